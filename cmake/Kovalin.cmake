@@ -1,0 +1,37 @@
+# Build helpers shared by every folder.
+#
+# Each folder is one static library. Units declare their classes and
+# meta-information from static initialisers, so programs and tests link our
+# libraries whole: the linker must not drop a unit nobody names.
+
+set(KV_WARNINGS -Wall -Wextra -Werror -Wno-missing-field-initializers)
+
+if(KV_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# kv_library(<target> <sources...>)
+function(kv_library target)
+  add_library(${target} STATIC ${ARGN})
+  target_compile_options(${target} PRIVATE ${KV_WARNINGS})
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+endfunction()
+
+# kv_link(<target> <PUBLIC|PRIVATE> <our libraries...>): links our libraries whole.
+function(kv_link target scope)
+  foreach(lib ${ARGN})
+    target_link_libraries(${target} ${scope} "$<LINK_LIBRARY:WHOLE_ARCHIVE,${lib}>")
+  endforeach()
+endfunction()
+
+# kv_test(<ctest name> <target> SOURCES <files...> LIBS <our libraries...> [DEPS <other libs>])
+function(kv_test name target)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;DEPS" ${ARGN})
+  add_executable(${target} ${T_SOURCES})
+  target_compile_options(${target} PRIVATE ${KV_WARNINGS})
+  kv_link(${target} PRIVATE ${T_LIBS})
+  target_link_libraries(${target} PRIVATE GTest::gtest GTest::gtest_main ${T_DEPS})
+  add_test(NAME ${name} COMMAND ${target} --gtest_brief=1)
+  set_tests_properties(${name} PROPERTIES TIMEOUT 300)
+endfunction()

@@ -1,0 +1,267 @@
+// Run-time type information, declared once next to each type.
+//
+// Formatters write values "by type information" (enumerations by name or ordinal,
+// sets by members or bytes, dynamic arrays element by element); comparers and
+// generic serialisers dispatch on the same descriptors. A type gets its descriptor
+// from an overload of KvTypeInfoDe found by argument-dependent lookup:
+//   KV_ENUM(TypeCouleur, std::uint8_t, CO_Rouge, CO_Vert)   // the enum and its names
+//   TEnsemble<TypeCouleur>                                  // a set over it
+//   KV_RECORD(TypeX, KV_CHAMP(TypeX, A), KV_CHAMP(TypeX, B)) // a record's fields, in order
+// and TypeInfo<T>() returns it. Enumerations are numbered from 0 without gaps.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "framework/core/Classe.h"
+#include "framework/core/KvPreprocesseur.h"
+
+enum TTypeKind : std::uint8_t {
+  tkUnknown, tkInteger, tkChar, tkEnumeration, tkFloat, tkString, tkSet, tkClass, tkMethod, tkWChar,
+  tkLString, tkWString, tkVariant, tkArray, tkRecord, tkInterface, tkInt64, tkDynArray, tkUString,
+  tkClassRef, tkPointer, tkProcedure, tkMRecord
+};
+enum TOrdType : std::uint8_t { otSByte, otUByte, otSWord, otUWord, otSLong, otULong };
+enum TFloatType : std::uint8_t { ftSingle, ftDouble, ftExtended, ftComp, ftCurr };
+
+// "tkRecord", "tkEnumeration"...
+const char* NomGenreType(TTypeKind AKind);
+
+struct TTypeInfo;
+using PTypeInfo = const TTypeInfo*;
+using TFonctionTypeInfo = PTypeInfo (*)();
+
+struct TChampInfo
+{
+  const char* Nom;
+  std::size_t Decalage;
+  TFonctionTypeInfo Type;
+};
+
+// How a dynamic array is reached in memory.
+struct TOperationsTableau
+{
+  std::size_t (*Longueur)(const void* ATableau);
+  void (*DefinirLongueur)(void* ATableau, std::size_t ALongueur);  // new elements are zeroed
+  void* (*Element)(void* ATableau, std::size_t AIndex);
+};
+
+struct TTypeInfo
+{
+  TTypeKind Kind;
+  const char* Nom;
+  std::size_t Taille;  // bytes in memory
+  TOrdType OrdType = otSLong;
+  std::int64_t MinValue = 0;
+  std::int64_t MaxValue = 0;
+  TFloatType FloatType = ftDouble;
+  const char* const* Noms = nullptr;       // enumerations: MaxValue - MinValue + 1 names
+  TFonctionTypeInfo Composant = nullptr;   // sets: the member type; dynamic arrays: the element type
+  const TOperationsTableau* Tableau = nullptr;
+  const TChampInfo* Champs = nullptr;
+  std::size_t NombreChamps = 0;
+
+  // Enumerations: the name of a value, or nullptr outside the bounds.
+  const char* NomValeur(std::int64_t AValeur) const;
+  // Enumerations: the value of a name, compared without regard to case.
+  bool ValeurDuNom(std::string_view ANom, std::int64_t& AValeur) const;
+  // Ordinal value stored at AAdresse with the type's size and sign.
+  std::int64_t LireOrdinal(const void* AAdresse) const;
+  void EcrireOrdinal(void* AAdresse, std::int64_t AValeur) const;
+  // Sets: Min rounded down to a multiple of 8, and the number of stored bytes.
+  std::int64_t DebutEnsemble() const;
+  std::size_t OctetsEnsemble() const;
+};
+
+// ---------------------------------------------------------------------------
+// Built-in types.
+
+PTypeInfo KvTypeInfoDe(const bool*);
+PTypeInfo KvTypeInfoDe(const std::int8_t*);
+PTypeInfo KvTypeInfoDe(const std::uint8_t*);
+PTypeInfo KvTypeInfoDe(const std::int16_t*);
+PTypeInfo KvTypeInfoDe(const std::uint16_t*);
+PTypeInfo KvTypeInfoDe(const std::int32_t*);
+PTypeInfo KvTypeInfoDe(const std::uint32_t*);
+PTypeInfo KvTypeInfoDe(const std::int64_t*);
+PTypeInfo KvTypeInfoDe(const std::uint64_t*);
+PTypeInfo KvTypeInfoDe(const float*);
+PTypeInfo KvTypeInfoDe(const double*);
+PTypeInfo KvTypeInfoDe(const char16_t*);
+PTypeInfo KvTypeInfoDe(const std::string*);
+PTypeInfo KvTypeInfoDe(const TClass*);
+
+template <class T>
+concept KvAInfoType = requires { KvTypeInfoDe(static_cast<const T*>(nullptr)); };
+
+template <class E>
+PTypeInfo KvTypeInfoDe(const std::vector<E>*);
+
+template <class T>
+PTypeInfo TypeInfo()
+{
+  return KvTypeInfoDe(static_cast<const T*>(nullptr));
+}
+
+template <class T>
+PTypeInfo KvTypeInfoFonction()
+{
+  return TypeInfo<T>();
+}
+
+template <class E>
+PTypeInfo KvTypeInfoDe(const std::vector<E>*)
+{
+  static constexpr TOperationsTableau s_ops{
+      [](const void* t) { return static_cast<const std::vector<E>*>(t)->size(); },
+      [](void* t, std::size_t n) { static_cast<std::vector<E>*>(t)->resize(n); },
+      [](void* t, std::size_t i) -> void* { return &(*static_cast<std::vector<E>*>(t))[i]; }};
+  static constexpr TFonctionTypeInfo s_element = [] {
+    if constexpr (KvAInfoType<E>)
+      return &KvTypeInfoFonction<E>;
+    else
+      return static_cast<TFonctionTypeInfo>(nullptr);
+  }();
+  static const TTypeInfo s_info{.Kind = tkDynArray, .Nom = "TArray", .Taille = sizeof(std::vector<E>),
+                                .Composant = s_element, .Tableau = &s_ops};
+  return &s_info;
+}
+
+// ---------------------------------------------------------------------------
+// Enumerations.
+
+template <class E>
+constexpr TOrdType KvOrdTypeDe()
+{
+  using S = std::underlying_type_t<E>;
+  static_assert(sizeof(S) <= 4, "ordinal on more than 4 bytes");
+  if constexpr (sizeof(S) == 1) return std::is_signed_v<S> ? otSByte : otUByte;
+  else if constexpr (sizeof(S) == 2) return std::is_signed_v<S> ? otSWord : otUWord;
+  else return std::is_signed_v<S> ? otSLong : otULong;
+}
+
+#define KV_PP_TEXTE_VIRGULE(x) #x,
+
+// Declares, at namespace scope, the enumeration NOM on the integer type SOUS with its
+// value names in order, and its type information.
+#define KV_ENUM(NOM, SOUS, ...)                                                                  \
+  enum NOM : SOUS { __VA_ARGS__ };                                                               \
+  inline constexpr const char* KvNoms_##NOM[] = {KV_PP_FOR_EACH(KV_PP_TEXTE_VIRGULE, __VA_ARGS__)}; \
+  constexpr int KvNombreValeurs(const NOM*) { return static_cast<int>(std::size(KvNoms_##NOM)); } \
+  inline PTypeInfo KvTypeInfoDe(const NOM*)                                                      \
+  {                                                                                              \
+    static const ::TTypeInfo s_info{.Kind = ::tkEnumeration, .Nom = #NOM, .Taille = sizeof(NOM), \
+                                    .OrdType = ::KvOrdTypeDe<NOM>(), .MinValue = 0,             \
+                                    .MaxValue = static_cast<std::int64_t>(std::size(KvNoms_##NOM)) - 1, \
+                                    .Noms = KvNoms_##NOM};                                      \
+    return &s_info;                                                                              \
+  }
+
+// The name of an enumeration value ("" outside the bounds).
+template <class E>
+std::string NomValeurEnum(E AValeur)
+{
+  const char* n = TypeInfo<E>()->NomValeur(static_cast<std::int64_t>(AValeur));
+  return n ? n : "";
+}
+
+// ---------------------------------------------------------------------------
+// Sets over an enumeration, laid out as bytes from the member 0: bit i of byte i/8.
+
+template <class E>
+class TEnsemble
+{
+public:
+  static constexpr int N = KvNombreValeurs(static_cast<const E*>(nullptr));
+  static constexpr std::size_t OctetsStockes = static_cast<std::size_t>((N - 1) / 8 + 1);
+  static constexpr std::size_t TailleMemoire = OctetsStockes >= 8   ? OctetsStockes
+                                               : OctetsStockes <= 1 ? 1
+                                               : OctetsStockes <= 2 ? 2
+                                               : OctetsStockes <= 4 ? 4
+                                                                    : 8;
+
+  constexpr TEnsemble() = default;
+  constexpr TEnsemble(std::initializer_list<E> AMembres)
+  {
+    for (E e : AMembres) Inclure(e);
+  }
+
+  constexpr bool Contient(E e) const
+  {
+    auto i = static_cast<std::size_t>(e);
+    return i < static_cast<std::size_t>(N) && (FOctets[i / 8] >> (i % 8)) & 1;
+  }
+  constexpr void Inclure(E e)
+  {
+    auto i = static_cast<std::size_t>(e);
+    if (i < static_cast<std::size_t>(N)) FOctets[i / 8] = static_cast<std::uint8_t>(FOctets[i / 8] | (1u << (i % 8)));
+  }
+  constexpr void Exclure(E e)
+  {
+    auto i = static_cast<std::size_t>(e);
+    if (i < static_cast<std::size_t>(N)) FOctets[i / 8] = static_cast<std::uint8_t>(FOctets[i / 8] & ~(1u << (i % 8)));
+  }
+  constexpr bool EstVide() const
+  {
+    for (std::uint8_t o : FOctets)
+      if (o) return false;
+    return true;
+  }
+  constexpr TEnsemble operator+(const TEnsemble& B) const
+  {
+    TEnsemble r;
+    for (std::size_t i = 0; i < TailleMemoire; ++i) r.FOctets[i] = static_cast<std::uint8_t>(FOctets[i] | B.FOctets[i]);
+    return r;
+  }
+  constexpr TEnsemble operator-(const TEnsemble& B) const
+  {
+    TEnsemble r;
+    for (std::size_t i = 0; i < TailleMemoire; ++i) r.FOctets[i] = static_cast<std::uint8_t>(FOctets[i] & ~B.FOctets[i]);
+    return r;
+  }
+  constexpr TEnsemble operator*(const TEnsemble& B) const
+  {
+    TEnsemble r;
+    for (std::size_t i = 0; i < TailleMemoire; ++i) r.FOctets[i] = static_cast<std::uint8_t>(FOctets[i] & B.FOctets[i]);
+    return r;
+  }
+  friend constexpr bool operator==(const TEnsemble& A, const TEnsemble& B)
+  {
+    for (std::size_t i = 0; i < TailleMemoire; ++i)
+      if (A.FOctets[i] != B.FOctets[i]) return false;
+    return true;
+  }
+
+  const std::uint8_t* Octets() const { return FOctets; }
+  std::uint8_t* Octets() { return FOctets; }
+
+private:
+  std::uint8_t FOctets[TailleMemoire] = {};
+};
+
+template <class E>
+PTypeInfo KvTypeInfoDe(const TEnsemble<E>*)
+{
+  static const TTypeInfo s_info{.Kind = tkSet, .Nom = "TEnsemble", .Taille = TEnsemble<E>::TailleMemoire,
+                                .Composant = &KvTypeInfoFonction<E>};
+  return &s_info;
+}
+
+// ---------------------------------------------------------------------------
+// Records: the fields in their declared order.
+
+#define KV_CHAMP(R, CHAMP) ::TChampInfo{#CHAMP, offsetof(R, CHAMP), &::KvTypeInfoFonction<decltype(R::CHAMP)>}
+
+#define KV_RECORD(R, ...)                                                                         \
+  inline PTypeInfo KvTypeInfoDe(const R*)                                                         \
+  {                                                                                               \
+    static const ::TChampInfo s_champs[] = {__VA_ARGS__};                                         \
+    static const ::TTypeInfo s_info{.Kind = ::tkRecord, .Nom = #R, .Taille = sizeof(R),           \
+                                    .Champs = s_champs, .NombreChamps = std::size(s_champs)};     \
+    return &s_info;                                                                               \
+  }
