@@ -124,8 +124,8 @@ void TBinaryFormatter::WriteBytes(std::span<const std::uint8_t> AValeur)
 TBytes TBinaryFormatter::ReadBytes()
 {
   std::size_t n = VerifierCompte(ReadInteger(), 1);
-  TBytes r(n);
-  FFlux->ReadBuffer(r.data(), static_cast<std::int64_t>(n));
+  TBytes r;
+  FFlux->LireOctets(r, static_cast<std::int64_t>(n));
   return r;
 }
 

@@ -447,4 +447,13 @@ TObject* TCustomFormateur::ReadObject(TypeClasseFormatSerialisation AFormat)
   return o;
 }
 
+void LibererObjetLu(TObject* AObjet)
+{
+  auto* oi = dynamic_cast<TObjetInterfacable*>(AObjet);
+  if (oi && oi->LibereAZero())
+    oi->_Release();
+  else
+    DetruireObjet(AObjet);
+}
+
 void TCustomFormateur::AjusterCapacite(std::int64_t ATaille) { FFlux->Reserver(ATaille); }

@@ -67,6 +67,10 @@ protected:
   std::unique_ptr<TMethodesParametreesFormateur> FMethodesParametrees;
 };
 
+// Gives up an object returned by ReadObject: drops the reference it holds for the
+// caller when it counts references, destroys it otherwise.
+void LibererObjetLu(TObject* AObjet);
+
 // Reads an object and checks that it is of class T (or derived); frees it otherwise
 // and raises EInvalidCast. Returns nullptr for a nil object.
 template <class T>
@@ -75,6 +79,6 @@ T* LireObjetDe(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat)
   TObject* o = AFormateur.ReadObject(AFormat);
   if (!o) return nullptr;
   if (T* t = dynamic_cast<T*>(o)) return t;
-  DetruireObjet(o);
+  LibererObjetLu(o);
   throw EInvalidCast(RTLConsts_RS_SInvalidCast);
 }

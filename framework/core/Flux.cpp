@@ -54,6 +54,34 @@ void TStream::WriteBuffer(const void* ABuffer, std::int64_t ACount)
   if (ACount > 0 && Write(ABuffer, ACount) != ACount) LeverErreurEcriture();
 }
 
+void TStream::LireOctets(TBytes& AOctets, std::int64_t ACount)
+{
+  if (ACount < 0) LeverErreurLecture();
+  AOctets.resize(static_cast<std::size_t>(ACount));
+  ReadBuffer(AOctets.data(), ACount);
+}
+
+namespace
+{
+void LireOctetsMemoire(const std::uint8_t* AData, std::int64_t ASize, std::int64_t& APosition, TBytes& AOctets,
+                       std::int64_t ACount)
+{
+  if (ACount < 0 || ACount > ASize - APosition) LeverErreurLecture();
+  AOctets.assign(AData + APosition, AData + APosition + ACount);
+  APosition += ACount;
+}
+}  // namespace
+
+void TPointerStream::LireOctets(TBytes& AOctets, std::int64_t ACount)
+{
+  LireOctetsMemoire(FData, FSize, FPosition, AOctets, ACount);
+}
+
+void TMemoryStream::LireOctets(TBytes& AOctets, std::int64_t ACount)
+{
+  LireOctetsMemoire(FData, FSize, FPosition, AOctets, ACount);
+}
+
 std::int64_t TStream::CopyFrom(TStream& ASource, std::int64_t ACount)
 {
   if (ACount == 0)
@@ -112,7 +140,10 @@ void TMemoryStream::Agrandir(std::int64_t ACapaciteMin)
 {
   if (ACapaciteMin <= FCapacity) return;
   std::int64_t nouvelle = std::max<std::int64_t>(ACapaciteMin, FCapacity + FCapacity / 2);
-  nouvelle = (nouvelle + 4095) & ~std::int64_t{4095};
+  // Cache-line rounding, not whole pages: with page-sized blocks, an array allocated
+  // right after the buffer starts a few bytes past the data modulo 4 KiB, and block
+  // copies between the two stall on address aliasing (ten times slower at 64 KiB).
+  nouvelle = (nouvelle + 63) & ~std::int64_t{63};
   auto* p = static_cast<std::uint8_t*>(std::realloc(FData, static_cast<std::size_t>(nouvelle)));
   if (!p) throw EOutOfMemory(RTLConsts_RS_SOutOfMemory);
   FData = p;

@@ -35,6 +35,9 @@ class TStream : public TObject
 
   void ReadBuffer(void* ABuffer, std::int64_t ACount);
   void WriteBuffer(const void* ABuffer, std::int64_t ACount);
+  // Replaces AOctets with the next ACount bytes, or raises EReadError. Streams over
+  // memory copy once, without clearing the array first.
+  virtual void LireOctets(TBytes& AOctets, std::int64_t ACount);
   // Copies ACount bytes from ASource's position (ACount 0: all of ASource from its
   // beginning) in pieces of 1 MiB; returns the count copied.
   std::int64_t CopyFrom(TStream& ASource, std::int64_t ACount);
@@ -51,6 +54,7 @@ class TPointerStream : public TStream
   std::int64_t Write(const void* ABuffer, std::int64_t ACount) override;
   std::int64_t Seek(std::int64_t AOffset, TSeekOrigin AOrigin) override;
   std::int64_t GetSize() override { return FSize; }
+  void LireOctets(TBytes& AOctets, std::int64_t ACount) override;
   const std::uint8_t* Memory() const { return FData; }
 
 private:
@@ -73,6 +77,7 @@ class TMemoryStream : public TStream
   std::int64_t GetSize() override { return FSize; }
   void SetSize(std::int64_t ASize) override;
   void Reserver(std::int64_t ASize) override;
+  void LireOctets(TBytes& AOctets, std::int64_t ACount) override;
 
   void Clear();
   std::uint8_t* Memory() { return FData; }

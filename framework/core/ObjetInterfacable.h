@@ -74,6 +74,9 @@ class TObjetInterfacable : public TObject, public virtual IAvecConteneur
   // Called by Nouveau once the whole constructor chain has run.
   void AfterConstruction() { FConstruit = true; }
 
+  // Tests detach an object from a container they built by hand.
+  void OublierConteneurPourTest() { OublierConteneur(); }
+
 protected:
   ~TObjetInterfacable() override;
   // Detaches this object from a container that is being destroyed.
