@@ -1,0 +1,60 @@
+// TBufferDynamique: the byte queue of a TCP connection. Received bytes accumulate
+// in it until a whole frame is there; bytes not yet taken by the socket wait in it.
+// A read can be undone (Sauver / Restaurer) or committed (ReInitSauvegarde), so a
+// frame that has not fully arrived costs no copy.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <span>
+#include <vector>
+
+using TBytes = std::vector<std::uint8_t>;
+
+class TBufferDynamique
+{
+public:
+  explicit TBufferDynamique(std::int32_t ATailleBuffer = 0);
+  TBufferDynamique(const TBufferDynamique&) = delete;
+  TBufferDynamique& operator=(const TBufferDynamique&) = delete;
+  ~TBufferDynamique();
+
+  // Appends a copy of the bytes as one block (nothing for 0 bytes).
+  bool Put(const void* ABuf, std::int64_t ACount);
+  // Appends the bytes without copying them.
+  void Put(TBytes&& ABloc);
+  // Copies ACount unread bytes; false, reading nothing, when fewer are queued.
+  bool Get(void* ABuf, std::int64_t ACount);
+  // Copies ACount unread bytes into AOctets (replaced); false when fewer are queued.
+  bool Get(TBytes& AOctets, std::int64_t ACount);
+  std::int64_t GetSize() const { return FNonLus; }
+  bool EstVide() const { return FNonLus == 0; }
+
+  void Sauver();
+  void Restaurer();
+  void ReInitSauvegarde();
+  void Clear();
+
+  // Receives what the socket holds into one new block; false when nothing waits.
+  bool LireSocket(int ASocket);
+  // Sends what the socket takes, in one call; the rest stays queued.
+  bool EcrireSocket(int ASocket);
+
+  // Explicit sharing between the owner and temporary users.
+  void AddRef() { ++FRefCount; }
+  // True when the queue was freed.
+  bool ReleaseRef();
+
+private:
+  void OublierLus();
+
+  std::deque<TBytes> FBlocs;  // FBlocs[0] is the oldest block kept
+  std::size_t FPremier = 0;   // block that holds the read position
+  std::size_t FSrc = 0;       // read position inside it
+  bool FSauve = false;
+  std::size_t FSauvePremier = 0;
+  std::size_t FSauveSrc = 0;
+  std::int64_t FSauveNonLus = 0;
+  std::int64_t FNonLus = 0;
+  std::int32_t FRefCount = 1;
+};

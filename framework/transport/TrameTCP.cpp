@@ -1,0 +1,353 @@
+#include "framework/transport/TrameTCP.h"
+
+#include <zlib.h>
+
+#include <cstring>
+#include <new>
+
+namespace
+{
+// Little-endian fields, written and read byte by byte.
+void AjouterU32(TBytes& o, std::uint32_t v)
+{
+  for (int i = 0; i < 4; ++i) o.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+void AjouterU64(TBytes& o, std::uint64_t v)
+{
+  for (int i = 0; i < 8; ++i) o.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+std::uint32_t LireU32(const std::uint8_t* p)
+{
+  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+std::uint64_t LireU64(const std::uint8_t* p)
+{
+  return static_cast<std::uint64_t>(LireU32(p)) | static_cast<std::uint64_t>(LireU32(p + 4)) << 32;
+}
+
+constexpr std::uint64_t kEnteteKovalin = SIGNATURE_KOVALIN | VERSION_TRAME;
+
+std::uint8_t FormatDe(std::uint32_t AOrdre) { return AOrdre == CM_ENVOYER_OrdreReseau ? 3 : 1; }
+
+// The frame around a body: header, compression byte, length, body (compressed when 1).
+TBytes Encadrer(const TBytes& ACorps, std::uint8_t ACompression)
+{
+  TBytes trame;
+  if (ACompression == 1)
+  {
+    uLongf taille = compressBound(static_cast<uLong>(ACorps.size()));
+    trame.resize(TAILLE_ENTETE_TRAME + taille);
+    if (compress2(trame.data() + TAILLE_ENTETE_TRAME, &taille, ACorps.data(), static_cast<uLong>(ACorps.size()),
+                  Z_DEFAULT_COMPRESSION) != Z_OK)
+      throw Exception("Echec de la compression d'une trame");
+    trame.resize(TAILLE_ENTETE_TRAME + taille);
+  }
+  else
+  {
+    trame.resize(TAILLE_ENTETE_TRAME);
+    trame.insert(trame.end(), ACorps.begin(), ACorps.end());
+  }
+  std::size_t longueur = trame.size() - TAILLE_ENTETE_TRAME;
+  if (longueur > static_cast<std::size_t>(TAILLE_MAX_CORPS)) throw Exception("Taille erronée !");
+  TBytes entete;
+  entete.reserve(TAILLE_ENTETE_TRAME);
+  AjouterU64(entete, kEnteteKovalin);
+  entete.push_back(ACompression);
+  AjouterU32(entete, static_cast<std::uint32_t>(longueur));
+  std::memcpy(trame.data(), entete.data(), TAILLE_ENTETE_TRAME);
+  return trame;
+}
+
+TBytes EnteteCorps(std::int32_t AIdent, std::uint32_t AOrdre, std::size_t ATailleParametres)
+{
+  TBytes corps;
+  corps.reserve(TAILLE_ENTETE_CORPS + ATailleParametres);
+  AjouterU64(corps, kEnteteKovalin);
+  corps.push_back(FormatDe(AOrdre));
+  AjouterU32(corps, AOrdre);
+  AjouterU32(corps, static_cast<std::uint32_t>(AIdent));
+  AjouterU32(corps, static_cast<std::uint32_t>(ATailleParametres));
+  return corps;
+}
+
+// Inflates a zlib stream, never beyond the largest body a frame may carry.
+TBytes Decompresser(const TBytes& ASource)
+{
+  z_stream z{};
+  if (inflateInit(&z) != Z_OK) throw Exception("Erreur zlib à l'initialisation");
+  TBytes sortie(std::max<std::size_t>(ASource.size() * 4, 256));
+  z.next_in = const_cast<Bytef*>(ASource.data());
+  z.avail_in = static_cast<uInt>(ASource.size());
+  int r;
+  for (;;)
+  {
+    z.next_out = sortie.data() + z.total_out;
+    z.avail_out = static_cast<uInt>(sortie.size() - z.total_out);
+    r = inflate(&z, Z_NO_FLUSH);
+    if (r == Z_STREAM_END) break;
+    if (r != Z_OK && r != Z_BUF_ERROR)
+    {
+      inflateEnd(&z);
+      throw Exception(Format("Erreur zlib %d", {r}));
+    }
+    if (z.avail_out != 0)  // input exhausted before the end of the stream
+    {
+      inflateEnd(&z);
+      throw Exception("Flux compressé tronqué");
+    }
+    if (sortie.size() >= static_cast<std::size_t>(TAILLE_MAX_CORPS))
+    {
+      inflateEnd(&z);
+      throw Exception("Taille erronée !");
+    }
+    sortie.resize(std::min<std::size_t>(sortie.size() * 2, static_cast<std::size_t>(TAILLE_MAX_CORPS)));
+  }
+  sortie.resize(z.total_out);
+  inflateEnd(&z);
+  return sortie;
+}
+
+[[noreturn]] void LeverFormat(const std::string& ANomCanal, std::string ARaison)
+{
+  throw EMauvaisFormatEchangeDonneesException(ANomCanal, std::move(ARaison));
+}
+
+void Tracer(const TTraceEchanges& ATrace, const std::string& ALigne)
+{
+  if (ATrace) ATrace(ALigne);
+}
+}  // namespace
+
+KV_CLASSE_IMPL_CREABLE(EMauvaisFormatEchangeDonneesException, &KvCreerException<EMauvaisFormatEchangeDonneesException>)
+KV_CLASSE_IMPL_CREABLE(EMauvaiseVersionPaquet, &KvCreerException<EMauvaiseVersionPaquet>)
+
+TBytes EncoderTrame(std::int32_t AIdentConnexion, std::uint32_t AOrdreId,
+                    const std::vector<std::span<const std::uint8_t>>& ABlocs)
+{
+  std::size_t total = 0;
+  for (const auto& b : ABlocs) total += b.size();
+  TBytes corps = EnteteCorps(AIdentConnexion, AOrdreId, total);
+  for (auto it = ABlocs.rbegin(); it != ABlocs.rend(); ++it) corps.insert(corps.end(), it->begin(), it->end());
+  return Encadrer(corps, FormatDe(AOrdreId));
+}
+
+TBytes EncoderTrameOrdreReseau(std::int32_t AIdentConnexion, std::int32_t AAutorisations,
+                               std::span<const std::uint8_t> APayload)
+{
+  // Built in place: network orders are forwarded between connections and sent as they are.
+  std::size_t parametres = TAILLE_ENTETE_ORDRE_RESEAU + APayload.size();
+  std::size_t longueur = TAILLE_ENTETE_CORPS + parametres;
+  if (longueur > static_cast<std::size_t>(TAILLE_MAX_CORPS)) throw Exception("Taille erronée !");
+  TBytes trame;
+  trame.reserve(TAILLE_ENTETE_TRAME + longueur);
+  AjouterU64(trame, kEnteteKovalin);
+  trame.push_back(3);
+  AjouterU32(trame, static_cast<std::uint32_t>(longueur));
+  AjouterU64(trame, kEnteteKovalin);
+  trame.push_back(3);
+  AjouterU32(trame, CM_ENVOYER_OrdreReseau);
+  AjouterU32(trame, static_cast<std::uint32_t>(AIdentConnexion));
+  AjouterU32(trame, static_cast<std::uint32_t>(parametres));
+  trame.push_back(VERSION_TRAME);
+  trame.push_back(0);
+  AjouterU32(trame, static_cast<std::uint32_t>(AIdentConnexion));
+  AjouterU32(trame, static_cast<std::uint32_t>(AAutorisations));
+  AjouterU32(trame, static_cast<std::uint32_t>(APayload.size()));
+  trame.insert(trame.end(), APayload.begin(), APayload.end());
+  return trame;
+}
+
+bool DecoderTrame(TBufferDynamique& AFile, const std::string& ANomCanal, TOrdreRecu& AOrdre,
+                  const TTraceEchanges& ATrace)
+{
+  AFile.Sauver();
+  std::uint8_t version;
+  if (!AFile.Get(&version, 1))
+  {
+    AFile.Restaurer();
+    return false;
+  }
+  if (version != VERSION_TRAME)
+  {
+    AFile.Clear();
+    std::string raison = Format("Version %d non supportée", {version});
+    Tracer(ATrace, raison);
+    LeverFormat(ANomCanal, raison);
+  }
+  AFile.Restaurer();
+  AFile.Sauver();
+  std::uint8_t entete[TAILLE_ENTETE_TRAME];
+  if (!AFile.Get(entete, 8))
+  {
+    AFile.Restaurer();
+    return false;
+  }
+  std::uint64_t signature = LireU64(entete) & ~std::uint64_t{0xFF};
+  if (signature != SIGNATURE_KOVALIN)
+  {
+    AFile.Clear();
+    std::string raison = Format("Signature inconnue \"%x\"", {static_cast<unsigned long long>(signature)});
+    Tracer(ATrace, raison);
+    LeverFormat(ANomCanal, raison);
+  }
+  try
+  {
+    if (!AFile.Get(entete + 8, 5))
+    {
+      AFile.Restaurer();
+      return false;
+    }
+    std::uint8_t compression = entete[8];
+    auto longueur = static_cast<std::int32_t>(LireU32(entete + 9));
+    // A body holds at least its own header: a zero length cannot carry an order.
+    if (longueur <= 0 || longueur > TAILLE_MAX_CORPS) throw Exception("Taille erronée !");
+    if (AFile.GetSize() < longueur)
+    {
+      AFile.Restaurer();
+      return false;
+    }
+    TBytes brut;
+    AFile.Get(brut, longueur);
+    AFile.ReInitSauvegarde();
+
+    AOrdre.Corps = compression == 1 ? Decompresser(brut) : std::move(brut);
+    const TBytes& corps = AOrdre.Corps;
+    if (corps.size() < 8) LeverErreurLecture();
+    std::uint64_t enteteCorps = LireU64(corps.data());
+    if ((enteteCorps & ~std::uint64_t{0xFF}) != SIGNATURE_KOVALIN) throw EMauvaiseVersionPaquet("Mauvais format de paquet");
+    if (corps.size() < TAILLE_ENTETE_CORPS) LeverErreurLecture();
+    std::uint8_t format = corps[8];
+    AOrdre.Ordre = LireU32(corps.data() + 9);
+    AOrdre.IdentConnexion = static_cast<std::int32_t>(LireU32(corps.data() + 13));
+    auto taille = static_cast<std::int32_t>(LireU32(corps.data() + 17));
+    if (taille < 0 || static_cast<std::size_t>(taille) > corps.size() - TAILLE_ENTETE_CORPS) LeverErreurLecture();
+    AOrdre.DebutParametres = TAILLE_ENTETE_CORPS;
+    AOrdre.TailleParametres = static_cast<std::size_t>(taille);
+    if (format != 0 && (static_cast<std::uint8_t>(enteteCorps) != VERSION_TRAME || format != FormatDe(AOrdre.Ordre)))
+      throw EMauvaiseVersionPaquet("Mauvais format de paquet");
+    AOrdre.ADispatcher = !(AOrdre.Ordre == CM_ENVOYER_OrdreReseau && compression == 1);
+    return true;
+  }
+  catch (const std::bad_alloc&)
+  {
+    Tracer(ATrace, "Mémoire insuffisante pendant le décodage de l'ordre");
+    AFile.Clear();
+    throw;
+  }
+  catch (const std::exception& e)
+  {
+    Tracer(ATrace, Format("Exception (%s) pendant le décodége de l'ordre", {e.what()}));
+    AFile.Clear();
+    LeverFormat(ANomCanal, Format("Exception (%s) pendant le décodage de l'ordre", {e.what()}));
+  }
+}
+
+void VerifierParametresOrdre(const TOrdreRecu& AOrdre, std::span<const std::uint32_t> AOrdresGeres,
+                             const std::string& ANomCanal)
+{
+  bool gere = false;
+  for (std::uint32_t o : AOrdresGeres) gere = gere || o == AOrdre.Ordre;
+  if (!gere) LeverFormat(ANomCanal, Format("Ordre réseau 0x%x non trouvé", {AOrdre.Ordre}));
+  auto n = static_cast<std::int64_t>(AOrdre.TailleParametres);
+  switch (AOrdre.Ordre)
+  {
+    case CM_HEARTBEAT:
+      if (n != 0) LeverFormat(ANomCanal, Format("Heart bit avec paramètres (taille paramètres = %d)", {n}));
+      break;
+    case CM_ENVOYER_HOST:
+      if (n < 10 || n > 102400) LeverFormat(ANomCanal, Format("Taille erronée %d pour ordre CM_ENVOYER_HOST", {n}));
+      break;
+    case CM_ENVOYER_OrdreReseau:
+      if (n < 14) LeverFormat(ANomCanal, Format("Taille erronée %d pour ordre CM_ENVOYER_OrdreReseau", {n}));
+      LireOrdreReseau(AOrdre, ANomCanal);
+      break;
+    case CM_DEMANDER_IDENT_CONNEXION: LireDemandeIdentConnexion(AOrdre.Parametres(), ANomCanal); break;
+    case CM_ENVOYER_IDENT_CONNEXION:
+      if (n != 16) LeverFormat(ANomCanal, Format("Taille erronée %d pour ordre CM_ENVOYER_IDENT_CONNEXION", {n}));
+      break;
+    case CM_NOTIFDECONNEXIONCLIENTPASSERELLE:
+      if (n != 4)
+        LeverFormat(ANomCanal, Format("Taille erronée %d pour ordre CM_NOTIFDECONNEXIONCLIENTPASSERELLE", {n}));
+      break;
+    default: LeverFormat(ANomCanal, Format("Ordre réseau 0x%x non trouvé", {AOrdre.Ordre}));
+  }
+}
+
+TOrdreReseauRecu LireOrdreReseau(const TOrdreRecu& AOrdre, const std::string& ANomCanal)
+{
+  auto p = AOrdre.Parametres();
+  if (p.size() < TAILLE_ENTETE_ORDRE_RESEAU)
+    LeverFormat(ANomCanal, Format("Taille erronée %d pour ordre CM_ENVOYER_OrdreReseau", {p.size()}));
+  TOrdreReseauRecu r;
+  r.AutorisationsSpeciales = static_cast<std::int32_t>(LireU32(p.data() + 6));
+  std::uint32_t longueur = LireU32(p.data() + 10);
+  // A payload longer than its block would reach into bytes that are not the order's.
+  if (longueur > p.size() - TAILLE_ENTETE_ORDRE_RESEAU)
+    LeverFormat(ANomCanal, Format("Taille erronée %d pour ordre CM_ENVOYER_OrdreReseau (contenu de %u octets)",
+                                  {p.size(), longueur}));
+  r.Payload = p.subspan(TAILLE_ENTETE_ORDRE_RESEAU, longueur);
+  return r;
+}
+
+TAdresseSocketIPv4 TAdresseSocketIPv4::Depuis(std::uint32_t AAdresseHote, std::uint16_t APortHote)
+{
+  TAdresseSocketIPv4 a;
+  a.Octets[0] = 2;  // AF_INET, little-endian
+  a.Octets[1] = 0;
+  a.Octets[2] = static_cast<std::uint8_t>(APortHote >> 8);
+  a.Octets[3] = static_cast<std::uint8_t>(APortHote);
+  for (int i = 0; i < 4; ++i) a.Octets[4 + i] = static_cast<std::uint8_t>(AAdresseHote >> (24 - 8 * i));
+  return a;
+}
+
+std::uint32_t TAdresseSocketIPv4::AdresseHote() const
+{
+  return static_cast<std::uint32_t>(Octets[4]) << 24 | static_cast<std::uint32_t>(Octets[5]) << 16 |
+         static_cast<std::uint32_t>(Octets[6]) << 8 | Octets[7];
+}
+
+std::uint16_t TAdresseSocketIPv4::PortHote() const { return static_cast<std::uint16_t>(Octets[2] << 8 | Octets[3]); }
+
+TBytes EncoderDemandeIdentConnexion(const TypeParametresDemandeIdentConnexionAvecCanal& AParametres)
+{
+  TBytes o;
+  AjouterU32(o, static_cast<std::uint32_t>(AParametres.IdentConnexionClient));
+  o.insert(o.end(), AParametres.AdresseIpClient.Octets.begin(), AParametres.AdresseIpClient.Octets.end());
+  AjouterU32(o, static_cast<std::uint32_t>(AParametres.NomCanal.size()));
+  o.insert(o.end(), AParametres.NomCanal.begin(), AParametres.NomCanal.end());
+  return o;
+}
+
+TypeParametresDemandeIdentConnexionAvecCanal LireDemandeIdentConnexion(std::span<const std::uint8_t> ABloc,
+                                                                        const std::string& ANomCanal)
+{
+  auto invalide = [&] { LeverFormat(ANomCanal, "Format invalide pour ordre CM_DEMANDER_IDENT_CONNEXION"); };
+  if (ABloc.size() < 24) invalide();
+  TypeParametresDemandeIdentConnexionAvecCanal r;
+  r.IdentConnexionClient = static_cast<std::int32_t>(LireU32(ABloc.data()));
+  std::memcpy(r.AdresseIpClient.Octets.data(), ABloc.data() + 4, 16);
+  auto longueur = static_cast<std::int32_t>(LireU32(ABloc.data() + 20));
+  if (longueur < 0 || static_cast<std::size_t>(longueur) != ABloc.size() - 24) invalide();
+  r.NomCanal.assign(reinterpret_cast<const char*>(ABloc.data() + 24), static_cast<std::size_t>(longueur));
+  return r;
+}
+
+TBytes EncoderIdentsConnexion(const TIdentsConnexion& AIdents)
+{
+  TBytes o;
+  for (std::int32_t v : {AIdents.IdentLocal, AIdents.IdentFinal, AIdents.IdentSrvDonnees, AIdents.IdentSrvLicences})
+    AjouterU32(o, static_cast<std::uint32_t>(v));
+  return o;
+}
+
+TIdentsConnexion LireIdentsConnexion(std::span<const std::uint8_t> ABloc)
+{
+  if (ABloc.size() != 16) throw EReadError(RTLConsts_RS_SReadError);
+  TIdentsConnexion r;
+  r.IdentLocal = static_cast<std::int32_t>(LireU32(ABloc.data()));
+  r.IdentFinal = static_cast<std::int32_t>(LireU32(ABloc.data() + 4));
+  r.IdentSrvDonnees = static_cast<std::int32_t>(LireU32(ABloc.data() + 8));
+  r.IdentSrvLicences = static_cast<std::int32_t>(LireU32(ABloc.data() + 12));
+  return r;
+}

@@ -1,0 +1,322 @@
+#include <gtest/gtest.h>
+
+#include <zlib.h>
+
+#include <cstring>
+#include <string>
+
+#include "framework/transport/TrameTCP.h"
+
+namespace
+{
+std::span<const std::uint8_t> Octets(const std::string& s) { return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()}; }
+
+void Ecrire32(TBytes& o, std::size_t APosition, std::uint32_t v)
+{
+  std::memcpy(o.data() + APosition, &v, 4);  // little-endian host
+}
+
+// A frame around a body given by hand, uncompressed (compression byte ACompression).
+TBytes Trame(const TBytes& ACorps, std::uint8_t ACompression = 3)
+{
+  TBytes t = {5, 'K', 'o', 'v', 'a', 'l', 'i', 'n', ACompression, 0, 0, 0, 0};
+  Ecrire32(t, 9, static_cast<std::uint32_t>(ACorps.size()));
+  t.insert(t.end(), ACorps.begin(), ACorps.end());
+  return t;
+}
+
+TBytes Corps(std::uint32_t AOrdre, std::int32_t AIdent, const TBytes& AParametres, std::uint8_t AFormat,
+             std::uint8_t AVersion = 5)
+{
+  TBytes c = {AVersion, 'K', 'o', 'v', 'a', 'l', 'i', 'n', AFormat};
+  TBytes champs(12);
+  Ecrire32(champs, 0, AOrdre);
+  Ecrire32(champs, 4, static_cast<std::uint32_t>(AIdent));
+  Ecrire32(champs, 8, static_cast<std::uint32_t>(AParametres.size()));
+  c.insert(c.end(), champs.begin(), champs.end());
+  c.insert(c.end(), AParametres.begin(), AParametres.end());
+  return c;
+}
+
+struct TDecodage
+{
+  bool Complet = false;
+  TOrdreRecu Ordre;
+  std::string Erreur;
+  std::int64_t Restant = 0;
+};
+
+TDecodage Decoder(const TBytes& AFlux)
+{
+  TBufferDynamique file;
+  file.Put(AFlux.data(), static_cast<std::int64_t>(AFlux.size()));
+  TDecodage d;
+  try
+  {
+    d.Complet = DecoderTrame(file, "{\"canal\":\"essai\"}", d.Ordre);
+  }
+  catch (const EMauvaisFormatEchangeDonneesException& e)
+  {
+    d.Erreur = e.Message();
+    EXPECT_EQ(e.NomCanal(), "{\"canal\":\"essai\"}");
+  }
+  d.Restant = file.GetSize();
+  return d;
+}
+}  // namespace
+
+TEST(TrameTCP, EncodedOrdersDecodeBack)
+{
+  std::string hote = "<HOST>client</HOST>";
+  TBytes trame = EncoderTrame(42, CM_ENVOYER_HOST, {Octets("</HOST>"), Octets("<HOST>client")});
+  EXPECT_EQ(trame[8], 1);  // compressed
+  TDecodage d = Decoder(trame);
+  ASSERT_TRUE(d.Complet) << d.Erreur;
+  EXPECT_EQ(d.Ordre.Ordre, CM_ENVOYER_HOST);
+  EXPECT_EQ(d.Ordre.IdentConnexion, 42);
+  EXPECT_TRUE(d.Ordre.ADispatcher);
+  auto p = d.Ordre.Parametres();
+  EXPECT_EQ(std::string(p.begin(), p.end()), hote);
+
+  TBytes payload(1000, 0xAB);
+  TBytes reseau = EncoderTrameOrdreReseau(7, 0x11, payload);
+  EXPECT_EQ(reseau[8], 3);  // sent as it is
+  EXPECT_EQ(reseau.size(), 13u + 21u + 14u + 1000u);
+  d = Decoder(reseau);
+  ASSERT_TRUE(d.Complet);
+  TOrdreReseauRecu r = LireOrdreReseau(d.Ordre, "c");
+  EXPECT_EQ(r.AutorisationsSpeciales, 0x11);
+  EXPECT_TRUE(std::equal(r.Payload.begin(), r.Payload.end(), payload.begin(), payload.end()));
+}
+
+TEST(TrameTCP, HeartbeatBodyIsTwentyOneBytes)
+{
+  TBytes trame = EncoderTrame(0, CM_HEARTBEAT);
+  TBytes compresse(trame.begin() + 13, trame.end());
+  TBytes corps(64);
+  uLongf n = corps.size();
+  ASSERT_EQ(uncompress(corps.data(), &n, compresse.data(), static_cast<uLong>(compresse.size())), Z_OK);
+  EXPECT_EQ(n, 21u);
+}
+
+TEST(TrameTCP, FramesSplitAnywhereDecodeWhenTheirLastByteArrives)
+{
+  TBytes flux = EncoderTrame(1, CM_ENVOYER_HOST, {Octets("<HOST>un</HOST>")});
+  TBytes deuxieme = EncoderTrameOrdreReseau(2, 0, TBytes(50, 1));
+  flux.insert(flux.end(), deuxieme.begin(), deuxieme.end());
+  for (std::size_t coupure = 0; coupure <= flux.size(); ++coupure)
+  {
+    TBufferDynamique file;
+    file.Put(flux.data(), static_cast<std::int64_t>(coupure));
+    std::vector<std::uint32_t> recus;
+    TOrdreRecu o;
+    while (DecoderTrame(file, "c", o)) recus.push_back(o.Ordre);
+    file.Put(flux.data() + coupure, static_cast<std::int64_t>(flux.size() - coupure));
+    while (DecoderTrame(file, "c", o)) recus.push_back(o.Ordre);
+    EXPECT_EQ(recus, (std::vector<std::uint32_t>{CM_ENVOYER_HOST, CM_ENVOYER_OrdreReseau})) << "cut at " << coupure;
+    EXPECT_TRUE(file.EstVide());
+  }
+}
+
+TEST(TrameTCP, MalformedFramesEmptyTheQueueWithTheirReason)
+{
+  TBytes heartbeat = Corps(0, 0, {}, 1);
+  TBytes maxi = Trame(heartbeat);
+  Ecrire32(maxi, 9, 524288000);  // accepted: waits for the body
+  TBytes tropLong = maxi;
+  Ecrire32(tropLong, 9, 524288001);
+  TBytes negatif = maxi;
+  Ecrire32(negatif, 9, 0xFFFFFFFF);
+  TBytes vide = Trame({});
+  TBytes signatureCorps = Trame(Corps(0, 0, {}, 1));
+  signatureCorps[13 + 3] = 'X';
+  TBytes parametresCourts = Trame(Corps(0, 0, {}, 1));
+  Ecrire32(parametresCourts, 13 + 17, 5);
+  TBytes mauvaisFormat = Trame(Corps(0, 0, {}, 3));
+  TBytes formatZero = Trame(Corps(0, 0, {}, 0, 9));
+  TBytes zlibFaux = Trame(Corps(0, 0, {}, 1), 1);
+
+  struct Cas
+  {
+    const char* Nom;
+    TBytes Flux;
+    bool Complet;
+    const char* Erreur;
+  };
+  const Cas cas[] = {
+      {"version 6", {6, 'K'}, false, "Version 6 non supportée"},
+      {"bad signature", {5, 'K', 'o', 'v', 'a', 'l', 'i', 'x', 1}, false, "Signature inconnue \"78696C61766F4B00\""},
+      {"length 524288000", maxi, false, ""},
+      {"length 524288001", tropLong, false, "Exception (Taille erronée !) pendant le décodage de l'ordre"},
+      {"negative length", negatif, false, "Exception (Taille erronée !) pendant le décodage de l'ordre"},
+      {"zero length", vide, false, "Exception (Taille erronée !) pendant le décodage de l'ordre"},
+      {"bad signature in the body", signatureCorps, false,
+       "Exception (Mauvais format de paquet) pendant le décodage de l'ordre"},
+      {"parameters past the body", parametresCourts, false,
+       "Exception (Erreur de lecture du flux) pendant le décodage de l'ordre"},
+      {"format 3 for a heartbeat", mauvaisFormat, false,
+       "Exception (Mauvais format de paquet) pendant le décodage de l'ordre"},
+      {"format 0, any version", formatZero, true, ""},
+      {"not a zlib stream", zlibFaux, false, "Exception (Erreur zlib -3) pendant le décodage de l'ordre"},
+  };
+  for (const Cas& c : cas)
+  {
+    TDecodage d = Decoder(c.Flux);
+    EXPECT_EQ(d.Complet, c.Complet) << c.Nom;
+    EXPECT_EQ(d.Erreur, c.Erreur) << c.Nom;
+    if (*c.Erreur)
+    {
+      EXPECT_EQ(d.Restant, 0) << c.Nom << ": the queue is emptied";
+    }
+  }
+}
+
+TEST(TrameTCP, CompressedNetworkOrderIsConsumedAndDropped)
+{
+  TBytes parametres(14, 0);
+  TBytes corps = Corps(CM_ENVOYER_OrdreReseau, 3, parametres, 3);
+  TBytes compresse(compressBound(static_cast<uLong>(corps.size())));
+  uLongf n = compresse.size();
+  compress2(compresse.data(), &n, corps.data(), static_cast<uLong>(corps.size()), Z_DEFAULT_COMPRESSION);
+  compresse.resize(n);
+  TDecodage d = Decoder(Trame(compresse, 1));
+  ASSERT_TRUE(d.Complet);
+  EXPECT_FALSE(d.Ordre.ADispatcher);
+  EXPECT_EQ(d.Restant, 0);
+}
+
+TEST(TrameTCP, ParameterSizeRules)
+{
+  auto ordre = [](std::uint32_t code, std::size_t taille) {
+    TOrdreRecu o;
+    o.Ordre = code;
+    o.Corps.assign(TAILLE_ENTETE_CORPS + taille, 0);
+    o.DebutParametres = TAILLE_ENTETE_CORPS;
+    o.TailleParametres = taille;
+    return o;
+  };
+  struct Cas
+  {
+    const char* Nom;
+    TOrdreRecu Ordre;
+    bool Serveur;
+    const char* Erreur;
+  };
+  TOrdreRecu reseauLong = ordre(CM_ENVOYER_OrdreReseau, 20);
+  Ecrire32(reseauLong.Corps, TAILLE_ENTETE_CORPS + 10, 7);  // 7 > 20 - 14
+  TOrdreRecu reseauCourt = ordre(CM_ENVOYER_OrdreReseau, 20);
+  Ecrire32(reseauCourt.Corps, TAILLE_ENTETE_CORPS + 10, 2);
+  const Cas cas[] = {
+      {"heartbeat with parameters", ordre(0, 1), false, "Heart bit avec paramètres (taille paramètres = 1)"},
+      {"heartbeat", ordre(0, 0), true, ""},
+      {"host of 9 bytes", ordre(6, 9), false, "Taille erronée 9 pour ordre CM_ENVOYER_HOST"},
+      {"host of 10 bytes", ordre(6, 10), false, ""},
+      {"host of 102400 bytes", ordre(6, 102400), true, ""},
+      {"host of 102401 bytes", ordre(6, 102401), true, "Taille erronée 102401 pour ordre CM_ENVOYER_HOST"},
+      {"network order of 13 bytes", ordre(0x70003, 13), false, "Taille erronée 13 pour ordre CM_ENVOYER_OrdreReseau"},
+      {"network payload past its block", reseauLong, false,
+       "Taille erronée 20 pour ordre CM_ENVOYER_OrdreReseau (contenu de 7 octets)"},
+      {"network payload inside its block", reseauCourt, false, ""},
+      {"identifiers of 15 bytes", ordre(0x110002, 15), false, "Taille erronée 15 pour ordre CM_ENVOYER_IDENT_CONNEXION"},
+      {"identifiers on a server", ordre(0x110002, 16), true, "Ordre réseau 0x110002 non trouvé"},
+      {"identifier request on a client", ordre(0x110001, 24), false, "Ordre réseau 0x110001 non trouvé"},
+      {"identifier request of 23 bytes", ordre(0x110001, 23), true,
+       "Format invalide pour ordre CM_DEMANDER_IDENT_CONNEXION"},
+      {"disconnection of 5 bytes", ordre(0x110004, 5), true,
+       "Taille erronée 5 pour ordre CM_NOTIFDECONNEXIONCLIENTPASSERELLE"},
+      {"unknown order", ordre(0x12345, 0), true, "Ordre réseau 0x12345 non trouvé"},
+  };
+  for (const Cas& c : cas)
+  {
+    std::string erreur;
+    try
+    {
+      if (c.Serveur)
+        VerifierParametresOrdre(c.Ordre, ORDRES_COTE_SERVEUR, "c");
+      else
+        VerifierParametresOrdre(c.Ordre, ORDRES_COTE_CLIENT, "c");
+    }
+    catch (const EMauvaisFormatEchangeDonneesException& e)
+    {
+      erreur = e.Message();
+    }
+    EXPECT_EQ(erreur, c.Erreur) << c.Nom;
+  }
+  EXPECT_EQ(LireOrdreReseau(reseauCourt, "c").Payload.size(), 2u);
+}
+
+TEST(TrameTCP, IdentifierBlocksRoundTrip)
+{
+  TypeParametresDemandeIdentConnexionAvecCanal demande;
+  demande.IdentConnexionClient = 17;
+  demande.AdresseIpClient = TAdresseSocketIPv4::Depuis(0x7F000001, 49400);
+  demande.NomCanal = "{\"ip\":\"127.0.0.1\"}";
+  TBytes bloc = EncoderDemandeIdentConnexion(demande);
+  ASSERT_EQ(bloc.size(), 24u + demande.NomCanal.size());
+  EXPECT_EQ(bloc[4], 2);                             // AF_INET
+  EXPECT_EQ(bloc[6], 49400 >> 8);                    // port in network order
+  EXPECT_EQ(bloc[8], 127);
+  auto lu = LireDemandeIdentConnexion(bloc, "c");
+  EXPECT_EQ(lu.IdentConnexionClient, 17);
+  EXPECT_EQ(lu.AdresseIpClient.PortHote(), 49400);
+  EXPECT_EQ(lu.AdresseIpClient.AdresseHote(), 0x7F000001u);
+  EXPECT_EQ(lu.NomCanal, demande.NomCanal);
+  bloc.push_back(0);  // one byte too many
+  EXPECT_THROW(LireDemandeIdentConnexion(bloc, "c"), EMauvaisFormatEchangeDonneesException);
+
+  TIdentsConnexion ids{1, -2, 3, 4};
+  auto idsLus = LireIdentsConnexion(EncoderIdentsConnexion(ids));
+  EXPECT_EQ(idsLus.IdentFinal, -2);
+  EXPECT_EQ(idsLus.IdentSrvLicences, 4);
+}
+
+// A compressed body may claim to inflate far beyond what a frame may carry.
+TEST(TrameTCP, InflatedBodiesAreCapped)
+{
+  z_stream z{};
+  ASSERT_EQ(deflateInit(&z, 9), Z_OK);
+  TBytes zeros(1 << 20, 0), sortie;
+  TBytes morceau(1 << 16);
+  TBytes entete = Corps(0, 0, {}, 1);
+  auto pousser = [&](const TBytes& entree, int flush) {
+    z.next_in = const_cast<Bytef*>(entree.data());
+    z.avail_in = static_cast<uInt>(entree.size());
+    do
+    {
+      z.next_out = morceau.data();
+      z.avail_out = static_cast<uInt>(morceau.size());
+      deflate(&z, flush);
+      sortie.insert(sortie.end(), morceau.data(), morceau.data() + (morceau.size() - z.avail_out));
+    } while (z.avail_out == 0);
+  };
+  pousser(entete, Z_NO_FLUSH);
+  for (int i = 0; i < 520; ++i) pousser(zeros, Z_NO_FLUSH);  // 545 MB once inflated
+  pousser({}, Z_FINISH);
+  deflateEnd(&z);
+  TDecodage d = Decoder(Trame(sortie, 1));
+  EXPECT_EQ(d.Erreur, "Exception (Taille erronée !) pendant le décodage de l'ordre");
+}
+
+TEST(BufferDynamique, SaveRestoreAndCommit)
+{
+  TBufferDynamique f;
+  f.Put("abc", 3);
+  f.Put("defg", 4);
+  f.Put("", 0);
+  EXPECT_EQ(f.GetSize(), 7);
+  char t[8] = {};
+  f.Sauver();
+  ASSERT_TRUE(f.Get(t, 5));
+  EXPECT_EQ(std::string(t, 5), "abcde");
+  EXPECT_FALSE(f.Get(t, 3));  // not enough: nothing read
+  f.Restaurer();
+  EXPECT_EQ(f.GetSize(), 7);
+  f.Sauver();
+  ASSERT_TRUE(f.Get(t, 4));
+  f.ReInitSauvegarde();
+  f.Restaurer();  // nothing saved any more
+  EXPECT_EQ(f.GetSize(), 3);
+  ASSERT_TRUE(f.Get(t, 3));
+  EXPECT_EQ(std::string(t, 3), "efg");
+  EXPECT_TRUE(f.EstVide());
+}
