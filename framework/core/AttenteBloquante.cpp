@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <utility>
 
 #include "framework/core/Dates.h"
 #include "framework/core/ServicesApplication.h"
