@@ -227,7 +227,7 @@ struct TLancementADistance
   bool FEstInitialementLanceSurDisqueDistant = false;
   std::string FExeOriginalDistant;
 };
-std::unique_ptr<TLancementADistance> g_lancement;
+TLancementADistance* g_lancement = nullptr;  // plain: finalised after static destructors
 
 TLancementADistance& Lancement()
 {
@@ -238,7 +238,7 @@ TLancementADistance& Lancement()
         TLigneDeCommande::ParametrePresent("DebugSimulerDistant") || TKVPartition::EstDisqueDistant(DossierBinApplication(0));
     l->FEstInitialementLanceSurDisqueDistant = TLigneDeCommande::ParametrePresent("CopieLocale");
     TLigneDeCommande::ValeurParam("ExeOriginal", l->FExeOriginalDistant);
-    g_lancement = std::move(l);
+    g_lancement = l.release();
     TClasseFinalisable::RecenserClasseFinalisable(&TSingletonLancementADistance::Finaliser, cfFinalisationPrecoce);
   }
   return *g_lancement;
@@ -274,4 +274,8 @@ std::string TSingletonLancementADistance::LigneDeCommandeOriginale()
   return r;
 }
 
-void TSingletonLancementADistance::Finaliser() { g_lancement.reset(); }
+void TSingletonLancementADistance::Finaliser()
+{
+  delete g_lancement;
+  g_lancement = nullptr;
+}

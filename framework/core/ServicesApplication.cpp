@@ -19,13 +19,14 @@ namespace
 {
 using TListe = std::vector<TRef<IServiceKovalin>>;
 // One list per (trigger, priority), at trigger * 3 + priority. Main thread only.
-std::unique_ptr<std::array<TListe, 6>> g_listes;
+// A plain pointer: the finalisation may run after static destructors.
+std::array<TListe, 6>* g_listes = nullptr;
 
 std::array<TListe, 6>& Listes()
 {
   if (!g_listes)
   {
-    g_listes = std::make_unique<std::array<TListe, 6>>();
+    g_listes = new std::array<TListe, 6>();
     TClasseFinalisable::RecenserClasseFinalisable(&TServicesApplication::Finaliser, cfFinalisationPrecoce);
   }
   return *g_listes;
@@ -102,4 +103,8 @@ void TServicesApplication::Arreter()
   }
 }
 
-void TServicesApplication::Finaliser() { g_listes.reset(); }
+void TServicesApplication::Finaliser()
+{
+  delete g_listes;
+  g_listes = nullptr;
+}

@@ -11,17 +11,21 @@ struct TTampon
   std::mutex Verrou;
   std::unordered_map<std::int32_t, std::string> Textes;
 };
-std::unique_ptr<TTampon> g_tampon;
+TTampon* g_tampon = nullptr;  // plain: the finalisation may run after static destructors
 std::int32_t g_prochaineCle = 0;  // stays non-zero once the buffer existed
-std::mutex g_creation;
+std::mutex& Creation()
+{
+  static std::mutex* m = new std::mutex;
+  return *m;
+}
 
 TTampon& Tampon()
 {
-  std::lock_guard<std::mutex> v(g_creation);
+  std::lock_guard<std::mutex> v(Creation());
   if (!g_tampon)
   {
     if (g_prochaineCle != 0) throw Exception(TamponEvaluationsDebogueur_RS_TamponDetruit);
-    g_tampon = std::make_unique<TTampon>();
+    g_tampon = new TTampon;
     g_prochaineCle = 1;
     TClasseFinalisable::RecenserClasseFinalisable(&TTamponEvaluationsDebogueur::Finaliser, cfFinalisationPrecoce);
   }
@@ -59,6 +63,7 @@ std::int32_t TTamponEvaluationsDebogueur::TailleEvaluation(std::int32_t AIndice)
 
 void TTamponEvaluationsDebogueur::Finaliser()
 {
-  std::lock_guard<std::mutex> v(g_creation);
-  g_tampon.reset();
+  std::lock_guard<std::mutex> v(Creation());
+  delete g_tampon;
+  g_tampon = nullptr;
 }
