@@ -47,7 +47,11 @@ std::int32_t Collationner(std::string_view A, std::string_view B, icu::Collator:
   if (!s_coll[i])
   {
     UErrorCode e = U_ZERO_ERROR;
-    s_coll[i].reset(icu::Collator::createInstance(icu::Locale::getDefault(), e));
+    // The C locale maps to en_US_POSIX, whose collation is code-point order at every
+    // strength; the root collation serves that user instead.
+    icu::Locale l = icu::Locale::getDefault();
+    if (std::strcmp(l.getName(), "en_US_POSIX") == 0) l = icu::Locale::getRoot();
+    s_coll[i].reset(icu::Collator::createInstance(l, e));
     if (U_FAILURE(e) || !s_coll[i]) return Signe(A.compare(B));
     s_coll[i]->setStrength(AForce);
   }
