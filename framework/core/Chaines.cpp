@@ -10,6 +10,7 @@
 #include <memory>
 #include <utility>
 
+#include "framework/core/ExceptionSysteme.h"
 #include "framework/core/Unicode.h"
 
 namespace
@@ -84,9 +85,9 @@ std::string PlierChaine(std::string_view ATexte, std::uint32_t AFlags)
   const bool compat = (AFlags & MAP_FOLDCZONE) != 0;
   const icu::Normalizer2* n = (AFlags & MAP_COMPOSITE) ? (compat ? icu::Normalizer2::getNFKDInstance(e) : icu::Normalizer2::getNFDInstance(e))
                                                        : (compat ? icu::Normalizer2::getNFKCInstance(e) : icu::Normalizer2::getNFCInstance(e));
-  if (U_FAILURE(e)) throw EConvertError(u_errorName(e));
+  if (U_FAILURE(e)) throw EOSError(FormaterErreurSysteme(ExceptionSysteme_RS_ErreurInterne_DSS, static_cast<std::uint32_t>(e), "FoldString"), static_cast<std::uint32_t>(e));
   icu::UnicodeString r = n->normalize(VersIcu(ATexte), e);
-  if (U_FAILURE(e)) throw EConvertError(u_errorName(e));
+  if (U_FAILURE(e)) throw EOSError(FormaterErreurSysteme(ExceptionSysteme_RS_ErreurInterne_DSS, static_cast<std::uint32_t>(e), "FoldString"), static_cast<std::uint32_t>(e));
   return DepuisIcu(r);
 }
 
