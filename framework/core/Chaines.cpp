@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "framework/core/ExceptionSysteme.h"
+#include "framework/core/Format.h"
 #include "framework/core/Unicode.h"
 
 namespace
@@ -78,6 +79,13 @@ std::int32_t DernierePositionCaractere(char32_t ACaractere, std::string_view ATe
 
 bool ContientCaractere(char32_t ACaractere, std::string_view ATexte) { return DernierePositionCaractere(ACaractere, ATexte) > 0; }
 
+// ICU's own code and name stand for the system's error.
+[[noreturn]] void LeverEchecPliage(UErrorCode AErreur)
+{
+  const auto code = static_cast<std::uint32_t>(AErreur);
+  throw EOSError(Format(LoadResString(ExceptionSysteme_RS_ErreurInterne_DSS), {code, u_errorName(AErreur), "FoldString"}), code);
+}
+
 std::string PlierChaine(std::string_view ATexte, std::uint32_t AFlags)
 {
   if (ATexte.empty()) return {};
@@ -85,9 +93,9 @@ std::string PlierChaine(std::string_view ATexte, std::uint32_t AFlags)
   const bool compat = (AFlags & MAP_FOLDCZONE) != 0;
   const icu::Normalizer2* n = (AFlags & MAP_COMPOSITE) ? (compat ? icu::Normalizer2::getNFKDInstance(e) : icu::Normalizer2::getNFDInstance(e))
                                                        : (compat ? icu::Normalizer2::getNFKCInstance(e) : icu::Normalizer2::getNFCInstance(e));
-  if (U_FAILURE(e)) throw EOSError(FormaterErreurSysteme(ExceptionSysteme_RS_ErreurInterne_DSS, static_cast<std::uint32_t>(e), "FoldString"), static_cast<std::uint32_t>(e));
+  if (U_FAILURE(e)) LeverEchecPliage(e);
   icu::UnicodeString r = n->normalize(VersIcu(ATexte), e);
-  if (U_FAILURE(e)) throw EOSError(FormaterErreurSysteme(ExceptionSysteme_RS_ErreurInterne_DSS, static_cast<std::uint32_t>(e), "FoldString"), static_cast<std::uint32_t>(e));
+  if (U_FAILURE(e)) LeverEchecPliage(e);
   return DepuisIcu(r);
 }
 
