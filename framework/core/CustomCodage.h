@@ -1,0 +1,27 @@
+// Random strings drawn from character classes: generated logins and passwords.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "framework/core/TypeInfo.h"
+
+KV_ENUM(TypePwdChar, std::uint8_t, tcNum, tcLet, tcMin, tcMaj, tcSpe)
+using TypesPwdChar = TEnsemble<TypePwdChar>;
+// Most characters of each class in one string; -1 for no limit.
+using TypeOccurences = std::array<std::int32_t, 5>;
+inline constexpr TypeOccurences OccurencesParDefaut{-1, -1, -1, -1, -1};
+
+// The alphabet of a class (no 0, 1, i, l or o).
+const char* AlphabetPwdChar(TypePwdChar AClasse);
+
+class TCustomCodage
+{
+public:
+  // The characters are drawn from the system's cryptographic generator, since the
+  // strings become credentials.
+  static std::string GetRandomString(std::int32_t ANombreCaracteres, bool ASansRepetition, TypesPwdChar APossibles,
+                                     TypesPwdChar AObligatoires,
+                                     const TypeOccurences& AOccurencesMax = OccurencesParDefaut);
+};

@@ -1,0 +1,58 @@
+#include "framework/core/Registre.h"
+
+#include <pugixml.hpp>
+
+#include <cstdio>
+
+#include "framework/core/Path.h"
+#include "platform/core/DossiersXdg.h"
+#include "platform/core/Fichiers.h"
+
+std::string TRegistreXml::CheminFichier()
+{
+  return TPath::Combine({DossiersXdg::DossierConfiguration(), "Kovalin", "Registre.xml"});
+}
+
+bool TRegistreXml::LireCle(const std::string& ACle, TValeursRegistre& AValeurs)
+{
+  pugi::xml_document doc;
+  if (!doc.load_file(CheminFichier().c_str())) return false;
+  pugi::xml_node cle = doc.child("Registre").find_child_by_attribute("Cle", "Nom", ACle.c_str());
+  if (!cle) return false;
+  for (pugi::xml_node v : cle.children("Valeur")) AValeurs.emplace_back(v.attribute("Nom").value(), v.text().get());
+  return true;
+}
+
+bool TRegistreXml::EcrireValeurs(const std::string& ACle, const TValeursRegistre& AValeurs)
+{
+  const std::string fichier = CheminFichier();
+  const std::string dossier = fichier.substr(0, fichier.find_last_of('/'));
+  if (!Fichiers::CreerDossiers(dossier)) return false;
+  // One writer at a time across processes; the file is replaced whole.
+  TVerrouFichier verrou;
+  if (!verrou.Prendre(fichier + ".lock", true)) return false;
+  pugi::xml_document doc;
+  doc.load_file(fichier.c_str());
+  pugi::xml_node racine = doc.child("Registre");
+  if (!racine) racine = doc.append_child("Registre");
+  pugi::xml_node cle = racine.find_child_by_attribute("Cle", "Nom", ACle.c_str());
+  if (!cle)
+  {
+    cle = racine.append_child("Cle");
+    cle.append_attribute("Nom") = ACle.c_str();
+  }
+  for (const auto& [nom, valeur] : AValeurs)
+  {
+    pugi::xml_node v = cle.find_child_by_attribute("Valeur", "Nom", nom.c_str());
+    if (!v)
+    {
+      v = cle.append_child("Valeur");
+      v.append_attribute("Nom") = nom.c_str();
+    }
+    v.text().set(valeur.c_str());
+  }
+  const std::string temp = fichier + ".tmp";
+  if (!doc.save_file(temp.c_str(), "\t", pugi::format_default | pugi::format_write_bom, pugi::encoding_utf8))
+    return false;
+  return std::rename(temp.c_str(), fichier.c_str()) == 0;
+}

@@ -1,0 +1,110 @@
+#include "framework/core/ServicesApplication.h"
+
+#include <array>
+#include <memory>
+#include <vector>
+
+#include "framework/core/Exceptions.h"
+
+KV_CLASSE_IMPL(TServiceKovalinNonReentrant)
+
+bool TServiceKovalinNonReentrant::Entrer()
+{
+  if (FCompteurEntrees != 0) return false;
+  FCompteurEntrees = 1;
+  return true;
+}
+
+namespace
+{
+using TListe = std::vector<TRef<IServiceKovalin>>;
+// One list per (trigger, priority), at trigger * 3 + priority. Main thread only.
+// A plain pointer: the finalisation may run after static destructors.
+std::array<TListe, 6>* g_listes = nullptr;
+
+std::array<TListe, 6>& Listes()
+{
+  if (!g_listes)
+  {
+    g_listes = new std::array<TListe, 6>();
+    TClasseFinalisable::RecenserClasseFinalisable(&TServicesApplication::Finaliser, cfFinalisationPrecoce);
+  }
+  return *g_listes;
+}
+
+bool Retirer(std::array<TListe, 6>& AListes, IServiceKovalin* AService)
+{
+  for (auto& l : AListes)
+    for (auto it = l.begin(); it != l.end(); ++it)
+      if (it->get() == AService)
+      {
+        l.erase(it);
+        return true;
+      }
+  return false;
+}
+}  // namespace
+
+bool TServicesApplication::Ajouter(IServiceKovalin* AServiceKovalin, TypeDeclenchementServiceKovalin ADeclenchement,
+                                   TypePrioriteServiceKovalin APriorite, bool AActiverService)
+{
+  auto& listes = Listes();
+  TRef<IServiceKovalin> garde(AServiceKovalin);  // the removal must not free it
+  const bool existait = Retirer(listes, AServiceKovalin);
+  listes[ADeclenchement * 3 + APriorite].push_back(garde);
+  if (AActiverService) AServiceKovalin->SetActif(true);
+  return !existait;
+}
+
+bool TServicesApplication::Enlever(IServiceKovalin* AServiceKovalin)
+{
+  if (!g_listes) return false;
+  TRef<IServiceKovalin> garde(AServiceKovalin);
+  return Retirer(*g_listes, AServiceKovalin);
+}
+
+bool TServicesApplication::Invoquer(TypeDeclenchementServiceKovalin ADeclenchement)
+{
+  bool resultat = true;
+  for (int priorite = psiEnPremier; priorite <= psiEnDernier; ++priorite)
+  {
+    // A snapshot: services may register or unregister services while they run.
+    const TListe cliche = Listes()[ADeclenchement * 3 + priorite];
+    for (const auto& s : cliche)
+    {
+      if (!s->GetActif() || !s->Entrer()) continue;
+      try
+      {
+        const bool fini = s->Executer();
+        resultat = resultat && fini;
+      }
+      catch (const Exception&)
+      {
+        // A failing step counts as not done and the pass goes on.
+      }
+      catch (...)
+      {
+        s->Sortir();
+        throw;
+      }
+      s->Sortir();
+    }
+  }
+  return resultat;
+}
+
+void TServicesApplication::Arreter()
+{
+  for (auto& l : Listes())
+  {
+    const TListe cliche = l;
+    for (const auto& s : cliche) s->SetActif(false);
+    l.clear();
+  }
+}
+
+void TServicesApplication::Finaliser()
+{
+  delete g_listes;
+  g_listes = nullptr;
+}

@@ -1,0 +1,55 @@
+// Application services: small steps of periodic or background work run on the main
+// thread, each time the program passes through its trigger (main loop or idle).
+#pragma once
+
+#include <cstdint>
+
+#include "framework/core/ClasseFinalisable.h"
+#include "framework/core/ObjetInterfacable.h"
+#include "framework/core/TypeInfo.h"
+
+KV_ENUM(TypeDeclenchementServiceKovalin, std::uint8_t, dsiBouclePrincApp, dsiIdle)
+KV_ENUM(TypePrioriteServiceKovalin, std::uint8_t, psiEnPremier, psiIndifferent, psiEnDernier)
+
+class IServiceKovalin : public virtual IInterface
+{
+public:
+  KV_INTERFACE("{1C4FC6CA-13B2-43DA-896D-A8534D13CB79}")
+  virtual bool GetActif() = 0;
+  virtual void SetActif(bool AActif) = 0;
+  // One step of work; true when the service has no more immediate work.
+  virtual bool Executer() = 0;
+  // False refuses the entry (the service is already running further up the stack).
+  virtual bool Entrer() = 0;
+  virtual void Sortir() = 0;
+};
+
+class TServiceKovalinNonReentrant : public TObjetInterfacable, public virtual IServiceKovalin
+{
+  KV_CLASSE(TServiceKovalinNonReentrant, TObjetInterfacable)
+  KV_INTERFACES(IServiceKovalin)
+  TServiceKovalinNonReentrant() : TObjetInterfacable(true) {}
+
+  bool GetActif() override { return FActif; }
+  void SetActif(bool AActif) override { FActif = AActif; }
+  bool Entrer() override;
+  void Sortir() override { --FCompteurEntrees; }
+
+protected:
+  bool FActif = false;
+  std::int32_t FCompteurEntrees = 0;
+};
+
+class TServicesApplication : public TClasseFinalisable
+{
+public:
+  // Moves the service to the list of (trigger, priority); true when it was not registered before.
+  static bool Ajouter(IServiceKovalin* AServiceKovalin, TypeDeclenchementServiceKovalin ADeclenchement,
+                      TypePrioriteServiceKovalin APriorite, bool AActiverService);
+  static bool Enlever(IServiceKovalin* AServiceKovalin);
+  // Runs the active services of the trigger; true when each one had no more immediate work.
+  static bool Invoquer(TypeDeclenchementServiceKovalin ADeclenchement);
+  // Deactivates and unregisters every service.
+  static void Arreter();
+  static void Finaliser();
+};

@@ -1,0 +1,144 @@
+// What the framework asks of the host system: the restrictions table, the
+// administrator test, remote drives and drive readiness, owned handles, the user
+// and session, the description of the system, and the stop request to siblings.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "framework/core/ClasseFinalisable.h"
+#include "framework/core/Exceptions.h"
+#include "framework/core/ObjetInterfacable.h"
+#include "framework/core/TypeInfo.h"
+
+struct TypeRestrictionsApiWindows
+{
+  bool Definies = false;
+  bool UrlEscapeAnsi = false;
+  bool SansPreferencesLinguistiquesSysteme = false;
+  bool SansPreferencesLinguistiquesUtilisateur = false;
+  bool SansPreferencesLinguistiquesProcessus = false;
+  bool UtiliserVersionsTLSDuSysteme = false;
+  bool WinhttpSansSupportTls1_3 = false;
+  bool ParamProxyWinhttpSelonPlateforme = false;
+  std::string InformationsComplementairesUserAgent;
+  bool SansThemeZoneNCFenetres = false;
+  bool SansSupportITaskBarList234 = false;
+  bool SansSupportHttpApi = false;
+  bool SansSupportSni = false;
+  bool SansSupportDragImageList = false;
+  bool ServicesSansConsole = false;
+  bool TactilePartiel = false;
+  bool BitmapScalerNonSupporte = false;
+  bool SpellCheckerFactoryNonRecense = false;
+  bool SpellCheckerFactoryErreurCOM = false;
+  bool SansSupportPseudoHandlesBCrypt = false;
+  bool SansBCryptHash = false;
+  bool SansSupportCngOuverturePfx = false;
+  bool SansSupportPropEtenduesOuverturePfx = false;
+  bool SansSupportCertificatEcc = false;
+  bool SansSupportCertificatClientHttp = false;
+  bool PeutCorrigerVersionWindows = false;
+  bool SansGDIPlus = false;
+  bool OuvertureFichierAvecWineBrowser = false;
+};
+
+// The process-wide record; read it after CalculerRestrictionsApiWindows.
+extern TypeRestrictionsApiWindows RestrictionsApiWindows;
+void CalculerRestrictionsApiWindows();
+
+// The group whose members administer the programs (settings; default "kovalin-admin").
+void DefinirGroupeAdministration(const std::string& ANom);
+std::string GroupeAdministration();
+// Effective uid 0, or membership of the administration group.
+bool EstAdministrateur();
+
+class TKVPartition : public TClasseNonInstanciable
+{
+public:
+  // True when the path is not on a local fixed file system (network, optical, unknown).
+  static bool EstDisqueDistant(const std::string& ADisque);
+};
+
+class IHandle : public virtual IInterface
+{
+public:
+  KV_INTERFACE("{AD9C2B7A-7D89-4872-9E95-5E5D01FB0FC9}")
+  virtual int GetHandle() = 0;
+  virtual void SetHandle(int AHandle) = 0;
+};
+
+// Owns one file descriptor; -1 is the invalid value.
+class TObjHandle : public TObjetInterfacable, public virtual IHandle
+{
+  KV_CLASSE(TObjHandle, TObjetInterfacable)
+  KV_INTERFACES(IHandle)
+  explicit TObjHandle(int AHandle) : TObjetInterfacable(true), FHandle(AHandle) {}
+  int GetHandle() override { return FHandle; }
+  void SetHandle(int AHandle) override;
+
+protected:
+  ~TObjHandle() override;
+
+private:
+  int FHandle;
+};
+
+TRef<IHandle> CreerObjHandle(int AHandle);
+
+// The user's login name (AFormat is accepted for the callers' sake; there is one form here).
+std::string NomUtilisateurCourant(int AFormat = 0);
+// The process's session identifier (getsid).
+std::uint32_t SessionCourante();
+
+struct TypeInfoOS
+{
+  std::string Version;
+  std::string ServicePack;
+  std::string ProductType;
+  std::string ProcesseurArchitecture;
+  std::string InformationsComplementaires;
+  // From uname and /etc/os-release; stays empty when uname fails.
+  void Remplir();
+  std::string EnChaine() const;
+};
+TypeInfoOS GetInfoOS();
+std::string InfoOSEnChaine();
+
+KV_ENUM(EDiskStatus, std::uint8_t, DS_UnKnown, DS_Success, DS_FileNotFound, DS_PathNotFound, DS_DriveIsInvalid,
+        DS_DiskHasFiles, DS_DiskIsEmpty, DS_NoDiskInDrive, DS_DiskIsUnAccessible, DS_DiskIsFull, DS_DiskIsCorrupted,
+        DS_DiskIsUnFormatted, DS_DiskIsWriteProtected, DS_NetworkUnReachable)
+
+KV_RESOURCESTRING(SystemeHote_RS_DisqueInaccessible, "Le disque est inaccessible.")
+
+class TDisqueInfos : public TClasseNonInstanciable
+{
+public:
+  // Lists the folder (AEstUnLecteur: the path is the mount point itself; else its folder is probed).
+  static EDiskStatus GetStatutDisque(const std::string& AChemin, std::string* AMessage, bool AEstUnLecteur);
+  static bool LeDisqueEstPret(const std::string& AChemin, std::string* AMessage, bool AEstUnLecteur);
+};
+
+KV_ENUM(TypeOperationInterProcessus, std::uint8_t, OIP_ArretDemande)
+
+// A message between copies of one program: a folder of the runtime folder holding
+// one pid file per copy that listens to it.
+struct TMessageInterProcessus
+{
+  std::string Nom;          // "<executable lower-cased>#<operation>"
+  std::string Executable;
+  std::string Dossier;
+};
+// Registers this process as a receiver of the message (SIGTERM is its delivery).
+TMessageInterProcessus EnregistrerMessageInterProcessus(const std::string& AExecutable,
+                                                        TypeOperationInterProcessus AOperation);
+// Sends SIGTERM to the other registered copies that run the same executable under the
+// same user (and, with AAvecSession, in the same session); returns how many were signalled.
+std::int32_t DiffuserMessageInterProcessus(const TMessageInterProcessus& AMessage, bool AAvecSession);
+
+class TRegistre : public TObject
+{
+  KV_CLASSE(TRegistre, TObject)
+  bool WasError = false;
+  std::string ErrorMessage;
+};

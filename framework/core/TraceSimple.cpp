@@ -1,0 +1,143 @@
+#include "framework/core/TraceSimple.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <mutex>
+#include <vector>
+
+#include "framework/core/Dates.h"
+#include "platform/core/Fichiers.h"
+
+KV_CLASSE_IMPL(TTraceSimple)
+
+namespace
+{
+std::mutex g_verrouListe;
+std::vector<TTraceSimple*>& Liste()
+{
+  static std::vector<TTraceSimple*> l;
+  return l;
+}
+}  // namespace
+
+TTraceSimple::TTraceSimple(const std::string& aNomTrace, const std::string& aNomFichier, bool aTraceDatee,
+                           std::int32_t aNbNiveaux, bool aTracesDeControle)
+    : FNomTrace(aNomTrace), FNomFichierTrace(aNomFichier), FNbNiveaux(aNbNiveaux), FTraceDatee(aTraceDatee),
+      FTracesControle(aTracesDeControle)
+{
+  std::lock_guard<std::mutex> v(g_verrouListe);
+  Liste().push_back(this);
+}
+
+TTraceSimple::~TTraceSimple()
+{
+  Desactiver(this);
+  std::lock_guard<std::mutex> v(g_verrouListe);
+  auto& l = Liste();
+  l.erase(std::remove(l.begin(), l.end(), this), l.end());
+}
+
+TTraceSimple* TTraceSimple::ParNom(const std::string& aNomTrace)
+{
+  std::lock_guard<std::mutex> v(g_verrouListe);
+  for (TTraceSimple* t : Liste())
+    if (t->FNomTrace == aNomTrace) return t;
+  return nullptr;
+}
+
+void TTraceSimple::LibererTout()
+{
+  for (;;)
+  {
+    TTraceSimple* t;
+    {
+      std::lock_guard<std::mutex> v(g_verrouListe);
+      if (Liste().empty()) return;
+      t = Liste().back();
+    }
+    delete t;
+  }
+}
+
+void TTraceSimple::Activer(TTraceSimple* ATrace, std::int32_t aNiveau)
+{
+  if (!ATrace) return;
+  const std::int32_t ancien = ATrace->FNiveauActivation;
+  ATrace->FNiveauActivation = aNiveau;
+  ATrace->NotifierChangementNiveau(ancien, aNiveau);
+}
+
+void TTraceSimple::Desactiver(TTraceSimple* ATrace)
+{
+  if (!ATrace || ATrace->FNiveauActivation == 0) return;
+  if (ATrace->FTracesControle && ATrace->FNiveauActivation >= 1) ATrace->EcrireLigne("Trace désactivée.");
+  ATrace->FNiveauActivation = 0;
+}
+
+void TTraceSimple::Effacer(TTraceSimple* ATrace)
+{
+  if (ATrace) std::remove(ATrace->GetNomFichier().c_str());
+}
+
+void TTraceSimple::Indenter(TTraceSimple* ATrace)
+{
+  if (ATrace) ATrace->FNiveauIndentation += 2;
+}
+
+void TTraceSimple::Desindenter(TTraceSimple* ATrace)
+{
+  if (ATrace && ATrace->FNiveauIndentation > 1) ATrace->FNiveauIndentation -= 2;
+}
+
+void TTraceSimple::Tracer(TTraceSimple* ATrace, const std::string& aTrace, std::int32_t aNiveau)
+{
+  if (ATrace && ATrace->FNiveauActivation >= aNiveau && ATrace->FNiveauActivation > 0) ATrace->EcrireLigne(aTrace);
+}
+
+void TTraceSimple::FormatterEtTracer(TTraceSimple* ATrace, std::string_view aFormatTrace, TArgs aArgs,
+                                     std::int32_t aNiveau)
+{
+  if (!ATrace || ATrace->FNiveauActivation < aNiveau || ATrace->FNiveauActivation <= 0) return;
+  std::string ligne;
+  try
+  {
+    ligne = Format(aFormatTrace, aArgs);
+  }
+  catch (...)
+  {
+    return;
+  }
+  ATrace->EcrireLigne(ligne);
+}
+
+void TTraceSimple::TracerSi(TTraceSimple* ATrace, const std::string& aTrace, bool aCond, std::int32_t aNiveau)
+{
+  if (aCond) Tracer(ATrace, aTrace, aNiveau);
+}
+
+void TTraceSimple::NotifierChangementNiveau(std::int32_t AAncien, std::int32_t ANouveau)
+{
+  if (!FTracesControle || AAncien == ANouveau) return;
+  EcrireLigne(ANouveau <= 0 ? std::string("Trace désactivée.") : Format("Trace activée (%d).", {ANouveau}));
+}
+
+void TTraceSimple::EcrireLigne(const std::string& ATexte)
+{
+  try
+  {
+    const std::string fichier = GetNomFichier();
+    if (fichier.empty()) return;
+    if (!Fichiers::Existe(fichier))
+    {
+      const auto p = fichier.find_last_of('/');
+      if (p != std::string::npos && p > 0 && !Fichiers::CreerDossiers(fichier.substr(0, p))) return;
+    }
+    const std::string indentation(static_cast<std::size_t>(std::max(FNiveauIndentation, 0)), ' ');
+    const std::string ligne = FTraceDatee ? Format("%s : %s%s\r\n", {MaintenantLocalEnTexte(), indentation, ATexte})
+                                          : Format("%s%s\r\n", {indentation, ATexte});
+    Fichiers::AjouterExclusif(fichier, ligne);
+  }
+  catch (...)
+  {
+  }
+}

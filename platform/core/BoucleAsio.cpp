@@ -1,0 +1,92 @@
+#include "platform/core/BoucleAsio.h"
+
+#include <asio.hpp>
+#include <atomic>
+#include <chrono>
+#include <map>
+
+#include "platform/core/BoucleEvenements.h"
+
+namespace
+{
+std::atomic<IBoucleEvenements*> g_principale{nullptr};
+
+class TBoucleAsio final : public IBoucleEvenements
+{
+public:
+  TBoucleAsio() : FGarde(asio::make_work_guard(FContexte)) {}
+
+  void Poster(std::function<void()> ATache) override { asio::post(FContexte, std::move(ATache)); }
+
+  bool ExecuterUnPas(std::int64_t ADelaiMs) override
+  {
+    if (FContexte.stopped()) return false;
+    if (ADelaiMs < 0) return FContexte.run_one() > 0;
+    return FContexte.run_one_for(std::chrono::milliseconds(ADelaiMs)) > 0;
+  }
+
+  void Executer() override { FContexte.run(); }
+  void Arreter() override { FContexte.stop(); }
+  bool EstArretee() const override { return FContexte.stopped(); }
+  void Relancer() override { FContexte.restart(); }
+
+  std::uint64_t ProgrammerMinuterie(std::int64_t AIntervalleMs, std::function<void()> ATache) override
+  {
+    const std::uint64_t id = ++FDernierId;
+    auto m = std::make_shared<TMinuterie>(FContexte, std::chrono::milliseconds(AIntervalleMs), std::move(ATache));
+    FMinuteries[id] = m;
+    Armer(m);
+    return id;
+  }
+
+  void AnnulerMinuterie(std::uint64_t AIdentifiant) override
+  {
+    auto it = FMinuteries.find(AIdentifiant);
+    if (it == FMinuteries.end()) return;
+    it->second->Annulee = true;
+    it->second->Timer.cancel();
+    FMinuteries.erase(it);
+  }
+
+  asio::io_context& Contexte() { return FContexte; }
+
+private:
+  struct TMinuterie
+  {
+    TMinuterie(asio::io_context& C, std::chrono::milliseconds I, std::function<void()> T)
+        : Timer(C), Intervalle(I), Tache(std::move(T))
+    {
+    }
+    asio::steady_timer Timer;
+    std::chrono::milliseconds Intervalle;
+    std::function<void()> Tache;
+    bool Annulee = false;
+  };
+
+  static void Armer(const std::shared_ptr<TMinuterie>& AM)
+  {
+    AM->Timer.expires_after(AM->Intervalle);
+    AM->Timer.async_wait([AM](const asio::error_code& e) {
+      if (e || AM->Annulee) return;
+      AM->Tache();
+      if (!AM->Annulee) Armer(AM);
+    });
+  }
+
+  asio::io_context FContexte{1};
+  asio::executor_work_guard<asio::io_context::executor_type> FGarde;
+  std::map<std::uint64_t, std::shared_ptr<TMinuterie>> FMinuteries;
+  std::uint64_t FDernierId = 0;
+};
+}  // namespace
+
+IBoucleEvenements* BouclePrincipale() { return g_principale.load(); }
+void DefinirBouclePrincipale(IBoucleEvenements* ABoucle) { g_principale.store(ABoucle); }
+
+std::unique_ptr<IBoucleEvenements> CreerBoucleAsio() { return std::make_unique<TBoucleAsio>(); }
+
+asio::io_context* ContexteAsio(IBoucleEvenements& ABoucle)
+{
+  auto* b = dynamic_cast<TBoucleAsio*>(&ABoucle);
+  return b ? &b->Contexte() : nullptr;
+}

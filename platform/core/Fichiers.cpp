@@ -1,0 +1,106 @@
+#include "platform/core/Fichiers.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace Fichiers
+{
+bool Existe(const std::string& AChemin)
+{
+  struct stat s;
+  return !AChemin.empty() && ::stat(AChemin.c_str(), &s) == 0;
+}
+
+bool EstDossier(const std::string& AChemin)
+{
+  struct stat s;
+  return !AChemin.empty() && ::stat(AChemin.c_str(), &s) == 0 && S_ISDIR(s.st_mode);
+}
+
+bool CreerDossiers(const std::string& AChemin)
+{
+  if (AChemin.empty()) return false;
+  if (EstDossier(AChemin)) return true;
+  std::string partiel;
+  std::size_t pos = 0;
+  while (pos != std::string::npos)
+  {
+    pos = AChemin.find('/', pos + 1);
+    partiel = AChemin.substr(0, pos);
+    if (partiel.empty() || EstDossier(partiel)) continue;
+    if (::mkdir(partiel.c_str(), 0777) != 0 && errno != EEXIST) return false;
+  }
+  return EstDossier(AChemin);
+}
+
+bool AjouterExclusif(const std::string& AChemin, std::string_view AOctets)
+{
+  int fd = ::open(AChemin.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  bool ok = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+  std::size_t fait = 0;
+  while (ok && fait < AOctets.size())
+  {
+    ssize_t n = ::write(fd, AOctets.data() + fait, AOctets.size() - fait);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) ok = false;
+    else fait += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  return ok;
+}
+
+bool Lister(const std::string& AChemin, std::vector<std::string>& ANoms)
+{
+  DIR* d = ::opendir(AChemin.c_str());
+  if (!d) return false;
+  while (dirent* e = ::readdir(d))
+  {
+    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+    ANoms.emplace_back(e->d_name);
+  }
+  ::closedir(d);
+  return true;
+}
+
+std::string CheminExecutable()
+{
+  char tampon[4096];
+  ssize_t n = ::readlink("/proc/self/exe", tampon, sizeof tampon - 1);
+  if (n <= 0) return {};
+  return std::string(tampon, static_cast<std::size_t>(n));
+}
+}  // namespace Fichiers
+
+TVerrouFichier::~TVerrouFichier() { Rendre(); }
+
+bool TVerrouFichier::Prendre(const std::string& AChemin, bool ABloquant, unsigned AMode)
+{
+  Rendre();
+  int fd = ::open(AChemin.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, AMode);
+  if (fd < 0) return false;
+  int r;
+  do r = ::flock(fd, LOCK_EX | (ABloquant ? 0 : LOCK_NB));
+  while (r != 0 && errno == EINTR);
+  if (r != 0)
+  {
+    int e = errno;
+    ::close(fd);
+    errno = e;
+    return false;
+  }
+  FFd = fd;
+  return true;
+}
+
+void TVerrouFichier::Rendre()
+{
+  if (FFd >= 0) ::close(FFd);
+  FFd = -1;
+}

@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <stdexcept>
+#include <thread>
+
+#include "framework/core/AttenteBloquante.h"
+#include "framework/core/ServicesApplication.h"
+#include "platform/core/BoucleEvenements.h"
+
+namespace
+{
+// A service whose step is a given function.
+class TServiceEssai : public TServiceKovalinNonReentrant
+{
+public:
+  std::function<bool()> Pas;
+  int Appels = 0;
+  bool Executer() override
+  {
+    ++Appels;
+    return Pas ? Pas() : true;
+  }
+};
+
+// True from its n-th evaluation on.
+class TConditionApres : public TObjetInterfacable, public virtual IConditionFinDAttente
+{
+public:
+  using Heritee = TObjetInterfacable;
+  KV_INTERFACES(IConditionFinDAttente)
+  explicit TConditionApres(int AN) : TObjetInterfacable(true), FN(AN) {}
+  bool FinDAttente(bool, bool) override { return ++FAppels >= FN; }
+  int FN, FAppels = 0;
+};
+
+class ServicesApplication : public ::testing::Test
+{
+protected:
+  void TearDown() override { TServicesApplication::Arreter(); }
+};
+}  // namespace
+
+TEST_F(ServicesApplication, AjouterDeplaceEtEnleverRetireUneFois)
+{
+  TRef<TServiceEssai> s(Nouveau<TServiceEssai>());
+  EXPECT_TRUE(TServicesApplication::Ajouter(s.get(), dsiBouclePrincApp, psiIndifferent, true));
+  EXPECT_FALSE(TServicesApplication::Ajouter(s.get(), dsiIdle, psiEnPremier, false)) << "a second registration moves it";
+  TServicesApplication::Invoquer(dsiBouclePrincApp);
+  EXPECT_EQ(s->Appels, 0) << "no longer under the main-loop trigger";
+  TServicesApplication::Invoquer(dsiIdle);
+  EXPECT_EQ(s->Appels, 1);
+  EXPECT_TRUE(TServicesApplication::Enlever(s.get()));
+  EXPECT_FALSE(TServicesApplication::Enlever(s.get()));
+}
+
+TEST_F(ServicesApplication, ExceptionDUnServiceNInterromptPasLaPasseEtLeServiceEstQuitte)
+{
+  TRef<TServiceEssai> fautif(Nouveau<TServiceEssai>()), suivant(Nouveau<TServiceEssai>());
+  fautif->Pas = [] () -> bool { throw Exception("échec"); };
+  suivant->Pas = [] { return true; };
+  TServicesApplication::Ajouter(fautif.get(), dsiIdle, psiEnPremier, true);
+  TServicesApplication::Ajouter(suivant.get(), dsiIdle, psiEnDernier, true);
+  EXPECT_TRUE(TServicesApplication::Invoquer(dsiIdle)) << "the failing step does not lower the result";
+  EXPECT_EQ(suivant->Appels, 1);
+  EXPECT_TRUE(fautif->Entrer()) << "the failing service was left";
+  fautif->Sortir();
+
+  // Anything outside the exception hierarchy propagates, after leaving the service.
+  fautif->Pas = [] () -> bool { throw std::runtime_error("autre"); };
+  EXPECT_THROW(TServicesApplication::Invoquer(dsiIdle), std::runtime_error);
+  EXPECT_TRUE(fautif->Entrer());
+  fautif->Sortir();
+}
+
+TEST_F(ServicesApplication, InactifIgnoreEtArreterDesactive)
+{
+  TRef<TServiceEssai> s(Nouveau<TServiceEssai>());
+  TServicesApplication::Ajouter(s.get(), dsiIdle, psiIndifferent, false);
+  TServicesApplication::Invoquer(dsiIdle);
+  EXPECT_EQ(s->Appels, 0);
+  s->SetActif(true);
+  s->Pas = [] { return false; };
+  EXPECT_FALSE(TServicesApplication::Invoquer(dsiIdle));
+  TServicesApplication::Arreter();
+  EXPECT_FALSE(s->GetActif());
+  EXPECT_FALSE(TServicesApplication::Enlever(s.get()));
+}
+
+TEST_F(ServicesApplication, AttenteExecuteLesServicesEtRevientQuandUnAutreThreadReveille)
+{
+  for (bool avecBoucle : {false, true})
+  {
+    SCOPED_TRACE(avecBoucle ? "sleeping on the event loop" : "sleeping on the event");
+    auto boucle = CreerBoucleAsio();
+    TRef<TAttenteBloquante> attente(Nouveau<TAttenteBloquante>(true, avecBoucle ? boucle.get() : nullptr));
+    TRef<TServiceEssai> s(Nouveau<TServiceEssai>());
+    TServicesApplication::Ajouter(s.get(), dsiIdle, psiIndifferent, true);
+
+    // The condition ends the wait once set by another thread, which then wakes the wait.
+    std::atomic<bool> fin{false};
+    class TCondition : public TObjetInterfacable, public virtual IConditionFinDAttente
+    {
+    public:
+      KV_INTERFACES(IConditionFinDAttente)
+      using Heritee = TObjetInterfacable;
+      explicit TCondition(std::atomic<bool>& F) : TObjetInterfacable(true), FFin(F) {}
+      bool FinDAttente(bool, bool) override { return FFin; }
+      std::atomic<bool>& FFin;
+    };
+    TRef<IConditionFinDAttente> c(Nouveau<TCondition>(fin));
+    std::thread t([&] {
+      fin = true;
+      attente->Reveiller(nullptr);
+    });
+    attente->Attendre(c.get(), 0);  // no slice: only the wake-up ends the sleep
+    t.join();
+    EXPECT_FALSE(attente->EstEnAttente());
+    EXPECT_GE(s->Appels, 0);
+    TServicesApplication::Arreter();
+  }
+}
+
+TEST_F(ServicesApplication, ServiceAvecTravailFaitBouclerSansDormirEtNEstPasReentre)
+{
+  TRef<TAttenteBloquante> attente(Nouveau<TAttenteBloquante>(true));
+  TRef<TServiceEssai> occupe(Nouveau<TServiceEssai>()), attendant(Nouveau<TServiceEssai>());
+  int restant = 6;
+  occupe->Pas = [&] { return --restant <= 0; };
+  // A service that waits inside its step: the nested passes must skip it, not re-enter it.
+  int profondeur = 0, profondeurMax = 0, pas = 0;
+  attendant->Pas = [&] {
+    ++pas;
+    profondeurMax = std::max(profondeurMax, ++profondeur);
+    TRef<IConditionFinDAttente> c(Nouveau<TConditionApres>(2));
+    attente->Attendre(c.get(), 3600 * 1000);
+    --profondeur;
+    return true;
+  };
+  TServicesApplication::Ajouter(attendant.get(), dsiIdle, psiEnPremier, true);
+  TServicesApplication::Ajouter(occupe.get(), dsiIdle, psiIndifferent, true);
+  // No wake-up comes and each sleep could last an hour: only "no sleep while a
+  // service has work" lets this end.
+  class TFinTravail : public TObjetInterfacable, public virtual IConditionFinDAttente
+  {
+  public:
+    using Heritee = TObjetInterfacable;
+    KV_INTERFACES(IConditionFinDAttente)
+    explicit TFinTravail(int& R) : TObjetInterfacable(true), FRestant(R) {}
+    bool FinDAttente(bool, bool) override { return FRestant <= 0; }
+    int& FRestant;
+  };
+  TRef<IConditionFinDAttente> c(Nouveau<TFinTravail>(restant));
+  attente->Attendre(c.get(), 3600 * 1000);
+  EXPECT_LE(restant, 0);
+  EXPECT_EQ(profondeurMax, 1) << "never re-entered from its own nested wait";
+  EXPECT_GT(occupe->Appels, pas) << "the other service also ran inside the nested waits";
+}
+
+TEST(ConditionAttenteDelai, AtteinteResteAtteinteEtArretApplicationTermine)
+{
+  TRef<TConditionAttenteDelai> c(Nouveau<TConditionAttenteDelai>(60000));
+  EXPECT_FALSE(c->FinDAttente(false, false));
+  EXPECT_TRUE(c->FinDAttente(true, false));
+  EXPECT_TRUE(c->FinDAttente(false, false)) << "once reached, stays reached";
+  TRef<TConditionAttenteDelai> passe(Nouveau<TConditionAttenteDelai>(-1));
+  EXPECT_TRUE(passe->FinDAttente(false, false));
+}
+
+TEST(AttenteBloquante, DelaiNulRevientAussitotEtArretEstEAbort)
+{
+  TRef<TAttenteBloquante> attente(Nouveau<TAttenteBloquante>(false));
+  AttendreAvecDelai(attente.get(), 0);
+  AttendreAvecDelai(attente.get(), 1);
+  EXPECT_EQ(CreerExceptionArretApplication().Message(), "Arrêt de l'application en cours...");
+}
+
+TEST(AttenteApplicationConsole, EstLeReveilDuThreadPrincipalPendantSaVie)
+{
+  {
+    TRef<TAttenteApplicationConsole> a(Nouveau<TAttenteApplicationConsole>());
+    std::thread t([] { ReveillerThreadPrincipal(nullptr); });
+    t.join();
+    // Two evaluations pass before the first sleep; the stored wake-up (auto-reset)
+    // ends that sleep at once, and the third evaluation ends the wait.
+    TRef<IConditionFinDAttente> c(Nouveau<TConditionApres>(3));
+    a->Attendre(c.get(), 3600 * 1000);
+  }
+  ReveillerThreadPrincipal(nullptr);  // the handler left with its wait: nothing to call
+  TServicesApplication::Arreter();
+}

@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+
+#include "platform/core/BoucleEvenements.h"
+#include "platform/core/DossiersXdg.h"
+#include "platform/core/Fichiers.h"
+#include "platform/core/JournalSysteme.h"
+#include "platform/core/SignauxArret.h"
+
+TEST(BoucleAsio, TacheDAutreThreadReveilleUnPasBloquant)
+{
+  auto boucle = CreerBoucleAsio();
+  int vu = 0;
+  std::thread t([&] { boucle->Poster([&] { vu = 42; }); });
+  EXPECT_TRUE(boucle->ExecuterUnPas(-1));
+  t.join();
+  EXPECT_EQ(vu, 42);
+  EXPECT_FALSE(boucle->ExecuterUnPas(0)) << "nothing else is queued";
+}
+
+TEST(BoucleAsio, MinuterieRepeteeJusquALAnnulation)
+{
+  auto boucle = CreerBoucleAsio();
+  int n = 0;
+  std::uint64_t id = 0;
+  id = boucle->ProgrammerMinuterie(1, [&] {
+    if (++n == 3)
+    {
+      boucle->AnnulerMinuterie(id);
+      boucle->Arreter();
+    }
+  });
+  boucle->Executer();
+  EXPECT_EQ(n, 3);
+  EXPECT_TRUE(boucle->EstArretee());
+}
+
+TEST(SignauxArret, SigtermArreteLaBoucleAvecSonNumero)
+{
+  auto boucle = CreerBoucleAsio();
+  int recu = 0;
+  TSignauxArret signaux(*boucle, [&](int ASignal) {
+    recu = ASignal;
+    boucle->Arreter();
+  });
+  boucle->Poster([] { ::raise(SIGTERM); });
+  boucle->Executer();
+  EXPECT_EQ(recu, SIGTERM);
+}
+
+TEST(JournalSysteme, EcrivainRemplacableRecoitIdentPrioriteEtTexte)
+{
+  std::string ident, texte;
+  int prio = -1;
+  DefinirEcrivainJournalSysteme([&](const std::string& I, int P, const std::string& M) {
+    ident = I;
+    prio = P;
+    texte = M;
+  });
+  EcrireJournalSysteme("ponteral 2026", 3, "message é");
+  DefinirEcrivainJournalSysteme(nullptr);
+  EXPECT_EQ(ident, "ponteral 2026");
+  EXPECT_EQ(prio, 3);
+  EXPECT_EQ(texte, "message é");
+}
+
+class DossierTemporaire : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    char modele[] = "/tmp/kvplatXXXXXX";
+    FRacine = ::mkdtemp(modele);
+  }
+  void TearDown() override { std::system(("rm -rf '" + FRacine + "'").c_str()); }
+  std::string FRacine;
+};
+
+TEST_F(DossierTemporaire, CreerDossiersAjouterExclusifEtVerrou)
+{
+  const std::string d = FRacine + "/a/b/c";
+  ASSERT_TRUE(Fichiers::CreerDossiers(d));
+  EXPECT_TRUE(Fichiers::EstDossier(d));
+  const std::string f = d + "/t.txt";
+  EXPECT_TRUE(Fichiers::AjouterExclusif(f, "un\n"));
+  {
+    TVerrouFichier v;
+    ASSERT_TRUE(v.Prendre(f, false));
+    EXPECT_FALSE(Fichiers::AjouterExclusif(f, "perdu\n")) << "a file held by another writer is not written";
+    TVerrouFichier autre;
+    EXPECT_FALSE(autre.Prendre(f, false));
+  }
+  EXPECT_TRUE(Fichiers::AjouterExclusif(f, "deux\n"));
+  std::ifstream in(f);
+  std::string tout((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_EQ(tout, "un\ndeux\n");
+  std::vector<std::string> noms;
+  ASSERT_TRUE(Fichiers::Lister(d, noms));
+  EXPECT_EQ(noms, std::vector<std::string>{"t.txt"});
+}
+
+TEST_F(DossierTemporaire, DossiersSuiventXdgOuModeSysteme)
+{
+  ::setenv("XDG_CONFIG_HOME", (FRacine + "/cfg").c_str(), 1);
+  ::setenv("XDG_DATA_HOME", "relatif", 1);
+  ::setenv("HOME", FRacine.c_str(), 1);
+  EXPECT_EQ(DossiersXdg::DossierConfiguration(), FRacine + "/cfg");
+  EXPECT_EQ(DossiersXdg::DossierDonnees(), FRacine + "/.local/share") << "a relative XDG value is ignored";
+  DossiersXdg::DefinirModeSysteme(true);
+  EXPECT_EQ(DossiersXdg::DossierConfiguration(), "/etc");
+  EXPECT_EQ(DossiersXdg::DossierDonnees(), "/var/lib");
+  EXPECT_EQ(DossiersXdg::DossierExecution(), "/run");
+  DossiersXdg::DefinirModeSysteme(false);
+}
