@@ -13,6 +13,7 @@ namespace pugi
 {
 class xml_document;
 class xml_node;
+struct xml_node_struct;
 class xpath_node_set;
 class xpath_variable_set;
 }  // namespace pugi
