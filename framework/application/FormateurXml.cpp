@@ -56,6 +56,7 @@ void TFormateurXml::Analyser()
   if (!l->Document.load_buffer(contenu.data(), contenu.size(), pugi::parse_default, pugi::encoding_auto))
     throw Exception(FormateurXml_RS_XmlMalForme);
   l->Noeuds = l->Document.select_nodes("//*|//text()");
+  l->Noeuds.sort();  // document order
   FLecture = std::move(l);
 }
 
