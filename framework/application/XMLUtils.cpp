@@ -157,7 +157,10 @@ std::string TXMLUtils::FormaterXML(std::string_view s)
       if (f == std::string_view::npos) throw Exception(XMLUtils_RS_BaliseNonFermee);
       q = s.find('<', f + 3);
     }
-    r.append(Rogner(s.substr(p, q == std::string_view::npos ? std::string_view::npos : q - p)));
+    // Blank runs between tags are layout and go; a text's own spaces are part of its
+    // value and stay, so that a saved value reads back unchanged.
+    std::string_view texte = s.substr(p, q == std::string_view::npos ? std::string_view::npos : q - p);
+    if (!Rogner(texte).empty()) r.append(texte);
     if (q == std::string_view::npos) break;
     std::size_t fin;
     if (s.compare(q + 1, 2, "!-") == 0)

@@ -35,6 +35,7 @@ TEST(SauvegardeurXML, AllerRetourDeTousLesGenres)
   p.Ajouter("d", 0.1);
   p.Ajouter("vide", "");
   p.Ajouter("s", "deux\nlignes <&> é");
+  p.Ajouter("espaces", "  entoure  ");
   p.Ajouter("faux", false);
   p.Ajouter("vrai", true);
   std::uint8_t ens[4] = {0x01, 0x80, 0, 0xFF};
@@ -71,6 +72,8 @@ TEST(SauvegardeurXML, AllerRetourDeTousLesGenres)
   EXPECT_EQ(v.EnString(), "");
   ASSERT_TRUE(q.TryGetValeur("s", v));
   EXPECT_EQ(v.EnString(), "deux\r\nlignes <&> é");
+  ASSERT_TRUE(q.TryGetValeur("espaces", v));
+  EXPECT_EQ(v.EnString(), "  entoure  ");
   ASSERT_TRUE(q.TryGetValeur("faux", v));
   EXPECT_FALSE(v.EnBoolean());
   ASSERT_TRUE(q.TryGetValeur("vrai", v));
