@@ -1,4 +1,7 @@
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <unicode/ustring.h>
+#include <unicode/uvernum.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -13,7 +16,14 @@ namespace
 {
 namespace fs = std::filesystem;
 
-const std::string kBibliotheques = "/usr/lib/x86_64-linux-gnu";
+// The folder of the ICU libraries this program is linked with, and their version.
+std::string DossierBibliotheques()
+{
+  Dl_info info{};
+  dladdr(reinterpret_cast<void*>(&u_strToUpper), &info);
+  return info.dli_fname ? fs::path(info.dli_fname).parent_path().string() : std::string();
+}
+const std::string kVersion = std::to_string(U_ICU_VERSION_MAJOR_NUM);
 
 std::vector<std::string> Trier(std::vector<std::string> AMots, std::uint32_t AOptions)
 {
@@ -133,20 +143,20 @@ protected:
   void TearDown() override { fs::remove_all(FDossier); }
   void Lier(const std::string& ACible, const std::string& ANom)
   {
-    fs::create_symlink(kBibliotheques + "/" + ACible, FDossier + "/icu/" + ANom);
+    fs::create_symlink(DossierBibliotheques() + "/" + ACible, FDossier + "/icu/" + ANom);
   }
   std::vector<TEmplacementIcu> Emplacements()
   {
-    return {{"", "libicuuc-absente.so", "libicuin-absente.so", "_72"},
-            {FDossier + "/icu", "libicuuc.so", "libicui18n.so", "_72"}};
+    return {{"", "libicuuc-absente.so", "libicuin-absente.so", "_" + kVersion},
+            {FDossier + "/icu", "libicuuc.so", "libicui18n.so", "_" + kVersion}};
   }
   std::string FDossier;
 };
 
 TEST_F(DossierIcu, CopiePriveeUtiliseeQuandLeSystemeEchoue)
 {
-  Lier("libicuuc.so.72", "libicuuc.so");
-  Lier("libicui18n.so.72", "libicui18n.so");
+  Lier("libicuuc.so." + kVersion, "libicuuc.so");
+  Lier("libicui18n.so." + kVersion, "libicui18n.so");
   TRef<TGestionIcu> g = NouveauRef<TGestionIcu>(true, Emplacements());
   ASSERT_TRUE(g->EstChargee());
   EXPECT_EQ(g->DossierCharge(), FDossier + "/icu");
@@ -155,7 +165,7 @@ TEST_F(DossierIcu, CopiePriveeUtiliseeQuandLeSystemeEchoue)
 
 TEST_F(DossierIcu, CopieIncompleteIgnoree)
 {
-  Lier("libicuuc.so.72", "libicuuc.so");
+  Lier("libicuuc.so." + kVersion, "libicuuc.so");
   TRef<TGestionIcu> g = NouveauRef<TGestionIcu>(true, Emplacements());
   EXPECT_FALSE(g->EstChargee());
   VerifierOrdres("sans ICU");
