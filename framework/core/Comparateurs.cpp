@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "framework/core/Flux.h"
+#include "framework/core/GestionIcu.h"
 #include "framework/core/Unicode.h"
 
 KV_CLASSE_IMPL(TComparateurNonTypeFoncComparaison)
@@ -73,8 +74,7 @@ std::int32_t TBaseComparer::ComparerTexte(const void* A, const void* B)
 {
   const auto& a = *static_cast<const std::string*>(A);
   const auto& b = *static_cast<const std::string*>(B);
-  int r = MajusculesInvariantes(a).compare(MajusculesInvariantes(b));
-  return r < 0 ? -1 : (r > 0 ? 1 : 0);
+  return CompareChaineLocale({}, NORM_IGNORECASE, a, b);
 }
 
 std::int32_t TBaseComparer::ComparerTObject(const void* A, const void* B)

@@ -59,7 +59,7 @@ public:
   static std::int32_t ComparerInt64(const void* A, const void* B);
   static std::int32_t ComparerDate(const void* A, const void* B);    // TDateTime, numeric order
   static std::int32_t ComparerDouble(const void* A, const void* B);  // total order on the bit patterns
-  static std::int32_t ComparerTexte(const void* A, const void* B);   // std::string, case-insensitive
+  static std::int32_t ComparerTexte(const void* A, const void* B);   // std::string, case-insensitive, locale order
   static std::int32_t ComparerTObject(const void* A, const void* B); // TObject*, by address
   static std::int32_t ComparerTGUID(const void* A, const void* B);
   static std::int32_t ComparerBlob(const void* A, const void* B);    // TBytes: shorter first

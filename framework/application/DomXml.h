@@ -1,0 +1,50 @@
+// The XML DOM the framework works on: pugixml. A node is a pugixml handle (a null
+// handle is the nil node); a document is a counted object that owns its tree.
+// This header only forward-declares pugixml; units that walk trees include it.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "framework/core/Exceptions.h"
+#include "framework/core/ObjetInterfacable.h"
+
+namespace pugi
+{
+class xml_document;
+class xml_node;
+struct xml_node_struct;
+class xpath_node_set;
+class xpath_variable_set;
+}  // namespace pugi
+
+using IDOMNode = pugi::xml_node;
+using IDOMElement = pugi::xml_node;
+using IDOMNodeList = pugi::xpath_node_set;
+
+class IDOMDocument : public virtual IInterface
+{
+public:
+  KV_INTERFACE("{6B3F1C52-8E0A-4D7B-9C1E-2F4A7D9B3E61}")
+  virtual pugi::xml_document& Document() = 0;
+  // The document node, parent of the declaration and of the root element.
+  virtual IDOMNode Noeud() = 0;
+  virtual IDOMElement DocumentElement() = 0;
+  // Prefix declarations kept for XPath selections (see TExtensionsMsxml).
+  virtual std::string GetSelectionNamespaces() = 0;
+  virtual void SetSelectionNamespaces(std::string AValeur) = 0;
+};
+
+KV_RESOURCESTRING(DomXml_RS_NomIncorrect_S, "Nom XML incorrect : \"%s\"")
+KV_RESOURCESTRING(DomXml_RS_NoeudNil, "Opération sur un noeud XML inexistant")
+KV_RESOURCESTRING(DomXml_RS_AnalyseImpossible_S, "XML incorrect : %s")
+
+// Errors of the DOM layer (invalid names, missing nodes, parse errors).
+KV_EXCEPTION_SIMPLE(EDOMError, Exception)
+
+// A new empty document.
+TRef<IDOMDocument> CreerDocumentDom();
+// A document parsed from text; raises EDOMError on malformed XML.
+TRef<IDOMDocument> ChargerDocumentDom(std::string_view ATexte);
+// True for a valid XML name (element or attribute).
+bool EstNomXmlValide(std::string_view ANom);
