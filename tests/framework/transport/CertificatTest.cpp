@@ -116,6 +116,18 @@ TEST_F(CertificatOpenssl, ProprietesEtMagasin)
   TRef<IMagasinCertificats> racines = OuvrirMagasinCertificatsSysteme(config, "ROOT", true);
   EXPECT_EQ(racines->HandleMagasin(), "/etc/ssl/certs");
   EXPECT_THROW(racines->Ajouter(c.get(), ""), Exception);
+  try
+  {
+    OuvrirMagasinCertificats(FDossier / "absent", true);
+    ADD_FAILURE();
+  }
+  catch (const Exception& e)
+  {
+    EXPECT_EQ(e.Message().rfind("Impossible d'ouvrir le magasin de certificats \"" + (FDossier / "absent") + "\" [0x00000002] : ", 0),
+              0u)
+        << e.Message();
+  }
+  EXPECT_THROW(OuvrirMagasinCertificatsSysteme(config, "../evasion", true), Exception);
 }
 
 TEST_F(CertificatOpenssl, SignatureEtChiffrementCroises)

@@ -9,6 +9,7 @@
 #include "framework/transport/Chiffrement.h"
 #include "framework/transport/ExceptionChiffrement.h"
 #include "framework/transport/Hachage.h"
+#include "framework/transport/KVBCryptExcept.h"
 
 namespace
 {
@@ -227,4 +228,31 @@ TEST(Chiffrement, ChiffreurSerialisableVoyageAvecSaCle)
   }
   EXPECT_TRUE(lu->Verifier(Motif(33), source->Chiffrer(Motif(33))));
   EXPECT_EQ(lu->Chiffrer(Motif(5)), CreerChiffreurAesCbc(cle, std::span<const std::uint8_t>(vecteur))->Chiffrer(Motif(5)));
+}
+
+TEST(Chiffrement, MessagesDesErreursDeLaBibliotheque)
+{
+  struct Cas
+  {
+    void (*Lever)(const char*);
+    const char* Attendu;
+  } cas[] = {
+      {&LeverErreurInterneCrypto, "Erreur interne (EVP_Essai, 0x00000000) : Erreur non précisée."},
+      {&LeverEchecHachage, "Échec de l'opération de hachage (EVP_Essai, 0x00000000) : Erreur non précisée."},
+  };
+  for (const auto& c : cas)
+  {
+    ViderErreursCrypto();
+    try
+    {
+      c.Lever("EVP_Essai");
+      ADD_FAILURE() << c.Attendu;
+    }
+    catch (const Exception& e)
+    {
+      EXPECT_EQ(e.Message(), c.Attendu);
+    }
+  }
+  ViderErreursCrypto();
+  EXPECT_THROW(LeverEchecChiffrement("EVP_Essai"), EExceptionChiffrement);
 }
