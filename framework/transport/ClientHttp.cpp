@@ -366,6 +366,10 @@ void TRequeteHttp::PreparerTransfert(const TBytes& ADonnees, const std::string& 
   curl_easy_setopt(e, CURLOPT_READFUNCTION, &TEtat::Lire);
   curl_easy_setopt(e, CURLOPT_READDATA, &s);
   curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+  // Redirections are followed, never from HTTPS down to HTTP.
+  curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
+  curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, FHttps ? "https" : "http,https");
 
   // Method and body
   s.Donnees = &ADonnees;

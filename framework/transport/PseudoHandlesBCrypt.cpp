@@ -42,3 +42,9 @@ const evp_cipher_st* SubstituerPseudoHandleChiffrement(TypeAlgoCrypto AAlgo, std
     default: LeverNonGere(AAlgo);
   }
 }
+
+TypeAlgoCrypto SubstituerPseudoHandle(TypeAlgoCrypto AAlgo)
+{
+  if (!EstAlgoHachage(AAlgo) && AAlgo != ALGO_AES_CBC && AAlgo != ALGO_3DES_CBC) LeverNonGere(AAlgo);
+  return AAlgo;
+}

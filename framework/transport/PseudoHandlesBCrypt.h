@@ -21,6 +21,10 @@ KV_RESOURCESTRING(PseudoHandlesBCrypt_RS_PseudoHandleNonGere_X,
 struct evp_md_st;
 struct evp_cipher_st;
 
+// Checks that an identifier names an algorithm handled here and gives it back
+// (identifiers are resolved to the library's algorithms when used); raises the
+// unsupported pseudo-handle message otherwise.
+TypeAlgoCrypto SubstituerPseudoHandle(TypeAlgoCrypto AAlgo);
 // The digest of a hash identifier; raises the unsupported pseudo-handle message otherwise.
 const evp_md_st* SubstituerPseudoHandleHachage(TypeAlgoCrypto AAlgo);
 // The cipher of a cipher identifier and key length; nullptr for an unsupported key length;

@@ -176,13 +176,15 @@ TEST(Chiffrement, ParametresRefuses)
   }
   try
   {
-    SubstituerPseudoHandleHachage(0x61);
+    SubstituerPseudoHandle(0x61);
     ADD_FAILURE();
   }
   catch (const Exception& e)
   {
     EXPECT_EQ(e.Message(), "Le pseudo-handle cryptographique 61 n'est pas géré sur ce système");
   }
+  EXPECT_EQ(SubstituerPseudoHandle(ALGO_AES_CBC), ALGO_AES_CBC);
+  EXPECT_THROW(SubstituerPseudoHandleHachage(ALGO_AES_CBC), Exception);
   // A damaged cipher text: false from the trying form, EExceptionChiffrement from the raising one.
   TRef<IChiffreur> c = CreerChiffreurAesCbc(cle16);
   TBytes r;
@@ -214,7 +216,7 @@ TEST(Chiffrement, ChiffreurSerialisableVoyageAvecSaCle)
   TRef<TChiffreurAESSerialisable> source(Nouveau<TChiffreurAESSerialisable>(cle, vecteur));
   TBytesStream flux;
   {
-    TRef<IFormatter> f(Nouveau<TBinaryFormatter>(&flux));
+    TPossede<TBinaryFormatter> f(Nouveau<TBinaryFormatter>(&flux));  // formatters are owned, not counted
     source->Serialiser(f.get(), TFSTout::Classe());
   }
   // The key never travels in clear.
@@ -223,7 +225,7 @@ TEST(Chiffrement, ChiffreurSerialisableVoyageAvecSaCle)
   flux.Seek(0, soBeginning);
   TRef<TChiffreurAESSerialisable> lu(Nouveau<TChiffreurAESSerialisable>(TArgCompte{true}));
   {
-    TRef<IFormatter> f(Nouveau<TBinaryFormatter>(&flux));
+    TPossede<TBinaryFormatter> f(Nouveau<TBinaryFormatter>(&flux));  // formatters are owned, not counted
     lu->Deserialiser(f.get(), TFSTout::Classe());
   }
   EXPECT_TRUE(lu->Verifier(Motif(33), source->Chiffrer(Motif(33))));

@@ -103,6 +103,7 @@ protected:
     const std::string emplacements =
         "  location = /ok { return 200 \"bonjour\"; }\n"
         "  location = /vide { return 204; }\n"
+        "  location = /ailleurs { return 302 /ok; }\n"
         "  location = /nm { return 304; }\n"
         "  location = /erreur { return 500 \"erreur\"; }\n"
         "  location = /envoi { client_max_body_size 50m; return 200 \"$request_method $content_length\"; }\n"
@@ -231,7 +232,7 @@ TEST_F(ClientHttpIntegration, StatutsEtEnvoiEnFlux)
     bool Succes;
     const char* Corps;
   } cas[] = {
-      {"/ok", 200, true, "bonjour"}, {"/vide", 204, true, ""}, {"/nm", 304, false, ""}, {"/erreur", 500, false, "erreur"},
+      {"/ok", 200, true, "bonjour"}, {"/ailleurs", 200, true, "bonjour"}, {"/vide", 204, true, ""}, {"/nm", 304, false, ""}, {"/erreur", 500, false, "erreur"},
   };
   for (const auto& c : cas)
     for (bool https : {false, true})
