@@ -119,7 +119,7 @@ protected:
             emplacements + " }\n server {\n  listen 127.0.0.1:" + std::to_string(s_tls12) + " ssl;\n  ssl_protocols TLSv1.2;\n" +
             tls + emplacements + " }\n server {\n  listen 127.0.0.1:" + std::to_string(s_tls13) +
             " ssl;\n  ssl_protocols TLSv1.3;\n" + tls + emplacements + " }\n}\n");
-    s_nginx = new outils::Processus({nginx, "-p", d.Chemin().string(), "-c", d / "nginx.conf"}, d / "nginx.out");
+    s_nginx = new outils::Processus({nginx, "-p", d.Chemin().string(), "-e", d / "error.log", "-c", d / "nginx.conf"}, d / "nginx.out");
     outils::EcrireTexte(d / "tinyproxy.conf", "Port " + std::to_string(s_portProxy) +
                                                   "\nListen 127.0.0.1\nTimeout 30\nMaxClients 10\nAllow 127.0.0.1\n"
                                                   "LogLevel Info\nLogFile \"" + (d / "tinyproxy.log") + "\"\nPidFile \"" +
