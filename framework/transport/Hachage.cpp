@@ -1,0 +1,144 @@
+#include "framework/transport/Hachage.h"
+
+#include <openssl/evp.h>
+
+#include <memory>
+
+#include "framework/core/Exceptions.h"
+#include "framework/transport/KVBCryptExcept.h"
+
+namespace
+{
+constexpr std::int64_t TAILLE_MORCEAU_FLUX = 16384;
+constexpr TResourceString RS_HexaIncorrecte{"Utilitaires_RS_ValeurHexaIncorrecte", "Valeur héxadécimale incorrecte"};
+
+std::string EnHexa(const std::uint8_t* p, std::size_t n)
+{
+  static const char s_chiffres[] = "0123456789ABCDEF";
+  std::string r(2 * n, '0');
+  for (std::size_t i = 0; i < n; ++i)
+  {
+    r[2 * i] = s_chiffres[p[i] >> 4];
+    r[2 * i + 1] = s_chiffres[p[i] & 15];
+  }
+  return r;
+}
+
+int ValeurChiffre(char c)
+{
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+const EVP_MD* Algo(TypeAlgoCrypto AAlgo, std::size_t ATailleSortie)
+{
+  const EVP_MD* md = SubstituerPseudoHandleHachage(AAlgo);
+  if (static_cast<std::size_t>(EVP_MD_get_size(md)) != ATailleSortie) throw Exception(Hachage_RS_MauvaiseTaille);
+  return md;
+}
+
+struct TLibereMdCtx
+{
+  void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
+};
+}  // namespace
+
+void CalculerEmpreinte(TypeAlgoCrypto AAlgo, std::span<const std::uint8_t> AOctets, void* ASortie, std::size_t ATailleSortie)
+{
+  const EVP_MD* md = Algo(AAlgo, ATailleSortie);
+  unsigned int n = 0;
+  static const std::uint8_t s_vide = 0;
+  if (EVP_Digest(AOctets.empty() ? &s_vide : AOctets.data(), AOctets.size(), static_cast<unsigned char*>(ASortie), &n, md,
+                 nullptr) != 1)
+    LeverEchecHachage("EVP_Digest");
+}
+
+void CalculerEmpreinteFlux(TypeAlgoCrypto AAlgo, TStream& AFlux, void* ASortie, std::size_t ATailleSortie)
+{
+  if (auto* m = dynamic_cast<TMemoryStream*>(&AFlux))
+  {
+    CalculerEmpreinte(AAlgo, m->Octets(), ASortie, ATailleSortie);
+    return;
+  }
+  const EVP_MD* md = Algo(AAlgo, ATailleSortie);
+  std::unique_ptr<EVP_MD_CTX, TLibereMdCtx> ctx(EVP_MD_CTX_new());
+  if (!ctx || EVP_DigestInit_ex(ctx.get(), md, nullptr) != 1) LeverEchecHachage("EVP_DigestInit_ex");
+  const std::int64_t position = AFlux.Position();
+  try
+  {
+    AFlux.Seek(0, soBeginning);
+    TBytes tampon(TAILLE_MORCEAU_FLUX);
+    for (;;)
+    {
+      const std::int64_t lu = AFlux.Read(tampon.data(), TAILLE_MORCEAU_FLUX);
+      if (lu <= 0) break;
+      if (EVP_DigestUpdate(ctx.get(), tampon.data(), static_cast<std::size_t>(lu)) != 1) LeverEchecHachage("EVP_DigestUpdate");
+    }
+    unsigned int n = 0;
+    if (EVP_DigestFinal_ex(ctx.get(), static_cast<unsigned char*>(ASortie), &n) != 1) LeverEchecHachage("EVP_DigestFinal_ex");
+  }
+  catch (...)
+  {
+    AFlux.Seek(position, soBeginning);
+    throw;
+  }
+  AFlux.Seek(position, soBeginning);
+}
+
+TValeurEmpreinteMd5 EmpreinteMd5DeOctets(std::span<const std::uint8_t> AOctets)
+{
+  TValeurEmpreinteMd5 r;
+  CalculerEmpreinte(ALGO_MD5, AOctets, r.data(), r.size());
+  return r;
+}
+
+TValeurEmpreinteMd5 EmpreinteMd5DeChaine(std::string_view ATexte)
+{
+  return EmpreinteMd5DeOctets({reinterpret_cast<const std::uint8_t*>(ATexte.data()), ATexte.size()});
+}
+
+TValeurEmpreinteMd5 EmpreinteMd5DeFlux(TStream& AFlux)
+{
+  TValeurEmpreinteMd5 r;
+  CalculerEmpreinteFlux(ALGO_MD5, AFlux, r.data(), r.size());
+  return r;
+}
+
+TypeEmpreinteSha256 EmpreinteSha256DeChaine(std::string_view ATexte)
+{
+  TypeEmpreinteSha256 r;
+  CalculerEmpreinte(ALGO_SHA256, {reinterpret_cast<const std::uint8_t*>(ATexte.data()), ATexte.size()}, r.Valeur.data(),
+                    r.Valeur.size());
+  return r;
+}
+
+TypeEmpreinteSha256 EmpreinteSha256DeFlux(TStream& AFlux)
+{
+  TypeEmpreinteSha256 r;
+  CalculerEmpreinteFlux(ALGO_SHA256, AFlux, r.Valeur.data(), r.Valeur.size());
+  return r;
+}
+
+std::string EmpreinteMd5EnHexa(const TValeurEmpreinteMd5& AEmpreinte) { return EnHexa(AEmpreinte.data(), AEmpreinte.size()); }
+std::string EmpreinteSha256EnHexa(const TypeEmpreinteSha256& AEmpreinte)
+{
+  return EnHexa(AEmpreinte.Valeur.data(), AEmpreinte.Valeur.size());
+}
+std::string EmpreinteSha1EnHexa(const TypeEmpreinteSha1& AEmpreinte)
+{
+  return EnHexa(AEmpreinte.Valeur.data(), AEmpreinte.Valeur.size());
+}
+
+TypeEmpreinteSha1 EmpreinteSha1DepuisHexa(std::string_view AHexa)
+{
+  TypeEmpreinteSha1 r;
+  if (AHexa.size() != 2 * r.Valeur.size()) throw EConvertError(RS_HexaIncorrecte);
+  for (std::size_t i = 0; i < r.Valeur.size(); ++i)
+  {
+    const int h = ValeurChiffre(AHexa[2 * i]), l = ValeurChiffre(AHexa[2 * i + 1]);
+    if (h < 0 || l < 0) throw EConvertError(RS_HexaIncorrecte);
+    r.Valeur[i] = static_cast<std::uint8_t>(h * 16 + l);
+  }
+  return r;
+}

@@ -1,0 +1,153 @@
+#include "framework/transport/Type_ProxyHttp.h"
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "framework/transport/ChiffrementKovalin.h"
+#include "framework/transport/ExceptionWinhttp.h"
+
+namespace
+{
+bool EgauxSansCasse(std::string_view A, std::string_view B)
+{
+  return ComparerTextesLocale(A, B, TCompareOptions{coIgnoreCase}) == 0;
+}
+
+std::string Environnement(const char* ANom, const char* ANomMajuscules)
+{
+  const char* v = std::getenv(ANom);
+  if (!v || !*v) v = std::getenv(ANomMajuscules);
+  return v ? v : "";
+}
+
+// "http://host:port/" → "host:port": the list form carries addresses only.
+std::string SansSchema(std::string v)
+{
+  if (auto p = v.find("://"); p != std::string::npos) v.erase(0, p + 3);
+  while (!v.empty() && v.back() == '/') v.pop_back();
+  return v;
+}
+
+void DefinirVariable(const char* ANom, const std::string& AValeur)
+{
+  const int r = AValeur.empty() ? unsetenv(ANom) : setenv(ANom, AValeur.c_str(), 1);
+  if (r != 0) throw EExceptionWinhttp(static_cast<std::uint32_t>(errno), "setenv");
+}
+}  // namespace
+
+TypeInfoProxyHttp TypeInfoProxyHttp::GetConfigProxyParDefaut()
+{
+  TypeInfoProxyHttp r;
+  const std::string http = SansSchema(Environnement("http_proxy", "HTTP_PROXY"));
+  const std::string https = SansSchema(Environnement("https_proxy", "HTTPS_PROXY"));
+  r.ServeurProxy = TypeProxiesHttp::DepuisProxiesHttpEtHttps(http, https).EnChaine();
+  r.GenreConfig = r.ServeurProxy.empty() ? ACCES_PROXY_AUCUN : ACCES_PROXY_NOMME;
+  std::string exceptions = Environnement("no_proxy", "NO_PROXY");
+  for (auto& c : exceptions)
+    if (c == ',') c = ';';
+  r.PasDeProxyPour = exceptions;
+  return r;
+}
+
+void TypeInfoProxyHttp::SetConfigProxyParDefaut(const TypeInfoProxyHttp& AInfoProxy)
+{
+  const TypeProxiesHttp liste = TypeProxiesHttp::DepuisChaine(AInfoProxy.ServeurProxy);
+  const bool nomme = AInfoProxy.GenreConfig == ACCES_PROXY_NOMME;
+  const std::string http = nomme ? liste.AdressePourProtocole("http") : "";
+  const std::string https = nomme ? liste.AdressePourProtocole("https") : "";
+  std::string exceptions = AInfoProxy.PasDeProxyPour;
+  for (auto& c : exceptions)
+    if (c == ';') c = ',';
+  DefinirVariable("http_proxy", http.empty() ? "" : "http://" + http);
+  DefinirVariable("https_proxy", https.empty() ? "" : "http://" + https);
+  DefinirVariable("no_proxy", exceptions);
+}
+
+TypeProxyHttp TypeProxyHttp::Create(std::string_view AProtocole, std::string_view AAdresse)
+{
+  return {std::string(AProtocole), std::string(AAdresse)};
+}
+
+std::string TypeProxyHttp::EnChaine() const { return Protocole.empty() ? Adresse : Protocole + "=" + Adresse; }
+
+TypeProxyHttp TypeProxyHttp::DepuisChaine(std::string_view ATexte)
+{
+  const auto p = ATexte.find('=');
+  if (p == std::string_view::npos) return {"", std::string(ATexte)};
+  return {std::string(ATexte.substr(0, p)), std::string(ATexte.substr(p + 1))};
+}
+
+std::string TypeProxiesHttp::EnChaine() const
+{
+  std::string r;
+  for (std::size_t i = 0; i < Elements.size(); ++i)
+  {
+    if (i) r += ';';
+    r += Elements[i].EnChaine();
+  }
+  return r;
+}
+
+TypeProxiesHttp TypeProxiesHttp::DepuisChaine(std::string_view ATexte)
+{
+  TypeProxiesHttp r;
+  std::size_t i = 0;
+  while (i < ATexte.size())
+  {
+    while (i < ATexte.size() && (ATexte[i] == ' ' || ATexte[i] == ';')) ++i;
+    const std::size_t debut = i;
+    while (i < ATexte.size() && ATexte[i] != ' ' && ATexte[i] != ';') ++i;
+    if (i > debut) r.Elements.push_back(TypeProxyHttp::DepuisChaine(ATexte.substr(debut, i - debut)));
+  }
+  return r;
+}
+
+std::string TypeProxiesHttp::AdressePourProtocole(std::string_view AProtocole) const
+{
+  for (const auto& e : Elements)
+    if (e.Protocole.empty() || EgauxSansCasse(e.Protocole, AProtocole)) return e.Adresse;
+  return {};
+}
+
+TypeProxiesHttp TypeProxiesHttp::DepuisProxiesHttpEtHttps(std::string_view AProxyHttp, std::string_view AProxyHttps)
+{
+  TypeProxiesHttp r;
+  if (AProxyHttp.empty() && AProxyHttps.empty()) return r;
+  if (AProxyHttp == AProxyHttps)
+    r.Elements.push_back(TypeProxyHttp::Create("", AProxyHttp));
+  else
+  {
+    if (!AProxyHttp.empty()) r.Elements.push_back(TypeProxyHttp::Create("http", AProxyHttp));
+    if (!AProxyHttps.empty()) r.Elements.push_back(TypeProxyHttp::Create("https", AProxyHttps));
+  }
+  return r;
+}
+
+TypeDemandeAuthProxy TypeDemandeAuthProxy::Create(std::string_view AProxy, std::uint32_t ASchemaRetenu)
+{
+  return {std::string(AProxy), ASchemaRetenu};
+}
+
+TypeTabDemandesAuthProxy DupliquerTabDemandesAuthProxy(const TypeTabDemandesAuthProxy& ATab) { return ATab; }
+
+void FusionnerTabDemandesAuthProxy(TypeTabDemandesAuthProxy& ATab, const TypeTabDemandesAuthProxy& AAjout)
+{
+  if (ATab.empty())
+  {
+    ATab = AAjout;
+    return;
+  }
+  const std::size_t avant = ATab.size();
+  for (const auto& a : AAjout)
+  {
+    bool present = false;
+    for (std::size_t i = 0; i < avant && !present; ++i) present = EgauxSansCasse(ATab[i].Proxy, a.Proxy);
+    if (!present) ATab.push_back(a);
+  }
+}
+
+TypeTabResultatsTestsConfigClientsHttp DupliquerTabResultatsTestsConfigClientsHttp(
+    const TypeTabResultatsTestsConfigClientsHttp& ATab)
+{
+  return ATab;
+}

@@ -1,0 +1,28 @@
+// Telephone numbers as dialling prefix and number, plain and enciphered.
+// Both parts keep digits only; the number keeps at most its last 12 digits.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "framework/transport/Type_ChaineChiffree.h"
+
+struct TypeTelephone
+{
+  std::string FIndicatif;
+  std::string FNumero;
+
+  static TypeTelephone Create(std::string_view AInd, std::string_view ANum);
+  void AffecterIndicatif(std::string_view AInd);
+  void AffecterNumero(std::string_view ANum);
+  std::string IndicatifNormalise() const;
+  std::string NumeroNormalise() const;
+};
+
+struct TypeTelephoneChiffre
+{
+  TypeChaineChiffree FIndicatif;
+  TypeChaineChiffree FNumero;
+
+  static TypeTelephoneChiffre CreateDepuisTypeTelephone(const TypeTelephone& ATelephone, IChiffreur* AChiffreur);
+};

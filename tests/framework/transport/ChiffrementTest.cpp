@@ -1,0 +1,260 @@
+#include <gtest/gtest.h>
+#include <cstring>
+#include <algorithm>
+
+#include "OutilsTest.h"
+#include "framework/core/BinaryFormatter.h"
+#include "framework/core/Exceptions.h"
+#include "framework/transport/ChiffreurAESSerialisable.h"
+#include "framework/transport/Chiffrement.h"
+#include "framework/transport/ExceptionChiffrement.h"
+#include "framework/transport/Hachage.h"
+#include "framework/transport/KVBCryptExcept.h"
+
+namespace
+{
+TBytes Motif(std::size_t n)
+{
+  TBytes r(n);
+  for (std::size_t i = 0; i < n; ++i) r[i] = static_cast<std::uint8_t>(i * 31 + 5);
+  return r;
+}
+
+// A stream that is not a memory stream, to take the chunked digest path.
+class TFluxLent : public TStream
+{
+public:
+  explicit TFluxLent(TBytes AOctets) : FOctets(std::move(AOctets)) {}
+  std::int64_t Read(void* ABuffer, std::int64_t ACount) override
+  {
+    const std::int64_t n = std::min<std::int64_t>(ACount, static_cast<std::int64_t>(FOctets.size()) - FPos);
+    if (n <= 0) return 0;
+    std::memcpy(ABuffer, FOctets.data() + FPos, static_cast<std::size_t>(n));
+    FPos += n;
+    return n;
+  }
+  std::int64_t Write(const void*, std::int64_t) override { return 0; }
+  std::int64_t Seek(std::int64_t AOffset, TSeekOrigin AOrigin) override
+  {
+    FPos = AOrigin == soBeginning ? AOffset : AOrigin == soCurrent ? FPos + AOffset : static_cast<std::int64_t>(FOctets.size()) + AOffset;
+    return FPos;
+  }
+
+private:
+  TBytes FOctets;
+  std::int64_t FPos = 0;
+};
+}  // namespace
+
+// Our ciphers must give exactly what the openssl command gives for the same key and vector.
+TEST(Chiffrement, IdentiqueACommandeOpenssl)
+{
+  if (!outils::ProgrammePresent("openssl")) GTEST_SKIP() << "commande openssl absente";
+  outils::DossierTemporaire dossier;
+  struct Cas
+  {
+    const char* Nom;
+    TypeAlgoCrypto Algo;
+    std::size_t Cle, Bloc;
+    const char* Commande;
+  } algos[] = {
+      {"AES-128", ALGO_AES_CBC, 16, 16, "aes-128-cbc"},
+      {"AES-192", ALGO_AES_CBC, 24, 16, "aes-192-cbc"},
+      {"AES-256", ALGO_AES_CBC, 32, 16, "aes-256-cbc"},
+      {"3DES", ALGO_3DES_CBC, 24, 8, "des-ede3-cbc"},
+  };
+  for (const auto& a : algos)
+    for (std::size_t taille : {0, 1, 8, 15, 16, 17, 100})
+    {
+      const TBytes cle = TableauAleatoire(a.Cle), vecteur = TableauAleatoire(a.Bloc), clair = Motif(taille);
+      TRef<IChiffreur> c = CreerChiffreurSymetrique(a.Algo, cle, std::span<const std::uint8_t>(vecteur));
+      const TBytes chiffre = c->Chiffrer(clair);
+      EXPECT_EQ(chiffre.size(), a.Bloc * (taille / a.Bloc + 1)) << a.Nom << " " << taille;
+      outils::Ecrire(dossier / "clair", clair);
+      outils::Executer(std::string("openssl enc -") + a.Commande + " -K " + outils::Hexa(cle) + " -iv " +
+                       outils::Hexa(vecteur) + " -in " + (dossier / "clair") + " -out " + (dossier / "chiffre"));
+      EXPECT_EQ(outils::Hexa(chiffre), outils::Hexa(outils::Lire(dossier / "chiffre"))) << a.Nom << " " << taille;
+      EXPECT_EQ(c->Dechiffrer(chiffre), clair) << a.Nom << " " << taille;
+      // Each call restarts from the initial vector.
+      EXPECT_EQ(c->Chiffrer(clair), chiffre) << a.Nom << " " << taille;
+    }
+}
+
+TEST(Chiffrement, EmpreintesIdentiquesACommandeOpenssl)
+{
+  if (!outils::ProgrammePresent("openssl")) GTEST_SKIP() << "commande openssl absente";
+  outils::DossierTemporaire dossier;
+  struct Cas
+  {
+    TypeAlgoCrypto Algo;
+    std::size_t Taille;
+    const char* Commande;
+  } algos[] = {{ALGO_MD5, 16, "md5"}, {ALGO_SHA1, 20, "sha1"}, {ALGO_SHA256, 32, "sha256"}, {ALGO_SHA384, 48, "sha384"}};
+  for (std::size_t taille : {0, 3, 16384, 40000})
+  {
+    const TBytes donnees = Motif(taille);
+    outils::Ecrire(dossier / "f", donnees);
+    for (const auto& a : algos)
+    {
+      TBytes e(a.Taille), ef(a.Taille);
+      CalculerEmpreinte(a.Algo, donnees, e.data(), e.size());
+      TFluxLent flux(donnees);
+      CalculerEmpreinteFlux(a.Algo, flux, ef.data(), ef.size());
+      const std::string attendu =
+          outils::Executer(std::string("openssl dgst -") + a.Commande + " -r " + (dossier / "f")).substr(0, 2 * a.Taille);
+      EXPECT_EQ(outils::Hexa(e), attendu) << a.Commande << " " << taille;
+      EXPECT_EQ(outils::Hexa(ef), attendu) << a.Commande << " flux " << taille;
+    }
+  }
+  EXPECT_EQ(EmpreinteMd5EnHexa(EmpreinteMd5DeChaine("abc")), "900150983CD24FB0D6963F7D28E17F72");
+  EXPECT_EQ(EmpreinteSha256EnHexa(EmpreinteSha256DeChaine("abc")),
+            "BA7816BF8F01CFEA414140DE5DAE2223B00361A396177A9CB410FF61F20015AD");
+}
+
+TEST(Chiffrement, EmpreinteDeFluxCouvreToutEtGardeLaPosition)
+{
+  const TBytes donnees = Motif(50000);
+  TFluxLent flux(donnees);
+  flux.Seek(20000, soBeginning);
+  EXPECT_EQ(EmpreinteSha256DeFlux(flux), [&] {
+    TypeEmpreinteSha256 e;
+    CalculerEmpreinte(ALGO_SHA256, donnees, e.Valeur.data(), 32);
+    return e;
+  }());
+  EXPECT_EQ(flux.Position(), 20000);
+  TBytesStream memoire(donnees);
+  memoire.Seek(7, soBeginning);
+  EXPECT_EQ(EmpreinteMd5DeFlux(memoire), EmpreinteMd5DeOctets(donnees));
+
+  TBytes sortie(20);
+  try
+  {
+    CalculerEmpreinte(ALGO_SHA256, donnees, sortie.data(), sortie.size());
+    ADD_FAILURE();
+  }
+  catch (const Exception& e)
+  {
+    EXPECT_EQ(e.Message(), "La valeur de hachage n'a pas la taille attendue");
+  }
+}
+
+TEST(Chiffrement, ParametresRefuses)
+{
+  const TBytes cle16(16, 1), cle20(20, 1), cle24(24, 1), vecteur12(12, 0), vecteur8(8, 0);
+  struct Cas
+  {
+    const char* Nom;
+    TypeAlgoCrypto Algo;
+    const TBytes& Cle;
+    const TBytes* Vecteur;
+  } cas[] = {
+      {"AES cle de 20", ALGO_AES_CBC, cle20, nullptr},
+      {"AES vecteur de 12", ALGO_AES_CBC, cle16, &vecteur12},
+      {"3DES cle de 16", ALGO_3DES_CBC, cle16, nullptr},
+      {"AES vecteur de 8", ALGO_AES_CBC, cle16, &vecteur8},
+      {"hachage comme chiffre", ALGO_SHA256, cle24, nullptr},
+  };
+  for (const auto& c : cas)
+  {
+    auto creer = [&] {
+      if (c.Vecteur) return CreerChiffreurSymetrique(c.Algo, c.Cle, std::span<const std::uint8_t>(*c.Vecteur));
+      return CreerChiffreurSymetrique(c.Algo, c.Cle);
+    };
+    try
+    {
+      creer();
+      ADD_FAILURE() << c.Nom;
+    }
+    catch (const EExceptionChiffrement& e)
+    {
+      EXPECT_EQ(e.Message(), "Échec de l'opération de chiffrement") << c.Nom;
+    }
+    catch (const Exception& e)
+    {
+      EXPECT_EQ(c.Algo, ALGO_SHA256) << c.Nom << ": " << e.Message();
+    }
+  }
+  try
+  {
+    SubstituerPseudoHandle(0x61);
+    ADD_FAILURE();
+  }
+  catch (const Exception& e)
+  {
+    EXPECT_EQ(e.Message(), "Le pseudo-handle cryptographique 61 n'est pas géré sur ce système");
+  }
+  EXPECT_EQ(SubstituerPseudoHandle(ALGO_AES_CBC), ALGO_AES_CBC);
+  EXPECT_THROW(SubstituerPseudoHandleHachage(ALGO_AES_CBC), Exception);
+  // A damaged cipher text: false from the trying form, EExceptionChiffrement from the raising one.
+  TRef<IChiffreur> c = CreerChiffreurAesCbc(cle16);
+  TBytes r;
+  EXPECT_FALSE(c->TenterDechiffrer(TBytes(15, 0), r));
+  TBytes chiffre = c->Chiffrer(Motif(10));
+  chiffre.back() ^= 0x55;
+  EXPECT_THROW(c->Dechiffrer(chiffre), EExceptionChiffrement);
+  EXPECT_THROW(c->Controler(Motif(10), chiffre), EExceptionChiffrement);
+}
+
+TEST(Chiffrement, DerivationEtAutoTest)
+{
+  EXPECT_NO_THROW(AutoTestChiffrement());
+  TRef<IChiffreur> a = InitialiserChiffreurDepuisSecret(std::string_view("secret partagé"));
+  TRef<IChiffreur> b = InitialiserChiffreurDepuisSecret(std::string_view("secret partagé"));
+  TRef<IChiffreur> autre = InitialiserChiffreurDepuisSecret(std::string_view("autre secret"));
+  const TBytes chiffre = a->Chiffrer(Motif(40));
+  EXPECT_TRUE(b->Verifier(Motif(40), chiffre));
+  EXPECT_TRUE(b->Verifier(Motif(40), chiffre));
+  EXPECT_FALSE(autre->Verifier(Motif(40), chiffre));
+  TRef<IChiffreur> x = CreerChiffreurAesAleatoire(), y = CreerChiffreurAesAleatoire();
+  EXPECT_NE(x->Chiffrer(Motif(16)), y->Chiffrer(Motif(16)));
+  EXPECT_TRUE(TableauAleatoire(0).empty());
+}
+
+TEST(Chiffrement, ChiffreurSerialisableVoyageAvecSaCle)
+{
+  const TBytes cle = TableauAleatoire(32), vecteur = TableauAleatoire(16);
+  TRef<TChiffreurAESSerialisable> source(Nouveau<TChiffreurAESSerialisable>(cle, vecteur));
+  TBytesStream flux;
+  {
+    TPossede<TBinaryFormatter> f(Nouveau<TBinaryFormatter>(&flux));  // formatters are owned, not counted
+    source->Serialiser(f.get(), TFSTout::Classe());
+  }
+  // The key never travels in clear.
+  const TBytes ecrit = flux.Bytes();
+  EXPECT_EQ(std::search(ecrit.begin(), ecrit.end(), cle.begin(), cle.end()), ecrit.end());
+  flux.Seek(0, soBeginning);
+  TRef<TChiffreurAESSerialisable> lu(Nouveau<TChiffreurAESSerialisable>(TArgCompte{true}));
+  {
+    TPossede<TBinaryFormatter> f(Nouveau<TBinaryFormatter>(&flux));  // formatters are owned, not counted
+    lu->Deserialiser(f.get(), TFSTout::Classe());
+  }
+  EXPECT_TRUE(lu->Verifier(Motif(33), source->Chiffrer(Motif(33))));
+  EXPECT_EQ(lu->Chiffrer(Motif(5)), CreerChiffreurAesCbc(cle, std::span<const std::uint8_t>(vecteur))->Chiffrer(Motif(5)));
+}
+
+TEST(Chiffrement, MessagesDesErreursDeLaBibliotheque)
+{
+  struct Cas
+  {
+    void (*Lever)(const char*);
+    const char* Attendu;
+  } cas[] = {
+      {&LeverErreurInterneCrypto, "Erreur interne (EVP_Essai, 0x00000000) : Erreur non précisée."},
+      {&LeverEchecHachage, "Échec de l'opération de hachage (EVP_Essai, 0x00000000) : Erreur non précisée."},
+  };
+  for (const auto& c : cas)
+  {
+    ViderErreursCrypto();
+    try
+    {
+      c.Lever("EVP_Essai");
+      ADD_FAILURE() << c.Attendu;
+    }
+    catch (const Exception& e)
+    {
+      EXPECT_EQ(e.Message(), c.Attendu);
+    }
+  }
+  ViderErreursCrypto();
+  EXPECT_THROW(LeverEchecChiffrement("EVP_Essai"), EExceptionChiffrement);
+}
