@@ -91,10 +91,11 @@ std::string Rendre(bool AXml, F&& AEcrire)
   try
   {
     TFluxMemoireTexte flux;
-    TRef<IFormatter> f = AXml ? TRef<IFormatter>(NouveauRef<TFormateurXml>(&flux, false))
-                              : TRef<IFormatter>(NouveauRef<TFormateurTexte>(TEncoding::UTF8(), &flux, false, "", "  "));
-    AEcrire(*f);
-    f = nullptr;
+    // Formatters are owned by their creator, not counted.
+    TPossede<TCustomFormateur> f(AXml ? static_cast<TCustomFormateur*>(Nouveau<TFormateurXml>(&flux, false))
+                                      : Nouveau<TFormateurTexte>(TEncoding::UTF8(), &flux, false, "", "  "));
+    AEcrire(*static_cast<IFormatter*>(f.get()));
+    f.reset();
     std::string r;
     flux.LireContenu(r, TEncoding::UTF8());
     return r;

@@ -100,6 +100,13 @@ void TObjetInterfacable::Detruire()
   ::operator delete(bloc);
 }
 
+void LeverObjetNonCompte(TObject* AObjet)
+{
+  std::string nom = AObjet->ClassName();
+  DetruireObjet(AObjet);
+  throw EInvalidOperation(Format("Erreur interne : un objet de classe %s créé sans compteur ne peut être tenu par une référence.", {nom}));
+}
+
 void DetruireObjet(TObject* AObjet)
 {
   if (!AObjet) return;

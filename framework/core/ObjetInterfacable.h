@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 #include <string>
 
 #include "framework/core/Classe.h"
@@ -102,11 +103,17 @@ T* Nouveau(A&&... AArgs)
   return o;
 }
 
-// Creates a counted object and hands back its first reference.
+[[noreturn]] void LeverObjetNonCompte(TObject* AObjet);
+
+// Creates a counted object and hands back its first reference. An object created
+// without counting would never be freed through the reference: that is refused.
 template <class T, class... A>
 TRef<T> NouveauRef(A&&... AArgs)
 {
-  return TRef<T>(Nouveau<T>(std::forward<A>(AArgs)...));
+  T* o = Nouveau<T>(std::forward<A>(AArgs)...);
+  if constexpr (std::is_base_of_v<TObjetInterfacable, T>)
+    if (!o->LibereAZero()) LeverObjetNonCompte(o);
+  return TRef<T>(o);
 }
 
 // Frees an owned object: interfaced objects through Detruire, others with delete.

@@ -20,7 +20,7 @@ TEST(FormateurXml, EcritureEtRelecture)
 {
   TMemoryStream flux;
   {
-    TRef<IFormatter> f = NouveauRef<TFormateurXml>(&flux, false);
+    TPossede<TFormateurXml> f(Nouveau<TFormateurXml>(&flux, false));
     f->WriteBeginElement("Racine");
     f->WriteBeginElement("S");
     f->WriteString("a<b>&c \"d\"");
@@ -47,7 +47,7 @@ TEST(FormateurXml, EcritureEtRelecture)
   EXPECT_EQ(std::system(("xmllint --noout '" + fichier + "'").c_str()), 0);
   std::filesystem::remove(fichier);
 
-  TRef<IFormatter> l = NouveauRef<TFormateurXml>(&flux, false);
+  TPossede<TFormateurXml> l(Nouveau<TFormateurXml>(&flux, false));
   l->ReadBeginElement("Racine");
   l->ReadBeginElement("S");
   EXPECT_EQ(l->ReadString(), "a<b>&c \"d\"");
@@ -67,7 +67,7 @@ TEST(FormateurXml, LectureDeTexteMalForme)
   TMemoryStream flux;
   const char texte[] = "<a><b></a>";
   flux.Write(texte, sizeof texte - 1);
-  TRef<IFormatter> l = NouveauRef<TFormateurXml>(&flux, false);
+  TPossede<TFormateurXml> l(Nouveau<TFormateurXml>(&flux, false));
   try
   {
     l->ReadBeginElement("a");

@@ -105,7 +105,7 @@ TEST(Version, SerieHaute)
 TEST(Version, FormeFormateurAllerRetour)
 {
   TMemoryStream flux;
-  TRef<IFormatter> f = NouveauRef<TBinaryFormatter>(&flux, false);
+  TPossede<TBinaryFormatter> f(Nouveau<TBinaryFormatter>(&flux, false));
   TypeVersion v{2024, 0, 3, 12};
   v.Serialiser(f.get());
   EXPECT_EQ(flux.GetSize(), 4 + 4 * 4);

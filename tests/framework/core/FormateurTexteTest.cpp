@@ -35,7 +35,7 @@ std::string Contenu(TMemoryStream& AFlux) { return std::string(AFlux.Octets().be
 std::string Ecrit(void (*AEcrire)(IFormatter&))
 {
   TMemoryStream flux;
-  TRef<IFormatter> f = NouveauRef<TFormateurPieces>(&flux, "");
+  TPossede<TFormateurPieces> f(Nouveau<TFormateurPieces>(&flux, ""));
   AEcrire(*f);
   return Contenu(flux);
 }
@@ -86,14 +86,14 @@ TEST(CustomFormateurTexte, EnteteSeulementEnDebutDeFlux)
 {
   TMemoryStream flux;
   {
-    TRef<IFormatter> f = NouveauRef<TFormateurPieces>(&flux, "#entete#");
+    TPossede<TFormateurPieces> f(Nouveau<TFormateurPieces>(&flux, "#entete#"));
     f->WriteString("");
     EXPECT_EQ(flux.GetSize(), 0);
     f->WriteInteger(1);
     f->WriteInteger(2);
   }
   EXPECT_EQ(Contenu(flux), "#entete#12");
-  TRef<IFormatter> suite = NouveauRef<TFormateurPieces>(&flux, "#entete#");
+  TPossede<TFormateurPieces> suite(Nouveau<TFormateurPieces>(&flux, "#entete#"));
   flux.Seek(0, soEnd);
   suite->WriteInteger(3);
   EXPECT_EQ(Contenu(flux), "#entete#123");
@@ -102,8 +102,8 @@ TEST(CustomFormateurTexte, EnteteSeulementEnDebutDeFlux)
 TEST(CustomFormateurTexte, Relecture)
 {
   TMemoryStream flux;
-  auto* brut = Nouveau<TFormateurPieces>(&flux, "");
-  TRef<IFormatter> f(brut);
+  TPossede<TFormateurPieces> f(Nouveau<TFormateurPieces>(&flux, ""));
+  TFormateurPieces* brut = f.get();
   brut->FPieces = {"true", "-5", "300", "255", "4294967295", "1.5", "é", "{4CBA2F67-38AF-48BC-BA80-7499D9F4C46D}",
                    "YWJj", "YWJj", "0", "2024-05-01T10:20:30.250Z"};
   EXPECT_TRUE(f->ReadBoolean());
@@ -185,7 +185,7 @@ TEST(FormateurTexte, LignesIndentees)
 {
   TMemoryStream flux;
   {
-    TRef<IFormatter> f = NouveauRef<TFormateurTexte>(TEncoding::UTF8(), &flux, false, "", "  ");
+    TPossede<TFormateurTexte> f(Nouveau<TFormateurTexte>(TEncoding::UTF8(), &flux, false, "", "  "));
     TRef<IInterface> e(static_cast<IErreur*>(Nouveau<TErreur>(std::string("x"))));
     f->WriteInterface(e.get(), TFSPourTrace::Classe());
     f->WriteString("");
@@ -209,7 +209,7 @@ KV_CLASSE_IMPL_COMPLET(TObjetDefaillant, nullptr, &TObjetSerialisable::DeclarerM
 TEST(FormateurTexte, IndentationRetablieApresEchec)
 {
   TMemoryStream flux;
-  TRef<IFormatter> f = NouveauRef<TFormateurTexte>(TEncoding::UTF8(), &flux, false, "", "\t");
+  TPossede<TFormateurTexte> f(Nouveau<TFormateurTexte>(TEncoding::UTF8(), &flux, false, "", "\t"));
   TRef<IFSTout> o = NouveauRef<TObjetDefaillant>();
   EXPECT_THROW(f->WriteInterface(o.get(), TFSTout::Classe()), Exception);
   f->WriteString("apres");
