@@ -4,32 +4,14 @@
 
 #include <memory>
 
+#include "framework/core/Chaines.h"
 #include "framework/core/Exceptions.h"
 #include "framework/transport/KVBCryptExcept.h"
 
 namespace
 {
 constexpr std::int64_t TAILLE_MORCEAU_FLUX = 16384;
-constexpr TResourceString RS_HexaIncorrecte{"Utilitaires_RS_ValeurHexaIncorrecte", "Valeur héxadécimale incorrecte"};
 
-std::string EnHexa(const std::uint8_t* p, std::size_t n)
-{
-  static const char s_chiffres[] = "0123456789ABCDEF";
-  std::string r(2 * n, '0');
-  for (std::size_t i = 0; i < n; ++i)
-  {
-    r[2 * i] = s_chiffres[p[i] >> 4];
-    r[2 * i + 1] = s_chiffres[p[i] & 15];
-  }
-  return r;
-}
-
-int ValeurChiffre(char c)
-{
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 const EVP_MD* Algo(TypeAlgoCrypto AAlgo, std::size_t ATailleSortie)
 {
@@ -120,25 +102,19 @@ TypeEmpreinteSha256 EmpreinteSha256DeFlux(TStream& AFlux)
   return r;
 }
 
-std::string EmpreinteMd5EnHexa(const TValeurEmpreinteMd5& AEmpreinte) { return EnHexa(AEmpreinte.data(), AEmpreinte.size()); }
+std::string EmpreinteMd5EnHexa(const TValeurEmpreinteMd5& AEmpreinte) { return OctetsEnHexa(AEmpreinte.data(), AEmpreinte.size()); }
 std::string EmpreinteSha256EnHexa(const TypeEmpreinteSha256& AEmpreinte)
 {
-  return EnHexa(AEmpreinte.Valeur.data(), AEmpreinte.Valeur.size());
+  return OctetsEnHexa(AEmpreinte.Valeur.data(), AEmpreinte.Valeur.size());
 }
 std::string EmpreinteSha1EnHexa(const TypeEmpreinteSha1& AEmpreinte)
 {
-  return EnHexa(AEmpreinte.Valeur.data(), AEmpreinte.Valeur.size());
+  return OctetsEnHexa(AEmpreinte.Valeur.data(), AEmpreinte.Valeur.size());
 }
 
 TypeEmpreinteSha1 EmpreinteSha1DepuisHexa(std::string_view AHexa)
 {
   TypeEmpreinteSha1 r;
-  if (AHexa.size() != 2 * r.Valeur.size()) throw EConvertError(RS_HexaIncorrecte);
-  for (std::size_t i = 0; i < r.Valeur.size(); ++i)
-  {
-    const int h = ValeurChiffre(AHexa[2 * i]), l = ValeurChiffre(AHexa[2 * i + 1]);
-    if (h < 0 || l < 0) throw EConvertError(RS_HexaIncorrecte);
-    r.Valeur[i] = static_cast<std::uint8_t>(h * 16 + l);
-  }
+  HexaEnOctets(AHexa, r.Valeur.data(), r.Valeur.size());
   return r;
 }

@@ -1,44 +1,18 @@
 #include "framework/transport/Type_LoginChiffre.h"
 
+#include "framework/core/Chaines.h"
 #include "framework/core/Exceptions.h"
 
 namespace
 {
-constexpr TResourceString RS_HexaIncorrecte{"Utilitaires_RS_ValeurHexaIncorrecte", "Valeur héxadécimale incorrecte"};
-
 const TCompareOptions OPTIONS_LOGIN{coIgnoreCase};
 const TCompareOptions OPTIONS_MOT_DE_PASSE{};
 
-std::string OctetsEnHexa(const std::uint8_t* p, std::size_t n)
-{
-  static const char s_chiffres[] = "0123456789ABCDEF";
-  std::string r(2 * n, '0');
-  for (std::size_t i = 0; i < n; ++i)
-  {
-    r[2 * i] = s_chiffres[p[i] >> 4];
-    r[2 * i + 1] = s_chiffres[p[i] & 15];
-  }
-  return r;
-}
-
-// Upper-case digits only: the stored form never holds lower-case ones.
-int Chiffre(char c)
-{
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 TBytes HexaEnOctets(std::string_view AHexa)
 {
-  if (AHexa.size() % 2 != 0) throw EConvertError(RS_HexaIncorrecte);
+  if (AHexa.size() % 2 != 0) throw EConvertError(Chaines_RS_HexaIncorrect);
   TBytes r(AHexa.size() / 2);
-  for (std::size_t i = 0; i < r.size(); ++i)
-  {
-    const int h = Chiffre(AHexa[2 * i]), l = Chiffre(AHexa[2 * i + 1]);
-    if (h < 0 || l < 0) throw EConvertError(RS_HexaIncorrecte);
-    r[i] = static_cast<std::uint8_t>(h * 16 + l);
-  }
+  ::HexaEnOctets(AHexa, r.data(), r.size());
   return r;
 }
 
@@ -52,7 +26,7 @@ void Affecter(T& AValeur, std::string_view ATexte, const TCompareOptions& AOptio
 template <class T>
 void AffecterDepuisHexa(T& AValeur, std::string_view AHexa)
 {
-  if (AHexa.size() < 8) throw EConvertError(RS_HexaIncorrecte);
+  if (AHexa.size() < 8) throw EConvertError(Chaines_RS_HexaIncorrect);
   TBytes octets = HexaEnOctets(AHexa.substr(0, AHexa.size() - 8));
   const TBytes code = HexaEnOctets(AHexa.substr(AHexa.size() - 8));
   const std::uint32_t c = code[0] | (code[1] << 8) | (code[2] << 16) | (std::uint32_t(code[3]) << 24);
