@@ -126,6 +126,8 @@ bool TPortTerminaison::Annuler(int AHandle)
   if (it == FImpl->Descripteurs.end()) return false;
   asio::error_code e;
   it->second.Descripteur->cancel(e);
+  // A readiness already queued must not start the operation (nor wait again) after this.
+  it->second.Generation = FImpl->GenerationSuivante++;
   return true;
 }
 

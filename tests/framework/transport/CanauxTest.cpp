@@ -268,6 +268,10 @@ gid_t GroupeSansMembre()
 TEST_F(Canaux, PairHorsDuGroupeAdministrationRefuseEtJournalise)
 {
   if (::geteuid() != 0) GTEST_SKIP() << "another user's client needs root to be started";
+  {
+    std::lock_guard<std::mutex> v(GVerrouJournal);
+    GJournal.clear();
+  }
   DefinirEcrivainJournalSysteme([](const std::string&, int, const std::string& AMessage) {
     std::lock_guard<std::mutex> v(GVerrouJournal);
     GJournal.push_back(AMessage);
