@@ -403,3 +403,19 @@ TEST_F(Canaux, EnvoiSurCanalFermeEtEnvoisAnnulesApresArret)
   EXPECT_EQ(serveur->Erreurs, std::vector<std::string>{"La communication a dû être interrompue."});
   ASSERT_TRUE(serveur->Arreter());
 }
+
+TEST_F(Canaux, PortTcpOccupeEmpecheLeDemarrage)
+{
+  auto premier = NouveauRef<TPointDAttacheServeurSockets>(ChaineEnAdresseSocket(AF_INET, "127.0.0.1"), nullptr, 5);
+  auto serveur = Service();
+  serveur->Demarrer(premier.get(), true);
+  ASSERT_TRUE(AttendreQue(*FBoucle, [&] { return serveur->Initialise; }));
+
+  auto second = Service();
+  second->Demarrer(NouveauRef<TPointDAttacheServeurSockets>(premier->AdresseEcoute(), nullptr, 5).get(), true);
+  ASSERT_TRUE(AttendreQue(*FBoucle, [&] { return second->Fini; }));
+  ASSERT_EQ(second->Erreurs.size(), 1u);
+  EXPECT_EQ(second->Erreurs[0].rfind("Communication impossible (0x00000062) : ", 0), 0u) << second->Erreurs[0];
+  ASSERT_TRUE(second->Arreter());
+  ASSERT_TRUE(serveur->Arreter());
+}

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "framework/core/Exceptions.h"
 #include "framework/core/KVThread.h"
 #include "framework/core/ObjetEmpilable.h"
 #include "framework/transport/ThreadCommunication.h"
@@ -39,6 +40,8 @@ void TServiceCanalEssai::Reveiller(TObject*)
 void TServiceCanalEssai::Drainer()
 {
   if (!FThread) return;
+  // Seen before draining: a thread found finished has queued all its events.
+  const bool fini = FThread->Finished();
   TPileObjetsEmpilables pile;
   FThread->RecupererParamPourService(pile);
   TObjetEmpilable* o = nullptr;
@@ -47,7 +50,12 @@ void TServiceCanalEssai::Drainer()
     std::unique_ptr<TParamPourServiceCommunication> p(static_cast<TParamPourServiceCommunication*>(o));
     p->InvoquerAbonne(this);
   }
-  if (FThread->Finished()) Fini = true;
+  if (fini && !Fini)
+  {
+    // The service layer reports what ended the thread.
+    Fini = true;
+    if (Exception* e = FThread->GetExceptionNonGeree(false, false)) TraiterErreur(CanalAucun, e->Message());
+  }
 }
 
 void TServiceCanalEssai::TraiterFinInitialisation() { Initialise = true; }
