@@ -419,3 +419,36 @@ TEST_F(Canaux, PortTcpOccupeEmpecheLeDemarrage)
   ASSERT_TRUE(second->Arreter());
   ASSERT_TRUE(serveur->Arreter());
 }
+
+TEST_F(Canaux, ArretNonForceLaisseOuvertUnCanalQuiEcrit)
+{
+  auto point = NouveauRef<TPointDAttacheServeurSockets>(ChaineEnAdresseSocket(AF_INET, "127.0.0.1"), nullptr, 5);
+  auto serveur = Service();
+  serveur->Demarrer(point.get(), true);
+  ASSERT_TRUE(AttendreQue(*FBoucle, [&] { return serveur->Initialise; }));
+  const int c = ConnecterTcp(Port(*point));
+  ASSERT_GE(c, 0);
+  ASSERT_TRUE(AttendreQue(*FBoucle, [&] { return serveur->Ouverts.size() == 1; }));
+  const TypeCanal canal = serveur->Ouverts[0];
+
+  // The client reads nothing yet, so this write stays in flight.
+  const std::vector<std::uint8_t> gros(32 * 1024 * 1024, 0x42);
+  serveur->Thread().DemanderEnvoiDonnees(canal, gros, 5);
+  serveur->Thread().DemanderArret(false);
+  // A broadcast comes back in order with the channel's events: the stop was handled by then.
+  auto temoin = NouveauRef<TFiltreSocketsParAdresseIp>(AF_INET);
+  serveur->Thread().DemanderDiffusionParametre(canal, temoin.get());
+  std::vector<std::uint8_t> recu;
+  ASSERT_TRUE(AttendreQue(*FBoucle, [&] { return serveur->Diffusions.size() == 1; }));
+  EXPECT_TRUE(serveur->Fermes.empty()) << "a channel with a write in flight survives a non-forced stop";
+
+  std::thread lecteur([&] { recu = LireTout(c, gros.size() + TailleEnTeteMessage); });
+  ASSERT_TRUE(AttendreQue(*FBoucle, [&] { return serveur->Envois.size() == 1; }, 20000));
+  lecteur.join();
+  EXPECT_EQ(serveur->Envois[0], 5);
+  EXPECT_EQ(recu.size(), gros.size() + TailleEnTeteMessage);
+  EXPECT_TRUE(serveur->Fermes.empty());
+  ASSERT_TRUE(serveur->Arreter());
+  EXPECT_EQ(serveur->Fermes, std::vector<TypeCanal>{canal}) << "the forced stop closes it";
+  ::close(c);
+}

@@ -77,7 +77,7 @@ void TServiceCanalEssai::TraiterReceptionDonnees(TypeCanal ACanal, std::vector<s
 
 void TServiceCanalEssai::TraiterEnvoiDonnees(TypeCanal, std::int32_t AIdEchange) { Envois.push_back(AIdEchange); }
 
-void TServiceCanalEssai::TraiterDiffusionParametre(TypeCanal, IInterface*) {}
+void TServiceCanalEssai::TraiterDiffusionParametre(TypeCanal ACanal, IInterface*) { Diffusions.push_back(ACanal); }
 
 void TServiceCanalEssai::TraiterTrace(const std::string&) {}
 

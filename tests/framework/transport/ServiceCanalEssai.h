@@ -50,6 +50,7 @@ public:
   std::vector<std::string> Noms;
   std::vector<std::string> Erreurs;
   std::vector<std::int32_t> Envois;
+  std::vector<TypeCanal> Diffusions;
   std::map<TypeCanal, std::vector<std::vector<std::uint8_t>>> Recus;
 
 private:
