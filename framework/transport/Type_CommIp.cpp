@@ -4,6 +4,7 @@
 
 KV_CLASSE_IMPL(EExceptionReseau)
 KV_CLASSE_IMPL(EActivationImpossible)
+KV_CLASSE_IMPL(TEtatConnexionClient)
 
 namespace
 {

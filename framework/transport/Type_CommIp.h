@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "framework/core/Exceptions.h"
+#include "framework/core/ObjetInterfacable.h"
 
 KV_RESOURCESTRING(Type_CommIp_RS_ErreurActivationIpStandard,
                   "Impossible d'activer l'application sur le port %s %d. Vérifiez qu'il n'est pas déjà utilisé par une autre application.")
@@ -73,4 +74,21 @@ enum TypeCauseIncompatibiliteApplication : std::uint8_t
   CIA_ApplicationsIncompatibles,
   CIA_DistributionsIncompatibles,
   CIA_VersionsIncompatibles
+};
+
+// Base of the client connection states; the relay application's state machine gives
+// each operation its meaning.
+class TEtatConnexionClient : public TObjetInterfacable
+{
+  KV_CLASSE(TEtatConnexionClient, TObjetInterfacable)
+  TEtatConnexionClient() : TObjetInterfacable(false) {}
+
+  // True for the states a machine rests in (disconnected, disconnecting).
+  virtual bool EstEtatRacine() { return false; }
+  virtual void Quitter(TEtatConnexionClient* /*AEtatSuivant*/) {}
+  virtual void ErreurEnQuittant(const Exception& /*AException*/) {}
+  virtual void Entrer(TEtatConnexionClient* /*AEtatPrecedent*/) {}
+  virtual void ErreurEnEntrant(const Exception& /*AException*/) {}
+  virtual bool TraiterIdle() { return true; }
+  virtual void ErreurIdle(const Exception& /*AException*/) {}
 };
