@@ -147,14 +147,13 @@ std::uint32_t TPointDAttacheServeurTubesNommes::Initialiser(TPortTerminaison& AP
 
   const int sock = ::socket(AF_UNIX, type | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (sock < 0) return static_cast<std::uint32_t>(errno);
-  const mode_t masque = ::umask(0077);
-  const bool lie = ::bind(sock, reinterpret_cast<const sockaddr*>(&adresse), sizeof adresse) == 0;
-  const int eLie = errno;
-  ::umask(masque);
-  if (!lie)
+  // The file is born with the socket's own mode (owner only), without touching the
+  // process-wide umask that other threads rely on.
+  if (::fchmod(sock, 0600) != 0 || ::bind(sock, reinterpret_cast<const sockaddr*>(&adresse), sizeof adresse) != 0)
   {
+    const int e = errno;
     ::close(sock);
-    return static_cast<std::uint32_t>(eLie);
+    return static_cast<std::uint32_t>(e);
   }
   // Group access only when the file really carries the administration group.
   mode_t mode = 0600;
