@@ -17,6 +17,7 @@ struct TThread::TEtat
   bool Fini = false;
   bool Initialise = false;
   bool Termine = false;
+  bool Sorti = false;  // the end has been notified too
   std::unique_ptr<Exception> ExceptionFin;
 };
 
@@ -34,7 +35,7 @@ void TThread::Start()
   std::lock_guard<std::mutex> v(FEtat->Verrou);
   if (FEtat->Demarre) return;
   FEtat->Demarre = true;
-  FEtat->Thread = std::thread([this] {
+  FEtat->Thread = std::thread([this, etat = FEtat] {
     std::unique_ptr<Exception> e;
     try
     {
@@ -59,6 +60,12 @@ void TThread::Start()
     }
     FEtat->Condition.notify_all();
     NotifierFinThread();
+    // Like waiting for the thread handle, WaitFor returns once the end was notified.
+    {
+      std::lock_guard<std::mutex> v(etat->Verrou);
+      etat->Sorti = true;
+    }
+    etat->Condition.notify_all();
   });
 }
 
@@ -84,7 +91,7 @@ void TThread::WaitFor()
 {
   std::unique_lock<std::mutex> v(FEtat->Verrou);
   if (!FEtat->Demarre) return;
-  FEtat->Condition.wait(v, [&] { return FEtat->Fini; });
+  FEtat->Condition.wait(v, [&] { return FEtat->Sorti; });
 }
 
 Exception* TThread::GetExceptionNonGeree(bool ADevenirProprietaire, bool ACreerSiNecessaire)

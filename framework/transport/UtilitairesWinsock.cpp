@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "framework/core/ExceptionSysteme.h"
 #include "framework/core/Exceptions.h"
 #include "framework/transport/KVIPAddress.h"
 
@@ -122,4 +123,145 @@ void DefinirTaillesTamponsSocket(int ASocket, std::int32_t AReception, std::int3
 {
   if (AReception > 0) setsockopt(ASocket, SOL_SOCKET, SO_RCVBUF, &AReception, sizeof AReception);
   if (AEmission > 0) setsockopt(ASocket, SOL_SOCKET, SO_SNDBUF, &AEmission, sizeof AEmission);
+}
+
+namespace
+{
+// Leading zeros of each dotted group are dropped so that the group reads as decimal;
+// a group of zeros, an empty group and a trailing dot give one "0".
+std::string SansZerosEnTete(const std::string& ATexte)
+{
+  std::string r;
+  r.reserve(ATexte.size() + 1);
+  bool debutGroupe = true;
+  for (char c : ATexte)
+  {
+    if (debutGroupe && c == '0') continue;
+    const bool chiffre = c >= '0' && c <= '9';
+    if (debutGroupe && !chiffre) r += '0';
+    r += c;
+    debutGroupe = !chiffre;
+  }
+  if (debutGroupe) r += '0';
+  return r;
+}
+
+[[noreturn]] void LeverAdresseInvalide(const TResourceString& APattern)
+{
+  throw Exception(APattern, {EINVAL, MessageErreurSysteme(EINVAL)});
+}
+
+bool LirePort(const std::string& ATexte, std::uint16_t& APort)
+{
+  if (ATexte.empty() || ATexte.size() > 5) return false;
+  unsigned v = 0;
+  for (char c : ATexte)
+  {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + static_cast<unsigned>(c - '0');
+  }
+  if (v > 65535) return false;
+  APort = static_cast<std::uint16_t>(v);
+  return true;
+}
+}  // namespace
+
+sockaddr_storage ChaineEnAdresseSocket(int AFamille, const std::string& ATexte)
+{
+  sockaddr_storage r;
+  std::memset(&r, 0, sizeof r);
+  std::string adresse = ATexte;
+  std::uint16_t port = 0;
+  if (AFamille == AF_INET)
+  {
+    adresse = SansZerosEnTete(ATexte);
+    if (auto p = adresse.find(':'); p != std::string::npos)
+    {
+      if (!LirePort(adresse.substr(p + 1), port)) LeverAdresseInvalide(UtilitairesWinsock_RS_EchecWSAStringToAddress_DS);
+      adresse.resize(p);
+    }
+    auto* a = reinterpret_cast<sockaddr_in*>(&r);
+    if (inet_pton(AF_INET, adresse.c_str(), &a->sin_addr) != 1) LeverAdresseInvalide(UtilitairesWinsock_RS_EchecWSAStringToAddress_DS);
+    a->sin_family = AF_INET;
+    a->sin_port = htons(port);
+    return r;
+  }
+  if (AFamille != AF_INET6) LeverAdresseInvalide(UtilitairesWinsock_RS_EchecWSAStringToAddress_DS);
+  if (!adresse.empty() && adresse[0] == '[')
+  {
+    const auto f = adresse.find(']');
+    if (f == std::string::npos) LeverAdresseInvalide(UtilitairesWinsock_RS_EchecWSAStringToAddress_DS);
+    const std::string reste = adresse.substr(f + 1);
+    if (!reste.empty() && (reste[0] != ':' || !LirePort(reste.substr(1), port)))
+      LeverAdresseInvalide(UtilitairesWinsock_RS_EchecWSAStringToAddress_DS);
+    adresse = adresse.substr(1, f - 1);
+  }
+  auto* a = reinterpret_cast<sockaddr_in6*>(&r);
+  if (auto p = adresse.find('%'); p != std::string::npos)
+  {
+    std::uint16_t portee = 0;
+    if (!LirePort(adresse.substr(p + 1), portee)) LeverAdresseInvalide(UtilitairesWinsock_RS_EchecWSAStringToAddress_DS);
+    a->sin6_scope_id = portee;
+    adresse.resize(p);
+  }
+  if (inet_pton(AF_INET6, adresse.c_str(), &a->sin6_addr) != 1) LeverAdresseInvalide(UtilitairesWinsock_RS_EchecWSAStringToAddress_DS);
+  a->sin6_family = AF_INET6;
+  a->sin6_port = htons(port);
+  return r;
+}
+
+std::string AdresseSocketEnChaine(const sockaddr_storage& AAdresse)
+{
+  char texte[100];
+  if (AAdresse.ss_family == AF_INET)
+  {
+    const auto* a = reinterpret_cast<const sockaddr_in*>(&AAdresse);
+    if (!inet_ntop(AF_INET, &a->sin_addr, texte, sizeof texte)) LeverAdresseInvalide(UtilitairesWinsock_RS_EchecWSAAddressToString_DS);
+    std::string r = texte;
+    if (a->sin_port != 0) r += ":" + std::to_string(ntohs(a->sin_port));
+    return r;
+  }
+  if (AAdresse.ss_family != AF_INET6) LeverAdresseInvalide(UtilitairesWinsock_RS_EchecWSAAddressToString_DS);
+  const auto* a = reinterpret_cast<const sockaddr_in6*>(&AAdresse);
+  if (!inet_ntop(AF_INET6, &a->sin6_addr, texte, sizeof texte)) LeverAdresseInvalide(UtilitairesWinsock_RS_EchecWSAAddressToString_DS);
+  std::string r = texte;
+  if (a->sin6_scope_id != 0) r += "%" + std::to_string(a->sin6_scope_id);
+  if (a->sin6_port != 0) r = "[" + r + "]:" + std::to_string(ntohs(a->sin6_port));
+  return r;
+}
+
+sockaddr_in CommeIPv4(const sockaddr_storage& AAdresse)
+{
+  if (AAdresse.ss_family != AF_INET) throw Exception(UtilitairesWinsock_RS_MauvaisProtocole);
+  sockaddr_in r;
+  std::memcpy(&r, &AAdresse, sizeof r);
+  return r;
+}
+
+sockaddr_in6 CommeIPv6(const sockaddr_storage& AAdresse)
+{
+  if (AAdresse.ss_family != AF_INET6) throw Exception(UtilitairesWinsock_RS_MauvaisProtocole);
+  sockaddr_in6 r;
+  std::memcpy(&r, &AAdresse, sizeof r);
+  return r;
+}
+
+void AffecterPortIPv4(sockaddr_storage& AAdresse, std::uint16_t APort)
+{
+  if (AAdresse.ss_family != AF_INET) throw Exception(UtilitairesWinsock_RS_MauvaisProtocole);
+  reinterpret_cast<sockaddr_in*>(&AAdresse)->sin_port = htons(APort);
+}
+
+void AffecterPortIPv6(sockaddr_storage& AAdresse, std::uint16_t APort)
+{
+  if (AAdresse.ss_family != AF_INET6) throw Exception(UtilitairesWinsock_RS_MauvaisProtocole);
+  reinterpret_cast<sockaddr_in6*>(&AAdresse)->sin6_port = htons(APort);
+}
+
+std::uint32_t CodeErreurWinsock(bool AResultat) { return ErreurSystemeSiEchec(AResultat); }
+
+EOSError ExceptionWinsock(const std::string& AMessage, const std::string& AFonction)
+{
+  const std::uint32_t code = DerniereErreurSysteme();
+  return EOSError(FormaterErreurSysteme(AMessage, code, AFonction), code);
 }

@@ -1,0 +1,53 @@
+// The two sides of a channel sequencer: the endpoint that gives it channels (local
+// sockets, a listening TCP socket) and the subscriber that hears everything it does.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "framework/core/Interfaces.h"
+
+class TPortTerminaison;
+
+// A channel is a descriptor number; all bits set means none.
+using TypeCanal = std::uint64_t;
+inline constexpr TypeCanal CanalAucun = ~TypeCanal(0);
+
+class IAbonneSequenceurCommunication : public virtual IInterface
+{
+public:
+  KV_INTERFACE("{0BB182BD-AF95-47E5-8BDC-2413E9C9DD7E}")
+  virtual void TraiterFinInitialisation() = 0;
+  // ANomCanal: the endpoint's JSON description of the channel.
+  virtual void TraiterOuvertureCanal(TypeCanal ACanal, const std::string& ANomCanal) = 0;
+  virtual void TraiterFermetureCanal(TypeCanal ACanal) = 0;
+  // One message; bytes left in ADonnees stay held for the next read (unframed streams).
+  virtual void TraiterReceptionDonnees(TypeCanal ACanal, std::vector<std::uint8_t>& ADonnees) = 0;
+  virtual void TraiterEnvoiDonnees(TypeCanal ACanal, std::int32_t AIdEchange) = 0;
+  virtual void TraiterDiffusionParametre(TypeCanal ACanal, IInterface* AParametre) = 0;
+  virtual void TraiterTrace(const std::string& ATrace) = 0;
+  // ACanal is CanalAucun for an error of no channel.
+  virtual void TraiterErreur(TypeCanal ACanal, const std::string& AErreur) = 0;
+};
+
+// Results are errno codes, 0 = success. Called on the sequencer's thread only.
+class IPointDAttacheCanauxCommunication : public virtual IInterface
+{
+public:
+  KV_INTERFACE("{6633BA11-4591-4C5F-B57F-59551E666192}")
+  virtual bool Verrouille() = 0;
+  virtual void DefinirVerrouille(bool AValeur) = 0;
+  virtual std::uint32_t Initialiser(TPortTerminaison& APortTerminaison) = 0;
+  virtual std::uint32_t Finaliser() = 0;
+  // Starts opening one channel whose completion packet carries APtrOverlapped; ACanal
+  // (which lives until that packet) gets the channel at once or when the packet comes.
+  // Returns 0 (done at once), CodeOperationEnAttente or an error.
+  virtual std::uint32_t OuvrirCanal(TPortTerminaison& APortTerminaison, const void* APtrOverlapped, TypeCanal& ACanal) = 0;
+  // The open completed: finish it, describe the channel, say whether it is accepted.
+  virtual bool ValiderOuvertureCanal(TypeCanal ACanal, std::string& ANomCanal) = 0;
+  virtual std::uint32_t FermerCanal(TypeCanal ACanal) = 0;
+  virtual bool EstEnModeMessage() = 0;
+  // Stops waiting for clients: the pending opens complete without a channel.
+  virtual void AnnulerOuvertures() = 0;
+};

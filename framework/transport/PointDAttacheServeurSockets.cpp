@@ -1,0 +1,112 @@
+#include "framework/transport/PointDAttacheServeurSockets.h"
+
+#include <netinet/in.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "framework/transport/FiltreSocketsParAdresseIp.h"
+#include "framework/transport/PortTerminaison.h"
+#include "framework/transport/UtilitairesWinsock.h"
+
+KV_CLASSE_IMPL(TPointDAttacheServeurSockets)
+
+namespace
+{
+socklen_t TailleAdresse(const sockaddr_storage& AAdresse)
+{
+  return AAdresse.ss_family == AF_INET6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
+}
+
+std::string HandleEnTexte(TypeCanal ACanal)
+{
+  char texte[32];
+  std::snprintf(texte, sizeof texte, "0x%llX", static_cast<unsigned long long>(ACanal));
+  return texte;
+}
+}  // namespace
+
+TPointDAttacheServeurSockets::TPointDAttacheServeurSockets(const sockaddr_storage& AAdresse, IFiltreSockets* AFiltre,
+                                                           std::int32_t ANbMaxConnexionsEnAttente)
+    : FAdresse(AAdresse), FFiltre(AFiltre), FNbMaxConnexionsEnAttente(ANbMaxConnexionsEnAttente)
+{
+}
+
+TPointDAttacheServeurSockets::~TPointDAttacheServeurSockets()
+{
+  if (FSocketServeur >= 0) ::close(FSocketServeur);
+}
+
+std::uint32_t TPointDAttacheServeurSockets::Initialiser(TPortTerminaison& APortTerminaison)
+{
+  FPort = &APortTerminaison;
+  const int s = ::socket(FAdresse.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (s < 0) return static_cast<std::uint32_t>(errno);
+  // Lets a restarted program listen again over connections still in TIME_WAIT; a live
+  // listener still makes the bind fail.
+  const int un = 1;
+  ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &un, sizeof un);
+  socklen_t l = sizeof FAdresseEcoute;
+  if (::bind(s, reinterpret_cast<const sockaddr*>(&FAdresse), TailleAdresse(FAdresse)) != 0 ||
+      ::listen(s, FNbMaxConnexionsEnAttente > 0 ? FNbMaxConnexionsEnAttente : SOMAXCONN) != 0 ||
+      ::getsockname(s, reinterpret_cast<sockaddr*>(&FAdresseEcoute), &l) != 0)
+  {
+    const int e = errno;
+    ::close(s);
+    return static_cast<std::uint32_t>(e);
+  }
+  FSocketServeur = s;
+  FPort->Attacher(s);
+  return 0;
+}
+
+std::uint32_t TPointDAttacheServeurSockets::Finaliser()
+{
+  if (FSocketServeur < 0) return 0;
+  if (FPort) FPort->Detacher(FSocketServeur);
+  const int r = ::close(FSocketServeur);
+  FSocketServeur = -1;
+  return r == 0 ? 0 : static_cast<std::uint32_t>(errno);
+}
+
+std::uint32_t TPointDAttacheServeurSockets::OuvrirCanal(TPortTerminaison& APortTerminaison, const void* APtrOverlapped, TypeCanal& ACanal)
+{
+  if (FSocketServeur < 0) return EBADF;
+  APortTerminaison.Accepter(FSocketServeur, &ACanal, APtrOverlapped);
+  return CodeOperationEnAttente;
+}
+
+bool TPointDAttacheServeurSockets::ValiderOuvertureCanal(TypeCanal ACanal, std::string& ANomCanal)
+{
+  const int s = static_cast<int>(ACanal);
+  sockaddr_storage locale{}, distante{};
+  socklen_t ll = sizeof locale, ld = sizeof distante;
+  if (::getsockname(s, reinterpret_cast<sockaddr*>(&locale), &ll) != 0 ||
+      ::getpeername(s, reinterpret_cast<sockaddr*>(&distante), &ld) != 0)
+    return false;
+  try
+  {
+    if (FFiltre && !FFiltre->AccepterSocket(s, distante)) return false;
+    ANomCanal = "{\"type\":\"tcp\",\"role\":\"server\",\"localaddress\":\"" + AdresseSocketEnChaine(locale) +
+                "\",\"remoteaddress\":\"" + AdresseSocketEnChaine(distante) + "\",\"handle\":\"" + HandleEnTexte(ACanal) + "\"}";
+  }
+  catch (const std::exception&)
+  {
+    return false;
+  }
+  FPort->Attacher(s);
+  return true;
+}
+
+std::uint32_t TPointDAttacheServeurSockets::FermerCanal(TypeCanal ACanal)
+{
+  if (ACanal == CanalAucun) return 0;
+  if (FPort) FPort->Detacher(static_cast<int>(ACanal));
+  return ::close(static_cast<int>(ACanal)) == 0 ? 0 : static_cast<std::uint32_t>(errno);
+}
+
+void TPointDAttacheServeurSockets::AnnulerOuvertures()
+{
+  if (FPort && FSocketServeur >= 0) FPort->Annuler(FSocketServeur);
+}

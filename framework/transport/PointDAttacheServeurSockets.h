@@ -1,0 +1,43 @@
+// The listening TCP endpoint of a channel sequencer: each accepted client that the
+// optional peer filter lets in is one channel (a byte stream, framed by the sequencer
+// when asked).
+#pragma once
+
+#include <sys/socket.h>
+
+#include "framework/core/ObjetInterfacable.h"
+#include "framework/transport/I_SequenceurCommunication.h"
+
+class IFiltreSockets;
+
+class TPointDAttacheServeurSockets : public TInterfacedObject, public virtual IPointDAttacheCanauxCommunication
+{
+  KV_CLASSE(TPointDAttacheServeurSockets, TInterfacedObject)
+  KV_INTERFACES(IPointDAttacheCanauxCommunication)
+  // AAdresse: local address and port (0: any free port); its family is every socket's.
+  TPointDAttacheServeurSockets(const sockaddr_storage& AAdresse, IFiltreSockets* AFiltre, std::int32_t ANbMaxConnexionsEnAttente);
+  ~TPointDAttacheServeurSockets() override;
+
+  // The address really listened on, once Initialiser succeeded (the port chosen for 0).
+  sockaddr_storage AdresseEcoute() const { return FAdresseEcoute; }
+
+  // IPointDAttacheCanauxCommunication
+  bool Verrouille() override { return FVerrouille; }
+  void DefinirVerrouille(bool AValeur) override { FVerrouille = AValeur; }
+  std::uint32_t Initialiser(TPortTerminaison& APortTerminaison) override;
+  std::uint32_t Finaliser() override;
+  std::uint32_t OuvrirCanal(TPortTerminaison& APortTerminaison, const void* APtrOverlapped, TypeCanal& ACanal) override;
+  bool ValiderOuvertureCanal(TypeCanal ACanal, std::string& ANomCanal) override;
+  std::uint32_t FermerCanal(TypeCanal ACanal) override;
+  bool EstEnModeMessage() override { return false; }
+  void AnnulerOuvertures() override;
+
+private:
+  bool FVerrouille = false;
+  sockaddr_storage FAdresse;
+  sockaddr_storage FAdresseEcoute{};
+  TRef<IFiltreSockets> FFiltre;
+  std::int32_t FNbMaxConnexionsEnAttente;
+  int FSocketServeur = -1;
+  TPortTerminaison* FPort = nullptr;
+};

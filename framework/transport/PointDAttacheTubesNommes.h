@@ -1,0 +1,99 @@
+// Local channels between programs of the same machine, named like pipes
+// ("\\.\pipe\Kovalin\…"). Each name is a Unix-domain socket under the runtime folder;
+// a message-type pipe is a SOCK_SEQPACKET socket, a byte pipe a SOCK_STREAM one. The
+// server's socket file is closed to all but its owner and the administration group,
+// and each client's credentials are checked against them.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "framework/core/ObjetInterfacable.h"
+#include "framework/transport/I_SequenceurCommunication.h"
+
+// Pipe-mode and open-mode bits that keep their meaning here.
+inline constexpr std::uint32_t PIPE_TYPE_MESSAGE = 4;
+inline constexpr std::uint32_t PIPE_READMODE_MESSAGE = 2;
+inline constexpr std::uint32_t FILE_FLAG_FIRST_PIPE_INSTANCE = 0x00080000;
+
+// The socket path of a pipe name; false when the name is not "\\.\pipe\" followed by
+// components that are safe as file names (not empty, ".", "..", nor holding "/" or NUL)
+// or when the path is too long for a socket address.
+bool CheminTubeNomme(const std::string& ANom, std::string& AChemin);
+// The pipe name as the channel descriptions write it (every backslash doubled).
+std::string DescriptionTubeNomme(const char* ARole, const std::string& ANom, TypeCanal ACanal);
+
+class TPointDAttacheServeurTubesNommes : public TInterfacedObject, public virtual IPointDAttacheCanauxCommunication
+{
+  KV_CLASSE(TPointDAttacheServeurTubesNommes, TInterfacedObject)
+  KV_INTERFACES(IPointDAttacheCanauxCommunication)
+  // ASddl is kept for the callers' sake: whatever it grants, the socket stays closed
+  // to all but the owner, root and the administration group.
+  TPointDAttacheServeurTubesNommes(const std::string& ANom, std::uint32_t AModeOuverture, std::uint32_t AModeDonnees,
+                                   std::uint32_t ANbInstancesMax, std::uint32_t ATailleTamponSortie,
+                                   std::uint32_t ATailleTamponEntree, std::uint32_t ATimeoutParDefaut, const std::string& ASddl);
+  ~TPointDAttacheServeurTubesNommes() override;
+
+  // The group whose members may connect besides the owner and root (default: the
+  // administration group of the settings, when it exists).
+  void DefinirGroupeAutorise(std::optional<gid_t> AGroupe) { FGroupeAutorise = AGroupe; }
+
+  // IPointDAttacheCanauxCommunication
+  bool Verrouille() override { return FVerrouille; }
+  void DefinirVerrouille(bool AValeur) override { FVerrouille = AValeur; }
+  std::uint32_t Initialiser(TPortTerminaison& APortTerminaison) override;
+  std::uint32_t Finaliser() override;
+  std::uint32_t OuvrirCanal(TPortTerminaison& APortTerminaison, const void* APtrOverlapped, TypeCanal& ACanal) override;
+  bool ValiderOuvertureCanal(TypeCanal ACanal, std::string& ANomCanal) override;
+  std::uint32_t FermerCanal(TypeCanal ACanal) override;
+  bool EstEnModeMessage() override { return (FModeDonnees & PIPE_TYPE_MESSAGE) != 0; }
+  void AnnulerOuvertures() override;
+
+private:
+  bool PairAutorise(int ASocket);
+
+  bool FVerrouille = false;
+  std::string FNom;
+  std::uint32_t FModeOuverture;
+  std::uint32_t FModeDonnees;
+  std::uint32_t FNbInstancesMax;
+  std::uint32_t FTailleTamponSortie;
+  std::uint32_t FTailleTamponEntree;
+  std::uint32_t FTimeoutParDefaut;
+  std::string FSddl;
+  std::optional<gid_t> FGroupeAutorise;
+  std::string FChemin;
+  ino_t FInodeSocket = 0;
+  int FSocketServeur = -1;
+  TPortTerminaison* FPort = nullptr;
+};
+
+class TPointDAttacheClientTubeNomme : public TInterfacedObject, public virtual IPointDAttacheCanauxCommunication
+{
+  KV_CLASSE(TPointDAttacheClientTubeNomme, TInterfacedObject)
+  KV_INTERFACES(IPointDAttacheCanauxCommunication)
+  // AMode with PIPE_READMODE_MESSAGE: the server's pipe is of message type.
+  TPointDAttacheClientTubeNomme(const std::string& ANom, std::uint32_t AAccesDesire, std::uint32_t AMode);
+
+  // IPointDAttacheCanauxCommunication
+  bool Verrouille() override { return FVerrouille; }
+  void DefinirVerrouille(bool AValeur) override { FVerrouille = AValeur; }
+  std::uint32_t Initialiser(TPortTerminaison& APortTerminaison) override;
+  std::uint32_t Finaliser() override { return 0; }
+  std::uint32_t OuvrirCanal(TPortTerminaison& APortTerminaison, const void* APtrOverlapped, TypeCanal& ACanal) override;
+  bool ValiderOuvertureCanal(TypeCanal ACanal, std::string& ANomCanal) override;
+  std::uint32_t FermerCanal(TypeCanal ACanal) override;
+  bool EstEnModeMessage() override { return (FMode & PIPE_READMODE_MESSAGE) != 0; }
+  void AnnulerOuvertures() override {}
+
+private:
+  bool FVerrouille = false;
+  std::string FNom;
+  std::uint32_t FAccesDesire;
+  std::uint32_t FMode;
+  bool FCanalOuvert = false;
+  TPortTerminaison* FPort = nullptr;
+};

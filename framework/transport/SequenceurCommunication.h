@@ -1,0 +1,88 @@
+// A sequencer of channels: opens channels on an endpoint, keeps one read pending on
+// each, writes, frames messages on stream channels, closes channels, and reports
+// everything to one subscriber. All its calls run on the loop's thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "framework/core/ObjetInterfacable.h"
+#include "framework/transport/I_SequenceurCommunication.h"
+#include "framework/transport/SequenceurOperationsOverlapped.h"
+
+KV_RESOURCESTRING(SequenceurCommunication_RS_CanalInvalide, "Impossible d'accéder à un canal de communication fermé.")
+KV_RESOURCESTRING(SequenceurCommunication_RS_ErreurConnexion_DS, "Erreur de connexion (0x%0:.8x) : %1:s")
+KV_RESOURCESTRING(SequenceurCommunication_RS_EchecReadFile_DS, "Erreur de lecture (ReadFile, 0x%0:.8x) : %1:s")
+KV_RESOURCESTRING(SequenceurCommunication_RS_TailleIncorrecte, "Le nombre d'octets reçus n'est pas correct.")
+KV_RESOURCESTRING(SequenceurCommunication_RS_ErreurEncapsulation, "En-tête de message incorrect.")
+KV_RESOURCESTRING(SequenceurCommunication_RS_EchecWriteFile_DS, "Erreur d'écriture (WriteFile, 0x%0:.8x) : %1:s")
+KV_RESOURCESTRING(SequenceurCommunication_RS_ErreurDeconnexion_DS, "Erreur de déconnexion (0x%0:.8x) : %1:s")
+KV_RESOURCESTRING(SequenceurCommunication_RS_PointDAttacheVerrouille,
+                  "Impossible d'accéder aux mêmes canaux de communication depuis plusieurs threads.")
+KV_RESOURCESTRING(SequenceurCommunication_RS_EchecInitialisation_DS, "Communication impossible (0x%0:.8x) : %1:s")
+KV_RESOURCESTRING(SequenceurCommunication_RS_EchecFinalisation_DS,
+                  "La communication ne s'est pas terminée correctement (0x%0:.8x) : %1:s")
+KV_RESOURCESTRING(SequenceurCommunication_RS_FinInattendue, "Signalement inattendu de fin d'opération overlapped")
+
+// Message framing on stream channels: 0xA0, "Kovalin", then the payload length times
+// the integrity multiplier as an unsigned 64-bit little-endian value, then the payload.
+inline constexpr std::size_t TailleEnTeteMessage = 16;
+inline constexpr std::uint64_t MultiplicateurIntegriteMessage = 0x2E5BF271;
+inline constexpr std::size_t TailleLectureCanal = 16384;
+// A declared length only grows the next read up to this; memory then grows with the
+// bytes that really arrive, not with what a header claims.
+inline constexpr std::size_t TailleLectureMaxCanal = 1024 * 1024;
+
+// Puts the header in front of the payload.
+void EncapsulerMessage(std::vector<std::uint8_t>& ADonnees);
+// Takes the complete messages out of the front of AOctetsRecus into AMessages; sets
+// ATailleLecture to the size of the next read when it knows better. False on a bad
+// header (the messages before it are extracted).
+bool ExtraireMessages(std::vector<std::uint8_t>& AOctetsRecus, std::vector<std::vector<std::uint8_t>>& AMessages,
+                      std::size_t& ATailleLecture);
+
+class TParamOuvertureCanal;
+class TParamReadFile;
+class TParamWriteFile;
+
+class TSequenceurCommunication : public TSequenceurOperationsOverlapped
+{
+  KV_CLASSE(TSequenceurCommunication, TSequenceurOperationsOverlapped)
+  // Raises when another sequencer already uses the endpoint.
+  TSequenceurCommunication(IPointDAttacheCanauxCommunication* APointDAttache, IAbonneSequenceurCommunication* AAbonne,
+                           bool AEncapsulerMessagesEnModeFlux);
+  ~TSequenceurCommunication() override;
+
+  void Initialiser();
+  void Finaliser();
+  void DemanderEnvoiDonnees(TypeCanal ACanal, const std::vector<std::uint8_t>& ADonnees, std::int32_t AIdEchange);
+  void DemanderDiffusionParametre(TypeCanal ACanal, IInterface* AParametre);
+  void DemanderFermetureCanal(TypeCanal ACanal, const std::string& ARaison);
+  void DemanderArret(bool AForcerFermeture);
+
+  bool EncapsulerMessages() const { return FEncapsulerMessages; }
+  IPointDAttacheCanauxCommunication* PointDAttache() const { return FPointDAttache.get(); }
+  const std::vector<TypeCanal>& Canaux() const { return FCanaux; }
+
+  // Completions of the channel operations.
+  void TerminerOuverture(TParamOuvertureCanal* AParam, std::uint32_t ACode);
+  void TerminerLecture(TParamReadFile* AParam, std::uint32_t ACode, std::uint32_t ANbOctets);
+  void TerminerEcriture(TParamWriteFile* AParam, std::uint32_t ACode);
+
+protected:
+  void TraiterFinInattendue(const void* APtrOverlapped, std::uint32_t ACodeErreur, std::uint32_t ANbOctets) override;
+
+private:
+  void DemarrerOuverture();
+  void DemarrerLecture(TypeCanal ACanal, std::vector<std::uint8_t> ADejaRecues, std::size_t ATaille);
+  void FermerCanal(TypeCanal ACanal, bool AForcer);
+  bool ContientCanal(TypeCanal ACanal) const;
+
+  TRef<IAbonneSequenceurCommunication> FAbonne;
+  TRef<IPointDAttacheCanauxCommunication> FPointDAttache;
+  bool FEncapsulerMessages;
+  bool FEnModeMessage;
+  std::vector<TypeCanal> FCanaux;
+  bool FArretDemande = false;
+};
