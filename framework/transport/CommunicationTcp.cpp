@@ -19,7 +19,7 @@ class TObservateurSocketsTcp final : public ISocketTcpObservateur
 public:
   explicit TObservateurSocketsTcp(TCommunicationTcp& AEndpoint) : FEndpoint(AEndpoint) {}
   void SocketConnecte(TSocketTcp& S) override { FEndpoint.ConnexionSocket(&S); }
-  void SocketLisible(TSocketTcp& S) override { FEndpoint.LectureSocket(&S); }
+  bool SocketLisible(TSocketTcp& S) override { return FEndpoint.LectureSocket(&S); }
   void SocketInscriptible(TSocketTcp& S) override { FEndpoint.EcritureSocket(&S); }
   void SocketFerme(TSocketTcp& S) override { FEndpoint.DeconnexionSocket(&S); }
   void SocketErreur(TSocketTcp& S, TErrorEvent E, std::int32_t& C) override { FEndpoint.ErreurSocket(&S, E, C); }
@@ -225,7 +225,7 @@ void TCommunicationTcp::Tracer(const std::string& ALigne, std::int32_t ANiveau)
 
 void TCommunicationTcp::ActiverMinuterieHeartbeat() { FTimerKeepAlive.Activer(FKeepAlive && FActif); }
 
-void TCommunicationTcp::LectureSocket(TSocketTcp* ASocket)
+bool TCommunicationTcp::LectureSocket(TSocketTcp* ASocket)
 {
   const int fd = ASocket->Descripteur();
   Tracer(Format("Lecture socket %d", {fd}), 2);
@@ -236,12 +236,12 @@ void TCommunicationTcp::LectureSocket(TSocketTcp* ASocket)
     if (!GetBufferSocket(ASocket, 1, file, ident))
     {
       file = nullptr;
-      return;
+      return false;
     }
     if (!LectureAutorisee(ident))
     {
       file = nullptr;
-      return;
+      return false;
     }
     file->AddRef();
     Tracer(Format("buffer (avant lecture socket) : %d octets", {file->GetSize()}), 2);
@@ -259,6 +259,7 @@ void TCommunicationTcp::LectureSocket(TSocketTcp* ASocket)
     }
     Tracer(Format("buffer (après lecture buffer) : %d octets", {file->GetSize()}), 2);
     file->ReleaseRef();
+    return true;
   }
   catch (const std::exception& e)
   {
@@ -267,6 +268,7 @@ void TCommunicationTcp::LectureSocket(TSocketTcp* ASocket)
       FermerSocket(ASocket);
     else
       TraiterExceptionLecture(ASocket, e);
+    return true;
   }
 }
 

@@ -161,7 +161,8 @@ protected:
   virtual std::string NomCanalSocket(TSocketTcp* ASocket) = 0;
 
   // Socket notifications (from the socket layer).
-  void LectureSocket(TSocketTcp* ASocket);
+  // False when nothing was read (no queue, or reading refused).
+  bool LectureSocket(TSocketTcp* ASocket);
   void EcritureSocket(TSocketTcp* ASocket);
   void ErreurSocket(TSocketTcp* ASocket, TErrorEvent AEvenement, std::int32_t& ACode);
   // The write routine: what the socket does not take now waits in AFile, in order.

@@ -125,8 +125,8 @@ void TSocketTcp::ArmerLecture()
         return;
       }
     }
-    FObservateur.SocketLisible(*this);
-    if (FOuvert && !FLectureArmee) ArmerLecture();
+    // Readiness is level-triggered: re-arming without reading would spin the loop.
+    if (FObservateur.SocketLisible(*this) && FOuvert && !FLectureArmee) ArmerLecture();
   });
 }
 

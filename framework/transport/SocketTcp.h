@@ -19,7 +19,8 @@ class ISocketTcpObservateur
 public:
   virtual ~ISocketTcpObservateur() = default;
   virtual void SocketConnecte(TSocketTcp& ASocket) = 0;
-  virtual void SocketLisible(TSocketTcp& ASocket) = 0;
+  // False: stop the readable notifications (the bytes stay in the socket).
+  virtual bool SocketLisible(TSocketTcp& ASocket) = 0;
   virtual void SocketInscriptible(TSocketTcp& ASocket) = 0;
   // The socket is closed (by the peer, after an error, or by Fermer(true)).
   virtual void SocketFerme(TSocketTcp& ASocket) = 0;

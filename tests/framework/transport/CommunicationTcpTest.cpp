@@ -452,3 +452,42 @@ TEST_F(EchangesTcp, ClientQuiRecoitUnOrdreDeServeurSeDeconnecte)
   EXPECT_FALSE(client.Actif());
   ASSERT_TRUE(Pomper([&] { return FServeur->NombreClientsConnectes() == 0; }));
 }
+
+namespace
+{
+// Counts the read notifications the server handles.
+class TServeurCompteLectures : public TCommunicationTcpServeur
+{
+public:
+  using TCommunicationTcpServeur::TCommunicationTcpServeur;
+  int Lectures = 0;
+
+protected:
+  bool GetBufferSocket(TSocketTcp* ASocket, int AQuelle, TBufferDynamique*& ABuffer, std::int32_t& AIdent) override
+  {
+    if (AQuelle == 1) ++Lectures;
+    return TCommunicationTcpServeur::GetBufferSocket(ASocket, AQuelle, ABuffer, AIdent);
+  }
+};
+}  // namespace
+
+TEST_F(EchangesTcp, SocketSansLigneNeFaitPasTournerLaBoucle)
+{
+  TServeurCompteLectures serveur(&FEvenementsServeur, *FBoucle);
+  serveur.SetBoucleMinuteries(&FHorlogeServeur);
+  serveur.FAdresseLocal = "127.0.0.1";
+  ASSERT_TRUE(serveur.Activer());
+  TPairBrut pair(serveur.PortEcoute());
+  ASSERT_TRUE(Pomper([&] { return serveur.NombreClientsConnectes() == 1; }));
+  // The connection announces that its own program left: its row goes, its socket stays.
+  TBytes ident1 = {1, 0, 0, 0};
+  pair.Envoyer(EncoderTrame(1, CM_NOTIFDECONNEXIONCLIENTPASSERELLE, {ident1}));
+  ASSERT_TRUE(Pomper([&] { return serveur.NombreClientsConnectes() == 0; }));
+  const int avant = serveur.Lectures;
+  // Bytes that nobody will take stay in the socket; the loop stops watching it
+  // instead of being woken again and again.
+  pair.Envoyer(EncoderTrame(1, CM_HEARTBEAT));
+  PomperUnPeu();
+  EXPECT_LE(serveur.Lectures - avant, 1);
+  EXPECT_FALSE(pair.FermeParLePair());
+}
