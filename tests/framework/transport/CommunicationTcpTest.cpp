@@ -6,7 +6,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -14,6 +17,7 @@
 
 #include "framework/core/GestionnaireInvocateursMultiples.h"
 #include "framework/transport/CommunicationTcpServeur.h"
+#include "framework/transport/UtilitairesWinsock.h"
 #include "platform/core/BoucleEvenements.h"
 #include "tests/framework/transport/HorlogeFactice.h"
 
@@ -217,10 +221,18 @@ TEST_F(EchangesTcp, PoigneeDeMainHostsIdentifiantsCompatibiliteEtHeartbeats)
   FHorlogeClient.Avancer(1);
   ASSERT_TRUE(Pomper([&] { return Ligne(1).CompteurActivite == COMPTEUR_ACTIVITE_INITIAL; }));
 
-  // Deactivating the client removes its row on the server.
-  client.Desactiver(MDA_Aucun);
-  ASSERT_TRUE(Pomper([&] { return FServeur->NombreClientsConnectes() == 0; }));
+  // The server closes the connection: its row goes at once, the client learns it and
+  // deactivates, its heartbeat timer stopped.
+  std::vector<std::string> deconnexions;
+  client.SurDeconnexion = [&](TCommunicationTcp*, std::int32_t I, std::int32_t, const std::string& N) {
+    deconnexions.push_back(std::to_string(I) + " " + N);
+  };
+  FServeur->DeconnecterClientAvecRaison(1, MDA_Aucun, 0);
+  EXPECT_EQ(FServeur->NombreClientsConnectes(), 0);
   EXPECT_EQ(FChangements.back().Genre, GCTC_Suppression);
+  ASSERT_TRUE(Pomper([&] { return !deconnexions.empty(); }));
+  EXPECT_EQ(deconnexions[0], "1 " + client.NomCanal());
+  EXPECT_FALSE(client.Actif());
   EXPECT_EQ(FHorlogeClient.NombreMinuteries(), 0u);
 }
 
@@ -344,8 +356,13 @@ TEST_F(EchangesTcp, RelaisProgrammesDerriereUneConnexionEtIdentifiantsJamaisReut
   ASSERT_EQ(FChangements[0].Infos.size(), 2u);
   EXPECT_EQ(FChangements[0].Infos[1].FNomCanal, "programme 32");
 
-  // Identifiers keep growing, across a deactivation too.
-  FServeur->Desactiver(MDA_Aucun);
+  // Identifiers keep growing, across a deactivation too; a deactivation with a reason
+  // is announced first.
+  std::vector<TypeModeDeconnexionApplicatif> annonces;
+  FEvenementsServeur.GetInvocateur<TEvenementDesactivationImminente>().Abonner(
+      [&](TypeModeDeconnexionApplicatif M) { annonces.push_back(M); });
+  FServeur->Desactiver(MDA_ArretFonctionServeur);
+  EXPECT_EQ(annonces, (std::vector<TypeModeDeconnexionApplicatif>{MDA_ArretFonctionServeur}));
   FServeur->Activer();
   TPairBrut suivant(FServeur->PortEcoute());
   ASSERT_TRUE(Pomper([&] { return FServeur->NombreClientsConnectes() == 1; }));
@@ -490,4 +507,83 @@ TEST_F(EchangesTcp, SocketSansLigneNeFaitPasTournerLaBoucle)
   PomperUnPeu();
   EXPECT_LE(serveur.Lectures - avant, 1);
   EXPECT_FALSE(pair.FermeParLePair());
+}
+
+TEST_F(EchangesTcp, GrossesTramesAttendentDansLaFileEtPartentDansLOrdre)
+{
+  TPairBrut pair(Demarrer());
+  ASSERT_TRUE(Pomper([&] { return FServeur->NombreClientsConnectes() == 1; }));
+  // Far more than the socket takes at once: the rest waits in the row's send queue.
+  const TBytes gros(8 << 20, 0xA5);
+  FServeur->EnvoyerOrdreReseau(1, 1, gros);
+  FServeur->EnvoyerOrdreReseau(1, 2, TBytes(10, 1));
+  FServeur->EnvoyerOrdre(1, CM_HEARTBEAT);
+  std::vector<std::int32_t> recus;
+  std::size_t tailleGros = 0;
+  ASSERT_TRUE(Pomper([&] {
+    TOrdreRecu o;
+    while (pair.Recevoir(o))
+    {
+      if (o.Ordre == CM_ENVOYER_OrdreReseau)
+      {
+        auto r = LireOrdreReseau(o, "test");
+        recus.push_back(r.AutorisationsSpeciales);
+        if (r.AutorisationsSpeciales == 1)
+          tailleGros = std::count(r.Payload.begin(), r.Payload.end(), std::uint8_t{0xA5});
+      }
+      else
+        recus.push_back(-1);
+      o = {};
+    }
+    return recus.size() == 3;
+  }));
+  EXPECT_EQ(recus, (std::vector<std::int32_t>{1, 2, -1}));
+  EXPECT_EQ(tailleGros, gros.size());
+}
+
+TEST_F(EchangesTcp, PortOccupeEtTamponsDeConfigReseau)
+{
+  const std::uint16_t port = Demarrer();
+  TGestionnaireInvocateursMultiples evenements(geiAbandonner);
+  TCommunicationTcpServeur second(&evenements, *FBoucle);
+  second.FAdresseLocal = "127.0.0.1";
+  second.FPortLocal = port;
+  std::vector<TypeGenreChangementTableCommunication> changements;
+  second.FSurChangementsClientsConnectes = [&](TypeGenreChangementTableCommunication C, const TypeTableauInfosConnexionsTcp&) {
+    changements.push_back(C);
+  };
+  try
+  {
+    second.Activer();
+    ADD_FAILURE() << "a port already listened on must refuse";
+  }
+  catch (const EActivationImpossible& e)
+  {
+    EXPECT_EQ(std::string(e.what()), "Impossible d'activer l'application sur le port TCP " + std::to_string(port) +
+                                         ". Vérifiez qu'il n'est pas déjà utilisé par une autre application.");
+    EXPECT_EQ(e.PortNum(), port);
+  }
+  EXPECT_FALSE(second.Actif());
+  EXPECT_EQ(changements, (std::vector<TypeGenreChangementTableCommunication>{GCTC_Initialisation, GCTC_Finalisation}));
+
+  // rcvbuf=64 in "ConfigReseau.ini": 65,536 bytes asked of the system for every accepted socket.
+  const auto dossier = std::filesystem::temp_directory_path() / ("config_reseau_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dossier);
+  {
+    std::ofstream f(dossier / "ConfigReseau.ini");
+    f << "[divers]\r\nrcvbuf=1\r\n[Sockets]\r\nrcvbuf=64\r\n";
+  }
+  int temoin = ::socket(AF_INET, SOCK_STREAM, 0);
+  std::int32_t attendu = 65536, e = 0;
+  ::setsockopt(temoin, SOL_SOCKET, SO_RCVBUF, &attendu, sizeof attendu);
+  LireTaillesTamponsSocket(temoin, attendu, e);
+  ::close(temoin);
+  FServeur->Desactiver(MDA_Aucun);
+  FServeur->SetDossierDonnees(dossier.string());
+  ASSERT_TRUE(FServeur->Activer());
+  TPairBrut pair(FServeur->PortEcoute());
+  ASSERT_TRUE(Pomper([&] { return FServeur->NombreClientsConnectes() == 1; }));
+  EXPECT_EQ(FChangements.back().Genre, GCTC_Creation);
+  EXPECT_EQ(FChangements.back().Infos[0].FTailleBufferReception, attendu);
+  std::filesystem::remove_all(dossier);
 }
