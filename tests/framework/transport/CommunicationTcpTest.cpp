@@ -587,3 +587,36 @@ TEST_F(EchangesTcp, PortOccupeEtTamponsDeConfigReseau)
   EXPECT_EQ(FChangements.back().Infos[0].FTailleBufferReception, attendu);
   std::filesystem::remove_all(dossier);
 }
+
+TEST_F(EchangesTcp, ConnexionRefuseeSignaleeEtClientDesactive)
+{
+  // A port nobody listens on: bound, then released.
+  int s = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  socklen_t l = sizeof a;
+  ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &l);
+  ::close(s);
+
+  TCommunicationTcpClient client(&FEvenementsClient, *FBoucle);
+  client.SetBoucleMinuteries(&FHorlogeClient);
+  client.SetAdresseDistant(" 127.0.0.1 ");  // spaces are not part of an address
+  client.SetPortDistant(ntohs(a.sin_port));
+  bool connecte = false, deconnecte = false;
+  std::vector<TErrorEvent> erreurs;
+  client.SurConnexion = [&](TCommunicationTcp*, std::int32_t, std::int32_t) { connecte = true; };
+  client.SurDeconnexion = [&](TCommunicationTcp*, std::int32_t, std::int32_t, const std::string&) { deconnecte = true; };
+  client.SurErreurSocket = [&](TCommunicationTcp*, TSocketTcp*, TErrorEvent E, std::int32_t&) { erreurs.push_back(E); };
+  ASSERT_TRUE(client.Activer());
+  ASSERT_TRUE(Pomper([&] { return deconnecte; }));
+  EXPECT_FALSE(connecte);
+  EXPECT_FALSE(client.Actif());
+  // Refused, or (rarely) connected to itself and closed at once: never reported connected.
+  if (!erreurs.empty())
+  {
+    EXPECT_EQ(erreurs[0], eeConnect);
+    EXPECT_EQ(client.CodeErreur(), ECONNREFUSED);
+  }
+}
