@@ -58,6 +58,8 @@ public:
   void SetDeconnecterClientsMorts(bool AValeur);
   // Every program, ever, got a smaller identifier than this one.
   std::int32_t ProchainIdentConnexion() const { return FIdentConnexion; }
+  // Tests only: brings the identifiers near their limit.
+  void TEST_DefinirProchainIdentConnexion(std::int32_t AIdent) { FIdentConnexion = AIdent; }
   // Event-journal line of a failed read (the administration journal, when there is one).
   std::function<void(const std::string& ALigne)> EcrireJournalEvenement;
   TSurChangementsClientsConnectes FSurChangementsClientsConnectes;

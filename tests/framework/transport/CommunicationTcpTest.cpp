@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -269,11 +270,17 @@ TEST_F(EchangesTcp, TrameMalformeeFermeCetteConnexionSeulement)
   const std::uint16_t port = Demarrer();
   TPairBrut sain(port), fautif(port);
   ASSERT_TRUE(Pomper([&] { return FServeur->NombreClientsConnectes() == 2; }));
+  std::vector<std::string> journal;
+  FServeur->EcrireJournalEvenement = [&](const std::string& L) { journal.push_back(L); };
   TBytes trame = EncoderTrame(2, CM_HEARTBEAT);
   trame[1] = 'X';  // signature broken
   fautif.Envoyer(trame);
   ASSERT_TRUE(Pomper([&] { return FServeur->NombreClientsConnectes() == 1; }));
   ASSERT_EQ(FRaisonsServeur.size(), 1u);
+  ASSERT_EQ(journal.size(), 1u);
+  EXPECT_EQ(journal[0], "GestionExceptionErreurCommunication - Exception EMauvaisFormatEchangeDonneesException : " +
+                            FRaisonsServeur[0]);
+  EXPECT_EQ(FRaisonsServeur[0].rfind("Signature inconnue", 0), 0u) << FRaisonsServeur[0];
   EXPECT_TRUE(Pomper([&] { return fautif.FermeParLePair(); }));
   EXPECT_FALSE(sain.FermeParLePair());
   EXPECT_EQ(Ligne(1).IdentConnexion, 1);
@@ -619,4 +626,18 @@ TEST_F(EchangesTcp, ConnexionRefuseeSignaleeEtClientDesactive)
     EXPECT_EQ(erreurs[0], eeConnect);
     EXPECT_EQ(client.CodeErreur(), ECONNREFUSED);
   }
+}
+
+TEST_F(EchangesTcp, IdentifiantsEpuisesRefusentSansJamaisRecommencer)
+{
+  const std::uint16_t port = Demarrer();
+  FServeur->TEST_DefinirProchainIdentConnexion(std::numeric_limits<std::int32_t>::max() - 1);
+  TPairBrut dernier(port);
+  ASSERT_TRUE(Pomper([&] { return FServeur->NombreClientsConnectes() == 1; }));
+  EXPECT_EQ(Ligne(std::numeric_limits<std::int32_t>::max() - 1).ConnexionDirecte, true);
+  // The last identifier is never handed out: it would have to wrap to reuse one.
+  TPairBrut refuse(port);
+  ASSERT_TRUE(Pomper([&] { return refuse.FermeParLePair(); }));
+  EXPECT_EQ(FServeur->NombreClientsConnectes(), 1);
+  EXPECT_EQ(FServeur->ProchainIdentConnexion(), std::numeric_limits<std::int32_t>::max());
 }
