@@ -223,12 +223,17 @@ void TCommunicationTcp::Tracer(const std::string& ALigne, std::int32_t ANiveau)
   if (FTraceFormatEchanges) TTraceSimple::Tracer(FTraceFormatEchanges, ALigne, ANiveau);
 }
 
+void TCommunicationTcp::TracerFormat(std::string_view AFormat, TArgs AArgs, std::int32_t ANiveau)
+{
+  if (FTraceFormatEchanges) TTraceSimple::FormatterEtTracer(FTraceFormatEchanges, AFormat, AArgs, ANiveau);
+}
+
 void TCommunicationTcp::ActiverMinuterieHeartbeat() { FTimerKeepAlive.Activer(FKeepAlive && FActif); }
 
 bool TCommunicationTcp::LectureSocket(TSocketTcp* ASocket)
 {
   const int fd = ASocket->Descripteur();
-  Tracer(Format("Lecture socket %d", {fd}), 2);
+  TracerFormat("Lecture socket %d", {fd}, 2);
   TBufferDynamique* file = nullptr;
   try
   {
@@ -244,9 +249,9 @@ bool TCommunicationTcp::LectureSocket(TSocketTcp* ASocket)
       return false;
     }
     file->AddRef();
-    Tracer(Format("buffer (avant lecture socket) : %d octets", {file->GetSize()}), 2);
+    TracerFormat("buffer (avant lecture socket) : %d octets", {file->GetSize()}, 2);
     file->LireSocket(fd);
-    Tracer(Format("buffer (après lecture socket) : %d octets", {file->GetSize()}), 2);
+    TracerFormat("buffer (après lecture socket) : %d octets", {file->GetSize()}, 2);
     const std::string nom = NomCanalSocket(ASocket);
     TTraceEchanges trace;
     if (FTraceFormatEchanges) trace = [this](const std::string& L) { Tracer(L, 1); };
@@ -257,7 +262,7 @@ bool TCommunicationTcp::LectureSocket(TSocketTcp* ASocket)
       VerifierParametresOrdre(ordre, OrdresGeres(), nom);
       if (!TraiterOrdre(ASocket->AdresseSocketDistante(), ident, ordre)) break;
     }
-    Tracer(Format("buffer (après lecture buffer) : %d octets", {file->GetSize()}), 2);
+    TracerFormat("buffer (après lecture buffer) : %d octets", {file->GetSize()}, 2);
     file->ReleaseRef();
     return true;
   }
@@ -278,11 +283,11 @@ void TCommunicationTcp::EcritureSocket(TSocketTcp* ASocket)
   std::int32_t ident = 0;
   if (!GetBufferSocket(ASocket, 0, file, ident)) return;
   FTimerKeepAlive.Activer(false);
-  Tracer(Format("Ecriture socket %d (%d octets)", {ASocket->Descripteur(), file->GetSize()}), 2);
+  TracerFormat("Ecriture socket %d (%d octets)", {ASocket->Descripteur(), file->GetSize()}, 2);
   file->EcrireSocket(ASocket->Descripteur());
   if (!file->EstVide())
   {
-    Tracer(Format("Reste à envoyer %d octets", {file->GetSize()}), 2);
+    TracerFormat("Reste à envoyer %d octets", {file->GetSize()}, 2);
     ASocket->DemanderEcriture();
   }
   else
@@ -293,7 +298,7 @@ void TCommunicationTcp::EcritureSocket(TSocketTcp* ASocket)
 void TCommunicationTcp::EcrireTrame(TSocketTcp* ASocket, TBufferDynamique& AFile, TBytes&& ATrame)
 {
   TTraceSimple::Indenter(FTraceFormatEchanges);
-  Tracer(Format("Ecriture buffer (%d octets) socket %d", {ATrame.size(), ASocket->Descripteur()}), 2);
+  TracerFormat("Ecriture buffer (%d octets) socket %d", {ATrame.size(), ASocket->Descripteur()}, 2);
   FTimerKeepAlive.Activer(false);
   bool fermer = false;
   std::size_t envoye = 0;
@@ -321,7 +326,7 @@ void TCommunicationTcp::EcrireTrame(TSocketTcp* ASocket, TBufferDynamique& AFile
   }
   if (!AFile.EstVide())
   {
-    Tracer(Format("Reste à envoyer %d octets", {AFile.GetSize()}), 2);
+    TracerFormat("Reste à envoyer %d octets", {AFile.GetSize()}, 2);
     if (!fermer) ASocket->DemanderEcriture();
   }
   else
@@ -442,8 +447,8 @@ bool TCommunicationTcpClient::ActiverCommunication()
     if (!contexte) return false;
     FSocket = std::make_shared<TSocketTcp>(*contexte, Observateur());
     FSocketValide = true;
-    Tracer(Format(R"(TCommunicationTcpClient(%x).ActiverCommunication (port serveur = "%d", adresse serveur = "%s") socket = %d)",
-                  {static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(this)), FPortDistant, FAdresseDistant, -1}),
+    TracerFormat(R"(TCommunicationTcpClient(%x).ActiverCommunication (port serveur = "%d", adresse serveur = "%s") socket = %d)",
+                  {static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(this)), FPortDistant, FAdresseDistant, -1},
            2);
     FIdentConnexionDirecte = FIdentConnexionServeurDonnees = FIdentConnexionServeurLicences = 0;
     FNomCanal.clear();
@@ -478,7 +483,7 @@ bool TCommunicationTcpClient::DesactiverCommunication(TypeModeDeconnexionApplica
 
 void TCommunicationTcpClient::ConnexionSocket(TSocketTcp* ASocket)
 {
-  Tracer(Format("TCommunicationTcpClient.ConnexionSocket() socket=%d--->", {ASocket->Descripteur()}), 2);
+  TracerFormat("TCommunicationTcpClient.ConnexionSocket() socket=%d--->", {ASocket->Descripteur()}, 2);
   FCodeErreur = 0;
   const std::string distante = ASocket->AdresseDistante();
   auto ip = TIPAddress::Parse(distante);

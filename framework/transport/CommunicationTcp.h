@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/core/Format.h"
 #include "framework/core/ProduitKovalin.h"
 #include "framework/transport/EnvoiHost.h"
 #include "framework/transport/EvenementsClientServeurTcp.h"
@@ -169,6 +170,8 @@ protected:
   void EcrireTrame(TSocketTcp* ASocket, TBufferDynamique& AFile, TBytes&& ATrame);
   void AppliquerTaillesTampons(int ADescripteur);
   void Tracer(const std::string& ALigne, std::int32_t ANiveau);
+  // Formats only when there is a trace: reads and writes pay nothing otherwise.
+  void TracerFormat(std::string_view AFormat, TArgs AArgs, std::int32_t ANiveau);
   void ActiverMinuterieHeartbeat();
   void PlanifierUneFois(std::int64_t ADelaiMs, std::function<void()> ATache);
   ISocketTcpObservateur& Observateur();

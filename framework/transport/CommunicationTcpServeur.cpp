@@ -188,8 +188,8 @@ bool TCommunicationTcpServeur::ActiverCommunication()
   FAccepteur.reset();
   FAccepteur = std::make_unique<TAccepteurTcp>(*contexte, *this);
   FSocketValide = true;
-  Tracer(Format(R"(TCommunicationTcpServeur(%x).ActiverCommunication (port serveur = "%d", adresse serveur = "%s") socket = %d)",
-                {static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(this)), FPortLocal, FAdresseLocal, -1}),
+  TracerFormat(R"(TCommunicationTcpServeur(%x).ActiverCommunication (port serveur = "%d", adresse serveur = "%s") socket = %d)",
+                {static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(this)), FPortLocal, FAdresseLocal, -1},
          2);
   SupprimerTable();
   FTableClientConnecte = std::make_unique<TXiClientConnecte>();
@@ -294,8 +294,8 @@ void TCommunicationTcpServeur::ConnexionSocket(TSocketTcp* ASocket)
   const std::uint32_t numero = FTableClientConnecte->Ajouter(c);
   TypeClientIP relu;
   if (!FTableClientConnecte->Lire(numero, relu)) return;
-  Tracer(Format("TCommunicationTcpServeur.ConnexionSocket () connexion #%d socket=%d, formats émission/réception initialisés",
-                {relu.IdentConnexion, ASocket->Descripteur()}),
+  TracerFormat("TCommunicationTcpServeur.ConnexionSocket () connexion #%d socket=%d, formats émission/réception initialisés",
+                {relu.IdentConnexion, ASocket->Descripteur()},
          1);
   ++FIdentConnexion;
   ASocket->DemarrerLecture();
@@ -454,7 +454,7 @@ void TCommunicationTcpServeur::EnvoyerIdentConnexion(std::int32_t AIdentConnexio
                                                      std::int32_t AIdentFinal, std::int32_t AIdentSrvDonnees,
                                                      std::int32_t AIdentSrvLicences)
 {
-  Tracer(Format("TCommunicationTcpServeur.EnvoyerIdentConnexion (%d)", {AIdentConnexion}), 1);
+  TracerFormat("TCommunicationTcpServeur.EnvoyerIdentConnexion (%d)", {AIdentConnexion}, 1);
   const TBytes bloc = EncoderIdentsConnexion({AIdentLocal, AIdentFinal, AIdentSrvDonnees, AIdentSrvLicences});
   EnvoyerOrdre(DuClientOuAuClient(AIdentConnexion), CM_ENVOYER_IDENT_CONNEXION, {bloc});
 }
@@ -539,8 +539,8 @@ void TCommunicationTcpServeur::TraiterDemandeIdentConnexion(std::int32_t AIdentC
   const std::uint32_t numero = FTableClientConnecte->Ajouter(c);
   TypeClientIP relu;
   if (!FTableClientConnecte->Lire(numero, relu)) return;
-  Tracer(Format("TCommunicationTcpServeur.TraiterDemandeIdentConnexion () connexion #%d, formats émission/réception initialisés",
-                {relu.IdentConnexion}),
+  TracerFormat("TCommunicationTcpServeur.TraiterDemandeIdentConnexion () connexion #%d, formats émission/réception initialisés",
+                {relu.IdentConnexion},
          1);
   if (SurCommunicationPrete) SurCommunicationPrete(p.IdentConnexionClient, relu.IdentConnexion, 0, 0);
   ++FIdentConnexion;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "framework/core/GestionnaireInvocateursMultiples.h"
+#include "framework/core/TraceSimple.h"
 #include "framework/transport/CommunicationTcpServeur.h"
 #include "framework/transport/UtilitairesWinsock.h"
 #include "platform/core/BoucleEvenements.h"
@@ -193,10 +194,24 @@ TEST_F(EchangesTcp, PoigneeDeMainHostsIdentifiantsCompatibiliteEtHeartbeats)
     verdictRendu = true;
     return true;
   };
+  const std::string fichierTrace =
+      (std::filesystem::temp_directory_path() / ("echanges_" + std::to_string(::getpid()) + ".txt")).string();
+  TTraceSimple trace("EchangesTest", fichierTrace, false, 2, false);
+  trace.Activer(2);
+  client.SetTraceFormatEchanges(&trace);
   ASSERT_TRUE(client.Activer());
   EXPECT_THROW(client.SetPortDistant(1), Exception);
 
   ASSERT_TRUE(Pomper([&] { return verdictRendu && hostClientRecu; }));
+  client.SetTraceFormatEchanges(nullptr);
+  {
+    std::ifstream f(fichierTrace);
+    const std::string lignes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    EXPECT_NE(lignes.find("TCommunicationTcpClient.TraiterEnvoiIdentConnexion"), std::string::npos) << lignes;
+    EXPECT_NE(lignes.find("Lecture socket "), std::string::npos);
+    EXPECT_NE(lignes.find("Tout est écrit"), std::string::npos);
+  }
+  std::filesystem::remove(fichierTrace);
   EXPECT_EQ(etapes, (std::vector<std::string>{"connexion", "ident 0/1"}));
   EXPECT_EQ(client.IdentConnexionDirecte(), 1);
   EXPECT_EQ(client.IdentConnexionServeurDonnees(), 77);
