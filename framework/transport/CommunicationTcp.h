@@ -89,7 +89,7 @@ public:
   bool Actif() const { return FActif; }
 
   // Timers run on this loop from now on (a test's clock).
-  void SetBoucleMinuteries(IBoucleEvenements* ABoucle);
+  virtual void SetBoucleMinuteries(IBoucleEvenements* ABoucle);
   // Where "ConfigReseau.ini" is read on activation; empty: system buffer sizes.
   void SetDossierDonnees(std::string ADossier) { FDossierDonnees = std::move(ADossier); }
 

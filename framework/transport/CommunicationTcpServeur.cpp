@@ -93,6 +93,12 @@ TCommunicationTcpServeur::~TCommunicationTcpServeur()
   FSockets.clear();
 }
 
+void TCommunicationTcpServeur::SetBoucleMinuteries(IBoucleEvenements* ABoucle)
+{
+  TCommunicationTcp::SetBoucleMinuteries(ABoucle);
+  FTimerControleActiviteClients.DefinirBoucle(FBoucleMinuteries);
+}
+
 std::uint16_t TCommunicationTcpServeur::PortEcoute() const { return FAccepteur ? FAccepteur->Port() : 0; }
 
 void TCommunicationTcpServeur::SetDeconnecterClientsMorts(bool AValeur)
@@ -526,6 +532,14 @@ void TCommunicationTcpServeur::TraiterDemandeIdentConnexion(std::int32_t AIdentC
 {
   const auto p = LireDemandeIdentConnexion(AOrdre.Parametres(), GetInfoConnexionDepuisIdent(AIdentConnexion));
   if (!FTableClientConnecte || FIdentConnexion == std::numeric_limits<std::int32_t>::max()) return;
+  // A peer cannot make the server hold rows without bound: past the limits, no row.
+  if (p.NomCanal.size() > TAILLE_MAX_NOM_CANAL ||
+      FTableClientConnecte->NumerosAtteintsPar(AIdentConnexion).Count >= FMaxClientsParConnexion)
+  {
+    TracerFormat("TCommunicationTcpServeur.TraiterDemandeIdentConnexion () demande refusée sur la connexion #%d",
+                 {AIdentConnexion}, 1);
+    return;
+  }
   TypeClientIP c;
   c.Adresse = p.AdresseIpClient;
   c.ConnexionPrete = true;

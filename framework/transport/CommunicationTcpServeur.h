@@ -39,6 +39,9 @@ public:
 
 inline constexpr std::int64_t DELAI_CONTROLE_ACTIVITE_MS = 10000;
 inline constexpr std::int64_t DELAI_AVANT_DECONNEXION_FORCEE_MS = 100;
+// What one connection can make the server hold through CM_DEMANDER_IDENT_CONNEXION.
+inline constexpr std::int32_t MAX_CLIENTS_PAR_CONNEXION = 65536;
+inline constexpr std::size_t TAILLE_MAX_NOM_CANAL = 4096;
 
 using TSurChangementsClientsConnectes =
     std::function<void(TypeGenreChangementTableCommunication AChangement, const TypeTableauInfosConnexionsTcp& AInfosConnexions)>;
@@ -64,6 +67,10 @@ public:
   std::function<void(const std::string& ALigne)> EcrireJournalEvenement;
   TSurChangementsClientsConnectes FSurChangementsClientsConnectes;
   TSurSuppressionInfosDistant FSurSuppressionInfosDistant;
+
+  void SetBoucleMinuteries(IBoucleEvenements* ABoucle) override;
+  // Programs one connection may announce; further requests get no row.
+  std::int32_t FMaxClientsParConnexion = MAX_CLIENTS_PAR_CONNEXION;
 
   std::int32_t AuClient(std::int32_t AIdentConnexion) const { return AIdentConnexion; }
   bool TrouverClientConnecteDIdent(std::int32_t AIdent, std::uint32_t& ANumero, TypeClientIP& AClientConnecte) const;

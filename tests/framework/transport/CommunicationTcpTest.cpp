@@ -82,7 +82,6 @@ protected:
   {
     FServeur = std::make_unique<TCommunicationTcpServeur>(&FEvenementsServeur, *FBoucle, &FJournal);
     FServeur->SetBoucleMinuteries(&FHorlogeServeur);
-    FServeur->SetDeconnecterClientsMorts(true);
     FServeur->FAdresseLocal = "127.0.0.1";
     FServeur->FPortLocal = 0;
     FServeur->FSurChangementsClientsConnectes = [this](TypeGenreChangementTableCommunication C,
@@ -339,6 +338,22 @@ TEST_F(EchangesTcp, RelaisProgrammesDerriereUneConnexionEtIdentifiantsJamaisReut
   }
   ASSERT_TRUE(Pomper([&] { return FServeur->NombreClientsConnectes() == 3; }));
   EXPECT_EQ(pretes, (std::vector<std::vector<std::int32_t>>{{31, 2}, {32, 3}}));
+  // Past the limit of programs per connection, or with an oversized name, no row. A
+  // heartbeat behind each request shows (activity counter back to 18) that it was read.
+  for (std::size_t taille : {std::size_t{10}, TAILLE_MAX_NOM_CANAL + 1})
+  {
+    FServeur->FMaxClientsParConnexion = taille == 10 ? 2 : 3;
+    FHorlogeServeur.Avancer(10000);
+    ASSERT_LT(Ligne(1).CompteurActivite, COMPTEUR_ACTIVITE_INITIAL);
+    TypeParametresDemandeIdentConnexionAvecCanal d;
+    d.IdentConnexionClient = 40;
+    d.NomCanal.assign(taille, 'n');
+    relais->Envoyer(EncoderTrame(1, CM_DEMANDER_IDENT_CONNEXION, {EncoderDemandeIdentConnexion(d)}));
+    relais->Envoyer(EncoderTrame(1, CM_HEARTBEAT));
+    ASSERT_TRUE(Pomper([&] { return Ligne(1).CompteurActivite == COMPTEUR_ACTIVITE_INITIAL; })) << taille;
+    EXPECT_EQ(FServeur->NombreClientsConnectes(), 3) << taille;
+  }
+  EXPECT_EQ(pretes.size(), 2u);
   const auto atteints = FServeur->TableClientConnecte()->NumerosAtteintsPar(1);
   EXPECT_EQ(atteints.Count, 2);
   std::uint32_t n = 0;
