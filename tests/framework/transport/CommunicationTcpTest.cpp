@@ -671,3 +671,35 @@ TEST_F(EchangesTcp, IdentifiantsEpuisesRefusentSansJamaisRecommencer)
   EXPECT_EQ(FServeur->NombreClientsConnectes(), 1);
   EXPECT_EQ(FServeur->ProchainIdentConnexion(), std::numeric_limits<std::int32_t>::max());
 }
+
+TEST_F(EchangesTcp, LigneNonPreteGardeeSansSocketEtSocketSansLigneMuet)
+{
+  const std::uint16_t port = Demarrer();
+  std::vector<std::int32_t> deconnexions;
+  FServeur->SurDeconnexion = [&](TCommunicationTcp*, std::int32_t I, std::int32_t, const std::string&) {
+    deconnexions.push_back(I);
+  };
+  auto attend = std::make_unique<TPairBrut>(port);
+  ASSERT_TRUE(Pomper([&] { return FServeur->NombreClientsConnectes() == 1; }));
+  // The relay waits for the main server's identifier of that program.
+  std::uint32_t n = 0;
+  TypeClientIP c;
+  ASSERT_TRUE(FServeur->TrouverClientConnecteDIdent(1, n, c));
+  c.ConnexionPrete = false;
+  FServeur->ModifierClientConnecte(n, c);
+  attend.reset();
+  ASSERT_TRUE(Pomper([&] { return deconnexions.size() == 1; }));
+  EXPECT_EQ(deconnexions[0], 1);
+  EXPECT_EQ(FServeur->NombreClientsConnectes(), 1);
+  EXPECT_EQ(Ligne(1).SocketClient, nullptr);
+
+  // A socket whose row was removed closes without a word to the owner.
+  auto orphelin = std::make_unique<TPairBrut>(port);
+  ASSERT_TRUE(Pomper([&] { return FServeur->NombreClientsConnectes() == 2; }));
+  TBytes ident2 = {2, 0, 0, 0};
+  orphelin->Envoyer(EncoderTrame(2, CM_NOTIFDECONNEXIONCLIENTPASSERELLE, {ident2}));
+  ASSERT_TRUE(Pomper([&] { return FServeur->NombreClientsConnectes() == 1; }));
+  orphelin.reset();
+  PomperUnPeu();
+  EXPECT_EQ(deconnexions.size(), 1u);
+}
