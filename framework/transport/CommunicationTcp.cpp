@@ -241,7 +241,7 @@ bool TCommunicationTcp::LectureSocket(TSocketTcp* ASocket)
     if (!GetBufferSocket(ASocket, 1, file, ident))
     {
       file = nullptr;
-      return false;
+      return LectureSansFile(ASocket);
     }
     if (!LectureAutorisee(ident))
     {

@@ -153,6 +153,8 @@ protected:
   // AQuelle: 0 send queue, 1 receive queue.
   virtual bool GetBufferSocket(TSocketTcp* ASocket, int AQuelle, TBufferDynamique*& ABuffer, std::int32_t& AIdent) = 0;
   virtual bool LectureAutorisee(std::int32_t AIdentConnexion) = 0;
+  // A readable socket that has no queue: true to keep watching it.
+  virtual bool LectureSansFile(TSocketTcp*) { return false; }
   virtual void ConnexionSocket(TSocketTcp* ASocket) = 0;
   virtual void DeconnexionSocket(TSocketTcp* ASocket) = 0;
   virtual void TraiterExceptionLecture(TSocketTcp* ASocket, const std::exception& AException);

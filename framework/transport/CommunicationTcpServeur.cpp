@@ -1,6 +1,7 @@
 #include "framework/transport/CommunicationTcpServeur.h"
 
 #include <arpa/inet.h>
+#include <sys/socket.h>
 
 #include <limits>
 
@@ -424,6 +425,15 @@ bool TCommunicationTcpServeur::GetBufferSocket(TSocketTcp* ASocket, int AQuelle,
     ModifierClientConnecte(n, c);
   }
   return ABuffer != nullptr;
+}
+
+bool TCommunicationTcpServeur::LectureSansFile(TSocketTcp* ASocket)
+{
+  // Its row is gone and no row comes back for an accepted socket: its bytes can
+  // never be used. Dropping them keeps its close visible, so the socket is freed.
+  std::uint8_t poubelle[16384];
+  ::recv(ASocket->Descripteur(), poubelle, sizeof poubelle, MSG_DONTWAIT);
+  return true;
 }
 
 bool TCommunicationTcpServeur::LectureAutorisee(std::int32_t AIdentConnexion)

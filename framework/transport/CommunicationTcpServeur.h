@@ -80,6 +80,7 @@ public:
   bool TrouverParentClientConnecte(std::int32_t AIdent, std::uint32_t& ANumeroClientConnecte,
                                    TypeClientIP& AClientConnecte) const;
   void ModifierClientConnecte(std::uint32_t ANumeroClientConnecte, const TypeClientIP& AClientConnecte);
+  std::size_t NombreSocketsOuverts() const { return FSockets.size(); }
   std::int32_t NombreClientsConnectes() const { return TCustomXi::NombreArticles(FTableClientConnecte.get()); }
 
   void EnvoyerIdentConnexion(std::int32_t AIdentConnexion, std::int32_t AIdentLocal, std::int32_t AIdentFinal,
@@ -107,6 +108,7 @@ protected:
   bool DesactiverCommunication(TypeModeDeconnexionApplicatif AMode) override;
   bool GetBufferSocket(TSocketTcp* ASocket, int AQuelle, TBufferDynamique*& ABuffer, std::int32_t& AIdent) override;
   bool LectureAutorisee(std::int32_t AIdentConnexion) override;
+  bool LectureSansFile(TSocketTcp* ASocket) override;
   void ConnexionSocket(TSocketTcp* ASocket) override;
   void DeconnexionSocket(TSocketTcp* ASocket) override;
   void TraiterExceptionLecture(TSocketTcp* ASocket, const std::exception& AException) override;

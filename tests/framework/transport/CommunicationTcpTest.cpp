@@ -538,8 +538,8 @@ TEST_F(EchangesTcp, SocketSansLigneNeFaitPasTournerLaBoucle)
   pair.Envoyer(EncoderTrame(1, CM_NOTIFDECONNEXIONCLIENTPASSERELLE, {ident1}));
   ASSERT_TRUE(Pomper([&] { return serveur.NombreClientsConnectes() == 0; }));
   const int avant = serveur.Lectures;
-  // Bytes that nobody will take stay in the socket; the loop stops watching it
-  // instead of being woken again and again.
+  // Bytes that nobody will take are dropped once, instead of waking the loop again
+  // and again.
   pair.Envoyer(EncoderTrame(1, CM_HEARTBEAT));
   PomperUnPeu();
   EXPECT_LE(serveur.Lectures - avant, 1);
@@ -699,7 +699,10 @@ TEST_F(EchangesTcp, LigneNonPreteGardeeSansSocketEtSocketSansLigneMuet)
   TBytes ident2 = {2, 0, 0, 0};
   orphelin->Envoyer(EncoderTrame(2, CM_NOTIFDECONNEXIONCLIENTPASSERELLE, {ident2}));
   ASSERT_TRUE(Pomper([&] { return FServeur->NombreClientsConnectes() == 1; }));
+  EXPECT_EQ(FServeur->NombreSocketsOuverts(), 1u);
+  orphelin->Envoyer(EncoderTrame(2, CM_HEARTBEAT));  // nobody takes it
   orphelin.reset();
-  PomperUnPeu();
+  // Its close is still seen, and the socket freed.
+  ASSERT_TRUE(Pomper([&] { return FServeur->NombreSocketsOuverts() == 0; }));
   EXPECT_EQ(deconnexions.size(), 1u);
 }
