@@ -20,18 +20,3 @@ EActivationImpossible::EActivationImpossible(std::int32_t APortNum) : EException
 
 std::string EActivationImpossible::TexteMessage() const { return FMessage; }
 
-TypeInfosConnexionTcp TypeInfosConnexionTcp::Create(const std::string& ANomCanal, const sockaddr_in& AAdresseIP,
-                                                    std::int32_t ATailleBufferReception, std::int32_t ATailleBufferEmission)
-{
-  TypeInfosConnexionTcp r;
-  r.FNomCanal = ANomCanal;
-  r.FAdresseIP = AAdresseIP;
-  r.FTailleBufferReception = ATailleBufferReception;
-  r.FTailleBufferEmission = ATailleBufferEmission;
-  return r;
-}
-
-TypeInfosConnexionTcp TypeInfosConnexionTcp::CreateReflet(const std::string& ANomCanal, const sockaddr_in& AAdresseIP)
-{
-  return Create(ANomCanal, AAdresseIP, 0, 0);
-}

@@ -10,6 +10,8 @@
 
 #include "framework/core/Exceptions.h"
 #include "framework/core/ObjetInterfacable.h"
+#include "framework/transport/EnvoiHost.h"
+#include "framework/transport/EvenementsClientServeurTcp.h"
 
 KV_RESOURCESTRING(Type_CommIp_RS_ErreurActivationIpStandard,
                   "Impossible d'activer l'application sur le port %s %d. Vérifiez qu'il n'est pas déjà utilisé par une autre application.")
@@ -35,46 +37,6 @@ private:
   std::int32_t FPortNum = 0;
 };
 
-struct TypeInfosConnexionTcp
-{
-  std::string FNomCanal;
-  sockaddr_in FAdresseIP{};
-  std::int32_t FTailleBufferReception = 0;
-  std::int32_t FTailleBufferEmission = 0;
-
-  static TypeInfosConnexionTcp Create(const std::string& ANomCanal, const sockaddr_in& AAdresseIP,
-                                      std::int32_t ATailleBufferReception, std::int32_t ATailleBufferEmission);
-  static TypeInfosConnexionTcp CreateReflet(const std::string& ANomCanal, const sockaddr_in& AAdresseIP);
-};
-using TypeTableauInfosConnexionsTcp = std::vector<TypeInfosConnexionTcp>;
-
-enum TypeGenreChangementTableCommunication : std::uint8_t
-{
-  GCTC_Initialisation,
-  GCTC_Finalisation,
-  GCTC_Creation,
-  GCTC_Suppression
-};
-
-enum TypeCompatibiliteApplications : std::uint8_t
-{
-  CA_MiseAJourInutile,
-  CA_MiseAJourPossible,
-  CA_MiseAJourObligatoire,
-  CA_InstallationMillesimeObligatoire,
-  CA_VersionsCompatibles,
-  CA_VersionsIncompatibles,
-  CA_ApplicationsIncompatibles
-};
-
-enum TypeCauseIncompatibiliteApplication : std::uint8_t
-{
-  CIA_AucuneIncompatibilite,
-  CIA_ProduitsIncompatibles,
-  CIA_ApplicationsIncompatibles,
-  CIA_DistributionsIncompatibles,
-  CIA_VersionsIncompatibles
-};
 
 // Base of the client connection states; the relay application's state machine gives
 // each operation its meaning.

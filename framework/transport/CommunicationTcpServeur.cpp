@@ -1,0 +1,589 @@
+#include "framework/transport/CommunicationTcpServeur.h"
+
+#include <arpa/inet.h>
+#include <sys/socket.h>
+
+#include <limits>
+
+#include "framework/core/Format.h"
+#include "framework/transport/KVIPAddress.h"
+#include "framework/transport/SocketTcp.h"
+#include "framework/transport/UtilitairesWinsock.h"
+#include "platform/core/BoucleAsio.h"
+
+// The listening socket: accepts until closed and hands each socket to the server.
+class TAccepteurTcp
+{
+public:
+  TAccepteurTcp(asio::io_context& AContexte, TCommunicationTcpServeur& AServeur)
+      : FAccepteur(AContexte), FServeur(AServeur), FVivant(std::make_shared<bool>(true))
+  {
+  }
+  ~TAccepteurTcp()
+  {
+    *FVivant = false;
+    Fermer();
+  }
+  void Ouvrir(const std::string& AAdresse, std::uint16_t APort)
+  {
+    asio::ip::tcp::endpoint fin(asio::ip::make_address(AAdresse), APort);
+    FAccepteur.open(fin.protocol());
+    FAccepteur.set_option(asio::socket_base::reuse_address(true));
+    FAccepteur.bind(fin);
+    FAccepteur.listen(asio::socket_base::max_listen_connections);
+    Attendre();
+  }
+  void Fermer()
+  {
+    asio::error_code ec;
+    FAccepteur.close(ec);
+  }
+  std::uint16_t Port() const
+  {
+    asio::error_code ec;
+    auto fin = FAccepteur.local_endpoint(ec);
+    return ec ? 0 : fin.port();
+  }
+  int Descripteur() { return FAccepteur.is_open() ? FAccepteur.native_handle() : -1; }
+
+private:
+  void Attendre()
+  {
+    std::weak_ptr<bool> vivant = FVivant;
+    FAccepteur.async_accept([this, vivant](const asio::error_code& ec, asio::ip::tcp::socket s) {
+      auto v = vivant.lock();
+      if (!v || !*v || ec == asio::error::operation_aborted || !FAccepteur.is_open()) return;
+      if (!ec) FServeur.Accepter(std::make_shared<TSocketTcp>(std::move(s), FServeur.Observateur()));
+      if (*v && FAccepteur.is_open()) Attendre();
+    });
+  }
+
+  asio::ip::tcp::acceptor FAccepteur;
+  TCommunicationTcpServeur& FServeur;
+  std::shared_ptr<bool> FVivant;
+};
+
+TCommunicationTcpServeur::TCommunicationTcpServeur(TGestionnaireInvocateursMultiples* AGestionnaireEvenements,
+                                                   IBoucleEvenements& ABoucle,
+                                                   IJournalDeconnexionClientsMorts* AJournalDeconnexionClientsMorts)
+    : TCommunicationTcp(AGestionnaireEvenements, ABoucle),
+      FJournalDeconnexionClientsMorts(AJournalDeconnexionClientsMorts),
+      FTimerControleActiviteClients(DELAI_CONTROLE_ACTIVITE_MS, [this] { ControlerActiviteClients(this); })
+{
+  FTimerControleActiviteClients.DefinirBoucle(&ABoucle);
+  FKeepAlive = false;
+  SetDeconnecterClientsMorts(true);
+}
+
+TCommunicationTcpServeur::~TCommunicationTcpServeur()
+{
+  if (FActif) DesactiverCommunication(MDA_Aucun);
+  FTimerControleActiviteClients.Activer(false);
+  SupprimerTable();
+  FAccepteur.reset();
+  for (auto& [p, s] : FSockets) s->Fermer(false);
+  FSockets.clear();
+}
+
+void TCommunicationTcpServeur::SetBoucleMinuteries(IBoucleEvenements* ABoucle)
+{
+  TCommunicationTcp::SetBoucleMinuteries(ABoucle);
+  FTimerControleActiviteClients.DefinirBoucle(FBoucleMinuteries);
+}
+
+std::uint16_t TCommunicationTcpServeur::PortEcoute() const { return FAccepteur ? FAccepteur->Port() : 0; }
+
+void TCommunicationTcpServeur::SetDeconnecterClientsMorts(bool AValeur)
+{
+  FDeconnecterClientsMorts = AValeur;
+  FTimerControleActiviteClients.DefinirBoucle(FBoucleMinuteries);
+  FTimerControleActiviteClients.Activer(AValeur);
+  if (FJournalDeconnexionClientsMorts) FJournalDeconnexionClientsMorts->SetActif(AValeur);
+}
+
+bool TCommunicationTcpServeur::TrouverClientConnecteDIdent(std::int32_t AIdent, std::uint32_t& ANumero,
+                                                           TypeClientIP& AClientConnecte) const
+{
+  ANumero = 0;
+  AClientConnecte = {};
+  return FTableClientConnecte && FTableClientConnecte->TrouverDIdent(AIdent, ANumero, AClientConnecte);
+}
+
+bool TCommunicationTcpServeur::TrouverClientConnecteDeSocket(const TSocketTcp* ASocket, std::uint32_t& ANumero,
+                                                             TypeClientIP& AClientConnecte) const
+{
+  ANumero = 0;
+  AClientConnecte = {};
+  return FTableClientConnecte && FTableClientConnecte->TrouverDeSocket(ASocket, ANumero, AClientConnecte);
+}
+
+bool TCommunicationTcpServeur::TrouverClientConnecteAuZororo(std::int32_t AIdentConnexionServeur,
+                                                             std::uint32_t& ANumeroClientConnecte,
+                                                             TypeClientIP& AClientConnecte) const
+{
+  ANumeroClientConnecte = 0;
+  AClientConnecte = {};
+  return FTableClientConnecte &&
+         FTableClientConnecte->TrouverAuZororo(AIdentConnexionServeur, ANumeroClientConnecte, AClientConnecte);
+}
+
+bool TCommunicationTcpServeur::TrouverParentClientConnecte(std::int32_t AIdent, std::uint32_t& ANumeroClientConnecte,
+                                                           TypeClientIP& AClientConnecte) const
+{
+  ANumeroClientConnecte = 0;
+  AClientConnecte = {};
+  return FTableClientConnecte && FTableClientConnecte->TrouverParent(AIdent, ANumeroClientConnecte, AClientConnecte);
+}
+
+void TCommunicationTcpServeur::ModifierClientConnecte(std::uint32_t ANumeroClientConnecte, const TypeClientIP& AClientConnecte)
+{
+  if (FTableClientConnecte) FTableClientConnecte->Modifier(ANumeroClientConnecte, AClientConnecte);
+}
+
+std::string TCommunicationTcpServeur::GetInfoConnexion(const TypeClientIP& AInfosClient) const
+{
+  if (!AInfosClient.NomCanal.empty()) return AInfosClient.NomCanal;
+  if (AInfosClient.SocketClient)
+  {
+    auto* s = AInfosClient.SocketClient;
+    return Format(R"({"type":"tcp","role":"server","localaddress":"%0:s:%1:d","remoteaddress":"%2:s:%3:d","cnxid":"#%4:d"})",
+                  {s->AdresseLocale(), s->PortLocal(), s->AdresseDistante(), s->PortDistant(), AInfosClient.IdentConnexion});
+  }
+  return Format(R"({"type":"tcp","role":"server","cnxid":"#%0:d"})", {AInfosClient.IdentConnexion});
+}
+
+std::string TCommunicationTcpServeur::GetInfoConnexionDepuisIdent(std::int32_t AIdentConnexion)
+{
+  std::uint32_t n = 0;
+  TypeClientIP c;
+  return TrouverClientConnecteDIdent(AIdentConnexion, n, c) ? GetInfoConnexion(c) : std::string();
+}
+
+std::string TCommunicationTcpServeur::NomCanalSocket(TSocketTcp* ASocket)
+{
+  std::uint32_t n = 0;
+  TypeClientIP c;
+  if (TrouverClientConnecteDeSocket(ASocket, n, c)) return GetInfoConnexion(c);
+  return Format(R"({"type":"tcp","role":"server","cnxid":"#%0:d"})", {0});
+}
+
+void TCommunicationTcpServeur::NotifierChangementClientsConnectes(TypeGenreChangementTableCommunication AChangement,
+                                                                  const TypeInfosConnexionTcp& AInfosConnexion)
+{
+  NotifierChangementsClientsConnectes(AChangement, TypeTableauInfosConnexionsTcp{AInfosConnexion});
+}
+
+void TCommunicationTcpServeur::NotifierChangementsClientsConnectes(TypeGenreChangementTableCommunication AChangement,
+                                                                   const TypeTableauInfosConnexionsTcp& AInfosConnexions)
+{
+  if (FSurChangementsClientsConnectes) FSurChangementsClientsConnectes(AChangement, AInfosConnexions);
+}
+
+bool TCommunicationTcpServeur::ActiverCommunication()
+{
+  asio::io_context* contexte = ContexteAsio(FBoucle);
+  if (!contexte) throw EActivationImpossible(FPortLocal);
+  FAccepteur.reset();
+  FAccepteur = std::make_unique<TAccepteurTcp>(*contexte, *this);
+  FSocketValide = true;
+  TracerFormat(R"(TCommunicationTcpServeur(%x).ActiverCommunication (port serveur = "%d", adresse serveur = "%s") socket = %d)",
+                {static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(this)), FPortLocal, FAdresseLocal, -1},
+         2);
+  SupprimerTable();
+  FTableClientConnecte = std::make_unique<TXiClientConnecte>();
+  NotifierChangementClientsConnectes(GCTC_Initialisation, TypeInfosConnexionTcp{});
+  bool ok = false;
+  try
+  {
+    FAccepteur->Ouvrir(FAdresseLocal, FPortLocal);
+    ok = TCommunicationTcp::ActiverCommunication();
+    AppliquerTaillesTampons(FAccepteur->Descripteur());
+  }
+  catch (const std::exception&)
+  {
+    ok = false;
+  }
+  if (!ok)
+  {
+    FAccepteur.reset();
+    FActif = false;
+    SupprimerTable();
+    throw EActivationImpossible(FPortLocal);
+  }
+  return true;
+}
+
+bool TCommunicationTcpServeur::DesactiverCommunication(TypeModeDeconnexionApplicatif AMode)
+{
+  TCommunicationTcp::DesactiverCommunication(AMode);
+  FSocketValide = false;
+  SupprimerTable();
+  FAccepteur.reset();
+  return true;
+}
+
+void TCommunicationTcpServeur::SupprimerTable()
+{
+  if (!FTableClientConnecte) return;
+  // Parent order: a relay's connection closes before (and with) what it carried.
+  const std::vector<std::uint32_t> numeros = FTableClientConnecte->IndexParent().Numeros();
+  for (std::uint32_t n : numeros)
+  {
+    if (!FTableClientConnecte) break;
+    TypeClientIP c;
+    if (FTableClientConnecte->Lire(n, c)) FermerConnexionClient(c);
+  }
+  if (FTableClientConnecte)
+  {
+    // Rows left (behind relays, or without socket) give their queues back.
+    for (std::uint32_t n : std::vector<std::uint32_t>(FTableClientConnecte->IndexIdent().Numeros()))
+    {
+      TypeClientIP c;
+      if (FTableClientConnecte->Lire(n, c))
+        for (auto* b : c.BuffersCommunication)
+          if (b) b->ReleaseRef();
+    }
+    FTableClientConnecte.reset();
+    NotifierChangementClientsConnectes(GCTC_Finalisation, TypeInfosConnexionTcp{});
+  }
+}
+
+std::int32_t TCommunicationTcpServeur::NouvelIdent() { return FIdentConnexion; }
+
+bool TCommunicationTcpServeur::AutoriserCreationClientConnecte(const TAdresseSocketIPv4& AAdresseClient)
+{
+  bool acceptee = true;
+  if (FGestionnaireEvenements)
+    FGestionnaireEvenements->GetInvocateur<TEvenementBlacklistageSurOuvertureCanal>().Invoquer(
+        TIPAddress::EnChaine(htonl(AAdresseClient.AdresseHote())), acceptee);
+  return acceptee;
+}
+
+void TCommunicationTcpServeur::Accepter(std::shared_ptr<TSocketTcp> ASocket)
+{
+  FSockets[ASocket.get()] = ASocket;
+  ConnexionSocket(ASocket.get());
+}
+
+void TCommunicationTcpServeur::ConnexionSocket(TSocketTcp* ASocket)
+{
+  FCodeErreur = 0;
+  auto garde = FSockets[ASocket];
+  const TAdresseSocketIPv4 adresse = ASocket->AdresseSocketDistante();
+  // Identifiers are never reused: past the last one, no more programs are taken.
+  if (!FTableClientConnecte || FIdentConnexion == std::numeric_limits<std::int32_t>::max() ||
+      !AutoriserCreationClientConnecte(adresse))
+  {
+    ASocket->Fermer(false);
+    FSockets.erase(ASocket);
+    return;
+  }
+  TypeClientIP c;
+  c.Adresse = adresse;
+  c.SocketClient = ASocket;
+  c.ConnexionPrete = true;
+  c.ConnexionDirecte = true;
+  c.IdentConnexion = c.IdentConnexionParent = FIdentConnexion;
+  c.IdentConnexionServeur = 0;
+  c.BuffersCommunication[0] = new TBufferDynamique();
+  c.BuffersCommunication[1] = new TBufferDynamique();
+  c.CompteurActivite = COMPTEUR_ACTIVITE_INITIAL;
+  c.NomCanal = GetInfoConnexion(c);
+  const std::uint32_t numero = FTableClientConnecte->Ajouter(c);
+  TypeClientIP relu;
+  if (!FTableClientConnecte->Lire(numero, relu)) return;
+  TracerFormat("TCommunicationTcpServeur.ConnexionSocket () connexion #%d socket=%d, formats émission/réception initialisés",
+                {relu.IdentConnexion, ASocket->Descripteur()},
+         1);
+  ++FIdentConnexion;
+  ASocket->DemarrerLecture();
+  if (SurConnexion) SurConnexion(this, relu.IdentConnexion, 0);
+  if (SurCommunicationPrete) SurCommunicationPrete(0, relu.IdentConnexion, 0, 0);
+  TypeInfosConnexionTcp infos;
+  infos.FNomCanal = relu.NomCanal;
+  infos.FAdresseIP = relu.Adresse;
+  if (ASocket->Ouvert()) LireTaillesTamponsSocket(ASocket->Descripteur(), infos.FTailleBufferReception, infos.FTailleBufferEmission);
+  NotifierChangementClientsConnectes(GCTC_Creation, infos);
+}
+
+void TCommunicationTcpServeur::DeconnexionSocket(TSocketTcp* ASocket)
+{
+  auto garde = FSockets.count(ASocket) ? FSockets[ASocket] : nullptr;
+  FSockets.erase(ASocket);
+  std::uint32_t n = 0;
+  TypeClientIP c;
+  if (!TrouverClientConnecteDeSocket(ASocket, n, c)) return;
+  if (c.ConnexionPrete)
+    ClientNumeroDeconnecte(n);
+  else
+  {
+    // The relay still waits for the main server's identifier of that program.
+    c.SocketClient = nullptr;
+    ModifierClientConnecte(n, c);
+  }
+  if (SurDeconnexion) SurDeconnexion(this, c.IdentConnexion, c.IdentConnexionServeur, c.NomCanal);
+}
+
+void TCommunicationTcpServeur::SupprimerRecursif(std::uint32_t ANumero, TypeTableauInfosConnexionsTcp& ASupprimees)
+{
+  TypeClientIP c;
+  if (!FTableClientConnecte || !FTableClientConnecte->Lire(ANumero, c)) return;
+  TypeInfosConnexionTcp infos;
+  infos.FNomCanal = GetInfoConnexion(c);
+  infos.FAdresseIP = c.Adresse;
+  ASupprimees.push_back(infos);
+  for (auto* b : c.BuffersCommunication)
+    if (b) b->ReleaseRef();
+  FTableClientConnecte->SupprimerArticle(ANumero);
+  if (FJournalDeconnexionClientsMorts && c.CompteurActivite <= 0)
+    FJournalDeconnexionClientsMorts->Ecrire(Format("Déconnexion du client mort #%d d'adresse IP %s.",
+                                                   {c.IdentConnexion, TIPAddress::EnChaine(htonl(c.Adresse.AdresseHote()))}));
+  const auto enfants = FTableClientConnecte->NumerosAtteintsPar(c.IdentConnexion);
+  for (std::uint32_t e : enfants) SupprimerRecursif(e, ASupprimees);
+  if (FSurSuppressionInfosDistant) FSurSuppressionInfosDistant(c.IdentConnexion, c.IdentConnexionServeur);
+}
+
+void TCommunicationTcpServeur::ClientNumeroDeconnecte(std::uint32_t ANumeroClientConnecte)
+{
+  TypeTableauInfosConnexionsTcp supprimees;
+  try
+  {
+    SupprimerRecursif(ANumeroClientConnecte, supprimees);
+  }
+  catch (...)
+  {
+    NotifierChangementsClientsConnectes(GCTC_Suppression, supprimees);
+    throw;
+  }
+  NotifierChangementsClientsConnectes(GCTC_Suppression, supprimees);
+}
+
+void TCommunicationTcpServeur::FermerConnexionClient(const TypeClientIP& AClientConnecte)
+{
+  if (!AClientConnecte.SocketClient) return;
+  auto it = FSockets.find(AClientConnecte.SocketClient);
+  if (it == FSockets.end()) return;
+  auto s = it->second;
+  s->Fermer(true);  // the disconnection handler removes the row
+}
+
+void TCommunicationTcpServeur::FermerSocket(TSocketTcp* ASocket)
+{
+  std::uint32_t n = 0;
+  TypeClientIP c;
+  if (TrouverClientConnecteDeSocket(ASocket, n, c))
+    FermerConnexionClient(c);
+  else if (auto it = FSockets.find(ASocket); it != FSockets.end())
+  {
+    auto s = it->second;
+    s->Fermer(true);
+  }
+}
+
+void TCommunicationTcpServeur::DeconnecterClientAvecRaison(std::int32_t AIdent, TypeModeDeconnexionApplicatif ASignal,
+                                                           std::int64_t ADelaiAvantReconnexionMs)
+{
+  std::uint32_t n = 0;
+  TypeClientIP c;
+  if (!TrouverClientConnecteDIdent(AIdent, n, c)) return;
+  if (ASignal == MDA_Aucun)
+  {
+    FermerConnexionClient(c);
+    return;
+  }
+  if (FGestionnaireEvenements)
+    FGestionnaireEvenements->GetInvocateur<TEvenementDeconnecteClient>().Invoquer(c, ASignal, ADelaiAvantReconnexionMs);
+  // Give the subscribers' last messages 100 ms to leave without blocking the loop.
+  const std::int32_t ident = c.IdentConnexion;
+  PlanifierUneFois(DELAI_AVANT_DECONNEXION_FORCEE_MS, [this, ident] {
+    std::uint32_t num = 0;
+    TypeClientIP client;
+    if (TrouverClientConnecteDIdent(ident, num, client)) FermerConnexionClient(client);
+  });
+}
+
+bool TCommunicationTcpServeur::GetBufferSocket(TSocketTcp* ASocket, int AQuelle, TBufferDynamique*& ABuffer,
+                                               std::int32_t& AIdent)
+{
+  std::uint32_t n = 0;
+  TypeClientIP c;
+  if (!TrouverClientConnecteDeSocket(ASocket, n, c)) return false;
+  ABuffer = c.BuffersCommunication[AQuelle == 0 ? 0 : 1];
+  AIdent = c.IdentConnexion;
+  if (AQuelle == 1)
+  {
+    c.CompteurActivite = COMPTEUR_ACTIVITE_INITIAL;
+    ModifierClientConnecte(n, c);
+  }
+  return ABuffer != nullptr;
+}
+
+bool TCommunicationTcpServeur::LectureSansFile(TSocketTcp* ASocket)
+{
+  // Its row is gone and no row comes back for an accepted socket: its bytes can
+  // never be used. Dropping them keeps its close visible, so the socket is freed.
+  std::uint8_t poubelle[16384];
+  ::recv(ASocket->Descripteur(), poubelle, sizeof poubelle, MSG_DONTWAIT);
+  return true;
+}
+
+bool TCommunicationTcpServeur::LectureAutorisee(std::int32_t AIdentConnexion)
+{
+  if (!FGestionnaireEvenements) return true;
+  bool acceptee = true;
+  std::int64_t duree = 0;
+  FGestionnaireEvenements->GetInvocateur<TEvenementBlacklistageSurLectureDonnees>().Invoquer(
+      GetInfoConnexionDepuisIdent(AIdentConnexion), acceptee, duree);
+  if (acceptee) return true;
+  DeconnecterClientAvecRaison(AIdentConnexion, MDA_AdresseIpBlacklistee, duree);
+  return false;
+}
+
+void TCommunicationTcpServeur::SignalerMauvaisFormat(TSocketTcp* ASocket, const std::string& ANomCanal,
+                                                     const std::string& ARaison)
+{
+  FermerSocket(ASocket);
+  TCommunicationTcp::SignalerMauvaisFormat(ASocket, ANomCanal, ARaison);
+}
+
+void TCommunicationTcpServeur::TraiterExceptionLecture(TSocketTcp* ASocket, const std::exception& AException)
+{
+  TCommunicationTcp::TraiterExceptionLecture(ASocket, AException);
+  if (EcrireJournalEvenement)
+  {
+    auto* e = dynamic_cast<const TObject*>(&AException);
+    EcrireJournalEvenement(Format("GestionExceptionErreurCommunication - Exception %s : %s",
+                                  {e ? e->ClassName() : std::string("Exception"), AException.what()}));
+  }
+}
+
+void TCommunicationTcpServeur::EnvoyerIdentConnexion(std::int32_t AIdentConnexion, std::int32_t AIdentLocal,
+                                                     std::int32_t AIdentFinal, std::int32_t AIdentSrvDonnees,
+                                                     std::int32_t AIdentSrvLicences)
+{
+  TracerFormat("TCommunicationTcpServeur.EnvoyerIdentConnexion (%d)", {AIdentConnexion}, 1);
+  const TBytes bloc = EncoderIdentsConnexion({AIdentLocal, AIdentFinal, AIdentSrvDonnees, AIdentSrvLicences});
+  EnvoyerOrdre(DuClientOuAuClient(AIdentConnexion), CM_ENVOYER_IDENT_CONNEXION, {bloc});
+}
+
+void TCommunicationTcpServeur::EnvoyerDonneesBrutes(std::int32_t AIdentConnexion, TBytes&& ATrame)
+{
+  std::uint32_t n = 0;
+  TypeClientIP c;
+  if (!TrouverParentClientConnecte(AIdentConnexion, n, c) || !c.SocketClient || !c.BuffersCommunication[0]) return;
+  auto it = FSockets.find(c.SocketClient);
+  if (it == FSockets.end()) return;
+  auto garde = it->second;
+  TBufferDynamique* file = c.BuffersCommunication[0];
+  file->AddRef();
+  try
+  {
+    EcrireTrame(garde.get(), *file, std::move(ATrame));
+  }
+  catch (...)
+  {
+    file->ReleaseRef();
+    throw;
+  }
+  file->ReleaseRef();
+}
+
+void TCommunicationTcpServeur::EnvoyerOrdreReseau(std::int32_t AIdentConnexion, std::int32_t AAutorisations,
+                                                  std::span<const std::uint8_t> ABuffer)
+{
+  std::uint32_t n = 0;
+  TypeClientIP c;
+  if (TrouverClientConnecteDIdent(AIdentConnexion, n, c)) TCommunicationTcp::EnvoyerOrdreReseau(AIdentConnexion, AAutorisations, ABuffer);
+}
+
+bool TCommunicationTcpServeur::TraiterOrdre(const TAdresseSocketIPv4& AAdresse, std::int32_t AIdentSocket,
+                                            const TOrdreRecu& AOrdre)
+{
+  switch (AOrdre.Ordre)
+  {
+    case CM_ENVOYER_HOST:
+    {
+      std::uint32_t n = 0;
+      TypeClientIP c;
+      if (!TrouverClientConnecteDIdent(AOrdre.IdentConnexion, n, c)) return true;
+      auto p = AOrdre.Parametres();
+      TEnvoiHostClient host;
+      if (host.Deserialiser(TBytes(p.begin(), p.end()))) host.FViaZororo = !c.ConnexionDirecte;
+      if (c.ConnexionDirecte)
+        EnvoyerHostServeur(AOrdre.IdentConnexion, TEnvoiHostServeur::GetVersionDepuisClient(host.FVersionDeserialisation));
+      if (OnReceptionHostClient) OnReceptionHostClient(AOrdre.IdentConnexion, host, true);
+      return true;
+    }
+    case CM_DEMANDER_IDENT_CONNEXION: TraiterDemandeIdentConnexion(AOrdre.IdentConnexion, AOrdre); return true;
+    case CM_NOTIFDECONNEXIONCLIENTPASSERELLE:
+    {
+      auto p = AOrdre.Parametres();
+      const auto ident = static_cast<std::int32_t>(static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+                                                   static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24);
+      std::uint32_t n = 0;
+      TypeClientIP c;
+      if (TrouverClientConnecteDIdent(ident, n, c)) ClientNumeroDeconnecte(n);
+      return true;
+    }
+    default: return TCommunicationTcp::TraiterOrdre(AAdresse, AIdentSocket, AOrdre);
+  }
+}
+
+void TCommunicationTcpServeur::TraiterDemandeIdentConnexion(std::int32_t AIdentConnexion, const TOrdreRecu& AOrdre)
+{
+  const auto p = LireDemandeIdentConnexion(AOrdre.Parametres(), GetInfoConnexionDepuisIdent(AIdentConnexion));
+  if (!FTableClientConnecte || FIdentConnexion == std::numeric_limits<std::int32_t>::max()) return;
+  // A peer cannot make the server hold rows without bound: past the limits, no row.
+  if (p.NomCanal.size() > TAILLE_MAX_NOM_CANAL ||
+      FTableClientConnecte->NumerosAtteintsPar(AIdentConnexion).Count >= FMaxClientsParConnexion)
+  {
+    TracerFormat("TCommunicationTcpServeur.TraiterDemandeIdentConnexion () demande refusée sur la connexion #%d",
+                 {AIdentConnexion}, 1);
+    return;
+  }
+  TypeClientIP c;
+  c.Adresse = p.AdresseIpClient;
+  c.ConnexionPrete = true;
+  c.ConnexionDirecte = false;
+  c.IdentConnexion = FIdentConnexion;
+  c.IdentConnexionParent = AIdentConnexion;
+  c.NomCanal = p.NomCanal;
+  c.BuffersCommunication[0] = new TBufferDynamique();
+  c.BuffersCommunication[1] = new TBufferDynamique();
+  c.CompteurActivite = COMPTEUR_ACTIVITE_INITIAL;
+  const std::uint32_t numero = FTableClientConnecte->Ajouter(c);
+  TypeClientIP relu;
+  if (!FTableClientConnecte->Lire(numero, relu)) return;
+  TracerFormat("TCommunicationTcpServeur.TraiterDemandeIdentConnexion () connexion #%d, formats émission/réception initialisés",
+                {relu.IdentConnexion},
+         1);
+  if (SurCommunicationPrete) SurCommunicationPrete(p.IdentConnexionClient, relu.IdentConnexion, 0, 0);
+  ++FIdentConnexion;
+  TypeInfosConnexionTcp infos;
+  infos.FNomCanal = GetInfoConnexion(relu);
+  infos.FAdresseIP = p.AdresseIpClient;
+  NotifierChangementClientsConnectes(GCTC_Creation, infos);
+}
+
+void TCommunicationTcpServeur::ControlerActiviteClients(TCommunicationTcp*)
+{
+  if (!FTableClientConnecte) return;
+  for (std::uint32_t n : std::vector<std::uint32_t>(FTableClientConnecte->IndexIdent().Numeros()))
+  {
+    TypeClientIP c;
+    if (!FTableClientConnecte || !FTableClientConnecte->Lire(n, c)) continue;
+    if (c.ConnexionDirecte && c.CompteurActivite <= 0)
+    {
+      if (FJournalDeconnexionClientsMorts)
+        FJournalDeconnexionClientsMorts->Ecrire(
+            Format("Le Client #%d n'est pas actif. On envoie un HeartBeat pour vérifier s'il est encore vivant.",
+                   {c.IdentConnexion}));
+      EnvoyerOrdre(c.IdentConnexion, CM_HEARTBEAT);
+    }
+    else
+    {
+      --c.CompteurActivite;
+      ModifierClientConnecte(n, c);
+    }
+  }
+}

@@ -1,0 +1,126 @@
+// The listening form of the TCP endpoint: accepts programs, gives each a connection
+// identifier that is never reused, keeps one row per program in its connected-
+// clients table, answers host records, routes frames for programs behind a relay to
+// the relay's socket, and sends heartbeats to silent direct clients.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "framework/transport/ClientConnecte.h"
+#include "framework/transport/CommunicationTcp.h"
+#include "framework/transport/Type_CommIp.h"
+
+class TAccepteurTcp;
+
+// Where the server writes its journal lines; any may be absent.
+class IJournalDeconnexionClientsMorts
+{
+public:
+  virtual ~IJournalDeconnexionClientsMorts() = default;
+  virtual void SetActif(bool AActif) = 0;
+  virtual void Ecrire(const std::string& ALigne) = 0;
+};
+
+inline constexpr std::int64_t DELAI_CONTROLE_ACTIVITE_MS = 10000;
+inline constexpr std::int64_t DELAI_AVANT_DECONNEXION_FORCEE_MS = 100;
+// What one connection can make the server hold through CM_DEMANDER_IDENT_CONNEXION.
+inline constexpr std::int32_t MAX_CLIENTS_PAR_CONNEXION = 65536;
+inline constexpr std::size_t TAILLE_MAX_NOM_CANAL = 4096;
+
+using TSurChangementsClientsConnectes =
+    std::function<void(TypeGenreChangementTableCommunication AChangement, const TypeTableauInfosConnexionsTcp& AInfosConnexions)>;
+using TSurSuppressionInfosDistant = std::function<void(std::int32_t AIdentConnexion, std::int32_t AIdentConnexionServeur)>;
+
+class TCommunicationTcpServeur : public TCommunicationTcp
+{
+public:
+  TCommunicationTcpServeur(TGestionnaireInvocateursMultiples* AGestionnaireEvenements, IBoucleEvenements& ABoucle,
+                           IJournalDeconnexionClientsMorts* AJournalDeconnexionClientsMorts = nullptr);
+  ~TCommunicationTcpServeur() override;
+
+  const TXiClientConnecte* TableClientConnecte() const { return FTableClientConnecte.get(); }
+  // The port actually listened on (FPortLocal 0 asks the system for one).
+  std::uint16_t PortEcoute() const;
+  bool DeconnecterClientsMorts() const { return FDeconnecterClientsMorts; }
+  void SetDeconnecterClientsMorts(bool AValeur);
+  // Every program, ever, got a smaller identifier than this one.
+  std::int32_t ProchainIdentConnexion() const { return FIdentConnexion; }
+  // Tests only: brings the identifiers near their limit.
+  void TEST_DefinirProchainIdentConnexion(std::int32_t AIdent) { FIdentConnexion = AIdent; }
+  // Event-journal line of a failed read (the administration journal, when there is one).
+  std::function<void(const std::string& ALigne)> EcrireJournalEvenement;
+  TSurChangementsClientsConnectes FSurChangementsClientsConnectes;
+  TSurSuppressionInfosDistant FSurSuppressionInfosDistant;
+
+  void SetBoucleMinuteries(IBoucleEvenements* ABoucle) override;
+  // Programs one connection may announce; further requests get no row.
+  std::int32_t FMaxClientsParConnexion = MAX_CLIENTS_PAR_CONNEXION;
+
+  std::int32_t AuClient(std::int32_t AIdentConnexion) const { return AIdentConnexion; }
+  bool TrouverClientConnecteDIdent(std::int32_t AIdent, std::uint32_t& ANumero, TypeClientIP& AClientConnecte) const;
+  bool TrouverClientConnecteDeSocket(const TSocketTcp* ASocket, std::uint32_t& ANumero, TypeClientIP& AClientConnecte) const;
+  bool TrouverClientConnecteAuZororo(std::int32_t AIdentConnexionServeur, std::uint32_t& ANumeroClientConnecte,
+                                     TypeClientIP& AClientConnecte) const;
+  bool TrouverParentClientConnecte(std::int32_t AIdent, std::uint32_t& ANumeroClientConnecte,
+                                   TypeClientIP& AClientConnecte) const;
+  void ModifierClientConnecte(std::uint32_t ANumeroClientConnecte, const TypeClientIP& AClientConnecte);
+  std::size_t NombreSocketsOuverts() const { return FSockets.size(); }
+  std::int32_t NombreClientsConnectes() const { return TCustomXi::NombreArticles(FTableClientConnecte.get()); }
+
+  void EnvoyerIdentConnexion(std::int32_t AIdentConnexion, std::int32_t AIdentLocal, std::int32_t AIdentFinal,
+                             std::int32_t AIdentSrvDonnees, std::int32_t AIdentSrvLicences);
+  void DeconnecterClientAvecRaison(std::int32_t AIdent, TypeModeDeconnexionApplicatif ASignal,
+                                   std::int64_t ADelaiAvantReconnexionMs);
+  void FermerConnexionClient(const TypeClientIP& AClientConnecte);
+  void ClientNumeroDeconnecte(std::uint32_t ANumeroClientConnecte);
+  void ControlerActiviteClients(TCommunicationTcp* ATimer);
+  bool AutoriserCreationClientConnecte(const TAdresseSocketIPv4& AAdresseClient);
+  std::string GetInfoConnexion(const TypeClientIP& AInfosClient) const;
+
+  std::string AdresseIPSocketServeur() const override { return {}; }
+  std::uint16_t PortServeur() const override { return FPortLocal; }
+  std::string GetInfoConnexionDepuisIdent(std::int32_t AIdentConnexion) override;
+  std::int32_t DuClientOuAuClient(std::int32_t AIdentClient) const override { return AIdentClient; }
+  void EnvoyerOrdreReseau(std::int32_t AIdentConnexion, std::int32_t AAutorisations,
+                          std::span<const std::uint8_t> ABuffer) override;
+
+protected:
+  void SignalerMauvaisFormat(TSocketTcp* ASocket, const std::string& ANomCanal, const std::string& ARaison) override;
+  bool TraiterOrdre(const TAdresseSocketIPv4& AAdresse, std::int32_t AIdentSocket, const TOrdreRecu& AOrdre) override;
+  void EnvoyerDonneesBrutes(std::int32_t AIdentConnexion, TBytes&& ATrame) override;
+  bool ActiverCommunication() override;
+  bool DesactiverCommunication(TypeModeDeconnexionApplicatif AMode) override;
+  bool GetBufferSocket(TSocketTcp* ASocket, int AQuelle, TBufferDynamique*& ABuffer, std::int32_t& AIdent) override;
+  bool LectureAutorisee(std::int32_t AIdentConnexion) override;
+  bool LectureSansFile(TSocketTcp* ASocket) override;
+  void ConnexionSocket(TSocketTcp* ASocket) override;
+  void DeconnexionSocket(TSocketTcp* ASocket) override;
+  void TraiterExceptionLecture(TSocketTcp* ASocket, const std::exception& AException) override;
+  void FermerSocket(TSocketTcp* ASocket) override;
+  std::span<const std::uint32_t> OrdresGeres() const override { return ORDRES_COTE_SERVEUR; }
+  std::string NomCanalSocket(TSocketTcp* ASocket) override;
+
+private:
+  friend class TAccepteurTcp;
+  void Accepter(std::shared_ptr<TSocketTcp> ASocket);
+  void SupprimerTable();
+  void NotifierChangementClientsConnectes(TypeGenreChangementTableCommunication AChangement,
+                                          const TypeInfosConnexionTcp& AInfosConnexion);
+  void NotifierChangementsClientsConnectes(TypeGenreChangementTableCommunication AChangement,
+                                           const TypeTableauInfosConnexionsTcp& AInfosConnexions);
+  void SupprimerRecursif(std::uint32_t ANumero, TypeTableauInfosConnexionsTcp& ASupprimees);
+  std::int32_t NouvelIdent();
+  void TraiterDemandeIdentConnexion(std::int32_t AIdentConnexion, const TOrdreRecu& AOrdre);
+
+  std::unique_ptr<TXiClientConnecte> FTableClientConnecte;
+  std::int32_t FIdentConnexion = 1;
+  bool FDeconnecterClientsMorts = true;
+  IJournalDeconnexionClientsMorts* FJournalDeconnexionClientsMorts;
+  TMinuterieTcp FTimerControleActiviteClients;
+  std::unique_ptr<TAccepteurTcp> FAccepteur;
+  // The accepted sockets; rows point at them.
+  std::map<TSocketTcp*, std::shared_ptr<TSocketTcp>> FSockets;
+};

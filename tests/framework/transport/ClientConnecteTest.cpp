@@ -1,0 +1,60 @@
+#include <gtest/gtest.h>
+
+#include "framework/transport/ClientConnecte.h"
+
+namespace
+{
+TypeClientIP Ligne(std::int32_t AIdent, std::int32_t AParent, std::int32_t AIdentServeur = 0)
+{
+  TypeClientIP c;
+  c.IdentConnexion = AIdent;
+  c.IdentConnexionParent = AParent;
+  c.IdentConnexionServeur = AIdentServeur;
+  c.ConnexionDirecte = AIdent == AParent;
+  c.ConnexionPrete = true;
+  c.SocketClient = c.ConnexionDirecte ? reinterpret_cast<TSocketTcp*>(std::uintptr_t{0x1000} * static_cast<std::uintptr_t>(AIdent)) : nullptr;
+  return c;
+}
+}  // namespace
+
+TEST(ClientConnecte, RelaisEtProgrammesDerriere)
+{
+  TXiClientConnecte table;
+  table.Ajouter(Ligne(3, 3));
+  table.Ajouter(Ligne(7, 7));
+  table.Ajouter(Ligne(8, 7, 501));
+  table.Ajouter(Ligne(9, 7, 502));
+  table.Ajouter(Ligne(10, 3));
+  EXPECT_THROW(table.Ajouter(Ligne(8, 3)), EDoublonIndexUnique);
+
+  std::vector<std::int32_t> atteints;
+  for (std::uint32_t n : table.NumerosAtteintsPar(7))
+  {
+    TypeClientIP c;
+    ASSERT_TRUE(table.Lire(n, c));
+    atteints.push_back(c.IdentConnexion);
+  }
+  EXPECT_EQ(atteints, (std::vector<std::int32_t>{8, 9}));
+
+  std::uint32_t n = 0;
+  TypeClientIP c;
+  ASSERT_TRUE(table.TrouverParent(9, n, c));
+  EXPECT_EQ(c.IdentConnexion, 7);
+  ASSERT_TRUE(table.TrouverAuZororo(502, n, c));
+  EXPECT_EQ(c.IdentConnexion, 9);
+  EXPECT_FALSE(table.TrouverAuZororo(503, n, c));
+  EXPECT_EQ(c.IdentConnexion, 0);  // an empty row
+  ASSERT_TRUE(table.TrouverDeSocket(Ligne(7, 7).SocketClient, n, c));
+  EXPECT_EQ(c.IdentConnexion, 7);
+  EXPECT_FALSE(table.TrouverDeSocket(nullptr, n, c));
+
+  // A cleared flag written back is read back; the socket key follows a change of socket.
+  ASSERT_TRUE(table.TrouverDIdent(7, n, c));
+  c.ConnexionPrete = false;
+  c.SocketClient = nullptr;
+  table.Modifier(n, c);
+  TypeClientIP relu;
+  ASSERT_TRUE(table.TrouverDIdent(7, n, relu));
+  EXPECT_FALSE(relu.ConnexionPrete);
+  EXPECT_FALSE(table.TrouverDeSocket(Ligne(7, 7).SocketClient, n, c));
+}

@@ -1,0 +1,709 @@
+// Client and server endpoints over loopback, with timers on a test clock.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/core/GestionnaireInvocateursMultiples.h"
+#include "framework/core/TraceSimple.h"
+#include "framework/transport/CommunicationTcpServeur.h"
+#include "framework/transport/UtilitairesWinsock.h"
+#include "platform/core/BoucleEvenements.h"
+#include "tests/framework/transport/HorlogeFactice.h"
+
+namespace
+{
+// A peer written from the wire format: a blocking socket read without blocking.
+class TPairBrut
+{
+public:
+  explicit TPairBrut(std::uint16_t APort)
+  {
+    FSocket = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(APort);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    FConnecte = ::connect(FSocket, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  }
+  ~TPairBrut() { Fermer(); }
+  void Fermer()
+  {
+    if (FSocket >= 0) ::close(FSocket);
+    FSocket = -1;
+  }
+  bool Connecte() const { return FConnecte; }
+  void Envoyer(const TBytes& A) { ASSERT_EQ(::send(FSocket, A.data(), A.size(), MSG_NOSIGNAL), static_cast<ssize_t>(A.size())); }
+  // Takes what arrived; true when a whole frame is decoded into AOrdre.
+  bool Recevoir(TOrdreRecu& AOrdre)
+  {
+    std::uint8_t tampon[65536];
+    ssize_t n;
+    while ((n = ::recv(FSocket, tampon, sizeof tampon, MSG_DONTWAIT)) > 0) FFile.Put(tampon, n);
+    if (n == 0) FFerme = true;
+    return DecoderTrame(FFile, "test", AOrdre);
+  }
+  bool FermeParLePair()
+  {
+    TOrdreRecu o;
+    Recevoir(o);
+    return FFerme;
+  }
+  std::int64_t OctetsEnAttente() const { return FFile.GetSize(); }
+
+private:
+  int FSocket = -1;
+  bool FConnecte = false;
+  bool FFerme = false;
+  TBufferDynamique FFile;
+};
+
+class EchangesTcp : public ::testing::Test
+{
+protected:
+  EchangesTcp()
+      : FBoucle(CreerBoucleAsio()),
+        FHorlogeServeur(*FBoucle),
+        FHorlogeClient(*FBoucle),
+        FEvenementsServeur(geiAbandonner),
+        FEvenementsClient(geiAbandonner)
+  {
+    FServeur = std::make_unique<TCommunicationTcpServeur>(&FEvenementsServeur, *FBoucle, &FJournal);
+    FServeur->SetBoucleMinuteries(&FHorlogeServeur);
+    FServeur->FAdresseLocal = "127.0.0.1";
+    FServeur->FPortLocal = 0;
+    FServeur->FSurChangementsClientsConnectes = [this](TypeGenreChangementTableCommunication C,
+                                                       const TypeTableauInfosConnexionsTcp& I) {
+      FChangements.push_back({C, I});
+    };
+    FEvenementsServeur.GetInvocateur<TEvenementMauvaisFormatEchangeDonnees>().Abonner(
+        [this](const std::string&, const std::string& R) { FRaisonsServeur.push_back(R); });
+  }
+
+  // The server reports to the members below until it is gone.
+  ~EchangesTcp() override { FServeur.reset(); }
+
+  // Runs the loop until the condition holds; false after 5 s.
+  bool Pomper(const std::function<bool()>& ACondition)
+  {
+    const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!ACondition())
+    {
+      if (std::chrono::steady_clock::now() > fin) return false;
+      FBoucle->ExecuterUnPas(10);
+    }
+    return true;
+  }
+  // Runs whatever is ready for a short while (to show that nothing happens).
+  void PomperUnPeu()
+  {
+    const auto fin = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+    while (std::chrono::steady_clock::now() < fin) FBoucle->ExecuterUnPas(5);
+  }
+  std::uint16_t Demarrer()
+  {
+    EXPECT_TRUE(FServeur->Activer());
+    return FServeur->PortEcoute();
+  }
+  TypeClientIP Ligne(std::int32_t AIdent)
+  {
+    std::uint32_t n = 0;
+    TypeClientIP c;
+    FServeur->TrouverClientConnecteDIdent(AIdent, n, c);
+    return c;
+  }
+
+  struct TJournal : IJournalDeconnexionClientsMorts
+  {
+    void SetActif(bool) override {}
+    void Ecrire(const std::string& L) override { Lignes.push_back(L); }
+    std::vector<std::string> Lignes;
+  };
+  struct TChangement
+  {
+    TypeGenreChangementTableCommunication Genre;
+    TypeTableauInfosConnexionsTcp Infos;
+  };
+
+  std::unique_ptr<IBoucleEvenements> FBoucle;
+  THorlogeFactice FHorlogeServeur, FHorlogeClient;
+  TGestionnaireInvocateursMultiples FEvenementsServeur, FEvenementsClient;
+  TJournal FJournal;
+  std::unique_ptr<TCommunicationTcpServeur> FServeur;
+  std::vector<TChangement> FChangements;
+  std::vector<std::string> FRaisonsServeur;
+};
+}  // namespace
+
+TEST_F(EchangesTcp, PoigneeDeMainHostsIdentifiantsCompatibiliteEtHeartbeats)
+{
+  const std::uint16_t port = Demarrer();
+  ASSERT_NE(port, 0);
+  FServeur->FGenreProduit = PKV_MIRELTO;
+  FServeur->FGenreApplication = GAI_Zororo;
+  FServeur->OnRemplirInfosHostServeur = [](TCommunicationTcp*, std::int32_t, TEnvoiHostServeur& H) {
+    H.FVersion = {6, 0, 2, 7};
+    H.FNomFichier = "base";
+    H.FIdentifiantBase = "B";
+  };
+  // The server gives the program its identifiers once it is ready.
+  FServeur->SurCommunicationPrete = [this](std::int32_t, std::int32_t AIdent, std::int32_t, std::int32_t) {
+    FServeur->EnvoyerIdentConnexion(AIdent, 0, AIdent, 77, 78);
+  };
+  TEnvoiHostClient hostRecu;
+  bool hostClientRecu = false;
+  FServeur->OnReceptionHostClient = [&](std::int32_t AIdent, TEnvoiHostClient& H, bool) {
+    EXPECT_EQ(AIdent, 1);
+    hostRecu = H;
+    hostClientRecu = true;
+  };
+
+  TCommunicationTcpClient client(&FEvenementsClient, *FBoucle);
+  client.SetBoucleMinuteries(&FHorlogeClient);
+  client.SetAdresseDistant("127.0.0.1");
+  client.SetPortDistant(port);
+  client.SetKeepAlive(true);
+  client.OnRemplirInfosHostClient = [](TCommunicationTcp*, std::int32_t, TEnvoiHostClient& H) {
+    H.FGenreProduit = PKV_MIRELTO;
+    H.FGenreApplication = GAI_Client;
+    H.FVersion = {6, 0, 2, 5};
+  };
+  std::vector<std::string> etapes;
+  client.SurConnexion = [&](TCommunicationTcp*, std::int32_t, std::int32_t) { etapes.push_back("connexion"); };
+  client.SurAffectationIdentConnexion = [&](std::int32_t L, std::int32_t I) {
+    etapes.push_back("ident " + std::to_string(L) + "/" + std::to_string(I));
+  };
+  TypeCompatibiliteApplications verdict = CA_ApplicationsIncompatibles;
+  bool verdictRendu = false;
+  client.OnReceptionHostServeur = [&](std::int32_t, const TAdresseSocketIPv4&, TEnvoiHostServeur& H) {
+    TypeCauseIncompatibiliteApplication cause = CIA_AucuneIncompatibilite;
+    verdict = VerifierCompatibiliteDefaut(H, {{6, 0, 2, 5}, FRANCE}, PKV_MIRELTO, cause);
+    verdictRendu = true;
+    return true;
+  };
+  const std::string fichierTrace =
+      (std::filesystem::temp_directory_path() / ("echanges_" + std::to_string(::getpid()) + ".txt")).string();
+  TTraceSimple trace("EchangesTest", fichierTrace, false, 2, false);
+  trace.Activer(2);
+  client.SetTraceFormatEchanges(&trace);
+  ASSERT_TRUE(client.Activer());
+  EXPECT_THROW(client.SetPortDistant(1), Exception);
+
+  ASSERT_TRUE(Pomper([&] { return verdictRendu && hostClientRecu; }));
+  client.SetTraceFormatEchanges(nullptr);
+  {
+    std::ifstream f(fichierTrace);
+    const std::string lignes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    EXPECT_NE(lignes.find("TCommunicationTcpClient.TraiterEnvoiIdentConnexion"), std::string::npos) << lignes;
+    EXPECT_NE(lignes.find("Lecture socket "), std::string::npos);
+    EXPECT_NE(lignes.find("Tout est écrit"), std::string::npos);
+  }
+  std::filesystem::remove(fichierTrace);
+  EXPECT_EQ(etapes, (std::vector<std::string>{"connexion", "ident 0/1"}));
+  EXPECT_EQ(client.IdentConnexionDirecte(), 1);
+  EXPECT_EQ(client.IdentConnexionServeurDonnees(), 77);
+  EXPECT_EQ(client.IdentConnexionServeurLicences(), 78);
+  EXPECT_NE(client.NomCanal().find(R"("cnxid":"#1")"), std::string::npos) << client.NomCanal();
+  EXPECT_EQ(verdict, CA_MiseAJourPossible);
+  EXPECT_EQ(hostRecu.FVersion, (TypeVersion{6, 0, 2, 5}));
+  EXPECT_EQ(hostRecu.FProcessId, static_cast<std::uint32_t>(::getpid()));
+  EXPECT_TRUE(hostRecu.FConnexionInterne);
+  EXPECT_EQ(hostRecu.FPortServeurDistant, port);
+  EXPECT_FALSE(hostRecu.FViaZororo);
+  ASSERT_EQ(FChangements.size(), 2u);
+  EXPECT_EQ(FChangements[1].Genre, GCTC_Creation);
+  EXPECT_GT(FChangements[1].Infos[0].FTailleBufferReception, 0);
+
+  // Server side: the activity counter falls every 10 s; any read puts it back to 18.
+  FHorlogeServeur.Avancer(50000);
+  EXPECT_EQ(Ligne(1).CompteurActivite, 13);
+  // Client side: a heartbeat leaves after 60 s without writes, not before.
+  FHorlogeClient.Avancer(59999);
+  PomperUnPeu();
+  EXPECT_EQ(Ligne(1).CompteurActivite, 13);
+  FHorlogeClient.Avancer(1);
+  ASSERT_TRUE(Pomper([&] { return Ligne(1).CompteurActivite == COMPTEUR_ACTIVITE_INITIAL; }));
+
+  // The server closes the connection: its row goes at once, the client learns it and
+  // deactivates, its heartbeat timer stopped.
+  std::vector<std::string> deconnexions;
+  client.SurDeconnexion = [&](TCommunicationTcp*, std::int32_t I, std::int32_t, const std::string& N) {
+    deconnexions.push_back(std::to_string(I) + " " + N);
+  };
+  FServeur->DeconnecterClientAvecRaison(1, MDA_Aucun, 0);
+  EXPECT_EQ(FServeur->NombreClientsConnectes(), 0);
+  EXPECT_EQ(FChangements.back().Genre, GCTC_Suppression);
+  ASSERT_TRUE(Pomper([&] { return !deconnexions.empty(); }));
+  EXPECT_EQ(deconnexions[0], "1 " + client.NomCanal());
+  EXPECT_FALSE(client.Actif());
+  EXPECT_EQ(FHorlogeClient.NombreMinuteries(), 0u);
+}
+
+TEST_F(EchangesTcp, ClientSilencieuxRecoitSonHeartbeatEntre180Et190Secondes)
+{
+  TPairBrut pair(Demarrer());
+  ASSERT_TRUE(pair.Connecte());
+  ASSERT_TRUE(Pomper([&] { return FServeur->NombreClientsConnectes() == 1; }));
+  TOrdreRecu ordre;
+  FHorlogeServeur.Avancer(180000);
+  PomperUnPeu();
+  EXPECT_FALSE(pair.Recevoir(ordre));
+  EXPECT_EQ(pair.OctetsEnAttente(), 0);
+  EXPECT_EQ(Ligne(1).CompteurActivite, 0);
+  FHorlogeServeur.Avancer(10000);
+  ASSERT_TRUE(Pomper([&] { return pair.Recevoir(ordre); }));
+  EXPECT_EQ(ordre.Ordre, CM_HEARTBEAT);
+  EXPECT_EQ(ordre.IdentConnexion, 1);
+  ASSERT_EQ(FJournal.Lignes.size(), 1u);
+  EXPECT_EQ(FJournal.Lignes[0],
+            "Le Client #1 n'est pas actif. On envoie un HeartBeat pour vérifier s'il est encore vivant.");
+  // Then one every 10 s; the server never closes it by itself.
+  FHorlogeServeur.Avancer(10000);
+  ASSERT_TRUE(Pomper([&] { return pair.Recevoir(ordre); }));
+  EXPECT_EQ(FServeur->NombreClientsConnectes(), 1);
+  // Its removal, once the socket goes, is journalled as a dead client.
+  pair.Fermer();
+  ASSERT_TRUE(Pomper([&] { return FServeur->NombreClientsConnectes() == 0; }));
+  EXPECT_EQ(FJournal.Lignes.back(), "Déconnexion du client mort #1 d'adresse IP 127.0.0.1.");
+}
+
+TEST_F(EchangesTcp, TrameMalformeeFermeCetteConnexionSeulement)
+{
+  const std::uint16_t port = Demarrer();
+  TPairBrut sain(port), fautif(port);
+  ASSERT_TRUE(Pomper([&] { return FServeur->NombreClientsConnectes() == 2; }));
+  std::vector<std::string> journal;
+  FServeur->EcrireJournalEvenement = [&](const std::string& L) { journal.push_back(L); };
+  TBytes trame = EncoderTrame(2, CM_HEARTBEAT);
+  trame[1] = 'X';  // signature broken
+  fautif.Envoyer(trame);
+  ASSERT_TRUE(Pomper([&] { return FServeur->NombreClientsConnectes() == 1; }));
+  ASSERT_EQ(FRaisonsServeur.size(), 1u);
+  ASSERT_EQ(journal.size(), 1u);
+  EXPECT_EQ(journal[0], "GestionExceptionErreurCommunication - Exception EMauvaisFormatEchangeDonneesException : " +
+                            FRaisonsServeur[0]);
+  EXPECT_EQ(FRaisonsServeur[0].rfind("Signature inconnue", 0), 0u) << FRaisonsServeur[0];
+  EXPECT_TRUE(Pomper([&] { return fautif.FermeParLePair(); }));
+  EXPECT_FALSE(sain.FermeParLePair());
+  EXPECT_EQ(Ligne(1).IdentConnexion, 1);
+
+  // A heartbeat with parameters, and an order the server does not handle.
+  struct Cas
+  {
+    const char* nom;
+    TBytes trame;
+    std::string raison;
+  };
+  const std::uint8_t p[] = {1};
+  const Cas cas[] = {
+      {"heartbeat avec paramètres", EncoderTrame(3, CM_HEARTBEAT, {p}), "Heart bit avec paramètres (taille paramètres = 1)"},
+      {"ordre du côté client", EncoderTrame(4, CM_ENVOYER_IDENT_CONNEXION, {p}), "Ordre réseau 0x110002 non trouvé"},
+  };
+  for (const auto& c : cas)
+  {
+    TPairBrut pair(port);
+    ASSERT_TRUE(Pomper([&] { return FServeur->NombreClientsConnectes() == 2; })) << c.nom;
+    pair.Envoyer(c.trame);
+    ASSERT_TRUE(Pomper([&] { return FServeur->NombreClientsConnectes() == 1; })) << c.nom;
+    EXPECT_EQ(FRaisonsServeur.back(), c.raison) << c.nom;
+  }
+}
+
+TEST_F(EchangesTcp, RelaisProgrammesDerriereUneConnexionEtIdentifiantsJamaisReutilises)
+{
+  const std::uint16_t port = Demarrer();
+  auto relais = std::make_unique<TPairBrut>(port);
+  ASSERT_TRUE(Pomper([&] { return FServeur->NombreClientsConnectes() == 1; }));
+  std::vector<std::vector<std::int32_t>> pretes;
+  FServeur->SurCommunicationPrete = [&](std::int32_t L, std::int32_t I, std::int32_t, std::int32_t) { pretes.push_back({L, I}); };
+  for (std::int32_t local : {31, 32})
+  {
+    TypeParametresDemandeIdentConnexionAvecCanal d;
+    d.IdentConnexionClient = local;
+    d.AdresseIpClient = TAdresseSocketIPv4::Depuis(0x0A000001u + static_cast<std::uint32_t>(local), 1000);
+    d.NomCanal = "programme " + std::to_string(local);
+    relais->Envoyer(EncoderTrame(1, CM_DEMANDER_IDENT_CONNEXION, {EncoderDemandeIdentConnexion(d)}));
+  }
+  ASSERT_TRUE(Pomper([&] { return FServeur->NombreClientsConnectes() == 3; }));
+  EXPECT_EQ(pretes, (std::vector<std::vector<std::int32_t>>{{31, 2}, {32, 3}}));
+  // Past the limit of programs per connection, or with an oversized name, no row. A
+  // heartbeat behind each request shows (activity counter back to 18) that it was read.
+  for (std::size_t taille : {std::size_t{10}, TAILLE_MAX_NOM_CANAL + 1})
+  {
+    FServeur->FMaxClientsParConnexion = taille == 10 ? 2 : 3;
+    FHorlogeServeur.Avancer(10000);
+    ASSERT_LT(Ligne(1).CompteurActivite, COMPTEUR_ACTIVITE_INITIAL);
+    TypeParametresDemandeIdentConnexionAvecCanal d;
+    d.IdentConnexionClient = 40;
+    d.NomCanal.assign(taille, 'n');
+    relais->Envoyer(EncoderTrame(1, CM_DEMANDER_IDENT_CONNEXION, {EncoderDemandeIdentConnexion(d)}));
+    relais->Envoyer(EncoderTrame(1, CM_HEARTBEAT));
+    ASSERT_TRUE(Pomper([&] { return Ligne(1).CompteurActivite == COMPTEUR_ACTIVITE_INITIAL; })) << taille;
+    EXPECT_EQ(FServeur->NombreClientsConnectes(), 3) << taille;
+  }
+  EXPECT_EQ(pretes.size(), 2u);
+  const auto atteints = FServeur->TableClientConnecte()->NumerosAtteintsPar(1);
+  EXPECT_EQ(atteints.Count, 2);
+  std::uint32_t n = 0;
+  TypeClientIP parent;
+  ASSERT_TRUE(FServeur->TrouverParentClientConnecte(3, n, parent));
+  EXPECT_EQ(parent.IdentConnexion, 1);
+  EXPECT_EQ(FServeur->GetInfoConnexionDepuisIdent(2), "programme 31");
+  EXPECT_EQ(FServeur->GetInfoConnexionDepuisIdent(99), "");
+
+  // A frame for a program behind the relay leaves on the relay's socket with its own identifier.
+  const std::uint8_t charge[] = {9, 8, 7};
+  FServeur->EnvoyerOrdreReseau(3, 0, charge);
+  FServeur->EnvoyerOrdreReseau(42, 0, charge);  // no row: not sent
+  TOrdreRecu ordre;
+  ASSERT_TRUE(Pomper([&] { return relais->Recevoir(ordre); }));
+  EXPECT_EQ(ordre.Ordre, CM_ENVOYER_OrdreReseau);
+  EXPECT_EQ(ordre.IdentConnexion, 3);
+  PomperUnPeu();
+  EXPECT_FALSE(relais->Recevoir(ordre));
+
+  // Counters of rows behind a relay fall, but they never get heartbeats.
+  FHorlogeServeur.Avancer(190000);
+  PomperUnPeu();
+  EXPECT_LT(Ligne(2).CompteurActivite, 0);
+  // The relay tells that program 2 left: only its row goes, whichever connection says it.
+  TBytes ident2 = {2, 0, 0, 0};
+  relais->Envoyer(EncoderTrame(1, CM_NOTIFDECONNEXIONCLIENTPASSERELLE, {ident2}));
+  ASSERT_TRUE(Pomper([&] { return FServeur->NombreClientsConnectes() == 2; }));
+  EXPECT_EQ(Ligne(3).IdentConnexion, 3);
+
+  // The relay's connection closes: it and what it carried go in one notification.
+  FChangements.clear();
+  relais.reset();
+  ASSERT_TRUE(Pomper([&] { return FServeur->NombreClientsConnectes() == 0; }));
+  ASSERT_EQ(FChangements.size(), 1u);
+  EXPECT_EQ(FChangements[0].Genre, GCTC_Suppression);
+  ASSERT_EQ(FChangements[0].Infos.size(), 2u);
+  EXPECT_EQ(FChangements[0].Infos[1].FNomCanal, "programme 32");
+
+  // Identifiers keep growing, across a deactivation too; a deactivation with a reason
+  // is announced first.
+  std::vector<TypeModeDeconnexionApplicatif> annonces;
+  FEvenementsServeur.GetInvocateur<TEvenementDesactivationImminente>().Abonner(
+      [&](TypeModeDeconnexionApplicatif M) { annonces.push_back(M); });
+  FServeur->Desactiver(MDA_ArretFonctionServeur);
+  EXPECT_EQ(annonces, (std::vector<TypeModeDeconnexionApplicatif>{MDA_ArretFonctionServeur}));
+  FServeur->Activer();
+  TPairBrut suivant(FServeur->PortEcoute());
+  ASSERT_TRUE(Pomper([&] { return FServeur->NombreClientsConnectes() == 1; }));
+  EXPECT_EQ(Ligne(4).IdentConnexion, 4);
+}
+
+TEST_F(EchangesTcp, HostNonXmlReponduSansParametresEtRefusParLeClient)
+{
+  // The server answers a non-XML client record with an order 6 without parameters.
+  TPairBrut pair(Demarrer());
+  ASSERT_TRUE(Pomper([&] { return FServeur->NombreClientsConnectes() == 1; }));
+  const std::string ancien = "ancien format";
+  pair.Envoyer(EncoderTrame(1, CM_ENVOYER_HOST, {TBytes(ancien.begin(), ancien.end())}));
+  TOrdreRecu ordre;
+  ASSERT_TRUE(Pomper([&] { return pair.Recevoir(ordre); }));
+  EXPECT_EQ(ordre.Ordre, CM_ENVOYER_HOST);
+  EXPECT_EQ(ordre.TailleParametres, 0u);
+
+  // A client that receives it drops the connection with the size message.
+  TCommunicationTcpClient client(&FEvenementsClient, *FBoucle);
+  client.SetBoucleMinuteries(&FHorlogeClient);
+  client.SetPortDistant(FServeur->PortEcoute());
+  std::vector<std::string> raisons;
+  FEvenementsClient.GetInvocateur<TEvenementMauvaisFormatEchangeDonnees>().Abonner(
+      [&](const std::string&, const std::string& R) { raisons.push_back(R); });
+  FServeur->SurCommunicationPrete = [this](std::int32_t, std::int32_t I, std::int32_t, std::int32_t) {
+    FServeur->EnvoyerOrdre(I, CM_ENVOYER_HOST);
+  };
+  bool desactive = false;
+  client.SurDesactivation = [&](TCommunicationTcp*) { desactive = true; };
+  ASSERT_TRUE(client.Activer());
+  ASSERT_TRUE(Pomper([&] { return desactive; }));
+  ASSERT_EQ(raisons.size(), 1u);
+  EXPECT_EQ(raisons[0], "Taille erronée 0 pour ordre CM_ENVOYER_HOST");
+  EXPECT_FALSE(client.Actif());
+}
+
+TEST_F(EchangesTcp, RefusALOuvertureEtALaLectureEtDeconnexionForcee)
+{
+  const std::uint16_t port = Demarrer();
+  auto& ouverture = FEvenementsServeur.GetInvocateur<TEvenementBlacklistageSurOuvertureCanal>();
+  std::vector<std::string> adresses;
+  const auto abonne = ouverture.Abonner([&](const std::string& A, bool& Acceptee) {
+    adresses.push_back(A);
+    Acceptee = false;
+  });
+  TPairBrut refuse(port);
+  ASSERT_TRUE(Pomper([&] { return refuse.FermeParLePair(); }));
+  EXPECT_EQ(adresses, (std::vector<std::string>{"127.0.0.1"}));
+  EXPECT_EQ(FServeur->NombreClientsConnectes(), 0);
+  ouverture.Desabonner(abonne);
+
+  // Refused on reading: the subscribers hear of the forced disconnection, which
+  // closes the socket 100 ms later.
+  std::vector<std::int64_t> delais;
+  FEvenementsServeur.GetInvocateur<TEvenementDeconnecteClient>().Abonner(
+      [&](const TypeClientIP& C, TypeModeDeconnexionApplicatif M, std::int64_t D) {
+        EXPECT_EQ(M, MDA_AdresseIpBlacklistee);
+        EXPECT_EQ(C.IdentConnexion, 1) << "a refused socket spends no identifier";
+        delais.push_back(D);
+      });
+  FEvenementsServeur.GetInvocateur<TEvenementBlacklistageSurLectureDonnees>().Abonner(
+      [](const std::string&, bool& A, std::int64_t& D) {
+        A = false;
+        D = 30000;
+      });
+  TPairBrut lecteur(port);
+  ASSERT_TRUE(Pomper([&] { return FServeur->NombreClientsConnectes() == 1; }));
+  lecteur.Envoyer(EncoderTrame(1, CM_HEARTBEAT));
+  ASSERT_TRUE(Pomper([&] { return delais.size() == 1; }));
+  EXPECT_EQ(delais[0], 30000);
+  EXPECT_EQ(FServeur->NombreClientsConnectes(), 1);
+  FHorlogeServeur.Avancer(99);
+  EXPECT_EQ(FServeur->NombreClientsConnectes(), 1);
+  FHorlogeServeur.Avancer(1);
+  EXPECT_EQ(FServeur->NombreClientsConnectes(), 0);
+  EXPECT_TRUE(Pomper([&] { return lecteur.FermeParLePair(); }));
+
+  // MDA_Aucun: no event, no wait.
+  TPairBrut dernier(port);
+  ASSERT_TRUE(Pomper([&] { return FServeur->NombreClientsConnectes() == 1; }));
+  FServeur->DeconnecterClientAvecRaison(2, MDA_Aucun, 0);
+  EXPECT_EQ(FServeur->NombreClientsConnectes(), 0);
+  EXPECT_EQ(delais.size(), 1u);
+}
+
+TEST_F(EchangesTcp, ClientQuiRecoitUnOrdreDeServeurSeDeconnecte)
+{
+  // The server side sends an order that only servers handle.
+  const std::uint16_t port = Demarrer();
+  FServeur->SurCommunicationPrete = [this](std::int32_t, std::int32_t I, std::int32_t, std::int32_t) {
+    TypeParametresDemandeIdentConnexionAvecCanal d;
+    FServeur->EnvoyerOrdre(I, CM_DEMANDER_IDENT_CONNEXION, {EncoderDemandeIdentConnexion(d)});
+  };
+  TCommunicationTcpClient client(&FEvenementsClient, *FBoucle);
+  client.SetBoucleMinuteries(&FHorlogeClient);
+  client.SetPortDistant(port);
+  std::vector<std::string> raisons;
+  FEvenementsClient.GetInvocateur<TEvenementMauvaisFormatEchangeDonnees>().Abonner(
+      [&](const std::string&, const std::string& R) { raisons.push_back(R); });
+  ASSERT_TRUE(client.Activer());
+  ASSERT_TRUE(Pomper([&] { return !raisons.empty(); }));
+  EXPECT_EQ(raisons[0], "Ordre réseau 0x110001 non trouvé");
+  EXPECT_FALSE(client.Actif());
+  ASSERT_TRUE(Pomper([&] { return FServeur->NombreClientsConnectes() == 0; }));
+}
+
+namespace
+{
+// Counts the read notifications the server handles.
+class TServeurCompteLectures : public TCommunicationTcpServeur
+{
+public:
+  using TCommunicationTcpServeur::TCommunicationTcpServeur;
+  int Lectures = 0;
+
+protected:
+  bool GetBufferSocket(TSocketTcp* ASocket, int AQuelle, TBufferDynamique*& ABuffer, std::int32_t& AIdent) override
+  {
+    if (AQuelle == 1) ++Lectures;
+    return TCommunicationTcpServeur::GetBufferSocket(ASocket, AQuelle, ABuffer, AIdent);
+  }
+};
+}  // namespace
+
+TEST_F(EchangesTcp, SocketSansLigneNeFaitPasTournerLaBoucle)
+{
+  TServeurCompteLectures serveur(&FEvenementsServeur, *FBoucle);
+  serveur.SetBoucleMinuteries(&FHorlogeServeur);
+  serveur.FAdresseLocal = "127.0.0.1";
+  ASSERT_TRUE(serveur.Activer());
+  TPairBrut pair(serveur.PortEcoute());
+  ASSERT_TRUE(Pomper([&] { return serveur.NombreClientsConnectes() == 1; }));
+  // The connection announces that its own program left: its row goes, its socket stays.
+  TBytes ident1 = {1, 0, 0, 0};
+  pair.Envoyer(EncoderTrame(1, CM_NOTIFDECONNEXIONCLIENTPASSERELLE, {ident1}));
+  ASSERT_TRUE(Pomper([&] { return serveur.NombreClientsConnectes() == 0; }));
+  const int avant = serveur.Lectures;
+  // Bytes that nobody will take are dropped once, instead of waking the loop again
+  // and again.
+  pair.Envoyer(EncoderTrame(1, CM_HEARTBEAT));
+  PomperUnPeu();
+  EXPECT_LE(serveur.Lectures - avant, 1);
+  EXPECT_FALSE(pair.FermeParLePair());
+}
+
+TEST_F(EchangesTcp, GrossesTramesAttendentDansLaFileEtPartentDansLOrdre)
+{
+  TPairBrut pair(Demarrer());
+  ASSERT_TRUE(Pomper([&] { return FServeur->NombreClientsConnectes() == 1; }));
+  // Far more than the socket takes at once: the rest waits in the row's send queue.
+  const TBytes gros(8 << 20, 0xA5);
+  FServeur->EnvoyerOrdreReseau(1, 1, gros);
+  FServeur->EnvoyerOrdreReseau(1, 2, TBytes(10, 1));
+  FServeur->EnvoyerOrdre(1, CM_HEARTBEAT);
+  std::vector<std::int32_t> recus;
+  std::size_t tailleGros = 0;
+  ASSERT_TRUE(Pomper([&] {
+    TOrdreRecu o;
+    while (pair.Recevoir(o))
+    {
+      if (o.Ordre == CM_ENVOYER_OrdreReseau)
+      {
+        auto r = LireOrdreReseau(o, "test");
+        recus.push_back(r.AutorisationsSpeciales);
+        if (r.AutorisationsSpeciales == 1)
+          tailleGros = std::count(r.Payload.begin(), r.Payload.end(), std::uint8_t{0xA5});
+      }
+      else
+        recus.push_back(-1);
+      o = {};
+    }
+    return recus.size() == 3;
+  }));
+  EXPECT_EQ(recus, (std::vector<std::int32_t>{1, 2, -1}));
+  EXPECT_EQ(tailleGros, gros.size());
+}
+
+TEST_F(EchangesTcp, PortOccupeEtTamponsDeConfigReseau)
+{
+  const std::uint16_t port = Demarrer();
+  TGestionnaireInvocateursMultiples evenements(geiAbandonner);
+  TCommunicationTcpServeur second(&evenements, *FBoucle);
+  second.FAdresseLocal = "127.0.0.1";
+  second.FPortLocal = port;
+  std::vector<TypeGenreChangementTableCommunication> changements;
+  second.FSurChangementsClientsConnectes = [&](TypeGenreChangementTableCommunication C, const TypeTableauInfosConnexionsTcp&) {
+    changements.push_back(C);
+  };
+  try
+  {
+    second.Activer();
+    ADD_FAILURE() << "a port already listened on must refuse";
+  }
+  catch (const EActivationImpossible& e)
+  {
+    // The port's holder is this very test program, and the message names it.
+    EXPECT_EQ(std::string(e.what()), "Impossible d'activer l'application sur le port TCP " + std::to_string(port) +
+                                         " car l'application test_framework_transport utilise ce port.");
+    EXPECT_EQ(e.PortNum(), port);
+  }
+  EXPECT_FALSE(second.Actif());
+  EXPECT_EQ(changements, (std::vector<TypeGenreChangementTableCommunication>{GCTC_Initialisation, GCTC_Finalisation}));
+
+  // rcvbuf=64 in "ConfigReseau.ini": 65,536 bytes asked of the system for every accepted socket.
+  const auto dossier = std::filesystem::temp_directory_path() / ("config_reseau_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dossier);
+  {
+    std::ofstream f(dossier / "ConfigReseau.ini");
+    f << "[divers]\r\nrcvbuf=1\r\n[Sockets]\r\nrcvbuf=64\r\n";
+  }
+  int temoin = ::socket(AF_INET, SOCK_STREAM, 0);
+  std::int32_t attendu = 65536, e = 0;
+  ::setsockopt(temoin, SOL_SOCKET, SO_RCVBUF, &attendu, sizeof attendu);
+  LireTaillesTamponsSocket(temoin, attendu, e);
+  ::close(temoin);
+  FServeur->Desactiver(MDA_Aucun);
+  FServeur->SetDossierDonnees(dossier.string());
+  ASSERT_TRUE(FServeur->Activer());
+  TPairBrut pair(FServeur->PortEcoute());
+  ASSERT_TRUE(Pomper([&] { return FServeur->NombreClientsConnectes() == 1; }));
+  EXPECT_EQ(FChangements.back().Genre, GCTC_Creation);
+  EXPECT_EQ(FChangements.back().Infos[0].FTailleBufferReception, attendu);
+  std::filesystem::remove_all(dossier);
+}
+
+TEST_F(EchangesTcp, ConnexionRefuseeSignaleeEtClientDesactive)
+{
+  // A port nobody listens on: bound, then released.
+  int s = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  socklen_t l = sizeof a;
+  ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &l);
+  ::close(s);
+
+  TCommunicationTcpClient client(&FEvenementsClient, *FBoucle);
+  client.SetBoucleMinuteries(&FHorlogeClient);
+  client.SetAdresseDistant(" 127.0.0.1 ");  // spaces are not part of an address
+  client.SetPortDistant(ntohs(a.sin_port));
+  bool connecte = false, deconnecte = false;
+  std::vector<TErrorEvent> erreurs;
+  client.SurConnexion = [&](TCommunicationTcp*, std::int32_t, std::int32_t) { connecte = true; };
+  client.SurDeconnexion = [&](TCommunicationTcp*, std::int32_t, std::int32_t, const std::string&) { deconnecte = true; };
+  client.SurErreurSocket = [&](TCommunicationTcp*, TSocketTcp*, TErrorEvent E, std::int32_t&) { erreurs.push_back(E); };
+  ASSERT_TRUE(client.Activer());
+  ASSERT_TRUE(Pomper([&] { return deconnecte; }));
+  EXPECT_FALSE(connecte);
+  EXPECT_FALSE(client.Actif());
+  // Refused, or (rarely) connected to itself and closed at once: never reported connected.
+  if (!erreurs.empty())
+  {
+    EXPECT_EQ(erreurs[0], eeConnect);
+    EXPECT_EQ(client.CodeErreur(), ECONNREFUSED);
+  }
+}
+
+TEST_F(EchangesTcp, IdentifiantsEpuisesRefusentSansJamaisRecommencer)
+{
+  const std::uint16_t port = Demarrer();
+  FServeur->TEST_DefinirProchainIdentConnexion(std::numeric_limits<std::int32_t>::max() - 1);
+  TPairBrut dernier(port);
+  ASSERT_TRUE(Pomper([&] { return FServeur->NombreClientsConnectes() == 1; }));
+  EXPECT_EQ(Ligne(std::numeric_limits<std::int32_t>::max() - 1).ConnexionDirecte, true);
+  // The last identifier is never handed out: it would have to wrap to reuse one.
+  TPairBrut refuse(port);
+  ASSERT_TRUE(Pomper([&] { return refuse.FermeParLePair(); }));
+  EXPECT_EQ(FServeur->NombreClientsConnectes(), 1);
+  EXPECT_EQ(FServeur->ProchainIdentConnexion(), std::numeric_limits<std::int32_t>::max());
+}
+
+TEST_F(EchangesTcp, LigneNonPreteGardeeSansSocketEtSocketSansLigneMuet)
+{
+  const std::uint16_t port = Demarrer();
+  std::vector<std::int32_t> deconnexions;
+  FServeur->SurDeconnexion = [&](TCommunicationTcp*, std::int32_t I, std::int32_t, const std::string&) {
+    deconnexions.push_back(I);
+  };
+  auto attend = std::make_unique<TPairBrut>(port);
+  ASSERT_TRUE(Pomper([&] { return FServeur->NombreClientsConnectes() == 1; }));
+  // The relay waits for the main server's identifier of that program.
+  std::uint32_t n = 0;
+  TypeClientIP c;
+  ASSERT_TRUE(FServeur->TrouverClientConnecteDIdent(1, n, c));
+  c.ConnexionPrete = false;
+  FServeur->ModifierClientConnecte(n, c);
+  attend.reset();
+  ASSERT_TRUE(Pomper([&] { return deconnexions.size() == 1; }));
+  EXPECT_EQ(deconnexions[0], 1);
+  EXPECT_EQ(FServeur->NombreClientsConnectes(), 1);
+  EXPECT_EQ(Ligne(1).SocketClient, nullptr);
+
+  // A socket whose row was removed closes without a word to the owner.
+  auto orphelin = std::make_unique<TPairBrut>(port);
+  ASSERT_TRUE(Pomper([&] { return FServeur->NombreClientsConnectes() == 2; }));
+  TBytes ident2 = {2, 0, 0, 0};
+  orphelin->Envoyer(EncoderTrame(2, CM_NOTIFDECONNEXIONCLIENTPASSERELLE, {ident2}));
+  ASSERT_TRUE(Pomper([&] { return FServeur->NombreClientsConnectes() == 1; }));
+  EXPECT_EQ(FServeur->NombreSocketsOuverts(), 1u);
+  orphelin->Envoyer(EncoderTrame(2, CM_HEARTBEAT));  // nobody takes it
+  orphelin.reset();
+  // Its close is still seen, and the socket freed.
+  ASSERT_TRUE(Pomper([&] { return FServeur->NombreSocketsOuverts() == 0; }));
+  EXPECT_EQ(deconnexions.size(), 1u);
+}
