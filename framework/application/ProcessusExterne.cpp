@@ -107,8 +107,10 @@ namespace
 bool EstExecutable(const std::string& AFichier)
 {
   if (AFichier.find('/') == std::string::npos) return true;  // found on PATH
+  // A missing file is "run" too, so that its launch fails with its own error.
   struct stat s;
-  return ::stat(AFichier.c_str(), &s) == 0 && S_ISREG(s.st_mode) && ::access(AFichier.c_str(), X_OK) == 0;
+  if (::stat(AFichier.c_str(), &s) != 0) return true;
+  return S_ISREG(s.st_mode) && ::access(AFichier.c_str(), X_OK) == 0;
 }
 
 // Spawns argv[0] (searched on PATH when it has no "/") in ADossier; 0 or the error.
