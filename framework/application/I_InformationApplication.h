@@ -93,6 +93,10 @@ bool TryGetInformationApplication(TRef<IInformationApplication>& AInformation);
 // The running executable's version and platform, computed once per process.
 TypeVersion VersionExecutable();
 TypePlateforme PlateformeExecutable();
-// The maker's redirect address for a page of its web site.
+// The registry module: keys of this program under "Software\Kovalin\<code>\<v1>.<v2>\".
+void InitialiserModuleRegistre(IInformationApplication* AInformation);
+// The root key ("" before InitialiserModuleRegistre and after the program's end).
+std::string RacineModuleRegistre();
+// The maker's redirect address for a page of its web site; ALangue empty: the current language.
 std::string AdresseRedirection(IInformationApplication* AInformation, const std::string& APage,
                                const std::string& ALangue, const std::string& AIndicateur);

@@ -3,6 +3,8 @@
 #include <cstdlib>
 
 #include "framework/core/Chaines.h"
+#include "framework/core/CodeLangueCourante.h"
+#include "framework/core/ClasseFinalisable.h"
 #include "framework/core/DictionnaireExtensions.h"
 #include "framework/core/Format.h"
 #include "framework/core/Registre.h"
@@ -270,7 +272,30 @@ std::string AdresseRedirection(IInformationApplication* AInformation, const std:
   const std::string code = AInformation->Produit() == PKV_MIRELTO ? "mr" : "inconnu";
   std::string r = "https://www.kovalin.example/redirect.php?produit=" + code + "&page=" + APage +
                   "&version=" + TypeVersion(AInformation->Version(), 4).EnChaine(".") +
-                  "&distrib=" + CodePaysDistribution(AInformation->PaysDistribution()) + "&lg=" + ALangue;
+                  "&distrib=" + CodePaysDistribution(AInformation->PaysDistribution()) + "&lg=" +
+                  (ALangue.empty() ? LoadResString(CodeLangueCourante_RS_SP_CodeLangueIso639_1) : ALangue);
   if (!AIndicateur.empty()) r += "&flag=" + AIndicateur;
   return r;
 }
+
+namespace
+{
+std::string* g_racineRegistre = nullptr;  // plain: finalised after static destructors
+
+void FinaliserModuleRegistre()
+{
+  delete g_racineRegistre;
+  g_racineRegistre = nullptr;
+}
+}  // namespace
+
+void InitialiserModuleRegistre(IInformationApplication* AInformation)
+{
+  const bool nouveau = g_racineRegistre == nullptr;
+  if (nouveau) g_racineRegistre = new std::string();
+  *g_racineRegistre = "Software\\Kovalin\\" + AInformation->CodeProduit() + "\\" +
+                      TypeVersion(AInformation->Version(), 2).EnChaine(".") + "\\";
+  if (nouveau) TClasseFinalisable::RecenserClasseFinalisable(&FinaliserModuleRegistre, cfFinalisationTardive);
+}
+
+std::string RacineModuleRegistre() { return g_racineRegistre ? *g_racineRegistre : std::string(); }

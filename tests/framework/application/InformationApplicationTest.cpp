@@ -70,6 +70,11 @@ TEST_F(InformationApplication, AnneesEtLibelles)
   EXPECT_EQ(info->NomApplication(), "Zororo MIRELTO");
   EXPECT_EQ(info->NomProduitEtAnnee(), "MIRELTO 2024");
   EXPECT_EQ(info->LibelleVersion(4, OLV_NomApplication | OLV_Plateforme), "Zororo MIRELTO 2024.0.3.1 (64bit)");
+  InitialiserModuleRegistre(info.get());
+  EXPECT_EQ(RacineModuleRegistre(), "Software\\Kovalin\\MIRELTO\\2024.0\\");
+  const std::string adresse = AdresseRedirection(info.get(), "TelechMAJ", "fr", "");
+  EXPECT_NE(adresse.find("/redirect.php?produit=mr&page=TelechMAJ&version=2024.0.3.1&distrib=FR&lg=fr"),
+            std::string::npos) << adresse;
   auto indefini = TRef<IInformationApplication>(
       NouveauRef<TInformationApplication>("OUTILX", PKV_OUTIL, GAI_Indefini, TypeVersion{1}, win64, FRANCE, 0));
   EXPECT_EQ(indefini->NomProduit(), "OUTILX");

@@ -207,3 +207,40 @@ TEST_F(ParametresApplicatif, ProcessusTueEnPleineSauvegarde)
   // No temporary file is left to the reader: only stray ones of killed writers.
   EXPECT_FALSE(std::filesystem::exists(Chemin("config.corrompu.xcfg")));
 }
+
+// With the watch on, a change by another process reaches the treatment at the
+// next idle runs, once; our own writes do not.
+TEST_F(ParametresApplicatif, SurveillanceDuFichier)
+{
+  const std::string f = Chemin("config.xcfg");
+  auto p = TPersistanceParametresApplicatif::CreateFichier(f, nullptr, "1.0");
+  auto t = NouveauRef<TTraitementCompteur>();
+  p->SetTraitementModifExterne(t.get());
+  ASSERT_TRUE(p->EcrireFichier());
+  p->SetAvecServiceKovalinSurveillance(true);
+  EXPECT_TRUE(p->GetAvecServiceKovalinSurveillance());
+  auto tourner = [&](int ACible) {
+    for (int i = 0; i < 300 && t->FHorsEcriture < ACible; ++i)
+    {
+      TServicesApplication::Invoquer(dsiIdle);
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    for (int i = 0; i < 20; ++i)
+    {
+      TServicesApplication::Invoquer(dsiIdle);
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  };
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  p->AjouterNoeud("Nous", 0, false);
+  ASSERT_TRUE(p->EcrireFichier());
+  tourner(1);
+  EXPECT_EQ(t->FHorsEcriture, 0);
+  auto autre = TPersistanceParametresApplicatif::CreateFichier(f, nullptr, "1.0");
+  autre->AjouterNoeud("Autre", 0, false);
+  ASSERT_TRUE(autre->EcrireFichier());
+  tourner(1);
+  EXPECT_EQ(t->FHorsEcriture, 1);
+  p->SetAvecServiceKovalinSurveillance(false);
+  EXPECT_FALSE(p->GetAvecServiceKovalinSurveillance());
+}
