@@ -18,6 +18,7 @@
 #include "framework/core/LigneDeCommande.h"
 #include "framework/core/MethodesMathematique.h"
 #include "platform/core/BoucleEvenements.h"
+#include "platform/core/Fichiers.h"
 
 namespace
 {
@@ -282,4 +283,54 @@ TEST_F(Service, InstallationEcritLUniteEtPiloteSystemctl)
   EXPECT_TRUE(TServiceControlManager::DesinstallerServiceNT("ZororoMIRELTO20240Service1A2B3C4D"));
   EXPECT_FALSE(std::filesystem::exists(TServiceControlManager::CheminUnite("ZororoMIRELTO20240Service1A2B3C4D")));
   TServiceControlManager::DefinirExecuteurCommande(nullptr);
+}
+
+// The test hooks beside the program: a stop reason recorded after the start fails
+// it, and the final report carries the reason's code.
+TEST_F(Service, CrochetsDeTestDuLancement)
+{
+  std::string exe = Fichiers::CheminExecutable();
+  const std::string crochets = exe + ".TestServiceWindows";
+  struct Nettoyage
+  {
+    std::string f;
+    ~Nettoyage() { std::filesystem::remove(f); }
+  } nettoyage{crochets};
+  const std::string socket = Chemin("notify.sock");
+  SocketNotification manager(socket);
+  ::setenv("NOTIFY_SOCKET", socket.c_str(), 1);
+  DefinirParametresPlateforme({"/opt/ponteral", "-svc"});
+  TLigneDeCommande::Reinitialiser();
+  struct Cas
+  {
+    const char* nom;
+    std::string contenu;
+    const char* message;
+    TypeRaisonArretServiceNT raison;
+  } cas[] = {
+      {"exception avant", "[AvantDemarrage]\nDeclencherException=true\n", "GestionTestsLancementServiceWindows",
+       RA_NonSpecifiee},
+      {"raison après", "[ApresDemarrage]\r\nRaisonArret=RA_TropInstancesLancees\r\n", "", RA_TropInstancesLancees},
+  };
+  for (const auto& c : cas)
+  {
+    Ecrire(crochets, c.contenu);
+    try
+    {
+      TSingletonServiceNTKovalin::Demarrer(nullptr, 0);
+      ADD_FAILURE() << c.nom;
+    }
+    catch (const Exception& e)
+    {
+      EXPECT_EQ(e.Message(), c.message) << c.nom;
+    }
+    EXPECT_EQ(TSingletonServiceNTKovalin::RaisonArret(), c.raison) << c.nom;
+    TSingletonServiceNTKovalin::Finaliser();
+    if (c.raison != RA_NonSpecifiee)
+    {
+      EXPECT_NE(manager.RecevoirJusqua("STATUS=Arrêté : RA_TropInstancesLancees (1001)"), "") << c.nom;
+      TSingletonServiceNTKovalin::SignalerRaisonArret(RA_NonSpecifiee);
+    }
+  }
+  ::unsetenv("NOTIFY_SOCKET");
 }
