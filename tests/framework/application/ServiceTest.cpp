@@ -12,9 +12,11 @@
 #include "framework/application/ImplContexteExecution.h"
 #include "framework/application/ImplGestionInstancesApplication.h"
 #include "framework/application/ImplInformationApplicationCommuneKovalin.h"
+#include "framework/application/I_ParametresConnexionServiceNTClient.h"
 #include "framework/application/ImplParametresServiceNT.h"
 #include "framework/application/ServiceControlManager.h"
 #include "framework/application/ServiceNTKovalin.h"
+#include "framework/core/DictionnaireExtensions.h"
 #include "framework/core/LigneDeCommande.h"
 #include "framework/core/MethodesMathematique.h"
 #include "platform/core/BoucleEvenements.h"
@@ -333,4 +335,34 @@ TEST_F(Service, CrochetsDeTestDuLancement)
     }
   }
   ::unsetenv("NOTIFY_SOCKET");
+}
+
+namespace
+{
+class TConvertisseurTest : public TObjetInterfacable, public virtual IConvertisseurSecretServiceNTClient
+{
+  KV_CLASSE(TConvertisseurTest, TObjetInterfacable)
+  KV_INTERFACES(IConvertisseurSecretServiceNTClient)
+  TConvertisseurTest() : TObjetInterfacable(true) {}
+  std::string MotDePasseDuSecret(const std::string& L, const std::string& M, TDateTime) override
+  {
+    FRecu = M;
+    return "derive(" + L + ")";
+  }
+  std::string FRecu;
+};
+KV_CLASSE_IMPL(TConvertisseurTest)
+}  // namespace
+
+TEST_F(Service, IdentifiantsDuClientDuService)
+{
+  std::string login, motDePasse;
+  EXPECT_THROW(GenererIdentifiantsConnexionServiceNTClient(login, motDePasse), Exception);
+  auto c = NouveauRef<TConvertisseurTest>();
+  TSingletonDictionnaireExtensions::AjouterExtension(IConvertisseurSecretServiceNTClient::IID, TRef<IInterface>(c.get()));
+  GenererIdentifiantsConnexionServiceNTClient(login, motDePasse);
+  TSingletonDictionnaireExtensions::SupprimerExtension(IConvertisseurSecretServiceNTClient::IID);
+  EXPECT_EQ(login.size(), 15u);
+  EXPECT_EQ(c->FRecu.size(), 7u);
+  EXPECT_EQ(motDePasse, "derive(" + login + ")");
 }
