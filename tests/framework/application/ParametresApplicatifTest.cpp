@@ -11,6 +11,7 @@
 #include "framework/application/ImplListePersistanceParametresApplicatif.h"
 #include "framework/application/PersistanceParametresApplicatif.h"
 #include "framework/application/XMLUtils.h"
+#include "framework/core/DictionnaireExtensions.h"
 #include "framework/core/ServicesApplication.h"
 
 namespace
@@ -243,4 +244,21 @@ TEST_F(ParametresApplicatif, SurveillanceDuFichier)
   EXPECT_EQ(t->FHorsEcriture, 1);
   p->SetAvecServiceKovalinSurveillance(false);
   EXPECT_FALSE(p->GetAvecServiceKovalinSurveillance());
+}
+
+TEST_F(ParametresApplicatif, DossierDeDonneesDUnServeurAnnexe)
+{
+  EXPECT_THROW(TPersistanceInfosServeurAnnexe::GetRepertoireData(GAI_ServeurDonnees), Exception);
+  auto liste = NouveauRef<TListePersistanceParametresApplicatif>();
+  TSingletonDictionnaireExtensions::AjouterExtension(IListePersistanceParametresApplicatif::IID,
+                                                     TRef<IInterface>(liste.get()));
+  EXPECT_EQ(TPersistanceInfosServeurAnnexe::GetRepertoireData(GAI_ServeurDonnees), "");
+  Ecrire(Chemin("prog.xcfg"),
+         "<ROOT><INFOSSERVEURANNEXE><REPERTOIREDATA_SERVEURDONNEES>/srv/donnees</REPERTOIREDATA_SERVEURDONNEES>"
+         "</INFOSSERVEURANNEXE></ROOT>");
+  auto p = NouveauRef<TPersistanceParametresApplicatif>(Chemin("prog.xcfg"), nullptr, "1.0", NDS_Application);
+  liste->Ajouter(p.get());
+  EXPECT_EQ(TPersistanceInfosServeurAnnexe::GetRepertoireData(GAI_ServeurDonnees), "/srv/donnees");
+  EXPECT_EQ(TPersistanceInfosServeurAnnexe::GetRepertoireData(GAI_Client), "");
+  TSingletonDictionnaireExtensions::SupprimerExtension(IListePersistanceParametresApplicatif::IID);
 }
