@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <chrono>
 #include <thread>
 
@@ -35,7 +36,9 @@ bool TVerrouNomme::Prendre(std::int64_t ADelaiMs)
   for (;;)
   {
     if (FVerrou->Prendre(FChemin, false, 0600)) return true;
-    if (TickCountActuel() >= fin) return false;
+    // Only a lock held by another process is worth waiting for; a file that cannot
+    // be opened (another account's folder) will not open later.
+    if (errno != EWOULDBLOCK || TickCountActuel() >= fin) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
 }

@@ -18,7 +18,8 @@ public:
   TVerrouNomme(const TVerrouNomme&) = delete;
   TVerrouNomme& operator=(const TVerrouNomme&) = delete;
 
-  // Waits at most ADelaiMs for the lock; false on time-out or when the lock file cannot be opened.
+  // Waits at most ADelaiMs for a lock held elsewhere; false on time-out, at once when the
+  // lock file cannot be opened.
   bool Prendre(std::int64_t ADelaiMs);
   // One attempt without waiting.
   bool Essayer() { return Prendre(0); }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include "EnvironnementIsole.h"
 #include "framework/application/ImplListePersistanceParametresApplicatif.h"
 #include "framework/application/PersistanceParametresApplicatif.h"
+#include "framework/application/VerrousNommes.h"
 #include "framework/application/XMLUtils.h"
 #include "framework/core/DictionnaireExtensions.h"
 #include "framework/core/ServicesApplication.h"
@@ -261,4 +263,18 @@ TEST_F(ParametresApplicatif, DossierDeDonneesDUnServeurAnnexe)
   EXPECT_EQ(TPersistanceInfosServeurAnnexe::GetRepertoireData(GAI_ServeurDonnees), "/srv/donnees");
   EXPECT_EQ(TPersistanceInfosServeurAnnexe::GetRepertoireData(GAI_Client), "");
   TSingletonDictionnaireExtensions::SupprimerExtension(IListePersistanceParametresApplicatif::IID);
+}
+
+TEST_F(ParametresApplicatif, VerrousNommesAttenteBornee)
+{
+  TVerrouNomme a("Global\\C:/chemin/../config.xcfg"), b("Global\\C:/chemin/../config.xcfg");
+  EXPECT_EQ(a.CheminFichier().rfind(DossierVerrous() + "/", 0), 0u);
+  EXPECT_EQ(a.CheminFichier().find("..", DossierVerrous().size()), std::string::npos);
+  struct stat s;
+  ASSERT_EQ(::stat(DossierVerrous().c_str(), &s), 0);
+  EXPECT_EQ(s.st_mode & 0777, 0700u);
+  EXPECT_TRUE(a.Essayer());
+  EXPECT_FALSE(b.Prendre(100));
+  a.Rendre();
+  EXPECT_TRUE(b.Prendre(100));
 }
