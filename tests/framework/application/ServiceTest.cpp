@@ -14,11 +14,13 @@
 #include "framework/application/ImplInformationApplicationCommuneKovalin.h"
 #include "framework/application/I_ParametresConnexionServiceNTClient.h"
 #include "framework/application/ImplParametresServiceNT.h"
+#include "framework/application/LancementServeurSansServiceNT.h"
 #include "framework/application/ServiceControlManager.h"
 #include "framework/application/ServiceNTKovalin.h"
 #include "framework/core/DictionnaireExtensions.h"
 #include "framework/core/LigneDeCommande.h"
 #include "framework/core/MethodesMathematique.h"
+#include "framework/core/OptionsKovalin.h"
 #include "platform/core/BoucleEvenements.h"
 #include "platform/core/Fichiers.h"
 
@@ -365,4 +367,27 @@ TEST_F(Service, IdentifiantsDuClientDuService)
   EXPECT_EQ(login.size(), 15u);
   EXPECT_EQ(c->FRecu.size(), 7u);
   EXPECT_EQ(motDePasse, "derive(" + login + ")");
+}
+
+TEST_F(Service, LancementHorsServiceRefuse)
+{
+  DefinirParametresPlateforme({"/opt/ponteral"});
+  TLigneDeCommande::Reinitialiser();
+  if (DebogueurPresent()) GTEST_SKIP() << "sous débogueur le lancement est permis";
+  try
+  {
+    VerifierLancementServeurSansServiceNT();
+    ADD_FAILURE();
+  }
+  catch (const Exception& e)
+  {
+    EXPECT_EQ(e.Message(), "Cette application doit fonctionner en tant que service Windows.\r\nPour la piloter, utilisez "
+                           "l'application d'administration accessible depuis votre menu « Démarrer ».");
+  }
+  OptionsCommunProduits.autoriserlancementserveursansservicent = true;
+  EXPECT_NO_THROW(VerifierLancementServeurSansServiceNT());
+  OptionsCommunProduits.autoriserlancementserveursansservicent = false;
+  DefinirParametresPlateforme({"/opt/ponteral", "/svc"});
+  TLigneDeCommande::Reinitialiser();
+  EXPECT_NO_THROW(VerifierLancementServeurSansServiceNT());
 }
