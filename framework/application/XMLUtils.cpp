@@ -9,6 +9,8 @@
 #include "framework/core/FichierTexte.h"
 #include "framework/core/GestionIcu.h"
 #include "framework/core/Unicode.h"
+#include "framework/core/ExceptionSysteme.h"
+#include "platform/core/Fichiers.h"
 
 namespace
 {
@@ -137,9 +139,9 @@ std::string TXMLUtils::DocumentEnChaine(IDOMDocument* ADocument, bool AFormater)
 
 void TXMLUtils::SauverDocument(IDOMDocument* ADocument, const std::string& AFichier)
 {
-  std::string t = DocumentEnChaine(ADocument, true);
-  TFichierTexte f(AFichier, TFichierTexte::oCreation);
-  f.EcrireContenu(t, TEncoding::UTF8());
+  std::string octets = "\xEF\xBB\xBF" + DocumentEnChaine(ADocument, true);
+  if (!Fichiers::EcrireAtomique(AFichier, octets))
+    throw EFCreateError(FormaterDerniereErreurSysteme(ExceptionSysteme_RS_ErreurInterne_DSS, "rename " + AFichier));
 }
 
 std::string TXMLUtils::FormaterXML(std::string_view s)

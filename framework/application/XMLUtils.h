@@ -26,7 +26,8 @@ public:
   static TRef<IDOMDocument> NouveauDocument();
   static TRef<IDOMDocument> NouveauDocumentAvecRacine(std::string_view ARacine);
   static std::string DocumentEnChaine(IDOMDocument* ADocument, bool AFormater);
-  // Creates or empties AFichier; the file system's errors pass through.
+  // Replaces AFichier atomically (temporary file, fsync, rename): a crash never
+  // leaves it empty or half written. Raises EFCreateError when it was not replaced.
   static void SauverDocument(IDOMDocument* ADocument, const std::string& AFichier);
   static std::string FormaterXML(std::string_view AContenu);
 

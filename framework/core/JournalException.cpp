@@ -10,5 +10,5 @@ bool TryGetJournalException(TRef<IJournalException>& AJournal)
 void JournaliserException(const std::exception& AException, const std::string& AContexte)
 {
   TRef<IJournalException> j;
-  if (TryGetJournalException(j)) j->JournaliserException(AException, AContexte);
+  if (TryGetJournalException(j)) j->EnregistrerException(AException, AContexte);
 }

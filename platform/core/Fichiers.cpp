@@ -56,6 +56,60 @@ bool AjouterExclusif(const std::string& AChemin, std::string_view AOctets)
   return ok;
 }
 
+bool EcrireAtomique(const std::string& AChemin, std::string_view AOctets)
+{
+  const auto barre = AChemin.find_last_of('/');
+  const std::string dossier = barre == std::string::npos ? "." : barre == 0 ? "/" : AChemin.substr(0, barre);
+  std::string modele = AChemin + ".XXXXXX";
+  int fd = ::mkostemp(modele.data(), O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat ancien;
+  mode_t mode;
+  if (::stat(AChemin.c_str(), &ancien) == 0)
+    mode = ancien.st_mode & 07777;
+  else
+  {
+    mode_t masque = ::umask(0);
+    ::umask(masque);
+    mode = 0666 & ~masque;
+  }
+  bool ok = ::fchmod(fd, mode) == 0;
+  std::size_t fait = 0;
+  while (ok && fait < AOctets.size())
+  {
+    ssize_t n = ::write(fd, AOctets.data() + fait, AOctets.size() - fait);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) ok = false;
+    else fait += static_cast<std::size_t>(n);
+  }
+  ok = ok && ::fsync(fd) == 0;
+  int erreur = errno;
+  ok = (::close(fd) == 0) && ok;
+  if (ok && ::rename(modele.c_str(), AChemin.c_str()) != 0) ok = false;
+  if (!ok)
+  {
+    erreur = errno;
+    ::unlink(modele.c_str());
+    errno = erreur;
+    return false;
+  }
+  // The rename itself must reach the disk too.
+  int fdDossier = ::open(dossier.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fdDossier >= 0)
+  {
+    ::fsync(fdDossier);
+    ::close(fdDossier);
+  }
+  return true;
+}
+
+std::int64_t DateModificationNs(const std::string& AChemin)
+{
+  struct stat s;
+  if (::stat(AChemin.c_str(), &s) != 0) return 0;
+  return static_cast<std::int64_t>(s.st_mtim.tv_sec) * 1000000000 + s.st_mtim.tv_nsec;
+}
+
 bool Lister(const std::string& AChemin, std::vector<std::string>& ANoms)
 {
   DIR* d = ::opendir(AChemin.c_str());

@@ -16,6 +16,13 @@ bool CreerDossiers(const std::string& AChemin);
 // Appends the bytes under an exclusive non-blocking flock: a file held by another
 // writer is not written (false), so lines are lost rather than interleaved.
 bool AjouterExclusif(const std::string& AChemin, std::string_view AOctets);
+// Replaces the file's content all at once: the bytes go to a temporary file in the
+// same folder, are flushed to the disk, then the temporary file is renamed over the
+// old one; a crash or a full disk leaves the old file or the new one, never a mix.
+// The new file keeps the old one's mode. False (errno set) when the file was not replaced.
+bool EcrireAtomique(const std::string& AChemin, std::string_view AOctets);
+// Last modification time in nanoseconds since the epoch; 0 when it cannot be read.
+std::int64_t DateModificationNs(const std::string& AChemin);
 // Names of the entries of a folder, without "." and ".."; false when it cannot be read.
 bool Lister(const std::string& AChemin, std::vector<std::string>& ANoms);
 // The running program's full path (/proc/self/exe).

@@ -1,0 +1,154 @@
+#include "framework/application/CustomJournal.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <ctime>
+#include <filesystem>
+
+#include "framework/application/CacheFormateurFichierTexte.h"
+#include "framework/core/Chaines.h"
+#include "platform/core/Fichiers.h"
+
+KV_CLASSE_IMPL(TCustomJournal)
+
+namespace
+{
+// The pattern "<folder>/.log" names the folder and the extension of the files.
+std::string DossierDe(const std::string& AFichier)
+{
+  const auto barre = AFichier.find_last_of('/');
+  return barre == std::string::npos ? "." : AFichier.substr(0, barre);
+}
+
+std::string ExtensionDe(const std::string& AFichier)
+{
+  const auto barre = AFichier.find_last_of('/');
+  const auto point = AFichier.find_last_of('.');
+  return point == std::string::npos || (barre != std::string::npos && point < barre) ? std::string()
+                                                                                        : AFichier.substr(point);
+}
+}  // namespace
+
+TCustomJournal::TCustomJournal(const std::string& ANom, const std::string& AFichier, std::int32_t AOrdreTri,
+                               bool ACompterReferences, bool AActif, std::int32_t ATailleMaxMo,
+                               std::int32_t AParametre)
+    : TObjetInterfacable(ACompterReferences), FNom(ANom), FFichier(AFichier), FActif(AActif),
+      FTailleMaxMo(ATailleMaxMo), FParametreAdministration(AParametre), FOrdreTri(AOrdreTri),
+      FCompterReferences(ACompterReferences)
+{
+}
+
+TCustomJournal::~TCustomJournal() = default;
+
+std::int64_t TCustomJournal::Maintenant() const { return FHorloge ? FHorloge() : std::time(nullptr); }
+
+void TCustomJournal::Ecrire(const std::string& ATexte)
+{
+  if (FActif) EcrireLigne(ATexte);
+}
+
+void TCustomJournal::EcrireFormat(const std::string& AFormat, TArgs AArguments)
+{
+  if (!FActif) return;
+  try
+  {
+    EcrireLigne(Format(AFormat, AArguments));
+  }
+  catch (...)
+  {
+    // A journal never fails its caller.
+  }
+}
+
+void TCustomJournal::EcrireDansFichier(const std::string& ATexte)
+{
+  try
+  {
+    if (!FCache) FCache = std::make_unique<TCacheFormateurFichierTexte>(FEntete.empty() ? "" : FEntete + "\r\n");
+    const std::string courant = NomFichierCourant();
+    if (courant != FFichierCourant)
+    {
+      const auto barre = courant.find_last_of('/');
+      if (barre != std::string::npos) Fichiers::CreerDossiers(courant.substr(0, barre));
+      if (!Fichiers::Existe(courant)) PurgerTaille();
+      FFichierCourant = courant;
+    }
+    FCache->EcrireLigne(FFichierCourant, ATexte);
+  }
+  catch (...)
+  {
+    // A lost line is better than a failed caller.
+  }
+}
+
+std::string TCustomJournal::CheminFichier(const std::string& ANom)
+{
+  // The name may come from a remote administrator: it stays inside the folder.
+  if (ANom.empty() || ANom.find('/') != std::string::npos || ANom == "." || ANom == "..") return {};
+  return DossierDe(FFichier) + "/" + ANom + ExtensionDe(FFichier);
+}
+
+TypeInfosFichiers TCustomJournal::ListeFichiers()
+{
+  TypeInfosFichiers r;
+  const std::string dossier = DossierDe(FFichier);
+  const std::string extension = ExtensionDe(FFichier);
+  std::vector<std::string> noms;
+  Fichiers::Lister(dossier, noms);
+  for (const auto& n : noms)
+  {
+    if (n.size() < extension.size() || n.compare(n.size() - extension.size(), extension.size(), extension) != 0)
+      continue;
+    struct stat s;
+    const std::string chemin = dossier + "/" + n;
+    if (::stat(chemin.c_str(), &s) != 0 || !S_ISREG(s.st_mode)) continue;
+    const std::int64_t ms = static_cast<std::int64_t>(s.st_mtim.tv_sec) * 1000 + s.st_mtim.tv_nsec / 1000000 +
+                            11644473600000LL;
+    TypeInfosFichier info{n, MillisecondesUtcVersDateTime(ms, false), static_cast<std::int64_t>(s.st_size)};
+    auto avant = [this](const TypeInfosFichier& A, const TypeInfosFichier& B) {
+      return FOrdreTri == 1 ? A.Date < B.Date : A.Nom < B.Nom;
+    };
+    r.insert(std::upper_bound(r.begin(), r.end(), info, avant), info);
+  }
+  return r;
+}
+
+bool TCustomJournal::PurgerTaille()
+{
+  if (FTailleMaxMo == 0) return false;
+  bool supprime = false;
+  try
+  {
+    const std::int64_t limite = static_cast<std::int64_t>(FTailleMaxMo) * 1048576;
+    const TypeInfosFichiers liste = ListeFichiers();
+    const std::filesystem::path dossier = DossierDe(FFichier);
+    std::int64_t total = 0;
+    for (auto it = liste.rbegin(); it != liste.rend(); ++it)
+    {
+      total += it->Taille;
+      if (total > limite)
+      {
+        std::error_code ec;
+        if (std::filesystem::remove(dossier / it->Nom, ec)) supprime = true;
+      }
+    }
+  }
+  catch (...)
+  {
+  }
+  return supprime;
+}
+
+void TCustomJournal::SupprimerFichier(const std::string& ANom)
+{
+  const std::string chemin = CheminFichier(ANom);
+  if (chemin.empty()) return;
+  if (FCache && MinusculesInvariantes(FCache->NomFichier()) == MinusculesInvariantes(chemin))
+  {
+    FCache.reset();
+    FFichierCourant.clear();
+  }
+  std::error_code ec;
+  std::filesystem::remove(chemin, ec);
+}

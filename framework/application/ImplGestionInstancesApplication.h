@@ -1,0 +1,52 @@
+// Refuses a second process on the same application, version and execution
+// context: each copy holds a named lock (see VerrousNommes) while it runs.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "framework/application/I_InformationApplication.h"
+#include "framework/core/ObjetInterfacable.h"
+
+class TVerrouNomme;
+
+KV_RESOURCESTRING(ImplGestionInstancesApplication_RS_MessageDeuxiemeLancement,
+                  "Cette application ne peut être lancée qu'une seule fois sur ce poste.")
+KV_RESOURCESTRING(ImplGestionInstancesApplication_RS_MessageNiemeLancement,
+                  "Cette application ne peut être lancée que %d fois sur ce poste.")
+
+class IGestionInstancesApplication : public virtual IInterface
+{
+public:
+  KV_INTERFACE("{F8D63F24-72CB-4558-9E87-E9A09D0FEA02}")
+  virtual std::string NomSemaphore() = 0;
+  virtual std::uint32_t MessageDiffusion() = 0;
+  // Takes the first free of ANombreMax names and keeps it while the object lives.
+  virtual bool Reserver(std::int32_t ANombreMax) = 0;
+  virtual bool Verifier(std::int32_t ANombreMax, std::string& AMessage, bool ADiffuser) = 0;
+  virtual bool InstanceExiste(std::int32_t ANombreMax) = 0;
+};
+
+class TGestionInstancesApplication : public TObjetInterfacable, public virtual IGestionInstancesApplication
+{
+  KV_CLASSE(TGestionInstancesApplication, TObjetInterfacable)
+  KV_INTERFACES(IGestionInstancesApplication)
+  TGestionInstancesApplication(IInformationApplication* AInformation, IContexteExecution* AContexte, bool AGlobal,
+                               std::int32_t ANombreNumeros, const std::string& ASuffixe);
+  ~TGestionInstancesApplication() override;
+
+  // IGestionInstancesApplication
+  std::string NomSemaphore() override { return FNomSemaphore; }
+  std::uint32_t MessageDiffusion() override { return FMessageDiffusion; }
+  bool Reserver(std::int32_t ANombreMax) override;
+  bool Verifier(std::int32_t ANombreMax, std::string& AMessage, bool ADiffuser) override;
+  bool InstanceExiste(std::int32_t ANombreMax) override;
+
+private:
+  std::string Candidat(std::int32_t ARang) const;
+
+  std::string FNomSemaphore;
+  std::uint32_t FMessageDiffusion = 0;
+  std::unique_ptr<TVerrouNomme> FSemaphore;
+};

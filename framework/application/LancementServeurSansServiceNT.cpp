@@ -1,0 +1,24 @@
+#include "framework/application/LancementServeurSansServiceNT.h"
+
+#include <fstream>
+#include <string>
+
+#include "framework/application/ServiceNTKovalin.h"
+#include "framework/core/OptionsKovalin.h"
+
+bool DebogueurPresent()
+{
+  std::ifstream f("/proc/self/status");
+  std::string ligne;
+  while (std::getline(f, ligne))
+    if (ligne.rfind("TracerPid:", 0) == 0) return std::stol(ligne.substr(10)) != 0;
+  return false;
+}
+
+void VerifierLancementServeurSansServiceNT()
+{
+  if (DebogueurPresent() || TSingletonServiceNTKovalin::EstLance() ||
+      OptionsCommunProduits.autoriserlancementserveursansservicent)
+    return;
+  throw Exception(LancementServeurSansServiceNT_RS_MessageExplicationServiceWindows);
+}

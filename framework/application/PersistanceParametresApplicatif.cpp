@@ -1,0 +1,371 @@
+#include "framework/application/PersistanceParametresApplicatif.h"
+
+#include <ctime>
+#include <filesystem>
+#include <pugixml.hpp>
+#include <thread>
+
+#include "framework/application/EmpreinteMd5.h"
+#include "framework/application/SurveillantModificationFichier.h"
+#include "framework/application/VerrousNommes.h"
+#include "framework/application/XMLUtils.h"
+#include "framework/core/Chaines.h"
+#include "framework/core/CustomFormateurTexte.h"
+#include "framework/core/DictionnaireExtensions.h"
+#include "framework/core/FichierTexte.h"
+#include "framework/core/LigneDeCommande.h"
+#include "framework/core/Path.h"
+#include "framework/core/ServicesApplication.h"
+#include "framework/core/Unicode.h"
+#include "platform/core/Fichiers.h"
+
+KV_CLASSE_IMPL(TPersistanceParametresApplicatif)
+
+namespace
+{
+// Another process holding the file that long is stuck; we go on without the lock
+// (the atomic replacement still keeps the file whole).
+constexpr std::int64_t DelaiMaxVerrou = 30000;
+
+class TTraitementModifExternePersistanceApplicatif : public TObjetInterfacable,
+                                                     public virtual ITraitementSurModificationFichier
+{
+  KV_CLASSE(TTraitementModifExternePersistanceApplicatif, TObjetInterfacable)
+  KV_INTERFACES(ITraitementSurModificationFichier)
+  explicit TTraitementModifExternePersistanceApplicatif(IPersistanceParametresApplicatifPartages* APersistance)
+      : TObjetInterfacable(true), FPersistance(APersistance)
+  {
+  }
+  void SurModificationFichier(const std::string&) override { FPersistance->VerifierModifExterne(); }
+  void SurErreurSurveillance(const std::string&, const Exception&) override {}
+
+private:
+  IPersistanceParametresApplicatifPartages* FPersistance;  // the persistence owns the watcher that owns us
+};
+
+std::string NomProgramme()
+{
+  std::string nom = Fichiers::CheminExecutable();
+  nom = nom.substr(nom.find_last_of('/') + 1);
+  const auto point = nom.find_last_of('.');
+  if (point != std::string::npos && point > 0) nom.erase(point);
+  return nom;
+}
+
+std::string TexteVersionProgramme()
+{
+  TRef<IInformationApplication> info;
+  if (TryGetInformationApplication(info)) return info->Version().EnChaine(".");
+  return VersionExecutable().EnChaine(".");
+}
+
+std::int32_t VersionNoeud(IDOMNode ANoeud)
+{
+  const std::string v = TXMLUtils::ValeurAttribut(ANoeud, "VERSION");
+  std::int64_t n = 0;
+  if (v.empty() || !TexteEnEntier64(v, n) || n < INT32_MIN || n > INT32_MAX) return 1;
+  return static_cast<std::int32_t>(n);
+}
+
+std::string DateFichierSauvegarde()
+{
+  std::time_t t = std::time(nullptr);
+  std::tm l{};
+  localtime_r(&t, &l);
+  char tampon[32];
+  std::strftime(tampon, sizeof tampon, "%Y_%m_%d_%H_%M", &l);
+  return tampon;
+}
+}  // namespace
+
+KV_CLASSE_IMPL(TTraitementModifExternePersistanceApplicatif)
+
+TPersistanceParametresApplicatif::TPersistanceParametresApplicatif(const std::string& AFichier,
+                                                                   IRecuperateurConfiguration* ARecuperateur,
+                                                                   const std::string& AVersionTexte,
+                                                                   TypeNiveauDossierSpecial ANiveau)
+    : TObjetInterfacable(true), FRecuperateur(ARecuperateur), FNiveau(ANiveau), FVersionTexte(AVersionTexte)
+{
+  if (AFichier.empty())
+  {
+    std::string exe = Fichiers::CheminExecutable();
+    const auto barre = exe.find_last_of('/');
+    FFichier = exe.substr(0, barre + 1) + NomProgramme() + ".xcfg";
+  }
+  else if (AFichier.back() == SeparateurChemin)
+    FFichier = AFichier + NomProgramme() + ".xcfg";
+  else
+    FFichier = AFichier;
+  if (FVersionTexte.empty()) FVersionTexte = TexteVersionProgramme();
+  FMutex = std::make_unique<TVerrouNomme>("Global\\" + EmpreinteMd5Hexa(MinusculesLocale(FFichier)));
+  LireFichier();
+}
+
+TPersistanceParametresApplicatif::~TPersistanceParametresApplicatif() { SetAvecServiceKovalinSurveillance(false); }
+
+TRef<TPersistanceParametresApplicatif> TPersistanceParametresApplicatif::CreateConfigXcfg(
+    IDossierSpecial* ADossierSpecial, TypeNiveauDossierSpecial ANiveau, const std::string& ASousDossier,
+    IRecuperateurConfiguration* ARecuperateur)
+{
+  const std::string dossier = ADossierSpecial->DossierSpecial(BDS_DonneesCommunes, ANiveau, ODS_Creer | ODS_Pays, ASousDossier);
+  return NouveauRef<TPersistanceParametresApplicatif>(TPath::Combine({dossier, "config.xcfg"}), ARecuperateur,
+                                                      std::string(), ANiveau);
+}
+
+TRef<TPersistanceParametresApplicatif> TPersistanceParametresApplicatif::CreateNomExecutable(
+    IDossierSpecial* ADossierSpecial, IRecuperateurConfiguration* ARecuperateur)
+{
+  std::string nom = NomProgramme();
+  std::string suffixe;
+  if (TLigneDeCommande::ValeurParam("ForcerSuffixeVORIApp", suffixe)) nom += "_" + suffixe;
+  // The switch comes from outside: it names a file, never a folder.
+  for (char& c : nom)
+    if (c == '/') c = '_';
+  return NouveauRef<TPersistanceParametresApplicatif>(TPath::Combine({ADossierSpecial->DossierDonnees(), nom + ".xcfg"}),
+                                                      ARecuperateur, std::string(), NDS_Application);
+}
+
+TRef<TPersistanceParametresApplicatif> TPersistanceParametresApplicatif::CreateFichier(
+    const std::string& AFichier, IRecuperateurConfiguration* ARecuperateur, const std::string& AVersionTexte)
+{
+  return NouveauRef<TPersistanceParametresApplicatif>(AFichier, ARecuperateur, AVersionTexte, NDS_Societe);
+}
+
+std::string TPersistanceParametresApplicatif::FichierCorrompu() const
+{
+  const auto barre = FFichier.find_last_of('/');
+  const auto point = FFichier.find_last_of('.');
+  if (point == std::string::npos || (barre != std::string::npos && point < barre)) return FFichier + ".corrompu";
+  return FFichier.substr(0, point) + ".corrompu" + FFichier.substr(point);
+}
+
+bool TPersistanceParametresApplicatif::PrendreVerrou() { return FMutex->Prendre(DelaiMaxVerrou); }
+
+void TPersistanceParametresApplicatif::InitialiserDocument()
+{
+  pugi::xml_node decl = FDocument->Document().append_child(pugi::node_declaration);
+  decl.append_attribute("version") = "1.0";
+  decl.append_attribute("encoding") = "UTF-8";
+  FDocument->Document().append_child("ROOT");
+}
+
+void TPersistanceParametresApplicatif::LireFichier()
+{
+  FDocument = CreerDocumentDom();
+  PrendreVerrou();
+  struct Liberation
+  {
+    TVerrouNomme& v;
+    ~Liberation() { v.Rendre(); }
+  } liberation{*FMutex};
+  FCorrompu = Fichiers::Existe(FichierCorrompu());
+  if (!Fichiers::Existe(FFichier))
+  {
+    FDerniereModification = 0;
+    InitialiserDocument();
+    return;
+  }
+  try
+  {
+    std::string octets;
+    for (int essai = 1;; ++essai)
+    {
+      try
+      {
+        TFichierTexte f(FFichier, TFichierTexte::oLecture);
+        octets.resize(static_cast<std::size_t>(f.GetSize()));
+        f.ReadBuffer(octets.data(), static_cast<std::int64_t>(octets.size()));
+        break;
+      }
+      catch (const EStreamError&)
+      {
+        if (essai >= 5) throw;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }
+    }
+    if (!FDocument->Document().load_buffer(octets.data(), octets.size(), pugi::parse_default | pugi::parse_declaration))
+      throw Exception(PersistanceParametresApplicatif_RS_ErreurLecture);
+    FDerniereModification = Fichiers::DateModificationNs(FFichier);
+    if (MajusculesInvariantes(FDocument->DocumentElement().name()) != "ROOT")
+      throw Exception(PersistanceParametresApplicatif_RS_RootInvalide);
+  }
+  catch (const std::exception& e)
+  {
+    const std::string corrompu = FichierCorrompu();
+    std::error_code ec;
+    std::filesystem::remove(corrompu, ec);
+    std::filesystem::rename(FFichier, corrompu, ec);
+    Fichiers::EcrireAtomique(corrompu + ".txt", "\xEF\xBB\xBF" + std::string(e.what()));
+    FDocument = CreerDocumentDom();
+    InitialiserDocument();
+    FDerniereModification = 0;
+    FCorrompu = true;
+  }
+}
+
+TypeVersion TPersistanceParametresApplicatif::GetVersion()
+{
+  TypeVersion v;
+  const std::string texte = TXMLUtils::ValeurAttribut(GetNodeRoot(), "VERSION");
+  if (texte.empty()) return v;
+  std::size_t p = 0;
+  for (;;)
+  {
+    const std::size_t q = texte.find('.', p);
+    const std::string partie = texte.substr(p, q == std::string::npos ? std::string::npos : q - p);
+    std::uint64_t n = 0;
+    if (!TexteEnNaturel64(partie, n) || n > UINT32_MAX)
+      throw EConvertError(CustomFormateurTexte_RS_PasUnEntier_S, {partie});
+    v.Numeros.push_back(static_cast<std::uint32_t>(n));
+    if (q == std::string::npos) break;
+    p = q + 1;
+  }
+  return v;
+}
+
+IDOMElement TPersistanceParametresApplicatif::GetNodeRoot()
+{
+  return FDocument ? FDocument->DocumentElement() : IDOMElement();
+}
+
+bool TPersistanceParametresApplicatif::EcrireFichier()
+{
+  bool ecrit = false, ignore = false;
+  try
+  {
+    TXMLUtils::AffecterAttribut(GetNodeRoot(), "VERSION", FVersionTexte);
+    {
+      PrendreVerrou();
+      struct Liberation
+      {
+        TVerrouNomme& v;
+        ~Liberation() { v.Rendre(); }
+      } liberation{*FMutex};
+      const std::int64_t date = Fichiers::DateModificationNs(FFichier);
+      if (FTraitement && date != FDerniereModification)
+      {
+        FDerniereModification = date;
+        ignore = true;
+      }
+      else
+      {
+        const auto barre = FFichier.find_last_of('/');
+        if (barre != std::string::npos && barre > 0) Fichiers::CreerDossiers(FFichier.substr(0, barre));
+        TXMLUtils::SauverDocument(FDocument.get(), FFichier);
+        ecrit = true;
+        FDerniereModification = Fichiers::DateModificationNs(FFichier);
+        if (FRecuperateur) FRecuperateur->EnregistrerModele(FDocument.get());
+      }
+    }
+    if (ignore && FTraitement) FTraitement->SurModificationExterne(this, true);
+  }
+  catch (...)
+  {
+    // Writing never raises: false tells the caller that nothing was written.
+  }
+  return ecrit;
+}
+
+bool TPersistanceParametresApplicatif::AtteindreNoeud(const std::string& aNom, IDOMNode& aNoeud, bool& aModele,
+                                                      std::int32_t& aVersion)
+{
+  aNoeud = IDOMNode();
+  aModele = false;
+  aNoeud = SelectionnerNoeud(GetNodeRoot(), aNom);
+  if (aNoeud)
+  {
+    aVersion = VersionNoeud(aNoeud);
+    return true;
+  }
+  if (!FModele && FRecuperateur) FModele = FRecuperateur->ChargerModele();
+  if (FModele)
+  {
+    aNoeud = SelectionnerNoeud(FModele->DocumentElement(), aNom);
+    if (aNoeud)
+    {
+      aModele = true;
+      aVersion = VersionNoeud(aNoeud);
+      return true;
+    }
+  }
+  return false;
+}
+
+IDOMNode TPersistanceParametresApplicatif::AjouterNoeud(const std::string& aNom, std::int32_t aVersion, bool aRecreer)
+{
+  IDOMNode n = SelectionnerNoeud(GetNodeRoot(), aNom);
+  if (aRecreer && n)
+  {
+    n.parent().remove_child(n);
+    n = IDOMNode();
+  }
+  if (!n) n = TXMLUtils::AjouterNoeudFils(GetNodeRoot(), aNom);
+  if (aVersion != 0) TXMLUtils::AffecterAttribut(n, "VERSION", std::to_string(aVersion));
+  return n;
+}
+
+void TPersistanceParametresApplicatif::ReInitialiserDocument(bool AConserverAncienFichier)
+{
+  if (AConserverAncienFichier && Fichiers::Existe(FFichier))
+  {
+    const auto barre = FFichier.find_last_of('/');
+    const auto point = FFichier.find_last_of('.');
+    const bool avecExtension = point != std::string::npos && (barre == std::string::npos || point > barre);
+    const std::string base = avecExtension ? FFichier.substr(0, point) : FFichier;
+    const std::string extension = avecExtension ? FFichier.substr(point) : std::string();
+    std::error_code ec;
+    std::filesystem::copy_file(FFichier, base + "_" + DateFichierSauvegarde() + extension,
+                               std::filesystem::copy_options::skip_existing, ec);
+  }
+  FDocument = CreerDocumentDom();
+  InitialiserDocument();
+  EcrireFichier();
+}
+
+void TPersistanceParametresApplicatif::EffacerCorruption()
+{
+  std::error_code ec;
+  std::filesystem::remove(FichierCorrompu(), ec);
+  FCorrompu = false;
+}
+
+void TPersistanceParametresApplicatif::VerifierModifExterne()
+{
+  if (!FTraitement) return;
+  const std::int64_t date = Fichiers::DateModificationNs(FFichier);
+  if (date != FDerniereModification)
+  {
+    FDerniereModification = date;
+    FTraitement->SurModificationExterne(this, false);
+  }
+}
+
+void TPersistanceParametresApplicatif::SetAvecServiceKovalinSurveillance(bool AAvecServiceKovalin)
+{
+  if (AAvecServiceKovalin && !FServiceSurveillance)
+  {
+    TRef<ITraitementSurModificationFichier> traitement(
+        NouveauRef<TTraitementModifExternePersistanceApplicatif>(this));
+    FServiceSurveillance = TRef<IServiceKovalin>(NouveauRef<TSurveillantModificationFichier>(
+        FFichier, traitement.get(), FILE_NOTIFY_CHANGE_LAST_WRITE));
+    TServicesApplication::Ajouter(FServiceSurveillance.get(), dsiIdle, psiIndifferent, true);
+  }
+  else if (!AAvecServiceKovalin && FServiceSurveillance)
+  {
+    FServiceSurveillance->SetActif(false);
+    TServicesApplication::Enlever(FServiceSurveillance.get());
+    FServiceSurveillance = nullptr;
+  }
+}
+
+std::string TPersistanceInfosServeurAnnexe::GetRepertoireData(TypeGenreApplicationKovalin AApplication)
+{
+  TRef<IListePersistanceParametresApplicatif> liste =
+      TSingletonDictionnaireExtensions::GetExtension<IListePersistanceParametresApplicatif>();
+  TRef<IPersistanceParametresApplicatif> p = liste->Persistance(NDS_Application);
+  if (!p) return {};
+  std::string nom = NomValeurEnum(AApplication);
+  const auto souligne = nom.find('_');
+  nom = MajusculesInvariantes(souligne == std::string::npos ? nom : nom.substr(souligne + 1));
+  return TXMLUtils::ValeurTexte(p->GetNodeRoot(), "INFOSSERVEURANNEXE/REPERTOIREDATA_" + nom, "");
+}

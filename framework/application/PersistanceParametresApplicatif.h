@@ -1,0 +1,91 @@
+// One settings file (".xcfg"): read with recovery from a damaged file, written
+// atomically under a lock shared by every process that uses the same file, and
+// optionally watched for changes made by others.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "framework/application/I_PersistanceParametresApplicatif.h"
+#include "framework/core/ObjetInterfacable.h"
+
+class IServiceKovalin;
+class TVerrouNomme;
+
+KV_RESOURCESTRING(PersistanceParametresApplicatif_RS_ErreurLecture, "Erreur lecture fichier XML")
+KV_RESOURCESTRING(PersistanceParametresApplicatif_RS_RootInvalide, "root invalide")
+
+class TPersistanceParametresApplicatif : public TObjetInterfacable,
+                                         public virtual IPersistanceParametresApplicatifPartages
+{
+  KV_CLASSE(TPersistanceParametresApplicatif, TObjetInterfacable)
+  KV_INTERFACES(IPersistanceParametresApplicatif, IPersistanceParametresApplicatifPartages)
+  // AFichier: empty gives the program's name with ".xcfg"; a folder (ending with
+  // "/") gets that name inside it. AVersionTexte empty: the program's version.
+  TPersistanceParametresApplicatif(const std::string& AFichier, IRecuperateurConfiguration* ARecuperateur,
+                                   const std::string& AVersionTexte = {},
+                                   TypeNiveauDossierSpecial ANiveau = NDS_Societe);
+  ~TPersistanceParametresApplicatif() override;
+
+  // "config.xcfg" in the folder of the level (created, with the country folder).
+  static TRef<TPersistanceParametresApplicatif> CreateConfigXcfg(IDossierSpecial* ADossierSpecial,
+                                                                 TypeNiveauDossierSpecial ANiveau,
+                                                                 const std::string& ASousDossier,
+                                                                 IRecuperateurConfiguration* ARecuperateur);
+  // The program's name (and "_" + the switch "ForcerSuffixeVORIApp") in the data folder.
+  static TRef<TPersistanceParametresApplicatif> CreateNomExecutable(IDossierSpecial* ADossierSpecial,
+                                                                    IRecuperateurConfiguration* ARecuperateur);
+  static TRef<TPersistanceParametresApplicatif> CreateFichier(const std::string& AFichier,
+                                                              IRecuperateurConfiguration* ARecuperateur,
+                                                              const std::string& AVersionTexte = {});
+
+  // IPersistanceParametresApplicatif
+  TRef<IDOMDocument> GetDocument() override { return FDocument; }
+  TypeVersion GetVersion() override;
+  bool GetCorrompu() override { return FCorrompu; }
+  bool EcrireFichier() override;
+  void LireFichier() override;
+  IDOMElement GetNodeRoot() override;
+  bool AtteindreNoeud(const std::string& aNom, IDOMNode& aNoeud, bool& aModele, std::int32_t& aVersion) override;
+  IDOMNode AjouterNoeud(const std::string& aNom, std::int32_t aVersion, bool aRecreer) override;
+  void ReInitialiserDocument(bool AConserverAncienFichier) override;
+  void EffacerCorruption() override;
+  TypeNiveauDossierSpecial GetNiveauDossierSpecial() override { return FNiveau; }
+  // IPersistanceParametresApplicatifPartages
+  TRef<ITraitementModifExternePersistanceApplicatif> GetTraitementModifExterne() override { return FTraitement; }
+  void SetTraitementModifExterne(ITraitementModifExternePersistanceApplicatif* ATraitement) override
+  {
+    FTraitement = ATraitement;
+  }
+  bool GetAvecServiceKovalinSurveillance() override { return FServiceSurveillance != nullptr; }
+  void SetAvecServiceKovalinSurveillance(bool AAvecServiceKovalin) override;
+  void VerifierModifExterne() override;
+
+  const std::string& Fichier() const { return FFichier; }
+  // The damaged file's name: "config.xcfg" gives "config.corrompu.xcfg".
+  std::string FichierCorrompu() const;
+
+private:
+  void InitialiserDocument();
+  bool PrendreVerrou();
+
+  TRef<IRecuperateurConfiguration> FRecuperateur;
+  TypeNiveauDossierSpecial FNiveau;
+  TRef<IDOMDocument> FDocument;
+  TRef<IDOMDocument> FModele;
+  std::string FFichier;
+  std::string FVersionTexte;
+  std::unique_ptr<TVerrouNomme> FMutex;
+  TRef<ITraitementModifExternePersistanceApplicatif> FTraitement;
+  TRef<IServiceKovalin> FServiceSurveillance;
+  std::int64_t FDerniereModification = 0;  // nanoseconds; 0: no file
+  bool FCorrompu = false;
+};
+
+class TPersistanceInfosServeurAnnexe
+{
+public:
+  // The data folder of an annex server of that kind, kept in the settings of level NDS_Application.
+  static std::string GetRepertoireData(TypeGenreApplicationKovalin AApplication);
+};

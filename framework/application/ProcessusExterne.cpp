@@ -1,0 +1,227 @@
+#include "framework/application/ProcessusExterne.h"
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "framework/core/Dates.h"
+#include "framework/core/ExceptionSysteme.h"
+#include "framework/core/Format.h"
+#include "framework/core/LigneDeCommande.h"
+
+extern char** environ;
+
+KV_CLASSE_IMPL(TConditionAttenteFinProcessus)
+
+TDetenteurProcessus::~TDetenteurProcessus()
+{
+  // A child never waited for would stay a zombie: reap it without blocking.
+  if (FPid > 0 && !FTermine) ::waitpid(FPid, nullptr, WNOHANG);
+}
+
+std::uint32_t TDetenteurProcessus::CodeSortie()
+{
+  if (FPid <= 0 || FTermine) return FCode;
+  int statut = 0;
+  const pid_t r = ::waitpid(FPid, &statut, WNOHANG);
+  if (r == FPid)
+  {
+    FTermine = true;
+    if (!FCodeImpose)
+      FCode = WIFEXITED(statut) ? static_cast<std::uint32_t>(WEXITSTATUS(statut))
+                                : static_cast<std::uint32_t>(128 + WTERMSIG(statut));
+  }
+  else if (r < 0 && errno == ECHILD)
+  {
+    FTermine = true;
+    if (!FCodeImpose) FCode = 0;
+  }
+  return FCode;
+}
+
+bool TDetenteurProcessus::Attendre(std::int64_t ADelaiMs)
+{
+  const std::int64_t fin = TickCountActuel() + ADelaiMs;
+  for (;;)
+  {
+    if (CodeSortie() != CodeSortieEnCours || FTermine) return true;
+    if (ADelaiMs > 0 && TickCountActuel() >= fin) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+void TDetenteurProcessus::Terminer(std::uint32_t AExitCode)
+{
+  if (FPid <= 0 || FTermine) return;
+  ::kill(FPid, SIGKILL);
+  ::waitpid(FPid, nullptr, 0);
+  FTermine = true;
+  FCode = AExitCode;
+  FCodeImpose = true;
+}
+
+TConditionAttenteFinProcessus::TConditionAttenteFinProcessus(TDetenteurProcessus* AHandle, std::int64_t ADelaiMax)
+    : TObjetInterfacable(true), FHandle(AHandle), FFinDelai(ADelaiMax > 0 ? TickCountActuel() + ADelaiMax : 0)
+{
+}
+
+bool TConditionAttenteFinProcessus::FinDAttente(bool AArretApplication, bool)
+{
+  if (FTermine) return true;
+  const std::uint32_t code = FHandle->CodeSortie();
+  if (code != CodeSortieEnCours)
+  {
+    FCodeSortie = code;
+    FTermine = true;
+  }
+  else if (AArretApplication)
+  {
+    FInterrompu = FTermine = true;
+    FHandle->Terminer(0);
+  }
+  else if (FFinDelai != 0 && TickCountActuel() >= FFinDelai)
+  {
+    FDelaiDepasse = FTermine = true;
+    FCodeSortie = CodeSortieDelaiDepasse;
+    FHandle->Terminer(CodeSortieDelaiDepasse);
+  }
+  return FTermine;
+}
+
+std::uint32_t TConditionAttenteFinProcessus::Resultat(bool& ADelaiDepasse, bool& AInterrompu)
+{
+  ADelaiDepasse = FDelaiDepasse;
+  AInterrompu = FInterrompu;
+  return FCodeSortie;
+}
+
+namespace
+{
+bool EstExecutable(const std::string& AFichier)
+{
+  if (AFichier.find('/') == std::string::npos) return true;  // found on PATH
+  // A missing file is "run" too, so that its launch fails with its own error.
+  struct stat s;
+  if (::stat(AFichier.c_str(), &s) != 0) return true;
+  return S_ISREG(s.st_mode) && ::access(AFichier.c_str(), X_OK) == 0;
+}
+
+// Spawns argv[0] (searched on PATH when it has no "/") in ADossier; 0 or the error.
+int Lancer(const std::vector<std::string>& AArguments, const std::string& ADossier, pid_t& APid)
+{
+  std::vector<char*> argv;
+  for (const auto& a : AArguments) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (!ADossier.empty()) posix_spawn_file_actions_addchdir_np(&actions, ADossier.c_str());
+  const int r = ::posix_spawnp(&APid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  return r;
+}
+}  // namespace
+
+bool LancerProcessus(const std::string& AFichier, const std::vector<std::string>& AParametres,
+                     const std::string& ADossier, const std::string& AVerbe, bool AAvecParametres, std::int32_t,
+                     bool ALeverException, void*, TDetenteurProcessus* AHandle)
+{
+  std::vector<std::string> arguments;
+  if ((AVerbe.empty() || AVerbe == "open") && EstExecutable(AFichier))
+  {
+    arguments.push_back(AFichier);
+    if (AAvecParametres) arguments.insert(arguments.end(), AParametres.begin(), AParametres.end());
+  }
+  else
+    arguments = {"xdg-open", AFichier};
+  pid_t pid = -1;
+  const int r = Lancer(arguments, ADossier, pid);
+  if (r != 0)
+  {
+    if (ALeverException)
+      throw Exception(ProcessusExterne_RS_ErreurShellExecuteEx_SDS,
+                      {AFichier, r, std::string(std::strerror(r))});
+    return false;
+  }
+  if (AHandle)
+    AHandle->Attacher(pid);
+  else
+  {
+    // Nobody waits for it: a detached holder reaps it when it ends.
+    std::thread([pid] { ::waitpid(pid, nullptr, 0); }).detach();
+  }
+  return true;
+}
+
+bool LancerProcessus(const std::string& AFichier, const std::string& AParametres, const std::string& ADossier,
+                     const std::string& AVerbe, bool AAvecParametres, std::int32_t AAffichage, bool ALeverException,
+                     void* AControle, TDetenteurProcessus* AHandle)
+{
+  return LancerProcessus(AFichier, DecouperLigneDeCommande(AParametres), ADossier, AVerbe, AAvecParametres,
+                         AAffichage, ALeverException, AControle, AHandle);
+}
+
+bool LancerProcessusEtAttendre(const std::string& AFichier, const std::vector<std::string>& AParametres,
+                               const std::string& ADossier, const std::string& AVerbe, bool AAvecParametres,
+                               std::int32_t AAffichage, bool ALeverException, void* AControle,
+                               std::uint32_t& ACodeSortie, IAttente* AAttente, std::int64_t ADelaiMax)
+{
+  ACodeSortie = 0;
+  void* fenetres = AAttente ? AAttente->DesactiverFenetres() : nullptr;
+  struct Reactivation
+  {
+    IAttente* a;
+    void* f;
+    ~Reactivation()
+    {
+      if (a) a->ReactiverFenetres(f);
+    }
+  } reactivation{AAttente, fenetres};
+  TDetenteurProcessus processus;
+  if (!LancerProcessus(AFichier, AParametres, ADossier, AVerbe, AAvecParametres, AAffichage, ALeverException,
+                       AControle, &processus))
+    return false;
+  if (AAttente)
+  {
+    TRef<TConditionAttenteFinProcessus> condition = NouveauRef<TConditionAttenteFinProcessus>(&processus, ADelaiMax);
+    AAttente->Attendre(condition.get(), 1000);
+    bool delaiDepasse = false, interrompu = false;
+    ACodeSortie = condition->Resultat(delaiDepasse, interrompu);
+    if (interrompu) throw CreerExceptionArretApplication();
+    return !delaiDepasse;
+  }
+  if (!processus.Attendre(ADelaiMax))
+  {
+    ACodeSortie = CodeSortieDelaiDepasse;
+    processus.Terminer(CodeSortieDelaiDepasse);
+    return false;
+  }
+  ACodeSortie = processus.CodeSortie();
+  return true;
+}
+
+bool LancerProcessusEtAttendre(const std::string& AFichier, const std::string& AParametres, const std::string& ADossier,
+                               const std::string& AVerbe, bool AAvecParametres, std::int32_t AAffichage,
+                               bool ALeverException, void* AControle, std::uint32_t& ACodeSortie, IAttente* AAttente,
+                               std::int64_t ADelaiMax)
+{
+  return LancerProcessusEtAttendre(AFichier, DecouperLigneDeCommande(AParametres), ADossier, AVerbe, AAvecParametres,
+                                   AAffichage, ALeverException, AControle, ACodeSortie, AAttente, ADelaiMax);
+}
+
+void OuvrirDansExplorateur(const std::string& AChemin)
+{
+  std::string dossier = AChemin;
+  if (!dossier.empty() && dossier.back() != '/')
+  {
+    const auto barre = dossier.find_last_of('/');
+    dossier = barre == std::string::npos ? "." : dossier.substr(0, barre + 1);
+  }
+  LancerProcessus("xdg-open", std::vector<std::string>{dossier}, {}, "open", true, 1, true, nullptr, nullptr);
+}

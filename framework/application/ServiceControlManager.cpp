@@ -1,0 +1,320 @@
+#include "framework/application/ServiceControlManager.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+#include <map>
+
+#include "framework/application/ServiceNTKovalin.h"
+#include "framework/core/ExceptionSysteme.h"
+#include "framework/core/I_Attente.h"
+#include "framework/core/Dates.h"
+#include "framework/core/LigneDeCommande.h"
+#include "platform/core/DossiersXdg.h"
+#include "platform/core/Fichiers.h"
+
+extern char** environ;
+
+namespace
+{
+int ExecuterCommandeSysteme(const std::vector<std::string>& AArguments, std::string& ASortie)
+{
+  int tube[2];
+  if (::pipe2(tube, O_CLOEXEC) != 0) return -1;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, tube[1], 1);
+  std::vector<char*> argv;
+  for (const auto& a : AArguments) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  const int r = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(tube[1]);
+  if (r != 0)
+  {
+    ::close(tube[0]);
+    return -1;
+  }
+  char tampon[4096];
+  ssize_t n;
+  while ((n = ::read(tube[0], tampon, sizeof tampon)) > 0) ASortie.append(tampon, static_cast<std::size_t>(n));
+  ::close(tube[0]);
+  int statut = 0;
+  ::waitpid(pid, &statut, 0);
+  return WIFEXITED(statut) ? WEXITSTATUS(statut) : -1;
+}
+
+TypeExecuteurCommande& Executeur()
+{
+  static TypeExecuteurCommande e = &ExecuterCommandeSysteme;
+  return e;
+}
+
+int Systemctl(std::vector<std::string> AArguments, std::string* ASortie = nullptr)
+{
+  AArguments.insert(AArguments.begin(), "systemctl");
+  if (!DossiersXdg::EstModeSysteme()) AArguments.insert(AArguments.begin() + 1, "--user");
+  std::string sortie;
+  const int r = Executeur()(AArguments, sortie);
+  if (ASortie) *ASortie = sortie;
+  return r;
+}
+
+std::string Unite(const std::string& AIdent) { return AIdent + ".service"; }
+
+// A value written into the unit file: no line break or control character may
+// change the file's structure, and "%" and "$" stay literal.
+std::string ValeurUnite(const std::string& AValeur)
+{
+  std::string r;
+  for (char c : AValeur)
+  {
+    if (static_cast<unsigned char>(c) < 0x20) throw Exception(ServiceControlManager_RS_ValeurInterdite_S, {AValeur});
+    if (c == '%') r += '%';
+    if (c == '$') r += '$';
+    r += c;
+  }
+  return r;
+}
+
+// A word of ExecStart: quoted, with backslash and quote escaped.
+std::string MotCommande(const std::string& AMot)
+{
+  std::string r = "\"";
+  for (char c : ValeurUnite(AMot))
+  {
+    if (c == '"' || c == '\\') r += '\\';
+    r += c;
+  }
+  return r + "\"";
+}
+
+void ValiderIdentifiant(const std::string& AIdent)
+{
+  if (AIdent.empty()) throw Exception(ServiceControlManager_RS_ValeurInterdite_S, {AIdent});
+  for (char c : AIdent)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_' && c != '.' && c != '@')
+      throw Exception(ServiceControlManager_RS_ValeurInterdite_S, {AIdent});
+}
+
+std::map<std::string, std::string> Proprietes(const std::string& AIdent)
+{
+  std::string sortie;
+  std::map<std::string, std::string> r;
+  if (Systemctl({"show", "-p", "LoadState,ActiveState,ExecMainStatus", "--", Unite(AIdent)}, &sortie) != 0) return r;
+  std::size_t p = 0;
+  while (p < sortie.size())
+  {
+    std::size_t q = sortie.find('\n', p);
+    const std::string ligne = sortie.substr(p, q == std::string::npos ? std::string::npos : q - p);
+    const auto egal = ligne.find('=');
+    if (egal != std::string::npos) r[ligne.substr(0, egal)] = ligne.substr(egal + 1);
+    p = q == std::string::npos ? sortie.size() : q + 1;
+  }
+  return r;
+}
+
+void Patienter(IAttente* AAttente, std::int64_t ADelai)
+{
+  if (AAttente)
+    AttendreAvecDelai(AAttente, ADelai);
+  else
+    std::this_thread::sleep_for(std::chrono::milliseconds(ADelai));
+}
+
+bool EtatEnAttente(std::uint32_t AEtat) { return AEtat == 2 || AEtat == 3 || AEtat == 5 || AEtat == 6; }
+}  // namespace
+
+void TServiceControlManager::DefinirExecuteurCommande(TypeExecuteurCommande AExecuteur)
+{
+  Executeur() = AExecuteur ? std::move(AExecuteur) : TypeExecuteurCommande(&ExecuterCommandeSysteme);
+}
+
+std::string TServiceControlManager::DossierUnites()
+{
+  return DossiersXdg::EstModeSysteme() ? std::string("/etc/systemd/system")
+                                       : DossiersXdg::DossierConfiguration() + "/systemd/user";
+}
+
+std::string TServiceControlManager::CheminUnite(const std::string& AIdentService)
+{
+  ValiderIdentifiant(AIdentService);
+  return DossierUnites() + "/" + Unite(AIdentService);
+}
+
+std::string TServiceControlManager::TexteUnite(const std::string& AIdentifiant, const std::string& ATitre,
+                                               const std::string& ADescription, const std::string& AExecutable,
+                                               const std::string& AParametresLigneDeCommande,
+                                               const std::string& ANomCompte,
+                                               const std::vector<std::string>& ADependances,
+                                               bool AAjouterPrefixeKovalin, bool ADebutDiffere)
+{
+  ValiderIdentifiant(AIdentifiant);
+  const std::string titre = AAjouterPrefixeKovalin ? "Kovalin - " + ATitre : ATitre;
+  std::string t = "[Unit]\n";
+  t += "Description=" + ValeurUnite(titre) + "\n";
+  t += "X-Kovalin-Description=" + ValeurUnite(ADescription) + "\n";
+  std::string apres = ADebutDiffere ? "network-online.target" : "network.target";
+  for (const auto& d : ADependances)
+  {
+    ValiderIdentifiant(d);
+    apres += " " + Unite(d);
+  }
+  if (!ADependances.empty())
+  {
+    t += "Requires=";
+    for (std::size_t i = 0; i < ADependances.size(); ++i) t += (i ? " " : "") + Unite(ADependances[i]);
+    t += "\n";
+  }
+  if (ADebutDiffere) t += "Wants=network-online.target\n";
+  t += "After=" + apres + "\n";
+  // Restart after 60 s at each failure; a stop for a known reason (exit statuses
+  // 10, 11, 12) is not a failure to repair by restarting.
+  t += "StartLimitIntervalSec=1800\nStartLimitBurst=3\n\n[Service]\nType=notify\nNotifyAccess=main\n";
+  std::string commande = MotCommande(AExecutable);
+  for (const auto& mot : DecouperLigneDeCommande(AParametresLigneDeCommande)) commande += " " + MotCommande(mot);
+  t += "ExecStart=" + commande + " -svc\n";
+  if (!ANomCompte.empty()) t += "User=" + ValeurUnite(ANomCompte) + "\n";
+  t += "Restart=on-failure\nRestartSec=60\nRestartPreventExitStatus=10 11 12\nTimeoutStopSec=60\n\n";
+  t += "[Install]\nWantedBy=" + std::string(DossiersXdg::EstModeSysteme() ? "multi-user.target" : "default.target") +
+       "\n";
+  return t;
+}
+
+bool TServiceControlManager::InstallerServiceNT(const std::string& AIdentifiant, const std::string& ATitre,
+                                                const std::string& ADescription, const std::string& AExecutable,
+                                                const std::string& AParametresLigneDeCommande,
+                                                const std::string& ANomCompte, const std::string&,
+                                                const std::vector<std::string>& ADependances,
+                                                bool AAjouterPrefixeKovalin, bool ADebutDiffere)
+{
+  try
+  {
+    // The account's password has no place in a unit: the manager starts the
+    // service under the account without one.
+    const std::string texte = TexteUnite(AIdentifiant, ATitre, ADescription, AExecutable, AParametresLigneDeCommande,
+                                         ANomCompte, ADependances, AAjouterPrefixeKovalin, ADebutDiffere);
+    if (!Fichiers::CreerDossiers(DossierUnites())) return false;
+    if (!Fichiers::EcrireAtomique(CheminUnite(AIdentifiant), texte)) return false;
+    Systemctl({"daemon-reload"});
+    return Systemctl({"enable", "--", Unite(AIdentifiant)}) == 0;
+  }
+  catch (const Exception&)
+  {
+    return false;
+  }
+}
+
+bool TServiceControlManager::DesinstallerServiceNT(const std::string& AIdentService)
+{
+  try
+  {
+    const std::string chemin = CheminUnite(AIdentService);
+    if (!Fichiers::Existe(chemin)) return false;
+    Systemctl({"disable", "--", Unite(AIdentService)});
+    std::error_code ec;
+    if (!std::filesystem::remove(chemin, ec)) return false;
+    Systemctl({"daemon-reload"});
+    return true;
+  }
+  catch (const Exception&)
+  {
+    return false;
+  }
+}
+
+std::uint32_t TServiceControlManager::EtatDuServiceNT(const std::string& AIdentService)
+{
+  try
+  {
+    ValiderIdentifiant(AIdentService);
+    auto p = Proprietes(AIdentService);
+    if (p.empty() || p["LoadState"] == "not-found" || p["LoadState"].empty()) return 0;
+    const std::string& a = p["ActiveState"];
+    if (a == "active" || a == "reloading") return SERVICE_RUNNING;
+    if (a == "activating") return SERVICE_START_PENDING;
+    if (a == "deactivating") return SERVICE_STOP_PENDING;
+    return SERVICE_STOPPED;
+  }
+  catch (const Exception&)
+  {
+    return 0;
+  }
+}
+
+bool TServiceControlManager::ChangerEtatServiceNT(const std::string& AIdentService, std::uint32_t AEtatDemande,
+                                                  IAttente* AAttente, std::uint32_t& AEtatObtenu,
+                                                  std::uint32_t& AExitCodeSpecifique)
+{
+  AExitCodeSpecifique = 0;
+  ValiderIdentifiant(AIdentService);
+  AEtatObtenu = EtatDuServiceNT(AIdentService);
+  if (AEtatObtenu == 0 && AEtatDemande != 0)
+    throw CreerExceptionErreurSysteme(ExceptionSysteme_RS_ErreurInterne_DSS, 1060, "OpenService");
+  if (AEtatObtenu == AEtatDemande) return true;
+  if (AEtatDemande == 0)
+  {
+    if (!DesinstallerServiceNT(AIdentService))
+      throw CreerExceptionErreurSysteme(ExceptionSysteme_RS_ErreurInterne_DSS, 1072, "DeleteService");
+  }
+  else if (AEtatDemande == SERVICE_STOPPED)
+  {
+    if (Systemctl({"stop", "--no-block", "--", Unite(AIdentService)}) != 0)
+      throw CreerExceptionErreurSysteme(ExceptionSysteme_RS_ErreurInterne_DSS, 1061, "ControlService");
+  }
+  else if (AEtatDemande == SERVICE_RUNNING)
+  {
+    if (Systemctl({"start", "--no-block", "--", Unite(AIdentService)}) != 0)
+      throw CreerExceptionErreurSysteme(ExceptionSysteme_RS_ErreurInterne_DSS, 1053, "StartService");
+  }
+  Patienter(AAttente, 1000);
+  AEtatObtenu = EtatDuServiceNT(AIdentService);
+  std::int64_t fin = TickCountActuel() + 10000;
+  while (EtatEnAttente(AEtatObtenu) && TickCountActuel() < fin)
+  {
+    Patienter(AAttente, 1000);
+    AEtatObtenu = EtatDuServiceNT(AIdentService);
+  }
+  const bool ok = AEtatObtenu == AEtatDemande;
+  if (!ok && AEtatDemande == SERVICE_RUNNING)
+  {
+    auto p = Proprietes(AIdentService);
+    AExitCodeSpecifique = CodeSpecifiqueDeCodeSortie(std::atoi(p["ExecMainStatus"].c_str()));
+  }
+  return ok;
+}
+
+bool TServiceControlManager::ChangerDescriptionServiceNT(const std::string& AIdentService,
+                                                         const std::string& ADescription)
+{
+  try
+  {
+    const std::string chemin = CheminUnite(AIdentService);
+    if (!Fichiers::Existe(chemin)) return false;
+    std::string texte;
+    {
+      std::ifstream f(chemin, std::ios::binary);
+      texte.assign(std::istreambuf_iterator<char>(f), {});
+    }
+    const std::string cle = "X-Kovalin-Description=";
+    const auto p = texte.find(cle);
+    if (p == std::string::npos) return false;
+    const auto fin = texte.find('\n', p);
+    texte.replace(p, fin - p, cle + ValeurUnite(ADescription));
+    if (!Fichiers::EcrireAtomique(chemin, texte)) return false;
+    return Systemctl({"daemon-reload"}) == 0;
+  }
+  catch (const Exception&)
+  {
+    return false;
+  }
+}

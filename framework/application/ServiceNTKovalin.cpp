@@ -1,0 +1,310 @@
+#include "framework/application/ServiceNTKovalin.h"
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "framework/application/ImplParametresServiceNT.h"
+#include "framework/core/Dates.h"
+#include "framework/core/FichierTexte.h"
+#include "framework/core/Encodage.h"
+#include "framework/core/LigneDeCommande.h"
+#include "framework/core/OptionsKovalin.h"
+#include "framework/core/Path.h"
+#include "framework/core/Unicode.h"
+#include "framework/core/Chaines.h"
+#include "platform/core/Fichiers.h"
+
+std::uint32_t CodeSpecifiqueRaisonArret(TypeRaisonArretServiceNT ARaison)
+{
+  return ARaison == RA_NonSpecifiee ? 0 : 999 + static_cast<std::uint32_t>(ARaison);
+}
+
+int CodeSortieRaisonArret(TypeRaisonArretServiceNT ARaison)
+{
+  return ARaison == RA_NonSpecifiee ? 0 : 9 + static_cast<int>(ARaison);
+}
+
+std::uint32_t CodeSpecifiqueDeCodeSortie(int ACodeSortie)
+{
+  return ACodeSortie >= 10 && ACodeSortie <= 12 ? static_cast<std::uint32_t>(ACodeSortie + 990) : 0;
+}
+
+bool NotifierGestionnaireServices(const std::string& AMessage)
+{
+  const char* chemin = std::getenv("NOTIFY_SOCKET");
+  if (!chemin || !*chemin) return false;
+  sockaddr_un adresse{};
+  adresse.sun_family = AF_UNIX;
+  const std::size_t n = std::strlen(chemin);
+  if (n >= sizeof adresse.sun_path) return false;
+  std::memcpy(adresse.sun_path, chemin, n);
+  if (chemin[0] == '@') adresse.sun_path[0] = '\0';
+  const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  const auto taille = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + n);
+  const bool ok = ::sendto(fd, AMessage.data(), AMessage.size(), MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&adresse),
+                           taille) == static_cast<ssize_t>(AMessage.size());
+  ::close(fd);
+  return ok;
+}
+
+namespace
+{
+bool SvcPresent()
+{
+  const std::int32_t n = TLigneDeCommande::ParamCount();
+  for (std::int32_t i = 1; i <= n; ++i)
+  {
+    const std::string p = TLigneDeCommande::ParamStr(i);
+    if (p.size() == 4 && (p[0] == '-' || p[0] == '/') && MinusculesInvariantes(p.substr(1)) == "svc") return true;
+  }
+  return false;
+}
+
+// Keeps the manager waiting while the program stops: each second it extends the
+// stop time-out (the check point of the stop-pending state), for 200 s at most.
+class TThreadSignalementStatusEnCours
+{
+public:
+  explicit TThreadSignalementStatusEnCours(std::uint32_t AWaitHint)
+      : FTickcountMax(TickCountActuel() + 200000), FWaitHint(AWaitHint == 0 ? 10000 : AWaitHint)
+  {
+    FThread = std::thread([this] { Executer(); });
+  }
+  ~TThreadSignalementStatusEnCours()
+  {
+    {
+      std::lock_guard<std::mutex> v(FMutex);
+      FFin = true;
+    }
+    FCondition.notify_all();
+    FThread.join();
+  }
+
+private:
+  void Executer()
+  {
+    std::unique_lock<std::mutex> v(FMutex);
+    std::uint32_t checkPoint = 0;
+    while (!FFin && TickCountActuel() < FTickcountMax)
+    {
+      if (FCondition.wait_for(v, std::chrono::milliseconds(1000), [this] { return FFin; })) break;
+      ++checkPoint;
+      if (!NotifierGestionnaireServices("EXTEND_TIMEOUT_USEC=" + std::to_string(std::uint64_t(FWaitHint) * 1000)))
+        break;
+    }
+  }
+
+  std::int64_t FTickcountMax;
+  std::uint32_t FWaitHint;
+  std::mutex FMutex;
+  std::condition_variable FCondition;
+  bool FFin = false;
+  std::thread FThread;
+};
+
+struct TServiceNTKovalin
+{
+  TRef<IParametresServicesNT> FParametresServiceNT;
+  bool FEstLance = false;
+  std::uint32_t FEtat = 0;
+  TypeRaisonArretServiceNT FRaisonArret = RA_NonSpecifiee;
+  std::uint32_t FEstimationTempsArret = 0;
+  std::unique_ptr<TThreadSignalementStatusEnCours> FThreadSignalementStatusEnCours;
+
+  void Signaler(const std::string& AMessage)
+  {
+    if (FEstLance) NotifierGestionnaireServices(AMessage);
+  }
+};
+
+TServiceNTKovalin* g_service = nullptr;
+TypeRaisonArretServiceNT g_raisonAvantDemarrage = RA_NonSpecifiee;
+
+std::string TexteRaison(TypeRaisonArretServiceNT ARaison)
+{
+  return NomValeurEnum(ARaison) + " (" + std::to_string(CodeSpecifiqueRaisonArret(ARaison)) + ")";
+}
+
+// The stop request of the service manager (SIGTERM) and the console signals.
+class TGestionSignauxService : public TInterfacedObject, public virtual IGestionSignauxArretApp
+{
+  KV_CLASSE(TGestionSignauxService, TInterfacedObject)
+  KV_INTERFACES(IGestionSignauxArretApp)
+  bool TraiterSignal(std::uint32_t) override
+  {
+    TSingletonServiceNTKovalin::TraiterControle(1);
+    return true;
+  }
+};
+
+// Test hooks: "<program>.TestServiceWindows" beside the program, an ini file.
+void AppliquerTestsLancement(const char* APhase)
+{
+  std::string nom = Fichiers::CheminExecutable();
+  nom = nom.substr(nom.find_last_of('/') + 1);
+  const auto point = nom.find_last_of('.');
+  if (point != std::string::npos && point > 0) nom.erase(point);
+  const std::string fichier = TPath::Combine({DossierBinApplication(0), nom + ".TestServiceWindows"});
+  if (!Fichiers::Existe(fichier)) return;
+  std::string texte;
+  {
+    TFichierTexte f(fichier, TFichierTexte::oLecture);
+    f.LireContenu(texte, TEncoding::UTF8());
+  }
+  std::string section;
+  std::int64_t sommeil = 0;
+  bool exception = false;
+  std::string raison;
+  std::size_t p = 0;
+  while (p <= texte.size())
+  {
+    std::size_t q = texte.find('\n', p);
+    std::string ligne = texte.substr(p, q == std::string::npos ? std::string::npos : q - p);
+    p = q == std::string::npos ? texte.size() + 1 : q + 1;
+    while (!ligne.empty() && (ligne.back() == '\r' || ligne.back() == ' ')) ligne.pop_back();
+    if (ligne.size() > 1 && ligne.front() == '[' && ligne.back() == ']')
+    {
+      section = ligne.substr(1, ligne.size() - 2);
+      continue;
+    }
+    const auto egal = ligne.find('=');
+    if (egal == std::string::npos || MinusculesInvariantes(section) != MinusculesInvariantes(APhase)) continue;
+    const std::string cle = MinusculesInvariantes(ligne.substr(0, egal));
+    const std::string valeur = ligne.substr(egal + 1);
+    if (cle == "tempssleep")
+      sommeil = std::atoll(valeur.c_str());
+    else if (cle == "declencherexception")
+      exception = MinusculesInvariantes(valeur) == "true" || valeur == "1";
+    else if (cle == "raisonarret")
+      raison = valeur;
+  }
+  if (sommeil > 0) std::this_thread::sleep_for(std::chrono::milliseconds(sommeil));
+  if (exception) throw Exception("GestionTestsLancementServiceWindows");
+  if (!raison.empty() && std::string(APhase) == "ApresDemarrage")
+  {
+    std::int64_t v = 0;
+    if (TypeInfo<TypeRaisonArretServiceNT>()->ValeurDuNom(raison, v))
+    {
+      TSingletonServiceNTKovalin::SignalerRaisonArret(static_cast<TypeRaisonArretServiceNT>(v));
+      throw Exception(std::string());
+    }
+  }
+}
+}  // namespace
+
+KV_CLASSE_IMPL(TGestionSignauxService)
+
+void TSingletonServiceNTKovalin::Demarrer(IParametresServicesNT* AParametresServiceNT,
+                                          std::uint32_t AEstimationTempsArret)
+{
+  AppliquerTestsLancement("AvantDemarrage");
+  Finaliser();
+  auto s = std::make_unique<TServiceNTKovalin>();
+  s->FParametresServiceNT = AParametresServiceNT;
+  s->FEstLance = SvcPresent();
+  s->FEstimationTempsArret = AEstimationTempsArret;
+  s->FRaisonArret = g_raisonAvantDemarrage;
+  g_service = s.release();
+  if (g_service->FEstLance)
+  {
+    // The service main: start pending until the program reports it runs; the stop
+    // request reaches the control handler.
+    g_service->FEtat = SERVICE_START_PENDING;
+    g_service->Signaler("STATUS=Démarrage\nMAINPID=" + std::to_string(::getpid()));
+    TRef<IGestionSignauxArretApp> g(Nouveau<TGestionSignauxService>());
+    DefinirGestionSignaux(g.get());
+  }
+  RecenserClasseFinalisable(&TSingletonServiceNTKovalin::Finaliser, cfFinalisationPrecoce);
+  AppliquerTestsLancement("ApresDemarrage");
+}
+
+bool TSingletonServiceNTKovalin::EstLance() { return g_service ? g_service->FEstLance : SvcPresent(); }
+
+std::uint32_t TSingletonServiceNTKovalin::Etat() { return g_service ? g_service->FEtat : 0; }
+
+void TSingletonServiceNTKovalin::SetStatutDemarre()
+{
+  if (!g_service || !g_service->FEstLance) return;
+  if (g_service->FEtat == SERVICE_STOPPED || g_service->FEtat == SERVICE_STOP_PENDING) return;
+  g_service->FEtat = SERVICE_RUNNING;
+  g_service->Signaler("READY=1\nSTATUS=En fonctionnement");
+}
+
+void TSingletonServiceNTKovalin::SetStatutArretEnCours(std::uint32_t AdwWaitHint)
+{
+  if (!g_service || !g_service->FEstLance) return;
+  if (g_service->FEtat == SERVICE_STOPPED || g_service->FEtat == SERVICE_STOP_PENDING) return;
+  if (AdwWaitHint == 0 && g_service->FEstimationTempsArret != 0) AdwWaitHint = g_service->FEstimationTempsArret;
+  g_service->FEtat = SERVICE_STOP_PENDING;
+  std::string m = "STOPPING=1\nSTATUS=Arrêt en cours";
+  if (g_service->FRaisonArret != RA_NonSpecifiee) m += " : " + TexteRaison(g_service->FRaisonArret);
+  if (AdwWaitHint != 0) m += "\nEXTEND_TIMEOUT_USEC=" + std::to_string(std::uint64_t(AdwWaitHint) * 1000);
+  g_service->Signaler(m);
+  g_service->FThreadSignalementStatusEnCours.reset();
+  g_service->FThreadSignalementStatusEnCours = std::make_unique<TThreadSignalementStatusEnCours>(AdwWaitHint);
+}
+
+void TSingletonServiceNTKovalin::SignalerRaisonArret(TypeRaisonArretServiceNT ARaison)
+{
+  if (g_service)
+    g_service->FRaisonArret = ARaison;
+  else
+    g_raisonAvantDemarrage = ARaison;
+}
+
+TypeRaisonArretServiceNT TSingletonServiceNTKovalin::RaisonArret()
+{
+  return g_service ? g_service->FRaisonArret : g_raisonAvantDemarrage;
+}
+
+void TSingletonServiceNTKovalin::ResetParametresServiceNT()
+{
+  if (g_service) g_service->FParametresServiceNT = nullptr;
+}
+
+std::uint32_t TSingletonServiceNTKovalin::TraiterControle(std::uint32_t AControle)
+{
+  if (!g_service) return 120;
+  switch (AControle)
+  {
+    case 1:
+    case 5:
+    case 15:
+      SetStatutArretEnCours(g_service->FEstimationTempsArret);
+      if (g_service->FParametresServiceNT) g_service->FParametresServiceNT->SignalerArret();
+      return 0;
+    case 4: return 0;
+    default: return 120;
+  }
+}
+
+void TSingletonServiceNTKovalin::Finaliser()
+{
+  if (!g_service) return;
+  std::unique_ptr<TServiceNTKovalin> s(g_service);
+  g_service = nullptr;
+  if (s->FEstLance)
+  {
+    if (OptionsLibrairies.TempsRalentissementArretServiceWindows > 0)
+      std::this_thread::sleep_for(std::chrono::seconds(OptionsLibrairies.TempsRalentissementArretServiceWindows));
+    s->FThreadSignalementStatusEnCours.reset();
+    const bool arretAnnonce = s->FEtat == SERVICE_STOP_PENDING;
+    s->FEtat = SERVICE_STOPPED;
+    std::string m = "STATUS=Arrêté";
+    if (s->FRaisonArret != RA_NonSpecifiee) m += " : " + TexteRaison(s->FRaisonArret);
+    if (!arretAnnonce) m = "STOPPING=1\n" + m;
+    s->Signaler(m);
+    DefinirGestionSignaux(nullptr);
+  }
+  g_raisonAvantDemarrage = s->FRaisonArret;
+}

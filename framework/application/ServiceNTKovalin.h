@@ -1,0 +1,54 @@
+// Running as a system service. The switch "svc" runs the program in the foreground
+// under systemd (Type=notify): the service reports READY, STOPPING and its STATUS
+// through the notification socket, and a stop request (SIGTERM) reaches the
+// program's stop handler. Stop reasons become the process's exit codes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "framework/core/ClasseFinalisable.h"
+#include "framework/core/Exceptions.h"
+#include "framework/core/TypeInfo.h"
+
+class IParametresServicesNT;
+
+KV_RESOURCESTRING(ServiceNTKovalin_RS_EchecInitialisationThread, "Erreur d'initialisation du service.")
+
+KV_ENUM(TypeRaisonArretServiceNT, std::uint8_t, RA_NonSpecifiee, RA_MiseAJour, RA_TropInstancesLancees,
+        RA_ServeurMemeContexteExecution)
+
+// The service-specific code of a stop reason (0, 1000, 1001, 1002).
+std::uint32_t CodeSpecifiqueRaisonArret(TypeRaisonArretServiceNT ARaison);
+// The exit status that carries it (0, 10, 11, 12: exit statuses stop at 255), and back.
+int CodeSortieRaisonArret(TypeRaisonArretServiceNT ARaison);
+std::uint32_t CodeSpecifiqueDeCodeSortie(int ACodeSortie);
+
+// Service states, as the service manager numbers them.
+inline constexpr std::uint32_t SERVICE_STOPPED = 1;
+inline constexpr std::uint32_t SERVICE_START_PENDING = 2;
+inline constexpr std::uint32_t SERVICE_STOP_PENDING = 3;
+inline constexpr std::uint32_t SERVICE_RUNNING = 4;
+
+// Sends one notification to the service manager ($NOTIFY_SOCKET, a datagram
+// socket, "@" for the abstract namespace). False when there is none or it fails.
+bool NotifierGestionnaireServices(const std::string& AMessage);
+
+class TSingletonServiceNTKovalin : public TClasseFinalisable
+{
+public:
+  // Raises what the test hooks ask for, or "Erreur d'initialisation du service.".
+  static void Demarrer(IParametresServicesNT* AParametresServiceNT, std::uint32_t AEstimationTempsArret);
+  static bool EstLance();
+  static void SetStatutDemarre();
+  static void SetStatutArretEnCours(std::uint32_t AdwWaitHint);
+  static void SignalerRaisonArret(TypeRaisonArretServiceNT ARaison);
+  static TypeRaisonArretServiceNT RaisonArret();
+  static void ResetParametresServiceNT();
+  // The control handler: 1 stop, 5 shutdown, 15 pre-shutdown, 4 interrogate; 0 or 120 (not implemented).
+  static std::uint32_t TraiterControle(std::uint32_t AControle);
+  // The current state (0 before Demarrer).
+  static std::uint32_t Etat();
+  // Reports the stopped state and frees the service.
+  static void Finaliser();
+};

@@ -1,0 +1,45 @@
+// HOME and the XDG variables inside a temporary folder: each test is an isolated
+// instance of the program.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+class EnvironnementIsole : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    char m[] = "/tmp/kvappXXXXXX";
+    FRacine = ::mkdtemp(m);
+    ::setenv("HOME", FRacine.c_str(), 1);
+    for (const char* v : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_RUNTIME_DIR"})
+    {
+      const std::string d = FRacine + "/" + v;
+      std::filesystem::create_directories(d);
+      ::setenv(v, d.c_str(), 1);
+    }
+  }
+  void TearDown() override { std::filesystem::remove_all(FRacine); }
+
+  std::string Chemin(const std::string& ANom) const { return FRacine + "/" + ANom; }
+  static std::string Lire(const std::string& AChemin)
+  {
+    std::ifstream f(AChemin, std::ios::binary);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+  }
+  static void Ecrire(const std::string& AChemin, const std::string& ATexte)
+  {
+    std::filesystem::create_directories(std::filesystem::path(AChemin).parent_path());
+    std::ofstream(AChemin, std::ios::binary) << ATexte;
+  }
+
+  std::string FRacine;
+};

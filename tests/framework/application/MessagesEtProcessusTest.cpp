@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <thread>
+
+#include "EnvironnementIsole.h"
+#include "framework/application/AttenteApplicationVcl.h"
+#include "framework/application/I_MessageSimple.h"
+#include "framework/application/ProcessusExterne.h"
+#include "framework/core/DictionnaireExtensions.h"
+#include "platform/core/BoucleEvenements.h"
+
+namespace
+{
+class TGestionnaireTest : public TObjetInterfacable, public virtual IGestionMessageSimple
+{
+  KV_CLASSE(TGestionnaireTest, TObjetInterfacable)
+  KV_INTERFACES(IGestionMessageSimple)
+  explicit TGestionnaireTest(std::int32_t AReponse) : TObjetInterfacable(true), FReponse(AReponse) {}
+  std::int32_t AfficherMessage(bool, const std::string& M, const std::string& T, std::uint8_t G, std::uint16_t B, void*,
+                               bool, bool, std::uint8_t, std::uint8_t) override
+  {
+    FDernier = M + "|" + T + "|" + std::to_string(G) + "|" + std::to_string(B);
+    return FReponse;
+  }
+  std::int32_t AfficherMessageTemporise(const std::string&, const std::string&, std::int64_t, std::uint8_t,
+                                        std::uint16_t, bool, bool, std::uint8_t) override
+  {
+    return FReponse;
+  }
+  std::int32_t GenreGestionnaire() override { return 1; }
+  std::int32_t FReponse;
+  std::string FDernier;
+};
+KV_CLASSE_IMPL(TGestionnaireTest)
+
+// Ends after a number of checks, optionally starting a nested wait first.
+class TConditionCompte : public TObjetInterfacable, public virtual IConditionFinDAttente
+{
+  KV_CLASSE(TConditionCompte, TObjetInterfacable)
+  KV_INTERFACES(IConditionFinDAttente)
+  explicit TConditionCompte(std::function<bool(bool)> AFin) : TObjetInterfacable(true), FFin(std::move(AFin)) {}
+  bool FinDAttente(bool AArret, bool) override { return FFin(AArret); }
+  std::function<bool(bool)> FFin;
+};
+KV_CLASSE_IMPL(TConditionCompte)
+}  // namespace
+
+TEST(MessagesSimples, PileEtReponsesSansGestionnaire)
+{
+  EXPECT_EQ(QuestionMessageSimple("Continuer ?", "Titre"), 6);
+  EXPECT_EQ(AfficherMessageSimpleTemporise("m", "t", 100, 0, 8, false, false, 0), 6);
+  auto pile = NouveauRef<TPileGestionMessageSimple>();
+  TSingletonDictionnaireExtensions::AjouterExtension(IPileGestionMessageSimple::IID, TRef<IInterface>(pile.get()));
+  EXPECT_EQ(SignalerMessageSimple("m", "t"), 6);
+  EXPECT_EQ(AfficherMessageSimpleTemporise("m", "t", 100, 0, 8, false, false, 0), 0);
+  auto premier = NouveauRef<TGestionnaireTest>(7);
+  auto second = NouveauRef<TGestionnaireTest>(2);
+  pile->Empiler(premier.get());
+  pile->Empiler(second.get());
+  EXPECT_EQ(SignalerErreurSimple("Erreur", "Titre"), 2);
+  EXPECT_EQ(second->FDernier, "Erreur|Titre|3|8");
+  EXPECT_EQ(premier->FDernier, "");
+  pile->Depiler();
+  EXPECT_EQ(QuestionMessageSimple("Q", "T"), 7);
+  EXPECT_EQ(premier->FDernier, "Q|T|1|3");
+  // Another thread has no handler.
+  std::int32_t r = 0;
+  std::thread([&] { r = SignalerErreurSimpleSansTitre("x"); }).join();
+  EXPECT_EQ(r, 6);
+  TSingletonDictionnaireExtensions::SupprimerExtension(IPileGestionMessageSimple::IID);
+}
+
+TEST(AttenteBoucle, AttentesImbriqueesGardentLaPlusCourtePeriode)
+{
+  auto boucle = CreerBoucleAsio();
+  auto attente = NouveauRef<TAttenteApplicationVcl>(boucle.get());
+  std::int64_t pendantInterne = -1, apresInterne = -1;
+  int etapes = 0;
+  auto interne = NouveauRef<TConditionCompte>([&](bool) {
+    pendantInterne = attente->Intervalle();
+    return true;
+  });
+  auto externe = NouveauRef<TConditionCompte>([&](bool) {
+    if (++etapes == 2)
+    {
+      EXPECT_EQ(attente->Intervalle(), 1000);
+      attente->Attendre(interne.get(), 200);
+      apresInterne = attente->Intervalle();
+    }
+    return etapes >= 3;
+  });
+  boucle->Poster([] {});
+  attente->Attendre(externe.get(), 1000);
+  EXPECT_EQ(pendantInterne, 200);
+  EXPECT_EQ(apresInterne, 1000);
+  EXPECT_EQ(attente->Intervalle(), 0);
+  EXPECT_FALSE(attente->EstEnAttente());
+  // The application stops meanwhile: the wait ends and leaves the timer off.
+  bool arretVu = false;
+  auto fin = NouveauRef<TConditionCompte>([&](bool AArret) { return arretVu = AArret; });
+  boucle->Poster([&] { boucle->Arreter(); });
+  attente->Attendre(fin.get(), 500);
+  EXPECT_TRUE(arretVu);
+  EXPECT_EQ(attente->Intervalle(), 0);
+}
+
+class ProcessusExterne : public EnvironnementIsole
+{
+};
+
+TEST_F(ProcessusExterne, CodeDeSortieEtDepassementDuDelai)
+{
+  std::uint32_t code = 0;
+  EXPECT_TRUE(LancerProcessusEtAttendre("sh", std::vector<std::string>{"-c", "exit 3"}, {}, "open", true, 1, false,
+                                        nullptr, code, nullptr, 5000));
+  EXPECT_EQ(code, 3u);
+  // Outliving the limit: killed, reported as 1460, with or without a wait object.
+  auto boucle = CreerBoucleAsio();
+  auto attente = NouveauRef<TAttenteApplicationVcl>(boucle.get());
+  for (IAttente* a : {static_cast<IAttente*>(nullptr), static_cast<IAttente*>(attente.get())})
+  {
+    const std::string fichierPid = Chemin(a ? "pid2" : "pid1");
+    code = 0;
+    const auto debut = std::chrono::steady_clock::now();
+    EXPECT_FALSE(LancerProcessusEtAttendre("sh", std::vector<std::string>{"-c", "echo $$ > " + fichierPid + "; exec sleep 5"},
+                                           {}, "open", true, 1, false, nullptr, code, a, 300));
+    EXPECT_EQ(code, 1460u);
+    EXPECT_LT(std::chrono::steady_clock::now() - debut, std::chrono::seconds(4));
+    const pid_t pid = std::stoi(Lire(fichierPid));
+    EXPECT_NE(::kill(pid, 0), 0) << "le processus vit encore";
+  }
+  // A parameter text is split like a command line and never reaches a shell.
+  EXPECT_TRUE(LancerProcessusEtAttendre("touch", Chemin("a b") + " \"" + Chemin("c;d") + "\"", {}, "open", true, 1,
+                                        false, nullptr, code, nullptr, 5000));
+  EXPECT_TRUE(std::filesystem::exists(Chemin("c;d")));
+  // A program that cannot be started: false, or the message when asked to raise.
+  EXPECT_FALSE(LancerProcessusEtAttendre("/inexistant/prog", "", {}, "open", true, 1, false, nullptr, code, nullptr, 0));
+  try
+  {
+    LancerProcessus("kv-programme-inexistant", "", {}, "open", true, 1, true, nullptr, nullptr);
+    ADD_FAILURE();
+  }
+  catch (const Exception& e)
+  {
+    EXPECT_EQ(e.Message().rfind("Impossible de lancer kv-programme-inexistant (2 - ", 0), 0u) << e.Message();
+  }
+}

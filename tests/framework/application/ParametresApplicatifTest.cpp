@@ -1,0 +1,280 @@
+#include <gtest/gtest.h>
+#include <pugixml.hpp>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "EnvironnementIsole.h"
+#include "framework/application/ImplListePersistanceParametresApplicatif.h"
+#include "framework/application/PersistanceParametresApplicatif.h"
+#include "framework/application/VerrousNommes.h"
+#include "framework/application/XMLUtils.h"
+#include "framework/core/DictionnaireExtensions.h"
+#include "framework/core/ServicesApplication.h"
+
+namespace
+{
+class ParametresApplicatif : public EnvironnementIsole
+{
+};
+
+class TTraitementCompteur : public TObjetInterfacable, public virtual ITraitementModifExternePersistanceApplicatif
+{
+  KV_CLASSE(TTraitementCompteur, TObjetInterfacable)
+  KV_INTERFACES(ITraitementModifExternePersistanceApplicatif)
+  TTraitementCompteur() : TObjetInterfacable(true) {}
+  void SurModificationExterne(IPersistanceParametresApplicatif*, bool AEcritureEnCours) override
+  {
+    ++(AEcritureEnCours ? FPendantEcriture : FHorsEcriture);
+  }
+  int FPendantEcriture = 0, FHorsEcriture = 0;
+};
+KV_CLASSE_IMPL(TTraitementCompteur)
+}  // namespace
+
+TEST_F(ParametresApplicatif, SansFichierDocumentVideEcritALaPremiereEcriture)
+{
+  const std::string f = Chemin("sous/dossier/config.xcfg");
+  auto p = TPersistanceParametresApplicatif::CreateFichier(f, nullptr, "2024.0");
+  EXPECT_STREQ(p->GetNodeRoot().name(), "ROOT");
+  EXPECT_FALSE(std::filesystem::exists(f));
+  EXPECT_FALSE(p->GetCorrompu());
+  TXMLUtils::AjouterNoeudTexte(p->AjouterNoeud("Reseau", 2, false), "Port", "49400");
+  ASSERT_TRUE(p->EcrireFichier());
+  const std::string t = Lire(f);
+  EXPECT_EQ(t.rfind("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n", 0), 0u) << t;
+  EXPECT_NE(t.find("<ROOT VERSION=\"2024.0\">\r\n\t<Reseau VERSION=\"2\">\r\n\t\t<Port>49400</Port>"), std::string::npos)
+      << t;
+  auto relu = TPersistanceParametresApplicatif::CreateFichier(f, nullptr, "2024.0");
+  EXPECT_EQ(relu->GetVersion(), (TypeVersion{2024, 0}));
+  IDOMNode n;
+  bool modele = true;
+  std::int32_t version = 0;
+  ASSERT_TRUE(relu->AtteindreNoeud("Reseau", n, modele, version));
+  EXPECT_FALSE(modele);
+  EXPECT_EQ(version, 2);
+}
+
+TEST_F(ParametresApplicatif, FichierEndommageMisDeCoteAvecRapport)
+{
+  struct Cas
+  {
+    const char* nom;
+    std::string contenu;
+    const char* message;  // expected at the start of the report
+  } cas[] = {
+      {"mal formé", "<ROOT><A></ROOT>", "Erreur lecture fichier XML"},
+      {"racine CONFIG", "<?xml version=\"1.0\"?><CONFIG/>", "root invalide"},
+      {"vide", "", "Erreur lecture fichier XML"},
+  };
+  for (const auto& c : cas)
+  {
+    const std::string f = Chemin("config.xcfg");
+    Ecrire(Chemin("config.corrompu.xcfg"), "ancien");
+    Ecrire(f, c.contenu);
+    auto p = TPersistanceParametresApplicatif::CreateFichier(f, nullptr, "1.0");
+    EXPECT_TRUE(p->GetCorrompu()) << c.nom;
+    EXPECT_FALSE(std::filesystem::exists(f)) << c.nom;
+    EXPECT_EQ(Lire(Chemin("config.corrompu.xcfg")), c.contenu) << c.nom;
+    EXPECT_EQ(Lire(Chemin("config.corrompu.xcfg.txt")), std::string("\xEF\xBB\xBF") + c.message) << c.nom;
+    EXPECT_STREQ(p->GetNodeRoot().name(), "ROOT") << c.nom;
+    // A fresh file is written; the flag stays until cleared, the report stays.
+    ASSERT_TRUE(p->EcrireFichier()) << c.nom;
+    auto relu = TPersistanceParametresApplicatif::CreateFichier(f, nullptr, "1.0");
+    EXPECT_TRUE(relu->GetCorrompu()) << c.nom;
+    relu->EffacerCorruption();
+    EXPECT_FALSE(relu->GetCorrompu()) << c.nom;
+    EXPECT_FALSE(std::filesystem::exists(Chemin("config.corrompu.xcfg"))) << c.nom;
+    EXPECT_TRUE(std::filesystem::exists(Chemin("config.corrompu.xcfg.txt"))) << c.nom;
+    std::filesystem::remove(f);
+  }
+}
+
+TEST_F(ParametresApplicatif, RacineEnMinusculesAcceptee)
+{
+  Ecrire(Chemin("a.xcfg"), "<root VERSION=\"3.1\"><X VERSION=\"abc\"/><Y/></root>");
+  auto p = TPersistanceParametresApplicatif::CreateFichier(Chemin("a.xcfg"), nullptr, "1.0");
+  EXPECT_FALSE(p->GetCorrompu());
+  EXPECT_EQ(p->GetVersion(), (TypeVersion{3, 1}));
+  IDOMNode n;
+  bool modele;
+  std::int32_t v = 0;
+  for (const char* nom : {"X", "Y"})
+  {
+    ASSERT_TRUE(p->AtteindreNoeud(nom, n, modele, v)) << nom;
+    EXPECT_EQ(v, 1) << nom;
+  }
+}
+
+TEST_F(ParametresApplicatif, AjouterNoeudVersionEtRecreation)
+{
+  auto p = TPersistanceParametresApplicatif::CreateFichier(Chemin("a.xcfg"), nullptr, "1.0");
+  IDOMNode n = p->AjouterNoeud("Section", 3, false);
+  TXMLUtils::AjouterNoeudTexte(n, "Valeur", "x");
+  n = p->AjouterNoeud("Section", 0, false);
+  EXPECT_EQ(TXMLUtils::ValeurAttribut(n, "VERSION"), "3");
+  EXPECT_TRUE(n.first_child());
+  n = p->AjouterNoeud("Section", 2, true);
+  EXPECT_EQ(TXMLUtils::ValeurAttribut(n, "VERSION"), "2");
+  EXPECT_FALSE(n.first_child());
+  EXPECT_EQ(std::distance(p->GetNodeRoot().begin(), p->GetNodeRoot().end()), 1);
+}
+
+TEST_F(ParametresApplicatif, ModificationExterneSauteUneEcriture)
+{
+  const std::string f = Chemin("a.xcfg");
+  auto p = TPersistanceParametresApplicatif::CreateFichier(f, nullptr, "1.0");
+  auto t = NouveauRef<TTraitementCompteur>();
+  p->SetTraitementModifExterne(t.get());
+  ASSERT_TRUE(p->EcrireFichier());
+  // Another process replaces the file.
+  auto autre = TPersistanceParametresApplicatif::CreateFichier(f, nullptr, "1.0");
+  autre->AjouterNoeud("Autre", 0, false);
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_TRUE(autre->EcrireFichier());
+  EXPECT_FALSE(p->EcrireFichier());
+  EXPECT_EQ(t->FPendantEcriture, 1);
+  EXPECT_NE(Lire(f).find("<Autre"), std::string::npos);
+  EXPECT_TRUE(p->EcrireFichier());
+  EXPECT_EQ(t->FPendantEcriture, 1);
+}
+
+TEST_F(ParametresApplicatif, ReinitialisationGardeUneCopieParMinute)
+{
+  const std::string f = Chemin("config.xcfg");
+  auto p = TPersistanceParametresApplicatif::CreateFichier(f, nullptr, "1.0");
+  p->AjouterNoeud("A", 0, false);
+  ASSERT_TRUE(p->EcrireFichier());
+  p->ReInitialiserDocument(true);
+  p->AjouterNoeud("B", 0, false);
+  p->EcrireFichier();
+  p->ReInitialiserDocument(true);
+  int copies = 0;
+  std::string contenu;
+  for (const auto& e : std::filesystem::directory_iterator(FRacine))
+    if (e.path().filename().string().rfind("config_", 0) == 0)
+    {
+      ++copies;
+      contenu = Lire(e.path());
+    }
+  // Two resets within one minute (or across its end) keep the first file at least.
+  EXPECT_GE(copies, 1);
+  EXPECT_LE(copies, 2);
+  if (copies == 1) { EXPECT_NE(contenu.find("<A"), std::string::npos); }
+  EXPECT_EQ(p->GetNodeRoot().first_child(), IDOMNode());
+}
+
+TEST_F(ParametresApplicatif, ListeUneParNiveau)
+{
+  auto liste = NouveauRef<TListePersistanceParametresApplicatif>();
+  auto a = TPersistanceParametresApplicatif::CreateFichier(Chemin("a.xcfg"), nullptr, "1.0");
+  auto b = TPersistanceParametresApplicatif::CreateFichier(Chemin("b.xcfg"), nullptr, "1.0");
+  liste->Ajouter(a.get());
+  EXPECT_THROW(liste->Ajouter(b.get()), EListError);
+  EXPECT_EQ(liste->Persistance(NDS_Societe).get(), static_cast<IPersistanceParametresApplicatif*>(a.get()));
+  EXPECT_FALSE(liste->Persistance(NDS_Produit));
+}
+
+// A process killed at any moment of a save leaves the old file or the new one.
+TEST_F(ParametresApplicatif, ProcessusTueEnPleineSauvegarde)
+{
+  const std::string f = Chemin("config.xcfg");
+  {
+    auto p = TPersistanceParametresApplicatif::CreateFichier(f, nullptr, "1.0");
+    p->AjouterNoeud("Initial", 0, false);
+    ASSERT_TRUE(p->EcrireFichier());
+  }
+  for (int essai = 0; essai < 12; ++essai)
+  {
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0)
+    {
+      auto p = TPersistanceParametresApplicatif::CreateFichier(f, nullptr, "1.0");
+      IDOMNode n = p->AjouterNoeud("Gros", 0, true);
+      for (int i = 0; i < 20000; ++i) TXMLUtils::AjouterNoeudTexte(n, "Valeur", "une valeur assez longue");
+      for (;;) p->EcrireFichier();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20 + essai * 17));
+    ::kill(pid, SIGKILL);
+    int statut = 0;
+    ::waitpid(pid, &statut, 0);
+    auto relu = TPersistanceParametresApplicatif::CreateFichier(f, nullptr, "1.0");
+    ASSERT_FALSE(relu->GetCorrompu()) << "essai " << essai;
+    ASSERT_TRUE(relu->GetNodeRoot().first_child()) << "essai " << essai;
+  }
+  // No temporary file is left to the reader: only stray ones of killed writers.
+  EXPECT_FALSE(std::filesystem::exists(Chemin("config.corrompu.xcfg")));
+}
+
+// With the watch on, a change by another process reaches the treatment at the
+// next idle runs, once; our own writes do not.
+TEST_F(ParametresApplicatif, SurveillanceDuFichier)
+{
+  const std::string f = Chemin("config.xcfg");
+  auto p = TPersistanceParametresApplicatif::CreateFichier(f, nullptr, "1.0");
+  auto t = NouveauRef<TTraitementCompteur>();
+  p->SetTraitementModifExterne(t.get());
+  ASSERT_TRUE(p->EcrireFichier());
+  p->SetAvecServiceKovalinSurveillance(true);
+  EXPECT_TRUE(p->GetAvecServiceKovalinSurveillance());
+  auto tourner = [&](int ACible) {
+    for (int i = 0; i < 300 && t->FHorsEcriture < ACible; ++i)
+    {
+      TServicesApplication::Invoquer(dsiIdle);
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    for (int i = 0; i < 20; ++i)
+    {
+      TServicesApplication::Invoquer(dsiIdle);
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  };
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  p->AjouterNoeud("Nous", 0, false);
+  ASSERT_TRUE(p->EcrireFichier());
+  tourner(1);
+  EXPECT_EQ(t->FHorsEcriture, 0);
+  auto autre = TPersistanceParametresApplicatif::CreateFichier(f, nullptr, "1.0");
+  autre->AjouterNoeud("Autre", 0, false);
+  ASSERT_TRUE(autre->EcrireFichier());
+  tourner(1);
+  EXPECT_EQ(t->FHorsEcriture, 1);
+  p->SetAvecServiceKovalinSurveillance(false);
+  EXPECT_FALSE(p->GetAvecServiceKovalinSurveillance());
+}
+
+TEST_F(ParametresApplicatif, DossierDeDonneesDUnServeurAnnexe)
+{
+  EXPECT_THROW(TPersistanceInfosServeurAnnexe::GetRepertoireData(GAI_ServeurDonnees), Exception);
+  auto liste = NouveauRef<TListePersistanceParametresApplicatif>();
+  TSingletonDictionnaireExtensions::AjouterExtension(IListePersistanceParametresApplicatif::IID,
+                                                     TRef<IInterface>(liste.get()));
+  EXPECT_EQ(TPersistanceInfosServeurAnnexe::GetRepertoireData(GAI_ServeurDonnees), "");
+  Ecrire(Chemin("prog.xcfg"),
+         "<ROOT><INFOSSERVEURANNEXE><REPERTOIREDATA_SERVEURDONNEES>/srv/donnees</REPERTOIREDATA_SERVEURDONNEES>"
+         "</INFOSSERVEURANNEXE></ROOT>");
+  auto p = NouveauRef<TPersistanceParametresApplicatif>(Chemin("prog.xcfg"), nullptr, "1.0", NDS_Application);
+  liste->Ajouter(p.get());
+  EXPECT_EQ(TPersistanceInfosServeurAnnexe::GetRepertoireData(GAI_ServeurDonnees), "/srv/donnees");
+  EXPECT_EQ(TPersistanceInfosServeurAnnexe::GetRepertoireData(GAI_Client), "");
+  TSingletonDictionnaireExtensions::SupprimerExtension(IListePersistanceParametresApplicatif::IID);
+}
+
+TEST_F(ParametresApplicatif, VerrousNommesAttenteBornee)
+{
+  TVerrouNomme a("Global\\C:/chemin/../config.xcfg"), b("Global\\C:/chemin/../config.xcfg");
+  EXPECT_EQ(a.CheminFichier().rfind(DossierVerrous() + "/", 0), 0u);
+  EXPECT_EQ(a.CheminFichier().find("..", DossierVerrous().size()), std::string::npos);
+  struct stat s;
+  ASSERT_EQ(::stat(DossierVerrous().c_str(), &s), 0);
+  EXPECT_EQ(s.st_mode & 0777, 0700u);
+  EXPECT_TRUE(a.Essayer());
+  EXPECT_FALSE(b.Prendre(100));
+  a.Rendre();
+  EXPECT_TRUE(b.Prendre(100));
+}

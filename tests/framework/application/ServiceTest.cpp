@@ -1,0 +1,393 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <deque>
+
+#include "EnvironnementIsole.h"
+#include "framework/application/ImplContexteExecution.h"
+#include "framework/application/ImplGestionInstancesApplication.h"
+#include "framework/application/ImplInformationApplicationCommuneKovalin.h"
+#include "framework/application/I_ParametresConnexionServiceNTClient.h"
+#include "framework/application/ImplParametresServiceNT.h"
+#include "framework/application/LancementServeurSansServiceNT.h"
+#include "framework/application/ServiceControlManager.h"
+#include "framework/application/ServiceNTKovalin.h"
+#include "framework/core/DictionnaireExtensions.h"
+#include "framework/core/LigneDeCommande.h"
+#include "framework/core/MethodesMathematique.h"
+#include "framework/core/OptionsKovalin.h"
+#include "platform/core/BoucleEvenements.h"
+#include "platform/core/Fichiers.h"
+
+namespace
+{
+std::string Hexa(std::uint32_t V)
+{
+  char t[16];
+  std::snprintf(t, sizeof t, "%X", V);
+  return t;
+}
+
+TRef<IInformationApplication> InfoRelais(std::uint32_t AMajeur = 2024)
+{
+  return TRef<IInformationApplication>(
+      NouveauRef<TInformationApplicationCommuneKovalin>(PKV_MIRELTO, GAI_Zororo, TypeVersion{AMajeur, 0, 3, 1}, win64, FRANCE));
+}
+
+// A datagram socket standing in for the service manager's notification socket.
+class SocketNotification
+{
+public:
+  explicit SocketNotification(const std::string& AChemin) : FChemin(AChemin)
+  {
+    FFd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    std::snprintf(a.sun_path, sizeof a.sun_path, "%s", AChemin.c_str());
+    ::bind(FFd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    timeval t{10, 0};
+    ::setsockopt(FFd, SOL_SOCKET, SO_RCVTIMEO, &t, sizeof t);
+  }
+  ~SocketNotification() { ::close(FFd); }
+  // The next message (empty after 10 s without one).
+  std::string Recevoir()
+  {
+    char tampon[4096];
+    const ssize_t n = ::recv(FFd, tampon, sizeof tampon, 0);
+    return n > 0 ? std::string(tampon, static_cast<std::size_t>(n)) : std::string();
+  }
+  // Messages until one holds ATexte; that one.
+  std::string RecevoirJusqua(const std::string& ATexte)
+  {
+    for (int i = 0; i < 20; ++i)
+    {
+      std::string m = Recevoir();
+      if (m.empty() || m.find(ATexte) != std::string::npos) return m;
+    }
+    return {};
+  }
+
+private:
+  std::string FChemin;
+  int FFd;
+};
+
+class Service : public EnvironnementIsole
+{
+protected:
+  void SetUp() override
+  {
+    EnvironnementIsole::SetUp();
+    FParametres = ParametresPlateforme();
+  }
+  void TearDown() override
+  {
+    DefinirParametresPlateforme(FParametres);
+    TLigneDeCommande::Reinitialiser();
+    EnvironnementIsole::TearDown();
+  }
+  std::vector<std::string> FParametres;
+};
+}  // namespace
+
+TEST_F(Service, NomsDuServiceDuRelais)
+{
+  auto info = InfoRelais();
+  auto contexte = NouveauRef<TContexteExecution>(0, "{11111111-2222-3333-4444-555555555555}");
+  auto p = InstancierParametresServiceNTZororo(info.get(), nullptr, contexte.get(), "/opt/ponteral", "", "");
+  const std::string crc = Hexa(TMethodesMathematique::Crc32_Old(contexte->Identifiant()));
+  EXPECT_EQ(p->NomService(), "ZororoMIRELTO20240Service" + crc);
+  EXPECT_EQ(p->NomAffiche(), "Zororo Mirelto 20240  (" + crc + ")");
+  EXPECT_EQ(p->ParametresLigneDeCommande(), " -Serveur \"{11111111-2222-3333-4444-555555555555}\"");
+  EXPECT_EQ(p->Description(), "Service du Zororo MIRELTO");
+  EXPECT_TRUE(p->Dependances().empty());
+}
+
+TEST_F(Service, CommutateurSvc)
+{
+  struct Cas
+  {
+    std::vector<std::string> parametres;
+    bool attendu;
+  } cas[] = {{{"/p", "/SVC"}, true}, {{"/p", "-svc"}, true}, {{"/p", "svc"}, false}, {{"/p", "-svcx"}, false}};
+  for (const auto& c : cas)
+  {
+    DefinirParametresPlateforme(c.parametres);
+    TLigneDeCommande::Reinitialiser();
+    EXPECT_EQ(TSingletonServiceNTKovalin::EstLance(), c.attendu) << c.parametres[1];
+  }
+}
+
+TEST_F(Service, RaisonsDArretEnCodesDeSortie)
+{
+  struct Cas
+  {
+    TypeRaisonArretServiceNT raison;
+    std::uint32_t specifique;
+    int sortie;
+  } cas[] = {{RA_NonSpecifiee, 0, 0}, {RA_MiseAJour, 1000, 10}, {RA_TropInstancesLancees, 1001, 11},
+             {RA_ServeurMemeContexteExecution, 1002, 12}};
+  for (const auto& c : cas)
+  {
+    EXPECT_EQ(CodeSpecifiqueRaisonArret(c.raison), c.specifique) << NomValeurEnum(c.raison);
+    EXPECT_EQ(CodeSortieRaisonArret(c.raison), c.sortie) << NomValeurEnum(c.raison);
+    EXPECT_EQ(CodeSpecifiqueDeCodeSortie(c.sortie), c.specifique) << NomValeurEnum(c.raison);
+  }
+}
+
+// The program runs as a service: the manager hears READY then STOPPING, and a
+// second copy on the same context is refused while the first runs.
+TEST_F(Service, LanceCommeServiceEtDeuxiemeInstanceRefusee)
+{
+  const std::string socket = Chemin("notify.sock");
+  SocketNotification manager(socket);
+  const std::string id = "{0A0B0C0D-0000-0000-0000-000000000001}";
+  pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0)
+  {
+    ::setenv("NOTIFY_SOCKET", socket.c_str(), 1);
+    DefinirParametresPlateforme({"/opt/ponteral", "-Serveur", id, "-svc"});
+    TLigneDeCommande::Reinitialiser();
+    auto boucle = CreerBoucleAsio();
+    DefinirBouclePrincipale(boucle.get());
+    auto info = InfoRelais();
+    auto contexte = CreerDepuisLigneDeCommande("Serveur", 0, "", true, false);
+    auto instances = NouveauRef<TGestionInstancesApplication>(info.get(), contexte.get(), true, 1, "");
+    int code = 0;
+    if (!instances->Reserver(1))
+    {
+      TSingletonServiceNTKovalin::SignalerRaisonArret(RA_ServeurMemeContexteExecution);
+      code = 1;
+    }
+    TRef<IGestionArretApp> arret(Nouveau<TGestionArretAppGraphique>(boucle.get()));
+    auto parametres = InstancierParametresServiceNTZororo(info.get(), arret.get(), contexte.get(), "/opt/ponteral", "", "");
+    TSingletonServiceNTKovalin::Demarrer(parametres.get(), 0);
+    if (code == 0)
+    {
+      TSingletonServiceNTKovalin::SetStatutDemarre();
+      boucle->Executer();
+      TSingletonServiceNTKovalin::SetStatutArretEnCours(0);
+    }
+    TSingletonServiceNTKovalin::Finaliser();
+    ::_exit(CodeSortieRaisonArret(TSingletonServiceNTKovalin::RaisonArret()) + code);
+  }
+  EXPECT_NE(manager.RecevoirJusqua("READY=1"), "");
+  DefinirParametresPlateforme({"/opt/ponteral", "-Serveur", id});
+  TLigneDeCommande::Reinitialiser();
+  auto info = InfoRelais();
+  auto contexte = CreerDepuisLigneDeCommande("Serveur", 0, "", true, false);
+  {
+    auto deuxieme = NouveauRef<TGestionInstancesApplication>(info.get(), contexte.get(), true, 1, "");
+    std::string message;
+    EXPECT_TRUE(deuxieme->InstanceExiste(1));
+    EXPECT_FALSE(deuxieme->Verifier(1, message, true));
+    EXPECT_EQ(message, "Cette application ne peut être lancée qu'une seule fois sur ce poste.");
+    auto autreContexte = NouveauRef<TContexteExecution>(0, "{AUTRE}");
+    auto ailleurs = NouveauRef<TGestionInstancesApplication>(info.get(), autreContexte.get(), true, 1, "");
+    EXPECT_TRUE(ailleurs->Reserver(1));
+  }
+  ::kill(pid, SIGTERM);
+  const std::string arret = manager.RecevoirJusqua("STOPPING=1");
+  EXPECT_NE(arret, "");
+  int statut = 0;
+  ::waitpid(pid, &statut, 0);
+  EXPECT_TRUE(WIFEXITED(statut));
+  EXPECT_EQ(WEXITSTATUS(statut), 0);
+  // The context is free again once the service stopped.
+  auto apres = NouveauRef<TGestionInstancesApplication>(info.get(), contexte.get(), true, 1, "");
+  EXPECT_TRUE(apres->Reserver(1));
+}
+
+TEST_F(Service, ReservationParmiPlusieursNoms)
+{
+  auto info = InfoRelais();
+  auto contexte = NouveauRef<TContexteExecution>(0, "C");
+  auto a = NouveauRef<TGestionInstancesApplication>(info.get(), contexte.get(), true, 1, "");
+  auto b = NouveauRef<TGestionInstancesApplication>(info.get(), contexte.get(), true, 1, "");
+  auto c = NouveauRef<TGestionInstancesApplication>(info.get(), contexte.get(), true, 1, "");
+  EXPECT_EQ(a->NomSemaphore(), "Global\\Zororo MIRELTO 2024 C");
+  EXPECT_TRUE(a->Reserver(3));
+  EXPECT_TRUE(b->Reserver(3));
+  EXPECT_TRUE(c->Reserver(3));
+  auto d = NouveauRef<TGestionInstancesApplication>(info.get(), contexte.get(), true, 1, "");
+  std::string message;
+  EXPECT_FALSE(d->Verifier(3, message, false));
+  EXPECT_EQ(message, "Cette application ne peut être lancée que 3 fois sur ce poste.");
+}
+
+namespace
+{
+// Answers systemctl like a manager whose service goes through the given states.
+struct ManagerSimule
+{
+  std::vector<std::vector<std::string>> commandes;
+  std::deque<std::string> etats;  // ActiveState answers, the last one repeated
+  std::string statutSortie = "0";
+  int Executer(const std::vector<std::string>& A, std::string& S)
+  {
+    commandes.push_back(A);
+    if (A.size() > 2 && A[2] == "show")
+    {
+      const std::string etat = etats.front();
+      if (etats.size() > 1) etats.pop_front();
+      S = "LoadState=loaded\nActiveState=" + etat + "\nExecMainStatus=" + statutSortie + "\n";
+    }
+    return 0;
+  }
+};
+}  // namespace
+
+TEST_F(Service, InstallationEcritLUniteEtPiloteSystemctl)
+{
+  ManagerSimule m;
+  m.etats = {"inactive"};
+  TServiceControlManager::DefinirExecuteurCommande(
+      [&](const std::vector<std::string>& A, std::string& S) { return m.Executer(A, S); });
+  ASSERT_TRUE(TServiceControlManager::InstallerServiceNT("ZororoMIRELTO20240Service1A2B3C4D", "Zororo Mirelto 20240",
+                                                         "Service du Zororo MIRELTO", "/opt/kovalin/ponteral",
+                                                         " -Serveur \"{ID 100%}\"", "kovalin", "secret", {}, false,
+                                                         false));
+  const std::string unite = Lire(TServiceControlManager::CheminUnite("ZororoMIRELTO20240Service1A2B3C4D"));
+  for (const char* attendu : {"Description=Zororo Mirelto 20240\n",
+                              "ExecStart=\"/opt/kovalin/ponteral\" \"-Serveur\" \"{ID 100%%}\" -svc\n",
+                              "Type=notify\n", "User=kovalin\n", "Restart=on-failure\n", "RestartSec=60\n",
+                              "RestartPreventExitStatus=10 11 12\n"})
+    EXPECT_NE(unite.find(attendu), std::string::npos) << attendu << "\n" << unite;
+  EXPECT_EQ(unite.find("secret"), std::string::npos);
+  ASSERT_GE(m.commandes.size(), 2u);
+  EXPECT_EQ(m.commandes[0], (std::vector<std::string>{"systemctl", "--user", "daemon-reload"}));
+  EXPECT_EQ(m.commandes[1],
+            (std::vector<std::string>{"systemctl", "--user", "enable", "--", "ZororoMIRELTO20240Service1A2B3C4D.service"}));
+  // A line break in a value would add lines to the unit: refused.
+  EXPECT_FALSE(TServiceControlManager::InstallerServiceNT("S", "T\nExecStartPre=/bin/x", "", "/p", "", "", "", {}, false,
+                                                          false));
+  EXPECT_FALSE(TServiceControlManager::InstallerServiceNT("../x", "T", "", "/p", "", "", "", {}, false, false));
+
+  // A start that ends with the stop reason "same context" reports 1002.
+  m.commandes.clear();
+  m.etats = {"inactive", "activating", "failed"};
+  m.statutSortie = "12";
+  std::uint32_t etat = 0, code = 0;
+  EXPECT_FALSE(TServiceControlManager::ChangerEtatServiceNT("ZororoMIRELTO20240Service1A2B3C4D", SERVICE_RUNNING,
+                                                            nullptr, etat, code));
+  EXPECT_EQ(etat, SERVICE_STOPPED);
+  EXPECT_EQ(code, 1002u);
+  // Asking for the current state does nothing else.
+  m.commandes.clear();
+  m.etats = {"active"};
+  EXPECT_TRUE(TServiceControlManager::ChangerEtatServiceNT("ZororoMIRELTO20240Service1A2B3C4D", SERVICE_RUNNING,
+                                                           nullptr, etat, code));
+  EXPECT_EQ(m.commandes.size(), 1u);
+  EXPECT_TRUE(TServiceControlManager::DesinstallerServiceNT("ZororoMIRELTO20240Service1A2B3C4D"));
+  EXPECT_FALSE(std::filesystem::exists(TServiceControlManager::CheminUnite("ZororoMIRELTO20240Service1A2B3C4D")));
+  TServiceControlManager::DefinirExecuteurCommande(nullptr);
+}
+
+// The test hooks beside the program: a stop reason recorded after the start fails
+// it, and the final report carries the reason's code.
+TEST_F(Service, CrochetsDeTestDuLancement)
+{
+  std::string exe = Fichiers::CheminExecutable();
+  const std::string crochets = exe + ".TestServiceWindows";
+  struct Nettoyage
+  {
+    std::string f;
+    ~Nettoyage() { std::filesystem::remove(f); }
+  } nettoyage{crochets};
+  const std::string socket = Chemin("notify.sock");
+  SocketNotification manager(socket);
+  ::setenv("NOTIFY_SOCKET", socket.c_str(), 1);
+  DefinirParametresPlateforme({"/opt/ponteral", "-svc"});
+  TLigneDeCommande::Reinitialiser();
+  struct Cas
+  {
+    const char* nom;
+    std::string contenu;
+    const char* message;
+    TypeRaisonArretServiceNT raison;
+  } cas[] = {
+      {"exception avant", "[AvantDemarrage]\nDeclencherException=true\n", "GestionTestsLancementServiceWindows",
+       RA_NonSpecifiee},
+      {"raison après", "[ApresDemarrage]\r\nRaisonArret=RA_TropInstancesLancees\r\n", "", RA_TropInstancesLancees},
+  };
+  for (const auto& c : cas)
+  {
+    Ecrire(crochets, c.contenu);
+    try
+    {
+      TSingletonServiceNTKovalin::Demarrer(nullptr, 0);
+      ADD_FAILURE() << c.nom;
+    }
+    catch (const Exception& e)
+    {
+      EXPECT_EQ(e.Message(), c.message) << c.nom;
+    }
+    EXPECT_EQ(TSingletonServiceNTKovalin::RaisonArret(), c.raison) << c.nom;
+    TSingletonServiceNTKovalin::Finaliser();
+    if (c.raison != RA_NonSpecifiee)
+    {
+      EXPECT_NE(manager.RecevoirJusqua("STATUS=Arrêté : RA_TropInstancesLancees (1001)"), "") << c.nom;
+      TSingletonServiceNTKovalin::SignalerRaisonArret(RA_NonSpecifiee);
+    }
+  }
+  ::unsetenv("NOTIFY_SOCKET");
+}
+
+namespace
+{
+class TConvertisseurTest : public TObjetInterfacable, public virtual IConvertisseurSecretServiceNTClient
+{
+  KV_CLASSE(TConvertisseurTest, TObjetInterfacable)
+  KV_INTERFACES(IConvertisseurSecretServiceNTClient)
+  TConvertisseurTest() : TObjetInterfacable(true) {}
+  std::string MotDePasseDuSecret(const std::string& L, const std::string& M, TDateTime) override
+  {
+    FRecu = M;
+    return "derive(" + L + ")";
+  }
+  std::string FRecu;
+};
+KV_CLASSE_IMPL(TConvertisseurTest)
+}  // namespace
+
+TEST_F(Service, IdentifiantsDuClientDuService)
+{
+  std::string login, motDePasse;
+  EXPECT_THROW(GenererIdentifiantsConnexionServiceNTClient(login, motDePasse), Exception);
+  auto c = NouveauRef<TConvertisseurTest>();
+  TSingletonDictionnaireExtensions::AjouterExtension(IConvertisseurSecretServiceNTClient::IID, TRef<IInterface>(c.get()));
+  GenererIdentifiantsConnexionServiceNTClient(login, motDePasse);
+  TSingletonDictionnaireExtensions::SupprimerExtension(IConvertisseurSecretServiceNTClient::IID);
+  EXPECT_EQ(login.size(), 15u);
+  EXPECT_EQ(c->FRecu.size(), 7u);
+  EXPECT_EQ(motDePasse, "derive(" + login + ")");
+}
+
+TEST_F(Service, LancementHorsServiceRefuse)
+{
+  DefinirParametresPlateforme({"/opt/ponteral"});
+  TLigneDeCommande::Reinitialiser();
+  if (DebogueurPresent()) GTEST_SKIP() << "sous débogueur le lancement est permis";
+  try
+  {
+    VerifierLancementServeurSansServiceNT();
+    ADD_FAILURE();
+  }
+  catch (const Exception& e)
+  {
+    EXPECT_EQ(e.Message(), "Cette application doit fonctionner en tant que service Windows.\r\nPour la piloter, utilisez "
+                           "l'application d'administration accessible depuis votre menu « Démarrer ».");
+  }
+  OptionsCommunProduits.autoriserlancementserveursansservicent = true;
+  EXPECT_NO_THROW(VerifierLancementServeurSansServiceNT());
+  OptionsCommunProduits.autoriserlancementserveursansservicent = false;
+  DefinirParametresPlateforme({"/opt/ponteral", "/svc"});
+  TLigneDeCommande::Reinitialiser();
+  EXPECT_NO_THROW(VerifierLancementServeurSansServiceNT());
+}
