@@ -3,11 +3,13 @@
 #include "framework/application/ImplContexteExecution.h"
 #include "framework/application/ImplInformationApplicationCommuneKovalin.h"
 #include "framework/application/ImplParametresServiceNT.h"
+#include "framework/application/ApplicationFermetureApplicationSoeurs.h"
 #include "framework/application/ApplicationMinAffichageMessage.h"
 #include "framework/application/InitialisationPlateforme.h"
 #include "framework/application/LancementServeurSansServiceNT.h"
 #include "framework/application/OptionsWrapper.h"
 #include "framework/application/ServiceNTKovalin.h"
+#include "framework/core/LigneDeCommande.h"
 #include "framework/transport/Chiffrement.h"
 #include "platform/core/BoucleEvenements.h"
 #include "platform/core/Fichiers.h"
@@ -34,6 +36,8 @@ std::unique_ptr<TApplicationKovalin> InstancierApplication()
   {
     TRef<IInformationApplication> information(
         NouveauRef<TInformationApplicationCommuneKovalin>(PKV_MIRELTO, GAI_Zororo, true, FRANCE, 0));
+    if (TLigneDeCommande::ParamCount() >= 1 && TLigneDeCommande::ParamStr(1) == "FERMETUREAPPSOEURS")
+      return std::make_unique<TApplicationFermetureApplicationSoeurs>();
     // The option that allows a start outside the service lives in the options files,
     // read here already since the check comes before the application's build.
     TOptionsWrapper::LireFichiersDeclares();

@@ -1,12 +1,16 @@
 // The application object finalises the early singletons when it is destroyed, as
 // a program does at its end: its tests run in their own process.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <stdexcept>
 #include <vector>
 
 #include "../EnvironnementIsole.h"
 #include "framework/application/ApplicationCommuneKovalin.h"
+#include "framework/application/ApplicationFermetureApplicationSoeurs.h"
 #include "framework/application/ApplicationKovalinConsole.h"
 #include "framework/application/ApplicationMinAffichageMessage.h"
 #include "framework/application/I_InformationApplication.h"
@@ -21,6 +25,7 @@
 #include "framework/core/LigneDeCommande.h"
 #include "framework/core/SurchargeRepertoiresWindows.h"
 #include "platform/core/BoucleEvenements.h"
+#include "platform/core/Fichiers.h"
 
 namespace
 {
@@ -293,3 +298,42 @@ TEST_F(CycleApplication, ConstructionsRefusees)
 }
 
 TEST(CapacitesXml, VerificationPasse) { EXPECT_NO_THROW(VerifierCapacitesXml()); }
+
+namespace
+{
+pid_t CopieEnAttente()
+{
+  const pid_t pid = ::fork();
+  if (pid == 0)
+  {
+    ::pause();
+    ::_exit(0);
+  }
+  return pid;
+}
+
+bool Vivant(pid_t APid) { return ::waitpid(APid, nullptr, WNOHANG) == 0; }
+}  // namespace
+
+// Two other copies of this program: a search finds them and leaves them alone; the
+// closing asks them to stop and they end.
+TEST(FermetureApplicationsSoeurs, CompteOuArrete)
+{
+  const std::string moi = Fichiers::CheminExecutable();
+  const pid_t a = CopieEnAttente(), b = CopieEnAttente();
+  ASSERT_GT(a, 0);
+  ASSERT_GT(b, 0);
+  EXPECT_EQ(FermerApplicationsSoeurs(moi, true), 2);
+  EXPECT_TRUE(Vivant(a));
+  EXPECT_TRUE(Vivant(b));
+  EXPECT_EQ(FermerApplicationsSoeurs(moi + "-autre", false), 0);
+  EXPECT_TRUE(Vivant(a));
+
+  EXPECT_EQ(FermerApplicationsSoeurs(moi, false), 2);
+  int statut = 0;
+  for (pid_t p : {a, b})
+  {
+    ASSERT_EQ(::waitpid(p, &statut, 0), p);
+    EXPECT_TRUE(WIFSIGNALED(statut) && WTERMSIG(statut) == SIGTERM);
+  }
+}
