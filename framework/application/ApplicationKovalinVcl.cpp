@@ -63,6 +63,8 @@ void TApplicationKovalinVcl::Executer()
   catch (const Exception& e)
   {
     if (!e.Message().empty()) Montrer(e.Message(), true);
+    // A program that could not start must not end with the status of success.
+    DefinirCodeSortieApplication(2);
   }
   if (demarre && boucle)
   {

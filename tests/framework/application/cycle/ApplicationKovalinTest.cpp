@@ -232,6 +232,7 @@ protected:
     Phases.push_back("demarrer");
     JournauxPresents = Connu(IJournalEvenements::IID) && Connu(IID_IAdminJournalEvenement);
     if (Abandon) throw EAbort("");
+    if (Echec) throw EEssai("refus");
     BouclePrincipale()->Poster([] { BouclePrincipale()->Arreter(); });
   }
   void Arreter() override
@@ -243,6 +244,7 @@ protected:
 
 public:
   bool Abandon = false;
+  bool Echec = false;
 };
 
 TRef<IInterface> JournalAdminEssai(IDossierSpecial*)
@@ -271,6 +273,16 @@ TEST_F(CycleApplication, BoucleEntreDemarrageEtArret)
     FBoucle->Relancer();
   }
   DefinirCreateurAdminJournalEvenement(nullptr);
+
+  // A start that fails is told, skips the loop, stops, and the status says so.
+  auto information = Information();
+  testing::internal::CaptureStderr();
+  TApplicationCommuneEssai application(information.get(), nullptr, false);
+  application.Echec = true;
+  application.Execute();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "refus\n");
+  EXPECT_EQ(application.Phases, (std::vector<std::string>{"demarrer", "arreter"}));
+  EXPECT_EQ(CodeSortieApplication(), 2);
 }
 
 // A build without application information fails on the missing extension; the
