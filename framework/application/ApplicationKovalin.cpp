@@ -162,7 +162,8 @@ std::string TApplicationKovalin::TitreAide(const std::string&) { return {}; }
 
 void TApplicationKovalin::Initialiser()
 {
-  // The kernel keeps 15 characters of a thread's name.
+  // The kernel keeps 15 characters of a thread's name. A console program's console
+  // is the terminal it was started from: there is none to ask for.
   ::prctl(PR_SET_NAME, "Thread principal", 0, 0, 0);
 
   TRef<IInformationApplication> information;

@@ -63,8 +63,6 @@ protected:
   virtual void SignalerErreurInitialisation(TClass AClasse, const std::string& AMessage) = 0;
   virtual void SignalerErreurExecution(TClass AClasse, const std::string& AMessage) = 0;
   virtual void SignalerErreurFinalisation(TClass AClasse, const std::string& AMessage) = 0;
-  // A console program asks for a console; here the terminal, when there is one, is it.
-  virtual bool EstProgrammeConsole() const { return false; }
 
 private:
   std::string FNom;

@@ -14,5 +14,4 @@ protected:
   void SignalerErreurInitialisation(TClass AClasse, const std::string& AMessage) override;
   void SignalerErreurExecution(TClass AClasse, const std::string& AMessage) override;
   void SignalerErreurFinalisation(TClass AClasse, const std::string& AMessage) override;
-  bool EstProgrammeConsole() const override { return true; }
 };
