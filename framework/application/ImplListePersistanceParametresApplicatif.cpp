@@ -1,5 +1,7 @@
 #include "framework/application/ImplListePersistanceParametresApplicatif.h"
 
+#include "framework/core/DictionnaireExtensions.h"
+
 KV_CLASSE_IMPL(TListePersistanceParametresApplicatif)
 
 TRef<IPersistanceParametresApplicatif> TListePersistanceParametresApplicatif::Persistance(
@@ -13,4 +15,9 @@ void TListePersistanceParametresApplicatif::Ajouter(IPersistanceParametresApplic
 {
   if (!FListe.emplace(APersistance->GetNiveauDossierSpecial(), APersistance).second)
     throw EListError(RTLConsts_RS_SGenericDuplicateItem);
+}
+
+TRef<IListePersistanceParametresApplicatif> ListePersistanceParametresApplicatif()
+{
+  return TSingletonDictionnaireExtensions::GetExtension<IListePersistanceParametresApplicatif>();
 }

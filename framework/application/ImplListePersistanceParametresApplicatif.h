@@ -20,3 +20,7 @@ class TListePersistanceParametresApplicatif : public TObjetInterfacable,
 private:
   std::map<TypeNiveauDossierSpecial, TRef<IPersistanceParametresApplicatif>> FListe;
 };
+
+// The list registered in the extension dictionary; raises "Extension non recensée"
+// when none is.
+TRef<IListePersistanceParametresApplicatif> ListePersistanceParametresApplicatif();

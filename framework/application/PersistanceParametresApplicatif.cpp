@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "framework/application/EmpreinteMd5.h"
+#include "framework/application/ImplListePersistanceParametresApplicatif.h"
 #include "framework/application/SurveillantModificationFichier.h"
 #include "framework/application/VerrousNommes.h"
 #include "framework/application/XMLUtils.h"
@@ -360,9 +361,7 @@ void TPersistanceParametresApplicatif::SetAvecServiceKovalinSurveillance(bool AA
 
 std::string TPersistanceInfosServeurAnnexe::GetRepertoireData(TypeGenreApplicationKovalin AApplication)
 {
-  TRef<IListePersistanceParametresApplicatif> liste =
-      TSingletonDictionnaireExtensions::GetExtension<IListePersistanceParametresApplicatif>();
-  TRef<IPersistanceParametresApplicatif> p = liste->Persistance(NDS_Application);
+  TRef<IPersistanceParametresApplicatif> p = ListePersistanceParametresApplicatif()->Persistance(NDS_Application);
   if (!p) return {};
   std::string nom = NomValeurEnum(AApplication);
   const auto souligne = nom.find('_');

@@ -1,0 +1,79 @@
+#include "relay/ApplicationPonteral.h"
+
+#include "framework/application/ImplContexteExecution.h"
+#include "framework/application/ImplInformationApplicationCommuneKovalin.h"
+#include "framework/application/ImplParametresServiceNT.h"
+#include "framework/application/ApplicationFermetureApplicationSoeurs.h"
+#include "framework/application/ApplicationMinAffichageMessage.h"
+#include "framework/application/InitialisationPlateforme.h"
+#include "framework/application/LancementServeurSansServiceNT.h"
+#include "framework/application/OptionsWrapper.h"
+#include "framework/application/ServiceNTKovalin.h"
+#include "framework/core/LigneDeCommande.h"
+#include "framework/transport/Chiffrement.h"
+#include "platform/core/BoucleEvenements.h"
+#include "platform/core/Fichiers.h"
+
+KV_CLASSE_IMPL(TApplicationPonteral)
+
+namespace
+{
+// The cipher checks itself during the build, before any secret is read.
+const bool g_autoTest = (AjouterRoutineInitialisation(&AutoTestChiffrement, false), true);
+}  // namespace
+
+TRef<IParametresServicesNT> TApplicationPonteral::CreerParametresServicesNT(
+    IInformationApplication* AInformationApplication, IGestionArretApp* AGestionArret,
+    IContexteExecution* AContexteExecution)
+{
+  return InstancierParametresServiceNTZororo(AInformationApplication, AGestionArret, AContexteExecution,
+                                             Fichiers::CheminExecutable(), std::string(), std::string());
+}
+
+std::unique_ptr<TApplicationKovalin> InstancierApplication()
+{
+  try
+  {
+    TRef<IInformationApplication> information(
+        NouveauRef<TInformationApplicationCommuneKovalin>(PKV_MIRELTO, GAI_Zororo, true, FRANCE, 0));
+    if (TLigneDeCommande::ParamCount() >= 1 && TLigneDeCommande::ParamStr(1) == "FERMETUREAPPSOEURS")
+      return std::make_unique<TApplicationFermetureApplicationSoeurs>();
+    // The option that allows a start outside the service lives in the options files,
+    // read here already since the check comes before the application's build.
+    TOptionsWrapper::LireFichiersDeclares();
+    VerifierLancementServeurSansServiceNT();
+    TRef<IContexteExecution> contexte = CreerDepuisLigneDeCommande("Serveur", 0, std::string(), true, false);
+    return std::make_unique<TApplicationPonteral>(information.get(), contexte.get());
+  }
+  catch (const Exception& e)
+  {
+    return std::make_unique<TApplicationMinAffichageMessage>(e.Message(), std::string());
+  }
+}
+
+int ExecuterProgrammePonteral()
+{
+  auto boucle = CreerBoucleAsio();
+  DefinirBouclePrincipale(boucle.get());
+  int code = 0;
+  {
+    std::unique_ptr<TApplicationKovalin> application = InstancierApplication();
+    if (application)
+    {
+      try
+      {
+        application->Execute();
+      }
+      catch (...)
+      {
+        application.reset();
+        DefinirBouclePrincipale(nullptr);
+        throw;
+      }
+    }
+    code = CodeSortieApplication();
+  }
+  DefinirBouclePrincipale(nullptr);
+  const int codeRaison = CodeSortieRaisonArret(TSingletonServiceNTKovalin::RaisonArret());
+  return codeRaison != 0 ? codeRaison : code;
+}

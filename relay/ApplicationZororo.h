@@ -1,0 +1,41 @@
+// The relay's application object: one running copy per execution context, run
+// as a service, its operations written to the administration journal.
+#pragma once
+
+#include <cstdint>
+
+#include "framework/application/ApplicationCommuneKovalin.h"
+
+class IGestionArretApp;
+class IGestionInstancesApplication;
+class IParametresServicesNT;
+class IPersistanceParametresApplicatif;
+class TGestionArretAppGraphique;
+
+class TApplicationZororo : public TApplicationCommuneKovalin
+{
+  KV_CLASSE(TApplicationZororo, TApplicationCommuneKovalin)
+  TApplicationZororo(IInformationApplication* AInformationApplication, IContexteExecution* AContexteExecution);
+  ~TApplicationZororo() override;
+
+  virtual TRef<IParametresServicesNT> CreerParametresServicesNT(IInformationApplication* AInformationApplication,
+                                                               IGestionArretApp* AGestionArret,
+                                                               IContexteExecution* AContexteExecution) = 0;
+  virtual std::uint16_t PortAdministrationADistanceParDefaut() = 0;
+
+  // Asks the main loop to end (a service stop, a signal or the application itself).
+  void Terminer();
+
+protected:
+  void Initialiser() override;
+  void Finaliser() override;
+  void Demarrer() override;
+  void Arreter() override;
+
+private:
+  void JournaliserApplication(const std::string& AMessage);
+
+  TRef<IGestionInstancesApplication> FGestionInstancesApplication;
+  TRef<TGestionArretAppGraphique> FGestionArret;
+  TRef<IPersistanceParametresApplicatif> FParametres;
+};

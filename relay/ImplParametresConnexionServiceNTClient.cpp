@@ -1,0 +1,142 @@
+#include "relay/ImplParametresConnexionServiceNTClient.h"
+
+#include <pugixml.hpp>
+
+#include "framework/application/FournisseurIdentServiceUlv.h"
+#include "framework/application/I_PersistanceParametresApplicatif.h"
+#include "framework/application/XMLUtils.h"
+
+KV_CLASSE_IMPL(TParametresConnexionServiceNTClient)
+
+namespace
+{
+constexpr const char* NOEUD = "PARAMETRESSERVICENT";
+
+std::string RognerControles(std::string ATexte)
+{
+  std::size_t debut = 0;
+  while (debut < ATexte.size() && static_cast<unsigned char>(ATexte[debut]) <= ' ') ++debut;
+  std::size_t fin = ATexte.size();
+  while (fin > debut && static_cast<unsigned char>(ATexte[fin - 1]) <= ' ') --fin;
+  return ATexte.substr(debut, fin - debut);
+}
+
+// A stored value that cannot be read leaves the value empty: the relay then asks
+// for new credentials instead of refusing to start.
+template <class T>
+T LireChiffre(const std::string& AHexa)
+{
+  if (AHexa.empty()) return T{};
+  try
+  {
+    return T::CreateHexa(AHexa);
+  }
+  catch (const Exception&)
+  {
+    return T{};
+  }
+}
+}  // namespace
+
+TParametresConnexionServiceNTClient::TParametresConnexionServiceNTClient(IPersistanceParametresApplicatif* ASettings,
+                                                                         IFournisseurIdentService* AFournisseurIdentifiant)
+    : TObjetInterfacable(true), FSettings(ASettings), FFournisseurIdentifiant(AFournisseurIdentifiant)
+{
+  Lire();
+}
+
+void TParametresConnexionServiceNTClient::Lire()
+{
+  if (!FSettings) return;
+  IDOMElement racine = FSettings->GetNodeRoot();
+  if (!racine) return;
+  IDOMNode noeud = racine.child(NOEUD);
+  if (!noeud) return;
+  FIdentServeurDonnees = TXMLUtils::ValeurInt(noeud, "IDENTSERVEURDONNEES", 0);
+  FIdentServeurSecondaire = TXMLUtils::ValeurInt(noeud, "IDENTSERVEURSECONDAIRE", 0);
+  FAdresse = RognerControles(TXMLUtils::ValeurTexte(noeud, "ADRESSEIPSERVEUR", ""));
+  FPort = static_cast<std::uint16_t>(TXMLUtils::ValeurCardinal(noeud, "PORTTCPSERVEUR", 0) & 0xFFFF);
+  FLogin = LireChiffre<TypeLoginChiffre>(TXMLUtils::ValeurTexte(noeud, "LOGIN", ""));
+  FEmpreinte = LireChiffre<TypeMotDePasseChiffre>(TXMLUtils::ValeurTexte(noeud, "EMPREINTENUMERIQUE", ""));
+  FMethodeLogin = TXMLUtils::ValeurInt(noeud, "METHODELOGIN", 0);
+  if (FMethodeLogin < 0 || FMethodeLogin > 1) FMethodeLogin = 0;
+}
+
+void TParametresConnexionServiceNTClient::Ecrire(IPersistanceParametresApplicatif* ASettings,
+                                                 const TypeLoginChiffre& ALogin,
+                                                 const TypeMotDePasseChiffre& AEmpreinte, std::int32_t AMethode)
+{
+  if (!ASettings) return;
+  IDOMNode noeud = ASettings->AjouterNoeud(NOEUD, 1, true);
+  if (noeud)
+  {
+    TXMLUtils::AjouterNoeudCard(noeud, "IDENTSERVEURDONNEES", static_cast<std::uint32_t>(FIdentServeurDonnees));
+    TXMLUtils::AjouterNoeudCard(noeud, "IDENTSERVEURSECONDAIRE", static_cast<std::uint32_t>(FIdentServeurSecondaire));
+    TXMLUtils::AjouterNoeudTexte(noeud, "ADRESSEIPSERVEUR", FAdresse);
+    TXMLUtils::AjouterNoeudCard(noeud, "PORTTCPSERVEUR", FPort);
+    TXMLUtils::AjouterNoeudTexte(noeud, "LOGIN", ALogin.FValeurChiffree.empty() ? std::string() : ALogin.EnHexa());
+    TXMLUtils::AjouterNoeudTexte(noeud, "EMPREINTENUMERIQUE",
+                                 AEmpreinte.FValeurChiffree.empty() ? std::string() : AEmpreinte.EnHexa());
+    TXMLUtils::AjouterNoeudInt(noeud, "METHODELOGIN", AMethode);
+  }
+  ASettings->EcrireFichier();
+}
+
+void TParametresConnexionServiceNTClient::Sauver() { Ecrire(FSettings.get(), FLogin, FEmpreinte, FMethodeLogin); }
+
+void TParametresConnexionServiceNTClient::Reinitialiser()
+{
+  FLogin = TypeLoginChiffre{};
+  FEmpreinte = TypeMotDePasseChiffre{};
+  FMethodeLogin = 0;
+  FIdentifiantService.clear();
+  FIdentServeurDonnees = 0;
+  FIdentServeurSecondaire = 0;
+  Sauver();
+}
+
+bool TParametresConnexionServiceNTClient::LoginAGenerer() { return FLogin.FValeurChiffree.empty() || FMethodeLogin == 0; }
+
+bool TParametresConnexionServiceNTClient::EstComplet()
+{
+  return !FAdresse.empty() && FPort != 0 && !FLogin.FValeurChiffree.empty() && !FEmpreinte.FValeurChiffree.empty();
+}
+
+std::string TParametresConnexionServiceNTClient::GetIdentifiantService()
+{
+  if (FIdentifiantService.empty() && FFournisseurIdentifiant) FIdentifiantService = FFournisseurIdentifiant->IdentService();
+  return FIdentifiantService;
+}
+
+void TParametresConnexionServiceNTClient::SetAdresse(const std::string& AValeur)
+{
+  FAdresse = AValeur;
+  Sauver();
+}
+
+void TParametresConnexionServiceNTClient::SetPort(std::uint16_t AValeur)
+{
+  FPort = AValeur;
+  Sauver();
+}
+
+void TParametresConnexionServiceNTClient::SetLogin(const TypeLoginChiffre& AValeur)
+{
+  if (AValeur.FValeurChiffree == FLogin.FValeurChiffree) return;
+  FLogin = AValeur;
+  Sauver();
+}
+
+void TParametresConnexionServiceNTClient::SetEmpreinte(const TypeMotDePasseChiffre& AValeur)
+{
+  if (AValeur.FValeurChiffree == FEmpreinte.FValeurChiffree) return;
+  FEmpreinte = AValeur;
+  Sauver();
+}
+
+void TParametresConnexionServiceNTClient::SetMethodeLogin(std::int32_t AValeur)
+{
+  if (AValeur == FMethodeLogin) return;
+  FMethodeLogin = AValeur;
+  Sauver();
+}

@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include "framework/application/FournisseurIdentServiceUlv.h"
+#include "framework/application/PersistanceParametresApplicatif.h"
+#include "framework/application/XMLUtils.h"
+#include "relay/ImplParametresConnexionServiceNTClient.h"
+#include "tests/framework/application/EnvironnementIsole.h"
+
+namespace
+{
+class TFournisseurCompteur : public TObjetInterfacable, public virtual IFournisseurIdentService
+{
+  KV_CLASSE(TFournisseurCompteur, TObjetInterfacable)
+  KV_INTERFACES(IFournisseurIdentService)
+  TFournisseurCompteur() : TObjetInterfacable(true) {}
+  std::string IdentService() override
+  {
+    ++Appels;
+    return "ident-service";
+  }
+  int Appels = 0;
+};
+KV_CLASSE_IMPL(TFournisseurCompteur)
+
+class ParametresConnexion : public EnvironnementIsole
+{
+protected:
+  TRef<TParametresConnexionServiceNTClient> Ouvrir(IFournisseurIdentService* AFournisseur = nullptr)
+  {
+    FSettings = TPersistanceParametresApplicatif::CreateFichier(Chemin("config.xcfg"), nullptr, "1.0");
+    return NouveauRef<TParametresConnexionServiceNTClient>(FSettings.get(), AFournisseur);
+  }
+  void EcrireNoeud(const std::string& AEnfants)
+  {
+    Ecrire(Chemin("config.xcfg"), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<ROOT VERSION=\"1.0\">"
+                                  "<PARAMETRESSERVICENT VERSION=\"1\">" +
+                                      AEnfants + "</PARAMETRESSERVICENT></ROOT>");
+  }
+  TRef<TPersistanceParametresApplicatif> FSettings;
+};
+}  // namespace
+
+// Without a file every value has its default; what the setters save is read back
+// by the next start, and the credentials stay enciphered in the file.
+TEST_F(ParametresConnexion, DefautsPuisAllerRetour)
+{
+  auto fournisseur = NouveauRef<TFournisseurCompteur>();
+  {
+    auto p = Ouvrir(fournisseur.get());
+    EXPECT_EQ(p->GetAdresse(), "");
+    EXPECT_EQ(p->GetPort(), 0);
+    EXPECT_TRUE(p->GetLogin().FValeurChiffree.empty());
+    EXPECT_EQ(p->GetMethodeLogin(), 0);
+    EXPECT_TRUE(p->LoginAGenerer());
+    EXPECT_FALSE(p->EstComplet());
+    EXPECT_FALSE(std::filesystem::exists(Chemin("config.xcfg")));
+
+    p->SetAdresse("serveur.example.org");
+    p->SetPort(49300);
+    p->SetLogin(TypeLoginChiffre::Create("relais"));
+    p->SetEmpreinte(TypeMotDePasseChiffre::Create("secret-du-relais"));
+    p->SetMethodeLogin(1);
+    EXPECT_TRUE(p->EstComplet());
+    EXPECT_FALSE(p->LoginAGenerer());
+    EXPECT_EQ(p->GetIdentifiantService(), "ident-service");
+    EXPECT_EQ(p->GetIdentifiantService(), "ident-service");
+    EXPECT_EQ(fournisseur->Appels, 1);
+  }
+  const std::string texte = Lire(Chemin("config.xcfg"));
+  EXPECT_EQ(texte.find("secret-du-relais"), std::string::npos);
+  EXPECT_EQ(texte.find(">relais<"), std::string::npos);
+  const auto position = [&](const char* ANom) { return texte.find(std::string("<") + ANom + ">"); };
+  const char* ordre[] = {"IDENTSERVEURDONNEES", "IDENTSERVEURSECONDAIRE", "ADRESSEIPSERVEUR", "PORTTCPSERVEUR",
+                         "LOGIN",               "EMPREINTENUMERIQUE",     "METHODELOGIN"};
+  for (std::size_t i = 0; i < std::size(ordre); ++i)
+  {
+    ASSERT_NE(position(ordre[i]), std::string::npos) << ordre[i] << "\n" << texte;
+    if (i > 0)
+    {
+      EXPECT_LT(position(ordre[i - 1]), position(ordre[i])) << ordre[i];
+    }
+  }
+
+  auto relu = Ouvrir();
+  EXPECT_EQ(relu->GetAdresse(), "serveur.example.org");
+  EXPECT_EQ(relu->GetPort(), 49300);
+  EXPECT_EQ(relu->GetLogin().Valeur(), "relais");
+  EXPECT_EQ(relu->GetEmpreinte().Valeur(), "secret-du-relais");
+  EXPECT_EQ(relu->GetMethodeLogin(), 1);
+  EXPECT_TRUE(relu->EstComplet());
+
+  // The reset forgets the credentials, keeps where the server is, and saves.
+  relu->Reinitialiser();
+  EXPECT_FALSE(relu->EstComplet());
+  EXPECT_TRUE(relu->LoginAGenerer());
+  auto apres = Ouvrir();
+  EXPECT_EQ(apres->GetAdresse(), "serveur.example.org");
+  EXPECT_EQ(apres->GetPort(), 49300);
+  EXPECT_TRUE(apres->GetLogin().FValeurChiffree.empty());
+  EXPECT_TRUE(apres->GetEmpreinte().FValeurChiffree.empty());
+  EXPECT_EQ(apres->GetMethodeLogin(), 0);
+}
+
+// Stored values the relay must read leniently, as an administrator may write them.
+TEST_F(ParametresConnexion, ValeursStockeesNormalisees)
+{
+  struct Cas
+  {
+    std::string Enfants;
+    std::string Adresse;
+    std::uint16_t Port;
+    std::int32_t Methode;
+    bool LoginVide;
+  };
+  const std::vector<Cas> cas = {
+      {"<ADRESSEIPSERVEUR> \t 10.0.0.5 \r\n</ADRESSEIPSERVEUR><PORTTCPSERVEUR>49300</PORTTCPSERVEUR>", "10.0.0.5", 49300,
+       0, true},
+      {"<PORTTCPSERVEUR>70000</PORTTCPSERVEUR><METHODELOGIN>2</METHODELOGIN>", "", 70000 & 0xFFFF, 0, true},
+      {"<METHODELOGIN>-1</METHODELOGIN><LOGIN>pas de l'hexa</LOGIN>", "", 0, 0, true},
+      {"<METHODELOGIN>1</METHODELOGIN><LOGIN>" + TypeLoginChiffre::Create("x").EnHexa() + "</LOGIN>", "", 0, 1, false},
+  };
+  for (const Cas& c : cas)
+  {
+    SCOPED_TRACE(c.Enfants);
+    EcrireNoeud(c.Enfants);
+    auto p = Ouvrir();
+    EXPECT_EQ(p->GetAdresse(), c.Adresse);
+    EXPECT_EQ(p->GetPort(), c.Port);
+    EXPECT_EQ(p->GetMethodeLogin(), c.Methode);
+    EXPECT_EQ(p->GetLogin().FValeurChiffree.empty(), c.LoginVide);
+  }
+}
