@@ -462,7 +462,9 @@ void TKvServeur::BrancherCommunication()
 
 void TKvServeur::RemplirHostServeur(TEnvoiHostServeur& AHost)
 {
+  // The port actually listened on; the configured one while not listening.
   AHost.FPortTCP = Serveur().PortEcoute();
+  if (AHost.FPortTCP == 0) AHost.FPortTCP = Serveur().FPortLocal;
   if (FRappelRemplirHostServeur) FRappelRemplirHostServeur(AHost);
   AHost.FGenreApplication = FGenreApplication;
   AHost.FNomApplication = FNomApplication;
