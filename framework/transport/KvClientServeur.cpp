@@ -40,14 +40,11 @@ std::int32_t LireInt32(std::span<const std::uint8_t> A, std::size_t APos)
 }
 void EcrireGuid(TBytes& A, std::size_t APos, const TGUID& G)
 {
-  static_assert(sizeof(TGUID) == 16);
-  std::memcpy(A.data() + APos, &G, 16);
+  G.VersOctets(A.data() + APos);
 }
 TGUID LireGuid(std::span<const std::uint8_t> A, std::size_t APos)
 {
-  TGUID g{};
-  std::memcpy(&g, A.data() + APos, 16);
-  return g;
+  return TGUID::DepuisOctets(A.data() + APos);
 }
 
 std::string TexteVersionSysteme()
