@@ -2,15 +2,20 @@
 // identifier, enciphering, reception failures and closing.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "framework/application/ImplInformationApplication.h"
 #include "framework/core/GestionnaireInvocateursMultiples.h"
 #include "framework/peers/ChiffreurCommunication.h"
 #include "framework/peers/ConnecteurReseau.h"
 #include "framework/peers/InterlocuteurReseau.h"
 #include "framework/transport/I_Chiffreur.h"
 #include "framework/transport/KvClientServeur.h"
+#include "platform/core/BoucleEvenements.h"
+#include "tools/SimulateurServeurPrincipal.h"
 
 namespace
 {
@@ -271,4 +276,51 @@ TEST(ChiffreurCanal, CleParDefautReglable)
   EXPECT_EQ(CleCanalParDefaut(), TBytes{42});
   SetCleCanalParDefaut({});
   EXPECT_EQ(CleCanalParDefaut(), defaut);
+}
+
+// The peer over the relay's link to the simulated main server.
+TEST(InterlocuteurReseauSurLien, EchangesAvecLeServeurPrincipal)
+{
+  auto boucle = CreerBoucleAsio();
+  auto pomper = [&](const std::function<bool()>& APredicat) {
+    const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!APredicat() && std::chrono::steady_clock::now() < fin) boucle->ExecuterUnPas(5);
+    return APredicat();
+  };
+  TSimulateurServeurPrincipal simulateur;
+  ASSERT_TRUE(simulateur.Demarrer());
+  auto info = NouveauRef<TInformationApplication>("PONTERAL", PKV_MIRELTO, GAI_Zororo, TypeVersion{1, 0, 0, 0}, win64,
+                                                  FRANCE, SEN_Aucune);
+  auto lien = NouveauRef<TKvClientZororo>(*boucle, info.get(), nullptr);
+  auto connecteur = NouveauRef<TConnecteurReseau>(lien.get());
+  auto pair = NouveauRef<TInterlocuteurReseau>(0, connecteur.get(), "relais", false, &LOCAL);
+  std::vector<TBytes> recus;
+  pair->SurMessage = [&](const TGUID&, std::int32_t, std::int32_t, const TBytes& O) { recus.push_back(O); };
+
+  lien->ActiverVers("127.0.0.1", simulateur.Port());
+  ASSERT_TRUE(pomper([&] { return pair->NombreIntermediaires() == 1; }));
+  const std::int32_t direct = lien->IdentConnexionDirecte();
+
+  // An order from the main server, enciphered with the default key.
+  const TBytes clair{4, 5, 6};
+  const TBytes chiffre = ChiffreurCanalParDefaut()->Chiffrer(clair);
+  simulateur.EnvoyerOrdreReseau(direct, 0x400,
+                                EcrireEnveloppeOrdreReseau(DISTANT, LOCAL, 3, FLAG_CLE_PAR_DEFAUT, chiffre));
+  ASSERT_TRUE(pomper([&] { return !recus.empty(); }));
+  EXPECT_EQ(recus[0], clair);
+
+  // The answer goes back through the route the order opened.
+  pair->Transmettre(nullptr, LOCAL, DISTANT, 3, FLAG_CLE_PAR_DEFAUT, TBytes{7});
+  ASSERT_TRUE(pomper([&] { return !simulateur.OrdresRecus().empty(); }));
+  const auto o = simulateur.OrdresRecus()[0];
+  EXPECT_EQ(o.Ident, direct);
+  const TEnveloppeOrdreReseau e = LireEnveloppeOrdreReseau(o.Payload);
+  EXPECT_EQ(e.IdSource, LOCAL);
+  EXPECT_EQ(e.IdCible, DISTANT);
+  EXPECT_EQ(ChiffreurCanalParDefaut()->Dechiffrer(e.Donnees), TBytes{7});
+
+  // The link lost closes the intermediary.
+  simulateur.CouperLien();
+  EXPECT_TRUE(pomper([&] { return pair->NombreIntermediaires() == 0; }));
+  lien->SetActif(false);
 }
