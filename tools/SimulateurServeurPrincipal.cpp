@@ -120,6 +120,7 @@ void TSimulateurServeurPrincipal::Traiter(TLiaisonSimulee& ALiaison, const TOrdr
     case CM_DEMANDER_IDENT_CONNEXION:
     {
       const auto d = LireDemandeIdentConnexion(AOrdre.Parametres(), "relais");
+      if (FRetardIdentsMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(FRetardIdentsMs.load()));
       std::int32_t ident;
       {
         std::lock_guard l(FVerrou);

@@ -50,6 +50,8 @@ public:
   bool FEcho = false;
   // Sends a server host record to each relayed program after its own.
   bool FHostPourRelayes = true;
+  // Delay before answering an identifier request (a slow main server).
+  std::atomic<int> FRetardIdentsMs{0};
 
   // Waits at most ADelaiMs until APredicat holds (checked under the lock).
   bool AttendreQue(const std::function<bool()>& APredicat, int ADelaiMs);

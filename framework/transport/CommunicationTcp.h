@@ -140,8 +140,6 @@ public:
   virtual std::string GetInfoConnexionDepuisIdent(std::int32_t AIdentConnexion) = 0;
   virtual std::int32_t DuClientOuAuClient(std::int32_t AIdentClient) const = 0;
   virtual void SendHeartBeat(TCommunicationTcp* ASender);
-  // Closes a socket on which an error was reported (the owner's socket-error handler).
-  void FermerSocketEnErreur(TSocketTcp* ASocket) { FermerSocket(ASocket); }
 
 protected:
   friend class TObservateurSocketsTcp;

@@ -341,7 +341,7 @@ void TKvClientServeur::SurErreurSocketTcp(TCommunicationTcp*, TSocketTcp* ASocke
   else
     GetNomCanalSocket(ASocket, nom);
   const std::int32_t code = ACode;
-  if (AErreur != eeSend && ASocket) FCommunication->FermerSocketEnErreur(ASocket);
+  // The socket layer closes the socket itself after reporting the error.
   ACode = 0;
   FGestionnaireEvenements->GetInvocateur<TEvenementErreurSocketTCPBasNiveau>().Invoquer(AErreur, code, nom, adresse);
   FGestionnaireEvenements->GetInvocateur<TEvenementErreurSocketTCP>().Invoquer(AErreur, code);

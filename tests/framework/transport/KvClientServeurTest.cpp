@@ -212,6 +212,23 @@ TEST_F(Relais, ClientQuiPartEstSignaleAuServeurPrincipal)
   EXPECT_TRUE(Pomper([&] { return FServeur->Serveur().NombreClientsConnectes() == 0; }));
 }
 
+TEST_F(Relais, ClientPartiAvantSonIdentifiantGardeSaLigneJusquALaReponse)
+{
+  Demarrer();
+  FSimulateur.FRetardIdentsMs = 300;
+  ASSERT_TRUE(FClient.Connecter("127.0.0.1", FPort));
+  ASSERT_TRUE(Pomper([&] { return FServeur->Serveur().NombreClientsConnectes() == 1; }));
+  const std::int32_t n = FServeur->Serveur().ProchainIdentConnexion() - 1;
+  FClient.Fermer();
+  // The socket is gone but the row waits for the main server's identifier.
+  ASSERT_TRUE(Pomper([&] { return FServeur->Serveur().NombreSocketsOuverts() == 0; }));
+  EXPECT_EQ(FServeur->Serveur().NombreClientsConnectes(), 1);
+  EXPECT_TRUE(FSimulateur.DeconnexionsPasserelle().empty());
+  ASSERT_TRUE(Pomper([&] { return !FSimulateur.DeconnexionsPasserelle().empty(); }));
+  EXPECT_EQ(FSimulateur.DeconnexionsPasserelle()[0], FSimulateur.IdentDonne(n));
+  EXPECT_EQ(FServeur->Serveur().NombreClientsConnectes(), 0);
+}
+
 TEST_F(Relais, PerteDuLienFaitTomberLesClientsRelayes)
 {
   Demarrer();
