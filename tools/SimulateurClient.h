@@ -36,6 +36,7 @@ public:
   bool Connecter(const std::string& AAdresse, std::uint16_t APort);
   void Fermer();
 
+  // Waits at most ADelaiMs until APredicat (which may call the accessors) holds.
   bool AttendreQue(const std::function<bool()>& APredicat, int ADelaiMs);
   TIdentsConnexion Idents() const;
   std::int32_t IdentDirect() const;

@@ -32,8 +32,15 @@ void TSimulateurServeurPrincipal::Arreter()
 
 bool TSimulateurServeurPrincipal::AttendreQue(const std::function<bool()>& APredicat, int ADelaiMs)
 {
-  std::unique_lock l(FVerrou);
-  return FChangement.wait_for(l, std::chrono::milliseconds(ADelaiMs), APredicat);
+  // The predicate runs unlocked: it may call the accessors.
+  const auto fin = std::chrono::steady_clock::now() + std::chrono::milliseconds(ADelaiMs);
+  while (!APredicat())
+  {
+    if (std::chrono::steady_clock::now() >= fin) return false;
+    std::unique_lock l(FVerrou);
+    FChangement.wait_for(l, std::chrono::milliseconds(10));
+  }
+  return true;
 }
 
 std::int32_t TSimulateurServeurPrincipal::IdentRelais() const

@@ -53,7 +53,7 @@ public:
   // Delay before answering an identifier request (a slow main server).
   std::atomic<int> FRetardIdentsMs{0};
 
-  // Waits at most ADelaiMs until APredicat holds (checked under the lock).
+  // Waits at most ADelaiMs until APredicat holds.
   bool AttendreQue(const std::function<bool()>& APredicat, int ADelaiMs);
   // Snapshot accessors.
   std::int32_t IdentRelais() const;

@@ -545,6 +545,13 @@ TKvServeurZororo::TKvServeurZororo(IBoucleEvenements& ABoucle, IInformationAppli
 {
 }
 
+TKvServeurZororo::TKvServeurZororo(IBoucleEvenements& ABoucle, IInformationApplication* AInformation,
+                                   std::uint16_t APortEcoute, TEcrireJournalEvenement AJournalEvenement)
+    : TKvServeurZororo(ABoucle, AInformation, APortEcoute, ProduitsCompatiblesParDefaut(), std::move(AJournalEvenement))
+{
+}
+
+// The main product's client programs and the relay's own kind.
 TypeProduitsKovalin TKvServeurZororo::ProduitsCompatiblesParDefaut() { return TypeProduitsKovalin{PKV_MIRELTO, PKV_ORB}; }
 
 void TKvServeurZororo::SurConnexionTcp(TCommunicationTcp* ASender, std::int32_t AIdentConnexion, std::int32_t AIdentServeur)

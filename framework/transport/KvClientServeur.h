@@ -222,6 +222,7 @@ class TKvClientServeur : public TObjetInterfacable, public virtual ICommuniquant
   TypeProduitKovalin Produit() const { return FProduit; }
   void SetNomApplicationEndpoint(const std::string& ANom);
   void SetProduitsCompatibles(const TypeProduitsKovalin& AProduits);
+  const TypeProduitsKovalin& ProduitsCompatibles() const { return FProduitsCompatibles; }
   std::uint16_t PortDistant() const;
   void SetPortDistant(std::uint16_t APort);
   void SetKeepAlive(bool AValeur);
@@ -342,6 +343,9 @@ class TKvServeurZororo : public TKvServeur
   KV_CLASSE(TKvServeurZororo, TKvServeur)
   TKvServeurZororo(IBoucleEvenements& ABoucle, IInformationApplication* AInformation, std::uint16_t APortEcoute,
                    const TypeProduitsKovalin& AProduitsCompatibles, TEcrireJournalEvenement AJournalEvenement);
+  // With ProduitsCompatiblesParDefaut.
+  TKvServeurZororo(IBoucleEvenements& ABoucle, IInformationApplication* AInformation, std::uint16_t APortEcoute,
+                   TEcrireJournalEvenement AJournalEvenement);
   static TypeProduitsKovalin ProduitsCompatiblesParDefaut();
 
 protected:

@@ -54,7 +54,7 @@ protected:
     FInfo = NouveauRef<TInformationApplication>("PONTERAL", PKV_MIRELTO, GAI_Zororo, TypeVersion{1, 0, 0, 0}, win64,
                                                 FRANCE, SEN_Aucune);
     EXPECT_TRUE(FSimulateur.Demarrer());
-    FServeur = NouveauRef<TKvServeurZororo>(*FBoucle, FInfo.get(), 0, TKvServeurZororo::ProduitsCompatiblesParDefaut(),
+    FServeur = NouveauRef<TKvServeurZororo>(*FBoucle, FInfo.get(), 0,
                                             [this](const std::string& C, const std::string& T) {
                                               FJournal.push_back(C + ":" + T);
                                             });
@@ -246,6 +246,11 @@ TEST_F(Relais, PerteDuLienFaitTomberLesClientsRelayes)
 
 TEST_F(Relais, ActivationSansChangementNeLeveAucunEvenement)
 {
+  // The relay serves the main product's client programs as well as its own kind.
+  EXPECT_TRUE(FServeur->ProduitsCompatibles().Contient(PKV_MIRELTO));
+  EXPECT_TRUE(FServeur->ProduitsCompatibles().Contient(PKV_ORB));
+  EXPECT_EQ(FServeur->GenreApplication(), GAI_Zororo);
+
   std::vector<std::pair<TypeGenreChangementActivation, bool>> vus;
   FServeur->GetGestionnaireEvenements().GetInvocateur<TEvenementChangementActivation>().Abonner(
       [&](TypeGenreChangementActivation G, bool, bool Apres) { vus.emplace_back(G, Apres); });
