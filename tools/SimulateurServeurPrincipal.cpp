@@ -82,6 +82,12 @@ void TSimulateurServeurPrincipal::EnvoyerOrdreReseau(std::int32_t AIdent, std::i
   FAEnvoyer.push_back({AIdent, AAutorisations, std::move(APayload)});
 }
 
+void TSimulateurServeurPrincipal::EnvoyerHostServeurA(std::int32_t AIdent)
+{
+  std::lock_guard l(FVerrou);
+  FHostsAEnvoyer.push_back(AIdent);
+}
+
 void TSimulateurServeurPrincipal::CouperLien()
 {
   std::lock_guard l(FVerrou);
@@ -192,13 +198,16 @@ void TSimulateurServeurPrincipal::Boucle()
       liaison->EnvoyerOrdre(ident, CM_ENVOYER_IDENT_CONNEXION, b);
     }
     std::vector<TOrdreReseauSimule> aEnvoyer;
+    std::vector<std::int32_t> hosts;
     bool couper;
     {
       std::lock_guard l(FVerrou);
       aEnvoyer.swap(FAEnvoyer);
+      hosts.swap(FHostsAEnvoyer);
       couper = FCouper;
     }
     for (const auto& o : aEnvoyer) liaison->EnvoyerOrdreReseau(o.Ident, o.Autorisations, o.Payload);
+    for (std::int32_t i : hosts) EnvoyerHostServeur(*liaison, i);
     if (!couper)
       if (auto o = liaison->Lire(20))
       {

@@ -67,6 +67,8 @@ public:
   // Queued for the server thread.
   void EnvoyerOrdreReseau(std::int32_t AIdent, std::int32_t AAutorisations, std::vector<std::uint8_t> APayload);
   void CouperLien();
+  // A server host record for the program AIdent (the relay passes it on, or drops it).
+  void EnvoyerHostServeurA(std::int32_t AIdent);
 
 private:
   void Boucle();
@@ -87,5 +89,6 @@ private:
   std::vector<TOrdreReseauSimule> FOrdres;
   std::vector<std::int32_t> FDeconnexions;
   std::vector<TOrdreReseauSimule> FAEnvoyer;
+  std::vector<std::int32_t> FHostsAEnvoyer;
   bool FCouper = false;
 };

@@ -396,10 +396,8 @@ void TKvServeur::RetablirPortCommunication()
   Serveur().FPortLocal = FPortInitial;
 }
 
-void TKvServeur::DeconnexionDeForce(std::int32_t AIdentConnexion, const std::string& AInformation,
-                                    const std::string& AMessage)
+void TKvServeur::DeconnexionDeForce(std::int32_t AIdentConnexion, const std::string&, const std::string&)
 {
-  TKvClientServeur::DeconnexionDeForce(AIdentConnexion, AInformation, AMessage);
   std::uint32_t n = 0;
   TypeClientIP c;
   if (Serveur().TrouverClientConnecteDIdent(AIdentConnexion, n, c)) Serveur().FermerConnexionClient(c);

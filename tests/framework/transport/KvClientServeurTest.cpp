@@ -153,6 +153,38 @@ TEST_F(Relais, ClientRelayeObtientSesIdentsEtSonHostArriveMarqueRelaye)
   EXPECT_EQ(hs[1].FHost, "serveur-simule");
 }
 
+TEST_F(Relais, HostServeurRouteParIdentifiant)
+{
+  Demarrer();
+  ConnecterClient(FClient);
+  const std::int32_t m = FSimulateur.IdentDonne(FClient.IdentDirect());
+  ASSERT_TRUE(Pomper([&] { return FClient.HostsServeur().size() == 2; }));
+  // No relay row carries this identifier: dropped.
+  FSimulateur.EnvoyerHostServeurA(m + 1000);
+  Pomper([] { return false; }, 200);
+  EXPECT_EQ(FClient.HostsServeur().size(), 2u);
+  FSimulateur.EnvoyerHostServeurA(m);
+  EXPECT_TRUE(Pomper([&] { return FClient.HostsServeur().size() == 3; }));
+}
+
+TEST_F(Relais, DeconnexionDeForceFermeLeClientEtPrevientLeServeurPrincipal)
+{
+  Demarrer();
+  ConnecterClient(FClient);
+  const std::int32_t n = FClient.IdentDirect();
+  const std::int32_t m = FSimulateur.IdentDonne(n);
+  int evenements = 0;
+  FServeur->GetGestionnaireEvenements().GetInvocateur<TEvenementDeconnexionDeForce>().Abonner(
+      [&](const std::string&, const std::string&) { ++evenements; });
+  FServeur->DeconnexionDeForce(n, "info", "message");
+  EXPECT_TRUE(Pomper([&] { return !FClient.Ouvert(); }));
+  EXPECT_TRUE(Pomper([&] {
+    const auto d = FSimulateur.DeconnexionsPasserelle();
+    return std::find(d.begin(), d.end(), m) != d.end();
+  }));
+  EXPECT_EQ(evenements, 0);
+}
+
 TEST_F(Relais, OrdresReseauPassentDansLesDeuxSens)
 {
   Demarrer();
