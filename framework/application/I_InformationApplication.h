@@ -6,17 +6,12 @@
 #include <cstdint>
 #include <string>
 
+#include "framework/application/GenreApplication.h"
 #include "framework/application/Version.h"
 #include "framework/core/ProduitKovalin.h"
 #include "framework/core/TypeInfo.h"
 
-KV_ENUM(TypeGenreApplicationKovalin, std::uint8_t, GAI_Monoposte, GAI_Client, GAI_ServeurDonnees, GAI_Zororo,
-        GAI_ServeurHttp, GAI_Controleur, GAI_ServiceWeb, GAI_AdminServeurDonnees, GAI_AdminZororo,
-        GAI_AdminServeurHttp, GAI_AdminControleur, GAI_AdminServiceWeb, GAI_Quelvo, GAI_Indefini, GAI_Surveillant,
-        GAI_AdminClientEchangeData, GAI_ClientEchangeData)
 KV_ENUM(TypePlateforme, std::uint8_t, win32, win64, osx32, osx64)
-KV_ENUM(TypePaysDistribution, std::uint8_t, FRANCE, ITALIE, BELGIQUE, SUISSE, PAYSBAS, ALLEMAGNE, ANGLETERRE, MAROC,
-        CANADA, USA)
 KV_ENUM(TypeNiveauDossierSpecial, std::uint8_t, NDS_Societe, NDS_Produit, NDS_Application, NDS_ApplicationCommun,
         NDS_AppliVersionnee)
 

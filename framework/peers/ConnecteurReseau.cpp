@@ -1,0 +1,48 @@
+#include "framework/peers/ConnecteurReseau.h"
+
+#include "framework/core/Exceptions.h"
+#include "framework/core/Format.h"
+#include "framework/transport/ClientConnecte.h"
+#include "framework/transport/KvClientServeur.h"
+
+KV_CLASSE_IMPL(TConnecteurReseau)
+
+TConnecteurReseau::TConnecteurReseau(TKvClientServeur* AClientServeur)
+    : TObjetInterfacable(true), FClientServeur(AClientServeur)
+{
+}
+
+TGestionnaireInvocateursMultiples& TConnecteurReseau::GestionnaireEvenements()
+{
+  return FClientServeur->GetGestionnaireEvenements();
+}
+
+bool TConnecteurReseau::Connecte(std::int32_t AIdentConnexion)
+{
+  if (!FClientServeur->Actif()) return false;
+  if (auto* serveur = dynamic_cast<TKvServeur*>(FClientServeur.get()))
+  {
+    std::uint32_t n = 0;
+    TypeClientIP c;
+    return serveur->TrouverClientConnecteDIdent(AIdentConnexion, n, c);
+  }
+  if (auto* client = dynamic_cast<TKvClient*>(FClientServeur.get())) return client->Connecte();
+  return false;
+}
+
+void TConnecteurReseau::EnvoyerOrdreReseau(std::int32_t AIdentConnexion, const TGUID& AIdSource, const TGUID& AIdCible,
+                                           std::int32_t AIdEchange, std::int32_t AFlags, const TBytes& AOctets)
+{
+  if (!Connecte(AIdentConnexion))
+  {
+    if ((AFlags & FLAGS_ENVOI_SANS_CONNEXION) != 0) return;
+    throw EAbort(LoadResString(I_ConnecteurReseau_RS_EnvoiSurConnexionClose));
+  }
+  FClientServeur->EnvoyerOrdreReseau(AIdentConnexion, AIdSource, AIdCible, AIdEchange, AFlags, AOctets);
+  if (!Connecte(AIdentConnexion)) throw EAbort(LoadResString(I_ConnecteurReseau_RS_EnvoiSurConnexionClose));
+}
+
+void TConnecteurReseau::Deconnecter(std::int32_t AIdentConnexion, std::uint8_t ACause, const std::string& ATexte)
+{
+  FClientServeur->DeconnexionDeForce(AIdentConnexion, Format("%d", {static_cast<std::int32_t>(ACause)}), ATexte);
+}

@@ -1,0 +1,50 @@
+// The base peer: keeps its intermediaries, learns which endpoint lies behind which
+// intermediary from the messages it receives, and routes each message to its target
+// (itself, or the intermediary that leads there). Main thread only.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "framework/core/ObjetInterfacable.h"
+#include "framework/peers/I_Interlocuteur.h"
+
+KV_RESOURCESTRING(Interlocuteur_RS_RoutageImpossible_S, "Aucune route vers %s")
+KV_RESOURCESTRING(Interlocuteur_RS_SourceNulle, "Identifiant source absent")
+
+class TInterlocuteur : public TObjetInterfacable, public virtual IInterlocuteur, public virtual IIntermediaire
+{
+  KV_CLASSE(TInterlocuteur, TObjetInterfacable)
+  KV_INTERFACES(IInterlocuteur, IIntermediaire)
+  // AId: the peer's GUID; a new one when null.
+  TInterlocuteur(std::uint32_t AAttributs, IInterface* AProprietaire, std::string ADocumentIdentite, bool ADrapeau,
+                 const TGUID* AId);
+
+  // IInterlocuteur
+  TGUID Identifiant() override { return FId; }
+  void AjouterIntermediaire(IIntermediaire* AIntermediaire) override;
+  std::vector<TGUID> ExtremitesAtteintesPar(IIntermediaire* AIntermediaire) override;
+  void SupprimerIntermediaire(IIntermediaire* AIntermediaire, const std::vector<TGUID>& AExtremites) override;
+  // IIntermediaire
+  std::string Nom() override { return FDocumentIdentite; }
+  void Transmettre(IIntermediaire* AOrigine, const TGUID& AIdSource, const TGUID& AIdCible, std::int32_t AIdEchange,
+                   std::int32_t AFlags, const TBytes& AOctets) override;
+
+  std::size_t NombreIntermediaires() const { return FIntermediaires.size(); }
+  const std::string& DocumentIdentite() const { return FDocumentIdentite; }
+  // Messages addressed to this peer (source, exchange, flags, bytes).
+  std::function<void(const TGUID&, std::int32_t, std::int32_t, const TBytes&)> SurMessage;
+
+protected:
+  std::uint32_t FAttributs;
+  std::string FDocumentIdentite;
+  bool FDrapeau;
+  TGUID FId;
+  std::vector<TRef<IIntermediaire>> FIntermediaires;
+  std::map<std::string, IIntermediaire*> FRoutes;  // by the GUID's text
+
+private:
+  bool Connu(IIntermediaire* AIntermediaire) const;
+};

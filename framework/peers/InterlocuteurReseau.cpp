@@ -1,0 +1,211 @@
+#include "framework/peers/InterlocuteurReseau.h"
+
+#include "framework/core/Exceptions.h"
+#include "framework/peers/ChiffreurCommunication.h"
+#include "framework/transport/I_Chiffreur.h"
+
+KV_CLASSE_IMPL(TDelegueIntermediaireReseau)
+KV_CLASSE_IMPL(TIntermediaireReseau)
+KV_CLASSE_IMPL(TInterlocuteurReseau)
+
+namespace
+{
+// Disconnection causes of a failed reception.
+std::uint8_t CauseDeconnexion(const std::exception& E)
+{
+  if (dynamic_cast<const EExceptionMauvaisFormatInfoRoutage*>(&E)) return 1;
+  if (dynamic_cast<const ERoutageImpossible*>(&E)) return 2;
+  return 0;
+}
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+TDelegueIntermediaireReseau::TDelegueIntermediaireReseau(TReferenceIndirecte<TIntermediaireReseau>* AReference)
+    : TObjetInterfacable(true), FReference(AReference)
+{
+}
+
+void TDelegueIntermediaireReseau::TraiterOrdreReseau(std::int32_t AIdentConnexion, const TGUID& AIdSource,
+                                                     const TGUID& AIdCible, std::int32_t AIdEchange,
+                                                     std::int32_t AAutorisations, const TBytes& ADonnees, bool& ATraite)
+{
+  TIntermediaireReseau* i = FReference->Get();
+  if (!i || AIdentConnexion != i->FIdentConnexion) return;
+  ATraite = true;
+  TRef<TIntermediaireReseau> garde(i);
+  i->Recevoir(AIdSource, AIdCible, AIdEchange, AAutorisations, ADonnees);
+}
+
+void TDelegueIntermediaireReseau::TesterIdentAttribue(std::int32_t AIdentConnexion, bool& AAttribue)
+{
+  TIntermediaireReseau* i = FReference->Get();
+  if (i && i->Ouvert() && i->FIdentConnexion == AIdentConnexion) AAttribue = true;
+}
+
+// ---------------------------------------------------------------------------
+
+TIntermediaireReseau::TIntermediaireReseau(IInterlocuteur* AInterlocuteur, IConnecteurReseau* AConnecteur,
+                                           std::int32_t AIdentConnexion, std::string ANomCanal)
+    : TObjetInterfacable(true),
+      FInterlocuteur(AInterlocuteur),
+      FConnecteur(AConnecteur),
+      FIdentConnexion(AIdentConnexion),
+      FNomCanal(std::move(ANomCanal)),
+      FChiffreurDefaut(ChiffreurCanalParDefaut())
+{
+  FReference = NouveauRef<TReferenceIndirecte<TIntermediaireReseau>>(this);
+  FDelegue = NouveauRef<TDelegueIntermediaireReseau>(FReference.get());
+  auto& gestionnaire = FConnecteur->GestionnaireEvenements();
+  FAbonnementDelegue = AbonnerIntermediaireReseau(gestionnaire, TRef<IIntermediaireReseau>(FDelegue.get()));
+  FAbonnementDeconnexion = gestionnaire.GetInvocateur<TEvenementDeconnexionServeur>().Abonner(
+      [this](const std::string& ANomCanal) {
+        if (ANomCanal == FNomCanal)
+        {
+          TRef<TIntermediaireReseau> garde(this);
+          Fermer();
+        }
+      });
+}
+
+TIntermediaireReseau::~TIntermediaireReseau()
+{
+  if (Ouvert())
+  {
+    try
+    {
+      FConnecteur->Deconnecter(FIdentConnexion, 4, {});
+    }
+    catch (...)
+    {
+    }
+    Fermer();
+  }
+}
+
+void TIntermediaireReseau::Fermer()
+{
+  if (FIdentConnexion == 0) return;
+  FIdentConnexion = 0;
+  auto& gestionnaire = FConnecteur->GestionnaireEvenements();
+  DesabonnerIntermediaireReseau(gestionnaire, FAbonnementDelegue);
+  FReference->Set(nullptr);
+  gestionnaire.GetInvocateur<TEvenementDeconnexionServeur>().Desabonner(FAbonnementDeconnexion);
+  FConnecteur = nullptr;
+  TRef<IInterlocuteur> interlocuteur = std::move(FInterlocuteur);
+  FInterlocuteur = nullptr;
+  if (interlocuteur)
+  {
+    IIntermediaire* moi = this;
+    interlocuteur->SupprimerIntermediaire(moi, interlocuteur->ExtremitesAtteintesPar(moi));
+  }
+}
+
+void TIntermediaireReseau::SetCleCanal(const TBytes& ACle) { FChiffreurCanal = ChiffreurCanal(ACle); }
+
+void TIntermediaireReseau::Deconnecter()
+{
+  if (FConnecteur) FConnecteur->Deconnecter(FIdentConnexion, 8, {});
+}
+
+TBytes TIntermediaireReseau::Chiffrer(const TBytes& AOctets, std::int32_t AFlags)
+{
+  IChiffreur* c = (AFlags & FLAG_CLE_PAR_DEFAUT) ? FChiffreurDefaut.get() : FChiffreurCanal.get();
+  if (!c) throw Exception(LoadResString(ChiffreurCommunication_RS_CleChiffrementNonDefinie));
+  return c->Chiffrer(AOctets);
+}
+
+TBytes TIntermediaireReseau::Dechiffrer(const TBytes& AOctets, std::int32_t AFlags)
+{
+  IChiffreur* c = (AFlags & FLAG_CLE_PAR_DEFAUT) ? FChiffreurDefaut.get() : FChiffreurCanal.get();
+  if (!c)
+  {
+    if (AFlags & FLAG_NOTIFICATION) return {};
+    throw Exception(LoadResString(ChiffreurCommunication_RS_CleChiffrementNonDefinie));
+  }
+  return c->Dechiffrer(AOctets);
+}
+
+void TIntermediaireReseau::Recevoir(const TGUID& AIdSource, const TGUID& AIdCible, std::int32_t AIdEchange,
+                                    std::int32_t AFlags, const TBytes& ADonnees)
+{
+  try
+  {
+    const TBytes clair = Dechiffrer(ADonnees, AFlags);
+    TRef<IInterlocuteur> interlocuteur = FInterlocuteur;
+    if (auto* pair = dynamic_cast<IIntermediaire*>(interlocuteur.get()))
+      pair->Transmettre(this, AIdSource, AIdCible, AIdEchange, AFlags, clair);
+  }
+  catch (const std::exception& e)
+  {
+    // A failed reception never reaches the TCP layer: the connection goes instead.
+    if (Ouvert())
+    {
+      try
+      {
+        FConnecteur->Deconnecter(FIdentConnexion, CauseDeconnexion(e), e.what());
+      }
+      catch (...)
+      {
+      }
+      Fermer();
+    }
+  }
+}
+
+void TIntermediaireReseau::Transmettre(IIntermediaire*, const TGUID& AIdSource, const TGUID& AIdCible,
+                                       std::int32_t AIdEchange, std::int32_t AFlags, const TBytes& AOctets)
+{
+  auto fermeSiExige = [&] {
+    if ((AFlags & FLAG_SANS_ERREUR_SI_FERME) == 0) throw Exception(LoadResString(I_Interlocuteur_RS_CanalFerme));
+  };
+  if (!Ouvert())
+  {
+    fermeSiExige();
+    return;
+  }
+  if (!FChiffreurCanal && (AFlags & FLAG_NOTIFICATION) && (AFlags & FLAGS_EXIGENT_CLE_CANAL)) return;
+  if (AFlags & FLAG_BOUCLE_LOCALE)
+  {
+    TRef<IInterlocuteur> interlocuteur = FInterlocuteur;
+    if (auto* pair = dynamic_cast<IIntermediaire*>(interlocuteur.get())) pair->Transmettre(this, AIdCible, AIdSource, AIdEchange, AFlags & ~FLAG_BOUCLE_LOCALE, AOctets);
+    return;
+  }
+  const TBytes chiffre = Chiffrer(AOctets, AFlags);
+  TRef<TIntermediaireReseau> garde(this);
+  TRef<IConnecteurReseau> connecteur = FConnecteur;
+  connecteur->EnvoyerOrdreReseau(FIdentConnexion, AIdSource, AIdCible, AIdEchange, AFlags, chiffre);
+  if (!Ouvert()) fermeSiExige();
+}
+
+// ---------------------------------------------------------------------------
+
+TInterlocuteurReseau::TInterlocuteurReseau(std::uint32_t AAttributs, IConnecteurReseau* AConnecteur,
+                                           std::string ADocumentIdentite, bool ADrapeau, const TGUID* AId)
+    : TInterlocuteur(AAttributs, AConnecteur, std::move(ADocumentIdentite), ADrapeau, AId), FConnecteur(AConnecteur)
+{
+  FAbonnement = FConnecteur->GestionnaireEvenements().GetInvocateur<TEvenementIdentConnexionAttribueEtPropage>().Abonner(
+      [this](std::int32_t I, const std::string& N) { SurIdentConnexionAttribue(I, N); });
+}
+
+TInterlocuteurReseau::~TInterlocuteurReseau()
+{
+  FConnecteur->GestionnaireEvenements().GetInvocateur<TEvenementIdentConnexionAttribueEtPropage>().Desabonner(FAbonnement);
+}
+
+void TInterlocuteurReseau::SurIdentConnexionAttribue(std::int32_t AIdentConnexion, const std::string& AInfoConnexion)
+{
+  bool attribue = false;
+  PourChaqueIntermediaireReseau(FConnecteur->GestionnaireEvenements(),
+                                [&](IIntermediaireReseau& I) { I.TesterIdentAttribue(AIdentConnexion, attribue); });
+  if (attribue) return;
+  try
+  {
+    auto i = NouveauRef<TIntermediaireReseau>(this, FConnecteur.get(), AIdentConnexion, AInfoConnexion);
+    AjouterIntermediaire(i.get());
+  }
+  catch (const std::exception& e)
+  {
+    FConnecteur->Deconnecter(AIdentConnexion, 0, e.what());
+  }
+}

@@ -1,0 +1,104 @@
+// The peer bound to the TCP transport: each connection identifier the TCP layer
+// assigns and propagates becomes an intermediary that sends the peer's messages as
+// enciphered network orders on that connection and hands the orders received on it,
+// deciphered, to the peer. Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "framework/peers/I_ConnecteurReseau.h"
+#include "framework/peers/Interlocuteur.h"
+#include "framework/transport/KvClientServeur.h"
+
+class IChiffreur;
+class TIntermediaireReseau;
+
+// Message flags this layer tests.
+inline constexpr std::int32_t FLAG_SANS_ERREUR_SI_FERME = 0x2;
+inline constexpr std::int32_t FLAG_NOTIFICATION = 0x10;
+inline constexpr std::int32_t FLAG_BOUCLE_LOCALE = 0x40;
+inline constexpr std::int32_t FLAG_CLE_PAR_DEFAUT = 0x100;
+inline constexpr std::int32_t FLAGS_EXIGENT_CLE_CANAL = 0x200000 | 0x800000;
+
+// A box around a plain pointer, cleared when the intermediary closes, so that a
+// delegate the event manager still holds never reaches a closed intermediary.
+template <class T>
+class TReferenceIndirecte : public TObjetInterfacable
+{
+public:
+  explicit TReferenceIndirecte(T* AObjet) : TObjetInterfacable(true), FObjet(AObjet) {}
+  T* Get() const { return FObjet; }
+  void Set(T* AObjet) { FObjet = AObjet; }
+
+private:
+  T* FObjet;
+};
+
+class TDelegueIntermediaireReseau : public TObjetInterfacable, public virtual IIntermediaireReseau
+{
+  KV_CLASSE(TDelegueIntermediaireReseau, TObjetInterfacable)
+  KV_INTERFACES(IIntermediaireReseau)
+  explicit TDelegueIntermediaireReseau(TReferenceIndirecte<TIntermediaireReseau>* AReference);
+  void TraiterOrdreReseau(std::int32_t AIdentConnexion, const TGUID& AIdSource, const TGUID& AIdCible,
+                          std::int32_t AIdEchange, std::int32_t AAutorisations, const TBytes& ADonnees,
+                          bool& ATraite) override;
+  void TesterIdentAttribue(std::int32_t AIdentConnexion, bool& AAttribue) override;
+
+private:
+  TRef<TReferenceIndirecte<TIntermediaireReseau>> FReference;
+};
+
+class TIntermediaireReseau : public TObjetInterfacable, public virtual IIntermediaireCommunication
+{
+  KV_CLASSE(TIntermediaireReseau, TObjetInterfacable)
+  KV_INTERFACES(IIntermediaire, IIntermediaireCommunication)
+  TIntermediaireReseau(IInterlocuteur* AInterlocuteur, IConnecteurReseau* AConnecteur, std::int32_t AIdentConnexion,
+                       std::string ANomCanal);
+  ~TIntermediaireReseau() override;
+
+  // IIntermediaire
+  std::string Nom() override { return FNomCanal; }
+  void Transmettre(IIntermediaire* AOrigine, const TGUID& AIdSource, const TGUID& AIdCible, std::int32_t AIdEchange,
+                   std::int32_t AFlags, const TBytes& AOctets) override;
+  // IIntermediaireCommunication
+  void SetCleCanal(const TBytes& ACle) override;
+  void Deconnecter() override;
+
+  std::int32_t IdentConnexion() const { return FIdentConnexion; }
+  bool Ouvert() const { return FIdentConnexion != 0; }
+  // A second closing does nothing.
+  void Fermer();
+
+private:
+  friend class TDelegueIntermediaireReseau;
+  void Recevoir(const TGUID& AIdSource, const TGUID& AIdCible, std::int32_t AIdEchange, std::int32_t AFlags,
+                const TBytes& ADonnees);
+  TBytes Chiffrer(const TBytes& AOctets, std::int32_t AFlags);
+  TBytes Dechiffrer(const TBytes& AOctets, std::int32_t AFlags);
+
+  TRef<IInterlocuteur> FInterlocuteur;
+  TRef<IConnecteurReseau> FConnecteur;
+  std::int32_t FIdentConnexion;
+  std::string FNomCanal;
+  TRef<IChiffreur> FChiffreurCanal;
+  TRef<IChiffreur> FChiffreurDefaut;
+  TRef<TReferenceIndirecte<TIntermediaireReseau>> FReference;
+  TRef<TDelegueIntermediaireReseau> FDelegue;
+  std::uint64_t FAbonnementDelegue = 0;
+  std::uint64_t FAbonnementDeconnexion = 0;
+};
+
+class TInterlocuteurReseau : public TInterlocuteur
+{
+  KV_CLASSE(TInterlocuteurReseau, TInterlocuteur)
+  TInterlocuteurReseau(std::uint32_t AAttributs, IConnecteurReseau* AConnecteur, std::string ADocumentIdentite,
+                       bool ADrapeau, const TGUID* AId);
+  ~TInterlocuteurReseau() override;
+
+private:
+  void SurIdentConnexionAttribue(std::int32_t AIdentConnexion, const std::string& AInfoConnexion);
+
+  TRef<IConnecteurReseau> FConnecteur;
+  std::uint64_t FAbonnement = 0;
+};

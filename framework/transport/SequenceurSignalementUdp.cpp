@@ -1,0 +1,199 @@
+#include "framework/transport/SequenceurSignalementUdp.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "framework/core/ExceptionSysteme.h"
+#include "framework/core/Format.h"
+#include "framework/transport/PortTerminaison.h"
+#include "framework/transport/ServeurSignalementUdp.h"
+#include "framework/transport/UtilitairesIpHlpApi.h"
+#include "framework/transport/UtilitairesWinsock.h"
+
+// One pending reception: the socket is readable (or failed). Every datagram then
+// waiting is answered before the next wait starts.
+class TParamWSARecvFrom : public TParamOperationOverlapped
+{
+  KV_CLASSE(TParamWSARecvFrom, TParamOperationOverlapped)
+  TParamWSARecvFrom(TSequenceurSignalementUdp* ASequenceur, int ASocket) : FSequenceur(ASequenceur), FSocket(ASocket) {}
+  void Terminer(std::uint32_t ACodeErreur, std::uint32_t) override
+  {
+    if (FSequenceur->FArret) return;
+    FSequenceur->DemarrerReception(FSocket);
+    if (ACodeErreur == 0) FSequenceur->Repondre(FSocket);
+  }
+
+private:
+  TSequenceurSignalementUdp* FSequenceur;
+  int FSocket;
+};
+
+// The stop command posted from the owner's thread.
+class TParamCommandeDemanderArret : public TParamOperationOverlapped
+{
+  KV_CLASSE(TParamCommandeDemanderArret, TParamOperationOverlapped)
+  explicit TParamCommandeDemanderArret(TSequenceurSignalementUdp* ASequenceur) : FSequenceur(ASequenceur) {}
+  void Terminer(std::uint32_t ACodeErreur, std::uint32_t) override
+  {
+    if (ACodeErreur == 0) FSequenceur->DemanderArret();
+  }
+
+private:
+  TSequenceurSignalementUdp* FSequenceur;
+};
+
+KV_CLASSE_IMPL(TParamWSARecvFrom)
+KV_CLASSE_IMPL(TParamCommandeDemanderArret)
+KV_CLASSE_IMPL(TSequenceurSignalementUdp)
+
+namespace
+{
+[[noreturn]] void LeverEchec(const char* AFonction)
+{
+  throw ExceptionWinsock(LoadResString(SequenceurSignalementUdp_RS_EchecInitialisation_DSS), AFonction);
+}
+
+std::uint16_t PortDe(const sockaddr_storage& A)
+{
+  return ntohs(A.ss_family == AF_INET ? reinterpret_cast<const sockaddr_in&>(A).sin_port
+                                      : reinterpret_cast<const sockaddr_in6&>(A).sin6_port);
+}
+}  // namespace
+
+TSequenceurSignalementUdp::TSequenceurSignalementUdp(const TParamSignalementUdp* AParam, std::vector<std::uint8_t> AMessage)
+    : FParam(AParam), FMessage(std::move(AMessage))
+{
+  SetParamCommandes(new TParamCommandeDemanderArret(this));
+}
+
+TSequenceurSignalementUdp::~TSequenceurSignalementUdp()
+{
+  Finaliser();
+  DetruireParamCommandes();
+}
+
+int TSequenceurSignalementUdp::OuvrirSocket(int AFamille)
+{
+  const int s = ::socket(AFamille, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_UDP);
+  if (s < 0) LeverEchec("socket");
+  (AFamille == AF_INET ? FSocketV4 : FSocketV6) = s;
+  if (AFamille == AF_INET6)
+  {
+    int un = 1;
+    ::setsockopt(s, IPPROTO_IPV6, IPV6_V6ONLY, &un, sizeof un);
+  }
+  sockaddr_storage a{};
+  socklen_t l;
+  if (AFamille == AF_INET)
+  {
+    auto& v4 = reinterpret_cast<sockaddr_in&>(a);
+    v4.sin_family = AF_INET;
+    v4.sin_addr.s_addr = htonl(INADDR_ANY);
+    v4.sin_port = htons(FParam->PortUdp);
+    l = sizeof(sockaddr_in);
+  }
+  else
+  {
+    auto& v6 = reinterpret_cast<sockaddr_in6&>(a);
+    v6.sin6_family = AF_INET6;
+    v6.sin6_addr = in6addr_any;
+    v6.sin6_port = htons(FParam->PortUdp);
+    l = sizeof(sockaddr_in6);
+  }
+  AttacherAPortTerminaison(s);
+  if (::bind(s, reinterpret_cast<sockaddr*>(&a), l) != 0)
+  {
+    if (errno == EADDRINUSE)
+    {
+      const std::string module = AFamille == AF_INET ? ModuleProprietairePortUdpIPv4(FParam->PortUdp)
+                                                     : ModuleProprietairePortUdpIPv6(FParam->PortUdp);
+      if (!module.empty())
+        throw EOSError(Format(LoadResString(SequenceurSignalementUdp_RS_PortOccupe_DS), {FParam->PortUdp, module}),
+                       static_cast<std::uint32_t>(EADDRINUSE));
+    }
+    LeverEchec("bind");
+  }
+  return s;
+}
+
+void TSequenceurSignalementUdp::Initialiser()
+{
+  if (FParam->EcouterIpV4)
+  {
+    const int s = OuvrirSocket(AF_INET);
+    sockaddr_storage lie{};
+    socklen_t l = sizeof lie;
+    if (::getsockname(s, reinterpret_cast<sockaddr*>(&lie), &l) != 0) LeverEchec("getsockname");
+    FPortLieV4 = PortDe(lie);
+    if (FParam->JoindreGroupeMulticastV4)
+    {
+      ip_mreq m{};
+      m.imr_multiaddr = reinterpret_cast<const sockaddr_in&>(FParam->AdresseGroupeMulticastV4).sin_addr;
+      m.imr_interface = reinterpret_cast<const sockaddr_in&>(lie).sin_addr;
+      if (::setsockopt(s, IPPROTO_IP, IP_ADD_MEMBERSHIP, &m, sizeof m) != 0) LeverEchec("setsockopt");
+    }
+    DemarrerReception(s);
+  }
+  if (FParam->EcouterIpV6)
+  {
+    const int s = OuvrirSocket(AF_INET6);
+    sockaddr_storage lie{};
+    socklen_t l = sizeof lie;
+    if (::getsockname(s, reinterpret_cast<sockaddr*>(&lie), &l) != 0) LeverEchec("getsockname");
+    FPortLieV6 = PortDe(lie);
+    ipv6_mreq m{};
+    m.ipv6mr_multiaddr = reinterpret_cast<const sockaddr_in6&>(FParam->AdresseGroupeMulticastV6).sin6_addr;
+    m.ipv6mr_interface = reinterpret_cast<const sockaddr_in6&>(lie).sin6_scope_id;
+    if (::setsockopt(s, IPPROTO_IPV6, IPV6_JOIN_GROUP, &m, sizeof m) != 0) LeverEchec("setsockopt");
+    DemarrerReception(s);
+  }
+}
+
+void TSequenceurSignalementUdp::Finaliser()
+{
+  for (int* s : {&FSocketV4, &FSocketV6})
+    if (*s >= 0)
+    {
+      PortTerminaison().Detacher(*s);
+      ::close(*s);
+      *s = -1;
+    }
+}
+
+void TSequenceurSignalementUdp::DemarrerReception(int ASocket)
+{
+  auto* p = new TParamWSARecvFrom(this, ASocket);
+  p->FCodeDebut = CodeOperationEnAttente;
+  AjouterParamOperation(p);
+  PortTerminaison().AttendreLecture(ASocket, p->PtrOverlapped());
+}
+
+void TSequenceurSignalementUdp::Repondre(int ASocket)
+{
+  // A bounded burst per wake-up, so a flood cannot hold the thread from its stop command.
+  for (int i = 0; i < 256; ++i)
+  {
+    std::uint8_t tampon[TAILLE_TAMPON_SIGNALEMENT];
+    sockaddr_storage emetteur{};
+    socklen_t l = sizeof emetteur;
+    const ssize_t n = ::recvfrom(ASocket, tampon, sizeof tampon, MSG_DONTWAIT | MSG_TRUNC,
+                                 reinterpret_cast<sockaddr*>(&emetteur), &l);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return;
+    // A failed answer is dropped: the requester asks again.
+    ::sendto(ASocket, FMessage.data(), FMessage.size(), MSG_DONTWAIT | MSG_NOSIGNAL,
+             reinterpret_cast<sockaddr*>(&emetteur), l);
+  }
+}
+
+void TSequenceurSignalementUdp::DemanderArret()
+{
+  FArret = true;
+  for (auto& [cle, p] : FDicParamOperations) p->FOperationAnnulee = true;
+  for (int s : {FSocketV4, FSocketV6})
+    if (s >= 0) PortTerminaison().Annuler(s);
+}

@@ -1,0 +1,350 @@
+// The relay's two endpoints on loopback: a TKvClientZororo linked to the simulated
+// main server and a TKvServeurZororo serving simulated client programs.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "framework/application/ImplInformationApplication.h"
+#include "framework/core/GestionnaireInvocateursMultiples.h"
+#include "framework/transport/ClientConnecte.h"
+#include "framework/transport/CommunicationTcp.h"
+#include "framework/transport/CommunicationTcpServeur.h"
+#include "framework/transport/KvClientServeur.h"
+#include "platform/core/BoucleEvenements.h"
+#include "tools/SimulateurClient.h"
+#include "tools/SimulateurServeurPrincipal.h"
+
+namespace
+{
+constexpr int DELAI_MS = 5000;
+
+const TGUID GUID_A = TGUID::Parse("{11111111-2222-3333-4444-555555555555}");
+const TGUID GUID_B = TGUID::Parse("{AAAAAAAA-BBBB-CCCC-DDDD-EEEEEEEEEEEE}");
+
+// Hands every order of the relay's clients to the link, as the peers' routing does.
+class TIntermediaireVersLien : public TObjetInterfacable, public virtual IIntermediaireReseau
+{
+  KV_CLASSE(TIntermediaireVersLien, TObjetInterfacable)
+  KV_INTERFACES(IIntermediaireReseau)
+  explicit TIntermediaireVersLien(TKvClient& ALien) : TObjetInterfacable(true), FLien(ALien) {}
+  void TraiterOrdreReseau(std::int32_t AIdentConnexion, const TGUID& AIdSource, const TGUID& AIdCible,
+                          std::int32_t AIdEchange, std::int32_t AAutorisations, const TBytes& ADonnees,
+                          bool& ATraite) override
+  {
+    ATraite = true;
+    FLien.EnvoyerOrdreReseau(FLien.Client().DuClient(FServeur->IdentCorrespondant(AIdentConnexion)), AIdSource, AIdCible,
+                             AIdEchange, AAutorisations, ADonnees);
+  }
+  void TesterIdentAttribue(std::int32_t, bool&) override {}
+  TKvServeur* FServeur = nullptr;
+
+private:
+  TKvClient& FLien;
+};
+KV_CLASSE_IMPL(TIntermediaireVersLien)
+
+class Relais : public ::testing::Test
+{
+protected:
+  Relais() : FBoucle(CreerBoucleAsio())
+  {
+    FInfo = NouveauRef<TInformationApplication>("PONTERAL", PKV_MIRELTO, GAI_Zororo, TypeVersion{1, 0, 0, 0}, win64,
+                                                FRANCE, SEN_Aucune);
+    EXPECT_TRUE(FSimulateur.Demarrer());
+    FServeur = NouveauRef<TKvServeurZororo>(*FBoucle, FInfo.get(), 0,
+                                            [this](const std::string& C, const std::string& T) {
+                                              FJournal.push_back(C + ":" + T);
+                                            });
+    FServeur->SetAdresseEcoute("127.0.0.1");
+    FServeur->SetDeconnexionClientsMorts(false);
+    FLien = NouveauRef<TKvClientZororo>(*FBoucle, FInfo.get(), nullptr);
+    FServeur->SetPartenaire(FLien.get());
+    FLien->SetPartenaire(FServeur.get());
+  }
+  ~Relais() override
+  {
+    FClient.Fermer();
+    FSecond.Fermer();
+    FServeur->SetPartenaire(nullptr);
+    FLien->SetPartenaire(nullptr);
+    FLien = nullptr;
+    FServeur = nullptr;
+    FSimulateur.Arreter();
+  }
+
+  bool Pomper(const std::function<bool()>& APredicat, int ADelaiMs = DELAI_MS)
+  {
+    const auto fin = std::chrono::steady_clock::now() + std::chrono::milliseconds(ADelaiMs);
+    while (std::chrono::steady_clock::now() < fin)
+    {
+      if (APredicat()) return true;
+      FBoucle->ExecuterUnPas(5);
+    }
+    return APredicat();
+  }
+
+  // Link up and server listening.
+  void Demarrer()
+  {
+    FLien->ActiverVers("127.0.0.1", FSimulateur.Port());
+    ASSERT_TRUE(Pomper([&] { return !FLien->VersionServeur().Numeros.empty(); }));
+    FServeur->SetActif(true);
+    ASSERT_TRUE(FServeur->Actif());
+    FPort = FServeur->Serveur().PortEcoute();
+    ASSERT_NE(FPort, 0);
+  }
+
+  void ConnecterClient(TSimulateurClient& AClient)
+  {
+    ASSERT_TRUE(AClient.Connecter("127.0.0.1", FPort));
+    ASSERT_TRUE(Pomper([&] { return AClient.IdentDirect() != 0; })) << "no identifiers from the relay";
+  }
+
+  std::unique_ptr<IBoucleEvenements> FBoucle;
+  TRef<TInformationApplication> FInfo;
+  TSimulateurServeurPrincipal FSimulateur;
+  TRef<TKvServeurZororo> FServeur;
+  TRef<TKvClientZororo> FLien;
+  TSimulateurClient FClient, FSecond;
+  std::uint16_t FPort = 0;
+  std::vector<std::string> FJournal;
+};
+}  // namespace
+
+TEST_F(Relais, ClientRelayeObtientSesIdentsEtSonHostArriveMarqueRelaye)
+{
+  Demarrer();
+  int nbIdentsPropages = 0;
+  FServeur->GetGestionnaireEvenements().GetInvocateur<TEvenementIdentConnexionAttribueEtPropage>().Abonner(
+      [&](std::int32_t, const std::string&) { ++nbIdentsPropages; });
+  ConnecterClient(FClient);
+
+  const std::int32_t n = FClient.IdentDirect();
+  const std::int32_t m = FSimulateur.IdentDonne(n);
+  ASSERT_NE(m, 0) << "the relay did not announce the program to the main server";
+  const TIdentsConnexion i = FClient.Idents();
+  EXPECT_EQ(i.IdentLocal, 0);
+  EXPECT_EQ(i.IdentFinal, n);
+  EXPECT_EQ(i.IdentSrvDonnees, m);
+  EXPECT_EQ(i.IdentSrvLicences, m);
+  EXPECT_EQ(FLien->IdentCorrespondant(m), n);
+  EXPECT_EQ(FServeur->IdentCorrespondant(n), m);
+  EXPECT_EQ(nbIdentsPropages, 1);
+
+  ASSERT_TRUE(Pomper([&] {
+    for (const auto& h : FSimulateur.HostsClients())
+      if (h.Ident == m) return true;
+    return false;
+  }));
+  for (const auto& h : FSimulateur.HostsClients())
+    if (h.Ident == m)
+    {
+      EXPECT_TRUE(h.Relaye);
+      EXPECT_EQ(h.Host.FGenreProduit, PKV_MIRELTO);
+      EXPECT_EQ(h.Host.FHost, "poste-simule");
+    }
+  // The relay's own record first, then the main server's, passed on.
+  ASSERT_TRUE(Pomper([&] { return FClient.HostsServeur().size() >= 2; }));
+  const auto hs = FClient.HostsServeur();
+  EXPECT_EQ(hs[0].FGenreApplication, GAI_Zororo);
+  EXPECT_EQ(hs[1].FHost, "serveur-simule");
+}
+
+TEST_F(Relais, HostServeurRouteParIdentifiant)
+{
+  Demarrer();
+  ConnecterClient(FClient);
+  const std::int32_t m = FSimulateur.IdentDonne(FClient.IdentDirect());
+  ASSERT_TRUE(Pomper([&] { return FClient.HostsServeur().size() == 2; }));
+  // No relay row carries this identifier: dropped.
+  FSimulateur.EnvoyerHostServeurA(m + 1000);
+  Pomper([] { return false; }, 200);
+  EXPECT_EQ(FClient.HostsServeur().size(), 2u);
+  FSimulateur.EnvoyerHostServeurA(m);
+  EXPECT_TRUE(Pomper([&] { return FClient.HostsServeur().size() == 3; }));
+}
+
+TEST_F(Relais, DeconnexionDeForceFermeLeClientEtPrevientLeServeurPrincipal)
+{
+  Demarrer();
+  ConnecterClient(FClient);
+  const std::int32_t n = FClient.IdentDirect();
+  const std::int32_t m = FSimulateur.IdentDonne(n);
+  int evenements = 0;
+  FServeur->GetGestionnaireEvenements().GetInvocateur<TEvenementDeconnexionDeForce>().Abonner(
+      [&](const std::string&, const std::string&) { ++evenements; });
+  FServeur->DeconnexionDeForce(n, "info", "message");
+  EXPECT_TRUE(Pomper([&] { return !FClient.Ouvert(); }));
+  EXPECT_TRUE(Pomper([&] {
+    const auto d = FSimulateur.DeconnexionsPasserelle();
+    return std::find(d.begin(), d.end(), m) != d.end();
+  }));
+  EXPECT_EQ(evenements, 0);
+}
+
+TEST_F(Relais, OrdresReseauPassentDansLesDeuxSens)
+{
+  Demarrer();
+  auto intermediaire = NouveauRef<TIntermediaireVersLien>(*FLien);
+  intermediaire->FServeur = FServeur.get();
+  const auto abonnement = AbonnerIntermediaireReseau(FServeur->GetGestionnaireEvenements(), intermediaire);
+  ConnecterClient(FClient);
+  const std::int32_t n = FClient.IdentDirect();
+  const std::int32_t m = FSimulateur.IdentDonne(n);
+
+  // Main server to the client program: forwarded raw under the relay's identifier.
+  const std::vector<std::uint8_t> descente{1, 2, 3, 4, 5};
+  FSimulateur.EnvoyerOrdreReseau(m, 0x400, descente);
+  ASSERT_TRUE(Pomper([&] { return !FClient.OrdresRecus().empty(); }));
+  EXPECT_EQ(FClient.OrdresRecus()[0].Ident, n);
+  EXPECT_EQ(FClient.OrdresRecus()[0].Payload, descente);
+
+  // Client program to the main server: an envelope read by the server endpoint and
+  // sent on over the link with the main server's identifier.
+  const std::vector<std::uint8_t> donnees{9, 8, 7};
+  FClient.EnvoyerOrdreReseau(0x400, EcrireEnveloppeOrdreReseau(GUID_A, GUID_B, 42, 0x10, donnees));
+  ASSERT_TRUE(Pomper([&] { return !FSimulateur.OrdresRecus().empty(); }));
+  const auto o = FSimulateur.OrdresRecus()[0];
+  EXPECT_EQ(o.Ident, m);
+  EXPECT_EQ(o.Autorisations, 0x10 | 0x400);
+  const TEnveloppeOrdreReseau e = LireEnveloppeOrdreReseau(o.Payload);
+  EXPECT_EQ(e.IdSource, GUID_A);
+  EXPECT_EQ(e.IdCible, GUID_B);
+  EXPECT_EQ(e.IdEchange, 42);
+  EXPECT_EQ(e.Autorisations, 0x10);
+  EXPECT_EQ(e.Donnees, donnees);
+  DesabonnerIntermediaireReseau(FServeur->GetGestionnaireEvenements(), abonnement);
+}
+
+TEST_F(Relais, OrdreSansIntermediaireNeCoupePasLeClient)
+{
+  Demarrer();
+  ConnecterClient(FClient);
+  // No intermediary: the server absorbs the failure; a malformed envelope too.
+  FClient.EnvoyerOrdreReseau(0x400, EcrireEnveloppeOrdreReseau(GUID_A, GUID_B, 1, 0, std::vector<std::uint8_t>{1}));
+  FClient.EnvoyerOrdreReseau(0x400, std::vector<std::uint8_t>(43, 0));
+  Pomper([] { return false; }, 200);
+  EXPECT_TRUE(FClient.Ouvert());
+  EXPECT_EQ(FServeur->Serveur().NombreClientsConnectes(), 1);
+}
+
+TEST_F(Relais, ClientQuiPartEstSignaleAuServeurPrincipal)
+{
+  Demarrer();
+  ConnecterClient(FClient);
+  const std::int32_t m = FSimulateur.IdentDonne(FClient.IdentDirect());
+  FClient.Fermer();
+  ASSERT_TRUE(Pomper([&] {
+    const auto d = FSimulateur.DeconnexionsPasserelle();
+    return std::find(d.begin(), d.end(), m) != d.end();
+  }));
+  EXPECT_TRUE(Pomper([&] { return FServeur->Serveur().NombreClientsConnectes() == 0; }));
+}
+
+TEST_F(Relais, ClientPartiAvantSonIdentifiantGardeSaLigneJusquALaReponse)
+{
+  Demarrer();
+  FSimulateur.FRetardIdentsMs = 300;
+  ASSERT_TRUE(FClient.Connecter("127.0.0.1", FPort));
+  ASSERT_TRUE(Pomper([&] { return FServeur->Serveur().NombreClientsConnectes() == 1; }));
+  const std::int32_t n = FServeur->Serveur().ProchainIdentConnexion() - 1;
+  FClient.Fermer();
+  // The socket is gone but the row waits for the main server's identifier.
+  ASSERT_TRUE(Pomper([&] { return FServeur->Serveur().NombreSocketsOuverts() == 0; }));
+  EXPECT_EQ(FServeur->Serveur().NombreClientsConnectes(), 1);
+  EXPECT_TRUE(FSimulateur.DeconnexionsPasserelle().empty());
+  ASSERT_TRUE(Pomper([&] { return !FSimulateur.DeconnexionsPasserelle().empty(); }));
+  EXPECT_EQ(FSimulateur.DeconnexionsPasserelle()[0], FSimulateur.IdentDonne(n));
+  EXPECT_EQ(FServeur->Serveur().NombreClientsConnectes(), 0);
+}
+
+TEST_F(Relais, PerteDuLienFaitTomberLesClientsRelayes)
+{
+  Demarrer();
+  ConnecterClient(FClient);
+  ConnecterClient(FSecond);
+  std::vector<bool> activations;
+  FServeur->GetGestionnaireEvenements().GetInvocateur<TEvenementChangementActivationTcp>().Abonner(
+      [&](bool A) { activations.push_back(A); });
+  FSimulateur.CouperLien();
+  ASSERT_TRUE(Pomper([&] { return !FLien->Actif() || !FLien->Connecte(); }));
+  ASSERT_TRUE(Pomper([&] { return !FServeur->Actif(); }));
+  EXPECT_TRUE(Pomper([&] { return !FClient.Ouvert() && !FSecond.Ouvert(); }));
+  EXPECT_EQ(activations, std::vector<bool>{false});
+}
+
+TEST_F(Relais, ActivationSansChangementNeLeveAucunEvenement)
+{
+  // The relay serves the main product's client programs as well as its own kind.
+  EXPECT_TRUE(FServeur->ProduitsCompatibles().Contient(PKV_MIRELTO));
+  EXPECT_TRUE(FServeur->ProduitsCompatibles().Contient(PKV_ORB));
+  EXPECT_EQ(FServeur->GenreApplication(), GAI_Zororo);
+
+  std::vector<std::pair<TypeGenreChangementActivation, bool>> vus;
+  FServeur->GetGestionnaireEvenements().GetInvocateur<TEvenementChangementActivation>().Abonner(
+      [&](TypeGenreChangementActivation G, bool, bool Apres) { vus.emplace_back(G, Apres); });
+  FServeur->SetActif(true);
+  ASSERT_TRUE(FServeur->Actif());
+  ASSERT_EQ(vus.size(), 2u);
+  vus.clear();
+  FServeur->SetActif(true);
+  EXPECT_TRUE(vus.empty());
+
+  // A subscriber refusing deactivation keeps the endpoint active; forcing goes through.
+  auto& refus = FServeur->GetGestionnaireEvenements().GetInvocateur<TEvenementQueryDesactivation>();
+  const auto id = refus.Abonner([](const TypeContexteDesactivation&) { throw Exception("refusé"); });
+  EXPECT_THROW(FServeur->SetActif(false), Exception);
+  EXPECT_TRUE(FServeur->Actif());
+  FServeur->Desactiver(TypeContexteDesactivation{MDA_Aucun, false}, true);
+  EXPECT_FALSE(FServeur->Actif());
+  refus.Desabonner(id);
+}
+
+TEST_F(Relais, ServeurPrincipalIncompatibleDesactiveLeLien)
+{
+  FSimulateur.FProduit = PKV_ORB;
+  std::vector<TypeCauseIncompatibiliteApplication> causes;
+  FLien->GetGestionnaireEvenements().GetInvocateur<TEvenementVersionServeurIncompatible>().Abonner(
+      [&](const TEnvoiHostServeur&, TypeCauseIncompatibiliteApplication C) { causes.push_back(C); });
+  FLien->ActiverVers("127.0.0.1", FSimulateur.Port());
+  ASSERT_TRUE(Pomper([&] { return !causes.empty(); }));
+  EXPECT_EQ(causes[0], CIA_ProduitsIncompatibles);
+  EXPECT_FALSE(FLien->Actif());
+}
+
+TEST(EnveloppeOrdreReseau, LongueurVerifiee)
+{
+  const std::vector<std::uint8_t> d{1, 2, 3};
+  TBytes e = EcrireEnveloppeOrdreReseau(GUID_A, GUID_B, -5, 0x7FFFFFFF, d);
+  ASSERT_EQ(e.size(), 47u);
+  const auto lu = LireEnveloppeOrdreReseau(e);
+  EXPECT_EQ(lu.IdEchange, -5);
+  EXPECT_EQ(lu.Autorisations, 0x7FFFFFFF);
+  EXPECT_EQ(lu.Donnees, d);
+
+  struct Cas
+  {
+    const char* Nom;
+    TBytes Octets;
+  };
+  TBytes courte(43, 0);
+  TBytes longueurMoinsUn = e;
+  longueurMoinsUn[40] = 2;
+  TBytes longueurNegative = e;
+  longueurNegative[43] = 0x80;
+  for (const Cas& c : {Cas{"43 octets", courte}, Cas{"longueur - 1", longueurMoinsUn}, Cas{"négative", longueurNegative}})
+  {
+    try
+    {
+      LireEnveloppeOrdreReseau(c.Octets);
+      ADD_FAILURE() << c.Nom;
+    }
+    catch (const Exception& x)
+    {
+      EXPECT_STREQ(x.what(), "Format de flux incorrect") << c.Nom;
+    }
+  }
+}

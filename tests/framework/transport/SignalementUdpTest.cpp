@@ -1,0 +1,253 @@
+// The UDP announce: datagram writer and reader, settings, and the announce thread
+// answering requests on loopback.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <pugixml.hpp>
+#include <string>
+#include <vector>
+
+#include "framework/application/ImplInformationApplication.h"
+#include "framework/core/Exceptions.h"
+#include "framework/core/MethodesMathematique.h"
+#include "framework/transport/CommunicationTcpServeur.h"
+#include "framework/transport/KvClientServeur.h"
+#include "framework/transport/MessageSignalement.h"
+#include "framework/transport/ServeurSignalementUdp.h"
+#include "framework/transport/UtilitairesIpHlpApi.h"
+#include "framework/transport/UtilitairesWinsock.h"
+#include "platform/core/BoucleEvenements.h"
+
+namespace
+{
+using Octets = std::vector<std::uint8_t>;
+
+// Sends ARequete to AAdresse:APort from a fresh socket; the answer or nothing within ADelaiMs.
+std::optional<Octets> Demander(int AFamille, const std::string& AAdresse, std::uint16_t APort, const Octets& ARequete,
+                               int ADelaiMs = 2000, const std::function<void(int)>& APreparer = {})
+{
+  const int s = ::socket(AFamille, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (s < 0) return std::nullopt;
+  if (APreparer) APreparer(s);
+  sockaddr_storage a = ChaineEnAdresseSocket(AFamille, AAdresse);
+  if (AFamille == AF_INET) AffecterPortIPv4(a, APort);
+  else AffecterPortIPv6(a, APort);
+  const socklen_t l = AFamille == AF_INET ? sizeof(sockaddr_in) : sizeof(sockaddr_in6);
+  std::optional<Octets> r;
+  if (::sendto(s, ARequete.data(), ARequete.size(), 0, reinterpret_cast<sockaddr*>(&a), l) ==
+      static_cast<ssize_t>(ARequete.size()))
+  {
+    pollfd p{s, POLLIN, 0};
+    if (::poll(&p, 1, ADelaiMs) == 1)
+    {
+      Octets tampon(100000);
+      const ssize_t n = ::recv(s, tampon.data(), tampon.size(), 0);
+      if (n >= 0) r = Octets(tampon.begin(), tampon.begin() + n);
+    }
+  }
+  ::close(s);
+  return r;
+}
+
+Octets Annonce()
+{
+  const std::string texte = "<annonce/>";
+  return EnvelopperMessageSignalement(Octets(texte.begin(), texte.end()));
+}
+}  // namespace
+
+TEST(MessageSignalement, EcritureEtControlesDuLecteur)
+{
+  const Octets abc{'a', 'b', 'c'};
+  const Octets d = EnvelopperMessageSignalement(abc);
+  ASSERT_EQ(d.size(), 15u);
+  EXPECT_EQ(d[0], 0x50);
+  EXPECT_EQ(std::string(d.begin() + 1, d.begin() + 8), "Kovalin");
+  const std::uint32_t controle = d[8] | d[9] << 8 | d[10] << 16 | static_cast<std::uint32_t>(d[11]) << 24;
+  EXPECT_EQ(controle, 0x359A672Fu ^ MASQUE_SIGNALEMENT);
+  ASSERT_TRUE(LireMessageSignalement(d).has_value());
+  EXPECT_EQ(*LireMessageSignalement(d), abc);
+
+  Octets entete05 = d;
+  entete05[0] = 0x05;
+  Octets bitChange = d;
+  bitChange[13] ^= 0x01;
+  Octets controleChange = d;
+  controleChange[8] ^= 0x80;
+  const Octets douze(d.begin(), d.begin() + 12);
+  for (const Octets& mauvais : {douze, entete05, bitChange, controleChange, Octets{}})
+    EXPECT_FALSE(LireMessageSignalement(mauvais).has_value());
+}
+
+TEST(ParamSignalementUdp, ValeursStandardEtCoherence)
+{
+  const TParamSignalementUdp p = TParamSignalementUdp::CreateStd(55100);
+  EXPECT_TRUE(p.EcouterIpV4 && p.EcouterIpV6 && p.JoindreGroupeMulticastV4);
+  EXPECT_EQ(AdresseSocketEnChaine(p.AdresseGroupeMulticastV4), "239.192.0.48");
+  EXPECT_EQ(AdresseSocketEnChaine(p.AdresseGroupeMulticastV6), "ff88::30");
+  EXPECT_TRUE(p.ParamCoherents());
+
+  const TParamSignalementUdp zero = TParamSignalementUdp::CreateStd(0);
+  EXPECT_FALSE(zero.AuMoinsUnProtocoleActif());
+  try
+  {
+    TServeurSignalementUdp s(&zero, Annonce());
+    ADD_FAILURE();
+  }
+  catch (const Exception& e)
+  {
+    EXPECT_STREQ(e.what(), "Les paramètres de signalement sur le réseau sont incorrects");
+  }
+  EXPECT_THROW(TServeurSignalementUdp(&p, Octets{}), Exception);
+
+  TParamSignalementUdp inverse = p;
+  std::swap(inverse.AdresseGroupeMulticastV4, inverse.AdresseGroupeMulticastV6);
+  EXPECT_FALSE(inverse.ParamCoherents());
+  inverse.EcouterIpV6 = false;
+  inverse.JoindreGroupeMulticastV4 = false;
+  EXPECT_TRUE(inverse.ParamCoherents());
+}
+
+TEST(ParamSignalementUdp, Xml)
+{
+  pugi::xml_document doc;
+  auto noeud = doc.append_child("ServeurSignalementUdp");
+  TParamSignalementUdp p = TParamSignalementUdp::CreateStd(55100);
+  p.EcouterIpV6 = false;
+  p.SerialiserDansXml(noeud);
+  const char* noms[] = {"EcouterIpV4", "JoindreGroupeMulticastV4", "EcouterIpV6", "AdresseGroupeMulticastV4",
+                        "AdresseGroupeMulticastV6", "PortUdp"};
+  const char* valeurs[] = {"true", "true", "false", "239.192.0.48", "ff88::30", "55100"};
+  int i = 0;
+  for (auto fils : noeud.children())
+  {
+    ASSERT_LT(i, 6);
+    EXPECT_STREQ(fils.name(), noms[i]);
+    EXPECT_STREQ(fils.text().get(), valeurs[i]);
+    ++i;
+  }
+  EXPECT_EQ(i, 6);
+
+  pugi::xml_document lu;
+  ASSERT_TRUE(lu.load_string("<n><EcouterIpV4>0</EcouterIpV4><AdresseGroupeMulticastV4>010.000.000.001"
+                             "</AdresseGroupeMulticastV4><PortUdp>4242</PortUdp></n>"));
+  TParamSignalementUdp q = TParamSignalementUdp::CreateStd(1);
+  q.DeserialiserDepuisXml(lu.child("n"));
+  EXPECT_FALSE(q.EcouterIpV4);
+  EXPECT_TRUE(q.EcouterIpV6);  // missing: unchanged
+  EXPECT_EQ(AdresseSocketEnChaine(q.AdresseGroupeMulticastV4), "10.0.0.1");
+  EXPECT_EQ(q.PortUdp, 4242);
+
+  ASSERT_TRUE(lu.load_string("<n><EcouterIpV6>oui</EcouterIpV6></n>"));
+  try
+  {
+    q.DeserialiserDepuisXml(lu.child("n"));
+    ADD_FAILURE();
+  }
+  catch (const std::exception& e)
+  {
+    EXPECT_STREQ(e.what(), "oui n'est pas une valeur correcte pour un type xsd:boolean.");
+  }
+}
+
+TEST(ServeurSignalementUdp, RepondAuxDemandesUnicast)
+{
+  // The payload the relay's server endpoint builds.
+  auto boucle = CreerBoucleAsio();
+  auto info = NouveauRef<TInformationApplication>("PONTERAL", PKV_MIRELTO, GAI_Zororo, TypeVersion{2, 1, 0, 7}, win64,
+                                                  FRANCE, SEN_Aucune);
+  auto serveur = NouveauRef<TKvServeurZororo>(*boucle, info.get(), 49400, TKvServeurZororo::ProduitsCompatiblesParDefaut(),
+                                              TEcrireJournalEvenement{});
+  const Octets annonce = serveur->ContenuAnnonceUdp();
+
+  TParamSignalementUdp p = TParamSignalementUdp::CreateStd(0);
+  p.EcouterIpV4 = true;
+  p.JoindreGroupeMulticastV4 = false;
+  TServeurSignalementUdp udp(&p, annonce);
+  udp.Activer();
+  ASSERT_NE(udp.PortLieV4(), 0);
+
+  for (const Octets& requete : {Octets{}, Octets(3000, 'x'), Octets{'D', 'e', 'm'}})
+  {
+    const auto r = Demander(AF_INET, "127.0.0.1", udp.PortLieV4(), requete);
+    ASSERT_TRUE(r.has_value()) << requete.size();
+    EXPECT_EQ(*r, annonce);
+    const auto charge = LireMessageSignalement(*r);
+    ASSERT_TRUE(charge.has_value());
+    TEnvoiHostServeur h;
+    ASSERT_TRUE(h.Deserialiser(*charge));
+    EXPECT_EQ(h.FHost, NomCompletMachine());
+    EXPECT_EQ(h.FPortTCP, 49400);
+    EXPECT_EQ(h.FGenreProduit, PKV_MIRELTO);
+    EXPECT_EQ(h.FGenreApplication, GAI_Zororo);
+    EXPECT_EQ(h.FStrVersion, "2.1.0.7");
+  }
+  udp.Desactiver();
+  EXPECT_FALSE(Demander(AF_INET, "127.0.0.1", udp.PortLieV4(), Octets{1}, 200).has_value());
+}
+
+TEST(ServeurSignalementUdp, GroupesMulticastSurBouclage)
+{
+  TParamSignalementUdp p = TParamSignalementUdp::CreateStd(0);
+  p.EcouterIpV4 = p.EcouterIpV6 = true;  // port 0: the system's choice
+  TServeurSignalementUdp udp(&p, Annonce());
+  try
+  {
+    udp.Activer();
+  }
+  catch (const std::exception& e)
+  {
+    GTEST_SKIP() << "multicast refused here: " << e.what();
+  }
+  // IPv6 unicast on ::1 always answers once the socket is up.
+  const auto r6 = Demander(AF_INET6, "::1", udp.PortLieV6(), Octets{1});
+  ASSERT_TRUE(r6.has_value());
+  EXPECT_EQ(*r6, Annonce());
+
+  const auto r4 = Demander(AF_INET, "239.192.0.48", udp.PortLieV4(), Octets{1}, 1000, [](int s) {
+    in_addr lo{htonl(INADDR_LOOPBACK)};
+    ::setsockopt(s, IPPROTO_IP, IP_MULTICAST_IF, &lo, sizeof lo);
+    unsigned char un = 1;
+    ::setsockopt(s, IPPROTO_IP, IP_MULTICAST_LOOP, &un, sizeof un);
+  });
+  if (!r4) GTEST_SKIP() << "no multicast delivery on loopback here";
+  EXPECT_EQ(*r4, Annonce());
+}
+
+TEST(ServeurSignalementUdp, PortOccupeNommeLApplication)
+{
+  const int occupant = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(occupant, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_ANY);
+  ASSERT_EQ(::bind(occupant, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  socklen_t l = sizeof a;
+  ::getsockname(occupant, reinterpret_cast<sockaddr*>(&a), &l);
+
+  TParamSignalementUdp p = TParamSignalementUdp::CreateStd(ntohs(a.sin_port));
+  p.JoindreGroupeMulticastV4 = false;
+  p.EcouterIpV6 = false;
+  TServeurSignalementUdp udp(&p, Annonce());
+  try
+  {
+    udp.Activer();
+    ADD_FAILURE();
+  }
+  catch (const std::exception& e)
+  {
+    const std::string m = e.what();
+    const std::string module = ModuleProprietairePortUdpIPv4(ntohs(a.sin_port));
+    if (!module.empty())
+      EXPECT_EQ(m, "Échec du signalement sur le réseau en UDP sur le port " + std::to_string(ntohs(a.sin_port)) +
+                       " car l'application " + module + " utilise ce port.");
+    else
+      EXPECT_NE(m.find("(bind, "), std::string::npos) << m;
+  }
+  ::close(occupant);
+}

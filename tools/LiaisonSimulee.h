@@ -1,0 +1,42 @@
+// One blocking TCP connection of a simulated peer: sends whole frames and reads
+// decoded orders with a deadline. Used by the main-server and client-program
+// simulators; loopback only in tests.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "framework/transport/BufferDynamique.h"
+#include "framework/transport/TrameTCP.h"
+
+class TLiaisonSimulee
+{
+public:
+  explicit TLiaisonSimulee(int ADescripteur = -1) : FSocket(ADescripteur) {}
+  ~TLiaisonSimulee() { Fermer(); }
+  TLiaisonSimulee(const TLiaisonSimulee&) = delete;
+  TLiaisonSimulee& operator=(const TLiaisonSimulee&) = delete;
+
+  // Connects to AAdresse:APort (IPv4 or IPv6 text); false on failure.
+  bool Connecter(const std::string& AAdresse, std::uint16_t APort);
+  bool Ouverte() const { return FSocket >= 0; }
+  void Fermer();
+  int Descripteur() const { return FSocket; }
+
+  bool Envoyer(std::span<const std::uint8_t> ATrame);
+  bool EnvoyerOrdre(std::int32_t AIdent, std::uint32_t AOrdre, std::span<const std::uint8_t> AParametres = {});
+  bool EnvoyerOrdreReseau(std::int32_t AIdent, std::int32_t AAutorisations, std::span<const std::uint8_t> APayload);
+  // The next order, waiting at most ADelaiMs; nothing on time-out; the connection
+  // closes (Ouverte false) when the peer closes it or sends a malformed frame.
+  std::optional<TOrdreRecu> Lire(int ADelaiMs);
+
+private:
+  int FSocket;
+  TBufferDynamique FReception;
+};
+
+// Listening socket on an address (port 0: the system's choice, read back).
+int EcouterTcp(const std::string& AAdresse, std::uint16_t& APort);

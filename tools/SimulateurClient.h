@@ -1,0 +1,64 @@
+// A client program of the main product as the relay meets it, spoken from the wire:
+// it connects, takes the identifiers it is given, sends its host record when it
+// learns its direct identifier, and records the server host records and network
+// orders it receives. Its own thread; accessors may be called from another thread.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "framework/transport/EnvoiHost.h"
+#include "framework/transport/TrameTCP.h"
+
+struct TOrdreRecuClientSimule
+{
+  std::int32_t Ident = 0;
+  std::int32_t Autorisations = 0;
+  std::vector<std::uint8_t> Payload;
+};
+
+class TSimulateurClient
+{
+public:
+  TSimulateurClient();
+  ~TSimulateurClient();
+
+  TypeProduitKovalin FProduit = PKV_MIRELTO;
+  TypeVersion FVersion{1, 0, 0, 0};
+  std::string FNomMachine = "poste-simule";
+
+  bool Connecter(const std::string& AAdresse, std::uint16_t APort);
+  void Fermer();
+
+  // Waits at most ADelaiMs until APredicat (which may call the accessors) holds.
+  bool AttendreQue(const std::function<bool()>& APredicat, int ADelaiMs);
+  TIdentsConnexion Idents() const;
+  std::int32_t IdentDirect() const;
+  std::vector<TEnvoiHostServeur> HostsServeur() const;
+  std::vector<TOrdreRecuClientSimule> OrdresRecus() const;
+  bool Ouvert() const;
+
+  // Sent on the direct identifier from the client's thread.
+  void EnvoyerOrdreReseau(std::int32_t AAutorisations, std::vector<std::uint8_t> APayload);
+
+private:
+  void Boucle();
+
+  std::unique_ptr<class TLiaisonSimulee> FLiaison;
+  std::thread FThread;
+  std::atomic<bool> FArret{false};
+  mutable std::mutex FVerrou;
+  std::condition_variable FChangement;
+  TIdentsConnexion FIdents;
+  std::int32_t FIdentDirect = 0;
+  bool FOuvert = false;
+  std::vector<TEnvoiHostServeur> FHosts;
+  std::vector<TOrdreRecuClientSimule> FOrdres;
+  std::vector<TOrdreRecuClientSimule> FAEnvoyer;
+};

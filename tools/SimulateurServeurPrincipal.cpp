@@ -1,0 +1,234 @@
+#include "tools/SimulateurServeurPrincipal.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <memory>
+
+#include "tools/LiaisonSimulee.h"
+
+TSimulateurServeurPrincipal::TSimulateurServeurPrincipal() = default;
+
+TSimulateurServeurPrincipal::~TSimulateurServeurPrincipal() { Arreter(); }
+
+bool TSimulateurServeurPrincipal::Demarrer(const std::string& AAdresse, std::uint16_t APort)
+{
+  FPort = APort;
+  FEcoute = EcouterTcp(AAdresse, FPort);
+  if (FEcoute < 0) return false;
+  FThread = std::thread([this] { Boucle(); });
+  return true;
+}
+
+void TSimulateurServeurPrincipal::Arreter()
+{
+  FArret = true;
+  if (FThread.joinable()) FThread.join();
+  if (FEcoute >= 0) ::close(FEcoute);
+  FEcoute = -1;
+}
+
+bool TSimulateurServeurPrincipal::AttendreQue(const std::function<bool()>& APredicat, int ADelaiMs)
+{
+  // The predicate runs unlocked: it may call the accessors.
+  const auto fin = std::chrono::steady_clock::now() + std::chrono::milliseconds(ADelaiMs);
+  while (!APredicat())
+  {
+    if (std::chrono::steady_clock::now() >= fin) return false;
+    std::unique_lock l(FVerrou);
+    FChangement.wait_for(l, std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+std::int32_t TSimulateurServeurPrincipal::IdentRelais() const
+{
+  std::lock_guard l(FVerrou);
+  return FIdentRelais;
+}
+std::vector<THostClientSimule> TSimulateurServeurPrincipal::HostsClients() const
+{
+  std::lock_guard l(FVerrou);
+  return FHosts;
+}
+std::vector<TOrdreReseauSimule> TSimulateurServeurPrincipal::OrdresRecus() const
+{
+  std::lock_guard l(FVerrou);
+  return FOrdres;
+}
+std::vector<std::int32_t> TSimulateurServeurPrincipal::DeconnexionsPasserelle() const
+{
+  std::lock_guard l(FVerrou);
+  return FDeconnexions;
+}
+std::int32_t TSimulateurServeurPrincipal::IdentDonne(std::int32_t AIdentLocal) const
+{
+  std::lock_guard l(FVerrou);
+  auto it = FIdentsDonnes.find(AIdentLocal);
+  return it == FIdentsDonnes.end() ? 0 : it->second;
+}
+bool TSimulateurServeurPrincipal::LienOuvert() const
+{
+  std::lock_guard l(FVerrou);
+  return FLienOuvert;
+}
+
+void TSimulateurServeurPrincipal::EnvoyerOrdreReseau(std::int32_t AIdent, std::int32_t AAutorisations,
+                                                     std::vector<std::uint8_t> APayload)
+{
+  std::lock_guard l(FVerrou);
+  FAEnvoyer.push_back({AIdent, AAutorisations, std::move(APayload)});
+}
+
+void TSimulateurServeurPrincipal::EnvoyerHostServeurA(std::int32_t AIdent)
+{
+  std::lock_guard l(FVerrou);
+  FHostsAEnvoyer.push_back(AIdent);
+}
+
+void TSimulateurServeurPrincipal::CouperLien()
+{
+  std::lock_guard l(FVerrou);
+  FCouper = true;
+}
+
+void TSimulateurServeurPrincipal::EnvoyerHostServeur(TLiaisonSimulee& ALiaison, std::int32_t AIdent)
+{
+  TEnvoiHostServeur h;
+  h.FGenreProduit = FProduit;
+  h.FGenreApplication = GAI_ServeurDonnees;
+  h.FNomApplication = "Serveur simulé";
+  h.FVersion = FVersion;
+  h.FStrVersion = FVersion.EnChaine();
+  h.FHost = "serveur-simule";
+  h.FPortTCP = FPort;
+  TBytes octets;
+  h.Serialiser(VHS_HostServeur, octets);
+  ALiaison.EnvoyerOrdre(AIdent, CM_ENVOYER_HOST, octets);
+}
+
+void TSimulateurServeurPrincipal::Traiter(TLiaisonSimulee& ALiaison, const TOrdreRecu& AOrdre)
+{
+  switch (AOrdre.Ordre)
+  {
+    case CM_ENVOYER_HOST:
+    {
+      THostClientSimule h;
+      h.Ident = AOrdre.IdentConnexion;
+      auto p = AOrdre.Parametres();
+      h.Host.Deserialiser(TBytes(p.begin(), p.end()));
+      bool relaye;
+      {
+        std::lock_guard l(FVerrou);
+        relaye = h.Ident != FIdentRelais;
+        h.Relaye = relaye;
+        FHosts.push_back(h);
+      }
+      FChangement.notify_all();
+      if (!relaye || FHostPourRelayes) EnvoyerHostServeur(ALiaison, AOrdre.IdentConnexion);
+      break;
+    }
+    case CM_DEMANDER_IDENT_CONNEXION:
+    {
+      const auto d = LireDemandeIdentConnexion(AOrdre.Parametres(), "relais");
+      if (FRetardIdentsMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(FRetardIdentsMs.load()));
+      std::int32_t ident;
+      {
+        std::lock_guard l(FVerrou);
+        ident = FProchainIdent++;
+        FIdentsDonnes[d.IdentConnexionClient] = ident;
+      }
+      FChangement.notify_all();
+      const TBytes b = EncoderIdentsConnexion({d.IdentConnexionClient, ident, 0, 0});
+      ALiaison.EnvoyerOrdre(ident, CM_ENVOYER_IDENT_CONNEXION, b);
+      break;
+    }
+    case CM_NOTIFDECONNEXIONCLIENTPASSERELLE:
+    {
+      auto p = AOrdre.Parametres();
+      if (p.size() < 4) break;
+      const auto ident = static_cast<std::int32_t>(p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24);
+      {
+        std::lock_guard l(FVerrou);
+        FDeconnexions.push_back(ident);
+      }
+      FChangement.notify_all();
+      break;
+    }
+    case CM_ENVOYER_OrdreReseau:
+    {
+      const TOrdreReseauRecu o = LireOrdreReseau(AOrdre, "relais");
+      TOrdreReseauSimule r{AOrdre.IdentConnexion, o.AutorisationsSpeciales, {o.Payload.begin(), o.Payload.end()}};
+      {
+        std::lock_guard l(FVerrou);
+        FOrdres.push_back(r);
+      }
+      FChangement.notify_all();
+      if (FEcho) ALiaison.EnvoyerOrdreReseau(r.Ident, r.Autorisations, r.Payload);
+      break;
+    }
+    default: break;
+  }
+}
+
+void TSimulateurServeurPrincipal::Boucle()
+{
+  std::unique_ptr<TLiaisonSimulee> liaison;
+  while (!FArret)
+  {
+    if (!liaison)
+    {
+      pollfd p{FEcoute, POLLIN, 0};
+      if (::poll(&p, 1, 20) <= 0) continue;
+      const int s = ::accept4(FEcoute, nullptr, nullptr, SOCK_CLOEXEC);
+      if (s < 0) continue;
+      liaison = std::make_unique<TLiaisonSimulee>(s);
+      std::int32_t ident;
+      {
+        std::lock_guard l(FVerrou);
+        ident = FProchainIdent++;
+        FIdentRelais = ident;
+        FLienOuvert = true;
+        FCouper = false;
+      }
+      FChangement.notify_all();
+      const TBytes b = EncoderIdentsConnexion({0, ident, 0, 0});
+      liaison->EnvoyerOrdre(ident, CM_ENVOYER_IDENT_CONNEXION, b);
+    }
+    std::vector<TOrdreReseauSimule> aEnvoyer;
+    std::vector<std::int32_t> hosts;
+    bool couper;
+    {
+      std::lock_guard l(FVerrou);
+      aEnvoyer.swap(FAEnvoyer);
+      hosts.swap(FHostsAEnvoyer);
+      couper = FCouper;
+    }
+    for (const auto& o : aEnvoyer) liaison->EnvoyerOrdreReseau(o.Ident, o.Autorisations, o.Payload);
+    for (std::int32_t i : hosts) EnvoyerHostServeur(*liaison, i);
+    if (!couper)
+      if (auto o = liaison->Lire(20))
+      {
+        try
+        {
+          Traiter(*liaison, *o);
+        }
+        catch (const std::exception&)
+        {
+          liaison->Fermer();
+        }
+      }
+    if (couper || !liaison->Ouverte())
+    {
+      liaison.reset();
+      {
+        std::lock_guard l(FVerrou);
+        FLienOuvert = false;
+        FCouper = false;
+      }
+      FChangement.notify_all();
+    }
+  }
+}

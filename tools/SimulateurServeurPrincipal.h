@@ -1,0 +1,94 @@
+// A main server as the relay meets it, spoken from the wire: it accepts the relay's
+// link (one at a time), gives it its direct identifier, answers its host record,
+// gives an identifier to every program the relay announces, records the host
+// records, network orders and departures it receives, and can echo orders back.
+// Its own thread; every accessor may be called from another thread.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "framework/transport/EnvoiHost.h"
+
+struct TOrdreReseauSimule
+{
+  std::int32_t Ident = 0;
+  std::int32_t Autorisations = 0;
+  std::vector<std::uint8_t> Payload;
+};
+
+struct THostClientSimule
+{
+  std::int32_t Ident = 0;
+  bool Relaye = false;  // received for a program behind the relay
+  TEnvoiHostClient Host;
+};
+
+class TSimulateurServeurPrincipal
+{
+public:
+  TSimulateurServeurPrincipal();
+  ~TSimulateurServeurPrincipal();
+
+  // Listens on AAdresse (port 0: the system's choice); false when it cannot.
+  bool Demarrer(const std::string& AAdresse = "127.0.0.1", std::uint16_t APort = 0);
+  void Arreter();
+  std::uint16_t Port() const { return FPort; }
+
+  // What the server host record announces.
+  TypeProduitKovalin FProduit = PKV_MIRELTO;
+  TypeVersion FVersion{1, 0, 0, 0};
+  // Network orders for a relayed program are sent back to it unchanged.
+  bool FEcho = false;
+  // Sends a server host record to each relayed program after its own.
+  bool FHostPourRelayes = true;
+  // Delay before answering an identifier request (a slow main server).
+  std::atomic<int> FRetardIdentsMs{0};
+
+  // Waits at most ADelaiMs until APredicat holds.
+  bool AttendreQue(const std::function<bool()>& APredicat, int ADelaiMs);
+  // Snapshot accessors.
+  std::int32_t IdentRelais() const;
+  std::vector<THostClientSimule> HostsClients() const;
+  std::vector<TOrdreReseauSimule> OrdresRecus() const;
+  std::vector<std::int32_t> DeconnexionsPasserelle() const;
+  // Identifier given to the relay's program AIdentLocal; 0 when none.
+  std::int32_t IdentDonne(std::int32_t AIdentLocal) const;
+  bool LienOuvert() const;
+
+  // Queued for the server thread.
+  void EnvoyerOrdreReseau(std::int32_t AIdent, std::int32_t AAutorisations, std::vector<std::uint8_t> APayload);
+  void CouperLien();
+  // A server host record for the program AIdent (the relay passes it on, or drops it).
+  void EnvoyerHostServeurA(std::int32_t AIdent);
+
+private:
+  void Boucle();
+  void Traiter(class TLiaisonSimulee& ALiaison, const struct TOrdreRecu& AOrdre);
+  void EnvoyerHostServeur(TLiaisonSimulee& ALiaison, std::int32_t AIdent);
+
+  int FEcoute = -1;
+  std::uint16_t FPort = 0;
+  std::thread FThread;
+  std::atomic<bool> FArret{false};
+  mutable std::mutex FVerrou;
+  std::condition_variable FChangement;
+  std::int32_t FProchainIdent = 1000;
+  std::int32_t FIdentRelais = 0;
+  bool FLienOuvert = false;
+  std::map<std::int32_t, std::int32_t> FIdentsDonnes;
+  std::vector<THostClientSimule> FHosts;
+  std::vector<TOrdreReseauSimule> FOrdres;
+  std::vector<std::int32_t> FDeconnexions;
+  std::vector<TOrdreReseauSimule> FAEnvoyer;
+  std::vector<std::int32_t> FHostsAEnvoyer;
+  bool FCouper = false;
+};

@@ -1,0 +1,35 @@
+// Main-server simulator for manual runs against a relay on loopback:
+//   simulateur_serveur_principal [--port P] [--echo] [--duree S]
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "tools/SimulateurServeurPrincipal.h"
+
+int main(int argc, char** argv)
+{
+  long port = 0, duree = 60;
+  bool echo = false;
+  for (int i = 1; i < argc; ++i)
+  {
+    if (!std::strcmp(argv[i], "--port") && i + 1 < argc) port = std::atol(argv[++i]);
+    else if (!std::strcmp(argv[i], "--duree") && i + 1 < argc) duree = std::atol(argv[++i]);
+    else if (!std::strcmp(argv[i], "--echo")) echo = true;
+  }
+  if (port < 0 || port > 65535 || duree < 1 || duree > 86400) return 2;
+  TSimulateurServeurPrincipal s;
+  s.FEcho = echo;
+  if (!s.Demarrer("127.0.0.1", static_cast<std::uint16_t>(port)))
+  {
+    std::fprintf(stderr, "écoute impossible\n");
+    return 1;
+  }
+  std::printf("port %u\n", s.Port());
+  std::fflush(stdout);
+  std::this_thread::sleep_for(std::chrono::seconds(duree));
+  std::printf("hosts %zu, ordres %zu, départs %zu\n", s.HostsClients().size(), s.OrdresRecus().size(),
+              s.DeconnexionsPasserelle().size());
+  return 0;
+}
