@@ -10,6 +10,9 @@
 #include "framework/application/ServiceNTKovalin.h"
 #include "framework/core/LigneDeCommande.h"
 #include "framework/core/Path.h"
+#include "framework/transport/KvClientServeur.h"
+#include "framework/transport/ServeurSignalementUdp.h"
+#include "framework/transport/StockageParametresConnexionServeur.h"
 #include "platform/core/BoucleEvenements.h"
 #include "relay/ImplParametresConnexionServiceNTClient.h"
 #include "relay/administration/AdminServeurJournalEvenement.h"
@@ -29,10 +32,132 @@ void TApplicationZororo::Terminer()
   if (IBoucleEvenements* boucle = BouclePrincipale()) boucle->Arreter();
 }
 
-void TApplicationZororo::JournaliserApplication(const std::string& AMessage)
+void TApplicationZororo::JournaliserApplication(const std::string& AMessage) { Journaliser("APPLICATION", 0, AMessage); }
+
+void TApplicationZororo::Journaliser(const std::string& ACategorie, std::int32_t AStatut, const std::string& AMessage)
 {
   TRef<IAdminJournalEvenement> journal;
-  if (DictionnaireExtensions().TryGetExtension(journal)) journal->AjouterEvenement({"APPLICATION"}, 0, AMessage);
+  if (DictionnaireExtensions().TryGetExtension(journal)) journal->AjouterEvenement({ACategorie}, AStatut, AMessage);
+}
+
+namespace
+{
+const char* const RS_EchecMiseEnService = "Échec de la mise en service du Zororo";
+const char* const RS_MiseEnService = "Mise en service du Zororo";
+const char* const RS_ArretMiseEnService = "Arrêt de la mise en service du Zororo";
+const char* const RS_LiaisonSansAdresse =
+    "Adresse du serveur principal non renseignée : la liaison avec le serveur principal n'est pas établie.";
+}  // namespace
+
+void TApplicationZororo::ConstruireTransport()
+{
+  IBoucleEvenements* boucle = BouclePrincipale();
+  if (!boucle) throw Exception("Boucle principale absente");
+  TRef<IInformationApplication> information = GetInformationApplication();
+
+  FStockageConnexion = NouveauRef<TStockageParametresConnexionServeur>(FParametres.get());
+  AjouterExtension(IStockageParametresConnexionServeur::IID, FStockageConnexion);
+
+  FServeur = NouveauRef<TKvServeurZororo>(*boucle, information.get(), 49400,
+                                          [this](const std::string& ACategorie, const std::string& ATexte) {
+                                            Journaliser(ACategorie, 2, ATexte);
+                                          });
+  AjouterExtension(IServeur::IID, TRef<IServeur>(FServeur.get()));
+
+  FClient = NouveauRef<TKvClientZororo>(*boucle, information.get(), nullptr);
+  FClient->SetKeepAlive(true);
+  FServeur->SetPartenaire(FClient.get());
+  FClient->SetPartenaire(FServeur.get());
+
+  // The announce follows the server: up with it, down with it; a failure fails the server's activation.
+  FParamUdp = std::make_unique<TParamSignalementUdp>(TParamSignalementUdp::CreateStd(PORT_SIGNALEMENT_UDP_DEFAUT));
+  FServeur->FRappelActivation = [this] {
+    if (!FParamUdp->AuMoinsUnProtocoleActif()) return;
+    auto annonce = std::make_unique<TServeurSignalementUdp>(FParamUdp.get(), FServeur->ContenuAnnonceUdp());
+    annonce->Activer();
+    FSignalementUdp = std::move(annonce);
+  };
+  FServeur->FRappelDesactivation = [this] {
+    std::unique_ptr<TServeurSignalementUdp> annonce = std::move(FSignalementUdp);
+    if (annonce) annonce->Desactiver();
+  };
+  // Reads the listening port and address and the announce parameters, writing the defaults when absent.
+  FStockageConnexion->Charger(FServeur.get(), FParamUdp.get());
+}
+
+void TApplicationZororo::ActiverTransport()
+{
+  try
+  {
+    FServeur->Activer(TypeContexteActivation{}, false);
+  }
+  catch (...)
+  {
+    Journaliser("HIST", 2, RS_EchecMiseEnService);
+    throw;
+  }
+  if (!FServeur->Actif())
+  {
+    Journaliser("HIST", 2, RS_EchecMiseEnService);
+    throw Exception("Impossible d'activer le relais. Vérifiez vos paramètres de connexion.");
+  }
+  Journaliser("HIST", 0, RS_MiseEnService);
+
+  TRef<IParametresConnexionServiceNTClient> connexion =
+      DictionnaireExtensions().GetExtension<IParametresConnexionServiceNTClient>();
+  if (connexion->GetAdresse().empty())
+  {
+    Journaliser("APPLICATION", 1, RS_LiaisonSansAdresse);
+    return;
+  }
+  FClient->ActiverVers(connexion->GetAdresse(), connexion->GetPort());
+}
+
+// Never raises: a stop goes on whatever the endpoints say. The server first, so that
+// the client programs learn that the relay stops rather than that its link was lost.
+void TApplicationZororo::DesactiverTransport()
+{
+  if (FServeur)
+  {
+    const bool actif = FServeur->Actif();
+    try
+    {
+      FServeur->Desactiver(TypeContexteDesactivation{MDA_ArretFonctionServeur, true}, true);
+    }
+    catch (...)
+    {
+    }
+    FSignalementUdp.reset();
+    if (actif) Journaliser("HIST", 0, RS_ArretMiseEnService);
+  }
+  if (FClient)
+  {
+    try
+    {
+      FClient->DesactiverCommunication(TypeContexteDesactivation{MDA_Aucun, true}, true);
+    }
+    catch (...)
+    {
+    }
+  }
+}
+
+void TApplicationZororo::LibererTransport()
+{
+  FSignalementUdp.reset();
+  if (FServeur)
+  {
+    FServeur->FRappelActivation = nullptr;
+    FServeur->FRappelDesactivation = nullptr;
+    FServeur->SetPartenaire(nullptr);
+  }
+  if (FClient) FClient->SetPartenaire(nullptr);
+  FClient = nullptr;
+  SupprimerExtension(IServeur::IID);
+  FServeur = nullptr;
+  FParamUdp.reset();
+  SupprimerExtension(IStockageParametresConnexionServeur::IID);
+  FStockageConnexion = nullptr;
 }
 
 void TApplicationZororo::Initialiser()
@@ -88,6 +213,8 @@ void TApplicationZororo::Initialiser()
       NouveauRef<TParametresConnexionServiceNTClient>(FParametres.get(), fournisseur.get()));
   AjouterExtension(IParametresConnexionServiceNTClient::IID, connexion);
 
+  ConstruireTransport();
+
   TSingletonServiceNTKovalin::SetStatutDemarre();
 }
 
@@ -95,11 +222,13 @@ void TApplicationZororo::Demarrer()
 {
   TApplicationCommuneKovalin::Demarrer();
   JournaliserApplication("Lancement du relais");
+  ActiverTransport();
 }
 
 void TApplicationZororo::Arreter()
 {
   TSingletonServiceNTKovalin::SetStatutArretEnCours(0);
+  DesactiverTransport();
   FGestionInstancesApplication = nullptr;
   JournaliserApplication("Arrêt du relais");
   TApplicationCommuneKovalin::Arreter();
@@ -108,6 +237,7 @@ void TApplicationZororo::Arreter()
 // Each removal tolerates a build that stopped early.
 void TApplicationZororo::Finaliser()
 {
+  LibererTransport();
   SupprimerExtension(IParametresConnexionServiceNTClient::IID);
   FParametres = nullptr;
   TSingletonServiceNTKovalin::ResetParametresServiceNT();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "framework/application/ApplicationCommuneKovalin.h"
 
@@ -10,7 +11,12 @@ class IGestionArretApp;
 class IGestionInstancesApplication;
 class IParametresServicesNT;
 class IPersistanceParametresApplicatif;
+class IStockageParametresConnexionServeur;
 class TGestionArretAppGraphique;
+class TKvClientZororo;
+class TKvServeurZororo;
+class TParamSignalementUdp;
+class TServeurSignalementUdp;
 
 class TApplicationZororo : public TApplicationCommuneKovalin
 {
@@ -34,8 +40,20 @@ protected:
 
 private:
   void JournaliserApplication(const std::string& AMessage);
+  void Journaliser(const std::string& ACategorie, std::int32_t AStatut, const std::string& AMessage);
+  void ConstruireTransport();
+  void ActiverTransport();
+  void DesactiverTransport();
+  void LibererTransport();
 
   TRef<IGestionInstancesApplication> FGestionInstancesApplication;
   TRef<TGestionArretAppGraphique> FGestionArret;
   TRef<IPersistanceParametresApplicatif> FParametres;
+  TRef<IStockageParametresConnexionServeur> FStockageConnexion;
+  // Towards the client programs, and the link to the main server; each other's partner.
+  TRef<TKvServeurZororo> FServeur;
+  TRef<TKvClientZororo> FClient;
+  std::unique_ptr<TParamSignalementUdp> FParamUdp;
+  // Exists only while the server is active.
+  std::unique_ptr<TServeurSignalementUdp> FSignalementUdp;
 };
