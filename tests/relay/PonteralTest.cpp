@@ -1,17 +1,26 @@
 // The built relay program, started in an isolated home with a datagram socket
-// standing in for the service manager.
+// standing in for the service manager, on loopback ports chosen at run time.
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <optional>
 #include <thread>
 
+#include "framework/transport/EnvoiHost.h"
+#include "framework/transport/MessageSignalement.h"
 #include "tests/framework/application/EnvironnementIsole.h"
+#include "tools/SimulateurClient.h"
+#include "tools/SimulateurServeurPrincipal.h"
 
 namespace
 {
@@ -46,6 +55,46 @@ public:
 private:
   int FFd = -1;
 };
+
+constexpr int DELAI_MS = 10000;
+
+// A port free at the time of the call (the system's choice for a bound socket).
+std::uint16_t PortLibre(int AType)
+{
+  const int s = ::socket(AF_INET, AType | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t l = sizeof a;
+  ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &l);
+  ::close(s);
+  return ntohs(a.sin_port);
+}
+
+// One datagram to 127.0.0.1:APort and the answer, if one comes within 2 s.
+std::optional<std::vector<std::uint8_t>> DemanderUdp(std::uint16_t APort)
+{
+  const int s = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(APort);
+  std::optional<std::vector<std::uint8_t>> r;
+  const char requete[] = "Qui est la ?";
+  if (::sendto(s, requete, sizeof requete, 0, reinterpret_cast<sockaddr*>(&a), sizeof a) == sizeof requete)
+  {
+    pollfd p{s, POLLIN, 0};
+    if (::poll(&p, 1, 2000) == 1)
+    {
+      std::vector<std::uint8_t> tampon(65536);
+      const ssize_t n = ::recv(s, tampon.data(), tampon.size(), 0);
+      if (n >= 0) r = std::vector<std::uint8_t>(tampon.begin(), tampon.begin() + n);
+    }
+  }
+  ::close(s);
+  return r;
+}
 
 struct Processus
 {
@@ -107,6 +156,29 @@ protected:
     return WIFEXITED(statut) ? WEXITSTATUS(statut) : 128 + WTERMSIG(statut);
   }
 
+  // The relay's settings file: listening on loopback at APortTcp, announce on APortUdp
+  // (IPv4 only, no group: loopback is enough), main server at AAdresse:APortServeur.
+  void EcrireConfiguration(std::uint16_t APortTcp, std::uint16_t APortUdp, const std::string& AAdresse,
+                           std::uint16_t APortServeur)
+  {
+    Ecrire(FRacine + "/XDG_DATA_HOME/Kovalin/MIRELTO/ZORORO/FR/config.xcfg",
+           "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ROOT>\n"
+           "<PARAMETRESSERVICENT VERSION=\"1\"><ADRESSEIPSERVEUR>" + AAdresse + "</ADRESSEIPSERVEUR>"
+           "<PORTTCPSERVEUR>" + std::to_string(APortServeur) + "</PORTTCPSERVEUR></PARAMETRESSERVICENT>\n"
+           "<ParametresConnexionServeur VERSION=\"2\"><DeconnexionClientsTcpMuets>false</DeconnexionClientsTcpMuets>"
+           "<PortTCP>" + std::to_string(APortTcp) + "</PortTCP><AdresseEcoute>127.0.0.1</AdresseEcoute>"
+           "<ServeurSignalementUdp><EcouterIpV4>true</EcouterIpV4><JoindreGroupeMulticastV4>false"
+           "</JoindreGroupeMulticastV4><EcouterIpV6>false</EcouterIpV6><PortUdp>" + std::to_string(APortUdp) +
+           "</PortUdp></ServeurSignalementUdp></ParametresConnexionServeur>\n</ROOT>\n");
+  }
+
+  static std::size_t Occurrences(const std::string& ATexte, const std::string& AMotif)
+  {
+    std::size_t n = 0;
+    for (auto p = ATexte.find(AMotif); p != std::string::npos; p = ATexte.find(AMotif, p + 1)) ++n;
+    return n;
+  }
+
   std::string JournalOperations()
   {
     for (const auto& e : std::filesystem::recursive_directory_iterator(FRacine))
@@ -120,6 +192,8 @@ protected:
 // its stop reason, STOPPING on SIGTERM and a clean end, both lines journalled.
 TEST_F(Ponteral, ServiceDemarreEtSArretePropre)
 {
+  // No main server given: the link stays down and the journal says so once.
+  EcrireConfiguration(PortLibre(SOCK_STREAM), PortLibre(SOCK_DGRAM), "", 0);
   SocketNotification gestionnaire(Chemin("notify.sock"));
   Processus relais = Lancer({"-svc"});
   ASSERT_NE(gestionnaire.RecevoirJusqua("READY=1"), "");
@@ -137,6 +211,101 @@ TEST_F(Ponteral, ServiceDemarreEtSArretePropre)
   ASSERT_NE(lancement, std::string::npos) << journal;
   ASSERT_NE(arret, std::string::npos) << journal;
   EXPECT_LT(lancement, arret);
+  EXPECT_EQ(Occurrences(journal, "Adresse du serveur principal non renseignée"), 1u) << journal;
+}
+
+// Client programs relayed to a simulated main server, discovery answered, the link's
+// loss dropping the relayed programs, and a clean stop.
+TEST_F(Ponteral, RelaieLesClientsVersLeServeurPrincipalEtRepondALaDecouverte)
+{
+  TSimulateurServeurPrincipal simulateur;
+  ASSERT_TRUE(simulateur.Demarrer());
+  const std::uint16_t portTcp = PortLibre(SOCK_STREAM), portUdp = PortLibre(SOCK_DGRAM);
+  EcrireConfiguration(portTcp, portUdp, "127.0.0.1", simulateur.Port());
+  SocketNotification gestionnaire(Chemin("notify.sock"));
+  Processus relais = Lancer({"-svc"});
+  ASSERT_NE(gestionnaire.RecevoirJusqua("READY=1"), "");
+  ASSERT_TRUE(simulateur.AttendreQue([&] { return simulateur.IdentRelais() != 0; }, DELAI_MS))
+      << "the relay did not link to the main server";
+
+  // Discovery: the announce carries the relay's own port.
+  const auto reponse = DemanderUdp(portUdp);
+  ASSERT_TRUE(reponse.has_value()) << "no answer on the announce port";
+  const auto charge = LireMessageSignalement(*reponse);
+  ASSERT_TRUE(charge.has_value()) << "bad announce datagram";
+  TEnvoiHostServeur annonce;
+  ASSERT_TRUE(annonce.Deserialiser(*charge));
+  EXPECT_EQ(annonce.FPortTCP, portTcp);
+  EXPECT_EQ(annonce.FGenreApplication, GAI_Zororo);
+
+  TSimulateurClient client;
+  ASSERT_TRUE(client.Connecter("127.0.0.1", portTcp));
+  ASSERT_TRUE(client.AttendreQue([&] { return client.IdentDirect() != 0; }, DELAI_MS)) << "no identifiers";
+  const std::int32_t n = client.IdentDirect();
+  const std::int32_t m = simulateur.IdentDonne(n);
+  ASSERT_NE(m, 0);
+  EXPECT_EQ(client.Idents().IdentSrvDonnees, m);
+  ASSERT_TRUE(simulateur.AttendreQue(
+      [&] {
+        for (const auto& h : simulateur.HostsClients())
+          if (h.Ident == m && h.Relaye && h.Host.FHost == "poste-simule") return true;
+        return false;
+      },
+      DELAI_MS))
+      << "the client's host record did not reach the main server as relayed";
+
+  // Main server to the program, under the relay's identifier.
+  const std::vector<std::uint8_t> descente{1, 2, 3, 4, 5};
+  simulateur.EnvoyerOrdreReseau(m, 0x400, descente);
+  ASSERT_TRUE(client.AttendreQue([&] { return !client.OrdresRecus().empty(); }, DELAI_MS));
+  EXPECT_EQ(client.OrdresRecus()[0].Ident, n);
+  EXPECT_EQ(client.OrdresRecus()[0].Payload, descente);
+
+  client.Fermer();
+  EXPECT_TRUE(simulateur.AttendreQue(
+      [&] {
+        const auto d = simulateur.DeconnexionsPasserelle();
+        return std::find(d.begin(), d.end(), m) != d.end();
+      },
+      DELAI_MS))
+      << "the main server was not told that the program left";
+
+  TSimulateurClient second;
+  ASSERT_TRUE(second.Connecter("127.0.0.1", portTcp));
+  ASSERT_TRUE(second.AttendreQue([&] { return second.IdentDirect() != 0; }, DELAI_MS));
+  simulateur.Arreter();
+  EXPECT_TRUE(second.AttendreQue([&] { return !second.Ouvert(); }, DELAI_MS))
+      << "losing the link did not drop the relayed program";
+
+  ASSERT_EQ(::kill(relais.Pid, SIGTERM), 0);
+  EXPECT_NE(gestionnaire.RecevoirJusqua("STOPPING=1"), "");
+  EXPECT_EQ(Attendre(relais), 0);
+  const std::string journal = JournalOperations();
+  EXPECT_NE(journal.find("Mise en service du Zororo"), std::string::npos) << journal;
+}
+
+// A listening port already taken: the start fails, says why, and the program ends in error.
+TEST_F(Ponteral, PortOccupeFaitEchouerLeDemarrage)
+{
+  const int occupant = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t l = sizeof a;
+  ASSERT_EQ(::bind(occupant, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(::listen(occupant, 1), 0);
+  ::getsockname(occupant, reinterpret_cast<sockaddr*>(&a), &l);
+  const std::uint16_t port = ntohs(a.sin_port);
+  EcrireConfiguration(port, PortLibre(SOCK_DGRAM), "", 0);
+
+  Processus relais = Lancer({"-svc"});
+  EXPECT_EQ(Attendre(relais), 2);
+  ::close(occupant);
+  const std::string journal = JournalOperations();
+  EXPECT_NE(journal.find("Échec de la mise en service du Zororo"), std::string::npos) << journal;
+  EXPECT_NE(journal.find("Impossible d'activer l'application sur le port TCP " + std::to_string(port)),
+            std::string::npos)
+      << journal;
 }
 
 // Outside the service the program says why it will not run, builds nothing and fails.
