@@ -128,7 +128,20 @@ protected:
       ::_exit(127);
     }
     ::close(tube[1]);
+    FLances.push_back(pid);
     return {pid, tube[0]};
+  }
+
+  // A failed check must not leave a relay running behind the test.
+  void TearDown() override
+  {
+    for (const pid_t pid : FLances)
+      if (::waitpid(pid, nullptr, WNOHANG) == 0)
+      {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+      }
+    EnvironnementIsole::TearDown();
   }
 
   // The exit status, or -1 when the program has not ended within 15 s (it is then killed).
@@ -178,6 +191,8 @@ protected:
     for (auto p = ATexte.find(AMotif); p != std::string::npos; p = ATexte.find(AMotif, p + 1)) ++n;
     return n;
   }
+
+  std::vector<pid_t> FLances;
 
   std::string JournalOperations()
   {
