@@ -10,6 +10,8 @@
 #include "framework/application/ServiceNTKovalin.h"
 #include "framework/core/LigneDeCommande.h"
 #include "framework/core/Path.h"
+#include "framework/peers/ConnecteurReseau.h"
+#include "framework/peers/InterlocuteurReseau.h"
 #include "framework/transport/KvClientServeur.h"
 #include "framework/transport/ServeurSignalementUdp.h"
 #include "framework/transport/StockageParametresConnexionServeur.h"
@@ -68,6 +70,7 @@ void TApplicationZororo::ConstruireTransport()
   FClient->SetKeepAlive(true);
   FServeur->SetPartenaire(FClient.get());
   FClient->SetPartenaire(FServeur.get());
+  ConstruireInterlocuteur();
 
   // The announce follows the server: up with it, down with it; a failure fails the server's activation.
   FParamUdp = std::make_unique<TParamSignalementUdp>(TParamSignalementUdp::CreateStd(PORT_SIGNALEMENT_UDP_DEFAUT));
@@ -83,6 +86,43 @@ void TApplicationZororo::ConstruireTransport()
   };
   // Reads the listening port and address and the announce parameters, writing the defaults when absent.
   FStockageConnexion->Charger(FServeur.get(), FParamUdp.get());
+}
+
+void TApplicationZororo::ConstruireInterlocuteur()
+{
+  FConnecteurLien = NouveauRef<TConnecteurReseau>(FClient.get());
+  FConnecteurServeur = NouveauRef<TConnecteurReseau>(FServeur.get());
+  // No identity document yet: nothing in the relay makes one.
+  FInterlocuteur = NouveauRef<TInterlocuteurReseau>(0, FConnecteurLien.get(), std::string(), false, nullptr);
+  // The link raises a client program's identifier on the server's manager once the
+  // main server has given it its own: that program then gets its intermediary.
+  FAbonnementIdentsServeur =
+      FServeur->GetGestionnaireEvenements().GetInvocateur<TEvenementIdentConnexionAttribueEtPropage>().Abonner(
+          [this](std::int32_t AIdent, const std::string& AInfo) {
+            if (FInterlocuteur) FInterlocuteur->CreerIntermediaire(FConnecteurServeur.get(), AIdent, AInfo);
+          });
+  // With the server active the link never propagates its own identifier, so the
+  // link's intermediary is made here; it is the route to every endpoint not learnt.
+  FClient->FRappelCommunicationPrete = [this](std::int32_t AIdentDirect) {
+    if (!FInterlocuteur || AIdentDirect == 0 || AIdentDirect != FClient->IdentConnexionDirecte()) return;
+    TRef<TIntermediaireReseau> lien = FInterlocuteur->CreerIntermediaire(
+        FConnecteurLien.get(), AIdentDirect, FClient->GetInfoConnexionDepuisIdent(AIdentDirect));
+    if (lien) FInterlocuteur->SetRouteParDefaut(lien.get());
+  };
+}
+
+void TApplicationZororo::LibererInterlocuteur()
+{
+  if (FClient) FClient->FRappelCommunicationPrete = nullptr;
+  if (FServeur && FAbonnementIdentsServeur)
+    FServeur->GetGestionnaireEvenements().GetInvocateur<TEvenementIdentConnexionAttribueEtPropage>().Desabonner(
+        FAbonnementIdentsServeur);
+  FAbonnementIdentsServeur = 0;
+  // The intermediaries hold the peer: closing them lets it go.
+  if (FInterlocuteur) FInterlocuteur->FermerIntermediaires();
+  FInterlocuteur = nullptr;
+  FConnecteurServeur = nullptr;
+  FConnecteurLien = nullptr;
 }
 
 void TApplicationZororo::ActiverTransport()
@@ -145,6 +185,7 @@ void TApplicationZororo::DesactiverTransport()
 void TApplicationZororo::LibererTransport()
 {
   FSignalementUdp.reset();
+  LibererInterlocuteur();
   if (FServeur)
   {
     FServeur->FRappelActivation = nullptr;

@@ -12,7 +12,9 @@ class IGestionInstancesApplication;
 class IParametresServicesNT;
 class IPersistanceParametresApplicatif;
 class IStockageParametresConnexionServeur;
+class TConnecteurReseau;
 class TGestionArretAppGraphique;
+class TInterlocuteurReseau;
 class TKvClientZororo;
 class TKvServeurZororo;
 class TParamSignalementUdp;
@@ -45,6 +47,8 @@ private:
   void ActiverTransport();
   void DesactiverTransport();
   void LibererTransport();
+  void ConstruireInterlocuteur();
+  void LibererInterlocuteur();
 
   TRef<IGestionInstancesApplication> FGestionInstancesApplication;
   TRef<TGestionArretAppGraphique> FGestionArret;
@@ -53,6 +57,13 @@ private:
   // Towards the client programs, and the link to the main server; each other's partner.
   TRef<TKvServeurZororo> FServeur;
   TRef<TKvClientZororo> FClient;
+  // The network peer that routes the client programs' network orders: over the link
+  // (its upstream, where unknown targets go) and over the server (one intermediary per
+  // client program).
+  TRef<TConnecteurReseau> FConnecteurLien;
+  TRef<TConnecteurReseau> FConnecteurServeur;
+  TRef<TInterlocuteurReseau> FInterlocuteur;
+  std::uint64_t FAbonnementIdentsServeur = 0;
   std::unique_ptr<TParamSignalementUdp> FParamUdp;
   // Exists only while the server is active.
   std::unique_ptr<TServeurSignalementUdp> FSignalementUdp;

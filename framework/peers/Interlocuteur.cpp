@@ -40,6 +40,7 @@ std::vector<TGUID> TInterlocuteur::ExtremitesAtteintesPar(IIntermediaire* AInter
 void TInterlocuteur::SupprimerIntermediaire(IIntermediaire* AIntermediaire, const std::vector<TGUID>&)
 {
   std::erase_if(FRoutes, [&](const auto& R) { return R.second == AIntermediaire; });
+  if (FRouteParDefaut == AIntermediaire) FRouteParDefaut = nullptr;
   // The last reference may be this one: the intermediary goes only after the erase.
   TRef<IIntermediaire> garde(AIntermediaire);
   std::erase_if(FIntermediaires, [&](const TRef<IIntermediaire>& I) { return I.get() == AIntermediaire; });
@@ -56,8 +57,9 @@ void TInterlocuteur::Transmettre(IIntermediaire* AOrigine, const TGUID& AIdSourc
     return;
   }
   auto it = FRoutes.find(AIdCible.ToString());
-  if (it == FRoutes.end() || it->second == AOrigine)
+  IIntermediaire* suivant = it != FRoutes.end() ? it->second : FRouteParDefaut;
+  if (!suivant || suivant == AOrigine)
     throw ERoutageImpossible(Format(LoadResString(Interlocuteur_RS_RoutageImpossible_S), {AIdCible.ToString()}));
-  TRef<IIntermediaire> route(it->second);
+  TRef<IIntermediaire> route(suivant);
   route->Transmettre(this, AIdSource, AIdCible, AIdEchange, AFlags, AOctets);
 }

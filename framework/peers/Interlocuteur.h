@@ -33,6 +33,10 @@ class TInterlocuteur : public TObjetInterfacable, public virtual IInterlocuteur,
                    std::int32_t AFlags, const TBytes& AOctets) override;
 
   std::size_t NombreIntermediaires() const { return FIntermediaires.size(); }
+  // Where a message for an endpoint with no learnt route goes (a relay's upstream
+  // link); none by default. Forgotten when that intermediary is removed.
+  void SetRouteParDefaut(IIntermediaire* AIntermediaire) { FRouteParDefaut = AIntermediaire; }
+  IIntermediaire* RouteParDefaut() const { return FRouteParDefaut; }
   const std::string& DocumentIdentite() const { return FDocumentIdentite; }
   // Messages addressed to this peer (source, exchange, flags, bytes).
   std::function<void(const TGUID&, std::int32_t, std::int32_t, const TBytes&)> SurMessage;
@@ -44,6 +48,7 @@ protected:
   TGUID FId;
   std::vector<TRef<IIntermediaire>> FIntermediaires;
   std::map<std::string, IIntermediaire*> FRoutes;  // by the GUID's text
+  IIntermediaire* FRouteParDefaut = nullptr;
 
 private:
   bool Connu(IIntermediaire* AIntermediaire) const;

@@ -195,17 +195,34 @@ TInterlocuteurReseau::~TInterlocuteurReseau()
 
 void TInterlocuteurReseau::SurIdentConnexionAttribue(std::int32_t AIdentConnexion, const std::string& AInfoConnexion)
 {
+  CreerIntermediaire(FConnecteur.get(), AIdentConnexion, AInfoConnexion);
+}
+
+TRef<TIntermediaireReseau> TInterlocuteurReseau::CreerIntermediaire(IConnecteurReseau* AConnecteur,
+                                                                    std::int32_t AIdentConnexion,
+                                                                    const std::string& AInfoConnexion)
+{
   bool attribue = false;
-  PourChaqueIntermediaireReseau(FConnecteur->GestionnaireEvenements(),
+  PourChaqueIntermediaireReseau(AConnecteur->GestionnaireEvenements(),
                                 [&](IIntermediaireReseau& I) { I.TesterIdentAttribue(AIdentConnexion, attribue); });
-  if (attribue) return;
+  if (attribue) return nullptr;
   try
   {
-    auto i = NouveauRef<TIntermediaireReseau>(this, FConnecteur.get(), AIdentConnexion, AInfoConnexion);
+    auto i = NouveauRef<TIntermediaireReseau>(this, AConnecteur, AIdentConnexion, AInfoConnexion);
     AjouterIntermediaire(i.get());
+    return i;
   }
   catch (const std::exception& e)
   {
-    FConnecteur->Deconnecter(AIdentConnexion, 0, e.what());
+    AConnecteur->Deconnecter(AIdentConnexion, 0, e.what());
+    return nullptr;
   }
+}
+
+void TInterlocuteurReseau::FermerIntermediaires()
+{
+  TRef<TInterlocuteurReseau> garde(this);
+  const std::vector<TRef<IIntermediaire>> intermediaires = FIntermediaires;
+  for (const auto& i : intermediaires)
+    if (auto* reseau = dynamic_cast<TIntermediaireReseau*>(i.get())) reseau->Fermer();
 }

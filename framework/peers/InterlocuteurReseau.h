@@ -96,6 +96,14 @@ class TInterlocuteurReseau : public TInterlocuteur
                        bool ADrapeau, const TGUID* AId);
   ~TInterlocuteurReseau() override;
 
+  // An intermediary for AIdentConnexion on AConnecteur (the peer's own or another
+  // endpoint's), unless one already holds it; a failure disconnects that connection.
+  // Gives the intermediary, or none.
+  TRef<TIntermediaireReseau> CreerIntermediaire(IConnecteurReseau* AConnecteur, std::int32_t AIdentConnexion,
+                                                const std::string& AInfoConnexion);
+  // Closes every intermediary, which breaks their references to the peer.
+  void FermerIntermediaires();
+
 private:
   void SurIdentConnexionAttribue(std::int32_t AIdentConnexion, const std::string& AInfoConnexion);
 

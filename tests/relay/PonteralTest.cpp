@@ -16,7 +16,10 @@
 #include <optional>
 #include <thread>
 
+#include "framework/peers/ChiffreurCommunication.h"
 #include "framework/transport/EnvoiHost.h"
+#include "framework/transport/I_Chiffreur.h"
+#include "framework/transport/KvClientServeur.h"
 #include "framework/transport/MessageSignalement.h"
 #include "tests/framework/application/EnvironnementIsole.h"
 #include "tools/SimulateurClient.h"
@@ -275,6 +278,49 @@ TEST_F(Ponteral, RelaieLesClientsVersLeServeurPrincipalEtRepondALaDecouverte)
   ASSERT_TRUE(client.AttendreQue([&] { return !client.OrdresRecus().empty(); }, DELAI_MS));
   EXPECT_EQ(client.OrdresRecus()[0].Ident, n);
   EXPECT_EQ(client.OrdresRecus()[0].Payload, descente);
+
+  // The program to the main server: a peer message enciphered with the default channel
+  // key, which the relay routes to its link (no route learnt yet for the target).
+  const TGUID guidClient = TGUID::Depuis("{11111111-2222-3333-4444-555555555555}");
+  const TGUID guidServeur = TGUID::Depuis("{66666666-7777-8888-9999-AAAAAAAAAAAA}");
+  const TBytes montee{'m', 'o', 'n', 't', 'e', 'e'};
+  const std::int32_t drapeaux = 0x100;
+  const TBytes chiffre = ChiffreurCanalParDefaut()->Chiffrer(montee);
+  const TBytes enveloppe = EcrireEnveloppeOrdreReseau(guidClient, guidServeur, 7, drapeaux, chiffre);
+  client.EnvoyerOrdreReseau(drapeaux, {enveloppe.begin(), enveloppe.end()});
+  ASSERT_TRUE(simulateur.AttendreQue([&] { return !simulateur.OrdresRecus().empty(); }, DELAI_MS))
+      << "the program's network order did not reach the main server";
+  {
+    const TOrdreReseauSimule recu = simulateur.OrdresRecus()[0];
+    EXPECT_EQ(recu.Ident, simulateur.IdentRelais());
+    const TEnveloppeOrdreReseau e = LireEnveloppeOrdreReseau(recu.Payload);
+    EXPECT_EQ(e.IdSource, guidClient);
+    EXPECT_EQ(e.IdCible, guidServeur);
+    EXPECT_EQ(e.IdEchange, 7);
+    EXPECT_EQ(e.Autorisations, drapeaux);
+    TBytes clair;
+    ASSERT_TRUE(ChiffreurCanalParDefaut()->TenterDechiffrer(e.Donnees, clair));
+    EXPECT_EQ(clair, montee);
+  }
+
+  // The answer on the relay's own identifier comes back to the program by the route
+  // the relay learnt from its message.
+  const TBytes retour{'r', 'e', 'p'};
+  const TBytes enveloppeReponse =
+      EcrireEnveloppeOrdreReseau(guidServeur, guidClient, 7, drapeaux, ChiffreurCanalParDefaut()->Chiffrer(retour));
+  simulateur.EnvoyerOrdreReseau(simulateur.IdentRelais(), drapeaux, {enveloppeReponse.begin(), enveloppeReponse.end()});
+  ASSERT_TRUE(client.AttendreQue([&] { return client.OrdresRecus().size() >= 2; }, DELAI_MS))
+      << "the main server's answer did not come back to the program";
+  {
+    const TOrdreRecuClientSimule recu = client.OrdresRecus()[1];
+    EXPECT_EQ(recu.Ident, n);
+    const TEnveloppeOrdreReseau e = LireEnveloppeOrdreReseau(recu.Payload);
+    EXPECT_EQ(e.IdSource, guidServeur);
+    EXPECT_EQ(e.IdCible, guidClient);
+    TBytes clair;
+    ASSERT_TRUE(ChiffreurCanalParDefaut()->TenterDechiffrer(e.Donnees, clair));
+    EXPECT_EQ(clair, retour);
+  }
 
   client.Fermer();
   EXPECT_TRUE(simulateur.AttendreQue(
