@@ -324,3 +324,47 @@ TEST(InterlocuteurReseauSurLien, EchangesAvecLeServeurPrincipal)
   EXPECT_TRUE(pomper([&] { return pair->NombreIntermediaires() == 0; }));
   lien->SetActif(false);
 }
+
+// A relay's peer: programs on one connector, the upstream link on another; an
+// unknown target goes up the link, never back where it came from.
+TEST(InterlocuteurReseauRelais, RouteParDefautVersLeLien)
+{
+  auto lien = NouveauRef<TConnecteurFactice>();
+  auto serveur = NouveauRef<TConnecteurFactice>();
+  auto pair = NouveauRef<TInterlocuteurReseau>(0, lien.get(), "", false, &LOCAL);
+  const TGUID programme = TGUID::Parse("{C1C1C1C1-1111-2222-3333-444444444444}");
+  const TGUID principal = TGUID::Parse("{D2D2D2D2-1111-2222-3333-444444444444}");
+
+  ASSERT_TRUE(pair->CreerIntermediaire(serveur.get(), 5, "programme 5"));
+  EXPECT_FALSE(pair->CreerIntermediaire(serveur.get(), 5, "programme 5")) << "a second one for the same identifier";
+  TRef<TIntermediaireReseau> montant = pair->CreerIntermediaire(lien.get(), 1, "lien");
+  ASSERT_TRUE(montant);
+  pair->SetRouteParDefaut(montant.get());
+
+  const TBytes clair{1, 2, 3};
+  const TBytes chiffre = ChiffreurCanalParDefaut()->Chiffrer(clair);
+  ASSERT_TRUE(serveur->Livrer(5, programme, principal, FLAG_CLE_PAR_DEFAUT, chiffre));
+  ASSERT_EQ(lien->Envois.size(), 1u);
+  EXPECT_EQ(lien->Envois[0].Ident, 1);
+  EXPECT_EQ(lien->Envois[0].Source, programme);
+  EXPECT_EQ(lien->Envois[0].Cible, principal);
+  EXPECT_EQ(ChiffreurCanalParDefaut()->Dechiffrer(lien->Envois[0].Octets), clair);
+  EXPECT_TRUE(serveur->Envois.empty());
+
+  // The answer follows the route learnt from the program's message.
+  ASSERT_TRUE(lien->Livrer(1, principal, programme, FLAG_CLE_PAR_DEFAUT, chiffre));
+  ASSERT_EQ(serveur->Envois.size(), 1u);
+  EXPECT_EQ(serveur->Envois[0].Ident, 5);
+
+  // From the link to a target nobody knows: not sent back up, the link is dropped.
+  const TGUID inconnu = TGUID::Parse("{E3E3E3E3-1111-2222-3333-444444444444}");
+  ASSERT_TRUE(lien->Livrer(1, principal, inconnu, FLAG_CLE_PAR_DEFAUT, chiffre));
+  EXPECT_EQ(lien->Envois.size(), 1u);
+  ASSERT_EQ(lien->Deconnexions.size(), 1u);
+  EXPECT_EQ(lien->Deconnexions[0].Cause, 2);
+  EXPECT_EQ(pair->RouteParDefaut(), nullptr) << "the closed link stays the default route";
+
+  pair->FermerIntermediaires();
+  EXPECT_EQ(pair->NombreIntermediaires(), 0u);
+  EXPECT_FALSE(Attribue(*serveur, 5));
+}
