@@ -50,7 +50,15 @@ void TInterlocuteur::Transmettre(IIntermediaire* AOrigine, const TGUID& AIdSourc
                                  std::int32_t AIdEchange, std::int32_t AFlags, const TBytes& AOctets)
 {
   if (AIdSource.EstNul() || AIdCible.EstNul()) throw EExceptionMauvaisFormatInfoRoutage(LoadResString(Interlocuteur_RS_SourceNulle));
-  if (AOrigine && Connu(AOrigine)) FRoutes[AIdSource.ToString()] = AOrigine;
+  if (AOrigine && Connu(AOrigine))
+  {
+    // A source keeps the route it first came by while that intermediary lives: another
+    // connection claiming the same identifier would otherwise receive its answers.
+    auto [route, nouvelle] = FRoutes.try_emplace(AIdSource.ToString(), AOrigine);
+    if (!nouvelle && route->second != AOrigine)
+      throw EExceptionMauvaisFormatInfoRoutage(
+          Format(LoadResString(Interlocuteur_RS_SourceDejaRoutee_S), {AIdSource.ToString()}));
+  }
   if (AIdCible == FId)
   {
     if (SurMessage) SurMessage(AIdSource, AIdEchange, AFlags, AOctets);

@@ -13,6 +13,7 @@
 
 KV_RESOURCESTRING(Interlocuteur_RS_RoutageImpossible_S, "Aucune route vers %s")
 KV_RESOURCESTRING(Interlocuteur_RS_SourceNulle, "Identifiant source absent")
+KV_RESOURCESTRING(Interlocuteur_RS_SourceDejaRoutee_S, "La source %s est déjà atteinte par un autre intermédiaire")
 
 class TInterlocuteur : public TObjetInterfacable, public virtual IInterlocuteur, public virtual IIntermediaire
 {

@@ -368,3 +368,32 @@ TEST(InterlocuteurReseauRelais, RouteParDefautVersLeLien)
   EXPECT_EQ(pair->NombreIntermediaires(), 0u);
   EXPECT_FALSE(Attribue(*serveur, 5));
 }
+
+// A program cannot take over another program's answers by claiming its identifier.
+TEST(InterlocuteurReseauRelais, UneSourceGardeSaRoute)
+{
+  auto lien = NouveauRef<TConnecteurFactice>();
+  auto serveur = NouveauRef<TConnecteurFactice>();
+  auto pair = NouveauRef<TInterlocuteurReseau>(0, lien.get(), "", false, &LOCAL);
+  const TGUID programme = TGUID::Parse("{C1C1C1C1-1111-2222-3333-444444444444}");
+  const TGUID principal = TGUID::Parse("{D2D2D2D2-1111-2222-3333-444444444444}");
+  ASSERT_TRUE(pair->CreerIntermediaire(serveur.get(), 5, "programme 5"));
+  ASSERT_TRUE(pair->CreerIntermediaire(serveur.get(), 6, "programme 6"));
+  TRef<TIntermediaireReseau> montant = pair->CreerIntermediaire(lien.get(), 1, "lien");
+  pair->SetRouteParDefaut(montant.get());
+  const TBytes chiffre = ChiffreurCanalParDefaut()->Chiffrer(TBytes{1});
+
+  ASSERT_TRUE(serveur->Livrer(5, programme, principal, FLAG_CLE_PAR_DEFAUT, chiffre));
+  // Program 6 claims program 5's identifier: refused as malformed routing, and dropped.
+  serveur->Livrer(6, programme, principal, FLAG_CLE_PAR_DEFAUT, chiffre);
+  EXPECT_EQ(lien->Envois.size(), 1u);
+  ASSERT_EQ(serveur->Deconnexions.size(), 1u);
+  EXPECT_EQ(serveur->Deconnexions[0].Ident, 6);
+  EXPECT_EQ(serveur->Deconnexions[0].Cause, 1);
+
+  // The answer still goes to program 5.
+  ASSERT_TRUE(lien->Livrer(1, principal, programme, FLAG_CLE_PAR_DEFAUT, chiffre));
+  ASSERT_EQ(serveur->Envois.size(), 1u);
+  EXPECT_EQ(serveur->Envois[0].Ident, 5);
+  pair->FermerIntermediaires();
+}
