@@ -7,6 +7,7 @@
 #include <chrono>
 #include <memory>
 
+#include "framework/transport/KvClientServeur.h"
 #include "tools/LiaisonSimulee.h"
 
 TSimulateurServeurPrincipal::TSimulateurServeurPrincipal() = default;
@@ -161,12 +162,21 @@ void TSimulateurServeurPrincipal::Traiter(TLiaisonSimulee& ALiaison, const TOrdr
     {
       const TOrdreReseauRecu o = LireOrdreReseau(AOrdre, "relais");
       TOrdreReseauSimule r{AOrdre.IdentConnexion, o.AutorisationsSpeciales, {o.Payload.begin(), o.Payload.end()}};
+      if (FConserverOrdres)
       {
-        std::lock_guard l(FVerrou);
-        FOrdres.push_back(r);
+        {
+          std::lock_guard l(FVerrou);
+          FOrdres.push_back(r);
+        }
+        FChangement.notify_all();
       }
-      FChangement.notify_all();
       if (FEcho) ALiaison.EnvoyerOrdreReseau(r.Ident, r.Autorisations, r.Payload);
+      else if (FEchoInverse)
+      {
+        const TEnveloppeOrdreReseau e = LireEnveloppeOrdreReseau(r.Payload);
+        const TBytes retour = EcrireEnveloppeOrdreReseau(e.IdCible, e.IdSource, e.IdEchange, e.Autorisations, e.Donnees);
+        ALiaison.EnvoyerOrdreReseau(r.Ident, r.Autorisations, retour);
+      }
       break;
     }
     default: break;

@@ -48,6 +48,11 @@ public:
   TypeVersion FVersion{1, 0, 0, 0};
   // Network orders for a relayed program are sent back to it unchanged.
   bool FEcho = false;
+  // Network orders on the relay's identifier are answered to it with the envelope's
+  // source and target swapped, so the relay routes them back to their sender.
+  bool FEchoInverse = false;
+  // Off for load runs: recording every order would grow without bound.
+  bool FConserverOrdres = true;
   // Sends a server host record to each relayed program after its own.
   bool FHostPourRelayes = true;
   // Delay before answering an identifier request (a slow main server).
