@@ -2,6 +2,8 @@
 // answering requests on loopback.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -202,6 +204,7 @@ TEST(ServeurSignalementUdp, GroupesMulticastSurBouclage)
   }
   catch (const std::exception& e)
   {
+    if (std::getenv("KV_MULTICAST_OBLIGATOIRE")) FAIL() << "multicast refused: " << e.what();
     GTEST_SKIP() << "multicast refused here: " << e.what();
   }
   // IPv6 unicast on ::1 always answers once the socket is up.
@@ -215,7 +218,12 @@ TEST(ServeurSignalementUdp, GroupesMulticastSurBouclage)
     unsigned char un = 1;
     ::setsockopt(s, IPPROTO_IP, IP_MULTICAST_LOOP, &un, sizeof un);
   });
-  if (!r4) GTEST_SKIP() << "no multicast delivery on loopback here";
+  if (!r4)
+  {
+    // Where the test is run in a namespace made for it, multicast must work.
+    if (std::getenv("KV_MULTICAST_OBLIGATOIRE")) FAIL() << "no answer on the IPv4 group";
+    GTEST_SKIP() << "no multicast delivery on loopback here";
+  }
   EXPECT_EQ(*r4, Annonce());
 }
 
