@@ -141,3 +141,16 @@ int EcouterTcp(const std::string& AAdresse, std::uint16_t& APort)
                                         : reinterpret_cast<sockaddr_in6*>(&sa)->sin6_port);
   return s;
 }
+
+std::uint16_t PortLibre(int AType)
+{
+  const int s = ::socket(AF_INET, AType | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t l = sizeof a;
+  ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &l);
+  ::close(s);
+  return ntohs(a.sin_port);
+}

@@ -65,19 +65,6 @@ long Argument(int argc, char** argv, const char* ANom, long ADefaut)
   return ADefaut;
 }
 
-std::uint16_t PortLibre(int AType)
-{
-  const int s = ::socket(AF_INET, AType | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t l = sizeof a;
-  ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &l);
-  ::close(s);
-  return ntohs(a.sin_port);
-}
-
 TGUID GuidClient(int AIndice)
 {
   char t[64];

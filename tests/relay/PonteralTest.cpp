@@ -22,6 +22,7 @@
 #include "framework/transport/KvClientServeur.h"
 #include "framework/transport/MessageSignalement.h"
 #include "tests/framework/application/EnvironnementIsole.h"
+#include "tools/LiaisonSimulee.h"
 #include "tools/SimulateurClient.h"
 #include "tools/SimulateurServeurPrincipal.h"
 
@@ -60,20 +61,6 @@ private:
 };
 
 constexpr int DELAI_MS = 10000;
-
-// A port free at the time of the call (the system's choice for a bound socket).
-std::uint16_t PortLibre(int AType)
-{
-  const int s = ::socket(AF_INET, AType | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t l = sizeof a;
-  ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &l);
-  ::close(s);
-  return ntohs(a.sin_port);
-}
 
 // One datagram to 127.0.0.1:APort and the answer, if one comes within 2 s.
 std::optional<std::vector<std::uint8_t>> DemanderUdp(std::uint16_t APort)
