@@ -22,44 +22,13 @@
 #include "framework/transport/KvClientServeur.h"
 #include "framework/transport/MessageSignalement.h"
 #include "tests/framework/application/EnvironnementIsole.h"
+#include "tests/framework/application/SocketNotification.h"
 #include "tools/LiaisonSimulee.h"
 #include "tools/SimulateurClient.h"
 #include "tools/SimulateurServeurPrincipal.h"
 
 namespace
 {
-class SocketNotification
-{
-public:
-  explicit SocketNotification(const std::string& AChemin)
-  {
-    FFd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_un a{};
-    a.sun_family = AF_UNIX;
-    std::snprintf(a.sun_path, sizeof a.sun_path, "%s", AChemin.c_str());
-    ::bind(FFd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    timeval t{10, 0};
-    ::setsockopt(FFd, SOL_SOCKET, SO_RCVTIMEO, &t, sizeof t);
-  }
-  ~SocketNotification() { ::close(FFd); }
-  // The first message holding ATexte; empty after 10 s without messages.
-  std::string RecevoirJusqua(const std::string& ATexte)
-  {
-    for (int i = 0; i < 20; ++i)
-    {
-      char tampon[4096];
-      const ssize_t n = ::recv(FFd, tampon, sizeof tampon, 0);
-      if (n <= 0) return {};
-      std::string m(tampon, static_cast<std::size_t>(n));
-      if (m.find(ATexte) != std::string::npos) return m;
-    }
-    return {};
-  }
-
-private:
-  int FFd = -1;
-};
-
 constexpr int DELAI_MS = 10000;
 
 // One datagram to 127.0.0.1:APort and the answer, if one comes within 2 s.

@@ -9,6 +9,7 @@
 #include <deque>
 
 #include "EnvironnementIsole.h"
+#include "SocketNotification.h"
 #include "framework/application/ImplContexteExecution.h"
 #include "framework/application/ImplGestionInstancesApplication.h"
 #include "framework/application/ImplInformationApplicationCommuneKovalin.h"
@@ -38,44 +39,6 @@ TRef<IInformationApplication> InfoRelais(std::uint32_t AMajeur = 2024)
   return TRef<IInformationApplication>(
       NouveauRef<TInformationApplicationCommuneKovalin>(PKV_MIRELTO, GAI_Zororo, TypeVersion{AMajeur, 0, 3, 1}, win64, FRANCE));
 }
-
-// A datagram socket standing in for the service manager's notification socket.
-class SocketNotification
-{
-public:
-  explicit SocketNotification(const std::string& AChemin) : FChemin(AChemin)
-  {
-    FFd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_un a{};
-    a.sun_family = AF_UNIX;
-    std::snprintf(a.sun_path, sizeof a.sun_path, "%s", AChemin.c_str());
-    ::bind(FFd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    timeval t{10, 0};
-    ::setsockopt(FFd, SOL_SOCKET, SO_RCVTIMEO, &t, sizeof t);
-  }
-  ~SocketNotification() { ::close(FFd); }
-  // The next message (empty after 10 s without one).
-  std::string Recevoir()
-  {
-    char tampon[4096];
-    const ssize_t n = ::recv(FFd, tampon, sizeof tampon, 0);
-    return n > 0 ? std::string(tampon, static_cast<std::size_t>(n)) : std::string();
-  }
-  // Messages until one holds ATexte; that one.
-  std::string RecevoirJusqua(const std::string& ATexte)
-  {
-    for (int i = 0; i < 20; ++i)
-    {
-      std::string m = Recevoir();
-      if (m.empty() || m.find(ATexte) != std::string::npos) return m;
-    }
-    return {};
-  }
-
-private:
-  std::string FChemin;
-  int FFd;
-};
 
 class Service : public EnvironnementIsole
 {
