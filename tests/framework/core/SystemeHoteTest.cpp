@@ -48,7 +48,8 @@ TEST(SystemeHote, RestrictionsEtDescriptionDuSysteme)
   i.InformationsComplementaires = "WINE";
   EXPECT_EQ(i.EnChaine(), "Version=1.2.3;ServicePack=;Type=;ArchitectureProcesseur=;RestrictionsApiWindows=WINE");
   EXPECT_FALSE(NomUtilisateurCourant().empty());
-  EXPECT_GT(SessionCourante(), 0u);
+  // Session 0 is legitimate: inside a PID namespace whose session leader lives outside it.
+  EXPECT_EQ(SessionCourante(), static_cast<std::uint32_t>(::getsid(0)));
   const std::string groupe = GroupeAdministration();
   DefinirGroupeAdministration("groupe-qui-n-existe-pas");
   EXPECT_EQ(EstAdministrateur(), ::geteuid() == 0) << "only root, without an existing admin group";
