@@ -144,6 +144,7 @@ TEST_F(ProcessusExterne, CodeDeSortieEtDepassementDuDelai)
   }
   catch (const Exception& e)
   {
-    EXPECT_EQ(e.Message().rfind("Impossible de lancer kv-programme-inexistant (2 - ", 0), 0u) << e.Message();
+    // ENOENT, or EACCES when a folder of PATH cannot be searched by this user.
+    EXPECT_EQ(e.Message().rfind("Impossible de lancer kv-programme-inexistant (", 0), 0u) << e.Message();
   }
 }

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -115,16 +116,18 @@ TEST(TypeAdresseIP, IntervalsMatchAnIndependentSummary)
   std::string script = "import ipaddress,sys\nfor l in sys.stdin:\n a,b=l.split()\n"
                        " print(' '.join(sorted(str(n) for n in ipaddress.summarize_address_range("
                        "ipaddress.ip_address(a),ipaddress.ip_address(b)))))\n";
-  FILE* f = std::fopen("/tmp/kv_intervalles.py", "w");
+  // Per-process names: a fixed name left by another user's run would not be writable.
+  const std::string base = "/tmp/kv_intervalles_" + std::to_string(::getpid());
+  FILE* f = std::fopen((base + ".py").c_str(), "w");
   ASSERT_NE(f, nullptr);
   std::fputs(script.c_str(), f);
   std::fclose(f);
   std::string entree;
   for (auto& [a, b] : intervalles) entree += a + " " + b + "\n";
-  f = std::fopen("/tmp/kv_intervalles.txt", "w");
+  f = std::fopen((base + ".txt").c_str(), "w");
   std::fputs(entree.c_str(), f);
   std::fclose(f);
-  FILE* p = popen("python3 /tmp/kv_intervalles.py < /tmp/kv_intervalles.txt", "r");
+  FILE* p = popen(("python3 " + base + ".py < " + base + ".txt").c_str(), "r");
   ASSERT_NE(p, nullptr);
   char ligne[65536];
   for (auto& [a, b] : intervalles)
@@ -145,6 +148,8 @@ TEST(TypeAdresseIP, IntervalsMatchAnIndependentSummary)
     EXPECT_EQ(obtenu, attendu) << a << " - " << b;
   }
   pclose(p);
+  std::remove((base + ".py").c_str());
+  std::remove((base + ".txt").c_str());
 }
 
 TEST(TIPAddress, ParseAndText)
