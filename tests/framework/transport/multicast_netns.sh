@@ -3,6 +3,7 @@
 # carries multicast, so the host's interfaces are never touched.
 # Usage: multicast_netns.sh <unshare> <ip> <test program>
 [ "$(id -u)" = 0 ] || { echo "a network namespace needs root: skipped"; exit 77; }
+"$1" -n true 2>/dev/null || { echo "network namespaces refused here: skipped"; exit 77; }
 exec "$1" -n sh -c '
   "$1" link set lo up &&
   "$1" link set lo multicast on &&
