@@ -62,23 +62,28 @@ void DefinirPreferencesThread(const TListeLangues& ALangues) { t_thread = ALangu
 
 void DefinirPreferencesProcessus(const TListeLangues& ALangues)
 {
-  std::lock_guard<std::mutex> v(g_verrou);
-  g_processus.clear();
-  for (auto l : ALangues)
   {
-    AjouterSansDoublon(g_processus, l);
-    AjouterSansDoublon(g_processus, LangueNeutre(l));
+    std::lock_guard<std::mutex> v(g_verrou);
+    g_processus.clear();
+    for (auto l : ALangues)
+    {
+      AjouterSansDoublon(g_processus, l);
+      AjouterSansDoublon(g_processus, LangueNeutre(l));
+    }
   }
+  // The calling thread follows the process at once, whatever it asked before.
+  t_thread = ALangues;
 }
 
 TListeLangues PreferencesLinguistiquesThread()
 {
   TListeLangues r;
-  for (auto l : t_thread) AjouterSansDoublon(r, l);
   {
+    // The process's choice (with the neutral forms) comes before the thread's own.
     std::lock_guard<std::mutex> v(g_verrou);
     for (auto l : g_processus) AjouterSansDoublon(r, l);
   }
+  for (auto l : t_thread) AjouterSansDoublon(r, l);
   const std::uint16_t u = LangueUtilisateurParDefaut();
   AjouterSansDoublon(r, u);
   AjouterSansDoublon(r, LangueNeutre(u));

@@ -140,9 +140,17 @@ TEST(Langues, PreferencesEtFormeMultiChaine)
   EXPECT_EQ(l[1], 0x000C);
   DefinirPreferencesThread({0x0409});
   EXPECT_EQ(PreferencesThread(), TListeLangues{0x0409});
-  EXPECT_EQ(PreferencesLinguistiquesThread()[0], 0x0409);
+  // The process's choice stays in front of the thread's own ones.
+  EXPECT_EQ(PreferencesLinguistiquesThread()[0], 0x040C);
+  EXPECT_EQ(PreferencesLinguistiquesThread()[2], 0x0409);
+  // A process-wide change also resets the calling thread's own list.
+  DefinirPreferencesProcessus({0x0407});
+  EXPECT_EQ(PreferencesThread(), TListeLangues{0x0407});
+  EXPECT_EQ(PreferencesLinguistiquesThread()[0], 0x0407);
+  EXPECT_EQ(PreferencesLinguistiquesThread()[1], 0x0007);
   DefinirPreferencesThread({});
   DefinirPreferencesProcessus({});
+  EXPECT_EQ(PreferencesThread(), TListeLangues{});
   EXPECT_EQ(LanguesEnMultiChaine({0x040C, 0x000C}), std::string("040C\0" "000C\0\0", 11));
   EXPECT_EQ(LanguesEnMultiChaine({}), std::string("\0\0", 2));
   EXPECT_EQ(MultiChaineEnLangues(std::string("040C\0" "000C\0\0", 11)), (TListeLangues{0x040C, 0x000C}));
