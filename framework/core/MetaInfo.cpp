@@ -71,8 +71,10 @@ TRef<IMetaInfoClasse> TListeMetaInfo::GetMetaInfoClasse(TClass AClasse)
 
 TRef<IMetaInfo> TListeMetaInfo::GetMetaInfoParNom(const std::string& ANom)
 {
-  const auto& liste = FTables->ParNom[MajusculesInvariantes(ANom)];
-  return liste.size() == 1 ? liste.front() : nullptr;
+  // Names come from data read off the wire: an unknown one must not leave an entry behind.
+  const auto it = FTables->ParNom.find(MajusculesInvariantes(ANom));
+  if (it == FTables->ParNom.end()) return nullptr;
+  return it->second.size() == 1 ? it->second.front() : nullptr;
 }
 
 // ---------------------------------------------------------------------------
