@@ -138,7 +138,8 @@ std::unique_ptr<std::vector<std::string>> TDirectory::GetFiles(const std::string
   const std::string masque = (AMasque == "*.*" || AMasque.empty()) ? "*" : AMasque;
   for (const auto& n : noms)
   {
-    if (::fnmatch(masque.c_str(), n.c_str(), FNM_PERIOD) != 0 && !(masque == "*")) continue;
+    // Entries of every kind, hidden ones included: no FNM_PERIOD.
+    if (::fnmatch(masque.c_str(), n.c_str(), 0) != 0) continue;
     if (AUniquementLesFichiers && Fichiers::EstDossier(TPath::Make(APath, n, false))) continue;
     r->push_back(n);
   }

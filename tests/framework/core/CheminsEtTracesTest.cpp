@@ -101,6 +101,11 @@ TEST_F(DossierTemp, FichiersDossiersEtDroitsDEcriture)
   std::sort(tous->begin(), tous->end());
   EXPECT_EQ(*tous, (std::vector<std::string>{"f.txt", "g.log", "s"})) << "never . or ..";
   EXPECT_EQ(*TDirectory::GetFiles(FRacine, "*.txt", true), std::vector<std::string>{"f.txt"});
+  std::ofstream(FRacine + "/.cache.txt") << "";
+  auto caches = TDirectory::GetFiles(FRacine, "*.txt", true);
+  std::sort(caches->begin(), caches->end());
+  EXPECT_EQ(*caches, (std::vector<std::string>{".cache.txt", "f.txt"})) << "hidden entries are listed too";
+  std::remove((FRacine + "/.cache.txt").c_str());
   EXPECT_EQ(TFile::GetSize(FRacine + "/f.txt"), 5);
   EXPECT_EQ(TFile::GetSize(FRacine + "/*.txt"), 5) << "first match of a mask";
   EXPECT_EQ(TFile::GetSize(FRacine + "/absent"), 0);
