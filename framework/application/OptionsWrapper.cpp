@@ -197,7 +197,7 @@ bool TOptionsWrapper::FromFile(const std::string& ANom)
   }
   catch (const Exception&)
   {
-    DeleteFile();
+    // Only the file that was read: a named file must not take the group's own file with it.
     std::remove(fichier.c_str());
     return false;
   }

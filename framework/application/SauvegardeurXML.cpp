@@ -177,8 +177,10 @@ std::int32_t TSauvegardeurXML::Lire(TProprietes& AProps)
       {
         auto fils = std::make_unique<TProprietes>();
         LireXML(*fils, e);
-        AProps.Ajouter(nom, fils.get());  // the set takes it over
-        fils.release();
+        // The value object takes the nested set over, and storing frees it on failure
+        // (a name met twice), so nobody else may free it from here on.
+        auto* valeur = new TP::TValeurProp(TP::TypeValeurProp(fils.release()));
+        AProps.SetValeur(nom, valeur, false);
         break;
       }
     }

@@ -86,6 +86,14 @@ std::string ValeurUnite(const std::string& AValeur)
   return r;
 }
 
+// A whole value after "Key=": a backslash at its end would continue the line and
+// take the next setting into this one.
+std::string ValeurLigne(const std::string& AValeur)
+{
+  if (!AValeur.empty() && AValeur.back() == '\\') throw Exception(ServiceControlManager_RS_ValeurInterdite_S, {AValeur});
+  return ValeurUnite(AValeur);
+}
+
 // A word of ExecStart: quoted, with backslash and quote escaped.
 std::string MotCommande(const std::string& AMot)
 {
@@ -161,8 +169,8 @@ std::string TServiceControlManager::TexteUnite(const std::string& AIdentifiant, 
   ValiderIdentifiant(AIdentifiant);
   const std::string titre = AAjouterPrefixeKovalin ? "Kovalin - " + ATitre : ATitre;
   std::string t = "[Unit]\n";
-  t += "Description=" + ValeurUnite(titre) + "\n";
-  t += "X-Kovalin-Description=" + ValeurUnite(ADescription) + "\n";
+  t += "Description=" + ValeurLigne(titre) + "\n";
+  t += "X-Kovalin-Description=" + ValeurLigne(ADescription) + "\n";
   std::string apres = ADebutDiffere ? "network-online.target" : "network.target";
   for (const auto& d : ADependances)
   {
@@ -183,7 +191,7 @@ std::string TServiceControlManager::TexteUnite(const std::string& AIdentifiant, 
   std::string commande = MotCommande(AExecutable);
   for (const auto& mot : DecouperLigneDeCommande(AParametresLigneDeCommande)) commande += " " + MotCommande(mot);
   t += "ExecStart=" + commande + " -svc\n";
-  if (!ANomCompte.empty()) t += "User=" + ValeurUnite(ANomCompte) + "\n";
+  if (!ANomCompte.empty()) t += "User=" + ValeurLigne(ANomCompte) + "\n";
   t += "Restart=on-failure\nRestartSec=60\nRestartPreventExitStatus=10 11 12\nTimeoutStopSec=60\n\n";
   t += "[Install]\nWantedBy=" + std::string(DossiersXdg::EstModeSysteme() ? "multi-user.target" : "default.target") +
        "\n";
@@ -309,7 +317,7 @@ bool TServiceControlManager::ChangerDescriptionServiceNT(const std::string& AIde
     const auto p = texte.find(cle);
     if (p == std::string::npos) return false;
     const auto fin = texte.find('\n', p);
-    texte.replace(p, fin - p, cle + ValeurUnite(ADescription));
+    texte.replace(p, fin - p, cle + ValeurLigne(ADescription));
     if (!Fichiers::EcrireAtomique(chemin, texte)) return false;
     return Systemctl({"daemon-reload"}) == 0;
   }

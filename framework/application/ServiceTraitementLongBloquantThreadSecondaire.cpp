@@ -81,7 +81,7 @@ bool TThreadRequeteHttp::DecomposerUrl(const std::string& AUrl, TypeRequeteHttpS
   const auto finHote = AUrl.find_first_of("/?#", debut);
   std::string autorite = AUrl.substr(debut, finHote == std::string::npos ? std::string::npos : finHote - debut);
   R.Chemin = finHote == std::string::npos ? "/" : AUrl.substr(finHote);
-  if (!R.Chemin.empty() && R.Chemin[0] != '/') R.Chemin.insert(0, "/");
+  if (!R.Chemin.empty() && R.Chemin[0] != '/') R.Chemin.insert(R.Chemin.begin(), '/');
   const auto arobase = autorite.rfind('@');
   if (arobase != std::string::npos)
   {
@@ -137,9 +137,12 @@ void TThreadRequeteHttp::Execute()
   if (!utilisateur.empty())
   {
     const std::string paire = utilisateur + ":" + motDePasse;
-    if (!r.Entetes.empty()) r.Entetes += "\r\n";
-    r.Entetes += "Authorization: Basic " +
-                 EncoderBase64({reinterpret_cast<const std::uint8_t*>(paire.data()), paire.size()});
+    // One header line: the text form's Base64 breaks lines every 76 characters,
+    // which would cut long credentials into a second, bogus header.
+    std::string base64 = EncoderBase64({reinterpret_cast<const std::uint8_t*>(paire.data()), paire.size()});
+    std::erase_if(base64, [](char c) { return c == '\r' || c == '\n'; });
+    if (!r.Entetes.empty()) r.Entetes.append("\r\n");
+    r.Entetes.append("Authorization: Basic ").append(base64);
   }
   FSessionsHttp->Executer(r, FReponse);
 }

@@ -194,6 +194,33 @@ TEST_F(InformationApplication, ModelesDeConfiguration)
   EXPECT_TRUE(std::filesystem::exists(r->DossierModeles() + "2024_1.mxcfg"));
 }
 
+// The suffix switch names the settings file of the program; it never names a folder.
+TEST_F(InformationApplication, FichierDeParametresNommeParLeProgramme)
+{
+  auto info = Info({2024, 0});
+  auto dossiers = NouveauRef<TDossierSpecial>(info.get(), nullptr, nullptr);
+  std::string programme = ParametresPlateforme()[0];
+  programme = programme.substr(programme.find_last_of('/') + 1);
+  struct Cas
+  {
+    std::vector<std::string> parametres;
+    std::string attendu;
+  } cas[] = {
+      {{}, programme + ".xcfg"},
+      {{"-ForcerSuffixeVORIApp", "TEST"}, programme + "_TEST.xcfg"},
+      {{"-ForcerSuffixeVORIApp", "../../x"}, programme + "_.._.._x.xcfg"},
+  };
+  for (const auto& c : cas)
+  {
+    std::vector<std::string> p{ParametresPlateforme()[0]};
+    p.insert(p.end(), c.parametres.begin(), c.parametres.end());
+    Parametres(p);
+    auto persistance = TPersistanceParametresApplicatif::CreateNomExecutable(dossiers.get(), nullptr);
+    EXPECT_EQ(persistance->Fichier(), dossiers->DossierDonnees() + c.attendu);
+    EXPECT_EQ(persistance->GetNiveauDossierSpecial(), NDS_Application);
+  }
+}
+
 TEST_F(InformationApplication, ParametresDInstallationHebergee)
 {
   TypeParamInstallationHebergee p;

@@ -127,8 +127,14 @@ TEST_F(OptionsWrapper, FichiersIncorrects)
   TOptionsWrapperLibrairies w;
   const std::string f = Chemin("casse.xml");
   Ecrire(f, "<Options><Boolean");
+  // The group's own file is not the one read: it stays.
+  const std::string propre = w.FichierSauvegarde();
+  std::filesystem::create_directories(std::filesystem::path(propre).parent_path());
+  Ecrire(propre, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Options/>");
   EXPECT_FALSE(w.FromFile(f));
   EXPECT_FALSE(std::filesystem::exists(f));
+  EXPECT_TRUE(std::filesystem::exists(propre));
+  std::filesystem::remove(propre);
   // An element that is no property form raises and the file stays.
   Ecrire(f, "<Options><Float nom=\"debug\" val=\"1\"/></Options>");
   EXPECT_THROW(w.FromFile(f), Exception);

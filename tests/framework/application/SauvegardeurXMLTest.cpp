@@ -147,4 +147,22 @@ TEST(SauvegardeurXML, ErreursDeLecture)
   TProprietes p;
   EXPECT_THROW(TSauvegardeurXML::LireXML(p, d->DocumentElement()), EExceptionSauvegardeurXML);
 }
+
+// A nested set or a blob whose name cannot be stored is freed once, by the set that refused it.
+TEST(SauvegardeurXML, NomsRefusesSansDoubleLiberation)
+{
+  const char* cas[] = {
+      "<R><Proprietes nom=\"p\"><Integer nom=\"x\" val=\"1\"/></Proprietes>"
+      "<Proprietes nom=\"P\"><Integer nom=\"y\" val=\"2\"/></Proprietes></R>",
+      "<R><Proprietes nom=\".p\"><Integer nom=\"x\" val=\"1\"/></Proprietes></R>",
+      "<R><Integer nom=\"a\" val=\"1\"/><Proprietes nom=\"a.b\"><Integer nom=\"x\" val=\"1\"/></Proprietes></R>",
+      "<R><Blob nom=\"b\">0102</Blob><Blob nom=\"b\">03</Blob></R>",
+  };
+  for (const char* xml : cas)
+  {
+    TRef<IDOMDocument> d = ChargerDocumentDom(xml);
+    TProprietes p;
+    EXPECT_THROW(TSauvegardeurXML::LireXML(p, d->DocumentElement()), Exception) << xml;
+  }
+}
 }  // namespace

@@ -231,6 +231,12 @@ TEST_F(Service, InstallationEcritLUniteEtPiloteSystemctl)
   EXPECT_FALSE(TServiceControlManager::InstallerServiceNT("S", "T\nExecStartPre=/bin/x", "", "/p", "", "", "", {}, false,
                                                           false));
   EXPECT_FALSE(TServiceControlManager::InstallerServiceNT("../x", "T", "", "/p", "", "", "", {}, false, false));
+  // Nor may a value end with a backslash, which would join the next line to it.
+  EXPECT_FALSE(TServiceControlManager::InstallerServiceNT("S", "T", "D\\", "/p", "", "", "", {}, false, false));
+  EXPECT_FALSE(TServiceControlManager::ChangerDescriptionServiceNT("ZororoMIRELTO20240Service1A2B3C4D", "D\\"));
+  EXPECT_NE(Lire(TServiceControlManager::CheminUnite("ZororoMIRELTO20240Service1A2B3C4D"))
+                .find("\nX-Kovalin-Description=Service du Zororo MIRELTO\n"),
+            std::string::npos);
 
   // A start that ends with the stop reason "same context" reports 1002.
   m.commandes.clear();

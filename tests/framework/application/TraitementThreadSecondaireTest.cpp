@@ -6,6 +6,7 @@
 
 #include "framework/application/ServiceTraitementLongBloquantThreadSecondaire.h"
 #include "framework/application/Type_PropositionModifConfigClientsHttp.h"
+#include "framework/core/CustomFormateurTexte.h"
 
 namespace
 {
@@ -82,6 +83,26 @@ TEST(TraitementThreadSecondaire, StatutsDeReponseHttp)
     EXPECT_EQ(r.Entetes, "Content-Type: application/xml; charset=\"utf-8\"\r\nAuthorization: Basic bW9pOnNlY3JldA==");
     EXPECT_EQ(r.ConnectTimeout, 60000);
   }
+}
+
+// Credentials longer than one Base64 line still make a single header line.
+TEST(TraitementThreadSecondaire, IdentifiantsLongsSurUneSeuleLigneDEntete)
+{
+  auto executeur = NouveauRef<TExecuteurSimule>();
+  executeur->FReponse = {"", "", "200", "OK"};
+  auto s = NouveauRef<TServiceHttpTest>();
+  const std::string utilisateur(40, 'u'), motDePasse(40, 'p');
+  auto* t = new TThreadRequeteHttp(executeur.get(), "http://" + utilisateur + ":" + motDePasse + "@h/r", "GET", "", "",
+                                   0, 0, 0, 0);
+  t->Start();
+  s->AttacherThread(t);
+  AttendreFin(*s);
+  const std::string& entetes = executeur->FRequete.Entetes;
+  EXPECT_EQ(entetes.rfind("Authorization: Basic ", 0), 0u) << entetes;
+  EXPECT_EQ(entetes.find_first_of("\r\n"), std::string::npos) << entetes;
+  TBytes decode;
+  ASSERT_TRUE(DecoderBase64(entetes.substr(21), decode));
+  EXPECT_EQ(std::string(decode.begin(), decode.end()), utilisateur + ":" + motDePasse);
 }
 
 TEST(TraitementThreadSecondaire, AdresseIncorrecteDonneUneException)
