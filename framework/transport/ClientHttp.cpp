@@ -9,6 +9,8 @@
 #include <filesystem>
 
 #include "framework/core/Exceptions.h"
+#include "framework/core/I_Attente.h"
+#include "framework/core/ObjetInterfacable.h"
 #include "framework/transport/ExceptionWinhttp.h"
 
 KV_CLASSE_IMPL(TSessionClientsHttp)
@@ -17,13 +19,38 @@ KV_CLASSE_IMPL(TRequeteHttp)
 
 namespace
 {
-constexpr TResourceString RS_ArretApplication{"I_Attente_RS_ArretApplication", "Arrêt de l'application en cours..."};
 // A session that keeps answering wrong credentials would make the proxy loop forever.
 constexpr int MAX_RENVOIS_AUTH_PROXY = 3;
 constexpr int ATTENTE_SONDAGE_MS = 200;
 constexpr long TAILLE_TAMPON_LECTURE = 8192;
 
 std::atomic<TypeJournalClientHttp> g_journal{nullptr};
+
+// Ends the wait at its first test and keeps what the wait said about the application.
+class TConditionSondageArret : public TObjetInterfacable, public virtual IConditionFinDAttente
+{
+  KV_CLASSE(TConditionSondageArret, TObjetInterfacable)
+  KV_INTERFACES(IConditionFinDAttente)
+  TConditionSondageArret() : TObjetInterfacable(true) {}
+  bool FinDAttente(bool AArretApplication, bool) override
+  {
+    Arret = AArretApplication;
+    return true;
+  }
+  bool Arret = false;
+};
+
+KV_CLASSE_IMPL(TConditionSondageArret)
+
+// Whether the thread's wait is being abandoned because the application stops; the
+// wait tests its condition before sleeping, so this does not sleep.
+bool ArretApplicationEnCours(IAttente* AAttente)
+{
+  if (!AAttente) return false;
+  TRef<TConditionSondageArret> c = NouveauRef<TConditionSondageArret>();
+  AAttente->Attendre(c.get(), 1);
+  return c->Arret;
+}
 
 void Journaliser(const std::string& AMessage)
 {
@@ -169,7 +196,7 @@ std::string TSessionClientsHttp::AutoritesDeConfiance() const
   return FAutorites;
 }
 
-bool TSessionClientsHttp::DeterminerProxy(const std::string&, std::uint16_t, bool, IAttenteRequeteHttp*, std::string&)
+bool TSessionClientsHttp::DeterminerProxy(const std::string&, std::uint16_t, bool, IAttente*, std::string&)
 {
   return false;
 }
@@ -267,7 +294,7 @@ struct TRequeteHttp::TEtat
   }
 };
 
-TRequeteHttp::TRequeteHttp(TClientHttp* AClient, IAttenteRequeteHttp* AAttente, const std::string& AMethode,
+TRequeteHttp::TRequeteHttp(TClientHttp* AClient, IAttente* AAttente, const std::string& AMethode,
                            const std::string& AChemin, bool AHttps, bool ASansCache, const std::string& AVersionHttpAttendue)
     : FClient(AClient),
       FAttente(AAttente),
@@ -480,7 +507,7 @@ void TRequeteHttp::Transferer()
         }
       if (fini) break;
       if (FInterrompue.load()) throw EAbort(ClientHttp_RS_Interrompue);
-      if (FAttente && FAttente->ArretApplicationDemande()) throw EAbort(RS_ArretApplication);
+      if (ArretApplicationEnCours(FAttente)) throw CreerExceptionArretApplication();
       curl_multi_poll(s.Multi, nullptr, 0, ATTENTE_SONDAGE_MS, nullptr);
     }
   }
