@@ -150,11 +150,21 @@ std::string Rogner(std::string_view v)
   return std::string(v);
 }
 
+// The configuration a session's proxy information stands for: the default and automatic
+// kinds take the process's default, so the transfer library never reads the environment.
+TypeInfoProxyHttp ProxyEffectif(const TypeInfoProxyHttp& AInfo)
+{
+  if (AInfo.GenreConfig == ACCES_PROXY_PAR_DEFAUT || AInfo.GenreConfig == ACCES_PROXY_AUTOMATIQUE)
+    return TypeInfoProxyHttp::GetConfigProxyParDefaut();
+  return AInfo;
+}
+
 // The proxy of a session's named-proxy list for one scheme.
 std::string ProxyDeSession(const TypeInfoProxyHttp& AInfo, bool AHttps)
 {
-  if (AInfo.GenreConfig != ACCES_PROXY_NOMME) return {};
-  return TypeProxiesHttp::DepuisChaine(AInfo.ServeurProxy).AdressePourProtocole(AHttps ? "https" : "http");
+  const TypeInfoProxyHttp info = ProxyEffectif(AInfo);
+  if (info.GenreConfig != ACCES_PROXY_NOMME) return {};
+  return TypeProxiesHttp::DepuisChaine(info.ServeurProxy).AdressePourProtocole(AHttps ? "https" : "http");
 }
 }  // namespace
 
@@ -447,16 +457,16 @@ void TRequeteHttp::PreparerTransfert(const TBytes& ADonnees, const std::string& 
     curl_easy_setopt(e, CURLOPT_PROXY, FProxy.c_str());
     curl_easy_setopt(e, CURLOPT_NOPROXY, "");
   }
-  else if (info.InfoProxy.GenreConfig == ACCES_PROXY_AUCUN)
-    curl_easy_setopt(e, CURLOPT_PROXY, "");
-  else if (info.InfoProxy.GenreConfig == ACCES_PROXY_NOMME)
+  else if (const TypeInfoProxyHttp proxySession = ProxyEffectif(info.InfoProxy); proxySession.GenreConfig == ACCES_PROXY_NOMME)
   {
-    const std::string proxy = ProxyDeSession(info.InfoProxy, FHttps);
+    const std::string proxy = ProxyDeSession(proxySession, FHttps);
     curl_easy_setopt(e, CURLOPT_PROXY, proxy.c_str());
-    std::string exceptions = info.InfoProxy.PasDeProxyPour;
+    std::string exceptions = proxySession.PasDeProxyPour;
     std::replace(exceptions.begin(), exceptions.end(), ';', ',');
     curl_easy_setopt(e, CURLOPT_NOPROXY, exceptions.c_str());
   }
+  else
+    curl_easy_setopt(e, CURLOPT_PROXY, "");
   AppliquerAuthProxy();
 
   // TLS

@@ -347,6 +347,20 @@ TEST_F(ClientHttpIntegration, ProxyAvecAuthentificationBasique)
   EXPECT_EQ(outils::LireTexte(*s_dossier / "tinyproxy.log").find(MOT_DE_PASSE_PROXY), std::string::npos);
 }
 
+TEST_F(ClientHttpIntegration, SessionParDefautSuitLaConfigurationDuProcessus)
+{
+  // A session of the default access type goes through the process's default proxy,
+  // set while the program runs.
+  const TypeInfoProxyHttp origine = TypeInfoProxyHttp::GetConfigProxyParDefaut();
+  auto session = Session();
+  session->ConnaitIdentifiants = false;
+  TypeInfoProxyHttp::SetConfigProxyParDefaut({ACCES_PROXY_NOMME, "127.0.0.1:" + std::to_string(s_portProxy), ""});
+  EXPECT_EQ(Obtenir(*session, s_http, false, "/ok").Statut, 407) << "through the proxy";
+  TypeInfoProxyHttp::SetConfigProxyParDefaut({ACCES_PROXY_AUCUN, "", ""});
+  EXPECT_EQ(Obtenir(*session, s_http, false, "/ok").Statut, 200) << "direct";
+  TypeInfoProxyHttp::SetConfigProxyParDefaut(origine);
+}
+
 TEST_F(ClientHttpIntegration, Interruption)
 {
   // A slow download ends on the request's own interruption, or when the calling
