@@ -9,6 +9,8 @@
 #include <filesystem>
 
 #include "framework/core/Exceptions.h"
+#include "framework/core/I_Attente.h"
+#include "framework/core/ObjetInterfacable.h"
 #include "framework/transport/ExceptionWinhttp.h"
 
 KV_CLASSE_IMPL(TSessionClientsHttp)
@@ -17,13 +19,38 @@ KV_CLASSE_IMPL(TRequeteHttp)
 
 namespace
 {
-constexpr TResourceString RS_ArretApplication{"I_Attente_RS_ArretApplication", "Arrêt de l'application en cours..."};
 // A session that keeps answering wrong credentials would make the proxy loop forever.
 constexpr int MAX_RENVOIS_AUTH_PROXY = 3;
 constexpr int ATTENTE_SONDAGE_MS = 200;
 constexpr long TAILLE_TAMPON_LECTURE = 8192;
 
 std::atomic<TypeJournalClientHttp> g_journal{nullptr};
+
+// Ends the wait at its first test and keeps what the wait said about the application.
+class TConditionSondageArret : public TObjetInterfacable, public virtual IConditionFinDAttente
+{
+  KV_CLASSE(TConditionSondageArret, TObjetInterfacable)
+  KV_INTERFACES(IConditionFinDAttente)
+  TConditionSondageArret() : TObjetInterfacable(true) {}
+  bool FinDAttente(bool AArretApplication, bool) override
+  {
+    Arret = AArretApplication;
+    return true;
+  }
+  bool Arret = false;
+};
+
+KV_CLASSE_IMPL(TConditionSondageArret)
+
+// Whether the thread's wait is being abandoned because the application stops; the
+// wait tests its condition before sleeping, so this does not sleep.
+bool ArretApplicationEnCours(IAttente* AAttente)
+{
+  if (!AAttente) return false;
+  TRef<TConditionSondageArret> c = NouveauRef<TConditionSondageArret>();
+  AAttente->Attendre(c.get(), 1);
+  return c->Arret;
+}
 
 void Journaliser(const std::string& AMessage)
 {
@@ -123,11 +150,21 @@ std::string Rogner(std::string_view v)
   return std::string(v);
 }
 
+// The configuration a session's proxy information stands for: the default and automatic
+// kinds take the process's default, so the transfer library never reads the environment.
+TypeInfoProxyHttp ProxyEffectif(const TypeInfoProxyHttp& AInfo)
+{
+  if (AInfo.GenreConfig == ACCES_PROXY_PAR_DEFAUT || AInfo.GenreConfig == ACCES_PROXY_AUTOMATIQUE)
+    return TypeInfoProxyHttp::GetConfigProxyParDefaut();
+  return AInfo;
+}
+
 // The proxy of a session's named-proxy list for one scheme.
 std::string ProxyDeSession(const TypeInfoProxyHttp& AInfo, bool AHttps)
 {
-  if (AInfo.GenreConfig != ACCES_PROXY_NOMME) return {};
-  return TypeProxiesHttp::DepuisChaine(AInfo.ServeurProxy).AdressePourProtocole(AHttps ? "https" : "http");
+  const TypeInfoProxyHttp info = ProxyEffectif(AInfo);
+  if (info.GenreConfig != ACCES_PROXY_NOMME) return {};
+  return TypeProxiesHttp::DepuisChaine(info.ServeurProxy).AdressePourProtocole(AHttps ? "https" : "http");
 }
 }  // namespace
 
@@ -169,7 +206,7 @@ std::string TSessionClientsHttp::AutoritesDeConfiance() const
   return FAutorites;
 }
 
-bool TSessionClientsHttp::DeterminerProxy(const std::string&, std::uint16_t, bool, IAttenteRequeteHttp*, std::string&)
+bool TSessionClientsHttp::DeterminerProxy(const std::string&, std::uint16_t, bool, IAttente*, std::string&)
 {
   return false;
 }
@@ -267,7 +304,7 @@ struct TRequeteHttp::TEtat
   }
 };
 
-TRequeteHttp::TRequeteHttp(TClientHttp* AClient, IAttenteRequeteHttp* AAttente, const std::string& AMethode,
+TRequeteHttp::TRequeteHttp(TClientHttp* AClient, IAttente* AAttente, const std::string& AMethode,
                            const std::string& AChemin, bool AHttps, bool ASansCache, const std::string& AVersionHttpAttendue)
     : FClient(AClient),
       FAttente(AAttente),
@@ -420,16 +457,16 @@ void TRequeteHttp::PreparerTransfert(const TBytes& ADonnees, const std::string& 
     curl_easy_setopt(e, CURLOPT_PROXY, FProxy.c_str());
     curl_easy_setopt(e, CURLOPT_NOPROXY, "");
   }
-  else if (info.InfoProxy.GenreConfig == ACCES_PROXY_AUCUN)
-    curl_easy_setopt(e, CURLOPT_PROXY, "");
-  else if (info.InfoProxy.GenreConfig == ACCES_PROXY_NOMME)
+  else if (const TypeInfoProxyHttp proxySession = ProxyEffectif(info.InfoProxy); proxySession.GenreConfig == ACCES_PROXY_NOMME)
   {
-    const std::string proxy = ProxyDeSession(info.InfoProxy, FHttps);
+    const std::string proxy = ProxyDeSession(proxySession, FHttps);
     curl_easy_setopt(e, CURLOPT_PROXY, proxy.c_str());
-    std::string exceptions = info.InfoProxy.PasDeProxyPour;
+    std::string exceptions = proxySession.PasDeProxyPour;
     std::replace(exceptions.begin(), exceptions.end(), ';', ',');
     curl_easy_setopt(e, CURLOPT_NOPROXY, exceptions.c_str());
   }
+  else
+    curl_easy_setopt(e, CURLOPT_PROXY, "");
   AppliquerAuthProxy();
 
   // TLS
@@ -480,7 +517,7 @@ void TRequeteHttp::Transferer()
         }
       if (fini) break;
       if (FInterrompue.load()) throw EAbort(ClientHttp_RS_Interrompue);
-      if (FAttente && FAttente->ArretApplicationDemande()) throw EAbort(RS_ArretApplication);
+      if (ArretApplicationEnCours(FAttente)) throw CreerExceptionArretApplication();
       curl_multi_poll(s.Multi, nullptr, 0, ATTENTE_SONDAGE_MS, nullptr);
     }
   }

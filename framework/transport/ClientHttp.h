@@ -22,6 +22,8 @@
 #include "framework/transport/Type_LoginChiffre.h"
 #include "framework/transport/Type_ProxyHttp.h"
 
+class IAttente;
+
 KV_RESOURCESTRING(ClientHttp_RS_Interrompue, "La requête HTTP a été interrompue.")
 KV_RESOURCESTRING(ClientHttp_RS_VersionHttpIncorrecteSquid_SS,
                   "L'authentification Windows a échoué car vous utilisez la version %0:s de Squid qui ne gère pas HTTP "
@@ -63,14 +65,6 @@ struct TypeInfoAuthHttp
 };
 using TypeTabInfoAuthHttp = std::vector<TypeInfoAuthHttp>;
 
-// The calling thread's wait: a request polls it and gives up when the application stops.
-class IAttenteRequeteHttp : public virtual IInterface
-{
-public:
-  KV_INTERFACE("{0E3B9C41-7A52-4D61-8F0B-2C6E9D1A4B73}")
-  virtual bool ArretApplicationDemande() = 0;
-};
-
 // Supplies an upload piece by piece.
 class TGetDonneesAEnvoyer : public virtual IInterface
 {
@@ -103,7 +97,7 @@ class TSessionClientsHttp : public TObject
   virtual void SurFinRequete() {}
   // True when AProxy must be set on the request to AServeur.
   virtual bool DeterminerProxy(const std::string& ANomServeur, std::uint16_t APortTcp, bool AHttps,
-                               IAttenteRequeteHttp* AAttente, std::string& AProxy);
+                               IAttente* AAttente, std::string& AProxy);
   // True when credentials for AProxy are known.
   virtual bool ObtenirInfoAuthProxy(const std::string& AProxy, std::uint32_t ASchemasSupportes,
                                     std::uint32_t APremierSchema, TypeInfoAuthHttp& AInfoAuth);
@@ -133,8 +127,9 @@ private:
 class TRequeteHttp : public TObject
 {
   KV_CLASSE(TRequeteHttp, TObject)
-  // AClient (borrowed) outlives the request; AAttente may be null.
-  TRequeteHttp(TClientHttp* AClient, IAttenteRequeteHttp* AAttente, const std::string& AMethode,
+  // AClient (borrowed) outlives the request. AAttente is the calling thread's wait (may
+  // be null): a request asks it between transfer steps whether the application stops.
+  TRequeteHttp(TClientHttp* AClient, IAttente* AAttente, const std::string& AMethode,
                const std::string& AChemin, bool AHttps, bool ASansCache, const std::string& AVersionHttpAttendue = "HTTP/1.1");
   ~TRequeteHttp() override;
 
@@ -166,7 +161,7 @@ private:
   void VerifierVersionHttp() const;
 
   TClientHttp* FClient;
-  IAttenteRequeteHttp* FAttente;
+  IAttente* FAttente;
   std::string FMethode, FChemin, FVersionHttpAttendue, FProxy;
   bool FHttps, FSansCache;
   std::atomic<bool> FInterrompue{false};

@@ -38,6 +38,17 @@ struct TypeInfosConnexionTcp
   TAdresseSocketIPv4 FAdresseIP;
   std::int32_t FTailleBufferReception = 0;
   std::int32_t FTailleBufferEmission = 0;
+
+  static TypeInfosConnexionTcp Create(std::string ANomCanal, const TAdresseSocketIPv4& AAdresseIP,
+                                      std::int32_t ATailleBufferReception, std::int32_t ATailleBufferEmission)
+  {
+    return {std::move(ANomCanal), AAdresseIP, ATailleBufferReception, ATailleBufferEmission};
+  }
+  // The record of a mirrored connection: no buffers of its own.
+  static TypeInfosConnexionTcp CreateReflet(std::string ANomCanal, const TAdresseSocketIPv4& AAdresseIP)
+  {
+    return Create(std::move(ANomCanal), AAdresseIP, 0, 0);
+  }
 };
 using TypeTableauInfosConnexionsTcp = std::vector<TypeInfosConnexionTcp>;
 

@@ -47,6 +47,8 @@ std::uint32_t TPointDAttacheServeurSockets::Initialiser(TPortTerminaison& APortT
   // listener still makes the bind fail.
   const int un = 1;
   ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &un, sizeof un);
+  // An IPv6 endpoint serves IPv6 only, so that an IPv4 endpoint can share its port.
+  if (FAdresse.ss_family == AF_INET6) ::setsockopt(s, IPPROTO_IPV6, IPV6_V6ONLY, &un, sizeof un);
   socklen_t l = sizeof FAdresseEcoute;
   if (::bind(s, reinterpret_cast<const sockaddr*>(&FAdresse), TailleAdresse(FAdresse)) != 0 ||
       ::listen(s, FNbMaxConnexionsEnAttente > 0 ? FNbMaxConnexionsEnAttente : SOMAXCONN) != 0 ||

@@ -27,6 +27,44 @@ bool LireIPv4(std::string_view t, std::uint32_t& AAdresse)
   return true;
 }
 
+bool EstPort(std::string_view t)
+{
+  unsigned v = 0;
+  auto [ptr, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+  return !t.empty() && t.size() <= 5 && ec == std::errc() && ptr == t.data() + t.size() && v <= 65535;
+}
+
+// An IPv4 text, possibly followed by ":port" (texts of socket addresses carry one).
+bool LireIPv4AvecPort(std::string_view t, std::uint32_t& AAdresse)
+{
+  if (LireIPv4(t, AAdresse)) return true;
+  const std::size_t p = t.find(':');
+  return p != std::string_view::npos && EstPort(t.substr(p + 1)) && LireIPv4(t.substr(0, p), AAdresse);
+}
+
+// An IPv6 text, bare or in brackets followed by an optional ":port", with an optional
+// numeric "%scope"; the port and the scope are not part of the value.
+bool LireIPv6(std::string_view t, in6_addr& AAdresse)
+{
+  if (!t.empty() && t.front() == '[')
+  {
+    const std::size_t f = t.find(']');
+    if (f == std::string_view::npos) return false;
+    const std::string_view reste = t.substr(f + 1);
+    if (!reste.empty() && (reste.front() != ':' || !EstPort(reste.substr(1)))) return false;
+    t = t.substr(1, f - 1);
+  }
+  if (const std::size_t p = t.find('%'); p != std::string_view::npos)
+  {
+    unsigned portee = 0;
+    const std::string_view s = t.substr(p + 1);
+    auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), portee);
+    if (s.empty() || ec != std::errc() || ptr != s.data() + s.size()) return false;
+    t = t.substr(0, p);
+  }
+  return inet_pton(AF_INET6, std::string(t).c_str(), &AAdresse) == 1;
+}
+
 bool LireEntier(std::string_view t, std::int32_t& AValeur)
 {
   if (t.empty()) return false;
@@ -73,12 +111,12 @@ TypeAdresseIP& TypeAdresseIP::FromString(std::string_view AChaineIP)
   }
   std::uint32_t v4;
   in6_addr v6;
-  if (LireIPv4(t, v4))
+  if (LireIPv4AvecPort(t, v4))
   {
     Addr = {v4};
     Prefixe = avecN ? 32 - n : 0;
   }
-  else if (inet_pton(AF_INET6, t.c_str(), &v6) == 1)
+  else if (LireIPv6(t, v6))
   {
     Addr.resize(4);
     for (int i = 0; i < 4; ++i)

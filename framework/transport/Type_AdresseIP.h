@@ -22,7 +22,8 @@ struct TypeAdresseIP
   explicit TypeAdresseIP(std::string_view AChaineIP) { FromString(AChaineIP); }
 
   // Spaces are ignored; an integer after the last "/" is the block's network bits.
-  // IPv4 parts are decimal, leading zeros included. Anything else gives an empty value.
+  // IPv4 parts are decimal, leading zeros included. A port suffix (":80", "[…]:80") and
+  // an IPv6 scope ("%2") are accepted and dropped. Anything else gives an empty value.
   TypeAdresseIP& FromString(std::string_view AChaineIP);
   static TypeAdresseIP DepuisChaine(std::string_view AChaineIP) { return TypeAdresseIP(AChaineIP); }
   TypeAdresseIP Copie() const { return *this; }

@@ -1,10 +1,10 @@
 #include "framework/transport/Type_ProxyHttp.h"
 
-#include <cerrno>
 #include <cstdlib>
+#include <mutex>
+#include <optional>
 
 #include "framework/transport/ChiffrementKovalin.h"
-#include "framework/transport/ExceptionWinhttp.h"
 
 namespace
 {
@@ -28,14 +28,12 @@ std::string SansSchema(std::string v)
   return v;
 }
 
-void DefinirVariable(const char* ANom, const std::string& AValeur)
-{
-  const int r = AValeur.empty() ? unsetenv(ANom) : setenv(ANom, AValeur.c_str(), 1);
-  if (r != 0) throw EExceptionWinhttp(static_cast<std::uint32_t>(errno), "setenv");
-}
-}  // namespace
+// The process's default configuration: read from the environment at its first use,
+// then kept here. The environment is never written: other threads read it at any time.
+std::mutex g_verrouDefaut;
+std::optional<TypeInfoProxyHttp> g_defaut;
 
-TypeInfoProxyHttp TypeInfoProxyHttp::GetConfigProxyParDefaut()
+TypeInfoProxyHttp LireEnvironnement()
 {
   TypeInfoProxyHttp r;
   const std::string http = SansSchema(Environnement("http_proxy", "HTTP_PROXY"));
@@ -48,19 +46,19 @@ TypeInfoProxyHttp TypeInfoProxyHttp::GetConfigProxyParDefaut()
   r.PasDeProxyPour = exceptions;
   return r;
 }
+}  // namespace
+
+TypeInfoProxyHttp TypeInfoProxyHttp::GetConfigProxyParDefaut()
+{
+  std::lock_guard verrou(g_verrouDefaut);
+  if (!g_defaut) g_defaut = LireEnvironnement();
+  return *g_defaut;
+}
 
 void TypeInfoProxyHttp::SetConfigProxyParDefaut(const TypeInfoProxyHttp& AInfoProxy)
 {
-  const TypeProxiesHttp liste = TypeProxiesHttp::DepuisChaine(AInfoProxy.ServeurProxy);
-  const bool nomme = AInfoProxy.GenreConfig == ACCES_PROXY_NOMME;
-  const std::string http = nomme ? liste.AdressePourProtocole("http") : "";
-  const std::string https = nomme ? liste.AdressePourProtocole("https") : "";
-  std::string exceptions = AInfoProxy.PasDeProxyPour;
-  for (auto& c : exceptions)
-    if (c == ';') c = ',';
-  DefinirVariable("http_proxy", http.empty() ? "" : "http://" + http);
-  DefinirVariable("https_proxy", https.empty() ? "" : "http://" + https);
-  DefinirVariable("no_proxy", exceptions);
+  std::lock_guard verrou(g_verrouDefaut);
+  g_defaut = AInfoProxy;
 }
 
 TypeProxyHttp TypeProxyHttp::Create(std::string_view AProtocole, std::string_view AAdresse)

@@ -23,11 +23,12 @@ struct TypeInfoProxyHttp
   std::string ServeurProxy;    // proxy list; empty for none
   std::string PasDeProxyPour;  // bypass list; empty for none
 
-  // The machine's default proxy configuration: on this platform the standard
-  // environment variables (http_proxy, https_proxy, no_proxy) of the process.
+  // The default proxy configuration: on this platform the process's, taken from the
+  // standard environment variables (http_proxy, https_proxy, no_proxy) at first use.
+  // Sessions of the default or automatic access type use it. Thread-safe.
   static TypeInfoProxyHttp GetConfigProxyParDefaut();
-  // Makes AInfoProxy the process's default (the environment variables above);
-  // EExceptionWinhttp on failure.
+  // Makes AInfoProxy the process's default configuration; the environment is not
+  // touched (other threads read it without a lock).
   static void SetConfigProxyParDefaut(const TypeInfoProxyHttp& AInfoProxy);
 
   // Exact, case-sensitive comparison of the three values.

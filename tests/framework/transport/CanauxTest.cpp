@@ -420,6 +420,28 @@ TEST_F(Canaux, PortTcpOccupeEmpecheLeDemarrage)
   ASSERT_TRUE(serveur->Arreter());
 }
 
+TEST_F(Canaux, PointsDAttacheIPv4EtIPv6PartagentLeMemePort)
+{
+  const int sonde = ::socket(AF_INET6, SOCK_STREAM, 0);
+  if (sonde < 0) GTEST_SKIP() << "IPv6 indisponible";
+  ::close(sonde);
+  auto v4 = NouveauRef<TPointDAttacheServeurSockets>(ChaineEnAdresseSocket(AF_INET, "127.0.0.1"), nullptr, 5);
+  auto serveur4 = Service();
+  serveur4->Demarrer(v4.get(), true);
+  ASSERT_TRUE(AttendreQue(*FBoucle, [&] { return serveur4->Initialise; }));
+
+  // Every IPv6 address on the same port: it must not claim the IPv4 side too.
+  auto v6 = NouveauRef<TPointDAttacheServeurSockets>(
+      ChaineEnAdresseSocket(AF_INET6, "[::]:" + std::to_string(Port(*v4))), nullptr, 5);
+  auto serveur6 = Service();
+  serveur6->Demarrer(v6.get(), true);
+  ASSERT_TRUE(AttendreQue(*FBoucle, [&] { return serveur6->Initialise || serveur6->Fini; }));
+  EXPECT_TRUE(serveur6->Initialise);
+  EXPECT_TRUE(serveur6->Erreurs.empty()) << serveur6->Erreurs[0];
+  ASSERT_TRUE(serveur6->Arreter());
+  ASSERT_TRUE(serveur4->Arreter());
+}
+
 TEST_F(Canaux, ArretNonForceLaisseOuvertUnCanalQuiEcrit)
 {
   auto point = NouveauRef<TPointDAttacheServeurSockets>(ChaineEnAdresseSocket(AF_INET, "127.0.0.1"), nullptr, 5);

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 #include "ServeursTest.h"
 #include "framework/core/Exceptions.h"
+#include "framework/core/I_Attente.h"
 #include "framework/core/ObjetInterfacable.h"
 #include "framework/transport/ClientHttp.h"
 #include "framework/transport/ExceptionWinhttp.h"
@@ -23,12 +25,14 @@ public:
   bool ConnaitIdentifiants = true;
   std::string MotDePasse = MOT_DE_PASSE_PROXY;
   int Debuts = 0, Fins = 0, Demandes = 0;
+  IAttente* AttenteRecue = nullptr;
   std::uint32_t DerniersSchemas = 0, DernierPremier = 0;
 
   void SurDebutRequete() override { ++Debuts; }
   void SurFinRequete() override { ++Fins; }
-  bool DeterminerProxy(const std::string&, std::uint16_t, bool, IAttenteRequeteHttp*, std::string& AProxy) override
+  bool DeterminerProxy(const std::string&, std::uint16_t, bool, IAttente* AAttente, std::string& AProxy) override
   {
+    AttenteRecue = AAttente;
     AProxy = Proxy;
     return !Proxy.empty();
   }
@@ -58,6 +62,25 @@ class TFournisseur : public TInterfacedObject, public virtual TGetDonneesAEnvoye
 };
 
 KV_CLASSE_IMPL(TFournisseur)
+
+// A thread's wait that the test tells when the application stops, as the event loop's
+// wait passes its stop to the conditions it tests.
+class TAttenteDeTest : public TInterfacedObject, public virtual IAttente
+{
+  KV_CLASSE(TAttenteDeTest, TInterfacedObject)
+  KV_INTERFACES(IAttente, IReveilThread)
+  std::atomic<bool> Arret{false};
+  void Reveiller(TObject*) override {}
+  void Attendre(IConditionFinDAttente* ACondition, std::int64_t) override
+  {
+    while (!ACondition->FinDAttente(Arret.load(), false)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  bool EstEnAttente() override { return false; }
+  void* DesactiverFenetres() override { return nullptr; }
+  void ReactiverFenetres(void*) override {}
+};
+
+KV_CLASSE_IMPL(TAttenteDeTest)
 
 struct TResultat
 {
@@ -324,23 +347,61 @@ TEST_F(ClientHttpIntegration, ProxyAvecAuthentificationBasique)
   EXPECT_EQ(outils::LireTexte(*s_dossier / "tinyproxy.log").find(MOT_DE_PASSE_PROXY), std::string::npos);
 }
 
+TEST_F(ClientHttpIntegration, SessionParDefautSuitLaConfigurationDuProcessus)
+{
+  // A session of the default access type goes through the process's default proxy,
+  // set while the program runs.
+  const TypeInfoProxyHttp origine = TypeInfoProxyHttp::GetConfigProxyParDefaut();
+  auto session = Session();
+  session->ConnaitIdentifiants = false;
+  TypeInfoProxyHttp::SetConfigProxyParDefaut({ACCES_PROXY_NOMME, "127.0.0.1:" + std::to_string(s_portProxy), ""});
+  EXPECT_EQ(Obtenir(*session, s_http, false, "/ok").Statut, 407) << "through the proxy";
+  TypeInfoProxyHttp::SetConfigProxyParDefaut({ACCES_PROXY_AUCUN, "", ""});
+  EXPECT_EQ(Obtenir(*session, s_http, false, "/ok").Statut, 200) << "direct";
+  TypeInfoProxyHttp::SetConfigProxyParDefaut(origine);
+}
+
 TEST_F(ClientHttpIntegration, Interruption)
 {
-  auto session = Session();
-  TClientHttp client(session.get(), "127.0.0.1", s_http);
-  TRequeteHttp requete(&client, nullptr, "GET", "/lent/gros", false, false);
-  std::thread arret([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    requete.Interrompre();
-  });
-  try
+  // A slow download ends on the request's own interruption, or when the calling
+  // thread's wait says the application stops; the session sees the caller's wait.
+  struct Cas
   {
-    requete.Executer({}, "", false);
-    ADD_FAILURE();
-  }
-  catch (const EAbort& e)
+    const char* Nom;
+    bool ParLAttente;
+    const char* Message;
+  } cas[] = {
+      {"Interrompre", false, "La requête HTTP a été interrompue."},
+      {"arrêt de l'application", true, "Arrêt de l'application en cours..."},
+  };
+  for (const auto& c : cas)
   {
-    EXPECT_EQ(e.Message(), "La requête HTTP a été interrompue.");
+    auto session = Session();
+    TRef<TAttenteDeTest> attente = NouveauRef<TAttenteDeTest>();
+    TClientHttp client(session.get(), "127.0.0.1", s_http);
+    TRequeteHttp requete(&client, attente.get(), "GET", "/lent/gros", false, false);
+    EXPECT_EQ(session->AttenteRecue, attente.get()) << c.Nom;
+    std::atomic<bool> fini{false};
+    std::thread arret([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      if (c.ParLAttente)
+        attente->Arret = true;
+      else
+        requete.Interrompre();
+      // A request deaf to its wait is stopped all the same, and then fails on its message.
+      for (int i = 0; i < 500 && !fini; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      if (!fini) requete.Interrompre();
+    });
+    try
+    {
+      requete.Executer({}, "", false);
+      ADD_FAILURE() << c.Nom;
+    }
+    catch (const EAbort& e)
+    {
+      EXPECT_EQ(e.Message(), c.Message) << c.Nom;
+    }
+    fini = true;
+    arret.join();
   }
-  arret.join();
 }

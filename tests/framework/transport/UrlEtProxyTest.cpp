@@ -111,13 +111,18 @@ TEST(ProxyHttp, ListesEtFusions)
 
 TEST(ProxyHttp, ConfigurationParDefaut)
 {
+  const char* avant = std::getenv("http_proxy");
+  const std::string httpProxyAvant = avant ? avant : "(absent)";
+  const TypeInfoProxyHttp origine = TypeInfoProxyHttp::GetConfigProxyParDefaut();
   TypeInfoProxyHttp info{ACCES_PROXY_NOMME, "http=a:1;https=b:2", "localhost;127.0.0.1"};
   TypeInfoProxyHttp::SetConfigProxyParDefaut(info);
-  EXPECT_STREQ(std::getenv("http_proxy"), "http://a:1");
-  EXPECT_STREQ(std::getenv("no_proxy"), "localhost,127.0.0.1");
   EXPECT_EQ(TypeInfoProxyHttp::GetConfigProxyParDefaut(), info);
+  // The environment stays as it was: other threads read it without a lock.
+  const char* apres = std::getenv("http_proxy");
+  EXPECT_EQ(apres ? apres : "(absent)", httpProxyAvant);
   TypeInfoProxyHttp::SetConfigProxyParDefaut({ACCES_PROXY_AUCUN, "", ""});
   EXPECT_EQ(TypeInfoProxyHttp::GetConfigProxyParDefaut().GenreConfig, ACCES_PROXY_AUCUN);
+  TypeInfoProxyHttp::SetConfigProxyParDefaut(origine);
 }
 
 TEST(ExceptionWinhttp, Messages)
