@@ -70,6 +70,11 @@ std::int32_t TSimulateurServeurPrincipal::IdentDonne(std::int32_t AIdentLocal) c
   auto it = FIdentsDonnes.find(AIdentLocal);
   return it == FIdentsDonnes.end() ? 0 : it->second;
 }
+std::size_t TSimulateurServeurPrincipal::NbIdentsDonnes() const
+{
+  std::lock_guard l(FVerrou);
+  return FIdentsDonnes.size();
+}
 bool TSimulateurServeurPrincipal::LienOuvert() const
 {
   std::lock_guard l(FVerrou);

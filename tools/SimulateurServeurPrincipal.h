@@ -67,6 +67,7 @@ public:
   std::vector<std::int32_t> DeconnexionsPasserelle() const;
   // Identifier given to the relay's program AIdentLocal; 0 when none.
   std::int32_t IdentDonne(std::int32_t AIdentLocal) const;
+  std::size_t NbIdentsDonnes() const;
   bool LienOuvert() const;
 
   // Queued for the server thread.

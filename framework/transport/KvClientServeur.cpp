@@ -561,10 +561,43 @@ void TKvServeurZororo::SurConnexionTcp(TCommunicationTcp* ASender, std::int32_t 
     // The row waits for the main server's identifier of that program.
     c.ConnexionPrete = false;
     Serveur().ModifierClientConnecte(n, c);
-    if (auto* lien = dynamic_cast<TKvClient*>(FPartenaire))
-      if (lien->Actif()) lien->DemanderIdentConnexion(AIdentConnexion, c.NomCanal, c.Adresse);
+    // A request written before the link is connected would be lost, and the program
+    // would wait for identifiers nobody asked for: it waits for the link's own ones.
+    auto* lien = dynamic_cast<TKvClient*>(FPartenaire);
+    if (lien && lien->Actif() && lien->IdentConnexionDirecte() != 0)
+      lien->DemanderIdentConnexion(AIdentConnexion, c.NomCanal, c.Adresse);
+    else
+      FIdentsEnAttenteDuLien.push_back(AIdentConnexion);
   }
   TKvServeur::SurConnexionTcp(ASender, AIdentConnexion, AIdentServeur);
+}
+
+void TKvServeurZororo::SurDeconnexionTcp(TCommunicationTcp* ASender, std::int32_t AIdentConnexion,
+                                         std::int32_t AIdentServeur, const std::string& ANomCanal)
+{
+  const bool jamaisDemande = std::erase(FIdentsEnAttenteDuLien, AIdentConnexion) > 0;
+  TKvServeur::SurDeconnexionTcp(ASender, AIdentConnexion, AIdentServeur, ANomCanal);
+  // Nobody will answer for a program never announced: its row goes now, not never.
+  std::uint32_t n = 0;
+  TypeClientIP c;
+  if (jamaisDemande && Serveur().TrouverClientConnecteDIdent(AIdentConnexion, n, c) && !c.ConnexionPrete)
+    Serveur().ClientNumeroDeconnecte(n);
+}
+
+void TKvServeurZororo::DemanderIdentsEnAttente()
+{
+  std::vector<std::int32_t> enAttente;
+  enAttente.swap(FIdentsEnAttenteDuLien);
+  auto* lien = dynamic_cast<TKvClient*>(FPartenaire);
+  if (!lien || !lien->Actif() || lien->IdentConnexionDirecte() == 0) return;
+  for (const std::int32_t ident : enAttente)
+  {
+    std::uint32_t n = 0;
+    TypeClientIP c;
+    // Programs that left meanwhile are no longer in the table.
+    if (Serveur().TrouverClientConnecteDIdent(ident, n, c) && !c.ConnexionPrete)
+      lien->DemanderIdentConnexion(ident, c.NomCanal, c.Adresse);
+  }
 }
 
 void TKvServeurZororo::TraiterHostClient(std::int32_t AIdentConnexion, TEnvoiHostClient& AHostClient, bool AClientAutorise)
@@ -815,4 +848,6 @@ void TKvClientZororo::SurCommunicationPreteTcp(std::int32_t AIdentLocal, std::in
   if (AIdentDirect != Client().IdentConnexionDirecte() && Actif() && serveur && IdentCorrespondant(AIdentDirect) != 0)
     serveur->Serveur().EnvoyerIdentConnexion(AIdentLocal, 0, AIdentLocal, AIdentDirect, AIdentDirect);
   TKvClient::SurCommunicationPreteTcp(AIdentLocal, AIdentDirect, AIdentServeurDonnees, AIdentServeurLicences);
+  if (AIdentLocal == 0)
+    if (auto* relais = dynamic_cast<TKvServeurZororo*>(serveur)) relais->DemanderIdentsEnAttente();
 }

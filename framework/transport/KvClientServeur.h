@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "framework/core/Guid.h"
 #include "framework/core/ObjetInterfacable.h"
@@ -347,10 +348,18 @@ class TKvServeurZororo : public TKvServeur
   TKvServeurZororo(IBoucleEvenements& ABoucle, IInformationApplication* AInformation, std::uint16_t APortEcoute,
                    TEcrireJournalEvenement AJournalEvenement);
   static TypeProduitsKovalin ProduitsCompatiblesParDefaut();
+  // The link has its own identifiers: ask the main server for those of the client
+  // programs that arrived before.
+  void DemanderIdentsEnAttente();
 
 protected:
   void SurConnexionTcp(TCommunicationTcp* ASender, std::int32_t AIdentConnexion, std::int32_t AIdentServeur) override;
   void TraiterHostClient(std::int32_t AIdentConnexion, TEnvoiHostClient& AHostClient, bool AClientAutorise) override;
+  void SurDeconnexionTcp(TCommunicationTcp* ASender, std::int32_t AIdentConnexion, std::int32_t AIdentServeur,
+                         const std::string& ANomCanal) override;
+
+private:
+  std::vector<std::int32_t> FIdentsEnAttenteDuLien;
 };
 
 // Supplies the workstation identifier text of the client host record.

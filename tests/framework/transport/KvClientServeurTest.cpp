@@ -153,6 +153,26 @@ TEST_F(Relais, ClientRelayeObtientSesIdentsEtSonHostArriveMarqueRelaye)
   EXPECT_EQ(hs[1].FHost, "serveur-simule");
 }
 
+// A program that arrives while the link is still connecting (or not started) gets its
+// identifiers once the link has its own; a request written earlier would be lost.
+TEST_F(Relais, ClientArriveAvantLeLienObtientSesIdentsQuandLeLienEstPret)
+{
+  FServeur->SetActif(true);
+  FPort = FServeur->Serveur().PortEcoute();
+  ASSERT_NE(FPort, 0);
+  ASSERT_TRUE(FClient.Connecter("127.0.0.1", FPort));
+  ASSERT_TRUE(FSecond.Connecter("127.0.0.1", FPort));
+  ASSERT_TRUE(Pomper([&] { return FServeur->Serveur().NombreClientsConnectes() == 2; }));
+  FSecond.Fermer();
+  ASSERT_TRUE(Pomper([&] { return FServeur->Serveur().NombreClientsConnectes() == 1; }));
+
+  FLien->ActiverVers("127.0.0.1", FSimulateur.Port());
+  ASSERT_TRUE(Pomper([&] { return FClient.IdentDirect() != 0; })) << "no identifiers once the link is up";
+  EXPECT_NE(FSimulateur.IdentDonne(FClient.IdentDirect()), 0);
+  // Only the program still there was asked for.
+  EXPECT_EQ(FSimulateur.NbIdentsDonnes(), 1u);
+}
+
 TEST_F(Relais, HostServeurRouteParIdentifiant)
 {
   Demarrer();
