@@ -47,6 +47,8 @@ namespace
 const char* const RS_EchecMiseEnService = "Échec de la mise en service du Zororo";
 const char* const RS_MiseEnService = "Mise en service du Zororo";
 const char* const RS_ArretMiseEnService = "Arrêt de la mise en service du Zororo";
+// The main server's port when the settings give none.
+constexpr std::uint16_t PORT_TCP_SERVEUR_DEFAUT = 49300;
 const char* const RS_LiaisonSansAdresse =
     "Adresse du serveur principal non renseignée : la liaison avec le serveur principal n'est pas établie.";
 }  // namespace
@@ -68,6 +70,7 @@ void TApplicationZororo::ConstruireTransport()
 
   FClient = NouveauRef<TKvClientZororo>(*boucle, information.get(), nullptr);
   FClient->SetKeepAlive(true);
+  FClient->SetPortCommunication(PORT_TCP_SERVEUR_DEFAUT);
   FServeur->SetPartenaire(FClient.get());
   FClient->SetPartenaire(FServeur.get());
   ConstruireInterlocuteur();
@@ -150,7 +153,8 @@ void TApplicationZororo::ActiverTransport()
     Journaliser("APPLICATION", 1, RS_LiaisonSansAdresse);
     return;
   }
-  FClient->ActiverVers(connexion->GetAdresse(), connexion->GetPort());
+  const std::uint16_t port = connexion->GetPort();
+  FClient->ActiverVers(connexion->GetAdresse(), port != 0 ? port : PORT_TCP_SERVEUR_DEFAUT);
 }
 
 // Never raises: a stop goes on whatever the endpoints say. The server first, so that

@@ -337,3 +337,18 @@ TEST_F(Ponteral, HorsServiceRefuse)
       << erreur;
   EXPECT_EQ(JournalOperations(), "");
 }
+
+// No port given for the main server: the link goes to its usual port, not to port 0.
+TEST_F(Ponteral, LiaisonSansPortVaAuPortHabituelDuServeurPrincipal)
+{
+  TSimulateurServeurPrincipal simulateur;
+  if (!simulateur.Demarrer("127.0.0.1", 49300)) GTEST_SKIP() << "port 49300 is taken on this machine";
+  EcrireConfiguration(PortLibre(SOCK_STREAM), PortLibre(SOCK_DGRAM), "127.0.0.1", 0);
+  SocketNotification gestionnaire(Chemin("notify.sock"));
+  Processus relais = Lancer({"-svc"});
+  ASSERT_NE(gestionnaire.RecevoirJusqua("READY=1"), "");
+  EXPECT_TRUE(simulateur.AttendreQue([&] { return simulateur.IdentRelais() != 0; }, DELAI_MS))
+      << "the relay did not link to the main server's usual port";
+  ASSERT_EQ(::kill(relais.Pid, SIGTERM), 0);
+  EXPECT_EQ(Attendre(relais), 0);
+}
