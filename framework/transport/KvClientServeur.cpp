@@ -556,13 +556,18 @@ void TKvServeurZororo::SurConnexionTcp(TCommunicationTcp* ASender, std::int32_t 
 {
   std::uint32_t n = 0;
   TypeClientIP c;
-  if (Serveur().TrouverClientConnecteDIdent(AIdentConnexion, n, c))
+  auto* lien = dynamic_cast<TKvClient*>(FPartenaire);
+  // Only a link that has its own identifier can carry the request (before that the main
+  // server could not route its answer). Without one the row stays ready, so that the
+  // program's departure removes it instead of leaving it to wait for an answer that
+  // never comes.
+  if (lien && lien->Actif() && lien->Connecte() && lien->IdentConnexionDirecte() != 0 &&
+      Serveur().TrouverClientConnecteDIdent(AIdentConnexion, n, c))
   {
     // The row waits for the main server's identifier of that program.
     c.ConnexionPrete = false;
     Serveur().ModifierClientConnecte(n, c);
-    if (auto* lien = dynamic_cast<TKvClient*>(FPartenaire))
-      if (lien->Actif()) lien->DemanderIdentConnexion(AIdentConnexion, c.NomCanal, c.Adresse);
+    lien->DemanderIdentConnexion(AIdentConnexion, c.NomCanal, c.Adresse);
   }
   TKvServeur::SurConnexionTcp(ASender, AIdentConnexion, AIdentServeur);
 }

@@ -261,6 +261,24 @@ TEST_F(Relais, ClientPartiAvantSonIdentifiantGardeSaLigneJusquALaReponse)
   EXPECT_EQ(FServeur->Serveur().NombreClientsConnectes(), 0);
 }
 
+// Without a link that could carry the identifier request, nothing will ever answer
+// for the program: its row goes with it, however often programs come and go.
+TEST_F(Relais, SansLienLaLigneDuClientPartAvecLui)
+{
+  FServeur->SetActif(true);
+  ASSERT_TRUE(FServeur->Actif());
+  FPort = FServeur->Serveur().PortEcoute();
+  for (int i = 0; i < 3; ++i)
+  {
+    TSimulateurClient client;
+    ASSERT_TRUE(client.Connecter("127.0.0.1", FPort));
+    ASSERT_TRUE(Pomper([&] { return FServeur->Serveur().NombreClientsConnectes() == 1; }));
+    client.Fermer();
+    ASSERT_TRUE(Pomper([&] { return FServeur->Serveur().NombreClientsConnectes() == 0; })) << "round " << i;
+  }
+  EXPECT_TRUE(FSimulateur.DeconnexionsPasserelle().empty());
+}
+
 TEST_F(Relais, PerteDuLienFaitTomberLesClientsRelayes)
 {
   Demarrer();
