@@ -15,6 +15,8 @@
 #include "framework/transport/KvClientServeur.h"
 #include "framework/transport/ServeurSignalementUdp.h"
 #include "framework/transport/StockageParametresConnexionServeur.h"
+#include "framework/transport/TraceurEvenementsTcp.h"
+#include "platform/core/Fichiers.h"
 #include "platform/core/BoucleEvenements.h"
 #include "relay/ImplParametresConnexionServiceNTClient.h"
 #include "relay/administration/AdminServeurJournalEvenement.h"
@@ -67,6 +69,7 @@ void TApplicationZororo::ConstruireTransport()
                                             Journaliser(ACategorie, 2, ATexte);
                                           });
   AjouterExtension(IServeur::IID, TRef<IServeur>(FServeur.get()));
+  ConstruireTraceurEvenementsTcp();
 
   FClient = NouveauRef<TKvClientZororo>(*boucle, information.get(), nullptr);
   FClient->SetKeepAlive(true);
@@ -89,6 +92,24 @@ void TApplicationZororo::ConstruireTransport()
   };
   // Reads the listening port and address and the announce parameters, writing the defaults when absent.
   FStockageConnexion->Charger(FServeur.get(), FParamUdp.get());
+}
+
+// The trace of the server's connections, "Journaux/EvenementsTCP.log"; its switch lives in
+// the main settings. Nothing raises login events yet: their manager stays empty.
+void TApplicationZororo::ConstruireTraceurEvenementsTcp()
+{
+  TRef<IInformationApplication> information = GetInformationApplication();
+  const std::string journaux = TPath::Combine({GetDossierSpecial()->DossierDonnees(), "Journaux"});
+  Fichiers::CreerDossiers(journaux);
+  FEvenementsLogin = std::make_unique<TGestionnaireInvocateursMultiples>(geiAbandonner);
+  FDocumentParametres = FParametres->GetDocument();
+  FTraceurEvenementsTcp = NouveauRef<TTraceurEvenementsTcp>(
+      nullptr, FServeur->GetGestionnaireEvenements(), *FEvenementsLogin,
+      TypeVersion(information->Version(), 4).EnChaine(), TPath::Combine({journaux, "EvenementsTCP.log"}),
+      FDocumentParametres.get(), [this] {
+        if (FParametres) FParametres->EcrireFichier();
+      });
+  AjouterExtension(ITraceurEvenementsTcp::IID, TRef<ITraceurEvenementsTcp>(FTraceurEvenementsTcp.get()));
 }
 
 void TApplicationZororo::ConstruireInterlocuteur()
@@ -198,6 +219,11 @@ void TApplicationZororo::LibererTransport()
   }
   if (FClient) FClient->SetPartenaire(nullptr);
   FClient = nullptr;
+  // It listens to the server's events: it goes first.
+  SupprimerExtension(ITraceurEvenementsTcp::IID);
+  FTraceurEvenementsTcp = nullptr;
+  FEvenementsLogin.reset();
+  FDocumentParametres = nullptr;
   SupprimerExtension(IServeur::IID);
   FServeur = nullptr;
   FParamUdp.reset();

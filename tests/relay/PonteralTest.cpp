@@ -153,6 +153,13 @@ protected:
 
   std::vector<pid_t> FLances;
 
+  std::string Fichier(const std::string& ANom)
+  {
+    for (const auto& e : std::filesystem::recursive_directory_iterator(FRacine))
+      if (e.path().filename() == ANom) return Lire(e.path());
+    return {};
+  }
+
   std::string JournalOperations()
   {
     for (const auto& e : std::filesystem::recursive_directory_iterator(FRacine))
@@ -299,6 +306,13 @@ TEST_F(Ponteral, RelaieLesClientsVersLeServeurPrincipalEtRepondALaDecouverte)
   EXPECT_EQ(Attendre(relais), 0);
   const std::string journal = JournalOperations();
   EXPECT_NE(journal.find("Mise en service du Zororo"), std::string::npos) << journal;
+
+  // The connection trace, on by default, followed the programs and the client host record.
+  const std::string trace = Fichier("EvenementsTCP.log");
+  EXPECT_NE(trace.find("[00-00]Initialisation de la liste des clients connectés"), std::string::npos) << trace;
+  EXPECT_EQ(Occurrences(trace, "[00-02]Connexion établie Canal:"), 2u) << trace;
+  EXPECT_NE(trace.find("[05-00]Réception host client sur la connexion Canal:"), std::string::npos) << trace;
+  EXPECT_NE(trace.find("[00-03]Connexion fermée Canal:"), std::string::npos) << trace;
 }
 
 // A listening port already taken: the start fails, says why, and the program ends in error.
