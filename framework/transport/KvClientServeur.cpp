@@ -557,12 +557,10 @@ void TKvServeurZororo::SurConnexionTcp(TCommunicationTcp* ASender, std::int32_t 
   std::uint32_t n = 0;
   TypeClientIP c;
   auto* lien = dynamic_cast<TKvClient*>(FPartenaire);
-  // Only a link that has its own identifier can carry the request (before that the main
-  // server could not route its answer). Without one the row stays ready, so that the
-  // program's departure removes it instead of leaving it to wait for an answer that
-  // never comes.
-  if (lien && lien->Actif() && lien->Connecte() && lien->IdentConnexionDirecte() != 0 &&
-      Serveur().TrouverClientConnecteDIdent(AIdentConnexion, n, c))
+  // Only a connected link can carry the request (a frame for a link still connecting is
+  // dropped). Without one the row stays ready, so that the program's departure removes
+  // it instead of leaving it to wait for an answer that never comes.
+  if (lien && lien->Actif() && lien->Connecte() && Serveur().TrouverClientConnecteDIdent(AIdentConnexion, n, c))
   {
     // The row waits for the main server's identifier of that program.
     c.ConnexionPrete = false;
