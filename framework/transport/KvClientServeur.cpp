@@ -575,10 +575,13 @@ void TKvServeurZororo::TraiterHostClient(std::int32_t AIdentConnexion, TEnvoiHos
   std::uint32_t n = 0;
   TypeClientIP c;
   auto* lien = dynamic_cast<TKvClient*>(FPartenaire);
-  if (AClientAutorise && lien && Serveur().TrouverClientConnecteDIdent(AIdentConnexion, n, c))
+  // Before the main server has named the program, the identifier 0 would send the record
+  // as the relay's own: it is not forwarded then.
+  const std::int32_t identServeur = IdentCorrespondant(AIdentConnexion);
+  if (AClientAutorise && lien && identServeur != 0 && Serveur().TrouverClientConnecteDIdent(AIdentConnexion, n, c))
   {
     auto& client = lien->Client();
-    client.EnvoyerHostClient(client.DuClient(IdentCorrespondant(AIdentConnexion)), AHostClient, VHC_HostClient);
+    client.EnvoyerHostClient(client.DuClient(identServeur), AHostClient, VHC_HostClient);
   }
   TKvServeur::TraiterHostClient(AIdentConnexion, AHostClient, AClientAutorise);
 }

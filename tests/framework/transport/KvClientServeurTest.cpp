@@ -14,6 +14,7 @@
 #include "framework/transport/CommunicationTcpServeur.h"
 #include "framework/transport/KvClientServeur.h"
 #include "platform/core/BoucleEvenements.h"
+#include "tools/LiaisonSimulee.h"
 #include "tools/SimulateurClient.h"
 #include "tools/SimulateurServeurPrincipal.h"
 
@@ -277,6 +278,30 @@ TEST_F(Relais, SansLienLaLigneDuClientPartAvecLui)
     ASSERT_TRUE(Pomper([&] { return FServeur->Serveur().NombreClientsConnectes() == 0; })) << "round " << i;
   }
   EXPECT_TRUE(FSimulateur.DeconnexionsPasserelle().empty());
+}
+
+// A program's host record that comes before the main server has named the program is
+// not passed on: under identifier 0 the main server would take it for the relay's own.
+TEST_F(Relais, HostDUnClientSansIdentifiantServeurNEstPasRelaye)
+{
+  Demarrer();
+  ASSERT_TRUE(Pomper([&] { return !FSimulateur.HostsClients().empty(); })) << "the relay's own record";
+  const std::size_t avant = FSimulateur.HostsClients().size();
+  FSimulateur.FRetardIdentsMs = 300;
+  TLiaisonSimulee pair;
+  ASSERT_TRUE(pair.Connecter("127.0.0.1", FPort));
+  ASSERT_TRUE(Pomper([&] { return FServeur->Serveur().NombreClientsConnectes() == 1; }));
+  const std::int32_t n = FServeur->Serveur().ProchainIdentConnexion() - 1;
+  TEnvoiHostClient h;
+  h.FHost = "poste-pressé";
+  TBytes host;
+  h.Serialiser(VHC_HostClient, host);
+  ASSERT_TRUE(pair.EnvoyerOrdre(n, CM_ENVOYER_HOST, host));
+  // The relay answers its own record; the main server gets nothing from that program.
+  ASSERT_TRUE(Pomper([&] { return FServeur->IdentCorrespondant(n) != 0; }));
+  Pomper([] { return false; }, 200);
+  for (const auto& r : FSimulateur.HostsClients()) EXPECT_NE(r.Host.FHost, "poste-pressé");
+  EXPECT_EQ(FSimulateur.HostsClients().size(), avant);
 }
 
 TEST_F(Relais, PerteDuLienFaitTomberLesClientsRelayes)
