@@ -617,7 +617,8 @@ void TKvClient::DeconnexionDeForce(std::int32_t AIdentConnexion, const std::stri
 std::int32_t TKvClient::IdentCorrespondant(std::int32_t AIdentConnexion)
 {
   auto* serveur = PartenaireServeur();
-  if (!serveur) return 0;
+  // 0 names no program: rows still waiting for their identifier carry it.
+  if (!serveur || AIdentConnexion == 0) return 0;
   std::uint32_t n = 0;
   TypeClientIP c;
   return serveur->TrouverClientConnecteAuZororo(AIdentConnexion, n, c) ? c.IdentConnexion : 0;
@@ -745,7 +746,7 @@ bool TKvClient::TraiterHostServeur(std::int32_t AIdentConnexion, const TAdresseS
   {
     std::uint32_t n = 0;
     TypeClientIP c;
-    if (serveur->TrouverClientConnecteAuZororo(AIdentConnexion, n, c))
+    if (AIdentConnexion != 0 && serveur->TrouverClientConnecteAuZororo(AIdentConnexion, n, c))
       serveur->Serveur().EnvoyerHostServeur(c.IdentConnexion, AHostServeur, AHostServeur.FVersionDeserialisation);
   }
   return true;

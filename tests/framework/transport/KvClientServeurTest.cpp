@@ -304,6 +304,21 @@ TEST_F(Relais, HostDUnClientSansIdentifiantServeurNEstPasRelaye)
   EXPECT_EQ(FSimulateur.HostsClients().size(), avant);
 }
 
+// The identifier 0 names no program: it maps to none, even while a program's row still
+// waits for its identifier (so an order or record under 0 reaches nobody).
+TEST_F(Relais, IdentifiantZeroNeDesigneAucunProgrammeEnAttente)
+{
+  Demarrer();
+  FSimulateur.FRetardIdentsMs = 1000;
+  ASSERT_TRUE(FClient.Connecter("127.0.0.1", FPort));
+  ASSERT_TRUE(Pomper([&] { return FServeur->Serveur().NombreClientsConnectes() == 1; }));
+  const std::int32_t n = FServeur->Serveur().ProchainIdentConnexion() - 1;
+  ASSERT_EQ(FServeur->IdentCorrespondant(n), 0) << "the row must still wait";
+  EXPECT_EQ(FLien->IdentCorrespondant(0), 0);
+  ASSERT_TRUE(Pomper([&] { return FServeur->IdentCorrespondant(n) != 0; }));
+  EXPECT_EQ(FLien->IdentCorrespondant(FServeur->IdentCorrespondant(n)), n);
+}
+
 TEST_F(Relais, PerteDuLienFaitTomberLesClientsRelayes)
 {
   Demarrer();
