@@ -366,3 +366,50 @@ TEST_F(Ponteral, LiaisonSansPortVaAuPortHabituelDuServeurPrincipal)
   ASSERT_EQ(::kill(relais.Pid, SIGTERM), 0);
   EXPECT_EQ(Attendre(relais), 0);
 }
+
+// "ConfigReseau.ini" in the relay's data folder sizes its sockets: the link's receive
+// buffer, which its client host record reports to the main server, is the one asked for.
+TEST_F(Ponteral, ConfigReseauDimensionneLesTamponsDuLien)
+{
+  // What the system gives a socket asked for 100 KiB.
+  const int essai = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int demande = 100 * 1024, obtenu = 0;
+  socklen_t l = sizeof obtenu;
+  ::setsockopt(essai, SOL_SOCKET, SO_RCVBUF, &demande, sizeof demande);
+  ::getsockopt(essai, SOL_SOCKET, SO_RCVBUF, &obtenu, &l);
+  ::close(essai);
+
+  // A first start makes the data folder (where the journals go); the file is put there.
+  TSimulateurServeurPrincipal simulateur;
+  ASSERT_TRUE(simulateur.Demarrer());
+  const std::uint16_t portTcp = PortLibre(SOCK_STREAM), portUdp = PortLibre(SOCK_DGRAM);
+  EcrireConfiguration(portTcp, portUdp, "", 0);
+  SocketNotification gestionnaire(Chemin("notify.sock"));
+  {
+    Processus premier = Lancer({"-svc"});
+    ASSERT_NE(gestionnaire.RecevoirJusqua("READY=1"), "");
+    ASSERT_EQ(::kill(premier.Pid, SIGTERM), 0);
+    ASSERT_EQ(Attendre(premier), 0);
+  }
+  std::filesystem::path donnees;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(FRacine))
+    if (e.path().filename() == "JournalOperations.xml") donnees = e.path().parent_path().parent_path();
+  ASSERT_FALSE(donnees.empty());
+  Ecrire((donnees / "ConfigReseau.ini").string(), "[sockets]\r\nrcvbuf=100\r\n");
+
+  EcrireConfiguration(portTcp, portUdp, "127.0.0.1", simulateur.Port());
+  Processus relais = Lancer({"-svc"});
+  ASSERT_NE(gestionnaire.RecevoirJusqua("READY=1"), "");
+  std::int32_t recu = -1;
+  EXPECT_TRUE(simulateur.AttendreQue(
+      [&] {
+        for (const auto& h : simulateur.HostsClients())
+          if (!h.Relaye && h.Ident == simulateur.IdentRelais()) recu = h.Host.FTailleBufferReception;
+        return recu != -1;
+      },
+      DELAI_MS))
+      << "no host record from the relay";
+  EXPECT_EQ(recu, obtenu);
+  ASSERT_EQ(::kill(relais.Pid, SIGTERM), 0);
+  EXPECT_EQ(Attendre(relais), 0);
+}
