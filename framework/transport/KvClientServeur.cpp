@@ -370,6 +370,10 @@ TKvServeur::TKvServeur(IBoucleEvenements& ABoucle, IInformationApplication* AInf
 {
   FGenreApplication = GAI_ServeurDonnees;
   Adopter(std::make_unique<TCommunicationTcpServeur>(FGestionnaireEvenements.get(), ABoucle, AJournalClientsMorts));
+  // A failed read on a client's connection goes to the event journal.
+  Serveur().EcrireJournalEvenement = [this](const std::string& ATexte) {
+    if (FJournalEvenement) FJournalEvenement("BASE", ATexte);
+  };
   SetPortCommunication(APortEcoute);
   SetProduitsCompatibles(AProduitsCompatibles);
 }

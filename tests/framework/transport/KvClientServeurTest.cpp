@@ -2,6 +2,7 @@
 // main server and a TKvServeurZororo serving simulated client programs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -317,6 +318,22 @@ TEST_F(Relais, IdentifiantZeroNeDesigneAucunProgrammeEnAttente)
   EXPECT_EQ(FLien->IdentCorrespondant(0), 0);
   ASSERT_TRUE(Pomper([&] { return FServeur->IdentCorrespondant(n) != 0; }));
   EXPECT_EQ(FLien->IdentCorrespondant(FServeur->IdentCorrespondant(n)), n);
+}
+
+// A malformed frame from a program drops it and leaves its line in the event journal.
+TEST_F(Relais, TrameMalformeeDUnClientJournalisee)
+{
+  Demarrer();
+  TLiaisonSimulee pair;
+  ASSERT_TRUE(pair.Connecter("127.0.0.1", FPort));
+  ASSERT_TRUE(Pomper([&] { return FServeur->Serveur().NombreClientsConnectes() == 1; }));
+  const std::uint8_t trame[] = {6, 'K', 'o', 'v', 'a', 'l', 'i', 'n'};
+  ASSERT_TRUE(pair.Envoyer(trame));
+  ASSERT_TRUE(Pomper([&] { return FServeur->Serveur().NombreClientsConnectes() == 0; }));
+  EXPECT_NE(std::find(FJournal.begin(), FJournal.end(),
+                      "BASE:GestionExceptionErreurCommunication - Exception EMauvaisFormatEchangeDonneesException : "
+                      "Version 6 non supportée"),
+            FJournal.end());
 }
 
 TEST_F(Relais, PerteDuLienFaitTomberLesClientsRelayes)
