@@ -15,6 +15,8 @@
 #include "framework/transport/KvClientServeur.h"
 #include "framework/transport/ServeurSignalementUdp.h"
 #include "framework/transport/StockageParametresConnexionServeur.h"
+#include "framework/transport/TraceurEvenementsTcp.h"
+#include "platform/core/Fichiers.h"
 #include "platform/core/BoucleEvenements.h"
 #include "relay/ImplParametresConnexionServiceNTClient.h"
 #include "relay/administration/AdminServeurJournalEvenement.h"
@@ -47,6 +49,8 @@ namespace
 const char* const RS_EchecMiseEnService = "Échec de la mise en service du Zororo";
 const char* const RS_MiseEnService = "Mise en service du Zororo";
 const char* const RS_ArretMiseEnService = "Arrêt de la mise en service du Zororo";
+// The main server's port when the settings give none.
+constexpr std::uint16_t PORT_TCP_SERVEUR_DEFAUT = 49300;
 const char* const RS_LiaisonSansAdresse =
     "Adresse du serveur principal non renseignée : la liaison avec le serveur principal n'est pas établie.";
 }  // namespace
@@ -65,9 +69,11 @@ void TApplicationZororo::ConstruireTransport()
                                             Journaliser(ACategorie, 2, ATexte);
                                           });
   AjouterExtension(IServeur::IID, TRef<IServeur>(FServeur.get()));
+  ConstruireTraceurEvenementsTcp();
 
   FClient = NouveauRef<TKvClientZororo>(*boucle, information.get(), nullptr);
   FClient->SetKeepAlive(true);
+  FClient->SetPortCommunication(PORT_TCP_SERVEUR_DEFAUT);
   FServeur->SetPartenaire(FClient.get());
   FClient->SetPartenaire(FServeur.get());
   ConstruireInterlocuteur();
@@ -86,6 +92,24 @@ void TApplicationZororo::ConstruireTransport()
   };
   // Reads the listening port and address and the announce parameters, writing the defaults when absent.
   FStockageConnexion->Charger(FServeur.get(), FParamUdp.get());
+}
+
+// The trace of the server's connections, "Journaux/EvenementsTCP.log"; its switch lives in
+// the main settings. Nothing raises login events yet: their manager stays empty.
+void TApplicationZororo::ConstruireTraceurEvenementsTcp()
+{
+  TRef<IInformationApplication> information = GetInformationApplication();
+  const std::string journaux = TPath::Combine({GetDossierSpecial()->DossierDonnees(), "Journaux"});
+  Fichiers::CreerDossiers(journaux);
+  FEvenementsLogin = std::make_unique<TGestionnaireInvocateursMultiples>(geiAbandonner);
+  FDocumentParametres = FParametres->GetDocument();
+  FTraceurEvenementsTcp = NouveauRef<TTraceurEvenementsTcp>(
+      nullptr, FServeur->GetGestionnaireEvenements(), *FEvenementsLogin,
+      TypeVersion(information->Version(), 4).EnChaine(), TPath::Combine({journaux, "EvenementsTCP.log"}),
+      FDocumentParametres.get(), [this] {
+        if (FParametres) FParametres->EcrireFichier();
+      });
+  AjouterExtension(ITraceurEvenementsTcp::IID, TRef<ITraceurEvenementsTcp>(FTraceurEvenementsTcp.get()));
 }
 
 void TApplicationZororo::ConstruireInterlocuteur()
@@ -150,7 +174,8 @@ void TApplicationZororo::ActiverTransport()
     Journaliser("APPLICATION", 1, RS_LiaisonSansAdresse);
     return;
   }
-  FClient->ActiverVers(connexion->GetAdresse(), connexion->GetPort());
+  const std::uint16_t port = connexion->GetPort();
+  FClient->ActiverVers(connexion->GetAdresse(), port != 0 ? port : PORT_TCP_SERVEUR_DEFAUT);
 }
 
 // Never raises: a stop goes on whatever the endpoints say. The server first, so that
@@ -194,6 +219,11 @@ void TApplicationZororo::LibererTransport()
   }
   if (FClient) FClient->SetPartenaire(nullptr);
   FClient = nullptr;
+  // It listens to the server's events: it goes first.
+  SupprimerExtension(ITraceurEvenementsTcp::IID);
+  FTraceurEvenementsTcp = nullptr;
+  FEvenementsLogin.reset();
+  FDocumentParametres = nullptr;
   SupprimerExtension(IServeur::IID);
   FServeur = nullptr;
   FParamUdp.reset();

@@ -7,18 +7,21 @@
 
 #include "framework/application/ApplicationCommuneKovalin.h"
 
+class IDOMDocument;
 class IGestionArretApp;
 class IGestionInstancesApplication;
 class IParametresServicesNT;
 class IPersistanceParametresApplicatif;
 class IStockageParametresConnexionServeur;
 class TConnecteurReseau;
+class TGestionnaireInvocateursMultiples;
 class TGestionArretAppGraphique;
 class TInterlocuteurReseau;
 class TKvClientZororo;
 class TKvServeurZororo;
 class TParamSignalementUdp;
 class TServeurSignalementUdp;
+class TTraceurEvenementsTcp;
 
 class TApplicationZororo : public TApplicationCommuneKovalin
 {
@@ -48,6 +51,7 @@ private:
   void DesactiverTransport();
   void LibererTransport();
   void ConstruireInterlocuteur();
+  void ConstruireTraceurEvenementsTcp();
   void LibererInterlocuteur();
 
   TRef<IGestionInstancesApplication> FGestionInstancesApplication;
@@ -64,6 +68,9 @@ private:
   TRef<TConnecteurReseau> FConnecteurServeur;
   TRef<TInterlocuteurReseau> FInterlocuteur;
   std::uint64_t FAbonnementIdentsServeur = 0;
+  std::unique_ptr<TGestionnaireInvocateursMultiples> FEvenementsLogin;
+  TRef<IDOMDocument> FDocumentParametres;
+  TRef<TTraceurEvenementsTcp> FTraceurEvenementsTcp;
   std::unique_ptr<TParamSignalementUdp> FParamUdp;
   // Exists only while the server is active.
   std::unique_ptr<TServeurSignalementUdp> FSignalementUdp;

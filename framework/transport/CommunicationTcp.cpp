@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <fstream>
 
+#include "framework/application/I_InformationApplication.h"
+#include "framework/core/DictionnaireExtensions.h"
 #include "framework/core/Format.h"
 #include "framework/core/TraceSimple.h"
 #include "framework/transport/KVIPAddress.h"
@@ -350,10 +352,16 @@ void TCommunicationTcp::ErreurSocket(TSocketTcp* ASocket, TErrorEvent AEvenement
 
 void TCommunicationTcp::AppliquerTaillesTampons(int ADescripteur)
 {
-  if (FDossierDonnees.empty() || ADescripteur < 0) return;
+  if (ADescripteur < 0) return;
   try
   {
-    std::ifstream f(FDossierDonnees + "/ConfigReseau.ini");
+    // The folder set on the endpoint, else the application's data folder.
+    std::string dossier = FDossierDonnees;
+    TRef<IDossierSpecial> dossierSpecial;
+    if (dossier.empty() && TSingletonDictionnaireExtensions::TryGetExtension(dossierSpecial) && dossierSpecial)
+      dossier = dossierSpecial->DossierDonnees();
+    if (dossier.empty()) return;
+    std::ifstream f(dossier + "/ConfigReseau.ini");
     if (!f) return;
     std::string ligne, section;
     std::int32_t rcv = 0, snd = 0;

@@ -499,6 +499,13 @@ void TCommunicationTcpServeur::EnvoyerOrdreReseau(std::int32_t AIdentConnexion, 
 bool TCommunicationTcpServeur::TraiterOrdre(const TAdresseSocketIPv4& AAdresse, std::int32_t AIdentSocket,
                                             const TOrdreRecu& AOrdre)
 {
+  // A connection speaks for its own program and for those reached through it, never for
+  // another connection's: otherwise one program could send host records and peer
+  // messages in another's name.
+  if (!AtteintPar(AOrdre.IdentConnexion, AIdentSocket, true))
+    throw EMauvaisFormatEchangeDonneesException(
+        GetInfoConnexionDepuisIdent(AIdentSocket),
+        Format("Identifiant de connexion %d étranger à cette connexion", {AOrdre.IdentConnexion}));
   switch (AOrdre.Ordre)
   {
     case CM_ENVOYER_HOST:
@@ -514,7 +521,8 @@ bool TCommunicationTcpServeur::TraiterOrdre(const TAdresseSocketIPv4& AAdresse, 
       if (OnReceptionHostClient) OnReceptionHostClient(AOrdre.IdentConnexion, host, true);
       return true;
     }
-    case CM_DEMANDER_IDENT_CONNEXION: TraiterDemandeIdentConnexion(AOrdre.IdentConnexion, AOrdre); return true;
+    // The programs it announces hang under the requesting connection itself.
+    case CM_DEMANDER_IDENT_CONNEXION: TraiterDemandeIdentConnexion(AIdentSocket, AOrdre); return true;
     case CM_NOTIFDECONNEXIONCLIENTPASSERELLE:
     {
       auto p = AOrdre.Parametres();
@@ -522,11 +530,21 @@ bool TCommunicationTcpServeur::TraiterOrdre(const TAdresseSocketIPv4& AAdresse, 
                                                    static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24);
       std::uint32_t n = 0;
       TypeClientIP c;
-      if (TrouverClientConnecteDIdent(ident, n, c)) ClientNumeroDeconnecte(n);
+      // Only a program of this connection: another connection's row is not its to remove.
+      if (AtteintPar(ident, AIdentSocket, false) && TrouverClientConnecteDIdent(ident, n, c)) ClientNumeroDeconnecte(n);
       return true;
     }
     default: return TCommunicationTcp::TraiterOrdre(AAdresse, AIdentSocket, AOrdre);
   }
+}
+
+bool TCommunicationTcpServeur::AtteintPar(std::int32_t AIdent, std::int32_t AIdentSocket, bool AInconnuAccepte) const
+{
+  if (AIdent == AIdentSocket || (AInconnuAccepte && AIdent == 0)) return true;
+  std::uint32_t n = 0;
+  TypeClientIP c;
+  if (!TrouverClientConnecteDIdent(AIdent, n, c)) return AInconnuAccepte;
+  return !c.ConnexionDirecte && c.IdentConnexionParent == AIdentSocket;
 }
 
 void TCommunicationTcpServeur::TraiterDemandeIdentConnexion(std::int32_t AIdentConnexion, const TOrdreRecu& AOrdre)

@@ -113,6 +113,9 @@ private:
                                            const TypeTableauInfosConnexionsTcp& AInfosConnexions);
   void SupprimerRecursif(std::uint32_t ANumero, TypeTableauInfosConnexionsTcp& ASupprimees);
   std::int32_t NouvelIdent();
+  // AIdent is the connection of AIdentSocket or a program reached through it; an
+  // identifier without a row (or 0) counts as reached when AInconnuAccepte.
+  bool AtteintPar(std::int32_t AIdent, std::int32_t AIdentSocket, bool AInconnuAccepte) const;
   void TraiterDemandeIdentConnexion(std::int32_t AIdentConnexion, const TOrdreRecu& AOrdre);
 
   std::unique_ptr<TXiClientConnecte> FTableClientConnecte;

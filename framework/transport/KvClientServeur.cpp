@@ -370,6 +370,10 @@ TKvServeur::TKvServeur(IBoucleEvenements& ABoucle, IInformationApplication* AInf
 {
   FGenreApplication = GAI_ServeurDonnees;
   Adopter(std::make_unique<TCommunicationTcpServeur>(FGestionnaireEvenements.get(), ABoucle, AJournalClientsMorts));
+  // A failed read on a client's connection goes to the event journal.
+  Serveur().EcrireJournalEvenement = [this](const std::string& ATexte) {
+    if (FJournalEvenement) FJournalEvenement("BASE", ATexte);
+  };
   SetPortCommunication(APortEcoute);
   SetProduitsCompatibles(AProduitsCompatibles);
 }
@@ -605,10 +609,13 @@ void TKvServeurZororo::TraiterHostClient(std::int32_t AIdentConnexion, TEnvoiHos
   std::uint32_t n = 0;
   TypeClientIP c;
   auto* lien = dynamic_cast<TKvClient*>(FPartenaire);
-  if (AClientAutorise && lien && Serveur().TrouverClientConnecteDIdent(AIdentConnexion, n, c))
+  // Before the main server has named the program, the identifier 0 would send the record
+  // as the relay's own: it is not forwarded then.
+  const std::int32_t identServeur = IdentCorrespondant(AIdentConnexion);
+  if (AClientAutorise && lien && identServeur != 0 && Serveur().TrouverClientConnecteDIdent(AIdentConnexion, n, c))
   {
     auto& client = lien->Client();
-    client.EnvoyerHostClient(client.DuClient(IdentCorrespondant(AIdentConnexion)), AHostClient, VHC_HostClient);
+    client.EnvoyerHostClient(client.DuClient(identServeur), AHostClient, VHC_HostClient);
   }
   TKvServeur::TraiterHostClient(AIdentConnexion, AHostClient, AClientAutorise);
 }
@@ -644,7 +651,8 @@ void TKvClient::DeconnexionDeForce(std::int32_t AIdentConnexion, const std::stri
 std::int32_t TKvClient::IdentCorrespondant(std::int32_t AIdentConnexion)
 {
   auto* serveur = PartenaireServeur();
-  if (!serveur) return 0;
+  // 0 names no program: rows still waiting for their identifier carry it.
+  if (!serveur || AIdentConnexion == 0) return 0;
   std::uint32_t n = 0;
   TypeClientIP c;
   return serveur->TrouverClientConnecteAuZororo(AIdentConnexion, n, c) ? c.IdentConnexion : 0;
@@ -772,7 +780,7 @@ bool TKvClient::TraiterHostServeur(std::int32_t AIdentConnexion, const TAdresseS
   {
     std::uint32_t n = 0;
     TypeClientIP c;
-    if (serveur->TrouverClientConnecteAuZororo(AIdentConnexion, n, c))
+    if (AIdentConnexion != 0 && serveur->TrouverClientConnecteAuZororo(AIdentConnexion, n, c))
       serveur->Serveur().EnvoyerHostServeur(c.IdentConnexion, AHostServeur, AHostServeur.FVersionDeserialisation);
   }
   return true;

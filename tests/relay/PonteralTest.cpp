@@ -153,6 +153,13 @@ protected:
 
   std::vector<pid_t> FLances;
 
+  std::string Fichier(const std::string& ANom)
+  {
+    for (const auto& e : std::filesystem::recursive_directory_iterator(FRacine))
+      if (e.path().filename() == ANom) return Lire(e.path());
+    return {};
+  }
+
   std::string JournalOperations()
   {
     for (const auto& e : std::filesystem::recursive_directory_iterator(FRacine))
@@ -299,6 +306,13 @@ TEST_F(Ponteral, RelaieLesClientsVersLeServeurPrincipalEtRepondALaDecouverte)
   EXPECT_EQ(Attendre(relais), 0);
   const std::string journal = JournalOperations();
   EXPECT_NE(journal.find("Mise en service du Zororo"), std::string::npos) << journal;
+
+  // The connection trace, on by default, followed the programs and the client host record.
+  const std::string trace = Fichier("EvenementsTCP.log");
+  EXPECT_NE(trace.find("[00-00]Initialisation de la liste des clients connectés"), std::string::npos) << trace;
+  EXPECT_EQ(Occurrences(trace, "[00-02]Connexion établie Canal:"), 2u) << trace;
+  EXPECT_NE(trace.find("[05-00]Réception host client sur la connexion Canal:"), std::string::npos) << trace;
+  EXPECT_NE(trace.find("[00-03]Connexion fermée Canal:"), std::string::npos) << trace;
 }
 
 // A listening port already taken: the start fails, says why, and the program ends in error.
@@ -336,4 +350,66 @@ TEST_F(Ponteral, HorsServiceRefuse)
             std::string::npos)
       << erreur;
   EXPECT_EQ(JournalOperations(), "");
+}
+
+// No port given for the main server: the link goes to its usual port, not to port 0.
+TEST_F(Ponteral, LiaisonSansPortVaAuPortHabituelDuServeurPrincipal)
+{
+  TSimulateurServeurPrincipal simulateur;
+  if (!simulateur.Demarrer("127.0.0.1", 49300)) GTEST_SKIP() << "port 49300 is taken on this machine";
+  EcrireConfiguration(PortLibre(SOCK_STREAM), PortLibre(SOCK_DGRAM), "127.0.0.1", 0);
+  SocketNotification gestionnaire(Chemin("notify.sock"));
+  Processus relais = Lancer({"-svc"});
+  ASSERT_NE(gestionnaire.RecevoirJusqua("READY=1"), "");
+  EXPECT_TRUE(simulateur.AttendreQue([&] { return simulateur.IdentRelais() != 0; }, DELAI_MS))
+      << "the relay did not link to the main server's usual port";
+  ASSERT_EQ(::kill(relais.Pid, SIGTERM), 0);
+  EXPECT_EQ(Attendre(relais), 0);
+}
+
+// "ConfigReseau.ini" in the relay's data folder sizes its sockets: the link's receive
+// buffer, which its client host record reports to the main server, is the one asked for.
+TEST_F(Ponteral, ConfigReseauDimensionneLesTamponsDuLien)
+{
+  // What the system gives a socket asked for 100 KiB.
+  const int essai = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int demande = 100 * 1024, obtenu = 0;
+  socklen_t l = sizeof obtenu;
+  ::setsockopt(essai, SOL_SOCKET, SO_RCVBUF, &demande, sizeof demande);
+  ::getsockopt(essai, SOL_SOCKET, SO_RCVBUF, &obtenu, &l);
+  ::close(essai);
+
+  // A first start makes the data folder (where the journals go); the file is put there.
+  TSimulateurServeurPrincipal simulateur;
+  ASSERT_TRUE(simulateur.Demarrer());
+  const std::uint16_t portTcp = PortLibre(SOCK_STREAM), portUdp = PortLibre(SOCK_DGRAM);
+  EcrireConfiguration(portTcp, portUdp, "", 0);
+  SocketNotification gestionnaire(Chemin("notify.sock"));
+  {
+    Processus premier = Lancer({"-svc"});
+    ASSERT_NE(gestionnaire.RecevoirJusqua("READY=1"), "");
+    ASSERT_EQ(::kill(premier.Pid, SIGTERM), 0);
+    ASSERT_EQ(Attendre(premier), 0);
+  }
+  std::filesystem::path donnees;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(FRacine))
+    if (e.path().filename() == "JournalOperations.xml") donnees = e.path().parent_path().parent_path();
+  ASSERT_FALSE(donnees.empty());
+  Ecrire((donnees / "ConfigReseau.ini").string(), "[sockets]\r\nrcvbuf=100\r\n");
+
+  EcrireConfiguration(portTcp, portUdp, "127.0.0.1", simulateur.Port());
+  Processus relais = Lancer({"-svc"});
+  ASSERT_NE(gestionnaire.RecevoirJusqua("READY=1"), "");
+  std::int32_t recu = -1;
+  EXPECT_TRUE(simulateur.AttendreQue(
+      [&] {
+        for (const auto& h : simulateur.HostsClients())
+          if (!h.Relaye && h.Ident == simulateur.IdentRelais()) recu = h.Host.FTailleBufferReception;
+        return recu != -1;
+      },
+      DELAI_MS))
+      << "no host record from the relay";
+  EXPECT_EQ(recu, obtenu);
+  ASSERT_EQ(::kill(relais.Pid, SIGTERM), 0);
+  EXPECT_EQ(Attendre(relais), 0);
 }

@@ -707,3 +707,76 @@ TEST_F(EchangesTcp, LigneNonPreteGardeeSansSocketEtSocketSansLigneMuet)
   ASSERT_TRUE(Pomper([&] { return FServeur->NombreSocketsOuverts() == 0; }));
   EXPECT_EQ(deconnexions.size(), 1u);
 }
+
+// A connection speaks for its own program and for those it announced, never for another
+// connection's: such a frame drops the connection that sent it, and a departure it
+// reports for another connection's program is ignored.
+TEST_F(EchangesTcp, UneConnexionNeParlePasAuNomDUneAutre)
+{
+  const std::uint16_t port = Demarrer();
+  std::vector<std::int32_t> hosts, ordres;
+  FServeur->OnReceptionHostClient = [&](std::int32_t I, TEnvoiHostClient&, bool) { hosts.push_back(I); };
+  FServeur->ExecuterOrdreReseau = [&](TCommunicationTcp*, const TAdresseSocketIPv4&, std::int32_t I, std::int32_t,
+                                      TBytes&) { ordres.push_back(I); };
+  TPairBrut victime(port);
+  ASSERT_TRUE(Pomper([&] { return FServeur->NombreClientsConnectes() == 1; }));
+  auto relais = std::make_unique<TPairBrut>(port);
+  ASSERT_TRUE(Pomper([&] { return FServeur->NombreClientsConnectes() == 2; }));
+  // The relay announces one program (row 3 under 2), with a body identifier of 0 as a
+  // relay that does not know its own yet would send.
+  TypeParametresDemandeIdentConnexionAvecCanal d;
+  d.IdentConnexionClient = 31;
+  d.NomCanal = "programme 31";
+  relais->Envoyer(EncoderTrame(0, CM_DEMANDER_IDENT_CONNEXION, {EncoderDemandeIdentConnexion(d)}));
+  ASSERT_TRUE(Pomper([&] { return FServeur->NombreClientsConnectes() == 3; }));
+  EXPECT_EQ(Ligne(3).IdentConnexionParent, 2);
+
+  // What a connection may say: for itself, for its program, for an identifier nobody has.
+  TEnvoiHostClient h;
+  h.FHost = "poste";
+  TBytes host;
+  h.Serialiser(VHC_HostClient, host);
+  const std::uint8_t charge[] = {1, 2, 3};
+  relais->Envoyer(EncoderTrame(3, CM_ENVOYER_HOST, {host}));
+  relais->Envoyer(EncoderTrameOrdreReseau(2, 0, charge));
+  relais->Envoyer(EncoderTrameOrdreReseau(3, 0, charge));
+  relais->Envoyer(EncoderTrameOrdreReseau(77, 0, charge));
+  ASSERT_TRUE(Pomper([&] { return hosts.size() == 1 && ordres.size() == 3; }));
+  EXPECT_EQ(hosts[0], 3);
+  EXPECT_EQ(ordres, (std::vector<std::int32_t>{2, 3, 77}));
+
+  // The first connection reports that the relay's program left: not its program.
+  TBytes ident3 = {3, 0, 0, 0};
+  victime.Envoyer(EncoderTrame(1, CM_NOTIFDECONNEXIONCLIENTPASSERELLE, {ident3}));
+  victime.Envoyer(EncoderTrame(1, CM_HEARTBEAT));
+  PomperUnPeu();
+  EXPECT_EQ(FServeur->NombreClientsConnectes(), 3);
+  EXPECT_TRUE(FRaisonsServeur.empty());
+
+  // The relay speaks in the first connection's name, then for the first connection's row.
+  struct Cas
+  {
+    const char* Nom;
+    TBytes Trame;
+  };
+  const Cas cas[] = {{"host", EncoderTrame(1, CM_ENVOYER_HOST, {host})},
+                     {"ordre réseau", EncoderTrameOrdreReseau(1, 0, charge)}};
+  for (const Cas& c : cas)
+  {
+    TPairBrut fautif(port);
+    ASSERT_TRUE(Pomper([&] { return FServeur->NombreClientsConnectes() == 4; })) << c.Nom;
+    fautif.Envoyer(c.Trame);
+    ASSERT_TRUE(Pomper([&] { return fautif.FermeParLePair(); })) << c.Nom;
+    ASSERT_FALSE(FRaisonsServeur.empty()) << c.Nom;
+    EXPECT_EQ(FRaisonsServeur.back(), "Identifiant de connexion 1 étranger à cette connexion") << c.Nom;
+    ASSERT_TRUE(Pomper([&] { return FServeur->NombreClientsConnectes() == 3; })) << c.Nom;
+  }
+  EXPECT_EQ(hosts.size(), 1u);
+  EXPECT_EQ(ordres.size(), 3u);
+  EXPECT_FALSE(victime.FermeParLePair());
+
+  // The relay reports its own program's departure: that row goes.
+  relais->Envoyer(EncoderTrame(2, CM_NOTIFDECONNEXIONCLIENTPASSERELLE, {ident3}));
+  ASSERT_TRUE(Pomper([&] { return FServeur->NombreClientsConnectes() == 2; }));
+  EXPECT_EQ(Ligne(3).IdentConnexion, 0);
+}

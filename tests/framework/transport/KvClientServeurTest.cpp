@@ -2,6 +2,7 @@
 // main server and a TKvServeurZororo serving simulated client programs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -14,6 +15,7 @@
 #include "framework/transport/CommunicationTcpServeur.h"
 #include "framework/transport/KvClientServeur.h"
 #include "platform/core/BoucleEvenements.h"
+#include "tools/LiaisonSimulee.h"
 #include "tools/SimulateurClient.h"
 #include "tools/SimulateurServeurPrincipal.h"
 
@@ -279,6 +281,79 @@ TEST_F(Relais, ClientPartiAvantSonIdentifiantGardeSaLigneJusquALaReponse)
   ASSERT_TRUE(Pomper([&] { return !FSimulateur.DeconnexionsPasserelle().empty(); }));
   EXPECT_EQ(FSimulateur.DeconnexionsPasserelle()[0], FSimulateur.IdentDonne(n));
   EXPECT_EQ(FServeur->Serveur().NombreClientsConnectes(), 0);
+}
+
+// Without a link that could carry the identifier request, nothing will ever answer
+// for the program: its row goes with it, however often programs come and go.
+TEST_F(Relais, SansLienLaLigneDuClientPartAvecLui)
+{
+  FServeur->SetActif(true);
+  ASSERT_TRUE(FServeur->Actif());
+  FPort = FServeur->Serveur().PortEcoute();
+  for (int i = 0; i < 3; ++i)
+  {
+    TSimulateurClient client;
+    ASSERT_TRUE(client.Connecter("127.0.0.1", FPort));
+    ASSERT_TRUE(Pomper([&] { return FServeur->Serveur().NombreClientsConnectes() == 1; }));
+    client.Fermer();
+    ASSERT_TRUE(Pomper([&] { return FServeur->Serveur().NombreClientsConnectes() == 0; })) << "round " << i;
+  }
+  EXPECT_TRUE(FSimulateur.DeconnexionsPasserelle().empty());
+}
+
+// A program's host record that comes before the main server has named the program is
+// not passed on: under identifier 0 the main server would take it for the relay's own.
+TEST_F(Relais, HostDUnClientSansIdentifiantServeurNEstPasRelaye)
+{
+  Demarrer();
+  ASSERT_TRUE(Pomper([&] { return !FSimulateur.HostsClients().empty(); })) << "the relay's own record";
+  const std::size_t avant = FSimulateur.HostsClients().size();
+  FSimulateur.FRetardIdentsMs = 300;
+  TLiaisonSimulee pair;
+  ASSERT_TRUE(pair.Connecter("127.0.0.1", FPort));
+  ASSERT_TRUE(Pomper([&] { return FServeur->Serveur().NombreClientsConnectes() == 1; }));
+  const std::int32_t n = FServeur->Serveur().ProchainIdentConnexion() - 1;
+  TEnvoiHostClient h;
+  h.FHost = "poste-pressé";
+  TBytes host;
+  h.Serialiser(VHC_HostClient, host);
+  ASSERT_TRUE(pair.EnvoyerOrdre(n, CM_ENVOYER_HOST, host));
+  // The relay answers its own record; the main server gets nothing from that program.
+  ASSERT_TRUE(Pomper([&] { return FServeur->IdentCorrespondant(n) != 0; }));
+  Pomper([] { return false; }, 200);
+  for (const auto& r : FSimulateur.HostsClients()) EXPECT_NE(r.Host.FHost, "poste-pressé");
+  EXPECT_EQ(FSimulateur.HostsClients().size(), avant);
+}
+
+// The identifier 0 names no program: it maps to none, even while a program's row still
+// waits for its identifier (so an order or record under 0 reaches nobody).
+TEST_F(Relais, IdentifiantZeroNeDesigneAucunProgrammeEnAttente)
+{
+  Demarrer();
+  FSimulateur.FRetardIdentsMs = 1000;
+  ASSERT_TRUE(FClient.Connecter("127.0.0.1", FPort));
+  ASSERT_TRUE(Pomper([&] { return FServeur->Serveur().NombreClientsConnectes() == 1; }));
+  const std::int32_t n = FServeur->Serveur().ProchainIdentConnexion() - 1;
+  ASSERT_EQ(FServeur->IdentCorrespondant(n), 0) << "the row must still wait";
+  EXPECT_EQ(FLien->IdentCorrespondant(0), 0);
+  ASSERT_TRUE(Pomper([&] { return FServeur->IdentCorrespondant(n) != 0; }));
+  EXPECT_EQ(FLien->IdentCorrespondant(FServeur->IdentCorrespondant(n)), n);
+}
+
+// A malformed frame from a program drops it and leaves its line in the event journal.
+TEST_F(Relais, TrameMalformeeDUnClientJournalisee)
+{
+  Demarrer();
+  TLiaisonSimulee pair;
+  ASSERT_TRUE(pair.Connecter("127.0.0.1", FPort));
+  ASSERT_TRUE(Pomper([&] { return FServeur->Serveur().NombreClientsConnectes() == 1; }));
+  const std::uint8_t trame[] = {6, 'K', 'o', 'v', 'a', 'l', 'i', 'n'};
+  ASSERT_TRUE(pair.Envoyer(trame));
+  ASSERT_TRUE(Pomper([&] { return FServeur->Serveur().NombreClientsConnectes() == 0; }));
+  EXPECT_NE(std::find(FJournal.begin(), FJournal.end(),
+                      "BASE:GestionExceptionErreurCommunication - Exception EMauvaisFormatEchangeDonneesException : "
+                      "Version 6 non supportée"),
+            FJournal.end());
 }
 
 TEST_F(Relais, PerteDuLienFaitTomberLesClientsRelayes)

@@ -157,6 +157,37 @@ TEST(ParamSignalementUdp, Xml)
   }
 }
 
+// The port is a decimal integer kept in 16 bits; any other text is refused as a
+// conversion error of the framework, never half read.
+TEST(ParamSignalementUdp, PortUdpLuEnDecimal)
+{
+  struct Cas
+  {
+    const char* Texte;
+    bool Erreur;
+    std::uint16_t Port;
+  };
+  const Cas cas[] = {{"4242", false, 4242}, {"70000", false, 70000 & 0xFFFF}, {"abc", true, 1},
+                     {"12abc", true, 1},    {"99999999999", true, 1}};
+  for (const Cas& c : cas)
+  {
+    pugi::xml_document lu;
+    ASSERT_TRUE(lu.load_string((std::string("<n><PortUdp>") + c.Texte + "</PortUdp></n>").c_str()));
+    TParamSignalementUdp q = TParamSignalementUdp::CreateStd(1);
+    try
+    {
+      q.DeserialiserDepuisXml(lu.child("n"));
+      EXPECT_FALSE(c.Erreur) << c.Texte;
+    }
+    catch (const EConvertError& e)
+    {
+      EXPECT_TRUE(c.Erreur) << c.Texte;
+      EXPECT_EQ(e.Message(), std::string("'") + c.Texte + "' n'est pas une valeur entière correcte");
+    }
+    EXPECT_EQ(q.PortUdp, c.Port) << c.Texte;
+  }
+}
+
 TEST(ServeurSignalementUdp, RepondAuxDemandesUnicast)
 {
   // The payload the relay's server endpoint builds.
