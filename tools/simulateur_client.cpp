@@ -1,11 +1,15 @@
 // Client-program simulator: connects to a relay on loopback, reports its
-// identifiers and the host records it gets, optionally sends one network order.
+// identifiers and the host records it gets, optionally sends one peer message (the text,
+// enciphered with the default channel key) and prints the answers it gets back.
 //   simulateur_client --port P [--adresse A] [--ordre TEXTE] [--duree S]
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "framework/peers/ChiffreurCommunication.h"
+#include "framework/transport/I_Chiffreur.h"
+#include "framework/transport/KvClientServeur.h"
 #include "tools/SimulateurClient.h"
 
 int main(int argc, char** argv)
@@ -29,8 +33,30 @@ int main(int argc, char** argv)
   if (!c.AttendreQue([&] { return c.IdentDirect() != 0; }, static_cast<int>(duree * 1000))) return 1;
   const TIdentsConnexion i = c.Idents();
   std::printf("direct %d, serveur de données %d\n", c.IdentDirect(), i.IdentSrvDonnees);
-  if (!ordre.empty()) c.EnvoyerOrdreReseau(0, std::vector<std::uint8_t>(ordre.begin(), ordre.end()));
+  const TGUID moi = TGUID::Depuis("{11111111-2222-3333-4444-555555555555}");
+  const TGUID serveur = TGUID::Depuis("{66666666-7777-8888-9999-AAAAAAAAAAAA}");
+  constexpr std::int32_t DRAPEAUX = 0x100;  // default channel key
+  if (!ordre.empty())
+  {
+    const TBytes chiffre = ChiffreurCanalParDefaut()->Chiffrer(TBytes(ordre.begin(), ordre.end()));
+    const TBytes e = EcrireEnveloppeOrdreReseau(moi, serveur, 1, DRAPEAUX, chiffre);
+    c.EnvoyerOrdreReseau(DRAPEAUX, {e.begin(), e.end()});
+  }
   c.AttendreQue([&] { return !c.Ouvert(); }, static_cast<int>(duree * 1000));
   std::printf("hosts serveur %zu, ordres %zu\n", c.HostsServeur().size(), c.OrdresRecus().size());
+  for (const auto& o : c.OrdresRecus())
+  {
+    try
+    {
+      const TEnveloppeOrdreReseau e = LireEnveloppeOrdreReseau(o.Payload);
+      TBytes clair;
+      if (e.IdCible == moi && ChiffreurCanalParDefaut()->TenterDechiffrer(e.Donnees, clair))
+        std::printf("réponse : %.*s\n", static_cast<int>(clair.size()), reinterpret_cast<const char*>(clair.data()));
+    }
+    catch (const std::exception&)
+    {
+      // Not a peer message: counted above only.
+    }
+  }
   return 0;
 }

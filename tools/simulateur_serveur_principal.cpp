@@ -1,5 +1,6 @@
 // Main-server simulator for manual runs against a relay on loopback:
 //   simulateur_serveur_principal [--port P] [--echo] [--duree S]
+// With --echo each peer message is answered to its sender (source and target swapped).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -20,7 +21,7 @@ int main(int argc, char** argv)
   }
   if (port < 0 || port > 65535 || duree < 1 || duree > 86400) return 2;
   TSimulateurServeurPrincipal s;
-  s.FEcho = echo;
+  s.FEchoInverse = echo;
   if (!s.Demarrer("127.0.0.1", static_cast<std::uint16_t>(port)))
   {
     std::fprintf(stderr, "écoute impossible\n");
