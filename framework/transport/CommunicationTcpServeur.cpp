@@ -16,7 +16,7 @@ class TAccepteurTcp
 {
 public:
   TAccepteurTcp(asio::io_context& AContexte, TCommunicationTcpServeur& AServeur)
-      : FAccepteur(AContexte), FServeur(AServeur), FVivant(std::make_shared<bool>(true))
+      : FAccepteur(AContexte), FPause(AContexte), FServeur(AServeur), FVivant(std::make_shared<bool>(true))
   {
   }
   ~TAccepteurTcp()
@@ -36,6 +36,7 @@ public:
   void Fermer()
   {
     asio::error_code ec;
+    FPause.cancel();
     FAccepteur.close(ec);
   }
   std::uint16_t Port() const
@@ -54,11 +55,29 @@ private:
       auto v = vivant.lock();
       if (!v || !*v || ec == asio::error::operation_aborted || !FAccepteur.is_open()) return;
       if (!ec) FServeur.Accepter(std::make_shared<TSocketTcp>(std::move(s), FServeur.Observateur()));
-      if (*v && FAccepteur.is_open()) Attendre();
+      if (!*v || !FAccepteur.is_open()) return;
+      if (!ec)
+        Attendre();
+      else
+        // Out of descriptors or memory: the waiting connection stays queued and the next
+        // accept would fail at once, so pause instead of spinning until one is freed.
+        Reprendre();
+    });
+  }
+  void Reprendre()
+  {
+    std::weak_ptr<bool> vivant = FVivant;
+    FPause.expires_after(std::chrono::milliseconds(PAUSE_APRES_ECHEC_MS));
+    FPause.async_wait([this, vivant](const asio::error_code& ec) {
+      auto v = vivant.lock();
+      if (!v || !*v || ec || !FAccepteur.is_open()) return;
+      Attendre();
     });
   }
 
+  static constexpr int PAUSE_APRES_ECHEC_MS = 100;
   asio::ip::tcp::acceptor FAccepteur;
+  asio::steady_timer FPause;
   TCommunicationTcpServeur& FServeur;
   std::shared_ptr<bool> FVivant;
 };

@@ -3,6 +3,8 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -779,4 +781,39 @@ TEST_F(EchangesTcp, UneConnexionNeParlePasAuNomDUneAutre)
   relais->Envoyer(EncoderTrame(2, CM_NOTIFDECONNEXIONCLIENTPASSERELLE, {ident3}));
   ASSERT_TRUE(Pomper([&] { return FServeur->NombreClientsConnectes() == 2; }));
   EXPECT_EQ(Ligne(3).IdentConnexion, 0);
+}
+
+// Out of descriptors, the listening socket pauses instead of retrying the failing accept
+// in a busy loop, and takes the waiting connection once a descriptor is free again.
+TEST_F(EchangesTcp, PlusDeDescripteursPauseSansTournerPuisAccepte)
+{
+  const std::uint16_t port = Demarrer();
+  TPairBrut pair(port);
+  ASSERT_TRUE(pair.Connecte());
+  rlimit ancienne{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &ancienne), 0);
+  const int nul = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(nul, 0);
+  rlimit basse = ancienne;
+  basse.rlim_cur = static_cast<rlim_t>(nul) + 16;
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &basse), 0);
+  std::vector<int> occupes{nul};
+  for (int fd; (fd = ::dup(nul)) >= 0;) occupes.push_back(fd);
+
+  rusage avant{}, apres{};
+  ::getrusage(RUSAGE_THREAD, &avant);
+  for (int i = 0; i < 5; ++i) PomperUnPeu();
+  ::getrusage(RUSAGE_THREAD, &apres);
+  const auto cpuMs = [](const rusage& r) {
+    return (r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1000.0 + (r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1000.0;
+  };
+  const double consomme = cpuMs(apres) - cpuMs(avant);
+  const auto nbPendant = FServeur->NombreClientsConnectes();
+
+  for (int fd : occupes) ::close(fd);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &ancienne), 0);
+  EXPECT_EQ(nbPendant, 0);
+  // About 500 ms of loop: a busy retry burns nearly all of it.
+  EXPECT_LT(consomme, 250.0) << "the accept was retried in a busy loop";
+  EXPECT_TRUE(Pomper([&] { return FServeur->NombreClientsConnectes() == 1; }));
 }
