@@ -160,12 +160,7 @@ protected:
     return {};
   }
 
-  std::string JournalOperations()
-  {
-    for (const auto& e : std::filesystem::recursive_directory_iterator(FRacine))
-      if (e.path().filename() == "JournalOperations.xml") return Lire(e.path());
-    return {};
-  }
+  std::string JournalOperations() { return Fichier("JournalOperations.xml"); }
 };
 }  // namespace
 
