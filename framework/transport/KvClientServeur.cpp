@@ -590,17 +590,24 @@ void TKvServeurZororo::SurDeconnexionTcp(TCommunicationTcp* ASender, std::int32_
 
 void TKvServeurZororo::DemanderIdentsEnAttente()
 {
+  auto* lien = dynamic_cast<TKvClient*>(FPartenaire);
+  const auto pret = [lien] { return lien && lien->Actif() && lien->IdentConnexionDirecte() != 0; };
   std::vector<std::int32_t> enAttente;
   enAttente.swap(FIdentsEnAttenteDuLien);
-  auto* lien = dynamic_cast<TKvClient*>(FPartenaire);
-  if (!lien || !lien->Actif() || lien->IdentConnexionDirecte() == 0) return;
-  for (const std::int32_t ident : enAttente)
+  for (std::size_t i = 0; i < enAttente.size(); ++i)
   {
+    if (!pret())
+    {
+      // The link went down meanwhile: the rest wait for its next identifiers.
+      FIdentsEnAttenteDuLien.insert(FIdentsEnAttenteDuLien.end(), enAttente.begin() + static_cast<std::ptrdiff_t>(i),
+                                    enAttente.end());
+      return;
+    }
     std::uint32_t n = 0;
     TypeClientIP c;
     // Programs that left meanwhile are no longer in the table.
-    if (Serveur().TrouverClientConnecteDIdent(ident, n, c) && !c.ConnexionPrete)
-      lien->DemanderIdentConnexion(ident, c.NomCanal, c.Adresse);
+    if (Serveur().TrouverClientConnecteDIdent(enAttente[i], n, c) && !c.ConnexionPrete)
+      lien->DemanderIdentConnexion(enAttente[i], c.NomCanal, c.Adresse);
   }
 }
 
@@ -847,6 +854,16 @@ void TKvClientZororo::SurDeconnexionTcp(TCommunicationTcp* ASender, std::int32_t
   if (FPartenaire && FPartenaire->Actif())
     FPartenaire->DesactiverCommunication(TypeContexteDesactivation{MDA_Aucun, false}, true);
   TKvClient::SurDeconnexionTcp(ASender, AIdentConnexion, AIdentServeur, ANomCanal);
+}
+
+// The link closed by the relay itself (a malformed frame from the main server, an
+// incompatible one, a send queue past its limit) raises no disconnection: the partner
+// goes down here too.
+void TKvClientZororo::SurDesactivationTcp(TCommunicationTcp* ASender)
+{
+  if (FPartenaire && FPartenaire->Actif())
+    FPartenaire->DesactiverCommunication(TypeContexteDesactivation{MDA_Aucun, false}, true);
+  TKvClient::SurDesactivationTcp(ASender);
 }
 
 void TKvClientZororo::SurCommunicationPreteTcp(std::int32_t AIdentLocal, std::int32_t AIdentDirect,

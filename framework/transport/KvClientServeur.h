@@ -433,6 +433,7 @@ class TKvClientZororo : public TKvClient
 protected:
   void SurDeconnexionTcp(TCommunicationTcp* ASender, std::int32_t AIdentConnexion, std::int32_t AIdentServeur,
                          const std::string& ANomCanal) override;
+  void SurDesactivationTcp(TCommunicationTcp* ASender) override;
   void SurCommunicationPreteTcp(std::int32_t AIdentLocal, std::int32_t AIdentDirect, std::int32_t AIdentServeurDonnees,
                                 std::int32_t AIdentServeurLicences) override;
 };

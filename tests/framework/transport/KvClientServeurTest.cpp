@@ -404,10 +404,14 @@ TEST_F(Relais, ServeurPrincipalIncompatibleDesactiveLeLien)
   std::vector<TypeCauseIncompatibiliteApplication> causes;
   FLien->GetGestionnaireEvenements().GetInvocateur<TEvenementVersionServeurIncompatible>().Abonner(
       [&](const TEnvoiHostServeur&, TypeCauseIncompatibiliteApplication C) { causes.push_back(C); });
+  FServeur->SetActif(true);
+  ASSERT_TRUE(FServeur->Actif());
   FLien->ActiverVers("127.0.0.1", FSimulateur.Port());
   ASSERT_TRUE(Pomper([&] { return !causes.empty(); }));
   EXPECT_EQ(causes[0], CIA_ProduitsIncompatibles);
   EXPECT_FALSE(FLien->Actif());
+  // The link closed by the relay takes the server towards the programs down with it.
+  EXPECT_FALSE(FServeur->Actif());
 }
 
 TEST(EnveloppeOrdreReseau, LongueurVerifiee)
