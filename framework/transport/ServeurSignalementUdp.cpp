@@ -4,10 +4,7 @@
 
 #include <pugixml.hpp>
 
-#include <cstdint>
-
 #include "framework/application/XMLUtils.h"
-#include "framework/core/CustomFormateurTexte.h"
 #include "framework/core/Exceptions.h"
 #include "framework/transport/SequenceurSignalementUdp.h"
 #include "framework/transport/UtilitairesWinsock.h"
@@ -67,14 +64,7 @@ void TParamSignalementUdp::DeserialiserDepuisXml(pugi::xml_node ANoeud)
   if (texte("EcouterIpV6", v)) EcouterIpV6 = ChaineXsdEnBooleen(v);
   if (texte("AdresseGroupeMulticastV4", v)) AdresseGroupeMulticastV4 = ChaineEnAdresseSocket(AF_INET, v);
   if (texte("AdresseGroupeMulticastV6", v)) AdresseGroupeMulticastV6 = ChaineEnAdresseSocket(AF_INET6, v);
-  if (texte("PortUdp", v))
-  {
-    // A decimal integer kept in 16 bits; any other text is a conversion error like the others.
-    std::int64_t port = 0;
-    if (!TexteEnEntier64(v, port) || port < INT32_MIN || port > INT32_MAX)
-      throw EConvertError(CustomFormateurTexte_RS_PasUnEntier_S, {v});
-    PortUdp = static_cast<std::uint16_t>(port);
-  }
+  if (texte("PortUdp", v)) PortUdp = PortDepuisTexte(v);
 }
 
 // ---------------------------------------------------------------------------

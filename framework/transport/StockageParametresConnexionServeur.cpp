@@ -10,6 +10,7 @@
 #include "framework/core/Format.h"
 #include "framework/transport/KvClientServeur.h"
 #include "framework/transport/ServeurSignalementUdp.h"
+#include "framework/transport/UtilitairesWinsock.h"
 
 KV_CLASSE_IMPL(TStockageParametresConnexionServeur)
 
@@ -19,17 +20,6 @@ constexpr const char* NOEUD_CONNEXION = "ParametresConnexionServeur";
 constexpr std::int32_t VERSION_NOEUD_CONNEXION = 2;
 constexpr const char* NOEUD_ADRESSE_PUBLIQUE = "InformationsAdressePubliqueTCP";
 constexpr std::int32_t VERSION_NOEUD_ADRESSE_PUBLIQUE = 1;
-
-// A port beyond 16 bits is refused like any other bad integer, not truncated.
-std::uint16_t PortDepuisTexte(const std::string& ATexte)
-{
-  long valeur = -1;
-  const char* fin = ATexte.data() + ATexte.size();
-  auto [p, ec] = std::from_chars(ATexte.data(), fin, valeur);
-  if (ec != std::errc() || p != fin || valeur < 0 || valeur > 65535)
-    throw EConvertError(Format(LoadResString(CustomFormateurTexte_RS_PasUnEntier_S), {ATexte}));
-  return static_cast<std::uint16_t>(valeur);
-}
 
 bool Texte(IDOMNode ANoeud, const char* AChemin, std::string& AValeur)
 {

@@ -5,10 +5,13 @@
 #include <netinet/in.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <cstring>
 
+#include "framework/core/CustomFormateurTexte.h"
 #include "framework/core/ExceptionSysteme.h"
 #include "framework/core/Exceptions.h"
+#include "framework/core/Format.h"
 #include "framework/transport/KVIPAddress.h"
 
 namespace
@@ -264,4 +267,14 @@ EOSError ExceptionWinsock(const std::string& AMessage, const std::string& AFonct
 {
   const std::uint32_t code = DerniereErreurSysteme();
   return EOSError(FormaterErreurSysteme(AMessage, code, AFonction), code);
+}
+
+std::uint16_t PortDepuisTexte(const std::string& ATexte)
+{
+  long valeur = -1;
+  const char* fin = ATexte.data() + ATexte.size();
+  auto [p, ec] = std::from_chars(ATexte.data(), fin, valeur);
+  if (ec != std::errc() || p != fin || valeur < 0 || valeur > 65535)
+    throw EConvertError(Format(LoadResString(CustomFormateurTexte_RS_PasUnEntier_S), {ATexte}));
+  return static_cast<std::uint16_t>(valeur);
 }

@@ -49,3 +49,7 @@ std::string AdressesLocalesEnUneChaine();
 bool EstAdresseLocale(const std::string& AAdresse, bool AAccepterBouclage);
 void LireTaillesTamponsSocket(int ASocket, std::int32_t& AReception, std::int32_t& AEmission);
 void DefinirTaillesTamponsSocket(int ASocket, std::int32_t AReception, std::int32_t AEmission);
+
+// A port read from a settings file: decimal, 0 to 65535; anything else raises the
+// conversion error of a bad integer rather than being truncated to another port.
+std::uint16_t PortDepuisTexte(const std::string& ATexte);

@@ -167,7 +167,7 @@ TEST(ParamSignalementUdp, PortUdpLuEnDecimal)
     bool Erreur;
     std::uint16_t Port;
   };
-  const Cas cas[] = {{"4242", false, 4242}, {"70000", false, 70000 & 0xFFFF}, {"abc", true, 1},
+  const Cas cas[] = {{"4242", false, 4242}, {"70000", true, 1}, {"-1", true, 1}, {"0x10", true, 1}, {"abc", true, 1},
                      {"12abc", true, 1},    {"99999999999", true, 1}};
   for (const Cas& c : cas)
   {
