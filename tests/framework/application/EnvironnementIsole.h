@@ -9,6 +9,9 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
+
+#include "framework/core/LigneDeCommande.h"
 
 class EnvironnementIsole : public ::testing::Test
 {
@@ -42,4 +45,28 @@ protected:
   }
 
   std::string FRacine;
+};
+
+// The same, for tests that set the program's command line: the process's own is put back
+// after each test.
+class EnvironnementIsoleLigneDeCommande : public EnvironnementIsole
+{
+protected:
+  void SetUp() override
+  {
+    EnvironnementIsole::SetUp();
+    FParametres = ParametresPlateforme();
+  }
+  void TearDown() override
+  {
+    Parametres(FParametres);
+    EnvironnementIsole::TearDown();
+  }
+  static void Parametres(std::vector<std::string> AParametres)
+  {
+    DefinirParametresPlateforme(std::move(AParametres));
+    TLigneDeCommande::Reinitialiser();
+  }
+
+  std::vector<std::string> FParametres;
 };

@@ -21,26 +21,8 @@ TRef<IInformationApplication> Info(TypeVersion AVersion, TypeProduitKovalin APro
       NouveauRef<TInformationApplicationCommuneKovalin>(AProduit, AGenre, AVersion, win64, FRANCE));
 }
 
-class InformationApplication : public EnvironnementIsole
+class InformationApplication : public EnvironnementIsoleLigneDeCommande
 {
-protected:
-  void SetUp() override
-  {
-    EnvironnementIsole::SetUp();
-    FParametres = ParametresPlateforme();
-  }
-  void TearDown() override
-  {
-    DefinirParametresPlateforme(FParametres);
-    TLigneDeCommande::Reinitialiser();
-    EnvironnementIsole::TearDown();
-  }
-  void Parametres(std::vector<std::string> AParametres)
-  {
-    DefinirParametresPlateforme(std::move(AParametres));
-    TLigneDeCommande::Reinitialiser();
-  }
-  std::vector<std::string> FParametres;
 };
 }  // namespace
 

@@ -33,26 +33,18 @@ class TReponse : public TObjetInterfacable, public virtual IGestionMessageSimple
 };
 KV_CLASSE_IMPL(TReponse)
 
-class OptionsWrapper : public EnvironnementIsole
+class OptionsWrapper : public EnvironnementIsoleLigneDeCommande
 {
 protected:
   void SetUp() override
   {
-    EnvironnementIsole::SetUp();
-    FParametres = ParametresPlateforme();
+    EnvironnementIsoleLigneDeCommande::SetUp();
     Parametres({"/opt/ponteral", "-svc"});
   }
   void TearDown() override
   {
     OptionsLibrairies = OptionsLibrairiesDefaut;
-    DefinirParametresPlateforme(FParametres);
-    TLigneDeCommande::Reinitialiser();
-    EnvironnementIsole::TearDown();
-  }
-  void Parametres(std::vector<std::string> A)
-  {
-    DefinirParametresPlateforme(std::move(A));
-    TLigneDeCommande::Reinitialiser();
+    EnvironnementIsoleLigneDeCommande::TearDown();
   }
   std::string Fichier(const std::string& ACorps)
   {
@@ -60,7 +52,6 @@ protected:
     Ecrire(f, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Options>" + ACorps + "</Options>");
     return f;
   }
-  std::vector<std::string> FParametres;
 };
 }  // namespace
 

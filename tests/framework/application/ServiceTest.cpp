@@ -40,21 +40,8 @@ TRef<IInformationApplication> InfoRelais(std::uint32_t AMajeur = 2024)
       NouveauRef<TInformationApplicationCommuneKovalin>(PKV_MIRELTO, GAI_Zororo, TypeVersion{AMajeur, 0, 3, 1}, win64, FRANCE));
 }
 
-class Service : public EnvironnementIsole
+class Service : public EnvironnementIsoleLigneDeCommande
 {
-protected:
-  void SetUp() override
-  {
-    EnvironnementIsole::SetUp();
-    FParametres = ParametresPlateforme();
-  }
-  void TearDown() override
-  {
-    DefinirParametresPlateforme(FParametres);
-    TLigneDeCommande::Reinitialiser();
-    EnvironnementIsole::TearDown();
-  }
-  std::vector<std::string> FParametres;
 };
 }  // namespace
 
@@ -80,8 +67,7 @@ TEST_F(Service, CommutateurSvc)
   } cas[] = {{{"/p", "/SVC"}, true}, {{"/p", "-svc"}, true}, {{"/p", "svc"}, false}, {{"/p", "-svcx"}, false}};
   for (const auto& c : cas)
   {
-    DefinirParametresPlateforme(c.parametres);
-    TLigneDeCommande::Reinitialiser();
+    Parametres(c.parametres);
     EXPECT_EQ(TSingletonServiceNTKovalin::EstLance(), c.attendu) << c.parametres[1];
   }
 }
@@ -115,8 +101,7 @@ TEST_F(Service, LanceCommeServiceEtDeuxiemeInstanceRefusee)
   if (pid == 0)
   {
     ::setenv("NOTIFY_SOCKET", socket.c_str(), 1);
-    DefinirParametresPlateforme({"/opt/ponteral", "-Serveur", id, "-svc"});
-    TLigneDeCommande::Reinitialiser();
+    Parametres({"/opt/ponteral", "-Serveur", id, "-svc"});
     auto boucle = CreerBoucleAsio();
     DefinirBouclePrincipale(boucle.get());
     auto info = InfoRelais();
@@ -141,8 +126,7 @@ TEST_F(Service, LanceCommeServiceEtDeuxiemeInstanceRefusee)
     ::_exit(CodeSortieRaisonArret(TSingletonServiceNTKovalin::RaisonArret()) + code);
   }
   EXPECT_NE(manager.RecevoirJusqua("READY=1"), "");
-  DefinirParametresPlateforme({"/opt/ponteral", "-Serveur", id});
-  TLigneDeCommande::Reinitialiser();
+  Parametres({"/opt/ponteral", "-Serveur", id});
   auto info = InfoRelais();
   auto contexte = CreerDepuisLigneDeCommande("Serveur", 0, "", true, false);
   {
@@ -272,8 +256,7 @@ TEST_F(Service, CrochetsDeTestDuLancement)
   const std::string socket = Chemin("notify.sock");
   SocketNotification manager(socket);
   ::setenv("NOTIFY_SOCKET", socket.c_str(), 1);
-  DefinirParametresPlateforme({"/opt/ponteral", "-svc"});
-  TLigneDeCommande::Reinitialiser();
+  Parametres({"/opt/ponteral", "-svc"});
   struct Cas
   {
     const char* nom;
@@ -340,8 +323,7 @@ TEST_F(Service, IdentifiantsDuClientDuService)
 
 TEST_F(Service, LancementHorsServiceRefuse)
 {
-  DefinirParametresPlateforme({"/opt/ponteral"});
-  TLigneDeCommande::Reinitialiser();
+  Parametres({"/opt/ponteral"});
   if (DebogueurPresent()) GTEST_SKIP() << "sous débogueur le lancement est permis";
   try
   {
@@ -356,7 +338,6 @@ TEST_F(Service, LancementHorsServiceRefuse)
   OptionsCommunProduits.autoriserlancementserveursansservicent = true;
   EXPECT_NO_THROW(VerifierLancementServeurSansServiceNT());
   OptionsCommunProduits.autoriserlancementserveursansservicent = false;
-  DefinirParametresPlateforme({"/opt/ponteral", "/svc"});
-  TLigneDeCommande::Reinitialiser();
+  Parametres({"/opt/ponteral", "/svc"});
   EXPECT_NO_THROW(VerifierLancementServeurSansServiceNT());
 }
