@@ -7,7 +7,8 @@
 #include <chrono>
 #include <memory>
 
-#include "framework/transport/KvClientServeur.h"
+#include "framework/core/OctetsLE.h"
+#include "framework/transport/KvZororo.h"
 #include "tools/LiaisonSimulee.h"
 
 TSimulateurServeurPrincipal::TSimulateurServeurPrincipal() = default;
@@ -155,7 +156,7 @@ void TSimulateurServeurPrincipal::Traiter(TLiaisonSimulee& ALiaison, const TOrdr
     {
       auto p = AOrdre.Parametres();
       if (p.size() < 4) break;
-      const auto ident = static_cast<std::int32_t>(p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24);
+      const auto ident = LireI32LE(p.data());
       {
         std::lock_guard l(FVerrou);
         FDeconnexions.push_back(ident);

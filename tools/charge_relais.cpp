@@ -30,9 +30,10 @@
 #include "framework/core/GestionnaireInvocateursMultiples.h"
 #include "framework/peers/ChiffreurCommunication.h"
 #include "framework/transport/CommunicationTcpServeur.h"
+#include "tools/ProprietaireTcpFonctions.h"
 #include "framework/transport/EnvoiHost.h"
 #include "framework/transport/I_Chiffreur.h"
-#include "framework/transport/KvClientServeur.h"
+#include "framework/transport/KvZororo.h"
 #include "platform/core/BoucleEvenements.h"
 #include "tools/LiaisonSimulee.h"
 #include "tools/SimulateurServeurPrincipal.h"
@@ -305,13 +306,15 @@ int main(int argc, char** argv)
     auto boucle = CreerBoucleAsio();
     TGestionnaireInvocateursMultiples evenements(geiAbandonner);
     TCommunicationTcpServeur serveur(&evenements, *boucle);
-    serveur.FAdresseLocal = "127.0.0.1";
+    serveur.SetAdresseLocal("127.0.0.1");
+    TProprietaireTcpFonctions proprio;
+    serveur.SetProprietaire(&proprio);
     serveur.SetDeconnecterClientsMorts(false);
-    serveur.SurCommunicationPrete = [&](std::int32_t, std::int32_t AIdent, std::int32_t, std::int32_t) {
+    proprio.SurCommunicationPreteF = [&](std::int32_t, std::int32_t AIdent, std::int32_t, std::int32_t) {
       serveur.EnvoyerIdentConnexion(AIdent, 0, AIdent, 0, 0);
     };
-    serveur.ExecuterOrdreReseau = [&](TCommunicationTcp*, const TAdresseSocketIPv4&, std::int32_t AIdent,
-                                      std::int32_t AAutorisations, TBytes& AParametre) {
+    proprio.ExecuterOrdreReseauF = [&](TCommunicationTcp*, const TAdresseSocketIPv4&, std::int32_t AIdent,
+                                      std::int32_t AAutorisations, std::span<const std::uint8_t> AParametre) {
       const TEnveloppeOrdreReseau e = LireEnveloppeOrdreReseau(AParametre);
       const TBytes retour = EcrireEnveloppeOrdreReseau(e.IdCible, e.IdSource, e.IdEchange, e.Autorisations, e.Donnees);
       serveur.EnvoyerOrdreReseau(AIdent, AAutorisations, retour);

@@ -28,7 +28,8 @@ TDelegueIntermediaireReseau::TDelegueIntermediaireReseau(TReferenceIndirecte<TIn
 
 void TDelegueIntermediaireReseau::TraiterOrdreReseau(std::int32_t AIdentConnexion, const TGUID& AIdSource,
                                                      const TGUID& AIdCible, std::int32_t AIdEchange,
-                                                     std::int32_t AAutorisations, const TBytes& ADonnees, bool& ATraite)
+                                                     std::int32_t AAutorisations, std::span<const std::uint8_t> ADonnees,
+                                                     bool& ATraite)
 {
   TIntermediaireReseau* i = FReference->Get();
   if (!i || AIdentConnexion != i->FIdentConnexion) return;
@@ -57,7 +58,7 @@ TIntermediaireReseau::TIntermediaireReseau(IInterlocuteur* AInterlocuteur, IConn
   FReference = NouveauRef<TReferenceIndirecte<TIntermediaireReseau>>(this);
   FDelegue = NouveauRef<TDelegueIntermediaireReseau>(FReference.get());
   auto& gestionnaire = FConnecteur->GestionnaireEvenements();
-  FAbonnementDelegue = AbonnerIntermediaireReseau(gestionnaire, TRef<IIntermediaireReseau>(FDelegue.get()));
+  FAbonnementDelegue = AbonnerIntermediaireReseau(gestionnaire, FIdentConnexion, TRef<IIntermediaireReseau>(FDelegue.get()));
   FAbonnementDeconnexion = gestionnaire.GetInvocateur<TEvenementDeconnexionServeur>().Abonner(
       [this](const std::string& ANomCanal) {
         if (ANomCanal == FNomCanal)
@@ -115,7 +116,7 @@ TBytes TIntermediaireReseau::Chiffrer(const TBytes& AOctets, std::int32_t AFlags
   return c->Chiffrer(AOctets);
 }
 
-TBytes TIntermediaireReseau::Dechiffrer(const TBytes& AOctets, std::int32_t AFlags)
+TBytes TIntermediaireReseau::Dechiffrer(std::span<const std::uint8_t> AOctets, std::int32_t AFlags)
 {
   IChiffreur* c = (AFlags & FLAG_CLE_PAR_DEFAUT) ? FChiffreurDefaut.get() : FChiffreurCanal.get();
   if (!c)
@@ -127,7 +128,7 @@ TBytes TIntermediaireReseau::Dechiffrer(const TBytes& AOctets, std::int32_t AFla
 }
 
 void TIntermediaireReseau::Recevoir(const TGUID& AIdSource, const TGUID& AIdCible, std::int32_t AIdEchange,
-                                    std::int32_t AFlags, const TBytes& ADonnees)
+                                    std::int32_t AFlags, std::span<const std::uint8_t> ADonnees)
 {
   try
   {
@@ -203,7 +204,7 @@ TRef<TIntermediaireReseau> TInterlocuteurReseau::CreerIntermediaire(IConnecteurR
                                                                     const std::string& AInfoConnexion)
 {
   bool attribue = false;
-  PourChaqueIntermediaireReseau(AConnecteur->GestionnaireEvenements(),
+  PourChaqueIntermediaireReseau(AConnecteur->GestionnaireEvenements(), AIdentConnexion,
                                 [&](IIntermediaireReseau& I) { I.TesterIdentAttribue(AIdentConnexion, attribue); });
   if (attribue) return nullptr;
   try
