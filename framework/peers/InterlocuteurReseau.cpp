@@ -10,6 +10,28 @@ KV_CLASSE_IMPL(TInterlocuteurReseau)
 
 namespace
 {
+// The last message received, deciphered, while it is routed on: if it leaves again
+// under the same cipher (the same key), the bytes it was received in are the ones it
+// would be enciphered to, so they are sent as they came.
+struct TRecuEnCours
+{
+  IChiffreur* Chiffreur = nullptr;
+  const TBytes* Clair = nullptr;
+  std::span<const std::uint8_t> Chiffre;
+};
+thread_local TRecuEnCours g_RecuEnCours;
+
+struct TGardeRecuEnCours
+{
+  TGardeRecuEnCours(IChiffreur* AChiffreur, const TBytes& AClair, std::span<const std::uint8_t> AChiffre)
+      : FAvant(g_RecuEnCours)
+  {
+    g_RecuEnCours = {AChiffreur, &AClair, AChiffre};
+  }
+  ~TGardeRecuEnCours() { g_RecuEnCours = FAvant; }
+  TRecuEnCours FAvant;
+};
+
 // Disconnection causes of a failed reception.
 std::uint8_t CauseDeconnexion(const std::exception& E)
 {
@@ -113,6 +135,8 @@ TBytes TIntermediaireReseau::Chiffrer(const TBytes& AOctets, std::int32_t AFlags
 {
   IChiffreur* c = (AFlags & FLAG_CLE_PAR_DEFAUT) ? FChiffreurDefaut.get() : FChiffreurCanal.get();
   if (!c) throw Exception(LoadResString(ChiffreurCommunication_RS_CleChiffrementNonDefinie));
+  if (c == g_RecuEnCours.Chiffreur && &AOctets == g_RecuEnCours.Clair)
+    return TBytes(g_RecuEnCours.Chiffre.begin(), g_RecuEnCours.Chiffre.end());
   return c->Chiffrer(AOctets);
 }
 
@@ -133,6 +157,7 @@ void TIntermediaireReseau::Recevoir(const TGUID& AIdSource, const TGUID& AIdCibl
   try
   {
     const TBytes clair = Dechiffrer(ADonnees, AFlags);
+    TGardeRecuEnCours recu((AFlags & FLAG_CLE_PAR_DEFAUT) ? FChiffreurDefaut.get() : FChiffreurCanal.get(), clair, ADonnees);
     TRef<IInterlocuteur> interlocuteur = FInterlocuteur;
     if (auto* pair = dynamic_cast<IIntermediaire*>(interlocuteur.get()))
       pair->Transmettre(this, AIdSource, AIdCible, AIdEchange, AFlags, clair);
