@@ -298,7 +298,12 @@ void TCommunicationTcp::ConnexionInscriptible(TConnexionTcp& AConnexion)
 {
   TBufferDynamique* file = nullptr;
   std::int32_t ident = 0;
-  if (!GetBufferSocket(&AConnexion, 0, file, ident)) return;
+  if (!GetBufferSocket(&AConnexion, 0, file, ident))
+  {
+    // Bytes queued before its row went still leave.
+    AConnexion.EnvoyerFile();
+    return;
+  }
   FTimerKeepAlive.Activer(false);
   TracerFormat("Ecriture socket %d (%d octets)", {AConnexion.Descripteur(), file->GetSize()}, 2);
   AConnexion.EnvoyerFile();

@@ -15,6 +15,7 @@
 
 class IBoucleEvenements;
 class TConnexionTcp;
+class TReacteurTcp;
 class TSocketTcp;
 
 // What a connection reports to the endpoint that owns it.
@@ -59,10 +60,11 @@ public:
   // Reads what the socket holds into the receive queue; ADonnees tells whether bytes
   // came (they may come before a close).
   TResultatLecture Lire(bool& ADonnees, std::int32_t& ACodeErreur);
-  // Sends ATrame behind the queued bytes; what the socket does not take now waits, in
-  // order. False when the socket failed.
+  // Queues ATrame behind the bytes already queued; they leave together at the end of
+  // the current batch of notifications, in order. A failed send reports an error and
+  // closes the connection.
   bool Envoyer(TBytes&& ATrame);
-  // Sends what the queue holds and the socket takes.
+  // Sends what the queue holds and the socket takes; the rest waits for room.
   void EnvoyerFile();
 
   bool Ouvert() const;
@@ -88,7 +90,11 @@ public:
 
 private:
   friend class TSocketTcp;
+  friend class TReacteurTcp;
   void NoterAdresses();
+  // The reactor's readiness report (epoll events), and its end of a batch.
+  void Pret(std::uint32_t AEvenements);
+  void EnvoiPlanifie();
 
   IObservateurConnexionTcp& FObservateur;
   std::unique_ptr<TSocketTcp> FSocket;
