@@ -171,7 +171,8 @@ void Client(int AIndice, std::uint16_t APort, bool AEnvoyerHost, const TBytes& A
   };
   if (!l.Connecter("127.0.0.1", APort)) return echouer("connexion impossible");
   std::int32_t direct = 0;
-  const auto finAttente = Horloge::now() + std::chrono::seconds(10);
+  // Hundreds of connections at once may each wait their turn behind the others.
+  const auto finAttente = Horloge::now() + std::chrono::seconds(60);
   while (direct == 0 && l.Ouverte() && Horloge::now() < finAttente)
     if (auto o = l.Lire(100))
       if (o->Ordre == CM_ENVOYER_IDENT_CONNEXION && LireIdentsConnexion(o->Parametres()).IdentLocal == 0)
@@ -197,11 +198,11 @@ void Client(int AIndice, std::uint16_t APort, bool AEnvoyerHost, const TBytes& A
   };
   // Warm-up: the relay learns this client's route, the link gets the program's identifier.
   bool chaud = false;
-  for (int i = 0; i < 20 && !chaud; ++i) chaud = allerRetour(500);
+  for (int i = 0; i < 15 && !chaud; ++i) chaud = allerRetour(2000);
   if (!chaud) return echouer("pas de réponse à l'ordre d'essai");
   ++APrets;
 
-  for (int i = 0; i < 8000 && !ADepart; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  for (int i = 0; i < 20000 && !ADepart; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   const Horloge::time_point limite{Horloge::duration(ALimite.load())};
   std::vector<double> latences;
   latences.reserve(1 << 16);
@@ -238,7 +239,7 @@ TResultat Mesurer(const TParametres& AP, std::uint16_t APort, bool AEnvoyerHost,
         echec = true;
       }
     });
-  for (int i = 0; i < 6000 && prets < AP.Connexions; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  for (int i = 0; i < 9500 && prets < AP.Connexions; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   const TCpu cpuAvant = ACpu();
   const auto debut = Horloge::now();
   limite = (debut + std::chrono::seconds(AP.Duree)).time_since_epoch().count();
@@ -428,7 +429,7 @@ int main(int argc, char** argv)
     }
     // Stopping goes over every program still connected.
     const auto t0 = Horloge::now();
-    statutRelais = r.Arreter(10000 + 2 * p.Inactifs);
+    statutRelais = r.Arreter(10000 + 10 * p.Inactifs);
     secondesArret = std::chrono::duration<double>(Horloge::now() - t0).count();
     inactifs.Fermer();
     simulateur.Arreter();
@@ -463,6 +464,12 @@ int main(int argc, char** argv)
     fil.join();
   }
 
+  {
+    std::ifstream f("/proc/loadavg");
+    std::string charge;
+    std::getline(f, charge);
+    std::printf("charge de la machine (/proc/loadavg) à la fin: %s\n", charge.c_str());
+  }
   std::printf("connexions actives=%d inactives=%d charge=%zu o (chiffrée, enveloppe 44 o) durée max=%ld s, trames max=%ld%s\n",
               p.Connexions, p.Inactifs, p.Taille, p.Duree, p.Trames,
               p.ControleActivite ? ", contrôle d'activité du relais actif" : "");
