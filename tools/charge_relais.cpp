@@ -365,7 +365,7 @@ int main(int argc, char** argv)
   long rssAvant = -1, rssInactifs = -1, rssFin = -1;
   double secondesOuverture = 0, secondesArret = 0;
   int inactifsFin = 0, heartbeats = 0, hostsServeur = 0;
-  bool inactifsOk = true;
+  bool miseEnPlaceOk = true;
   {
     TSimulateurServeurPrincipal simulateur;
     simulateur.FEchoInverse = true;
@@ -388,7 +388,7 @@ int main(int argc, char** argv)
     {
       std::fprintf(stderr, "relais: limite de fichiers ouverts %llu, il en faut %llu\n",
                    static_cast<unsigned long long>(limiteRelais.rlim_cur), static_cast<unsigned long long>(besoinRelais));
-      inactifsOk = false;
+      miseEnPlaceOk = false;
     }
     else if (!simulateur.AttendreQue([&] { return simulateur.IdentRelais() != 0; }, 15000))
       std::fprintf(stderr, "relais: pas de liaison au serveur principal\n");
@@ -402,30 +402,30 @@ int main(int argc, char** argv)
         // Ready: identifiers received, host record sent and seen by the main server.
         const auto t0 = Horloge::now();
         const std::size_t hostsAvant = simulateur.NbHostsClients();
-        if (!inactifs.Ouvrir(portTcp, p.Inactifs)) inactifsOk = false;
+        if (!inactifs.Ouvrir(portTcp, p.Inactifs)) miseEnPlaceOk = false;
         const auto prets = [&] {
           return inactifs.Perdus() > 0 || (inactifs.Identifies() == p.Inactifs &&
                                            simulateur.NbHostsClients() >= hostsAvant + static_cast<std::size_t>(p.Inactifs));
         };
         // Bounded, but generous: each new program may cost the relay a walk over those it has.
-        if (inactifsOk && !simulateur.AttendreQue(prets, 30000 + 50 * p.Inactifs)) inactifsOk = false;
-        if (inactifs.Perdus() > 0) inactifsOk = false;
+        if (miseEnPlaceOk && !simulateur.AttendreQue(prets, 30000 + 50 * p.Inactifs)) miseEnPlaceOk = false;
+        if (inactifs.Perdus() > 0) miseEnPlaceOk = false;
         secondesOuverture = std::chrono::duration<double>(Horloge::now() - t0).count();
         // The server host record each one is given back comes through the relay last.
         simulateur.AttendreQue([&] { return inactifs.HostsServeur() >= p.Inactifs; }, 10000);
-        if (!inactifsOk)
+        if (!miseEnPlaceOk)
           std::fprintf(stderr, "inactifs: %d identifiés, %d perdus sur %d en %.1f s\n", inactifs.Identifies(),
                        inactifs.Perdus(), p.Inactifs, secondesOuverture);
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         rssInactifs = RssKio(pid);
       }
-      if (inactifsOk)
+      if (miseEnPlaceOk)
         relais = Mesurer(p, portTcp, true, [&] { return TCpu{SecondesCpuProcessus(pid), simulateur.SecondesCpu()}; });
       rssFin = RssKio(pid);
       inactifsFin = p.Inactifs > 0 ? inactifs.Identifies() - inactifs.Perdus() : 0;
       heartbeats = inactifs.Heartbeats();
       hostsServeur = inactifs.HostsServeur();
-      if (p.Inactifs > 0 && inactifs.Perdus() > 0) inactifsOk = false;
+      if (p.Inactifs > 0 && inactifs.Perdus() > 0) miseEnPlaceOk = false;
     }
     // Stopping goes over every program still connected.
     const auto t0 = Horloge::now();
@@ -516,5 +516,5 @@ int main(int argc, char** argv)
   else if (rssAvant > 0)
     std::printf("RSS du relais: %ld Kio avant la mesure, %ld Kio après\n", rssAvant, rssFin);
   std::printf("arrêt du relais (SIGTERM): statut %d en %.1f s\n", statutRelais, secondesArret);
-  return relais.Ok && (p.SeulementRelais || direct.Ok) && inactifsOk && statutRelais == 0 ? 0 : 1;
+  return relais.Ok && (p.SeulementRelais || direct.Ok) && miseEnPlaceOk && statutRelais == 0 ? 0 : 1;
 }
