@@ -1,10 +1,12 @@
 #include "tools/SimulateurServeurPrincipal.h"
 
 #include <poll.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <memory>
 
 #include "framework/core/OctetsLE.h"
@@ -75,6 +77,20 @@ std::size_t TSimulateurServeurPrincipal::NbIdentsDonnes() const
 {
   std::lock_guard l(FVerrou);
   return FIdentsDonnes.size();
+}
+std::size_t TSimulateurServeurPrincipal::NbHostsClients() const
+{
+  std::lock_guard l(FVerrou);
+  return FHosts.size();
+}
+double TSimulateurServeurPrincipal::SecondesCpu()
+{
+  clockid_t horloge;
+  timespec t{};
+  if (!FThread.joinable() || ::pthread_getcpuclockid(FThread.native_handle(), &horloge) != 0 ||
+      ::clock_gettime(horloge, &t) != 0)
+    return 0;
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 bool TSimulateurServeurPrincipal::LienOuvert() const
 {
