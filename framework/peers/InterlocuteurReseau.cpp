@@ -1,6 +1,7 @@
 #include "framework/peers/InterlocuteurReseau.h"
 
 #include "framework/core/Exceptions.h"
+#include "framework/core/JournalException.h"
 #include "framework/peers/ChiffreurCommunication.h"
 #include "framework/transport/I_Chiffreur.h"
 
@@ -101,6 +102,8 @@ TIntermediaireReseau::~TIntermediaireReseau()
     }
     catch (...)
     {
+      // Closing goes on: the intermediary leaves whatever the endpoint said.
+      JournaliserExceptionCourante("TIntermediaireReseau.Destroy");
     }
     Fermer();
   }
@@ -173,6 +176,7 @@ void TIntermediaireReseau::Recevoir(const TGUID& AIdSource, const TGUID& AIdCibl
       }
       catch (...)
       {
+        JournaliserExceptionCourante("TIntermediaireReseau.Recevoir");
       }
       Fermer();
     }

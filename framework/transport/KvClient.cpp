@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "framework/application/I_InformationApplication.h"
+#include "framework/core/ExceptionCourante.h"
 #include "framework/core/Format.h"
 #include "framework/core/LigneDeCommande.h"
 #include "framework/transport/ClientConnecte.h"
@@ -94,9 +95,9 @@ void TKvClient::SansEchec(const char* AEtape, F&& AAppel)
   {
     AAppel();
   }
-  catch (const std::exception& e)
+  catch (...)
   {
-    JournaliserEvenement("BASE", Format("%s - Exception : %s", {std::string(AEtape), e.what()}));
+    JournaliserEvenement("BASE", Format("%s - Exception %s", {std::string(AEtape), DecrireExceptionCourante()}));
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 
+#include "framework/core/ExceptionCourante.h"
 #include "framework/core/Format.h"
 #include "framework/transport/ClientConnecte.h"
 #include "framework/transport/CommunicationTcpServeur.h"
@@ -181,7 +182,7 @@ void TKvServeur::ExecuterOrdreReseau(TCommunicationTcp*, const TAdresseSocketIPv
   }
   catch (...)
   {
-    JournaliserEvenement("BASE", "GererOrdreReseau - exception inconnue");
+    JournaliserEvenement("BASE", "GererOrdreReseau - Exception " + DecrireExceptionCourante());
   }
 }
 

@@ -397,3 +397,48 @@ TEST(InterlocuteurReseauRelais, UneSourceGardeSaRoute)
   EXPECT_EQ(serveur->Envois[0].Ident, 5);
   pair->FermerIntermediaires();
 }
+
+namespace
+{
+const TGUID TROISIEME = TGUID::Parse("{C0C0C0C0-1111-2222-3333-444444444444}");
+}
+
+// A message routed between two intermediaries under the same default key leaves in the
+// bytes it came in; between two channel keys it is enciphered again with the second.
+TEST_F(Pairs, MessageRouteSousLaMemeCleRepartTelQuIlEstArrive)
+{
+  TRef<TIntermediaireReseau> cinq = FPair->CreerIntermediaire(FConnecteur.get(), 5, "canal 5");
+  TRef<TIntermediaireReseau> six = FPair->CreerIntermediaire(FConnecteur.get(), 6, "canal 6");
+  ASSERT_TRUE(cinq && six);
+  FConnecteur->Livrer(6, TROISIEME, LOCAL, FLAG_NOTIFICATION, {});
+  const TBytes clair{1, 2, 3, 4, 5};
+  const TBytes chiffre = ChiffreurCanalParDefaut()->Chiffrer(clair);
+  ASSERT_TRUE(FConnecteur->Livrer(5, DISTANT, TROISIEME, FLAG_CLE_PAR_DEFAUT, chiffre));
+  ASSERT_EQ(FConnecteur->Envois.size(), 1u);
+  EXPECT_EQ(FConnecteur->Envois[0].Ident, 6);
+  EXPECT_EQ(FConnecteur->Envois[0].Octets, chiffre);
+
+  cinq->SetCleCanal({1, 1, 1});
+  six->SetCleCanal({2, 2, 2});
+  const TBytes chiffreA = ChiffreurCanal({1, 1, 1})->Chiffrer(clair);
+  ASSERT_TRUE(FConnecteur->Livrer(5, DISTANT, TROISIEME, 0, chiffreA));
+  ASSERT_EQ(FConnecteur->Envois.size(), 2u);
+  EXPECT_EQ(FConnecteur->Envois[1].Octets, ChiffreurCanal({2, 2, 2})->Chiffrer(clair));
+}
+
+// An order reaches only the intermediaries of its connection, however many there are.
+TEST_F(Pairs, OrdreNAtteintQueLesIntermediairesDeSaConnexion)
+{
+  for (std::int32_t i = 1; i <= 2000; ++i) FConnecteur->Propager(i, "canal " + std::to_string(i));
+  EXPECT_EQ(FPair->NombreIntermediaires(), 2000u);
+  int appeles = 0;
+  PourChaqueIntermediaireReseau(FConnecteur->GestionnaireEvenements(), 1234, [&](IIntermediaireReseau& I) {
+    ++appeles;
+    bool a = false;
+    I.TesterIdentAttribue(1234, a);
+    EXPECT_TRUE(a);
+  });
+  EXPECT_EQ(appeles, 1);
+  for (std::int32_t i = 1; i <= 2000; ++i) FConnecteur->Deconnexion("canal " + std::to_string(i));
+  EXPECT_EQ(FPair->NombreIntermediaires(), 0u);
+}

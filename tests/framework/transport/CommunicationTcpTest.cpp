@@ -824,3 +824,26 @@ TEST_F(EchangesTcp, PlusDeDescripteursPauseSansTournerPuisAccepte)
   EXPECT_LT(consomme, 250.0) << "the accept was retried in a busy loop";
   EXPECT_TRUE(Pomper([&] { return FServeur->NombreClientsConnectes() == 1; }));
 }
+
+// Frames that arrive together with the peer's close are all handled before the close.
+TEST_F(EchangesTcp, TramesArriveesAvecLaFermetureTraiteesAvantElle)
+{
+  std::vector<std::size_t> tailles;
+  FProprioServeur.ExecuterOrdreReseauF = [&](TCommunicationTcp*, const TAdresseSocketIPv4&, std::int32_t, std::int32_t,
+                                             std::span<const std::uint8_t> P) { tailles.push_back(P.size()); };
+  const std::uint16_t port = Demarrer();
+  {
+    TPairBrut pair(port);
+    ASSERT_TRUE(Pomper([&] { return FServeur->NombreClientsConnectes() == 1; }));
+    // More than one read's worth, so the close comes after a full read.
+    TBytes tout;
+    for (std::size_t t : {40000u, 40000u, 40000u, 10u})
+    {
+      const TBytes trame = EncoderTrameOrdreReseau(1, 0, TBytes(t, 7));
+      tout.insert(tout.end(), trame.begin(), trame.end());
+    }
+    pair.Envoyer(tout);
+  }
+  ASSERT_TRUE(Pomper([&] { return FServeur->NombreClientsConnectes() == 0; }));
+  EXPECT_EQ(tailles, (std::vector<std::size_t>{40000, 40000, 40000, 10}));
+}
