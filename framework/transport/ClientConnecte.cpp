@@ -41,17 +41,42 @@ TXiClientConnecte::TXiClientConnecte() : TXi<TypeClientIP>(0)
 
 bool TXiClientConnecte::TrouverDIdent(std::int32_t AIdent, std::uint32_t& ANumero, TypeClientIP& AClient) const
 {
-  TypeClientIP cle;
-  cle.IdentConnexion = AIdent;
-  ANumero = FCles[0]->PremierNumeroPourCle(&cle, false);
+  LigneDIdent(AIdent, &ANumero);
   return Lire(ANumero, AClient);
+}
+
+std::uint32_t TXiClientConnecte::Ajouter(const TypeClientIP& AClient)
+{
+  const std::uint32_t n = TXi<TypeClientIP>::Ajouter(AClient);
+  FNumeroDIdent[AClient.IdentConnexion] = n;
+  return n;
+}
+
+bool TXiClientConnecte::Modifier(std::uint32_t ANumero, const TypeClientIP& AClient)
+{
+  const TypeClientIP* avant = Ligne(ANumero);
+  const std::int32_t ancien = avant ? avant->IdentConnexion : 0;
+  if (!TXi<TypeClientIP>::Modifier(ANumero, AClient)) return false;
+  if (ancien != AClient.IdentConnexion)
+  {
+    FNumeroDIdent.erase(ancien);
+    FNumeroDIdent[AClient.IdentConnexion] = ANumero;
+  }
+  return true;
+}
+
+bool TXiClientConnecte::SupprimerArticle(std::uint32_t ANumero)
+{
+  const TypeClientIP* c = Ligne(ANumero);
+  if (!c) return false;
+  FNumeroDIdent.erase(c->IdentConnexion);
+  return TCustomXi::SupprimerArticle(ANumero);
 }
 
 const TypeClientIP* TXiClientConnecte::LigneDIdent(std::int32_t AIdent, std::uint32_t* ANumero) const
 {
-  TypeClientIP cle;
-  cle.IdentConnexion = AIdent;
-  const std::uint32_t n = FCles[0]->PremierNumeroPourCle(&cle, false);
+  auto it = FNumeroDIdent.find(AIdent);
+  const std::uint32_t n = it == FNumeroDIdent.end() ? 0 : it->second;
   if (ANumero) *ANumero = n;
   return n ? Ligne(n) : nullptr;
 }

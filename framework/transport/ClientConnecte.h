@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 
 #include "framework/database/Xi.h"
 #include "framework/transport/TrameTCP.h"
@@ -35,6 +36,12 @@ class TXiClientConnecte : public TXi<TypeClientIP>
 public:
   TXiClientConnecte();
 
+  // As the table's own, keeping the identifier's hash index beside the keys: the
+  // per-message lookups cost the same with ten or ten thousand rows.
+  std::uint32_t Ajouter(const TypeClientIP& AClient);
+  bool Modifier(std::uint32_t ANumero, const TypeClientIP& AClient);
+  bool SupprimerArticle(std::uint32_t ANumero);
+
   const TIndexComparaison_& IndexIdent() const { return *FCles[0]; }
   const TIndexComparaison_& IndexSocket() const { return *FCles[1]; }
   const TIndexComparaison_& IndexIdentServeur() const { return *FCles[2]; }
@@ -54,4 +61,5 @@ public:
 
 private:
   const TIndexComparaison_* FCles[5] = {};
+  std::unordered_map<std::int32_t, std::uint32_t> FNumeroDIdent;
 };
