@@ -61,7 +61,7 @@ void TInterlocuteur::Transmettre(IIntermediaire* AOrigine, const TGUID& AIdSourc
   }
   if (AIdCible == FId)
   {
-    if (SurMessage) SurMessage(AIdSource, AIdEchange, AFlags, AOctets);
+    if (FSurMessage) FSurMessage(AIdSource, AIdEchange, AFlags, AOctets);
     return;
   }
   auto it = FRoutes.find(AIdCible);

@@ -81,9 +81,9 @@ protected:
   {
     FConnecteur = NouveauRef<TConnecteurFactice>();
     FPair = NouveauRef<TInterlocuteurReseau>(0, FConnecteur.get(), "relais", false, &LOCAL);
-    FPair->SurMessage = [this](const TGUID& S, std::int32_t, std::int32_t F, const TBytes& O) {
+    FPair->SetSurMessage([this](const TGUID& S, std::int32_t, std::int32_t F, const TBytes& O) {
       FRecus.push_back({0, S, LOCAL, 0, F, O});
-    };
+    });
   }
   ~Pairs() override
   {
@@ -295,7 +295,7 @@ TEST(InterlocuteurReseauSurLien, EchangesAvecLeServeurPrincipal)
   auto connecteur = NouveauRef<TConnecteurReseau>(lien.get());
   auto pair = NouveauRef<TInterlocuteurReseau>(0, connecteur.get(), "relais", false, &LOCAL);
   std::vector<TBytes> recus;
-  pair->SurMessage = [&](const TGUID&, std::int32_t, std::int32_t, const TBytes& O) { recus.push_back(O); };
+  pair->SetSurMessage([&](const TGUID&, std::int32_t, std::int32_t, const TBytes& O) { recus.push_back(O); });
 
   lien->ActiverVers("127.0.0.1", simulateur.Port());
   ASSERT_TRUE(pomper([&] { return pair->NombreIntermediaires() == 1; }));
