@@ -343,6 +343,6 @@ PTypeInfo KvInfoService(const char* ANom)
     using Methodes = ::KvSansDebut<::KvDebutListe KV_PP_FOR_EACH(KV_SRV_NOM, __VA_ARGS__)>::Type;   \
     static PTypeInfo Info() { return ::KvInfoService<KvDeclService_##I>(#I); }                     \
   };                                                                                               \
-  KvDeclService_##I KvDeclServiceDe(const I*);                                                     \
+  inline KvDeclService_##I KvDeclServiceDe(const I*) { return {}; }                                                   \
   inline PTypeInfo KvTypeInfoDe(const I*) { return KvDeclService_##I::Info(); }                    \
   [[maybe_unused]] inline const bool KvServiceEnregistre_##I = ::EnregistrerInterfaceDeclaree(KvDeclService_##I::Info());
