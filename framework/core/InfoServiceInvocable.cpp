@@ -65,14 +65,15 @@ TConteneurParametre::TConteneurParametre(std::string ANom, ISerialisateurParamet
 {
   std::size_t taille = std::max<std::size_t>(ASerialisateur->TailleValeur(), 1);
   std::size_t alignement = std::max<std::size_t>(ASerialisateur->AlignementValeur(), alignof(std::max_align_t));
-  FValeur = ::operator new(taille, std::align_val_t(alignement));
+  bool interne = taille <= kTailleInterne && alignement <= 16;
+  FValeur = interne ? static_cast<void*>(FInterne) : ::operator new(taille, std::align_val_t(alignement));
   try
   {
     ASerialisateur->InitialiserValeur(FValeur);
   }
   catch (...)
   {
-    ::operator delete(FValeur, std::align_val_t(alignement));
+    if (!interne) ::operator delete(FValeur, std::align_val_t(alignement));
     throw;
   }
 }
@@ -82,7 +83,7 @@ TConteneurParametre::~TConteneurParametre()
   for (TConteneurParametre* c : FSousConteneurs) delete c;
   std::size_t alignement = std::max<std::size_t>(FSerialisateur->AlignementValeur(), alignof(std::max_align_t));
   FSerialisateur->FinaliserValeur(FValeur);
-  ::operator delete(FValeur, std::align_val_t(alignement));
+  if (FValeur != static_cast<void*>(FInterne)) ::operator delete(FValeur, std::align_val_t(alignement));
 }
 
 TConteneurParametre* TConteneurParametre::GetSousConteneurs(std::int32_t AIndice) const
@@ -500,17 +501,40 @@ void TInfoMethodeServiceInvocable::LibererConteneurs(std::vector<TConteneurParam
 void TInfoMethodeServiceInvocable::EcrireRequete(const TAppel& AAppel, const std::vector<TConteneurParametre*>& AConteneurs,
                                                  IFormatter* AFormateur, TypeClasseFormatSerialisation AFormat)
 {
+  // A value that only goes out and that no other container reads is written from the
+  // caller's variable itself; the others are copied into their containers first.
+  auto emprunte = [&](std::int32_t i) {
+    TConteneurParametre* c = AConteneurs[static_cast<std::size_t>(i)];
+    return FParametres[i]->Modes() == TypeModesParametre{mpEntrant} && !c->EstObserve() &&
+           c->NombreConteneursCouples() == 0 && FInfoCouplages.empty();
+  };
   for (std::int32_t i = 0; i < FParametres.Nombre(); ++i)
   {
     TInfoParametreServiceInvocable* p = FParametres[i];
-    if (p->Modes().Contient(mpEntrant))
+    if (p->Modes().Contient(mpEntrant) && !emprunte(i))
       p->CopierValeur(p->GetAdresseValeur(AAppel), AConteneurs[static_cast<std::size_t>(i)]->AdresseValeur(), false);
   }
   for (std::int32_t i = 0; i < FParametres.Nombre(); ++i)
   {
     TInfoParametreServiceInvocable* p = FParametres[i];
-    if (p->Modes().Contient(mpEntrant))
-      p->SerialiserValeur(AConteneurs[static_cast<std::size_t>(i)], AFormateur, AFormat, false);
+    if (!p->Modes().Contient(mpEntrant)) continue;
+    TConteneurParametre* c = AConteneurs[static_cast<std::size_t>(i)];
+    if (!emprunte(i))
+    {
+      p->SerialiserValeur(c, AFormateur, AFormat, false);
+      continue;
+    }
+    c->EmprunterValeur(p->GetAdresseValeur(AAppel));
+    try
+    {
+      p->SerialiserValeur(c, AFormateur, AFormat, false);
+    }
+    catch (...)
+    {
+      c->RendreValeur();
+      throw;
+    }
+    c->RendreValeur();
   }
 }
 

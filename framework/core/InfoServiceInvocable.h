@@ -9,6 +9,7 @@
 // travels in the descriptions; C++ values are reached through the call record instead.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -61,14 +62,21 @@ public:
   void CouplerAvec(TConteneurParametre* AConteneur);
   // Another container reads this one during the call.
   bool EstObserve() const { return FObserve; }
+  // Writing an in-only value straight from the caller's variable: the container shows
+  // AValeur until RendreValeur (the same bytes are written, one copy fewer).
+  void EmprunterValeur(void* AValeur) { FEmprunt = std::exchange(FValeur, AValeur); }
+  void RendreValeur() { FValeur = std::exchange(FEmprunt, nullptr); }
 
 private:
+  static constexpr std::size_t kTailleInterne = 32;
   std::string FNom;
   TRef<ISerialisateurParametre> FSerialisateur;
   void* FValeur = nullptr;
+  alignas(16) std::byte FInterne[kTailleInterne];  // small values live here, without allocation
   std::vector<TConteneurParametre*> FSousConteneurs;  // owned
   std::vector<TConteneurParametre*> FCouples;         // not owned
   bool FObserve = false;
+  void* FEmprunt = nullptr;
 };
 
 // The contract of a parameter serialiser. The first thirteen operations are those that

@@ -900,7 +900,9 @@ void TSerialisateurParametreTableauDynamique::Allouer(void* AValeur, std::size_t
 
 void TSerialisateurParametreTableauDynamique::ViderElements(void* AValeur, bool ALiberer)
 {
-  if (!ALiberer) return;
+  // Raw values and strings own nothing that ALiberer would free.
+  ISerialisateurParametre* e = Elements()->Serialisateur();
+  if (!ALiberer || dynamic_cast<TSerialisateurParametreRaw*>(e) || dynamic_cast<TSerialisateurParametreString*>(e)) return;
   // A shared array is emptied only when this was its last holder.
   if (!FTypeInfo && static_cast<TTableauPartage*>(AValeur)->use_count() != 1) return;
   std::size_t n = Longueur(AValeur);
