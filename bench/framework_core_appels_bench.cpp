@@ -49,22 +49,20 @@ public:
   {
     if (AIndice < 3) return TConcentrateurDInterface::TraiterAppel(AIndice, AAppel);
     TInfoMethodeServiceInvocable* m = DescriptionLocale()->GetMethode(AIndice);
-    std::vector<TConteneurParametre*> appelant = m->CreerConteneurs();
+    TConteneursAppel appelant(m, false);
     FRequete.SetPosition(0);
-    m->EcrireRequete(AAppel, appelant, FFormateurRequete.get(), TFSTout::Classe());
+    m->EcrireRequete(AAppel, appelant.Conteneurs(), FFormateurRequete.get(), TFSTout::Classe());
     {
-      std::vector<TConteneurParametre*> appele = m->CreerConteneurs();
+      TConteneursAppel appele(m, true);
       FRequete.SetPosition(0);
-      m->LireRequete(appele, FFormateurRequete.get(), TFSTout::Classe(), FAdresses);
-      TAppel appel{FAdresses.data(), static_cast<std::int32_t>(FAdresses.size())};
+      m->LireRequete(appele.Conteneurs(), FFormateurRequete.get(), TFSTout::Classe(), appele.Adresses());
+      TAppel appel{appele.Adresses().data(), static_cast<std::int32_t>(appele.Adresses().size())};
       TransmettreAppel(FCible.get(), AIndice, appel);
       FReponse.SetPosition(0);
-      m->EcrireReponse(appele, FFormateurReponse.get(), TFSTout::Classe());
-      m->LibererConteneurs(appele, true);
+      m->EcrireReponse(appele.Conteneurs(), FFormateurReponse.get(), TFSTout::Classe());
     }
     FReponse.SetPosition(0);
-    m->LireReponse(AAppel, appelant, FFormateurReponse.get(), TFSTout::Classe());
-    m->LibererConteneurs(appelant, false);
+    m->LireReponse(AAppel, appelant.Conteneurs(), FFormateurReponse.get(), TFSTout::Classe());
     return 0;
   }
 
@@ -72,7 +70,6 @@ private:
   TRef<IInterface> FCible;
   TMemoryStream FRequete, FReponse;
   TPossede<TBinaryFormatter> FFormateurRequete, FFormateurReponse;
-  std::vector<void*> FAdresses;
 };
 
 struct TMontage

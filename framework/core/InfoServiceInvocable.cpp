@@ -86,6 +86,16 @@ TConteneurParametre::~TConteneurParametre()
   if (FValeur != static_cast<void*>(FInterne)) ::operator delete(FValeur, std::align_val_t(alignement));
 }
 
+void TConteneurParametre::Recycler(bool ALiberer)
+{
+  for (TConteneurParametre* c : FSousConteneurs)
+    if (c) c->Recycler(false);
+  FSerialisateur->ViderValeur(FValeur, ALiberer);
+  // Rebuilt empty rather than only cleared: nothing a call left (capacity, blocks) stays.
+  FSerialisateur->FinaliserValeur(FValeur);
+  FSerialisateur->InitialiserValeur(FValeur);
+}
+
 TConteneurParametre* TConteneurParametre::GetSousConteneurs(std::int32_t AIndice) const
 {
   return FSousConteneurs.at(static_cast<std::size_t>(AIndice));
@@ -392,10 +402,79 @@ void TypeInfoCouplageParametresServiceInvocable::CouplerConteneurs(const std::ve
 
 // ---------------------------------------------------------------------------
 
+// One set of containers of a method, kept between calls.
+class TJeuConteneurs
+{
+public:
+  std::vector<TConteneurParametre*> Conteneurs;
+  std::vector<void*> Adresses;
+  std::vector<bool> Liberables;  // by parameter: may the called side free its value
+  std::uint32_t Generation = 0;
+};
+
 TInfoMethodeServiceInvocable::TInfoMethodeServiceInvocable() : TObjetInterfacable(false) {}
+
+TInfoMethodeServiceInvocable::~TInfoMethodeServiceInvocable() { OublierJeux(); }
+
+TJeuConteneurs* TInfoMethodeServiceInvocable::PrendreJeu()
+{
+  std::uint32_t generation = FGeneration.load(std::memory_order_acquire);
+  for (auto& place : FJeux)
+  {
+    if (!place.load(std::memory_order_relaxed)) continue;
+    TJeuConteneurs* j = place.exchange(nullptr, std::memory_order_acquire);
+    if (!j) continue;
+    if (j->Generation == generation) return j;
+    DetruireJeu(j);
+  }
+  auto j = std::make_unique<TJeuConteneurs>();
+  j->Generation = generation;
+  j->Conteneurs = CreerConteneurs();
+  j->Adresses.reserve(j->Conteneurs.size());
+  for (std::int32_t i = 0; i < FParametres.Nombre(); ++i) j->Liberables.push_back(!FParametres[i]->NePasLibererLaValeur());
+  return j.release();
+}
+
+void TInfoMethodeServiceInvocable::RendreJeu(TJeuConteneurs* AJeu, bool ALiberer)
+{
+  // Last first, as containers are released.
+  for (std::size_t i = AJeu->Conteneurs.size(); i-- > 0;) AJeu->Conteneurs[i]->Recycler(ALiberer && AJeu->Liberables[i]);
+  AJeu->Adresses.clear();
+  if (AJeu->Generation == FGeneration.load(std::memory_order_acquire))
+    for (auto& place : FJeux)
+    {
+      TJeuConteneurs* vide = nullptr;
+      if (!place.load(std::memory_order_relaxed) &&
+          place.compare_exchange_strong(vide, AJeu, std::memory_order_release, std::memory_order_relaxed))
+        return;
+    }
+  DetruireJeu(AJeu);
+}
+
+void TInfoMethodeServiceInvocable::DetruireJeu(TJeuConteneurs* AJeu)
+{
+  std::unique_ptr<TJeuConteneurs> j(AJeu);
+  for (std::size_t i = j->Conteneurs.size(); i-- > 0;) delete std::exchange(j->Conteneurs[i], nullptr);
+}
+
+void TInfoMethodeServiceInvocable::OublierJeux()
+{
+  FGeneration.fetch_add(1, std::memory_order_acq_rel);
+  for (auto& place : FJeux)
+    if (TJeuConteneurs* j = place.exchange(nullptr, std::memory_order_acq_rel)) DetruireJeu(j);
+}
+
+TConteneursAppel::TConteneursAppel(TInfoMethodeServiceInvocable* AMethode, bool ALiberer)
+    : FMethode(AMethode), FJeu(AMethode->PrendreJeu()), FConteneurs(&FJeu->Conteneurs), FAdresses(&FJeu->Adresses),
+      FLiberer(ALiberer)
+{
+}
+
+TConteneursAppel::~TConteneursAppel() { FMethode->RendreJeu(FJeu, FLiberer); }
 
 std::int32_t TInfoMethodeServiceInvocable::AjouterParametres(std::int32_t ANombre)
 {
+  OublierJeux();
   std::int32_t premier = FParametres.CreerInfoParametres(ANombre);
   NumeroterParametres();
   return premier;
@@ -414,6 +493,7 @@ bool TInfoMethodeServiceInvocable::ValeurRetourEnRegistre() const
 
 void TInfoMethodeServiceInvocable::CalculerDisposition()
 {
+  OublierJeux();
   NumeroterParametres();
   const TypeModesParametre e{mpEntrant}, er{mpEntrant, mpParReference}, e32{mpEntrant, mpRegles32En64},
       er32{mpEntrant, mpParReference, mpRegles32En64};

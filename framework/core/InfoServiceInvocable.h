@@ -9,6 +9,8 @@
 // travels in the descriptions; C++ values are reached through the call record instead.
 #pragma once
 
+#include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -49,6 +51,11 @@ public:
 
   const std::string& Nom() const { return FNom; }
   void* AdresseValeur() const { return FValeur; }
+  ISerialisateurParametre* Serialisateur() const { return FSerialisateur.get(); }
+  // Back to the state of a new container for the next call: the value emptied (the
+  // objects it holds freed when ALiberer) and rebuilt empty, the sub-containers too;
+  // the couplings stay.
+  virtual void Recycler(bool ALiberer);
 
   TConteneurParametre* GetSousConteneurs(std::int32_t AIndice) const;
   void SetSousConteneurs(std::int32_t AIndice, TConteneurParametre* AConteneur);  // takes ownership
@@ -232,6 +239,8 @@ struct TypeInfoCouplageParametresServiceInvocable
 };
 using TypeInfoCouplagesParametresServiceInvocable = std::vector<TypeInfoCouplageParametresServiceInvocable>;
 
+class TJeuConteneurs;
+
 class TInfoMethodeServiceInvocable : public TObjetInterfacable,
                                      public virtual IFSPourTrace,
                                      public virtual IFSSerialisationGeneriqueV1,
@@ -240,6 +249,7 @@ class TInfoMethodeServiceInvocable : public TObjetInterfacable,
   KV_CLASSE(TInfoMethodeServiceInvocable, TObjetInterfacable)
   KV_INTERFACES(IFSPourTrace, IFSSerialisationGeneriqueV1, IFSTout)
   TInfoMethodeServiceInvocable();
+  ~TInfoMethodeServiceInvocable() override;
 
   const std::string& Nom() const { return FNom; }
   void SetNom(std::string ANom) { FNom = std::move(ANom); }
@@ -250,8 +260,17 @@ class TInfoMethodeServiceInvocable : public TObjetInterfacable,
   void SetAutorisationsSpeciales(std::int32_t AValeur) { FAutorisationsSpeciales = AValeur; }
   std::int32_t OffsetInterface() const { return FOffsetInterface; }
   std::uint8_t MasqueSse() const { return FMasqueSse; }
-  TypeListeInfoParametresServiceInvocable& Parametres() { return FParametres; }
-  TypeInfoCouplagesParametresServiceInvocable& InfoCouplages() { return FInfoCouplages; }
+  // Changing the parameters or the couplings drops the containers kept between calls.
+  TypeListeInfoParametresServiceInvocable& Parametres()
+  {
+    OublierJeux();
+    return FParametres;
+  }
+  TypeInfoCouplagesParametresServiceInvocable& InfoCouplages()
+  {
+    OublierJeux();
+    return FInfoCouplages;
+  }
 
   std::int32_t NombreParametres() const { return FParametres.Nombre(); }
   TInfoParametreServiceInvocable* GetParametre(std::int32_t APosition) const { return FParametres[APosition]; }
@@ -261,6 +280,7 @@ class TInfoMethodeServiceInvocable : public TObjetInterfacable,
   void CalculerDisposition();
 
   // The containers of one call, coupled (released by LibererConteneurs, last first).
+  // Calls take theirs from TConteneursAppel, which keeps them between calls.
   std::vector<TConteneurParametre*> CreerConteneurs();
   void LibererConteneurs(std::vector<TConteneurParametre*>& AConteneurs, bool ALiberer);
 
@@ -283,7 +303,19 @@ class TInfoMethodeServiceInvocable : public TObjetInterfacable,
   void DeserialiserPourTrace(IFormatter*, TypeClasseFormatSerialisation) override {}
 
 private:
+  friend class TConteneursAppel;
   void NumeroterParametres();
+  TJeuConteneurs* PrendreJeu();
+  void RendreJeu(TJeuConteneurs* AJeu, bool ALiberer);
+  void DetruireJeu(TJeuConteneurs* AJeu);
+  void OublierJeux();
+
+  // Sets of containers given back by finished calls, ready for the next ones. A set is
+  // taken out while a call uses it, so a call made from inside another (or beside it on
+  // another thread) takes another set or makes one; beyond kJeuxGardes they are freed.
+  static constexpr std::size_t kJeuxGardes = 4;
+  std::array<std::atomic<TJeuConteneurs*>, kJeuxGardes> FJeux{};
+  std::atomic<std::uint32_t> FGeneration{0};
 
   std::string FNom;
   std::int32_t FTaillePile = 0;
@@ -293,6 +325,30 @@ private:
   std::uint8_t FMasqueSse = 0;
   TypeListeInfoParametresServiceInvocable FParametres;
   TypeInfoCouplagesParametresServiceInvocable FInfoCouplages;
+};
+
+// The containers of one call, lent by the method and given back emptied when the call
+// ends: the called side (ALiberer) frees the objects it read, the caller's side leaves
+// them to the caller. What a call writes and reads is the same as with containers of
+// its own; only their memory is reused.
+class TConteneursAppel
+{
+public:
+  TConteneursAppel(TInfoMethodeServiceInvocable* AMethode, bool ALiberer);
+  ~TConteneursAppel();
+  TConteneursAppel(const TConteneursAppel&) = delete;
+  TConteneursAppel& operator=(const TConteneursAppel&) = delete;
+
+  const std::vector<TConteneurParametre*>& Conteneurs() const { return *FConteneurs; }
+  // Where LireRequete puts the addresses of the values (called side).
+  std::vector<void*>& Adresses() const { return *FAdresses; }
+
+private:
+  TInfoMethodeServiceInvocable* FMethode;
+  TJeuConteneurs* FJeu;
+  const std::vector<TConteneurParametre*>* FConteneurs;
+  std::vector<void*>* FAdresses;
+  bool FLiberer;
 };
 
 class IInfoServiceInvocable : public virtual IInterface

@@ -975,6 +975,11 @@ class TConteneurParametreTableauOuvert : public TConteneurParametre
 public:
   using TConteneurParametre::TConteneurParametre;
   ~TConteneurParametreTableauOuvert() override { Stockage.reset(); }
+  void Recycler(bool ALiberer) override
+  {
+    TConteneurParametre::Recycler(ALiberer);  // the pair is empty before its elements go
+    Stockage.reset();
+  }
   std::unique_ptr<TBlocTableau> Stockage;
 };
 }  // namespace

@@ -18,27 +18,18 @@ public:
   {
     if (AIndice < 3) return TConcentrateurDInterface::TraiterAppel(AIndice, AAppel);
     TInfoMethodeServiceInvocable* m = DescriptionLocale()->GetMethode(AIndice);
-    std::vector<TConteneurParametre*> appelant = m->CreerConteneurs();
-    try
+    TConteneursAppel appelant(m, false);
+    FRequete.Clear();
     {
-      FRequete.Clear();
-      {
-        TPossede<TBinaryFormatter> f(Nouveau<TBinaryFormatter>(&FRequete, false));
-        m->EcrireRequete(AAppel, appelant, f.get(), TFSTout::Classe());
-      }
-      Servir(m, AIndice);
-      FReponse.SetPosition(0);
-      {
-        TPossede<TBinaryFormatter> f(Nouveau<TBinaryFormatter>(&FReponse, false));
-        m->LireReponse(AAppel, appelant, f.get(), TFSTout::Classe());
-      }
+      TPossede<TBinaryFormatter> f(Nouveau<TBinaryFormatter>(&FRequete, false));
+      m->EcrireRequete(AAppel, appelant.Conteneurs(), f.get(), TFSTout::Classe());
     }
-    catch (...)
+    Servir(m, AIndice);
+    FReponse.SetPosition(0);
     {
-      m->LibererConteneurs(appelant, false);
-      throw;
+      TPossede<TBinaryFormatter> f(Nouveau<TBinaryFormatter>(&FReponse, false));
+      m->LireReponse(AAppel, appelant.Conteneurs(), f.get(), TFSTout::Classe());
     }
-    m->LibererConteneurs(appelant, false);
     return m->TaillePile();
   }
 
@@ -49,27 +40,17 @@ private:
   // The called side: containers read from the request, the target called, the response written.
   void Servir(TInfoMethodeServiceInvocable* AMethode, std::int32_t AIndice)
   {
-    std::vector<TConteneurParametre*> appele = AMethode->CreerConteneurs();
-    try
+    TConteneursAppel appele(AMethode, true);
+    FRequete.SetPosition(0);
     {
-      FRequete.SetPosition(0);
-      std::vector<void*> adresses;
-      {
-        TPossede<TBinaryFormatter> f(Nouveau<TBinaryFormatter>(&FRequete, false));
-        AMethode->LireRequete(appele, f.get(), TFSTout::Classe(), adresses);
-      }
-      TAppel appel{adresses.data(), static_cast<std::int32_t>(adresses.size())};
-      TransmettreAppel(FCible.get(), AIndice, appel);
-      FReponse.Clear();
-      TPossede<TBinaryFormatter> f(Nouveau<TBinaryFormatter>(&FReponse, false));
-      AMethode->EcrireReponse(appele, f.get(), TFSTout::Classe());
+      TPossede<TBinaryFormatter> f(Nouveau<TBinaryFormatter>(&FRequete, false));
+      AMethode->LireRequete(appele.Conteneurs(), f.get(), TFSTout::Classe(), appele.Adresses());
     }
-    catch (...)
-    {
-      AMethode->LibererConteneurs(appele, true);
-      throw;
-    }
-    AMethode->LibererConteneurs(appele, true);
+    TAppel appel{appele.Adresses().data(), static_cast<std::int32_t>(appele.Adresses().size())};
+    TransmettreAppel(FCible.get(), AIndice, appel);
+    FReponse.Clear();
+    TPossede<TBinaryFormatter> f(Nouveau<TBinaryFormatter>(&FReponse, false));
+    AMethode->EcrireReponse(appele.Conteneurs(), f.get(), TFSTout::Classe());
   }
 
   TRef<IInterface> FCible;

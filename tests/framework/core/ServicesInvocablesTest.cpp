@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <functional>
 #include <span>
 
 #include "framework/core/CustomFormateurTexte.h"
@@ -199,6 +200,56 @@ TEST(ServicesInvocables, ExempleOctetPourOctetParProxyEtDistributeur)
   EXPECT_EQ(proxy->Nommer(9, valeurs), "9:3,4,");
   EXPECT_EQ(proxy->Nommer(9, {}), "9:");
   EXPECT_EQ(Hexa(c->Requete()), "09 00 00 00 FF FF FF FF");
+}
+
+// Containers are kept between calls: a call made from inside a call, deeper than the
+// sets kept, must not reuse the outer call's containers (its string and open array keep
+// their values once the inner call is over).
+TEST(ServicesInvocables, AppelsImbriquesGardentLeursConteneurs)
+{
+  class TReentrant : public TCalcul
+  {
+  public:
+    bool Traiter(std::int32_t P1, const std::string& P2, TBytes& P3) override
+    {
+      std::string avant = P2;
+      TBytes interieur;
+      if (P1 > 0 && !Proxy->Traiter(P1 - 1, P2 + "x", interieur)) return false;
+      P3.assign(P2.begin(), P2.end());
+      return P2 == avant && interieur.size() == (P1 > 0 ? P2.size() + 1 : 0);
+    }
+    std::string Nommer(std::int32_t A, std::span<const std::int32_t> AValeurs) override
+    {
+      std::string r = TCalcul::Nommer(A, AValeurs);
+      if (A == 0) return r;
+      std::vector<std::int32_t> suite(AValeurs.begin(), AValeurs.end());
+      suite.push_back(A);
+      return r + "(" + Proxy->Nommer(A - 1, suite) + ")" + TCalcul::Nommer(A, AValeurs);
+    }
+    ICalcul* Proxy = nullptr;
+  };
+  std::function<std::string(std::int32_t, std::vector<std::int32_t>)> attendu = [&](std::int32_t A,
+                                                                                    std::vector<std::int32_t> V) {
+    std::string r = std::to_string(A) + ":";
+    for (std::int32_t v : V) r += std::to_string(v) + ",";
+    if (A == 0) return r;
+    std::vector<std::int32_t> suite = V;
+    suite.push_back(A);
+    return r + "(" + attendu(A - 1, suite) + ")" + r;
+  };
+  TRef<TReentrant> service = NouveauRef<TReentrant>();
+  TRef<TConcentrateurEnBoucle> c =
+      NouveauRef<TConcentrateurEnBoucle>(Decrire(TypeInfo<ICalcul>()).get(), static_cast<ICalcul*>(service.get()));
+  TRef<ICalcul> proxy = c->GetInterfaceConcentree<ICalcul>();
+  service->Proxy = proxy.get();
+  std::vector<std::int32_t> valeurs{10, 20};
+  for (std::int32_t profondeur : {6, 1, 6})
+  {
+    EXPECT_EQ(proxy->Nommer(profondeur, valeurs), attendu(profondeur, valeurs)) << profondeur;
+    TBytes p3;
+    EXPECT_TRUE(proxy->Traiter(profondeur, "ab", p3)) << profondeur;
+    EXPECT_EQ(p3, (TBytes{'a', 'b'})) << profondeur;
+  }
 }
 
 TEST(ServicesInvocables, InterfaceDeriveeListeLesMethodesDuParentDabord)
