@@ -4,7 +4,7 @@
 #pragma once
 
 #include <functional>
-#include <map>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -48,7 +48,7 @@ protected:
   bool FDrapeau;
   TGUID FId;
   std::vector<TRef<IIntermediaire>> FIntermediaires;
-  std::map<std::string, IIntermediaire*> FRoutes;  // by the GUID's text
+  std::unordered_map<TGUID, IIntermediaire*, THachageGUID> FRoutes;
   IIntermediaire* FRouteParDefaut = nullptr;
 
 private:

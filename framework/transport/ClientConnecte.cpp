@@ -6,7 +6,10 @@
 namespace
 {
 int Comparer(std::int64_t A, std::int64_t B) { return A < B ? -1 : (A > B ? 1 : 0); }
-int ComparerSocket(const TSocketTcp* A, const TSocketTcp* B) { return std::less<const TSocketTcp*>()(A, B) ? -1 : (A == B ? 0 : 1); }
+int ComparerSocket(const TConnexionTcp* A, const TConnexionTcp* B)
+{
+  return std::less<const TConnexionTcp*>()(A, B) ? -1 : (A == B ? 0 : 1);
+}
 }  // namespace
 
 TXiClientConnecte::TXiClientConnecte() : TXi<TypeClientIP>(0)
@@ -44,11 +47,20 @@ bool TXiClientConnecte::TrouverDIdent(std::int32_t AIdent, std::uint32_t& ANumer
   return Lire(ANumero, AClient);
 }
 
-bool TXiClientConnecte::TrouverDeSocket(const TSocketTcp* ASocket, std::uint32_t& ANumero, TypeClientIP& AClient) const
+const TypeClientIP* TXiClientConnecte::LigneDIdent(std::int32_t AIdent, std::uint32_t* ANumero) const
 {
   TypeClientIP cle;
-  cle.SocketClient = const_cast<TSocketTcp*>(ASocket);
-  ANumero = ASocket ? FCles[1]->PremierNumeroPourCle(&cle, true) : 0;
+  cle.IdentConnexion = AIdent;
+  const std::uint32_t n = FCles[0]->PremierNumeroPourCle(&cle, false);
+  if (ANumero) *ANumero = n;
+  return n ? Ligne(n) : nullptr;
+}
+
+bool TXiClientConnecte::TrouverDeSocket(const TConnexionTcp* AConnexion, std::uint32_t& ANumero, TypeClientIP& AClient) const
+{
+  TypeClientIP cle;
+  cle.SocketClient = const_cast<TConnexionTcp*>(AConnexion);
+  ANumero = AConnexion ? FCles[1]->PremierNumeroPourCle(&cle, true) : 0;
   return Lire(ANumero, AClient);
 }
 

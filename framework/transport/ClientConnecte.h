@@ -8,22 +8,21 @@
 #include "framework/database/Xi.h"
 #include "framework/transport/TrameTCP.h"
 
-class TSocketTcp;
+class TConnexionTcp;
 
 struct TypeClientIP
 {
   TAdresseSocketIPv4 Adresse;
-  // The accepted socket of a direct connection; nullptr behind a relay, or once the
-  // socket has gone while the row waits.
-  TSocketTcp* SocketClient = nullptr;
+  // The accepted connection of a direct program (the endpoint owns it); nullptr behind
+  // a relay, or once the connection has gone while the row waits.
+  TConnexionTcp* SocketClient = nullptr;
   bool ConnexionPrete = false;
   bool ConnexionDirecte = false;
   std::int32_t IdentConnexion = 0;
   std::int32_t IdentConnexionParent = 0;
   std::int32_t IdentConnexionServeur = 0;
   std::string NomCanal;
-  // [0] send queue, [1] receive queue; counted by hand (AddRef/ReleaseRef), never by a copy.
-  TBufferDynamique* BuffersCommunication[2] = {nullptr, nullptr};
+  // Its queues are those of its connection (SocketClient).
   std::int32_t CompteurActivite = 0;
 };
 
@@ -43,7 +42,10 @@ public:
   const TIndexComparaison_& IndexAdresse() const { return *FCles[4]; }
 
   bool TrouverDIdent(std::int32_t AIdent, std::uint32_t& ANumero, TypeClientIP& AClient) const;
-  bool TrouverDeSocket(const TSocketTcp* ASocket, std::uint32_t& ANumero, TypeClientIP& AClient) const;
+  bool TrouverDeSocket(const TConnexionTcp* AConnexion, std::uint32_t& ANumero, TypeClientIP& AClient) const;
+  // The stored rows, read in place (no copy); nullptr when there is none.
+  const TypeClientIP* LigneDIdent(std::int32_t AIdent, std::uint32_t* ANumero = nullptr) const;
+  const TypeClientIP* Ligne(std::uint32_t ANumero) const { return static_cast<const TypeClientIP*>(GetArticle(ANumero)); }
   bool TrouverAuZororo(std::int32_t AIdentServeur, std::uint32_t& ANumero, TypeClientIP& AClient) const;
   // The row of AIdent when it is direct, else the row of its parent (one level).
   bool TrouverParent(std::int32_t AIdent, std::uint32_t& ANumero, TypeClientIP& AClient) const;

@@ -13,7 +13,7 @@
 #include "framework/peers/ConnecteurReseau.h"
 #include "framework/peers/InterlocuteurReseau.h"
 #include "framework/transport/I_Chiffreur.h"
-#include "framework/transport/KvClientServeur.h"
+#include "framework/transport/KvZororo.h"
 #include "platform/core/BoucleEvenements.h"
 #include "tools/SimulateurServeurPrincipal.h"
 
@@ -52,7 +52,7 @@ class TConnecteurFactice : public TObjetInterfacable, public virtual IConnecteur
   bool Livrer(std::int32_t AIdent, const TGUID& S, const TGUID& C, std::int32_t F, const TBytes& O)
   {
     bool traite = false;
-    PourChaqueIntermediaireReseau(FGestionnaire, [&](IIntermediaireReseau& I) {
+    PourChaqueIntermediaireReseau(FGestionnaire, AIdent, [&](IIntermediaireReseau& I) {
       I.TraiterOrdreReseau(AIdent, S, C, 7, F, O, traite);
     });
     return traite;
@@ -105,7 +105,7 @@ protected:
 bool Attribue(TConnecteurFactice& AConnecteur, std::int32_t AIdent)
 {
   bool a = false;
-  PourChaqueIntermediaireReseau(AConnecteur.GestionnaireEvenements(),
+  PourChaqueIntermediaireReseau(AConnecteur.GestionnaireEvenements(), AIdent,
                                 [&](IIntermediaireReseau& I) { I.TesterIdentAttribue(AIdent, a); });
   return a;
 }

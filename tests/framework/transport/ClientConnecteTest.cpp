@@ -12,7 +12,7 @@ TypeClientIP Ligne(std::int32_t AIdent, std::int32_t AParent, std::int32_t AIden
   c.IdentConnexionServeur = AIdentServeur;
   c.ConnexionDirecte = AIdent == AParent;
   c.ConnexionPrete = true;
-  c.SocketClient = c.ConnexionDirecte ? reinterpret_cast<TSocketTcp*>(std::uintptr_t{0x1000} * static_cast<std::uintptr_t>(AIdent)) : nullptr;
+  c.SocketClient = c.ConnexionDirecte ? reinterpret_cast<TConnexionTcp*>(std::uintptr_t{0x1000} * static_cast<std::uintptr_t>(AIdent)) : nullptr;
   return c;
 }
 }  // namespace
