@@ -82,6 +82,7 @@ protected:
   ~TObjetInterfacable() override;
   // Detaches this object from a container that is being destroyed.
   void OublierConteneur() { FConteneur = nullptr; }
+  bool EstAgrege() const { return FConteneur != nullptr; }
   friend class TObjetInterfacableExtensible;
 
 private:

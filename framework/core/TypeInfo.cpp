@@ -104,5 +104,24 @@ KV_INFO_BASE(float, .Kind = tkFloat, .Nom = "Single", .Taille = 4, .FloatType = 
 KV_INFO_BASE(double, .Kind = tkFloat, .Nom = "Double", .Taille = 8, .FloatType = ftDouble)
 KV_INFO_BASE(char16_t, .Kind = tkWChar, .Nom = "Char", .Taille = 2, .OrdType = otUWord, .MinValue = 0,
              .MaxValue = UINT16_MAX)
-KV_INFO_BASE(std::string, .Kind = tkUString, .Nom = "string", .Taille = sizeof(std::string))
+KV_INFO_BASE(std::string, .Kind = tkUString, .Nom = "string", .Taille = sizeof(std::string),
+             .Operations = &KvOperationsValeur<std::string>)
+KV_INFO_BASE(TGUID, .Kind = tkRecord, .Nom = "TGUID", .Taille = sizeof(TGUID))
+
+std::size_t TInterfaceInfo::NombreTotalMethodes() const
+{
+  PTypeInfo p = Parent ? Parent() : nullptr;
+  return NombreMethodes + (p && p->Interface ? p->Interface->NombreTotalMethodes() : 0);
+}
+
+const TMethodeInfo* TInterfaceInfo::Methode(std::size_t APosition) const
+{
+  if (APosition < 3) return nullptr;
+  PTypeInfo p = Parent ? Parent() : nullptr;
+  std::size_t avant = p && p->Interface ? p->Interface->NombreTotalMethodes() : 0;
+  std::size_t i = APosition - 3;
+  if (i < avant) return p->Interface->Methode(APosition);
+  i -= avant;
+  return i < NombreMethodes ? &Methodes[i] : nullptr;
+}
 KV_INFO_BASE(TClass, .Kind = tkClassRef, .Nom = "TClass", .Taille = sizeof(TClass))

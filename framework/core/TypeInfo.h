@@ -12,13 +12,16 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <array>
 #include <initializer_list>
+#include <new>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <vector>
 
 #include "framework/core/Classe.h"
+#include "framework/core/Interfaces.h"
 #include "framework/core/KvPreprocesseur.h"
 
 enum TTypeKind : std::uint8_t {
@@ -49,6 +52,70 @@ struct TOperationsTableau
   std::size_t (*Longueur)(const void* ATableau);
   void (*DefinirLongueur)(void* ATableau, std::size_t ALongueur);  // new elements are zeroed
   void* (*Element)(void* ATableau, std::size_t AIndex);
+  std::size_t TailleElement = 0;
+};
+
+// How a value that is not a plain block of bytes is made, copied and dropped in memory;
+// objects and interfaces also convert to and from the common base.
+struct TOperationsValeur
+{
+  void (*Construire)(void* AValeur);
+  void (*Detruire)(void* AValeur);
+  void (*Affecter)(void* ADestination, const void* ASource);
+  TObject* (*VersObjet)(const void* AValeur) = nullptr;
+  bool (*DepuisObjet)(void* AValeur, TObject* AObjet) = nullptr;  // false: not of the declared class
+  IInterface* (*VersInterface)(const void* AValeur) = nullptr;
+  void (*DepuisInterface)(void* AValeur, IInterface* AInterface) = nullptr;  // nil when unsupported
+};
+
+// An open-array parameter (std::span): its start and element count.
+struct TOperationsTableauOuvert
+{
+  void (*Lire)(const void* AValeur, void*& APremier, std::size_t& ANombre);
+  void (*Ecrire)(void* AValeur, void* APremier, std::size_t ANombre);
+};
+
+struct TAppel;
+class TInterfaceConcentree;
+class TConcentrateurDInterface;
+
+// Declaration flags of a method parameter.
+inline constexpr std::uint8_t pfVar = 1;
+inline constexpr std::uint8_t pfConst = 2;
+inline constexpr std::uint8_t pfArray = 4;
+inline constexpr std::uint8_t pfAddress = 8;
+inline constexpr std::uint8_t pfOut = 32;
+
+struct TParametreMethodeInfo
+{
+  const char* Nom;
+  std::uint8_t Drapeaux;
+  TFonctionTypeInfo Type;                          // open arrays: the element type
+  const TOperationsTableauOuvert* TableauOuvert;   // open arrays only
+};
+
+struct TMethodeInfo
+{
+  const char* Nom;
+  const TParametreMethodeInfo* Parametres;
+  std::size_t NombreParametres;
+  TFonctionTypeInfo Resultat;  // nullptr for a procedure
+};
+
+// A service interface: its methods in declaration order, its parent's listed first by the
+// parent's own information, the typed proxy and the dispatcher that calls method n of a target.
+struct TInterfaceInfo
+{
+  TGUID Guid;
+  TFonctionTypeInfo Parent;  // nullptr under IInterface
+  const TMethodeInfo* Methodes;
+  std::size_t NombreMethodes;
+  void (*Distribuer)(IInterface* ACible, std::int32_t AIndiceMethode, TAppel& AAppel);
+  TInterfaceConcentree* (*CreerProxy)(TConcentrateurDInterface* AConcentrateur);
+  // Methods of the parents and of the interface, without the three of IInterface.
+  std::size_t NombreTotalMethodes() const;
+  // The method at a wire position (3 and above), with its declaring interface.
+  const TMethodeInfo* Methode(std::size_t APosition) const;
 };
 
 struct TTypeInfo
@@ -65,6 +132,11 @@ struct TTypeInfo
   const TOperationsTableau* Tableau = nullptr;
   const TChampInfo* Champs = nullptr;
   std::size_t NombreChamps = 0;
+  const TOperationsValeur* Operations = nullptr;  // nullptr: a plain block of Taille bytes
+  std::size_t NombreElements = 0;                 // static arrays
+  bool Compacte = false;                          // records declared packed
+  TClass (*Classe)() = nullptr;                   // object pointers: the declared class
+  const TInterfaceInfo* Interface = nullptr;
 
   // Enumerations: the name of a value, or nullptr outside the bounds.
   const char* NomValeur(std::int64_t AValeur) const;
@@ -95,12 +167,20 @@ PTypeInfo KvTypeInfoDe(const double*);
 PTypeInfo KvTypeInfoDe(const char16_t*);
 PTypeInfo KvTypeInfoDe(const std::string*);
 PTypeInfo KvTypeInfoDe(const TClass*);
+PTypeInfo KvTypeInfoDe(const TGUID*);
 
 template <class T>
 concept KvAInfoType = requires { KvTypeInfoDe(static_cast<const T*>(nullptr)); };
 
 template <class E>
 PTypeInfo KvTypeInfoDe(const std::vector<E>*);
+template <class E, std::size_t N>
+PTypeInfo KvTypeInfoDe(const std::array<E, N>*);
+template <class T>
+  requires std::is_base_of_v<TObject, T>
+PTypeInfo KvTypeInfoDe(T* const*);
+template <class I>
+PTypeInfo KvTypeInfoDe(const TRef<I>*);
 
 template <class T>
 PTypeInfo TypeInfo()
@@ -114,13 +194,19 @@ PTypeInfo KvTypeInfoFonction()
   return TypeInfo<T>();
 }
 
+// Construction, copy and destruction of a C++ value of type T at an address.
+template <class T>
+inline constexpr TOperationsValeur KvOperationsValeur{
+    [](void* v) { new (v) T(); }, [](void* v) { static_cast<T*>(v)->~T(); },
+    [](void* d, const void* s) { *static_cast<T*>(d) = *static_cast<const T*>(s); }};
+
 template <class E>
 PTypeInfo KvTypeInfoDe(const std::vector<E>*)
 {
   static constexpr TOperationsTableau s_ops{
       [](const void* t) { return static_cast<const std::vector<E>*>(t)->size(); },
       [](void* t, std::size_t n) { static_cast<std::vector<E>*>(t)->resize(n); },
-      [](void* t, std::size_t i) -> void* { return &(*static_cast<std::vector<E>*>(t))[i]; }};
+      [](void* t, std::size_t i) -> void* { return &(*static_cast<std::vector<E>*>(t))[i]; }, sizeof(E)};
   static constexpr TFonctionTypeInfo s_element = [] {
     if constexpr (KvAInfoType<E>)
       return &KvTypeInfoFonction<E>;
@@ -128,7 +214,62 @@ PTypeInfo KvTypeInfoDe(const std::vector<E>*)
       return static_cast<TFonctionTypeInfo>(nullptr);
   }();
   static const TTypeInfo s_info{.Kind = tkDynArray, .Nom = "TArray", .Taille = sizeof(std::vector<E>),
-                                .Composant = s_element, .Tableau = &s_ops};
+                                .Composant = s_element, .Tableau = &s_ops,
+                                .Operations = &KvOperationsValeur<std::vector<E>>};
+  return &s_info;
+}
+
+template <class E, std::size_t N>
+PTypeInfo KvTypeInfoDe(const std::array<E, N>*)
+{
+  static constexpr TFonctionTypeInfo s_element = [] {
+    if constexpr (KvAInfoType<E>)
+      return &KvTypeInfoFonction<E>;
+    else
+      return static_cast<TFonctionTypeInfo>(nullptr);
+  }();
+  static const TTypeInfo s_info{.Kind = tkArray, .Nom = "array", .Taille = sizeof(std::array<E, N>),
+                                .Composant = s_element, .NombreElements = N};
+  return &s_info;
+}
+
+template <class T>
+  requires std::is_base_of_v<TObject, T>
+PTypeInfo KvTypeInfoDe(T* const*)
+{
+  static constexpr TOperationsValeur s_ops{
+      [](void* v) { *static_cast<T**>(v) = nullptr; }, [](void*) {},
+      [](void* d, const void* s) { *static_cast<T**>(d) = *static_cast<T* const*>(s); },
+      [](const void* v) -> TObject* { return *static_cast<T* const*>(v); },
+      [](void* v, TObject* o) {
+        T* t = o ? dynamic_cast<T*>(o) : nullptr;
+        if (o && !t) return false;
+        *static_cast<T**>(v) = t;
+        return true;
+      }};
+  static const TTypeInfo s_info{.Kind = tkClass, .Nom = T::ClasseStatique()->Nom, .Taille = sizeof(T*),
+                                .Operations = &s_ops, .Classe = &T::ClasseStatique};
+  return &s_info;
+}
+
+// The type information of a declared service interface, else a bare one with its GUID.
+template <class I>
+PTypeInfo KvTypeInfoInterface();
+
+template <class I>
+PTypeInfo KvTypeInfoDe(const TRef<I>*)
+{
+  static constexpr TOperationsValeur s_ops{
+      [](void* v) { new (v) TRef<I>(); }, [](void* v) { static_cast<TRef<I>*>(v)->~TRef<I>(); },
+      [](void* d, const void* s) { *static_cast<TRef<I>*>(d) = *static_cast<const TRef<I>*>(s); }, nullptr, nullptr,
+      [](const void* v) -> IInterface* { return static_cast<const TRef<I>*>(v)->get(); },
+      [](void* v, IInterface* i) { *static_cast<TRef<I>*>(v) = Supports<I>(i); }};
+  static const TTypeInfo s_info = [] {
+    TTypeInfo r = *KvTypeInfoInterface<I>();
+    r.Taille = sizeof(TRef<I>);
+    r.Operations = &s_ops;
+    return r;
+  }();
   return &s_info;
 }
 
@@ -257,11 +398,34 @@ PTypeInfo KvTypeInfoDe(const TEnsemble<E>*)
 
 #define KV_CHAMP(R, CHAMP) ::TChampInfo{#CHAMP, offsetof(R, CHAMP), &::KvTypeInfoFonction<decltype(R::CHAMP)>}
 
-#define KV_RECORD(R, ...)                                                                         \
+#define KV_RECORD_(R, COMPACTE, ...)                                                              \
   inline PTypeInfo KvTypeInfoDe(const R*)                                                         \
   {                                                                                               \
     static const ::TChampInfo s_champs[] = {__VA_ARGS__};                                         \
     static const ::TTypeInfo s_info{.Kind = ::tkRecord, .Nom = #R, .Taille = sizeof(R),           \
-                                    .Champs = s_champs, .NombreChamps = std::size(s_champs)};     \
+                                    .Champs = s_champs, .NombreChamps = std::size(s_champs),      \
+                                    .Compacte = COMPACTE};                                        \
     return &s_info;                                                                               \
   }
+#define KV_RECORD(R, ...) KV_RECORD_(R, false, __VA_ARGS__)
+// A record declared packed (no padding between its fields in the forms that travel).
+#define KV_RECORD_COMPACT(R, ...) KV_RECORD_(R, true, __VA_ARGS__)
+
+// ---------------------------------------------------------------------------
+// Service interfaces (the method table is declared with KV_SERVICE, ServiceDeclare.h).
+
+template <class I>
+concept KvServiceDeclare = requires { KvDeclServiceDe(static_cast<const I*>(nullptr)); };
+
+template <class I>
+PTypeInfo KvTypeInfoInterface()
+{
+  if constexpr (KvServiceDeclare<I>)
+    return decltype(KvDeclServiceDe(static_cast<const I*>(nullptr)))::Info();
+  else
+  {
+    static const TInterfaceInfo s_interface{I::IID, nullptr, nullptr, 0, nullptr, nullptr};
+    static const TTypeInfo s_info{.Kind = tkInterface, .Nom = "IInterface", .Taille = 8, .Interface = &s_interface};
+    return &s_info;
+  }
+}
