@@ -23,14 +23,14 @@ std::string LocaleUtilisateur()
 
 // The list and set modules install the string comparer when the program starts.
 [[maybe_unused]] const bool s_comparateursChaines = [] {
-  TypeListe<std::string>::ReassignComparator(&ComparerChainesLocaleUtilisateur);
-  TypeEnsemble<std::string>::ReassignComparator(&ComparerChainesLocaleUtilisateur);
+  TypeListe<std::string>::ReassignComparator(TComparerObjetsParRefs<std::string>::Default());
+  TypeEnsemble<std::string>::ReassignComparator(TComparerObjetsParRefs<std::string>::Default());
   return true;
 }();
 }  // namespace
 
-std::int32_t ComparerChainesLocaleUtilisateur(const std::string& A, const std::string& B)
+std::int32_t ComparerChainesLocaleUtilisateur(const std::string& A, const std::string& B, std::uint32_t AOptions)
 {
   static const std::string locale = LocaleUtilisateur();
-  return CompareChaineLocale(locale, 0, A, B);
+  return CompareChaineLocale(locale, AOptions, A, B);
 }

@@ -28,8 +28,9 @@ KV_RESOURCESTRING(TypeListe_RS_CapaciteInferieureAuCompte, "Capacité %d inféri
 template <class T>
 using TComparateurType = std::function<std::int32_t(const T& A, const T& B)>;
 
-// The user's locale comparison of two strings, case-sensitive: -1, 0 or 1.
-std::int32_t ComparerChainesLocaleUtilisateur(const std::string& A, const std::string& B);
+// The user's locale comparison of two strings (case-sensitive unless AOptions says
+// otherwise): -1, 0 or 1.
+std::int32_t ComparerChainesLocaleUtilisateur(const std::string& A, const std::string& B, std::uint32_t AOptions = 0);
 
 // The default comparer of each element type.
 template <class T>
@@ -38,7 +39,7 @@ struct TComparerObjetsParRefs
   static TComparateurType<T> Default()
   {
     if constexpr (std::is_same_v<T, std::string>)
-      return &ComparerChainesLocaleUtilisateur;
+      return [](const std::string& A, const std::string& B) { return ComparerChainesLocaleUtilisateur(A, B); };
     else
       // Numbers in their own signedness, pointers and class references by address.
       return [](const T& A, const T& B) -> std::int32_t {
