@@ -131,7 +131,8 @@ class TCustomParametre : public TObjetSerialisable,
 {
   KV_CLASSE(TCustomParametre, TObjetSerialisable)
   KV_INTERFACES(ICustomParametre, IFSPourTrace, IFSElements)
-  explicit TCustomParametre(TArgCompte AArg = {true}) : TObjetSerialisable(AArg) {}
+  // Parameters always count their references, also when a reader creates them.
+  explicit TCustomParametre(TArgCompte = {true}) : TObjetSerialisable(TArgCompte{true}) {}
 
   std::string GetNom() override { return FNom; }
   void SetNom(const std::string& ANom) override { FNom = ANom; }
