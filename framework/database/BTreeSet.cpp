@@ -18,6 +18,20 @@ void AjouterTaille(Node* ANode, std::int32_t ADelta)
 {
   for (Node* n = ANode; n; n = n->pParent) n->size += ADelta;
 }
+
+// Values in the children before child AIndex of an inner node, summed from the nearer
+// end: these loads do not depend on one another, unlike a walk along the level chain.
+std::int32_t TailleAvant(const Node* ANode, std::int32_t AIndex)
+{
+  std::int32_t s = 0;
+  if (AIndex <= ANode->keysCount / 2)
+  {
+    for (std::int32_t j = 0; j < AIndex; ++j) s += ANode->children[j]->size;
+    return s;
+  }
+  for (std::int32_t j = AIndex; j <= ANode->keysCount; ++j) s += ANode->children[j]->size;
+  return ANode->size - s;
+}
 }  // namespace
 
 std::uint32_t Node::GetMin() const
@@ -159,6 +173,35 @@ LeafNodeRef BTreeSet::FindRef(std::uint32_t AVal) const
       // Key i is the smallest value of child i + 1.
       n = n->children[i + 1];
       while (!n->isLeaf()) n = n->children[0];
+      return {n, 0, true};
+    }
+  }
+}
+
+LeafNodeRef BTreeSet::FindRefOrdre(std::uint32_t AVal, std::int32_t& AOrdre) const
+{
+  Node* n = root;
+  std::int32_t avant = 0;
+  for (;;)
+  {
+    std::int32_t i;
+    const bool trouve = Search(n, AVal, i);
+    if (n->isLeaf())
+    {
+      AOrdre = avant + i + 1;
+      return {n, i, trouve};
+    }
+    if (!trouve)
+    {
+      avant += TailleAvant(n, i);
+      n = n->children[i];
+    }
+    else
+    {
+      avant += TailleAvant(n, i + 1);
+      n = n->children[i + 1];
+      while (!n->isLeaf()) n = n->children[0];
+      AOrdre = avant + 1;
       return {n, 0, true};
     }
   }
@@ -467,20 +510,23 @@ void BTreeSet::ShrinkRoot()
 
 bool BTreeSet::Add(std::uint32_t AVal)
 {
-  LeafNodeRef r = FindRef(AVal);
+  // Inside a transaction the journal needs the position's order: counted on the way down.
+  std::int32_t ordre = 0;
+  LeafNodeRef r = FJournal ? FindRefOrdre(AVal, ordre) : FindRef(AVal);
   if (r.found) return false;
   AvantModification();
-  if (FJournal) FJournal->AjouterOperation(opDel, r.GetOrder(root->size), AVal);
+  if (FJournal) FJournal->AjouterOperation(opDel, ordre > 0 ? ordre : r.GetOrder(root->size), AVal);
   InsertAt(r, AVal);
   return true;
 }
 
 bool BTreeSet::Remove(std::uint32_t AVal)
 {
-  LeafNodeRef r = FindRef(AVal);
+  std::int32_t ordre = 0;
+  LeafNodeRef r = FJournal ? FindRefOrdre(AVal, ordre) : FindRef(AVal);
   if (!r.found) return false;
   AvantModification();
-  if (FJournal) FJournal->AjouterOperation(opInsert, r.GetOrder(root->size), AVal);
+  if (FJournal) FJournal->AjouterOperation(opInsert, ordre > 0 ? ordre : r.GetOrder(root->size), AVal);
   RemoveAt(r);
   ShrinkRoot();
   return true;

@@ -108,6 +108,8 @@ private:
   std::int32_t Comparer(std::uint32_t A, std::uint32_t B) const;
   bool Search(const Node* ANode, std::uint32_t AVal, std::int32_t& AIndex) const;
   LeafNodeRef FindRef(std::uint32_t AVal) const;
+  // FindRef that also gives the position's 1-based order.
+  LeafNodeRef FindRefOrdre(std::uint32_t AVal, std::int32_t& AOrdre) const;
   LeafNodeRef FindNThRef(std::int32_t N) const;
   Node* NewLeaf();
   Node* NewInner();
