@@ -157,3 +157,23 @@ TEST(MethodesString, ComparaisonSansCasseEtDescendante)
   EXPECT_TRUE(TMethodesString::EstValeurNulle(""));
 }
 }  // namespace
+
+namespace
+{
+// Array values announcing more elements than the bytes left are refused on their count.
+TEST(Parametres, TableauxAuDelaDesDonneesRefuses)
+{
+  const struct
+  {
+    const char* nom;
+    TRef<TCustomParametre> p;
+  } cas[] = {{"entiers", NouveauRef<TParametreIntegerDynArray>()}, {"octets", NouveauRef<TParametreBytes>()}};
+  for (const auto& c : cas)
+  {
+    TBytesStream flux(TBytes{0xFF, 0xFF, 0xFF, 0x0F, 1, 2, 3, 4});
+    TPossede<TBinaryFormatter> f(Nouveau<TBinaryFormatter>(&flux, false));
+    EXPECT_THROW(c.p->DeserialiserValeur(f.get(), TFSElements::Classe()), EReadError) << c.nom;
+    EXPECT_EQ(flux.Position(), 4) << c.nom;
+  }
+}
+}  // namespace
