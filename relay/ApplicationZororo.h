@@ -7,21 +7,12 @@
 
 #include "framework/application/ApplicationCommuneKovalin.h"
 
-class IDOMDocument;
 class IGestionArretApp;
 class IGestionInstancesApplication;
 class IParametresServicesNT;
 class IPersistanceParametresApplicatif;
-class IStockageParametresConnexionServeur;
-class TConnecteurReseau;
-class TGestionnaireInvocateursMultiples;
 class TGestionArretAppGraphique;
-class TInterlocuteurReseau;
-class TKvClientZororo;
-class TKvServeurZororo;
-class TParamSignalementUdp;
-class TServeurSignalementUdp;
-class TTraceurEvenementsTcp;
+class TTransportRelais;
 
 class TApplicationZororo : public TApplicationCommuneKovalin
 {
@@ -50,28 +41,9 @@ private:
   void ActiverTransport();
   void DesactiverTransport();
   void LibererTransport();
-  void ConstruireInterlocuteur();
-  void ConstruireTraceurEvenementsTcp();
-  void LibererInterlocuteur();
 
   TRef<IGestionInstancesApplication> FGestionInstancesApplication;
   TRef<TGestionArretAppGraphique> FGestionArret;
   TRef<IPersistanceParametresApplicatif> FParametres;
-  TRef<IStockageParametresConnexionServeur> FStockageConnexion;
-  // Towards the client programs, and the link to the main server; each other's partner.
-  TRef<TKvServeurZororo> FServeur;
-  TRef<TKvClientZororo> FClient;
-  // The network peer that routes the client programs' network orders: over the link
-  // (its upstream, where unknown targets go) and over the server (one intermediary per
-  // client program).
-  TRef<TConnecteurReseau> FConnecteurLien;
-  TRef<TConnecteurReseau> FConnecteurServeur;
-  TRef<TInterlocuteurReseau> FInterlocuteur;
-  std::uint64_t FAbonnementIdentsServeur = 0;
-  std::unique_ptr<TGestionnaireInvocateursMultiples> FEvenementsLogin;
-  TRef<IDOMDocument> FDocumentParametres;
-  TRef<TTraceurEvenementsTcp> FTraceurEvenementsTcp;
-  std::unique_ptr<TParamSignalementUdp> FParamUdp;
-  // Exists only while the server is active.
-  std::unique_ptr<TServeurSignalementUdp> FSignalementUdp;
+  std::unique_ptr<TTransportRelais> FTransport;
 };

@@ -1,13 +1,16 @@
 #include "tools/SimulateurServeurPrincipal.h"
 
 #include <poll.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <memory>
 
-#include "framework/transport/KvClientServeur.h"
+#include "framework/core/OctetsLE.h"
+#include "framework/transport/KvZororo.h"
 #include "tools/LiaisonSimulee.h"
 
 TSimulateurServeurPrincipal::TSimulateurServeurPrincipal() = default;
@@ -74,6 +77,20 @@ std::size_t TSimulateurServeurPrincipal::NbIdentsDonnes() const
 {
   std::lock_guard l(FVerrou);
   return FIdentsDonnes.size();
+}
+std::size_t TSimulateurServeurPrincipal::NbHostsClients() const
+{
+  std::lock_guard l(FVerrou);
+  return FHosts.size();
+}
+double TSimulateurServeurPrincipal::SecondesCpu()
+{
+  clockid_t horloge;
+  timespec t{};
+  if (!FThread.joinable() || ::pthread_getcpuclockid(FThread.native_handle(), &horloge) != 0 ||
+      ::clock_gettime(horloge, &t) != 0)
+    return 0;
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 bool TSimulateurServeurPrincipal::LienOuvert() const
 {
@@ -155,7 +172,7 @@ void TSimulateurServeurPrincipal::Traiter(TLiaisonSimulee& ALiaison, const TOrdr
     {
       auto p = AOrdre.Parametres();
       if (p.size() < 4) break;
-      const auto ident = static_cast<std::int32_t>(p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24);
+      const auto ident = LireI32LE(p.data());
       {
         std::lock_guard l(FVerrou);
         FDeconnexions.push_back(ident);

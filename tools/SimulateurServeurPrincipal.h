@@ -68,6 +68,9 @@ public:
   // Identifier given to the relay's program AIdentLocal; 0 when none.
   std::int32_t IdentDonne(std::int32_t AIdentLocal) const;
   std::size_t NbIdentsDonnes() const;
+  std::size_t NbHostsClients() const;
+  // CPU time of the server thread so far, in seconds (what a load run's echo costs).
+  double SecondesCpu();
   bool LienOuvert() const;
 
   // Queued for the server thread.

@@ -3,13 +3,18 @@
 // home, linked to the main-server simulator that answers each order to its source
 // with the GUIDs swapped; (b) against a bare echo endpoint over the same frame codec
 // (the simulator takes a single link, not client programs). Bounded by an order
-// count and a duration per case; prints round trips per second and latency.
+// count and a duration per case; prints round trips per second, latency and CPU time
+// per 100,000 round trips. Idle client programs may stand beside the active ones on
+// the relay; the relay's resident memory is read before and after they connect.
 //
-//   charge_relais [--connexions N] [--trames M] [--taille OCTETS] [--duree S] [--ponteral CHEMIN]
+//   charge_relais [--connexions N] [--inactifs N] [--trames M] [--taille OCTETS] [--duree S]
+//                 [--ponteral CHEMIN] [--controle-activite] [--seulement-relais]
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <pthread.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,9 +25,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,10 +38,12 @@
 #include "framework/core/GestionnaireInvocateursMultiples.h"
 #include "framework/peers/ChiffreurCommunication.h"
 #include "framework/transport/CommunicationTcpServeur.h"
+#include "tools/ProprietaireTcpFonctions.h"
 #include "framework/transport/EnvoiHost.h"
 #include "framework/transport/I_Chiffreur.h"
-#include "framework/transport/KvClientServeur.h"
+#include "framework/transport/KvZororo.h"
 #include "platform/core/BoucleEvenements.h"
+#include "tools/ClientsInactifs.h"
 #include "tools/LiaisonSimulee.h"
 #include "tools/SimulateurServeurPrincipal.h"
 
@@ -46,15 +56,27 @@ const TGUID GUID_SERVEUR = TGUID::Depuis("{66666666-7777-8888-9999-AAAAAAAAAAAA}
 struct TParametres
 {
   int Connexions = 8;
+  int Inactifs = 0;
   long Trames = 1000000;
   std::size_t Taille = 1024;
   long Duree = 5;
+  bool ControleActivite = false;
+  bool SeulementRelais = false;
 };
+
+// CPU seconds consumed so far; negative where it does not apply.
+struct TCpu
+{
+  double Relais = -1;  // the relay process, all its threads
+  double Echo = -1;    // the thread that answers the orders
+};
+using TReleveCpu = std::function<TCpu()>;
 
 struct TResultat
 {
   std::vector<double> Latences;  // µs
   double Secondes = 0;
+  TCpu Cpu;  // over the measured window
   bool Ok = false;
 };
 
@@ -63,6 +85,69 @@ long Argument(int argc, char** argv, const char* ANom, long ADefaut)
   for (int i = 1; i + 1 < argc; ++i)
     if (std::strcmp(argv[i], ANom) == 0) return std::atol(argv[i + 1]);
   return ADefaut;
+}
+
+bool Drapeau(int argc, char** argv, const char* ANom)
+{
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], ANom) == 0) return true;
+  return false;
+}
+
+// utime + stime of a process (all its threads), from /proc; -1 when unreadable.
+double SecondesCpuProcessus(pid_t APid)
+{
+  std::ifstream f("/proc/" + std::to_string(APid) + "/stat");
+  std::string ligne;
+  if (!std::getline(f, ligne)) return -1;
+  // The command name may hold spaces: the fields start after its closing parenthesis.
+  const auto fin = ligne.rfind(')');
+  if (fin == std::string::npos) return -1;
+  std::istringstream champs(ligne.substr(fin + 1));
+  std::string champ;
+  unsigned long long utime = 0, stime = 0;
+  // Fields 3 (state) to 13, then utime (14) and stime (15).
+  for (int i = 3; i <= 13 && champs >> champ; ++i) {}
+  if (!(champs >> utime >> stime)) return -1;
+  return static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+// VmRSS of a process in KiB; -1 when unreadable.
+long RssKio(pid_t APid)
+{
+  std::ifstream f("/proc/" + std::to_string(APid) + "/status");
+  std::string ligne;
+  while (std::getline(f, ligne))
+    if (ligne.rfind("VmRSS:", 0) == 0) return std::atol(ligne.c_str() + 6);
+  return -1;
+}
+
+double SecondesCpuFil(std::thread& AFil)
+{
+  clockid_t horloge;
+  timespec t{};
+  if (::pthread_getcpuclockid(AFil.native_handle(), &horloge) != 0 || ::clock_gettime(horloge, &t) != 0) return -1;
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// Soft limit of open files raised to the hard one; false, said why, when still below ABesoin.
+bool MonterLimiteDescripteurs(rlim_t ABesoin)
+{
+  rlimit l{};
+  if (::getrlimit(RLIMIT_NOFILE, &l) != 0) return false;
+  if (l.rlim_cur < l.rlim_max)
+  {
+    l.rlim_cur = l.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &l);
+    ::getrlimit(RLIMIT_NOFILE, &l);
+  }
+  if (l.rlim_cur >= ABesoin) return true;
+  std::fprintf(stderr,
+               "limite de fichiers ouverts trop basse : %llu (limite dure %llu), il en faut %llu ; "
+               "relever la limite dure (ulimit -Hn, LimitNOFILE) ou demander moins de connexions\n",
+               static_cast<unsigned long long>(l.rlim_cur), static_cast<unsigned long long>(l.rlim_max),
+               static_cast<unsigned long long>(ABesoin));
+  return false;
 }
 
 TGUID GuidClient(int AIndice)
@@ -87,26 +172,14 @@ void Client(int AIndice, std::uint16_t APort, bool AEnvoyerHost, const TBytes& A
   };
   if (!l.Connecter("127.0.0.1", APort)) return echouer("connexion impossible");
   std::int32_t direct = 0;
-  const auto finAttente = Horloge::now() + std::chrono::seconds(10);
+  // Hundreds of connections at once may each wait their turn behind the others.
+  const auto finAttente = Horloge::now() + std::chrono::seconds(60);
   while (direct == 0 && l.Ouverte() && Horloge::now() < finAttente)
     if (auto o = l.Lire(100))
       if (o->Ordre == CM_ENVOYER_IDENT_CONNEXION && LireIdentsConnexion(o->Parametres()).IdentLocal == 0)
         direct = o->IdentConnexion;
   if (direct == 0) return echouer("pas d'identifiant");
-  if (AEnvoyerHost)
-  {
-    TEnvoiHostClient h;
-    h.FGenreProduit = PKV_MIRELTO;
-    h.FGenreApplication = GAI_Client;
-    h.FNomApplication = "Client de charge";
-    h.FVersion = {1, 0, 0, 0};
-    h.FStrVersion = h.FVersion.EnChaine();
-    h.FHost = "poste-charge";
-    h.FIdPoste = "{}";
-    TBytes octets;
-    h.Serialiser(VHC_HostClient, octets);
-    l.EnvoyerOrdre(direct, CM_ENVOYER_HOST, octets);
-  }
+  if (AEnvoyerHost) l.EnvoyerOrdre(direct, CM_ENVOYER_HOST, HostClientCharge());
 
   std::int32_t echange = 0;
   // One round trip; false on time-out or a closed connection.
@@ -126,25 +199,25 @@ void Client(int AIndice, std::uint16_t APort, bool AEnvoyerHost, const TBytes& A
   };
   // Warm-up: the relay learns this client's route, the link gets the program's identifier.
   bool chaud = false;
-  for (int i = 0; i < 20 && !chaud; ++i) chaud = allerRetour(500);
+  for (int i = 0; i < 15 && !chaud; ++i) chaud = allerRetour(2000);
   if (!chaud) return echouer("pas de réponse à l'ordre d'essai");
   ++APrets;
 
-  for (int i = 0; i < 8000 && !ADepart; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  for (int i = 0; i < 20000 && !ADepart; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   const Horloge::time_point limite{Horloge::duration(ALimite.load())};
   std::vector<double> latences;
   latences.reserve(1 << 16);
   while (ADepart && !AEchec && Horloge::now() < limite && ABudget.fetch_sub(1) > 0)
   {
     const auto t0 = Horloge::now();
-    if (!allerRetour(5000)) return echouer("réponse perdue");
+    if (!allerRetour(30000)) return echouer("réponse perdue");
     latences.push_back(std::chrono::duration<double, std::micro>(Horloge::now() - t0).count());
   }
   std::lock_guard v(AVerrou);
   AResultat.Latences.insert(AResultat.Latences.end(), latences.begin(), latences.end());
 }
 
-TResultat Mesurer(const TParametres& AP, std::uint16_t APort, bool AEnvoyerHost)
+TResultat Mesurer(const TParametres& AP, std::uint16_t APort, bool AEnvoyerHost, const TReleveCpu& ACpu)
 {
   const TBytes clair(AP.Taille, 0x5A);
   const TBytes chiffre = ChiffreurCanalParDefaut()->Chiffrer(clair);
@@ -167,23 +240,27 @@ TResultat Mesurer(const TParametres& AP, std::uint16_t APort, bool AEnvoyerHost)
         echec = true;
       }
     });
-  for (int i = 0; i < 3000 && prets < AP.Connexions; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  for (int i = 0; i < 9500 && prets < AP.Connexions; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const TCpu cpuAvant = ACpu();
   const auto debut = Horloge::now();
   limite = (debut + std::chrono::seconds(AP.Duree)).time_since_epoch().count();
   if (prets < AP.Connexions) echec = true;
   depart = true;
   for (auto& f : fils) f.join();
   r.Secondes = std::chrono::duration<double>(Horloge::now() - debut).count();
+  const TCpu cpuApres = ACpu();
+  if (cpuAvant.Relais >= 0 && cpuApres.Relais >= 0) r.Cpu.Relais = cpuApres.Relais - cpuAvant.Relais;
+  if (cpuAvant.Echo >= 0 && cpuApres.Echo >= 0) r.Cpu.Echo = cpuApres.Echo - cpuAvant.Echo;
   r.Ok = !echec && !r.Latences.empty();
   std::sort(r.Latences.begin(), r.Latences.end());
   return r;
 }
 
-// The relay in a temporary home, stopped with SIGTERM (killed after 10 s).
+// The relay in a temporary home, stopped with SIGTERM (killed after a delay).
 class TRelais
 {
 public:
-  bool Lancer(const std::string& AChemin, std::uint16_t APortTcp, std::uint16_t APortServeur)
+  bool Lancer(const std::string& AChemin, std::uint16_t APortTcp, std::uint16_t APortServeur, bool AControleActivite)
   {
     char modele[] = "/tmp/charge_relais.XXXXXX";
     if (!::mkdtemp(modele)) return false;
@@ -195,9 +272,9 @@ public:
            "<PARAMETRESSERVICENT VERSION=\"1\"><ADRESSEIPSERVEUR>127.0.0.1</ADRESSEIPSERVEUR><PORTTCPSERVEUR>"
         << APortServeur
         << "</PORTTCPSERVEUR></PARAMETRESSERVICENT>\n"
-           "<ParametresConnexionServeur VERSION=\"2\"><DeconnexionClientsTcpMuets>false</DeconnexionClientsTcpMuets>"
-           "<PortTCP>"
-        << APortTcp
+           "<ParametresConnexionServeur VERSION=\"2\"><DeconnexionClientsTcpMuets>"
+        << (AControleActivite ? "true" : "false")
+        << "</DeconnexionClientsTcpMuets><PortTCP>" << APortTcp
         << "</PortTCP><AdresseEcoute>127.0.0.1</AdresseEcoute><ServeurSignalementUdp><EcouterIpV4>true</EcouterIpV4>"
            "<JoindreGroupeMulticastV4>false</JoindreGroupeMulticastV4><EcouterIpV6>false</EcouterIpV6><PortUdp>"
         << PortLibre(SOCK_DGRAM) << "</PortUdp></ServeurSignalementUdp></ParametresConnexionServeur>\n</ROOT>\n";
@@ -221,13 +298,13 @@ public:
     }
     return FPid > 0;
   }
-  // The exit status; -1 when it had to be killed.
-  int Arreter()
+  // The exit status; -1 when it had to be killed after ADelaiMs.
+  int Arreter(int ADelaiMs = 10000)
   {
     if (FPid <= 0) return -1;
     ::kill(FPid, SIGTERM);
     int statut = 0, r = -1;
-    for (int i = 0; i < 500; ++i)
+    for (int i = 0; i < ADelaiMs / 20; ++i)
       if (::waitpid(FPid, &statut, WNOHANG) == FPid)
       {
         r = WIFEXITED(statut) ? WEXITSTATUS(statut) : 128 + WTERMSIG(statut);
@@ -243,6 +320,7 @@ public:
     FPid = -1;
     return r;
   }
+  pid_t Pid() const { return FPid; }
   ~TRelais()
   {
     Arreter();
@@ -264,17 +342,31 @@ double Centile(const std::vector<double>& AV, double AP)
 int main(int argc, char** argv)
 {
   TParametres p;
-  p.Connexions = static_cast<int>(std::clamp(Argument(argc, argv, "--connexions", 8), 1L, 256L));
+  p.Connexions = static_cast<int>(std::clamp(Argument(argc, argv, "--connexions", 8), 1L, 1024L));
+  p.Inactifs = static_cast<int>(std::clamp(Argument(argc, argv, "--inactifs", 0), 0L, 10000L));
   p.Trames = std::clamp(Argument(argc, argv, "--trames", 1000000), 1L, 10000000L);
   p.Taille = static_cast<std::size_t>(std::clamp(Argument(argc, argv, "--taille", 1024), 0L, 1L << 20));
   p.Duree = std::clamp(Argument(argc, argv, "--duree", 5), 1L, 120L);
+  p.ControleActivite = Drapeau(argc, argv, "--controle-activite");
+  p.SeulementRelais = Drapeau(argc, argv, "--seulement-relais");
   std::string chemin = KV_PONTERAL;
   for (int i = 1; i + 1 < argc; ++i)
     if (std::strcmp(argv[i], "--ponteral") == 0) chemin = argv[i + 1];
 
+  // Here: the idle and active client sockets, and in the direct case the echo's side of
+  // each active one. The relay inherits the raised limit across fork and exec.
+  const rlim_t marge = 128;
+  const rlim_t besoinOutil = static_cast<rlim_t>(p.Inactifs) + 2 * static_cast<rlim_t>(p.Connexions) + marge;
+  const rlim_t besoinRelais = static_cast<rlim_t>(p.Inactifs) + static_cast<rlim_t>(p.Connexions) + marge;
+  if (!MonterLimiteDescripteurs(std::max(besoinOutil, besoinRelais))) return 1;
+
   // (a) Through the relay.
   TResultat relais;
   int statutRelais = -1;
+  long rssAvant = -1, rssInactifs = -1, rssFin = -1;
+  double secondesOuverture = 0, secondesArret = 0;
+  int inactifsFin = 0, heartbeats = 0, hostsServeur = 0;
+  bool miseEnPlaceOk = true;
   {
     TSimulateurServeurPrincipal simulateur;
     simulateur.FEchoInverse = true;
@@ -286,32 +378,80 @@ int main(int argc, char** argv)
     }
     const std::uint16_t portTcp = PortLibre(SOCK_STREAM);
     TRelais r;
-    if (!r.Lancer(chemin, portTcp, simulateur.Port()))
+    TClientsInactifs inactifs;
+    if (!r.Lancer(chemin, portTcp, simulateur.Port(), p.ControleActivite))
     {
       std::fprintf(stderr, "relais: lancement impossible\n");
       return 1;
     }
-    if (!simulateur.AttendreQue([&] { return simulateur.IdentRelais() != 0; }, 15000))
+    rlimit limiteRelais{};
+    if (::prlimit(r.Pid(), RLIMIT_NOFILE, nullptr, &limiteRelais) == 0 && limiteRelais.rlim_cur < besoinRelais)
+    {
+      std::fprintf(stderr, "relais: limite de fichiers ouverts %llu, il en faut %llu\n",
+                   static_cast<unsigned long long>(limiteRelais.rlim_cur), static_cast<unsigned long long>(besoinRelais));
+      miseEnPlaceOk = false;
+    }
+    else if (!simulateur.AttendreQue([&] { return simulateur.IdentRelais() != 0; }, 15000))
       std::fprintf(stderr, "relais: pas de liaison au serveur principal\n");
     else
-      relais = Mesurer(p, portTcp, true);
-    statutRelais = r.Arreter();
+    {
+      const pid_t pid = r.Pid();
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      rssAvant = RssKio(pid);
+      if (p.Inactifs > 0)
+      {
+        // Ready: identifiers received, host record sent and seen by the main server.
+        const auto t0 = Horloge::now();
+        const std::size_t hostsAvant = simulateur.NbHostsClients();
+        if (!inactifs.Ouvrir(portTcp, p.Inactifs)) miseEnPlaceOk = false;
+        const auto prets = [&] {
+          return inactifs.Perdus() > 0 || (inactifs.Identifies() == p.Inactifs &&
+                                           simulateur.NbHostsClients() >= hostsAvant + static_cast<std::size_t>(p.Inactifs));
+        };
+        // Bounded, but generous: each new program may cost the relay a walk over those it has.
+        if (miseEnPlaceOk && !simulateur.AttendreQue(prets, 30000 + 50 * p.Inactifs)) miseEnPlaceOk = false;
+        if (inactifs.Perdus() > 0) miseEnPlaceOk = false;
+        secondesOuverture = std::chrono::duration<double>(Horloge::now() - t0).count();
+        // The server host record each one is given back comes through the relay last.
+        simulateur.AttendreQue([&] { return inactifs.HostsServeur() >= p.Inactifs; }, 10000);
+        if (!miseEnPlaceOk)
+          std::fprintf(stderr, "inactifs: %d identifiés, %d perdus sur %d en %.1f s\n", inactifs.Identifies(),
+                       inactifs.Perdus(), p.Inactifs, secondesOuverture);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        rssInactifs = RssKio(pid);
+      }
+      if (miseEnPlaceOk)
+        relais = Mesurer(p, portTcp, true, [&] { return TCpu{SecondesCpuProcessus(pid), simulateur.SecondesCpu()}; });
+      rssFin = RssKio(pid);
+      inactifsFin = p.Inactifs > 0 ? inactifs.Identifies() - inactifs.Perdus() : 0;
+      heartbeats = inactifs.Heartbeats();
+      hostsServeur = inactifs.HostsServeur();
+      if (p.Inactifs > 0 && inactifs.Perdus() > 0) miseEnPlaceOk = false;
+    }
+    // Stopping goes over every program still connected.
+    const auto t0 = Horloge::now();
+    statutRelais = r.Arreter(10000 + 10 * p.Inactifs);
+    secondesArret = std::chrono::duration<double>(Horloge::now() - t0).count();
+    inactifs.Fermer();
     simulateur.Arreter();
   }
 
   // (b) Bare echo endpoint on its own loop, same codec and envelope work.
   TResultat direct;
+  if (!p.SeulementRelais)
   {
     auto boucle = CreerBoucleAsio();
     TGestionnaireInvocateursMultiples evenements(geiAbandonner);
     TCommunicationTcpServeur serveur(&evenements, *boucle);
-    serveur.FAdresseLocal = "127.0.0.1";
+    serveur.SetAdresseLocal("127.0.0.1");
+    TProprietaireTcpFonctions proprio;
+    serveur.SetProprietaire(&proprio);
     serveur.SetDeconnecterClientsMorts(false);
-    serveur.SurCommunicationPrete = [&](std::int32_t, std::int32_t AIdent, std::int32_t, std::int32_t) {
+    proprio.SurCommunicationPreteF = [&](std::int32_t, std::int32_t AIdent, std::int32_t, std::int32_t) {
       serveur.EnvoyerIdentConnexion(AIdent, 0, AIdent, 0, 0);
     };
-    serveur.ExecuterOrdreReseau = [&](TCommunicationTcp*, const TAdresseSocketIPv4&, std::int32_t AIdent,
-                                      std::int32_t AAutorisations, TBytes& AParametre) {
+    proprio.ExecuterOrdreReseauF = [&](TCommunicationTcp*, const TAdresseSocketIPv4&, std::int32_t AIdent,
+                                      std::int32_t AAutorisations, std::span<const std::uint8_t> AParametre) {
       const TEnveloppeOrdreReseau e = LireEnveloppeOrdreReseau(AParametre);
       const TBytes retour = EcrireEnveloppeOrdreReseau(e.IdCible, e.IdSource, e.IdEchange, e.Autorisations, e.Donnees);
       serveur.EnvoyerOrdreReseau(AIdent, AAutorisations, retour);
@@ -319,7 +459,7 @@ int main(int argc, char** argv)
     serveur.Activer();
     const std::uint16_t port = serveur.PortEcoute();
     std::thread fil([&] { boucle->Executer(); });
-    direct = Mesurer(p, port, false);
+    direct = Mesurer(p, port, false, [&] { return TCpu{-1, SecondesCpuFil(fil)}; });
     boucle->Poster([&] {
       serveur.Desactiver(MDA_Aucun);
       boucle->Arreter();
@@ -327,27 +467,57 @@ int main(int argc, char** argv)
     fil.join();
   }
 
-  std::printf("connexions=%d charge=%zu o (chiffrée, enveloppe 44 o) durée max=%ld s, trames max=%ld\n", p.Connexions,
-              p.Taille, p.Duree, p.Trames);
-  std::printf("référence directe: écho nu sur le même codec de trames (le simulateur n'accepte qu'une liaison)\n");
-  std::printf("%-28s %12s %10s %10s %10s %12s\n", "cas", "allers-ret.", "par s", "p50 µs", "p99 µs", "durée s");
-  auto ligne = [](const char* ANom, const TResultat& AR) {
+  {
+    std::ifstream f("/proc/loadavg");
+    std::string charge;
+    std::getline(f, charge);
+    std::printf("charge de la machine (/proc/loadavg) à la fin: %s\n", charge.c_str());
+  }
+  std::printf("connexions actives=%d inactives=%d charge=%zu o (chiffrée, enveloppe 44 o) durée max=%ld s, trames max=%ld%s\n",
+              p.Connexions, p.Inactifs, p.Taille, p.Duree, p.Trames,
+              p.ControleActivite ? ", contrôle d'activité du relais actif" : "");
+  if (!p.SeulementRelais)
+    std::printf("référence directe: écho nu sur le même codec de trames (le simulateur n'accepte qu'une liaison), "
+                "sans les connexions inactives\n");
+  std::printf("CPU par 100 000 allers-retours: relais = processus ponteral entier (/proc/<pid>/stat); "
+              "écho = le seul fil qui répond (simulateur du serveur principal en (a), boucle de l'écho nu en (b))\n");
+  std::printf("%-24s %11s %9s %9s %9s %8s %14s %13s\n", "cas", "allers-ret.", "par s", "p50 µs", "p99 µs", "durée s",
+              "CPU relais s", "CPU écho s");
+  auto parCentMille = [](double ASecondes, const TResultat& AR) {
+    char t[32] = "-";
+    if (ASecondes >= 0) std::snprintf(t, sizeof t, "%.3f", ASecondes * 100000.0 / static_cast<double>(AR.Latences.size()));
+    return std::string(t);
+  };
+  auto ligne = [&](const char* ANom, const TResultat& AR) {
     if (!AR.Ok)
     {
-      std::printf("%-28s échec\n", ANom);
+      std::printf("%-24s échec\n", ANom);
       return;
     }
-    std::printf("%-28s %12zu %10.0f %10.1f %10.1f %12.2f\n", ANom, AR.Latences.size(),
+    std::printf("%-24s %11zu %9.0f %9.1f %9.1f %8.2f %14s %13s\n", ANom, AR.Latences.size(),
                 static_cast<double>(AR.Latences.size()) / AR.Secondes, Centile(AR.Latences, 0.50),
-                Centile(AR.Latences, 0.99), AR.Secondes);
+                Centile(AR.Latences, 0.99), AR.Secondes, parCentMille(AR.Cpu.Relais, AR).c_str(),
+                parCentMille(AR.Cpu.Echo, AR).c_str());
   };
   ligne("(a) via ponteral -svc", relais);
-  ligne("(b) écho nu direct", direct);
+  if (!p.SeulementRelais) ligne("(b) écho nu direct", direct);
   if (relais.Ok && direct.Ok)
-    std::printf("rapport débit (a)/(b)=%.2f, rapport p50 (a)/(b)=%.2f\n",
+    std::printf("rapport (a)/(b): débit %.2f, p50 %.2f, p99 %.2f\n",
                 (static_cast<double>(relais.Latences.size()) / relais.Secondes) /
                     (static_cast<double>(direct.Latences.size()) / direct.Secondes),
-                Centile(relais.Latences, 0.50) / Centile(direct.Latences, 0.50));
-  std::printf("arrêt du relais (SIGTERM): statut %d\n", statutRelais);
-  return relais.Ok && direct.Ok && statutRelais == 0 ? 0 : 1;
+                Centile(relais.Latences, 0.50) / Centile(direct.Latences, 0.50),
+                Centile(relais.Latences, 0.99) / Centile(direct.Latences, 0.99));
+  if (p.Inactifs > 0)
+  {
+    std::printf("inactifs: %d prêts en %.1f s, %d encore connectés à la fin, %d hosts serveur et %d heartbeats reçus\n",
+                p.Inactifs, secondesOuverture, inactifsFin, hostsServeur, heartbeats);
+    if (rssAvant > 0 && rssInactifs > 0)
+      std::printf("RSS du relais: %ld Kio avant les inactifs, %ld Kio avec, %ld Kio après la mesure; "
+                  "%.2f Kio par client inactif\n",
+                  rssAvant, rssInactifs, rssFin, static_cast<double>(rssInactifs - rssAvant) / p.Inactifs);
+  }
+  else if (rssAvant > 0)
+    std::printf("RSS du relais: %ld Kio avant la mesure, %ld Kio après\n", rssAvant, rssFin);
+  std::printf("arrêt du relais (SIGTERM): statut %d en %.1f s\n", statutRelais, secondesArret);
+  return relais.Ok && (p.SeulementRelais || direct.Ok) && miseEnPlaceOk && statutRelais == 0 ? 0 : 1;
 }

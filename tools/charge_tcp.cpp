@@ -21,6 +21,7 @@
 
 #include "framework/core/GestionnaireInvocateursMultiples.h"
 #include "framework/transport/CommunicationTcpServeur.h"
+#include "tools/ProprietaireTcpFonctions.h"
 #include "platform/core/BoucleEvenements.h"
 
 namespace
@@ -54,15 +55,17 @@ int main(int argc, char** argv)
   auto boucle = CreerBoucleAsio();
   TGestionnaireInvocateursMultiples evenements(geiAbandonner);
   TCommunicationTcpServeur serveur(&evenements, *boucle);
-  serveur.FAdresseLocal = "127.0.0.1";
+  serveur.SetAdresseLocal("127.0.0.1");
+    TProprietaireTcpFonctions proprio;
+    serveur.SetProprietaire(&proprio);
   serveur.SetDeconnecterClientsMorts(false);
   std::atomic<int> prets{0};
-  serveur.SurCommunicationPrete = [&](std::int32_t, std::int32_t AIdent, std::int32_t, std::int32_t) {
+  proprio.SurCommunicationPreteF = [&](std::int32_t, std::int32_t AIdent, std::int32_t, std::int32_t) {
     serveur.EnvoyerIdentConnexion(AIdent, 0, AIdent, 0, 0);
     ++prets;
   };
-  serveur.ExecuterOrdreReseau = [&](TCommunicationTcp*, const TAdresseSocketIPv4&, std::int32_t AIdent, std::int32_t,
-                                    TBytes& AParametre) { serveur.EnvoyerOrdreReseau(AIdent, 0, AParametre); };
+  proprio.ExecuterOrdreReseauF = [&](TCommunicationTcp*, const TAdresseSocketIPv4&, std::int32_t AIdent, std::int32_t,
+                                    std::span<const std::uint8_t> AParametre) { serveur.EnvoyerOrdreReseau(AIdent, 0, AParametre); };
   serveur.Activer();
   const std::uint16_t port = serveur.PortEcoute();
   std::thread fil([&] { boucle->Executer(); });

@@ -9,7 +9,7 @@
 
 #include "framework/peers/ChiffreurCommunication.h"
 #include "framework/transport/I_Chiffreur.h"
-#include "framework/transport/KvClientServeur.h"
+#include "framework/transport/KvZororo.h"
 #include "tools/SimulateurClient.h"
 
 int main(int argc, char** argv)

@@ -8,6 +8,8 @@
 
 #include "framework/application/CacheFormateurFichierTexte.h"
 #include "framework/core/Chaines.h"
+#include "framework/core/Exceptions.h"
+#include "framework/core/ExceptionCourante.h"
 #include "platform/core/Fichiers.h"
 
 KV_CLASSE_IMPL(TCustomJournal)
@@ -57,7 +59,8 @@ void TCustomJournal::EcrireFormat(const std::string& AFormat, TArgs AArguments)
   }
   catch (...)
   {
-    // A journal never fails its caller.
+    // A journal never fails its caller; its own failure goes to the system journal.
+    SignalerExceptionCouranteJournalSysteme("Ligne de journal non formatée", FNom);
   }
 }
 
@@ -74,11 +77,13 @@ void TCustomJournal::EcrireDansFichier(const std::string& ATexte)
       if (!Fichiers::Existe(courant)) PurgerTaille();
       FFichierCourant = courant;
     }
-    FCache->EcrireLigne(FFichierCourant, ATexte);
+    if (!FCache->EcrireLigne(FFichierCourant, ATexte))
+      throw EWriteError(CustomJournal_RS_EcritureImpossible_S, {FFichierCourant});
   }
   catch (...)
   {
     // A lost line is better than a failed caller.
+    SignalerExceptionCouranteJournalSysteme("Ligne de journal perdue", FNom);
   }
 }
 
@@ -136,6 +141,8 @@ bool TCustomJournal::PurgerTaille()
   }
   catch (...)
   {
+    // The next file start tries again.
+    SignalerExceptionCouranteJournalSysteme("Purge du journal interrompue", FNom);
   }
   return supprime;
 }

@@ -12,8 +12,11 @@
 #include "framework/core/Dates.h"
 #include "framework/core/Format.h"
 #include "framework/core/ObjetInterfacable.h"
+#include "framework/core/ResourceStrings.h"
 
 class TCacheFormateurFichierTexte;
+
+KV_RESOURCESTRING(CustomJournal_RS_EcritureImpossible_S, "Écriture impossible dans le fichier %s")
 
 struct TypeInfosFichier
 {
@@ -90,7 +93,8 @@ class TCustomJournal : public TObjetInterfacable, public virtual IAdministration
 
 protected:
   virtual void EcrireLigne(const std::string& ATexte) = 0;
-  // Writes the text as one line into the current file; failures lose the line.
+  // Writes the text as one line into the current file; a failure loses the line and says
+  // so in the system journal (never in a journal, which may be this one).
   void EcrireDansFichier(const std::string& ATexte);
   std::int64_t Maintenant() const;
 

@@ -3,10 +3,11 @@
 #include <cstdlib>
 
 #include "framework/core/Chaines.h"
-#include "framework/core/CodeLangueCourante.h"
 #include "framework/core/ClasseFinalisable.h"
+#include "framework/core/CodeLangueCourante.h"
 #include "framework/core/DictionnaireExtensions.h"
 #include "framework/core/Format.h"
+#include "framework/core/JournalException.h"
 #include "framework/core/Registre.h"
 #include "platform/core/Fichiers.h"
 
@@ -46,6 +47,7 @@ std::uint8_t LireEnvironnement(std::uint8_t ASource)
   catch (...)
   {
     // An unreadable source means production.
+    JournaliserExceptionCourante("Lecture de l'environnement d'exécution");
   }
   return 0;
 }

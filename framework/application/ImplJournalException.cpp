@@ -1,6 +1,7 @@
 #include "framework/application/ImplJournalException.h"
 
 #include "framework/application/FormatageResultat.h"
+#include "framework/core/ExceptionCourante.h"
 #include "framework/core/Resultat.h"
 #include "platform/core/Fichiers.h"
 
@@ -30,6 +31,8 @@ void TJournalException::EnregistrerException(const std::exception& AException, c
   }
   catch (...)
   {
+    // Not into this journal again: its writer is what failed.
+    SignalerExceptionCouranteJournalSysteme("Journal des exceptions", AContexte);
   }
 }
 
@@ -41,5 +44,6 @@ void TJournalException::Enregistrer(const std::string& AContexte, const std::str
   }
   catch (...)
   {
+    SignalerExceptionCouranteJournalSysteme("Journal des exceptions", AContexte);
   }
 }

@@ -9,6 +9,7 @@
 #include "framework/core/CustomFormateurTexte.h"
 #include "framework/core/FichierTexte.h"
 #include "framework/core/Format.h"
+#include "framework/core/JournalException.h"
 #include "framework/core/Path.h"
 #include "framework/core/Unicode.h"
 #include "platform/core/Fichiers.h"
@@ -51,6 +52,8 @@ TRecuperateurConfiguration::TRecuperateurConfiguration(IInformationApplication* 
   }
   catch (...)
   {
+    // The templates left behind stay where they are; the next start tries again.
+    JournaliserExceptionCourante("Déplacement des modèles de configuration");
   }
 }
 
@@ -62,6 +65,7 @@ std::string TRecuperateurConfiguration::DossierModeles()
   }
   catch (...)
   {
+    JournaliserExceptionCourante("Dossier des modèles de configuration");
     return "/";
   }
 }
@@ -125,6 +129,7 @@ TRef<IDOMDocument> TRecuperateurConfiguration::ChargerModele()
   }
   catch (...)
   {
+    JournaliserExceptionCourante("Lecture du modèle de configuration");
     return nullptr;
   }
 }

@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "framework/application/I_InformationApplication.h"
+#include "framework/core/ExceptionCourante.h"
 
 KV_CLASSE_IMPL(TJournalHttpPeriodiqueSimple)
 KV_CLASSE_IMPL(TJournalHttpPeriodiqueSimpleStats)
@@ -67,6 +68,8 @@ void TJournalHttpPeriodiqueSimple::EcrireLigne(const std::string& ATexte)
   }
   catch (...)
   {
+    // Never into this journal again: its writer is what failed.
+    SignalerExceptionCouranteJournalSysteme("Ligne de journal perdue", Nom());
   }
 }
 

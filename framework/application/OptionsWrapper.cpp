@@ -11,6 +11,7 @@
 #include "framework/application/XMLUtils.h"
 #include "framework/core/FichierTexte.h"
 #include "framework/core/Format.h"
+#include "framework/core/JournalException.h"
 #include "framework/core/LigneDeCommande.h"
 #include "framework/core/OptionsKovalin.h"
 #include "framework/core/SurchargeRepertoiresWindows.h"
@@ -227,6 +228,7 @@ void TOptionsWrapper::ToFile()
   catch (...)
   {
     // The file is simply not written.
+    JournaliserExceptionCourante("Écriture des options " + std::string(ClassName()));
   }
 }
 

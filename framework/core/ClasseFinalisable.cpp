@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "framework/core/ExceptionCourante.h"
+
 namespace
 {
 using TListe = std::vector<TypeClasseFinalisable>;
@@ -59,6 +61,8 @@ void FinaliserListe(TListe& AListe)
     }
     catch (...)  // a failing finaliser must not stop the others
     {
+      // The journals may already be finalised: only the system journal is left.
+      SignalerExceptionCouranteJournalSysteme("Échec d'une finalisation");
     }
     if (AListe.size() > position && ++recroissances > 100) break;
   }

@@ -128,6 +128,12 @@ TDictionnaireExtensions& TSingletonDictionnaireExtensions::GetDictionnaireExtens
   return *g_dictionnaire;
 }
 
+TDictionnaireExtensions* TSingletonDictionnaireExtensions::DictionnaireSiAccessible() noexcept
+{
+  if (!g_threadEstLie || g_threadLie != std::this_thread::get_id()) return nullptr;
+  return g_dictionnaire;
+}
+
 void TSingletonDictionnaireExtensions::Finaliser()
 {
   delete g_dictionnaire;

@@ -77,6 +77,9 @@ public:
   // Binds the calling thread on first use; from another thread raises
   // "On ne doit pas accéder aux extensions plusieurs threads." before anything else.
   static TDictionnaireExtensions& GetDictionnaireExtensions(bool AOrdreStrictSuppressions = false);
+  // The dictionary when it exists and belongs to the calling thread, else nullptr; never
+  // creates nor binds it (for reporting paths, which may run on any thread or at the end).
+  static TDictionnaireExtensions* DictionnaireSiAccessible() noexcept;
 
   static bool Connait(const TGUID& AGuid) { return GetDictionnaireExtensions().Connait(AGuid); }
   static void AjouterExtension(const TGUID& AGuid, TInterfaceDonnee AExtension)

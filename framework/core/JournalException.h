@@ -3,6 +3,7 @@
 
 #include <exception>
 #include <string>
+#include <string_view>
 
 #include "framework/core/Interfaces.h"
 
@@ -18,3 +19,8 @@ public:
 bool TryGetJournalException(TRef<IJournalException>& AJournal);
 // Does nothing (and never raises for it) when no journal is registered.
 void JournaliserException(const std::exception& AException, const std::string& AContexte);
+// Journals the exception being handled under AContexte: to the exception journal when one is
+// registered and reachable from this thread, otherwise to the system journal. Never raises.
+// Not for the journals' own writers (see SignalerExceptionCouranteJournalSysteme).
+// REQUIRES: called inside a catch block.
+void JournaliserExceptionCourante(std::string_view AContexte) noexcept;

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <sstream>
 
+#include "framework/core/JournalException.h"
 #include "framework/core/Path.h"
 #include "framework/core/SystemeHote.h"
 #include "platform/core/BoucleEvenements.h"
@@ -203,7 +204,8 @@ void DefinirGestionSignaux(IGestionSignauxArretApp* AGestion)
     }
     catch (const std::exception&)
     {
-      // Not reported: the default signal actions stay.
+      // The default signal actions stay.
+      JournaliserExceptionCourante("Interception des signaux d'arrêt");
     }
   }
 }

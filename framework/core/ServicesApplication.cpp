@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "framework/core/Exceptions.h"
+#include "framework/core/JournalException.h"
 
 KV_CLASSE_IMPL(TServiceKovalinNonReentrant)
 
@@ -80,7 +81,8 @@ bool TServicesApplication::Invoquer(TypeDeclenchementServiceKovalin ADeclencheme
       }
       catch (const Exception&)
       {
-        // A failing step counts as not done and the pass goes on.
+        // The step counts as not done, the result is unchanged and the pass goes on.
+        JournaliserExceptionCourante("Service de l'application");
       }
       catch (...)
       {

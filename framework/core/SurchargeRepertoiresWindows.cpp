@@ -1,6 +1,7 @@
 #include "framework/core/SurchargeRepertoiresWindows.h"
 
 #include "framework/core/Exceptions.h"
+#include "framework/core/JournalException.h"
 #include "framework/core/Path.h"
 #include "framework/core/Registre.h"
 #include "platform/core/DossiersXdg.h"
@@ -58,6 +59,8 @@ void LireSurchargesRepertoires(std::string& ACommonAppData, std::string& AMesDoc
   }
   catch (...)
   {
+    // The usual folders stay.
+    JournaliserExceptionCourante("Lecture des surcharges de répertoires");
   }
 }
 

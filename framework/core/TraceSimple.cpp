@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "framework/core/Dates.h"
+#include "framework/core/Exceptions.h"
+#include "framework/core/ExceptionCourante.h"
 #include "platform/core/Fichiers.h"
 
 KV_CLASSE_IMPL(TTraceSimple)
@@ -105,6 +107,7 @@ void TTraceSimple::FormatterEtTracer(TTraceSimple* ATrace, std::string_view aFor
   }
   catch (...)
   {
+    SignalerExceptionCouranteJournalSysteme("Ligne de trace non formatée", ATrace->FNomTrace);
     return;
   }
   ATrace->EcrireLigne(ligne);
@@ -130,14 +133,17 @@ void TTraceSimple::EcrireLigne(const std::string& ATexte)
     if (!Fichiers::Existe(fichier))
     {
       const auto p = fichier.find_last_of('/');
-      if (p != std::string::npos && p > 0 && !Fichiers::CreerDossiers(fichier.substr(0, p))) return;
+      // A folder that cannot be made fails the write below, which reports it.
+      if (p != std::string::npos && p > 0) Fichiers::CreerDossiers(fichier.substr(0, p));
     }
     const std::string indentation(static_cast<std::size_t>(std::max(FNiveauIndentation, 0)), ' ');
     const std::string ligne = FTraceDatee ? Format("%s : %s%s\r\n", {MaintenantLocalEnTexte(), indentation, ATexte})
                                           : Format("%s%s\r\n", {indentation, ATexte});
-    Fichiers::AjouterExclusif(fichier, ligne);
+    if (!Fichiers::AjouterExclusif(fichier, ligne)) throw EWriteError(TraceSimple_RS_EcritureImpossible_S, {fichier});
   }
   catch (...)
   {
+    // The trace is lost, not its caller.
+    SignalerExceptionCouranteJournalSysteme("Ligne de trace perdue", FNomTrace);
   }
 }

@@ -7,6 +7,9 @@
 
 #include "framework/core/Classe.h"
 #include "framework/core/Format.h"
+#include "framework/core/ResourceStrings.h"
+
+KV_RESOURCESTRING(TraceSimple_RS_EcritureImpossible_S, "Écriture impossible dans le fichier %s")
 
 class TTraceSimple : public TObject
 {

@@ -134,6 +134,13 @@ public:
     Indexer(ANumero);
     return true;
   }
+  // The stored row for a change in place of fields that no key reads (the keys would
+  // no longer find it otherwise); nullptr when the number does not exist.
+  T* ArticleHorsCles(std::uint32_t ANumero)
+  {
+    auto it = FArticles.find(ANumero);
+    return it == FArticles.end() ? nullptr : &it->second;
+  }
   std::vector<std::pair<std::uint32_t, T>> ArticlesPourCle(const TIndexComparaison_& AIndex, const T& ACle,
                                                            bool APartiel) const
   {

@@ -28,7 +28,20 @@ TRef<IChiffreur> ChiffreurCanal(const TBytes& ACle)
   return InitialiserChiffreurDepuisSecret(ACle);
 }
 
-TRef<IChiffreur> ChiffreurCanalParDefaut() { return ChiffreurCanal(CleCanalParDefaut()); }
+TRef<IChiffreur> ChiffreurCanalParDefaut()
+{
+  // One cipher per thread and key: every intermediary of a thread shares it (its
+  // references are counted without atomics, so never across threads).
+  thread_local TBytes cle;
+  thread_local TRef<IChiffreur> chiffreur;
+  TBytes actuelle = CleCanalParDefaut();
+  if (!chiffreur || actuelle != cle)
+  {
+    chiffreur = ChiffreurCanal(actuelle);
+    cle = std::move(actuelle);
+  }
+  return chiffreur;
+}
 
 TBytes CleCanalParDefaut()
 {

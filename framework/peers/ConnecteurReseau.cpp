@@ -2,8 +2,7 @@
 
 #include "framework/core/Exceptions.h"
 #include "framework/core/Format.h"
-#include "framework/transport/ClientConnecte.h"
-#include "framework/transport/KvClientServeur.h"
+#include "framework/transport/KvZororo.h"
 
 KV_CLASSE_IMPL(TConnecteurReseau)
 
@@ -17,18 +16,7 @@ TGestionnaireInvocateursMultiples& TConnecteurReseau::GestionnaireEvenements()
   return FClientServeur->GetGestionnaireEvenements();
 }
 
-bool TConnecteurReseau::Connecte(std::int32_t AIdentConnexion)
-{
-  if (!FClientServeur->Actif()) return false;
-  if (auto* serveur = dynamic_cast<TKvServeur*>(FClientServeur.get()))
-  {
-    std::uint32_t n = 0;
-    TypeClientIP c;
-    return serveur->TrouverClientConnecteDIdent(AIdentConnexion, n, c);
-  }
-  if (auto* client = dynamic_cast<TKvClient*>(FClientServeur.get())) return client->Connecte();
-  return false;
-}
+bool TConnecteurReseau::Connecte(std::int32_t AIdentConnexion) { return FClientServeur->ConnexionOuverte(AIdentConnexion); }
 
 void TConnecteurReseau::EnvoyerOrdreReseau(std::int32_t AIdentConnexion, const TGUID& AIdSource, const TGUID& AIdCible,
                                            std::int32_t AIdEchange, std::int32_t AFlags, const TBytes& AOctets)

@@ -32,8 +32,8 @@ void TInterlocuteur::AjouterIntermediaire(IIntermediaire* AIntermediaire)
 std::vector<TGUID> TInterlocuteur::ExtremitesAtteintesPar(IIntermediaire* AIntermediaire)
 {
   std::vector<TGUID> r;
-  for (const auto& [texte, i] : FRoutes)
-    if (i == AIntermediaire) r.push_back(TGUID::Depuis(texte));
+  for (const auto& [id, i] : FRoutes)
+    if (i == AIntermediaire) r.push_back(id);
   return r;
 }
 
@@ -54,17 +54,17 @@ void TInterlocuteur::Transmettre(IIntermediaire* AOrigine, const TGUID& AIdSourc
   {
     // A source keeps the route it first came by while that intermediary lives: another
     // connection claiming the same identifier would otherwise receive its answers.
-    auto [route, nouvelle] = FRoutes.try_emplace(AIdSource.ToString(), AOrigine);
+    auto [route, nouvelle] = FRoutes.try_emplace(AIdSource, AOrigine);
     if (!nouvelle && route->second != AOrigine)
       throw EExceptionMauvaisFormatInfoRoutage(
           Format(LoadResString(Interlocuteur_RS_SourceDejaRoutee_S), {AIdSource.ToString()}));
   }
   if (AIdCible == FId)
   {
-    if (SurMessage) SurMessage(AIdSource, AIdEchange, AFlags, AOctets);
+    if (FSurMessage) FSurMessage(AIdSource, AIdEchange, AFlags, AOctets);
     return;
   }
-  auto it = FRoutes.find(AIdCible.ToString());
+  auto it = FRoutes.find(AIdCible);
   IIntermediaire* suivant = it != FRoutes.end() ? it->second : FRouteParDefaut;
   if (!suivant || suivant == AOrigine)
     throw ERoutageImpossible(Format(LoadResString(Interlocuteur_RS_RoutageImpossible_S), {AIdCible.ToString()}));

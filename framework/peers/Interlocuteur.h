@@ -4,7 +4,7 @@
 #pragma once
 
 #include <functional>
-#include <map>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -40,7 +40,8 @@ class TInterlocuteur : public TObjetInterfacable, public virtual IInterlocuteur,
   IIntermediaire* RouteParDefaut() const { return FRouteParDefaut; }
   const std::string& DocumentIdentite() const { return FDocumentIdentite; }
   // Messages addressed to this peer (source, exchange, flags, bytes).
-  std::function<void(const TGUID&, std::int32_t, std::int32_t, const TBytes&)> SurMessage;
+  using TSurMessage = std::function<void(const TGUID&, std::int32_t, std::int32_t, const TBytes&)>;
+  void SetSurMessage(TSurMessage AGestionnaire) { FSurMessage = std::move(AGestionnaire); }
 
 protected:
   std::uint32_t FAttributs;
@@ -48,8 +49,9 @@ protected:
   bool FDrapeau;
   TGUID FId;
   std::vector<TRef<IIntermediaire>> FIntermediaires;
-  std::map<std::string, IIntermediaire*> FRoutes;  // by the GUID's text
+  std::unordered_map<TGUID, IIntermediaire*, THachageGUID> FRoutes;
   IIntermediaire* FRouteParDefaut = nullptr;
+  TSurMessage FSurMessage;
 
 private:
   bool Connu(IIntermediaire* AIntermediaire) const;

@@ -1,6 +1,7 @@
 #include "framework/peers/InterlocuteurReseau.h"
 
 #include "framework/core/Exceptions.h"
+#include "framework/core/JournalException.h"
 #include "framework/peers/ChiffreurCommunication.h"
 #include "framework/transport/I_Chiffreur.h"
 
@@ -10,6 +11,28 @@ KV_CLASSE_IMPL(TInterlocuteurReseau)
 
 namespace
 {
+// The last message received, deciphered, while it is routed on: if it leaves again
+// under the same cipher (the same key), the bytes it was received in are the ones it
+// would be enciphered to, so they are sent as they came.
+struct TRecuEnCours
+{
+  IChiffreur* Chiffreur = nullptr;
+  const TBytes* Clair = nullptr;
+  std::span<const std::uint8_t> Chiffre;
+};
+thread_local TRecuEnCours g_RecuEnCours;
+
+struct TGardeRecuEnCours
+{
+  TGardeRecuEnCours(IChiffreur* AChiffreur, const TBytes& AClair, std::span<const std::uint8_t> AChiffre)
+      : FAvant(g_RecuEnCours)
+  {
+    g_RecuEnCours = {AChiffreur, &AClair, AChiffre};
+  }
+  ~TGardeRecuEnCours() { g_RecuEnCours = FAvant; }
+  TRecuEnCours FAvant;
+};
+
 // Disconnection causes of a failed reception.
 std::uint8_t CauseDeconnexion(const std::exception& E)
 {
@@ -28,7 +51,8 @@ TDelegueIntermediaireReseau::TDelegueIntermediaireReseau(TReferenceIndirecte<TIn
 
 void TDelegueIntermediaireReseau::TraiterOrdreReseau(std::int32_t AIdentConnexion, const TGUID& AIdSource,
                                                      const TGUID& AIdCible, std::int32_t AIdEchange,
-                                                     std::int32_t AAutorisations, const TBytes& ADonnees, bool& ATraite)
+                                                     std::int32_t AAutorisations, std::span<const std::uint8_t> ADonnees,
+                                                     bool& ATraite)
 {
   TIntermediaireReseau* i = FReference->Get();
   if (!i || AIdentConnexion != i->FIdentConnexion) return;
@@ -57,7 +81,7 @@ TIntermediaireReseau::TIntermediaireReseau(IInterlocuteur* AInterlocuteur, IConn
   FReference = NouveauRef<TReferenceIndirecte<TIntermediaireReseau>>(this);
   FDelegue = NouveauRef<TDelegueIntermediaireReseau>(FReference.get());
   auto& gestionnaire = FConnecteur->GestionnaireEvenements();
-  FAbonnementDelegue = AbonnerIntermediaireReseau(gestionnaire, TRef<IIntermediaireReseau>(FDelegue.get()));
+  FAbonnementDelegue = AbonnerIntermediaireReseau(gestionnaire, FIdentConnexion, TRef<IIntermediaireReseau>(FDelegue.get()));
   FAbonnementDeconnexion = gestionnaire.GetInvocateur<TEvenementDeconnexionServeur>().Abonner(
       [this](const std::string& ANomCanal) {
         if (ANomCanal == FNomCanal)
@@ -78,6 +102,8 @@ TIntermediaireReseau::~TIntermediaireReseau()
     }
     catch (...)
     {
+      // Closing goes on: the intermediary leaves whatever the endpoint said.
+      JournaliserExceptionCourante("TIntermediaireReseau.Destroy");
     }
     Fermer();
   }
@@ -112,10 +138,12 @@ TBytes TIntermediaireReseau::Chiffrer(const TBytes& AOctets, std::int32_t AFlags
 {
   IChiffreur* c = (AFlags & FLAG_CLE_PAR_DEFAUT) ? FChiffreurDefaut.get() : FChiffreurCanal.get();
   if (!c) throw Exception(LoadResString(ChiffreurCommunication_RS_CleChiffrementNonDefinie));
+  if (c == g_RecuEnCours.Chiffreur && &AOctets == g_RecuEnCours.Clair)
+    return TBytes(g_RecuEnCours.Chiffre.begin(), g_RecuEnCours.Chiffre.end());
   return c->Chiffrer(AOctets);
 }
 
-TBytes TIntermediaireReseau::Dechiffrer(const TBytes& AOctets, std::int32_t AFlags)
+TBytes TIntermediaireReseau::Dechiffrer(std::span<const std::uint8_t> AOctets, std::int32_t AFlags)
 {
   IChiffreur* c = (AFlags & FLAG_CLE_PAR_DEFAUT) ? FChiffreurDefaut.get() : FChiffreurCanal.get();
   if (!c)
@@ -127,11 +155,12 @@ TBytes TIntermediaireReseau::Dechiffrer(const TBytes& AOctets, std::int32_t AFla
 }
 
 void TIntermediaireReseau::Recevoir(const TGUID& AIdSource, const TGUID& AIdCible, std::int32_t AIdEchange,
-                                    std::int32_t AFlags, const TBytes& ADonnees)
+                                    std::int32_t AFlags, std::span<const std::uint8_t> ADonnees)
 {
   try
   {
     const TBytes clair = Dechiffrer(ADonnees, AFlags);
+    TGardeRecuEnCours recu((AFlags & FLAG_CLE_PAR_DEFAUT) ? FChiffreurDefaut.get() : FChiffreurCanal.get(), clair, ADonnees);
     TRef<IInterlocuteur> interlocuteur = FInterlocuteur;
     if (auto* pair = dynamic_cast<IIntermediaire*>(interlocuteur.get()))
       pair->Transmettre(this, AIdSource, AIdCible, AIdEchange, AFlags, clair);
@@ -147,6 +176,7 @@ void TIntermediaireReseau::Recevoir(const TGUID& AIdSource, const TGUID& AIdCibl
       }
       catch (...)
       {
+        JournaliserExceptionCourante("TIntermediaireReseau.Recevoir");
       }
       Fermer();
     }
@@ -203,7 +233,7 @@ TRef<TIntermediaireReseau> TInterlocuteurReseau::CreerIntermediaire(IConnecteurR
                                                                     const std::string& AInfoConnexion)
 {
   bool attribue = false;
-  PourChaqueIntermediaireReseau(AConnecteur->GestionnaireEvenements(),
+  PourChaqueIntermediaireReseau(AConnecteur->GestionnaireEvenements(), AIdentConnexion,
                                 [&](IIntermediaireReseau& I) { I.TesterIdentAttribue(AIdentConnexion, attribue); });
   if (attribue) return nullptr;
   try

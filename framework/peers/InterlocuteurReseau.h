@@ -9,7 +9,7 @@
 
 #include "framework/peers/I_ConnecteurReseau.h"
 #include "framework/peers/Interlocuteur.h"
-#include "framework/transport/KvClientServeur.h"
+#include "framework/transport/KvZororo.h"
 
 class IChiffreur;
 class TIntermediaireReseau;
@@ -41,7 +41,7 @@ class TDelegueIntermediaireReseau : public TObjetInterfacable, public virtual II
   KV_INTERFACES(IIntermediaireReseau)
   explicit TDelegueIntermediaireReseau(TReferenceIndirecte<TIntermediaireReseau>* AReference);
   void TraiterOrdreReseau(std::int32_t AIdentConnexion, const TGUID& AIdSource, const TGUID& AIdCible,
-                          std::int32_t AIdEchange, std::int32_t AAutorisations, const TBytes& ADonnees,
+                          std::int32_t AIdEchange, std::int32_t AAutorisations, std::span<const std::uint8_t> ADonnees,
                           bool& ATraite) override;
   void TesterIdentAttribue(std::int32_t AIdentConnexion, bool& AAttribue) override;
 
@@ -73,9 +73,9 @@ class TIntermediaireReseau : public TObjetInterfacable, public virtual IIntermed
 private:
   friend class TDelegueIntermediaireReseau;
   void Recevoir(const TGUID& AIdSource, const TGUID& AIdCible, std::int32_t AIdEchange, std::int32_t AFlags,
-                const TBytes& ADonnees);
+                std::span<const std::uint8_t> ADonnees);
   TBytes Chiffrer(const TBytes& AOctets, std::int32_t AFlags);
-  TBytes Dechiffrer(const TBytes& AOctets, std::int32_t AFlags);
+  TBytes Dechiffrer(std::span<const std::uint8_t> AOctets, std::int32_t AFlags);
 
   TRef<IInterlocuteur> FInterlocuteur;
   TRef<IConnecteurReseau> FConnecteur;

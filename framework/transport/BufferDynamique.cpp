@@ -129,6 +129,7 @@ bool TBufferDynamique::EcrireSocket(int ASocket)
     m.msg_iovlen = static_cast<std::size_t>(nb);
     ssize_t n = ::sendmsg(ASocket, &m, MSG_DONTWAIT | MSG_NOSIGNAL);
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return false;
     if (n <= 0) break;
     // Consume what the socket took.
     std::size_t pris = static_cast<std::size_t>(n);

@@ -37,7 +37,7 @@ public:
 
   // Receives what the socket holds into one new block; false when nothing waits.
   bool LireSocket(int ASocket);
-  // Sends what the socket takes, in one call; the rest stays queued.
+  // Sends what the socket takes; the rest stays queued. False when the socket failed.
   bool EcrireSocket(int ASocket);
 
   // Explicit sharing between the owner and temporary users.

@@ -83,23 +83,41 @@ TChiffreurSymetriqueCng::TChiffreurSymetriqueCng(TypeAlgoCrypto AAlgo, std::span
 
 TChiffreurSymetriqueCng::~TChiffreurSymetriqueCng()
 {
+  for (auto* c : FContextes) EVP_CIPHER_CTX_free(c);  // clears the key schedule too
   Effacer(FCle);
   Effacer(FVecteurInitial);
+}
+
+evp_cipher_ctx_st* TChiffreurSymetriqueCng::Contexte(bool AChiffrer)
+{
+  evp_cipher_ctx_st*& c = FContextes[AChiffrer ? 1 : 0];
+  if (c)
+  {
+    // Same cipher and key: only the vector and the running state start again.
+    if (EVP_CipherInit_ex2(c, nullptr, nullptr, FVecteurInitial.data(), AChiffrer ? 1 : 0, nullptr) == 1) return c;
+    EVP_CIPHER_CTX_free(c);
+    c = nullptr;
+  }
+  TCtx nouveau = NouveauContexte();
+  if (EVP_CipherInit_ex2(nouveau.get(), FAlgo, FCle.data(), FVecteurInitial.data(), AChiffrer ? 1 : 0, nullptr) != 1)
+    return nullptr;
+  c = nouveau.release();
+  return c;
 }
 
 TBytes TChiffreurSymetriqueCng::ChiffrerTampon(const void* ASource, std::size_t ALongueur)
 {
   const std::size_t attendu = FLongueurBloc * (ALongueur / FLongueurBloc + 1);
-  TCtx ctx = NouveauContexte();
-  if (EVP_EncryptInit_ex2(ctx.get(), FAlgo, FCle.data(), FVecteurInitial.data(), nullptr) != 1)
-    LeverEchecChiffrement("EVP_EncryptInit_ex2");
+  std::lock_guard verrou(FVerrou);
+  evp_cipher_ctx_st* ctx = Contexte(true);
+  if (!ctx) LeverEchecChiffrement("EVP_EncryptInit_ex2");
   TBytes r(attendu);
   int n1 = 0, n2 = 0;
   static const std::uint8_t s_vide = 0;  // a valid pointer even for an empty input
   const auto* src = ALongueur ? static_cast<const unsigned char*>(ASource) : &s_vide;
-  if (EVP_EncryptUpdate(ctx.get(), r.data(), &n1, src, static_cast<int>(ALongueur)) != 1)
+  if (EVP_EncryptUpdate(ctx, r.data(), &n1, src, static_cast<int>(ALongueur)) != 1)
     LeverEchecChiffrement("EVP_EncryptUpdate");
-  if (EVP_EncryptFinal_ex(ctx.get(), r.data() + n1, &n2) != 1) LeverEchecChiffrement("EVP_EncryptFinal_ex");
+  if (EVP_EncryptFinal_ex(ctx, r.data() + n1, &n2) != 1) LeverEchecChiffrement("EVP_EncryptFinal_ex");
   if (static_cast<std::size_t>(n1 + n2) != attendu) throw EExceptionChiffrement();
   return r;
 }
@@ -108,13 +126,13 @@ bool TChiffreurSymetriqueCng::TenterDechiffrerTampon(const void* ASource, std::s
 {
   AResultat.clear();
   if (ALongueur == 0 || ALongueur % FLongueurBloc != 0) return false;
-  TCtx ctx = NouveauContexte();
-  if (EVP_DecryptInit_ex2(ctx.get(), FAlgo, FCle.data(), FVecteurInitial.data(), nullptr) != 1)
-    LeverErreurInterneCrypto("EVP_DecryptInit_ex2");
+  std::lock_guard verrou(FVerrou);
+  evp_cipher_ctx_st* ctx = Contexte(false);
+  if (!ctx) LeverErreurInterneCrypto("EVP_DecryptInit_ex2");
   TBytes r(ALongueur + FLongueurBloc);
   int n1 = 0, n2 = 0;
-  if (EVP_DecryptUpdate(ctx.get(), r.data(), &n1, static_cast<const unsigned char*>(ASource), static_cast<int>(ALongueur)) != 1 ||
-      EVP_DecryptFinal_ex(ctx.get(), r.data() + n1, &n2) != 1)
+  if (EVP_DecryptUpdate(ctx, r.data(), &n1, static_cast<const unsigned char*>(ASource), static_cast<int>(ALongueur)) != 1 ||
+      EVP_DecryptFinal_ex(ctx, r.data() + n1, &n2) != 1)
   {
     ViderErreursCrypto();
     Effacer(r);

@@ -2,6 +2,7 @@
 // factory that makes them, key derivation from a secret and random bytes.
 #pragma once
 
+#include <mutex>
 #include <optional>
 #include <string_view>
 
@@ -25,6 +26,7 @@ class TChiffreur : public TObjetInterfacable, public virtual IChiffreur
 };
 
 struct evp_cipher_st;
+struct evp_cipher_ctx_st;
 
 // Block cipher in CBC mode with standard padding; each call restarts from the initial vector.
 class TChiffreurSymetriqueCng : public TChiffreur
@@ -41,10 +43,16 @@ class TChiffreurSymetriqueCng : public TChiffreur
   std::size_t LongueurBloc() const { return FLongueurBloc; }
 
 private:
+  // One context per direction, keyed once and only reset per message; a cipher may be
+  // shared between threads, hence the lock.
+  evp_cipher_ctx_st* Contexte(bool AChiffrer);
+
   const evp_cipher_st* FAlgo;
   std::size_t FLongueurBloc;
   TBytes FCle;
   TBytes FVecteurInitial;
+  std::mutex FVerrou;
+  evp_cipher_ctx_st* FContextes[2] = {nullptr, nullptr};
 };
 
 TRef<IChiffreur> CreerChiffreurSymetrique(TypeAlgoCrypto AAlgo, std::span<const std::uint8_t> ACle,

@@ -6,7 +6,10 @@
 namespace
 {
 int Comparer(std::int64_t A, std::int64_t B) { return A < B ? -1 : (A > B ? 1 : 0); }
-int ComparerSocket(const TSocketTcp* A, const TSocketTcp* B) { return std::less<const TSocketTcp*>()(A, B) ? -1 : (A == B ? 0 : 1); }
+int ComparerSocket(const TConnexionTcp* A, const TConnexionTcp* B)
+{
+  return std::less<const TConnexionTcp*>()(A, B) ? -1 : (A == B ? 0 : 1);
+}
 }  // namespace
 
 TXiClientConnecte::TXiClientConnecte() : TXi<TypeClientIP>(0)
@@ -38,17 +41,51 @@ TXiClientConnecte::TXiClientConnecte() : TXi<TypeClientIP>(0)
 
 bool TXiClientConnecte::TrouverDIdent(std::int32_t AIdent, std::uint32_t& ANumero, TypeClientIP& AClient) const
 {
-  TypeClientIP cle;
-  cle.IdentConnexion = AIdent;
-  ANumero = FCles[0]->PremierNumeroPourCle(&cle, false);
+  LigneDIdent(AIdent, &ANumero);
   return Lire(ANumero, AClient);
 }
 
-bool TXiClientConnecte::TrouverDeSocket(const TSocketTcp* ASocket, std::uint32_t& ANumero, TypeClientIP& AClient) const
+std::uint32_t TXiClientConnecte::Ajouter(const TypeClientIP& AClient)
+{
+  const std::uint32_t n = TXi<TypeClientIP>::Ajouter(AClient);
+  FNumeroDIdent[AClient.IdentConnexion] = n;
+  return n;
+}
+
+bool TXiClientConnecte::Modifier(std::uint32_t ANumero, const TypeClientIP& AClient)
+{
+  const TypeClientIP* avant = Ligne(ANumero);
+  const std::int32_t ancien = avant ? avant->IdentConnexion : 0;
+  if (!TXi<TypeClientIP>::Modifier(ANumero, AClient)) return false;
+  if (ancien != AClient.IdentConnexion)
+  {
+    FNumeroDIdent.erase(ancien);
+    FNumeroDIdent[AClient.IdentConnexion] = ANumero;
+  }
+  return true;
+}
+
+bool TXiClientConnecte::SupprimerArticle(std::uint32_t ANumero)
+{
+  const TypeClientIP* c = Ligne(ANumero);
+  if (!c) return false;
+  FNumeroDIdent.erase(c->IdentConnexion);
+  return TCustomXi::SupprimerArticle(ANumero);
+}
+
+const TypeClientIP* TXiClientConnecte::LigneDIdent(std::int32_t AIdent, std::uint32_t* ANumero) const
+{
+  auto it = FNumeroDIdent.find(AIdent);
+  const std::uint32_t n = it == FNumeroDIdent.end() ? 0 : it->second;
+  if (ANumero) *ANumero = n;
+  return n ? Ligne(n) : nullptr;
+}
+
+bool TXiClientConnecte::TrouverDeSocket(const TConnexionTcp* AConnexion, std::uint32_t& ANumero, TypeClientIP& AClient) const
 {
   TypeClientIP cle;
-  cle.SocketClient = const_cast<TSocketTcp*>(ASocket);
-  ANumero = ASocket ? FCles[1]->PremierNumeroPourCle(&cle, true) : 0;
+  cle.SocketClient = const_cast<TConnexionTcp*>(AConnexion);
+  ANumero = AConnexion ? FCles[1]->PremierNumeroPourCle(&cle, true) : 0;
   return Lire(ANumero, AClient);
 }
 

@@ -4,26 +4,26 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 
 #include "framework/database/Xi.h"
 #include "framework/transport/TrameTCP.h"
 
-class TSocketTcp;
+class TConnexionTcp;
 
 struct TypeClientIP
 {
   TAdresseSocketIPv4 Adresse;
-  // The accepted socket of a direct connection; nullptr behind a relay, or once the
-  // socket has gone while the row waits.
-  TSocketTcp* SocketClient = nullptr;
+  // The accepted connection of a direct program (the endpoint owns it); nullptr behind
+  // a relay, or once the connection has gone while the row waits.
+  TConnexionTcp* SocketClient = nullptr;
   bool ConnexionPrete = false;
   bool ConnexionDirecte = false;
   std::int32_t IdentConnexion = 0;
   std::int32_t IdentConnexionParent = 0;
   std::int32_t IdentConnexionServeur = 0;
   std::string NomCanal;
-  // [0] send queue, [1] receive queue; counted by hand (AddRef/ReleaseRef), never by a copy.
-  TBufferDynamique* BuffersCommunication[2] = {nullptr, nullptr};
+  // Its queues are those of its connection (SocketClient).
   std::int32_t CompteurActivite = 0;
 };
 
@@ -36,6 +36,12 @@ class TXiClientConnecte : public TXi<TypeClientIP>
 public:
   TXiClientConnecte();
 
+  // As the table's own, keeping the identifier's hash index beside the keys: the
+  // per-message lookups cost the same with ten or ten thousand rows.
+  std::uint32_t Ajouter(const TypeClientIP& AClient);
+  bool Modifier(std::uint32_t ANumero, const TypeClientIP& AClient);
+  bool SupprimerArticle(std::uint32_t ANumero);
+
   const TIndexComparaison_& IndexIdent() const { return *FCles[0]; }
   const TIndexComparaison_& IndexSocket() const { return *FCles[1]; }
   const TIndexComparaison_& IndexIdentServeur() const { return *FCles[2]; }
@@ -43,7 +49,10 @@ public:
   const TIndexComparaison_& IndexAdresse() const { return *FCles[4]; }
 
   bool TrouverDIdent(std::int32_t AIdent, std::uint32_t& ANumero, TypeClientIP& AClient) const;
-  bool TrouverDeSocket(const TSocketTcp* ASocket, std::uint32_t& ANumero, TypeClientIP& AClient) const;
+  bool TrouverDeSocket(const TConnexionTcp* AConnexion, std::uint32_t& ANumero, TypeClientIP& AClient) const;
+  // The stored rows, read in place (no copy); nullptr when there is none.
+  const TypeClientIP* LigneDIdent(std::int32_t AIdent, std::uint32_t* ANumero = nullptr) const;
+  const TypeClientIP* Ligne(std::uint32_t ANumero) const { return static_cast<const TypeClientIP*>(GetArticle(ANumero)); }
   bool TrouverAuZororo(std::int32_t AIdentServeur, std::uint32_t& ANumero, TypeClientIP& AClient) const;
   // The row of AIdent when it is direct, else the row of its parent (one level).
   bool TrouverParent(std::int32_t AIdent, std::uint32_t& ANumero, TypeClientIP& AClient) const;
@@ -52,4 +61,5 @@ public:
 
 private:
   const TIndexComparaison_* FCles[5] = {};
+  std::unordered_map<std::int32_t, std::uint32_t> FNumeroDIdent;
 };

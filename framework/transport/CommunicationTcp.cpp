@@ -2,33 +2,19 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
+
 #include <cerrno>
-#include <fstream>
 
 #include "framework/application/I_InformationApplication.h"
 #include "framework/core/DictionnaireExtensions.h"
+#include "framework/core/FichierIni.h"
+#include "framework/core/OctetsLE.h"
 #include "framework/core/Format.h"
 #include "framework/core/TraceSimple.h"
 #include "framework/transport/KVIPAddress.h"
-#include "framework/transport/SocketTcp.h"
 #include "framework/transport/UtilitairesWinsock.h"
-#include "platform/core/BoucleAsio.h"
 #include "platform/core/BoucleEvenements.h"
-
-// Forwards the socket layer's notifications to the endpoint's handlers.
-class TObservateurSocketsTcp final : public ISocketTcpObservateur
-{
-public:
-  explicit TObservateurSocketsTcp(TCommunicationTcp& AEndpoint) : FEndpoint(AEndpoint) {}
-  void SocketConnecte(TSocketTcp& S) override { FEndpoint.ConnexionSocket(&S); }
-  bool SocketLisible(TSocketTcp& S) override { return FEndpoint.LectureSocket(&S); }
-  void SocketInscriptible(TSocketTcp& S) override { FEndpoint.EcritureSocket(&S); }
-  void SocketFerme(TSocketTcp& S) override { FEndpoint.DeconnexionSocket(&S); }
-  void SocketErreur(TSocketTcp& S, TErrorEvent E, std::int32_t& C) override { FEndpoint.ErreurSocket(&S, E, C); }
-
-private:
-  TCommunicationTcp& FEndpoint;
-};
 
 // ---------------------------------------------------------------------------
 
@@ -49,19 +35,33 @@ void TMinuterieTcp::Activer(bool AActif)
 
 // ---------------------------------------------------------------------------
 
-TCommunicationTcp::TCommunicationTcp(TGestionnaireInvocateursMultiples* AGestionnaireEvenements, IBoucleEvenements& ABoucle)
+namespace
+{
+// The owner of an endpoint nobody listens to.
+IProprietaireCommunicationTcp& SansProprietaire()
+{
+  static IProprietaireCommunicationTcp p;
+  return p;
+}
+}  // namespace
+
+TCommunicationTcp::TCommunicationTcp(TGestionnaireInvocateursMultiples* AGestionnaireEvenements, IBoucleEvenements& ABoucle,
+                                     IProprietaireCommunicationTcp* AProprietaire)
     : FBoucle(ABoucle),
       FBoucleMinuteries(&ABoucle),
       FGestionnaireEvenements(AGestionnaireEvenements),
-      FObservateur(std::make_unique<TObservateurSocketsTcp>(*this)),
-      FTimerKeepAlive(DELAI_HEARTBEAT_MS, [this] { SendHeartBeat(this); })
+      FTimerKeepAlive(DELAI_HEARTBEAT_MS, [this] { SendHeartBeat(this); }),
+      FProprietaire(AProprietaire ? AProprietaire : &SansProprietaire())
 {
   FTimerKeepAlive.DefinirBoucle(&ABoucle);
 }
 
 TCommunicationTcp::~TCommunicationTcp() { AnnulerPlanifies(); }
 
-ISocketTcpObservateur& TCommunicationTcp::Observateur() { return *FObservateur; }
+void TCommunicationTcp::SetProprietaire(IProprietaireCommunicationTcp* AProprietaire)
+{
+  FProprietaire = AProprietaire ? AProprietaire : &SansProprietaire();
+}
 
 void TCommunicationTcp::SetBoucleMinuteries(IBoucleEvenements* ABoucle)
 {
@@ -91,7 +91,7 @@ bool TCommunicationTcp::Activer()
 {
   if (FActif) return true;
   FActif = ActiverCommunication();
-  if (FActif && SurActivation) SurActivation(this);
+  if (FActif) FProprietaire->SurActivation(this);
   return FActif;
 }
 
@@ -100,7 +100,7 @@ bool TCommunicationTcp::Desactiver(TypeModeDeconnexionApplicatif AMode)
   if (!FActif) return true;
   const bool ok = DesactiverCommunication(AMode);
   FActif = !ok;
-  if (ok && SurDesactivation) SurDesactivation(this);
+  if (ok) FProprietaire->SurDesactivation(this);
   return ok;
 }
 
@@ -133,13 +133,13 @@ bool TCommunicationTcp::DesactiverCommunication(TypeModeDeconnexionApplicatif AM
 
 void TCommunicationTcp::RemplirInfosHostClient(std::int32_t AIdentConnexion, TEnvoiHostClient& AHostClient)
 {
-  if (OnRemplirInfosHostClient) OnRemplirInfosHostClient(this, AIdentConnexion, AHostClient);
+  FProprietaire->OnRemplirInfosHostClient(this, AIdentConnexion, AHostClient);
   AHostClient.FHost = NomMachine();
   AHostClient.FAdresseServeurDistant = FAdresseDistant;
   AHostClient.FPortServeurDistant = FPortDistant;
 }
 
-void TCommunicationTcp::SignalerMauvaisFormat(TSocketTcp*, const std::string& ANomCanal, const std::string& ARaison)
+void TCommunicationTcp::SignalerMauvaisFormat(TConnexionTcp*, const std::string& ANomCanal, const std::string& ARaison)
 {
   if (FGestionnaireEvenements)
     FGestionnaireEvenements->GetInvocateur<TEvenementMauvaisFormatEchangeDonnees>().Invoquer(ANomCanal, ARaison);
@@ -152,11 +152,10 @@ bool TCommunicationTcp::TraiterOrdre(const TAdresseSocketIPv4& AAdresse, std::in
     case CM_HEARTBEAT: return true;
     case CM_ENVOYER_OrdreReseau:
     {
-      const std::string nom = GetInfoConnexionDepuisIdent(AOrdre.IdentConnexion);
-      TOrdreReseauRecu o = LireOrdreReseau(AOrdre, nom);
-      TBytes parametre(o.Payload.begin(), o.Payload.end());
-      if (ExecuterOrdreReseau)
-        ExecuterOrdreReseau(this, AAdresse, AOrdre.IdentConnexion, o.AutorisationsSpeciales, parametre);
+      // The block was checked by VerifierParametresOrdre: only its fields are taken here.
+      const auto p = AOrdre.Parametres();
+      FProprietaire->ExecuterOrdreReseau(this, AAdresse, AOrdre.IdentConnexion, LireI32LE(p.data() + 6),
+                                         p.subspan(TAILLE_ENTETE_ORDRE_RESEAU, LireU32LE(p.data() + 10)));
       return true;
     }
     default:
@@ -165,12 +164,12 @@ bool TCommunicationTcp::TraiterOrdre(const TAdresseSocketIPv4& AAdresse, std::in
   }
 }
 
-void TCommunicationTcp::TraiterExceptionLecture(TSocketTcp* ASocket, const std::exception& AException)
+void TCommunicationTcp::TraiterExceptionLecture(TConnexionTcp* AConnexion, const std::exception& AException)
 {
   if (auto* e = dynamic_cast<const EMauvaisFormatEchangeDonneesException*>(&AException))
-    SignalerMauvaisFormat(ASocket, e->NomCanal(), e->what());
+    SignalerMauvaisFormat(AConnexion, e->NomCanal(), e->what());
   else
-    FermerSocket(ASocket);
+    FermerSocket(AConnexion);
 }
 
 void TCommunicationTcp::SendHeartBeat(TCommunicationTcp*) {}
@@ -213,7 +212,7 @@ void TCommunicationTcp::EnvoyerHostServeur(std::int32_t AIdentConnexion, const T
 void TCommunicationTcp::EnvoyerHostServeur(std::int32_t AIdentConnexion, TypeVersionHostServeur AVersionFormatHost)
 {
   TEnvoiHostServeur host;
-  if (OnRemplirInfosHostServeur) OnRemplirInfosHostServeur(this, AIdentConnexion, host);
+  FProprietaire->OnRemplirInfosHostServeur(this, AIdentConnexion, host);
   host.FHost = NomMachine();
   host.FGenreProduit = FGenreProduit;
   host.FGenreApplication = FGenreApplication;
@@ -232,113 +231,105 @@ void TCommunicationTcp::TracerFormat(std::string_view AFormat, TArgs AArgs, std:
 
 void TCommunicationTcp::ActiverMinuterieHeartbeat() { FTimerKeepAlive.Activer(FKeepAlive && FActif); }
 
-bool TCommunicationTcp::LectureSocket(TSocketTcp* ASocket)
+bool TCommunicationTcp::ConnexionLisible(TConnexionTcp& AConnexion)
 {
-  const int fd = ASocket->Descripteur();
-  TracerFormat("Lecture socket %d", {fd}, 2);
-  TBufferDynamique* file = nullptr;
+  TracerFormat("Lecture socket %d", {AConnexion.Descripteur()}, 2);
+  // The bytes first: a connection that only closed is not an active one.
+  std::int32_t code = 0;
+  bool donnees = false;
+  const std::int64_t avant = AConnexion.FileReception().GetSize();
+  const TResultatLecture lu = AConnexion.Lire(donnees, code);
+  const auto finir = [&] {
+    if (lu == TResultatLecture::Fermee)
+      AConnexion.Fermer(true);
+    else if (lu == TResultatLecture::Erreur && AConnexion.Ouvert())
+    {
+      ConnexionErreur(AConnexion, eeReceive, code);
+      AConnexion.Fermer(true);
+    }
+    return true;
+  };
+  if (!donnees) return finir();
   try
   {
+    TBufferDynamique* file = nullptr;
     std::int32_t ident = 0;
-    if (!GetBufferSocket(ASocket, 1, file, ident))
+    if (!GetBufferSocket(&AConnexion, 1, file, ident))
     {
-      file = nullptr;
-      return LectureSansFile(ASocket);
+      // No row for these bytes: nobody will ever take them.
+      AConnexion.FileReception().Clear();
+      LectureSansFile(&AConnexion);
+      return finir();
     }
-    if (!LectureAutorisee(ident))
-    {
-      file = nullptr;
-      return false;
-    }
-    file->AddRef();
-    TracerFormat("buffer (avant lecture socket) : %d octets", {file->GetSize()}, 2);
-    file->LireSocket(fd);
+    if (!LectureAutorisee(ident)) return false;
+    TracerFormat("buffer (avant lecture socket) : %d octets", {avant}, 2);
     TracerFormat("buffer (après lecture socket) : %d octets", {file->GetSize()}, 2);
-    const std::string nom = NomCanalSocket(ASocket);
-    TTraceEchanges trace;
-    if (FTraceFormatEchanges) trace = [this](const std::string& L) { Tracer(L, 1); };
-    while (FActif && ASocket->Ouvert())
-    {
-      TOrdreRecu ordre;
-      if (!DecoderTrame(*file, nom, ordre, trace) || !ordre.ADispatcher) break;
-      VerifierParametresOrdre(ordre, OrdresGeres(), nom);
-      if (!TraiterOrdre(ASocket->AdresseSocketDistante(), ident, ordre)) break;
-    }
+    DecoderOrdres(AConnexion, *file, ident);
     TracerFormat("buffer (après lecture buffer) : %d octets", {file->GetSize()}, 2);
-    file->ReleaseRef();
+    return finir();
+  }
+  catch (const std::bad_alloc&)
+  {
+    FermerSocket(&AConnexion);
     return true;
   }
   catch (const std::exception& e)
   {
-    if (file) file->ReleaseRef();
-    if (dynamic_cast<const std::bad_alloc*>(&e))
-      FermerSocket(ASocket);
-    else
-      TraiterExceptionLecture(ASocket, e);
+    TraiterExceptionLecture(&AConnexion, e);
     return true;
   }
 }
 
-void TCommunicationTcp::EcritureSocket(TSocketTcp* ASocket)
+void TCommunicationTcp::DecoderOrdres(TConnexionTcp& AConnexion, TBufferDynamique& AFile, std::int32_t AIdent)
+{
+  const std::string nom = NomCanalSocket(&AConnexion);
+  TTraceEchanges trace;
+  if (FTraceFormatEchanges) trace = [this](const std::string& L) { Tracer(L, 1); };
+  while (FActif && AConnexion.Ouvert())
+  {
+    TOrdreRecu ordre;
+    if (!DecoderTrame(AFile, nom, ordre, trace) || !ordre.ADispatcher) break;
+    VerifierParametresOrdre(ordre, OrdresGeres(), nom);
+    if (!TraiterOrdre(AConnexion.AdresseSocketDistante(), AIdent, ordre)) break;
+  }
+}
+
+void TCommunicationTcp::ConnexionInscriptible(TConnexionTcp& AConnexion)
 {
   TBufferDynamique* file = nullptr;
   std::int32_t ident = 0;
-  if (!GetBufferSocket(ASocket, 0, file, ident)) return;
-  FTimerKeepAlive.Activer(false);
-  TracerFormat("Ecriture socket %d (%d octets)", {ASocket->Descripteur(), file->GetSize()}, 2);
-  file->EcrireSocket(ASocket->Descripteur());
-  if (!file->EstVide())
+  if (!GetBufferSocket(&AConnexion, 0, file, ident))
   {
-    TracerFormat("Reste à envoyer %d octets", {file->GetSize()}, 2);
-    ASocket->DemanderEcriture();
+    // Bytes queued before its row went still leave.
+    AConnexion.EnvoyerFile();
+    return;
   }
+  FTimerKeepAlive.Activer(false);
+  TracerFormat("Ecriture socket %d (%d octets)", {AConnexion.Descripteur(), file->GetSize()}, 2);
+  AConnexion.EnvoyerFile();
+  if (!file->EstVide())
+    TracerFormat("Reste à envoyer %d octets", {file->GetSize()}, 2);
   else
     Tracer("Tout est écrit", 2);
   ActiverMinuterieHeartbeat();
 }
 
-void TCommunicationTcp::EcrireTrame(TSocketTcp* ASocket, TBufferDynamique& AFile, TBytes&& ATrame)
+void TCommunicationTcp::EcrireTrame(TConnexionTcp& AConnexion, TBytes&& ATrame)
 {
   TTraceSimple::Indenter(FTraceFormatEchanges);
-  TracerFormat("Ecriture buffer (%d octets) socket %d", {ATrame.size(), ASocket->Descripteur()}, 2);
+  TracerFormat("Ecriture buffer (%d octets) socket %d", {ATrame.size(), AConnexion.Descripteur()}, 2);
   FTimerKeepAlive.Activer(false);
-  bool fermer = false;
-  std::size_t envoye = 0;
-  if (AFile.EstVide())
-  {
-    if (ASocket->Connecte())
-    {
-      // One call for the whole frame: the stream is the same as in small pieces.
-      ssize_t n = ::send(ASocket->Descripteur(), ATrame.data(), ATrame.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
-      if (n > 0)
-        envoye = static_cast<std::size_t>(n);
-      else if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
-        fermer = true;
-    }
-  }
-  else if (ASocket->Connecte())
-    AFile.EcrireSocket(ASocket->Descripteur());
-  if (!fermer && envoye < ATrame.size() && ASocket->Connecte())
-  {
-    if (envoye == 0)
-      AFile.Put(std::move(ATrame));
-    else
-      AFile.Put(ATrame.data() + envoye, static_cast<std::int64_t>(ATrame.size() - envoye));
-    if (AFile.GetSize() > TAILLE_MAX_FILE_ENVOI) fermer = true;
-  }
-  if (!AFile.EstVide())
-  {
-    TracerFormat("Reste à envoyer %d octets", {AFile.GetSize()}, 2);
-    if (!fermer) ASocket->DemanderEcriture();
-  }
+  const bool fermer = !AConnexion.Envoyer(std::move(ATrame)) || AConnexion.FileEnvoi().GetSize() > TAILLE_MAX_FILE_ENVOI;
+  if (!AConnexion.FileEnvoi().EstVide())
+    TracerFormat("Reste à envoyer %d octets", {AConnexion.FileEnvoi().GetSize()}, 2);
   else
     Tracer("Tout est écrit", 2);
   TTraceSimple::Desindenter(FTraceFormatEchanges);
-  if (fermer) FermerSocket(ASocket);
+  if (fermer) FermerSocket(&AConnexion);
   ActiverMinuterieHeartbeat();
 }
 
-void TCommunicationTcp::ErreurSocket(TSocketTcp* ASocket, TErrorEvent AEvenement, std::int32_t& ACode)
+void TCommunicationTcp::ConnexionErreur(TConnexionTcp& AConnexion, TErrorEvent AEvenement, std::int32_t& ACode)
 {
   if (!FSocketValide)
   {
@@ -347,75 +338,43 @@ void TCommunicationTcp::ErreurSocket(TSocketTcp* ASocket, TErrorEvent AEvenement
   }
   FCodeErreur = ACode;
   FErreurEvenement = AEvenement;
-  if (SurErreurSocket) SurErreurSocket(this, ASocket, AEvenement, ACode);
+  FProprietaire->SurErreurSocket(this, &AConnexion, AEvenement, ACode);
 }
 
 void TCommunicationTcp::AppliquerTaillesTampons(int ADescripteur)
 {
   if (ADescripteur < 0) return;
-  try
-  {
-    // The folder set on the endpoint, else the application's data folder.
-    std::string dossier = FDossierDonnees;
-    TRef<IDossierSpecial> dossierSpecial;
-    if (dossier.empty() && TSingletonDictionnaireExtensions::TryGetExtension(dossierSpecial) && dossierSpecial)
-      dossier = dossierSpecial->DossierDonnees();
-    if (dossier.empty()) return;
-    std::ifstream f(dossier + "/ConfigReseau.ini");
-    if (!f) return;
-    std::string ligne, section;
-    std::int32_t rcv = 0, snd = 0;
-    auto nettoyer = [](std::string s) {
-      while (!s.empty() && (s.back() == '\r' || s.back() == ' ' || s.back() == '\t')) s.pop_back();
-      std::size_t d = s.find_first_not_of(" \t");
-      return d == std::string::npos ? std::string() : s.substr(d);
-    };
-    auto minuscules = [](std::string s) {
-      for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-      return s;
-    };
-    while (std::getline(f, ligne))
-    {
-      ligne = nettoyer(ligne);
-      if (ligne.size() >= 2 && ligne.front() == '[' && ligne.back() == ']')
-      {
-        section = minuscules(ligne.substr(1, ligne.size() - 2));
-        continue;
-      }
-      auto eg = ligne.find('=');
-      if (section != "sockets" || eg == std::string::npos) continue;
-      const std::string cle = minuscules(nettoyer(ligne.substr(0, eg)));
-      const std::string val = nettoyer(ligne.substr(eg + 1));
-      std::int32_t v = 0;
-      try
-      {
-        v = std::stoi(val);
-      }
-      catch (const std::exception&)
-      {
-        return;  // a bad file leaves the system's sizes
-      }
-      // Kibibytes, bounded so the product stays an Int32.
-      if (v < 0 || v > 2097151) return;
-      if (cle == "rcvbuf") rcv = v;
-      if (cle == "sndbuf") snd = v;
-    }
-    DefinirTaillesTamponsSocket(ADescripteur, rcv * 1024, snd * 1024);
-  }
-  catch (const std::exception&)
-  {
-  }
+  // The folder set on the endpoint, else the application's data folder.
+  std::string dossier = FDossierDonnees;
+  TRef<IDossierSpecial> dossierSpecial;
+  if (dossier.empty() && TSingletonDictionnaireExtensions::TryGetExtension(dossierSpecial) && dossierSpecial)
+    dossier = dossierSpecial->DossierDonnees();
+  if (dossier.empty()) return;
+  const TFichierIni ini = TFichierIni::Lire(dossier + "/ConfigReseau.ini");
+  if (!ini.Existe()) return;
+  // Kibibytes, bounded so the product stays an Int32; a bad value leaves the system's sizes.
+  const auto taille = [&](const char* ACle, std::int32_t& AValeur) {
+    const auto texte = ini.Valeur("sockets", ACle);
+    if (!texte) return true;
+    char* fin = nullptr;
+    errno = 0;
+    const long v = std::strtol(texte->c_str(), &fin, 10);
+    if (fin == texte->c_str() || errno != 0 || v < 0 || v > 2097151) return false;
+    AValeur = static_cast<std::int32_t>(v);
+    return true;
+  };
+  std::int32_t rcv = 0, snd = 0;
+  if (!taille("rcvbuf", rcv) || !taille("sndbuf", snd)) return;
+  DefinirTaillesTamponsSocket(ADescripteur, rcv * 1024, snd * 1024);
 }
 
 // ---------------------------------------------------------------------------
 // Client.
 
 TCommunicationTcpClient::TCommunicationTcpClient(TGestionnaireInvocateursMultiples* AGestionnaireEvenements,
-                                                 IBoucleEvenements& ABoucle)
-    : TCommunicationTcp(AGestionnaireEvenements, ABoucle)
+                                                 IBoucleEvenements& ABoucle, IProprietaireCommunicationTcp* AProprietaire)
+    : TCommunicationTcp(AGestionnaireEvenements, ABoucle, AProprietaire)
 {
-  FBuffersCommunication[0] = new TBufferDynamique();
-  FBuffersCommunication[1] = new TBufferDynamique();
   Tracer("TCommunicationTcpClient.Create () formats émission/réception initialisés", 1);
 }
 
@@ -424,25 +383,27 @@ TCommunicationTcpClient::~TCommunicationTcpClient()
   if (FActif) DesactiverCommunication(MDA_Aucun);
   LibererSocket();
   FTimerKeepAlive.Activer(false);
-  for (auto*& b : FBuffersCommunication) b->ReleaseRef();
 }
 
 void TCommunicationTcpClient::LibererSocket()
 {
-  if (FSocket) FSocket->Fermer(false);
-  FSocket.reset();
+  if (FConnexion) FConnexion->Fermer(false);
+  FConnexion.reset();
   FSocketValide = false;
   FConnecte = false;
 }
 
-std::string TCommunicationTcpClient::AdresseIPSocketServeur() const { return FSocket ? FSocket->AdresseDistante() : std::string(); }
+std::string TCommunicationTcpClient::AdresseIPSocketServeur() const
+{
+  return FConnexion ? FConnexion->AdresseDistante() : std::string();
+}
 
 std::string TCommunicationTcpClient::GetInfoConnexionDepuisIdent(std::int32_t AIdentConnexion)
 {
-  if (FSocket && FSocket->Connecte())
+  if (FConnexion && FConnexion->Connecte())
     return Format(R"({"type":"tcp","role":"client","localaddress":"%0:s:%1:d","remoteaddress":"%2:s:%3:d","cnxid":"#%4:d"})",
-                  {FSocket->AdresseLocale(), FSocket->PortLocal(), FSocket->AdresseDistante(), FSocket->PortDistant(),
-                   AIdentConnexion});
+                  {FConnexion->AdresseLocale(), FConnexion->PortLocal(), FConnexion->AdresseDistante(),
+                   FConnexion->PortDistant(), AIdentConnexion});
   return Format(R"({"type":"tcp","role":"client","cnxid":"#%0:d"})", {AIdentConnexion});
 }
 
@@ -451,27 +412,26 @@ bool TCommunicationTcpClient::ActiverCommunication()
   try
   {
     LibererSocket();
-    asio::io_context* contexte = ContexteAsio(FBoucle);
-    if (!contexte) return false;
-    FSocket = std::make_shared<TSocketTcp>(*contexte, Observateur());
+    FConnexion = TConnexionTcp::Creer(FBoucle, Observateur());
+    if (!FConnexion) return false;
     FSocketValide = true;
     TracerFormat(R"(TCommunicationTcpClient(%x).ActiverCommunication (port serveur = "%d", adresse serveur = "%s") socket = %d)",
-                  {static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(this)), FPortDistant, FAdresseDistant, -1},
-           2);
+                 {static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(this)), FPortDistant, FAdresseDistant, -1},
+                 2);
     FIdentConnexionDirecte = FIdentConnexionServeurDonnees = FIdentConnexionServeurLicences = 0;
     FNomCanal.clear();
     std::string adresse;
     for (char c : FAdresseDistant)
       if (c != ' ') adresse += c;
     const bool estAdresse = TIPAddress::Parse(adresse) != nullptr;
-    FSocket->Connecter(estAdresse ? adresse : FAdresseDistant, estAdresse, FPortDistant);
+    FConnexion->Connecter(estAdresse ? adresse : FAdresseDistant, estAdresse, FPortDistant);
     TCommunicationTcp::ActiverCommunication();
-    FBuffersCommunication[0]->Clear();
-    FBuffersCommunication[1]->Clear();
     return true;
   }
-  catch (const std::exception&)
+  catch (const std::exception& e)
   {
+    // The activation fails: the caller sees false and the reason is traced.
+    TracerFormat("TCommunicationTcpClient.ActiverCommunication () échec : %s", {e.what()}, 1);
     LibererSocket();
     return false;
   }
@@ -480,66 +440,70 @@ bool TCommunicationTcpClient::ActiverCommunication()
 bool TCommunicationTcpClient::DesactiverCommunication(TypeModeDeconnexionApplicatif AMode)
 {
   TCommunicationTcp::DesactiverCommunication(AMode);
-  FBuffersCommunication[0]->Clear();
-  FBuffersCommunication[1]->Clear();
-  if (FSocket) FSocket->Fermer(false);
+  if (FConnexion)
+  {
+    FConnexion->FileEnvoi().Clear();
+    FConnexion->FileReception().Clear();
+    FConnexion->Fermer(false);
+  }
   FConnecte = false;
   FSocketValide = false;
   Tracer("TCommunicationTcpClient.DesactiverCommunication () formats émission/réception initialisés", 1);
   return true;
 }
 
-void TCommunicationTcpClient::ConnexionSocket(TSocketTcp* ASocket)
+void TCommunicationTcpClient::ConnexionSocket(TConnexionTcp* AConnexion)
 {
-  TracerFormat("TCommunicationTcpClient.ConnexionSocket() socket=%d--->", {ASocket->Descripteur()}, 2);
+  TracerFormat("TCommunicationTcpClient.ConnexionSocket() socket=%d--->", {AConnexion->Descripteur()}, 2);
   FCodeErreur = 0;
-  const std::string distante = ASocket->AdresseDistante();
+  const std::string distante = AConnexion->AdresseDistante();
   auto ip = TIPAddress::Parse(distante);
-  if (ASocket->PortLocal() == ASocket->PortDistant() &&
-      ((ip && ip->IsLoopback()) || EstAdresseLocale(distante, true)))
+  if (AConnexion->PortLocal() == AConnexion->PortDistant() && ((ip && ip->IsLoopback()) || EstAdresseLocale(distante, true)))
   {
     // Connected to itself: nothing listened on that port.
-    ASocket->Fermer(true);
+    AConnexion->Fermer(true);
     return;
   }
-  AppliquerTaillesTampons(ASocket->Descripteur());
-  ASocket->DemarrerLecture();
+  AppliquerTaillesTampons(AConnexion->Descripteur());
+  AConnexion->DemarrerLecture();
   FConnecte = true;
-  if (SurConnexion) SurConnexion(this, FIdentConnexionDirecte, 0);
+  Proprietaire().SurConnexion(this, FIdentConnexionDirecte, 0);
   ActiverMinuterieHeartbeat();
 }
 
-void TCommunicationTcpClient::DeconnexionSocket(TSocketTcp*)
+void TCommunicationTcpClient::DeconnexionSocket(TConnexionTcp*)
 {
   FConnecte = false;
   if (FActif) Desactiver(MDA_Aucun);
-  if (SurDeconnexion) SurDeconnexion(this, FIdentConnexionDirecte, 0, FNomCanal);
+  Proprietaire().SurDeconnexion(this, FIdentConnexionDirecte, 0, FNomCanal);
 }
 
-void TCommunicationTcpClient::FermerSocket(TSocketTcp* ASocket)
+void TCommunicationTcpClient::FermerSocket(TConnexionTcp* AConnexion)
 {
-  if (ASocket == FSocket.get()) Desactiver(MDA_Aucun);
+  if (AConnexion == FConnexion.get()) Desactiver(MDA_Aucun);
 }
 
-void TCommunicationTcpClient::SignalerMauvaisFormat(TSocketTcp* ASocket, const std::string& ANomCanal,
+void TCommunicationTcpClient::SignalerMauvaisFormat(TConnexionTcp* AConnexion, const std::string& ANomCanal,
                                                     const std::string& ARaison)
 {
   Desactiver(MDA_Aucun);
-  TCommunicationTcp::SignalerMauvaisFormat(ASocket, ANomCanal, ARaison);
+  TCommunicationTcp::SignalerMauvaisFormat(AConnexion, ANomCanal, ARaison);
 }
 
-bool TCommunicationTcpClient::GetBufferSocket(TSocketTcp*, int AQuelle, TBufferDynamique*& ABuffer, std::int32_t& AIdent)
+bool TCommunicationTcpClient::GetBufferSocket(TConnexionTcp* AConnexion, int AQuelle, TBufferDynamique*& ABuffer,
+                                              std::int32_t& AIdent)
 {
-  ABuffer = FBuffersCommunication[AQuelle == 0 ? 0 : 1];
+  if (!AConnexion) return false;
+  ABuffer = AQuelle == 0 ? &AConnexion->FileEnvoi() : &AConnexion->FileReception();
   AIdent = 0;
   return true;
 }
 
 void TCommunicationTcpClient::EnvoyerDonneesBrutes(std::int32_t, TBytes&& ATrame)
 {
-  if (!FSocket) return;
-  auto garde = FSocket;
-  EcrireTrame(garde.get(), *FBuffersCommunication[0], std::move(ATrame));
+  if (!FConnexion) return;
+  auto garde = FConnexion;
+  EcrireTrame(*garde, std::move(ATrame));
 }
 
 bool TCommunicationTcpClient::TraiterOrdre(const TAdresseSocketIPv4& AAdresse, std::int32_t AIdentSocket,
@@ -552,7 +516,7 @@ bool TCommunicationTcpClient::TraiterOrdre(const TAdresseSocketIPv4& AAdresse, s
       auto p = AOrdre.Parametres();
       TEnvoiHostServeur host;
       host.Deserialiser(TBytes(p.begin(), p.end()));  // the record goes on as far as it was read
-      return OnReceptionHostServeur ? OnReceptionHostServeur(AOrdre.IdentConnexion, AAdresse, host) : true;
+      return Proprietaire().OnReceptionHostServeur(AOrdre.IdentConnexion, AAdresse, host);
     }
     case CM_ENVOYER_IDENT_CONNEXION:
     {
@@ -565,9 +529,9 @@ bool TCommunicationTcpClient::TraiterOrdre(const TAdresseSocketIPv4& AAdresse, s
         FIdentConnexionDirecte = AOrdre.IdentConnexion;
         FNomCanal = GetInfoConnexionDepuisIdent(FIdentConnexionDirecte);
       }
-      if (SurAffectationIdentConnexion) SurAffectationIdentConnexion(idents.IdentLocal, idents.IdentFinal);
-      if (SurCommunicationPrete)
-        SurCommunicationPrete(idents.IdentLocal, idents.IdentFinal, idents.IdentSrvDonnees, idents.IdentSrvLicences);
+      Proprietaire().SurAffectationIdentConnexion(idents.IdentLocal, idents.IdentFinal);
+      Proprietaire().SurCommunicationPrete(idents.IdentLocal, idents.IdentFinal, idents.IdentSrvDonnees,
+                                           idents.IdentSrvLicences);
       if (idents.IdentLocal == 0 && FActif) EnvoyerHostClient(DuClient(0), VHC_HostClient);
       return true;
     }
@@ -599,19 +563,19 @@ void TCommunicationTcpClient::DemanderIdentConnexion(std::int32_t AIdentLocal, c
 void TCommunicationTcpClient::NotifierDeconnexionClientPasserelle(std::int32_t AIdentConnexionServeur)
 {
   TBytes bloc(4);
-  for (int i = 0; i < 4; ++i) bloc[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(AIdentConnexionServeur) >> (8 * i));
+  EcrireI32LE(bloc.data(), AIdentConnexionServeur);
   EnvoyerOrdre(DuClient(0), CM_NOTIFDECONNEXIONCLIENTPASSERELLE, {bloc});
 }
 
 void TCommunicationTcpClient::GetTailleBuffersSocket(std::int32_t& AReception, std::int32_t& AEnvoi)
 {
   AReception = AEnvoi = 0;
-  if (FSocket && FSocket->Ouvert()) LireTaillesTamponsSocket(FSocket->Descripteur(), AReception, AEnvoi);
+  if (FConnexion && FConnexion->Ouvert()) LireTaillesTamponsSocket(FConnexion->Descripteur(), AReception, AEnvoi);
 }
 
 bool TCommunicationTcpClient::EstEnConnexionInterne() const
 {
-  std::string adresse = FSocket && FSocket->Connecte() ? FSocket->AdresseDistante() : FAdresseDistant;
+  std::string adresse = FConnexion && FConnexion->Connecte() ? FConnexion->AdresseDistante() : FAdresseDistant;
   auto ip = TIPAddress::Parse(adresse);
   return ip && (ip->IsPrivate() || ip->IsLoopback());
 }

@@ -1,8 +1,8 @@
 // The message-driven TCP endpoint: TCommunicationTcpClient opens one connection to a
 // server, TCommunicationTcpServeur (its own unit) listens and serves many. Both
 // exchange frames and orders, host records and connection identifiers, keep
-// connections alive with heartbeats, and report to their owner through handlers and
-// to subscribers through multicast events. Main thread only: sockets and timers run
+// connections alive with heartbeats, and report to their owner through its interface
+// (IProprietaireCommunicationTcp) and to subscribers through multicast events. Main thread only: sockets and timers run
 // on the loop given at creation; no locks.
 #pragma once
 
@@ -16,15 +16,14 @@
 #include "framework/core/Format.h"
 #include "framework/core/ProduitKovalin.h"
 #include "framework/transport/EnvoiHost.h"
+#include "framework/transport/ConnexionTcp.h"
 #include "framework/transport/EvenementsClientServeurTcp.h"
 #include "framework/transport/TrameTCP.h"
 
 class IBoucleEvenements;
 class TGestionnaireInvocateursMultiples;
-class TSocketTcp;
 class TTraceSimple;
 class TCommunicationTcp;
-class ISocketTcpObservateur;
 
 KV_RESOURCESTRING(CommunicationTcp_RS_AdresseApresActivation,
                   "Impossible de modifier l'adresse après avoir activé la communication")
@@ -52,38 +51,79 @@ private:
   std::uint64_t FId = 0;
 };
 
-using TSurActivation = std::function<void(TCommunicationTcp* ASender)>;
-using TSurConnexionInterne =
-    std::function<void(TCommunicationTcp* ASender, std::int32_t AIdentConnexion, std::int32_t AIdentConnexionServeur)>;
-using TSurDeconnexionInterne = std::function<void(TCommunicationTcp* ASender, std::int32_t AIdentConnexion,
-                                                  std::int32_t AIdentConnexionServeur, const std::string& ANomCanal)>;
-using TSurCommunicationPreteTcp = std::function<void(std::int32_t AIdentLocal, std::int32_t AIdentDirect,
-                                                     std::int32_t AIdentServeurDonnees, std::int32_t AIdentServeurLicences)>;
-using TRemplirHostClient =
-    std::function<void(TCommunicationTcp* ASender, std::int32_t AIdentConnexion, TEnvoiHostClient& AHostClient)>;
-using TRemplirHostServeur =
-    std::function<void(TCommunicationTcp* ASender, std::int32_t AIdentConnexion, TEnvoiHostServeur& AHostServeur)>;
-using TSurReceptionHostClient =
-    std::function<void(std::int32_t AIdentConnexion, TEnvoiHostClient& AHostClient, bool AClientAutorise)>;
-using TSurReceptionHostServeur = std::function<bool(std::int32_t AIdentConnexion, const TAdresseSocketIPv4& AAdresse,
-                                                    TEnvoiHostServeur& AHostServeur)>;
-using TOnExecutionOrdreReseau =
-    std::function<void(TCommunicationTcp* ASender, const TAdresseSocketIPv4& AAdresseEmetteur, std::int32_t AIdentConnexion,
-                       std::int32_t AAutorisationsSpeciales, TBytes& AParametre)>;
-using TSurAffectationIdentConnexion = std::function<void(std::int32_t AIdentLocal, std::int32_t AIdentConnexion)>;
-using TSocketErrorEvent =
-    std::function<void(TCommunicationTcp* ASender, TSocketTcp* ASocket, TErrorEvent AErrorEvent, std::int32_t& AErrorCode)>;
+// The endpoint's owner: the one way the TCP layer reports to the layer above it
+// (the multicast events of the endpoint are for everybody else). Every handler has a
+// default that does nothing, so an owner overrides only what it needs.
+class IProprietaireCommunicationTcp
+{
+public:
+  virtual ~IProprietaireCommunicationTcp() = default;
+  virtual void SurActivation(TCommunicationTcp* /*ASender*/) {}
+  virtual void SurDesactivation(TCommunicationTcp* /*ASender*/) {}
+  virtual void SurConnexion(TCommunicationTcp* /*ASender*/, std::int32_t /*AIdentConnexion*/,
+                            std::int32_t /*AIdentConnexionServeur*/)
+  {
+  }
+  virtual void SurDeconnexion(TCommunicationTcp* /*ASender*/, std::int32_t /*AIdentConnexion*/,
+                              std::int32_t /*AIdentConnexionServeur*/, const std::string& /*ANomCanal*/)
+  {
+  }
+  virtual void SurCommunicationPrete(std::int32_t /*AIdentLocal*/, std::int32_t /*AIdentDirect*/,
+                                     std::int32_t /*AIdentServeurDonnees*/, std::int32_t /*AIdentServeurLicences*/)
+  {
+  }
+  virtual void OnRemplirInfosHostClient(TCommunicationTcp* /*ASender*/, std::int32_t /*AIdentConnexion*/,
+                                        TEnvoiHostClient& /*AHostClient*/)
+  {
+  }
+  virtual void OnRemplirInfosHostServeur(TCommunicationTcp* /*ASender*/, std::int32_t /*AIdentConnexion*/,
+                                         TEnvoiHostServeur& /*AHostServeur*/)
+  {
+  }
+  virtual void OnReceptionHostClient(std::int32_t /*AIdentConnexion*/, TEnvoiHostClient& /*AHostClient*/,
+                                     bool /*AClientAutorise*/)
+  {
+  }
+  // False stops the decoding of this read.
+  virtual bool OnReceptionHostServeur(std::int32_t /*AIdentConnexion*/, const TAdresseSocketIPv4& /*AAdresse*/,
+                                      TEnvoiHostServeur& /*AHostServeur*/)
+  {
+    return true;
+  }
+  // A received network order's parameter block (the bytes live until the call returns).
+  virtual void ExecuterOrdreReseau(TCommunicationTcp* /*ASender*/, const TAdresseSocketIPv4& /*AAdresseEmetteur*/,
+                                   std::int32_t /*AIdentConnexion*/, std::int32_t /*AAutorisationsSpeciales*/,
+                                   std::span<const std::uint8_t> /*AParametre*/)
+  {
+  }
+  virtual void SurAffectationIdentConnexion(std::int32_t /*AIdentLocal*/, std::int32_t /*AIdentConnexion*/) {}
+  virtual void SurErreurSocket(TCommunicationTcp* /*ASender*/, TConnexionTcp* /*AConnexion*/,
+                               TErrorEvent /*AErrorEvent*/, std::int32_t& /*AErrorCode*/)
+  {
+  }
+  // Server only.
+  virtual void SurChangementsClientsConnectes(TypeGenreChangementTableCommunication /*AChangement*/,
+                                              const TypeTableauInfosConnexionsTcp& /*AInfosConnexions*/)
+  {
+  }
+  virtual void SurSuppressionInfosDistant(std::int32_t /*AIdentConnexion*/, std::int32_t /*AIdentConnexionServeur*/) {}
+  // The event-journal line of a failed read on a client's connection.
+  virtual void EcrireJournalEvenement(const std::string& /*ALigne*/) {}
+};
 
-class TCommunicationTcp
+class TCommunicationTcp : private IObservateurConnexionTcp
 {
 public:
   // ABoucle: the main loop (an Asio loop) that drives the sockets and, unless
-  // SetBoucleMinuteries says otherwise, the timers.
-  TCommunicationTcp(TGestionnaireInvocateursMultiples* AGestionnaireEvenements, IBoucleEvenements& ABoucle);
-  virtual ~TCommunicationTcp();
+  // SetBoucleMinuteries says otherwise, the timers. AProprietaire may be null (nobody
+  // listens) and is not owned.
+  TCommunicationTcp(TGestionnaireInvocateursMultiples* AGestionnaireEvenements, IBoucleEvenements& ABoucle,
+                    IProprietaireCommunicationTcp* AProprietaire = nullptr);
+  ~TCommunicationTcp() override;
   TCommunicationTcp(const TCommunicationTcp&) = delete;
   TCommunicationTcp& operator=(const TCommunicationTcp&) = delete;
 
+  void SetProprietaire(IProprietaireCommunicationTcp* AProprietaire);
   bool Activer();
   bool Desactiver(TypeModeDeconnexionApplicatif AMode);
   bool Actif() const { return FActif; }
@@ -97,11 +137,16 @@ public:
   void SetPortDistant(std::uint16_t AValeur);
   const std::string& AdresseDistant() const { return FAdresseDistant; }
   std::uint16_t PortDistant() const { return FPortDistant; }
-  std::string FAdresseLocal = "0.0.0.0";
-  std::uint16_t FPortLocal = 0;
-  TypeGenreApplicationKovalin FGenreApplication = GAI_Indefini;
-  TypeProduitKovalin FGenreProduit = PKV_NONASSIGNE;
-  std::string FNomApplication;
+  const std::string& AdresseLocal() const { return FAdresseLocal; }
+  void SetAdresseLocal(const std::string& AValeur) { FAdresseLocal = AValeur; }
+  std::uint16_t PortLocal() const { return FPortLocal; }
+  void SetPortLocal(std::uint16_t AValeur) { FPortLocal = AValeur; }
+  TypeGenreApplicationKovalin GenreApplication() const { return FGenreApplication; }
+  void SetGenreApplication(TypeGenreApplicationKovalin AValeur) { FGenreApplication = AValeur; }
+  TypeProduitKovalin GenreProduit() const { return FGenreProduit; }
+  void SetGenreProduit(TypeProduitKovalin AValeur) { FGenreProduit = AValeur; }
+  const std::string& NomApplication() const { return FNomApplication; }
+  void SetNomApplication(const std::string& AValeur) { FNomApplication = AValeur; }
 
   void SetProduitsCompatibles(const TypeProduitsKovalin& AValeur) { FProduitsCompatibles = AValeur; }
   const TypeProduitsKovalin& ProduitsCompatibles() const { return FProduitsCompatibles; }
@@ -111,17 +156,6 @@ public:
   std::int32_t CodeErreur() const { return FCodeErreur; }
   TErrorEvent ErreurEvenement() const { return FErreurEvenement; }
   TGestionnaireInvocateursMultiples* GestionnaireEvenements() const { return FGestionnaireEvenements; }
-
-  TSurActivation SurActivation, SurDesactivation;
-  TRemplirHostClient OnRemplirInfosHostClient;
-  TRemplirHostServeur OnRemplirInfosHostServeur;
-  TSurReceptionHostClient OnReceptionHostClient;
-  TSurReceptionHostServeur OnReceptionHostServeur;
-  TSurConnexionInterne SurConnexion;
-  TSurDeconnexionInterne SurDeconnexion;
-  TSurCommunicationPreteTcp SurCommunicationPrete;
-  TSocketErrorEvent SurErreurSocket;
-  TOnExecutionOrdreReseau ExecuterOrdreReseau;
 
   // Encoder: the parameter block is the blocks taken from the last to the first.
   void EnvoyerOrdre(std::int32_t AIdentConnexion, std::uint32_t AOrdreId,
@@ -142,52 +176,51 @@ public:
   virtual void SendHeartBeat(TCommunicationTcp* ASender);
 
 protected:
-  friend class TObservateurSocketsTcp;
-
-  virtual void SignalerMauvaisFormat(TSocketTcp* ASocket, const std::string& ANomCanal, const std::string& ARaison);
+  virtual void SignalerMauvaisFormat(TConnexionTcp* AConnexion, const std::string& ANomCanal, const std::string& ARaison);
   virtual bool TraiterOrdre(const TAdresseSocketIPv4& AAdresse, std::int32_t AIdentSocket, const TOrdreRecu& AOrdre);
   virtual void EnvoyerDonneesBrutes(std::int32_t AIdentConnexion, TBytes&& ATrame) = 0;
   virtual bool ActiverCommunication();
   virtual bool DesactiverCommunication(TypeModeDeconnexionApplicatif AMode);
   virtual void RemplirInfosHostClient(std::int32_t AIdentConnexion, TEnvoiHostClient& AHostClient);
   // AQuelle: 0 send queue, 1 receive queue.
-  virtual bool GetBufferSocket(TSocketTcp* ASocket, int AQuelle, TBufferDynamique*& ABuffer, std::int32_t& AIdent) = 0;
+  virtual bool GetBufferSocket(TConnexionTcp* AConnexion, int AQuelle, TBufferDynamique*& ABuffer, std::int32_t& AIdent) = 0;
   virtual bool LectureAutorisee(std::int32_t AIdentConnexion) = 0;
-  // A readable socket that has no queue: true to keep watching it.
-  virtual bool LectureSansFile(TSocketTcp*) { return false; }
-  virtual void ConnexionSocket(TSocketTcp* ASocket) = 0;
-  virtual void DeconnexionSocket(TSocketTcp* ASocket) = 0;
-  virtual void TraiterExceptionLecture(TSocketTcp* ASocket, const std::exception& AException);
-  virtual void FermerSocket(TSocketTcp* ASocket) = 0;
+  // A readable connection that has no queue: true to keep watching it.
+  virtual bool LectureSansFile(TConnexionTcp*) { return false; }
+  virtual void ConnexionSocket(TConnexionTcp* AConnexion) = 0;
+  virtual void DeconnexionSocket(TConnexionTcp* AConnexion) = 0;
+  virtual void TraiterExceptionLecture(TConnexionTcp* AConnexion, const std::exception& AException);
+  virtual void FermerSocket(TConnexionTcp* AConnexion) = 0;
   virtual std::span<const std::uint32_t> OrdresGeres() const = 0;
   // The description a malformed frame names before the identifier is known.
-  virtual std::string NomCanalSocket(TSocketTcp* ASocket) = 0;
+  virtual std::string NomCanalSocket(TConnexionTcp* AConnexion) = 0;
 
-  // Socket notifications (from the socket layer).
-  // False when nothing was read (no queue, or reading refused).
-  bool LectureSocket(TSocketTcp* ASocket);
-  void EcritureSocket(TSocketTcp* ASocket);
-  void ErreurSocket(TSocketTcp* ASocket, TErrorEvent AEvenement, std::int32_t& ACode);
-  // The write routine: what the socket does not take now waits in AFile, in order.
-  void EcrireTrame(TSocketTcp* ASocket, TBufferDynamique& AFile, TBytes&& ATrame);
+  // The write routine: what the socket does not take now waits in the connection's
+  // send queue, in order; past its limit the connection is closed.
+  void EcrireTrame(TConnexionTcp& AConnexion, TBytes&& ATrame);
   void AppliquerTaillesTampons(int ADescripteur);
   void Tracer(const std::string& ALigne, std::int32_t ANiveau);
   // Formats only when there is a trace: reads and writes pay nothing otherwise.
   void TracerFormat(std::string_view AFormat, TArgs AArgs, std::int32_t ANiveau);
   void ActiverMinuterieHeartbeat();
   void PlanifierUneFois(std::int64_t ADelaiMs, std::function<void()> ATache);
-  ISocketTcpObservateur& Observateur();
   void AnnulerPlanifies();
+  IObservateurConnexionTcp& Observateur() { return *this; }
+  IProprietaireCommunicationTcp& Proprietaire() const { return *FProprietaire; }
 
   IBoucleEvenements& FBoucle;
   IBoucleEvenements* FBoucleMinuteries;
   TGestionnaireInvocateursMultiples* FGestionnaireEvenements;
-  std::unique_ptr<class TObservateurSocketsTcp> FObservateur;
   bool FActif = false;
   bool FSocketValide = false;
   bool FKeepAlive = false;
+  std::string FAdresseLocal = "0.0.0.0";
+  std::uint16_t FPortLocal = 0;
   std::string FAdresseDistant = "127.0.0.1";
   std::uint16_t FPortDistant = 0;
+  TypeGenreApplicationKovalin FGenreApplication = GAI_Indefini;
+  TypeProduitKovalin FGenreProduit = PKV_NONASSIGNE;
+  std::string FNomApplication;
   std::string FDossierDonnees;
   TypeProduitsKovalin FProduitsCompatibles;
   TTraceSimple* FTraceFormatEchanges = nullptr;
@@ -195,12 +228,24 @@ protected:
   TErrorEvent FErreurEvenement = eeGeneral;
   TMinuterieTcp FTimerKeepAlive;
   std::vector<std::uint64_t> FPlanifies;
+
+private:
+  // Connection notifications: the read handler and its neighbours.
+  void ConnexionEtablie(TConnexionTcp& AConnexion) override { ConnexionSocket(&AConnexion); }
+  bool ConnexionLisible(TConnexionTcp& AConnexion) override;
+  void ConnexionInscriptible(TConnexionTcp& AConnexion) override;
+  void ConnexionFermee(TConnexionTcp& AConnexion) override { DeconnexionSocket(&AConnexion); }
+  void ConnexionErreur(TConnexionTcp& AConnexion, TErrorEvent AEvenement, std::int32_t& ACode) override;
+  void DecoderOrdres(TConnexionTcp& AConnexion, TBufferDynamique& AFile, std::int32_t AIdent);
+
+  IProprietaireCommunicationTcp* FProprietaire;
 };
 
 class TCommunicationTcpClient : public TCommunicationTcp
 {
 public:
-  TCommunicationTcpClient(TGestionnaireInvocateursMultiples* AGestionnaireEvenements, IBoucleEvenements& ABoucle);
+  TCommunicationTcpClient(TGestionnaireInvocateursMultiples* AGestionnaireEvenements, IBoucleEvenements& ABoucle,
+                          IProprietaireCommunicationTcp* AProprietaire = nullptr);
   ~TCommunicationTcpClient() override;
 
   bool Connecte() const { return FConnecte; }
@@ -208,7 +253,6 @@ public:
   std::int32_t IdentConnexionServeurDonnees() const { return FIdentConnexionServeurDonnees; }
   std::int32_t IdentConnexionServeurLicences() const { return FIdentConnexionServeurLicences; }
   const std::string& NomCanal() const { return FNomCanal; }
-  TSurAffectationIdentConnexion SurAffectationIdentConnexion;
 
   std::int32_t DuClient(std::int32_t AIdentClient) const { return DuClientOuAuClient(AIdentClient); }
   void DemanderIdentConnexion(std::int32_t AIdentLocal, const std::string& ANomCanal,
@@ -227,26 +271,26 @@ public:
   void SendHeartBeat(TCommunicationTcp* ASender) override;
 
 protected:
-  void SignalerMauvaisFormat(TSocketTcp* ASocket, const std::string& ANomCanal, const std::string& ARaison) override;
+  void SignalerMauvaisFormat(TConnexionTcp* AConnexion, const std::string& ANomCanal, const std::string& ARaison) override;
   bool TraiterOrdre(const TAdresseSocketIPv4& AAdresse, std::int32_t AIdentSocket, const TOrdreRecu& AOrdre) override;
   void EnvoyerDonneesBrutes(std::int32_t AIdentConnexion, TBytes&& ATrame) override;
   bool ActiverCommunication() override;
   bool DesactiverCommunication(TypeModeDeconnexionApplicatif AMode) override;
   void RemplirInfosHostClient(std::int32_t AIdentConnexion, TEnvoiHostClient& AHostClient) override;
-  bool GetBufferSocket(TSocketTcp* ASocket, int AQuelle, TBufferDynamique*& ABuffer, std::int32_t& AIdent) override;
+  bool GetBufferSocket(TConnexionTcp* AConnexion, int AQuelle, TBufferDynamique*& ABuffer, std::int32_t& AIdent) override;
   bool LectureAutorisee(std::int32_t) override { return true; }
-  void ConnexionSocket(TSocketTcp* ASocket) override;
-  void DeconnexionSocket(TSocketTcp* ASocket) override;
-  void FermerSocket(TSocketTcp* ASocket) override;
+  void ConnexionSocket(TConnexionTcp* AConnexion) override;
+  void DeconnexionSocket(TConnexionTcp* AConnexion) override;
+  void FermerSocket(TConnexionTcp* AConnexion) override;
   std::span<const std::uint32_t> OrdresGeres() const override { return ORDRES_COTE_CLIENT; }
-  std::string NomCanalSocket(TSocketTcp*) override { return GetInfoConnexionDepuisIdent(FIdentConnexionDirecte); }
+  std::string NomCanalSocket(TConnexionTcp*) override { return GetInfoConnexionDepuisIdent(FIdentConnexionDirecte); }
 
 private:
   void LibererSocket();
 
-  std::shared_ptr<TSocketTcp> FSocket;
+  // The connection of the current activation; a new one each time.
+  std::shared_ptr<TConnexionTcp> FConnexion;
   bool FConnecte = false;
-  TBufferDynamique* FBuffersCommunication[2] = {nullptr, nullptr};
   std::int32_t FIdentConnexionDirecte = 0;
   std::int32_t FIdentConnexionServeurDonnees = 0;
   std::int32_t FIdentConnexionServeurLicences = 0;

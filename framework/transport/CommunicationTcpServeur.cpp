@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "framework/core/Format.h"
+#include "framework/core/OctetsLE.h"
 #include "framework/transport/KVIPAddress.h"
 #include "framework/transport/SocketTcp.h"
 #include "framework/transport/UtilitairesWinsock.h"
@@ -54,7 +55,7 @@ private:
     FAccepteur.async_accept([this, vivant](const asio::error_code& ec, asio::ip::tcp::socket s) {
       auto v = vivant.lock();
       if (!v || !*v || ec == asio::error::operation_aborted || !FAccepteur.is_open()) return;
-      if (!ec) FServeur.Accepter(std::make_shared<TSocketTcp>(std::move(s), FServeur.Observateur()));
+      if (!ec) FServeur.Accepter(TSocketTcp::Adopter(std::move(s), FServeur.Observateur()));
       if (!*v || !FAccepteur.is_open()) return;
       if (!ec)
         Attendre();
@@ -84,8 +85,9 @@ private:
 
 TCommunicationTcpServeur::TCommunicationTcpServeur(TGestionnaireInvocateursMultiples* AGestionnaireEvenements,
                                                    IBoucleEvenements& ABoucle,
-                                                   IJournalDeconnexionClientsMorts* AJournalDeconnexionClientsMorts)
-    : TCommunicationTcp(AGestionnaireEvenements, ABoucle),
+                                                   IJournalDeconnexionClientsMorts* AJournalDeconnexionClientsMorts,
+                                                   IProprietaireCommunicationTcp* AProprietaire)
+    : TCommunicationTcp(AGestionnaireEvenements, ABoucle, AProprietaire),
       FJournalDeconnexionClientsMorts(AJournalDeconnexionClientsMorts),
       FTimerControleActiviteClients(DELAI_CONTROLE_ACTIVITE_MS, [this] { ControlerActiviteClients(this); })
 {
@@ -100,8 +102,8 @@ TCommunicationTcpServeur::~TCommunicationTcpServeur()
   FTimerControleActiviteClients.Activer(false);
   SupprimerTable();
   FAccepteur.reset();
-  for (auto& [p, s] : FSockets) s->Fermer(false);
-  FSockets.clear();
+  for (auto& [p, c] : FConnexions) c->Fermer(false);
+  FConnexions.clear();
 }
 
 void TCommunicationTcpServeur::SetBoucleMinuteries(IBoucleEvenements* ABoucle)
@@ -128,12 +130,24 @@ bool TCommunicationTcpServeur::TrouverClientConnecteDIdent(std::int32_t AIdent, 
   return FTableClientConnecte && FTableClientConnecte->TrouverDIdent(AIdent, ANumero, AClientConnecte);
 }
 
-bool TCommunicationTcpServeur::TrouverClientConnecteDeSocket(const TSocketTcp* ASocket, std::uint32_t& ANumero,
+bool TCommunicationTcpServeur::TrouverClientConnecteDeSocket(const TConnexionTcp* AConnexion, std::uint32_t& ANumero,
                                                              TypeClientIP& AClientConnecte) const
 {
   ANumero = 0;
   AClientConnecte = {};
-  return FTableClientConnecte && FTableClientConnecte->TrouverDeSocket(ASocket, ANumero, AClientConnecte);
+  return FTableClientConnecte && FTableClientConnecte->TrouverDeSocket(AConnexion, ANumero, AClientConnecte);
+}
+
+const TypeClientIP* TCommunicationTcpServeur::LigneDIdent(std::int32_t AIdent) const
+{
+  return FTableClientConnecte ? FTableClientConnecte->LigneDIdent(AIdent) : nullptr;
+}
+
+TypeClientIP* TCommunicationTcpServeur::LigneDeConnexion(const TConnexionTcp& AConnexion)
+{
+  if (!FTableClientConnecte || AConnexion.NumeroLigne() == 0) return nullptr;
+  TypeClientIP* c = FTableClientConnecte->ArticleHorsCles(AConnexion.NumeroLigne());
+  return c && c->SocketClient == &AConnexion ? c : nullptr;
 }
 
 bool TCommunicationTcpServeur::TrouverClientConnecteAuZororo(std::int32_t AIdentConnexionServeur,
@@ -173,16 +187,13 @@ std::string TCommunicationTcpServeur::GetInfoConnexion(const TypeClientIP& AInfo
 
 std::string TCommunicationTcpServeur::GetInfoConnexionDepuisIdent(std::int32_t AIdentConnexion)
 {
-  std::uint32_t n = 0;
-  TypeClientIP c;
-  return TrouverClientConnecteDIdent(AIdentConnexion, n, c) ? GetInfoConnexion(c) : std::string();
+  const TypeClientIP* c = LigneDIdent(AIdentConnexion);
+  return c ? GetInfoConnexion(*c) : std::string();
 }
 
-std::string TCommunicationTcpServeur::NomCanalSocket(TSocketTcp* ASocket)
+std::string TCommunicationTcpServeur::NomCanalSocket(TConnexionTcp* AConnexion)
 {
-  std::uint32_t n = 0;
-  TypeClientIP c;
-  if (TrouverClientConnecteDeSocket(ASocket, n, c)) return GetInfoConnexion(c);
+  if (const TypeClientIP* c = AConnexion ? LigneDeConnexion(*AConnexion) : nullptr) return GetInfoConnexion(*c);
   return Format(R"({"type":"tcp","role":"server","cnxid":"#%0:d"})", {0});
 }
 
@@ -195,7 +206,7 @@ void TCommunicationTcpServeur::NotifierChangementClientsConnectes(TypeGenreChang
 void TCommunicationTcpServeur::NotifierChangementsClientsConnectes(TypeGenreChangementTableCommunication AChangement,
                                                                    const TypeTableauInfosConnexionsTcp& AInfosConnexions)
 {
-  if (FSurChangementsClientsConnectes) FSurChangementsClientsConnectes(AChangement, AInfosConnexions);
+  Proprietaire().SurChangementsClientsConnectes(AChangement, AInfosConnexions);
 }
 
 bool TCommunicationTcpServeur::ActiverCommunication()
@@ -218,8 +229,10 @@ bool TCommunicationTcpServeur::ActiverCommunication()
     ok = TCommunicationTcp::ActiverCommunication();
     AppliquerTaillesTampons(FAccepteur->Descripteur());
   }
-  catch (const std::exception&)
+  catch (const std::exception& e)
   {
+    // Reported below as the activation error, which names the port; the cause is traced.
+    TracerFormat("TCommunicationTcpServeur.ActiverCommunication () échec : %s", {e.what()}, 1);
     ok = false;
   }
   if (!ok)
@@ -254,14 +267,6 @@ void TCommunicationTcpServeur::SupprimerTable()
   }
   if (FTableClientConnecte)
   {
-    // Rows left (behind relays, or without socket) give their queues back.
-    for (std::uint32_t n : std::vector<std::uint32_t>(FTableClientConnecte->IndexIdent().Numeros()))
-    {
-      TypeClientIP c;
-      if (FTableClientConnecte->Lire(n, c))
-        for (auto* b : c.BuffersCommunication)
-          if (b) b->ReleaseRef();
-    }
     FTableClientConnecte.reset();
     NotifierChangementClientsConnectes(GCTC_Finalisation, TypeInfosConnexionTcp{});
   }
@@ -278,60 +283,63 @@ bool TCommunicationTcpServeur::AutoriserCreationClientConnecte(const TAdresseSoc
   return acceptee;
 }
 
-void TCommunicationTcpServeur::Accepter(std::shared_ptr<TSocketTcp> ASocket)
+void TCommunicationTcpServeur::Accepter(std::shared_ptr<TConnexionTcp> AConnexion)
 {
-  FSockets[ASocket.get()] = ASocket;
-  ConnexionSocket(ASocket.get());
+  FConnexions[AConnexion.get()] = AConnexion;
+  ConnexionSocket(AConnexion.get());
 }
 
-void TCommunicationTcpServeur::ConnexionSocket(TSocketTcp* ASocket)
+void TCommunicationTcpServeur::ConnexionSocket(TConnexionTcp* AConnexion)
 {
   FCodeErreur = 0;
-  auto garde = FSockets[ASocket];
-  const TAdresseSocketIPv4 adresse = ASocket->AdresseSocketDistante();
+  auto garde = FConnexions[AConnexion];
+  const TAdresseSocketIPv4 adresse = AConnexion->AdresseSocketDistante();
   // Identifiers are never reused: past the last one, no more programs are taken.
   if (!FTableClientConnecte || FIdentConnexion == std::numeric_limits<std::int32_t>::max() ||
       !AutoriserCreationClientConnecte(adresse))
   {
-    ASocket->Fermer(false);
-    FSockets.erase(ASocket);
+    AConnexion->Fermer(false);
+    FConnexions.erase(AConnexion);
     return;
   }
   TypeClientIP c;
   c.Adresse = adresse;
-  c.SocketClient = ASocket;
+  c.SocketClient = AConnexion;
   c.ConnexionPrete = true;
   c.ConnexionDirecte = true;
   c.IdentConnexion = c.IdentConnexionParent = FIdentConnexion;
   c.IdentConnexionServeur = 0;
-  c.BuffersCommunication[0] = new TBufferDynamique();
-  c.BuffersCommunication[1] = new TBufferDynamique();
   c.CompteurActivite = COMPTEUR_ACTIVITE_INITIAL;
   c.NomCanal = GetInfoConnexion(c);
   const std::uint32_t numero = FTableClientConnecte->Ajouter(c);
-  TypeClientIP relu;
-  if (!FTableClientConnecte->Lire(numero, relu)) return;
+  AConnexion->SetLigne(c.IdentConnexion, numero);
   TracerFormat("TCommunicationTcpServeur.ConnexionSocket () connexion #%d socket=%d, formats émission/réception initialisés",
-                {relu.IdentConnexion, ASocket->Descripteur()},
-         1);
+               {c.IdentConnexion, AConnexion->Descripteur()}, 1);
   ++FIdentConnexion;
-  ASocket->DemarrerLecture();
-  if (SurConnexion) SurConnexion(this, relu.IdentConnexion, 0);
-  if (SurCommunicationPrete) SurCommunicationPrete(0, relu.IdentConnexion, 0, 0);
+  AConnexion->DemarrerLecture();
+  Proprietaire().SurConnexion(this, c.IdentConnexion, 0);
+  Proprietaire().SurCommunicationPrete(0, c.IdentConnexion, 0, 0);
   TypeInfosConnexionTcp infos;
-  infos.FNomCanal = relu.NomCanal;
-  infos.FAdresseIP = relu.Adresse;
-  if (ASocket->Ouvert()) LireTaillesTamponsSocket(ASocket->Descripteur(), infos.FTailleBufferReception, infos.FTailleBufferEmission);
+  infos.FNomCanal = c.NomCanal;
+  infos.FAdresseIP = c.Adresse;
+  if (AConnexion->Ouvert())
+    LireTaillesTamponsSocket(AConnexion->Descripteur(), infos.FTailleBufferReception, infos.FTailleBufferEmission);
   NotifierChangementClientsConnectes(GCTC_Creation, infos);
 }
 
-void TCommunicationTcpServeur::DeconnexionSocket(TSocketTcp* ASocket)
+void TCommunicationTcpServeur::DeconnexionSocket(TConnexionTcp* AConnexion)
 {
-  auto garde = FSockets.count(ASocket) ? FSockets[ASocket] : nullptr;
-  FSockets.erase(ASocket);
-  std::uint32_t n = 0;
-  TypeClientIP c;
-  if (!TrouverClientConnecteDeSocket(ASocket, n, c)) return;
+  std::shared_ptr<TConnexionTcp> garde;
+  if (auto it = FConnexions.find(AConnexion); it != FConnexions.end())
+  {
+    garde = std::move(it->second);
+    FConnexions.erase(it);
+  }
+  const TypeClientIP* ligne = LigneDeConnexion(*AConnexion);
+  if (!ligne) return;
+  const std::uint32_t n = AConnexion->NumeroLigne();
+  TypeClientIP c = *ligne;
+  AConnexion->SetLigne(0, 0);
   if (c.ConnexionPrete)
     ClientNumeroDeconnecte(n);
   else
@@ -340,7 +348,7 @@ void TCommunicationTcpServeur::DeconnexionSocket(TSocketTcp* ASocket)
     c.SocketClient = nullptr;
     ModifierClientConnecte(n, c);
   }
-  if (SurDeconnexion) SurDeconnexion(this, c.IdentConnexion, c.IdentConnexionServeur, c.NomCanal);
+  Proprietaire().SurDeconnexion(this, c.IdentConnexion, c.IdentConnexionServeur, c.NomCanal);
 }
 
 void TCommunicationTcpServeur::SupprimerRecursif(std::uint32_t ANumero, TypeTableauInfosConnexionsTcp& ASupprimees)
@@ -351,15 +359,15 @@ void TCommunicationTcpServeur::SupprimerRecursif(std::uint32_t ANumero, TypeTabl
   infos.FNomCanal = GetInfoConnexion(c);
   infos.FAdresseIP = c.Adresse;
   ASupprimees.push_back(infos);
-  for (auto* b : c.BuffersCommunication)
-    if (b) b->ReleaseRef();
   FTableClientConnecte->SupprimerArticle(ANumero);
+  // The connection stays until it closes; it no longer has a row.
+  if (c.SocketClient && c.SocketClient->NumeroLigne() == ANumero) c.SocketClient->SetLigne(0, 0);
   if (FJournalDeconnexionClientsMorts && c.CompteurActivite <= 0)
     FJournalDeconnexionClientsMorts->Ecrire(Format("Déconnexion du client mort #%d d'adresse IP %s.",
                                                    {c.IdentConnexion, TIPAddress::EnChaine(htonl(c.Adresse.AdresseHote()))}));
   const auto enfants = FTableClientConnecte->NumerosAtteintsPar(c.IdentConnexion);
   for (std::uint32_t e : enfants) SupprimerRecursif(e, ASupprimees);
-  if (FSurSuppressionInfosDistant) FSurSuppressionInfosDistant(c.IdentConnexion, c.IdentConnexionServeur);
+  Proprietaire().SurSuppressionInfosDistant(c.IdentConnexion, c.IdentConnexionServeur);
 }
 
 void TCommunicationTcpServeur::ClientNumeroDeconnecte(std::uint32_t ANumeroClientConnecte)
@@ -380,22 +388,18 @@ void TCommunicationTcpServeur::ClientNumeroDeconnecte(std::uint32_t ANumeroClien
 void TCommunicationTcpServeur::FermerConnexionClient(const TypeClientIP& AClientConnecte)
 {
   if (!AClientConnecte.SocketClient) return;
-  auto it = FSockets.find(AClientConnecte.SocketClient);
-  if (it == FSockets.end()) return;
-  auto s = it->second;
-  s->Fermer(true);  // the disconnection handler removes the row
+  auto it = FConnexions.find(AClientConnecte.SocketClient);
+  if (it == FConnexions.end()) return;
+  auto c = it->second;
+  c->Fermer(true);  // the disconnection handler removes the row
 }
 
-void TCommunicationTcpServeur::FermerSocket(TSocketTcp* ASocket)
+void TCommunicationTcpServeur::FermerSocket(TConnexionTcp* AConnexion)
 {
-  std::uint32_t n = 0;
-  TypeClientIP c;
-  if (TrouverClientConnecteDeSocket(ASocket, n, c))
-    FermerConnexionClient(c);
-  else if (auto it = FSockets.find(ASocket); it != FSockets.end())
+  if (auto it = FConnexions.find(AConnexion); it != FConnexions.end())
   {
-    auto s = it->second;
-    s->Fermer(true);
+    auto c = it->second;
+    c->Fermer(true);
   }
 }
 
@@ -421,28 +425,23 @@ void TCommunicationTcpServeur::DeconnecterClientAvecRaison(std::int32_t AIdent, 
   });
 }
 
-bool TCommunicationTcpServeur::GetBufferSocket(TSocketTcp* ASocket, int AQuelle, TBufferDynamique*& ABuffer,
+bool TCommunicationTcpServeur::GetBufferSocket(TConnexionTcp* AConnexion, int AQuelle, TBufferDynamique*& ABuffer,
                                                std::int32_t& AIdent)
 {
-  std::uint32_t n = 0;
-  TypeClientIP c;
-  if (!TrouverClientConnecteDeSocket(ASocket, n, c)) return false;
-  ABuffer = c.BuffersCommunication[AQuelle == 0 ? 0 : 1];
-  AIdent = c.IdentConnexion;
-  if (AQuelle == 1)
-  {
-    c.CompteurActivite = COMPTEUR_ACTIVITE_INITIAL;
-    ModifierClientConnecte(n, c);
-  }
-  return ABuffer != nullptr;
+  // The connection knows its row: no search, and the activity counter (no key reads
+  // it) is refreshed in place.
+  TypeClientIP* c = AConnexion ? LigneDeConnexion(*AConnexion) : nullptr;
+  if (!c) return false;
+  ABuffer = AQuelle == 0 ? &AConnexion->FileEnvoi() : &AConnexion->FileReception();
+  AIdent = c->IdentConnexion;
+  if (AQuelle == 1) c->CompteurActivite = COMPTEUR_ACTIVITE_INITIAL;
+  return true;
 }
 
-bool TCommunicationTcpServeur::LectureSansFile(TSocketTcp* ASocket)
+bool TCommunicationTcpServeur::LectureSansFile(TConnexionTcp*)
 {
-  // Its row is gone and no row comes back for an accepted socket: its bytes can
-  // never be used. Dropping them keeps its close visible, so the socket is freed.
-  std::uint8_t poubelle[16384];
-  ::recv(ASocket->Descripteur(), poubelle, sizeof poubelle, MSG_DONTWAIT);
+  // Its row is gone and no row comes back for an accepted connection: its bytes were
+  // dropped, and it stays watched so that its close is seen and it is freed.
   return true;
 }
 
@@ -458,22 +457,19 @@ bool TCommunicationTcpServeur::LectureAutorisee(std::int32_t AIdentConnexion)
   return false;
 }
 
-void TCommunicationTcpServeur::SignalerMauvaisFormat(TSocketTcp* ASocket, const std::string& ANomCanal,
+void TCommunicationTcpServeur::SignalerMauvaisFormat(TConnexionTcp* AConnexion, const std::string& ANomCanal,
                                                      const std::string& ARaison)
 {
-  FermerSocket(ASocket);
-  TCommunicationTcp::SignalerMauvaisFormat(ASocket, ANomCanal, ARaison);
+  FermerSocket(AConnexion);
+  TCommunicationTcp::SignalerMauvaisFormat(AConnexion, ANomCanal, ARaison);
 }
 
-void TCommunicationTcpServeur::TraiterExceptionLecture(TSocketTcp* ASocket, const std::exception& AException)
+void TCommunicationTcpServeur::TraiterExceptionLecture(TConnexionTcp* AConnexion, const std::exception& AException)
 {
-  TCommunicationTcp::TraiterExceptionLecture(ASocket, AException);
-  if (EcrireJournalEvenement)
-  {
-    auto* e = dynamic_cast<const TObject*>(&AException);
-    EcrireJournalEvenement(Format("GestionExceptionErreurCommunication - Exception %s : %s",
-                                  {e ? e->ClassName() : std::string("Exception"), AException.what()}));
-  }
+  TCommunicationTcp::TraiterExceptionLecture(AConnexion, AException);
+  auto* e = dynamic_cast<const TObject*>(&AException);
+  Proprietaire().EcrireJournalEvenement(Format("GestionExceptionErreurCommunication - Exception %s : %s",
+                                               {e ? e->ClassName() : std::string("Exception"), AException.what()}));
 }
 
 void TCommunicationTcpServeur::EnvoyerIdentConnexion(std::int32_t AIdentConnexion, std::int32_t AIdentLocal,
@@ -487,32 +483,20 @@ void TCommunicationTcpServeur::EnvoyerIdentConnexion(std::int32_t AIdentConnexio
 
 void TCommunicationTcpServeur::EnvoyerDonneesBrutes(std::int32_t AIdentConnexion, TBytes&& ATrame)
 {
-  std::uint32_t n = 0;
-  TypeClientIP c;
-  if (!TrouverParentClientConnecte(AIdentConnexion, n, c) || !c.SocketClient || !c.BuffersCommunication[0]) return;
-  auto it = FSockets.find(c.SocketClient);
-  if (it == FSockets.end()) return;
+  // The row of a direct program, else that of the connection it is reached through.
+  const TypeClientIP* c = LigneDIdent(AIdentConnexion);
+  if (c && !c->ConnexionDirecte) c = LigneDIdent(c->IdentConnexionParent);
+  if (!c || !c->SocketClient) return;
+  auto it = FConnexions.find(c->SocketClient);
+  if (it == FConnexions.end()) return;
   auto garde = it->second;
-  TBufferDynamique* file = c.BuffersCommunication[0];
-  file->AddRef();
-  try
-  {
-    EcrireTrame(garde.get(), *file, std::move(ATrame));
-  }
-  catch (...)
-  {
-    file->ReleaseRef();
-    throw;
-  }
-  file->ReleaseRef();
+  EcrireTrame(*garde, std::move(ATrame));
 }
 
 void TCommunicationTcpServeur::EnvoyerOrdreReseau(std::int32_t AIdentConnexion, std::int32_t AAutorisations,
                                                   std::span<const std::uint8_t> ABuffer)
 {
-  std::uint32_t n = 0;
-  TypeClientIP c;
-  if (TrouverClientConnecteDIdent(AIdentConnexion, n, c)) TCommunicationTcp::EnvoyerOrdreReseau(AIdentConnexion, AAutorisations, ABuffer);
+  if (LigneDIdent(AIdentConnexion)) TCommunicationTcp::EnvoyerOrdreReseau(AIdentConnexion, AAutorisations, ABuffer);
 }
 
 bool TCommunicationTcpServeur::TraiterOrdre(const TAdresseSocketIPv4& AAdresse, std::int32_t AIdentSocket,
@@ -537,16 +521,14 @@ bool TCommunicationTcpServeur::TraiterOrdre(const TAdresseSocketIPv4& AAdresse, 
       if (host.Deserialiser(TBytes(p.begin(), p.end()))) host.FViaZororo = !c.ConnexionDirecte;
       if (c.ConnexionDirecte)
         EnvoyerHostServeur(AOrdre.IdentConnexion, TEnvoiHostServeur::GetVersionDepuisClient(host.FVersionDeserialisation));
-      if (OnReceptionHostClient) OnReceptionHostClient(AOrdre.IdentConnexion, host, true);
+      Proprietaire().OnReceptionHostClient(AOrdre.IdentConnexion, host, true);
       return true;
     }
     // The programs it announces hang under the requesting connection itself.
     case CM_DEMANDER_IDENT_CONNEXION: TraiterDemandeIdentConnexion(AIdentSocket, AOrdre); return true;
     case CM_NOTIFDECONNEXIONCLIENTPASSERELLE:
     {
-      auto p = AOrdre.Parametres();
-      const auto ident = static_cast<std::int32_t>(static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-                                                   static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24);
+      const auto ident = LireI32LE(AOrdre.Parametres().data());
       std::uint32_t n = 0;
       TypeClientIP c;
       // Only a program of this connection: another connection's row is not its to remove.
@@ -560,10 +542,9 @@ bool TCommunicationTcpServeur::TraiterOrdre(const TAdresseSocketIPv4& AAdresse, 
 bool TCommunicationTcpServeur::AtteintPar(std::int32_t AIdent, std::int32_t AIdentSocket, bool AInconnuAccepte) const
 {
   if (AIdent == AIdentSocket || (AInconnuAccepte && AIdent == 0)) return true;
-  std::uint32_t n = 0;
-  TypeClientIP c;
-  if (!TrouverClientConnecteDIdent(AIdent, n, c)) return AInconnuAccepte;
-  return !c.ConnexionDirecte && c.IdentConnexionParent == AIdentSocket;
+  const TypeClientIP* c = LigneDIdent(AIdent);
+  if (!c) return AInconnuAccepte;
+  return !c->ConnexionDirecte && c->IdentConnexionParent == AIdentSocket;
 }
 
 void TCommunicationTcpServeur::TraiterDemandeIdentConnexion(std::int32_t AIdentConnexion, const TOrdreRecu& AOrdre)
@@ -585,8 +566,6 @@ void TCommunicationTcpServeur::TraiterDemandeIdentConnexion(std::int32_t AIdentC
   c.IdentConnexion = FIdentConnexion;
   c.IdentConnexionParent = AIdentConnexion;
   c.NomCanal = p.NomCanal;
-  c.BuffersCommunication[0] = new TBufferDynamique();
-  c.BuffersCommunication[1] = new TBufferDynamique();
   c.CompteurActivite = COMPTEUR_ACTIVITE_INITIAL;
   const std::uint32_t numero = FTableClientConnecte->Ajouter(c);
   TypeClientIP relu;
@@ -594,7 +573,7 @@ void TCommunicationTcpServeur::TraiterDemandeIdentConnexion(std::int32_t AIdentC
   TracerFormat("TCommunicationTcpServeur.TraiterDemandeIdentConnexion () connexion #%d, formats émission/réception initialisés",
                 {relu.IdentConnexion},
          1);
-  if (SurCommunicationPrete) SurCommunicationPrete(p.IdentConnexionClient, relu.IdentConnexion, 0, 0);
+  Proprietaire().SurCommunicationPrete(p.IdentConnexionClient, relu.IdentConnexion, 0, 0);
   ++FIdentConnexion;
   TypeInfosConnexionTcp infos;
   infos.FNomCanal = GetInfoConnexion(relu);
@@ -607,20 +586,17 @@ void TCommunicationTcpServeur::ControlerActiviteClients(TCommunicationTcp*)
   if (!FTableClientConnecte) return;
   for (std::uint32_t n : std::vector<std::uint32_t>(FTableClientConnecte->IndexIdent().Numeros()))
   {
-    TypeClientIP c;
-    if (!FTableClientConnecte || !FTableClientConnecte->Lire(n, c)) continue;
-    if (c.ConnexionDirecte && c.CompteurActivite <= 0)
+    TypeClientIP* c = FTableClientConnecte ? FTableClientConnecte->ArticleHorsCles(n) : nullptr;
+    if (!c) continue;
+    if (c->ConnexionDirecte && c->CompteurActivite <= 0)
     {
+      const std::int32_t ident = c->IdentConnexion;
       if (FJournalDeconnexionClientsMorts)
         FJournalDeconnexionClientsMorts->Ecrire(
-            Format("Le Client #%d n'est pas actif. On envoie un HeartBeat pour vérifier s'il est encore vivant.",
-                   {c.IdentConnexion}));
-      EnvoyerOrdre(c.IdentConnexion, CM_HEARTBEAT);
+            Format("Le Client #%d n'est pas actif. On envoie un HeartBeat pour vérifier s'il est encore vivant.", {ident}));
+      EnvoyerOrdre(ident, CM_HEARTBEAT);
     }
     else
-    {
-      --c.CompteurActivite;
-      ModifierClientConnecte(n, c);
-    }
+      --c->CompteurActivite;
   }
 }

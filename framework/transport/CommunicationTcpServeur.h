@@ -5,7 +5,7 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
+#include <unordered_map>
 #include <memory>
 #include <string>
 
@@ -30,15 +30,12 @@ inline constexpr std::int64_t DELAI_AVANT_DECONNEXION_FORCEE_MS = 100;
 inline constexpr std::int32_t MAX_CLIENTS_PAR_CONNEXION = 65536;
 inline constexpr std::size_t TAILLE_MAX_NOM_CANAL = 4096;
 
-using TSurChangementsClientsConnectes =
-    std::function<void(TypeGenreChangementTableCommunication AChangement, const TypeTableauInfosConnexionsTcp& AInfosConnexions)>;
-using TSurSuppressionInfosDistant = std::function<void(std::int32_t AIdentConnexion, std::int32_t AIdentConnexionServeur)>;
-
 class TCommunicationTcpServeur : public TCommunicationTcp
 {
 public:
   TCommunicationTcpServeur(TGestionnaireInvocateursMultiples* AGestionnaireEvenements, IBoucleEvenements& ABoucle,
-                           IJournalDeconnexionClientsMorts* AJournalDeconnexionClientsMorts = nullptr);
+                           IJournalDeconnexionClientsMorts* AJournalDeconnexionClientsMorts = nullptr,
+                           IProprietaireCommunicationTcp* AProprietaire = nullptr);
   ~TCommunicationTcpServeur() override;
 
   const TXiClientConnecte* TableClientConnecte() const { return FTableClientConnecte.get(); }
@@ -50,24 +47,23 @@ public:
   std::int32_t ProchainIdentConnexion() const { return FIdentConnexion; }
   // Tests only: brings the identifiers near their limit.
   void TEST_DefinirProchainIdentConnexion(std::int32_t AIdent) { FIdentConnexion = AIdent; }
-  // Event-journal line of a failed read (the administration journal, when there is one).
-  std::function<void(const std::string& ALigne)> EcrireJournalEvenement;
-  TSurChangementsClientsConnectes FSurChangementsClientsConnectes;
-  TSurSuppressionInfosDistant FSurSuppressionInfosDistant;
-
   void SetBoucleMinuteries(IBoucleEvenements* ABoucle) override;
   // Programs one connection may announce; further requests get no row.
-  std::int32_t FMaxClientsParConnexion = MAX_CLIENTS_PAR_CONNEXION;
+  std::int32_t MaxClientsParConnexion() const { return FMaxClientsParConnexion; }
+  void SetMaxClientsParConnexion(std::int32_t AValeur) { FMaxClientsParConnexion = AValeur; }
 
   std::int32_t AuClient(std::int32_t AIdentConnexion) const { return AIdentConnexion; }
   bool TrouverClientConnecteDIdent(std::int32_t AIdent, std::uint32_t& ANumero, TypeClientIP& AClientConnecte) const;
-  bool TrouverClientConnecteDeSocket(const TSocketTcp* ASocket, std::uint32_t& ANumero, TypeClientIP& AClientConnecte) const;
+  bool TrouverClientConnecteDeSocket(const TConnexionTcp* AConnexion, std::uint32_t& ANumero,
+                                     TypeClientIP& AClientConnecte) const;
+  // The stored row, read in place; nullptr when there is none.
+  const TypeClientIP* LigneDIdent(std::int32_t AIdent) const;
   bool TrouverClientConnecteAuZororo(std::int32_t AIdentConnexionServeur, std::uint32_t& ANumeroClientConnecte,
                                      TypeClientIP& AClientConnecte) const;
   bool TrouverParentClientConnecte(std::int32_t AIdent, std::uint32_t& ANumeroClientConnecte,
                                    TypeClientIP& AClientConnecte) const;
   void ModifierClientConnecte(std::uint32_t ANumeroClientConnecte, const TypeClientIP& AClientConnecte);
-  std::size_t NombreSocketsOuverts() const { return FSockets.size(); }
+  std::size_t NombreSocketsOuverts() const { return FConnexions.size(); }
   std::int32_t NombreClientsConnectes() const { return TCustomXi::NombreArticles(FTableClientConnecte.get()); }
 
   void EnvoyerIdentConnexion(std::int32_t AIdentConnexion, std::int32_t AIdentLocal, std::int32_t AIdentFinal,
@@ -88,24 +84,24 @@ public:
                           std::span<const std::uint8_t> ABuffer) override;
 
 protected:
-  void SignalerMauvaisFormat(TSocketTcp* ASocket, const std::string& ANomCanal, const std::string& ARaison) override;
+  void SignalerMauvaisFormat(TConnexionTcp* AConnexion, const std::string& ANomCanal, const std::string& ARaison) override;
   bool TraiterOrdre(const TAdresseSocketIPv4& AAdresse, std::int32_t AIdentSocket, const TOrdreRecu& AOrdre) override;
   void EnvoyerDonneesBrutes(std::int32_t AIdentConnexion, TBytes&& ATrame) override;
   bool ActiverCommunication() override;
   bool DesactiverCommunication(TypeModeDeconnexionApplicatif AMode) override;
-  bool GetBufferSocket(TSocketTcp* ASocket, int AQuelle, TBufferDynamique*& ABuffer, std::int32_t& AIdent) override;
+  bool GetBufferSocket(TConnexionTcp* AConnexion, int AQuelle, TBufferDynamique*& ABuffer, std::int32_t& AIdent) override;
   bool LectureAutorisee(std::int32_t AIdentConnexion) override;
-  bool LectureSansFile(TSocketTcp* ASocket) override;
-  void ConnexionSocket(TSocketTcp* ASocket) override;
-  void DeconnexionSocket(TSocketTcp* ASocket) override;
-  void TraiterExceptionLecture(TSocketTcp* ASocket, const std::exception& AException) override;
-  void FermerSocket(TSocketTcp* ASocket) override;
+  bool LectureSansFile(TConnexionTcp* AConnexion) override;
+  void ConnexionSocket(TConnexionTcp* AConnexion) override;
+  void DeconnexionSocket(TConnexionTcp* AConnexion) override;
+  void TraiterExceptionLecture(TConnexionTcp* AConnexion, const std::exception& AException) override;
+  void FermerSocket(TConnexionTcp* AConnexion) override;
   std::span<const std::uint32_t> OrdresGeres() const override { return ORDRES_COTE_SERVEUR; }
-  std::string NomCanalSocket(TSocketTcp* ASocket) override;
+  std::string NomCanalSocket(TConnexionTcp* AConnexion) override;
 
 private:
   friend class TAccepteurTcp;
-  void Accepter(std::shared_ptr<TSocketTcp> ASocket);
+  void Accepter(std::shared_ptr<TConnexionTcp> AConnexion);
   void SupprimerTable();
   void NotifierChangementClientsConnectes(TypeGenreChangementTableCommunication AChangement,
                                           const TypeInfosConnexionTcp& AInfosConnexion);
@@ -118,12 +114,16 @@ private:
   bool AtteintPar(std::int32_t AIdent, std::int32_t AIdentSocket, bool AInconnuAccepte) const;
   void TraiterDemandeIdentConnexion(std::int32_t AIdentConnexion, const TOrdreRecu& AOrdre);
 
+  // The row of a direct program in place, for the per-read path.
+  TypeClientIP* LigneDeConnexion(const TConnexionTcp& AConnexion);
+
   std::unique_ptr<TXiClientConnecte> FTableClientConnecte;
+  std::int32_t FMaxClientsParConnexion = MAX_CLIENTS_PAR_CONNEXION;
   std::int32_t FIdentConnexion = 1;
   bool FDeconnecterClientsMorts = true;
   IJournalDeconnexionClientsMorts* FJournalDeconnexionClientsMorts;
   TMinuterieTcp FTimerControleActiviteClients;
   std::unique_ptr<TAccepteurTcp> FAccepteur;
-  // The accepted sockets; rows point at them.
-  std::map<TSocketTcp*, std::shared_ptr<TSocketTcp>> FSockets;
+  // The accepted connections, with or without a row; rows point at them.
+  std::unordered_map<const TConnexionTcp*, std::shared_ptr<TConnexionTcp>> FConnexions;
 };

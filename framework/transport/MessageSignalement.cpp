@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "framework/core/MethodesMathematique.h"
+#include "framework/core/OctetsLE.h"
 
 namespace
 {
@@ -20,7 +21,7 @@ std::vector<std::uint8_t> EnvelopperMessageSignalement(std::span<const std::uint
   r[0] = ENTETE_SIGNALEMENT;
   std::memcpy(r.data() + 1, MAGIE, sizeof MAGIE);
   const std::uint32_t c = Controle(ACharge);
-  for (int i = 0; i < 4; ++i) r[8 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(c >> (8 * i));
+  EcrireU32LE(r.data() + 8, c);
   if (!ACharge.empty()) std::memcpy(r.data() + TAILLE_ENTETE_SIGNALEMENT, ACharge.data(), ACharge.size());
   return r;
 }
@@ -30,8 +31,7 @@ std::optional<std::vector<std::uint8_t>> LireMessageSignalement(std::span<const 
   if (ADatagramme.size() <= TAILLE_ENTETE_SIGNALEMENT || ADatagramme[0] != ENTETE_SIGNALEMENT ||
       std::memcmp(ADatagramme.data() + 1, MAGIE, sizeof MAGIE) != 0)
     return std::nullopt;
-  std::uint32_t lu = 0;
-  for (int i = 0; i < 4; ++i) lu |= static_cast<std::uint32_t>(ADatagramme[8 + static_cast<std::size_t>(i)]) << (8 * i);
+  const std::uint32_t lu = LireU32LE(ADatagramme.data() + 8);
   const auto charge = ADatagramme.subspan(TAILLE_ENTETE_SIGNALEMENT);
   if (lu != Controle(charge)) return std::nullopt;
   return std::vector<std::uint8_t>(charge.begin(), charge.end());

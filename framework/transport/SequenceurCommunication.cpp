@@ -1,5 +1,7 @@
 #include "framework/transport/SequenceurCommunication.h"
 
+#include "framework/core/OctetsLE.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -67,7 +69,7 @@ void EncapsulerMessage(std::vector<std::uint8_t>& ADonnees)
   const std::uint64_t champ = static_cast<std::uint64_t>(ADonnees.size()) * MultiplicateurIntegriteMessage;
   ADonnees.insert(ADonnees.begin(), TailleEnTeteMessage, 0);
   std::memcpy(ADonnees.data(), MagiqueMessage, 8);
-  for (int i = 0; i < 8; ++i) ADonnees[8 + i] = static_cast<std::uint8_t>(champ >> (8 * i));
+  EcrireU64LE(ADonnees.data() + 8, champ);
 }
 
 bool ExtraireMessages(std::vector<std::uint8_t>& AOctetsRecus, std::vector<std::vector<std::uint8_t>>& AMessages,
@@ -79,8 +81,7 @@ bool ExtraireMessages(std::vector<std::uint8_t>& AOctetsRecus, std::vector<std::
   while (AOctetsRecus.size() - debut > TailleEnTeteMessage)
   {
     const std::uint8_t* p = AOctetsRecus.data() + debut;
-    std::uint64_t champ = 0;
-    for (int i = 7; i >= 0; --i) champ = (champ << 8) | p[8 + i];
+    const std::uint64_t champ = LireU64LE(p + 8);
     const std::uint64_t l = champ / MultiplicateurIntegriteMessage;
     if (std::memcmp(p, MagiqueMessage, 8) != 0 || l > 0x7FFFFFFFu || l * MultiplicateurIntegriteMessage != champ)
     {

@@ -6,6 +6,7 @@
 
 #include "framework/application/XMLUtils.h"
 #include "framework/core/Exceptions.h"
+#include "framework/core/JournalException.h"
 #include "framework/transport/SequenceurSignalementUdp.h"
 #include "framework/transport/UtilitairesWinsock.h"
 
@@ -120,6 +121,7 @@ TServeurSignalementUdp::~TServeurSignalementUdp()
     }
     catch (...)
     {
+      JournaliserExceptionCourante("Arrêt du signalement UDP");
     }
 }
 

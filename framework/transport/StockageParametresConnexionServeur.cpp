@@ -8,7 +8,7 @@
 #include "framework/application/XMLUtils.h"
 #include "framework/core/CustomFormateurTexte.h"
 #include "framework/core/Format.h"
-#include "framework/transport/KvClientServeur.h"
+#include "framework/transport/KvZororo.h"
 #include "framework/transport/ServeurSignalementUdp.h"
 #include "framework/transport/UtilitairesWinsock.h"
 

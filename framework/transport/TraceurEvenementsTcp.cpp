@@ -11,6 +11,7 @@
 #include "framework/application/DomXml.h"
 #include "framework/application/XMLUtils.h"
 #include "framework/core/Guid.h"
+#include "framework/core/JournalException.h"
 #include "framework/transport/EnvoiHost.h"
 #include "framework/transport/EvenementsClientServeurTcp.h"
 #include "framework/transport/KVIPAddress.h"
@@ -302,6 +303,11 @@ void TTraceurEvenementsTcp::Tracer(std::string_view AFormat, TArgs AArguments)
 void TTraceurEvenementsTcp::TracerSiActif(std::string_view AFormat, TArgs AArguments)
 {
   if (EstActif()) Tracer(AFormat, AArguments);
+}
+
+void TTraceurEvenementsTcp::JournaliserEchecGestionnaire() noexcept
+{
+  JournaliserExceptionCourante("Trace des événements TCP");
 }
 
 void TTraceurEvenementsTcp::SauverInterrupteur()

@@ -71,7 +71,7 @@ class TTraceurEvenementsTcp : public TObjetInterfacable, public virtual ITraceur
 
 private:
   void SauverInterrupteur();
-  // Runs a handler, dropping whatever it raises.
+  // Runs a handler; whatever it raises goes to the exception journal, never to the event's source.
   template <class F>
   void SansEchec(F AFonction)
   {
@@ -81,8 +81,11 @@ private:
     }
     catch (...)
     {
+      JournaliserEchecGestionnaire();
     }
   }
+  // REQUIRES: called inside a catch block.
+  static void JournaliserEchecGestionnaire() noexcept;
 
   const TGestionSessionsUtilisateurs* FSessions;
   TGestionnaireInvocateursMultiples& FEvenementsServeur;

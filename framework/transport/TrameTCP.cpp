@@ -5,26 +5,14 @@
 #include <cstring>
 #include <new>
 
+#include "framework/core/OctetsLE.h"
+
 namespace
 {
-// Little-endian fields, written and read byte by byte.
-void AjouterU32(TBytes& o, std::uint32_t v)
-{
-  for (int i = 0; i < 4; ++i) o.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
-void AjouterU64(TBytes& o, std::uint64_t v)
-{
-  for (int i = 0; i < 8; ++i) o.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
-std::uint32_t LireU32(const std::uint8_t* p)
-{
-  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-std::uint64_t LireU64(const std::uint8_t* p)
-{
-  return static_cast<std::uint64_t>(LireU32(p)) | static_cast<std::uint64_t>(LireU32(p + 4)) << 32;
-}
+void AjouterU32(TBytes& o, std::uint32_t v) { AjouterU32LE(o, v); }
+void AjouterU64(TBytes& o, std::uint64_t v) { AjouterU64LE(o, v); }
+std::uint32_t LireU32(const std::uint8_t* p) { return LireU32LE(p); }
+std::uint64_t LireU64(const std::uint8_t* p) { return LireU64LE(p); }
 
 constexpr std::uint64_t kEnteteKovalin = SIGNATURE_KOVALIN | VERSION_TRAME;
 

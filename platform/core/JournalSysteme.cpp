@@ -6,18 +6,28 @@
 
 namespace
 {
-std::mutex g_verrou;
-TypeEcrivainJournalSysteme g_ecrivain;
-std::string g_identOuvert;  // openlog keeps the pointer: the text must outlive it
-bool g_ouvert = false;
-
-void EcrireSyslog(const std::string& AIdent, int APriorite, const std::string& AMessage)
+struct TEtat
 {
-  if (!g_ouvert || g_identOuvert != AIdent)
+  std::mutex Verrou;
+  TypeEcrivainJournalSysteme Ecrivain;
+  std::string IdentOuvert;  // openlog keeps the pointer: the text must outlive it
+  bool Ouvert = false;
+};
+
+// Never destroyed: the finalisations at process exit still report their failures here.
+TEtat& Etat()
+{
+  static TEtat* s_etat = new TEtat;
+  return *s_etat;
+}
+
+void EcrireSyslog(TEtat& AEtat, const std::string& AIdent, int APriorite, const std::string& AMessage)
+{
+  if (!AEtat.Ouvert || AEtat.IdentOuvert != AIdent)
   {
-    g_identOuvert = AIdent;
-    openlog(g_identOuvert.c_str(), LOG_PID | LOG_NDELAY, LOG_DAEMON);
-    g_ouvert = true;
+    AEtat.IdentOuvert = AIdent;
+    openlog(AEtat.IdentOuvert.c_str(), LOG_PID | LOG_NDELAY, LOG_DAEMON);
+    AEtat.Ouvert = true;
   }
   syslog(APriorite, "%s", AMessage.c_str());
 }
@@ -25,22 +35,25 @@ void EcrireSyslog(const std::string& AIdent, int APriorite, const std::string& A
 
 void EcrireJournalSysteme(const std::string& AIdent, int APriorite, const std::string& AMessage)
 {
-  std::lock_guard<std::mutex> v(g_verrou);
-  if (g_ecrivain)
-    g_ecrivain(AIdent, APriorite, AMessage);
+  TEtat& e = Etat();
+  std::lock_guard<std::mutex> v(e.Verrou);
+  if (e.Ecrivain)
+    e.Ecrivain(AIdent, APriorite, AMessage);
   else
-    EcrireSyslog(AIdent, APriorite, AMessage);
+    EcrireSyslog(e, AIdent, APriorite, AMessage);
 }
 
 void DefinirEcrivainJournalSysteme(TypeEcrivainJournalSysteme AEcrivain)
 {
-  std::lock_guard<std::mutex> v(g_verrou);
-  g_ecrivain = std::move(AEcrivain);
+  TEtat& e = Etat();
+  std::lock_guard<std::mutex> v(e.Verrou);
+  e.Ecrivain = std::move(AEcrivain);
 }
 
 void FermerJournalSysteme()
 {
-  std::lock_guard<std::mutex> v(g_verrou);
-  if (g_ouvert) closelog();
-  g_ouvert = false;
+  TEtat& e = Etat();
+  std::lock_guard<std::mutex> v(e.Verrou);
+  if (e.Ouvert) closelog();
+  e.Ouvert = false;
 }

@@ -19,7 +19,7 @@
 #include "framework/peers/ChiffreurCommunication.h"
 #include "framework/transport/EnvoiHost.h"
 #include "framework/transport/I_Chiffreur.h"
-#include "framework/transport/KvClientServeur.h"
+#include "framework/transport/KvZororo.h"
 #include "framework/transport/MessageSignalement.h"
 #include "tests/framework/application/EnvironnementIsole.h"
 #include "tests/framework/application/SocketNotification.h"

@@ -138,6 +138,23 @@ TEST_F(Journaux, JournalDesExceptions)
   EXPECT_NE(t.find(" : [Démarrage] message\r\n"), std::string::npos) << t;
 }
 
+TEST_F(Journaux, JournalDesExceptionsQuiNePeutEcrireLeDitUneFoisAuJournalSysteme)
+{
+  // The journal's folder lies under a plain file: nothing can be written there.
+  Ecrire(Chemin("fichier"), "x");
+  auto j = NouveauRef<TJournalException>(Chemin("fichier"));
+  std::vector<std::string> lignes;
+  DefinirEcrivainJournalSysteme([&](const std::string&, int, const std::string& M) { lignes.push_back(M); });
+  j->EnregistrerException(EConvertError("valeur incorrecte"), "Lecture");
+  DefinirEcrivainJournalSysteme(nullptr);
+  ASSERT_EQ(lignes.size(), 1u) << "the journal's own failure is not fed back into it";
+  EXPECT_EQ(lignes[0].rfind("Ligne de journal perdue (JournalExceptions) : EWriteError : Écriture impossible dans le fichier " +
+                                Chemin("fichier/JournalExceptions/"),
+                            0),
+            0u)
+      << lignes[0];
+}
+
 TEST_F(Journaux, TexteDUnResultat)
 {
   auto creer = [](const char* M) { return TRef<IResultat>(NouveauRef<TErreur>(std::string(M))); };

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "framework/core/GestionnaireInvocateursMultiples.h"
+#include "platform/core/JournalSysteme.h"
 
 namespace
 {
@@ -61,4 +62,68 @@ TEST(GestionnaireInvocateursMultiples, EchecSelonLeModeEtDesabonnementPendantLeT
       EXPECT_EQ(appels, 2) << "failures are dropped";
     }
   }
+}
+
+TEST(GestionnaireInvocateursMultiples, AbonnesParCleDansLOrdreDAbonnement)
+{
+  TInvocateurMultiple<int> inv;
+  std::vector<std::string> vus;
+  inv.Abonner([&](int) { vus.push_back("tous-1"); });
+  inv.AbonnerPourCle(7, [&](int) { vus.push_back("7-a"); });
+  inv.AbonnerPourCle(8, [&](int) { vus.push_back("8"); });
+  const auto tous2 = inv.Abonner([&](int) { vus.push_back("tous-2"); });
+  inv.AbonnerPourCle(7, [&](int) { vus.push_back("7-b"); });
+
+  // A key reaches its own subscribers and those of every key, in subscription order.
+  inv.InvoquerPour(7, 0);
+  EXPECT_EQ(vus, (std::vector<std::string>{"tous-1", "7-a", "tous-2", "7-b"}));
+  vus.clear();
+  inv.InvoquerPour(9, 0);
+  EXPECT_EQ(vus, (std::vector<std::string>{"tous-1", "tous-2"}));
+  vus.clear();
+  inv.Invoquer(0);
+  EXPECT_EQ(vus, (std::vector<std::string>{"tous-1", "7-a", "8", "tous-2", "7-b"}));
+
+  // Without the subscribers for every key, only the key's own are walked.
+  vus.clear();
+  inv.Desabonner(tous2);
+  inv.Desabonner(1);
+  inv.InvoquerPour(8, 0);
+  EXPECT_EQ(vus, (std::vector<std::string>{"8"}));
+  EXPECT_FALSE(inv.EstVide());
+}
+
+TEST(GestionnaireInvocateursMultiples, AbonnementsPendantLeTourAttendentLeSuivant)
+{
+  TInvocateurMultiple<> inv;
+  int nouveaux = 0, premiers = 0;
+  std::uint64_t lui = 0;
+  lui = inv.AbonnerPourCle(3, [&] {
+    ++premiers;
+    // Many subscriptions grow the lists under the running handler.
+    for (int i = 0; i < 100; ++i) inv.AbonnerPourCle(3, [&] { ++nouveaux; });
+    inv.Desabonner(lui);  // itself, while running
+  });
+  inv.InvoquerPour(3);
+  EXPECT_EQ(premiers, 1);
+  EXPECT_EQ(nouveaux, 0) << "subscribed during the round: next round only";
+  inv.InvoquerPour(3);
+  EXPECT_EQ(premiers, 1);
+  EXPECT_EQ(nouveaux, 100);
+}
+
+TEST(GestionnaireInvocateursMultiples, EchecIgnoreLaisseUneLigneAuJournalSysteme)
+{
+  std::vector<std::string> lignes;
+  DefinirEcrivainJournalSysteme([&](const std::string&, int, const std::string& M) { lignes.push_back(M); });
+  TInvocateurMultiple<> inv;
+  inv.SetGestionException(geiPoursuivre);
+  int apres = 0;
+  inv.Abonner([] { throw std::runtime_error("refus"); });
+  inv.Abonner([&] { ++apres; });
+  inv.Invoquer();
+  DefinirEcrivainJournalSysteme(nullptr);
+  EXPECT_EQ(apres, 1);
+  ASSERT_EQ(lignes.size(), 1u);
+  EXPECT_NE(lignes[0].find("refus"), std::string::npos) << lignes[0];
 }

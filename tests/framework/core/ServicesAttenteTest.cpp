@@ -5,10 +5,12 @@
 #include <functional>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "framework/core/AttenteBloquante.h"
 #include "framework/core/ServicesApplication.h"
 #include "platform/core/BoucleEvenements.h"
+#include "platform/core/JournalSysteme.h"
 
 namespace
 {
@@ -63,7 +65,12 @@ TEST_F(ServicesApplication, ExceptionDUnServiceNInterromptPasLaPasseEtLeServiceE
   suivant->Pas = [] { return true; };
   TServicesApplication::Ajouter(fautif.get(), dsiIdle, psiEnPremier, true);
   TServicesApplication::Ajouter(suivant.get(), dsiIdle, psiEnDernier, true);
+  std::vector<std::string> lignes;
+  DefinirEcrivainJournalSysteme([&](const std::string&, int, const std::string& M) { lignes.push_back(M); });
   EXPECT_TRUE(TServicesApplication::Invoquer(dsiIdle)) << "the failing step does not lower the result";
+  DefinirEcrivainJournalSysteme(nullptr);
+  EXPECT_EQ(lignes, std::vector<std::string>{"Service de l'application : Exception : échec"})
+      << "with no exception journal, the failure goes to the system journal";
   EXPECT_EQ(suivant->Appels, 1);
   EXPECT_TRUE(fautif->Entrer()) << "the failing service was left";
   fautif->Sortir();

@@ -13,7 +13,7 @@
 #include "framework/peers/ConnecteurReseau.h"
 #include "framework/peers/InterlocuteurReseau.h"
 #include "framework/transport/I_Chiffreur.h"
-#include "framework/transport/KvClientServeur.h"
+#include "framework/transport/KvZororo.h"
 #include "platform/core/BoucleEvenements.h"
 #include "tools/SimulateurServeurPrincipal.h"
 
@@ -52,7 +52,7 @@ class TConnecteurFactice : public TObjetInterfacable, public virtual IConnecteur
   bool Livrer(std::int32_t AIdent, const TGUID& S, const TGUID& C, std::int32_t F, const TBytes& O)
   {
     bool traite = false;
-    PourChaqueIntermediaireReseau(FGestionnaire, [&](IIntermediaireReseau& I) {
+    PourChaqueIntermediaireReseau(FGestionnaire, AIdent, [&](IIntermediaireReseau& I) {
       I.TraiterOrdreReseau(AIdent, S, C, 7, F, O, traite);
     });
     return traite;
@@ -81,9 +81,9 @@ protected:
   {
     FConnecteur = NouveauRef<TConnecteurFactice>();
     FPair = NouveauRef<TInterlocuteurReseau>(0, FConnecteur.get(), "relais", false, &LOCAL);
-    FPair->SurMessage = [this](const TGUID& S, std::int32_t, std::int32_t F, const TBytes& O) {
+    FPair->SetSurMessage([this](const TGUID& S, std::int32_t, std::int32_t F, const TBytes& O) {
       FRecus.push_back({0, S, LOCAL, 0, F, O});
-    };
+    });
   }
   ~Pairs() override
   {
@@ -105,7 +105,7 @@ protected:
 bool Attribue(TConnecteurFactice& AConnecteur, std::int32_t AIdent)
 {
   bool a = false;
-  PourChaqueIntermediaireReseau(AConnecteur.GestionnaireEvenements(),
+  PourChaqueIntermediaireReseau(AConnecteur.GestionnaireEvenements(), AIdent,
                                 [&](IIntermediaireReseau& I) { I.TesterIdentAttribue(AIdent, a); });
   return a;
 }
@@ -295,7 +295,7 @@ TEST(InterlocuteurReseauSurLien, EchangesAvecLeServeurPrincipal)
   auto connecteur = NouveauRef<TConnecteurReseau>(lien.get());
   auto pair = NouveauRef<TInterlocuteurReseau>(0, connecteur.get(), "relais", false, &LOCAL);
   std::vector<TBytes> recus;
-  pair->SurMessage = [&](const TGUID&, std::int32_t, std::int32_t, const TBytes& O) { recus.push_back(O); };
+  pair->SetSurMessage([&](const TGUID&, std::int32_t, std::int32_t, const TBytes& O) { recus.push_back(O); });
 
   lien->ActiverVers("127.0.0.1", simulateur.Port());
   ASSERT_TRUE(pomper([&] { return pair->NombreIntermediaires() == 1; }));
@@ -396,4 +396,49 @@ TEST(InterlocuteurReseauRelais, UneSourceGardeSaRoute)
   ASSERT_EQ(serveur->Envois.size(), 1u);
   EXPECT_EQ(serveur->Envois[0].Ident, 5);
   pair->FermerIntermediaires();
+}
+
+namespace
+{
+const TGUID TROISIEME = TGUID::Parse("{C0C0C0C0-1111-2222-3333-444444444444}");
+}
+
+// A message routed between two intermediaries under the same default key leaves in the
+// bytes it came in; between two channel keys it is enciphered again with the second.
+TEST_F(Pairs, MessageRouteSousLaMemeCleRepartTelQuIlEstArrive)
+{
+  TRef<TIntermediaireReseau> cinq = FPair->CreerIntermediaire(FConnecteur.get(), 5, "canal 5");
+  TRef<TIntermediaireReseau> six = FPair->CreerIntermediaire(FConnecteur.get(), 6, "canal 6");
+  ASSERT_TRUE(cinq && six);
+  FConnecteur->Livrer(6, TROISIEME, LOCAL, FLAG_NOTIFICATION, {});
+  const TBytes clair{1, 2, 3, 4, 5};
+  const TBytes chiffre = ChiffreurCanalParDefaut()->Chiffrer(clair);
+  ASSERT_TRUE(FConnecteur->Livrer(5, DISTANT, TROISIEME, FLAG_CLE_PAR_DEFAUT, chiffre));
+  ASSERT_EQ(FConnecteur->Envois.size(), 1u);
+  EXPECT_EQ(FConnecteur->Envois[0].Ident, 6);
+  EXPECT_EQ(FConnecteur->Envois[0].Octets, chiffre);
+
+  cinq->SetCleCanal({1, 1, 1});
+  six->SetCleCanal({2, 2, 2});
+  const TBytes chiffreA = ChiffreurCanal({1, 1, 1})->Chiffrer(clair);
+  ASSERT_TRUE(FConnecteur->Livrer(5, DISTANT, TROISIEME, 0, chiffreA));
+  ASSERT_EQ(FConnecteur->Envois.size(), 2u);
+  EXPECT_EQ(FConnecteur->Envois[1].Octets, ChiffreurCanal({2, 2, 2})->Chiffrer(clair));
+}
+
+// An order reaches only the intermediaries of its connection, however many there are.
+TEST_F(Pairs, OrdreNAtteintQueLesIntermediairesDeSaConnexion)
+{
+  for (std::int32_t i = 1; i <= 2000; ++i) FConnecteur->Propager(i, "canal " + std::to_string(i));
+  EXPECT_EQ(FPair->NombreIntermediaires(), 2000u);
+  int appeles = 0;
+  PourChaqueIntermediaireReseau(FConnecteur->GestionnaireEvenements(), 1234, [&](IIntermediaireReseau& I) {
+    ++appeles;
+    bool a = false;
+    I.TesterIdentAttribue(1234, a);
+    EXPECT_TRUE(a);
+  });
+  EXPECT_EQ(appeles, 1);
+  for (std::int32_t i = 1; i <= 2000; ++i) FConnecteur->Deconnexion("canal " + std::to_string(i));
+  EXPECT_EQ(FPair->NombreIntermediaires(), 0u);
 }

@@ -258,3 +258,28 @@ TEST(Chiffrement, MessagesDesErreursDeLaBibliotheque)
   ViderErreursCrypto();
   EXPECT_THROW(LeverEchecChiffrement("EVP_Essai"), EExceptionChiffrement);
 }
+
+// One cipher object reused for many messages (its contexts are kept) must give what a
+// fresh object gives for each, in any order of directions, and a refused deciphering
+// must leave nothing behind for the next message.
+TEST(Chiffrement, ContexteReutiliseCommeNeuf)
+{
+  const TBytes cle = Motif(32), vecteur = Motif(16);
+  TRef<IChiffreur> garde = CreerChiffreurAesCbc(cle, std::span<const std::uint8_t>(vecteur));
+  for (std::size_t taille : {0u, 1u, 15u, 16u, 17u, 1024u, 3u})
+  {
+    const TBytes clair = Motif(taille);
+    TRef<IChiffreur> neuf = CreerChiffreurAesCbc(cle, std::span<const std::uint8_t>(vecteur));
+    const TBytes attendu = neuf->Chiffrer(clair);
+    EXPECT_EQ(garde->Chiffrer(clair), attendu) << taille;
+    TBytes relu;
+    ASSERT_TRUE(garde->TenterDechiffrer(attendu, relu)) << taille;
+    EXPECT_EQ(relu, clair) << taille;
+    // A wrong last block: refused, and the next message is not disturbed by it.
+    TBytes abime = attendu;
+    abime.back() ^= 0x5A;
+    garde->TenterDechiffrer(abime, relu);
+    ASSERT_TRUE(garde->TenterDechiffrer(attendu, relu)) << taille;
+    EXPECT_EQ(relu, clair) << taille;
+  }
+}

@@ -12,7 +12,7 @@ TypeClientIP Ligne(std::int32_t AIdent, std::int32_t AParent, std::int32_t AIden
   c.IdentConnexionServeur = AIdentServeur;
   c.ConnexionDirecte = AIdent == AParent;
   c.ConnexionPrete = true;
-  c.SocketClient = c.ConnexionDirecte ? reinterpret_cast<TSocketTcp*>(std::uintptr_t{0x1000} * static_cast<std::uintptr_t>(AIdent)) : nullptr;
+  c.SocketClient = c.ConnexionDirecte ? reinterpret_cast<TConnexionTcp*>(std::uintptr_t{0x1000} * static_cast<std::uintptr_t>(AIdent)) : nullptr;
   return c;
 }
 }  // namespace
@@ -57,4 +57,33 @@ TEST(ClientConnecte, RelaisEtProgrammesDerriere)
   ASSERT_TRUE(table.TrouverDIdent(7, n, relu));
   EXPECT_FALSE(relu.ConnexionPrete);
   EXPECT_FALSE(table.TrouverDeSocket(Ligne(7, 7).SocketClient, n, c));
+}
+
+// The identifier's hash index follows every change of the table, the refused ones too.
+TEST(ClientConnecte, IndexDesIdentifiantsSuitLaTable)
+{
+  TXiClientConnecte table;
+  const std::uint32_t a = table.Ajouter(Ligne(4, 4));
+  const std::uint32_t b = table.Ajouter(Ligne(5, 4));
+  EXPECT_THROW(table.Ajouter(Ligne(5, 5)), EDoublonIndexUnique);
+  std::uint32_t n = 0;
+  ASSERT_NE(table.LigneDIdent(5, &n), nullptr);
+  EXPECT_EQ(n, b);
+
+  TypeClientIP c = Ligne(6, 4);
+  ASSERT_TRUE(table.Modifier(b, c));  // its identifier changes
+  EXPECT_EQ(table.LigneDIdent(5), nullptr);
+  ASSERT_NE(table.LigneDIdent(6), nullptr);
+  EXPECT_EQ(table.LigneDIdent(6)->IdentConnexion, 6);
+  c.IdentConnexion = 4;  // would clash with row a: refused, index untouched
+  EXPECT_THROW(table.Modifier(b, c), EDoublonIndexUnique);
+  EXPECT_EQ(table.LigneDIdent(4, &n)->IdentConnexionParent, 4);
+  EXPECT_EQ(n, a);
+
+  EXPECT_TRUE(table.SupprimerArticle(a));
+  EXPECT_FALSE(table.SupprimerArticle(a));
+  EXPECT_EQ(table.LigneDIdent(4), nullptr);
+  TypeClientIP lu;
+  EXPECT_FALSE(table.TrouverDIdent(4, n, lu));
+  EXPECT_TRUE(table.TrouverDIdent(6, n, lu));
 }

@@ -24,6 +24,7 @@
 #include "framework/transport/UtilitairesWinsock.h"
 #include "platform/core/BoucleEvenements.h"
 #include "tests/framework/transport/HorlogeFactice.h"
+#include "tools/ProprietaireTcpFonctions.h"
 
 namespace
 {
@@ -82,11 +83,11 @@ protected:
         FEvenementsServeur(geiAbandonner),
         FEvenementsClient(geiAbandonner)
   {
-    FServeur = std::make_unique<TCommunicationTcpServeur>(&FEvenementsServeur, *FBoucle, &FJournal);
+    FServeur = std::make_unique<TCommunicationTcpServeur>(&FEvenementsServeur, *FBoucle, &FJournal, &FProprioServeur);
     FServeur->SetBoucleMinuteries(&FHorlogeServeur);
-    FServeur->FAdresseLocal = "127.0.0.1";
-    FServeur->FPortLocal = 0;
-    FServeur->FSurChangementsClientsConnectes = [this](TypeGenreChangementTableCommunication C,
+    FServeur->SetAdresseLocal("127.0.0.1");
+    FServeur->SetPortLocal(0);
+    FProprioServeur.SurChangementsClientsConnectesF = [this](TypeGenreChangementTableCommunication C,
                                                        const TypeTableauInfosConnexionsTcp& I) {
       FChangements.push_back({C, I});
     };
@@ -143,6 +144,7 @@ protected:
   THorlogeFactice FHorlogeServeur, FHorlogeClient;
   TGestionnaireInvocateursMultiples FEvenementsServeur, FEvenementsClient;
   TJournal FJournal;
+  TProprietaireTcpFonctions FProprioServeur;
   std::unique_ptr<TCommunicationTcpServeur> FServeur;
   std::vector<TChangement> FChangements;
   std::vector<std::string> FRaisonsServeur;
@@ -153,43 +155,44 @@ TEST_F(EchangesTcp, PoigneeDeMainHostsIdentifiantsCompatibiliteEtHeartbeats)
 {
   const std::uint16_t port = Demarrer();
   ASSERT_NE(port, 0);
-  FServeur->FGenreProduit = PKV_MIRELTO;
-  FServeur->FGenreApplication = GAI_Zororo;
-  FServeur->OnRemplirInfosHostServeur = [](TCommunicationTcp*, std::int32_t, TEnvoiHostServeur& H) {
+  FServeur->SetGenreProduit(PKV_MIRELTO);
+  FServeur->SetGenreApplication(GAI_Zororo);
+  FProprioServeur.OnRemplirInfosHostServeurF = [](TCommunicationTcp*, std::int32_t, TEnvoiHostServeur& H) {
     H.FVersion = {6, 0, 2, 7};
     H.FNomFichier = "base";
     H.FIdentifiantBase = "B";
   };
   // The server gives the program its identifiers once it is ready.
-  FServeur->SurCommunicationPrete = [this](std::int32_t, std::int32_t AIdent, std::int32_t, std::int32_t) {
+  FProprioServeur.SurCommunicationPreteF = [this](std::int32_t, std::int32_t AIdent, std::int32_t, std::int32_t) {
     FServeur->EnvoyerIdentConnexion(AIdent, 0, AIdent, 77, 78);
   };
   TEnvoiHostClient hostRecu;
   bool hostClientRecu = false;
-  FServeur->OnReceptionHostClient = [&](std::int32_t AIdent, TEnvoiHostClient& H, bool) {
+  FProprioServeur.OnReceptionHostClientF = [&](std::int32_t AIdent, TEnvoiHostClient& H, bool) {
     EXPECT_EQ(AIdent, 1);
     hostRecu = H;
     hostClientRecu = true;
   };
 
-  TCommunicationTcpClient client(&FEvenementsClient, *FBoucle);
+  TProprietaireTcpFonctions proprioClient;
+  TCommunicationTcpClient client(&FEvenementsClient, *FBoucle, &proprioClient);
   client.SetBoucleMinuteries(&FHorlogeClient);
   client.SetAdresseDistant("127.0.0.1");
   client.SetPortDistant(port);
   client.SetKeepAlive(true);
-  client.OnRemplirInfosHostClient = [](TCommunicationTcp*, std::int32_t, TEnvoiHostClient& H) {
+  proprioClient.OnRemplirInfosHostClientF = [](TCommunicationTcp*, std::int32_t, TEnvoiHostClient& H) {
     H.FGenreProduit = PKV_MIRELTO;
     H.FGenreApplication = GAI_Client;
     H.FVersion = {6, 0, 2, 5};
   };
   std::vector<std::string> etapes;
-  client.SurConnexion = [&](TCommunicationTcp*, std::int32_t, std::int32_t) { etapes.push_back("connexion"); };
-  client.SurAffectationIdentConnexion = [&](std::int32_t L, std::int32_t I) {
+  proprioClient.SurConnexionF = [&](TCommunicationTcp*, std::int32_t, std::int32_t) { etapes.push_back("connexion"); };
+  proprioClient.SurAffectationIdentConnexionF = [&](std::int32_t L, std::int32_t I) {
     etapes.push_back("ident " + std::to_string(L) + "/" + std::to_string(I));
   };
   TypeCompatibiliteApplications verdict = CA_ApplicationsIncompatibles;
   bool verdictRendu = false;
-  client.OnReceptionHostServeur = [&](std::int32_t, const TAdresseSocketIPv4&, TEnvoiHostServeur& H) {
+  proprioClient.OnReceptionHostServeurF = [&](std::int32_t, const TAdresseSocketIPv4&, TEnvoiHostServeur& H) {
     TypeCauseIncompatibiliteApplication cause = CIA_AucuneIncompatibilite;
     verdict = VerifierCompatibiliteDefaut(H, {{6, 0, 2, 5}, FRANCE}, PKV_MIRELTO, cause);
     verdictRendu = true;
@@ -241,7 +244,7 @@ TEST_F(EchangesTcp, PoigneeDeMainHostsIdentifiantsCompatibiliteEtHeartbeats)
   // The server closes the connection: its row goes at once, the client learns it and
   // deactivates, its heartbeat timer stopped.
   std::vector<std::string> deconnexions;
-  client.SurDeconnexion = [&](TCommunicationTcp*, std::int32_t I, std::int32_t, const std::string& N) {
+  proprioClient.SurDeconnexionF = [&](TCommunicationTcp*, std::int32_t I, std::int32_t, const std::string& N) {
     deconnexions.push_back(std::to_string(I) + " " + N);
   };
   FServeur->DeconnecterClientAvecRaison(1, MDA_Aucun, 0);
@@ -287,7 +290,7 @@ TEST_F(EchangesTcp, TrameMalformeeFermeCetteConnexionSeulement)
   TPairBrut sain(port), fautif(port);
   ASSERT_TRUE(Pomper([&] { return FServeur->NombreClientsConnectes() == 2; }));
   std::vector<std::string> journal;
-  FServeur->EcrireJournalEvenement = [&](const std::string& L) { journal.push_back(L); };
+  FProprioServeur.EcrireJournalEvenementF = [&](const std::string& L) { journal.push_back(L); };
   TBytes trame = EncoderTrame(2, CM_HEARTBEAT);
   trame[1] = 'X';  // signature broken
   fautif.Envoyer(trame);
@@ -329,7 +332,7 @@ TEST_F(EchangesTcp, RelaisProgrammesDerriereUneConnexionEtIdentifiantsJamaisReut
   auto relais = std::make_unique<TPairBrut>(port);
   ASSERT_TRUE(Pomper([&] { return FServeur->NombreClientsConnectes() == 1; }));
   std::vector<std::vector<std::int32_t>> pretes;
-  FServeur->SurCommunicationPrete = [&](std::int32_t L, std::int32_t I, std::int32_t, std::int32_t) { pretes.push_back({L, I}); };
+  FProprioServeur.SurCommunicationPreteF = [&](std::int32_t L, std::int32_t I, std::int32_t, std::int32_t) { pretes.push_back({L, I}); };
   for (std::int32_t local : {31, 32})
   {
     TypeParametresDemandeIdentConnexionAvecCanal d;
@@ -344,7 +347,7 @@ TEST_F(EchangesTcp, RelaisProgrammesDerriereUneConnexionEtIdentifiantsJamaisReut
   // heartbeat behind each request shows (activity counter back to 18) that it was read.
   for (std::size_t taille : {std::size_t{10}, TAILLE_MAX_NOM_CANAL + 1})
   {
-    FServeur->FMaxClientsParConnexion = taille == 10 ? 2 : 3;
+    FServeur->SetMaxClientsParConnexion(taille == 10 ? 2 : 3);
     FHorlogeServeur.Avancer(10000);
     ASSERT_LT(Ligne(1).CompteurActivite, COMPTEUR_ACTIVITE_INITIAL);
     TypeParametresDemandeIdentConnexionAvecCanal d;
@@ -421,17 +424,18 @@ TEST_F(EchangesTcp, HostNonXmlReponduSansParametresEtRefusParLeClient)
   EXPECT_EQ(ordre.TailleParametres, 0u);
 
   // A client that receives it drops the connection with the size message.
-  TCommunicationTcpClient client(&FEvenementsClient, *FBoucle);
+  TProprietaireTcpFonctions proprioClient;
+  TCommunicationTcpClient client(&FEvenementsClient, *FBoucle, &proprioClient);
   client.SetBoucleMinuteries(&FHorlogeClient);
   client.SetPortDistant(FServeur->PortEcoute());
   std::vector<std::string> raisons;
   FEvenementsClient.GetInvocateur<TEvenementMauvaisFormatEchangeDonnees>().Abonner(
       [&](const std::string&, const std::string& R) { raisons.push_back(R); });
-  FServeur->SurCommunicationPrete = [this](std::int32_t, std::int32_t I, std::int32_t, std::int32_t) {
+  FProprioServeur.SurCommunicationPreteF = [this](std::int32_t, std::int32_t I, std::int32_t, std::int32_t) {
     FServeur->EnvoyerOrdre(I, CM_ENVOYER_HOST);
   };
   bool desactive = false;
-  client.SurDesactivation = [&](TCommunicationTcp*) { desactive = true; };
+  proprioClient.SurDesactivationF = [&](TCommunicationTcp*) { desactive = true; };
   ASSERT_TRUE(client.Activer());
   ASSERT_TRUE(Pomper([&] { return desactive; }));
   ASSERT_EQ(raisons.size(), 1u);
@@ -492,11 +496,12 @@ TEST_F(EchangesTcp, ClientQuiRecoitUnOrdreDeServeurSeDeconnecte)
 {
   // The server side sends an order that only servers handle.
   const std::uint16_t port = Demarrer();
-  FServeur->SurCommunicationPrete = [this](std::int32_t, std::int32_t I, std::int32_t, std::int32_t) {
+  FProprioServeur.SurCommunicationPreteF = [this](std::int32_t, std::int32_t I, std::int32_t, std::int32_t) {
     TypeParametresDemandeIdentConnexionAvecCanal d;
     FServeur->EnvoyerOrdre(I, CM_DEMANDER_IDENT_CONNEXION, {EncoderDemandeIdentConnexion(d)});
   };
-  TCommunicationTcpClient client(&FEvenementsClient, *FBoucle);
+  TProprietaireTcpFonctions proprioClient;
+  TCommunicationTcpClient client(&FEvenementsClient, *FBoucle, &proprioClient);
   client.SetBoucleMinuteries(&FHorlogeClient);
   client.SetPortDistant(port);
   std::vector<std::string> raisons;
@@ -519,10 +524,10 @@ public:
   int Lectures = 0;
 
 protected:
-  bool GetBufferSocket(TSocketTcp* ASocket, int AQuelle, TBufferDynamique*& ABuffer, std::int32_t& AIdent) override
+  bool GetBufferSocket(TConnexionTcp* AConnexion, int AQuelle, TBufferDynamique*& ABuffer, std::int32_t& AIdent) override
   {
     if (AQuelle == 1) ++Lectures;
-    return TCommunicationTcpServeur::GetBufferSocket(ASocket, AQuelle, ABuffer, AIdent);
+    return TCommunicationTcpServeur::GetBufferSocket(AConnexion, AQuelle, ABuffer, AIdent);
   }
 };
 }  // namespace
@@ -531,7 +536,7 @@ TEST_F(EchangesTcp, SocketSansLigneNeFaitPasTournerLaBoucle)
 {
   TServeurCompteLectures serveur(&FEvenementsServeur, *FBoucle);
   serveur.SetBoucleMinuteries(&FHorlogeServeur);
-  serveur.FAdresseLocal = "127.0.0.1";
+  serveur.SetAdresseLocal("127.0.0.1");
   ASSERT_TRUE(serveur.Activer());
   TPairBrut pair(serveur.PortEcoute());
   ASSERT_TRUE(Pomper([&] { return serveur.NombreClientsConnectes() == 1; }));
@@ -584,11 +589,12 @@ TEST_F(EchangesTcp, PortOccupeEtTamponsDeConfigReseau)
 {
   const std::uint16_t port = Demarrer();
   TGestionnaireInvocateursMultiples evenements(geiAbandonner);
-  TCommunicationTcpServeur second(&evenements, *FBoucle);
-  second.FAdresseLocal = "127.0.0.1";
-  second.FPortLocal = port;
+  TProprietaireTcpFonctions proprioSecond;
+  TCommunicationTcpServeur second(&evenements, *FBoucle, nullptr, &proprioSecond);
+  second.SetAdresseLocal("127.0.0.1");
+  second.SetPortLocal(port);
   std::vector<TypeGenreChangementTableCommunication> changements;
-  second.FSurChangementsClientsConnectes = [&](TypeGenreChangementTableCommunication C, const TypeTableauInfosConnexionsTcp&) {
+  proprioSecond.SurChangementsClientsConnectesF = [&](TypeGenreChangementTableCommunication C, const TypeTableauInfosConnexionsTcp&) {
     changements.push_back(C);
   };
   try
@@ -640,15 +646,16 @@ TEST_F(EchangesTcp, ConnexionRefuseeSignaleeEtClientDesactive)
   ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &l);
   ::close(s);
 
-  TCommunicationTcpClient client(&FEvenementsClient, *FBoucle);
+  TProprietaireTcpFonctions proprioClient;
+  TCommunicationTcpClient client(&FEvenementsClient, *FBoucle, &proprioClient);
   client.SetBoucleMinuteries(&FHorlogeClient);
   client.SetAdresseDistant(" 127.0.0.1 ");  // spaces are not part of an address
   client.SetPortDistant(ntohs(a.sin_port));
   bool connecte = false, deconnecte = false;
   std::vector<TErrorEvent> erreurs;
-  client.SurConnexion = [&](TCommunicationTcp*, std::int32_t, std::int32_t) { connecte = true; };
-  client.SurDeconnexion = [&](TCommunicationTcp*, std::int32_t, std::int32_t, const std::string&) { deconnecte = true; };
-  client.SurErreurSocket = [&](TCommunicationTcp*, TSocketTcp*, TErrorEvent E, std::int32_t&) { erreurs.push_back(E); };
+  proprioClient.SurConnexionF = [&](TCommunicationTcp*, std::int32_t, std::int32_t) { connecte = true; };
+  proprioClient.SurDeconnexionF = [&](TCommunicationTcp*, std::int32_t, std::int32_t, const std::string&) { deconnecte = true; };
+  proprioClient.SurErreurSocketF = [&](TCommunicationTcp*, TConnexionTcp*, TErrorEvent E, std::int32_t&) { erreurs.push_back(E); };
   ASSERT_TRUE(client.Activer());
   ASSERT_TRUE(Pomper([&] { return deconnecte; }));
   EXPECT_FALSE(connecte);
@@ -679,7 +686,7 @@ TEST_F(EchangesTcp, LigneNonPreteGardeeSansSocketEtSocketSansLigneMuet)
 {
   const std::uint16_t port = Demarrer();
   std::vector<std::int32_t> deconnexions;
-  FServeur->SurDeconnexion = [&](TCommunicationTcp*, std::int32_t I, std::int32_t, const std::string&) {
+  FProprioServeur.SurDeconnexionF = [&](TCommunicationTcp*, std::int32_t I, std::int32_t, const std::string&) {
     deconnexions.push_back(I);
   };
   auto attend = std::make_unique<TPairBrut>(port);
@@ -717,9 +724,9 @@ TEST_F(EchangesTcp, UneConnexionNeParlePasAuNomDUneAutre)
 {
   const std::uint16_t port = Demarrer();
   std::vector<std::int32_t> hosts, ordres;
-  FServeur->OnReceptionHostClient = [&](std::int32_t I, TEnvoiHostClient&, bool) { hosts.push_back(I); };
-  FServeur->ExecuterOrdreReseau = [&](TCommunicationTcp*, const TAdresseSocketIPv4&, std::int32_t I, std::int32_t,
-                                      TBytes&) { ordres.push_back(I); };
+  FProprioServeur.OnReceptionHostClientF = [&](std::int32_t I, TEnvoiHostClient&, bool) { hosts.push_back(I); };
+  FProprioServeur.ExecuterOrdreReseauF = [&](TCommunicationTcp*, const TAdresseSocketIPv4&, std::int32_t I, std::int32_t,
+                                      std::span<const std::uint8_t>) { ordres.push_back(I); };
   TPairBrut victime(port);
   ASSERT_TRUE(Pomper([&] { return FServeur->NombreClientsConnectes() == 1; }));
   auto relais = std::make_unique<TPairBrut>(port);
@@ -816,4 +823,27 @@ TEST_F(EchangesTcp, PlusDeDescripteursPauseSansTournerPuisAccepte)
   // About 500 ms of loop: a busy retry burns nearly all of it.
   EXPECT_LT(consomme, 250.0) << "the accept was retried in a busy loop";
   EXPECT_TRUE(Pomper([&] { return FServeur->NombreClientsConnectes() == 1; }));
+}
+
+// Frames that arrive together with the peer's close are all handled before the close.
+TEST_F(EchangesTcp, TramesArriveesAvecLaFermetureTraiteesAvantElle)
+{
+  std::vector<std::size_t> tailles;
+  FProprioServeur.ExecuterOrdreReseauF = [&](TCommunicationTcp*, const TAdresseSocketIPv4&, std::int32_t, std::int32_t,
+                                             std::span<const std::uint8_t> P) { tailles.push_back(P.size()); };
+  const std::uint16_t port = Demarrer();
+  {
+    TPairBrut pair(port);
+    ASSERT_TRUE(Pomper([&] { return FServeur->NombreClientsConnectes() == 1; }));
+    // More than one read's worth, so the close comes after a full read.
+    TBytes tout;
+    for (std::size_t t : {40000u, 40000u, 40000u, 10u})
+    {
+      const TBytes trame = EncoderTrameOrdreReseau(1, 0, TBytes(t, 7));
+      tout.insert(tout.end(), trame.begin(), trame.end());
+    }
+    pair.Envoyer(tout);
+  }
+  ASSERT_TRUE(Pomper([&] { return FServeur->NombreClientsConnectes() == 0; }));
+  EXPECT_EQ(tailles, (std::vector<std::size_t>{40000, 40000, 40000, 10}));
 }

@@ -13,7 +13,7 @@
 #include "framework/transport/ClientConnecte.h"
 #include "framework/transport/CommunicationTcp.h"
 #include "framework/transport/CommunicationTcpServeur.h"
-#include "framework/transport/KvClientServeur.h"
+#include "framework/transport/KvZororo.h"
 #include "platform/core/BoucleEvenements.h"
 #include "tools/LiaisonSimulee.h"
 #include "tools/SimulateurClient.h"
@@ -33,7 +33,7 @@ class TIntermediaireVersLien : public TObjetInterfacable, public virtual IInterm
   KV_INTERFACES(IIntermediaireReseau)
   explicit TIntermediaireVersLien(TKvClient& ALien) : TObjetInterfacable(true), FLien(ALien) {}
   void TraiterOrdreReseau(std::int32_t AIdentConnexion, const TGUID& AIdSource, const TGUID& AIdCible,
-                          std::int32_t AIdEchange, std::int32_t AAutorisations, const TBytes& ADonnees,
+                          std::int32_t AIdEchange, std::int32_t AAutorisations, std::span<const std::uint8_t> ADonnees,
                           bool& ATraite) override
   {
     ATraite = true;
@@ -63,15 +63,13 @@ protected:
     FServeur->SetAdresseEcoute("127.0.0.1");
     FServeur->SetDeconnexionClientsMorts(false);
     FLien = NouveauRef<TKvClientZororo>(*FBoucle, FInfo.get(), nullptr);
-    FServeur->SetPartenaire(FLien.get());
-    FLien->SetPartenaire(FServeur.get());
+    LierPaireRelais(*FServeur, *FLien);
   }
   ~Relais() override
   {
     FClient.Fermer();
     FSecond.Fermer();
-    FServeur->SetPartenaire(nullptr);
-    FLien->SetPartenaire(nullptr);
+    DelierPaireRelais(*FServeur, *FLien);
     FLien = nullptr;
     FServeur = nullptr;
     FSimulateur.Arreter();

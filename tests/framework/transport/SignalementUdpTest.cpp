@@ -18,7 +18,7 @@
 #include "framework/core/Exceptions.h"
 #include "framework/core/MethodesMathematique.h"
 #include "framework/transport/CommunicationTcpServeur.h"
-#include "framework/transport/KvClientServeur.h"
+#include "framework/transport/KvZororo.h"
 #include "framework/transport/MessageSignalement.h"
 #include "framework/transport/ServeurSignalementUdp.h"
 #include "framework/transport/UtilitairesIpHlpApi.h"

@@ -7,7 +7,7 @@
 #include "framework/application/ImplInformationApplication.h"
 #include "framework/application/PersistanceParametresApplicatif.h"
 #include "framework/core/Exceptions.h"
-#include "framework/transport/KvClientServeur.h"
+#include "framework/transport/KvZororo.h"
 #include "framework/transport/ServeurSignalementUdp.h"
 #include "framework/transport/StockageParametresConnexionServeur.h"
 #include "framework/transport/UtilitairesWinsock.h"

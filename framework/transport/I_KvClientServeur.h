@@ -1,0 +1,174 @@
+// What the endpoint objects offer and raise: the interfaces of the endpoints and of
+// the network intermediaries subscribed to them, the activation contexts, and the
+// multicast events of the endpoint layer.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+
+#include "framework/core/Guid.h"
+#include "framework/core/ObjetInterfacable.h"
+#include "framework/transport/EnvoiHost.h"
+#include "framework/transport/EvenementsClientServeurTcp.h"
+
+class TXiClientConnecte;
+
+KV_RESOURCESTRING(KvClientServeur_RS_IntermediaireNonTrouve, "Intermédiaire non trouvé !")
+
+// Set on every network order the endpoints send.
+inline constexpr std::int32_t AUTORISATION_SPECIALE_ORDRE_RESEAU = 0x400;
+// An order that no intermediary treats is dropped silently when this bit is set.
+inline constexpr std::int32_t AUTORISATION_SANS_INTERMEDIAIRE = 0x2;
+
+struct TypeContexteDesactivation
+{
+  TypeModeDeconnexionApplicatif Motif = MDA_Aucun;
+  bool VerifierClients = false;
+};
+// Flags that the application's activation rules define; this layer only passes them on.
+struct TypeContexteActivation
+{
+  std::uint32_t Drapeaux = 0;
+};
+
+enum TypeGenreChangementActivation : std::uint8_t { ECA_Pre, ECA_Post };
+
+// Raised by a treatment that requires the endpoint to stop communicating.
+class IArretCommunicationNecessaire : public virtual IInterface
+{
+public:
+  KV_INTERFACE("{511D0675-E0BC-4961-9430-12E78C7B8C2E}")
+};
+
+// The network intermediaries subscribed to an endpoint's event manager (the peers
+// above implement it). Each subscribes for its connection identifier, and both calls
+// reach the subscribers of that identifier (and any subscribed for all), in turn.
+class IIntermediaireReseau : public virtual IInterface
+{
+public:
+  KV_INTERFACE("{6F984F90-DBD4-45A4-B980-1BA631743400}")
+  virtual void TraiterOrdreReseau(std::int32_t AIdentConnexion, const TGUID& AIdSource, const TGUID& AIdCible,
+                                  std::int32_t AIdEchange, std::int32_t AAutorisations, std::span<const std::uint8_t> ADonnees,
+                                  bool& ATraite) = 0;
+  virtual void TesterIdentAttribue(std::int32_t AIdentConnexion, bool& AAttribue) = 0;
+};
+struct TEvenementIntermediaireReseau
+{
+  using Invocateur = TInvocateurMultiple<const std::function<void(IIntermediaireReseau&)>& /*AAppel*/>;
+};
+// Calls AAppel on the intermediaries of AIdentConnexion (and those subscribed for
+// all); failures follow the manager's policy.
+void PourChaqueIntermediaireReseau(TGestionnaireInvocateursMultiples& AGestionnaire, std::int32_t AIdentConnexion,
+                                   const std::function<void(IIntermediaireReseau&)>& AAppel);
+// The subscription's identifier unsubscribes it (TEvenementIntermediaireReseau's invoker).
+std::uint64_t AbonnerIntermediaireReseau(TGestionnaireInvocateursMultiples& AGestionnaire, std::int32_t AIdentConnexion,
+                                         TRef<IIntermediaireReseau> A);
+// An intermediary that takes the orders of every connection (it declines those not its own).
+std::uint64_t AbonnerIntermediaireReseau(TGestionnaireInvocateursMultiples& AGestionnaire, TRef<IIntermediaireReseau> A);
+void DesabonnerIntermediaireReseau(TGestionnaireInvocateursMultiples& AGestionnaire, std::uint64_t AIdent);
+
+struct TEvenementChangementActivationTcp
+{
+  using Invocateur = TInvocateurMultiple<bool /*AActive*/>;
+};
+struct TEvenementChangementActivation
+{
+  using Invocateur = TInvocateurMultiple<TypeGenreChangementActivation /*AGenre*/, bool /*AActifAvant*/, bool /*AActifApres*/>;
+};
+struct TEvenementQueryActivation
+{
+  using Invocateur = TInvocateurMultiple<const TypeContexteActivation& /*AContexte*/>;
+};
+struct TEvenementQueryDesactivation
+{
+  using Invocateur = TInvocateurMultiple<const TypeContexteDesactivation& /*AContexte*/>;
+};
+struct TEvenementConnexionServeur
+{
+  using Invocateur = TInvocateurMultiple<>;
+};
+struct TEvenementDeconnexionServeur
+{
+  using Invocateur = TInvocateurMultiple<const std::string& /*ANomCanal*/>;
+};
+struct TEvenementIdentConnexionAttribueEtPropage
+{
+  using Invocateur = TInvocateurMultiple<std::int32_t /*AIdentConnexion*/, const std::string& /*AInfoConnexion*/>;
+};
+struct TEvenementErreurSocketTCP
+{
+  using Invocateur = TInvocateurMultiple<TErrorEvent /*AErrorEvent*/, std::int32_t /*AErrorCode*/>;
+};
+struct TEvenementDeconnexionDeForce
+{
+  using Invocateur = TInvocateurMultiple<const std::string& /*AInformationsFermeture*/, const std::string& /*AMessage*/>;
+};
+struct TEvenementReceptionHostClient
+{
+  using Invocateur = TInvocateurMultiple<const TEnvoiHostClient& /*AHostClient*/, const std::string& /*AAdresseIPClient*/>;
+};
+struct TEvenementReceptionHostServeur
+{
+  using Invocateur = TInvocateurMultiple<const TEnvoiHostServeur& /*AHostServeur*/>;
+};
+struct TEvenementReceptionHostServeurVerifie
+{
+  using Invocateur = TInvocateurMultiple<const TypeVersion& /*AVersionClient*/, const TEnvoiHostServeur& /*AHostServeur*/>;
+};
+struct TEvenementMettreAJour
+{
+  using Invocateur = TInvocateurMultiple<const TEnvoiHostServeur& /*AHost*/, TypeCompatibiliteApplications /*ACompatibilite*/,
+                                         bool& /*AMiseAJourReussie*/>;
+};
+struct TEvenementVersionServeurIncompatible
+{
+  using Invocateur =
+      TInvocateurMultiple<const TEnvoiHostServeur& /*AHost*/, TypeCauseIncompatibiliteApplication /*ACause*/>;
+};
+
+// Event-journal line (category, text); may be empty.
+using TEcrireJournalEvenement = std::function<void(const std::string& ACategorie, const std::string& ATexte)>;
+
+class ICommuniquantReseau : public virtual IInterface
+{
+public:
+  KV_INTERFACE("{9ED433DF-DEEB-47A2-A762-50FB163D5590}")
+  virtual bool Actif() = 0;
+  virtual void SetActif(bool AValeur) = 0;
+  virtual TGestionnaireInvocateursMultiples& GetGestionnaireEvenements() = 0;
+  virtual void EnvoyerOrdreReseau(std::int32_t AIdentConnexion, const TGUID& AIdSource, const TGUID& AIdCible,
+                                  std::int32_t AIdEchange, std::int32_t AAutorisations,
+                                  std::span<const std::uint8_t> ADonnees) = 0;
+  virtual void DeconnexionDeForce(std::int32_t AIdentConnexion, const std::string& AInformation,
+                                  const std::string& AMessage) = 0;
+};
+
+class IServeur : public virtual ICommuniquantReseau
+{
+public:
+  KV_INTERFACE("{4BB83311-72B8-4400-A065-56720087C40D}")
+  virtual void SetNomApplication(const std::string& ANom) = 0;
+  virtual bool GetDeconnexionClientsMorts() = 0;
+  virtual void SetDeconnexionClientsMorts(bool AValeur) = 0;
+  virtual std::uint16_t GetPortEcoute() = 0;
+  virtual void SetPortEcoute(std::uint16_t APort) = 0;
+  virtual std::uint16_t GetPort() = 0;
+  virtual void SetPort(std::uint16_t APort) = 0;
+  virtual std::string GetAdresseEcoute() = 0;
+  virtual void SetAdresseEcoute(const std::string& AAdresse) = 0;
+  virtual const TXiClientConnecte* GetTableClientsConnectes() = 0;
+  virtual void Activer(const TypeContexteActivation& AContexte, bool AForcer) = 0;
+  virtual void Desactiver(const TypeContexteDesactivation& AContexte, bool AForcer) = 0;
+  virtual void RetablirPort() = 0;
+};
+
+// Supplies the workstation identifier text of the client host record.
+class IIdentificateurPoste : public virtual IInterface
+{
+public:
+  KV_INTERFACE("{3C1D7A52-8B0E-4F6A-9D21-5E7B4A0C9F13}")
+  virtual std::string IdentifiantPoste() = 0;
+};
+

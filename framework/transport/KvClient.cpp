@@ -1,0 +1,221 @@
+#include "framework/transport/KvClient.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include "framework/application/I_InformationApplication.h"
+#include "framework/core/ExceptionCourante.h"
+#include "framework/core/Format.h"
+#include "framework/core/LigneDeCommande.h"
+#include "framework/transport/ClientConnecte.h"
+#include "framework/transport/CommunicationTcpServeur.h"
+#include "framework/transport/KvServeur.h"
+#include "framework/transport/UtilitairesIpHlpApi.h"
+#include "framework/transport/UtilitairesWinsock.h"
+
+KV_CLASSE_IMPL(TKvClient)
+KV_CLASSE_IMPL(TKvClientDonnees)
+
+namespace
+{
+// The logged-on user as domain\user; empty when the system does not give it.
+std::string UtilisateurSession()
+{
+  passwd* pw = ::getpwuid(::geteuid());
+  if (!pw || !pw->pw_name) return {};
+  std::string hote, domaine;
+  LireNomEtDomaineMachine(hote, domaine);
+  return (domaine.empty() ? hote : domaine) + "\\" + pw->pw_name;
+}
+}  // namespace
+
+TKvClient::TKvClient(IBoucleEvenements& ABoucle, IInformationApplication* AInformation,
+                     IIdentificateurPoste* AIdentificateurPoste)
+    : TKvClientServeur(AInformation), FIdentificateurPoste(AIdentificateurPoste)
+{
+  Adopter(std::make_unique<TCommunicationTcpClient>(FGestionnaireEvenements.get(), ABoucle));
+}
+
+TCommunicationTcpClient& TKvClient::Client() const { return static_cast<TCommunicationTcpClient&>(*FCommunication); }
+std::uint16_t TKvClient::GetPortCommunication() { return Client().PortDistant(); }
+void TKvClient::SetPortCommunication(std::uint16_t APort)
+{
+  Client().SetPortDistant(APort);
+  if (FPortInitial == 0) FPortInitial = APort;
+}
+void TKvClient::RetablirPortCommunication()
+{
+  TKvClientServeur::RetablirPortCommunication();
+  Client().SetPortDistant(FPortInitial);
+}
+void TKvClient::DeconnexionDeForce(std::int32_t AIdentConnexion, const std::string& AInformation,
+                                   const std::string& AMessage)
+{
+  TKvClientServeur::DeconnexionDeForce(AIdentConnexion, AInformation, AMessage);
+  SetActif(false);
+}
+std::int32_t TKvClient::IdentCorrespondant(std::int32_t AIdentConnexion)
+{
+  // 0 names no program: rows still waiting for their identifier carry it.
+  if (!FServeurPartenaire || AIdentConnexion == 0) return 0;
+  std::uint32_t n = 0;
+  TypeClientIP c;
+  return FServeurPartenaire->TrouverClientConnecteAuZororo(AIdentConnexion, n, c) ? c.IdentConnexion : 0;
+}
+bool TKvClient::ConnexionOuverte(std::int32_t) { return Actif() && Connecte(); }
+TKvClientServeur* TKvClient::Partenaire() const { return FServeurPartenaire; }
+bool TKvClient::PretPourDemandes() const
+{
+  return FCommunication->Actif() && Client().IdentConnexionDirecte() != 0;
+}
+void TKvClient::ActiverVers(const std::string& AAdresse, std::uint16_t APort)
+{
+  Client().SetAdresseDistant(AAdresse);
+  Client().SetPortDistant(APort);
+  ActiverCommunication(TypeContexteActivation{}, false);
+}
+std::string TKvClient::AdresseDistant() const { return Client().AdresseDistant(); }
+void TKvClient::SetAdresseDistant(const std::string& AAdresse) { Client().SetAdresseDistant(AAdresse); }
+bool TKvClient::Connecte() const { return Client().Connecte(); }
+std::int32_t TKvClient::IdentConnexionDirecte() const { return Client().IdentConnexionDirecte(); }
+std::int32_t TKvClient::IdentConnexionServeurDonnees() const { return Client().IdentConnexionServeurDonnees(); }
+void TKvClient::DemanderIdentConnexion(std::int32_t AIdentLocal, const std::string& ANomCanal,
+                                       const TAdresseSocketIPv4& AAdresse)
+{
+  Client().DemanderIdentConnexion(AIdentLocal, ANomCanal, AAdresse);
+}
+void TKvClient::NotifierDeconnexionClientPasserelle(std::int32_t AIdentConnexionServeur)
+{
+  Client().NotifierDeconnexionClientPasserelle(AIdentConnexionServeur);
+}
+template <class F>
+void TKvClient::SansEchec(const char* AEtape, F&& AAppel)
+{
+  try
+  {
+    AAppel();
+  }
+  catch (...)
+  {
+    JournaliserEvenement("BASE", Format("%s - Exception %s", {std::string(AEtape), DecrireExceptionCourante()}));
+  }
+}
+
+void TKvClient::SurDesactivationTcp(TCommunicationTcp* ASender)
+{
+  FVersionServeur = TypeVersion{};
+  TKvClientServeur::SurDesactivationTcp(ASender);
+}
+
+void TKvClient::RemplirHostClient(TEnvoiHostClient& AHost)
+{
+  if (FRappelRemplirHostClient) AHost.FOptions = FRappelRemplirHostClient();
+  AHost.FGenreApplication = FGenreApplication;
+  AHost.FGenreProduit = FProduit;
+  AHost.FNomApplication = FNomApplication;
+  AHost.FHost = NomMachine();
+  RemplirVersionEtPays(AHost);
+  AHost.FIdSession = UtilisateurSession();
+  AHost.FIdPoste = FIdentificateurPoste ? FIdentificateurPoste->IdentifiantPoste() : std::string("{}");
+  if (TLigneDeCommande::ParametrePresent("SAV")) AHost.FOptions.Inclure(OL_AccesParTokenSAV);
+}
+
+bool TKvClient::TraiterHostServeur(std::int32_t AIdentConnexion, const TAdresseSocketIPv4&, TEnvoiHostServeur& AHostServeur)
+{
+  auto& client = Client();
+  if (AIdentConnexion == client.IdentConnexionDirecte())
+  {
+    SansEchec("ReceptionHostServeur",
+              [&] { FGestionnaireEvenements->GetInvocateur<TEvenementReceptionHostServeur>().Invoquer(AHostServeur); });
+    TypeCauseIncompatibiliteApplication cause = CIA_AucuneIncompatibilite;
+    TypeCompatibiliteApplications r;
+    if (FRappelCompatibilite)
+      r = FRappelCompatibilite(AHostServeur, cause);
+    else
+    {
+      TProgrammeCourant p;
+      p.Version = VersionCourante();
+      if (FInformation) p.PaysDistribution = FInformation->PaysDistribution();
+      r = VerifierCompatibiliteDefaut(AHostServeur, p, FProduit, cause);
+    }
+    if (r != CA_ApplicationsIncompatibles && GererCompatibilite(cause))
+    {
+      bool reussie = false;
+      SansEchec("MettreAJour", [&] {
+        FGestionnaireEvenements->GetInvocateur<TEvenementMettreAJour>().Invoquer(AHostServeur, r, reussie);
+      });
+      if (reussie) return false;
+    }
+    if ((r == CA_MiseAJourObligatoire || r == CA_InstallationMillesimeObligatoire || r == CA_VersionsIncompatibles ||
+         r == CA_ApplicationsIncompatibles) &&
+        GererCompatibilite(cause))
+    {
+      FGestionnaireEvenements->GetInvocateur<TEvenementVersionServeurIncompatible>().Invoquer(AHostServeur, cause);
+      DesactiverCommunication(TypeContexteDesactivation{MDA_Aucun, false}, true);
+      return false;
+    }
+    FVersionServeur = TypeVersion(AHostServeur.FVersion, 4);
+    bool reponse = true;
+    // An error in the owner's last word leaves the answer true.
+    if (FRappelHostServeurAccepte) SansEchec("HostServeurAccepte", [&] { reponse = FRappelHostServeurAccepte(AHostServeur); });
+    if (reponse)
+      SansEchec("ReceptionHostServeurVerifie", [&] {
+        FGestionnaireEvenements->GetInvocateur<TEvenementReceptionHostServeurVerifie>().Invoquer(VersionCourante(),
+                                                                                               AHostServeur);
+      });
+    return reponse;
+  }
+  if (FServeurPartenaire && Actif())
+  {
+    std::uint32_t n = 0;
+    TypeClientIP c;
+    if (AIdentConnexion != 0 && FServeurPartenaire->TrouverClientConnecteAuZororo(AIdentConnexion, n, c))
+      FServeurPartenaire->Serveur().EnvoyerHostServeur(c.IdentConnexion, AHostServeur, AHostServeur.FVersionDeserialisation);
+  }
+  return true;
+}
+
+void TKvClient::SurAffectationIdent(std::int32_t AIdentLocal, std::int32_t AIdentServeur)
+{
+  TKvServeur* serveur = FServeurPartenaire;
+  if (AIdentLocal == 0 || !serveur) return;
+  std::uint32_t n = 0;
+  TypeClientIP c;
+  if (!serveur->TrouverClientConnecteDIdent(AIdentLocal, n, c)) return;
+  c.IdentConnexionServeur = AIdentServeur;
+  if (c.SocketClient)
+  {
+    c.ConnexionPrete = true;
+    serveur->ModifierClientConnecte(n, c);
+  }
+  else
+  {
+    // The program left before the main server answered: the removal tells the main server.
+    serveur->ModifierClientConnecte(n, c);
+    serveur->Serveur().ClientNumeroDeconnecte(n);
+  }
+}
+
+void TKvClient::ExecuterOrdreReseau(TCommunicationTcp*, const TAdresseSocketIPv4& AAdresse, std::int32_t AIdentConnexion,
+                                    std::int32_t AAutorisations, std::span<const std::uint8_t> AOctets)
+{
+  const std::int32_t direct = Client().IdentConnexionDirecte();
+  if (AIdentConnexion != direct && direct != 0)
+  {
+    // An order for one of the relay's client programs.
+    if (!FServeurPartenaire || !FServeurPartenaire->Actif()) return;
+    const std::int32_t ident = IdentCorrespondant(AIdentConnexion);
+    if (ident != 0) FServeurPartenaire->Serveur().EnvoyerOrdreReseau(ident, AAutorisations, AOctets);
+    return;
+  }
+  try
+  {
+    TraiterEnveloppe(AAdresse, AIdentConnexion, AAutorisations, AOctets);
+  }
+  catch (const std::exception& e)
+  {
+    if (!PorteArretCommunication(e)) throw;
+    DesactiverCommunication(TypeContexteDesactivation{MDA_Aucun, false}, true);
+  }
+}
+

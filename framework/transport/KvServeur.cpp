@@ -1,0 +1,188 @@
+#include "framework/transport/KvServeur.h"
+
+#include <arpa/inet.h>
+
+#include "framework/core/ExceptionCourante.h"
+#include "framework/core/Format.h"
+#include "framework/transport/ClientConnecte.h"
+#include "framework/transport/CommunicationTcpServeur.h"
+#include "framework/transport/KVIPAddress.h"
+#include "framework/transport/KvClient.h"
+#include "framework/transport/MessageSignalement.h"
+#include "framework/transport/UtilitairesIpHlpApi.h"
+#include "framework/transport/UtilitairesWinsock.h"
+
+KV_CLASSE_IMPL(TKvServeur)
+
+TKvServeur::TKvServeur(IBoucleEvenements& ABoucle, IInformationApplication* AInformation, std::uint16_t APortEcoute,
+                       const TypeProduitsKovalin& AProduitsCompatibles,
+                       IJournalDeconnexionClientsMorts* AJournalClientsMorts, TEcrireJournalEvenement AJournalEvenement)
+    : TKvClientServeur(AInformation)
+{
+  FJournalEvenement = std::move(AJournalEvenement);
+  FGenreApplication = GAI_ServeurDonnees;
+  Adopter(std::make_unique<TCommunicationTcpServeur>(FGestionnaireEvenements.get(), ABoucle, AJournalClientsMorts));
+  SetPortCommunication(APortEcoute);
+  SetProduitsCompatibles(AProduitsCompatibles);
+}
+
+TCommunicationTcpServeur& TKvServeur::Serveur() const { return static_cast<TCommunicationTcpServeur&>(*FCommunication); }
+
+bool TKvServeur::GetDeconnexionClientsMorts() { return Serveur().DeconnecterClientsMorts(); }
+void TKvServeur::SetDeconnexionClientsMorts(bool AValeur) { Serveur().SetDeconnecterClientsMorts(AValeur); }
+std::uint16_t TKvServeur::GetPortEcoute() { return Serveur().PortLocal(); }
+void TKvServeur::SetPortEcoute(std::uint16_t APort) { Serveur().SetPortLocal(APort); }
+std::string TKvServeur::GetAdresseEcoute() { return Serveur().AdresseLocal(); }
+void TKvServeur::SetAdresseEcoute(const std::string& AAdresse) { Serveur().SetAdresseLocal(AAdresse); }
+const TXiClientConnecte* TKvServeur::GetTableClientsConnectes() { return Serveur().TableClientConnecte(); }
+
+std::uint16_t TKvServeur::GetPortCommunication() { return Serveur().PortLocal(); }
+void TKvServeur::SetPortCommunication(std::uint16_t APort)
+{
+  Serveur().SetPortLocal(APort);
+  if (FPortInitial == 0) FPortInitial = APort;
+}
+void TKvServeur::RetablirPortCommunication()
+{
+  TKvClientServeur::RetablirPortCommunication();
+  Serveur().SetPortLocal(FPortInitial);
+}
+
+void TKvServeur::DeconnexionDeForce(std::int32_t AIdentConnexion, const std::string&, const std::string&)
+{
+  if (const TypeClientIP* c = Serveur().LigneDIdent(AIdentConnexion)) Serveur().FermerConnexionClient(*c);
+}
+
+bool TKvServeur::GetNomCanalSocket(TConnexionTcp* AConnexion, std::string& ANom)
+{
+  std::uint32_t n = 0;
+  TypeClientIP c;
+  if (AConnexion && Serveur().TrouverClientConnecteDeSocket(AConnexion, n, c))
+  {
+    ANom = c.NomCanal;
+    return true;
+  }
+  ANom.clear();
+  return false;
+}
+
+std::int32_t TKvServeur::IdentCorrespondant(std::int32_t AIdentConnexion)
+{
+  const TypeClientIP* c = Serveur().LigneDIdent(AIdentConnexion);
+  return c ? c->IdentConnexionServeur : 0;
+}
+
+bool TKvServeur::ConnexionOuverte(std::int32_t AIdentConnexion)
+{
+  return Actif() && Serveur().LigneDIdent(AIdentConnexion) != nullptr;
+}
+
+bool TKvServeur::TrouverClientConnecteDIdent(std::int32_t AIdent, std::uint32_t& ANumero, TypeClientIP& AClient) const
+{
+  return Serveur().TrouverClientConnecteDIdent(AIdent, ANumero, AClient);
+}
+bool TKvServeur::TrouverClientConnecteAuZororo(std::int32_t AIdentServeur, std::uint32_t& ANumero,
+                                               TypeClientIP& AClient) const
+{
+  return Serveur().TrouverClientConnecteAuZororo(AIdentServeur, ANumero, AClient);
+}
+void TKvServeur::ModifierClientConnecte(std::uint32_t ANumero, const TypeClientIP& AClient)
+{
+  Serveur().ModifierClientConnecte(ANumero, AClient);
+}
+void TKvServeur::DeconnecterClientAvecRaison(std::int32_t AIdent, TypeModeDeconnexionApplicatif AMode)
+{
+  Serveur().DeconnecterClientAvecRaison(AIdent, AMode, 0);
+}
+
+void TKvServeur::SurChangementsClientsConnectes(TypeGenreChangementTableCommunication AChangement,
+                                                const TypeTableauInfosConnexionsTcp& AInfos)
+{
+  FGestionnaireEvenements->GetInvocateur<TEvenementChangementsClientsConnectes>().Invoquer(
+      AChangement, Serveur().NombreClientsConnectes(), AInfos);
+}
+
+void TKvServeur::RemplirHostServeur(TEnvoiHostServeur& AHost)
+{
+  // The port actually listened on; the configured one while not listening.
+  AHost.FPortTCP = Serveur().PortEcoute();
+  if (AHost.FPortTCP == 0) AHost.FPortTCP = Serveur().PortLocal();
+  if (FRappelRemplirHostServeur) FRappelRemplirHostServeur(AHost);
+  AHost.FGenreApplication = FGenreApplication;
+  AHost.FNomApplication = FNomApplication;
+  RemplirVersionEtPays(AHost);
+}
+
+TBytes TKvServeur::ContenuAnnonceUdp()
+{
+  TEnvoiHostServeur h;
+  RemplirHostServeur(h);
+  std::string hote, domaine;
+  LireNomEtDomaineMachine(hote, domaine);
+  h.FHost = domaine.empty() ? hote : hote + "." + domaine;
+  h.FGenreProduit = FProduit;
+  h.FGenreApplication = FGenreApplication;
+  TBytes charge;
+  h.Serialiser(VHS_HostServeur, charge);
+  return EnvelopperMessageSignalement(charge);
+}
+
+void TKvServeur::TraiterHostClient(std::int32_t AIdentConnexion, TEnvoiHostClient& AHostClient, bool AClientAutorise)
+{
+  std::uint32_t n = 0;
+  TypeClientIP c;
+  const bool ligne = Serveur().TrouverClientConnecteDIdent(AIdentConnexion, n, c);
+  if (AClientAutorise)
+    FGestionnaireEvenements->GetInvocateur<TEvenementReceptionHostClient>().Invoquer(
+        AHostClient, ligne ? TIPAddress::EnChaine(htonl(c.Adresse.AdresseHote())) : std::string());
+  FGestionnaireEvenements->GetInvocateur<TEvenementReceptionHostClientBrut>().Invoquer(
+      ligne ? c.NomCanal : std::string(), AHostClient, AClientAutorise);
+}
+
+TKvClientServeur* TKvServeur::Partenaire() const { return FLien; }
+
+void TKvServeur::SurSuppressionInfosDistant(std::int32_t, std::int32_t AIdentConnexionServeur)
+{
+  if (FLien && FLien->Actif() && AIdentConnexionServeur != 0) FLien->NotifierDeconnexionClientPasserelle(AIdentConnexionServeur);
+}
+
+bool TKvServeur::TraiterEnveloppe(const TAdresseSocketIPv4& AAdresse, std::int32_t AIdentConnexion,
+                                  std::int32_t AAutorisations, std::span<const std::uint8_t> AOctets)
+{
+  if (!Serveur().LigneDIdent(AIdentConnexion)) return true;
+  return TKvClientServeur::TraiterEnveloppe(AAdresse, AIdentConnexion, AAutorisations, AOctets);
+}
+
+void TKvServeur::ExecuterOrdreReseau(TCommunicationTcp*, const TAdresseSocketIPv4& AAdresse, std::int32_t AIdentConnexion,
+                                     std::int32_t AAutorisations, std::span<const std::uint8_t> AOctets)
+{
+  try
+  {
+    TraiterEnveloppe(AAdresse, AIdentConnexion, AAutorisations, AOctets);
+  }
+  catch (const std::exception& e)
+  {
+    if (PorteArretCommunication(e))
+    {
+      try
+      {
+        DesactiverCommunication(TypeContexteDesactivation{MDA_ArretFonctionServeur, false}, true);
+      }
+      catch (const std::exception& d)
+      {
+        JournaliserEvenement("BASE", std::string("GestionExceptionArretServeur : ") + d.what());
+      }
+      JournaliserEvenement("BASE", std::string("GestionExceptionArretServeur : ") + "GererOrdreReseau");
+      return;
+    }
+    // The order is dropped and the server goes on serving: the cause is written down.
+    auto* o = dynamic_cast<const TObject*>(&e);
+    JournaliserEvenement("BASE", Format("GererOrdreReseau - Exception %s : %s",
+                                        {o ? o->ClassName() : std::string("Exception"), e.what()}));
+  }
+  catch (...)
+  {
+    JournaliserEvenement("BASE", "GererOrdreReseau - Exception " + DecrireExceptionCourante());
+  }
+}
+

@@ -1,0 +1,102 @@
+// The listening endpoint object: one TCP server endpoint, its connected-clients table,
+// the server host record and the announce datagram built from it.
+#pragma once
+
+#include "framework/transport/KvClientServeur.h"
+
+class IJournalDeconnexionClientsMorts;
+class TCommunicationTcpServeur;
+class TKvClient;
+struct TypeClientIP;
+
+class TKvServeur : public TKvClientServeur, public virtual IServeur
+{
+  KV_CLASSE(TKvServeur, TKvClientServeur)
+  KV_INTERFACES(IServeur)
+  TKvServeur(IBoucleEvenements& ABoucle, IInformationApplication* AInformation, std::uint16_t APortEcoute,
+             const TypeProduitsKovalin& AProduitsCompatibles, IJournalDeconnexionClientsMorts* AJournalClientsMorts,
+             TEcrireJournalEvenement AJournalEvenement);
+
+  // IServeur
+  void SetNomApplication(const std::string& ANom) override { SetNomApplicationEndpoint(ANom); }
+  bool GetDeconnexionClientsMorts() override;
+  void SetDeconnexionClientsMorts(bool AValeur) override;
+  std::uint16_t GetPortEcoute() override;
+  void SetPortEcoute(std::uint16_t APort) override;
+  std::uint16_t GetPort() override { return GetPortCommunication(); }
+  void SetPort(std::uint16_t APort) override { SetPortCommunication(APort); }
+  std::string GetAdresseEcoute() override;
+  void SetAdresseEcoute(const std::string& AAdresse) override;
+  const TXiClientConnecte* GetTableClientsConnectes() override;
+  void Activer(const TypeContexteActivation& AContexte, bool AForcer) override { ActiverCommunication(AContexte, AForcer); }
+  void Desactiver(const TypeContexteDesactivation& AContexte, bool AForcer) override
+  {
+    DesactiverCommunication(AContexte, AForcer);
+  }
+  void RetablirPort() override { RetablirPortCommunication(); }
+  bool Actif() override { return TKvClientServeur::Actif(); }
+  void SetActif(bool AValeur) override { TKvClientServeur::SetActif(AValeur); }
+  TGestionnaireInvocateursMultiples& GetGestionnaireEvenements() override
+  {
+    return TKvClientServeur::GetGestionnaireEvenements();
+  }
+  void EnvoyerOrdreReseau(std::int32_t AIdentConnexion, const TGUID& AIdSource, const TGUID& AIdCible,
+                          std::int32_t AIdEchange, std::int32_t AAutorisations,
+                          std::span<const std::uint8_t> ADonnees) override
+  {
+    TKvClientServeur::EnvoyerOrdreReseau(AIdentConnexion, AIdSource, AIdCible, AIdEchange, AAutorisations, ADonnees);
+  }
+  void DeconnexionDeForce(std::int32_t AIdentConnexion, const std::string& AInformation,
+                          const std::string& AMessage) override;
+
+  std::uint16_t GetPortCommunication() override;
+  void SetPortCommunication(std::uint16_t APort) override;
+  bool GetNomCanalSocket(TConnexionTcp* AConnexion, std::string& ANom) override;
+  void RetablirPortCommunication() override;
+  std::int32_t IdentCorrespondant(std::int32_t AIdentConnexion) override;
+  bool ConnexionOuverte(std::int32_t AIdentConnexion) override;
+  TKvClientServeur* Partenaire() const override;
+
+  // The relay's link paired with this server (not owned); see LierPaireRelais.
+  void SetLien(TKvClient* ALien) { FLien = ALien; }
+  TKvClient* Lien() const { return FLien; }
+
+  TCommunicationTcpServeur& Serveur() const;
+  bool TrouverClientConnecteDIdent(std::int32_t AIdent, std::uint32_t& ANumero, TypeClientIP& AClient) const;
+  bool TrouverClientConnecteAuZororo(std::int32_t AIdentServeur, std::uint32_t& ANumero, TypeClientIP& AClient) const;
+  void ModifierClientConnecte(std::uint32_t ANumero, const TypeClientIP& AClient);
+  void DeconnecterClientAvecRaison(std::int32_t AIdent, TypeModeDeconnexionApplicatif AMode);
+  // The announce datagram: this endpoint's server host record with the machine's full name.
+  TBytes ContenuAnnonceUdp();
+
+  void SetRappelRemplirHostServeur(std::function<void(TEnvoiHostServeur& AHost)> ARappel)
+  {
+    FRappelRemplirHostServeur = std::move(ARappel);
+  }
+
+protected:
+  bool GererCompatibilite(TypeCauseIncompatibiliteApplication) override { return false; }
+  bool TraiterEnveloppe(const TAdresseSocketIPv4& AAdresse, std::int32_t AIdentConnexion, std::int32_t AAutorisations,
+                        std::span<const std::uint8_t> AOctets) override;
+  // The TCP server's reports (IProprietaireCommunicationTcp).
+  void ExecuterOrdreReseau(TCommunicationTcp* ASender, const TAdresseSocketIPv4& AAdresse, std::int32_t AIdentConnexion,
+                           std::int32_t AAutorisations, std::span<const std::uint8_t> AOctets) override;
+  void OnRemplirInfosHostServeur(TCommunicationTcp*, std::int32_t, TEnvoiHostServeur& AHost) override
+  {
+    RemplirHostServeur(AHost);
+  }
+  void OnReceptionHostClient(std::int32_t AIdentConnexion, TEnvoiHostClient& AHostClient, bool AClientAutorise) override
+  {
+    TraiterHostClient(AIdentConnexion, AHostClient, AClientAutorise);
+  }
+  void SurSuppressionInfosDistant(std::int32_t AIdentConnexion, std::int32_t AIdentConnexionServeur) override;
+  void SurChangementsClientsConnectes(TypeGenreChangementTableCommunication AChangement,
+                                      const TypeTableauInfosConnexionsTcp& AInfos) override;
+  void EcrireJournalEvenement(const std::string& ALigne) override { JournaliserEvenement("BASE", ALigne); }
+
+  virtual void TraiterHostClient(std::int32_t AIdentConnexion, TEnvoiHostClient& AHostClient, bool AClientAutorise);
+  void RemplirHostServeur(TEnvoiHostServeur& AHost);
+
+  TKvClient* FLien = nullptr;
+  std::function<void(TEnvoiHostServeur& AHost)> FRappelRemplirHostServeur;
+};

@@ -1,0 +1,150 @@
+#include "relay/TransportRelais.h"
+
+#include "framework/application/DomXml.h"
+#include "framework/application/I_InformationApplication.h"
+#include "framework/application/PersistanceParametresApplicatif.h"
+#include "framework/core/Path.h"
+#include "framework/peers/ConnecteurReseau.h"
+#include "framework/peers/InterlocuteurReseau.h"
+#include "framework/transport/KvZororo.h"
+#include "framework/transport/ServeurSignalementUdp.h"
+#include "framework/transport/StockageParametresConnexionServeur.h"
+#include "framework/transport/TraceurEvenementsTcp.h"
+#include "platform/core/Fichiers.h"
+
+TTransportRelais::TTransportRelais(IBoucleEvenements& ABoucle, IInformationApplication* AInformation,
+                                   IPersistanceParametresApplicatif* AParametres, const std::string& ADossierJournaux,
+                                   TEcrireJournalEvenement AJournal)
+    : FJournal(std::move(AJournal)), FParametres(AParametres)
+{
+  FStockageConnexion = NouveauRef<TStockageParametresConnexionServeur>(AParametres);
+  FServeur = NouveauRef<TKvServeurZororo>(ABoucle, AInformation, 49400, FJournal);
+
+  // The trace of the server's connections; its switch lives in the main settings.
+  // Nothing raises login events yet: their manager stays empty.
+  Fichiers::CreerDossiers(ADossierJournaux);
+  FEvenementsLogin = std::make_unique<TGestionnaireInvocateursMultiples>(geiAbandonner);
+  FDocumentParametres = AParametres->GetDocument();
+  FTraceur = NouveauRef<TTraceurEvenementsTcp>(
+      nullptr, FServeur->GetGestionnaireEvenements(), *FEvenementsLogin,
+      TypeVersion(AInformation->Version(), 4).EnChaine(), TPath::Combine({ADossierJournaux, "EvenementsTCP.log"}),
+      FDocumentParametres.get(), [this] {
+        if (FParametres) FParametres->EcrireFichier();
+      });
+
+  FLien = NouveauRef<TKvClientZororo>(ABoucle, AInformation, nullptr);
+  FLien->SetKeepAlive(true);
+  FLien->SetPortCommunication(PORT_TCP_SERVEUR_DEFAUT);
+  LierPaireRelais(*FServeur, *FLien);
+  ConstruireInterlocuteur();
+
+  // The announce follows the server: up with it, down with it; a failure fails the
+  // server's activation.
+  FParamUdp = std::make_unique<TParamSignalementUdp>(TParamSignalementUdp::CreateStd(PORT_SIGNALEMENT_UDP_DEFAUT));
+  FAbonnementActivationServeur =
+      FServeur->GetGestionnaireEvenements().GetInvocateur<TEvenementChangementActivationTcp>().Abonner([this](bool AActif) {
+        if (AActif)
+          ActiverAnnonce();
+        else
+          DesactiverAnnonce();
+      });
+  // The listening port and address and the announce parameters, defaults written when absent.
+  FStockageConnexion->Charger(FServeur.get(), FParamUdp.get());
+}
+
+void TTransportRelais::ConstruireInterlocuteur()
+{
+  FConnecteurLien = NouveauRef<TConnecteurReseau>(FLien.get());
+  FConnecteurServeur = NouveauRef<TConnecteurReseau>(FServeur.get());
+  // No identity document yet: nothing in the relay makes one.
+  FInterlocuteur = NouveauRef<TInterlocuteurReseau>(0, FConnecteurLien.get(), std::string(), false, nullptr);
+  // The link raises a client program's identifier on the server's manager once the
+  // main server has given it its own: that program then gets its intermediary.
+  FAbonnementIdentsServeur =
+      FServeur->GetGestionnaireEvenements().GetInvocateur<TEvenementIdentConnexionAttribueEtPropage>().Abonner(
+          [this](std::int32_t AIdent, const std::string& AInfo) {
+            if (FInterlocuteur) FInterlocuteur->CreerIntermediaire(FConnecteurServeur.get(), AIdent, AInfo);
+          });
+  // With the server active the link never propagates its own identifier, so the
+  // link's intermediary is made here; it is the route to every endpoint not learnt.
+  FLien->SetRappelCommunicationPrete([this](std::int32_t AIdentDirect) {
+    if (!FInterlocuteur || AIdentDirect == 0 || AIdentDirect != FLien->IdentConnexionDirecte()) return;
+    TRef<TIntermediaireReseau> lien = FInterlocuteur->CreerIntermediaire(
+        FConnecteurLien.get(), AIdentDirect, FLien->GetInfoConnexionDepuisIdent(AIdentDirect));
+    if (lien) FInterlocuteur->SetRouteParDefaut(lien.get());
+  });
+}
+
+TTransportRelais::~TTransportRelais()
+{
+  FSignalementUdp.reset();
+  FLien->SetRappelCommunicationPrete(nullptr);
+  FServeur->GetGestionnaireEvenements().GetInvocateur<TEvenementIdentConnexionAttribueEtPropage>().Desabonner(
+      FAbonnementIdentsServeur);
+  // The intermediaries hold the peer: closing them lets it go.
+  FInterlocuteur->FermerIntermediaires();
+  FInterlocuteur = nullptr;
+  FConnecteurServeur = nullptr;
+  FConnecteurLien = nullptr;
+  FServeur->GetGestionnaireEvenements().GetInvocateur<TEvenementChangementActivationTcp>().Desabonner(
+      FAbonnementActivationServeur);
+  DelierPaireRelais(*FServeur, *FLien);
+  FLien = nullptr;
+  // It listens to the server's events: it goes before the server.
+  FTraceur = nullptr;
+  FEvenementsLogin.reset();
+  FDocumentParametres = nullptr;
+  FServeur = nullptr;
+}
+
+void TTransportRelais::Journaliser(const std::string& ACategorie, const std::string& ATexte) const
+{
+  if (FJournal) FJournal(ACategorie, ATexte);
+}
+
+void TTransportRelais::ActiverAnnonce()
+{
+  if (!FParamUdp->AuMoinsUnProtocoleActif()) return;
+  auto annonce = std::make_unique<TServeurSignalementUdp>(FParamUdp.get(), FServeur->ContenuAnnonceUdp());
+  annonce->Activer();
+  FSignalementUdp = std::move(annonce);
+}
+
+void TTransportRelais::DesactiverAnnonce()
+{
+  std::unique_ptr<TServeurSignalementUdp> annonce = std::move(FSignalementUdp);
+  if (annonce) annonce->Desactiver();
+}
+
+void TTransportRelais::ActiverServeur()
+{
+  FServeur->Activer(TypeContexteActivation{}, false);
+  if (!FServeur->Actif()) throw Exception("Impossible d'activer le relais. Vérifiez vos paramètres de connexion.");
+}
+
+void TTransportRelais::ActiverLien(const std::string& AAdresseServeurPrincipal, std::uint16_t APort)
+{
+  if (AAdresseServeurPrincipal.empty()) return;
+  FLien->ActiverVers(AAdresseServeurPrincipal, APort != 0 ? APort : PORT_TCP_SERVEUR_DEFAUT);
+}
+
+void TTransportRelais::Desactiver()
+{
+  try
+  {
+    FServeur->Desactiver(TypeContexteDesactivation{MDA_ArretFonctionServeur, true}, true);
+  }
+  catch (const std::exception& e)
+  {
+    Journaliser("BASE", std::string("Arrêt du serveur des programmes clients : ") + e.what());
+  }
+  DesactiverAnnonce();
+  try
+  {
+    FLien->DesactiverCommunication(TypeContexteDesactivation{MDA_Aucun, true}, true);
+  }
+  catch (const std::exception& e)
+  {
+    Journaliser("BASE", std::string("Arrêt de la liaison avec le serveur principal : ") + e.what());
+  }
+}

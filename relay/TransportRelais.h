@@ -1,0 +1,82 @@
+// The relay's transport, assembled in one place: the server towards the client
+// programs and the link to the main server as a pair, the network peer that routes
+// the programs' peer messages over them, the UDP announce that follows the server,
+// and the trace of the server's connections.
+// Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "framework/core/ObjetInterfacable.h"
+#include "framework/transport/I_KvClientServeur.h"
+
+class IBoucleEvenements;
+class IDOMDocument;
+class IInformationApplication;
+class IPersistanceParametresApplicatif;
+class TConnecteurReseau;
+class TGestionnaireInvocateursMultiples;
+class TInterlocuteurReseau;
+class TKvClientZororo;
+class TKvServeurZororo;
+class TParamSignalementUdp;
+class TServeurSignalementUdp;
+class TStockageParametresConnexionServeur;
+class TTraceurEvenementsTcp;
+
+// The main server's port when the settings give none.
+inline constexpr std::uint16_t PORT_TCP_SERVEUR_DEFAUT = 49300;
+
+class TTransportRelais
+{
+public:
+  // AJournal: the event journal (category, text). The listening and announce settings
+  // are read from AParametres (their defaults written when absent); the connection
+  // trace goes to "EvenementsTCP.log" in ADossierJournaux.
+  TTransportRelais(IBoucleEvenements& ABoucle, IInformationApplication* AInformation,
+                   IPersistanceParametresApplicatif* AParametres, const std::string& ADossierJournaux,
+                   TEcrireJournalEvenement AJournal);
+  ~TTransportRelais();
+  TTransportRelais(const TTransportRelais&) = delete;
+  TTransportRelais& operator=(const TTransportRelais&) = delete;
+
+  // Starts serving the client programs (the announce with it); raises when it cannot.
+  void ActiverServeur();
+  // Links to the main server (its usual port when APort is 0); nothing without an address.
+  void ActiverLien(const std::string& AAdresseServeurPrincipal, std::uint16_t APort);
+  // Never raises: the server first, so that the client programs learn that the relay
+  // stops rather than that its link was lost.
+  void Desactiver();
+
+  TKvServeurZororo& Serveur() const { return *FServeur; }
+  TKvClientZororo& Lien() const { return *FLien; }
+  TTraceurEvenementsTcp& Traceur() const { return *FTraceur; }
+  TStockageParametresConnexionServeur& StockageConnexion() const { return *FStockageConnexion; }
+
+private:
+  void ConstruireInterlocuteur();
+  void ActiverAnnonce();
+  void DesactiverAnnonce();
+  void Journaliser(const std::string& ACategorie, const std::string& ATexte) const;
+
+  TEcrireJournalEvenement FJournal;
+  TRef<IPersistanceParametresApplicatif> FParametres;
+  TRef<TStockageParametresConnexionServeur> FStockageConnexion;
+  TRef<TKvServeurZororo> FServeur;
+  TRef<TKvClientZororo> FLien;
+  std::uint64_t FAbonnementActivationServeur = 0;
+  // The peer: over the link (its upstream, where unknown targets go) and over the
+  // server (one intermediary per client program).
+  TRef<TConnecteurReseau> FConnecteurLien;
+  TRef<TConnecteurReseau> FConnecteurServeur;
+  TRef<TInterlocuteurReseau> FInterlocuteur;
+  std::uint64_t FAbonnementIdentsServeur = 0;
+  std::unique_ptr<TGestionnaireInvocateursMultiples> FEvenementsLogin;
+  TRef<IDOMDocument> FDocumentParametres;
+  TRef<TTraceurEvenementsTcp> FTraceur;
+  std::unique_ptr<TParamSignalementUdp> FParamUdp;
+  // Exists only while the server is active.
+  std::unique_ptr<TServeurSignalementUdp> FSignalementUdp;
+};
