@@ -129,6 +129,28 @@ TBytes TBinaryFormatter::ReadBytes()
   return r;
 }
 
+namespace
+{
+template <class T>
+std::vector<T> LireTableau4(TStream* AFlux, std::size_t ACompte)
+{
+  static_assert(sizeof(T) == 4);
+  std::vector<T> r(ACompte);
+  AFlux->ReadBuffer(r.data(), static_cast<std::int64_t>(ACompte * 4));  // little-endian host
+  return r;
+}
+}  // namespace
+
+std::vector<std::int32_t> TBinaryFormatter::ReadIntegerArray()
+{
+  return LireTableau4<std::int32_t>(FFlux, VerifierCompte(ReadInteger(), 4));
+}
+
+std::vector<std::uint32_t> TBinaryFormatter::ReadCardinalArray()
+{
+  return LireTableau4<std::uint32_t>(FFlux, VerifierCompte(ReadInteger(), 4));
+}
+
 void TBinaryFormatter::WriteStream(TStream* AFlux)
 {
   std::int64_t taille = AFlux->GetSize();

@@ -67,6 +67,9 @@ class TBinaryFormatter : public TCustomFormateur, public virtual IBinaryFormatte
   TGUID ReadGUID() override;
   void WriteBytes(std::span<const std::uint8_t> AValeur) override;
   TBytes ReadBytes() override;
+  // Four bytes per element: the count is checked against what remains, then read in one block.
+  std::vector<std::int32_t> ReadIntegerArray() override;
+  std::vector<std::uint32_t> ReadCardinalArray() override;
   void WriteRaw(const void* ABuffer, std::int32_t ACount) override;
   void ReadRaw(void* ABuffer, std::int32_t ACount) override;
   void WriteBeginElement(std::string_view) override {}

@@ -338,6 +338,29 @@ TEST(BinaryFormatter, DamagedInputEndsInTheFormatsErrors)
   }
 }
 
+// An Integer or Cardinal array announcing more elements than the bytes left can hold is
+// refused on its count, before memory is sized or a single element read.
+TEST(BinaryFormatter, ArrayCountBeyondTheDataIsRefusedOnTheCount)
+{
+  TBytes o(4 + 4 * 1000, 0);
+  o[0] = 0xE9;  // 1,001 elements announced, 1,000 present
+  o[1] = 0x03;
+  const std::function<void(TBinaryFormatter&)> lectures[] = {[](auto& f) { f.ReadIntegerArray(); },
+                                                               [](auto& f) { f.ReadCardinalArray(); }};
+  for (const auto& lire : lectures)
+  {
+    TBytesStream flux(o);
+    TPossede<TBinaryFormatter> f(Nouveau<TBinaryFormatter>(&flux, false));
+    EXPECT_THROW(lire(*f), EReadError);
+    EXPECT_EQ(flux.Position(), 4);
+  }
+  o[0] = 0xE8;  // exactly what is there
+  TBytesStream flux(o);
+  TPossede<TBinaryFormatter> f(Nouveau<TBinaryFormatter>(&flux, false));
+  EXPECT_EQ(f->ReadIntegerArray().size(), 1000u);
+  EXPECT_EQ(flux.Restant(), 0);
+}
+
 TEST(BinaryFormatter, EveryTruncationOfAResultTreeFails)
 {
   TRef<IResultat> racine = NouveauRef<TErreur>("racine");

@@ -1,0 +1,330 @@
+// The in-memory table structures beside the standard library, measured in the same run.
+//   build/bench/bench_framework_database --benchmark_counters_tabular=true
+// Ratios to read: BTreeSet/* ÷ StdSet/* (insert, erase, find, walk) at 10^5 and 10^6;
+// BTreeSet value-at-order and order-of-value ÷ Pbds/*; */Transaction ÷ */HorsTransaction
+// (with the heap-allocation counter at 0 per change); MergeSort/* ÷ StableSort/*.
+#include <benchmark/benchmark.h>
+
+#include <ext/pb_ds/assoc_container.hpp>
+#include <ext/pb_ds/tree_policy.hpp>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <random>
+#include <set>
+#include <vector>
+
+#include "framework/database/BTreeSet.h"
+#include "framework/database/CollectionTransactionnelle.h"
+#include "framework/database/MergeSort.h"
+
+// Counts heap allocations, to show that a journaled change allocates nothing once warm.
+static std::atomic<long> GAllocations{0};
+void* operator new(std::size_t ATaille)
+{
+  GAllocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(ATaille ? ATaille : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* AP) noexcept { std::free(AP); }
+void operator delete(void* AP, std::size_t) noexcept { std::free(AP); }
+
+namespace
+{
+using TArbrePbds = __gnu_pbds::tree<std::uint32_t, __gnu_pbds::null_type, std::less<std::uint32_t>, __gnu_pbds::rb_tree_tag,
+                                    __gnu_pbds::tree_order_statistics_node_update>;
+
+std::vector<std::uint32_t> Valeurs(std::int64_t N, std::uint64_t AGraine = 42)
+{
+  std::vector<std::uint32_t> v(static_cast<std::size_t>(N));
+  std::mt19937 alea(static_cast<std::uint32_t>(AGraine));
+  for (auto& x : v) x = alea();
+  return v;
+}
+
+void BM_BTreeSet_Insert(benchmark::State& s)
+{
+  const auto v = Valeurs(s.range(0));
+  for (auto _ : s)
+  {
+    BTreeSet t(32);
+    for (auto x : v) t.Add(x);
+    benchmark::DoNotOptimize(t.Count());
+  }
+  s.SetItemsProcessed(s.iterations() * s.range(0));
+}
+void BM_StdSet_Insert(benchmark::State& s)
+{
+  const auto v = Valeurs(s.range(0));
+  for (auto _ : s)
+  {
+    std::set<std::uint32_t> t;
+    for (auto x : v) t.insert(x);
+    benchmark::DoNotOptimize(t.size());
+  }
+  s.SetItemsProcessed(s.iterations() * s.range(0));
+}
+
+void BM_BTreeSet_Erase(benchmark::State& s)
+{
+  const auto v = Valeurs(s.range(0));
+  for (auto _ : s)
+  {
+    s.PauseTiming();
+    BTreeSet t(32);
+    for (auto x : v) t.Add(x);
+    s.ResumeTiming();
+    for (auto x : v) t.Remove(x);
+  }
+  s.SetItemsProcessed(s.iterations() * s.range(0));
+}
+void BM_StdSet_Erase(benchmark::State& s)
+{
+  const auto v = Valeurs(s.range(0));
+  for (auto _ : s)
+  {
+    s.PauseTiming();
+    std::set<std::uint32_t> t(v.begin(), v.end());
+    s.ResumeTiming();
+    for (auto x : v) t.erase(x);
+  }
+  s.SetItemsProcessed(s.iterations() * s.range(0));
+}
+
+void BM_BTreeSet_Find(benchmark::State& s)
+{
+  const auto v = Valeurs(s.range(0));
+  const auto q = Valeurs(s.range(0), 7);
+  BTreeSet t(32);
+  for (auto x : v) t.Add(x);
+  std::size_t i = 0;
+  for (auto _ : s)
+  {
+    benchmark::DoNotOptimize(t.Contains(i & 1 ? v[i % v.size()] : q[i % q.size()]));
+    ++i;
+  }
+  s.SetItemsProcessed(s.iterations());
+}
+void BM_StdSet_Find(benchmark::State& s)
+{
+  const auto v = Valeurs(s.range(0));
+  const auto q = Valeurs(s.range(0), 7);
+  std::set<std::uint32_t> t(v.begin(), v.end());
+  std::size_t i = 0;
+  for (auto _ : s)
+  {
+    benchmark::DoNotOptimize(t.count(i & 1 ? v[i % v.size()] : q[i % q.size()]));
+    ++i;
+  }
+  s.SetItemsProcessed(s.iterations());
+}
+
+void BM_BTreeSet_Walk(benchmark::State& s)
+{
+  const auto v = Valeurs(s.range(0));
+  BTreeSet t(32);
+  for (auto x : v) t.Add(x);
+  for (auto _ : s)
+  {
+    std::uint64_t somme = 0;
+    LeafNodeRef r = t.FindNThElementNodeRef(1);
+    do
+      somme += r.Value();
+    while (r.Next());
+    benchmark::DoNotOptimize(somme);
+  }
+  s.SetItemsProcessed(s.iterations() * t.Count());
+}
+void BM_StdSet_Walk(benchmark::State& s)
+{
+  const auto v = Valeurs(s.range(0));
+  std::set<std::uint32_t> t(v.begin(), v.end());
+  for (auto _ : s)
+  {
+    std::uint64_t somme = 0;
+    for (auto x : t) somme += x;
+    benchmark::DoNotOptimize(somme);
+  }
+  s.SetItemsProcessed(s.iterations() * static_cast<std::int64_t>(t.size()));
+}
+
+void BM_BTreeSet_ValeurAOrdre(benchmark::State& s)
+{
+  const auto v = Valeurs(s.range(0));
+  BTreeSet t(32);
+  for (auto x : v) t.Add(x);
+  std::mt19937 alea(3);
+  for (auto _ : s) benchmark::DoNotOptimize(t.FindNThElement(1 + static_cast<std::int32_t>(alea() % t.Count())));
+  s.SetItemsProcessed(s.iterations());
+}
+void BM_Pbds_ValeurAOrdre(benchmark::State& s)
+{
+  const auto v = Valeurs(s.range(0));
+  TArbrePbds t;
+  for (auto x : v) t.insert(x);
+  std::mt19937 alea(3);
+  for (auto _ : s) benchmark::DoNotOptimize(*t.find_by_order(alea() % t.size()));
+  s.SetItemsProcessed(s.iterations());
+}
+void BM_BTreeSet_OrdreDeValeur(benchmark::State& s)
+{
+  const auto v = Valeurs(s.range(0));
+  BTreeSet t(32);
+  for (auto x : v) t.Add(x);
+  std::size_t i = 0;
+  for (auto _ : s) benchmark::DoNotOptimize(t.FindNodeRef(v[i++ % v.size()]).GetOrder(t.Count()));
+  s.SetItemsProcessed(s.iterations());
+}
+void BM_Pbds_OrdreDeValeur(benchmark::State& s)
+{
+  const auto v = Valeurs(s.range(0));
+  TArbrePbds t;
+  for (auto x : v) t.insert(x);
+  std::size_t i = 0;
+  for (auto _ : s) benchmark::DoNotOptimize(t.order_of_key(v[i++ % v.size()]));
+  s.SetItemsProcessed(s.iterations());
+}
+
+// One change = remove a present value and add it back, inside or outside a transaction.
+void ChangementsBTree(benchmark::State& s, bool ATransaction)
+{
+  const auto v = Valeurs(100000);
+  BTreeSet t(32);
+  for (auto x : v) t.Add(x);
+  if (ATransaction) t.InitTrans();
+  std::size_t i = 0;
+  // Warm-up: the journal's blocks are in place.
+  for (int k = 0; k < 200000; ++k)
+  {
+    t.Remove(v[k % v.size()]);
+    t.Add(v[k % v.size()]);
+  }
+  long allocations = 0;
+  for (auto _ : s)
+  {
+    if (ATransaction && (i % 65536) == 0)
+    {
+      // Keep the journal from growing without end: a fresh level, warm blocks.
+      s.PauseTiming();
+      t.Rollback();
+      t.InitTrans();
+      s.ResumeTiming();
+    }
+    const long avant = GAllocations.load(std::memory_order_relaxed);
+    t.Remove(v[i % v.size()]);
+    t.Add(v[i % v.size()]);
+    allocations += GAllocations.load(std::memory_order_relaxed) - avant;
+    ++i;
+  }
+  if (ATransaction) t.Rollback();
+  s.counters["alloc/changement"] = static_cast<double>(allocations) / static_cast<double>(s.iterations());
+  s.SetItemsProcessed(s.iterations());
+}
+void BM_BTreeSet_ChangementHorsTransaction(benchmark::State& s) { ChangementsBTree(s, false); }
+void BM_BTreeSet_ChangementTransaction(benchmark::State& s) { ChangementsBTree(s, true); }
+
+void ChangementsEnsemble(benchmark::State& s, bool ATransaction)
+{
+  TEnsemble_Transactionnel e;
+  for (std::uint32_t x = 0; x < 10000; ++x) e.Add(x * 2);
+  if (ATransaction) e.InitTrans();
+  std::size_t i = 0;
+  long allocations = 0;
+  for (auto _ : s)
+  {
+    if (ATransaction && (i % 65536) == 0)
+    {
+      s.PauseTiming();
+      e.Rollback();
+      e.InitTrans();
+      s.ResumeTiming();
+    }
+    const std::uint32_t x = static_cast<std::uint32_t>((i * 7919) % 10000) * 2;
+    const long avant = GAllocations.load(std::memory_order_relaxed);
+    e.Remove(x);
+    e.Add(x);
+    allocations += GAllocations.load(std::memory_order_relaxed) - avant;
+    ++i;
+  }
+  if (ATransaction) e.Rollback();
+  s.counters["alloc/changement"] = static_cast<double>(allocations) / static_cast<double>(s.iterations());
+  s.SetItemsProcessed(s.iterations());
+}
+void BM_Ensemble_ChangementHorsTransaction(benchmark::State& s) { ChangementsEnsemble(s, false); }
+void BM_Ensemble_ChangementTransaction(benchmark::State& s) { ChangementsEnsemble(s, true); }
+
+struct TEnreg
+{
+  std::uint32_t Cle;
+  std::uint32_t Numero;
+};
+
+std::vector<TEnreg> Enregistrements(std::int64_t N, bool ARuns)
+{
+  std::vector<TEnreg> v(static_cast<std::size_t>(N));
+  std::mt19937 alea(11);
+  for (std::size_t i = 0; i < v.size(); ++i) v[i] = {static_cast<std::uint32_t>(alea() % 100000), static_cast<std::uint32_t>(i)};
+  if (ARuns)
+    // A few sorted runs, as a table re-sorted after some appends.
+    for (std::size_t d = 0; d < v.size(); d += v.size() / 4 + 1)
+      std::sort(v.begin() + d, v.begin() + std::min(v.size(), d + v.size() / 4 + 1),
+                [](const TEnreg& A, const TEnreg& B) { return A.Cle < B.Cle; });
+  return v;
+}
+
+void TriMerge(benchmark::State& s, bool ARuns)
+{
+  const auto base = Enregistrements(s.range(0), ARuns);
+  for (auto _ : s)
+  {
+    s.PauseTiming();
+    auto v = base;
+    s.ResumeTiming();
+    TMergeSort<TEnreg>::Sort(v, [](const TEnreg& A, const TEnreg& B) { return (A.Cle > B.Cle) - (A.Cle < B.Cle); });
+    benchmark::DoNotOptimize(v.data());
+  }
+  s.SetItemsProcessed(s.iterations() * s.range(0));
+}
+void TriStable(benchmark::State& s, bool ARuns)
+{
+  const auto base = Enregistrements(s.range(0), ARuns);
+  for (auto _ : s)
+  {
+    s.PauseTiming();
+    auto v = base;
+    s.ResumeTiming();
+    std::stable_sort(v.begin(), v.end(), [](const TEnreg& A, const TEnreg& B) { return A.Cle < B.Cle; });
+    benchmark::DoNotOptimize(v.data());
+  }
+  s.SetItemsProcessed(s.iterations() * s.range(0));
+}
+void BM_MergeSort_Aleatoire(benchmark::State& s) { TriMerge(s, false); }
+void BM_StableSort_Aleatoire(benchmark::State& s) { TriStable(s, false); }
+void BM_MergeSort_Runs(benchmark::State& s) { TriMerge(s, true); }
+void BM_StableSort_Runs(benchmark::State& s) { TriStable(s, true); }
+}  // namespace
+
+#define TAILLES ->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_BTreeSet_Insert) TAILLES;
+BENCHMARK(BM_StdSet_Insert) TAILLES;
+BENCHMARK(BM_BTreeSet_Erase) TAILLES;
+BENCHMARK(BM_StdSet_Erase) TAILLES;
+BENCHMARK(BM_BTreeSet_Walk) TAILLES;
+BENCHMARK(BM_StdSet_Walk) TAILLES;
+BENCHMARK(BM_BTreeSet_Find)->Arg(100000)->Arg(1000000);
+BENCHMARK(BM_StdSet_Find)->Arg(100000)->Arg(1000000);
+BENCHMARK(BM_BTreeSet_ValeurAOrdre)->Arg(100000)->Arg(1000000);
+BENCHMARK(BM_Pbds_ValeurAOrdre)->Arg(100000)->Arg(1000000);
+BENCHMARK(BM_BTreeSet_OrdreDeValeur)->Arg(100000)->Arg(1000000);
+BENCHMARK(BM_Pbds_OrdreDeValeur)->Arg(100000)->Arg(1000000);
+BENCHMARK(BM_BTreeSet_ChangementHorsTransaction);
+BENCHMARK(BM_BTreeSet_ChangementTransaction);
+BENCHMARK(BM_Ensemble_ChangementHorsTransaction);
+BENCHMARK(BM_Ensemble_ChangementTransaction);
+BENCHMARK(BM_MergeSort_Aleatoire)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StableSort_Aleatoire)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MergeSort_Runs)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StableSort_Runs)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();

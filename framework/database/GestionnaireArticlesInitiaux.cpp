@@ -1,0 +1,3 @@
+#include "framework/database/GestionnaireArticlesInitiaux.h"
+
+KV_CLASSE_IMPL(TGestionnaireArticlesInitiaux)
