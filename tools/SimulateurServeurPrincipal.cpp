@@ -184,6 +184,7 @@ void TSimulateurServeurPrincipal::Traiter(TLiaisonSimulee& ALiaison, const TOrdr
     {
       const TOrdreReseauRecu o = LireOrdreReseau(AOrdre, "relais");
       TOrdreReseauSimule r{AOrdre.IdentConnexion, o.AutorisationsSpeciales, {o.Payload.begin(), o.Payload.end()}};
+      ++FNbOrdres;
       if (FConserverOrdres)
       {
         {
@@ -207,6 +208,7 @@ void TSimulateurServeurPrincipal::Traiter(TLiaisonSimulee& ALiaison, const TOrdr
 
 void TSimulateurServeurPrincipal::Boucle()
 {
+  FIdentFil = static_cast<int>(::gettid());
   std::unique_ptr<TLiaisonSimulee> liaison;
   while (!FArret)
   {

@@ -51,8 +51,9 @@ public:
   // Network orders on the relay's identifier are answered to it with the envelope's
   // source and target swapped, so the relay routes them back to their sender.
   bool FEchoInverse = false;
-  // Off for load runs: recording every order would grow without bound.
-  bool FConserverOrdres = true;
+  // Keeps every network order received for OrdresRecus; on only where a test reads
+  // them, since under load the record would grow without bound.
+  bool FConserverOrdres = false;
   // Sends a server host record to each relayed program after its own.
   bool FHostPourRelayes = true;
   // Delay before answering an identifier request (a slow main server).
@@ -63,7 +64,8 @@ public:
   // Snapshot accessors.
   std::int32_t IdentRelais() const;
   std::vector<THostClientSimule> HostsClients() const;
-  std::vector<TOrdreReseauSimule> OrdresRecus() const;
+  std::vector<TOrdreReseauSimule> OrdresRecus() const;  // empty unless FConserverOrdres
+  std::size_t NbOrdresRecus() const { return FNbOrdres; }  // counted whether kept or not
   std::vector<std::int32_t> DeconnexionsPasserelle() const;
   // Identifier given to the relay's program AIdentLocal; 0 when none.
   std::int32_t IdentDonne(std::int32_t AIdentLocal) const;
@@ -71,6 +73,8 @@ public:
   std::size_t NbHostsClients() const;
   // CPU time of the server thread so far, in seconds (what a load run's echo costs).
   double SecondesCpu();
+  // The server thread's system identifier (what perf -t takes); 0 before it runs.
+  int IdentFilSysteme() const { return FIdentFil; }
   bool LienOuvert() const;
 
   // Queued for the server thread.
@@ -96,6 +100,8 @@ private:
   std::map<std::int32_t, std::int32_t> FIdentsDonnes;
   std::vector<THostClientSimule> FHosts;
   std::vector<TOrdreReseauSimule> FOrdres;
+  std::atomic<std::size_t> FNbOrdres{0};
+  std::atomic<int> FIdentFil{0};
   std::vector<std::int32_t> FDeconnexions;
   std::vector<TOrdreReseauSimule> FAEnvoyer;
   std::vector<std::int32_t> FHostsAEnvoyer;

@@ -2,13 +2,17 @@
 // enciphered network order in flight (a) through a relay started here in a temporary
 // home, linked to the main-server simulator that answers each order to its source
 // with the GUIDs swapped; (b) against a bare echo endpoint over the same frame codec
-// (the simulator takes a single link, not client programs). Bounded by an order
-// count and a duration per case; prints round trips per second, latency and CPU time
-// per 100,000 round trips. Idle client programs may stand beside the active ones on
-// the relay; the relay's resident memory is read before and after they connect.
+// (the simulator takes a single link, not client programs); (c) against the same echo
+// through a TCP proxy started by the caller (its port and process given). Bounded by
+// an order count and a duration per case; prints round trips per second, latency,
+// CPU time per 100,000 round trips and, asked for, system calls per round trip of the
+// server-side processes. Idle client programs may stand beside the active ones on the
+// relay; the relay's resident memory is read before and after they connect.
 //
 //   charge_relais [--connexions N] [--inactifs N] [--trames M] [--taille OCTETS] [--duree S]
 //                 [--ponteral CHEMIN] [--controle-activite] [--seulement-relais]
+//                 [--cas relais|direct|proxy] [--port-echo P] [--proxy P --pid-proxy PID]
+//                 [--appels-systeme]
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -20,6 +24,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -61,22 +66,37 @@ struct TParametres
   std::size_t Taille = 1024;
   long Duree = 5;
   bool ControleActivite = false;
-  bool SeulementRelais = false;
+  // Cases run: (a), (b), (c).
+  bool Relais = true;
+  bool Direct = true;
+  bool Proxy = false;
+  std::uint16_t PortEcho = 0;   // 0: the system's choice
+  std::uint16_t PortProxy = 0;  // where the proxy in front of the echo listens
+  pid_t PidProxy = 0;
+  bool Appels = false;  // count system calls with perf
 };
 
 // CPU seconds consumed so far; negative where it does not apply.
 struct TCpu
 {
-  double Relais = -1;  // the relay process, all its threads
-  double Echo = -1;    // the thread that answers the orders
+  double Processus = -1;  // the relay or the proxy process, all its threads
+  double Echo = -1;       // the thread that answers the orders
 };
 using TReleveCpu = std::function<TCpu()>;
+
+// The server side whose system calls are counted: a process and a thread; 0 for none.
+struct TCiblesAppels
+{
+  pid_t Processus = 0;
+  pid_t FilEcho = 0;
+};
 
 struct TResultat
 {
   std::vector<double> Latences;  // µs
   double Secondes = 0;
   TCpu Cpu;  // over the measured window
+  double AppelsProcessus = -1, AppelsEcho = -1;  // system calls over the window
   bool Ok = false;
 };
 
@@ -121,6 +141,56 @@ long RssKio(pid_t APid)
     if (ligne.rfind("VmRSS:", 0) == 0) return std::atol(ligne.c_str() + 6);
   return -1;
 }
+
+// System calls of one process (-p) or thread (-t), counted by perf on the
+// raw_syscalls:sys_enter tracepoint: a counter, no trace, so the timing barely moves.
+class TCompteurAppels
+{
+public:
+  bool Demarrer(const char* AOption, pid_t AId)
+  {
+    char modele[] = "/tmp/charge_appels.XXXXXX";
+    const int fd = ::mkstemp(modele);
+    if (fd < 0) return false;
+    ::close(fd);
+    FFichier = modele;
+    const std::string id = std::to_string(AId);
+    FPid = ::fork();
+    if (FPid == 0)
+    {
+      const int nul = ::open("/dev/null", O_WRONLY);
+      ::dup2(nul, 1);
+      ::dup2(nul, 2);
+      ::execlp("perf", "perf", "stat", "-e", "raw_syscalls:sys_enter", "-x,", "-o", modele, AOption, id.c_str(),
+               static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    return FPid > 0;
+  }
+  // The count; -1 when perf is missing or could not count.
+  double Arreter()
+  {
+    if (FPid <= 0) return -1;
+    ::kill(FPid, SIGINT);
+    ::waitpid(FPid, nullptr, 0);
+    FPid = -1;
+    double n = -1;
+    std::ifstream f(FFichier);
+    std::string ligne;
+    while (std::getline(f, ligne))
+      if (ligne.find("raw_syscalls:sys_enter") != std::string::npos && !ligne.empty() &&
+          std::isdigit(static_cast<unsigned char>(ligne[0])))
+        n = std::atof(ligne.c_str());
+    std::error_code ec;
+    std::filesystem::remove(FFichier, ec);
+    return n;
+  }
+  ~TCompteurAppels() { Arreter(); }
+
+private:
+  pid_t FPid = -1;
+  std::string FFichier;
+};
 
 double SecondesCpuFil(std::thread& AFil)
 {
@@ -217,7 +287,8 @@ void Client(int AIndice, std::uint16_t APort, bool AEnvoyerHost, const TBytes& A
   AResultat.Latences.insert(AResultat.Latences.end(), latences.begin(), latences.end());
 }
 
-TResultat Mesurer(const TParametres& AP, std::uint16_t APort, bool AEnvoyerHost, const TReleveCpu& ACpu)
+TResultat Mesurer(const TParametres& AP, std::uint16_t APort, bool AEnvoyerHost, const TReleveCpu& ACpu,
+                  const TCiblesAppels& AAppels = {})
 {
   const TBytes clair(AP.Taille, 0x5A);
   const TBytes chiffre = ChiffreurCanalParDefaut()->Chiffrer(clair);
@@ -241,6 +312,11 @@ TResultat Mesurer(const TParametres& AP, std::uint16_t APort, bool AEnvoyerHost,
       }
     });
   for (int i = 0; i < 9500 && prets < AP.Connexions; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  TCompteurAppels appelsProcessus, appelsEcho;
+  const bool compterProcessus = AP.Appels && AAppels.Processus > 0 && appelsProcessus.Demarrer("-p", AAppels.Processus);
+  const bool compterEcho = AP.Appels && AAppels.FilEcho > 0 && appelsEcho.Demarrer("-t", AAppels.FilEcho);
+  // perf has no ready signal: the clients wait, so what it counts meanwhile is next to nothing.
+  if (compterProcessus || compterEcho) std::this_thread::sleep_for(std::chrono::milliseconds(500));
   const TCpu cpuAvant = ACpu();
   const auto debut = Horloge::now();
   limite = (debut + std::chrono::seconds(AP.Duree)).time_since_epoch().count();
@@ -249,7 +325,9 @@ TResultat Mesurer(const TParametres& AP, std::uint16_t APort, bool AEnvoyerHost,
   for (auto& f : fils) f.join();
   r.Secondes = std::chrono::duration<double>(Horloge::now() - debut).count();
   const TCpu cpuApres = ACpu();
-  if (cpuAvant.Relais >= 0 && cpuApres.Relais >= 0) r.Cpu.Relais = cpuApres.Relais - cpuAvant.Relais;
+  if (compterProcessus) r.AppelsProcessus = appelsProcessus.Arreter();
+  if (compterEcho) r.AppelsEcho = appelsEcho.Arreter();
+  if (cpuAvant.Processus >= 0 && cpuApres.Processus >= 0) r.Cpu.Processus = cpuApres.Processus - cpuAvant.Processus;
   if (cpuAvant.Echo >= 0 && cpuApres.Echo >= 0) r.Cpu.Echo = cpuApres.Echo - cpuAvant.Echo;
   r.Ok = !echec && !r.Latences.empty();
   std::sort(r.Latences.begin(), r.Latences.end());
@@ -337,6 +415,54 @@ double Centile(const std::vector<double>& AV, double AP)
 {
   return AV[std::min(AV.size() - 1, static_cast<std::size_t>(AP * static_cast<double>(AV.size())))];
 }
+// The bare echo endpoint on its own loop, same codec and envelope work; the clients
+// connect to APortClients (a proxy in front of it) or, when 0, to the echo itself.
+TResultat MesurerEcho(const TParametres& AP, std::uint16_t APortClients, pid_t APidProcessus)
+{
+  auto boucle = CreerBoucleAsio();
+  TGestionnaireInvocateursMultiples evenements(geiAbandonner);
+  TCommunicationTcpServeur serveur(&evenements, *boucle);
+  serveur.SetAdresseLocal("127.0.0.1");
+  serveur.SetPortLocal(AP.PortEcho);
+  TProprietaireTcpFonctions proprio;
+  serveur.SetProprietaire(&proprio);
+  serveur.SetDeconnecterClientsMorts(false);
+  proprio.SurCommunicationPreteF = [&](std::int32_t, std::int32_t AIdent, std::int32_t, std::int32_t) {
+    serveur.EnvoyerIdentConnexion(AIdent, 0, AIdent, 0, 0);
+  };
+  proprio.ExecuterOrdreReseauF = [&](TCommunicationTcp*, const TAdresseSocketIPv4&, std::int32_t AIdent,
+                                    std::int32_t AAutorisations, std::span<const std::uint8_t> AParametre) {
+    const TEnveloppeOrdreReseau e = LireEnveloppeOrdreReseau(AParametre);
+    const TBytes retour = EcrireEnveloppeOrdreReseau(e.IdCible, e.IdSource, e.IdEchange, e.Autorisations, e.Donnees);
+    serveur.EnvoyerOrdreReseau(AIdent, AAutorisations, retour);
+  };
+  try
+  {
+    serveur.Activer();
+  }
+  catch (const std::exception& e)
+  {
+    std::fprintf(stderr, "écho: écoute impossible sur le port %u: %s\n", AP.PortEcho, e.what());
+    return {};
+  }
+  const std::uint16_t port = APortClients != 0 ? APortClients : serveur.PortEcoute();
+  std::atomic<pid_t> idFil{0};
+  std::thread fil([&] {
+    idFil = ::gettid();
+    boucle->Executer();
+  });
+  while (idFil == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  const TResultat r = Mesurer(
+      AP, port, false,
+      [&] { return TCpu{APidProcessus > 0 ? SecondesCpuProcessus(APidProcessus) : -1, SecondesCpuFil(fil)}; },
+      {APidProcessus, idFil.load()});
+  boucle->Poster([&] {
+    serveur.Desactiver(MDA_Aucun);
+    boucle->Arreter();
+  });
+  fil.join();
+  return r;
+}
 }  // namespace
 
 int main(int argc, char** argv)
@@ -348,10 +474,31 @@ int main(int argc, char** argv)
   p.Taille = static_cast<std::size_t>(std::clamp(Argument(argc, argv, "--taille", 1024), 0L, 1L << 20));
   p.Duree = std::clamp(Argument(argc, argv, "--duree", 5), 1L, 120L);
   p.ControleActivite = Drapeau(argc, argv, "--controle-activite");
-  p.SeulementRelais = Drapeau(argc, argv, "--seulement-relais");
+  if (Drapeau(argc, argv, "--seulement-relais")) p.Direct = false;
+  p.PortEcho = static_cast<std::uint16_t>(std::clamp(Argument(argc, argv, "--port-echo", 0), 0L, 65535L));
+  p.PortProxy = static_cast<std::uint16_t>(std::clamp(Argument(argc, argv, "--proxy", 0), 0L, 65535L));
+  p.PidProxy = static_cast<pid_t>(std::max(Argument(argc, argv, "--pid-proxy", 0), 0L));
+  p.Appels = Drapeau(argc, argv, "--appels-systeme");
   std::string chemin = KV_PONTERAL;
   for (int i = 1; i + 1 < argc; ++i)
     if (std::strcmp(argv[i], "--ponteral") == 0) chemin = argv[i + 1];
+    else if (std::strcmp(argv[i], "--cas") == 0)
+    {
+      const std::string cas = argv[i + 1];
+      p.Relais = cas == "relais";
+      p.Direct = cas == "direct";
+      p.Proxy = cas == "proxy";
+      if (!p.Relais && !p.Direct && !p.Proxy)
+      {
+        std::fprintf(stderr, "--cas: relais, direct ou proxy\n");
+        return 2;
+      }
+    }
+  if (p.Proxy && p.PortProxy == 0)
+  {
+    std::fprintf(stderr, "--cas proxy: il faut --proxy PORT (le mandataire devant l'écho de --port-echo)\n");
+    return 2;
+  }
 
   // Here: the idle and active client sockets, and in the direct case the echo's side of
   // each active one. The relay inherits the raised limit across fork and exec.
@@ -367,10 +514,10 @@ int main(int argc, char** argv)
   double secondesOuverture = 0, secondesArret = 0;
   int inactifsFin = 0, heartbeats = 0, hostsServeur = 0;
   bool miseEnPlaceOk = true;
+  if (p.Relais)
   {
     TSimulateurServeurPrincipal simulateur;
     simulateur.FEchoInverse = true;
-    simulateur.FConserverOrdres = false;
     if (!simulateur.Demarrer())
     {
       std::fprintf(stderr, "simulateur: écoute impossible\n");
@@ -421,7 +568,8 @@ int main(int argc, char** argv)
         rssInactifs = RssKio(pid);
       }
       if (miseEnPlaceOk)
-        relais = Mesurer(p, portTcp, true, [&] { return TCpu{SecondesCpuProcessus(pid), simulateur.SecondesCpu()}; });
+        relais = Mesurer(p, portTcp, true, [&] { return TCpu{SecondesCpuProcessus(pid), simulateur.SecondesCpu()}; },
+                         {pid, simulateur.IdentFilSysteme()});
       rssFin = RssKio(pid);
       inactifsFin = p.Inactifs > 0 ? inactifs.Identifies() - inactifs.Perdus() : 0;
       heartbeats = inactifs.Heartbeats();
@@ -436,36 +584,10 @@ int main(int argc, char** argv)
     simulateur.Arreter();
   }
 
-  // (b) Bare echo endpoint on its own loop, same codec and envelope work.
-  TResultat direct;
-  if (!p.SeulementRelais)
-  {
-    auto boucle = CreerBoucleAsio();
-    TGestionnaireInvocateursMultiples evenements(geiAbandonner);
-    TCommunicationTcpServeur serveur(&evenements, *boucle);
-    serveur.SetAdresseLocal("127.0.0.1");
-    TProprietaireTcpFonctions proprio;
-    serveur.SetProprietaire(&proprio);
-    serveur.SetDeconnecterClientsMorts(false);
-    proprio.SurCommunicationPreteF = [&](std::int32_t, std::int32_t AIdent, std::int32_t, std::int32_t) {
-      serveur.EnvoyerIdentConnexion(AIdent, 0, AIdent, 0, 0);
-    };
-    proprio.ExecuterOrdreReseauF = [&](TCommunicationTcp*, const TAdresseSocketIPv4&, std::int32_t AIdent,
-                                      std::int32_t AAutorisations, std::span<const std::uint8_t> AParametre) {
-      const TEnveloppeOrdreReseau e = LireEnveloppeOrdreReseau(AParametre);
-      const TBytes retour = EcrireEnveloppeOrdreReseau(e.IdCible, e.IdSource, e.IdEchange, e.Autorisations, e.Donnees);
-      serveur.EnvoyerOrdreReseau(AIdent, AAutorisations, retour);
-    };
-    serveur.Activer();
-    const std::uint16_t port = serveur.PortEcoute();
-    std::thread fil([&] { boucle->Executer(); });
-    direct = Mesurer(p, port, false, [&] { return TCpu{-1, SecondesCpuFil(fil)}; });
-    boucle->Poster([&] {
-      serveur.Desactiver(MDA_Aucun);
-      boucle->Arreter();
-    });
-    fil.join();
-  }
+  // (b) Bare echo endpoint; (c) the same behind the caller's proxy.
+  TResultat direct, proxy;
+  if (p.Direct) direct = MesurerEcho(p, 0, 0);
+  if (p.Proxy) proxy = MesurerEcho(p, p.PortProxy, p.PidProxy);
 
   {
     std::ifstream f("/proc/loadavg");
@@ -476,35 +598,48 @@ int main(int argc, char** argv)
   std::printf("connexions actives=%d inactives=%d charge=%zu o (chiffrée, enveloppe 44 o) durée max=%ld s, trames max=%ld%s\n",
               p.Connexions, p.Inactifs, p.Taille, p.Duree, p.Trames,
               p.ControleActivite ? ", contrôle d'activité du relais actif" : "");
-  if (!p.SeulementRelais)
+  if (p.Direct || p.Proxy)
     std::printf("référence directe: écho nu sur le même codec de trames (le simulateur n'accepte qu'une liaison), "
                 "sans les connexions inactives\n");
-  std::printf("CPU par 100 000 allers-retours: relais = processus ponteral entier (/proc/<pid>/stat); "
-              "écho = le seul fil qui répond (simulateur du serveur principal en (a), boucle de l'écho nu en (b))\n");
-  std::printf("%-24s %11s %9s %9s %9s %8s %14s %13s\n", "cas", "allers-ret.", "par s", "p50 µs", "p99 µs", "durée s",
-              "CPU relais s", "CPU écho s");
-  auto parCentMille = [](double ASecondes, const TResultat& AR) {
+  std::printf("CPU par 100 000 allers-retours: processus = ponteral en (a), le mandataire en (c), entier "
+              "(/proc/<pid>/stat); écho = le seul fil qui répond (simulateur du serveur principal en (a), boucle de "
+              "l'écho nu en (b) et (c))\n");
+  if (p.Appels)
+    std::printf("appels système par aller-retour: perf stat -e raw_syscalls:sys_enter sur le processus (-p) et le "
+                "fil d'écho (-t) pendant la mesure\n");
+  std::printf("%-24s %11s %9s %9s %9s %8s %11s %11s %10s %10s\n", "cas", "allers-ret.", "par s", "p50 µs", "p99 µs",
+              "durée s", "CPU proc. s", "CPU écho s", "appels/ar", "appels/ar");
+  std::printf("%-24s %11s %9s %9s %9s %8s %11s %11s %10s %10s\n", "", "", "", "", "", "", "", "", "processus",
+              "écho");
+  auto parAllerRetour = [](double AValeur, double AFacteur, const TResultat& AR) {
     char t[32] = "-";
-    if (ASecondes >= 0) std::snprintf(t, sizeof t, "%.3f", ASecondes * 100000.0 / static_cast<double>(AR.Latences.size()));
+    if (AValeur >= 0) std::snprintf(t, sizeof t, "%.3f", AValeur * AFacteur / static_cast<double>(AR.Latences.size()));
     return std::string(t);
   };
-  auto ligne = [&](const char* ANom, const TResultat& AR) {
+  auto debit = [](const TResultat& AR) { return static_cast<double>(AR.Latences.size()) / AR.Secondes; };
+  auto ligne = [&](const char* ANom, const char* ACle, const TResultat& AR) {
     if (!AR.Ok)
     {
       std::printf("%-24s échec\n", ANom);
+      std::printf("RESULTAT cas=%s connexions=%d echec\n", ACle, p.Connexions);
       return;
     }
-    std::printf("%-24s %11zu %9.0f %9.1f %9.1f %8.2f %14s %13s\n", ANom, AR.Latences.size(),
-                static_cast<double>(AR.Latences.size()) / AR.Secondes, Centile(AR.Latences, 0.50),
-                Centile(AR.Latences, 0.99), AR.Secondes, parCentMille(AR.Cpu.Relais, AR).c_str(),
-                parCentMille(AR.Cpu.Echo, AR).c_str());
+    const std::string cpuP = parAllerRetour(AR.Cpu.Processus, 100000.0, AR), cpuE = parAllerRetour(AR.Cpu.Echo, 100000.0, AR);
+    const std::string appP = parAllerRetour(AR.AppelsProcessus, 1.0, AR), appE = parAllerRetour(AR.AppelsEcho, 1.0, AR);
+    std::printf("%-24s %11zu %9.0f %9.1f %9.1f %8.2f %11s %11s %10s %10s\n", ANom, AR.Latences.size(), debit(AR),
+                Centile(AR.Latences, 0.50), Centile(AR.Latences, 0.99), AR.Secondes, cpuP.c_str(), cpuE.c_str(),
+                appP.c_str(), appE.c_str());
+    // One line for scripts: CPU seconds per 100,000 round trips, system calls per round trip.
+    std::printf("RESULTAT cas=%s connexions=%d allers_retours=%zu debit=%.1f p50=%.1f p99=%.1f cpu_processus=%s "
+                "cpu_echo=%s appels_processus=%s appels_echo=%s\n",
+                ACle, p.Connexions, AR.Latences.size(), debit(AR), Centile(AR.Latences, 0.50),
+                Centile(AR.Latences, 0.99), cpuP.c_str(), cpuE.c_str(), appP.c_str(), appE.c_str());
   };
-  ligne("(a) via ponteral -svc", relais);
-  if (!p.SeulementRelais) ligne("(b) écho nu direct", direct);
+  if (p.Relais) ligne("(a) via ponteral -svc", "relais", relais);
+  if (p.Direct) ligne("(b) écho nu direct", "direct", direct);
+  if (p.Proxy) ligne("(c) écho via mandataire", "proxy", proxy);
   if (relais.Ok && direct.Ok)
-    std::printf("rapport (a)/(b): débit %.2f, p50 %.2f, p99 %.2f\n",
-                (static_cast<double>(relais.Latences.size()) / relais.Secondes) /
-                    (static_cast<double>(direct.Latences.size()) / direct.Secondes),
+    std::printf("rapport (a)/(b): débit %.2f, p50 %.2f, p99 %.2f\n", debit(relais) / debit(direct),
                 Centile(relais.Latences, 0.50) / Centile(direct.Latences, 0.50),
                 Centile(relais.Latences, 0.99) / Centile(direct.Latences, 0.99));
   if (p.Inactifs > 0)
@@ -518,6 +653,7 @@ int main(int argc, char** argv)
   }
   else if (rssAvant > 0)
     std::printf("RSS du relais: %ld Kio avant la mesure, %ld Kio après\n", rssAvant, rssFin);
-  std::printf("arrêt du relais (SIGTERM): statut %d en %.1f s\n", statutRelais, secondesArret);
-  return relais.Ok && (p.SeulementRelais || direct.Ok) && miseEnPlaceOk && statutRelais == 0 ? 0 : 1;
+  if (p.Relais) std::printf("arrêt du relais (SIGTERM): statut %d en %.1f s\n", statutRelais, secondesArret);
+  const bool relaisOk = !p.Relais || (relais.Ok && miseEnPlaceOk && statutRelais == 0);
+  return relaisOk && (!p.Direct || direct.Ok) && (!p.Proxy || proxy.Ok) ? 0 : 1;
 }

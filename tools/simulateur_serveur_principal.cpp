@@ -30,7 +30,7 @@ int main(int argc, char** argv)
   std::printf("port %u\n", s.Port());
   std::fflush(stdout);
   std::this_thread::sleep_for(std::chrono::seconds(duree));
-  std::printf("hosts %zu, ordres %zu, départs %zu\n", s.HostsClients().size(), s.OrdresRecus().size(),
+  std::printf("hosts %zu, ordres %zu, départs %zu\n", s.HostsClients().size(), s.NbOrdresRecus(),
               s.DeconnexionsPasserelle().size());
   return 0;
 }

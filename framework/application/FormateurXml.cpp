@@ -33,7 +33,9 @@ void TFormateurXml::WriteChar(char16_t AValeur) { WriteString(Utf16VersUtf8(std:
 
 void TFormateurXml::WriteBeginElement(std::string_view ANom)
 {
-  WriteTexte("<" + std::string(ANom) + ">");
+  std::string balise = "<";
+  balise.append(ANom).append(">");
+  WriteTexte(balise);
   FElementsOuverts.emplace_back(ANom);
 }
 

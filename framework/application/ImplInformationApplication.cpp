@@ -222,8 +222,8 @@ std::string TInformationApplication::LibelleVersionProduit(const TypeVersion& AV
     }
     else
     {
-      r += " " + std::to_string(y);
-      if (ANbNumeros > 1 && AVersion.Numeros.size() > 1) r += "." + AVersion.EnChaine(".", 1);
+      r.append(" ").append(std::to_string(y));
+      if (ANbNumeros > 1 && AVersion.Numeros.size() > 1) r.append(".").append(AVersion.EnChaine(".", 1));
     }
   }
   if (AOptions & OLV_Plateforme)

@@ -1,5 +1,6 @@
 #include "framework/application/JournalCommun.h"
 
+#include <cstring>
 #include <ctime>
 
 #include "framework/application/I_InformationApplication.h"
@@ -49,18 +50,19 @@ void TJournalHttpPeriodiqueSimple::EcrireLigne(const std::string& ATexte)
       if (FGenreHorodatage == HJ_Local)
       {
         std::strftime(tampon, sizeof tampon, "%d/%m/%Y %H:%M:%S", &l);
-        ligne = tampon + (":" + std::string(ms < 10 ? "00" : ms < 100 ? "0" : "") + std::to_string(ms));
+        ligne.append(tampon).append(":").append(ms < 10 ? "00" : ms < 100 ? "0" : "").append(std::to_string(ms));
       }
       else
       {
         std::strftime(tampon, sizeof tampon, "%Y-%m-%dT%H:%M:%S", &l);
         char decalage[8];
         std::strftime(decalage, sizeof decalage, "%z", &l);
-        std::string z(decalage);
-        if (z.size() == 5) z.insert(3, ":");
         char milli[8];
         std::snprintf(milli, sizeof milli, ".%03d", ms);
-        ligne = tampon + std::string(milli) + z;
+        ligne.append(tampon).append(milli);
+        // "+0100" written "+01:00".
+        if (std::strlen(decalage) == 5) ligne.append(decalage, 3).append(":").append(decalage + 3);
+        else ligne.append(decalage);
       }
       ligne += " : " + indentation + ATexte;
     }

@@ -175,12 +175,12 @@ std::string TServiceControlManager::TexteUnite(const std::string& AIdentifiant, 
   for (const auto& d : ADependances)
   {
     ValiderIdentifiant(d);
-    apres += " " + Unite(d);
+    apres.append(" ").append(Unite(d));
   }
   if (!ADependances.empty())
   {
     t += "Requires=";
-    for (std::size_t i = 0; i < ADependances.size(); ++i) t += (i ? " " : "") + Unite(ADependances[i]);
+    for (std::size_t i = 0; i < ADependances.size(); ++i) t.append(i ? " " : "").append(Unite(ADependances[i]));
     t += "\n";
   }
   if (ADebutDiffere) t += "Wants=network-online.target\n";
@@ -189,7 +189,7 @@ std::string TServiceControlManager::TexteUnite(const std::string& AIdentifiant, 
   // 10, 11, 12) is not a failure to repair by restarting.
   t += "StartLimitIntervalSec=1800\nStartLimitBurst=3\n\n[Service]\nType=notify\nNotifyAccess=main\n";
   std::string commande = MotCommande(AExecutable);
-  for (const auto& mot : DecouperLigneDeCommande(AParametresLigneDeCommande)) commande += " " + MotCommande(mot);
+  for (const auto& mot : DecouperLigneDeCommande(AParametresLigneDeCommande)) commande.append(" ").append(MotCommande(mot));
   t += "ExecStart=" + commande + " -svc\n";
   if (!ANomCompte.empty()) t += "User=" + ValeurLigne(ANomCompte) + "\n";
   t += "Restart=on-failure\nRestartSec=60\nRestartPreventExitStatus=10 11 12\nTimeoutStopSec=60\n\n";

@@ -112,8 +112,8 @@ std::string FlottantEnTexte(double AValeur)
   if (exposant >= 15 || exposant < -5)
   {
     r = chiffres.substr(0, 1);
-    if (chiffres.size() > 1) r += "." + chiffres.substr(1);
-    r += "E" + std::to_string(exposant);
+    if (chiffres.size() > 1) r.append(".").append(chiffres, 1);
+    r.append("E").append(std::to_string(exposant));
   }
   else if (exposant < 0)
     r = "0." + std::string(static_cast<std::size_t>(-exposant - 1), '0') + chiffres;

@@ -69,7 +69,10 @@ TEntiteSgml::TEntiteSgml(std::uint32_t ACaractere, std::string_view ANom)
       FTexte(EnUtf8(ACaractere)),
       FEntiteNumerique("&#" + std::to_string(ACaractere) + ";")
 {
-  FEntite = ANom.empty() ? FEntiteNumerique : "&" + std::string(ANom) + ";";
+  if (ANom.empty())
+    FEntite = FEntiteNumerique;
+  else
+    FEntite.append("&").append(ANom).append(";");
 }
 
 TEntitesSgml::TEntitesSgml()

@@ -37,10 +37,11 @@ void TEventLogger::LogMessage(const std::string& AMessage, std::uint32_t AEventT
                               std::uint16_t ACategorie)
 {
   FHandleMessage = true;
-  std::string texte = AMessage;
+  std::string texte;
   // The identifier and category have no place of their own in syslog: they lead the line.
   if (AMessageID != 0 || ACategorie != 0)
-    texte = "[" + std::to_string(ACategorie) + ":" + std::to_string(AMessageID) + "] " + texte;
+    texte.append("[").append(std::to_string(ACategorie)).append(":").append(std::to_string(AMessageID)).append("] ");
+  texte.append(AMessage);
   EcrireJournalSysteme(FNomSource, PrioriteDe(AEventType), texte);
 }
 

@@ -210,7 +210,7 @@ TypeOptionsLancement OptionsLancementDepuisChaine(const std::string& ATexte)
 {
   TypeOptionsLancement r;
   for (int i = 0; i < 3; ++i)
-    if (ATexte.find(";" + std::string(CODES_OPTIONS[i]) + ";") != std::string::npos)
+    if (ATexte.find(std::string(";").append(CODES_OPTIONS[i]).append(";")) != std::string::npos)
       r.Inclure(static_cast<TypeOptionLancement>(i));
   return r;
 }

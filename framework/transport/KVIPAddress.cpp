@@ -92,6 +92,6 @@ std::string TIPAddress::ToString() const
   char texte[100];
   if (!inet_ntop(AF_INET6, &a, texte, sizeof texte)) return {};
   std::string r = texte;
-  if (FScope > 0) r += "/" + std::to_string(128 - FScope);
+  if (FScope > 0) r.append("/").append(std::to_string(128 - FScope));
   return r;
 }

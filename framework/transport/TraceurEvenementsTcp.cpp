@@ -72,7 +72,7 @@ bool EchecLogin(TypeResultatReponseLogin R)
 std::string Version(const TypeVersion& V)
 {
   std::string r;
-  for (std::size_t i = 0; i < V.Numeros.size(); ++i) r += (i ? "." : "") + std::to_string(V.Numeros[i]);
+  for (std::size_t i = 0; i < V.Numeros.size(); ++i) r.append(i ? "." : "").append(std::to_string(V.Numeros[i]));
   return r;
 }
 }  // namespace

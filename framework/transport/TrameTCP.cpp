@@ -33,8 +33,10 @@ TBytes Encadrer(const TBytes& ACorps, std::uint8_t ACompression)
   }
   else
   {
-    trame.resize(TAILLE_ENTETE_TRAME);
-    trame.insert(trame.end(), ACorps.begin(), ACorps.end());
+    // Sized once and copied into: an insert after the header made g++ 12 -O3 warn about
+    // the reallocation it cannot rule out (-Warray-bounds).
+    trame.resize(TAILLE_ENTETE_TRAME + ACorps.size());
+    if (!ACorps.empty()) std::memcpy(trame.data() + TAILLE_ENTETE_TRAME, ACorps.data(), ACorps.size());
   }
   std::size_t longueur = trame.size() - TAILLE_ENTETE_TRAME;
   if (longueur > static_cast<std::size_t>(TAILLE_MAX_CORPS)) throw Exception("Taille erronée !");
@@ -299,11 +301,17 @@ std::uint16_t TAdresseSocketIPv4::PortHote() const { return static_cast<std::uin
 
 TBytes EncoderDemandeIdentConnexion(const TypeParametresDemandeIdentConnexionAvecCanal& AParametres)
 {
-  TBytes o;
-  AjouterU32(o, static_cast<std::uint32_t>(AParametres.IdentConnexionClient));
-  o.insert(o.end(), AParametres.AdresseIpClient.Octets.begin(), AParametres.AdresseIpClient.Octets.end());
-  AjouterU32(o, static_cast<std::uint32_t>(AParametres.NomCanal.size()));
-  o.insert(o.end(), AParametres.NomCanal.begin(), AParametres.NomCanal.end());
+  // Sized once and written in place (inserts into a 4-byte vector made g++ 12 -O3 see
+  // reads and writes out of bounds that the reallocation rules out).
+  const auto& adresse = AParametres.AdresseIpClient.Octets;
+  const std::string& nom = AParametres.NomCanal;
+  TBytes o(4 + adresse.size() + 4 + nom.size());
+  std::uint8_t* p = o.data();
+  EcrireU32LE(p, static_cast<std::uint32_t>(AParametres.IdentConnexionClient));
+  std::memcpy(p + 4, adresse.data(), adresse.size());
+  p += 4 + adresse.size();
+  EcrireU32LE(p, static_cast<std::uint32_t>(nom.size()));
+  if (!nom.empty()) std::memcpy(p + 4, nom.data(), nom.size());
   return o;
 }
 

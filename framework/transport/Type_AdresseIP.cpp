@@ -208,7 +208,8 @@ void TypeAdresseIP::GetAdressePrefixe(std::string& AAdresse, std::string& APrefi
     in_addr a{htonl(Addr[0])};
     if (!inet_ntop(AF_INET, &a, texte, sizeof texte)) return;
     AAdresse = texte;
-    APrefixe = "/" + std::to_string(32 - Prefixe);
+    APrefixe.clear();
+    APrefixe.append("/").append(std::to_string(32 - Prefixe));
   }
   else if (GenreIP() == GenreIPv6)
   {
@@ -216,7 +217,8 @@ void TypeAdresseIP::GetAdressePrefixe(std::string& AAdresse, std::string& APrefi
     VersSocket(*this, s);
     if (!inet_ntop(AF_INET6, &reinterpret_cast<sockaddr_in6*>(&s)->sin6_addr, texte, sizeof texte)) return;
     AAdresse = texte;
-    APrefixe = "/" + std::to_string(128 - Prefixe);
+    APrefixe.clear();
+    APrefixe.append("/").append(std::to_string(128 - Prefixe));
   }
 }
 

@@ -192,7 +192,7 @@ bool TypeUrlDecomposee::TryGetUrlComplete(std::string& AUrl) const
     r += "@";
   }
   r += NomServeur.find(':') != std::string::npos ? "[" + NomServeur + "]" : NomServeur;
-  if (PortTcp != (Https ? 443 : 80)) r += ":" + std::to_string(PortTcp);
+  if (PortTcp != (Https ? 443 : 80)) r.append(":").append(std::to_string(PortTcp));
   r += ParamUrl + ExtraInfo;
   if (!Protocole.empty()) r = Protocole + r.substr(r.find(':'));
   AUrl = std::move(r);

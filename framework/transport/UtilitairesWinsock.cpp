@@ -221,14 +221,14 @@ std::string AdresseSocketEnChaine(const sockaddr_storage& AAdresse)
     const auto* a = reinterpret_cast<const sockaddr_in*>(&AAdresse);
     if (!inet_ntop(AF_INET, &a->sin_addr, texte, sizeof texte)) LeverAdresseInvalide(UtilitairesWinsock_RS_EchecWSAAddressToString_DS);
     std::string r = texte;
-    if (a->sin_port != 0) r += ":" + std::to_string(ntohs(a->sin_port));
+    if (a->sin_port != 0) r.append(":").append(std::to_string(ntohs(a->sin_port)));
     return r;
   }
   if (AAdresse.ss_family != AF_INET6) LeverAdresseInvalide(UtilitairesWinsock_RS_EchecWSAAddressToString_DS);
   const auto* a = reinterpret_cast<const sockaddr_in6*>(&AAdresse);
   if (!inet_ntop(AF_INET6, &a->sin6_addr, texte, sizeof texte)) LeverAdresseInvalide(UtilitairesWinsock_RS_EchecWSAAddressToString_DS);
   std::string r = texte;
-  if (a->sin6_scope_id != 0) r += "%" + std::to_string(a->sin6_scope_id);
+  if (a->sin6_scope_id != 0) r.append("%").append(std::to_string(a->sin6_scope_id));
   if (a->sin6_port != 0) r = "[" + r + "]:" + std::to_string(ntohs(a->sin6_port));
   return r;
 }

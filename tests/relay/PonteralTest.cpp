@@ -195,6 +195,7 @@ TEST_F(Ponteral, ServiceDemarreEtSArretePropre)
 TEST_F(Ponteral, RelaieLesClientsVersLeServeurPrincipalEtRepondALaDecouverte)
 {
   TSimulateurServeurPrincipal simulateur;
+  simulateur.FConserverOrdres = true;
   ASSERT_TRUE(simulateur.Demarrer());
   const std::uint16_t portTcp = PortLibre(SOCK_STREAM), portUdp = PortLibre(SOCK_DGRAM);
   EcrireConfiguration(portTcp, portUdp, "127.0.0.1", simulateur.Port());

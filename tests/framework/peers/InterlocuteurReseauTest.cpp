@@ -288,6 +288,7 @@ TEST(InterlocuteurReseauSurLien, EchangesAvecLeServeurPrincipal)
     return APredicat();
   };
   TSimulateurServeurPrincipal simulateur;
+  simulateur.FConserverOrdres = true;
   ASSERT_TRUE(simulateur.Demarrer());
   auto info = NouveauRef<TInformationApplication>("PONTERAL", PKV_MIRELTO, GAI_Zororo, TypeVersion{1, 0, 0, 0}, win64,
                                                   FRANCE, SEN_Aucune);

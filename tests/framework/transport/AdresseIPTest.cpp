@@ -92,7 +92,11 @@ std::vector<std::string> Blocs(const char* ADebut, const char* AFin)
 {
   std::vector<std::string> r;
   for (const TypeAdresseIP& b : TypeAdresseIP::ConvertirInterval(TypeAdresseIP(ADebut), TypeAdresseIP(AFin)))
-    r.push_back(b.EnChaine() + (b.Prefixe == 0 ? "/" + std::to_string(b.NombreBits()) : ""));
+  {
+    std::string t = b.EnChaine();
+    if (b.Prefixe == 0) t.append("/").append(std::to_string(b.NombreBits()));
+    r.push_back(t);
+  }
   return r;
 }
 }  // namespace

@@ -55,6 +55,7 @@ protected:
   {
     FInfo = NouveauRef<TInformationApplication>("PONTERAL", PKV_MIRELTO, GAI_Zororo, TypeVersion{1, 0, 0, 0}, win64,
                                                 FRANCE, SEN_Aucune);
+    FSimulateur.FConserverOrdres = true;  // the relayed orders are read back
     EXPECT_TRUE(FSimulateur.Demarrer());
     FServeur = NouveauRef<TKvServeurZororo>(*FBoucle, FInfo.get(), 0,
                                             [this](const std::string& C, const std::string& T) {

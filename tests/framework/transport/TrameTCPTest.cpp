@@ -19,9 +19,11 @@ void Ecrire32(TBytes& o, std::size_t APosition, std::uint32_t v)
 // A frame around a body given by hand, uncompressed (compression byte ACompression).
 TBytes Trame(const TBytes& ACorps, std::uint8_t ACompression = 3)
 {
-  TBytes t = {5, 'K', 'o', 'v', 'a', 'l', 'i', 'n', ACompression, 0, 0, 0, 0};
+  const std::uint8_t entete[] = {5, 'K', 'o', 'v', 'a', 'l', 'i', 'n', ACompression, 0, 0, 0, 0};
+  TBytes t(sizeof entete + ACorps.size());
+  std::memcpy(t.data(), entete, sizeof entete);
   Ecrire32(t, 9, static_cast<std::uint32_t>(ACorps.size()));
-  t.insert(t.end(), ACorps.begin(), ACorps.end());
+  if (!ACorps.empty()) std::memcpy(t.data() + sizeof entete, ACorps.data(), ACorps.size());
   return t;
 }
 

@@ -1,0 +1,211 @@
+#!/usr/bin/env bash
+# The relay beside a plain TCP proxy on the same path, on loopback: 1 KiB network orders,
+# one in flight per connection, through tools/charge_relais in three cases:
+#   direct  — the clients against the bare echo endpoint;
+#   haproxy — the same echo behind HAProxy (mode tcp, one thread, a config written here);
+#   relais  — ponteral -svc with the main-server simulator answering.
+# Each case runs --runs times per connection count, the cases taking turns; the medians
+# of throughput, p50/p99, CPU seconds per 100,000 round trips and system calls per round
+# trip of each server-side process are printed, then the ratios relay / HAProxy.
+#
+#   bench/comparer_proxy.sh [--build DIR] [--connexions "1 8 64 512"] [--runs 3] [--duree 5]
+#
+# HAProxy is installed from Debian when missing (apt-get, as root); when it cannot be, the
+# HAProxy case is skipped and said so. System calls are counted with
+# `perf stat -e raw_syscalls:sys_enter` (-p on a process, -t on the echo's thread) over
+# each measured window, when perf is there.
+set -euo pipefail
+
+racine=$(cd "$(dirname "$0")/.." && pwd)
+build=""
+connexions="1 8 64 512"
+runs=3
+duree=5
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --build) build=$2; shift 2 ;;
+    --connexions) connexions=$2; shift 2 ;;
+    --runs) runs=$2; shift 2 ;;
+    --duree) duree=$2; shift 2 ;;
+    *) echo "option inconnue : $1" >&2; exit 2 ;;
+  esac
+done
+if [ -z "$build" ]; then
+  for d in build-release build; do
+    if [ -x "$racine/$d/tools/charge_relais" ]; then build=$racine/$d; break; fi
+  done
+fi
+outil=${build:+$build/tools/charge_relais}
+if [ -z "$outil" ] || [ ! -x "$outil" ]; then
+  echo "charge_relais introuvable : construire d'abord, par exemple" >&2
+  echo "  cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release && cmake --build build-release --target charge_relais" >&2
+  exit 1
+fi
+
+# HAProxy from Debian when missing.
+haproxy=$(command -v haproxy || true)
+[ -z "$haproxy" ] && [ -x /usr/sbin/haproxy ] && haproxy=/usr/sbin/haproxy
+if [ -z "$haproxy" ]; then
+  if [ "$(id -u)" = 0 ] && command -v apt-get > /dev/null; then
+    echo "installation de haproxy (apt-get)…"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get install -y --no-install-recommends haproxy > /dev/null 2>&1 ||
+      { apt-get update > /dev/null 2>&1 && apt-get install -y --no-install-recommends haproxy > /dev/null 2>&1; } || true
+    haproxy=$(command -v haproxy || true)
+    [ -z "$haproxy" ] && [ -x /usr/sbin/haproxy ] && haproxy=/usr/sbin/haproxy
+  fi
+fi
+if [ -z "$haproxy" ]; then
+  echo "HAProxy absent et non installable ici (il faut être root avec apt-get) : le cas HAProxy est sauté." >&2
+fi
+
+appels=()
+if command -v perf > /dev/null && perf stat -e raw_syscalls:sys_enter -x, -o /dev/null -- true 2> /dev/null; then
+  appels=(--appels-systeme)
+else
+  echo "perf absent ou sans accès au point de trace raw_syscalls:sys_enter : pas de compte d'appels système." >&2
+fi
+
+# Every connection is a descriptor here, in HAProxy and in the relay.
+ulimit -n "$(ulimit -Hn)" 2> /dev/null || true
+
+travail=$(mktemp -d /tmp/comparer_proxy.XXXXXX)
+pid_haproxy=""
+nettoyer() {
+  if [ -n "$pid_haproxy" ]; then
+    kill "$pid_haproxy" 2> /dev/null || true
+    wait "$pid_haproxy" 2> /dev/null || true
+  fi
+  rm -rf "$travail"
+}
+trap nettoyer EXIT
+
+# A loopback port nobody listens on, below the usual ephemeral range.
+port_libre() {
+  local p
+  for _ in $(seq 200); do
+    p=$((20000 + RANDOM % 12000))
+    if ! (exec 3<> "/dev/tcp/127.0.0.1/$p") 2> /dev/null; then echo "$p"; return 0; fi
+  done
+  return 1
+}
+
+port_echo=$(port_libre)
+port_proxy=$(port_libre)
+while [ "$port_proxy" = "$port_echo" ]; do port_proxy=$(port_libre); done
+
+if [ -n "$haproxy" ]; then
+  cat > "$travail/haproxy.cfg" << EOF
+global
+    nbthread 1
+    maxconn 4096
+
+defaults
+    mode tcp
+    timeout connect 5s
+    timeout client 120s
+    timeout server 120s
+    maxconn 4096
+
+frontend ordres
+    bind 127.0.0.1:$port_proxy
+    default_backend echo
+
+backend echo
+    server echo 127.0.0.1:$port_echo
+EOF
+  "$haproxy" -c -q -f "$travail/haproxy.cfg"
+  # In the foreground (-db): its own process, stopped by the trap.
+  "$haproxy" -db -f "$travail/haproxy.cfg" > "$travail/haproxy.log" 2>&1 &
+  pid_haproxy=$!
+  for _ in $(seq 50); do
+    (exec 3<> "/dev/tcp/127.0.0.1/$port_proxy") 2> /dev/null && break
+    kill -0 "$pid_haproxy" 2> /dev/null || break
+    sleep 0.1
+  done
+  if ! kill -0 "$pid_haproxy" 2> /dev/null; then
+    echo "HAProxy n'a pas démarré :" >&2
+    cat "$travail/haproxy.log" >&2
+    exit 1
+  fi
+fi
+
+echo "commande : $0 --build $build --connexions \"$connexions\" --runs $runs --duree $duree"
+echo "outil : $outil ; haproxy : ${haproxy:-absent} $( [ -n "$haproxy" ] && "$haproxy" -v 2> /dev/null | head -1 | awk '{print $3}')"
+echo "charge de la machine au début (/proc/loadavg) : $(cat /proc/loadavg)"
+
+resultats=$travail/resultats
+: > "$resultats"
+cas=(direct relais)
+[ -n "$haproxy" ] && cas=(direct haproxy relais)
+for c in $connexions; do
+  for r in $(seq "$runs"); do
+    for k in "${cas[@]}"; do
+      case $k in
+        direct) args=(--cas direct) ;;
+        haproxy) args=(--cas proxy --port-echo "$port_echo" --proxy "$port_proxy" --pid-proxy "$pid_haproxy") ;;
+        relais) args=(--cas relais) ;;
+      esac
+      if sortie=$("$outil" "${args[@]}" --connexions "$c" --taille 1024 --duree "$duree" "${appels[@]}" 2>&1); then
+        ligne=$(printf '%s\n' "$sortie" | grep '^RESULTAT ' | head -1)
+        echo "$k run=$r ${ligne#RESULTAT }" >> "$resultats"
+        printf '%-8s %4s connexions, essai %s : %s\n' "$k" "$c" "$r" "${ligne#RESULTAT }"
+      else
+        printf '%-8s %4s connexions, essai %s : échec\n%s\n' "$k" "$c" "$r" "$sortie" >&2
+      fi
+    done
+  done
+done
+echo "charge de la machine à la fin (/proc/loadavg) : $(cat /proc/loadavg)"
+echo
+
+# Medians per case and connection count; then relay / HAProxy.
+awk -v liste_connexions="$connexions" '
+function mediane(cle,   n, i, j, t, v) {
+  n = nb[cle]
+  if (n == 0) return "-"
+  for (i = 1; i <= n; i++) v[i] = val[cle, i]
+  for (i = 2; i <= n; i++) { t = v[i]; for (j = i - 1; j >= 1 && v[j] > t; j--) v[j + 1] = v[j]; v[j + 1] = t }
+  return n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
+}
+function f(x, format) { return x == "-" ? "-" : sprintf(format, x) }
+function rapport(a, b, format) { return (a == "-" || b == "-" || b == 0) ? "-" : sprintf(format, a / b) }
+{
+  k = $1
+  for (i = 2; i <= NF; i++) {
+    split($i, kv, "=")
+    if (kv[2] == "" || kv[2] == "-") continue
+    if (kv[1] == "connexions") c = kv[2]
+  }
+  for (i = 2; i <= NF; i++) {
+    split($i, kv, "=")
+    if (kv[1] == "run" || kv[1] == "connexions" || kv[2] == "" || kv[2] == "-") continue
+    cle = k SUBSEP c SUBSEP kv[1]
+    val[cle, ++nb[cle]] = kv[2] + 0
+  }
+}
+END {
+  nc = split(liste_connexions, cs, " ")
+  printf "Médianes (CPU : secondes par 100 000 allers-retours ; appels : appels système par aller-retour)\n"
+  printf "%-8s %5s %9s %9s %9s %10s %10s %10s %10s\n", "cas", "conn.", "a-r/s", "p50 µs", "p99 µs", "CPU proc.", "CPU écho", "appels", "appels"
+  printf "%-8s %5s %9s %9s %9s %10s %10s %10s %10s\n", "", "", "", "", "", "", "", "proc.", "écho"
+  split("direct haproxy relais", ks, " ")
+  for (i = 1; i <= nc; i++) for (j = 1; j <= 3; j++) {
+    k = ks[j]; c = cs[i]; b = k SUBSEP c SUBSEP
+    if (nb[b "debit"] == 0) continue
+    printf "%-8s %5s %9s %9s %9s %10s %10s %10s %10s\n", k, c, f(mediane(b "debit"), "%.0f"), f(mediane(b "p50"), "%.0f"),
+      f(mediane(b "p99"), "%.0f"), f(mediane(b "cpu_processus"), "%.2f"), f(mediane(b "cpu_echo"), "%.2f"),
+      f(mediane(b "appels_processus"), "%.2f"), f(mediane(b "appels_echo"), "%.2f")
+  }
+  printf "\nRelais / HAProxy (médianes) ; proc. = ponteral entier contre HAProxy entier\n"
+  printf "%5s %8s %8s %8s %18s %18s %12s\n", "conn.", "débit", "p50", "p99", "CPU/100k proc.", "appels/a-r proc.", "HAP./direct"
+  for (i = 1; i <= nc; i++) {
+    c = cs[i]; a = "relais" SUBSEP c SUBSEP; h = "haproxy" SUBSEP c SUBSEP; d = "direct" SUBSEP c SUBSEP
+    if (nb[a "debit"] == 0 || nb[h "debit"] == 0) continue
+    printf "%5s %8s %8s %8s %18s %18s %12s\n", c, rapport(mediane(a "debit"), mediane(h "debit"), "%.2f"),
+      rapport(mediane(a "p50"), mediane(h "p50"), "%.2f"), rapport(mediane(a "p99"), mediane(h "p99"), "%.2f"),
+      f(mediane(a "cpu_processus"), "%.2f") " / " f(mediane(h "cpu_processus"), "%.2f"),
+      f(mediane(a "appels_processus"), "%.2f") " / " f(mediane(h "appels_processus"), "%.2f"),
+      rapport(mediane(h "debit"), mediane(d "debit"), "%.2f")
+  }
+}' "$resultats"
