@@ -18,15 +18,12 @@ TInterlocuteur::TInterlocuteur(std::uint32_t AAttributs, IInterface*, std::strin
 {
 }
 
-bool TInterlocuteur::Connu(IIntermediaire* AIntermediaire) const
-{
-  return std::any_of(FIntermediaires.begin(), FIntermediaires.end(),
-                     [&](const TRef<IIntermediaire>& I) { return I.get() == AIntermediaire; });
-}
+bool TInterlocuteur::Connu(IIntermediaire* AIntermediaire) const { return FConnus.count(AIntermediaire) != 0; }
 
 void TInterlocuteur::AjouterIntermediaire(IIntermediaire* AIntermediaire)
 {
-  if (AIntermediaire && !Connu(AIntermediaire)) FIntermediaires.emplace_back(AIntermediaire);
+  if (!AIntermediaire || !FConnus.insert(AIntermediaire).second) return;
+  FIntermediaires.emplace_back(AIntermediaire);
 }
 
 std::vector<TGUID> TInterlocuteur::ExtremitesAtteintesPar(IIntermediaire* AIntermediaire)
@@ -43,6 +40,7 @@ void TInterlocuteur::SupprimerIntermediaire(IIntermediaire* AIntermediaire, cons
   if (FRouteParDefaut == AIntermediaire) FRouteParDefaut = nullptr;
   // The last reference may be this one: the intermediary goes only after the erase.
   TRef<IIntermediaire> garde(AIntermediaire);
+  FConnus.erase(AIntermediaire);
   std::erase_if(FIntermediaires, [&](const TRef<IIntermediaire>& I) { return I.get() == AIntermediaire; });
 }
 

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <unordered_map>
+#include <unordered_set>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,8 @@ protected:
   bool FDrapeau;
   TGUID FId;
   std::vector<TRef<IIntermediaire>> FIntermediaires;
+  // The same, for the per-message check that a message came through one of them.
+  std::unordered_set<IIntermediaire*> FConnus;
   std::unordered_map<TGUID, IIntermediaire*, THachageGUID> FRoutes;
   IIntermediaire* FRouteParDefaut = nullptr;
   TSurMessage FSurMessage;
