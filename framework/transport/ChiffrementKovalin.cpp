@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "framework/core/Exceptions.h"
+#include "framework/core/OctetsLE.h"
 #include "framework/core/Unicode.h"
 #include "framework/transport/NombreAleatoire.h"
 
@@ -15,10 +16,7 @@ namespace
 {
 constexpr std::size_t TAILLE_PREFIXE = 4;
 
-void EcrirePrefixe(std::uint8_t* ADest, std::uint32_t AValeur)
-{
-  for (int i = 0; i < 4; ++i) ADest[i] = static_cast<std::uint8_t>(AValeur >> (8 * i));
-}
+void EcrirePrefixe(std::uint8_t* ADest, std::uint32_t AValeur) { EcrireU32LE(ADest, AValeur); }
 
 struct TFermeCollateur
 {

@@ -2,6 +2,7 @@
 
 #include "framework/core/Chaines.h"
 #include "framework/core/Exceptions.h"
+#include "framework/core/OctetsLE.h"
 
 namespace
 {
@@ -29,7 +30,7 @@ void AffecterDepuisHexa(T& AValeur, std::string_view AHexa)
   if (AHexa.size() < 8) throw EConvertError(Chaines_RS_HexaIncorrect);
   TBytes octets = HexaEnOctets(AHexa.substr(0, AHexa.size() - 8));
   const TBytes code = HexaEnOctets(AHexa.substr(AHexa.size() - 8));
-  const std::uint32_t c = code[0] | (code[1] << 8) | (code[2] << 16) | (std::uint32_t(code[3]) << 24);
+  const std::uint32_t c = LireU32LE(code.data());
   AValeur.FValeurChiffree = std::move(octets);
   AValeur.FModeComparaison = CodeVersOptions(c);
 }
