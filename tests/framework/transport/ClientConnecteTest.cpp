@@ -25,7 +25,7 @@ TEST(ClientConnecte, RelaisEtProgrammesDerriere)
   table.Ajouter(Ligne(8, 7, 501));
   table.Ajouter(Ligne(9, 7, 502));
   table.Ajouter(Ligne(10, 3));
-  EXPECT_THROW(table.Ajouter(Ligne(8, 3)), EDoublonIndexUnique);
+  EXPECT_EQ(table.Ajouter(Ligne(8, 3)), 0u);  // a duplicate identifier is refused
 
   std::vector<std::int32_t> atteints;
   for (std::uint32_t n : table.NumerosAtteintsPar(7))
@@ -65,7 +65,7 @@ TEST(ClientConnecte, IndexDesIdentifiantsSuitLaTable)
   TXiClientConnecte table;
   const std::uint32_t a = table.Ajouter(Ligne(4, 4));
   const std::uint32_t b = table.Ajouter(Ligne(5, 4));
-  EXPECT_THROW(table.Ajouter(Ligne(5, 5)), EDoublonIndexUnique);
+  EXPECT_EQ(table.Ajouter(Ligne(5, 5)), 0u);
   std::uint32_t n = 0;
   ASSERT_NE(table.LigneDIdent(5, &n), nullptr);
   EXPECT_EQ(n, b);
@@ -76,7 +76,7 @@ TEST(ClientConnecte, IndexDesIdentifiantsSuitLaTable)
   ASSERT_NE(table.LigneDIdent(6), nullptr);
   EXPECT_EQ(table.LigneDIdent(6)->IdentConnexion, 6);
   c.IdentConnexion = 4;  // would clash with row a: refused, index untouched
-  EXPECT_THROW(table.Modifier(b, c), EDoublonIndexUnique);
+  EXPECT_FALSE(table.Modifier(b, c));
   EXPECT_EQ(table.LigneDIdent(4, &n)->IdentConnexionParent, 4);
   EXPECT_EQ(n, a);
 
