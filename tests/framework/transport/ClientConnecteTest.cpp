@@ -87,3 +87,22 @@ TEST(ClientConnecte, IndexDesIdentifiantsSuitLaTable)
   EXPECT_FALSE(table.TrouverDIdent(4, n, lu));
   EXPECT_TRUE(table.TrouverDIdent(6, n, lu));
 }
+
+// A deleted row's number goes to the next row: looked up by identifier, the old
+// program is gone and the number now designates the new one.
+TEST(ClientConnecte, NumeroReutiliseApresSuppression)
+{
+  TXiClientConnecte table;
+  table.Ajouter(Ligne(1, 1));
+  const std::uint32_t b = table.Ajouter(Ligne(2, 2));
+  table.Ajouter(Ligne(3, 3));
+  ASSERT_TRUE(table.SupprimerArticle(b));
+  const std::uint32_t d = table.Ajouter(Ligne(4, 4));
+  EXPECT_EQ(d, b);
+  EXPECT_EQ(table.LigneDIdent(2), nullptr);
+  std::uint32_t n = 0;
+  ASSERT_NE(table.LigneDIdent(4, &n), nullptr);
+  EXPECT_EQ(n, b);
+  EXPECT_EQ(table.Ligne(b)->IdentConnexion, 4);
+  EXPECT_EQ(table.Idents(), (std::vector<std::int32_t>{1, 3, 4}));
+}
