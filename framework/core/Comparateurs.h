@@ -123,17 +123,13 @@ struct DefaultStringRepr
   TClassStringReprDecl FStringRepr;
 };
 
-// The attributes a type carries. A type declares them with an overload
-//   const TAttributsType* KvAttributsDe(const T*)
-// found by argument-dependent lookup; types without one carry none.
+// The attributes a type carries (KvAttributsDe, TypeInfo.h).
 struct TAttributsType
 {
   const DefaultComparer* Comparer = nullptr;
   const DefaultSerializer* Serializer = nullptr;
   const DefaultStringRepr* StringRepr = nullptr;
 };
-
-inline const TAttributsType* KvAttributsDe(const void*) { return nullptr; }
 
 template <class T>
 const TAttributsType* AttributsType()

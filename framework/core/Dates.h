@@ -6,7 +6,8 @@
 #include <cstdint>
 #include <string>
 
-using TDateTime = double;
+#include "framework/core/TypeDateTime.h"
+
 
 inline constexpr double DateTimeOrigineUtc1601 = -109205.0;
 inline constexpr std::int64_t MillisecondesParJour = 86400000;

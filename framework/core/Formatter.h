@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "framework/core/TypeDateTime.h"
 #include "framework/core/Interfaces.h"
 #include "framework/core/TypeInfo.h"
 
@@ -18,7 +19,6 @@ class IContexteSerialisation;
 class TCustomFormatSerialisation;
 using TypeClasseFormatSerialisation = const TCustomFormatSerialisation*;
 using TBytes = std::vector<std::uint8_t>;
-using TDateTime = double;  // days since 1899-12-30 00:00; the fraction is the time of day
 
 // Options of Write/Read by type information.
 inline constexpr std::uint8_t OPT_PAR_NOM = 0x01;   // enumerations and sets by name

@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
+#include "framework/core/TypeDateTime.h"
 #include "framework/core/Exceptions.h"
 
-using TDateTime = double;
 
 KV_RESOURCESTRING(Proprietes_RS_TypeMismatch_DD, "Type mismatch : %d attendu %d trouvé")
 KV_RESOURCESTRING(Proprietes_RS_IndexHorsLimites_D, "Index propriété hors limites (%d)")

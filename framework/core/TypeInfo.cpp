@@ -107,6 +107,7 @@ KV_INFO_BASE(char16_t, .Kind = tkWChar, .Nom = "Char", .Taille = 2, .OrdType = o
 KV_INFO_BASE(std::string, .Kind = tkUString, .Nom = "string", .Taille = sizeof(std::string),
              .Operations = &KvOperationsValeur<std::string>)
 KV_INFO_BASE(TGUID, .Kind = tkRecord, .Nom = "TGUID", .Taille = sizeof(TGUID))
+KV_INFO_BASE(TDateTime, .Kind = tkFloat, .Nom = "TDateTime", .Taille = 8, .FloatType = ftDouble)
 
 std::size_t TInterfaceInfo::NombreTotalMethodes() const
 {

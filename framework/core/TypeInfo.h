@@ -23,6 +23,7 @@
 #include "framework/core/Classe.h"
 #include "framework/core/Interfaces.h"
 #include "framework/core/KvPreprocesseur.h"
+#include "framework/core/TypeDateTime.h"
 
 enum TTypeKind : std::uint8_t {
   tkUnknown, tkInteger, tkChar, tkEnumeration, tkFloat, tkString, tkSet, tkClass, tkMethod, tkWChar,
@@ -137,6 +138,8 @@ struct TTypeInfo
   bool Compacte = false;                          // records declared packed
   TClass (*Classe)() = nullptr;                   // object pointers: the declared class
   const TInterfaceInfo* Interface = nullptr;
+  TFonctionTypeInfo Index = nullptr;               // static arrays indexed by an enumeration
+  const struct TAttributsType* (*Attributs)() = nullptr;  // records: the attributes the type carries
 
   // Enumerations: the name of a value, or nullptr outside the bounds.
   const char* NomValeur(std::int64_t AValeur) const;
@@ -168,6 +171,13 @@ PTypeInfo KvTypeInfoDe(const char16_t*);
 PTypeInfo KvTypeInfoDe(const std::string*);
 PTypeInfo KvTypeInfoDe(const TClass*);
 PTypeInfo KvTypeInfoDe(const TGUID*);
+// A float kind of its own name, so that tables pick the date comparer for it.
+PTypeInfo KvTypeInfoDe(const TDateTime*);
+
+// The attributes a type carries: an overload KvAttributsDe(const T*) found by
+// argument-dependent lookup declares them; types without one carry none.
+struct TAttributsType;
+inline const TAttributsType* KvAttributsDe(const void*) { return nullptr; }
 
 template <class T>
 concept KvAInfoType = requires { KvTypeInfoDe(static_cast<const T*>(nullptr)); };
@@ -179,6 +189,19 @@ PTypeInfo KvTypeInfoDe(const std::array<E, N>*);
 template <class T>
   requires std::is_base_of_v<TObject, T>
 PTypeInfo KvTypeInfoDe(T* const*);
+
+// A one-dimensional static array indexed by the enumeration E (values 0 .. N - 1).
+template <class E, class T>
+struct TTableauIndexe
+{
+  static constexpr std::size_t N = static_cast<std::size_t>(KvNombreValeurs(static_cast<const E*>(nullptr)));
+  T Valeurs[N] = {};
+  T& operator[](E AIndex) { return Valeurs[static_cast<std::size_t>(AIndex)]; }
+  const T& operator[](E AIndex) const { return Valeurs[static_cast<std::size_t>(AIndex)]; }
+  friend bool operator==(const TTableauIndexe&, const TTableauIndexe&) = default;
+};
+template <class E, class T>
+PTypeInfo KvTypeInfoDe(const TTableauIndexe<E, T>*);
 template <class I>
 PTypeInfo KvTypeInfoDe(const TRef<I>*);
 
@@ -270,6 +293,15 @@ PTypeInfo KvTypeInfoDe(const TRef<I>*)
     r.Operations = &s_ops;
     return r;
   }();
+  return &s_info;
+}
+
+template <class E, class T>
+PTypeInfo KvTypeInfoDe(const TTableauIndexe<E, T>*)
+{
+  static const TTypeInfo s_info{.Kind = tkArray, .Nom = "array", .Taille = sizeof(TTableauIndexe<E, T>),
+                                .Composant = &KvTypeInfoFonction<T>, .NombreElements = TTableauIndexe<E, T>::N,
+                                .Index = &KvTypeInfoFonction<E>};
   return &s_info;
 }
 
@@ -404,7 +436,8 @@ PTypeInfo KvTypeInfoDe(const TEnsemble<E>*)
     static const ::TChampInfo s_champs[] = {__VA_ARGS__};                                         \
     static const ::TTypeInfo s_info{.Kind = ::tkRecord, .Nom = #R, .Taille = sizeof(R),           \
                                     .Champs = s_champs, .NombreChamps = std::size(s_champs),      \
-                                    .Compacte = COMPACTE};                                        \
+                                    .Compacte = COMPACTE,                                         \
+                                    .Attributs = [] { return KvAttributsDe(static_cast<const R*>(nullptr)); }}; \
     return &s_info;                                                                               \
   }
 #define KV_RECORD(R, ...) KV_RECORD_(R, false, __VA_ARGS__)

@@ -520,6 +520,24 @@ bool BTreeSet::Add(std::uint32_t AVal)
   return true;
 }
 
+void BTreeSet::InsererA(const LeafNodeRef& ARef, std::int32_t AOrdre, std::uint32_t AVal)
+{
+  AvantModification();
+  if (FJournal) FJournal->AjouterOperation(opDel, AOrdre, AVal);
+  InsertAt(ARef, AVal);
+}
+
+std::uint32_t BTreeSet::SupprimerOrdre(std::int32_t AOrdre)
+{
+  LeafNodeRef r = FindNThRef(AOrdre);
+  const std::uint32_t v = r.Value();
+  AvantModification();
+  if (FJournal) FJournal->AjouterOperation(opInsert, AOrdre, v);
+  RemoveAt(r);
+  ShrinkRoot();
+  return v;
+}
+
 bool BTreeSet::Remove(std::uint32_t AVal)
 {
   std::int32_t ordre = 0;

@@ -91,6 +91,16 @@ public:
   LeafNodeRef FindNodeRef(std::uint32_t ASearchVal) const { return FindRef(ASearchVal); }
   LeafNodeRef FindNThElementNodeRef(std::int32_t N) const { return FindNThRef(N); }
 
+  // Positions found by the caller (an index that searched with its own probe): the
+  // position of AVal's place and its 1-based order; insertion and removal there are
+  // journaled like Add and Remove.
+  LeafNodeRef ChercherAvecOrdre(std::uint32_t AVal, std::int32_t& AOrdre) const { return FindRefOrdre(AVal, AOrdre); }
+  void InsererA(const LeafNodeRef& ARef, std::int32_t AOrdre, std::uint32_t AVal);
+  // Inserts so that AVal takes order AOrdre (1 .. Count + 1).
+  void InsererAOrdre(std::int32_t AOrdre, std::uint32_t AVal) { InsererA(FindNThRef(AOrdre), AOrdre, AVal); }
+  // Removes the value at order AOrdre and answers it.
+  std::uint32_t SupprimerOrdre(std::int32_t AOrdre);
+
   void InitTrans();
   void Commit();
   void Rollback();

@@ -1,100 +1,545 @@
 #include "framework/database/Xi.h"
 
 #include <algorithm>
+#include <cstring>
+#include <random>
 
-KV_CLASSE_IMPL_CREABLE(EDoublonIndexUnique, &KvCreerException<EDoublonIndexUnique>)
+#include "framework/core/OptionsKovalin.h"
+#include "framework/database/MergeSort.h"
+#include "framework/database/OutilsBase.h"
 
-TIndexComparaison_& TIndexComparaison_::Create(TCustomXi& ATable, TComparaisonArticles AComparaison,
-                                               TModeIndexation AMode)
+KV_CLASSE_IMPL_CREABLE(EExceptionArticleInexistant, &KvCreerException<EExceptionArticleInexistant>)
+
+namespace
 {
-  ATable.FIndex.push_back(std::unique_ptr<TIndexComparaison_>(new TIndexComparaison_(ATable, std::move(AComparaison), AMode)));
-  return *ATable.FIndex.back();
+std::string MessageArticleInexistant(const TCustomXi* ATable)
+{
+  std::string m = LoadResString(XiObj_RS_ArticleInexistant);
+  if (ATable && OptionsLibrairies.debug) m = std::string(typeid(*ATable).name()) + " " + m;
+  return m;
 }
 
-TIndexComparaison_::TIndexComparaison_(TCustomXi& ATable, TComparaisonArticles AComparaison, TModeIndexation AMode)
-    : FTable(ATable), FComparaison(std::move(AComparaison)), FMode(AMode)
-{
-}
+// One process-wide counter: tables created one after the other number from 11001,
+// 12001... under the diagnostic numbering, so a number used with the wrong table is missing.
+std::uint32_t s_compteurDecalage = 0;
 
-std::pair<std::size_t, std::size_t> TIndexComparaison_::Plage(const void* ACle, bool APartiel) const
+std::uint32_t DecalageDiagnostic()
 {
-  auto inf = std::lower_bound(FNumeros.begin(), FNumeros.end(), ACle, [&](std::uint32_t n, const void* cle) {
-    return FComparaison(FTable.GetArticle(n), cle, APartiel) < 0;
-  });
-  auto sup = std::upper_bound(inf, FNumeros.end(), ACle, [&](const void* cle, std::uint32_t n) {
-    return FComparaison(cle, FTable.GetArticle(n), APartiel) < 0;
-  });
-  return {static_cast<std::size_t>(inf - FNumeros.begin()), static_cast<std::size_t>(sup - FNumeros.begin())};
-}
-
-std::uint32_t TIndexComparaison_::PremierNumeroPourCle(const void* ACle, bool APartiel) const
-{
-  auto [d, f] = Plage(ACle, APartiel);
-  return d < f ? FNumeros[d] : 0;
-}
-
-std::vector<std::uint32_t> TIndexComparaison_::NumerosPourCle(const void* ACle, bool APartiel) const
-{
-  auto [d, f] = Plage(ACle, APartiel);
-  return {FNumeros.begin() + static_cast<std::ptrdiff_t>(d), FNumeros.begin() + static_cast<std::ptrdiff_t>(f)};
-}
-
-bool TIndexComparaison_::PeutInserer(const void* AArticle) const
-{
-  if (FMode != TModeIndexation::Unique) return true;
-  auto [d, f] = Plage(AArticle, false);
-  return d == f;
-}
-
-void TIndexComparaison_::Inserer(std::uint32_t ANumero)
-{
-  // Equal keys stay in number order, so a row is found again exactly.
-  const void* a = FTable.GetArticle(ANumero);
-  auto it = std::lower_bound(FNumeros.begin(), FNumeros.end(), ANumero, [&](std::uint32_t n, std::uint32_t) {
-    int c = FComparaison(FTable.GetArticle(n), a, false);
-    return c < 0 || (c == 0 && n < ANumero);
-  });
-  FNumeros.insert(it, ANumero);
-}
-
-void TIndexComparaison_::Retirer(std::uint32_t ANumero)
-{
-  auto [d, f] = Plage(FTable.GetArticle(ANumero), false);
-  for (std::size_t i = d; i < f; ++i)
-    if (FNumeros[i] == ANumero)
-    {
-      FNumeros.erase(FNumeros.begin() + static_cast<std::ptrdiff_t>(i));
-      return;
-    }
-}
-
-TCustomXi::~TCustomXi() = default;
-
-void TCustomXi::VerifierCles(const void* AArticle, std::uint32_t AIgnore) const
-{
-  for (const auto& index : FIndex)
+  const TypeOptionDecalage o = OptionsLibrairies.xi.decalagenumeros;
+  if (o == cDecalageAucun) return 0;
+  if (s_compteurDecalage == 0 || s_compteurDecalage >= (1u << 30))
   {
-    if (index->FMode != TModeIndexation::Unique) continue;
-    for (std::uint32_t n : index->NumerosPourCle(AArticle, false))
-      if (n != AIgnore) throw EDoublonIndexUnique("Doublon dans une clé unique");
+    s_compteurDecalage = 10000;
+    if (o == cDecalageAleatoire)
+    {
+      std::random_device rd;
+      s_compteurDecalage += 1000 * std::uniform_int_distribution<std::uint32_t>(0, 98)(rd);
+    }
+  }
+  s_compteurDecalage += 1000;
+  return s_compteurDecalage;
+}
+
+constexpr std::int32_t TailleElementArticle(std::int32_t ATailleContenu)
+{
+  return static_cast<std::int32_t>(TArticleXi_::OffsetContenu) + ATailleContenu;
+}
+}  // namespace
+
+EExceptionArticleInexistant::EExceptionArticleInexistant(const TCustomXi* ATable, std::uint32_t ANumero)
+    : Exception(MessageArticleInexistant(ATable)), FTable(ATable), FNumero(ANumero)
+{
+}
+
+// ---------------------------------------------------------------------------
+// Hooks: the defaults allow everything and do nothing.
+
+bool THookXi::AutoriseAjout(std::uint32_t, const void*) { return true; }
+void THookXi::ApresAjout(std::uint32_t) {}
+bool THookXi::AutoriseModification(std::uint32_t, const void*, const void*) { return true; }
+void THookXi::ApresModification(std::uint32_t) {}
+bool THookXi::AutoriseSuppression(const std::uint32_t*, std::int32_t) { return true; }
+void THookXi::AvantSuppression(const std::uint32_t*, std::int32_t) {}
+void THookXi::ApresSuppression(const std::uint32_t*, std::int32_t) {}
+void THookXi::SurVidage() {}
+bool THookXi::RendreUnique(void*) { return false; }
+
+// ---------------------------------------------------------------------------
+// Table.
+
+TCustomXi::TCustomXi(const TDescriptionArticle& ADescription)
+    : FDecalage(DecalageDiagnostic()),
+      FDescription(ADescription),
+      FAllocArticles(TailleElementArticle(ADescription.TailleContenu), 10),
+      FAllocBackups(TailleElementArticle(ADescription.TailleContenu), 5),
+      FAllocTmp(ADescription.TailleContenu, 1)
+{
+  FIndexCreation = std::make_unique<TIndexCreation_>(*this);
+  void* p = ::operator new(static_cast<std::size_t>(TailleElementArticle(FDescription.TailleContenu)));
+  std::memset(p, 0, static_cast<std::size_t>(TailleElementArticle(FDescription.TailleContenu)));
+  FVide = static_cast<TArticleXi_*>(p);
+  FDescription.Construire(FVide->Contenu());
+}
+
+TCustomXi::~TCustomXi()
+{
+  while (FTransaction) Rollback();
+  FIndexCreation.reset();
+  while (!FHooks.empty()) FHooks.pop_back();
+  // Every live article's content is dropped before the blocks go.
+  if (FDescription.Gere)
+    for (std::int32_t i = 0; i < FArticles.Count(); ++i)
+      if (TArticleXi_* a = FArticles.GetItem(i)) FDescription.Detruire(a->Contenu());
+  FDescription.Detruire(FVide->Contenu());
+  ::operator delete(FVide);
+}
+
+TArticleXi_* TCustomXi::NouvelArticle()
+{
+  auto* a = static_cast<TArticleXi_*>(FAllocArticles.Allouer());
+  a->Tampon = 0;
+  a->Numero = 0;
+  a->Sauve = nullptr;
+  FDescription.Construire(a->Contenu());
+  return a;
+}
+
+void TCustomXi::LibererObjetArticle(TArticleXi_* AArticle)
+{
+  FDescription.Detruire(AArticle->Contenu());
+  FAllocArticles.Liberer(AArticle);
+}
+
+std::uint32_t TCustomXi::ProchainNumero() const
+{
+  if (FLibres.Count() > 0) return FLibres.GetVal(0) + FDecalage;
+  return FDecalage + static_cast<std::uint32_t>(FNombre) + 1;
+}
+
+TArticleXi_* TCustomXi::GetArticle(std::uint32_t ANumero, std::int32_t AMode) const
+{
+  TArticleXi_* a = nullptr;
+  if (ANumero > FDecalage &&
+      ANumero <= FDecalage + static_cast<std::uint32_t>(FNombre) + static_cast<std::uint32_t>(FLibres.Count()))
+  {
+    const std::int32_t p = static_cast<std::int32_t>(ANumero - FDecalage - 1);
+    if (p < FArticles.Count()) a = FArticles.GetItem(p);
+  }
+  if (a) return a;
+  if (AMode == 1) throw EExceptionArticleInexistant(this, ANumero);
+  return AMode >= 2 ? FVide : nullptr;
+}
+
+bool TCustomXi::LireArticle(std::uint32_t ANumero, void* ADestination) const
+{
+  TArticleXi_* a = GetArticle(ANumero, 3);
+  FDescription.Copier(a->Contenu(), ADestination);
+  return ANumero != 0 && a->Numero == ANumero;
+}
+
+std::vector<std::uint32_t> TCustomXi::ListeNumeros() const
+{
+  std::vector<std::uint32_t> r;
+  r.reserve(static_cast<std::size_t>(FNombre));
+  const std::int32_t fin = FNombre + FLibres.Count();
+  for (std::int32_t p = 0; p < fin && p < FArticles.Count(); ++p)
+    if (FArticles.GetItem(p)) r.push_back(FDecalage + static_cast<std::uint32_t>(p) + 1);
+  return r;
+}
+
+std::vector<THookXi*> TCustomXi::HooksRefusantAjout(const void* AContenu)
+{
+  std::vector<THookXi*> r;
+  const std::uint32_t n = ProchainNumero();
+  std::vector<THookXi*> hooks;
+  for (auto& h : FHooks) hooks.push_back(h.get());
+  for (THookXi* h : hooks)
+    if (!h->AutoriseAjout(n, AContenu)) r.push_back(h);
+  return r;
+}
+
+void TCustomXi::AjouterHook(THookXi* AHook) { FHooks.emplace_back(AHook); }
+
+TInfosChamps* TCustomXi::GetInfosChamps()
+{
+  if (!FInfosChamps) FInfosChamps = CreerInfosChamps(FDescription.TypeInfo, true);
+  return FInfosChamps.get();
+}
+
+void* TCustomXi::AllouerBufferTemporaire(bool AZero)
+{
+  void* b = FAllocTmp.Allouer();
+  FDescription.Construire(b);
+  (void)AZero;  // a constructed record is always the empty one
+  return b;
+}
+
+void TCustomXi::LibererBufferTemporaire(void* ABuffer, bool AFinaliser)
+{
+  if (!ABuffer) return;
+  (void)AFinaliser;  // the content is always dropped: its memory goes back to the allocator
+  FDescription.Detruire(ABuffer);
+  FAllocTmp.Liberer(ABuffer);
+}
+
+void TCustomXi::ContenuParDefaut(void*) {}
+
+bool TCustomXi::VerifierValeurs(const void* AContenu, const std::vector<TInfoChamp*>& AChamps, std::int32_t AHigh,
+                                std::int32_t ALimite)
+{
+  std::int32_t n = AHigh + 1;
+  if (ALimite > 0 && ALimite < n) n = ALimite;
+  for (std::int32_t i = 0; i < n; ++i)
+    if (!AChamps[static_cast<std::size_t>(i)]->CheckValue(AContenu)) return false;
+  return true;
+}
+
+bool TCustomXi::AutoriseNumero1(std::uint32_t) { return true; }
+bool TCustomXi::AutoriseNumero2(std::uint32_t) { return true; }
+
+TCustomXi* TCustomXi::InitTrans()
+{
+  ++FImbrication;
+  return this;
+}
+
+void TCustomXi::CopierEtat(TEtatXi& AEtat, bool AVersEtat)
+{
+  if (AVersEtat)
+  {
+    AEtat.Transaction = FTransaction;
+    AEtat.Imbrication = FImbrication;
+    AEtat.Nombre = FNombre;
+    AEtat.Decalage = FDecalage;
+  }
+  else
+  {
+    FTransaction = AEtat.Transaction;
+    FImbrication = AEtat.Imbrication;
+    FNombre = AEtat.Nombre;
+    FDecalage = AEtat.Decalage;
   }
 }
 
-void TCustomXi::Indexer(std::uint32_t ANumero)
+void TCustomXi::ActiverTransaction()
 {
-  for (auto& index : FIndex) index->Inserer(ANumero);
+  if (FImbrication == 0) return;
+  --FImbrication;
+  std::unique_ptr<TEtatXi> etat = CreerEtat();
+  CopierEtat(*etat, true);
+  for (auto& h : FHooks) etat->SauvegardesHooks.push_back(h->InitTrans());
+  FLibres.InitTrans();
+  FArticles.InitTrans();
+  auto* t = new TInfosTransaction;
+  t->Niveau = FTransaction ? FTransaction->Niveau + 4 : 4;
+  t->Instantane = std::move(etat);
+  FTransaction = t;
+  FImbrication = 0;
 }
 
-void TCustomXi::Desindexer(std::uint32_t ANumero)
+std::uint32_t TCustomXi::Ajouter(const void* AContenu)
 {
-  for (auto& index : FIndex) index->Retirer(ANumero);
+  FDernierHookRefusant = nullptr;
+  const std::uint32_t n = ProchainNumero();
+  std::vector<THookXi*> hooks;
+  hooks.reserve(FHooks.size());
+  for (auto& h : FHooks) hooks.push_back(h.get());
+  for (THookXi* h : hooks)
+    if (!h->AutoriseAjout(n, AContenu))
+    {
+      FDernierHookRefusant = h;
+      FDernierResultat = RES_AJOUT_REFUSE;
+      return 0;
+    }
+  ActiverTransaction();
+  if (FLibres.Count() > 0) FLibres.Delete(0);
+  TArticleXi_* a = NouvelArticle();
+  if (FTransaction) FTransaction->EnregistrerCreation(a);
+  a->Numero = n;
+  FDescription.Copier(AContenu, a->Contenu());
+  const std::int32_t p = static_cast<std::int32_t>(n - FDecalage - 1);
+  if (p < FArticles.Count())
+    FArticles.SetItem(p, a);
+  else
+    FArticles.Insert(FArticles.Count(), a);
+  ++FNombre;
+  for (THookXi* h : hooks) h->ApresAjout(n);
+  FDernierResultat = RES_AJOUT;
+  return n;
 }
 
-bool TCustomXi::SupprimerArticle(std::uint32_t ANumero)
+bool TCustomXi::Modifier(std::uint32_t ANumero, const void* AContenu)
 {
-  if (!GetArticle(ANumero)) return false;
-  Desindexer(ANumero);
-  EffacerArticle(ANumero);
-  --FNombre;
+  FDernierHookRefusant = nullptr;
+  TArticleXi_* a = GetArticle(ANumero, 0);
+  if (!a)
+  {
+    FDernierResultat = RES_MODIFICATION_INEXISTANT;
+    return false;
+  }
+  std::vector<THookXi*> hooks;
+  hooks.reserve(FHooks.size());
+  for (auto& h : FHooks) hooks.push_back(h.get());
+  for (THookXi* h : hooks)
+    if (!h->AutoriseModification(ANumero, a->Contenu(), AContenu))
+    {
+      FDernierHookRefusant = h;
+      FDernierResultat = RES_MODIFICATION_REFUSEE;
+      return false;
+    }
+  ActiverTransaction();
+  if (FTransaction && !FTransaction->EstMarqueDansTransaction(a))
+  {
+    auto* b = static_cast<TArticleXi_*>(FAllocBackups.Allouer());
+    b->Numero = a->Numero;
+    FDescription.Construire(b->Contenu());
+    FTransaction->EnregistrerSauvegarde(a, b);
+    FDescription.Copier(a->Contenu(), b->Contenu());
+  }
+  FDescription.Copier(AContenu, a->Contenu());
+  for (THookXi* h : hooks) h->ApresModification(ANumero);
+  FDernierResultat = RES_OK;
   return true;
+}
+
+void TCustomXi::LibererArticle(TArticleXi_* AArticle, TInfosTransaction* ATransaction)
+{
+  if (!ATransaction)
+  {
+    LibererObjetArticle(AArticle);
+    return;
+  }
+  if (ATransaction->EstCreeDansTransaction(AArticle))
+  {
+    // The newest creations are the likeliest to go first.
+    auto& c = ATransaction->Crees;
+    auto it = std::find(c.rbegin(), c.rend(), AArticle);
+    if (it != c.rend()) c.erase(std::next(it).base());
+    LibererObjetArticle(AArticle);
+    return;
+  }
+  ATransaction->Supprimes.push_back(AArticle);
+}
+
+bool TCustomXi::Supprimer(const std::uint32_t* ANumeros, std::int32_t AHigh)
+{
+  FDernierResultat = RES_OK;
+  FDernierHookRefusant = nullptr;
+  for (std::int32_t i = 0; i <= AHigh; ++i)
+    if (!ArticleExiste(ANumeros[i]))
+    {
+      FDernierResultat = RES_SUPPRESSION_INEXISTANT;
+      return false;
+    }
+  if (AHigh < 0) return true;
+  std::vector<THookXi*> hooks;
+  hooks.reserve(FHooks.size());
+  for (auto& h : FHooks) hooks.push_back(h.get());
+  for (THookXi* h : hooks)
+    if (!h->AutoriseSuppression(ANumeros, AHigh))
+    {
+      // Nothing was deleted: reported as a refusal, not as a success.
+      FDernierHookRefusant = h;
+      FDernierResultat = RES_SUPPRESSION_REFUSEE;
+      return false;
+    }
+  ActiverTransaction();
+  for (THookXi* h : hooks) h->AvantSuppression(ANumeros, AHigh);
+  const std::int32_t k = FNombre;
+  for (std::int32_t i = 0; i <= AHigh; ++i)
+  {
+    const std::uint32_t c = ANumeros[i];
+    const std::uint32_t t = FIndexCreation->NumeroDeRangPour(k, k);
+    if (c < t)
+      FLibres.Add(c - FDecalage);
+    else if (c == t)
+    {
+      const std::uint32_t s = k == 1 ? 0 : FIndexCreation->NumeroDeRangPour(k - 1, k) - FDecalage;
+      while (FLibres.Count() > 0 && FLibres.GetVal(FLibres.Count() - 1) > s) FLibres.Delete(FLibres.Count() - 1);
+    }
+    const std::int32_t p = static_cast<std::int32_t>(c - FDecalage - 1);
+    TArticleXi_* a = FArticles.GetItem(p);
+    FArticles.SetItem(p, nullptr);
+    LibererArticle(a, FTransaction);
+  }
+  for (THookXi* h : hooks) h->ApresSuppression(ANumeros, AHigh);
+  FNombre -= AHigh + 1;
+  return true;
+}
+
+void TCustomXi::Vider()
+{
+  ActiverTransaction();
+  std::vector<THookXi*> hooks;
+  for (auto& h : FHooks) hooks.push_back(h.get());
+  for (THookXi* h : hooks) h->SurVidage();
+  if (FTransaction)
+  {
+    // Articles created in this transaction go back now, the others wait for the commit.
+    std::vector<TArticleXi_*> crees = std::move(FTransaction->Crees);
+    FTransaction->Crees.clear();
+    for (TArticleXi_* a : crees) a->Tampon = -3;
+    for (std::int32_t p = 0; p < FArticles.Count(); ++p)
+      if (TArticleXi_* a = FArticles.GetItem(p))
+      {
+        if (a->Tampon == -3)
+          LibererObjetArticle(a);
+        else
+          FTransaction->Supprimes.push_back(a);
+      }
+  }
+  else
+  {
+    if (FDescription.Gere)
+      for (std::int32_t p = 0; p < FArticles.Count(); ++p)
+        if (TArticleXi_* a = FArticles.GetItem(p)) FDescription.Detruire(a->Contenu());
+    FAllocArticles.Clear();
+  }
+  FLibres.Clear();
+  FArticles.Clear();
+  FNombre = 0;
+}
+
+void TCustomXi::Valider()
+{
+  TInfosTransaction* t = FTransaction;
+  TInfosTransaction* ext = t->Instantane->Transaction;
+  for (TArticleXi_* b : t->Sauvegardes)
+  {
+    TArticleXi_* a = b->Sauve;
+    a->Tampon = b->Tampon;
+    if (!ext || ext->EstMarqueDansTransaction(a))
+    {
+      FDescription.Detruire(b->Contenu());
+      FAllocBackups.Liberer(b);
+    }
+    else
+    {
+      ext->Sauvegardes.push_back(b);
+      a->Tampon = ext->Niveau + 2;
+    }
+  }
+  for (TArticleXi_* a : t->Supprimes) LibererArticle(a, ext);
+  for (TArticleXi_* a : t->Crees)
+    if (ext)
+      ext->EnregistrerCreation(a);
+    else
+      a->Tampon = -2;
+}
+
+void TCustomXi::Commit()
+{
+  if (FImbrication > 0)
+  {
+    --FImbrication;
+    return;
+  }
+  TEtatXi& etat = *FTransaction->Instantane;
+  if (etat.Imbrication > 0)
+  {
+    --etat.Imbrication;
+    return;
+  }
+  Valider();
+  std::unique_ptr<TInfosTransaction> t(FTransaction);
+  std::unique_ptr<TEtatXi> instantane = std::move(t->Instantane);
+  FTransaction = instantane->Transaction;
+  t.reset();
+  FLibres.Commit();
+  FArticles.Commit();
+  for (std::size_t i = 0; i < FHooks.size() && i < instantane->SauvegardesHooks.size(); ++i)
+    FHooks[i]->Commit(instantane->SauvegardesHooks[i]);
+}
+
+void TCustomXi::Annuler()
+{
+  TInfosTransaction* t = FTransaction;
+  for (TArticleXi_* b : t->Sauvegardes)
+  {
+    TArticleXi_* a = b->Sauve;
+    FDescription.Copier(b->Contenu(), a->Contenu());
+    a->Tampon = b->Tampon;
+    FDescription.Detruire(b->Contenu());
+    FAllocBackups.Liberer(b);
+  }
+  for (TArticleXi_* a : t->Crees) LibererObjetArticle(a);
+}
+
+void TCustomXi::Rollback()
+{
+  if (FImbrication > 0)
+  {
+    --FImbrication;
+    return;
+  }
+  Annuler();
+  std::unique_ptr<TInfosTransaction> t(FTransaction);
+  std::unique_ptr<TEtatXi> instantane = std::move(t->Instantane);
+  t.reset();
+  for (std::size_t i = 0; i < FHooks.size() && i < instantane->SauvegardesHooks.size(); ++i)
+    FHooks[i]->Rollback(instantane->SauvegardesHooks[i]);
+  FLibres.Rollback();
+  CopierEtat(*instantane, false);
+  FArticles.Rollback();
+}
+
+TProcModeIndex_ TCustomXi::ModeIndexSurChampBool(const char* AChamp, bool AUnique)
+{
+  if (!AChamp) return TAuxDeclIndex::ModeIndexation(AUnique);
+  const TypeModeIndexation m = AUnique ? modeUnique : modeNonUnique;
+  std::string nom = AChamp;
+  bool inverse = false;
+  if (!nom.empty() && nom.front() == '!')
+  {
+    inverse = true;
+    nom.erase(0, 1);
+  }
+  TInfoChamp* c = GetInfosChamps()->GetInfoChamp(nom);
+  if (!c || c->TypeInfo() != TypeInfo<bool>())
+    throw EExceptionErreurCreationIndex(Format(
+        "Erreur lors de la création de l'index : Champ \"%s\" inexistant ou infos RTTI non renseignées ! : ", {nom}));
+  const std::int32_t offset = c->Offset();
+  const TypeModeIndexation siFaux = inverse ? m : modeNonIndexe;
+  const TypeModeIndexation siVrai = inverse ? modeNonIndexe : m;
+  return [offset, siFaux, siVrai](const void* AContenu) {
+    return static_cast<const std::uint8_t*>(AContenu)[offset] ? siVrai : siFaux;
+  };
+}
+
+std::string TCustomXi::TexteNomsChamps()
+{
+  std::string r;
+  for (const std::string& n : GetInfosChamps()->NomsChamps(mfStd))
+  {
+    if (!r.empty()) r += ";";
+    for (char ch : n)
+    {
+      if (ch == ';' || ch == '\\') r += '\\';
+      r += ch;
+    }
+  }
+  return r;
+}
+
+std::string TCustomXi::TexteContenus(TIndexComparaison_* AIndex, std::int32_t ADebut, std::int32_t ACompte)
+{
+  TIndexXi& index = AIndex ? static_cast<TIndexXi&>(*AIndex) : static_cast<TIndexXi&>(*FIndexCreation);
+  std::string r;
+  auto ajouter = [&r](const std::string& s) {
+    if (!r.empty()) r += ";";
+    for (char ch : s)
+    {
+      if (ch == ';' || ch == '\\') r += '\\';
+      r += ch;
+    }
+  };
+  for (std::int32_t i = 0; i < ACompte; ++i)
+  {
+    const std::uint32_t n = index.NumeroDeRang(ADebut + i);
+    const void* c = Contenu(n);
+    ajouter(std::to_string(n));
+    for (const std::string& s : c ? GetInfosChamps()->StrContenuSimple(c, mfStd) : GetInfosChamps()->ContenuInexistant(mfStd))
+      ajouter(s);
+  }
+  return r;
 }

@@ -1,183 +1,572 @@
-// In-memory tables of numbered rows (articles) with sorted lookup keys.
+// In-memory tables of numbered articles.
 //
-// TCustomXi numbers the rows and keeps its keys (TIndexComparaison_) in step with
-// them; TXi<T> stores rows of one record type and hands out copies. A key is a
-// sorted list of row numbers ordered by a row comparison; a unique key refuses a
-// second row that compares equal. Main-thread objects: no locks.
+// TCustomXi holds articles of one record type, numbered offset + 1, offset + 2 ...;
+// the numbers of deleted articles are reused (smallest first), so a number is only
+// meaningful until its article is deleted. Hooks (THookXi) are asked before and told
+// after every change; indexes are hooks. Nested transactions: opening a level costs
+// nothing until the first change, a content is backed up once per transaction, a
+// rollback restores contents, numbers and indexes exactly. TXi<T> is the typed face.
+// Main-thread objects: no locks.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <unordered_map>
-#include <utility>
+#include <string>
 #include <vector>
 
 #include "framework/core/Exceptions.h"
+#include "framework/core/TypeInfo.h"
+#include "framework/database/AllocateurParBloc.h"
+#include "framework/database/BTreeSet.h"
+#include "framework/database/CollectionTransactionnelle.h"
+#include "framework/database/InfosChamps.h"
 #include "framework/database/TypeListe.h"
 
-KV_EXCEPTION_SIMPLE(EDoublonIndexUnique, Exception)
-
-// Negative, zero or positive; APartiel compares the first field of a compound key only.
-using TComparaisonArticles = std::function<int(const void* A, const void* B, bool APartiel)>;
-
-enum class TModeIndexation : std::uint8_t { Multiple, Unique };
-
-struct TAuxDeclIndex
-{
-  static TModeIndexation ModeIndexation(bool AUnique) { return AUnique ? TModeIndexation::Unique : TModeIndexation::Multiple; }
-};
+KV_RESOURCESTRING(XiObj_RS_ArticleInexistant, "Article inexistant")
 
 class TCustomXi;
 
-class TIndexComparaison_
+class EExceptionArticleInexistant : public Exception
 {
-public:
-  // The table owns the key from here on.
-  static TIndexComparaison_& Create(TCustomXi& ATable, TComparaisonArticles AComparaison, TModeIndexation AMode);
-
-  // The first row whose key equals ACle's; 0 when none.
-  std::uint32_t PremierNumeroPourCle(const void* ACle, bool APartiel) const;
-  // Every row whose key equals ACle's, in key order.
-  std::vector<std::uint32_t> NumerosPourCle(const void* ACle, bool APartiel) const;
-  // Every row, in key order.
-  const std::vector<std::uint32_t>& Numeros() const { return FNumeros; }
+  KV_EXCEPTION(EExceptionArticleInexistant, Exception)
+  EExceptionArticleInexistant(const TCustomXi* ATable, std::uint32_t ANumero);
+  const TCustomXi* Table() const { return FTable; }
+  std::uint32_t Numero() const { return FNumero; }
 
 private:
-  friend class TCustomXi;
-  TIndexComparaison_(TCustomXi& ATable, TComparaisonArticles AComparaison, TModeIndexation AMode);
-  std::pair<std::size_t, std::size_t> Plage(const void* ACle, bool APartiel) const;
-  bool PeutInserer(const void* AArticle) const;
-  void Inserer(std::uint32_t ANumero);
-  void Retirer(std::uint32_t ANumero);
+  const TCustomXi* FTable = nullptr;
+  std::uint32_t FNumero = 0;
+};
 
+// An article: a 16-byte header, then the content (one record of the table's type).
+struct TArticleXi_
+{
+  std::int32_t Tampon;     // transaction stamp: 0 outside, level + 1 created, level + 2 saved, -2 committed
+  std::uint32_t Numero;    // 0 in the empty article
+  TArticleXi_* Sauve;      // backups only: the article whose former content this holds
+
+  static constexpr std::size_t OffsetContenu = 16;
+  void* Contenu() { return reinterpret_cast<std::byte*>(this) + OffsetContenu; }
+  const void* Contenu() const { return reinterpret_cast<const std::byte*>(this) + OffsetContenu; }
+};
+
+template <class T>
+struct TArticle : TArticleXi_
+{
+  const T& Valeur() const { return *static_cast<const T*>(Contenu()); }
+};
+
+// How the table makes, copies, clears and drops contents of its record type.
+struct TDescriptionArticle
+{
+  PTypeInfo TypeInfo = nullptr;
+  bool Gere = false;  // has fields that own memory
+  std::int32_t TailleContenu = 0;
+  void (*Construire)(void* AContenu) = nullptr;  // an empty (zero) record
+  void (*Detruire)(void* AContenu) = nullptr;
+  void (*Copier)(const void* ASource, void* ADestination) = nullptr;
+  void (*Vider)(void* AContenu) = nullptr;  // back to the empty record
+};
+
+enum TypeModeIndexation : std::uint8_t { modeNonIndexe, modeUnique, modeNonUnique };
+
+// Two contents compared on their first ALevel key fields, all of them when ALevel ≤ 0.
+using TComparateurContenu_ = std::function<std::int32_t(const void* A, const void* B, std::int32_t ALevel)>;
+using TProcModeIndex_ = std::function<TypeModeIndexation(const void* AContenu)>;
+
+class THookXi
+{
+public:
+  explicit THookXi(TCustomXi& ATable) : FTable(ATable) {}
+  virtual ~THookXi() = default;
+  THookXi(const THookXi&) = delete;
+  THookXi& operator=(const THookXi&) = delete;
+
+  TCustomXi& Table() const { return FTable; }
+  virtual bool AutoriseAjout(std::uint32_t ANumero, const void* AContenu);
+  virtual void ApresAjout(std::uint32_t ANumero);
+  virtual bool AutoriseModification(std::uint32_t ANumero, const void* AAncien, const void* ANouveau);
+  virtual void ApresModification(std::uint32_t ANumero);
+  virtual bool AutoriseSuppression(const std::uint32_t* ANumeros, std::int32_t AHigh);
+  virtual void AvantSuppression(const std::uint32_t* ANumeros, std::int32_t AHigh);
+  virtual void ApresSuppression(const std::uint32_t* ANumeros, std::int32_t AHigh);
+  virtual void SurVidage();
+  // The hook's backup for a new transaction (nullptr: none); Commit and Rollback
+  // receive it back and release it.
+  virtual void* InitTrans() = 0;
+  virtual void Rollback(void* ASauvegarde) = 0;
+  virtual void Commit(void* ASauvegarde) = 0;
+  // Alters the content so that no other article conflicts with it; false when not done.
+  virtual bool RendreUnique(void* AContenu);
+
+protected:
   TCustomXi& FTable;
-  TComparaisonArticles FComparaison;
-  TModeIndexation FMode;
-  std::vector<std::uint32_t> FNumeros;
+};
+
+class TIndexCreation_;
+class TIndexComparaison_;
+class TInfosTransaction;
+
+// The scalar state that a transaction restores on rollback.
+struct TEtatXi
+{
+  virtual ~TEtatXi() = default;
+  TInfosTransaction* Transaction = nullptr;
+  std::int32_t Imbrication = 0;
+  std::int32_t Nombre = 0;
+  std::uint32_t Decalage = 0;
+  std::vector<void*> SauvegardesHooks;
+};
+
+class TInfosTransaction
+{
+public:
+  std::unique_ptr<TEtatXi> Instantane;
+  std::int32_t Niveau = 4;
+  std::vector<TArticleXi_*> Sauvegardes;
+  std::vector<TArticleXi_*> Crees;
+  std::vector<TArticleXi_*> Supprimes;
+
+  void EnregistrerCreation(TArticleXi_* AArticle)
+  {
+    AArticle->Tampon = Niveau + 1;
+    Crees.push_back(AArticle);
+  }
+  void EnregistrerSauvegarde(TArticleXi_* AArticle, TArticleXi_* ASauvegarde)
+  {
+    ASauvegarde->Tampon = AArticle->Tampon;
+    AArticle->Tampon = Niveau + 2;
+    ASauvegarde->Sauve = AArticle;
+    Sauvegardes.push_back(ASauvegarde);
+  }
+  bool EstCreeDansTransaction(const TArticleXi_* AArticle) const { return AArticle->Tampon == Niveau + 1; }
+  bool EstMarqueDansTransaction(const TArticleXi_* AArticle) const
+  {
+    return AArticle->Tampon == Niveau + 1 || AArticle->Tampon == Niveau + 2;
+  }
+};
+
+class IChampTri : public virtual IInterface
+{
+public:
+  KV_INTERFACE("{B2AA5DAD-EEF1-4960-BDFF-1587D550BBC6}")
+  virtual void Actualiser() = 0;
 };
 
 class TCustomXi
 {
 public:
-  explicit TCustomXi(std::uint32_t ADecalageNumero) : FDernierNumero(ADecalageNumero) {}
+  explicit TCustomXi(const TDescriptionArticle& ADescription);
   virtual ~TCustomXi();
   TCustomXi(const TCustomXi&) = delete;
   TCustomXi& operator=(const TCustomXi&) = delete;
 
-  static std::int32_t NombreArticles(const TCustomXi* ATable) { return ATable ? ATable->NombreArticles() : 0; }
-  std::int32_t NombreArticles() const { return static_cast<std::int32_t>(FNombre); }
-  // False when there is no such row.
-  bool SupprimerArticle(std::uint32_t ANumero);
-  // The stored row, nullptr when the number does not exist.
-  virtual const void* GetArticle(std::uint32_t ANumero) const = 0;
+  // Last results.
+  static constexpr std::int32_t RES_AJOUT = 1;
+  static constexpr std::int32_t RES_OK = 0;
+  static constexpr std::int32_t RES_AJOUT_REFUSE = -2;
+  static constexpr std::int32_t RES_SUPPRESSION_INEXISTANT = -3;
+  static constexpr std::int32_t RES_MODIFICATION_INEXISTANT = -4;
+  static constexpr std::int32_t RES_MODIFICATION_REFUSEE = -5;
+  static constexpr std::int32_t RES_SUPPRESSION_REFUSEE = -6;
 
-  template <class T, class F>
-  static TComparaisonArticles AdapterComparateurContenu(F AComparaison)
+  virtual void Commit();
+  virtual void Rollback();
+  // 0 when a hook refused (last result -2).
+  virtual std::uint32_t Ajouter(const void* AContenu);
+  // False when the number does not exist (-4) or a hook refused (-5).
+  virtual bool Modifier(std::uint32_t ANumero, const void* AContenu);
+  virtual void ContenuParDefaut(void* ADestination);
+  virtual bool VerifierValeurs(const void* AContenu, const std::vector<TInfoChamp*>& AChamps, std::int32_t AHigh,
+                               std::int32_t ALimite);
+  // False, nothing deleted, when a number does not exist (-3) or a hook refused (-6).
+  virtual bool Supprimer(const std::uint32_t* ANumeros, std::int32_t AHigh);
+  virtual bool AutoriseNumero1(std::uint32_t ANumero);
+  virtual bool AutoriseNumero2(std::uint32_t ANumero);
+  virtual TCustomXi* InitTrans();
+  virtual void Vider();
+
+  std::uint32_t ProchainNumero() const;
+  // Mode 0: nullptr when absent; 1: raises EExceptionArticleInexistant; 2 and 3: the empty article.
+  TArticleXi_* GetArticle(std::uint32_t ANumero, std::int32_t AMode) const;
+  bool LireArticle(std::uint32_t ANumero, void* ADestination) const;
+  bool ArticleExiste(std::uint32_t ANumero) const { return GetArticle(ANumero, 0) != nullptr; }
+  static std::int32_t NombreArticles(const TCustomXi* ATable) { return ATable ? ATable->FNombre : 0; }
+  std::int32_t NombreArticles() const { return FNombre; }
+  std::vector<std::uint32_t> ListeNumeros() const;
+  bool SupprimerArticle(std::uint32_t ANumero) { return Supprimer(&ANumero, 0); }
+  std::vector<THookXi*> HooksRefusantAjout(const void* AContenu);
+  bool EnTransaction() const { return FImbrication != 0 || FTransaction != nullptr; }
+  // The table owns the hook from here on.
+  void AjouterHook(THookXi* AHook);
+  const std::vector<std::unique_ptr<THookXi>>& Hooks() const { return FHooks; }
+  TInfosChamps* GetInfosChamps();
+  void* AllouerBufferTemporaire(bool AZero);
+  void LibererBufferTemporaire(void* ABuffer, bool AFinaliser);
+  void FinaliserContenu(void* AContenu) const { FDescription.Vider(AContenu); }
+  std::uint32_t NumeroDeContenu(const void* AContenu) const
   {
-    return [c = std::move(AComparaison)](const void* A, const void* B, bool APartiel) {
-      return c(*static_cast<const T*>(A), *static_cast<const T*>(B), APartiel);
-    };
+    return reinterpret_cast<const TArticleXi_*>(static_cast<const std::byte*>(AContenu) - TArticleXi_::OffsetContenu)->Numero;
+  }
+  const TDescriptionArticle& Description() const { return FDescription; }
+  TIndexCreation_& IndexCreation() const { return *FIndexCreation; }
+  std::uint32_t Decalage() const { return FDecalage; }
+  const TEnsemble_Transactionnel& NumerosLibres() const { return FLibres; }
+  THookXi* DernierHookRefusant() const { return FDernierHookRefusant; }
+  std::int32_t DernierResultat() const { return FDernierResultat; }
+  // Content read in place; nullptr when the number does not exist.
+  const void* Contenu(std::uint32_t ANumero) const
+  {
+    TArticleXi_* a = GetArticle(ANumero, 0);
+    return a ? a->Contenu() : nullptr;
+  }
+  // The stored content, for a change in place of fields that no hook reads (indexes
+  // would no longer find it otherwise; no transaction sees it); nullptr when absent.
+  void* ContenuHorsCles(std::uint32_t ANumero)
+  {
+    TArticleXi_* a = GetArticle(ANumero, 0);
+    return a ? a->Contenu() : nullptr;
   }
 
+  // Index mode: constant, or by a Boolean field ("!" inverts). Raises
+  // EExceptionErreurCreationIndex for an unknown or non-Boolean field.
+  TProcModeIndex_ ModeIndexSurChampBool(const char* AChamp, bool AUnique);
+  TRef<IChampTri> CreerChampTri(TInfoChamp* AChamp, TComparateurContenu_ AComparaison);
+  TRef<IChampTri> CreerChampTriAvecParente(TInfoChamp* AChamp, TInfoChamp* AParent, TComparateurContenu_ AComparaison);
+  // Texts for a debugger: the field names; the contents of ACompte positions of an index.
+  std::string TexteNomsChamps();
+  std::string TexteContenus(TIndexComparaison_* AIndex, std::int32_t ADebut, std::int32_t ACompte);
+
 protected:
-  // Numbers and keys a row that the derived table has just stored; a unique-key clash
-  // raises EDoublonIndexUnique and the caller drops the row again.
-  std::uint32_t NouveauNumero() { return ++FDernierNumero; }
-  void VerifierCles(const void* AArticle, std::uint32_t AIgnore) const;
-  void Indexer(std::uint32_t ANumero);
-  void Desindexer(std::uint32_t ANumero);
-  virtual void EffacerArticle(std::uint32_t ANumero) = 0;
-  std::size_t FNombre = 0;
+  // The scalar state: a new holder of the derived class, and the copy both ways.
+  virtual std::unique_ptr<TEtatXi> CreerEtat() const { return std::make_unique<TEtatXi>(); }
+  virtual void CopierEtat(TEtatXi& AEtat, bool AVersEtat);
+  void ActiverTransaction();
 
 private:
-  friend class TIndexComparaison_;
-  std::uint32_t FDernierNumero;
-  std::vector<std::unique_ptr<TIndexComparaison_>> FIndex;
+  TArticleXi_* NouvelArticle();
+  void LibererObjetArticle(TArticleXi_* AArticle);
+  void LibererArticle(TArticleXi_* AArticle, TInfosTransaction* ATransaction);
+  void Valider();
+  void Annuler();
+
+  std::uint32_t FDecalage = 0;
+  TInfosTransaction* FTransaction = nullptr;
+  TDescriptionArticle FDescription;
+  TAllocateurParBloc FAllocArticles;
+  TAllocateurParBloc FAllocBackups;
+  TAllocateurParBloc FAllocTmp;
+  std::int32_t FNombre = 0;
+  std::vector<std::unique_ptr<THookXi>> FHooks;
+  class TListeArticlesXi : public TCollection_Transactionnelle<TArticleXi_*>
+  {
+  protected:
+    void UndoOp(TypeGenreRollback AGenre, TOpRollback AOp) override { UndoOpStandard(AGenre, AOp); }
+  } FArticles;
+  TArticleXi_* FVide = nullptr;
+  TEnsemble_Transactionnel FLibres;
+  std::unique_ptr<TInfosChamps> FInfosChamps;
+  std::unique_ptr<TIndexCreation_> FIndexCreation;
+  THookXi* FDernierHookRefusant = nullptr;
+  std::int32_t FImbrication = 0;
+  std::int32_t FDernierResultat = 0;
+};
+
+// ---------------------------------------------------------------------------
+// Indexes.
+
+class TIndexXi : public THookXi
+{
+public:
+  using THookXi::THookXi;
+  // A walk: Premier then Suivant until the number is 0.
+  struct TPosition
+  {
+    std::int32_t Rang = 0;
+    LeafNodeRef Ref;
+    std::uint64_t Version = 0;
+    std::uint32_t Numero = 0;
+  };
+  virtual void Premier(TPosition& APos) = 0;
+  virtual void Suivant(TPosition& APos) = 0;
+  // 0 outside 1 .. Nombre.
+  virtual std::uint32_t NumeroDeRang(std::int32_t ARang) = 0;
+  // 0 when the number is not in the index.
+  virtual std::int32_t RangDeNumero(std::uint32_t ANumero) = 0;
+  virtual std::vector<std::uint32_t> ListeNumeros() = 0;
+  virtual std::int32_t Nombre() = 0;
+  void* InitTrans() override { return nullptr; }
+  void Rollback(void*) override {}
+  void Commit(void*) override {}
+};
+
+// Every article in number order, computed from the table's count, offset and free numbers.
+class TIndexCreation_ : public TIndexXi
+{
+public:
+  using TIndexXi::TIndexXi;
+  void Premier(TPosition& APos) override;
+  void Suivant(TPosition& APos) override;
+  std::uint32_t NumeroDeRang(std::int32_t ARang) override { return NumeroDeRangPour(ARang, FTable.NombreArticles()); }
+  std::uint32_t NumeroDeRangPour(std::int32_t ARang, std::int32_t ANombre) const;
+  std::int32_t RangDeNumero(std::uint32_t ANumero) override;
+  std::vector<std::uint32_t> ListeNumeros() override { return FTable.ListeNumeros(); }
+  std::int32_t Nombre() override { return FTable.NombreArticles(); }
+};
+
+struct TAuxDeclIndex
+{
+  static TypeModeIndexation DeclIndexUnique(const void*) { return modeUnique; }
+  static TypeModeIndexation DeclIndexNonUnique(const void*) { return modeNonUnique; }
+  static TProcModeIndex_ ModeIndexation(bool AUnique) { return AUnique ? &DeclIndexUnique : &DeclIndexNonUnique; }
+};
+
+class TIndexComparaison_ : public TIndexXi
+{
+public:
+  // Registers the index as a hook of the table (which owns it) and loads every article.
+  static TIndexComparaison_& Create(TCustomXi& ATable, std::unique_ptr<TComparateurChamps> AComparateur,
+                                    TProcModeIndex_ AMode);
+  static TIndexComparaison_& Create(TCustomXi& ATable, TComparateurContenu_ AComparaison, TProcModeIndex_ AMode);
+  ~TIndexComparaison_() override;
+
+  // Lookups on the first ALevel key fields (all when ≤ 0).
+  bool ChercherPremier(const void* ACle, std::int32_t ALevel, LeafNodeRef& ARef);
+  bool ChercherPremier(const void* ACle, std::int32_t ALevel, LeafNodeRef& ARef, std::int32_t& AOrdre);
+  std::uint64_t Version() const;
+  std::uint32_t PremierNumeroPourCle(const void* ACle, std::int32_t ALevel);
+  std::int32_t CompterPourCle(const void* ACle, std::int32_t ALevel, LeafNodeRef& ARef);
+  std::vector<std::uint32_t> NumerosPourCle(const void* ACle, std::int32_t ALevel);
+  std::uint32_t LirePremierPourCle(void* ACle, std::int32_t ALevel);
+
+  void Premier(TPosition& APos) override;
+  void Suivant(TPosition& APos) override;
+  std::uint32_t NumeroDeRang(std::int32_t ARang) override;
+  std::int32_t RangDeNumero(std::uint32_t ANumero) override;
+  std::vector<std::uint32_t> ListeNumeros() override;
+  std::int32_t Nombre() override;
+
+  bool AutoriseAjout(std::uint32_t ANumero, const void* AContenu) override;
+  void ApresAjout(std::uint32_t ANumero) override;
+  bool AutoriseModification(std::uint32_t ANumero, const void* AAncien, const void* ANouveau) override;
+  void ApresModification(std::uint32_t ANumero) override;
+  void AvantSuppression(const std::uint32_t* ANumeros, std::int32_t AHigh) override;
+  void SurVidage() override;
+  void* InitTrans() override;
+  void Rollback(void* ASauvegarde) override;
+  void Commit(void* ASauvegarde) override;
+  bool RendreUnique(void* AContenu) override;
+
+  const TComparateurChamps* Comparateur() const { return FComparateur.get(); }
+  std::vector<TInfoChamp*> ChampsCles() const { return FComparateur ? FComparateur->GetChamps() : std::vector<TInfoChamp*>{}; }
+  bool ModeConstant() const { return FModeConstant; }
+  bool EstUnique() const { return FModeConstant && FModeFixe == modeUnique; }
+  std::int32_t Comparer(const void* A, const void* B, std::int32_t ALevel) const { return FComparaison(A, B, ALevel); }
+  TypeModeIndexation Mode(const void* AContenu) const { return FModeConstant ? FModeFixe : FMode(AContenu); }
+  // Raises an exception when the order of the entries is broken.
+  void Verifier();
+  std::int32_t NombrePendants() const { return FPendants.Count(); }
+  virtual std::string ToString() const;
+
+  // An index of the table for these fields (constant mode, the unique one preferred), or nullptr.
+  static TIndexComparaison_* TrouverIndexPourChamps(TCustomXi& ATable, const std::vector<TInfoChamp*>& AChamps,
+                                                    std::int32_t AHigh);
+  static TIndexComparaison_& CreerIndexPourChamps(TCustomXi& ATable, std::unique_ptr<TComparateurChamps> AComparateur);
+  // Registers a new index (of a derived class) with its table, which owns it, and loads it.
+  static TIndexComparaison_& Installer(TIndexComparaison_* AIndex);
+
+protected:
+  TIndexComparaison_(TCustomXi& ATable, TComparateurContenu_ AComparaison, std::unique_ptr<TComparateurChamps> AComparateur,
+                     TProcModeIndex_ AMode);
+  void Charger();
+
+private:
+  class TListeTrieeParNumeros;
+  void PlacerPendants();
+  std::int32_t ComparerEntrees(std::uint32_t A, std::uint32_t B);
+  std::int32_t ComparerSonde(std::uint32_t A);
+  // Insertion point of (content, mode, number); true when an entry with an equal
+  // content in unique mode (other than ANumero) stands next to it.
+  bool ChercherPlace(const void* AContenu, TypeModeIndexation AMode, std::uint32_t ANumero, LeafNodeRef& ARef,
+                     std::int32_t& AOrdre);
+  bool DoublonUnique(std::uint32_t AVoisin, const void* AContenu, std::uint32_t ANumero) const;
+
+  TComparateurContenu_ FComparaison;
+  std::unique_ptr<TComparateurChamps> FComparateur;
+  TProcModeIndex_ FMode;
+  bool FModeConstant = false;
+  TypeModeIndexation FModeFixe = modeNonUnique;
+  std::unique_ptr<TListeTrieeParNumeros> FPrincipal;
+  BTreeSet FPendants;
+  // The add or modification in progress.
+  TypeModeIndexation FModeTransitoire = modeNonIndexe;
+  enum TypePlaceAncien : std::uint8_t { paAucune, paPendant, paPrincipal } FPlaceAncien = paAucune;
+  bool FRienAFaire = false;
+  std::int32_t FRangAncien = 0;
+  std::int32_t FRangNouveau = 0;
+  LeafNodeRef FRefInsertion;
+  std::int32_t FOrdreInsertion = 0;
+  std::uint32_t FNumeroInsertion = 0;
+  std::uint64_t FVersionInsertion = 0;
+  // Cache of RangDeNumero.
+  std::uint32_t FCacheNumero = 0;
+  std::int32_t FCacheRang = 0;
+  LeafNodeRef FCacheRef;
+  std::uint64_t FCacheVersion = 0;
+  // The probe of searches (number 0 in the main set's comparer).
+  const void* FSonde = nullptr;
+  std::int32_t FSondeNiveau = 0;
+  TypeModeIndexation FSondeMode = modeUnique;
+  std::uint32_t FSondeNumero = 0;
+  bool FSondeEgalPlusGrand = false;
+};
+
+// The same index, made for the lookups of references.
+class TIndexComparaisonInterne_ : public TIndexComparaison_
+{
+public:
+  TIndexComparaisonInterne_(TCustomXi& ATable, std::unique_ptr<TComparateurChamps> AComparateur)
+      : TIndexComparaison_(ATable, {}, std::move(AComparateur), TAuxDeclIndex::ModeIndexation(false))
+  {
+  }
+  std::string ToString() const override { return "IndexReferencement : " + TIndexComparaison_::ToString(); }
+};
+
+// A walk over an index; usable across changes of the index.
+struct TIterateurIndexXi
+{
+  enum TypeEtat : std::uint8_t { eNonDemarre, eEnCours, eTermine } Etat = eTermine;
+  TIndexXi* Index = nullptr;
+  TCustomXi* Table = nullptr;
+  TIndexXi::TPosition Position;
+
+  void Initialiser(TIndexXi& AIndex);
+  bool InitialiserSurCle(TIndexComparaison_& AIndex, const void* ACle, std::int32_t ALevel);
+  bool Suivant();
+  std::uint32_t Numero() const { return Position.Numero; }
+};
+
+// The numbers whose article exists and passes the filter, sorted by the comparison
+// (ties by number); duplicates dropped when asked.
+std::vector<std::uint32_t> TrierNumeros(TCustomXi& ATable, const std::vector<std::uint32_t>& ANumeros,
+                                        const TComparateurContenu_& AComparaison,
+                                        const std::function<bool(std::uint32_t, const void*)>& AFiltre, bool ASansDoublons);
+
+// ---------------------------------------------------------------------------
+// Typed tables.
+
+template <class T>
+TDescriptionArticle DescriptionArticle()
+{
+  static_assert(alignof(T) <= 8);
+  TDescriptionArticle d;
+  d.TypeInfo = [] {
+    if constexpr (KvAInfoType<T>)
+      return ::TypeInfo<T>();
+    else
+      return static_cast<PTypeInfo>(nullptr);
+  }();
+  d.Gere = !std::is_trivially_copyable_v<T>;
+  d.TailleContenu = static_cast<std::int32_t>(sizeof(T));
+  d.Construire = [](void* p) { new (p) T(); };
+  d.Detruire = [](void* p) { static_cast<T*>(p)->~T(); };
+  d.Copier = [](const void* s, void* t) { *static_cast<T*>(t) = *static_cast<const T*>(s); };
+  d.Vider = [](void* p) { *static_cast<T*>(p) = T(); };
+  return d;
+}
+
+template <class T>
+class TIndexComparaison : public TIndexComparaison_
+{
+public:
+  TIndexComparaison(TCustomXi& ATable, TComparateurContenu_ AComparaison, std::unique_ptr<TComparateurChamps> AComparateur,
+                    TProcModeIndex_ AMode)
+      : TIndexComparaison_(ATable, std::move(AComparaison), std::move(AComparateur), std::move(AMode))
+  {
+  }
+  std::uint32_t PremierNumeroPourCle(const T& ACle, std::int32_t ALevel)
+  {
+    return TIndexComparaison_::PremierNumeroPourCle(&ACle, ALevel);
+  }
+  std::uint32_t LirePremierPourCle(T& ACle, std::int32_t ALevel) { return TIndexComparaison_::LirePremierPourCle(&ACle, ALevel); }
+  std::vector<std::uint32_t> NumerosPourCle(const T& ACle, std::int32_t ALevel)
+  {
+    return TIndexComparaison_::NumerosPourCle(&ACle, ALevel);
+  }
+  std::vector<TArticle<T>*> ArticlesPourCle(const T& ACle, std::int32_t ALevel)
+  {
+    std::vector<TArticle<T>*> r;
+    for (std::uint32_t n : NumerosPourCle(ACle, ALevel)) r.push_back(static_cast<TArticle<T>*>(Table().GetArticle(n, 1)));
+    return r;
+  }
 };
 
 template <class T>
 class TXi : public TCustomXi
 {
 public:
-  explicit TXi(std::uint32_t ADecalageNumero = 0) : TCustomXi(ADecalageNumero) {}
+  TXi() : TCustomXi(DescriptionArticle<T>()) {}
 
-  std::uint32_t Ajouter(const T& AArticle)
+  using TCustomXi::Ajouter;
+  using TCustomXi::Modifier;
+  std::uint32_t Ajouter(const T& AContenu) { return Ajouter(static_cast<const void*>(&AContenu)); }
+  bool Modifier(std::uint32_t ANumero, const T& AContenu) { return Modifier(ANumero, static_cast<const void*>(&AContenu)); }
+  // A copy; false and the empty record when the number does not exist.
+  bool Lire(std::uint32_t ANumero, T& AContenu) const
   {
-    VerifierCles(&AArticle, 0);
-    const std::uint32_t n = NouveauNumero();
-    FArticles.emplace(n, AArticle);
-    ++FNombre;
-    Indexer(n);
-    return n;
+    AContenu = T();
+    return LireArticle(ANumero, &AContenu);
   }
-  // A copy of the row; false and an empty row when the number does not exist.
-  bool Lire(std::uint32_t ANumero, T& AArticle) const
+  TArticle<T>* Article(std::uint32_t ANumero, std::int32_t AMode) const
   {
-    auto it = FArticles.find(ANumero);
-    if (it == FArticles.end())
-    {
-      AArticle = T{};
-      return false;
-    }
-    AArticle = it->second;
-    return true;
+    return static_cast<TArticle<T>*>(GetArticle(ANumero, AMode));
   }
-  // Stores the copy; false when the number does not exist.
-  bool Modifier(std::uint32_t ANumero, const T& AArticle)
+  const T* Ligne(std::uint32_t ANumero) const { return static_cast<const T*>(Contenu(ANumero)); }
+  T* ArticleHorsCles(std::uint32_t ANumero) { return static_cast<T*>(ContenuHorsCles(ANumero)); }
+  void ViderContenu(T& AContenu) const { FinaliserContenu(&AContenu); }
+  virtual void Defaut(T& AContenu) { ViderContenu(AContenu); }
+  void ContenuParDefaut(void* ADestination) override
   {
-    auto it = FArticles.find(ANumero);
-    if (it == FArticles.end()) return false;
-    VerifierCles(&AArticle, ANumero);
-    Desindexer(ANumero);
-    it->second = AArticle;
-    Indexer(ANumero);
-    return true;
-  }
-  // The stored row for a change in place of fields that no key reads (the keys would
-  // no longer find it otherwise); nullptr when the number does not exist.
-  T* ArticleHorsCles(std::uint32_t ANumero)
-  {
-    auto it = FArticles.find(ANumero);
-    return it == FArticles.end() ? nullptr : &it->second;
-  }
-  std::vector<std::pair<std::uint32_t, T>> ArticlesPourCle(const TIndexComparaison_& AIndex, const T& ACle,
-                                                           bool APartiel) const
-  {
-    std::vector<std::pair<std::uint32_t, T>> r;
-    for (std::uint32_t n : AIndex.NumerosPourCle(&ACle, APartiel)) r.emplace_back(n, FArticles.at(n));
-    return r;
-  }
-  const void* GetArticle(std::uint32_t ANumero) const override
-  {
-    auto it = FArticles.find(ANumero);
-    return it == FArticles.end() ? nullptr : &it->second;
+    T t{};
+    Defaut(t);
+    *static_cast<T*>(ADestination) = t;
   }
 
-protected:
-  void EffacerArticle(std::uint32_t ANumero) override { FArticles.erase(ANumero); }
-
-private:
-  std::unordered_map<std::uint32_t, T> FArticles;
-};
-
-// A walk of a key in its order over the rows present when it started.
-class TIterateurIndexXi
-{
-public:
-  void Initialiser(const TIndexComparaison_& AIndex)
+  // AComparaison(a, b, ALevel).
+  template <class F>
+  TIndexComparaison<T>& CreerIndex(bool AUnique, F AComparaison)
   {
-    FNumeros = AIndex.Numeros();
-    FPosition = 0;
+    TComparateurContenu_ c = [f = std::move(AComparaison)](const void* A, const void* B, std::int32_t ALevel) {
+      return static_cast<std::int32_t>(f(*static_cast<const T*>(A), *static_cast<const T*>(B), ALevel));
+    };
+    return static_cast<TIndexComparaison<T>&>(TIndexComparaison_::Installer(
+        new TIndexComparaison<T>(*this, std::move(c), nullptr, TAuxDeclIndex::ModeIndexation(AUnique))));
   }
-  bool Suivant(std::uint32_t& ANumero)
+  // By field names ("!" descending, "^" without case or accents), optionally filtered
+  // by a Boolean field.
+  TIndexComparaison<T>& CreerIndex(bool AUnique, const std::vector<std::string>& AChamps, const char* AFiltre = nullptr)
   {
-    if (FPosition >= FNumeros.size()) return false;
-    ANumero = FNumeros[FPosition++];
-    return true;
+    TProcModeIndex_ m = ModeIndexSurChampBool(AFiltre, AUnique);
+    auto c = TComparateurChamps::CreerDepuisChamps(AChamps, static_cast<std::int32_t>(AChamps.size()) - 1, GetInfosChamps());
+    return static_cast<TIndexComparaison<T>&>(
+        TIndexComparaison_::Installer(new TIndexComparaison<T>(*this, {}, std::move(c), std::move(m))));
   }
-
-private:
-  std::vector<std::uint32_t> FNumeros;
-  std::size_t FPosition = 0;
+  TRef<IChampTri> CreerChampTri(const std::string& AChamp, TComparateurContenu_ AComparaison)
+  {
+    return TCustomXi::CreerChampTri(GetInfosChamps()->GetInfoChamp(AChamp), std::move(AComparaison));
+  }
+  TRef<IChampTri> CreerChampTriAvecParente(const std::string& AChamp, const std::string& AParent,
+                                           TComparateurContenu_ AComparaison)
+  {
+    return TCustomXi::CreerChampTriAvecParente(GetInfosChamps()->GetInfoChamp(AChamp),
+                                               GetInfosChamps()->GetInfoChamp(AParent), std::move(AComparaison));
+  }
+  // The articles in number order.
+  TIterateurIndexXi GetEnumerator()
+  {
+    TIterateurIndexXi it;
+    it.Initialiser(IndexCreation());
+    return it;
+  }
 };

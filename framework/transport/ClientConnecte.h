@@ -29,8 +29,10 @@ struct TypeClientIP
 
 inline constexpr std::int32_t COMPTEUR_ACTIVITE_INITIAL = 18;
 
-// Rows numbered from 1; five keys: identifier (unique), socket then identifier,
-// identifier on the main server, parent then identifier, address bytes.
+// Rows numbered from 1, numbers of deleted rows reused: a number is held only while
+// its row exists (a connection's own number is cleared with its row). Five keys:
+// identifier (unique), socket then identifier, identifier on the main server, parent
+// then identifier, address bytes. The table is used outside transactions.
 class TXiClientConnecte : public TXi<TypeClientIP>
 {
 public:
@@ -38,21 +40,26 @@ public:
 
   // As the table's own, keeping the identifier's hash index beside the keys: the
   // per-message lookups cost the same with ten or ten thousand rows.
-  std::uint32_t Ajouter(const TypeClientIP& AClient);
-  bool Modifier(std::uint32_t ANumero, const TypeClientIP& AClient);
-  bool SupprimerArticle(std::uint32_t ANumero);
+  using TXi<TypeClientIP>::Ajouter;
+  using TXi<TypeClientIP>::Modifier;
+  std::uint32_t Ajouter(const void* AContenu) override;
+  bool Modifier(std::uint32_t ANumero, const void* AContenu) override;
+  bool Supprimer(const std::uint32_t* ANumeros, std::int32_t AHigh) override;
+  void Vider() override;
 
-  const TIndexComparaison_& IndexIdent() const { return *FCles[0]; }
-  const TIndexComparaison_& IndexSocket() const { return *FCles[1]; }
-  const TIndexComparaison_& IndexIdentServeur() const { return *FCles[2]; }
-  const TIndexComparaison_& IndexParent() const { return *FCles[3]; }
-  const TIndexComparaison_& IndexAdresse() const { return *FCles[4]; }
+  TIndexComparaison<TypeClientIP>& IndexIdent() const { return *FCles[0]; }
+  TIndexComparaison<TypeClientIP>& IndexSocket() const { return *FCles[1]; }
+  TIndexComparaison<TypeClientIP>& IndexIdentServeur() const { return *FCles[2]; }
+  TIndexComparaison<TypeClientIP>& IndexParent() const { return *FCles[3]; }
+  TIndexComparaison<TypeClientIP>& IndexAdresse() const { return *FCles[4]; }
+  // Identifiers in parent order (a relay's before what it carried), or in identifier order.
+  std::vector<std::int32_t> IdentsParParent() const;
+  std::vector<std::int32_t> Idents() const;
 
   bool TrouverDIdent(std::int32_t AIdent, std::uint32_t& ANumero, TypeClientIP& AClient) const;
   bool TrouverDeSocket(const TConnexionTcp* AConnexion, std::uint32_t& ANumero, TypeClientIP& AClient) const;
   // The stored rows, read in place (no copy); nullptr when there is none.
   const TypeClientIP* LigneDIdent(std::int32_t AIdent, std::uint32_t* ANumero = nullptr) const;
-  const TypeClientIP* Ligne(std::uint32_t ANumero) const { return static_cast<const TypeClientIP*>(GetArticle(ANumero)); }
   bool TrouverAuZororo(std::int32_t AIdentServeur, std::uint32_t& ANumero, TypeClientIP& AClient) const;
   // The row of AIdent when it is direct, else the row of its parent (one level).
   bool TrouverParent(std::int32_t AIdent, std::uint32_t& ANumero, TypeClientIP& AClient) const;
@@ -60,6 +67,6 @@ public:
   TypeListe<std::uint32_t> NumerosAtteintsPar(std::int32_t AIdent) const;
 
 private:
-  const TIndexComparaison_* FCles[5] = {};
+  TIndexComparaison<TypeClientIP>* FCles[5] = {};
   std::unordered_map<std::int32_t, std::uint32_t> FNumeroDIdent;
 };

@@ -258,12 +258,15 @@ void TCommunicationTcpServeur::SupprimerTable()
 {
   if (!FTableClientConnecte) return;
   // Parent order: a relay's connection closes before (and with) what it carried.
-  const std::vector<std::uint32_t> numeros = FTableClientConnecte->IndexParent().Numeros();
-  for (std::uint32_t n : numeros)
+  // By identifier: closing frees row numbers, which a later row may take again.
+  for (std::int32_t ident : FTableClientConnecte->IdentsParParent())
   {
     if (!FTableClientConnecte) break;
-    TypeClientIP c;
-    if (FTableClientConnecte->Lire(n, c)) FermerConnexionClient(c);
+    if (const TypeClientIP* ligne = FTableClientConnecte->LigneDIdent(ident))
+    {
+      const TypeClientIP c = *ligne;
+      FermerConnexionClient(c);
+    }
   }
   if (FTableClientConnecte)
   {
@@ -584,9 +587,12 @@ void TCommunicationTcpServeur::TraiterDemandeIdentConnexion(std::int32_t AIdentC
 void TCommunicationTcpServeur::ControlerActiviteClients(TCommunicationTcp*)
 {
   if (!FTableClientConnecte) return;
-  for (std::uint32_t n : std::vector<std::uint32_t>(FTableClientConnecte->IndexIdent().Numeros()))
+  // By identifier: a heartbeat that fails drops rows, whose numbers may be taken again.
+  for (std::int32_t ident : FTableClientConnecte->Idents())
   {
-    TypeClientIP* c = FTableClientConnecte ? FTableClientConnecte->ArticleHorsCles(n) : nullptr;
+    std::uint32_t n = 0;
+    if (FTableClientConnecte) FTableClientConnecte->LigneDIdent(ident, &n);
+    TypeClientIP* c = n ? FTableClientConnecte->ArticleHorsCles(n) : nullptr;
     if (!c) continue;
     if (c->ConnexionDirecte && c->CompteurActivite <= 0)
     {

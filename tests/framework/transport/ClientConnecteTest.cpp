@@ -25,7 +25,7 @@ TEST(ClientConnecte, RelaisEtProgrammesDerriere)
   table.Ajouter(Ligne(8, 7, 501));
   table.Ajouter(Ligne(9, 7, 502));
   table.Ajouter(Ligne(10, 3));
-  EXPECT_THROW(table.Ajouter(Ligne(8, 3)), EDoublonIndexUnique);
+  EXPECT_EQ(table.Ajouter(Ligne(8, 3)), 0u);  // a duplicate identifier is refused
 
   std::vector<std::int32_t> atteints;
   for (std::uint32_t n : table.NumerosAtteintsPar(7))
@@ -65,7 +65,7 @@ TEST(ClientConnecte, IndexDesIdentifiantsSuitLaTable)
   TXiClientConnecte table;
   const std::uint32_t a = table.Ajouter(Ligne(4, 4));
   const std::uint32_t b = table.Ajouter(Ligne(5, 4));
-  EXPECT_THROW(table.Ajouter(Ligne(5, 5)), EDoublonIndexUnique);
+  EXPECT_EQ(table.Ajouter(Ligne(5, 5)), 0u);
   std::uint32_t n = 0;
   ASSERT_NE(table.LigneDIdent(5, &n), nullptr);
   EXPECT_EQ(n, b);
@@ -76,7 +76,7 @@ TEST(ClientConnecte, IndexDesIdentifiantsSuitLaTable)
   ASSERT_NE(table.LigneDIdent(6), nullptr);
   EXPECT_EQ(table.LigneDIdent(6)->IdentConnexion, 6);
   c.IdentConnexion = 4;  // would clash with row a: refused, index untouched
-  EXPECT_THROW(table.Modifier(b, c), EDoublonIndexUnique);
+  EXPECT_FALSE(table.Modifier(b, c));
   EXPECT_EQ(table.LigneDIdent(4, &n)->IdentConnexionParent, 4);
   EXPECT_EQ(n, a);
 
@@ -86,4 +86,23 @@ TEST(ClientConnecte, IndexDesIdentifiantsSuitLaTable)
   TypeClientIP lu;
   EXPECT_FALSE(table.TrouverDIdent(4, n, lu));
   EXPECT_TRUE(table.TrouverDIdent(6, n, lu));
+}
+
+// A deleted row's number goes to the next row: looked up by identifier, the old
+// program is gone and the number now designates the new one.
+TEST(ClientConnecte, NumeroReutiliseApresSuppression)
+{
+  TXiClientConnecte table;
+  table.Ajouter(Ligne(1, 1));
+  const std::uint32_t b = table.Ajouter(Ligne(2, 2));
+  table.Ajouter(Ligne(3, 3));
+  ASSERT_TRUE(table.SupprimerArticle(b));
+  const std::uint32_t d = table.Ajouter(Ligne(4, 4));
+  EXPECT_EQ(d, b);
+  EXPECT_EQ(table.LigneDIdent(2), nullptr);
+  std::uint32_t n = 0;
+  ASSERT_NE(table.LigneDIdent(4, &n), nullptr);
+  EXPECT_EQ(n, b);
+  EXPECT_EQ(table.Ligne(b)->IdentConnexion, 4);
+  EXPECT_EQ(table.Idents(), (std::vector<std::int32_t>{1, 3, 4}));
 }
