@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "framework/core/ExceptionCourante.h"
 #include "framework/transport/ConnexionTcp.h"
 
 class TSocketTcp
@@ -140,8 +141,7 @@ private:
     {
       auto it = FConnexions.find(evs[i].data.u64);
       if (it == FConnexions.end()) continue;  // gone earlier in this batch
-      auto c = it->second.lock();
-      if (c) c->Pret(evs[i].events);
+      if (auto c = it->second.lock()) Traiter(*c, evs[i].events);
     }
     FDansUnLot = false;
     Envoyer();
@@ -153,7 +153,32 @@ private:
     std::vector<std::weak_ptr<TConnexionTcp>> liste;
     liste.swap(FAEnvoyer);
     for (auto& f : liste)
-      if (auto c = f.lock()) c->EnvoiPlanifie();
+      if (auto c = f.lock()) Traiter(*c, 0);
+  }
+
+  // One connection's report; what escapes its handlers closes that connection only, so
+  // the batch and the reactor go on.
+  static void Traiter(TConnexionTcp& AConnexion, std::uint32_t AEvenements)
+  {
+    try
+    {
+      if (AEvenements != 0)
+        AConnexion.Pret(AEvenements);
+      else
+        AConnexion.EnvoiPlanifie();
+    }
+    catch (...)
+    {
+      SignalerExceptionCouranteJournalSysteme("TReacteurTcp", AConnexion.AdresseDistante());
+      try
+      {
+        AConnexion.Fermer(true);
+      }
+      catch (...)
+      {
+        SignalerExceptionCouranteJournalSysteme("TReacteurTcp.Fermer", AConnexion.AdresseDistante());
+      }
+    }
   }
 
   asio::io_context& FContexte;
