@@ -52,7 +52,7 @@ TModuleLangue TModuleLangue::DepuisOctets(const std::string& AOctets, const std:
   }
   while (pos < AOctets.size())
   {
-    if (!LireLigne(AOctets, pos, ligne) || !ligne.starts_with("CHAINES ") || ligne.size() < 15 || ligne[12] != ' ') throw erreur();
+    if (!LireLigne(AOctets, pos, ligne) || !ligne.starts_with("CHAINES ") || ligne.size() < 14 || ligne[12] != ' ') throw erreur();
     std::uint16_t langue = 0;
     std::size_t taille = 0;
     if (!LireNombre(ligne.substr(8, 4), langue, 16) || !LireNombre(ligne.substr(13), taille)) throw erreur();

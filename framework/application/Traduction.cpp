@@ -133,7 +133,6 @@ struct TEtatGlobal
   std::shared_ptr<const TModuleLangue> Module;
   TypeFabriqueExecuteurHttp FabriqueHttp;
   std::string NomFichierDrc;
-  std::string FichierConfiguration;
   TRef<TDictionnaireTraductions> Dictionnaire;
   std::atomic<TDictionnaireTraductions*> DictionnairePret{nullptr};
   std::thread::id ThreadPrincipal;
@@ -662,24 +661,6 @@ namespace
 {
 void VerifierTraduction()
 {
-  // The module is attached when the configuration allows it; any failure is the same
-  // installation error.
-  std::string configuration;
-  {
-    std::lock_guard v(Etat().Verrou);
-    configuration = Etat().FichierConfiguration;
-  }
-  if (!ModuleDeRessourcesAttache())
-  {
-    try
-    {
-      TChangementDeLangue(configuration).ChargerModuleDeRessources();
-    }
-    catch (...)
-    {
-      SignalerExceptionCouranteJournalSysteme("Module de ressources non chargé");
-    }
-  }
   TRef<IDictionnaireTraductions> d = TSingletonDictionnaireTraductions::GetDictionnaire();
   if (!d || !d->EstCharge()) throw Exception(Traduction_RS_InstallationIncorrecte);
 }
@@ -690,9 +671,18 @@ void ActiverTraduction(const std::string& AFichierConfiguration)
   {
     std::lock_guard v(Etat().Verrou);
     TEtatGlobal& e = Etat();
-    e.FichierConfiguration = AFichierConfiguration;
     e.ThreadPrincipal = std::this_thread::get_id();
     e.Active = true;
+  }
+  // The module is attached before any resource string is read; without it the
+  // dictionary is never built and the application's build stops.
+  try
+  {
+    TChangementDeLangue(AFichierConfiguration).ChargerModuleDeRessources();
+  }
+  catch (...)
+  {
+    SignalerExceptionCouranteJournalSysteme("Module de ressources non chargé");
   }
   DefinirTraducteurRessources(&TraduireResourceString);
   AjouterRoutineInitialisation(&VerifierTraduction, true);

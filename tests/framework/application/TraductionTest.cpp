@@ -165,3 +165,18 @@ TEST_F(Traduction, PreferencesEnDonneesAnnexes)
   EXPECT_EQ(PreferencesThread(), (TListeLangues{0x040C}));
   DefinirPreferencesThread({});
 }
+
+TEST(ModuleLangue, AllerRetourEtFichiersRefuses)
+{
+  TModuleLangue m;
+  m.Version = {2, 3, 4, 5};
+  m.Chaines = {{0x040C, ""}, {0x0409, "a\nb\n"}, {0x0407, "x"}};
+  const std::string octets = m.EnOctets();
+  const TModuleLangue relu = TModuleLangue::DepuisOctets(octets);
+  EXPECT_EQ(relu.Version, m.Version);
+  EXPECT_EQ(relu.Chaines, m.Chaines);
+  // Truncated or lying about a size: refused, never read past the end.
+  for (const std::string& mauvais : {octets.substr(0, octets.size() - 1), octets.substr(0, 20), std::string("KVMODLNG 1\nVersion 1.0\n"),
+                                     std::string("KVMODLNG 1\nVersion 1.0.0.0\nCHAINES 040C 99\nabc\n"), std::string("autre")})
+    EXPECT_THROW(TModuleLangue::DepuisOctets(mauvais), Exception) << mauvais;
+}
