@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <thread>
 #include <string>
 #include <vector>
 
+#include "framework/application/Traduction.h"
+#include "framework/core/BinaryFormatter.h"
+#include "framework/core/Flux.h"
+#include "framework/core/Format.h"
 #include "framework/core/Progression.h"
 #include "framework/core/ServiceDeclare.h"
 #include "framework/peers/GestionnaireInvocateursMultiplesCS.h"
@@ -333,4 +338,105 @@ TEST(GestionnaireInvocateursMultiplesCS, LesTroisDeclarationsDeNotificationChiff
   EXPECT_EQ(sortie->Autorisations, (std::vector<std::int32_t>{0x100, 0x100, 0x100}));
   EXPECT_EQ(sortie->Guids, (std::vector<TGUID>{INotifieurCSAdministrationApplicatifServeur::IID, IFabriqueProgressionAsync::IID,
                                                 INotificationMessagesServeur::IID}));
+}
+
+// ---------------------------------------------------------------------------
+// The caller's languages travel as annex data and hold on the serving thread during the call.
+
+namespace
+{
+class ILanguesEssai : public virtual IInterface
+{
+public:
+  KV_INTERFACE("{2E6B9D14-8C3A-4F57-B1E0-7A4D5C9F6B82}")
+  virtual std::string Langues() = 0;
+};
+KV_SERVICE(ILanguesEssai, IInterface, (Langues))
+
+std::string EnTexte(const TListeLangues& A)
+{
+  std::string r;
+  for (auto l : A) r += Format("%.4X ", {static_cast<unsigned>(l)});
+  return r;
+}
+
+class TLanguesEssai : public TServiceInvocable, public virtual ILanguesEssai
+{
+public:
+  KV_INTERFACES(ILanguesEssai)
+  using Heritee = TServiceInvocable;
+  using TServiceInvocable::TServiceInvocable;
+  void DefinirProxies() override { RecenserInterface<ILanguesEssai>(); }
+  std::string Langues() override { return EnTexte(PreferencesThread()); }
+};
+
+// Writes the annex data on the calling thread and serves the call on another one.
+class TInvocateurAutreThread : public TObjetInterfacable, public virtual IInvocateurService
+{
+public:
+  KV_INTERFACES(IInvocateurService)
+  using Heritee = TObjetInterfacable;
+  TInvocateurAutreThread(TListeProxiesServicesInvocables* AServeur, IGestionDonneesAnnexes* AGestion)
+      : TObjetInterfacable(true), FServeur(AServeur), FGestion(AGestion)
+  {
+  }
+  std::uint32_t GetTypeDeClient() override { return 1; }
+  bool GetSansReponse() override { return false; }
+  TRef<IContexteSerialisation> GetContexteSerialisation() override { return nullptr; }
+  TBytes Invoquer(const TGUID& AGuid, std::int32_t AIndice, std::span<const std::uint8_t> AParametres, std::int32_t AAutorisations,
+                  bool) override
+  {
+    TMemoryStream annexes;
+    {
+      TPossede<TBinaryFormatter> f(Nouveau<TBinaryFormatter>(&annexes, false));
+      FGestion->EcrireDonneesAnnexes(f.get(), AAutorisations);
+    }
+    TailleAnnexes = annexes.GetSize();
+    const TBytes octets = annexes.ToBytes();
+    TBytes reponse;
+    std::thread serveur([&] {
+      DefinirPreferencesThread({0x040C});
+      reponse = FServeur->InvoquerService(AGuid, AIndice, AParametres, octets, FGestion.get(), nullptr, AAutorisations);
+      ApresAppel = PreferencesThread();
+    });
+    serveur.join();
+    return reponse;
+  }
+  std::int64_t TailleAnnexes = -1;
+  TListeLangues ApresAppel;
+
+private:
+  TListeProxiesServicesInvocables* FServeur;
+  TRef<IGestionDonneesAnnexes> FGestion;
+};
+}  // namespace
+
+TEST(ServiceInvocable, AppelServiDansLesLanguesDeLAppelant)
+{
+  for (std::int32_t options : {0, 16})
+  {
+    TListeProxiesServicesInvocables serveur, client;
+    TRef<TLanguesEssai> service = CreerServiceInvocable<TLanguesEssai>(&serveur);
+    TRef<IGestionDonneesAnnexes> langues = NouveauRef<TGestionDonneesAnnexesPreferencesLinguistiques>();
+    TRef<TInvocateurAutreThread> invocateur = NouveauRef<TInvocateurAutreThread>(&serveur, langues.get());
+    TRef<IInfoServiceInvocable> d = DescriptionService(TypeInfo<ILanguesEssai>());
+    d->SetAutorisationsSpeciales(options);
+    TRef<IProxyServiceInvocable> p = NouveauRef<TProxyGeneriqueServiceInvocable>(d.get());
+    p->SetInvocateur(invocateur.get());
+    client.AjouterProxy(p.get());
+    DefinirPreferencesThread({0x0409, 0x0407});
+    const std::string servies = client.Service<ILanguesEssai>()->Langues();
+    DefinirPreferencesThread({});
+    if (options == 16)
+    {
+      EXPECT_EQ(invocateur->TailleAnnexes, 0) << "nothing written";
+      EXPECT_EQ(servies, "040C ") << "no transaction: the serving thread's own languages";
+    }
+    else
+    {
+      EXPECT_GT(invocateur->TailleAnnexes, 0);
+      EXPECT_EQ(servies.substr(0, 10), "0409 0407 ") << servies;
+    }
+    EXPECT_EQ(invocateur->ApresAppel, (TListeLangues{0x040C})) << "the serving thread's list is back";
+  }
 }
