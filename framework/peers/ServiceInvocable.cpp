@@ -6,12 +6,20 @@
 
 KV_CLASSE_IMPL(TProxyServiceInvocable)
 KV_CLASSE_IMPL(TConcentrateurServiceInvocable)
-KV_CLASSE_IMPL(TProxyGeneriqueServiceInvocable)
+KV_CLASSE_IMPL_CREABLE(TProxyGeneriqueServiceInvocable, &KvCreerObjet<TProxyGeneriqueServiceInvocable>)
 KV_CLASSE_IMPL(EProxyNonRecense_GraveNePasIgnorer)
 KV_CLASSE_IMPL(TServiceInvocable)
 
 namespace
 {
+template <class F>
+void Element(IFormatter* AFormateur, std::string_view ANom, F&& AEcrire)
+{
+  AFormateur->WriteBeginElement(ANom);
+  AEcrire();
+  AFormateur->WriteEndElement();
+}
+
 TPossede<TBinaryFormatter> Formateur(TStream* AFlux, IContexteSerialisation* AContexte)
 {
   TPossede<TBinaryFormatter> f(Nouveau<TBinaryFormatter>(AFlux, false));
@@ -33,6 +41,25 @@ TProxyServiceInvocable::TProxyServiceInvocable(const TGUID& AGuid, std::uint32_t
       FTypesDeClient(ATypesDeClient),
       FAsynchronePossible(AAsynchronePossible)
 {
+}
+
+void TProxyServiceInvocable::Serialiser(IFormatter* AFormateur, TypeClasseFormatSerialisation)
+{
+  AFormateur->WriteGUID(FGuidService);
+  AFormateur->WriteBoolean(FAsynchronePossible);
+}
+
+void TProxyServiceInvocable::Deserialiser(IFormatter* AFormateur, TypeClasseFormatSerialisation)
+{
+  FGuidService = AFormateur->ReadGUID();
+  FAsynchronePossible = AFormateur->ReadBoolean();
+}
+
+void TProxyServiceInvocable::SerialiserPourTrace(IFormatter* AFormateur, TypeClasseFormatSerialisation)
+{
+  Element(AFormateur, "Classe", [&] { AFormateur->WriteString(ClassType()->Nom); });
+  Element(AFormateur, "Service", [&] { AFormateur->WriteGUID(FGuidService); });
+  Element(AFormateur, "AsynchronePossible", [&] { AFormateur->WriteBoolean(FAsynchronePossible); });
 }
 
 void TProxyServiceInvocable::SetInvocateur(IInvocateurService* AInvocateur)
@@ -63,28 +90,64 @@ TProxyGeneriqueServiceInvocable::TProxyGeneriqueServiceInvocable(IInfoServiceInv
                                                                  std::uint32_t ATypesDeClient, bool AAsynchronePossible,
                                                                  TypeClasseFormatSerialisation AFiltre)
     : TProxyServiceInvocable(ADescription->GetGuid(), ATypesDeClient, AAsynchronePossible),
-      FDescription(ADescription),
       FFiltre(AFiltre ? AFiltre : TFSTout::Classe())
 {
-  FConcentrateur = Nouveau<TConcentrateurServiceInvocable>(ADescription, this);
-  // Its references count on the proxy, which frees it.
-  FConcentrateur->SetConteneur(static_cast<IProxyServiceInvocable*>(this), false);
+  Attacher(ADescription);
+}
+
+TProxyGeneriqueServiceInvocable::TProxyGeneriqueServiceInvocable(TArgCompte)
+    : TProxyServiceInvocable(TGUID{}, 0xFFFFFFFFu, false), FFiltre(TFSTout::Classe())
+{
 }
 
 TProxyGeneriqueServiceInvocable::~TProxyGeneriqueServiceInvocable()
 {
-  DetruireObjet(FConcentrateur);
+  if (FConcentrateur) DetruireObjet(FConcentrateur);
+}
+
+void TProxyGeneriqueServiceInvocable::Attacher(IInfoServiceInvocable* ADescription)
+{
+  // Built before the old one goes: a refused description leaves the proxy as it was.
+  TConcentrateurServiceInvocable* nouveau = Nouveau<TConcentrateurServiceInvocable>(ADescription, this);
+  if (FConcentrateur) DetruireObjet(FConcentrateur);
+  FConcentrateur = nouveau;
+  // Its references count on the proxy, which frees it.
+  FConcentrateur->SetConteneur(static_cast<IProxyServiceInvocable*>(this), false);
+  FDescription = ADescription;
+  FGuidService = ADescription->GetGuid();
+}
+
+void TProxyGeneriqueServiceInvocable::Serialiser(IFormatter* AFormateur, TypeClasseFormatSerialisation AFormat)
+{
+  TProxyServiceInvocable::Serialiser(AFormateur, AFormat);
+  AFormat->EcrirePour(FDescription.get(), AFormateur, AFormat);
+}
+
+void TProxyGeneriqueServiceInvocable::Deserialiser(IFormatter* AFormateur, TypeClasseFormatSerialisation AFormat)
+{
+  TProxyServiceInvocable::Deserialiser(AFormateur, AFormat);
+  TRef<IInfoServiceInvocable> d = NouveauRef<TInfoServiceInvocable>();
+  AFormat->LirePour(d.get(), AFormateur, AFormat);
+  Attacher(d.get());
+  FFiltre = AFormat;
+}
+
+void TProxyGeneriqueServiceInvocable::SerialiserPourTrace(IFormatter* AFormateur, TypeClasseFormatSerialisation AFormat)
+{
+  TProxyServiceInvocable::SerialiserPourTrace(AFormateur, AFormat);
+  if (FDescription) Element(AFormateur, "InfoService", [&] { AFormat->EcrirePour(FDescription.get(), AFormateur, AFormat); });
 }
 
 bool TProxyGeneriqueServiceInvocable::TryGetInterface(const TGUID& AIID, void** AObj)
 {
   if (RepondreInterfaces<IAvecInfoServiceInvocable>(this, AIID, AObj) || TProxyServiceInvocable::TryGetInterface(AIID, AObj))
     return true;
-  return AIID == FGuidService && FConcentrateur->TryGetInterface(AIID, AObj);
+  return FConcentrateur && AIID == FGuidService && FConcentrateur->TryGetInterface(AIID, AObj);
 }
 
 TInfoMethodeServiceInvocable* TProxyGeneriqueServiceInvocable::Methode(std::int32_t AIndiceMethode)
 {
+  if (!FConcentrateur) throw Exception(ServiceInvocable_RS_MethodeInconnue_DS, {AIndiceMethode, std::string()});
   IInfoServiceInvocable* locale = FConcentrateur->DescriptionLocale();
   if (AIndiceMethode < 3 || AIndiceMethode >= locale->NombreMethodes())
     throw Exception(ServiceInvocable_RS_MethodeInconnue_DS, {AIndiceMethode, FDescription->GetNom()});

@@ -61,11 +61,18 @@ public:
                           std::int32_t AAutorisations, IJournalInvocationsServices* AJournal) = 0;
 };
 
-class TProxyServiceInvocable : public TObjetSerialisable, public virtual IProxyServiceInvocable
+class TProxyServiceInvocable : public TObjetSerialisable, public virtual IProxyServiceInvocable, public virtual IFSPourTrace
 {
   KV_CLASSE(TProxyServiceInvocable, TObjetSerialisable)
-  KV_INTERFACES(IProxyServiceInvocable)
+  KV_INTERFACES(IProxyServiceInvocable, IFSPourTrace)
   TProxyServiceInvocable(const TGUID& AGuid, std::uint32_t ATypesDeClient, bool AAsynchronePossible);
+
+  // Serialised form: the GUID (16 bytes in the binary form) then AsynchronePossible; the
+  // mask, the service object and the invoker do not travel.
+  void Serialiser(IFormatter* AFormateur, TypeClasseFormatSerialisation AFormat) override;
+  void Deserialiser(IFormatter* AFormateur, TypeClasseFormatSerialisation AFormat) override;
+  void SerialiserPourTrace(IFormatter* AFormateur, TypeClasseFormatSerialisation AFormat) override;
+  void DeserialiserPourTrace(IFormatter*, TypeClasseFormatSerialisation) override {}
 
   TGUID GetGuidService() override { return FGuidService; }
   TRef<IInterface> GetObjetService() override { return FObjetService; }
@@ -109,10 +116,18 @@ class TProxyGeneriqueServiceInvocable : public TProxyServiceInvocable, public vi
   // AFiltre: the format filter of parameter values (TFSTout when none).
   TProxyGeneriqueServiceInvocable(IInfoServiceInvocable* ADescription, std::uint32_t ATypesDeClient = 0xFFFFFFFFu,
                                   bool AAsynchronePossible = false, TypeClasseFormatSerialisation AFiltre = nullptr);
+  // Made from data: the description comes with what is read.
+  explicit TProxyGeneriqueServiceInvocable(TArgCompte AArg);
   ~TProxyGeneriqueServiceInvocable() override;
 
+  // The base form, then the description through the current filter. Reading attaches a
+  // new description read from the data and keeps that filter for the parameters.
+  void Serialiser(IFormatter* AFormateur, TypeClasseFormatSerialisation AFormat) override;
+  void Deserialiser(IFormatter* AFormateur, TypeClasseFormatSerialisation AFormat) override;
+  void SerialiserPourTrace(IFormatter* AFormateur, TypeClasseFormatSerialisation AFormat) override;
+
   TRef<IInfoServiceInvocable> GetInfoServiceInvocable() override { return FDescription; }
-  bool EstNotifiable() override { return FDescription->SansSortie(true); }
+  bool EstNotifiable() override { return FDescription && FDescription->SansSortie(true); }
   void VerifierInvocation(std::int32_t AIndiceMethode) override;
   TBytes Invoquer(std::int32_t AIndiceMethode, IContexteSerialisation* AContexte, std::span<const std::uint8_t> AParametres,
                   std::int32_t AAutorisations, IJournalInvocationsServices* AJournal) override;
@@ -120,16 +135,17 @@ class TProxyGeneriqueServiceInvocable : public TProxyServiceInvocable, public vi
   bool TryGetInterface(const TGUID& AIID, void** AObj) override;
 
   // The generated interface (the service interface implemented at run time).
-  TRef<IInterface> InterfaceGeneree() { return FConcentrateur->GetInterfaceConcentree(); }
+  TRef<IInterface> InterfaceGeneree() { return FConcentrateur ? FConcentrateur->GetInterfaceConcentree() : nullptr; }
   // Calling side: one call of the generated interface.
   void AppelerDistant(std::int32_t AIndiceMethode, TAppel& AAppel);
 
 private:
   TInfoMethodeServiceInvocable* Methode(std::int32_t AIndiceMethode);
+  void Attacher(IInfoServiceInvocable* ADescription);
 
   TRef<IInfoServiceInvocable> FDescription;
   TypeClasseFormatSerialisation FFiltre;
-  TConcentrateurServiceInvocable* FConcentrateur;  // aggregated, owned
+  TConcentrateurServiceInvocable* FConcentrateur = nullptr;  // aggregated, owned
 };
 
 // Raised for a GUID that no proxy serves; never to be swallowed.

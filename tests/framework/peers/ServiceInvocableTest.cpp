@@ -440,3 +440,39 @@ TEST(ServiceInvocable, AppelServiDansLesLanguesDeLAppelant)
     EXPECT_EQ(invocateur->ApresAppel, (TListeLangues{0x040C})) << "the serving thread's list is back";
   }
 }
+
+TEST(ServiceInvocable, ProxyEnvoyeParSaFormeSerialisee)
+{
+  TBanc b;
+  TRef<IInfoServiceInvocable> d = DescriptionService(TypeInfo<IServiceEssai>());
+  TRef<TProxyGeneriqueServiceInvocable> source = NouveauRef<TProxyGeneriqueServiceInvocable>(d.get(), 0x4u, true);
+  TMemoryStream flux;
+  {
+    TPossede<TBinaryFormatter> f(Nouveau<TBinaryFormatter>(&flux, false));
+    TFSTout::Classe()->Ecrire(static_cast<IProxyServiceInvocable*>(source.get()), f.get());
+  }
+  const TBytes octets = flux.ToBytes();
+  ASSERT_GT(octets.size(), 17u);
+  EXPECT_EQ(TGUID::DepuisOctets(octets.data()), IServiceEssai::IID) << "the GUID first";
+  EXPECT_EQ(octets[16], 1) << "then AsynchronePossible";
+
+  // Read back: the description that came with it, the default mask, no service, no invoker.
+  TRef<TProxyGeneriqueServiceInvocable> lu = NouveauRef<TProxyGeneriqueServiceInvocable>(TArgCompte{true});
+  flux.SetPosition(0);
+  {
+    TPossede<TBinaryFormatter> f(Nouveau<TBinaryFormatter>(&flux, false));
+    TFSTout::Classe()->Lire(static_cast<IProxyServiceInvocable*>(lu.get()), f.get());
+  }
+  EXPECT_EQ(lu->GetGuidService(), IServiceEssai::IID);
+  EXPECT_TRUE(lu->GetAsynchronePossible());
+  EXPECT_EQ(lu->GetTypesDeClient(), 0xFFFFFFFFu);
+  EXPECT_FALSE(lu->GetObjetService());
+  EXPECT_FALSE(lu->EstNotifiable()) << "Fonction has outputs";
+  lu->SetInvocateur(b.Invocateur.get());
+  TListeProxiesServicesInvocables client;
+  client.AjouterProxy(lu.get());
+  std::int32_t vb = 3, vc = 0;
+  EXPECT_EQ(client.Service<IServiceEssai>()->Fonction(4, vb, vc), 0x55);
+  EXPECT_EQ(vb, 6);
+  EXPECT_EQ(vc, 5);
+}
