@@ -180,3 +180,33 @@ TEST(ModuleLangue, AllerRetourEtFichiersRefuses)
                                      std::string("KVMODLNG 1\nVersion 1.0.0.0\nCHAINES 040C 99\nabc\n"), std::string("autre")})
     EXPECT_THROW(TModuleLangue::DepuisOctets(mauvais), Exception) << mauvais;
 }
+
+namespace
+{
+class TPrefixeLangue : public TObjetInterfacable, public virtual IPersonnalisationTraductions
+{
+public:
+  KV_INTERFACES(IPersonnalisationTraductions)
+  using Heritee = TObjetInterfacable;
+  TPrefixeLangue() : TObjetInterfacable(true) {}
+  void PersonnaliserTraduction(std::string& ATexte, std::uint16_t AIdLangue) override
+  {
+    ATexte = "[" + std::to_string(AIdLangue) + "]" + ATexte;
+  }
+};
+}  // namespace
+
+TEST_F(Traduction, PersonnalisationRepartDesTextesInitiaux)
+{
+  auto d = Dictionnaire();
+  TRef<TPrefixeLangue> p = NouveauRef<TPrefixeLangue>();
+  // 040C is customised, then its neutral form 000C; each reapplication starts afresh.
+  d->PersonnaliserTraductions(p.get(), 0x040C);
+  d->PersonnaliserTraductions(p.get(), 0x040C);
+  DefinirPreferencesThread({0x040C});
+  EXPECT_EQ(Texte(*d, kBonjour), "[1036]Bonjour & bienvenue");
+  EXPECT_EQ(Texte(*d, kSeul), "[12]Seulement en français");
+  DefinirPreferencesThread({0x0409});
+  EXPECT_EQ(Texte(*d, kBonjour), "Hello é") << "other languages untouched";
+  DefinirPreferencesThread({});
+}
