@@ -246,10 +246,19 @@ bool TListeProxiesServicesInvocables::TryGetServiceDeGuid(const TGUID& AGuidServ
   auto it = FProxies.find(AGuidService);
   if (it == FProxies.end()) return false;
   TRef<IInterface> cible = it->second->GetObjetService();
-  if (!cible) cible = TRef<IInterface>(it->second.get());
+  if (!cible)
+  {
+    // The generated interface itself: its references are its own, not the proxy's.
+    if (auto* g = dynamic_cast<TProxyGeneriqueServiceInvocable*>(it->second.get()))
+    {
+      AService = g->InterfaceGeneree();
+      return AService != nullptr;
+    }
+    cible = TRef<IInterface>(it->second.get());
+  }
+  // Queried and released on the same object, which counts for all its interfaces.
   void* p = nullptr;
   if (cible->QueryInterface(AGuidService, &p) != S_OK) return false;
-  // The interface of that GUID: kept as what the caller will query again.
   AService = cible;
   static_cast<IInterface*>(cible.get())->_Release();
   return true;
