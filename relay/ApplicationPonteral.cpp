@@ -8,6 +8,7 @@
 #include "framework/application/InitialisationPlateforme.h"
 #include "framework/application/LancementServeurSansServiceNT.h"
 #include "framework/application/OptionsWrapper.h"
+#include "framework/application/Traduction.h"
 #include "framework/application/ServiceNTKovalin.h"
 #include "framework/core/LigneDeCommande.h"
 #include "framework/transport/Chiffrement.h"
@@ -53,6 +54,8 @@ std::unique_ptr<TApplicationKovalin> InstancierApplication()
 
 int ExecuterProgrammePonteral()
 {
+  // Texts come from the language module beside the program: without it the build fails.
+  ActiverTraduction();
   auto boucle = CreerBoucleAsio();
   DefinirBouclePrincipale(boucle.get());
   int code = 0;

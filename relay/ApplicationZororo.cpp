@@ -41,13 +41,14 @@ void TApplicationZororo::Journaliser(const std::string& ACategorie, std::int32_t
   if (DictionnaireExtensions().TryGetExtension(journal)) journal->AjouterEvenement({ACategorie}, AStatut, AMessage);
 }
 
+KV_RESOURCESTRING(ApplicationZororo_RS_LiaisonSansAdresse,
+                  "Adresse du serveur principal non renseignée : la liaison avec le serveur principal n'est pas établie.")
+
 namespace
 {
 const char* const RS_EchecMiseEnService = "Échec de la mise en service du Zororo";
 const char* const RS_MiseEnService = "Mise en service du Zororo";
 const char* const RS_ArretMiseEnService = "Arrêt de la mise en service du Zororo";
-const char* const RS_LiaisonSansAdresse =
-    "Adresse du serveur principal non renseignée : la liaison avec le serveur principal n'est pas établie.";
 }  // namespace
 
 void TApplicationZororo::ConstruireTransport()
@@ -80,7 +81,7 @@ void TApplicationZororo::ActiverTransport()
   }
   Journaliser("HIST", 0, RS_MiseEnService);
   if (connexion->GetAdresse().empty())
-    Journaliser("APPLICATION", 1, RS_LiaisonSansAdresse);
+    Journaliser("APPLICATION", 1, LoadResString(ApplicationZororo_RS_LiaisonSansAdresse));
   else
     FTransport->ActiverLien(connexion->GetAdresse(), connexion->GetPort());
 }

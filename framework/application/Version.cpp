@@ -1,5 +1,7 @@
 #include "framework/application/Version.h"
 
+#include "framework/application/ModuleLangue.h"
+
 #include <pugixml.hpp>
 
 #include <cerrno>
@@ -148,6 +150,17 @@ bool LireInfosVersionFichier(const std::string& AFichier, TInfosVersionFichier& 
   AInfos = {};
   if (!EstProgrammeCourant(AFichier))
   {
+    // A language module carries its version in its header.
+    TModuleLangue m;
+    if (TModuleLangue::Lire(AFichier, m))
+    {
+      const TypeVersion v(m.Version, 4);
+      AInfos.FileVersionMS = v.Numeros[0] << 16 | (v.Numeros[1] & 0xFFFF);
+      AInfos.FileVersionLS = v.Numeros[2] << 16 | (v.Numeros[3] & 0xFFFF);
+      AInfos.ProductVersionMS = AInfos.FileVersionMS;
+      AInfos.ProductVersionLS = AInfos.FileVersionLS;
+      return true;
+    }
     int code = std::filesystem::exists(AFichier) ? ENODATA : ENOENT;
     throw EOSError(Format(LoadResString(Version_RS_ErreurLectureVersion_SDS), {AFichier, std::strerror(code), code}),
                    static_cast<std::uint32_t>(code));

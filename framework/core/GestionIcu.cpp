@@ -1,5 +1,8 @@
 #include "framework/core/GestionIcu.h"
 
+#include "framework/core/ExceptionSysteme.h"
+#include "framework/core/Unicode.h"
+
 #include <dlfcn.h>
 #include <unistd.h>
 #include <unicode/uchar.h>
@@ -412,7 +415,33 @@ bool TGestionIcu::Charger(const TEmplacementIcu& E)
   FBibInternationale = bi;
   FPoints = points.release();
   FDossierCharge = E.Dossier;
+  FSuffixe = E.Suffixe;
   return true;
+}
+
+std::string TGestionIcu::NomNatifLocale(std::string_view ALocale, bool AAvecPays)
+{
+  using TFonction = int32_t (*)(const char*, const char*, UChar*, int32_t, UErrorCode*);
+  auto echec = [] { return CreerExceptionErreurSysteme(ExceptionSysteme_RS_ErreurInterne_DSS, 87, "GetLocaleInfo"); };
+  if (!FBibCommune) throw echec();
+  auto f = reinterpret_cast<TFonction>(Resoudre(FBibCommune, AAvecPays ? "uloc_getDisplayName" : "uloc_getDisplayLanguage", FSuffixe));
+  if (!f) throw echec();
+  const std::string locale(ALocale);
+  UChar tampon[256];
+  UErrorCode st = U_ZERO_ERROR;
+  const int32_t n = f(locale.c_str(), locale.c_str(), tampon, 256, &st);
+  if (st > U_ZERO_ERROR || st == U_USING_DEFAULT_WARNING || n <= 0) throw echec();
+  std::u16string nom(reinterpret_cast<const char16_t*>(tampon), static_cast<std::size_t>(std::min<int32_t>(n, 256)));
+  // The first character in upper case, as the languages are listed.
+  if (auto g = reinterpret_cast<int32_t (*)(UChar*, int32_t, const UChar*, int32_t, const char*, UErrorCode*)>(
+          Resoudre(FBibCommune, "u_strToUpper", FSuffixe)))
+  {
+    UChar premier[4];
+    UErrorCode s2 = U_ZERO_ERROR;
+    const int32_t m = g(premier, 4, reinterpret_cast<const UChar*>(nom.data()), 1, locale.c_str(), &s2);
+    if (s2 <= U_ZERO_ERROR && m == 1) nom[0] = static_cast<char16_t>(premier[0]);
+  }
+  return Utf16VersUtf8(nom);
 }
 
 void TGestionIcu::Decharger()

@@ -104,6 +104,10 @@ class TGestionIcu : public TObjetInterfacable, public virtual IGestionIcu
   void LibererCollationneur(void* ACollationneur);
   std::int32_t Collationner(void* ACollationneur, const char16_t* ATexte1, std::int32_t ALongueur1,
                             const char16_t* ATexte2, std::int32_t ALongueur2);
+  // The locale's name in its own language ("fr_FR": "français", or with the country
+  // "français (France)"); raises the system error naming "GetLocaleInfo" when ICU is
+  // not loaded or does not answer.
+  std::string NomNatifLocale(std::string_view ALocale, bool AAvecPays);
   // The folder the ICU libraries were loaded from (empty for the system's).
   const std::string& DossierCharge() const { return FDossierCharge; }
 
@@ -116,5 +120,6 @@ private:
   struct TPointsEntree;
   TPointsEntree* FPoints = nullptr;
   std::string FDossierCharge;
+  std::string FSuffixe;
   TRef<IIntercepteurCompareString> FIntercepteur;
 };

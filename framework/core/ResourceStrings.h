@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 struct TResourceString
 {
@@ -10,7 +11,15 @@ struct TResourceString
   const char* Texte;
 };
 
-#define KV_RESOURCESTRING(NOM, TEXTE) inline constexpr ::TResourceString NOM{#NOM, TEXTE};
+// Each resource string is listed once at start-up: the list is the program's map of
+// keys and French texts, from which the translation builds its dictionary.
+#define KV_RESOURCESTRING(NOM, TEXTE)                                   \
+  inline constexpr ::TResourceString NOM{#NOM, TEXTE};                  \
+  [[maybe_unused]] inline const bool KvRecense_##NOM = ::RecenserResourceString(NOM);
+
+bool RecenserResourceString(const TResourceString& ARessource);
+// Every resource string listed so far, in the order they were listed.
+std::vector<const TResourceString*> ResourceStringsRecensees();
 
 // The text to show for a resource string (the translation's, when one is installed).
 std::string LoadResString(const TResourceString& ARessource);

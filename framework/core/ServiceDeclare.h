@@ -157,10 +157,12 @@ void KvInvoquer(I* ACible, R (C::*AMethode)(A...), TAppel& AAppel, std::index_se
 {
   constexpr std::size_t d = std::is_void_v<R> ? 0 : 1;
   if (AAppel.Nombre != static_cast<std::int32_t>(sizeof...(A) + d)) LeverErreurEtendue();
+  // Through the interface that declares the method (a parent's, for a derived one).
+  C* cible = ACible;
   if constexpr (std::is_void_v<R>)
-    (ACible->*AMethode)(KvArgument<A>(AAppel.Adresses[K])...);
+    (cible->*AMethode)(KvArgument<A>(AAppel.Adresses[K])...);
   else
-    *static_cast<std::remove_cvref_t<R>*>(AAppel.Adresses[0]) = (ACible->*AMethode)(KvArgument<A>(AAppel.Adresses[K + d])...);
+    *static_cast<std::remove_cvref_t<R>*>(AAppel.Adresses[0]) = (cible->*AMethode)(KvArgument<A>(AAppel.Adresses[K + d])...);
 }
 
 template <class I, class... Ms>

@@ -9,7 +9,9 @@
 #include <string>
 
 #include "framework/core/Guid.h"
+#include "framework/core/InvocateurMultipleInterface.h"
 #include "framework/core/ObjetInterfacable.h"
+#include "framework/core/ServiceDeclare.h"
 #include "framework/transport/EnvoiHost.h"
 #include "framework/transport/EvenementsClientServeurTcp.h"
 
@@ -54,15 +56,16 @@ public:
                                   bool& ATraite) = 0;
   virtual void TesterIdentAttribue(std::int32_t AIdentConnexion, bool& AAttribue) = 0;
 };
-struct TEvenementIntermediaireReseau
-{
-  using Invocateur = TInvocateurMultiple<const std::function<void(IIntermediaireReseau&)>& /*AAppel*/>;
-};
-// Calls AAppel on the intermediaries of AIdentConnexion (and those subscribed for
-// all); failures follow the manager's policy.
+KV_SERVICE(IIntermediaireReseau, IInterface,
+           (TraiterOrdreReseau, "AIdentConnexion", "AIdSource", "AIdCible", "AIdEchange", "AAutorisations", "ADonnees",
+            "ATraite"),
+           (TesterIdentAttribue, "AIdentConnexion", "AAttribue"))
+// Calls AAppel on the multicast IIntermediaireReseau of the manager, keyed by
+// AIdentConnexion: it reaches the intermediaries of that connection (and those
+// subscribed for all); failures follow the manager's policy.
 void PourChaqueIntermediaireReseau(TGestionnaireInvocateursMultiples& AGestionnaire, std::int32_t AIdentConnexion,
                                    const std::function<void(IIntermediaireReseau&)>& AAppel);
-// The subscription's identifier unsubscribes it (TEvenementIntermediaireReseau's invoker).
+// The subscription's identifier unsubscribes it (the manager's IIntermediaireReseau invoker).
 std::uint64_t AbonnerIntermediaireReseau(TGestionnaireInvocateursMultiples& AGestionnaire, std::int32_t AIdentConnexion,
                                          TRef<IIntermediaireReseau> A);
 // An intermediary that takes the orders of every connection (it declines those not its own).

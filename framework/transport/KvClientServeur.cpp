@@ -27,25 +27,23 @@ bool PorteArretCommunication(const std::exception& E)
 void PourChaqueIntermediaireReseau(TGestionnaireInvocateursMultiples& AGestionnaire, std::int32_t AIdentConnexion,
                                    const std::function<void(IIntermediaireReseau&)>& AAppel)
 {
-  AGestionnaire.GetInvocateur<TEvenementIntermediaireReseau>().InvoquerPour(AIdentConnexion, AAppel);
+  AGestionnaire.InvocateurDe<IIntermediaireReseau>().InvoquerPour<IIntermediaireReseau>(AIdentConnexion, AAppel);
 }
 
 std::uint64_t AbonnerIntermediaireReseau(TGestionnaireInvocateursMultiples& AGestionnaire, std::int32_t AIdentConnexion,
                                          TRef<IIntermediaireReseau> A)
 {
-  return AGestionnaire.GetInvocateur<TEvenementIntermediaireReseau>().AbonnerPourCle(
-      AIdentConnexion, [A](const std::function<void(IIntermediaireReseau&)>& AAppel) { AAppel(*A); });
+  return AGestionnaire.InvocateurDe<IIntermediaireReseau>().AbonnerPourCle(AIdentConnexion, A.get());
 }
 
 std::uint64_t AbonnerIntermediaireReseau(TGestionnaireInvocateursMultiples& AGestionnaire, TRef<IIntermediaireReseau> A)
 {
-  return AGestionnaire.GetInvocateur<TEvenementIntermediaireReseau>().Abonner(
-      [A](const std::function<void(IIntermediaireReseau&)>& AAppel) { AAppel(*A); });
+  return AGestionnaire.InvocateurDe<IIntermediaireReseau>().AbonnerPourCle(std::nullopt, A.get());
 }
 
 void DesabonnerIntermediaireReseau(TGestionnaireInvocateursMultiples& AGestionnaire, std::uint64_t AIdent)
 {
-  AGestionnaire.GetInvocateur<TEvenementIntermediaireReseau>().Desabonner(AIdent);
+  AGestionnaire.InvocateurDe<IIntermediaireReseau>().DesabonnerIdent(AIdent);
 }
 
 // ---------------------------------------------------------------------------

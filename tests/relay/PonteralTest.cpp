@@ -16,6 +16,7 @@
 #include <optional>
 #include <thread>
 
+#include "framework/application/ModuleLangue.h"
 #include "framework/peers/ChiffreurCommunication.h"
 #include "framework/transport/EnvoiHost.h"
 #include "framework/transport/I_Chiffreur.h"
@@ -64,7 +65,7 @@ struct Processus
 class Ponteral : public EnvironnementIsole
 {
 protected:
-  Processus Lancer(const std::vector<std::string>& AArguments)
+  Processus Lancer(const std::vector<std::string>& AArguments, const std::string& AProgramme = KV_PONTERAL)
   {
     int tube[2];
     EXPECT_EQ(::pipe2(tube, O_CLOEXEC), 0);
@@ -72,7 +73,7 @@ protected:
     for (const char* v : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_RUNTIME_DIR"})
       env.push_back(std::string(v) + "=" + FRacine + "/" + v);
     env.push_back("NOTIFY_SOCKET=" + Chemin("notify.sock"));
-    std::vector<std::string> args = {KV_PONTERAL};
+    std::vector<std::string> args = {AProgramme};
     args.insert(args.end(), AArguments.begin(), AArguments.end());
     const pid_t pid = ::fork();
     if (pid == 0)
@@ -408,4 +409,49 @@ TEST_F(Ponteral, ConfigReseauDimensionneLesTamponsDuLien)
   EXPECT_EQ(recu, obtenu);
   ASSERT_EQ(::kill(relais.Pid, SIGTERM), 0);
   EXPECT_EQ(Attendre(relais), 0);
+}
+
+// A copy of the program with its distribution file and, when given, its language files.
+namespace
+{
+std::string CopierProgramme(const std::string& ADossier, const std::string& ALng, const std::string& AModule)
+{
+  namespace fs = std::filesystem;
+  fs::create_directories(ADossier);
+  const fs::path source(KV_PONTERAL);
+  fs::copy_file(source, ADossier + "/ponteral", fs::copy_options::overwrite_existing);
+  fs::copy_file(source.parent_path() / "ponteral.distrib", ADossier + "/ponteral.distrib", fs::copy_options::overwrite_existing);
+  if (!ALng.empty()) std::ofstream(ADossier + "/ponteral.lng") << ALng;
+  if (!AModule.empty()) std::ofstream(ADossier + "/ponteral.essai.module", std::ios::binary) << AModule;
+  return ADossier + "/ponteral";
+}
+}  // namespace
+
+TEST_F(Ponteral, SansSonFichierDeLanguesLeDemarrageEchoue)
+{
+  Processus p = Lancer({"-svc"}, CopierProgramme(Chemin("sans-lng"), "", ""));
+  std::string sortie;
+  EXPECT_NE(Attendre(p, &sortie), 0);
+  EXPECT_NE(sortie.find("Installation incorrecte : impossible de charger le module de ressources."), std::string::npos) << sortie;
+  EXPECT_EQ(JournalOperations(), "");
+}
+
+// A module translating one of the relay's texts into English, chosen on the command line.
+TEST_F(Ponteral, TexteTraduitDansLaLangueDemandee)
+{
+  TModuleLangue m;
+  m.Chaines = {{0x040C, ""},
+               {0x0409, "<chaine cle=\"ApplicationZororo_RS_LiaisonSansAdresse\">Main server address not set: "
+                        "no link with the main server.</chaine>"}};
+  const std::string programme = CopierProgramme(
+      Chemin("anglais"), "[Module_Essai]\nFichier=ponteral.essai.module\nLangues=1036,1033\nLangueParDefaut=1036\n", m.EnOctets());
+  EcrireConfiguration(PortLibre(SOCK_STREAM), PortLibre(SOCK_DGRAM), "", 0);
+  SocketNotification gestionnaire(Chemin("notify.sock"));
+  Processus relais = Lancer({"-svc", "-Locale", "1033"}, programme);
+  ASSERT_NE(gestionnaire.RecevoirJusqua("READY=1"), "");
+  ASSERT_EQ(::kill(relais.Pid, SIGTERM), 0);
+  EXPECT_EQ(Attendre(relais), 0);
+  const std::string journal = JournalOperations();
+  EXPECT_NE(journal.find("Main server address not set: no link with the main server."), std::string::npos) << journal;
+  EXPECT_EQ(journal.find("Adresse du serveur principal non renseignée"), std::string::npos) << journal;
 }

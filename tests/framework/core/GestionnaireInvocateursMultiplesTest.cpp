@@ -127,3 +127,41 @@ TEST(GestionnaireInvocateursMultiples, EchecIgnoreLaisseUneLigneAuJournalSysteme
   ASSERT_EQ(lignes.size(), 1u);
   EXPECT_NE(lignes[0].find("refus"), std::string::npos) << lignes[0];
 }
+
+// ---------------------------------------------------------------------------
+// Delivery queue, suspension and head subscription of method events.
+
+TEST(GestionnaireInvocateursMultiples, TeteSuspensionEtAppelsImbriquesSurFilePartagee)
+{
+  std::vector<std::string> vus;
+  {
+    TInvocateurMultiple<int> inv;
+    inv.Abonner([&](int) { vus.push_back("a"); });
+    inv.Abonner([&](int) { vus.push_back("t"); }, true);
+    inv.Suspendre();
+    inv.Suspendre();
+    inv.Invoquer(0);
+    inv.Reprendre();
+    inv.Invoquer(0);
+    EXPECT_TRUE(vus.empty()) << "still suspended once";
+    inv.Reprendre();
+    inv.Invoquer(0);
+    EXPECT_EQ(vus, (std::vector<std::string>{"t", "a"}));
+  }
+
+  // Two invokers on one queue: a call made by a subscriber runs after the outer call's
+  // remaining deliveries, and every delivery has run when the outer call returns.
+  vus.clear();
+  TPileInvocationsMultiples pile;
+  TInvocateurMultiple<int> externe(&pile), interne(&pile);
+  interne.Abonner([&](int N) { vus.push_back("i" + std::to_string(N)); });
+  externe.Abonner([&](int N) {
+    vus.push_back("e1-" + std::to_string(N));
+    interne.Invoquer(N * 10);
+    vus.push_back("e1-fin");
+  });
+  externe.Abonner([&](int N) { vus.push_back("e2-" + std::to_string(N)); });
+  externe.Invoquer(3);
+  EXPECT_EQ(vus, (std::vector<std::string>{"e1-3", "e2-3", "i30", "e1-fin"}));
+  EXPECT_TRUE(pile.EstVide());
+}

@@ -1,0 +1,325 @@
+#include "framework/peers/ServiceInvocable.h"
+
+#include "framework/core/BinaryFormatter.h"
+#include "framework/core/Flux.h"
+#include "framework/core/InfoServiceInvocableAuto.h"
+
+KV_CLASSE_IMPL(TProxyServiceInvocable)
+KV_CLASSE_IMPL(TConcentrateurServiceInvocable)
+KV_CLASSE_IMPL_CREABLE(TProxyGeneriqueServiceInvocable, &KvCreerObjet<TProxyGeneriqueServiceInvocable>)
+KV_CLASSE_IMPL(EProxyNonRecense_GraveNePasIgnorer)
+KV_CLASSE_IMPL(TServiceInvocable)
+
+namespace
+{
+template <class F>
+void Element(IFormatter* AFormateur, std::string_view ANom, F&& AEcrire)
+{
+  AFormateur->WriteBeginElement(ANom);
+  AEcrire();
+  AFormateur->WriteEndElement();
+}
+
+TPossede<TBinaryFormatter> Formateur(TStream* AFlux, IContexteSerialisation* AContexte)
+{
+  TPossede<TBinaryFormatter> f(Nouveau<TBinaryFormatter>(AFlux, false));
+  f->SetContexte(AContexte);
+  return f;
+}
+}  // namespace
+
+TRef<IInfoServiceInvocable> DescriptionService(PTypeInfo AInterface)
+{
+  return NouveauRef<TInfoServiceInvocableAuto>(AInterface);
+}
+
+// ---------------------------------------------------------------------------
+
+TProxyServiceInvocable::TProxyServiceInvocable(const TGUID& AGuid, std::uint32_t ATypesDeClient, bool AAsynchronePossible)
+    : TObjetSerialisable(TArgCompte{true}),
+      FGuidService(AGuid),
+      FTypesDeClient(ATypesDeClient),
+      FAsynchronePossible(AAsynchronePossible)
+{
+}
+
+void TProxyServiceInvocable::Serialiser(IFormatter* AFormateur, TypeClasseFormatSerialisation)
+{
+  AFormateur->WriteGUID(FGuidService);
+  AFormateur->WriteBoolean(FAsynchronePossible);
+}
+
+void TProxyServiceInvocable::Deserialiser(IFormatter* AFormateur, TypeClasseFormatSerialisation)
+{
+  FGuidService = AFormateur->ReadGUID();
+  FAsynchronePossible = AFormateur->ReadBoolean();
+}
+
+void TProxyServiceInvocable::SerialiserPourTrace(IFormatter* AFormateur, TypeClasseFormatSerialisation)
+{
+  Element(AFormateur, "Classe", [&] { AFormateur->WriteString(ClassType()->Nom); });
+  Element(AFormateur, "Service", [&] { AFormateur->WriteGUID(FGuidService); });
+  Element(AFormateur, "AsynchronePossible", [&] { AFormateur->WriteBoolean(FAsynchronePossible); });
+}
+
+void TProxyServiceInvocable::SetInvocateur(IInvocateurService* AInvocateur)
+{
+  if (!AInvocateur) throw EInvalidOperation("Invocateur vide");
+  FInvocateur = AInvocateur;
+}
+
+// ---------------------------------------------------------------------------
+
+TConcentrateurServiceInvocable::TConcentrateurServiceInvocable(IInfoServiceInvocable* ADescription,
+                                                               TProxyGeneriqueServiceInvocable* AProxy)
+    : TConcentrateurDInterface(ADescription, false), FProxy(AProxy)
+{
+}
+
+std::int32_t TConcentrateurServiceInvocable::TraiterAppel(std::int32_t AIndiceMethode, TAppel& AAppel)
+{
+  if (AIndiceMethode < 3) return TConcentrateurDInterface::TraiterAppel(AIndiceMethode, AAppel);
+  TRef<IProxyServiceInvocable> garde(FProxy);
+  FProxy->AppelerDistant(AIndiceMethode, AAppel);
+  return DescriptionLocale()->GetMethode(AIndiceMethode)->TaillePile();
+}
+
+// ---------------------------------------------------------------------------
+
+TProxyGeneriqueServiceInvocable::TProxyGeneriqueServiceInvocable(IInfoServiceInvocable* ADescription,
+                                                                 std::uint32_t ATypesDeClient, bool AAsynchronePossible,
+                                                                 TypeClasseFormatSerialisation AFiltre)
+    : TProxyServiceInvocable(ADescription->GetGuid(), ATypesDeClient, AAsynchronePossible),
+      FFiltre(AFiltre ? AFiltre : TFSTout::Classe())
+{
+  Attacher(ADescription);
+}
+
+TProxyGeneriqueServiceInvocable::TProxyGeneriqueServiceInvocable(TArgCompte)
+    : TProxyServiceInvocable(TGUID{}, 0xFFFFFFFFu, false), FFiltre(TFSTout::Classe())
+{
+}
+
+TProxyGeneriqueServiceInvocable::~TProxyGeneriqueServiceInvocable()
+{
+  if (FConcentrateur) DetruireObjet(FConcentrateur);
+}
+
+void TProxyGeneriqueServiceInvocable::Attacher(IInfoServiceInvocable* ADescription)
+{
+  // Built before the old one goes: a refused description leaves the proxy as it was.
+  TConcentrateurServiceInvocable* nouveau = Nouveau<TConcentrateurServiceInvocable>(ADescription, this);
+  if (FConcentrateur) DetruireObjet(FConcentrateur);
+  FConcentrateur = nouveau;
+  // Its references count on the proxy, which frees it.
+  FConcentrateur->SetConteneur(static_cast<IProxyServiceInvocable*>(this), false);
+  FDescription = ADescription;
+  FGuidService = ADescription->GetGuid();
+}
+
+void TProxyGeneriqueServiceInvocable::Serialiser(IFormatter* AFormateur, TypeClasseFormatSerialisation AFormat)
+{
+  TProxyServiceInvocable::Serialiser(AFormateur, AFormat);
+  AFormat->EcrirePour(FDescription.get(), AFormateur, AFormat);
+}
+
+void TProxyGeneriqueServiceInvocable::Deserialiser(IFormatter* AFormateur, TypeClasseFormatSerialisation AFormat)
+{
+  TProxyServiceInvocable::Deserialiser(AFormateur, AFormat);
+  TRef<IInfoServiceInvocable> d = NouveauRef<TInfoServiceInvocable>();
+  AFormat->LirePour(d.get(), AFormateur, AFormat);
+  Attacher(d.get());
+  FFiltre = AFormat;
+}
+
+void TProxyGeneriqueServiceInvocable::SerialiserPourTrace(IFormatter* AFormateur, TypeClasseFormatSerialisation AFormat)
+{
+  TProxyServiceInvocable::SerialiserPourTrace(AFormateur, AFormat);
+  if (FDescription) Element(AFormateur, "InfoService", [&] { AFormat->EcrirePour(FDescription.get(), AFormateur, AFormat); });
+}
+
+bool TProxyGeneriqueServiceInvocable::TryGetInterface(const TGUID& AIID, void** AObj)
+{
+  if (RepondreInterfaces<IAvecInfoServiceInvocable>(this, AIID, AObj) || TProxyServiceInvocable::TryGetInterface(AIID, AObj))
+    return true;
+  return FConcentrateur && AIID == FGuidService && FConcentrateur->TryGetInterface(AIID, AObj);
+}
+
+TInfoMethodeServiceInvocable* TProxyGeneriqueServiceInvocable::Methode(std::int32_t AIndiceMethode)
+{
+  if (!FConcentrateur) throw Exception(ServiceInvocable_RS_MethodeInconnue_DS, {AIndiceMethode, std::string()});
+  IInfoServiceInvocable* locale = FConcentrateur->DescriptionLocale();
+  if (AIndiceMethode < 3 || AIndiceMethode >= locale->NombreMethodes())
+    throw Exception(ServiceInvocable_RS_MethodeInconnue_DS, {AIndiceMethode, FDescription->GetNom()});
+  return locale->GetMethode(AIndiceMethode);
+}
+
+void TProxyGeneriqueServiceInvocable::AppelerDistant(std::int32_t AIndiceMethode, TAppel& AAppel)
+{
+  TInfoMethodeServiceInvocable* m = Methode(AIndiceMethode);
+  if (!FInvocateur) throw Exception(ServiceInvocable_RS_SansInvocateur_S, {FDescription->GetNom()});
+  TRef<IContexteSerialisation> contexte = FInvocateur->GetContexteSerialisation();
+  TConteneursAppel conteneurs(m, false);
+  TMemoryStream requete;
+  {
+    auto f = Formateur(&requete, contexte.get());
+    m->EcrireRequete(AAppel, conteneurs.Conteneurs(), f.get(), FFiltre);
+  }
+  const std::int32_t autorisations =
+      FDescription->GetAutorisationsSpeciales() | FDescription->GetMethode(AIndiceMethode)->AutorisationsSpeciales();
+  TBytes reponse;
+  {
+    const TBytes parametres = requete.ToBytes();
+    requete.Clear();
+    reponse = FInvocateur->Invoquer(FGuidService, AIndiceMethode, parametres, autorisations, FAsynchronePossible);
+  }
+  TPointerStream flux(reponse);
+  auto f = Formateur(&flux, contexte.get());
+  m->LireReponse(AAppel, conteneurs.Conteneurs(), f.get(), FFiltre);
+}
+
+void TProxyGeneriqueServiceInvocable::VerifierInvocation(std::int32_t AIndiceMethode)
+{
+  Methode(AIndiceMethode);
+  void* p = nullptr;
+  if (!FObjetService || FObjetService->QueryInterface(FGuidService, &p) != S_OK)
+    throw Exception(ServiceInvocable_RS_ObjetSansService_S, {FDescription->GetNom()});
+  static_cast<IInterface*>(FObjetService.get())->_Release();  // the queried reference
+}
+
+TBytes TProxyGeneriqueServiceInvocable::Invoquer(std::int32_t AIndiceMethode, IContexteSerialisation* AContexte,
+                                                 std::span<const std::uint8_t> AParametres, std::int32_t AAutorisations,
+                                                 IJournalInvocationsServices* AJournal)
+{
+  VerifierInvocation(AIndiceMethode);
+  TInfoMethodeServiceInvocable* m = Methode(AIndiceMethode);
+  TInfoMethodeServiceInvocable* declaree = FDescription->GetMethode(AIndiceMethode);
+  if (AJournal) AJournal->SurInvocation(FDescription->GetNom(), declaree->Nom());
+  const std::int32_t attendues = FDescription->GetAutorisationsSpeciales() | declaree->AutorisationsSpeciales();
+  if (((AAutorisations ^ attendues) & ~MASQUE_AUTORISATIONS_TRANSPORT) != 0) throw Exception(ServiceInvocable_RS_AccesRefuse);
+
+  TConteneursAppel conteneurs(m, true);
+  {
+    TPointerStream flux(AParametres);
+    auto f = Formateur(&flux, AContexte);
+    m->LireRequete(conteneurs.Conteneurs(), f.get(), FFiltre, conteneurs.Adresses());
+  }
+  TAppel appel{conteneurs.Adresses().data(), static_cast<std::int32_t>(conteneurs.Adresses().size())};
+  FConcentrateur->TransmettreAppel(FObjetService.get(), AIndiceMethode, appel);
+  TMemoryStream reponse;
+  {
+    auto f = Formateur(&reponse, AContexte);
+    m->EcrireReponse(conteneurs.Conteneurs(), f.get(), FFiltre);
+  }
+  return reponse.ToBytes();
+}
+
+// ---------------------------------------------------------------------------
+
+EProxyNonRecense_GraveNePasIgnorer::EProxyNonRecense_GraveNePasIgnorer(const TGUID& AGuid)
+    : Exception(ServiceInvocable_RS_ServiceNonRecense_S, {AGuid.ToString()})
+{
+}
+
+TRef<IProxyServiceInvocable> TListeProxiesServicesInvocables::GetProxy(const TGUID& AGuidService) const
+{
+  auto it = FProxies.find(AGuidService);
+  if (it == FProxies.end()) throw EProxyNonRecense_GraveNePasIgnorer(AGuidService);
+  return it->second;
+}
+
+void TListeProxiesServicesInvocables::SetProxy(const TGUID& AGuidService, IProxyServiceInvocable* AProxy)
+{
+  if (AProxy)
+    FProxies[AGuidService] = AProxy;
+  else
+    FProxies.erase(AGuidService);
+}
+
+void TListeProxiesServicesInvocables::AjouterProxy(IProxyServiceInvocable* AProxy)
+{
+  SetProxy(AProxy->GetGuidService(), AProxy);
+}
+
+bool TListeProxiesServicesInvocables::TryGetServiceDeGuid(const TGUID& AGuidService, TRef<IInterface>& AService) const
+{
+  auto it = FProxies.find(AGuidService);
+  if (it == FProxies.end()) return false;
+  TRef<IInterface> cible = it->second->GetObjetService();
+  if (!cible)
+  {
+    // The generated interface itself: its references are its own, not the proxy's.
+    if (auto* g = dynamic_cast<TProxyGeneriqueServiceInvocable*>(it->second.get()))
+    {
+      AService = g->InterfaceGeneree();
+      return AService != nullptr;
+    }
+    cible = TRef<IInterface>(it->second.get());
+  }
+  // Queried and released on the same object, which counts for all its interfaces.
+  void* p = nullptr;
+  if (cible->QueryInterface(AGuidService, &p) != S_OK) return false;
+  AService = cible;
+  static_cast<IInterface*>(cible.get())->_Release();
+  return true;
+}
+
+TRef<IInterface> TListeProxiesServicesInvocables::GetServiceDeGuid(const TGUID& AGuidService) const
+{
+  TRef<IInterface> r;
+  if (!TryGetServiceDeGuid(AGuidService, r)) throw EProxyNonRecense_GraveNePasIgnorer(AGuidService);
+  return r;
+}
+
+TypeTableauProxies TListeProxiesServicesInvocables::TableauProxies(std::uint32_t ATypeDeClient) const
+{
+  TypeTableauProxies r;
+  for (const auto& [guid, p] : FProxies)
+    if ((p->GetTypesDeClient() & ATypeDeClient) != 0) r.push_back(p);
+  return r;
+}
+
+TBytes TListeProxiesServicesInvocables::InvoquerService(const TGUID& AGuidService, std::int32_t AIndiceMethode,
+                                                        std::span<const std::uint8_t> AParametres,
+                                                        std::span<const std::uint8_t> ADonneesAnnexes,
+                                                        IGestionDonneesAnnexes* AGestionDonneesAnnexes,
+                                                        IContexteSerialisation* AContexteSerialisation,
+                                                        std::int32_t AAutorisations)
+{
+  TRef<IProxyServiceInvocable> proxy = GetProxy(AGuidService);
+  if (auto* p = dynamic_cast<TProxyServiceInvocable*>(proxy.get())) p->VerifierInvocation(AIndiceMethode);
+  TRef<ITransactionBackendServices> transaction;
+  if (AGestionDonneesAnnexes && (AAutorisations & AUT_SansDonneesAnnexes) == 0)
+  {
+    TPointerStream flux(ADonneesAnnexes);
+    TPossede<TBinaryFormatter> f(Nouveau<TBinaryFormatter>(&flux, false));
+    transaction = AGestionDonneesAnnexes->LireDonneesAnnexes(f.get(), AAutorisations);
+  }
+  if (transaction) transaction->Debut(FJournalInvocations.get());
+  TBytes resultat;
+  try
+  {
+    resultat = proxy->Invoquer(AIndiceMethode, AContexteSerialisation, AParametres, AAutorisations, FJournalInvocations.get());
+  }
+  catch (const std::exception& E)
+  {
+    if (FJournalInvocations) FJournalInvocations->SurEchec(E, AGuidService, AIndiceMethode, AAutorisations);
+    if (transaction) transaction->Fin(false);
+    throw;
+  }
+  catch (...)
+  {
+    if (transaction) transaction->Fin(false);
+    throw;
+  }
+  if (transaction) transaction->Fin(true);
+  return resultat;
+}
+
+// ---------------------------------------------------------------------------
+
+void TServiceInvocable::RecenserProxy(IProxyServiceInvocable* AProxy)
+{
+  AProxy->SetObjetService(static_cast<IInterface*>(this));
+  FListe->AjouterProxy(AProxy);
+}

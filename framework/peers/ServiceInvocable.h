@@ -1,0 +1,231 @@
+// Invocable services: a service interface, identified by its GUID, whose methods are
+// called from another peer. Each side holds a proxy of the service: on the calling side
+// it implements the interface at run time (its generated interface) and turns each call
+// into request bytes for an invoker; on the serving side it reads the request, calls the
+// local object and writes the answer. Wire order: in parameters in declaration order;
+// answer: out parameters from the last to the first, the result last.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "framework/core/ConcentrateurDInterface.h"
+#include "framework/core/GestionDonneesAnnexes.h"
+#include "framework/core/InvocateurMultipleInterface.h"
+#include "framework/core/Serialisation.h"
+
+KV_RESOURCESTRING(ServiceInvocable_RS_ServiceNonRecense_S, "Service non recensé %s")
+KV_RESOURCESTRING(ServiceInvocable_RS_AccesRefuse,
+                  "Accès refusé, les options de sécurité de communication n'ont pas les valeurs attendues.")
+KV_RESOURCESTRING(ServiceInvocable_RS_MethodeInconnue_DS, "Méthode d'indice %d inconnue du service %s.")
+KV_RESOURCESTRING(ServiceInvocable_RS_ObjetSansService_S, "L'objet servi n'implémente pas le service %s.")
+KV_RESOURCESTRING(ServiceInvocable_RS_SansInvocateur_S, "Le proxy du service %s n'a pas d'invocateur.")
+
+// Transport bits that a request may carry whatever its method expects.
+inline constexpr std::int32_t AUT_Notification = 0x10;
+inline constexpr std::int32_t AUT_ChiffrementParDefaut = 0x100;
+inline constexpr std::int32_t AUT_RoutageSilencieux = 0x1000;
+inline constexpr std::int32_t AUT_SansDonneesAnnexes = 0x8000;
+inline constexpr std::int32_t AUT_SansReponse = 0x80000;
+inline constexpr std::int32_t AUT_Rappel = 0x100000;
+inline constexpr std::int32_t MASQUE_AUTORISATIONS_TRANSPORT = 0x181090;
+
+// What sends the requests of a calling-side proxy.
+class IInvocateurService : public virtual IInterface
+{
+public:
+  KV_INTERFACE("{E36B0A4C-7F21-4C85-9D3E-1B8A6F5C2D90}")
+  virtual std::uint32_t GetTypeDeClient() = 0;
+  virtual bool GetSansReponse() = 0;
+  virtual TRef<IContexteSerialisation> GetContexteSerialisation() = 0;
+  // The answer bytes; empty for a call sent without waiting.
+  virtual TBytes Invoquer(const TGUID& AGuidService, std::int32_t AIndiceMethode, std::span<const std::uint8_t> AParametres,
+                          std::int32_t AAutorisations, bool AAsynchrone) = 0;
+};
+
+class IProxyServiceInvocable : public virtual IInterface
+{
+public:
+  KV_INTERFACE("{4D1F8C26-B37A-4E90-8A5C-6E2D9F0B7A13}")
+  virtual TGUID GetGuidService() = 0;
+  virtual TRef<IInterface> GetObjetService() = 0;
+  virtual void SetObjetService(IInterface* AObjet) = 0;
+  virtual std::uint32_t GetTypesDeClient() = 0;
+  virtual bool GetAsynchronePossible() = 0;
+  virtual TRef<IInvocateurService> GetInvocateur() = 0;
+  virtual void SetInvocateur(IInvocateurService* AInvocateur) = 0;
+  virtual TBytes Invoquer(std::int32_t AIndiceMethode, IContexteSerialisation* AContexte, std::span<const std::uint8_t> AParametres,
+                          std::int32_t AAutorisations, IJournalInvocationsServices* AJournal) = 0;
+};
+
+class TProxyServiceInvocable : public TObjetSerialisable, public virtual IProxyServiceInvocable, public virtual IFSPourTrace
+{
+  KV_CLASSE(TProxyServiceInvocable, TObjetSerialisable)
+  KV_INTERFACES(IProxyServiceInvocable, IFSPourTrace)
+  TProxyServiceInvocable(const TGUID& AGuid, std::uint32_t ATypesDeClient, bool AAsynchronePossible);
+
+  // Serialised form: the GUID (16 bytes in the binary form) then AsynchronePossible; the
+  // mask, the service object and the invoker do not travel.
+  void Serialiser(IFormatter* AFormateur, TypeClasseFormatSerialisation AFormat) override;
+  void Deserialiser(IFormatter* AFormateur, TypeClasseFormatSerialisation AFormat) override;
+  void SerialiserPourTrace(IFormatter* AFormateur, TypeClasseFormatSerialisation AFormat) override;
+  void DeserialiserPourTrace(IFormatter*, TypeClasseFormatSerialisation) override {}
+
+  TGUID GetGuidService() override { return FGuidService; }
+  TRef<IInterface> GetObjetService() override { return FObjetService; }
+  void SetObjetService(IInterface* AObjet) override { FObjetService = AObjet; }
+  std::uint32_t GetTypesDeClient() override { return FTypesDeClient; }
+  bool GetAsynchronePossible() override { return FAsynchronePossible; }
+  TRef<IInvocateurService> GetInvocateur() override { return FInvocateur; }
+  // The invoker must not be empty.
+  void SetInvocateur(IInvocateurService* AInvocateur) override;
+
+  // True when no method has an output (a notification may be sent without waiting).
+  virtual bool EstNotifiable() = 0;
+  // Refuses, before anything is read or called, a method index the service does not have
+  // or a serving object that lacks the interface.
+  virtual void VerifierInvocation(std::int32_t AIndiceMethode) = 0;
+
+protected:
+  TGUID FGuidService;
+  TRef<IInterface> FObjetService;
+  std::uint32_t FTypesDeClient;
+  bool FAsynchronePossible;
+  TRef<IInvocateurService> FInvocateur;
+};
+
+class TProxyGeneriqueServiceInvocable;
+
+// The run-time implementation of the service interface on the calling side.
+class TConcentrateurServiceInvocable : public TConcentrateurDInterface
+{
+  KV_CLASSE(TConcentrateurServiceInvocable, TConcentrateurDInterface)
+  TConcentrateurServiceInvocable(IInfoServiceInvocable* ADescription, TProxyGeneriqueServiceInvocable* AProxy);
+  std::int32_t TraiterAppel(std::int32_t AIndiceMethode, TAppel& AAppel) override;
+
+private:
+  TProxyGeneriqueServiceInvocable* FProxy;  // the container
+};
+
+class TProxyGeneriqueServiceInvocable : public TProxyServiceInvocable, public virtual IAvecInfoServiceInvocable
+{
+  KV_CLASSE(TProxyGeneriqueServiceInvocable, TProxyServiceInvocable)
+  // AFiltre: the format filter of parameter values (TFSTout when none).
+  TProxyGeneriqueServiceInvocable(IInfoServiceInvocable* ADescription, std::uint32_t ATypesDeClient = 0xFFFFFFFFu,
+                                  bool AAsynchronePossible = false, TypeClasseFormatSerialisation AFiltre = nullptr);
+  // Made from data: the description comes with what is read.
+  explicit TProxyGeneriqueServiceInvocable(TArgCompte AArg);
+  ~TProxyGeneriqueServiceInvocable() override;
+
+  // The base form, then the description through the current filter. Reading attaches a
+  // new description read from the data and keeps that filter for the parameters.
+  void Serialiser(IFormatter* AFormateur, TypeClasseFormatSerialisation AFormat) override;
+  void Deserialiser(IFormatter* AFormateur, TypeClasseFormatSerialisation AFormat) override;
+  void SerialiserPourTrace(IFormatter* AFormateur, TypeClasseFormatSerialisation AFormat) override;
+
+  TRef<IInfoServiceInvocable> GetInfoServiceInvocable() override { return FDescription; }
+  bool EstNotifiable() override { return FDescription && FDescription->SansSortie(true); }
+  void VerifierInvocation(std::int32_t AIndiceMethode) override;
+  TBytes Invoquer(std::int32_t AIndiceMethode, IContexteSerialisation* AContexte, std::span<const std::uint8_t> AParametres,
+                  std::int32_t AAutorisations, IJournalInvocationsServices* AJournal) override;
+  // Its own interfaces, then the generated interface for the service GUID.
+  bool TryGetInterface(const TGUID& AIID, void** AObj) override;
+
+  // The generated interface (the service interface implemented at run time).
+  TRef<IInterface> InterfaceGeneree() { return FConcentrateur ? FConcentrateur->GetInterfaceConcentree() : nullptr; }
+  // Calling side: one call of the generated interface.
+  void AppelerDistant(std::int32_t AIndiceMethode, TAppel& AAppel);
+
+private:
+  TInfoMethodeServiceInvocable* Methode(std::int32_t AIndiceMethode);
+  void Attacher(IInfoServiceInvocable* ADescription);
+
+  TRef<IInfoServiceInvocable> FDescription;
+  TypeClasseFormatSerialisation FFiltre;
+  TConcentrateurServiceInvocable* FConcentrateur = nullptr;  // aggregated, owned
+};
+
+// Raised for a GUID that no proxy serves; never to be swallowed.
+class EProxyNonRecense_GraveNePasIgnorer : public Exception
+{
+  KV_CLASSE(EProxyNonRecense_GraveNePasIgnorer, Exception)
+  explicit EProxyNonRecense_GraveNePasIgnorer(const TGUID& AGuid);
+};
+
+using TypeTableauProxies = std::vector<TRef<IProxyServiceInvocable>>;
+
+class TListeProxiesServicesInvocables
+{
+public:
+  TListeProxiesServicesInvocables() = default;
+  TListeProxiesServicesInvocables(const TListeProxiesServicesInvocables&) = delete;
+  TListeProxiesServicesInvocables& operator=(const TListeProxiesServicesInvocables&) = delete;
+
+  bool ProxyRecense(const TGUID& AGuidService) const { return FProxies.count(AGuidService) != 0; }
+  TRef<IProxyServiceInvocable> GetProxy(const TGUID& AGuidService) const;
+  // An empty proxy removes the entry.
+  void SetProxy(const TGUID& AGuidService, IProxyServiceInvocable* AProxy);
+  // Listed under its own GUID, replacing any other.
+  void AjouterProxy(IProxyServiceInvocable* AProxy);
+  // The service object (or, without one, the proxy) queried for the GUID.
+  bool TryGetServiceDeGuid(const TGUID& AGuidService, TRef<IInterface>& AService) const;
+  TRef<IInterface> GetServiceDeGuid(const TGUID& AGuidService) const;
+  template <class I>
+  TRef<I> Service() const
+  {
+    return Supports<I>(GetServiceDeGuid(I::IID));
+  }
+  void Vider() { FProxies.clear(); }
+  // The proxies published for at least one bit of ATypeDeClient.
+  TypeTableauProxies TableauProxies(std::uint32_t ATypeDeClient) const;
+
+  IJournalInvocationsServices* JournalInvocations() const { return FJournalInvocations.get(); }
+  void SetJournalInvocations(IJournalInvocationsServices* A) { FJournalInvocations = A; }
+
+  // Serves one request: the answer bytes, or the service's exception.
+  TBytes InvoquerService(const TGUID& AGuidService, std::int32_t AIndiceMethode, std::span<const std::uint8_t> AParametres,
+                         std::span<const std::uint8_t> ADonneesAnnexes, IGestionDonneesAnnexes* AGestionDonneesAnnexes,
+                         IContexteSerialisation* AContexteSerialisation, std::int32_t AAutorisations);
+
+private:
+  std::unordered_map<TGUID, TRef<IProxyServiceInvocable>, THachageGUID> FProxies;
+  TRef<IJournalInvocationsServices> FJournalInvocations;
+};
+
+// Base of serving objects: DefinirProxies registers its proxies once it is built
+// (CreerServiceInvocable calls it).
+class TServiceInvocable : public TObjetInterfacable
+{
+  KV_CLASSE(TServiceInvocable, TObjetInterfacable)
+  explicit TServiceInvocable(TListeProxiesServicesInvocables* AListe) : TObjetInterfacable(true), FListe(AListe) {}
+  virtual void DefinirProxies() = 0;
+  // The serving object becomes the proxy's service object (the proxy keeps it alive).
+  void RecenserProxy(IProxyServiceInvocable* AProxy);
+  // The usual registration: a generic proxy on the interface's description.
+  template <class I>
+  TRef<IInfoServiceInvocable> RecenserInterface();
+
+protected:
+  TListeProxiesServicesInvocables* FListe;
+};
+
+TRef<IInfoServiceInvocable> DescriptionService(PTypeInfo AInterface);
+
+template <class I>
+TRef<IInfoServiceInvocable> TServiceInvocable::RecenserInterface()
+{
+  TRef<IInfoServiceInvocable> d = DescriptionService(TypeInfo<I>());
+  RecenserProxy(NouveauRef<TProxyGeneriqueServiceInvocable>(d.get()).get());
+  return d;
+}
+
+template <class T, class... A>
+TRef<T> CreerServiceInvocable(A&&... AArgs)
+{
+  TRef<T> s = NouveauRef<T>(std::forward<A>(AArgs)...);
+  s->DefinirProxies();
+  return s;
+}
