@@ -4,7 +4,9 @@
 #include <cstring>
 #include <random>
 
+#include "framework/core/InfoServiceInvocableAuto.h"
 #include "framework/core/OptionsKovalin.h"
+#include "framework/core/TamponEvaluationsDebogueur.h"
 #include "framework/database/MergeSort.h"
 #include "framework/database/OutilsBase.h"
 
@@ -505,6 +507,33 @@ TProcModeIndex_ TCustomXi::ModeIndexSurChampBool(const char* AChamp, bool AUniqu
     return static_cast<const std::uint8_t*>(AContenu)[offset] ? siVrai : siFaux;
   };
 }
+
+ISerialisateurParametre* TCustomXi::GetSerialisateurContenu()
+{
+  if (!FSerialisateurCherche)
+  {
+    if (FDescription.TypeInfo) FSerialisateurContenu = CreerSerialisateurParametre(FDescription.TypeInfo);
+    FSerialisateurCherche = true;
+  }
+  return FSerialisateurContenu.get();
+}
+
+std::int32_t TDbgXi::NomsChamps(TCustomXi& ATable)
+{
+  return TTamponEvaluationsDebogueur::AjouterEvaluation(ATable.TexteNomsChamps());
+}
+
+std::int32_t TDbgXi::Contenus(TCustomXi& ATable, TIndexComparaison_* AIndex, std::int32_t ADebut, std::int32_t ACompte)
+{
+  return TTamponEvaluationsDebogueur::AjouterEvaluation(ATable.TexteContenus(AIndex, ADebut, ACompte));
+}
+
+namespace
+{
+// Only a debugger calls these: kept in the binary even when nothing else refers to them.
+[[gnu::used]] const void* const GEvaluationsXi[] = {reinterpret_cast<const void*>(&TDbgXi::NomsChamps),
+                                                    reinterpret_cast<const void*>(&TDbgXi::Contenus)};
+}  // namespace
 
 std::string TCustomXi::TexteNomsChamps()
 {

@@ -26,6 +26,7 @@
 KV_RESOURCESTRING(XiObj_RS_ArticleInexistant, "Article inexistant")
 
 class TCustomXi;
+class ISerialisateurParametre;
 
 class EExceptionArticleInexistant : public Exception
 {
@@ -202,6 +203,9 @@ public:
   void AjouterHook(THookXi* AHook);
   const std::vector<std::unique_ptr<THookXi>>& Hooks() const { return FHooks; }
   TInfosChamps* GetInfosChamps();
+  // The parameter serialiser of the record type, made on first use and kept by the
+  // table; nullptr for a type without type information or without a serialiser.
+  ISerialisateurParametre* GetSerialisateurContenu();
   void* AllouerBufferTemporaire(bool AZero);
   void LibererBufferTemporaire(void* ABuffer, bool AFinaliser);
   void FinaliserContenu(void* AContenu) const { FDescription.Vider(AContenu); }
@@ -267,10 +271,24 @@ private:
   TArticleXi_* FVide = nullptr;
   TEnsemble_Transactionnel FLibres;
   std::unique_ptr<TInfosChamps> FInfosChamps;
+  TRef<ISerialisateurParametre> FSerialisateurContenu;
+  bool FSerialisateurCherche = false;
   std::unique_ptr<TIndexCreation_> FIndexCreation;
   THookXi* FDernierHookRefusant = nullptr;
   std::int32_t FImbrication = 0;
   std::int32_t FDernierResultat = 0;
+};
+
+// Texts for a debugger, handed over through the debugger evaluation buffer: each
+// function stores its text there and returns the key (0 for an empty text).
+class TDbgXi
+{
+public:
+  // The fields of the table's record type (name, offset, kind), ";" separated.
+  static std::int32_t NomsChamps(TCustomXi& ATable);
+  // ACompte positions of the index (the creation index when none) from ADebut: each
+  // article's number, then its field values, "<>" per field for a missing article.
+  static std::int32_t Contenus(TCustomXi& ATable, TIndexComparaison_* AIndex, std::int32_t ADebut, std::int32_t ACompte);
 };
 
 // ---------------------------------------------------------------------------
