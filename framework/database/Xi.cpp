@@ -118,16 +118,8 @@ std::uint32_t TCustomXi::ProchainNumero() const
   return FDecalage + static_cast<std::uint32_t>(FNombre) + 1;
 }
 
-TArticleXi_* TCustomXi::GetArticle(std::uint32_t ANumero, std::int32_t AMode) const
+TArticleXi_* TCustomXi::ArticleAbsent(std::uint32_t ANumero, std::int32_t AMode) const
 {
-  TArticleXi_* a = nullptr;
-  if (ANumero > FDecalage &&
-      ANumero <= FDecalage + static_cast<std::uint32_t>(FNombre) + static_cast<std::uint32_t>(FLibres.Count()))
-  {
-    const std::int32_t p = static_cast<std::int32_t>(ANumero - FDecalage - 1);
-    if (p < FArticles.Count()) a = FArticles.GetItem(p);
-  }
-  if (a) return a;
   if (AMode == 1) throw EExceptionArticleInexistant(this, ANumero);
   return AMode >= 2 ? FVide : nullptr;
 }

@@ -190,7 +190,18 @@ public:
 
   std::uint32_t ProchainNumero() const;
   // Mode 0: nullptr when absent; 1: raises EExceptionArticleInexistant; 2 and 3: the empty article.
-  TArticleXi_* GetArticle(std::uint32_t ANumero, std::int32_t AMode) const;
+  TArticleXi_* GetArticle(std::uint32_t ANumero, std::int32_t AMode) const
+  {
+    // Inline: every read by number and every index comparison comes through here.
+    if (ANumero > FDecalage &&
+        ANumero <= FDecalage + static_cast<std::uint32_t>(FNombre) + static_cast<std::uint32_t>(FLibres.Count()))
+    {
+      const std::int32_t p = static_cast<std::int32_t>(ANumero - FDecalage - 1);
+      if (p < FArticles.Count())
+        if (TArticleXi_* a = FArticles.GetItem(p)) return a;
+    }
+    return ArticleAbsent(ANumero, AMode);
+  }
   bool LireArticle(std::uint32_t ANumero, void* ADestination) const;
   bool ArticleExiste(std::uint32_t ANumero) const { return GetArticle(ANumero, 0) != nullptr; }
   static std::int32_t NombreArticles(const TCustomXi* ATable) { return ATable ? ATable->FNombre : 0; }
@@ -249,6 +260,7 @@ protected:
   void ActiverTransaction();
 
 private:
+  TArticleXi_* ArticleAbsent(std::uint32_t ANumero, std::int32_t AMode) const;
   TArticleXi_* NouvelArticle();
   void LibererObjetArticle(TArticleXi_* AArticle);
   void LibererArticle(TArticleXi_* AArticle, TInfosTransaction* ATransaction);
