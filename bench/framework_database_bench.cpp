@@ -2,8 +2,12 @@
 //   build/bench/bench_framework_database --benchmark_counters_tabular=true
 // Ratios to read: BTreeSet/* ÷ StdSet/* (insert, erase, find, walk) at 10^5 and 10^6;
 // BTreeSet value-at-order and order-of-value ÷ Pbds/*; */Transaction ÷ */HorsTransaction
-// (with the heap-allocation counter at 0 per change); MergeSort/* ÷ StableSort/*.
+// (with the heap-allocation counter at 0 per change); MergeSort/* ÷ StableSort/*;
+// Xi/* ÷ Std/* for the tables (adds with two indexes, lookups, ranges, walks, by number),
+// XiTransaction/* ÷ XiModification, and the octets_par_article counters.
 #include <benchmark/benchmark.h>
+
+#include <malloc.h>
 
 #include <ext/pb_ds/assoc_container.hpp>
 #include <ext/pb_ds/tree_policy.hpp>
@@ -11,7 +15,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <map>
 #include <new>
+#include <numeric>
 #include <random>
 #include <set>
 #include <vector>
@@ -19,6 +25,7 @@
 #include "framework/database/BTreeSet.h"
 #include "framework/database/CollectionTransactionnelle.h"
 #include "framework/database/MergeSort.h"
+#include "framework/database/Xi.h"
 
 // Counts heap allocations, to show that a journaled change allocates nothing once warm.
 static std::atomic<long> GAllocations{0};
@@ -306,6 +313,307 @@ void BM_MergeSort_Runs(benchmark::State& s) { TriMerge(s, true); }
 void BM_StableSort_Runs(benchmark::State& s) { TriStable(s, true); }
 }  // namespace
 
+// ---------------------------------------------------------------------------
+// Tables: a 16-byte row with a unique key and a group (16 rows a group), in a TXi with
+// a unique and a non-unique index, against std::map key → row + std::multimap group → key.
+
+struct TRangee
+{
+  std::int32_t Cle = 0;
+  std::int32_t Groupe = 0;
+  std::int64_t Donnee = 0;
+};
+
+int Cmp(std::int32_t A, std::int32_t B) { return (A > B) - (A < B); }
+
+std::vector<TRangee> Rangees(std::int64_t N)
+{
+  std::vector<std::int32_t> cles(static_cast<std::size_t>(N));
+  std::iota(cles.begin(), cles.end(), 1);
+  std::shuffle(cles.begin(), cles.end(), std::mt19937(7));
+  const std::int32_t groupes = std::max<std::int32_t>(1, static_cast<std::int32_t>(N / 16));
+  std::vector<TRangee> v(cles.size());
+  for (std::size_t i = 0; i < v.size(); ++i) v[i] = {cles[i], cles[i] % groupes, static_cast<std::int64_t>(i)};
+  return v;
+}
+
+struct TTable
+{
+  TXi<TRangee> Xi;
+  TIndexComparaison<TRangee>& Unique =
+      Xi.CreerIndex(true, [](const TRangee& A, const TRangee& B, std::int32_t) { return Cmp(A.Cle, B.Cle); });
+  TIndexComparaison<TRangee>& Groupe =
+      Xi.CreerIndex(false, [](const TRangee& A, const TRangee& B, std::int32_t) { return Cmp(A.Groupe, B.Groupe); });
+  explicit TTable(const std::vector<TRangee>& ARangees)
+  {
+    for (const auto& r : ARangees) Xi.Ajouter(r);
+  }
+};
+
+struct TStd
+{
+  std::map<std::int32_t, TRangee> Lignes;
+  std::multimap<std::int32_t, std::int32_t> Groupes;
+  explicit TStd(const std::vector<TRangee>& ARangees)
+  {
+    for (const auto& r : ARangees)
+    {
+      Lignes.emplace(r.Cle, r);
+      Groupes.emplace(r.Groupe, r.Cle);
+    }
+  }
+};
+
+// Keys in an order unrelated to the adds.
+std::vector<std::int32_t> ClesAleatoires(const std::vector<TRangee>& ARangees)
+{
+  std::vector<std::int32_t> v;
+  v.reserve(ARangees.size());
+  for (const auto& r : ARangees) v.push_back(r.Cle);
+  std::shuffle(v.begin(), v.end(), std::mt19937(11));
+  return v;
+}
+
+// Destruction out of the timing on both sides.
+void BM_Xi_Ajout(benchmark::State& s)
+{
+  const auto v = Rangees(s.range(0));
+  for (auto _ : s)
+  {
+    auto t = std::make_unique<TTable>(v);
+    benchmark::DoNotOptimize(t->Xi.NombreArticles());
+    s.PauseTiming();
+    t.reset();
+    s.ResumeTiming();
+  }
+  s.SetItemsProcessed(s.iterations() * s.range(0));
+}
+void BM_Std_Ajout(benchmark::State& s)
+{
+  const auto v = Rangees(s.range(0));
+  for (auto _ : s)
+  {
+    auto t = std::make_unique<TStd>(v);
+    benchmark::DoNotOptimize(t->Lignes.size());
+    s.PauseTiming();
+    t.reset();
+    s.ResumeTiming();
+  }
+  s.SetItemsProcessed(s.iterations() * s.range(0));
+}
+
+// Heap in use (small blocks and mapped ones).
+std::size_t OctetsTas()
+{
+  const auto m = mallinfo2();
+  return m.uordblks + m.hblkhd;
+}
+void BM_Xi_Octets(benchmark::State& s)
+{
+  const auto v = Rangees(s.range(0));
+  double octets = 0;
+  for (auto _ : s)
+  {
+    const std::size_t avant = OctetsTas();
+    auto t = std::make_unique<TTable>(v);
+    octets = static_cast<double>(OctetsTas() - avant) / static_cast<double>(v.size());
+  }
+  s.counters["octets_par_article"] = octets;
+}
+void BM_Std_Octets(benchmark::State& s)
+{
+  const auto v = Rangees(s.range(0));
+  double octets = 0;
+  for (auto _ : s)
+  {
+    const std::size_t avant = OctetsTas();
+    auto t = std::make_unique<TStd>(v);
+    octets = static_cast<double>(OctetsTas() - avant) / static_cast<double>(v.size());
+  }
+  s.counters["octets_par_article"] = octets;
+}
+
+void BM_Xi_ChercherUnique(benchmark::State& s)
+{
+  const auto v = Rangees(s.range(0));
+  const TTable t(v);
+  const auto cles = ClesAleatoires(v);
+  TRangee sonde;
+  for (auto _ : s)
+    for (auto c : cles)
+    {
+      sonde.Cle = c;
+      benchmark::DoNotOptimize(t.Unique.PremierNumeroPourCle(sonde, 0));
+    }
+  s.SetItemsProcessed(s.iterations() * s.range(0));
+}
+void BM_Std_Find(benchmark::State& s)
+{
+  const auto v = Rangees(s.range(0));
+  const TStd t(v);
+  const auto cles = ClesAleatoires(v);
+  for (auto _ : s)
+    for (auto c : cles) benchmark::DoNotOptimize(t.Lignes.find(c));
+  s.SetItemsProcessed(s.iterations() * s.range(0));
+}
+
+// Every group once, in random order; each of its 16 keys read.
+std::vector<std::int32_t> GroupesAleatoires(std::int64_t N)
+{
+  std::vector<std::int32_t> g(static_cast<std::size_t>(std::max<std::int64_t>(1, N / 16)));
+  std::iota(g.begin(), g.end(), 0);
+  std::shuffle(g.begin(), g.end(), std::mt19937(13));
+  return g;
+}
+void BM_Xi_PlageNonUnique(benchmark::State& s)
+{
+  const auto v = Rangees(s.range(0));
+  TTable t(v);
+  const auto groupes = GroupesAleatoires(s.range(0));
+  TRangee sonde;
+  for (auto _ : s)
+    for (auto g : groupes)
+    {
+      sonde.Groupe = g;
+      std::int64_t somme = 0;
+      LeafNodeRef r;
+      if (t.Groupe.ChercherPremier(&sonde, 0, r))
+      {
+        do
+        {
+          const auto* l = t.Xi.Ligne(r.Value());
+          if (l->Groupe != g) break;
+          somme += l->Cle;
+        } while (r.Next());
+      }
+      benchmark::DoNotOptimize(somme);
+    }
+  s.SetItemsProcessed(s.iterations() * s.range(0));
+}
+void BM_Std_EqualRange(benchmark::State& s)
+{
+  const auto v = Rangees(s.range(0));
+  const TStd t(v);
+  const auto groupes = GroupesAleatoires(s.range(0));
+  for (auto _ : s)
+    for (auto g : groupes)
+    {
+      std::int64_t somme = 0;
+      const auto [debut, fin] = t.Groupes.equal_range(g);
+      for (auto i = debut; i != fin; ++i) somme += i->second;
+      benchmark::DoNotOptimize(somme);
+    }
+  s.SetItemsProcessed(s.iterations() * s.range(0));
+}
+
+// The rows in key order, each one read.
+void BM_Xi_Parcours(benchmark::State& s)
+{
+  const auto v = Rangees(s.range(0));
+  TTable t(v);
+  for (auto _ : s)
+  {
+    std::int64_t somme = 0;
+    TIterateurIndexXi it;
+    it.Initialiser(t.Unique);
+    while (it.Suivant()) somme += t.Xi.Ligne(it.Numero())->Donnee;
+    benchmark::DoNotOptimize(somme);
+  }
+  s.SetItemsProcessed(s.iterations() * s.range(0));
+}
+void BM_Std_Parcours(benchmark::State& s)
+{
+  const auto v = Rangees(s.range(0));
+  const TStd t(v);
+  for (auto _ : s)
+  {
+    std::int64_t somme = 0;
+    for (const auto& [c, l] : t.Lignes) somme += l.Donnee;
+    benchmark::DoNotOptimize(somme);
+  }
+  s.SetItemsProcessed(s.iterations() * s.range(0));
+}
+
+// Random numbers, each row read.
+std::vector<std::uint32_t> NumerosAleatoires(std::int64_t N)
+{
+  std::vector<std::uint32_t> n(static_cast<std::size_t>(N));
+  std::iota(n.begin(), n.end(), 1u);
+  std::shuffle(n.begin(), n.end(), std::mt19937(17));
+  return n;
+}
+void BM_Xi_ParNumero(benchmark::State& s)
+{
+  const auto v = Rangees(s.range(0));
+  const TTable t(v);
+  const auto numeros = NumerosAleatoires(s.range(0));
+  for (auto _ : s)
+  {
+    std::int64_t somme = 0;
+    for (auto n : numeros) somme += t.Xi.Ligne(n)->Donnee;
+    benchmark::DoNotOptimize(somme);
+  }
+  s.SetItemsProcessed(s.iterations() * s.range(0));
+}
+void BM_Std_VecteurIndice(benchmark::State& s)
+{
+  const auto v = Rangees(s.range(0));
+  const auto numeros = NumerosAleatoires(s.range(0));
+  for (auto _ : s)
+  {
+    std::int64_t somme = 0;
+    for (auto n : numeros) somme += v[n - 1].Donnee;
+    benchmark::DoNotOptimize(somme);
+  }
+  s.SetItemsProcessed(s.iterations() * s.range(0));
+}
+
+// One change of a non-key field and of both keys (the row moves in both indexes),
+// outside a transaction and inside two nested levels, committed or rolled back.
+enum TypeTransaction { ttAucune, ttCommit, ttRollback };
+void ChangementTable(benchmark::State& s, TypeTransaction AType, bool ACles)
+{
+  const auto v = Rangees(s.range(0));
+  TTable t(v);
+  const auto numeros = NumerosAleatoires(s.range(0));
+  const std::int32_t decalage = static_cast<std::int32_t>(s.range(0));
+  std::size_t i = 0;
+  for (auto _ : s)
+  {
+    const std::uint32_t n = numeros[i++ % numeros.size()];
+    TRangee r = *t.Xi.Ligne(n);
+    ++r.Donnee;
+    if (ACles)
+    {
+      // Away from every key and back, so that the keys stay unique.
+      r.Cle = r.Cle > decalage ? r.Cle - decalage : r.Cle + decalage;
+      r.Groupe = -r.Groupe - 1;
+    }
+    if (AType != ttAucune)
+    {
+      t.Xi.InitTrans();
+      t.Xi.InitTrans();
+    }
+    if (!t.Xi.Modifier(n, r)) s.SkipWithError("modification refusee");
+    if (AType == ttCommit)
+    {
+      t.Xi.Commit();
+      t.Xi.Commit();
+    }
+    else if (AType == ttRollback)
+    {
+      t.Xi.Rollback();
+      t.Xi.Rollback();
+    }
+  }
+}
+void BM_XiModification_HorsCles(benchmark::State& s) { ChangementTable(s, ttAucune, false); }
+void BM_XiTransactionCommit_HorsCles(benchmark::State& s) { ChangementTable(s, ttCommit, false); }
+void BM_XiTransactionRollback_HorsCles(benchmark::State& s) { ChangementTable(s, ttRollback, false); }
+void BM_XiModification_Cles(benchmark::State& s) { ChangementTable(s, ttAucune, true); }
+void BM_XiTransactionCommit_Cles(benchmark::State& s) { ChangementTable(s, ttCommit, true); }
+void BM_XiTransactionRollback_Cles(benchmark::State& s) { ChangementTable(s, ttRollback, true); }
+
 #define TAILLES ->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_BTreeSet_Insert) TAILLES;
 BENCHMARK(BM_StdSet_Insert) TAILLES;
@@ -327,4 +635,23 @@ BENCHMARK(BM_MergeSort_Aleatoire)->Arg(100000)->Arg(1000000)->Unit(benchmark::kM
 BENCHMARK(BM_StableSort_Aleatoire)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MergeSort_Runs)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StableSort_Runs)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+#define TAILLES_TABLE ->Arg(100000)->Arg(1000000)
+BENCHMARK(BM_Xi_Ajout) TAILLES_TABLE->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Std_Ajout) TAILLES_TABLE->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Xi_ChercherUnique) TAILLES_TABLE->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Std_Find) TAILLES_TABLE->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Xi_PlageNonUnique) TAILLES_TABLE->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Std_EqualRange) TAILLES_TABLE->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Xi_Parcours) TAILLES_TABLE->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Std_Parcours) TAILLES_TABLE->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Xi_ParNumero) TAILLES_TABLE->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Std_VecteurIndice) TAILLES_TABLE->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_XiModification_HorsCles) TAILLES_TABLE;
+BENCHMARK(BM_XiTransactionCommit_HorsCles) TAILLES_TABLE;
+BENCHMARK(BM_XiTransactionRollback_HorsCles) TAILLES_TABLE;
+BENCHMARK(BM_XiModification_Cles) TAILLES_TABLE;
+BENCHMARK(BM_XiTransactionCommit_Cles) TAILLES_TABLE;
+BENCHMARK(BM_XiTransactionRollback_Cles) TAILLES_TABLE;
+BENCHMARK(BM_Xi_Octets) TAILLES_TABLE->Iterations(1);
+BENCHMARK(BM_Std_Octets) TAILLES_TABLE->Iterations(1);
 BENCHMARK_MAIN();

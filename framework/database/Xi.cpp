@@ -4,7 +4,9 @@
 #include <cstring>
 #include <random>
 
+#include "framework/core/InfoServiceInvocableAuto.h"
 #include "framework/core/OptionsKovalin.h"
+#include "framework/core/TamponEvaluationsDebogueur.h"
 #include "framework/database/MergeSort.h"
 #include "framework/database/OutilsBase.h"
 
@@ -116,16 +118,8 @@ std::uint32_t TCustomXi::ProchainNumero() const
   return FDecalage + static_cast<std::uint32_t>(FNombre) + 1;
 }
 
-TArticleXi_* TCustomXi::GetArticle(std::uint32_t ANumero, std::int32_t AMode) const
+TArticleXi_* TCustomXi::ArticleAbsent(std::uint32_t ANumero, std::int32_t AMode) const
 {
-  TArticleXi_* a = nullptr;
-  if (ANumero > FDecalage &&
-      ANumero <= FDecalage + static_cast<std::uint32_t>(FNombre) + static_cast<std::uint32_t>(FLibres.Count()))
-  {
-    const std::int32_t p = static_cast<std::int32_t>(ANumero - FDecalage - 1);
-    if (p < FArticles.Count()) a = FArticles.GetItem(p);
-  }
-  if (a) return a;
   if (AMode == 1) throw EExceptionArticleInexistant(this, ANumero);
   return AMode >= 2 ? FVide : nullptr;
 }
@@ -505,6 +499,33 @@ TProcModeIndex_ TCustomXi::ModeIndexSurChampBool(const char* AChamp, bool AUniqu
     return static_cast<const std::uint8_t*>(AContenu)[offset] ? siVrai : siFaux;
   };
 }
+
+ISerialisateurParametre* TCustomXi::GetSerialisateurContenu()
+{
+  if (!FSerialisateurCherche)
+  {
+    if (FDescription.TypeInfo) FSerialisateurContenu = CreerSerialisateurParametre(FDescription.TypeInfo);
+    FSerialisateurCherche = true;
+  }
+  return FSerialisateurContenu.get();
+}
+
+std::int32_t TDbgXi::NomsChamps(TCustomXi& ATable)
+{
+  return TTamponEvaluationsDebogueur::AjouterEvaluation(ATable.TexteNomsChamps());
+}
+
+std::int32_t TDbgXi::Contenus(TCustomXi& ATable, TIndexComparaison_* AIndex, std::int32_t ADebut, std::int32_t ACompte)
+{
+  return TTamponEvaluationsDebogueur::AjouterEvaluation(ATable.TexteContenus(AIndex, ADebut, ACompte));
+}
+
+namespace
+{
+// Only a debugger calls these: kept in the binary even when nothing else refers to them.
+[[gnu::used]] const void* const GEvaluationsXi[] = {reinterpret_cast<const void*>(&TDbgXi::NomsChamps),
+                                                    reinterpret_cast<const void*>(&TDbgXi::Contenus)};
+}  // namespace
 
 std::string TCustomXi::TexteNomsChamps()
 {

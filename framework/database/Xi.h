@@ -26,6 +26,7 @@
 KV_RESOURCESTRING(XiObj_RS_ArticleInexistant, "Article inexistant")
 
 class TCustomXi;
+class ISerialisateurParametre;
 
 class EExceptionArticleInexistant : public Exception
 {
@@ -189,7 +190,18 @@ public:
 
   std::uint32_t ProchainNumero() const;
   // Mode 0: nullptr when absent; 1: raises EExceptionArticleInexistant; 2 and 3: the empty article.
-  TArticleXi_* GetArticle(std::uint32_t ANumero, std::int32_t AMode) const;
+  TArticleXi_* GetArticle(std::uint32_t ANumero, std::int32_t AMode) const
+  {
+    // Inline: every read by number and every index comparison comes through here.
+    if (ANumero > FDecalage &&
+        ANumero <= FDecalage + static_cast<std::uint32_t>(FNombre) + static_cast<std::uint32_t>(FLibres.Count()))
+    {
+      const std::int32_t p = static_cast<std::int32_t>(ANumero - FDecalage - 1);
+      if (p < FArticles.Count())
+        if (TArticleXi_* a = FArticles.GetItem(p)) return a;
+    }
+    return ArticleAbsent(ANumero, AMode);
+  }
   bool LireArticle(std::uint32_t ANumero, void* ADestination) const;
   bool ArticleExiste(std::uint32_t ANumero) const { return GetArticle(ANumero, 0) != nullptr; }
   static std::int32_t NombreArticles(const TCustomXi* ATable) { return ATable ? ATable->FNombre : 0; }
@@ -202,6 +214,9 @@ public:
   void AjouterHook(THookXi* AHook);
   const std::vector<std::unique_ptr<THookXi>>& Hooks() const { return FHooks; }
   TInfosChamps* GetInfosChamps();
+  // The parameter serialiser of the record type, made on first use and kept by the
+  // table; nullptr for a type without type information or without a serialiser.
+  ISerialisateurParametre* GetSerialisateurContenu();
   void* AllouerBufferTemporaire(bool AZero);
   void LibererBufferTemporaire(void* ABuffer, bool AFinaliser);
   void FinaliserContenu(void* AContenu) const { FDescription.Vider(AContenu); }
@@ -245,6 +260,7 @@ protected:
   void ActiverTransaction();
 
 private:
+  TArticleXi_* ArticleAbsent(std::uint32_t ANumero, std::int32_t AMode) const;
   TArticleXi_* NouvelArticle();
   void LibererObjetArticle(TArticleXi_* AArticle);
   void LibererArticle(TArticleXi_* AArticle, TInfosTransaction* ATransaction);
@@ -267,10 +283,24 @@ private:
   TArticleXi_* FVide = nullptr;
   TEnsemble_Transactionnel FLibres;
   std::unique_ptr<TInfosChamps> FInfosChamps;
+  TRef<ISerialisateurParametre> FSerialisateurContenu;
+  bool FSerialisateurCherche = false;
   std::unique_ptr<TIndexCreation_> FIndexCreation;
   THookXi* FDernierHookRefusant = nullptr;
   std::int32_t FImbrication = 0;
   std::int32_t FDernierResultat = 0;
+};
+
+// Texts for a debugger, handed over through the debugger evaluation buffer: each
+// function stores its text there and returns the key (0 for an empty text).
+class TDbgXi
+{
+public:
+  // The fields of the table's record type (name, offset, kind), ";" separated.
+  static std::int32_t NomsChamps(TCustomXi& ATable);
+  // ACompte positions of the index (the creation index when none) from ADebut: each
+  // article's number, then its field values, "<>" per field for a missing article.
+  static std::int32_t Contenus(TCustomXi& ATable, TIndexComparaison_* AIndex, std::int32_t ADebut, std::int32_t ACompte);
 };
 
 // ---------------------------------------------------------------------------

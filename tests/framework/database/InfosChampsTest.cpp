@@ -3,6 +3,10 @@
 #include "framework/database/InfosChamps.h"
 #include "framework/database/InfosGlobales.h"
 #include "framework/database/Xi.h"
+#include "framework/core/InfoServiceInvocable.h"
+#include "framework/core/SerialisateurParametre.h"
+#include "framework/core/TamponEvaluationsDebogueur.h"
+#include "tests/framework/core/OutilsSerialisation.h"
 
 namespace
 {
@@ -137,4 +141,69 @@ TEST(InfosChamps, TextesDesContenus)
   const std::string contenus = t.TexteContenus(nullptr, 1, 2);
   EXPECT_EQ(contenus.substr(0, 7), "1;a\\;b;");  // number, then the fields, ";" escaped
   EXPECT_NE(contenus.find("0;<>"), std::string::npos);  // a missing article
+}
+
+TEST(InfosChamps, EvaluationsPourLeDebogueur)
+{
+  TXi<TPersonne> t;
+  TPersonne p;
+  p.n = "x";
+  t.Ajouter(p);
+  struct Cas
+  {
+    const char* Nom;
+    std::function<std::int32_t()> Enregistrer;
+    std::function<std::string()> Attendu;
+  };
+  const Cas cas[] = {
+      {"noms des champs", [&] { return TDbgXi::NomsChamps(t); }, [&] { return t.TexteNomsChamps(); }},
+      {"index de creation", [&] { return TDbgXi::Contenus(t, nullptr, 1, 2); }, [&] { return t.TexteContenus(nullptr, 1, 2); }},
+  };
+  for (const auto& c : cas)
+  {
+    const std::int32_t cle = c.Enregistrer();
+    ASSERT_NE(cle, 0) << c.Nom;
+    EXPECT_EQ(TTamponEvaluationsDebogueur::GetEvaluation(cle), c.Attendu()) << c.Nom;
+  }
+}
+
+TEST(InfosChamps, SerialisateurDuContenu)
+{
+  TXi<TPersonne> t;
+  ISerialisateurParametre* s = t.GetSerialisateurContenu();
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(t.GetSerialisateurContenu(), s);  // made once, kept by the table
+  EXPECT_TRUE(s->EstGere());
+
+  TPersonne p;
+  p.n = "Élise";
+  p.b = true;
+  p.d = TDateTime(46000.5);
+  p.h[JO_Mardi].s = TDateTime(1.25);
+  p.Ident = 12;
+  TConteneurParametre* c = s->CreerConteneur("x");
+  s->CopierValeur(&p, c->AdresseValeur(), false);
+  const TBytes octets = EncoderBinaire([&](TBinaryFormatter& f) { s->EcrireValeur(c, &f, TFSTout::Classe(), false); });
+  s->LibererConteneur(c, false);
+
+  TPersonne lu;
+  c = s->CreerConteneur("x");
+  DecoderBinaire<int>(octets, [&](TBinaryFormatter& f) {
+    s->LireValeur(c, &f, TFSTout::Classe(), false);
+    return 0;
+  });
+  s->CopierValeur(c->AdresseValeur(), &lu, false);
+  s->LibererConteneur(c, false);
+  EXPECT_EQ(lu.n, p.n);
+  EXPECT_TRUE(lu.b);
+  EXPECT_EQ(static_cast<double>(lu.d), 46000.5);
+  EXPECT_EQ(static_cast<double>(lu.h[JO_Mardi].s), 1.25);
+  EXPECT_EQ(lu.Ident, 12u);
+
+  struct TSansType
+  {
+    int a;
+  };
+  TXi<TSansType> sansType;
+  EXPECT_EQ(sansType.GetSerialisateurContenu(), nullptr);
 }
