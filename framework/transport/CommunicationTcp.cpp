@@ -152,10 +152,9 @@ bool TCommunicationTcp::TraiterOrdre(const TAdresseSocketIPv4& AAdresse, std::in
     case CM_HEARTBEAT: return true;
     case CM_ENVOYER_OrdreReseau:
     {
-      // The block was checked by VerifierParametresOrdre: only its fields are taken here.
-      const auto p = AOrdre.Parametres();
-      FProprietaire->ExecuterOrdreReseau(this, AAdresse, AOrdre.IdentConnexion, LireI32LE(p.data() + 6),
-                                         p.subspan(TAILLE_ENTETE_ORDRE_RESEAU, LireU32LE(p.data() + 10)));
+      // A view of the block VerifierParametresOrdre checked: no copy of the payload.
+      const TOrdreReseauRecu o = LireOrdreReseau(AOrdre, {});
+      FProprietaire->ExecuterOrdreReseau(this, AAdresse, AOrdre.IdentConnexion, o.AutorisationsSpeciales, o.Payload);
       return true;
     }
     default:
@@ -319,7 +318,8 @@ void TCommunicationTcp::EcrireTrame(TConnexionTcp& AConnexion, TBytes&& ATrame)
   TTraceSimple::Indenter(FTraceFormatEchanges);
   TracerFormat("Ecriture buffer (%d octets) socket %d", {ATrame.size(), AConnexion.Descripteur()}, 2);
   FTimerKeepAlive.Activer(false);
-  const bool fermer = !AConnexion.Envoyer(std::move(ATrame)) || AConnexion.FileEnvoi().GetSize() > TAILLE_MAX_FILE_ENVOI;
+  AConnexion.Envoyer(std::move(ATrame));
+  const bool fermer = AConnexion.FileEnvoi().GetSize() > TAILLE_MAX_FILE_ENVOI;
   if (!AConnexion.FileEnvoi().EstVide())
     TracerFormat("Reste à envoyer %d octets", {AConnexion.FileEnvoi().GetSize()}, 2);
   else

@@ -200,17 +200,16 @@ TResultatLecture TConnexionTcp::Lire(bool& ADonnees, std::int32_t& ACodeErreur)
   }
 }
 
-bool TConnexionTcp::Envoyer(TBytes&& ATrame)
+void TConnexionTcp::Envoyer(TBytes&& ATrame)
 {
   // Not connected yet (or any more): the frame is dropped, as such a socket sends nothing.
-  if (!Connecte() || !FSocket->FReacteur) return true;
+  if (!Connecte() || !FSocket->FReacteur) return;
   FEnvoi.Put(std::move(ATrame));
   // Waiting for room: the write notification sends it. Otherwise it leaves with the
   // other frames queued for this connection in the same batch, in one call.
-  if (FSocket->FEcriture || FSocket->FEnvoiPlanifie) return true;
+  if (FSocket->FEcriture || FSocket->FEnvoiPlanifie) return;
   FSocket->FEnvoiPlanifie = true;
   FSocket->FReacteur->PlanifierEnvoi(*this);
-  return true;
 }
 
 void TConnexionTcp::EnvoiPlanifie()

@@ -62,8 +62,8 @@ public:
   TResultatLecture Lire(bool& ADonnees, std::int32_t& ACodeErreur);
   // Queues ATrame behind the bytes already queued; they leave together at the end of
   // the current batch of notifications, in order. A failed send reports an error and
-  // closes the connection.
-  bool Envoyer(TBytes&& ATrame);
+  // closes the connection. Dropped when the connection is not connected.
+  void Envoyer(TBytes&& ATrame);
   // Sends what the queue holds and the socket takes; the rest waits for room.
   void EnvoyerFile();
 
