@@ -638,3 +638,30 @@ TEST(XiCS, TablesDetruitesDansNImporteQuelOrdre)
   m2.reset();
   EXPECT_TRUE(g2->ReferencementsReferencant().empty());
 }
+
+// A reference looks articles up through an index of its owner on its field: an
+// existing one (the unique one preferred), else one made for it.
+TEST(XiCS, IndexDeRechercheDesReferences)
+{
+  class TMembresIndexes : public TXiClientServeur<TMembre>
+  {
+  public:
+    TIndexComparaison<TMembre>& FNonUnique = CreerIndex(false, {"Groupe"}, 0);
+    TIndexComparaison<TMembre>& FUnique = CreerIndex(true, {"Groupe", "Nom"}, 1);
+  };
+  TTableGroupes groupes;
+  TMembresIndexes avec;
+  avec.AjouterReferencementsSimples("Groupe", &groupes, false);
+  EXPECT_EQ(avec.Referencements()[0]->IndexRecherche(), &avec.FUnique);
+  TTableMembres sans(groupes);
+  sans.DeclarerReferencements(0);
+  TIndexComparaison_* fait = sans.Referencements()[0]->IndexRecherche();
+  EXPECT_NE(dynamic_cast<TIndexComparaisonInterne_*>(fait), nullptr);
+  EXPECT_EQ(fait->ChampsCles().size(), 1u);
+  // The by-genre reference searches on the genre, then the field.
+  TBase b;
+  const auto cles = b.Liens.Referencements()[0]->IndexRecherche()->ChampsCles();
+  ASSERT_EQ(cles.size(), 2u);
+  EXPECT_EQ(cles[0]->NomChamp(), "Genre");
+  EXPECT_EQ(cles[1]->NomChamp(), "Cible");
+}
