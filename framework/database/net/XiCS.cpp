@@ -455,9 +455,14 @@ void TXiClientServeur_::InitialiserIndexIdent()
 
 std::int32_t TXiClientServeur_::QueryInterface(const TGUID& AIID, void** AObj)
 {
-  if (AIID == IXiClientServeur::IID || AIID == IInterface::IID)
+  if (AIID == IXiClientServeur::IID)
   {
     *AObj = static_cast<IXiClientServeur*>(this);
+    return 0;
+  }
+  if (AIID == IInterface::IID)
+  {
+    *AObj = static_cast<IInterface*>(static_cast<IXiClientServeur*>(this));
     return 0;
   }
   *AObj = nullptr;

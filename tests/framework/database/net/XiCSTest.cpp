@@ -665,3 +665,22 @@ TEST(XiCS, IndexDeRechercheDesReferences)
   EXPECT_EQ(cles[0]->NomChamp(), "Genre");
   EXPECT_EQ(cles[1]->NomChamp(), "Cible");
 }
+
+TEST(XiCS, ValeursInterditesDesReferences)
+{
+  TBase b;
+  TGroupe g1 = G("g1"), g2 = G("g2");
+  const std::uint32_t n1 = b.Groupes.CreerArticle(g1);
+  const std::uint32_t n2 = b.Groupes.CreerArticle(g2);
+  TImplReferencement& ref = *b.Membres.Referencements()[0];
+  TMembre m = M("m", n1);
+  ref.ValeursInterdites(&m) = new TListeValInterdites{n2, new TListeValInterdites{n1, nullptr}};
+  EXPECT_FALSE(ref.EstValide(&m, false));
+  EXPECT_TRUE(ref.EstValide(&m, true));
+  EXPECT_THROW(b.Membres.CreerArticle(m), EExceptionReferencementInvalide);
+  // A search mask does not look at them.
+  EXPECT_TRUE(b.Membres.VerifierValeurs(&m, {ref.Champ()}, 0, 0));
+  b.Membres.LibererValeursInterditesReferences();
+  EXPECT_EQ(ref.ValeursInterdites(&m), nullptr);
+  EXPECT_NE(b.Membres.CreerArticle(m), 0u);
+}
