@@ -415,7 +415,9 @@ public:
   }
 
   using TXiClientServeur_::Ajouter;
+  using TXiClientServeur_::CreerArticle;
   using TXiClientServeur_::Modifier;
+  using TXiClientServeur_::ModifierArticle;
   std::uint32_t Ajouter(const T& AContenu) { return Ajouter(static_cast<const void*>(&AContenu)); }
   bool Modifier(std::uint32_t ANumero, const T& AContenu) { return Modifier(ANumero, static_cast<const void*>(&AContenu)); }
   std::uint32_t CreerArticle(T& AContenu) { return TXiClientServeur_::CreerArticle(&AContenu); }

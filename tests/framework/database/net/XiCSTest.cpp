@@ -684,3 +684,29 @@ TEST(XiCS, ValeursInterditesDesReferences)
   EXPECT_EQ(ref.ValeursInterdites(&m), nullptr);
   EXPECT_NE(b.Membres.CreerArticle(m), 0u);
 }
+
+// A destination article without Ident is referenced by no Ident: the null references
+// of the owner are not taken for references to it.
+TEST(XiCS, ArticleSansIdentNonReferenceParLesReferencesNulles)
+{
+  class TLiensNulsPermis : public TXiClientServeur<TLien>
+  {
+  public:
+    void DeclarerReferencements(std::int32_t) override
+    {
+      AjouterReferencementsParGenre(TypeInfo<TypeGenreCible>(), true, "Cible", "Genre", true);
+    }
+  };
+  TXiClientServeur<TSansIdent> noms;
+  TLiensNulsPermis liens;
+  TAssocParGenreValeurEtTable genres;
+  genres.Associer(GC_Groupe, &noms);
+  liens.SetAssociationGenres(&genres);
+  liens.DeclarerReferencements(0);
+  TSansIdent s{"x"};
+  const std::uint32_t n = noms.CreerArticle(s);
+  TLien nul = L(GC_Groupe, 0);
+  ASSERT_NE(liens.CreerArticle(nul), 0u);
+  EXPECT_EQ(noms.NombreReferences(n), 0);
+  EXPECT_TRUE(noms.SupprimerArticles(&n, 0));
+}
