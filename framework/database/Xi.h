@@ -258,6 +258,12 @@ protected:
   virtual std::unique_ptr<TEtatXi> CreerEtat() const { return std::make_unique<TEtatXi>(); }
   virtual void CopierEtat(TEtatXi& AEtat, bool AVersEtat);
   void ActiverTransaction();
+  // A refusal of a derived table's own rule, before any hook was asked.
+  void RefuserSansHook(std::int32_t AResultat)
+  {
+    FDernierHookRefusant = nullptr;
+    FDernierResultat = AResultat;
+  }
 
 private:
   TArticleXi_* ArticleAbsent(std::uint32_t ANumero, std::int32_t AMode) const;

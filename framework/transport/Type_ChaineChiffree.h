@@ -34,6 +34,13 @@ extern template struct TypeChaineChiffreeGenerique<0>;
 extern template struct TypeChaineChiffreeGenerique<1>;
 extern template struct TypeChaineChiffreeGenerique<2>;
 
+// Tables recognise their enciphered fields by these.
+KV_RECORD(TypeChaineChiffree, KV_CHAMP(TypeChaineChiffree, FValeurChiffree))
+KV_RECORD(TypeChaineChiffreeSensible, KV_CHAMP(TypeChaineChiffreeSensible, FValeurChiffree))
+
+// Sensitivity of enciphered data: which of a base's two ciphers serves it.
+KV_ENUM(TypeSensibiliteDonnees, std::uint8_t, SD_Normale, SD_Sensible)
+
 // A comparer over enciphered texts; subclasses give the cipher of their table.
 class TComparateurChaineChiffree_
 {
