@@ -22,13 +22,17 @@ TEST(OutilDuree, StylesDAffichageSelonLaLocale)
     const char* Locale;
     const char* Centiemes;
     const char* Minimise;
-  } cas[] = {{"fr_FR.UTF-8", "1,50", "1,5"}, {"en_US.UTF-8", "1.50", "1.5"}};
+    const char* Milliers;
+  } cas[] = {{"fr_FR.UTF-8", "1,50", "1,5", "\u202F"}, {"en_US.UTF-8", "1.50", "1.5", ","}};
   for (const auto& c : cas)
   {
     TLocaleEssai locale(c.Locale);
     TRef<IOutilDuree> o = Outil();
     EXPECT_EQ(o->FormatDuree(), fdcHeuresMinutes);
     EXPECT_EQ(o->MinutesEnChaine(90), "1h30") << c.Locale;
+    // Hours grouped with the locale's thousands separator, read back with it.
+    EXPECT_EQ(o->MinutesEnChaine(90000), std::string("1") + c.Milliers + "500h00") << c.Locale;
+    EXPECT_EQ(o->ChaineEnMinutes(std::string("1") + c.Milliers + "500h"), 90000) << c.Locale;
     EXPECT_EQ(o->DureeEnHeuresMinutesSecondes(3725.0 / 86400), "1h 02mn 05s");
     EXPECT_EQ(o->DureeEnCentiemesMinimise(90 * Minute), c.Minimise);
     o->SetFormatDuree(fdcHeuresCentiemes);
