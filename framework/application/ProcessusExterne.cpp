@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 #include "framework/core/Dates.h"
@@ -139,7 +140,7 @@ bool LancerProcessus(const std::string& AFichier, const std::vector<std::string>
     if (AAvecParametres) arguments.insert(arguments.end(), AParametres.begin(), AParametres.end());
   }
   else
-    arguments = {"xdg-open", AFichier};
+    arguments = {ProgrammeOuverture(), AFichier};
   pid_t pid = -1;
   const int r = Lancer(arguments, ADossier, pid);
   if (r != 0)
@@ -223,5 +224,95 @@ void OuvrirDansExplorateur(const std::string& AChemin)
     const auto barre = dossier.find_last_of('/');
     dossier = barre == std::string::npos ? "." : dossier.substr(0, barre + 1);
   }
-  LancerProcessus("xdg-open", std::vector<std::string>{dossier}, {}, "open", true, 1, true, nullptr, nullptr);
+  LancerProcessus(ProgrammeOuverture(), std::vector<std::string>{dossier}, {}, "open", true, 1, true, nullptr, nullptr);
+}
+
+bool ExecuterShell(const std::string& AFichier, const std::string& AParametres, const std::string& ADossier,
+                   const std::string& AVerbe, bool AAvecParametres, std::int32_t AAffichage, bool ALeverException,
+                   void* AControle, TDetenteurProcessus* AProcessus)
+{
+  return LancerProcessus(AFichier, AParametres, ADossier, AVerbe, AAvecParametres, AAffichage, ALeverException,
+                         AControle, AProcessus);
+}
+
+namespace
+{
+struct TOuverture
+{
+  std::mutex Verrou;
+  std::string Programme = "xdg-open";
+};
+TOuverture& Ouverture()
+{
+  static TOuverture s_ouverture;
+  return s_ouverture;
+}
+
+constexpr std::int64_t DelaiOuvreur = 10000;
+
+// The scheme of an address ("http" of "http://x"), lower-cased; empty when there is none
+// ("localhost:8080" names a host and a port, not a scheme).
+std::string SchemeAdresse(const std::string& AAdresse)
+{
+  std::size_t i = 0;
+  auto lettre = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  if (AAdresse.empty() || !lettre(AAdresse[0])) return {};
+  while (i < AAdresse.size() && (lettre(AAdresse[i]) || (AAdresse[i] >= '0' && AAdresse[i] <= '9') ||
+                                 AAdresse[i] == '+' || AAdresse[i] == '-' || AAdresse[i] == '.'))
+    ++i;
+  if (i >= AAdresse.size() || AAdresse[i] != ':') return {};
+  if (i + 1 < AAdresse.size() && AAdresse[i + 1] >= '0' && AAdresse[i + 1] <= '9') return {};
+  std::string r = AAdresse.substr(0, i);
+  for (char& c : r) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  return r;
+}
+}  // namespace
+
+void DefinirProgrammeOuverture(const std::string& AProgramme)
+{
+  std::lock_guard v(Ouverture().Verrou);
+  Ouverture().Programme = AProgramme.empty() ? "xdg-open" : AProgramme;
+}
+
+std::string ProgrammeOuverture()
+{
+  std::lock_guard v(Ouverture().Verrou);
+  return Ouverture().Programme;
+}
+
+bool OuvrirAvecShell(const std::string& ADocument, const std::string&)
+{
+  pid_t pid = -1;
+  if (Lancer({ProgrammeOuverture(), ADocument}, {}, pid) != 0) return false;
+  TDetenteurProcessus processus;
+  processus.Attacher(pid);
+  if (!processus.Attendre(DelaiOuvreur))
+  {
+    // Still busy: it has the document; someone must still reap it when it ends.
+    std::thread([pid] { ::waitpid(pid, nullptr, 0); }).detach();
+    processus.Attacher(-1);
+    return true;
+  }
+  return processus.CodeSortie() == 0;
+}
+
+void OuvrirUrl(const std::string& AAdresse)
+{
+  std::size_t debut = 0, fin = AAdresse.size();
+  while (debut < fin && static_cast<unsigned char>(AAdresse[debut]) <= 32) ++debut;
+  while (fin > debut && static_cast<unsigned char>(AAdresse[fin - 1]) <= 32) --fin;
+  if (debut == fin) return;
+  const std::string adresse = AAdresse.substr(debut, fin - debut);
+  const std::string scheme = SchemeAdresse(adresse);
+  if (scheme.empty())
+  {
+    // Handed over as it is, a text without scheme would be read as a local file.
+    if (adresse[0] == '/' || adresse[0] == '.' || adresse[0] == '~' || adresse[0] == '\\')
+      throw Exception(ProcessusExterne_RS_AdresseRefusee_S, {adresse});
+    OuvrirAvecShell("http://" + adresse, {});
+    return;
+  }
+  if (scheme != "http" && scheme != "https" && scheme != "mailto")
+    throw Exception(ProcessusExterne_RS_AdresseRefusee_S, {adresse});
+  if (!OuvrirAvecShell(adresse, {})) OuvrirAvecShell("http://" + adresse, {});
 }

@@ -13,6 +13,8 @@
 #include "framework/core/ObjetInterfacable.h"
 
 KV_RESOURCESTRING(ProcessusExterne_RS_ErreurShellExecuteEx_SDS, "Impossible de lancer %0:s (%1:d - %2:s).")
+KV_RESOURCESTRING(ProcessusExterne_RS_AdresseRefusee_S,
+                  "L'adresse « %s » n'est pas ouverte : seules les adresses http, https et mailto peuvent l'être.")
 
 // The exit code of a process killed for outliving its time.
 inline constexpr std::uint32_t CodeSortieDelaiDepasse = 1460;
@@ -92,3 +94,23 @@ bool LancerProcessusEtAttendre(const std::string& AFichier, const std::string& A
                                std::int64_t ADelaiMax);
 // Shows a folder, or the folder of a file, in the desktop's file manager.
 void OuvrirDansExplorateur(const std::string& AChemin);
+
+// The shell's launch: LancerProcessus under its usual name. AProcessus, when given,
+// receives the started process.
+bool ExecuterShell(const std::string& AFichier, const std::string& AParametres, const std::string& ADossier,
+                   const std::string& AVerbe, bool AAvecParametres, std::int32_t AAffichage, bool ALeverException,
+                   void* AControle, TDetenteurProcessus* AProcessus = nullptr);
+
+// The desktop's opener of documents and addresses ("xdg-open"); tests put their own.
+void DefinirProgrammeOuverture(const std::string& AProgramme);
+std::string ProgrammeOuverture();
+// Opens a document or an address with the desktop's opener (AVerbe has no meaning there);
+// true when the opener ends with status 0. An opener still running after 10 s has
+// handed the document over: true.
+bool OuvrirAvecShell(const std::string& ADocument, const std::string& AVerbe);
+// Opens an address in the user's browser. A blank address does nothing. Only http,
+// https and mailto addresses are opened, since addresses come from data: another
+// scheme, or a local path, raises Exception "L'adresse « %s » n'est pas ouverte…". An
+// address without scheme is opened with "http://" in front; one whose opening fails is
+// tried once more with "http://" in front.
+void OuvrirUrl(const std::string& AAdresse);

@@ -17,6 +17,7 @@
 #include "framework/core/GestionIcu.h"
 #include "framework/core/LigneDeCommande.h"
 #include "framework/core/Registre.h"
+#include "framework/core/SystemeHote.h"
 #include "framework/core/InfoServiceInvocable.h"
 #include "framework/core/Unicode.h"
 #include "platform/core/Fichiers.h"
@@ -139,6 +140,7 @@ struct TEtatGlobal
   bool Active = false;
   bool CreationTentee = false;
   bool CreationEnCours = false;
+  TypeDefinitionsLangues DefinitionsLangues;
 };
 TEtatGlobal& Etat()
 {
@@ -666,6 +668,18 @@ void VerifierTraduction()
 }
 }  // namespace
 
+TypeDefinitionsLangues GetDefinitionsLangues()
+{
+  std::lock_guard v(Etat().Verrou);
+  return Etat().DefinitionsLangues;
+}
+
+void EcrireValeurLocales(bool, const std::string& ANom, std::uint16_t AValeur)
+{
+  TRegistre registre;
+  registre.EcrireUserClef("\\Software\\Kovalin\\Locales", ANom, std::to_string(AValeur));
+}
+
 void ActiverTraduction(const std::string& AFichierConfiguration)
 {
   {
@@ -678,7 +692,12 @@ void ActiverTraduction(const std::string& AFichierConfiguration)
   // dictionary is never built and the application's build stops.
   try
   {
-    TChangementDeLangue(AFichierConfiguration).ChargerModuleDeRessources();
+    TChangementDeLangue changement(AFichierConfiguration);
+    {
+      std::lock_guard v(Etat().Verrou);
+      Etat().DefinitionsLangues = changement.DefinitionsLangues();
+    }
+    changement.ChargerModuleDeRessources();
   }
   catch (...)
   {

@@ -83,6 +83,14 @@ private:
   TypeDefinitionsLangues FDefinitionsLangues;
 };
 
+// The languages the program can show: those of the language configuration that
+// ActiverTraduction loaded (empty before, or without translation).
+TypeDefinitionsLangues GetDefinitionsLangues();
+// Writes AValeur (a language identifier) as the value named ANom of the language
+// settings key "\Software\Kovalin\Locales" (the registry of SystemeHote.h, whose machine and
+// user hives are the instance's); nothing is written, and nothing raised, when it cannot be.
+void EcrireValeurLocales(bool AMachine, const std::string& ANom, std::uint16_t AValeur);
+
 class IPersonnalisationTraductions : public virtual IInterface
 {
 public:

@@ -129,6 +129,8 @@ std::string MinusculesInvariantes(std::string_view ATexte) { return DepuisIcu(Ve
 
 std::string MinusculesLocale(std::string_view ATexte) { return DepuisIcu(VersIcu(ATexte).toLower(icu::Locale::getDefault())); }
 
+std::string MajusculesLocale(std::string_view ATexte) { return DepuisIcu(VersIcu(ATexte).toUpper(icu::Locale::getDefault())); }
+
 std::string NormaliserChaine(std::string_view ATexte, std::uint16_t AOptions, bool ATurc)
 {
   std::string r(ATexte);

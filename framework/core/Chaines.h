@@ -35,6 +35,7 @@ std::string NormaliserChaine(std::string_view ATexte, std::uint16_t AOptions, bo
 std::string MinusculesInvariantes(std::string_view ATexte);
 // Lower case under the user's locale (linguistic casing).
 std::string MinusculesLocale(std::string_view ATexte);
+std::string MajusculesLocale(std::string_view ATexte);
 
 std::string JoindreAvecEchappement(const std::vector<std::string>& AChaines, char ASeparateur, char AEchappement);
 // Raises Exception "Chaîne de caractères tronquée" when the text ends inside an element.

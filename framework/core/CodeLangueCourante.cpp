@@ -56,6 +56,34 @@ std::uint16_t LangueUtilisateurParDefaut()
   return 0x0409;
 }
 
+std::vector<std::string> GetNomsLanguesUIPreferees()
+{
+  std::vector<std::string> r;
+  auto ajouter = [&r](std::string ANom) {
+    ANom = ANom.substr(0, ANom.find_first_of(".@"));
+    if (ANom.empty() || ANom == "C" || ANom == "POSIX") return;
+    for (char& c : ANom)
+      if (c == '_') c = '-';
+    if (std::find(r.begin(), r.end(), ANom) == r.end()) r.push_back(std::move(ANom));
+  };
+  for (const char* v : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"})
+  {
+    const char* e = std::getenv(v);
+    if (!e) continue;
+    std::string liste = e;
+    std::size_t d = 0;
+    for (;;)
+    {
+      const std::size_t f = liste.find(':', d);
+      ajouter(liste.substr(d, f == std::string::npos ? std::string::npos : f - d));
+      if (f == std::string::npos) break;
+      d = f + 1;
+    }
+  }
+  if (r.empty()) r.push_back("en-US");
+  return r;
+}
+
 TListeLangues PreferencesThread() { return t_thread; }
 
 void DefinirPreferencesThread(const TListeLangues& ALangues) { t_thread = ALangues; }

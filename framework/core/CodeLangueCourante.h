@@ -22,6 +22,12 @@ std::uint16_t LangueUtilisateurParDefaut();
 // "fr_FR.UTF-8", "fr-FR" or "fr" to an identifier; 0 when unknown.
 std::uint16_t LangueDeLocale(const std::string& ALocale);
 
+// The preferred interface languages by name ("fr-FR"), from LANGUAGE (a ":" list), then
+// LC_ALL, LC_MESSAGES and LANG, without duplicates; "en-US", the system's own, closes
+// the list when none of them names a language.
+std::vector<std::string> GetNomsLanguesUIPreferees();
+inline std::vector<std::string> GetLanguesPrefereesThread() { return GetNomsLanguesUIPreferees(); }
+
 TListeLangues PreferencesLinguistiquesThread();
 TListeLangues PreferencesThread();
 void DefinirPreferencesThread(const TListeLangues& ALangues);

@@ -1,6 +1,7 @@
 #include "framework/core/CustomTraceur.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include "framework/core/Dates.h"
@@ -40,11 +41,20 @@ private:
 
 TCustomTraceur::TCustomTraceur(const std::string& ANomFichier)
 {
-  if (ANomFichier.empty()) return;
-  const int fd = ::open(ANomFichier.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) return;
-  FStream = new TFluxFichierTrace(fd);
-  FStream->Seek(0, soEnd);
+  if (!ANomFichier.empty())
+  {
+    const int fd = ::open(ANomFichier.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    // Others may read the file but not write it: a second writer gets the lock refused.
+    if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+    {
+      FStream = new TFluxFichierTrace(fd);
+      FStream->Seek(0, soEnd);
+      return;
+    }
+    if (fd >= 0) ::close(fd);
+  }
+  // No file, or one that cannot be opened: the trace is kept in memory.
+  FStream = new TMemoryStream();
 }
 
 TCustomTraceur::~TCustomTraceur()

@@ -17,7 +17,8 @@ using TTraceChangeEvent = std::function<void(TCustomTraceur* ASender, const std:
 class TCustomTraceur : public TObject
 {
   KV_CLASSE(TCustomTraceur, TObject)
-  // Writes at the end of the file (created when missing); without a file, no stream.
+  // Writes at the end of the file (created when missing), which no other tracer may write
+  // meanwhile; without a file, or when it cannot be opened, into memory.
   explicit TCustomTraceur(const std::string& ANomFichier = std::string());
   ~TCustomTraceur() override;
   TCustomTraceur(const TCustomTraceur&) = delete;

@@ -1,15 +1,14 @@
 #include "framework/core/Dates.h"
 
-#include <langinfo.h>
 #include <time.h>
 
 #include <cerrno>
-#include <clocale>
 #include <cmath>
 #include <cstring>
 
 #include "framework/core/ExceptionSysteme.h"
 #include "framework/core/Format.h"
+#include "framework/core/ParametresRegionaux.h"
 
 namespace
 {
@@ -166,29 +165,9 @@ void CalculerMasquesDate(const std::string& AFormatDateCourte, char ASeparateur,
 
 void FormatDateCourteUtilisateur(std::string& AFormat, char& ASeparateur)
 {
-  // D_FMT is strftime's form ("%d/%m/%Y"); take the order and the first separator.
-  const char* locale = std::setlocale(LC_TIME, nullptr);
-  (void)locale;
-  std::string brut = nl_langinfo(D_FMT);
-  AFormat.clear();
-  ASeparateur = '/';
-  bool sepTrouve = false;
-  for (std::size_t i = 0; i < brut.size(); ++i)
-  {
-    if (brut[i] == '%' && i + 1 < brut.size())
-    {
-      char c = brut[++i];
-      if (c == 'd' || c == 'e') AFormat += "dd";
-      else if (c == 'm') AFormat += "MM";
-      else if (c == 'y' || c == 'Y') AFormat += "yyyy";
-      else if (c == 'D') AFormat += "MM/dd/yy";
-      else if (c == 'F') AFormat += "yyyy-MM-dd";
-      continue;
-    }
-    if (!sepTrouve) ASeparateur = brut[i], sepTrouve = true;
-    AFormat += brut[i];
-  }
-  if (AFormat.empty()) AFormat = "dd/MM/yyyy";
+  const auto p = ParametresRegionaux();
+  AFormat = p->FormatDateCourte;
+  ASeparateur = p->SeparateurDate;
 }
 
 void CalculerMasquesDate(std::string& AFormat, std::string& AMasqueEdition, std::string& AValeurVide)
@@ -197,6 +176,11 @@ void CalculerMasquesDate(std::string& AFormat, std::string& AMasqueEdition, std:
   char s;
   FormatDateCourteUtilisateur(f, s);
   CalculerMasquesDate(f, s, AFormat, AMasqueEdition, AValeurVide);
+}
+
+void FormatsDateCourte(std::string& AFormat, std::string& AMasqueEdition, std::string& AValeurVide)
+{
+  CalculerMasquesDate(AFormat, AMasqueEdition, AValeurVide);
 }
 
 std::string MaintenantLocalEnTexte(bool AAnneeSurDeuxChiffres, bool AAvecMillisecondes)
@@ -212,13 +196,68 @@ std::string MaintenantLocalEnTexte(bool AAnneeSurDeuxChiffres, bool AAvecMillise
   return r;
 }
 
-const TSymbolesDuree& SymbolesDuree()
+std::string SeparateurCentiemes() { return ParametresRegionaux()->SeparateurDecimal; }
+
+TSymbolesDuree SymbolesDuree()
 {
-  static const TSymbolesDuree s = [] {
-    TSymbolesDuree r;
-    const char* sep = nl_langinfo(RADIXCHAR);
-    if (sep && *sep) r.SeparateurDecimal = sep;
-    return r;
-  }();
-  return s;
+  TSymbolesDuree r;
+  r.SeparateurDecimal = SeparateurCentiemes();
+  return r;
+}
+
+std::int64_t SystemTimeEnMillisecondes(const TSystemTime& AHeure)
+{
+  static constexpr unsigned JoursParMois[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const unsigned a = AHeure.Annee, m = AHeure.Mois;
+  const bool bissextile = (a % 4 == 0 && a % 100 != 0) || a % 400 == 0;
+  // timegm would carry an impossible field into the next one; the system's conversion refuses it.
+  const bool valide = a >= 1601 && a <= 30827 && m >= 1 && m <= 12 && AHeure.Jour >= 1 &&
+                      AHeure.Jour <= JoursParMois[m >= 1 && m <= 12 ? m - 1 : 0] + (m == 2 && bissextile) &&
+                      AHeure.Heure < 24 && AHeure.Minute < 60 && AHeure.Seconde < 60 && AHeure.Milliseconde < 1000;
+  if (!valide) throw CreerExceptionErreurSysteme(ExceptionSysteme_RS_ErreurInterne_DSS, EINVAL, "SystemTimeToFileTime");
+  // Days from civil (proleptic Gregorian), counted from 1970-01-01.
+  const std::int64_t y = static_cast<std::int64_t>(a) - (m <= 2);
+  const std::int64_t ere = (y >= 0 ? y : y - 399) / 400;
+  const unsigned yoe = static_cast<unsigned>(y - ere * 400);
+  const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + AHeure.Jour - 1;
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  const std::int64_t jours = ere * 146097 + static_cast<std::int64_t>(doe) - 719468;
+  return jours * MillisecondesParJour + DecalageUnix + AHeure.Heure * 3600000LL + AHeure.Minute * 60000LL +
+         AHeure.Seconde * 1000LL + AHeure.Milliseconde;
+}
+
+namespace
+{
+std::uint16_t ChampIso8601(const std::string& ATexte, std::size_t ADebut, std::size_t ALongueur)
+{
+  const std::string champ = ATexte.substr(ADebut, ALongueur);
+  std::uint32_t v = 0;
+  for (char c : champ)
+  {
+    if (c < '0' || c > '9') throw EConvertError(RTLConsts_RS_SInvalidInteger, {champ});
+    v = v * 10 + static_cast<std::uint32_t>(c - '0');
+  }
+  return static_cast<std::uint16_t>(v);
+}
+}  // namespace
+
+std::int64_t TexteIso8601EnMillisecondes(const std::string& ATexte)
+{
+  if (ATexte.size() != 24 || ATexte[4] != '-' || ATexte[7] != '-' || ATexte[10] != 'T' || ATexte[13] != ':' ||
+      ATexte[16] != ':' || ATexte[19] != '.' || ATexte[23] != 'Z')
+    throw EConvertError(RTLConsts_RS_SInvalidDateTime, {ATexte});
+  TSystemTime t{};
+  t.Annee = ChampIso8601(ATexte, 0, 4);
+  t.Mois = ChampIso8601(ATexte, 5, 2);
+  t.Jour = ChampIso8601(ATexte, 8, 2);
+  t.Heure = ChampIso8601(ATexte, 11, 2);
+  t.Minute = ChampIso8601(ATexte, 14, 2);
+  t.Seconde = ChampIso8601(ATexte, 17, 2);
+  t.Milliseconde = ChampIso8601(ATexte, 20, 3);
+  return SystemTimeEnMillisecondes(t);
+}
+
+std::int64_t TexteIso8601EnTickCount(const std::string& ATexte)
+{
+  return UtcVersTickCount(TexteIso8601EnMillisecondes(ATexte));
 }

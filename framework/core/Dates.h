@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "framework/core/ResourceStrings.h"
 #include "framework/core/TypeDateTime.h"
 
 
@@ -39,18 +40,39 @@ void CalculerMasquesDate(const std::string& AFormatDateCourte, char ASeparateur,
                          std::string& AMasqueEdition, std::string& AValeurVide);
 // The same from the user's locale.
 void CalculerMasquesDate(std::string& AFormat, std::string& AMasqueEdition, std::string& AValeurVide);
-// The user's short date format ("dd/MM/yyyy" form) and date separator, from the C library's locale.
+// The same, called by its unit's name: display format, edit mask and zero picture.
+void FormatsDateCourte(std::string& AFormat, std::string& AMasqueEdition, std::string& AValeurVide);
+// The user's short date format ("dd/MM/yyyy" form) and date separator (ParametresRegionaux.h).
 void FormatDateCourteUtilisateur(std::string& AFormat, char& ASeparateur);
 
 // Local date-time as "dd/mm/yyyy hh:nn:ss:zzz" (traces).
 std::string MaintenantLocalEnTexte(bool AAnneeSurDeuxChiffres = false, bool AAvecMillisecondes = true);
 
+// Units of times of day and durations.
+inline constexpr const char* CaractereHeure = "h";
+inline constexpr const char* TexteMinute = "mn";
+inline constexpr const char* CaractereSeconde = "s";
+// The separator of hundredths of an hour: the user's decimal separator.
+std::string SeparateurCentiemes();
+
 // Symbols used to write durations.
 struct TSymbolesDuree
 {
-  std::string Heures = "h";
-  std::string Minutes = "mn";
-  std::string Secondes = "s";
+  std::string Heures = CaractereHeure;
+  std::string Minutes = TexteMinute;
+  std::string Secondes = CaractereSeconde;
   std::string SeparateurDecimal = ",";
 };
-const TSymbolesDuree& SymbolesDuree();
+TSymbolesDuree SymbolesDuree();
+
+KV_RESOURCESTRING(RTLConsts_RS_SInvalidDateTime, "'%s' ne correspond pas à une date et une heure correctes")
+KV_RESOURCESTRING(RTLConsts_RS_SInvalidInteger, "'%s' n'est pas une valeur entière correcte")
+
+// A UTC moment as milliseconds since 1601-01-01. A date the calendar refuses (month 13,
+// 31 April, 29 February of a common year, hour 24...) raises EOSError naming
+// "SystemTimeToFileTime"; the day of the week is not read.
+std::int64_t SystemTimeEnMillisecondes(const TSystemTime& AHeure);
+// Reads "yyyy-mm-ddThh:nn:ss.zzzZ" (as MillisecondesEnIso8601 writes it). Another form
+// raises EConvertError; a field that is not a number too; an impossible date EOSError.
+std::int64_t TexteIso8601EnMillisecondes(const std::string& ATexte);
+std::int64_t TexteIso8601EnTickCount(const std::string& ATexte);

@@ -68,6 +68,11 @@ EOSError CreerExceptionDerniereErreurSysteme(std::string_view APattern, std::str
   return EOSError(FormaterErreurSysteme(APattern, code, AExtra), code);
 }
 
+EOSError CreerExceptionErreurSystemeTexte(std::string_view AFormat, std::uint32_t ACode, std::string_view AExtra)
+{
+  return EOSError(FormaterErreurSysteme(AFormat, ACode, AExtra), ACode);
+}
+
 std::uint32_t DerniereErreurSysteme() { return static_cast<std::uint32_t>(errno); }
 
 std::uint32_t ErreurSystemeSiEchec(bool AResultat) { return AResultat ? 0 : DerniereErreurSysteme(); }

@@ -22,6 +22,8 @@ std::string FormaterDerniereErreurSysteme(const TResourceString& APattern, std::
 EOSError CreerExceptionErreurSysteme(const TResourceString& APattern, std::uint32_t ACode, std::string_view AExtra);
 EOSError CreerExceptionDerniereErreurSysteme(const TResourceString& APattern, std::string_view AExtra);
 EOSError CreerExceptionDerniereErreurSysteme(std::string_view APattern, std::string_view AExtra);
+// The same from a format text instead of a resource ("Échec de la fonction recvfrom [%0:d] : %1:s").
+EOSError CreerExceptionErreurSystemeTexte(std::string_view AFormat, std::uint32_t ACode, std::string_view AExtra);
 
 // The calling thread's last system error (errno).
 std::uint32_t DerniereErreurSysteme();

@@ -146,6 +146,107 @@ std::unique_ptr<std::vector<std::string>> TDirectory::GetFiles(const std::string
   return r;
 }
 
+std::string TPath::RepertoireCommun(const std::string& APath1, const std::string& APath2)
+{
+  std::string a = APath1, b = APath2;
+  if (a.empty() || a.back() != SeparateurChemin) a += SeparateurChemin;
+  if (b.empty() || b.back() != SeparateurChemin) b += SeparateurChemin;
+  std::size_t n = 0;
+  while (n < a.size() && n < b.size() && a[n] == b[n]) ++n;
+  const std::size_t dernier = a.find_last_of(SeparateurChemin, n == 0 ? 0 : n - 1);
+  if (n == 0 || dernier == std::string::npos) return {};
+  return a.substr(0, dernier + 1);
+}
+
+std::string TPath::SubstituerVariablesDEnvironnement(const std::string& APath)
+{
+  std::string r;
+  std::size_t i = 0;
+  while (i < APath.size())
+  {
+    const std::size_t debut = APath.find('%', i);
+    if (debut == std::string::npos)
+    {
+      r.append(APath, i, std::string::npos);
+      break;
+    }
+    r.append(APath, i, debut - i);
+    const std::size_t fin = APath.find('%', debut + 1);
+    if (fin == std::string::npos)
+    {
+      r.append(APath, debut, std::string::npos);
+      break;
+    }
+    const std::string nom = APath.substr(debut + 1, fin - debut - 1);
+    const char* valeur = nom.empty() ? nullptr : std::getenv(nom.c_str());
+    if (valeur)
+    {
+      r += valeur;
+      i = fin + 1;
+    }
+    else
+    {
+      // Unknown: copied as written; its closing "%" may open the next name.
+      r.append(APath, debut, fin - debut);
+      i = fin;
+    }
+  }
+  return r;
+}
+
+std::string GetRepertoireTemporaire()
+{
+  const char* t = std::getenv("TMPDIR");
+  std::string r = (t && *t) ? t : P_tmpdir;
+  if (r.empty() || r.back() != SeparateurChemin) r += SeparateurChemin;
+  return r;
+}
+
+namespace
+{
+// Adds the owner's rights a folder needs to be listed and emptied.
+void RendreDossierModifiable(const std::string& AChemin)
+{
+  struct stat s;
+  if (::lstat(AChemin.c_str(), &s) == 0 && S_ISDIR(s.st_mode) && (s.st_mode & S_IRWXU) != S_IRWXU)
+    ::chmod(AChemin.c_str(), (s.st_mode & 07777) | S_IRWXU);
+}
+}  // namespace
+
+bool TDirectory::DeleteContent(const std::string& APath, const std::string& AFiltre)
+{
+  RendreDossierModifiable(APath);
+  std::vector<std::string> noms;
+  if (!Fichiers::Lister(APath, noms)) return true;
+  const std::string masque = (AFiltre == "*.*" || AFiltre.empty()) ? "*" : AFiltre;
+  for (const auto& n : noms)
+  {
+    if (::fnmatch(masque.c_str(), n.c_str(), 0) != 0) continue;
+    const std::string chemin = TPath::Make(APath, n, false);
+    struct stat s;
+    if (::lstat(chemin.c_str(), &s) != 0) return false;
+    // lstat: a link to a folder is not a folder here, so it is unlinked, not followed.
+    const bool ok = S_ISDIR(s.st_mode) ? Delete(chemin, true) : ::unlink(chemin.c_str()) == 0;
+    if (!ok) return false;
+  }
+  return true;
+}
+
+bool TDirectory::Delete(const std::string& APath, bool ARecursive)
+{
+  struct stat s;
+  if (::lstat(APath.c_str(), &s) == 0 && S_ISLNK(s.st_mode)) return ::unlink(APath.c_str()) == 0;
+  const bool contenu = ARecursive ? DeleteContent(APath, "*") : true;
+  if (::rmdir(APath.c_str()) != 0) return false;
+  return contenu;
+}
+
+bool TDirectory::Exists(const std::string& APath)
+{
+  struct stat s;
+  return ::stat(APath.c_str(), &s) == 0 && S_ISDIR(s.st_mode);
+}
+
 namespace
 {
 bool FinitParSansCasse(const std::string& A, const std::string& AFin)

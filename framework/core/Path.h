@@ -28,7 +28,15 @@ public:
   static std::string Combine(const std::vector<std::string>& AChemins);
   static bool Exists(const std::string& APath);
   static bool EstAbsolu(const std::string& APath) { return !APath.empty() && APath[0] == SeparateurChemin; }
+  // The deepest folder common to both paths, with a trailing "/"; empty when they share
+  // none. Names compare case-sensitively, as the file system does.
+  static std::string RepertoireCommun(const std::string& APath1, const std::string& APath2);
+  // Every "%NAME%" replaced by the environment variable's value; an unknown name stays as written.
+  static std::string SubstituerVariablesDEnvironnement(const std::string& APath);
 };
+
+// $TMPDIR, else the system's temporary folder; with a trailing "/".
+std::string GetRepertoireTemporaire();
 
 class TFile : public TClasseNonInstanciable
 {
@@ -50,6 +58,16 @@ public:
   // Names (without folder) of the entries matching AMasque ("*.*" matches every name).
   static std::unique_ptr<std::vector<std::string>> GetFiles(const std::string& APath, const std::string& AMasque,
                                                             bool AUniquementLesFichiers);
+  // Deletes every entry of APath whose name matches AFiltre ("*.*" or empty: all), folders
+  // with their content; a read-only folder is made writable first. A symbolic link is
+  // deleted itself, never what it points to. Stops at the first failure (false); a
+  // folder that lists nothing gives true.
+  static bool DeleteContent(const std::string& APath, const std::string& AFiltre);
+  // Removes the folder (a link: the link only), first its content with ARecursive; false
+  // when the removal fails, else the content's result.
+  static bool Delete(const std::string& APath, bool ARecursive);
+  // True for a folder, links followed.
+  static bool Exists(const std::string& APath);
 };
 
 struct TypeNomEtPlateformeDossierBin

@@ -4,7 +4,9 @@
 
 #include <cstdio>
 
+#include "framework/core/Format.h"
 #include "framework/core/Path.h"
+#include "framework/core/SystemeHote.h"
 #include "platform/core/DossiersXdg.h"
 #include "platform/core/Fichiers.h"
 
@@ -56,3 +58,51 @@ bool TRegistreXml::EcrireValeurs(const std::string& ACle, const TValeursRegistre
     return false;
   return std::rename(temp.c_str(), fichier.c_str()) == 0;
 }
+
+// ---------------------------------------------------------------------------
+
+namespace
+{
+// "\Software\Kovalin\Locales" and "Software\Kovalin\Locales" name the same key.
+std::string CleNormalisee(const std::string& APath)
+{
+  std::size_t d = 0;
+  while (d < APath.size() && APath[d] == '\\') ++d;
+  return APath.substr(d);
+}
+}  // namespace
+
+void TRegistre::Echec(std::string AMessage)
+{
+  FErrorMessage = std::move(AMessage);
+  FWasError = true;
+}
+
+void TRegistre::EcrireUserClef(const std::string& APath, const std::string& AKey, const std::string& AValue)
+{
+  FWasError = false;
+  const std::string cle = CleNormalisee(APath);
+  if (TRegistreXml::EcrireValeurs(cle, {{AKey, AValue}})) return;
+  TValeursRegistre valeurs;
+  if (!TRegistreXml::LireCle(cle, valeurs))
+    Echec(Format("CreateKey failed for path \"%s\"", {APath}));
+  else
+    Echec(Format("RegSetValueEx failed for path \"%s\" key \"%s\"", {APath, AKey}));
+}
+
+std::string TRegistre::LireClef(const std::string& APath, const std::string& AKey)
+{
+  FWasError = false;
+  TValeursRegistre valeurs;
+  if (!TRegistreXml::LireCle(CleNormalisee(APath), valeurs))
+  {
+    Echec(Format("OpenKey failed for path \"%s\"", {APath}));
+    return {};
+  }
+  for (const auto& [nom, valeur] : valeurs)
+    if (nom == AKey) return valeur.substr(0, valeur.find('\0'));
+  Echec(Format("Key \"%s\" not found in path \"%s\"", {AKey, APath}));
+  return {};
+}
+
+std::string TRegistre::LireUserClef(const std::string& APath, const std::string& AKey) { return LireClef(APath, AKey); }

@@ -11,6 +11,7 @@
 #include <zlib.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <fstream>
 #include <mutex>
 #include <vector>
@@ -302,3 +303,22 @@ std::int32_t DiffuserMessageInterProcessus(const TMessageInterProcessus& AMessag
   }
   return n;
 }
+
+std::int64_t TMemory::ProcessMemory()
+{
+  std::ifstream f("/proc/self/smaps_rollup");
+  if (!f) throw CreerExceptionDerniereErreurSysteme(SystemeHote_RS_ErreurSysteme_DS, "");
+  std::int64_t total = 0;
+  bool lu = false;
+  std::string ligne;
+  while (std::getline(f, ligne))
+  {
+    if (!ligne.starts_with("Private_Clean:") && !ligne.starts_with("Private_Dirty:")) continue;
+    total += std::strtoll(ligne.c_str() + ligne.find(':') + 1, nullptr, 10) * 1024;  // kB
+    lu = true;
+  }
+  if (!lu) throw CreerExceptionErreurSysteme(SystemeHote_RS_ErreurSysteme_DS, ENODATA, "");
+  return total;
+}
+
+void AutoriserMessagesFenetre(void*, std::initializer_list<std::uint32_t>) {}

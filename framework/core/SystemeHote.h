@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 #include "framework/core/ClasseFinalisable.h"
@@ -136,9 +137,34 @@ TMessageInterProcessus EnregistrerMessageInterProcessus(const std::string& AExec
 // same user (and, with AAvecSession, in the same session); returns how many were signalled.
 std::int32_t DiffuserMessageInterProcessus(const TMessageInterProcessus& AMessage, bool AAvecSession);
 
+// String values of the registry (Registre.h). The current user's hive and the
+// machine's are the instance's one registry file: a user instance's is the user's, a
+// system service's the machine's. Operations never raise: a failure sets WasError and
+// an English ErrorMessage; each operation clears WasError first.
 class TRegistre : public TObject
 {
   KV_CLASSE(TRegistre, TObject)
-  bool WasError = false;
-  std::string ErrorMessage;
+  void EcrireUserClef(const std::string& APath, const std::string& AKey, const std::string& AValue);
+  std::string LireClef(const std::string& APath, const std::string& AKey);
+  std::string LireUserClef(const std::string& APath, const std::string& AKey);
+  bool WasError() const { return FWasError; }
+  const std::string& ErrorMessage() const { return FErrorMessage; }
+
+private:
+  void Echec(std::string AMessage);
+  bool FWasError = false;
+  std::string FErrorMessage;
 };
+
+KV_RESOURCESTRING(SystemeHote_RS_ErreurSysteme_DS, "Erreur système. Code : %0:d.\n%1:s")
+
+class TMemory : public TClasseNonInstanciable
+{
+public:
+  // The process's private bytes (Private_Clean + Private_Dirty of /proc/self/smaps_rollup);
+  // raises EOSError when they cannot be read.
+  static std::int64_t ProcessMemory();
+};
+
+// Nothing stands between processes' windows here: there is nothing to allow.
+void AutoriserMessagesFenetre(void* AFenetre, std::initializer_list<std::uint32_t> AMessages);

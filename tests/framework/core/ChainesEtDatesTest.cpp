@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "framework/core/Chaines.h"
 #include "framework/core/CustomCodage.h"
 #include "framework/core/Dates.h"
 #include "framework/core/Domaine.h"
+#include "framework/core/Exceptions.h"
 #include "framework/core/MethodesMathematique.h"
 #include "framework/core/NomPrenom.h"
 
@@ -231,4 +233,53 @@ TEST(NomPrenom, Modes)
   EXPECT_EQ(FormaterNomPrenom("MARTIN", {}, -1, "", "", 16), "MARTIN");
   EXPECT_EQ(FormaterNomPrenom("MARTIN", {}, -1, "", "", 10), "");
   EXPECT_EQ(FormaterNomPrenom("MARTIN", {"élodie"}, 0, "", "", 10), "É.");
+}
+
+TEST(Iso8601, LectureDesTextesUtc)
+{
+  const std::int64_t ms = TexteIso8601EnMillisecondes("2024-03-12T08:30:00.250Z");
+  EXPECT_EQ(MillisecondesEnIso8601(ms), "2024-03-12T08:30:00.250Z");
+  // 2024-03-12 is 154,098 days after 1601-01-01 (from the Unix epoch: 19,794 days).
+  EXPECT_EQ(ms, (19794LL * 86400 + 8 * 3600 + 30 * 60) * 1000 + 250 + 11644473600000LL);
+  EXPECT_EQ(TexteIso8601EnMillisecondes("2024-03-12T08:30:00.251Z"), ms + 1);
+  EXPECT_EQ(TexteIso8601EnMillisecondes("1601-01-01T00:00:00.000Z"), 0);
+  EXPECT_EQ(TexteIso8601EnMillisecondes("2024-02-29T23:59:59.999Z"),
+            TexteIso8601EnMillisecondes("2024-03-01T00:00:00.000Z") - 1);
+
+  for (const char* forme : {"2024-03-12T08:30:00Z", "2024-03-12 08:30:00.250Z", "2024-03-12T08:30:00.250",
+                            "2024-03-12T08:30:00.250Z ", ""})
+  {
+    try
+    {
+      TexteIso8601EnMillisecondes(forme);
+      ADD_FAILURE() << forme;
+    }
+    catch (const EConvertError& e)
+    {
+      EXPECT_EQ(e.Message(), std::string("'") + forme + "' ne correspond pas à une date et une heure correctes");
+    }
+  }
+  EXPECT_THROW(TexteIso8601EnMillisecondes("2024-0x-12T08:30:00.250Z"), EConvertError);
+  for (const char* impossible : {"2024-13-12T08:30:00.250Z", "2024-04-31T08:30:00.250Z", "2023-02-29T08:30:00.250Z",
+                                 "2024-00-12T08:30:00.250Z", "2024-03-12T24:00:00.000Z", "1600-12-31T00:00:00.000Z"})
+  {
+    try
+    {
+      TexteIso8601EnMillisecondes(impossible);
+      ADD_FAILURE() << impossible;
+    }
+    catch (const EOSError& e)
+    {
+      EXPECT_NE(e.Message().find("SystemTimeToFileTime"), std::string::npos) << e.Message();
+      EXPECT_EQ(e.Message().rfind("Erreur interne (SystemTimeToFileTime, 0x", 0), 0u) << e.Message();
+    }
+  }
+}
+
+TEST(Iso8601, AllerRetourEtTickCount)
+{
+  for (std::int64_t ms : {0LL, 1LL, 13350000000000LL, 13350000000999LL, 30000000000000LL})
+    EXPECT_EQ(TexteIso8601EnMillisecondes(MillisecondesEnIso8601(ms)), ms) << ms;
+  const std::int64_t tick = TexteIso8601EnTickCount(MillisecondesEnIso8601(MaintenantUtcMillisecondes()));
+  EXPECT_LE(std::llabs(tick - TickCountActuel()), 5);
 }

@@ -1,0 +1,99 @@
+#include "framework/core/ParametresRegionaux.h"
+
+#include <langinfo.h>
+#include <locale.h>
+
+#include <mutex>
+
+namespace
+{
+std::string Info(nl_item AItem, locale_t ALocale)
+{
+  const char* t = nl_langinfo_l(AItem, ALocale);
+  return t ? std::string(t) : std::string();
+}
+
+// strftime's short date form ("%d/%m/%Y") to the "dd/MM/yyyy" form, and its first separator.
+void FormatDepuisStrftime(const std::string& ABrut, std::string& AFormat, char& ASeparateur)
+{
+  AFormat.clear();
+  bool sepTrouve = false;
+  for (std::size_t i = 0; i < ABrut.size(); ++i)
+  {
+    if (ABrut[i] == '%' && i + 1 < ABrut.size())
+    {
+      const char c = ABrut[++i];
+      if (c == 'd' || c == 'e') AFormat += "dd";
+      else if (c == 'm') AFormat += "MM";
+      else if (c == 'y' || c == 'Y') AFormat += "yyyy";
+      else if (c == 'D') AFormat += "MM/dd/yy", ASeparateur = '/', sepTrouve = true;
+      else if (c == 'F') AFormat += "yyyy-MM-dd", ASeparateur = '-', sepTrouve = true;
+      continue;
+    }
+    if (!sepTrouve) ASeparateur = ABrut[i], sepTrouve = true;
+    AFormat += ABrut[i];
+  }
+  if (AFormat.empty()) AFormat = "MM/dd/yyyy";
+}
+
+TParametresRegionaux Lire(locale_t ALocale)
+{
+  TParametresRegionaux p;
+  const std::string dec = Info(RADIXCHAR, ALocale);
+  if (!dec.empty()) p.SeparateurDecimal = dec;
+  p.SeparateurMilliers = Info(THOUSEP, ALocale);
+  FormatDepuisStrftime(Info(D_FMT, ALocale), p.FormatDateCourte, p.SeparateurDate);
+  for (int i = 0; i < 7; ++i)
+  {
+    p.NomsJoursCourts[i] = Info(ABDAY_1 + i, ALocale);
+    p.NomsJoursLongs[i] = Info(DAY_1 + i, ALocale);
+  }
+  for (int i = 0; i < 12; ++i)
+  {
+    p.NomsMoisCourts[i] = Info(ABMON_1 + i, ALocale);
+    p.NomsMoisLongs[i] = Info(MON_1 + i, ALocale);
+  }
+  return p;
+}
+
+TParametresRegionaux LireNomme(const char* ALocale)
+{
+  locale_t l = newlocale(LC_ALL_MASK, ALocale, static_cast<locale_t>(nullptr));
+  if (!l)
+  {
+    // Unknown name: the C settings, as a program started without that locale sees them.
+    l = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    if (!l) return {};
+  }
+  TParametresRegionaux p = Lire(l);
+  freelocale(l);
+  return p;
+}
+
+struct TCache
+{
+  std::mutex Verrou;
+  std::shared_ptr<const TParametresRegionaux> Parametres;
+};
+TCache& Cache()
+{
+  static TCache s_cache;
+  return s_cache;
+}
+}  // namespace
+
+TParametresRegionaux LireParametresRegionaux(const std::string& ALocale) { return LireNomme(ALocale.c_str()); }
+
+std::shared_ptr<const TParametresRegionaux> ParametresRegionaux()
+{
+  std::lock_guard v(Cache().Verrou);
+  if (!Cache().Parametres) Cache().Parametres = std::make_shared<const TParametresRegionaux>(LireNomme(""));
+  return Cache().Parametres;
+}
+
+void RelireParametresRegionaux()
+{
+  auto p = std::make_shared<const TParametresRegionaux>(LireNomme(""));
+  std::lock_guard v(Cache().Verrou);
+  Cache().Parametres = std::move(p);
+}
