@@ -1,6 +1,7 @@
 #include "relay/http/Type_ConfigClientsHttp.h"
 
 #include <algorithm>
+#include <mutex>
 #include <pugixml.hpp>
 
 #include "framework/application/XMLUtils.h"
@@ -8,11 +9,11 @@
 #include "framework/core/CustomFormateurTexte.h"
 #include "framework/transport/ChiffrementKovalin.h"
 
-// The maker's page that answers when the internet is reachable.
-const char* const TypeConfigClientsHttp::UrlTestIntegree = "https://www.kovalin.fr/trs.html";
-
 namespace
 {
+std::mutex g_verrouUrlTest;
+std::string g_urlTestIntegree = "https://www.kovalin.fr/trs.html";  // guarded by g_verrouUrlTest
+
 int ComparerConfig(std::string_view A, std::string_view B)
 {
   return ComparerTextesLocale(A, B, TCompareOptions{coIgnoreCase});
@@ -269,9 +270,21 @@ bool TypeConfigClientsHttp::UrlTestModifiable(std::string_view AUrl) const
 
 bool TypeConfigClientsHttp::SupprimerUrlTest(std::string_view AUrl) { return Supprimer(FTabUrlTest, AUrl); }
 
+std::string TypeConfigClientsHttp::UrlTestIntegree()
+{
+  std::lock_guard v(g_verrouUrlTest);
+  return g_urlTestIntegree;
+}
+
+void TypeConfigClientsHttp::DefinirUrlTestIntegree(const std::string& AUrl)
+{
+  std::lock_guard v(g_verrouUrlTest);
+  g_urlTestIntegree = AUrl;
+}
+
 TypeTabChaines TypeConfigClientsHttp::GetTabUrlTestPlusBuiltIn() const
 {
-  TypeTabChaines r{UrlTestIntegree};
+  TypeTabChaines r{UrlTestIntegree()};
   r.insert(r.end(), FTabUrlTest.begin(), FTabUrlTest.end());
   return r;
 }

@@ -24,8 +24,10 @@ using TypeTabChaines = std::vector<std::string>;
 class TypeConfigClientsHttp
 {
 public:
-  // The built-in test page, always tested first.
-  static const char* const UrlTestIntegree;
+  // The built-in test page, always tested first: the maker's "/trs.html" over HTTPS.
+  static std::string UrlTestIntegree();
+  // Tests of the program itself put a page of theirs in its place.
+  static void DefinirUrlTestIntegree(const std::string& AUrl);
 
   std::int32_t Revision() const { return FRevision; }
   void IncRevision() { ++FRevision; }

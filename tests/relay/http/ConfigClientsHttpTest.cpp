@@ -32,8 +32,8 @@ TEST(ConfigClientsHttp, ListesTrieesSansDoublonNiBlanc)
   EXPECT_EQ(c.TabProxiesConnus(), (TypeTabChaines{"Proxy.A:3128", "proxy.b:8080", "proxy.c:1"}));
   c.SetTabUrlTest({"https://z/", " https://a/ ", "HTTPS://Z/", ""});
   EXPECT_EQ(c.TabUrlTest(), (TypeTabChaines{"https://a/", "https://z/"}));
-  EXPECT_EQ(c.GetTabUrlTestPlusBuiltIn().front(), TypeConfigClientsHttp::UrlTestIntegree);
-  EXPECT_FALSE(c.UrlTestModifiable(TypeConfigClientsHttp::UrlTestIntegree));
+  EXPECT_EQ(c.GetTabUrlTestPlusBuiltIn().front(), TypeConfigClientsHttp::UrlTestIntegree());
+  EXPECT_FALSE(c.UrlTestModifiable(TypeConfigClientsHttp::UrlTestIntegree()));
   EXPECT_TRUE(c.UrlTestModifiable("HTTPS://A/"));
   TypeTabChaines exceptions;
   EXPECT_TRUE(TypeConfigClientsHttp::InsererDansTabExceptions(" b ", exceptions));
