@@ -67,7 +67,8 @@ void AttendreTraitementConfigClientsHttp(IAttente* AAttente, TThreadConfigClient
 TThreadAutoProxy::TThreadAutoProxy(TThreadConfigClientsHttp* AThreadConfig, TSessionClientsHttp* ASession,
                                    std::string AUrlConfig, std::string AUrl)
     : TThreadTraitementConfigClientsHttp(AThreadConfig),
-      FSession(ASession),
+      FInfoSession(ASession->InfoCreation()),
+      FAutorites(ASession->AutoritesDeConfiance()),
       FUrl(std::move(AUrl)),
       FUrlConfig(std::move(AUrlConfig)),
       FEvaluateur(std::make_unique<TEvaluateurPac>())
@@ -90,10 +91,10 @@ std::string TThreadAutoProxy::TelechargerScript(const std::string& AUrlScript)
 {
   const TypeUrlDecomposee url = TypeUrlDecomposee::Create(AUrlScript);
   // The script is fetched directly: the proxies are what it is asked for.
-  TypeInfoCreationSessionClientsHttp info = FSession->InfoCreation();
+  TypeInfoCreationSessionClientsHttp info = FInfoSession;
   info.InfoProxy = {ACCES_PROXY_AUCUN, "", ""};
   TSessionClientsHttp session(info);
-  session.DefinirAutoritesDeConfiance(FSession->AutoritesDeConfiance());
+  if (!FAutorites.empty()) session.DefinirAutoritesDeConfiance(FAutorites);
   TClientHttp client(&session, url.NomServeur, url.PortTcp);
   TRequeteHttp requete(&client, nullptr, "GET", url.ParamUrl + url.ExtraInfo, url.Https, true);
   const std::int32_t delai = g_delaiTelechargement.load();

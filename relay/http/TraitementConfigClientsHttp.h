@@ -89,8 +89,7 @@ public:
 class TThreadAutoProxy : public TThreadTraitementConfigClientsHttp
 {
   KV_CLASSE(TThreadAutoProxy, TThreadTraitementConfigClientsHttp)
-  // ASession (borrowed, open until the treatment is finished) gives the User-Agent,
-  // TLS choices and trusted authorities of the script's download.
+  // ASession gives the User-Agent, TLS choices and trusted authorities of the script's download.
   TThreadAutoProxy(TThreadConfigClientsHttp* AThreadConfig, TSessionClientsHttp* ASession, std::string AUrlConfig,
                    std::string AUrl);
   ~TThreadAutoProxy() override;
@@ -110,7 +109,9 @@ private:
   void Tracer(const std::string& ALigne) { FTraces += ALigne + "\r\n"; }
   std::string TelechargerScript(const std::string& AUrlScript);
 
-  TSessionClientsHttp* FSession;
+  // What the download takes of the session, copied at creation: the session may go first.
+  TypeInfoCreationSessionClientsHttp FInfoSession;
+  std::string FAutorites;
   std::string FUrl, FUrlConfig;
   bool FSucces = false;
   std::string FProxies, FTraces;

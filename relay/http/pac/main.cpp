@@ -41,6 +41,8 @@ bool Restreindre()
 int main(int argc, char** argv)
 {
   if (argc != 3) return 2;
+  // Nothing the parent left open reaches the script's process.
+  close_range(3, ~0U, 0);
   if (!Restreindre())
   {
     std::fprintf(stderr, "restrictions impossibles : %s\n", std::strerror(errno));
