@@ -2,6 +2,7 @@
 // tinyproxy (Basic), squid (Basic and Digest), a server that never answers.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -278,4 +279,29 @@ TEST_F(IntegrationHttp, SessionsSuiventLaConfiguration)
   std::thread([&] { executeur->Executer(requete, reponse); }).join();
   EXPECT_EQ(reponse.Statut, "200");
   EXPECT_EQ(reponse.Corps, "bonjour");
+}
+
+TEST_F(IntegrationHttp, CopieFigeePendantUneRequete)
+{
+  // While one request runs on the holder, another does not refresh its copy.
+  auto& s = ServeursHttpRelais::Instance();
+  std::atomic<bool> lancee{false};
+  std::thread lente([&] {
+    TClientHttp client(FSessions->SessionSelonConfig(), "127.0.0.1", s.PortMuet);
+    TRequeteHttp requete(&client, nullptr, "GET", "/", false, true);
+    requete.AffecterTimeOuts(1000, 1000, 1500, 1500);
+    lancee = true;
+    EXPECT_THROW(requete.Executer({}, "", false), Exception) << "the silent server";
+  });
+  while (!lancee) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  TRef<ISessionsClientsHttp> partage = FSessions->NouvelAccesPartage();
+  EXPECT_TRUE(partage->AjouterUrlTest("https://autre.exemple/"));
+  EXPECT_EQ(Obtenir("127.0.0.1", "/ok"), 200);
+  TypeTabChaines urls = FSessions->TabUrlTestPlusBuiltIn();
+  EXPECT_EQ(std::find(urls.begin(), urls.end(), "https://autre.exemple/"), urls.end());
+  lente.join();
+  EXPECT_EQ(Obtenir("127.0.0.1", "/ok"), 200);
+  urls = FSessions->TabUrlTestPlusBuiltIn();
+  EXPECT_NE(std::find(urls.begin(), urls.end(), "https://autre.exemple/"), urls.end()) << "refreshed at the next request";
 }
