@@ -22,12 +22,12 @@ double Secondes(Horloge::time_point ADebut)
   return std::chrono::duration<double>(Horloge::now() - ADebut).count();
 }
 
-TypeInfoAuthHttp IdentifiantsEssai(std::uint32_t ASchema)
+TypeInfoAuthHttp IdentifiantsEssai(std::uint32_t ASchema, const char* AMotDePasse = MotDePasseProxyEssai)
 {
   TypeInfoAuthHttp r;
   r.Schema = ASchema;
   r.Identifiant = TypeLoginChiffre::Create(IdentifiantProxyEssai);
-  r.MotDePasse = TypeMotDePasseChiffre::Create(MotDePasseProxyEssai);
+  r.MotDePasse = TypeMotDePasseChiffre::Create(AMotDePasse);
   return r;
 }
 
@@ -176,20 +176,27 @@ TEST_F(IntegrationHttp, TestsDeConfiguration)
     const char* Nom;
     std::string Proxy;
     std::uint32_t Identifiants;  // scheme of stored credentials, 0: none
+    const char* MotDePasse;
     std::vector<std::pair<long, TypeEtatTestConfigClientsHttp>> Attendus;
     std::uint32_t SchemaDemande;  // 0: no demand
   } cas[] = {
-      {"direct", "", 0, {{0, S}, {ok, S}, {absent, E}, {introuvable, C}}, 0},
-      {"tinyproxy without credentials", s.Proxy(s.PortTinyproxy), 0, {{0, A}, {ok, A}, {absent, A}, {introuvable, A}},
-       SCHEMA_AUTH_BASIC},
-      {"squid without credentials", s.Proxy(s.PortSquid), 0, {{0, C}, {ok, C}, {introuvable, A}}, SCHEMA_AUTH_DIGEST},
-      {"refused connection", s.Proxy(s.PortFerme), 0, {{0, C}, {ok, C}, {introuvable, C}}, 0},
-      {"tinyproxy with Basic", s.Proxy(s.PortTinyproxy), SCHEMA_AUTH_BASIC, {{0, S}, {ok, S}, {absent, E}}, 0},
-      {"squid with Digest", s.Proxy(s.PortSquid), SCHEMA_AUTH_DIGEST, {{introuvable, S}}, 0},
+      {"direct", "", 0, "", {{0, S}, {ok, S}, {absent, E}, {introuvable, C}}, 0},
+      {"tinyproxy without credentials", s.Proxy(s.PortTinyproxy), 0, "",
+       {{0, A}, {ok, A}, {absent, A}, {introuvable, A}}, SCHEMA_AUTH_BASIC},
+      {"squid without credentials", s.Proxy(s.PortSquid), 0, "", {{0, C}, {ok, C}, {introuvable, A}},
+       SCHEMA_AUTH_DIGEST},
+      {"refused connection", s.Proxy(s.PortFerme), 0, "", {{0, C}, {ok, C}, {introuvable, C}}, 0},
+      // Refused credentials are not offered again: the need is reported.
+      {"squid with wrong credentials", s.Proxy(s.PortSquid), SCHEMA_AUTH_DIGEST, "faux", {{introuvable, A}},
+       SCHEMA_AUTH_DIGEST},
+      {"tinyproxy with Basic", s.Proxy(s.PortTinyproxy), SCHEMA_AUTH_BASIC, MotDePasseProxyEssai,
+       {{0, S}, {ok, S}, {absent, E}}, 0},
+      {"squid with Digest", s.Proxy(s.PortSquid), SCHEMA_AUTH_DIGEST, MotDePasseProxyEssai, {{introuvable, S}}, 0},
   };
   for (const auto& c : cas)
   {
-    if (c.Identifiants) FSessions->ThreadConfig()->SetInfoAuthProxy(c.Proxy, IdentifiantsEssai(c.Identifiants));
+    if (c.Identifiants)
+      FSessions->ThreadConfig()->SetInfoAuthProxy(c.Proxy, IdentifiantsEssai(c.Identifiants, c.MotDePasse));
     TypeTabResultatsTestsConfigClientsHttp r;
     FSessions->TesterProxy(r, c.Proxy, nullptr);
     ASSERT_EQ(r.size(), urls.size()) << c.Nom;
