@@ -287,6 +287,20 @@ TypeConfigClientsHttp TSessionsClientsHttp::ConfigDeTest()
   return c;
 }
 
+bool TSessionsClientsHttp::ObtenirDemandes(const TypeTabDemandesAuthProxy& ADemandes)
+{
+  bool stocke = false;
+  for (const auto& d : ADemandes)
+  {
+    TypeInfoAuthHttp info;
+    if (!DemanderInfoAuthProxy(d.Proxy, info)) break;
+    info.Schema = d.SchemaRetenu;
+    FThread->SetInfoAuthProxy(d.Proxy, info);
+    stocke = true;
+  }
+  return stocke;
+}
+
 void TSessionsClientsHttp::Tester(TypeTabResultatsTestsConfigClientsHttp& AResultats, const TypeConfigClientsHttp& AConfig,
                                   IAttente* AAttente)
 {
@@ -301,16 +315,7 @@ void TSessionsClientsHttp::Tester(TypeTabResultatsTestsConfigClientsHttp& AResul
     TRef<TTraitementTestConfigClientsHttp> t = NouveauRef<TTraitementTestConfigClientsHttp>(AAttente, FThread.get(), AConfig);
     AttendreTraitementConfigClientsHttp(AAttente, FThread.get(), t.get());
     AResultats = t->TabResultats();
-    bool stocke = false;
-    for (const auto& d : t->TabDemandesAuthProxy())
-    {
-      TypeInfoAuthHttp info;
-      if (!DemanderInfoAuthProxy(d.Proxy, info)) break;
-      info.Schema = d.SchemaRetenu;
-      FThread->SetInfoAuthProxy(d.Proxy, info);
-      stocke = true;
-    }
-    if (!stocke) return;
+    if (!ObtenirDemandes(t->TabDemandesAuthProxy())) return;
   }
 }
 
@@ -364,16 +369,7 @@ void TSessionsClientsHttp::RechercherAutresConfigs(TypeTabPropositionsModifConfi
         NouveauRef<TTraitementRechercheAutresConfigClientsHttp>(AAttente, FThread.get(), session, c);
     AttendreTraitementConfigClientsHttp(AAttente, FThread.get(), t.get());
     APropositions = t->TabPropositions();
-    bool stocke = false;
-    for (const auto& d : t->TabDemandesAuthProxy())
-    {
-      TypeInfoAuthHttp info;
-      if (!DemanderInfoAuthProxy(d.Proxy, info)) break;
-      info.Schema = d.SchemaRetenu;
-      FThread->SetInfoAuthProxy(d.Proxy, info);
-      stocke = true;
-    }
-    if (!stocke) return;
+    if (!ObtenirDemandes(t->TabDemandesAuthProxy())) return;
   }
 }
 

@@ -147,6 +147,8 @@ private:
   R Lire(F&& ALecture);
   void Tester(TypeTabResultatsTestsConfigClientsHttp& AResultats, const TypeConfigClientsHttp& AConfig, IAttente* AAttente);
   TypeConfigClientsHttp ConfigDeTest();
+  // Asks for the credentials of each demand in turn, up to the first refusal; true when one was stored.
+  bool ObtenirDemandes(const TypeTabDemandesAuthProxy& ADemandes);
 
   std::shared_ptr<TThreadConfigClientsHttp> FThread;
   std::recursive_mutex FVerrou;

@@ -37,6 +37,21 @@ std::string UrlIntrouvable()
 }
 }  // namespace
 
+// A program with a user: asked once for each proxy's credentials.
+class TSessionsAvecUtilisateur : public TSessionsClientsHttp
+{
+  KV_CLASSE(TSessionsAvecUtilisateur, TSessionsClientsHttp)
+  using TSessionsClientsHttp::TSessionsClientsHttp;
+  bool DemanderInfoAuthProxy(const std::string& AProxy, TypeInfoAuthHttp& AInfoAuth) override
+  {
+    Demandes.push_back(AProxy);
+    AInfoAuth = IdentifiantsEssai(0);
+    return true;
+  }
+  std::vector<std::string> Demandes;
+};
+KV_CLASSE_IMPL(TSessionsAvecUtilisateur)
+
 class IntegrationHttp : public ::testing::Test
 {
 protected:
@@ -311,4 +326,24 @@ TEST_F(IntegrationHttp, CopieFigeePendantUneRequete)
   EXPECT_EQ(Obtenir("127.0.0.1", "/ok"), 200);
   urls = FSessions->TabUrlTestPlusBuiltIn();
   EXPECT_NE(std::find(urls.begin(), urls.end(), "https://autre.exemple/"), urls.end()) << "refreshed at the next request";
+}
+
+TEST_F(IntegrationHttp, UtilisateurDemandeUneFoisPuisTestRepris)
+{
+  auto& s = ServeursHttpRelais::Instance();
+  outils::DossierTemporaire d;
+  outils::EcrireTexte(d / "ProxyParDefaut.xcfg",
+                      "<?xml version=\"1.0\"?><ProxyParDefaut><GenreConfig>1</GenreConfig></ProxyParDefaut>");
+  TRef<TSessionsAvecUtilisateur> u = NouveauRef<TSessionsAvecUtilisateur>(d.Chemin().string() + "/", "Essai/1.0");
+  u->DefinirAutoritesDeConfiance(s.Certificat());
+  TypeTabChaines defaut = u->TabUrlTestPlusBuiltIn();
+  defaut.erase(defaut.begin());
+  u->SupprimerTabUrlTest(defaut);
+  u->AjouterUrlTest(s.Url("/ok"));
+  TypeTabResultatsTestsConfigClientsHttp r;
+  u->TesterProxy(r, s.Proxy(s.PortTinyproxy), nullptr);
+  ASSERT_EQ(r.size(), 2u);
+  EXPECT_EQ(r[1].Etat, etcSucces) << r[1].InfoCompl;
+  EXPECT_EQ(u->Demandes, (std::vector<std::string>{s.Proxy(s.PortTinyproxy)})) << "asked once, then the test ran again";
+  EXPECT_EQ(u->GetTabProxiesAvecInfoAuth(), (TypeTabChaines{s.Proxy(s.PortTinyproxy)}));
 }
