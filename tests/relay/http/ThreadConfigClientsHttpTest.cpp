@@ -205,3 +205,28 @@ TEST_F(ThreadConfigClientsHttp, ConfigurationInitialeEtRelecture)
   ASSERT_TRUE(FThread->TryGetInfoAuthProxy("p:1", SCHEMA_AUTH_BASIC, SCHEMA_AUTH_BASIC, retenu, lu));
   EXPECT_EQ(lu.MotDePasse.Valeur(), "secret");
 }
+
+TEST_F(ThreadConfigClientsHttp, ConfigPropreCopieeVersLaMachine)
+{
+  const TypeInfoProxyHttp origine = TypeInfoProxyHttp::GetConfigProxyParDefaut();
+  Demarrer();
+  TypeConfigClientsHttp a;
+  FThread->VerifierChangementConfig(a, false);
+  FThread->SetProxyHttpKovalin("h:1", a);
+  FThread->SetProxyHttpsKovalin("s:2", a);
+  FThread->SetTabExceptionsProxiesKovalin({"interne"}, a);
+  FThread->SetGenreConfigProxy(gcpConfigKovalin, a);
+  EXPECT_TRUE(FThread->CopierConfigKovalinVersConfigSysteme(a));
+  EXPECT_EQ(a.GenreConfigProxy(), gcpConfigSysteme);
+  EXPECT_EQ(a.ProxyHttpSysteme(), "h:1");
+  EXPECT_EQ(a.ProxyHttpsSysteme(), "s:2");
+  EXPECT_EQ(a.TabExceptionsProxiesSysteme(), (TypeTabChaines{"interne"}));
+  EXPECT_FALSE(a.ProxyConnuModifiable("h:1")) << "now the machine's";
+  struct stat s{};
+  ASSERT_EQ(::stat((FDossier / "ProxyParDefaut.xcfg").c_str(), &s), 0);
+  EXPECT_EQ(s.st_mode & 0777, 0644u) << "everyone reads it, only its owner writes it";
+  const TypeInfoProxyHttp machine = TypeInfoProxyHttp::GetConfigProxyParDefaut();
+  EXPECT_EQ(machine.ServeurProxy, "http=h:1;https=s:2");
+  EXPECT_EQ(machine.PasDeProxyPour, "interne");
+  TypeInfoProxyHttp::SetConfigProxyParDefaut(origine);
+}
