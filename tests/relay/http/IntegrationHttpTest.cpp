@@ -206,6 +206,8 @@ TEST_F(IntegrationHttp, TestsDeConfiguration)
        SCHEMA_AUTH_DIGEST},
       {"tinyproxy with Basic", s.Proxy(s.PortTinyproxy), SCHEMA_AUTH_BASIC, MotDePasseProxyEssai,
        {{0, S}, {ok, S}, {absent, E}}, 0},
+      // Stored as Basic, used as Digest since squid offers it.
+      {"squid with Basic", s.Proxy(s.PortSquid), SCHEMA_AUTH_BASIC, MotDePasseProxyEssai, {{introuvable, S}}, 0},
       {"squid with Digest", s.Proxy(s.PortSquid), SCHEMA_AUTH_DIGEST, MotDePasseProxyEssai, {{introuvable, S}}, 0},
   };
   for (const auto& c : cas)
@@ -222,6 +224,13 @@ TEST_F(IntegrationHttp, TestsDeConfiguration)
     {
       EXPECT_EQ(r[0].InfoCompl, "Code HTTP 200 (OK)");
       EXPECT_EQ(r[static_cast<std::size_t>(absent)].InfoCompl, "Code HTTP 404 (Not Found)");
+    }
+    if (c.Identifiants == SCHEMA_AUTH_BASIC && c.Proxy == s.Proxy(s.PortSquid))
+    {
+      std::uint32_t stocke = 0;
+      TypeInfoAuthHttp info;
+      FSessions->ThreadConfig()->TryGetInfoAuthProxy(c.Proxy, 0, 0, stocke, info);
+      EXPECT_EQ(stocke, SCHEMA_AUTH_DIGEST) << "the stored scheme follows the better one offered";
     }
     if (c.SchemaDemande == 0) continue;
     // The relay asks nobody: the demand is reported once, the test not repeated.
