@@ -26,7 +26,7 @@ namespace
 {
 [[noreturn]] void LeverErreurSysteme(const char* AFonction)
 {
-  throw Exception(std::string(AFonction) + " : " + std::strerror(errno));
+  throw CreerExceptionDerniereErreurSysteme(ExceptionSysteme_RS_ErreurInterne_DSS, AFonction);
 }
 
 // Reloads the configuration when another writer changed its file.
