@@ -17,6 +17,7 @@
 #include "relay/ImplParametresConnexionServiceNTClient.h"
 #include "relay/TransportRelais.h"
 #include "relay/administration/AdminServeurJournalEvenement.h"
+#include "relay/http/SessionsClientsHttp.h"
 
 KV_CLASSE_IMPL(TApplicationZororo)
 
@@ -151,6 +152,10 @@ void TApplicationZororo::Initialiser()
       TPersistanceParametresApplicatif::CreateConfigXcfg(dossier.get(), NDS_Societe, std::string(), recuperateur.get())
           .get());
 
+  // Every outgoing HTTP request of the relay follows "ConfigClientsHttp.xcfg" of the common folder.
+  AjouterExtension(ISessionsClientsHttp::IID,
+                   TRef<ISessionsClientsHttp>(NouveauRef<TSessionsClientsHttp>(information.get(), dossier.get(), true).get()));
+
   TRef<IFournisseurIdentService> fournisseur(NouveauRef<TFournisseurIdentServiceUlv>(contexte.get()));
   TRef<IParametresConnexionServiceNTClient> connexion(
       NouveauRef<TParametresConnexionServiceNTClient>(FParametres.get(), fournisseur.get()));
@@ -182,6 +187,7 @@ void TApplicationZororo::Finaliser()
 {
   LibererTransport();
   SupprimerExtension(IParametresConnexionServiceNTClient::IID);
+  SupprimerExtension(ISessionsClientsHttp::IID);
   FParametres = nullptr;
   TSingletonServiceNTKovalin::ResetParametresServiceNT();
   SupprimerExtension(IParametresServicesNT::IID);

@@ -574,7 +574,8 @@ void TRequeteHttp::Executer(const TBytes& ADonnees, const std::string& AEntetesS
       }
     std::string proxy = FProxy;
     if (proxy.empty()) proxy = ProxyDeSession(FClient->Session()->InfoCreation().InfoProxy, FHttps);
-    TypeInfoAuthHttp info;
+    // The credentials just refused go back to the session, which then knows not to offer them again.
+    TypeInfoAuthHttp info = FEtat->AuthProxy ? FEtat->InfoAuth.Dupliquer() : TypeInfoAuthHttp{};
     if (!FClient->Session()->ObtenirInfoAuthProxy(proxy, schemas, premier, info)) break;
     SetInfoAuthProxy(info);
     AppliquerAuthProxy();

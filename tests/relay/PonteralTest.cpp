@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -454,4 +455,38 @@ TEST_F(Ponteral, TexteTraduitDansLaLangueDemandee)
   const std::string journal = JournalOperations();
   EXPECT_NE(journal.find("Main server address not set: no link with the main server."), std::string::npos) << journal;
   EXPECT_EQ(journal.find("Adresse du serveur principal non renseignée"), std::string::npos) << journal;
+}
+
+// The HTTP clients configuration lives in the common folder, owner-only; an outside
+// edit is read again and a known proxy holding "/" taken out of the rewritten file.
+TEST_F(Ponteral, ConfigurationHttpDansLeDossierCommun)
+{
+  EcrireConfiguration(PortLibre(SOCK_STREAM), PortLibre(SOCK_DGRAM), "", 0);
+  SocketNotification gestionnaire(Chemin("notify.sock"));
+  Processus relais = Lancer({"-svc"});
+  ASSERT_NE(gestionnaire.RecevoirJusqua("READY=1"), "");
+  const std::string fichier = FRacine + "/XDG_DATA_HOME/Kovalin/Commun/ConfigClientsHttp.xcfg";
+  struct stat s{};
+  ASSERT_EQ(::stat(fichier.c_str(), &s), 0);
+  EXPECT_EQ(s.st_mode & 0777, 0600u);
+
+  const std::string edite = fichier + ".edition";
+  Ecrire(edite, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ROOT VERSION=\"1\"><Version1><ProxiesConnus>"
+                "<Proxy>mauvais/nom</Proxy><Proxy>bon:3128</Proxy></ProxiesConnus></Version1></ROOT>\n");
+  ASSERT_EQ(::rename(edite.c_str(), fichier.c_str()), 0);
+  std::string contenu;
+  const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < limite)
+  {
+    contenu = Lire(fichier);
+    if (contenu.find("mauvais/nom") == std::string::npos && contenu.find("bon:3128") != std::string::npos) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_EQ(contenu.find("mauvais/nom"), std::string::npos) << contenu;
+  EXPECT_NE(contenu.find("<Proxy>bon:3128</Proxy>"), std::string::npos) << contenu;
+  ASSERT_EQ(::stat(fichier.c_str(), &s), 0);
+  EXPECT_EQ(s.st_mode & 0777, 0600u);
+
+  ASSERT_EQ(::kill(relais.Pid, SIGTERM), 0);
+  EXPECT_EQ(Attendre(relais), 0);
 }
