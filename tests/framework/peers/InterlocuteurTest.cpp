@@ -14,6 +14,7 @@
 #include "framework/peers/InvocateursInterlocuteurs.h"
 #include "framework/peers/ServicesIntegresInterlocuteur.h"
 #include "framework/transport/EnveloppeOrdreReseau.h"
+#include "tests/framework/peers/IntermediaireOctets.h"
 
 namespace
 {
@@ -45,43 +46,6 @@ public:
   }
   void Echouer(const std::string& AMotif) override { throw EEssaiDistant(AMotif); }
   int Appels = 0;
-};
-
-// Each message leaves as bytes (envelope and body) and is read back on the far side.
-class TIntermediaireOctets : public TObjetInterfacable, public virtual IIntermediaireCommunication
-{
-public:
-  KV_INTERFACES(IIntermediaire, IIntermediaireCommunication)
-  using Heritee = TObjetInterfacable;
-  explicit TIntermediaireOctets(std::string ANom) : TObjetInterfacable(true), FNom(std::move(ANom)) {}
-  std::string GetDescription() override { return FNom; }
-  void Transmettre(IIntermediaire*, const TGUID& S, const TGUID& C, std::int32_t E, std::int32_t F, const TBytes& D) override
-  {
-    ++Messages;
-    Flags.push_back(F);
-    if (Coupe || !FLoin) return;
-    const TBytes octets = EcrireEnveloppeOrdreReseau(S, C, E, F, D);
-    const TEnveloppeOrdreReseau lu = LireEnveloppeOrdreReseau(octets);
-    TRef<IInterlocuteur> loin = FLoin;
-    loin->Transmettre(FEnFace, lu.IdSource, lu.IdCible, lu.IdEchange, lu.Autorisations, lu.Donnees);
-  }
-  void SetCleCanal(const TBytes&) override {}
-  void Deconnecter() override {}
-  // AEnFace: the far side's intermediary, the one the far endpoint sees messages come by.
-  void Relier(IInterlocuteur* ALoin, IIntermediaire* AEnFace)
-  {
-    FLoin = ALoin;
-    FEnFace = AEnFace;
-  }
-  void Delier() { FLoin = nullptr; }
-  int Messages = 0;
-  std::vector<std::int32_t> Flags;
-  bool Coupe = false;
-
-private:
-  std::string FNom;
-  TRef<IInterlocuteur> FLoin;
-  IIntermediaire* FEnFace = nullptr;
 };
 
 class TConnecteurEssai : public TObjetInterfacable, public virtual IConnecteurInterlocuteur
