@@ -29,12 +29,6 @@ public:
 };
 KV_SERVICE(IServiceVerificationContraintesApplicatives, IInterface, (VerifierContraintesApplicatives))
 
-class IAbonneChargementProxies : public virtual IInterface
-{
-public:
-  KV_INTERFACE("{6D93B2F1-0E47-4A85-9C1D-5B3A7E2F8C46}")
-  virtual void SurChargementProxies(IInterlocuteur* AInterlocuteur) = 0;
-};
 
 // The endpoint is borrowed: it owns the proxy list that keeps this service.
 class TServiceGestionProxies : public TServiceInvocable, public virtual IServiceGestionProxies

@@ -48,23 +48,6 @@ public:
   int Appels = 0;
 };
 
-class TConnecteurEssai : public TObjetInterfacable, public virtual IConnecteurInterlocuteur
-{
-public:
-  KV_INTERFACES(IConnecteurInterlocuteur)
-  using Heritee = TObjetInterfacable;
-  explicit TConnecteurEssai(IAttente* AAttente) : TObjetInterfacable(true)
-  {
-    FFabrique = NouveauRef<TFabriqueInvocateursInterlocuteurs>(0x87, AAttente, nullptr);
-  }
-  bool GetConnecte() override { return true; }
-  void Connecter(bool) override {}
-  TRef<IFabriqueInvocateursInterlocuteurs> GetFabriqueInvocateurs() override { return FFabrique; }
-
-private:
-  TRef<IFabriqueInvocateursInterlocuteurs> FFabrique;
-};
-
 class TAbonneJournal : public TAbonneInterlocuteurBase
 {
 public:

@@ -1,11 +1,13 @@
-// A channel between two endpoints of the test process: each message leaves as bytes
+// Test helpers of the peers: a channel between two endpoints of the test process: each message leaves as bytes
 // (envelope and body) and is read back on the far side, as between two processes.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "framework/core/I_Attente.h"
 #include "framework/peers/I_Interlocuteur.h"
+#include "framework/peers/InvocateursInterlocuteurs.h"
 #include "framework/transport/EnveloppeOrdreReseau.h"
 
 class TIntermediaireOctets : public TObjetInterfacable, public virtual IIntermediaireCommunication
@@ -44,6 +46,24 @@ private:
   IIntermediaire* FEnFace = nullptr;
 };
 
+
+// A connector whose invoker factory sends calls and waits on AAttente.
+class TConnecteurEssai : public TObjetInterfacable, public virtual IConnecteurInterlocuteur
+{
+public:
+  KV_INTERFACES(IConnecteurInterlocuteur)
+  using Heritee = TObjetInterfacable;
+  explicit TConnecteurEssai(IAttente* AAttente, std::uint32_t ATypeDeClient = 0x87) : TObjetInterfacable(true)
+  {
+    FFabrique = NouveauRef<TFabriqueInvocateursInterlocuteurs>(ATypeDeClient, AAttente, nullptr);
+  }
+  bool GetConnecte() override { return true; }
+  void Connecter(bool) override {}
+  TRef<IFabriqueInvocateursInterlocuteurs> GetFabriqueInvocateurs() override { return FFabrique; }
+
+private:
+  TRef<IFabriqueInvocateursInterlocuteurs> FFabrique;
+};
 
 // Two endpoints joined by a pair of such channels, each declared what the other reaches.
 inline void RelierParOctets(IInterlocuteur* A, IInterlocuteur* B, TRef<TIntermediaireOctets>& AVersB,

@@ -5,7 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "framework/core/AttenteBloquante.h"
 #include "framework/core/DictionnaireExtensions.h"
+#include "framework/core/GestionGlobaleEvenements.h"
+#include "framework/core/GestionnaireInvocateursMultiples.h"
+#include "framework/core/InvocateurMultipleInterface.h"
+#include "framework/core/JournalException.h"
+#include "framework/peers/ChargementProxiesBases.h"
+#include "framework/peers/ServicesIntegresInterlocuteur.h"
 #include "framework/peers/AbonneurInterlocuteur.h"
 #include "framework/peers/GestionnaireInterlocuteurs.h"
 #include "framework/peers/Interlocuteur.h"
@@ -56,7 +63,9 @@ protected:
   PaireRelais()
   {
     Clients = NouveauRef<TInterlocuteur>(0x820000, nullptr, nullptr, true);
-    Serveur = NouveauRef<TInterlocuteur>(0x8054, nullptr, nullptr, false);
+    Attente = NouveauRef<TAttenteBloquante>(false);
+    Connecteur = NouveauRef<TConnecteurEssai>(Attente.get(), 0x80);
+    Serveur = NouveauRef<TInterlocuteur>(0x8054, Connecteur.get(), nullptr, false);
     ConnecterInterlocuteurs(Clients.get(), Serveur.get());
     (*RegistreEssai).Publier(Clients.get());
     (*RegistreEssai).Publier(Serveur.get());
@@ -87,6 +96,8 @@ protected:
   }
 
   Registre RegistreEssai;
+  TRef<TAttenteBloquante> Attente;
+  TRef<TConnecteurEssai> Connecteur;
   TRef<TInterlocuteur> Clients, Serveur;
   std::vector<TRef<TIntermediaireOctets>> Canaux;
   std::vector<TRef<TInterlocuteur>> Distants;
@@ -192,4 +203,101 @@ TEST_F(PaireRelais, AbonnementsParFonction)
   abonneur->Detacher();
   EXPECT_EQ(zororo->Journal, (std::vector<std::string>{"+820000", "+20001", "-20001"}));
   EXPECT_TRUE(jamais->Journal.empty());
+}
+
+// ---------------------------------------------------------------------------
+// Loading a partner's proxies.
+
+namespace
+{
+class TEcouteChargement : public TObjetInterfacable, public virtual IAbonneChargementProxies
+{
+public:
+  KV_INTERFACES(IAbonneChargementProxies)
+  using Heritee = TObjetInterfacable;
+  TEcouteChargement() : TObjetInterfacable(true) {}
+  void SurChargementProxies(const TRef<IInterlocuteur>& AInterlocuteur) override { Charges.push_back(AInterlocuteur->GetFonctions()); }
+  std::vector<std::int32_t> Charges;
+};
+
+class TJournalEssai : public TObjetInterfacable, public virtual IJournalException
+{
+public:
+  KV_INTERFACES(IJournalException)
+  using Heritee = TObjetInterfacable;
+  TJournalEssai() : TObjetInterfacable(true) {}
+  void EnregistrerException(const std::exception& E, const std::string& AContexte) override
+  {
+    Lignes.push_back(AContexte + ": " + E.what());
+  }
+  void Enregistrer(const std::string& AContexte, const std::string& AMessage) override { Lignes.push_back(AContexte + ": " + AMessage); }
+  std::vector<std::string> Lignes;
+};
+}  // namespace
+
+TEST_F(PaireRelais, ChargementDesProxiesDesBases)
+{
+  auto evenements = NouveauRef<TGestionGlobaleEvenements>();
+  auto journal = NouveauRef<TJournalEssai>();
+  auto ecoute = NouveauRef<TEcouteChargement>();
+  evenements->GestionnaireInvocateursMultiples().InvocateurDe<IAbonneChargementProxies>().Abonner(
+      static_cast<IAbonneChargementProxies*>(ecoute.get()), false);
+  TChargementProxiesBases file(evenements.get(), journal.get());
+  file.AjouterProxiesZororo(false);  // nothing plays 0x20000 behind 0x40000: nothing done
+  file.AjouterProxiesBaseUti();
+  // Mandatory and missing: raised, journaled.
+  try
+  {
+    file.ChargerProxiesBasesEx();
+    ADD_FAILURE();
+  }
+  catch (const Exception& e)
+  {
+    EXPECT_EQ(e.Message(), "Interlocuteur non trouvé.");
+  }
+  EXPECT_EQ(journal->Lignes, std::vector<std::string>{"TryChargerProxiesBases: Interlocuteur non trouvé."});
+
+  // The user base behind the server side: loaded once, subscribers told once.
+  auto base = Distant(Serveur.get(), 0x8);
+  file.ChargerProxiesBasesEx();
+  file.ChargerProxiesBasesEx();
+  EXPECT_EQ(ecoute->Charges, std::vector<std::int32_t>{0x8});
+  TRef<IInterlocuteur> image = TryGetInterlocuteurAccessible(0x8, 0x4);
+  ASSERT_TRUE(image);
+  EXPECT_TRUE(image->EstActif());
+  // Client type 0x80: the verification service (all bits) but not the proxies service (top bit).
+  EXPECT_TRUE(image->GetListeProxies().ProxyRecense(IServiceVerificationContraintesApplicatives::IID));
+  EXPECT_FALSE(image->GetListeProxies().ProxyRecense(IServiceGestionProxies::IID));
+}
+
+TEST(ServiceGestionProxies, TableauxSelonLeTypeDeClient)
+{
+  auto i = NouveauRef<TInterlocuteur>(0, nullptr, nullptr, false);
+  struct TGestionVide : public TObjetInterfacable, public virtual IGestionDonneesAnnexes
+  {
+    KV_INTERFACES(IGestionDonneesAnnexes)
+    using Heritee = TObjetInterfacable;
+    TGestionVide() : TObjetInterfacable(true) {}
+    void EcrireDonneesAnnexes(IFormatter*, std::int32_t) override {}
+    TRef<ITransactionBackendServices> LireDonneesAnnexes(IFormatter*, std::int32_t) override { return nullptr; }
+  };
+  auto gestion = NouveauRef<TGestionVide>();
+  i->SetGestionDonneesAnnexes(gestion.get());
+  TRef<IServiceGestionProxies> service = i->GetListeProxies().Service<IServiceGestionProxies>();
+  ASSERT_TRUE(service);
+  struct Cas
+  {
+    std::uint32_t Type;
+    std::size_t Proxies;
+  };
+  for (const Cas& c : {Cas{0, 0}, Cas{1, 1}, Cas{0x80000000u, 2}})
+  {
+    TypeTableauProxies proxies, notifications{nullptr};
+    TRef<IGestionDonneesAnnexes> g;
+    service->RecupererProxies(c.Type, proxies, g, notifications);
+    EXPECT_EQ(proxies.size(), c.Proxies) << c.Type;
+    EXPECT_TRUE(notifications.empty()) << c.Type;
+    EXPECT_EQ(g.get(), static_cast<IGestionDonneesAnnexes*>(gestion.get())) << c.Type;
+  }
+  i->SetRoutable(false);
 }
