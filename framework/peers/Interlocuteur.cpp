@@ -550,7 +550,7 @@ void TInterlocuteur::EnvoyerRequete(const TGUID& AIdSource, const TGUID& AIdCibl
     if (it->second.Intermediaire)
     {
       TRef<IIntermediaire> suivant = it->second.Intermediaire;
-      if (auto* pair = dynamic_cast<IInterlocuteur*>(suivant.get()))
+      if (IInterlocuteur* pair = it->second.Pair)
       {
         pair->EnvoyerRequete(AIdSource, AIdCible, AIdEchange, AAutorisations, AGuidService, AIndiceMethode, AParametres,
                              ADonneesAnnexes);
@@ -639,7 +639,7 @@ void TInterlocuteur::EnvoyerReponse(const TGUID& AIdSource, const TGUID& AIdCibl
     if (it->second.Intermediaire)
     {
       TRef<IIntermediaire> suivant = it->second.Intermediaire;
-      if (auto* pair = dynamic_cast<IInterlocuteur*>(suivant.get()))
+      if (IInterlocuteur* pair = it->second.Pair)
         return pair->EnvoyerReponse(AIdSource, AIdCible, AIdEchange, AAutorisations, AStatut, ADonnees);
       const TCorpsRecu& r = g_CorpsRecu;
       if (r.Corps && !r.Annexes && r.Donnees == ADonnees.data() && r.Taille == ADonnees.size() && r.Statut == AStatut)
@@ -945,7 +945,8 @@ void TInterlocuteur::AjouterConnectes(const TypeInfoInterlocuteursConnectes& AIn
       IInterlocuteur* cible = info.Cible.get();
       FRoutage.emplace(info.Identifiant,
                        TRoute{cible == static_cast<IInterlocuteur*>(this) ? nullptr : info.Cible, info.IdIsolation,
-                              TRef<IIntermediaire>(AIntermediaire), info.InfoItineraire, info.InfoItineraireProvisoire});
+                              TRef<IIntermediaire>(AIntermediaire), info.InfoItineraire, info.InfoItineraireProvisoire,
+                              dynamic_cast<IInterlocuteur*>(AIntermediaire)});
       nouvelles.push_back(info);
     }
     else if (it->second.InfoItineraireProvisoire)

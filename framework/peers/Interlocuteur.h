@@ -126,6 +126,8 @@ private:
     TRef<IIntermediaire> Intermediaire;
     TypeInfoItineraire InfoItineraire;
     bool InfoItineraireProvisoire = false;
+    // The next hop when it is an endpoint of this process (found once, not per message).
+    IInterlocuteur* Pair = nullptr;
   };
   using TTableRoutage = std::unordered_map<TGUID, TRoute, THachageGUID>;
   // An intermediary and the isolation identifiers it routes; no set: unrestricted.
