@@ -930,6 +930,14 @@ void TInterlocuteur::DeclarerConnectesA(IIntermediaire* AIntermediaire)
   Declarer(AIntermediaire, infos, AUT_DECLARATION);
 }
 
+void TInterlocuteur::RetirerConnectesPar(IIntermediaire* AIntermediaire)
+{
+  TypeInfoInterlocuteursConnectes infos;
+  for (const auto& [id, r] : FRoutage)
+    if (r.Intermediaire.get() == AIntermediaire) infos.push_back({id, TRef<IInterlocuteur>(CibleDe(r)), r.IdIsolation, {}, false});
+  RetirerConnectes(infos, AIntermediaire);
+}
+
 void TInterlocuteur::AjouterConnectes(const TypeInfoInterlocuteursConnectes& AInfos, IIntermediaire* AIntermediaire,
                                       bool APremiereDeclaration)
 {

@@ -112,6 +112,8 @@ class TInterlocuteur : public TObjetInterfacable,
 
   // Declares to a new intermediary (a channel that opens) every endpoint this one reaches.
   void DeclarerConnectesA(IIntermediaire* AIntermediaire);
+  // Withdraws the routes through an intermediary that closes.
+  void RetirerConnectesPar(IIntermediaire* AIntermediaire);
   // A copy of the route of AId, or none.
   std::optional<TypeInfoRoutageInterlocuteur> Route(const TGUID& AId);
   std::size_t NombreRoutes() const { return FRoutage.size(); }

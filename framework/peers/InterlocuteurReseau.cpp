@@ -126,7 +126,10 @@ void TIntermediaireReseau::Fermer()
     IIntermediaire* moi = this;
     try
     {
-      if (interlocuteur->EstRoutable()) interlocuteur->RetirerConnectes(interlocuteur->GetInfosConnectes(nullptr, false), moi);
+      if (auto* reel = dynamic_cast<TInterlocuteur*>(interlocuteur.get()); reel && reel->EstRoutable())
+        reel->RetirerConnectesPar(moi);
+      else if (interlocuteur->EstRoutable())
+        interlocuteur->RetirerConnectes(interlocuteur->GetInfosConnectes(nullptr, false), moi);
     }
     catch (...)
     {

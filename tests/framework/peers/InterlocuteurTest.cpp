@@ -158,13 +158,31 @@ TEST_F(TroisInterlocuteurs, LImageDeCChargeSesProxiesEtSesNotifications)
 {
   TRef<IInterlocuteur> image = ImageDeC();
   ASSERT_TRUE(image);
-  // C sends its notifications to every endpoint connected to it.
+  // C sends its notifications to its images in other processes.
   DeclarerProxiesNotification<TImplNotifieurCSMessagesServeur>(C->GetGestionnaireCS(),
                                                                CreerInvocateurNotificationInterlocuteur(C.get(), 7).get());
   auto abonneC = NouveauRef<TAbonneJournal>();
   C->GetAbonnes().Abonner(abonneC.get());
   TGestionnaireInvocateursMultiplesCS global;
 
+  // The subscribers of the global manager hear C's notifications through the image.
+  struct TEcoute : public TObjetInterfacable, public virtual INotificationMessagesServeur
+  {
+    KV_INTERFACES(INotificationMessagesServeur)
+    using Heritee = TObjetInterfacable;
+    TEcoute() : TObjetInterfacable(true) {}
+    void SurAjoutMessage(const std::string& M, const std::string&, bool) override { Messages.push_back(M); }
+    std::vector<std::string> Messages;
+  };
+  auto ecoute = NouveauRef<TEcoute>();
+  global.InvocateurDe<INotificationMessagesServeur>().Abonner(static_cast<INotificationMessagesServeur*>(ecoute.get()), false);
+  auto notifier = [&](const char* AMessage) {
+    C->GetGestionnaireCS().InvocateurDe<INotificationMessagesServeur>().Declencheur<INotificationMessagesServeur>().SurAjoutMessage(
+        AMessage, "t", false);
+  };
+  // Before activation the image queues them.
+  notifier("avant");
+  EXPECT_TRUE(ecoute->Messages.empty());
   image->Activer(&global);
   EXPECT_TRUE(image->EstActif());
   // The proxies service answered and C's constraints were checked for the image's caller.
@@ -178,20 +196,10 @@ TEST_F(TroisInterlocuteurs, LImageDeCChargeSesProxiesEtSesNotifications)
   ASSERT_TRUE(calcul);
   EXPECT_EQ(calcul->Doubler(5), 10);
 
-  // A notification of C reaches the subscribers of the global manager.
-  struct TEcoute : public TObjetInterfacable, public virtual INotificationMessagesServeur
-  {
-    KV_INTERFACES(INotificationMessagesServeur)
-    using Heritee = TObjetInterfacable;
-    TEcoute() : TObjetInterfacable(true) {}
-    void SurAjoutMessage(const std::string& M, const std::string&, bool) override { Messages.push_back(M); }
-    std::vector<std::string> Messages;
-  };
-  auto ecoute = NouveauRef<TEcoute>();
-  global.InvocateurDe<INotificationMessagesServeur>().Abonner(static_cast<INotificationMessagesServeur*>(ecoute.get()), false);
-  C->GetGestionnaireCS().InvocateurDe<INotificationMessagesServeur>().Declencheur<INotificationMessagesServeur>().SurAjoutMessage(
-      "bonjour", "t", false);
-  EXPECT_EQ(ecoute->Messages, std::vector<std::string>{"bonjour"});
+  // Replayed once active, then delivered as they come.
+  EXPECT_EQ(ecoute->Messages, std::vector<std::string>{"avant"});
+  notifier("bonjour");
+  EXPECT_EQ(ecoute->Messages, (std::vector<std::string>{"avant", "bonjour"}));
 
   // The verification service served again on request.
   TRef<IServiceVerificationContraintesApplicatives> v = image->GetListeProxies().Service<IServiceVerificationContraintesApplicatives>();
