@@ -619,3 +619,39 @@ TEST(InvocateurNotification, SansConnecteRienNEstEnvoye)
   EXPECT_TRUE(n->Invoquer(ICalculDistant::IID, 3, TBytes{1, 0, 0, 0}, 0, true).empty());
   i->SetRoutable(false);
 }
+
+// A callback from C to A within A's pending exchange: delivered, the waiter kept; the
+// invoker's end closes the exchange.
+TEST_F(TroisInterlocuteurs, RappelDansLEchangeDeLAppelant)
+{
+  struct TAttenteRappels : public TObjetInterfacable, public virtual IAbonneReponseServiceInvocable
+  {
+    KV_INTERFACES(IAbonneReponseServiceInvocable)
+    using Heritee = TObjetInterfacable;
+    TAttenteRappels() : TObjetInterfacable(true) {}
+    void TraiterReponse(std::int32_t AIndice, IContexteSerialisation*, std::span<const std::uint8_t> D, std::int32_t) override
+    {
+      Indices.push_back(AIndice);
+      Donnees.assign(D.begin(), D.end());
+    }
+    void TraiterException(std::unique_ptr<Exception>) override {}
+    void Terminer(bool, const std::string&) override { Termine = true; }
+    std::vector<std::int32_t> Indices;
+    TBytes Donnees;
+    bool Termine = false;
+  };
+  auto attente = NouveauRef<TAttenteRappels>();
+  const std::int32_t e = A->GetGestionnaireReponses()->EnregistrerAbonne(attente.get(), C->GetIdentifiant());
+  {
+    TRef<IInvocateurService> rappel = Connecteur->GetFabriqueInvocateurs()->CreerInvocateur(C.get(), A->GetIdentifiant(), e, AUT_Rappel);
+    EXPECT_TRUE(rappel->GetSansReponse());
+    rappel->Invoquer(ICalculDistant::IID, 4, TBytes{9, 9}, 0, false);
+    rappel->Invoquer(ICalculDistant::IID, 3, TBytes{8}, 0, false);
+    EXPECT_EQ(attente->Indices, (std::vector<std::int32_t>{4, 3}));
+    EXPECT_EQ(attente->Donnees, TBytes{8});
+    EXPECT_FALSE(attente->Termine);
+    EXPECT_FALSE(A->GetGestionnaireReponses()->EstVide());
+  }
+  EXPECT_TRUE(attente->Termine) << "the invoker's end closes the exchange";
+  EXPECT_TRUE(A->GetGestionnaireReponses()->EstVide());
+}
