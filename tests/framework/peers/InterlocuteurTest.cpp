@@ -655,3 +655,20 @@ TEST_F(TroisInterlocuteurs, RappelDansLEchangeDeLAppelant)
   EXPECT_TRUE(attente->Termine) << "the invoker's end closes the exchange";
   EXPECT_TRUE(A->GetGestionnaireReponses()->EstVide());
 }
+
+// The itinerary of C as A holds it: from C, through both channels and B, to A; the hops
+// that are endpoints of this process get their object.
+TEST_F(TroisInterlocuteurs, ItineraireDeCVuDeA)
+{
+  const TypeInfoItineraire it = A->GetItineraire(C->GetIdentifiant());
+  ASSERT_EQ(it.size(), 4u);
+  EXPECT_EQ(it[0].Nom, C->GetDescription());
+  EXPECT_TRUE(it[0].EstInterlocuteur);
+  EXPECT_EQ(it[0].IDInterlocuteur, C->GetIdentifiant());
+  EXPECT_EQ(it[0].Interlocuteur, ImageDeC()) << "filled with the route's target";
+  EXPECT_EQ(it[1].Nom, "canal C");
+  EXPECT_FALSE(it[1].EstInterlocuteur);
+  EXPECT_EQ(it[2].Nom, "canal B");
+  EXPECT_EQ(it[3].IDInterlocuteur, B->GetIdentifiant());
+  EXPECT_TRUE(A->GetItineraire(TGUID::Parse("{00000000-0000-0000-0000-0000000000FF}")).empty());
+}
