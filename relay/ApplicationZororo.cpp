@@ -10,6 +10,8 @@
 #include "framework/application/ServiceNTKovalin.h"
 #include "framework/core/LigneDeCommande.h"
 #include "framework/core/Path.h"
+#include "framework/peers/GestionnaireInterlocuteurs.h"
+#include "framework/peers/InterlocuteurReseau.h"
 #include "framework/transport/KvZororo.h"
 #include "framework/transport/StockageParametresConnexionServeur.h"
 #include "framework/transport/TraceurEvenementsTcp.h"
@@ -64,6 +66,12 @@ void TApplicationZororo::ConstruireTransport()
                    TRef<IStockageParametresConnexionServeur>(&FTransport->StockageConnexion()));
   AjouterExtension(IServeur::IID, TRef<IServeur>(&FTransport->Serveur()));
   AjouterExtension(ITraceurEvenementsTcp::IID, TRef<ITraceurEvenementsTcp>(&FTransport->Traceur()));
+  TRef<IGestionnaireInterlocuteurs> interlocuteurs;
+  if (TryGetGestionnaireInterlocuteurs(interlocuteurs))
+  {
+    interlocuteurs->Publier(&FTransport->InterlocuteurClients());
+    interlocuteurs->Publier(&FTransport->InterlocuteurServeur());
+  }
 }
 
 void TApplicationZororo::ActiverTransport()
@@ -101,6 +109,9 @@ void TApplicationZororo::LibererTransport()
   SupprimerExtension(ITraceurEvenementsTcp::IID);
   SupprimerExtension(IServeur::IID);
   SupprimerExtension(IStockageParametresConnexionServeur::IID);
+  // The published peers are the transport's: they leave with it.
+  TRef<IGestionnaireInterlocuteurs> interlocuteurs;
+  if (TryGetGestionnaireInterlocuteurs(interlocuteurs)) interlocuteurs->RetirerTout();
   FTransport.reset();
 }
 

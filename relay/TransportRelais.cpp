@@ -36,7 +36,7 @@ TTransportRelais::TTransportRelais(IBoucleEvenements& ABoucle, IInformationAppli
   FLien->SetKeepAlive(true);
   FLien->SetPortCommunication(PORT_TCP_SERVEUR_DEFAUT);
   LierPaireRelais(*FServeur, *FLien);
-  ConstruireInterlocuteur();
+  ConstruireInterlocuteurs();
 
   // The announce follows the server: up with it, down with it; a failure fails the
   // server's activation.
@@ -52,26 +52,22 @@ TTransportRelais::TTransportRelais(IBoucleEvenements& ABoucle, IInformationAppli
   FStockageConnexion->Charger(FServeur.get(), FParamUdp.get());
 }
 
-void TTransportRelais::ConstruireInterlocuteur()
+void TTransportRelais::ConstruireInterlocuteurs()
 {
   FConnecteurLien = NouveauRef<TConnecteurReseau>(FLien.get());
   FConnecteurServeur = NouveauRef<TConnecteurReseau>(FServeur.get());
-  // No identity document yet: nothing in the relay makes one.
-  FInterlocuteur = NouveauRef<TInterlocuteurReseau>(0, FConnecteurLien.get(), std::string(), false, nullptr);
-  // The link raises a client program's identifier on the server's manager once the
-  // main server has given it its own: that program then gets its intermediary.
-  FAbonnementIdentsServeur =
-      FServeur->GetGestionnaireEvenements().GetInvocateur<TEvenementIdentConnexionAttribueEtPropage>().Abonner(
-          [this](std::int32_t AIdent, const std::string& AInfo) {
-            if (FInterlocuteur) FInterlocuteur->CreerIntermediaire(FConnecteurServeur.get(), AIdent, AInfo);
-          });
+  // No identity document yet: nothing in the relay makes one. The client programs are
+  // isolated from each other: each sees the relay's side, never another program.
+  FInterlocuteurClients =
+      NouveauRef<TInterlocuteurReseau>(FONCTIONS_INTERLOCUTEUR_CLIENTS, FConnecteurServeur.get(), nullptr, true);
+  FInterlocuteurServeur =
+      NouveauRef<TInterlocuteurReseau>(FONCTIONS_INTERLOCUTEUR_SERVEUR, FConnecteurLien.get(), nullptr, false);
+  ConnecterInterlocuteurs(FInterlocuteurClients.get(), FInterlocuteurServeur.get());
   // With the server active the link never propagates its own identifier, so the
-  // link's intermediary is made here; it is the route to every endpoint not learnt.
+  // link's intermediary is made here.
   FLien->SetRappelCommunicationPrete([this](std::int32_t AIdentDirect) {
-    if (!FInterlocuteur || AIdentDirect == 0 || AIdentDirect != FLien->IdentConnexionDirecte()) return;
-    TRef<TIntermediaireReseau> lien = FInterlocuteur->CreerIntermediaire(
-        FConnecteurLien.get(), AIdentDirect, FLien->GetInfoConnexionDepuisIdent(AIdentDirect));
-    if (lien) FInterlocuteur->SetRouteParDefaut(lien.get());
+    if (!FInterlocuteurServeur || AIdentDirect == 0 || AIdentDirect != FLien->IdentConnexionDirecte()) return;
+    FInterlocuteurServeur->CreerIntermediaire(FConnecteurLien.get(), AIdentDirect, FLien->GetInfoConnexionDepuisIdent(AIdentDirect));
   });
 }
 
@@ -79,11 +75,14 @@ TTransportRelais::~TTransportRelais()
 {
   FSignalementUdp.reset();
   FLien->SetRappelCommunicationPrete(nullptr);
-  FServeur->GetGestionnaireEvenements().GetInvocateur<TEvenementIdentConnexionAttribueEtPropage>().Desabonner(
-      FAbonnementIdentsServeur);
-  // The intermediaries hold the peer: closing them lets it go.
-  FInterlocuteur->FermerIntermediaires();
-  FInterlocuteur = nullptr;
+  // The intermediaries and the routes hold the peers: closing them lets them go.
+  for (TInterlocuteurReseau* i : {FInterlocuteurClients.get(), FInterlocuteurServeur.get()})
+  {
+    i->FermerIntermediaires();
+    i->SetRoutable(false);
+  }
+  FInterlocuteurClients = nullptr;
+  FInterlocuteurServeur = nullptr;
   FConnecteurServeur = nullptr;
   FConnecteurLien = nullptr;
   FServeur->GetGestionnaireEvenements().GetInvocateur<TEvenementChangementActivationTcp>().Desabonner(

@@ -26,6 +26,11 @@ class TServeurSignalementUdp;
 class TStockageParametresConnexionServeur;
 class TTraceurEvenementsTcp;
 
+// The attribute masks of the relay's two peers: the one the client programs reach, the
+// one the main server reaches.
+inline constexpr std::int32_t FONCTIONS_INTERLOCUTEUR_CLIENTS = 0x820000;
+inline constexpr std::int32_t FONCTIONS_INTERLOCUTEUR_SERVEUR = 0x8054;
+
 // The main server's port when the settings give none.
 inline constexpr std::uint16_t PORT_TCP_SERVEUR_DEFAUT = 49300;
 
@@ -54,9 +59,11 @@ public:
   TKvClientZororo& Lien() const { return *FLien; }
   TTraceurEvenementsTcp& Traceur() const { return *FTraceur; }
   TStockageParametresConnexionServeur& StockageConnexion() const { return *FStockageConnexion; }
+  TInterlocuteurReseau& InterlocuteurClients() const { return *FInterlocuteurClients; }
+  TInterlocuteurReseau& InterlocuteurServeur() const { return *FInterlocuteurServeur; }
 
 private:
-  void ConstruireInterlocuteur();
+  void ConstruireInterlocuteurs();
   void ActiverAnnonce();
   void DesactiverAnnonce();
   void Journaliser(const std::string& ACategorie, const std::string& ATexte) const;
@@ -67,12 +74,12 @@ private:
   TRef<TKvServeurZororo> FServeur;
   TRef<TKvClientZororo> FLien;
   std::uint64_t FAbonnementActivationServeur = 0;
-  // The peer: over the link (its upstream, where unknown targets go) and over the
-  // server (one intermediary per client program).
+  // The peers, linked in this process: towards the client programs (one intermediary
+  // per program, on the server) and towards the main server (the link's intermediary).
   TRef<TConnecteurReseau> FConnecteurLien;
   TRef<TConnecteurReseau> FConnecteurServeur;
-  TRef<TInterlocuteurReseau> FInterlocuteur;
-  std::uint64_t FAbonnementIdentsServeur = 0;
+  TRef<TInterlocuteurReseau> FInterlocuteurClients;
+  TRef<TInterlocuteurReseau> FInterlocuteurServeur;
   std::unique_ptr<TGestionnaireInvocateursMultiples> FEvenementsLogin;
   TRef<IDOMDocument> FDocumentParametres;
   TRef<TTraceurEvenementsTcp> FTraceur;

@@ -1,5 +1,7 @@
 #include "tools/SimulateurClient.h"
 
+#include "framework/peers/I_Interlocuteur.h"
+
 #include <chrono>
 
 #include "tools/LiaisonSimulee.h"
@@ -76,6 +78,42 @@ void TSimulateurClient::EnvoyerOrdreReseau(std::int32_t AAutorisations, std::vec
   FAEnvoyer.push_back({0, AAutorisations, std::move(APayload)});
 }
 
+void TSimulateurClient::EnvoyerMessage(TMessagePair AMessage)
+{
+  if (AMessage.Source.EstNul()) AMessage.Source = FIdInterlocuteur;
+  EnvoyerOrdreReseau(AMessage.Autorisations, EcrireMessagePair(AMessage));
+}
+
+void TSimulateurClient::AppelerEcho(const TGUID& ACible, std::int32_t AEchange, const TBytesPair& AValeur)
+{
+  EnvoyerMessage({TGUID{}, ACible, AEchange, AUT_Requete | AUT_ChiffrementParDefaut,
+                  CorpsRequete(IEchoSimule::IID, INDICE_ECHO_SIMULE, ParametresEcho(AValeur))});
+}
+
+std::vector<TMessagePair> TSimulateurClient::MessagesRecus() const
+{
+  std::lock_guard l(FVerrou);
+  return FMessages;
+}
+
+std::vector<TGUID> TSimulateurClient::Declares() const
+{
+  std::lock_guard l(FVerrou);
+  return FDeclares;
+}
+
+std::vector<TGUID> TSimulateurClient::Retraits() const
+{
+  std::lock_guard l(FVerrou);
+  return FRetraits;
+}
+
+bool TSimulateurClient::Declare() const
+{
+  std::lock_guard l(FVerrou);
+  return FDeclare;
+}
+
 void TSimulateurClient::Boucle()
 {
   while (!FArret && FLiaison->Ouverte())
@@ -132,11 +170,33 @@ void TSimulateurClient::Boucle()
         case CM_ENVOYER_OrdreReseau:
         {
           const TOrdreReseauRecu r = LireOrdreReseau(*o, "relais");
+          std::optional<TMessagePair> m = FPair ? LireMessagePair(r.Payload) : std::nullopt;
+          bool declarer = false;
           {
             std::lock_guard l(FVerrou);
-            FOrdres.push_back({o->IdentConnexion, r.AutorisationsSpeciales, {r.Payload.begin(), r.Payload.end()}});
+            if (!m)
+              FOrdres.push_back({o->IdentConnexion, r.AutorisationsSpeciales, {r.Payload.begin(), r.Payload.end()}});
+            else
+            {
+              if (m->Autorisations & (AUT_DeclarationConnectes | AUT_RetraitConnectes))
+              {
+                const std::vector<TGUID> ids = IdentifiantsDeclares(m->Corps);
+                auto& liste = (m->Autorisations & AUT_DeclarationConnectes) ? FDeclares : FRetraits;
+                liste.insert(liste.end(), ids.begin(), ids.end());
+                declarer = (m->Autorisations & AUT_DeclarationConnectes) && !FDeclare;
+                FDeclare = FDeclare || declarer;
+              }
+              FMessages.push_back(std::move(*m));
+            }
           }
           FChangement.notify_all();
+          // Its own declaration once the relay has one for it: the relay then has its channel.
+          if (declarer)
+          {
+            const TMessagePair d{FIdInterlocuteur, ID_DESTINATAIRE_DECLARATIONS, 0,
+                                 AUT_DeclarationConnectes | AUT_ChiffrementParDefaut, CorpsDeclaration(FIdInterlocuteur, FFonctions)};
+            FLiaison->EnvoyerOrdreReseau(o->IdentConnexion, d.Autorisations, EcrireMessagePair(d));
+          }
           break;
         }
         default: break;

@@ -1,7 +1,9 @@
 // A client program of the main product as the relay meets it, spoken from the wire:
 // it connects, takes the identifiers it is given, sends its host record when it
 // learns its direct identifier, and records the server host records and network
-// orders it receives. Its own thread; accessors may be called from another thread.
+// orders it receives. As a peer it declares its endpoint once the relay has declared
+// its own, and calls the main server's echo. Its own thread; accessors may be called
+// from another thread.
 #pragma once
 
 #include <atomic>
@@ -13,8 +15,10 @@
 #include <thread>
 #include <vector>
 
+#include "framework/core/Guid.h"
 #include "framework/transport/EnvoiHost.h"
 #include "framework/transport/TrameTCP.h"
+#include "tools/PairSimule.h"
 
 struct TOrdreRecuClientSimule
 {
@@ -32,6 +36,10 @@ public:
   TypeProduitKovalin FProduit = PKV_MIRELTO;
   TypeVersion FVersion{1, 0, 0, 0};
   std::string FNomMachine = "poste-simule";
+  // Its endpoint, declared once the relay declares (FFonctions its claimed mask).
+  bool FPair = true;
+  TGUID FIdInterlocuteur = TGUID::Parse("{11111111-2222-3333-4444-555555555555}");
+  std::int32_t FFonctions = 0;
 
   bool Connecter(const std::string& AAdresse, std::uint16_t APort);
   void Fermer();
@@ -41,11 +49,22 @@ public:
   TIdentsConnexion Idents() const;
   std::int32_t IdentDirect() const;
   std::vector<TEnvoiHostServeur> HostsServeur() const;
+  // Network orders that are no peer message.
   std::vector<TOrdreRecuClientSimule> OrdresRecus() const;
+  // Peer messages received (bodies deciphered), declarations included.
+  std::vector<TMessagePair> MessagesRecus() const;
+  // Identifiers the relay declared, and withdrew, to this program.
+  std::vector<TGUID> Declares() const;
+  std::vector<TGUID> Retraits() const;
+  bool Declare() const;
   bool Ouvert() const;
 
   // Sent on the direct identifier from the client's thread.
   void EnvoyerOrdreReseau(std::int32_t AAutorisations, std::vector<std::uint8_t> APayload);
+  // A peer message from ASource (this program's endpoint when null), on the direct identifier.
+  void EnvoyerMessage(TMessagePair AMessage);
+  // Calls the echo of endpoint ACible within exchange AEchange.
+  void AppelerEcho(const TGUID& ACible, std::int32_t AEchange, const TBytesPair& AValeur);
 
 private:
   void Boucle();
@@ -61,4 +80,7 @@ private:
   std::vector<TEnvoiHostServeur> FHosts;
   std::vector<TOrdreRecuClientSimule> FOrdres;
   std::vector<TOrdreRecuClientSimule> FAEnvoyer;
+  std::vector<TMessagePair> FMessages;
+  std::vector<TGUID> FDeclares, FRetraits;
+  bool FDeclare = false;
 };

@@ -10,8 +10,10 @@
 #include <memory>
 
 #include "framework/core/OctetsLE.h"
+#include "framework/peers/I_Interlocuteur.h"
 #include "framework/transport/KvZororo.h"
 #include "tools/LiaisonSimulee.h"
+#include "tools/PairSimule.h"
 
 TSimulateurServeurPrincipal::TSimulateurServeurPrincipal() = default;
 
@@ -193,6 +195,7 @@ void TSimulateurServeurPrincipal::Traiter(TLiaisonSimulee& ALiaison, const TOrdr
         }
         FChangement.notify_all();
       }
+      if (FPair && r.Ident == IdentRelais() && TraiterMessagePair(ALiaison, r.Ident, o.Payload)) break;
       if (FEcho) ALiaison.EnvoyerOrdreReseau(r.Ident, r.Autorisations, r.Payload);
       else if (FEchoInverse)
       {
@@ -204,6 +207,56 @@ void TSimulateurServeurPrincipal::Traiter(TLiaisonSimulee& ALiaison, const TOrdr
     }
     default: break;
   }
+}
+
+bool TSimulateurServeurPrincipal::TraiterMessagePair(TLiaisonSimulee& ALiaison, std::int32_t AIdent,
+                                                     std::span<const std::uint8_t> APayload)
+{
+  const std::optional<TMessagePair> m = LireMessagePair(APayload);
+  if (!m) return false;
+  auto envoyer = [&](const TMessagePair& R) { ALiaison.EnvoyerOrdreReseau(AIdent, R.Autorisations, EcrireMessagePair(R)); };
+  if (m->Autorisations & (AUT_DeclarationConnectes | AUT_RetraitConnectes))
+  {
+    const std::vector<TGUID> ids = IdentifiantsDeclares(m->Corps);
+    {
+      std::lock_guard l(FVerrou);
+      auto& liste = (m->Autorisations & AUT_DeclarationConnectes) ? FDeclares : FRetraits;
+      liste.insert(liste.end(), ids.begin(), ids.end());
+    }
+    FChangement.notify_all();
+    if ((m->Autorisations & AUT_DeclarationConnectes) && !FDeclare)
+    {
+      FDeclare = true;
+      envoyer({FIdInterlocuteur, ID_DESTINATAIRE_DECLARATIONS, 0, AUT_DeclarationConnectes | AUT_ChiffrementParDefaut,
+               CorpsDeclaration(FIdInterlocuteur, FFonctions)});
+    }
+    return true;
+  }
+  if ((m->Autorisations & AUT_Requete) && m->Cible == FIdInterlocuteur)
+  {
+    const std::optional<TRequeteLue> q = LireRequete(m->Corps);
+    if (!q || m->Echange == 0 || (m->Autorisations & AUT_SansReponse)) return true;
+    const bool echo = q->Service == IEchoSimule::IID && q->Indice == INDICE_ECHO_SIMULE;
+    // The echo's answer carries the value as its call did: its payload is the call's parameters.
+    const TBytesPair corps = echo ? CorpsReponse(0, q->Parametres)
+                                  : CorpsReponse(1, SerialiserException(Exception("Méthode inconnue du simulateur")));
+    envoyer({FIdInterlocuteur, m->Source, m->Echange, (m->Autorisations & ~AUT_Requete) | AUT_Reponse, corps});
+    if (echo) ++FNbEchos;
+    return true;
+  }
+  return false;
+}
+
+std::vector<TGUID> TSimulateurServeurPrincipal::DeclaresRecus() const
+{
+  std::lock_guard l(FVerrou);
+  return FDeclares;
+}
+
+std::vector<TGUID> TSimulateurServeurPrincipal::RetraitsRecus() const
+{
+  std::lock_guard l(FVerrou);
+  return FRetraits;
 }
 
 void TSimulateurServeurPrincipal::Boucle()
@@ -226,6 +279,7 @@ void TSimulateurServeurPrincipal::Boucle()
         FIdentRelais = ident;
         FLienOuvert = true;
         FCouper = false;
+        FDeclare = false;
       }
       FChangement.notify_all();
       const TBytes b = EncoderIdentsConnexion({0, ident, 0, 0});

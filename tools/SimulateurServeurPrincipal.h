@@ -1,7 +1,9 @@
 // A main server as the relay meets it, spoken from the wire: it accepts the relay's
 // link (one at a time), gives it its direct identifier, answers its host record,
 // gives an identifier to every program the relay announces, records the host
-// records, network orders and departures it receives, and can echo orders back.
+// records, network orders and departures it receives, and can echo orders back. As a
+// peer it declares its endpoint once the relay has declared its own, and serves the
+// echo call (IEchoSimule) on it.
 // Its own thread; every accessor may be called from another thread.
 #pragma once
 
@@ -12,10 +14,12 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "framework/core/Guid.h"
 #include "framework/transport/EnvoiHost.h"
 
 struct TOrdreReseauSimule
@@ -51,6 +55,11 @@ public:
   // Network orders on the relay's identifier are answered to it with the envelope's
   // source and target swapped, so the relay routes them back to their sender.
   bool FEchoInverse = false;
+  // Speaks peers on the relay's identifier: declares FIdInterlocuteur with mask
+  // FFonctions, answers echo requests, records declarations and withdrawals.
+  bool FPair = true;
+  TGUID FIdInterlocuteur = TGUID::Parse("{66666666-7777-8888-9999-AAAAAAAAAAAA}");
+  std::int32_t FFonctions = 8;
   // Keeps every network order received for OrdresRecus; on only where a test reads
   // them, since under load the record would grow without bound.
   bool FConserverOrdres = false;
@@ -76,6 +85,10 @@ public:
   // The server thread's system identifier (what perf -t takes); 0 before it runs.
   int IdentFilSysteme() const { return FIdentFil; }
   bool LienOuvert() const;
+  // Identifiers the relay declared, and withdrew, on its link (in arrival order).
+  std::vector<TGUID> DeclaresRecus() const;
+  std::vector<TGUID> RetraitsRecus() const;
+  std::size_t NbEchos() const { return FNbEchos; }
 
   // Queued for the server thread.
   void EnvoyerOrdreReseau(std::int32_t AIdent, std::int32_t AAutorisations, std::vector<std::uint8_t> APayload);
@@ -87,6 +100,8 @@ private:
   void Boucle();
   void Traiter(class TLiaisonSimulee& ALiaison, const struct TOrdreRecu& AOrdre);
   void EnvoyerHostServeur(TLiaisonSimulee& ALiaison, std::int32_t AIdent);
+  // A peer message on the relay's identifier; false when it is none.
+  bool TraiterMessagePair(TLiaisonSimulee& ALiaison, std::int32_t AIdent, std::span<const std::uint8_t> APayload);
 
   int FEcoute = -1;
   std::uint16_t FPort = 0;
@@ -106,4 +121,7 @@ private:
   std::vector<TOrdreReseauSimule> FAEnvoyer;
   std::vector<std::int32_t> FHostsAEnvoyer;
   bool FCouper = false;
+  bool FDeclare = false;  // on the current link
+  std::vector<TGUID> FDeclares, FRetraits;
+  std::atomic<std::size_t> FNbEchos{0};
 };

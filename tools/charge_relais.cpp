@@ -42,6 +42,7 @@
 
 #include "framework/core/GestionnaireInvocateursMultiples.h"
 #include "framework/peers/ChiffreurCommunication.h"
+#include "framework/peers/I_Interlocuteur.h"
 #include "framework/transport/CommunicationTcpServeur.h"
 #include "tools/ProprietaireTcpFonctions.h"
 #include "framework/transport/EnvoiHost.h"
@@ -50,13 +51,16 @@
 #include "platform/core/BoucleEvenements.h"
 #include "tools/ClientsInactifs.h"
 #include "tools/LiaisonSimulee.h"
+#include "tools/PairSimule.h"
 #include "tools/SimulateurServeurPrincipal.h"
 
 namespace
 {
 using Horloge = std::chrono::steady_clock;
-constexpr std::int32_t DRAPEAUX = 0x100;  // default channel key
-const TGUID GUID_SERVEUR = TGUID::Depuis("{66666666-7777-8888-9999-AAAAAAAAAAAA}");
+// The main server's endpoint, whose echo the clients call.
+TGUID GUID_SERVEUR = TGUID::Parse("{66666666-7777-8888-9999-AAAAAAAAAAAA}");
+// A request under the default channel key.
+constexpr std::int32_t DRAPEAUX = AUT_Requete | AUT_ChiffrementParDefaut;
 
 struct TParametres
 {
@@ -91,7 +95,7 @@ struct TCiblesAppels
   pid_t FilEcho = 0;
 };
 
-struct TResultat
+struct TMesure
 {
   std::vector<double> Latences;  // µs
   double Secondes = 0;
@@ -227,11 +231,12 @@ TGUID GuidClient(int AIndice)
   return TGUID::Depuis(t);
 }
 
-// One client program: waits for its direct identifier (sends its host record when
-// AEnvoyerHost), then round trips until the shared deadline or order budget.
+// One client program: waits for its direct identifier (with the relay: sends its host
+// record, waits for the relay's declaration and declares its endpoint), then round
+// trips (echo calls of the main server's endpoint) until the shared deadline or budget.
 void Client(int AIndice, std::uint16_t APort, bool AEnvoyerHost, const TBytes& AChiffre, std::atomic<int>& APrets,
             std::atomic<bool>& ADepart, std::atomic<long>& ABudget, const std::atomic<Horloge::rep>& ALimite, std::mutex& AVerrou,
-            TResultat& AResultat, std::atomic<bool>& AEchec)
+            TMesure& AResultat, std::atomic<bool>& AEchec)
 {
   const TGUID moi = GuidClient(AIndice);
   TLiaisonSimulee l;
@@ -249,7 +254,20 @@ void Client(int AIndice, std::uint16_t APort, bool AEnvoyerHost, const TBytes& A
       if (o->Ordre == CM_ENVOYER_IDENT_CONNEXION && LireIdentsConnexion(o->Parametres()).IdentLocal == 0)
         direct = o->IdentConnexion;
   if (direct == 0) return echouer("pas d'identifiant");
-  if (AEnvoyerHost) l.EnvoyerOrdre(direct, CM_ENVOYER_HOST, HostClientCharge());
+  if (AEnvoyerHost)
+  {
+    l.EnvoyerOrdre(direct, CM_ENVOYER_HOST, HostClientCharge());
+    bool declare = false;
+    while (!declare && l.Ouverte() && Horloge::now() < finAttente)
+      if (auto o = l.Lire(100))
+        if (o->Ordre == CM_ENVOYER_OrdreReseau)
+          if (auto m = LireMessagePair(LireOrdreReseau(*o, "charge").Payload))
+            declare = (m->Autorisations & AUT_DeclarationConnectes) != 0;
+    if (!declare) return echouer("pas de déclaration du relais");
+    const TMessagePair d{moi, ID_DESTINATAIRE_DECLARATIONS, 0, AUT_DeclarationConnectes | AUT_ChiffrementParDefaut,
+                         CorpsDeclaration(moi, 0)};
+    l.EnvoyerOrdreReseau(direct, d.Autorisations, EcrireMessagePair(d));
+  }
 
   std::int32_t echange = 0;
   // One round trip; false on time-out or a closed connection.
@@ -287,12 +305,13 @@ void Client(int AIndice, std::uint16_t APort, bool AEnvoyerHost, const TBytes& A
   AResultat.Latences.insert(AResultat.Latences.end(), latences.begin(), latences.end());
 }
 
-TResultat Mesurer(const TParametres& AP, std::uint16_t APort, bool AEnvoyerHost, const TReleveCpu& ACpu,
+TMesure Mesurer(const TParametres& AP, std::uint16_t APort, bool AEnvoyerHost, const TReleveCpu& ACpu,
                   const TCiblesAppels& AAppels = {})
 {
-  const TBytes clair(AP.Taille, 0x5A);
+  // One echo call of AP.Taille bytes, enciphered once: each round trip sends the same body.
+  const TBytes clair = CorpsRequete(IEchoSimule::IID, INDICE_ECHO_SIMULE, ParametresEcho(TBytes(AP.Taille, 0x5A)));
   const TBytes chiffre = ChiffreurCanalParDefaut()->Chiffrer(clair);
-  TResultat r;
+  TMesure r;
   std::atomic<int> prets{0};
   std::atomic<bool> depart{false}, echec{false};
   std::atomic<long> budget{AP.Trames};
@@ -417,7 +436,7 @@ double Centile(const std::vector<double>& AV, double AP)
 }
 // The bare echo endpoint on its own loop, same codec and envelope work; the clients
 // connect to APortClients (a proxy in front of it) or, when 0, to the echo itself.
-TResultat MesurerEcho(const TParametres& AP, std::uint16_t APortClients, pid_t APidProcessus)
+TMesure MesurerEcho(const TParametres& AP, std::uint16_t APortClients, pid_t APidProcessus)
 {
   auto boucle = CreerBoucleAsio();
   TGestionnaireInvocateursMultiples evenements(geiAbandonner);
@@ -452,7 +471,7 @@ TResultat MesurerEcho(const TParametres& AP, std::uint16_t APortClients, pid_t A
     boucle->Executer();
   });
   while (idFil == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  const TResultat r = Mesurer(
+  const TMesure r = Mesurer(
       AP, port, false,
       [&] { return TCpu{APidProcessus > 0 ? SecondesCpuProcessus(APidProcessus) : -1, SecondesCpuFil(fil)}; },
       {APidProcessus, idFil.load()});
@@ -508,7 +527,7 @@ int main(int argc, char** argv)
   if (!MonterLimiteDescripteurs(std::max(besoinOutil, besoinRelais))) return 1;
 
   // (a) Through the relay.
-  TResultat relais;
+  TMesure relais;
   int statutRelais = -1;
   long rssAvant = -1, rssInactifs = -1, rssFin = -1;
   double secondesOuverture = 0, secondesArret = 0;
@@ -517,7 +536,7 @@ int main(int argc, char** argv)
   if (p.Relais)
   {
     TSimulateurServeurPrincipal simulateur;
-    simulateur.FEchoInverse = true;
+    GUID_SERVEUR = simulateur.FIdInterlocuteur;
     if (!simulateur.Demarrer())
     {
       std::fprintf(stderr, "simulateur: écoute impossible\n");
@@ -585,7 +604,7 @@ int main(int argc, char** argv)
   }
 
   // (b) Bare echo endpoint; (c) the same behind the caller's proxy.
-  TResultat direct, proxy;
+  TMesure direct, proxy;
   if (p.Direct) direct = MesurerEcho(p, 0, 0);
   if (p.Proxy) proxy = MesurerEcho(p, p.PortProxy, p.PidProxy);
 
@@ -611,13 +630,13 @@ int main(int argc, char** argv)
               "durée s", "CPU proc. s", "CPU écho s", "appels/ar", "appels/ar");
   std::printf("%-24s %11s %9s %9s %9s %8s %11s %11s %10s %10s\n", "", "", "", "", "", "", "", "", "processus",
               "écho");
-  auto parAllerRetour = [](double AValeur, double AFacteur, const TResultat& AR) {
+  auto parAllerRetour = [](double AValeur, double AFacteur, const TMesure& AR) {
     char t[32] = "-";
     if (AValeur >= 0) std::snprintf(t, sizeof t, "%.3f", AValeur * AFacteur / static_cast<double>(AR.Latences.size()));
     return std::string(t);
   };
-  auto debit = [](const TResultat& AR) { return static_cast<double>(AR.Latences.size()) / AR.Secondes; };
-  auto ligne = [&](const char* ANom, const char* ACle, const TResultat& AR) {
+  auto debit = [](const TMesure& AR) { return static_cast<double>(AR.Latences.size()) / AR.Secondes; };
+  auto ligne = [&](const char* ANom, const char* ACle, const TMesure& AR) {
     if (!AR.Ok)
     {
       std::printf("%-24s échec\n", ANom);

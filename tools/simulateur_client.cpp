@@ -1,15 +1,14 @@
-// Client-program simulator: connects to a relay on loopback, reports its
-// identifiers and the host records it gets, optionally sends one peer message (the text,
-// enciphered with the default channel key) and prints the answers it gets back.
+// Client-program simulator: connects to a relay on loopback, reports its identifiers
+// and the host records it gets, declares its endpoint, optionally calls the main
+// server's echo with the text and prints the value the answer brings back.
 //   simulateur_client --port P [--adresse A] [--ordre TEXTE] [--duree S]
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include "framework/peers/ChiffreurCommunication.h"
-#include "framework/transport/I_Chiffreur.h"
 #include "framework/transport/KvZororo.h"
+#include "tools/PairSimule.h"
 #include "tools/SimulateurClient.h"
 
 int main(int argc, char** argv)
@@ -33,30 +32,27 @@ int main(int argc, char** argv)
   if (!c.AttendreQue([&] { return c.IdentDirect() != 0; }, static_cast<int>(duree * 1000))) return 1;
   const TIdentsConnexion i = c.Idents();
   std::printf("direct %d, serveur de données %d\n", c.IdentDirect(), i.IdentSrvDonnees);
-  const TGUID moi = TGUID::Depuis("{11111111-2222-3333-4444-555555555555}");
-  const TGUID serveur = TGUID::Depuis("{66666666-7777-8888-9999-AAAAAAAAAAAA}");
-  constexpr std::int32_t DRAPEAUX = 0x100;  // default channel key
+  const TGUID serveur = TGUID::Parse("{66666666-7777-8888-9999-AAAAAAAAAAAA}");
+  const TBytesPair valeur(ordre.begin(), ordre.end());
   if (!ordre.empty())
   {
-    const TBytes chiffre = ChiffreurCanalParDefaut()->Chiffrer(TBytes(ordre.begin(), ordre.end()));
-    const TBytes e = EcrireEnveloppeOrdreReseau(moi, serveur, 1, DRAPEAUX, chiffre);
-    c.EnvoyerOrdreReseau(DRAPEAUX, {e.begin(), e.end()});
+    // Once the relay has declared the main server's endpoint, its echo is called.
+    if (!c.AttendreQue([&] {
+          for (const TGUID& g : c.Declares())
+            if (g == serveur) return true;
+          return false;
+        }, static_cast<int>(duree * 1000)))
+    {
+      std::fprintf(stderr, "le serveur principal n'a pas été déclaré\n");
+      return 1;
+    }
+    c.AppelerEcho(serveur, 1, valeur);
   }
   c.AttendreQue([&] { return !c.Ouvert(); }, static_cast<int>(duree * 1000));
-  std::printf("hosts serveur %zu, ordres %zu\n", c.HostsServeur().size(), c.OrdresRecus().size());
-  for (const auto& o : c.OrdresRecus())
-  {
-    try
-    {
-      const TEnveloppeOrdreReseau e = LireEnveloppeOrdreReseau(o.Payload);
-      TBytes clair;
-      if (e.IdCible == moi && ChiffreurCanalParDefaut()->TenterDechiffrer(e.Donnees, clair))
-        std::printf("réponse : %.*s\n", static_cast<int>(clair.size()), reinterpret_cast<const char*>(clair.data()));
-    }
-    catch (const std::exception&)
-    {
-      // Not a peer message: counted above only.
-    }
-  }
+  std::printf("hosts serveur %zu, messages %zu\n", c.HostsServeur().size(), c.MessagesRecus().size());
+  for (const auto& m : c.MessagesRecus())
+    if ((m.Autorisations & 0x8) && m.Source == serveur && m.Echange == 1)
+      if (const auto r = LireReponse(m.Corps); r && *r == ParametresEcho(valeur))
+        std::printf("réponse : %s\n", ordre.c_str());
   return 0;
 }

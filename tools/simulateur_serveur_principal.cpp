@@ -1,6 +1,7 @@
 // Main-server simulator for manual runs against a relay on loopback:
 //   simulateur_serveur_principal [--port P] [--echo] [--duree S]
-// With --echo each peer message is answered to its sender (source and target swapped).
+// It declares its endpoint to the relay and serves the echo call on it; with --echo the
+// other network orders on the relay's identifier go back with source and target swapped.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>

@@ -12,6 +12,7 @@ KV_CLASSE_IMPL(TApplicationCommuneKovalin)
 namespace
 {
 TypeCreateurAdminJournalEvenement g_createurAdminJournal = nullptr;
+TypeCreateurGestionnaireInterlocuteurs g_createurGestionnaireInterlocuteurs = nullptr;
 
 // The step that failed, for the message.
 struct EchecCapaciteXml
@@ -23,6 +24,11 @@ struct EchecCapaciteXml
 void DefinirCreateurAdminJournalEvenement(TypeCreateurAdminJournalEvenement ACreateur)
 {
   g_createurAdminJournal = ACreateur;
+}
+
+void DefinirCreateurGestionnaireInterlocuteurs(TypeCreateurGestionnaireInterlocuteurs ACreateur)
+{
+  g_createurGestionnaireInterlocuteurs = ACreateur;
 }
 
 void VerifierCapacitesXml()
@@ -83,10 +89,13 @@ void TApplicationCommuneKovalin::Initialiser()
   }
   TRef<IJournalEvenements> evenements(NouveauRef<TJournalEvenementsWindows>(information.get()));
   AjouterExtension(IJournalEvenements::IID, evenements);
+  if (g_createurGestionnaireInterlocuteurs)
+    AjouterExtension(IID_IGestionnaireInterlocuteurs, g_createurGestionnaireInterlocuteurs());
 }
 
 void TApplicationCommuneKovalin::Finaliser()
 {
+  SupprimerExtension(IID_IGestionnaireInterlocuteurs);
   SupprimerExtension(IJournalEvenements::IID);
   SupprimerExtension(IID_IAdminJournalEvenement);
   TApplicationKovalinVcl::Finaliser();

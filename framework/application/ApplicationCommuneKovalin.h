@@ -22,6 +22,12 @@ inline constexpr TGUID IID_IAdminJournalEvenement = TGUID::Parse("{24A6FF4A-5EB8
 using TypeCreateurAdminJournalEvenement = TRef<IInterface> (*)(IDossierSpecial* ADossierSpecial);
 void DefinirCreateurAdminJournalEvenement(TypeCreateurAdminJournalEvenement ACreateur);
 
+// The registry of published endpoints comes from the peers layer, which installs here the
+// routine that makes one (nil: none is registered).
+inline constexpr TGUID IID_IGestionnaireInterlocuteurs = TGUID::Parse("{6AAF7AC2-78F7-4884-A0F7-A18F86661A73}");
+using TypeCreateurGestionnaireInterlocuteurs = TRef<IInterface> (*)();
+void DefinirCreateurGestionnaireInterlocuteurs(TypeCreateurGestionnaireInterlocuteurs ACreateur);
+
 // Raises the XML-capability error when the XML layer cannot do what the settings need.
 void VerifierCapacitesXml();
 

@@ -3,13 +3,16 @@
 
 #include "framework/core/ObjetInterfacable.h"
 #include "framework/peers/I_ConnecteurReseau.h"
+#include "framework/peers/I_Interlocuteur.h"
 
 class TKvClientServeur;
 
-class TConnecteurReseau : public TObjetInterfacable, public virtual IConnecteurReseau
+// Also the connector of the peers over it: images it makes load their services through
+// its invoker factory, once one is given.
+class TConnecteurReseau : public TObjetInterfacable, public virtual IConnecteurReseau, public virtual IConnecteurInterlocuteur
 {
   KV_CLASSE(TConnecteurReseau, TObjetInterfacable)
-  KV_INTERFACES(IConnecteurReseau)
+  KV_INTERFACES(IConnecteurReseau, IConnecteurInterlocuteur)
   explicit TConnecteurReseau(TKvClientServeur* AClientServeur);
 
   TGestionnaireInvocateursMultiples& GestionnaireEvenements() override;
@@ -19,6 +22,13 @@ class TConnecteurReseau : public TObjetInterfacable, public virtual IConnecteurR
 
   bool Connecte(std::int32_t AIdentConnexion);
 
+  // IConnecteurInterlocuteur: the endpoint object's connections open and close by themselves.
+  bool GetConnecte() override { return true; }
+  void Connecter(bool) override {}
+  TRef<IFabriqueInvocateursInterlocuteurs> GetFabriqueInvocateurs() override { return FFabrique; }
+  void SetFabriqueInvocateurs(IFabriqueInvocateursInterlocuteurs* AFabrique) { FFabrique = AFabrique; }
+
 private:
   TRef<TKvClientServeur> FClientServeur;
+  TRef<IFabriqueInvocateursInterlocuteurs> FFabrique;
 };

@@ -1,71 +1,1235 @@
 #include "framework/peers/Interlocuteur.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <sstream>
+#include <unordered_set>
 
-#include "framework/core/Format.h"
+#include <pugixml.hpp>
+
+#include "framework/application/DomXml.h"
+#include "framework/core/BinaryFormatter.h"
+#include "framework/core/Dates.h"
+#include "framework/core/JournalException.h"
+#include "framework/core/OctetsLE.h"
+#include "framework/peers/GestionnaireReponsesServicesInvocables.h"
+#include "framework/peers/InvocateursInterlocuteurs.h"
+#include "framework/peers/ServicesIntegresInterlocuteur.h"
 
 KV_CLASSE_IMPL(TInterlocuteur)
-KV_CLASSE_IMPL_CREABLE(EExceptionMauvaisFormatInfoRoutage, &KvCreerException<EExceptionMauvaisFormatInfoRoutage>)
+KV_CLASSE_IMPL(TAbonneInterlocuteurBase)
 KV_CLASSE_IMPL_CREABLE(ERoutageImpossible, &KvCreerException<ERoutageImpossible>)
+KV_CLASSE_IMPL_CREABLE(ERoutageImpossibleSilencieux, &KvCreerException<ERoutageImpossibleSilencieux>)
+KV_CLASSE_IMPL_CREABLE(EExceptionMauvaisFormatInfoRoutage, &KvCreerException<EExceptionMauvaisFormatInfoRoutage>)
+KV_DECLARER_META_INFO(ERoutageImpossible)
+KV_DECLARER_META_INFO(ERoutageImpossibleSilencieux)
 
-TInterlocuteur::TInterlocuteur(std::uint32_t AAttributs, IInterface*, std::string ADocumentIdentite, bool ADrapeau,
-                               const TGUID* AId)
-    : TObjetInterfacable(true),
-      FAttributs(AAttributs),
-      FDocumentIdentite(std::move(ADocumentIdentite)),
-      FDrapeau(ADrapeau),
-      FId(AId ? *AId : TKVFactoryGUID::NouveauGUID())
+namespace
 {
+constexpr std::int32_t AUT_DECLARATION = AUT_DeclarationConnectes | AUT_ChiffrementParDefaut;
+constexpr std::int32_t AUT_RETRAIT = AUT_RetraitConnectes | AUT_ChiffrementParDefaut;
+constexpr std::int32_t AUT_SONDE = AUT_Controle | AUT_ChiffrementParDefaut;
+constexpr std::size_t TAILLE_ENTETE_REQUETE = 28;
+constexpr std::size_t TAILLE_ENTETE_REPONSE = 5;
+
+// The body being read, while it is routed on: a request or response that leaves by a
+// channel with the very parameters it came with leaves in the very bytes it came in.
+struct TCorpsRecu
+{
+  const TBytes* Corps = nullptr;
+  const std::uint8_t* Donnees = nullptr;  // parameters (request) or payload (response)
+  std::size_t Taille = 0;
+  const std::uint8_t* Annexes = nullptr;
+  std::size_t TailleAnnexes = 0;
+  TGUID Service;
+  std::int32_t Indice = 0;
+  std::uint8_t Statut = 0;
+};
+thread_local TCorpsRecu g_CorpsRecu;
+
+struct TGardeCorpsRecu
+{
+  explicit TGardeCorpsRecu(const TCorpsRecu& A) : FAvant(g_CorpsRecu) { g_CorpsRecu = A; }
+  ~TGardeCorpsRecu() { g_CorpsRecu = FAvant; }
+  TCorpsRecu FAvant;
+};
+
+TGUID LireGuid(const std::uint8_t* P) { return TGUID::DepuisOctets(P); }
+void AjouterGuid(TBytes& A, const TGUID& G)
+{
+  std::uint8_t o[16];
+  G.VersOctets(o);
+  A.insert(A.end(), o, o + 16);
+}
+void AjouterI32(TBytes& A, std::int32_t V) { AjouterU32LE(A, static_cast<std::uint32_t>(V)); }
+void AjouterOctets(TBytes& A, std::span<const std::uint8_t> O)
+{
+  AjouterI32(A, static_cast<std::int32_t>(O.size()));
+  A.insert(A.end(), O.begin(), O.end());
 }
 
-bool TInterlocuteur::Connu(IIntermediaire* AIntermediaire) const { return FConnus.count(AIntermediaire) != 0; }
-
-void TInterlocuteur::AjouterIntermediaire(IIntermediaire* AIntermediaire)
+TBytes CorpsRequete(const TGUID& AService, std::int32_t AIndice, std::span<const std::uint8_t> AParametres,
+                    std::span<const std::uint8_t> AAnnexes)
 {
-  if (!AIntermediaire || !FConnus.insert(AIntermediaire).second) return;
-  FIntermediaires.emplace_back(AIntermediaire);
+  TBytes b;
+  b.reserve(TAILLE_ENTETE_REQUETE + AParametres.size() + AAnnexes.size());
+  AjouterGuid(b, AService);
+  AjouterI32(b, AIndice);
+  AjouterI32(b, static_cast<std::int32_t>(AParametres.size()));
+  AjouterI32(b, static_cast<std::int32_t>(AAnnexes.size()));
+  b.insert(b.end(), AParametres.begin(), AParametres.end());
+  b.insert(b.end(), AAnnexes.begin(), AAnnexes.end());
+  return b;
 }
 
-std::vector<TGUID> TInterlocuteur::ExtremitesAtteintesPar(IIntermediaire* AIntermediaire)
+TBytes CorpsReponse(std::uint8_t AStatut, std::span<const std::uint8_t> ADonnees)
 {
-  std::vector<TGUID> r;
-  for (const auto& [id, i] : FRoutes)
-    if (i == AIntermediaire) r.push_back(id);
+  TBytes b;
+  b.reserve(TAILLE_ENTETE_REPONSE + ADonnees.size());
+  b.push_back(AStatut);
+  AjouterOctets(b, ADonnees);
+  return b;
+}
+
+std::string DescriptionInterlocuteur(const TGUID& AId, std::int32_t AFonctions)
+{
+  char attributs[16];
+  std::snprintf(attributs, sizeof attributs, "%08X", static_cast<std::uint32_t>(AFonctions));
+  return "{\"type\":\"endpoint\",\"id\":\"" + AId.ToString() + "\",\"attributes\":\"0x" + attributs + "\"}";
+}
+
+bool EstInterlocuteur(IIntermediaire* A) { return dynamic_cast<IInterlocuteur*>(A) != nullptr; }
+
+TypeInfoInterlocuteurConnectePortable VersPortable(const TypeInfoInterlocuteurConnecte& AInfo)
+{
+  TypeInfoInterlocuteurConnectePortable p;
+  p.Identifiant = AInfo.Identifiant;
+  if (AInfo.Cible)
+  {
+    p.IdCible = AInfo.Cible->GetIdentifiant();
+    p.IdInterlocuteurOrig = AInfo.Cible->GetIdInterlocuteurOrig();
+    p.IdInterlocuteurDeclarant = AInfo.Cible->GetIdDeclarant();
+    p.Fonctions = AInfo.Cible->GetFonctions();
+    p.InfoProtection = AInfo.Cible->GetInfoProtectionOctets();
+  }
+  p.IdIsolation = AInfo.IdIsolation;
+  if (!AInfo.InfoItineraireProvisoire) p.InfoItineraire = AInfo.InfoItineraire;
+  return p;
+}
+
+// Reads the binary form, every length checked against what remains.
+class TLecteurInfoRoutage
+{
+public:
+  explicit TLecteurInfoRoutage(std::span<const std::uint8_t> A) : FReste(A) {}
+  std::int32_t I32()
+  {
+    Exiger(4);
+    const std::int32_t v = LireI32LE(FReste.data());
+    FReste = FReste.subspan(4);
+    return v;
+  }
+  TGUID Guid()
+  {
+    Exiger(16);
+    const TGUID g = LireGuid(FReste.data());
+    FReste = FReste.subspan(16);
+    return g;
+  }
+  bool Booleen()
+  {
+    Exiger(1);
+    const bool b = FReste[0] != 0;
+    FReste = FReste.subspan(1);
+    return b;
+  }
+  TBytes Octets()
+  {
+    const std::int32_t n = I32();
+    if (n < 0) Echouer();
+    Exiger(static_cast<std::size_t>(n));
+    TBytes b(FReste.begin(), FReste.begin() + n);
+    FReste = FReste.subspan(static_cast<std::size_t>(n));
+    return b;
+  }
+  [[noreturn]] static void Echouer() { throw EExceptionMauvaisFormatInfoRoutage(LoadResString(Interlocuteur_RS_FormatInfoRoutage)); }
+
+private:
+  void Exiger(std::size_t N)
+  {
+    if (FReste.size() < N) Echouer();
+  }
+  std::span<const std::uint8_t> FReste;
+};
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+bool TAbonnesInterlocuteur::Abonner(IAbonneInterlocuteur* AAbonne, bool ATete)
+{
+  if (!AAbonne) return false;
+  for (const auto& a : FAbonnes)
+    if (a.get() == AAbonne) return false;
+  if (ATete)
+    FAbonnes.insert(FAbonnes.begin(), TRef<IAbonneInterlocuteur>(AAbonne));
+  else
+    FAbonnes.emplace_back(AAbonne);
+  return true;
+}
+
+bool TAbonnesInterlocuteur::Desabonner(IAbonneInterlocuteur* AAbonne)
+{
+  auto it = std::find_if(FAbonnes.begin(), FAbonnes.end(), [&](const auto& a) { return a.get() == AAbonne; });
+  if (it == FAbonnes.end()) return false;
+  TRef<IAbonneInterlocuteur> garde = std::move(*it);
+  FAbonnes.erase(it);
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+
+TypeInfoEtapeItineraire CreerEtapeItineraireInterlocuteur(IInterlocuteur* AInterlocuteur)
+{
+  return {AInterlocuteur->GetDescription(), true, AInterlocuteur->GetIdentifiant(), TRef<IInterlocuteur>(AInterlocuteur)};
+}
+
+TypeInfoEtapeItineraire CreerEtapeItineraireIntermediaire(IIntermediaire* AIntermediaire)
+{
+  return {AIntermediaire->GetDescription(), false, TGUID{}, nullptr};
+}
+
+TypeInfoInterlocuteurConnecte CreerInfoInterlocuteurConnecte(const TGUID& AIdentifiant, IInterlocuteur* ACible,
+                                                             const TGUID& AIdIsolation, TypeInfoItineraire AItineraire,
+                                                             bool AProvisoire)
+{
+  return {AIdentifiant, TRef<IInterlocuteur>(ACible), AIdIsolation, std::move(AItineraire), AProvisoire};
+}
+
+void ConnecterInterlocuteurs(IInterlocuteur* A, IInterlocuteur* B)
+{
+  if (!A || !B || !A->EstRoutable() || !B->EstRoutable()) return;
+  TRef<IInterlocuteur> ga(A), gb(B);
+  A->AjouterConnectes(B->GetInfosConnectes(A, true), B, false);
+  B->AjouterConnectes(A->GetInfosConnectes(B, true), A, false);
+}
+
+void DeconnecterInterlocuteurs(IInterlocuteur* A, IInterlocuteur* B)
+{
+  if (!A || !B) return;
+  TRef<IInterlocuteur> ga(A), gb(B);
+  A->RetirerConnectes(B->GetInfosConnectes(nullptr, false), B);
+  B->RetirerConnectes(A->GetInfosConnectes(nullptr, false), A);
+}
+
+bool EstRouteParUnCanal(IInterlocuteur* ADepuis, IInterlocuteur* ACible)
+{
+  auto* reel = dynamic_cast<TInterlocuteur*>(ADepuis);
+  if (!reel) return true;
+  const auto r = reel->Route(ACible->GetIdInterlocuteurOrig());
+  return r && r->Intermediaire && !EstInterlocuteur(r->Intermediaire.get());
+}
+
+TRef<IInterlocuteur> TryGetInterlocuteurConnecte(IInterlocuteur* AInterlocuteur, std::int32_t AFonctions)
+{
+  if (!AInterlocuteur || AFonctions == 0) return nullptr;
+  for (const auto& c : AInterlocuteur->GetInterlocuteursConnectes())
+    if ((c->GetFonctions() & AFonctions) != 0 && EstRouteParUnCanal(AInterlocuteur, c.get())) return c;
+  return nullptr;
+}
+
+TRef<IInterlocuteur> GetInterlocuteurConnecte(IInterlocuteur* AInterlocuteur, std::int32_t AFonctions)
+{
+  TRef<IInterlocuteur> i = TryGetInterlocuteurConnecte(AInterlocuteur, AFonctions);
+  if (!i) throw Exception(LoadResString(I_Interlocuteur_RS_InterlocuteurNonTrouve));
+  return i;
+}
+
+TBytes EcrireInfoConnectesPortable(const TypeInfoInterlocuteursConnectesPortableEtDeclarant& AInfo)
+{
+  TBytes b;
+  b.reserve(24 + AInfo.InfoConnectes.size() * 128);
+  AjouterI32(b, 2);
+  AjouterGuid(b, AInfo.IdInterlocuteurDeclarant);
+  AjouterI32(b, static_cast<std::int32_t>(AInfo.InfoConnectes.size()));
+  for (const auto& e : AInfo.InfoConnectes)
+  {
+    AjouterGuid(b, e.Identifiant);
+    AjouterGuid(b, e.IdCible);
+    AjouterGuid(b, e.IdInterlocuteurOrig);
+    AjouterGuid(b, e.IdInterlocuteurDeclarant);
+    AjouterI32(b, e.Fonctions);
+    AjouterOctets(b, e.InfoProtection);
+    AjouterGuid(b, e.IdIsolation);
+    AjouterI32(b, static_cast<std::int32_t>(e.InfoItineraire.size()));
+    for (const auto& etape : e.InfoItineraire)
+    {
+      AjouterOctets(b, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(etape.Nom.data()), etape.Nom.size()));
+      b.push_back(etape.EstInterlocuteur ? 1 : 0);
+      if (etape.EstInterlocuteur) AjouterGuid(b, etape.IDInterlocuteur);
+    }
+  }
+  return b;
+}
+
+TypeInfoInterlocuteursConnectesPortableEtDeclarant LireInfoConnectesPortable(std::span<const std::uint8_t> AOctets)
+{
+  TLecteurInfoRoutage l(AOctets);
+  if (l.I32() != 2) TLecteurInfoRoutage::Echouer();
+  TypeInfoInterlocuteursConnectesPortableEtDeclarant r;
+  r.IdInterlocuteurDeclarant = l.Guid();
+  const std::int32_t n = l.I32();
+  if (n < 0 || static_cast<std::size_t>(n) > AOctets.size()) TLecteurInfoRoutage::Echouer();
+  r.InfoConnectes.reserve(static_cast<std::size_t>(n));
+  for (std::int32_t i = 0; i < n; ++i)
+  {
+    TypeInfoInterlocuteurConnectePortable e;
+    e.Identifiant = l.Guid();
+    e.IdCible = l.Guid();
+    e.IdInterlocuteurOrig = l.Guid();
+    e.IdInterlocuteurDeclarant = l.Guid();
+    e.Fonctions = l.I32();
+    e.InfoProtection = l.Octets();
+    e.IdIsolation = l.Guid();
+    const std::int32_t m = l.I32();
+    if (m < 0 || static_cast<std::size_t>(m) > AOctets.size()) TLecteurInfoRoutage::Echouer();
+    for (std::int32_t j = 0; j < m; ++j)
+    {
+      TypeInfoEtapeItineraire etape;
+      const TBytes nom = l.Octets();
+      etape.Nom.assign(nom.begin(), nom.end());
+      etape.EstInterlocuteur = l.Booleen();
+      if (etape.EstInterlocuteur) etape.IDInterlocuteur = l.Guid();
+      e.InfoItineraire.push_back(std::move(etape));
+    }
+    r.InfoConnectes.push_back(std::move(e));
+  }
   return r;
 }
 
-void TInterlocuteur::SupprimerIntermediaire(IIntermediaire* AIntermediaire, const std::vector<TGUID>&)
+// ---------------------------------------------------------------------------
+
+TInterlocuteur::TInterlocuteur(std::int32_t AFonctions, IInterface* AConnecteur, IDOMDocument* AInfoProtection, bool AIsolation,
+                               const TGUID& AIdIsolation, TypeClasseFormatSerialisation AFiltre, bool AEstImage,
+                               const TGUID& AIdOrig, const TGUID& AIdDeclarant)
+    : TObjetInterfacable(true),
+      FFonctions(AFonctions),
+      FConnecteur(Supports<IConnecteurInterlocuteur>(AConnecteur)),
+      FInfoProtection(AInfoProtection),
+      FEstImage(AEstImage),
+      FIsolation(AIsolation),
+      FIdIsolation(AIdIsolation),
+      FClasseFiltre(AFiltre ? AFiltre : TFSTout::Classe()),
+      FGestionnaireCS(std::make_unique<TGestionnaireInvocateursMultiplesCS>()),
+      FIdentifiant(TKVFactoryGUID::NouveauGUID()),
+      FIdInterlocuteurOrig(AIdOrig.EstNul() ? FIdentifiant : AIdOrig),
+      FIdDeclarant(AIdDeclarant),
+      FDescription(DescriptionInterlocuteur(FIdentifiant, AFonctions)),
+      FEtat(AEstImage ? 0 : 2)
 {
-  std::erase_if(FRoutes, [&](const auto& R) { return R.second == AIntermediaire; });
-  if (FRouteParDefaut == AIntermediaire) FRouteParDefaut = nullptr;
-  // The last reference may be this one: the intermediary goes only after the erase.
-  TRef<IIntermediaire> garde(AIntermediaire);
-  FConnus.erase(AIntermediaire);
-  std::erase_if(FIntermediaires, [&](const TRef<IIntermediaire>& I) { return I.get() == AIntermediaire; });
+  FGestionnaireReponses = NouveauRef<TGestionnaireReponsesServicesInvocables>();
+  // No reference to this endpoint is taken while it is built: its own route holds none.
+  FRoutage.emplace(FIdentifiant, TRoute{nullptr, FIdIsolation, nullptr, {}, false});
+  RecalculerListes();
+  if (!FEstImage) CreerServicesIntegres(*this);
 }
 
-void TInterlocuteur::Transmettre(IIntermediaire* AOrigine, const TGUID& AIdSource, const TGUID& AIdCible,
-                                 std::int32_t AIdEchange, std::int32_t AFlags, const TBytes& AOctets)
+TInterlocuteur::~TInterlocuteur()
 {
-  if (AIdSource.EstNul() || AIdCible.EstNul()) throw EExceptionMauvaisFormatInfoRoutage(LoadResString(Interlocuteur_RS_SourceNulle));
-  if (AOrigine && Connu(AOrigine))
+  FRoutage.clear();
+  FGestionnaireCS->ViderListeProxies();
+  FListeProxies.Vider();
+}
+
+TRef<IDOMDocument> TInterlocuteur::GetInfoProtection() { return FInfoProtection; }
+
+TBytes TInterlocuteur::GetInfoProtectionOctets()
+{
+  if (!FInfoProtectionOctetsFaits && FInfoProtection)
   {
-    // A source keeps the route it first came by while that intermediary lives: another
-    // connection claiming the same identifier would otherwise receive its answers.
-    auto [route, nouvelle] = FRoutes.try_emplace(AIdSource, AOrigine);
-    if (!nouvelle && route->second != AOrigine)
-      throw EExceptionMauvaisFormatInfoRoutage(
-          Format(LoadResString(Interlocuteur_RS_SourceDejaRoutee_S), {AIdSource.ToString()}));
+    std::ostringstream flux;
+    FInfoProtection->Document().save(flux, "", pugi::format_raw);
+    const std::string s = flux.str();
+    FInfoProtectionOctets.assign(s.begin(), s.end());
+    FInfoProtectionOctetsFaits = true;
   }
-  if (AIdCible == FId)
+  return FInfoProtectionOctets;
+}
+
+void TInterlocuteur::SetContexteSerialisation(IContexteSerialisation* AContexte)
+{
+  FContexteSerialisation = AContexte;
+  FContexteSerialisationInterlocuteur = nullptr;
+}
+
+TRef<IContexteSerialisation> TInterlocuteur::GetContexteSerialisationInterlocuteur()
+{
+  if (!FContexteSerialisationInterlocuteur)
   {
-    if (FSurMessage) FSurMessage(AIdSource, AIdEchange, AFlags, AOctets);
+    auto c = NouveauRef<TContexteSerialisation>(FContexteSerialisation.get());
+    c->SetInterface("Interlocuteur", static_cast<IInterlocuteur*>(this));
+    FContexteSerialisationInterlocuteur = c.get();
+  }
+  return FContexteSerialisationInterlocuteur;
+}
+
+TRef<IConnecteurInterlocuteur> TInterlocuteur::GetConnecteur() { return FEstImage ? nullptr : FConnecteur; }
+
+bool TInterlocuteur::EstConnecte() { return FConnecteur && FConnecteur->GetConnecte(); }
+
+void TInterlocuteur::Connecter(bool AValeur)
+{
+  if (FConnecteur) FConnecteur->Connecter(AValeur);
+  if (AValeur) SetRoutable(true);
+}
+
+TRef<IFabriqueInvocateursInterlocuteurs> TInterlocuteur::GetFabriqueInvocateurs()
+{
+  return FConnecteur ? FConnecteur->GetFabriqueInvocateurs() : nullptr;
+}
+
+TRef<IGestionnaireReponsesServicesInvocables> TInterlocuteur::GetGestionnaireReponses() { return FGestionnaireReponses; }
+
+void TInterlocuteur::ViderProxies()
+{
+  FGestionnaireCS->ViderListeProxies();
+  FListeProxies.Vider();
+}
+
+void TInterlocuteur::SetRoutable(bool AValeur)
+{
+  if (EstRoutable() == AValeur) return;
+  TRef<TInterlocuteur> garde(this);
+  if (AValeur)
+  {
+    FRoutage.emplace(FIdentifiant, TRoute{nullptr, FIdIsolation, nullptr, {}, false});
+    RecalculerListes();
+    if (!FEstImage) CreerServicesIntegres(*this);
+    NotifierChangements();
     return;
   }
-  auto it = FRoutes.find(AIdCible);
-  IIntermediaire* suivant = it != FRoutes.end() ? it->second : FRouteParDefaut;
-  if (!suivant || suivant == AOrigine)
-    throw ERoutageImpossible(Format(LoadResString(Interlocuteur_RS_RoutageImpossible_S), {AIdCible.ToString()}));
-  TRef<IIntermediaire> route(suivant);
-  route->Transmettre(this, AIdSource, AIdCible, AIdEchange, AFlags, AOctets);
+  ViderProxies();
+  if (FEstImage) FEtat = 0;
+  FContexteSerialisationInterlocuteur = nullptr;
+  RetirerConnectes(GetInfosConnectes(nullptr, false), nullptr);
+  FRoutage.clear();
+  FInterlocuteursConnectes.clear();
+  FIdentifiantsImage.clear();
+  if (!FGestionnaireReponses->EstVide()) FGestionnaireReponses->Terminer(0, true, LoadResString(I_Interlocuteur_RS_CanalFerme));
+  Connecter(false);
+}
+
+std::optional<TypeInfoRoutageInterlocuteur> TInterlocuteur::Route(const TGUID& AId)
+{
+  auto it = FRoutage.find(AId);
+  if (it == FRoutage.end()) return std::nullopt;
+  const TRoute& r = it->second;
+  return TypeInfoRoutageInterlocuteur{TRef<IInterlocuteur>(CibleDe(r)), r.IdIsolation, r.Intermediaire, r.InfoItineraire,
+                                      r.InfoItineraireProvisoire};
+}
+
+void TInterlocuteur::VerifierOuvert()
+{
+  if (FRoutage.empty()) throw Exception(LoadResString(I_Interlocuteur_RS_CanalFerme));
+}
+
+void TInterlocuteur::LeverRoutage(std::int32_t AAutorisations, const TResourceString& ATexte, const TGUID& AId, bool ASilencieux)
+{
+  const std::string m = Format(LoadResString(ATexte), {AId.ToString()});
+  if (ASilencieux || (AAutorisations & AUT_RoutageSilencieux)) throw ERoutageImpossibleSilencieux(m);
+  throw ERoutageImpossible(m);
+}
+
+void TInterlocuteur::SignalerErreur(const std::string& AMessage)
+{
+  FAbonnes.PourChacun([&](IAbonneInterlocuteur& A) { A.SurErreur(this, AMessage); });
+}
+
+// ---------------------------------------------------------------------------
+// Messages
+
+void TInterlocuteur::Transmettre(IIntermediaire* AIntermediaireSource, const TGUID& AIdSource, const TGUID& AIdCible,
+                                 std::int32_t AIdEchange, std::int32_t AAutorisations, const TBytes& ADonnees)
+{
+  TRef<TInterlocuteur> garde(this);
+  if (AAutorisations & AUT_DeclarationConnectes) return RecevoirDeclaration(AIntermediaireSource, ADonnees);
+  if (AAutorisations & AUT_RetraitConnectes) return RecevoirRetrait(AIntermediaireSource, ADonnees);
+  if (AAutorisations & AUT_Controle) return RecevoirControle(AIntermediaireSource, AIdSource, AIdCible, AAutorisations);
+
+  const std::size_t n = ADonnees.size();
+  const std::uint8_t* p = ADonnees.data();
+  auto sourceRoutee = [&] {
+    auto it = FRoutage.find(AIdSource);
+    return it != FRoutage.end() && it->second.Intermediaire.get() == AIntermediaireSource;
+  };
+  if (AAutorisations & AUT_Requete)
+  {
+    if (n < TAILLE_ENTETE_REQUETE) throw EExceptionSerialisable(LoadResString(Interlocuteur_RS_FormatRequeteIncorrecte));
+    const std::int32_t l1 = LireI32LE(p + 20), l2 = LireI32LE(p + 24);
+    // Each length on its own, the sum in 64 bits: a negative one cannot make up for the other.
+    if (l1 < 0 || l2 < 0 ||
+        static_cast<std::int64_t>(TAILLE_ENTETE_REQUETE) + l1 + l2 != static_cast<std::int64_t>(n))
+      throw EExceptionSerialisable(LoadResString(Interlocuteur_RS_FormatRequeteIncorrecte));
+    if (!sourceRoutee()) return RefuserSourceSansRoute(AIntermediaireSource, AIdSource, AIdCible, AIdEchange, AAutorisations);
+    TCorpsRecu recu{&ADonnees, p + 28, static_cast<std::size_t>(l1), p + 28 + l1, static_cast<std::size_t>(l2), LireGuid(p),
+                    LireI32LE(p + 16), 0};
+    TGardeCorpsRecu gc(recu);
+    const std::int32_t autorisations = (AAutorisations & ~AUT_Requete) | AUT_RoutageSilencieux;
+    try
+    {
+      EnvoyerRequete(AIdSource, AIdCible, AIdEchange, autorisations, recu.Service, recu.Indice,
+                     std::span<const std::uint8_t>(recu.Donnees, recu.Taille),
+                     std::span<const std::uint8_t>(recu.Annexes, recu.TailleAnnexes));
+    }
+    catch (const ERoutageImpossible& e)
+    {
+      if (AIdEchange == 0 || (AAutorisations & AUT_SansReponse)) return SignalerErreur(e.Message());
+      const TBytes corps = CorpsReponse(1, SerialiserException(e));
+      AIntermediaireSource->Transmettre(this, AIdCible, AIdSource, AIdEchange, (AAutorisations & ~AUT_Requete) | AUT_Reponse, corps);
+    }
+    return;
+  }
+  if (AAutorisations & AUT_Reponse)
+  {
+    if (n < TAILLE_ENTETE_REPONSE || LireI32LE(p + 1) < 0 ||
+        TAILLE_ENTETE_REPONSE + static_cast<std::size_t>(LireI32LE(p + 1)) != n)
+      throw EExceptionSerialisable(LoadResString(Interlocuteur_RS_FormatReponseIncorrecte));
+    if (!sourceRoutee()) return RefuserSourceSansRoute(AIntermediaireSource, AIdSource, AIdCible, AIdEchange, AAutorisations);
+    TCorpsRecu recu{&ADonnees, p + 5, n - 5, nullptr, 0, TGUID{}, 0, p[0]};
+    TGardeCorpsRecu gc(recu);
+    EnvoyerReponse(AIdSource, AIdCible, AIdEchange, AAutorisations & ~AUT_Reponse, p[0],
+                   std::span<const std::uint8_t>(recu.Donnees, recu.Taille));
+    return;
+  }
+  if (AAutorisations & AUT_CleCanal)
+  {
+    if (n < 20 || LireI32LE(p + 16) < 0 || 20 + static_cast<std::size_t>(LireI32LE(p + 16)) != n)
+      throw EExceptionSerialisable(LoadResString(Interlocuteur_RS_FormatReponseIncorrecte));
+    if (!sourceRoutee()) return RefuserSourceSansRoute(AIntermediaireSource, AIdSource, AIdCible, AIdEchange, AAutorisations);
+    EnvoyerCleCanal(AIdSource, AIdCible, LireGuid(p), std::span<const std::uint8_t>(p + 20, n - 20));
+    return;
+  }
+  if (AAutorisations & AUT_FermetureNegociee)
+  {
+    if (n != 16) throw EExceptionSerialisable(LoadResString(Interlocuteur_RS_FormatReponseIncorrecte));
+    if (!sourceRoutee()) return RefuserSourceSansRoute(AIntermediaireSource, AIdSource, AIdCible, AIdEchange, AAutorisations);
+    EnvoyerFermetureNegociee(AIdSource, AIdCible, LireGuid(p));
+    return;
+  }
+  throw EExceptionSerialisable(LoadResString(Interlocuteur_RS_FormatRequeteIncorrecte));
+}
+
+void TInterlocuteur::RefuserSourceSansRoute(IIntermediaire* AIntermediaireSource, const TGUID& AIdSource, const TGUID& AIdCible,
+                                            std::int32_t AIdEchange, std::int32_t AAutorisations)
+{
+  const ERoutageImpossibleSilencieux e(Format(LoadResString(Interlocuteur_RS_RoutageImpossibleDepuis_S), {AIdSource.ToString()}));
+  if ((AAutorisations & AUT_Requete) && AIdEchange != 0 && (AAutorisations & AUT_SansReponse) == 0 && AIntermediaireSource)
+  {
+    // The answer goes back by the channel the request came by, never by the source's route.
+    const TBytes corps = CorpsReponse(1, SerialiserException(e));
+    AIntermediaireSource->Transmettre(this, AIdCible, AIdSource, AIdEchange, (AAutorisations & ~AUT_Requete) | AUT_Reponse, corps);
+    return;
+  }
+  SignalerErreur(e.Message());
+}
+
+void TInterlocuteur::EnvoyerRequete(const TGUID& AIdSource, const TGUID& AIdCible, std::int32_t AIdEchange,
+                                    std::int32_t AAutorisations, const TGUID& AGuidService, std::int32_t AIndiceMethode,
+                                    std::span<const std::uint8_t> AParametres, std::span<const std::uint8_t> ADonneesAnnexes)
+{
+  VerifierOuvert();
+  const bool reponse = AIdEchange != 0 && (AAutorisations & AUT_SansReponse) == 0;
+  if (reponse && FRoutage.find(AIdSource) == FRoutage.end())
+    LeverRoutage(AAutorisations, Interlocuteur_RS_RoutageImpossibleDepuis_S, AIdSource, false);
+  TRef<TInterlocuteur> garde(this);
+  std::uint8_t statut = 0;
+  TBytes resultat;
+  try
+  {
+    auto it = FRoutage.find(AIdCible);
+    if (it == FRoutage.end()) LeverRoutage(AAutorisations, Interlocuteur_RS_RoutageImpossibleVers_S, AIdCible, false);
+    if (it->second.Intermediaire)
+    {
+      TRef<IIntermediaire> suivant = it->second.Intermediaire;
+      if (IInterlocuteur* pair = it->second.Pair)
+      {
+        pair->EnvoyerRequete(AIdSource, AIdCible, AIdEchange, AAutorisations, AGuidService, AIndiceMethode, AParametres,
+                             ADonneesAnnexes);
+        return;
+      }
+      const TCorpsRecu& r = g_CorpsRecu;
+      if (r.Corps && r.Annexes && r.Donnees == AParametres.data() && r.Taille == AParametres.size() &&
+          r.Annexes == ADonneesAnnexes.data() && r.TailleAnnexes == ADonneesAnnexes.size() && r.Service == AGuidService &&
+          r.Indice == AIndiceMethode)
+        suivant->Transmettre(this, AIdSource, AIdCible, AIdEchange, AAutorisations | AUT_Requete, *r.Corps);
+      else
+        suivant->Transmettre(this, AIdSource, AIdCible, AIdEchange, AAutorisations | AUT_Requete,
+                             CorpsRequete(AGuidService, AIndiceMethode, AParametres, ADonneesAnnexes));
+      return;
+    }
+    if (AIdCible != FIdentifiant) LeverRoutage(AAutorisations, Interlocuteur_RS_RoutageImpossibleVers_S, AIdCible, false);
+    ExecuterLocalement(AIdSource, AIdCible, AIdEchange, AAutorisations, AGuidService, AIndiceMethode, AParametres,
+                       ADonneesAnnexes, reponse, statut, resultat);
+  }
+  catch (const std::exception& e)
+  {
+    if (dynamic_cast<const IArretCommunicationNecessaire*>(&e)) throw;
+    if (!reponse) return;
+    statut = 1;
+    resultat = SerialiserException(e);
+  }
+  if (reponse) EnvoyerReponse(AIdCible, AIdSource, AIdEchange, AAutorisations, statut, resultat);
+}
+
+void TInterlocuteur::ExecuterLocalement(const TGUID& AIdSource, const TGUID&, std::int32_t AIdEchange,
+                                        std::int32_t AAutorisations, const TGUID& AGuidService, std::int32_t AIndiceMethode,
+                                        std::span<const std::uint8_t> AParametres, std::span<const std::uint8_t> ADonneesAnnexes,
+                                        bool AReponse, std::uint8_t&, TBytes& AResultat)
+{
+  VerifierBlocages(AIdSource);
+  struct TRestauration
+  {
+    TInterlocuteur& I;
+    TGUID Source;
+    std::int32_t Echange;
+    ~TRestauration()
+    {
+      I.FIdSourceCourante = Source;
+      I.FIdEchangeCourant = Echange;
+    }
+  } restauration{*this, FIdSourceCourante, FIdEchangeCourant};
+  FIdSourceCourante = AIdSource;
+  FIdEchangeCourant = AIdEchange;
+  if (AAutorisations & AUT_Notification)
+  {
+    if (FEtat == 2)
+      FGestionnaireCS->InvoquerService(AGuidService, AIndiceMethode, AParametres, ADonneesAnnexes, FGestionDonneesAnnexes.get(),
+                                       FContexteSerialisation.get(), AAutorisations);
+    else
+      FNotificationsEnAttente.push_back({AGuidService, AIndiceMethode, TBytes(AParametres.begin(), AParametres.end()),
+                                         TBytes(ADonneesAnnexes.begin(), ADonneesAnnexes.end()), AAutorisations});
+    return;
+  }
+  if (AAutorisations & AUT_Rappel)
+  {
+    // A callback counts only from the endpoint its exchange went to.
+    if (!FGestionnaireReponses->AttendDe(AIdEchange, AIdSource))
+      return SignalerErreur(Format(LoadResString(Interlocuteur_RS_RoutageImpossibleDepuis_S), {AIdSource.ToString()}));
+    if (AIndiceMethode == -1)
+      FGestionnaireReponses->Terminer(AIdEchange, false, std::string());
+    else
+      FGestionnaireReponses->TransmettreReponse(AIdEchange, AIndiceMethode, GetContexteSerialisationInterlocuteur().get(),
+                                                AParametres, AAutorisations);
+    return;
+  }
+  TBytes r = FListeProxies.InvoquerService(AGuidService, AIndiceMethode, AParametres, ADonneesAnnexes,
+                                           FGestionDonneesAnnexes.get(), GetContexteSerialisationInterlocuteur().get(),
+                                           AAutorisations);
+  if (AReponse) AResultat = std::move(r);
+}
+
+void TInterlocuteur::EnvoyerReponse(const TGUID& AIdSource, const TGUID& AIdCible, std::int32_t AIdEchange,
+                                    std::int32_t AAutorisations, std::uint8_t AStatut, std::span<const std::uint8_t> ADonnees)
+{
+  VerifierOuvert();
+  TRef<TInterlocuteur> garde(this);
+  try
+  {
+    auto it = FRoutage.find(AIdCible);
+    if (it == FRoutage.end()) LeverRoutage(AAutorisations, Interlocuteur_RS_RoutageImpossibleVers_S, AIdCible, true);
+    if (it->second.Intermediaire)
+    {
+      TRef<IIntermediaire> suivant = it->second.Intermediaire;
+      if (IInterlocuteur* pair = it->second.Pair)
+        return pair->EnvoyerReponse(AIdSource, AIdCible, AIdEchange, AAutorisations, AStatut, ADonnees);
+      const TCorpsRecu& r = g_CorpsRecu;
+      if (r.Corps && !r.Annexes && r.Donnees == ADonnees.data() && r.Taille == ADonnees.size() && r.Statut == AStatut)
+        suivant->Transmettre(this, AIdSource, AIdCible, AIdEchange, AAutorisations | AUT_Reponse, *r.Corps);
+      else
+        suivant->Transmettre(this, AIdSource, AIdCible, AIdEchange, AAutorisations | AUT_Reponse, CorpsReponse(AStatut, ADonnees));
+      return;
+    }
+    if (AIdCible != FIdentifiant) LeverRoutage(AAutorisations, Interlocuteur_RS_RoutageImpossibleVers_S, AIdCible, false);
+    if (AAutorisations & AUT_Rebouclage)
+      return EnvoyerReponse(AIdCible, AIdSource, AIdEchange, AAutorisations & ~AUT_Rebouclage, AStatut, ADonnees);
+    LivrerReponse(AIdSource, AIdEchange, AAutorisations, AStatut, ADonnees);
+  }
+  catch (const std::exception& e)
+  {
+    // A response never fails its sender.
+    SignalerErreur(e.what());
+  }
+}
+
+void TInterlocuteur::LivrerReponse(const TGUID& AIdSource, std::int32_t AIdEchange, std::int32_t AAutorisations,
+                                   std::uint8_t AStatut, std::span<const std::uint8_t> ADonnees)
+{
+  // Only the endpoint the request went to may end its exchange.
+  if (!FGestionnaireReponses->AttendDe(AIdEchange, AIdSource)) return;
+  if (AStatut != 0)
+  {
+    std::unique_ptr<Exception> e;
+    try
+    {
+      DeserialiserException(ADonnees);
+    }
+    catch (const Exception& lue)
+    {
+      e.reset(lue.Cloner());
+    }
+    FGestionnaireReponses->TransmettreException(AIdEchange, std::move(e));
+    return;
+  }
+  FGestionnaireReponses->TransmettreReponse(AIdEchange, -1, GetContexteSerialisationInterlocuteur().get(), ADonnees, AAutorisations);
+}
+
+void TInterlocuteur::EnvoyerCleCanal(const TGUID& AIdSource, const TGUID& AIdCible, const TGUID& AIdInterlocuteur,
+                                     std::span<const std::uint8_t> ACle)
+{
+  VerifierOuvert();
+  TRef<TInterlocuteur> garde(this);
+  try
+  {
+    auto it = FRoutage.find(AIdCible);
+    if (it == FRoutage.end()) LeverRoutage(0, Interlocuteur_RS_RoutageImpossibleVers_S, AIdCible, true);
+    TRef<IIntermediaire> suivant = it->second.Intermediaire;
+    if (!suivant) return;
+    if (auto* pair = dynamic_cast<IInterlocuteur*>(suivant.get())) return pair->EnvoyerCleCanal(AIdSource, AIdCible, AIdInterlocuteur, ACle);
+    if (AIdInterlocuteur == FIdentifiant)
+    {
+      if (auto canal = Supports<IIntermediaireCommunication>(suivant)) canal->SetCleCanal(TBytes(ACle.begin(), ACle.end()));
+      return;
+    }
+    TBytes corps;
+    AjouterGuid(corps, AIdInterlocuteur);
+    AjouterOctets(corps, ACle);
+    suivant->Transmettre(this, AIdSource, AIdCible, 0, AUT_CleCanal, corps);
+  }
+  catch (const std::exception& e)
+  {
+    SignalerErreur(e.what());
+  }
+}
+
+void TInterlocuteur::EnvoyerFermetureNegociee(const TGUID& AIdSource, const TGUID& AIdCible, const TGUID& AIdInterlocuteur)
+{
+  VerifierOuvert();
+  TRef<TInterlocuteur> garde(this);
+  try
+  {
+    auto it = FRoutage.find(AIdCible);
+    if (it == FRoutage.end()) LeverRoutage(0, Interlocuteur_RS_RoutageImpossibleVers_S, AIdCible, true);
+    TRef<IIntermediaire> suivant = it->second.Intermediaire;
+    if (!suivant) return;
+    if (auto* pair = dynamic_cast<IInterlocuteur*>(suivant.get()))
+      return pair->EnvoyerFermetureNegociee(AIdSource, AIdCible, AIdInterlocuteur);
+    if (AIdInterlocuteur == FIdentifiant)
+    {
+      if (auto canal = Supports<IIntermediaireCommunication>(suivant)) canal->Deconnecter();
+      return;
+    }
+    TBytes corps;
+    AjouterGuid(corps, AIdInterlocuteur);
+    suivant->Transmettre(this, AIdSource, AIdCible, 0, AUT_FermetureNegociee, corps);
+  }
+  catch (const std::exception& e)
+  {
+    SignalerErreur(e.what());
+  }
+}
+
+bool TInterlocuteur::AutoriserEnvoiNotification(const TGUID& AIdCible, std::int32_t AAutorisations)
+{
+  bool r = true;
+  if ((AAutorisations & AUT_DestinataireUnique) && !FIdDestinataireNotification.EstNul()) r = AIdCible == FIdDestinataireNotification;
+  if (r) FAbonnes.PourChacun([&](IAbonneInterlocuteur& A) { A.SurEnvoiNotification(this, AIdCible, AAutorisations, r); });
+  return r;
+}
+
+TBytes TInterlocuteur::SerialiserException(const std::exception& AException)
+{
+  return ::SerialiserException(AException, FContexteSerialisation.get());
+}
+
+void TInterlocuteur::DeserialiserException(std::span<const std::uint8_t> AOctets)
+{
+  LeverExceptionSerialisee(AOctets, FContexteSerialisation.get());
+}
+
+void TInterlocuteur::InterrompreAttente(const TGUID& AIdSource, const TGUID& AIdCible, std::int32_t AIdEchange,
+                                        std::int32_t AAutorisations, const std::string& AMessage)
+{
+  EnvoyerReponse(AIdSource, AIdCible, AIdEchange, AAutorisations | AUT_Rebouclage, 1,
+                 SerialiserException(EExceptionSerialisable(AMessage)));
+}
+
+void TInterlocuteur::BloquerSource(const TGUID& AIdSource, std::int32_t ADureeEnMinutes, const std::string& ARaison)
+{
+  const std::int64_t fin = ADureeEnMinutes == 0 ? std::numeric_limits<std::int64_t>::max()
+                                                : TickCountActuel() + static_cast<std::int64_t>(ADureeEnMinutes) * 60000;
+  FBlocages.push_back({AIdSource, fin, ARaison});
+}
+
+void TInterlocuteur::VerifierBlocages(const TGUID& AIdSource)
+{
+  if (FBlocages.empty()) return;
+  const std::int64_t maintenant = TickCountActuel();
+  for (std::size_t i = FBlocages.size(); i-- > 0;)
+  {
+    if (FBlocages[i].TickcountMax < maintenant)
+    {
+      FBlocages.erase(FBlocages.begin() + static_cast<std::ptrdiff_t>(i));
+      continue;
+    }
+    if (FBlocages[i].IdSource == AIdSource) throw Exception(FBlocages[i].Raison);
+  }
+}
+
+void TInterlocuteur::PurgerBlocages()
+{
+  const std::int64_t maintenant = TickCountActuel();
+  std::erase_if(FBlocages, [&](const TypeBlocageInterlocuteur& B) {
+    return B.TickcountMax < maintenant || FRoutage.find(B.IdSource) == FRoutage.end();
+  });
+}
+
+void TInterlocuteur::Activer(TGestionnaireInvocateursMultiplesCS* AGestionnaireCS)
+{
+  if (FEtat != 0 || !EstRoutable()) return;
+  TRef<TInterlocuteur> garde(this);
+  FEtat = 1;
+  try
+  {
+    TRef<IFabriqueInvocateursInterlocuteurs> fabrique = GetFabriqueInvocateurs();
+    if (!fabrique) throw Exception(LoadResString(I_Interlocuteur_RS_CanalFerme));
+    TRef<IInvocateurService> invocateur = fabrique->CreerInvocateur(this, FIdInterlocuteurOrig, 0, 0);
+    FGestionDonneesAnnexes = nullptr;
+    FGestionDonneesAnnexes = ChargerProxiesClient(FListeProxies, invocateur.get(), FGestionnaireCS.get(), FClasseFiltre);
+    if (FEtat != 1)
+    {
+      ViderProxies();
+      return;
+    }
+    FEtat = 2;
+    if (AGestionnaireCS) AGestionnaireCS->AbonnerProxies(*FGestionnaireCS, apiProxyDelencheInvocateur);
+    std::vector<TypeNotificationCSEnAttente> attente;
+    attente.swap(FNotificationsEnAttente);
+    for (const auto& n : attente)
+      FGestionnaireCS->InvoquerService(n.GuidService, n.IndiceMethode, n.Parametres, n.DonneesAnnexes,
+                                       FGestionDonneesAnnexes.get(), FContexteSerialisation.get(), n.Autorisations);
+  }
+  catch (...)
+  {
+    // Left inactive with nothing loaded; the caller gets the failure.
+    FEtat = 0;
+    ViderProxies();
+    throw;
+  }
+}
+
+void TInterlocuteur::Desactiver(TGestionnaireInvocateursMultiplesCS* AGestionnaireCS)
+{
+  if (!FEstImage) return;
+  if (AGestionnaireCS) AGestionnaireCS->DesabonnerProxies(*FGestionnaireCS);
+  FEtat = 0;
+  ViderProxies();
+}
+
+void TInterlocuteur::VerifierContraintesApplicatives()
+{
+  FAbonnes.PourChacun([&](IAbonneInterlocuteur& A) { A.SurVerificationContraintesApplicatives(FIdSourceCourante); });
+}
+
+TBytes TInterlocuteur::GetDonneesAnnexes(std::int32_t AAutorisations)
+{
+  if (!FGestionDonneesAnnexes) return {};
+  TBytesStream flux;
+  TPossede<TBinaryFormatter> formateur(Nouveau<TBinaryFormatter>(&flux, false));
+  FGestionDonneesAnnexes->EcrireDonneesAnnexes(formateur.get(), AAutorisations);
+  return flux.Bytes();
+}
+
+// ---------------------------------------------------------------------------
+// Routing
+
+TypeInfoInterlocuteursConnectes TInterlocuteur::GetInfosConnectes(IIntermediaire* AIntermediaire, bool AAjouterEtape)
+{
+  TypeInfoInterlocuteursConnectes infos;
+  infos.reserve(FRoutage.size());
+  bool restreint = FIsolation && AIntermediaire;
+  std::unordered_set<TGUID, THachageGUID> isolations;
+  if (restreint)
+    for (const auto& [id, r] : FRoutage)
+      if (r.Intermediaire.get() == AIntermediaire)
+      {
+        if (r.IdIsolation.EstNul())
+        {
+          restreint = false;
+          break;
+        }
+        isolations.insert(r.IdIsolation);
+      }
+  for (const auto& [id, r] : FRoutage)
+  {
+    if (restreint && !r.IdIsolation.EstNul() && r.IdIsolation != FIdIsolation && isolations.count(r.IdIsolation) == 0) continue;
+    infos.push_back({id, TRef<IInterlocuteur>(CibleDe(r)), r.IdIsolation, r.InfoItineraire, false});
+  }
+  if (AAjouterEtape)
+  {
+    const TypeInfoEtapeItineraire etape = CreerEtapeItineraireInterlocuteur(this);
+    for (auto& i : infos) i.InfoItineraire.push_back(etape);
+  }
+  return infos;
+}
+
+TInterlocuteur::TCarteIntermediaires TInterlocuteur::CarteIntermediaires(IIntermediaire* AExclu)
+{
+  TCarteIntermediaires carte;
+  std::unordered_map<IIntermediaire*, std::size_t> index;
+  for (const auto& [id, r] : FRoutage)
+  {
+    IIntermediaire* i = r.Intermediaire.get();
+    if (!i || i == AExclu) continue;
+    auto [it, nouveau] = index.try_emplace(i, carte.size());
+    if (nouveau) carte.push_back({r.Intermediaire, true, {}});
+    TIsolationsIntermediaire& e = carte[it->second];
+    if (!FIsolation || r.IdIsolation.EstNul())
+      e.Restreint = false;
+    else if (e.Restreint && std::find(e.Isolations.begin(), e.Isolations.end(), r.IdIsolation) == e.Isolations.end())
+      e.Isolations.push_back(r.IdIsolation);
+  }
+  return carte;
+}
+
+TypeInfoInterlocuteursConnectes TInterlocuteur::Filtrer(const TypeInfoInterlocuteursConnectes& AInfos,
+                                                        const TIsolationsIntermediaire& A) const
+{
+  if (!A.Restreint) return AInfos;
+  TypeInfoInterlocuteursConnectes r;
+  for (const auto& i : AInfos)
+    if (i.IdIsolation.EstNul() || i.IdIsolation == FIdIsolation ||
+        std::find(A.Isolations.begin(), A.Isolations.end(), i.IdIsolation) != A.Isolations.end())
+      r.push_back(i);
+  return r;
+}
+
+void TInterlocuteur::Declarer(IIntermediaire* AIntermediaire, const TypeInfoInterlocuteursConnectes& AInfos,
+                              std::int32_t AAutorisations)
+{
+  TypeInfoInterlocuteursConnectesPortableEtDeclarant d;
+  d.IdInterlocuteurDeclarant = FIdentifiant;
+  d.InfoConnectes.reserve(AInfos.size());
+  for (const auto& i : AInfos) d.InfoConnectes.push_back(VersPortable(i));
+  AIntermediaire->Transmettre(this, FIdentifiant, ID_DESTINATAIRE_DECLARATIONS, 0, AAutorisations, EcrireInfoConnectesPortable(d));
+}
+
+void TInterlocuteur::DeclarerConnectesA(IIntermediaire* AIntermediaire)
+{
+  TypeInfoInterlocuteursConnectes infos = GetInfosConnectes(AIntermediaire, true);
+  const TypeInfoEtapeItineraire etape = CreerEtapeItineraireIntermediaire(AIntermediaire);
+  for (auto& i : infos) i.InfoItineraire.push_back(etape);
+  Declarer(AIntermediaire, infos, AUT_DECLARATION);
+}
+
+void TInterlocuteur::RetirerConnectesPar(IIntermediaire* AIntermediaire)
+{
+  TypeInfoInterlocuteursConnectes infos;
+  for (const auto& [id, r] : FRoutage)
+    if (r.Intermediaire.get() == AIntermediaire) infos.push_back({id, TRef<IInterlocuteur>(CibleDe(r)), r.IdIsolation, {}, false});
+  RetirerConnectes(infos, AIntermediaire);
+}
+
+void TInterlocuteur::AjouterConnectes(const TypeInfoInterlocuteursConnectes& AInfos, IIntermediaire* AIntermediaire,
+                                      bool APremiereDeclaration)
+{
+  if (!EstRoutable()) return;
+  TRef<TInterlocuteur> garde(this);
+  const TCarteIntermediaires carte = CarteIntermediaires(AIntermediaire);
+  TypeInfoInterlocuteursConnectes nouvelles;
+  for (const auto& info : AInfos)
+  {
+    auto it = FRoutage.find(info.Identifiant);
+    if (it == FRoutage.end())
+    {
+      IInterlocuteur* cible = info.Cible.get();
+      FRoutage.emplace(info.Identifiant,
+                       TRoute{cible == static_cast<IInterlocuteur*>(this) ? nullptr : info.Cible, info.IdIsolation,
+                              TRef<IIntermediaire>(AIntermediaire), info.InfoItineraire, info.InfoItineraireProvisoire,
+                              dynamic_cast<IInterlocuteur*>(AIntermediaire)});
+      nouvelles.push_back(info);
+    }
+    else if (it->second.InfoItineraireProvisoire)
+    {
+      it->second.InfoItineraire = info.InfoItineraire;
+      it->second.InfoItineraireProvisoire = info.InfoItineraireProvisoire;
+    }
+    else if (APremiereDeclaration && it->second.Intermediaire && it->second.Intermediaire.get() != AIntermediaire)
+    {
+      TRef<IIntermediaire> ancien = it->second.Intermediaire;
+      ancien->Transmettre(this, FIdentifiant, info.Identifiant, 0, AUT_SONDE, TBytes{});
+      throw ERoutageImpossibleSilencieux(LoadResString(Interlocuteur_RS_CanalPrecedentNonFerme));
+    }
+  }
+  if (nouvelles.empty()) return;
+  RecalculerListes();
+  try
+  {
+    const TypeInfoEtapeItineraire etape = CreerEtapeItineraireInterlocuteur(this);
+    for (const auto& e : carte)
+    {
+      TypeInfoInterlocuteursConnectes filtrees = Filtrer(nouvelles, e);
+      if (filtrees.empty()) continue;
+      for (auto& f : filtrees) f.InfoItineraire.push_back(etape);
+      if (auto* pair = dynamic_cast<IInterlocuteur*>(e.Intermediaire.get()))
+        pair->AjouterConnectes(filtrees, this, false);
+      else
+      {
+        const TypeInfoEtapeItineraire canal = CreerEtapeItineraireIntermediaire(e.Intermediaire.get());
+        for (auto& f : filtrees) f.InfoItineraire.push_back(canal);
+        Declarer(e.Intermediaire.get(), filtrees, AUT_DECLARATION);
+      }
+    }
+  }
+  catch (...)
+  {
+    // Additions that could not be passed on are taken back.
+    RetirerConnectes(nouvelles, AIntermediaire);
+    throw;
+  }
+  NotifierChangements();
+}
+
+void TInterlocuteur::RetirerConnectes(const TypeInfoInterlocuteursConnectes& AInfos, IIntermediaire* AIntermediaire)
+{
+  TRef<TInterlocuteur> garde(this);
+  const TCarteIntermediaires carte = CarteIntermediaires(AIntermediaire);
+  TypeInfoInterlocuteursConnectes retirees;
+  for (auto it = FRoutage.begin(); it != FRoutage.end();)
+  {
+    if (it->second.Cible && !it->second.Cible->EstRoutable())
+    {
+      retirees.push_back({it->first, it->second.Cible, it->second.IdIsolation, {}, false});
+      it = FRoutage.erase(it);
+    }
+    else
+      ++it;
+  }
+  for (const auto& info : AInfos)
+  {
+    auto it = FRoutage.find(info.Identifiant);
+    if (it == FRoutage.end() || (AIntermediaire && it->second.Intermediaire.get() != AIntermediaire)) continue;
+    retirees.push_back({info.Identifiant, TRef<IInterlocuteur>(CibleDe(it->second)), it->second.IdIsolation, {}, false});
+    FRoutage.erase(it);
+  }
+  if (retirees.empty()) return;
+  RecalculerListes();
+  for (const auto& e : carte)
+  {
+    const TypeInfoInterlocuteursConnectes filtrees = Filtrer(retirees, e);
+    if (filtrees.empty()) continue;
+    if (auto* pair = dynamic_cast<IInterlocuteur*>(e.Intermediaire.get()))
+      pair->RetirerConnectes(filtrees, this);
+    else if (AIntermediaire)
+    {
+      try
+      {
+        Declarer(e.Intermediaire.get(), filtrees, AUT_RETRAIT);
+      }
+      catch (const std::exception& ex)
+      {
+        // The channel may be closing; its far side withdraws by itself then.
+        SignalerErreur(ex.what());
+      }
+    }
+  }
+  if (EstRoutable() && FRoutage.find(FIdInterlocuteurOrig) == FRoutage.end()) SetRoutable(false);
+  PurgerBlocages();
+  NotifierChangements();
+}
+
+TypeInfoItineraire TInterlocuteur::GetItineraire(const TGUID& AIdCible)
+{
+  auto it = FRoutage.find(AIdCible);
+  if (it == FRoutage.end()) return {};
+  for (auto& etape : it->second.InfoItineraire)
+    if (etape.EstInterlocuteur && !etape.Interlocuteur)
+    {
+      auto r = FRoutage.find(etape.IDInterlocuteur);
+      if (r != FRoutage.end() && r->second.Cible) etape.Interlocuteur = r->second.Cible;
+    }
+  return it->second.InfoItineraire;
+}
+
+void TInterlocuteur::RecalculerListes()
+{
+  FInterlocuteursConnectes.clear();
+  FIdentifiantsImage.clear();
+  std::unordered_set<IInterlocuteur*> vus;
+  for (const auto& [id, r] : FRoutage)
+  {
+    if (!r.Cible)
+    {
+      if (id != FIdentifiant) FIdentifiantsImage.push_back(id);
+      continue;
+    }
+    if (r.Cible.get() == static_cast<IInterlocuteur*>(this)) continue;
+    if (vus.insert(r.Cible.get()).second) FInterlocuteursConnectes.push_back(r.Cible);
+  }
+}
+
+void TInterlocuteur::NotifierChangements()
+{
+  TRef<TInterlocuteur> garde(this);
+  std::unordered_set<IInterlocuteur*> avant, apres;
+  for (const auto& i : FInterlocuteursConnectesPrecedents) avant.insert(i.get());
+  for (const auto& i : FInterlocuteursConnectes) apres.insert(i.get());
+  std::unordered_set<TGUID, THachageGUID> idsAvant(FIdentifiantsImagePrecedents.begin(), FIdentifiantsImagePrecedents.end());
+  std::unordered_set<TGUID, THachageGUID> idsApres(FIdentifiantsImage.begin(), FIdentifiantsImage.end());
+  const TypeInterlocuteurs anciens = FInterlocuteursConnectesPrecedents;
+  const TypeInterlocuteurs nouveaux = FInterlocuteursConnectes;
+  const TypeIdInterlocuteurs idsAnciens = FIdentifiantsImagePrecedents;
+  const TypeIdInterlocuteurs idsNouveaux = FIdentifiantsImage;
+  FInterlocuteursConnectesPrecedents = FInterlocuteursConnectes;
+  FIdentifiantsImagePrecedents = FIdentifiantsImage;
+  for (const auto& i : anciens)
+    if (apres.count(i.get()) == 0)
+      i->GetAbonnes().PourChacun([&](IAbonneInterlocuteur& A) { A.SurDeconnexion(this); });
+  for (const auto& i : nouveaux)
+    if (avant.count(i.get()) == 0) i->GetAbonnes().PourChacun([&](IAbonneInterlocuteur& A) { A.SurConnexion(this); });
+  for (const auto& id : idsAnciens)
+    if (idsApres.count(id) == 0) FAbonnes.PourChacun([&](IAbonneInterlocuteur& A) { A.SurSuppressionIdentifiantImage(id); });
+  for (const auto& id : idsNouveaux)
+    if (idsAvant.count(id) == 0) FAbonnes.PourChacun([&](IAbonneInterlocuteur& A) { A.SurAjoutIdentifiantImage(id); });
+}
+
+// ---------------------------------------------------------------------------
+// Declarations received
+
+void TInterlocuteur::RecevoirDeclaration(IIntermediaire* AIntermediaireSource, std::span<const std::uint8_t> ADonnees)
+{
+  const TypeInfoInterlocuteursConnectesPortableEtDeclarant d = LireInfoConnectesPortable(ADonnees);
+  if (!EstRoutable()) return;
+  const TGUID& declarant = d.IdInterlocuteurDeclarant;
+  std::vector<TRef<TInterlocuteur>> images;
+  TypeInfoInterlocuteursConnectes infos;
+  TypeInfoInterlocuteursConnectes retour;
+  for (const auto& e : d.InfoConnectes)
+  {
+    TGUID isolation = e.IdIsolation;
+    if (FIsolation && isolation.EstNul()) isolation = declarant;
+    TRef<IInterlocuteur> local;
+    if (e.IdInterlocuteurOrig == FIdInterlocuteurOrig)
+      local = static_cast<IInterlocuteur*>(this);
+    else
+    {
+      auto it = FRoutage.find(e.IdCible);
+      if (it == FRoutage.end()) it = FRoutage.find(e.IdInterlocuteurOrig);
+      if (it != FRoutage.end())
+        local = CibleDe(it->second);
+      else
+        for (const auto& im : images)
+          if (im->GetIdInterlocuteurOrig() == e.IdInterlocuteurOrig) local = static_cast<IInterlocuteur*>(im.get());
+    }
+    if (!local)
+    {
+      if (e.IdInterlocuteurDeclarant == FIdentifiant)
+      {
+        retour.push_back({e.IdInterlocuteurOrig, nullptr, TGUID{}, {}, false});
+        continue;
+      }
+      TRef<IDOMDocument> document;
+      if (!e.InfoProtection.empty())
+        document = ChargerDocumentDom(std::string_view(reinterpret_cast<const char*>(e.InfoProtection.data()), e.InfoProtection.size()));
+      auto image = NouveauRef<TInterlocuteur>(e.Fonctions, FConnecteur.get(), document.get(), false, isolation, FClasseFiltre, true,
+                                              e.IdInterlocuteurOrig, declarant);
+      images.push_back(image);
+      local = static_cast<IInterlocuteur*>(image.get());
+    }
+    infos.push_back({e.Identifiant, local, isolation, e.InfoItineraire, e.InfoItineraire.empty()});
+    infos.push_back({e.IdInterlocuteurOrig, local, isolation, {}, true});
+  }
+  try
+  {
+    if (!retour.empty())
+    {
+      TypeInfoInterlocuteursConnectesPortableEtDeclarant r;
+      r.IdInterlocuteurDeclarant = FIdentifiant;
+      for (const auto& i : retour)
+      {
+        TypeInfoInterlocuteurConnectePortable p;
+        p.Identifiant = p.IdCible = i.Identifiant;
+        r.InfoConnectes.push_back(p);
+      }
+      AIntermediaireSource->Transmettre(this, FIdentifiant, ID_DESTINATAIRE_DECLARATIONS, 0, AUT_RETRAIT,
+                                        EcrireInfoConnectesPortable(r));
+    }
+    if (!infos.empty())
+    {
+      bool premiere = true;
+      for (const auto& [id, r] : FRoutage)
+        if (r.Intermediaire.get() == AIntermediaireSource)
+        {
+          premiere = false;
+          break;
+        }
+      const TypeInfoEtapeItineraire etape = CreerEtapeItineraireIntermediaire(AIntermediaireSource);
+      for (auto& i : infos) i.InfoItineraire.push_back(etape);
+      AjouterConnectes(infos, AIntermediaireSource, premiere);
+    }
+    for (const auto& image : images)
+    {
+      if (!image->EstRoutable()) continue;
+      auto it = FRoutage.find(image->GetIdInterlocuteurOrig());
+      if (it != FRoutage.end() && it->second.Cible.get() == static_cast<IInterlocuteur*>(image.get()))
+        ConnecterInterlocuteurs(image.get(), this);
+      else
+        image->SetRoutable(false);
+    }
+  }
+  catch (const std::exception& ex)
+  {
+    // The declaration is taken back whole; the channel stays.
+    for (const auto& image : images) image->SetRoutable(false);
+    RetirerConnectes(infos, AIntermediaireSource);
+    SignalerErreur(ex.what());
+  }
+}
+
+void TInterlocuteur::RecevoirRetrait(IIntermediaire* AIntermediaireSource, std::span<const std::uint8_t> ADonnees)
+{
+  const TypeInfoInterlocuteursConnectesPortableEtDeclarant d = LireInfoConnectesPortable(ADonnees);
+  if (FRoutage.find(d.IdInterlocuteurDeclarant) == FRoutage.end())
+    throw EExceptionMauvaisFormatInfoRoutage(
+        Format(LoadResString(Interlocuteur_RS_RetraitSansDeclarant_S), {d.IdInterlocuteurDeclarant.ToString()}));
+  TypeInfoInterlocuteursConnectes infos;
+  for (const auto& e : d.InfoConnectes)
+  {
+    auto it = FRoutage.find(e.Identifiant);
+    if (it != FRoutage.end()) infos.push_back({e.Identifiant, TRef<IInterlocuteur>(CibleDe(it->second)), it->second.IdIsolation, {}, false});
+  }
+  // Only the routes through the channel the withdrawal came by: a channel cannot take
+  // away what another one carries, nor this endpoint's own route.
+  if (!infos.empty()) RetirerConnectes(infos, AIntermediaireSource);
+}
+
+void TInterlocuteur::RecevoirControle(IIntermediaire* AIntermediaireSource, const TGUID& AIdSource, const TGUID& AIdCible,
+                                      std::int32_t AAutorisations)
+{
+  auto it = FRoutage.find(AIdCible);
+  if (it != FRoutage.end())
+  {
+    if (!it->second.Intermediaire) return;
+    // Sent back where it came from, a probe would go to and fro between two stale routes.
+    if (it->second.Intermediaire.get() != AIntermediaireSource)
+    {
+      TRef<IIntermediaire> suivant = it->second.Intermediaire;
+      suivant->Transmettre(this, AIdSource, AIdCible, 0, AAutorisations, TBytes{});
+      return;
+    }
+  }
+  TypeInfoInterlocuteursConnectesPortableEtDeclarant r;
+  r.IdInterlocuteurDeclarant = FIdentifiant;
+  TypeInfoInterlocuteurConnectePortable p;
+  p.Identifiant = p.IdCible = AIdCible;
+  r.InfoConnectes.push_back(p);
+  AIntermediaireSource->Transmettre(this, FIdentifiant, ID_DESTINATAIRE_DECLARATIONS, 0, AUT_RETRAIT, EcrireInfoConnectesPortable(r));
 }

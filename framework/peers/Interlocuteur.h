@@ -1,61 +1,201 @@
-// The base peer: keeps its intermediaries, learns which endpoint lies behind which
-// intermediary from the messages it receives, and routes each message to its target
-// (itself, or the intermediary that leads there). Main thread only.
+// The peer endpoint: its GUID and attribute mask, its services, its routing table fed
+// by links and declarations, the messages it writes and reads, its response manager and
+// its subscribers. A real endpoint is built by what publishes services; an image stands
+// for an endpoint of another process that a declaration made known. Main thread only.
+//
+// A message that comes in by a channel counts only when its source is routed through
+// that channel: another channel cannot speak for an endpoint it does not lead to, nor
+// withdraw routes it does not carry.
 #pragma once
 
-#include <functional>
-#include <unordered_map>
-#include <unordered_set>
+#include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "framework/core/ObjetInterfacable.h"
+#include "framework/peers/GestionnaireInvocateursMultiplesCS.h"
 #include "framework/peers/I_Interlocuteur.h"
 
-KV_RESOURCESTRING(Interlocuteur_RS_RoutageImpossible_S, "Aucune route vers %s")
-KV_RESOURCESTRING(Interlocuteur_RS_SourceNulle, "Identifiant source absent")
-KV_RESOURCESTRING(Interlocuteur_RS_SourceDejaRoutee_S, "La source %s est déjà atteinte par un autre intermédiaire")
+class TCustomFormatSerialisation;
 
-class TInterlocuteur : public TObjetInterfacable, public virtual IInterlocuteur, public virtual IIntermediaire
+struct TypeBlocageInterlocuteur
+{
+  TGUID IdSource;
+  std::int64_t TickcountMax = 0;
+  std::string Raison;
+};
+
+struct TypeNotificationCSEnAttente
+{
+  TGUID GuidService;
+  std::int32_t IndiceMethode = 0;
+  TBytes Parametres;
+  TBytes DonneesAnnexes;
+  std::int32_t Autorisations = 0;
+};
+
+class TInterlocuteur : public TObjetInterfacable,
+                       public virtual IAvecGestionDonneesAnnexes,
+                       public virtual IInterlocuteur
 {
   KV_CLASSE(TInterlocuteur, TObjetInterfacable)
-  KV_INTERFACES(IInterlocuteur, IIntermediaire)
-  // AId: the peer's GUID; a new one when null.
-  TInterlocuteur(std::uint32_t AAttributs, IInterface* AProprietaire, std::string ADocumentIdentite, bool ADrapeau,
-                 const TGUID* AId);
+  KV_INTERFACES(IAvecGestionDonneesAnnexes, IInterlocuteur, IIntermediaire)
+  // AConnecteur: queried for IConnecteurInterlocuteur. AFiltre: TFSTout when none.
+  // AIdOrig: the new own identifier when null.
+  TInterlocuteur(std::int32_t AFonctions, IInterface* AConnecteur, IDOMDocument* AInfoProtection, bool AIsolation,
+                 const TGUID& AIdIsolation = TGUID{}, TypeClasseFormatSerialisation AFiltre = nullptr, bool AEstImage = false,
+                 const TGUID& AIdOrig = TGUID{}, const TGUID& AIdDeclarant = TGUID{});
+  ~TInterlocuteur() override;
+
+  // IIntermediaire
+  std::string GetDescription() override { return FDescription; }
+  void Transmettre(IIntermediaire* AIntermediaireSource, const TGUID& AIdSource, const TGUID& AIdCible,
+                   std::int32_t AIdEchange, std::int32_t AAutorisations, const TBytes& ADonnees) override;
 
   // IInterlocuteur
-  TGUID Identifiant() override { return FId; }
-  void AjouterIntermediaire(IIntermediaire* AIntermediaire) override;
-  std::vector<TGUID> ExtremitesAtteintesPar(IIntermediaire* AIntermediaire) override;
-  void SupprimerIntermediaire(IIntermediaire* AIntermediaire, const std::vector<TGUID>& AExtremites) override;
-  // IIntermediaire
-  std::string Nom() override { return FDocumentIdentite; }
-  void Transmettre(IIntermediaire* AOrigine, const TGUID& AIdSource, const TGUID& AIdCible, std::int32_t AIdEchange,
-                   std::int32_t AFlags, const TBytes& AOctets) override;
+  std::int32_t GetFonctions() override { return FFonctions; }
+  TRef<IDOMDocument> GetInfoProtection() override;
+  TBytes GetInfoProtectionOctets() override;
+  TListeProxiesServicesInvocables& GetListeProxies() override { return FListeProxies; }
+  TGestionnaireInvocateursMultiplesCS& GetGestionnaireCS() override { return *FGestionnaireCS; }
+  TRef<IGestionDonneesAnnexes> GetGestionDonneesAnnexes() override { return FGestionDonneesAnnexes; }
+  void SetGestionDonneesAnnexes(IGestionDonneesAnnexes* AGestion) override { FGestionDonneesAnnexes = AGestion; }
+  TRef<IContexteSerialisation> GetContexteSerialisation() override { return FContexteSerialisation; }
+  void SetContexteSerialisation(IContexteSerialisation* AContexte) override;
+  TRef<IContexteSerialisation> GetContexteSerialisationInterlocuteur() override;
+  bool EstRoutable() override { return !FRoutage.empty(); }
+  void SetRoutable(bool AValeur) override;
+  TRef<IConnecteurInterlocuteur> GetConnecteur() override;
+  bool EstConnecte() override;
+  void Connecter(bool AValeur) override;
+  TRef<IFabriqueInvocateursInterlocuteurs> GetFabriqueInvocateurs() override;
+  bool EstImage() override { return FEstImage; }
+  TGUID GetIdentifiant() override { return FIdentifiant; }
+  TGUID GetIdInterlocuteurOrig() override { return FIdInterlocuteurOrig; }
+  TGUID GetIdDeclarant() override { return FIdDeclarant; }
+  TGUID GetIdSourceCourante() override { return FIdSourceCourante; }
+  std::int32_t GetIdEchangeCourant() override { return FIdEchangeCourant; }
+  TGUID GetIdDestinataireNotification() override { return FIdDestinataireNotification; }
+  void SetIdDestinataireNotification(const TGUID& AId) override { FIdDestinataireNotification = AId; }
+  const TypeInterlocuteurs& GetInterlocuteursConnectes() override { return FInterlocuteursConnectes; }
+  const TypeIdInterlocuteurs& GetIdentifiantsImage() override { return FIdentifiantsImage; }
+  TRef<IGestionnaireReponsesServicesInvocables> GetGestionnaireReponses() override;
+  TAbonnesInterlocuteur& GetAbonnes() override { return FAbonnes; }
+  TypeInfoInterlocuteursConnectes GetInfosConnectes(IIntermediaire* AIntermediaire, bool AAjouterEtape) override;
+  void AjouterConnectes(const TypeInfoInterlocuteursConnectes& AInfos, IIntermediaire* AIntermediaire,
+                        bool APremiereDeclaration) override;
+  void RetirerConnectes(const TypeInfoInterlocuteursConnectes& AInfos, IIntermediaire* AIntermediaire) override;
+  TypeInfoItineraire GetItineraire(const TGUID& AIdCible) override;
+  void EnvoyerRequete(const TGUID& AIdSource, const TGUID& AIdCible, std::int32_t AIdEchange, std::int32_t AAutorisations,
+                      const TGUID& AGuidService, std::int32_t AIndiceMethode, std::span<const std::uint8_t> AParametres,
+                      std::span<const std::uint8_t> ADonneesAnnexes) override;
+  void EnvoyerReponse(const TGUID& AIdSource, const TGUID& AIdCible, std::int32_t AIdEchange, std::int32_t AAutorisations,
+                      std::uint8_t AStatut, std::span<const std::uint8_t> ADonnees) override;
+  void EnvoyerCleCanal(const TGUID& AIdSource, const TGUID& AIdCible, const TGUID& AIdInterlocuteur,
+                       std::span<const std::uint8_t> ACle) override;
+  void EnvoyerFermetureNegociee(const TGUID& AIdSource, const TGUID& AIdCible, const TGUID& AIdInterlocuteur) override;
+  bool AutoriserEnvoiNotification(const TGUID& AIdCible, std::int32_t AAutorisations) override;
+  TBytes SerialiserException(const std::exception& AException) override;
+  [[noreturn]] void DeserialiserException(std::span<const std::uint8_t> AOctets) override;
+  void InterrompreAttente(const TGUID& AIdSource, const TGUID& AIdCible, std::int32_t AIdEchange, std::int32_t AAutorisations,
+                          const std::string& AMessage) override;
+  void BloquerSource(const TGUID& AIdSource, std::int32_t ADureeEnMinutes, const std::string& ARaison) override;
+  void Activer(TGestionnaireInvocateursMultiplesCS* AGestionnaireCS) override;
+  void Desactiver(TGestionnaireInvocateursMultiplesCS* AGestionnaireCS) override;
+  bool EstActif() override { return FEtat == 2; }
+  void ViderNotificationsEnAttente() override { FNotificationsEnAttente.clear(); }
+  void VerifierContraintesApplicatives() override;
+  TBytes GetDonneesAnnexes(std::int32_t AAutorisations) override;
 
-  std::size_t NombreIntermediaires() const { return FIntermediaires.size(); }
-  // Where a message for an endpoint with no learnt route goes (a relay's upstream
-  // link); none by default. Forgotten when that intermediary is removed.
-  void SetRouteParDefaut(IIntermediaire* AIntermediaire) { FRouteParDefaut = AIntermediaire; }
-  IIntermediaire* RouteParDefaut() const { return FRouteParDefaut; }
-  const std::string& DocumentIdentite() const { return FDocumentIdentite; }
-  // Messages addressed to this peer (source, exchange, flags, bytes).
-  using TSurMessage = std::function<void(const TGUID&, std::int32_t, std::int32_t, const TBytes&)>;
-  void SetSurMessage(TSurMessage AGestionnaire) { FSurMessage = std::move(AGestionnaire); }
-
-protected:
-  std::uint32_t FAttributs;
-  std::string FDocumentIdentite;
-  bool FDrapeau;
-  TGUID FId;
-  std::vector<TRef<IIntermediaire>> FIntermediaires;
-  // The same, for the per-message check that a message came through one of them.
-  std::unordered_set<IIntermediaire*> FConnus;
-  std::unordered_map<TGUID, IIntermediaire*, THachageGUID> FRoutes;
-  IIntermediaire* FRouteParDefaut = nullptr;
-  TSurMessage FSurMessage;
+  // Declares to a new intermediary (a channel that opens) every endpoint this one reaches.
+  void DeclarerConnectesA(IIntermediaire* AIntermediaire);
+  // Withdraws the routes through an intermediary that closes.
+  void RetirerConnectesPar(IIntermediaire* AIntermediaire);
+  // A copy of the route of AId, or none.
+  std::optional<TypeInfoRoutageInterlocuteur> Route(const TGUID& AId);
+  std::size_t NombreRoutes() const { return FRoutage.size(); }
+  TypeClasseFormatSerialisation ClasseFiltre() const { return FClasseFiltre; }
+  bool Isolation() const { return FIsolation; }
 
 private:
-  bool Connu(IIntermediaire* AIntermediaire) const;
+  struct TRoute
+  {
+    TRef<IInterlocuteur> Cible;  // empty for this endpoint itself (no cycle)
+    TGUID IdIsolation;
+    TRef<IIntermediaire> Intermediaire;
+    TypeInfoItineraire InfoItineraire;
+    bool InfoItineraireProvisoire = false;
+    // The next hop when it is an endpoint of this process (found once, not per message).
+    IInterlocuteur* Pair = nullptr;
+  };
+  using TTableRoutage = std::unordered_map<TGUID, TRoute, THachageGUID>;
+  // An intermediary and the isolation identifiers it routes; no set: unrestricted.
+  struct TIsolationsIntermediaire
+  {
+    TRef<IIntermediaire> Intermediaire;
+    bool Restreint = true;
+    std::vector<TGUID> Isolations;
+  };
+  using TCarteIntermediaires = std::vector<TIsolationsIntermediaire>;
+
+  IInterlocuteur* CibleDe(const TRoute& ARoute) { return ARoute.Cible ? ARoute.Cible.get() : this; }
+  void VerifierOuvert();
+  [[noreturn]] void LeverRoutage(std::int32_t AAutorisations, const TResourceString& ATexte, const TGUID& AId, bool ASilencieux);
+  void ExecuterLocalement(const TGUID& AIdSource, const TGUID& AIdCible, std::int32_t AIdEchange, std::int32_t AAutorisations,
+                          const TGUID& AGuidService, std::int32_t AIndiceMethode, std::span<const std::uint8_t> AParametres,
+                          std::span<const std::uint8_t> ADonneesAnnexes, bool AReponse, std::uint8_t& AStatut, TBytes& AResultat);
+  void VerifierBlocages(const TGUID& AIdSource);
+  void PurgerBlocages();
+  void LivrerReponse(const TGUID& AIdSource, std::int32_t AIdEchange, std::int32_t AAutorisations, std::uint8_t AStatut,
+                     std::span<const std::uint8_t> ADonnees);
+  TCarteIntermediaires CarteIntermediaires(IIntermediaire* AExclu);
+  TypeInfoInterlocuteursConnectes Filtrer(const TypeInfoInterlocuteursConnectes& AInfos, const TIsolationsIntermediaire& A) const;
+  void Declarer(IIntermediaire* AIntermediaire, const TypeInfoInterlocuteursConnectes& AInfos, std::int32_t AAutorisations);
+  void RecalculerListes();
+  void NotifierChangements();
+  void RecevoirDeclaration(IIntermediaire* AIntermediaireSource, std::span<const std::uint8_t> ADonnees);
+  void RecevoirRetrait(IIntermediaire* AIntermediaireSource, std::span<const std::uint8_t> ADonnees);
+  void RecevoirControle(IIntermediaire* AIntermediaireSource, const TGUID& AIdSource, const TGUID& AIdCible,
+                        std::int32_t AAutorisations);
+  // A message whose source is not routed through the channel it came by.
+  void RefuserSourceSansRoute(IIntermediaire* AIntermediaireSource, const TGUID& AIdSource, const TGUID& AIdCible,
+                              std::int32_t AIdEchange, std::int32_t AAutorisations);
+  void ViderProxies();
+  void SignalerErreur(const std::string& AMessage);
+
+  std::int32_t FFonctions;
+  TRef<IConnecteurInterlocuteur> FConnecteur;
+  TRef<IDOMDocument> FInfoProtection;
+  TBytes FInfoProtectionOctets;
+  bool FInfoProtectionOctetsFaits = false;
+  bool FEstImage;
+  bool FIsolation;
+  TGUID FIdIsolation;
+  TypeClasseFormatSerialisation FClasseFiltre;
+  TListeProxiesServicesInvocables FListeProxies;
+  std::unique_ptr<TGestionnaireInvocateursMultiplesCS> FGestionnaireCS;
+  TRef<IGestionDonneesAnnexes> FGestionDonneesAnnexes;
+  TGUID FIdentifiant;
+  TGUID FIdInterlocuteurOrig;
+  TGUID FIdDeclarant;
+  TGUID FIdSourceCourante;
+  TGUID FIdDestinataireNotification;
+  std::string FDescription;
+  std::uint8_t FEtat;
+  std::vector<TypeNotificationCSEnAttente> FNotificationsEnAttente;
+  TRef<IContexteSerialisation> FContexteSerialisation;
+  TRef<IContexteSerialisation> FContexteSerialisationInterlocuteur;
+  TTableRoutage FRoutage;
+  TypeInterlocuteurs FInterlocuteursConnectes;
+  TypeIdInterlocuteurs FIdentifiantsImage;
+  TypeInterlocuteurs FInterlocuteursConnectesPrecedents;
+  TypeIdInterlocuteurs FIdentifiantsImagePrecedents;
+  TRef<IGestionnaireReponsesServicesInvocables> FGestionnaireReponses;
+  TAbonnesInterlocuteur FAbonnes;
+  std::int32_t FIdEchangeCourant = 0;
+  std::vector<TypeBlocageInterlocuteur> FBlocages;
+  bool FServicesIntegres = false;
 };

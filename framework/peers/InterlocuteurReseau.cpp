@@ -118,12 +118,25 @@ void TIntermediaireReseau::Fermer()
   FReference->Set(nullptr);
   gestionnaire.GetInvocateur<TEvenementDeconnexionServeur>().Desabonner(FAbonnementDeconnexion);
   FConnecteur = nullptr;
+  TRef<TIntermediaireReseau> garde(this);
   TRef<IInterlocuteur> interlocuteur = std::move(FInterlocuteur);
   FInterlocuteur = nullptr;
   if (interlocuteur)
   {
     IIntermediaire* moi = this;
-    interlocuteur->SupprimerIntermediaire(moi, interlocuteur->ExtremitesAtteintesPar(moi));
+    try
+    {
+      if (auto* reel = dynamic_cast<TInterlocuteur*>(interlocuteur.get()); reel && reel->EstRoutable())
+        reel->RetirerConnectesPar(moi);
+      else if (interlocuteur->EstRoutable())
+        interlocuteur->RetirerConnectes(interlocuteur->GetInfosConnectes(nullptr, false), moi);
+    }
+    catch (...)
+    {
+      // The routes through this channel are gone whatever a subscriber made of it.
+      JournaliserExceptionCourante("TIntermediaireReseau.Fermer");
+    }
+    if (auto* reseau = dynamic_cast<TInterlocuteurReseau*>(interlocuteur.get())) reseau->OublierIntermediaire(this);
   }
 }
 
@@ -162,8 +175,7 @@ void TIntermediaireReseau::Recevoir(const TGUID& AIdSource, const TGUID& AIdCibl
     const TBytes clair = Dechiffrer(ADonnees, AFlags);
     TGardeRecuEnCours recu((AFlags & FLAG_CLE_PAR_DEFAUT) ? FChiffreurDefaut.get() : FChiffreurCanal.get(), clair, ADonnees);
     TRef<IInterlocuteur> interlocuteur = FInterlocuteur;
-    if (auto* pair = dynamic_cast<IIntermediaire*>(interlocuteur.get()))
-      pair->Transmettre(this, AIdSource, AIdCible, AIdEchange, AFlags, clair);
+    if (interlocuteur) interlocuteur->Transmettre(this, AIdSource, AIdCible, AIdEchange, AFlags, clair);
   }
   catch (const std::exception& e)
   {
@@ -198,7 +210,7 @@ void TIntermediaireReseau::Transmettre(IIntermediaire*, const TGUID& AIdSource, 
   if (AFlags & FLAG_BOUCLE_LOCALE)
   {
     TRef<IInterlocuteur> interlocuteur = FInterlocuteur;
-    if (auto* pair = dynamic_cast<IIntermediaire*>(interlocuteur.get())) pair->Transmettre(this, AIdCible, AIdSource, AIdEchange, AFlags & ~FLAG_BOUCLE_LOCALE, AOctets);
+    if (interlocuteur) interlocuteur->Transmettre(this, AIdCible, AIdSource, AIdEchange, AFlags & ~FLAG_BOUCLE_LOCALE, AOctets);
     return;
   }
   const TBytes chiffre = Chiffrer(AOctets, AFlags);
@@ -210,9 +222,9 @@ void TIntermediaireReseau::Transmettre(IIntermediaire*, const TGUID& AIdSource, 
 
 // ---------------------------------------------------------------------------
 
-TInterlocuteurReseau::TInterlocuteurReseau(std::uint32_t AAttributs, IConnecteurReseau* AConnecteur,
-                                           std::string ADocumentIdentite, bool ADrapeau, const TGUID* AId)
-    : TInterlocuteur(AAttributs, AConnecteur, std::move(ADocumentIdentite), ADrapeau, AId), FConnecteur(AConnecteur)
+TInterlocuteurReseau::TInterlocuteurReseau(std::int32_t AFonctions, IConnecteurReseau* AConnecteur, IDOMDocument* AInfoProtection,
+                                           bool AIsolation)
+    : TInterlocuteur(AFonctions, AConnecteur, AInfoProtection, AIsolation), FConnecteur(AConnecteur)
 {
   FAbonnement = FConnecteur->GestionnaireEvenements().GetInvocateur<TEvenementIdentConnexionAttribueEtPropage>().Abonner(
       [this](std::int32_t I, const std::string& N) { SurIdentConnexionAttribue(I, N); });
@@ -236,23 +248,29 @@ TRef<TIntermediaireReseau> TInterlocuteurReseau::CreerIntermediaire(IConnecteurR
   PourChaqueIntermediaireReseau(AConnecteur->GestionnaireEvenements(), AIdentConnexion,
                                 [&](IIntermediaireReseau& I) { I.TesterIdentAttribue(AIdentConnexion, attribue); });
   if (attribue) return nullptr;
+  TRef<TIntermediaireReseau> i;
   try
   {
-    auto i = NouveauRef<TIntermediaireReseau>(this, AConnecteur, AIdentConnexion, AInfoConnexion);
-    AjouterIntermediaire(i.get());
+    i = NouveauRef<TIntermediaireReseau>(this, AConnecteur, AIdentConnexion, AInfoConnexion);
+    FIntermediaires.emplace(i.get(), i);
+    DeclarerConnectesA(i.get());
     return i;
   }
   catch (const std::exception& e)
   {
     AConnecteur->Deconnecter(AIdentConnexion, 0, e.what());
+    if (i) i->Fermer();
     return nullptr;
   }
 }
 
+void TInterlocuteurReseau::OublierIntermediaire(TIntermediaireReseau* AIntermediaire) { FIntermediaires.erase(AIntermediaire); }
+
 void TInterlocuteurReseau::FermerIntermediaires()
 {
   TRef<TInterlocuteurReseau> garde(this);
-  const std::vector<TRef<IIntermediaire>> intermediaires = FIntermediaires;
-  for (const auto& i : intermediaires)
-    if (auto* reseau = dynamic_cast<TIntermediaireReseau*>(i.get())) reseau->Fermer();
+  std::vector<TRef<TIntermediaireReseau>> intermediaires;
+  intermediaires.reserve(FIntermediaires.size());
+  for (const auto& [p, i] : FIntermediaires) intermediaires.push_back(i);
+  for (const auto& i : intermediaires) i->Fermer();
 }

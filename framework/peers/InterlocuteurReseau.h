@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 
 #include "framework/peers/I_ConnecteurReseau.h"
 #include "framework/peers/Interlocuteur.h"
@@ -58,7 +59,7 @@ class TIntermediaireReseau : public TObjetInterfacable, public virtual IIntermed
   ~TIntermediaireReseau() override;
 
   // IIntermediaire
-  std::string Nom() override { return FNomCanal; }
+  std::string GetDescription() override { return FNomCanal; }
   void Transmettre(IIntermediaire* AOrigine, const TGUID& AIdSource, const TGUID& AIdCible, std::int32_t AIdEchange,
                    std::int32_t AFlags, const TBytes& AOctets) override;
   // IIntermediaireCommunication
@@ -92,21 +93,25 @@ private:
 class TInterlocuteurReseau : public TInterlocuteur
 {
   KV_CLASSE(TInterlocuteurReseau, TInterlocuteur)
-  TInterlocuteurReseau(std::uint32_t AAttributs, IConnecteurReseau* AConnecteur, std::string ADocumentIdentite,
-                       bool ADrapeau, const TGUID* AId);
+  TInterlocuteurReseau(std::int32_t AFonctions, IConnecteurReseau* AConnecteur, IDOMDocument* AInfoProtection, bool AIsolation);
   ~TInterlocuteurReseau() override;
 
   // An intermediary for AIdentConnexion on AConnecteur (the peer's own or another
-  // endpoint's), unless one already holds it; a failure disconnects that connection.
-  // Gives the intermediary, or none.
+  // endpoint's), unless one already holds it, declared every endpoint this peer reaches;
+  // a failure disconnects that connection. Gives the intermediary, or none.
   TRef<TIntermediaireReseau> CreerIntermediaire(IConnecteurReseau* AConnecteur, std::int32_t AIdentConnexion,
                                                 const std::string& AInfoConnexion);
   // Closes every intermediary, which breaks their references to the peer.
   void FermerIntermediaires();
+  std::size_t NombreIntermediaires() const { return FIntermediaires.size(); }
 
 private:
+  friend class TIntermediaireReseau;
   void SurIdentConnexionAttribue(std::int32_t AIdentConnexion, const std::string& AInfoConnexion);
+  void OublierIntermediaire(TIntermediaireReseau* AIntermediaire);
 
   TRef<IConnecteurReseau> FConnecteur;
   std::uint64_t FAbonnement = 0;
+  // The open intermediaries, which nothing else keeps before the far side declares.
+  std::unordered_map<TIntermediaireReseau*, TRef<TIntermediaireReseau>> FIntermediaires;
 };

@@ -19,6 +19,8 @@
 
 #include "framework/application/ModuleLangue.h"
 #include "framework/peers/ChiffreurCommunication.h"
+#include "framework/peers/I_Interlocuteur.h"
+#include "framework/peers/ServiceInvocable.h"
 #include "framework/transport/EnvoiHost.h"
 #include "framework/transport/I_Chiffreur.h"
 #include "framework/transport/KvZororo.h"
@@ -26,12 +28,35 @@
 #include "tests/framework/application/EnvironnementIsole.h"
 #include "tests/framework/application/SocketNotification.h"
 #include "tools/LiaisonSimulee.h"
+#include "tools/PairSimule.h"
 #include "tools/SimulateurClient.h"
 #include "tools/SimulateurServeurPrincipal.h"
 
 namespace
 {
 constexpr int DELAI_MS = 10000;
+
+bool Contient(const std::vector<TGUID>& AListe, const TGUID& AId)
+{
+  return std::find(AListe.begin(), AListe.end(), AId) != AListe.end();
+}
+
+// The payload of a status-0 response from ASource in exchange AEchange, when one came.
+std::optional<TBytesPair> ReponseA(const TSimulateurClient& AClient, const TGUID& ASource, std::int32_t AEchange)
+{
+  for (const auto& m : AClient.MessagesRecus())
+    if ((m.Autorisations & AUT_Reponse) && m.Source == ASource && m.Echange == AEchange && m.Cible == AClient.FIdInterlocuteur)
+      return LireReponse(m.Corps);
+  return std::nullopt;
+}
+
+// A status-1 response in exchange AEchange (its source whatever), when one came.
+bool RefusA(const TSimulateurClient& AClient, std::int32_t AEchange)
+{
+  for (const auto& m : AClient.MessagesRecus())
+    if ((m.Autorisations & AUT_Reponse) && m.Echange == AEchange && !m.Corps.empty() && m.Corps[0] == 1) return true;
+  return false;
+}
 
 // One datagram to 127.0.0.1:APort and the answer, if one comes within 2 s.
 std::optional<std::vector<std::uint8_t>> DemanderUdp(std::uint16_t APort)
@@ -240,48 +265,22 @@ TEST_F(Ponteral, RelaieLesClientsVersLeServeurPrincipalEtRepondALaDecouverte)
   EXPECT_EQ(client.OrdresRecus()[0].Ident, n);
   EXPECT_EQ(client.OrdresRecus()[0].Payload, descente);
 
-  // The program to the main server: a peer message enciphered with the default channel
-  // key, which the relay routes to its link (no route learnt yet for the target).
-  const TGUID guidClient = TGUID::Depuis("{11111111-2222-3333-4444-555555555555}");
-  const TGUID guidServeur = TGUID::Depuis("{66666666-7777-8888-9999-AAAAAAAAAAAA}");
-  const TBytes montee{'m', 'o', 'n', 't', 'e', 'e'};
-  const std::int32_t drapeaux = 0x100;
-  const TBytes chiffre = ChiffreurCanalParDefaut()->Chiffrer(montee);
-  const TBytes enveloppe = EcrireEnveloppeOrdreReseau(guidClient, guidServeur, 7, drapeaux, chiffre);
-  client.EnvoyerOrdreReseau(drapeaux, {enveloppe.begin(), enveloppe.end()});
-  ASSERT_TRUE(simulateur.AttendreQue([&] { return !simulateur.OrdresRecus().empty(); }, DELAI_MS))
-      << "the program's network order did not reach the main server";
-  {
-    const TOrdreReseauSimule recu = simulateur.OrdresRecus()[0];
-    EXPECT_EQ(recu.Ident, simulateur.IdentRelais());
-    const TEnveloppeOrdreReseau e = LireEnveloppeOrdreReseau(recu.Payload);
-    EXPECT_EQ(e.IdSource, guidClient);
-    EXPECT_EQ(e.IdCible, guidServeur);
-    EXPECT_EQ(e.IdEchange, 7);
-    EXPECT_EQ(e.Autorisations, drapeaux);
-    TBytes clair;
-    ASSERT_TRUE(ChiffreurCanalParDefaut()->TenterDechiffrer(e.Donnees, clair));
-    EXPECT_EQ(clair, montee);
-  }
+  // Peers: the relay declares its side to the program, which declares its endpoint; that
+  // reaches the main server, whose endpoint the program learns.
+  const TGUID guidClient = client.FIdInterlocuteur;
+  const TGUID guidServeur = simulateur.FIdInterlocuteur;
+  ASSERT_TRUE(client.AttendreQue([&] { return Contient(client.Declares(), guidServeur); }, DELAI_MS))
+      << "the main server's endpoint was not declared to the program";
+  ASSERT_TRUE(simulateur.AttendreQue([&] { return Contient(simulateur.DeclaresRecus(), guidClient); }, DELAI_MS))
+      << "the program's endpoint was not declared to the main server";
 
-  // The answer on the relay's own identifier comes back to the program by the route
-  // the relay learnt from its message.
-  const TBytes retour{'r', 'e', 'p'};
-  const TBytes enveloppeReponse =
-      EcrireEnveloppeOrdreReseau(guidServeur, guidClient, 7, drapeaux, ChiffreurCanalParDefaut()->Chiffrer(retour));
-  simulateur.EnvoyerOrdreReseau(simulateur.IdentRelais(), drapeaux, {enveloppeReponse.begin(), enveloppeReponse.end()});
-  ASSERT_TRUE(client.AttendreQue([&] { return client.OrdresRecus().size() >= 2; }, DELAI_MS))
-      << "the main server's answer did not come back to the program";
-  {
-    const TOrdreRecuClientSimule recu = client.OrdresRecus()[1];
-    EXPECT_EQ(recu.Ident, n);
-    const TEnveloppeOrdreReseau e = LireEnveloppeOrdreReseau(recu.Payload);
-    EXPECT_EQ(e.IdSource, guidServeur);
-    EXPECT_EQ(e.IdCible, guidClient);
-    TBytes clair;
-    ASSERT_TRUE(ChiffreurCanalParDefaut()->TenterDechiffrer(e.Donnees, clair));
-    EXPECT_EQ(clair, retour);
-  }
+  // The program's call reaches the echo and its answer comes back.
+  const TBytes valeur{'m', 'o', 'n', 't', 'e', 'e'};
+  client.AppelerEcho(guidServeur, 7, valeur);
+  ASSERT_TRUE(client.AttendreQue([&] { return ReponseA(client, guidServeur, 7).has_value(); }, DELAI_MS))
+      << "the echo's answer did not come back to the program";
+  EXPECT_EQ(*ReponseA(client, guidServeur, 7), ParametresEcho(valeur));
+  EXPECT_EQ(simulateur.NbEchos(), 1u);
 
   client.Fermer();
   EXPECT_TRUE(simulateur.AttendreQue(
@@ -291,6 +290,8 @@ TEST_F(Ponteral, RelaieLesClientsVersLeServeurPrincipalEtRepondALaDecouverte)
       },
       DELAI_MS))
       << "the main server was not told that the program left";
+  EXPECT_TRUE(simulateur.AttendreQue([&] { return Contient(simulateur.RetraitsRecus(), guidClient); }, DELAI_MS))
+      << "the program's endpoint was not withdrawn at the main server";
 
   TSimulateurClient second;
   ASSERT_TRUE(second.Connecter("127.0.0.1", portTcp));
@@ -311,6 +312,58 @@ TEST_F(Ponteral, RelaieLesClientsVersLeServeurPrincipalEtRepondALaDecouverte)
   EXPECT_EQ(Occurrences(trace, "[00-02]Connexion établie Canal:"), 2u) << trace;
   EXPECT_NE(trace.find("[05-00]Réception host client sur la connexion Canal:"), std::string::npos) << trace;
   EXPECT_NE(trace.find("[00-03]Connexion fermée Canal:"), std::string::npos) << trace;
+}
+
+// Two programs behind the relay: the second cannot speak for the first, by its identifier
+// or by declaring it; a probe for an unknown identifier is answered with a withdrawal.
+TEST_F(Ponteral, LesProgrammesNeParlentQuePourEuxMemes)
+{
+  TSimulateurServeurPrincipal simulateur;
+  ASSERT_TRUE(simulateur.Demarrer());
+  const std::uint16_t portTcp = PortLibre(SOCK_STREAM);
+  EcrireConfiguration(portTcp, PortLibre(SOCK_DGRAM), "127.0.0.1", simulateur.Port());
+  SocketNotification gestionnaire(Chemin("notify.sock"));
+  Processus relais = Lancer({"-svc"});
+  ASSERT_NE(gestionnaire.RecevoirJusqua("READY=1"), "");
+  ASSERT_TRUE(simulateur.AttendreQue([&] { return simulateur.IdentRelais() != 0; }, DELAI_MS));
+  const TGUID serveur = simulateur.FIdInterlocuteur;
+
+  TSimulateurClient un, deux;
+  deux.FIdInterlocuteur = TGUID::Parse("{22222222-2222-3333-4444-555555555555}");
+  for (TSimulateurClient* c : {&un, &deux})
+  {
+    ASSERT_TRUE(c->Connecter("127.0.0.1", portTcp));
+    ASSERT_TRUE(c->AttendreQue([&] { return Contient(c->Declares(), serveur); }, DELAI_MS));
+    ASSERT_TRUE(simulateur.AttendreQue([&] { return Contient(simulateur.DeclaresRecus(), c->FIdInterlocuteur); }, DELAI_MS));
+  }
+  EXPECT_FALSE(Contient(deux.Declares(), un.FIdInterlocuteur)) << "programs are isolated from each other";
+
+  // Program 2 calls under program 1's identifier: refused back to it, nothing reaches 1.
+  deux.EnvoyerMessage({un.FIdInterlocuteur, serveur, 5, AUT_Requete | AUT_ChiffrementParDefaut,
+                       CorpsRequete(IEchoSimule::IID, INDICE_ECHO_SIMULE, ParametresEcho(TBytes{1}))});
+  ASSERT_TRUE(deux.AttendreQue([&] { return RefusA(deux, 5); }, DELAI_MS));
+  // Program 2 declares program 1's identifier as its own: taken for nothing.
+  deux.EnvoyerMessage({un.FIdInterlocuteur, ID_DESTINATAIRE_DECLARATIONS, 0, AUT_DeclarationConnectes | AUT_ChiffrementParDefaut,
+                       CorpsDeclaration(un.FIdInterlocuteur, 8)});
+  // A probe for an identifier nobody has: withdrawn back.
+  const TGUID inconnu = TGUID::Parse("{0BADF00D-0000-0000-0000-000000000000}");
+  deux.EnvoyerMessage({TGUID{}, inconnu, 0, AUT_Controle | AUT_ChiffrementParDefaut, {}});
+  ASSERT_TRUE(deux.AttendreQue([&] { return Contient(deux.Retraits(), inconnu); }, DELAI_MS)) << "the probe was not answered";
+
+  // Program 1 keeps working, and got nothing meant for it through 2.
+  un.AppelerEcho(serveur, 9, TBytes{4, 2});
+  ASSERT_TRUE(un.AttendreQue([&] { return ReponseA(un, serveur, 9).has_value(); }, DELAI_MS));
+  EXPECT_EQ(simulateur.NbEchos(), 1u) << "program 2's call under 1's identifier never reached the echo";
+  // (Only the refusal of its own false call came back to 2 under 1's identifier.)
+  for (const auto& m : deux.MessagesRecus())
+    if (m.Cible == un.FIdInterlocuteur)
+    {
+      EXPECT_TRUE(m.Echange == 5 && !m.Corps.empty() && m.Corps[0] == 1);
+    }
+  EXPECT_FALSE(ReponseA(deux, serveur, 9).has_value());
+
+  ASSERT_EQ(::kill(relais.Pid, SIGTERM), 0);
+  EXPECT_EQ(Attendre(relais), 0);
 }
 
 // A listening port already taken: the start fails, says why, and the program ends in error.
@@ -489,4 +542,31 @@ TEST_F(Ponteral, ConfigurationHttpDansLeDossierCommun)
 
   ASSERT_EQ(::kill(relais.Pid, SIGTERM), 0);
   EXPECT_EQ(Attendre(relais), 0);
+}
+
+namespace
+{
+class TEchoEssai : public TServiceInvocable, public virtual IEchoSimule
+{
+public:
+  KV_INTERFACES(IEchoSimule)
+  using Heritee = TServiceInvocable;
+  using TServiceInvocable::TServiceInvocable;
+  void DefinirProxies() override { RecenserInterface<IEchoSimule>(); }
+  TBytesPair Echo(const TBytesPair& AValeur) override { return AValeur; }
+};
+}  // namespace
+
+// The simulated main server answers the echo with its call's parameters: they are what
+// the service itself would answer.
+TEST(EchoSimule, LaReponseDuSimulateurEstCelleDuService)
+{
+  TListeProxiesServicesInvocables liste;
+  TRef<TEchoEssai> service = CreerServiceInvocable<TEchoEssai>(&liste);
+  for (const TBytes& v : {TBytes{}, TBytes{1}, TBytes(1000, 0x5A)})
+  {
+    const TBytesPair p = ParametresEcho(v);
+    EXPECT_EQ(liste.InvoquerService(IEchoSimule::IID, INDICE_ECHO_SIMULE, p, {}, nullptr, nullptr, 0), p) << v.size();
+  }
+  liste.Vider();
 }

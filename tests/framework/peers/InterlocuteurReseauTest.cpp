@@ -1,5 +1,5 @@
 // Network peers over a recording connector: intermediaries per connection
-// identifier, enciphering, reception failures and closing.
+// identifier, declared on opening, enciphering, reception failures and closing.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -9,6 +9,7 @@
 
 #include "framework/application/ImplInformationApplication.h"
 #include "framework/core/GestionnaireInvocateursMultiples.h"
+#include "framework/core/OctetsLE.h"
 #include "framework/peers/ChiffreurCommunication.h"
 #include "framework/peers/ConnecteurReseau.h"
 #include "framework/peers/InterlocuteurReseau.h"
@@ -72,7 +73,32 @@ private:
 KV_CLASSE_IMPL(TConnecteurFactice)
 
 const TGUID DISTANT = TGUID::Parse("{0F0F0F0F-1111-2222-3333-444444444444}");
-const TGUID LOCAL = TGUID::Parse("{A0A0A0A0-1111-2222-3333-444444444444}");
+const TGUID TROISIEME = TGUID::Parse("{C0C0C0C0-1111-2222-3333-444444444444}");
+constexpr std::int32_t AUT_DECLARATION = AUT_DeclarationConnectes | AUT_ChiffrementParDefaut;
+
+// A declaration of one endpoint by itself, as its process sends it.
+TBytes DeclarationDe(const TGUID& AId, std::int32_t AFonctions = 0)
+{
+  TypeInfoInterlocuteursConnectesPortableEtDeclarant d;
+  d.IdInterlocuteurDeclarant = AId;
+  TypeInfoInterlocuteurConnectePortable e;
+  e.Identifiant = e.IdCible = e.IdInterlocuteurOrig = AId;
+  e.Fonctions = AFonctions;
+  d.InfoConnectes.push_back(e);
+  return ChiffreurCanalParDefaut()->Chiffrer(EcrireInfoConnectesPortable(d));
+}
+
+const TGUID SERVICE = TGUID::Parse("{ABABABAB-ABAB-ABAB-ABAB-ABABABABABAB}");
+
+TBytes Requete(std::span<const std::uint8_t> AParametres)
+{
+  TBytes b(16, 0xAB);
+  AjouterU32LE(b, 3);
+  AjouterU32LE(b, static_cast<std::uint32_t>(AParametres.size()));
+  AjouterU32LE(b, 0);
+  b.insert(b.end(), AParametres.begin(), AParametres.end());
+  return b;
+}
 
 class Pairs : public ::testing::Test
 {
@@ -80,26 +106,23 @@ protected:
   Pairs()
   {
     FConnecteur = NouveauRef<TConnecteurFactice>();
-    FPair = NouveauRef<TInterlocuteurReseau>(0, FConnecteur.get(), "relais", false, &LOCAL);
-    FPair->SetSurMessage([this](const TGUID& S, std::int32_t, std::int32_t F, const TBytes& O) {
-      FRecus.push_back({0, S, LOCAL, 0, F, O});
-    });
+    FPair = NouveauRef<TInterlocuteurReseau>(0, FConnecteur.get(), nullptr, false);
   }
   ~Pairs() override
   {
     // Close what is still open: intermediaries hold their peer until then.
-    FConnecteur->Deconnexion("canal 5");
-    FConnecteur->Deconnexion("canal 6");
+    FPair->FermerIntermediaires();
+    FPair->SetRoutable(false);
   }
-  void Ouvrir(std::int32_t AIdent = 5)
+  // Opens channel AIdent and has the far side declare AId on it.
+  void Ouvrir(std::int32_t AIdent = 5, const TGUID& AId = DISTANT)
   {
     FConnecteur->Propager(AIdent, "canal " + std::to_string(AIdent));
-    // A first message from the distant endpoint makes the route known.
-    FConnecteur->Livrer(AIdent, DISTANT, LOCAL, FLAG_NOTIFICATION, {});
+    ASSERT_TRUE(FConnecteur->Livrer(AIdent, AId, ID_DESTINATAIRE_DECLARATIONS, AUT_DECLARATION, DeclarationDe(AId)));
+    ASSERT_TRUE(FPair->Route(AId));
   }
   TRef<TConnecteurFactice> FConnecteur;
   TRef<TInterlocuteurReseau> FPair;
-  std::vector<TEnvoi> FRecus;
 };
 
 bool Attribue(TConnecteurFactice& AConnecteur, std::int32_t AIdent)
@@ -111,72 +134,50 @@ bool Attribue(TConnecteurFactice& AConnecteur, std::int32_t AIdent)
 }
 }  // namespace
 
-TEST_F(Pairs, UnIntermediaireParIdentifiant)
+TEST_F(Pairs, UnIntermediaireParIdentifiantQuiRecoitLaDeclaration)
 {
   FConnecteur->Propager(5, "canal 5");
   FConnecteur->Propager(5, "canal 5");
   EXPECT_EQ(FPair->NombreIntermediaires(), 1u);
   EXPECT_TRUE(Attribue(*FConnecteur, 5));
   EXPECT_FALSE(Attribue(*FConnecteur, 6));
+  // The new channel is told, under the default key, of what the peer reaches: itself.
+  ASSERT_EQ(FConnecteur->Envois.size(), 1u);
+  const TEnvoi& e = FConnecteur->Envois[0];
+  EXPECT_EQ(e.Ident, 5);
+  EXPECT_EQ(e.Flags, AUT_DECLARATION);
+  EXPECT_EQ(e.Source, FPair->GetIdentifiant());
+  EXPECT_EQ(e.Cible, ID_DESTINATAIRE_DECLARATIONS);
+  const auto d = LireInfoConnectesPortable(ChiffreurCanalParDefaut()->Dechiffrer(e.Octets));
+  EXPECT_EQ(d.IdInterlocuteurDeclarant, FPair->GetIdentifiant());
+  ASSERT_EQ(d.InfoConnectes.size(), 1u);
+  EXPECT_EQ(d.InfoConnectes[0].IdInterlocuteurOrig, FPair->GetIdentifiant());
+  // Itinerary: the peer's hop, then the channel's.
+  ASSERT_EQ(d.InfoConnectes[0].InfoItineraire.size(), 2u);
+  EXPECT_TRUE(d.InfoConnectes[0].InfoItineraire[0].EstInterlocuteur);
+  EXPECT_EQ(d.InfoConnectes[0].InfoItineraire[1].Nom, "canal 5");
   FConnecteur->Propager(6, "canal 6");
   EXPECT_EQ(FPair->NombreIntermediaires(), 2u);
-}
-
-TEST_F(Pairs, NotificationAvantCleEtOrdrePourUnAutreIdentifiant)
-{
-  FConnecteur->Propager(5, "canal 5");
-  // Another identifier: left untreated.
-  EXPECT_FALSE(FConnecteur->Livrer(9, DISTANT, LOCAL, FLAG_NOTIFICATION, {1, 2}));
-  // A notification before the channel key: handed on with an empty payload.
-  EXPECT_TRUE(FConnecteur->Livrer(5, DISTANT, LOCAL, FLAG_NOTIFICATION, {1, 2, 3}));
-  ASSERT_EQ(FRecus.size(), 1u);
-  EXPECT_TRUE(FRecus[0].Octets.empty());
-  EXPECT_EQ(FRecus[0].Source, DISTANT);
-  EXPECT_TRUE(FConnecteur->Deconnexions.empty());
 }
 
 TEST_F(Pairs, AllerRetourChiffre)
 {
   Ouvrir();
-  // The peer sends to the distant endpoint through the intermediary it learnt.
-  const TBytes clair{10, 20, 30, 40};
-  // Without a channel key (and no default-key flag) sending fails.
-  try
-  {
-    FPair->Transmettre(nullptr, LOCAL, DISTANT, 1, 0, clair);
-    ADD_FAILURE();
-  }
-  catch (const Exception& e)
-  {
-    EXPECT_STREQ(e.what(), "Clé de chiffrement non définie.");
-  }
-  // With the default key.
-  FPair->Transmettre(nullptr, LOCAL, DISTANT, 1, FLAG_CLE_PAR_DEFAUT, clair);
+  FConnecteur->Envois.clear();
+  // The peer sends to the declared endpoint under the default key.
+  const TBytes parametres{10, 20, 30, 40};
+  FPair->EnvoyerRequete(FPair->GetIdentifiant(), DISTANT, 0, AUT_ChiffrementParDefaut, SERVICE, 3,
+                        parametres, {});
   ASSERT_EQ(FConnecteur->Envois.size(), 1u);
   const TEnvoi e = FConnecteur->Envois[0];
   EXPECT_EQ(e.Ident, 5);
-  EXPECT_EQ(e.Source, LOCAL);
+  EXPECT_EQ(e.Source, FPair->GetIdentifiant());
   EXPECT_EQ(e.Cible, DISTANT);
-  EXPECT_NE(e.Octets, clair);
-  EXPECT_EQ(ChiffreurCanalParDefaut()->Dechiffrer(e.Octets), clair);
-  // Received back, deciphered for the peer.
-  ASSERT_TRUE(FConnecteur->Livrer(5, DISTANT, LOCAL, FLAG_CLE_PAR_DEFAUT, e.Octets));
-  ASSERT_EQ(FRecus.size(), 2u);
-  EXPECT_EQ(FRecus[1].Octets, clair);
-}
-
-TEST_F(Pairs, BoucleLocaleNAtteintPasLeConnecteur)
-{
-  Ouvrir();
-  FPair->Transmettre(nullptr, LOCAL, DISTANT, 2, FLAG_CLE_PAR_DEFAUT, {});
-  ASSERT_EQ(FConnecteur->Envois.size(), 1u);
-  // Flag 0x40: the peer gets the message back with the GUIDs swapped, nothing is sent.
-  FPair->Transmettre(nullptr, LOCAL, DISTANT, 4, FLAG_BOUCLE_LOCALE, {9});
-  EXPECT_EQ(FConnecteur->Envois.size(), 1u);
-  ASSERT_FALSE(FRecus.empty());
-  EXPECT_EQ(FRecus.back().Octets, TBytes{9});
-  EXPECT_EQ(FRecus.back().Source, DISTANT);
-  EXPECT_EQ(FRecus.back().Flags, 0);
+  EXPECT_EQ(e.Flags, AUT_ChiffrementParDefaut | AUT_Requete);
+  EXPECT_EQ(ChiffreurCanalParDefaut()->Dechiffrer(e.Octets), Requete(parametres));
+  // Without a channel key (and no default-key flag) sending fails; nobody waits for it.
+  EXPECT_THROW(FPair->Route(DISTANT)->Intermediaire->Transmettre(nullptr, FPair->GetIdentifiant(), DISTANT, 0, AUT_Requete, {1}),
+               Exception);
 }
 
 TEST_F(Pairs, ReceptionEnEchecDeconnecteAvecSaCause)
@@ -184,29 +185,32 @@ TEST_F(Pairs, ReceptionEnEchecDeconnecteAvecSaCause)
   struct Cas
   {
     const char* Nom;
-    TGUID Source, Cible;
     std::int32_t Flags;
+    TBytes Clair;
     std::uint8_t Cause;
   };
-  const TGUID inconnu = TGUID::Parse("{12345678-0000-0000-0000-000000000000}");
+  TBytes version3 = ChiffreurCanalParDefaut()->Dechiffrer(DeclarationDe(TROISIEME));
+  version3[0] = 3;
   const Cas cas[] = {
-      {"routage impossible", DISTANT, inconnu, FLAG_NOTIFICATION, 2},
-      {"routage illisible", TGUID{}, LOCAL, FLAG_NOTIFICATION, 1},
-      {"clé absente", DISTANT, LOCAL, 0, 0},
+      {"déclaration illisible", AUT_DECLARATION, version3, 1},
+      {"requête de 27 octets", AUT_Requete | AUT_ChiffrementParDefaut, TBytes(27, 0), 0},
+      {"aucun genre", AUT_ChiffrementParDefaut, TBytes{1}, 0},
+      {"clé absente", AUT_Requete, TBytes{1}, 0},
   };
   for (const Cas& c : cas)
   {
     FConnecteur->Deconnexions.clear();
-    FConnecteur->Propager(5, "canal 5");
-    ASSERT_TRUE(Attribue(*FConnecteur, 5)) << c.Nom;
-    EXPECT_TRUE(FConnecteur->Livrer(5, c.Source, c.Cible, c.Flags, {1})) << c.Nom;
+    Ouvrir();
+    const TBytes chiffre = (c.Flags & AUT_ChiffrementParDefaut) ? ChiffreurCanalParDefaut()->Chiffrer(c.Clair) : c.Clair;
+    EXPECT_TRUE(FConnecteur->Livrer(5, DISTANT, FPair->GetIdentifiant(), c.Flags, chiffre)) << c.Nom;
     ASSERT_EQ(FConnecteur->Deconnexions.size(), 1u) << c.Nom;
     EXPECT_EQ(FConnecteur->Deconnexions[0].Ident, 5) << c.Nom;
     EXPECT_EQ(FConnecteur->Deconnexions[0].Cause, c.Cause) << c.Nom;
     EXPECT_FALSE(FConnecteur->Deconnexions[0].Texte.empty()) << c.Nom;
-    // Closed: the delegate no longer answers, the peer forgot it.
+    // Closed: the delegate no longer answers, the peer forgot it and its routes.
     EXPECT_FALSE(Attribue(*FConnecteur, 5)) << c.Nom;
     EXPECT_EQ(FPair->NombreIntermediaires(), 0u) << c.Nom;
+    EXPECT_FALSE(FPair->Route(DISTANT)) << c.Nom;
   }
 }
 
@@ -218,9 +222,14 @@ TEST_F(Pairs, FermetureParDeconnexionDuCanal)
   FConnecteur->Deconnexion("canal 5");
   EXPECT_EQ(FPair->NombreIntermediaires(), 0u);
   EXPECT_FALSE(Attribue(*FConnecteur, 5));
-  EXPECT_FALSE(FConnecteur->Livrer(5, DISTANT, LOCAL, FLAG_NOTIFICATION, {}));
+  EXPECT_FALSE(FConnecteur->Livrer(5, DISTANT, FPair->GetIdentifiant(), AUT_DECLARATION, DeclarationDe(DISTANT)));
   // The route went with it.
-  EXPECT_THROW(FPair->Transmettre(nullptr, LOCAL, DISTANT, 1, FLAG_CLE_PAR_DEFAUT, {}), ERoutageImpossible);
+  EXPECT_FALSE(FPair->Route(DISTANT));
+  // Nobody waits for an exchange 0: its routing failure is dropped, nothing is sent.
+  const std::size_t envois = FConnecteur->Envois.size();
+  EXPECT_NO_THROW(FPair->EnvoyerRequete(FPair->GetIdentifiant(), DISTANT, 0, AUT_ChiffrementParDefaut, TGUID{}, 3, {}, {}));
+  EXPECT_EQ(FConnecteur->Envois.size(), envois);
+  EXPECT_TRUE(FPair->EstRoutable());
   // A new identifier for the same channel opens a new intermediary.
   FConnecteur->Propager(5, "canal 5");
   EXPECT_EQ(FPair->NombreIntermediaires(), 1u);
@@ -229,9 +238,10 @@ TEST_F(Pairs, FermetureParDeconnexionDuCanal)
 TEST(IntermediaireReseau, EnvoiApresFermeture)
 {
   auto connecteur = NouveauRef<TConnecteurFactice>();
-  auto pair = NouveauRef<TInterlocuteur>(0, nullptr, "p", false, &LOCAL);
+  auto pair = NouveauRef<TInterlocuteur>(0, nullptr, nullptr, false);
   auto i = NouveauRef<TIntermediaireReseau>(pair.get(), connecteur.get(), 3, "canal 3");
   i->SetCleCanal({1, 2, 3});
+  const TGUID LOCAL = pair->GetIdentifiant();
   i->Transmettre(nullptr, LOCAL, DISTANT, 1, 0, {5});
   ASSERT_EQ(connecteur->Envois.size(), 1u);
   EXPECT_EQ(ChiffreurCanal({1, 2, 3})->Dechiffrer(connecteur->Envois[0].Octets), TBytes{5});
@@ -255,17 +265,19 @@ TEST(IntermediaireReseau, EnvoiApresFermeture)
     EXPECT_STREQ(e.what(), "Le canal de communication a été fermé.");
   }
   EXPECT_NO_THROW(i->Transmettre(nullptr, LOCAL, DISTANT, 1, FLAG_SANS_ERREUR_SI_FERME, {5}));
+  pair->SetRoutable(false);
 }
 
 TEST(IntermediaireReseau, DestructionOuverteDeconnecteCause4)
 {
   auto connecteur = NouveauRef<TConnecteurFactice>();
-  auto pair = NouveauRef<TInterlocuteur>(0, nullptr, "p", false, &LOCAL);
+  auto pair = NouveauRef<TInterlocuteur>(0, nullptr, nullptr, false);
   {
     auto i = NouveauRef<TIntermediaireReseau>(pair.get(), connecteur.get(), 3, "canal 3");
   }
   ASSERT_EQ(connecteur->Deconnexions.size(), 1u);
   EXPECT_EQ(connecteur->Deconnexions[0].Cause, 4);
+  pair->SetRoutable(false);
 }
 
 TEST(ChiffreurCanal, CleParDefautReglable)
@@ -294,135 +306,65 @@ TEST(InterlocuteurReseauSurLien, EchangesAvecLeServeurPrincipal)
                                                   FRANCE, SEN_Aucune);
   auto lien = NouveauRef<TKvClientZororo>(*boucle, info.get(), nullptr);
   auto connecteur = NouveauRef<TConnecteurReseau>(lien.get());
-  auto pair = NouveauRef<TInterlocuteurReseau>(0, connecteur.get(), "relais", false, &LOCAL);
-  std::vector<TBytes> recus;
-  pair->SetSurMessage([&](const TGUID&, std::int32_t, std::int32_t, const TBytes& O) { recus.push_back(O); });
+  auto pair = NouveauRef<TInterlocuteurReseau>(0, connecteur.get(), nullptr, false);
 
   lien->ActiverVers("127.0.0.1", simulateur.Port());
   ASSERT_TRUE(pomper([&] { return pair->NombreIntermediaires() == 1; }));
   const std::int32_t direct = lien->IdentConnexionDirecte();
-
-  // An order from the main server, enciphered with the default key.
-  const TBytes clair{4, 5, 6};
-  const TBytes chiffre = ChiffreurCanalParDefaut()->Chiffrer(clair);
-  simulateur.EnvoyerOrdreReseau(direct, 0x400,
-                                EcrireEnveloppeOrdreReseau(DISTANT, LOCAL, 3, FLAG_CLE_PAR_DEFAUT, chiffre));
-  ASSERT_TRUE(pomper([&] { return !recus.empty(); }));
-  EXPECT_EQ(recus[0], clair);
-
-  // The answer goes back through the route the order opened.
-  pair->Transmettre(nullptr, LOCAL, DISTANT, 3, FLAG_CLE_PAR_DEFAUT, TBytes{7});
+  // The peer declared itself to the main server.
   ASSERT_TRUE(pomper([&] { return !simulateur.OrdresRecus().empty(); }));
-  const auto o = simulateur.OrdresRecus()[0];
+  EXPECT_EQ(LireEnveloppeOrdreReseau(simulateur.OrdresRecus()[0].Payload).Autorisations, AUT_DECLARATION);
+
+  // The main server declares an endpoint; the peer then reaches it.
+  simulateur.EnvoyerOrdreReseau(
+      direct, 0x400, EcrireEnveloppeOrdreReseau(DISTANT, ID_DESTINATAIRE_DECLARATIONS, 0, AUT_DECLARATION, DeclarationDe(DISTANT)));
+  ASSERT_TRUE(pomper([&] { return pair->Route(DISTANT).has_value(); }));
+  const TBytes parametres{7};
+  pair->EnvoyerRequete(pair->GetIdentifiant(), DISTANT, 0, AUT_ChiffrementParDefaut, SERVICE, 3, parametres, {});
+  // (Before it, the peer declares back the image it made of that endpoint.)
+  auto requetes = [&] {
+    std::vector<TOrdreReseauSimule> r;
+    for (const auto& x : simulateur.OrdresRecus())
+      if (LireEnveloppeOrdreReseau(x.Payload).Autorisations & AUT_Requete) r.push_back(x);
+    return r;
+  };
+  ASSERT_TRUE(pomper([&] { return !requetes().empty(); }));
+  const auto o = requetes()[0];
   EXPECT_EQ(o.Ident, direct);
   const TEnveloppeOrdreReseau e = LireEnveloppeOrdreReseau(o.Payload);
-  EXPECT_EQ(e.IdSource, LOCAL);
+  EXPECT_EQ(e.IdSource, pair->GetIdentifiant());
   EXPECT_EQ(e.IdCible, DISTANT);
-  EXPECT_EQ(ChiffreurCanalParDefaut()->Dechiffrer(e.Donnees), TBytes{7});
+  EXPECT_EQ(ChiffreurCanalParDefaut()->Dechiffrer(e.Donnees), Requete(parametres));
 
-  // The link lost closes the intermediary.
+  // The link lost closes the intermediary and takes its routes.
   simulateur.CouperLien();
   EXPECT_TRUE(pomper([&] { return pair->NombreIntermediaires() == 0; }));
+  EXPECT_FALSE(pair->Route(DISTANT));
   lien->SetActif(false);
+  pair->SetRoutable(false);
 }
 
-// A relay's peer: programs on one connector, the upstream link on another; an
-// unknown target goes up the link, never back where it came from.
-TEST(InterlocuteurReseauRelais, RouteParDefautVersLeLien)
-{
-  auto lien = NouveauRef<TConnecteurFactice>();
-  auto serveur = NouveauRef<TConnecteurFactice>();
-  auto pair = NouveauRef<TInterlocuteurReseau>(0, lien.get(), "", false, &LOCAL);
-  const TGUID programme = TGUID::Parse("{C1C1C1C1-1111-2222-3333-444444444444}");
-  const TGUID principal = TGUID::Parse("{D2D2D2D2-1111-2222-3333-444444444444}");
-
-  ASSERT_TRUE(pair->CreerIntermediaire(serveur.get(), 5, "programme 5"));
-  EXPECT_FALSE(pair->CreerIntermediaire(serveur.get(), 5, "programme 5")) << "a second one for the same identifier";
-  TRef<TIntermediaireReseau> montant = pair->CreerIntermediaire(lien.get(), 1, "lien");
-  ASSERT_TRUE(montant);
-  pair->SetRouteParDefaut(montant.get());
-
-  const TBytes clair{1, 2, 3};
-  const TBytes chiffre = ChiffreurCanalParDefaut()->Chiffrer(clair);
-  ASSERT_TRUE(serveur->Livrer(5, programme, principal, FLAG_CLE_PAR_DEFAUT, chiffre));
-  ASSERT_EQ(lien->Envois.size(), 1u);
-  EXPECT_EQ(lien->Envois[0].Ident, 1);
-  EXPECT_EQ(lien->Envois[0].Source, programme);
-  EXPECT_EQ(lien->Envois[0].Cible, principal);
-  EXPECT_EQ(ChiffreurCanalParDefaut()->Dechiffrer(lien->Envois[0].Octets), clair);
-  EXPECT_TRUE(serveur->Envois.empty());
-
-  // The answer follows the route learnt from the program's message.
-  ASSERT_TRUE(lien->Livrer(1, principal, programme, FLAG_CLE_PAR_DEFAUT, chiffre));
-  ASSERT_EQ(serveur->Envois.size(), 1u);
-  EXPECT_EQ(serveur->Envois[0].Ident, 5);
-
-  // From the link to a target nobody knows: not sent back up, the link is dropped.
-  const TGUID inconnu = TGUID::Parse("{E3E3E3E3-1111-2222-3333-444444444444}");
-  ASSERT_TRUE(lien->Livrer(1, principal, inconnu, FLAG_CLE_PAR_DEFAUT, chiffre));
-  EXPECT_EQ(lien->Envois.size(), 1u);
-  ASSERT_EQ(lien->Deconnexions.size(), 1u);
-  EXPECT_EQ(lien->Deconnexions[0].Cause, 2);
-  EXPECT_EQ(pair->RouteParDefaut(), nullptr) << "the closed link stays the default route";
-
-  pair->FermerIntermediaires();
-  EXPECT_EQ(pair->NombreIntermediaires(), 0u);
-  EXPECT_FALSE(Attribue(*serveur, 5));
-}
-
-// A program cannot take over another program's answers by claiming its identifier.
-TEST(InterlocuteurReseauRelais, UneSourceGardeSaRoute)
-{
-  auto lien = NouveauRef<TConnecteurFactice>();
-  auto serveur = NouveauRef<TConnecteurFactice>();
-  auto pair = NouveauRef<TInterlocuteurReseau>(0, lien.get(), "", false, &LOCAL);
-  const TGUID programme = TGUID::Parse("{C1C1C1C1-1111-2222-3333-444444444444}");
-  const TGUID principal = TGUID::Parse("{D2D2D2D2-1111-2222-3333-444444444444}");
-  ASSERT_TRUE(pair->CreerIntermediaire(serveur.get(), 5, "programme 5"));
-  ASSERT_TRUE(pair->CreerIntermediaire(serveur.get(), 6, "programme 6"));
-  TRef<TIntermediaireReseau> montant = pair->CreerIntermediaire(lien.get(), 1, "lien");
-  pair->SetRouteParDefaut(montant.get());
-  const TBytes chiffre = ChiffreurCanalParDefaut()->Chiffrer(TBytes{1});
-
-  ASSERT_TRUE(serveur->Livrer(5, programme, principal, FLAG_CLE_PAR_DEFAUT, chiffre));
-  // Program 6 claims program 5's identifier: refused as malformed routing, and dropped.
-  serveur->Livrer(6, programme, principal, FLAG_CLE_PAR_DEFAUT, chiffre);
-  EXPECT_EQ(lien->Envois.size(), 1u);
-  ASSERT_EQ(serveur->Deconnexions.size(), 1u);
-  EXPECT_EQ(serveur->Deconnexions[0].Ident, 6);
-  EXPECT_EQ(serveur->Deconnexions[0].Cause, 1);
-
-  // The answer still goes to program 5.
-  ASSERT_TRUE(lien->Livrer(1, principal, programme, FLAG_CLE_PAR_DEFAUT, chiffre));
-  ASSERT_EQ(serveur->Envois.size(), 1u);
-  EXPECT_EQ(serveur->Envois[0].Ident, 5);
-  pair->FermerIntermediaires();
-}
-
-namespace
-{
-const TGUID TROISIEME = TGUID::Parse("{C0C0C0C0-1111-2222-3333-444444444444}");
-}
 
 // A message routed between two intermediaries under the same default key leaves in the
 // bytes it came in; between two channel keys it is enciphered again with the second.
 TEST_F(Pairs, MessageRouteSousLaMemeCleRepartTelQuIlEstArrive)
 {
-  TRef<TIntermediaireReseau> cinq = FPair->CreerIntermediaire(FConnecteur.get(), 5, "canal 5");
-  TRef<TIntermediaireReseau> six = FPair->CreerIntermediaire(FConnecteur.get(), 6, "canal 6");
-  ASSERT_TRUE(cinq && six);
-  FConnecteur->Livrer(6, TROISIEME, LOCAL, FLAG_NOTIFICATION, {});
-  const TBytes clair{1, 2, 3, 4, 5};
+  Ouvrir(5, DISTANT);
+  Ouvrir(6, TROISIEME);
+  FConnecteur->Envois.clear();
+  const TBytes clair = Requete(TBytes{1, 2, 3, 4, 5});
   const TBytes chiffre = ChiffreurCanalParDefaut()->Chiffrer(clair);
-  ASSERT_TRUE(FConnecteur->Livrer(5, DISTANT, TROISIEME, FLAG_CLE_PAR_DEFAUT, chiffre));
+  const std::int32_t requete = AUT_Requete | FLAG_CLE_PAR_DEFAUT;
+  ASSERT_TRUE(FConnecteur->Livrer(5, DISTANT, TROISIEME, requete, chiffre));
   ASSERT_EQ(FConnecteur->Envois.size(), 1u);
   EXPECT_EQ(FConnecteur->Envois[0].Ident, 6);
   EXPECT_EQ(FConnecteur->Envois[0].Octets, chiffre);
 
-  cinq->SetCleCanal({1, 1, 1});
-  six->SetCleCanal({2, 2, 2});
+  FPair->Route(DISTANT);
+  Supports<IIntermediaireCommunication>(FPair->Route(DISTANT)->Intermediaire)->SetCleCanal({1, 1, 1});
+  Supports<IIntermediaireCommunication>(FPair->Route(TROISIEME)->Intermediaire)->SetCleCanal({2, 2, 2});
   const TBytes chiffreA = ChiffreurCanal({1, 1, 1})->Chiffrer(clair);
-  ASSERT_TRUE(FConnecteur->Livrer(5, DISTANT, TROISIEME, 0, chiffreA));
+  ASSERT_TRUE(FConnecteur->Livrer(5, DISTANT, TROISIEME, AUT_Requete, chiffreA));
   ASSERT_EQ(FConnecteur->Envois.size(), 2u);
   EXPECT_EQ(FConnecteur->Envois[1].Octets, ChiffreurCanal({2, 2, 2})->Chiffrer(clair));
 }

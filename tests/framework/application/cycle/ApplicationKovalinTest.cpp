@@ -225,12 +225,14 @@ public:
   using TApplicationCommuneKovalin::TApplicationCommuneKovalin;
   std::vector<std::string> Phases;
   bool JournauxPresents = false;
+  bool RegistreInterlocuteursPresent = false;
 
 protected:
   void Demarrer() override
   {
     Phases.push_back("demarrer");
     JournauxPresents = Connu(IJournalEvenements::IID) && Connu(IID_IAdminJournalEvenement);
+    RegistreInterlocuteursPresent = Connu(IID_IGestionnaireInterlocuteurs);
     if (Abandon) throw EAbort("");
     if (Echec) throw EEssai("refus");
     BouclePrincipale()->Poster([] { BouclePrincipale()->Arreter(); });
@@ -251,13 +253,16 @@ TRef<IInterface> JournalAdminEssai(IDossierSpecial*)
 {
   return TRef<IInterface>(static_cast<IGestionIcu*>(NouveauRef<TGestionIcu>(false).get()));
 }
+TRef<IInterface> RegistreInterlocuteursEssai() { return JournalAdminEssai(nullptr); }
 }  // namespace
 
 // The window-message flavour runs the loop between start and stop; a start that
-// aborts skips the loop but still stops. The common build adds the journals.
+// aborts skips the loop but still stops. The common build adds the journals and the
+// registry of published endpoints whose creator a higher layer installed.
 TEST_F(CycleApplication, BoucleEntreDemarrageEtArret)
 {
   DefinirCreateurAdminJournalEvenement(&JournalAdminEssai);
+  DefinirCreateurGestionnaireInterlocuteurs(&RegistreInterlocuteursEssai);
   for (bool abandon : {false, true})
   {
     auto information = Information();
@@ -265,14 +270,17 @@ TEST_F(CycleApplication, BoucleEntreDemarrageEtArret)
     application.Abandon = abandon;
     application.Execute();
     EXPECT_TRUE(application.JournauxPresents);
+    EXPECT_TRUE(application.RegistreInterlocuteursPresent);
     const std::vector<std::string> attendues =
         abandon ? std::vector<std::string>{"demarrer", "arreter"} : std::vector<std::string>{"demarrer", "boucle", "arreter"};
     EXPECT_EQ(application.Phases, attendues);
     EXPECT_FALSE(Connu(IJournalEvenements::IID));
     EXPECT_FALSE(Connu(IID_IAdminJournalEvenement));
+    EXPECT_FALSE(Connu(IID_IGestionnaireInterlocuteurs));
     FBoucle->Relancer();
   }
   DefinirCreateurAdminJournalEvenement(nullptr);
+  DefinirCreateurGestionnaireInterlocuteurs(nullptr);
 
   // A start that fails is told, skips the loop, stops, and the status says so.
   auto information = Information();

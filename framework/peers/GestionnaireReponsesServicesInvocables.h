@@ -1,0 +1,109 @@
+// The response manager of an endpoint: it numbers the pending exchanges and hands
+// each answer, exception or callback to the object waiting for it; and the waiter of
+// one synchronous call. Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <unordered_map>
+
+#include "framework/core/Guid.h"
+#include "framework/core/I_Attente.h"
+#include "framework/core/ObjetInterfacable.h"
+#include "framework/core/Serialisation.h"
+
+KV_RESOURCESTRING(GestionnaireReponses_RS_AttenteInterrompue,
+                  "L'attente a été interrompue avant d'obtenir une réponse.")
+KV_RESOURCESTRING(GestionnaireReponses_RS_EchangeEnCours_D, "L'échange %d est encore en attente.")
+
+class IAbonneReponseServiceInvocable : public virtual IInterface
+{
+public:
+  KV_INTERFACE("{8A3F61D2-5C07-4E9B-A41E-6D2B9F3C7E15}")
+  virtual void TraiterReponse(std::int32_t AIndiceMethode, IContexteSerialisation* AContexte,
+                              std::span<const std::uint8_t> ADonnees, std::int32_t AAutorisations) = 0;
+  // The exception now belongs to the waiter.
+  virtual void TraiterException(std::unique_ptr<Exception> AException) = 0;
+  virtual void Terminer(bool AInterrompu, const std::string& AMessage) = 0;
+};
+
+class IGestionnaireReponsesServicesInvocables : public virtual IInterface
+{
+public:
+  KV_INTERFACE("{B7E40C93-1F5A-4D28-9E63-2A8C5D1F0B74}")
+  // AIdCible: the endpoint the request goes to, the only one whose answers count.
+  virtual std::int32_t EnregistrerAbonne(IAbonneReponseServiceInvocable* AAbonne, const TGUID& AIdCible) = 0;
+  virtual void TransmettreReponse(std::int32_t AIdEchange, std::int32_t AIndiceMethode, IContexteSerialisation* AContexte,
+                                  std::span<const std::uint8_t> ADonnees, std::int32_t AAutorisations) = 0;
+  virtual void TransmettreException(std::int32_t AIdEchange, std::unique_ptr<Exception> AException) = 0;
+  // AIdEchange 0: every waiter.
+  virtual void Terminer(std::int32_t AIdEchange, bool AInterrompu, const std::string& AMessage) = 0;
+  virtual bool EstVide() = 0;
+  // True when AIdEchange is pending and its request went to AIdSource.
+  virtual bool AttendDe(std::int32_t AIdEchange, const TGUID& AIdSource) = 0;
+};
+
+class TGestionnaireReponsesServicesInvocables : public TObjetInterfacable,
+                                                public virtual IGestionnaireReponsesServicesInvocables
+{
+  KV_CLASSE(TGestionnaireReponsesServicesInvocables, TObjetInterfacable)
+  KV_INTERFACES(IGestionnaireReponsesServicesInvocables)
+  TGestionnaireReponsesServicesInvocables() : TObjetInterfacable(true) {}
+
+  std::int32_t EnregistrerAbonne(IAbonneReponseServiceInvocable* AAbonne, const TGUID& AIdCible) override;
+  void TransmettreReponse(std::int32_t AIdEchange, std::int32_t AIndiceMethode, IContexteSerialisation* AContexte,
+                          std::span<const std::uint8_t> ADonnees, std::int32_t AAutorisations) override;
+  void TransmettreException(std::int32_t AIdEchange, std::unique_ptr<Exception> AException) override;
+  void Terminer(std::int32_t AIdEchange, bool AInterrompu, const std::string& AMessage) override;
+  bool EstVide() override { return FAbonnes.empty(); }
+  bool AttendDe(std::int32_t AIdEchange, const TGUID& AIdSource) override;
+
+  // For tests: the last identifier given.
+  void SetDernierIdentifiant(std::int32_t A) { FDernier = A; }
+
+private:
+  struct TAttente
+  {
+    TRef<IAbonneReponseServiceInvocable> Abonne;
+    TGUID IdCible;
+  };
+  std::unordered_map<std::int32_t, TAttente> FAbonnes;
+  std::int32_t FDernier = 0;
+};
+
+class IAbonneReponseServiceInvocableSynchrone : public virtual IInterface
+{
+public:
+  KV_INTERFACE("{D2916A5E-7B43-4C0F-8E1D-3F6A9C2B5E87}")
+  // APeriode: milliseconds between checks; 0 or less waits until woken.
+  virtual TBytes AttendreReponse(IAttente* AAttente, std::int64_t APeriode) = 0;
+};
+
+class TAbonneReponseServiceInvocableSynchrone : public TObjetInterfacable,
+                                                public virtual IConditionFinDAttente,
+                                                public virtual IAbonneReponseServiceInvocableSynchrone,
+                                                public virtual IAbonneReponseServiceInvocable
+{
+  KV_CLASSE(TAbonneReponseServiceInvocableSynchrone, TObjetInterfacable)
+  KV_INTERFACES(IConditionFinDAttente, IAbonneReponseServiceInvocableSynchrone, IAbonneReponseServiceInvocable)
+  explicit TAbonneReponseServiceInvocableSynchrone(bool AInterruptible) : TObjetInterfacable(true), FInterruptible(AInterruptible) {}
+
+  void TraiterReponse(std::int32_t AIndiceMethode, IContexteSerialisation* AContexte, std::span<const std::uint8_t> ADonnees,
+                      std::int32_t AAutorisations) override;
+  void TraiterException(std::unique_ptr<Exception> AException) override { FException = std::move(AException); }
+  void Terminer(bool AInterrompu, const std::string& AMessage) override;
+  // AArretApplication is the interruption request.
+  bool FinDAttente(bool AArretApplication, bool AAuRepos) override;
+  TBytes AttendreReponse(IAttente* AAttente, std::int64_t APeriode) override;
+
+  bool Termine() const { return FTermine; }
+
+private:
+  bool FInterruptible;
+  bool FInterrompu = false;
+  bool FTermine = false;
+  TBytes FReponse;
+  std::unique_ptr<Exception> FException;
+};

@@ -1,0 +1,148 @@
+#include "framework/peers/InvocateursInterlocuteurs.h"
+
+#include "framework/core/JournalException.h"
+#include "framework/peers/GestionnaireReponsesServicesInvocables.h"
+
+KV_CLASSE_IMPL(TInvocateurInterlocuteur)
+KV_CLASSE_IMPL(TInvocateurServiceInterlocuteur)
+KV_CLASSE_IMPL(TAbonneInterlocuteurPourCallback)
+KV_CLASSE_IMPL(TInvocateurCallbackInterlocuteur)
+KV_CLASSE_IMPL(TInvocateurNotificationInterlocuteur)
+KV_CLASSE_IMPL(TFabriqueInvocateursInterlocuteurs)
+
+TInvocateurInterlocuteur::TInvocateurInterlocuteur(IInterlocuteur* AInterlocuteur, std::uint32_t ATypeDeClient,
+                                                   bool ASansReponse)
+    : TObjetInterfacable(true), FInterlocuteur(AInterlocuteur), FTypeDeClient(ATypeDeClient), FSansReponse(ASansReponse)
+{
+}
+
+TRef<IContexteSerialisation> TInvocateurInterlocuteur::GetContexteSerialisation()
+{
+  return FInterlocuteur->GetContexteSerialisationInterlocuteur();
+}
+
+// ---------------------------------------------------------------------------
+
+TInvocateurServiceInterlocuteur::TInvocateurServiceInterlocuteur(IInterlocuteur* AInterlocuteur, std::uint32_t ATypeDeClient,
+                                                                 const TGUID& AIdCible, IAttente* AAttente,
+                                                                 IGestionAttenteMaxInterlocuteur* AAttenteMax)
+    : TInvocateurInterlocuteur(AInterlocuteur, ATypeDeClient, false), FIdCible(AIdCible), FAttente(AAttente), FAttenteMax(AAttenteMax)
+{
+}
+
+TBytes TInvocateurServiceInterlocuteur::Invoquer(const TGUID& AGuidService, std::int32_t AIndiceMethode,
+                                                 std::span<const std::uint8_t> AParametres, std::int32_t AAutorisations,
+                                                 bool AAsynchrone)
+{
+  TRef<IInterlocuteur> interlocuteur = FInterlocuteur;
+  const TGUID moi = interlocuteur->GetIdentifiant();
+  const TBytes annexes = interlocuteur->GetDonneesAnnexes(AAutorisations);
+  if (AAsynchrone)
+  {
+    interlocuteur->EnvoyerRequete(moi, FIdCible, 0, AAutorisations, AGuidService, AIndiceMethode, AParametres, annexes);
+    return {};
+  }
+  auto attente = NouveauRef<TAbonneReponseServiceInvocableSynchrone>((AAutorisations & AUT_NonInterruptible) == 0);
+  TRef<IGestionnaireReponsesServicesInvocables> reponses = interlocuteur->GetGestionnaireReponses();
+  const std::int32_t echange = reponses->EnregistrerAbonne(attente.get(), FIdCible);
+  interlocuteur->EnvoyerRequete(moi, FIdCible, echange, AAutorisations, AGuidService, AIndiceMethode, AParametres, annexes);
+  if (!FAttenteMax) return attente->AttendreReponse(FAttente.get(), 0);
+  FAttenteMax->DebutEchange(interlocuteur.get(), moi, FIdCible, echange, AAutorisations);
+  struct TFin
+  {
+    IGestionAttenteMaxInterlocuteur* M;
+    IInterlocuteur* I;
+    std::int32_t E;
+    ~TFin() { M->FinEchange(I, E); }
+  } fin{FAttenteMax.get(), interlocuteur.get(), echange};
+  return attente->AttendreReponse(FAttente.get(), 500);
+}
+
+// ---------------------------------------------------------------------------
+
+void TAbonneInterlocuteurPourCallback::SurSuppressionIdentifiantImage(const TGUID& AIdentifiant)
+{
+  if (FInvocateur && AIdentifiant == FInvocateur->FIdCible) FInvocateur->FCibleDisparue = true;
+}
+
+TInvocateurCallbackInterlocuteur::TInvocateurCallbackInterlocuteur(IInterlocuteur* AInterlocuteur, std::uint32_t ATypeDeClient,
+                                                                   const TGUID& AIdCible, std::int32_t AIdEchange,
+                                                                   std::int32_t AAutorisations)
+    : TInvocateurInterlocuteur(AInterlocuteur, ATypeDeClient, true),
+      FIdCible(AIdCible),
+      FIdEchange(AIdEchange),
+      FAutorisations(AAutorisations | AUT_SansReponse | AUT_RoutageSilencieux)
+{
+  FAbonne = NouveauRef<TAbonneInterlocuteurPourCallback>(this);
+  FInterlocuteur->GetAbonnes().Abonner(FAbonne.get(), true);
+}
+
+TInvocateurCallbackInterlocuteur::~TInvocateurCallbackInterlocuteur()
+{
+  FAbonne->Detacher();
+  FInterlocuteur->GetAbonnes().Desabonner(FAbonne.get());
+  if (FCibleDisparue) return;
+  try
+  {
+    FInterlocuteur->EnvoyerRequete(FInterlocuteur->GetIdentifiant(), FIdCible, FIdEchange, FAutorisations, TGUID{}, -1, {}, {});
+  }
+  catch (...)
+  {
+    // The caller's side then ends the exchange when its channel closes.
+    JournaliserExceptionCourante("TInvocateurCallbackInterlocuteur.Destroy");
+  }
+}
+
+TBytes TInvocateurCallbackInterlocuteur::Invoquer(const TGUID& AGuidService, std::int32_t AIndiceMethode,
+                                                  std::span<const std::uint8_t> AParametres, std::int32_t AAutorisations, bool)
+{
+  if (FCibleDisparue) throw Exception(LoadResString(I_Interlocuteur_RS_CanalFerme));
+  const std::int32_t autorisations = AAutorisations | FAutorisations;
+  const TBytes annexes = FInterlocuteur->GetDonneesAnnexes(autorisations);
+  FInterlocuteur->EnvoyerRequete(FInterlocuteur->GetIdentifiant(), FIdCible, FIdEchange, autorisations, AGuidService,
+                                 AIndiceMethode, AParametres, annexes);
+  return {};
+}
+
+// ---------------------------------------------------------------------------
+
+TBytes TInvocateurNotificationInterlocuteur::Invoquer(const TGUID& AGuidService, std::int32_t AIndiceMethode,
+                                                      std::span<const std::uint8_t> AParametres, std::int32_t AAutorisations, bool)
+{
+  TRef<IInterlocuteur> interlocuteur = FInterlocuteur;
+  const std::int32_t autorisations = AAutorisations | AUT_Notification | AUT_RoutageSilencieux;
+  struct TRemiseAZero
+  {
+    IInterlocuteur* I;
+    bool Unique;
+    ~TRemiseAZero()
+    {
+      if (Unique) I->SetIdDestinataireNotification(TGUID{});
+    }
+  } remise{interlocuteur.get(), (AAutorisations & AUT_DestinataireUnique) != 0};
+  // The endpoint's images in other processes: each stands there for this endpoint and
+  // dispatches its notifications to the proxies it loaded.
+  const TypeIdInterlocuteurs cibles = interlocuteur->GetIdentifiantsImage();
+  if (cibles.empty()) return {};
+  const TBytes annexes = interlocuteur->GetDonneesAnnexes(autorisations);
+  const TGUID moi = interlocuteur->GetIdentifiant();
+  for (const TGUID& cible : cibles)
+    if (interlocuteur->AutoriserEnvoiNotification(cible, autorisations))
+      interlocuteur->EnvoyerRequete(moi, cible, 0, autorisations, AGuidService, AIndiceMethode, AParametres, annexes);
+  return {};
+}
+
+TRef<IInvocateurService> CreerInvocateurNotificationInterlocuteur(IInterlocuteur* AInterlocuteur, std::uint32_t ATypeDeClient)
+{
+  return TRef<IInvocateurService>(NouveauRef<TInvocateurNotificationInterlocuteur>(AInterlocuteur, ATypeDeClient).get());
+}
+
+TRef<IInvocateurService> TFabriqueInvocateursInterlocuteurs::CreerInvocateur(IInterlocuteur* AInterlocuteur, const TGUID& AIdCible,
+                                                                             std::int32_t AIdEchange, std::int32_t AAutorisations)
+{
+  if (AIdEchange != 0)
+    return TRef<IInvocateurService>(
+        NouveauRef<TInvocateurCallbackInterlocuteur>(AInterlocuteur, FTypeDeClient, AIdCible, AIdEchange, AAutorisations).get());
+  return TRef<IInvocateurService>(
+      NouveauRef<TInvocateurServiceInterlocuteur>(AInterlocuteur, FTypeDeClient, AIdCible, FAttente.get(), FAttenteMax.get()).get());
+}

@@ -1,0 +1,115 @@
+// Invokers: what a calling-side proxy hands its encoded call to. The service invoker
+// sends a request to one endpoint and waits for its answer; the callback invoker sends
+// calls back to the caller of a pending exchange; the notification invoker sends a
+// one-way call to every connected endpoint. The factory picks one for an endpoint.
+// Main thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "framework/core/I_Attente.h"
+#include "framework/peers/I_Interlocuteur.h"
+
+// Announces and withdraws the exchanges of calls that may time out.
+class IGestionAttenteMaxInterlocuteur : public virtual IInterface
+{
+public:
+  KV_INTERFACE("{4F2B8D17-A6C3-4E59-9B0D-7E1A3C5F2D68}")
+  virtual void DebutEchange(IInterlocuteur* AInterlocuteur, const TGUID& AIdSource, const TGUID& AIdCible,
+                            std::int32_t AIdEchange, std::int32_t AAutorisations) = 0;
+  virtual void FinEchange(IInterlocuteur* AInterlocuteur, std::int32_t AIdEchange) = 0;
+};
+
+class TInvocateurInterlocuteur : public TObjetInterfacable, public virtual IInvocateurService
+{
+  KV_CLASSE(TInvocateurInterlocuteur, TObjetInterfacable)
+  KV_INTERFACES(IInvocateurService)
+  TInvocateurInterlocuteur(IInterlocuteur* AInterlocuteur, std::uint32_t ATypeDeClient, bool ASansReponse);
+
+  std::uint32_t GetTypeDeClient() override { return FTypeDeClient; }
+  bool GetSansReponse() override { return FSansReponse; }
+  TRef<IContexteSerialisation> GetContexteSerialisation() override;
+
+protected:
+  TRef<IInterlocuteur> FInterlocuteur;
+  std::uint32_t FTypeDeClient;
+  bool FSansReponse;
+};
+
+class TInvocateurServiceInterlocuteur : public TInvocateurInterlocuteur
+{
+  KV_CLASSE(TInvocateurServiceInterlocuteur, TInvocateurInterlocuteur)
+  // AAttenteMax may be empty: the call then waits until woken.
+  TInvocateurServiceInterlocuteur(IInterlocuteur* AInterlocuteur, std::uint32_t ATypeDeClient, const TGUID& AIdCible,
+                                  IAttente* AAttente, IGestionAttenteMaxInterlocuteur* AAttenteMax);
+  TBytes Invoquer(const TGUID& AGuidService, std::int32_t AIndiceMethode, std::span<const std::uint8_t> AParametres,
+                  std::int32_t AAutorisations, bool AAsynchrone) override;
+
+private:
+  TGUID FIdCible;
+  TRef<IAttente> FAttente;
+  TRef<IGestionAttenteMaxInterlocuteur> FAttenteMax;
+};
+
+class TInvocateurCallbackInterlocuteur;
+
+// Tells its invoker when the callback's target leaves.
+class TAbonneInterlocuteurPourCallback : public TAbonneInterlocuteurBase
+{
+  KV_CLASSE(TAbonneInterlocuteurPourCallback, TAbonneInterlocuteurBase)
+  explicit TAbonneInterlocuteurPourCallback(TInvocateurCallbackInterlocuteur* AInvocateur) : FInvocateur(AInvocateur) {}
+  void SurSuppressionIdentifiantImage(const TGUID& AIdentifiant) override;
+  void Detacher() { FInvocateur = nullptr; }
+
+private:
+  TInvocateurCallbackInterlocuteur* FInvocateur;  // cleared when the invoker goes
+};
+
+class TInvocateurCallbackInterlocuteur : public TInvocateurInterlocuteur
+{
+  KV_CLASSE(TInvocateurCallbackInterlocuteur, TInvocateurInterlocuteur)
+  TInvocateurCallbackInterlocuteur(IInterlocuteur* AInterlocuteur, std::uint32_t ATypeDeClient, const TGUID& AIdCible,
+                                   std::int32_t AIdEchange, std::int32_t AAutorisations);
+  // Ends the caller's exchange unless its target is gone.
+  ~TInvocateurCallbackInterlocuteur() override;
+  TBytes Invoquer(const TGUID& AGuidService, std::int32_t AIndiceMethode, std::span<const std::uint8_t> AParametres,
+                  std::int32_t AAutorisations, bool AAsynchrone) override;
+
+private:
+  friend class TAbonneInterlocuteurPourCallback;
+  TGUID FIdCible;
+  std::int32_t FIdEchange;
+  std::int32_t FAutorisations;
+  TRef<TAbonneInterlocuteurPourCallback> FAbonne;
+  bool FCibleDisparue = false;
+};
+
+class TInvocateurNotificationInterlocuteur : public TInvocateurInterlocuteur
+{
+  KV_CLASSE(TInvocateurNotificationInterlocuteur, TInvocateurInterlocuteur)
+  TInvocateurNotificationInterlocuteur(IInterlocuteur* AInterlocuteur, std::uint32_t ATypeDeClient)
+      : TInvocateurInterlocuteur(AInterlocuteur, ATypeDeClient, true)
+  {
+  }
+  TBytes Invoquer(const TGUID& AGuidService, std::int32_t AIndiceMethode, std::span<const std::uint8_t> AParametres,
+                  std::int32_t AAutorisations, bool AAsynchrone) override;
+};
+
+TRef<IInvocateurService> CreerInvocateurNotificationInterlocuteur(IInterlocuteur* AInterlocuteur, std::uint32_t ATypeDeClient);
+
+class TFabriqueInvocateursInterlocuteurs : public TObjetInterfacable, public virtual IFabriqueInvocateursInterlocuteurs
+{
+  KV_CLASSE(TFabriqueInvocateursInterlocuteurs, TObjetInterfacable)
+  KV_INTERFACES(IFabriqueInvocateursInterlocuteurs)
+  TFabriqueInvocateursInterlocuteurs(std::uint32_t ATypeDeClient, IAttente* AAttente, IGestionAttenteMaxInterlocuteur* AAttenteMax)
+      : TObjetInterfacable(true), FTypeDeClient(ATypeDeClient), FAttente(AAttente), FAttenteMax(AAttenteMax)
+  {
+  }
+  TRef<IInvocateurService> CreerInvocateur(IInterlocuteur* AInterlocuteur, const TGUID& AIdCible, std::int32_t AIdEchange,
+                                           std::int32_t AAutorisations) override;
+
+private:
+  std::uint32_t FTypeDeClient;
+  TRef<IAttente> FAttente;
+  TRef<IGestionAttenteMaxInterlocuteur> FAttenteMax;
+};

@@ -1,0 +1,137 @@
+#include "tools/PairSimule.h"
+
+#include "framework/core/OctetsLE.h"
+#include "framework/peers/ChiffreurCommunication.h"
+#include "framework/peers/I_Interlocuteur.h"
+#include "framework/transport/EnveloppeOrdreReseau.h"
+#include "framework/transport/I_Chiffreur.h"
+
+namespace
+{
+void AjouterGuid(TBytesPair& A, const TGUID& G)
+{
+  std::uint8_t o[16];
+  G.VersOctets(o);
+  A.insert(A.end(), o, o + 16);
+}
+
+// Records the parameters of one call and answers nothing.
+class TInvocateurEnregistreur : public TObjetInterfacable, public virtual IInvocateurService
+{
+public:
+  KV_INTERFACES(IInvocateurService)
+  using Heritee = TObjetInterfacable;
+  TInvocateurEnregistreur() : TObjetInterfacable(true) {}
+  std::uint32_t GetTypeDeClient() override { return 1; }
+  bool GetSansReponse() override { return false; }
+  TRef<IContexteSerialisation> GetContexteSerialisation() override { return nullptr; }
+  TBytes Invoquer(const TGUID&, std::int32_t, std::span<const std::uint8_t> AParametres, std::int32_t, bool) override
+  {
+    Parametres.assign(AParametres.begin(), AParametres.end());
+    throw EAbort("enregistré");
+  }
+  TBytes Parametres;
+};
+}  // namespace
+
+TBytesPair EcrireMessagePair(const TMessagePair& AMessage)
+{
+  const TBytes chiffre = ChiffreurCanalParDefaut()->Chiffrer(AMessage.Corps);
+  return EcrireEnveloppeOrdreReseau(AMessage.Source, AMessage.Cible, AMessage.Echange, AMessage.Autorisations, chiffre);
+}
+
+std::optional<TMessagePair> LireMessagePair(std::span<const std::uint8_t> APayload)
+{
+  try
+  {
+    const TEnveloppeOrdreReseau e = LireEnveloppeOrdreReseau(APayload);
+    if ((e.Autorisations & AUT_ChiffrementParDefaut) == 0) return std::nullopt;
+    TMessagePair m{e.IdSource, e.IdCible, e.IdEchange, e.Autorisations, {}};
+    if (!ChiffreurCanalParDefaut()->TenterDechiffrer(e.Donnees, m.Corps)) return std::nullopt;
+    return m;
+  }
+  catch (const Exception&)
+  {
+    return std::nullopt;
+  }
+}
+
+TBytesPair CorpsDeclaration(const TGUID& AId, std::int32_t AFonctions)
+{
+  TypeInfoInterlocuteursConnectesPortableEtDeclarant d;
+  d.IdInterlocuteurDeclarant = AId;
+  TypeInfoInterlocuteurConnectePortable e;
+  e.Identifiant = e.IdCible = e.IdInterlocuteurOrig = AId;
+  e.Fonctions = AFonctions;
+  d.InfoConnectes.push_back(e);
+  return EcrireInfoConnectesPortable(d);
+}
+
+std::vector<TGUID> IdentifiantsDeclares(std::span<const std::uint8_t> ACorps)
+{
+  std::vector<TGUID> r;
+  try
+  {
+    for (const auto& e : LireInfoConnectesPortable(ACorps).InfoConnectes) r.push_back(e.Identifiant);
+  }
+  catch (const Exception&)
+  {
+    r.clear();
+  }
+  return r;
+}
+
+TBytesPair CorpsRequete(const TGUID& AService, std::int32_t AIndice, std::span<const std::uint8_t> AParametres)
+{
+  TBytesPair b;
+  b.reserve(28 + AParametres.size());
+  AjouterGuid(b, AService);
+  AjouterU32LE(b, static_cast<std::uint32_t>(AIndice));
+  AjouterU32LE(b, static_cast<std::uint32_t>(AParametres.size()));
+  AjouterU32LE(b, 0);
+  b.insert(b.end(), AParametres.begin(), AParametres.end());
+  return b;
+}
+
+TBytesPair CorpsReponse(std::uint8_t AStatut, std::span<const std::uint8_t> APayload)
+{
+  TBytesPair b;
+  b.reserve(5 + APayload.size());
+  b.push_back(AStatut);
+  AjouterU32LE(b, static_cast<std::uint32_t>(APayload.size()));
+  b.insert(b.end(), APayload.begin(), APayload.end());
+  return b;
+}
+
+std::optional<TRequeteLue> LireRequete(std::span<const std::uint8_t> ACorps)
+{
+  if (ACorps.size() < 28) return std::nullopt;
+  const std::int32_t l1 = LireI32LE(ACorps.data() + 20), l2 = LireI32LE(ACorps.data() + 24);
+  if (l1 < 0 || l2 < 0 || 28 + static_cast<std::int64_t>(l1) + l2 != static_cast<std::int64_t>(ACorps.size())) return std::nullopt;
+  return TRequeteLue{TGUID::DepuisOctets(ACorps.data()), LireI32LE(ACorps.data() + 16),
+                     ACorps.subspan(28, static_cast<std::size_t>(l1))};
+}
+
+std::optional<TBytesPair> LireReponse(std::span<const std::uint8_t> ACorps)
+{
+  if (ACorps.size() < 5 || ACorps[0] != 0) return std::nullopt;
+  const std::int32_t l = LireI32LE(ACorps.data() + 1);
+  if (l < 0 || 5 + static_cast<std::size_t>(l) != ACorps.size()) return std::nullopt;
+  return TBytesPair(ACorps.begin() + 5, ACorps.end());
+}
+
+TBytesPair ParametresEcho(std::span<const std::uint8_t> AValeur)
+{
+  auto enregistreur = NouveauRef<TInvocateurEnregistreur>();
+  auto proxy = NouveauRef<TProxyGeneriqueServiceInvocable>(DescriptionService(TypeInfo<IEchoSimule>()).get());
+  proxy->SetInvocateur(enregistreur.get());
+  try
+  {
+    Supports<IEchoSimule>(proxy->InterfaceGeneree())->Echo(TBytesPair(AValeur.begin(), AValeur.end()));
+  }
+  catch (const EAbort&)
+  {
+    // The recorder stops the call once it has the parameters.
+  }
+  return enregistreur->Parametres;
+}
