@@ -25,10 +25,13 @@ std::string EchapperUrl(std::string_view ATexte, std::uint32_t AOptions)
   const bool segment = (AOptions & URL_ESCAPE_SEGMENT_ONLY) != 0;
   std::string r;
   r.reserve(ATexte.size() * 3);
+  bool partieRequete = false;
   for (char ch : ATexte)
   {
     const auto c = static_cast<unsigned char>(ch);
-    if (composant ? NonReserve(c) : !InterditDansSegment(c, segment))
+    // Outside a segment, what follows the first "?" or "#" is a query or a fragment: kept.
+    if (!composant && !segment && (c == '?' || c == '#')) partieRequete = true;
+    if (partieRequete || (composant ? NonReserve(c) : !InterditDansSegment(c, segment)))
       r += ch;
     else
     {

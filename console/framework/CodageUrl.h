@@ -14,7 +14,8 @@ inline constexpr std::uint32_t URL_ESCAPE_AS_UTF8 = 0x00040000;
 // (letters, digits, "-", ".", "_", "~") as "%XX" with upper-case digits. Without
 // URL_ESCAPE_ASCII_URI_COMPONENT only what may not stand in a URL segment is escaped
 // (blanks, controls, non-ASCII, "%", "\"", "<", ">", "#", "{", "}", "|", "\\", "^",
-// "`", "[", "]"), plus "?" and "/" with URL_ESCAPE_SEGMENT_ONLY.
+// "`", "[", "]"), plus "?" and "/" with URL_ESCAPE_SEGMENT_ONLY; without it what
+// follows the first "?" or "#" stays as it is.
 std::string EchapperUrl(std::string_view ATexte, std::uint32_t AOptions);
 // The form encoding: the component escaping, spaces as "+".
 std::string EchapperUrlFormulaire(std::string_view ATexte);

@@ -274,7 +274,8 @@ TEST(CodageUrl, Echappements)
   EXPECT_EQ(EchapperUrlFormulaire("A-z_0.9~"), "A-z_0.9~");
   EXPECT_EQ(EchapperUrlFormulaire("x/y?z+%"), "x%2Fy%3Fz%2B%25");
   EXPECT_EQ(EchapperUrl("a b/c?d", URL_ESCAPE_SEGMENT_ONLY), "a%20b%2Fc%3Fd");
-  EXPECT_EQ(EchapperUrl("a b/c?d", 0), "a%20b/c?d");
+  EXPECT_EQ(EchapperUrl("a b/c?d e#f", 0), "a%20b/c?d e#f");
+  EXPECT_EQ(EchapperUrl("é<x>", 0), "%C3%A9%3Cx%3E");
 }
 
 TEST(Notes, OrdreEtIdentite)
