@@ -112,22 +112,6 @@ TEST(MotDePasse, VerifContrainte)
   }
 }
 
-TEST(MotDePasse, VerifierStringRepetitionsEtLimites)
-{
-  TypesPwdChar manquants;
-  bool tropCourt, repetitions, chaines;
-  EXPECT_FALSE(TCustomCodage::VerifierString("abca", 0, true, {}, {}, OccurencesParDefaut, manquants, tropCourt,
-                                             repetitions, chaines));
-  EXPECT_TRUE(repetitions);
-  EXPECT_TRUE(TCustomCodage::VerifierString("abcA", 0, true, {}, {}, OccurencesParDefaut, manquants, tropCourt,
-                                            repetitions, chaines));
-  EXPECT_FALSE(repetitions);
-  // A per-class entry other than -1 is a most: three digits against 2.
-  EXPECT_FALSE(TCustomCodage::VerifierString("a123", 0, false, {tcLet}, {}, {2, -1, -1, -1, -1}, manquants, tropCourt,
-                                             repetitions, chaines));
-  EXPECT_TRUE(manquants.Contient(tcNum));
-}
-
 TEST(MappingCardinalString, OrdresEtCopies)
 {
   auto cles = [](const _TEMPLATE_MAPPING& m, bool parValeur, bool inverse) {

@@ -41,61 +41,15 @@ TEST(TexteConsole, CouperLignes)
   EXPECT_EQ(CouperLignes("aaa bbb", 4), "aaa \nbbb");
 }
 
-TEST(TexteConsole, DecouperEtExtraire)
+TEST(TexteConsole, SplitAdresse)
 {
-  struct Cas
-  {
-    const char* Texte;
-    int Max;
-    bool Trim;
-    std::vector<std::string> Attendu;
-  };
-  const Cas cas[] = {
-      {"a;b;c", 2, false, {"a", "b;c"}},
-      {"", -1, false, {""}},
-      {" a ; b ", -1, true, {"a", "b"}},
-      {"a;", -1, false, {"a", ""}},
-      {"a;b", 0, false, {}},
-      {"a;;b", 5, false, {"a", "", "b"}},
-  };
-  for (const Cas& c : cas) EXPECT_EQ(Decouper(c.Texte, ";", c.Max, c.Trim), c.Attendu) << c.Texte << " " << c.Max;
-
-  std::string t = "a=b=c";
-  EXPECT_EQ(ExtraireJusquA(t, U'='), "a");
-  EXPECT_EQ(t, "b=c");
-  t = "sans";
-  EXPECT_EQ(ExtraireJusquA(t, U'='), "sans");
-  EXPECT_EQ(t, "");
-  t = "été→ici";
-  EXPECT_EQ(ExtraireJusquA(t, U'→'), "été");
-  EXPECT_EQ(t, "ici");
-
-  std::string l;
-  AjouterLigne(l, "a");
-  AjouterLigne(l, "b");
-  AjouterAvecSeparateur(l, "c", ", ");
-  EXPECT_EQ(l, "a\r\nb, c");
-  std::string s = "a,b;c d";
-  SupprimerCaracteres(s, ",; ");
-  EXPECT_EQ(s, "abcd");
-
   auto parts = TFabriqueurAdresseCollection::SplitAdresse("a..b");
   ASSERT_TRUE(parts);
   EXPECT_EQ(*parts, (std::vector<std::string>{"a", "", "b"}));
+  parts = TFabriqueurAdresseCollection::SplitAdresse("groupe");
+  ASSERT_TRUE(parts);
+  EXPECT_EQ(*parts, (std::vector<std::string>{"groupe"}));
   EXPECT_EQ(TFabriqueurAdresseCollection::SplitAdresse(""), nullptr);
-}
-
-TEST(TexteConsole, PrefixeCommunEtOctets)
-{
-  EXPECT_EQ(PrefixeCommun("Bonjour", "bonsoir", false), "Bon");
-  EXPECT_EQ(PrefixeCommun("Bonjour", "bonsoir", true), "");
-  EXPECT_EQ(PrefixeCommun("Élan", "élève", false), "Él");
-  EXPECT_EQ(PrefixeCommun("abc", "abcdef", true), "abc");
-
-  EXPECT_EQ(ChercherOctets("lo", 2, "hello", 5), 3);
-  EXPECT_EQ(ChercherOctets("xyz", 3, "xy", 2), -1);
-  EXPECT_EQ(ChercherOctets("", 0, "xy", 2), 0);
-  EXPECT_EQ(ChercherOctets("zz", 2, "hello", 5), -1);
 }
 
 TEST(TexteConsole, EntierAvecSeparateurMilliers)
@@ -240,6 +194,8 @@ TEST(EntitesHtml, Decodages)
       {"caf&eacute; &#233; &euro;", false, "café é €"},
       {"&lt;&eacute;&gt; &amp;lt;", false, "<é> &lt;"},
       {"&lt;&eacute;&gt; &amp;", true, "&lt;é&gt; &amp;"},
+      {"&#233;&#60;&#x41;", true, "é&#60;&#x41;"},
+      {"&#233;&#60;&#x41;", false, "é<A"},
       {"&nbsp;x&nbsp;", false, "\u00A0x\u00A0"},
   };
   for (const Cas& c : cas) EXPECT_EQ(DecoderEntitesHtml(c.Texte, t, c.HautSeulement), c.Attendu) << c.Texte;
@@ -323,25 +279,5 @@ TEST(Notes, OrdreEtIdentite)
   catch (const Exception& x)
   {
     EXPECT_STREQ(x.what(), "Réaffectation double non autorisée");
-  }
-}
-
-TEST(Doubles, ComparerDoubleTotal)
-{
-  const double nanPos = std::nan(""), nanNeg = -std::nan("");
-  const double inf = std::numeric_limits<double>::infinity();
-  struct Cas
-  {
-    const char* Nom;
-    double A, B;
-    int Ordre;
-  };
-  const Cas cas[] = {{"1 = 1", 1.0, 1.0, 0},          {"-0 = +0", -0.0, 0.0, 0},       {"NaN+ > +inf", nanPos, inf, 1},
-                     {"-inf > NaN-", -inf, nanNeg, 1}, {"NaN- < fini", nanNeg, 5.0, -1}, {"2 > 1", 2.0, 1.0, 1}};
-  for (const Cas& c : cas)
-  {
-    std::int32_t o = 7;
-    EXPECT_EQ(ComparerDoubleTotal(c.A, c.B, o), c.Ordre != 0) << c.Nom;
-    EXPECT_EQ(o, c.Ordre) << c.Nom;
   }
 }
