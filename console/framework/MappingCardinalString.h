@@ -8,7 +8,21 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
+
+// Strings in UTF-16 code-unit order (what the stored order was made with): code point
+// order, except that characters above U+FFFF come before U+E000..U+FFFF.
+std::int32_t ComparerUnitesUtf16(const std::string& A, const std::string& B);
+
+template <class V>
+std::int32_t OrdreValeursMapping(const V& A, const V& B)
+{
+  if constexpr (std::is_same_v<V, std::string>)
+    return ComparerUnitesUtf16(A, B);
+  else
+    return A < B ? -1 : (B < A ? 1 : 0);
+}
 
 template <class K, class V>
 struct TMapping
@@ -229,7 +243,7 @@ private:
   {
     return Chercher(*IndexParValeur,
                     [&](const TAssoc& a) {
-                      if (const std::int32_t c = Ordre(AValeur < a.Valeur, a.Valeur < AValeur)) return c;
+                      if (const std::int32_t c = OrdreValeursMapping(AValeur, a.Valeur)) return c;
                       return Ordre(ACle < a.Cle, a.Cle < ACle);
                     },
                     APosition);

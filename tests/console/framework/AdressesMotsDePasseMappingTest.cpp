@@ -160,6 +160,14 @@ TEST(MappingCardinalString, OrdresEtCopies)
   sans.SetValue(1, "z");
   EXPECT_EQ(cles(sans, true, false), (std::vector<std::uint32_t>{1, 2}));
 
+  // Code-unit order: a character above U+FFFF before U+E000..U+FFFF, after the rest.
+  _TEMPLATE_MAPPING u = _TEMPLATE_MAPPING::Create(true);
+  u.SetValue(1, "\uFF21");      // fullwidth A
+  u.SetValue(2, "\U0001F600");  // above U+FFFF
+  u.SetValue(3, "\u00E9");
+  u.SetValue(4, "\uFF21");
+  EXPECT_EQ(cles(u, true, false), (std::vector<std::uint32_t>{3, 2, 1, 4}));
+
   // Clear keeps the capacity and starts again from slot 0.
   const std::int32_t capacite = m.CapaciteAssocs();
   m.Clear();
