@@ -39,7 +39,7 @@ public:
   // Dot-separated labels, "@", at least two dot-separated labels; no label empty or
   // holding a blank, "@" or ".". The address is not trimmed.
   static bool EstCorrectementFormee(std::string_view AAdresseMail);
-  // Each piece between ";" trimmed and well formed; an empty piece fails; an empty
-  // text has no piece and passes.
+  // Each address between ";" trimmed and well formed; an empty one fails; an empty
+  // text holds none and passes.
   static bool SontCorrectementFormees(std::string_view AAdresseMail);
 };
