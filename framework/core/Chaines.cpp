@@ -3,14 +3,18 @@
 #include <unicode/coll.h>
 #include <unicode/locid.h>
 #include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
 #include <unicode/unistr.h>
+#include <unicode/utf8.h>
 
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <utility>
 
+#include "framework/core/Comparateurs.h"
 #include "framework/core/ExceptionSysteme.h"
+#include "framework/core/GestionIcu.h"
 #include "framework/core/Format.h"
 #include "framework/core/Unicode.h"
 
@@ -301,4 +305,162 @@ bool EssayerHexaEnOctets(std::string_view ATexte, void* ABuffer, std::size_t AN)
 void HexaEnOctets(std::string_view ATexte, void* ABuffer, std::size_t AN)
 {
   if (!EssayerHexaEnOctets(ATexte, ABuffer, AN)) throw EConvertError(Chaines_RS_HexaIncorrect);
+}
+
+// ---------------------------------------------------------------------------
+// Edits by code point.
+
+bool ComparerDoubleTotal(double A, double B, std::int32_t& AOrdre)
+{
+  AOrdre = TBaseComparer::ComparerDouble(&A, &B);
+  return AOrdre != 0;
+}
+
+namespace
+{
+// Code points of a UTF-8 text with the byte range of each; an invalid sequence is one
+// unit of its own (U+FFFD) so that nothing is lost or read past the end.
+template <class F>
+void ParcourirCodePoints(std::string_view ATexte, F AVisiteur)
+{
+  const auto* s = reinterpret_cast<const std::uint8_t*>(ATexte.data());
+  const std::int32_t n = static_cast<std::int32_t>(ATexte.size());
+  for (std::int32_t i = 0; i < n;)
+  {
+    const std::int32_t debut = i;
+    UChar32 c;
+    U8_NEXT(s, i, n, c);
+    if (c < 0) c = 0xFFFD;
+    if (!AVisiteur(static_cast<char32_t>(c), static_cast<std::size_t>(debut), static_cast<std::size_t>(i - debut)))
+      return;
+  }
+}
+
+std::u32string EnCodePoints(std::string_view ATexte)
+{
+  std::u32string r;
+  ParcourirCodePoints(ATexte, [&](char32_t c, std::size_t, std::size_t) {
+    r += c;
+    return true;
+  });
+  return r;
+}
+}  // namespace
+
+std::string_view TrimBlancs(std::string_view ATexte)
+{
+  while (!ATexte.empty() && static_cast<unsigned char>(ATexte.front()) <= ' ') ATexte.remove_prefix(1);
+  while (!ATexte.empty() && static_cast<unsigned char>(ATexte.back()) <= ' ') ATexte.remove_suffix(1);
+  return ATexte;
+}
+
+void SupprimerCaracteres(std::string& ATexte, std::string_view ACaracteres)
+{
+  const std::u32string aOter = EnCodePoints(ACaracteres);
+  std::string r;
+  r.reserve(ATexte.size());
+  ParcourirCodePoints(ATexte, [&](char32_t c, std::size_t p, std::size_t l) {
+    if (aOter.find(c) == std::u32string::npos) r.append(ATexte, p, l);
+    return true;
+  });
+  ATexte = std::move(r);
+}
+
+std::string ExtraireJusquA(std::string& ATexte, char32_t ASeparateur)
+{
+  std::size_t pos = std::string::npos, lg = 0;
+  ParcourirCodePoints(ATexte, [&](char32_t c, std::size_t p, std::size_t l) {
+    if (c != ASeparateur) return true;
+    pos = p;
+    lg = l;
+    return false;
+  });
+  std::string r;
+  if (pos == std::string::npos)
+    std::swap(r, ATexte);
+  else
+  {
+    r = ATexte.substr(0, pos);
+    ATexte.erase(0, pos + lg);
+  }
+  return r;
+}
+
+void AjouterAvecSeparateur(std::string& ATexte, std::string_view AElement, std::string_view ASeparateur)
+{
+  if (!ATexte.empty()) ATexte += ASeparateur;
+  ATexte += AElement;
+}
+
+void AjouterLigne(std::string& ATexte, std::string_view ALigne) { AjouterAvecSeparateur(ATexte, ALigne, "\r\n"); }
+
+std::vector<std::string> Decouper(std::string_view ATexte, std::string_view ASeparateur, std::int32_t ANombreMax,
+                                  bool AAvecTrim)
+{
+  std::vector<std::string> r;
+  if (ANombreMax == 0) return r;
+  auto ajouter = [&](std::string_view p) { r.emplace_back(AAvecTrim ? TrimBlancs(p) : p); };
+  std::size_t debut = 0;
+  for (;;)
+  {
+    const bool dernier = ANombreMax > 0 && static_cast<std::int32_t>(r.size()) == ANombreMax - 1;
+    const std::size_t q = (dernier || ASeparateur.empty()) ? std::string_view::npos : ATexte.find(ASeparateur, debut);
+    if (q == std::string_view::npos)
+    {
+      ajouter(ATexte.substr(debut));
+      return r;
+    }
+    ajouter(ATexte.substr(debut, q - debut));
+    debut = q + ASeparateur.size();
+  }
+}
+
+std::string PrefixeCommun(std::string_view A, std::string_view B, bool ASensibleCasse)
+{
+  const std::u32string b = EnCodePoints(B);
+  std::size_t i = 0, fin = 0;
+  ParcourirCodePoints(A, [&](char32_t c, std::size_t p, std::size_t l) {
+    if (i >= b.size()) return false;
+    char32_t d = b[i];
+    if (!ASensibleCasse)
+    {
+      c = static_cast<char32_t>(u_tolower(static_cast<UChar32>(c)));
+      d = static_cast<char32_t>(u_tolower(static_cast<UChar32>(d)));
+    }
+    if (c != d) return false;
+    ++i;
+    fin = p + l;
+    return true;
+  });
+  return std::string(A.substr(0, fin));
+}
+
+std::string DevelopperLigatures(std::string_view ATexte)
+{
+  if (ATexte.empty()) return {};
+  std::string r;
+  if (TranslitererIcu("[\\u00C6\\u00E6\\u0152\\u0153\\u0132\\u0133\\uFB00-\\uFB06] Latin-ASCII", ATexte, r)) return r;
+  // Without the transliteration data: the same ligatures by hand.
+  std::string s;
+  ParcourirCodePoints(ATexte, [&](char32_t c, std::size_t p, std::size_t l) {
+    switch (c)
+    {
+      case 0xC6: s += "AE"; break;
+      case 0xE6: s += "ae"; break;
+      case 0x132: s += "IJ"; break;
+      case 0x133: s += "ij"; break;
+      case 0x152: s += "OE"; break;
+      case 0x153: s += "oe"; break;
+      case 0xFB00: s += "ff"; break;
+      case 0xFB01: s += "fi"; break;
+      case 0xFB02: s += "fl"; break;
+      case 0xFB03: s += "ffi"; break;
+      case 0xFB04: s += "ffl"; break;
+      case 0xFB05:
+      case 0xFB06: s += "st"; break;
+      default: s.append(ATexte, p, l);
+    }
+    return true;
+  });
+  return s;
 }

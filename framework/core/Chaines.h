@@ -68,3 +68,27 @@ std::string OctetsEnHexa(const void* ABuffer, std::size_t ALongueur);
 bool EssayerHexaEnOctets(std::string_view ATexte, void* ABuffer, std::size_t AN);
 // Raises EConvertError "Valeur héxadécimale incorrecte".
 void HexaEnOctets(std::string_view ATexte, void* ABuffer, std::size_t AN);
+
+// Ordre from the total order of Doubles (NaN patterns ordered, -0 equal to +0);
+// true when the values differ in it.
+bool ComparerDoubleTotal(double A, double B, std::int32_t& AOrdre);
+
+// Edits of texts by code point (UTF-8).
+// Removes every occurrence of each character of ACaracteres.
+void SupprimerCaracteres(std::string& ATexte, std::string_view ACaracteres);
+// The part before the first ASeparateur; ATexte keeps what follows it (nothing when
+// there is no separator).
+std::string ExtraireJusquA(std::string& ATexte, char32_t ASeparateur);
+void AjouterAvecSeparateur(std::string& ATexte, std::string_view AElement, std::string_view ASeparateur);
+void AjouterLigne(std::string& ATexte, std::string_view ALigne);
+// At most ANombreMax parts (the last takes the rest; negative: no limit; 0: none);
+// an empty text gives one empty part, a trailing separator a last empty part.
+std::vector<std::string> Decouper(std::string_view ATexte, std::string_view ASeparateur, std::int32_t ANombreMax,
+                                  bool AAvecTrim);
+// The longest common prefix, taken from A; without case sensitivity each character is
+// compared after lower-casing.
+std::string PrefixeCommun(std::string_view A, std::string_view B, bool ASensibleCasse);
+// Ligatures written as their letters ("œ" → "oe", "æ" → "ae", "ﬁ" → "fi").
+std::string DevelopperLigatures(std::string_view ATexte);
+// Blanks (every character up to the space) off both ends.
+std::string_view TrimBlancs(std::string_view ATexte);

@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "framework/core/TypeInfo.h"
 
@@ -24,4 +26,14 @@ public:
   static std::string GetRandomString(std::int32_t ANombreCaracteres, bool ASansRepetition, TypesPwdChar APossibles,
                                      TypesPwdChar AObligatoires,
                                      const TypeOccurences& AOccurencesMax = OccurencesParDefaut);
+
+  // Checks a string against a policy; true when it meets every rule. ASansRepetition:
+  // no character twice. Every character counts in each class it belongs to (tcSpe:
+  // none of the four others), counted only when some class is required; a class is
+  // missing when required and absent, or when its entry of AOccurencesMax (not -1) is
+  // below its count. Forbidden strings are compared after the locale's lower-casing.
+  static bool VerifierString(std::string_view AString, std::int32_t ANbCaracteresMin, bool ASansRepetition,
+                             TypesPwdChar AObligatoires, const std::vector<std::string>& AChainesInterdites,
+                             const TypeOccurences& AOccurencesMax, TypesPwdChar& AErrTypesManquants,
+                             bool& AErrTropCourt, bool& AErrRepetitions, bool& AErrChaines);
 };

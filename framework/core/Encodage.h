@@ -22,4 +22,14 @@ public:
   static const TEncoding* UTF8();
   static const TEncoding* Unicode();           // UTF-16 little-endian
   static const TEncoding* BigEndianUnicode();  // UTF-16 big-endian
+  // US-ASCII with a best-fit mapping: Latin letters lose their accents and
+  // ligatures are written out; what has no ASCII form becomes "?". Bytes above 127
+  // read as "?".
+  static const TEncoding* ASCII();
+  // Windows-1252; characters outside it become "?".
+  static const TEncoding* Windows1252();
 };
+
+// The text encoded in AEncodage and decoded back: what the encoding cannot carry comes
+// back in its best-fit form or as "?".
+std::string ConvertirParEncodage(std::string_view ATexte, const TEncoding& AEncodage);

@@ -100,6 +100,14 @@ TRef<IEntiteSgml> TEntitesSgml::ChercherEntiteParCaractere(std::uint32_t ACaract
   return NouveauRef<TEntiteSgml>(ACaractere, "");
 }
 
+bool TEntitesSgml::TryChercherEntiteEnregistree(std::uint32_t ACaractere, TRef<IEntiteSgml>& AEntite) const
+{
+  auto it = FDictParCaractere.find(ACaractere);
+  if (it == FDictParCaractere.end()) return false;
+  AEntite = it->second;
+  return true;
+}
+
 bool TEntitesSgml::TryChercherEntiteParNom(std::string_view ANom, TRef<IEntiteSgml>& AEntite)
 {
   if (!ANom.empty() && ANom[0] == '#')

@@ -46,6 +46,8 @@ class TEntitesSgml : public TObject
   // The registered entity, else a new unnamed one (not registered). Raises
   // EConvertError for a value that is no Unicode character.
   TRef<IEntiteSgml> ChercherEntiteParCaractere(std::uint32_t ACaractere);
+  // The entity registered for that code point; false when the table has none.
+  bool TryChercherEntiteEnregistree(std::uint32_t ACaractere, TRef<IEntiteSgml>& AEntite) const;
   // "#" + decimal or hexadecimal ("x", "X", "$", "0x") code point, or a name.
   bool TryChercherEntiteParNom(std::string_view ANom, TRef<IEntiteSgml>& AEntite);
   TRef<IEntiteSgml> ChercherEntiteParNom(std::string_view ANom);

@@ -123,3 +123,8 @@ private:
   std::string FSuffixe;
   TRef<IIntercepteurCompareString> FIntercepteur;
 };
+
+// ICU transliteration by identifier ("Latin-ASCII", optionally behind a filter set
+// "[æœ] Latin-ASCII"). False when ICU cannot give that transliterator (its data
+// missing); the caller then falls back on its own mapping.
+bool TranslitererIcu(std::string_view AIdentifiant, std::string_view ATexte, std::string& AResultat);

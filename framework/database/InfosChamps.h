@@ -42,6 +42,12 @@ public:
   // Enumerations (Boolean included): the stored ordinal lies within the type's bounds.
   bool CheckValue(const void* ARecord) const;
   bool Liste(TypeModeFiltreChamps AFiltre) const;
+  // Typed access to the field in a content: only when its type is exactly Boolean or
+  // Cardinal; otherwise reads give False or 0 and writes do nothing.
+  bool GetBoolean(const void* APourContenu) const;
+  std::uint32_t GetCardinal(const void* APourContenu) const;
+  void SetBoolean(void* APourContenu, bool ADeValeur) const;
+  void SetCardinal(void* APourContenu, std::uint32_t ADeValeur) const;
   std::string ToString() const;
 
 private:

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 using TBitSetDynArray = std::vector<std::uint32_t>;
@@ -13,6 +14,8 @@ public:
   static void IncludeBit(std::uint16_t ABit, TBitSetDynArray& AEnsemble);
   static void ExcludeBit(std::uint16_t ABit, TBitSetDynArray& AEnsemble);
   static bool BitIsIncluded(std::uint16_t ABit, const TBitSetDynArray& AEnsemble);
+  // The lowest member, 0 when there is none (as for a set whose lowest member is 0).
+  static std::int32_t FirstBit(std::span<const std::uint32_t> AEnsemble);
   // A 32-member set and its 32 bits, bit for bit.
   template <class TEnsemble32>
   static std::uint32_t BitSetEnCardinal(const TEnsemble32& AValeur)

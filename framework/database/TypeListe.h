@@ -23,6 +23,7 @@ KV_EXCEPTION_SIMPLE(EArgumentOutOfRangeException, EArgumentException)
 KV_RESOURCESTRING(TypeListe_RS_ListeIncoherente, "Liste incohérente : pas d'éléments pour un compte non nul")
 KV_RESOURCESTRING(TypeListe_RS_ComparateurDejaReassigne, "Le comparateur de ce type a déjà été remplacé")
 KV_RESOURCESTRING(TypeListe_RS_TailleNegative, "Taille négative : %d")
+KV_RESOURCESTRING(Generics_Commun_RS_ErreurNonReaffectable, "Réaffectation double non autorisée")
 KV_RESOURCESTRING(TypeListe_RS_CapaciteInferieureAuCompte, "Capacité %d inférieure au nombre d'éléments %d")
 
 template <class T>
@@ -32,11 +33,34 @@ using TComparateurType = std::function<std::int32_t(const T& A, const T& B)>;
 // otherwise): -1, 0 or 1.
 std::int32_t ComparerChainesLocaleUtilisateur(const std::string& A, const std::string& B, std::uint32_t AOptions = 0);
 
-// The default comparer of each element type.
+// The default comparer of each element type. A unit may install one comparer for its
+// type when it starts; a second installation raises.
 template <class T>
 struct TComparerObjetsParRefs
 {
+  static void Installer(TComparateurType<T> AComparateur)
+  {
+    if (Installe()) throw ENotSupportedException(Generics_Commun_RS_ErreurNonReaffectable);
+    Installe() = std::move(AComparateur);
+  }
+  static std::int32_t Comparer(const T& A, const T& B)
+  {
+    if (const auto& c = Installe()) return c(A, B);
+    return Standard()(A, B);
+  }
   static TComparateurType<T> Default()
+  {
+    if (const auto& c = Installe()) return c;
+    return Standard();
+  }
+
+private:
+  static TComparateurType<T>& Installe()
+  {
+    static TComparateurType<T> s;
+    return s;
+  }
+  static TComparateurType<T> Standard()
   {
     if constexpr (std::is_same_v<T, std::string>)
       return [](const std::string& A, const std::string& B) { return ComparerChainesLocaleUtilisateur(A, B); };

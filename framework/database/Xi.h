@@ -213,6 +213,11 @@ public:
   // The table owns the hook from here on.
   void AjouterHook(THookXi* AHook);
   const std::vector<std::unique_ptr<THookXi>>& Hooks() const { return FHooks; }
+  // Takes the hook out of the list, the later entry when it is there twice; the
+  // caller owns it again unless the table still lists it. Nothing when absent.
+  std::unique_ptr<THookXi> RetirerHook(THookXi* AHook);
+  // A content copied into another with the record type's own copy.
+  void CopierContenu(const void* ASource, void* ACible) const { FDescription.Copier(ASource, ACible); }
   TInfosChamps* GetInfosChamps();
   // The parameter serialiser of the record type, made on first use and kept by the
   // table; nullptr for a type without type information or without a serialiser.
@@ -375,6 +380,8 @@ public:
   std::int32_t CompterPourCle(const void* ACle, std::int32_t ALevel, LeafNodeRef& ARef);
   std::vector<std::uint32_t> NumerosPourCle(const void* ACle, std::int32_t ALevel);
   std::uint32_t LirePremierPourCle(void* ACle, std::int32_t ALevel);
+  // How many articles the index holds equal to the content on ALevel key fields.
+  std::int32_t NombreEgaux(const void* AContenu, std::int32_t ALevel);
 
   void Premier(TPosition& APos) override;
   void Suivant(TPosition& APos) override;

@@ -36,3 +36,9 @@ std::optional<std::vector<std::uint8_t>> LireMessageSignalement(std::span<const 
   if (lu != Controle(charge)) return std::nullopt;
   return std::vector<std::uint8_t>(charge.begin(), charge.end());
 }
+
+std::vector<std::uint8_t> LireDatagrammeAnnonce(std::span<const std::uint8_t> ADatagramme)
+{
+  auto charge = LireMessageSignalement(ADatagramme);
+  return charge ? std::move(*charge) : std::vector<std::uint8_t>{};
+}

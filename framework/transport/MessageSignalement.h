@@ -17,3 +17,6 @@ std::vector<std::uint8_t> EnvelopperMessageSignalement(std::span<const std::uint
 // The payload of a valid announce; nothing for a datagram shorter than 13 bytes, with
 // another header, or whose check field does not match.
 std::optional<std::vector<std::uint8_t>> LireMessageSignalement(std::span<const std::uint8_t> ADatagramme);
+// The same reading as the console's discovery uses it: the payload, or an empty array
+// for a rejected datagram (12 bytes or fewer, another header, a wrong check field).
+std::vector<std::uint8_t> LireDatagrammeAnnonce(std::span<const std::uint8_t> ADatagramme);

@@ -241,6 +241,14 @@ TEST_F(Ponteral, RelaieLesClientsVersLeServeurPrincipalEtRepondALaDecouverte)
   ASSERT_TRUE(annonce.Deserialiser(*charge));
   EXPECT_EQ(annonce.FPortTCP, portTcp);
   EXPECT_EQ(annonce.FGenreApplication, GAI_Zororo);
+  // The console's reader gives the same payload; any byte changed gives nothing.
+  EXPECT_EQ(LireDatagrammeAnnonce(*reponse), *charge);
+  for (std::size_t i = 0; i < reponse->size(); ++i)
+  {
+    auto change = *reponse;
+    change[i] = static_cast<std::uint8_t>(change[i] + 1);
+    EXPECT_TRUE(LireDatagrammeAnnonce(change).empty()) << "byte " << i;
+  }
 
   TSimulateurClient client;
   ASSERT_TRUE(client.Connecter("127.0.0.1", portTcp));

@@ -86,6 +86,30 @@ TEST(MessageSignalement, EcritureEtControlesDuLecteur)
     EXPECT_FALSE(LireMessageSignalement(mauvais).has_value());
 }
 
+// The console's form of the reader: an empty array for every rejected datagram, and
+// every single byte of a valid one matters.
+TEST(MessageSignalement, LireDatagrammeAnnonce)
+{
+  const Octets un{0x2A};
+  const Octets d = EnvelopperMessageSignalement(un);
+  ASSERT_EQ(d.size(), 13u);
+  EXPECT_EQ(LireDatagrammeAnnonce(d), un);
+  // Header and a right check value but no payload: rejected all the same.
+  const Octets douze = EnvelopperMessageSignalement({});
+  ASSERT_EQ(douze.size(), 12u);
+  EXPECT_TRUE(LireDatagrammeAnnonce(douze).empty());
+  EXPECT_TRUE(LireDatagrammeAnnonce({}).empty());
+  EXPECT_TRUE(LireDatagrammeAnnonce(Octets(d.begin(), d.begin() + 5)).empty());
+  const Octets long_ = EnvelopperMessageSignalement(Octets(300, 0x11));
+  for (const Octets& valide : {d, long_})
+    for (std::size_t i = 0; i < valide.size(); ++i)
+    {
+      Octets change = valide;
+      change[i] ^= 0x01;
+      EXPECT_TRUE(LireDatagrammeAnnonce(change).empty()) << "byte " << i;
+    }
+}
+
 TEST(ParamSignalementUdp, ValeursStandardEtCoherence)
 {
   const TParamSignalementUdp p = TParamSignalementUdp::CreateStd(55100);
