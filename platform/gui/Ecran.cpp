@@ -61,6 +61,8 @@ void DefinirCurseur(std::int32_t ANumero, const QImage& AImage, std::int32_t AHo
   Curseurs()[ANumero] = QCursor(QPixmap::fromImage(AImage), AHotX, AHotY);
 }
 
+void OublierCurseur(std::int32_t ANumero) { Curseurs().erase(ANumero); }
+
 bool CurseurDefini(std::int32_t ANumero) { return Curseurs().count(ANumero) != 0; }
 
 QCursor Curseur(std::int32_t ANumero)

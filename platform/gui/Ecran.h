@@ -29,6 +29,8 @@ void DefinirFormePrincipale(QWidget* AForme);
 
 // Numbered cursors. A number without a cursor shows the arrow.
 void DefinirCurseur(std::int32_t ANumero, const QImage& AImage, std::int32_t AHotX, std::int32_t AHotY);
+// The number shows the arrow again.
+void OublierCurseur(std::int32_t ANumero);
 bool CurseurDefini(std::int32_t ANumero);
 QCursor Curseur(std::int32_t ANumero);
 void AppliquerCurseur(QWidget* AWidget, std::int32_t ANumero);
