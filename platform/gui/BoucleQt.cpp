@@ -28,7 +28,8 @@ class TBoucleQt final : public IBoucleEvenements, public IBoucleAvecContexteAsio
 public:
   TBoucleQt() : FGarde(asio::make_work_guard(FContexte))
   {
-    FMinuterieAsio.setSingleShot(true);
+    // A repeating timer, re-armed only when its period changes: an idle loop costs one
+    // wake-up and one poll every 20 ms, nothing more.
     FMinuterieAsio.setTimerType(Qt::PreciseTimer);
     QObject::connect(&FMinuterieAsio, &QTimer::timeout, &FRecepteur, [this] { SonderAsio(); });
     FMinuterieAsio.start(ATTENTE_ASIO_MIN_MS);
@@ -138,8 +139,12 @@ private:
     }
     if (FContexte.stopped()) FContexte.restart();
     FTachesExecutees += n;
-    FAttenteAsio = n > 0 ? ATTENTE_ASIO_MIN_MS : std::min(FAttenteAsio * 2, ATTENTE_ASIO_MAX_MS);
-    FMinuterieAsio.start(FAttenteAsio);
+    const int attente = n > 0 ? ATTENTE_ASIO_MIN_MS : std::min(FAttenteAsio * 2, ATTENTE_ASIO_MAX_MS);
+    if (attente != FAttenteAsio)
+    {
+      FAttenteAsio = attente;
+      FMinuterieAsio.setInterval(attente);
+    }
   }
 
   void QuitterBoucles()

@@ -57,7 +57,9 @@ protected:
   {
     TVu vu;
     TApplicationCommuneGraphique application;
-    QTimer::singleShot(0, [&] {
+    // Timers with a context die with the run: none fires into a later test.
+    QObject contexte;
+    QTimer::singleShot(0, &contexte, [&] {
       TKVSkinForm* forme = application.FormePrincipale();
       if (!forme) return;
       vu.Visible = forme->isVisible();
@@ -73,8 +75,7 @@ protected:
       forme->close();
     });
     // A hang fails instead of freezing the run.
-    QTimer garde;
-    garde.singleShot(10000, [] { BouclePrincipale()->Arreter(); });
+    QTimer::singleShot(10000, &contexte, [] { BouclePrincipale()->Arreter(); });
     application.Execute();
     return vu;
   }
