@@ -21,6 +21,34 @@ enum TStyleElement : std::uint8_t { seFont = 1, seClient = 2, seBorder = 4 };
 using TStyleElements = std::uint8_t;
 inline constexpr TStyleElements TousStyleElements = seFont | seClient | seBorder;
 
+// Layout of the class library: a control aligned in its parent takes the edge or the
+// rest of the parent's client area, in the order top, bottom, left, right, client; one
+// left unaligned follows the parent's edges it is anchored to.
+enum TAlign : std::uint8_t { alNone, alTop, alBottom, alLeft, alRight, alClient, alCustom };
+enum TAnchorKind : std::uint8_t { akLeft = 1, akTop = 2, akRight = 4, akBottom = 8 };
+using TAnchors = std::uint8_t;
+
+struct TMargins
+{
+  std::int32_t Left = 3, Top = 3, Right = 3, Bottom = 3;
+  friend bool operator==(const TMargins&, const TMargins&) = default;
+};
+
+struct TPadding
+{
+  std::int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;
+  friend bool operator==(const TPadding&, const TPadding&) = default;
+};
+
+// 0: no limit.
+struct TSizeConstraints
+{
+  std::int32_t MinWidth = 0, MinHeight = 0, MaxWidth = 0, MaxHeight = 0;
+  friend bool operator==(const TSizeConstraints&, const TSizeConstraints&) = default;
+};
+
+class TFiltreControle;
+
 class TKVControle : public TObjetInterfacable
 {
   KV_CLASSE(TKVControle, TObjetInterfacable)
@@ -67,14 +95,54 @@ class TKVControle : public TObjetInterfacable
 
   std::int32_t Left() const;
   std::int32_t Top() const;
+  // The size is brought within the constraints.
   void SetBounds(std::int32_t ALeft, std::int32_t ATop, std::int32_t AWidth, std::int32_t AHeight);
+
+  // Layout; each change lays the parent's controls out again.
+  TAlign Align() const { return FAlign; }
+  void SetAlign(TAlign AAlign);
+  bool AlignWithMargins() const { return FAvecMarges; }
+  void SetAlignWithMargins(bool AValeur);
+  const TMargins& Margins() const { return FMarges; }
+  void SetMargins(const TMargins& AMarges);
+  // Space kept inside this control around the controls aligned in it.
+  const TPadding& Padding() const { return FPadding; }
+  void SetPadding(const TPadding& APadding);
+  TAnchors Anchors() const { return FAncres; }
+  void SetAnchors(TAnchors AAncres);
+  const TSizeConstraints& Constraints() const { return FContraintes; }
+  void SetConstraints(const TSizeConstraints& AContraintes);
+  // A container that fits its size to its controls (with its padding).
+  bool AutoSize() const { return FAutoSize; }
+  void SetAutoSize(bool AValeur);
+
+  // Lays out the controls inside AParent (its KV controls, in child order).
+  static void AlignerControles(QWidget* AParent);
 
 protected:
   // Derived destructors call it first: from then on the control reads as being destroyed.
   void CommencerDestruction() { InclureEtat(csDestroying); }
 
 private:
+  friend class TFiltreControle;
+  void RealignerParent();
+  // The distances to the parent's right and bottom edges, kept for the anchors.
+  void NoterAncres();
+  void SuivreAncres();
+  void EcouterParent();
+
   QWidget* FWidget;
+  TFiltreControle* FFiltre;  // child object of the widget
+  TAlign FAlign = alNone;
+  bool FAvecMarges = false;
+  TMargins FMarges;
+  TPadding FPadding;
+  TAnchors FAncres = akLeft | akTop;
+  TSizeConstraints FContraintes;
+  bool FAutoSize = false;
+  std::int32_t FDistanceDroite = 0, FDistanceBas = 0;
+  std::int32_t FLargeurParent = 0, FHauteurParent = 0;
+  bool FEnAlignement = false;
   std::string FNom;
   std::intptr_t FTag = 0;
   TComponentState FEtat = 0;
