@@ -7,9 +7,9 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -42,6 +42,9 @@ protected:
     EXPECT_EQ(::pipe2(tube, O_CLOEXEC), 0);
     AEnv.push_back("HOME=" + FRacine);
     AEnv.push_back("PATH=/usr/bin:/bin");
+    // A sanitizer build of the program keeps the test's sanitizer settings.
+    for (const char* v : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
+      if (const char* valeur = std::getenv(v)) AEnv.push_back(std::string(v) + "=" + valeur);
     for (const char* v : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_RUNTIME_DIR"})
       AEnv.push_back(std::string(v) + "=" + FRacine + "/" + v);
     std::vector<std::string> args = {AProgramme};
@@ -224,23 +227,26 @@ std::string Executer(const std::string& ACommande)
   return r;
 }
 
+// The number after ACle in xwininfo's text; false when absent.
+bool Champ(const std::string& ATexte, const std::string& ACle, int& AValeur)
+{
+  const auto p = ATexte.find(ACle);
+  if (p == std::string::npos) return false;
+  AValeur = std::atoi(ATexte.c_str() + p + ACle.size());
+  return true;
+}
+
 // The window's geometry from xwininfo, once the window exists (within 15 s).
 bool Geometrie(const std::string& AAffichage, const std::string& ATitre, int& AX, int& AY, int& ALargeur,
                int& AHauteur)
 {
   const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-  const std::regex x("Absolute upper-left X: +(-?\\d+)"), y("Absolute upper-left Y: +(-?\\d+)"),
-      l("Width: +(\\d+)"), h("Height: +(\\d+)");
   while (std::chrono::steady_clock::now() < limite)
   {
     const std::string info = Executer("xwininfo -display " + AAffichage + " -name '" + ATitre + "' 2>/dev/null");
-    std::smatch m;
-    if (std::regex_search(info, m, x) && (AX = std::stoi(m[1]), std::regex_search(info, m, y)) &&
-        (AY = std::stoi(m[1]), std::regex_search(info, m, l)) && (ALargeur = std::stoi(m[1]), std::regex_search(info, m, h)))
-    {
-      AHauteur = std::stoi(m[1]);
-      if (ALargeur > 100) return true;
-    }
+    if (Champ(info, "Absolute upper-left X:", AX) && Champ(info, "Absolute upper-left Y:", AY) &&
+        Champ(info, "Width:", ALargeur) && Champ(info, "Height:", AHauteur) && ALargeur > 100)
+      return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   return false;

@@ -235,6 +235,9 @@ TEST(BoucleQt, EchoTcpEnBouclageSurLeContexteAsio)
 // virtual machine inflates, so a window over the mark is measured once more.
 TEST(BoucleQt, ProcesseurAuReposSousUnPourCent)
 {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "coût sous les sanitizers sans rapport avec celui du programme";
+#endif
   auto boucle = CreerBoucleQt();
   QObject contexte;
   QTimer::singleShot(200, &contexte, [&] { boucle->Arreter(); });
