@@ -2,6 +2,7 @@
 
 #include <asio.hpp>
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QObject>
@@ -26,13 +27,20 @@ constexpr int ATTENTE_ASIO_MAX_MS = 20;
 class TBoucleQt final : public IBoucleEvenements, public IBoucleAvecContexteAsio
 {
 public:
-  TBoucleQt() : FGarde(asio::make_work_guard(FContexte))
+  TBoucleQt()
   {
-    // A repeating timer, re-armed only when its period changes: an idle loop costs one
-    // wake-up and one poll every 20 ms, nothing more.
+    // A repeating timer, re-armed only when its period changes: while operations are
+    // pending on the io_context, an idle loop costs one wake-up and one poll every 20 ms.
     FMinuterieAsio.setTimerType(Qt::PreciseTimer);
     QObject::connect(&FMinuterieAsio, &QTimer::timeout, &FRecepteur, [this] { SonderAsio(); });
-    FMinuterieAsio.start(ATTENTE_ASIO_MIN_MS);
+    // With nothing pending the timer stops. Operations are only started by code that
+    // runs on this thread, inside the event loop; before the loop sleeps again, one
+    // poll (without a system call when nothing is pending) sees them and re-arms it.
+    if (QAbstractEventDispatcher* d = QAbstractEventDispatcher::instance(QThread::currentThread()))
+      QObject::connect(d, &QAbstractEventDispatcher::aboutToBlock, &FRecepteur, [this] {
+        if (!FMinuterieAsio.isActive()) SonderAsio();
+      });
+    SonderAsio();
   }
 
   ~TBoucleQt() override
@@ -128,6 +136,8 @@ private:
   void SonderAsio()
   {
     std::size_t n = 0;
+    // Stopped: the last poll found nothing pending (no work guard is kept).
+    if (FContexte.stopped()) FContexte.restart();
     try
     {
       n = FContexte.poll();
@@ -137,8 +147,14 @@ private:
       FEchec = std::current_exception();
       QuitterBoucles();
     }
-    if (FContexte.stopped()) FContexte.restart();
     FTachesExecutees += n;
+    if (FContexte.stopped())
+    {
+      FMinuterieAsio.stop();
+      FAttenteAsio = ATTENTE_ASIO_MIN_MS;
+      return;
+    }
+    if (!FMinuterieAsio.isActive()) FMinuterieAsio.start(FAttenteAsio);
     const int attente = n > 0 ? ATTENTE_ASIO_MIN_MS : std::min(FAttenteAsio * 2, ATTENTE_ASIO_MAX_MS);
     if (attente != FAttenteAsio)
     {
@@ -160,7 +176,6 @@ private:
   }
 
   asio::io_context FContexte{1};
-  asio::executor_work_guard<asio::io_context::executor_type> FGarde;
   QObject FRecepteur;
   QTimer FMinuterieAsio;
   int FAttenteAsio = ATTENTE_ASIO_MIN_MS;

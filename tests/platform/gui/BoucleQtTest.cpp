@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <asio.hpp>
+
 #include <QEventLoop>
 #include <QTimer>
 
@@ -145,6 +147,22 @@ TEST(BoucleQt, SignalDArretParLeContexteAsio)
   QTimer::singleShot(5000, &contexte, [&] { boucle->Arreter(); });
   boucle->Executer();
   EXPECT_EQ(recu, SIGTERM);
+}
+
+// Nothing pending on the io_context: it is not polled. An operation started later by
+// any handler of the Qt loop (here a plain Qt timer) is seen before the loop sleeps.
+TEST(BoucleQt, OperationAsioDemarreeApresLeRepos)
+{
+  auto boucle = CreerBoucleQt();
+  EXPECT_FALSE(boucle->ExecuterUnPas(50));
+  asio::steady_timer minuterie(*ContexteAsio(*boucle));
+  bool echue = false;
+  QObject contexte;
+  QTimer::singleShot(10, &contexte, [&] {
+    minuterie.expires_after(std::chrono::milliseconds(30));
+    minuterie.async_wait([&](const asio::error_code& e) { echue = !e; });
+  });
+  EXPECT_TRUE(TournerJusqua(*boucle, [&] { return echue; }, 2000));
 }
 
 namespace
