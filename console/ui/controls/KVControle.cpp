@@ -1,11 +1,15 @@
 #include "console/ui/controls/KVControle.h"
 
+#include <QBasicTimer>
+#include <QCoreApplication>
 #include <QEvent>
+#include <QTimerEvent>
 #include <QPalette>
 #include <QPointer>
 #include <QWidget>
 
 #include <algorithm>
+#include <map>
 #include <vector>
 
 #include "platform/gui/Ecran.h"
@@ -14,6 +18,26 @@ KV_CLASSE_IMPL(TKVControle)
 
 // Sees the control's own resizes, parent changes and visibility, and its parent's
 // resizes: the layout follows them.
+namespace
+{
+// A private message of a control, posted to its filter object.
+class TEvenementMessage : public QEvent
+{
+public:
+  static QEvent::Type Genre()
+  {
+    static const auto g = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return g;
+  }
+  TEvenementMessage(std::uint32_t AMessage, std::intptr_t AParametre)
+      : QEvent(Genre()), Message(AMessage), Parametre(AParametre)
+  {
+  }
+  const std::uint32_t Message;
+  const std::intptr_t Parametre;
+};
+}  // namespace
+
 class TFiltreControle : public QObject
 {
 public:
@@ -56,9 +80,42 @@ public:
     return false;
   }
 
+  void DemarrerMinuterie(std::uint32_t AIdentifiant, std::int32_t AIntervalleMs)
+  {
+    FMinuteries[AIdentifiant].start(AIntervalleMs, this);
+  }
+  void ArreterMinuterie(std::uint32_t AIdentifiant)
+  {
+    auto it = FMinuteries.find(AIdentifiant);
+    if (it != FMinuteries.end()) it->second.stop();
+  }
+  bool MinuterieActive(std::uint32_t AIdentifiant) const
+  {
+    auto it = FMinuteries.find(AIdentifiant);
+    return it != FMinuteries.end() && it->second.isActive();
+  }
+
+protected:
+  void timerEvent(QTimerEvent* AEvenement) override
+  {
+    for (const auto& [ident, minuterie] : FMinuteries)
+      if (minuterie.timerId() == AEvenement->timerId())
+      {
+        if (!FControle->EnEtat(csDestroying)) FControle->SurMinuterie(ident);
+        return;
+      }
+  }
+  void customEvent(QEvent* AEvenement) override
+  {
+    if (AEvenement->type() != TEvenementMessage::Genre() || FControle->EnEtat(csDestroying)) return;
+    const auto* m = static_cast<TEvenementMessage*>(AEvenement);
+    FControle->SurMessage(m->Message, m->Parametre);
+  }
+
 private:
   TKVControle* FControle;
   QPointer<QWidget> FParent;
+  std::map<std::uint32_t, QBasicTimer> FMinuteries;
 };
 
 namespace
@@ -170,6 +227,21 @@ void TKVControle::SetAutoSize(bool AValeur)
 {
   FAutoSize = AValeur;
   AlignerControles(FWidget);
+}
+
+void TKVControle::DemarrerMinuterie(std::uint32_t AIdentifiant, std::int32_t AIntervalleMs)
+{
+  FFiltre->DemarrerMinuterie(AIdentifiant, AIntervalleMs);
+}
+
+void TKVControle::ArreterMinuterie(std::uint32_t AIdentifiant) { FFiltre->ArreterMinuterie(AIdentifiant); }
+
+bool TKVControle::MinuterieActive(std::uint32_t AIdentifiant) const { return FFiltre->MinuterieActive(AIdentifiant); }
+
+void TKVControle::PosterMessage(std::uint32_t AMessage, std::intptr_t AParametre)
+{
+  // Posted events die with their receiver: a control destroyed first never sees it.
+  QCoreApplication::postEvent(FFiltre, new TEvenementMessage(AMessage, AParametre));
 }
 
 void TKVControle::EcouterParent() { FFiltre->EcouterParent(FWidget->parentWidget()); }

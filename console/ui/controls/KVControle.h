@@ -119,9 +119,20 @@ class TKVControle : public TObjetInterfacable
   // Lays out the controls inside AParent (its KV controls, in child order).
   static void AlignerControles(QWidget* AParent);
 
+  // The control's own timers, keyed by the identifiers the library gives them: starting
+  // one that runs restarts it. SurMinuterie receives each expiry.
+  void DemarrerMinuterie(std::uint32_t AIdentifiant, std::int32_t AIntervalleMs);
+  void ArreterMinuterie(std::uint32_t AIdentifiant);
+  bool MinuterieActive(std::uint32_t AIdentifiant) const;
+  // A private message to the control itself, handled later by SurMessage on the GUI
+  // thread (deferred work); dropped if the control is destroyed first.
+  void PosterMessage(std::uint32_t AMessage, std::intptr_t AParametre = 0);
+
 protected:
   // Derived destructors call it first: from then on the control reads as being destroyed.
   void CommencerDestruction() { InclureEtat(csDestroying); }
+  virtual void SurMinuterie(std::uint32_t) {}
+  virtual void SurMessage(std::uint32_t, std::intptr_t) {}
 
 private:
   friend class TFiltreControle;
