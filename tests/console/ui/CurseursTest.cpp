@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <unistd.h>
+
 #include "console/ui/menus/KVCurseurs.h"
 #include "framework/application/InitialisationPlateforme.h"
 #include "platform/gui/Ecran.h"
@@ -23,7 +25,9 @@ struct TCurseurTest
 
 std::string ConstruireModule(const std::string& ANom, std::initializer_list<TCurseurTest> ACurseurs)
 {
-  const std::filesystem::path dossier = std::filesystem::path(::testing::TempDir()) / ANom;
+  // One folder per process: the same tests run at two DPIs side by side.
+  const std::filesystem::path dossier =
+      std::filesystem::path(::testing::TempDir()) / (ANom + "_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dossier / "curseurs");
   std::ofstream qrc(dossier / "module.qrc");
   qrc << "<RCC><qresource prefix=\"/curseurs\">";
@@ -64,7 +68,7 @@ TEST(Curseurs, TableDesNoms)
 TEST(Curseurs, SansModuleLaFlecheEtAucuneErreur)
 {
   Ecran::OublierCurseurs();
-  EXPECT_FALSE(ChargerCurseursDepuis(::testing::TempDir() + "aucun.curseurs.rcc"));
+  EXPECT_FALSE(ChargerCurseursDepuis(::testing::TempDir() + "aucun_" + std::to_string(::getpid()) + ".curseurs.rcc"));
   EXPECT_FALSE(Ecran::CurseurDefini(24));
   EXPECT_EQ(Ecran::Curseur(24).shape(), Qt::ArrowCursor);
   // The program's own module is looked for beside the program only.
@@ -93,6 +97,8 @@ TEST(Curseurs, UnModuleInstalleSesCurseursASesNumeros)
   ASSERT_TRUE(ChargerCurseursDepuis(autre));
   EXPECT_FALSE(Ecran::CurseurDefini(crKVClic));
   Ecran::OublierCurseurs();
+  std::filesystem::remove_all(std::filesystem::path(module).parent_path());
+  std::filesystem::remove_all(std::filesystem::path(autre).parent_path());
 }
 
 TEST(Curseurs, UneEtapeAnterieureTourneDAbord)

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <fstream>
 
+#include <unistd.h>
+
 #include "console/ui/forms/KVSkinForm.h"
 #include "console/ui/skin/ImplGestionSkin.h"
 #include "console/ui/skin/KVSkinData.h"
@@ -128,9 +130,11 @@ TEST_F(GestionSkin, AppliquerSkinData)
 
 TEST_F(GestionSkin, ChoixDuTheme)
 {
-  const std::string fichier = ::testing::TempDir() + "theme_test.qss";
+  // Names of this process: the same tests run at two DPIs side by side.
+  const std::string suffixe = std::to_string(::getpid());
+  const std::string fichier = ::testing::TempDir() + "theme_test_" + suffixe + ".qss";
   std::ofstream(fichier) << "QToolTip { color: #123456; }";
-  const std::string absent = ::testing::TempDir() + "absent.qss";
+  const std::string absent = ::testing::TempDir() + "absent_" + suffixe + ".qss";
   std::remove(absent.c_str());
   struct
   {
