@@ -236,11 +236,12 @@ bool Champ(const std::string& ATexte, const std::string& ACle, int& AValeur)
   return true;
 }
 
-// The window's geometry from xwininfo, once the window exists (within 15 s).
+// The window's geometry from xwininfo, once the window exists (within 30 s: a loaded machine
+// and a sanitizer build start slowly).
 bool Geometrie(const std::string& AAffichage, const std::string& ATitre, int& AX, int& AY, int& ALargeur,
                int& AHauteur)
 {
-  const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (std::chrono::steady_clock::now() < limite)
   {
     const std::string info = Executer("xwininfo -display " + AAffichage + " -name '" + ATitre + "' 2>/dev/null");
@@ -276,7 +277,13 @@ TEST_F(Consoral, FenetreSousXvfb)
     }
     Processus p = Lancer(args, {"DISPLAY=" + xvfb.Affichage(), "QT_QPA_PLATFORM=xcb"});
     int x = 0, y = 0, l = 0, h = 0;
-    ASSERT_TRUE(Geometrie(xvfb.Affichage(), titre, x, y, l, h)) << titre;
+    if (!Geometrie(xvfb.Affichage(), titre, x, y, l, h))
+    {
+      ::kill(p.Pid, SIGTERM);
+      std::string sortie;
+      const int statut = Attendre(p, &sortie);
+      FAIL() << "pas de fenêtre « " << titre << " » sur " << xvfb.Affichage() << " ; statut " << statut << "\n" << sortie;
+    }
     ASSERT_TRUE(AttendreGestionSigterm(p.Pid));
     // Painted once the window is mapped; a few tries while the first frame lands.
     std::string fond;
