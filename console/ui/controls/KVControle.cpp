@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QTimerEvent>
+#include <QFont>
 #include <QPalette>
 #include <QPointer>
 #include <QWidget>
@@ -138,8 +139,52 @@ TKVControle::~TKVControle() { delete FFiltre; }
 
 TKVControle* TKVControle::De(QWidget* AWidget) { return dynamic_cast<TKVControle*>(AWidget); }
 
+namespace
+{
+TKVControle* ControleParent(QWidget* AWidget)
+{
+  for (QWidget* p = AWidget->parentWidget(); p; p = p->parentWidget())
+    if (TKVControle* c = TKVControle::De(p)) return c;
+  return nullptr;
+}
+}  // namespace
+
+TColor TKVControle::Color() const
+{
+  if (FCouleurParent && !FWidget->isWindow())
+    if (TKVControle* parent = ControleParent(FWidget)) return parent->Color();
+  return FCouleur;
+}
+
+void TKVControle::SetParentColor(bool AValeur)
+{
+  FCouleurParent = AValeur;
+  if (!AValeur) return;
+  // Back to the parent's: the widget inherits its palette's background again.
+  QPalette p = FWidget->palette();
+  p.setColor(QPalette::Window, FWidget->parentWidget() ? FWidget->parentWidget()->palette().color(QPalette::Window)
+                                                      : QPalette().color(QPalette::Window));
+  p.setResolveMask(p.resolveMask() & ~(quint64(1) << QPalette::Window));
+  FWidget->setPalette(p);
+  FWidget->update();
+}
+
+TFont& TKVControle::Font()
+{
+  if (FPoliceParent && !FWidget->isWindow())
+    if (TKVControle* parent = ControleParent(FWidget)) FFont = parent->Font();
+  return FFont;
+}
+
+void TKVControle::SetParentFont(bool AValeur)
+{
+  FPoliceParent = AValeur;
+  if (AValeur) FWidget->setFont(QFont());
+}
+
 void TKVControle::SetColor(TColor ACouleur)
 {
+  FCouleurParent = false;
   FCouleur = ACouleur;
   QPalette p = FWidget->palette();
   p.setColor(QPalette::Window, EnQColor(ACouleur));
@@ -155,6 +200,7 @@ void TKVControle::SetParentBackground(bool AValeur)
 
 void TKVControle::AppliquerFont()
 {
+  FPoliceParent = false;
   FWidget->setFont(FFont.EnQFont());
   QPalette p = FWidget->palette();
   p.setColor(QPalette::WindowText, EnQColor(FFont.Color()));

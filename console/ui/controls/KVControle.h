@@ -71,7 +71,10 @@ class TKVControle : public TObjetInterfacable
   void ExclureEtat(TComponentStateFlag AEtat) { FEtat &= static_cast<TComponentState>(~AEtat); }
 
   // Colour of the control's own background (painted when it does not show its parent's).
-  TColor Color() const { return FCouleur; }
+  // With ParentColor (the default) the colour is the parent control's; setting one ends it.
+  TColor Color() const;
+  bool ParentColor() const { return FCouleurParent; }
+  void SetParentColor(bool AValeur);
   void SetColor(TColor ACouleur);
   bool ParentBackground() const { return FFondParent; }
   void SetParentBackground(bool AValeur);
@@ -84,8 +87,12 @@ class TKVControle : public TObjetInterfacable
   void SetStyleElements(TStyleElements AElements) { FStyleElements = AElements; }
 
   // The font; AppliquerFont gives it to the widget after a change.
-  TFont& Font() { return FFont; }
+  // With ParentFont (the default) the font is a copy of the parent control's, taken again
+  // at each call; AppliquerFont makes the control's own font its own and ends it.
+  TFont& Font();
   void AppliquerFont();
+  bool ParentFont() const { return FPoliceParent; }
+  void SetParentFont(bool AValeur);
 
   // The pixels per inch the control is drawn at (its widget's screen).
   virtual std::int32_t CurrentPPI() const;
@@ -158,6 +165,8 @@ private:
   std::intptr_t FTag = 0;
   TComponentState FEtat = 0;
   TColor FCouleur = clBtnFace;
+  bool FCouleurParent = true;
+  bool FPoliceParent = true;
   bool FFondParent = true;
   bool FDoubleTampon = false;
   bool FDoubleTamponParent = true;

@@ -126,3 +126,34 @@ TEST(Alignement, DansUnParentOrdinaire)
   parent.resize(120, 60);
   EXPECT_EQ(R(client), QRect(0, 0, 120, 60));
 }
+
+TEST(ControleParent, CouleurEtPoliceDuParent)
+{
+  TPanneau parent;
+  parent.SetColor(CouleurHex(0x123456));
+  parent.Font().SetSize(12);
+  parent.AppliquerFont();
+  auto* enfant = new TPanneau(&parent);
+  EXPECT_TRUE(enfant->ParentColor());
+  EXPECT_EQ(enfant->Color(), CouleurHex(0x123456));
+  EXPECT_EQ(enfant->Font().Size(), 12);
+  // The parent changes: the child follows.
+  parent.SetColor(CouleurHex(0x654321));
+  EXPECT_EQ(enfant->Color(), CouleurHex(0x654321));
+  // Its own colour and font end the link.
+  enfant->SetColor(clBlack);
+  EXPECT_FALSE(enfant->ParentColor());
+  parent.SetColor(clWhite);
+  EXPECT_EQ(enfant->Color(), clBlack);
+  enfant->Font().SetSize(7);
+  enfant->AppliquerFont();
+  EXPECT_FALSE(enfant->ParentFont());
+  EXPECT_EQ(enfant->Font().Size(), 7);
+  enfant->SetParentColor(true);
+  EXPECT_EQ(enfant->Color(), clWhite);
+  // A form keeps its own colour whatever its parent.
+  TPanneau fenetre;
+  fenetre.setWindowFlag(Qt::Window);
+  fenetre.SetColor(clBlack);
+  EXPECT_EQ(fenetre.Color(), clBlack);
+}
