@@ -183,3 +183,35 @@ TypeVersion VersionModule(const std::string& AModule)
 {
   return VersionFichier(AModule.empty() ? ProgrammeCourant() : AModule);
 }
+
+bool TypeVersion::TryDepuisChaine(std::string_view ATexte, TypeVersion& AVersion)
+{
+  constexpr std::size_t CHIFFRES_MAX = 9;  // a group always fits 32 bits
+  std::size_t groupes = 0, longueur = 0;
+  for (char c : ATexte)
+  {
+    if (c >= '0' && c <= '9')
+    {
+      if (longueur++ == 0) ++groupes;
+      if (longueur > CHIFFRES_MAX) return false;
+    }
+    else
+      longueur = 0;
+  }
+  std::vector<std::uint32_t> numeros;
+  numeros.reserve(groupes);
+  bool dansGroupe = false;
+  for (char c : ATexte)
+  {
+    if (c >= '0' && c <= '9')
+    {
+      if (!dansGroupe) numeros.push_back(0);
+      dansGroupe = true;
+      numeros.back() = numeros.back() * 10 + static_cast<std::uint32_t>(c - '0');
+    }
+    else
+      dansGroupe = false;
+  }
+  AVersion.Numeros = std::move(numeros);
+  return true;
+}

@@ -30,6 +30,10 @@ struct TypeVersion
   // The first ANombreNumeros numbers of AVersion, completed with zeros.
   TypeVersion(const TypeVersion& AVersion, std::int32_t ANombreNumeros);
 
+  // Numbers written with any non-digit characters between them ("5.1.12", "R5-1 build 12").
+  // False when a group has more than 9 digits; a text without digits gives no numbers.
+  static bool TryDepuisChaine(std::string_view ATexte, TypeVersion& AVersion);
+
   // Byte form; reading raises "Numéros de version invalides." on a bad length.
   static TypeVersion DepuisOctets(std::span<const std::uint8_t> AOctets);
   TBytes EnOctets() const;

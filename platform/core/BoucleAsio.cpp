@@ -11,7 +11,7 @@ namespace
 {
 std::atomic<IBoucleEvenements*> g_principale{nullptr};
 
-class TBoucleAsio final : public IBoucleEvenements
+class TBoucleAsio final : public IBoucleEvenements, public IBoucleAvecContexteAsio
 {
 public:
   TBoucleAsio() : FGarde(asio::make_work_guard(FContexte)) {}
@@ -48,7 +48,7 @@ public:
     FMinuteries.erase(it);
   }
 
-  asio::io_context& Contexte() { return FContexte; }
+  asio::io_context& ContexteAsioBoucle() override { return FContexte; }
 
 private:
   struct TMinuterie
@@ -87,6 +87,6 @@ std::unique_ptr<IBoucleEvenements> CreerBoucleAsio() { return std::make_unique<T
 
 asio::io_context* ContexteAsio(IBoucleEvenements& ABoucle)
 {
-  auto* b = dynamic_cast<TBoucleAsio*>(&ABoucle);
-  return b ? &b->Contexte() : nullptr;
+  auto* b = dynamic_cast<IBoucleAvecContexteAsio*>(&ABoucle);
+  return b ? &b->ContexteAsioBoucle() : nullptr;
 }

@@ -8,5 +8,16 @@ class io_context;
 }
 class IBoucleEvenements;
 
-// nullptr when the loop is not an Asio loop.
+// A loop that keeps an io_context on its own thread (the Asio loop, the console's Qt
+// loop): sockets, signals and timers of the layers above go there.
+class IBoucleAvecContexteAsio
+{
+public:
+  virtual asio::io_context& ContexteAsioBoucle() = 0;
+
+protected:
+  ~IBoucleAvecContexteAsio() = default;
+};
+
+// nullptr when the loop keeps no io_context.
 asio::io_context* ContexteAsio(IBoucleEvenements& ABoucle);

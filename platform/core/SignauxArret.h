@@ -10,7 +10,7 @@ class IBoucleEvenements;
 class TSignauxArret
 {
 public:
-  // ABoucle must be an Asio loop (CreerBoucleAsio). AGestion receives the signal number.
+  // ABoucle must keep an io_context (ContexteAsio). AGestion receives the signal number.
   TSignauxArret(IBoucleEvenements& ABoucle, std::function<void(int)> AGestion);
   ~TSignauxArret();
   TSignauxArret(const TSignauxArret&) = delete;

@@ -1,0 +1,46 @@
+// The console's graphic application object: its build installs the skin manager
+// (theme, colour sets, the identity colours of the served product); its start shows
+// the main window, whose closing ends the run. SIGINT and SIGTERM close the main
+// window as its close box would.
+#pragma once
+
+#include <memory>
+
+#include "framework/application/ApplicationCommuneKovalin.h"
+
+class IGestionSkin;
+class TKVSkinForm;
+class TSignauxArret;
+
+class TApplicationCommuneGraphique : public TApplicationCommuneKovalin
+{
+  KV_CLASSE(TApplicationCommuneGraphique, TApplicationCommuneKovalin)
+  // AInformation nil: the console's own (CreerInformationApplicationConsole).
+  explicit TApplicationCommuneGraphique(IInformationApplication* AInformation = nullptr);
+  ~TApplicationCommuneGraphique() override;
+
+  // Creates a form the way the class library's application does: scaled to the screen's
+  // resolution, and the first one becomes the main form. The application owns it.
+  template <class F>
+  F* CreerForme()
+  {
+    auto forme = std::make_unique<F>();
+    F* p = forme.get();
+    AdopterForme(std::move(forme));
+    return p;
+  }
+  TKVSkinForm* FormePrincipale() const;
+
+protected:
+  void Initialiser() override;
+  void Finaliser() override;
+  void Demarrer() override;
+  void Arreter() override;
+
+private:
+  void AdopterForme(std::unique_ptr<TKVSkinForm> AForme);
+
+  TRef<IGestionSkin> FGestionSkin;
+  std::vector<std::unique_ptr<TKVSkinForm>> FFormes;
+  std::unique_ptr<TSignauxArret> FSignaux;
+};

@@ -1,0 +1,232 @@
+#include "platform/gui/Graphiques.h"
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
+
+#include <cmath>
+
+namespace
+{
+QColor EnQColor(TColor ACouleur)
+{
+  const TColor c = ColorToRGB(ACouleur);
+  return QColor(RougeDe(c), VertDe(c), BleuDe(c));
+}
+
+QString EnQString(const std::string& ATexte) { return QString::fromUtf8(ATexte.data(), static_cast<qsizetype>(ATexte.size())); }
+
+QRect EnQRect(const TRect& R) { return QRect(R.Left, R.Top, R.Width(), R.Height()); }
+
+Qt::BrushStyle StyleBrosse(TBrushStyle AStyle)
+{
+  switch (AStyle)
+  {
+    case bsClear: return Qt::NoBrush;
+    case bsHorizontal: return Qt::HorPattern;
+    case bsVertical: return Qt::VerPattern;
+    case bsFDiagonal: return Qt::FDiagPattern;
+    case bsBDiagonal: return Qt::BDiagPattern;
+    case bsCross: return Qt::CrossPattern;
+    case bsDiagCross: return Qt::DiagCrossPattern;
+    default: return Qt::SolidPattern;
+  }
+}
+
+constexpr int POUCES_PAR_METRE_X1000 = 39370;  // inches per metre × 1000
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+std::int32_t TFont::Size() const
+{
+  if (FHauteurPixels == 0) return FTaillePoints;
+  return static_cast<std::int32_t>(std::lround(-FHauteurPixels * 72.0 / FPPI));
+}
+
+void TFont::SetSize(std::int32_t APoints)
+{
+  FTaillePoints = APoints;
+  FHauteurPixels = 0;
+}
+
+std::int32_t TFont::Height() const
+{
+  if (FHauteurPixels != 0) return FHauteurPixels;
+  return -static_cast<std::int32_t>(std::lround(FTaillePoints * FPPI / 72.0));
+}
+
+void TFont::SetHeight(std::int32_t APixels) { FHauteurPixels = APixels; }
+
+QFont TFont::EnQFont() const
+{
+  QFont f(EnQString(FNom));
+  // A character height in pixels; a positive (cell) height is taken as the same.
+  if (FHauteurPixels != 0)
+    f.setPixelSize(std::abs(FHauteurPixels));
+  else
+    f.setPointSize(FTaillePoints);
+  f.setBold((FStyle & fsBold) != 0);
+  f.setItalic((FStyle & fsItalic) != 0);
+  f.setUnderline((FStyle & fsUnderline) != 0);
+  f.setStrikeOut((FStyle & fsStrikeOut) != 0);
+  return f;
+}
+
+// ---------------------------------------------------------------------------
+
+TCanvas::TCanvas(QPaintDevice* ASupport) : FSupport(ASupport) {}
+TCanvas::~TCanvas() = default;
+
+QPainter& TCanvas::Peintre()
+{
+  if (!FPeintre)
+  {
+    FPeintre = std::make_unique<QPainter>(FSupport);
+    FPeintre->setRenderHint(QPainter::Antialiasing);
+    FPeintre->setRenderHint(QPainter::TextAntialiasing);
+  }
+  if (!FClip.IsEmpty())
+    FPeintre->setClipRect(EnQRect(FClip));
+  else
+    FPeintre->setClipping(false);
+  return *FPeintre;
+}
+
+void TCanvas::DefinirClip(const TRect& ARect) { FClip = ARect; }
+
+TSize TCanvas::TextExtent(const std::string& ATexte)
+{
+  QFont f = FFont.EnQFont();
+  const QFontMetrics m(f, FSupport);
+  return TSize{m.horizontalAdvance(EnQString(ATexte)), m.height()};
+}
+
+void TCanvas::TextOut(std::int32_t AX, std::int32_t AY, const std::string& ATexte)
+{
+  QPainter& p = Peintre();
+  const QFont f = FFont.EnQFont();
+  p.setFont(f);
+  const QFontMetrics m(f, FSupport);
+  const QString t = EnQString(ATexte);
+  if (FBrush.Style != bsClear) p.fillRect(QRect(AX, AY, m.horizontalAdvance(t), m.height()), EnQColor(FBrush.Color));
+  p.setPen(EnQColor(FFont.Color()));
+  p.drawText(AX, AY + m.ascent(), t);
+}
+
+std::int32_t TCanvas::DrawText(const std::string& ATexte, TRect& ARect, std::uint32_t AFormat)
+{
+  int drapeaux = 0;
+  drapeaux |= (AFormat & DT_CENTER) ? Qt::AlignHCenter : (AFormat & DT_RIGHT) ? Qt::AlignRight : Qt::AlignLeft;
+  if (AFormat & DT_SINGLELINE)
+    drapeaux |= (AFormat & DT_VCENTER) ? Qt::AlignVCenter : (AFormat & DT_BOTTOM) ? Qt::AlignBottom : Qt::AlignTop;
+  else
+    drapeaux |= Qt::AlignTop;
+  if (AFormat & DT_WORDBREAK) drapeaux |= Qt::TextWordWrap;
+  if (AFormat & DT_SINGLELINE) drapeaux |= Qt::TextSingleLine;
+  if (!(AFormat & DT_NOPREFIX)) drapeaux |= Qt::TextShowMnemonic;
+  const QFont f = FFont.EnQFont();
+  const QFontMetrics m(f, FSupport);
+  QString t = EnQString(ATexte);
+  if ((AFormat & DT_END_ELLIPSIS) && (AFormat & DT_SINGLELINE)) t = m.elidedText(t, Qt::ElideRight, ARect.Width());
+  const QRect calcule = m.boundingRect(EnQRect(ARect), drapeaux, t);
+  if (AFormat & DT_CALCRECT)
+  {
+    ARect.Right = ARect.Left + calcule.width();
+    ARect.Bottom = ARect.Top + calcule.height();
+    return calcule.height();
+  }
+  QPainter& p = Peintre();
+  p.setFont(f);
+  p.setPen(EnQColor(FFont.Color()));
+  p.drawText(EnQRect(ARect), drapeaux, t);
+  return calcule.height();
+}
+
+void TCanvas::FillRect(const TRect& ARect)
+{
+  if (FBrush.Style == bsClear) return;
+  Peintre().fillRect(EnQRect(ARect), QBrush(EnQColor(FBrush.Color), StyleBrosse(FBrush.Style)));
+}
+
+void TCanvas::Rectangle(const TRect& ARect)
+{
+  QPainter& p = Peintre();
+  p.setPen(QPen(EnQColor(FPen.Color), FPen.Width));
+  p.setBrush(QBrush(EnQColor(FBrush.Color), StyleBrosse(FBrush.Style)));
+  p.drawRect(QRect(ARect.Left, ARect.Top, ARect.Width() - 1, ARect.Height() - 1));
+}
+
+void TCanvas::Draw(std::int32_t AX, std::int32_t AY, TGraphic& AGraphique)
+{
+  AGraphique.Draw(*this, Rect(AX, AY, AX + AGraphique.Width(), AY + AGraphique.Height()));
+}
+
+void TCanvas::StretchDraw(const TRect& ARect, TGraphic& AGraphique) { AGraphique.Draw(*this, ARect); }
+
+// ---------------------------------------------------------------------------
+
+TBitmap::TBitmap() : FImage(std::make_unique<QImage>()) {}
+
+TBitmap::TBitmap(std::int32_t ALargeur, std::int32_t AHauteur) : TBitmap() { SetSize(ALargeur, AHauteur); }
+
+TBitmap::~TBitmap() = default;
+
+std::int32_t TBitmap::Width() const { return FImage->width(); }
+std::int32_t TBitmap::Height() const { return FImage->height(); }
+
+void TBitmap::SetSize(std::int32_t ALargeur, std::int32_t AHauteur)
+{
+  FCanvas.reset();
+  const int dpm = FImage->isNull() ? 96 * POUCES_PAR_METRE_X1000 / 1000 : FImage->dotsPerMeterX();
+  *FImage = QImage(ALargeur, AHauteur, QImage::Format_ARGB32);
+  FImage->fill(Qt::white);
+  FImage->setDotsPerMeterX(dpm);
+  FImage->setDotsPerMeterY(dpm);
+}
+
+void TBitmap::SetPixelsPerInch(std::int32_t APPI)
+{
+  FCanvas.reset();
+  const int dpm = static_cast<int>(std::lround(APPI * 1000.0 / 25.4));
+  FImage->setDotsPerMeterX(dpm);
+  FImage->setDotsPerMeterY(dpm);
+}
+
+TCanvas& TBitmap::Canvas()
+{
+  if (!FCanvas)
+  {
+    if (FImage->isNull()) SetSize(1, 1);
+    FCanvas = std::make_unique<TCanvas>(FImage.get());
+    FCanvas->Font().SetPixelsPerInch(FImage->logicalDpiX());
+  }
+  return *FCanvas;
+}
+
+TColor TBitmap::Pixel(std::int32_t AX, std::int32_t AY) const
+{
+  const QRgb p = FImage->pixel(AX, AY);
+  return RGB(static_cast<std::uint8_t>(qRed(p)), static_cast<std::uint8_t>(qGreen(p)), static_cast<std::uint8_t>(qBlue(p)));
+}
+
+QImage& TBitmap::Image() { return *FImage; }
+
+void TBitmap::Draw(TCanvas& ACanvas, const TRect& ARect)
+{
+  if (Empty()) return;
+  QImage source = *FImage;
+  if (FTransparent && FCouleurTransparente != clNone)
+  {
+    const TColor t = ColorToRGB(FCouleurTransparente);
+    const QRgb cle = qRgb(RougeDe(t), VertDe(t), BleuDe(t));
+    for (int y = 0; y < source.height(); ++y)
+    {
+      auto* ligne = reinterpret_cast<QRgb*>(source.scanLine(y));
+      for (int x = 0; x < source.width(); ++x)
+        if ((ligne[x] & 0xFFFFFF) == (cle & 0xFFFFFF)) ligne[x] = 0;
+    }
+  }
+  ACanvas.Peintre().drawImage(EnQRect(ARect), source);
+}

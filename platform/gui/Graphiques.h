@@ -1,0 +1,158 @@
+// Fonts, canvases and bitmaps in the control library's model, painted by QPainter.
+// A canvas draws on a bitmap (a 32-bit image) or on a widget during its paint event;
+// its font, pen and brush are plain values applied at each drawing call.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/gui/Couleurs.h"
+#include "platform/gui/Geometrie.h"
+
+class QFont;
+class QImage;
+class QPainter;
+class QPaintDevice;
+
+enum TFontStyle : std::uint8_t { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
+using TFontStyles = std::uint8_t;
+inline constexpr std::uint8_t DEFAULT_CHARSET = 1;
+
+class TFont
+{
+public:
+  const std::string& Name() const { return FNom; }
+  void SetName(std::string ANom) { FNom = std::move(ANom); }
+  TFontStyles Style() const { return FStyle; }
+  void SetStyle(TFontStyles AStyle) { FStyle = AStyle; }
+  TColor Color() const { return FCouleur; }
+  void SetColor(TColor ACouleur) { FCouleur = ACouleur; }
+  std::uint8_t Charset() const { return FCharset; }
+  void SetCharset(std::uint8_t ACharset) { FCharset = ACharset; }
+  std::int32_t PixelsPerInch() const { return FPPI; }
+  void SetPixelsPerInch(std::int32_t APPI) { FPPI = APPI; }
+
+  // Points; setting it forgets a height in pixels, and the other way round.
+  std::int32_t Size() const;
+  void SetSize(std::int32_t APoints);
+  // Negative: the character height in pixels; positive: the cell height.
+  std::int32_t Height() const;
+  void SetHeight(std::int32_t APixels);
+
+  // The font for a device at the font's pixels per inch.
+  QFont EnQFont() const;
+  friend bool operator==(const TFont&, const TFont&) = default;
+
+private:
+  std::string FNom = "Arial";
+  TFontStyles FStyle = 0;
+  TColor FCouleur = clWindowText;
+  std::uint8_t FCharset = DEFAULT_CHARSET;
+  std::int32_t FPPI = 96;
+  std::int32_t FTaillePoints = 8;
+  std::int32_t FHauteurPixels = 0;  // 0: the size in points holds
+};
+
+enum TBrushStyle : std::uint8_t { bsSolid, bsClear, bsHorizontal, bsVertical, bsFDiagonal, bsBDiagonal, bsCross, bsDiagCross };
+
+struct TPen
+{
+  TColor Color = clBlack;
+  std::int32_t Width = 1;
+  friend bool operator==(const TPen&, const TPen&) = default;
+};
+
+struct TBrush
+{
+  TColor Color = clWhite;
+  TBrushStyle Style = bsSolid;
+  friend bool operator==(const TBrush&, const TBrush&) = default;
+};
+
+// DrawText flags.
+inline constexpr std::uint32_t DT_LEFT = 0x0, DT_CENTER = 0x1, DT_RIGHT = 0x2, DT_VCENTER = 0x4, DT_BOTTOM = 0x8,
+                               DT_WORDBREAK = 0x10, DT_SINGLELINE = 0x20, DT_CALCRECT = 0x400,
+                               DT_NOPREFIX = 0x800, DT_END_ELLIPSIS = 0x8000;
+
+class TGraphic;
+
+class TCanvas
+{
+public:
+  // ASupport is borrowed; it must outlive the canvas.
+  explicit TCanvas(QPaintDevice* ASupport);
+  ~TCanvas();
+  TCanvas(const TCanvas&) = delete;
+  TCanvas& operator=(const TCanvas&) = delete;
+
+  TFont& Font() { return FFont; }
+  TPen& Pen() { return FPen; }
+  TBrush& Brush() { return FBrush; }
+
+  TSize TextExtent(const std::string& ATexte);
+  std::int32_t TextWidth(const std::string& ATexte) { return TextExtent(ATexte).cx; }
+  std::int32_t TextHeight(const std::string& ATexte) { return TextExtent(ATexte).cy; }
+  void TextOut(std::int32_t AX, std::int32_t AY, const std::string& ATexte);
+  // With DT_CALCRECT the rectangle receives the text's extent and nothing is drawn.
+  std::int32_t DrawText(const std::string& ATexte, TRect& ARect, std::uint32_t AFormat);
+  void FillRect(const TRect& ARect);
+  void Rectangle(const TRect& ARect);
+  void Draw(std::int32_t AX, std::int32_t AY, TGraphic& AGraphique);
+  void StretchDraw(const TRect& ARect, TGraphic& AGraphique);
+  // Empty: no clip.
+  void DefinirClip(const TRect& ARect);
+  TRect ClipRect() const { return FClip; }
+  // The painter, set up with anti-aliasing and the clip.
+  QPainter& Peintre();
+
+private:
+  QPaintDevice* FSupport;
+  std::unique_ptr<QPainter> FPeintre;
+  TFont FFont;
+  TPen FPen;
+  TBrush FBrush;
+  TRect FClip;
+};
+
+class TGraphic
+{
+public:
+  virtual ~TGraphic() = default;
+  virtual std::int32_t Width() const = 0;
+  virtual std::int32_t Height() const = 0;
+  bool Empty() const { return Width() <= 0 || Height() <= 0; }
+  virtual void Draw(TCanvas& ACanvas, const TRect& ARect) = 0;
+};
+
+// A 32-bit image; with Transparent, pixels of TransparentColor are not drawn.
+class TBitmap : public TGraphic
+{
+public:
+  TBitmap();
+  TBitmap(std::int32_t ALargeur, std::int32_t AHauteur);
+  ~TBitmap() override;
+
+  std::int32_t Width() const override;
+  std::int32_t Height() const override;
+  void SetSize(std::int32_t ALargeur, std::int32_t AHauteur);
+  void Draw(TCanvas& ACanvas, const TRect& ARect) override;
+  // The canvas drawing on the bitmap; it lives as long as the bitmap's size holds.
+  TCanvas& Canvas();
+  // Pixels per inch of the bitmap's canvas (text is measured at it).
+  void SetPixelsPerInch(std::int32_t APPI);
+  TColor Pixel(std::int32_t AX, std::int32_t AY) const;
+
+  bool Transparent() const { return FTransparent; }
+  void SetTransparent(bool AValeur) { FTransparent = AValeur; }
+  TColor TransparentColor() const { return FCouleurTransparente; }
+  void SetTransparentColor(TColor ACouleur) { FCouleurTransparente = ACouleur; }
+
+  QImage& Image();
+
+private:
+  bool FTransparent = false;
+  TColor FCouleurTransparente = clNone;
+  std::unique_ptr<QImage> FImage;
+  std::unique_ptr<TCanvas> FCanvas;
+};

@@ -1,0 +1,17 @@
+// The program's look: a Qt style sheet on the Fusion style with a light or a dark
+// palette. A theme comes from a Qt resource (":/styles/<name>") or from a file.
+// GUI thread only; a QApplication must exist.
+#pragma once
+
+#include <string>
+
+namespace Theme
+{
+// False, with the reason, when the sheet cannot be read; the look is then unchanged.
+bool ChargerDepuisRessource(const std::string& ANom, bool ASombre, std::string& AErreur);
+bool ChargerDepuisFichier(const std::string& AChemin, bool ASombre, std::string& AErreur);
+// The resource name or file path of the theme in use; empty: the system's look.
+std::string ThemeActif();
+// Back to the system's look.
+void Reinitialiser();
+}  // namespace Theme

@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPixmap>
+#include <QTimer>
+
+#include "console/framework/InformationApplicationConsole.h"
+#include "console/framework/UtilitaireUlv_Duree.h"
+#include "console/shell/ApplicationCommuneGraphique.h"
+#include "console/ui/forms/KVSkinForm.h"
+#include "console/ui/skin/I_GestionSkin.h"
+#include "console/ui/skin/KVSkinData.h"
+#include "framework/application/I_InformationApplication.h"
+#include "framework/core/OptionsKovalin.h"
+#include "platform/core/BoucleEvenements.h"
+#include "platform/gui/BoucleQt.h"
+#include "platform/gui/Ecran.h"
+#include "platform/gui/Theme.h"
+#include "tests/framework/application/EnvironnementIsole.h"
+#include "tests/platform/gui/EnvironnementQt.h"
+
+namespace
+{
+class ApplicationGraphique : public EnvironnementIsole
+{
+protected:
+  void SetUp() override
+  {
+    EnvironnementIsole::SetUp();
+    FOptions = OptionsLibrairies.GestionThemesVCL;
+    FBoucle = CreerBoucleQt();
+    DefinirBouclePrincipale(FBoucle.get());
+    DefinirCodeSortieApplication(0);
+  }
+  void TearDown() override
+  {
+    DefinirBouclePrincipale(nullptr);
+    FBoucle.reset();
+    OptionsLibrairies.GestionThemesVCL = FOptions;
+    Theme::Reinitialiser();
+    DefinirCodeSortieApplication(0);
+    EnvironnementIsole::TearDown();
+  }
+
+  // What the run showed, read from inside it.
+  struct TVu
+  {
+    std::string Titre;
+    QRgb Fond = 0;
+    bool Visible = false;
+    bool SkinIdentite = false;
+    bool FormeEnDonnees0 = false;
+    bool Principale = false;
+    std::string Duree;
+  };
+
+  // Runs the application; once its main window is up, looks at it and closes it.
+  TVu Executer()
+  {
+    TVu vu;
+    TApplicationCommuneGraphique application;
+    // Timers with a context die with the run: none fires into a later test.
+    QObject contexte;
+    QTimer::singleShot(0, &contexte, [&] {
+      TKVSkinForm* forme = application.FormePrincipale();
+      if (!forme) return;
+      vu.Visible = forme->isVisible();
+      vu.Titre = forme->Caption();
+      const QImage image = forme->grab().toImage();
+      vu.Fond = image.pixel(image.width() / 2, image.height() / 2);
+      TRef<IGestionSkin> skin = TSingletonDictionnaireExtensions::GetExtension<IGestionSkin>();
+      vu.SkinIdentite = skin->GetJeuxCouleursSkinData(0) == JeuCouleursIdentite &&
+                        skin->GetJeuxCouleursCourant() == JeuCouleursIdentite &&
+                        skin->GetJeuxCouleursSkinData(1) == JeuCouleursNeutre;
+      vu.FormeEnDonnees0 = forme->GetKVSkinData() == skin->GetSkinData(0);
+      vu.Principale = Ecran::FormePrincipale() == forme;
+      if (TRef<IOutilDuree> outil = TSingletonDictionnaireExtensions::GetExtension<IOutilDuree>())
+        vu.Duree = outil->MinutesEnChaine(90);
+      forme->close();
+    });
+    // A hang fails instead of freezing the run.
+    QTimer::singleShot(10000, &contexte, [] { BouclePrincipale()->Arreter(); });
+    application.Execute();
+    return vu;
+  }
+
+  std::unique_ptr<IBoucleEvenements> FBoucle;
+  decltype(OptionsLibrairies.GestionThemesVCL) FOptions;
+};
+}  // namespace
+
+TEST_F(ApplicationGraphique, FenetrePrincipaleHabilleeEtFermetureTermine)
+{
+  const TVu vu = Executer();
+  EXPECT_TRUE(vu.Visible);
+  EXPECT_EQ(vu.Titre, CreerInformationApplicationConsole()->NomApplication());
+  EXPECT_EQ(vu.Fond, qRgb(0xF8, 0xF8, 0xF8));
+  EXPECT_TRUE(vu.SkinIdentite);
+  EXPECT_TRUE(vu.FormeEnDonnees0);
+  EXPECT_TRUE(vu.Principale);
+  EXPECT_EQ(vu.Duree, "1h30");
+  EXPECT_EQ(CodeSortieApplication(), 0);
+  // Finished: the skin manager and the duration tool left the dictionary, the main form is gone.
+  EXPECT_FALSE(TSingletonDictionnaireExtensions::Connait(IGestionSkin::IID));
+  EXPECT_FALSE(TSingletonDictionnaireExtensions::Connait(IOutilDuree::IID));
+  EXPECT_EQ(Ecran::FormePrincipale(), nullptr);
+}
+
+TEST_F(ApplicationGraphique, ModeSombreFondNoir)
+{
+  OptionsLibrairies.GestionThemesVCL.ModeSombre = true;
+  const TVu vu = Executer();
+  EXPECT_EQ(vu.Fond, qRgb(0, 0, 0));
+  EXPECT_EQ(Theme::ThemeActif(), "THEME_KVSOMBRE");
+}
+
+TEST_F(ApplicationGraphique, ThemeIntrouvableEchoueALaConstruction)
+{
+  OptionsLibrairies.GestionThemesVCL.chargementdepuisfichier = true;
+  OptionsLibrairies.GestionThemesVCL.fichier = Chemin("absent.qss");
+  const TVu vu = Executer();
+  EXPECT_TRUE(vu.Titre.empty());
+  EXPECT_EQ(CodeSortieApplication(), 1);
+  EXPECT_FALSE(TSingletonDictionnaireExtensions::Connait(IGestionSkin::IID));
+}

@@ -1,0 +1,302 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "console/framework/InformationApplicationConsole.h"
+#include "framework/application/I_InformationApplication.h"
+#include "tests/framework/application/EnvironnementIsole.h"
+
+namespace
+{
+struct Processus
+{
+  pid_t Pid = -1;
+  int Sortie = -1;  // read end of its standard output and error
+};
+
+// The console run as a program, in an isolated home.
+class Consoral : public EnvironnementIsole
+{
+protected:
+  void SetUp() override
+  {
+    EnvironnementIsole::SetUp();
+    std::filesystem::permissions(FRacine + "/XDG_RUNTIME_DIR", std::filesystem::perms::owner_all);
+  }
+
+  Processus Lancer(const std::vector<std::string>& AArguments, std::vector<std::string> AEnv,
+                   const std::string& AProgramme = KV_CONSORAL)
+  {
+    int tube[2];
+    EXPECT_EQ(::pipe2(tube, O_CLOEXEC), 0);
+    AEnv.push_back("HOME=" + FRacine);
+    AEnv.push_back("PATH=/usr/bin:/bin");
+    // A sanitizer build of the program keeps the test's sanitizer settings.
+    for (const char* v : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
+      if (const char* valeur = std::getenv(v)) AEnv.push_back(std::string(v) + "=" + valeur);
+    for (const char* v : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_RUNTIME_DIR"})
+      AEnv.push_back(std::string(v) + "=" + FRacine + "/" + v);
+    std::vector<std::string> args = {AProgramme};
+    args.insert(args.end(), AArguments.begin(), AArguments.end());
+    const pid_t pid = ::fork();
+    if (pid == 0)
+    {
+      ::dup2(tube[1], 1);
+      ::dup2(tube[1], 2);
+      std::vector<char*> a, e;
+      for (auto& s : args) a.push_back(s.data());
+      for (auto& s : AEnv) e.push_back(s.data());
+      a.push_back(nullptr);
+      e.push_back(nullptr);
+      ::execve(a[0], a.data(), e.data());
+      ::_exit(127);
+    }
+    ::close(tube[1]);
+    FLances.push_back(pid);
+    return {pid, tube[0]};
+  }
+
+  void TearDown() override
+  {
+    for (const pid_t pid : FLances)
+      if (::waitpid(pid, nullptr, WNOHANG) == 0)
+      {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+      }
+    EnvironnementIsole::TearDown();
+  }
+
+  // The exit status, or -1 when the program has not ended within 15 s (it is then killed).
+  static int Attendre(Processus& AProcessus, std::string* ASortie = nullptr)
+  {
+    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    int statut = 0;
+    while (::waitpid(AProcessus.Pid, &statut, WNOHANG) == 0)
+    {
+      if (std::chrono::steady_clock::now() > limite)
+      {
+        ::kill(AProcessus.Pid, SIGKILL);
+        ::waitpid(AProcessus.Pid, &statut, 0);
+        ::close(AProcessus.Sortie);
+        return -1;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    std::string texte;
+    char tampon[4096];
+    ssize_t n;
+    while ((n = ::read(AProcessus.Sortie, tampon, sizeof tampon)) > 0) texte.append(tampon, static_cast<std::size_t>(n));
+    ::close(AProcessus.Sortie);
+    if (ASortie) *ASortie = texte;
+    return WIFEXITED(statut) ? WEXITSTATUS(statut) : 128 + WTERMSIG(statut);
+  }
+
+  // True once the process catches SIGTERM (its loop is up), within 15 s.
+  static bool AttendreGestionSigterm(pid_t APid)
+  {
+    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (std::chrono::steady_clock::now() < limite)
+    {
+      std::ifstream f("/proc/" + std::to_string(APid) + "/status");
+      std::string ligne;
+      while (std::getline(f, ligne))
+        if (ligne.rfind("SigCgt:", 0) == 0)
+        {
+          const unsigned long long masque = std::stoull(ligne.substr(7), nullptr, 16);
+          if (masque & (1ull << (SIGTERM - 1))) return true;
+        }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+
+  // The library options of the program, read at its start when it has arguments.
+  void EcrireOptionsLibrairies(const std::string& ACorps)
+  {
+    std::string chemin = std::filesystem::canonical(KV_CONSORAL).string();
+    const auto point = chemin.find_last_of('.');
+    if (point != std::string::npos && point > chemin.find_last_of('/')) chemin.erase(point);
+    for (char& c : chemin)
+      if (c == '/') c = '#';
+    Ecrire(FRacine + "/XDG_DATA_HOME/Kovalin/_Interne/Applications/" + chemin + "/Options Librairies.xml",
+           "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Options><Proprietes nom=\"GestionThemesVCL\">" + ACorps +
+               "</Proprietes></Options>");
+  }
+
+  std::vector<pid_t> FLances;
+};
+
+const std::vector<std::string> HORS_ECRAN = {"QT_QPA_PLATFORM=offscreen"};
+}  // namespace
+
+TEST_F(Consoral, SigtermFermeCommeLaCaseDeFermeture)
+{
+  Processus p = Lancer({}, HORS_ECRAN);
+  ASSERT_TRUE(AttendreGestionSigterm(p.Pid));
+  ::kill(p.Pid, SIGTERM);
+  std::string sortie;
+  EXPECT_EQ(Attendre(p, &sortie), 0) << sortie;
+}
+
+TEST_F(Consoral, FichierDeThemeAbsentStatut1AvecLaRaison)
+{
+  EcrireOptionsLibrairies("<Boolean nom=\"chargementdepuisfichier\" val=\"-1\"/><String nom=\"fichier\">" +
+                          Chemin("absent.qss") + "</String>");
+  Processus p = Lancer({"-options"}, HORS_ECRAN);
+  std::string sortie;
+  EXPECT_EQ(Attendre(p, &sortie), 1) << sortie;
+  EXPECT_NE(sortie.find("absent.qss"), std::string::npos) << sortie;
+}
+
+namespace
+{
+// A virtual frame buffer on the first free display from :90; stopped with the object.
+class TXvfb
+{
+public:
+  TXvfb()
+  {
+    if (::access("/usr/bin/Xvfb", X_OK) != 0) return;
+    for (int n = 90; n < 120 && FAffichage.empty(); ++n)
+    {
+      const std::string prise = "/tmp/.X11-unix/X" + std::to_string(n);
+      if (std::filesystem::exists(prise) || std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock")) continue;
+      const std::string affichage = ":" + std::to_string(n);
+      FPid = ::fork();
+      if (FPid == 0)
+      {
+        const int nul = ::open("/dev/null", O_WRONLY);
+        ::dup2(nul, 1);
+        ::dup2(nul, 2);
+        ::execl("/usr/bin/Xvfb", "Xvfb", affichage.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+      }
+      // Ready once its socket exists; a server that ended lost the display to another.
+      const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (std::chrono::steady_clock::now() < limite && ::waitpid(FPid, nullptr, WNOHANG) == 0)
+      {
+        if (std::filesystem::exists(prise))
+        {
+          FAffichage = affichage;
+          break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+      if (FAffichage.empty()) Arreter();
+    }
+  }
+  ~TXvfb() { Arreter(); }
+  const std::string& Affichage() const { return FAffichage; }
+
+private:
+  void Arreter()
+  {
+    if (FPid <= 0) return;
+    ::kill(FPid, SIGTERM);
+    ::waitpid(FPid, nullptr, 0);
+    FPid = -1;
+  }
+
+  pid_t FPid = -1;
+  std::string FAffichage;
+};
+
+std::string Executer(const std::string& ACommande)
+{
+  std::string r;
+  if (FILE* f = ::popen(ACommande.c_str(), "r"))
+  {
+    char tampon[4096];
+    std::size_t n;
+    while ((n = std::fread(tampon, 1, sizeof tampon, f)) > 0) r.append(tampon, n);
+    ::pclose(f);
+  }
+  return r;
+}
+
+// The number after ACle in xwininfo's text; false when absent.
+bool Champ(const std::string& ATexte, const std::string& ACle, int& AValeur)
+{
+  const auto p = ATexte.find(ACle);
+  if (p == std::string::npos) return false;
+  AValeur = std::atoi(ATexte.c_str() + p + ACle.size());
+  return true;
+}
+
+// The window's geometry from xwininfo, once the window exists (within 30 s: a loaded machine
+// and a sanitizer build start slowly).
+bool Geometrie(const std::string& AAffichage, const std::string& ATitre, int& AX, int& AY, int& ALargeur,
+               int& AHauteur)
+{
+  const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (std::chrono::steady_clock::now() < limite)
+  {
+    const std::string info = Executer("xwininfo -display " + AAffichage + " -name '" + ATitre + "' 2>/dev/null");
+    if (Champ(info, "Absolute upper-left X:", AX) && Champ(info, "Absolute upper-left Y:", AY) &&
+        Champ(info, "Width:", ALargeur) && Champ(info, "Height:", AHauteur) && ALargeur > 100)
+      return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return false;
+}
+}  // namespace
+
+// The window on a real X server: titled with the application's name, painted in the
+// neutral background of the mode.
+TEST_F(Consoral, FenetreSousXvfb)
+{
+  if (::access("/usr/bin/xwininfo", X_OK) != 0) GTEST_SKIP() << "xwininfo absent";
+  TXvfb xvfb;
+  if (xvfb.Affichage().empty()) GTEST_SKIP() << "Xvfb absent";
+  const std::string titre = CreerInformationApplicationConsole()->NomApplication();
+  struct
+  {
+    bool Sombre;
+    const char* Fond;
+  } cas[] = {{false, "F8F8F8"}, {true, "000000"}};
+  for (const auto& c : cas)
+  {
+    std::vector<std::string> args;
+    if (c.Sombre)
+    {
+      EcrireOptionsLibrairies("<Boolean nom=\"ModeSombre\" val=\"-1\"/>");
+      args.push_back("-options");
+    }
+    Processus p = Lancer(args, {"DISPLAY=" + xvfb.Affichage(), "QT_QPA_PLATFORM=xcb"});
+    int x = 0, y = 0, l = 0, h = 0;
+    if (!Geometrie(xvfb.Affichage(), titre, x, y, l, h))
+    {
+      ::kill(p.Pid, SIGTERM);
+      std::string sortie;
+      const int statut = Attendre(p, &sortie);
+      FAIL() << "pas de fenêtre « " << titre << " » sur " << xvfb.Affichage() << " ; statut " << statut << "\n" << sortie;
+    }
+    ASSERT_TRUE(AttendreGestionSigterm(p.Pid));
+    // Painted once the window is mapped; a few tries while the first frame lands.
+    std::string fond;
+    for (int essai = 0; essai < 50 && fond != c.Fond; ++essai)
+    {
+      fond = Executer("DISPLAY=" + xvfb.Affichage() + " " + KV_SONDE_ECRAN + " " + std::to_string(x + l / 2) + " " +
+                      std::to_string(y + h / 2));
+      if (!fond.empty() && fond.back() == '\n') fond.pop_back();
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_EQ(fond, c.Fond) << (c.Sombre ? "sombre" : "clair");
+    ::kill(p.Pid, SIGTERM);
+    std::string sortie;
+    EXPECT_EQ(Attendre(p, &sortie), 0) << sortie;
+  }
+}
