@@ -318,7 +318,10 @@ std::uint32_t TCustomXi::Ajouter(const void* AContenu)
   const std::uint32_t p = n - FPremierNumero;
   if (p >= FCapacite) AjouterBloc();
   TArticleXi_* a = Emplacement(p);
-  if (FTransaction) Sauvegarder(a);
+  if (FTransaction)
+    Sauvegarder(a);
+  else
+    a->Tampon = 0;
   FDescription.Construire(a->Contenu());
   try
   {
@@ -448,8 +451,9 @@ void TCustomXi::Valider()
   for (TSauvegardeXi_& s : t->Sauvegardes)
     if (!ext || ext->EstMarque(s.Tampon))
     {
-      // The enclosing level already keeps this slot's older state, or none is kept.
-      s.Emplacement->Tampon = s.Tampon;
+      // The enclosing level already keeps this slot's older state, or none is kept
+      // (an article created by the transaction is then stamped as committed).
+      s.Emplacement->Tampon = !ext && !s.Copie && s.Emplacement->Numero != 0 ? -2 : s.Tampon;
       LibererCopie(s.Copie);
     }
     else

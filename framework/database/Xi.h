@@ -45,9 +45,11 @@ private:
 // free holds the empty header (number 0) and no content.
 struct TArticleXi_
 {
-  std::int32_t Tampon;     // level + 1 once that level's transaction keeps the slot's former state
+  // Transaction stamp: 0 created outside a transaction, -2 once its creating transaction
+  // committed, level + 1 while that level's transaction keeps the slot's former state.
+  std::int32_t Tampon;
   std::uint32_t Numero;    // 0 in the empty article and in a free slot
-  std::uint64_t Reserve;   // keeps the content 8-byte aligned
+  TArticleXi_* Sauve;      // always null: transactions keep former contents as copies apart
 
   static constexpr std::size_t OffsetContenu = 16;
   void* Contenu() { return reinterpret_cast<std::byte*>(this) + OffsetContenu; }
@@ -198,7 +200,8 @@ public:
       TArticleXi_* a = Emplacement(p);
       if (a->Numero == ANumero) return a;
     }
-    return ArticleAbsent(ANumero, AMode);
+    // No call for mode 0: a loop of reads keeps the table's fields in registers.
+    return AMode == 0 ? nullptr : ArticleAbsent(ANumero, AMode);
   }
   bool LireArticle(std::uint32_t ANumero, void* ADestination) const;
   bool ArticleExiste(std::uint32_t ANumero) const { return GetArticle(ANumero, 0) != nullptr; }
@@ -234,8 +237,12 @@ public:
     // The common case first, without the test of a missing article.
     const std::uint32_t p = ANumero - FPremierNumero;
     if (p < FContigus) return Emplacement(p)->Contenu();
-    TArticleXi_* a = GetArticle(ANumero, 0);
-    return a ? a->Contenu() : nullptr;
+    if (p < FCapacite)
+    {
+      TArticleXi_* a = Emplacement(p);
+      if (a->Numero == ANumero) return a->Contenu();
+    }
+    return nullptr;
   }
   // The stored content, for a change in place of fields that no hook reads (indexes
   // would no longer find it otherwise; no transaction sees it); nullptr when absent.

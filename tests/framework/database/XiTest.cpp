@@ -289,6 +289,33 @@ TEST(Xi, LectureParNumeroAutourDesNumerosLibres)
   EXPECT_EQ(t.Ligne(60), nullptr);
 }
 
+// The stamp tells an article created outside a transaction (0) from one whose creating
+// transaction committed (-2); a change committed or undone leaves it as it was.
+TEST(Xi, TamponsDesArticles)
+{
+  TXi<TLigne> t;
+  const std::uint32_t dehors = t.Ajouter(L(1));
+  t.InitTrans();
+  const std::uint32_t dedans = t.Ajouter(L(2));
+  t.InitTrans();
+  ASSERT_TRUE(t.Modifier(dehors, L(10)));
+  t.Commit();
+  t.Commit();
+  EXPECT_EQ(t.Article(dehors, 1)->Tampon, 0);
+  EXPECT_EQ(t.Article(dedans, 1)->Tampon, -2);
+  t.InitTrans();
+  ASSERT_TRUE(t.Modifier(dedans, L(20)));
+  ASSERT_TRUE(t.SupprimerArticle(dehors));
+  t.Rollback();
+  EXPECT_EQ(t.Article(dehors, 1)->Tampon, 0);
+  EXPECT_EQ(t.Article(dedans, 1)->Tampon, -2);
+  EXPECT_EQ(t.Ligne(dehors)->Cle, 10);
+  EXPECT_EQ(t.Ligne(dedans)->Cle, 2);
+  ASSERT_TRUE(t.SupprimerArticle(dehors));
+  EXPECT_EQ(t.Ajouter(L(3)), dehors);
+  EXPECT_EQ(t.Article(dehors, 1)->Tampon, 0);
+}
+
 TEST(Xi, DecalageDiagnosticDesNumeros)
 {
   TOptionsXi o;
