@@ -555,6 +555,23 @@ void BM_Xi_ParNumero(benchmark::State& s)
   }
   s.SetItemsProcessed(s.iterations() * s.range(0));
 }
+// The same after deleting one row in 64 spread over the table: reads past the first free
+// number check the article's own number.
+void BM_Xi_ParNumeroAvecLibres(benchmark::State& s)
+{
+  const auto v = Rangees(s.range(0));
+  TTable t(v);
+  for (std::uint32_t n = 32; n <= static_cast<std::uint32_t>(s.range(0)); n += 64) t.Xi.SupprimerArticle(n);
+  const auto numeros = NumerosAleatoires(s.range(0));
+  for (auto _ : s)
+  {
+    std::int64_t somme = 0;
+    for (auto n : numeros)
+      if (const TRangee* l = t.Xi.Ligne(n)) somme += l->Donnee;
+    benchmark::DoNotOptimize(somme);
+  }
+  s.SetItemsProcessed(s.iterations() * s.range(0));
+}
 void BM_Std_VecteurIndice(benchmark::State& s)
 {
   const auto v = Rangees(s.range(0));
@@ -645,6 +662,7 @@ BENCHMARK(BM_Std_EqualRange) TAILLES_TABLE->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Xi_Parcours) TAILLES_TABLE->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Std_Parcours) TAILLES_TABLE->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Xi_ParNumero) TAILLES_TABLE->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Xi_ParNumeroAvecLibres) TAILLES_TABLE->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Std_VecteurIndice) TAILLES_TABLE->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_XiModification_HorsCles) TAILLES_TABLE;
 BENCHMARK(BM_XiTransactionCommit_HorsCles) TAILLES_TABLE;

@@ -1,8 +1,11 @@
 #include "framework/database/Xi.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <random>
+
+#include <sys/mman.h>
 
 #include "framework/core/InfoServiceInvocableAuto.h"
 #include "framework/core/OptionsKovalin.h"
@@ -42,9 +45,11 @@ std::uint32_t DecalageDiagnostic()
   return s_compteurDecalage;
 }
 
+constexpr std::size_t cTaillePageEnorme = std::size_t{2} << 20;
+
 constexpr std::int32_t TailleElementArticle(std::int32_t ATailleContenu)
 {
-  return static_cast<std::int32_t>(TArticleXi_::OffsetContenu) + ATailleContenu;
+  return static_cast<std::int32_t>(TArticleXi_::OffsetContenu) + ((ATailleContenu + 7) & ~7);
 }
 }  // namespace
 
@@ -72,10 +77,11 @@ bool THookXi::RendreUnique(void*) { return false; }
 TCustomXi::TCustomXi(const TDescriptionArticle& ADescription)
     : FDecalage(DecalageDiagnostic()),
       FDescription(ADescription),
-      FAllocArticles(TailleElementArticle(ADescription.TailleContenu), 10),
-      FAllocBackups(TailleElementArticle(ADescription.TailleContenu), 5),
+      FAllocBackups(ADescription.TailleContenu, 5),
       FAllocTmp(ADescription.TailleContenu, 1)
 {
+  FPas = static_cast<std::uintptr_t>(TailleElementArticle(FDescription.TailleContenu));
+  FPremierNumero = FDecalage + 1;
   FIndexCreation = std::make_unique<TIndexCreation_>(*this);
   void* p = ::operator new(static_cast<std::size_t>(TailleElementArticle(FDescription.TailleContenu)));
   std::memset(p, 0, static_cast<std::size_t>(TailleElementArticle(FDescription.TailleContenu)));
@@ -88,28 +94,59 @@ TCustomXi::~TCustomXi()
   while (FTransaction) Rollback();
   FIndexCreation.reset();
   while (!FHooks.empty()) FHooks.pop_back();
-  // Every live article's content is dropped before the blocks go.
-  if (FDescription.Gere)
-    for (std::int32_t i = 0; i < FArticles.Count(); ++i)
-      if (TArticleXi_* a = FArticles.GetItem(i)) FDescription.Detruire(a->Contenu());
+  FContigus = 0;
+  LibererBlocs();
   FDescription.Detruire(FVide->Contenu());
   ::operator delete(FVide);
 }
 
-TArticleXi_* TCustomXi::NouvelArticle()
+void TCustomXi::AjouterBloc()
 {
-  auto* a = static_cast<TArticleXi_*>(FAllocArticles.Allouer());
-  a->Tampon = 0;
-  a->Numero = 0;
-  a->Sauve = nullptr;
-  FDescription.Construire(a->Contenu());
-  return a;
+  const std::uint32_t premier = FCapacite;
+  const std::uint32_t n = std::max(premier, 1u << cBitsPage);
+  if (n > (1u << 30)) throw std::bad_alloc();
+  const std::size_t octets = static_cast<std::size_t>(n) * FPas;
+  FBlocs.reserve(FBlocs.size() + 1);
+  auto* pages = static_cast<std::uintptr_t*>(std::realloc(FPages, ((premier + n) >> cBitsPage) * sizeof(std::uintptr_t)));
+  if (!pages) throw std::bad_alloc();
+  FPages = pages;
+  void* p;
+  if (octets >= cTaillePageEnorme)
+  {
+    // Large blocks on huge pages where the system grants them: reads by number land
+    // anywhere in the block, and 4 KiB pages would cost a page walk on most of them.
+    const std::size_t t = (octets + cTaillePageEnorme - 1) & ~(cTaillePageEnorme - 1);
+    p = std::aligned_alloc(cTaillePageEnorme, t);
+    if (!p) throw std::bad_alloc();
+    ::madvise(p, t, MADV_HUGEPAGE);
+    std::memset(p, 0, octets);
+  }
+  else
+  {
+    p = std::calloc(n, FPas);
+    if (!p) throw std::bad_alloc();
+  }
+  // Zero-filled: every slot starts free (number 0).
+  FBlocs.push_back(p);
+  const std::uintptr_t base = reinterpret_cast<std::uintptr_t>(p) - static_cast<std::uintptr_t>(premier) * FPas;
+  for (std::uint32_t g = premier >> cBitsPage; g < (premier + n) >> cBitsPage; ++g) FPages[g] = base;
+  FCapacite = premier + n;
 }
 
-void TCustomXi::LibererObjetArticle(TArticleXi_* AArticle)
+// Drops every live content and gives the blocks back.
+void TCustomXi::LibererBlocs()
 {
-  FDescription.Detruire(AArticle->Contenu());
-  FAllocArticles.Liberer(AArticle);
+  if (FDescription.Gere)
+    for (std::int32_t p = 0, fin = FinPositions(); p < fin && static_cast<std::uint32_t>(p) < FCapacite; ++p)
+    {
+      TArticleXi_* a = Emplacement(static_cast<std::uint32_t>(p));
+      if (a->Numero != 0) FDescription.Detruire(a->Contenu());
+    }
+  for (void* b : FBlocs) std::free(b);
+  FBlocs.clear();
+  std::free(FPages);
+  FPages = nullptr;
+  FCapacite = 0;
 }
 
 std::uint32_t TCustomXi::ProchainNumero() const
@@ -135,9 +172,9 @@ std::vector<std::uint32_t> TCustomXi::ListeNumeros() const
 {
   std::vector<std::uint32_t> r;
   r.reserve(static_cast<std::size_t>(FNombre));
-  const std::int32_t fin = FNombre + FLibres.Count();
-  for (std::int32_t p = 0; p < fin && p < FArticles.Count(); ++p)
-    if (FArticles.GetItem(p)) r.push_back(FDecalage + static_cast<std::uint32_t>(p) + 1);
+  const std::int32_t fin = FinPositions();
+  for (std::int32_t p = 0; p < fin && static_cast<std::uint32_t>(p) < FCapacite; ++p)
+    if (Emplacement(static_cast<std::uint32_t>(p))->Numero != 0) r.push_back(FDecalage + static_cast<std::uint32_t>(p) + 1);
   return r;
 }
 
@@ -223,12 +260,44 @@ void TCustomXi::ActiverTransaction()
   CopierEtat(*etat, true);
   for (auto& h : FHooks) etat->SauvegardesHooks.push_back(h->InitTrans());
   FLibres.InitTrans();
-  FArticles.InitTrans();
   auto* t = new TInfosTransaction;
   t->Niveau = FTransaction ? FTransaction->Niveau + 4 : 4;
   t->Instantane = std::move(etat);
   FTransaction = t;
   FImbrication = 0;
+}
+
+void* TCustomXi::CopieDe(const TArticleXi_* AArticle)
+{
+  void* c = FAllocBackups.Allouer();
+  FDescription.Construire(c);
+  try
+  {
+    FDescription.Copier(AArticle->Contenu(), c);
+  }
+  catch (...)
+  {
+    LibererCopie(c);
+    throw;
+  }
+  return c;
+}
+
+void TCustomXi::LibererCopie(void* ACopie)
+{
+  if (!ACopie) return;
+  FDescription.Detruire(ACopie);
+  FAllocBackups.Liberer(ACopie);
+}
+
+void TCustomXi::Sauvegarder(TArticleXi_* AArticle)
+{
+  TInfosTransaction& t = *FTransaction;
+  if (t.EstMarqueDansTransaction(AArticle)) return;
+  t.Sauvegardes.reserve(t.Sauvegardes.size() + 1);
+  void* copie = AArticle->Numero != 0 ? CopieDe(AArticle) : nullptr;
+  t.Sauvegardes.push_back({AArticle, copie, AArticle->Numero, AArticle->Tampon});
+  AArticle->Tampon = t.Niveau + 1;
 }
 
 std::uint32_t TCustomXi::Ajouter(const void* AContenu)
@@ -246,17 +315,28 @@ std::uint32_t TCustomXi::Ajouter(const void* AContenu)
       return 0;
     }
   ActiverTransaction();
-  if (FLibres.Count() > 0) FLibres.Delete(0);
-  TArticleXi_* a = NouvelArticle();
-  if (FTransaction) FTransaction->EnregistrerCreation(a);
-  a->Numero = n;
-  FDescription.Copier(AContenu, a->Contenu());
-  const std::int32_t p = static_cast<std::int32_t>(n - FDecalage - 1);
-  if (p < FArticles.Count())
-    FArticles.SetItem(p, a);
+  const std::uint32_t p = n - FPremierNumero;
+  if (p >= FCapacite) AjouterBloc();
+  TArticleXi_* a = Emplacement(p);
+  if (FTransaction)
+    Sauvegarder(a);
   else
-    FArticles.Insert(FArticles.Count(), a);
+    a->Tampon = 0;
+  FDescription.Construire(a->Contenu());
+  try
+  {
+    FDescription.Copier(AContenu, a->Contenu());
+  }
+  catch (...)
+  {
+    // The slot stays free.
+    FDescription.Detruire(a->Contenu());
+    throw;
+  }
+  if (FLibres.Count() > 0) FLibres.Delete(0);
+  a->Numero = n;
   ++FNombre;
+  ActualiserContigus();
   for (THookXi* h : hooks) h->ApresAjout(n);
   FDernierResultat = RES_AJOUT;
   return n;
@@ -282,37 +362,11 @@ bool TCustomXi::Modifier(std::uint32_t ANumero, const void* AContenu)
       return false;
     }
   ActiverTransaction();
-  if (FTransaction && !FTransaction->EstMarqueDansTransaction(a))
-  {
-    auto* b = static_cast<TArticleXi_*>(FAllocBackups.Allouer());
-    b->Numero = a->Numero;
-    FDescription.Construire(b->Contenu());
-    FTransaction->EnregistrerSauvegarde(a, b);
-    FDescription.Copier(a->Contenu(), b->Contenu());
-  }
+  if (FTransaction) Sauvegarder(a);
   FDescription.Copier(AContenu, a->Contenu());
   for (THookXi* h : hooks) h->ApresModification(ANumero);
   FDernierResultat = RES_OK;
   return true;
-}
-
-void TCustomXi::LibererArticle(TArticleXi_* AArticle, TInfosTransaction* ATransaction)
-{
-  if (!ATransaction)
-  {
-    LibererObjetArticle(AArticle);
-    return;
-  }
-  if (ATransaction->EstCreeDansTransaction(AArticle))
-  {
-    // The newest creations are the likeliest to go first.
-    auto& c = ATransaction->Crees;
-    auto it = std::find(c.rbegin(), c.rend(), AArticle);
-    if (it != c.rend()) c.erase(std::next(it).base());
-    LibererObjetArticle(AArticle);
-    return;
-  }
-  ATransaction->Supprimes.push_back(AArticle);
 }
 
 bool TCustomXi::Supprimer(const std::uint32_t* ANumeros, std::int32_t AHigh)
@@ -339,10 +393,13 @@ bool TCustomXi::Supprimer(const std::uint32_t* ANumeros, std::int32_t AHigh)
     }
   ActiverTransaction();
   for (THookXi* h : hooks) h->AvantSuppression(ANumeros, AHigh);
+  FContigus = 0;
   const std::int32_t k = FNombre;
   for (std::int32_t i = 0; i <= AHigh; ++i)
   {
     const std::uint32_t c = ANumeros[i];
+    TArticleXi_* a = Emplacement(c - FDecalage - 1);
+    if (FTransaction) Sauvegarder(a);
     const std::uint32_t t = FIndexCreation->NumeroDeRangPour(k, k);
     if (c < t)
       FLibres.Add(c - FDecalage);
@@ -351,13 +408,12 @@ bool TCustomXi::Supprimer(const std::uint32_t* ANumeros, std::int32_t AHigh)
       const std::uint32_t s = k == 1 ? 0 : FIndexCreation->NumeroDeRangPour(k - 1, k) - FDecalage;
       while (FLibres.Count() > 0 && FLibres.GetVal(FLibres.Count() - 1) > s) FLibres.Delete(FLibres.Count() - 1);
     }
-    const std::int32_t p = static_cast<std::int32_t>(c - FDecalage - 1);
-    TArticleXi_* a = FArticles.GetItem(p);
-    FArticles.SetItem(p, nullptr);
-    LibererArticle(a, FTransaction);
+    FDescription.Detruire(a->Contenu());
+    a->Numero = 0;
   }
   for (THookXi* h : hooks) h->ApresSuppression(ANumeros, AHigh);
   FNombre -= AHigh + 1;
+  ActualiserContigus();
   return true;
 }
 
@@ -367,58 +423,45 @@ void TCustomXi::Vider()
   std::vector<THookXi*> hooks;
   for (auto& h : FHooks) hooks.push_back(h.get());
   for (THookXi* h : hooks) h->SurVidage();
+  FContigus = 0;
   if (FTransaction)
   {
-    // Articles created in this transaction go back now, the others wait for the commit.
-    std::vector<TArticleXi_*> crees = std::move(FTransaction->Crees);
-    FTransaction->Crees.clear();
-    for (TArticleXi_* a : crees) a->Tampon = -3;
-    for (std::int32_t p = 0; p < FArticles.Count(); ++p)
-      if (TArticleXi_* a = FArticles.GetItem(p))
-      {
-        if (a->Tampon == -3)
-          LibererObjetArticle(a);
-        else
-          FTransaction->Supprimes.push_back(a);
-      }
+    // Every live content goes to the transaction's copies; the blocks stay.
+    for (std::int32_t p = 0, fin = FinPositions(); p < fin && static_cast<std::uint32_t>(p) < FCapacite; ++p)
+    {
+      TArticleXi_* a = Emplacement(static_cast<std::uint32_t>(p));
+      if (a->Numero == 0) continue;
+      Sauvegarder(a);
+      FDescription.Detruire(a->Contenu());
+      a->Numero = 0;
+    }
   }
   else
-  {
-    if (FDescription.Gere)
-      for (std::int32_t p = 0; p < FArticles.Count(); ++p)
-        if (TArticleXi_* a = FArticles.GetItem(p)) FDescription.Detruire(a->Contenu());
-    FAllocArticles.Clear();
-  }
+    LibererBlocs();
   FLibres.Clear();
-  FArticles.Clear();
   FNombre = 0;
+  ActualiserContigus();
 }
 
 void TCustomXi::Valider()
 {
   TInfosTransaction* t = FTransaction;
   TInfosTransaction* ext = t->Instantane->Transaction;
-  for (TArticleXi_* b : t->Sauvegardes)
-  {
-    TArticleXi_* a = b->Sauve;
-    a->Tampon = b->Tampon;
-    if (!ext || ext->EstMarqueDansTransaction(a))
+  if (ext) ext->Sauvegardes.reserve(ext->Sauvegardes.size() + t->Sauvegardes.size());
+  for (TSauvegardeXi_& s : t->Sauvegardes)
+    if (!ext || ext->EstMarque(s.Tampon))
     {
-      FDescription.Detruire(b->Contenu());
-      FAllocBackups.Liberer(b);
+      // The enclosing level already keeps this slot's older state, or none is kept
+      // (an article created by the transaction is then stamped as committed).
+      s.Emplacement->Tampon = !ext && !s.Copie && s.Emplacement->Numero != 0 ? -2 : s.Tampon;
+      LibererCopie(s.Copie);
     }
     else
     {
-      ext->Sauvegardes.push_back(b);
-      a->Tampon = ext->Niveau + 2;
+      s.Emplacement->Tampon = ext->Niveau + 1;
+      ext->Sauvegardes.push_back(s);
     }
-  }
-  for (TArticleXi_* a : t->Supprimes) LibererArticle(a, ext);
-  for (TArticleXi_* a : t->Crees)
-    if (ext)
-      ext->EnregistrerCreation(a);
-    else
-      a->Tampon = -2;
+  t->Sauvegardes.clear();
 }
 
 void TCustomXi::Commit()
@@ -440,7 +483,6 @@ void TCustomXi::Commit()
   FTransaction = instantane->Transaction;
   t.reset();
   FLibres.Commit();
-  FArticles.Commit();
   for (std::size_t i = 0; i < FHooks.size() && i < instantane->SauvegardesHooks.size(); ++i)
     FHooks[i]->Commit(instantane->SauvegardesHooks[i]);
 }
@@ -448,15 +490,21 @@ void TCustomXi::Commit()
 void TCustomXi::Annuler()
 {
   TInfosTransaction* t = FTransaction;
-  for (TArticleXi_* b : t->Sauvegardes)
+  for (TSauvegardeXi_& s : t->Sauvegardes)
   {
-    TArticleXi_* a = b->Sauve;
-    FDescription.Copier(b->Contenu(), a->Contenu());
-    a->Tampon = b->Tampon;
-    FDescription.Detruire(b->Contenu());
-    FAllocBackups.Liberer(b);
+    TArticleXi_* a = s.Emplacement;
+    if (s.Copie)
+    {
+      if (a->Numero == 0) FDescription.Construire(a->Contenu());
+      FDescription.Copier(s.Copie, a->Contenu());
+      LibererCopie(s.Copie);
+    }
+    else if (a->Numero != 0)
+      FDescription.Detruire(a->Contenu());
+    a->Numero = s.Numero;
+    a->Tampon = s.Tampon;
   }
-  for (TArticleXi_* a : t->Crees) LibererObjetArticle(a);
+  t->Sauvegardes.clear();
 }
 
 void TCustomXi::Rollback()
@@ -466,6 +514,7 @@ void TCustomXi::Rollback()
     --FImbrication;
     return;
   }
+  FContigus = 0;
   Annuler();
   std::unique_ptr<TInfosTransaction> t(FTransaction);
   std::unique_ptr<TEtatXi> instantane = std::move(t->Instantane);
@@ -474,7 +523,7 @@ void TCustomXi::Rollback()
     FHooks[i]->Rollback(instantane->SauvegardesHooks[i]);
   FLibres.Rollback();
   CopierEtat(*instantane, false);
-  FArticles.Rollback();
+  ActualiserContigus();
 }
 
 TProcModeIndex_ TCustomXi::ModeIndexSurChampBool(const char* AChamp, bool AUnique)

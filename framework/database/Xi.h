@@ -41,11 +41,15 @@ private:
 };
 
 // An article: a 16-byte header, then the content (one record of the table's type).
+// The table keeps its articles in place, one slot per number; a slot whose number is
+// free holds the empty header (number 0) and no content.
 struct TArticleXi_
 {
-  std::int32_t Tampon;     // transaction stamp: 0 outside, level + 1 created, level + 2 saved, -2 committed
-  std::uint32_t Numero;    // 0 in the empty article
-  TArticleXi_* Sauve;      // backups only: the article whose former content this holds
+  // Transaction stamp: 0 created outside a transaction, -2 once its creating transaction
+  // committed, level + 1 while that level's transaction keeps the slot's former state.
+  std::int32_t Tampon;
+  std::uint32_t Numero;    // 0 in the empty article and in a free slot
+  TArticleXi_* Sauve;      // always null: transactions keep former contents as copies apart
 
   static constexpr std::size_t OffsetContenu = 16;
   void* Contenu() { return reinterpret_cast<std::byte*>(this) + OffsetContenu; }
@@ -120,32 +124,26 @@ struct TEtatXi
   std::vector<void*> SauvegardesHooks;
 };
 
+// A slot's state before its first change in a transaction: a copy of its content held
+// apart (nullptr when the slot was free), its number and its stamp.
+struct TSauvegardeXi_
+{
+  TArticleXi_* Emplacement;
+  void* Copie;
+  std::uint32_t Numero;
+  std::int32_t Tampon;
+};
+
 class TInfosTransaction
 {
 public:
   std::unique_ptr<TEtatXi> Instantane;
   std::int32_t Niveau = 4;
-  std::vector<TArticleXi_*> Sauvegardes;
-  std::vector<TArticleXi_*> Crees;
-  std::vector<TArticleXi_*> Supprimes;
+  // One entry per slot changed at this level.
+  std::vector<TSauvegardeXi_> Sauvegardes;
 
-  void EnregistrerCreation(TArticleXi_* AArticle)
-  {
-    AArticle->Tampon = Niveau + 1;
-    Crees.push_back(AArticle);
-  }
-  void EnregistrerSauvegarde(TArticleXi_* AArticle, TArticleXi_* ASauvegarde)
-  {
-    ASauvegarde->Tampon = AArticle->Tampon;
-    AArticle->Tampon = Niveau + 2;
-    ASauvegarde->Sauve = AArticle;
-    Sauvegardes.push_back(ASauvegarde);
-  }
-  bool EstCreeDansTransaction(const TArticleXi_* AArticle) const { return AArticle->Tampon == Niveau + 1; }
-  bool EstMarqueDansTransaction(const TArticleXi_* AArticle) const
-  {
-    return AArticle->Tampon == Niveau + 1 || AArticle->Tampon == Niveau + 2;
-  }
+  bool EstMarque(std::int32_t ATampon) const { return ATampon == Niveau + 1; }
+  bool EstMarqueDansTransaction(const TArticleXi_* AArticle) const { return EstMarque(AArticle->Tampon); }
 };
 
 class IChampTri : public virtual IInterface
@@ -192,15 +190,18 @@ public:
   // Mode 0: nullptr when absent; 1: raises EExceptionArticleInexistant; 2 and 3: the empty article.
   TArticleXi_* GetArticle(std::uint32_t ANumero, std::int32_t AMode) const
   {
-    // Inline: every read by number and every index comparison comes through here.
-    if (ANumero > FDecalage &&
-        ANumero <= FDecalage + static_cast<std::uint32_t>(FNombre) + static_cast<std::uint32_t>(FLibres.Count()))
+    // Inline: every read by number and every index comparison comes through here. A
+    // number at or below the offset wraps past the capacity. Below the first free
+    // number every slot is live; above it, a free slot holds number 0.
+    const std::uint32_t p = ANumero - FPremierNumero;
+    if (p < FContigus) return Emplacement(p);
+    if (p < FCapacite)
     {
-      const std::int32_t p = static_cast<std::int32_t>(ANumero - FDecalage - 1);
-      if (p < FArticles.Count())
-        if (TArticleXi_* a = FArticles.GetItem(p)) return a;
+      TArticleXi_* a = Emplacement(p);
+      if (a->Numero == ANumero) return a;
     }
-    return ArticleAbsent(ANumero, AMode);
+    // No call for mode 0: a loop of reads keeps the table's fields in registers.
+    return AMode == 0 ? nullptr : ArticleAbsent(ANumero, AMode);
   }
   bool LireArticle(std::uint32_t ANumero, void* ADestination) const;
   bool ArticleExiste(std::uint32_t ANumero) const { return GetArticle(ANumero, 0) != nullptr; }
@@ -238,8 +239,15 @@ public:
   // Content read in place; nullptr when the number does not exist.
   const void* Contenu(std::uint32_t ANumero) const
   {
-    TArticleXi_* a = GetArticle(ANumero, 0);
-    return a ? a->Contenu() : nullptr;
+    // The common case first, without the test of a missing article.
+    const std::uint32_t p = ANumero - FPremierNumero;
+    if (p < FContigus) return Emplacement(p)->Contenu();
+    if (p < FCapacite)
+    {
+      TArticleXi_* a = Emplacement(p);
+      if (a->Numero == ANumero) return a->Contenu();
+    }
+    return nullptr;
   }
   // The stored content, for a change in place of fields that no hook reads (indexes
   // would no longer find it otherwise; no transaction sees it); nullptr when absent.
@@ -271,26 +279,48 @@ protected:
   }
 
 private:
+  // Slots, position = number - offset - 1, in blocks of 2^cBitsPage slots at first,
+  // then each as large as all the former ones. Blocks never move: an article stays
+  // where it is from its add to its deletion.
+  static constexpr std::uint32_t cBitsPage = 8;
+  TArticleXi_* Emplacement(std::uint32_t APosition) const
+  {
+    auto* a = reinterpret_cast<TArticleXi_*>(FPages[APosition >> cBitsPage] + static_cast<std::uintptr_t>(APosition) * FPas);
+    if (!a) __builtin_unreachable();
+    return a;
+  }
+  std::int32_t FinPositions() const { return FNombre + FLibres.Count(); }
+  // The live positions before the first free one; 0 while the count and the free
+  // numbers are being changed.
+  void ActualiserContigus()
+  {
+    FContigus = FLibres.Count() > 0 ? FLibres.GetVal(0) - 1 : static_cast<std::uint32_t>(FNombre);
+  }
+  void AjouterBloc();
+  void LibererBlocs();
   TArticleXi_* ArticleAbsent(std::uint32_t ANumero, std::int32_t AMode) const;
-  TArticleXi_* NouvelArticle();
-  void LibererObjetArticle(TArticleXi_* AArticle);
-  void LibererArticle(TArticleXi_* AArticle, TInfosTransaction* ATransaction);
+  // Keeps the slot's former state in the open transaction before its first change there.
+  void Sauvegarder(TArticleXi_* AArticle);
+  void* CopieDe(const TArticleXi_* AArticle);
+  void LibererCopie(void* ACopie);
   void Valider();
   void Annuler();
 
   std::uint32_t FDecalage = 0;
+  std::uint32_t FPremierNumero = 1;
+  std::uint32_t FCapacite = 0;
+  std::uint32_t FContigus = 0;
+  std::uintptr_t FPas = 0;
+  // Per page of 2^cBitsPage positions, its block's address less the offset of the
+  // block's first position (wrapping), so a slot's address is one product and one sum.
+  std::uintptr_t* FPages = nullptr;
+  std::vector<void*> FBlocs;
   TInfosTransaction* FTransaction = nullptr;
   TDescriptionArticle FDescription;
-  TAllocateurParBloc FAllocArticles;
   TAllocateurParBloc FAllocBackups;
   TAllocateurParBloc FAllocTmp;
   std::int32_t FNombre = 0;
   std::vector<std::unique_ptr<THookXi>> FHooks;
-  class TListeArticlesXi : public TCollection_Transactionnelle<TArticleXi_*>
-  {
-  protected:
-    void UndoOp(TypeGenreRollback AGenre, TOpRollback AOp) override { UndoOpStandard(AGenre, AOp); }
-  } FArticles;
   TArticleXi_* FVide = nullptr;
   TEnsemble_Transactionnel FLibres;
   std::unique_ptr<TInfosChamps> FInfosChamps;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <random>
 #include <set>
 #include <string>
@@ -201,6 +202,120 @@ TEST(Xi, ArticlesAbsentsEtArticleVide)
   EXPECT_EQ(t.Ligne(1)->Nom, "x");
 }
 
+namespace
+{
+// Reads every number the table may answer for during a deletion and the rollback
+// of its transaction, against what the table should hold at that moment.
+class THookLecteur : public THookXi
+{
+public:
+  using THookXi::THookXi;
+  std::set<std::uint32_t> Attendus;
+  std::int32_t Erreurs = 0;
+  void Verifier()
+  {
+    for (std::uint32_t n = 0; n <= 70; ++n)
+      if (FTable.ArticleExiste(n) != (Attendus.count(n) > 0) ||
+          (FTable.ArticleExiste(n) && static_cast<const TLigne*>(FTable.Contenu(n))->Cle != static_cast<std::int32_t>(n)))
+        ++Erreurs;
+  }
+  void ApresSuppression(const std::uint32_t* ANumeros, std::int32_t AHigh) override
+  {
+    for (std::int32_t i = 0; i <= AHigh; ++i) Attendus.erase(ANumeros[i]);
+    Verifier();
+  }
+  void* InitTrans() override { return new std::set<std::uint32_t>(Attendus); }
+  void Rollback(void* ASauvegarde) override
+  {
+    std::unique_ptr<std::set<std::uint32_t>> s(static_cast<std::set<std::uint32_t>*>(ASauvegarde));
+    Attendus = *s;
+    Verifier();
+  }
+  void Commit(void* ASauvegarde) override { delete static_cast<std::set<std::uint32_t>*>(ASauvegarde); }
+};
+}  // namespace
+
+// Articles stay in place while the table grows, and a read by number sees exactly the
+// live articles around the free numbers, from hooks too.
+TEST(Xi, LectureParNumeroAutourDesNumerosLibres)
+{
+  TOptionsXi options;
+  OptionsLibrairies.xi.decalagenumeros = cDecalageAucun;
+  TXi<TLigne> t;
+  auto* h = new THookLecteur(t);
+  t.AjouterHook(h);
+  ASSERT_EQ(t.Ajouter(L(1, 0, "premier")), 1u);
+  const TArticle<TLigne>* premier = t.Article(1, 1);
+  for (std::int32_t i = 2; i <= 2000; ++i) ASSERT_EQ(t.Ajouter(L(i)), static_cast<std::uint32_t>(i));
+  EXPECT_EQ(t.Article(1, 1), premier);
+  EXPECT_EQ(premier->Valeur().Nom, "premier");
+  EXPECT_EQ(t.NumeroDeContenu(t.Ligne(1999)), 1999u);
+  for (std::uint32_t n = 1; n <= 2000; ++n) h->Attendus.insert(n);
+  for (std::uint32_t n = 2000; n > 60; --n) ASSERT_TRUE(t.SupprimerArticle(n));
+
+  struct Cas
+  {
+    const char* Nom;
+    std::vector<std::uint32_t> Suppression;
+    bool Rollback;
+  };
+  const Cas cas[] = {
+      {"le premier", {1}, false},
+      {"au milieu et en haut", {30, 60, 31}, false},
+      {"dans une transaction annulee", {2, 45, 59}, true},
+      {"le dernier restant", {58}, true},
+  };
+  for (const Cas& c : cas)
+  {
+    SCOPED_TRACE(c.Nom);
+    if (c.Rollback) t.InitTrans();
+    ASSERT_TRUE(t.Supprimer(c.Suppression.data(), static_cast<std::int32_t>(c.Suppression.size()) - 1));
+    h->Verifier();
+    if (c.Rollback) t.Rollback();
+    EXPECT_EQ(h->Erreurs, 0);
+  }
+  // The free numbers are taken back smallest first, and reads see them again.
+  for (std::uint32_t n : {1u, 30u, 31u}) ASSERT_EQ(t.Ajouter(L(static_cast<std::int32_t>(n))), n);
+  h->Attendus.insert({1, 30, 31});
+  h->Verifier();
+  EXPECT_EQ(h->Erreurs, 0);
+  EXPECT_EQ(t.Ligne(61), nullptr);
+  // Adds past the last number, undone: the hooks' rollback no longer finds them.
+  t.InitTrans();
+  ASSERT_EQ(t.Ajouter(L(60)), 60u);
+  ASSERT_EQ(t.Ajouter(L(61)), 61u);
+  t.Rollback();
+  EXPECT_EQ(h->Erreurs, 0);
+  EXPECT_EQ(t.Ligne(60), nullptr);
+}
+
+// The stamp tells an article created outside a transaction (0) from one whose creating
+// transaction committed (-2); a change committed or undone leaves it as it was.
+TEST(Xi, TamponsDesArticles)
+{
+  TXi<TLigne> t;
+  const std::uint32_t dehors = t.Ajouter(L(1));
+  t.InitTrans();
+  const std::uint32_t dedans = t.Ajouter(L(2));
+  t.InitTrans();
+  ASSERT_TRUE(t.Modifier(dehors, L(10)));
+  t.Commit();
+  t.Commit();
+  EXPECT_EQ(t.Article(dehors, 1)->Tampon, 0);
+  EXPECT_EQ(t.Article(dedans, 1)->Tampon, -2);
+  t.InitTrans();
+  ASSERT_TRUE(t.Modifier(dedans, L(20)));
+  ASSERT_TRUE(t.SupprimerArticle(dehors));
+  t.Rollback();
+  EXPECT_EQ(t.Article(dehors, 1)->Tampon, 0);
+  EXPECT_EQ(t.Article(dedans, 1)->Tampon, -2);
+  EXPECT_EQ(t.Ligne(dehors)->Cle, 10);
+  EXPECT_EQ(t.Ligne(dedans)->Cle, 2);
+  ASSERT_TRUE(t.SupprimerArticle(dehors));
+  EXPECT_EQ(t.Ajouter(L(3)), dehors);
+  EXPECT_EQ(t.Article(dehors, 1)->Tampon, 0);
+}
+
 TEST(Xi, DecalageDiagnosticDesNumeros)
 {
   TOptionsXi o;
@@ -274,13 +389,66 @@ TEST(Xi, Transactions)
          t.Commit();
        },
        {10, 22}},
+      // A deleted number taken again in the same transaction: the rollback gives the
+      // former article back in its place.
+      {"numero supprime repris puis rollback",
+       [](TXi<TLigne>& t) {
+         t.InitTrans();
+         ASSERT_TRUE(t.SupprimerArticle(2));
+         ASSERT_EQ(t.Ajouter(L(40, 0, "nouveau")), 2u);
+         t.Rollback();
+         EXPECT_EQ(t.Ligne(2)->Nom, "n20");
+       },
+       {10, 20, 30}},
+      {"numero supprime dehors, repris dedans, rollback interne",
+       [](TXi<TLigne>& t) {
+         t.InitTrans();
+         ASSERT_TRUE(t.SupprimerArticle(2));
+         t.InitTrans();
+         ASSERT_EQ(t.Ajouter(L(40)), 2u);
+         t.Rollback();
+         EXPECT_FALSE(t.ArticleExiste(2));
+         ASSERT_EQ(t.Ajouter(L(50)), 2u);
+         t.Commit();
+       },
+       {10, 50, 30}},
+      {"numero repris dedans, commit interne, rollback externe",
+       [](TXi<TLigne>& t) {
+         t.InitTrans();
+         ASSERT_TRUE(t.SupprimerArticle(1));
+         t.InitTrans();
+         ASSERT_EQ(t.Ajouter(L(40)), 1u);
+         ASSERT_TRUE(t.Modifier(3, L(33)));
+         t.Commit();
+         t.Rollback();
+         EXPECT_EQ(t.Ligne(1)->Nom, "n10");
+       },
+       {10, 20, 30}},
+      {"vider, ajouts aux memes numeros, rollback",
+       [](TXi<TLigne>& t) {
+         t.InitTrans();
+         t.Vider();
+         ASSERT_EQ(t.Ajouter(L(1)), 1u);
+         ASSERT_EQ(t.Ajouter(L(2)), 2u);
+         t.Rollback();
+       },
+       {10, 20, 30}},
+      {"vider, ajout, commit",
+       [](TXi<TLigne>& t) {
+         t.InitTrans();
+         t.Vider();
+         ASSERT_EQ(t.Ajouter(L(5)), 1u);
+         t.Commit();
+         EXPECT_FALSE(t.ArticleExiste(2));
+       },
+       {5}},
   };
   for (const Cas& c : cas)
   {
     SCOPED_TRACE(c.Nom);
     TXi<TLigne> t;
     auto& index = t.CreerIndex(true, std::vector<std::string>{"Cle"});
-    for (int v : {10, 20, 30}) t.Ajouter(L(v));
+    for (int v : {10, 20, 30}) t.Ajouter(L(v, 0, "n" + std::to_string(v)));
     c.Action(t);
     EXPECT_FALSE(t.EnTransaction());
     std::vector<std::int32_t> cles;
