@@ -1,0 +1,306 @@
+#include "framework/database/net/NetXi.h"
+
+#include <algorithm>
+
+#include "framework/core/Format.h"
+#include "framework/database/ExceptionsNet.h"
+#include "framework/database/net/XiCS.h"
+
+KV_CLASSE_IMPL(TNetXi)
+KV_CLASSE_IMPL_CREABLE(TErreurAbandonLectureArticle, &KvCreerObjet<TErreurAbandonLectureArticle>)
+
+namespace
+{
+TRef<IResultat> Erreur(const std::string& AMessage) { return NouveauRef<TErreur>(AMessage); }
+
+// Releases the table's temporary buffer whatever happens to the article.
+struct TBufferTemporaire
+{
+  TCustomXi* Table;
+  void* Buffer;
+  explicit TBufferTemporaire(TCustomXi* ATable) : Table(ATable), Buffer(ATable ? ATable->AllouerBufferTemporaire(true) : nullptr) {}
+  ~TBufferTemporaire()
+  {
+    if (Table) Table->LibererBufferTemporaire(Buffer, true);
+  }
+  TBufferTemporaire(const TBufferTemporaire&) = delete;
+  TBufferTemporaire& operator=(const TBufferTemporaire&) = delete;
+};
+
+// Empties the encryption stream on every path out.
+struct TViderFlux
+{
+  TMemoryStream* Flux;
+  ~TViderFlux()
+  {
+    if (Flux) Flux->Clear();
+  }
+};
+}  // namespace
+
+TNetXi::TNetXi(IInterface* ABase, TXiClientServeur_* ATable, std::string ANom, std::vector<std::uint32_t> AVersion,
+               std::uint32_t ATailleMoyenne, TypeInfosArticle AInfosArticle)
+    : TCustomNetTable(ABase, std::move(ANom), std::move(AVersion), std::move(AInfosArticle)),
+      FTable(ATable),
+      FArticlesParBloc(std::max<std::uint32_t>(1, 16384 / (ATailleMoyenne + 4)))
+{
+}
+
+void TNetXi::Serialiser(IFormatter* AFormateur, TypeClasseFormatSerialisation AFormat)
+{
+  if (GetEnvoiPartiel())
+  {
+    // Only idents that still have an article are written: the count says so, or the
+    // reader would take the next section's bytes for the missing articles.
+    FNombreArticlesSection = 0;
+    for (std::uint32_t ident : FEnsembleEnvoiPartiel)
+      if (FTable && FTable->NumeroDeIdent(ident) != 0) ++FNombreArticlesSection;
+  }
+  else
+    FNombreArticlesSection = static_cast<std::uint32_t>(NombreArticles());
+  TCustomNetTable::Serialiser(AFormateur, AFormat);
+}
+
+void TNetXi::SurActivationEnvoiPartiel()
+{
+  TCustomNetTable::SurActivationEnvoiPartiel();
+  FEnsembleEnvoiPartiel.clear();
+}
+
+void TNetXi::SurDesactivationEnvoiPartiel()
+{
+  FEnsembleEnvoiPartiel.clear();
+  TCustomNetTable::SurDesactivationEnvoiPartiel();
+}
+
+std::string TNetXi::NomClasseTable() { return FTable ? FTable->NomClasse() : std::string(); }
+
+std::int32_t TNetXi::NombreArticles() { return FTable ? FTable->NombreArticles() : 0; }
+
+std::string TNetXi::TexteArticleInexistantTable()
+{
+  return Format(LoadResString(NetXi_RS_ArticleInexistantTable_SS), {Nom(), ClassName()});
+}
+
+void TNetXi::ErreurConversionLecture(TRef<IResultat>& AErreur, const std::string& AMessage)
+{
+  AjouterSousErreur(AErreur, Format(LoadResString(NetXi_RS_ErreurConversionLecture_SS), {Nom(), ClassName()}),
+                    Erreur(AMessage).get());
+}
+
+void TNetXi::ErreurConversionEcriture(TRef<IResultat>& AErreur, const std::string& AMessage)
+{
+  AjouterSousErreur(AErreur, Format(LoadResString(NetXi_RS_ErreurConversionEcriture_S), {Nom()}), Erreur(AMessage).get());
+}
+
+// ---------------------------------------------------------------------------
+// Preamble
+
+TRef<IResultat> TNetXi::EcrirePreambule(IFormatter* AFormateur, TypeClasseFormatSerialisation)
+{
+  if (!AFormateur) return {};
+  AFormateur->WriteCardinal(FTable ? FTable->CompteurIdent() : 0);
+  AFormateur->WriteCardinal(FNombreArticlesSection);
+  return {};
+}
+
+TRef<IResultat> TNetXi::LirePreambule(IFormatter* AFormateur, TypeClasseFormatSerialisation)
+{
+  if (!AFormateur) return {};
+  const std::uint32_t dernierIdent = AFormateur->ReadCardinal();
+  FNombreArticlesSection = AFormateur->ReadCardinal();
+  if (FTable)
+  {
+    if (FTable->NombreArticles() != 0 && FNombreArticlesSection != 0)
+      throw EExceptionLectureFichier(ErreurNet(LoadResString(NetXi_RS_LectureTableNonVide)));
+    FTable->SetCompteurIdent(dernierIdent);
+  }
+  // Each article takes at least its marker: a count beyond what remains is a damaged section.
+  if (TStream* flux = AFormateur->GetStream())
+  {
+    const std::int64_t reste = flux->Restant();
+    if (static_cast<std::int64_t>(FNombreArticlesSection) * 4 > reste)
+      throw EExceptionLectureFichier(ErreurNet(Format(LoadResString(NetXi_RS_CanaryNonVerifie_S), {Nom()})));
+  }
+  return {};
+}
+
+// ---------------------------------------------------------------------------
+// Records
+
+void TNetXi::EcrireEnregistrement(IFormatter* AFormateur, TypeClasseFormatSerialisation AFormat, TConteneurParametre* ATampon)
+{
+  TViderFlux vider{FluxChiffrement()};
+  try
+  {
+    if (InfosArticle().PersistanceChiffree)
+    {
+      FormateurChiffrement()->SetEncoding(AFormateur->GetEncoding());
+      SerialisateurArticle()->EcrireValeur(ATampon, FormateurChiffrement(), AFormat, false);
+      TMemoryStream* flux = FluxChiffrement();
+      const TBytes clair(flux->Memory(), flux->Memory() + flux->GetSize());
+      if (!InfosArticle().ChiffreurBase) throw Exception(ChiffreurBase_RS_ChiffreurNonAssigne);
+      TBytes chiffre;
+      InfosArticle().ChiffreurBase->Chiffrer(chiffre, clair, static_cast<std::int32_t>(InfosArticle().SensibiliteDonnees));
+      AFormateur->WriteBytes(chiffre);
+    }
+    else
+      SerialisateurArticle()->EcrireValeur(ATampon, AFormateur, AFormat, false);
+  }
+  catch (const EExceptionEcritureFichier&)
+  {
+    throw;
+  }
+  catch (const Exception& e)
+  {
+    throw EExceptionEcritureFichier(ErreurNet(e.Message()));
+  }
+}
+
+void TNetXi::LireEnregistrement(IFormatter* AFormateur, TypeClasseFormatSerialisation AFormat, TConteneurParametre* ATampon)
+{
+  TViderFlux vider{FluxChiffrement()};
+  try
+  {
+    if (InfosArticle().PersistanceChiffree)
+    {
+      const TBytes chiffre = AFormateur->ReadBytes();
+      if (!InfosArticle().ChiffreurBase) throw Exception(ChiffreurBase_RS_ChiffreurNonAssigne);
+      TBytes clair;
+      InfosArticle().ChiffreurBase->Dechiffrer(clair, chiffre, 0, static_cast<std::int32_t>(InfosArticle().SensibiliteDonnees));
+      TMemoryStream* flux = FluxChiffrement();
+      flux->Clear();
+      if (!clair.empty()) flux->WriteBuffer(clair.data(), static_cast<std::int64_t>(clair.size()));
+      flux->SetPosition(0);
+      FormateurChiffrement()->SetEncoding(AFormateur->GetEncoding());
+      SerialisateurArticle()->LireValeur(ATampon, FormateurChiffrement(), AFormat, false);
+    }
+    else
+      SerialisateurArticle()->LireValeur(ATampon, AFormateur, AFormat, false);
+  }
+  catch (const std::exception&)
+  {
+    // The section cannot be followed past a record that does not read.
+    throw EExceptionLectureFichier(TRef<IResultat>());
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Content
+
+TRef<IResultat> TNetXi::EcrireArticle(IFormatter* AFormateur, TypeClasseFormatSerialisation AFormat, std::uint32_t ANumero)
+{
+  const void* contenu = FTable->Contenu(ANumero);
+  if (!contenu)
+  {
+    AFormateur->WriteCardinal(MarqueurArticleNonEcrit);
+    return Erreur(LoadResString(NetXi_RS_EcritureArticleInexistant));
+  }
+  TRef<IResultat> erreur;
+  try
+  {
+    const std::uint32_t ident = FTable->IdentDeContenu(contenu);
+    if (TXiClientServeur_::EstIdentLocal(ident))
+      erreur = Erreur(LoadResString(NetXi_RS_ArticleLocal) + FTable->NomClasse());
+    else
+      erreur = EcrireArticleDansTampon(contenu, TamponArticle(), 1, ANumero);
+  }
+  catch (const EExceptionSerialisationArticle& e)
+  {
+    erreur = e.Resultat() ? e.Resultat() : Erreur(e.Message());
+  }
+  catch (const Exception& e)
+  {
+    erreur = Erreur(LoadResString(NetXi_RS_ExceptionEgal) + e.Message());
+  }
+  AFormateur->WriteCardinal(erreur ? MarqueurArticleNonEcrit : MarqueurArticleEcrit);
+  if (!erreur) EcrireEnregistrement(AFormateur, AFormat, TamponArticle());
+  return erreur;
+}
+
+TRef<IResultat> TNetXi::EcrireContenu(IFormatter* AFormateur, TypeClasseFormatSerialisation AFormat)
+{
+  if (!AFormateur || !FTable) return {};
+  TRef<IResultat> resultat;
+  const std::string titre = Format(LoadResString(NetXi_RS_ErreurEcritureTable_S), {Nom()});
+  if (GetEnvoiPartiel())
+  {
+    for (std::uint32_t ident : FEnsembleEnvoiPartiel)
+    {
+      const std::uint32_t n = FTable->NumeroDeIdent(ident);
+      if (n != 0) AjouterSousErreur(resultat, titre, EcrireArticle(AFormateur, AFormat, n).get());
+    }
+    return resultat;
+  }
+  std::uint32_t ecrits = 0;
+  for (std::uint32_t n : FTable->ListeNumerosParIdent())
+  {
+    AjouterSousErreur(resultat, titre, EcrireArticle(AFormateur, AFormat, n).get());
+    ++ecrits;
+  }
+  if (ecrits != FNombreArticlesSection)
+    throw EExceptionEcritureFichier(ErreurNet(LoadResString(NetXi_RS_ErreurNombreArticles)));
+  return resultat;
+}
+
+TRef<IResultat> TNetXi::LireArticle(IFormatter* AFormateur, TypeClasseFormatSerialisation AFormat)
+{
+  TBufferTemporaire tampon(FTable);
+  const std::uint32_t marqueur = AFormateur->ReadCardinal();
+  if (marqueur == MarqueurArticleNonEcrit)
+  {
+    if (InfosBase()) InfosBase()->AjouterEtat(EtatBaseModificationsHorsSections);
+    return Erreur(Format(LoadResString(NetXi_RS_ArticleNonEcrit_S), {Nom()}));
+  }
+  if (marqueur != MarqueurArticleEcrit)
+    throw EExceptionLectureFichier(ErreurNet(Format(LoadResString(NetXi_RS_CanaryNonVerifie_S), {Nom()})));
+  LireEnregistrement(AFormateur, AFormat, TamponArticle());
+
+  const std::string titre = Format(LoadResString(NetXi_RS_ErreurConvertion_S), {Nom()});
+  TRef<IResultat> resultat;
+  try
+  {
+    if (FTable) FTable->ContenuParDefaut(tampon.Buffer);
+    TRef<IResultat> e = LireArticleDepuisTampon(TamponArticle(), tampon.Buffer, 0);
+    if (e && Supports<IAbandonLectureArticle>(e.get())) return {};
+    AjouterSousErreur(resultat, titre, e.get());
+    if (!FTable) return resultat;
+    const std::uint32_t ident = FTable->IdentDeContenu(tampon.Buffer);
+    if (ident == 0)
+    {
+      AjouterSousErreur(resultat, titre, Erreur(Format(LoadResString(NetXi_RS_IdentZero_S), {Nom()})).get());
+      return resultat;
+    }
+    if (FTable->CompteurIdent() < ident) FTable->SetCompteurIdent(ident);
+    std::uint32_t n = FTable->Ajouter(tampon.Buffer);
+    if (n == 0 && FTable->DernierHookRefusant() && FTable->DernierHookRefusant()->RendreUnique(tampon.Buffer))
+      n = FTable->Ajouter(tampon.Buffer);
+    if (n != 0)
+      AjouterSousErreur(resultat, titre, ApresArticleLu(TamponArticle()->AdresseValeur(), n, tampon.Buffer).get());
+    else
+    {
+      const auto* index = dynamic_cast<const TIndexComparaison_*>(FTable->DernierHookRefusant());
+      const std::string texteHook = index ? index->ToString() : std::string();
+      const std::string texte = Format(LoadResString(NetXi_RS_ErreurCreation_SS), {Nom(), texteHook});
+      AjouterSousErreur(resultat, texte, Erreur(texte).get());
+    }
+  }
+  catch (const EExceptionDeserialisationArticle& e)
+  {
+    AjouterSousErreur(resultat, titre, (e.Resultat() ? e.Resultat() : Erreur(e.Message())).get());
+  }
+  return resultat;
+}
+
+TRef<IResultat> TNetXi::LireContenu(IFormatter* AFormateur, TypeClasseFormatSerialisation AFormat)
+{
+  if (!AFormateur) return {};
+  TRef<IResultat> resultat;
+  const std::string titre = Format(LoadResString(NetXi_RS_ErreurChargement_S), {Nom()});
+  for (std::uint32_t i = 0; i < FNombreArticlesSection; ++i)
+  {
+    TRef<IResultat> e = LireArticle(AFormateur, AFormat);
+    if (e && (!resultat || resultat->NombreResultats() < MaxErreursLecture)) AjouterSousErreur(resultat, titre, e.get());
+  }
+  return resultat;
+}
