@@ -4,6 +4,7 @@
 
 #include "framework/core/Format.h"
 #include "framework/database/ExceptionsNet.h"
+#include "framework/database/net/Convertisseurs.h"
 #include "framework/database/net/XiCS.h"
 
 KV_CLASSE_IMPL(TNetXi)
@@ -71,6 +72,25 @@ void TNetXi::SurDesactivationEnvoiPartiel()
 {
   FEnsembleEnvoiPartiel.clear();
   TCustomNetTable::SurDesactivationEnvoiPartiel();
+}
+
+TRef<IResultat> TNetXi::ApresLecture()
+{
+  TRef<IResultat> resultat = TCustomNetTable::ApresLecture();
+  if (FTable && FConvertisseurs)
+  {
+    TRef<IResultat> e = FConvertisseurs->TraiterPostTable(typeid(*FTable));
+    if (e)
+    {
+      TRef<IResultat> sous;
+      AjouterSousErreur(sous, Format(LoadResString(NetXi_RS_ErreurConvertisseursPostTable_S), {Nom()}), e.get());
+      if (resultat)
+        resultat->AjouterResultat(sous.get());
+      else
+        resultat = sous;
+    }
+  }
+  return resultat;
 }
 
 std::string TNetXi::NomClasseTable() { return FTable ? FTable->NomClasse() : std::string(); }

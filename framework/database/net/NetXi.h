@@ -14,6 +14,8 @@
 
 #include "framework/database/net/NetDonnee.h"
 
+class TDictionnaireConvertisseurs;
+
 KV_RESOURCESTRING(NetXi_RS_LectureTableNonVide, "Lecture table contenant des articles")
 KV_RESOURCESTRING(NetXi_RS_ErreurNombreArticles, "Erreur nombre articles écrits")
 KV_RESOURCESTRING(NetXi_RS_ErreurEcritureTable_S, "Erreur écriture données de la table %s")
@@ -29,6 +31,7 @@ KV_RESOURCESTRING(NetXi_RS_ErreurCreation_SS, "LireArticle %s : Erreur de créat
 KV_RESOURCESTRING(NetXi_RS_ArticleInexistantTable_SS, "Article inexistant %s (%s)")
 KV_RESOURCESTRING(NetXi_RS_ErreurConversionLecture_SS, "Erreur conversion désérialisation %s (%s)")
 KV_RESOURCESTRING(NetXi_RS_ErreurConversionEcriture_S, "Erreur conversion sérialisation %s")
+KV_RESOURCESTRING(NetXi_RS_ErreurConvertisseursPostTable_S, "Erreur convertisseurs PostTable %s")
 
 // Marks the error with which a conversion asks that the article being read be
 // dropped without error.
@@ -65,6 +68,8 @@ class TNetXi : public TCustomNetTable
   TRef<IResultat> LireContenu(IFormatter* AFormateur, TypeClasseFormatSerialisation AFormat) override;
   TRef<IResultat> EcrirePreambule(IFormatter* AFormateur, TypeClasseFormatSerialisation AFormat) override;
   TRef<IResultat> EcrireContenu(IFormatter* AFormateur, TypeClasseFormatSerialisation AFormat) override;
+  // Runs the post-table converters of the table's class.
+  TRef<IResultat> ApresLecture() override;
   std::string NomClasseTable() override;
   std::int32_t NombreArticles() override;
 
@@ -82,6 +87,8 @@ class TNetXi : public TCustomNetTable
   std::uint32_t ArticlesParBloc() const { return FArticlesParBloc; }
   // Idents written in partial-sending mode; emptied when the mode changes.
   std::set<std::uint32_t>& EnsembleEnvoiPartiel() { return FEnsembleEnvoiPartiel; }
+  // The base's converters, borrowed; set by the base right after creation.
+  void SetConvertisseurs(TDictionnaireConvertisseurs* AConvertisseurs) { FConvertisseurs = AConvertisseurs; }
 
 private:
   // The article's error, nullptr when written.
@@ -92,6 +99,7 @@ private:
   std::uint32_t FNombreArticlesSection = 0;
   TXiClientServeur_* FTable;
   std::uint32_t FArticlesParBloc;
+  TDictionnaireConvertisseurs* FConvertisseurs = nullptr;
 };
 
 // A net table whose on-disk record is TNet and in-memory article TArticle: the
