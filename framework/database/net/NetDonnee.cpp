@@ -43,6 +43,8 @@ TCustomNetDonnee::~TCustomNetDonnee()
   FInfosBase = nullptr;
 }
 
+TRef<IResultat> TCustomNetDonnee::TraiterCommande(TCommandeModification*) { return {}; }
+
 void TCustomNetDonnee::SetEnvoiPartiel(bool AValeur)
 {
   if (AValeur == FEnvoiPartiel) return;

@@ -31,6 +31,7 @@ KV_RESOURCESTRING(NetDonnee_RS_Ident_SD, "%s - IDENT = %d")
 KV_RESOURCESTRING(NetDonnee_RS_Numero_SD, "%s - Numero = %d")
 
 class TXiClientServeur_;
+class TCommandeModification;
 
 class INetEnvoiPartiel : public virtual IInterface
 {
@@ -76,6 +77,8 @@ class TCustomNetDonnee : public TObjetSerialisable, public virtual INetEnvoiPart
   virtual TRef<IInterface> InterfaceAnnexe1() { return {}; }
   virtual TRef<IInterface> InterfaceAnnexe2() { return {}; }
   virtual std::string NomClasseTable() { return {}; }
+  // Applies one modification command addressed to this block.
+  virtual TRef<IResultat> TraiterCommande(TCommandeModification* ACommande);
 
   void DefinirVersion(std::vector<std::uint32_t> ANumeros) { FVersion = TypeVersion(std::move(ANumeros)); }
   const TypeVersion& Version() const { return FVersion; }

@@ -4,6 +4,7 @@
 
 #include "framework/core/Format.h"
 #include "framework/database/ExceptionsNet.h"
+#include "framework/database/net/Commandes.h"
 #include "framework/database/net/Convertisseurs.h"
 #include "framework/database/net/XiCS.h"
 
@@ -91,6 +92,12 @@ TRef<IResultat> TNetXi::ApresLecture()
     }
   }
   return resultat;
+}
+
+TRef<IResultat> TNetXi::TraiterCommande(TCommandeModification* ACommande)
+{
+  if (auto* c = dynamic_cast<TCommandeModificationArticle*>(ACommande)) return c->AppliquerSurTable(*this);
+  return TCustomNetTable::TraiterCommande(ACommande);
 }
 
 std::string TNetXi::NomClasseTable() { return FTable ? FTable->NomClasse() : std::string(); }

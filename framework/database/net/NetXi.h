@@ -73,6 +73,16 @@ class TNetXi : public TCustomNetTable
   std::string NomClasseTable() override;
   std::int32_t NombreArticles() override;
 
+  // Told before and after each change; empty here.
+  virtual void AvantCreation(void*) {}
+  virtual void ApresCreation(std::uint32_t) {}
+  virtual void AvantModification(std::uint32_t, const void*) {}
+  virtual void ApresModification(std::uint32_t) {}
+  virtual void AvantSuppression(const std::uint32_t*, std::int32_t) {}
+  virtual void ApresSuppression(const std::uint32_t*, std::int32_t) {}
+  // An article command applies itself to this table.
+  TRef<IResultat> TraiterCommande(TCommandeModification* ACommande) override;
+
   virtual void LireEnregistrement(IFormatter* AFormateur, TypeClasseFormatSerialisation AFormat, TConteneurParametre* ATampon);
   virtual void EcrireEnregistrement(IFormatter* AFormateur, TypeClasseFormatSerialisation AFormat,
                                     TConteneurParametre* ATampon);
