@@ -8,6 +8,7 @@
 
 #include "framework/core/Chaines.h"
 #include "framework/database/net/ImplGestionSecretChiffrementSymetriqueBaseProduit.h"
+#include "framework/database/net/NetChaineChiffree.h"
 #include "framework/transport/Chiffrement.h"
 #include "framework/transport/ChiffrementKovalin.h"
 
@@ -373,4 +374,32 @@ TEST(SecretChiffrement, MiseAJourDuBlocSeulDansLeFichier)
   EXPECT_TRUE(std::equal(fichier.begin(), fichier.begin() + debutBloc, copie.begin()));
   EXPECT_TRUE(std::equal(fichier.end() - 300, fichier.end(), copie.end() - 300));
   EXPECT_EQ(LireInt32(copie, debutBloc - 4), 1024);
+}
+
+TEST(SecretChiffrement, ChainesRechiffreesDeLaLectureALEcriture)
+{
+  auto asym = NouveauRef<TAsymTemoin>();
+  auto g = TGestionSecretChiffrementSymetrique::PourAncienFichier(asym);
+  auto base = NouveauRef<TChiffreurBase>();
+  base->SetGestionSecret(g);
+  const TypeChaineChiffree ancienne = TypeChaineChiffree::Create("Dupont", g->GetChiffreurLecture(0).get());
+  const auto stockee = TypeNetChaineChiffree::DepuisChaineChiffree(ancienne);
+  EXPECT_EQ(stockee.FValeurChiffree, ancienne.FValeurChiffree);
+
+  const TypeChaineChiffree enMemoire = stockee.EnChaineChiffree(base.get());
+  EXPECT_NE(enMemoire.FValeurChiffree, ancienne.FValeurChiffree);
+  EXPECT_EQ(enMemoire.Valeur(g->GetChiffreurEcriture(0).get()), "Dupont");
+
+  // A value once ordinary, now sensitive: read with cipher 0, written with cipher 1.
+  const TypeNetChaineChiffreeSensible sensible{ancienne.FValeurChiffree};
+  const TypeChaineChiffreeSensible s = sensible.EnChaineChiffreeSensible(base.get(), SD_Normale);
+  EXPECT_EQ(s.Valeur(g->GetChiffreurEcriture(1).get()), "Dupont");
+
+  // Re-enciphering done: the bytes are taken as they are.
+  base->OublierChiffreursLecture();
+  const auto apres = TypeNetChaineChiffree::DepuisChaineChiffree(enMemoire).EnChaineChiffree(base.get());
+  EXPECT_EQ(apres.FValeurChiffree, enMemoire.FValeurChiffree);
+  // Without a secret manager nothing is being re-enciphered: the bytes stay.
+  auto sansGestion = NouveauRef<TChiffreurBase>();
+  EXPECT_EQ(stockee.EnChaineChiffree(sansGestion.get()).FValeurChiffree, stockee.FValeurChiffree);
 }
