@@ -27,3 +27,11 @@ public:
   virtual std::uint8_t OptionsCreation() = 0;
   virtual bool FlagBaseClient0() = 0;
 };
+
+// Told after every change a block applies, so that the base knows it changed.
+class INotifieurModificationBase : public virtual IInterface
+{
+public:
+  KV_INTERFACE("{8D3F6A21-4C7B-4E95-B0D2-6A19E4C7F385}")
+  virtual void NotifierModification() = 0;
+};

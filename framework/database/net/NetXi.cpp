@@ -4,11 +4,14 @@
 
 #include "framework/core/Format.h"
 #include "framework/database/ExceptionsNet.h"
+#include "framework/database/net/BaseXi.h"
 #include "framework/database/net/Commandes.h"
 #include "framework/database/net/Convertisseurs.h"
 #include "framework/database/net/XiCS.h"
 
 KV_CLASSE_IMPL(TNetXi)
+KV_CLASSE_IMPL(TNetXiTrans)
+KV_CLASSE_IMPL_CREABLE(EExceptionResultatBase, &KvCreerException<EExceptionResultatBase>)
 KV_CLASSE_IMPL_CREABLE(TErreurAbandonLectureArticle, &KvCreerObjet<TErreurAbandonLectureArticle>)
 
 namespace
@@ -46,6 +49,101 @@ TNetXi::TNetXi(IInterface* ABase, TXiClientServeur_* ATable, std::string ANom, s
       FTable(ATable),
       FArticlesParBloc(std::max<std::uint32_t>(1, 16384 / (ATailleMoyenne + 4)))
 {
+  if (ABase) FNotifieur = Supports<INotifieurModificationBase>(ABase);
+  // A base without local persistence leaves its tables' changes to others.
+  const bool sansPersistanceLocale = InfosBase() && (InfosBase()->OptionsCreation() & 1) != 0;
+  if (FTable && !sansPersistanceLocale)
+  {
+    FTable->SetDelegueModifications(this);
+    FPersistance = true;
+  }
+}
+
+TNetXi::~TNetXi()
+{
+  if (FPersistance && FTable->GetDelegueModifications().get() == static_cast<IDelegueModificationsXi*>(this))
+    FTable->SetDelegueModifications(nullptr);
+}
+
+namespace
+{
+[[noreturn]] void LeverRefus(const TResourceString& ATexte, const std::string& ANom, TXiClientServeur_& ATable)
+{
+  std::string message = Format(LoadResString(ATexte), {ANom});
+  if (const auto* index = dynamic_cast<const TIndexComparaison_*>(ATable.DernierHookRefusant())) message += " - " + index->ToString();
+  throw EExceptionResultatBase(ErreurNet(message));
+}
+}  // namespace
+
+std::uint32_t TNetXi::Creer(const void* AContenu)
+{
+  // The table hands over the caller's record, which its checked creation writes the ident into.
+  void* contenu = const_cast<void*>(AContenu);
+  const std::uint32_t ident = FTable->CompteurIdent() + 1;
+  FTable->FixerIdentContenu(contenu, ident);
+  AvantCreation(contenu);
+  const std::uint32_t n = FTable->Ajouter(contenu);
+  if (n == 0) LeverRefus(NetXi_RS_CreationImpossible_S, Nom(), *FTable);
+  FTable->SetCompteurIdent(ident);
+  SurCreation(n);
+  if (FNotifieur) FNotifieur->NotifierModification();
+  ApresCreation(n);
+  FTable->LireArticle(n, contenu);
+  return n;
+}
+
+bool TNetXi::Modifier(std::uint32_t ANumero, const void* AContenu)
+{
+  AvantModification(ANumero, AContenu);
+  if (!FTable->ModifierAvecControle(ANumero, AContenu, TXiClientServeur_::cmReferencesValides))
+    LeverRefus(NetXi_RS_ModificationImpossible_S, Nom(), *FTable);
+  SurModification(ANumero);
+  if (FNotifieur) FNotifieur->NotifierModification();
+  ApresModification(ANumero);
+  return true;
+}
+
+void TNetXi::Supprimer(const std::uint32_t* ANumeros, std::int32_t AHigh)
+{
+  AvantSuppression(ANumeros, AHigh);
+  SurSuppression(ANumeros, AHigh);
+  if (!FTable->Supprimer(ANumeros, AHigh)) LeverRefus(NetXi_RS_SuppressionImpossible_S, Nom(), *FTable);
+  if (FNotifieur) FNotifieur->NotifierModification();
+  ApresSuppression(ANumeros, AHigh);
+}
+
+// ---------------------------------------------------------------------------
+
+void TNetXiTrans::AvantCreation(void* AContenu)
+{
+  if (FBaseXi) FBaseXi->Publisher().NotifierOperationXi(Table(), opAvantCreation, {}, {AContenu});
+}
+void TNetXiTrans::ApresCreation(std::uint32_t ANumero)
+{
+  if (FBaseXi) FBaseXi->Publisher().NotifierOperationXi(Table(), opApresCreation, {ANumero}, {});
+}
+void TNetXiTrans::AvantModification(std::uint32_t ANumero, const void* AContenu)
+{
+  if (FBaseXi) FBaseXi->Publisher().NotifierOperationXi(Table(), opAvantModification, {ANumero}, {AContenu});
+}
+void TNetXiTrans::ApresModification(std::uint32_t ANumero)
+{
+  if (FBaseXi) FBaseXi->Publisher().NotifierOperationXi(Table(), opApresModification, {ANumero}, {});
+}
+void TNetXiTrans::AvantSuppression(const std::uint32_t* ANumeros, std::int32_t AHigh)
+{
+  if (FBaseXi) FBaseXi->Publisher().NotifierOperationXi(Table(), opAvantSuppression, {ANumeros, ANumeros + AHigh + 1}, {});
+}
+void TNetXiTrans::ApresSuppression(const std::uint32_t* ANumeros, std::int32_t AHigh)
+{
+  if (FBaseXi) FBaseXi->Publisher().NotifierOperationXi(Table(), opApresSuppression, {ANumeros, ANumeros + AHigh + 1}, {});
+}
+
+TRef<IResultat> TNetXiTrans::TraiterCommande(TCommandeModification* ACommande)
+{
+  if (FBaseXi && FBaseXi->GestionTransactions() && FBaseXi->GestionTransactions()->TransactionCourante())
+    throw EExceptionTraitementCommandeSousTransaction(NetXiTrans_RS_BaseEnTransaction);
+  return TNetXi::TraiterCommande(ACommande);
 }
 
 void TNetXi::Serialiser(IFormatter* AFormateur, TypeClasseFormatSerialisation AFormat)

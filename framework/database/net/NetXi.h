@@ -12,7 +12,9 @@
 #include <set>
 #include <string>
 
+#include "framework/database/ExceptionsNet.h"
 #include "framework/database/net/NetDonnee.h"
+#include "framework/database/net/XiCS.h"
 
 class TDictionnaireConvertisseurs;
 
@@ -48,9 +50,24 @@ class TErreurAbandonLectureArticle : public TErreur, public virtual IAbandonLect
   using TErreur::TErreur;
 };
 
-class TNetXi : public TCustomNetTable
+KV_RESOURCESTRING(NetXi_RS_CreationImpossible_S, "Création impossible dans %s")
+KV_RESOURCESTRING(NetXi_RS_ModificationImpossible_S, "Modification impossible dans %s")
+KV_RESOURCESTRING(NetXi_RS_SuppressionImpossible_S, "Suppression impossible dans %s")
+
+// A change the table refused, naming the block (and the refusing index when known).
+class EExceptionResultatBase : public EExceptionNet
+{
+  KV_EXCEPTION(EExceptionResultatBase, EExceptionNet)
+};
+
+class TBaseXi;
+
+// Besides its section, a net table is its table's persistence: every checked change the
+// program makes goes through it (idents allocated, hooks called, the base told).
+class TNetXi : public TCustomNetTable, public virtual IDelegueModificationsXi
 {
   KV_CLASSE(TNetXi, TCustomNetTable)
+  KV_INTERFACES(IDelegueModificationsXi)
   // The two marker values of an article in a section.
   static constexpr std::uint32_t MarqueurArticleEcrit = 0x4B41C3E1u;
   static constexpr std::uint32_t MarqueurArticleNonEcrit = 0x4B411E3Cu;
@@ -60,6 +77,17 @@ class TNetXi : public TCustomNetTable
   // ATable: borrowed, may be nullptr (a section read and dropped).
   TNetXi(IInterface* ABase, TXiClientServeur_* ATable, std::string ANom, std::vector<std::uint32_t> AVersion,
          std::uint32_t ATailleMoyenne, TypeInfosArticle AInfosArticle);
+  ~TNetXi() override;
+
+  // The table's persistence. Creer writes the new ident into the caller's record, as
+  // the table's checked creation promises; failures raise EExceptionResultatBase.
+  std::uint32_t Creer(const void* AContenu) override;
+  bool Modifier(std::uint32_t ANumero, const void* AContenu) override;
+  void Supprimer(const std::uint32_t* ANumeros, std::int32_t AHigh) override;
+  std::string NomPersistance() { return Nom(); }
+  virtual void SurCreation(std::uint32_t) {}
+  virtual void SurModification(std::uint32_t) {}
+  virtual void SurSuppression(const std::uint32_t*, std::int32_t) {}
 
   void Serialiser(IFormatter* AFormateur, TypeClasseFormatSerialisation AFormat) override;
   void SurActivationEnvoiPartiel() override;
@@ -110,6 +138,30 @@ private:
   TXiClientServeur_* FTable;
   std::uint32_t FArticlesParBloc;
   TDictionnaireConvertisseurs* FConvertisseurs = nullptr;
+  bool FPersistance = false;
+  TRef<INotifieurModificationBase> FNotifieur;
+};
+
+// The net table of a transactional base: its hooks publish the table's events on the
+// base of tables' publisher, and a command reaching the base inside a transaction is refused.
+class TNetXiTrans : public TNetXi
+{
+  KV_CLASSE(TNetXiTrans, TNetXi)
+  TNetXiTrans(IInterface* ABase, TBaseXi* ABaseXi, TXiClientServeur_* ATable, std::string ANom, std::vector<std::uint32_t> AVersion,
+              std::uint32_t ATailleMoyenne, TypeInfosArticle AInfosArticle)
+      : TNetXi(ABase, ATable, std::move(ANom), std::move(AVersion), ATailleMoyenne, std::move(AInfosArticle)), FBaseXi(ABaseXi)
+  {
+  }
+  void AvantCreation(void* AContenu) override;
+  void ApresCreation(std::uint32_t ANumero) override;
+  void AvantModification(std::uint32_t ANumero, const void* AContenu) override;
+  void ApresModification(std::uint32_t ANumero) override;
+  void AvantSuppression(const std::uint32_t* ANumeros, std::int32_t AHigh) override;
+  void ApresSuppression(const std::uint32_t* ANumeros, std::int32_t AHigh) override;
+  TRef<IResultat> TraiterCommande(TCommandeModification* ACommande) override;
+
+private:
+  TBaseXi* FBaseXi;
 };
 
 // A net table whose on-disk record is TNet and in-memory article TArticle: the

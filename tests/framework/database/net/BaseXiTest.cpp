@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/database/net/BaseXi.h"
+#include "framework/database/net/NetXi.h"
 #include "framework/database/net/ParametresBase.h"
 #include "tests/framework/database/net/TablesCS.h"
 
@@ -113,4 +114,100 @@ TEST(BaseXi, TransactionSurToutesLesTables)
   EXPECT_EQ(base.Membres->NombreArticles(), 1);
   base.ViderTables();
   EXPECT_EQ(base.Groupes->NombreArticles(), 0);
+}
+
+namespace
+{
+class TNetGroupesTrans : public TNetXiTrans
+{
+public:
+  TNetGroupesTrans(IInterface* ABase, TBaseXi* ABaseXi, TXiClientServeur_* ATable)
+      : TNetXiTrans(ABase, ABaseXi, ATable, "groupes", {1}, sizeof(TGroupe), {})
+  {
+    Initialiser();
+  }
+  TRef<ISerialisateurParametre> CreerSerialisateurArticle(const TypeInfosArticle&) override
+  {
+    return CreerSerialisateurRecord(TypeInfo<TGroupe>());
+  }
+  TRef<IResultat> ConvertirNetVersArticle(const void* ANet, void* AArticle, std::int32_t) override
+  {
+    *static_cast<TGroupe*>(AArticle) = *static_cast<const TGroupe*>(ANet);
+    return {};
+  }
+  TRef<IResultat> ConvertirArticleVersNet(const void* AArticle, void* ANet, std::int32_t, std::uint32_t) override
+  {
+    *static_cast<TGroupe*>(ANet) = *static_cast<const TGroupe*>(AArticle);
+    return {};
+  }
+};
+
+class TTransactionVide : public TInterfacedObject, public virtual ITransactionBase
+{
+  KV_CLASSE(TTransactionVide, TInterfacedObject)
+  KV_INTERFACES(ITransactionBase)
+  ITransactionBase* Parent() override { return nullptr; }
+  TInfosTransactionSupplementaire* InfoSupplementaire(const std::string&) override { return nullptr; }
+  void AjouterInfoSupplementaire(std::unique_ptr<TInfosTransactionSupplementaire>) override {}
+};
+
+class TBaseTemoinTrans : public TInterfacedObject, public virtual IBaseTrans, public virtual INotifieurModificationBase
+{
+  KV_CLASSE(TBaseTemoinTrans, TInterfacedObject)
+  KV_INTERFACES(IBaseTrans, INotifieurModificationBase)
+  ITransactionBase* TransactionCourante() override { return Transaction.get(); }
+  void NotifierModification() override { ++Modifications; }
+  TRef<TTransactionVide> Transaction;
+  int Modifications = 0;
+};
+}  // namespace
+
+KV_CLASSE_IMPL(TTransactionVide)
+KV_CLASSE_IMPL(TBaseTemoinTrans)
+
+TEST(BaseXi, LaTableNetEstLaPersistanceDeSaTable)
+{
+  TBaseEcole base;
+  base.Construire();
+  auto temoin = NouveauRef<TBaseTemoinTrans>();
+  base.DefinirGestionTransactions(temoin.get());
+  TNetGroupesTrans net(temoin.get(), &base, base.Groupes);
+  std::vector<int> genres;
+  int cle = 0;
+  base.Publisher().Abonner(&cle, [&](const TypeOperationXi& AOp) { genres.push_back(AOp.Genre); }, nullptr);
+
+  TGroupe g;
+  g.Nom = "Seconde";
+  const std::uint32_t n = base.Groupes->CreerArticle(g);
+  EXPECT_EQ(g.Ident, 1u);  // written back into the caller's record
+  g.Nom = "Seconde B";
+  base.Groupes->ModifierArticle(n, g);
+  TGroupe doublon;
+  doublon.Nom = "Seconde B";
+  try
+  {
+    base.Groupes->CreerArticle(doublon);
+    ADD_FAILURE() << "créé";
+  }
+  catch (const EExceptionResultatBase& e)
+  {
+    EXPECT_EQ(e.Message().rfind("Création impossible dans groupes", 0), 0u) << e.Message();
+  }
+  EXPECT_EQ(base.Groupes->CompteurIdent(), 1u);
+  base.Groupes->SupprimerArticles(&n, 0);
+  EXPECT_EQ(genres, (std::vector<int>{1, 2, 3, 4, 1, 5, 6}));
+  EXPECT_EQ(temoin->Modifications, 3);
+
+  // A command reaching the base inside a transaction is refused.
+  temoin->Transaction = NouveauRef<TTransactionVide>();
+  auto sb = NouveauRef<TCommandeSuppressionArticles>(net, std::vector<std::uint32_t>{});
+  try
+  {
+    sb->Appliquer();
+    ADD_FAILURE() << "appliquée";
+  }
+  catch (const EExceptionTraitementCommandeSousTransaction& e)
+  {
+    EXPECT_EQ(e.Message(), "Tentative de modification de la base pendant une transaction.");
+  }
 }

@@ -18,10 +18,11 @@ public:
   using TNetXiType::TNetXiType;
   std::vector<std::string> Hooks;
   void AvantCreation(void*) override { Hooks.push_back("AvantCreation"); }
+  bool ApresCreationEchoue = false;
   void ApresCreation(std::uint32_t) override
   {
     Hooks.push_back("ApresCreation");
-    throw Exception("un abonné a échoué");  // must not undo the applied command
+    if (ApresCreationEchoue) throw Exception("un abonné a échoué");  // must not undo the applied command
   }
   void AvantSuppression(const std::uint32_t*, std::int32_t AHigh) override
   {
@@ -226,6 +227,7 @@ TEST(Commandes, CasLimites)
   EXPECT_TRUE(cible.Net.Hooks.empty());
 
   // A creation: hooks before and after, the after hook's failure ignored; a second one refused.
+  cible.Net.ApresCreationEchoue = true;
   EXPECT_FALSE(Lire<TCommandeModificationArticleElementaire>(maCreation, cible)->Appliquer());
   EXPECT_EQ(cible.Net.Hooks, (std::vector<std::string>{"AvantCreation", "ApresCreation"}));
   EXPECT_EQ(cible.Table.CompteurIdent(), 1u);
