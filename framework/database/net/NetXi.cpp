@@ -43,6 +43,21 @@ struct TViderFlux
 };
 }  // namespace
 
+// The table's persistence: every checked change of the table comes to its net table.
+class TPersistanceNetXi : public TInterfacedObject, public virtual IDelegueModificationsXi
+{
+  KV_CLASSE(TPersistanceNetXi, TInterfacedObject)
+  KV_INTERFACES(IDelegueModificationsXi)
+  explicit TPersistanceNetXi(TNetXi& ANetXi) : FNetXi(ANetXi) {}
+  std::uint32_t Creer(const void* AContenu) override { return FNetXi.Creer(AContenu); }
+  bool Modifier(std::uint32_t ANumero, const void* AContenu) override { return FNetXi.Modifier(ANumero, AContenu); }
+  void Supprimer(const std::uint32_t* ANumeros, std::int32_t AHigh) override { FNetXi.Supprimer(ANumeros, AHigh); }
+
+private:
+  TNetXi& FNetXi;
+};
+KV_CLASSE_IMPL(TPersistanceNetXi)
+
 TNetXi::TNetXi(IInterface* ABase, TXiClientServeur_* ATable, std::string ANom, std::vector<std::uint32_t> AVersion,
                std::uint32_t ATailleMoyenne, TypeInfosArticle AInfosArticle)
     : TCustomNetTable(ABase, std::move(ANom), std::move(AVersion), std::move(AInfosArticle)),
@@ -54,15 +69,14 @@ TNetXi::TNetXi(IInterface* ABase, TXiClientServeur_* ATable, std::string ANom, s
   const bool sansPersistanceLocale = InfosBase() && (InfosBase()->OptionsCreation() & 1) != 0;
   if (FTable && !sansPersistanceLocale)
   {
-    FTable->SetDelegueModifications(this);
-    FPersistance = true;
+    FPersistance = NouveauRef<TPersistanceNetXi>(*this);
+    FTable->SetDelegueModifications(FPersistance);
   }
 }
 
 TNetXi::~TNetXi()
 {
-  if (FPersistance && FTable->GetDelegueModifications().get() == static_cast<IDelegueModificationsXi*>(this))
-    FTable->SetDelegueModifications(nullptr);
+  if (FPersistance && FTable->GetDelegueModifications().get() == FPersistance.get()) FTable->SetDelegueModifications(nullptr);
 }
 
 namespace

@@ -64,10 +64,9 @@ class TBaseXi;
 
 // Besides its section, a net table is its table's persistence: every checked change the
 // program makes goes through it (idents allocated, hooks called, the base told).
-class TNetXi : public TCustomNetTable, public virtual IDelegueModificationsXi
+class TNetXi : public TCustomNetTable
 {
   KV_CLASSE(TNetXi, TCustomNetTable)
-  KV_INTERFACES(IDelegueModificationsXi)
   // The two marker values of an article in a section.
   static constexpr std::uint32_t MarqueurArticleEcrit = 0x4B41C3E1u;
   static constexpr std::uint32_t MarqueurArticleNonEcrit = 0x4B411E3Cu;
@@ -81,9 +80,9 @@ class TNetXi : public TCustomNetTable, public virtual IDelegueModificationsXi
 
   // The table's persistence. Creer writes the new ident into the caller's record, as
   // the table's checked creation promises; failures raise EExceptionResultatBase.
-  std::uint32_t Creer(const void* AContenu) override;
-  bool Modifier(std::uint32_t ANumero, const void* AContenu) override;
-  void Supprimer(const std::uint32_t* ANumeros, std::int32_t AHigh) override;
+  std::uint32_t Creer(const void* AContenu);
+  bool Modifier(std::uint32_t ANumero, const void* AContenu);
+  void Supprimer(const std::uint32_t* ANumeros, std::int32_t AHigh);
   std::string NomPersistance() { return Nom(); }
   virtual void SurCreation(std::uint32_t) {}
   virtual void SurModification(std::uint32_t) {}
@@ -138,7 +137,9 @@ private:
   TXiClientServeur_* FTable;
   std::uint32_t FArticlesParBloc;
   TDictionnaireConvertisseurs* FConvertisseurs = nullptr;
-  bool FPersistance = false;
+  // The table's delegate: a member of its own, so that no virtual base of this
+  // object is reached while a derived table is still being built.
+  TRef<IDelegueModificationsXi> FPersistance;
   TRef<INotifieurModificationBase> FNotifieur;
 };
 
