@@ -143,14 +143,25 @@ private:
   std::map<std::string, std::unique_ptr<TNetParametresBase>> FParametres;
 };
 
+class IContexteServicesBase;
+
 class TNetDonneeNotification : public TCustomNetDonnee
 {
   KV_CLASSE(TNetDonneeNotification, TCustomNetDonnee)
-  explicit TNetDonneeNotification(IInterface* ABase) : TCustomNetDonnee(ABase, "NOTIFICATIONS") {}
+  // AContexte: the base's service context (borrowed), nullptr while it has none.
+  TNetDonneeNotification(IInterface* ABase, IContexteServicesBase* AContexte = nullptr)
+      : TCustomNetDonnee(ABase, "NOTIFICATIONS"), FContexte(AContexte)
+  {
+  }
+  void DefinirContexteServices(IContexteServicesBase* AContexte) { FContexte = AContexte; }
+  TRef<IResultat> TraiterCommande(TCommandeModification* ACommande) override;
   TRef<IResultat> LirePreambule(IFormatter*, TypeClasseFormatSerialisation) override { return {}; }
   TRef<IResultat> LireContenu(IFormatter*, TypeClasseFormatSerialisation) override { return {}; }
   TRef<IResultat> EcrirePreambule(IFormatter*, TypeClasseFormatSerialisation) override { return {}; }
   TRef<IResultat> EcrireContenu(IFormatter*, TypeClasseFormatSerialisation) override { return {}; }
+
+private:
+  IContexteServicesBase* FContexte;
 };
 
 class TCommandeModificationParametreBase : public TCommandeModification
