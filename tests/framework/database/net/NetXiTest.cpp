@@ -11,6 +11,7 @@
 #include "framework/core/Chaines.h"
 #include "framework/database/ExceptionsNet.h"
 #include "framework/database/net/NetXi.h"
+#include "framework/database/net/ParametresBase.h"
 #include "framework/transport/Chiffrement.h"
 #include "tests/framework/database/net/TablesCS.h"
 
@@ -229,6 +230,25 @@ std::vector<std::string> LireEchec(TCustomNetDonnee& ADonnee, TMemoryStream& AFl
   return {};
 }
 
+// A parameter block of two typed settings.
+class TParametresEcole : public TParametresBase
+{
+  KV_CLASSE(TParametresEcole, TParametresBase)
+  std::int32_t DureeSeance = 55;
+  std::string Etablissement = "Collège";
+  void Ecrire(IFormatter* AFormateur, TypeClasseFormatSerialisation) override
+  {
+    AFormateur->WriteInteger(DureeSeance);
+    AFormateur->WriteString(Etablissement);
+  }
+  void Lire(IFormatter* AFormateur, TypeClasseFormatSerialisation) override
+  {
+    DureeSeance = AFormateur->ReadInteger();
+    Etablissement = AFormateur->ReadString();
+  }
+  void AppliquerModification(std::int32_t, const TDictionnaireParametres&) override {}
+};
+
 struct TDeuxTables
 {
   TTableGroupes Groupes;
@@ -267,6 +287,7 @@ void Remplir(TDeuxTables& ABase)
 
 KV_CLASSE_IMPL(TBaseTemoin)
 KV_CLASSE_IMPL(TChiffreurBaseTemoin)
+KV_CLASSE_IMPL(TParametresEcole)
 
 TEST(NetXi, DeuxTablesDontUneChiffreeRelues)
 {
@@ -281,8 +302,18 @@ TEST(NetXi, DeuxTablesDontUneChiffreeRelues)
   {
     TNetGroupes netGroupes(base.get(), &source.Groupes, "groupes", {1, 0}, clair);
     TNetMembres netMembres(base.get(), &source.Membres, &source.Groupes, chiffre);
+    TNetDonneeParametresBase paramBase(base.get());
+    TNetDonneeNotification notifications(base.get());
     Ecrire(netGroupes, flux);
     Ecrire(netMembres, flux);
+    Ecrire(paramBase, flux);
+    Ecrire(notifications, flux);
+    TParametresEcole parametres;
+    parametres.DureeSeance = 50;
+    parametres.Etablissement = "Lycée Jean Moulin";
+    TNetParametresBase persistance(base.get(), "ECOLE", &parametres);
+    TPossede<TBinaryFormatter> f(Nouveau<TBinaryFormatter>(&flux, false));
+    persistance.Ecrire(f.get());
   }
   const TBytes octets = Octets(flux);
   EXPECT_TRUE(ContientSuite(octets, FormeEcrite("Sixième A")));
@@ -296,8 +327,18 @@ TEST(NetXi, DeuxTablesDontUneChiffreeRelues)
   {
     TNetGroupes netGroupes(base.get(), &relue.Groupes, "groupes", {1, 0}, clair);
     TNetMembres netMembres(base.get(), &relue.Membres, &relue.Groupes, chiffre);
+    TNetDonneeParametresBase paramBase(base.get());
+    TNetDonneeNotification notifications(base.get());
     Lire(netGroupes, flux);
     Lire(netMembres, flux);
+    Lire(paramBase, flux);
+    Lire(notifications, flux);
+    TParametresEcole parametres;
+    TNetParametresBase persistance(base.get(), "ECOLE", &parametres);
+    TPossede<TBinaryFormatter> f(Nouveau<TBinaryFormatter>(&flux, false));
+    persistance.Lire(f.get());
+    EXPECT_EQ(parametres.DureeSeance, 50);
+    EXPECT_EQ(parametres.Etablissement, "Lycée Jean Moulin");
   }
   EXPECT_EQ(flux.Restant(), 0);
   // The sponsor's Ident resolved once every member is there.
