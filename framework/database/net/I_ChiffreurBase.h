@@ -13,6 +13,7 @@
 #include "framework/core/ResourceStrings.h"
 #include "framework/core/TypeDateTime.h"
 #include "framework/core/TypeInfo.h"
+#include "framework/transport/Hachage.h"
 #include "framework/transport/I_Chiffreur.h"
 
 KV_RESOURCESTRING(ChiffreurBase_RS_ChiffreurNonAssigne, "Chiffreur non assigné")
@@ -21,8 +22,6 @@ KV_RESOURCESTRING(ChiffreurBase_RS_ChiffreurNonAssigne, "Chiffreur non assigné"
 KV_ENUM(TypeStrategieCertificatChiffrement, std::uint8_t, SCC_CertificatConfigure, SCC_ForcerCertificatRessource,
         SCC_CertificatActuel)
 
-using TypeEmpreinteSha256 = std::array<std::uint8_t, 32>;
-using TypeEmpreinteSha1 = std::array<std::uint8_t, 20>;
 
 class IGestionSecretChiffrementSymetrique : public virtual IInterface
 {

@@ -1,0 +1,201 @@
+// A table's DATA section beside the binary formatter alone, measured in the same run.
+//   build/bench/bench_framework_database_net --benchmark_min_time=0.5
+// Ratios to read: Section/Ecrire ÷ Formateur/Ecrire and Section/Lire ÷ Formateur/Lire,
+// plain and enciphered (AES-256-CBC per record), at 10^5 articles. The formatter
+// baseline writes and reads the same records (Ident, name) with nothing around them;
+// the section's reading also adds each article to its table (ident index).
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "framework/database/net/NetXi.h"
+#include "framework/database/net/XiCS.h"
+#include "framework/transport/Chiffrement.h"
+
+namespace
+{
+struct TEleve
+{
+  std::uint32_t Ident = 0;
+  std::string Nom;
+};
+KV_RECORD(TEleve, KV_CHAMP(TEleve, Ident), KV_CHAMP(TEleve, Nom))
+
+class TTableEleves : public TXiClientServeur<TEleve>
+{
+};
+
+class TNetEleves : public TNetXiType<TEleve, TEleve>
+{
+public:
+  using TNetXiType::TNetXiType;
+
+protected:
+  TRef<IResultat> VersArticle(const TEleve& ANet, TEleve& AArticle, std::int32_t) override
+  {
+    AArticle = ANet;
+    return {};
+  }
+  TRef<IResultat> VersNet(const TEleve& AArticle, TEleve& ANet, std::int32_t, std::uint32_t) override
+  {
+    ANet = AArticle;
+    return {};
+  }
+};
+
+class TChiffreurBench : public TInterfacedObject, public virtual IChiffreurBase
+{
+  KV_CLASSE(TChiffreurBench, TInterfacedObject)
+  KV_INTERFACES(IChiffreurBase)
+  TChiffreurBench() : FChiffreur(CreerChiffreurAesAleatoire()) {}
+  void SetGestionSecret(TRef<IGestionSecretChiffrementSymetrique>) override {}
+  TRef<IGestionSecretChiffrementSymetrique> GetGestionSecret() override { return {}; }
+  bool NecessiteRechiffrement() override { return false; }
+  TRef<IChiffreur> GetChiffreur(std::int32_t, std::int32_t) override { return FChiffreur; }
+  void OublierChiffreursLecture() override {}
+  void Dechiffrer(TBytes& AResultat, const TBytes& ADonnees, std::int32_t, std::int32_t) override
+  {
+    AResultat = FChiffreur->Dechiffrer(ADonnees);
+  }
+  void Chiffrer(TBytes& AResultat, const TBytes& ADonnees, std::int32_t) override { AResultat = FChiffreur->Chiffrer(ADonnees); }
+
+private:
+  TRef<IChiffreur> FChiffreur;
+};
+
+std::vector<TEleve> Eleves(std::int64_t N)
+{
+  std::vector<TEleve> v(static_cast<std::size_t>(N));
+  for (std::size_t i = 0; i < v.size(); ++i)
+  {
+    v[i].Ident = static_cast<std::uint32_t>(i + 1);
+    v[i].Nom = "Élève numéro " + std::to_string(i * 7919 % 100003);
+  }
+  return v;
+}
+
+void Remplir(TTableEleves& ATable, const std::vector<TEleve>& AEleves)
+{
+  for (TEleve e : AEleves) ATable.CreerArticle(e);
+}
+
+TypeInfosArticle Infos(bool AChiffre)
+{
+  if (!AChiffre) return {};
+  return {NouveauRef<TChiffreurBench>(), true, SD_Sensible};
+}
+
+void BM_Formateur_Ecrire(benchmark::State& s)
+{
+  const auto eleves = Eleves(s.range(0));
+  TMemoryStream flux;
+  for (auto _ : s)
+  {
+    flux.Clear();
+    TPossede<TBinaryFormatter> f(Nouveau<TBinaryFormatter>(&flux, false));
+    for (const TEleve& e : eleves)
+    {
+      f->WriteCardinal(e.Ident);
+      f->WriteString(e.Nom);
+    }
+  }
+  s.SetItemsProcessed(s.iterations() * s.range(0));
+}
+
+void BM_Formateur_Lire(benchmark::State& s)
+{
+  const auto eleves = Eleves(s.range(0));
+  TMemoryStream flux;
+  {
+    TPossede<TBinaryFormatter> f(Nouveau<TBinaryFormatter>(&flux, false));
+    for (const TEleve& e : eleves)
+    {
+      f->WriteCardinal(e.Ident);
+      f->WriteString(e.Nom);
+    }
+  }
+  std::vector<TEleve> lus(eleves.size());
+  for (auto _ : s)
+  {
+    flux.SetPosition(0);
+    TPossede<TBinaryFormatter> f(Nouveau<TBinaryFormatter>(&flux, false));
+    for (TEleve& e : lus)
+    {
+      e.Ident = f->ReadCardinal();
+      e.Nom = f->ReadString();
+    }
+    benchmark::DoNotOptimize(lus.data());
+  }
+  s.SetItemsProcessed(s.iterations() * s.range(0));
+}
+
+// What the read adds besides the bytes: each article added to an empty table.
+void BM_Table_Ajouter(benchmark::State& s)
+{
+  const auto eleves = Eleves(s.range(0));
+  for (auto _ : s)
+  {
+    s.PauseTiming();
+    auto table = std::make_unique<TTableEleves>();
+    s.ResumeTiming();
+    for (const TEleve& e : eleves) table->Ajouter(e);
+    s.PauseTiming();
+    table.reset();
+    s.ResumeTiming();
+  }
+  s.SetItemsProcessed(s.iterations() * s.range(0));
+}
+
+void BM_Section_Ecrire(benchmark::State& s)
+{
+  TTableEleves table;
+  Remplir(table, Eleves(s.range(0)));
+  TNetEleves net(nullptr, &table, "eleves", {1}, Infos(s.range(1) != 0));
+  TMemoryStream flux;
+  for (auto _ : s)
+  {
+    flux.Clear();
+    TPossede<TBinaryFormatter> f(Nouveau<TBinaryFormatter>(&flux, false));
+    net.Serialiser(f.get(), TFSTout::Classe());
+  }
+  s.SetItemsProcessed(s.iterations() * s.range(0));
+  s.counters["octets_par_article"] = static_cast<double>(flux.GetSize()) / static_cast<double>(s.range(0));
+}
+
+void BM_Section_Lire(benchmark::State& s)
+{
+  const TypeInfosArticle infos = Infos(s.range(1) != 0);
+  TMemoryStream flux;
+  {
+    TTableEleves table;
+    Remplir(table, Eleves(s.range(0)));
+    TNetEleves net(nullptr, &table, "eleves", {1}, infos);
+    TPossede<TBinaryFormatter> f(Nouveau<TBinaryFormatter>(&flux, false));
+    net.Serialiser(f.get(), TFSTout::Classe());
+  }
+  for (auto _ : s)
+  {
+    s.PauseTiming();
+    auto table = std::make_unique<TTableEleves>();
+    TNetEleves net(nullptr, table.get(), "eleves", {1}, infos);
+    flux.SetPosition(0);
+    s.ResumeTiming();
+    TPossede<TBinaryFormatter> f(Nouveau<TBinaryFormatter>(&flux, false));
+    net.Deserialiser(f.get(), TFSTout::Classe());
+    s.PauseTiming();
+    table.reset();
+    s.ResumeTiming();
+  }
+  s.SetItemsProcessed(s.iterations() * s.range(0));
+}
+}  // namespace
+
+KV_CLASSE_IMPL(TChiffreurBench)
+
+BENCHMARK(BM_Formateur_Ecrire)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Formateur_Lire)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Table_Ajouter)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Section_Ecrire)->Args({100000, 0})->Args({100000, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Section_Lire)->Args({100000, 0})->Args({100000, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();

@@ -1,0 +1,213 @@
+#include <gtest/gtest.h>
+
+#include "framework/database/net/BaseXi.h"
+#include "framework/database/net/NetXi.h"
+#include "framework/database/net/ParametresBase.h"
+#include "tests/framework/database/net/TablesCS.h"
+
+using namespace tcs;
+
+namespace
+{
+class TBaseEcole : public TBaseXi
+{
+public:
+  void CreerTables() override
+  {
+    auto groupes = std::make_unique<TTableGroupes>();
+    Groupes = groupes.get();
+    AjouterTable(std::move(groupes));
+    auto membres = std::make_unique<TTableMembres>(*Groupes);
+    Membres = membres.get();
+    AjouterTable(std::move(membres));
+  }
+  TTableGroupes* Groupes = nullptr;
+  TTableMembres* Membres = nullptr;
+};
+}  // namespace
+
+TEST(BaseXi, TablesParClasseEtReferencesDeclarees)
+{
+  TBaseEcole base;
+  base.Construire();
+  ASSERT_EQ(base.NombreTables(), 2);
+  EXPECT_EQ(base.Table<TTableGroupes>(), base.Groupes);
+  EXPECT_EQ(base.Table<TTableMembres>(), base.Membres);
+  EXPECT_EQ(base.Table<TTableLiens>(), nullptr);
+  // The members' references were declared: a member needs an existing group.
+  TMembre m;
+  m.Nom = "Sans groupe";
+  m.Groupe = 42;
+  EXPECT_THROW(base.Membres->CreerArticle(m), EExceptionReferencementInvalide);
+  // Every table enciphers through the base's cipher holder, which has no secret yet.
+  try
+  {
+    base.Groupes->ChiffrerChaine("x", SD_Normale);
+    ADD_FAILURE() << "chiffrée";
+  }
+  catch (const Exception& e)
+  {
+    EXPECT_EQ(e.Message(), "Chiffreur non assigné");
+  }
+}
+
+TEST(BaseXi, EvenementsDeTables)
+{
+  TBaseEcole base;
+  base.Construire();
+  std::vector<std::string> recus;
+  int cle1 = 0, cle2 = 0;
+  auto rappel = [&](const char* ANom) {
+    return [&recus, ANom](const TypeOperationXi& AOp) {
+      recus.push_back(std::string(ANom) + ":" + std::to_string(AOp.Genre) + ":" + std::to_string(AOp.Numeros.size()));
+      if (std::string(ANom) == "groupes") throw Exception("abonné en échec");
+    };
+  };
+  TPublisherBaseXi& p = base.Publisher();
+  EXPECT_TRUE(p.Abonner(&cle1, rappel("groupes"), base.Groupes));
+  EXPECT_FALSE(p.Abonner(&cle1, rappel("groupes"), base.Groupes));  // once
+  EXPECT_TRUE(p.Abonner(&cle2, rappel("toutes"), nullptr));
+  p.NotifierOperationXi(base.Groupes, opApresSuppression, {1, 2}, {});
+  p.NotifierOperationXi(base.Membres, opApresCreation, {3}, {});
+  EXPECT_EQ(recus, (std::vector<std::string>{"groupes:6:2", "toutes:6:2", "toutes:2:1"}));
+
+  recus.clear();
+  p.InhiberEvenementsBase();
+  p.InhiberEvenementsBase();
+  p.NotifierOperationXi(base.Groupes, opApresCreation, {1}, {});
+  p.DesinhiberEvenementsBase();
+  p.NotifierOperationXi(base.Groupes, opApresCreation, {1}, {});
+  EXPECT_TRUE(recus.empty());
+  p.DesinhiberEvenementsBase();
+  base.DefinirSimulation(true);
+  p.NotifierOperationXi(base.Groupes, opApresCreation, {1}, {});
+  EXPECT_TRUE(recus.empty());
+  base.DefinirSimulation(false);
+  EXPECT_TRUE(p.Desabonner(&cle1, base.Groupes));
+  EXPECT_FALSE(p.Desabonner(&cle1, base.Groupes));
+  p.NotifierOperationXi(base.Groupes, opApresCreation, {1}, {});
+  EXPECT_EQ(recus, (std::vector<std::string>{"toutes:2:1"}));
+}
+
+TEST(BaseXi, TransactionSurToutesLesTables)
+{
+  TBaseEcole base;
+  base.Construire();
+  TGroupe g;
+  g.Nom = "avant";
+  const std::uint32_t n = base.Groupes->CreerArticle(g);
+  TypeTransactionBaseXi t;
+  base.DemarrerTransactionTables(t);
+  g.Nom = "pendant";
+  base.Groupes->CreerArticle(g);
+  TMembre m;
+  m.Nom = "Élève";
+  m.Groupe = n;
+  base.Membres->CreerArticle(m);
+  base.RollbackTransactionTables(t);
+  EXPECT_EQ(base.Groupes->NombreArticles(), 1);
+  EXPECT_EQ(base.Membres->NombreArticles(), 0);
+
+  base.DemarrerTransactionTables(t);
+  base.Membres->CreerArticle(m);
+  base.CommitTransactionTables(t);
+  EXPECT_EQ(base.Membres->NombreArticles(), 1);
+  base.ViderTables();
+  EXPECT_EQ(base.Groupes->NombreArticles(), 0);
+}
+
+namespace
+{
+class TNetGroupesTrans : public TNetXiTrans
+{
+public:
+  TNetGroupesTrans(IInterface* ABase, TBaseXi* ABaseXi, TXiClientServeur_* ATable)
+      : TNetXiTrans(ABase, ABaseXi, ATable, "groupes", {1}, sizeof(TGroupe), {})
+  {
+    Initialiser();
+  }
+  TRef<ISerialisateurParametre> CreerSerialisateurArticle(const TypeInfosArticle&) override
+  {
+    return CreerSerialisateurRecord(TypeInfo<TGroupe>());
+  }
+  TRef<IResultat> ConvertirNetVersArticle(const void* ANet, void* AArticle, std::int32_t) override
+  {
+    *static_cast<TGroupe*>(AArticle) = *static_cast<const TGroupe*>(ANet);
+    return {};
+  }
+  TRef<IResultat> ConvertirArticleVersNet(const void* AArticle, void* ANet, std::int32_t, std::uint32_t) override
+  {
+    *static_cast<TGroupe*>(ANet) = *static_cast<const TGroupe*>(AArticle);
+    return {};
+  }
+};
+
+class TTransactionVide : public TInterfacedObject, public virtual ITransactionBase
+{
+  KV_CLASSE(TTransactionVide, TInterfacedObject)
+  KV_INTERFACES(ITransactionBase)
+  ITransactionBase* Parent() override { return nullptr; }
+  TInfosTransactionSupplementaire* InfoSupplementaire(const std::string&) override { return nullptr; }
+  void AjouterInfoSupplementaire(std::unique_ptr<TInfosTransactionSupplementaire>) override {}
+};
+
+class TBaseTemoinTrans : public TInterfacedObject, public virtual IBaseTrans, public virtual INotifieurModificationBase
+{
+  KV_CLASSE(TBaseTemoinTrans, TInterfacedObject)
+  KV_INTERFACES(IBaseTrans, INotifieurModificationBase)
+  ITransactionBase* TransactionCourante() override { return Transaction.get(); }
+  void NotifierModification() override { ++Modifications; }
+  TRef<TTransactionVide> Transaction;
+  int Modifications = 0;
+};
+}  // namespace
+
+KV_CLASSE_IMPL(TTransactionVide)
+KV_CLASSE_IMPL(TBaseTemoinTrans)
+
+TEST(BaseXi, LaTableNetEstLaPersistanceDeSaTable)
+{
+  TBaseEcole base;
+  base.Construire();
+  auto temoin = NouveauRef<TBaseTemoinTrans>();
+  base.DefinirGestionTransactions(temoin.get());
+  TNetGroupesTrans net(temoin.get(), &base, base.Groupes);
+  std::vector<int> genres;
+  int cle = 0;
+  base.Publisher().Abonner(&cle, [&](const TypeOperationXi& AOp) { genres.push_back(AOp.Genre); }, nullptr);
+
+  TGroupe g;
+  g.Nom = "Seconde";
+  const std::uint32_t n = base.Groupes->CreerArticle(g);
+  EXPECT_EQ(g.Ident, 1u);  // written back into the caller's record
+  g.Nom = "Seconde B";
+  base.Groupes->ModifierArticle(n, g);
+  TGroupe doublon;
+  doublon.Nom = "Seconde B";
+  try
+  {
+    base.Groupes->CreerArticle(doublon);
+    ADD_FAILURE() << "créé";
+  }
+  catch (const EExceptionResultatBase& e)
+  {
+    EXPECT_EQ(e.Message().rfind("Création impossible dans groupes", 0), 0u) << e.Message();
+  }
+  EXPECT_EQ(base.Groupes->CompteurIdent(), 1u);
+  base.Groupes->SupprimerArticles(&n, 0);
+  EXPECT_EQ(genres, (std::vector<int>{1, 2, 3, 4, 1, 5, 6}));
+  EXPECT_EQ(temoin->Modifications, 3);
+
+  // A command reaching the base inside a transaction is refused.
+  temoin->Transaction = NouveauRef<TTransactionVide>();
+  auto sb = NouveauRef<TCommandeSuppressionArticles>(net, std::vector<std::uint32_t>{});
+  try
+  {
+    sb->Appliquer();
+    ADD_FAILURE() << "appliquée";
+  }
+  catch (const EExceptionTraitementCommandeSousTransaction& e)
+  {
+    EXPECT_EQ(e.Message(), "Tentative de modification de la base pendant une transaction.");
+  }
+}
