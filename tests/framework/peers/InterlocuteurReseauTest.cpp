@@ -10,6 +10,7 @@
 #include "framework/application/ImplInformationApplication.h"
 #include "framework/core/GestionnaireInvocateursMultiples.h"
 #include "framework/core/OctetsLE.h"
+#include "framework/core/OptionsKovalin.h"
 #include "framework/peers/ChiffreurCommunication.h"
 #include "framework/peers/ConnecteurReseau.h"
 #include "framework/peers/InterlocuteurReseau.h"
@@ -284,9 +285,9 @@ TEST(ChiffreurCanal, CleParDefautReglable)
 {
   EXPECT_FALSE(ChiffreurCanal({}));
   const TBytes defaut = CleCanalParDefaut();
-  SetCleCanalParDefaut({42});
-  EXPECT_EQ(CleCanalParDefaut(), TBytes{42});
-  SetCleCanalParDefaut({});
+  OptionsLibrairies.Interlocuteur.CleCanalParDefaut = "2a2a2a2a2a2a2a2a2a2a2a2a2a2a2a2a";
+  EXPECT_EQ(CleCanalParDefaut(), TBytes(16, 42));
+  OptionsLibrairies.Interlocuteur.CleCanalParDefaut = "";
   EXPECT_EQ(CleCanalParDefaut(), defaut);
 }
 
