@@ -378,7 +378,8 @@ bool TInterlocuteur::EstConnecte() { return FConnecteur && FConnecteur->GetConne
 
 void TInterlocuteur::Connecter(bool AValeur)
 {
-  if (FConnecteur) FConnecteur->Connecter(AValeur);
+  // An image shares its creator's connector: its closing must not stop the creator's service.
+  if (FConnecteur && !FEstImage) FConnecteur->Connecter(AValeur);
   if (AValeur) SetRoutable(true);
 }
 

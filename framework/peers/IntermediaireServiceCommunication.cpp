@@ -114,7 +114,7 @@ TIntermediaireServiceCommunication::TIntermediaireServiceCommunication(IInterloc
     FIdInterlocuteurLocal = FInterlocuteur->GetIdentifiant();
     FIdPairAncien = TKVFactoryGUID::NouveauGUID();
   }
-  FReference = NouveauRef<TReferenceIndirecteService<TIntermediaireServiceCommunication>>(this);
+  FReference = NouveauRef<TReferenceIndirecte<TIntermediaireServiceCommunication>>(this);
   FAbonne = NouveauRef<TAbonneServiceCommunicationPourIntermediaire>(FReference.get());
   FConnecteur->GetAbonnes().Abonner(FAbonne.get());
   FAutoReference = this;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "framework/peers/I_ServiceCommunication.h"
+#include "framework/peers/ReferenceIndirecte.h"
 
 class IChiffreur;
 class TIntermediaireServiceCommunication;
@@ -23,27 +24,6 @@ inline constexpr std::int32_t VERSION_TRAME_CANAL = 14;
 inline constexpr std::int32_t VERSION_TRAME_CANAL_ANCIENNE = 3;
 inline constexpr std::size_t ENTETE_TRAME_CANAL = 16;
 inline constexpr std::size_t ENTETE_TRAME_CANAL_ANCIENNE = 36;
-
-// A reference a subscriber holds to its intermediary, cleared when the channel closes.
-template <class T>
-class IReferenceIndirecte : public virtual IInterface
-{
-public:
-  virtual T* Get() = 0;
-  virtual void Set(T* AObjet) = 0;
-};
-
-template <class T>
-class TReferenceIndirecteService : public TObjetInterfacable, public virtual IReferenceIndirecte<T>
-{
-public:
-  explicit TReferenceIndirecteService(T* AObjet) : TObjetInterfacable(true), FObjet(AObjet) {}
-  T* Get() override { return FObjet; }
-  void Set(T* AObjet) override { FObjet = AObjet; }
-
-private:
-  T* FObjet;
-};
 
 class TIntermediaireServiceCommunication : public TObjetInterfacable, public virtual IIntermediaireCommunication
 {
