@@ -21,6 +21,8 @@ KV_CLASSE_IMPL(TAbonneInterlocuteurBase)
 KV_CLASSE_IMPL_CREABLE(ERoutageImpossible, &KvCreerException<ERoutageImpossible>)
 KV_CLASSE_IMPL_CREABLE(ERoutageImpossibleSilencieux, &KvCreerException<ERoutageImpossibleSilencieux>)
 KV_CLASSE_IMPL_CREABLE(EExceptionMauvaisFormatInfoRoutage, &KvCreerException<EExceptionMauvaisFormatInfoRoutage>)
+KV_CLASSE_IMPL_CREABLE(EInterruptionAttenteReponse, &KvCreerException<EInterruptionAttenteReponse>)
+KV_DECLARER_META_INFO(EInterruptionAttenteReponse)
 KV_DECLARER_META_INFO(ERoutageImpossible)
 KV_DECLARER_META_INFO(ERoutageImpossibleSilencieux)
 
@@ -760,7 +762,7 @@ void TInterlocuteur::InterrompreAttente(const TGUID& AIdSource, const TGUID& AId
                                         std::int32_t AAutorisations, const std::string& AMessage)
 {
   EnvoyerReponse(AIdSource, AIdCible, AIdEchange, AAutorisations | AUT_Rebouclage, 1,
-                 SerialiserException(EExceptionSerialisable(AMessage)));
+                 SerialiserException(EInterruptionAttenteReponse(AMessage)));
 }
 
 void TInterlocuteur::BloquerSource(const TGUID& AIdSource, std::int32_t ADureeEnMinutes, const std::string& ARaison)
