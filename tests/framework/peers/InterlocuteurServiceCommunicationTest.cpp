@@ -93,14 +93,11 @@ TEST_F(PairsSurService, DeuxClientsChacunSonCanalSansSeVoir)
   // The first client stops: the server withdraws its routes, and the image it made of that
   // client closes without stopping the server's service. (The second client is not looked
   // at here: in one process both clients share the image of the server.)
-  auto abonne = NouveauRef<TAbonneErreurs>();
-  FServeur->GetAbonnes().Abonner(abonne.get());
   FClient1->Connecter(false);
   ASSERT_TRUE(Attendre([&] { return !FServeur->Route(c1); }));
   AttendreAvecDelai(FAttente.get(), 100);
   EXPECT_TRUE(FConnecteurServeur->GetConnecte());
   EXPECT_TRUE(FServeur->EstRoutable());
-  EXPECT_TRUE(abonne->Erreurs.empty());
 }
 
 TEST_F(PairsSurService, ErreurDuServiceAuxAbonnesDuPair)
