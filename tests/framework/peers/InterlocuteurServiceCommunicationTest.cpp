@@ -6,12 +6,15 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <string>
 
 #include "framework/core/AttenteBloquante.h"
 #include "framework/peers/InterlocuteurServiceCommunication.h"
+#include "framework/core/OctetsLE.h"
 #include "framework/peers/ServiceCommunication.h"
+#include "framework/transport/SequenceurCommunication.h"
 #include "framework/transport/PointDAttacheTubesNommes.h"
 #include "platform/core/BoucleEvenements.h"
 
@@ -23,6 +26,26 @@ class TAbonneErreurs : public TAbonneInterlocuteurBase
 {
 public:
   void SurErreur(IInterlocuteur*, const std::string& AMessage) override { Erreurs.push_back(AMessage); }
+  std::vector<std::string> Erreurs;
+};
+
+// Hears the server's channel errors.
+class TEspionCanaux : public TObjetInterfacable, public virtual IAbonneServiceCommunication
+{
+public:
+  KV_INTERFACES(IAbonneSequenceurCommunication, IAbonneServiceCommunication)
+  using Heritee = TObjetInterfacable;
+  TEspionCanaux() : TObjetInterfacable(true) {}
+  void TraiterFinInitialisation() override {}
+  void TraiterOuvertureCanal(TypeCanal, const std::string&) override { ++Ouvertures; }
+  void TraiterFermetureCanal(TypeCanal) override { ++Fermetures; }
+  void TraiterReceptionDonnees(TypeCanal, std::vector<std::uint8_t>&) override {}
+  void TraiterEnvoiDonnees(TypeCanal, std::int32_t) override {}
+  void TraiterDiffusionParametre(TypeCanal, IInterface*) override {}
+  void TraiterTrace(const std::string&) override {}
+  void TraiterErreur(TypeCanal, const std::string& AErreur) override { Erreurs.push_back(AErreur); }
+  void TraiterArret(std::int32_t) override {}
+  int Ouvertures = 0, Fermetures = 0;
   std::vector<std::string> Erreurs;
 };
 
@@ -116,4 +139,55 @@ TEST_F(PairsSurService, ErreurDuServiceAuxAbonnesDuPair)
   autre->SetRoutable(false);
   autre = nullptr;
   EXPECT_EQ(FConnecteurServeur->GetAbonnes().Nombre(), avant);
+}
+
+// Frames written by hand and pushed by socat close only their own channel, while it is
+// still open on socat's side; the client already connected works on.
+TEST_F(PairsSurService, TramesInjecteesNeFermentQueLeurCanal)
+{
+  if (std::system("command -v socat >/dev/null 2>&1") != 0) GTEST_SKIP() << "socat is not installed";
+  Client(FConnecteurClient1, FClient1);
+  const TGUID serveur = FServeur->GetIdentifiant(), c1 = FClient1->GetIdentifiant();
+  ASSERT_TRUE(Attendre([&] { return FClient1->Route(serveur) && FServeur->Route(c1); }));
+  auto espion = NouveauRef<TEspionCanaux>();
+  FConnecteurServeur->GetAbonnes().Abonner(espion.get());
+  std::string chemin;
+  ASSERT_TRUE(CheminTubeNomme(NomTube, chemin));
+
+  TBytes version3;  // a header of the older peers on a version-14 channel
+  for (std::uint32_t v : {3u, 0u, 0u, 0u}) AjouterU32LE(version3, v);
+  version3.resize(40, 0);
+  const std::vector<std::pair<const char*, TBytes>> cas = {
+      {"15 octets", TBytes(15, 0x0E)},
+      {"longueur fausse", [] {
+         TBytes t;
+         for (std::uint32_t v : {14u, 0x100u, 1u, 100u}) AjouterU32LE(t, v);
+         t.resize(16 + 32, 0);
+         return t;
+       }()},
+      {"version 3", version3},
+  };
+  int n = 0;
+  for (const auto& [nom, trame] : cas)
+  {
+    std::vector<std::uint8_t> message(trame.begin(), trame.end());
+    EncapsulerMessage(message);
+    const std::string fichier = FDossier + "/trame" + std::to_string(n++);
+    std::ofstream(fichier, std::ios::binary).write(reinterpret_cast<const char*>(message.data()),
+                                                   static_cast<std::streamsize>(message.size()));
+    const int fermeturesAvant = espion->Fermetures;
+    const std::size_t erreursAvant = espion->Erreurs.size();
+    // socat keeps its end open two seconds after writing: only the server can close first.
+    const std::string commande = "timeout 5 socat -u SYSTEM:'cat " + fichier + "; sleep 2' UNIX-CONNECT:" + chemin +
+                                 " >/dev/null 2>&1 &";
+    ASSERT_EQ(std::system(commande.c_str()), 0);
+    const auto debut = std::chrono::steady_clock::now();
+    ASSERT_TRUE(Attendre([&] { return espion->Fermetures > fermeturesAvant; })) << nom;
+    EXPECT_LT(std::chrono::steady_clock::now() - debut, std::chrono::milliseconds(1500)) << nom;
+    ASSERT_GT(espion->Erreurs.size(), erreursAvant) << nom;
+    EXPECT_EQ(espion->Erreurs[erreursAvant], "Les données reçues ont un format incorrect") << nom;
+    EXPECT_TRUE(FConnecteurServeur->GetConnecte()) << nom;
+    EXPECT_TRUE(FServeur->Route(c1)) << nom;
+    EXPECT_TRUE(FClient1->Route(serveur)) << nom;
+  }
 }
