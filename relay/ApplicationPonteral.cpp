@@ -11,6 +11,7 @@
 #include "framework/application/Traduction.h"
 #include "framework/application/ServiceNTKovalin.h"
 #include "framework/core/LigneDeCommande.h"
+#include "framework/peers/ChiffreurCommunication.h"
 #include "framework/transport/Chiffrement.h"
 #include "platform/core/BoucleEvenements.h"
 #include "platform/core/Fichiers.h"
@@ -42,6 +43,8 @@ std::unique_ptr<TApplicationKovalin> InstancierApplication()
     // The option that allows a start outside the service lives in the options files,
     // read here already since the check comes before the application's build.
     TOptionsWrapper::LireFichiersDeclares();
+    // A malformed channel key would only show at the first peer's message: refuse it now.
+    CleCanalParDefaut();
     VerifierLancementServeurSansServiceNT();
     TRef<IContexteExecution> contexte = CreerDepuisLigneDeCommande("Serveur", 0, std::string(), true, false);
     return std::make_unique<TApplicationPonteral>(information.get(), contexte.get());

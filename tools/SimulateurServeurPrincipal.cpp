@@ -240,8 +240,9 @@ bool TSimulateurServeurPrincipal::TraiterMessagePair(TLiaisonSimulee& ALiaison, 
     // The echo's answer carries the value as its call did: its payload is the call's parameters.
     const TBytesPair corps = echo ? CorpsReponse(0, q->Parametres)
                                   : CorpsReponse(1, SerialiserException(Exception("Méthode inconnue du simulateur")));
-    envoyer({FIdInterlocuteur, m->Source, m->Echange, (m->Autorisations & ~AUT_Requete) | AUT_Reponse, corps});
+    // Counted before the answer leaves: a caller that has its answer sees the count.
     if (echo) ++FNbEchos;
+    envoyer({FIdInterlocuteur, m->Source, m->Echange, (m->Autorisations & ~AUT_Requete) | AUT_Reponse, corps});
     return true;
   }
   return false;

@@ -36,6 +36,7 @@ const TDeclChampOption ChampsLibrairies[] = {
     {"reseau.TraceFormatEchangeServeur", goBooleen, "", nullptr, [](void* R) -> void* { return &static_cast<TypeOptionsLibrairies*>(R)->reseau.TraceFormatEchangeServeur; }},
     {"reseau.TraceFormatEchangeClient", goBooleen, "", nullptr, [](void* R) -> void* { return &static_cast<TypeOptionsLibrairies*>(R)->reseau.TraceFormatEchangeClient; }},
     {"Interlocuteur.DelaiAttenteMax", goEntier, "Attente maximale par un TTimeoutInterlocuteur (milli-secondes). 0 pour une attente infinie", nullptr, [](void* R) -> void* { return &static_cast<TypeOptionsLibrairies*>(R)->Interlocuteur.DelaiAttenteMax; }},
+    {"Interlocuteur.CleCanalParDefaut", goChaine, "Clé du chiffrement par défaut des canaux (32 chiffres hexadécimaux). Vide pour la clé intégrée", nullptr, [](void* R) -> void* { return &static_cast<TypeOptionsLibrairies*>(R)->Interlocuteur.CleCanalParDefaut; }},
     {"GestionTransfertFlux.CalculEmpreinteFluxComplet", goBooleen, "", nullptr, [](void* R) -> void* { return &static_cast<TypeOptionsLibrairies*>(R)->GestionTransfertFlux.CalculEmpreinteFluxComplet; }},
     {"GestionTransfertFlux.OptimisationCacheActivee", goBooleen, "", nullptr, [](void* R) -> void* { return &static_cast<TypeOptionsLibrairies*>(R)->GestionTransfertFlux.OptimisationCacheActivee; }},
     {"GestionTransfertFlux.TraceCalculFluxMinimal", goBooleen, "", nullptr, [](void* R) -> void* { return &static_cast<TypeOptionsLibrairies*>(R)->GestionTransfertFlux.TraceCalculFluxMinimal; }},

@@ -100,6 +100,7 @@ struct TypeOptionsLibrairies
   struct
   {
     std::int32_t DelaiAttenteMax = 30000;
+    std::string CleCanalParDefaut = {};
   } Interlocuteur;
   struct
   {

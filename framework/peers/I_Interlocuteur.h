@@ -269,6 +269,8 @@ public:
 KV_EXCEPTION_SIMPLE(ERoutageImpossible, EExceptionSerialisable)
 KV_EXCEPTION_SIMPLE(ERoutageImpossibleSilencieux, ERoutageImpossible)
 KV_EXCEPTION_SIMPLE(EExceptionMauvaisFormatInfoRoutage, EExceptionSerialisable)
+// The answer an interrupted wait ends with.
+KV_EXCEPTION_SIMPLE(EInterruptionAttenteReponse, EExceptionSerialisable)
 
 
 // Itinerary hops and connected infos.

@@ -21,6 +21,8 @@ KV_CLASSE_IMPL(TAbonneInterlocuteurBase)
 KV_CLASSE_IMPL_CREABLE(ERoutageImpossible, &KvCreerException<ERoutageImpossible>)
 KV_CLASSE_IMPL_CREABLE(ERoutageImpossibleSilencieux, &KvCreerException<ERoutageImpossibleSilencieux>)
 KV_CLASSE_IMPL_CREABLE(EExceptionMauvaisFormatInfoRoutage, &KvCreerException<EExceptionMauvaisFormatInfoRoutage>)
+KV_CLASSE_IMPL_CREABLE(EInterruptionAttenteReponse, &KvCreerException<EInterruptionAttenteReponse>)
+KV_DECLARER_META_INFO(EInterruptionAttenteReponse)
 KV_DECLARER_META_INFO(ERoutageImpossible)
 KV_DECLARER_META_INFO(ERoutageImpossibleSilencieux)
 
@@ -328,14 +330,14 @@ TInterlocuteur::TInterlocuteur(std::int32_t AFonctions, IInterface* AConnecteur,
 {
   FGestionnaireReponses = NouveauRef<TGestionnaireReponsesServicesInvocables>();
   // No reference to this endpoint is taken while it is built: its own route holds none.
-  FRoutage.emplace(FIdentifiant, TRoute{nullptr, FIdIsolation, nullptr, {}, false});
+  AjouterRoute(FIdentifiant, TRoute{nullptr, FIdIsolation, nullptr, {}, false});
   RecalculerListes();
   if (!FEstImage) CreerServicesIntegres(*this);
 }
 
 TInterlocuteur::~TInterlocuteur()
 {
-  FRoutage.clear();
+  ViderRoutes();
   FGestionnaireCS->ViderListeProxies();
   FListeProxies.Vider();
 }
@@ -378,7 +380,8 @@ bool TInterlocuteur::EstConnecte() { return FConnecteur && FConnecteur->GetConne
 
 void TInterlocuteur::Connecter(bool AValeur)
 {
-  if (FConnecteur) FConnecteur->Connecter(AValeur);
+  // An image shares its creator's connector: its closing must not stop the creator's service.
+  if (FConnecteur && !FEstImage) FConnecteur->Connecter(AValeur);
   if (AValeur) SetRoutable(true);
 }
 
@@ -401,7 +404,7 @@ void TInterlocuteur::SetRoutable(bool AValeur)
   TRef<TInterlocuteur> garde(this);
   if (AValeur)
   {
-    FRoutage.emplace(FIdentifiant, TRoute{nullptr, FIdIsolation, nullptr, {}, false});
+    AjouterRoute(FIdentifiant, TRoute{nullptr, FIdIsolation, nullptr, {}, false});
     RecalculerListes();
     if (!FEstImage) CreerServicesIntegres(*this);
     NotifierChangements();
@@ -411,7 +414,7 @@ void TInterlocuteur::SetRoutable(bool AValeur)
   if (FEstImage) FEtat = 0;
   FContexteSerialisationInterlocuteur = nullptr;
   RetirerConnectes(GetInfosConnectes(nullptr, false), nullptr);
-  FRoutage.clear();
+  ViderRoutes();
   FInterlocuteursConnectes.clear();
   FIdentifiantsImage.clear();
   if (!FGestionnaireReponses->EstVide()) FGestionnaireReponses->Terminer(0, true, LoadResString(I_Interlocuteur_RS_CanalFerme));
@@ -759,7 +762,7 @@ void TInterlocuteur::InterrompreAttente(const TGUID& AIdSource, const TGUID& AId
                                         std::int32_t AAutorisations, const std::string& AMessage)
 {
   EnvoyerReponse(AIdSource, AIdCible, AIdEchange, AAutorisations | AUT_Rebouclage, 1,
-                 SerialiserException(EExceptionSerialisable(AMessage)));
+                 SerialiserException(EInterruptionAttenteReponse(AMessage)));
 }
 
 void TInterlocuteur::BloquerSource(const TGUID& AIdSource, std::int32_t ADureeEnMinutes, const std::string& ARaison)
@@ -933,8 +936,13 @@ void TInterlocuteur::DeclarerConnectesA(IIntermediaire* AIntermediaire)
 void TInterlocuteur::RetirerConnectesPar(IIntermediaire* AIntermediaire)
 {
   TypeInfoInterlocuteursConnectes infos;
-  for (const auto& [id, r] : FRoutage)
-    if (r.Intermediaire.get() == AIntermediaire) infos.push_back({id, TRef<IInterlocuteur>(CibleDe(r)), r.IdIsolation, {}, false});
+  auto ids = FRoutesParIntermediaire.find(AIntermediaire);
+  if (ids != FRoutesParIntermediaire.end())
+    for (const TGUID& id : ids->second)
+    {
+      const TRoute& r = FRoutage.at(id);
+      infos.push_back({id, TRef<IInterlocuteur>(CibleDe(r)), r.IdIsolation, {}, false});
+    }
   RetirerConnectes(infos, AIntermediaire);
 }
 
@@ -951,7 +959,7 @@ void TInterlocuteur::AjouterConnectes(const TypeInfoInterlocuteursConnectes& AIn
     if (it == FRoutage.end())
     {
       IInterlocuteur* cible = info.Cible.get();
-      FRoutage.emplace(info.Identifiant,
+      AjouterRoute(info.Identifiant,
                        TRoute{cible == static_cast<IInterlocuteur*>(this) ? nullptr : info.Cible, info.IdIsolation,
                               TRef<IIntermediaire>(AIntermediaire), info.InfoItineraire, info.InfoItineraireProvisoire,
                               dynamic_cast<IInterlocuteur*>(AIntermediaire)});
@@ -1003,22 +1011,21 @@ void TInterlocuteur::RetirerConnectes(const TypeInfoInterlocuteursConnectes& AIn
   TRef<TInterlocuteur> garde(this);
   const TCarteIntermediaires carte = CarteIntermediaires(AIntermediaire);
   TypeInfoInterlocuteursConnectes retirees;
-  for (auto it = FRoutage.begin(); it != FRoutage.end();)
+  std::vector<TGUID> fermes;
+  for (const TGUID& id : FRoutesVersPairs)
+    if (!FRoutage.at(id).Cible->EstRoutable()) fermes.push_back(id);
+  for (const TGUID& id : fermes)
   {
-    if (it->second.Cible && !it->second.Cible->EstRoutable())
-    {
-      retirees.push_back({it->first, it->second.Cible, it->second.IdIsolation, {}, false});
-      it = FRoutage.erase(it);
-    }
-    else
-      ++it;
+    auto it = FRoutage.find(id);
+    retirees.push_back({it->first, it->second.Cible, it->second.IdIsolation, {}, false});
+    EffacerRoute(it);
   }
   for (const auto& info : AInfos)
   {
     auto it = FRoutage.find(info.Identifiant);
     if (it == FRoutage.end() || (AIntermediaire && it->second.Intermediaire.get() != AIntermediaire)) continue;
     retirees.push_back({info.Identifiant, TRef<IInterlocuteur>(CibleDe(it->second)), it->second.IdIsolation, {}, false});
-    FRoutage.erase(it);
+    EffacerRoute(it);
   }
   if (retirees.empty()) return;
   RecalculerListes();
@@ -1044,6 +1051,34 @@ void TInterlocuteur::RetirerConnectes(const TypeInfoInterlocuteursConnectes& AIn
   if (EstRoutable() && FRoutage.find(FIdInterlocuteurOrig) == FRoutage.end()) SetRoutable(false);
   PurgerBlocages();
   NotifierChangements();
+}
+
+void TInterlocuteur::AjouterRoute(const TGUID& AId, TRoute ARoute)
+{
+  IIntermediaire* intermediaire = ARoute.Intermediaire.get();
+  const bool versPair = static_cast<bool>(ARoute.Cible);
+  if (!FRoutage.emplace(AId, std::move(ARoute)).second) return;
+  if (intermediaire) FRoutesParIntermediaire[intermediaire].insert(AId);
+  if (versPair) FRoutesVersPairs.insert(AId);
+}
+
+TInterlocuteur::TTableRoutage::iterator TInterlocuteur::EffacerRoute(TTableRoutage::iterator AIt)
+{
+  if (IIntermediaire* i = AIt->second.Intermediaire.get())
+  {
+    auto ids = FRoutesParIntermediaire.find(i);
+    if (ids != FRoutesParIntermediaire.end() && ids->second.erase(AIt->first) && ids->second.empty())
+      FRoutesParIntermediaire.erase(ids);
+  }
+  if (AIt->second.Cible) FRoutesVersPairs.erase(AIt->first);
+  return FRoutage.erase(AIt);
+}
+
+void TInterlocuteur::ViderRoutes()
+{
+  FRoutage.clear();
+  FRoutesParIntermediaire.clear();
+  FRoutesVersPairs.clear();
 }
 
 TypeInfoItineraire TInterlocuteur::GetItineraire(const TGUID& AIdCible)

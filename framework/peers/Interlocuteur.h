@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "framework/core/ObjetInterfacable.h"
@@ -142,6 +143,10 @@ private:
   using TCarteIntermediaires = std::vector<TIsolationsIntermediaire>;
 
   IInterlocuteur* CibleDe(const TRoute& ARoute) { return ARoute.Cible ? ARoute.Cible.get() : this; }
+  // Every change of the table goes through these three, which keep its indexes.
+  void AjouterRoute(const TGUID& AId, TRoute ARoute);
+  TTableRoutage::iterator EffacerRoute(TTableRoutage::iterator AIt);
+  void ViderRoutes();
   void VerifierOuvert();
   [[noreturn]] void LeverRoutage(std::int32_t AAutorisations, const TResourceString& ATexte, const TGUID& AId, bool ASilencieux);
   void ExecuterLocalement(const TGUID& AIdSource, const TGUID& AIdCible, std::int32_t AIdEchange, std::int32_t AAutorisations,
@@ -189,6 +194,10 @@ private:
   TRef<IContexteSerialisation> FContexteSerialisation;
   TRef<IContexteSerialisation> FContexteSerialisationInterlocuteur;
   TTableRoutage FRoutage;
+  // The routes through each intermediary (a closing channel finds its own at once) and
+  // the routes to endpoints of this process (whose closing withdraws them).
+  std::unordered_map<IIntermediaire*, std::unordered_set<TGUID, THachageGUID>> FRoutesParIntermediaire;
+  std::unordered_set<TGUID, THachageGUID> FRoutesVersPairs;
   TypeInterlocuteurs FInterlocuteursConnectes;
   TypeIdInterlocuteurs FIdentifiantsImage;
   TypeInterlocuteurs FInterlocuteursConnectesPrecedents;

@@ -44,7 +44,7 @@ std::uint8_t CauseDeconnexion(const std::exception& E)
 
 // ---------------------------------------------------------------------------
 
-TDelegueIntermediaireReseau::TDelegueIntermediaireReseau(TReferenceIndirecte<TIntermediaireReseau>* AReference)
+TDelegueIntermediaireReseau::TDelegueIntermediaireReseau(IReferenceIndirecte<TIntermediaireReseau>* AReference)
     : TObjetInterfacable(true), FReference(AReference)
 {
 }

@@ -10,6 +10,7 @@
 
 #include "framework/peers/I_ConnecteurReseau.h"
 #include "framework/peers/Interlocuteur.h"
+#include "framework/peers/ReferenceIndirecte.h"
 #include "framework/transport/KvZororo.h"
 
 class IChiffreur;
@@ -22,32 +23,18 @@ inline constexpr std::int32_t FLAG_BOUCLE_LOCALE = 0x40;
 inline constexpr std::int32_t FLAG_CLE_PAR_DEFAUT = 0x100;
 inline constexpr std::int32_t FLAGS_EXIGENT_CLE_CANAL = 0x200000 | 0x800000;
 
-// A box around a plain pointer, cleared when the intermediary closes, so that a
-// delegate the event manager still holds never reaches a closed intermediary.
-template <class T>
-class TReferenceIndirecte : public TObjetInterfacable
-{
-public:
-  explicit TReferenceIndirecte(T* AObjet) : TObjetInterfacable(true), FObjet(AObjet) {}
-  T* Get() const { return FObjet; }
-  void Set(T* AObjet) { FObjet = AObjet; }
-
-private:
-  T* FObjet;
-};
-
 class TDelegueIntermediaireReseau : public TObjetInterfacable, public virtual IIntermediaireReseau
 {
   KV_CLASSE(TDelegueIntermediaireReseau, TObjetInterfacable)
   KV_INTERFACES(IIntermediaireReseau)
-  explicit TDelegueIntermediaireReseau(TReferenceIndirecte<TIntermediaireReseau>* AReference);
+  explicit TDelegueIntermediaireReseau(IReferenceIndirecte<TIntermediaireReseau>* AReference);
   void TraiterOrdreReseau(std::int32_t AIdentConnexion, const TGUID& AIdSource, const TGUID& AIdCible,
                           std::int32_t AIdEchange, std::int32_t AAutorisations, std::span<const std::uint8_t> ADonnees,
                           bool& ATraite) override;
   void TesterIdentAttribue(std::int32_t AIdentConnexion, bool& AAttribue) override;
 
 private:
-  TRef<TReferenceIndirecte<TIntermediaireReseau>> FReference;
+  TRef<IReferenceIndirecte<TIntermediaireReseau>> FReference;
 };
 
 class TIntermediaireReseau : public TObjetInterfacable, public virtual IIntermediaireCommunication
@@ -84,7 +71,7 @@ private:
   std::string FNomCanal;
   TRef<IChiffreur> FChiffreurCanal;
   TRef<IChiffreur> FChiffreurDefaut;
-  TRef<TReferenceIndirecte<TIntermediaireReseau>> FReference;
+  TRef<IReferenceIndirecte<TIntermediaireReseau>> FReference;
   TRef<TDelegueIntermediaireReseau> FDelegue;
   std::uint64_t FAbonnementDelegue = 0;
   std::uint64_t FAbonnementDeconnexion = 0;

@@ -170,7 +170,8 @@ TEST(ProduitKovalin, CodesLibellesEtOptions)
 
   const auto& g = DeclOptionsLibrairies();
   EXPECT_STREQ(g.Nom.FDescription, "Options Librairies");
-  ASSERT_EQ(g.NombreChamps, 46u);
+  ASSERT_EQ(g.NombreChamps, 47u);
+  EXPECT_EQ(OptionsLibrairies.Interlocuteur.CleCanalParDefaut, "");
   EXPECT_EQ(OptionsLibrairies.Interlocuteur.DelaiAttenteMax, 30000);
   EXPECT_TRUE(OptionsLibrairies.ComparaisonsParIcu);
   for (std::size_t i = 0; i < g.NombreChamps; ++i)

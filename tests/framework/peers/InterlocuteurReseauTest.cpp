@@ -4,12 +4,14 @@
 
 #include <chrono>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "framework/application/ImplInformationApplication.h"
 #include "framework/core/GestionnaireInvocateursMultiples.h"
 #include "framework/core/OctetsLE.h"
+#include "framework/core/OptionsKovalin.h"
 #include "framework/peers/ChiffreurCommunication.h"
 #include "framework/peers/ConnecteurReseau.h"
 #include "framework/peers/InterlocuteurReseau.h"
@@ -284,9 +286,9 @@ TEST(ChiffreurCanal, CleParDefautReglable)
 {
   EXPECT_FALSE(ChiffreurCanal({}));
   const TBytes defaut = CleCanalParDefaut();
-  SetCleCanalParDefaut({42});
-  EXPECT_EQ(CleCanalParDefaut(), TBytes{42});
-  SetCleCanalParDefaut({});
+  OptionsLibrairies.Interlocuteur.CleCanalParDefaut = "2a2a2a2a2a2a2a2a2a2a2a2a2a2a2a2a";
+  EXPECT_EQ(CleCanalParDefaut(), TBytes(16, 42));
+  OptionsLibrairies.Interlocuteur.CleCanalParDefaut = "";
   EXPECT_EQ(CleCanalParDefaut(), defaut);
 }
 
@@ -384,4 +386,34 @@ TEST_F(Pairs, OrdreNAtteintQueLesIntermediairesDeSaConnexion)
   EXPECT_EQ(appeles, 1);
   for (std::int32_t i = 1; i <= 2000; ++i) FConnecteur->Deconnexion("canal " + std::to_string(i));
   EXPECT_EQ(FPair->NombreIntermediaires(), 0u);
+}
+
+// A closing channel withdraws the routes through it and none other, however many channels.
+TEST_F(Pairs, FermetureDUnCanalRetireExactementSesRoutes)
+{
+  std::vector<TGUID> ids;
+  for (std::int32_t i = 1; i <= 40; ++i)
+  {
+    ids.push_back(TKVFactoryGUID::NouveauGUID());
+    Ouvrir(i, ids.back());
+  }
+  // Each channel brings the distant endpoint and the image made of it.
+  ASSERT_EQ(FPair->NombreRoutes(), 81u);
+  FConnecteur->Envois.clear();
+  FConnecteur->Deconnexion("canal 17");
+  EXPECT_EQ(FPair->NombreRoutes(), 79u);
+  EXPECT_FALSE(FPair->Route(ids[16]));
+  for (std::size_t i = 0; i < ids.size(); ++i)
+  {
+    if (i == 16) continue;
+    EXPECT_TRUE(FPair->Route(ids[i])) << i;
+  }
+  // Each other channel hears of the withdrawal, the closed one does not.
+  std::set<std::int32_t> avertis;
+  for (const auto& e : FConnecteur->Envois) avertis.insert(e.Ident);
+  EXPECT_EQ(avertis.size(), 39u);
+  EXPECT_EQ(avertis.count(17), 0u);
+  // Closing the rest leaves only the peer's own route.
+  for (std::int32_t i = 1; i <= 40; ++i) FConnecteur->Deconnexion("canal " + std::to_string(i));
+  EXPECT_EQ(FPair->NombreRoutes(), 1u);
 }

@@ -1,0 +1,153 @@
+// A communication service runs one communication thread over a transport endpoint and
+// brings the thread's events to the main thread, where its subscribers hear them (an
+// idle application service). The connector owns a peer's service, registers it with the
+// application services, and carries the channels' frame version and the peer's invoker
+// factory.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "framework/core/I_Attente.h"
+#include "framework/core/ObjetEmpilable.h"
+#include "framework/core/ServicesApplication.h"
+#include "framework/peers/I_ServiceCommunication.h"
+
+class TThreadCommunication;
+
+KV_RESOURCESTRING(ServiceCommunication_RS_ArretInattendu, "Échec de l'ouverture du canal de communication.")
+KV_RESOURCESTRING(ServiceCommunication_RS_ArretTimeout,
+                  "Le délai maximal pour l'ouverture du canal de communication est dépassé.")
+
+class IServiceCommunication : public virtual IServiceKovalin
+{
+public:
+  KV_INTERFACE("{C1889DB8-5827-4BF3-9903-218C72D56BB0}")
+  virtual TAbonnesServiceCommunication& GetAbonnes() = 0;
+  virtual void DemarrerThread() = 0;
+  virtual void DemanderArret(bool AForcerFermeture) = 0;
+  // Without thread the data are dropped.
+  virtual void EnvoyerDonnees(TypeCanal ACanal, const TBytes& ADonnees, std::int32_t AIdEchange) = 0;
+  // Without thread the subscribers get the parameter at once.
+  virtual void DiffuserParametre(TypeCanal ACanal, IInterface* AParametre) = 0;
+  virtual void FermerCanal(TypeCanal ACanal, const std::string& ARaison) = 0;
+  // 1, 2, … up to the Int32 maximum, then 1 again.
+  virtual std::int32_t NouvelIdentifiant() = 0;
+};
+
+class TServiceCommunication : public TObjetInterfacable, public virtual IServiceCommunication, public virtual IReveilThread
+{
+  KV_CLASSE(TServiceCommunication, TObjetInterfacable)
+  KV_INTERFACES(IServiceKovalin, IServiceCommunication, IReveilThread)
+  TServiceCommunication(IPointDAttacheCanauxCommunication* APointDAttache, IAttente* AAttente, bool AEncapsuler);
+  ~TServiceCommunication() override;
+
+  // IServiceKovalin
+  bool GetActif() override { return static_cast<bool>(FThread); }
+  // Start waits for the thread's initialisation and raises what went wrong; stop asks
+  // gracefully, then forces after 3 s.
+  void SetActif(bool AActif) override;
+  bool Executer() override;
+  bool Entrer() override
+  {
+    ++FCompteurReentrance;
+    return true;
+  }
+  void Sortir() override { --FCompteurReentrance; }
+  // IServiceCommunication
+  TAbonnesServiceCommunication& GetAbonnes() override { return FAbonnes; }
+  void DemarrerThread() override;
+  void DemanderArret(bool AForcerFermeture) override;
+  void EnvoyerDonnees(TypeCanal ACanal, const TBytes& ADonnees, std::int32_t AIdEchange) override;
+  void DiffuserParametre(TypeCanal ACanal, IInterface* AParametre) override;
+  void FermerCanal(TypeCanal ACanal, const std::string& ARaison) override;
+  std::int32_t NouvelIdentifiant() override;
+  // IReveilThread, called on the communication thread: wakes the waits, and has the
+  // main loop run its idle services once it is idle.
+  void Reveiller(TObject* ASender) override;
+
+  void DefinirIdentifiant(std::int32_t AValeur) { FIdentifiant = AValeur; }
+
+private:
+  void LibererThread();
+
+  TRef<IPointDAttacheCanauxCommunication> FPointDAttache;
+  TRef<IAttente> FAttente;
+  bool FEncapsuler;
+  std::unique_ptr<TThreadCommunication> FThread;
+  TPileObjetsEmpilables FPile;
+  TAbonnesServiceCommunication FAbonnes;
+  TRef<IAbonneSequenceurCommunication> FDiffuseur;
+  std::int32_t FIdentifiant = 0;
+  std::int32_t FCompteurReentrance = 0;
+};
+
+TRef<IServiceCommunication> CreerServiceCommunication(IPointDAttacheCanauxCommunication* APointDAttache, IAttente* AAttente,
+                                                      bool AEncapsuler);
+
+// What a start or stop waits for: the thread's initialisation or its end.
+class TConditionAttenteActivationServiceCommunication : public TObjetInterfacable,
+                                                         public virtual IAbonneServiceCommunication,
+                                                         public virtual IConditionFinDAttente
+{
+  KV_CLASSE(TConditionAttenteActivationServiceCommunication, TObjetInterfacable)
+  KV_INTERFACES(IAbonneSequenceurCommunication, IAbonneServiceCommunication, IConditionFinDAttente)
+  explicit TConditionAttenteActivationServiceCommunication(bool AActivation) : TObjetInterfacable(true), FActivation(AActivation) {}
+
+  void TraiterFinInitialisation() override;
+  void TraiterOuvertureCanal(TypeCanal, const std::string&) override {}
+  void TraiterFermetureCanal(TypeCanal) override {}
+  void TraiterReceptionDonnees(TypeCanal, std::vector<std::uint8_t>&) override {}
+  void TraiterEnvoiDonnees(TypeCanal, std::int32_t) override {}
+  void TraiterDiffusionParametre(TypeCanal, IInterface*) override {}
+  void TraiterTrace(const std::string&) override {}
+  void TraiterErreur(TypeCanal ACanal, const std::string& AErreur) override;
+  void TraiterArret(std::int32_t ACompteurReentrance) override;
+  bool FinDAttente(bool AArretApplication, bool AAuRepos) override;
+
+  // 0: no limit.
+  void DefinirDelai(std::int64_t ADelaiMs);
+  void LeverErreur() const;
+  bool Fini() const { return FFini; }
+
+private:
+  void Collecter(const std::string& ATexte);
+
+  bool FFini = false;
+  bool FActivation;
+  std::int64_t FEcheance = INT64_MAX;
+  bool FErreur = false;
+  std::string FTexteErreur;
+};
+
+class TConnecteurServiceCommunication : public TObjetInterfacable, public virtual IConnecteurServiceCommunication
+{
+  KV_CLASSE(TConnecteurServiceCommunication, TObjetInterfacable)
+  KV_INTERFACES(IConnecteurInterlocuteur, IConnecteurServiceCommunication)
+  TConnecteurServiceCommunication(IPointDAttacheCanauxCommunication* APointDAttache, IAttente* AAttente,
+                                  IFabriqueInvocateursInterlocuteurs* AFabrique, std::int32_t AVersionTrame);
+  ~TConnecteurServiceCommunication() override;
+
+  bool GetConnecte() override { return FService && FService->GetActif(); }
+  void Connecter(bool AValeur) override;
+  TRef<IFabriqueInvocateursInterlocuteurs> GetFabriqueInvocateurs() override { return FFabrique; }
+  TRef<IPointDAttacheCanauxCommunication> GetPointDAttache() override { return FPointDAttache; }
+  void SetPointDAttache(IPointDAttacheCanauxCommunication* APointDAttache) override;
+  std::int32_t GetVersionTrame() override { return FVersionTrame; }
+  TAbonnesServiceCommunication& GetAbonnes() override;
+  void DemarrerThread() override;
+  void EnvoyerDonnees(TypeCanal ACanal, const TBytes& ADonnees, std::int32_t AIdEchange) override;
+  void DiffuserParametre(TypeCanal ACanal, IInterface* AParametre) override;
+  void FermerCanal(TypeCanal ACanal, const std::string& ARaison) override;
+
+  IServiceCommunication* Service() const { return FService.get(); }
+
+private:
+  TRef<IPointDAttacheCanauxCommunication> FPointDAttache;
+  TRef<IAttente> FAttente;
+  TRef<IServiceCommunication> FService;
+  TRef<IFabriqueInvocateursInterlocuteurs> FFabrique;
+  std::int32_t FVersionTrame;
+  TAbonnesServiceCommunication FAbonnesSansService;
+};

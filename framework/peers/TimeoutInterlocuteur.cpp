@@ -1,0 +1,85 @@
+#include "framework/peers/TimeoutInterlocuteur.h"
+
+#include <climits>
+
+#include "framework/core/Dates.h"
+#include "framework/core/Exceptions.h"
+#include "framework/core/OptionsKovalin.h"
+
+KV_CLASSE_IMPL(TServiceAttenteMaxInterlocuteur)
+KV_CLASSE_IMPL(TGestionAttenteMaxInterlocuteur)
+KV_CLASSE_IMPL(TTimeoutInterlocuteur)
+
+bool TServiceAttenteMaxInterlocuteur::Executer()
+{
+  if (FProprietaire)
+  {
+    TRef<TGestionAttenteMaxInterlocuteur> garde(FProprietaire);
+    FProprietaire->Verifier();
+  }
+  return true;
+}
+
+TGestionAttenteMaxInterlocuteur::TGestionAttenteMaxInterlocuteur() : TObjetInterfacable(true)
+{
+  FService = NouveauRef<TServiceAttenteMaxInterlocuteur>(this);
+  TServicesApplication::Ajouter(FService.get(), dsiIdle, psiIndifferent, false);
+}
+
+TGestionAttenteMaxInterlocuteur::~TGestionAttenteMaxInterlocuteur()
+{
+  FService->Detacher();
+  TServicesApplication::Enlever(FService.get());
+}
+
+void TGestionAttenteMaxInterlocuteur::DebutEchange(IInterlocuteur* AInterlocuteur, const TGUID& AIdSource,
+                                                   const TGUID& AIdCible, std::int32_t AIdEchange,
+                                                   std::int32_t AAutorisations)
+{
+  if (FInterruptionEnCours) throw Exception(LoadResString(TimeoutInterlocuteur_RS_InterruptionEnCours));
+  FEchanges.push_back({TRef<IInterlocuteur>(AInterlocuteur), AIdSource, AIdCible, AIdEchange, AAutorisations});
+  if (FEchanges.size() == 1) Demarrer();
+}
+
+void TGestionAttenteMaxInterlocuteur::FinEchange(IInterlocuteur* AInterlocuteur, std::int32_t AIdEchange)
+{
+  for (auto it = FEchanges.begin(); it != FEchanges.end(); ++it)
+    if (it->Interlocuteur.get() == AInterlocuteur && it->IdEchange == AIdEchange)
+    {
+      FEchanges.erase(it);
+      if (FEchanges.empty()) Arreter();
+      return;
+    }
+}
+
+void TGestionAttenteMaxInterlocuteur::Interrompre(const std::string& AMessage)
+{
+  if (FInterruptionEnCours) return;
+  FInterruptionEnCours = true;
+  TRef<TGestionAttenteMaxInterlocuteur> garde(this);
+  const std::vector<TEchange> copie = FEchanges;
+  for (const auto& e : copie)
+    e.Interlocuteur->InterrompreAttente(e.IdSource, e.IdCible, e.IdEchange, e.Autorisations, AMessage);
+}
+
+void TGestionAttenteMaxInterlocuteur::Demarrer() { FService->SetActif(true); }
+
+void TGestionAttenteMaxInterlocuteur::Arreter()
+{
+  FInterruptionEnCours = false;
+  FService->SetActif(false);
+}
+
+TTimeoutInterlocuteur::TTimeoutInterlocuteur() : FDelaiMax(OptionsLibrairies.Interlocuteur.DelaiAttenteMax) {}
+
+void TTimeoutInterlocuteur::Demarrer()
+{
+  TGestionAttenteMaxInterlocuteur::Demarrer();
+  FEcheance = FDelaiMax != 0 ? TickCountActuel() + FDelaiMax : INT64_MAX;
+}
+
+void TTimeoutInterlocuteur::Verifier()
+{
+  if (FEcheance != INT64_MAX && FEcheance < TickCountActuel())
+    Interrompre(LoadResString(TimeoutInterlocuteur_RS_DureeMaximaleDepassee));
+}

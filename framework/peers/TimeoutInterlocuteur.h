@@ -1,0 +1,78 @@
+// Maximum waits of remote calls: the manager keeps the exchanges waiting for an answer,
+// watches them from an idle application service while the calls wait, and can end them
+// all at once (each then raises EInterruptionAttenteReponse). TTimeoutInterlocuteur ends
+// them when the maximum duration (library option Interlocuteur.DelaiAttenteMax, 0 = none)
+// has passed since the first of them started. Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "framework/core/ServicesApplication.h"
+#include "framework/peers/InvocateursInterlocuteurs.h"
+
+KV_RESOURCESTRING(TimeoutInterlocuteur_RS_InterruptionEnCours, "Interruption en cours.")
+KV_RESOURCESTRING(TimeoutInterlocuteur_RS_DureeMaximaleDepassee, "La durée d'exécution maximale est dépassée.")
+
+class TGestionAttenteMaxInterlocuteur;
+
+class TServiceAttenteMaxInterlocuteur : public TServiceKovalinNonReentrant
+{
+  KV_CLASSE(TServiceAttenteMaxInterlocuteur, TServiceKovalinNonReentrant)
+  explicit TServiceAttenteMaxInterlocuteur(TGestionAttenteMaxInterlocuteur* AProprietaire) : FProprietaire(AProprietaire) {}
+  bool Executer() override;
+  void Detacher() { FProprietaire = nullptr; }
+
+private:
+  TGestionAttenteMaxInterlocuteur* FProprietaire;
+};
+
+class TGestionAttenteMaxInterlocuteur : public TObjetInterfacable, public virtual IGestionAttenteMaxInterlocuteur
+{
+  KV_CLASSE(TGestionAttenteMaxInterlocuteur, TObjetInterfacable)
+  KV_INTERFACES(IGestionAttenteMaxInterlocuteur)
+  TGestionAttenteMaxInterlocuteur();
+  ~TGestionAttenteMaxInterlocuteur() override;
+
+  // Raises "Interruption en cours." while an interruption is being delivered.
+  void DebutEchange(IInterlocuteur* AInterlocuteur, const TGUID& AIdSource, const TGUID& AIdCible, std::int32_t AIdEchange,
+                    std::int32_t AAutorisations) override;
+  void FinEchange(IInterlocuteur* AInterlocuteur, std::int32_t AIdEchange) override;
+  // Ends every pending exchange with AMessage; a second call meanwhile does nothing.
+  void Interrompre(const std::string& AMessage);
+  std::size_t NombreEchanges() const { return FEchanges.size(); }
+  bool InterruptionEnCours() const { return FInterruptionEnCours; }
+
+  virtual void Verifier() = 0;
+
+protected:
+  virtual void Demarrer();
+  virtual void Arreter();
+
+private:
+  struct TEchange
+  {
+    TRef<IInterlocuteur> Interlocuteur;
+    TGUID IdSource, IdCible;
+    std::int32_t IdEchange, Autorisations;
+  };
+  std::vector<TEchange> FEchanges;
+  TRef<TServiceAttenteMaxInterlocuteur> FService;
+  bool FInterruptionEnCours = false;
+};
+
+class TTimeoutInterlocuteur : public TGestionAttenteMaxInterlocuteur
+{
+  KV_CLASSE(TTimeoutInterlocuteur, TGestionAttenteMaxInterlocuteur)
+  TTimeoutInterlocuteur();
+  void Verifier() override;
+  std::int32_t DelaiMax() const { return FDelaiMax; }
+
+protected:
+  void Demarrer() override;
+
+private:
+  std::int32_t FDelaiMax;
+  std::int64_t FEcheance = INT64_MAX;
+};

@@ -1,0 +1,48 @@
+// What services learn of a remote caller and do with its channel: the channel key of
+// the channel the current caller came by (or of the channel towards the origin, on the
+// caller's side), the caller's network address and identity document, and the pipe name
+// through which an administrable server announces itself to a local console.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "framework/application/Version.h"
+#include "framework/peers/I_Interlocuteur.h"
+
+KV_RESOURCESTRING(UtilitaireInterlocuteursDistants_RS_IntermediaireIntrouvable,
+                  "Le canal de communication à chiffrer n'a pas pu être identifié.")
+KV_RESOURCESTRING(UtilitaireInterlocuteursDistants_RS_NomTubeInvalide_S, "Nom de tube invalide : %s")
+
+// Hops run from the far end to the holder; a channel crossing is two channel hops.
+// The endpoint at the near end of the first crossing / of the last one; AProprietaire
+// when the crossing ends the itinerary; none when the hop after it is not an endpoint.
+std::optional<TGUID> InterlocuteurApresPremierCanal(const TypeInfoItineraire& AItineraire, const TGUID& AProprietaire);
+std::optional<TGUID> InterlocuteurAvantDernierCanal(const TypeInfoItineraire& AItineraire, const TGUID& AProprietaire);
+
+// The current caller's channel gets 10 new random key bytes (given in ACle).
+bool TryActiverChiffrementCanalAppelant(IInterlocuteur* AInterlocuteur, TBytes& ACle);
+void ActiverChiffrementCanalAppelant(IInterlocuteur* AInterlocuteur, TBytes& ACle);
+bool TryDesactiverChiffrementCanalAppelant(IInterlocuteur* AInterlocuteur);
+void DesactiverChiffrementCanalAppelant(IInterlocuteur* AInterlocuteur);
+// The channel towards this endpoint's origin (the caller's side) gets ACle.
+bool TryActiverChiffrementCanalOrigine(IInterlocuteur* AInterlocuteur, const TBytes& ACle);
+void ActiverChiffrementCanalOrigine(IInterlocuteur* AInterlocuteur, const TBytes& ACle);
+bool TryDesactiverChiffrementCanalOrigine(IInterlocuteur* AInterlocuteur);
+void DesactiverChiffrementCanalOrigine(IInterlocuteur* AInterlocuteur);
+
+// The name this process gave the channel the itinerary came in by (the hop it appended
+// itself), never one the far side declared.
+bool NomCanalDistant(const TypeInfoItineraire& AItineraire, std::string& ANom);
+// The identity document of the image that AIdCible's route leads to in this process;
+// none when the route's target is not an image.
+TRef<IDOMDocument> InfoProtectionDistante(IInterlocuteur* AInterlocuteur, const TGUID& AIdCible);
+// False unless ANomCanal is a JSON object with a string "type"; an empty address for a
+// channel that is not TCP.
+bool AdresseDistanteDeNomCanal(const std::string& ANomCanal, std::string& AAdresse);
+// "[fe80::1]:49400" → "[fe80::1]", "10.0.0.5:49400" → "10.0.0.5", no port → "".
+std::string HoteDAdresse(const std::string& AAdresse);
+
+// "\\.\pipe\Kovalin\A\B\C\v1.v2.v3.v4"; a text holding "\" is refused (Exception).
+std::string NomTubeServeurAdministrable(const std::string& A1, const std::string& A2, const std::string& A3,
+                                        const TypeVersion& AVersion);
