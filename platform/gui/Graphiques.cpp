@@ -142,7 +142,18 @@ std::int32_t TCanvas::DrawText(const std::string& ATexte, TRect& ARect, std::uin
   const QFont f = FFont.EnQFont();
   const QFontMetrics m(f, FSupport);
   QString t = EnQString(ATexte);
-  if ((AFormat & DT_END_ELLIPSIS) && (AFormat & DT_SINGLELINE)) t = m.elidedText(t, Qt::ElideRight, ARect.Width());
+  // Lines that are not wrapped end with an ellipsis when wider than the rectangle.
+  if ((AFormat & (DT_END_ELLIPSIS | DT_WORD_ELLIPSIS)) && ((AFormat & DT_SINGLELINE) || !(AFormat & DT_WORDBREAK)))
+  {
+    if (AFormat & DT_SINGLELINE)
+      t = m.elidedText(t, Qt::ElideRight, ARect.Width());
+    else
+    {
+      QStringList lignes = t.split(QLatin1Char('\n'));
+      for (QString& l : lignes) l = m.elidedText(l, Qt::ElideRight, ARect.Width());
+      t = lignes.join(QLatin1Char('\n'));
+    }
+  }
   const QRect calcule = m.boundingRect(EnQRect(ARect), drapeaux, t);
   if (AFormat & DT_CALCRECT)
   {

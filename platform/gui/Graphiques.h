@@ -77,7 +77,8 @@ struct TBrush
 // DrawText flags.
 inline constexpr std::uint32_t DT_LEFT = 0x0, DT_CENTER = 0x1, DT_RIGHT = 0x2, DT_VCENTER = 0x4, DT_BOTTOM = 0x8,
                                DT_WORDBREAK = 0x10, DT_SINGLELINE = 0x20, DT_CALCRECT = 0x400,
-                               DT_NOPREFIX = 0x800, DT_END_ELLIPSIS = 0x8000;
+                               DT_NOPREFIX = 0x800, DT_END_ELLIPSIS = 0x8000,
+                               DT_WORD_ELLIPSIS = 0x40000;
 
 class TGraphic;
 
