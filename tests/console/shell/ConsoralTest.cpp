@@ -289,12 +289,21 @@ TEST_F(Consoral, FenetreSousXvfb)
     std::string fond;
     for (int essai = 0; essai < 50 && fond != c.Fond; ++essai)
     {
-      fond = Executer("DISPLAY=" + xvfb.Affichage() + " " + KV_SONDE_ECRAN + " " + std::to_string(x + l / 2) + " " +
-                      std::to_string(y + h / 2));
+      fond = Executer("DISPLAY=" + xvfb.Affichage() + " " + KV_SONDE_ECRAN + " " + std::to_string(x + l / 4) + " " +
+                      std::to_string(y + h / 4));
       if (!fond.empty() && fond.back() == '\n') fond.pop_back();
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     EXPECT_EQ(fond, c.Fond) << (c.Sombre ? "sombre" : "clair");
+    // The caption, the application's name, is drawn in the middle of the window.
+    std::istringstream boite(Executer("DISPLAY=" + xvfb.Affichage() + " " + KV_SONDE_ECRAN + " " + std::to_string(x) +
+                                      " " + std::to_string(y) + " " + std::to_string(l) + " " + std::to_string(h)));
+    int g = 0, t = 0, d = 0, b = 0;
+    ASSERT_TRUE(boite >> g >> t >> d >> b) << boite.str();
+    EXPECT_NEAR(g + d, l, 4) << g << " " << d;
+    EXPECT_NEAR(t + b, h, 4) << t << " " << b;
+    EXPECT_LT(d - g, l / 4);
+    EXPECT_LT(b - t, 40);
     ::kill(p.Pid, SIGTERM);
     std::string sortie;
     EXPECT_EQ(Attendre(p, &sortie), 0) << sortie;
