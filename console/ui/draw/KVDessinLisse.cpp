@@ -7,6 +7,7 @@
 
 #include "console/ui/draw/KVDPI.h"
 #include "console/ui/panels/KVShowCaption.h"
+#include "console/ui/skin/TypeJeuCouleur.h"
 
 namespace
 {
@@ -96,7 +97,125 @@ TCouleursControle CouleursControle(const TypeEtatDessinControle& E)
 }
 
 QRectF EnQRectF(const TRect& R) { return QRectF(R.Left, R.Top, R.Width(), R.Height()); }
+
+QPen CrayonDuCanvas(TCanvas& ACanvas)
+{
+  QPen p(Couleur(ACanvas.Pen().Color), ACanvas.Pen().Width);
+  switch (ACanvas.Pen().Style)
+  {
+    case psDash: p.setStyle(Qt::DashLine); break;
+    case psDot: p.setStyle(Qt::DotLine); break;
+    case psDashDot: p.setStyle(Qt::DashDotLine); break;
+    case psDashDotDot: p.setStyle(Qt::DashDotDotLine); break;
+    default: break;  // clear, inside-frame, alternate and user styles draw solid
+  }
+  return p;
+}
+
+QBrush PinceauDuCanvas(TCanvas& ACanvas, std::int32_t AHachure, std::uint8_t AAlpha)
+{
+  if (AHachure == 53) return QBrush(Couleur(ACanvas.Brush().Color, AAlpha));
+  Qt::BrushStyle style;
+  switch (AHachure)
+  {
+    case 0: style = Qt::HorPattern; break;
+    case 1: style = Qt::VerPattern; break;
+    case 2: style = Qt::FDiagPattern; break;
+    case 4: style = Qt::CrossPattern; break;
+    case 5: style = Qt::DiagCrossPattern; break;
+    default: style = Qt::BDiagPattern; break;  // 3 and 21, the upward diagonals
+  }
+  return QBrush(Couleur(ACanvas.Pen().Color, AAlpha), style);
+}
+
+QPolygonF EnPolygone(const TPointArr& APoints)
+{
+  QPolygonF q;
+  for (const TPoint& p : APoints) q << QPointF(p.X, p.Y);
+  return q;
+}
 }  // namespace
+
+void PolylineLisse(TGraphicsLisse& AGraphics, TCanvas& ACanvas, const TPointArr& APoints)
+{
+  if (ACanvas.Pen().Style == psClear || APoints.empty()) return;
+  QPainter& p = AGraphics.Peintre();
+  p.save();
+  p.setPen(CrayonDuCanvas(ACanvas));
+  p.setBrush(Qt::NoBrush);
+  p.drawPolyline(EnPolygone(APoints));
+  p.restore();
+}
+
+void PolygoneRempliLisse(TGraphicsLisse& AGraphics, TCanvas& ACanvas, const TPointArr& APoints, std::int32_t AHachure,
+                         std::uint8_t AAlpha)
+{
+  if (ACanvas.Brush().Style == bsClear || APoints.empty()) return;
+  QPainter& p = AGraphics.Peintre();
+  p.save();
+  p.setPen(Qt::NoPen);
+  if (AHachure != 53)
+  {
+    p.setBrush(Couleur(ACanvas.Brush().Color, AAlpha));  // behind the hatch
+    p.drawPolygon(EnPolygone(APoints));
+  }
+  p.setBrush(PinceauDuCanvas(ACanvas, AHachure, AAlpha));
+  p.drawPolygon(EnPolygone(APoints));
+  p.restore();
+}
+
+void EllipseRemplieLisse(TGraphicsLisse& AGraphics, TCanvas& ACanvas, const TRect& ARect, std::int32_t AHachure,
+                         std::uint8_t AAlpha)
+{
+  if (ACanvas.Brush().Style == bsClear) return;
+  QPainter& p = AGraphics.Peintre();
+  p.save();
+  p.setPen(Qt::NoPen);
+  if (AHachure != 53)
+  {
+    p.setBrush(Couleur(ACanvas.Brush().Color, AAlpha));  // behind the hatch
+    p.drawEllipse(EnQRectF(ARect));
+  }
+  p.setBrush(PinceauDuCanvas(ACanvas, AHachure, AAlpha));
+  p.drawEllipse(EnQRectF(ARect));
+  p.restore();
+}
+
+void EllipseContourLisse(TGraphicsLisse& AGraphics, TCanvas& ACanvas, const TRect& ARect)
+{
+  if (ACanvas.Pen().Style == psClear) return;
+  QPainter& p = AGraphics.Peintre();
+  p.save();
+  p.setPen(CrayonDuCanvas(ACanvas));
+  p.setBrush(Qt::NoBrush);
+  p.drawEllipse(EnQRectF(RectGdiPlusInterieur(ACanvas, ARect)));
+  p.restore();
+}
+
+void LigneLisse(TGraphicsLisse& AGraphics, TCanvas& ACanvas, std::int32_t AX1, std::int32_t AY1, std::int32_t AX2,
+                std::int32_t AY2)
+{
+  if (ACanvas.Pen().Style == psClear) return;
+  QPainter& p = AGraphics.Peintre();
+  p.save();
+  p.translate(0.5, 0.5);  // on the pixels the coordinates name
+  p.setPen(CrayonDuCanvas(ACanvas));
+  p.drawLine(QPointF(AX1, AY1), QPointF(AX2, AY2));
+  p.restore();
+}
+
+void RectangleLisse(TGraphicsLisse& AGraphics, TCanvas& ACanvas, const TRect& ARect)
+{
+  if (ACanvas.Pen().Style == psClear) return;
+  const TRect r = RectGdiPlusInterieur(ACanvas, ARect);
+  QPainter& p = AGraphics.Peintre();
+  p.save();
+  p.translate(0.5, 0.5);
+  p.setPen(CrayonDuCanvas(ACanvas));
+  p.setBrush(Qt::NoBrush);
+  p.drawRect(QRectF(r.Left, r.Top, r.Width(), r.Height()));
+  p.restore();
+}
 
 TGraphicsLisse::TGraphicsLisse(TCanvas& ACanvas) : FPeintre(ACanvas.Peintre())
 {
@@ -260,6 +379,99 @@ void DrawRadioButton(TGraphicsLisse& AGraphics, TCanvas& ACanvas, const TRect& A
   }
   p.restore();
   ACanvas.Pen() = crayon;
+}
+
+void DrawToggleSwitch(TGraphicsLisse& AGraphics, TCanvas& ACanvas, const TRect& ARect, TypeEtatDessinControle AEtat,
+                      std::int32_t ALargeurCrayon)
+{
+  AEtat.Rond = true;
+  const TCouleursControle c = CouleursControle(AEtat);
+  const TRect r = RectGdiPlusInterieur(ACanvas, ARect);
+  const std::int32_t d = r.Height();
+  const QPainterPath chemin = CheminPilule(r);
+  QPainter& p = AGraphics.Peintre();
+  Remplir(p, chemin, QBrush(Couleur(c.Fond)));
+  p.save();
+  p.setPen(QPen(Couleur(c.Cadre), ScaleToDPI(ALargeurCrayon)));
+  p.setBrush(Qt::NoBrush);
+  p.drawPath(chemin);
+  const std::int32_t f = d * 2 / 3, marge = (d - f) / 2;
+  const std::int32_t x = AEtat.Coche ? r.Right - d : r.Left;
+  p.setPen(Qt::NoPen);
+  p.setBrush(Couleur(c.Marque));
+  p.drawEllipse(QRectF(x + marge, r.Top + marge, f, f));
+  p.restore();
+}
+
+TRect DrawEtiquetteFleche(TGraphicsLisse& AGraphics, TCanvas& ACanvas, const TRect& AAncre, std::int32_t ALargeurMax,
+                          const std::string& ATexte, std::int32_t ADirection, TColor ARemplissage, TColor AContour)
+{
+  const TSize t = ACanvas.TextExtent(ATexte);
+  const std::int32_t h = MakeOdd(static_cast<std::int32_t>(t.cy * 1.2), true), d = h - 1;
+  std::int32_t largeur = 2 * h + t.cx - 2;
+  if (ALargeurMax > 0) largeur = std::min(largeur, ALargeurMax);
+  const std::int32_t haut = AAncre.Top - h / 2;
+  const TRect badge = ADirection == 0 ? Rect(AAncre.Left, haut, AAncre.Left + largeur, haut + h)
+                                      : Rect(AAncre.Left - largeur, haut, AAncre.Left, haut + h);
+  const TRect r = RectGdiPlusInterieur(ACanvas, badge);
+  const double X = r.Left, Y = r.Top, W = r.Width(), B = r.Bottom, R = r.Right, dd = d;
+  QPainterPath c;
+  if (ADirection == 0)
+  {
+    c.moveTo(X + dd / 2, Y - 1);
+    c.lineTo(X, Y + dd / 2);
+    c.lineTo(X + dd / 2, B);
+    Arc(c, X + W - dd, Y - 1, dd, 90, -180);
+  }
+  else
+  {
+    c.moveTo(X + dd / 2, B);
+    Arc(c, X, Y - 1, dd, -90, -180);
+    c.lineTo(R - dd / 2, Y - 1);
+    c.lineTo(R, Y + dd / 2);
+    c.lineTo(R - dd / 2, B);
+  }
+  c.closeSubpath();
+  QPainter& p = AGraphics.Peintre();
+  Remplir(p, c, QBrush(Couleur(ARemplissage)));
+  Contour(p, c, CrayonUnPixel(AContour));
+  const TBrush pinceau = ACanvas.Brush();
+  ACanvas.Brush().Style = bsClear;
+  DrawTextInRect(ACanvas, Rect(badge.Left, badge.Top - 1, badge.Right, badge.Bottom - 1), ATexte, 2, DESSIN_LIGNE_SIMPLE,
+                 clNone);
+  ACanvas.Brush() = pinceau;
+  return badge;
+}
+
+void DrawTroisPoints(TCanvas& ACanvas, const TRect& ARect, std::int32_t ACote, TColor ACouleur)
+{
+  const TColor couleur = ACouleur == clNone ? CouleurTexte(true) : ACouleur;
+  const std::int32_t ecart = std::max(1, ACote / 3);
+  const std::int32_t groupe = 3 * ACote + 2 * ecart;
+  const std::int32_t x0 = ARect.Left + (ARect.Width() - groupe) / 2, y = ARect.Top + (ARect.Height() - ACote) / 2;
+  TGraphicsLisse g(ACanvas);
+  g.Peintre().setPen(Qt::NoPen);
+  g.Peintre().setBrush(Couleur(couleur));
+  for (std::int32_t i = 0; i < 3; ++i) g.Peintre().drawEllipse(QRectF(x0 + i * (ACote + ecart), y, ACote, ACote));
+}
+
+void DrawCercleAjouter(TGraphicsLisse& AGraphics, TCanvas&, TColor ACouleur, const TRect& ARect)
+{
+  const std::int32_t cote = MakeEven(std::min(ARect.Width(), ARect.Height()), false);
+  const std::int32_t p = ScaleToDPI(1), e = MakeEven(p, true);
+  const TRect carre = Rect(ARect.Left, ARect.Top, ARect.Left + cote, ARect.Top + cote);
+  QPainter& g = AGraphics.Peintre();
+  g.save();
+  g.setPen(QPen(Couleur(ACouleur), p));
+  g.setBrush(Qt::NoBrush);
+  g.drawEllipse(QRectF(carre.Left + p / 2.0, carre.Top + p / 2.0, cote - p, cote - p));
+  const TRect barres = Inset(carre, 3 * p, 3 * p);
+  g.setPen(Qt::NoPen);
+  g.setBrush(Couleur(ACouleur));
+  const double cx = carre.Left + cote / 2.0, cy = carre.Top + cote / 2.0;
+  g.drawRect(QRectF(barres.Left, cy - e / 2.0, barres.Width(), e));
+  g.drawRect(QRectF(cx - e / 2.0, barres.Top, e, barres.Height()));
+  g.restore();
 }
 
 void DrawPiluleTexte(TGraphicsLisse&, TCanvas& ACanvas, const TRect& ARect, const std::string& ATexte,

@@ -150,3 +150,106 @@ TEST(DessinLisse, PiluleEtPolygones)
   EXPECT_EQ(losange, (TPointArr{{20, 10}, {10, 20}, {0, 10}, {10, 0}, {20, 10}}));
   EXPECT_EQ(PointsPolygoneRegulier(Rect(5, 5, 25, 25), 6, 0).size(), 7u);
 }
+
+TEST(DessinLisse, InterrupteurPointsPlusEtEtiquette)
+{
+  TypeEtatDessinControle etat;
+  etat.Actif = true;
+  for (const bool coche : {false, true})
+  {
+    TBitmap b(40, 20);
+    etat.Coche = coche;
+    {
+      TGraphicsLisse g(b.Canvas());
+      DrawToggleSwitch(g, b.Canvas(), Rect(0, 0, 40, 20), etat, 1);
+    }
+    // The knob (black mark) at the left end, or at the right one when ticked.
+    EXPECT_EQ(Rgb(b, 10, 10) == 0u, !coche) << coche;
+    EXPECT_EQ(Rgb(b, 29, 10) == 0u, coche) << coche;
+    EXPECT_EQ(Rgb(b, 20, 10), 0xFFFFFFu);
+  }
+
+  TBitmap p(40, 10);
+  DrawTroisPoints(p.Canvas(), Rect(0, 0, 40, 10), 6, CouleurHex(0x0000FF));
+  // 3 × 6 + 2 × 2 = 22 wide, from 9: dots centred at 12, 20 and 28, gaps at 15..16 and 23..24.
+  EXPECT_EQ(Rgb(p, 12, 5), 0x0000FFu);
+  EXPECT_EQ(Rgb(p, 20, 5), 0x0000FFu);
+  EXPECT_EQ(Rgb(p, 28, 5), 0x0000FFu);
+  EXPECT_EQ(Rgb(p, 16, 5), 0xFFFFFFu);
+  EXPECT_EQ(Rgb(p, 5, 5), 0xFFFFFFu);
+
+  TBitmap a(21, 21);
+  {
+    TGraphicsLisse g(a.Canvas());
+    DrawCercleAjouter(g, a.Canvas(), clBlack, Rect(0, 0, 21, 21));  // a 20-pixel square
+  }
+  EXPECT_EQ(Rgb(a, 10, 10), 0u);  // the bars cross in the middle
+  EXPECT_EQ(Rgb(a, 5, 10), 0u);
+  EXPECT_EQ(Rgb(a, 5, 5), 0xFFFFFFu);
+
+  TBitmap e(120, 40);
+  TCanvas& c = e.Canvas();
+  c.Font().SetHeight(-12);
+  TRect badge;
+  {
+    TGraphicsLisse g(c);
+    badge = DrawEtiquetteFleche(g, c, Rect(100, 20, 100, 20), 0, "Nouveau", 1, CouleurHex(0xFFCC00), clBlack);
+  }
+  const std::int32_t h = MakeOdd(static_cast<std::int32_t>(c.TextHeight("Nouveau") * 1.2), true);
+  EXPECT_EQ(badge, Rect(100 - (2 * h + c.TextWidth("Nouveau") - 2), 20 - h / 2, 100, 20 - h / 2 + h));
+  EXPECT_EQ(Rgb(e, badge.Left + 3, 20), 0xFFCC00u);
+  {
+    TGraphicsLisse g(c);
+    EXPECT_EQ(DrawEtiquetteFleche(g, c, Rect(10, 20, 10, 20), 30, "Nouveau", 0, clWhite, clBlack).Width(), 30);
+  }
+}
+
+TEST(DessinLisse, HachuresEtPrimitives)
+{
+  TBitmap b(20, 20);
+  TCanvas& c = b.Canvas();
+  c.Pen().Color = CouleurHex(0xFF0000);
+  c.Brush().Color = CouleurHex(0x00FF00);
+  {
+    TGraphicsLisse g(c);
+    PolygoneRempliLisse(g, c, {{0, 0}, {10, 0}, {10, 10}, {0, 10}}, 53, 0);
+    PolygoneRempliLisse(g, c, {{10, 0}, {20, 0}, {20, 10}, {10, 10}}, 21, 0);
+  }
+  int rouges = 0, verts = 0;
+  for (int y = 1; y < 9; ++y)
+    for (int x = 1; x < 9; ++x) verts += Rgb(b, x, y) == 0x00FF00u;
+  EXPECT_EQ(verts, 64);  // solid
+  verts = 0;
+  for (int y = 1; y < 9; ++y)
+    for (int x = 11; x < 19; ++x)
+    {
+      rouges += Rgb(b, x, y) == 0xFF0000u;
+      verts += Rgb(b, x, y) == 0x00FF00u;
+    }
+  EXPECT_GT(rouges, 5);  // hatch lines over the brush colour
+  EXPECT_GT(verts, 20);
+
+  // Clear styles skip the drawing.
+  TBitmap v(10, 10);
+  const QImage avant = v.Image().copy();
+  v.Canvas().Pen().Style = psClear;
+  v.Canvas().Brush().Style = bsClear;
+  {
+    TGraphicsLisse g(v.Canvas());
+    EllipseRemplieLisse(g, v.Canvas(), Rect(0, 0, 10, 10), 53, 0);
+    EllipseContourLisse(g, v.Canvas(), Rect(0, 0, 10, 10));
+    LigneLisse(g, v.Canvas(), 0, 0, 9, 9);
+    RectangleLisse(g, v.Canvas(), Rect(0, 0, 10, 10));
+    PolylineLisse(g, v.Canvas(), {{0, 0}, {9, 9}});
+  }
+  EXPECT_TRUE(v.Image() == avant);
+  v.Canvas().Pen().Style = psSolid;
+  {
+    TGraphicsLisse g(v.Canvas());
+    LigneLisse(g, v.Canvas(), 0, 5, 9, 5);
+    RectangleLisse(g, v.Canvas(), Rect(0, 0, 10, 10));
+  }
+  EXPECT_EQ(Rgb(v, 4, 5), 0u);  // on the row it names
+  EXPECT_EQ(Rgb(v, 4, 4), 0xFFFFFFu);
+  EXPECT_EQ(Rgb(v, 1, 3), 0u);  // the rectangle inset by one for the pen
+}
