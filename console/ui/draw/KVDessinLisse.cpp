@@ -638,7 +638,24 @@ TResultatTexteDansForme DrawTexteDansForme(TCanvas& ACanvas, TypeCharShape AForm
                                               : forme);
       break;
     case csRoundRect:
-      DrawRoundRect(ACanvas, forme, 0, 10);
+      if (ALisse)
+        DrawRoundRect(ACanvas, forme, 0, 10);
+      else
+      {
+        // Small shapes get a corner of a quarter of their side, with a thin pen.
+        std::int32_t coin = std::min(w, h) / 4;
+        if (coin < ScaleToDPI(10))
+          ACanvas.Pen().Width = 1;
+        else
+          coin = ScaleToDPI(10);
+        QPainter& p = ACanvas.Peintre();
+        p.save();
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.setPen(QPen(Couleur(ACanvas.Pen().Color), ACanvas.Pen().Width));
+        p.setBrush(Couleur(ACanvas.Brush().Color));
+        p.drawRoundedRect(QRect(forme.Left, forme.Top, w - 1, h - 1), coin / 2.0, coin / 2.0);
+        p.restore();
+      }
       break;
     case csCircle:
       if (ALisse)

@@ -109,6 +109,15 @@ TEST(DessinLisse, TexteDansForme)
   EXPECT_TRUE(l.Texte.size() == 1 || mesure.Canvas().TextWidth(l.Texte) <= 16);
   const auto etroit = DrawTexteDansForme(c, csLosange, Rect(0, 0, 6, 20), couleurs, "WWW", sEncadree, pSans, true, true);
   EXPECT_EQ(etroit.Texte.size(), 1u);
+  // Without anti-aliasing a small rounded rectangle has corners of a quarter of its side.
+  TBitmap rr(40, 40);
+  rr.Canvas().Font() = avant;
+  const auto arrondi =
+      DrawTexteDansForme(rr.Canvas(), csRoundRect, Rect(0, 0, 20, 20), couleurs, "", sRemplie, pSans, false, false);
+  EXPECT_EQ(arrondi.RectForme, Rect(0, 0, 20, 20));
+  EXPECT_EQ(Rgb(rr, 10, 10), 0x0000FFu);
+  EXPECT_EQ(Rgb(rr, 0, 10), 0u);         // the border
+  EXPECT_EQ(Rgb(rr, 0, 0), 0xFFFFFFu);  // outside the rounded corner
   // A rectangle keeps the font's size, loses letters to the given width, and is at least square.
   const auto rect = DrawTexteDansForme(c, csRect, Rect(0, 0, 10, 20), couleurs, "WWWW", sRemplie, pSans, true, true);
   EXPECT_EQ(rect.HauteurPolice, 15);
