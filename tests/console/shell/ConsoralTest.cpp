@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -162,41 +163,43 @@ TEST_F(Consoral, FichierDeThemeAbsentStatut1AvecLaRaison)
 
 namespace
 {
-// A virtual frame buffer on the first free display from :90; stopped with the object.
+// A virtual frame buffer on a display the server picks itself (several test programs
+// may start one at the same time); stopped with the object.
 class TXvfb
 {
 public:
   TXvfb()
   {
     if (::access("/usr/bin/Xvfb", X_OK) != 0) return;
-    for (int n = 90; n < 120 && FAffichage.empty(); ++n)
+    int tube[2];
+    if (::pipe(tube) != 0) return;
+    FPid = ::fork();
+    if (FPid == 0)
     {
-      const std::string prise = "/tmp/.X11-unix/X" + std::to_string(n);
-      if (std::filesystem::exists(prise) || std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock")) continue;
-      const std::string affichage = ":" + std::to_string(n);
-      FPid = ::fork();
-      if (FPid == 0)
-      {
-        const int nul = ::open("/dev/null", O_WRONLY);
-        ::dup2(nul, 1);
-        ::dup2(nul, 2);
-        ::execl("/usr/bin/Xvfb", "Xvfb", affichage.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-                static_cast<char*>(nullptr));
-        ::_exit(127);
-      }
-      // Ready once its socket exists; a server that ended lost the display to another.
-      const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-      while (std::chrono::steady_clock::now() < limite && ::waitpid(FPid, nullptr, WNOHANG) == 0)
-      {
-        if (std::filesystem::exists(prise))
-        {
-          FAffichage = affichage;
-          break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      }
-      if (FAffichage.empty()) Arreter();
+      ::close(tube[0]);
+      const int nul = ::open("/dev/null", O_WRONLY);
+      ::dup2(nul, 1);
+      ::dup2(nul, 2);
+      const std::string fd = std::to_string(tube[1]);
+      ::execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+              static_cast<char*>(nullptr));
+      ::_exit(127);
     }
+    ::close(tube[1]);
+    // Ready once it writes its display number.
+    std::string numero;
+    pollfd attente{tube[0], POLLIN, 0};
+    while (FPid > 0 && ::poll(&attente, 1, 10000) > 0)
+    {
+      char c;
+      if (::read(tube[0], &c, 1) != 1 || c == '\n') break;
+      numero += c;
+    }
+    ::close(tube[0]);
+    if (!numero.empty())
+      FAffichage = ":" + numero;
+    else
+      Arreter();
   }
   ~TXvfb() { Arreter(); }
   const std::string& Affichage() const { return FAffichage; }
