@@ -34,6 +34,19 @@ Qt::BrushStyle StyleBrosse(TBrushStyle AStyle)
   }
 }
 
+Qt::PenStyle StyleCrayon(TPenStyle AStyle)
+{
+  switch (AStyle)
+  {
+    case psDash: return Qt::DashLine;
+    case psDot: return Qt::DotLine;
+    case psDashDot: return Qt::DashDotLine;
+    case psDashDotDot: return Qt::DashDotDotLine;
+    case psClear: return Qt::NoPen;
+    default: return Qt::SolidLine;
+  }
+}
+
 constexpr int POUCES_PAR_METRE_X1000 = 39370;  // inches per metre × 1000
 }  // namespace
 
@@ -129,7 +142,18 @@ std::int32_t TCanvas::DrawText(const std::string& ATexte, TRect& ARect, std::uin
   const QFont f = FFont.EnQFont();
   const QFontMetrics m(f, FSupport);
   QString t = EnQString(ATexte);
-  if ((AFormat & DT_END_ELLIPSIS) && (AFormat & DT_SINGLELINE)) t = m.elidedText(t, Qt::ElideRight, ARect.Width());
+  // Lines that are not wrapped end with an ellipsis when wider than the rectangle.
+  if ((AFormat & (DT_END_ELLIPSIS | DT_WORD_ELLIPSIS)) && ((AFormat & DT_SINGLELINE) || !(AFormat & DT_WORDBREAK)))
+  {
+    if (AFormat & DT_SINGLELINE)
+      t = m.elidedText(t, Qt::ElideRight, ARect.Width());
+    else
+    {
+      QStringList lignes = t.split(QLatin1Char('\n'));
+      for (QString& l : lignes) l = m.elidedText(l, Qt::ElideRight, ARect.Width());
+      t = lignes.join(QLatin1Char('\n'));
+    }
+  }
   const QRect calcule = m.boundingRect(EnQRect(ARect), drapeaux, t);
   if (AFormat & DT_CALCRECT)
   {
@@ -150,12 +174,64 @@ void TCanvas::FillRect(const TRect& ARect)
   Peintre().fillRect(EnQRect(ARect), QBrush(EnQColor(FBrush.Color), StyleBrosse(FBrush.Style)));
 }
 
-void TCanvas::Rectangle(const TRect& ARect)
+QPainter& TCanvas::PeintreSansLissage()
 {
   QPainter& p = Peintre();
-  p.setPen(QPen(EnQColor(FPen.Color), FPen.Width));
+  p.setRenderHint(QPainter::Antialiasing, false);
+  if (FPen.Style == psClear)
+    p.setPen(Qt::NoPen);
+  else
+  {
+    QPen crayon(EnQColor(FPen.Color), FPen.Width);
+    crayon.setStyle(StyleCrayon(FPen.Style));
+    crayon.setJoinStyle(Qt::MiterJoin);
+    p.setPen(crayon);
+  }
   p.setBrush(QBrush(EnQColor(FBrush.Color), StyleBrosse(FBrush.Style)));
+  return p;
+}
+
+void TCanvas::FrameRect(const TRect& ARect)
+{
+  if (ARect.IsEmpty()) return;
+  QPainter& p = Peintre();
+  const QColor c = EnQColor(FBrush.Color);
+  p.fillRect(QRect(ARect.Left, ARect.Top, ARect.Width(), 1), c);
+  p.fillRect(QRect(ARect.Left, ARect.Bottom - 1, ARect.Width(), 1), c);
+  p.fillRect(QRect(ARect.Left, ARect.Top, 1, ARect.Height()), c);
+  p.fillRect(QRect(ARect.Right - 1, ARect.Top, 1, ARect.Height()), c);
+}
+
+void TCanvas::Rectangle(const TRect& ARect)
+{
+  QPainter& p = PeintreSansLissage();
   p.drawRect(QRect(ARect.Left, ARect.Top, ARect.Width() - 1, ARect.Height() - 1));
+  p.setRenderHint(QPainter::Antialiasing);
+}
+
+void TCanvas::Ellipse(const TRect& ARect)
+{
+  QPainter& p = PeintreSansLissage();
+  p.drawEllipse(QRect(ARect.Left, ARect.Top, ARect.Width() - 1, ARect.Height() - 1));
+  p.setRenderHint(QPainter::Antialiasing);
+}
+
+void TCanvas::Polygon(const std::vector<TPoint>& APoints)
+{
+  QPolygon q;
+  for (const TPoint& pt : APoints) q << QPoint(pt.X, pt.Y);
+  QPainter& p = PeintreSansLissage();
+  p.drawPolygon(q);
+  p.setRenderHint(QPainter::Antialiasing);
+}
+
+void TCanvas::Polyline(const std::vector<TPoint>& APoints)
+{
+  QPolygon q;
+  for (const TPoint& pt : APoints) q << QPoint(pt.X, pt.Y);
+  QPainter& p = PeintreSansLissage();
+  p.drawPolyline(q);
+  p.setRenderHint(QPainter::Antialiasing);
 }
 
 void TCanvas::Draw(std::int32_t AX, std::int32_t AY, TGraphic& AGraphique)

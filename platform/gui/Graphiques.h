@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/gui/Couleurs.h"
 #include "platform/gui/Geometrie.h"
@@ -56,10 +57,13 @@ private:
 
 enum TBrushStyle : std::uint8_t { bsSolid, bsClear, bsHorizontal, bsVertical, bsFDiagonal, bsBDiagonal, bsCross, bsDiagCross };
 
+enum TPenStyle : std::uint8_t { psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear, psInsideFrame, psUserStyle, psAlternate };
+
 struct TPen
 {
   TColor Color = clBlack;
   std::int32_t Width = 1;
+  TPenStyle Style = psSolid;
   friend bool operator==(const TPen&, const TPen&) = default;
 };
 
@@ -73,7 +77,8 @@ struct TBrush
 // DrawText flags.
 inline constexpr std::uint32_t DT_LEFT = 0x0, DT_CENTER = 0x1, DT_RIGHT = 0x2, DT_VCENTER = 0x4, DT_BOTTOM = 0x8,
                                DT_WORDBREAK = 0x10, DT_SINGLELINE = 0x20, DT_CALCRECT = 0x400,
-                               DT_NOPREFIX = 0x800, DT_END_ELLIPSIS = 0x8000;
+                               DT_NOPREFIX = 0x800, DT_END_ELLIPSIS = 0x8000,
+                               DT_WORD_ELLIPSIS = 0x40000;
 
 class TGraphic;
 
@@ -97,7 +102,14 @@ public:
   // With DT_CALCRECT the rectangle receives the text's extent and nothing is drawn.
   std::int32_t DrawText(const std::string& ATexte, TRect& ARect, std::uint32_t AFormat);
   void FillRect(const TRect& ARect);
+  // The brush colour around the rectangle, one pixel wide.
+  void FrameRect(const TRect& ARect);
+  // The plain shapes below are drawn without anti-aliasing, on the pixels the
+  // rectangle covers (right and bottom excluded), with the pen and the brush.
   void Rectangle(const TRect& ARect);
+  void Ellipse(const TRect& ARect);
+  void Polygon(const std::vector<TPoint>& APoints);
+  void Polyline(const std::vector<TPoint>& APoints);
   void Draw(std::int32_t AX, std::int32_t AY, TGraphic& AGraphique);
   void StretchDraw(const TRect& ARect, TGraphic& AGraphique);
   // Empty: no clip.
@@ -107,6 +119,8 @@ public:
   QPainter& Peintre();
 
 private:
+  // The painter with the pen and the brush, anti-aliasing off (the caller puts it back).
+  QPainter& PeintreSansLissage();
   QPaintDevice* FSupport;
   std::unique_ptr<QPainter> FPeintre;
   TFont FFont;

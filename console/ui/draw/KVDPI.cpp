@@ -4,6 +4,7 @@
 #include <QStyle>
 #include <QWidget>
 
+#include "console/ui/panels/KVShowCaption.h"
 #include "console/ui/skin/TypeJeuCouleur.h"
 #include "framework/core/SystemeHote.h"
 #include "platform/gui/Ecran.h"
@@ -32,12 +33,9 @@ std::int32_t ScaleToGivenDPI(std::int32_t AValeur, std::int32_t ADPI)
 std::int32_t ScaleToFontHeight(std::int32_t AValeur)
 {
   if (!EstHautDPI()) return AValeur;
-  TBitmap brouillon(1, 1);
-  brouillon.SetPixelsPerInch(DPICourant());
-  TCanvas& canvas = brouillon.Canvas();
-  InitialiserPoliceStandard(&canvas.Font());
-  canvas.Font().SetPixelsPerInch(DPICourant());
-  const double hauteur = canvas.TextExtent("0").cy;
+  TFont police;
+  InitialiserPoliceStandard(&police);
+  const double hauteur = TextExtentDPI(police, "0", DPICourant()).cy;
   return static_cast<std::int32_t>(AValeur * (hauteur / HAUTEUR_ZERO_A_96));
 }
 

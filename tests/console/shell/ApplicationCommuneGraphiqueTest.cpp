@@ -7,6 +7,7 @@
 #include "console/framework/InformationApplicationConsole.h"
 #include "console/framework/UtilitaireUlv_Duree.h"
 #include "console/shell/ApplicationCommuneGraphique.h"
+#include "console/shell/FormePrincipaleConsole.h"
 #include "console/ui/forms/KVSkinForm.h"
 #include "console/ui/skin/I_GestionSkin.h"
 #include "console/ui/skin/KVSkinData.h"
@@ -52,6 +53,9 @@ protected:
     bool FormeEnDonnees0 = false;
     bool Principale = false;
     std::string Duree;
+    TRect Libelle;
+    TRect Encre;  // the box of the pixels that differ from the background
+    int Largeur = 0, Hauteur = 0;
   };
 
   // Runs the application; once its main window is up, looks at it and closes it.
@@ -67,7 +71,17 @@ protected:
       vu.Visible = forme->isVisible();
       vu.Titre = forme->Caption();
       const QImage image = forme->grab().toImage();
-      vu.Fond = image.pixel(image.width() / 2, image.height() / 2);
+      // Away from the caption in the middle.
+      vu.Fond = image.pixel(image.width() / 4, image.height() / 4);
+      vu.Largeur = image.width();
+      vu.Hauteur = image.height();
+      if (auto* principale = dynamic_cast<TFormePrincipaleConsole*>(forme)) vu.Libelle = principale->RectLibelle();
+      vu.Encre = Rect(image.width(), image.height(), 0, 0);
+      for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+          if (image.pixel(x, y) != vu.Fond)
+            vu.Encre = Rect(std::min(vu.Encre.Left, x), std::min(vu.Encre.Top, y), std::max(vu.Encre.Right, x + 1),
+                            std::max(vu.Encre.Bottom, y + 1));
       TRef<IGestionSkin> skin = TSingletonDictionnaireExtensions::GetExtension<IGestionSkin>();
       vu.SkinIdentite = skin->GetJeuxCouleursSkinData(0) == JeuCouleursIdentite &&
                         skin->GetJeuxCouleursCourant() == JeuCouleursIdentite &&
@@ -99,6 +113,16 @@ TEST_F(ApplicationGraphique, FenetrePrincipaleHabilleeEtFermetureTermine)
   EXPECT_TRUE(vu.FormeEnDonnees0);
   EXPECT_TRUE(vu.Principale);
   EXPECT_EQ(vu.Duree, "1h30");
+  // The caption is drawn centred: its ink lies inside the caption's rectangle.
+  EXPECT_FALSE(vu.Libelle.IsEmpty());
+  EXPECT_NEAR(vu.Libelle.Left + vu.Libelle.Right, vu.Largeur, 1);
+  EXPECT_NEAR(vu.Libelle.Top + vu.Libelle.Bottom, vu.Hauteur, 1);
+  EXPECT_FALSE(vu.Encre.IsEmpty());
+  EXPECT_GE(vu.Encre.Left, vu.Libelle.Left);
+  EXPECT_LE(vu.Encre.Right, vu.Libelle.Right);
+  EXPECT_GE(vu.Encre.Top, vu.Libelle.Top);
+  EXPECT_LE(vu.Encre.Bottom, vu.Libelle.Bottom);
+  EXPECT_NEAR(vu.Encre.Left + vu.Encre.Right, vu.Largeur, 4);
   EXPECT_EQ(CodeSortieApplication(), 0);
   // Finished: the skin manager and the duration tool left the dictionary, the main form is gone.
   EXPECT_FALSE(TSingletonDictionnaireExtensions::Connait(IGestionSkin::IID));

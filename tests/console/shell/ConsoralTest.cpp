@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -162,41 +163,43 @@ TEST_F(Consoral, FichierDeThemeAbsentStatut1AvecLaRaison)
 
 namespace
 {
-// A virtual frame buffer on the first free display from :90; stopped with the object.
+// A virtual frame buffer on a display the server picks itself (several test programs
+// may start one at the same time); stopped with the object.
 class TXvfb
 {
 public:
   TXvfb()
   {
     if (::access("/usr/bin/Xvfb", X_OK) != 0) return;
-    for (int n = 90; n < 120 && FAffichage.empty(); ++n)
+    int tube[2];
+    if (::pipe(tube) != 0) return;
+    FPid = ::fork();
+    if (FPid == 0)
     {
-      const std::string prise = "/tmp/.X11-unix/X" + std::to_string(n);
-      if (std::filesystem::exists(prise) || std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock")) continue;
-      const std::string affichage = ":" + std::to_string(n);
-      FPid = ::fork();
-      if (FPid == 0)
-      {
-        const int nul = ::open("/dev/null", O_WRONLY);
-        ::dup2(nul, 1);
-        ::dup2(nul, 2);
-        ::execl("/usr/bin/Xvfb", "Xvfb", affichage.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-                static_cast<char*>(nullptr));
-        ::_exit(127);
-      }
-      // Ready once its socket exists; a server that ended lost the display to another.
-      const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-      while (std::chrono::steady_clock::now() < limite && ::waitpid(FPid, nullptr, WNOHANG) == 0)
-      {
-        if (std::filesystem::exists(prise))
-        {
-          FAffichage = affichage;
-          break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      }
-      if (FAffichage.empty()) Arreter();
+      ::close(tube[0]);
+      const int nul = ::open("/dev/null", O_WRONLY);
+      ::dup2(nul, 1);
+      ::dup2(nul, 2);
+      const std::string fd = std::to_string(tube[1]);
+      ::execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+              static_cast<char*>(nullptr));
+      ::_exit(127);
     }
+    ::close(tube[1]);
+    // Ready once it writes its display number.
+    std::string numero;
+    pollfd attente{tube[0], POLLIN, 0};
+    while (FPid > 0 && ::poll(&attente, 1, 10000) > 0)
+    {
+      char c;
+      if (::read(tube[0], &c, 1) != 1 || c == '\n') break;
+      numero += c;
+    }
+    ::close(tube[0]);
+    if (!numero.empty())
+      FAffichage = ":" + numero;
+    else
+      Arreter();
   }
   ~TXvfb() { Arreter(); }
   const std::string& Affichage() const { return FAffichage; }
@@ -289,12 +292,21 @@ TEST_F(Consoral, FenetreSousXvfb)
     std::string fond;
     for (int essai = 0; essai < 50 && fond != c.Fond; ++essai)
     {
-      fond = Executer("DISPLAY=" + xvfb.Affichage() + " " + KV_SONDE_ECRAN + " " + std::to_string(x + l / 2) + " " +
-                      std::to_string(y + h / 2));
+      fond = Executer("DISPLAY=" + xvfb.Affichage() + " " + KV_SONDE_ECRAN + " " + std::to_string(x + l / 4) + " " +
+                      std::to_string(y + h / 4));
       if (!fond.empty() && fond.back() == '\n') fond.pop_back();
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     EXPECT_EQ(fond, c.Fond) << (c.Sombre ? "sombre" : "clair");
+    // The caption, the application's name, is drawn in the middle of the window.
+    std::istringstream boite(Executer("DISPLAY=" + xvfb.Affichage() + " " + KV_SONDE_ECRAN + " " + std::to_string(x) +
+                                      " " + std::to_string(y) + " " + std::to_string(l) + " " + std::to_string(h)));
+    int g = 0, t = 0, d = 0, b = 0;
+    ASSERT_TRUE(boite >> g >> t >> d >> b) << boite.str();
+    EXPECT_NEAR(g + d, l, 4) << g << " " << d;
+    EXPECT_NEAR(t + b, h, 4) << t << " " << b;
+    EXPECT_LT(d - g, l / 4);
+    EXPECT_LT(b - t, 40);
     ::kill(p.Pid, SIGTERM);
     std::string sortie;
     EXPECT_EQ(Attendre(p, &sortie), 0) << sortie;

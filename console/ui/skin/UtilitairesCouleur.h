@@ -1,0 +1,37 @@
+// RGB and hue-saturation-value conversions (degrees and percent), greys, the dominant
+// colour of a picture.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/gui/Couleurs.h"
+
+class TBitmap;
+
+// A colour as it lies in a 32-bit pixel: blue, green, red, then a byte left alone.
+struct TypeCouleurRGB
+{
+  std::uint8_t Bleu = 0;
+  std::uint8_t Vert = 0;
+  std::uint8_t Rouge = 0;
+  std::uint8_t Reserve = 0;
+  friend bool operator==(const TypeCouleurRGB&, const TypeCouleurRGB&) = default;
+};
+
+class TUtilitairesCouleur
+{
+public:
+  TUtilitairesCouleur() = delete;
+  // Red and blue swapped: a TColor to the integer 0x00RRGGBB and back.
+  static std::int32_t GetRGB(TColor ACouleur);
+  static TColor SetRGB(std::uint8_t ARouge, std::uint8_t AVert, std::uint8_t ABleu) { return RGB(ARouge, AVert, ABleu); }
+  static TColor SetRGB(std::int32_t ARrggbb) { return GetRGB(ARrggbb); }
+  static void RGBtoHSV(TColor ACouleur, double& ATeinte, double& ASaturation, double& AValue);
+  static TColor HSVtoRGB(double ATeinte, double ASaturation, double AValue);
+  static bool EstUnNiveauDeGris(TColor ACouleur);
+  // The three colour bytes; the fourth is ignored.
+  static bool CouleursIdentique(TColor A, TColor B);
+  // The most frequent colour; the first to reach the highest count wins a tie. The
+  // bitmap is made 32 bits per pixel.
+  static TColor CouleurDominante(TBitmap& ABitmap);
+};
