@@ -26,6 +26,7 @@
 #include "framework/transport/KvZororo.h"
 #include "framework/transport/MessageSignalement.h"
 #include "tests/framework/application/EnvironnementIsole.h"
+#include "tests/framework/application/ProcessusLance.h"
 #include "tests/framework/application/SocketNotification.h"
 #include "tools/LiaisonSimulee.h"
 #include "tools/PairSimule.h"
@@ -82,77 +83,27 @@ std::optional<std::vector<std::uint8_t>> DemanderUdp(std::uint16_t APort)
   return r;
 }
 
-struct Processus
-{
-  pid_t Pid = -1;
-  int Erreur = -1;  // read end of its standard error
-};
-
 class Ponteral : public EnvironnementIsole
 {
 protected:
   Processus Lancer(const std::vector<std::string>& AArguments, const std::string& AProgramme = KV_PONTERAL)
   {
-    int tube[2];
-    EXPECT_EQ(::pipe2(tube, O_CLOEXEC), 0);
-    std::vector<std::string> env = {"HOME=" + FRacine, "PATH=/usr/bin:/bin"};
-    for (const char* v : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_RUNTIME_DIR"})
-      env.push_back(std::string(v) + "=" + FRacine + "/" + v);
+    std::vector<std::string> env = ProcessusLances::EnvironnementIsole(FRacine);
     env.push_back("NOTIFY_SOCKET=" + Chemin("notify.sock"));
     std::vector<std::string> args = {AProgramme};
     args.insert(args.end(), AArguments.begin(), AArguments.end());
-    const pid_t pid = ::fork();
-    if (pid == 0)
-    {
-      ::dup2(tube[1], 2);
-      std::vector<char*> a, e;
-      for (auto& s : args) a.push_back(s.data());
-      for (auto& s : env) e.push_back(s.data());
-      a.push_back(nullptr);
-      e.push_back(nullptr);
-      ::execve(a[0], a.data(), e.data());
-      ::_exit(127);
-    }
-    ::close(tube[1]);
-    FLances.push_back(pid);
-    return {pid, tube[0]};
+    return FLances.Lancer(std::move(args), std::move(env), false);
   }
 
-  // A failed check must not leave a relay running behind the test.
   void TearDown() override
   {
-    for (const pid_t pid : FLances)
-      if (::waitpid(pid, nullptr, WNOHANG) == 0)
-      {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, nullptr, 0);
-      }
+    FLances.Tuer();
     EnvironnementIsole::TearDown();
   }
 
-  // The exit status, or -1 when the program has not ended within 15 s (it is then killed).
   static int Attendre(Processus& AProcessus, std::string* AErreur = nullptr)
   {
-    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-    int statut = 0;
-    while (::waitpid(AProcessus.Pid, &statut, WNOHANG) == 0)
-    {
-      if (std::chrono::steady_clock::now() > limite)
-      {
-        ::kill(AProcessus.Pid, SIGKILL);
-        ::waitpid(AProcessus.Pid, &statut, 0);
-        ::close(AProcessus.Erreur);
-        return -1;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    std::string texte;
-    char tampon[4096];
-    ssize_t n;
-    while ((n = ::read(AProcessus.Erreur, tampon, sizeof tampon)) > 0) texte.append(tampon, static_cast<std::size_t>(n));
-    ::close(AProcessus.Erreur);
-    if (AErreur) *AErreur = texte;
-    return WIFEXITED(statut) ? WEXITSTATUS(statut) : 128 + WTERMSIG(statut);
+    return ProcessusLances::Attendre(AProcessus, AErreur);
   }
 
   // The relay's settings file: listening on loopback at APortTcp, announce on APortUdp
@@ -178,7 +129,7 @@ protected:
     return n;
   }
 
-  std::vector<pid_t> FLances;
+  ProcessusLances FLances;
 
   std::string Fichier(const std::string& ANom)
   {

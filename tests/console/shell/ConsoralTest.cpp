@@ -17,15 +17,10 @@
 #include "console/framework/InformationApplicationConsole.h"
 #include "framework/application/I_InformationApplication.h"
 #include "tests/framework/application/EnvironnementIsole.h"
+#include "tests/framework/application/ProcessusLance.h"
 
 namespace
 {
-struct Processus
-{
-  pid_t Pid = -1;
-  int Sortie = -1;  // read end of its standard output and error
-};
-
 // The console run as a program, in an isolated home.
 class Consoral : public EnvironnementIsole
 {
@@ -39,69 +34,25 @@ protected:
   Processus Lancer(const std::vector<std::string>& AArguments, std::vector<std::string> AEnv,
                    const std::string& AProgramme = KV_CONSORAL)
   {
-    int tube[2];
-    EXPECT_EQ(::pipe2(tube, O_CLOEXEC), 0);
-    AEnv.push_back("HOME=" + FRacine);
-    AEnv.push_back("PATH=/usr/bin:/bin");
+    const std::vector<std::string> isole = ProcessusLances::EnvironnementIsole(FRacine);
+    AEnv.insert(AEnv.end(), isole.begin(), isole.end());
     // A sanitizer build of the program keeps the test's sanitizer settings.
     for (const char* v : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
       if (const char* valeur = std::getenv(v)) AEnv.push_back(std::string(v) + "=" + valeur);
-    for (const char* v : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_RUNTIME_DIR"})
-      AEnv.push_back(std::string(v) + "=" + FRacine + "/" + v);
     std::vector<std::string> args = {AProgramme};
     args.insert(args.end(), AArguments.begin(), AArguments.end());
-    const pid_t pid = ::fork();
-    if (pid == 0)
-    {
-      ::dup2(tube[1], 1);
-      ::dup2(tube[1], 2);
-      std::vector<char*> a, e;
-      for (auto& s : args) a.push_back(s.data());
-      for (auto& s : AEnv) e.push_back(s.data());
-      a.push_back(nullptr);
-      e.push_back(nullptr);
-      ::execve(a[0], a.data(), e.data());
-      ::_exit(127);
-    }
-    ::close(tube[1]);
-    FLances.push_back(pid);
-    return {pid, tube[0]};
+    return FLances.Lancer(std::move(args), std::move(AEnv), true);
   }
 
   void TearDown() override
   {
-    for (const pid_t pid : FLances)
-      if (::waitpid(pid, nullptr, WNOHANG) == 0)
-      {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, nullptr, 0);
-      }
+    FLances.Tuer();
     EnvironnementIsole::TearDown();
   }
 
-  // The exit status, or -1 when the program has not ended within 15 s (it is then killed).
   static int Attendre(Processus& AProcessus, std::string* ASortie = nullptr)
   {
-    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-    int statut = 0;
-    while (::waitpid(AProcessus.Pid, &statut, WNOHANG) == 0)
-    {
-      if (std::chrono::steady_clock::now() > limite)
-      {
-        ::kill(AProcessus.Pid, SIGKILL);
-        ::waitpid(AProcessus.Pid, &statut, 0);
-        ::close(AProcessus.Sortie);
-        return -1;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    std::string texte;
-    char tampon[4096];
-    ssize_t n;
-    while ((n = ::read(AProcessus.Sortie, tampon, sizeof tampon)) > 0) texte.append(tampon, static_cast<std::size_t>(n));
-    ::close(AProcessus.Sortie);
-    if (ASortie) *ASortie = texte;
-    return WIFEXITED(statut) ? WEXITSTATUS(statut) : 128 + WTERMSIG(statut);
+    return ProcessusLances::Attendre(AProcessus, ASortie);
   }
 
   // True once the process catches SIGTERM (its loop is up), within 15 s.
@@ -136,7 +87,7 @@ protected:
                "</Proprietes></Options>");
   }
 
-  std::vector<pid_t> FLances;
+  ProcessusLances FLances;
 };
 
 const std::vector<std::string> HORS_ECRAN = {"QT_QPA_PLATFORM=offscreen"};

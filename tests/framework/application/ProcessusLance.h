@@ -1,0 +1,103 @@
+// A program started by a test as a separate process, in the test's isolated instance,
+// and never left behind it.
+#pragma once
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+struct Processus
+{
+  pid_t Pid = -1;
+  int Sortie = -1;  // read end of what it writes on its standard error (and output, when asked)
+};
+
+class ProcessusLances
+{
+public:
+  ProcessusLances() = default;
+  ProcessusLances(const ProcessusLances&) = delete;
+  ProcessusLances& operator=(const ProcessusLances&) = delete;
+  // A failed check must not leave a program running behind the test.
+  ~ProcessusLances() { Tuer(); }
+
+  // AArguments[0] is the program; AEnv is its whole environment.
+  Processus Lancer(std::vector<std::string> AArguments, std::vector<std::string> AEnv, bool ASortieAussi)
+  {
+    int tube[2];
+    EXPECT_EQ(::pipe2(tube, O_CLOEXEC), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0)
+    {
+      if (ASortieAussi) ::dup2(tube[1], 1);
+      ::dup2(tube[1], 2);
+      std::vector<char*> a, e;
+      for (auto& s : AArguments) a.push_back(s.data());
+      for (auto& s : AEnv) e.push_back(s.data());
+      a.push_back(nullptr);
+      e.push_back(nullptr);
+      ::execve(a[0], a.data(), e.data());
+      ::_exit(127);
+    }
+    ::close(tube[1]);
+    FPids.push_back(pid);
+    return {pid, tube[0]};
+  }
+
+  void Tuer()
+  {
+    for (const pid_t pid : FPids)
+      if (::waitpid(pid, nullptr, WNOHANG) == 0)
+      {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+      }
+    FPids.clear();
+  }
+
+  // The exit status, or -1 when the program has not ended within 15 s (it is then killed);
+  // ATexte receives what it wrote.
+  static int Attendre(Processus& AProcessus, std::string* ATexte = nullptr)
+  {
+    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    int statut = 0;
+    while (::waitpid(AProcessus.Pid, &statut, WNOHANG) == 0)
+    {
+      if (std::chrono::steady_clock::now() > limite)
+      {
+        ::kill(AProcessus.Pid, SIGKILL);
+        ::waitpid(AProcessus.Pid, &statut, 0);
+        ::close(AProcessus.Sortie);
+        return -1;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    std::string texte;
+    char tampon[4096];
+    ssize_t n;
+    while ((n = ::read(AProcessus.Sortie, tampon, sizeof tampon)) > 0) texte.append(tampon, static_cast<std::size_t>(n));
+    ::close(AProcessus.Sortie);
+    if (ATexte) *ATexte = texte;
+    return WIFEXITED(statut) ? WEXITSTATUS(statut) : 128 + WTERMSIG(statut);
+  }
+
+  // HOME, PATH and the XDG folders of the isolated instance under ARacine.
+  static std::vector<std::string> EnvironnementIsole(const std::string& ARacine)
+  {
+    std::vector<std::string> env = {"HOME=" + ARacine, "PATH=/usr/bin:/bin"};
+    for (const char* v : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_RUNTIME_DIR"})
+      env.push_back(std::string(v) + "=" + ARacine + "/" + v);
+    return env;
+  }
+
+private:
+  std::vector<pid_t> FPids;
+};
