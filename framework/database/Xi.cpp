@@ -168,6 +168,25 @@ bool TCustomXi::LireArticle(std::uint32_t ANumero, void* ADestination) const
   return ANumero != 0 && a->Numero == ANumero;
 }
 
+TRef<IChampTri> TCustomXi::CreerChampTri(const std::string& AChamp, TComparateurContenu_ AComparaison)
+{
+  return CreerChampTri(GetInfosChamps()->GetInfoChamp(AChamp), std::move(AComparaison));
+}
+
+TRef<IChampTri> TCustomXi::CreerChampTriAvecParente(const std::string& AChamp, const std::string& AParent,
+                                                    TComparateurContenu_ AComparaison)
+{
+  return CreerChampTriAvecParente(GetInfosChamps()->GetInfoChamp(AChamp), GetInfosChamps()->GetInfoChamp(AParent),
+                                  std::move(AComparaison));
+}
+
+TIterateurIndexXi TCustomXi::GetEnumerator()
+{
+  TIterateurIndexXi it;
+  it.Initialiser(IndexCreation());
+  return it;
+}
+
 std::vector<std::uint32_t> TCustomXi::ListeNumeros() const
 {
   std::vector<std::uint32_t> r;

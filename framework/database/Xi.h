@@ -111,6 +111,7 @@ protected:
 
 class TIndexCreation_;
 class TIndexComparaison_;
+struct TIterateurIndexXi;
 class TInfosTransaction;
 
 // The scalar state that a transaction restores on rollback.
@@ -262,6 +263,12 @@ public:
   TProcModeIndex_ ModeIndexSurChampBool(const char* AChamp, bool AUnique);
   TRef<IChampTri> CreerChampTri(TInfoChamp* AChamp, TComparateurContenu_ AComparaison);
   TRef<IChampTri> CreerChampTriAvecParente(TInfoChamp* AChamp, TInfoChamp* AParent, TComparateurContenu_ AComparaison);
+  // The same by field names.
+  TRef<IChampTri> CreerChampTri(const std::string& AChamp, TComparateurContenu_ AComparaison);
+  TRef<IChampTri> CreerChampTriAvecParente(const std::string& AChamp, const std::string& AParent,
+                                           TComparateurContenu_ AComparaison);
+  // The articles in number order.
+  TIterateurIndexXi GetEnumerator();
   // Texts for a debugger: the field names; the contents of ACompte positions of an index.
   std::string TexteNomsChamps();
   std::string TexteContenus(TIndexComparaison_* AIndex, std::int32_t ADebut, std::int32_t ACompte);
@@ -624,22 +631,5 @@ public:
     auto c = TComparateurChamps::CreerDepuisChamps(AChamps, static_cast<std::int32_t>(AChamps.size()) - 1, GetInfosChamps());
     return static_cast<TIndexComparaison<T>&>(
         TIndexComparaison_::Installer(new TIndexComparaison<T>(*this, {}, std::move(c), std::move(m))));
-  }
-  TRef<IChampTri> CreerChampTri(const std::string& AChamp, TComparateurContenu_ AComparaison)
-  {
-    return TCustomXi::CreerChampTri(GetInfosChamps()->GetInfoChamp(AChamp), std::move(AComparaison));
-  }
-  TRef<IChampTri> CreerChampTriAvecParente(const std::string& AChamp, const std::string& AParent,
-                                           TComparateurContenu_ AComparaison)
-  {
-    return TCustomXi::CreerChampTriAvecParente(GetInfosChamps()->GetInfoChamp(AChamp),
-                                               GetInfosChamps()->GetInfoChamp(AParent), std::move(AComparaison));
-  }
-  // The articles in number order.
-  TIterateurIndexXi GetEnumerator()
-  {
-    TIterateurIndexXi it;
-    it.Initialiser(IndexCreation());
-    return it;
   }
 };

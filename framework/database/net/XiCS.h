@@ -457,21 +457,4 @@ public:
     if (!InfoChampIdent()) return nullptr;
     return &CreerIndex(AUnique, {"ident"}, 0);
   }
-  TRef<IChampTri> CreerChampTri(const std::string& AChamp, TComparateurContenu_ AComparaison)
-  {
-    return TCustomXi::CreerChampTri(GetInfosChamps()->GetInfoChamp(AChamp), std::move(AComparaison));
-  }
-  TRef<IChampTri> CreerChampTriAvecParente(const std::string& AChamp, const std::string& AParent,
-                                           TComparateurContenu_ AComparaison)
-  {
-    return TCustomXi::CreerChampTriAvecParente(GetInfosChamps()->GetInfoChamp(AChamp),
-                                               GetInfosChamps()->GetInfoChamp(AParent), std::move(AComparaison));
-  }
-  // The articles in number order.
-  TIterateurIndexXi GetEnumerator()
-  {
-    TIterateurIndexXi it;
-    it.Initialiser(IndexCreation());
-    return it;
-  }
 };
