@@ -1,7 +1,9 @@
 // Peers in two processes: the helper program serves the sample service on a local
-// socket; this process loads its proxies, takes a channel key, calls, waits too long,
-// and closes the channel by negotiation.
+// socket and on TCP; this process loads its proxies, takes a channel key, calls, waits
+// too long, and closes the channel by negotiation.
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -12,6 +14,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -26,6 +29,7 @@
 #include "framework/peers/TimeoutInterlocuteur.h"
 #include "framework/peers/UtilitaireInterlocuteursDistants.h"
 #include "framework/transport/PointDAttacheTubesNommes.h"
+#include "framework/transport/PortTerminaison.h"
 #include "platform/core/BoucleEvenements.h"
 #include "tests/framework/peers/serveur/ServiceEssaiDistant.h"
 
@@ -33,11 +37,68 @@ extern char** environ;
 
 namespace
 {
+// The calling side of a TCP channel on loopback (the console's own comes later): one
+// channel per initialisation, like the local-socket client.
+class TPointDAttacheClientTcpEssai : public TInterfacedObject, public virtual IPointDAttacheCanauxCommunication
+{
+public:
+  KV_INTERFACES(IPointDAttacheCanauxCommunication)
+  using Heritee = TInterfacedObject;
+  explicit TPointDAttacheClientTcpEssai(std::uint16_t APort) : FPort(APort) {}
+  bool Verrouille() override { return FVerrouille; }
+  void DefinirVerrouille(bool AValeur) override { FVerrouille = AValeur; }
+  std::uint32_t Initialiser(TPortTerminaison& APortTerminaison) override
+  {
+    FPortTerminaison = &APortTerminaison;
+    FOuvert = false;
+    return 0;
+  }
+  std::uint32_t Finaliser() override { return 0; }
+  std::uint32_t OuvrirCanal(TPortTerminaison& APortTerminaison, const void*, TypeCanal& ACanal) override
+  {
+    if (std::exchange(FOuvert, true)) return 0;
+    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (s < 0) return static_cast<std::uint32_t>(errno);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(FPort);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(s, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0)
+    {
+      const int e = errno;
+      ::close(s);
+      return static_cast<std::uint32_t>(e);
+    }
+    ACanal = static_cast<TypeCanal>(s);
+    APortTerminaison.Attacher(s);
+    return 0;
+  }
+  bool ValiderOuvertureCanal(TypeCanal, std::string& ANomCanal) override
+  {
+    ANomCanal = "{\"type\":\"tcp-client\"}";
+    return true;
+  }
+  std::uint32_t FermerCanal(TypeCanal ACanal) override
+  {
+    if (ACanal == CanalAucun) return 0;
+    if (FPortTerminaison) FPortTerminaison->Detacher(static_cast<int>(ACanal));
+    return ::close(static_cast<int>(ACanal)) == 0 ? 0 : static_cast<std::uint32_t>(errno);
+  }
+  bool EstEnModeMessage() override { return false; }
+  void AnnulerOuvertures() override {}
+
+private:
+  bool FVerrouille = false, FOuvert = false;
+  std::uint16_t FPort;
+  TPortTerminaison* FPortTerminaison = nullptr;
+};
+
 // The helper program, stopped by closing its input.
 class TProcessusServeur
 {
 public:
-  bool Lancer(const std::string& ANomTube)
+  // Its TCP port once it is ready.
+  bool Lancer(const std::string& ANomTube, std::uint16_t& APort)
   {
     int entree[2], sortie[2];
     if (::pipe(entree) != 0 || ::pipe(sortie) != 0) return false;
@@ -64,7 +125,7 @@ public:
     std::string lu;
     pollfd p{FSortie, POLLIN, 0};
     const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (lu.find("PRET\n") == std::string::npos && std::chrono::steady_clock::now() < fin)
+    while (lu.find('\n') == std::string::npos && std::chrono::steady_clock::now() < fin)
     {
       if (::poll(&p, 1, 100) <= 0) continue;
       char tampon[64];
@@ -72,7 +133,10 @@ public:
       if (n <= 0) return false;
       lu.append(tampon, static_cast<std::size_t>(n));
     }
-    return lu.find("PRET\n") != std::string::npos;
+    unsigned port = 0;
+    if (std::sscanf(lu.c_str(), "PRET %u\n", &port) != 1 || port == 0 || port > 65535) return false;
+    APort = static_cast<std::uint16_t>(port);
+    return true;
   }
   // The exit status, or -1 when it had to be killed.
   int Arreter()
@@ -127,7 +191,8 @@ std::string MessageDe(const std::function<void()>& AAppel)
   return "(aucune exception)";
 }
 
-class DeuxProcessus : public ::testing::Test
+// Run over the local socket (true) and over TCP (false).
+class DeuxProcessus : public ::testing::TestWithParam<bool>
 {
 protected:
   void SetUp() override
@@ -138,12 +203,17 @@ protected:
     ::chmod(FDossier.c_str(), 0755);
     setenv("XDG_RUNTIME_DIR", FDossier.c_str(), 1);
     FNomTube = "\\\\.\\pipe\\Kovalin\\Essai\\DeuxProcessus";
-    ASSERT_TRUE(FServeur.Lancer(FNomTube));
+    std::uint16_t port = 0;
+    ASSERT_TRUE(FServeur.Lancer(FNomTube, port));
     FBoucle = CreerBoucleAsio();
     FAttente = NouveauRef<TAttenteBloquante>(true, FBoucle.get());
     FTimeout = NouveauRef<TTimeoutInterlocuteur>();
     auto fabrique = NouveauRef<TFabriqueInvocateursInterlocuteurs>(0x87u, FAttente.get(), FTimeout.get());
-    auto point = NouveauRef<TPointDAttacheClientTubeNomme>(FNomTube, 0xC0000000u, 0u);
+    TRef<IPointDAttacheCanauxCommunication> point;
+    if (GetParam())
+      point = NouveauRef<TPointDAttacheClientTubeNomme>(FNomTube, 0xC0000000u, 0u);
+    else
+      point = NouveauRef<TPointDAttacheClientTcpEssai>(port);
     FConnecteur = NouveauRef<TConnecteurServiceCommunication>(point.get(), FAttente.get(), fabrique.get(), 14);
     FClient = NouveauRef<TInterlocuteurServiceCommunication>(0, FConnecteur.get(), nullptr, false);
     FClient->Connecter(true);
@@ -167,12 +237,13 @@ protected:
     while (!APredicat() && std::chrono::steady_clock::now() < fin) AttendreAvecDelai(FAttente.get(), 10);
     return APredicat();
   }
+  std::int32_t Fonctions() const { return GetParam() ? FONCTIONS_SERVEUR_ESSAI_TUBE : FONCTIONS_SERVEUR_ESSAI_TCP; }
   // The image of the helper's peer, its proxies loaded.
   TRef<IServiceEssaiDistant> Activer()
   {
     const bool vu = Attendre([&] {
       for (const auto& i : FClient->GetInterlocuteursConnectes())
-        if (i->EstImage() && i->GetFonctions() == FONCTIONS_SERVEUR_ESSAI_TUBE) FImage = i;
+        if (i->EstImage() && i->GetFonctions() == Fonctions()) FImage = i;
       return FImage != nullptr;
     });
     if (!vu) return nullptr;
@@ -194,7 +265,7 @@ protected:
 };
 }  // namespace
 
-TEST_F(DeuxProcessus, CleDeCanalAppelPuisFermetureNegociee)
+TEST_P(DeuxProcessus, CleDeCanalAppelPuisFermetureNegociee)
 {
   TRef<IServiceEssaiDistant> service = Activer();
   ASSERT_TRUE(service);
@@ -216,7 +287,7 @@ TEST_F(DeuxProcessus, CleDeCanalAppelPuisFermetureNegociee)
   EXPECT_EQ(MessageDe([&] { service->Doubler(1); }), "Le canal de communication a été fermé.");
 }
 
-TEST_F(DeuxProcessus, AppelTropLongInterrompu)
+TEST_P(DeuxProcessus, AppelTropLongInterrompu)
 {
   TRef<IServiceEssaiDistant> service = Activer();
   ASSERT_TRUE(service);
@@ -230,3 +301,6 @@ TEST_F(DeuxProcessus, AppelTropLongInterrompu)
   while (std::chrono::steady_clock::now() < reveil) AttendreAvecDelai(FAttente.get(), 10);
   EXPECT_EQ(MessageDe([&] { service->Dormir(1); }), "(aucune exception)");
 }
+
+INSTANTIATE_TEST_SUITE_P(TubeEtTcp, DeuxProcessus, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& I) { return I.param ? "Tube" : "Tcp"; });

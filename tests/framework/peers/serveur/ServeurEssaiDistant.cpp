@@ -1,6 +1,7 @@
 // Helper program of the two-process peer tests: serves the sample service through a
-// peer on a local socket, says "PRET" on its output once listening, and stops when
-// its input closes.
+// peer on a local socket and another on TCP (loopback, any port), says "PRET <port>"
+// on its output once listening, and stops when its input closes.
+#include <arpa/inet.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -8,12 +9,15 @@
 #include <cstdio>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "framework/core/AttenteBloquante.h"
 #include "framework/peers/InterlocuteurServiceCommunication.h"
 #include "framework/peers/ServiceCommunication.h"
 #include "framework/peers/UtilitaireInterlocuteursDistants.h"
+#include "framework/transport/PointDAttacheServeurSockets.h"
 #include "framework/transport/PointDAttacheTubesNommes.h"
+#include "framework/transport/UtilitairesWinsock.h"
 #include "platform/core/BoucleEvenements.h"
 #include "tests/framework/peers/serveur/ServiceEssaiDistant.h"
 
@@ -66,20 +70,30 @@ int main(int argc, char** argv)
   }
   auto boucle = CreerBoucleAsio();
   TRef<IAttente> attente = NouveauRef<TAttenteBloquante>(true, boucle.get());
-  auto point = NouveauRef<TPointDAttacheServeurTubesNommes>(argv[1], 0x40080003u, 0u, 255u, 65536u, 65536u, 50u,
-                                                            "D:(A;;GA;;;WD)");
-  auto connecteur = NouveauRef<TConnecteurServiceCommunication>(point.get(), attente.get(), nullptr, 14);
-  auto serveur = NouveauRef<TInterlocuteurServiceCommunication>(FONCTIONS_SERVEUR_ESSAI_TUBE, connecteur.get(), nullptr,
-                                                                true, TKVFactoryGUID::NouveauGUID());
-  auto service = CreerServiceInvocable<TServiceEssaiDistant>(&serveur->GetListeProxies(), serveur.get());
-  serveur->Connecter(true);
-  std::printf("PRET\n");
+  auto tube = NouveauRef<TPointDAttacheServeurTubesNommes>(argv[1], 0x40080003u, 0u, 255u, 65536u, 65536u, 50u,
+                                                           "D:(A;;GA;;;WD)");
+  auto tcp = NouveauRef<TPointDAttacheServeurSockets>(ChaineEnAdresseSocket(AF_INET, "127.0.0.1"), nullptr, 5);
+  TRef<TInterlocuteurServiceCommunication> serveurs[2];
+  TRef<TServiceEssaiDistant> services[2];
+  const std::pair<IPointDAttacheCanauxCommunication*, std::int32_t> points[2] = {
+      {tube.get(), FONCTIONS_SERVEUR_ESSAI_TUBE}, {tcp.get(), FONCTIONS_SERVEUR_ESSAI_TCP}};
+  for (int k = 0; k < 2; ++k)
+  {
+    auto connecteur = NouveauRef<TConnecteurServiceCommunication>(points[k].first, attente.get(), nullptr, 14);
+    serveurs[k] = NouveauRef<TInterlocuteurServiceCommunication>(points[k].second, connecteur.get(), nullptr, true,
+                                                                 TKVFactoryGUID::NouveauGUID());
+    services[k] = CreerServiceInvocable<TServiceEssaiDistant>(&serveurs[k]->GetListeProxies(), serveurs[k].get());
+    serveurs[k]->Connecter(true);
+  }
+  std::printf("PRET %u\n", static_cast<unsigned>(ntohs(CommeIPv4(tcp->AdresseEcoute()).sin_port)));
   std::fflush(stdout);
   while (!EntreeFermee()) AttendreAvecDelai(attente.get(), 10);
-  serveur->SetRoutable(false);
-  service = nullptr;
-  serveur = nullptr;
-  connecteur = nullptr;
+  for (int k = 0; k < 2; ++k)
+  {
+    serveurs[k]->SetRoutable(false);
+    services[k] = nullptr;
+    serveurs[k] = nullptr;
+  }
   attente = nullptr;
   return 0;
 }

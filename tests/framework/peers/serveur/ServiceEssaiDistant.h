@@ -18,5 +18,6 @@ public:
 };
 KV_SERVICE(IServiceEssaiDistant, IInterface, (DonnerCle), (Doubler, "A"), (Dormir, "AMs"))
 
-// The helper's published functions on its local socket.
+// The helper's published functions on its local socket and on TCP.
 inline constexpr std::int32_t FONCTIONS_SERVEUR_ESSAI_TUBE = 256;
+inline constexpr std::int32_t FONCTIONS_SERVEUR_ESSAI_TCP = 512;
