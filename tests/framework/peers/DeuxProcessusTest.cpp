@@ -23,6 +23,7 @@
 #include "framework/core/Exceptions.h"
 #include "framework/core/OptionsKovalin.h"
 #include "framework/peers/GestionnaireInvocateursMultiplesCS.h"
+#include "framework/peers/GestionnaireReponsesServicesInvocables.h"
 #include "framework/peers/InterlocuteurServiceCommunication.h"
 #include "framework/peers/InvocateursInterlocuteurs.h"
 #include "framework/peers/ServiceCommunication.h"
@@ -285,6 +286,7 @@ TEST_P(DeuxProcessus, CleDeCanalAppelPuisFermetureNegociee)
   FClient->EnvoyerFermetureNegociee(FClient->GetIdentifiant(), serveur, serveur);
   ASSERT_TRUE(Attendre([&] { return !FClient->Route(serveur); }));
   EXPECT_EQ(MessageDe([&] { service->Doubler(1); }), "Le canal de communication a été fermé.");
+  EXPECT_TRUE(FImage->GetGestionnaireReponses()->EstVide()) << "a call that could not leave waits for nothing";
 }
 
 TEST_P(DeuxProcessus, AppelTropLongInterrompu)
