@@ -369,6 +369,9 @@ TRef<IContexteSerialisation> TInterlocuteur::GetContexteSerialisationInterlocute
   {
     auto c = NouveauRef<TContexteSerialisation>(FContexteSerialisation.get());
     c->SetInterface("Interlocuteur", static_cast<IInterlocuteur*>(this));
+    // The context holds the endpoint: kept only while it is open, since closing is what
+    // releases it (a call through an old proxy afterwards must not tie them again).
+    if (!EstRoutable()) return TRef<IContexteSerialisation>(c.get());
     FContexteSerialisationInterlocuteur = c.get();
   }
   return FContexteSerialisationInterlocuteur;

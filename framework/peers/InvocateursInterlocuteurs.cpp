@@ -45,7 +45,16 @@ TBytes TInvocateurServiceInterlocuteur::Invoquer(const TGUID& AGuidService, std:
   auto attente = NouveauRef<TAbonneReponseServiceInvocableSynchrone>((AAutorisations & AUT_NonInterruptible) == 0);
   TRef<IGestionnaireReponsesServicesInvocables> reponses = interlocuteur->GetGestionnaireReponses();
   const std::int32_t echange = reponses->EnregistrerAbonne(attente.get(), FIdCible);
-  interlocuteur->EnvoyerRequete(moi, FIdCible, echange, AAutorisations, AGuidService, AIndiceMethode, AParametres, annexes);
+  try
+  {
+    interlocuteur->EnvoyerRequete(moi, FIdCible, echange, AAutorisations, AGuidService, AIndiceMethode, AParametres, annexes);
+  }
+  catch (...)
+  {
+    // Nothing left: no answer can come, so the exchange must not stay registered.
+    reponses->Terminer(echange, true, std::string());
+    throw;
+  }
   if (!FAttenteMax) return attente->AttendreReponse(FAttente.get(), 0);
   FAttenteMax->DebutEchange(interlocuteur.get(), moi, FIdCible, echange, AAutorisations);
   struct TFin

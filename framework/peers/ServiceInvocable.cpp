@@ -9,6 +9,8 @@ KV_CLASSE_IMPL(TConcentrateurServiceInvocable)
 KV_CLASSE_IMPL_CREABLE(TProxyGeneriqueServiceInvocable, &KvCreerObjet<TProxyGeneriqueServiceInvocable>)
 KV_CLASSE_IMPL(EProxyNonRecense_GraveNePasIgnorer)
 KV_CLASSE_IMPL(TServiceInvocable)
+// A process that only receives proxies must still be able to read them.
+KV_DECLARER_META_INFO(TProxyGeneriqueServiceInvocable)
 
 namespace
 {

@@ -1,0 +1,308 @@
+// Peers in two processes: the helper program serves the sample service on a local
+// socket and on TCP; this process loads its proxies, takes a channel key, calls, waits
+// too long, and closes the channel by negotiation.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include "framework/core/AttenteBloquante.h"
+#include "framework/core/Exceptions.h"
+#include "framework/core/OptionsKovalin.h"
+#include "framework/peers/GestionnaireInvocateursMultiplesCS.h"
+#include "framework/peers/GestionnaireReponsesServicesInvocables.h"
+#include "framework/peers/InterlocuteurServiceCommunication.h"
+#include "framework/peers/InvocateursInterlocuteurs.h"
+#include "framework/peers/ServiceCommunication.h"
+#include "framework/peers/TimeoutInterlocuteur.h"
+#include "framework/peers/UtilitaireInterlocuteursDistants.h"
+#include "framework/transport/PointDAttacheTubesNommes.h"
+#include "framework/transport/PortTerminaison.h"
+#include "platform/core/BoucleEvenements.h"
+#include "tests/framework/peers/serveur/ServiceEssaiDistant.h"
+
+extern char** environ;
+
+namespace
+{
+// The calling side of a TCP channel on loopback (the console's own comes later): one
+// channel per initialisation, like the local-socket client.
+class TPointDAttacheClientTcpEssai : public TInterfacedObject, public virtual IPointDAttacheCanauxCommunication
+{
+public:
+  KV_INTERFACES(IPointDAttacheCanauxCommunication)
+  using Heritee = TInterfacedObject;
+  explicit TPointDAttacheClientTcpEssai(std::uint16_t APort) : FPort(APort) {}
+  bool Verrouille() override { return FVerrouille; }
+  void DefinirVerrouille(bool AValeur) override { FVerrouille = AValeur; }
+  std::uint32_t Initialiser(TPortTerminaison& APortTerminaison) override
+  {
+    FPortTerminaison = &APortTerminaison;
+    FOuvert = false;
+    return 0;
+  }
+  std::uint32_t Finaliser() override { return 0; }
+  std::uint32_t OuvrirCanal(TPortTerminaison& APortTerminaison, const void*, TypeCanal& ACanal) override
+  {
+    if (std::exchange(FOuvert, true)) return 0;
+    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (s < 0) return static_cast<std::uint32_t>(errno);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(FPort);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(s, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0)
+    {
+      const int e = errno;
+      ::close(s);
+      return static_cast<std::uint32_t>(e);
+    }
+    ACanal = static_cast<TypeCanal>(s);
+    APortTerminaison.Attacher(s);
+    return 0;
+  }
+  bool ValiderOuvertureCanal(TypeCanal, std::string& ANomCanal) override
+  {
+    ANomCanal = "{\"type\":\"tcp-client\"}";
+    return true;
+  }
+  std::uint32_t FermerCanal(TypeCanal ACanal) override
+  {
+    if (ACanal == CanalAucun) return 0;
+    if (FPortTerminaison) FPortTerminaison->Detacher(static_cast<int>(ACanal));
+    return ::close(static_cast<int>(ACanal)) == 0 ? 0 : static_cast<std::uint32_t>(errno);
+  }
+  bool EstEnModeMessage() override { return false; }
+  void AnnulerOuvertures() override {}
+
+private:
+  bool FVerrouille = false, FOuvert = false;
+  std::uint16_t FPort;
+  TPortTerminaison* FPortTerminaison = nullptr;
+};
+
+// The helper program, stopped by closing its input.
+class TProcessusServeur
+{
+public:
+  // Its TCP port once it is ready.
+  bool Lancer(const std::string& ANomTube, std::uint16_t& APort)
+  {
+    int entree[2], sortie[2];
+    if (::pipe(entree) != 0 || ::pipe(sortie) != 0) return false;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, entree[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, sortie[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, entree[1]);
+    posix_spawn_file_actions_addclose(&actions, sortie[0]);
+    const std::string programme = KV_SERVEUR_ESSAI;
+    char* args[] = {const_cast<char*>(programme.c_str()), const_cast<char*>(ANomTube.c_str()), nullptr};
+    const int r = posix_spawn(&FPid, programme.c_str(), &actions, nullptr, args, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(entree[0]);
+    ::close(sortie[1]);
+    FEntree = entree[1];
+    FSortie = sortie[0];
+    if (r != 0)
+    {
+      FPid = -1;
+      return false;
+    }
+    // Ready once it says so (5 s at most).
+    std::string lu;
+    pollfd p{FSortie, POLLIN, 0};
+    const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (lu.find('\n') == std::string::npos && std::chrono::steady_clock::now() < fin)
+    {
+      if (::poll(&p, 1, 100) <= 0) continue;
+      char tampon[64];
+      const ssize_t n = ::read(FSortie, tampon, sizeof tampon);
+      if (n <= 0) return false;
+      lu.append(tampon, static_cast<std::size_t>(n));
+    }
+    unsigned port = 0;
+    if (std::sscanf(lu.c_str(), "PRET %u\n", &port) != 1 || port == 0 || port > 65535) return false;
+    APort = static_cast<std::uint16_t>(port);
+    return true;
+  }
+  // The exit status, or -1 when it had to be killed.
+  int Arreter()
+  {
+    if (FPid <= 0) return -1;
+    ::close(FEntree);
+    FEntree = -1;
+    int statut = 0;
+    const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (::waitpid(FPid, &statut, WNOHANG) == 0)
+    {
+      if (std::chrono::steady_clock::now() >= fin)
+      {
+        ::kill(FPid, SIGKILL);
+        ::waitpid(FPid, &statut, 0);
+        FPid = -1;
+        return -1;
+      }
+      ::usleep(10000);
+    }
+    FPid = -1;
+    return WIFEXITED(statut) ? WEXITSTATUS(statut) : -1;
+  }
+  ~TProcessusServeur()
+  {
+    (void)Arreter();
+    if (FSortie >= 0) ::close(FSortie);
+  }
+
+private:
+  pid_t FPid = -1;
+  int FEntree = -1, FSortie = -1;
+};
+
+struct TGardeDelai
+{
+  std::int32_t Avant = OptionsLibrairies.Interlocuteur.DelaiAttenteMax;
+  explicit TGardeDelai(std::int32_t A) { OptionsLibrairies.Interlocuteur.DelaiAttenteMax = A; }
+  ~TGardeDelai() { OptionsLibrairies.Interlocuteur.DelaiAttenteMax = Avant; }
+};
+
+std::string MessageDe(const std::function<void()>& AAppel)
+{
+  try
+  {
+    AAppel();
+  }
+  catch (const Exception& e)
+  {
+    return e.Message();
+  }
+  return "(aucune exception)";
+}
+
+// Run over the local socket (true) and over TCP (false).
+class DeuxProcessus : public ::testing::TestWithParam<bool>
+{
+protected:
+  void SetUp() override
+  {
+    char modele[] = "/tmp/kv-deux-XXXXXX";
+    ASSERT_NE(mkdtemp(modele), nullptr);
+    FDossier = modele;
+    ::chmod(FDossier.c_str(), 0755);
+    setenv("XDG_RUNTIME_DIR", FDossier.c_str(), 1);
+    FNomTube = "\\\\.\\pipe\\Kovalin\\Essai\\DeuxProcessus";
+    std::uint16_t port = 0;
+    ASSERT_TRUE(FServeur.Lancer(FNomTube, port));
+    FBoucle = CreerBoucleAsio();
+    FAttente = NouveauRef<TAttenteBloquante>(true, FBoucle.get());
+    FTimeout = NouveauRef<TTimeoutInterlocuteur>();
+    auto fabrique = NouveauRef<TFabriqueInvocateursInterlocuteurs>(0x87u, FAttente.get(), FTimeout.get());
+    TRef<IPointDAttacheCanauxCommunication> point;
+    if (GetParam())
+      point = NouveauRef<TPointDAttacheClientTubeNomme>(FNomTube, 0xC0000000u, 0u);
+    else
+      point = NouveauRef<TPointDAttacheClientTcpEssai>(port);
+    FConnecteur = NouveauRef<TConnecteurServiceCommunication>(point.get(), FAttente.get(), fabrique.get(), 14);
+    FClient = NouveauRef<TInterlocuteurServiceCommunication>(0, FConnecteur.get(), nullptr, false);
+    FClient->Connecter(true);
+  }
+  void TearDown() override
+  {
+    if (FImage) FImage->Desactiver(&FGlobal);
+    FImage = nullptr;
+    if (FClient) FClient->SetRoutable(false);
+    FClient = nullptr;
+    FConnecteur = nullptr;
+    FTimeout = nullptr;
+    FAttente = nullptr;
+    FBoucle.reset();
+    EXPECT_EQ(FServeur.Arreter(), 0) << "the helper stops when told";
+    (void)std::system(("rm -rf '" + FDossier + "'").c_str());
+  }
+  bool Attendre(const std::function<bool()>& APredicat)
+  {
+    const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!APredicat() && std::chrono::steady_clock::now() < fin) AttendreAvecDelai(FAttente.get(), 10);
+    return APredicat();
+  }
+  std::int32_t Fonctions() const { return GetParam() ? FONCTIONS_SERVEUR_ESSAI_TUBE : FONCTIONS_SERVEUR_ESSAI_TCP; }
+  // The image of the helper's peer, its proxies loaded.
+  TRef<IServiceEssaiDistant> Activer()
+  {
+    const bool vu = Attendre([&] {
+      for (const auto& i : FClient->GetInterlocuteursConnectes())
+        if (i->EstImage() && i->GetFonctions() == Fonctions()) FImage = i;
+      return FImage != nullptr;
+    });
+    if (!vu) return nullptr;
+    FImage->Activer(&FGlobal);
+    return FImage->GetListeProxies().Service<IServiceEssaiDistant>();
+  }
+
+  // Read when the maximum-wait manager is made.
+  TGardeDelai FDelai{1000};
+  std::string FDossier, FNomTube;
+  TProcessusServeur FServeur;
+  std::unique_ptr<IBoucleEvenements> FBoucle;
+  TRef<IAttente> FAttente;
+  TRef<TTimeoutInterlocuteur> FTimeout;
+  TRef<TConnecteurServiceCommunication> FConnecteur;
+  TRef<TInterlocuteurServiceCommunication> FClient;
+  TGestionnaireInvocateursMultiplesCS FGlobal;
+  TRef<IInterlocuteur> FImage;
+};
+}  // namespace
+
+TEST_P(DeuxProcessus, CleDeCanalAppelPuisFermetureNegociee)
+{
+  TRef<IServiceEssaiDistant> service = Activer();
+  ASSERT_TRUE(service);
+  // Without the channel's key a method that needs it is not sent.
+  EXPECT_EQ(MessageDe([&] { service->Doubler(4); }), "Clé de chiffrement non définie.");
+
+  // The server gives the caller's channel a key; this side applies it to the channel
+  // towards the image's origin, and the calls go on under it.
+  const TBytes cle = service->DonnerCle();
+  EXPECT_EQ(cle.size(), 10u);
+  ActiverChiffrementCanalOrigine(FImage.get(), cle);
+  EXPECT_EQ(service->Doubler(21), 42);
+  EXPECT_EQ(service->Doubler(-7), -14);
+
+  // The negotiated close leaves as exchange -1, then the channel closes.
+  const TGUID serveur = FImage->GetIdInterlocuteurOrig();
+  FClient->EnvoyerFermetureNegociee(FClient->GetIdentifiant(), serveur, serveur);
+  ASSERT_TRUE(Attendre([&] { return !FClient->Route(serveur); }));
+  EXPECT_EQ(MessageDe([&] { service->Doubler(1); }), "Le canal de communication a été fermé.");
+  EXPECT_TRUE(FImage->GetGestionnaireReponses()->EstVide()) << "a call that could not leave waits for nothing";
+}
+
+TEST_P(DeuxProcessus, AppelTropLongInterrompu)
+{
+  TRef<IServiceEssaiDistant> service = Activer();
+  ASSERT_TRUE(service);
+  const auto debut = std::chrono::steady_clock::now();
+  EXPECT_EQ(MessageDe([&] { service->Dormir(3000); }), "La durée d'exécution maximale est dépassée.");
+  const auto duree = std::chrono::steady_clock::now() - debut;
+  EXPECT_GE(duree, std::chrono::milliseconds(900));
+  EXPECT_LT(duree, std::chrono::milliseconds(2500));
+  // Once the server has slept its fill, its late answer is dropped and the next call served.
+  const auto reveil = debut + std::chrono::milliseconds(3300);
+  while (std::chrono::steady_clock::now() < reveil) AttendreAvecDelai(FAttente.get(), 10);
+  EXPECT_EQ(MessageDe([&] { service->Dormir(1); }), "(aucune exception)");
+}
+
+INSTANTIATE_TEST_SUITE_P(TubeEtTcp, DeuxProcessus, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& I) { return I.param ? "Tube" : "Tcp"; });
