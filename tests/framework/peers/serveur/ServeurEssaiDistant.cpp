@@ -47,6 +47,7 @@ public:
   }
   std::int32_t Doubler(std::int32_t A) override { return 2 * A; }
   void Dormir(std::int32_t AMs) override { std::this_thread::sleep_for(std::chrono::milliseconds(AMs)); }
+  TBytes Renvoyer(const TBytes& A) override { return A; }
 
 private:
   IInterlocuteur* FInterlocuteur;

@@ -15,8 +15,10 @@ public:
   virtual std::int32_t Doubler(std::int32_t A) = 0;
   // Holds the server's main thread for AMs milliseconds before answering.
   virtual void Dormir(std::int32_t AMs) = 0;
+  // Sends the bytes back (the round-trip benchmark).
+  virtual TBytes Renvoyer(const TBytes& A) = 0;
 };
-KV_SERVICE(IServiceEssaiDistant, IInterface, (DonnerCle), (Doubler, "A"), (Dormir, "AMs"))
+KV_SERVICE(IServiceEssaiDistant, IInterface, (DonnerCle), (Doubler, "A"), (Dormir, "AMs"), (Renvoyer, "A"))
 
 // The helper's published functions on its local socket and on TCP.
 inline constexpr std::int32_t FONCTIONS_SERVEUR_ESSAI_TUBE = 256;

@@ -1,0 +1,250 @@
+// A remote call between two processes beside the channel layer's own echo of the same bytes.
+//   build/bench/bench_framework_peers
+// BM_AppelDistant1Kio: Renvoyer(1 KiB) on the sample service of the helper program, over
+// the local socket, through a peer of a communication service, under the channel's key.
+// BM_EchoCanal1Kio: 1 KiB framed on a local-socket channel between two communication
+// threads of this process, one echoing what it gets.
+#include <benchmark/benchmark.h>
+
+#include <poll.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "framework/core/AttenteBloquante.h"
+#include "framework/core/Exceptions.h"
+#include "framework/peers/GestionnaireInvocateursMultiplesCS.h"
+#include "framework/peers/InterlocuteurServiceCommunication.h"
+#include "framework/peers/InvocateursInterlocuteurs.h"
+#include "framework/peers/ServiceCommunication.h"
+#include "framework/peers/TimeoutInterlocuteur.h"
+#include "framework/peers/UtilitaireInterlocuteursDistants.h"
+#include "framework/transport/PointDAttacheTubesNommes.h"
+#include "framework/transport/ThreadCommunication.h"
+#include "platform/core/BoucleEvenements.h"
+#include "tests/framework/peers/serveur/ServiceEssaiDistant.h"
+#include "tests/framework/transport/ServiceCanalEssai.h"
+
+extern char** environ;
+
+namespace
+{
+constexpr std::size_t kTaille = 1024;
+
+// Sockets go in a folder of their own, removed at the end.
+class TDossierTemporaire
+{
+public:
+  TDossierTemporaire()
+  {
+    char modele[] = "/tmp/kv-banc-XXXXXX";
+    if (mkdtemp(modele) == nullptr) return;
+    FChemin = modele;
+    ::chmod(FChemin.c_str(), 0755);
+    setenv("XDG_RUNTIME_DIR", FChemin.c_str(), 1);
+  }
+  ~TDossierTemporaire()
+  {
+    if (!FChemin.empty()) (void)std::system(("rm -rf '" + FChemin + "'").c_str());
+  }
+  bool Pret() const { return !FChemin.empty(); }
+
+private:
+  std::string FChemin;
+};
+
+// The helper program, stopped by closing its input.
+class TProcessusServeur
+{
+public:
+  bool Lancer(const std::string& ANomTube)
+  {
+    int entree[2], sortie[2];
+    if (::pipe(entree) != 0) return false;
+    if (::pipe(sortie) != 0)
+    {
+      ::close(entree[0]);
+      ::close(entree[1]);
+      return false;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, entree[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, sortie[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, entree[1]);
+    posix_spawn_file_actions_addclose(&actions, sortie[0]);
+    const std::string programme = KV_SERVEUR_ESSAI;
+    char* args[] = {const_cast<char*>(programme.c_str()), const_cast<char*>(ANomTube.c_str()), nullptr};
+    const int r = posix_spawn(&FPid, programme.c_str(), &actions, nullptr, args, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(entree[0]);
+    ::close(sortie[1]);
+    FEntree = entree[1];
+    FSortie = sortie[0];
+    if (r != 0)
+    {
+      FPid = -1;
+      return false;
+    }
+    // Ready once it says so (5 s at most).
+    std::string lu;
+    pollfd p{FSortie, POLLIN, 0};
+    const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (lu.find('\n') == std::string::npos && std::chrono::steady_clock::now() < fin)
+    {
+      if (::poll(&p, 1, 100) <= 0) continue;
+      char tampon[64];
+      const ssize_t n = ::read(FSortie, tampon, sizeof tampon);
+      if (n <= 0) return false;
+      lu.append(tampon, static_cast<std::size_t>(n));
+    }
+    return lu.rfind("PRET ", 0) == 0;
+  }
+  ~TProcessusServeur()
+  {
+    if (FEntree >= 0) ::close(FEntree);
+    if (FPid > 0)
+    {
+      int statut = 0;
+      const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+      while (::waitpid(FPid, &statut, WNOHANG) == 0)
+      {
+        if (std::chrono::steady_clock::now() >= fin)
+        {
+          ::kill(FPid, SIGKILL);
+          ::waitpid(FPid, &statut, 0);
+          break;
+        }
+        ::usleep(10000);
+      }
+    }
+    if (FSortie >= 0) ::close(FSortie);
+  }
+
+private:
+  pid_t FPid = -1;
+  int FEntree = -1, FSortie = -1;
+};
+
+const std::string NomTube = "\\\\.\\pipe\\Kovalin\\Banc\\Appels";
+
+TBytes Bloc()
+{
+  TBytes bloc(kTaille);
+  for (std::size_t i = 0; i < bloc.size(); ++i) bloc[i] = static_cast<std::uint8_t>(i * 7);
+  return bloc;
+}
+
+void BM_AppelDistant1Kio(benchmark::State& state)
+{
+  TDossierTemporaire dossier;
+  TProcessusServeur serveur;
+  if (!dossier.Pret() || !serveur.Lancer(NomTube))
+  {
+    state.SkipWithError("the helper program did not start");
+    return;
+  }
+  auto boucle = CreerBoucleAsio();
+  TRef<IAttente> attente = NouveauRef<TAttenteBloquante>(true, boucle.get());
+  auto timeout = NouveauRef<TTimeoutInterlocuteur>();
+  auto fabrique = NouveauRef<TFabriqueInvocateursInterlocuteurs>(0x87u, attente.get(), timeout.get());
+  auto point = NouveauRef<TPointDAttacheClientTubeNomme>(NomTube, 0xC0000000u, 0u);
+  auto connecteur = NouveauRef<TConnecteurServiceCommunication>(point.get(), attente.get(), fabrique.get(), 14);
+  auto client = NouveauRef<TInterlocuteurServiceCommunication>(0, connecteur.get(), nullptr, false);
+  client->Connecter(true);
+  TGestionnaireInvocateursMultiplesCS global;
+  TRef<IInterlocuteur> image;
+  const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!image && std::chrono::steady_clock::now() < fin)
+  {
+    for (const auto& i : client->GetInterlocuteursConnectes())
+      if (i->EstImage() && i->GetFonctions() == FONCTIONS_SERVEUR_ESSAI_TUBE) image = i;
+    if (!image) AttendreAvecDelai(attente.get(), 10);
+  }
+  if (!image)
+  {
+    state.SkipWithError("the helper's peer was not seen");
+    client->SetRoutable(false);
+    return;
+  }
+  image->Activer(&global);
+  TRef<IServiceEssaiDistant> service = image->GetListeProxies().Service<IServiceEssaiDistant>();
+  const TBytes bloc = Bloc();
+  try
+  {
+    ActiverChiffrementCanalOrigine(image.get(), service->DonnerCle());
+    if (service->Renvoyer(bloc) != bloc) state.SkipWithError("the answer differs from the request");
+    else
+      for (auto _ : state)
+      {
+        TBytes r = service->Renvoyer(bloc);
+        benchmark::DoNotOptimize(r.data());
+      }
+  }
+  catch (const Exception& e)
+  {
+    state.SkipWithError(e.Message().c_str());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kTaille));
+  service = nullptr;
+  image->Desactiver(&global);
+  image = nullptr;
+  client->SetRoutable(false);
+}
+BENCHMARK(BM_AppelDistant1Kio)->UseRealTime();
+
+void BM_EchoCanal1Kio(benchmark::State& state)
+{
+  TDossierTemporaire dossier;
+  if (!dossier.Pret())
+  {
+    state.SkipWithError("no temporary folder");
+    return;
+  }
+  auto boucle = CreerBoucleAsio();
+  auto echo = NouveauRef<TServiceCanalEssai>(*boucle);
+  echo->Echo = true;
+  echo->Demarrer(NouveauRef<TPointDAttacheServeurTubesNommes>(NomTube, 0x40080003u, 0u, 255u, 65536u, 65536u, 50u,
+                                                              "D:(A;;GA;;;WD)")
+                     .get(),
+                 true);
+  auto client = NouveauRef<TServiceCanalEssai>(*boucle);
+  const bool pret = AttendreQue(*boucle, [&] { return echo->Initialise || !echo->Erreurs.empty(); }) && echo->Erreurs.empty();
+  if (pret) client->Demarrer(NouveauRef<TPointDAttacheClientTubeNomme>(NomTube, 0xC0000000u, 0u).get(), true);
+  if (!pret || !AttendreQue(*boucle, [&] { return client->Ouverts.size() == 1 && echo->Ouverts.size() == 1; }))
+  {
+    state.SkipWithError("the channel did not open");
+    echo->Arreter();
+    client->Arreter();
+    return;
+  }
+  const TypeCanal canal = client->Ouverts[0];
+  const std::vector<std::uint8_t> bloc = Bloc();
+  auto& recus = client->Recus[canal];
+  auto& renvoyes = echo->Recus[echo->Ouverts[0]];
+  for (auto _ : state)
+  {
+    client->Thread().DemanderEnvoiDonnees(canal, bloc, 0);
+    if (!AttendreQue(*boucle, [&] { return !recus.empty(); }))
+    {
+      state.SkipWithError("no echo within 5 s");
+      break;
+    }
+    recus.clear();
+    renvoyes.clear();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kTaille));
+  client->Arreter();
+  echo->Arreter();
+}
+BENCHMARK(BM_EchoCanal1Kio)->UseRealTime();
+}  // namespace
+
+BENCHMARK_MAIN();
