@@ -7,7 +7,14 @@
 KV_CLASSE_IMPL(TParametresBase)
 KV_CLASSE_IMPL(TNetDonneeParametresBase)
 KV_CLASSE_IMPL(TNetDonneeNotification)
-KV_CLASSE_IMPL_CREABLE(TCommandeModificationParametreBase, &KvCreerObjet<TCommandeModificationParametreBase>)
+KV_CLASSE_IMPL_COMPLET(TCommandeModificationParametreBase, &KvCreerObjet<TCommandeModificationParametreBase>,
+                       &DeclarerMetaInfoCommande<TCommandeModificationParametreBase>)
+KV_DECLARER_META_INFO(TCommandeModificationParametreBase)
+
+TRef<IMetaInfo> TCommandeModificationParametreBase::MetaInfoAlias()
+{
+  return TSingletonMetaInfo::GetMetaInfo(TGUID::Parse("{D3580BD0-AD6B-4EFC-9406-D80C72135C16}"), "MP");
+}
 
 void TParametresBase::Ecrire(IFormatter* AFormateur, TypeClasseFormatSerialisation)
 {

@@ -172,6 +172,7 @@ class TCommandeModificationParametreBase : public TCommandeModification
                                      std::vector<TRef<ICustomParametre>> AParametres);
 
   const char* Alias() const override { return "MP"; }
+  static TRef<IMetaInfo> MetaInfoAlias();
   void SerialiserFichierCommandes(IFormatter* AFormateur, TypeClasseFormatSerialisation AFormat) override;
   // The count is checked against the bytes left; each parameter must be a typed parameter.
   void DeserialiserFichierCommandes(IFormatter* AFormateur, TypeClasseFormatSerialisation AFormat) override;
