@@ -9,10 +9,13 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <typeindex>
 #include <vector>
 
+#include "framework/core/DictionnaireExtensions.h"
+#include "framework/database/GestionnaireArticlesInitiaux.h"
 #include "framework/database/net/I_BaseTrans.h"
 #include "framework/database/net/ImplGestionSecretChiffrementSymetriqueBaseProduit.h"
 #include "framework/database/net/XiCS.h"
@@ -74,6 +77,23 @@ struct TypeTransactionBaseXi
   std::vector<TCustomXi*> Transactions;
 };
 
+// While a base reads its file: the tables whose initial articles were created, so a
+// creation command for them replayed later in that read is refused.
+class TGestionArticlesInitiauxEtCommandes : public TObject
+{
+  KV_CLASSE(TGestionArticlesInitiauxEtCommandes, TObject)
+  explicit TGestionArticlesInitiauxEtCommandes(TBaseXi& ABase) : FBase(ABase) {}
+  // The article count of each table, in table order.
+  std::vector<std::int32_t> CompterArticles() const;
+  // Records every table that now holds more articles than in ACompte.
+  void NoterTablesCompletees(const std::vector<std::int32_t>& ACompte);
+  bool TableSansArticlesInitiaux(std::type_index AClasse) const { return FCompletees.count(AClasse) == 0; }
+
+private:
+  TBaseXi& FBase;
+  std::set<std::type_index> FCompletees;
+};
+
 class TBaseXi
 {
 public:
@@ -92,6 +112,29 @@ public:
   virtual void SurBaseLue() {}
   virtual void DefinirDonneesChargees(bool AValeur) { FDonneesChargees = AValeur; }
   virtual std::string NomAffiche() { return {}; }
+  virtual void ActualiserBase() {}
+  // The tables whose articles nothing references are deleted by PurgerArticlesNonReferences.
+  virtual std::vector<std::type_index> ClassesAPurger() { return {}; }
+  // Deletes, through each table's checked deletion, the articles of ClassesAPurger that no
+  // reference points to; a failure on one article is journaled and the next one is tried.
+  virtual void PurgerArticlesNonReferences();
+
+  TDictionnaireExtensions& Extensions() { return *FExtensions; }
+  // Objects shared by the base's parts, by exact class; with ATenir the base frees the object.
+  void EnregistrerObjet(TClass AClasse, TObject* AObjet, bool ATenir) { FObjetsParClasse->EnregistrerObjet(AClasse, AObjet, ATenir); }
+  void DeEnregistrerObjet(TClass AClasse, bool ALibererSiProprietaire)
+  {
+    FObjetsParClasse->DeEnregistrerObjet(AClasse, ALibererSiProprietaire);
+  }
+  // nullptr when none is registered.
+  TObject* ObjetParClasse(TClass AClasse) const { return FObjetsParClasse->Get_(AClasse, true); }
+
+  // Initial articles: one manager per table class, each given the same context.
+  void AjouterGestionnaireArticlesInitiaux(std::type_index AClasse, TRef<IGestionnaireArticlesInitiaux> AGestionnaire);
+  void DefinirContexteArticlesInitiaux(TRef<IInterface> AContexte);
+  // Without a class, every table in order. ARechercheSeule: find them, create none. The
+  // managers' exceptions are journaled, never passed on.
+  void CreerArticlesInitiaux(const std::type_index* AClasse, bool ARechercheSeule);
 
   // The base owns what it is given.
   void AjouterParametresBase(std::unique_ptr<TParametresBase> AParametres);
@@ -139,6 +182,10 @@ private:
   IBaseTrans* FGestionTransactions = nullptr;
   TAssocParGenreValeurEtTable FAssociations;
   TRef<IChiffreurBase> FChiffreurBase;
+  std::unique_ptr<TDictionnaireExtensions> FExtensions = std::make_unique<TDictionnaireExtensions>();
+  std::unique_ptr<TDictionnaireObjetParClasse> FObjetsParClasse = std::make_unique<TDictionnaireObjetParClasse>(true);
+  std::map<std::type_index, TRef<IGestionnaireArticlesInitiaux>> FGestionnairesArticlesInitiaux;
+  TRef<IInterface> FContexteArticlesInitiaux;
   std::vector<std::unique_ptr<TXiClientServeur_>> FTables;
   std::map<std::type_index, TXiClientServeur_*> FTablesParClasse;
   std::vector<std::unique_ptr<TParametresBase>> FParametresBase;
