@@ -291,13 +291,14 @@ TEST(BaseXi, PurgeDesArticlesNonReferences)
   TBaseEcolePurgee base;
   base.Construire();
   TGroupe g;
-  g.Nom = "Garde";
-  const std::uint32_t garde = base.Groupes->CreerArticle(g);
   g.Nom = "Orphelin";
   base.Groupes->CreerArticle(g);
+  g.Nom = "Garde";
+  const std::uint32_t numero = base.Groupes->CreerArticle(g);
+  const std::uint32_t garde = g.Ident;
   TMembre m;
   m.Nom = "Membre";
-  m.Groupe = base.Groupes->NumeroDeIdent(garde);
+  m.Groupe = numero;
   base.Membres->CreerArticle(m);
   base.PurgerArticlesNonReferences();
   ASSERT_EQ(base.Groupes->NombreArticles(), 1);
