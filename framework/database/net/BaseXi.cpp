@@ -57,6 +57,32 @@ void TPublisherBaseXi::NotifierOperationXi(TXiClientServeur_* ATable, TypeOperat
 
 TBaseXi::TBaseXi(std::int32_t AOptionCreation) : FOptionCreation(AOptionCreation), FChiffreurBase(NouveauRef<TChiffreurBase>()) {}
 
+void TPublisherBaseXi::NotifierParametreBase(TParametresBase& AParametres, std::int32_t AOperation, const std::string& ANomParametre,
+                                             void* AArg)
+{
+  if (FBase.EnSimulation()) return;
+  try
+  {
+    TPublisherParametresBase::NotifierParametreBase(AParametres, AOperation, ANomParametre, AArg);
+  }
+  catch (const Exception&)
+  {
+    JournaliserExceptionCourante("TPublisherBaseXi.NotifierParametreBase");
+  }
+}
+
+void TPublisherBaseXi::InhiberEvenementsBase()
+{
+  TPublisherParametresBase::InhiberEvenementsBase();
+  ++FInhibition;
+}
+
+void TPublisherBaseXi::DesinhiberEvenementsBase()
+{
+  if (FInhibition > 0) --FInhibition;
+  TPublisherParametresBase::DesinhiberEvenementsBase();
+}
+
 KV_CLASSE_IMPL(TGestionArticlesInitiauxEtCommandes)
 
 std::vector<std::int32_t> TGestionArticlesInitiauxEtCommandes::CompterArticles() const
@@ -104,6 +130,7 @@ void TBaseXi::Construire()
 void TBaseXi::AjouterParametresBase(std::unique_ptr<TParametresBase> AParametres)
 {
   AParametres->DefinirChiffreurBase(FChiffreurBase);
+  AParametres->DefinirPublisher(&FPublisher);
   FParametresBase.push_back(std::move(AParametres));
 }
 

@@ -17,10 +17,10 @@
 #include "framework/core/DictionnaireExtensions.h"
 #include "framework/database/GestionnaireArticlesInitiaux.h"
 #include "framework/database/net/I_BaseTrans.h"
+#include "framework/database/net/ParametresBase.h"
 #include "framework/database/net/ImplGestionSecretChiffrementSymetriqueBaseProduit.h"
 #include "framework/database/net/XiCS.h"
 
-class TParametresBase;
 class TBaseXi;
 
 // Kinds of table events, in the order of the operations they surround.
@@ -42,11 +42,15 @@ struct TypeOperationXi
 };
 using TypeCallbackNotificationXi = std::function<void(const TypeOperationXi& AOperation)>;
 
-// Callbacks of table events, by table (nullptr: every table).
-class TPublisherBaseXi
+// Callbacks of table events, by table (nullptr: every table); the base's parameter
+// blocks publish through it too.
+class TPublisherBaseXi : public TPublisherParametresBase
 {
 public:
   explicit TPublisherBaseXi(TBaseXi& ABase) : FBase(ABase) {}
+  // The publisher's own subscriptions, by event path.
+  using TPublisherParametresBase::Abonner;
+  using TPublisherParametresBase::Desabonner;
   // AIdent tells two registrations of one callback apart; true when added (or removed).
   bool Abonner(const void* AIdent, TypeCallbackNotificationXi ACallback, TXiClientServeur_* ATable);
   bool Desabonner(const void* AIdent, TXiClientServeur_* ATable);
@@ -54,11 +58,12 @@ public:
   // exception is journaled and the next one is called.
   void NotifierOperationXi(TXiClientServeur_* ATable, TypeOperation AGenre, std::vector<std::uint32_t> ANumeros,
                            std::vector<const void*> AArticles);
-  void InhiberEvenementsBase() { ++FInhibition; }
-  void DesinhiberEvenementsBase()
-  {
-    if (FInhibition > 0) --FInhibition;
-  }
+  // Not while the base simulates; a subscriber's exception is journaled.
+  void NotifierParametreBase(TParametresBase& AParametres, std::int32_t AOperation, const std::string& ANomParametre,
+                             void* AArg) override;
+  // Table events and the paths of parameter blocks and base events, until re-enabled as often.
+  void InhiberEvenementsBase();
+  void DesinhiberEvenementsBase();
 
 private:
   struct TAbonne

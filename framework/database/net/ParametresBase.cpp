@@ -179,3 +179,43 @@ void TCommandeModificationParametreBase::DeserialiserFichierCommandes(IFormatter
     FDictionnaire.Ajouter(p.get());
   }
 }
+
+// ---------------------------------------------------------------------------
+
+namespace
+{
+const char* const kOperations[] = {"AvantCreation", "ApresCreation", "AvantModification", "ApresModification", "AvantSuppression",
+                                   "ApresSuppression"};
+const char* const kRacineParametres = "PARAMBASE";
+}  // namespace
+
+TypeEvenement TPublisherParametresBase::CheminEvenement(const TParametresBase& AParametres, std::int32_t AOperation,
+                                                        const std::string& ANomParametre)
+{
+  TypeEvenement chemin{kRacineParametres, AParametres.ClassName()};
+  if (AOperation != cNotifGenerique)
+  {
+    if (AOperation < 1 || AOperation > 6) throw Exception("Opération de notification inconnue : %d", {AOperation});
+    chemin.push_back(kOperations[AOperation - 1]);
+  }
+  if (!ANomParametre.empty()) chemin.push_back(ANomParametre);
+  return chemin;
+}
+
+void TPublisherParametresBase::NotifierParametreBase(TParametresBase& AParametres, std::int32_t AOperation,
+                                                     const std::string& ANomParametre, void* AArg)
+{
+  Notifier(CheminEvenement(AParametres, AOperation, ANomParametre), AArg);
+}
+
+void TPublisherParametresBase::InhiberEvenementsBase()
+{
+  TPublisherStd::InhiberEvenementsBase();
+  ActivationEvenement({kRacineParametres}, false);
+}
+
+void TPublisherParametresBase::DesinhiberEvenementsBase()
+{
+  ActivationEvenement({kRacineParametres}, true);
+  TPublisherStd::DesinhiberEvenementsBase();
+}

@@ -305,3 +305,72 @@ TEST(BaseXi, PurgeDesArticlesNonReferences)
   EXPECT_EQ(base.Groupes->IdentDeNumero(base.Groupes->ListeNumeros().at(0)), garde);
   EXPECT_EQ(base.Membres->NombreArticles(), 1);
 }
+
+namespace
+{
+class TParametresSeances : public TParametresBase
+{
+  KV_CLASSE(TParametresSeances, TParametresBase)
+  void AppliquerModification(std::int32_t, const TDictionnaireParametres&) override {}
+};
+
+class TBaseAvecParametres : public TBaseEcole
+{
+public:
+  void CreerParametres() override
+  {
+    auto p = std::make_unique<TParametresSeances>();
+    Seances = p.get();
+    AjouterParametresBase(std::move(p));
+  }
+  TParametresSeances* Seances = nullptr;
+};
+}  // namespace
+
+KV_CLASSE_IMPL(TParametresSeances)
+
+TEST(BaseXi, EvenementsDesBlocsDeParametres)
+{
+  TBaseAvecParametres base;
+  base.Construire();
+  ASSERT_EQ(base.Seances->Publisher(), &base.Publisher());
+  std::vector<TypeEvenement> recus;
+  // At the root, the whole path is handed over.
+  base.Publisher().Abonner({}, [&](TPublisher&, const TypeEvenement& AEvenement, void*) { recus.push_back(AEvenement); });
+  struct TCas
+  {
+    std::int32_t Operation;
+    const char* Parametre;
+    TypeEvenement Attendu;
+  };
+  const TCas cas[] = {
+      {opApresModification, "Duree", {"PARAMBASE", "TParametresSeances", "ApresModification", "Duree"}},
+      {opAvantCreation, "", {"PARAMBASE", "TParametresSeances", "AvantCreation"}},
+      {cNotifGenerique, "", {"PARAMBASE", "TParametresSeances"}},
+      {cNotifGenerique, "Duree", {"PARAMBASE", "TParametresSeances", "Duree"}},
+  };
+  for (const TCas& c : cas)
+  {
+    recus.clear();
+    base.Publisher().NotifierParametreBase(*base.Seances, c.Operation, c.Parametre, nullptr);
+    ASSERT_EQ(recus.size(), 1u) << c.Operation;
+    EXPECT_EQ(recus[0], c.Attendu);
+  }
+
+  // Inhibited twice: two re-enables; nothing while simulating.
+  recus.clear();
+  base.Publisher().InhiberEvenementsBase();
+  base.Publisher().InhiberEvenementsBase();
+  base.Publisher().NotifierParametreBase(*base.Seances, opApresModification, "Duree", nullptr);
+  base.Publisher().DesinhiberEvenementsBase();
+  base.Publisher().NotifierParametreBase(*base.Seances, opApresModification, "Duree", nullptr);
+  EXPECT_TRUE(recus.empty());
+  base.Publisher().DesinhiberEvenementsBase();
+  base.DefinirSimulation(true);
+  base.Publisher().NotifierParametreBase(*base.Seances, opApresModification, "Duree", nullptr);
+  EXPECT_TRUE(recus.empty());
+  base.DefinirSimulation(false);
+  // A failing subscriber does not reach the notifier.
+  base.Publisher().Abonner({"PARAMBASE"}, [](TPublisher&, const TypeEvenement&, void*) { throw Exception("abonné en échec"); });
+  EXPECT_NO_THROW(base.Publisher().NotifierParametreBase(*base.Seances, opApresModification, "Duree", nullptr));
+}
