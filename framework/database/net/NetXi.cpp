@@ -397,20 +397,23 @@ TRef<IResultat> TNetXi::LireArticle(IFormatter* AFormateur, TypeClasseFormatSeri
     throw EExceptionLectureFichier(ErreurNet(Format(LoadResString(NetXi_RS_CanaryNonVerifie_S), {Nom()})));
   LireEnregistrement(AFormateur, AFormat, TamponArticle());
 
-  const std::string titre = Format(LoadResString(NetXi_RS_ErreurConvertion_S), {Nom()});
   TRef<IResultat> resultat;
+  // The title is built only for an article that has an error.
+  auto ajouter = [&](IResultat* AErreur) {
+    if (AErreur) AjouterSousErreur(resultat, Format(LoadResString(NetXi_RS_ErreurConvertion_S), {Nom()}), AErreur);
+  };
   try
   {
     if (FTable) FTable->ContenuParDefaut(tampon.Buffer);
     for (auto& a : FActionsPostLecture) a->Init();
     TRef<IResultat> e = LireArticleDepuisTampon(TamponArticle(), tampon.Buffer, 0);
     if (e && Supports<IAbandonLectureArticle>(e.get())) return {};
-    AjouterSousErreur(resultat, titre, e.get());
+    ajouter(e.get());
     if (!FTable) return resultat;
     const std::uint32_t ident = FTable->IdentDeContenu(tampon.Buffer);
     if (ident == 0)
     {
-      AjouterSousErreur(resultat, titre, Erreur(Format(LoadResString(NetXi_RS_IdentZero_S), {Nom()})).get());
+      ajouter(Erreur(Format(LoadResString(NetXi_RS_IdentZero_S), {Nom()})).get());
       return resultat;
     }
     if (FTable->CompteurIdent() < ident) FTable->SetCompteurIdent(ident);
@@ -420,8 +423,8 @@ TRef<IResultat> TNetXi::LireArticle(IFormatter* AFormateur, TypeClasseFormatSeri
     if (n != 0)
     {
       TRef<IResultat> apres = ApresArticleLu(TamponArticle()->AdresseValeur(), n, tampon.Buffer);
-      for (auto& a : FActionsPostLecture) AjouterSousErreur(resultat, titre, a->DoExecuter(n).get());
-      AjouterSousErreur(resultat, titre, apres.get());
+      for (auto& a : FActionsPostLecture) ajouter(a->DoExecuter(n).get());
+      ajouter(apres.get());
     }
     else
     {
@@ -433,7 +436,7 @@ TRef<IResultat> TNetXi::LireArticle(IFormatter* AFormateur, TypeClasseFormatSeri
   }
   catch (const EExceptionDeserialisationArticle& e)
   {
-    AjouterSousErreur(resultat, titre, (e.Resultat() ? e.Resultat() : Erreur(e.Message())).get());
+    ajouter((e.Resultat() ? e.Resultat() : Erreur(e.Message())).get());
   }
   return resultat;
 }
