@@ -6,6 +6,7 @@
 // the section's reading also adds each article to its table (ident index).
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -178,12 +179,14 @@ void BM_Section_Lire(benchmark::State& s)
   {
     s.PauseTiming();
     auto table = std::make_unique<TTableEleves>();
-    TNetEleves net(nullptr, table.get(), "eleves", {1}, infos);
+    auto net = std::make_unique<TNetEleves>(nullptr, table.get(), "eleves", std::vector<std::uint32_t>{1}, infos);
     flux.SetPosition(0);
     s.ResumeTiming();
     TPossede<TBinaryFormatter> f(Nouveau<TBinaryFormatter>(&flux, false));
-    net.Deserialiser(f.get(), TFSTout::Classe());
+    net->Deserialiser(f.get(), TFSTout::Classe());
     s.PauseTiming();
+    // The net table lets go of its table first.
+    net.reset();
     table.reset();
     s.ResumeTiming();
   }

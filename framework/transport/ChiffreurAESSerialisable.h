@@ -11,7 +11,9 @@ class TChiffreurAESSerialisable : public TObjetSerialisable, public virtual IChi
 {
   KV_CLASSE(TChiffreurAESSerialisable, TObjetSerialisable)
   KV_INTERFACES(IChiffreur)
-  explicit TChiffreurAESSerialisable(TArgCompte AArg) : TObjetSerialisable(AArg) {}
+  // Always counted: it is only ever held through IChiffreur, also when a reader makes it
+  // for an interface value, which does not own what it reads.
+  explicit TChiffreurAESSerialisable(TArgCompte) : TObjetSerialisable(TArgCompte{true}) {}
   // A cipher over the given key and vector (16, 24 or 32 bytes; 16 bytes).
   TChiffreurAESSerialisable(std::span<const std::uint8_t> ACle, std::span<const std::uint8_t> AVecteur);
   ~TChiffreurAESSerialisable() override;

@@ -57,8 +57,60 @@ void TPublisherBaseXi::NotifierOperationXi(TXiClientServeur_* ATable, TypeOperat
 
 TBaseXi::TBaseXi(std::int32_t AOptionCreation) : FOptionCreation(AOptionCreation), FChiffreurBase(NouveauRef<TChiffreurBase>()) {}
 
+void TPublisherBaseXi::NotifierParametreBase(TParametresBase& AParametres, std::int32_t AOperation, const std::string& ANomParametre,
+                                             void* AArg)
+{
+  if (FBase.EnSimulation()) return;
+  try
+  {
+    TPublisherParametresBase::NotifierParametreBase(AParametres, AOperation, ANomParametre, AArg);
+  }
+  catch (const Exception&)
+  {
+    JournaliserExceptionCourante("TPublisherBaseXi.NotifierParametreBase");
+  }
+}
+
+void TPublisherBaseXi::InhiberEvenementsBase()
+{
+  TPublisherParametresBase::InhiberEvenementsBase();
+  ++FInhibition;
+}
+
+void TPublisherBaseXi::DesinhiberEvenementsBase()
+{
+  if (FInhibition > 0) --FInhibition;
+  TPublisherParametresBase::DesinhiberEvenementsBase();
+}
+
+KV_CLASSE_IMPL(TGestionArticlesInitiauxEtCommandes)
+
+std::vector<std::int32_t> TGestionArticlesInitiauxEtCommandes::CompterArticles() const
+{
+  std::vector<std::int32_t> r;
+  for (std::int32_t i = 0; i < FBase.NombreTables(); ++i) r.push_back(FBase.TableParIndice(i)->NombreArticles());
+  return r;
+}
+
+void TGestionArticlesInitiauxEtCommandes::NoterTablesCompletees(const std::vector<std::int32_t>& ACompte)
+{
+  for (std::int32_t i = 0; i < FBase.NombreTables(); ++i)
+  {
+    TXiClientServeur_* t = FBase.TableParIndice(i);
+    const std::int32_t avant = static_cast<std::size_t>(i) < ACompte.size() ? ACompte[static_cast<std::size_t>(i)] : 0;
+    if (t->NombreArticles() > avant) FCompletees.insert(typeid(*t));
+  }
+}
+
+// ---------------------------------------------------------------------------
+
 TBaseXi::~TBaseXi()
 {
+  FExtensions->Vider();
+  FExtensions.reset();
+  FObjetsParClasse->Vider();
+  FObjetsParClasse.reset();
+  FGestionnairesArticlesInitiaux.clear();
   FTablesParClasse.clear();
   // References between tables are released before any table goes.
   for (auto& t : FTables) t->LibererValeursInterditesReferences();
@@ -78,6 +130,7 @@ void TBaseXi::Construire()
 void TBaseXi::AjouterParametresBase(std::unique_ptr<TParametresBase> AParametres)
 {
   AParametres->DefinirChiffreurBase(FChiffreurBase);
+  AParametres->DefinirPublisher(&FPublisher);
   FParametresBase.push_back(std::move(AParametres));
 }
 
@@ -86,7 +139,70 @@ void TBaseXi::AjouterTable(std::unique_ptr<TXiClientServeur_> ATable)
   TXiClientServeur_* t = ATable.get();
   FTablesParClasse[typeid(*t)] = t;
   t->SetChiffreurBase(FChiffreurBase);
+  t->DefinirExtensions(FExtensions.get());
   FTables.push_back(std::move(ATable));
+}
+
+void TBaseXi::AjouterGestionnaireArticlesInitiaux(std::type_index AClasse, TRef<IGestionnaireArticlesInitiaux> AGestionnaire)
+{
+  AGestionnaire->DefinirContexte(FContexteArticlesInitiaux.get());
+  FGestionnairesArticlesInitiaux[AClasse] = std::move(AGestionnaire);
+}
+
+void TBaseXi::DefinirContexteArticlesInitiaux(TRef<IInterface> AContexte)
+{
+  for (auto& [classe, g] : FGestionnairesArticlesInitiaux) g->DefinirContexte(AContexte.get());
+  FContexteArticlesInitiaux = std::move(AContexte);
+}
+
+void TBaseXi::CreerArticlesInitiaux(const std::type_index* AClasse, bool ARechercheSeule)
+{
+  if (!AClasse)
+  {
+    for (std::size_t i = 0; i < FTables.size(); ++i)
+    {
+      const std::type_index classe = typeid(*FTables[i]);
+      CreerArticlesInitiaux(&classe, ARechercheSeule);
+    }
+    return;
+  }
+  auto it = FGestionnairesArticlesInitiaux.find(*AClasse);
+  if (it == FGestionnairesArticlesInitiaux.end() || !TableParClasse(*AClasse)) return;
+  auto* gi = dynamic_cast<TGestionArticlesInitiauxEtCommandes*>(ObjetParClasse(TGestionArticlesInitiauxEtCommandes::ClasseStatique()));
+  const std::vector<std::int32_t> compte = gi ? gi->CompterArticles() : std::vector<std::int32_t>{};
+  // The managers' hooks, in the order they are declared.
+  TRef<IGestionnaireArticlesInitiaux> g = it->second;
+  try
+  {
+    g->CreerArticlesInitiaux(ARechercheSeule);
+    g->AvantCreationArticlesInitiaux();
+    if (!ARechercheSeule) g->ApresCreationArticlesInitiaux();
+  }
+  catch (const Exception&)
+  {
+    JournaliserExceptionCourante("TBaseXi.CreerArticlesInitiaux");
+  }
+  if (gi) gi->NoterTablesCompletees(compte);
+}
+
+void TBaseXi::PurgerArticlesNonReferences()
+{
+  for (const std::type_index& classe : ClassesAPurger())
+  {
+    TXiClientServeur_* t = TableParClasse(classe);
+    if (!t) continue;
+    for (std::uint32_t n : t->ListeNumeros())
+    {
+      try
+      {
+        if (!t->EstReference(n)) t->SupprimerArticles(&n, 0);
+      }
+      catch (const Exception&)
+      {
+        JournaliserExceptionCourante("TBaseXi.PurgerArticlesNonReferences");
+      }
+    }
+  }
 }
 
 TXiClientServeur_* TBaseXi::TableParClasse(std::type_index AClasse) const

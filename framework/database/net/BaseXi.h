@@ -9,15 +9,18 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <typeindex>
 #include <vector>
 
+#include "framework/core/DictionnaireExtensions.h"
+#include "framework/database/GestionnaireArticlesInitiaux.h"
 #include "framework/database/net/I_BaseTrans.h"
+#include "framework/database/net/ParametresBase.h"
 #include "framework/database/net/ImplGestionSecretChiffrementSymetriqueBaseProduit.h"
 #include "framework/database/net/XiCS.h"
 
-class TParametresBase;
 class TBaseXi;
 
 // Kinds of table events, in the order of the operations they surround.
@@ -39,11 +42,15 @@ struct TypeOperationXi
 };
 using TypeCallbackNotificationXi = std::function<void(const TypeOperationXi& AOperation)>;
 
-// Callbacks of table events, by table (nullptr: every table).
-class TPublisherBaseXi
+// Callbacks of table events, by table (nullptr: every table); the base's parameter
+// blocks publish through it too.
+class TPublisherBaseXi : public TPublisherParametresBase
 {
 public:
   explicit TPublisherBaseXi(TBaseXi& ABase) : FBase(ABase) {}
+  // The publisher's own subscriptions, by event path.
+  using TPublisherParametresBase::Abonner;
+  using TPublisherParametresBase::Desabonner;
   // AIdent tells two registrations of one callback apart; true when added (or removed).
   bool Abonner(const void* AIdent, TypeCallbackNotificationXi ACallback, TXiClientServeur_* ATable);
   bool Desabonner(const void* AIdent, TXiClientServeur_* ATable);
@@ -51,11 +58,12 @@ public:
   // exception is journaled and the next one is called.
   void NotifierOperationXi(TXiClientServeur_* ATable, TypeOperation AGenre, std::vector<std::uint32_t> ANumeros,
                            std::vector<const void*> AArticles);
-  void InhiberEvenementsBase() { ++FInhibition; }
-  void DesinhiberEvenementsBase()
-  {
-    if (FInhibition > 0) --FInhibition;
-  }
+  // Not while the base simulates; a subscriber's exception is journaled.
+  void NotifierParametreBase(TParametresBase& AParametres, std::int32_t AOperation, const std::string& ANomParametre,
+                             void* AArg) override;
+  // Table events and the paths of parameter blocks and base events, until re-enabled as often.
+  void InhiberEvenementsBase();
+  void DesinhiberEvenementsBase();
 
 private:
   struct TAbonne
@@ -72,6 +80,23 @@ private:
 struct TypeTransactionBaseXi
 {
   std::vector<TCustomXi*> Transactions;
+};
+
+// While a base reads its file: the tables whose initial articles were created, so a
+// creation command for them replayed later in that read is refused.
+class TGestionArticlesInitiauxEtCommandes : public TObject
+{
+  KV_CLASSE(TGestionArticlesInitiauxEtCommandes, TObject)
+  explicit TGestionArticlesInitiauxEtCommandes(TBaseXi& ABase) : FBase(ABase) {}
+  // The article count of each table, in table order.
+  std::vector<std::int32_t> CompterArticles() const;
+  // Records every table that now holds more articles than in ACompte.
+  void NoterTablesCompletees(const std::vector<std::int32_t>& ACompte);
+  bool TableSansArticlesInitiaux(std::type_index AClasse) const { return FCompletees.count(AClasse) == 0; }
+
+private:
+  TBaseXi& FBase;
+  std::set<std::type_index> FCompletees;
 };
 
 class TBaseXi
@@ -92,6 +117,29 @@ public:
   virtual void SurBaseLue() {}
   virtual void DefinirDonneesChargees(bool AValeur) { FDonneesChargees = AValeur; }
   virtual std::string NomAffiche() { return {}; }
+  virtual void ActualiserBase() {}
+  // The tables whose articles nothing references are deleted by PurgerArticlesNonReferences.
+  virtual std::vector<std::type_index> ClassesAPurger() { return {}; }
+  // Deletes, through each table's checked deletion, the articles of ClassesAPurger that no
+  // reference points to; a failure on one article is journaled and the next one is tried.
+  virtual void PurgerArticlesNonReferences();
+
+  TDictionnaireExtensions& Extensions() { return *FExtensions; }
+  // Objects shared by the base's parts, by exact class; with ATenir the base frees the object.
+  void EnregistrerObjet(TClass AClasse, TObject* AObjet, bool ATenir) { FObjetsParClasse->EnregistrerObjet(AClasse, AObjet, ATenir); }
+  void DeEnregistrerObjet(TClass AClasse, bool ALibererSiProprietaire)
+  {
+    FObjetsParClasse->DeEnregistrerObjet(AClasse, ALibererSiProprietaire);
+  }
+  // nullptr when none is registered.
+  TObject* ObjetParClasse(TClass AClasse) const { return FObjetsParClasse->Get_(AClasse, true); }
+
+  // Initial articles: one manager per table class, each given the same context.
+  void AjouterGestionnaireArticlesInitiaux(std::type_index AClasse, TRef<IGestionnaireArticlesInitiaux> AGestionnaire);
+  void DefinirContexteArticlesInitiaux(TRef<IInterface> AContexte);
+  // Without a class, every table in order. ARechercheSeule: find them, create none. The
+  // managers' exceptions are journaled, never passed on.
+  void CreerArticlesInitiaux(const std::type_index* AClasse, bool ARechercheSeule);
 
   // The base owns what it is given.
   void AjouterParametresBase(std::unique_ptr<TParametresBase> AParametres);
@@ -139,6 +187,10 @@ private:
   IBaseTrans* FGestionTransactions = nullptr;
   TAssocParGenreValeurEtTable FAssociations;
   TRef<IChiffreurBase> FChiffreurBase;
+  std::unique_ptr<TDictionnaireExtensions> FExtensions = std::make_unique<TDictionnaireExtensions>();
+  std::unique_ptr<TDictionnaireObjetParClasse> FObjetsParClasse = std::make_unique<TDictionnaireObjetParClasse>(true);
+  std::map<std::type_index, TRef<IGestionnaireArticlesInitiaux>> FGestionnairesArticlesInitiaux;
+  TRef<IInterface> FContexteArticlesInitiaux;
   std::vector<std::unique_ptr<TXiClientServeur_>> FTables;
   std::map<std::type_index, TXiClientServeur_*> FTablesParClasse;
   std::vector<std::unique_ptr<TParametresBase>> FParametresBase;

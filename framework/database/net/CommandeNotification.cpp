@@ -9,7 +9,13 @@
 #include "framework/peers/GestionnaireReponsesServicesInvocables.h"
 #include "framework/peers/ServiceInvocable.h"
 
-KV_CLASSE_IMPL_CREABLE(TCommandeNotification, &KvCreerObjet<TCommandeNotification>)
+KV_CLASSE_IMPL_COMPLET(TCommandeNotification, &KvCreerObjet<TCommandeNotification>, &DeclarerMetaInfoCommande<TCommandeNotification>)
+KV_DECLARER_META_INFO(TCommandeNotification)
+
+TRef<IMetaInfo> TCommandeNotification::MetaInfoAlias()
+{
+  return TSingletonMetaInfo::GetMetaInfo(TGUID::Parse("{5F6D5B7A-1ABB-449E-8317-69ADDCC5DD77}"), "NO");
+}
 
 TCommandeNotification::TCommandeNotification(TCustomNetDonnee& ACible, const TGUID& AIdService, std::uint32_t AIndiceMethode,
                                              TBytes AParametres, TBytes ADonneesAnnexes, std::uint32_t AAutorisations,

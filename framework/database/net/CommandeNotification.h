@@ -37,6 +37,7 @@ class TCommandeNotification : public TCommandeModification, public virtual IComm
                         std::uint32_t AIdEchange);
 
   const char* Alias() const override { return "NO"; }
+  static TRef<IMetaInfo> MetaInfoAlias();
   void SerialiserFichierCommandes(IFormatter* AFormateur, TypeClasseFormatSerialisation AFormat) override;
   // Byte blocks and the recipients' count are checked against the bytes left.
   void DeserialiserFichierCommandes(IFormatter* AFormateur, TypeClasseFormatSerialisation AFormat) override;

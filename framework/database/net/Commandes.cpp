@@ -9,8 +9,41 @@ KV_CLASSE_IMPL_CREABLE(EExceptionTraitementCommandeSousTransaction, &KvCreerExce
 KV_CLASSE_IMPL(TArticleNetXiSerialise)
 KV_CLASSE_IMPL(TCommandeModification)
 KV_CLASSE_IMPL(TCommandeModificationArticle)
-KV_CLASSE_IMPL_CREABLE(TCommandeModificationArticleElementaire, &KvCreerObjet<TCommandeModificationArticleElementaire>)
-KV_CLASSE_IMPL_CREABLE(TCommandeSuppressionArticles, &KvCreerObjet<TCommandeSuppressionArticles>)
+KV_CLASSE_IMPL_COMPLET(TCommandeModificationArticleElementaire, &KvCreerObjet<TCommandeModificationArticleElementaire>,
+                       &DeclarerMetaInfoCommande<TCommandeModificationArticleElementaire>)
+KV_CLASSE_IMPL_COMPLET(TCommandeSuppressionArticles, &KvCreerObjet<TCommandeSuppressionArticles>,
+                       &DeclarerMetaInfoCommande<TCommandeSuppressionArticles>)
+KV_CLASSE_IMPL(TDelegueAvecAliasCommande)
+KV_CLASSE_IMPL(TDelegueAliasCommande)
+KV_DECLARER_META_INFO(TCommandeModificationArticleElementaire)
+KV_DECLARER_META_INFO(TCommandeSuppressionArticles)
+
+namespace
+{
+[[maybe_unused]] const bool s_interfacesAlias =
+    (TSingletonMetaInfo::GetMetaInfo(IAvecAliasCommande::IID, "IAvecAliasCommande"),
+     TSingletonMetaInfo::GetMetaInfo(IAliasCommande::IID, "IAliasCommande"), true);
+}  // namespace
+
+TRef<IMetaInfo> TDelegueAliasCommande::GetMetaInfoClasse() { return TSingletonMetaInfo::GetMetaInfoParNom(FNomClasse); }
+
+void TCommandeModification::DeclarerMetaInfoAlias(TClass AClasse, IMetaInfoClasse* AMetaInfo, TRef<IMetaInfo> AAlias)
+{
+  TObjetSerialisable::DeclarerMetaInfo(AClasse, AMetaInfo);
+  if (Supports<IAvecAliasCommande>(static_cast<IInterface*>(AMetaInfo))) return;
+  AMetaInfo->AjouterExtension(IAvecAliasCommande::IID, Nouveau<TDelegueAvecAliasCommande>(AAlias));
+  AAlias->AjouterExtension(IAliasCommande::IID, Nouveau<TDelegueAliasCommande>(AMetaInfo->GetNom()));
+}
+
+TRef<IMetaInfo> TCommandeModificationArticleElementaire::MetaInfoAlias()
+{
+  return TSingletonMetaInfo::GetMetaInfo(TGUID::Parse("{51FE3DCF-49BA-482C-843B-55AB0950D83A}"), "MA");
+}
+
+TRef<IMetaInfo> TCommandeSuppressionArticles::MetaInfoAlias()
+{
+  return TSingletonMetaInfo::GetMetaInfo(TGUID::Parse("{69DECF60-36C0-41A3-B2EF-A677B394C15C}"), "SB");
+}
 
 namespace
 {

@@ -30,6 +30,45 @@ class EExceptionTraitementCommandeSousTransaction : public Exception
   KV_EXCEPTION(EExceptionTraitementCommandeSousTransaction, Exception)
 };
 
+// On a command class's meta-information: the meta-information of its two-letter alias.
+class IAvecAliasCommande : public virtual IInterface
+{
+public:
+  KV_INTERFACE("{F820CAB7-61CB-4359-88EE-9530DA93E395}")
+  virtual TRef<IMetaInfo> GetMetaInfoAlias() = 0;
+};
+
+// On an alias's meta-information: the meta-information of the class it stands for.
+class IAliasCommande : public virtual IInterface
+{
+public:
+  KV_INTERFACE("{DD33E7A4-1156-4ADD-8829-CD02BA0ED3C7}")
+  virtual TRef<IMetaInfo> GetMetaInfoClasse() = 0;
+};
+
+class TDelegueAvecAliasCommande : public TObjetInterfacable, public virtual IAvecAliasCommande
+{
+  KV_CLASSE(TDelegueAvecAliasCommande, TObjetInterfacable)
+  KV_INTERFACES(IAvecAliasCommande)
+  explicit TDelegueAvecAliasCommande(TRef<IMetaInfo> AAlias) : TObjetInterfacable(true), FAlias(std::move(AAlias)) {}
+  TRef<IMetaInfo> GetMetaInfoAlias() override { return FAlias; }
+
+private:
+  TRef<IMetaInfo> FAlias;
+};
+
+// Holds the class's name, not its meta-information, which holds the alias.
+class TDelegueAliasCommande : public TObjetInterfacable, public virtual IAliasCommande
+{
+  KV_CLASSE(TDelegueAliasCommande, TObjetInterfacable)
+  KV_INTERFACES(IAliasCommande)
+  explicit TDelegueAliasCommande(std::string ANomClasse) : TObjetInterfacable(true), FNomClasse(std::move(ANomClasse)) {}
+  TRef<IMetaInfo> GetMetaInfoClasse() override;
+
+private:
+  std::string FNomClasse;
+};
+
 class ICommandeNotification : public virtual IInterface
 {
 public:
@@ -68,6 +107,9 @@ class TCommandeModification : public TObjetSerialisable, public virtual IFSFichi
   virtual void LireCible(IFormatter* AFormateur, TypeClasseFormatSerialisation AFormat);
   // The two-letter name the command is written under.
   virtual const char* Alias() const = 0;
+  // A command class's meta-information: its instantiators, then the alias extensions
+  // both ways (once). AAlias: the alias's own meta-information.
+  static void DeclarerMetaInfoAlias(TClass AClasse, IMetaInfoClasse* AMetaInfo, TRef<IMetaInfo> AAlias);
   TRef<IResultat> Appliquer();
   TCustomNetDonnee* Cible() const { return FCible; }
 
@@ -95,6 +137,7 @@ class TCommandeModificationArticleElementaire : public TCommandeModificationArti
   ~TCommandeModificationArticleElementaire() override;
 
   const char* Alias() const override { return "MA"; }
+  static TRef<IMetaInfo> MetaInfoAlias();
   void SerialiserFichierCommandes(IFormatter* AFormateur, TypeClasseFormatSerialisation AFormat) override;
   void DeserialiserFichierCommandes(IFormatter* AFormateur, TypeClasseFormatSerialisation AFormat) override;
   TRef<IResultat> AppliquerSurTable(TNetXi& ATable) override;
@@ -121,6 +164,7 @@ class TCommandeSuppressionArticles : public TCommandeModificationArticle
   }
 
   const char* Alias() const override { return "SB"; }
+  static TRef<IMetaInfo> MetaInfoAlias();
   // A number without article raises EExceptionArticleInexistant.
   void SerialiserFichierCommandes(IFormatter* AFormateur, TypeClasseFormatSerialisation AFormat) override;
   // Unknown idents are dropped.
@@ -131,3 +175,10 @@ class TCommandeSuppressionArticles : public TCommandeModificationArticle
 private:
   std::vector<std::uint32_t> FNumeros;
 };
+
+// The meta-information hook of command class C (C::MetaInfoAlias gives its alias).
+template <class C>
+void DeclarerMetaInfoCommande(TClass AClasse, IMetaInfoClasse* AMetaInfo)
+{
+  TCommandeModification::DeclarerMetaInfoAlias(AClasse, AMetaInfo, C::MetaInfoAlias());
+}

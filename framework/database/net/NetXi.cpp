@@ -10,6 +10,8 @@
 #include "framework/database/net/XiCS.h"
 
 KV_CLASSE_IMPL(TNetXi)
+KV_CLASSE_IMPL(TActionPostLectureArticle)
+KV_CLASSE_IMPL(TPersistanceBidonPourIdentsAuto)
 KV_CLASSE_IMPL(TNetXiTrans)
 KV_CLASSE_IMPL_CREABLE(EExceptionResultatBase, &KvCreerException<EExceptionResultatBase>)
 KV_CLASSE_IMPL_CREABLE(TErreurAbandonLectureArticle, &KvCreerObjet<TErreurAbandonLectureArticle>)
@@ -395,19 +397,23 @@ TRef<IResultat> TNetXi::LireArticle(IFormatter* AFormateur, TypeClasseFormatSeri
     throw EExceptionLectureFichier(ErreurNet(Format(LoadResString(NetXi_RS_CanaryNonVerifie_S), {Nom()})));
   LireEnregistrement(AFormateur, AFormat, TamponArticle());
 
-  const std::string titre = Format(LoadResString(NetXi_RS_ErreurConvertion_S), {Nom()});
   TRef<IResultat> resultat;
+  // The title is built only for an article that has an error.
+  auto ajouter = [&](IResultat* AErreur) {
+    if (AErreur) AjouterSousErreur(resultat, Format(LoadResString(NetXi_RS_ErreurConvertion_S), {Nom()}), AErreur);
+  };
   try
   {
     if (FTable) FTable->ContenuParDefaut(tampon.Buffer);
+    for (auto& a : FActionsPostLecture) a->Init();
     TRef<IResultat> e = LireArticleDepuisTampon(TamponArticle(), tampon.Buffer, 0);
     if (e && Supports<IAbandonLectureArticle>(e.get())) return {};
-    AjouterSousErreur(resultat, titre, e.get());
+    ajouter(e.get());
     if (!FTable) return resultat;
     const std::uint32_t ident = FTable->IdentDeContenu(tampon.Buffer);
     if (ident == 0)
     {
-      AjouterSousErreur(resultat, titre, Erreur(Format(LoadResString(NetXi_RS_IdentZero_S), {Nom()})).get());
+      ajouter(Erreur(Format(LoadResString(NetXi_RS_IdentZero_S), {Nom()})).get());
       return resultat;
     }
     if (FTable->CompteurIdent() < ident) FTable->SetCompteurIdent(ident);
@@ -415,7 +421,11 @@ TRef<IResultat> TNetXi::LireArticle(IFormatter* AFormateur, TypeClasseFormatSeri
     if (n == 0 && FTable->DernierHookRefusant() && FTable->DernierHookRefusant()->RendreUnique(tampon.Buffer))
       n = FTable->Ajouter(tampon.Buffer);
     if (n != 0)
-      AjouterSousErreur(resultat, titre, ApresArticleLu(TamponArticle()->AdresseValeur(), n, tampon.Buffer).get());
+    {
+      TRef<IResultat> apres = ApresArticleLu(TamponArticle()->AdresseValeur(), n, tampon.Buffer);
+      for (auto& a : FActionsPostLecture) ajouter(a->DoExecuter(n).get());
+      ajouter(apres.get());
+    }
     else
     {
       const auto* index = dynamic_cast<const TIndexComparaison_*>(FTable->DernierHookRefusant());
@@ -426,7 +436,7 @@ TRef<IResultat> TNetXi::LireArticle(IFormatter* AFormateur, TypeClasseFormatSeri
   }
   catch (const EExceptionDeserialisationArticle& e)
   {
-    AjouterSousErreur(resultat, titre, (e.Resultat() ? e.Resultat() : Erreur(e.Message())).get());
+    ajouter((e.Resultat() ? e.Resultat() : Erreur(e.Message())).get());
   }
   return resultat;
 }
@@ -442,4 +452,47 @@ TRef<IResultat> TNetXi::LireContenu(IFormatter* AFormateur, TypeClasseFormatSeri
     if (e && (!resultat || resultat->NombreResultats() < MaxErreursLecture)) AjouterSousErreur(resultat, titre, e.get());
   }
   return resultat;
+}
+
+// ---------------------------------------------------------------------------
+
+std::int32_t TNetXi::AjouterActionPostLecture(std::unique_ptr<TActionPostLectureArticle> AAction)
+{
+  FActionsPostLecture.push_back(std::move(AAction));
+  return static_cast<std::int32_t>(FActionsPostLecture.size() - 1);
+}
+
+TRef<IResultat> TActionPostLectureArticle::DoExecuter(std::uint32_t ANumeroArticle)
+{
+  if (!FActif) return {};
+  try
+  {
+    return Executer(ANumeroArticle);
+  }
+  catch (const Exception& e)
+  {
+    return Erreur(LoadResString(ActionPostLectureArticle_RS_Exception) + " : " + e.Message());
+  }
+}
+
+std::uint32_t TPersistanceBidonPourIdentsAuto::Creer(const void* AContenu)
+{
+  // The table's checked creation hands the caller's own record.
+  void* contenu = const_cast<void*>(AContenu);
+  FTable.FixerIdentContenu(contenu, FTable.ProchainIdent());
+  const std::uint32_t n = FTable.Ajouter(contenu);
+  if (n != 0) return n;
+  FTable.SetCompteurIdent(FTable.CompteurIdent() - 1);
+  throw EExceptionCreationImpossible(&FTable);
+}
+
+bool TPersistanceBidonPourIdentsAuto::Modifier(std::uint32_t ANumero, const void* AContenu)
+{
+  if (!FTable.ModifierAvecControle(ANumero, AContenu, TXiClientServeur_::cmReferencesValides)) throw EExceptionModificationImpossible();
+  return true;
+}
+
+void TPersistanceBidonPourIdentsAuto::Supprimer(const std::uint32_t* ANumeros, std::int32_t AHigh)
+{
+  if (!FTable.Supprimer(ANumeros, AHigh)) throw EExceptionArticleInexistant(&FTable, AHigh >= 0 ? ANumeros[0] : 0);
 }

@@ -10,7 +10,9 @@
 
 #include <cstdint>
 #include <set>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "framework/database/ExceptionsNet.h"
 #include "framework/database/net/NetDonnee.h"
@@ -61,6 +63,46 @@ class EExceptionResultatBase : public EExceptionNet
 };
 
 class TBaseXi;
+
+KV_RESOURCESTRING(ActionPostLectureArticle_RS_Exception, "Exception TActionPostLectureArticle.DoExecuter")
+
+// Work on each article read that a table codec asked for while converting it (Activer);
+// reset before every article.
+class TActionPostLectureArticle : public TObject
+{
+  KV_CLASSE(TActionPostLectureArticle, TObject)
+  explicit TActionPostLectureArticle(TBaseXi* ABaseXi) : FBaseXi(ABaseXi) {}
+  virtual void Init() { FActif = false; }
+  virtual TRef<IResultat> Executer(std::uint32_t ANumeroArticle) = 0;
+  void Activer() { FActif = true; }
+  bool Actif() const { return FActif; }
+  // Nothing unless active; an Exception from Executer becomes an error.
+  TRef<IResultat> DoExecuter(std::uint32_t ANumeroArticle);
+
+protected:
+  TBaseXi* BaseXi() const { return FBaseXi; }
+
+private:
+  bool FActif = false;
+  TBaseXi* FBaseXi;
+};
+
+// The persistence of a table the base's version does not hold yet: idents still given
+// from the table's counter, nothing written.
+class TPersistanceBidonPourIdentsAuto : public TObjetInterfacable, public virtual IDelegueModificationsXi
+{
+  KV_CLASSE(TPersistanceBidonPourIdentsAuto, TObjetInterfacable)
+  KV_INTERFACES(IDelegueModificationsXi)
+  explicit TPersistanceBidonPourIdentsAuto(TXiClientServeur_& ATable) : TObjetInterfacable(true), FTable(ATable) {}
+  // Writes the new ident into the caller's record; refused: the counter is taken back.
+  std::uint32_t Creer(const void* AContenu) override;
+  bool Modifier(std::uint32_t ANumero, const void* AContenu) override;
+  void Supprimer(const std::uint32_t* ANumeros, std::int32_t AHigh) override;
+  std::string NomPersistance() const { return FTable.NomClasse() + "_tmp"; }
+
+private:
+  TXiClientServeur_& FTable;
+};
 
 // Besides its section, a net table is its table's persistence: every checked change the
 // program makes goes through it (idents allocated, hooks called, the base told).
@@ -124,6 +166,8 @@ class TNetXi : public TCustomNetTable
   std::uint32_t ArticlesParBloc() const { return FArticlesParBloc; }
   // Idents written in partial-sending mode; emptied when the mode changes.
   std::set<std::uint32_t>& EnsembleEnvoiPartiel() { return FEnsembleEnvoiPartiel; }
+  // Run for every article read; the net table owns them. Answers the action's index.
+  std::int32_t AjouterActionPostLecture(std::unique_ptr<TActionPostLectureArticle> AAction);
   // The base's converters, borrowed; set by the base right after creation.
   void SetConvertisseurs(TDictionnaireConvertisseurs* AConvertisseurs) { FConvertisseurs = AConvertisseurs; }
 
@@ -137,6 +181,7 @@ private:
   TXiClientServeur_* FTable;
   std::uint32_t FArticlesParBloc;
   TDictionnaireConvertisseurs* FConvertisseurs = nullptr;
+  std::vector<std::unique_ptr<TActionPostLectureArticle>> FActionsPostLecture;
   // The table's delegate: a member of its own, so that no virtual base of this
   // object is reached while a derived table is still being built.
   TRef<IDelegueModificationsXi> FPersistance;

@@ -7,7 +7,14 @@
 KV_CLASSE_IMPL(TParametresBase)
 KV_CLASSE_IMPL(TNetDonneeParametresBase)
 KV_CLASSE_IMPL(TNetDonneeNotification)
-KV_CLASSE_IMPL_CREABLE(TCommandeModificationParametreBase, &KvCreerObjet<TCommandeModificationParametreBase>)
+KV_CLASSE_IMPL_COMPLET(TCommandeModificationParametreBase, &KvCreerObjet<TCommandeModificationParametreBase>,
+                       &DeclarerMetaInfoCommande<TCommandeModificationParametreBase>)
+KV_DECLARER_META_INFO(TCommandeModificationParametreBase)
+
+TRef<IMetaInfo> TCommandeModificationParametreBase::MetaInfoAlias()
+{
+  return TSingletonMetaInfo::GetMetaInfo(TGUID::Parse("{D3580BD0-AD6B-4EFC-9406-D80C72135C16}"), "MP");
+}
 
 void TParametresBase::Ecrire(IFormatter* AFormateur, TypeClasseFormatSerialisation)
 {
@@ -171,4 +178,44 @@ void TCommandeModificationParametreBase::DeserialiserFichierCommandes(IFormatter
     FParametres.push_back(p);
     FDictionnaire.Ajouter(p.get());
   }
+}
+
+// ---------------------------------------------------------------------------
+
+namespace
+{
+const char* const kOperations[] = {"AvantCreation", "ApresCreation", "AvantModification", "ApresModification", "AvantSuppression",
+                                   "ApresSuppression"};
+const char* const kRacineParametres = "PARAMBASE";
+}  // namespace
+
+TypeEvenement TPublisherParametresBase::CheminEvenement(const TParametresBase& AParametres, std::int32_t AOperation,
+                                                        const std::string& ANomParametre)
+{
+  TypeEvenement chemin{kRacineParametres, AParametres.ClassName()};
+  if (AOperation != cNotifGenerique)
+  {
+    if (AOperation < 1 || AOperation > 6) throw Exception("Opération de notification inconnue : %d", {AOperation});
+    chemin.push_back(kOperations[AOperation - 1]);
+  }
+  if (!ANomParametre.empty()) chemin.push_back(ANomParametre);
+  return chemin;
+}
+
+void TPublisherParametresBase::NotifierParametreBase(TParametresBase& AParametres, std::int32_t AOperation,
+                                                     const std::string& ANomParametre, void* AArg)
+{
+  Notifier(CheminEvenement(AParametres, AOperation, ANomParametre), AArg);
+}
+
+void TPublisherParametresBase::InhiberEvenementsBase()
+{
+  TPublisherStd::InhiberEvenementsBase();
+  ActivationEvenement({kRacineParametres}, false);
+}
+
+void TPublisherParametresBase::DesinhiberEvenementsBase()
+{
+  ActivationEvenement({kRacineParametres}, true);
+  TPublisherStd::DesinhiberEvenementsBase();
 }

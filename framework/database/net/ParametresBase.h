@@ -15,6 +15,7 @@
 
 #include "framework/database/FiltresPersistance.h"
 #include "framework/database/Parametres.h"
+#include "framework/database/Publisher.h"
 #include "framework/database/net/Commandes.h"
 #include "framework/database/net/I_BaseTrans.h"
 
@@ -22,6 +23,24 @@ KV_RESOURCESTRING(ParametresBase_RS_NomIncorrect, "Nom de paramètres de base in
 KV_RESOURCESTRING(ParametresBase_RS_NomEnDouble_S, "Paramètres de base en double : %s")
 
 class TNetParametresBase;
+class TParametresBase;
+
+// The operation of a notification that concerns the block as a whole.
+inline constexpr std::int32_t cNotifGenerique = 0;
+
+// Publisher of parameter-block events. Path: "PARAMBASE", the block's class name, the
+// operation's name unless generic ("AvantCreation" … "ApresSuppression", operations 1 to
+// 6), then the parameter's name when one is given.
+class TPublisherParametresBase : public TPublisherStd
+{
+public:
+  static TypeEvenement CheminEvenement(const TParametresBase& AParametres, std::int32_t AOperation, const std::string& ANomParametre);
+  virtual void NotifierParametreBase(TParametresBase& AParametres, std::int32_t AOperation, const std::string& ANomParametre,
+                                     void* AArg);
+  // Also silences every path under "PARAMBASE" until re-enabled.
+  void InhiberEvenementsBase();
+  void DesinhiberEvenementsBase();
+};
 
 class IHookModificationParametresBase : public virtual IInterface
 {
@@ -76,6 +95,9 @@ class TParametresBase : public TObjetInterfacable,
   void DefinirGestionTransactions(IBaseTrans* AGestion) { FGestionTransactions = AGestion; }
   void AjouterHook(TRef<IHookModificationParametresBase> AHook) { FHooks.push_back(std::move(AHook)); }
   void DefinirChiffreurBase(TRef<IChiffreurBase> AChiffreur) { FChiffreurBase = std::move(AChiffreur); }
+  // The base's publisher, borrowed; nullptr outside a base.
+  void DefinirPublisher(TPublisherParametresBase* APublisher) { FPublisher = APublisher; }
+  TPublisherParametresBase* Publisher() const { return FPublisher; }
   IChiffreurBase* ChiffreurBase() const { return FChiffreurBase.get(); }
 
 private:
@@ -83,6 +105,7 @@ private:
   TNetParametresBase* FPersistance = nullptr;
   std::vector<TRef<IHookModificationParametresBase>> FHooks;
   TRef<IChiffreurBase> FChiffreurBase;
+  TPublisherParametresBase* FPublisher = nullptr;
 };
 
 // A snapshot of a block kept by one transaction level.
@@ -172,6 +195,7 @@ class TCommandeModificationParametreBase : public TCommandeModification
                                      std::vector<TRef<ICustomParametre>> AParametres);
 
   const char* Alias() const override { return "MP"; }
+  static TRef<IMetaInfo> MetaInfoAlias();
   void SerialiserFichierCommandes(IFormatter* AFormateur, TypeClasseFormatSerialisation AFormat) override;
   // The count is checked against the bytes left; each parameter must be a typed parameter.
   void DeserialiserFichierCommandes(IFormatter* AFormateur, TypeClasseFormatSerialisation AFormat) override;

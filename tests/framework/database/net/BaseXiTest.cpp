@@ -211,3 +211,166 @@ TEST(BaseXi, LaTableNetEstLaPersistanceDeSaTable)
     EXPECT_EQ(e.Message(), "Tentative de modification de la base pendant une transaction.");
   }
 }
+
+namespace
+{
+// Records its hooks; creates one group unless it only searches; may fail.
+class TGestionnaireEssai : public TGestionnaireArticlesInitiaux
+{
+public:
+  TGestionnaireEssai(std::vector<std::string>& AJournal, std::string ANom, TTableGroupes* AGroupes, bool AEchoue)
+      : FJournal(AJournal), FNom(std::move(ANom)), FGroupes(AGroupes), FEchoue(AEchoue)
+  {
+  }
+  void CreerArticlesInitiaux(bool ARechercheSeule) override
+  {
+    FJournal.push_back(FNom + (ARechercheSeule ? " recherche" : " creation"));
+    if (FEchoue) throw Exception("gestionnaire en échec");
+    if (FGroupes && !ARechercheSeule)
+    {
+      TGroupe g;
+      g.Nom = "Initial";
+      FGroupes->CreerArticle(g);
+    }
+  }
+  void AvantCreationArticlesInitiaux() override { FJournal.push_back(FNom + " 2"); }
+  void ApresCreationArticlesInitiaux() override { FJournal.push_back(FNom + " 3"); }
+
+private:
+  std::vector<std::string>& FJournal;
+  std::string FNom;
+  TTableGroupes* FGroupes;
+  bool FEchoue;
+};
+
+class TBaseEcolePurgee : public TBaseEcole
+{
+public:
+  std::vector<std::type_index> ClassesAPurger() override { return {typeid(TTableGroupes)}; }
+};
+}  // namespace
+
+TEST(BaseXi, ArticlesInitiauxEtObjetsParClasse)
+{
+  TBaseEcole base;
+  base.Construire();
+  std::vector<std::string> journal;
+  auto groupes = NouveauRef<TGestionnaireEssai>(journal, "groupes", base.Groupes, false);
+  auto contexte = NouveauRef<TGestionnaireArticlesInitiaux>();
+  base.AjouterGestionnaireArticlesInitiaux(typeid(TTableGroupes), groupes);
+  base.DefinirContexteArticlesInitiaux(contexte);
+  auto membres = NouveauRef<TGestionnaireEssai>(journal, "membres", nullptr, true);
+  base.AjouterGestionnaireArticlesInitiaux(typeid(TTableMembres), membres);
+  // Every manager holds the same context, whether it came before or after it.
+  EXPECT_EQ(groupes->Contexte().get(), static_cast<IInterface*>(contexte.get()));
+  EXPECT_EQ(membres->Contexte().get(), static_cast<IInterface*>(contexte.get()));
+
+  // During a read: the tables that received articles are recorded.
+  base.EnregistrerObjet(TGestionArticlesInitiauxEtCommandes::ClasseStatique(), new TGestionArticlesInitiauxEtCommandes(base), true);
+  auto* gi = dynamic_cast<TGestionArticlesInitiauxEtCommandes*>(base.ObjetParClasse(TGestionArticlesInitiauxEtCommandes::ClasseStatique()));
+  ASSERT_TRUE(gi);
+  base.CreerArticlesInitiaux(nullptr, false);
+  // The failing manager stops neither its caller nor the other tables.
+  EXPECT_EQ(journal, (std::vector<std::string>{"groupes creation", "groupes 2", "groupes 3", "membres creation"}));
+  EXPECT_EQ(base.Groupes->NombreArticles(), 1);
+  EXPECT_FALSE(gi->TableSansArticlesInitiaux(typeid(TTableGroupes)));
+  EXPECT_TRUE(gi->TableSansArticlesInitiaux(typeid(TTableMembres)));
+
+  // A search alone: no third hook, nothing created.
+  journal.clear();
+  const std::type_index classe = typeid(TTableGroupes);
+  base.CreerArticlesInitiaux(&classe, true);
+  EXPECT_EQ(journal, (std::vector<std::string>{"groupes recherche", "groupes 2"}));
+  EXPECT_EQ(base.Groupes->NombreArticles(), 1);
+  base.DeEnregistrerObjet(TGestionArticlesInitiauxEtCommandes::ClasseStatique(), true);
+  EXPECT_EQ(base.ObjetParClasse(TGestionArticlesInitiauxEtCommandes::ClasseStatique()), nullptr);
+}
+
+TEST(BaseXi, PurgeDesArticlesNonReferences)
+{
+  TBaseEcolePurgee base;
+  base.Construire();
+  TGroupe g;
+  g.Nom = "Orphelin";
+  base.Groupes->CreerArticle(g);
+  g.Nom = "Garde";
+  const std::uint32_t numero = base.Groupes->CreerArticle(g);
+  const std::uint32_t garde = g.Ident;
+  TMembre m;
+  m.Nom = "Membre";
+  m.Groupe = numero;
+  base.Membres->CreerArticle(m);
+  base.PurgerArticlesNonReferences();
+  ASSERT_EQ(base.Groupes->NombreArticles(), 1);
+  EXPECT_EQ(base.Groupes->IdentDeNumero(base.Groupes->ListeNumeros().at(0)), garde);
+  EXPECT_EQ(base.Membres->NombreArticles(), 1);
+}
+
+namespace
+{
+class TParametresSeances : public TParametresBase
+{
+  KV_CLASSE(TParametresSeances, TParametresBase)
+  void AppliquerModification(std::int32_t, const TDictionnaireParametres&) override {}
+};
+
+class TBaseAvecParametres : public TBaseEcole
+{
+public:
+  void CreerParametres() override
+  {
+    auto p = std::make_unique<TParametresSeances>();
+    Seances = p.get();
+    AjouterParametresBase(std::move(p));
+  }
+  TParametresSeances* Seances = nullptr;
+};
+}  // namespace
+
+KV_CLASSE_IMPL(TParametresSeances)
+
+TEST(BaseXi, EvenementsDesBlocsDeParametres)
+{
+  TBaseAvecParametres base;
+  base.Construire();
+  ASSERT_EQ(base.Seances->Publisher(), &base.Publisher());
+  std::vector<TypeEvenement> recus;
+  // At the root, the whole path is handed over.
+  base.Publisher().Abonner({}, [&](TPublisher&, const TypeEvenement& AEvenement, void*) { recus.push_back(AEvenement); });
+  struct TCas
+  {
+    std::int32_t Operation;
+    const char* Parametre;
+    TypeEvenement Attendu;
+  };
+  const TCas cas[] = {
+      {opApresModification, "Duree", {"PARAMBASE", "TParametresSeances", "ApresModification", "Duree"}},
+      {opAvantCreation, "", {"PARAMBASE", "TParametresSeances", "AvantCreation"}},
+      {cNotifGenerique, "", {"PARAMBASE", "TParametresSeances"}},
+      {cNotifGenerique, "Duree", {"PARAMBASE", "TParametresSeances", "Duree"}},
+  };
+  for (const TCas& c : cas)
+  {
+    recus.clear();
+    base.Publisher().NotifierParametreBase(*base.Seances, c.Operation, c.Parametre, nullptr);
+    ASSERT_EQ(recus.size(), 1u) << c.Operation;
+    EXPECT_EQ(recus[0], c.Attendu);
+  }
+
+  // Inhibited twice: two re-enables; nothing while simulating.
+  recus.clear();
+  base.Publisher().InhiberEvenementsBase();
+  base.Publisher().InhiberEvenementsBase();
+  base.Publisher().NotifierParametreBase(*base.Seances, opApresModification, "Duree", nullptr);
+  base.Publisher().DesinhiberEvenementsBase();
+  base.Publisher().NotifierParametreBase(*base.Seances, opApresModification, "Duree", nullptr);
+  EXPECT_TRUE(recus.empty());
+  base.Publisher().DesinhiberEvenementsBase();
+  base.DefinirSimulation(true);
+  base.Publisher().NotifierParametreBase(*base.Seances, opApresModification, "Duree", nullptr);
+  EXPECT_TRUE(recus.empty());
+  base.DefinirSimulation(false);
+  // A failing subscriber does not reach the notifier.
+  base.Publisher().Abonner({"PARAMBASE"}, [](TPublisher&, const TypeEvenement&, void*) { throw Exception("abonné en échec"); });
+  EXPECT_NO_THROW(base.Publisher().NotifierParametreBase(*base.Seances, opApresModification, "Duree", nullptr));
+}

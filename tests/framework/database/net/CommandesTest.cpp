@@ -4,7 +4,9 @@
 #include <random>
 
 #include "framework/database/ExceptionsNet.h"
+#include "framework/database/net/CommandeNotification.h"
 #include "framework/database/net/Commandes.h"
+#include "framework/database/net/ParametresBase.h"
 #include "tests/framework/database/Graine.h"
 #include "tests/framework/database/net/TablesCS.h"
 
@@ -307,4 +309,40 @@ TEST(Commandes, ComptesLusVerifiesEtCibleInconnue)
       EXPECT_EQ(e.Message(), c.Message) << c.Nom;
     }
   }
+}
+
+// Each command class's meta-information leads to its alias's and back.
+TEST(Commandes, AliasDesClassesDeCommandes)
+{
+  struct TCas
+  {
+    TClass Classe;
+    const char* Alias;
+    const char* Guid;
+  };
+  const TCas cas[] = {
+      {TCommandeModificationArticleElementaire::ClasseStatique(), "MA", "{51FE3DCF-49BA-482C-843B-55AB0950D83A}"},
+      {TCommandeSuppressionArticles::ClasseStatique(), "SB", "{69DECF60-36C0-41A3-B2EF-A677B394C15C}"},
+      {TCommandeModificationParametreBase::ClasseStatique(), "MP", "{D3580BD0-AD6B-4EFC-9406-D80C72135C16}"},
+      {TCommandeNotification::ClasseStatique(), "NO", "{5F6D5B7A-1ABB-449E-8317-69ADDCC5DD77}"},
+  };
+  for (const TCas& c : cas)
+  {
+    TRef<IMetaInfoClasse> classe = TSingletonMetaInfo::GetMetaInfoClasse(c.Classe);
+    TRef<IAvecAliasCommande> avec = Supports<IAvecAliasCommande>(classe);
+    ASSERT_TRUE(avec) << c.Alias;
+    TRef<IMetaInfo> alias = avec->GetMetaInfoAlias();
+    ASSERT_TRUE(alias) << c.Alias;
+    EXPECT_EQ(alias->GetNom(), c.Alias);
+    EXPECT_EQ(Supports<ICacheGuid>(alias)->GetGuid(), TGUID::Parse(c.Guid));
+    // Found by its name, the alias names its class; the class can be made from it.
+    TRef<IMetaInfo> parNom = TSingletonMetaInfo::GetMetaInfoParNom(c.Alias);
+    ASSERT_TRUE(parNom) << c.Alias;
+    TRef<IAliasCommande> vers = Supports<IAliasCommande>(parNom);
+    ASSERT_TRUE(vers) << c.Alias;
+    EXPECT_EQ(vers->GetMetaInfoClasse().get(), static_cast<IMetaInfo*>(classe.get())) << c.Alias;
+    EXPECT_TRUE(Supports<IInstanciateur>(classe)) << c.Alias;
+  }
+  EXPECT_TRUE(TSingletonMetaInfo::GetMetaInfoParNom("IAvecAliasCommande"));
+  EXPECT_TRUE(TSingletonMetaInfo::GetMetaInfoParNom("IAliasCommande"));
 }

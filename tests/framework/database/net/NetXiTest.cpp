@@ -742,3 +742,91 @@ TEST(NetDonnee, ConversionsIdentNumero)
   ErreurConversionDeserialisation(nullptr, e, "m");
   EXPECT_EQ(e->GetMessage(), "Erreur conversion désérialisation Table obsolète et supprimée");
 }
+
+namespace
+{
+// Asks for the post-read action on every group but the sixth forms.
+class TNetGroupesAvecAction : public TNetGroupes
+{
+public:
+  using TNetGroupes::TNetGroupes;
+  TActionPostLectureArticle* Action = nullptr;
+
+protected:
+  TRef<IResultat> VersArticle(const TGroupeNet& ANet, TGroupe& AArticle, std::int32_t AFlags) override
+  {
+    if (Action && ANet.Nom.rfind("Sixième", 0) != 0) Action->Activer();
+    return TNetGroupes::VersArticle(ANet, AArticle, AFlags);
+  }
+};
+
+class TActionEssai : public TActionPostLectureArticle
+{
+public:
+  TActionEssai(TTableGroupes& ATable, std::vector<std::string>& AVus) : TActionPostLectureArticle(nullptr), FTable(ATable), FVus(AVus) {}
+  TRef<IResultat> Executer(std::uint32_t ANumero) override
+  {
+    const std::string nom = FTable.Ligne(ANumero)->Nom;
+    if (nom == "Quatrième C") throw Exception("action en échec");
+    FVus.push_back(nom);
+    return {};
+  }
+
+private:
+  TTableGroupes& FTable;
+  std::vector<std::string>& FVus;
+};
+}  // namespace
+
+TEST(NetXi, ActionsApresLectureDesArticles)
+{
+  TRef<TBaseTemoin> base = NouveauRef<TBaseTemoin>();
+  TypeInfosArticle clair{nullptr, false, SD_Normale};
+  TDeuxTables source;
+  Remplir(source);
+  TMemoryStream flux;
+  {
+    TNetGroupes net(base.get(), &source.Groupes, "groupes", {1, 0}, clair);
+    Ecrire(net, flux);
+  }
+  TTableGroupes relue;
+  std::vector<std::string> vus;
+  TNetGroupesAvecAction net(base.get(), &relue, "groupes", {1, 0}, clair);
+  auto action = std::make_unique<TActionEssai>(relue, vus);
+  net.Action = action.get();
+  EXPECT_EQ(net.AjouterActionPostLecture(std::move(action)), 0);
+  flux.SetPosition(0);
+  // Run only where the codec asked for it; its exception becomes the article's error.
+  const std::vector<std::string> erreurs = LireEchec<EExceptionNet>(net, flux);
+  EXPECT_EQ(vus, std::vector<std::string>{"Cinquième B"});
+  bool trouve = false;
+  for (const std::string& m : erreurs) trouve = trouve || m == "Exception TActionPostLectureArticle.DoExecuter : action en échec";
+  EXPECT_TRUE(trouve) << ::testing::PrintToString(erreurs);
+  EXPECT_EQ(relue.NombreArticles(), 3) << "the article stays";
+}
+
+TEST(NetXi, PersistanceBidonDonneLesIdents)
+{
+  TTableGroupes table;
+  auto bidon = NouveauRef<TPersistanceBidonPourIdentsAuto>(table);
+  table.SetDelegueModifications(TRef<IDelegueModificationsXi>(bidon.get()));
+  EXPECT_EQ(bidon->NomPersistance(), table.NomClasse() + "_tmp");
+  TGroupe g;
+  g.Nom = "Sixième A";
+  const std::uint32_t n = table.CreerArticle(g);
+  EXPECT_EQ(g.Ident, 1u);
+  EXPECT_EQ(table.IdentDeNumero(n), 1u);
+  // Refused (same name): the counter is taken back.
+  TGroupe doublon;
+  doublon.Nom = "Sixième A";
+  EXPECT_THROW(table.CreerArticle(doublon), EExceptionCreationImpossible);
+  EXPECT_EQ(table.CompteurIdent(), 1u);
+  g.Nom = "Sixième B";
+  EXPECT_TRUE(table.ModifierArticle(n, g));
+  EXPECT_EQ(table.Ligne(n)->Nom, "Sixième B");
+  const std::uint32_t absent = n + 100;
+  EXPECT_THROW(bidon->Supprimer(&absent, 0), EExceptionArticleInexistant);
+  table.SupprimerArticles(&n, 0);
+  EXPECT_EQ(table.NombreArticles(), 0);
+  table.SetDelegueModifications(nullptr);
+}
