@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include <pugixml.hpp>
+
+#include "framework/application/DomXml.h"
 #include "framework/application/ImplInformationApplication.h"
 #include "framework/core/GestionnaireInvocateursMultiples.h"
 #include "framework/core/OctetsLE.h"
@@ -15,6 +18,7 @@
 #include "framework/peers/ChiffreurCommunication.h"
 #include "framework/peers/ConnecteurReseau.h"
 #include "framework/peers/InterlocuteurReseau.h"
+#include "framework/peers/UtilitaireInterlocuteursDistants.h"
 #include "framework/transport/I_Chiffreur.h"
 #include "framework/transport/KvZororo.h"
 #include "platform/core/BoucleEvenements.h"
@@ -79,13 +83,14 @@ const TGUID TROISIEME = TGUID::Parse("{C0C0C0C0-1111-2222-3333-444444444444}");
 constexpr std::int32_t AUT_DECLARATION = AUT_DeclarationConnectes | AUT_ChiffrementParDefaut;
 
 // A declaration of one endpoint by itself, as its process sends it.
-TBytes DeclarationDe(const TGUID& AId, std::int32_t AFonctions = 0)
+TBytes DeclarationDe(const TGUID& AId, std::int32_t AFonctions = 0, const std::string& AInfoProtection = {})
 {
   TypeInfoInterlocuteursConnectesPortableEtDeclarant d;
   d.IdInterlocuteurDeclarant = AId;
   TypeInfoInterlocuteurConnectePortable e;
   e.Identifiant = e.IdCible = e.IdInterlocuteurOrig = AId;
   e.Fonctions = AFonctions;
+  e.InfoProtection.assign(AInfoProtection.begin(), AInfoProtection.end());
   d.InfoConnectes.push_back(e);
   return ChiffreurCanalParDefaut()->Chiffrer(EcrireInfoConnectesPortable(d));
 }
@@ -235,6 +240,43 @@ TEST_F(Pairs, FermetureParDeconnexionDuCanal)
   // A new identifier for the same channel opens a new intermediary.
   FConnecteur->Propager(5, "canal 5");
   EXPECT_EQ(FPair->NombreIntermediaires(), 1u);
+}
+
+// The caller's identity document goes to the reader its subsystem registered; a caller
+// without a document, an unknown one or no reader give none.
+TEST_F(Pairs, InfoAppDistanteParLeLecteurEnregistre)
+{
+  FConnecteur->Propager(5, "canal 5");
+  ASSERT_TRUE(FConnecteur->Livrer(5, DISTANT, ID_DESTINATAIRE_DECLARATIONS, AUT_DECLARATION,
+                                  DeclarationDe(DISTANT, 0, "<InfoProtection><Module>Console</Module></InfoProtection>")));
+  Ouvrir(6, TROISIEME);
+  auto info = NouveauRef<TInformationApplication>("CONSORAL", PKV_MIRELTO, GAI_Zororo, TypeVersion{2, 1, 0, 0}, win64,
+                                                  FRANCE, SEN_Aucune);
+  std::vector<std::string> lus;
+  EnregistrerLecteurInfoApp([&](IDOMDocument* ADocument, TypeOptionsLancement& AOptions) -> TRef<IInformationApplication> {
+    lus.push_back(ADocument->Document().document_element().child_value("Module"));
+    AOptions.Inclure(OL_MiseAJour);
+    return info;
+  });
+  struct TCas
+  {
+    const char* Nom;
+    TGUID Id;
+    bool Trouve;
+  };
+  const TCas cas[] = {{"document", DISTANT, true}, {"sans document", TROISIEME, false}, {"inconnu", SERVICE, false}};
+  for (const TCas& c : cas)
+  {
+    lus.clear();
+    TypeOptionsLancement options{OL_AccesParTokenSAV};
+    const TRef<IInformationApplication> lu = LireInfoAppDistante(FPair.get(), c.Id, options);
+    EXPECT_EQ(lu.get() == info.get(), c.Trouve) << c.Nom;
+    EXPECT_EQ(lus, c.Trouve ? std::vector<std::string>{"Console"} : std::vector<std::string>{}) << c.Nom;
+    EXPECT_EQ(options, c.Trouve ? TypeOptionsLancement{OL_MiseAJour} : TypeOptionsLancement{}) << c.Nom;
+  }
+  EnregistrerLecteurInfoApp(nullptr);
+  TypeOptionsLancement options;
+  EXPECT_EQ(LireInfoAppDistante(FPair.get(), DISTANT, options).get(), nullptr);
 }
 
 TEST(IntermediaireReseau, EnvoiApresFermeture)
