@@ -1,36 +1,45 @@
 #include "framework/peers/ConnecteurReseau.h"
 
 #include "framework/core/Exceptions.h"
-#include "framework/core/Format.h"
-#include "framework/transport/KvZororo.h"
+#include "framework/peers/ServiceInvocable.h"
+#include "framework/transport/KvClientServeur.h"
 
 KV_CLASSE_IMPL(TConnecteurReseau)
 
-TConnecteurReseau::TConnecteurReseau(TKvClientServeur* AClientServeur)
-    : TObjetInterfacable(true), FClientServeur(AClientServeur)
+TConnecteurReseau::TConnecteurReseau(TKvClientServeur* AClientServeur, IFabriqueInvocateursInterlocuteurs* AFabrique)
+    : TObjetInterfacable(true), FClientServeur(AClientServeur), FFabrique(AFabrique)
 {
 }
 
-TGestionnaireInvocateursMultiples& TConnecteurReseau::GestionnaireEvenements()
+bool TConnecteurReseau::GetConnecte() { return FClientServeur->Actif(); }
+
+void TConnecteurReseau::Connecter(bool AValeur) { FClientServeur->SetActif(AValeur); }
+
+TRef<ICommuniquantReseau> TConnecteurReseau::GetCommuniquant() { return TRef<ICommuniquantReseau>(FClientServeur.get()); }
+
+TGestionnaireInvocateursMultiples& TConnecteurReseau::GetGestionnaireInvocateursMultiples()
 {
   return FClientServeur->GetGestionnaireEvenements();
 }
 
 bool TConnecteurReseau::Connecte(std::int32_t AIdentConnexion) { return FClientServeur->ConnexionOuverte(AIdentConnexion); }
 
-void TConnecteurReseau::EnvoyerOrdreReseau(std::int32_t AIdentConnexion, const TGUID& AIdSource, const TGUID& AIdCible,
-                                           std::int32_t AIdEchange, std::int32_t AFlags, const TBytes& AOctets)
+bool TConnecteurReseau::Envoyer(std::int32_t AIdentConnexion, const TGUID& AIdSource, const TGUID& AIdCible,
+                                std::int32_t AIdEchange, std::int32_t AAutorisations, const TBytes& ADonnees)
 {
   if (!Connecte(AIdentConnexion))
   {
-    if ((AFlags & FLAGS_ENVOI_SANS_CONNEXION) != 0) return;
+    // Nobody waits for a notification or a callback's answer on this connection.
+    if ((AAutorisations & (AUT_Notification | AUT_Rappel)) != 0) return false;
     throw EAbort(LoadResString(I_ConnecteurReseau_RS_EnvoiSurConnexionClose));
   }
-  FClientServeur->EnvoyerOrdreReseau(AIdentConnexion, AIdSource, AIdCible, AIdEchange, AFlags, AOctets);
+  FClientServeur->EnvoyerOrdreReseau(AIdentConnexion, AIdSource, AIdCible, AIdEchange, AAutorisations, ADonnees);
   if (!Connecte(AIdentConnexion)) throw EAbort(LoadResString(I_ConnecteurReseau_RS_EnvoiSurConnexionClose));
+  return false;
 }
 
-void TConnecteurReseau::Deconnecter(std::int32_t AIdentConnexion, std::uint8_t ACause, const std::string& ATexte)
+void TConnecteurReseau::DeconnexionDeForce(std::int32_t AIdentConnexion, const std::string& AInformation,
+                                           const std::string& AMessage)
 {
-  FClientServeur->DeconnexionDeForce(AIdentConnexion, Format("%d", {static_cast<std::int32_t>(ACause)}), ATexte);
+  FClientServeur->DeconnexionDeForce(AIdentConnexion, AInformation, AMessage);
 }

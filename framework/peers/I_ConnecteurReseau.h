@@ -1,5 +1,5 @@
-// What a network peer needs of the TCP layer: its event manager, sending a network
-// order on a connection identifier, and disconnecting one.
+// What a network peer needs of the TCP layer: the communicant it stands on, its event
+// manager, sending a network order on a connection identifier, and disconnecting one.
 #pragma once
 
 #include <cstdint>
@@ -9,22 +9,25 @@
 #include "framework/core/Guid.h"
 #include "framework/core/Interfaces.h"
 #include "framework/core/ResourceStrings.h"
+#include "framework/peers/I_Interlocuteur.h"
 
+class ICommuniquantReseau;
 class TGestionnaireInvocateursMultiples;
 
 KV_RESOURCESTRING(I_ConnecteurReseau_RS_EnvoiSurConnexionClose, "Tentative d'envoi sur connexion close")
 
-// Flags with which an order on a closed connection is dropped silently.
-inline constexpr std::int32_t FLAGS_ENVOI_SANS_CONNEXION = 0x10 | 0x100000;
-
-class IConnecteurReseau : public virtual IInterface
+// Also an endpoint connector: connected and connect are the communicant's activity.
+class IConnecteurReseau : public virtual IConnecteurInterlocuteur
 {
 public:
   KV_INTERFACE("{9E40F909-A02D-4200-8C84-57E15CC3C5C3}")
-  virtual TGestionnaireInvocateursMultiples& GestionnaireEvenements() = 0;
+  virtual TRef<ICommuniquantReseau> GetCommuniquant() = 0;
+  virtual TGestionnaireInvocateursMultiples& GetGestionnaireInvocateursMultiples() = 0;
   // Raises EAbort "Tentative d'envoi sur connexion close" when the connection closes
-  // during the send, or is closed and AFlags has neither 0x10 nor 0x100000.
-  virtual void EnvoyerOrdreReseau(std::int32_t AIdentConnexion, const TGUID& AIdSource, const TGUID& AIdCible,
-                                  std::int32_t AIdEchange, std::int32_t AFlags, const TBytes& AOctets) = 0;
-  virtual void Deconnecter(std::int32_t AIdentConnexion, std::uint8_t ACause, const std::string& ATexte) = 0;
+  // during the send, or is closed and the order is neither a notification nor a
+  // callback (those are dropped: false).
+  virtual bool Envoyer(std::int32_t AIdentConnexion, const TGUID& AIdSource, const TGUID& AIdCible,
+                       std::int32_t AIdEchange, std::int32_t AAutorisations, const TBytes& ADonnees) = 0;
+  virtual void DeconnexionDeForce(std::int32_t AIdentConnexion, const std::string& AInformation,
+                                  const std::string& AMessage) = 0;
 };

@@ -80,7 +80,7 @@ TIntermediaireReseau::TIntermediaireReseau(IInterlocuteur* AInterlocuteur, IConn
 {
   FReference = NouveauRef<TReferenceIndirecte<TIntermediaireReseau>>(this);
   FDelegue = NouveauRef<TDelegueIntermediaireReseau>(FReference.get());
-  auto& gestionnaire = FConnecteur->GestionnaireEvenements();
+  auto& gestionnaire = FConnecteur->GetGestionnaireInvocateursMultiples();
   FAbonnementDelegue = AbonnerIntermediaireReseau(gestionnaire, FIdentConnexion, TRef<IIntermediaireReseau>(FDelegue.get()));
   FAbonnementDeconnexion = gestionnaire.GetInvocateur<TEvenementDeconnexionServeur>().Abonner(
       [this](const std::string& ANomCanal) {
@@ -98,7 +98,7 @@ TIntermediaireReseau::~TIntermediaireReseau()
   {
     try
     {
-      FConnecteur->Deconnecter(FIdentConnexion, 4, {});
+      FConnecteur->DeconnexionDeForce(FIdentConnexion, "4", {});
     }
     catch (...)
     {
@@ -113,7 +113,7 @@ void TIntermediaireReseau::Fermer()
 {
   if (FIdentConnexion == 0) return;
   FIdentConnexion = 0;
-  auto& gestionnaire = FConnecteur->GestionnaireEvenements();
+  auto& gestionnaire = FConnecteur->GetGestionnaireInvocateursMultiples();
   DesabonnerIntermediaireReseau(gestionnaire, FAbonnementDelegue);
   FReference->Set(nullptr);
   gestionnaire.GetInvocateur<TEvenementDeconnexionServeur>().Desabonner(FAbonnementDeconnexion);
@@ -144,7 +144,7 @@ void TIntermediaireReseau::SetCleCanal(const TBytes& ACle) { FChiffreurCanal = C
 
 void TIntermediaireReseau::Deconnecter()
 {
-  if (FConnecteur) FConnecteur->Deconnecter(FIdentConnexion, 8, {});
+  if (FConnecteur) FConnecteur->DeconnexionDeForce(FIdentConnexion, "8", {});
 }
 
 TBytes TIntermediaireReseau::Chiffrer(const TBytes& AOctets, std::int32_t AFlags)
@@ -184,7 +184,7 @@ void TIntermediaireReseau::Recevoir(const TGUID& AIdSource, const TGUID& AIdCibl
     {
       try
       {
-        FConnecteur->Deconnecter(FIdentConnexion, CauseDeconnexion(e), e.what());
+        FConnecteur->DeconnexionDeForce(FIdentConnexion, std::to_string(CauseDeconnexion(e)), e.what());
       }
       catch (...)
       {
@@ -216,7 +216,7 @@ void TIntermediaireReseau::Transmettre(IIntermediaire*, const TGUID& AIdSource, 
   const TBytes chiffre = Chiffrer(AOctets, AFlags);
   TRef<TIntermediaireReseau> garde(this);
   TRef<IConnecteurReseau> connecteur = FConnecteur;
-  connecteur->EnvoyerOrdreReseau(FIdentConnexion, AIdSource, AIdCible, AIdEchange, AFlags, chiffre);
+  connecteur->Envoyer(FIdentConnexion, AIdSource, AIdCible, AIdEchange, AFlags, chiffre);
   if (!Ouvert()) fermeSiExige();
 }
 
@@ -226,13 +226,13 @@ TInterlocuteurReseau::TInterlocuteurReseau(std::int32_t AFonctions, IConnecteurR
                                            bool AIsolation)
     : TInterlocuteur(AFonctions, AConnecteur, AInfoProtection, AIsolation), FConnecteur(AConnecteur)
 {
-  FAbonnement = FConnecteur->GestionnaireEvenements().GetInvocateur<TEvenementIdentConnexionAttribueEtPropage>().Abonner(
+  FAbonnement = FConnecteur->GetGestionnaireInvocateursMultiples().GetInvocateur<TEvenementIdentConnexionAttribueEtPropage>().Abonner(
       [this](std::int32_t I, const std::string& N) { SurIdentConnexionAttribue(I, N); });
 }
 
 TInterlocuteurReseau::~TInterlocuteurReseau()
 {
-  FConnecteur->GestionnaireEvenements().GetInvocateur<TEvenementIdentConnexionAttribueEtPropage>().Desabonner(FAbonnement);
+  FConnecteur->GetGestionnaireInvocateursMultiples().GetInvocateur<TEvenementIdentConnexionAttribueEtPropage>().Desabonner(FAbonnement);
 }
 
 void TInterlocuteurReseau::SurIdentConnexionAttribue(std::int32_t AIdentConnexion, const std::string& AInfoConnexion)
@@ -245,7 +245,7 @@ TRef<TIntermediaireReseau> TInterlocuteurReseau::CreerIntermediaire(IConnecteurR
                                                                     const std::string& AInfoConnexion)
 {
   bool attribue = false;
-  PourChaqueIntermediaireReseau(AConnecteur->GestionnaireEvenements(), AIdentConnexion,
+  PourChaqueIntermediaireReseau(AConnecteur->GetGestionnaireInvocateursMultiples(), AIdentConnexion,
                                 [&](IIntermediaireReseau& I) { I.TesterIdentAttribue(AIdentConnexion, attribue); });
   if (attribue) return nullptr;
   TRef<TIntermediaireReseau> i;
@@ -258,7 +258,7 @@ TRef<TIntermediaireReseau> TInterlocuteurReseau::CreerIntermediaire(IConnecteurR
   }
   catch (const std::exception& e)
   {
-    AConnecteur->Deconnecter(AIdentConnexion, 0, e.what());
+    AConnecteur->DeconnexionDeForce(AIdentConnexion, "0", e.what());
     if (i) i->Fermer();
     return nullptr;
   }

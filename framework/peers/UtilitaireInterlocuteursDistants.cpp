@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "framework/application/I_InformationApplication.h"
 #include "framework/core/Exceptions.h"
 #include "framework/core/Format.h"
 #include "framework/peers/Interlocuteur.h"
@@ -117,6 +118,26 @@ TRef<IDOMDocument> InfoProtectionDistante(IInterlocuteur* AInterlocuteur, const 
   if (!route || !route->Cible || !route->Cible->EstImage()) return nullptr;
   if (route->Cible->GetIdInterlocuteurOrig() != AIdCible) return nullptr;
   return route->Cible->GetInfoProtection();
+}
+
+namespace
+{
+TypeLecteurInfoApp& LecteurInfoApp()
+{
+  static TypeLecteurInfoApp lecteur;
+  return lecteur;
+}
+}  // namespace
+
+void EnregistrerLecteurInfoApp(TypeLecteurInfoApp ALecteur) { LecteurInfoApp() = std::move(ALecteur); }
+
+TRef<IInformationApplication> LireInfoAppDistante(IInterlocuteur* AInterlocuteur, const TGUID& AIdCible,
+                                                  TypeOptionsLancement& AOptions)
+{
+  AOptions = {};
+  const TRef<IDOMDocument> document = InfoProtectionDistante(AInterlocuteur, AIdCible);
+  if (!document || !LecteurInfoApp()) return nullptr;
+  return LecteurInfoApp()(document.get(), AOptions);
 }
 
 bool AdresseDistanteDeNomCanal(const std::string& ANomCanal, std::string& AAdresse)

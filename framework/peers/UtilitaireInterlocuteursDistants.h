@@ -4,11 +4,15 @@
 // through which an administrable server announces itself to a local console.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
 #include "framework/application/Version.h"
 #include "framework/peers/I_Interlocuteur.h"
+#include "framework/transport/EnvoiHost.h"
+
+class IInformationApplication;
 
 KV_RESOURCESTRING(UtilitaireInterlocuteursDistants_RS_IntermediaireIntrouvable,
                   "Le canal de communication à chiffrer n'a pas pu être identifié.")
@@ -37,6 +41,15 @@ bool NomCanalDistant(const TypeInfoItineraire& AItineraire, std::string& ANom);
 // The identity document of the image that AIdCible's route leads to in this process;
 // none when the route's target is not an image.
 TRef<IDOMDocument> InfoProtectionDistante(IInterlocuteur* AInterlocuteur, const TGUID& AIdCible);
+// The reader of identity documents lives above the peers: its subsystem registers it at
+// start (an empty one unregisters). Main thread only.
+using TypeLecteurInfoApp =
+    std::function<TRef<IInformationApplication>(IDOMDocument* ADocument, TypeOptionsLancement& AOptions)>;
+void EnregistrerLecteurInfoApp(TypeLecteurInfoApp ALecteur);
+// The application the caller AIdCible describes in its identity document, with its
+// launch options; none without a document or without a registered reader.
+TRef<IInformationApplication> LireInfoAppDistante(IInterlocuteur* AInterlocuteur, const TGUID& AIdCible,
+                                                  TypeOptionsLancement& AOptions);
 // False unless ANomCanal is a JSON object with a string "type"; an empty address for a
 // channel that is not TCP.
 bool AdresseDistanteDeNomCanal(const std::string& ANomCanal, std::string& AAdresse);

@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include <pugixml.hpp>
+
+#include "framework/application/DomXml.h"
 #include "framework/application/ImplInformationApplication.h"
 #include "framework/core/GestionnaireInvocateursMultiples.h"
 #include "framework/core/OctetsLE.h"
@@ -15,6 +18,7 @@
 #include "framework/peers/ChiffreurCommunication.h"
 #include "framework/peers/ConnecteurReseau.h"
 #include "framework/peers/InterlocuteurReseau.h"
+#include "framework/peers/UtilitaireInterlocuteursDistants.h"
 #include "framework/transport/I_Chiffreur.h"
 #include "framework/transport/KvZororo.h"
 #include "platform/core/BoucleEvenements.h"
@@ -39,17 +43,22 @@ struct TDeconnexion
 class TConnecteurFactice : public TObjetInterfacable, public virtual IConnecteurReseau
 {
   KV_CLASSE(TConnecteurFactice, TObjetInterfacable)
-  KV_INTERFACES(IConnecteurReseau)
+  KV_INTERFACES(IConnecteurReseau, IConnecteurInterlocuteur)
   TConnecteurFactice() : TObjetInterfacable(true), FGestionnaire(geiAbandonner) {}
-  TGestionnaireInvocateursMultiples& GestionnaireEvenements() override { return FGestionnaire; }
-  void EnvoyerOrdreReseau(std::int32_t AIdent, const TGUID& S, const TGUID& C, std::int32_t E, std::int32_t F,
-                          const TBytes& O) override
+  bool GetConnecte() override { return true; }
+  void Connecter(bool) override {}
+  TRef<IFabriqueInvocateursInterlocuteurs> GetFabriqueInvocateurs() override { return nullptr; }
+  TRef<ICommuniquantReseau> GetCommuniquant() override { return nullptr; }
+  TGestionnaireInvocateursMultiples& GetGestionnaireInvocateursMultiples() override { return FGestionnaire; }
+  bool Envoyer(std::int32_t AIdent, const TGUID& S, const TGUID& C, std::int32_t E, std::int32_t F, const TBytes& O) override
   {
     Envois.push_back({AIdent, S, C, E, F, O});
+    return false;
   }
-  void Deconnecter(std::int32_t AIdent, std::uint8_t ACause, const std::string& ATexte) override
+  // The cause travels as the decimal text of its number.
+  void DeconnexionDeForce(std::int32_t AIdent, const std::string& AInformation, const std::string& AMessage) override
   {
-    Deconnexions.push_back({AIdent, ACause, ATexte});
+    Deconnexions.push_back({AIdent, static_cast<std::uint8_t>(std::stoi(AInformation)), AMessage});
   }
   // What the TCP layer does with a received network order.
   bool Livrer(std::int32_t AIdent, const TGUID& S, const TGUID& C, std::int32_t F, const TBytes& O)
@@ -79,13 +88,14 @@ const TGUID TROISIEME = TGUID::Parse("{C0C0C0C0-1111-2222-3333-444444444444}");
 constexpr std::int32_t AUT_DECLARATION = AUT_DeclarationConnectes | AUT_ChiffrementParDefaut;
 
 // A declaration of one endpoint by itself, as its process sends it.
-TBytes DeclarationDe(const TGUID& AId, std::int32_t AFonctions = 0)
+TBytes DeclarationDe(const TGUID& AId, std::int32_t AFonctions = 0, const std::string& AInfoProtection = {})
 {
   TypeInfoInterlocuteursConnectesPortableEtDeclarant d;
   d.IdInterlocuteurDeclarant = AId;
   TypeInfoInterlocuteurConnectePortable e;
   e.Identifiant = e.IdCible = e.IdInterlocuteurOrig = AId;
   e.Fonctions = AFonctions;
+  e.InfoProtection.assign(AInfoProtection.begin(), AInfoProtection.end());
   d.InfoConnectes.push_back(e);
   return ChiffreurCanalParDefaut()->Chiffrer(EcrireInfoConnectesPortable(d));
 }
@@ -130,7 +140,7 @@ protected:
 bool Attribue(TConnecteurFactice& AConnecteur, std::int32_t AIdent)
 {
   bool a = false;
-  PourChaqueIntermediaireReseau(AConnecteur.GestionnaireEvenements(), AIdent,
+  PourChaqueIntermediaireReseau(AConnecteur.GetGestionnaireInvocateursMultiples(), AIdent,
                                 [&](IIntermediaireReseau& I) { I.TesterIdentAttribue(AIdent, a); });
   return a;
 }
@@ -237,6 +247,43 @@ TEST_F(Pairs, FermetureParDeconnexionDuCanal)
   EXPECT_EQ(FPair->NombreIntermediaires(), 1u);
 }
 
+// The caller's identity document goes to the reader its subsystem registered; a caller
+// without a document, an unknown one or no reader give none.
+TEST_F(Pairs, InfoAppDistanteParLeLecteurEnregistre)
+{
+  FConnecteur->Propager(5, "canal 5");
+  ASSERT_TRUE(FConnecteur->Livrer(5, DISTANT, ID_DESTINATAIRE_DECLARATIONS, AUT_DECLARATION,
+                                  DeclarationDe(DISTANT, 0, "<InfoProtection><Module>Console</Module></InfoProtection>")));
+  Ouvrir(6, TROISIEME);
+  auto info = NouveauRef<TInformationApplication>("CONSORAL", PKV_MIRELTO, GAI_Zororo, TypeVersion{2, 1, 0, 0}, win64,
+                                                  FRANCE, SEN_Aucune);
+  std::vector<std::string> lus;
+  EnregistrerLecteurInfoApp([&](IDOMDocument* ADocument, TypeOptionsLancement& AOptions) -> TRef<IInformationApplication> {
+    lus.push_back(ADocument->Document().document_element().child_value("Module"));
+    AOptions.Inclure(OL_MiseAJour);
+    return info;
+  });
+  struct TCas
+  {
+    const char* Nom;
+    TGUID Id;
+    bool Trouve;
+  };
+  const TCas cas[] = {{"document", DISTANT, true}, {"sans document", TROISIEME, false}, {"inconnu", SERVICE, false}};
+  for (const TCas& c : cas)
+  {
+    lus.clear();
+    TypeOptionsLancement options{OL_AccesParTokenSAV};
+    const TRef<IInformationApplication> lu = LireInfoAppDistante(FPair.get(), c.Id, options);
+    EXPECT_EQ(lu.get() == info.get(), c.Trouve) << c.Nom;
+    EXPECT_EQ(lus, c.Trouve ? std::vector<std::string>{"Console"} : std::vector<std::string>{}) << c.Nom;
+    EXPECT_EQ(options, c.Trouve ? TypeOptionsLancement{OL_MiseAJour} : TypeOptionsLancement{}) << c.Nom;
+  }
+  EnregistrerLecteurInfoApp(nullptr);
+  TypeOptionsLancement options;
+  EXPECT_EQ(LireInfoAppDistante(FPair.get(), DISTANT, options).get(), nullptr);
+}
+
 TEST(IntermediaireReseau, EnvoiApresFermeture)
 {
   auto connecteur = NouveauRef<TConnecteurFactice>();
@@ -292,6 +339,44 @@ TEST(ChiffreurCanal, CleParDefautReglable)
   EXPECT_EQ(CleCanalParDefaut(), defaut);
 }
 
+// A closed connection drops notifications and callbacks; anything else aborts, since a
+// caller waits for its answer.
+TEST(ConnecteurReseau, EnvoiSurConnexionClose)
+{
+  auto boucle = CreerBoucleAsio();
+  auto info = NouveauRef<TInformationApplication>("PONTERAL", PKV_MIRELTO, GAI_Zororo, TypeVersion{1, 0, 0, 0}, win64,
+                                                  FRANCE, SEN_Aucune);
+  auto lien = NouveauRef<TKvClientZororo>(*boucle, info.get(), nullptr);
+  auto connecteur = NouveauRef<TConnecteurReseau>(lien.get());
+  EXPECT_FALSE(connecteur->GetConnecte());
+  EXPECT_EQ(static_cast<void*>(connecteur->GetCommuniquant().get()),
+            static_cast<void*>(static_cast<ICommuniquantReseau*>(lien.get())));
+  EXPECT_EQ(&connecteur->GetGestionnaireInvocateursMultiples(), &lien->GetGestionnaireEvenements());
+  struct TCas
+  {
+    const char* Nom;
+    std::int32_t Autorisations;
+    bool Abandon;
+  };
+  const TCas cas[] = {{"notification", AUT_Notification, false},
+                      {"rappel", AUT_Rappel | AUT_Requete, false},
+                      {"requete", AUT_Requete, true},
+                      {"reponse", AUT_ChiffrementParDefaut, true}};
+  for (const TCas& c : cas)
+  {
+    try
+    {
+      EXPECT_FALSE(connecteur->Envoyer(1, DISTANT, TROISIEME, 2, c.Autorisations, {1, 2, 3})) << c.Nom;
+      EXPECT_FALSE(c.Abandon) << c.Nom;
+    }
+    catch (const EAbort& e)
+    {
+      EXPECT_TRUE(c.Abandon) << c.Nom;
+      EXPECT_STREQ(e.what(), "Tentative d'envoi sur connexion close") << c.Nom;
+    }
+  }
+}
+
 // The peer over the relay's link to the simulated main server.
 TEST(InterlocuteurReseauSurLien, EchangesAvecLeServeurPrincipal)
 {
@@ -312,6 +397,7 @@ TEST(InterlocuteurReseauSurLien, EchangesAvecLeServeurPrincipal)
 
   lien->ActiverVers("127.0.0.1", simulateur.Port());
   ASSERT_TRUE(pomper([&] { return pair->NombreIntermediaires() == 1; }));
+  EXPECT_TRUE(connecteur->GetConnecte());
   const std::int32_t direct = lien->IdentConnexionDirecte();
   // The peer declared itself to the main server.
   ASSERT_TRUE(pomper([&] { return !simulateur.OrdresRecus().empty(); }));
@@ -377,7 +463,7 @@ TEST_F(Pairs, OrdreNAtteintQueLesIntermediairesDeSaConnexion)
   for (std::int32_t i = 1; i <= 2000; ++i) FConnecteur->Propager(i, "canal " + std::to_string(i));
   EXPECT_EQ(FPair->NombreIntermediaires(), 2000u);
   int appeles = 0;
-  PourChaqueIntermediaireReseau(FConnecteur->GestionnaireEvenements(), 1234, [&](IIntermediaireReseau& I) {
+  PourChaqueIntermediaireReseau(FConnecteur->GetGestionnaireInvocateursMultiples(), 1234, [&](IIntermediaireReseau& I) {
     ++appeles;
     bool a = false;
     I.TesterIdentAttribue(1234, a);
