@@ -29,6 +29,7 @@
 #include "framework/transport/PointDAttacheTubesNommes.h"
 #include "framework/transport/ThreadCommunication.h"
 #include "platform/core/BoucleEvenements.h"
+#include "tests/framework/peers/serveur/ProcessusServeurEssai.h"
 #include "tests/framework/peers/serveur/ServiceEssaiDistant.h"
 #include "tests/framework/transport/ServiceCanalEssai.h"
 
@@ -60,78 +61,6 @@ private:
   std::string FChemin;
 };
 
-// The helper program, stopped by closing its input.
-class TProcessusServeur
-{
-public:
-  bool Lancer(const std::string& ANomTube)
-  {
-    int entree[2], sortie[2];
-    if (::pipe(entree) != 0) return false;
-    if (::pipe(sortie) != 0)
-    {
-      ::close(entree[0]);
-      ::close(entree[1]);
-      return false;
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, entree[0], STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, sortie[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, entree[1]);
-    posix_spawn_file_actions_addclose(&actions, sortie[0]);
-    const std::string programme = KV_SERVEUR_ESSAI;
-    char* args[] = {const_cast<char*>(programme.c_str()), const_cast<char*>(ANomTube.c_str()), nullptr};
-    const int r = posix_spawn(&FPid, programme.c_str(), &actions, nullptr, args, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(entree[0]);
-    ::close(sortie[1]);
-    FEntree = entree[1];
-    FSortie = sortie[0];
-    if (r != 0)
-    {
-      FPid = -1;
-      return false;
-    }
-    // Ready once it says so (5 s at most).
-    std::string lu;
-    pollfd p{FSortie, POLLIN, 0};
-    const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (lu.find('\n') == std::string::npos && std::chrono::steady_clock::now() < fin)
-    {
-      if (::poll(&p, 1, 100) <= 0) continue;
-      char tampon[64];
-      const ssize_t n = ::read(FSortie, tampon, sizeof tampon);
-      if (n <= 0) return false;
-      lu.append(tampon, static_cast<std::size_t>(n));
-    }
-    return lu.rfind("PRET ", 0) == 0;
-  }
-  ~TProcessusServeur()
-  {
-    if (FEntree >= 0) ::close(FEntree);
-    if (FPid > 0)
-    {
-      int statut = 0;
-      const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-      while (::waitpid(FPid, &statut, WNOHANG) == 0)
-      {
-        if (std::chrono::steady_clock::now() >= fin)
-        {
-          ::kill(FPid, SIGKILL);
-          ::waitpid(FPid, &statut, 0);
-          break;
-        }
-        ::usleep(10000);
-      }
-    }
-    if (FSortie >= 0) ::close(FSortie);
-  }
-
-private:
-  pid_t FPid = -1;
-  int FEntree = -1, FSortie = -1;
-};
 
 const std::string NomTube = "\\\\.\\pipe\\Kovalin\\Banc\\Appels";
 
@@ -146,7 +75,8 @@ void BM_AppelDistant1Kio(benchmark::State& state)
 {
   TDossierTemporaire dossier;
   TProcessusServeur serveur;
-  if (!dossier.Pret() || !serveur.Lancer(NomTube))
+  std::uint16_t port = 0;  // the helper's TCP side, unused here
+  if (!dossier.Pret() || !serveur.Lancer(NomTube, port))
   {
     state.SkipWithError("the helper program did not start");
     return;

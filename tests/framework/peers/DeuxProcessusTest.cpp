@@ -32,6 +32,7 @@
 #include "framework/transport/PointDAttacheTubesNommes.h"
 #include "framework/transport/PortTerminaison.h"
 #include "platform/core/BoucleEvenements.h"
+#include "tests/framework/peers/serveur/ProcessusServeurEssai.h"
 #include "tests/framework/peers/serveur/ServiceEssaiDistant.h"
 
 extern char** environ;
@@ -92,84 +93,6 @@ private:
   bool FVerrouille = false, FOuvert = false;
   std::uint16_t FPort;
   TPortTerminaison* FPortTerminaison = nullptr;
-};
-
-// The helper program, stopped by closing its input.
-class TProcessusServeur
-{
-public:
-  // Its TCP port once it is ready.
-  bool Lancer(const std::string& ANomTube, std::uint16_t& APort)
-  {
-    int entree[2], sortie[2];
-    if (::pipe(entree) != 0 || ::pipe(sortie) != 0) return false;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, entree[0], STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, sortie[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, entree[1]);
-    posix_spawn_file_actions_addclose(&actions, sortie[0]);
-    const std::string programme = KV_SERVEUR_ESSAI;
-    char* args[] = {const_cast<char*>(programme.c_str()), const_cast<char*>(ANomTube.c_str()), nullptr};
-    const int r = posix_spawn(&FPid, programme.c_str(), &actions, nullptr, args, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(entree[0]);
-    ::close(sortie[1]);
-    FEntree = entree[1];
-    FSortie = sortie[0];
-    if (r != 0)
-    {
-      FPid = -1;
-      return false;
-    }
-    // Ready once it says so (5 s at most).
-    std::string lu;
-    pollfd p{FSortie, POLLIN, 0};
-    const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (lu.find('\n') == std::string::npos && std::chrono::steady_clock::now() < fin)
-    {
-      if (::poll(&p, 1, 100) <= 0) continue;
-      char tampon[64];
-      const ssize_t n = ::read(FSortie, tampon, sizeof tampon);
-      if (n <= 0) return false;
-      lu.append(tampon, static_cast<std::size_t>(n));
-    }
-    unsigned port = 0;
-    if (std::sscanf(lu.c_str(), "PRET %u\n", &port) != 1 || port == 0 || port > 65535) return false;
-    APort = static_cast<std::uint16_t>(port);
-    return true;
-  }
-  // The exit status, or -1 when it had to be killed.
-  int Arreter()
-  {
-    if (FPid <= 0) return -1;
-    ::close(FEntree);
-    FEntree = -1;
-    int statut = 0;
-    const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (::waitpid(FPid, &statut, WNOHANG) == 0)
-    {
-      if (std::chrono::steady_clock::now() >= fin)
-      {
-        ::kill(FPid, SIGKILL);
-        ::waitpid(FPid, &statut, 0);
-        FPid = -1;
-        return -1;
-      }
-      ::usleep(10000);
-    }
-    FPid = -1;
-    return WIFEXITED(statut) ? WEXITSTATUS(statut) : -1;
-  }
-  ~TProcessusServeur()
-  {
-    (void)Arreter();
-    if (FSortie >= 0) ::close(FSortie);
-  }
-
-private:
-  pid_t FPid = -1;
-  int FEntree = -1, FSortie = -1;
 };
 
 struct TGardeDelai
