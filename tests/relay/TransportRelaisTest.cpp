@@ -50,6 +50,8 @@ protected:
   }
   void TearDown() override
   {
+    // Its invoker holds the link's peer, which holds the link on the loop.
+    FProxy = nullptr;
     if (FTransport) FTransport->Desactiver();
     FTransport.reset();
     FParametres = nullptr;
