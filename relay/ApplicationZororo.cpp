@@ -8,6 +8,7 @@
 #include "framework/application/ImplRecuperateurConfiguration.h"
 #include "framework/application/PersistanceParametresApplicatif.h"
 #include "framework/application/ServiceNTKovalin.h"
+#include "framework/core/I_Attente.h"
 #include "framework/core/LigneDeCommande.h"
 #include "framework/core/Path.h"
 #include "framework/peers/GestionnaireInterlocuteurs.h"
@@ -61,7 +62,8 @@ void TApplicationZororo::ConstruireTransport()
   TRef<IInformationApplication> information = GetInformationApplication();
   FTransport = std::make_unique<TTransportRelais>(
       *boucle, information.get(), FParametres.get(), TPath::Combine({GetDossierSpecial()->DossierDonnees(), "Journaux"}),
-      [this](const std::string& ACategorie, const std::string& ATexte) { Journaliser(ACategorie, 2, ATexte); });
+      [this](const std::string& ACategorie, const std::string& ATexte) { Journaliser(ACategorie, 2, ATexte); },
+      DictionnaireExtensions().GetExtension<IAttente>().get());
   AjouterExtension(IStockageParametresConnexionServeur::IID,
                    TRef<IStockageParametresConnexionServeur>(&FTransport->StockageConnexion()));
   AjouterExtension(IServeur::IID, TRef<IServeur>(&FTransport->Serveur()));

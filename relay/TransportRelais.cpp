@@ -6,6 +6,8 @@
 #include "framework/core/Path.h"
 #include "framework/peers/ConnecteurReseau.h"
 #include "framework/peers/InterlocuteurReseau.h"
+#include "framework/peers/InvocateursInterlocuteurs.h"
+#include "framework/peers/TimeoutInterlocuteur.h"
 #include "framework/transport/KvZororo.h"
 #include "framework/transport/ServeurSignalementUdp.h"
 #include "framework/transport/StockageParametresConnexionServeur.h"
@@ -14,7 +16,7 @@
 
 TTransportRelais::TTransportRelais(IBoucleEvenements& ABoucle, IInformationApplication* AInformation,
                                    IPersistanceParametresApplicatif* AParametres, const std::string& ADossierJournaux,
-                                   TEcrireJournalEvenement AJournal)
+                                   TEcrireJournalEvenement AJournal, IAttente* AAttente)
     : FJournal(std::move(AJournal)), FParametres(AParametres)
 {
   FStockageConnexion = NouveauRef<TStockageParametresConnexionServeur>(AParametres);
@@ -36,7 +38,7 @@ TTransportRelais::TTransportRelais(IBoucleEvenements& ABoucle, IInformationAppli
   FLien->SetKeepAlive(true);
   FLien->SetPortCommunication(PORT_TCP_SERVEUR_DEFAUT);
   LierPaireRelais(*FServeur, *FLien);
-  ConstruireInterlocuteurs();
+  ConstruireInterlocuteurs(AAttente);
 
   // The announce follows the server: up with it, down with it; a failure fails the
   // server's activation.
@@ -52,10 +54,14 @@ TTransportRelais::TTransportRelais(IBoucleEvenements& ABoucle, IInformationAppli
   FStockageConnexion->Charger(FServeur.get(), FParamUdp.get());
 }
 
-void TTransportRelais::ConstruireInterlocuteurs()
+void TTransportRelais::ConstruireInterlocuteurs(IAttente* AAttente)
 {
-  FConnecteurLien = NouveauRef<TConnecteurReseau>(FLien.get());
-  FConnecteurServeur = NouveauRef<TConnecteurReseau>(FServeur.get());
+  // One factory for both peers: every call they make waits at most the library's maximum.
+  FTimeout = NouveauRef<TTimeoutInterlocuteur>();
+  FFabriqueInvocateurs =
+      NouveauRef<TFabriqueInvocateursInterlocuteurs>(TYPE_CLIENT_SERVICE_INVOCABLE_RELAIS, AAttente, FTimeout.get());
+  FConnecteurLien = NouveauRef<TConnecteurReseau>(FLien.get(), FFabriqueInvocateurs.get());
+  FConnecteurServeur = NouveauRef<TConnecteurReseau>(FServeur.get(), FFabriqueInvocateurs.get());
   // No identity document yet: nothing in the relay makes one. The client programs are
   // isolated from each other: each sees the relay's side, never another program.
   FInterlocuteurClients =
@@ -85,6 +91,8 @@ TTransportRelais::~TTransportRelais()
   FInterlocuteurServeur = nullptr;
   FConnecteurServeur = nullptr;
   FConnecteurLien = nullptr;
+  FFabriqueInvocateurs = nullptr;
+  FTimeout = nullptr;
   FServeur->GetGestionnaireEvenements().GetInvocateur<TEvenementChangementActivationTcp>().Desabonner(
       FAbonnementActivationServeur);
   DelierPaireRelais(*FServeur, *FLien);

@@ -12,11 +12,13 @@
 #include "framework/core/ObjetInterfacable.h"
 #include "framework/transport/I_KvClientServeur.h"
 
+class IAttente;
 class IBoucleEvenements;
 class IDOMDocument;
 class IInformationApplication;
 class IPersistanceParametresApplicatif;
 class TConnecteurReseau;
+class TFabriqueInvocateursInterlocuteurs;
 class TGestionnaireInvocateursMultiples;
 class TInterlocuteurReseau;
 class TKvClientZororo;
@@ -24,12 +26,16 @@ class TKvServeurZororo;
 class TParamSignalementUdp;
 class TServeurSignalementUdp;
 class TStockageParametresConnexionServeur;
+class TTimeoutInterlocuteur;
 class TTraceurEvenementsTcp;
 
 // The attribute masks of the relay's two peers: the one the client programs reach, the
 // one the main server reaches.
 inline constexpr std::int32_t FONCTIONS_INTERLOCUTEUR_CLIENTS = 0x820000;
 inline constexpr std::int32_t FONCTIONS_INTERLOCUTEUR_SERVEUR = 0x8054;
+
+// The kind of client the relay is to the peers it calls (sent when it loads their services).
+inline constexpr std::uint32_t TYPE_CLIENT_SERVICE_INVOCABLE_RELAIS = 8;
 
 // The main server's port when the settings give none.
 inline constexpr std::uint16_t PORT_TCP_SERVEUR_DEFAUT = 49300;
@@ -39,10 +45,11 @@ class TTransportRelais
 public:
   // AJournal: the event journal (category, text). The listening and announce settings
   // are read from AParametres (their defaults written when absent); the connection
-  // trace goes to "EvenementsTCP.log" in ADossierJournaux.
+  // trace goes to "EvenementsTCP.log" in ADossierJournaux. The peers' calls wait in
+  // AAttente, each at most the library option Interlocuteur.DelaiAttenteMax.
   TTransportRelais(IBoucleEvenements& ABoucle, IInformationApplication* AInformation,
                    IPersistanceParametresApplicatif* AParametres, const std::string& ADossierJournaux,
-                   TEcrireJournalEvenement AJournal);
+                   TEcrireJournalEvenement AJournal, IAttente* AAttente);
   ~TTransportRelais();
   TTransportRelais(const TTransportRelais&) = delete;
   TTransportRelais& operator=(const TTransportRelais&) = delete;
@@ -63,7 +70,7 @@ public:
   TInterlocuteurReseau& InterlocuteurServeur() const { return *FInterlocuteurServeur; }
 
 private:
-  void ConstruireInterlocuteurs();
+  void ConstruireInterlocuteurs(IAttente* AAttente);
   void ActiverAnnonce();
   void DesactiverAnnonce();
   void Journaliser(const std::string& ACategorie, const std::string& ATexte) const;
@@ -76,6 +83,8 @@ private:
   std::uint64_t FAbonnementActivationServeur = 0;
   // The peers, linked in this process: towards the client programs (one intermediary
   // per program, on the server) and towards the main server (the link's intermediary).
+  TRef<TTimeoutInterlocuteur> FTimeout;
+  TRef<TFabriqueInvocateursInterlocuteurs> FFabriqueInvocateurs;
   TRef<TConnecteurReseau> FConnecteurLien;
   TRef<TConnecteurReseau> FConnecteurServeur;
   TRef<TInterlocuteurReseau> FInterlocuteurClients;

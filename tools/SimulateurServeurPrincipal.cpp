@@ -235,7 +235,7 @@ bool TSimulateurServeurPrincipal::TraiterMessagePair(TLiaisonSimulee& ALiaison, 
   if ((m->Autorisations & AUT_Requete) && m->Cible == FIdInterlocuteur)
   {
     const std::optional<TRequeteLue> q = LireRequete(m->Corps);
-    if (!q || m->Echange == 0 || (m->Autorisations & AUT_SansReponse)) return true;
+    if (!q || m->Echange == 0 || (m->Autorisations & AUT_SansReponse) || FMuet) return true;
     const bool echo = q->Service == IEchoSimule::IID && q->Indice == INDICE_ECHO_SIMULE;
     // The echo's answer carries the value as its call did: its payload is the call's parameters.
     const TBytesPair corps = echo ? CorpsReponse(0, q->Parametres)

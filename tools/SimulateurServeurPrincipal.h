@@ -58,6 +58,8 @@ public:
   // Speaks peers on the relay's identifier: declares FIdInterlocuteur with mask
   // FFonctions, answers echo requests, records declarations and withdrawals.
   bool FPair = true;
+  // Leaves the requests to its endpoint unanswered (their callers wait for nothing).
+  bool FMuet = false;
   TGUID FIdInterlocuteur = TGUID::Parse("{66666666-7777-8888-9999-AAAAAAAAAAAA}");
   std::int32_t FFonctions = 8;
   // Keeps every network order received for OrdresRecus; on only where a test reads

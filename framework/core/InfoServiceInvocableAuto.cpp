@@ -1,6 +1,8 @@
 #include "framework/core/InfoServiceInvocableAuto.h"
 
 #include <algorithm>
+#include <mutex>
+#include <unordered_map>
 
 #include "framework/core/SerialisateurParametre.h"
 
@@ -20,6 +22,26 @@ TypeInfoEnregistrement LireInfoEnregistrement(PTypeInfo ATypeInfo)
 
 namespace
 {
+struct TCreateursInterfaces
+{
+  std::mutex Verrou;
+  std::unordered_map<TGUID, TCreateurSerialisateurInterface, THachageGUID> Createurs;
+};
+
+TCreateursInterfaces& CreateursInterfaces()
+{
+  static TCreateursInterfaces s_createurs;
+  return s_createurs;
+}
+
+TCreateurSerialisateurInterface CreateurInterface(const TGUID& AGuid)
+{
+  TCreateursInterfaces& c = CreateursInterfaces();
+  std::lock_guard<std::mutex> verrou(c.Verrou);
+  auto it = c.Createurs.find(AGuid);
+  return it == c.Createurs.end() ? nullptr : it->second;
+}
+
 TRef<ISerialisateurParametre> Raw(PTypeInfo ATypeInfo, std::int32_t ATailleUtile, std::int32_t AAlignement,
                                   bool AFlottant = false)
 {
@@ -63,6 +85,14 @@ TRef<ISerialisateurParametre> Record(PTypeInfo ATypeInfo, std::span<const PTypeI
 }
 }  // namespace
 
+bool EnregistrerSerialisateurInterface(const TGUID& AGuid, TCreateurSerialisateurInterface ACreateur)
+{
+  TCreateursInterfaces& c = CreateursInterfaces();
+  std::lock_guard<std::mutex> verrou(c.Verrou);
+  c.Createurs[AGuid] = ACreateur;
+  return true;
+}
+
 TRef<ISerialisateurParametre> CreerSerialisateurParametre(PTypeInfo ATypeInfo, std::span<const PTypeInfo> AInterdits)
 {
   if (!ATypeInfo) return nullptr;
@@ -98,6 +128,7 @@ TRef<ISerialisateurParametre> CreerSerialisateurParametre(PTypeInfo ATypeInfo, s
       return Record(ATypeInfo, AInterdits);
     case tkInterface:
       if (!ATypeInfo->Interface) return nullptr;
+      if (TCreateurSerialisateurInterface c = CreateurInterface(ATypeInfo->Interface->Guid)) return c(ATypeInfo);
       return NouveauRef<TSerialisateurParametreInterface>(ATypeInfo);
     case tkInt64: return Raw(ATypeInfo, 8, 8);
     case tkDynArray:

@@ -21,6 +21,13 @@ class TInfoServiceInvocableAuto : public TInfoServiceInvocable
 // AInterdits, at any depth, is refused ("Type interdit dans une structure de ce genre").
 TRef<ISerialisateurParametre> CreerSerialisateurParametre(PTypeInfo ATypeInfo, std::span<const PTypeInfo> AInterdits = {});
 
+// Some interface parameters do not travel as copies: their object stays with the caller,
+// which the called side calls back during the call. The layer that carries such calls
+// registers the serialiser of their interface by its GUID (from a static initialiser);
+// ATypeInfo is then the parameter's type (TRef<I>). A second registration replaces the first.
+using TCreateurSerialisateurInterface = TRef<ISerialisateurParametre> (*)(PTypeInfo ATypeInfo);
+bool EnregistrerSerialisateurInterface(const TGUID& AGuid, TCreateurSerialisateurInterface ACreateur);
+
 struct TypeInfoChampEnregistement
 {
   PTypeInfo PtrInfoChamp = nullptr;

@@ -211,10 +211,12 @@ class TSerialisateurParametreInterface : public TSerialisateurParametre, public 
   void Deserialiser(IFormatter* AFormateur, TypeClasseFormatSerialisation AFormat) override;
   void SerialiserPourTrace(IFormatter* AFormateur, TypeClasseFormatSerialisation AFormat) override;
 
-private:
+protected:
+  // The interface a value holds, and storing one (queried for the parameter's GUID).
   IInterface* Interface(const void* AValeur) const;
   void Affecter(void* AValeur, IInterface* AInterface) const;
 
+private:
   TGUID FGuid;
   const TOperationsValeur* FOperations = nullptr;
 };

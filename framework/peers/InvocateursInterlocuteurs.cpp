@@ -30,6 +30,14 @@ TInvocateurServiceInterlocuteur::TInvocateurServiceInterlocuteur(IInterlocuteur*
 {
 }
 
+TRef<IContexteSerialisation> TInvocateurServiceInterlocuteur::GetContexteSerialisation()
+{
+  // One per call: it holds this invoker only while the call is written and read.
+  auto c = NouveauRef<TContexteSerialisation>(TInvocateurInterlocuteur::GetContexteSerialisation().get());
+  c->SetInterface(NOM_CONTEXTE_CIBLE_ECHANGE, static_cast<ICibleEchange*>(this));
+  return TRef<IContexteSerialisation>(c.get());
+}
+
 TBytes TInvocateurServiceInterlocuteur::Invoquer(const TGUID& AGuidService, std::int32_t AIndiceMethode,
                                                  std::span<const std::uint8_t> AParametres, std::int32_t AAutorisations,
                                                  bool AAsynchrone)

@@ -20,6 +20,16 @@ public:
   virtual void FinEchange(IInterlocuteur* AInterlocuteur, std::int32_t AIdEchange) = 0;
 };
 
+// In the serialisation context of a call being written, under "CibleEchange": the one
+// endpoint the call goes to, the only one whose callbacks its parameters accept.
+class ICibleEchange : public virtual IInterface
+{
+public:
+  KV_INTERFACE("{E81C2F47-3B95-4A60-8D2E-96F0B4C17A3D}")
+  virtual TGUID GetIdCible() = 0;
+};
+inline constexpr const char* NOM_CONTEXTE_CIBLE_ECHANGE = "CibleEchange";
+
 class TInvocateurInterlocuteur : public TObjetInterfacable, public virtual IInvocateurService
 {
   KV_CLASSE(TInvocateurInterlocuteur, TObjetInterfacable)
@@ -36,12 +46,16 @@ protected:
   bool FSansReponse;
 };
 
-class TInvocateurServiceInterlocuteur : public TInvocateurInterlocuteur
+class TInvocateurServiceInterlocuteur : public TInvocateurInterlocuteur, public virtual ICibleEchange
 {
   KV_CLASSE(TInvocateurServiceInterlocuteur, TInvocateurInterlocuteur)
+  KV_INTERFACES(ICibleEchange)
   // AAttenteMax may be empty: the call then waits until woken.
   TInvocateurServiceInterlocuteur(IInterlocuteur* AInterlocuteur, std::uint32_t ATypeDeClient, const TGUID& AIdCible,
                                   IAttente* AAttente, IGestionAttenteMaxInterlocuteur* AAttenteMax);
+  // The endpoint's context, with this invoker as the call's target.
+  TRef<IContexteSerialisation> GetContexteSerialisation() override;
+  TGUID GetIdCible() override { return FIdCible; }
   TBytes Invoquer(const TGUID& AGuidService, std::int32_t AIndiceMethode, std::span<const std::uint8_t> AParametres,
                   std::int32_t AAutorisations, bool AAsynchrone) override;
 

@@ -779,3 +779,45 @@ TEST(ServicesInvocables, ConcentrateursSansTypeCPlusPlus)
   EXPECT_THROW(dynamic_cast<TInterfaceConcentree*>(g2.get())->Appeler(4, appel), Exception);
 }
 }  // namespace
+
+namespace
+{
+class IRappelEssai : public virtual IInterface
+{
+public:
+  KV_INTERFACE("{5E0B7A92-C4D1-4F38-96A2-0D7E3B1C85F4}")
+  virtual void Rappeler(std::int32_t A) = 0;
+};
+KV_SERVICE(IRappelEssai, IInterface, (Rappeler, "A"))
+
+class IAvecRappel : public virtual IInterface
+{
+public:
+  KV_INTERFACE("{A0C93E51-7B26-4D84-8F1E-2C65B9D04A37}")
+  virtual void Lancer(const TRef<IRappelEssai>& ARappel, const TRef<ICalcul>& ACalcul) = 0;
+};
+KV_SERVICE(IAvecRappel, IInterface, (Lancer, "ARappel", "ACalcul"))
+
+class TSerialisateurRappelEssai : public TSerialisateurParametreInterface
+{
+public:
+  using TSerialisateurParametreInterface::TSerialisateurParametreInterface;
+};
+}  // namespace
+
+TEST(ServicesInvocables, UnSerialisateurEnregistrePourUneInterfaceServantSesParametres)
+{
+  // Only the registered interface changes serialiser; the others keep the plain one.
+  EnregistrerSerialisateurInterface(IRappelEssai::IID, [](PTypeInfo ATypeInfo) -> TRef<ISerialisateurParametre> {
+    return NouveauRef<TSerialisateurRappelEssai>(ATypeInfo);
+  });
+  TRef<IInfoServiceInvocable> d = NouveauRef<TInfoServiceInvocableAuto>(TypeInfo<IAvecRappel>());
+  TInfoMethodeServiceInvocable* m = d->TrouverMethode("Lancer");
+  ASSERT_NE(m, nullptr);
+  auto* rappel = dynamic_cast<TSerialisateurRappelEssai*>(m->GetParametre(0)->Serialisateur());
+  ASSERT_NE(rappel, nullptr);
+  EXPECT_EQ(rappel->GetGuid(), IRappelEssai::IID);
+  ISerialisateurParametre* calcul = m->GetParametre(1)->Serialisateur();
+  EXPECT_EQ(dynamic_cast<TSerialisateurRappelEssai*>(calcul), nullptr);
+  EXPECT_NE(dynamic_cast<TSerialisateurParametreInterface*>(calcul), nullptr);
+}

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "framework/core/AttenteBloquante.h"
 #include "framework/core/Exceptions.h"
@@ -93,6 +94,63 @@ private:
   bool FVerrouille = false, FOuvert = false;
   std::uint16_t FPort;
   TPortTerminaison* FPortTerminaison = nullptr;
+};
+
+// The caller's callback object: the steps it hears, and the ends.
+class TCallbackEssaiLocal : public TObjetInterfacable, public virtual ICallbackEssai, public virtual ICallbackServiceAsynchrone
+{
+public:
+  KV_INTERFACES(ICallbackEssai, ICallbackServiceAsynchrone)
+  using Heritee = TObjetInterfacable;
+  TCallbackEssaiLocal() : TObjetInterfacable(true) {}
+  void SurEtape(std::int32_t AEtape) override { Etapes.push_back(AEtape); }
+  void Liberer(bool AInterrompu, const std::string& AMessage) override
+  {
+    ++Fins;
+    Interrompu = AInterrompu;
+    Message = AMessage;
+  }
+  std::vector<std::int32_t> Etapes;
+  int Fins = 0;
+  bool Interrompu = false;
+  std::string Message;
+};
+
+// The caller's progress display: what reaches it, and the end of its exchange.
+class TFabriqueProgressionAsyncEssai : public TObjetInterfacable,
+                                       public virtual IFabriqueProgressionAsync,
+                                       public virtual ICallbackServiceAsynchrone
+{
+public:
+  KV_INTERFACES(IFabriqueProgressionAsync, ICallbackServiceAsynchrone)
+  using Heritee = TObjetInterfacable;
+  TFabriqueProgressionAsyncEssai() : TObjetInterfacable(true) {}
+  void Instancier(const TGUID& AIdentifiant, TKVPatienceOptions, const std::string& ACaption) override
+  {
+    Identifiant = AIdentifiant;
+    Caption = ACaption;
+  }
+  void Liberer(const TGUID& AIdentifiant) override { Libere = AIdentifiant == Identifiant; }
+  void Afficher(const TGUID&) override {}
+  void Masquer(const TGUID&) override {}
+  void SetChangeTitre(const TGUID&, const std::string&) override {}
+  void SetTexteInfo(const TGUID&, const std::string&) override {}
+  void SetValeur(const TGUID& AIdentifiant, std::int32_t AValeur) override
+  {
+    if (AIdentifiant == Identifiant) Valeur = AValeur;
+  }
+  void SetValeurMin(const TGUID&, std::int32_t) override {}
+  void SetValeurMax(const TGUID& AIdentifiant, std::int32_t AValeur) override
+  {
+    if (AIdentifiant == Identifiant) Max = AValeur;
+  }
+  void SetOptions(const TGUID&, TKVPatienceOptions) override {}
+  void Liberer(bool, const std::string&) override { ++Fins; }
+  TGUID Identifiant;
+  std::string Caption;
+  std::int32_t Valeur = 0, Max = 0;
+  bool Libere = false;
+  int Fins = 0;
 };
 
 struct TGardeDelai
@@ -225,6 +283,69 @@ TEST_P(DeuxProcessus, AppelTropLongInterrompu)
   const auto reveil = debut + std::chrono::milliseconds(3300);
   while (std::chrono::steady_clock::now() < reveil) AttendreAvecDelai(FAttente.get(), 10);
   EXPECT_EQ(MessageDe([&] { service->Dormir(1); }), "(aucune exception)");
+}
+
+TEST_P(DeuxProcessus, ProgressionEtRappelsPendantLAppel)
+{
+  TRef<IServiceEssaiDistant> service = Activer();
+  ASSERT_TRUE(service);
+  ActiverChiffrementCanalOrigine(FImage.get(), service->DonnerCle());
+  auto affichage = NouveauRef<TFabriqueProgressionAsyncEssai>();
+  TRef<IFabriqueProgression> fabrique = CreerFabriqueProgression(affichage.get());
+  auto premier = NouveauRef<TCallbackEssaiLocal>();
+  auto second = NouveauRef<TCallbackEssaiLocal>();
+
+  // Everything the server calls back arrives before the answer, and so do the ends.
+  EXPECT_EQ(service->Travailler(3, fabrique, TRef<ICallbackEssai>(premier.get()), TRef<ICallbackEssai>(second.get())), 3);
+  EXPECT_EQ(affichage->Caption, "Travail");
+  EXPECT_EQ(affichage->Max, 3);
+  EXPECT_EQ(affichage->Valeur, 3) << "the last step always reaches the display";
+  EXPECT_TRUE(affichage->Libere);
+  EXPECT_EQ(affichage->Fins, 1);
+  // Two callback parameters, two exchanges: each object hears only its own calls.
+  EXPECT_EQ(premier->Etapes, (std::vector<std::int32_t>{1, 2, 3}));
+  EXPECT_EQ(second->Etapes, (std::vector<std::int32_t>{-1, -2, -3}));
+  for (TCallbackEssaiLocal* c : {premier.get(), second.get()})
+  {
+    EXPECT_EQ(c->Fins, 1);
+    EXPECT_FALSE(c->Interrompu);
+  }
+  EXPECT_TRUE(FImage->GetGestionnaireReponses()->EstVide());
+
+  // Empty parameters travel as nothing to call back: nothing is registered.
+  EXPECT_EQ(service->Travailler(2, nullptr, nullptr, nullptr), 0);
+  EXPECT_TRUE(FImage->GetGestionnaireReponses()->EstVide());
+
+  // A callback kept by the server ends when it lets it go, once.
+  auto garde = NouveauRef<TCallbackEssaiLocal>();
+  service->Garder(TRef<ICallbackEssai>(garde.get()));
+  EXPECT_EQ(garde->Etapes, (std::vector<std::int32_t>{0}));
+  EXPECT_EQ(garde->Fins, 0);
+  EXPECT_FALSE(FImage->GetGestionnaireReponses()->EstVide());
+  service->Lacher();
+  EXPECT_EQ(garde->Fins, 1);
+  EXPECT_FALSE(garde->Interrompu);
+  EXPECT_TRUE(FImage->GetGestionnaireReponses()->EstVide());
+  AttendreAvecDelai(FAttente.get(), 200);
+  EXPECT_EQ(premier->Fins + second->Fins + garde->Fins + affichage->Fins, 4) << "no end is told twice";
+}
+
+TEST_P(DeuxProcessus, RappelGardeFiniParLaFermetureDuCanal)
+{
+  TRef<IServiceEssaiDistant> service = Activer();
+  ASSERT_TRUE(service);
+  ActiverChiffrementCanalOrigine(FImage.get(), service->DonnerCle());
+  auto garde = NouveauRef<TCallbackEssaiLocal>();
+  service->Garder(TRef<ICallbackEssai>(garde.get()));
+  EXPECT_EQ(garde->Fins, 0);
+  const TGUID serveur = FImage->GetIdInterlocuteurOrig();
+  FClient->EnvoyerFermetureNegociee(FClient->GetIdentifiant(), serveur, serveur);
+  ASSERT_TRUE(Attendre([&] { return garde->Fins != 0; }));
+  EXPECT_TRUE(garde->Interrompu);
+  EXPECT_EQ(garde->Message, "Le canal de communication a été fermé.");
+  FClient->SetRoutable(false);
+  AttendreAvecDelai(FAttente.get(), 200);
+  EXPECT_EQ(garde->Fins, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(TubeEtTcp, DeuxProcessus, ::testing::Bool(),

@@ -56,16 +56,17 @@ TEST(TimeoutInterlocuteur, ZeroNInterromptJamais)
 
 TEST(TimeoutInterlocuteur, AppelsImbriquesInterrompusEnsemblePuisRepriseAvecUneNouvelleEcheance)
 {
-  TGardeDelai delai(40);
+  // Margins of hundreds of milliseconds: a loaded machine oversleeps by tens.
+  TGardeDelai delai(1000);
   auto i = NouveauRef<TInterlocuteurInterrompu>();
   auto t = NouveauRef<TTimeoutInterlocuteur>();
   t->DebutEchange(i.get(), i->GetIdentifiant(), TGUID{}, 1, 0);
-  PasserLeTemps(25);
+  PasserLeTemps(500);
   // The second call does not move the deadline the first one set.
   t->DebutEchange(i.get(), i->GetIdentifiant(), TGUID{}, 2, 0);
-  PasserLeTemps(5);
+  PasserLeTemps(100);
   EXPECT_TRUE(i->Interrompus.empty());
-  PasserLeTemps(30);
+  PasserLeTemps(500);
   EXPECT_EQ(i->Interrompus, (std::vector<std::int32_t>{1, 2}));
   EXPECT_EQ(i->Messages[0], "La durée d'exécution maximale est dépassée.");
   // Once only, however often the service runs.

@@ -13,6 +13,7 @@
 
 #include "framework/core/AttenteBloquante.h"
 #include "framework/peers/InterlocuteurServiceCommunication.h"
+#include "framework/peers/InvocateursInterlocuteurs.h"
 #include "framework/peers/ServiceCommunication.h"
 #include "framework/peers/UtilitaireInterlocuteursDistants.h"
 #include "framework/transport/PointDAttacheServeurSockets.h"
@@ -48,9 +49,33 @@ public:
   std::int32_t Doubler(std::int32_t A) override { return 2 * A; }
   void Dormir(std::int32_t AMs) override { std::this_thread::sleep_for(std::chrono::milliseconds(AMs)); }
   TBytes Renvoyer(const TBytes& A) override { return A; }
+  std::int32_t Travailler(std::int32_t AEtapes, const TRef<IFabriqueProgression>& AProgression,
+                          const TRef<ICallbackEssai>& ACallback, const TRef<ICallbackEssai>& ADeuxieme) override
+  {
+    TRef<IProgression> progression;
+    if (AProgression)
+    {
+      progression = AProgression->CreerProgression(TKVPatienceOptions{KVPOChiffreProgression}, "Travail");
+      progression->SetValeurMax(AEtapes);
+    }
+    for (std::int32_t i = 1; i <= AEtapes; ++i)
+    {
+      if (progression) progression->SetValeur(i);
+      if (ACallback) ACallback->SurEtape(i);
+      if (ADeuxieme) ADeuxieme->SurEtape(-i);
+    }
+    return (AProgression ? 1 : 0) + (ACallback ? 1 : 0) + (ADeuxieme ? 1 : 0);
+  }
+  void Garder(const TRef<ICallbackEssai>& ACallback) override
+  {
+    FGarde = ACallback;
+    FGarde->SurEtape(0);
+  }
+  void Lacher() override { FGarde = nullptr; }
 
 private:
   IInterlocuteur* FInterlocuteur;
+  TRef<ICallbackEssai> FGarde;
 };
 
 bool EntreeFermee()
@@ -80,7 +105,9 @@ int main(int argc, char** argv)
       {tube.get(), FONCTIONS_SERVEUR_ESSAI_TUBE}, {tcp.get(), FONCTIONS_SERVEUR_ESSAI_TCP}};
   for (int k = 0; k < 2; ++k)
   {
-    auto connecteur = NouveauRef<TConnecteurServiceCommunication>(points[k].first, attente.get(), nullptr, 14);
+    // Its invokers are the callbacks it makes to its callers.
+    auto fabrique = NouveauRef<TFabriqueInvocateursInterlocuteurs>(0x10u, attente.get(), nullptr);
+    auto connecteur = NouveauRef<TConnecteurServiceCommunication>(points[k].first, attente.get(), fabrique.get(), 14);
     serveurs[k] = NouveauRef<TInterlocuteurServiceCommunication>(points[k].second, connecteur.get(), nullptr, true,
                                                                  TKVFactoryGUID::NouveauGUID());
     services[k] = CreerServiceInvocable<TServiceEssaiDistant>(&serveurs[k]->GetListeProxies(), serveurs[k].get());

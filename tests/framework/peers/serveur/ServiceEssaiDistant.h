@@ -4,7 +4,19 @@
 
 #include <cstdint>
 
+#include "framework/core/Progression.h"
 #include "framework/core/ServiceDeclare.h"
+#include "framework/peers/SerialisateurParametreCallback.h"
+
+// What the server calls back during a call.
+class ICallbackEssai : public virtual IInterface
+{
+public:
+  KV_INTERFACE("{2B9E61C4-8D07-4F35-A1E2-7C50D3B84F16}")
+  virtual void SurEtape(std::int32_t AEtape) = 0;
+};
+KV_SERVICE(ICallbackEssai, IInterface, (SurEtape, "AEtape"))
+KV_INTERFACE_CALLBACK(ICallbackEssai)
 
 class IServiceEssaiDistant : public virtual IInterface
 {
@@ -17,8 +29,16 @@ public:
   virtual void Dormir(std::int32_t AMs) = 0;
   // Sends the bytes back (the round-trip benchmark).
   virtual TBytes Renvoyer(const TBytes& A) = 0;
+  // Reports AEtapes steps through a progress of AProgression and calls ACallback back
+  // with each, then ADeuxieme with -1 each; answers how many of the three it was given.
+  virtual std::int32_t Travailler(std::int32_t AEtapes, const TRef<IFabriqueProgression>& AProgression,
+                                  const TRef<ICallbackEssai>& ACallback, const TRef<ICallbackEssai>& ADeuxieme) = 0;
+  // Keeps ACallback after answering (until the channel closes or Lacher).
+  virtual void Garder(const TRef<ICallbackEssai>& ACallback) = 0;
+  virtual void Lacher() = 0;
 };
-KV_SERVICE(IServiceEssaiDistant, IInterface, (DonnerCle), (Doubler, "A"), (Dormir, "AMs"), (Renvoyer, "A"))
+KV_SERVICE(IServiceEssaiDistant, IInterface, (DonnerCle), (Doubler, "A"), (Dormir, "AMs"), (Renvoyer, "A"),
+           (Travailler, "AEtapes", "AProgression", "ACallback", "ADeuxieme"), (Garder, "ACallback"), (Lacher))
 
 // The helper's published functions on its local socket and on TCP.
 inline constexpr std::int32_t FONCTIONS_SERVEUR_ESSAI_TUBE = 256;
