@@ -174,7 +174,8 @@ class TNetXi : public TCustomNetTable
 private:
   // The article's error, nullptr when written.
   TRef<IResultat> EcrireArticle(IFormatter* AFormateur, TypeClasseFormatSerialisation AFormat, std::uint32_t ANumero);
-  TRef<IResultat> LireArticle(IFormatter* AFormateur, TypeClasseFormatSerialisation AFormat);
+  // AArticle: the section's working buffer (nullptr without table).
+  TRef<IResultat> LireArticle(IFormatter* AFormateur, TypeClasseFormatSerialisation AFormat, void* AArticle);
 
   std::set<std::uint32_t> FEnsembleEnvoiPartiel;
   std::uint32_t FNombreArticlesSection = 0;
@@ -186,6 +187,7 @@ private:
   // object is reached while a derived table is still being built.
   TRef<IDelegueModificationsXi> FPersistance;
   TRef<INotifieurModificationBase> FNotifieur;
+  TBytes FClair;
 };
 
 // The net table of a transactional base: its hooks publish the table's events on the
