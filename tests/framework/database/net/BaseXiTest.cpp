@@ -3,12 +3,40 @@
 #include "framework/database/net/BaseXi.h"
 #include "framework/database/net/NetXi.h"
 #include "framework/database/net/ParametresBase.h"
+#include "framework/database/net/RequetesXi.h"
+#include "framework/transport/Chiffrement.h"
 #include "tests/framework/database/net/TablesCS.h"
 
 using namespace tcs;
 
 namespace
 {
+// A cipher holder that records which cipher was asked for.
+class TChiffreurBaseDemandes : public TInterfacedObject, public virtual IChiffreurBase
+{
+  KV_CLASSE(TChiffreurBaseDemandes, TInterfacedObject)
+  KV_INTERFACES(IChiffreurBase)
+  explicit TChiffreurBaseDemandes(TRef<IChiffreur> AChiffreur) : FChiffreur(std::move(AChiffreur)) {}
+  void SetGestionSecret(TRef<IGestionSecretChiffrementSymetrique>) override {}
+  TRef<IGestionSecretChiffrementSymetrique> GetGestionSecret() override { return {}; }
+  bool NecessiteRechiffrement() override { return false; }
+  TRef<IChiffreur> GetChiffreur(std::int32_t AGenre, std::int32_t AIndex) override
+  {
+    Demandes.emplace_back(AGenre, AIndex);
+    return FChiffreur;
+  }
+  void OublierChiffreursLecture() override {}
+  void Dechiffrer(TBytes& AResultat, const TBytes& ADonnees, std::int32_t, std::int32_t) override
+  {
+    AResultat = FChiffreur->Dechiffrer(ADonnees);
+  }
+  void Chiffrer(TBytes& AResultat, const TBytes& ADonnees, std::int32_t) override { AResultat = FChiffreur->Chiffrer(ADonnees); }
+  std::vector<std::pair<std::int32_t, std::int32_t>> Demandes;
+
+private:
+  TRef<IChiffreur> FChiffreur;
+};
+
 class TBaseEcole : public TBaseXi
 {
 public:
@@ -114,6 +142,130 @@ TEST(BaseXi, TransactionSurToutesLesTables)
   EXPECT_EQ(base.Membres->NombreArticles(), 1);
   base.ViderTables();
   EXPECT_EQ(base.Groupes->NombreArticles(), 0);
+}
+
+namespace
+{
+// A transactional object a request brings: a counter restored on rollback.
+class TCompteurRequetes : public TObjetTransactionnel
+{
+  KV_CLASSE(TCompteurRequetes, TObjetTransactionnel)
+  TCompteurRequetes() : TObjetTransactionnel(false) {}
+  void Fixer(int AValeur)
+  {
+    PreparerModification();
+    FValeur = AValeur;
+  }
+  int Valeur() const { return FValeur; }
+  void Initialiser() override { FValeur = -1; }
+  void CopierDepuis(const TObjetTransactionnel& ASource) override
+  {
+    TObjetTransactionnel::CopierDepuis(ASource);
+    FValeur = static_cast<const TCompteurRequetes&>(ASource).FValeur;
+  }
+
+protected:
+  TObjetTransactionnel* CreerInstanceVide() const override { return Nouveau<TCompteurRequetes>(); }
+
+private:
+  int FValeur = 0;
+};
+
+class TRequetesEcole : public TRequetesXi
+{
+public:
+  TRequetesEcole() : Compteur(Nouveau<TCompteurRequetes>()) {}
+  std::vector<TObjetTransactionnel*> ObjetsTransactionnels() override { return {Compteur.get()}; }
+  void DefinirExtensions(TDictionnaireExtensions* ADictionnaire) override
+  {
+    ++ExtensionsDefinies;
+    TRequetesXi::DefinirExtensions(ADictionnaire);
+  }
+  TPossede<TCompteurRequetes> Compteur;
+  int ExtensionsDefinies = 0;
+};
+
+class TBaseAvecRequetes : public TBaseEcole
+{
+public:
+  void CreerRequetes() override
+  {
+    auto r = std::make_unique<TRequetesEcole>();
+    Requetes = r.get();
+    // Not yet finalised: the associations come with the tables' references.
+    AssociationsAvantFinalisation = r->Associations();
+    AjouterRequetes(std::move(r));
+  }
+  void CreerRequetesVisu() override { OrdreHooks.push_back(Requetes != nullptr); }
+  TRequetesEcole* Requetes = nullptr;
+  const TAssocParGenreValeurEtTable* AssociationsAvantFinalisation = nullptr;
+  std::vector<bool> OrdreHooks;
+};
+}  // namespace
+
+KV_CLASSE_IMPL(TChiffreurBaseDemandes)
+KV_CLASSE_IMPL(TCompteurRequetes)
+
+TEST(BaseXi, RequetesRecoiventLeurContexteEtSuiventLesTransactions)
+{
+  TBaseAvecRequetes base;
+  base.Construire();
+  ASSERT_NE(base.Requetes, nullptr);
+  ASSERT_EQ(base.TBaseXi::Requetes().size(), 1u);
+  EXPECT_EQ(base.OrdreHooks, std::vector<bool>{true});
+  EXPECT_EQ(base.Requetes->ExtensionsDefinies, 1);
+  EXPECT_EQ(base.Requetes->Extensions(), &base.Extensions());
+  EXPECT_EQ(base.Requetes->ChiffreurBase(), base.ChiffreurBase());
+  EXPECT_EQ(base.AssociationsAvantFinalisation, nullptr);
+  EXPECT_EQ(base.Requetes->Associations(), &base.Associations());
+  ASSERT_EQ(base.ObjetsTransactionnels().Count(), 1u);
+
+  TCompteurRequetes& c = *base.Requetes->Compteur;
+  c.Fixer(1);
+  TypeTransactionBaseXi t;
+  base.DemarrerTransactionTables(t);
+  EXPECT_EQ(t.ListeObjets, &base.ObjetsTransactionnels());
+  c.Fixer(2);
+  base.RollbackTransactionTables(t);
+  EXPECT_EQ(t.ListeObjets, nullptr);
+  EXPECT_EQ(c.Valeur(), 1);
+  base.DemarrerTransactionTables(t);
+  c.Fixer(3);
+  base.CommitTransactionTables(t);
+  EXPECT_EQ(c.Valeur(), 3);
+  EXPECT_FALSE(c.EstEnTransaction());
+  // Abandoned: nothing closed, the record forgets it.
+  base.DemarrerTransactionTables(t);
+  TBaseXi::AbandonnerTransactionTables(t);
+  EXPECT_EQ(t.ListeObjets, nullptr);
+  EXPECT_TRUE(t.Transactions.empty());
+  EXPECT_TRUE(c.EstEnTransaction());
+  base.ObjetsTransactionnels().Commit();
+  for (std::int32_t i = 0; i < base.NombreTables(); ++i) base.TableParIndice(i)->Commit();
+  // Emptying the base brings the objects back to their start.
+  base.ViderTables();
+  EXPECT_EQ(c.Valeur(), -1);
+}
+
+TEST(BaseXi, RequetesDechiffrentSousLeChiffreurDEcriture)
+{
+  TRequetesXi sans;
+  try
+  {
+    sans.DechiffrerChaine(TypeChaineChiffree{}, SD_Normale);
+    ADD_FAILURE() << "déchiffrée";
+  }
+  catch (const Exception& e)
+  {
+    EXPECT_EQ(e.Message(), "Chiffreur non assigné");
+  }
+  const TRef<IChiffreur> chiffreur = CreerChiffreurAesAleatoire();
+  auto holder = NouveauRef<TChiffreurBaseDemandes>(chiffreur);
+  TRequetesXi r;
+  r.DefinirChiffreurBase(holder);
+  const TypeChaineChiffree valeur = TypeChaineChiffree::Create("Dossier médical", chiffreur.get());
+  EXPECT_EQ(r.DechiffrerChaine(valeur, SD_Sensible), "Dossier médical");
+  EXPECT_EQ(holder->Demandes, (std::vector<std::pair<std::int32_t, std::int32_t>>{{1, 1}}));
 }
 
 namespace
