@@ -1,6 +1,7 @@
 #include "framework/database/net/NetXi.h"
 
 #include <algorithm>
+#include <typeindex>
 
 #include "framework/core/Format.h"
 #include "framework/database/ExceptionsNet.h"
@@ -132,32 +133,32 @@ void TNetXi::Supprimer(const std::uint32_t* ANumeros, std::int32_t AHigh)
 
 void TNetXiTrans::AvantCreation(void* AContenu)
 {
-  if (FBaseXi) FBaseXi->Publisher().NotifierOperationXi(Table(), opAvantCreation, {}, {AContenu});
+  if (BaseXi()) BaseXi()->Publisher().NotifierOperationXi(Table(), opAvantCreation, {}, {AContenu});
 }
 void TNetXiTrans::ApresCreation(std::uint32_t ANumero)
 {
-  if (FBaseXi) FBaseXi->Publisher().NotifierOperationXi(Table(), opApresCreation, {ANumero}, {});
+  if (BaseXi()) BaseXi()->Publisher().NotifierOperationXi(Table(), opApresCreation, {ANumero}, {});
 }
 void TNetXiTrans::AvantModification(std::uint32_t ANumero, const void* AContenu)
 {
-  if (FBaseXi) FBaseXi->Publisher().NotifierOperationXi(Table(), opAvantModification, {ANumero}, {AContenu});
+  if (BaseXi()) BaseXi()->Publisher().NotifierOperationXi(Table(), opAvantModification, {ANumero}, {AContenu});
 }
 void TNetXiTrans::ApresModification(std::uint32_t ANumero)
 {
-  if (FBaseXi) FBaseXi->Publisher().NotifierOperationXi(Table(), opApresModification, {ANumero}, {});
+  if (BaseXi()) BaseXi()->Publisher().NotifierOperationXi(Table(), opApresModification, {ANumero}, {});
 }
 void TNetXiTrans::AvantSuppression(const std::uint32_t* ANumeros, std::int32_t AHigh)
 {
-  if (FBaseXi) FBaseXi->Publisher().NotifierOperationXi(Table(), opAvantSuppression, {ANumeros, ANumeros + AHigh + 1}, {});
+  if (BaseXi()) BaseXi()->Publisher().NotifierOperationXi(Table(), opAvantSuppression, {ANumeros, ANumeros + AHigh + 1}, {});
 }
 void TNetXiTrans::ApresSuppression(const std::uint32_t* ANumeros, std::int32_t AHigh)
 {
-  if (FBaseXi) FBaseXi->Publisher().NotifierOperationXi(Table(), opApresSuppression, {ANumeros, ANumeros + AHigh + 1}, {});
+  if (BaseXi()) BaseXi()->Publisher().NotifierOperationXi(Table(), opApresSuppression, {ANumeros, ANumeros + AHigh + 1}, {});
 }
 
 TRef<IResultat> TNetXiTrans::TraiterCommande(TCommandeModification* ACommande)
 {
-  if (FBaseXi && FBaseXi->GestionTransactions() && FBaseXi->GestionTransactions()->TransactionCourante())
+  if (BaseXi() && BaseXi()->GestionTransactions() && BaseXi()->GestionTransactions()->TransactionCourante())
     throw EExceptionTraitementCommandeSousTransaction(NetXiTrans_RS_BaseEnTransaction);
   return TNetXi::TraiterCommande(ACommande);
 }
@@ -192,6 +193,11 @@ void TNetXi::SurDesactivationEnvoiPartiel()
 TRef<IResultat> TNetXi::ApresLecture()
 {
   TRef<IResultat> resultat = TCustomNetTable::ApresLecture();
+  if (FTable && FBaseXi)
+  {
+    const std::type_index classe = typeid(*FTable);
+    FBaseXi->CreerArticlesInitiaux(&classe, InfosBase() && InfosBase()->CommandesAutorisees());
+  }
   if (FTable && FConvertisseurs)
   {
     TRef<IResultat> e = FConvertisseurs->TraiterPostTable(typeid(*FTable));

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "framework/database/ExceptionsNet.h"
 #include "framework/database/net/BaseXi.h"
+#include "framework/database/net/Commandes.h"
 #include "framework/database/net/NetXi.h"
 #include "framework/database/net/ParametresBase.h"
 #include "framework/database/net/RequetesXi.h"
@@ -525,4 +527,118 @@ TEST(BaseXi, EvenementsDesBlocsDeParametres)
   // A failing subscriber does not reach the notifier.
   base.Publisher().Abonner({"PARAMBASE"}, [](TPublisher&, const TypeEvenement&, void*) { throw Exception("abonné en échec"); });
   EXPECT_NO_THROW(base.Publisher().NotifierParametreBase(*base.Seances, opApresModification, "Duree", nullptr));
+}
+
+namespace
+{
+// The base as its net tables see it: a client copy or not, taking commands or not.
+class TInfosBaseTemoin : public TInterfacedObject, public virtual IInfosNetBase
+{
+  KV_CLASSE(TInfosBaseTemoin, TInterfacedObject)
+  KV_INTERFACES(IInfosNetBase)
+  bool EtatPresent(std::int32_t) override { return false; }
+  void AjouterEtat(std::int32_t) override {}
+  void RetirerEtat(std::int32_t) override {}
+  std::uint8_t OptionsCreation() override { return 0; }
+  bool CommandesAutorisees() override { return Commandes; }
+  bool FlagBaseClient0() override { return Client; }
+  bool Commandes = false;
+  bool Client = true;
+};
+
+TBytes SectionVide()
+{
+  TTableGroupes vide;
+  TNetGroupesTrans net(nullptr, nullptr, &vide);
+  TMemoryStream flux;
+  TPossede<TBinaryFormatter> f(Nouveau<TBinaryFormatter>(&flux, false));
+  net.Serialiser(f.get(), TFSTout::Classe());
+  return TBytes(flux.Memory(), flux.Memory() + flux.GetSize());
+}
+
+// An "MA" command written by another base for its group of ident 7, read for ANet.
+TRef<TCommandeModificationArticleElementaire> CommandeGroupe(std::int32_t AGenre, TNetXi& ANet)
+{
+  TTableGroupes table;
+  TNetGroupesTrans net(nullptr, nullptr, &table);
+  table.SetCompteurIdent(6);
+  TGroupe g;
+  g.Nom = "Par commande";
+  const std::uint32_t n = table.CreerArticle(g);
+  TMemoryStream flux;
+  {
+    TPossede<TBinaryFormatter> f(Nouveau<TBinaryFormatter>(&flux, false));
+    TFSFichierCommandes::Classe()->Ecrire(NouveauRef<TCommandeModificationArticleElementaire>(net, AGenre, n).get(), f.get());
+  }
+  flux.SetPosition(0);
+  auto contexte = NouveauRef<TContexteSerialisation>();
+  contexte->SetObjet("groupes", &ANet);
+  TPossede<TBinaryFormatter> f(Nouveau<TBinaryFormatter>(&flux, false));
+  f->SetContexte(contexte.get());
+  auto c = NouveauRef<TCommandeModificationArticleElementaire>();
+  TFSFichierCommandes::Classe()->Lire(c.get(), f.get());
+  c->Article();  // decoded while the context is there
+  return c;
+}
+}  // namespace
+
+KV_CLASSE_IMPL(TInfosBaseTemoin)
+
+TEST(BaseXi, LectureCreeLesArticlesInitiauxEtRefuseLaCreationRejouee)
+{
+  const struct
+  {
+    bool client, commandes;
+    std::vector<std::string> journal;
+    bool conflit;
+  } cas[] = {
+      // A client copy reading its file: the manager created the table's initial articles,
+      // so a creation command replayed in that read would make them twice.
+      {true, false, {"groupes creation", "groupes 2", "groupes 3"}, true},
+      // A base taking its changes by commands only finds its initial articles.
+      {true, true, {"groupes recherche", "groupes 2"}, false},
+      // Not a client: the check does not apply.
+      {false, false, {"groupes creation", "groupes 2", "groupes 3"}, false},
+  };
+  const TBytes section = SectionVide();
+  for (const auto& c : cas)
+  {
+    SCOPED_TRACE(std::to_string(c.client) + std::to_string(c.commandes));
+    TBaseEcole base;
+    base.Construire();
+    std::vector<std::string> journal;
+    base.AjouterGestionnaireArticlesInitiaux(typeid(TTableGroupes),
+                                             NouveauRef<TGestionnaireEssai>(journal, "groupes", base.Groupes, false));
+    auto infos = NouveauRef<TInfosBaseTemoin>();
+    infos->Client = c.client;
+    infos->Commandes = c.commandes;
+    TNetGroupesTrans net(infos.get(), &base, base.Groupes);
+    // What the persisted base does around a read of its file.
+    base.EnregistrerObjet(TGestionArticlesInitiauxEtCommandes::ClasseStatique(), new TGestionArticlesInitiauxEtCommandes(base), true);
+    TBytesStream flux(section);
+    TPossede<TBinaryFormatter> f(Nouveau<TBinaryFormatter>(&flux, false));
+    net.Deserialiser(f.get(), TFSTout::Classe());
+    EXPECT_EQ(journal, c.journal);
+
+    auto modification = CommandeGroupe(1, net);
+    EXPECT_NO_THROW(modification->Appliquer());
+    auto creation = CommandeGroupe(0, net);
+    if (c.conflit)
+    {
+      EXPECT_THROW(creation->Appliquer(), EExceptionLectureConflitCommandeCreationArticleInitial);
+      EXPECT_EQ(base.Groupes->NumeroDeIdent(7), 0u);
+    }
+    else
+    {
+      EXPECT_FALSE(creation->Appliquer());
+      EXPECT_NE(base.Groupes->NumeroDeIdent(7), 0u);
+    }
+    // Once the read is over, the same creation goes through.
+    base.DeEnregistrerObjet(TGestionArticlesInitiauxEtCommandes::ClasseStatique(), true);
+    if (c.conflit)
+    {
+      EXPECT_FALSE(CommandeGroupe(0, net)->Appliquer());
+      EXPECT_NE(base.Groupes->NumeroDeIdent(7), 0u);
+    }
+  }
 }
