@@ -3,7 +3,8 @@
 // Ratios to read: Section/Ecrire ÷ Formateur/Ecrire and Section/Lire ÷ Formateur/Lire,
 // plain and enciphered (AES-256-CBC per record), at 10^5 articles. The formatter
 // baseline writes and reads the same records (Ident, name) with nothing around them;
-// the section's reading also adds each article to its table (ident index).
+// the section's reading also adds each article to its table (ident index). Table/Ajouter
+// and Chiffreur/* give what the insertion and the cipher cost alone.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -148,6 +149,42 @@ void BM_Table_Ajouter(benchmark::State& s)
   s.SetItemsProcessed(s.iterations() * s.range(0));
 }
 
+// What an enciphered section adds: each article's on-disk record (as the section holds
+// it) enciphered, or deciphered, alone through the same cipher, nothing around it.
+std::vector<TBytes> RecordsClairs(std::int64_t N)
+{
+  std::vector<TBytes> r;
+  TMemoryStream flux;
+  TPossede<TBinaryFormatter> f(Nouveau<TBinaryFormatter>(&flux, false));
+  for (const TEleve& e : Eleves(N))
+  {
+    flux.Clear();
+    f->WriteCardinal(e.Ident);
+    f->WriteString(e.Nom);
+    r.emplace_back(flux.Memory(), flux.Memory() + flux.GetSize());
+  }
+  return r;
+}
+
+void BM_Chiffreur_Chiffrer(benchmark::State& s)
+{
+  const auto clairs = RecordsClairs(s.range(0));
+  const TRef<IChiffreur> chiffreur = CreerChiffreurAesAleatoire();
+  for (auto _ : s)
+    for (const TBytes& c : clairs) benchmark::DoNotOptimize(chiffreur->ChiffrerTampon(c.data(), c.size()));
+  s.SetItemsProcessed(s.iterations() * s.range(0));
+}
+
+void BM_Chiffreur_Dechiffrer(benchmark::State& s)
+{
+  const TRef<IChiffreur> chiffreur = CreerChiffreurAesAleatoire();
+  std::vector<TBytes> chiffres;
+  for (const TBytes& c : RecordsClairs(s.range(0))) chiffres.push_back(chiffreur->ChiffrerTampon(c.data(), c.size()));
+  for (auto _ : s)
+    for (const TBytes& c : chiffres) benchmark::DoNotOptimize(chiffreur->DechiffrerTampon(c.data(), c.size()));
+  s.SetItemsProcessed(s.iterations() * s.range(0));
+}
+
 void BM_Section_Ecrire(benchmark::State& s)
 {
   TTableEleves table;
@@ -199,6 +236,8 @@ KV_CLASSE_IMPL(TChiffreurBench)
 BENCHMARK(BM_Formateur_Ecrire)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Formateur_Lire)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Table_Ajouter)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Chiffreur_Chiffrer)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Chiffreur_Dechiffrer)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Section_Ecrire)->Args({100000, 0})->Args({100000, 1})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Section_Lire)->Args({100000, 0})->Args({100000, 1})->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

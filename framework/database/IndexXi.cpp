@@ -166,9 +166,24 @@ bool TIndexComparaison_::DoublonUnique(std::uint32_t AVoisin, const void* AConte
   return Mode(v) == modeUnique && FComparaison(v, AContenu, 0) == 0;
 }
 
+bool TIndexComparaison_::PlaceApresDernier(const void* AContenu, LeafNodeRef& ARef, std::int32_t& AOrdre)
+{
+  const std::int32_t n = FPrincipal->Count();
+  if (n == 0) return false;
+  // The place after the last entry: down the right edge, no sizes summed.
+  const LeafNodeRef fin = FPrincipal->FindNThElementNodeRef(n + 1);
+  if (fin.index < 1 || fin.index > fin.node->keysCount) return false;
+  // Strictly greater than the last content: no equal content anywhere, whatever the modes.
+  if (FComparaison(FTable.Contenu(fin.node->keys()[fin.index - 1]), AContenu, 0) >= 0) return false;
+  AOrdre = n + 1;
+  ARef = fin;
+  return true;
+}
+
 bool TIndexComparaison_::ChercherPlace(const void* AContenu, TypeModeIndexation AMode, std::uint32_t ANumero,
                                        LeafNodeRef& ARef, std::int32_t& AOrdre)
 {
+  if (PlaceApresDernier(AContenu, ARef, AOrdre)) return false;
   FSonde = AContenu;
   FSondeNiveau = 0;
   FSondeMode = AMode;

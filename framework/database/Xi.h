@@ -471,6 +471,9 @@ private:
   bool ChercherPlace(const void* AContenu, TypeModeIndexation AMode, std::uint32_t ANumero, LeafNodeRef& ARef,
                      std::int32_t& AOrdre);
   bool DoublonUnique(std::uint32_t AVoisin, const void* AContenu, std::uint32_t ANumero) const;
+  // Keys that come in ascending order (new idents, a section read back) go after the
+  // last entry: one comparison instead of a descent and the neighbours' checks.
+  bool PlaceApresDernier(const void* AContenu, LeafNodeRef& ARef, std::int32_t& AOrdre);
 
   TComparateurContenu_ FComparaison;
   std::unique_ptr<TComparateurChamps> FComparateur;

@@ -111,6 +111,8 @@ TBaseXi::~TBaseXi()
   FObjetsParClasse->Vider();
   FObjetsParClasse.reset();
   FGestionnairesArticlesInitiaux.clear();
+  // Requests read the tables: they go first.
+  FRequetes.clear();
   FTablesParClasse.clear();
   // References between tables are released before any table goes.
   for (auto& t : FTables) t->LibererValeursInterditesReferences();
@@ -124,6 +126,8 @@ void TBaseXi::Construire()
   CreerParametres();
   CreerTables();
   DeclarerAssociations();
+  CreerRequetes();
+  CreerRequetesVisu();
   FinaliserTables();
 }
 
@@ -141,6 +145,20 @@ void TBaseXi::AjouterTable(std::unique_ptr<TXiClientServeur_> ATable)
   t->SetChiffreurBase(FChiffreurBase);
   t->DefinirExtensions(FExtensions.get());
   FTables.push_back(std::move(ATable));
+}
+
+void TBaseXi::AjouterRequetes(std::unique_ptr<TRequetesXi> ARequetes)
+{
+  TRequetesXi* r = ARequetes.get();
+  FRequetes.push_back(std::move(ARequetes));
+  r->DefinirExtensions(FExtensions.get());
+  r->DefinirChiffreurBase(FChiffreurBase);
+  AjouterObjetsTransactionnels(r->ObjetsTransactionnels());
+}
+
+void TBaseXi::AjouterObjetsTransactionnels(const std::vector<TObjetTransactionnel*>& AObjets)
+{
+  for (TObjetTransactionnel* o : AObjets) FObjetsTransactionnels.Add(o);
 }
 
 void TBaseXi::AjouterGestionnaireArticlesInitiaux(std::type_index AClasse, TRef<IGestionnaireArticlesInitiaux> AGestionnaire)
@@ -215,6 +233,7 @@ void TBaseXi::FinaliserTables()
 {
   for (auto& t : FTables) t->SetAssociationGenres(&FAssociations);
   for (std::size_t i = 0; i < FTables.size(); ++i) FTables[i]->DeclarerReferencements(static_cast<std::int32_t>(i));
+  for (auto& r : FRequetes) r->DefinirAssociations(&FAssociations);
 }
 
 void TBaseXi::LibererValeursInterditesTables()
@@ -225,12 +244,15 @@ void TBaseXi::LibererValeursInterditesTables()
 void TBaseXi::ViderTables()
 {
   for (auto& t : FTables) t->Vider();
+  FObjetsTransactionnels.Initialiser();
 }
 
 void TBaseXi::DemarrerTransactionTables(TypeTransactionBaseXi& ATransaction)
 {
   ATransaction.Transactions.clear();
   for (auto& t : FTables) ATransaction.Transactions.push_back(t->InitTrans());
+  ATransaction.ListeObjets = &FObjetsTransactionnels;
+  FObjetsTransactionnels.InitTransaction();
 }
 
 void TBaseXi::CommitTransactionTables(TypeTransactionBaseXi& ATransaction)
@@ -238,11 +260,21 @@ void TBaseXi::CommitTransactionTables(TypeTransactionBaseXi& ATransaction)
   for (TCustomXi* t : ATransaction.Transactions)
     if (t) t->Commit();
   ATransaction.Transactions.clear();
+  if (ATransaction.ListeObjets) ATransaction.ListeObjets->Commit();
+  ATransaction.ListeObjets = nullptr;
 }
 
 void TBaseXi::RollbackTransactionTables(TypeTransactionBaseXi& ATransaction)
 {
   for (TCustomXi* t : ATransaction.Transactions)
     if (t) t->Rollback();
+  ATransaction.Transactions.clear();
+  if (ATransaction.ListeObjets) ATransaction.ListeObjets->Rollback();
+  ATransaction.ListeObjets = nullptr;
+}
+
+void TBaseXi::AbandonnerTransactionTables(TypeTransactionBaseXi& ATransaction)
+{
+  ATransaction.ListeObjets = nullptr;
   ATransaction.Transactions.clear();
 }

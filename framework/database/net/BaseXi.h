@@ -16,8 +16,10 @@
 
 #include "framework/core/DictionnaireExtensions.h"
 #include "framework/database/GestionnaireArticlesInitiaux.h"
+#include "framework/database/ObjetTransactionnel.h"
 #include "framework/database/net/I_BaseTrans.h"
 #include "framework/database/net/ParametresBase.h"
+#include "framework/database/net/RequetesXi.h"
 #include "framework/database/net/ImplGestionSecretChiffrementSymetriqueBaseProduit.h"
 #include "framework/database/net/XiCS.h"
 
@@ -76,9 +78,11 @@ private:
   std::map<TXiClientServeur_*, std::vector<TAbonne>> FAbonnes;
 };
 
-// One transaction across all the tables of a base.
+// One transaction across all the tables of a base and its transactional objects.
 struct TypeTransactionBaseXi
 {
+  // The base's transactional objects while the transaction is open, else nullptr.
+  TListeObjetsTransactionnels* ListeObjets = nullptr;
   std::vector<TCustomXi*> Transactions;
 };
 
@@ -113,6 +117,8 @@ public:
   virtual void CreerParametres() {}
   virtual void CreerTables() = 0;
   virtual void DeclarerAssociations() {}
+  virtual void CreerRequetes() {}
+  virtual void CreerRequetesVisu() {}
   virtual void InitialiserParametres() {}
   virtual void SurBaseLue() {}
   virtual void DefinirDonneesChargees(bool AValeur) { FDonneesChargees = AValeur; }
@@ -144,6 +150,11 @@ public:
   // The base owns what it is given.
   void AjouterParametresBase(std::unique_ptr<TParametresBase> AParametres);
   void AjouterTable(std::unique_ptr<TXiClientServeur_> ATable);
+  // The request gets the extensions and the cipher holder; its transactional objects join the base's.
+  void AjouterRequetes(std::unique_ptr<TRequetesXi> ARequetes);
+  void AjouterObjetsTransactionnels(const std::vector<TObjetTransactionnel*>& AObjets);
+  const std::vector<std::unique_ptr<TRequetesXi>>& Requetes() const { return FRequetes; }
+  TListeObjetsTransactionnels& ObjetsTransactionnels() { return FObjetsTransactionnels; }
   std::int32_t NombreTables() const { return static_cast<std::int32_t>(FTables.size()); }
   TXiClientServeur_* TableParIndice(std::int32_t AIndice) const { return FTables.at(static_cast<std::size_t>(AIndice)).get(); }
   TXiClientServeur_* TableParClasse(std::type_index AClasse) const;
@@ -157,6 +168,7 @@ public:
   bool EnSimulation() const { return FEnSimulation; }
   void DefinirSimulation(bool AValeur) { FEnSimulation = AValeur; }
   void LibererValeursInterditesTables();
+  // Empties every table, then brings the transactional objects back to their start.
   void ViderTables();
 
   bool DonneesChargees() const { return FDonneesChargees; }
@@ -169,13 +181,16 @@ public:
   TPublisherBaseXi& Publisher() { return FPublisher; }
   IChiffreurBase* ChiffreurBase() const { return FChiffreurBase.get(); }
 
-  // A transaction across all tables, in table order.
+  // A transaction across all tables, in table order, and the transactional objects.
   void DemarrerTransactionTables(TypeTransactionBaseXi& ATransaction);
   void CommitTransactionTables(TypeTransactionBaseXi& ATransaction);
   void RollbackTransactionTables(TypeTransactionBaseXi& ATransaction);
+  // Forgets the transaction without closing anything.
+  static void AbandonnerTransactionTables(TypeTransactionBaseXi& ATransaction);
 
 protected:
-  // Associations given to every table, then every table declares its references.
+  // Associations given to every table, then every table declares its references, then
+  // the associations go to every request.
   void FinaliserTables();
 
 private:
@@ -194,5 +209,7 @@ private:
   std::vector<std::unique_ptr<TXiClientServeur_>> FTables;
   std::map<std::type_index, TXiClientServeur_*> FTablesParClasse;
   std::vector<std::unique_ptr<TParametresBase>> FParametresBase;
+  TListeObjetsTransactionnels FObjetsTransactionnels;
+  std::vector<std::unique_ptr<TRequetesXi>> FRequetes;
   TPublisherBaseXi FPublisher{*this};
 };

@@ -3,6 +3,7 @@
 #include "framework/core/Format.h"
 #include "framework/core/JournalException.h"
 #include "framework/database/ExceptionsNet.h"
+#include "framework/database/net/BaseXi.h"
 #include "framework/database/net/XiCS.h"
 
 KV_CLASSE_IMPL_CREABLE(EExceptionTraitementCommandeSousTransaction, &KvCreerException<EExceptionTraitementCommandeSousTransaction>)
@@ -197,6 +198,13 @@ TRef<IResultat> TCommandeModificationArticleElementaire::AppliquerSurTable(TNetX
   if (!table) return {};
   const bool client = BaseClient(ANetXi);
   const bool creation = FGenre == 0;
+  // A client base read its file and the table got its initial articles from the
+  // managers: a creation replayed after them would create the same articles twice.
+  if (client && creation && ANetXi.BaseXi())
+    if (auto* gi = dynamic_cast<TGestionArticlesInitiauxEtCommandes*>(
+            ANetXi.BaseXi()->ObjetParClasse(TGestionArticlesInitiauxEtCommandes::ClasseStatique())))
+      if (!gi->TableSansArticlesInitiaux(typeid(*table)))
+        throw EExceptionLectureConflitCommandeCreationArticleInitial(table->NomClasse());
   TArticleNetXiSerialise& article = Article();
   std::uint32_t n = 0;
   if (!creation)

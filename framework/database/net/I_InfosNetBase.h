@@ -25,6 +25,9 @@ public:
   virtual void RetirerEtat(std::int32_t AEtat) = 0;
   // Bit 0: the base keeps no local persistence of its tables.
   virtual std::uint8_t OptionsCreation() = 0;
+  // The base takes its changes from modification commands (it is the published copy of
+  // another, or told so): it finds its tables' initial articles, it does not create them.
+  virtual bool CommandesAutorisees() = 0;
   virtual bool FlagBaseClient0() = 0;
 };
 

@@ -1,6 +1,7 @@
 #include "framework/database/net/NetXi.h"
 
 #include <algorithm>
+#include <typeindex>
 
 #include "framework/core/Format.h"
 #include "framework/database/ExceptionsNet.h"
@@ -132,32 +133,32 @@ void TNetXi::Supprimer(const std::uint32_t* ANumeros, std::int32_t AHigh)
 
 void TNetXiTrans::AvantCreation(void* AContenu)
 {
-  if (FBaseXi) FBaseXi->Publisher().NotifierOperationXi(Table(), opAvantCreation, {}, {AContenu});
+  if (BaseXi()) BaseXi()->Publisher().NotifierOperationXi(Table(), opAvantCreation, {}, {AContenu});
 }
 void TNetXiTrans::ApresCreation(std::uint32_t ANumero)
 {
-  if (FBaseXi) FBaseXi->Publisher().NotifierOperationXi(Table(), opApresCreation, {ANumero}, {});
+  if (BaseXi()) BaseXi()->Publisher().NotifierOperationXi(Table(), opApresCreation, {ANumero}, {});
 }
 void TNetXiTrans::AvantModification(std::uint32_t ANumero, const void* AContenu)
 {
-  if (FBaseXi) FBaseXi->Publisher().NotifierOperationXi(Table(), opAvantModification, {ANumero}, {AContenu});
+  if (BaseXi()) BaseXi()->Publisher().NotifierOperationXi(Table(), opAvantModification, {ANumero}, {AContenu});
 }
 void TNetXiTrans::ApresModification(std::uint32_t ANumero)
 {
-  if (FBaseXi) FBaseXi->Publisher().NotifierOperationXi(Table(), opApresModification, {ANumero}, {});
+  if (BaseXi()) BaseXi()->Publisher().NotifierOperationXi(Table(), opApresModification, {ANumero}, {});
 }
 void TNetXiTrans::AvantSuppression(const std::uint32_t* ANumeros, std::int32_t AHigh)
 {
-  if (FBaseXi) FBaseXi->Publisher().NotifierOperationXi(Table(), opAvantSuppression, {ANumeros, ANumeros + AHigh + 1}, {});
+  if (BaseXi()) BaseXi()->Publisher().NotifierOperationXi(Table(), opAvantSuppression, {ANumeros, ANumeros + AHigh + 1}, {});
 }
 void TNetXiTrans::ApresSuppression(const std::uint32_t* ANumeros, std::int32_t AHigh)
 {
-  if (FBaseXi) FBaseXi->Publisher().NotifierOperationXi(Table(), opApresSuppression, {ANumeros, ANumeros + AHigh + 1}, {});
+  if (BaseXi()) BaseXi()->Publisher().NotifierOperationXi(Table(), opApresSuppression, {ANumeros, ANumeros + AHigh + 1}, {});
 }
 
 TRef<IResultat> TNetXiTrans::TraiterCommande(TCommandeModification* ACommande)
 {
-  if (FBaseXi && FBaseXi->GestionTransactions() && FBaseXi->GestionTransactions()->TransactionCourante())
+  if (BaseXi() && BaseXi()->GestionTransactions() && BaseXi()->GestionTransactions()->TransactionCourante())
     throw EExceptionTraitementCommandeSousTransaction(NetXiTrans_RS_BaseEnTransaction);
   return TNetXi::TraiterCommande(ACommande);
 }
@@ -192,6 +193,11 @@ void TNetXi::SurDesactivationEnvoiPartiel()
 TRef<IResultat> TNetXi::ApresLecture()
 {
   TRef<IResultat> resultat = TCustomNetTable::ApresLecture();
+  if (FTable && FBaseXi)
+  {
+    const std::type_index classe = typeid(*FTable);
+    FBaseXi->CreerArticlesInitiaux(&classe, InfosBase() && InfosBase()->CommandesAutorisees());
+  }
   if (FTable && FConvertisseurs)
   {
     TRef<IResultat> e = FConvertisseurs->TraiterPostTable(typeid(*FTable));
@@ -279,10 +285,11 @@ void TNetXi::EcrireEnregistrement(IFormatter* AFormateur, TypeClasseFormatSerial
       FormateurChiffrement()->SetEncoding(AFormateur->GetEncoding());
       SerialisateurArticle()->EcrireValeur(ATampon, FormateurChiffrement(), AFormat, false);
       TMemoryStream* flux = FluxChiffrement();
-      const TBytes clair(flux->Memory(), flux->Memory() + flux->GetSize());
+      // The plain record's buffer keeps its memory from one article to the next.
+      FClair.assign(flux->Memory(), flux->Memory() + flux->GetSize());
       if (!InfosArticle().ChiffreurBase) throw Exception(ChiffreurBase_RS_ChiffreurNonAssigne);
       TBytes chiffre;
-      InfosArticle().ChiffreurBase->Chiffrer(chiffre, clair, static_cast<std::int32_t>(InfosArticle().SensibiliteDonnees));
+      InfosArticle().ChiffreurBase->Chiffrer(chiffre, FClair, static_cast<std::int32_t>(InfosArticle().SensibiliteDonnees));
       AFormateur->WriteBytes(chiffre);
     }
     else
@@ -384,9 +391,8 @@ TRef<IResultat> TNetXi::EcrireContenu(IFormatter* AFormateur, TypeClasseFormatSe
   return resultat;
 }
 
-TRef<IResultat> TNetXi::LireArticle(IFormatter* AFormateur, TypeClasseFormatSerialisation AFormat)
+TRef<IResultat> TNetXi::LireArticle(IFormatter* AFormateur, TypeClasseFormatSerialisation AFormat, void* AArticle)
 {
-  TBufferTemporaire tampon(FTable);
   const std::uint32_t marqueur = AFormateur->ReadCardinal();
   if (marqueur == MarqueurArticleNonEcrit)
   {
@@ -404,25 +410,30 @@ TRef<IResultat> TNetXi::LireArticle(IFormatter* AFormateur, TypeClasseFormatSeri
   };
   try
   {
-    if (FTable) FTable->ContenuParDefaut(tampon.Buffer);
+    if (FTable)
+    {
+      // One buffer for the whole section: emptied, not rebuilt, so its strings keep their memory.
+      FTable->FinaliserContenu(AArticle);
+      FTable->ContenuParDefaut(AArticle);
+    }
     for (auto& a : FActionsPostLecture) a->Init();
-    TRef<IResultat> e = LireArticleDepuisTampon(TamponArticle(), tampon.Buffer, 0);
+    TRef<IResultat> e = LireArticleDepuisTampon(TamponArticle(), AArticle, 0);
     if (e && Supports<IAbandonLectureArticle>(e.get())) return {};
     ajouter(e.get());
     if (!FTable) return resultat;
-    const std::uint32_t ident = FTable->IdentDeContenu(tampon.Buffer);
+    const std::uint32_t ident = FTable->IdentDeContenu(AArticle);
     if (ident == 0)
     {
       ajouter(Erreur(Format(LoadResString(NetXi_RS_IdentZero_S), {Nom()})).get());
       return resultat;
     }
     if (FTable->CompteurIdent() < ident) FTable->SetCompteurIdent(ident);
-    std::uint32_t n = FTable->Ajouter(tampon.Buffer);
-    if (n == 0 && FTable->DernierHookRefusant() && FTable->DernierHookRefusant()->RendreUnique(tampon.Buffer))
-      n = FTable->Ajouter(tampon.Buffer);
+    std::uint32_t n = FTable->Ajouter(AArticle);
+    if (n == 0 && FTable->DernierHookRefusant() && FTable->DernierHookRefusant()->RendreUnique(AArticle))
+      n = FTable->Ajouter(AArticle);
     if (n != 0)
     {
-      TRef<IResultat> apres = ApresArticleLu(TamponArticle()->AdresseValeur(), n, tampon.Buffer);
+      TRef<IResultat> apres = ApresArticleLu(TamponArticle()->AdresseValeur(), n, AArticle);
       for (auto& a : FActionsPostLecture) ajouter(a->DoExecuter(n).get());
       ajouter(apres.get());
     }
@@ -446,9 +457,10 @@ TRef<IResultat> TNetXi::LireContenu(IFormatter* AFormateur, TypeClasseFormatSeri
   if (!AFormateur) return {};
   TRef<IResultat> resultat;
   const std::string titre = Format(LoadResString(NetXi_RS_ErreurChargement_S), {Nom()});
+  TBufferTemporaire tampon(FTable);
   for (std::uint32_t i = 0; i < FNombreArticlesSection; ++i)
   {
-    TRef<IResultat> e = LireArticle(AFormateur, AFormat);
+    TRef<IResultat> e = LireArticle(AFormateur, AFormat, tampon.Buffer);
     if (e && (!resultat || resultat->NombreResultats() < MaxErreursLecture)) AjouterSousErreur(resultat, titre, e.get());
   }
   return resultat;

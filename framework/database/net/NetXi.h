@@ -137,7 +137,8 @@ class TNetXi : public TCustomNetTable
   TRef<IResultat> LireContenu(IFormatter* AFormateur, TypeClasseFormatSerialisation AFormat) override;
   TRef<IResultat> EcrirePreambule(IFormatter* AFormateur, TypeClasseFormatSerialisation AFormat) override;
   TRef<IResultat> EcrireContenu(IFormatter* AFormateur, TypeClasseFormatSerialisation AFormat) override;
-  // Runs the post-table converters of the table's class.
+  // Lets the base of tables create (or, when the base takes commands, only find) the
+  // table's initial articles, then runs the post-table converters of the table's class.
   TRef<IResultat> ApresLecture() override;
   std::string NomClasseTable() override;
   std::int32_t NombreArticles() override;
@@ -170,22 +171,28 @@ class TNetXi : public TCustomNetTable
   std::int32_t AjouterActionPostLecture(std::unique_ptr<TActionPostLectureArticle> AAction);
   // The base's converters, borrowed; set by the base right after creation.
   void SetConvertisseurs(TDictionnaireConvertisseurs* AConvertisseurs) { FConvertisseurs = AConvertisseurs; }
+  // The base of tables that holds the table, borrowed; nullptr for a net table on its own.
+  TBaseXi* BaseXi() const { return FBaseXi; }
+  void DefinirBaseXi(TBaseXi* ABaseXi) { FBaseXi = ABaseXi; }
 
 private:
   // The article's error, nullptr when written.
   TRef<IResultat> EcrireArticle(IFormatter* AFormateur, TypeClasseFormatSerialisation AFormat, std::uint32_t ANumero);
-  TRef<IResultat> LireArticle(IFormatter* AFormateur, TypeClasseFormatSerialisation AFormat);
+  // AArticle: the section's working buffer (nullptr without table).
+  TRef<IResultat> LireArticle(IFormatter* AFormateur, TypeClasseFormatSerialisation AFormat, void* AArticle);
 
   std::set<std::uint32_t> FEnsembleEnvoiPartiel;
   std::uint32_t FNombreArticlesSection = 0;
   TXiClientServeur_* FTable;
   std::uint32_t FArticlesParBloc;
   TDictionnaireConvertisseurs* FConvertisseurs = nullptr;
+  TBaseXi* FBaseXi = nullptr;
   std::vector<std::unique_ptr<TActionPostLectureArticle>> FActionsPostLecture;
   // The table's delegate: a member of its own, so that no virtual base of this
   // object is reached while a derived table is still being built.
   TRef<IDelegueModificationsXi> FPersistance;
   TRef<INotifieurModificationBase> FNotifieur;
+  TBytes FClair;
 };
 
 // The net table of a transactional base: its hooks publish the table's events on the
@@ -195,8 +202,9 @@ class TNetXiTrans : public TNetXi
   KV_CLASSE(TNetXiTrans, TNetXi)
   TNetXiTrans(IInterface* ABase, TBaseXi* ABaseXi, TXiClientServeur_* ATable, std::string ANom, std::vector<std::uint32_t> AVersion,
               std::uint32_t ATailleMoyenne, TypeInfosArticle AInfosArticle)
-      : TNetXi(ABase, ATable, std::move(ANom), std::move(AVersion), ATailleMoyenne, std::move(AInfosArticle)), FBaseXi(ABaseXi)
+      : TNetXi(ABase, ATable, std::move(ANom), std::move(AVersion), ATailleMoyenne, std::move(AInfosArticle))
   {
+    DefinirBaseXi(ABaseXi);
   }
   void AvantCreation(void* AContenu) override;
   void ApresCreation(std::uint32_t ANumero) override;
@@ -205,9 +213,6 @@ class TNetXiTrans : public TNetXi
   void AvantSuppression(const std::uint32_t* ANumeros, std::int32_t AHigh) override;
   void ApresSuppression(const std::uint32_t* ANumeros, std::int32_t AHigh) override;
   TRef<IResultat> TraiterCommande(TCommandeModification* ACommande) override;
-
-private:
-  TBaseXi* FBaseXi;
 };
 
 // A net table whose on-disk record is TNet and in-memory article TArticle: the

@@ -386,6 +386,10 @@ public:
 protected:
   // Creates the ident index the mode asks for; the typed class calls it from its constructor.
   void InitialiserIndexIdent();
+  // The ident index's order: the two Cardinals compared in place. Every add, lookup
+  // by ident and section read goes through it, and the field comparer's generic path
+  // (a virtual call per field) was the larger part of adding an article.
+  TComparateurContenu_ ComparaisonIdent() const;
   std::unique_ptr<TEtatXi> CreerEtat() const override;
   void CopierEtat(TEtatXi& AEtat, bool AVersEtat) override;
 
@@ -455,6 +459,8 @@ public:
   TIndexComparaison_* CreerIndexIdent(bool AUnique) override
   {
     if (!InfoChampIdent()) return nullptr;
-    return &CreerIndex(AUnique, {"ident"}, 0);
+    auto c = TComparateurChamps::CreerDepuisChamps({"ident"}, 0, GetInfosChamps());
+    return &TIndexComparaison_::Installer(new TIndexComparaison<T>(*this, ComparaisonIdent(), std::move(c),
+                                                                   ModeIndexSurChampBool(nullptr, AUnique)));
   }
 };

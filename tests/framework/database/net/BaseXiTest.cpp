@@ -1,14 +1,44 @@
 #include <gtest/gtest.h>
 
+#include "framework/database/ExceptionsNet.h"
 #include "framework/database/net/BaseXi.h"
+#include "framework/database/net/Commandes.h"
 #include "framework/database/net/NetXi.h"
 #include "framework/database/net/ParametresBase.h"
+#include "framework/database/net/RequetesXi.h"
+#include "framework/transport/Chiffrement.h"
 #include "tests/framework/database/net/TablesCS.h"
 
 using namespace tcs;
 
 namespace
 {
+// A cipher holder that records which cipher was asked for.
+class TChiffreurBaseDemandes : public TInterfacedObject, public virtual IChiffreurBase
+{
+  KV_CLASSE(TChiffreurBaseDemandes, TInterfacedObject)
+  KV_INTERFACES(IChiffreurBase)
+  explicit TChiffreurBaseDemandes(TRef<IChiffreur> AChiffreur) : FChiffreur(std::move(AChiffreur)) {}
+  void SetGestionSecret(TRef<IGestionSecretChiffrementSymetrique>) override {}
+  TRef<IGestionSecretChiffrementSymetrique> GetGestionSecret() override { return {}; }
+  bool NecessiteRechiffrement() override { return false; }
+  TRef<IChiffreur> GetChiffreur(std::int32_t AGenre, std::int32_t AIndex) override
+  {
+    Demandes.emplace_back(AGenre, AIndex);
+    return FChiffreur;
+  }
+  void OublierChiffreursLecture() override {}
+  void Dechiffrer(TBytes& AResultat, const TBytes& ADonnees, std::int32_t, std::int32_t) override
+  {
+    AResultat = FChiffreur->Dechiffrer(ADonnees);
+  }
+  void Chiffrer(TBytes& AResultat, const TBytes& ADonnees, std::int32_t) override { AResultat = FChiffreur->Chiffrer(ADonnees); }
+  std::vector<std::pair<std::int32_t, std::int32_t>> Demandes;
+
+private:
+  TRef<IChiffreur> FChiffreur;
+};
+
 class TBaseEcole : public TBaseXi
 {
 public:
@@ -114,6 +144,130 @@ TEST(BaseXi, TransactionSurToutesLesTables)
   EXPECT_EQ(base.Membres->NombreArticles(), 1);
   base.ViderTables();
   EXPECT_EQ(base.Groupes->NombreArticles(), 0);
+}
+
+namespace
+{
+// A transactional object a request brings: a counter restored on rollback.
+class TCompteurRequetes : public TObjetTransactionnel
+{
+  KV_CLASSE(TCompteurRequetes, TObjetTransactionnel)
+  TCompteurRequetes() : TObjetTransactionnel(false) {}
+  void Fixer(int AValeur)
+  {
+    PreparerModification();
+    FValeur = AValeur;
+  }
+  int Valeur() const { return FValeur; }
+  void Initialiser() override { FValeur = -1; }
+  void CopierDepuis(const TObjetTransactionnel& ASource) override
+  {
+    TObjetTransactionnel::CopierDepuis(ASource);
+    FValeur = static_cast<const TCompteurRequetes&>(ASource).FValeur;
+  }
+
+protected:
+  TObjetTransactionnel* CreerInstanceVide() const override { return Nouveau<TCompteurRequetes>(); }
+
+private:
+  int FValeur = 0;
+};
+
+class TRequetesEcole : public TRequetesXi
+{
+public:
+  TRequetesEcole() : Compteur(Nouveau<TCompteurRequetes>()) {}
+  std::vector<TObjetTransactionnel*> ObjetsTransactionnels() override { return {Compteur.get()}; }
+  void DefinirExtensions(TDictionnaireExtensions* ADictionnaire) override
+  {
+    ++ExtensionsDefinies;
+    TRequetesXi::DefinirExtensions(ADictionnaire);
+  }
+  TPossede<TCompteurRequetes> Compteur;
+  int ExtensionsDefinies = 0;
+};
+
+class TBaseAvecRequetes : public TBaseEcole
+{
+public:
+  void CreerRequetes() override
+  {
+    auto r = std::make_unique<TRequetesEcole>();
+    Requetes = r.get();
+    // Not yet finalised: the associations come with the tables' references.
+    AssociationsAvantFinalisation = r->Associations();
+    AjouterRequetes(std::move(r));
+  }
+  void CreerRequetesVisu() override { OrdreHooks.push_back(Requetes != nullptr); }
+  TRequetesEcole* Requetes = nullptr;
+  const TAssocParGenreValeurEtTable* AssociationsAvantFinalisation = nullptr;
+  std::vector<bool> OrdreHooks;
+};
+}  // namespace
+
+KV_CLASSE_IMPL(TChiffreurBaseDemandes)
+KV_CLASSE_IMPL(TCompteurRequetes)
+
+TEST(BaseXi, RequetesRecoiventLeurContexteEtSuiventLesTransactions)
+{
+  TBaseAvecRequetes base;
+  base.Construire();
+  ASSERT_NE(base.Requetes, nullptr);
+  ASSERT_EQ(base.TBaseXi::Requetes().size(), 1u);
+  EXPECT_EQ(base.OrdreHooks, std::vector<bool>{true});
+  EXPECT_EQ(base.Requetes->ExtensionsDefinies, 1);
+  EXPECT_EQ(base.Requetes->Extensions(), &base.Extensions());
+  EXPECT_EQ(base.Requetes->ChiffreurBase(), base.ChiffreurBase());
+  EXPECT_EQ(base.AssociationsAvantFinalisation, nullptr);
+  EXPECT_EQ(base.Requetes->Associations(), &base.Associations());
+  ASSERT_EQ(base.ObjetsTransactionnels().Count(), 1u);
+
+  TCompteurRequetes& c = *base.Requetes->Compteur;
+  c.Fixer(1);
+  TypeTransactionBaseXi t;
+  base.DemarrerTransactionTables(t);
+  EXPECT_EQ(t.ListeObjets, &base.ObjetsTransactionnels());
+  c.Fixer(2);
+  base.RollbackTransactionTables(t);
+  EXPECT_EQ(t.ListeObjets, nullptr);
+  EXPECT_EQ(c.Valeur(), 1);
+  base.DemarrerTransactionTables(t);
+  c.Fixer(3);
+  base.CommitTransactionTables(t);
+  EXPECT_EQ(c.Valeur(), 3);
+  EXPECT_FALSE(c.EstEnTransaction());
+  // Abandoned: nothing closed, the record forgets it.
+  base.DemarrerTransactionTables(t);
+  TBaseXi::AbandonnerTransactionTables(t);
+  EXPECT_EQ(t.ListeObjets, nullptr);
+  EXPECT_TRUE(t.Transactions.empty());
+  EXPECT_TRUE(c.EstEnTransaction());
+  base.ObjetsTransactionnels().Commit();
+  for (std::int32_t i = 0; i < base.NombreTables(); ++i) base.TableParIndice(i)->Commit();
+  // Emptying the base brings the objects back to their start.
+  base.ViderTables();
+  EXPECT_EQ(c.Valeur(), -1);
+}
+
+TEST(BaseXi, RequetesDechiffrentSousLeChiffreurDEcriture)
+{
+  TRequetesXi sans;
+  try
+  {
+    sans.DechiffrerChaine(TypeChaineChiffree{}, SD_Normale);
+    ADD_FAILURE() << "déchiffrée";
+  }
+  catch (const Exception& e)
+  {
+    EXPECT_EQ(e.Message(), "Chiffreur non assigné");
+  }
+  const TRef<IChiffreur> chiffreur = CreerChiffreurAesAleatoire();
+  auto holder = NouveauRef<TChiffreurBaseDemandes>(chiffreur);
+  TRequetesXi r;
+  r.DefinirChiffreurBase(holder);
+  const TypeChaineChiffree valeur = TypeChaineChiffree::Create("Dossier médical", chiffreur.get());
+  EXPECT_EQ(r.DechiffrerChaine(valeur, SD_Sensible), "Dossier médical");
+  EXPECT_EQ(holder->Demandes, (std::vector<std::pair<std::int32_t, std::int32_t>>{{1, 1}}));
 }
 
 namespace
@@ -373,4 +527,118 @@ TEST(BaseXi, EvenementsDesBlocsDeParametres)
   // A failing subscriber does not reach the notifier.
   base.Publisher().Abonner({"PARAMBASE"}, [](TPublisher&, const TypeEvenement&, void*) { throw Exception("abonné en échec"); });
   EXPECT_NO_THROW(base.Publisher().NotifierParametreBase(*base.Seances, opApresModification, "Duree", nullptr));
+}
+
+namespace
+{
+// The base as its net tables see it: a client copy or not, taking commands or not.
+class TInfosBaseTemoin : public TInterfacedObject, public virtual IInfosNetBase
+{
+  KV_CLASSE(TInfosBaseTemoin, TInterfacedObject)
+  KV_INTERFACES(IInfosNetBase)
+  bool EtatPresent(std::int32_t) override { return false; }
+  void AjouterEtat(std::int32_t) override {}
+  void RetirerEtat(std::int32_t) override {}
+  std::uint8_t OptionsCreation() override { return 0; }
+  bool CommandesAutorisees() override { return Commandes; }
+  bool FlagBaseClient0() override { return Client; }
+  bool Commandes = false;
+  bool Client = true;
+};
+
+TBytes SectionVide()
+{
+  TTableGroupes vide;
+  TNetGroupesTrans net(nullptr, nullptr, &vide);
+  TMemoryStream flux;
+  TPossede<TBinaryFormatter> f(Nouveau<TBinaryFormatter>(&flux, false));
+  net.Serialiser(f.get(), TFSTout::Classe());
+  return TBytes(flux.Memory(), flux.Memory() + flux.GetSize());
+}
+
+// An "MA" command written by another base for its group of ident 7, read for ANet.
+TRef<TCommandeModificationArticleElementaire> CommandeGroupe(std::int32_t AGenre, TNetXi& ANet)
+{
+  TTableGroupes table;
+  TNetGroupesTrans net(nullptr, nullptr, &table);
+  table.SetCompteurIdent(6);
+  TGroupe g;
+  g.Nom = "Par commande";
+  const std::uint32_t n = table.CreerArticle(g);
+  TMemoryStream flux;
+  {
+    TPossede<TBinaryFormatter> f(Nouveau<TBinaryFormatter>(&flux, false));
+    TFSFichierCommandes::Classe()->Ecrire(NouveauRef<TCommandeModificationArticleElementaire>(net, AGenre, n).get(), f.get());
+  }
+  flux.SetPosition(0);
+  auto contexte = NouveauRef<TContexteSerialisation>();
+  contexte->SetObjet("groupes", &ANet);
+  TPossede<TBinaryFormatter> f(Nouveau<TBinaryFormatter>(&flux, false));
+  f->SetContexte(contexte.get());
+  auto c = NouveauRef<TCommandeModificationArticleElementaire>();
+  TFSFichierCommandes::Classe()->Lire(c.get(), f.get());
+  c->Article();  // decoded while the context is there
+  return c;
+}
+}  // namespace
+
+KV_CLASSE_IMPL(TInfosBaseTemoin)
+
+TEST(BaseXi, LectureCreeLesArticlesInitiauxEtRefuseLaCreationRejouee)
+{
+  const struct
+  {
+    bool client, commandes;
+    std::vector<std::string> journal;
+    bool conflit;
+  } cas[] = {
+      // A client copy reading its file: the manager created the table's initial articles,
+      // so a creation command replayed in that read would make them twice.
+      {true, false, {"groupes creation", "groupes 2", "groupes 3"}, true},
+      // A base taking its changes by commands only finds its initial articles.
+      {true, true, {"groupes recherche", "groupes 2"}, false},
+      // Not a client: the check does not apply.
+      {false, false, {"groupes creation", "groupes 2", "groupes 3"}, false},
+  };
+  const TBytes section = SectionVide();
+  for (const auto& c : cas)
+  {
+    SCOPED_TRACE(std::to_string(c.client) + std::to_string(c.commandes));
+    TBaseEcole base;
+    base.Construire();
+    std::vector<std::string> journal;
+    base.AjouterGestionnaireArticlesInitiaux(typeid(TTableGroupes),
+                                             NouveauRef<TGestionnaireEssai>(journal, "groupes", base.Groupes, false));
+    auto infos = NouveauRef<TInfosBaseTemoin>();
+    infos->Client = c.client;
+    infos->Commandes = c.commandes;
+    TNetGroupesTrans net(infos.get(), &base, base.Groupes);
+    // What the persisted base does around a read of its file.
+    base.EnregistrerObjet(TGestionArticlesInitiauxEtCommandes::ClasseStatique(), new TGestionArticlesInitiauxEtCommandes(base), true);
+    TBytesStream flux(section);
+    TPossede<TBinaryFormatter> f(Nouveau<TBinaryFormatter>(&flux, false));
+    net.Deserialiser(f.get(), TFSTout::Classe());
+    EXPECT_EQ(journal, c.journal);
+
+    auto modification = CommandeGroupe(1, net);
+    EXPECT_NO_THROW(modification->Appliquer());
+    auto creation = CommandeGroupe(0, net);
+    if (c.conflit)
+    {
+      EXPECT_THROW(creation->Appliquer(), EExceptionLectureConflitCommandeCreationArticleInitial);
+      EXPECT_EQ(base.Groupes->NumeroDeIdent(7), 0u);
+    }
+    else
+    {
+      EXPECT_FALSE(creation->Appliquer());
+      EXPECT_NE(base.Groupes->NumeroDeIdent(7), 0u);
+    }
+    // Once the read is over, the same creation goes through.
+    base.DeEnregistrerObjet(TGestionArticlesInitiauxEtCommandes::ClasseStatique(), true);
+    if (c.conflit)
+    {
+      EXPECT_FALSE(CommandeGroupe(0, net)->Appliquer());
+      EXPECT_NE(base.Groupes->NumeroDeIdent(7), 0u);
+    }
+  }
 }

@@ -53,8 +53,11 @@ class TBaseTemoin : public TInterfacedObject, public virtual IInfosNetBase
   void AjouterEtat(std::int32_t AEtat) override { Etats.insert(AEtat); }
   void RetirerEtat(std::int32_t AEtat) override { Etats.erase(AEtat); }
   std::uint8_t OptionsCreation() override { return 0; }
-  bool FlagBaseClient0() override { return false; }
+  bool CommandesAutorisees() override { return Commandes; }
+  bool FlagBaseClient0() override { return Client; }
   std::set<std::int32_t> Etats;
+  bool Commandes = false;
+  bool Client = false;
 };
 
 // AES-256-CBC under a fixed key and vector, whatever the index; openssl reads what it writes.

@@ -43,6 +43,7 @@ class TBaseTransTemoin : public TInterfacedObject, public virtual IBaseTrans, pu
   void AjouterEtat(std::int32_t) override {}
   void RetirerEtat(std::int32_t) override {}
   std::uint8_t OptionsCreation() override { return 0; }
+  bool CommandesAutorisees() override { return false; }
   bool FlagBaseClient0() override { return false; }
 
   TTransactionTemoin& Ouvrir()

@@ -9,6 +9,8 @@
 #include "framework/core/Chaines.h"
 #include "framework/database/net/ImplGestionSecretChiffrementSymetriqueBaseProduit.h"
 #include "framework/database/net/NetChaineChiffree.h"
+#include "framework/database/net/NetXi.h"
+#include "tests/framework/database/net/TablesCS.h"
 #include "framework/transport/Chiffrement.h"
 #include "framework/transport/ChiffrementKovalin.h"
 
@@ -402,4 +404,130 @@ TEST(SecretChiffrement, ChainesRechiffreesDeLaLectureALEcriture)
   // Without a secret manager nothing is being re-enciphered: the bytes stay.
   auto sansGestion = NouveauRef<TChiffreurBase>();
   EXPECT_EQ(stockee.EnChaineChiffree(sansGestion.get()).FValeurChiffree, stockee.FValeurChiffree);
+}
+
+namespace
+{
+// A holder whose every cipher is the one given: the base that wrote the old file.
+class TChiffreurBaseUnique : public TInterfacedObject, public virtual IChiffreurBase
+{
+  KV_CLASSE(TChiffreurBaseUnique, TInterfacedObject)
+  KV_INTERFACES(IChiffreurBase)
+  explicit TChiffreurBaseUnique(TRef<IChiffreur> AChiffreur) : FChiffreur(std::move(AChiffreur)) {}
+  void SetGestionSecret(TRef<IGestionSecretChiffrementSymetrique>) override {}
+  TRef<IGestionSecretChiffrementSymetrique> GetGestionSecret() override { return {}; }
+  bool NecessiteRechiffrement() override { return false; }
+  TRef<IChiffreur> GetChiffreur(std::int32_t, std::int32_t) override { return FChiffreur; }
+  void OublierChiffreursLecture() override {}
+  void Dechiffrer(TBytes& AResultat, const TBytes& ADonnees, std::int32_t, std::int32_t) override
+  {
+    AResultat = FChiffreur->Dechiffrer(ADonnees);
+  }
+  void Chiffrer(TBytes& AResultat, const TBytes& ADonnees, std::int32_t) override { AResultat = FChiffreur->Chiffrer(ADonnees); }
+
+private:
+  TRef<IChiffreur> FChiffreur;
+};
+
+class TNetGroupesChiffres : public TNetXiType<tcs::TGroupe, tcs::TGroupe>
+{
+public:
+  TNetGroupesChiffres(tcs::TTableGroupes& ATable, TRef<IChiffreurBase> AChiffreur)
+      : TNetXiType(nullptr, &ATable, "groupes", {1}, {std::move(AChiffreur), true, SD_Normale})
+  {
+  }
+
+protected:
+  TRef<IResultat> VersArticle(const tcs::TGroupe& ANet, tcs::TGroupe& AArticle, std::int32_t) override
+  {
+    AArticle = ANet;
+    return {};
+  }
+  TRef<IResultat> VersNet(const tcs::TGroupe& AArticle, tcs::TGroupe& ANet, std::int32_t, std::uint32_t) override
+  {
+    ANet = AArticle;
+    return {};
+  }
+};
+
+TBytes EcrireSection(TNetXi& ANet)
+{
+  TMemoryStream flux;
+  TPossede<TBinaryFormatter> f(Nouveau<TBinaryFormatter>(&flux, false));
+  ANet.Serialiser(f.get(), TFSTout::Classe());
+  return TBytes(flux.Memory(), flux.Memory() + flux.GetSize());
+}
+
+// The enciphered records of a section: after the preamble, marker, Int32 length, bytes.
+std::vector<TBytes> RecordsChiffres(const TBytes& ASection)
+{
+  std::vector<TBytes> r;
+  auto lire32 = [&](std::size_t APos) {
+    std::uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(ASection.at(APos + i)) << (8 * i);
+    return v;
+  };
+  const std::uint32_t n = lire32(4);
+  std::size_t p = 8;
+  for (std::uint32_t i = 0; i < n; ++i)
+  {
+    const std::uint32_t longueur = lire32(p + 4);
+    r.emplace_back(ASection.begin() + static_cast<std::ptrdiff_t>(p + 8),
+                   ASection.begin() + static_cast<std::ptrdiff_t>(p + 8 + longueur));
+    p += 8 + longueur;
+  }
+  return r;
+}
+}  // namespace
+
+KV_CLASSE_IMPL(TChiffreurBaseUnique)
+
+TEST(SecretChiffrement, EnregistrementsRechiffresDeLaLectureALEcriture)
+{
+  auto asym = NouveauRef<TAsymTemoin>();
+  auto g = TGestionSecretChiffrementSymetrique::PourAncienFichier(asym);
+  const TRef<IChiffreur> lecture = g->GetChiffreurLecture(0);
+  const TRef<IChiffreur> ecriture = g->GetChiffreurEcriture(0);
+  ASSERT_TRUE(lecture && ecriture);
+  ASSERT_NE(lecture.get(), ecriture.get());
+
+  // The old file: its table enciphered under what is now the read cipher.
+  TBytes ancienne;
+  {
+    tcs::TTableGroupes table;
+    TNetGroupesChiffres net(table, NouveauRef<TChiffreurBaseUnique>(lecture));
+    for (const char* nom : {"Infirmerie", "Vie scolaire"})
+    {
+      tcs::TGroupe groupe;
+      groupe.Nom = nom;
+      table.CreerArticle(groupe);
+    }
+    ancienne = EcrireSection(net);
+  }
+  auto chiffreur = NouveauRef<TChiffreurBase>();
+  chiffreur->SetGestionSecret(g);
+  EXPECT_TRUE(chiffreur->NecessiteRechiffrement());
+  tcs::TTableGroupes table;
+  TNetGroupesChiffres net(table, chiffreur);
+  {
+    TBytesStream flux(ancienne);
+    TPossede<TBinaryFormatter> f(Nouveau<TBinaryFormatter>(&flux, false));
+    net.Deserialiser(f.get(), TFSTout::Classe());
+  }
+  ASSERT_EQ(table.NombreArticles(), 2);
+  EXPECT_EQ(table.Ligne(table.NumeroDeIdent(2))->Nom, "Vie scolaire");
+
+  // Written again: every record under the write cipher, none readable with the old one.
+  const auto avant = RecordsChiffres(ancienne);
+  const auto apres = RecordsChiffres(EcrireSection(net));
+  ASSERT_EQ(apres.size(), 2u);
+  for (std::size_t i = 0; i < apres.size(); ++i)
+  {
+    TBytes clair, ancien;
+    ASSERT_TRUE(ecriture->TenterDechiffrer(apres[i], clair));
+    ASSERT_TRUE(lecture->TenterDechiffrer(avant[i], ancien));
+    EXPECT_EQ(clair, ancien);
+    TBytes faux;
+    EXPECT_FALSE(lecture->TenterDechiffrer(apres[i], faux) && faux == ancien);
+  }
 }
