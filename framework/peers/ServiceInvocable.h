@@ -33,6 +33,15 @@ inline constexpr std::int32_t AUT_SansReponse = 0x80000;
 inline constexpr std::int32_t AUT_Rappel = 0x100000;
 inline constexpr std::int32_t MASQUE_AUTORISATIONS_TRANSPORT = 0x181090;
 
+// An asynchronous callback handed to another program: its one operation releases
+// what the callback holds.
+class ICallbackServiceAsynchrone : public virtual IInterface
+{
+public:
+  KV_INTERFACE("{3E8D1B52-7C4A-4F19-9A06-D25E8B7F1C43}")
+  virtual void LibererCallback() = 0;
+};
+
 // What sends the requests of a calling-side proxy.
 class IInvocateurService : public virtual IInterface
 {
