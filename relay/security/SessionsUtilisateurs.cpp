@@ -17,6 +17,7 @@ KV_CLASSE_IMPL(TNotifieurEventImpactantSession)
 KV_CLASSE_IMPL(TGestionCachesSessionsUtilisateurs)
 KV_CLASSE_IMPL(TGestionSessionsUtilisateurs)
 KV_CLASSE_IMPL(TServiceInvocableAvecSession)
+KV_CLASSE_IMPL(EExceptionDroitsInsuffisants)
 
 KV_RESOURCESTRING(SessionUtilisateur_RS_PasPret, "Pas prêt encore ?")
 KV_RESOURCESTRING(GestionSessionsUtilisateurs_RS_AucunQui, "Aucun Qui trouvé pour cette session !")
