@@ -14,7 +14,7 @@
 
 TTransportRelais::TTransportRelais(IBoucleEvenements& ABoucle, IInformationApplication* AInformation,
                                    IPersistanceParametresApplicatif* AParametres, const std::string& ADossierJournaux,
-                                   TEcrireJournalEvenement AJournal)
+                                   TEcrireJournalEvenement AJournal, const IUtilisateursSessions* ASessions)
     : FJournal(std::move(AJournal)), FParametres(AParametres)
 {
   FStockageConnexion = NouveauRef<TStockageParametresConnexionServeur>(AParametres);
@@ -26,7 +26,7 @@ TTransportRelais::TTransportRelais(IBoucleEvenements& ABoucle, IInformationAppli
   FEvenementsLogin = std::make_unique<TGestionnaireInvocateursMultiples>(geiAbandonner);
   FDocumentParametres = AParametres->GetDocument();
   FTraceur = NouveauRef<TTraceurEvenementsTcp>(
-      nullptr, FServeur->GetGestionnaireEvenements(), *FEvenementsLogin,
+      ASessions, FServeur->GetGestionnaireEvenements(), *FEvenementsLogin,
       TypeVersion(AInformation->Version(), 4).EnChaine(), TPath::Combine({ADossierJournaux, "EvenementsTCP.log"}),
       FDocumentParametres.get(), [this] {
         if (FParametres) FParametres->EcrireFichier();

@@ -25,6 +25,7 @@ class TParamSignalementUdp;
 class TServeurSignalementUdp;
 class TStockageParametresConnexionServeur;
 class TTraceurEvenementsTcp;
+class IUtilisateursSessions;
 
 // The attribute masks of the relay's two peers: the one the client programs reach, the
 // one the main server reaches.
@@ -39,10 +40,11 @@ class TTransportRelais
 public:
   // AJournal: the event journal (category, text). The listening and announce settings
   // are read from AParametres (their defaults written when absent); the connection
-  // trace goes to "EvenementsTCP.log" in ADossierJournaux.
+  // trace goes to "EvenementsTCP.log" in ADossierJournaux, its user names read from
+  // ASessions (which must outlive the transport).
   TTransportRelais(IBoucleEvenements& ABoucle, IInformationApplication* AInformation,
                    IPersistanceParametresApplicatif* AParametres, const std::string& ADossierJournaux,
-                   TEcrireJournalEvenement AJournal);
+                   TEcrireJournalEvenement AJournal, const IUtilisateursSessions* ASessions = nullptr);
   ~TTransportRelais();
   TTransportRelais(const TTransportRelais&) = delete;
   TTransportRelais& operator=(const TTransportRelais&) = delete;
