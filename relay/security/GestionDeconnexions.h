@@ -144,6 +144,7 @@ public:
   KV_INTERFACE("{46F9390B-08DF-4A71-9C63-614D06D18A59}")
   virtual void SurDeconnexionParLeServeur(TypeModeDeconnexionApplicatif AMode) = 0;
 };
+KV_SERVICE(ICallbackRaisonDeconnexion, IInterface, (SurDeconnexionParLeServeur, "AMode"))
 
 class TCallbackRaisonDeconnexion : public TObjetInterfacable,
                                    public virtual ICallbackRaisonDeconnexion,

@@ -130,8 +130,12 @@ TEST(GestionDeconnexions, ExceptionEtCallbackDeRaison)
 
   auto client = NouveauRef<TClientEssai>();
   auto callback = NouveauRef<TCallbackRaisonDeconnexion>(client.get());
-  callback->SurDeconnexionParLeServeur(MDA_DeconnexionParAdministrateur);
+  // Reached as an invocable interface, the way the main server calls it.
+  TRef<TObjInvocateurMultipleInterface> appel = CreerInvocateurMultiple(TypeInfo<ICallbackRaisonDeconnexion>(), geiAbandonner);
+  appel->Abonner(static_cast<ICallbackRaisonDeconnexion*>(callback.get()), false);
+  appel->Declencheur<ICallbackRaisonDeconnexion>().SurDeconnexionParLeServeur(MDA_DeconnexionParAdministrateur);
   callback->LibererCallback();
+  appel->Vider();
   callback->SurDeconnexionParLeServeur(MDA_Silencieux);
   EXPECT_EQ(client->Modes, std::vector<TypeModeDeconnexionApplicatif>{MDA_DeconnexionParAdministrateur});
 }
