@@ -227,6 +227,10 @@ TEST(Sessions, DecomptesEtAffichageSansLeClientLocal)
   EXPECT_EQ(surveillance[1].Espace, "espace");
   EXPECT_EQ(surveillance[1].Nombre, 1);
 
+  // The relay logs in again under the same identifier: the new session is the local client.
+  s.Client(3, 1, 0, Guid(0xC3), nullptr, "poste", true, GAI_Zororo);
+  EXPECT_EQ(s.Gestion->GetDecompteSessions().NbZororo, 0);
+
   // The trace's lookup reads the identity of a registered session.
   std::string nom;
   std::int32_t ident = 0;
