@@ -114,6 +114,9 @@ struct TSessions
   ~TSessions()
   {
     Gestion->Terminer();
+    // As the relay finishes: the watch lets its peers go (a peer may hold the sessions
+    // through its annex data, and the sessions the watch).
+    Deconnexions->Terminer();
     Changement->GetInvocateur()->Vider();
   }
   TRef<ISessionUtilisateur> Client(std::uint32_t AId, std::uint8_t AGenre, std::uint32_t AIdent,
