@@ -6,6 +6,7 @@
 #include "framework/peers/Interlocuteur.h"
 #include "framework/peers/InvocateursInterlocuteurs.h"
 #include "relay/security/JetonsLogin.h"
+#include "tests/framework/peers/IntermediaireOctets.h"
 #include "tests/relay/security/Sessions.h"
 
 using namespace essai;
@@ -96,13 +97,14 @@ struct TDeuxAppelants
     Proxies.push_back(proxy);
     return Supports<IServiceSessionEssai>(proxy->InterfaceGeneree());
   }
-  // A's login: its session and token, as the console authentication would make them.
-  TGUID Loguer(IInterlocuteur* AAppelant, std::uint32_t AIdent)
+  // A caller's login: its session and token, as the console authentication would make them.
+  TGUID Loguer(IInterlocuteur* AAppelant, std::uint32_t AIdent) { return Loguer(AAppelant->GetIdentifiant(), AIdent); }
+  TGUID Loguer(const TGUID& AAppelant, std::uint32_t AIdent)
   {
     TGUID jeton;
-    Jetons->CreerJeton(AAppelant->GetIdentifiant(), S.get(), DemandeModif, AutoriseModif, 0, AIdent, PL_Kovalin, true, jeton);
-    Sessions.Gestion->CreerSessionClientHttp(jeton, AAppelant->GetIdentifiant(), S.get(), DemandeModif, AutoriseModif, 0, AIdent,
-                                             PL_Kovalin, false, "console");
+    Jetons->CreerJeton(AAppelant, S.get(), DemandeModif, AutoriseModif, 0, AIdent, PL_Kovalin, true, jeton);
+    Sessions.Gestion->CreerSessionClientHttp(jeton, AAppelant, S.get(), DemandeModif, AutoriseModif, 0, AIdent, PL_Kovalin, false,
+                                             "console");
     return jeton;
   }
 
@@ -199,13 +201,27 @@ TEST(JetonsLogin, AppelsDeDeuxInterlocuteursAvecLeursJetons)
 TEST(JetonsLogin, LeDepartDeLAppelantFermeSesSessionsEtSesJetons)
 {
   TDeuxAppelants t;
-  const TGUID jetonA = t.Loguer(t.A.get(), 7);
+  // A program reached through a channel: its identifier stands on the relay's endpoint.
+  auto canal = NouveauRef<TIntermediaireOctets>("canal");
+  const TGUID declarant = Guid(0xD), programme = Guid(0xABC);
+  TypeInfoInterlocuteurConnectePortable e;
+  e.Identifiant = e.IdCible = programme;
+  e.IdInterlocuteurOrig = t.S->GetIdInterlocuteurOrig();
+  t.S->Transmettre(canal.get(), declarant, ID_DESTINATAIRE_DECLARATIONS, 0, AUT_DeclarationConnectes,
+                   EcrireInfoConnectesPortable({declarant, {e}}));
+  ASSERT_EQ(t.S->GetIdentifiantsImage(), TypeIdInterlocuteurs{programme});
+  const TGUID jetonP1 = t.Loguer(programme, 7);
+  const TGUID jetonP2 = t.Loguer(programme, 9);
   const TGUID jetonB = t.Loguer(t.B.get(), 8);
-  ASSERT_TRUE(t.Sessions.Gestion->GetSession(jetonA));
-  // The relay's peer reports A's image gone.
-  t.S->GetAbonnes().PourChacun([&](IAbonneInterlocuteur& I) { I.SurSuppressionIdentifiantImage(t.A->GetIdentifiant()); });
-  EXPECT_FALSE(t.Sessions.Gestion->GetSession(jetonA));
-  EXPECT_FALSE(t.Jetons->JetonExiste(jetonA));
+  // The channel closes: the program's identifier leaves the endpoint, and with it its
+  // sessions and tokens.
+  t.S->RetirerConnectes(t.S->GetInfosConnectes(nullptr, false), canal.get());
+  EXPECT_TRUE(t.S->GetIdentifiantsImage().empty());
+  for (const TGUID& j : {jetonP1, jetonP2})
+  {
+    EXPECT_FALSE(t.Sessions.Gestion->GetSession(j));
+    EXPECT_FALSE(t.Jetons->JetonExiste(j));
+  }
   EXPECT_TRUE(t.Sessions.Gestion->GetSession(jetonB));
   EXPECT_TRUE(t.Jetons->JetonExiste(jetonB));
 }
