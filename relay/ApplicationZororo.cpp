@@ -21,6 +21,10 @@
 #include "relay/TransportRelais.h"
 #include "relay/administration/AdminServeurJournalEvenement.h"
 #include "relay/http/SessionsClientsHttp.h"
+#include "relay/security/GestionDeconnexions.h"
+#include "relay/security/JetonsLogin.h"
+#include "relay/security/RemplisseursSession.h"
+#include "relay/security/SessionsUtilisateurs.h"
 
 KV_CLASSE_IMPL(TApplicationZororo)
 
@@ -55,6 +59,44 @@ const char* const RS_MiseEnService = "Mise en service du Zororo";
 const char* const RS_ArretMiseEnService = "Arrêt de la mise en service du Zororo";
 }  // namespace
 
+// Who calls the relay: the current session, the session notifiers, the disconnection
+// watch, the login tokens and the sessions manager with the relay's identities.
+void TApplicationZororo::ConstruireSessions()
+{
+  TRef<IInformationApplication> information = GetInformationApplication();
+  FSessionCourante = NouveauRef<TGestionSessionCourante>();
+  FNotifieurChangementSession = NouveauRef<TNotifieurChangementSession>();
+  FNotifieurEventImpactantSession = NouveauRef<TNotifieurEventImpactantSession>();
+  // Its trace in the relay's own folder: a fixed name in a shared temporary folder could be
+  // a link another account prepared.
+  FGestionDeconnexions = NouveauRef<TGestionDeconnexions>(
+      TPath::Combine({GetDossierSpecial()->DossierDonnees(), "Journaux", "Deconnexions.traces"}));
+  AjouterExtension(IGestionDeconnexions::IID, TRef<IGestionDeconnexions>(FGestionDeconnexions.get()));
+  FGestionJetons = NouveauRef<TGestionJetonsLogin>(FGestionDeconnexions.get());
+  AjouterExtension(IGestionJetonsLogin::IID, TRef<IGestionJetonsLogin>(FGestionJetons.get()));
+  FGestionSessions = NouveauRef<TGestionSessionsUtilisateurs>(
+      information.get(), FSessionCourante.get(), FNotifieurChangementSession.get(), FNotifieurEventImpactantSession.get(),
+      TypeAbonnesGestionCachesSessions{}, FGestionDeconnexions.get());
+  AjouterExtension(IGestionSessionsUtilisateurs::IID, TRef<IGestionSessionsUtilisateurs>(FGestionSessions.get()));
+  FGestionSessions->AjouterInstanciateurQui(NouveauRef<TInstanciateurQuiBaseUlvZororo>().get());
+  FGestionSessions->AjouterInstanciateurQui(NouveauRef<TInstanciateurQuiAdminServeurAnonyme>().get());
+  FGestionSessions->AjouterRemplisseurSession(NouveauRef<TRemplisseurSessionAdminServeurAnonyme>().get());
+}
+
+void TApplicationZororo::LibererSessions()
+{
+  SupprimerExtension(IGestionSessionsUtilisateurs::IID);
+  SupprimerExtension(IGestionJetonsLogin::IID);
+  SupprimerExtension(IGestionDeconnexions::IID);
+  FGestionSessions = nullptr;
+  FGestionJetons = nullptr;
+  if (FGestionDeconnexions) FGestionDeconnexions->Terminer();
+  FGestionDeconnexions = nullptr;
+  FNotifieurEventImpactantSession = nullptr;
+  FNotifieurChangementSession = nullptr;
+  FSessionCourante = nullptr;
+}
+
 void TApplicationZororo::ConstruireTransport()
 {
   IBoucleEvenements* boucle = BouclePrincipale();
@@ -63,7 +105,7 @@ void TApplicationZororo::ConstruireTransport()
   FTransport = std::make_unique<TTransportRelais>(
       *boucle, information.get(), FParametres.get(), TPath::Combine({GetDossierSpecial()->DossierDonnees(), "Journaux"}),
       [this](const std::string& ACategorie, const std::string& ATexte) { Journaliser(ACategorie, 2, ATexte); },
-      DictionnaireExtensions().GetExtension<IAttente>().get());
+      DictionnaireExtensions().GetExtension<IAttente>().get(), FGestionSessions.get());
   AjouterExtension(IStockageParametresConnexionServeur::IID,
                    TRef<IStockageParametresConnexionServeur>(&FTransport->StockageConnexion()));
   AjouterExtension(IServeur::IID, TRef<IServeur>(&FTransport->Serveur()));
@@ -174,6 +216,7 @@ void TApplicationZororo::Initialiser()
       NouveauRef<TParametresConnexionServiceNTClient>(FParametres.get(), fournisseur.get()));
   AjouterExtension(IParametresConnexionServiceNTClient::IID, connexion);
 
+  ConstruireSessions();
   ConstruireTransport();
 
   TSingletonServiceNTKovalin::SetStatutDemarre();
@@ -182,6 +225,9 @@ void TApplicationZororo::Initialiser()
 void TApplicationZororo::Demarrer()
 {
   TApplicationCommuneKovalin::Demarrer();
+  EExceptionDeconnexionClient::DeclarerMetaInfo();
+  // The relay's own session: current outside calls.
+  FGestionSessions->CreerSessionApplicative();
   JournaliserApplication("Lancement du relais");
   ActiverTransport();
 }
@@ -190,6 +236,7 @@ void TApplicationZororo::Arreter()
 {
   TSingletonServiceNTKovalin::SetStatutArretEnCours(0);
   DesactiverTransport();
+  if (FGestionSessions) FGestionSessions->Terminer();
   FGestionInstancesApplication = nullptr;
   JournaliserApplication("Arrêt du relais");
   TApplicationCommuneKovalin::Arreter();
@@ -199,6 +246,7 @@ void TApplicationZororo::Arreter()
 void TApplicationZororo::Finaliser()
 {
   LibererTransport();
+  LibererSessions();
   SupprimerExtension(IParametresConnexionServiceNTClient::IID);
   SupprimerExtension(ISessionsClientsHttp::IID);
   FParametres = nullptr;

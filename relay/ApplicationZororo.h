@@ -13,6 +13,12 @@ class IParametresServicesNT;
 class IPersistanceParametresApplicatif;
 class TGestionArretAppGraphique;
 class TTransportRelais;
+class TGestionSessionCourante;
+class TNotifieurChangementSession;
+class TNotifieurEventImpactantSession;
+class TGestionDeconnexions;
+class TGestionJetonsLogin;
+class TGestionSessionsUtilisateurs;
 
 class TApplicationZororo : public TApplicationCommuneKovalin
 {
@@ -37,6 +43,8 @@ protected:
 private:
   void JournaliserApplication(const std::string& AMessage);
   void Journaliser(const std::string& ACategorie, std::int32_t AStatut, const std::string& AMessage);
+  void ConstruireSessions();
+  void LibererSessions();
   void ConstruireTransport();
   void ActiverTransport();
   void DesactiverTransport();
@@ -45,5 +53,11 @@ private:
   TRef<IGestionInstancesApplication> FGestionInstancesApplication;
   TRef<TGestionArretAppGraphique> FGestionArret;
   TRef<IPersistanceParametresApplicatif> FParametres;
+  TRef<TGestionSessionCourante> FSessionCourante;
+  TRef<TNotifieurChangementSession> FNotifieurChangementSession;
+  TRef<TNotifieurEventImpactantSession> FNotifieurEventImpactantSession;
+  TRef<TGestionDeconnexions> FGestionDeconnexions;
+  TRef<TGestionJetonsLogin> FGestionJetons;
+  TRef<TGestionSessionsUtilisateurs> FGestionSessions;
   std::unique_ptr<TTransportRelais> FTransport;
 };

@@ -16,7 +16,8 @@
 
 TTransportRelais::TTransportRelais(IBoucleEvenements& ABoucle, IInformationApplication* AInformation,
                                    IPersistanceParametresApplicatif* AParametres, const std::string& ADossierJournaux,
-                                   TEcrireJournalEvenement AJournal, IAttente* AAttente)
+                                   TEcrireJournalEvenement AJournal, IAttente* AAttente,
+                                   const IUtilisateursSessions* ASessions)
     : FJournal(std::move(AJournal)), FParametres(AParametres)
 {
   FStockageConnexion = NouveauRef<TStockageParametresConnexionServeur>(AParametres);
@@ -28,7 +29,7 @@ TTransportRelais::TTransportRelais(IBoucleEvenements& ABoucle, IInformationAppli
   FEvenementsLogin = std::make_unique<TGestionnaireInvocateursMultiples>(geiAbandonner);
   FDocumentParametres = AParametres->GetDocument();
   FTraceur = NouveauRef<TTraceurEvenementsTcp>(
-      nullptr, FServeur->GetGestionnaireEvenements(), *FEvenementsLogin,
+      ASessions, FServeur->GetGestionnaireEvenements(), *FEvenementsLogin,
       TypeVersion(AInformation->Version(), 4).EnChaine(), TPath::Combine({ADossierJournaux, "EvenementsTCP.log"}),
       FDocumentParametres.get(), [this] {
         if (FParametres) FParametres->EcrireFichier();

@@ -28,6 +28,7 @@ class TServeurSignalementUdp;
 class TStockageParametresConnexionServeur;
 class TTimeoutInterlocuteur;
 class TTraceurEvenementsTcp;
+class IUtilisateursSessions;
 
 // The attribute masks of the relay's two peers: the one the client programs reach, the
 // one the main server reaches.
@@ -45,11 +46,13 @@ class TTransportRelais
 public:
   // AJournal: the event journal (category, text). The listening and announce settings
   // are read from AParametres (their defaults written when absent); the connection
-  // trace goes to "EvenementsTCP.log" in ADossierJournaux. The peers' calls wait in
-  // AAttente, each at most the library option Interlocuteur.DelaiAttenteMax.
+  // trace goes to "EvenementsTCP.log" in ADossierJournaux, its user names read from
+  // ASessions (which must outlive the transport). The peers' calls wait in AAttente,
+  // each at most the library option Interlocuteur.DelaiAttenteMax.
   TTransportRelais(IBoucleEvenements& ABoucle, IInformationApplication* AInformation,
                    IPersistanceParametresApplicatif* AParametres, const std::string& ADossierJournaux,
-                   TEcrireJournalEvenement AJournal, IAttente* AAttente);
+                   TEcrireJournalEvenement AJournal, IAttente* AAttente,
+                   const IUtilisateursSessions* ASessions = nullptr);
   ~TTransportRelais();
   TTransportRelais(const TTransportRelais&) = delete;
   TTransportRelais& operator=(const TTransportRelais&) = delete;

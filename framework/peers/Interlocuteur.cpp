@@ -586,6 +586,13 @@ void TInterlocuteur::EnvoyerRequete(const TGUID& AIdSource, const TGUID& AIdCibl
   if (reponse) EnvoyerReponse(AIdCible, AIdSource, AIdEchange, AAutorisations, statut, resultat);
 }
 
+namespace
+{
+thread_local TGUID g_IdSourceEchange;
+}  // namespace
+
+TGUID IdInterlocuteurSourceEchange() { return g_IdSourceEchange; }
+
 void TInterlocuteur::ExecuterLocalement(const TGUID& AIdSource, const TGUID&, std::int32_t AIdEchange,
                                         std::int32_t AAutorisations, const TGUID& AGuidService, std::int32_t AIndiceMethode,
                                         std::span<const std::uint8_t> AParametres, std::span<const std::uint8_t> ADonneesAnnexes,
@@ -597,13 +604,16 @@ void TInterlocuteur::ExecuterLocalement(const TGUID& AIdSource, const TGUID&, st
     TInterlocuteur& I;
     TGUID Source;
     std::int32_t Echange;
+    TGUID SourceEchange;
     ~TRestauration()
     {
       I.FIdSourceCourante = Source;
       I.FIdEchangeCourant = Echange;
+      g_IdSourceEchange = SourceEchange;
     }
-  } restauration{*this, FIdSourceCourante, FIdEchangeCourant};
+  } restauration{*this, FIdSourceCourante, FIdEchangeCourant, g_IdSourceEchange};
   FIdSourceCourante = AIdSource;
+  g_IdSourceEchange = AIdSource;
   FIdEchangeCourant = AIdEchange;
   if (AAutorisations & AUT_Notification)
   {

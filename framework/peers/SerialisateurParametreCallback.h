@@ -22,15 +22,6 @@ KV_RESOURCESTRING(SerialisateurParametreCallback_RS_SansInterlocuteur,
 KV_RESOURCESTRING(SerialisateurParametreCallback_RS_SansCible,
                   "Un paramètre de rappel ne peut accompagner qu'un appel adressé à un seul interlocuteur.")
 
-// Told once when a callback's exchange ends: by the serving side releasing it (not
-// interrupted), or by the channel closing (interrupted, with the reason).
-class ICallbackServiceAsynchrone : public virtual IInterface
-{
-public:
-  KV_INTERFACE("{76E94CC4-7B56-4BDF-B658-983786818A35}")
-  virtual void Liberer(bool AInterrompu, const std::string& AMessage) = 0;
-};
-
 // Converts an interface that cannot be called across processes to and from the one-way
 // form that travels.
 class IConvertisseurInterfaceAsync : public virtual IInterface

@@ -33,6 +33,15 @@ inline constexpr std::int32_t AUT_SansReponse = 0x80000;
 inline constexpr std::int32_t AUT_Rappel = 0x100000;
 inline constexpr std::int32_t MASQUE_AUTORISATIONS_TRANSPORT = 0x181090;
 
+// Told once when a callback's exchange ends: by the serving side releasing it (not
+// interrupted), or by the channel closing (interrupted, with the reason).
+class ICallbackServiceAsynchrone : public virtual IInterface
+{
+public:
+  KV_INTERFACE("{76E94CC4-7B56-4BDF-B658-983786818A35}")
+  virtual void Liberer(bool AInterrompu, const std::string& AMessage) = 0;
+};
+
 // What sends the requests of a calling-side proxy.
 class IInvocateurService : public virtual IInterface
 {

@@ -26,6 +26,21 @@ enum TypeModeDeconnexionApplicatif : std::uint8_t {
 };
 // The value's name; its number for a reserved value.
 std::string NomModeDeconnexion(TypeModeDeconnexionApplicatif AMode);
+// Its type information (a reserved value is named by its number), so that a reason can be
+// a parameter of a remote call.
+inline constexpr const char* KvNoms_TypeModeDeconnexionApplicatif[] = {
+    "MDA_Aucun", "MDA_Silencieux", "MDA_DeconnexionParAdministrateur", "3", "MDA_ArretFonctionServeur",
+    "MDA_AdresseIpInterditeACeTypeDeClient", "MDA_AdresseIpBlacklistee", "MDA_DeconnexionParAdministrateurAvantRedemarrage",
+    "8", "9", "MDA_ServeurNonConnecteAuControleur"};
+inline PTypeInfo KvTypeInfoDe(const TypeModeDeconnexionApplicatif*)
+{
+  static const TTypeInfo s_info{.Kind = tkEnumeration, .Nom = "TypeModeDeconnexionApplicatif",
+                                .Taille = sizeof(TypeModeDeconnexionApplicatif),
+                                .OrdType = KvOrdTypeDe<TypeModeDeconnexionApplicatif>(), .MinValue = 0,
+                                .MaxValue = static_cast<std::int64_t>(std::size(KvNoms_TypeModeDeconnexionApplicatif)) - 1,
+                                .Noms = KvNoms_TypeModeDeconnexionApplicatif};
+  return &s_info;
+}
 
 KV_ENUM(TErrorEvent, std::uint8_t, eeGeneral, eeSend, eeReceive, eeConnect, eeDisconnect, eeAccept, eeLookup)
 

@@ -117,7 +117,7 @@ std::string TTraceurEvenementsTcp::DescriptionInterlocuteur(const TGUID& AIdInte
   return Format("IntSrc:%s Sess:%s", {AIdInterlocuteur.ToString(), AIdSession.ToString()});
 }
 
-TTraceurEvenementsTcp::TTraceurEvenementsTcp(const TGestionSessionsUtilisateurs* ASessions,
+TTraceurEvenementsTcp::TTraceurEvenementsTcp(const IUtilisateursSessions* ASessions,
                                              TGestionnaireInvocateursMultiples& AEvenementsServeur,
                                              TGestionnaireInvocateursMultiples& AEvenementsLogin,
                                              const std::string& AStrVersion, const std::string& ACheminJournal,

@@ -15,7 +15,7 @@
 
 class IDOMDocument;
 class TGestionnaireInvocateursMultiples;
-class TGestionSessionsUtilisateurs;
+class IUtilisateursSessions;
 struct TGUID;
 
 class ITraceurEvenementsTcp : public virtual IInterface
@@ -51,7 +51,7 @@ class TTraceurEvenementsTcp : public TObjetInterfacable, public virtual ITraceur
   KV_CLASSE(TTraceurEvenementsTcp, TObjetInterfacable)
   KV_INTERFACES(ITraceurEvenementsTcp)
   // AParametres (may be absent) holds the switch; ASauverParametres saves it.
-  TTraceurEvenementsTcp(const TGestionSessionsUtilisateurs* ASessions, TGestionnaireInvocateursMultiples& AEvenementsServeur,
+  TTraceurEvenementsTcp(const IUtilisateursSessions* ASessions, TGestionnaireInvocateursMultiples& AEvenementsServeur,
                         TGestionnaireInvocateursMultiples& AEvenementsLogin, const std::string& AStrVersion,
                         const std::string& ACheminJournal, IDOMDocument* AParametres,
                         std::function<void()> ASauverParametres);
@@ -87,7 +87,7 @@ private:
   // REQUIRES: called inside a catch block.
   static void JournaliserEchecGestionnaire() noexcept;
 
-  const TGestionSessionsUtilisateurs* FSessions;
+  const IUtilisateursSessions* FSessions;
   TGestionnaireInvocateursMultiples& FEvenementsServeur;
   TGestionnaireInvocateursMultiples& FEvenementsLogin;
   TJournalEvenementsTcp FJournal;

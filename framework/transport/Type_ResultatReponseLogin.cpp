@@ -17,6 +17,9 @@ KV_RESOURCESTRING(Type_ResultatReponseLogin_RS_UtilisateurDesactive, "Utilisateu
 KV_RESOURCESTRING(Type_StatutConnexion_RS_ConnecteModification, "Connecté en modification")
 KV_RESOURCESTRING(Type_StatutConnexion_RS_ConnecteConsultation, "Connecté en consultation")
 KV_RESOURCESTRING(Type_StatutConnexion_RS_ConnexionEnCours, "Connexion en cours")
+KV_RESOURCESTRING(Type_ModeDeLogin_RS_Administratif, "Administratif")
+KV_RESOURCESTRING(Type_ModeDeLogin_RS_Enseignant, "Enseignant")
+KV_RESOURCESTRING(Type_ModeDeLogin_RS_VieScolaire, "Vie Scolaire")
 
 std::string ResultatReponseLoginEnChaine(TypeResultatReponseLogin AResultat)
 {
@@ -47,5 +50,16 @@ std::string LibelleStatutConnexion(TypeStatutConnexion AStatut)
     case AutoriseModifRestreinte: return LoadResString(Type_StatutConnexion_RS_ConnecteModification);
     case AutoriseConsult: return LoadResString(Type_StatutConnexion_RS_ConnecteConsultation);
     default: return LoadResString(Type_StatutConnexion_RS_ConnexionEnCours);
+  }
+}
+
+std::string LibelleModeDeLogin(TypeModeDeLogin AMode)
+{
+  switch (AMode)
+  {
+    case ML_ModeAdministratif: return LoadResString(Type_ModeDeLogin_RS_Administratif);
+    case ML_ModeEnseignant: return LoadResString(Type_ModeDeLogin_RS_Enseignant);
+    case ML_VieScolaire: return LoadResString(Type_ModeDeLogin_RS_VieScolaire);
+    default: return "???";
   }
 }

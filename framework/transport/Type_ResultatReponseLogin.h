@@ -1,8 +1,10 @@
-// The login vocabulary the TCP event trace prints: login results, connection statuses,
-// the login events of the relay's login handling, and the user-session lookup.
+// The login vocabulary shared by sessions, tokens, login handlers and the TCP event trace:
+// login results, connection statuses, login modes and protocols, session kinds, the login
+// events of the relay's login handling, and the user-session lookup the trace needs.
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 #include "framework/core/GestionnaireInvocateursMultiples.h"
@@ -44,6 +46,41 @@ enum TypeStatutConnexion : std::uint8_t {
 };
 std::string LibelleStatutConnexion(TypeStatutConnexion AStatut);
 
+enum TypeModeDeLogin : std::uint8_t {
+  ML_ModeAdministratif,
+  ML_ModeEnseignant,
+  ML_VieScolaire,
+};
+// "???" for a value outside the enumeration.
+std::string LibelleModeDeLogin(TypeModeDeLogin AMode);
+
+// How a caller logged in.
+enum TypeProtocoleLogin : std::uint8_t {
+  PL_Kovalin,
+  PL_CAS,
+  PL_WsFed,
+  PL_KovalinJetonSAV,
+  PL_ViaServeurHttp,
+  PL_ViaServiceWeb,
+  PL_ApiRest,
+  PL_SAML,
+};
+
+// The kind of a user session; sets of kinds are bit sets (bit n for value n).
+enum TypeGenreSession : std::uint8_t {
+  gsApplicative,
+  gsClientExecutable,
+  gsClientHttp,
+  gsApi,
+};
+using TypeGenresSession = std::uint8_t;
+constexpr TypeGenresSession GenresSession(std::initializer_list<TypeGenreSession> AGenres)
+{
+  TypeGenresSession r = 0;
+  for (TypeGenreSession g : AGenres) r = static_cast<TypeGenresSession>(r | (1u << g));
+  return r;
+}
+
 struct TEvenementInitialisationLoginServeur
 {
   using Invocateur = TInvocateurMultiple<const TGUID& /*AIdInterlocuteur*/, const std::string& /*ANomCanal*/>;
@@ -70,11 +107,12 @@ struct TEvenementAnnulationLoginServeur
   using Invocateur = TInvocateurMultiple<const TGUID& /*AIdSession*/, const TGUID& /*AIdInterlocuteur*/>;
 };
 
-// The relay's user sessions as the trace needs them: the user of a session.
-class TGestionSessionsUtilisateurs
+// The relay's user sessions as the trace needs them: the user of a session. The
+// sessions manager of the relay answers it.
+class IUtilisateursSessions
 {
 public:
-  virtual ~TGestionSessionsUtilisateurs() = default;
+  virtual ~IUtilisateursSessions() = default;
   // False when no session has that GUID.
   virtual bool UtilisateurDeSession(const TGUID& AIdSession, std::string& ANom, std::int32_t& AIdent) const = 0;
 };

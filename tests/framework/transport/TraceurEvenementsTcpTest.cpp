@@ -20,7 +20,7 @@ namespace
 constexpr TGUID INTERLOCUTEUR = TGUID::Parse("{11111111-2222-3333-4444-555555555555}");
 constexpr TGUID SESSION = TGUID::Parse("{AAAAAAAA-BBBB-CCCC-DDDD-EEEEEEEEEEEE}");
 
-struct TSessions : TGestionSessionsUtilisateurs
+struct TSessions : IUtilisateursSessions
 {
   bool UtilisateurDeSession(const TGUID& S, std::string& N, std::int32_t& I) const override
   {
