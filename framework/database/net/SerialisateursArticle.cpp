@@ -36,6 +36,13 @@ std::uint32_t LireNumero(const void* AValeur)
 }
 
 void EcrireNumero(void* AValeur, std::uint32_t ANumero) { std::memcpy(AValeur, &ANumero, sizeof ANumero); }
+
+TRef<ISerialisateurParametre> SerialisateurCardinal()
+{
+  auto r = NouveauRef<TSerialisateurParametreRaw>(4, -1);
+  r->DefinirValeurCpp(sizeof(std::uint32_t), false);
+  return TRef<ISerialisateurParametre>(r.get());
+}
 }  // namespace
 
 std::string NomPersistanceTable(TXiClientServeur_* ATable)
@@ -133,14 +140,15 @@ void TSerialisateurArticle::SerialiserPourTrace(IFormatter* AFormateur, TypeClas
 
 // ---------------------------------------------------------------------------
 
-TSerialisateurNumeroArticle::TSerialisateurNumeroArticle(TArgCompte AArg) : TSerialisateurParametreRaw(AArg)
+TSerialisateurNumeroArticle::TSerialisateurNumeroArticle(TArgCompte AArg)
+    : TSerialisateurParametreRaw(AArg), FCardinal(SerialisateurCardinal())
 {
   DefinirTailleUtile(4);
   FAlignement = 4;
 }
 
 TSerialisateurNumeroArticle::TSerialisateurNumeroArticle(TXiClientServeur_* ATable)
-    : TSerialisateurParametreRaw(4, -1), FTable(ATable)
+    : TSerialisateurParametreRaw(4, -1), FTable(ATable), FCardinal(SerialisateurCardinal())
 {
 }
 
@@ -177,14 +185,15 @@ void TSerialisateurNumeroArticle::SerialiserPourTrace(IFormatter* AFormateur, Ty
 
 // ---------------------------------------------------------------------------
 
-TSerialisateurNumeroEtGenreArticle::TSerialisateurNumeroEtGenreArticle(TArgCompte AArg) : TSerialisateurParametreRaw(AArg)
+TSerialisateurNumeroEtGenreArticle::TSerialisateurNumeroEtGenreArticle(TArgCompte AArg)
+    : TSerialisateurParametreRaw(AArg), FCardinal(SerialisateurCardinal())
 {
   DefinirTailleUtile(4);
   FAlignement = 4;
 }
 
 TSerialisateurNumeroEtGenreArticle::TSerialisateurNumeroEtGenreArticle(std::vector<TXiClientServeur_*> ATables)
-    : TSerialisateurParametreRaw(4, -1), FTables(std::move(ATables))
+    : TSerialisateurParametreRaw(4, -1), FTables(std::move(ATables)), FCardinal(SerialisateurCardinal())
 {
 }
 

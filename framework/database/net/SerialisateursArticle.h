@@ -26,9 +26,10 @@ std::string NomPersistanceTable(TXiClientServeur_* ATable);
 // The net table registered under ANom in the formatter's serialisation context.
 TNetXi* NetXiDuContexte(IFormatter* AFormateur, const std::string& ANom);
 
-class TSerialisateurArticle : public TSerialisateurParametre
+class TSerialisateurArticle : public TSerialisateurParametre, public virtual ISerialisateurValeurEquivalente
 {
   KV_CLASSE(TSerialisateurArticle, TSerialisateurParametre)
+  KV_INTERFACES(ISerialisateurValeurEquivalente)
   explicit TSerialisateurArticle(TArgCompte);
   // ATable: borrowed; outlives the serialiser.
   explicit TSerialisateurArticle(TXiClientServeur_* ATable);
@@ -54,6 +55,8 @@ class TSerialisateurArticle : public TSerialisateurParametre
   void Serialiser(IFormatter* AFormateur, TypeClasseFormatSerialisation AFormat) override;
   void Deserialiser(IFormatter* AFormateur, TypeClasseFormatSerialisation AFormat) override;
   void SerialiserPourTrace(IFormatter* AFormateur, TypeClasseFormatSerialisation AFormat) override;
+  // The table's content serialiser: the C++ value is the article's record.
+  ISerialisateurParametre* SerialisateurEquivalent() override { return FSerialisateurContenu.get(); }
 
   TXiClientServeur_* Table() const { return FTable; }
 
@@ -67,9 +70,10 @@ private:
 };
 
 // A Cardinal article number of Table, sent as the article's ident (0 stays 0).
-class TSerialisateurNumeroArticle : public TSerialisateurParametreRaw
+class TSerialisateurNumeroArticle : public TSerialisateurParametreRaw, public virtual ISerialisateurValeurEquivalente
 {
   KV_CLASSE(TSerialisateurNumeroArticle, TSerialisateurParametreRaw)
+  KV_INTERFACES(ISerialisateurValeurEquivalente)
   explicit TSerialisateurNumeroArticle(TArgCompte);
   explicit TSerialisateurNumeroArticle(TXiClientServeur_* ATable);
 
@@ -85,18 +89,23 @@ class TSerialisateurNumeroArticle : public TSerialisateurParametreRaw
   void Deserialiser(IFormatter* AFormateur, TypeClasseFormatSerialisation AFormat) override;
   void SerialiserPourTrace(IFormatter* AFormateur, TypeClasseFormatSerialisation AFormat) override;
 
+  // A Cardinal's: the C++ value is the number.
+  ISerialisateurParametre* SerialisateurEquivalent() override { return FCardinal.get(); }
+
   TXiClientServeur_* Table() const { return FTable; }
 
 private:
   TXiClientServeur_* FTable = nullptr;
+  TRef<ISerialisateurParametre> FCardinal;
 };
 
 // A Cardinal article number whose table is Tables[genre], the genre being the first byte
 // of the parameter coupled with this one. Sent as the genre byte, then the ident (or the
 // number itself when the genre has no table).
-class TSerialisateurNumeroEtGenreArticle : public TSerialisateurParametreRaw
+class TSerialisateurNumeroEtGenreArticle : public TSerialisateurParametreRaw, public virtual ISerialisateurValeurEquivalente
 {
   KV_CLASSE(TSerialisateurNumeroEtGenreArticle, TSerialisateurParametreRaw)
+  KV_INTERFACES(ISerialisateurValeurEquivalente)
   explicit TSerialisateurNumeroEtGenreArticle(TArgCompte);
   // Entries may be nullptr.
   explicit TSerialisateurNumeroEtGenreArticle(std::vector<TXiClientServeur_*> ATables);
@@ -112,10 +121,13 @@ class TSerialisateurNumeroEtGenreArticle : public TSerialisateurParametreRaw
   void Deserialiser(IFormatter* AFormateur, TypeClasseFormatSerialisation AFormat) override;
   void SerialiserPourTrace(IFormatter* AFormateur, TypeClasseFormatSerialisation AFormat) override;
 
+  ISerialisateurParametre* SerialisateurEquivalent() override { return FCardinal.get(); }
+
   const std::vector<TXiClientServeur_*>& Tables() const { return FTables; }
 
 private:
   TXiClientServeur_* TableDuGenre(std::uint8_t AGenre) const;
 
   std::vector<TXiClientServeur_*> FTables;
+  TRef<ISerialisateurParametre> FCardinal;
 };
