@@ -2,6 +2,8 @@
 
 #include "framework/core/DictionnaireExtensions.h"
 #include "framework/core/JournalException.h"
+#include "framework/peers/I_Interlocuteur.h"
+#include "framework/peers/ServiceInvocable.h"
 
 KV_CLASSE_IMPL_CREABLE(TGestionDonneesAnnexesNetBase, &KvCreerObjet<TGestionDonneesAnnexesNetBase>)
 KV_CLASSE_IMPL(TTransactionBackendServicesNetBase)
@@ -27,7 +29,7 @@ void TGestionDonneesAnnexesNetBase::Rattacher(bool AAvecModes)
 
 bool TGestionDonneesAnnexesNetBase::ControlesActifs(std::int32_t AAutorisations) const
 {
-  return FModeExclusif && FConsultation && (AAutorisations & (AUTNB_SansControle | AUTNB_SansDonnees)) == 0;
+  return FModeExclusif && FConsultation && (AAutorisations & (AUT_ChiffrementParDefaut | AUT_Notification)) == 0;
 }
 
 void TGestionDonneesAnnexesNetBase::EcrireDonneesAnnexes(IFormatter* AFormateur, std::int32_t AAutorisations)
@@ -38,16 +40,16 @@ void TGestionDonneesAnnexesNetBase::EcrireDonneesAnnexes(IFormatter* AFormateur,
     {
       if (FModeExclusif->GetModeExclusifClient())
       {
-        if (!(AAutorisations & AUTNB_ClientExclusifPermis))
+        if (!(AAutorisations & AUT_AutoriseClientExclusif))
           throw Exception(LoadResString(GestionDonneesAnnexesNetBase_RS_InterditClientEnModeExclusif));
       }
-      else if (!(AAutorisations & AUTNB_ServeurExclusifPermis))
+      else if (!(AAutorisations & AUT_AutoriseServeurExclusif))
         throw Exception(LoadResString(GestionDonneesAnnexesNetBase_RS_InterditServeurEnModeExclusif));
     }
-    if (!(AAutorisations & AUTNB_ConsultationPermise) && FConsultation->EnModeConsultation())
+    if (!(AAutorisations & AUT_AutoriseConsultation) && FConsultation->EnModeConsultation())
       throw Exception(LoadResString(GestionDonneesAnnexesNetBase_RS_InterditClientEnModeConsultation));
   }
-  if (!(AAutorisations & (AUTNB_SansDonnees | AUTNB_SansDonnees2)))
+  if (!(AAutorisations & (AUT_Notification | AUT_Rappel)))
     AFormateur->WriteCardinal(FNetBase ? FNetBase->ValeurAnnexeAppel() : 0);
 }
 
@@ -56,9 +58,9 @@ TRef<ITransactionBackendServices> TGestionDonneesAnnexesNetBase::LireDonneesAnne
 {
   const bool controles = ControlesActifs(AAutorisations);
   if (controles && FModeExclusif->GetModeExclusifServeur() &&
-      !(AAutorisations & (AUTNB_ClientExclusifPermis | AUTNB_ServeurExclusifPermis)))
+      !(AAutorisations & (AUT_AutoriseClientExclusif | AUT_AutoriseServeurExclusif)))
     throw Exception(LoadResString(GestionDonneesAnnexesNetBase_RS_InterditServeurEnModeExclusif));
-  if (AAutorisations & (AUTNB_SansDonnees | AUTNB_SansDonnees2)) return {};
+  if (AAutorisations & (AUT_Notification | AUT_Rappel)) return {};
   const bool rollbackSeul = AFormateur->ReadCardinal() != 0;
   return TRef<ITransactionBackendServices>(
       NouveauRef<TTransactionBackendServicesNetBase>(this, FNetBase, rollbackSeul, AAutorisations, controles).get());
@@ -118,7 +120,7 @@ TTransactionBackendServicesNetBase::~TTransactionBackendServicesNetBase()
 
 std::int32_t TTransactionBackendServicesNetBase::Debut(IJournalInvocationsServices*)
 {
-  if (FControles && !(FAutorisations & AUTNB_ConsultationPermise) && FGestion->Consultation() &&
+  if (FControles && !(FAutorisations & AUT_AutoriseConsultation) && FGestion->Consultation() &&
       FGestion->Consultation()->EnModeConsultation())
     throw Exception(LoadResString(GestionDonneesAnnexesNetBase_RS_InterditClientEnModeConsultation));
   if (!FNetBase) return 0;

@@ -3,9 +3,9 @@
 // side, the same checks and a transaction of the base of tables around the call,
 // committed when the call succeeds unless the caller asked for a rollback.
 //
-// Call flags (those of the invocation layer): 0x10 and 0x100000 carry nothing and open no
-// transaction; 0x100 and 0x10 skip the checks; 0x80 and 0x200 let a call through the
-// server's and the client's exclusive use; 0x10000 lets it through the consultation mode.
+// Call flags are the invocation layer's: notifications and callbacks carry nothing and
+// open no transaction; notifications and calls under the default cipher skip the checks;
+// the exclusive-use and consultation authorisations let a call through those modes.
 // Main-thread objects.
 #pragma once
 
@@ -52,15 +52,6 @@ public:
   virtual std::uint32_t ValeurAnnexeAppel() = 0;
   virtual void DebutAppel() = 0;
   virtual void FinAppel() = 0;
-};
-
-enum : std::int32_t {
-  AUTNB_SansDonnees = 0x10,
-  AUTNB_ServeurExclusifPermis = 0x80,
-  AUTNB_SansControle = 0x100,
-  AUTNB_ClientExclusifPermis = 0x200,
-  AUTNB_ConsultationPermise = 0x10000,
-  AUTNB_SansDonnees2 = 0x100000,
 };
 
 class TGestionDonneesAnnexesNetBase : public TObjetSerialisable, public virtual IGestionDonneesAnnexes
