@@ -174,6 +174,8 @@ void TSerialisateurNumeroArticle::Serialiser(IFormatter* AFormateur, TypeClasseF
 void TSerialisateurNumeroArticle::Deserialiser(IFormatter* AFormateur, TypeClasseFormatSerialisation AFormat)
 {
   TSerialisateurParametreRaw::Deserialiser(AFormateur, AFormat);
+  // Values are always Cardinals, whatever the description says.
+  if (TailleUtile() != 4) LeverErreurLectureFlux();
   FTable = NetXiDuContexte(AFormateur, AFormateur->ReadString())->Table();
 }
 
@@ -234,6 +236,7 @@ void TSerialisateurNumeroEtGenreArticle::Serialiser(IFormatter* AFormateur, Type
 void TSerialisateurNumeroEtGenreArticle::Deserialiser(IFormatter* AFormateur, TypeClasseFormatSerialisation AFormat)
 {
   TSerialisateurParametreRaw::Deserialiser(AFormateur, AFormat);
+  if (TailleUtile() != 4) LeverErreurLectureFlux();
   const std::int32_t nombre = AFormateur->ReadInteger();
   // One byte selects the table: more entries than 256 cannot be reached.
   if (nombre < 0 || nombre > 256) LeverErreurLectureFlux();

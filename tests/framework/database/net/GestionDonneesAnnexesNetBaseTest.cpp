@@ -73,22 +73,22 @@ struct TBanc
   TRef<TConsultationEssai> Consultation = NouveauRef<TConsultationEssai>();
   TRef<TGestionDonneesAnnexesNetBase> Gestion;
 
-  explicit TBanc(bool AAvecModes = true)
+  // AConsultation: register the process-wide consultation provider (one bench at a time).
+  explicit TBanc(bool AAvecModes = true, bool AConsultation = true) : FConsultationGlobale(AAvecModes && AConsultation)
   {
     Base.Construire();
     NetBase = NouveauRef<TNetBaseEssai>(&Base);
-    if (AAvecModes)
-    {
-      Base.Extensions().AjouterExtension(IConsultationEtatModeExclusif::IID, Exclusif.get());
+    if (AAvecModes) Base.Extensions().AjouterExtension(IConsultationEtatModeExclusif::IID, Exclusif.get());
+    if (FConsultationGlobale)
       TSingletonDictionnaireExtensions::AjouterExtension(IFournisseurModeConsultation::IID, Consultation.get());
-    }
     Gestion = NouveauRef<TGestionDonneesAnnexesNetBase>(NetBase.get());
   }
   ~TBanc()
   {
     Base.Extensions().SupprimerExtension(IConsultationEtatModeExclusif::IID);
-    TSingletonDictionnaireExtensions::SupprimerExtension(IFournisseurModeConsultation::IID);
+    if (FConsultationGlobale) TSingletonDictionnaireExtensions::SupprimerExtension(IFournisseurModeConsultation::IID);
   }
+  const bool FConsultationGlobale;
   // The bytes written on the calling side, or the message of the refusal.
   std::string Ecrire(std::int32_t AFlags, TBytes* AOctets = nullptr)
   {
@@ -293,4 +293,33 @@ TEST(GestionDonneesAnnexesNetBase, AppelServiDansUneTransactionDeLaBase)
   EXPECT_THROW(appel(AUT_Notification)->CreerGroupe("sans transaction", true), Exception);
   EXPECT_EQ(b.Base.Groupes->NombreArticles(), 2);
   EXPECT_EQ(b.NetBase->Debuts, 3) << "no call opened on the base";
+}
+
+TEST(GestionDonneesAnnexesNetBase, RelueSurLaBaseDeSonContexte)
+{
+  TBanc b;
+  TMemoryStream flux;
+  {
+    TPossede<TBinaryFormatter> f(Nouveau<TBinaryFormatter>(&flux, false));
+    f->WriteObject(b.Gestion.get(), TFSTout::Classe());
+  }
+  const TBytes ecrit = flux.ToBytes();
+  ASSERT_FALSE(ecrit.empty());
+  EXPECT_EQ(ecrit[ecrit.size() - 1], 1) << "the modes are known";
+
+  // The reading side finds its own base as "NetBase" in its context, and its modes there.
+  TBanc autre(true, false);
+  autre.Exclusif->Serveur = true;
+  TRef<TContexteSerialisation> contexte = NouveauRef<TContexteSerialisation>();
+  contexte->SetInterface("NetBase", autre.NetBase.get());
+  flux.SetPosition(0);
+  TPossede<TBinaryFormatter> f(Nouveau<TBinaryFormatter>(&flux, false));
+  f->SetContexte(contexte.get());
+  TObject* lu = f->ReadObject(TFSTout::Classe());
+  TRef<TGestionDonneesAnnexesNetBase> gestion(dynamic_cast<TGestionDonneesAnnexesNetBase*>(lu));
+  ASSERT_TRUE(gestion);
+  EXPECT_EQ(gestion->NetBase(), static_cast<IAppelsNetBase*>(autre.NetBase.get()));
+  TMemoryStream annexes;
+  TPossede<TBinaryFormatter> fa(Nouveau<TBinaryFormatter>(&annexes, false));
+  EXPECT_THROW(gestion->EcrireDonneesAnnexes(fa.get(), 0), Exception) << "the reader's exclusive use";
 }
