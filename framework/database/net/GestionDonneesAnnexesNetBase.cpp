@@ -9,7 +9,8 @@ KV_CLASSE_IMPL_CREABLE(TGestionDonneesAnnexesNetBase, &KvCreerObjet<TGestionDonn
 KV_CLASSE_IMPL(TTransactionBackendServicesNetBase)
 KV_DECLARER_META_INFO(TGestionDonneesAnnexesNetBase)
 
-TGestionDonneesAnnexesNetBase::TGestionDonneesAnnexesNetBase(TArgCompte AArg) : TObjetSerialisable(AArg) {}
+// Held through its interface wherever it goes: it always counts its references.
+TGestionDonneesAnnexesNetBase::TGestionDonneesAnnexesNetBase(TArgCompte) : TObjetSerialisable(TArgCompte{true}) {}
 
 TGestionDonneesAnnexesNetBase::TGestionDonneesAnnexesNetBase(IAppelsNetBase* ANetBase)
     : TObjetSerialisable(TArgCompte{true}), FNetBase(ANetBase)

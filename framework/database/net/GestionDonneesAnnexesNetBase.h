@@ -58,6 +58,7 @@ class TGestionDonneesAnnexesNetBase : public TObjetSerialisable, public virtual 
 {
   KV_CLASSE(TGestionDonneesAnnexesNetBase, TObjetSerialisable)
   KV_INTERFACES(IGestionDonneesAnnexes)
+  // Always counts its references, whatever it is asked.
   explicit TGestionDonneesAnnexesNetBase(TArgCompte = {true});
   // ANetBase: borrowed, outlives the manager. The exclusive-use state comes from its base
   // of tables, the consultation provider from the process-wide extensions.

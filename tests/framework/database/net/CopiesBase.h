@@ -33,7 +33,10 @@ KV_RECORD(TMembreDisque, KV_CHAMP(TMembreDisque, Ident), KV_CHAMP(TMembreDisque,
 class TNetGroupesCopie : public TNetXiType<TGroupeDisque, tcs::TGroupe>
 {
 public:
-  explicit TNetGroupesCopie(tcs::TTableGroupes* ATable) : TNetXiType(nullptr, ATable, "groupes", {1, 0}, {}) {}
+  explicit TNetGroupesCopie(tcs::TTableGroupes* ATable, TypeInfosArticle AInfos = {})
+      : TNetXiType(nullptr, ATable, "groupes", {1, 0}, std::move(AInfos))
+  {
+  }
 
 protected:
   TRef<IResultat> VersArticle(const TGroupeDisque& ANet, tcs::TGroupe& AArticle, std::int32_t) override

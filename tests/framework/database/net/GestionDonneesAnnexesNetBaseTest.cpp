@@ -316,7 +316,8 @@ TEST(GestionDonneesAnnexesNetBase, RelueSurLaBaseDeSonContexte)
   TPossede<TBinaryFormatter> f(Nouveau<TBinaryFormatter>(&flux, false));
   f->SetContexte(contexte.get());
   TObject* lu = f->ReadObject(TFSTout::Classe());
-  TRef<TGestionDonneesAnnexesNetBase> gestion(dynamic_cast<TGestionDonneesAnnexesNetBase*>(lu));
+  // The reader kept one reference for us.
+  TRef<TGestionDonneesAnnexesNetBase> gestion = TRef<TGestionDonneesAnnexesNetBase>::Adopter(dynamic_cast<TGestionDonneesAnnexesNetBase*>(lu));
   ASSERT_TRUE(gestion);
   EXPECT_EQ(gestion->NetBase(), static_cast<IAppelsNetBase*>(autre.NetBase.get()));
   TMemoryStream annexes;

@@ -3,8 +3,11 @@
 // as the receiving copy's own numbers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "framework/core/AttenteBloquante.h"
 #include "framework/core/BinaryFormatter.h"
+#include "framework/core/OctetsLE.h"
 #include "framework/core/ServiceDeclare.h"
 #include "framework/database/net/SerialisateursArticle.h"
 #include "framework/peers/Interlocuteur.h"
@@ -204,4 +207,67 @@ TEST(SerialisateursArticle, DescriptionsResoluesParLesNomsDesTables)
   TPossede<TBinaryFormatter> f(Nouveau<TBinaryFormatter>(&flux, false));
   f->SetContexte(vide.get());
   EXPECT_THROW(TFSTout::Classe()->Lire(static_cast<IInfoServiceInvocable*>(echec.get()), f.get()), Exception);
+}
+
+namespace
+{
+// Each byte exclusive-or 0x5A: enough to tell enciphered bytes from plain ones.
+class TChiffreurXor : public TObjetInterfacable, public virtual IChiffreurBase
+{
+public:
+  KV_INTERFACES(IChiffreurBase)
+  using Heritee = TObjetInterfacable;
+  TChiffreurXor() : TObjetInterfacable(true) {}
+  void SetGestionSecret(TRef<IGestionSecretChiffrementSymetrique>) override {}
+  TRef<IGestionSecretChiffrementSymetrique> GetGestionSecret() override { return {}; }
+  bool NecessiteRechiffrement() override { return false; }
+  TRef<IChiffreur> GetChiffreur(std::int32_t, std::int32_t) override { return {}; }
+  void OublierChiffreursLecture() override {}
+  void Dechiffrer(TBytes& AResultat, const TBytes& ADonnees, std::int32_t, std::int32_t) override { Xor(AResultat, ADonnees); }
+  void Chiffrer(TBytes& AResultat, const TBytes& ADonnees, std::int32_t) override { Xor(AResultat, ADonnees); }
+
+private:
+  static void Xor(TBytes& AResultat, const TBytes& ADonnees)
+  {
+    AResultat = ADonnees;
+    for (auto& o : AResultat) o ^= 0x5A;
+  }
+};
+}  // namespace
+
+TEST(SerialisateursArticle, ArticleDUneTableChiffreeTraverseChiffre)
+{
+  TTableGroupes groupes;
+  TRef<TChiffreurXor> chiffreur = NouveauRef<TChiffreurXor>();
+  cb::TNetGroupesCopie net(&groupes, TypeInfosArticle{chiffreur, true, SD_Normale});
+  TRef<TContexteSerialisation> contexte = NouveauRef<TContexteSerialisation>();
+  contexte->SetObjet("groupes", &net);
+  TRef<TSerialisateurArticle> s = NouveauRef<TSerialisateurArticle>(&groupes);
+
+  TConteneurParametre* c = s->CreerConteneur("AGroupe");
+  TGroupe* g = static_cast<TGroupe*>(c->AdresseValeur());
+  g->Ident = 7;
+  g->Nom = "Troisième D";
+  TMemoryStream flux;
+  {
+    TPossede<TBinaryFormatter> f(Nouveau<TBinaryFormatter>(&flux, false));
+    f->SetContexte(contexte.get());
+    s->EcrireValeur(c, f.get(), TFSTout::Classe(), false);
+  }
+  const TBytes octets = flux.ToBytes();
+  ASSERT_GE(octets.size(), 4u);
+  EXPECT_EQ(LireU32LE(octets.data()), octets.size() - 4) << "an Int32 count, then the enciphered bytes";
+  const std::string nom = "Troisième D";
+  EXPECT_EQ(std::search(octets.begin(), octets.end(), nom.begin(), nom.end()), octets.end()) << "nothing in clear";
+
+  *g = TGroupe();
+  flux.SetPosition(0);
+  {
+    TPossede<TBinaryFormatter> f(Nouveau<TBinaryFormatter>(&flux, false));
+    f->SetContexte(contexte.get());
+    s->LireValeur(c, f.get(), TFSTout::Classe(), false);
+  }
+  EXPECT_EQ(g->Ident, 7u);
+  EXPECT_EQ(g->Nom, "Troisième D");
+  s->LibererConteneur(c, true);
 }
