@@ -45,8 +45,21 @@ PTypeInfo TrouverInterfaceDeclaree(const TGUID& AGuid)
 
 namespace
 {
+ISerialisateurParametre* FormeCpp(ISerialisateurParametre* A)
+{
+  for (int i = 0; A && i < 8; ++i)
+  {
+    TRef<ISerialisateurValeurEquivalente> e = Supports<ISerialisateurValeurEquivalente>(A);
+    if (!e) break;
+    A = e->SerialisateurEquivalent();
+  }
+  return A;
+}
+
 bool SerialisateursConcordent(ISerialisateurParametre* A, ISerialisateurParametre* B)
 {
+  A = FormeCpp(A);
+  B = FormeCpp(B);
   if (!A || !B) return A == B;
   auto* oa = dynamic_cast<TObject*>(A);
   auto* ob = dynamic_cast<TObject*>(B);
@@ -84,6 +97,27 @@ bool MethodesConcordent(TInfoMethodeServiceInvocable* A, TInfoMethodeServiceInvo
   return true;
 }
 }  // namespace
+
+// A serialiser of the given description that sends a declared value in another form
+// replaces the declared one, and its method keeps the couplings such serialisers read.
+static void AdopterSerialisateursEquivalents(IInfoServiceInvocable* ADonnee, IInfoServiceInvocable* ALocale)
+{
+  if (ADonnee == ALocale) return;
+  for (std::int32_t i = 3; i < ALocale->NombreMethodes(); ++i)
+  {
+    TInfoMethodeServiceInvocable* donnee = ADonnee->GetMethode(i);
+    TInfoMethodeServiceInvocable* locale = ALocale->GetMethode(i);
+    bool adoptee = false;
+    for (std::int32_t p = 0; p < locale->NombreParametres(); ++p)
+    {
+      ISerialisateurParametre* s = donnee->GetParametre(p)->Serialisateur();
+      if (!Supports<ISerialisateurValeurEquivalente>(s)) continue;
+      locale->Parametres()[p]->SetSerialisateur(s);
+      adoptee = true;
+    }
+    if (adoptee) locale->InfoCouplages() = donnee->InfoCouplages();
+  }
+}
 
 void VerifierDescriptionConcordante(IInfoServiceInvocable* ARecue, IInfoServiceInvocable* ALocale)
 {
@@ -173,6 +207,7 @@ TConcentrateurDInterface::TConcentrateurDInterface(IInfoServiceInvocable* ADescr
     // Values of a declared interface are C++ values: only its own table copies them.
     TRef<IInfoServiceInvocable> locale = NouveauRef<TInfoServiceInvocableAuto>(FTypeInterface);
     VerifierDescriptionConcordante(ADescription, locale.get());
+    AdopterSerialisateursEquivalents(ADescription, locale.get());
     locale->SetAutorisationsSpeciales(ADescription->GetAutorisationsSpeciales());
     FDescriptionLocale = locale;
     FProxy = FTypeInterface->Interface->CreerProxy(this);

@@ -30,6 +30,16 @@ public:
   virtual TypeListeInfoParametresServiceInvocable* GetSousParametres() = 0;
 };
 
+// A serialiser that sends the C++ value another serialiser handles in another form (an
+// article number as its ident): a description is checked against its interface as if it
+// were that other serialiser.
+class ISerialisateurValeurEquivalente : public virtual IInterface
+{
+public:
+  KV_INTERFACE("{E3B75A29-6C14-4F8D-9B02-7D5A1C8E4F63}")
+  virtual ISerialisateurParametre* SerialisateurEquivalent() = 0;
+};
+
 class TSerialisateurParametre : public TObjetSerialisable,
                                 public virtual ISerialisateurParametre,
                                 public virtual IFSPourTrace

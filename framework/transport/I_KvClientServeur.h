@@ -12,6 +12,7 @@
 #include "framework/core/InvocateurMultipleInterface.h"
 #include "framework/core/ObjetInterfacable.h"
 #include "framework/core/ServiceDeclare.h"
+#include "framework/database/ExceptionsNet.h"  // IArretCommunicationNecessaire
 #include "framework/transport/EnvoiHost.h"
 #include "framework/transport/EvenementsClientServeurTcp.h"
 
@@ -36,13 +37,6 @@ struct TypeContexteActivation
 };
 
 enum TypeGenreChangementActivation : std::uint8_t { ECA_Pre, ECA_Post };
-
-// Raised by a treatment that requires the endpoint to stop communicating.
-class IArretCommunicationNecessaire : public virtual IInterface
-{
-public:
-  KV_INTERFACE("{511D0675-E0BC-4961-9430-12E78C7B8C2E}")
-};
 
 // The network intermediaries subscribed to an endpoint's event manager (the peers
 // above implement it). Each subscribes for its connection identifier, and both calls

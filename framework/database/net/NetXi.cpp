@@ -47,14 +47,15 @@ struct TViderFlux
 }  // namespace
 
 // The table's persistence: every checked change of the table comes to its net table.
-class TPersistanceNetXi : public TInterfacedObject, public virtual IDelegueModificationsXi
+class TPersistanceNetXi : public TInterfacedObject, public virtual IDelegueModificationsXi, public virtual IPersistanceXi
 {
   KV_CLASSE(TPersistanceNetXi, TInterfacedObject)
-  KV_INTERFACES(IDelegueModificationsXi)
+  KV_INTERFACES(IDelegueModificationsXi, IPersistanceXi)
   explicit TPersistanceNetXi(TNetXi& ANetXi) : FNetXi(ANetXi) {}
   std::uint32_t Creer(const void* AContenu) override { return FNetXi.Creer(AContenu); }
   bool Modifier(std::uint32_t ANumero, const void* AContenu) override { return FNetXi.Modifier(ANumero, AContenu); }
   void Supprimer(const std::uint32_t* ANumeros, std::int32_t AHigh) override { FNetXi.Supprimer(ANumeros, AHigh); }
+  std::string NomPersistance() override { return FNetXi.NomPersistance(); }
 
 private:
   TNetXi& FNetXi;

@@ -89,16 +89,17 @@ private:
 
 // The persistence of a table the base's version does not hold yet: idents still given
 // from the table's counter, nothing written.
-class TPersistanceBidonPourIdentsAuto : public TObjetInterfacable, public virtual IDelegueModificationsXi
+class TPersistanceBidonPourIdentsAuto : public TObjetInterfacable, public virtual IDelegueModificationsXi,
+                                        public virtual IPersistanceXi
 {
   KV_CLASSE(TPersistanceBidonPourIdentsAuto, TObjetInterfacable)
-  KV_INTERFACES(IDelegueModificationsXi)
+  KV_INTERFACES(IDelegueModificationsXi, IPersistanceXi)
   explicit TPersistanceBidonPourIdentsAuto(TXiClientServeur_& ATable) : TObjetInterfacable(true), FTable(ATable) {}
   // Writes the new ident into the caller's record; refused: the counter is taken back.
   std::uint32_t Creer(const void* AContenu) override;
   bool Modifier(std::uint32_t ANumero, const void* AContenu) override;
   void Supprimer(const std::uint32_t* ANumeros, std::int32_t AHigh) override;
-  std::string NomPersistance() const { return FTable.NomClasse() + "_tmp"; }
+  std::string NomPersistance() override { return FTable.NomClasse() + "_tmp"; }
 
 private:
   TXiClientServeur_& FTable;

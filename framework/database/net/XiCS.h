@@ -44,6 +44,15 @@ public:
   virtual void Supprimer(const std::uint32_t* ANumeros, std::int32_t AHigh) = 0;
 };
 
+// The name under which a table's persistence is known (its net table's name); what
+// crosses between copies of a base names tables this way.
+class IPersistanceXi : public virtual IInterface
+{
+public:
+  KV_INTERFACE("{138BD8AB-C48E-4CFB-A310-A11BED962A40}")
+  virtual std::string NomPersistance() = 0;
+};
+
 class IXiClientServeur : public virtual IInterface
 {
 public:
