@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 
+#include "framework/core/ArretCommunication.h"
 #include "framework/core/Guid.h"
 #include "framework/core/InvocateurMultipleInterface.h"
 #include "framework/core/ObjetInterfacable.h"
@@ -37,12 +38,6 @@ struct TypeContexteActivation
 
 enum TypeGenreChangementActivation : std::uint8_t { ECA_Pre, ECA_Post };
 
-// Raised by a treatment that requires the endpoint to stop communicating.
-class IArretCommunicationNecessaire : public virtual IInterface
-{
-public:
-  KV_INTERFACE("{511D0675-E0BC-4961-9430-12E78C7B8C2E}")
-};
 
 // The network intermediaries subscribed to an endpoint's event manager (the peers
 // above implement it). Each subscribes for its connection identifier, and both calls

@@ -11,12 +11,15 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "framework/core/ObjetInterfacable.h"
 #include "framework/core/Progression.h"
 #include "framework/database/net/FormatFichierBase.h"
 #include "framework/database/net/I_InfosNetBase.h"
+#include "framework/database/net/NetDonnee.h"
 
 class TFichierReseau;
 class TStream;
@@ -185,4 +188,93 @@ public:
   virtual void SetAbonneEnvoiPartiel(TRef<IAbonneEnvoiPartiel> AAbonne) = 0;
   // The tracked netdonnees, in writing order.
   virtual const std::vector<TCustomNetDonnee*>& NetDonneesSuivies() = 0;
+};
+
+class INetFormatter;
+class TNetFormatter;
+
+class TFichierNetBase : public TInterfacedObject, public virtual IFichierNetBase, public virtual INetEnvoiPartiel
+{
+  KV_CLASSE(TFichierNetBase, TInterfacedObject)
+  KV_INTERFACES(IFichierNetBase, INetEnvoiPartiel)
+  // ABase owns the file (not counted); AExtension with its dot.
+  TFichierNetBase(IBaseFichierNet* ABase, std::string AExtension);
+  ~TFichierNetBase() override;
+
+  // INetEnvoiPartiel
+  void SurActivationEnvoiPartiel() override;
+  void SurDesactivationEnvoiPartiel() override;
+  bool GetEnvoiPartiel() override { return FEnvoiPartiel; }
+  void SetEnvoiPartiel(bool AValeur) override;
+
+  // IFichierNetBase
+  void SetExtension(const std::string& AExtension) override;
+  std::string GetExtension() override { return FExtension; }
+  std::string GetNomComplet() override { return FNomComplet; }
+  TRef<IResultat> SetNomFichier(const std::string& ANom, bool APrendreExtension) override;
+  bool EstOuvertValide() override;
+  bool Existe() override;
+  bool Supprimer() override;
+  TFichierReseau* GetFichierReseau() override { return FFichierReseau; }
+  TFichierReseau* SetFichierReseau(TFichierReseau* ANouveau) override;
+  IBaseFichierNet* GetBase() override { return FBase; }
+  TRef<IResultat> VerifierCopie(const std::string& ANouveauNom) override;
+  TRef<IResultat> CopierVers(const std::string& ANouveauNom, bool ADepuisDisque) override;
+  void CopierDansFormateur(IFormatter* AFormateur, bool AInclure) override;
+  bool Envoyer(IEnvoyeurFichierNetBase* AEnvoyeur, ITransformateurFichierNetBase* ATransformateur, std::int32_t AOption,
+               TDateTime ADateLimite) override;
+  TRef<IResultat> Creer(TypeModeOuvertureFichier AMode) override;
+  TRef<IResultat> Ouvrir(TypeModeOuvertureFichier AMode, bool AReessayer) override;
+  void Fermer() override;
+  void Flush() override;
+  std::int64_t Taille() override;
+  bool FormatParticulier() override;
+  void Reouvrir(bool AAutorise) override;
+  std::int32_t SuivreNetDonnee(TCustomNetDonnee* ADonnee) override;
+  bool DonneesNonFlushees() override { return FDonneesNonFlushees; }
+  TRef<IResultat> EcrireCommandes(const std::vector<TypeCommandeSerialisee>& ACommandes) override;
+  void Lire(TRef<IResultat>& AResultat, TypeStrategieCertificatChiffrement AStrategie, std::vector<std::string>* AClassesTables,
+            IProgression* AProgression) override;
+  void Ecrire(TRef<IResultat>& AResultat, IFormatter* ACible, TypeStrategieCertificatChiffrement AStrategie,
+              TDateTime ADateLimite, bool AInclure, bool ATransmettreAvant, bool ATransmettreApres, IProgression* AProgression,
+              bool AReessayer) override;
+  void LireParametres(IFormatter*) override {}
+  void EcrireParametres(IFormatter*) override {}
+  void PermuterNetDonnees(const std::string& ANom1, const std::string& ANom2) override;
+  TRef<IAbonneEnvoiPartiel> GetAbonneEnvoiPartiel() override { return FAbonneEnvoiPartiel; }
+  void SetAbonneEnvoiPartiel(TRef<IAbonneEnvoiPartiel> AAbonne) override { FAbonneEnvoiPartiel = std::move(AAbonne); }
+  const std::vector<TCustomNetDonnee*>& NetDonneesSuivies() override { return FNetDonnees; }
+
+protected:
+  virtual TRef<IResultat> LireEnteteEtParametres(TypeStrategieCertificatChiffrement AStrategie);
+  virtual TRef<IResultat> LireDonnees(std::vector<std::string>* AClassesTables, IProgression* AProgression);
+  virtual TRef<IResultat> LireCommandes();
+  virtual void EcrireEnteteEtParametres(TypeStrategieCertificatChiffrement AStrategie, TDateTime ADateLimite);
+  virtual TRef<IResultat> EcrireDonnees(IProgression* AProgression);
+
+  INetFormatter* Lecteur() const;
+  INetFormatter* Ecrivain() const;
+
+private:
+  void EcrireUneFois(TRef<IResultat>& AResultat, IFormatter* ACible, TypeStrategieCertificatChiffrement AStrategie,
+                     TDateTime ADateLimite, bool AInclure, bool ATransmettreAvant, bool ATransmettreApres,
+                     IProgression* AProgression);
+  // The image replaces the file: see the head of this file.
+  void RemplacerContenu(TFichierReseau& AFichier, TMemoryStream& AImage);
+  void OublierNetDonnee(TCustomNetDonnee* ADonnee);
+
+  bool FEnvoiPartiel = false;
+  std::string FExtension;
+  std::string FNomComplet;
+  std::vector<TCustomNetDonnee*> FNetDonnees;
+  TNetFormatter* FFormateurLecture = nullptr;
+  TNetFormatter* FFormateurEcriture = nullptr;
+  TRef<IListeNetFormatterClass> FListe;
+  bool FDonneesNonFlushees = false;
+  TRef<IAbonneEnvoiPartiel> FAbonneEnvoiPartiel;
+  IBaseFichierNet* FBase;
+  TRef<IContexteSerialisation> FContexte;
+  TFichierReseau* FFichierReseau = nullptr;
+  // The deletion callbacks given to the netdonnees outlive nothing they point to.
+  std::shared_ptr<TFichierNetBase*> FVivant;
 };

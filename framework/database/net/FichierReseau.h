@@ -67,6 +67,8 @@ class TFichierReseau : public TObjetInterfacable
   bool TryGetInterface(const TGUID& AIID, void** AObj) override;
 
   TBinaryFormatter* Formateur() const { return FFormateur.get(); }
+  // The open mode of a file (GOF_Aucun over a stream).
+  TypeModeOuvertureFichier Mode() const { return FMode; }
   TStream* Flux() const;
   // nullptr when the stream is not a file.
   TFluxFichier* FluxFichier() const;
@@ -81,4 +83,9 @@ private:
               bool AReessayer);
 
   TPossede<TBinaryFormatter> FFormateur;
+  TypeModeOuvertureFichier FMode = GOF_Aucun;
 };
+
+// The sharing rules of an open mode, as locks on an open descriptor; false (errno
+// EBUSY) when another open of the file forbids it.
+bool VerrouillerSelonMode(int AFd, TypeModeOuvertureFichier AMode);

@@ -155,10 +155,11 @@ public:
   virtual bool GestionEnteteNetBase() const { return false; }
   virtual TypeClasseFormatSerialisation ClasseFormatCommandes() const;
 
-  // A formatter of this class over the open network file of AFichier (the stream stays the file's).
-  virtual TRef<TNetFormatter> CreerSurFichier(IFichierNetBase* AFichier, TRef<IInterface> ASource) const = 0;
-  // A formatter of this class over the stream of AFormateur.
-  virtual TRef<TNetFormatter> CreerSurFormateur(IFormatter* AFormateur, TRef<IInterface> ASource) const = 0;
+  // A formatter of this class over the open network file of AFichier (the stream stays
+  // the file's). Formatters do not count references: the caller owns it.
+  virtual TNetFormatter* CreerSurFichier(IFichierNetBase* AFichier, TRef<IInterface> ASource) const = 0;
+  // A formatter of this class over the stream of AFormateur; the caller owns it.
+  virtual TNetFormatter* CreerSurFormateur(IFormatter* AFormateur, TRef<IInterface> ASource) const = 0;
 };
 using TNetFormatterClass = const TNetFormatterClasse*;
 
