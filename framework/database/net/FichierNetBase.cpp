@@ -65,6 +65,9 @@ std::string ExtensionDe(const std::string& AChemin)
   return AChemin.substr(point);
 }
 
+// What an exception carries, or its message when it carries nothing.
+TRef<IResultat> ResultatDe(const EResultat& E) { return E.Resultat() ? E.Resultat() : Erreur(E.what()); }
+
 // The reading exceptions: the listed ones pass unchanged, the others carry the merged result.
 [[noreturn]] void RelancerLecture(TRef<IResultat>& AResultat, const std::string& ATitre)
 {
@@ -90,12 +93,12 @@ std::string ExtensionDe(const std::string& AChemin)
   }
   catch (const EExceptionFormatFichierInconnu& E)
   {
-    Fusionner(AResultat, ATitre, E.Resultat());
+    Fusionner(AResultat, ATitre, ResultatDe(E));
     throw EExceptionFormatFichierInconnu(AResultat);
   }
   catch (const EExceptionNet& E)
   {
-    Fusionner(AResultat, ATitre, E.Resultat());
+    Fusionner(AResultat, ATitre, ResultatDe(E));
     throw EExceptionLectureFichier(AResultat);
   }
   catch (const std::exception& E)
@@ -496,7 +499,19 @@ TRef<IResultat> TFichierNetBase::LireCommandes()
       }
       TRef<TCommandeModification> c;
       Fusionner(resultat, titre, FFormateurLecture->LireCommande(c));
-      if (c && FBase) FBase->ExecuterCommande(c.get());
+      if (c && FBase)
+      {
+        try
+        {
+          FBase->ExecuterCommande(c.get());
+        }
+        catch (const EResultat& E)
+        {
+          // A command decoded as it applies and failing without a reason: it did not load.
+          if (E.Resultat() || std::strlen(E.what()) != 0) throw;
+          throw EExceptionLectureStream(Erreur(Texte(FormatFichierBase_RS_ErreurChargementCommande_S, FNomComplet)));
+        }
+      }
     }
   }
   catch (...)
@@ -677,13 +692,13 @@ void TFichierNetBase::EcrireUneFois(TRef<IResultat>& AResultat, IFormatter* ACib
   catch (const EExceptionEcritureFichierPhysique& E)
   {
     finir();
-    Fusionner(AResultat, titre, E.Resultat());
+    Fusionner(AResultat, titre, ResultatDe(E));
     throw;
   }
   catch (const EExceptionNet& E)
   {
     finir();
-    Fusionner(AResultat, titre, E.Resultat());
+    Fusionner(AResultat, titre, ResultatDe(E));
     throw EExceptionEcritureFichier(AResultat);
   }
   catch (const std::exception& E)

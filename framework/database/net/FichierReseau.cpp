@@ -16,6 +16,7 @@
 
 KV_CLASSE_IMPL(TFluxFichier)
 KV_CLASSE_IMPL(TFichierReseau)
+KV_CLASSE_IMPL_CREABLE(EFPartageRefuse, &KvCreerException<EFPartageRefuse>)
 
 KV_RESOURCESTRING(FichierReseau_RS_OuvertureImpossible_SS, "Impossible d'ouvrir le fichier \"%s\". %s")
 KV_RESOURCESTRING(FichierReseau_RS_PartageRefuse_S, "Le fichier \"%s\" est utilisé par un autre programme.")

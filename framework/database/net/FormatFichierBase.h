@@ -55,8 +55,8 @@ inline constexpr std::int32_t TailleIdentifiantBase = 40;
 inline constexpr std::int32_t LongueurMaxIdentifiantBase = 38;
 
 // Bits of the base header's flag set.
-inline constexpr std::uint32_t FlagBaseClient0 = 0x1;
-inline constexpr std::uint32_t FlagBaseClient1 = 0x2;
+inline constexpr std::uint32_t FlagEnteteBaseClient0 = 0x1;
+inline constexpr std::uint32_t FlagEnteteBaseClient1 = 0x2;
 
 // Status of a header inspection.
 inline constexpr std::int32_t InfosEnteteLisible = 1;

@@ -362,6 +362,12 @@ TRef<IResultat> TNetDatabaseFormatter::LireNetDonneeFichier(TCustomNetDonnee*& A
       {
         resultat = E.Resultat();
       }
+      catch (const EResultat& E)
+      {
+        // A block that gives no reason still names itself.
+        if (E.Resultat() || std::strlen(E.what()) != 0) throw;
+        LeverLecture(Format(LoadResString(NetDonnee_RS_ErreurDeserialisation_S), {nom}));
+      }
       ADonnee = d;
     }
   }
@@ -422,7 +428,17 @@ TRef<IResultat> TNetDatabaseFormatter::LireCommandeFichier(TRef<TCommandeModific
     AConstructeur->GererCommande(this, debut, corps - debut, taille);
   else
   {
-    TObject* o = ReadObject(FClasse->ClasseFormatCommandes());
+    TObject* o = nullptr;
+    try
+    {
+      o = ReadObject(FClasse->ClasseFormatCommandes());
+    }
+    catch (const EResultat& E)
+    {
+      // A command that gives no reason: the section's own error.
+      if (E.Resultat() || std::strlen(E.what()) != 0) throw;
+      LeverLecture(Texte(FormatFichierBase_RS_ErreurChargementCommande_S, NomFichier()));
+    }
     auto* c = dynamic_cast<TCommandeModification*>(o);
     if (!c)
     {
