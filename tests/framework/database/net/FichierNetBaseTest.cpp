@@ -811,7 +811,7 @@ TEST(FichierNetBase, ArretBrutalPendantSauvegardesEtAjouts)
   std::uint32_t precedent = 0;  // groups on disk before the child starts
   const auto debut = std::chrono::steady_clock::now();
   int arrets = 0;
-  for (; arrets < 1000 && std::chrono::steady_clock::now() - debut < std::chrono::seconds(100); ++arrets)
+  for (; arrets < 1000 && std::chrono::steady_clock::now() - debut < std::chrono::seconds(300); ++arrets)
   {
     int p[2];
     ASSERT_EQ(::pipe2(p, O_CLOEXEC), 0);
