@@ -6,15 +6,10 @@
 
 #include <string>
 
+#include "framework/core/ArretCommunication.h"
 #include "framework/core/Resultat.h"
 #include "framework/core/TypeInfo.h"
 
-// The marker of the failures that require the communication to stop.
-class IArretCommunicationNecessaire : public virtual IInterface
-{
-public:
-  KV_INTERFACE("{511D0675-E0BC-4961-9430-12E78C7B8C2E}")
-};
 
 // Ordinals are stored: the unnamed ones keep their numbers free.
 KV_ENUM(TypeCauseAbandonLecture, std::int32_t, PasDErreur, CauseReservee1, CauseReservee2, VersionUlterieure,

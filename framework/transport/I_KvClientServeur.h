@@ -8,11 +8,11 @@
 #include <span>
 #include <string>
 
+#include "framework/core/ArretCommunication.h"
 #include "framework/core/Guid.h"
 #include "framework/core/InvocateurMultipleInterface.h"
 #include "framework/core/ObjetInterfacable.h"
 #include "framework/core/ServiceDeclare.h"
-#include "framework/database/ExceptionsNet.h"  // IArretCommunicationNecessaire
 #include "framework/transport/EnvoiHost.h"
 #include "framework/transport/EvenementsClientServeurTcp.h"
 

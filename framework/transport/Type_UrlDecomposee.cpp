@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "framework/core/Unicode.h"
+#include "framework/core/Encodage.h"
 #include "framework/transport/ExceptionWinhttp.h"
 
 namespace
@@ -87,35 +87,13 @@ bool Decouper(std::string_view AUrl, TUrlLue& AResultat)
   return true;
 }
 
-// Windows-1252 bytes for 0x80..0x9F.
-constexpr char16_t CP1252_HAUT[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-                                      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-
-std::string VersCp1252(std::string_view ATexte)
-{
-  std::string r;
-  for (char16_t c : Utf8VersUtf16(ATexte))
-  {
-    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
-    {
-      r.push_back(static_cast<char>(c));
-      continue;
-    }
-    char o = '?';
-    for (int i = 0; i < 32; ++i)
-      if (CP1252_HAUT[i] == c) o = static_cast<char>(0x80 + i);
-    r.push_back(o);
-  }
-  return r;
-}
 }  // namespace
 
 std::string EncoderBase64Ansi(std::string_view ATexte)
 {
   static const char s_alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  const std::string o = VersCp1252(ATexte);
+  const TBytes cp = TEncoding::Windows1252()->GetBytes(ATexte);
+  const std::string o(cp.begin(), cp.end());
   std::string r;
   std::size_t i = 0;
   for (; i + 2 < o.size(); i += 3)

@@ -56,7 +56,32 @@ bool AjouterExclusif(const std::string& AChemin, std::string_view AOctets)
   return ok;
 }
 
+bool EcrireTout(int AFd, const void* AOctets, std::size_t ATaille)
+{
+  const char* p = static_cast<const char*>(AOctets);
+  std::size_t fait = 0;
+  while (fait < ATaille)
+  {
+    ssize_t n = ::write(AFd, p + fait, ATaille - fait);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0)
+    {
+      errno = EIO;
+      return false;
+    }
+    fait += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
 bool EcrireAtomique(const std::string& AChemin, std::string_view AOctets)
+{
+  return EcrireAtomique(AChemin, [&](int AFd) { return EcrireTout(AFd, AOctets.data(), AOctets.size()); });
+}
+
+bool EcrireAtomique(const std::string& AChemin, const std::function<bool(int AFd)>& AEcrire, int* ADescripteur,
+                    const std::function<bool(int AFd)>& APreparer)
 {
   const auto barre = AChemin.find_last_of('/');
   const std::string dossier = barre == std::string::npos ? "." : barre == 0 ? "/" : AChemin.substr(0, barre);
@@ -74,22 +99,15 @@ bool EcrireAtomique(const std::string& AChemin, std::string_view AOctets)
     mode = 0666 & ~masque;
   }
   bool ok = ::fchmod(fd, mode) == 0;
-  std::size_t fait = 0;
-  while (ok && fait < AOctets.size())
-  {
-    ssize_t n = ::write(fd, AOctets.data() + fait, AOctets.size() - fait);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) ok = false;
-    else fait += static_cast<std::size_t>(n);
-  }
+  ok = ok && (!ADescripteur || !APreparer || APreparer(fd));
+  ok = ok && AEcrire(fd);
   ok = ok && ::fsync(fd) == 0;
-  int erreur = errno;
-  ok = (::close(fd) == 0) && ok;
   if (ok && ::rename(modele.c_str(), AChemin.c_str()) != 0) ok = false;
   if (!ok)
   {
-    erreur = errno;
+    const int erreur = errno;
     ::unlink(modele.c_str());
+    ::close(fd);
     errno = erreur;
     return false;
   }
@@ -100,7 +118,62 @@ bool EcrireAtomique(const std::string& AChemin, std::string_view AOctets)
     ::fsync(fdDossier);
     ::close(fdDossier);
   }
-  return true;
+  if (ADescripteur)
+  {
+    *ADescripteur = fd;
+    return true;
+  }
+  return ::close(fd) == 0;
+}
+
+namespace
+{
+// Four marker bytes far beyond any content: access read, access write, deny read, deny write.
+constexpr off_t DebutMarquesPartage = 0x7FFFFFFFFFFFFF00;
+
+bool PoserMarque(int AFd, off_t AIndice, short AType, off_t ALongueur = 1)
+{
+  struct flock f{};
+  f.l_type = AType;
+  f.l_whence = SEEK_SET;
+  f.l_start = DebutMarquesPartage + AIndice;
+  f.l_len = ALongueur;
+  f.l_pid = 0;
+  return ::fcntl(AFd, F_OFD_SETLK, &f) == 0;
+}
+
+// Another open description holds the marker.
+bool MarqueTenue(int AFd, off_t AIndice)
+{
+  struct flock f{};
+  f.l_type = F_WRLCK;
+  f.l_whence = SEEK_SET;
+  f.l_start = DebutMarquesPartage + AIndice;
+  f.l_len = 1;
+  f.l_pid = 0;
+  if (::fcntl(AFd, F_OFD_GETLK, &f) != 0) return true;
+  return f.l_type != F_UNLCK;
+}
+}  // namespace
+
+bool VerrouillerPartage(int AFd, const TypePartage& APartage)
+{
+  // Mark first, then look: of two opens racing, each sees the other's marks.
+  bool ok = (!APartage.Lecture || PoserMarque(AFd, 0, F_RDLCK)) && (!APartage.Ecriture || PoserMarque(AFd, 1, F_RDLCK)) &&
+            (!APartage.RefusLecture || PoserMarque(AFd, 2, F_RDLCK)) &&
+            (!APartage.RefusEcriture || PoserMarque(AFd, 3, F_RDLCK));
+  int erreur = errno;
+  if (ok)
+  {
+    const bool conflit = (APartage.Lecture && MarqueTenue(AFd, 2)) || (APartage.Ecriture && MarqueTenue(AFd, 3)) ||
+                         (APartage.RefusLecture && MarqueTenue(AFd, 0)) ||
+                         (APartage.RefusEcriture && MarqueTenue(AFd, 1));
+    if (!conflit) return true;
+    erreur = EBUSY;
+  }
+  PoserMarque(AFd, 0, F_UNLCK, 4);
+  errno = erreur;
+  return false;
 }
 
 std::int64_t DateModificationNs(const std::string& AChemin)

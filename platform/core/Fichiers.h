@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,30 @@ bool AjouterExclusif(const std::string& AChemin, std::string_view AOctets);
 // old one; a crash or a full disk leaves the old file or the new one, never a mix.
 // The new file keeps the old one's mode. False (errno set) when the file was not replaced.
 bool EcrireAtomique(const std::string& AChemin, std::string_view AOctets);
+// The same steps with the content written by AEcrire into the temporary file's
+// descriptor (false: abandon, errno set). With ADescripteur, APreparer first runs on
+// the descriptor (read-write; for example to lock it) and, once renamed, the
+// descriptor stays open and is handed back: it is the open file from then on.
+bool EcrireAtomique(const std::string& AChemin, const std::function<bool(int AFd)>& AEcrire,
+                    int* ADescripteur = nullptr, const std::function<bool(int AFd)>& APreparer = {});
+// Writes all the bytes at the descriptor's position; false (errno set) on a short write.
+bool EcrireTout(int AFd, const void* AOctets, std::size_t ATaille);
+
+// The sharing rules of one open of a file: what it does and what it denies to the
+// other opens of the same file.
+struct TypePartage
+{
+  bool Lecture = true;
+  bool Ecriture = false;
+  bool RefusLecture = false;
+  bool RefusEcriture = false;
+};
+// Marks the open file description of AFd with APartage through open-file-description
+// locks (beyond any content, so they never block reads or writes; they last until
+// the description's last descriptor closes). Refused (false, errno EBUSY) when
+// another open of the file does what this one denies, or denies what this one does.
+// Two opens racing may both be refused, never both accepted.
+bool VerrouillerPartage(int AFd, const TypePartage& APartage);
 // Last modification time in nanoseconds since the epoch; 0 when it cannot be read.
 std::int64_t DateModificationNs(const std::string& AChemin);
 // Names of the entries of a folder, without "." and ".."; false when it cannot be read.
