@@ -1,4 +1,5 @@
 // The relay program.
+#include <csignal>
 #include <cstdio>
 #include <exception>
 
@@ -6,6 +7,9 @@
 
 int main()
 {
+  // A write past the file-size limit then fails with EFBIG and is reported by the base
+  // file, the old file intact, instead of the signal ending the relay in the middle of a save.
+  std::signal(SIGXFSZ, SIG_IGN);
   try
   {
     return ExecuterProgrammePonteral();
