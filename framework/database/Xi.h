@@ -9,6 +9,7 @@
 // Main-thread objects: no locks.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -40,20 +41,23 @@ private:
   std::uint32_t FNumero = 0;
 };
 
-// An article: a 16-byte header, then the content (one record of the table's type).
-// The table keeps its articles in place, one slot per number; a slot whose number is
-// free holds the empty header (number 0) and no content.
+// An article: a 16-byte header (stamp, number, where its content is). The table keeps
+// its headers and its contents in two arrays by number, so that a read by number moves
+// the content's bytes only; a slot whose number is free holds number 0 and no content.
 struct TArticleXi_
 {
   // Transaction stamp: 0 created outside a transaction, -2 once its creating transaction
   // committed, level + 1 while that level's transaction keeps the slot's former state.
   std::int32_t Tampon;
-  std::uint32_t Numero;    // 0 in the empty article and in a free slot
-  TArticleXi_* Sauve;      // always null: transactions keep former contents as copies apart
+  std::uint32_t Numero;  // 0 in the empty article and in a free slot
 
-  static constexpr std::size_t OffsetContenu = 16;
-  void* Contenu() { return reinterpret_cast<std::byte*>(this) + OffsetContenu; }
-  const void* Contenu() const { return reinterpret_cast<const std::byte*>(this) + OffsetContenu; }
+  void* Contenu() { return FContenu; }
+  const void* Contenu() const { return FContenu; }
+
+private:
+  friend class TCustomXi;
+  // Set once when the slot is made; the content never moves.
+  void* FContenu;
 };
 
 template <class T>
@@ -227,10 +231,8 @@ public:
   void* AllouerBufferTemporaire(bool AZero);
   void LibererBufferTemporaire(void* ABuffer, bool AFinaliser);
   void FinaliserContenu(void* AContenu) const { FDescription.Vider(AContenu); }
-  std::uint32_t NumeroDeContenu(const void* AContenu) const
-  {
-    return reinterpret_cast<const TArticleXi_*>(static_cast<const std::byte*>(AContenu) - TArticleXi_::OffsetContenu)->Numero;
-  }
+  // The number of the article whose content this is; 0 for any other address.
+  std::uint32_t NumeroDeContenu(const void* AContenu) const;
   const TDescriptionArticle& Description() const { return FDescription; }
   TIndexCreation_& IndexCreation() const { return *FIndexCreation; }
   std::uint32_t Decalage() const { return FDecalage; }
@@ -242,12 +244,8 @@ public:
   {
     // The common case first, without the test of a missing article.
     const std::uint32_t p = ANumero - FPremierNumero;
-    if (p < FContigus) return Emplacement(p)->Contenu();
-    if (p < FCapacite)
-    {
-      TArticleXi_* a = Emplacement(p);
-      if (a->Numero == ANumero) return a->Contenu();
-    }
+    if (p < FContigus) return ContenuPosition(p);
+    if (p < FCapacite && Emplacement(p)->Numero == ANumero) return ContenuPosition(p);
     return nullptr;
   }
   // The stored content, for a change in place of fields that no hook reads (indexes
@@ -286,15 +284,28 @@ protected:
   }
 
 private:
-  // Slots, position = number - offset - 1, in blocks of 2^cBitsPage slots at first,
-  // then each as large as all the former ones. Blocks never move: an article stays
-  // where it is from its add to its deletion.
-  static constexpr std::uint32_t cBitsPage = 8;
+  // Slots, position = number - offset - 1, in blocks: block 0 holds positions 0 to 255,
+  // block b > 0 positions 2^(7+b) to 2^(8+b) - 1 (each as large as all the former ones),
+  // so a position's block comes from its highest bit. Blocks never move: an article
+  // stays where it is from its add to its deletion.
+  static constexpr std::uint32_t cBitsPremierBloc = 8;
+  static constexpr std::size_t cMaxBlocs = 24;
+  static std::uint32_t BlocDePosition(std::uint32_t APosition)
+  {
+    return static_cast<std::uint32_t>(std::bit_width(APosition | ((1u << cBitsPremierBloc) - 1))) - cBitsPremierBloc;
+  }
   TArticleXi_* Emplacement(std::uint32_t APosition) const
   {
-    auto* a = reinterpret_cast<TArticleXi_*>(FPages[APosition >> cBitsPage] + static_cast<std::uintptr_t>(APosition) * FPas);
+    auto* a = reinterpret_cast<TArticleXi_*>(FBasesEntetes[BlocDePosition(APosition)] +
+                                             static_cast<std::uintptr_t>(APosition) * sizeof(TArticleXi_));
     if (!a) __builtin_unreachable();
     return a;
+  }
+  void* ContenuPosition(std::uint32_t APosition) const
+  {
+    auto* c = reinterpret_cast<void*>(FBasesContenus[BlocDePosition(APosition)] + static_cast<std::uintptr_t>(APosition) * FPas);
+    if (!c) __builtin_unreachable();
+    return c;
   }
   std::int32_t FinPositions() const { return FNombre + FLibres.Count(); }
   // The live positions before the first free one; 0 while the count and the free
@@ -317,11 +328,13 @@ private:
   std::uint32_t FPremierNumero = 1;
   std::uint32_t FCapacite = 0;
   std::uint32_t FContigus = 0;
+  // Bytes from one content to the next.
   std::uintptr_t FPas = 0;
-  // Per page of 2^cBitsPage positions, its block's address less the offset of the
+  // Per block, the address of its headers and of its contents less the offset of the
   // block's first position (wrapping), so a slot's address is one product and one sum.
-  std::uintptr_t* FPages = nullptr;
-  std::vector<void*> FBlocs;
+  std::uintptr_t FBasesEntetes[cMaxBlocs] = {};
+  std::uintptr_t FBasesContenus[cMaxBlocs] = {};
+  std::uint32_t FNombreBlocs = 0;
   TInfosTransaction* FTransaction = nullptr;
   TDescriptionArticle FDescription;
   TAllocateurParBloc FAllocBackups;
