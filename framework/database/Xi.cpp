@@ -149,6 +149,16 @@ void TCustomXi::AjouterBloc()
   for (std::uint32_t i = 0; i < n; ++i) entetes[i].FContenu = contenus + static_cast<std::size_t>(i) * FPas;
   FBasesEntetes[b] = reinterpret_cast<std::uintptr_t>(entetes) - static_cast<std::uintptr_t>(premier) * sizeof(TArticleXi_);
   FBasesContenus[b] = reinterpret_cast<std::uintptr_t>(contenus) - static_cast<std::uintptr_t>(premier) * FPas;
+  try
+  {
+    FVivantes.resize((premier + n) / 64);
+  }
+  catch (...)
+  {
+    std::free(entetes);
+    std::free(contenus);
+    throw;
+  }
   FNombreBlocs = b + 1;
   FCapacite = premier + n;
 }
@@ -169,6 +179,7 @@ void TCustomXi::LibererBlocs()
     FBasesEntetes[b] = FBasesContenus[b] = 0;
   }
   FNombreBlocs = 0;
+  FVivantes.clear();
   FCapacite = 0;
 }
 
@@ -391,7 +402,7 @@ std::uint32_t TCustomXi::Ajouter(const void* AContenu)
     throw;
   }
   if (FLibres.Count() > 0) FLibres.Delete(0);
-  a->Numero = n;
+  PoserNumero(a, p, n);
   ++FNombre;
   ActualiserContigus();
   for (THookXi* h : hooks) h->ApresAjout(n);
@@ -455,7 +466,8 @@ bool TCustomXi::Supprimer(const std::uint32_t* ANumeros, std::int32_t AHigh)
   for (std::int32_t i = 0; i <= AHigh; ++i)
   {
     const std::uint32_t c = ANumeros[i];
-    TArticleXi_* a = Emplacement(c - FDecalage - 1);
+    const std::uint32_t p = c - FDecalage - 1;
+    TArticleXi_* a = Emplacement(p);
     if (FTransaction) Sauvegarder(a);
     const std::uint32_t t = FIndexCreation->NumeroDeRangPour(k, k);
     if (c < t)
@@ -466,7 +478,7 @@ bool TCustomXi::Supprimer(const std::uint32_t* ANumeros, std::int32_t AHigh)
       while (FLibres.Count() > 0 && FLibres.GetVal(FLibres.Count() - 1) > s) FLibres.Delete(FLibres.Count() - 1);
     }
     FDescription.Detruire(a->Contenu());
-    a->Numero = 0;
+    PoserNumero(a, p, 0);
   }
   for (THookXi* h : hooks) h->ApresSuppression(ANumeros, AHigh);
   FNombre -= AHigh + 1;
@@ -490,7 +502,7 @@ void TCustomXi::Vider()
       if (a->Numero == 0) continue;
       Sauvegarder(a);
       FDescription.Detruire(a->Contenu());
-      a->Numero = 0;
+      PoserNumero(a, static_cast<std::uint32_t>(p), 0);
     }
   }
   else
@@ -558,7 +570,8 @@ void TCustomXi::Annuler()
     }
     else if (a->Numero != 0)
       FDescription.Detruire(a->Contenu());
-    a->Numero = s.Numero;
+    // The slot's position from whichever of its two numbers is not 0.
+    if (s.Numero != 0 || a->Numero != 0) PoserNumero(a, (s.Numero != 0 ? s.Numero : a->Numero) - FDecalage - 1, s.Numero);
     a->Tampon = s.Tampon;
   }
   t->Sauvegardes.clear();

@@ -245,7 +245,7 @@ public:
     // The common case first, without the test of a missing article.
     const std::uint32_t p = ANumero - FPremierNumero;
     if (p < FContigus) return ContenuPosition(p);
-    if (p < FCapacite && Emplacement(p)->Numero == ANumero) return ContenuPosition(p);
+    if (p < FCapacite && EstVivante(p)) return ContenuPosition(p);
     return nullptr;
   }
   // The stored content, for a change in place of fields that no hook reads (indexes
@@ -307,6 +307,19 @@ private:
     if (!c) __builtin_unreachable();
     return c;
   }
+  // A bit per position, set while its slot holds an article: past the first free
+  // number a read checks it instead of the header, which lies in another array.
+  bool EstVivante(std::uint32_t APosition) const { return (FVivantes[APosition >> 6] >> (APosition & 63)) & 1; }
+  // Every change of a slot's number comes through here.
+  void PoserNumero(TArticleXi_* AArticle, std::uint32_t APosition, std::uint32_t ANumero)
+  {
+    AArticle->Numero = ANumero;
+    const std::uint64_t bit = std::uint64_t{1} << (APosition & 63);
+    if (ANumero != 0)
+      FVivantes[APosition >> 6] |= bit;
+    else
+      FVivantes[APosition >> 6] &= ~bit;
+  }
   std::int32_t FinPositions() const { return FNombre + FLibres.Count(); }
   // The live positions before the first free one; 0 while the count and the free
   // numbers are being changed.
@@ -335,6 +348,7 @@ private:
   std::uintptr_t FBasesEntetes[cMaxBlocs] = {};
   std::uintptr_t FBasesContenus[cMaxBlocs] = {};
   std::uint32_t FNombreBlocs = 0;
+  std::vector<std::uint64_t> FVivantes;
   TInfosTransaction* FTransaction = nullptr;
   TDescriptionArticle FDescription;
   TAllocateurParBloc FAllocBackups;
