@@ -124,7 +124,7 @@ TCustomXi::~TCustomXi()
 
 namespace
 {
-// The first position of a block and its size in slots (see BlocDePosition).
+// The first position of a block and its size in slots.
 constexpr std::uint32_t PremierePositionBloc(std::uint32_t ABloc) { return ABloc == 0 ? 0 : 1u << (7 + ABloc); }
 constexpr std::uint32_t TailleBloc(std::uint32_t ABloc) { return ABloc == 0 ? 256 : 1u << (7 + ABloc); }
 }  // namespace
@@ -134,6 +134,13 @@ void TCustomXi::AjouterBloc()
   const std::uint32_t b = FNombreBlocs;
   if (b >= cMaxBlocs) throw std::bad_alloc();
   const std::uint32_t premier = PremierePositionBloc(b), n = TailleBloc(b);
+  const std::size_t pages = (premier + n) >> cBitsPage;
+  for (std::uintptr_t** t : {&FPagesEntetes, &FPagesContenus})
+  {
+    auto* r = static_cast<std::uintptr_t*>(std::realloc(*t, pages * sizeof(std::uintptr_t)));
+    if (!r) throw std::bad_alloc();
+    *t = r;
+  }
   // Zero-filled: every slot starts free (number 0).
   auto* entetes = static_cast<TArticleXi_*>(AllouerZone(static_cast<std::size_t>(n) * sizeof(TArticleXi_)));
   std::byte* contenus;
@@ -147,8 +154,14 @@ void TCustomXi::AjouterBloc()
     throw;
   }
   for (std::uint32_t i = 0; i < n; ++i) entetes[i].FContenu = contenus + static_cast<std::size_t>(i) * FPas;
-  FBasesEntetes[b] = reinterpret_cast<std::uintptr_t>(entetes) - static_cast<std::uintptr_t>(premier) * sizeof(TArticleXi_);
-  FBasesContenus[b] = reinterpret_cast<std::uintptr_t>(contenus) - static_cast<std::uintptr_t>(premier) * FPas;
+  const std::uintptr_t baseEntetes =
+      reinterpret_cast<std::uintptr_t>(entetes) - static_cast<std::uintptr_t>(premier) * sizeof(TArticleXi_);
+  const std::uintptr_t baseContenus = reinterpret_cast<std::uintptr_t>(contenus) - static_cast<std::uintptr_t>(premier) * FPas;
+  for (std::uint32_t g = premier >> cBitsPage; g < pages; ++g)
+  {
+    FPagesEntetes[g] = baseEntetes;
+    FPagesContenus[g] = baseContenus;
+  }
   try
   {
     FVivantes.resize((premier + n) / 64);
@@ -176,8 +189,10 @@ void TCustomXi::LibererBlocs()
   {
     std::free(Emplacement(PremierePositionBloc(b)));
     std::free(ContenuPosition(PremierePositionBloc(b)));
-    FBasesEntetes[b] = FBasesContenus[b] = 0;
   }
+  std::free(FPagesEntetes);
+  std::free(FPagesContenus);
+  FPagesEntetes = FPagesContenus = nullptr;
   FNombreBlocs = 0;
   FVivantes.clear();
   FCapacite = 0;

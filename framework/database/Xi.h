@@ -9,7 +9,6 @@
 // Main-thread objects: no locks.
 #pragma once
 
-#include <bit>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -285,25 +284,23 @@ protected:
 
 private:
   // Slots, position = number - offset - 1, in blocks: block 0 holds positions 0 to 255,
-  // block b > 0 positions 2^(7+b) to 2^(8+b) - 1 (each as large as all the former ones),
-  // so a position's block comes from its highest bit. Blocks never move: an article
-  // stays where it is from its add to its deletion.
-  static constexpr std::uint32_t cBitsPremierBloc = 8;
+  // block b > 0 positions 2^(7+b) to 2^(8+b) - 1 (each as large as all the former ones).
+  // Blocks never move: an article stays where it is from its add to its deletion. A
+  // page table (one entry per 2^cBitsPage positions) gives each position's block: a
+  // shift and a load from a small array, cheaper than finding the block from the
+  // position's highest bit.
+  static constexpr std::uint32_t cBitsPage = 8;
   static constexpr std::size_t cMaxBlocs = 24;
-  static std::uint32_t BlocDePosition(std::uint32_t APosition)
-  {
-    return static_cast<std::uint32_t>(std::bit_width(APosition | ((1u << cBitsPremierBloc) - 1))) - cBitsPremierBloc;
-  }
   TArticleXi_* Emplacement(std::uint32_t APosition) const
   {
-    auto* a = reinterpret_cast<TArticleXi_*>(FBasesEntetes[BlocDePosition(APosition)] +
+    auto* a = reinterpret_cast<TArticleXi_*>(FPagesEntetes[APosition >> cBitsPage] +
                                              static_cast<std::uintptr_t>(APosition) * sizeof(TArticleXi_));
     if (!a) __builtin_unreachable();
     return a;
   }
   void* ContenuPosition(std::uint32_t APosition) const
   {
-    auto* c = reinterpret_cast<void*>(FBasesContenus[BlocDePosition(APosition)] + static_cast<std::uintptr_t>(APosition) * FPas);
+    auto* c = reinterpret_cast<void*>(FPagesContenus[APosition >> cBitsPage] + static_cast<std::uintptr_t>(APosition) * FPas);
     if (!c) __builtin_unreachable();
     return c;
   }
@@ -343,10 +340,10 @@ private:
   std::uint32_t FContigus = 0;
   // Bytes from one content to the next.
   std::uintptr_t FPas = 0;
-  // Per block, the address of its headers and of its contents less the offset of the
-  // block's first position (wrapping), so a slot's address is one product and one sum.
-  std::uintptr_t FBasesEntetes[cMaxBlocs] = {};
-  std::uintptr_t FBasesContenus[cMaxBlocs] = {};
+  // Per page, the address of its block's headers and of its contents less the offset
+  // of the block's first position (wrapping), so a slot's address is one product and one sum.
+  std::uintptr_t* FPagesEntetes = nullptr;
+  std::uintptr_t* FPagesContenus = nullptr;
   std::uint32_t FNombreBlocs = 0;
   std::vector<std::uint64_t> FVivantes;
   TInfosTransaction* FTransaction = nullptr;
