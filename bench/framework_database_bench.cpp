@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
+#include <sys/mman.h>
 
 #include <ext/pb_ds/assoc_container.hpp>
 #include <ext/pb_ds/tree_policy.hpp>
@@ -572,9 +573,35 @@ void BM_Xi_ParNumeroAvecLibres(benchmark::State& s)
   }
   s.SetItemsProcessed(s.iterations() * s.range(0));
 }
-void BM_Std_VecteurIndice(benchmark::State& s)
+// The vector's rows on 4 KiB pages or on huge pages (as the table asks for its large
+// blocks), said explicitly: otherwise a heap range that an earlier table's blocks marked
+// for huge pages gives them to the vector too, and its time depends on the order of runs.
+template <class T>
+struct TAllocateurPages
 {
-  const auto v = Rangees(s.range(0));
+  using value_type = T;
+  bool Enormes = false;
+  explicit TAllocateurPages(bool AEnormes) : Enormes(AEnormes) {}
+  template <class U>
+  TAllocateurPages(const TAllocateurPages<U>& A) : Enormes(A.Enormes)
+  {
+  }
+  T* allocate(std::size_t N)
+  {
+    constexpr std::size_t page = std::size_t{2} << 20;
+    const std::size_t t = (N * sizeof(T) + page - 1) & ~(page - 1);
+    void* p = std::aligned_alloc(page, t);
+    if (!p) throw std::bad_alloc();
+    ::madvise(p, t, Enormes ? MADV_HUGEPAGE : MADV_NOHUGEPAGE);
+    return static_cast<T*>(p);
+  }
+  void deallocate(T* AP, std::size_t) { std::free(AP); }
+  bool operator==(const TAllocateurPages& A) const { return Enormes == A.Enormes; }
+};
+void VecteurIndice(benchmark::State& s, bool AEnormes)
+{
+  const auto r = Rangees(s.range(0));
+  const std::vector<TRangee, TAllocateurPages<TRangee>> v(r.begin(), r.end(), TAllocateurPages<TRangee>(AEnormes));
   const auto numeros = NumerosAleatoires(s.range(0));
   for (auto _ : s)
   {
@@ -584,6 +611,8 @@ void BM_Std_VecteurIndice(benchmark::State& s)
   }
   s.SetItemsProcessed(s.iterations() * s.range(0));
 }
+void BM_Std_VecteurIndice(benchmark::State& s) { VecteurIndice(s, false); }
+void BM_Std_VecteurIndicePagesEnormes(benchmark::State& s) { VecteurIndice(s, true); }
 
 // One change of a non-key field and of both keys (the row moves in both indexes),
 // outside a transaction and inside two nested levels, committed or rolled back.
@@ -664,6 +693,7 @@ BENCHMARK(BM_Std_Parcours) TAILLES_TABLE->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Xi_ParNumero) TAILLES_TABLE->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Xi_ParNumeroAvecLibres) TAILLES_TABLE->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Std_VecteurIndice) TAILLES_TABLE->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Std_VecteurIndicePagesEnormes) TAILLES_TABLE->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_XiModification_HorsCles) TAILLES_TABLE;
 BENCHMARK(BM_XiTransactionCommit_HorsCles) TAILLES_TABLE;
 BENCHMARK(BM_XiTransactionRollback_HorsCles) TAILLES_TABLE;

@@ -47,9 +47,28 @@ std::uint32_t DecalageDiagnostic()
 
 constexpr std::size_t cTaillePageEnorme = std::size_t{2} << 20;
 
-constexpr std::int32_t TailleElementArticle(std::int32_t ATailleContenu)
+constexpr std::size_t TailleContenuAlignee(std::int32_t ATailleContenu)
 {
-  return static_cast<std::int32_t>(TArticleXi_::OffsetContenu) + ((ATailleContenu + 7) & ~7);
+  return static_cast<std::size_t>((ATailleContenu + 7) & ~7);
+}
+
+// Zero-filled memory for a block's headers or contents.
+void* AllouerZone(std::size_t AOctets)
+{
+  if (AOctets >= cTaillePageEnorme)
+  {
+    // Large blocks on huge pages where the system grants them: reads by number land
+    // anywhere in the block, and 4 KiB pages would cost a page walk on most of them.
+    const std::size_t t = (AOctets + cTaillePageEnorme - 1) & ~(cTaillePageEnorme - 1);
+    void* p = std::aligned_alloc(cTaillePageEnorme, t);
+    if (!p) throw std::bad_alloc();
+    ::madvise(p, t, MADV_HUGEPAGE);
+    std::memset(p, 0, AOctets);
+    return p;
+  }
+  void* p = std::calloc(AOctets, 1);
+  if (!p) throw std::bad_alloc();
+  return p;
 }
 }  // namespace
 
@@ -80,12 +99,15 @@ TCustomXi::TCustomXi(const TDescriptionArticle& ADescription)
       FAllocBackups(ADescription.TailleContenu, 5),
       FAllocTmp(ADescription.TailleContenu, 1)
 {
-  FPas = static_cast<std::uintptr_t>(TailleElementArticle(FDescription.TailleContenu));
+  FPas = TailleContenuAlignee(FDescription.TailleContenu);
   FPremierNumero = FDecalage + 1;
   FIndexCreation = std::make_unique<TIndexCreation_>(*this);
-  void* p = ::operator new(static_cast<std::size_t>(TailleElementArticle(FDescription.TailleContenu)));
-  std::memset(p, 0, static_cast<std::size_t>(TailleElementArticle(FDescription.TailleContenu)));
+  // The empty article: its header, then its content.
+  const std::size_t taille = sizeof(TArticleXi_) + TailleContenuAlignee(FDescription.TailleContenu);
+  void* p = ::operator new(taille);
+  std::memset(p, 0, taille);
   FVide = static_cast<TArticleXi_*>(p);
+  FVide->FContenu = static_cast<std::byte*>(p) + sizeof(TArticleXi_);
   FDescription.Construire(FVide->Contenu());
 }
 
@@ -100,36 +122,57 @@ TCustomXi::~TCustomXi()
   ::operator delete(FVide);
 }
 
+namespace
+{
+// The first position of a block and its size in slots.
+constexpr std::uint32_t PremierePositionBloc(std::uint32_t ABloc) { return ABloc == 0 ? 0 : 1u << (7 + ABloc); }
+constexpr std::uint32_t TailleBloc(std::uint32_t ABloc) { return ABloc == 0 ? 256 : 1u << (7 + ABloc); }
+}  // namespace
+
 void TCustomXi::AjouterBloc()
 {
-  const std::uint32_t premier = FCapacite;
-  const std::uint32_t n = std::max(premier, 1u << cBitsPage);
-  if (n > (1u << 30)) throw std::bad_alloc();
-  const std::size_t octets = static_cast<std::size_t>(n) * FPas;
-  FBlocs.reserve(FBlocs.size() + 1);
-  auto* pages = static_cast<std::uintptr_t*>(std::realloc(FPages, ((premier + n) >> cBitsPage) * sizeof(std::uintptr_t)));
-  if (!pages) throw std::bad_alloc();
-  FPages = pages;
-  void* p;
-  if (octets >= cTaillePageEnorme)
+  const std::uint32_t b = FNombreBlocs;
+  if (b >= cMaxBlocs) throw std::bad_alloc();
+  const std::uint32_t premier = PremierePositionBloc(b), n = TailleBloc(b);
+  const std::size_t pages = (premier + n) >> cBitsPage;
+  for (std::uintptr_t** t : {&FPagesEntetes, &FPagesContenus})
   {
-    // Large blocks on huge pages where the system grants them: reads by number land
-    // anywhere in the block, and 4 KiB pages would cost a page walk on most of them.
-    const std::size_t t = (octets + cTaillePageEnorme - 1) & ~(cTaillePageEnorme - 1);
-    p = std::aligned_alloc(cTaillePageEnorme, t);
-    if (!p) throw std::bad_alloc();
-    ::madvise(p, t, MADV_HUGEPAGE);
-    std::memset(p, 0, octets);
-  }
-  else
-  {
-    p = std::calloc(n, FPas);
-    if (!p) throw std::bad_alloc();
+    auto* r = static_cast<std::uintptr_t*>(std::realloc(*t, pages * sizeof(std::uintptr_t)));
+    if (!r) throw std::bad_alloc();
+    *t = r;
   }
   // Zero-filled: every slot starts free (number 0).
-  FBlocs.push_back(p);
-  const std::uintptr_t base = reinterpret_cast<std::uintptr_t>(p) - static_cast<std::uintptr_t>(premier) * FPas;
-  for (std::uint32_t g = premier >> cBitsPage; g < (premier + n) >> cBitsPage; ++g) FPages[g] = base;
+  auto* entetes = static_cast<TArticleXi_*>(AllouerZone(static_cast<std::size_t>(n) * sizeof(TArticleXi_)));
+  std::byte* contenus;
+  try
+  {
+    contenus = static_cast<std::byte*>(AllouerZone(static_cast<std::size_t>(n) * FPas));
+  }
+  catch (...)
+  {
+    std::free(entetes);
+    throw;
+  }
+  for (std::uint32_t i = 0; i < n; ++i) entetes[i].FContenu = contenus + static_cast<std::size_t>(i) * FPas;
+  const std::uintptr_t baseEntetes =
+      reinterpret_cast<std::uintptr_t>(entetes) - static_cast<std::uintptr_t>(premier) * sizeof(TArticleXi_);
+  const std::uintptr_t baseContenus = reinterpret_cast<std::uintptr_t>(contenus) - static_cast<std::uintptr_t>(premier) * FPas;
+  for (std::uint32_t g = premier >> cBitsPage; g < pages; ++g)
+  {
+    FPagesEntetes[g] = baseEntetes;
+    FPagesContenus[g] = baseContenus;
+  }
+  try
+  {
+    FVivantes.resize((premier + n) / 64);
+  }
+  catch (...)
+  {
+    std::free(entetes);
+    std::free(contenus);
+    throw;
+  }
+  FNombreBlocs = b + 1;
   FCapacite = premier + n;
 }
 
@@ -142,11 +185,32 @@ void TCustomXi::LibererBlocs()
       TArticleXi_* a = Emplacement(static_cast<std::uint32_t>(p));
       if (a->Numero != 0) FDescription.Detruire(a->Contenu());
     }
-  for (void* b : FBlocs) std::free(b);
-  FBlocs.clear();
-  std::free(FPages);
-  FPages = nullptr;
+  for (std::uint32_t b = 0; b < FNombreBlocs; ++b)
+  {
+    std::free(Emplacement(PremierePositionBloc(b)));
+    std::free(ContenuPosition(PremierePositionBloc(b)));
+  }
+  std::free(FPagesEntetes);
+  std::free(FPagesContenus);
+  FPagesEntetes = FPagesContenus = nullptr;
+  FNombreBlocs = 0;
+  FVivantes.clear();
   FCapacite = 0;
+}
+
+std::uint32_t TCustomXi::NumeroDeContenu(const void* AContenu) const
+{
+  const auto c = reinterpret_cast<std::uintptr_t>(AContenu);
+  // The largest blocks, which hold most articles, first.
+  for (std::uint32_t b = FNombreBlocs; b-- > 0;)
+  {
+    const std::uint32_t premier = PremierePositionBloc(b);
+    const auto debut = reinterpret_cast<std::uintptr_t>(ContenuPosition(premier));
+    if (c < debut || c - debut >= static_cast<std::uintptr_t>(TailleBloc(b)) * FPas) continue;
+    if ((c - debut) % FPas != 0) return 0;
+    return Emplacement(premier + static_cast<std::uint32_t>((c - debut) / FPas))->Numero;
+  }
+  return 0;
 }
 
 std::uint32_t TCustomXi::ProchainNumero() const
@@ -353,7 +417,7 @@ std::uint32_t TCustomXi::Ajouter(const void* AContenu)
     throw;
   }
   if (FLibres.Count() > 0) FLibres.Delete(0);
-  a->Numero = n;
+  PoserNumero(a, p, n);
   ++FNombre;
   ActualiserContigus();
   for (THookXi* h : hooks) h->ApresAjout(n);
@@ -417,7 +481,8 @@ bool TCustomXi::Supprimer(const std::uint32_t* ANumeros, std::int32_t AHigh)
   for (std::int32_t i = 0; i <= AHigh; ++i)
   {
     const std::uint32_t c = ANumeros[i];
-    TArticleXi_* a = Emplacement(c - FDecalage - 1);
+    const std::uint32_t p = c - FDecalage - 1;
+    TArticleXi_* a = Emplacement(p);
     if (FTransaction) Sauvegarder(a);
     const std::uint32_t t = FIndexCreation->NumeroDeRangPour(k, k);
     if (c < t)
@@ -428,7 +493,7 @@ bool TCustomXi::Supprimer(const std::uint32_t* ANumeros, std::int32_t AHigh)
       while (FLibres.Count() > 0 && FLibres.GetVal(FLibres.Count() - 1) > s) FLibres.Delete(FLibres.Count() - 1);
     }
     FDescription.Detruire(a->Contenu());
-    a->Numero = 0;
+    PoserNumero(a, p, 0);
   }
   for (THookXi* h : hooks) h->ApresSuppression(ANumeros, AHigh);
   FNombre -= AHigh + 1;
@@ -452,7 +517,7 @@ void TCustomXi::Vider()
       if (a->Numero == 0) continue;
       Sauvegarder(a);
       FDescription.Detruire(a->Contenu());
-      a->Numero = 0;
+      PoserNumero(a, static_cast<std::uint32_t>(p), 0);
     }
   }
   else
@@ -520,7 +585,8 @@ void TCustomXi::Annuler()
     }
     else if (a->Numero != 0)
       FDescription.Detruire(a->Contenu());
-    a->Numero = s.Numero;
+    // The slot's position from whichever of its two numbers is not 0.
+    if (s.Numero != 0 || a->Numero != 0) PoserNumero(a, (s.Numero != 0 ? s.Numero : a->Numero) - FDecalage - 1, s.Numero);
     a->Tampon = s.Tampon;
   }
   t->Sauvegardes.clear();

@@ -40,20 +40,23 @@ private:
   std::uint32_t FNumero = 0;
 };
 
-// An article: a 16-byte header, then the content (one record of the table's type).
-// The table keeps its articles in place, one slot per number; a slot whose number is
-// free holds the empty header (number 0) and no content.
+// An article: a 16-byte header (stamp, number, where its content is). The table keeps
+// its headers and its contents in two arrays by number, so that a read by number moves
+// the content's bytes only; a slot whose number is free holds number 0 and no content.
 struct TArticleXi_
 {
   // Transaction stamp: 0 created outside a transaction, -2 once its creating transaction
   // committed, level + 1 while that level's transaction keeps the slot's former state.
   std::int32_t Tampon;
-  std::uint32_t Numero;    // 0 in the empty article and in a free slot
-  TArticleXi_* Sauve;      // always null: transactions keep former contents as copies apart
+  std::uint32_t Numero;  // 0 in the empty article and in a free slot
 
-  static constexpr std::size_t OffsetContenu = 16;
-  void* Contenu() { return reinterpret_cast<std::byte*>(this) + OffsetContenu; }
-  const void* Contenu() const { return reinterpret_cast<const std::byte*>(this) + OffsetContenu; }
+  void* Contenu() { return FContenu; }
+  const void* Contenu() const { return FContenu; }
+
+private:
+  friend class TCustomXi;
+  // Set once when the slot is made; the content never moves.
+  void* FContenu;
 };
 
 template <class T>
@@ -227,10 +230,8 @@ public:
   void* AllouerBufferTemporaire(bool AZero);
   void LibererBufferTemporaire(void* ABuffer, bool AFinaliser);
   void FinaliserContenu(void* AContenu) const { FDescription.Vider(AContenu); }
-  std::uint32_t NumeroDeContenu(const void* AContenu) const
-  {
-    return reinterpret_cast<const TArticleXi_*>(static_cast<const std::byte*>(AContenu) - TArticleXi_::OffsetContenu)->Numero;
-  }
+  // The number of the article whose content this is; 0 for any other address.
+  std::uint32_t NumeroDeContenu(const void* AContenu) const;
   const TDescriptionArticle& Description() const { return FDescription; }
   TIndexCreation_& IndexCreation() const { return *FIndexCreation; }
   std::uint32_t Decalage() const { return FDecalage; }
@@ -242,12 +243,8 @@ public:
   {
     // The common case first, without the test of a missing article.
     const std::uint32_t p = ANumero - FPremierNumero;
-    if (p < FContigus) return Emplacement(p)->Contenu();
-    if (p < FCapacite)
-    {
-      TArticleXi_* a = Emplacement(p);
-      if (a->Numero == ANumero) return a->Contenu();
-    }
+    if (p < FContigus) return ContenuPosition(p);
+    if (p < FCapacite && EstVivante(p)) return ContenuPosition(p);
     return nullptr;
   }
   // The stored content, for a change in place of fields that no hook reads (indexes
@@ -286,15 +283,39 @@ protected:
   }
 
 private:
-  // Slots, position = number - offset - 1, in blocks of 2^cBitsPage slots at first,
-  // then each as large as all the former ones. Blocks never move: an article stays
-  // where it is from its add to its deletion.
+  // Slots, position = number - offset - 1, in blocks: block 0 holds positions 0 to 255,
+  // block b > 0 positions 2^(7+b) to 2^(8+b) - 1 (each as large as all the former ones).
+  // Blocks never move: an article stays where it is from its add to its deletion. A
+  // page table (one entry per 2^cBitsPage positions) gives each position's block: a
+  // shift and a load from a small array, cheaper than finding the block from the
+  // position's highest bit.
   static constexpr std::uint32_t cBitsPage = 8;
+  static constexpr std::size_t cMaxBlocs = 24;
   TArticleXi_* Emplacement(std::uint32_t APosition) const
   {
-    auto* a = reinterpret_cast<TArticleXi_*>(FPages[APosition >> cBitsPage] + static_cast<std::uintptr_t>(APosition) * FPas);
+    auto* a = reinterpret_cast<TArticleXi_*>(FPagesEntetes[APosition >> cBitsPage] +
+                                             static_cast<std::uintptr_t>(APosition) * sizeof(TArticleXi_));
     if (!a) __builtin_unreachable();
     return a;
+  }
+  void* ContenuPosition(std::uint32_t APosition) const
+  {
+    auto* c = reinterpret_cast<void*>(FPagesContenus[APosition >> cBitsPage] + static_cast<std::uintptr_t>(APosition) * FPas);
+    if (!c) __builtin_unreachable();
+    return c;
+  }
+  // A bit per position, set while its slot holds an article: past the first free
+  // number a read checks it instead of the header, which lies in another array.
+  bool EstVivante(std::uint32_t APosition) const { return (FVivantes[APosition >> 6] >> (APosition & 63)) & 1; }
+  // Every change of a slot's number comes through here.
+  void PoserNumero(TArticleXi_* AArticle, std::uint32_t APosition, std::uint32_t ANumero)
+  {
+    AArticle->Numero = ANumero;
+    const std::uint64_t bit = std::uint64_t{1} << (APosition & 63);
+    if (ANumero != 0)
+      FVivantes[APosition >> 6] |= bit;
+    else
+      FVivantes[APosition >> 6] &= ~bit;
   }
   std::int32_t FinPositions() const { return FNombre + FLibres.Count(); }
   // The live positions before the first free one; 0 while the count and the free
@@ -317,11 +338,14 @@ private:
   std::uint32_t FPremierNumero = 1;
   std::uint32_t FCapacite = 0;
   std::uint32_t FContigus = 0;
+  // Bytes from one content to the next.
   std::uintptr_t FPas = 0;
-  // Per page of 2^cBitsPage positions, its block's address less the offset of the
-  // block's first position (wrapping), so a slot's address is one product and one sum.
-  std::uintptr_t* FPages = nullptr;
-  std::vector<void*> FBlocs;
+  // Per page, the address of its block's headers and of its contents less the offset
+  // of the block's first position (wrapping), so a slot's address is one product and one sum.
+  std::uintptr_t* FPagesEntetes = nullptr;
+  std::uintptr_t* FPagesContenus = nullptr;
+  std::uint32_t FNombreBlocs = 0;
+  std::vector<std::uint64_t> FVivantes;
   TInfosTransaction* FTransaction = nullptr;
   TDescriptionArticle FDescription;
   TAllocateurParBloc FAllocBackups;

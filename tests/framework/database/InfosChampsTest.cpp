@@ -75,6 +75,11 @@ TEST(InfosChamps, CheckValueEtComparateursParType)
   EXPECT_LT(ComparateurDeType(TypeInfo<TDateTime>(), 8)->Comparer(&d1, &d2), 0);
   struct { float a; std::uint32_t garde; } f1{1.0f, 0}, f2{1.0f, 0xFFFFFFFF};
   EXPECT_EQ(ComparateurDeType(TypeInfo<float>(), 4)->Comparer(&f1.a, &f2.a), 0);
+  // A 1-byte character reads its byte only.
+  static const TTypeInfo car1{.Kind = tkChar, .Nom = "AnsiChar", .Taille = 1};
+  struct { char c; std::uint8_t garde; } c1{'a', 0}, c2{'a', 0xFF};
+  ASSERT_TRUE(ComparateurDeType(&car1, 1).get());
+  EXPECT_EQ(ComparateurDeType(&car1, 1)->Comparer(&c1.c, &c2.c), 0);
   // An enumeration or integer of another size has no comparer; a 3-byte set a set comparer.
   EXPECT_EQ(ComparateurDeType(TypeInfo<std::uint64_t>(), 8).get(), nullptr);
   static const TTypeInfo enum4{.Kind = tkEnumeration, .Nom = "E4", .Taille = 4};

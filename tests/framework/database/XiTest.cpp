@@ -746,6 +746,10 @@ TEST(Xi, ModeleAleatoireAvecTransactionsImbriquees)
       ASSERT_TRUE(x);
       ASSERT_TRUE(x->Cle == l.Cle && x->Groupe == l.Groupe && x->Nom == l.Nom && x->Actif == l.Actif) << n;
     }
+    // Reads by number past the last article and across the free numbers find nothing.
+    const std::uint32_t fin = (m.Articles.empty() ? t.Decalage() : m.Articles.rbegin()->first) + 2;
+    for (std::uint32_t n = t.Decalage(); n <= fin; ++n)
+      ASSERT_EQ(t.Ligne(n) != nullptr, m.Articles.count(n) > 0) << n;
     const std::vector<std::uint32_t> a1 = attendu(tous, [](const TLigne& a, const TLigne& b) { return Cmp(a.Cle, b.Cle); });
     const std::vector<std::uint32_t> a2 = attendu(tous, [](const TLigne& a, const TLigne& b) { return Cmp(a.Groupe, b.Groupe); });
     const std::vector<std::uint32_t> a3 =
