@@ -331,6 +331,8 @@ class TInstanciateurEssai : public TObjetInterfacable, public virtual IPersonnal
   KV_INTERFACES(IPersonnalisationNetBase)
   TInstanciateurEssai() : TObjetInterfacable(true) {}
   TRef<TFichierEssai> Fichier;
+  // The base-file format instead of the packet format of the tests.
+  TNetFormatterClass Format = &s_formatPaquets;
   std::vector<std::string> Appels;
 
   TRef<IContexteSerialisation> CreerContexteSerialisation(TNetBase* ABase) override { return NouveauRef<TContexteEssai>(ABase); }
@@ -352,7 +354,7 @@ class TInstanciateurEssai : public TObjetInterfacable, public virtual IPersonnal
   void AvantFermeture(TNetBase*, bool, bool) override { Appels.push_back("AvantFermeture"); }
   TRef<IListeNetFormatterClass> ListeNetFormatterClass() override
   {
-    return NouveauRef<TListeNetFormatterClassFixe>(nullptr, &s_formatPaquets, std::vector<TNetFormatterClass>{&s_formatPaquets});
+    return NouveauRef<TListeNetFormatterClassFixe>(nullptr, Format, std::vector<TNetFormatterClass>{Format});
   }
   TRef<IInterface> CreerVerification(TBaseXi*) override { return {}; }
   bool GestionPersonnalisee() override { return true; }
@@ -379,8 +381,9 @@ struct TMontage
   std::vector<TypeEvenementNetBase> Evenements;
   TPossede<TNetBaseEssai> Base;
 
-  explicit TMontage(std::uint8_t AOptions = 0, std::int32_t AGenre = 0)
+  explicit TMontage(std::uint8_t AOptions = 0, std::int32_t AGenre = 0, TNetFormatterClass AFormat = &s_formatPaquets)
   {
+    Instanciateur->Format = AFormat;
     BaseXi.Construire();
     Base.reset(Nouveau<TNetBaseEssai>(AGenre, &BaseXi, AOptions, Instanciateur, Personnalisation));
     Base->Initialiser();
@@ -396,7 +399,7 @@ struct TMontage
   {
     TMemoryStream flux;
     TPossede<TBinaryFormatter> f(Nouveau<TBinaryFormatter>(&flux, false));
-    TPossede<TNetFormatter> net(s_formatPaquets.CreerSurFormateur(f.get(), nullptr));
+    TPossede<TNetFormatter> net(Instanciateur->Format->CreerSurFormateur(f.get(), nullptr));
     for (const auto& c : ACommandes) net->EcrireCommande(c.get());
     return flux.ToBytes();
   }
@@ -825,8 +828,9 @@ TEST(JournalCommandes, PaquetRefuseParUneTransactionRejoueEnPremier)
 
 TEST(JournalCommandes, CommandesDeTableRejouees)
 {
-  // The source base makes its changes; the copy replays the same commands.
-  TMontage source, copie;
+  // The source base makes its changes; the copy replays the same commands, in the
+  // sections of the base-file format.
+  TMontage source(0, 0, TNetDatabaseFormatterClasse::Instance()), copie(0, 0, TNetDatabaseFormatterClasse::Instance());
   TGroupe g;
   g.Nom = "Terminale";
   const std::uint32_t n1 = source.BaseXi.Groupes->CreerArticle(g);
@@ -842,6 +846,12 @@ TEST(JournalCommandes, CommandesDeTableRejouees)
   const std::uint32_t n = copie.BaseXi.Groupes->NumeroDeIdent(2);
   ASSERT_NE(n, 0u);
   EXPECT_EQ(copie.BaseXi.Groupes->Ligne(n)->Nom, "Première");
+
+  // A packet cut short (its last section runs past the end) stops the copy.
+  TBytes coupe = source.Paquet({NouveauRef<TCommandeModificationArticleElementaire>(*netGroupes, 0, n2)});
+  coupe.resize(coupe.size() - 3);
+  EXPECT_THROW(copie.Base->RecevoirCommandes(coupe, false), EExceptionArretClientNecessaire);
+  EXPECT_EQ(copie.BaseXi.Groupes->NombreArticles(), 1);
 }
 
 TEST(JournalCommandes, FluxNotifiesAuxCopies)
