@@ -89,8 +89,8 @@ struct TypeEnteteNetBase
   static TypeEnteteNetBase DepuisOctets(const std::uint8_t* AOctets);
 };
 
-// A short string of the old headers: a length byte and up to ALongueurMax characters
-// in Windows-1252, read from a raw block of ATailleBloc bytes; never past the block.
+// A short string of the headers: a length byte, then characters in Windows-1252, read
+// from a raw block of ATailleBloc bytes; never past the block.
 std::string LireChaineCourte(const std::uint8_t* ABloc, std::size_t ATailleBloc);
 
 // The name translation of a format; the identity in this program.

@@ -162,6 +162,12 @@ TNetFormatter::TNetFormatter(TNetFormatterClass AClasse, IFormatter* AFormateur,
   SetContexte(AFormateur->GetContexte().get());
 }
 
+TRef<IResultat> TNetFormatter::LireCommande(TRef<TCommandeModification>& ACommande)
+{
+  ACommande = nullptr;
+  return {};
+}
+
 // --- TNetDatabaseFormatter: reading
 
 void TNetDatabaseFormatter::LeverLecture(const std::string& ATexte) { throw EExceptionLectureStream(Erreur(ATexte)); }

@@ -27,11 +27,7 @@ class TNetFormatter : public TBinaryFormatter, public virtual INetFormatter, pub
     return {};
   }
   bool CommandeSuivante() override { return false; }
-  TRef<IResultat> LireCommande(TRef<TCommandeModification>& ACommande) override
-  {
-    ACommande = nullptr;
-    return {};
-  }
+  TRef<IResultat> LireCommande(TRef<TCommandeModification>& ACommande) override;
   void EcrireEntete(TypeStrategieCertificatChiffrement, TDateTime) override {}
   TRef<IResultat> EcrireNetDonnee(TCustomNetDonnee*) override { return {}; }
   void EcrireCommande(TCommandeModification*) override {}

@@ -735,6 +735,11 @@ TEST(FichierNetBase, SauvegardeSurDisquePleinLaisseLAncienFichier)
   {
     physique = true;
   }
+  // An append that crosses the limit is cut back: later appends stay readable.
+  const std::int64_t tailleAvantAjout = base->Fichier->Taille();
+  TypeCommandeSerialisee grosse = base->CommandeCreation(base->CreerGroupe(std::string(8000, 'z')));
+  EXPECT_THROW(base->Fichier->EcrireCommandes({grosse}), EExceptionEcritureFichier);
+  EXPECT_EQ(base->Fichier->Taille(), tailleAvantAjout);
   ::setrlimit(RLIMIT_FSIZE, &ancienne);
   ::signal(SIGXFSZ, ancienSignal);
   EXPECT_TRUE(physique);
@@ -746,9 +751,15 @@ TEST(FichierNetBase, SauvegardeSurDisquePleinLaisseLAncienFichier)
   std::vector<std::string> noms;
   Fichiers::Lister(std::filesystem::path(chemin).parent_path().string(), noms);
   EXPECT_EQ(noms.size(), 1u) << "no temporary file left";
-  // A command appended afterwards reaches the same file.
+  // A command appended afterwards reaches the same file, and the file reads.
   ASSERT_FALSE(base->Fichier->EcrireCommandes({base->CommandeCreation(base->CreerGroupe("après"))}));
   EXPECT_GT(LireFichier(chemin).size(), avant.size());
+  base->Fichier->Fermer();
+  auto relue = NouveauRef<TBaseFichier>();
+  relue->Fichier->SetNomFichier(chemin, false);
+  ASSERT_FALSE(relue->Fichier->Ouvrir(GOF_LectureSeule, false));
+  EXPECT_EQ(Lire(*relue), "");
+  EXPECT_EQ(relue->EtatGroupes().size(), 3u);  // the two saved, "après"
 }
 
 namespace
@@ -800,7 +811,7 @@ TEST(FichierNetBase, ArretBrutalPendantSauvegardesEtAjouts)
   std::uint32_t precedent = 0;  // groups on disk before the child starts
   const auto debut = std::chrono::steady_clock::now();
   int arrets = 0;
-  for (; arrets < 1000 && std::chrono::steady_clock::now() - debut < std::chrono::seconds(100); ++arrets)
+  for (; arrets < 1000 && std::chrono::steady_clock::now() - debut < std::chrono::seconds(300); ++arrets)
   {
     int p[2];
     ASSERT_EQ(::pipe2(p, O_CLOEXEC), 0);
@@ -906,3 +917,72 @@ TEST(FichierNetBase, FichiersEndommages)
 KV_CLASSE_IMPL(bft::TAsymFixe)
 KV_CLASSE_IMPL(bft::TListeTest)
 KV_CLASSE_IMPL(bft::TBaseFichier)
+
+namespace
+{
+class TAbonneTemoin : public TInterfacedObject, public virtual IAbonneEnvoiPartiel
+{
+  KV_CLASSE(TAbonneTemoin, TInterfacedObject)
+  KV_INTERFACES(IAbonneEnvoiPartiel)
+  void ContenuPrecedent(TStream* AFlux) override { Precedents.push_back(AFlux->GetSize()); }
+  void NouveauContenu(TStream* AFlux) override { Nouveaux.push_back(AFlux->GetSize()); }
+  void OctetsAjoutes(const TBytes& AOctets) override { Ajouts.push_back(static_cast<std::int64_t>(AOctets.size())); }
+  std::vector<std::int64_t> Precedents, Nouveaux, Ajouts;
+};
+}  // namespace
+KV_CLASSE_IMPL(TAbonneTemoin)
+
+TEST(FichierNetBase, CopiesEnvoiPartielEtOrdre)
+{
+  const std::string dossier = DossierTest();
+  const std::string chemin = dossier + "/base.kvb";
+  auto base = BaseSauvee(chemin);
+  const TBytes image = LireFichier(chemin);
+
+  // From disk, and from the open file, each under a temporary name until complete.
+  EXPECT_FALSE(base->Fichier->CopierVers(dossier + "/disque.kvb", true));
+  EXPECT_EQ(LireFichier(dossier + "/disque.kvb"), image);
+  EcrireFichier(dossier + "/ouvert.kvb", TBytes{9});
+  EXPECT_FALSE(base->Fichier->CopierVers(dossier + "/ouvert.kvb", false));
+  EXPECT_EQ(LireFichier(dossier + "/ouvert.kvb"), image);
+  EXPECT_FALSE(base->Fichier->VerifierCopie(dossier + "/ouvert.kvb"));
+  {
+    TDetenteur detenteur(dossier + "/ouvert.kvb", GOF_LectureEcritureExclusive);
+    TRef<IResultat> r = base->Fichier->VerifierCopie(dossier + "/ouvert.kvb");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->GetMessage(), "Impossible de copier le fichier " + chemin + " en " + dossier + "/ouvert.kvb");
+    EXPECT_TRUE(base->Fichier->CopierVers(dossier + "/ouvert.kvb", false));
+    EXPECT_EQ(LireFichier(dossier + "/ouvert.kvb"), image);
+  }
+  TMemoryStream cible;
+  {
+    TPossede<TBinaryFormatter> f(Nouveau<TBinaryFormatter>(&cible, false));
+    base->Fichier->CopierDansFormateur(f.get(), false);
+  }
+  EXPECT_EQ(cible.ToBytes(), image);
+
+  // The listener sees the previous and new contents of a save and the appended bytes.
+  auto abonne = NouveauRef<TAbonneTemoin>();
+  base->Fichier->SetAbonneEnvoiPartiel(abonne);
+  base->CreerGroupe("encore");
+  TRef<IResultat> r;
+  base->Fichier->Ecrire(r, nullptr, SCC_CertificatConfigure, TDateTime(0.0), false, true, true, nullptr, false);
+  EXPECT_FALSE(r);
+  EXPECT_EQ(abonne->Precedents, (std::vector<std::int64_t>{static_cast<std::int64_t>(image.size())}));
+  EXPECT_EQ(abonne->Nouveaux, (std::vector<std::int64_t>{base->Fichier->Taille()}));
+  const TypeCommandeSerialisee c = base->CommandeCreation(base->CreerGroupe("ajout"));
+  base->Fichier->EcrireCommandes({c});
+  EXPECT_EQ(abonne->Ajouts, (std::vector<std::int64_t>{static_cast<std::int64_t>(c.Flux.size())}));
+
+  // Swapping the writing order; partial sending reaches the tracked blocks.
+  base->Fichier->PermuterNetDonnees("groupes", "membres");
+  EXPECT_EQ(base->Fichier->NetDonneesSuivies().front(), base->NetMembres.get());
+  EXPECT_THROW(base->Fichier->PermuterNetDonnees("groupes", "absente"), EListError);
+  base->Fichier->SetEnvoiPartiel(true);
+  EXPECT_TRUE(base->NetGroupes.GetEnvoiPartiel());
+  base->Fichier->SetEnvoiPartiel(false);
+  EXPECT_FALSE(base->NetGroupes.GetEnvoiPartiel());
+  // A block destroyed leaves the list.
+  base->NetMembres.reset();
+  EXPECT_EQ(base->Fichier->NetDonneesSuivies().size(), 1u);
+}
