@@ -84,10 +84,10 @@ TNetBase::~TNetBase()
   FSession = nullptr;
   FConvertisseurs.reset();
   FJournal.reset();
-  // The file tracks the blocks: it goes first, then the blocks, which refer to the base.
+  // The blocks first (each tells the file it goes away, and each refers to the base), then the file.
+  ViderRegistre();
   if (FFichier) FFichier->Fermer();
   FFichier = nullptr;
-  ViderRegistre();
   try
   {
     Notifier(evt_DestructionBase);
