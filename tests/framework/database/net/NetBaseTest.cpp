@@ -854,6 +854,29 @@ TEST(JournalCommandes, CommandesDeTableRejouees)
   EXPECT_EQ(copie.BaseXi.Groupes->NombreArticles(), 1);
 }
 
+TEST(JournalCommandes, CommandesEcritesSousLeurAlias)
+{
+  TMontage source(0, 0, TNetDatabaseFormatterClasse::Instance()), copie(0, 0, TNetDatabaseFormatterClasse::Instance());
+  TGroupe g;
+  g.Nom = "Terminale";
+  const std::uint32_t n = source.BaseXi.Groupes->CreerArticle(g);
+  auto* net = source.Base->TablesNet()[0];
+  const TBytes paquet = source.Paquet({NouveauRef<TCommandeModificationArticleElementaire>(*net, 0, n),
+                                       NouveauRef<TCommandeSuppressionArticles>(*net, std::vector<std::uint32_t>{n})});
+  // "CMD", the section's size, then the command's two-letter alias where a class name would be.
+  const TBytes debut{3, 0, 0, 0, 'C', 'M', 'D'};
+  ASSERT_GE(paquet.size(), 17u);
+  EXPECT_EQ(TBytes(paquet.begin(), paquet.begin() + 7), debut);
+  EXPECT_EQ(TBytes(paquet.begin() + 11, paquet.begin() + 17), (TBytes{2, 0, 0, 0, 'M', 'A'}));
+  const std::string texte(paquet.begin(), paquet.end());
+  EXPECT_EQ(texte.find("TCommande"), std::string::npos);
+  EXPECT_NE(texte.find("SB"), std::string::npos);
+  // Read back to their classes.
+  copie.Base->RecevoirCommandes(paquet, false);
+  EXPECT_EQ(copie.BaseXi.Groupes->NombreArticles(), 0);
+  EXPECT_EQ(copie.BaseXi.Groupes->CompteurIdent(), 1u);
+}
+
 TEST(JournalCommandes, FluxNotifiesAuxCopies)
 {
   TMontage m;
