@@ -98,6 +98,27 @@ TypeEnteteNetBase TypeEnteteNetBase::DepuisOctets(const std::uint8_t* AOctets)
 
 // --- Formatter classes
 
+void TNetFormatter::WriteMetaInfo(IMetaInfo* AMetaInfo)
+{
+  if (AMetaInfo)
+    if (TRef<IAvecAliasCommande> avecAlias = Supports<IAvecAliasCommande>(static_cast<IInterface*>(AMetaInfo)))
+      if (TRef<IMetaInfo> alias = avecAlias->GetMetaInfoAlias())
+      {
+        TBinaryFormatter::WriteMetaInfo(alias.get());
+        return;
+      }
+  TBinaryFormatter::WriteMetaInfo(AMetaInfo);
+}
+
+TRef<IMetaInfo> TNetFormatter::ReadMetaInfo()
+{
+  TRef<IMetaInfo> m = TBinaryFormatter::ReadMetaInfo();
+  if (m)
+    if (TRef<IAliasCommande> alias = Supports<IAliasCommande>(static_cast<IInterface*>(m.get())))
+      if (TRef<IMetaInfo> classe = alias->GetMetaInfoClasse()) return classe;
+  return m;
+}
+
 const TEncoding* TNetFormatterClasse::Encodage() const { return TEncoding::UTF8(); }
 
 bool TNetFormatterClasse::ReconnaitSignature(std::uint16_t, const std::string&, IFormatter*) const { return false; }

@@ -32,6 +32,9 @@ class TNetFormatter : public TBinaryFormatter, public virtual INetFormatter, pub
   TRef<IResultat> EcrireNetDonnee(TCustomNetDonnee*) override { return {}; }
   void EcrireCommande(TCommandeModification*) override {}
   std::string TraduireNomNetDonnee(const std::string& ANom) override { return ANom; }
+  // A command's class is written under its two-letter alias; an alias read gives its class.
+  void WriteMetaInfo(IMetaInfo* AMetaInfo) override;
+  TRef<IMetaInfo> ReadMetaInfo() override;
 
   TNetFormatterClass Classe() const { return FClasse; }
   IFichierNetBase* Fichier() const { return FFichier; }

@@ -153,6 +153,9 @@ class TNetXi : public TCustomNetTable
   virtual void ApresSuppression(const std::uint32_t*, std::int32_t) {}
   // An article command applies itself to this table.
   TRef<IResultat> TraiterCommande(TCommandeModification* ACommande) override;
+  // Each state the base adds or removes, in the order the base registered its tables.
+  virtual void SurAjoutEtatBase(std::int32_t) {}
+  virtual void SurRetraitEtatBase(std::int32_t) {}
 
   virtual void LireEnregistrement(IFormatter* AFormateur, TypeClasseFormatSerialisation AFormat, TConteneurParametre* ATampon);
   virtual void EcrireEnregistrement(IFormatter* AFormateur, TypeClasseFormatSerialisation AFormat,

@@ -1,0 +1,161 @@
+// The base object over the real base file: a base of the test schema saved, appended
+// to and read back by another base object, through its IBaseFichierNet side.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <unistd.h>
+
+#include "framework/database/net/BaseXi.h"
+#include "framework/database/net/ListeNetFormatterClass.h"
+#include "framework/database/net/NetBase.h"
+#include "framework/database/net/NetSessionDeTravail.h"
+#include "tests/framework/database/net/BaseFichierTemoin.h"
+
+namespace
+{
+using namespace tcs;
+
+class TBaseXiFichier : public TBaseXi
+{
+public:
+  void CreerTables() override
+  {
+    auto groupes = std::make_unique<TTableGroupes>();
+    Groupes = groupes.get();
+    AjouterTable(std::move(groupes));
+  }
+  TTableGroupes* Groupes = nullptr;
+};
+
+class TNetBaseFichier : public TNetBase
+{
+public:
+  using TNetBase::TNetBase;
+
+protected:
+  void EnregistrerNetDonneesCorps() override
+  {
+    auto* bx = static_cast<TBaseXiFichier*>(BaseXi());
+    EnregistrerNetDonnee(TPossede<TCustomNetDonnee>(
+        Nouveau<bft::TNetGroupes>(static_cast<IBaseFichierNet*>(this), bx->Groupes, "groupes", std::vector<std::uint32_t>{1},
+                                  TypeInfosArticle{})));
+  }
+};
+
+class TPersonnalisationFichier : public TObjetInterfacable, public virtual IPersonnalisationApplicationNetBase
+{
+  KV_CLASSE(TPersonnalisationFichier, TObjetInterfacable)
+  KV_INTERFACES(IPersonnalisationApplicationNetBase)
+  TPersonnalisationFichier() : TObjetInterfacable(true) {}
+  TypeVersion VersionProgramme() override { return {3, 1, 0, 0}; }
+  TypeProduitKovalin Produit() override { return PKV_CSTEST; }
+  TypeGenreApplicationKovalin GenreApplication() override { return GAI_ServeurDonnees; }
+  TypePaysDistribution PaysDistribution() override { return BELGIQUE; }
+  std::string FormaterVersion(const TypeVersion& AVersion) override { return AVersion.EnChaine(); }
+};
+
+class TInstanciateurFichier : public TObjetInterfacable, public virtual IPersonnalisationNetBase
+{
+  KV_CLASSE(TInstanciateurFichier, TObjetInterfacable)
+  KV_INTERFACES(IPersonnalisationNetBase)
+  TInstanciateurFichier() : TObjetInterfacable(true) {}
+  TRef<bft::TAsymFixe> Asym = NouveauRef<bft::TAsymFixe>();
+
+  TRef<IContexteSerialisation> CreerContexteSerialisation(TNetBase*) override { return NouveauRef<TContexteSerialisation>(); }
+  TRef<IFichierNetBase> CreerFichier(TNetBase* ABase) override
+  {
+    return NouveauRef<TFichierNetBase>(static_cast<IBaseFichierNet*>(ABase), ".kvb");
+  }
+  std::vector<TypeModeOuvertureFichier> ModesOuvertureParDefaut() override { return {GOF_LectureEcriture}; }
+  TRef<ISessionDeTravail> CreerSessionDeTravail(TGestionnaireInvocateursMultiples* AGestionnaire, TNetBase* ABase,
+                                                IControleBase* AControle) override
+  {
+    return NouveauRef<TNetSessionDeTravail>(ABase->BaseXi(), AGestionnaire, AControle);
+  }
+  TRef<IApplicateurPatchs> AppliquerPatchs(TNetBase*) override { return {}; }
+  void RendreRoutable(TNetBase*) override {}
+  void Lier(TNetBase*) override {}
+  void Delier(TNetBase*) override {}
+  void AvantFermeture(TNetBase*, bool, bool) override {}
+  TRef<IListeNetFormatterClass> ListeNetFormatterClass() override
+  {
+    return NouveauRef<TListeNetFormatterClassFixe>(Asym, bft::TFormatTest::Instance(),
+                                                   std::vector<TNetFormatterClass>{bft::TFormatTest::Instance()});
+  }
+  TRef<IInterface> CreerVerification(TBaseXi*) override { return {}; }
+  bool GestionPersonnalisee() override { return true; }
+  void ApresEnteteLu(TNetBase*) override {}
+  TRef<IAbonneEnvoiPartiel> AbonneEnvoiPartiel() override { return {}; }
+  void Relier(TNetBase*) override {}
+};
+}  // namespace
+
+KV_CLASSE_IMPL(TPersonnalisationFichier)
+KV_CLASSE_IMPL(TInstanciateurFichier)
+
+namespace
+{
+struct TBaseSurFichier
+{
+  TBaseXiFichier BaseXi;
+  TRef<TInstanciateurFichier> Instanciateur = NouveauRef<TInstanciateurFichier>();
+  TPossede<TNetBaseFichier> Base;
+
+  explicit TBaseSurFichier(const std::string& AChemin)
+  {
+    BaseXi.Construire();
+    Base.reset(Nouveau<TNetBaseFichier>(0, &BaseXi, 0, Instanciateur, NouveauRef<TPersonnalisationFichier>()));
+    Base->Initialiser();
+    Base->AppliquerVersion(Base->VersionProgramme(), false);
+    EXPECT_TRUE(Base->SetNomBase(AChemin));
+  }
+  std::map<std::uint32_t, std::string> Groupes()
+  {
+    std::map<std::uint32_t, std::string> r;
+    for (std::uint32_t n : BaseXi.Groupes->ListeNumerosParIdent()) r[BaseXi.Groupes->IdentDeNumero(n)] = BaseXi.Groupes->Ligne(n)->Nom;
+    return r;
+  }
+};
+}  // namespace
+
+TEST(NetBaseFichier, EnregistreeEtRelueParUneAutreBase)
+{
+  const auto dossier = std::filesystem::temp_directory_path() / ("netbase_fichier_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dossier);
+  const std::string chemin = (dossier / "ecole.kvb").string();
+  std::map<std::uint32_t, std::string> attendu;
+  std::string identifiant;
+  {
+    TBaseSurFichier source(chemin);
+    source.Base->DefinirGestionSecret(
+        TGestionSecretChiffrementSymetrique::PourNouvelleBase(source.Instanciateur->Asym, SCC_CertificatConfigure));
+    source.Base->NouvelIdentifiant();
+    identifiant = source.Base->IdentifiantBase();
+    ASSERT_FALSE(source.Base->Fichier()->Creer(GOF_LectureEcriture));
+    TGroupe g;
+    for (const char* nom : {"Sixième", "Cinquième", "Quatrième"})
+    {
+      g.Nom = nom;
+      source.BaseXi.Groupes->CreerArticle(g);
+    }
+    TRef<IResultat> r;
+    source.Base->Fichier()->Ecrire(r, nullptr, SCC_CertificatActuel, TDateTime(0.0), false, false, false, nullptr, true);
+    ASSERT_FALSE(r && r->EstErreur()) << r->GetMessage();
+    attendu = source.Groupes();
+    // The file holds what it was told; the base and the file agree on the blocks.
+    EXPECT_EQ(source.Base->Fichier()->NetDonneesSuivies().size(), 1u);
+  }
+  {
+    TBaseSurFichier copie(chemin);
+    ASSERT_FALSE(copie.Base->Fichier()->Ouvrir(GOF_LectureSeule, false));
+    TRef<IResultat> r;
+    std::vector<std::string> classes;
+    copie.Base->Fichier()->Lire(r, SCC_CertificatActuel, &classes, nullptr);
+    ASSERT_FALSE(r && r->EstErreur()) << r->GetMessage();
+    EXPECT_EQ(copie.Groupes(), attendu);
+    EXPECT_EQ(copie.Base->IdentifiantBase(), identifiant);
+    EXPECT_EQ(copie.Base->VersionFichier(), (TypeVersion{3, 1, 0, 0}));
+    EXPECT_EQ(copie.Base->ProduitEcrivain(), PKV_CSTEST);
+  }
+  std::filesystem::remove_all(dossier);
+}
