@@ -110,7 +110,7 @@ class TNetBase : public TObjetInterfacable,
   void NotifierModification() override;
 
   // Commands allowed: state 17, or a published copy outside states 18 and 16.
-  bool CommandesAutorisees();
+  bool CommandesAutorisees() override;
   std::int32_t Genre() const { return FGenre; }
   virtual bool EnSimulation();
   bool Chargee() { return EtatPresent(EtatBaseChargee); }
