@@ -138,7 +138,15 @@ protected:
     return {};
   }
 
-  std::string JournalOperations() { return Fichier("JournalOperations.xml"); }
+  // The operations journal in its own folder of "Journaux".
+  std::string JournalOperations()
+  {
+    for (const auto& e : std::filesystem::recursive_directory_iterator(FRacine))
+      if (e.path().filename() == "JournalOperations.xml" && e.path().parent_path().filename() == "JournalOperations" &&
+          e.path().parent_path().parent_path().filename() == "Journaux")
+        return Lire(e.path());
+    return {};
+  }
 };
 }  // namespace
 
@@ -403,7 +411,7 @@ TEST_F(Ponteral, ConfigReseauDimensionneLesTamponsDuLien)
   }
   std::filesystem::path donnees;
   for (const auto& e : std::filesystem::recursive_directory_iterator(FRacine))
-    if (e.path().filename() == "JournalOperations.xml") donnees = e.path().parent_path().parent_path();
+    if (e.path().filename() == "JournalOperations.xml") donnees = e.path().parent_path().parent_path().parent_path();
   ASSERT_FALSE(donnees.empty());
   Ecrire((donnees / "ConfigReseau.ini").string(), "[sockets]\r\nrcvbuf=100\r\n");
 
