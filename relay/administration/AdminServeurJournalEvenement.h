@@ -27,6 +27,8 @@ struct TypeChampDescripteur
   std::string valeur;
   TDateTime date{};
 };
+KV_RECORD(TypeChampDescripteur, KV_CHAMP(TypeChampDescripteur, tag), KV_CHAMP(TypeChampDescripteur, ident),
+          KV_CHAMP(TypeChampDescripteur, valeur), KV_CHAMP(TypeChampDescripteur, date))
 
 // An event that gives its own message and writes itself into its "EVENT" element.
 class IEvenementJournal : public virtual IInterface
