@@ -73,6 +73,12 @@ bool NumeroArchive(const std::string& ANom, std::int64_t& ANumero)
   return true;
 }
 
+// An archive entry names a file of the journal folder, never a path elsewhere.
+bool EstNomArchive(const std::string& ANom)
+{
+  return !ANom.empty() && ANom.find('/') == std::string::npos && ANom != "." && ANom != "..";
+}
+
 TRef<IInterface> CreerJournal(IDossierSpecial* ADossierSpecial)
 {
   return TRef<IInterface>(static_cast<IAdminJournalEvenement*>(
@@ -168,7 +174,7 @@ bool TAdminServeurJournalEvenement::PurgerListe(std::uint32_t AMaximum)
   for (std::size_t i = entrees.size(); i > AMaximum; --i)
   {
     const std::string nom = entrees[i - 1].child_value();
-    if (!nom.empty() && !SupprimerSiExiste(TPath::Combine({FDossierJournal, nom}))) break;
+    if (EstNomArchive(nom) && !SupprimerSiExiste(TPath::Combine({FDossierJournal, nom}))) break;
     liste.remove_child(entrees[i - 1]);
     retire = true;
   }
@@ -280,9 +286,7 @@ bool TAdminServeurJournalEvenement::JournalExiste(IDOMNode AListe, std::int32_t 
     if (++i == AIndice)
     {
       const std::string nom = j.child_value();
-      // A name is a file of the journal folder, never a path elsewhere.
-      return !nom.empty() && nom.find('/') == std::string::npos && nom != "." && nom != ".." &&
-             Fichiers::Existe(TPath::Combine({FDossierJournal, nom}));
+      return EstNomArchive(nom) && Fichiers::Existe(TPath::Combine({FDossierJournal, nom}));
     }
   return false;
 }

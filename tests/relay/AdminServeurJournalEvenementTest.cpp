@@ -162,6 +162,18 @@ TEST_F(JournalAdmin, SoixanteArchivesALOuvertureEnGardentQuaranteNeuf)
   VerifierXmllint();
 }
 
+TEST_F(JournalAdmin, UneEntreeDeListeHorsDuDossierNeSupprimeRien)
+{
+  // The list is read from the file: an entry naming a path elsewhere is dropped, its file kept.
+  Ecrire(Chemin("ailleurs.xml"), "<garde/>");
+  std::string liste = "<JOURNAUXPRECEDENTS INDICEMAX=\"49\">";
+  for (int i = 49; i >= 1; --i) liste += "<JOURNAL>JournalOperations_" + std::to_string(i) + ".xml</JOURNAL>";
+  Preparer(1, liste + "<JOURNAL>../../ailleurs.xml</JOURNAL></JOURNAUXPRECEDENTS>");
+  Ouvrir();
+  EXPECT_EQ(Lire(Chemin("ailleurs.xml")), "<garde/>");
+  EXPECT_EQ(Liste(Charger(Fichier("JournalOperations.xml"))).size(), 49u);
+}
+
 TEST_F(JournalAdmin, LesCategoriesChoisissentChaqueEvenementUneFois)
 {
   auto journal = Ouvrir();
