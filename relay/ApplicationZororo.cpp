@@ -13,6 +13,7 @@
 #include "framework/core/Path.h"
 #include "framework/peers/GestionnaireInterlocuteurs.h"
 #include "framework/peers/InterlocuteurReseau.h"
+#include "framework/peers/UtilitaireInterlocuteursDistants.h"
 #include "framework/transport/KvZororo.h"
 #include "framework/transport/StockageParametresConnexionServeur.h"
 #include "framework/transport/TraceurEvenementsTcp.h"
@@ -25,6 +26,7 @@
 #include "relay/security/JetonsLogin.h"
 #include "relay/security/RemplisseursSession.h"
 #include "relay/security/SessionsUtilisateurs.h"
+#include "relay/security/UtilitaireInfoProtection.h"
 
 KV_CLASSE_IMPL(TApplicationZororo)
 
@@ -102,10 +104,14 @@ void TApplicationZororo::ConstruireTransport()
   IBoucleEvenements* boucle = BouclePrincipale();
   if (!boucle) throw Exception("Boucle principale absente");
   TRef<IInformationApplication> information = GetInformationApplication();
+  // What the relay says of itself to the other side of its links, and how it reads
+  // what callers say of themselves.
+  const TRef<IDOMDocument> infoProtection = TUtilitaireInfoProtection::ConstruireInfoStd(information.get());
+  EnregistrerLecteurInfoProtection();
   FTransport = std::make_unique<TTransportRelais>(
       *boucle, information.get(), FParametres.get(), TPath::Combine({GetDossierSpecial()->DossierDonnees(), "Journaux"}),
       [this](const std::string& ACategorie, const std::string& ATexte) { Journaliser(ACategorie, 2, ATexte); },
-      DictionnaireExtensions().GetExtension<IAttente>().get(), FGestionSessions.get());
+      DictionnaireExtensions().GetExtension<IAttente>().get(), FGestionSessions.get(), infoProtection.get());
   AjouterExtension(IStockageParametresConnexionServeur::IID,
                    TRef<IStockageParametresConnexionServeur>(&FTransport->StockageConnexion()));
   AjouterExtension(IServeur::IID, TRef<IServeur>(&FTransport->Serveur()));
@@ -157,6 +163,7 @@ void TApplicationZororo::LibererTransport()
   TRef<IGestionnaireInterlocuteurs> interlocuteurs;
   if (TryGetGestionnaireInterlocuteurs(interlocuteurs)) interlocuteurs->RetirerTout();
   FTransport.reset();
+  EnregistrerLecteurInfoApp(nullptr);
 }
 
 void TApplicationZororo::Initialiser()

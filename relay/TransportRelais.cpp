@@ -17,7 +17,7 @@
 TTransportRelais::TTransportRelais(IBoucleEvenements& ABoucle, IInformationApplication* AInformation,
                                    IPersistanceParametresApplicatif* AParametres, const std::string& ADossierJournaux,
                                    TEcrireJournalEvenement AJournal, IAttente* AAttente,
-                                   const IUtilisateursSessions* ASessions)
+                                   const IUtilisateursSessions* ASessions, IDOMDocument* AInfoProtection)
     : FJournal(std::move(AJournal)), FParametres(AParametres)
 {
   FStockageConnexion = NouveauRef<TStockageParametresConnexionServeur>(AParametres);
@@ -39,7 +39,7 @@ TTransportRelais::TTransportRelais(IBoucleEvenements& ABoucle, IInformationAppli
   FLien->SetKeepAlive(true);
   FLien->SetPortCommunication(PORT_TCP_SERVEUR_DEFAUT);
   LierPaireRelais(*FServeur, *FLien);
-  ConstruireInterlocuteurs(AAttente);
+  ConstruireInterlocuteurs(AAttente, AInfoProtection);
 
   // The announce follows the server: up with it, down with it; a failure fails the
   // server's activation.
@@ -55,7 +55,7 @@ TTransportRelais::TTransportRelais(IBoucleEvenements& ABoucle, IInformationAppli
   FStockageConnexion->Charger(FServeur.get(), FParamUdp.get());
 }
 
-void TTransportRelais::ConstruireInterlocuteurs(IAttente* AAttente)
+void TTransportRelais::ConstruireInterlocuteurs(IAttente* AAttente, IDOMDocument* AInfoProtection)
 {
   // One factory for both peers: every call they make waits at most the library's maximum.
   FTimeout = NouveauRef<TTimeoutInterlocuteur>();
@@ -63,12 +63,12 @@ void TTransportRelais::ConstruireInterlocuteurs(IAttente* AAttente)
       NouveauRef<TFabriqueInvocateursInterlocuteurs>(TYPE_CLIENT_SERVICE_INVOCABLE_RELAIS, AAttente, FTimeout.get());
   FConnecteurLien = NouveauRef<TConnecteurReseau>(FLien.get(), FFabriqueInvocateurs.get());
   FConnecteurServeur = NouveauRef<TConnecteurReseau>(FServeur.get(), FFabriqueInvocateurs.get());
-  // No identity document yet: nothing in the relay makes one. The client programs are
-  // isolated from each other: each sees the relay's side, never another program.
-  FInterlocuteurClients =
-      NouveauRef<TInterlocuteurReseau>(FONCTIONS_INTERLOCUTEUR_CLIENTS, FConnecteurServeur.get(), nullptr, true);
-  FInterlocuteurServeur =
-      NouveauRef<TInterlocuteurReseau>(FONCTIONS_INTERLOCUTEUR_SERVEUR, FConnecteurLien.get(), nullptr, false);
+  // The client programs are isolated from each other: each sees the relay's side, never
+  // another program.
+  FInterlocuteurClients = NouveauRef<TInterlocuteurReseau>(FONCTIONS_INTERLOCUTEUR_CLIENTS, FConnecteurServeur.get(),
+                                                           AInfoProtection, true);
+  FInterlocuteurServeur = NouveauRef<TInterlocuteurReseau>(FONCTIONS_INTERLOCUTEUR_SERVEUR, FConnecteurLien.get(),
+                                                           AInfoProtection, false);
   ConnecterInterlocuteurs(FInterlocuteurClients.get(), FInterlocuteurServeur.get());
   // With the server active the link never propagates its own identifier, so the
   // link's intermediary is made here.

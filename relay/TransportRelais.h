@@ -48,11 +48,12 @@ public:
   // are read from AParametres (their defaults written when absent); the connection
   // trace goes to "EvenementsTCP.log" in ADossierJournaux, its user names read from
   // ASessions (which must outlive the transport). The peers' calls wait in AAttente,
-  // each at most the library option Interlocuteur.DelaiAttenteMax.
+  // each at most the library option Interlocuteur.DelaiAttenteMax. AInfoProtection: the
+  // identity document both peers send the other side.
   TTransportRelais(IBoucleEvenements& ABoucle, IInformationApplication* AInformation,
                    IPersistanceParametresApplicatif* AParametres, const std::string& ADossierJournaux,
                    TEcrireJournalEvenement AJournal, IAttente* AAttente,
-                   const IUtilisateursSessions* ASessions = nullptr);
+                   const IUtilisateursSessions* ASessions = nullptr, IDOMDocument* AInfoProtection = nullptr);
   ~TTransportRelais();
   TTransportRelais(const TTransportRelais&) = delete;
   TTransportRelais& operator=(const TTransportRelais&) = delete;
@@ -73,7 +74,7 @@ public:
   TInterlocuteurReseau& InterlocuteurServeur() const { return *FInterlocuteurServeur; }
 
 private:
-  void ConstruireInterlocuteurs(IAttente* AAttente);
+  void ConstruireInterlocuteurs(IAttente* AAttente, IDOMDocument* AInfoProtection);
   void ActiverAnnonce();
   void DesactiverAnnonce();
   void Journaliser(const std::string& ACategorie, const std::string& ATexte) const;

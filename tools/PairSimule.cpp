@@ -81,6 +81,21 @@ std::vector<TGUID> IdentifiantsDeclares(std::span<const std::uint8_t> ACorps)
   return r;
 }
 
+std::vector<std::string> InfosProtectionDeclarees(std::span<const std::uint8_t> ACorps)
+{
+  std::vector<std::string> r;
+  try
+  {
+    for (const auto& e : LireInfoConnectesPortable(ACorps).InfoConnectes)
+      r.emplace_back(e.InfoProtection.begin(), e.InfoProtection.end());
+  }
+  catch (const Exception&)
+  {
+    r.clear();
+  }
+  return r;
+}
+
 TBytesPair CorpsRequete(const TGUID& AService, std::int32_t AIndice, std::span<const std::uint8_t> AParametres)
 {
   TBytesPair b;

@@ -41,6 +41,8 @@ std::optional<TMessagePair> LireMessagePair(std::span<const std::uint8_t> APaylo
 TBytesPair CorpsDeclaration(const TGUID& AId, std::int32_t AFonctions);
 // The identifiers a declaration or withdrawal names (its entries' own identifiers).
 std::vector<TGUID> IdentifiantsDeclares(std::span<const std::uint8_t> ACorps);
+// The identity documents (XML text) of a declaration's entries, in order.
+std::vector<std::string> InfosProtectionDeclarees(std::span<const std::uint8_t> ACorps);
 TBytesPair CorpsRequete(const TGUID& AService, std::int32_t AIndice, std::span<const std::uint8_t> AParametres);
 TBytesPair CorpsReponse(std::uint8_t AStatut, std::span<const std::uint8_t> APayload);
 

@@ -222,6 +222,8 @@ bool TSimulateurServeurPrincipal::TraiterMessagePair(TLiaisonSimulee& ALiaison, 
       std::lock_guard l(FVerrou);
       auto& liste = (m->Autorisations & AUT_DeclarationConnectes) ? FDeclares : FRetraits;
       liste.insert(liste.end(), ids.begin(), ids.end());
+      if (m->Autorisations & AUT_DeclarationConnectes)
+        for (std::string& info : InfosProtectionDeclarees(m->Corps)) FInfosProtection.push_back(std::move(info));
     }
     FChangement.notify_all();
     if ((m->Autorisations & AUT_DeclarationConnectes) && !FDeclare)
@@ -246,6 +248,12 @@ bool TSimulateurServeurPrincipal::TraiterMessagePair(TLiaisonSimulee& ALiaison, 
     return true;
   }
   return false;
+}
+
+std::vector<std::string> TSimulateurServeurPrincipal::InfosProtectionRecues() const
+{
+  std::lock_guard l(FVerrou);
+  return FInfosProtection;
 }
 
 std::vector<TGUID> TSimulateurServeurPrincipal::DeclaresRecus() const

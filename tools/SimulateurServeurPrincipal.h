@@ -90,6 +90,8 @@ public:
   // Identifiers the relay declared, and withdrew, on its link (in arrival order).
   std::vector<TGUID> DeclaresRecus() const;
   std::vector<TGUID> RetraitsRecus() const;
+  // The identity documents of the endpoints the relay declared (XML text, arrival order).
+  std::vector<std::string> InfosProtectionRecues() const;
   std::size_t NbEchos() const { return FNbEchos; }
 
   // Queued for the server thread.
@@ -125,5 +127,6 @@ private:
   bool FCouper = false;
   bool FDeclare = false;  // on the current link
   std::vector<TGUID> FDeclares, FRetraits;
+  std::vector<std::string> FInfosProtection;
   std::atomic<std::size_t> FNbEchos{0};
 };

@@ -1,34 +1,101 @@
-// The relay's operations journal: "JournalOperations.xml" in the "Journaux" folder
-// of the data folder (ROOT/EVENTS/EVENT with DATE, STATUT, MESSAGE, CATEGORIE),
-// each event also sent to the system journal.
+// The relay's operations journal: dated events with categories, a status and a
+// message, in "Journaux/JournalOperations/JournalOperations.xml" of the data folder,
+// rotated into numbered archives listed in the current file; read back page by page,
+// filtered by categories, by the administration console.
+// Main thread only: it takes no lock.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "framework/application/DomXml.h"
 #include "framework/application/I_MessageSimple.h"
 #include "framework/core/ObjetInterfacable.h"
+#include "framework/core/TypeDateTime.h"
+#include "framework/core/TypeInfo.h"
 
 class IDossierSpecial;
-class IDOMDocument;
+
+KV_ENUM(TypeTag, std::uint8_t, Note, Eleve, Devoir, Professeur, Personnel, LaDate, DateNaissance, Objet, Nombre, Donnees)
+
+// One field of an extraction descriptor: the journal only hands it to its extractor.
+struct TypeChampDescripteur
+{
+  TypeTag tag = Note;
+  std::int32_t ident = 0;
+  std::string valeur;
+  TDateTime date{};
+};
+KV_RECORD(TypeChampDescripteur, KV_CHAMP(TypeChampDescripteur, tag), KV_CHAMP(TypeChampDescripteur, ident),
+          KV_CHAMP(TypeChampDescripteur, valeur), KV_CHAMP(TypeChampDescripteur, date))
+
+// An event that gives its own message and writes itself into its "EVENT" element.
+class IEvenementJournal : public virtual IInterface
+{
+public:
+  KV_INTERFACE("{F31F45F0-DE67-4F49-BD61-6D4B84B04619}")
+  virtual std::string GetMessage() = 0;
+  // The "metainfo" attribute of the element; none when empty.
+  virtual std::string GetMetaInfo() = 0;
+  virtual void EcrireXml(IDOMNode AElement) = 0;
+};
+
+// Masks what a message marks between "<*" and "*>"; it sees the "EVENT" element first.
+class IOffuscateur : public virtual IInterface
+{
+public:
+  KV_INTERFACE("{6E2A7C41-3B95-4D18-A2F7-90C1D5E8B364}")
+  virtual void Offusquer(IDOMNode AEvenement, std::string& AMessage) = 0;
+};
+
+class IExtracteurJournalEvenement : public virtual IInterface
+{
+public:
+  KV_INTERFACE("{A83D5F12-C947-4E6B-8B20-1F7E4A9D6C05}")
+  virtual std::string Extraire(const std::string& AFichierJournal, const std::vector<TypeChampDescripteur>& ADescripteur) = 0;
+};
 
 class IAdminJournalEvenement : public virtual IInterface
 {
 public:
   KV_INTERFACE("{24A6FF4A-5EB8-4B68-8A9A-7972CABB2CAF}")
-  // AStatut: 0 information, 1 warning, 2 error.
+  // AStatut: 0 information, 1 warning, 2 error. Never raises: a failure loses the event
+  // and is reported to the system journal.
   virtual void AjouterEvenement(const std::vector<std::string>& ACategories, std::int32_t AStatut,
                                 const std::string& AMessage) = 0;
+  virtual void AjouterEvenementJournal(const std::vector<std::string>& ACategories, std::int32_t AStatut,
+                                       IEvenementJournal* AEvenement) = 0;
+  virtual void SetOffuscateur(IOffuscateur* AOffuscateur) = 0;
+  virtual void SetExtracteur(IExtracteurJournalEvenement* AExtracteur) = 0;
+  virtual std::string GetNomFichier() = 0;
+  // Journal AIndiceJournal (0 the current one, 1 the most recent archive…) keeping the
+  // events of any of the categories (all when none); empty when there is none.
+  virtual std::string GetJournalXML(const std::vector<std::string>& ACategories, std::int32_t AIndiceJournal) = 0;
+  virtual std::string GetExtraction(const std::vector<TypeChampDescripteur>& ADescripteur) = 0;
+  // Valid until the next extraction.
+  virtual IDOMNode GetNoeudJournal(const std::vector<std::string>& ACategories, std::int32_t AIndiceJournal) = 0;
+  virtual std::string MarquerDonneeSensible(const std::string& ATexte) = 0;
 };
 
 class ISourceJournalEvenements : public virtual IInterface
 {
 public:
   KV_INTERFACE("{DFF49C21-9B87-4347-9238-F965F93028EA}")
-  // The XML text of journal AIndiceJournal (0 the current one), keeping the events
-  // of the given categories (all when none); empty when that journal does not exist.
-  virtual std::string GetJournalXML(const std::vector<std::string>& ACategories, std::int32_t AIndiceJournal) = 0;
+  virtual TRef<IDOMDocument> GetDocumentJournal(const std::vector<std::string>& ACategories,
+                                                std::int32_t AIndiceJournal) = 0;
+  virtual TRef<IDOMDocument> GetDocumentExtraction(const std::vector<TypeChampDescripteur>& ADescripteur) = 0;
+};
+
+// How a journal is laid out and rotated.
+struct TypeParametresJournal
+{
+  std::string SousDossier = "JournalOperations";
+  std::string FormatArchive = "JournalOperations_%d.xml";
+  std::string NomFichier = "JournalOperations.xml";
+  std::uint32_t LotRotation = 500;
+  std::uint32_t LimiteJournaux = 50;
+  std::uint64_t SeuilTaille = 512000;
 };
 
 class TAdminServeurJournalEvenement : public TObjetInterfacable,
@@ -37,24 +104,51 @@ class TAdminServeurJournalEvenement : public TObjetInterfacable,
 {
   KV_CLASSE(TAdminServeurJournalEvenement, TObjetInterfacable)
   KV_INTERFACES(IAdminJournalEvenement, ISourceJournalEvenements)
+  // The relay's journal, in the "Journaux" folder of the data folder.
   explicit TAdminServeurJournalEvenement(IDossierSpecial* ADossierSpecial);
-  // A journal in the given folder (tests).
-  explicit TAdminServeurJournalEvenement(const std::string& ADossierJournal);
+  // A journal in ADossier's subfolder. A damaged or missing file is replaced at once by
+  // an empty journal, and the archive list is cut to the limit. AEnLecture: another
+  // program's journal, only read: nothing is created, replaced or deleted.
+  TAdminServeurJournalEvenement(const std::string& ADossier, const TypeParametresJournal& AParametres,
+                                bool AEnLecture = false);
 
   void AjouterEvenement(const std::vector<std::string>& ACategories, std::int32_t AStatut,
                         const std::string& AMessage) override;
-  std::string GetJournalXML(const std::vector<std::string>& ACategories, std::int32_t AIndiceJournal) override;
+  void AjouterEvenementJournal(const std::vector<std::string>& ACategories, std::int32_t AStatut,
+                               IEvenementJournal* AEvenement) override;
+  void SetOffuscateur(IOffuscateur* AOffuscateur) override { FOffuscateur = AOffuscateur; }
+  void SetExtracteur(IExtracteurJournalEvenement* AExtracteur) override { FExtracteur = AExtracteur; }
+  std::string GetNomFichier() override { return FFichier; }
+  virtual std::string GetJournalXML(const std::vector<std::string>& ACategories, std::int32_t AIndiceJournal) override;
+  std::string GetExtraction(const std::vector<TypeChampDescripteur>& ADescripteur) override;
+  IDOMNode GetNoeudJournal(const std::vector<std::string>& ACategories, std::int32_t AIndiceJournal) override;
+  std::string MarquerDonneeSensible(const std::string& ATexte) override { return "<*" + ATexte + "*>"; }
 
-  const std::string& Fichier() const { return FFichier; }
+  TRef<IDOMDocument> GetDocumentJournal(const std::vector<std::string>& ACategories,
+                                        std::int32_t AIndiceJournal) override;
+  TRef<IDOMDocument> GetDocumentExtraction(const std::vector<TypeChampDescripteur>& ADescripteur) override;
 
 private:
-  std::string FichierJournal(std::int32_t AIndice) const;
-  void Archiver();
+  void Charger();
+  // The "EVENTS" element of the current journal (null without one).
+  IDOMNode Evenements() const;
+  void Sauver();
+  void Ajouter(const std::vector<std::string>& ACategories, std::int32_t AStatut, const std::string& AMessage,
+               IEvenementJournal* AEvenement);
+  void VerifierRotation();
+  // Cuts the archive list to AMaximum entries, deleting their files; true when any went.
+  bool PurgerListe(std::uint32_t AMaximum);
+  bool JournalExiste(IDOMNode AListe, std::int32_t AIndice) const;
+  std::string NomArchive(std::int64_t ANumero) const;
 
-  std::string FDossier;
+  TypeParametresJournal FParametres;
+  TRef<IDOMDocument> FDocument;
   std::string FFichier;
-  std::uint64_t FSeuilTaille = 512000;
-  std::int32_t FLimiteJournaux = 50;
+  std::string FDossierJournal;
+  TRef<IDOMDocument> FDocumentExtraction;
+  TRef<IOffuscateur> FOffuscateur;
+  TRef<IExtracteurJournalEvenement> FExtracteur;
+  bool FEnLecture = false;
 };
 
 // The relay's simple messages: written to the operations journal under "TRACE".

@@ -15,8 +15,10 @@
 #include <algorithm>
 #include <chrono>
 #include <optional>
+#include <pugixml.hpp>
 #include <thread>
 
+#include "framework/application/I_InformationApplication.h"
 #include "framework/application/ModuleLangue.h"
 #include "framework/peers/ChiffreurCommunication.h"
 #include "framework/peers/I_Interlocuteur.h"
@@ -25,6 +27,7 @@
 #include "framework/transport/I_Chiffreur.h"
 #include "framework/transport/KvZororo.h"
 #include "framework/transport/MessageSignalement.h"
+#include "relay/security/UtilitaireInfoProtection.h"
 #include "tests/framework/application/EnvironnementIsole.h"
 #include "tests/framework/application/ProcessusLance.h"
 #include "tests/framework/application/SocketNotification.h"
@@ -138,7 +141,15 @@ protected:
     return {};
   }
 
-  std::string JournalOperations() { return Fichier("JournalOperations.xml"); }
+  // The operations journal in its own folder of "Journaux".
+  std::string JournalOperations()
+  {
+    for (const auto& e : std::filesystem::recursive_directory_iterator(FRacine))
+      if (e.path().filename() == "JournalOperations.xml" && e.path().parent_path().filename() == "JournalOperations" &&
+          e.path().parent_path().parent_path().filename() == "Journaux")
+        return Lire(e.path());
+    return {};
+  }
 };
 }  // namespace
 
@@ -403,7 +414,7 @@ TEST_F(Ponteral, ConfigReseauDimensionneLesTamponsDuLien)
   }
   std::filesystem::path donnees;
   for (const auto& e : std::filesystem::recursive_directory_iterator(FRacine))
-    if (e.path().filename() == "JournalOperations.xml") donnees = e.path().parent_path().parent_path();
+    if (e.path().filename() == "JournalOperations.xml") donnees = e.path().parent_path().parent_path().parent_path();
   ASSERT_FALSE(donnees.empty());
   Ecrire((donnees / "ConfigReseau.ini").string(), "[sockets]\r\nrcvbuf=100\r\n");
 
@@ -420,6 +431,37 @@ TEST_F(Ponteral, ConfigReseauDimensionneLesTamponsDuLien)
       DELAI_MS))
       << "no host record from the relay";
   EXPECT_EQ(recu, obtenu);
+
+  // The main server's side reads the relay's identity document from its declaration.
+  std::string info;
+  EXPECT_TRUE(simulateur.AttendreQue(
+      [&] {
+        for (const std::string& i : simulateur.InfosProtectionRecues())
+          if (!i.empty()) info = i;
+        return !info.empty();
+      },
+      DELAI_MS));
+  if (!info.empty())
+  {
+    const TRef<IDOMDocument> document = ChargerDocumentDom(info);
+    TypeOptionsLancementExecutable options;
+    const TRef<IInformationApplication> application = TUtilitaireInfoProtection::LireInfoApp(document.get(), options);
+    EXPECT_EQ(application->Produit(), PKV_MIRELTO);
+    EXPECT_EQ(application->GenreApplication(), GAI_Zororo);
+    EXPECT_EQ(application->PaysDistribution(), FRANCE);
+    EXPECT_EQ(application->Plateforme(), win64);
+    EXPECT_FALSE(application->Version().Numeros.empty());
+    TGUID machine;
+    EXPECT_TRUE(TUtilitaireInfoProtection::TryGetIDBlackListage(document.get(), machine)) << info;
+    std::string affaibli;
+    EXPECT_TRUE(TUtilitaireInfoProtection::TryLireNoeudTexte(TUtilitaireInfoProtection::GetDOMNodeSelect(document.get()),
+                                                             "IDAffaibli", affaibli));
+    EXPECT_EQ(affaibli.size(), 32u);
+    std::string ligne;
+    EXPECT_TRUE(TUtilitaireInfoProtection::TryLireNoeudTexte(TUtilitaireInfoProtection::GetDOMNodeSelect(document.get()),
+                                                             "LigneDeCommande", ligne));
+    EXPECT_NE(ligne.find("-svc"), std::string::npos) << ligne;
+  }
   ASSERT_EQ(::kill(relais.Pid, SIGTERM), 0);
   EXPECT_EQ(Attendre(relais), 0);
 }
