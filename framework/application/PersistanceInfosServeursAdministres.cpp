@@ -169,8 +169,12 @@ void TPersistanceInfosServeursAdministres::PreparerDossier(const std::string& AD
   Restreindre(ADossier, 0775, 0755);
   FNomFichier = TPath::Combine({ADossier, NOM_FICHIER});
   FNomVerrou = FNomFichier + ".verrou";
-  TVerrouFichier v;
-  if (v.Prendre(FNomVerrou, false, 0660)) Restreindre(FNomVerrou, 0660, 0600);
+  {
+    // Creates the lock file; held by another process, it exists already.
+    TVerrouFichier v;
+    v.Prendre(FNomVerrou, false, 0660);
+  }
+  Restreindre(FNomVerrou, 0660, 0600);
 }
 
 TypeInfosServeurs TPersistanceInfosServeursAdministres::GetInfosServeursAdministres()
