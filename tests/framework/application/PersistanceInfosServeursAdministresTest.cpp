@@ -137,6 +137,18 @@ TEST_F(ServeursAdministrables, VersionInstalleeEtElagage)
   EXPECT_EQ(Lire(liste.NomFichier()).find("bin/a"), std::string::npos);
 }
 
+// A damaged list is set aside and an empty one starts.
+TEST_F(ServeursAdministrables, ListeEndommagee)
+{
+  auto liste = Liste();
+  Ecrire(liste.NomFichier(), "<ROOT><SERVEURS><SERVEUR>");
+  EXPECT_TRUE(liste.GetInfosServeursAdministres().InfosServeursSignales.empty());
+  TypeVersion ancienne;
+  EXPECT_TRUE(liste.AjouterInfosServeur(Serveur("A", Chemin("bin/a")), ancienne));
+  EXPECT_EQ(liste.GetInfosServeursAdministres().InfosServeursSignales.size(), 1u);
+  EXPECT_TRUE(std::filesystem::exists(Chemin("liste/ListeServeursAdministrables.corrompu.xml")));
+}
+
 // Neither the folder nor the lock file is writable by other accounts.
 TEST_F(ServeursAdministrables, Droits)
 {

@@ -207,3 +207,17 @@ TEST_F(BlacklistageAdmin, TexteDeLItineraire)
   EXPECT_EQ(TBlacklistageAdminServeur::CleAdresseItineraire(ParTube()), "");
   EXPECT_EQ(TBlacklistageAdminServeur::TexteItineraire({Canal("a"), Canal("b")}), "0 - a\r\n1 - b\r\n");
 }
+
+// With the relay's operations journal, the blacklisting lands there under "SECURITE".
+TEST_F(BlacklistageAdmin, EvenementDansLeJournalDesOperations)
+{
+  auto journal = NouveauRef<TAdminServeurJournalEvenement>(Chemin("Journaux"));
+  auto blacklistage = NouveauRef<TBlacklistageAdminServeur>(journal.get(), Chemin("Journaux"), [this] { return FNow; });
+  for (int i = 0; i < 3; ++i)
+  {
+    ASSERT_TRUE(blacklistage->AutoriserTentative(CONSOLE, ParTube()));
+    blacklistage->SignalerResultat(CONSOLE, false);
+  }
+  const std::string xml = journal->GetJournalXML({"SECURITE"}, 0);
+  EXPECT_NE(xml.find("Poste blacklisté 3 minutes ({11111111-2222-3333-4444-555555555555})"), std::string::npos) << xml;
+}
