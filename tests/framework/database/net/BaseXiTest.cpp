@@ -7,38 +7,13 @@
 #include "framework/database/net/ParametresBase.h"
 #include "framework/database/net/RequetesXi.h"
 #include "framework/transport/Chiffrement.h"
+#include "tests/framework/database/net/ChiffreurBaseFixe.h"
 #include "tests/framework/database/net/TablesCS.h"
 
 using namespace tcs;
 
 namespace
 {
-// A cipher holder that records which cipher was asked for.
-class TChiffreurBaseDemandes : public TInterfacedObject, public virtual IChiffreurBase
-{
-  KV_CLASSE(TChiffreurBaseDemandes, TInterfacedObject)
-  KV_INTERFACES(IChiffreurBase)
-  explicit TChiffreurBaseDemandes(TRef<IChiffreur> AChiffreur) : FChiffreur(std::move(AChiffreur)) {}
-  void SetGestionSecret(TRef<IGestionSecretChiffrementSymetrique>) override {}
-  TRef<IGestionSecretChiffrementSymetrique> GetGestionSecret() override { return {}; }
-  bool NecessiteRechiffrement() override { return false; }
-  TRef<IChiffreur> GetChiffreur(std::int32_t AGenre, std::int32_t AIndex) override
-  {
-    Demandes.emplace_back(AGenre, AIndex);
-    return FChiffreur;
-  }
-  void OublierChiffreursLecture() override {}
-  void Dechiffrer(TBytes& AResultat, const TBytes& ADonnees, std::int32_t, std::int32_t) override
-  {
-    AResultat = FChiffreur->Dechiffrer(ADonnees);
-  }
-  void Chiffrer(TBytes& AResultat, const TBytes& ADonnees, std::int32_t) override { AResultat = FChiffreur->Chiffrer(ADonnees); }
-  std::vector<std::pair<std::int32_t, std::int32_t>> Demandes;
-
-private:
-  TRef<IChiffreur> FChiffreur;
-};
-
 class TBaseEcole : public TBaseXi
 {
 public:
@@ -205,7 +180,6 @@ public:
 };
 }  // namespace
 
-KV_CLASSE_IMPL(TChiffreurBaseDemandes)
 KV_CLASSE_IMPL(TCompteurRequetes)
 
 TEST(BaseXi, RequetesRecoiventLeurContexteEtSuiventLesTransactions)
@@ -262,7 +236,7 @@ TEST(BaseXi, RequetesDechiffrentSousLeChiffreurDEcriture)
     EXPECT_EQ(e.Message(), "Chiffreur non assigné");
   }
   const TRef<IChiffreur> chiffreur = CreerChiffreurAesAleatoire();
-  auto holder = NouveauRef<TChiffreurBaseDemandes>(chiffreur);
+  auto holder = NouveauRef<TChiffreurBaseFixe>(chiffreur);
   TRequetesXi r;
   r.DefinirChiffreurBase(holder);
   const TypeChaineChiffree valeur = TypeChaineChiffree::Create("Dossier médical", chiffreur.get());

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "framework/transport/Chiffrement.h"
+#include "tests/framework/database/net/ChiffreurBaseFixe.h"
 #include "tests/framework/database/net/TablesCS.h"
 
 using namespace tcs;
@@ -32,32 +33,6 @@ class TDelegueEnregistreur : public TInterfacedObject, public virtual IDelegueMo
   std::vector<TGroupe> Crees;
   std::vector<std::uint32_t> Modifies;
   std::vector<std::uint32_t> Supprimes;
-};
-
-// A cipher holder that gives the same AES cipher for every index.
-class TChiffreurBaseFixe : public TInterfacedObject, public virtual IChiffreurBase
-{
-  KV_CLASSE(TChiffreurBaseFixe, TInterfacedObject)
-  KV_INTERFACES(IChiffreurBase)
-  explicit TChiffreurBaseFixe(TRef<IChiffreur> AChiffreur) : FChiffreur(std::move(AChiffreur)) {}
-  void SetGestionSecret(TRef<IGestionSecretChiffrementSymetrique>) override {}
-  TRef<IGestionSecretChiffrementSymetrique> GetGestionSecret() override { return {}; }
-  bool NecessiteRechiffrement() override { return false; }
-  TRef<IChiffreur> GetChiffreur(std::int32_t AGenre, std::int32_t AIndex) override
-  {
-    Demandes.emplace_back(AGenre, AIndex);
-    return FChiffreur;
-  }
-  void OublierChiffreursLecture() override {}
-  void Dechiffrer(TBytes& AResultat, const TBytes& ADonnees, std::int32_t, std::int32_t) override
-  {
-    AResultat = FChiffreur->Dechiffrer(ADonnees);
-  }
-  void Chiffrer(TBytes& AResultat, const TBytes& ADonnees, std::int32_t) override { AResultat = FChiffreur->Chiffrer(ADonnees); }
-  std::vector<std::pair<std::int32_t, std::int32_t>> Demandes;
-
-private:
-  TRef<IChiffreur> FChiffreur;
 };
 
 struct TSansIdent
@@ -96,7 +71,7 @@ public:
 }  // namespace
 
 KV_CLASSE_IMPL(TDelegueEnregistreur)
-KV_CLASSE_IMPL(TChiffreurBaseFixe)
+KV_CLASSE_IMPL(tcs::TChiffreurBaseFixe)
 
 TEST(XiCS, IdentsDonnesALaCreationEtCompteurRenduQuandLAjoutEstRefuse)
 {
