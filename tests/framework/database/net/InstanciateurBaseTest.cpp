@@ -155,6 +155,11 @@ TEST(InstanciateurBase, UneSeuleBasePubliee)
   EXPECT_FALSE(a.Base->Publiee());
   inst->SetBasePubliee(b.Base.get(), false);
   EXPECT_TRUE(b.Base->Publiee());
+  // A published base that goes away is no longer published.
+  b.Base.reset();
+  EXPECT_EQ(inst->GetBasePubliee(), nullptr);
+  inst->SetBasePubliee(a.Base.get(), false);
+  EXPECT_EQ(inst->GetBasePubliee(), a.Base.get());
   inst->SetBasePubliee(nullptr, false);
 }
 
