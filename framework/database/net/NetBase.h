@@ -114,6 +114,9 @@ class TNetBase : public TObjetInterfacable,
   std::int32_t Genre() const { return FGenre; }
   virtual bool EnSimulation();
   bool Chargee() { return EtatPresent(EtatBaseChargee); }
+  // The base its instantiator publishes to remote copies.
+  bool Publiee() const { return FPubliee; }
+  void DefinirPubliee(bool AValeur) { FPubliee = AValeur; }
 
   // Registry of blocks: the base owns them; a net table also joins the table list and
   // the file tracks every block.
@@ -187,6 +190,7 @@ private:
   bool FFlushEnAttente = false;
   bool FControle = false;
   bool FNotifierApresEnregistrement = false;
+  bool FPubliee = false;
   TRef<IPersonnalisationNetBase> FInstanciateur;
   TRef<IPersonnalisationNetBase> FInstanciateurCreation;  // used by Initialiser even with option bit 0
   TRef<IPersonnalisationApplicationNetBase> FPersonnalisation;
