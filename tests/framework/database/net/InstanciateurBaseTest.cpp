@@ -10,36 +10,11 @@
 #include "framework/database/net/NetSessionDeTravail.h"
 #include "framework/peers/Interlocuteur.h"
 #include "tests/framework/database/net/BaseFichierTemoin.h"
+#include "tests/framework/database/net/BaseGroupesTemoin.h"
 
 namespace
 {
 using namespace tcs;
-
-class TBaseXiEcole : public TBaseXi
-{
-public:
-  void CreerTables() override
-  {
-    auto groupes = std::make_unique<TTableGroupes>();
-    Groupes = groupes.get();
-    AjouterTable(std::move(groupes));
-  }
-  TTableGroupes* Groupes = nullptr;
-};
-
-class TNetBaseEcole : public TNetBase
-{
-public:
-  using TNetBase::TNetBase;
-
-protected:
-  void EnregistrerNetDonneesCorps() override
-  {
-    auto* bx = static_cast<TBaseXiEcole*>(BaseXi());
-    EnregistrerNetDonnee(TPossede<TCustomNetDonnee>(Nouveau<bft::TNetGroupes>(
-        static_cast<IBaseFichierNet*>(this), bx->Groupes, "groupes", std::vector<std::uint32_t>{1}, TypeInfosArticle{})));
-  }
-};
 
 class TPersonnalisationEcole : public TObjetInterfacable, public virtual IPersonnalisationApplicationNetBase
 {
@@ -67,9 +42,9 @@ class TInstanciateurEcole : public TCustomInstanciateurBase
   TPaireBase Instancier() override
   {
     TPaireBase p;
-    auto bx = std::make_unique<TBaseXiEcole>();
+    auto bx = std::make_unique<bft::TBaseXiGroupes>();
     bx->Construire();
-    p.Base.reset(Nouveau<TNetBaseEcole>(FGenre, bx.get(), 0, TRef<IPersonnalisationNetBase>(this),
+    p.Base.reset(Nouveau<bft::TNetBaseGroupes>(FGenre, bx.get(), 0, TRef<IPersonnalisationNetBase>(this),
                                         NouveauRef<TPersonnalisationEcole>()));
     p.BaseXi = std::move(bx);
     p.Base->Initialiser();
@@ -203,7 +178,7 @@ TEST(InstanciateurBase, BaseSurFichierReel)
     ASSERT_FALSE(p.Base->Fichier()->Creer(GOF_LectureEcriture));
     TGroupe g;
     g.Nom = "Sixième";
-    static_cast<TBaseXiEcole*>(p.BaseXi.get())->Groupes->CreerArticle(g);
+    static_cast<bft::TBaseXiGroupes*>(p.BaseXi.get())->Groupes->CreerArticle(g);
     TRef<IResultat> r;
     p.Base->Fichier()->Ecrire(r, nullptr, SCC_CertificatActuel, TDateTime(0.0), false, false, false, nullptr, true);
     ASSERT_FALSE(r && r->EstErreur()) << r->GetMessage();
@@ -216,7 +191,7 @@ TEST(InstanciateurBase, BaseSurFichierReel)
     std::vector<std::string> classes;
     relue.Base->Fichier()->Lire(r, SCC_CertificatActuel, &classes, nullptr);
     ASSERT_FALSE(r && r->EstErreur()) << r->GetMessage();
-    auto* groupes = static_cast<TBaseXiEcole*>(relue.BaseXi.get())->Groupes;
+    auto* groupes = static_cast<bft::TBaseXiGroupes*>(relue.BaseXi.get())->Groupes;
     ASSERT_EQ(groupes->NombreArticles(), 1u);
     EXPECT_EQ(groupes->Ligne(groupes->ListeNumerosParIdent().at(0))->Nom, "Sixième");
   }

@@ -10,37 +10,11 @@
 #include "framework/database/net/NetBase.h"
 #include "framework/database/net/NetSessionDeTravail.h"
 #include "tests/framework/database/net/BaseFichierTemoin.h"
+#include "tests/framework/database/net/BaseGroupesTemoin.h"
 
 namespace
 {
 using namespace tcs;
-
-class TBaseXiFichier : public TBaseXi
-{
-public:
-  void CreerTables() override
-  {
-    auto groupes = std::make_unique<TTableGroupes>();
-    Groupes = groupes.get();
-    AjouterTable(std::move(groupes));
-  }
-  TTableGroupes* Groupes = nullptr;
-};
-
-class TNetBaseFichier : public TNetBase
-{
-public:
-  using TNetBase::TNetBase;
-
-protected:
-  void EnregistrerNetDonneesCorps() override
-  {
-    auto* bx = static_cast<TBaseXiFichier*>(BaseXi());
-    EnregistrerNetDonnee(TPossede<TCustomNetDonnee>(
-        Nouveau<bft::TNetGroupes>(static_cast<IBaseFichierNet*>(this), bx->Groupes, "groupes", std::vector<std::uint32_t>{1},
-                                  TypeInfosArticle{})));
-  }
-};
 
 class TPersonnalisationFichier : public TObjetInterfacable, public virtual IPersonnalisationApplicationNetBase
 {
@@ -97,14 +71,14 @@ namespace
 {
 struct TBaseSurFichier
 {
-  TBaseXiFichier BaseXi;
+  bft::TBaseXiGroupes BaseXi;
   TRef<TInstanciateurFichier> Instanciateur = NouveauRef<TInstanciateurFichier>();
-  TPossede<TNetBaseFichier> Base;
+  TPossede<bft::TNetBaseGroupes> Base;
 
   explicit TBaseSurFichier(const std::string& AChemin)
   {
     BaseXi.Construire();
-    Base.reset(Nouveau<TNetBaseFichier>(0, &BaseXi, 0, Instanciateur, NouveauRef<TPersonnalisationFichier>()));
+    Base.reset(Nouveau<bft::TNetBaseGroupes>(0, &BaseXi, 0, Instanciateur, NouveauRef<TPersonnalisationFichier>()));
     Base->Initialiser();
     Base->AppliquerVersion(Base->VersionProgramme(), false);
     EXPECT_TRUE(Base->SetNomBase(AChemin));
