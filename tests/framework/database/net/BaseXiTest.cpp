@@ -12,28 +12,9 @@
 
 using namespace tcs;
 
-namespace
-{
-class TBaseEcole : public TBaseXi
-{
-public:
-  void CreerTables() override
-  {
-    auto groupes = std::make_unique<TTableGroupes>();
-    Groupes = groupes.get();
-    AjouterTable(std::move(groupes));
-    auto membres = std::make_unique<TTableMembres>(*Groupes);
-    Membres = membres.get();
-    AjouterTable(std::move(membres));
-  }
-  TTableGroupes* Groupes = nullptr;
-  TTableMembres* Membres = nullptr;
-};
-}  // namespace
-
 TEST(BaseXi, TablesParClasseEtReferencesDeclarees)
 {
-  TBaseEcole base;
+  TBaseXiEcole base;
   base.Construire();
   ASSERT_EQ(base.NombreTables(), 2);
   EXPECT_EQ(base.Table<TTableGroupes>(), base.Groupes);
@@ -58,7 +39,7 @@ TEST(BaseXi, TablesParClasseEtReferencesDeclarees)
 
 TEST(BaseXi, EvenementsDeTables)
 {
-  TBaseEcole base;
+  TBaseXiEcole base;
   base.Construire();
   std::vector<std::string> recus;
   int cle1 = 0, cle2 = 0;
@@ -96,7 +77,7 @@ TEST(BaseXi, EvenementsDeTables)
 
 TEST(BaseXi, TransactionSurToutesLesTables)
 {
-  TBaseEcole base;
+  TBaseXiEcole base;
   base.Construire();
   TGroupe g;
   g.Nom = "avant";
@@ -162,7 +143,7 @@ public:
   int ExtensionsDefinies = 0;
 };
 
-class TBaseAvecRequetes : public TBaseEcole
+class TBaseAvecRequetes : public TBaseXiEcole
 {
 public:
   void CreerRequetes() override
@@ -295,7 +276,7 @@ KV_CLASSE_IMPL(TBaseTemoinTrans)
 
 TEST(BaseXi, LaTableNetEstLaPersistanceDeSaTable)
 {
-  TBaseEcole base;
+  TBaseXiEcole base;
   base.Construire();
   auto temoin = NouveauRef<TBaseTemoinTrans>();
   base.DefinirGestionTransactions(temoin.get());
@@ -371,7 +352,7 @@ private:
   bool FEchoue;
 };
 
-class TBaseEcolePurgee : public TBaseEcole
+class TBaseEcolePurgee : public TBaseXiEcole
 {
 public:
   std::vector<std::type_index> ClassesAPurger() override { return {typeid(TTableGroupes)}; }
@@ -380,7 +361,7 @@ public:
 
 TEST(BaseXi, ArticlesInitiauxEtObjetsParClasse)
 {
-  TBaseEcole base;
+  TBaseXiEcole base;
   base.Construire();
   std::vector<std::string> journal;
   auto groupes = NouveauRef<TGestionnaireEssai>(journal, "groupes", base.Groupes, false);
@@ -442,7 +423,7 @@ class TParametresSeances : public TParametresBase
   void AppliquerModification(std::int32_t, const TDictionnaireParametres&) override {}
 };
 
-class TBaseAvecParametres : public TBaseEcole
+class TBaseAvecParametres : public TBaseXiEcole
 {
 public:
   void CreerParametres() override
@@ -578,7 +559,7 @@ TEST(BaseXi, LectureCreeLesArticlesInitiauxEtRefuseLaCreationRejouee)
   for (const auto& c : cas)
   {
     SCOPED_TRACE(std::to_string(c.client) + std::to_string(c.commandes));
-    TBaseEcole base;
+    TBaseXiEcole base;
     base.Construire();
     std::vector<std::string> journal;
     base.AjouterGestionnaireArticlesInitiaux(typeid(TTableGroupes),

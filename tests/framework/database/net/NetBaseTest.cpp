@@ -219,22 +219,6 @@ private:
 
 // --- The test base: groups and members of the shared schema, plus a recording block --
 
-class TBaseXiEssai : public TBaseXi
-{
-public:
-  void CreerTables() override
-  {
-    auto groupes = std::make_unique<TTableGroupes>();
-    Groupes = groupes.get();
-    AjouterTable(std::move(groupes));
-    auto membres = std::make_unique<TTableMembres>(*Groupes);
-    Membres = membres.get();
-    AjouterTable(std::move(membres));
-  }
-  TTableGroupes* Groupes = nullptr;
-  TTableMembres* Membres = nullptr;
-};
-
 template <class TRecord>
 class TNetTableEssai : public TNetXiType<TRecord, TRecord>
 {
@@ -276,7 +260,7 @@ protected:
   {
     ++Enregistrements;
     auto* base = static_cast<IBaseFichierNet*>(this);
-    auto* bx = static_cast<TBaseXiEssai*>(BaseXi());
+    auto* bx = static_cast<TBaseXiEcole*>(BaseXi());
     auto groupes = TPossede<TCustomNetDonnee>(Nouveau<TNetTableEssai<TGroupe>>(base, bx->Groupes, "groupes",
                                                                                 std::vector<std::uint32_t>{1}, TypeInfosArticle{}));
     static_cast<TNetTableEssai<TGroupe>*>(groupes.get())->Etats = &Etats;
@@ -374,7 +358,7 @@ namespace
 // One base of the test schema with its instantiator; events recorded.
 struct TMontage
 {
-  TBaseXiEssai BaseXi;
+  TBaseXiEcole BaseXi;
   TRef<TInstanciateurEssai> Instanciateur = NouveauRef<TInstanciateurEssai>();
   TRef<TPersonnalisationEssai> Personnalisation = NouveauRef<TPersonnalisationEssai>();
   // Before the base: its destruction is an event too.
@@ -906,7 +890,7 @@ TEST(JournalCommandes, FluxNotifiesAuxCopies)
 
 TEST(SessionDeTravail, ChangementsNotifiesEtSimulation)
 {
-  TBaseXiEssai bx;
+  TBaseXiEcole bx;
   bx.Construire();
   TGestionnaireInvocateursMultiples gestionnaire(geiAbandonner);
   int changements = 0;

@@ -2,10 +2,12 @@
 // have a sponsor among the members), and links to a group or a member by Ident.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "framework/core/ObjetInterfacable.h"
 #include "framework/core/OptionsKovalin.h"
+#include "framework/database/net/BaseXi.h"
 #include "framework/database/net/XiCS.h"
 
 namespace tcs
@@ -142,4 +144,21 @@ public:
   void Rollback(void*) override {}
   void Commit(void*) override {}
 };
+// A base of tables holding the groups and their members.
+class TBaseXiEcole : public TBaseXi
+{
+public:
+  void CreerTables() override
+  {
+    auto groupes = std::make_unique<TTableGroupes>();
+    Groupes = groupes.get();
+    AjouterTable(std::move(groupes));
+    auto membres = std::make_unique<TTableMembres>(*Groupes);
+    Membres = membres.get();
+    AjouterTable(std::move(membres));
+  }
+  TTableGroupes* Groupes = nullptr;
+  TTableMembres* Membres = nullptr;
+};
+
 }  // namespace tcs
