@@ -2,6 +2,7 @@
 // registers for the stored version of the base, and today's users codec both ways.
 #include <gtest/gtest.h>
 
+#include "framework/core/BinaryFormatter.h"
 #include "framework/database/net/BaseXi.h"
 #include "framework/database/net/NetBase.h"
 #include "framework/transport/Chiffrement.h"
@@ -182,4 +183,45 @@ TEST(BaseTables, CodecDesUtilisateurs)
   // A town Ident that names no row is a conversion error.
   n.NumeroVille = 99;
   EXPECT_NE(net->ConvertirNetVersArticle(&n, &lu, 0).get(), nullptr);
+}
+
+TEST(BaseTables, SectionDesUtilisateursRelue)
+{
+  std::vector<std::uint8_t> cle(32, 3), iv(16, 5);
+  TRef<tcs::TChiffreurBaseFixe> chiffreur = NouveauRef<tcs::TChiffreurBaseFixe>(CreerChiffreurAesCbc(cle, iv));
+  auto codec = [&](tbu::TTablesUtilisateurs& T) {
+    T.Utilisateurs.SetChiffreurBase(chiffreur);
+    return TPossede<TNetUtilisateur>(Nouveau<TNetUtilisateur>(nullptr, &T.Utilisateurs, "Utilisateur", std::vector<std::uint32_t>{1},
+                                                               148u, TypeInfosArticle{chiffreur, false, SD_Sensible}));
+  };
+  tbu::TTablesUtilisateurs a;
+  TMemoryStream flux;
+  {
+    TPossede<TNetUtilisateur> net = codec(a);
+    TypeUtilisateur u;
+    a.Utilisateurs.Defaut(u);
+    u.Nom = "Martin";
+    u.Prenom = "Paul";
+    u.SecretAuthentification.Convertir(TypeLoginChiffre::Create("pmartin"), TypeMotDePasseChiffre::Create("Secret1"), true, false,
+                                       TDateTime(), 3);
+    u.FonctionsUtilisateur.Inclure(FU_SuperAdministrateur);
+    u.Email = a.Utilisateurs.ChiffrerChaine("p@exemple.fr", SD_Normale);
+    a.Utilisateurs.CreerArticle(u);
+    TPossede<TBinaryFormatter> f(Nouveau<TBinaryFormatter>(&flux, false));
+    net->Serialiser(f.get(), nullptr);
+  }
+  tbu::TTablesUtilisateurs b;
+  TPossede<TNetUtilisateur> net = codec(b);
+  flux.SetPosition(0);
+  TPossede<TBinaryFormatter> f(Nouveau<TBinaryFormatter>(&flux, false));
+  net->Deserialiser(f.get(), nullptr);
+  ASSERT_EQ(b.Utilisateurs.NombreArticles(), 1);
+  const TypeUtilisateur lu = b.Utilisateurs.Utilisateur(b.Utilisateurs.NumeroDepuisLoginEnClair("PMARTIN"));
+  const TypeUtilisateur ecrit = a.Utilisateurs.Utilisateur(1);
+  EXPECT_EQ(lu.Ident, ecrit.Ident);
+  EXPECT_EQ(lu.Prenom, "Paul");
+  EXPECT_EQ(lu.FonctionsUtilisateur, ecrit.FonctionsUtilisateur);
+  EXPECT_EQ(lu.SecretAuthentification.GetEmpreinteNumerique().Valeur(), ecrit.SecretAuthentification.GetEmpreinteNumerique().Valeur());
+  EXPECT_EQ(lu.SecretAuthentification.StatutMDP_, SMDP_Personnalise);
+  EXPECT_EQ(b.Utilisateurs.GetEmail(b.Utilisateurs.NumeroDepuisNomPrenom("Martin", "Paul")), "p@exemple.fr");
 }
