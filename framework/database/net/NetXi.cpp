@@ -159,7 +159,7 @@ void TNetXiTrans::ApresSuppression(const std::uint32_t* ANumeros, std::int32_t A
 
 TRef<IResultat> TNetXiTrans::TraiterCommande(TCommandeModification* ACommande)
 {
-  if (BaseXi() && BaseXi()->GestionTransactions() && BaseXi()->GestionTransactions()->TransactionCourante())
+  if (BaseXi() && BaseXi()->GestionTransactions() && BaseXi()->GestionTransactions()->GetTransactionCourante())
     throw EExceptionTraitementCommandeSousTransaction(NetXiTrans_RS_BaseEnTransaction);
   return TNetXi::TraiterCommande(ACommande);
 }

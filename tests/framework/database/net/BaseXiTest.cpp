@@ -9,6 +9,7 @@
 #include "framework/transport/Chiffrement.h"
 #include "tests/framework/database/net/ChiffreurBaseFixe.h"
 #include "tests/framework/database/net/TablesCS.h"
+#include "tests/framework/database/net/TransactionsTemoins.h"
 
 using namespace tcs;
 
@@ -251,20 +252,17 @@ public:
   }
 };
 
-class TTransactionVide : public TInterfacedObject, public virtual ITransactionBase
+class TTransactionVide : public ttm::TTransactionNeutre
 {
   KV_CLASSE(TTransactionVide, TInterfacedObject)
-  KV_INTERFACES(ITransactionBase)
-  ITransactionBase* Parent() override { return nullptr; }
-  TInfosTransactionSupplementaire* InfoSupplementaire(const std::string&) override { return nullptr; }
-  void AjouterInfoSupplementaire(std::unique_ptr<TInfosTransactionSupplementaire>) override {}
+  KV_INTERFACES(ITransactionBase, ITransactionNetBase)
 };
 
-class TBaseTemoinTrans : public TInterfacedObject, public virtual IBaseTrans, public virtual INotifieurModificationBase
+class TBaseTemoinTrans : public TInterfacedObject, public ttm::TBaseTransNeutre, public virtual INotifieurModificationBase
 {
   KV_CLASSE(TBaseTemoinTrans, TInterfacedObject)
   KV_INTERFACES(IBaseTrans, INotifieurModificationBase)
-  ITransactionBase* TransactionCourante() override { return Transaction.get(); }
+  ITransactionNetBase* GetTransactionCourante() override { return Transaction.get(); }
   void NotifierModification() override { ++Modifications; }
   TRef<TTransactionVide> Transaction;
   int Modifications = 0;
