@@ -65,9 +65,11 @@ class TInstanciateurChargement : public TObjetInterfacable, public virtual IPers
   {
     return NouveauRef<TNetSessionDeTravail>(ABase->BaseXi(), AGestionnaire, AControle);
   }
-  TRef<IApplicateurPatchs> AppliquerPatchs(TNetBase*) override { return {}; }
+  TRef<IApplicateurPatchs> AppliquerPatchs(TNetBase*) override { return Patchs; }
   void RendreRoutable(TNetBase*) override {}
-  void Lier(TNetBase*) override {}
+  void Lier(TNetBase*) override { ++Liaisons; }
+  TRef<IApplicateurPatchs> Patchs;
+  int Liaisons = 0;
   void Delier(TNetBase*) override {}
   void AvantFermeture(TNetBase*, bool, bool) override {}
   TRef<IListeNetFormatterClass> ListeNetFormatterClass() override
@@ -90,6 +92,7 @@ public:
   using TNetBaseGroupes::TNetBaseGroupes;
   std::string Reglages;
   bool EchecAvantEcriture = false;
+  std::vector<std::int32_t> Verifications;
 
 protected:
   // The groups' table reaches its initial articles through the base of tables.
@@ -112,6 +115,11 @@ protected:
   }
   void LireParametresUtilisateur(IFormatter* AFormateur) override { Reglages = AFormateur->ReadString(); }
   void EcrireParametresUtilisateur(IFormatter* AFormateur) override { AFormateur->WriteString(Reglages); }
+  TRef<IResultat> VerifierFinLecture(std::int32_t AOptions) override
+  {
+    Verifications.push_back(AOptions);
+    return {};
+  }
   void AvantEcriture() override
   {
     if (EchecAvantEcriture) throw Exception(std::string("écriture refusée"));
@@ -147,6 +155,82 @@ private:
   TTableGroupes* FGroupes;
 };
 
+class TPatchs : public TObjetInterfacable, public virtual IApplicateurPatchs
+{
+  KV_CLASSE(TPatchs, TObjetInterfacable)
+  KV_INTERFACES(IApplicateurPatchs)
+public:
+  TPatchs() : TObjetInterfacable(true) {}
+  TRef<IResultat> AppliquerPatchs(TNetBase*, bool AForcer) override
+  {
+    Forces.push_back(AForcer);
+    return {};
+  }
+  std::vector<bool> Forces;
+};
+
+// Keeps the texts it is shown.
+class TProgressionTexte : public TObjetInterfacable, public virtual IProgression
+{
+  KV_CLASSE(TProgressionTexte, TObjetInterfacable)
+  KV_INTERFACES(IProgression)
+public:
+  TProgressionTexte() : TObjetInterfacable(true) {}
+  bool EstInterrompu() override { return false; }
+  void NettoyerInterruption() override {}
+  void SetTitre(const std::string&) override {}
+  void SetTexteInfo(const std::string& ATexte) override { Textes.push_back(ATexte); }
+  std::int32_t GetValeur() override { return FValeur; }
+  void SetValeur(std::int32_t AValeur) override { FValeur = AValeur; }
+  std::int32_t GetValeurMin() override { return 0; }
+  void SetValeurMin(std::int32_t) override {}
+  std::int32_t GetValeurMax() override { return Max; }
+  void SetValeurMax(std::int32_t AValeur) override { Max = AValeur; }
+  void Avancer(std::int32_t APas) override { FValeur += APas; }
+  TKVPatienceOptions GetOptions() override { return {}; }
+  void SetOptions(TKVPatienceOptions) override {}
+  bool EstAffiche() override { return false; }
+  TRectEcran GetScreenRect() override { return {}; }
+  void Afficher() override {}
+  void Masquer() override {}
+  std::vector<std::string> Textes;
+  std::int32_t Max = 0;
+
+private:
+  std::int32_t FValeur = 0;
+};
+
+class TRecuperation : public TObjetInterfacable, public virtual IRecuperationBackupNetBase
+{
+  KV_CLASSE(TRecuperation, TObjetInterfacable)
+  KV_INTERFACES(IRecuperationBackupNetBase)
+public:
+  TRecuperation() : TObjetInterfacable(true) {}
+  bool RemplacerParBackup(TNetBase*, std::string& ATexte) override
+  {
+    ++Appels;
+    ATexte = "ecole.sauvegarde";
+    return Remplacer;
+  }
+  bool Remplacer = false;
+  int Appels = 0;
+};
+
+class TAbonneStream : public TObjetInterfacable, public virtual IAbonneLectureStreamNetBase
+{
+  KV_CLASSE(TAbonneStream, TObjetInterfacable)
+  KV_INTERFACES(IAbonneLectureStreamNetBase)
+public:
+  TAbonneStream() : TObjetInterfacable(true) {}
+  void StreamLu(TNetBase* ABase, IFormatter* ASource) override
+  {
+    Source = ASource;
+    CopiePubliee = ABase->EstCopiePubliee();
+  }
+  IFormatter* Source = nullptr;
+  bool CopiePubliee = false;
+};
+
 class TAbonneOuverture : public TObjetInterfacable, public virtual IGestionResultatVerrouillageFichier
 {
   KV_CLASSE(TAbonneOuverture, TObjetInterfacable)
@@ -169,6 +253,10 @@ KV_CLASSE_IMPL(TPersonnalisationChargement)
 KV_CLASSE_IMPL(TInstanciateurChargement)
 KV_CLASSE_IMPL(TInitiaux)
 KV_CLASSE_IMPL(TAbonneOuverture)
+KV_CLASSE_IMPL(TPatchs)
+KV_CLASSE_IMPL(TProgressionTexte)
+KV_CLASSE_IMPL(TRecuperation)
+KV_CLASSE_IMPL(TAbonneStream)
 
 namespace
 {
@@ -208,13 +296,14 @@ struct TBaseTest
     BaseXi.Groupes->CreerArticle(g);
   }
   TRef<IResultat> Lire(const std::string& AChemin, std::vector<TypeModeOuvertureFichier> AModes = {GOF_LectureSeule},
-                       TRef<IGestionResultatVerrouillageFichier> AAbonne = nullptr)
+                       TRef<IGestionResultatVerrouillageFichier> AAbonne = nullptr, IProgression* AProgression = nullptr,
+                       IRecuperationBackupNetBase* ARecuperation = nullptr)
   {
     TOptionsLectureBase options;
     options.StrategieCertificatActuel = true;
     options.Utilisateur = kUtilisateur;
     options.AbonneOuverture = std::move(AAbonne);
-    return Base->LireBaseDepuisFichiers(AChemin, AModes, nullptr, nullptr, options);
+    return Base->LireBaseDepuisFichiers(AChemin, AModes, AProgression, ARecuperation, options);
   }
   void Creer(const std::string& AChemin, std::vector<std::string> AGroupes = {}, std::uint32_t AFlags = 0)
   {
@@ -501,4 +590,160 @@ TEST(NetBaseChargement, EnregistrerSousEnEchecLaisseLesAnciensFichiers)
     if (e.is_regular_file()) restants.push_back(e.path().filename().string());
   std::sort(restants.begin(), restants.end());
   EXPECT_EQ(restants, (std::vector<std::string>{"Copie.kvb", "Ecole.kvb"}));
+}
+
+TEST(NetBaseChargement, ReglagesDeLectureEtConversion)
+{
+  const std::string dossier = Dossier("reglages");
+  const std::string ancienne = dossier + "/ancienne.kvb";
+  const std::string actuelle = dossier + "/actuelle.kvb";
+  {
+    TBaseTest v30({3, 0, 2, 0});
+    v30.Creer(ancienne, {"Sixième"});
+    TBaseTest v31;
+    v31.Creer(actuelle, {"Sixième"});
+  }
+  const struct
+  {
+    std::string nom, chemin;
+    bool forcer, etendue;
+    std::string texte;
+    bool patchForce;
+    std::int32_t verification;
+  } cas[] = {
+      {"à jour", actuelle, false, false, "Lecture de la base " + actuelle, false, 0},
+      {"conversion forcée", actuelle, true, false, "Conversion de la base de 3.1.0.0 en 3.1.0.0", true, 0},
+      {"vérification étendue", actuelle, false, true, "Lecture de la base " + actuelle, false, 2},
+      {"fichier plus ancien", ancienne, false, false, "Conversion de la base de 3.0.2.0 en 3.1.0.0", true, 0},
+  };
+  for (const auto& c : cas)
+  {
+    TBaseTest base;
+    auto patchs = NouveauRef<TPatchs>();
+    base.Instanciateur->Patchs = patchs;
+    base.Base->DefinirReglagesLecture({c.forcer, c.etendue});
+    bool conversionPendantLecture = false;
+    base.Base->GestionnaireEvenements().GetInvocateur<TEvenementNetBase>().Abonner([&](TNetBase* b, TypeEvenementNetBase e) {
+      if (e == evt_FinLectureDonnees) conversionPendantLecture = b->EtatPresent(EtatBaseForcerConversion);
+    });
+    auto progression = NouveauRef<TProgressionTexte>();
+    ASSERT_FALSE(base.Lire(c.chemin, {GOF_LectureSeule}, nullptr, progression.get())) << c.nom;
+    ASSERT_FALSE(progression->Textes.empty()) << c.nom;
+    EXPECT_EQ(progression->Textes.back(), c.texte) << c.nom;
+    EXPECT_EQ(progression->Max, 2) << c.nom;  // one table, plus one
+    EXPECT_EQ(patchs->Forces, std::vector<bool>{c.patchForce}) << c.nom;
+    EXPECT_EQ(conversionPendantLecture, c.forcer) << c.nom;
+    EXPECT_FALSE(base.Base->EtatPresent(EtatBaseForcerConversion)) << c.nom;
+    EXPECT_EQ(base.Base->Verifications, std::vector<std::int32_t>{c.verification}) << c.nom;
+    // The base takes the program's version once read.
+    EXPECT_EQ(base.Base->VersionBase(), (TypeVersion{3, 1, 0, 0})) << c.nom;
+    EXPECT_EQ(base.Groupes(), (std::multiset<std::string>{"Sixième"})) << c.nom;
+  }
+}
+
+TEST(NetBaseChargement, RecuperationDUneSauvegardeAbandonneLaLecture)
+{
+  const std::string chemin = Dossier("sauvegarde") + "/ecole.kvb";
+  {
+    TBaseTest source;
+    source.Creer(chemin, {"Sixième"});
+  }
+  const struct
+  {
+    std::string nom;
+    TypeModeOuvertureFichier mode;
+    bool remplacer;
+    int appels;
+    bool abandon;
+  } cas[] = {
+      {"lecture-écriture, gardé", GOF_LectureEcriture, false, 1, false},
+      {"lecture-écriture, remplacé", GOF_LectureEcriture, true, 1, true},
+      {"lecture seule : jamais demandé", GOF_LectureSeule, true, 0, false},
+  };
+  for (const auto& c : cas)
+  {
+    TBaseTest base;
+    auto recuperation = NouveauRef<TRecuperation>();
+    recuperation->Remplacer = c.remplacer;
+    if (c.abandon)
+    {
+      try
+      {
+        base.Lire(chemin, {c.mode}, nullptr, nullptr, recuperation.get());
+        ADD_FAILURE() << c.nom;
+      }
+      catch (const EExceptionAbandonPourRecuperationBackup& E)
+      {
+        EXPECT_EQ(E.NomFichierBackup(), "ecole.sauvegarde") << c.nom;
+      }
+      EXPECT_EQ(base.Base->Fichier()->GetFichierReseau(), nullptr) << c.nom;
+      EXPECT_EQ(base.Evenements[evt_AvantLectureDonnees], 0) << c.nom;
+    }
+    else
+      EXPECT_FALSE(base.Lire(chemin, {c.mode}, nullptr, nullptr, recuperation.get())) << c.nom;
+    EXPECT_EQ(recuperation->Appels, c.appels) << c.nom;
+  }
+}
+
+TEST(NetBaseChargement, LectureDepuisUnStream)
+{
+  const std::string chemin = Dossier("stream") + "/ecole.kvb";
+  TBaseTest source;
+  source.Creer(chemin, {"Sixième", "Cinquième"});
+  const struct
+  {
+    std::string nom;
+    std::uint32_t options;
+  } cas[] = {
+      {"image brute, locale", 0},
+      {"bloc, d'un serveur", OptionLectureStreamAgglomere | OptionLectureStreamDistant},
+  };
+  for (const auto& c : cas)
+  {
+    TMemoryStream image;
+    TPossede<TBinaryFormatter> f(Nouveau<TBinaryFormatter>(&image, false));
+    source.Base->VerifierValiditeFichiersOuverts(f.get(), (c.options & OptionLectureStreamAgglomere) != 0);
+    image.SetPosition(0);
+    TMemoryStream parametres;
+    TPossede<TBinaryFormatter> p(Nouveau<TBinaryFormatter>(&parametres, false));
+    p->WriteString("du serveur");
+    parametres.SetPosition(0);
+
+    TBaseTest copie;
+    auto abonne = NouveauRef<TAbonneStream>();
+    ASSERT_FALSE(copie.Base->LireBaseDepuisStream(f.get(), p.get(), nullptr, c.options, abonne.get())) << c.nom;
+    EXPECT_EQ(copie.Groupes(), source.Groupes()) << c.nom;
+    EXPECT_EQ(copie.Base->IdentifiantBase(), source.Base->IdentifiantBase()) << c.nom;
+    EXPECT_EQ(copie.Base->Reglages, "du serveur") << c.nom;
+    EXPECT_EQ(abonne->Source, f.get()) << c.nom;
+    const bool distante = (c.options & OptionLectureStreamDistant) != 0;
+    EXPECT_EQ(abonne->CopiePubliee, distante) << c.nom;
+    // A server's copy binds to its endpoint once read.
+    EXPECT_EQ(copie.Instanciateur->Liaisons, distante ? 1 : 0) << c.nom;
+    EXPECT_TRUE(copie.Base->Chargee()) << c.nom;
+    EXPECT_FALSE(copie.Base->EtatPresent(EtatBaseLectureStream)) << c.nom;
+    EXPECT_FALSE(copie.Base->EtatPresent(EtatBaseLectureStreamLocal)) << c.nom;
+  }
+}
+
+TEST(NetBaseChargement, EcritureEnEchecPrevientEtLeve)
+{
+  const std::string chemin = Dossier("ecriture") + "/ecole.kvb";
+  TBaseTest base;
+  base.Creer(chemin, {"Sixième"});
+  const TBytes avant = Contenu(chemin);
+  base.Ajouter("Cinquième");
+  base.Base->EchecAvantEcriture = true;
+  base.Evenements.clear();
+  EXPECT_THROW(base.Base->Enregistrer(kUtilisateur, nullptr, 1, 0), EExceptionEcritureFichier);
+  EXPECT_EQ(base.Evenements[evt_EchecEcritureBase], 1);
+  EXPECT_EQ(base.Evenements[evt_ReussiteEcritureBase], 0);
+  EXPECT_EQ(base.Evenements[evt_FinEnregistrer], 1);
+  EXPECT_EQ(Contenu(chemin), avant);
+  for (std::int32_t etat : {EtatBaseEcriture, EtatBaseEcritureFichierPropre}) EXPECT_FALSE(base.Base->EtatPresent(etat)) << etat;
+  base.Base->EchecAvantEcriture = false;
+  base.Base->Enregistrer(kUtilisateur, nullptr, 1, 0);
+  TBaseTest relue;
+  ASSERT_FALSE(relue.Lire(chemin));
+  EXPECT_EQ(relue.Groupes(), (std::multiset<std::string>{"Sixième", "Cinquième"}));
 }
