@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 
@@ -579,17 +581,46 @@ TEST(NetBaseChargement, EnregistrerSousEnEchecLaisseLesAnciensFichiers)
 
   TBaseTest source;
   source.Creer(dossier + "/Ecole.kvb", {"Sixième"});
+  for (int i = 0; i < 2000; ++i) source.Ajouter("groupe " + std::to_string(i));
+  source.Base->Enregistrer(kUtilisateur, nullptr, 1, 0);
+  ASSERT_GT(Contenu(dossier + "/Ecole.kvb").size(), avant.size() + 8192);
+
+  auto verifier = [&](const std::string& ACas) {
+    EXPECT_EQ(Contenu(cible), avant) << ACas;
+    EXPECT_EQ(Contenu(utilisateurAncien), utilisateurAvant) << ACas;
+    std::vector<std::string> restants;
+    for (const auto& e : fs::directory_iterator(dossier))
+      if (e.is_regular_file()) restants.push_back(e.path().filename().string());
+    std::sort(restants.begin(), restants.end());
+    EXPECT_EQ(restants, (std::vector<std::string>{"Copie.kvb", "Ecole.kvb"})) << ACas;
+  };
+
+  // The copy's own hook fails before anything is written.
   source.Base->EchecAvantEcriture = true;
   TRef<IResultat> r = source.Base->EnregistrerSous(cible, SCC_CertificatActuel, true, true, TDateTime(0.0));
   ASSERT_TRUE(r && r->EstErreur());
   EXPECT_EQ(r->GetMessage(), "écriture refusée");
-  EXPECT_EQ(Contenu(cible), avant);
-  EXPECT_EQ(Contenu(utilisateurAncien), utilisateurAvant);
-  std::vector<std::string> restants;
-  for (const auto& e : fs::directory_iterator(dossier))
-    if (e.is_regular_file()) restants.push_back(e.path().filename().string());
-  std::sort(restants.begin(), restants.end());
-  EXPECT_EQ(restants, (std::vector<std::string>{"Copie.kvb", "Ecole.kvb"}));
+  verifier("hook");
+  source.Base->EchecAvantEcriture = false;
+
+  // The disk refuses the copy's bytes half-way.
+  struct rlimit ancienne;
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &ancienne), 0);
+  auto ancienSignal = ::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit limite = ancienne;
+  limite.rlim_cur = static_cast<rlim_t>(avant.size() + 4096);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limite), 0);
+  r = source.Base->EnregistrerSous(cible, SCC_CertificatActuel, true, true, TDateTime(0.0));
+  ::setrlimit(RLIMIT_FSIZE, &ancienne);
+  ::signal(SIGXFSZ, ancienSignal);
+  EXPECT_TRUE(r && r->EstErreur());
+  verifier("disque");
+
+  // Nothing was lost for the next attempt.
+  ASSERT_FALSE(source.Base->EnregistrerSous(cible, SCC_CertificatActuel, true, true, TDateTime(0.0)));
+  TBaseTest copie;
+  ASSERT_FALSE(copie.Lire(cible));
+  EXPECT_EQ(copie.Groupes(), source.Groupes());
 }
 
 TEST(NetBaseChargement, ReglagesDeLectureEtConversion)
