@@ -116,6 +116,33 @@ private:
   TNetXi* FMembres = nullptr;
 };
 
+// The base file of this base: its "PARAM" section holds the block "ECOLE".
+class TFichierEcole : public TFichierNetBase
+{
+public:
+  using TFichierNetBase::TFichierNetBase;
+  void EcrireParametres(IFormatter* AFormateur) override { Bloc()->Ecrire(AFormateur); }
+  void LireParametres(IFormatter* AFormateur) override { Bloc()->Lire(AFormateur); }
+
+private:
+  TNetParametresBase* Bloc()
+  {
+    auto* parametres = dynamic_cast<TNetDonneeParametresBase*>(GetBase()->NetDonneeParNom("PARAMBASE"));
+    TNetParametresBase* bloc = parametres ? parametres->GetParametre("ECOLE") : nullptr;
+    if (!bloc) throw Exception(std::string("bloc ECOLE absent"));
+    return bloc;
+  }
+};
+
+class TInstanciateurEcole : public bft::TInstanciateurFichier
+{
+public:
+  TRef<IFichierNetBase> CreerFichier(TNetBase* ABase) override
+  {
+    return NouveauRef<TFichierEcole>(static_cast<IBaseFichierNet*>(ABase), ".kvb");
+  }
+};
+
 // What the model compares: groups and members by ident, and the block's value.
 struct TEtatEcole
 {
@@ -133,7 +160,7 @@ struct TBaseEcole
   TPossede<TNetBaseEcoleTrans> Base;
 
   explicit TBaseEcole(const std::string& AChemin,
-                      TRef<bft::TInstanciateurFichier> AInstanciateur = NouveauRef<bft::TInstanciateurFichier>())
+                      TRef<bft::TInstanciateurFichier> AInstanciateur = NouveauRef<TInstanciateurEcole>())
       : Instanciateur(std::move(AInstanciateur))
   {
     BaseXi.Construire();

@@ -31,7 +31,7 @@ class TVerificationEssai : public TInterfacedObject, public virtual IVerificatio
   std::vector<int> Options;
 };
 
-class TInstanciateurVerifiant : public bft::TInstanciateurFichier
+class TInstanciateurVerifiant : public TInstanciateurEcole
 {
 public:
   TRef<IInterface> CreerVerification(TBaseXi*) override { return Verification; }
@@ -389,13 +389,21 @@ TEST(NetBaseTrans, ModeleAleatoireEtLecteurDuFichier)
       ++sauvegardes;
       TBaseEcole lecteur(chemin);
       lecteur.Lire(GOF_LectureSeule);
-      const TEtatEcole lu = lecteur.Etat();
-      ASSERT_EQ(lu.Groupes, modele.Groupes);
-      ASSERT_EQ(lu.Membres, modele.Membres);
+      ASSERT_EQ(lecteur.Etat(), modele);
+    }
+    else if (tour % 8 == 7)
+    {
+      // Without a save, the commands appended since the last one bring a reader to the
+      // model's tables (the block's changes made no command here).
+      TBaseEcole lecteur(chemin);
+      lecteur.Lire(GOF_LectureSeule);
+      ASSERT_EQ(lecteur.Etat().Groupes, modele.Groupes);
+      ASSERT_EQ(lecteur.Etat().Membres, modele.Membres);
     }
   }
   {
-    // The commands appended since the last save bring a reader to the same state.
+    // The commands appended since the last save bring a reader to the same tables (the
+    // block's changes reach the file with the next save only: they made no command here).
     TBaseEcole lecteur(chemin);
     lecteur.Lire(GOF_LectureSeule);
     EXPECT_EQ(lecteur.Etat().Groupes, modele.Groupes);
