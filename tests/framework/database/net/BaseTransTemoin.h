@@ -171,6 +171,7 @@ struct TBaseEcole
   }
   ~TBaseEcole()
   {
+    if (!Base) return;
     Base->Fermer();
     Base.reset();
   }

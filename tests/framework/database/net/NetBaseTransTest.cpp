@@ -240,6 +240,26 @@ TEST(NetBaseTrans, LeFlushAnnuleDabordLesTransactionsOuvertes)
   EXPECT_THROW(t2->Commit(), EExceptionOubliFinTransaction);
 }
 
+TEST(NetBaseTrans, UneBaseDetruiteAnnuleSesTransactionsOuvertes)
+{
+  TDossier dossier("netbasetrans_destruction");
+  TRef<ITransactionBase> t0;
+  TRef<ITransactionBase> t1;
+  {
+    TBaseEcole b(dossier.Fichier());
+    b.Creer();
+    t0 = b.Base->DemarrerTransaction(false);
+    b.CreerGroupe("x");
+    t1 = b.Base->DemarrerTransaction(true);
+    b.Base.reset();
+    EXPECT_EQ(b.BaseXi.Groupes->NombreArticles(), 0);
+    EXPECT_EQ(b.BaseXi.GestionTransactions(), nullptr);
+    EXPECT_FALSE(b.BaseXi.EnSimulation());
+  }
+  EXPECT_FALSE(dynamic_cast<TTransactionBaseMemoire*>(t0.get())->Ouverte());
+  EXPECT_FALSE(dynamic_cast<TTransactionBaseMemoire*>(t1.get())->Ouverte());
+}
+
 TEST(NetBaseTrans, BaseDistanteRefuseSaufSimulation)
 {
   TDossier dossier("netbasetrans_distante");
