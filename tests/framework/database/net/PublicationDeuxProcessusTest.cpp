@@ -1,0 +1,184 @@
+// Publication between two processes over local sockets: the stand-in publisher publishes
+// the test base; this process takes a copy, binds it to the publisher's endpoint and
+// follows the packets it notifies, while packets another of its peers notifies are
+// dropped.
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+
+#include "framework/core/AttenteBloquante.h"
+#include "framework/database/net/GestionNotificationsCommandesModifications.h"
+#include "framework/peers/InterlocuteurServiceCommunication.h"
+#include "framework/peers/InvocateursInterlocuteurs.h"
+#include "framework/peers/ServiceCommunication.h"
+#include "framework/peers/TimeoutInterlocuteur.h"
+#include "framework/peers/UtilitaireInterlocuteursDistants.h"
+#include "framework/transport/PointDAttacheTubesNommes.h"
+#include "platform/core/BoucleEvenements.h"
+#include "tests/framework/database/net/publieur/BasePublieeEssai.h"
+#include "tests/framework/peers/serveur/ProcessusServeurEssai.h"
+
+namespace
+{
+class TDemandeurFlux : public TObjetInterfacable, public virtual IDemandeurFluxBase
+{
+public:
+  KV_INTERFACES(IDemandeurFluxBase)
+  using Heritee = TObjetInterfacable;
+  TDemandeurFlux() : TObjetInterfacable(true) {}
+  void SurFinFabricationFlux(const std::string& AErreur, const TBytes& AFluxBase, const TBytes&) override
+  {
+    Erreur = AErreur;
+    Flux = AFluxBase;
+    ++Fins;
+  }
+  std::string Erreur;
+  TBytes Flux;
+  int Fins = 0;
+};
+
+// Counts the packets that reach a manager, whoever applies or drops them.
+class TCompteurPaquets : public TObjetInterfacable, public virtual INotifieurCSCommandesModifications
+{
+public:
+  KV_INTERFACES(INotifieurCSCommandesModifications)
+  using Heritee = TObjetInterfacable;
+  TCompteurPaquets() : TObjetInterfacable(true) {}
+  void SurNotificationCommandes(const TBytes&, const TGUID&) override { ++Paquets; }
+  int Paquets = 0;
+};
+
+class PublicationDeuxProcessus : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    char modele[] = "/tmp/kv-publication-XXXXXX";
+    ASSERT_NE(mkdtemp(modele), nullptr);
+    FDossier = modele;
+    ::chmod(FDossier.c_str(), 0755);
+    setenv("XDG_RUNTIME_DIR", FDossier.c_str(), 1);
+    const std::string tube = "\\\\.\\pipe\\Kovalin\\Essai\\Publication";
+    std::uint16_t pret = 0;
+    ASSERT_TRUE(FPublieur.Lancer(KV_PUBLIEUR_ESSAI, tube, pret));
+    FBoucle = CreerBoucleAsio();
+    FAttente = NouveauRef<TAttenteBloquante>(true, FBoucle.get());
+    FTimeout = NouveauRef<TTimeoutInterlocuteur>();
+    FClient = Connecter(tube, FConnecteur);
+    FClientIntrus = Connecter(tube + ".intrus", FConnecteurIntrus);
+    Copies = NouveauRef<pbe::TInstanciateurGroupes>(TRef<IInterlocuteur>(FClient.get()));
+    Copie = Copies->Instancier();
+    Copies->RendreRoutable(Copie.Base.get());
+    Nouveau<TGestionNotificationsCommandesModifications>(*Copie.Base, Gestionnaire());
+  }
+  void TearDown() override
+  {
+    if (Copie.BaseXi) Copie.BaseXi->DeEnregistrerObjet(TGestionNotificationsCommandesModifications::ClasseStatique(), true);
+    if (FImageIntrus) FImageIntrus->Desactiver(&Gestionnaire());
+    FImageIntrus = nullptr;
+    Copie.Base.reset();
+    Copie.BaseXi.reset();
+    Copies = nullptr;
+    for (auto* c : {FClient.get(), FClientIntrus.get()})
+      if (c) c->SetRoutable(false);
+    FClient = FClientIntrus = nullptr;
+    FConnecteur = FConnecteurIntrus = nullptr;
+    FTimeout = nullptr;
+    FAttente = nullptr;
+    FBoucle.reset();
+    EXPECT_EQ(FPublieur.Arreter(), 0) << "the publisher stops when told";
+    (void)std::system(("rm -rf '" + FDossier + "'").c_str());
+  }
+  TRef<TInterlocuteurServiceCommunication> Connecter(const std::string& ATube, TRef<TConnecteurServiceCommunication>& AConnecteur)
+  {
+    auto fabrique = NouveauRef<TFabriqueInvocateursInterlocuteurs>(0x87u, FAttente.get(), FTimeout.get());
+    auto point = NouveauRef<TPointDAttacheClientTubeNomme>(ATube, 0xC0000000u, 0u);
+    AConnecteur = NouveauRef<TConnecteurServiceCommunication>(point.get(), FAttente.get(), fabrique.get(), 14);
+    auto client = NouveauRef<TInterlocuteurServiceCommunication>(0x1, AConnecteur.get(), nullptr, false);
+    client->Connecter(true);
+    return client;
+  }
+  bool Attendre(const std::function<bool()>& APredicat)
+  {
+    const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!APredicat() && std::chrono::steady_clock::now() < fin) AttendreAvecDelai(FAttente.get(), 10);
+    return APredicat();
+  }
+  TRef<IInterlocuteur> ImagePubliee(IInterlocuteur* AClient)
+  {
+    TRef<IInterlocuteur> image;
+    Attendre([&] {
+      for (const auto& i : AClient->GetInterlocuteursConnectes())
+        if (i->EstImage() && i->GetFonctions() == FONCTIONS_BASE_PUBLIEE) image = i;
+      return image != nullptr;
+    });
+    return image;
+  }
+  TGestionnaireInvocateursMultiplesCS& Gestionnaire() { return Copie.Base->Interlocuteur()->GetGestionnaireCS(); }
+
+  std::string FDossier;
+  TProcessusServeur FPublieur;
+  std::unique_ptr<IBoucleEvenements> FBoucle;
+  TRef<IAttente> FAttente;
+  TRef<TTimeoutInterlocuteur> FTimeout;
+  TRef<TConnecteurServiceCommunication> FConnecteur, FConnecteurIntrus;
+  TRef<TInterlocuteurServiceCommunication> FClient, FClientIntrus;
+  TRef<pbe::TInstanciateurGroupes> Copies;
+  TPaireBase Copie;
+  TRef<IInterlocuteur> FImageIntrus;
+};
+}  // namespace
+
+TEST_F(PublicationDeuxProcessus, LaCopieSuitLeSeulPublieur)
+{
+  TRef<IInterlocuteur> image = ImagePubliee(FClient.get());
+  ASSERT_TRUE(image);
+  Copie.Base->DefinirIdOrigine(image->GetIdInterlocuteurOrig());
+  Copies->Lier(Copie.Base.get());
+  IInterlocuteur* publication = Copie.Base->InterlocuteurPublication();
+  ASSERT_EQ(publication, image.get());
+  ASSERT_TRUE(publication->EstActif());
+  TRef<IServicePublieurEssai> publieur = publication->GetListeProxies().Service<IServicePublieurEssai>();
+  ASSERT_TRUE(publieur);
+  ActiverChiffrementCanalOrigine(publication, publieur->DonnerCle());
+
+  // The copy starts from the stream the publisher builds for it.
+  auto demandeur = NouveauRef<TDemandeurFlux>();
+  publieur->FabriquerFlux(NouveauRef<TCallbackFinFabricationFluxNetBase>(TRef<IDemandeurFluxBase>(demandeur.get())));
+  ASSERT_EQ(demandeur->Fins, 1);
+  EXPECT_EQ(demandeur->Erreur, "");
+  Copie.Base->RecevoirCommandes(demandeur->Flux, false);
+  EXPECT_EQ(pbe::Noms(Copie), "Sixième A\nCinquième B\n");
+
+  EXPECT_EQ(publieur->PublierSeconde(), "Impossible de publier deux bases");
+
+  // Each change the publisher notifies reaches the copy, until both bases are equal.
+  for (const char* nom : {"Quatrième C", "Troisième D", "Seconde E"}) publieur->Creer(nom);
+  const std::string attendus = publieur->Noms();
+  EXPECT_EQ(attendus, "Sixième A\nCinquième B\nQuatrième C\nTroisième D\nSeconde E\n");
+  EXPECT_TRUE(Attendre([&] { return pbe::Noms(Copie) == attendus; })) << pbe::Noms(Copie);
+
+  // The other endpoint's packet reaches the copy's manager (as a wrong binding would
+  // make it) and is dropped there.
+  FImageIntrus = ImagePubliee(FClientIntrus.get());
+  ASSERT_TRUE(FImageIntrus);
+  FImageIntrus->Activer(&Gestionnaire());
+  TRef<IServicePublieurEssai> intrus = FImageIntrus->GetListeProxies().Service<IServicePublieurEssai>();
+  ASSERT_TRUE(intrus);
+  ActiverChiffrementCanalOrigine(FImageIntrus.get(), intrus->DonnerCle());
+  auto compteur = NouveauRef<TCompteurPaquets>();
+  Gestionnaire().InvocateurDe<INotifieurCSCommandesModifications>().Abonner(
+      static_cast<INotifieurCSCommandesModifications*>(compteur.get()), false);
+  intrus->CreerParIntrus("Intrus");
+  EXPECT_TRUE(Attendre([&] { return compteur->Paquets == 1; }));
+  EXPECT_EQ(pbe::Noms(Copie), attendus);
+  publieur->Creer("Première F");
+  EXPECT_TRUE(Attendre([&] { return compteur->Paquets == 2; }));
+  EXPECT_EQ(pbe::Noms(Copie), attendus + "Première F\n");
+  Gestionnaire().InvocateurDe<INotifieurCSCommandesModifications>().Desabonner(
+      static_cast<INotifieurCSCommandesModifications*>(compteur.get()));
+}

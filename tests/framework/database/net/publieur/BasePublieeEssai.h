@@ -1,0 +1,118 @@
+// What the stand-in publisher and the test process of the two-process publication run
+// share: the test base of groups with its instantiator, the publisher's service, and
+// the command packets both sides read.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "framework/core/BinaryFormatter.h"
+#include "framework/core/ServiceDeclare.h"
+#include "framework/database/net/CallbackFinFabricationFlux.h"
+#include "framework/database/net/Commandes.h"
+#include "framework/database/net/InstanciateurBase.h"
+#include "framework/database/net/ListeNetFormatterClass.h"
+#include "framework/peers/Interlocuteur.h"
+#include "tests/framework/database/net/BaseFichierTemoin.h"
+#include "tests/framework/database/net/BaseGroupesTemoin.h"
+
+class IServicePublieurEssai : public virtual IInterface
+{
+public:
+  KV_INTERFACE("{0A6C92E4-3F51-4B7D-8E20-D5B19C47A368}")
+  // Gives the caller's channel a key and returns it.
+  virtual TBytes DonnerCle() = 0;
+  // The published base's content, through the end-of-stream callback.
+  virtual void FabriquerFlux(const TRef<ICallbackFinFabricationFlux>& ACallback) = 0;
+  // Creates a group in the published base and notifies the copies of the command.
+  virtual void Creer(const std::string& ANom) = 0;
+  // The same command notified by the publisher's other endpoint, which publishes nothing.
+  virtual void CreerParIntrus(const std::string& ANom) = 0;
+  // The groups' names in ident order, one a line.
+  virtual std::string Noms() = 0;
+  // The message of publishing a second base, empty when it was accepted.
+  virtual std::string PublierSeconde() = 0;
+};
+KV_SERVICE(IServicePublieurEssai, IInterface, (DonnerCle), (FabriquerFlux, "ACallback"), (Creer, "ANom"),
+           (CreerParIntrus, "ANom"), (Noms), (PublierSeconde))
+
+// The publisher's published endpoint and its intruder.
+inline constexpr std::int32_t FONCTIONS_BASE_PUBLIEE = 0x4;
+
+namespace pbe
+{
+class TPersonnalisationEssai : public TObjetInterfacable, public virtual IPersonnalisationApplicationNetBase
+{
+public:
+  KV_INTERFACES(IPersonnalisationApplicationNetBase)
+  using Heritee = TObjetInterfacable;
+  TPersonnalisationEssai() : TObjetInterfacable(true) {}
+  TypeVersion VersionProgramme() override { return {3, 1, 0, 0}; }
+  TypeProduitKovalin Produit() override { return PKV_CSTEST; }
+  TypeGenreApplicationKovalin GenreApplication() override { return GAI_ServeurDonnees; }
+  TypePaysDistribution PaysDistribution() override { return FRANCE; }
+  std::string FormaterVersion(const TypeVersion& AVersion) override { return AVersion.EnChaine(); }
+};
+
+// Bases of groups in memory; each base gets the endpoint given for it, the instantiator
+// finds publication endpoints through APoint.
+class TInstanciateurGroupes : public TCustomInstanciateurBase
+{
+public:
+  using Heritee = TCustomInstanciateurBase;
+  explicit TInstanciateurGroupes(TRef<IInterlocuteur> APoint)
+      : TCustomInstanciateurBase(nullptr, nullptr, nullptr), FPoint(std::move(APoint))
+  {
+  }
+  TPaireBase InstancierSur(TRef<IInterlocuteur> AInterlocuteur)
+  {
+    TPaireBase p;
+    auto bx = std::make_unique<bft::TBaseXiGroupes>();
+    bx->Construire();
+    p.Base.reset(Nouveau<bft::TNetBaseGroupes>(0, bx.get(), 0, TRef<IPersonnalisationNetBase>(this),
+                                               NouveauRef<TPersonnalisationEssai>()));
+    p.BaseXi = std::move(bx);
+    p.Base->Initialiser();
+    p.Base->AppliquerVersion(p.Base->VersionProgramme(), false);
+    p.Base->SetInterlocuteur(std::move(AInterlocuteur));
+    return p;
+  }
+  TPaireBase Instancier() override
+  {
+    return InstancierSur(NouveauRef<TInterlocuteur>(FONCTIONS_BASE_PUBLIEE, nullptr, nullptr, false));
+  }
+  TRef<IFichierNetBase> CreerFichier(TNetBase* ABase) override
+  {
+    return NouveauRef<TFichierNetBase>(static_cast<IBaseFichierNet*>(ABase), ".kvb");
+  }
+  TRef<IListeNetFormatterClass> ListeNetFormatterClass() override
+  {
+    return NouveauRef<TListeNetFormatterClassFixe>(NouveauRef<bft::TAsymFixe>(), bft::TFormatTest::Instance(),
+                                                   std::vector<TNetFormatterClass>{bft::TFormatTest::Instance()});
+  }
+  IInterlocuteur* InterlocuteurInstanciateur() override { return FPoint.get(); }
+
+private:
+  TRef<IInterlocuteur> FPoint;
+};
+
+inline tcs::TTableGroupes* Groupes(const TPaireBase& ABase) { return static_cast<bft::TBaseXiGroupes*>(ABase.BaseXi.get())->Groupes; }
+
+// One "MA" command for each of ANumeros, as the base journal writes them.
+inline TBytes Paquet(const TPaireBase& ABase, const std::vector<std::uint32_t>& ANumeros)
+{
+  TMemoryStream flux;
+  TPossede<TBinaryFormatter> f(Nouveau<TBinaryFormatter>(&flux, false));
+  TPossede<TNetFormatter> net(bft::TFormatTest::Instance()->CreerSurFormateur(f.get(), nullptr));
+  for (std::uint32_t n : ANumeros)
+    net->EcrireCommande(NouveauRef<TCommandeModificationArticleElementaire>(*ABase.Base->TablesNet()[0], 0, n).get());
+  return flux.ToBytes();
+}
+
+inline std::string Noms(const TPaireBase& ABase)
+{
+  std::string r;
+  for (std::uint32_t n : Groupes(ABase)->ListeNumerosParIdent()) r += Groupes(ABase)->Ligne(n)->Nom + "\n";
+  return r;
+}
+}  // namespace pbe
