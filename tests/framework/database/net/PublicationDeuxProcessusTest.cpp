@@ -19,6 +19,7 @@
 #include "framework/peers/UtilitaireInterlocuteursDistants.h"
 #include "framework/transport/PointDAttacheTubesNommes.h"
 #include "platform/core/BoucleEvenements.h"
+#include "tests/framework/database/net/ServiceCopie.h"
 #include "tests/framework/database/net/publieur/BasePublieeEssai.h"
 #include "tests/framework/peers/serveur/ProcessusServeurEssai.h"
 
@@ -78,7 +79,11 @@ protected:
   void TearDown() override
   {
     if (Copie.BaseXi) Copie.BaseXi->DeEnregistrerObjet(TGestionNotificationsCommandesModifications::ClasseStatique(), true);
-    if (FImageIntrus) FImageIntrus->Desactiver(&Gestionnaire());
+    if (FImageIntrus)
+    {
+      FImageIntrus->Desactiver(FGestionnaireIntrus);
+      FImageIntrus->SetContexteSerialisation(nullptr);
+    }
     FImageIntrus = nullptr;
     Copie.Base.reset();
     Copie.BaseXi.reset();
@@ -130,6 +135,10 @@ protected:
   TRef<pbe::TInstanciateurGroupes> Copies;
   TPaireBase Copie;
   TRef<IInterlocuteur> FImageIntrus;
+  TGestionnaireInvocateursMultiplesCS* FGestionnaireIntrus = nullptr;
+  TGestionnaireInvocateursMultiplesCS FAutres;
+  // This side's tables of groups and members, for the other endpoint's calls on its own.
+  cb::TCopie Tables{false};
 };
 }  // namespace
 
@@ -166,7 +175,9 @@ TEST_F(PublicationDeuxProcessus, LaCopieSuitLeSeulPublieur)
   // make it) and is dropped there.
   FImageIntrus = ImagePubliee(FClientIntrus.get());
   ASSERT_TRUE(FImageIntrus);
-  FImageIntrus->Activer(&Gestionnaire());
+  FGestionnaireIntrus = &Gestionnaire();
+  FImageIntrus->SetContexteSerialisation(Tables.Contexte.get());  // its services' tables are named
+  FImageIntrus->Activer(FGestionnaireIntrus);
   TRef<IServicePublieurEssai> intrus = FImageIntrus->GetListeProxies().Service<IServicePublieurEssai>();
   ASSERT_TRUE(intrus);
   ActiverChiffrementCanalOrigine(FImageIntrus.get(), intrus->DonnerCle());
@@ -181,4 +192,56 @@ TEST_F(PublicationDeuxProcessus, LaCopieSuitLeSeulPublieur)
   EXPECT_EQ(pbe::Noms(Copie), attendus + "Première F\n");
   Gestionnaire().InvocateurDe<INotifieurCSCommandesModifications>().Desabonner(
       static_cast<INotifieurCSCommandesModifications*>(compteur.get()));
+}
+
+// Calls on tables between the two processes: an article, an article number and a number
+// chosen by genre cross as idents and arrive as the serving copy's numbers; a result on
+// several articles comes back in the caller's; a deleted article fails before sending.
+TEST_F(PublicationDeuxProcessus, AppelsDistantsSurLesTables)
+{
+  FImageIntrus = ImagePubliee(FClientIntrus.get());
+  ASSERT_TRUE(FImageIntrus);
+  FGestionnaireIntrus = &FAutres;
+  FImageIntrus->SetContexteSerialisation(Tables.Contexte.get());
+  FImageIntrus->Activer(FGestionnaireIntrus);
+  TRef<IServicePublieurEssai> autre = FImageIntrus->GetListeProxies().Service<IServicePublieurEssai>();
+  ASSERT_TRUE(autre);
+  ActiverChiffrementCanalOrigine(FImageIntrus.get(), autre->DonnerCle());
+
+  // The serving copy is built as this one, numbers shifted.
+  cb::TCopie& source = Tables;
+  cb::TCopie servie(true);
+  ASSERT_NE(source.Groupe(3), servie.Groupe(3));
+  FClientIntrus->SetContexteSerialisation(source.Contexte.get());
+  TRef<IInfoServiceInvocable> d = DescriptionService(TypeInfo<cb::IServiceCopie>());
+  cb::DeclarerTables(d.get(), source);
+  auto proxy = NouveauRef<TProxyGeneriqueServiceInvocable>(d.get());
+  proxy->SetInvocateur(NouveauRef<TInvocateurServiceInterlocuteur>(FClientIntrus.get(), 7, FImageIntrus->GetIdInterlocuteurOrig(),
+                                                                   FAttente.get(), nullptr)
+                           .get());
+  TRef<cb::IServiceCopie> appel = Supports<cb::IServiceCopie>(proxy->InterfaceGeneree());
+
+  tcs::TMembre bruno, aline;
+  ASSERT_TRUE(source.Base.Membres.Lire(source.Membre(2), bruno));
+  ASSERT_TRUE(source.Base.Membres.Lire(source.Membre(1), aline));
+  appel->Recevoir(bruno, source.Groupe(3), tcs::GC_Membre, source.Membre(1));
+  appel->Recevoir(aline, 0, tcs::GC_Groupe, source.Groupe(2));
+  const std::string recus =
+      pbe::Ligne(2, "Bruno Vidal", servie.Groupe(3), servie.Membre(1), servie.Groupe(3), tcs::GC_Membre, servie.Membre(1)) +
+      pbe::Ligne(1, "Aline Perrot", servie.Groupe(2), 0, 0, tcs::GC_Groupe, servie.Groupe(2));
+  EXPECT_EQ(autre->RecusCopie(), recus);
+
+  TRef<IResultatOperationTableau> r = appel->TraiterGroupes(source.Groupe(1), source.Groupe(2), source.Groupe(3));
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->NombreSucces(), 2);
+  EXPECT_EQ(r->NombreErreurs(), 1);
+  EXPECT_EQ(r->NumerosEnErreur(), (std::vector<std::uint32_t>{source.Groupe(2)}));
+  ASSERT_EQ(r->NombreResultats(), 1);
+  EXPECT_EQ(r->GetResultats()[0]->GetMessage(), "Groupe verrouillé");
+
+  const std::uint32_t supprime = source.Groupe(1);
+  ASSERT_TRUE(source.Base.Groupes.SupprimerArticle(supprime));
+  EXPECT_THROW(appel->Recevoir(aline, supprime, tcs::GC_Groupe, source.Groupe(3)), EExceptionArticleInexistant);
+  EXPECT_EQ(autre->RecusCopie(), recus) << "nothing reached the serving side";
+  FClientIntrus->SetContexteSerialisation(nullptr);
 }

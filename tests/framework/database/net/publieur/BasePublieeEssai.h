@@ -32,9 +32,12 @@ public:
   virtual std::string Noms() = 0;
   // The message of publishing a second base, empty when it was accepted.
   virtual std::string PublierSeconde() = 0;
+  // What the copy service of the other endpoint received, one call a line: member's
+  // ident, name, group, sponsor, then the group number, the genre and the target.
+  virtual std::string RecusCopie() = 0;
 };
 KV_SERVICE(IServicePublieurEssai, IInterface, (DonnerCle), (FabriquerFlux, "ACallback"), (Creer, "ANom"),
-           (CreerParIntrus, "ANom"), (Noms), (PublierSeconde))
+           (CreerParIntrus, "ANom"), (Noms), (PublierSeconde), (RecusCopie))
 
 // The publisher's published endpoint and its intruder.
 inline constexpr std::int32_t FONCTIONS_BASE_PUBLIEE = 0x4;
@@ -107,6 +110,13 @@ inline TBytes Paquet(const TPaireBase& ABase, const std::vector<std::uint32_t>& 
   for (std::uint32_t n : ANumeros)
     net->EcrireCommande(NouveauRef<TCommandeModificationArticleElementaire>(*ABase.Base->TablesNet()[0], 0, n).get());
   return flux.ToBytes();
+}
+
+inline std::string Ligne(std::uint32_t AIdent, const std::string& ANom, std::uint32_t AGroupe, std::uint32_t AParrain,
+                         std::uint32_t ANumeroGroupe, int AGenre, std::uint32_t ACible)
+{
+  return std::to_string(AIdent) + " " + ANom + " " + std::to_string(AGroupe) + " " + std::to_string(AParrain) + " " +
+         std::to_string(ANumeroGroupe) + " " + std::to_string(AGenre) + " " + std::to_string(ACible) + "\n";
 }
 
 inline std::string Noms(const TPaireBase& ABase)

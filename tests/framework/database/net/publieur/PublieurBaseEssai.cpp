@@ -1,7 +1,9 @@
 // Stand-in publisher of the two-process publication run: publishes the test base of
 // groups through a peer on a local socket, notifies each change to the copies, and keeps
 // on a second local socket ("<name>.intrus") another endpoint of the same functions that
-// publishes nothing. Says "PRET 1" once listening; stops when its input closes.
+// publishes nothing: it notifies packets as an intruder would, and serves calls on its
+// own copy of tables of groups and members. Says "PRET 1" once listening; stops when its
+// input closes.
 #include <poll.h>
 #include <unistd.h>
 
@@ -16,6 +18,7 @@
 #include "framework/peers/UtilitaireInterlocuteursDistants.h"
 #include "framework/transport/PointDAttacheTubesNommes.h"
 #include "platform/core/BoucleEvenements.h"
+#include "tests/framework/database/net/ServiceCopie.h"
 #include "tests/framework/database/net/publieur/BasePublieeEssai.h"
 
 // Defined with the file tests, which this program does not link.
@@ -38,8 +41,15 @@ public:
   using Heritee = TServiceInvocable;
   // Served by APropre, whose callers' channels get keys.
   TServicePublieurEssai(TListeProxiesServicesInvocables* AListe, IInterlocuteur* APropre, IInterlocuteur* APublie,
-                        IInterlocuteur* AIntrus, pbe::TInstanciateurGroupes* AInstanciateur, TPaireBase* ABase)
-      : TServiceInvocable(AListe), FPropre(APropre), FPublie(APublie), FIntrus(AIntrus), FInstanciateur(AInstanciateur), FBase(ABase)
+                        IInterlocuteur* AIntrus, pbe::TInstanciateurGroupes* AInstanciateur, TPaireBase* ABase,
+                        cb::TServiceCopie* ACopie)
+      : TServiceInvocable(AListe),
+        FPropre(APropre),
+        FPublie(APublie),
+        FIntrus(AIntrus),
+        FInstanciateur(AInstanciateur),
+        FBase(ABase),
+        FCopie(ACopie)
   {
   }
   void DefinirProxies() override
@@ -85,6 +95,14 @@ public:
     return {};
   }
 
+  std::string RecusCopie() override
+  {
+    std::string r;
+    for (const auto& c : FCopie->Recus)
+      r += pbe::Ligne(c.Membre.Ident, c.Membre.Nom, c.Membre.Groupe, c.Membre.Parrain, c.NumeroGroupe, c.Genre, c.NumeroCible);
+    return r;
+  }
+
 private:
   std::uint32_t Ajouter(const std::string& ANom)
   {
@@ -97,6 +115,7 @@ private:
   IInterlocuteur* FIntrus;
   pbe::TInstanciateurGroupes* FInstanciateur;
   TPaireBase* FBase;
+  cb::TServiceCopie* FCopie;
 };
 
 bool EntreeFermee()
@@ -154,10 +173,15 @@ int main(int argc, char** argv)
     }
     instanciateur->RendreRoutable(base.Base.get());
     instanciateur->SetBasePubliee(base.Base.get(), true);
+    // The other endpoint also serves calls on its own copy of the tables of groups and members.
+    cb::TCopie copie(true);
+    intrus->SetContexteSerialisation(copie.Contexte.get());
+    auto serviceCopie = CreerServiceInvocable<cb::TServiceCopie>(&intrus->GetListeProxies(), &copie);
     auto service = CreerServiceInvocable<TServicePublieurEssai>(&publie->GetListeProxies(), publie.get(), publie.get(),
-                                                                intrus.get(), instanciateur.get(), &base);
+                                                                intrus.get(), instanciateur.get(), &base, serviceCopie.get());
     auto serviceIntrus = CreerServiceInvocable<TServicePublieurEssai>(&intrus->GetListeProxies(), intrus.get(), publie.get(),
-                                                                      intrus.get(), instanciateur.get(), &base);
+                                                                      intrus.get(), instanciateur.get(), &base,
+                                                                      serviceCopie.get());
     publie->Connecter(true);
     intrus->Connecter(true);
     std::printf("PRET 1\n");
@@ -167,6 +191,8 @@ int main(int argc, char** argv)
     intrus->SetRoutable(false);
     service = nullptr;
     serviceIntrus = nullptr;
+    serviceCopie = nullptr;
+    intrus->SetContexteSerialisation(nullptr);
     base.Base.reset();
   }
   point->SetRoutable(false);
