@@ -11,7 +11,10 @@
 #include <functional>
 
 #include "framework/core/AttenteBloquante.h"
+#include "framework/core/BinaryFormatter.h"
 #include "framework/database/net/GestionNotificationsCommandesModifications.h"
+#include "framework/database/net/LectureEcritureCommandesModifications.h"
+#include "framework/database/net/NetBaseTrans.h"
 #include "framework/peers/InterlocuteurServiceCommunication.h"
 #include "framework/peers/InvocateursInterlocuteurs.h"
 #include "framework/peers/ServiceCommunication.h"
@@ -71,7 +74,7 @@ protected:
     FTimeout = NouveauRef<TTimeoutInterlocuteur>();
     FClient = Connecter(tube, FConnecteur);
     FClientIntrus = Connecter(tube + ".intrus", FConnecteurIntrus);
-    Copies = NouveauRef<pbe::TInstanciateurGroupes>(TRef<IInterlocuteur>(FClient.get()));
+    Copies = NouveauRef<pbe::TInstanciateurEcole>(TRef<IInterlocuteur>(FClient.get()));
     Copie = Copies->Instancier();
     Copies->RendreRoutable(Copie.Base.get());
     Nouveau<TGestionNotificationsCommandesModifications>(*Copie.Base, Gestionnaire());
@@ -85,6 +88,7 @@ protected:
       FImageIntrus->SetContexteSerialisation(nullptr);
     }
     FImageIntrus = nullptr;
+    if (Copie.Base) Copie.Base->Fermer();
     Copie.Base.reset();
     Copie.BaseXi.reset();
     Copies = nullptr;
@@ -132,7 +136,7 @@ protected:
   TRef<TTimeoutInterlocuteur> FTimeout;
   TRef<TConnecteurServiceCommunication> FConnecteur, FConnecteurIntrus;
   TRef<TInterlocuteurServiceCommunication> FClient, FClientIntrus;
-  TRef<pbe::TInstanciateurGroupes> Copies;
+  TRef<pbe::TInstanciateurEcole> Copies;
   TPaireBase Copie;
   TRef<IInterlocuteur> FImageIntrus;
   TGestionnaireInvocateursMultiplesCS* FGestionnaireIntrus = nullptr;
@@ -144,32 +148,58 @@ protected:
 
 TEST_F(PublicationDeuxProcessus, LaCopieSuitLeSeulPublieur)
 {
+  // The stream is asked for through the publisher's endpoint before the copy exists.
   TRef<IInterlocuteur> image = ImagePubliee(FClient.get());
   ASSERT_TRUE(image);
+  image->Activer(&FAutres);
+  TRef<IServicePublieurEssai> demande = image->GetListeProxies().Service<IServicePublieurEssai>();
+  ASSERT_TRUE(demande);
+  ActiverChiffrementCanalOrigine(image.get(), demande->DonnerCle());
+  auto demandeur = NouveauRef<TDemandeurFlux>();
+  demande->FabriquerFlux(NouveauRef<TCallbackFinFabricationFluxNetBase>(TRef<IDemandeurFluxBase>(demandeur.get())));
+  ASSERT_EQ(demandeur->Fins, 1);
+  EXPECT_EQ(demandeur->Erreur, "");
+  demande = nullptr;
+  image->Desactiver(&FAutres);
+
+  // Read as a server's copy, the base binds to the endpoint it came from.
   Copie.Base->DefinirIdOrigine(image->GetIdInterlocuteurOrig());
-  Copies->Lier(Copie.Base.get());
+  TBytesStream flux(demandeur->Flux);
+  TPossede<TBinaryFormatter> f(Nouveau<TBinaryFormatter>(&flux, false));
+  TRef<IResultat> lu = Copie.Base->LireBaseDepuisStream(f.get(), nullptr, nullptr,
+                                                        OptionLectureStreamDistant | OptionLectureStreamAgglomere, nullptr);
+  ASSERT_FALSE(lu && lu->EstErreur()) << lu->GetMessage();
+  EXPECT_EQ(pbe::Noms(Copie), "Sixième A\nCinquième B\n");
   IInterlocuteur* publication = Copie.Base->InterlocuteurPublication();
   ASSERT_EQ(publication, image.get());
   ASSERT_TRUE(publication->EstActif());
   TRef<IServicePublieurEssai> publieur = publication->GetListeProxies().Service<IServicePublieurEssai>();
   ASSERT_TRUE(publieur);
-  ActiverChiffrementCanalOrigine(publication, publieur->DonnerCle());
-
-  // The copy starts from the stream the publisher builds for it.
-  auto demandeur = NouveauRef<TDemandeurFlux>();
-  publieur->FabriquerFlux(NouveauRef<TCallbackFinFabricationFluxNetBase>(TRef<IDemandeurFluxBase>(demandeur.get())));
-  ASSERT_EQ(demandeur->Fins, 1);
-  EXPECT_EQ(demandeur->Erreur, "");
-  Copie.Base->RecevoirCommandes(demandeur->Flux, false);
-  EXPECT_EQ(pbe::Noms(Copie), "Sixième A\nCinquième B\n");
 
   EXPECT_EQ(publieur->PublierSeconde(), "Impossible de publier deux bases");
 
   // Each change the publisher notifies reaches the copy, until both bases are equal.
+  auto compteur = NouveauRef<TCompteurPaquets>();
+  Gestionnaire().InvocateurDe<INotifieurCSCommandesModifications>().Abonner(
+      static_cast<INotifieurCSCommandesModifications*>(compteur.get()), false);
   for (const char* nom : {"Quatrième C", "Troisième D", "Seconde E"}) publieur->Creer(nom);
-  const std::string attendus = publieur->Noms();
+  std::string attendus = publieur->Noms();
   EXPECT_EQ(attendus, "Sixième A\nCinquième B\nQuatrième C\nTroisième D\nSeconde E\n");
   EXPECT_TRUE(Attendre([&] { return pbe::Noms(Copie) == attendus; })) << pbe::Noms(Copie);
+
+  // A packet that meets the copy's transaction waits for its end, then replays.
+  auto* trans = static_cast<TNetBaseTrans*>(Copie.Base.get());
+  {
+    TRef<ITransactionBase> t = trans->DemarrerTransaction(true);
+    publieur->Creer("Première F");
+    ASSERT_TRUE(Attendre([&] { return compteur->Paquets == 4; }));
+    EXPECT_EQ(pbe::Noms(Copie), attendus) << "held while the transaction runs";
+    EXPECT_EQ(Copie.Base->Journal()->NombrePaquetsEnAttente(), 1u);
+    t->Rollback();
+  }
+  attendus += "Première F\n";
+  EXPECT_EQ(pbe::Noms(Copie), attendus);
+  EXPECT_EQ(Copie.Base->Journal()->NombrePaquetsEnAttente(), 0u);
 
   // The other endpoint's packet reaches the copy's manager (as a wrong binding would
   // make it) and is dropped there.
@@ -181,15 +211,12 @@ TEST_F(PublicationDeuxProcessus, LaCopieSuitLeSeulPublieur)
   TRef<IServicePublieurEssai> intrus = FImageIntrus->GetListeProxies().Service<IServicePublieurEssai>();
   ASSERT_TRUE(intrus);
   ActiverChiffrementCanalOrigine(FImageIntrus.get(), intrus->DonnerCle());
-  auto compteur = NouveauRef<TCompteurPaquets>();
-  Gestionnaire().InvocateurDe<INotifieurCSCommandesModifications>().Abonner(
-      static_cast<INotifieurCSCommandesModifications*>(compteur.get()), false);
   intrus->CreerParIntrus("Intrus");
-  EXPECT_TRUE(Attendre([&] { return compteur->Paquets == 1; }));
+  EXPECT_TRUE(Attendre([&] { return compteur->Paquets == 5; }));
   EXPECT_EQ(pbe::Noms(Copie), attendus);
-  publieur->Creer("Première F");
-  EXPECT_TRUE(Attendre([&] { return compteur->Paquets == 2; }));
-  EXPECT_EQ(pbe::Noms(Copie), attendus + "Première F\n");
+  publieur->Creer("Terminale G");
+  EXPECT_TRUE(Attendre([&] { return compteur->Paquets == 6; }));
+  EXPECT_EQ(pbe::Noms(Copie), attendus + "Terminale G\n");
   Gestionnaire().InvocateurDe<INotifieurCSCommandesModifications>().Desabonner(
       static_cast<INotifieurCSCommandesModifications*>(compteur.get()));
 }

@@ -13,8 +13,7 @@
 #include "framework/database/net/InstanciateurBase.h"
 #include "framework/database/net/ListeNetFormatterClass.h"
 #include "framework/peers/Interlocuteur.h"
-#include "tests/framework/database/net/BaseFichierTemoin.h"
-#include "tests/framework/database/net/BaseGroupesTemoin.h"
+#include "tests/framework/database/net/BaseTransTemoin.h"
 
 class IServicePublieurEssai : public virtual IInterface
 {
@@ -22,7 +21,7 @@ public:
   KV_INTERFACE("{0A6C92E4-3F51-4B7D-8E20-D5B19C47A368}")
   // Gives the caller's channel a key and returns it.
   virtual TBytes DonnerCle() = 0;
-  // The published base's content, through the end-of-stream callback.
+  // The published base's file image, through the end-of-stream callback.
   virtual void FabriquerFlux(const TRef<ICallbackFinFabricationFlux>& ACallback) = 0;
   // Creates a group in the published base and notifies the copies of the command.
   virtual void Creer(const std::string& ANom) = 0;
@@ -57,23 +56,25 @@ public:
   std::string FormaterVersion(const TypeVersion& AVersion) override { return AVersion.EnChaine(); }
 };
 
-// Bases of groups in memory; each base gets the endpoint given for it, the instantiator
-// finds publication endpoints through APoint.
-class TInstanciateurGroupes : public TCustomInstanciateurBase
+// The test base of groups, members and parameters with transactions, on a file; each
+// base gets the endpoint given for it, the instantiator finds publication endpoints
+// through APoint.
+class TInstanciateurEcole : public TCustomInstanciateurBase
 {
 public:
   using Heritee = TCustomInstanciateurBase;
-  explicit TInstanciateurGroupes(TRef<IInterlocuteur> APoint)
-      : TCustomInstanciateurBase(nullptr, nullptr, nullptr), FPoint(std::move(APoint))
+  explicit TInstanciateurEcole(TRef<IInterlocuteur> APoint) : TCustomInstanciateurBase(nullptr, nullptr, nullptr), FPoint(std::move(APoint))
   {
   }
+  TRef<bft::TAsymFixe> Asym = NouveauRef<bft::TAsymFixe>();
+
   TPaireBase InstancierSur(TRef<IInterlocuteur> AInterlocuteur)
   {
     TPaireBase p;
-    auto bx = std::make_unique<bft::TBaseXiGroupes>();
+    auto bx = std::make_unique<btt::TBaseXiEcoleTrans>();
     bx->Construire();
-    p.Base.reset(Nouveau<bft::TNetBaseGroupes>(0, bx.get(), 0, TRef<IPersonnalisationNetBase>(this),
-                                               NouveauRef<TPersonnalisationEssai>()));
+    p.Base.reset(Nouveau<btt::TNetBaseEcoleTrans>(0, bx.get(), 0, TRef<IPersonnalisationNetBase>(this),
+                                                  NouveauRef<TPersonnalisationEssai>()));
     p.BaseXi = std::move(bx);
     p.Base->Initialiser();
     p.Base->AppliquerVersion(p.Base->VersionProgramme(), false);
@@ -90,7 +91,7 @@ public:
   }
   TRef<IListeNetFormatterClass> ListeNetFormatterClass() override
   {
-    return NouveauRef<TListeNetFormatterClassFixe>(NouveauRef<bft::TAsymFixe>(), bft::TFormatTest::Instance(),
+    return NouveauRef<TListeNetFormatterClassFixe>(Asym, bft::TFormatTest::Instance(),
                                                    std::vector<TNetFormatterClass>{bft::TFormatTest::Instance()});
   }
   IInterlocuteur* InterlocuteurInstanciateur() override { return FPoint.get(); }
@@ -99,7 +100,7 @@ private:
   TRef<IInterlocuteur> FPoint;
 };
 
-inline tcs::TTableGroupes* Groupes(const TPaireBase& ABase) { return static_cast<bft::TBaseXiGroupes*>(ABase.BaseXi.get())->Groupes; }
+inline tcs::TTableGroupes* Groupes(const TPaireBase& ABase) { return static_cast<btt::TBaseXiEcoleTrans*>(ABase.BaseXi.get())->Groupes; }
 
 // One "MA" command for each of ANumeros, as the base journal writes them.
 inline TBytes Paquet(const TPaireBase& ABase, const std::vector<std::uint32_t>& ANumeros)
@@ -108,7 +109,9 @@ inline TBytes Paquet(const TPaireBase& ABase, const std::vector<std::uint32_t>& 
   TPossede<TBinaryFormatter> f(Nouveau<TBinaryFormatter>(&flux, false));
   TPossede<TNetFormatter> net(bft::TFormatTest::Instance()->CreerSurFormateur(f.get(), nullptr));
   for (std::uint32_t n : ANumeros)
-    net->EcrireCommande(NouveauRef<TCommandeModificationArticleElementaire>(*ABase.Base->TablesNet()[0], 0, n).get());
+    net->EcrireCommande(
+        NouveauRef<TCommandeModificationArticleElementaire>(*static_cast<btt::TNetBaseEcoleTrans*>(ABase.Base.get())->NetGroupes(), 0, n)
+            .get());
   return flux.ToBytes();
 }
 

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "framework/core/AttenteBloquante.h"
@@ -21,8 +22,12 @@
 #include "tests/framework/database/net/ServiceCopie.h"
 #include "tests/framework/database/net/publieur/BasePublieeEssai.h"
 
-// Defined with the file tests, which this program does not link.
+// Defined with the tests, which this program does not link.
 KV_CLASSE_IMPL(bft::TAsymFixe)
+namespace btt
+{
+KV_CLASSE_IMPL(TParametresEcole)
+}
 
 namespace
 {
@@ -41,7 +46,7 @@ public:
   using Heritee = TServiceInvocable;
   // Served by APropre, whose callers' channels get keys.
   TServicePublieurEssai(TListeProxiesServicesInvocables* AListe, IInterlocuteur* APropre, IInterlocuteur* APublie,
-                        IInterlocuteur* AIntrus, pbe::TInstanciateurGroupes* AInstanciateur, TPaireBase* ABase,
+                        IInterlocuteur* AIntrus, pbe::TInstanciateurEcole* AInstanciateur, TPaireBase* ABase,
                         cb::TServiceCopie* ACopie)
       : TServiceInvocable(AListe),
         FPropre(APropre),
@@ -66,8 +71,10 @@ public:
   }
   void FabriquerFlux(const TRef<ICallbackFinFabricationFlux>& ACallback) override
   {
-    const auto numeros = pbe::Groupes(*FBase)->ListeNumerosParIdent();
-    ACallback->FinFabricationFlux("", pbe::Paquet(*FBase, {numeros.begin(), numeros.end()}), {});
+    TMemoryStream image;
+    TPossede<TBinaryFormatter> f(Nouveau<TBinaryFormatter>(&image, false));
+    FBase->Base->VerifierValiditeFichiersOuverts(f.get(), true);
+    ACallback->FinFabricationFlux("", image.ToBytes(), {});
   }
   void Creer(const std::string& ANom) override { Notifier(FPublie, pbe::Paquet(*FBase, {Ajouter(ANom)})); }
   void CreerParIntrus(const std::string& ANom) override
@@ -113,7 +120,7 @@ private:
   IInterlocuteur* FPropre;
   IInterlocuteur* FPublie;
   IInterlocuteur* FIntrus;
-  pbe::TInstanciateurGroupes* FInstanciateur;
+  pbe::TInstanciateurEcole* FInstanciateur;
   TPaireBase* FBase;
   cb::TServiceCopie* FCopie;
 };
@@ -155,6 +162,9 @@ int main(int argc, char** argv)
     std::fprintf(stderr, "usage: %s <pipe name>\n", argv[0]);
     return 2;
   }
+  char modele[] = "/tmp/kv-publieur-XXXXXX";
+  if (!::mkdtemp(modele)) return 3;
+  const std::string dossier = modele;
   auto boucle = CreerBoucleAsio();
   TRef<IAttente> attente = NouveauRef<TAttenteBloquante>(true, boucle.get());
   TServi servi = Servir(argv[1], attente.get());
@@ -162,15 +172,21 @@ int main(int argc, char** argv)
   TRef<TInterlocuteurServiceCommunication> publie = servi.Point, intrus = serviIntrus.Point;
   auto point = NouveauRef<TInterlocuteur>(0x1, nullptr, nullptr, false);
   point->SetRoutable(true);
-  auto instanciateur = NouveauRef<pbe::TInstanciateurGroupes>(TRef<IInterlocuteur>(point.get()));
+  auto instanciateur = NouveauRef<pbe::TInstanciateurEcole>(TRef<IInterlocuteur>(point.get()));
   {
+    // The published base on its file, as the main server holds it.
     TPaireBase base = instanciateur->InstancierSur(TRef<IInterlocuteur>(publie.get()));
+    base.Base->DefinirGestionSecret(TGestionSecretChiffrementSymetrique::PourNouvelleBase(instanciateur->Asym, SCC_CertificatConfigure));
+    base.Base->NouvelIdentifiant();
+    if (!base.Base->SetNomBase(dossier + "/ecole.kvb")) return 3;
+    if (TRef<IResultat> r = base.Base->Fichier()->Creer(GOF_LectureEcriture); r && r->EstErreur()) return 3;
     for (const char* nom : {"Sixième A", "Cinquième B"})
     {
       tcs::TGroupe g;
       g.Nom = nom;
       pbe::Groupes(base)->CreerArticle(g);
     }
+    static_cast<TNetBaseTrans*>(base.Base.get())->EnregistrerBase();
     instanciateur->RendreRoutable(base.Base.get());
     instanciateur->SetBasePubliee(base.Base.get(), true);
     // The other endpoint also serves calls on its own copy of the tables of groups and members.
@@ -193,8 +209,10 @@ int main(int argc, char** argv)
     serviceIntrus = nullptr;
     serviceCopie = nullptr;
     intrus->SetContexteSerialisation(nullptr);
+    base.Base->Fermer();
     base.Base.reset();
   }
+  std::filesystem::remove_all(dossier);
   point->SetRoutable(false);
   intrus = nullptr;
   publie = nullptr;
