@@ -12,6 +12,7 @@
 
 #include "framework/core/AttenteBloquante.h"
 #include "framework/core/BinaryFormatter.h"
+#include "framework/core/DictionnaireExtensions.h"
 #include "framework/database/net/GestionNotificationsCommandesModifications.h"
 #include "framework/database/net/LectureEcritureCommandesModifications.h"
 #include "framework/database/net/NetBaseTrans.h"
@@ -78,6 +79,7 @@ protected:
     Copie = Copies->Instancier();
     Copies->RendreRoutable(Copie.Base.get());
     Nouveau<TGestionNotificationsCommandesModifications>(*Copie.Base, Gestionnaire());
+    TSingletonDictionnaireExtensions::AjouterExtension(IFournisseurModeConsultation::IID, Consultation.get());
   }
   void TearDown() override
   {
@@ -100,6 +102,7 @@ protected:
     FAttente = nullptr;
     FBoucle.reset();
     EXPECT_EQ(FPublieur.Arreter(), 0) << "the publisher stops when told";
+    TSingletonDictionnaireExtensions::SupprimerExtension(IFournisseurModeConsultation::IID);
     (void)std::system(("rm -rf '" + FDossier + "'").c_str());
   }
   TRef<TInterlocuteurServiceCommunication> Connecter(const std::string& ATube, TRef<TConnecteurServiceCommunication>& AConnecteur)
@@ -128,6 +131,20 @@ protected:
     return image;
   }
   TGestionnaireInvocateursMultiplesCS& Gestionnaire() { return Copie.Base->Interlocuteur()->GetGestionnaireCS(); }
+  // The publisher's other endpoint, its proxies loaded into AGestionnaire: its services
+  // name this side's tables, its calls carry this side's exclusive-use checks.
+  TRef<IServicePublieurEssai> ActiverAutre(TGestionnaireInvocateursMultiplesCS* AGestionnaire)
+  {
+    FImageIntrus = ImagePubliee(FClientIntrus.get());
+    if (!FImageIntrus) return nullptr;
+    FGestionnaireIntrus = AGestionnaire;
+    Tables.Contexte->SetInterface("NetBase", ModesLocaux.get());
+    FImageIntrus->SetContexteSerialisation(Tables.Contexte.get());
+    FImageIntrus->Activer(FGestionnaireIntrus);
+    TRef<IServicePublieurEssai> autre = FImageIntrus->GetListeProxies().Service<IServicePublieurEssai>();
+    if (autre) ActiverChiffrementCanalOrigine(FImageIntrus.get(), autre->DonnerCle());
+    return autre;
+  }
 
   std::string FDossier;
   TProcessusServeur FPublieur;
@@ -143,6 +160,8 @@ protected:
   TGestionnaireInvocateursMultiplesCS FAutres;
   // This side's tables of groups and members, for the other endpoint's calls on its own.
   cb::TCopie Tables{false};
+  TRef<pbe::TAppelsModes> ModesLocaux = NouveauRef<pbe::TAppelsModes>();
+  TRef<pbe::TConsultationEssai> Consultation = NouveauRef<pbe::TConsultationEssai>();
 };
 }  // namespace
 
@@ -203,14 +222,8 @@ TEST_F(PublicationDeuxProcessus, LaCopieSuitLeSeulPublieur)
 
   // The other endpoint's packet reaches the copy's manager (as a wrong binding would
   // make it) and is dropped there.
-  FImageIntrus = ImagePubliee(FClientIntrus.get());
-  ASSERT_TRUE(FImageIntrus);
-  FGestionnaireIntrus = &Gestionnaire();
-  FImageIntrus->SetContexteSerialisation(Tables.Contexte.get());  // its services' tables are named
-  FImageIntrus->Activer(FGestionnaireIntrus);
-  TRef<IServicePublieurEssai> intrus = FImageIntrus->GetListeProxies().Service<IServicePublieurEssai>();
+  TRef<IServicePublieurEssai> intrus = ActiverAutre(&Gestionnaire());
   ASSERT_TRUE(intrus);
-  ActiverChiffrementCanalOrigine(FImageIntrus.get(), intrus->DonnerCle());
   intrus->CreerParIntrus("Intrus");
   EXPECT_TRUE(Attendre([&] { return compteur->Paquets == 5; }));
   EXPECT_EQ(pbe::Noms(Copie), attendus);
@@ -221,32 +234,23 @@ TEST_F(PublicationDeuxProcessus, LaCopieSuitLeSeulPublieur)
       static_cast<INotifieurCSCommandesModifications*>(compteur.get()));
 }
 
-// Calls on tables between the two processes: an article, an article number and a number
-// chosen by genre cross as idents and arrive as the serving copy's numbers; a result on
-// several articles comes back in the caller's; a deleted article fails before sending.
+// Calls on tables between the two processes, through the proxies the serving endpoint
+// describes: an article, an article number and a number chosen by genre cross as idents
+// and arrive as the serving copy's numbers; a result on several articles comes back in
+// the caller's; a deleted article fails before sending; exclusive use is checked on
+// both sides.
 TEST_F(PublicationDeuxProcessus, AppelsDistantsSurLesTables)
 {
-  FImageIntrus = ImagePubliee(FClientIntrus.get());
-  ASSERT_TRUE(FImageIntrus);
-  FGestionnaireIntrus = &FAutres;
-  FImageIntrus->SetContexteSerialisation(Tables.Contexte.get());
-  FImageIntrus->Activer(FGestionnaireIntrus);
-  TRef<IServicePublieurEssai> autre = FImageIntrus->GetListeProxies().Service<IServicePublieurEssai>();
+  TRef<IServicePublieurEssai> autre = ActiverAutre(&FAutres);
   ASSERT_TRUE(autre);
-  ActiverChiffrementCanalOrigine(FImageIntrus.get(), autre->DonnerCle());
 
   // The serving copy is built as this one, numbers shifted.
   cb::TCopie& source = Tables;
   cb::TCopie servie(true);
   ASSERT_NE(source.Groupe(3), servie.Groupe(3));
-  FClientIntrus->SetContexteSerialisation(source.Contexte.get());
-  TRef<IInfoServiceInvocable> d = DescriptionService(TypeInfo<cb::IServiceCopie>());
-  cb::DeclarerTables(d.get(), source);
-  auto proxy = NouveauRef<TProxyGeneriqueServiceInvocable>(d.get());
-  proxy->SetInvocateur(NouveauRef<TInvocateurServiceInterlocuteur>(FClientIntrus.get(), 7, FImageIntrus->GetIdInterlocuteurOrig(),
-                                                                   FAttente.get(), nullptr)
-                           .get());
-  TRef<cb::IServiceCopie> appel = Supports<cb::IServiceCopie>(proxy->InterfaceGeneree());
+  // The serving side's description, its tables found by name in this side's context.
+  TRef<cb::IServiceCopie> appel = FImageIntrus->GetListeProxies().Service<cb::IServiceCopie>();
+  ASSERT_TRUE(appel);
 
   tcs::TMembre bruno, aline;
   ASSERT_TRUE(source.Base.Membres.Lire(source.Membre(2), bruno));
@@ -270,5 +274,38 @@ TEST_F(PublicationDeuxProcessus, AppelsDistantsSurLesTables)
   ASSERT_TRUE(source.Base.Groupes.SupprimerArticle(supprime));
   EXPECT_THROW(appel->Recevoir(aline, supprime, tcs::GC_Groupe, source.Groupe(3)), EExceptionArticleInexistant);
   EXPECT_EQ(autre->RecusCopie(), recus) << "nothing reached the serving side";
-  FClientIntrus->SetContexteSerialisation(nullptr);
+
+  // Exclusive use, checked on the calling side with this side's state and on the serving
+  // side with its own; the call that sets it is let through.
+  const std::string serveurExclusif = "Opération interdite lorsque le serveur est en mode usage exclusif.";
+  const std::string clientExclusif = "Opération interdite en mode usage exclusif.";
+  const struct
+  {
+    const char* Nom;
+    bool Serveur, ServeurVuIci, ClientIci;
+    std::string Message;
+  } cas[] = {
+      {"refusé chez le serveur", true, false, false, serveurExclusif},
+      {"refusé avant l'envoi", false, true, false, serveurExclusif},
+      {"ce client tient l'usage exclusif", false, true, true, clientExclusif},
+      {"libre", false, false, false, ""},
+  };
+  for (const auto& c : cas)
+  {
+    autre->DefinirModeExclusif(c.Serveur, false);
+    ModesLocaux->Exclusif->Serveur = c.ServeurVuIci;
+    ModesLocaux->Exclusif->Client = c.ClientIci;
+    std::string message;
+    try
+    {
+      appel->Recevoir(bruno, source.Groupe(3), tcs::GC_Membre, source.Membre(1));
+    }
+    catch (const Exception& e)
+    {
+      message = e.Message();
+    }
+    EXPECT_EQ(message, c.Message) << c.Nom;
+  }
+  ModesLocaux->Exclusif->Serveur = ModesLocaux->Exclusif->Client = false;
+  EXPECT_EQ(autre->RecusCopie(), recus + recus.substr(0, recus.find('\n') + 1)) << "only the free call was served";
 }

@@ -10,6 +10,7 @@
 #include "framework/core/ServiceDeclare.h"
 #include "framework/database/net/CallbackFinFabricationFlux.h"
 #include "framework/database/net/Commandes.h"
+#include "framework/database/net/GestionDonneesAnnexesNetBase.h"
 #include "framework/database/net/InstanciateurBase.h"
 #include "framework/database/net/ListeNetFormatterClass.h"
 #include "framework/peers/Interlocuteur.h"
@@ -34,9 +35,13 @@ public:
   // What the copy service of the other endpoint received, one call a line: member's
   // ident, name, group, sponsor, then the group number, the genre and the target.
   virtual std::string RecusCopie() = 0;
+  // The exclusive use the other endpoint's tables report: the server's, and this
+  // caller holding it. Let through in exclusive use.
+  virtual void DefinirModeExclusif(bool AServeur, bool AClient) = 0;
 };
 KV_SERVICE(IServicePublieurEssai, IInterface, (DonnerCle), (FabriquerFlux, "ACallback"), (Creer, "ANom"),
-           (CreerParIntrus, "ANom"), (Noms), (PublierSeconde), (RecusCopie))
+           (CreerParIntrus, "ANom"), (Noms), (PublierSeconde), (RecusCopie),
+           (DefinirModeExclusif, "AServeur", "AClient"))
 
 // The publisher's published endpoint and its intruder.
 inline constexpr std::int32_t FONCTIONS_BASE_PUBLIEE = 0x4;
@@ -98,6 +103,55 @@ public:
 
 private:
   TRef<IInterlocuteur> FPoint;
+};
+
+// What calls on the other endpoint carry: its exclusive use and consultation checks,
+// on a base of tables of their own (no table: the calls change nothing).
+class TBaseXiModes : public TBaseXi
+{
+public:
+  void CreerTables() override {}
+};
+
+class TModeExclusifEssai : public TObjetInterfacable, public virtual IConsultationEtatModeExclusif
+{
+public:
+  KV_INTERFACES(IConsultationEtatModeExclusif)
+  using Heritee = TObjetInterfacable;
+  TModeExclusifEssai() : TObjetInterfacable(true) {}
+  bool GetModeExclusifServeur() override { return Serveur; }
+  bool GetModeExclusifClient() override { return Client; }
+  bool Serveur = false, Client = false;
+};
+
+class TConsultationEssai : public TObjetInterfacable, public virtual IFournisseurModeConsultation
+{
+public:
+  KV_INTERFACES(IFournisseurModeConsultation)
+  using Heritee = TObjetInterfacable;
+  TConsultationEssai() : TObjetInterfacable(true) {}
+  bool EnModeConsultation() override { return false; }
+};
+
+class TAppelsModes : public TObjetInterfacable, public virtual IAppelsNetBase
+{
+public:
+  KV_INTERFACES(IAppelsNetBase)
+  using Heritee = TObjetInterfacable;
+  TAppelsModes() : TObjetInterfacable(true)
+  {
+    FBase.Construire();
+    FBase.Extensions().AjouterExtension(IConsultationEtatModeExclusif::IID, Exclusif.get());
+  }
+  ~TAppelsModes() override { FBase.Extensions().SupprimerExtension(IConsultationEtatModeExclusif::IID); }
+  TBaseXi* BaseXiAppels() override { return &FBase; }
+  std::uint32_t ValeurAnnexeAppel() override { return 0; }
+  void DebutAppel() override {}
+  void FinAppel() override {}
+  TRef<TModeExclusifEssai> Exclusif = NouveauRef<TModeExclusifEssai>();
+
+private:
+  TBaseXiModes FBase;
 };
 
 inline tcs::TTableGroupes* Groupes(const TPaireBase& ABase) { return static_cast<btt::TBaseXiEcoleTrans*>(ABase.BaseXi.get())->Groupes; }

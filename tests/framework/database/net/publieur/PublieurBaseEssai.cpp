@@ -12,6 +12,7 @@
 #include <string>
 
 #include "framework/core/AttenteBloquante.h"
+#include "framework/core/DictionnaireExtensions.h"
 #include "framework/database/net/GestionNotificationsCommandesModifications.h"
 #include "framework/peers/InterlocuteurServiceCommunication.h"
 #include "framework/peers/InvocateursInterlocuteurs.h"
@@ -47,20 +48,22 @@ public:
   // Served by APropre, whose callers' channels get keys.
   TServicePublieurEssai(TListeProxiesServicesInvocables* AListe, IInterlocuteur* APropre, IInterlocuteur* APublie,
                         IInterlocuteur* AIntrus, pbe::TInstanciateurEcole* AInstanciateur, TPaireBase* ABase,
-                        cb::TServiceCopie* ACopie)
+                        cb::TServiceCopie* ACopie, pbe::TModeExclusifEssai* AExclusif)
       : TServiceInvocable(AListe),
         FPropre(APropre),
         FPublie(APublie),
         FIntrus(AIntrus),
         FInstanciateur(AInstanciateur),
         FBase(ABase),
-        FCopie(ACopie)
+        FCopie(ACopie),
+        FExclusif(AExclusif)
   {
   }
   void DefinirProxies() override
   {
     TRef<IInfoServiceInvocable> d = DescriptionService(TypeInfo<IServicePublieurEssai>());
     d->TrouverMethode("DonnerCle")->SetAutorisationsSpeciales(AUT_ChiffrementParDefaut);
+    d->TrouverMethode("DefinirModeExclusif")->SetAutorisationsSpeciales(AUT_AutoriseServeurExclusif | AUT_AutoriseClientExclusif);
     RecenserProxy(NouveauRef<TProxyGeneriqueServiceInvocable>(d.get()).get());
   }
   TBytes DonnerCle() override
@@ -102,6 +105,11 @@ public:
     return {};
   }
 
+  void DefinirModeExclusif(bool AServeur, bool AClient) override
+  {
+    FExclusif->Serveur = AServeur;
+    FExclusif->Client = AClient;
+  }
   std::string RecusCopie() override
   {
     std::string r;
@@ -123,6 +131,7 @@ private:
   pbe::TInstanciateurEcole* FInstanciateur;
   TPaireBase* FBase;
   cb::TServiceCopie* FCopie;
+  pbe::TModeExclusifEssai* FExclusif;
 };
 
 bool EntreeFermee()
@@ -193,11 +202,17 @@ int main(int argc, char** argv)
     cb::TCopie copie(true);
     intrus->SetContexteSerialisation(copie.Contexte.get());
     auto serviceCopie = CreerServiceInvocable<cb::TServiceCopie>(&intrus->GetListeProxies(), &copie);
+    // Its calls carry the exclusive-use and consultation checks.
+    auto consultation = NouveauRef<pbe::TConsultationEssai>();
+    TSingletonDictionnaireExtensions::AjouterExtension(IFournisseurModeConsultation::IID, consultation.get());
+    auto modes = NouveauRef<pbe::TAppelsModes>();
+    intrus->SetGestionDonneesAnnexes(NouveauRef<TGestionDonneesAnnexesNetBase>(modes.get()).get());
     auto service = CreerServiceInvocable<TServicePublieurEssai>(&publie->GetListeProxies(), publie.get(), publie.get(),
-                                                                intrus.get(), instanciateur.get(), &base, serviceCopie.get());
+                                                                intrus.get(), instanciateur.get(), &base, serviceCopie.get(),
+                                                                modes->Exclusif.get());
     auto serviceIntrus = CreerServiceInvocable<TServicePublieurEssai>(&intrus->GetListeProxies(), intrus.get(), publie.get(),
                                                                       intrus.get(), instanciateur.get(), &base,
-                                                                      serviceCopie.get());
+                                                                      serviceCopie.get(), modes->Exclusif.get());
     publie->Connecter(true);
     intrus->Connecter(true);
     std::printf("PRET 1\n");
@@ -209,6 +224,8 @@ int main(int argc, char** argv)
     serviceIntrus = nullptr;
     serviceCopie = nullptr;
     intrus->SetContexteSerialisation(nullptr);
+    intrus->SetGestionDonneesAnnexes(nullptr);
+    TSingletonDictionnaireExtensions::SupprimerExtension(IFournisseurModeConsultation::IID);
     base.Base->Fermer();
     base.Base.reset();
   }
