@@ -343,6 +343,8 @@ class TNetBase : public TObjetInterfacable,
   // The user parameters: loaded from and saved to the per-user files.
   void ChargerParametresUtilisateur(const TIdentificationUtilisateurBase& AUtilisateur);
   void EnregistrerParametresUtilisateur(const TIdentificationUtilisateurBase& AUtilisateur);
+  // Saves the user parameters (a failure is journaled), then closes.
+  void FermerEnConservantParametresUtilisateur(const TIdentificationUtilisateurBase& AUtilisateur);
   // The base file and, with AUtilisateurs, its per-user files.
   std::vector<std::string> ListeFichiers(bool AUtilisateurs);
   // The per-user files of ANomSource copied beside ANomCible (overwriting).
