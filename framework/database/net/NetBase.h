@@ -245,6 +245,13 @@ class TNetBase : public TObjetInterfacable,
   // The base its instantiator publishes to remote copies.
   bool Publiee() const { return FPubliee; }
   void DefinirPubliee(bool AValeur) { FPubliee = AValeur; }
+  // The endpoint of the base this copy follows: its command packets come through it
+  // (none while the copy is not bound).
+  IInterlocuteur* InterlocuteurPublication() const { return FInterlocuteurPublication.get(); }
+  void DefinirInterlocuteurPublication(TRef<IInterlocuteur> AInterlocuteur);
+  // The endpoint that delivered this copy: binding chooses on the route it came by.
+  const TGUID& IdOrigine() const { return FIdOrigine; }
+  void DefinirIdOrigine(const TGUID& AId) { FIdOrigine = AId; }
 
   // Registry of blocks: the base owns them; a net table also joins the table list and
   // the file tracks every block.
@@ -336,6 +343,8 @@ class TNetBase : public TObjetInterfacable,
   // The user parameters: loaded from and saved to the per-user files.
   void ChargerParametresUtilisateur(const TIdentificationUtilisateurBase& AUtilisateur);
   void EnregistrerParametresUtilisateur(const TIdentificationUtilisateurBase& AUtilisateur);
+  // Saves the user parameters (a failure is journaled), then closes.
+  void FermerEnConservantParametresUtilisateur(const TIdentificationUtilisateurBase& AUtilisateur);
   // The base file and, with AUtilisateurs, its per-user files.
   std::vector<std::string> ListeFichiers(bool AUtilisateurs);
   // The per-user files of ANomSource copied beside ANomCible (overwriting).
@@ -455,6 +464,8 @@ private:
   std::unique_ptr<TDictionnaireConvertisseurs> FConvertisseurs;
   std::string FNomBase;
   TRef<IInterlocuteur> FInterlocuteur;
+  TRef<IInterlocuteur> FInterlocuteurPublication;
+  TGUID FIdOrigine;
   TRef<TFiltreCiblesCommandesModification> FFiltreCibles;
   TBaseXi* FBaseXi = nullptr;
 };

@@ -939,3 +939,16 @@ void TNetBase::EnregistrerParametresUtilisateur(const TIdentificationUtilisateur
   FluxUtilisateurs().SauverFlux(flux.ToBytes(), FNomBase, AUtilisateur.GenreUtilisateur, AUtilisateur.IdentUtilisateur,
                                 AUtilisateur.GenreClient);
 }
+
+void TNetBase::FermerEnConservantParametresUtilisateur(const TIdentificationUtilisateurBase& AUtilisateur)
+{
+  try
+  {
+    if (ParametresUtilisateurAEnregistrer()) EnregistrerParametresUtilisateur(AUtilisateur);
+  }
+  catch (const std::exception&)
+  {
+    JournaliserExceptionCourante("TNetBase : paramètres utilisateur à la fermeture");
+  }
+  Fermer();
+}

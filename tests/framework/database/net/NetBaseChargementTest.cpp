@@ -589,6 +589,23 @@ TEST(NetBaseChargement, EnregistrerSousCopieLaBaseEtSesFichiersUtilisateurs)
     if (e.is_regular_file()) restants.push_back(e.path().filename().string());
   std::sort(restants.begin(), restants.end());
   EXPECT_EQ(restants, (std::vector<std::string>{"Copie.kvb", "Ecole.kvb"}));
+
+  // Closing keeps the user's parameters; deleting the copy takes its user files along.
+  copie.Base->Reglages = "à la fermeture";
+  copie.Base->FermerEnConservantParametresUtilisateur(kUtilisateur);
+  EXPECT_FALSE(copie.Base->Chargee());
+  const std::string utilisateurCopie = dossier + "/Copie/UTILISATEURS/03_000004D2_01.util";
+  EXPECT_EQ(copie.Base->ListeFichiers(true), (std::vector<std::string>{cible, utilisateurCopie}));
+  EXPECT_EQ(copie.Base->ListeFichiers(false), (std::vector<std::string>{cible}));
+  TBaseTest relue;
+  ASSERT_FALSE(relue.Lire(cible));
+  EXPECT_EQ(relue.Base->Reglages, "à la fermeture");
+  relue.Base->Fermer();
+  EXPECT_TRUE(relue.Base->SupprimerFichiers());
+  EXPECT_FALSE(fs::exists(cible));
+  EXPECT_FALSE(fs::exists(utilisateurCopie));
+  EXPECT_TRUE(fs::exists(chemin));
+  EXPECT_TRUE(fs::exists(utilisateur));
 }
 
 TEST(NetBaseChargement, EnregistrerSousEnEchecLaisseLesAnciensFichiers)
