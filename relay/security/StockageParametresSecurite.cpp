@@ -76,6 +76,8 @@ TStockageParametresSecurite::TStockageParametresSecurite(IPersistanceParametresA
 {
 }
 
+TStockageParametresSecurite::~TStockageParametresSecurite() = default;
+
 void TStockageParametresSecurite::Ecrire()
 {
   if (!FPersistance || !FBlackListageClientServeur) return;

@@ -28,6 +28,7 @@ class TStockageParametresSecurite : public TObject
   };
   TStockageParametresSecurite(IPersistanceParametresApplicatif* APersistance, TBlackListageClientServeur* AMoteur,
                               TNiveauSecurite ANiveau);
+  ~TStockageParametresSecurite() override;
 
   // Reads the node once, at the follower's construction; an older node is written again
   // in the current form. A bad number of the older form raises and the file is left as is.
