@@ -418,9 +418,13 @@ void TBlackListageServeurTCP::SurOuvertureCanal(const std::string& AAdresseIp, b
 {
   if (!AAcceptee) return;
   std::int64_t delai = 0;
-  AAcceptee = FBlackListageClientServeur->AutoriserEvenement(AAdresseIp, std::string(), delai);
+  const TypeAdresseIP adresse(AAdresseIp);
+  AAcceptee = FBlackListageClientServeur->AutoriserEvenement(adresse, std::string(), delai);
   if (AAcceptee)
-    FBlackListageClientServeur->EnregistrerResultatEvenement("Connexion", AAdresseIp, std::string(), true, "Connexion Client");
+  {
+    static const std::string etape = "Connexion", raison = "Connexion Client";
+    FBlackListageClientServeur->EnregistrerResultatEvenement(etape, adresse, std::string(), true, raison);
+  }
 }
 
 void TBlackListageServeurTCP::SurLectureDonnees(const std::string& ANomCanal, bool& AAcceptee, std::int64_t& ADureeRefusMs)

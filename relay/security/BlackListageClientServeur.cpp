@@ -23,11 +23,13 @@ namespace
 {
 std::int32_t Trois(std::int64_t A, std::int64_t B) { return A < B ? -1 : (A > B ? 1 : 0); }
 
-std::int32_t ComparerAdresses(const TypeAdresseIP& A, const TypeAdresseIP& B)
+// ComparaisonAdresseIP's order (word count, words, block size), inlined in the comparers.
+inline std::int32_t ComparerAdresses(const TypeAdresseIP& A, const TypeAdresseIP& B)
 {
-  std::int32_t r = 0;
-  ComparaisonAdresseIP(A, B, r);
-  return r;
+  if (A.Addr.size() != B.Addr.size()) return A.Addr.size() < B.Addr.size() ? -1 : 1;
+  for (std::size_t i = 0; i < A.Addr.size(); ++i)
+    if (A.Addr[i] != B.Addr[i]) return A.Addr[i] < B.Addr[i] ? -1 : 1;
+  return Trois(A.Prefixe, B.Prefixe);
 }
 
 // Locale comparison that respects case; most entities are addresses (empty identifier).
@@ -253,10 +255,20 @@ void TBlackListageClientServeur::EnregistrerResultatEvenement(const std::string&
                                                               const std::string& AIdentifiantMachine, bool AEchec,
                                                               const std::string& ARaison)
 {
-  const std::uint32_t n = FTableBlackListageCSEvenement->NumeroDeNom(ANomEvenement);
+  EnregistrerResultatEvenement(ANomEvenement, TypeAdresseIP(AIp), AIdentifiantMachine, AEchec, ARaison);
+}
+
+void TBlackListageClientServeur::EnregistrerResultatEvenement(const std::string& ANomEvenement, const TypeAdresseIP& adresse,
+                                                              const std::string& AIdentifiantMachine, bool AEchec,
+                                                              const std::string& ARaison)
+{
+  std::uint32_t n = 0;
+  if (const auto it = FNumerosEtapes.find(ANomEvenement); it != FNumerosEtapes.end())
+    n = it->second;
+  else if ((n = FTableBlackListageCSEvenement->NumeroDeNom(ANomEvenement)) != 0)
+    FNumerosEtapes.emplace(ANomEvenement, n);
   if (n == 0) return;
-  const TypeBlackListageCSEvenement etape = *FTableBlackListageCSEvenement->Ligne(n);
-  const TypeAdresseIP adresse(AIp);
+  const TypeBlackListageCSEvenement& etape = *FTableBlackListageCSEvenement->Ligne(n);
   if (AEchec)
   {
     if (etape.Machine && FModeBlackListageMachine && !AIdentifiantMachine.empty())
@@ -293,10 +305,20 @@ void TBlackListageClientServeur::AppliquerBonus(const TypeAdresseIP& AIp, const 
 
 std::uint32_t TBlackListageClientServeur::NumeroEntite(const TypeAdresseIP& AIp, const std::string& AIdentifiantMachine) const
 {
-  TypeIPPosteConnecte cle;
-  cle.IP = AIp;
-  cle.IdentifiantMachine = AIdentifiantMachine;
-  return FTableBlackListageCSIP->NumeroDeCle(cle);
+  // A decision and the count that follows it look the same entity up: the last answer
+  // stands while the key index is unchanged.
+  const std::uint64_t version = FTableBlackListageCSIP->Cle().Version();
+  if (FVersionSonde == version && FTableSonde == FTableBlackListageCSIP.get() && FSonde.IP.Addr == AIp.Addr &&
+      FSonde.IP.Prefixe == AIp.Prefixe && FSonde.IdentifiantMachine == AIdentifiantMachine)
+    return FNumeroSonde;
+  // One probe kept: its buffers are reused from one search to the next.
+  FSonde.IP.Addr.assign(AIp.Addr.begin(), AIp.Addr.end());
+  FSonde.IP.Prefixe = AIp.Prefixe;
+  FSonde.IdentifiantMachine.assign(AIdentifiantMachine);
+  FNumeroSonde = FTableBlackListageCSIP->NumeroDeCle(FSonde);
+  FVersionSonde = FTableBlackListageCSIP->Cle().Version();
+  FTableSonde = FTableBlackListageCSIP.get();
+  return FNumeroSonde;
 }
 
 void TBlackListageClientServeur::AppliquerPoints(const TypeAdresseIP& AIp, const std::string& AIdentifiantMachine,
@@ -331,10 +353,10 @@ void TBlackListageClientServeur::AppliquerPoints(const TypeAdresseIP& AIp, const
 
   if (n != 0)
   {
-    TypeIPPosteConnecte entite;
-    FTableBlackListageCSIP->Lire(n, entite);
     // A suspended entity's points wait for the end of its suspension.
-    if (entite.EnBlackListe) return;
+    if (FTableBlackListageCSIP->Ligne(n)->EnBlackListe) return;
+    TypeIPPosteConnecte& entite = FTampon;
+    entite = *FTableBlackListageCSIP->Ligne(n);
     if (AMalus)
       entite.PointBlackList += AValeur;
     else
@@ -373,10 +395,8 @@ bool TBlackListageClientServeur::EntiteSuspendue(const TypeAdresseIP& AIp, const
   if (FDesactiverLaBlackListe) return false;
   SupprimerEnregistrementPlusAncien(false);
   const std::uint32_t n = NumeroEntite(AIp, AGenre == EntiteMachine ? AIdentifiantMachine : std::string());
-  if (n == 0) return false;
-  TypeIPPosteConnecte entite;
-  FTableBlackListageCSIP->Lire(n, entite);
-  if (!entite.EnBlackListe) return false;
+  if (n == 0 || !FTableBlackListageCSIP->Ligne(n)->EnBlackListe) return false;
+  TypeIPPosteConnecte entite = *FTableBlackListageCSIP->Ligne(n);
   const std::int64_t maintenant = Maintenant();
   if (maintenant - entite.TickcountDernierEvenement <= FDelaiSortieBlackList[AGenre]) return true;
 
@@ -420,7 +440,12 @@ bool TBlackListageClientServeur::AutoriserEntite(const TypeAdresseIP& AIp, const
 bool TBlackListageClientServeur::AutoriserEvenement(const std::string& AIp, const std::string& AIdentifiantMachine,
                                                     std::int64_t& ADelaiSortie)
 {
-  const TypeAdresseIP adresse(AIp);
+  return AutoriserEvenement(TypeAdresseIP(AIp), AIdentifiantMachine, ADelaiSortie);
+}
+
+bool TBlackListageClientServeur::AutoriserEvenement(const TypeAdresseIP& adresse, const std::string& AIdentifiantMachine,
+                                                    std::int64_t& ADelaiSortie)
+{
   const bool r = AutoriserEntite(adresse, AIdentifiantMachine);
   ADelaiSortie = FDelaiSortieBlackList[AIdentifiantMachine.empty() ? EntiteIP : EntiteMachine];
   return r;
@@ -441,9 +466,10 @@ void TBlackListageClientServeur::SupprimerEnregistrementPlusAncien(bool AForcer)
 {
   const std::uint32_t n = FTableBlackListageCSIP->PlusAncien();
   if (n == 0) return;
-  TypeIPPosteConnecte entite;
-  FTableBlackListageCSIP->Lire(n, entite);
-  if (!AForcer && Maintenant() - entite.TickcountDernierEvenement <= FDelaiDePermanenceDansLaBlackListe) return;
+  if (!AForcer &&
+      Maintenant() - FTableBlackListageCSIP->Ligne(n)->TickcountDernierEvenement <= FDelaiDePermanenceDansLaBlackListe)
+    return;
+  const TypeIPPosteConnecte entite = *FTableBlackListageCSIP->Ligne(n);
   const std::string origine =
       AForcer ? "SupprimerEnregistrementPlusAncien (Forcer)" : "SupprimerEnregistrementPlusAncien ()";
   TracerSuppression(origine, entite);
@@ -487,6 +513,7 @@ void TBlackListageClientServeur::PurgerBlackList()
 void TBlackListageClientServeur::EffacerBlacklist()
 {
   FTableBlackListageCSIP = std::make_unique<TXiIPPosteConnecte>();
+  FTableSonde = nullptr;
   TracerEffacement();
 }
 
@@ -564,6 +591,7 @@ bool TBlackListageClientServeur::TestGenre(TypeParametreSecuriteClientServeur AG
 {
   if (AGenre == ParametreSecurite_AdresseControlee && FGererParInterdiction) return true;
   if (AGenre == ParametreSecurite_AdresseInterdite && !FGererParInterdiction) return true;
+  if (FTableAdresseIPGenre->NombreArticles() == 0) return false;
   const std::uint32_t n = FTableAdresseIPGenre->PremierNonInferieur({AGenre, AIp.Premier(-1)});
   if (n == 0) return false;
   const TypeAdresseIPGenre* entree = FTableAdresseIPGenre->Ligne(n);

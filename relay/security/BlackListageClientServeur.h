@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,6 +48,10 @@ class TBlackListageClientServeur : public TObject
                          std::uint32_t ABonus);
   bool AutoriserEvenement(const std::string& AIp, const std::string& AIdentifiantMachine, std::int64_t& ADelaiSortie);
   void EnregistrerResultatEvenement(const std::string& ANomEvenement, const std::string& AIp,
+                                    const std::string& AIdentifiantMachine, bool AEchec, const std::string& ARaison);
+  // The same with the address already read.
+  bool AutoriserEvenement(const TypeAdresseIP& AIp, const std::string& AIdentifiantMachine, std::int64_t& ADelaiSortie);
+  void EnregistrerResultatEvenement(const std::string& ANomEvenement, const TypeAdresseIP& AIp,
                                     const std::string& AIdentifiantMachine, bool AEchec, const std::string& ARaison);
   void EffacerBlacklist();
   void PurgerBlackList();
@@ -157,6 +162,13 @@ private:
   TypeParametreInterdictionApplication FInterdictionApplication;
   TypeListeIPBlackListage FListeIPBlackListage;
   THorloge FHorloge;
+  // Stage numbers by the exact names asked for: a locale comparison costs more than a decision.
+  std::map<std::string, std::uint32_t, std::less<>> FNumerosEtapes;
+  mutable TypeIPPosteConnecte FSonde;
+  mutable std::uint32_t FNumeroSonde = 0;
+  mutable std::uint64_t FVersionSonde = ~std::uint64_t(0);
+  mutable const TXiIPPosteConnecte* FTableSonde = nullptr;
+  TypeIPPosteConnecte FTampon;
 };
 
 // The kinds of rule that a set of application kinds filters.
