@@ -659,3 +659,33 @@ TEST_F(Ponteral, AdresseBlacklisteeParSesConnexions)
   const std::string trace = Fichier("EvenementsTCP.log");
   EXPECT_EQ(Occurrences(trace, "[00-02]Connexion établie Canal:"), 1502u) << "no row for a refused connection";
 }
+
+// Security settings that stop the start: authorisation mode with no allowed address (the
+// server is not put in service), and a bad number in the older form (the file keeps its node).
+TEST_F(Ponteral, ParametresDeSecuriteQuiEmpechentLeDemarrage)
+{
+  const std::string fichier = FRacine + "/XDG_DATA_HOME/Kovalin/MIRELTO/ZORORO/FR/config.xcfg";
+  auto avecNoeud = [&](const std::string& ANoeud) {
+    EcrireConfiguration(PortLibre(SOCK_STREAM), PortLibre(SOCK_DGRAM), "", 0);
+    std::string texte = Lire(fichier);
+    texte.insert(texte.rfind("</ROOT>"), ANoeud + "\n");
+    Ecrire(fichier, texte);
+  };
+
+  avecNoeud("<ParametresSecuriteClientServeur VERSION=\"2\"><GererParInterdiction>false</GererParInterdiction>"
+            "</ParametresSecuriteClientServeur>");
+  Processus relais = Lancer({"-svc"});
+  EXPECT_NE(Attendre(relais), 0);
+  std::string journal = JournalOperations();
+  EXPECT_NE(journal.find("Échec de la mise en service du Zororo"), std::string::npos) << journal;
+  EXPECT_NE(journal.find("Aucune adresse n'est autorisée. Vérifier les paramètres de sécurité."), std::string::npos)
+      << journal;
+
+  const std::string ancien = "<PARAMETRESSECURITECLIENTSERVEUR><TOUSPARAMETRES>version 1.0;NiveauSecurite:trois;"
+                             "</TOUSPARAMETRES></PARAMETRESSECURITECLIENTSERVEUR>";
+  avecNoeud(ancien);
+  Processus second = Lancer({"-svc"});
+  std::string erreur;
+  EXPECT_NE(Attendre(second, &erreur), 0);
+  EXPECT_NE(Lire(fichier).find(ancien), std::string::npos);
+}
