@@ -126,7 +126,7 @@ class TBlackListageServeurTCP : public TObjetInterfacable, public virtual IBlack
   void SurVerificationCodeReinitPIN(const std::string& ANomCanal, const TGUID& AIdInterlocuteur, bool AConnexionDirecte,
                                     bool ASucces);
   // A remote image's peer identified itself by its document on that channel: its machine
-  // identifier goes into the channel's record. False when a piece is missing.
+  // identifier goes into the channel's record. False when the document, its machine or the channel is missing.
   bool IdentifierMachineCanal(IDOMDocument* ADocument, const std::string& ANomCanal);
   // Raises EExceptionDeconnexionClient (MDA_AdresseIpInterditeACeTypeDeClient) unless the
   // document's application may connect through that channel.
