@@ -22,6 +22,7 @@
 #include "relay/TransportRelais.h"
 #include "relay/administration/AdminServeurJournalEvenement.h"
 #include "relay/http/SessionsClientsHttp.h"
+#include "relay/login/BlackListageServeurTCP.h"
 #include "relay/security/GestionDeconnexions.h"
 #include "relay/security/JetonsLogin.h"
 #include "relay/security/RemplisseursSession.h"
@@ -123,6 +124,26 @@ void TApplicationZororo::ConstruireTransport()
     interlocuteurs->Publier(&FTransport->InterlocuteurClients());
     interlocuteurs->Publier(&FTransport->InterlocuteurServeur());
   }
+}
+
+// Every client program reaching the server over TCP is followed through its login stages.
+void TApplicationZororo::ConstruireBlacklistage()
+{
+  TRef<IInformationApplication> information = GetInformationApplication();
+  FBlackListage = NouveauRef<TBlackListageServeurTCP>(
+      information.get(), &FTransport->EvenementsLogin(), FParametres.get(), TypeGenresApplicationKovalin{GAI_ServeurHttp},
+      TypeGenresApplicationKovalin{GAI_Client}, TPath::Combine({GetDossierSpecial()->DossierDonnees(), "Journaux"}),
+      "connexions_zororo");
+  FBlackListage->AbonnerServeur(&FTransport->Serveur());
+  FBlackListage->AbonnerInterlocuteur(&FTransport->InterlocuteurClients());
+  AjouterExtension(IBlackListageServeurTCP::IID, TRef<IBlackListageServeurTCP>(FBlackListage.get()));
+}
+
+// Before the transport: its subscriptions are on the server and the peer.
+void TApplicationZororo::LibererBlacklistage()
+{
+  SupprimerExtension(IBlackListageServeurTCP::IID);
+  FBlackListage = nullptr;
 }
 
 void TApplicationZororo::ActiverTransport()
@@ -229,6 +250,7 @@ void TApplicationZororo::Initialiser()
 
   ConstruireSessions();
   ConstruireTransport();
+  ConstruireBlacklistage();
 
   TSingletonServiceNTKovalin::SetStatutDemarre();
 }
@@ -256,6 +278,7 @@ void TApplicationZororo::Arreter()
 // Each removal tolerates a build that stopped early.
 void TApplicationZororo::Finaliser()
 {
+  LibererBlacklistage();
   LibererTransport();
   LibererSessions();
   SupprimerExtension(IConvertisseurSecretServiceNTClient::IID);

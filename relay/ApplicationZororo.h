@@ -19,6 +19,7 @@ class TNotifieurEventImpactantSession;
 class TGestionDeconnexions;
 class TGestionJetonsLogin;
 class TGestionSessionsUtilisateurs;
+class TBlackListageServeurTCP;
 
 class TApplicationZororo : public TApplicationCommuneKovalin
 {
@@ -49,6 +50,8 @@ private:
   void ActiverTransport();
   void DesactiverTransport();
   void LibererTransport();
+  void ConstruireBlacklistage();
+  void LibererBlacklistage();
 
   TRef<IGestionInstancesApplication> FGestionInstancesApplication;
   TRef<TGestionArretAppGraphique> FGestionArret;
@@ -60,4 +63,5 @@ private:
   TRef<TGestionJetonsLogin> FGestionJetons;
   TRef<TGestionSessionsUtilisateurs> FGestionSessions;
   std::unique_ptr<TTransportRelais> FTransport;
+  TRef<TBlackListageServeurTCP> FBlackListage;
 };

@@ -72,6 +72,8 @@ public:
   TStockageParametresConnexionServeur& StockageConnexion() const { return *FStockageConnexion; }
   TInterlocuteurReseau& InterlocuteurClients() const { return *FInterlocuteurClients; }
   TInterlocuteurReseau& InterlocuteurServeur() const { return *FInterlocuteurServeur; }
+  // The login events of the programs behind the relay.
+  TGestionnaireInvocateursMultiples& EvenementsLogin() const { return *FEvenementsLogin; }
 
 private:
   void ConstruireInterlocuteurs(IAttente* AAttente, IDOMDocument* AInfoProtection);

@@ -36,7 +36,7 @@ bool AdresseDepuisTexte(const std::string& AAdresse, std::uint16_t APort, sockad
 }
 }  // namespace
 
-bool TLiaisonSimulee::Connecter(const std::string& AAdresse, std::uint16_t APort)
+bool TLiaisonSimulee::Connecter(const std::string& AAdresse, std::uint16_t APort, const std::string& ASource)
 {
   Fermer();
   sockaddr_storage sa{};
@@ -44,6 +44,17 @@ bool TLiaisonSimulee::Connecter(const std::string& AAdresse, std::uint16_t APort
   if (!AdresseDepuisTexte(AAdresse, APort, sa, l)) return false;
   FSocket = ::socket(sa.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (FSocket < 0) return false;
+  if (!ASource.empty())
+  {
+    sockaddr_storage source{};
+    socklen_t ls = 0;
+    if (!AdresseDepuisTexte(ASource, 0, source, ls) || source.ss_family != sa.ss_family ||
+        ::bind(FSocket, reinterpret_cast<sockaddr*>(&source), ls) != 0)
+    {
+      Fermer();
+      return false;
+    }
+  }
   if (::connect(FSocket, reinterpret_cast<sockaddr*>(&sa), l) != 0)
   {
     Fermer();

@@ -20,8 +20,9 @@ public:
   TLiaisonSimulee(const TLiaisonSimulee&) = delete;
   TLiaisonSimulee& operator=(const TLiaisonSimulee&) = delete;
 
-  // Connects to AAdresse:APort (IPv4 or IPv6 text); false on failure.
-  bool Connecter(const std::string& AAdresse, std::uint16_t APort);
+  // Connects to AAdresse:APort (IPv4 or IPv6 text), from ASource when given (a local
+  // address of the same family, such as 127.0.0.2); false on failure.
+  bool Connecter(const std::string& AAdresse, std::uint16_t APort, const std::string& ASource = {});
   bool Ouverte() const { return FSocket >= 0; }
   void Fermer();
   int Descripteur() const { return FSocket; }

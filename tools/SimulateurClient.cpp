@@ -10,12 +10,12 @@ TSimulateurClient::TSimulateurClient() = default;
 
 TSimulateurClient::~TSimulateurClient() { Fermer(); }
 
-bool TSimulateurClient::Connecter(const std::string& AAdresse, std::uint16_t APort)
+bool TSimulateurClient::Connecter(const std::string& AAdresse, std::uint16_t APort, const std::string& ASource)
 {
   Fermer();
   FArret = false;
   FLiaison = std::make_unique<TLiaisonSimulee>();
-  if (!FLiaison->Connecter(AAdresse, APort)) return false;
+  if (!FLiaison->Connecter(AAdresse, APort, ASource)) return false;
   {
     std::lock_guard l(FVerrou);
     FOuvert = true;

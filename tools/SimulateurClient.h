@@ -41,7 +41,8 @@ public:
   TGUID FIdInterlocuteur = TGUID::Parse("{11111111-2222-3333-4444-555555555555}");
   std::int32_t FFonctions = 0;
 
-  bool Connecter(const std::string& AAdresse, std::uint16_t APort);
+  // From ASource when given (a local address, such as 127.0.0.2).
+  bool Connecter(const std::string& AAdresse, std::uint16_t APort, const std::string& ASource = {});
   void Fermer();
 
   // Waits at most ADelaiMs until APredicat (which may call the accessors) holds.

@@ -374,7 +374,12 @@ public:
         << "</DeconnexionClientsTcpMuets><PortTCP>" << APortTcp
         << "</PortTCP><AdresseEcoute>127.0.0.1</AdresseEcoute><ServeurSignalementUdp><EcouterIpV4>true</EcouterIpV4>"
            "<JoindreGroupeMulticastV4>false</JoindreGroupeMulticastV4><EcouterIpV6>false</EcouterIpV6><PortUdp>"
-        << PortLibre(SOCK_DGRAM) << "</PortUdp></ServeurSignalementUdp></ParametresConnexionServeur>\n</ROOT>\n";
+        << PortLibre(SOCK_DGRAM)
+        << "</PortUdp></ServeurSignalementUdp></ParametresConnexionServeur>\n"
+           // The load comes from one address: privileged, so that the blacklisting lets it in.
+           "<ParametresSecuriteClientServeur VERSION=\"2\"><AdressesIPBlacklistage>"
+           "<IP genre=\"ParametreSecurite_AdressePrivilegiee\" adresse=\"127.0.0.1\"/></AdressesIPBlacklistage>"
+           "</ParametresSecuriteClientServeur>\n</ROOT>\n";
     std::vector<std::string> env = {"HOME=" + FRacine, "PATH=/usr/bin:/bin"};
     for (const char* v : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_RUNTIME_DIR"})
       env.push_back(std::string(v) + "=" + FRacine + "/" + v);

@@ -1,7 +1,8 @@
 // Client-program simulator: connects to a relay on loopback, reports its identifiers
 // and the host records it gets, declares its endpoint, optionally calls the main
 // server's echo with the text and prints the value the answer brings back.
-//   simulateur_client --port P [--adresse A] [--ordre TEXTE] [--duree S]
+//   simulateur_client --port P [--adresse A] [--source A] [--ordre TEXTE] [--duree S]
+// --source binds the connection's local address (another loopback address, say).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,17 +15,18 @@
 int main(int argc, char** argv)
 {
   long port = 0, duree = 5;
-  std::string adresse = "127.0.0.1", ordre;
+  std::string adresse = "127.0.0.1", source, ordre;
   for (int i = 1; i < argc; ++i)
   {
     if (!std::strcmp(argv[i], "--port") && i + 1 < argc) port = std::atol(argv[++i]);
     else if (!std::strcmp(argv[i], "--adresse") && i + 1 < argc) adresse = argv[++i];
+    else if (!std::strcmp(argv[i], "--source") && i + 1 < argc) source = argv[++i];
     else if (!std::strcmp(argv[i], "--ordre") && i + 1 < argc) ordre = argv[++i];
     else if (!std::strcmp(argv[i], "--duree") && i + 1 < argc) duree = std::atol(argv[++i]);
   }
   if (port <= 0 || port > 65535 || duree < 1 || duree > 3600) return 2;
   TSimulateurClient c;
-  if (!c.Connecter(adresse, static_cast<std::uint16_t>(port)))
+  if (!c.Connecter(adresse, static_cast<std::uint16_t>(port), source))
   {
     std::fprintf(stderr, "connexion impossible\n");
     return 1;

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "framework/core/TypeInfo.h"
+
 struct TypeAdresseIP
 {
   enum TypeGenreIP { Vide, GenreIPv4, GenreIPv6, Invalide };
@@ -53,6 +55,9 @@ struct TypeAdresseIP
   void DefinirBit(int ABit, bool AValeur);
   int NombreBits() const { return static_cast<int>(Addr.size()) * 32; }
 };
+
+// Field by field, as a parameter of a remote call.
+KV_RECORD(TypeAdresseIP, KV_CHAMP(TypeAdresseIP, Addr), KV_CHAMP(TypeAdresseIP, Prefixe))
 
 // Prefixe is not compared.
 bool operator==(const TypeAdresseIP& A1, const TypeAdresseIP& A2);

@@ -571,3 +571,121 @@ TEST(EchoSimule, LaReponseDuSimulateurEstCelleDuService)
   }
   liste.Vider();
 }
+
+namespace
+{
+// Bare connections from ASource, opened together: how many the relay accepted (sent
+// them anything) before closing the others at accept.
+int ConnexionsAcceptees(int ANombre, std::uint16_t APort, const std::string& ASource)
+{
+  std::vector<std::unique_ptr<TLiaisonSimulee>> liaisons;
+  for (int i = 0; i < ANombre; ++i)
+  {
+    liaisons.push_back(std::make_unique<TLiaisonSimulee>());
+    if (!liaisons.back()->Connecter("127.0.0.1", APort, ASource)) return -1;
+  }
+  int acceptees = 0;
+  const auto fin = std::chrono::steady_clock::now() + std::chrono::milliseconds(DELAI_MS);
+  for (auto& l : liaisons)
+  {
+    bool recu = false;
+    while (!recu && l->Ouverte() && std::chrono::steady_clock::now() < fin) recu = l->Lire(50).has_value();
+    if (recu) ++acceptees;
+  }
+  return acceptees;
+}
+}  // namespace
+
+// Level 3 in machine mode (the defaults): an address whose connections never identify a
+// machine reaches 3000 points at its 1500th and is refused from then on, its open
+// connection dropped at its next bytes, while another address is served all along.
+TEST_F(Ponteral, AdresseBlacklisteeParSesConnexions)
+{
+  TSimulateurServeurPrincipal simulateur;
+  ASSERT_TRUE(simulateur.Demarrer());
+  const std::uint16_t portTcp = PortLibre(SOCK_STREAM);
+  EcrireConfiguration(portTcp, PortLibre(SOCK_DGRAM), "127.0.0.1", simulateur.Port());
+  SocketNotification gestionnaire(Chemin("notify.sock"));
+  Processus relais = Lancer({"-svc"});
+  ASSERT_NE(gestionnaire.RecevoirJusqua("READY=1"), "");
+  ASSERT_TRUE(simulateur.AttendreQue([&] { return simulateur.IdentRelais() != 0; }, DELAI_MS));
+
+  TSimulateurClient autre;
+  ASSERT_TRUE(autre.Connecter("127.0.0.1", portTcp, "127.0.0.3"));
+  ASSERT_TRUE(autre.AttendreQue([&] { return autre.IdentDirect() != 0; }, DELAI_MS));
+
+  TLiaisonSimulee ancienne;
+  ASSERT_TRUE(ancienne.Connecter("127.0.0.1", portTcp, "127.0.0.2"));
+  ASSERT_TRUE(ancienne.Lire(DELAI_MS).has_value());
+  int acceptees = 1;
+  for (int lot = 0; lot < 20; ++lot)
+  {
+    const int n = ConnexionsAcceptees(100, portTcp, "127.0.0.2");
+    ASSERT_GE(n, 0);
+    acceptees += n;
+    if (n < 100) break;
+  }
+  EXPECT_EQ(acceptees, 1500) << "2 points a connection, suspended at 3000";
+  EXPECT_EQ(ConnexionsAcceptees(3, portTcp, "127.0.0.2"), 0);
+
+  // The connection opened before is dropped at its next bytes.
+  ASSERT_TRUE(ancienne.Envoyer(EncoderTrame(0, CM_HEARTBEAT)));
+  const auto fin = std::chrono::steady_clock::now() + std::chrono::milliseconds(DELAI_MS);
+  while (ancienne.Ouverte() && std::chrono::steady_clock::now() < fin) ancienne.Lire(50);
+  EXPECT_FALSE(ancienne.Ouverte());
+
+  // The other address: served both ways, and a new connection of it accepted.
+  const std::int32_t m = simulateur.IdentDonne(autre.IdentDirect());
+  ASSERT_NE(m, 0);
+  simulateur.EnvoyerOrdreReseau(m, 0x400, {9, 8, 7});
+  ASSERT_TRUE(autre.AttendreQue([&] { return !autre.OrdresRecus().empty(); }, DELAI_MS));
+  EXPECT_EQ(autre.OrdresRecus()[0].Payload, (std::vector<std::uint8_t>{9, 8, 7}));
+  const TGUID guidServeur = simulateur.FIdInterlocuteur;
+  ASSERT_TRUE(autre.AttendreQue([&] { return Contient(autre.Declares(), guidServeur); }, DELAI_MS));
+  const TBytes valeur{'b', 'l'};
+  autre.AppelerEcho(guidServeur, 3, valeur);
+  ASSERT_TRUE(autre.AttendreQue([&] { return ReponseA(autre, guidServeur, 3).has_value(); }, DELAI_MS));
+  TSimulateurClient encore;
+  ASSERT_TRUE(encore.Connecter("127.0.0.1", portTcp, "127.0.0.3"));
+  EXPECT_TRUE(encore.AttendreQue([&] { return encore.IdentDirect() != 0; }, DELAI_MS));
+
+  ASSERT_EQ(::kill(relais.Pid, SIGTERM), 0);
+  EXPECT_EQ(Attendre(relais), 0);
+  const std::string journal = JournalOperations();
+  EXPECT_EQ(Occurrences(journal, "SECURITE"), 1u) << journal;
+  EXPECT_EQ(Occurrences(journal, "<MESSAGE>Blacklistage - Connexion Client (ceci concerne l'adresse IP 127.0.0.2)</MESSAGE>"),
+            1u)
+      << journal;
+  const std::string trace = Fichier("EvenementsTCP.log");
+  EXPECT_EQ(Occurrences(trace, "[00-02]Connexion établie Canal:"), 1502u) << "no row for a refused connection";
+}
+
+// Security settings that stop the start: authorisation mode with no allowed address (the
+// server is not put in service), and a bad number in the older form (the file keeps its node).
+TEST_F(Ponteral, ParametresDeSecuriteQuiEmpechentLeDemarrage)
+{
+  const std::string fichier = FRacine + "/XDG_DATA_HOME/Kovalin/MIRELTO/ZORORO/FR/config.xcfg";
+  auto avecNoeud = [&](const std::string& ANoeud) {
+    EcrireConfiguration(PortLibre(SOCK_STREAM), PortLibre(SOCK_DGRAM), "", 0);
+    std::string texte = Lire(fichier);
+    texte.insert(texte.rfind("</ROOT>"), ANoeud + "\n");
+    Ecrire(fichier, texte);
+  };
+
+  avecNoeud("<ParametresSecuriteClientServeur VERSION=\"2\"><GererParInterdiction>false</GererParInterdiction>"
+            "</ParametresSecuriteClientServeur>");
+  Processus relais = Lancer({"-svc"});
+  EXPECT_NE(Attendre(relais), 0);
+  std::string journal = JournalOperations();
+  EXPECT_NE(journal.find("Échec de la mise en service du Zororo"), std::string::npos) << journal;
+  EXPECT_NE(journal.find("Aucune adresse n'est autorisée. Vérifier les paramètres de sécurité."), std::string::npos)
+      << journal;
+
+  const std::string ancien = "<PARAMETRESSECURITECLIENTSERVEUR><TOUSPARAMETRES>version 1.0;NiveauSecurite:trois;"
+                             "</TOUSPARAMETRES></PARAMETRESSECURITECLIENTSERVEUR>";
+  avecNoeud(ancien);
+  Processus second = Lancer({"-svc"});
+  std::string erreur;
+  EXPECT_NE(Attendre(second, &erreur), 0);
+  EXPECT_NE(Lire(fichier).find(ancien), std::string::npos);
+}

@@ -1,0 +1,78 @@
+#include "relay/login/GestionReponseLogin.h"
+
+#include "relay/login/EvenementsLogin.h"
+#include "relay/login/I_GestionnaireLoginClient.h"
+#include "relay/login/I_InformationsMachineAEtats.h"
+#include "relay/login/I_MessagesServeur.h"
+#include "relay/security/I_SessionUtilisateur.h"
+
+KV_CLASSE_IMPL(TGestionReponseLogin)
+KV_CLASSE_IMPL(TGestionReponseLoginZororo)
+
+TGestionReponseLogin::TGestionReponseLogin(IManagerGestionnairesLoginClient* AManager)
+    : TObjetInterfacable(true), FManager(AManager)
+{
+  if (FManager)
+    FAbonnement = FManager->GetGestionnaireInvocateurs().GetInvocateur<TEvenementReponseLoginClient>().Abonner(
+        [this](std::uint8_t AGenre, std::uint32_t AIdent, bool ARelogin, TypeStatutConnexion AStatutDemande,
+               TypeStatutConnexion AStatutObtenu, bool ARetrograde, TypeResultatReponseLogin AResultat, const std::string& AMessage) {
+          TraiterReponseLogin(AGenre, AIdent, ARelogin, AStatutDemande, AStatutObtenu, ARetrograde, AResultat, AMessage);
+        });
+}
+
+TGestionReponseLogin::~TGestionReponseLogin()
+{
+  if (FManager && FAbonnement)
+    FManager->GetGestionnaireInvocateurs().GetInvocateur<TEvenementReponseLoginClient>().Desabonner(FAbonnement);
+}
+
+TGestionReponseLoginZororo::TGestionReponseLoginZororo(IManagerGestionnairesLoginClient* AManager,
+                                                       IInformationsMachineAEtats* AInformations,
+                                                       IGestionMessagesEvenementsReseau* AMessages,
+                                                       IAccesseurLectureSessionCourante* ASessionCourante,
+                                                       IPersonnalisationZororo* APersonnalisation)
+    : TGestionReponseLogin(AManager),
+      FInformations(AInformations),
+      FMessages(AMessages),
+      FSessionCourante(ASessionCourante),
+      FPersonnalisation(APersonnalisation)
+{
+}
+
+TGestionReponseLoginZororo::~TGestionReponseLoginZororo() = default;
+
+void TGestionReponseLoginZororo::Signaler(const TResourceString& AMessage, const std::string& ATitre)
+{
+  if (FMessages) FMessages->SignalerMessage(1, 0, 0, LoadResString(AMessage), ATitre, 0);
+}
+
+void TGestionReponseLoginZororo::TraiterReponseLogin(std::uint8_t, std::uint32_t, bool, TypeStatutConnexion, TypeStatutConnexion,
+                                                     bool, TypeResultatReponseLogin AResultat, const std::string&)
+{
+  switch (AResultat)
+  {
+    case RRL_LoginOk:
+      if (FInformations) FInformations->AffecterLogue(true);
+      if (FPersonnalisation) FPersonnalisation->PasserAEtat(EPZ_Logue);
+      break;
+    case RRL_LoginInconnu:
+    case RRL_MotDePasseIncorrect:
+    case RRL_DroitsInsuffisants:
+      if (FInformations) FInformations->AffecterLogue(false);
+      Signaler(GestionReponseLoginZororo_RS_ErreurIdentification, LoadResString(GestionReponseLoginZororo_RS_ErreurIdentificationTitre));
+      if (FPersonnalisation) FPersonnalisation->DeconnecterClient();
+      break;
+    case RRL_ConnexionRefusee:
+      Signaler(GestionReponseLoginZororo_RS_ConnexionRefusee, std::string());
+      if (FPersonnalisation) FPersonnalisation->PasserAEtat(EPZ_ConnexionPrete);
+      break;
+    case RRL_UtilisateurDesactive:
+      Signaler(GestionReponseLoginZororo_RS_UtilisateurDesactive, std::string());
+      if (FInformations) FInformations->AffecterLogue(false);
+      if (FPersonnalisation) FPersonnalisation->DeconnecterClient();
+      break;
+    default:
+      if (FPersonnalisation) FPersonnalisation->PasserAEtat(EPZ_ConnexionPrete);
+      break;
+  }
+}
