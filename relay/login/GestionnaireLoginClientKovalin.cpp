@@ -10,6 +10,7 @@
 #include "relay/login/ChiffreursDefiLogin.h"
 #include "relay/login/EvenementsLogin.h"
 #include "relay/login/InfosLogin.h"
+#include "relay/login/ManagerGestionnairesLoginClient.h"
 #include "relay/login/ServicesServeurPrincipal.h"
 #include "relay/security/GestionDeconnexions.h"
 #include "relay/security/I_SessionUtilisateur.h"
@@ -68,7 +69,11 @@ void TGestionnaireLoginClientKovalin::ChiffrerCanalEchangeEx(IInterlocuteur* ASe
 TypeResultatReponseLogin TGestionnaireLoginClientKovalin::SeLoguer(IInfosLogin* AInfosLogin)
 {
   TRef<IInfosLoginKovalin> infos = Supports<IInfosLoginKovalin>(AInfosLogin);
-  if (!infos) throw Exception(ImplGestionnaireLoginClientKovalin_RS_ServiceLoginAbsent);
+  if (!infos)
+  {
+    auto* objet = dynamic_cast<TObject*>(static_cast<IInterface*>(AInfosLogin));
+    throw Exception(ManagerGestionnairesLoginClient_RS_PasDeGestionnaire, {objet ? objet->ClassName() : std::string("nil")});
+  }
   return Loguer(infos.get(), false);
 }
 
@@ -178,7 +183,7 @@ TypeResultatReponseLogin TGestionnaireLoginClientKovalin::Loguer(IInfosLoginKova
 
 TypeResultatReponseLogin TGestionnaireLoginClientKovalin::SeReloguer(std::int32_t, std::int32_t)
 {
-  if (!FInfosCourantes) throw Exception(ImplGestionnaireLoginClientKovalin_RS_ServiceLoginAbsent);
+  if (!FInfosCourantes) throw Exception(ManagerGestionnairesLoginClient_RS_PasDeGestionnaire, {std::string("nil")});
   TRef<TInfosLoginKovalin> copie = NouveauRef<TInfosLoginKovalin>(FInfosCourantes.get(), nullptr);
   if (copie->GetDemanderJeton() == DJ_Oui) copie->SetDemanderJeton(DJ_Forcee);
   TypeStatutConnexion statut = NonAutorise;
