@@ -5,11 +5,13 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <iterator>
 #include <string>
 
 #include "framework/core/GestionnaireInvocateursMultiples.h"
 #include "framework/core/Guid.h"
 #include "framework/core/ResourceStrings.h"
+#include "framework/core/TypeInfo.h"
 
 // One byte on the wire; 7 to 9 and 12 are unused.
 enum TypeResultatReponseLogin : std::uint8_t {
@@ -116,3 +118,33 @@ public:
   // False when no session has that GUID.
   virtual bool UtilisateurDeSession(const TGUID& AIdSession, std::string& ANom, std::int32_t& AIdent) const = 0;
 };
+
+// Type information of the login enumerations, so that they can be parameters of remote
+// calls (one byte each; values without a name are named by their number).
+inline constexpr const char* KvNoms_TypeResultatReponseLogin[] = {
+    "RRL_LoginOk", "RRL_LoginInconnu", "RRL_MotDePasseIncorrect", "RRL_DroitsInsuffisants", "RRL_GroupeInconnu",
+    "RRL_DemandeIncompatibleAvecGroupe", "RRL_LimiteAtteinte", "7", "8", "9", "RRL_ConnexionRefusee",
+    "RRL_GenreClientNonAutorise", "12", "RRL_ErreurCas", "RRL_UtilisateurNonRapproche", "RRL_TokenAuthExpire",
+    "RRL_ClientEnAvance", "RRL_AnnulationUtilisateur", "RRL_UtilisateurDesactive"};
+inline constexpr const char* KvNoms_TypeStatutConnexion[] = {
+    "AutoriseModif", "AutoriseModifRestreinte", "AutoriseConsult", "DemandeModif", "DemandeModifRestreinte",
+    "DemandeConsult", "NonAutorise", "DemandeInvite", "DemandeAdmin", "DemandeAutomatique"};
+inline constexpr const char* KvNoms_TypeModeDeLogin[] = {"ML_ModeAdministratif", "ML_ModeEnseignant", "ML_VieScolaire"};
+inline constexpr const char* KvNoms_TypeProtocoleLogin[] = {"PL_Kovalin",          "PL_CAS",       "PL_WsFed",
+                                                            "PL_KovalinJetonSAV",  "PL_ViaServeurHttp", "PL_ViaServiceWeb",
+                                                            "PL_ApiRest",          "PL_SAML"};
+inline constexpr const char* KvNoms_TypeGenreSession[] = {"gsApplicative", "gsClientExecutable", "gsClientHttp", "gsApi"};
+#define KV_TYPEINFO_ENUM_LOGIN(NOM)                                                                                  \
+  inline PTypeInfo KvTypeInfoDe(const NOM*)                                                                          \
+  {                                                                                                                  \
+    static const TTypeInfo s_info{.Kind = tkEnumeration, .Nom = #NOM, .Taille = sizeof(NOM), .OrdType = KvOrdTypeDe<NOM>(), \
+                                  .MinValue = 0, .MaxValue = static_cast<std::int64_t>(std::size(KvNoms_##NOM)) - 1, \
+                                  .Noms = KvNoms_##NOM};                                                             \
+    return &s_info;                                                                                                  \
+  }
+KV_TYPEINFO_ENUM_LOGIN(TypeResultatReponseLogin)
+KV_TYPEINFO_ENUM_LOGIN(TypeStatutConnexion)
+KV_TYPEINFO_ENUM_LOGIN(TypeModeDeLogin)
+KV_TYPEINFO_ENUM_LOGIN(TypeProtocoleLogin)
+KV_TYPEINFO_ENUM_LOGIN(TypeGenreSession)
+#undef KV_TYPEINFO_ENUM_LOGIN

@@ -1,0 +1,33 @@
+#include "relay/login/ChiffreursDefiLogin.h"
+
+#include <string>
+
+#include "framework/core/Chaines.h"
+#include "framework/transport/Chiffrement.h"
+
+std::uint16_t OptionsComparaisonEnEntier(const TCompareOptions& AOptions)
+{
+  std::uint16_t r = 0;
+  for (std::size_t i = 0; i < TCompareOptions::OctetsStockes && i < 2; ++i)
+    r = static_cast<std::uint16_t>(r | (AOptions.Octets()[i] << (8 * i)));
+  return r;
+}
+
+TRef<IChiffreur> CreerChiffreurDefiIdentification(const TypeLoginChiffre& ALogin)
+{
+  std::string cle(1, cCaractereEncadrementDefi);
+  cle += NormaliserChaine(ALogin.Valeur(), OPTION_IGNORER_CASSE | OPTION_IGNORER_ACCENTS, true);
+  cle += cCaractereEncadrementDefi;
+  return InitialiserChiffreurDepuisSecret(std::string_view(cle));
+}
+
+TRef<IChiffreur> CreerChiffreurDefiAuthentification(const TypeLoginChiffre& ALogin, const TCompareOptions& AModeComparaisonLogin,
+                                                    const TypeMotDePasseChiffre& AEmpreinteNumerique)
+{
+  std::string cle(1, cCaractereEncadrementDefi);
+  cle += NormaliserChaine(ALogin.Valeur(), OptionsComparaisonEnEntier(AModeComparaisonLogin), true);
+  cle += cCaractereSeparationDefi;
+  cle += AEmpreinteNumerique.Valeur();
+  cle += cCaractereEncadrementDefi;
+  return InitialiserChiffreurDepuisSecret(std::string_view(cle));
+}
