@@ -1,0 +1,208 @@
+#include "relay/users/BaseUtilisateurs.h"
+
+#include "framework/core/InvocateurMultipleInterface.h"
+#include "framework/database/net/GestionNotificationsCommandesModifications.h"
+#include "framework/database/net/ParametresBase.h"
+#include "framework/peers/Interlocuteur.h"
+#include "relay/users/Geographie.h"
+#include "relay/users/InstanciateurBaseUTI.h"
+#include "relay/users/NetXiBaseUtilisateurs.h"
+#include "relay/users/ParametresSaisieMotsDePasse.h"
+#include "relay/users/ServeursDonnees.h"
+#include "relay/users/ServeursSecondaires.h"
+#include "relay/users/Utilisateurs.h"
+
+KV_CLASSE_IMPL(TPersonnalisationBaseUTI)
+KV_CLASSE_IMPL(TNetBaseUTI)
+
+namespace
+{
+// The parameters block of the user base, datum version 4.0.1.0.
+class TNetDonneeParametresBaseUTI : public TNetDonneeParametresBase
+{
+  KV_CLASSE(TNetDonneeParametresBaseUTI, TNetDonneeParametresBase)
+  using TNetDonneeParametresBase::TNetDonneeParametresBase;
+};
+
+template <class T, class... A>
+T* Creer(TBaseXi& ABase, A&&... AArgs)
+{
+  auto t = std::make_unique<T>(std::forward<A>(AArgs)...);
+  T* r = t.get();
+  ABase.AjouterTable(std::move(t));
+  return r;
+}
+}  // namespace
+
+KV_CLASSE_IMPL(TNetDonneeParametresBaseUTI)
+
+// --- TBaseXiUTI
+
+TBaseXiUTI::TBaseXiUTI(std::int32_t AMode, TRef<IAccesseurLectureSessionCourante> ASessions,
+                       TRef<INotifieurEventImpactantSession> AFournisseur, std::uint8_t AOptionsGroupes)
+    : TBaseXi(AMode), FOptionsGroupes(AOptionsGroupes), FSessions(std::move(ASessions)), FNotifieur(std::move(AFournisseur))
+{
+}
+
+TBaseXiUTI::~TBaseXiUTI() = default;
+
+void TBaseXiUTI::CreerParametres()
+{
+  auto p = std::make_unique<TParametresSaisieMotsDePasse>();
+  FParametresSaisie = p.get();
+  AjouterParametresBase(std::move(p));
+}
+
+void TBaseXiUTI::CreerTables()
+{
+  ComptesExpediteurs = Creer<TXiCompteExpediteur>(*this);
+  Familles = Creer<TXiFamilleBU>(*this);
+  Groupes = Creer<TXiGroupeUtilisateurs>(*this, FOptionsGroupes);
+  ModelesServeursDonnees = Creer<TXiModeleServeurDonnees>(*this);
+  NotificationsApplicatives = Creer<TXiNotificationApplicative>(*this);
+  Pays = Creer<TXiPaysBU>(*this);
+  Regions = Creer<TXiRegionBU>(*this);
+  ServeursDonnees = Creer<TXiServeurDonnees>(*this);
+  ServeursSecondaires = Creer<TXiServeurSecondaire>(*this, ServeursDonnees);
+  SousFamilles = Creer<TXiSousFamilleBU>(*this);
+  UtilisateursServeursDonnees = Creer<TXiUtilisateurServeurDonnees>(*this);
+  Villes = Creer<TXiVilleBU>(*this);
+  Utilisateurs = Creer<TXiUtilisateur>(*this, Pays, Regions, Villes);
+  Affectations = Creer<TXiAffectationUtilisateur>(*this);
+  CiblesNotifications = Creer<TXiCibleNotificationApplicative>(*this);
+  ContextesNotifications = Creer<TXiContexteNotificationApplicative>(*this);
+  IdSourcesIdentifiants = Creer<TXiIdSourceIdentifiant>(*this);
+  InformationsExpediteurs = Creer<TXiInformationsExpediteur>(*this);
+  ModelesAffectations = Creer<TXiModeleAffectationUtilisateur>(*this);
+  RelationsFamilles = Creer<TXiRelationFamilleBU>(*this);
+  SourcesConnexionsConnues = Creer<TXiSourceConnexionConnue>(*this);
+}
+
+void TBaseXiUTI::CreerRequetes()
+{
+  AjouterRequetes(std::make_unique<TRequetesUtilisateur>(Utilisateurs, Groupes, Affectations, ServeursDonnees));
+}
+
+void TBaseXiUTI::CreerRequetesVisu()
+{
+  AjouterRequetes(std::make_unique<TRequetesVisuUtilisateur>(Utilisateurs, Villes, Regions, Pays));
+}
+
+void TBaseXiUTI::InitialiserParametres()
+{
+  if (FParametresSaisie) FParametresSaisie->Reinitialiser();
+}
+
+void TBaseXiUTI::DefinirDonneesChargees(bool AValeur)
+{
+  TBaseXi::DefinirDonneesChargees(AValeur);
+  if (!AValeur || !FNotifieur) return;
+  if (TRef<IInvocateurMultiple> invocateur = FNotifieur->GetInvocateur())
+    if (TRef<INotifImpactSessionsUtilisateur> n = Supports<INotifImpactSessionsUtilisateur>(invocateur->GetDeclencheur()))
+      n->SurEvenementImpactantSessions(EIS_ChargementBase);
+}
+
+TRef<IInterface> TBaseXiUTI::TryGetServiceDeGuidBase(const TGUID& AIID) const
+{
+  return FFournisseurServices ? FFournisseurServices(AIID) : TRef<IInterface>();
+}
+
+TRef<IInterface> TBaseXiUTI::GetServiceDeGuidBase(const TGUID& AIID) const
+{
+  TRef<IInterface> s = TryGetServiceDeGuidBase(AIID);
+  if (!s) throw Exception(LoadResString(BaseUtilisateurs_RS_ServiceAbsent));
+  return s;
+}
+
+// --- TNetBaseUTI
+
+TNetBaseUTI::TNetBaseUTI(std::int32_t AMode, TBaseXiUTI* ABaseXi, std::uint8_t AOptions, TRef<IPersonnalisationNetBase> AInstanciateur)
+    : TNetBaseTrans(AMode, ABaseXi, AOptions, std::move(AInstanciateur), NouveauRef<TPersonnalisationBaseUTI>()),
+      FBaseXiUTI(ABaseXi),
+      FPersonnalisation(dynamic_cast<TPersonnalisationBaseUTI*>(Personnalisation()))
+{
+  SetInterlocuteur(NouveauRef<TInterlocuteur>(8192, nullptr, nullptr, false));
+}
+
+TNetBaseUTI::~TNetBaseUTI()
+{
+  // Both subscribed to this base's event manager, which goes with it: they go first.
+  if (FBaseXiUTI)
+  {
+    FBaseXiUTI->DeEnregistrerObjet(TAbonneModificationEtatServeursUTI::ClasseStatique(), true);
+    FBaseXiUTI->DeEnregistrerObjet(TGestionNotificationsCommandesModifications::ClasseStatique(), true);
+  }
+}
+
+void TNetBaseUTI::DefinirVersionEtProduit(TypeProduitKovalin AProduit, std::uint8_t ADernierNumero,
+                                          TypeProduitsKovalin AProduitsAcceptes)
+{
+  FPersonnalisation->Version = TypeVersion{8, 0, 10, ADernierNumero};
+  FPersonnalisation->ProduitBase = AProduit;
+  FProduitsAcceptes = AProduitsAcceptes;
+}
+
+bool TNetBaseUTI::AccepteProduit(TypeProduitKovalin AProduit)
+{
+  return AProduit == FPersonnalisation->ProduitBase || (static_cast<int>(AProduit) < 32 && FProduitsAcceptes.Contient(AProduit));
+}
+
+std::int32_t TNetBaseUTI::VerifierVersion(const TypeVersion& AVersionFichier, std::string& AMessage) const
+{
+  if (TypeVersion(GetVersionBase(), 3) < TypeVersion(AVersionFichier, 3))
+  {
+    AMessage = "La base que vous souhaitez ouvrir a été enregistrée avec une version supérieure";
+    return -1;
+  }
+  return 1;
+}
+
+void TNetBaseUTI::DefinirGestionnairesArticlesInitiaux(TGestionnairesArticlesInitiauxUTI AGestionnaires)
+{
+  FGestionnaires = std::move(AGestionnaires);
+}
+
+void TNetBaseUTI::EnregistrerNetDonneesCorps()
+{
+  auto donnee = TPossede<TNetDonneeParametresBaseUTI>(Nouveau<TNetDonneeParametresBaseUTI>(static_cast<IBaseFichierNet*>(this)));
+  TNetDonneeParametresBaseUTI* parametres = donnee.get();
+  EnregistrerNetDonnee(TPossede<TCustomNetDonnee>(donnee.release()));
+  parametres->AjouterNetParametresBase(std::make_unique<TNetParametresSaisieMotsDePasse>(
+      static_cast<IBaseFichierNet*>(this), FBaseXiUTI->ParametresSaisieMotsDePasse()));
+
+  // In the order of the file's sections; tables whose stored layout this program does
+  // not hold yet are kept in memory only.
+  TInstanciateurProfilServeur::Instancier(this, 168, false);
+  TInstanciateurModeleServeurDonnees::Instancier(this, 50, false);
+  TInstanciateurPaysBU::Instancier(this, 37, false);
+  TInstanciateurRegionBU::Instancier(this, 15, false);
+  FNetServeursDonnees = dynamic_cast<TNetXiBaseUtilisateurs*>(TInstanciateurServeurDonnees::Instancier(this, 260, false));
+  FNetServeursSecondaires =
+      dynamic_cast<TNetXiBaseUtilisateurs*>(TInstanciateurServeurSecondaire::Instancier(this, 120, false));
+  TInstanciateurVilleBU::Instancier(this, 31, false);
+  TInstanciateurUtilisateur::Instancier(this, 148, false);
+  EnregistrerNetDonnee(TPossede<TCustomNetDonnee>(Nouveau<TNetDonneeNotification>(static_cast<IBaseFichierNet*>(this))));
+
+  if (FGestionnaires.ServeursDonnees)
+    FBaseXiUTI->AjouterGestionnaireArticlesInitiaux(typeid(TXiServeurDonnees), FGestionnaires.ServeursDonnees);
+  if (FGestionnaires.ServeursSecondaires)
+    FBaseXiUTI->AjouterGestionnaireArticlesInitiaux(typeid(TXiServeurSecondaire), FGestionnaires.ServeursSecondaires);
+  if (FGestionnaires.Utilisateurs)
+    FBaseXiUTI->AjouterGestionnaireArticlesInitiaux(typeid(TXiUtilisateur), FGestionnaires.Utilisateurs);
+  if (FGestionnaires.Groupes)
+    FBaseXiUTI->AjouterGestionnaireArticlesInitiaux(typeid(TXiGroupeUtilisateurs), FGestionnaires.Groupes);
+  if (FGestionnaires.Affectations)
+    FBaseXiUTI->AjouterGestionnaireArticlesInitiaux(typeid(TXiAffectationUtilisateur), FGestionnaires.Affectations);
+}
+
+void TNetBaseUTI::EcrireControleServeurs(IFormatter* AFormateur)
+{
+  if (FNetServeursDonnees) FNetServeursDonnees->EcrireControle(AFormateur);
+  if (FNetServeursSecondaires) FNetServeursSecondaires->EcrireControle(AFormateur);
+}
+
+void TNetBaseUTI::LireControleServeurs(IFormatter* AFormateur)
+{
+  if (FNetServeursDonnees) FNetServeursDonnees->LireControle(AFormateur);
+  if (FNetServeursSecondaires) FNetServeursSecondaires->LireControle(AFormateur);
+}
