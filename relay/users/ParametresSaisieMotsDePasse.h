@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "framework/application/Version.h"
@@ -89,9 +90,13 @@ class _TParametresSaisieMotsDePasse : public TParametresBase, public virtual IPa
   // The defaults; without change reports.
   void Reinitialiser();
 
+  // Where a change is reported (its change number and its one named value): the base
+  // that holds the block journals it. Not told while the block has no persistence.
+  using TSignalement = std::function<void(std::int32_t ANumero, TRef<ICustomParametre> AValeur)>;
+  void DefinirSignalement(TSignalement ASignalement) { FSignalement = std::move(ASignalement); }
+
 protected:
-  // A change is reported to the base's publisher, unless the block has no persistence.
-  virtual void SignalerModification(std::int32_t ANumero, const std::string& ANom, TRef<ICustomParametre> AValeur);
+  virtual void SignalerModification(std::int32_t ANumero, TRef<ICustomParametre> AValeur);
 
 private:
   template <class T>
@@ -104,6 +109,7 @@ private:
   bool FActiverEnvoiCodePINParSMS = false;
   TypeModesGestionDoubleAuthentification FModesDoubleAuthentification;
   bool FAutoriserReInitialisationCodePIN = true;
+  TSignalement FSignalement;
 };
 
 class TParametresSaisieMotsDePasse : public _TParametresSaisieMotsDePasse
