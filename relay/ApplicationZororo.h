@@ -19,6 +19,9 @@ class TNotifieurEventImpactantSession;
 class TGestionDeconnexions;
 class TGestionJetonsLogin;
 class TGestionSessionsUtilisateurs;
+class TInstanciateurBaseUTIZororo;
+class TGestionBaseUtilisateurs;
+class TMemorisationJetonLogin;
 
 class TApplicationZororo : public TApplicationCommuneKovalin
 {
@@ -59,5 +62,8 @@ private:
   TRef<TGestionDeconnexions> FGestionDeconnexions;
   TRef<TGestionJetonsLogin> FGestionJetons;
   TRef<TGestionSessionsUtilisateurs> FGestionSessions;
+  TRef<TMemorisationJetonLogin> FMemorisationJeton;
+  TRef<TInstanciateurBaseUTIZororo> FInstanciateurBaseUtilisateurs;
+  TRef<TGestionBaseUtilisateurs> FGestionBaseUtilisateurs;
   std::unique_ptr<TTransportRelais> FTransport;
 };
