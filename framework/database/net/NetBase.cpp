@@ -9,6 +9,7 @@
 #include "framework/database/net/Commandes.h"
 #include "framework/database/net/Convertisseurs.h"
 #include "framework/database/net/FiltreCiblesCommandesModification.h"
+#include "framework/database/net/GestionnaireFluxPersonnalisationsUtilisateur.h"
 #include "framework/database/net/LectureEcritureCommandesModifications.h"
 #include "framework/database/net/NetXi.h"
 

@@ -25,9 +25,41 @@ class TDictionnaireConvertisseurs;
 class TLectureEcritureCommandesModifications;
 class TFiltreCiblesCommandesModification;
 class IInterlocuteur;
+class IFournisseurFluxLecture;
+class IProgression;
+class IFormatter;
+class TGestionnaireFluxPersonnalisationsUtilisateur;
 
 KV_RESOURCESTRING(NetBase_RS_ErreurEcritureFlush, "Erreur écriture fichier : Flush")
 KV_RESOURCESTRING(NetBase_RS_RetrogradationImpossible, "Impossible de rétrograder une base SAV en base Client")
+KV_RESOURCESTRING(NetBase_RS_ErreurLectureBase, "Erreur lecture base")
+KV_RESOURCESTRING(NetBase_RS_PatchsCorrectifs, "PATCHS CORRECTIFS")
+KV_RESOURCESTRING(NetBase_RS_ErreursLireBaseDepuisFichiers, "Erreurs LireBaseDepuisFichiers")
+KV_RESOURCESTRING(NetBase_RS_ErreursLireBaseDepuisStream, "Erreurs LireBaseDepuisStream")
+KV_RESOURCESTRING(NetBase_RS_ErreursInitialiserInfosUtilisateur, "Erreurs InitialiserInfosUtilisateur")
+KV_RESOURCESTRING(NetBase_RS_ErreurEcritureBase, "Erreur écriture base")
+KV_RESOURCESTRING(NetBase_RS_VersionSuperieure,
+                  "La base que vous souhaitez ouvrir a été enregistrée avec une version supérieure")
+KV_RESOURCESTRING(NetBase_RS_FichierInvalide, "Fichier invalide")
+KV_RESOURCESTRING(NetBase_RS_BaseEnCoursUtilisation,
+                  "La base est en cours d'utilisation ou vos droits sur le fichier sont insuffisants.")
+KV_RESOURCESTRING(NetBase_RS_FichierInexistant, "Le fichier n'existe pas !")
+KV_RESOURCESTRING(NetBase_RS_DateLimiteSAVDepassee,
+                  "La date limite d'accès à cette base client en contexte SAV est dépassée.")
+KV_RESOURCESTRING(NetBase_RS_ChargementEnCours, "Chargement base en cours ...")
+KV_RESOURCESTRING(NetBase_RS_CorrectionEnCours, "Détection problèmes. Correction en cours ...")
+KV_RESOURCESTRING(NetBase_RS_EcritureEnCours, "Ecriture base en cours ...")
+KV_RESOURCESTRING(NetBase_RS_Conversion_SS, "Conversion de la base de %s en %s")
+KV_RESOURCESTRING(NetBase_RS_Lecture_S, "Lecture de la base %s")
+KV_RESOURCESTRING(NetBase_RS_EnregistrementEnCours, "Enregistrement base en cours")
+KV_RESOURCESTRING(NetBase_RS_CopieSousNomOrigine_S,
+                  "Il est impossible de créer une copie de la base courante sous le nom de la base d'origine (%s)")
+KV_RESOURCESTRING(NetBase_RS_DisqueNonPret_S, "Le dossier %s n'existe pas ou n'est pas accessible en écriture")
+KV_RESOURCESTRING(NetBase_RS_SuppressionMemeNom, "Impossible de supprimer les fichiers de même nom avant écriture")
+KV_RESOURCESTRING(NetBase_RS_ErreurCopieFichier_SS, "Erreur de copie du fichier %s en %s")
+KV_RESOURCESTRING(NetBase_RS_Creation_S, "Création de la base %s")
+KV_RESOURCESTRING(NetBase_RS_EchecVerifierValidite, "Echec VerifierValiditeFichiersOuverts")
+KV_RESOURCESTRING(NetBase_RS_SoeurNonDisponible_S, "La base %s ne sait pas créer de copie d'elle-même")
 
 // States of a base (bit numbers of its state set) besides those its blocks and its
 // file name (I_InfosNetBase.h, FichierNetBase.h).
@@ -41,6 +73,102 @@ enum : std::int32_t {
   EtatBaseEcritureFichierPropre = 12,
   EtatBaseChargee = 13,
   EtatBaseNonSimulee = 24,          // a base of kind other than 0 does not simulate
+  EtatBaseLecture = 0,               // data being read
+  EtatBaseEcriture = 1,              // data being written
+  EtatBaseModifieeDepuisEcriture = 14,
+  EtatBaseCorrectionPremierePasse = 17,  // corrective read: the file again, commands taken
+  EtatBaseCorrectionSecondePasse = 18,   // corrective read: the image written back
+  EtatBaseCorrectionPremierePasseBis = 19,
+  EtatBaseCorrectionSecondePasseBis = 20,
+  EtatBaseCorrectionPremierePasseTer = 21,
+};
+
+// Who reads or saves the base's user parameters (the per-user files' key).
+struct TIdentificationUtilisateurBase
+{
+  std::int32_t GenreUtilisateur = 0;
+  std::int32_t IdentUtilisateur = 0;
+  std::uint8_t GenreClient = 0;
+};
+
+// Asked, after a read-write open, whether a backup must replace the opened file.
+class IRecuperationBackupNetBase : public virtual IInterface
+{
+public:
+  KV_INTERFACE("{5B0E93C2-7D41-4A86-B2F8-19C6E0A4D573}")
+  // True: the read stops with EExceptionAbandonPourRecuperationBackup carrying ATexte.
+  virtual bool RemplacerParBackup(TNetBase* ABase, std::string& ATexte) = 0;
+};
+
+// Converts a file of an older version whose commands cannot be replayed as they are.
+class IConvertisseurFichiersNetBase : public virtual IInterface
+{
+public:
+  KV_INTERFACE("{A4C61F08-2E97-4D35-8B1A-E3075C9D62B4}")
+  // True when the file was converted and can be read again.
+  virtual bool Convertir(const std::string& ANomFichier, IPersonnalisationApplicationNetBase* APersonnalisation,
+                         TypeProduitKovalin AProduit, const TypeVersion& AVersion, IProgression* AProgression) = 0;
+};
+
+// Told of each read's and write's result.
+class IAbonneResultatNetBase : public virtual IInterface
+{
+public:
+  KV_INTERFACE("{E17B4D29-0C63-4F5A-9D82-6A3FB150C7E8}")
+  virtual void Resultat(TNetBase* ABase, IResultat* AResultat) = 0;
+};
+
+// Controls run before a write and after a read; raising refuses (pre-write:
+// EExceptionControlePreEcriture; end of read: EExceptionControlePostLecture).
+class IControleLectureEcritureNetBase : public virtual IInterface
+{
+public:
+  KV_INTERFACE("{2F86C0A5-B913-4E7D-A64C-D05E28B3F971}")
+  virtual void AvantEcriture(TNetBase* ABase) = 0;
+  virtual void FinLecture(TNetBase* ABase) = 0;
+};
+
+// Told the source formatter once a base has been read from a stream.
+class IAbonneLectureStreamNetBase : public virtual IInterface
+{
+public:
+  KV_INTERFACE("{93D2A6E1-48B0-4C7F-A15E-7B0C39F8D264}")
+  virtual void StreamLu(TNetBase* ABase, IFormatter* ASource) = 0;
+};
+
+// Choices of a read from the base's files.
+struct TOptionsLectureBase
+{
+  // The current certificate (else the resource certificate is forced).
+  bool StrategieCertificatActuel = false;
+  // The user whose parameters are loaded.
+  TIdentificationUtilisateurBase Utilisateur;
+  // The caller's open listener (else the base's own).
+  TRef<IGestionResultatVerrouillageFichier> AbonneOuverture;
+};
+
+// Choices of a read from a stream: bit 0, the stream is not local (no state 8); bit 1,
+// the source holds the image as one size-prefixed block.
+inline constexpr std::uint32_t OptionLectureStreamDistant = 0x1;
+inline constexpr std::uint32_t OptionLectureStreamAgglomere = 0x2;
+
+// Flags of a write: bit 0 embeds the image in the target, bit 1 writes a client copy,
+// bit 2 keeps the work session, bit 3 skips the phase hook, bits 4 and 5 hand the
+// previous and the new content to the partial-send listener.
+inline constexpr std::uint32_t FlagEcritureInclure = 0x1;
+inline constexpr std::uint32_t FlagEcritureCopieClient = 0x2;
+inline constexpr std::uint32_t FlagEcritureGarderSession = 0x4;
+inline constexpr std::uint32_t FlagEcritureSansPhase = 0x8;
+inline constexpr std::uint32_t FlagEcritureTransmettreAvant = 0x10;
+inline constexpr std::uint32_t FlagEcritureTransmettreApres = 0x20;
+
+// Settings read where a desktop program reads the keyboard; both off by default.
+struct TReglagesLectureBase
+{
+  // At open: patches run and the progress announces a conversion (state 3).
+  bool ForcerConversion = false;
+  // At the end of a read: the verification also checks bit 1.
+  bool VerificationEtendue = false;
 };
 
 class TNetBase : public TObjetInterfacable,
@@ -175,8 +303,85 @@ class TNetBase : public TObjetInterfacable,
   TGUID IdInterlocuteur() const;
   TFiltreCiblesCommandesModification& FiltreCibles() const { return *FFiltreCibles; }
 
+  // --- Loading and saving (NetBaseChargement.cpp)
+
+  // Reads the base from its file: AModes tried in order (empty: the instantiator's
+  // default). Raises EExceptionNet for a refused file, EExceptionAbandonLecture when
+  // the read stops; the base is closed then.
+  TRef<IResultat> LireBaseDepuisFichiers(const std::string& ANomFichier, const std::vector<TypeModeOuvertureFichier>& AModes,
+                                         IProgression* AProgression, IRecuperationBackupNetBase* ARecuperation,
+                                         const TOptionsLectureBase& AOptions);
+  // Reads the base from a stream (the main server's image of it); AOptions: the
+  // OptionLectureStream... bits. AParametresUtilisateur may be nullptr.
+  TRef<IResultat> LireBaseDepuisStream(IFormatter* ASource, IFormatter* AParametresUtilisateur, IProgression* AProgression,
+                                       std::uint32_t AOptions, IAbonneLectureStreamNetBase* AAbonne);
+  // Saves to the base's own file. AGenreParametres: 2 saves the user parameters, 1
+  // when the base has some to save. AGenreEnregistrement: 0 none, 1 the previous, 2
+  // the new content handed to the partial-send listener. Raises EExceptionEcritureFichier.
+  void Enregistrer(const TIdentificationUtilisateurBase& AUtilisateur, IProgression* AProgression,
+                   std::int32_t AGenreParametres, std::int32_t AGenreEnregistrement);
+  // A copy under ANouveauNom; the old files stay whole when it fails. Answers the
+  // failure's message as a result.
+  TRef<IResultat> EnregistrerSous(const std::string& ANouveauNom, TypeStrategieCertificatChiffrement AStrategie,
+                                  bool AFichiersUtilisateurs, bool ASupprimerMemeNom, TDateTime ADateLimite);
+  // A new empty base and its file, saved, read back and saved again.
+  TRef<IResultat> CreerBase(const std::string& ANouveauNom, const std::vector<TypeModeOuvertureFichier>& AModes,
+                            IProgression* AProgression, bool ABaseClient, const TOptionsLectureBase& AOptions);
+  // The open file's content into AFormateur (one size-prefixed block with AInclure).
+  void VerifierValiditeFichiersOuverts(IFormatter* AFormateur, bool AInclure);
+  // Writes the base to ACible, or to its own file when nullptr (the FlagEcriture... bits).
+  void EcrireBase(IFormatter* ACible, std::uint32_t AFlags, TypeStrategieCertificatChiffrement AStrategie,
+                  TDateTime ADateLimite, IProgression* AProgression);
+
+  // The user parameters: loaded from and saved to the per-user files.
+  void ChargerParametresUtilisateur(const TIdentificationUtilisateurBase& AUtilisateur);
+  void EnregistrerParametresUtilisateur(const TIdentificationUtilisateurBase& AUtilisateur);
+  // The base file and, with AUtilisateurs, its per-user files.
+  std::vector<std::string> ListeFichiers(bool AUtilisateurs);
+  // The per-user files of ANomSource copied beside ANomCible (overwriting).
+  static TRef<IResultat> CopierFichiersUtilisateurs(const std::string& ANomSource, const std::string& ANomCible);
+  // The base file, then (when it went) its per-user files.
+  bool SupprimerFichiers();
+
+  void DefinirReglagesLecture(const TReglagesLectureBase& AReglages) { FReglages = AReglages; }
+  const TReglagesLectureBase& ReglagesLecture() const { return FReglages; }
+  void DefinirConvertisseurFichiers(TRef<IConvertisseurFichiersNetBase> AConvertisseur) { FConvertisseurFichiers = std::move(AConvertisseur); }
+  void DefinirAbonneResultat(TRef<IAbonneResultatNetBase> AAbonne) { FAbonneResultat = std::move(AAbonne); }
+  void AjouterControle(TRef<IControleLectureEcritureNetBase> AControle) { FControles.push_back(std::move(AControle)); }
+  // The end-of-read verification object the instantiator gave after the last read.
+  IInterface* Verification() const { return FVerification.get(); }
+  TGestionnaireFluxPersonnalisationsUtilisateur& FluxUtilisateurs();
+
 protected:
   virtual void AttacherBaseXi(TBaseXi* ABaseXi);
+  // Hooks of the read and write (defaults do nothing).
+  virtual TRef<IResultat> AvantLecture() { return {}; }
+  virtual TRef<IResultat> ApresLectureBase() { return {}; }
+  virtual void EtapeApresLecture() {}
+  virtual TRef<IResultat> Phase(std::int32_t) { return {}; }
+  virtual void ApresPhase() {}
+  virtual void AvantEcriture() {}
+  virtual bool SurOuverture() { return true; }
+  virtual std::int32_t ApresOuverture(const TypeVersion&, IProgression*) { return 1; }
+  virtual void ApresFermetureFichiers() {}
+  // The end-of-read verification (the transactional base runs it); AOptions bit 1 from
+  // the extended-verification setting.
+  virtual TRef<IResultat> VerifierFinLecture(std::int32_t) { return {}; }
+  // Positive accepts, negative refuses with AMessage, 0 leaves it to the status.
+  virtual std::int32_t AccepterFichier(std::int32_t AStatut, TypeProduitKovalin AProduit, const TypeVersion& AVersion,
+                                       std::string& AMessage);
+  // User parameters (defaults: none to save, nothing read or written).
+  virtual bool ParametresUtilisateurAEnregistrer() { return false; }
+  virtual TRef<IResultat> InitialiserParametresUtilisateur() { return {}; }
+  virtual void LireParametresUtilisateur(IFormatter*) {}
+  virtual void EcrireParametresUtilisateur(IFormatter*) { Notifier(evt_DebutEnregistrerParametresUtilisateur); }
+  // The initialiser of a new base's content (default: nothing).
+  virtual void InitialiserNouvelleBase() {}
+  // A base of the same class over the same base of tables, for copies; a concrete base
+  // builds itself with AOptions (its blocks must not take the tables' persistence).
+  virtual TNetBase* CreerBaseSoeur(std::uint8_t AOptions);
+  // Takes over from ASource: secret holder, expected product, file extension.
+  virtual void PrendreRelais(TNetBase& ASource);
   // Registration of the blocks: forwards to its body, which a concrete base fills.
   virtual void EnregistrerNetDonnees() { EnregistrerNetDonneesCorps(); }
   virtual void EnregistrerNetDonneesCorps() {}
@@ -186,7 +391,34 @@ protected:
   virtual void ApresFermeture() {}
 
 private:
+  TRef<IResultat> LectureNoyau(IFournisseurFluxLecture* AFournisseur, TypeStrategieCertificatChiffrement AStrategie,
+                               IProgression* AProgression);
+  TRef<IResultat> LectureFichiersUnePasse(const std::string& ANomFichier, const std::vector<TypeModeOuvertureFichier>& AModes,
+                                          IProgression* AProgression, IRecuperationBackupNetBase* ARecuperation,
+                                          const TOptionsLectureBase& AOptions);
+  TRef<IResultat> LectureCorrective(const std::string& ANomFichier, const std::vector<TypeModeOuvertureFichier>& AModes,
+                                    IProgression* AProgression, IRecuperationBackupNetBase* ARecuperation,
+                                    const TOptionsLectureBase& AOptions);
+  TRef<IResultat> LireStream(IFormatter* ASource, IFormatter* AParametresUtilisateur, IProgression* AProgression,
+                             std::uint32_t AOptions, IAbonneLectureStreamNetBase* AAbonne);
+  void JugerFichier(std::int32_t AStatut, TypeProduitKovalin AProduit, const TypeVersion& AVersion);
+  void OuvrirFichiers(const std::vector<TypeModeOuvertureFichier>& AModes, IGestionResultatVerrouillageFichier* AAbonne,
+                      IRecuperationBackupNetBase* ARecuperation);
+  void TexteProgressionLecture(IProgression* AProgression);
+  TRef<IResultat> AppliquerPatchsBase();
+  void CreerBaseVide(bool ABaseClient, bool AEvenements);
+  void NotifierResultat(IResultat* AResultat);
+  void ControlesAvantEcriture();
+  void ControlesFinLecture();
+  void FermerSansRien();
+
   std::unique_ptr<TGestionnaireInvocateursMultiples> FGestionnaireEvenements;
+  TReglagesLectureBase FReglages;
+  TRef<IConvertisseurFichiersNetBase> FConvertisseurFichiers;
+  TRef<IAbonneResultatNetBase> FAbonneResultat;
+  std::vector<TRef<IControleLectureEcritureNetBase>> FControles;
+  TRef<IInterface> FVerification;
+  std::unique_ptr<TGestionnaireFluxPersonnalisationsUtilisateur> FFluxUtilisateurs;
   bool FFlushEnAttente = false;
   bool FControle = false;
   bool FNotifierApresEnregistrement = false;
