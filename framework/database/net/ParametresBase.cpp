@@ -80,7 +80,8 @@ TNetParametresBase::TNetParametresBase(IInterface* ABase, std::string ANom, TPar
 
 TNetParametresBase::~TNetParametresBase()
 {
-  if (FAttache)
+  // A block re-registered is already attached to its new persistence: leave it so.
+  if (FAttache && FParametres->Persistance() == this)
   {
     FParametres->DefinirPersistance(nullptr);
     FParametres->DefinirGestionTransactions(nullptr);

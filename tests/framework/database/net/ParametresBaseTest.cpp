@@ -234,3 +234,19 @@ TEST(ParametresBase, CommandeMP)
   EXPECT_THROW(TFSFichierCommandes::Classe()->Lire(NouveauRef<TCommandeModificationParametreBase>().get(), g.get()),
                EExceptionLectureFichier);
 }
+
+TEST(ParametresBase, UnePersistanceRemplaceeNeDetachePasLaSuivante)
+{
+  // A base registering its blocks again builds the new persistence before freeing the old.
+  auto base = NouveauRef<TBaseTransTemoin>();
+  TParametresMotDePasse p;
+  auto ancienne = std::make_unique<TNetParametresBase>(base.get(), "MOTDEPASSE", &p);
+  TNetParametresBase nouvelle(base.get(), "MOTDEPASSE", &p);
+  ancienne.reset();
+  EXPECT_EQ(p.Persistance(), &nouvelle);
+  TTransactionTemoin& t = base->Ouvrir();
+  p.SetLongueur(11);
+  EXPECT_EQ(t.Infos.size(), 1u);
+  base->Annuler();
+  EXPECT_EQ(p.Longueur(), 8);
+}
