@@ -2,6 +2,7 @@
 
 #include "framework/core/InvocateurMultipleInterface.h"
 #include "framework/database/net/GestionNotificationsCommandesModifications.h"
+#include "framework/database/ExceptionsNet.h"
 #include "framework/database/net/ParametresBase.h"
 #include "framework/peers/Interlocuteur.h"
 #include "relay/users/Geographie.h"
@@ -126,8 +127,9 @@ TNetBaseUTI::TNetBaseUTI(std::int32_t AMode, TBaseXiUTI* ABaseXi, std::uint8_t A
 
 TNetBaseUTI::~TNetBaseUTI()
 {
-  // Both subscribed to this base's event manager, which goes with it: they go first.
-  if (FBaseXiUTI)
+  // Both subscribed to this base's event manager, which goes with it: they go first
+  // (a sister base made for a copy shares the base object, not them).
+  if (FBaseXiUTI && (OptionsCreation() & 1) == 0)
   {
     FBaseXiUTI->DeEnregistrerObjet(TAbonneModificationEtatServeursUTI::ClasseStatique(), true);
     FBaseXiUTI->DeEnregistrerObjet(TGestionNotificationsCommandesModifications::ClasseStatique(), true);
@@ -147,14 +149,54 @@ bool TNetBaseUTI::AccepteProduit(TypeProduitKovalin AProduit)
   return AProduit == FPersonnalisation->ProduitBase || (static_cast<int>(AProduit) < 32 && FProduitsAcceptes.Contient(AProduit));
 }
 
-std::int32_t TNetBaseUTI::VerifierVersion(const TypeVersion& AVersionFichier, std::string& AMessage) const
+std::int32_t TNetBaseUTI::AccepterFichier(std::int32_t AStatut, TypeProduitKovalin AProduit, const TypeVersion& AVersion,
+                                         std::string& AMessage)
 {
-  if (TypeVersion(GetVersionBase(), 3) < TypeVersion(AVersionFichier, 3))
-  {
-    AMessage = "La base que vous souhaitez ouvrir a été enregistrée avec une version supérieure";
-    return -1;
-  }
-  return 1;
+  const std::int32_t r = TNetBaseTrans::AccepterFichier(AStatut, AProduit, AVersion, AMessage);
+  return r == 0 ? 1 : r;
+}
+
+TNetBase* TNetBaseUTI::CreerBaseSoeur(std::uint8_t AOptions)
+{
+  auto* soeur = Nouveau<TNetBaseUTI>(Genre(), FBaseXiUTI, AOptions, TRef<IPersonnalisationNetBase>(Instanciateur()));
+  soeur->DefinirVersionEtProduit(Produit(), static_cast<std::uint8_t>(GetVersionBase().Numeros.at(3)), FProduitsAcceptes);
+  return soeur;
+}
+
+void TNetBaseUTI::OuvrirFichierProfils(const std::string& AChemin, const std::vector<TypeModeOuvertureFichier>& AModes,
+                                       bool AOptionLecture)
+{
+  TOptionsLectureBase options;
+  options.StrategieCertificatActuel = AOptionLecture;
+  TRef<IResultat> r = LireBaseDepuisFichiers(AChemin, AModes, nullptr, nullptr, options);
+  if (r && r->EstErreur()) throw EExceptionLectureFichier(r);
+}
+
+void TNetBaseUTI::CreerFichierProfils(const std::string& AChemin, const std::vector<TypeModeOuvertureFichier>& AModes,
+                                      bool AExemple)
+{
+  (void)AExemple;  // an example base has no content of its own here
+  TRef<IResultat> r = CreerBase(AChemin, AModes, nullptr, false, TOptionsLectureBase{});
+  if (r && r->EstErreur()) throw EExceptionEcritureFichier(r);
+}
+
+void TNetBaseUTI::EnregistrerProfils() { Enregistrer(TIdentificationUtilisateurBase{}, nullptr, 1, 0); }
+
+void TNetBaseUTI::EnregistrerProfilsSous(const std::string& AChemin)
+{
+  TRef<IResultat> r = EnregistrerSous(AChemin, SCC_CertificatActuel, false, true, TDateTime(0.0));
+  if (r && r->EstErreur()) throw EExceptionEcritureFichier(r);
+}
+
+void TNetBaseUTI::EcrireBaseDans(IFormatter* AFormateur)
+{
+  EcrireBase(AFormateur, FlagEcritureGarderSession, SCC_CertificatActuel, TDateTime(0.0), nullptr);
+}
+
+void TNetBaseUTI::LireBaseDepuis(IFormatter* AFormateur)
+{
+  TRef<IResultat> r = LireBaseDepuisStream(AFormateur, nullptr, nullptr, 0, nullptr);
+  if (r && r->EstErreur()) throw EExceptionLectureStream(r);
 }
 
 void TNetBaseUTI::DefinirGestionnairesArticlesInitiaux(TGestionnairesArticlesInitiauxUTI AGestionnaires)

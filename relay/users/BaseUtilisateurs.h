@@ -138,7 +138,6 @@ class TNetBaseUTI : public TNetBaseTrans, public virtual IAcceptationProduitBase
   // --- IAcceptationProduitBase: the product, or one of the accepted ones (0 to 31).
   bool AccepteProduit(TypeProduitKovalin AProduit) override;
   // A file whose first three numbers are above this program's is refused.
-  std::int32_t VerifierVersion(const TypeVersion& AVersionFichier, std::string& AMessage) const;
 
   // Bit 0: open read-write; bit 1: open read-only.
   std::uint8_t OptionsOuverture() const { return FOptionsOuverture; }
@@ -159,6 +158,10 @@ class TNetBaseUTI : public TNetBaseTrans, public virtual IAcceptationProduitBase
 
 protected:
   void EnregistrerNetDonneesCorps() override;
+  // A newer file is refused as the generic base does; every other file is taken.
+  std::int32_t AccepterFichier(std::int32_t AStatut, TypeProduitKovalin AProduit, const TypeVersion& AVersion,
+                               std::string& AMessage) override;
+  TNetBase* CreerBaseSoeur(std::uint8_t AOptions) override;
 
 private:
   TBaseXiUTI* FBaseXiUTI;
