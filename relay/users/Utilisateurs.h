@@ -156,9 +156,10 @@ public:
 
   bool EstUtilisateurInitial(std::uint32_t ANumero) const { return ANumero == FNumeroUtilisateurInitial; }
   std::uint32_t NumeroUtilisateurInitial() const { return FNumeroUtilisateurInitial; }
-  void SetNumeroUtilisateurInitial(std::uint32_t ANumero) { FNumeroUtilisateurInitial = ANumero; }
+  // Both follow the table's transactions.
+  void SetNumeroUtilisateurInitial(std::uint32_t ANumero);
   // True when the number was not protected yet.
-  bool ProtegerNumero(std::uint32_t ANumero) { return FNumerosProteges.insert(ANumero).second; }
+  bool ProtegerNumero(std::uint32_t ANumero);
   const std::set<std::uint32_t>& NumerosProteges() const { return FNumerosProteges; }
 
 protected:
