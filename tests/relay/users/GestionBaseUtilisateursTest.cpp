@@ -211,15 +211,21 @@ TEST_F(GestionBaseUtilisateurs, EnregistrementEchoueApresOuverture)
   ASSERT_EQ(g->OuvrirBase(false, false, false), ROBU_Creee);
   g->LibererBase();
   g->InstancierBase();
-  // The save writes a temporary file beside the base: a folder closed to writing refuses it.
+  // The save writes a temporary file beside the base: a folder closed to writing refuses it,
+  // and the file stays as it was.
+  ::chmod(FDossier.Fichier("Ecole.profils").c_str(), 0666);
   ::chmod(FDossier.Chemin.c_str(), 0555);
   const std::string r = profils::CommeNonPrivilegie([&] {
-    ::chmod(FDossier.Fichier("Ecole.profils").c_str(), 0600);
-    return std::to_string(static_cast<int>(g->OuvrirBase(true, false, false)));
+    const auto ouverture = g->OuvrirBase(true, false, false);
+    const auto sansEnregistrement = g->Enregistrer();
+    return std::to_string(static_cast<int>(ouverture)) + (sansEnregistrement ? "|enregistre" : "|echec");
   });
   ::chmod(FDossier.Chemin.c_str(), 0777);
   if (r.empty()) GTEST_SKIP() << "pas de compte non privilégié";
-  EXPECT_TRUE(r == "6" || r == "3") << r;
+  EXPECT_EQ(r, "6|echec");
+  g->LibererBase();
+  g->InstancierBase();
+  EXPECT_EQ(g->OuvrirBase(false, false, false), ROBU_Ouverte);
 }
 
 // The product and version of the writer decide whether a profile file is read.
