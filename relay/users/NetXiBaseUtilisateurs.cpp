@@ -81,3 +81,25 @@ void TBlocEtatsServeurs::EcrireSansEntrees(IFormatter* AFormateur, TXiClientServ
 }
 
 void TBlocEtatsServeurs::LireSansEntrees(IFormatter* AFormateur, TXiClientServeur_& ATable) { LireEntete(AFormateur, ATable); }
+
+namespace
+{
+TBlocEtatsNet* BlocEtats(TNetBase& ANetBase, const char* ATag)
+{
+  auto* b = dynamic_cast<TBlocEtatsNet*>(ANetBase.NetDonneeParNom(ATag));
+  if (!b) throw Exception(std::string("Table absente de la base : ") + ATag);
+  return b;
+}
+}  // namespace
+
+void EcrireEtatsServeurs(TNetBase& ANetBase, IFormatter* AFormateur)
+{
+  BlocEtats(ANetBase, "ServeurDonnees")->EcrireEtats(AFormateur);
+  BlocEtats(ANetBase, "ServeurSecondaire")->EcrireEtats(AFormateur);
+}
+
+void LireEtatsServeurs(TNetBase& ANetBase, IFormatter* AFormateur)
+{
+  BlocEtats(ANetBase, "ServeurDonnees")->LireEtats(AFormateur);
+  BlocEtats(ANetBase, "ServeurSecondaire")->LireEtats(AFormateur);
+}

@@ -71,6 +71,21 @@ protected:
   }
 };
 
+// A codec that carries its table's state block in the base's transfer stream.
+class TBlocEtatsNet
+{
+public:
+  virtual ~TBlocEtatsNet() = default;
+  virtual void EcrireEtats(IFormatter* AFormateur) = 0;
+  // Raises "décalage" or "décalage entre nombre d'articles" before any change.
+  virtual void LireEtats(IFormatter* AFormateur) = 0;
+};
+
+// The state blocks of the data servers, then of the secondary servers, as the base's
+// transfer stream holds them right after the base.
+void EcrireEtatsServeurs(TNetBase& ANetBase, IFormatter* AFormateur);
+void LireEtatsServeurs(TNetBase& ANetBase, IFormatter* AFormateur);
+
 // How an instantiator registers a table's codec.
 struct TDescriptionNetTable
 {
@@ -107,7 +122,6 @@ public:
     TGUID UtilisePar{};
   };
   using TLecture = std::function<TEtat(std::uint32_t ANumero)>;
-  // Answers false when the number's row refused the change.
   using TEcriture = std::function<void(std::uint32_t ANumero, const TEtat& AEtat)>;
 
   static void Ecrire(IFormatter* AFormateur, TXiClientServeur_& ATable, const TLecture& ALire);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -60,7 +61,7 @@ KV_RECORD(TypeParametresPublicationV1, KV_CHAMP(TypeParametresPublicationV1, Adr
           KV_CHAMP(TypeParametresPublicationV1, PortTcpPublic), KV_CHAMP(TypeParametresPublicationV1, DateDerniereUtilisation))
 
 // A port text's decimal value in 16 bits; 0 when it is not a decimal integer.
-std::uint16_t PortDepuisTexte(const std::string& ATexte);
+std::uint16_t PortStockeDepuisTexte(const std::string& ATexte);
 
 struct TypeServeurDonnees
 {
@@ -133,6 +134,8 @@ KV_RECORD(TypeNetProfilServeurAvant_4_0_0, KV_CHAMP(TypeNetProfilServeurAvant_4_
           KV_CHAMP(TypeNetProfilServeurAvant_4_0_0, AdresseHote), KV_CHAMP(TypeNetProfilServeurAvant_4_0_0, Iconifier),
           KV_CHAMP(TypeNetProfilServeurAvant_4_0_0, DemarrerEnService))
 
+class TDictionnaireConvertisseurs;
+
 class TXiServeurDonnees_Base : public TXiClientServeur<TypeServeurDonnees>
 {
 public:
@@ -159,14 +162,15 @@ public:
   void Defaut(TypeServeurDonnees& AContenu) override;
   TypeModeIndexation ModeIndexNomPublie(const TypeServeurDonnees& AServeur) const override;
   std::uint32_t ChercherParGUID(const std::string& AGUID);
-  // The row of system name "MonoServeur"; 0 when none.
+  // By the unique system name; 0 when none.
   std::uint32_t ChercherParNomSysteme(const std::string& ANomSysteme);
 
   bool ModeMonoServeur() const { return FModeMonoServeur; }
   // Once on, never off again.
   void ActiverModeMonoServeur() { FModeMonoServeur = true; }
   std::uint32_t NumeroMonoServeur() const { return FNumeroMonoServeur; }
-  void SetNumeroMonoServeur(std::uint32_t ANumero) { FNumeroMonoServeur = ANumero; }
+  // Follows the table's transactions.
+  void SetNumeroMonoServeur(std::uint32_t ANumero);
   // A state change heard from the main server: the first 16 bytes of AUtilisePar are the
   // user's GUID; fewer are refused (EConvertError) and nothing changes.
   void ModifierEtat(std::uint32_t ANumero, TypeEtatServeur AEtat, const TBytes& AUtilisePar);
@@ -194,13 +198,12 @@ class TXiModeleServeurDonnees : public TXiModeleServeurDonnees_Base
 };
 
 // The codec of today's layout; it also writes and reads the state block.
-class TNetServeurDonnees : public TNetXiBaseUtilisateursType<TypeServeurDonnees, TypeNetServeurDonnees>
+class TNetServeurDonnees : public TNetXiBaseUtilisateursType<TypeServeurDonnees, TypeNetServeurDonnees>, public TBlocEtatsNet
 {
 public:
   using TNetXiBaseUtilisateursType::TNetXiBaseUtilisateursType;
-  virtual void EcrireEtats(IFormatter* AFormateur);
-  // Raises "décalage" or "décalage entre nombre d'articles" before any change.
-  virtual void LireEtats(IFormatter* AFormateur);
+  void EcrireEtats(IFormatter* AFormateur) override;
+  void LireEtats(IFormatter* AFormateur) override;
 
 protected:
   TRef<IResultat> LireArticleNet(const TypeNetServeurDonnees& ANet, TypeServeurDonnees& AArticle, std::int32_t) override;
@@ -208,12 +211,14 @@ protected:
                                    std::uint32_t) override;
 };
 
-class TNetServeurDonneesAvant_8_0_3 : public TNetXiBaseUtilisateursType<TypeServeurDonnees, TypeNetServeurDonneesAvant_8_0_3>
+class TNetServeurDonneesAvant_8_0_3 : public TNetXiBaseUtilisateursType<TypeServeurDonnees, TypeNetServeurDonneesAvant_8_0_3>,
+                                      public TBlocEtatsNet
 {
 public:
   using TNetXiBaseUtilisateursType::TNetXiBaseUtilisateursType;
-  virtual void EcrireEtats(IFormatter* AFormateur);
-  virtual void LireEtats(IFormatter* AFormateur);
+  // Marker and count only.
+  void EcrireEtats(IFormatter* AFormateur) override;
+  void LireEtats(IFormatter* AFormateur) override;
 
 protected:
   TRef<IResultat> LireArticleNet(const TypeNetServeurDonneesAvant_8_0_3& ANet, TypeServeurDonnees& AArticle,
@@ -232,21 +237,29 @@ protected:
                                    std::uint32_t) override;
 };
 
-// Read only: each profile becomes a data server (or, in single-server mode, the
-// single one for the first profile; the others are abandoned).
+// Read only, into no table of its own: each profile becomes a data server (in
+// single-server mode the first one becomes the single data server and the others are
+// abandoned), and the translator "ProfilServeurEnServeurDonnees" maps the profile's
+// Ident to the data server's.
 class TNetProfilServeurAvant_4_0_0 : public TNetXiBaseUtilisateursType<TypeServeurDonnees, TypeNetProfilServeurAvant_4_0_0>
 {
 public:
-  // ATable: the data servers, where the profiles go.
+  static constexpr const char* cTranslateur = "ProfilServeurEnServeurDonnees";
+  // Creates the single data server (the base's initial row of the data servers) and answers its number.
+  using TCreationMonoServeur = std::function<std::uint32_t()>;
   TNetProfilServeurAvant_4_0_0(TNetBase* ANetBase, TXiServeurDonnees* AServeurs, std::uint32_t ATailleMoyenne,
                                TypeInfosArticle AInfosArticle);
+  TRef<IResultat> ConvertirNetVersArticle(const void* AEnregistrement, void* AArticle, std::int32_t AFlags) override;
+  // The conversion of one profile, with the base's converters (nullptr: no translation kept).
+  TRef<IResultat> ConvertirProfil(const TypeNetProfilServeurAvant_4_0_0& AProfil, TDictionnaireConvertisseurs* AConvertisseurs);
+  void DefinirCreationMonoServeur(TCreationMonoServeur ACreation) { FCreationMonoServeur = std::move(ACreation); }
 
 protected:
-  TRef<IResultat> LireArticleNet(const TypeNetProfilServeurAvant_4_0_0& ANet, TypeServeurDonnees& AArticle,
-                                 std::int32_t) override;
+  TRef<IResultat> LireArticleNet(const TypeNetProfilServeurAvant_4_0_0&, TypeServeurDonnees&, std::int32_t) override { return {}; }
 
 private:
   TXiServeurDonnees* FServeurs;
+  TCreationMonoServeur FCreationMonoServeur;
 };
 
 struct TInstanciateurServeurDonnees

@@ -81,13 +81,13 @@ public:
   void ModifierEtat(std::uint32_t ANumero, TypeEtatServeur AEtat, const TBytes& AUtilisePar);
 };
 
-class TNetServeurSecondaire : public TNetXiBaseUtilisateursType<TypeServeurSecondaire, TypeNetServeurSecondaire>
+class TNetServeurSecondaire : public TNetXiBaseUtilisateursType<TypeServeurSecondaire, TypeNetServeurSecondaire>, public TBlocEtatsNet
 {
 public:
   TNetServeurSecondaire(TNetBase* ANetBase, TXiServeurSecondaire* ATable, std::string ANom, std::vector<std::uint32_t> AVersion,
                         std::uint32_t ATailleMoyenne, TypeInfosArticle AInfosArticle);
-  virtual void EcrireEtats(IFormatter* AFormateur);
-  virtual void LireEtats(IFormatter* AFormateur);
+  void EcrireEtats(IFormatter* AFormateur) override;
+  void LireEtats(IFormatter* AFormateur) override;
 
 protected:
   TRef<IResultat> LireArticleNet(const TypeNetServeurSecondaire& ANet, TypeServeurSecondaire& AArticle, std::int32_t) override;
@@ -99,13 +99,14 @@ private:
 };
 
 class TNetServeurSecondaireAvant_8_0_3
-    : public TNetXiBaseUtilisateursType<TypeServeurSecondaire, TypeNetServeurSecondaireAvant_8_0_3>
+    : public TNetXiBaseUtilisateursType<TypeServeurSecondaire, TypeNetServeurSecondaireAvant_8_0_3>,
+      public TBlocEtatsNet
 {
 public:
   TNetServeurSecondaireAvant_8_0_3(TNetBase* ANetBase, TXiServeurSecondaire* ATable, std::string ANom,
                                    std::vector<std::uint32_t> AVersion, std::uint32_t ATailleMoyenne, TypeInfosArticle AInfosArticle);
-  virtual void EcrireEtats(IFormatter* AFormateur);
-  virtual void LireEtats(IFormatter* AFormateur);
+  void EcrireEtats(IFormatter* AFormateur) override;
+  void LireEtats(IFormatter* AFormateur) override;
 
 protected:
   TRef<IResultat> LireArticleNet(const TypeNetServeurSecondaireAvant_8_0_3& ANet, TypeServeurSecondaire& AArticle,
