@@ -42,9 +42,11 @@ void TServeurBaseUtilisateursSimule::SuivrePar(TBaseXiUTI* ACopie)
   FCopies.push_back(ACopie);
   TRef<IInterface> moi(static_cast<IServiceServeurDonnees*>(this));
   ACopie->DefinirFournisseurServices([moi](const TGUID& AIID) -> TRef<IInterface> {
+    // The object itself: the caller asks it for the interface.
     void* p = nullptr;
     if (moi->QueryInterface(AIID, &p) != S_OK) return nullptr;
-    return TRef<IInterface>::Adopter(static_cast<IInterface*>(p));
+    moi->_Release();
+    return moi;
   });
 }
 

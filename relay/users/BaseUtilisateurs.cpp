@@ -190,12 +190,14 @@ void TNetBaseUTI::EnregistrerProfilsSous(const std::string& AChemin)
 
 void TNetBaseUTI::EcrireBaseDans(IFormatter* AFormateur)
 {
-  EcrireBase(AFormateur, FlagEcritureGarderSession, SCC_CertificatActuel, TDateTime(0.0), nullptr);
+  // One size-prefixed image: the reader knows where the base ends and the state blocks begin.
+  EcrireBase(AFormateur, FlagEcritureInclure | FlagEcritureGarderSession, SCC_CertificatActuel, TDateTime(0.0), nullptr);
 }
 
 void TNetBaseUTI::LireBaseDepuis(IFormatter* AFormateur)
 {
-  TRef<IResultat> r = LireBaseDepuisStream(AFormateur, nullptr, nullptr, 0, nullptr);
+  TRef<IResultat> r =
+      LireBaseDepuisStream(AFormateur, nullptr, nullptr, OptionLectureStreamDistant | OptionLectureStreamAgglomere, nullptr);
   if (r && r->EstErreur()) throw EExceptionLectureStream(r);
 }
 
@@ -218,9 +220,8 @@ void TNetBaseUTI::EnregistrerNetDonneesCorps()
   TInstanciateurModeleServeurDonnees::Instancier(this, 50, false);
   TInstanciateurPaysBU::Instancier(this, 37, false);
   TInstanciateurRegionBU::Instancier(this, 15, false);
-  FNetServeursDonnees = dynamic_cast<TNetXiBaseUtilisateurs*>(TInstanciateurServeurDonnees::Instancier(this, 260, false));
-  FNetServeursSecondaires =
-      dynamic_cast<TNetXiBaseUtilisateurs*>(TInstanciateurServeurSecondaire::Instancier(this, 120, false));
+  TInstanciateurServeurDonnees::Instancier(this, 260, false);
+  TInstanciateurServeurSecondaire::Instancier(this, 120, false);
   TInstanciateurVilleBU::Instancier(this, 31, false);
   TInstanciateurUtilisateur::Instancier(this, 148, false);
   EnregistrerNetDonnee(TPossede<TCustomNetDonnee>(Nouveau<TNetDonneeNotification>(static_cast<IBaseFichierNet*>(this))));
@@ -239,12 +240,10 @@ void TNetBaseUTI::EnregistrerNetDonneesCorps()
 
 void TNetBaseUTI::EcrireControleServeurs(IFormatter* AFormateur)
 {
-  if (FNetServeursDonnees) FNetServeursDonnees->EcrireControle(AFormateur);
-  if (FNetServeursSecondaires) FNetServeursSecondaires->EcrireControle(AFormateur);
+  EcrireEtatsServeurs(*this, AFormateur);
 }
 
 void TNetBaseUTI::LireControleServeurs(IFormatter* AFormateur)
 {
-  if (FNetServeursDonnees) FNetServeursDonnees->LireControle(AFormateur);
-  if (FNetServeursSecondaires) FNetServeursSecondaires->LireControle(AFormateur);
+  LireEtatsServeurs(*this, AFormateur);
 }

@@ -152,7 +152,7 @@ class TNetBaseUTI : public TNetBaseTrans, public virtual IAcceptationProduitBase
   // The whole base into / from a formatter (the transfer stream).
   void EcrireBaseDans(IFormatter* AFormateur);
   void LireBaseDepuis(IFormatter* AFormateur);
-  // The consistency blocks of the data-server table, then of the secondary-server table.
+  // The state blocks of the data-server table, then of the secondary-server table.
   void EcrireControleServeurs(IFormatter* AFormateur);
   void LireControleServeurs(IFormatter* AFormateur);
 
@@ -169,6 +169,4 @@ private:
   TypeProduitsKovalin FProduitsAcceptes;
   std::uint8_t FOptionsOuverture = 1;
   TGestionnairesArticlesInitiauxUTI FGestionnaires;
-  TNetXiBaseUtilisateurs* FNetServeursDonnees = nullptr;
-  TNetXiBaseUtilisateurs* FNetServeursSecondaires = nullptr;
 };

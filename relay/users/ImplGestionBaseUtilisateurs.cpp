@@ -66,6 +66,14 @@ bool VerrouPrisAilleurs(const std::string& AChemin)
 }
 
 std::time_t Maintenant() { return std::time(nullptr); }
+
+// The message with the details its result carries ("Erreur lecture base" alone says little).
+std::string TexteException(const std::exception& AException)
+{
+  if (const auto* e = dynamic_cast<const EResultat*>(&AException); e && e->Resultat())
+    return TexteResultats(e->Resultat().get(), false, " - ");
+  return AException.what();
+}
 }  // namespace
 
 // --- Backups and lock messages
@@ -235,7 +243,7 @@ std::int32_t TGestionBaseUtilisateurs::OuvrirFichier(const std::string& AFichier
   }
   catch (const std::exception& E)
   {
-    AMessage = Texte(ImplGestionBaseUtilisateurs_RS_LectureBaseProfilImpossible, NomSeul(AFichier), E.what());
+    AMessage = Texte(ImplGestionBaseUtilisateurs_RS_LectureBaseProfilImpossible, NomSeul(AFichier), TexteException(E));
     return 2;
   }
 }
@@ -256,7 +264,7 @@ bool TGestionBaseUtilisateurs::CreerFichier(std::string& AMessage, bool ACreerCo
   }
   catch (const std::exception& E)
   {
-    AMessage = Texte(ImplGestionBaseUtilisateurs_RS_LectureBaseProfilImpossible, FNomFichier, E.what());
+    AMessage = Texte(ImplGestionBaseUtilisateurs_RS_LectureBaseProfilImpossible, FNomFichier, TexteException(E));
     return false;
   }
 }

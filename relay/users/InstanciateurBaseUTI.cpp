@@ -156,11 +156,13 @@ TAbonneModificationEtatServeursUTI::~TAbonneModificationEtatServeursUTI()
 void TAbonneModificationEtatServeursUTI::SurModificationEtatServeurDonnees(std::uint32_t ANumeroServeurDonnees,
                                                                            TypeEtatServeur AEtat, const TBytes& AUtilisePar)
 {
-  FBaseXi->ServeursDonnees->ModifierEtat(ANumeroServeurDonnees, AEtat, AUtilisePar);
+  if (FBaseXi->ServeursDonnees->ArticleExiste(ANumeroServeurDonnees))
+    FBaseXi->ServeursDonnees->ModifierEtat(ANumeroServeurDonnees, AEtat, AUtilisePar);
 }
 
 void TAbonneModificationEtatServeursUTI::SurModificationEtatServeurSecondaire(std::uint32_t ANumeroServeurSecondaire,
                                                                              TypeEtatServeur AEtat, const TBytes& AUtilisePar)
 {
-  FBaseXi->ServeursSecondaires->ModifierEtat(ANumeroServeurSecondaire, AEtat, AUtilisePar);
+  if (FBaseXi->ServeursSecondaires->ArticleExiste(ANumeroServeurSecondaire))
+    FBaseXi->ServeursSecondaires->ModifierEtat(ANumeroServeurSecondaire, AEtat, AUtilisePar);
 }

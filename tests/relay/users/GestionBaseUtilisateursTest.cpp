@@ -193,8 +193,8 @@ TEST_F(GestionBaseUtilisateurs, EnLectureSeuleEtDossierSansDroitDEcriture)
     {
       FMessages->Messages.clear();
       auto g = Gestionnaire(nom);
-      s += std::to_string(static_cast<int>(g->OuvrirBase(true, false, false))) + "|" +
-           (FMessages->Messages.empty() ? "" : FMessages->Messages.back()) + "\n";
+      const auto resultat = g->OuvrirBase(true, false, false);
+      s += std::to_string(static_cast<int>(resultat)) + "|" + (FMessages->Messages.empty() ? "" : FMessages->Messages.back()) + "\n";
     }
     return s;
   });
@@ -265,6 +265,8 @@ TEST_F(GestionBaseUtilisateurs, ProduitEtVersionDuFichier)
     {
       ASSERT_FALSE(FMessages->Messages.empty()) << c.Nom;
       EXPECT_NE(FMessages->Messages.front().find(c.Message), std::string::npos) << c.Nom << ": " << FMessages->Messages.front();
+      EXPECT_EQ(Sauvegardes(FDossier.Chemin).size(), 1u) << c.Nom;
+      for (const std::string& copie : Sauvegardes(FDossier.Chemin)) std::filesystem::remove(FDossier.Fichier(copie));
     }
     else
       EXPECT_TRUE(FMessages->Messages.empty()) << c.Nom << ": " << FMessages->Messages.front();
@@ -297,19 +299,36 @@ TEST_F(GestionBaseUtilisateurs, EvenementsDeLaPaireEtBaseDetachee)
 
 TEST_F(GestionBaseUtilisateurs, FluxEcritPuisReluEtCompteDeServeursDifferent)
 {
-  auto source = Gestionnaire("");
+  // The source has its file, hence the secret its stream is enciphered with.
+  auto source = Gestionnaire("Source.profils");
+  ASSERT_EQ(source->OuvrirBase(false, false, false), ROBU_Creee);
   TypeServeurDonnees serveur;
   serveur.NomSysteme = "MonoServeur";
-  source->GetBaseXiUTI()->ServeursDonnees->Ajouter(serveur);
+  source->GetBaseXiUTI()->ServeursDonnees->CreerArticle(serveur);
   TMemoryStream flux;
-  source->EcrireDansFlux(&flux);
+  try
+  {
+    source->EcrireDansFlux(&flux);
+  }
+  catch (const EResultat& E)
+  {
+    FAIL() << TexteResultats(E.Resultat().get(), true, " | ");
+  }
 
   auto copie = Gestionnaire("");
-  copie->LireDepuisFlux(&flux);
+  try
+  {
+    copie->LireDepuisFlux(&flux);
+  }
+  catch (const EResultat& E)
+  {
+    FAIL() << TexteResultats(E.Resultat().get(), true, " | ");
+  }
   EXPECT_EQ(copie->GetBaseXiUTI()->ServeursDonnees->NombreArticles(), 1);
 
   // The base of the source followed by the blocks of a base without data server.
-  auto vide = Gestionnaire("");
+  auto vide = Gestionnaire("Vide.profils");
+  ASSERT_EQ(vide->OuvrirBase(false, false, false), ROBU_Creee);
   TMemoryStream decale;
   {
     TBinaryFormatter f(&decale, false, TEncoding::UTF8());
