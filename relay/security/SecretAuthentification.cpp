@@ -27,13 +27,13 @@ void TypeSecretAuthentification::Initialiser()
 }
 
 void TypeSecretAuthentification::Convertir(const TypeLoginChiffre& ALogin, const TypeMotDePasseChiffre& AMotDePasseChiffre,
-                                           bool AMasquerMDP, bool, TDateTime, std::int32_t AIdentPourAlea)
+                                           bool AMasquerMDP, bool, TDateTime, std::uint32_t AIdentPourAlea)
 {
   Initialiser();
   Login = ALogin;
   const std::string clair = AMotDePasseChiffre.Valeur();
   char tampon[24];
-  std::snprintf(tampon, sizeof tampon, "%d-", AIdentPourAlea);
+  std::snprintf(tampon, sizeof tampon, "%u-", AIdentPourAlea);
   Alea_ = TypeMotDePasseChiffre::Create(EmpreinteMd5EnHexa(EmpreinteMd5DeChaine(std::string(tampon) + clair)));
   const bool avecOptions = !AMotDePasseChiffre.FModeComparaison.EstVide();
   if (AMasquerMDP && !clair.empty())

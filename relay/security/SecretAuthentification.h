@@ -33,7 +33,7 @@ struct TypeSecretAuthentification
   void Initialiser();
   // AMDPTemporaire and ADateModif do not enter the secret: the change is dated now.
   void Convertir(const TypeLoginChiffre& ALogin, const TypeMotDePasseChiffre& AMotDePasseChiffre, bool AMasquerMDP,
-                 bool AMDPTemporaire, TDateTime ADateModif, std::int32_t AIdentPourAlea);
+                 bool AMDPTemporaire, TDateTime ADateModif, std::uint32_t AIdentPourAlea);
   bool EstUnMotDePassePersonnalise() const;
   bool EstUnMotDePasseNonVide() const;
   bool EstUnMotDePasseVide() const { return !EstUnMotDePasseNonVide(); }

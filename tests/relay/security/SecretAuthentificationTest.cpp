@@ -94,6 +94,9 @@ TEST(SecretAuthentification, Convertir)
   b.Convertir(TypeLoginChiffre::Create("x"), MDP("pw"), true, false, TDateTime(), 2);
   EXPECT_NE(a.GetAlea().Valeur(), b.GetAlea().Valeur());
   EXPECT_NE(a.GetEmpreinteNumerique().Valeur(), b.GetEmpreinteNumerique().Valeur());
+  // An ident is unsigned, written in full.
+  a.Convertir(TypeLoginChiffre::Create("x"), MDP("pw"), true, false, TDateTime(), 4000000000u);
+  EXPECT_EQ(a.GetAlea().Valeur(), OutilSysteme("md5sum", "4000000000-pw"));
 }
 
 TEST(SecretAuthentification, StatutsEtEnsembles)
