@@ -1,7 +1,8 @@
 // The annex data of remote calls made on a base: on the calling side, the exclusive-use
 // and consultation (read-only) checks and the value each call carries; on the serving
-// side, the same checks and a transaction of the base of tables around the call,
-// committed when the call succeeds unless the caller asked for a rollback.
+// side, the same checks and a transaction of the base around the call (its transactional
+// base's, else one over its tables), committed when the call succeeds unless the
+// caller asked for a rollback.
 //
 // Call flags are the invocation layer's: notifications and callbacks carry nothing and
 // open no transaction; notifications and calls under the default cipher skip the checks;
@@ -108,5 +109,6 @@ private:
   bool FControles;
   bool FAppel = false;
   bool FOuverte = false;
+  TRef<ITransactionBase> FTransactionBase;
   TypeTransactionBaseXi FTransaction;
 };

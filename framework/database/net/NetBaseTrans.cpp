@@ -1,14 +1,19 @@
 #include "framework/database/net/NetBaseTrans.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "framework/core/JournalException.h"
 #include "framework/database/OutilsBase.h"
+#include "framework/database/ExceptionsNet.h"
+#include "framework/database/net/Commandes.h"
 #include "framework/database/net/LectureEcritureCommandesModifications.h"
+#include "framework/database/net/NetXi.h"
 
 KV_CLASSE_IMPL(TTransactionBaseMemoire)
 KV_CLASSE_IMPL(TNetTransaction)
 KV_CLASSE_IMPL(TNetBaseTrans)
+KV_CLASSE_IMPL_CREABLE(TRapportVerificationListeNumeros, &KvCreerObjet<TRapportVerificationListeNumeros>)
 KV_CLASSE_IMPL_CREABLE(EExceptionOubliFinTransaction, &KvCreerException<EExceptionOubliFinTransaction>)
 
 namespace
@@ -314,14 +319,18 @@ void TNetBaseTrans::EnregistrerCommandes(const std::vector<TypeCommandeSerialise
   if (journal && FDiffuseurCommandes) FDiffuseurCommandes->DiffuserCommandes(ACommandes, IdInterlocuteur());
 }
 
-void TNetBaseTrans::EnregistrerBase() { EnregistrerBaseCorps(); }
+void TNetBaseTrans::EnregistrerBase() { Enregistrer(TIdentificationUtilisateurBase{}, nullptr, 1, 0); }
 
-void TNetBaseTrans::EnregistrerBaseCorps()
+TRef<IResultat> TNetBaseTrans::VerifierFinLecture(std::int32_t AOptions)
 {
-  if (!Fichier()) return;
+  TRef<IVerificationFinLecture> verification =
+      Verification() ? Supports<IVerificationFinLecture>(Verification()) : TRef<IVerificationFinLecture>();
+  if (!verification) return {};
+  const auto options = static_cast<std::uint8_t>(OptionsVerificationFinLecture | (AOptions != 0 ? 1 : 0));
+  TRef<IResultat> erreurs = verification->Verifier(CreerOptionsVerification(options).get());
   TRef<IResultat> r;
-  Fichier()->Ecrire(r, nullptr, SCC_CertificatActuel, TDateTime(0.0), false, false, false, nullptr, true);
-  if (r && r->EstErreur()) throw EExceptionNet(r);
+  AjouterSousErreur(erreurs.get(), r, "---------------------------------------\r\nERREURS VERIFICATIONS FIN LECTURE");
+  return r;
 }
 
 void TNetBaseTrans::TraiterCommandesEnAttente()
@@ -337,4 +346,57 @@ void TNetBaseTrans::ExecuterFlush()
     t->Rollback();
   }
   TNetBase::ExecuterFlush();
+}
+
+// ---------------------------------------------------------------------------
+
+void TRapportVerificationListeNumeros::Actualiser()
+{
+  std::sort(FNumeros.begin(), FNumeros.end());
+  FNumeros.erase(std::unique(FNumeros.begin(), FNumeros.end()), FNumeros.end());
+  std::erase_if(FNumeros, [this](std::uint32_t n) { return !FTable || FTable->IdentDeNumero(n) == 0; });
+}
+
+void TRapportVerificationListeNumeros::Serialiser(IFormatter* AFormateur, TypeClasseFormatSerialisation AFormat)
+{
+  TRapportVerification::Serialiser(AFormateur, AFormat);
+  TRef<IPersistanceXi> persistance =
+      FTable ? Supports<IPersistanceXi>(FTable->GetDelegueModifications()) : TRef<IPersistanceXi>();
+  AFormateur->WriteString(persistance ? persistance->NomPersistance() : std::string());
+  AFormateur->WriteInteger(static_cast<std::int32_t>(FNumeros.size()));
+  for (std::uint32_t n : FNumeros)
+  {
+    const std::uint32_t ident = FTable ? FTable->IdentDeNumero(n) : 0;
+    if (ident == 0) throw EExceptionArticleInexistant(FTable, n);
+    AFormateur->WriteCardinal(ident);
+  }
+}
+
+void TRapportVerificationListeNumeros::Deserialiser(IFormatter* AFormateur, TypeClasseFormatSerialisation AFormat)
+{
+  TRapportVerification::Deserialiser(AFormateur, AFormat);
+  const std::string nom = AFormateur->ReadString();
+  FTable = nullptr;
+  TRef<IContexteSerialisation> contexte = AFormateur->GetContexte();
+  TObject* objet = nullptr;
+  if (contexte && contexte->TryGetObjet(nom, objet))
+    if (auto* net = dynamic_cast<TNetXi*>(objet)) FTable = net->Table();
+  const std::int32_t nombre = AFormateur->ReadInteger();
+  // A count is checked against what the stream still holds before it sizes anything.
+  TStream* flux = AFormateur->GetStream();
+  if (nombre < 0 || (flux && static_cast<std::int64_t>(nombre) * 4 > flux->GetSize() - flux->Position()))
+    throw EExceptionLectureFichier(ErreurNet(LoadResString(Commandes_RS_CommandeTronquee)));
+  FNumeros.clear();
+  FNumeros.reserve(static_cast<std::size_t>(nombre));
+  for (std::int32_t i = 0; i < nombre; ++i)
+  {
+    const std::uint32_t ident = AFormateur->ReadCardinal();
+    std::uint32_t n = 0;
+    if (ident != 0)
+    {
+      n = FTable ? FTable->NumeroDeIdent(ident) : 0;
+      if (n == 0) throw EExceptionArticleInexistant(FTable, ident);
+    }
+    FNumeros.push_back(n);
+  }
 }

@@ -16,11 +16,50 @@
 #include <vector>
 
 #include "framework/core/ResourceStrings.h"
+#include "framework/database/OptionsVerification.h"
 #include "framework/database/net/BaseXi.h"
 #include "framework/database/net/I_BaseTrans.h"
 #include "framework/database/net/NetBase.h"
 
 KV_RESOURCESTRING(NetBaseTrans_RS_TransactionBaseDistante, "Il est impossible de démarrer une transaction sur une base distante.")
+
+// The verification a base's instantiator gives it after a read (CreerVerification).
+class IVerificationFinLecture : public virtual IInterface
+{
+public:
+  KV_INTERFACE("{8A52D0E7-31C9-4F6B-A0D4-6E29B7C15F83}")
+  // The errors found, or nullptr.
+  virtual TRef<IResultat> Verifier(IOptionsVerification* AOptions) = 0;
+};
+
+// Options of the end-of-read verification; the extended setting adds the first bit.
+inline constexpr std::uint8_t OptionsVerificationFinLecture = 0x48;
+
+// A verification report listing article numbers of one table. Written with the table's
+// persistence name and the articles' idents, read back into numbers of the table that
+// name finds in the serialisation context.
+class TRapportVerificationListeNumeros : public TRapportVerification
+{
+  KV_CLASSE(TRapportVerificationListeNumeros, TRapportVerification)
+  explicit TRapportVerificationListeNumeros(TArgCompte AArg = {false}) : TRapportVerification(AArg) {}
+  TRapportVerificationListeNumeros(std::string ANom, TXiClientServeur_* ATable, std::vector<std::uint32_t> ANumeros)
+      : TRapportVerification(std::move(ANom)), FTable(ATable), FNumeros(std::move(ANumeros))
+  {
+  }
+  // Sorted, without duplicates, only the numbers whose article exists.
+  void Actualiser() override;
+  // A number without article raises EExceptionArticleInexistant.
+  void Serialiser(IFormatter* AFormateur, TypeClasseFormatSerialisation AFormat) override;
+  // An unknown non-zero ident raises EExceptionArticleInexistant; ident 0 reads as number 0.
+  void Deserialiser(IFormatter* AFormateur, TypeClasseFormatSerialisation AFormat) override;
+
+  TXiClientServeur_* Table() const { return FTable; }
+  const std::vector<std::uint32_t>& Numeros() const { return FNumeros; }
+
+private:
+  TXiClientServeur_* FTable = nullptr;
+  std::vector<std::uint32_t> FNumeros;
+};
 
 // Raised, after the repair, when a transaction is closed out of order.
 class EExceptionOubliFinTransaction : public Exception
@@ -159,8 +198,9 @@ protected:
   void AttacherBaseXi(TBaseXi* ABaseXi) override;
   // After each change of the simulation depth: the base of tables is told.
   virtual void SurChangementSimulation();
-  // The save of EnregistrerBase: the base file written in full with default options.
-  virtual void EnregistrerBaseCorps();
+  // The instantiator's verification (IVerificationFinLecture) with the options 0x48 (plus
+  // 1 for the extended setting); its errors under "ERREURS VERIFICATIONS FIN LECTURE".
+  TRef<IResultat> VerifierFinLecture(std::int32_t AOptions) override;
 
 private:
   TRef<IEcrivainCommandesNetBase> FEcrivainCommandes;

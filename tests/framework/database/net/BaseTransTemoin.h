@@ -98,6 +98,13 @@ protected:
     parametres->AjouterNetParametresBase(std::make_unique<TNetParametresBase>(moi, "ECOLE", bx->Parametres));
     EnregistrerNetDonnee(TPossede<TCustomNetDonnee>(parametres));
   }
+  // A readable file of a version not above the program's is this base's.
+  std::int32_t AccepterFichier(std::int32_t AStatut, TypeProduitKovalin AProduit, const TypeVersion& AVersion,
+                               std::string& AMessage) override
+  {
+    const std::int32_t d = TNetBaseTrans::AccepterFichier(AStatut, AProduit, AVersion, AMessage);
+    return d != 0 ? d : (AStatut == InfosEnteteLisible ? 1 : 0);
+  }
   void SurChangementSimulation() override
   {
     ++ChangementsSimulation;
@@ -107,6 +114,33 @@ protected:
 private:
   TNetXi* FGroupes = nullptr;
   TNetXi* FMembres = nullptr;
+};
+
+// The base file of this base: its "PARAM" section holds the block "ECOLE".
+class TFichierEcole : public TFichierNetBase
+{
+public:
+  using TFichierNetBase::TFichierNetBase;
+  void EcrireParametres(IFormatter* AFormateur) override { Bloc()->Ecrire(AFormateur); }
+  void LireParametres(IFormatter* AFormateur) override { Bloc()->Lire(AFormateur); }
+
+private:
+  TNetParametresBase* Bloc()
+  {
+    auto* parametres = dynamic_cast<TNetDonneeParametresBase*>(GetBase()->NetDonneeParNom("PARAMBASE"));
+    TNetParametresBase* bloc = parametres ? parametres->GetParametre("ECOLE") : nullptr;
+    if (!bloc) throw Exception(std::string("bloc ECOLE absent"));
+    return bloc;
+  }
+};
+
+class TInstanciateurEcole : public bft::TInstanciateurFichier
+{
+public:
+  TRef<IFichierNetBase> CreerFichier(TNetBase* ABase) override
+  {
+    return NouveauRef<TFichierEcole>(static_cast<IBaseFichierNet*>(ABase), ".kvb");
+  }
 };
 
 // What the model compares: groups and members by ident, and the block's value.
@@ -122,10 +156,12 @@ struct TEtatEcole
 struct TBaseEcole
 {
   TBaseXiEcoleTrans BaseXi;
-  TRef<bft::TInstanciateurFichier> Instanciateur = NouveauRef<bft::TInstanciateurFichier>();
+  TRef<bft::TInstanciateurFichier> Instanciateur;
   TPossede<TNetBaseEcoleTrans> Base;
 
-  explicit TBaseEcole(const std::string& AChemin)
+  explicit TBaseEcole(const std::string& AChemin,
+                      TRef<bft::TInstanciateurFichier> AInstanciateur = NouveauRef<TInstanciateurEcole>())
+      : Instanciateur(std::move(AInstanciateur))
   {
     BaseXi.Construire();
     Base.reset(Nouveau<TNetBaseEcoleTrans>(0, &BaseXi, 0, Instanciateur, NouveauRef<bft::TPersonnalisationFichier>()));
@@ -135,26 +171,25 @@ struct TBaseEcole
   }
   ~TBaseEcole()
   {
+    if (!Base) return;
     Base->Fermer();
     Base.reset();
   }
-  // A new file holding the empty base, open read-write; commands are journaled.
+  // A new file holding the empty base (saved, read back and saved again), open read-write;
+  // commands are journaled.
   void Creer()
   {
     Base->DefinirGestionSecret(TGestionSecretChiffrementSymetrique::PourNouvelleBase(Instanciateur->Asym, SCC_CertificatConfigure));
-    Base->NouvelIdentifiant();
-    if (TRef<IResultat> r = Base->Fichier()->Creer(GOF_LectureEcriture); r && r->EstErreur()) throw EExceptionNet(r);
-    Base->EnregistrerBase();
+    if (TRef<IResultat> r = Base->CreerBase(Base->NomBase(), {GOF_LectureEcriture}, nullptr, false, {}); r && r->EstErreur())
+      throw EExceptionNet(r);
     Base->SetControle(static_cast<IBaseFichierNet*>(Base.get()));
   }
   // Reads the file: AMode GOF_LectureSeule for a reader beside the writer.
   void Lire(TypeModeOuvertureFichier AMode)
   {
-    if (TRef<IResultat> r = Base->Fichier()->Ouvrir(AMode, false); r && r->EstErreur()) throw EExceptionNet(r);
-    TRef<IResultat> r;
-    std::vector<std::string> classes;
-    Base->Fichier()->Lire(r, SCC_CertificatActuel, &classes, nullptr);
-    if (r && r->EstErreur()) throw EExceptionNet(r);
+    const std::string nom = Base->NomBase();
+    if (TRef<IResultat> r = Base->LireBaseDepuisFichiers(nom, {AMode}, nullptr, nullptr, {}); r && r->EstErreur())
+      throw EExceptionNet(r);
     if (AMode != GOF_LectureSeule) Base->SetControle(static_cast<IBaseFichierNet*>(Base.get()));
   }
   TEtatEcole Etat() const

@@ -8,6 +8,7 @@
 #include "framework/database/net/RequetesXi.h"
 #include "framework/transport/Chiffrement.h"
 #include "tests/framework/database/net/ChiffreurBaseFixe.h"
+#include "framework/database/net/BaseXiAvecSession.h"
 #include "tests/framework/database/net/TablesCS.h"
 #include "tests/framework/database/net/TransactionsTemoins.h"
 
@@ -594,4 +595,39 @@ TEST(BaseXi, LectureCreeLesArticlesInitiauxEtRefuseLaCreationRejouee)
       EXPECT_NE(base.Groupes->NumeroDeIdent(7), 0u);
     }
   }
+}
+
+namespace
+{
+class TNotifieurChargementEssai : public TInterfacedObject, public virtual INotifieurChargementBaseAvecSession
+{
+  KV_CLASSE(TNotifieurChargementEssai, TInterfacedObject)
+  KV_INTERFACES(INotifieurChargementBaseAvecSession)
+  void SurChargementBase() override { ++Chargements; }
+  int Chargements = 0;
+};
+
+class TBaseXiEcoleAvecSession : public TBaseXiAvecSession
+{
+public:
+  using TBaseXiAvecSession::TBaseXiAvecSession;
+  void CreerTables() override {}
+};
+}  // namespace
+
+KV_CLASSE_IMPL(TNotifieurChargementEssai)
+
+TEST(BaseXi, UneBaseAvecSessionsSignaleChaqueChargement)
+{
+  auto notifieur = NouveauRef<TNotifieurChargementEssai>();
+  auto accesseur = NouveauRef<TNotifieurChargementEssai>();
+  TBaseXiEcoleAvecSession base(0, accesseur, notifieur);
+  base.Construire();
+  EXPECT_EQ(base.AccesseurSessionCourante(), static_cast<IInterface*>(accesseur.get()));
+  for (bool charge : {true, false, true, true}) base.DefinirDonneesChargees(charge);
+  EXPECT_EQ(notifieur->Chargements, 3);
+  EXPECT_TRUE(base.DonneesChargees());
+  TBaseXiEcoleAvecSession sansNotifieur(0, nullptr, nullptr);
+  sansNotifieur.DefinirDonneesChargees(true);
+  EXPECT_TRUE(sansNotifieur.DonneesChargees());
 }

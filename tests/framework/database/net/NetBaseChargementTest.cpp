@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 
@@ -216,6 +218,25 @@ public:
   int Appels = 0;
 };
 
+// Converts by putting a prepared file in place (or, without one, leaves the file as it is).
+class TConvertisseur : public TObjetInterfacable, public virtual IConvertisseurFichiersNetBase
+{
+  KV_CLASSE(TConvertisseur, TObjetInterfacable)
+  KV_INTERFACES(IConvertisseurFichiersNetBase)
+public:
+  TConvertisseur() : TObjetInterfacable(true) {}
+  bool Convertir(const std::string& ANomFichier, IPersonnalisationApplicationNetBase*, TypeProduitKovalin, const TypeVersion& AVersion,
+                 IProgression*) override
+  {
+    Versions.push_back(AVersion);
+    if (!Prepare.empty()) std::filesystem::copy_file(Prepare, ANomFichier, std::filesystem::copy_options::overwrite_existing);
+    return Repond;
+  }
+  std::string Prepare;
+  bool Repond = true;
+  std::vector<TypeVersion> Versions;
+};
+
 class TAbonneStream : public TObjetInterfacable, public virtual IAbonneLectureStreamNetBase
 {
   KV_CLASSE(TAbonneStream, TObjetInterfacable)
@@ -257,6 +278,7 @@ KV_CLASSE_IMPL(TPatchs)
 KV_CLASSE_IMPL(TProgressionTexte)
 KV_CLASSE_IMPL(TRecuperation)
 KV_CLASSE_IMPL(TAbonneStream)
+KV_CLASSE_IMPL(TConvertisseur)
 
 namespace
 {
@@ -280,6 +302,22 @@ struct TBaseTest
       ++Evenements[e];
       Ordre.push_back(e);
     });
+  }
+  // Appends to the open file the creation command of a group this base does not hold.
+  void AjouterCommandeCreation(const std::string& ANom)
+  {
+    TTableGroupes autre;
+    bft::TNetGroupes netAutre{nullptr, &autre, "groupes", {1}, {}};
+    autre.SetCompteurIdent(50);
+    TGroupe g;
+    g.Nom = ANom;
+    const std::uint32_t n = autre.CreerArticle(g);
+    auto commande = NouveauRef<TCommandeModificationArticleElementaire>(netAutre, 0, n);
+    TMemoryStream flux;
+    TPossede<TNetFormatter> f(bft::TFormatTest::Instance()->CreerSurFormateur(
+        TPossede<TBinaryFormatter>(Nouveau<TBinaryFormatter>(&flux, false)).get(), Instanciateur->Asym));
+    f->EcrireCommande(commande.get());
+    ASSERT_FALSE(Base->Fichier()->EcrireCommandes({{flux.ToBytes(), ActionCommandeEcriture}}));
   }
   // The base fires its last event into the counters.
   ~TBaseTest() { Base.reset(); }
@@ -474,18 +512,7 @@ TEST(NetBaseChargement, CommandeEnConflitAvecUnArticleInitialDonneLaLectureCorre
     TBaseTest source;
     source.Creer(chemin, {"Sixième"}, FlagEnteteBaseClient0);
     // A creation command after the data: a group the copy did not have when saved.
-    TTableGroupes autre;
-    bft::TNetGroupes netAutre{nullptr, &autre, "groupes", {1}, {}};
-    autre.SetCompteurIdent(50);
-    TGroupe g;
-    g.Nom = "Par commande";
-    const std::uint32_t n = autre.CreerArticle(g);
-    auto commande = NouveauRef<TCommandeModificationArticleElementaire>(netAutre, 0, n);
-    TMemoryStream flux;
-    TPossede<TNetFormatter> f(bft::TFormatTest::Instance()->CreerSurFormateur(
-        TPossede<TBinaryFormatter>(Nouveau<TBinaryFormatter>(&flux, false)).get(), source.Instanciateur->Asym));
-    f->EcrireCommande(commande.get());
-    ASSERT_FALSE(source.Base->Fichier()->EcrireCommandes({{flux.ToBytes(), ActionCommandeEcriture}}));
+    source.AjouterCommandeCreation("Par commande");
   }
   TBaseTest copie;
   auto initiaux = NouveauRef<TInitiaux>(copie.BaseXi.Groupes);
@@ -579,17 +606,46 @@ TEST(NetBaseChargement, EnregistrerSousEnEchecLaisseLesAnciensFichiers)
 
   TBaseTest source;
   source.Creer(dossier + "/Ecole.kvb", {"Sixième"});
+  for (int i = 0; i < 2000; ++i) source.Ajouter("groupe " + std::to_string(i));
+  source.Base->Enregistrer(kUtilisateur, nullptr, 1, 0);
+  ASSERT_GT(Contenu(dossier + "/Ecole.kvb").size(), avant.size() + 8192);
+
+  auto verifier = [&](const std::string& ACas) {
+    EXPECT_EQ(Contenu(cible), avant) << ACas;
+    EXPECT_EQ(Contenu(utilisateurAncien), utilisateurAvant) << ACas;
+    std::vector<std::string> restants;
+    for (const auto& e : fs::directory_iterator(dossier))
+      if (e.is_regular_file()) restants.push_back(e.path().filename().string());
+    std::sort(restants.begin(), restants.end());
+    EXPECT_EQ(restants, (std::vector<std::string>{"Copie.kvb", "Ecole.kvb"})) << ACas;
+  };
+
+  // The copy's own hook fails before anything is written.
   source.Base->EchecAvantEcriture = true;
   TRef<IResultat> r = source.Base->EnregistrerSous(cible, SCC_CertificatActuel, true, true, TDateTime(0.0));
   ASSERT_TRUE(r && r->EstErreur());
   EXPECT_EQ(r->GetMessage(), "écriture refusée");
-  EXPECT_EQ(Contenu(cible), avant);
-  EXPECT_EQ(Contenu(utilisateurAncien), utilisateurAvant);
-  std::vector<std::string> restants;
-  for (const auto& e : fs::directory_iterator(dossier))
-    if (e.is_regular_file()) restants.push_back(e.path().filename().string());
-  std::sort(restants.begin(), restants.end());
-  EXPECT_EQ(restants, (std::vector<std::string>{"Copie.kvb", "Ecole.kvb"}));
+  verifier("hook");
+  source.Base->EchecAvantEcriture = false;
+
+  // The disk refuses the copy's bytes half-way.
+  struct rlimit ancienne;
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &ancienne), 0);
+  auto ancienSignal = ::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit limite = ancienne;
+  limite.rlim_cur = static_cast<rlim_t>(avant.size() + 4096);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limite), 0);
+  r = source.Base->EnregistrerSous(cible, SCC_CertificatActuel, true, true, TDateTime(0.0));
+  ::setrlimit(RLIMIT_FSIZE, &ancienne);
+  ::signal(SIGXFSZ, ancienSignal);
+  EXPECT_TRUE(r && r->EstErreur());
+  verifier("disque");
+
+  // Nothing was lost for the next attempt.
+  ASSERT_FALSE(source.Base->EnregistrerSous(cible, SCC_CertificatActuel, true, true, TDateTime(0.0)));
+  TBaseTest copie;
+  ASSERT_FALSE(copie.Lire(cible));
+  EXPECT_EQ(copie.Groupes(), source.Groupes());
 }
 
 TEST(NetBaseChargement, ReglagesDeLectureEtConversion)
@@ -746,4 +802,55 @@ TEST(NetBaseChargement, EcritureEnEchecPrevientEtLeve)
   TBaseTest relue;
   ASSERT_FALSE(relue.Lire(chemin));
   EXPECT_EQ(relue.Groupes(), (std::multiset<std::string>{"Sixième", "Cinquième"}));
+}
+
+TEST(NetBaseChargement, CommandesDUnFichierAncienPassentParLeConvertisseur)
+{
+  const std::string dossier = Dossier("convertisseur");
+  const std::string convertie = dossier + "/convertie.kvb";
+  {
+    TBaseTest v31;
+    v31.Creer(convertie, {"Sixième", "Converti"});
+  }
+  const struct
+  {
+    std::string nom;
+    bool convertisseur, repond;
+    std::string prepare;
+    int appels;
+    bool lue;
+  } cas[] = {
+      {"sans convertisseur", false, false, "", 0, false},
+      {"converti", true, true, convertie, 1, true},
+      {"refuse", true, false, "", 1, false},
+      // Converted but still old: read again once, then given up.
+      {"toujours ancienne", true, true, "", 1, false},
+  };
+  for (const auto& c : cas)
+  {
+    const std::string chemin = dossier + "/ancienne.kvb";
+    {
+      TBaseTest v30({3, 0, 2, 0});
+      v30.Creer(chemin, {"Sixième"});
+      v30.AjouterCommandeCreation("Par commande");
+    }
+    TBaseTest base;
+    auto convertisseur = NouveauRef<TConvertisseur>();
+    convertisseur->Repond = c.repond;
+    convertisseur->Prepare = c.prepare;
+    if (c.convertisseur) base.Base->DefinirConvertisseurFichiers(convertisseur);
+    if (c.lue)
+    {
+      ASSERT_FALSE(base.Lire(chemin)) << c.nom;
+      EXPECT_EQ(base.Groupes(), (std::multiset<std::string>{"Sixième", "Converti"})) << c.nom;
+    }
+    else
+    {
+      EXPECT_THROW(base.Lire(chemin), EExceptionAbandonLecture) << c.nom;
+      EXPECT_FALSE(base.Base->Chargee()) << c.nom;
+      EXPECT_EQ(base.Base->Fichier()->GetFichierReseau(), nullptr) << c.nom;
+    }
+    EXPECT_EQ(static_cast<int>(convertisseur->Versions.size()), c.appels) << c.nom;
+    for (const TypeVersion& v : convertisseur->Versions) EXPECT_EQ(v, (TypeVersion{3, 0, 2, 0})) << c.nom;
+  }
 }

@@ -18,6 +18,26 @@ namespace
 {
 using namespace btt;
 
+// The verification an instantiator gives its base after a read: one error, the options seen.
+class TVerificationEssai : public TInterfacedObject, public virtual IVerificationFinLecture
+{
+  KV_CLASSE(TVerificationEssai, TInterfacedObject)
+  KV_INTERFACES(IVerificationFinLecture)
+  TRef<IResultat> Verifier(IOptionsVerification* AOptions) override
+  {
+    Options.push_back(AOptions->GetOptions());
+    return NouveauRef<TErreur>(std::string("groupe sans nom"));
+  }
+  std::vector<int> Options;
+};
+
+class TInstanciateurVerifiant : public TInstanciateurEcole
+{
+public:
+  TRef<IInterface> CreerVerification(TBaseXi*) override { return Verification; }
+  TRef<TVerificationEssai> Verification = NouveauRef<TVerificationEssai>();
+};
+
 std::uintmax_t Taille(const std::string& AChemin) { return std::filesystem::file_size(AChemin); }
 
 class TTraitementCompte : public TTraitementPostCommit
@@ -70,6 +90,7 @@ TEST(NetBaseTrans, CommandesEcritesAuCommitExterieurRejoueesPuisIntegrees)
     const std::uintmax_t avant = Taille(chemin);
     relue.Base->EnregistrerBase();
     EXPECT_LT(Taille(chemin), avant);  // the commands are folded into the data sections
+    EXPECT_FALSE(relue.Base->EtatPresent(14));
   }
   TBaseEcole finale(chemin);
   finale.Lire(GOF_LectureSeule);
@@ -217,6 +238,26 @@ TEST(NetBaseTrans, LeFlushAnnuleDabordLesTransactionsOuvertes)
   EXPECT_EQ(b.Etat().Groupes, (std::map<std::uint32_t, std::string>{{1, "gardé"}}));
   EXPECT_FALSE(b.Base->Fichier()->DonneesNonFlushees());
   EXPECT_THROW(t2->Commit(), EExceptionOubliFinTransaction);
+}
+
+TEST(NetBaseTrans, UneBaseDetruiteAnnuleSesTransactionsOuvertes)
+{
+  TDossier dossier("netbasetrans_destruction");
+  TRef<ITransactionBase> t0;
+  TRef<ITransactionBase> t1;
+  {
+    TBaseEcole b(dossier.Fichier());
+    b.Creer();
+    t0 = b.Base->DemarrerTransaction(false);
+    b.CreerGroupe("x");
+    t1 = b.Base->DemarrerTransaction(true);
+    b.Base.reset();
+    EXPECT_EQ(b.BaseXi.Groupes->NombreArticles(), 0);
+    EXPECT_EQ(b.BaseXi.GestionTransactions(), nullptr);
+    EXPECT_FALSE(b.BaseXi.EnSimulation());
+  }
+  EXPECT_FALSE(dynamic_cast<TTransactionBaseMemoire*>(t0.get())->Ouverte());
+  EXPECT_FALSE(dynamic_cast<TTransactionBaseMemoire*>(t1.get())->Ouverte());
 }
 
 TEST(NetBaseTrans, BaseDistanteRefuseSaufSimulation)
@@ -368,17 +409,100 @@ TEST(NetBaseTrans, ModeleAleatoireEtLecteurDuFichier)
       ++sauvegardes;
       TBaseEcole lecteur(chemin);
       lecteur.Lire(GOF_LectureSeule);
-      const TEtatEcole lu = lecteur.Etat();
-      ASSERT_EQ(lu.Groupes, modele.Groupes);
-      ASSERT_EQ(lu.Membres, modele.Membres);
+      ASSERT_EQ(lecteur.Etat(), modele);
+    }
+    else if (tour % 8 == 7)
+    {
+      // Without a save, the commands appended since the last one bring a reader to the
+      // model's tables (the block's changes made no command here).
+      TBaseEcole lecteur(chemin);
+      lecteur.Lire(GOF_LectureSeule);
+      ASSERT_EQ(lecteur.Etat().Groupes, modele.Groupes);
+      ASSERT_EQ(lecteur.Etat().Membres, modele.Membres);
     }
   }
   {
-    // The commands appended since the last save bring a reader to the same state.
+    // The commands appended since the last save bring a reader to the same tables (the
+    // block's changes reach the file with the next save only: they made no command here).
     TBaseEcole lecteur(chemin);
     lecteur.Lire(GOF_LectureSeule);
     EXPECT_EQ(lecteur.Etat().Groupes, modele.Groupes);
     EXPECT_EQ(lecteur.Etat().Membres, modele.Membres);
   }
   EXPECT_GT(sauvegardes, 0);
+}
+
+KV_CLASSE_IMPL(TVerificationEssai)
+
+TEST(NetBaseTrans, VerificationDeFinDeLecture)
+{
+  TDossier dossier("netbasetrans_verification");
+  {
+    TBaseEcole b(dossier.Fichier());
+    b.Creer();
+  }
+  for (bool etendue : {false, true})
+  {
+    SCOPED_TRACE(etendue);
+    auto instanciateur = NouveauRef<TInstanciateurVerifiant>();
+    TBaseEcole b(dossier.Fichier(), instanciateur);
+    TReglagesLectureBase reglages;
+    reglages.VerificationEtendue = etendue;
+    b.Base->DefinirReglagesLecture(reglages);
+    TRef<IResultat> r = b.Base->LireBaseDepuisFichiers(dossier.Fichier(), {GOF_LectureSeule}, nullptr, nullptr, {});
+    EXPECT_EQ(instanciateur->Verification->Options, std::vector<int>{etendue ? 0x49 : 0x48});
+    ASSERT_TRUE(r);
+    const std::string texte = TexteResultats(r.get(), true, "\n");
+    EXPECT_NE(texte.find("---------------------------------------\r\nERREURS VERIFICATIONS FIN LECTURE"), std::string::npos) << texte;
+    EXPECT_NE(texte.find("groupe sans nom"), std::string::npos) << texte;
+  }
+  // Without a verification object, nothing is run nor added.
+  TBaseEcole b(dossier.Fichier());
+  TRef<IResultat> r = b.Base->LireBaseDepuisFichiers(dossier.Fichier(), {GOF_LectureSeule}, nullptr, nullptr, {});
+  EXPECT_TRUE(!r || TexteResultats(r.get(), true, "\n").find("VERIFICATIONS") == std::string::npos);
+}
+
+TEST(NetBaseTrans, RapportDeNumerosParIdents)
+{
+  TDossier dossier("netbasetrans_rapport");
+  TBaseEcole b(dossier.Fichier());
+  auto& groupes = *b.BaseXi.Groupes;
+  std::vector<std::uint32_t> n;
+  for (const char* nom : {"a", "b", "c", "d"})
+  {
+    TGroupe g;
+    g.Nom = nom;
+    n.push_back(groupes.CreerArticle(g));
+  }
+  groupes.SupprimerArticle(n[1]);
+  TRapportVerificationListeNumeros rapport("groupes vides", &groupes, {n[3], n[0], n[1], n[3], n[2]});
+  rapport.Actualiser();
+  EXPECT_EQ(rapport.Numeros(), (std::vector<std::uint32_t>{n[0], n[2], n[3]}));
+
+  TMemoryStream flux;
+  {
+    TPossede<TBinaryFormatter> f(Nouveau<TBinaryFormatter>(&flux, false));
+    rapport.Serialiser(f.get(), TFSTout::Classe());
+  }
+  flux.SetPosition(0);
+  TRapportVerificationListeNumeros relu;
+  {
+    TPossede<TBinaryFormatter> f(Nouveau<TBinaryFormatter>(&flux, false));
+    f->SetContexte(b.Base->ContexteSerialisation().get());
+    relu.Deserialiser(f.get(), TFSTout::Classe());
+  }
+  EXPECT_EQ(relu.Nom(), "groupes vides");
+  EXPECT_EQ(relu.Table(), &groupes);
+  EXPECT_EQ(relu.Numeros(), rapport.Numeros());
+
+  // A number without article cannot be written; an ident without article cannot be read.
+  TRapportVerificationListeNumeros perime("x", &groupes, {n[1]});
+  TMemoryStream autre;
+  TPossede<TBinaryFormatter> f(Nouveau<TBinaryFormatter>(&autre, false));
+  EXPECT_THROW(perime.Serialiser(f.get(), TFSTout::Classe()), EExceptionArticleInexistant);
+  groupes.SupprimerArticle(n[2]);
+  flux.SetPosition(0);
+  TPossede<TBinaryFormatter> g(Nouveau<TBinaryFormatter>(&flux, false));
+  g->SetContexte(b.Base->ContexteSerialisation().get());
+  EXPECT_THROW(relu.Deserialiser(g.get(), TFSTout::Classe()), EExceptionArticleInexistant);
 }
