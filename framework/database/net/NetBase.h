@@ -54,7 +54,7 @@ KV_RESOURCESTRING(NetBase_RS_Lecture_S, "Lecture de la base %s")
 KV_RESOURCESTRING(NetBase_RS_EnregistrementEnCours, "Enregistrement base en cours")
 KV_RESOURCESTRING(NetBase_RS_CopieSousNomOrigine_S,
                   "Il est impossible de créer une copie de la base courante sous le nom de la base d'origine (%s)")
-KV_RESOURCESTRING(NetBase_RS_DisqueNonPret_S, "Le dossier %s n'existe pas ou n'est pas accessible en écriture")
+KV_RESOURCESTRING(NetBase_RS_SansFichier, "La base n'a pas de fichier")
 KV_RESOURCESTRING(NetBase_RS_SuppressionMemeNom, "Impossible de supprimer les fichiers de même nom avant écriture")
 KV_RESOURCESTRING(NetBase_RS_ErreurCopieFichier_SS, "Erreur de copie du fichier %s en %s")
 KV_RESOURCESTRING(NetBase_RS_Creation_S, "Création de la base %s")
@@ -336,6 +336,8 @@ class TNetBase : public TObjetInterfacable,
   // The user parameters: loaded from and saved to the per-user files.
   void ChargerParametresUtilisateur(const TIdentificationUtilisateurBase& AUtilisateur);
   void EnregistrerParametresUtilisateur(const TIdentificationUtilisateurBase& AUtilisateur);
+  // Saves the user parameters (a failure is journaled), then closes.
+  void FermerEnConservantParametresUtilisateur(const TIdentificationUtilisateurBase& AUtilisateur);
   // The base file and, with AUtilisateurs, its per-user files.
   std::vector<std::string> ListeFichiers(bool AUtilisateurs);
   // The per-user files of ANomSource copied beside ANomCible (overwriting).

@@ -14,6 +14,7 @@
 #include <fstream>
 
 #include "framework/core/BinaryFormatter.h"
+#include "framework/core/ExceptionSysteme.h"
 #include "framework/database/ExceptionsNet.h"
 #include "framework/database/net/BaseXi.h"
 #include "framework/database/net/Commandes.h"
@@ -555,7 +556,7 @@ TEST(NetBaseChargement, EnregistrerSousCopieLaBaseEtSesFichiersUtilisateurs)
       {"même nom, autre casse", dossier + "/ECOLE.KVB",
        "Il est impossible de créer une copie de la base courante sous le nom de la base d'origine (" + chemin + ")"},
       {"dossier absent", dossier + "/absent/Copie.kvb",
-       "Le dossier " + dossier + "/absent n'existe pas ou n'est pas accessible en écriture"},
+       MessageErreurSysteme(ENOENT) + " (" + dossier + "/absent/)"},
   };
   for (const auto& c : refus)
   {
@@ -589,6 +590,23 @@ TEST(NetBaseChargement, EnregistrerSousCopieLaBaseEtSesFichiersUtilisateurs)
     if (e.is_regular_file()) restants.push_back(e.path().filename().string());
   std::sort(restants.begin(), restants.end());
   EXPECT_EQ(restants, (std::vector<std::string>{"Copie.kvb", "Ecole.kvb"}));
+
+  // Closing keeps the user's parameters; deleting the copy takes its user files along.
+  copie.Base->Reglages = "à la fermeture";
+  copie.Base->FermerEnConservantParametresUtilisateur(kUtilisateur);
+  EXPECT_FALSE(copie.Base->Chargee());
+  const std::string utilisateurCopie = dossier + "/Copie/UTILISATEURS/03_000004D2_01.util";
+  EXPECT_EQ(copie.Base->ListeFichiers(true), (std::vector<std::string>{cible, utilisateurCopie}));
+  EXPECT_EQ(copie.Base->ListeFichiers(false), (std::vector<std::string>{cible}));
+  TBaseTest relue;
+  ASSERT_FALSE(relue.Lire(cible));
+  EXPECT_EQ(relue.Base->Reglages, "à la fermeture");
+  relue.Base->Fermer();
+  EXPECT_TRUE(relue.Base->SupprimerFichiers());
+  EXPECT_FALSE(fs::exists(cible));
+  EXPECT_FALSE(fs::exists(utilisateurCopie));
+  EXPECT_TRUE(fs::exists(chemin));
+  EXPECT_TRUE(fs::exists(utilisateur));
 }
 
 TEST(NetBaseChargement, EnregistrerSousEnEchecLaisseLesAnciensFichiers)
@@ -853,4 +871,19 @@ TEST(NetBaseChargement, CommandesDUnFichierAncienPassentParLeConvertisseur)
     EXPECT_EQ(static_cast<int>(convertisseur->Versions.size()), c.appels) << c.nom;
     for (const TypeVersion& v : convertisseur->Versions) EXPECT_EQ(v, (TypeVersion{3, 0, 2, 0})) << c.nom;
   }
+}
+
+TEST(NetBaseChargement, BaseSansFichierRefuseSansPlanter)
+{
+  bft::TBaseXiGroupes baseXi;
+  baseXi.Construire();
+  TPossede<TNetBaseTest> base(
+      Nouveau<TNetBaseTest>(0, &baseXi, 0, nullptr, NouveauRef<TPersonnalisationChargement>(TypeVersion{3, 1, 0, 0})));
+  base->Initialiser();
+  ASSERT_EQ(base->Fichier(), nullptr);
+  EXPECT_THROW(base->Enregistrer(kUtilisateur, nullptr, 0, 0), EExceptionEcritureFichier);
+  TMemoryStream flux;
+  TPossede<TBinaryFormatter> f(Nouveau<TBinaryFormatter>(&flux, false));
+  EXPECT_THROW(base->VerifierValiditeFichiersOuverts(f.get(), false), EExceptionEcritureFichier);
+  EXPECT_THROW(base->LireBaseDepuisStream(f.get(), nullptr, nullptr, 0, nullptr), EExceptionAbandonLecture);
 }
