@@ -346,3 +346,32 @@ TEST_F(GestionBaseUtilisateurs, FluxEcritPuisReluEtCompteDeServeursDifferent)
     EXPECT_STREQ(E.what(), "décalage entre nombre d'articles");
   }
 }
+
+TEST_F(GestionBaseUtilisateurs, RelectureApresRemplacement)
+{
+  {
+    auto remplacement = Gestionnaire("Remplacement.profils");
+    ASSERT_EQ(remplacement->OuvrirBase(false, false, false), ROBU_Creee);
+    TypeServeurDonnees serveur;
+    serveur.NomSysteme = "MonoServeur";
+    remplacement->GetBaseXiUTI()->ServeursDonnees->CreerArticle(serveur);
+    ASSERT_TRUE(remplacement->Enregistrer());
+    remplacement->LibererBase();
+  }
+  auto g = Gestionnaire("Ecole.profils");
+  ASSERT_EQ(g->OuvrirBase(false, false, false), ROBU_Creee);
+  std::int32_t creations = 0, liberations = 0;
+  FEvenements.GetInvocateur<TEvenementCreationBaseUtilisateurs>().Abonner([&](TBaseXiUTI*, TNetBaseUTI*) { ++creations; });
+  FEvenements.GetInvocateur<TEvenementLiberationBaseUtilisateurs>().Abonner([&](TBaseXiUTI*, TNetBaseUTI*) { ++liberations; });
+
+  EXPECT_TRUE(g->RelireSuiteRemplacement(FDossier.Fichier("Remplacement.profils")));
+  EXPECT_EQ(creations, 2);
+  EXPECT_EQ(liberations, 2);
+  EXPECT_EQ(g->GetBaseXiUTI()->ServeursDonnees->NombreArticles(), 1);
+
+  // An unreadable replacement: its message is raised once the profile file is read again.
+  Ecrire(FDossier.Fichier("Abime.profils"), "pas une base");
+  EXPECT_THROW(g->RelireSuiteRemplacement(FDossier.Fichier("Abime.profils")), Exception);
+  ASSERT_NE(g->GetBaseXiUTI(), nullptr);
+  EXPECT_EQ(g->GetBaseXiUTI()->ServeursDonnees->NombreArticles(), 1);
+}
