@@ -58,10 +58,10 @@ void TServeurBaseUtilisateursSimule::NePlusSuivre(TBaseXiUTI* ACopie)
 
 void TServeurBaseUtilisateursSimule::ImageBase(TBaseXiUTI& ACopie)
 {
-  RecopierTable<TypeServeurDonnees>(FBase->ServeursDonnees, ACopie.ServeursDonnees);
-  RecopierTable<TypeGroupeUtilisateurs>(FBase->Groupes, ACopie.Groupes);
-  RecopierTable<TypeUtilisateur>(FBase->Utilisateurs, ACopie.Utilisateurs);
-  RecopierTable<TypeAffectationUtilisateur>(FBase->Affectations, ACopie.Affectations);
+  RecopierTable<TypeServeurDonnees>(FBase->ServeursDonnees(), ACopie.ServeursDonnees());
+  RecopierTable<TypeGroupeUtilisateurs>(FBase->Groupes(), ACopie.Groupes());
+  RecopierTable<TypeUtilisateur>(FBase->Utilisateurs(), ACopie.Utilisateurs());
+  RecopierTable<TypeAffectationUtilisateur>(FBase->Affectations(), ACopie.Affectations());
 }
 
 void TServeurBaseUtilisateursSimule::VerifierRefus()
@@ -75,8 +75,8 @@ void TServeurBaseUtilisateursSimule::Creer(const std::string& ANomSysteme, bool,
   VerifierRefus();
   TypeServeurDonnees s;
   s.NomSysteme = ANomSysteme;
-  ANumeroCree = FBase->ServeursDonnees->CreerArticle(s);
-  for (TBaseXiUTI* c : FCopies) Recopier(c->ServeursDonnees, s, ANumeroCree);
+  ANumeroCree = FBase->ServeursDonnees()->CreerArticle(s);
+  for (TBaseXiUTI* c : FCopies) Recopier(c->ServeursDonnees(), s, ANumeroCree);
 }
 
 void TServeurBaseUtilisateursSimule::Creer(const std::string& ACivilite, const std::string& ANom, const std::string& APrenom,
@@ -85,14 +85,14 @@ void TServeurBaseUtilisateursSimule::Creer(const std::string& ACivilite, const s
 {
   VerifierRefus();
   TypeUtilisateur u;
-  FBase->Utilisateurs->Defaut(u);
+  FBase->Utilisateurs()->Defaut(u);
   u.Civilite = ACivilite;
   u.Nom = ANom;
   u.Prenom = APrenom;
   u.SecretAuthentification.Login = ALogin;
   u.FonctionsUtilisateur = AFonctions;
-  ANumeroCree = FBase->Utilisateurs->CreerArticle(u);
-  for (TBaseXiUTI* c : FCopies) Recopier(c->Utilisateurs, u, ANumeroCree);
+  ANumeroCree = FBase->Utilisateurs()->CreerArticle(u);
+  for (TBaseXiUTI* c : FCopies) Recopier(c->Utilisateurs(), u, ANumeroCree);
 }
 
 void TServeurBaseUtilisateursSimule::AffecterUtilisateurAuGroupe(std::uint32_t ANumeroServeurDonnees, std::uint32_t ANumeroUtilisateur,
@@ -103,6 +103,6 @@ void TServeurBaseUtilisateursSimule::AffecterUtilisateurAuGroupe(std::uint32_t A
   a.NumeroServeurDonnees = ANumeroServeurDonnees;
   a.NumeroUtilisateur = ANumeroUtilisateur;
   a.NumeroGroupe = ANumeroGroupe;
-  ANumeroCreeOuModifie = FBase->Affectations->CreerArticle(a);
-  for (TBaseXiUTI* c : FCopies) Recopier(c->Affectations, a, ANumeroCreeOuModifie);
+  ANumeroCreeOuModifie = FBase->Affectations()->CreerArticle(a);
+  for (TBaseXiUTI* c : FCopies) Recopier(c->Affectations(), a, ANumeroCreeOuModifie);
 }

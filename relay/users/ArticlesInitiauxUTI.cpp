@@ -19,7 +19,7 @@ TypeFonctionsUtilisateur FonctionsUtilisateurInitial()
 
 void TGestionnaireServeursDonneesInitiauxMonoServeur::CreerArticlesInitiaux(bool ARechercheSeulement)
 {
-  TXiServeurDonnees* serveurs = BaseXi()->ServeursDonnees;
+  TXiServeurDonnees* serveurs = BaseXi()->ServeursDonnees();
   std::uint32_t numero = serveurs->ChercherParNomSysteme(NomSystemeMonoServeur);
   if (numero == 0 && !ARechercheSeulement)
   {
@@ -40,7 +40,7 @@ void TGestionnaireServeursDonneesInitiauxMonoServeur::CreerArticlesInitiaux(bool
 void TGestionnaireUtilisateursInitiaux::CreerArticlesInitiaux(bool ARechercheSeulement)
 {
   if (!FCreerUtilisateurInitial) return;
-  TXiUtilisateur* utilisateurs = BaseXi()->Utilisateurs;
+  TXiUtilisateur* utilisateurs = BaseXi()->Utilisateurs();
   std::uint32_t numero = utilisateurs->PremierUtilisateurAvecFonction(FU_SPRHistorique);
   if (numero == 0 && !ARechercheSeulement)
   {
@@ -63,7 +63,7 @@ void TGestionnaireUtilisateursInitiaux::CreerArticlesInitiaux(bool ARechercheSeu
 void TGestionnaireAffectationsUtilisateursInitiaux::Affecter(std::uint32_t AServeur, std::uint32_t AUtilisateur,
                                                              std::uint32_t AGroupe, bool ARechercheSeulement)
 {
-  if (BaseXi()->Affectations->AffectationSurServeur(AUtilisateur, AServeur) != 0 || ARechercheSeulement) return;
+  if (BaseXi()->Affectations()->AffectationSurServeur(AUtilisateur, AServeur) != 0 || ARechercheSeulement) return;
   try
   {
     std::uint32_t numero = 0;
@@ -79,16 +79,16 @@ void TGestionnaireAffectationsUtilisateursInitiaux::Affecter(std::uint32_t AServ
 void TGestionnaireAffectationsUtilisateursInitiaux::CreerArticlesInitiaux(bool ARechercheSeulement)
 {
   TBaseXiUTI* base = BaseXi();
-  const std::uint32_t serveur = base->ServeursDonnees->NumeroMonoServeur();
+  const std::uint32_t serveur = base->ServeursDonnees()->NumeroMonoServeur();
   if (base->OptionsGroupes() & 0x1)
   {
-    const std::uint32_t utilisateur = base->Utilisateurs->NumeroDepuisNomPrenom(NomUtilisateurAAffecter(), "");
-    const std::uint32_t groupe = base->Groupes->PremierGroupeDOrigine(OCGU_Admin);
+    const std::uint32_t utilisateur = base->Utilisateurs()->NumeroDepuisNomPrenom(NomUtilisateurAAffecter(), "");
+    const std::uint32_t groupe = base->Groupes()->PremierGroupeDOrigine(OCGU_Admin);
     if (serveur != 0 && groupe != 0 && utilisateur != 0) Affecter(serveur, utilisateur, groupe, ARechercheSeulement);
     return;
   }
-  const std::uint32_t utilisateur = base->Utilisateurs->NumeroUtilisateurInitial();
+  const std::uint32_t utilisateur = base->Utilisateurs()->NumeroUtilisateurInitial();
   if (serveur == 0 || utilisateur == 0) return;
-  const std::vector<std::uint32_t> groupes = base->Groupes->GroupesAvecAutorisations(GA_Admin);
+  const std::vector<std::uint32_t> groupes = base->Groupes()->GroupesAvecAutorisations(GA_Admin);
   if (!groupes.empty()) Affecter(serveur, utilisateur, groupes.front(), ARechercheSeulement);
 }

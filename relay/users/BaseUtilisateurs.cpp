@@ -56,37 +56,37 @@ void TBaseXiUTI::CreerParametres()
 
 void TBaseXiUTI::CreerTables()
 {
-  ComptesExpediteurs = Creer<TXiCompteExpediteur>(*this);
-  Familles = Creer<TXiFamilleBU>(*this);
-  Groupes = Creer<TXiGroupeUtilisateurs>(*this, FOptionsGroupes);
-  ModelesServeursDonnees = Creer<TXiModeleServeurDonnees>(*this);
-  NotificationsApplicatives = Creer<TXiNotificationApplicative>(*this);
-  Pays = Creer<TXiPaysBU>(*this);
-  Regions = Creer<TXiRegionBU>(*this);
-  ServeursDonnees = Creer<TXiServeurDonnees>(*this);
-  ServeursSecondaires = Creer<TXiServeurSecondaire>(*this, ServeursDonnees);
-  SousFamilles = Creer<TXiSousFamilleBU>(*this);
-  UtilisateursServeursDonnees = Creer<TXiUtilisateurServeurDonnees>(*this);
-  Villes = Creer<TXiVilleBU>(*this);
-  Utilisateurs = Creer<TXiUtilisateur>(*this, Pays, Regions, Villes);
-  Affectations = Creer<TXiAffectationUtilisateur>(*this);
-  CiblesNotifications = Creer<TXiCibleNotificationApplicative>(*this);
-  ContextesNotifications = Creer<TXiContexteNotificationApplicative>(*this);
-  IdSourcesIdentifiants = Creer<TXiIdSourceIdentifiant>(*this);
-  InformationsExpediteurs = Creer<TXiInformationsExpediteur>(*this);
-  ModelesAffectations = Creer<TXiModeleAffectationUtilisateur>(*this);
-  RelationsFamilles = Creer<TXiRelationFamilleBU>(*this);
-  SourcesConnexionsConnues = Creer<TXiSourceConnexionConnue>(*this);
+  FComptesExpediteurs = Creer<TXiCompteExpediteur>(*this);
+  FFamilles = Creer<TXiFamilleBU>(*this);
+  FGroupes = Creer<TXiGroupeUtilisateurs>(*this, FOptionsGroupes);
+  FModelesServeursDonnees = Creer<TXiModeleServeurDonnees>(*this);
+  FNotificationsApplicatives = Creer<TXiNotificationApplicative>(*this);
+  FPays = Creer<TXiPaysBU>(*this);
+  FRegions = Creer<TXiRegionBU>(*this);
+  FServeursDonnees = Creer<TXiServeurDonnees>(*this);
+  FServeursSecondaires = Creer<TXiServeurSecondaire>(*this, FServeursDonnees);
+  FSousFamilles = Creer<TXiSousFamilleBU>(*this);
+  FUtilisateursServeursDonnees = Creer<TXiUtilisateurServeurDonnees>(*this);
+  FVilles = Creer<TXiVilleBU>(*this);
+  FUtilisateurs = Creer<TXiUtilisateur>(*this, FPays, FRegions, FVilles);
+  FAffectations = Creer<TXiAffectationUtilisateur>(*this);
+  FCiblesNotifications = Creer<TXiCibleNotificationApplicative>(*this);
+  FContextesNotifications = Creer<TXiContexteNotificationApplicative>(*this);
+  FIdSourcesIdentifiants = Creer<TXiIdSourceIdentifiant>(*this);
+  FInformationsExpediteurs = Creer<TXiInformationsExpediteur>(*this);
+  FModelesAffectations = Creer<TXiModeleAffectationUtilisateur>(*this);
+  FRelationsFamilles = Creer<TXiRelationFamilleBU>(*this);
+  FSourcesConnexionsConnues = Creer<TXiSourceConnexionConnue>(*this);
 }
 
 void TBaseXiUTI::CreerRequetes()
 {
-  AjouterRequetes(std::make_unique<TRequetesUtilisateur>(Utilisateurs, Groupes, Affectations, ServeursDonnees));
+  AjouterRequetes(std::make_unique<TRequetesUtilisateur>(FUtilisateurs, FGroupes, FAffectations, FServeursDonnees));
 }
 
 void TBaseXiUTI::CreerRequetesVisu()
 {
-  AjouterRequetes(std::make_unique<TRequetesVisuUtilisateur>(Utilisateurs, Villes, Regions, Pays));
+  AjouterRequetes(std::make_unique<TRequetesVisuUtilisateur>(FUtilisateurs, FVilles, FRegions, FPays));
 }
 
 void TBaseXiUTI::InitialiserParametres()
@@ -139,14 +139,13 @@ TNetBaseUTI::~TNetBaseUTI()
 void TNetBaseUTI::DefinirVersionEtProduit(TypeProduitKovalin AProduit, std::uint8_t ADernierNumero,
                                           TypeProduitsKovalin AProduitsAcceptes)
 {
-  FPersonnalisation->Version = TypeVersion{8, 0, 10, ADernierNumero};
-  FPersonnalisation->ProduitBase = AProduit;
+  FPersonnalisation->Definir(TypeVersion{8, 0, 10, ADernierNumero}, AProduit);
   FProduitsAcceptes = AProduitsAcceptes;
 }
 
 bool TNetBaseUTI::AccepteProduit(TypeProduitKovalin AProduit)
 {
-  return AProduit == FPersonnalisation->ProduitBase || (static_cast<int>(AProduit) < 32 && FProduitsAcceptes.Contient(AProduit));
+  return AProduit == FPersonnalisation->Produit() || (static_cast<int>(AProduit) < 32 && FProduitsAcceptes.Contient(AProduit));
 }
 
 std::int32_t TNetBaseUTI::AccepterFichier(std::int32_t AStatut, TypeProduitKovalin AProduit, const TypeVersion& AVersion,

@@ -67,29 +67,50 @@ public:
     return Supports<I>(TryGetServiceDeGuidBase(I::IID));
   }
 
-  TXiCompteExpediteur* ComptesExpediteurs = nullptr;
-  TXiFamilleBU* Familles = nullptr;
-  TXiGroupeUtilisateurs* Groupes = nullptr;
-  TXiModeleServeurDonnees* ModelesServeursDonnees = nullptr;
-  TXiNotificationApplicative* NotificationsApplicatives = nullptr;
-  TXiPaysBU* Pays = nullptr;
-  TXiRegionBU* Regions = nullptr;
-  TXiServeurDonnees* ServeursDonnees = nullptr;
-  TXiServeurSecondaire* ServeursSecondaires = nullptr;
-  TXiSousFamilleBU* SousFamilles = nullptr;
-  TXiUtilisateurServeurDonnees* UtilisateursServeursDonnees = nullptr;
-  TXiVilleBU* Villes = nullptr;
-  TXiUtilisateur* Utilisateurs = nullptr;
-  TXiAffectationUtilisateur* Affectations = nullptr;
-  TXiCibleNotificationApplicative* CiblesNotifications = nullptr;
-  TXiContexteNotificationApplicative* ContextesNotifications = nullptr;
-  TXiIdSourceIdentifiant* IdSourcesIdentifiants = nullptr;
-  TXiInformationsExpediteur* InformationsExpediteurs = nullptr;
-  TXiModeleAffectationUtilisateur* ModelesAffectations = nullptr;
-  TXiRelationFamilleBU* RelationsFamilles = nullptr;
-  TXiSourceConnexionConnue* SourcesConnexionsConnues = nullptr;
+  TXiCompteExpediteur* ComptesExpediteurs() const { return FComptesExpediteurs; }
+  TXiFamilleBU* Familles() const { return FFamilles; }
+  TXiGroupeUtilisateurs* Groupes() const { return FGroupes; }
+  TXiModeleServeurDonnees* ModelesServeursDonnees() const { return FModelesServeursDonnees; }
+  TXiNotificationApplicative* NotificationsApplicatives() const { return FNotificationsApplicatives; }
+  TXiPaysBU* Pays() const { return FPays; }
+  TXiRegionBU* Regions() const { return FRegions; }
+  TXiServeurDonnees* ServeursDonnees() const { return FServeursDonnees; }
+  TXiServeurSecondaire* ServeursSecondaires() const { return FServeursSecondaires; }
+  TXiSousFamilleBU* SousFamilles() const { return FSousFamilles; }
+  TXiUtilisateurServeurDonnees* UtilisateursServeursDonnees() const { return FUtilisateursServeursDonnees; }
+  TXiVilleBU* Villes() const { return FVilles; }
+  TXiUtilisateur* Utilisateurs() const { return FUtilisateurs; }
+  TXiAffectationUtilisateur* Affectations() const { return FAffectations; }
+  TXiCibleNotificationApplicative* CiblesNotifications() const { return FCiblesNotifications; }
+  TXiContexteNotificationApplicative* ContextesNotifications() const { return FContextesNotifications; }
+  TXiIdSourceIdentifiant* IdSourcesIdentifiants() const { return FIdSourcesIdentifiants; }
+  TXiInformationsExpediteur* InformationsExpediteurs() const { return FInformationsExpediteurs; }
+  TXiModeleAffectationUtilisateur* ModelesAffectations() const { return FModelesAffectations; }
+  TXiRelationFamilleBU* RelationsFamilles() const { return FRelationsFamilles; }
+  TXiSourceConnexionConnue* SourcesConnexionsConnues() const { return FSourcesConnexionsConnues; }
 
 private:
+  TXiCompteExpediteur* FComptesExpediteurs = nullptr;
+  TXiFamilleBU* FFamilles = nullptr;
+  TXiGroupeUtilisateurs* FGroupes = nullptr;
+  TXiModeleServeurDonnees* FModelesServeursDonnees = nullptr;
+  TXiNotificationApplicative* FNotificationsApplicatives = nullptr;
+  TXiPaysBU* FPays = nullptr;
+  TXiRegionBU* FRegions = nullptr;
+  TXiServeurDonnees* FServeursDonnees = nullptr;
+  TXiServeurSecondaire* FServeursSecondaires = nullptr;
+  TXiSousFamilleBU* FSousFamilles = nullptr;
+  TXiUtilisateurServeurDonnees* FUtilisateursServeursDonnees = nullptr;
+  TXiVilleBU* FVilles = nullptr;
+  TXiUtilisateur* FUtilisateurs = nullptr;
+  TXiAffectationUtilisateur* FAffectations = nullptr;
+  TXiCibleNotificationApplicative* FCiblesNotifications = nullptr;
+  TXiContexteNotificationApplicative* FContextesNotifications = nullptr;
+  TXiIdSourceIdentifiant* FIdSourcesIdentifiants = nullptr;
+  TXiInformationsExpediteur* FInformationsExpediteurs = nullptr;
+  TXiModeleAffectationUtilisateur* FModelesAffectations = nullptr;
+  TXiRelationFamilleBU* FRelationsFamilles = nullptr;
+  TXiSourceConnexionConnue* FSourcesConnexionsConnues = nullptr;
   std::uint8_t FOptionsGroupes;
   TRef<IAccesseurLectureSessionCourante> FSessions;
   TRef<INotifieurEventImpactantSession> FNotifieur;
@@ -103,14 +124,21 @@ class TPersonnalisationBaseUTI : public TObjetInterfacable, public virtual IPers
   KV_CLASSE(TPersonnalisationBaseUTI, TObjetInterfacable)
   KV_INTERFACES(IPersonnalisationApplicationNetBase)
   TPersonnalisationBaseUTI() : TObjetInterfacable(true) {}
-  TypeVersion VersionProgramme() override { return Version; }
-  TypeProduitKovalin Produit() override { return ProduitBase; }
+  TypeVersion VersionProgramme() override { return FVersion; }
+  TypeProduitKovalin Produit() override { return FProduit; }
   TypeGenreApplicationKovalin GenreApplication() override { return GAI_Indefini; }
   TypePaysDistribution PaysDistribution() override { return FRANCE; }
   std::string FormaterVersion(const TypeVersion& AVersion) override { return AVersion.EnChaine(); }
 
-  TypeVersion Version{8, 0, 10, 0};
-  TypeProduitKovalin ProduitBase = PKV_NONASSIGNE;
+  void Definir(TypeVersion AVersion, TypeProduitKovalin AProduit)
+  {
+    FVersion = std::move(AVersion);
+    FProduit = AProduit;
+  }
+
+private:
+  TypeVersion FVersion{8, 0, 10, 0};
+  TypeProduitKovalin FProduit = PKV_NONASSIGNE;
 };
 
 // Which initial-rows manager the base object gets for which table.
@@ -132,8 +160,8 @@ class TNetBaseUTI : public TNetBaseTrans, public virtual IAcceptationProduitBase
 
   TBaseXiUTI* BaseXiUTI() const { return FBaseXiUTI; }
   // The version this program writes: 8.0.10.<ADernierNumero>.
-  TypeVersion GetVersionBase() const { return FPersonnalisation->Version; }
-  TypeProduitKovalin Produit() const { return FPersonnalisation->ProduitBase; }
+  TypeVersion GetVersionBase() const { return FPersonnalisation->VersionProgramme(); }
+  TypeProduitKovalin Produit() const { return FPersonnalisation->Produit(); }
   void DefinirVersionEtProduit(TypeProduitKovalin AProduit, std::uint8_t ADernierNumero, TypeProduitsKovalin AProduitsAcceptes);
   // --- IAcceptationProduitBase: the product, or one of the accepted ones (0 to 31).
   bool AccepteProduit(TypeProduitKovalin AProduit) override;

@@ -122,7 +122,7 @@ TPaireBase TInstanciateurBaseUTIZororo::InstancierPaire(std::int32_t AMode)
   TPaireBase paire = TInstanciateurBaseUTIClient::InstancierPaire(AMode);
   auto* baseXi = static_cast<TBaseXiUTI*>(paire.BaseXi.get());
   auto* netBase = static_cast<TNetBaseUTI*>(paire.Base.get());
-  baseXi->ServeursDonnees->ActiverModeMonoServeur();
+  baseXi->ServeursDonnees()->ActiverModeMonoServeur();
   netBase->DefinirVersionEtProduit(FProduit, FDernierNumero, {});
   TGestionnairesArticlesInitiauxUTI gestionnaires;
   gestionnaires.ServeursDonnees = NouveauRef<TGestionnaireServeursDonneesInitiauxMonoServeur>(baseXi);
@@ -156,13 +156,13 @@ TAbonneModificationEtatServeursUTI::~TAbonneModificationEtatServeursUTI()
 void TAbonneModificationEtatServeursUTI::SurModificationEtatServeurDonnees(std::uint32_t ANumeroServeurDonnees,
                                                                            TypeEtatServeur AEtat, const TBytes& AUtilisePar)
 {
-  if (FBaseXi->ServeursDonnees->ArticleExiste(ANumeroServeurDonnees))
-    FBaseXi->ServeursDonnees->ModifierEtat(ANumeroServeurDonnees, AEtat, AUtilisePar);
+  if (FBaseXi->ServeursDonnees()->ArticleExiste(ANumeroServeurDonnees))
+    FBaseXi->ServeursDonnees()->ModifierEtat(ANumeroServeurDonnees, AEtat, AUtilisePar);
 }
 
 void TAbonneModificationEtatServeursUTI::SurModificationEtatServeurSecondaire(std::uint32_t ANumeroServeurSecondaire,
                                                                              TypeEtatServeur AEtat, const TBytes& AUtilisePar)
 {
-  if (FBaseXi->ServeursSecondaires->ArticleExiste(ANumeroServeurSecondaire))
-    FBaseXi->ServeursSecondaires->ModifierEtat(ANumeroServeurSecondaire, AEtat, AUtilisePar);
+  if (FBaseXi->ServeursSecondaires()->ArticleExiste(ANumeroServeurSecondaire))
+    FBaseXi->ServeursSecondaires()->ModifierEtat(ANumeroServeurSecondaire, AEtat, AUtilisePar);
 }

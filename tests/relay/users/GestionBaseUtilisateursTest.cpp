@@ -254,8 +254,7 @@ TEST_F(GestionBaseUtilisateurs, ProduitEtVersionDuFichier)
     {
       auto ecrivain = Gestionnaire(nom, c.ProduitEcrivain, c.DernierNumeroEcrivain);
       if (!c.VersionEcrite.Numeros.empty())
-        static_cast<TPersonnalisationBaseUTI*>(dynamic_cast<TPersonnalisationBaseUTI*>(ecrivain->GetNetBaseUTI()->Personnalisation()))
-            ->Version = c.VersionEcrite;
+        dynamic_cast<TPersonnalisationBaseUTI*>(ecrivain->GetNetBaseUTI()->Personnalisation())->Definir(c.VersionEcrite, c.ProduitEcrivain);
       ASSERT_EQ(ecrivain->OuvrirBase(true, false, false), ROBU_Creee) << c.Nom;
       ecrivain->LibererBase();
     }
@@ -304,7 +303,7 @@ TEST_F(GestionBaseUtilisateurs, FluxEcritPuisReluEtCompteDeServeursDifferent)
   ASSERT_EQ(source->OuvrirBase(false, false, false), ROBU_Creee);
   TypeServeurDonnees serveur;
   serveur.NomSysteme = "MonoServeur";
-  source->GetBaseXiUTI()->ServeursDonnees->CreerArticle(serveur);
+  source->GetBaseXiUTI()->ServeursDonnees()->CreerArticle(serveur);
   TMemoryStream flux;
   try
   {
@@ -324,7 +323,7 @@ TEST_F(GestionBaseUtilisateurs, FluxEcritPuisReluEtCompteDeServeursDifferent)
   {
     FAIL() << TexteResultats(E.Resultat().get(), true, " | ");
   }
-  EXPECT_EQ(copie->GetBaseXiUTI()->ServeursDonnees->NombreArticles(), 1);
+  EXPECT_EQ(copie->GetBaseXiUTI()->ServeursDonnees()->NombreArticles(), 1);
 
   // The base of the source followed by the blocks of a base without data server.
   auto vide = Gestionnaire("Vide.profils");
@@ -354,7 +353,7 @@ TEST_F(GestionBaseUtilisateurs, RelectureApresRemplacement)
     ASSERT_EQ(remplacement->OuvrirBase(false, false, false), ROBU_Creee);
     TypeServeurDonnees serveur;
     serveur.NomSysteme = "MonoServeur";
-    remplacement->GetBaseXiUTI()->ServeursDonnees->CreerArticle(serveur);
+    remplacement->GetBaseXiUTI()->ServeursDonnees()->CreerArticle(serveur);
     ASSERT_TRUE(remplacement->Enregistrer());
     remplacement->LibererBase();
   }
@@ -367,11 +366,11 @@ TEST_F(GestionBaseUtilisateurs, RelectureApresRemplacement)
   EXPECT_TRUE(g->RelireSuiteRemplacement(FDossier.Fichier("Remplacement.profils")));
   EXPECT_EQ(creations, 2);
   EXPECT_EQ(liberations, 2);
-  EXPECT_EQ(g->GetBaseXiUTI()->ServeursDonnees->NombreArticles(), 1);
+  EXPECT_EQ(g->GetBaseXiUTI()->ServeursDonnees()->NombreArticles(), 1);
 
   // An unreadable replacement: its message is raised once the profile file is read again.
   Ecrire(FDossier.Fichier("Abime.profils"), "pas une base");
   EXPECT_THROW(g->RelireSuiteRemplacement(FDossier.Fichier("Abime.profils")), Exception);
   ASSERT_NE(g->GetBaseXiUTI(), nullptr);
-  EXPECT_EQ(g->GetBaseXiUTI()->ServeursDonnees->NombreArticles(), 1);
+  EXPECT_EQ(g->GetBaseXiUTI()->ServeursDonnees()->NombreArticles(), 1);
 }
