@@ -28,6 +28,10 @@
 #include "relay/security/RemplisseursSession.h"
 #include "relay/security/SecretAuthentification.h"
 #include "relay/security/SessionsUtilisateurs.h"
+#include "relay/users/ImplGestionBaseUtilisateurs.h"
+#include "relay/users/InstanciateurBaseUTI.h"
+#include "framework/database/net/GestionChiffrementAsymClient.h"
+#include "framework/transport/DonneesAnnexesComposees.h"
 #include "relay/security/UtilitaireInfoProtection.h"
 
 KV_CLASSE_IMPL(TApplicationZororo)
@@ -71,6 +75,22 @@ void TApplicationZororo::ConstruireSessions()
   FSessionCourante = NouveauRef<TGestionSessionCourante>();
   FNotifieurChangementSession = NouveauRef<TNotifieurChangementSession>();
   FNotifieurEventImpactantSession = NouveauRef<TNotifieurEventImpactantSession>();
+  // The user base: its secret is deciphered by the main server, reached through the
+  // published peer of mask 4.
+  FMemorisationJeton = NouveauRef<TMemorisationJetonLogin>(0);
+  FInstanciateurBaseUtilisateurs = NouveauRef<TInstanciateurBaseUTIZororo>(
+      TRef<IMemorisationJetonLogin>(FMemorisationJeton.get()), information, TRef<IAccesseurLectureSessionCourante>(FSessionCourante.get()),
+      TRef<INotifieurEventImpactantSession>(FNotifieurEventImpactantSession.get()),
+      TRef<IInterface>(static_cast<IGestionChiffrementAsymSecretChiffrementSymetrique*>(
+          NouveauRef<TGestionChiffrementAsymSecretChiffrementSymetriqueClient>(
+              TRef<IFournisseurInterlocuteur>(NouveauRef<TFournisseurInterlocuteurPublic>(4).get()), 4)
+              .get())),
+      information->Produit(), 0);
+  FGestionBaseUtilisateurs = NouveauRef<TGestionBaseUtilisateurs>(
+      information, TRef<IInstanciateurPaireBaseUTI>(FInstanciateurBaseUtilisateurs.get()), &GestionnaireInvocateursMultiples(),
+      nullptr, nullptr, std::string(), false);
+  AjouterExtension(IGestionBaseUtilisateurs::IID, TRef<IGestionBaseUtilisateurs>(FGestionBaseUtilisateurs.get()));
+  AjouterExtension(IGestionNetBaseUtilisateurs::IID, TRef<IGestionNetBaseUtilisateurs>(FGestionBaseUtilisateurs.get()));
   // Its trace in the relay's own folder: a fixed name in a shared temporary folder could be
   // a link another account prepared.
   FGestionDeconnexions = NouveauRef<TGestionDeconnexions>(
@@ -94,6 +114,11 @@ void TApplicationZororo::LibererSessions()
   SupprimerExtension(IGestionDeconnexions::IID);
   FGestionSessions = nullptr;
   FGestionJetons = nullptr;
+  SupprimerExtension(IGestionNetBaseUtilisateurs::IID);
+  SupprimerExtension(IGestionBaseUtilisateurs::IID);
+  FGestionBaseUtilisateurs = nullptr;
+  FInstanciateurBaseUtilisateurs = nullptr;
+  FMemorisationJeton = nullptr;
   if (FGestionDeconnexions) FGestionDeconnexions->Terminer();
   FGestionDeconnexions = nullptr;
   FNotifieurEventImpactantSession = nullptr;
@@ -261,6 +286,7 @@ void TApplicationZororo::Demarrer()
   EExceptionDeconnexionClient::DeclarerMetaInfo();
   // The relay's own session: current outside calls.
   FGestionSessions->CreerSessionApplicative();
+  FGestionBaseUtilisateurs->InstancierBase();
   JournaliserApplication("Lancement du relais");
   ActiverTransport();
 }
@@ -269,6 +295,7 @@ void TApplicationZororo::Arreter()
 {
   TSingletonServiceNTKovalin::SetStatutArretEnCours(0);
   DesactiverTransport();
+  if (FGestionBaseUtilisateurs) FGestionBaseUtilisateurs->LibererBase();
   if (FGestionSessions) FGestionSessions->Terminer();
   FGestionInstancesApplication = nullptr;
   JournaliserApplication("Arrêt du relais");

@@ -20,6 +20,9 @@ class TGestionDeconnexions;
 class TGestionJetonsLogin;
 class TGestionSessionsUtilisateurs;
 class TBlackListageServeurTCP;
+class TInstanciateurBaseUTIZororo;
+class TGestionBaseUtilisateurs;
+class TMemorisationJetonLogin;
 
 class TApplicationZororo : public TApplicationCommuneKovalin
 {
@@ -62,6 +65,9 @@ private:
   TRef<TGestionDeconnexions> FGestionDeconnexions;
   TRef<TGestionJetonsLogin> FGestionJetons;
   TRef<TGestionSessionsUtilisateurs> FGestionSessions;
+  TRef<TMemorisationJetonLogin> FMemorisationJeton;
+  TRef<TInstanciateurBaseUTIZororo> FInstanciateurBaseUtilisateurs;
+  TRef<TGestionBaseUtilisateurs> FGestionBaseUtilisateurs;
   std::unique_ptr<TTransportRelais> FTransport;
   TRef<TBlackListageServeurTCP> FBlackListage;
 };

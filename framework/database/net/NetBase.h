@@ -54,7 +54,7 @@ KV_RESOURCESTRING(NetBase_RS_Lecture_S, "Lecture de la base %s")
 KV_RESOURCESTRING(NetBase_RS_EnregistrementEnCours, "Enregistrement base en cours")
 KV_RESOURCESTRING(NetBase_RS_CopieSousNomOrigine_S,
                   "Il est impossible de créer une copie de la base courante sous le nom de la base d'origine (%s)")
-KV_RESOURCESTRING(NetBase_RS_DisqueNonPret_S, "Le dossier %s n'existe pas ou n'est pas accessible en écriture")
+KV_RESOURCESTRING(NetBase_RS_SansFichier, "La base n'a pas de fichier")
 KV_RESOURCESTRING(NetBase_RS_SuppressionMemeNom, "Impossible de supprimer les fichiers de même nom avant écriture")
 KV_RESOURCESTRING(NetBase_RS_ErreurCopieFichier_SS, "Erreur de copie du fichier %s en %s")
 KV_RESOURCESTRING(NetBase_RS_Creation_S, "Création de la base %s")

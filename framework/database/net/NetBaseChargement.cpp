@@ -12,9 +12,11 @@
 #include <set>
 
 #include "framework/core/BinaryFormatter.h"
+#include "framework/core/ExceptionSysteme.h"
 #include "framework/core/Format.h"
 #include "framework/core/JournalException.h"
 #include "framework/core/Progression.h"
+#include "framework/core/SystemeHote.h"
 #include "framework/database/ExceptionsNet.h"
 #include "framework/database/net/BaseXi.h"
 #include "framework/database/net/Convertisseurs.h"
@@ -183,6 +185,7 @@ TRef<IResultat> TNetBase::LectureNoyau(IFournisseurFluxLecture* AFournisseur, Ty
     AjouterEtat(EtatBaseLecture);
 
     std::vector<std::string> classesLues;
+    if (!FFichier) throw EExceptionFichierManquant(ErreurNet(Texte(NetBase_RS_SansFichier)));
     if (AFournisseur) AFournisseur->Installer(FFichier.get());
     try
     {
@@ -325,6 +328,7 @@ void TNetBase::JugerFichier(std::int32_t AStatut, TypeProduitKovalin AProduit, c
 void TNetBase::OuvrirFichiers(const std::vector<TypeModeOuvertureFichier>& AModes, IGestionResultatVerrouillageFichier* AAbonne,
                               IRecuperationBackupNetBase* ARecuperation)
 {
+  if (!FFichier) throw EExceptionFichierManquant(ErreurNet(Texte(NetBase_RS_SansFichier)));
   IGestionResultatVerrouillageFichier* abonne = AAbonne ? AAbonne : FAbonneOuverture.get();
   TRef<IResultat> dernier;
   for (std::size_t i = 0; i < AModes.size(); ++i)
@@ -567,6 +571,7 @@ void TNetBase::EcrireBase(IFormatter* ACible, std::uint32_t AFlags, TypeStrategi
   {
     try
     {
+      if (!FFichier) throw EExceptionFichierManquant(ErreurNet(Texte(NetBase_RS_SansFichier)));
       ControlesAvantEcriture();
       AvantEcriture();
       AjouterEtat(EtatBaseEcriture);
@@ -647,6 +652,7 @@ void TNetBase::Enregistrer(const TIdentificationUtilisateurBase& AUtilisateur, I
 
 void TNetBase::VerifierValiditeFichiersOuverts(IFormatter* AFormateur, bool AInclure)
 {
+  if (!FFichier) throw EExceptionEcritureFichier(ErreurNet(Texte(NetBase_RS_EchecVerifierValidite)));
   try
   {
     FFichier->Reouvrir(true);
@@ -729,10 +735,12 @@ TRef<IResultat> TNetBase::EnregistrerSous(const std::string& ANouveauNom, TypeSt
     const std::string cible = CheminAbsolu(AvecExtension(ANouveauNom, FFichier ? FFichier->GetExtension() : std::string()));
     if (Minuscules(cible) == Minuscules(FNomBase))
       return Erreur(Format(Texte(NetBase_RS_CopieSousNomOrigine_S), {FNomBase}));
+    // The disk is ready when the target's folder exists and may be written.
     const std::string dossier = fs::path(cible).parent_path().string();
+    std::string message;
+    if (!TDisqueInfos::LeDisqueEstPret(dossier, &message, true)) return Erreur(message);
+    if (::access(dossier.c_str(), W_OK) != 0) return Erreur(MessageErreurSysteme(static_cast<std::uint32_t>(errno)) + " (" + dossier + "/)");
     std::error_code erreur;
-    if (!fs::is_directory(dossier, erreur) || ::access(dossier.c_str(), W_OK) != 0)
-      return Erreur(Format(Texte(NetBase_RS_DisqueNonPret_S), {dossier}));
     try
     {
       ControlesAvantEcriture();

@@ -14,6 +14,7 @@
 #include <fstream>
 
 #include "framework/core/BinaryFormatter.h"
+#include "framework/core/ExceptionSysteme.h"
 #include "framework/database/ExceptionsNet.h"
 #include "framework/database/net/BaseXi.h"
 #include "framework/database/net/Commandes.h"
@@ -555,7 +556,7 @@ TEST(NetBaseChargement, EnregistrerSousCopieLaBaseEtSesFichiersUtilisateurs)
       {"même nom, autre casse", dossier + "/ECOLE.KVB",
        "Il est impossible de créer une copie de la base courante sous le nom de la base d'origine (" + chemin + ")"},
       {"dossier absent", dossier + "/absent/Copie.kvb",
-       "Le dossier " + dossier + "/absent n'existe pas ou n'est pas accessible en écriture"},
+       MessageErreurSysteme(ENOENT) + " (" + dossier + "/absent/)"},
   };
   for (const auto& c : refus)
   {
@@ -870,4 +871,19 @@ TEST(NetBaseChargement, CommandesDUnFichierAncienPassentParLeConvertisseur)
     EXPECT_EQ(static_cast<int>(convertisseur->Versions.size()), c.appels) << c.nom;
     for (const TypeVersion& v : convertisseur->Versions) EXPECT_EQ(v, (TypeVersion{3, 0, 2, 0})) << c.nom;
   }
+}
+
+TEST(NetBaseChargement, BaseSansFichierRefuseSansPlanter)
+{
+  bft::TBaseXiGroupes baseXi;
+  baseXi.Construire();
+  TPossede<TNetBaseTest> base(
+      Nouveau<TNetBaseTest>(0, &baseXi, 0, nullptr, NouveauRef<TPersonnalisationChargement>(TypeVersion{3, 1, 0, 0})));
+  base->Initialiser();
+  ASSERT_EQ(base->Fichier(), nullptr);
+  EXPECT_THROW(base->Enregistrer(kUtilisateur, nullptr, 0, 0), EExceptionEcritureFichier);
+  TMemoryStream flux;
+  TPossede<TBinaryFormatter> f(Nouveau<TBinaryFormatter>(&flux, false));
+  EXPECT_THROW(base->VerifierValiditeFichiersOuverts(f.get(), false), EExceptionEcritureFichier);
+  EXPECT_THROW(base->LireBaseDepuisStream(f.get(), nullptr, nullptr, 0, nullptr), EExceptionAbandonLecture);
 }

@@ -1,0 +1,376 @@
+// The user-base manager over real profile files in temporary folders: what OuvrirBase
+// answers in each case and what it shows, the backups of an unreadable file, the
+// product and version checks, the events of the pair and the transfer stream.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <vector>
+
+#include "framework/application/I_MessageSimple.h"
+#include "framework/core/DictionnaireExtensions.h"
+#include "framework/core/BinaryFormatter.h"
+#include "framework/core/Encodage.h"
+#include "framework/core/Flux.h"
+#include "relay/users/ImplGestionBaseUtilisateurs.h"
+#include "relay/users/InstanciateurBaseUTI.h"
+#include "relay/users/ServeursDonnees.h"
+#include "tests/framework/database/net/BaseFichierTemoin.h"
+#include "tests/relay/users/ProfilsFichier.h"
+
+namespace
+{
+class TMessagesRetenus : public TObjetInterfacable, public virtual IGestionMessageSimple
+{
+  KV_CLASSE(TMessagesRetenus, TObjetInterfacable)
+  KV_INTERFACES(IGestionMessageSimple)
+  TMessagesRetenus() : TObjetInterfacable(true) {}
+  std::int32_t AfficherMessage(bool, const std::string& AMessage, const std::string&, std::uint8_t, std::uint16_t, void*, bool,
+                               bool, std::uint8_t, std::uint8_t) override
+  {
+    Messages.push_back(AMessage);
+    return RMS_Oui;
+  }
+  std::int32_t AfficherMessageTemporise(const std::string&, const std::string&, std::int64_t, std::uint8_t, std::uint16_t, bool,
+                                        bool, std::uint8_t) override
+  {
+    return 0;
+  }
+  std::int32_t GenreGestionnaire() override { return 0; }
+  std::vector<std::string> Messages;
+};
+
+std::time_t SecondeFixe() { return 1765703107; }
+
+void Ecrire(const std::string& AChemin, const std::string& AContenu) { std::ofstream(AChemin, std::ios::binary) << AContenu; }
+
+std::vector<std::string> Sauvegardes(const std::string& ADossier)
+{
+  std::vector<std::string> r;
+  for (const auto& e : std::filesystem::directory_iterator(ADossier))
+    if (e.path().extension() == ".xprofils") r.push_back(e.path().filename().string());
+  std::sort(r.begin(), r.end());
+  return r;
+}
+
+class GestionBaseUtilisateurs : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    FPile = NouveauRef<TPileGestionMessageSimple>(FMessages.get());
+    TSingletonDictionnaireExtensions::AjouterExtension(IPileGestionMessageSimple::IID, TRef<IInterface>(FPile.get()));
+  }
+  void TearDown() override { TSingletonDictionnaireExtensions::SupprimerExtension(IPileGestionMessageSimple::IID); }
+
+  TRef<TInstanciateurBaseUTIZororo> Instanciateur(TypeProduitKovalin AProduit, std::uint8_t ADernierNumero = 0)
+  {
+    return NouveauRef<TInstanciateurBaseUTIZororo>(NouveauRef<TMemorisationJetonLogin>(0), nullptr, nullptr, nullptr,
+                                                   TRef<IInterface>(FAsym.get()), AProduit, ADernierNumero);
+  }
+  // A manager with its base instantiated, on Dossier/ANom (no file when ANom is empty).
+  TRef<TGestionBaseUtilisateurs> Gestionnaire(const std::string& ANom, TypeProduitKovalin AProduit = PKV_MIRELTO,
+                                              std::uint8_t ADernierNumero = 0)
+  {
+    const std::string dossier = FDossier.Chemin;
+    auto g = NouveauRef<TGestionBaseUtilisateurs>(nullptr, TRef<IInstanciateurPaireBaseUTI>(Instanciateur(AProduit, ADernierNumero).get()),
+                                                  &FEvenements, nullptr, [dossier] { return dossier; }, ANom, false);
+    g->DefinirHorloge(&SecondeFixe);
+    g->InstancierBase();
+    return g;
+  }
+
+  profils::TDossierTemporaire FDossier;
+  TRef<bft::TAsymFixe> FAsym = NouveauRef<bft::TAsymFixe>();
+  TRef<TMessagesRetenus> FMessages = NouveauRef<TMessagesRetenus>();
+  TRef<TPileGestionMessageSimple> FPile;
+  TGestionnaireInvocateursMultiples FEvenements{geiAbandonner};
+};
+}  // namespace
+
+KV_CLASSE_IMPL(bft::TAsymFixe)
+KV_CLASSE_IMPL(TMessagesRetenus)
+
+TEST_F(GestionBaseUtilisateurs, SansCheminRienNEstFait)
+{
+  auto g = Gestionnaire("");
+  EXPECT_EQ(g->GetNomFichier(), "");
+  EXPECT_EQ(g->OuvrirBase(true, false, false), ROBU_SansFichier);
+  EXPECT_TRUE(FMessages->Messages.empty());
+  EXPECT_EQ(g->GetFluxFichier(), nullptr);
+}
+
+TEST_F(GestionBaseUtilisateurs, CreeePuisRouverteLisibleParSonSeulProprietaire)
+{
+  const std::string fichier = FDossier.Fichier("Ecole.profils");
+  {
+    auto g = Gestionnaire("Ecole.profils");
+    EXPECT_EQ(g->GetNomFichier(), fichier);
+    EXPECT_EQ(g->OuvrirBase(true, false, false), ROBU_Creee);
+    EXPECT_NE(g->GetFluxFichier(), nullptr);
+    g->LibererBase();
+  }
+  struct stat s{};
+  ASSERT_EQ(::stat(fichier.c_str(), &s), 0);
+  EXPECT_EQ(s.st_mode & 0777, 0600u);
+  auto g = Gestionnaire("Ecole.profils");
+  EXPECT_EQ(g->OuvrirBase(true, false, false), ROBU_Ouverte);
+  EXPECT_TRUE(FMessages->Messages.empty()) << FMessages->Messages.front();
+  EXPECT_TRUE(Sauvegardes(FDossier.Chemin).empty());
+}
+
+TEST_F(GestionBaseUtilisateurs, IlliSibleSauvegardeAvantDEtreRemplaceeDeuxCopiesDansLaMemeSeconde)
+{
+  const std::string fichier = FDossier.Fichier("Ecole.profils");
+  for (const char* contenu : {"pas une base", "toujours pas"})
+  {
+    Ecrire(fichier, contenu);
+    auto g = Gestionnaire("Ecole.profils");
+    EXPECT_EQ(g->OuvrirBase(true, false, false), ROBU_RecreeeApresErreurLecture) << contenu;
+    g->LibererBase();
+  }
+  const std::vector<std::string> copies = Sauvegardes(FDossier.Chemin);
+  ASSERT_EQ(copies.size(), 2u);
+  std::ifstream premiere(FDossier.Fichier(copies[0]), std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(premiere), {}), "pas une base");
+  ASSERT_EQ(FMessages->Messages.size(), 2u);
+  EXPECT_EQ(FMessages->Messages[0].rfind("Lecture de la base utilisateurs Ecole.profils impossible (", 0), 0u)
+      << FMessages->Messages[0];
+  // The new base in its place opens.
+  auto g = Gestionnaire("Ecole.profils");
+  EXPECT_EQ(g->OuvrirBase(false, false, false), ROBU_Ouverte);
+}
+
+TEST_F(GestionBaseUtilisateurs, IlliSibleSansCopiePossibleResteTelQuel)
+{
+  const std::string fichier = FDossier.Fichier("Ecole.profils");
+  Ecrire(fichier, "pas une base");
+  ::chmod(fichier.c_str(), 0666);
+  ::chmod(FDossier.Chemin.c_str(), 0555);
+  const std::string r = profils::CommeNonPrivilegie([&] {
+    auto g = Gestionnaire("Ecole.profils");
+    const auto resultat = g->OuvrirBase(true, false, false);
+    return std::to_string(static_cast<int>(resultat)) + "|" + (FMessages->Messages.empty() ? "" : FMessages->Messages.back());
+  });
+  ::chmod(FDossier.Chemin.c_str(), 0777);
+  if (r.empty()) GTEST_SKIP() << "pas de compte non privilégié";
+  EXPECT_EQ(r.substr(0, 2), "3|") << r;
+  EXPECT_NE(r.find("Copie de sauvegarde du fichier Ecole.profils impossible"), std::string::npos) << r;
+  std::ifstream f(fichier, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(f), {}), "pas une base");
+}
+
+TEST_F(GestionBaseUtilisateurs, VerrouilleParUnAutreProcessus)
+{
+  {
+    auto g = Gestionnaire("Ecole.profils");
+    ASSERT_EQ(g->OuvrirBase(true, false, false), ROBU_Creee);
+    g->LibererBase();
+  }
+  TFichierReseau::DefinirDelaiReessai(std::chrono::milliseconds(50));
+  profils::TDetenteurVerrou detenteur(FDossier.Fichier("Ecole.profils"));
+  ASSERT_TRUE(detenteur.Pret);
+  auto g = Gestionnaire("Ecole.profils");
+  EXPECT_EQ(g->OuvrirBase(true, false, false), ROBU_Echec);
+  ASSERT_EQ(FMessages->Messages.size(), 1u);
+  EXPECT_EQ(FMessages->Messages[0], "Le fichier Ecole.profils est en cours d'utilisation.");
+  EXPECT_TRUE(Sauvegardes(FDossier.Chemin).empty());
+}
+
+TEST_F(GestionBaseUtilisateurs, EnLectureSeuleEtDossierSansDroitDEcriture)
+{
+  {
+    auto g = Gestionnaire("Ecole.profils");
+    ASSERT_EQ(g->OuvrirBase(true, false, false), ROBU_Creee);
+    g->LibererBase();
+  }
+  ::chmod(FDossier.Fichier("Ecole.profils").c_str(), 0444);
+  ::chmod(FDossier.Chemin.c_str(), 0555);
+  const std::string r = profils::CommeNonPrivilegie([&] {
+    std::string s;
+    for (const char* nom : {"Ecole.profils", "Absent.profils"})
+    {
+      FMessages->Messages.clear();
+      auto g = Gestionnaire(nom);
+      const auto resultat = g->OuvrirBase(true, false, false);
+      s += std::to_string(static_cast<int>(resultat)) + "|" + (FMessages->Messages.empty() ? "" : FMessages->Messages.back()) + "\n";
+    }
+    return s;
+  });
+  ::chmod(FDossier.Chemin.c_str(), 0777);
+  if (r.empty()) GTEST_SKIP() << "pas de compte non privilégié";
+  EXPECT_EQ(r,
+            "3|Le fichier Ecole.profils est en lecture seule.\n"
+            "5|Vous ne possédez pas les droits permettant d'écrire le fichier Absent.profils\n");
+}
+
+TEST_F(GestionBaseUtilisateurs, EnregistrementEchoueApresOuverture)
+{
+  auto g = Gestionnaire("Ecole.profils");
+  ASSERT_EQ(g->OuvrirBase(false, false, false), ROBU_Creee);
+  g->LibererBase();
+  g->InstancierBase();
+  // The save writes a temporary file beside the base: a folder closed to writing refuses it,
+  // and the file stays as it was.
+  ::chmod(FDossier.Fichier("Ecole.profils").c_str(), 0666);
+  ::chmod(FDossier.Chemin.c_str(), 0555);
+  const std::string r = profils::CommeNonPrivilegie([&] {
+    const auto ouverture = g->OuvrirBase(true, false, false);
+    const auto sansEnregistrement = g->Enregistrer();
+    return std::to_string(static_cast<int>(ouverture)) + (sansEnregistrement ? "|enregistre" : "|echec");
+  });
+  ::chmod(FDossier.Chemin.c_str(), 0777);
+  if (r.empty()) GTEST_SKIP() << "pas de compte non privilégié";
+  EXPECT_EQ(r, "6|echec");
+  g->LibererBase();
+  g->InstancierBase();
+  EXPECT_EQ(g->OuvrirBase(false, false, false), ROBU_Ouverte);
+}
+
+// The product and version of the writer decide whether a profile file is read.
+TEST_F(GestionBaseUtilisateurs, ProduitEtVersionDuFichier)
+{
+  struct TCas
+  {
+    const char* Nom;
+    TypeProduitKovalin ProduitEcrivain;
+    std::uint8_t DernierNumeroEcrivain;
+    TypeVersion VersionEcrite;
+    TypeResultatOuvertureBaseUtilisateurs Attendu;
+    const char* Message;
+  };
+  const std::vector<TCas> cas = {
+      {"meme produit", PKV_MIRELTO, 0, {}, ROBU_Ouverte, ""},
+      {"autre produit", PKV_ORB, 0, {}, ROBU_RecreeeApresErreurLecture, "Fichier profils avec mauvais nom de produit"},
+      {"8.0.10.5", PKV_MIRELTO, 5, {}, ROBU_Ouverte, ""},
+      {"8.0.11", PKV_MIRELTO, 0, {8, 0, 11, 0}, ROBU_RecreeeApresErreurLecture,
+       "La base que vous souhaitez ouvrir a été enregistrée avec une version supérieure"},
+  };
+  for (const TCas& c : cas)
+  {
+    FMessages->Messages.clear();
+    const std::string nom = std::string(c.Nom) + ".profils";
+    {
+      auto ecrivain = Gestionnaire(nom, c.ProduitEcrivain, c.DernierNumeroEcrivain);
+      if (!c.VersionEcrite.Numeros.empty())
+        dynamic_cast<TPersonnalisationBaseUTI*>(ecrivain->GetNetBaseUTI()->Personnalisation())->Definir(c.VersionEcrite, c.ProduitEcrivain);
+      ASSERT_EQ(ecrivain->OuvrirBase(true, false, false), ROBU_Creee) << c.Nom;
+      ecrivain->LibererBase();
+    }
+    auto lecteur = Gestionnaire(nom);
+    EXPECT_EQ(lecteur->OuvrirBase(false, false, false), c.Attendu) << c.Nom;
+    if (*c.Message)
+    {
+      ASSERT_FALSE(FMessages->Messages.empty()) << c.Nom;
+      EXPECT_NE(FMessages->Messages.front().find(c.Message), std::string::npos) << c.Nom << ": " << FMessages->Messages.front();
+      EXPECT_EQ(Sauvegardes(FDossier.Chemin).size(), 1u) << c.Nom;
+      for (const std::string& copie : Sauvegardes(FDossier.Chemin)) std::filesystem::remove(FDossier.Fichier(copie));
+    }
+    else
+      EXPECT_TRUE(FMessages->Messages.empty()) << c.Nom << ": " << FMessages->Messages.front();
+  }
+}
+
+TEST_F(GestionBaseUtilisateurs, EvenementsDeLaPaireEtBaseDetachee)
+{
+  std::vector<std::string> vus;
+  FEvenements.GetInvocateur<TEvenementCreationBaseUtilisateurs>().Abonner(
+      [&](TBaseXiUTI* B, TNetBaseUTI* N) { vus.push_back(std::string("creation ") + (B && N ? "paire" : "vide")); });
+  FEvenements.GetInvocateur<TEvenementLiberationBaseUtilisateurs>().Abonner(
+      [&](TBaseXiUTI* B, TNetBaseUTI* N) { vus.push_back(std::string("liberation ") + (B && N ? "paire" : "vide")); });
+  auto g = Gestionnaire("");
+  TBaseXiUTI* propre = g->GetBaseXiUTI();
+  std::unique_ptr<TBaseXiUTI> detache;
+  TPossede<TNetBaseUTI> netDetache;
+  g->CreerBaseDetachee(detache, netDetache);
+  EXPECT_TRUE(g->GetBaseDetacheeCreee());
+  EXPECT_NE(detache.get(), propre);
+  EXPECT_EQ(g->GetBaseXiUTI(), propre);
+  netDetache.reset();
+  detache.reset();
+  g->LibererBase();
+  g->LibererBase();
+  g->InstancierBase();
+  EXPECT_FALSE(g->GetBaseDetacheeCreee());
+  EXPECT_EQ(vus, (std::vector<std::string>{"creation paire", "liberation paire", "liberation vide", "creation paire"}));
+}
+
+TEST_F(GestionBaseUtilisateurs, FluxEcritPuisReluEtCompteDeServeursDifferent)
+{
+  // The source has its file, hence the secret its stream is enciphered with.
+  auto source = Gestionnaire("Source.profils");
+  ASSERT_EQ(source->OuvrirBase(false, false, false), ROBU_Creee);
+  TypeServeurDonnees serveur;
+  serveur.NomSysteme = "MonoServeur";
+  source->GetBaseXiUTI()->ServeursDonnees()->CreerArticle(serveur);
+  TMemoryStream flux;
+  try
+  {
+    source->EcrireDansFlux(&flux);
+  }
+  catch (const EResultat& E)
+  {
+    FAIL() << TexteResultats(E.Resultat().get(), true, " | ");
+  }
+
+  auto copie = Gestionnaire("");
+  try
+  {
+    copie->LireDepuisFlux(&flux);
+  }
+  catch (const EResultat& E)
+  {
+    FAIL() << TexteResultats(E.Resultat().get(), true, " | ");
+  }
+  EXPECT_EQ(copie->GetBaseXiUTI()->ServeursDonnees()->NombreArticles(), 1);
+
+  // The base of the source followed by the blocks of a base without data server.
+  auto vide = Gestionnaire("Vide.profils");
+  ASSERT_EQ(vide->OuvrirBase(false, false, false), ROBU_Creee);
+  TMemoryStream decale;
+  {
+    TBinaryFormatter f(&decale, false, TEncoding::UTF8());
+    source->GetNetBaseUTI()->EcrireBaseDans(&f);
+    vide->GetNetBaseUTI()->EcrireControleServeurs(&f);
+  }
+  auto lecteur = Gestionnaire("");
+  try
+  {
+    lecteur->LireDepuisFlux(&decale);
+    ADD_FAILURE() << "lu sans erreur";
+  }
+  catch (const Exception& E)
+  {
+    EXPECT_STREQ(E.what(), "décalage entre nombre d'articles");
+  }
+}
+
+TEST_F(GestionBaseUtilisateurs, RelectureApresRemplacement)
+{
+  {
+    auto remplacement = Gestionnaire("Remplacement.profils");
+    ASSERT_EQ(remplacement->OuvrirBase(false, false, false), ROBU_Creee);
+    TypeServeurDonnees serveur;
+    serveur.NomSysteme = "MonoServeur";
+    remplacement->GetBaseXiUTI()->ServeursDonnees()->CreerArticle(serveur);
+    ASSERT_TRUE(remplacement->Enregistrer());
+    remplacement->LibererBase();
+  }
+  auto g = Gestionnaire("Ecole.profils");
+  ASSERT_EQ(g->OuvrirBase(false, false, false), ROBU_Creee);
+  std::int32_t creations = 0, liberations = 0;
+  FEvenements.GetInvocateur<TEvenementCreationBaseUtilisateurs>().Abonner([&](TBaseXiUTI*, TNetBaseUTI*) { ++creations; });
+  FEvenements.GetInvocateur<TEvenementLiberationBaseUtilisateurs>().Abonner([&](TBaseXiUTI*, TNetBaseUTI*) { ++liberations; });
+
+  EXPECT_TRUE(g->RelireSuiteRemplacement(FDossier.Fichier("Remplacement.profils")));
+  EXPECT_EQ(creations, 2);
+  EXPECT_EQ(liberations, 2);
+  EXPECT_EQ(g->GetBaseXiUTI()->ServeursDonnees()->NombreArticles(), 1);
+
+  // An unreadable replacement: its message is raised once the profile file is read again.
+  Ecrire(FDossier.Fichier("Abime.profils"), "pas une base");
+  EXPECT_THROW(g->RelireSuiteRemplacement(FDossier.Fichier("Abime.profils")), Exception);
+  ASSERT_NE(g->GetBaseXiUTI(), nullptr);
+  EXPECT_EQ(g->GetBaseXiUTI()->ServeursDonnees()->NombreArticles(), 1);
+}
