@@ -19,6 +19,8 @@ class TNotifieurEventImpactantSession;
 class TGestionDeconnexions;
 class TGestionJetonsLogin;
 class TGestionSessionsUtilisateurs;
+class TAdminZororoPublication;
+class TGestionAdministrationADistanceZororo;
 
 class TApplicationZororo : public TApplicationCommuneKovalin
 {
@@ -49,6 +51,8 @@ private:
   void ActiverTransport();
   void DesactiverTransport();
   void LibererTransport();
+  void ConstruireAdministration();
+  void LibererAdministration();
 
   TRef<IGestionInstancesApplication> FGestionInstancesApplication;
   TRef<TGestionArretAppGraphique> FGestionArret;
@@ -60,4 +64,7 @@ private:
   TRef<TGestionJetonsLogin> FGestionJetons;
   TRef<TGestionSessionsUtilisateurs> FGestionSessions;
   std::unique_ptr<TTransportRelais> FTransport;
+  TRef<TAdminZororoPublication> FPublication;
+  TRef<IPersistanceParametresApplicatif> FParametresAdministration;
+  TRef<TGestionAdministrationADistanceZororo> FAdministration;
 };
