@@ -309,7 +309,10 @@ void TGestionAdministrationADistance::DeclarerProxiesNotification(IInvocateurSer
     using TDeclProxyNotification::TDeclProxyNotification;
     void DefinirProxies() override
     {
-      DeclarerProxy(ProxyNotification(DescriptionService(TypeInfo<INotifieurCSAdministrationApplicatifServeur>()).get()).get());
+      // Heard by consoles whether or not their channel is enciphered yet.
+      TRef<IInfoServiceInvocable> d = DescriptionService(TypeInfo<INotifieurCSAdministrationApplicatifServeur>());
+      d->TrouverMethode("SurChangementsLibelles")->SetAutorisationsSpeciales(0x100);
+      DeclarerProxy(ProxyNotification(d.get()).get());
     }
   };
   ::DeclarerProxiesNotification<TDecl>(FInterlocuteurTube->GetGestionnaireCS(), AInvocateur);

@@ -261,6 +261,20 @@ protected:
   int Arrets = 0;
 };
 
+// What a console hears of the relay's new labels.
+class TEcouteLibelles : public TObjetInterfacable, public virtual INotifieurCSAdministrationApplicatifServeur
+{
+public:
+  KV_INTERFACES(INotifieurCSAdministrationApplicatifServeur)
+  using Heritee = TObjetInterfacable;
+  TEcouteLibelles() : TObjetInterfacable(true) {}
+  void SurChangementsLibelles(const std::string& ANom, const std::string& ADescriptif) override
+  {
+    Recus.push_back(ANom + "|" + ADescriptif);
+  }
+  std::vector<std::string> Recus;
+};
+
 // The console's announce listener.
 class TServiceSignalerEssai : public TServiceInvocable, public virtual IServiceSignalerServeurAdministrable
 {
@@ -503,4 +517,78 @@ TEST_F(CanalAdministration, InscriptionPuisAnnonceAuxConsoles)
 
   ecoute->GetListeProxies().Vider();
   ecoute->SetRoutable(false);
+}
+
+TEST_F(CanalAdministration, NouveauxLibellesEnregistresEtAnnoncesAuxConsoles)
+{
+  Construire();
+  Gestion->Demarrer(2 | 1);
+  // B never logs in: its channel is not enciphered, and it still hears.
+  TConsole& a = ConsoleLocale();
+  TConsole& b = ConsoleLocale();
+  ASSERT_TRUE(a.Image && b.Image);
+  auto ecoute = NouveauRef<TEcouteLibelles>();
+  b.Global.InvocateurDe<INotifieurCSAdministrationApplicatifServeur>().Abonner(
+      static_cast<INotifieurCSAdministrationApplicatifServeur*>(ecoute.get()), false);
+  Memoire->AffecterJeton(Loguer(a, 1));
+  a.Service<IServiceAdministrationApplicatifServeur>()->AffecterLibelles("Relais B", "Salle 12");
+  EXPECT_TRUE(Attendre([&] { return !ecoute->Recus.empty(); }));
+  EXPECT_EQ(ecoute->Recus, std::vector<std::string>{"Relais B|Salle 12"});
+  EXPECT_NE(Lire(Chemin("ponteral.xcfg")).find("<NOM>Relais B</NOM>"), std::string::npos);
+  EXPECT_NE(Lire(Chemin("liste/ListeServeursAdministrables.xml")).find("<NOM>Relais B</NOM>"), std::string::npos);
+  b.Global.InvocateurDe<INotifieurCSAdministrationApplicatifServeur>().Desabonner(
+      static_cast<INotifieurCSAdministrationApplicatifServeur*>(ecoute.get()));
+}
+
+// The port the relay applies at start when none is stored, and the reset that counts from
+// the next start.
+TEST_F(CanalAdministration, PortParDefautEtReinitialisation)
+{
+  Construire();
+  bool actif = false;
+  std::string adresse, erreur;
+  std::uint16_t port = 0;
+  std::vector<TypeAdresseIP> liste;
+  Gestion->SetPortTCPParDefaut(8093);
+  Gestion->GetParametres(actif, adresse, port, liste, erreur);
+  EXPECT_EQ(port, 8093);
+  // A port already set stays; only the default changes.
+  Gestion->SetPortTCPParDefaut(9000);
+  Gestion->GetParametres(actif, adresse, port, liste, erreur);
+  EXPECT_EQ(port, 8093);
+  const std::uint16_t libre = PortLibre();
+  Gestion->SetParametresTCP(true, "127.0.0.1", libre);
+  ASSERT_TRUE(Gestion->InterlocuteurTCP());
+  // Reset: saved inactive with the default port, the listener left running.
+  Gestion->InitialiserParametres();
+  Gestion->GetParametres(actif, adresse, port, liste, erreur);
+  EXPECT_FALSE(actif);
+  EXPECT_EQ(port, 9000);
+  EXPECT_TRUE(Gestion->InterlocuteurTCP());
+  EXPECT_EQ(Lire(Chemin("ponteral.xcfg")).find("TCPACTIF"), std::string::npos);
+}
+
+// A change whose settings file cannot be written says so instead of being lost at the
+// next start.
+TEST_F(CanalAdministration, ParametresNonEnregistresSignales)
+{
+  Ecrire(Chemin("bloque"), "un fichier, pas un dossier");
+  Construire();
+  Gestion->Liberer();
+  Gestion = nullptr;
+  TypeCollaborateursAdministrationADistance c;
+  c.InformationApplication =
+      NouveauRef<TInformationApplication>("PONTERAL", PKV_MIRELTO, GAI_Zororo, TypeVersion{1, 0, 0, 0}, win64, FRANCE, SEN_Aucune);
+  c.Attente = Attente;
+  c.Persistance = TPersistanceParametresApplicatif::CreateFichier(Chemin("bloque/ponteral.xcfg"), nullptr, "1.0");
+  c.ParametresServicesNT = NouveauRef<TParametresServiceEssai>();
+  c.IdComposant = "ADMINZORORO";
+  c.GestionSessions = TRef<IGestionSessionsUtilisateurs>(Sessions->Gestion.get());
+  c.DossierJournaux = Chemin("Journaux");
+  c.DossierListeServeurs = Chemin("liste");
+  Gestion = TGestionAdministrationADistance::Creer<TGestionAdministrationADistance>(std::move(c));
+  EXPECT_EQ(Message([&] { Gestion->SetListeIPAutorisees({TypeAdresseIP("10.0.0.1")}); }),
+            "Les paramètres d'administration à distance n'ont pas pu être enregistrés.");
+  EXPECT_EQ(Message([&] { Gestion->AffecterLibelles("Relais", ""); }),
+            "Les paramètres d'administration à distance n'ont pas pu être enregistrés.");
 }
