@@ -37,6 +37,9 @@
 #include "framework/transport/PointDAttacheTubesNommes.h"
 #include "platform/core/BoucleEvenements.h"
 #include "relay/remoteadmin/GestionAdministrationADistance.h"
+#include "framework/core/DictionnaireExtensions.h"
+#include "framework/transport/DonneesAnnexesComposees.h"
+#include "tools/ConsoleEssai.h"
 #include "tests/framework/application/EnvironnementIsole.h"
 #include "tests/framework/application/ProcessusLance.h"
 #include "tests/framework/application/SocketNotification.h"
@@ -713,38 +716,29 @@ TEST_F(Ponteral, CanalDAdministrationAuDemarrage)
     EXPECT_EQ(ecoute.Service->Appels, 1);
 
     // A console on the local socket: connected, logged; refused without a session.
-    auto timeout = NouveauRef<TTimeoutInterlocuteur>();
-    auto fabrique = NouveauRef<TFabriqueInvocateursInterlocuteurs>(0x87u, attente.get(), timeout.get());
-    auto point = NouveauRef<TPointDAttacheClientTubeNomme>(tube, 0xC0000000u, 0u);
-    auto connecteur = NouveauRef<TConnecteurServiceCommunication>(point.get(), attente.get(), fabrique.get(), 14);
-    auto console = NouveauRef<TInterlocuteurServiceCommunication>(0, connecteur.get(), nullptr, false);
-    console->Connecter(true);
-    TRef<IInterlocuteur> image;
-    ASSERT_TRUE(attendre([&] {
-      for (const auto& i : console->GetInterlocuteursConnectes())
-        if (i->EstImage() && i->GetFonctions() == 0x100) image = i;
-      return image != nullptr;
-    }));
-    TGestionnaireInvocateursMultiplesCS global;
-    image->Activer(&global);
-    TRef<IServiceASAdministrationDistance> admin = image->GetListeProxies().Service<IServiceASAdministrationDistance>();
-    ASSERT_TRUE(admin);
-    TypeParametresAdministrationDistance p;
-    std::vector<TypeAdresseIP> ips;
-    std::string message;
-    std::string refus;
-    try
     {
-      admin->GetParametresAdministration(p, ips, message);
+      auto memoire = NouveauRef<TMemorisationJetonLogin>(0);
+      TSingletonDictionnaireExtensions::AjouterExtension(IMemorisationJetonLogin::IID,
+                                                         TRef<IMemorisationJetonLogin>(memoire.get()));
+      std::unique_ptr<TConsoleEssai> console = TConsoleEssai::SurTube(attente.get(), tube);
+      ASSERT_TRUE(console->Connecter(DELAI_MS));
+      TRef<IServiceASAdministrationDistance> admin = console->Service<IServiceASAdministrationDistance>();
+      ASSERT_TRUE(admin);
+      TypeParametresAdministrationDistance p;
+      std::vector<TypeAdresseIP> ips;
+      std::string message, refus;
+      try
+      {
+        admin->GetParametresAdministration(p, ips, message);
+      }
+      catch (const std::exception& e)
+      {
+        refus = e.what();
+      }
+      EXPECT_EQ(refus, "L'accès est interdit aux utilisateurs non authentifiés.");
+      console.reset();
+      TSingletonDictionnaireExtensions::SupprimerExtension(IMemorisationJetonLogin::IID);
     }
-    catch (const std::exception& e)
-    {
-      refus = e.what();
-    }
-    EXPECT_EQ(refus, "L'accès est interdit aux utilisateurs non authentifiés.");
-    image->Desactiver(&global);
-    image = nullptr;
-    console->SetRoutable(false);
 
     ASSERT_EQ(::kill(relais.Pid, SIGTERM), 0);
     EXPECT_EQ(Attendre(relais), 0);

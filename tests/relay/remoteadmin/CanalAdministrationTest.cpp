@@ -29,7 +29,7 @@
 #include "relay/remoteadmin/ServiceAdministrationApplicatifServeur.h"
 #include "tests/framework/application/EnvironnementIsole.h"
 #include "tests/relay/security/Sessions.h"
-#include "tools/PointDAttacheClientTcp.h"
+#include "tools/ConsoleEssai.h"
 
 using namespace essai;
 
@@ -133,37 +133,6 @@ protected:
   }
 };
 
-// A console: its own peer over the local socket or TCP, the relay's image once declared.
-struct TConsole
-{
-  TConsole(IAttente* AAttente, IPointDAttacheCanauxCommunication* APoint, std::int32_t AFonctionsRelais)
-      : Fonctions(AFonctionsRelais)
-  {
-    Timeout = NouveauRef<TTimeoutInterlocuteur>();
-    auto fabrique = NouveauRef<TFabriqueInvocateursInterlocuteurs>(0x87u, AAttente, Timeout.get());
-    Connecteur = NouveauRef<TConnecteurServiceCommunication>(APoint, AAttente, fabrique.get(), 14);
-    Pair = NouveauRef<TInterlocuteurServiceCommunication>(0, Connecteur.get(), nullptr, false);
-    Pair->Connecter(true);
-  }
-  ~TConsole()
-  {
-    if (Image) Image->Desactiver(&Global);
-    Image = nullptr;
-    Pair->SetRoutable(false);
-  }
-  template <class I>
-  TRef<I> Service()
-  {
-    return Image->GetListeProxies().Service<I>();
-  }
-  TRef<TTimeoutInterlocuteur> Timeout;
-  TRef<TConnecteurServiceCommunication> Connecteur;
-  TRef<TInterlocuteurServiceCommunication> Pair;
-  TGestionnaireInvocateursMultiplesCS Global;
-  TRef<IInterlocuteur> Image;
-  std::int32_t Fonctions;
-};
-
 class CanalAdministration : public EnvironnementIsole
 {
 protected:
@@ -224,29 +193,20 @@ protected:
     while (!APredicat() && std::chrono::steady_clock::now() < fin) AttendreAvecDelai(Attente.get(), 10);
     return APredicat();
   }
-  TConsole& Console(IPointDAttacheCanauxCommunication* APoint, std::int32_t AFonctions)
+  TConsoleEssai& Garder(std::unique_ptr<TConsoleEssai> AConsole)
   {
-    Consoles.push_back(std::make_unique<TConsole>(Attente.get(), APoint, AFonctions));
-    TConsole& c = *Consoles.back();
-    EXPECT_TRUE(Attendre([&] {
-      for (const auto& i : c.Pair->GetInterlocuteursConnectes())
-        if (i->EstImage() && i->GetFonctions() == AFonctions) c.Image = i;
-      return c.Image != nullptr;
-    }));
-    if (c.Image) c.Image->Activer(&c.Global);
-    return c;
+    Consoles.push_back(std::move(AConsole));
+    EXPECT_TRUE(Consoles.back()->Connecter());
+    return *Consoles.back();
   }
-  TConsole& ConsoleLocale()
-  {
-    return Console(NouveauRef<TPointDAttacheClientTubeNomme>(Gestion->NomTube(), 0xC0000000u, 0u).get(), 0x100);
-  }
+  TConsoleEssai& ConsoleLocale() { return Garder(TConsoleEssai::SurTube(Attente.get(), Gestion->NomTube())); }
   // The console's login: a session of that user for its endpoint and an enciphered channel;
   // user 1 holds the administration right.
-  TGUID Loguer(TConsole& AConsole, std::uint32_t AUtilisateur)
+  TGUID Loguer(TConsoleEssai& AConsole, std::uint32_t AUtilisateur)
   {
     TGUID jeton;
     const TBytes cle = AConsole.Service<IServiceLoginEssai>()->SeLoguerEssai(AUtilisateur, jeton);
-    ActiverChiffrementCanalOrigine(AConsole.Image.get(), cle);
+    ActiverChiffrementCanalOrigine(AConsole.Image(), cle);
     return jeton;
   }
   std::string JournalOperations() { return Lire(Chemin("donnees/JournalOperations/JournalOperations.xml")); }
@@ -257,7 +217,7 @@ protected:
   TRef<TAdminServeurJournalEvenement> Journal;
   TRef<TMemorisationJetonLogin> Memoire;
   TRef<TGestionAdministrationADistance> Gestion;
-  std::vector<std::unique_ptr<TConsole>> Consoles;
+  std::vector<std::unique_ptr<TConsoleEssai>> Consoles;
   int Arrets = 0;
 };
 
@@ -342,8 +302,8 @@ TEST_F(CanalAdministration, AppelsRefusesSansSessionAdministrateur)
 {
   Construire();
   Gestion->Demarrer(2);
-  TConsole& console = ConsoleLocale();
-  ASSERT_TRUE(console.Image);
+  TConsoleEssai& console = ConsoleLocale();
+  ASSERT_TRUE(console.Image());
   TRef<IServiceAdministrationApplicatifServeur> appli = console.Service<IServiceAdministrationApplicatifServeur>();
   TRef<IServiceASAdministrationDistance> admin = console.Service<IServiceASAdministrationDistance>();
   ASSERT_TRUE(appli && admin);
@@ -406,8 +366,8 @@ TEST_F(CanalAdministration, TcpOuvertParUneConsoleEtEnregistre)
   Gestion->Demarrer(2);
   const std::uint16_t port = PortLibre();
   {
-    TConsole& locale = ConsoleLocale();
-    ASSERT_TRUE(locale.Image);
+    TConsoleEssai& locale = ConsoleLocale();
+    ASSERT_TRUE(locale.Image());
     Memoire->AffecterJeton(Loguer(locale, 1));
     TRef<IServiceASAdministrationDistance> admin = locale.Service<IServiceASAdministrationDistance>();
     // An empty list refuses everyone; then loopback only.
@@ -419,8 +379,8 @@ TEST_F(CanalAdministration, TcpOuvertParUneConsoleEtEnregistre)
   EXPECT_NE(texte.find("<PORTTCP>" + std::to_string(port) + "</PORTTCP>"), std::string::npos) << texte;
   EXPECT_NE(texte.find("<ADRESSESAUTORISEES>127.0.0.1</ADRESSESAUTORISEES>"), std::string::npos) << texte;
 
-  TConsole& distante = Console(NouveauRef<TPointDAttacheClientTcp>("127.0.0.1", port).get(), 0x200);
-  ASSERT_TRUE(distante.Image);
+  TConsoleEssai& distante = Garder(TConsoleEssai::SurTcp(Attente.get(), "127.0.0.1", port));
+  ASSERT_TRUE(distante.Image());
   TRef<IServiceAdministrationApplicatifServeur> appli = distante.Service<IServiceAdministrationApplicatifServeur>();
   Memoire->EffacerJeton();
   EXPECT_EQ(Message([&] { appli->GetConfigRapportErreur(); }), RefusAnonyme);
@@ -477,8 +437,8 @@ TEST_F(CanalAdministration, PortTcpOccupeJournaliseEtTubeServi)
   EXPECT_TRUE(actif);
   EXPECT_FALSE(erreur.empty());
   // The local socket serves on.
-  TConsole& locale = ConsoleLocale();
-  ASSERT_TRUE(locale.Image);
+  TConsoleEssai& locale = ConsoleLocale();
+  ASSERT_TRUE(locale.Image());
   Memoire->AffecterJeton(Loguer(locale, 1));
   TypeParametresAdministrationDistance p;
   std::string message;
@@ -524,11 +484,11 @@ TEST_F(CanalAdministration, NouveauxLibellesEnregistresEtAnnoncesAuxConsoles)
   Construire();
   Gestion->Demarrer(2 | 1);
   // B never logs in: its channel is not enciphered, and it still hears.
-  TConsole& a = ConsoleLocale();
-  TConsole& b = ConsoleLocale();
-  ASSERT_TRUE(a.Image && b.Image);
+  TConsoleEssai& a = ConsoleLocale();
+  TConsoleEssai& b = ConsoleLocale();
+  ASSERT_TRUE(a.Image() && b.Image());
   auto ecoute = NouveauRef<TEcouteLibelles>();
-  b.Global.InvocateurDe<INotifieurCSAdministrationApplicatifServeur>().Abonner(
+  b.Notifications().InvocateurDe<INotifieurCSAdministrationApplicatifServeur>().Abonner(
       static_cast<INotifieurCSAdministrationApplicatifServeur*>(ecoute.get()), false);
   Memoire->AffecterJeton(Loguer(a, 1));
   a.Service<IServiceAdministrationApplicatifServeur>()->AffecterLibelles("Relais B", "Salle 12");
@@ -536,7 +496,7 @@ TEST_F(CanalAdministration, NouveauxLibellesEnregistresEtAnnoncesAuxConsoles)
   EXPECT_EQ(ecoute->Recus, std::vector<std::string>{"Relais B|Salle 12"});
   EXPECT_NE(Lire(Chemin("ponteral.xcfg")).find("<NOM>Relais B</NOM>"), std::string::npos);
   EXPECT_NE(Lire(Chemin("liste/ListeServeursAdministrables.xml")).find("<NOM>Relais B</NOM>"), std::string::npos);
-  b.Global.InvocateurDe<INotifieurCSAdministrationApplicatifServeur>().Desabonner(
+  b.Notifications().InvocateurDe<INotifieurCSAdministrationApplicatifServeur>().Desabonner(
       static_cast<INotifieurCSAdministrationApplicatifServeur*>(ecoute.get()));
 }
 
