@@ -1,5 +1,6 @@
 #include "relay/remoteadmin/ServiceAdministrationApplicatifServeur.h"
 
+#include "framework/core/JournalException.h"
 #include "framework/peers/ServiceInvocable.h"
 #include "platform/core/BoucleEvenements.h"
 #include "relay/remoteadmin/GestionAdministrationADistance.h"
@@ -38,6 +39,17 @@ void TServiceAdministrationApplicatifServeurAS::SetConfigRapportErreur(bool) {}
 
 void TServiceAdministrationApplicatifServeurAS::GenererException()
 {
+  // Raised on the main loop and handed to the program's exception journal, as an error
+  // of the relay's own would be: it must not end the relay.
   if (IBoucleEvenements* boucle = BouclePrincipale())
-    boucle->Poster([] { throw Exception("Exception de test du rapport d'erreur (MenuKovalin)"); });
+    boucle->Poster([] {
+      try
+      {
+        throw Exception("Exception de test du rapport d'erreur (MenuKovalin)");
+      }
+      catch (const Exception&)
+      {
+        JournaliserExceptionCourante("Administration à distance");
+      }
+    });
 }

@@ -38,7 +38,7 @@ class TServiceAdministrationApplicatifServeurAS : public TServiceInvocableAvecSe
   // No report policy is kept by this program: reports are never sent automatically.
   bool GetConfigRapportErreur() override;
   void SetConfigRapportErreur(bool ActiveAuto) override;
-  // Raised later, on the main loop, outside the remote call.
+  // Raised later, on the main loop, outside the remote call, into the exception journal.
   void GenererException() override;
 
 private:

@@ -353,6 +353,9 @@ TEST_F(CanalAdministration, AppelsRefusesSansSessionAdministrateur)
   EXPECT_EQ(Message(lireParametres), "(rien)");
   EXPECT_EQ(p.AdresseEcoute, "0.0.0.0");
   Memoire->AffecterJeton(jeton1);
+  // The test error comes afterwards, on the loop, and does not leave it.
+  appli->GenererException();
+  EXPECT_NO_THROW(AttendreAvecDelai(Attente.get(), 100));
   appli->StopperApplication();
   EXPECT_TRUE(Attendre([&] { return Arrets == 1; }));
   // The relay's own session is current again between calls.
