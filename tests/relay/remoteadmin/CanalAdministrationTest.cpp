@@ -180,7 +180,7 @@ protected:
     c.AccesseurSession = TRef<IAccesseurLectureSessionCourante>(Sessions->Courante.get());
     c.GestionSessions = TRef<IGestionSessionsUtilisateurs>(Sessions->Gestion.get());
     c.DossierJournaux = Chemin("Journaux");
-    c.DossierListeServeurs = Chemin("liste");
+    c.DossierListeServeurs = Chemin(DossierListe);
     // An entry whose program is gone leaves the list.
     c.CheminExecutable = Chemin("bin/ponteral");
     Ecrire(c.CheminExecutable, "#!/bin/sh\n");
@@ -219,6 +219,7 @@ protected:
   TRef<TGestionAdministrationADistance> Gestion;
   std::vector<std::unique_ptr<TConsoleEssai>> Consoles;
   int Arrets = 0;
+  std::string DossierListe = "liste";
 };
 
 // What a console hears of the relay's new labels.
@@ -451,35 +452,58 @@ TEST_F(CanalAdministration, PortTcpOccupeJournaliseEtTubeServi)
 
 TEST_F(CanalAdministration, InscriptionPuisAnnonceAuxConsoles)
 {
-  // A console of version 1.0 listens; the relay was 0.9 on this machine before.
-  Construire(TypeVersion{0, 9, 0, 0});
-  Gestion->Demarrer(1);
-  Gestion->Liberer();
-  Gestion = nullptr;
-  Construire();
-  const std::string tube = Gestion->NomTubeDeclaration(TypeVersion{1, 0, 0, 0});
-  auto point = NouveauRef<TPointDAttacheServeurTubesNommes>(tube, 0x40080003u, 0u, 255u, 65536u, 65536u, 50u, "");
-  auto connecteur = NouveauRef<TConnecteurServiceCommunication>(point.get(), Attente.get(), nullptr, 14);
-  auto ecoute = NouveauRef<TInterlocuteurServiceCommunication>(0x1000, connecteur.get(), nullptr, true,
-                                                               TKVFactoryGUID::NouveauGUID());
-  TRef<TServiceSignalerEssai> service = CreerServiceInvocable<TServiceSignalerEssai>(&ecoute->GetListeProxies());
-  ecoute->Connecter(true);
+  struct TEcoute
+  {
+    TEcoute(IAttente* AAttente, const std::string& ATube)
+    {
+      auto point = NouveauRef<TPointDAttacheServeurTubesNommes>(ATube, 0x40080003u, 0u, 255u, 65536u, 65536u, 50u, "");
+      Connecteur = NouveauRef<TConnecteurServiceCommunication>(point.get(), AAttente, nullptr, 14);
+      Pair = NouveauRef<TInterlocuteurServiceCommunication>(0x1000, Connecteur.get(), nullptr, true, TKVFactoryGUID::NouveauGUID());
+      Service = CreerServiceInvocable<TServiceSignalerEssai>(&Pair->GetListeProxies());
+      Pair->Connecter(true);
+    }
+    ~TEcoute()
+    {
+      Pair->GetListeProxies().Vider();
+      Pair->SetRoutable(false);
+    }
+    TRef<TConnecteurServiceCommunication> Connecteur;
+    TRef<TInterlocuteurServiceCommunication> Pair;
+    TRef<TServiceSignalerEssai> Service;
+  };
+  // The relay was 0.9 on this machine and is now 1.0; a console of each version listens,
+  // or only the new one (the old pipe then has nobody: that announce ends without stopping
+  // the other).
+  for (const bool ancienneEcoute : {true, false})
+  {
+    SCOPED_TRACE(ancienneEcoute ? "deux consoles" : "nouvelle console seule");
+    DossierListe = ancienneEcoute ? "liste1" : "liste2";
+    Construire(TypeVersion{0, 9, 0, 0});
+    Gestion->Demarrer(1);
+    Gestion->Liberer();
+    Gestion = nullptr;
+    Construire();
+    TEcoute nouvelle(Attente.get(), Gestion->NomTubeDeclaration(TypeVersion{1, 0, 0, 0}));
+    std::unique_ptr<TEcoute> ancienne;
+    if (ancienneEcoute) ancienne = std::make_unique<TEcoute>(Attente.get(), Gestion->NomTubeDeclaration(TypeVersion{0, 9, 0, 0}));
 
-  Gestion->Demarrer(1 | 4);
-  EXPECT_EQ(Gestion->AncienneVersion(), (TypeVersion{0, 9, 0, 0}));
-  EXPECT_TRUE(Attendre([&] { return service->Appels >= 1; }));
-  AttendreAvecDelai(Attente.get(), 200);
-  EXPECT_EQ(service->Appels, 1);
-  // The old version's pipe has nobody: that announce ends without stopping the other.
-  EXPECT_EQ(JournalOperations().find("Echec lancement"), std::string::npos);
+    Gestion->Demarrer(1 | 4);
+    EXPECT_EQ(Gestion->AncienneVersion(), (TypeVersion{0, 9, 0, 0}));
+    EXPECT_TRUE(Attendre([&] { return nouvelle.Service->Appels >= 1 && (!ancienne || ancienne->Service->Appels >= 1); }));
+    AttendreAvecDelai(Attente.get(), 200);
+    EXPECT_EQ(nouvelle.Service->Appels, 1);
+    if (ancienne)
+    {
+      EXPECT_EQ(ancienne->Service->Appels, 1);
+    }
+    EXPECT_EQ(JournalOperations().find("Echec lancement"), std::string::npos);
 
-  const std::string fichier = Chemin("liste/ListeServeursAdministrables.xml");
-  EXPECT_EQ(std::system(("xmllint --noout '" + fichier + "'").c_str()), 0);
-  const std::string texte = Lire(fichier);
-  EXPECT_NE(texte.find("PonteralEssai"), std::string::npos) << texte;
-
-  ecoute->GetListeProxies().Vider();
-  ecoute->SetRoutable(false);
+    const std::string fichier = Chemin(DossierListe + "/ListeServeursAdministrables.xml");
+    EXPECT_EQ(std::system(("xmllint --noout '" + fichier + "'").c_str()), 0);
+    EXPECT_NE(Lire(fichier).find("PonteralEssai"), std::string::npos);
+    Gestion->Liberer();
+    Gestion = nullptr;
+  }
 }
 
 TEST_F(CanalAdministration, NouveauxLibellesEnregistresEtAnnoncesAuxConsoles)
