@@ -8,6 +8,7 @@
 #include "framework/application/ImplRecuperateurConfiguration.h"
 #include "framework/application/PersistanceParametresApplicatif.h"
 #include "framework/application/ServiceNTKovalin.h"
+#include "framework/core/ExceptionCourante.h"
 #include "framework/core/I_Attente.h"
 #include "framework/core/LigneDeCommande.h"
 #include "framework/core/Path.h"
@@ -18,11 +19,13 @@
 #include "framework/transport/StockageParametresConnexionServeur.h"
 #include "framework/transport/TraceurEvenementsTcp.h"
 #include "platform/core/BoucleEvenements.h"
+#include "relay/GestionAdministrationADistanceZororo.h"
 #include "relay/ImplParametresConnexionServiceNTClient.h"
 #include "relay/TransportRelais.h"
 #include "relay/administration/AdminServeurJournalEvenement.h"
 #include "relay/http/SessionsClientsHttp.h"
 #include "relay/login/BlackListageServeurTCP.h"
+#include "relay/remoteadmin/AdminZororoPublication.h"
 #include "relay/security/GestionDeconnexions.h"
 #include "relay/security/JetonsLogin.h"
 #include "relay/security/RemplisseursSession.h"
@@ -59,13 +62,6 @@ void TApplicationZororo::Journaliser(const std::string& ACategorie, std::int32_t
 
 KV_RESOURCESTRING(ApplicationZororo_RS_LiaisonSansAdresse,
                   "Adresse du serveur principal non renseignée : la liaison avec le serveur principal n'est pas établie.")
-
-namespace
-{
-const char* const RS_EchecMiseEnService = "Échec de la mise en service du Zororo";
-const char* const RS_MiseEnService = "Mise en service du Zororo";
-const char* const RS_ArretMiseEnService = "Arrêt de la mise en service du Zororo";
-}  // namespace
 
 // Who calls the relay: the current session, the session notifiers, the disconnection
 // watch, the login tokens and the sessions manager with the relay's identities.
@@ -175,17 +171,21 @@ void TApplicationZororo::ActiverTransport()
 {
   TRef<IParametresConnexionServiceNTClient> connexion =
       DictionnaireExtensions().GetExtension<IParametresConnexionServiceNTClient>();
+  // The publication journals the start, or a server left inactive; an activation that
+  // raises is journalled here. Either fails the start.
   try
   {
-    FTransport->ActiverServeur();
+    FPublication->MettreEnService(TypeContexteActivation{});
+  }
+  catch (const EExceptionGestionPublication&)
+  {
+    throw;
   }
   catch (...)
   {
-    // Journalled here, reported by the start that fails with it.
-    Journaliser("HIST", 2, RS_EchecMiseEnService);
+    Journaliser("HIST", 2, LoadResString(ImplAdminZororo_Publication_RS_EchecMiseEnService));
     throw;
   }
-  Journaliser("HIST", 0, RS_MiseEnService);
   if (connexion->GetAdresse().empty())
     Journaliser("APPLICATION", 1, LoadResString(ApplicationZororo_RS_LiaisonSansAdresse));
   else
@@ -195,9 +195,70 @@ void TApplicationZororo::ActiverTransport()
 void TApplicationZororo::DesactiverTransport()
 {
   if (!FTransport) return;
-  const bool actif = FTransport->Serveur().Actif();
+  if (FPublication && FTransport->Serveur().Actif())
+  {
+    try
+    {
+      FPublication->ArreterMiseEnService(TypeContexteDesactivation{});
+    }
+    catch (const std::exception&)
+    {
+      // The transport's own stop below still closes everything; the failure is reported.
+      SignalerExceptionCouranteJournalSysteme("Arrêt de la mise en service");
+    }
+  }
   FTransport->Desactiver();
-  if (actif) Journaliser("HIST", 0, RS_ArretMiseEnService);
+}
+
+// The publication of the relay: its server and announce, started and stopped with their
+// journal entries.
+void TApplicationZororo::ConstruireAdministration()
+{
+  TRef<IInformationApplication> information = GetInformationApplication();
+  TRef<IAdminJournalEvenement> journal = DictionnaireExtensions().GetExtension<IAdminJournalEvenement>();
+  FPublication = NouveauRef<TAdminZororoPublication>(&FTransport->Serveur(), &FTransport->ParamUdp(),
+                                                     &FTransport->StockageConnexion(), journal.get());
+  AjouterExtension(IAdministrationGestionPublication::IID, TRef<IAdministrationGestionPublication>(FPublication.get()));
+
+  // The consoles' door: the local socket, and TCP when switched on, its settings in the
+  // file named after the program.
+  TRef<IDossierSpecial> dossier = GetDossierSpecial();
+  FParametresAdministration = TPersistanceParametresApplicatif::CreateNomExecutable(dossier.get(), nullptr);
+  TRef<IContexteExecution> contexte;
+  TryGetContexteExecution(contexte);
+  TypeCollaborateursAdministrationADistance c;
+  c.InformationApplication = information;
+  c.Attente = DictionnaireExtensions().GetExtension<IAttente>();
+  c.Journal = journal;
+  c.ContexteExecution = contexte;
+  c.DossierSpecial = dossier;
+  c.Persistance = FParametresAdministration;
+  c.ParametresServicesNT = DictionnaireExtensions().GetExtension<IParametresServicesNT>();
+  c.IdComposant = "ADMINZORORO";
+  c.AccesseurSession = TRef<IAccesseurLectureSessionCourante>(FSessionCourante.get());
+  c.InfoProtection = TUtilitaireInfoProtection::ConstruireInfoStd(information.get());
+  c.GestionSessions = TRef<IGestionSessionsUtilisateurs>(FGestionSessions.get());
+  c.ArreterApplication = [this] { Terminer(); };
+  TypeCollaborateursAdministrationADistanceZororo r;
+  r.Serveur = TRef<IServeur>(&FTransport->Serveur());
+  r.Lien = &FTransport->Lien();
+  r.Publication = TRef<IAdministrationGestionPublication>(FPublication.get());
+  r.ParametresConnexion = DictionnaireExtensions().GetExtension<IParametresConnexionServiceNTClient>();
+  r.InterlocuteurServeurPrincipal = TRef<IInterlocuteur>(&FTransport->InterlocuteurServeur());
+  FAdministration =
+      TGestionAdministrationADistance::Creer<TGestionAdministrationADistanceZororo>(std::move(c), std::move(r));
+  FAdministration->SetPortTCPParDefaut(PortAdministrationADistanceParDefaut());
+  AjouterExtension(IGestionAdministrationADistance::IID, TRef<IGestionAdministrationADistance>(FAdministration.get()));
+}
+
+void TApplicationZororo::LibererAdministration()
+{
+  SupprimerExtension(IGestionAdministrationADistance::IID);
+  if (FAdministration) FAdministration->Liberer();
+  FAdministration = nullptr;
+  FParametresAdministration = nullptr;
+  SupprimerExtension(IAdministrationGestionPublication::IID);
+  FPublication = nullptr;
 }
 
 void TApplicationZororo::LibererTransport()
@@ -276,6 +337,7 @@ void TApplicationZororo::Initialiser()
   ConstruireSessions();
   ConstruireTransport();
   ConstruireBlacklistage();
+  ConstruireAdministration();
 
   TSingletonServiceNTKovalin::SetStatutDemarre();
 }
@@ -288,12 +350,16 @@ void TApplicationZororo::Demarrer()
   FGestionSessions->CreerSessionApplicative();
   FGestionBaseUtilisateurs->InstancierBase();
   JournaliserApplication("Lancement du relais");
+  FAdministration->Demarrer(1);
   ActiverTransport();
+  // Ready: the consoles' door opens and the consoles of the machine are told.
+  FAdministration->Demarrer(2 | 4);
 }
 
 void TApplicationZororo::Arreter()
 {
   TSingletonServiceNTKovalin::SetStatutArretEnCours(0);
+  if (FAdministration) FAdministration->Arreter();
   DesactiverTransport();
   if (FGestionBaseUtilisateurs) FGestionBaseUtilisateurs->LibererBase();
   if (FGestionSessions) FGestionSessions->Terminer();
@@ -305,6 +371,7 @@ void TApplicationZororo::Arreter()
 // Each removal tolerates a build that stopped early.
 void TApplicationZororo::Finaliser()
 {
+  LibererAdministration();
   LibererBlacklistage();
   LibererTransport();
   LibererSessions();

@@ -23,6 +23,8 @@ class TBlackListageServeurTCP;
 class TInstanciateurBaseUTIZororo;
 class TGestionBaseUtilisateurs;
 class TMemorisationJetonLogin;
+class TAdminZororoPublication;
+class TGestionAdministrationADistanceZororo;
 
 class TApplicationZororo : public TApplicationCommuneKovalin
 {
@@ -55,6 +57,8 @@ private:
   void LibererTransport();
   void ConstruireBlacklistage();
   void LibererBlacklistage();
+  void ConstruireAdministration();
+  void LibererAdministration();
 
   TRef<IGestionInstancesApplication> FGestionInstancesApplication;
   TRef<TGestionArretAppGraphique> FGestionArret;
@@ -70,4 +74,7 @@ private:
   TRef<TGestionBaseUtilisateurs> FGestionBaseUtilisateurs;
   std::unique_ptr<TTransportRelais> FTransport;
   TRef<TBlackListageServeurTCP> FBlackListage;
+  TRef<TAdminZororoPublication> FPublication;
+  TRef<IPersistanceParametresApplicatif> FParametresAdministration;
+  TRef<TGestionAdministrationADistanceZororo> FAdministration;
 };

@@ -70,6 +70,8 @@ public:
   TKvClientZororo& Lien() const { return *FLien; }
   TTraceurEvenementsTcp& Traceur() const { return *FTraceur; }
   TStockageParametresConnexionServeur& StockageConnexion() const { return *FStockageConnexion; }
+  // The announce's parameters, which the publication changes (applied at the next start).
+  TParamSignalementUdp& ParamUdp() const { return *FParamUdp; }
   TInterlocuteurReseau& InterlocuteurClients() const { return *FInterlocuteurClients; }
   TInterlocuteurReseau& InterlocuteurServeur() const { return *FInterlocuteurServeur; }
   // The login events of the programs behind the relay.

@@ -25,6 +25,8 @@
 KV_CLASSE_IMPL(TDictionnaireTraductions)
 KV_CLASSE_IMPL_CREABLE(TGestionDonneesAnnexesPreferencesLinguistiques, &KvCreerObjet<TGestionDonneesAnnexesPreferencesLinguistiques>)
 KV_CLASSE_IMPL(TTransactionBackendServicesPreferencesLinguistiques)
+// Read from a partner without ever having made one.
+KV_DECLARER_META_INFO(TGestionDonneesAnnexesPreferencesLinguistiques)
 
 namespace
 {

@@ -196,7 +196,8 @@ class TGestionDonneesAnnexesPreferencesLinguistiques : public TObjetSerialisable
 {
   KV_CLASSE(TGestionDonneesAnnexesPreferencesLinguistiques, TObjetSerialisable)
   KV_INTERFACES(IGestionDonneesAnnexes)
-  explicit TGestionDonneesAnnexesPreferencesLinguistiques(TArgCompte A = TArgCompte{true}) : TObjetSerialisable(A) {}
+  // Read from a partner, it lives through references only.
+  explicit TGestionDonneesAnnexesPreferencesLinguistiques(TArgCompte = TArgCompte{true}) : TObjetSerialisable(TArgCompte{true}) {}
   // Nothing is written or read with option 16.
   void EcrireDonneesAnnexes(IFormatter* AFormateur, std::int32_t AOptions) override;
   TRef<ITransactionBackendServices> LireDonneesAnnexes(IFormatter* AFormateur, std::int32_t AOptions) override;

@@ -819,7 +819,8 @@ void TInterlocuteur::Activer(TGestionnaireInvocateursMultiplesCS* AGestionnaireC
     if (!fabrique) throw Exception(LoadResString(I_Interlocuteur_RS_CanalFerme));
     TRef<IInvocateurService> invocateur = fabrique->CreerInvocateur(this, FIdInterlocuteurOrig, 0, 0);
     FGestionDonneesAnnexes = nullptr;
-    FGestionDonneesAnnexes = ChargerProxiesClient(FListeProxies, invocateur.get(), FGestionnaireCS.get(), FClasseFiltre);
+    FGestionDonneesAnnexes =
+        ChargerProxiesClient(FListeProxies, invocateur.get(), FGestionnaireCS.get(), FClasseFiltre, &FGestionDonneesAnnexes);
     if (FEtat != 1)
     {
       ViderProxies();

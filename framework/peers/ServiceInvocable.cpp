@@ -298,23 +298,34 @@ TBytes TListeProxiesServicesInvocables::InvoquerService(const TGUID& AGuidServic
     transaction = AGestionDonneesAnnexes->LireDonneesAnnexes(f.get(), AAutorisations);
   }
   if (transaction) transaction->Debut(FJournalInvocations.get());
+  TRef<ITransactionBackendServices> garde;
   TBytes resultat;
+  const auto finir = [&](bool ASucces) {
+    if (garde) garde->Fin(ASucces);
+    if (transaction) transaction->Fin(ASucces);
+  };
   try
   {
+    // The guard sees the call once the caller's session is in place, before the service does.
+    if (FGarde)
+    {
+      garde = FGarde->AvantInvocation(proxy.get(), AGuidService, AIndiceMethode, AAutorisations);
+      if (garde) garde->Debut(FJournalInvocations.get());
+    }
     resultat = proxy->Invoquer(AIndiceMethode, AContexteSerialisation, AParametres, AAutorisations, FJournalInvocations.get());
   }
   catch (const std::exception& E)
   {
     if (FJournalInvocations) FJournalInvocations->SurEchec(E, AGuidService, AIndiceMethode, AAutorisations);
-    if (transaction) transaction->Fin(false);
+    finir(false);
     throw;
   }
   catch (...)
   {
-    if (transaction) transaction->Fin(false);
+    finir(false);
     throw;
   }
-  if (transaction) transaction->Fin(true);
+  finir(true);
   return resultat;
 }
 

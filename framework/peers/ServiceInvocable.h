@@ -166,6 +166,16 @@ class EProxyNonRecense_GraveNePasIgnorer : public Exception
 
 using TypeTableauProxies = std::vector<TRef<IProxyServiceInvocable>>;
 
+// Asked before each served call of a list, once the call's annex data is applied: raises
+// to refuse the call; may give a transaction applied around the invocation.
+class IGardeInvocationsServices : public virtual IInterface
+{
+public:
+  KV_INTERFACE("{7B0E5C42-1D9A-4E83-A6F1-3C8D2B9E4A17}")
+  virtual TRef<ITransactionBackendServices> AvantInvocation(IProxyServiceInvocable* AProxy, const TGUID& AGuidService,
+                                                            std::int32_t AIndiceMethode, std::int32_t AAutorisations) = 0;
+};
+
 class TListeProxiesServicesInvocables
 {
 public:
@@ -193,6 +203,8 @@ public:
 
   IJournalInvocationsServices* JournalInvocations() const { return FJournalInvocations.get(); }
   void SetJournalInvocations(IJournalInvocationsServices* A) { FJournalInvocations = A; }
+  IGardeInvocationsServices* GardeInvocations() const { return FGarde.get(); }
+  void SetGardeInvocations(IGardeInvocationsServices* A) { FGarde = A; }
 
   // Serves one request: the answer bytes, or the service's exception.
   TBytes InvoquerService(const TGUID& AGuidService, std::int32_t AIndiceMethode, std::span<const std::uint8_t> AParametres,
@@ -202,6 +214,7 @@ public:
 private:
   std::unordered_map<TGUID, TRef<IProxyServiceInvocable>, THachageGUID> FProxies;
   TRef<IJournalInvocationsServices> FJournalInvocations;
+  TRef<IGardeInvocationsServices> FGarde;
 };
 
 // Base of serving objects: DefinirProxies registers its proxies once it is built

@@ -54,7 +54,8 @@ void CreerServicesIntegres(TInterlocuteur& AInterlocuteur)
 
 TRef<IGestionDonneesAnnexes> ChargerProxiesClient(TListeProxiesServicesInvocables& AListe, IInvocateurService* AInvocateur,
                                                   TGestionnaireInvocateursMultiplesCS* AGestionnaireCS,
-                                                  TypeClasseFormatSerialisation AFiltre)
+                                                  TypeClasseFormatSerialisation AFiltre,
+                                                  TRef<IGestionDonneesAnnexes>* AGestionAvantVerification)
 {
   auto proxy = NouveauRef<TProxyGeneriqueServiceInvocable>(DescriptionServiceProxies().get(), TYPES_CLIENT_SERVICE_PROXIES, false,
                                                            AFiltre);
@@ -72,6 +73,7 @@ TRef<IGestionDonneesAnnexes> ChargerProxiesClient(TListeProxiesServicesInvocable
   if (AGestionnaireCS)
     for (const auto& p : notifications)
       if (p) AGestionnaireCS->AjouterProxy(p.get(), apiProxyDelencheInvocateur);
+  if (AGestionAvantVerification) *AGestionAvantVerification = gestion;
   TRef<IInterface> verification;
   if (AListe.TryGetServiceDeGuid(IServiceVerificationContraintesApplicatives::IID, verification))
     if (auto v = Supports<IServiceVerificationContraintesApplicatives>(verification)) v->VerifierContraintesApplicatives();

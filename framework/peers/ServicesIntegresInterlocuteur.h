@@ -71,7 +71,9 @@ void CreerServicesIntegres(TInterlocuteur& AInterlocuteur);
 
 // The calling side: asks the partner for its proxies through AInvocateur, lists them
 // (and its notification proxies in AGestionnaireCS when given), runs the partner's
-// constraint verification, and gives back the partner's annex-data manager.
+// constraint verification, and gives back the partner's annex-data manager (put in
+// *AGestionAvantVerification first when given: the verification carries the caller's annex data).
 TRef<IGestionDonneesAnnexes> ChargerProxiesClient(TListeProxiesServicesInvocables& AListe, IInvocateurService* AInvocateur,
                                                   TGestionnaireInvocateursMultiplesCS* AGestionnaireCS,
-                                                  TypeClasseFormatSerialisation AFiltre);
+                                                  TypeClasseFormatSerialisation AFiltre,
+                                                  TRef<IGestionDonneesAnnexes>* AGestionAvantVerification = nullptr);

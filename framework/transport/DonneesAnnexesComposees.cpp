@@ -8,6 +8,8 @@ KV_CLASSE_IMPL(TInformationsSessionClientHttp)
 KV_CLASSE_IMPL(TMemorisationJetonLogin)
 KV_CLASSE_IMPL_CREABLE(TGestionDonneesAnnexesComposee, &KvCreerObjet<TGestionDonneesAnnexesComposee>)
 KV_CLASSE_IMPL(TTransactionBackendServicesComposee)
+// A program reads it from the relay without ever having made one.
+KV_DECLARER_META_INFO(TGestionDonneesAnnexesComposee)
 
 namespace
 {

@@ -74,7 +74,8 @@ class TGestionDonneesAnnexesComposee : public TObjetSerialisable, public virtual
 {
   KV_CLASSE(TGestionDonneesAnnexesComposee, TObjetSerialisable)
   KV_INTERFACES(IGestionDonneesAnnexes)
-  explicit TGestionDonneesAnnexesComposee(TArgCompte A) : TObjetSerialisable(A) {}
+  // Read from a partner, it lives through references only.
+  explicit TGestionDonneesAnnexesComposee(TArgCompte) : TObjetSerialisable(TArgCompte{true}) {}
   explicit TGestionDonneesAnnexesComposee(TypeGestionsDonneesAnnexes AMembres)
       : TObjetSerialisable(TArgCompte{true}), FMembres(std::move(AMembres))
   {

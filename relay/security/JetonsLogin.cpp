@@ -203,8 +203,11 @@ void TGestionDonneesAnnexesJetonsLogin::Deserialiser(IFormatter* AFormateur, Typ
   // The components are not carried: a copy serves this program's own token.
   FGestionSessions = nullptr;
   FMemorisation = nullptr;
+  // A context without the object is a caller that keeps its token elsewhere.
+  TObject* objet = nullptr;
   if (TRef<IContexteSerialisation> contexte = AFormateur->GetContexte())
-    if (auto* m = dynamic_cast<IMemorisationJetonLogin*>(contexte->GetObjet("MemorisationJetonLogin"))) FMemorisation = m;
+    if (contexte->TryGetObjet("MemorisationJetonLogin", objet))
+      if (auto* m = dynamic_cast<IMemorisationJetonLogin*>(objet)) FMemorisation = m;
   if (!FMemorisation) TSingletonDictionnaireExtensions::TryGetExtension(FMemorisation);
 }
 

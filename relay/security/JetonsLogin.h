@@ -106,8 +106,9 @@ class TGestionDonneesAnnexesJetonsLogin : public TObjetSerialisable, public virt
 {
   KV_CLASSE(TGestionDonneesAnnexesJetonsLogin, TObjetSerialisable)
   KV_INTERFACES(IGestionDonneesAnnexes)
-  // Rebuilt from data: bound to the remembered token when it is read.
-  explicit TGestionDonneesAnnexesJetonsLogin(TArgCompte A) : TObjetSerialisable(A) {}
+  // Rebuilt from data: bound to the remembered token when it is read; it lives through
+  // references only.
+  explicit TGestionDonneesAnnexesJetonsLogin(TArgCompte) : TObjetSerialisable(TArgCompte{true}) {}
   explicit TGestionDonneesAnnexesJetonsLogin(IGestionSessionsUtilisateurs* AGestionSessions);
   explicit TGestionDonneesAnnexesJetonsLogin(IMemorisationJetonLogin* AMemorisation);
 

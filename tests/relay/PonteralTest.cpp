@@ -28,6 +28,18 @@
 #include "framework/transport/KvZororo.h"
 #include "framework/transport/MessageSignalement.h"
 #include "relay/security/UtilitaireInfoProtection.h"
+#include "framework/core/AttenteBloquante.h"
+#include "framework/peers/InterlocuteurServiceCommunication.h"
+#include "framework/peers/InvocateursInterlocuteurs.h"
+#include "framework/peers/ServiceCommunication.h"
+#include "framework/peers/TimeoutInterlocuteur.h"
+#include "framework/peers/UtilitaireInterlocuteursDistants.h"
+#include "framework/transport/PointDAttacheTubesNommes.h"
+#include "platform/core/BoucleEvenements.h"
+#include "relay/remoteadmin/GestionAdministrationADistance.h"
+#include "framework/core/DictionnaireExtensions.h"
+#include "framework/transport/DonneesAnnexesComposees.h"
+#include "tools/ConsoleEssai.h"
 #include "tests/framework/application/EnvironnementIsole.h"
 #include "tests/framework/application/ProcessusLance.h"
 #include "tests/framework/application/SocketNotification.h"
@@ -688,4 +700,176 @@ TEST_F(Ponteral, ParametresDeSecuriteQuiEmpechentLeDemarrage)
   std::string erreur;
   EXPECT_NE(Attendre(second, &erreur), 0);
   EXPECT_NE(Lire(fichier).find(ancien), std::string::npos);
+}
+
+namespace
+{
+// A console of the machine listening for starts on its announce pipe.
+class TServiceSignalerEssai : public TServiceInvocable, public virtual IServiceSignalerServeurAdministrable
+{
+public:
+  KV_INTERFACES(IServiceSignalerServeurAdministrable)
+  using Heritee = TServiceInvocable;
+  using TServiceInvocable::TServiceInvocable;
+  void DefinirProxies() override
+  {
+    RecenserInterface<IServiceSignalerServeurAdministrable>()
+        ->TrouverMethode("SignalerDemarrageServeur")
+        ->SetAutorisationsSpeciales(AUT_ChiffrementParDefaut);
+  }
+  void SignalerDemarrageServeur() override { ++Appels; }
+  int Appels = 0;
+};
+
+struct TEcouteDeclaration
+{
+  TEcouteDeclaration(IAttente* AAttente, const std::string& ATube)
+  {
+    auto point = NouveauRef<TPointDAttacheServeurTubesNommes>(ATube, 0x40080003u, 0u, 255u, 65536u, 65536u, 50u, "");
+    Connecteur = NouveauRef<TConnecteurServiceCommunication>(point.get(), AAttente, nullptr, 14);
+    Pair = NouveauRef<TInterlocuteurServiceCommunication>(0x1000, Connecteur.get(), nullptr, true, TKVFactoryGUID::NouveauGUID());
+    Service = CreerServiceInvocable<TServiceSignalerEssai>(&Pair->GetListeProxies());
+    Pair->Connecter(true);
+  }
+  ~TEcouteDeclaration()
+  {
+    Pair->GetListeProxies().Vider();
+    Pair->SetRoutable(false);
+  }
+  TRef<TConnecteurServiceCommunication> Connecteur;
+  TRef<TInterlocuteurServiceCommunication> Pair;
+  TRef<TServiceSignalerEssai> Service;
+};
+
+}  // namespace
+
+// The relay records itself in the machine's list, tells the consoles listening on the
+// machine, logs the connections of its local socket, and a TCP port already taken is
+// journalled while the local socket serves on.
+TEST_F(Ponteral, CanalDAdministrationAuDemarrage)
+{
+  const std::uint16_t portTcp = PortLibre(SOCK_STREAM), portUdp = PortLibre(SOCK_DGRAM);
+  EcrireConfiguration(portTcp, portUdp, "", 0);
+  {
+    SocketNotification gestionnaire(Chemin("notify.sock"));
+    Processus relais = Lancer({"-svc"});
+    ASSERT_NE(gestionnaire.RecevoirJusqua("READY=1"), "");
+    // Stopped once its local socket is open.
+    const auto fin = std::chrono::steady_clock::now() + std::chrono::milliseconds(DELAI_MS);
+    bool ouvert = false;
+    while (!ouvert && std::chrono::steady_clock::now() < fin)
+    {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      for (const auto& e : std::filesystem::recursive_directory_iterator(Chemin("XDG_RUNTIME_DIR")))
+        ouvert = ouvert || e.is_socket();
+    }
+    EXPECT_TRUE(ouvert);
+    // The announce that follows finds nobody at once.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_EQ(::kill(relais.Pid, SIGTERM), 0);
+    EXPECT_EQ(Attendre(relais), 0);
+  }
+  std::filesystem::remove(Chemin("notify.sock"));
+  // The entry of the servers list, valid XML.
+  std::string cheminListe, cheminParametres;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(FRacine))
+  {
+    if (e.path().filename() == "ListeServeursAdministrables.xml") cheminListe = e.path();
+    if (e.path().filename() == "ponteral.xcfg") cheminParametres = e.path();
+  }
+  ASSERT_FALSE(cheminListe.empty());
+  EXPECT_EQ(std::system(("xmllint --noout '" + cheminListe + "'").c_str()), 0);
+  const std::string liste = Lire(cheminListe);
+  pugi::xml_document document;
+  ASSERT_TRUE(document.load_string(liste.c_str()));
+  const pugi::xml_node serveur = document.child("ROOT").child("SERVEURS").child("SERVEUR");
+  const std::string tube = serveur.child_value("NOMTUBENOMME");
+  ASSERT_EQ(tube.rfind("\\\\.\\pipe\\Kovalin\\", 0), 0u) << liste;
+  EXPECT_EQ(std::string(serveur.child_value("CHEMINCOMPLETEXE")), std::string(KV_PONTERAL));
+  // The default administration port was saved in the file named after the program.
+  ASSERT_FALSE(cheminParametres.empty());
+  EXPECT_NE(Lire(cheminParametres).find("<PARAMETRESADMINISTRATIONADISTANCE"), std::string::npos);
+
+  // A console of the relay's version listens on its announce pipe; TCP is switched on, on a
+  // port somebody else holds.
+  std::vector<std::uint32_t> numeros;
+  for (const pugi::xml_node n : serveur.child("TypeVersion").children("Numero")) numeros.push_back(n.text().as_uint());
+  ASSERT_EQ(numeros.size(), 4u) << liste;
+  std::vector<std::string> parties;
+  {
+    std::string reste = tube.substr(std::string("\\\\.\\pipe\\Kovalin\\").size());
+    for (std::size_t p; (p = reste.find('\\')) != std::string::npos; reste = reste.substr(p + 1)) parties.push_back(reste.substr(0, p));
+    parties.push_back(reste);
+  }
+  ASSERT_EQ(parties.size(), 4u) << tube;
+  const std::string tubeDeclaration =
+      NomTubeServeurAdministrable(parties[0], "ADMINZORORO", parties[2],
+                                  TypeVersion{numeros[0], numeros[1], numeros[2], numeros[3]}) + "\\Declaration";
+  const std::uint16_t portAdmin = PortLibre(SOCK_STREAM);
+  const int occupant = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(portAdmin);
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(occupant, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(::listen(occupant, 1), 0);
+  Ecrire(cheminParametres, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ROOT><PARAMETRESADMINISTRATIONADISTANCE VERSION=\"1\">"
+                           "<NOM>Relais</NOM><DESCRIPTIF/><TCPACTIF>true</TCPACTIF><ADRESSEECOUTE>127.0.0.1</ADRESSEECOUTE>"
+                           "<PORTTCP>" + std::to_string(portAdmin) + "</PORTTCP></PARAMETRESADMINISTRATIONADISTANCE></ROOT>\n");
+
+  auto boucle = CreerBoucleAsio();
+  TRef<IAttente> attente = NouveauRef<TAttenteBloquante>(true, boucle.get());
+  const auto attendre = [&](const std::function<bool()>& APredicat) {
+    const auto fin = std::chrono::steady_clock::now() + std::chrono::milliseconds(DELAI_MS);
+    while (!APredicat() && std::chrono::steady_clock::now() < fin) AttendreAvecDelai(attente.get(), 20);
+    return APredicat();
+  };
+  {
+    TEcouteDeclaration ecoute(attente.get(), tubeDeclaration);
+    SocketNotification gestionnaire(Chemin("notify.sock"));
+    Processus relais = Lancer({"-svc"});
+    ASSERT_NE(gestionnaire.RecevoirJusqua("READY=1"), "");
+    EXPECT_TRUE(attendre([&] { return ecoute.Service->Appels >= 1; })) << "the console was not told";
+    AttendreAvecDelai(attente.get(), 300);
+    EXPECT_EQ(ecoute.Service->Appels, 1);
+
+    // A console on the local socket: connected, logged; refused without a session.
+    {
+      auto memoire = NouveauRef<TMemorisationJetonLogin>(0);
+      TSingletonDictionnaireExtensions::AjouterExtension(IMemorisationJetonLogin::IID,
+                                                         TRef<IMemorisationJetonLogin>(memoire.get()));
+      std::unique_ptr<TConsoleEssai> console = TConsoleEssai::SurTube(attente.get(), tube);
+      ASSERT_TRUE(console->Connecter(DELAI_MS));
+      TRef<IServiceASAdministrationDistance> admin = console->Service<IServiceASAdministrationDistance>();
+      ASSERT_TRUE(admin);
+      TypeParametresAdministrationDistance p;
+      std::vector<TypeAdresseIP> ips;
+      std::string message, refus;
+      try
+      {
+        admin->GetParametresAdministration(p, ips, message);
+      }
+      catch (const std::exception& e)
+      {
+        refus = e.what();
+      }
+      EXPECT_EQ(refus, "L'accès est interdit aux utilisateurs non authentifiés.");
+      console.reset();
+      TSingletonDictionnaireExtensions::SupprimerExtension(IMemorisationJetonLogin::IID);
+    }
+
+    ASSERT_EQ(::kill(relais.Pid, SIGTERM), 0);
+    EXPECT_EQ(Attendre(relais), 0);
+  }
+  ::close(occupant);
+  const std::string journal = JournalOperations();
+  EXPECT_NE(journal.find("Erreur lors de l'activation de l'administration à distance : "), std::string::npos) << journal;
+  EXPECT_EQ(journal.find("Echec lancement administration à distance"), std::string::npos) << journal;
+  std::string communication;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(FRacine))
+    if (e.path().parent_path().filename() == "CommunicationAdmin" && e.is_regular_file()) communication += Lire(e.path());
+  // The console's endpoint (attribute mask 0) came and went.
+  const auto etablie = communication.find("Connexion établie (fonction 0x0)");
+  ASSERT_NE(etablie, std::string::npos) << communication;
+  EXPECT_NE(communication.find("Connexion rompue (fonction 0x0)", etablie), std::string::npos) << communication;
 }

@@ -1,0 +1,630 @@
+#include "relay/remoteadmin/GestionAdministrationADistance.h"
+
+#include <pugixml.hpp>
+
+#include "framework/application/CustomJournal.h"
+#include "framework/application/I_PersistanceParametresApplicatif.h"
+#include "framework/application/ImplParametresServiceNT.h"
+#include "framework/application/JournalCommun.h"
+#include "framework/application/PersistanceInfosServeursAdministres.h"
+#include "framework/application/ServiceControlManager.h"
+#include "framework/application/Traduction.h"
+#include "framework/core/Dates.h"
+#include "framework/core/ExceptionCourante.h"
+#include "framework/core/Format.h"
+#include "framework/core/Guid.h"
+#include "framework/core/Path.h"
+#include "framework/core/ServicesApplication.h"
+#include "framework/core/Chaines.h"
+#include "framework/peers/InterlocuteurServiceCommunication.h"
+#include "framework/peers/InvocateursInterlocuteurs.h"
+#include "framework/peers/ServiceCommunication.h"
+#include "framework/peers/ServicesIntegresInterlocuteur.h"
+#include "framework/peers/TimeoutInterlocuteur.h"
+#include "framework/peers/UtilitaireInterlocuteursDistants.h"
+#include "framework/transport/DonneesAnnexesComposees.h"
+#include "framework/transport/FiltreSocketsParAdresseIp.h"
+#include "framework/transport/PointDAttacheServeurSockets.h"
+#include "framework/transport/PointDAttacheTubesNommes.h"
+#include "framework/transport/UtilitairesWinsock.h"
+#include "platform/core/BoucleEvenements.h"
+#include "platform/core/Fichiers.h"
+#include "relay/administration/AdminServeurJournalEvenement.h"
+#include "relay/remoteadmin/ServiceAdministrationApplicatifServeur.h"
+#include "relay/security/BlacklistageAdminServeur.h"
+#include "relay/security/JetonsLogin.h"
+#include "relay/security/QuiDroits.h"
+
+KV_CLASSE_IMPL(TGardeCanalAdministration)
+KV_CLASSE_IMPL(TGestionAdministrationADistance)
+
+namespace
+{
+// The login dialogue runs before any session exists.
+constexpr TGUID GUID_AUTHENTIFICATION = TGUID::Parse("{35143BFD-4BAD-4E23-8AD2-11427289EE97}");
+constexpr TGUID GUID_AUTHENTIFICATION_ASYNC = TGUID::Parse("{034C78DA-0657-49EB-A164-FBD8377FE47E}");
+
+bool ServiceOuvert(const TGUID& AGuid)
+{
+  return AGuid == GUID_AUTHENTIFICATION || AGuid == GUID_AUTHENTIFICATION_ASYNC || AGuid == IServiceGestionProxies::IID ||
+         AGuid == IServiceVerificationContraintesApplicatives::IID;
+}
+
+// The session the caller's endpoint opened at login, current for the call.
+class TTransactionSessionInterlocuteur : public TObjetInterfacable, public virtual ITransactionBackendServices
+{
+public:
+  KV_INTERFACES(ITransactionBackendServices)
+  using Heritee = TObjetInterfacable;
+  TTransactionSessionInterlocuteur(IGestionSessionsUtilisateurs* AGestion, ISessionUtilisateur* ASession)
+      : TObjetInterfacable(true), FGestion(AGestion), FSession(ASession)
+  {
+  }
+  std::int32_t Debut(IJournalInvocationsServices*) override
+  {
+    FContexte = FGestion->GetContexteSessionCourante();
+    FGestion->ActiverSession(FSession->GetIdSession(), true);
+    FCommence = true;
+    return 1;
+  }
+  void Fin(bool) override
+  {
+    if (!std::exchange(FCommence, false)) return;
+    FGestion->RestaurerContexteSessionCourante(FContexte);
+  }
+
+private:
+  TRef<IGestionSessionsUtilisateurs> FGestion;
+  TRef<ISessionUtilisateur> FSession;
+  TypeContexteSessionCourante FContexte;
+  bool FCommence = false;
+};
+
+void VerifierDroitAdministration(ISessionUtilisateur* ASession)
+{
+  if (!ASession || ASession->GetIdSession().EstNul())
+    throw Exception(LoadResString(GestionDonneesAnnexesJetonsLogin_RS_UtilisateurInconnu));
+  if (!ASession->ConnaitExtension(IDroitAdministrationServeur::IID)) throw EExceptionDroitsInsuffisants();
+}
+}  // namespace
+
+TGardeCanalAdministration::TGardeCanalAdministration(IGestionSessionsUtilisateurs* AGestionSessions)
+    : TObjetInterfacable(true), FGestionSessions(AGestionSessions)
+{
+}
+
+TRef<ITransactionBackendServices> TGardeCanalAdministration::AvantInvocation(IProxyServiceInvocable*, const TGUID& AGuidService,
+                                                                             std::int32_t, std::int32_t AAutorisations)
+{
+  if (ServiceOuvert(AGuidService)) return nullptr;
+  if (!SansJetonLogin(AAutorisations))
+  {
+    // The token's annex data made its session current (or refused the call).
+    VerifierDroitAdministration(FGestionSessions->GetGestionSessionCourante()->GetSessionCourante().get());
+    return nullptr;
+  }
+  const TGUID source = IdInterlocuteurSourceEchange();
+  TRef<ISessionUtilisateur> session;
+  if (!source.EstNul())
+    for (const auto& s : FGestionSessions->GetSessions(GenresSession({gsClientExecutable, gsClientHttp, gsApi})))
+      if (s->GetIdInterlocuteur() == source)
+      {
+        session = s;
+        break;
+      }
+  VerifierDroitAdministration(session.get());
+  return TRef<ITransactionBackendServices>(NouveauRef<TTransactionSessionInterlocuteur>(FGestionSessions.get(), session.get()).get());
+}
+
+// ---------------------------------------------------------------------------
+
+// Re-arms the local socket every 4 seconds once started.
+class TGestionAdministrationADistance::TServiceSurveillance : public TServiceKovalinNonReentrant
+{
+public:
+  explicit TServiceSurveillance(TGestionAdministrationADistance* AGestion)
+      : FGestion(AGestion), FProchainTick(TickCountActuel() + 4000)
+  {
+  }
+  bool Executer() override
+  {
+    const std::int64_t maintenant = TickCountActuel();
+    if (maintenant >= FProchainTick)
+    {
+      FProchainTick = maintenant + 4000;
+      if (FGestion) FGestion->ReactiverTube();
+    }
+    return true;
+  }
+  void Detacher() { FGestion = nullptr; }
+
+private:
+  TGestionAdministrationADistance* FGestion;
+  std::int64_t FProchainTick;
+};
+
+// "CommunicationAdmin": the local socket's connections and errors, one file a month.
+class TGestionAdministrationADistance::TAbonneJournalTube : public TAbonneInterlocuteurBase
+{
+public:
+  explicit TAbonneJournalTube(const std::string& ADossierJournaux)
+  {
+    auto journal = NouveauRef<TJournalHttpPeriodiqueSimple>(
+        "CommunicationAdmin", TPath::Combine({ADossierJournaux, "CommunicationAdmin", ".log"}), true, false, HJ_Local, true, 5, 0);
+    FJournal = TRef<ICustomJournal>(static_cast<ICustomJournal*>(journal.get()));
+    FJournal->SetActif(true);
+  }
+  void SurConnexion(IInterlocuteur* A) override { Ecrire("Connexion établie (fonction 0x%x)", A); }
+  void SurDeconnexion(IInterlocuteur* A) override { Ecrire("Connexion rompue (fonction 0x%x)", A); }
+  void SurErreur(IInterlocuteur* A, const std::string& AMessage) override
+  {
+    FJournal->Ecrire("Erreur : " + AMessage + Format(" (fonction 0x%x)", {A ? A->GetFonctions() : 0}));
+  }
+
+private:
+  void Ecrire(const char* AFormat, IInterlocuteur* A) { FJournal->Ecrire(Format(AFormat, {A ? A->GetFonctions() : 0})); }
+  TRef<ICustomJournal> FJournal;
+};
+
+// One announce: the console is told once its endpoint is declared on the channel, then the
+// announce peer goes; an error lets it go too.
+class TGestionAdministrationADistance::TAbonneAnnonce : public TAbonneInterlocuteurBase
+{
+public:
+  explicit TAbonneAnnonce(TInterlocuteurServiceCommunication* AInterlocuteur, TConnecteurServiceCommunication* AConnecteur)
+      : FInterlocuteur(AInterlocuteur), FConnecteur(AConnecteur)
+  {
+  }
+  void SurConnexion(IInterlocuteur*) override { Signaler(); }
+  void SurAjoutIdentifiantImage(const TGUID&) override { Signaler(); }
+  void SurErreur(IInterlocuteur*, const std::string&) override { Detacher(); }
+
+private:
+  // Outside the peer's own notification: the call waits for its answer.
+  void Signaler()
+  {
+    if (!FInterlocuteur || FSignale) return;
+    TRef<IInterlocuteur> image;
+    for (const auto& i : FInterlocuteur->GetInterlocuteursConnectes())
+      if (i->EstImage()) image = i;
+    if (!image) return;
+    FSignale = true;
+    TRef<TAbonneAnnonce> moi(this);
+    Poster([moi, image] {
+      try
+      {
+        image->Activer(nullptr);
+        TRef<IInterface> service;
+        if (image->GetListeProxies().TryGetServiceDeGuid(IServiceSignalerServeurAdministrable::IID, service))
+          if (auto s = Supports<IServiceSignalerServeurAdministrable>(service)) s->SignalerDemarrageServeur();
+        image->Desactiver(nullptr);
+      }
+      catch (const std::exception&)
+      {
+        SignalerExceptionCouranteJournalSysteme("Annonce aux consoles");
+      }
+      moi->Detacher();
+    });
+  }
+  static void Poster(std::function<void()> ATache)
+  {
+    if (IBoucleEvenements* boucle = BouclePrincipale())
+      boucle->Poster(std::move(ATache));
+    else
+      ATache();
+  }
+  void Detacher()
+  {
+    if (!FInterlocuteur) return;
+    TRef<TInterlocuteurServiceCommunication> i = std::move(FInterlocuteur);
+    TRef<TConnecteurServiceCommunication> c = std::move(FConnecteur);
+    i->GetAbonnes().Desabonner(this);
+    // Deactivated once the peer's notification has returned.
+    Poster([i, c]() mutable {
+      i->Connecter(false);
+      i->SetRoutable(false);
+      i = nullptr;
+      c = nullptr;
+    });
+  }
+  TRef<TInterlocuteurServiceCommunication> FInterlocuteur;
+  TRef<TConnecteurServiceCommunication> FConnecteur;
+  bool FSignale = false;
+};
+
+// ---------------------------------------------------------------------------
+
+TGestionAdministrationADistance::TGestionAdministrationADistance(TypeCollaborateursAdministrationADistance ACollaborateurs)
+    : TObjetInterfacable(true), FCollaborateurs(std::move(ACollaborateurs))
+{
+  IInformationApplication* information = FCollaborateurs.InformationApplication.get();
+  FNomTube = Format("\\\\.\\pipe\\Kovalin\\%s\\%s\\%s\\%s",
+                    {information->CodeProduit(), information->CodeGenreApplication(),
+                     CodePaysDistribution(information->PaysDistribution()), IdentifiantServiceWindows()});
+  FTimeout = NouveauRef<TTimeoutInterlocuteur>();
+  FFabriqueInvocateurs = NouveauRef<TFabriqueInvocateursInterlocuteurs>(2048u, FCollaborateurs.Attente.get(), FTimeout.get());
+  auto point = NouveauRef<TPointDAttacheServeurTubesNommes>(FNomTube, 0x40080003u, 0u, 255u, 0x10000u, 0x10000u, 50u,
+                                                            "D:(D;;GA;;;NU)(A;;GA;;;WD)");
+  auto connecteur =
+      NouveauRef<TConnecteurServiceCommunication>(point.get(), FCollaborateurs.Attente.get(), FFabriqueInvocateurs.get(), 14);
+  FIdInterlocuteur = TKVFactoryGUID::NouveauGUID();
+  FInterlocuteurTube = NouveauRef<TInterlocuteurServiceCommunication>(0x100, connecteur.get(),
+                                                                      FCollaborateurs.InfoProtection.get(), true, FIdInterlocuteur);
+  FDonneesAnnexes = TRef<IGestionDonneesAnnexes>(
+      NouveauRef<TGestionDonneesAnnexesComposee>(TypeGestionsDonneesAnnexes{
+          TRef<IGestionDonneesAnnexes>(NouveauRef<TGestionDonneesAnnexesPreferencesLinguistiques>().get()),
+          TRef<IGestionDonneesAnnexes>(
+              NouveauRef<TGestionDonneesAnnexesJetonsLogin>(FCollaborateurs.GestionSessions.get()).get())})
+          .get());
+  FInterlocuteurTube->SetGestionDonneesAnnexes(FDonneesAnnexes.get());
+  FGarde = NouveauRef<TGardeCanalAdministration>(FCollaborateurs.GestionSessions.get());
+  FInterlocuteurTube->GetListeProxies().SetGardeInvocations(FGarde.get());
+  if (!FCollaborateurs.SansJournalTube)
+  {
+    FJournalTube = NouveauRef<TAbonneJournalTube>(
+        FCollaborateurs.DossierJournaux.empty()
+            ? TPath::Combine({FCollaborateurs.DossierSpecial->DossierDonnees(), "Journaux"})
+            : FCollaborateurs.DossierJournaux);
+    FInterlocuteurTube->GetAbonnes().Abonner(FJournalTube.get());
+  }
+  FServiceSurveillance = NouveauRef<TServiceSurveillance>(this);
+  TServicesApplication::Ajouter(FServiceSurveillance.get(), dsiBouclePrincApp, psiIndifferent, false);
+
+  FParametres.Nom = information->NomApplication();
+  FFiltreIP = NouveauRef<TFiltreSocketsParAdresseIp>(AF_INET);
+  FParametres.AdresseEcoute = "0.0.0.0";
+  if (FCollaborateurs.Persistance) TStockageInfosAdministrationADistance::Lire(FCollaborateurs.Persistance.get(), FParametres);
+  MettreAJourDescriptionServiceWindows();
+  if (FParametres.TcpActif) ActiverEcouteTCP(true, false);
+  if (FCollaborateurs.Journal)
+    FBlacklistage = TRef<IBlacklistageAdminServeur>(
+        NouveauRef<TBlacklistageAdminServeur>(FCollaborateurs.Journal.get(),
+                                              FCollaborateurs.DossierJournaux.empty()
+                                                  ? TPath::Combine({FCollaborateurs.DossierSpecial->DossierDonnees(), "Journaux"})
+                                                  : FCollaborateurs.DossierJournaux)
+            .get());
+}
+
+TGestionAdministrationADistance::~TGestionAdministrationADistance() { Liberer(); }
+
+void TGestionAdministrationADistance::ApresConstruction()
+{
+  DeclarerServices(FInterlocuteurTube->GetListeProxies());
+  ServirAussiSurTCP();
+  TRef<IInvocateurService> invocateur = CreerInvocateurNotificationInterlocuteur(FInterlocuteurTube.get(), 0x100);
+  DeclarerProxiesNotification(invocateur.get());
+}
+
+void TGestionAdministrationADistance::DeclarerServices(TListeProxiesServicesInvocables& AListe)
+{
+  IAccesseurLectureSessionCourante* accesseur = FCollaborateurs.AccesseurSession.get();
+  CreerServiceInvocable<TServiceAdministrationApplicatifServeurAS>(&AListe, accesseur, this);
+  CreerServiceInvocable<TServiceASAdministrationDistance>(&AListe, accesseur, this);
+}
+
+void TGestionAdministrationADistance::DeclarerProxiesNotification(IInvocateurService* AInvocateur)
+{
+  struct TDecl : TDeclProxyNotification
+  {
+    using TDeclProxyNotification::TDeclProxyNotification;
+    void DefinirProxies() override
+    {
+      // Heard by consoles whether or not their channel is enciphered yet.
+      TRef<IInfoServiceInvocable> d = DescriptionService(TypeInfo<INotifieurCSAdministrationApplicatifServeur>());
+      d->TrouverMethode("SurChangementsLibelles")->SetAutorisationsSpeciales(0x100);
+      DeclarerProxy(ProxyNotification(d.get()).get());
+    }
+  };
+  ::DeclarerProxiesNotification<TDecl>(FInterlocuteurTube->GetGestionnaireCS(), AInvocateur);
+}
+
+// The TCP peer serves the same services, checked the same way.
+void TGestionAdministrationADistance::ServirAussiSurTCP()
+{
+  if (!FInterlocuteurTCP || !FInterlocuteurTube) return;
+  TListeProxiesServicesInvocables& liste = FInterlocuteurTCP->GetListeProxies();
+  for (const auto& p : FInterlocuteurTube->GetListeProxies().TableauProxies(0xFFFFFFFFu))
+    if (!liste.ProxyRecense(p->GetGuidService())) liste.AjouterProxy(p.get());
+  liste.SetGardeInvocations(FGarde.get());
+  FInterlocuteurTCP->SetGestionDonneesAnnexes(FDonneesAnnexes.get());
+}
+
+void TGestionAdministrationADistance::Liberer()
+{
+  if (FServiceSurveillance)
+  {
+    FServiceSurveillance->Detacher();
+    TServicesApplication::Enlever(FServiceSurveillance.get());
+    FServiceSurveillance = nullptr;
+  }
+  LibererInterlocuteurTCP();
+  if (FInterlocuteurTube)
+  {
+    if (FJournalTube) FInterlocuteurTube->GetAbonnes().Desabonner(FJournalTube.get());
+    TRef<TInterlocuteurServiceCommunication> tube = std::move(FInterlocuteurTube);
+    TRef<IConnecteurServiceCommunication> connecteur(tube->ConnecteurService());
+    tube->GetListeProxies().Vider();
+    tube->GetGestionnaireCS().ViderListeProxies();
+    tube->Connecter(false);
+    tube->SetRoutable(false);
+  }
+  FJournalTube = nullptr;
+  FFabriqueInvocateurs = nullptr;
+}
+
+void TGestionAdministrationADistance::Journaliser(const std::string& ACategorie, std::int32_t AStatut, const std::string& ATexte)
+{
+  if (FCollaborateurs.Journal) FCollaborateurs.Journal->AjouterEvenement({ACategorie}, AStatut, ATexte);
+}
+
+std::string TGestionAdministrationADistance::IdentifiantServiceWindows() const
+{
+  return FCollaborateurs.ParametresServicesNT ? FCollaborateurs.ParametresServicesNT->NomService() : std::string();
+}
+
+std::string TGestionAdministrationADistance::CheminExecutable() const
+{
+  return FCollaborateurs.CheminExecutable.empty() ? Fichiers::CheminExecutable() : FCollaborateurs.CheminExecutable;
+}
+
+std::string TGestionAdministrationADistance::NomTubeDeclaration(const TypeVersion& AVersion) const
+{
+  IInformationApplication* information = FCollaborateurs.InformationApplication.get();
+  return NomTubeServeurAdministrable(information->CodeProduit(), FCollaborateurs.IdComposant,
+                                     CodePaysDistribution(information->PaysDistribution()), AVersion) +
+         "\\Declaration";
+}
+
+void TGestionAdministrationADistance::Sauver()
+{
+  if (!FCollaborateurs.Persistance) return;
+  TStockageInfosAdministrationADistance::Ecrire(FCollaborateurs.Persistance.get(), FParametres);
+  // A change that does not reach the file would be lost at the next start: say so.
+  if (!FCollaborateurs.Persistance->EcrireFichier())
+    throw Exception(LoadResString(GestionAdministrationADistance_RS_EchecEnregistrementParametres));
+}
+
+void TGestionAdministrationADistance::Demarrer(std::uint8_t AActions)
+{
+  try
+  {
+    if (AActions & 2)
+    {
+      FInterlocuteurTube->Connecter(true);
+      if (FInterlocuteurTCP)
+      {
+        try
+        {
+          ActiverInterlocuteurTCP();
+        }
+        catch (const std::exception&)
+        {
+          // Journalled and kept for GetParametres; the local socket serves on.
+        }
+      }
+      FServiceSurveillance->SetActif(true);
+    }
+    if (AActions & 1) FAncienneVersion = InscrireServeurAdministrable();
+    if (AActions & 4)
+    {
+      if (!(FAncienneVersion == TypeVersion{})) SignalerAuxConsoles(NomTubeDeclaration(FAncienneVersion));
+      SignalerAuxConsoles(NomTubeDeclaration(FCollaborateurs.InformationApplication->Version()));
+    }
+  }
+  catch (const std::exception& e)
+  {
+    Journaliser("APPLICATION", 2,
+                LoadResString(ImplGestionAdministrationADistance_RS_ErreurOuvertureCommunicationAdministration) + " : " +
+                    e.what());
+  }
+}
+
+void TGestionAdministrationADistance::Arreter()
+{
+  if (FServiceSurveillance) FServiceSurveillance->SetActif(false);
+  if (FInterlocuteurTube) FInterlocuteurTube->Connecter(false);
+}
+
+void TGestionAdministrationADistance::ReactiverTube()
+{
+  if (!FInterlocuteurTube) return;
+  IBoucleEvenements* boucle = BouclePrincipale();
+  if (boucle && boucle->EstArretee()) return;
+  FInterlocuteurTube->Connecter(true);
+}
+
+TypeVersion TGestionAdministrationADistance::InscrireServeurAdministrable()
+{
+  IInformationApplication* information = FCollaborateurs.InformationApplication.get();
+  std::unique_ptr<TPersistanceInfosServeursAdministres> liste =
+      FCollaborateurs.DossierListeServeurs.empty()
+          ? std::make_unique<TPersistanceInfosServeursAdministres>(information, FCollaborateurs.DossierSpecial.get(),
+                                                                   FCollaborateurs.IdComposant)
+          : std::make_unique<TPersistanceInfosServeursAdministres>(information, FCollaborateurs.DossierListeServeurs);
+  TypeInfosServeurAdministre infos;
+  infos.NomTubeNomme = FNomTube;
+  infos.Nom = FParametres.Nom;
+  infos.Descriptif = FParametres.Descriptif;
+  infos.IdentifiantServiceWindows = IdentifiantServiceWindows();
+  infos.CheminCompletExe = CheminExecutable();
+  infos.Version = information->Version();
+  infos.Plateforme = information->Plateforme();
+  infos.PaysDistribution = information->PaysDistribution();
+  if (FCollaborateurs.ContexteExecution) infos.GUID = FCollaborateurs.ContexteExecution->Identifiant();
+  TypeVersion ancienne;
+  liste->AjouterInfosServeur(infos, ancienne);
+  liste->MettreAJourVersionInstallation(infos.CheminCompletExe, infos.Version);
+  return ancienne;
+}
+
+void TGestionAdministrationADistance::EnregistrerVersionInstallee()
+{
+  IInformationApplication* information = FCollaborateurs.InformationApplication.get();
+  TPersistanceInfosServeursAdministres liste =
+      FCollaborateurs.DossierListeServeurs.empty()
+          ? TPersistanceInfosServeursAdministres(information, FCollaborateurs.DossierSpecial.get(), FCollaborateurs.IdComposant)
+          : TPersistanceInfosServeursAdministres(information, FCollaborateurs.DossierListeServeurs);
+  liste.MettreAJourVersionInstallation(CheminExecutable(), information->Version());
+}
+
+void TGestionAdministrationADistance::SignalerAuxConsoles(const std::string& ANomTube)
+{
+  auto timeout = NouveauRef<TTimeoutInterlocuteur>();
+  auto fabrique = NouveauRef<TFabriqueInvocateursInterlocuteurs>(2048u, FCollaborateurs.Attente.get(), timeout.get());
+  auto point = NouveauRef<TPointDAttacheClientTubeNomme>(ANomTube, 0xC0000000u, 0u);
+  auto connecteur = NouveauRef<TConnecteurServiceCommunication>(point.get(), FCollaborateurs.Attente.get(), fabrique.get(), 14);
+  auto annonce = NouveauRef<TInterlocuteurServiceCommunication>(0x800, connecteur.get(), FCollaborateurs.InfoProtection.get(), false);
+  auto abonne = NouveauRef<TAbonneAnnonce>(annonce.get(), connecteur.get());
+  annonce->GetAbonnes().Abonner(abonne.get());
+  try
+  {
+    annonce->Connecter(true);
+  }
+  catch (const std::exception& e)
+  {
+    // Nobody listens on that pipe (an older console gone, say): this announce ends like
+    // one that fails once connected, and the next one still goes.
+    abonne->SurErreur(annonce.get(), e.what());
+  }
+}
+
+void TGestionAdministrationADistance::LibererInterlocuteurTCP()
+{
+  if (!FInterlocuteurTCP) return;
+  TRef<TInterlocuteurServiceCommunication> tcp = std::move(FInterlocuteurTCP);
+  tcp->GetListeProxies().Vider();
+  tcp->Connecter(false);
+  tcp->SetRoutable(false);
+}
+
+void TGestionAdministrationADistance::ActiverEcouteTCP(bool AActiver, bool AActiverInterlocuteur)
+{
+  if (!AActiver)
+  {
+    if (FInterlocuteurTCP)
+    {
+      LibererInterlocuteurTCP();
+      FMessageErreurTCP.clear();
+    }
+    return;
+  }
+  const sockaddr_storage adresse =
+      ChaineEnAdresseSocket(AF_INET, Format("%s:%d", {FParametres.AdresseEcoute, static_cast<int>(FParametres.PortTcp)}));
+  FFiltreIP->DefinirAdressesAutorisees(FParametres.ListeIPAutorisees);
+  auto point = NouveauRef<TPointDAttacheServeurSockets>(adresse, FFiltreIP.get(), 0x7FFFFFFF);
+  auto connecteur =
+      NouveauRef<TConnecteurServiceCommunication>(point.get(), FCollaborateurs.Attente.get(), FFabriqueInvocateurs.get(), 14);
+  if (FInterlocuteurTCP)
+  {
+    LibererInterlocuteurTCP();
+    FMessageErreurTCP.clear();
+  }
+  FInterlocuteurTCP = NouveauRef<TInterlocuteurServiceCommunication>(0x200, connecteur.get(), FCollaborateurs.InfoProtection.get(),
+                                                                     true, FIdInterlocuteur);
+  ServirAussiSurTCP();
+  if (AActiverInterlocuteur) ActiverInterlocuteurTCP();
+}
+
+void TGestionAdministrationADistance::ActiverInterlocuteurTCP()
+{
+  try
+  {
+    FInterlocuteurTCP->Connecter(true);
+    FMessageErreurTCP.clear();
+  }
+  catch (const std::exception& e)
+  {
+    FMessageErreurTCP = e.what();
+    Journaliser("HIST", 2, Format(LoadResString(ImplGestionAdministrationADistance_RS_ErreurActivationADminADistance),
+                                  {FMessageErreurTCP}));
+    throw;
+  }
+}
+
+void TGestionAdministrationADistance::SetParametresTCP(bool AActif, const std::string& AAdresseEcoute, std::uint16_t APortTCP)
+{
+  FParametres.TcpActif = AActif;
+  FParametres.AdresseEcoute = AAdresseEcoute;
+  FParametres.PortTcp = APortTCP;
+  Sauver();
+  ActiverEcouteTCP(AActif, true);
+}
+
+void TGestionAdministrationADistance::SetListeIPAutorisees(const std::vector<TypeAdresseIP>& AListe)
+{
+  FParametres.ListeIPAutorisees = AListe;
+  Sauver();
+  FFiltreIP->DefinirAdressesAutorisees(AListe);
+}
+
+void TGestionAdministrationADistance::GetParametres(bool& AActif, std::string& AAdresseEcoute, std::uint16_t& APortTCP,
+                                                    std::vector<TypeAdresseIP>& AListe, std::string& AMessageErreur)
+{
+  AActif = FParametres.TcpActif;
+  AAdresseEcoute = FParametres.AdresseEcoute;
+  APortTCP = FParametres.PortTcp;
+  AListe = FParametres.ListeIPAutorisees;
+  AMessageErreur = FMessageErreurTCP;
+}
+
+void TGestionAdministrationADistance::InitialiserParametres()
+{
+  FParametres.TcpActif = false;
+  FParametres.PortTcp = FPortTcpParDefaut;
+  Sauver();
+}
+
+void TGestionAdministrationADistance::SetPortTCPParDefaut(std::uint16_t APort)
+{
+  FPortTcpParDefaut = APort;
+  if (FParametres.PortTcp != 0) return;
+  FParametres.PortTcp = APort;
+  Sauver();
+}
+
+TRef<IInterlocuteur> TGestionAdministrationADistance::GetInterlocuteur()
+{
+  return TRef<IInterlocuteur>(FInterlocuteurTube.get());
+}
+
+void TGestionAdministrationADistance::ViderServicesPublies()
+{
+  if (FInterlocuteurTube) FInterlocuteurTube->GetListeProxies().Vider();
+  if (FInterlocuteurTCP) FInterlocuteurTCP->GetListeProxies().Vider();
+}
+
+void TGestionAdministrationADistance::MettreAJourDescriptionServiceWindows()
+{
+  const std::string id = IdentifiantServiceWindows();
+  if (id.empty() || !TServiceControlManager::ServiceNTEstInstalle(id)) return;
+  const std::string nom(TrimBlancs(FParametres.Nom)), descriptif(TrimBlancs(FParametres.Descriptif));
+  std::string suffixe = nom;
+  if (!nom.empty() && !descriptif.empty()) suffixe += " - ";
+  suffixe += descriptif;
+  if (!suffixe.empty()) suffixe = " (" + suffixe + ")";
+  TServiceControlManager::ChangerDescriptionServiceNT(id, FCollaborateurs.ParametresServicesNT->Description() + suffixe);
+}
+
+void TGestionAdministrationADistance::AffecterLibelles(const std::string& ANom, const std::string& ADescriptif)
+{
+  FParametres.Nom = ANom;
+  FParametres.Descriptif = ADescriptif;
+  Sauver();
+  MettreAJourDescriptionServiceWindows();
+  InscrireServeurAdministrable();
+  // Every console hears it, on the local socket and over TCP.
+  for (TInterlocuteurServiceCommunication* i : {FInterlocuteurTube.get(), FInterlocuteurTCP.get()})
+    if (i)
+      i->GetGestionnaireCS()
+          .InvocateurDe<INotifieurCSAdministrationApplicatifServeur>()
+          .Declencheur<INotifieurCSAdministrationApplicatifServeur>()
+          .SurChangementsLibelles(FParametres.Nom, FParametres.Descriptif);
+}
+
+void TGestionAdministrationADistance::ArreterApplication()
+{
+  if (FCollaborateurs.ArreterApplication)
+    FCollaborateurs.ArreterApplication();
+  else if (IBoucleEvenements* boucle = BouclePrincipale())
+    boucle->Arreter();
+}

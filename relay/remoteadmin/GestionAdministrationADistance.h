@@ -1,0 +1,175 @@
+// The administration channel: the local socket every console of the machine reaches and,
+// when switched on, a TCP listener for remote consoles; the services published on them,
+// the check each call passes before its service runs, the record of the server in the
+// machine's list and the announce of its start to the consoles listening on the machine.
+// Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "framework/application/DomXml.h"
+#include "framework/application/Version.h"
+#include "framework/peers/ServiceInvocable.h"
+#include "relay/remoteadmin/I_GestionAdministrationADistance.h"
+#include "relay/remoteadmin/ParametresAdministrationDistance.h"
+
+class IAttente;
+class IAdminJournalEvenement;
+class IContexteExecution;
+class IDossierSpecial;
+class IInformationApplication;
+class IParametresServicesNT;
+class IPersistanceParametresApplicatif;
+class IGestionSessionsUtilisateurs;
+class IAccesseurLectureSessionCourante;
+class IBlacklistageAdminServeur;
+class ICustomJournal;
+class TInterlocuteurServiceCommunication;
+class TFiltreSocketsParAdresseIp;
+class TTimeoutInterlocuteur;
+class TFabriqueInvocateursInterlocuteurs;
+
+KV_RESOURCESTRING(ImplGestionAdministrationADistance_RS_ErreurOuvertureCommunicationAdministration,
+                  "Echec lancement administration à distance")
+KV_RESOURCESTRING(ImplGestionAdministrationADistance_RS_ErreurActivationADminADistance,
+                  "Erreur lors de l'activation de l'administration à distance : %s")
+
+// What the console calls to learn that a server of the machine started.
+class IServiceSignalerServeurAdministrable : public virtual IInterface
+{
+public:
+  KV_INTERFACE("{9A611487-5134-4B32-A455-E130266D5DEA}")
+  virtual void SignalerDemarrageServeur() = 0;
+};
+KV_SERVICE(IServiceSignalerServeurAdministrable, IInterface, (SignalerDemarrageServeur))
+
+struct TypeCollaborateursAdministrationADistance
+{
+  TRef<IInformationApplication> InformationApplication;
+  TRef<IAttente> Attente;
+  TRef<IAdminJournalEvenement> Journal;  // may be absent
+  TRef<IContexteExecution> ContexteExecution;  // may be absent
+  TRef<IDossierSpecial> DossierSpecial;
+  TRef<IPersistanceParametresApplicatif> Persistance;
+  TRef<IParametresServicesNT> ParametresServicesNT;
+  std::string IdComposant;
+  TRef<IAccesseurLectureSessionCourante> AccesseurSession;
+  TRef<IDOMDocument> InfoProtection;
+  TRef<IGestionSessionsUtilisateurs> GestionSessions;
+  bool SansJournalTube = false;
+  // Empty: "Journaux" under the data folder.
+  std::string DossierJournaux;
+  // Empty: the machine's list in the versioned folder of IdComposant.
+  std::string DossierListeServeurs;
+  // Empty: the running executable.
+  std::string CheminExecutable;
+  // Ends the program's main loop (the stop asked by a console); empty: the main loop's stop.
+  std::function<void()> ArreterApplication;
+};
+
+// The check of every call served on the channel: a call with a token runs in its session
+// (the token's annex data made it current), a call without token in the session its
+// endpoint opened at login; that session must hold the server-administration right. The
+// login services and the peers layer's own services are open.
+class TGardeCanalAdministration : public TObjetInterfacable, public virtual IGardeInvocationsServices
+{
+  KV_CLASSE(TGardeCanalAdministration, TObjetInterfacable)
+  KV_INTERFACES(IGardeInvocationsServices)
+  explicit TGardeCanalAdministration(IGestionSessionsUtilisateurs* AGestionSessions);
+  TRef<ITransactionBackendServices> AvantInvocation(IProxyServiceInvocable* AProxy, const TGUID& AGuidService,
+                                                    std::int32_t AIndiceMethode, std::int32_t AAutorisations) override;
+
+private:
+  TRef<IGestionSessionsUtilisateurs> FGestionSessions;
+};
+
+class TGestionAdministrationADistance : public TObjetInterfacable, public virtual IGestionAdministrationADistance
+{
+  KV_CLASSE(TGestionAdministrationADistance, TObjetInterfacable)
+  KV_INTERFACES(IGestionAdministrationADistance)
+  explicit TGestionAdministrationADistance(TypeCollaborateursAdministrationADistance ACollaborateurs);
+  ~TGestionAdministrationADistance() override;
+
+  // Builds a manager and runs its after-construction steps (services, notifications).
+  template <class T, class... A>
+  static TRef<T> Creer(A&&... AArgs)
+  {
+    TRef<T> g = NouveauRef<T>(std::forward<A>(AArgs)...);
+    g->ApresConstruction();
+    return g;
+  }
+  // Deactivates and releases the peers and the services they hold (which refer to this
+  // manager without counting it); the finish phase calls it before letting the manager go.
+  void Liberer();
+
+  // IGestionAdministrationADistance
+  void Demarrer(std::uint8_t AActions) override;
+  void Arreter() override;
+  void EnregistrerVersionInstallee() override;
+  void SetParametresTCP(bool AActif, const std::string& AAdresseEcoute, std::uint16_t APortTCP) override;
+  void SetListeIPAutorisees(const std::vector<TypeAdresseIP>& AListe) override;
+  void GetParametres(bool& AActif, std::string& AAdresseEcoute, std::uint16_t& APortTCP, std::vector<TypeAdresseIP>& AListe,
+                     std::string& AMessageErreur) override;
+  void InitialiserParametres() override;
+  void SetPortTCPParDefaut(std::uint16_t APort) override;
+  TRef<IInterlocuteur> GetInterlocuteur() override;
+  void ViderServicesPublies() override;
+  void AffecterLibelles(const std::string& ANom, const std::string& ADescriptif) override;
+
+  const std::string& NomTube() const { return FNomTube; }
+  TGUID IdInterlocuteur() const { return FIdInterlocuteur; }
+  TInterlocuteurServiceCommunication* InterlocuteurTCP() const { return FInterlocuteurTCP.get(); }
+  IBlacklistageAdminServeur* Blacklistage() const { return FBlacklistage.get(); }
+  const TypeVersion& AncienneVersion() const { return FAncienneVersion; }
+  // The pipe on which consoles of version AVersion hear of a start.
+  std::string NomTubeDeclaration(const TypeVersion& AVersion) const;
+  void ArreterApplication();
+  // The re-arm of the local socket, run by the watcher.
+  void ReactiverTube();
+
+protected:
+  virtual void ApresConstruction();
+  virtual void DeclarerServices(TListeProxiesServicesInvocables& AListe);
+  virtual void DeclarerProxiesNotification(IInvocateurService* AInvocateur);
+
+  const TypeCollaborateursAdministrationADistance& Collaborateurs() const { return FCollaborateurs; }
+  TInterlocuteurServiceCommunication* InterlocuteurTube() const { return FInterlocuteurTube.get(); }
+  void Journaliser(const std::string& ACategorie, std::int32_t AStatut, const std::string& ATexte);
+
+private:
+  class TServiceSurveillance;
+  class TAbonneJournalTube;
+  class TAbonneAnnonce;
+
+  void Sauver();
+  void ActiverEcouteTCP(bool AActiver, bool AActiverInterlocuteur);
+  void ActiverInterlocuteurTCP();
+  void LibererInterlocuteurTCP();
+  TypeVersion InscrireServeurAdministrable();
+  void SignalerAuxConsoles(const std::string& ANomTube);
+  void MettreAJourDescriptionServiceWindows();
+  std::string CheminExecutable() const;
+  std::string IdentifiantServiceWindows() const;
+  void ServirAussiSurTCP();
+
+  TypeCollaborateursAdministrationADistance FCollaborateurs;
+  std::string FNomTube;
+  TGUID FIdInterlocuteur;
+  TRef<TTimeoutInterlocuteur> FTimeout;
+  TRef<TFabriqueInvocateursInterlocuteurs> FFabriqueInvocateurs;
+  TRef<TInterlocuteurServiceCommunication> FInterlocuteurTube;
+  TRef<TInterlocuteurServiceCommunication> FInterlocuteurTCP;
+  TRef<IGestionDonneesAnnexes> FDonneesAnnexes;
+  TRef<TGardeCanalAdministration> FGarde;
+  TRef<TFiltreSocketsParAdresseIp> FFiltreIP;
+  TRef<TServiceSurveillance> FServiceSurveillance;
+  TRef<TAbonneJournalTube> FJournalTube;
+  TRef<IBlacklistageAdminServeur> FBlacklistage;
+  TypeInfosAdministrationADistance FParametres;
+  std::uint16_t FPortTcpParDefaut = 0;
+  std::string FMessageErreurTCP;
+  TypeVersion FAncienneVersion;
+};

@@ -1,0 +1,84 @@
+// How consoles reach the relay besides its local socket: the TCP listener (switch, address,
+// port) and the addresses it accepts, stored in the node PARAMETRESADMINISTRATIONADISTANCE
+// of the program's own settings file, and the service through which a console reads and
+// changes them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "framework/core/ServiceDeclare.h"
+#include "framework/core/TypeInfo.h"
+#include "framework/transport/Type_AdresseIP.h"
+#include "relay/security/SessionsUtilisateurs.h"
+
+class IPersistanceParametresApplicatif;
+class IGestionAdministrationADistance;
+
+KV_RECORD(TypeAdresseIP, KV_CHAMP(TypeAdresseIP, Addr), KV_CHAMP(TypeAdresseIP, Prefixe))
+
+struct TypeParametresAdministrationDistance
+{
+  bool Activer = false;
+  std::string AdresseEcoute;
+  std::uint16_t PortTCP = 0;
+};
+KV_RECORD(TypeParametresAdministrationDistance, KV_CHAMP(TypeParametresAdministrationDistance, Activer),
+          KV_CHAMP(TypeParametresAdministrationDistance, AdresseEcoute),
+          KV_CHAMP(TypeParametresAdministrationDistance, PortTCP))
+
+struct TypeInfosAdministrationADistance
+{
+  std::string Nom;
+  std::string Descriptif;
+  bool TcpActif = false;
+  std::string AdresseEcoute;
+  std::uint16_t PortTcp = 0;
+  std::vector<TypeAdresseIP> ListeIPAutorisees;
+};
+
+class TStockageInfosAdministrationADistance
+{
+public:
+  // Without the node, AInfos is left as it is; with it, every field is assigned (a missing
+  // element gives its empty value). Errors of the XML layer and of the addresses propagate.
+  static void Lire(IPersistanceParametresApplicatif* APersistance, TypeInfosAdministrationADistance& AInfos);
+  // Replaces the node; the caller writes the file.
+  static void Ecrire(IPersistanceParametresApplicatif* APersistance, const TypeInfosAdministrationADistance& AInfos);
+};
+
+class IServiceASAdministrationDistance : public virtual IInterface
+{
+public:
+  KV_INTERFACE("{4CEA81F9-F8FC-43DB-8CB4-2288F56B4762}")
+  virtual void InitialiserParametres() = 0;
+  virtual void GetParametresAdministration(TypeParametresAdministrationDistance& AAdministrationDistance,
+                                           std::vector<TypeAdresseIP>& AListeIPAutorisees, std::string& AMessage) = 0;
+  virtual void SetParametresAdministration(bool AActiver, const std::string& AAdresseEcoute, std::uint16_t APortTCP) = 0;
+  virtual void SetListeMasquesIpAutorisees(const std::vector<TypeAdresseIP>& AListeIPAutorisees) = 0;
+};
+KV_SERVICE(IServiceASAdministrationDistance, IInterface, (InitialiserParametres),
+           (GetParametresAdministration, KvSortie("AAdministrationDistance"), KvSortie("AListeIPAutorisees"),
+            KvSortie("AMessage")),
+           (SetParametresAdministration, "AActiver", "AAdresseEcoute", "APortTCP"),
+           (SetListeMasquesIpAutorisees, "AListeIPAutorisees"))
+
+class TServiceASAdministrationDistance : public TServiceInvocableAvecSession, public virtual IServiceASAdministrationDistance
+{
+  KV_CLASSE(TServiceASAdministrationDistance, TServiceInvocableAvecSession)
+  KV_INTERFACES(IServiceASAdministrationDistance)
+  // AGestion is the manager that owns the list this service is published on: not counted.
+  TServiceASAdministrationDistance(TListeProxiesServicesInvocables* AListe, IAccesseurLectureSessionCourante* AAccesseur,
+                                   IGestionAdministrationADistance* AGestion);
+  void DefinirProxies() override;
+
+  void InitialiserParametres() override;
+  void GetParametresAdministration(TypeParametresAdministrationDistance& AAdministrationDistance,
+                                   std::vector<TypeAdresseIP>& AListeIPAutorisees, std::string& AMessage) override;
+  void SetParametresAdministration(bool AActiver, const std::string& AAdresseEcoute, std::uint16_t APortTCP) override;
+  void SetListeMasquesIpAutorisees(const std::vector<TypeAdresseIP>& AListeIPAutorisees) override;
+
+private:
+  IGestionAdministrationADistance* FGestion;
+};

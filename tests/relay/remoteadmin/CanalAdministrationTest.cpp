@@ -1,0 +1,581 @@
+// The administration channel over a real local socket and TCP in one process: consoles are
+// client peers that load the channel's services and call them with or without a token.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+
+#include "framework/application/PersistanceInfosServeursAdministres.h"
+#include "framework/application/ImplParametresServiceNT.h"
+#include "framework/application/PersistanceParametresApplicatif.h"
+#include "framework/core/AttenteBloquante.h"
+#include "framework/core/DictionnaireExtensions.h"
+#include "framework/peers/InterlocuteurServiceCommunication.h"
+#include "framework/peers/InvocateursInterlocuteurs.h"
+#include "framework/peers/ServiceCommunication.h"
+#include "framework/peers/TimeoutInterlocuteur.h"
+#include "framework/peers/UtilitaireInterlocuteursDistants.h"
+#include "framework/transport/DonneesAnnexesComposees.h"
+#include "framework/transport/PointDAttacheTubesNommes.h"
+#include "platform/core/BoucleEvenements.h"
+#include "relay/administration/AdminServeurJournalEvenement.h"
+#include "relay/remoteadmin/GestionAdministrationADistance.h"
+#include "relay/remoteadmin/ServiceAdministrationApplicatifServeur.h"
+#include "tests/framework/application/EnvironnementIsole.h"
+#include "tests/relay/security/Sessions.h"
+#include "tools/ConsoleEssai.h"
+
+using namespace essai;
+
+namespace
+{
+const std::string RefusAnonyme = "L'accès est interdit aux utilisateurs non authentifiés.";
+
+std::string Message(const std::function<void()>& AAppel)
+{
+  try
+  {
+    AAppel();
+  }
+  catch (const std::exception& e)
+  {
+    return e.what();
+  }
+  return "(rien)";
+}
+
+std::uint16_t PortLibre()
+{
+  const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t n = sizeof a;
+  ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
+  ::close(s);
+  return ntohs(a.sin_port);
+}
+
+class TParametresServiceEssai : public TObjetInterfacable, public virtual IParametresServicesNT
+{
+public:
+  KV_INTERFACES(IParametresServicesNT)
+  using Heritee = TObjetInterfacable;
+  TParametresServiceEssai() : TObjetInterfacable(true) {}
+  std::string NomService() override { return "PonteralEssai"; }
+  std::string NomAffiche() override { return "Ponteral"; }
+  std::string Description() override { return "Relais"; }
+  std::string Executable() override { return {}; }
+  std::string ParametresLigneDeCommande() override { return {}; }
+  std::vector<std::string> Dependances() override { return {}; }
+  std::string Login() override { return {}; }
+  std::string MotDePasse() override { return {}; }
+  void SignalerArret() override {}
+};
+
+// Stands in for the console login: under the login service's identifier (open on the
+// channel), it opens a session for the calling endpoint and enciphers its channel.
+class IServiceLoginEssai : public virtual IInterface
+{
+public:
+  KV_INTERFACE("{35143BFD-4BAD-4E23-8AD2-11427289EE97}")
+  virtual TBytes SeLoguerEssai(std::uint32_t AUtilisateur, TGUID& AJeton) = 0;
+};
+KV_SERVICE(IServiceLoginEssai, IInterface, (SeLoguerEssai, "AUtilisateur", KvSortie("AJeton")))
+
+class TServiceLoginEssai : public TServiceInvocable, public virtual IServiceLoginEssai
+{
+public:
+  KV_INTERFACES(IServiceLoginEssai)
+  using Heritee = TServiceInvocable;
+  TServiceLoginEssai(TListeProxiesServicesInvocables* AListe, IGestionSessionsUtilisateurs* ASessions,
+                     TGestionAdministrationADistance* AGestion)
+      : TServiceInvocable(AListe), FSessions(ASessions), FGestion(AGestion)
+  {
+  }
+  void DefinirProxies() override
+  {
+    RecenserInterface<IServiceLoginEssai>()->TrouverMethode("SeLoguerEssai")->SetAutorisationsSpeciales(0x100);
+  }
+  TBytes SeLoguerEssai(std::uint32_t AUtilisateur, TGUID& AJeton) override
+  {
+    AJeton = TKVFactoryGUID::NouveauGUID();
+    TRef<IInterlocuteur> tube = FGestion->GetInterlocuteur();
+    FSessions->CreerSessionClientHttp(AJeton, IdInterlocuteurSourceEchange(), tube.get(), DemandeModif, AutoriseModif, 0,
+                                      AUtilisateur, PL_Kovalin, false, "console");
+    TBytes cle;
+    if (!TryActiverChiffrementCanalAppelant(tube.get(), cle)) ActiverChiffrementCanalAppelant(FGestion->InterlocuteurTCP(), cle);
+    return cle;
+  }
+
+private:
+  TRef<IGestionSessionsUtilisateurs> FSessions;
+  TGestionAdministrationADistance* FGestion;
+};
+
+class TGestionAvecLoginEssai : public TGestionAdministrationADistance
+{
+public:
+  using TGestionAdministrationADistance::TGestionAdministrationADistance;
+
+protected:
+  void DeclarerServices(TListeProxiesServicesInvocables& AListe) override
+  {
+    TGestionAdministrationADistance::DeclarerServices(AListe);
+    CreerServiceInvocable<TServiceLoginEssai>(&AListe, Collaborateurs().GestionSessions.get(), this);
+  }
+};
+
+class CanalAdministration : public EnvironnementIsole
+{
+protected:
+  void SetUp() override
+  {
+    EnvironnementIsole::SetUp();
+    Boucle = CreerBoucleAsio();
+    DefinirBouclePrincipale(Boucle.get());
+    Attente = NouveauRef<TAttenteBloquante>(true, Boucle.get());
+    Sessions = std::make_unique<TSessions>();
+    Sessions->Gestion->CreerSessionApplicative();
+    Journal = NouveauRef<TAdminServeurJournalEvenement>(Chemin("donnees"), TypeParametresJournal{}, false);
+    Memoire = NouveauRef<TMemorisationJetonLogin>(0);
+    TSingletonDictionnaireExtensions::AjouterExtension(IMemorisationJetonLogin::IID,
+                                                       TRef<IMemorisationJetonLogin>(Memoire.get()));
+  }
+  void TearDown() override
+  {
+    Consoles.clear();
+    if (Gestion) Gestion->Liberer();
+    Gestion = nullptr;
+    TSingletonDictionnaireExtensions::SupprimerExtension(IMemorisationJetonLogin::IID);
+    Memoire = nullptr;
+    Journal = nullptr;
+    Sessions.reset();
+    Attente = nullptr;
+    DefinirBouclePrincipale(nullptr);
+    Boucle.reset();
+    EnvironnementIsole::TearDown();
+  }
+  TRef<IPersistanceParametresApplicatif> Parametres()
+  {
+    return TPersistanceParametresApplicatif::CreateFichier(Chemin("ponteral.xcfg"), nullptr, "1.0");
+  }
+  void Construire(const TypeVersion& AVersion = TypeVersion{1, 0, 0, 0})
+  {
+    TypeCollaborateursAdministrationADistance c;
+    c.InformationApplication =
+        NouveauRef<TInformationApplication>("PONTERAL", PKV_MIRELTO, GAI_Zororo, AVersion, win64, FRANCE, SEN_Aucune);
+    c.Attente = Attente;
+    c.Journal = TRef<IAdminJournalEvenement>(Journal.get());
+    c.Persistance = Parametres();
+    c.ParametresServicesNT = NouveauRef<TParametresServiceEssai>();
+    c.IdComposant = "ADMINZORORO";
+    c.AccesseurSession = TRef<IAccesseurLectureSessionCourante>(Sessions->Courante.get());
+    c.GestionSessions = TRef<IGestionSessionsUtilisateurs>(Sessions->Gestion.get());
+    c.DossierJournaux = Chemin("Journaux");
+    c.DossierListeServeurs = Chemin(DossierListe);
+    // An entry whose program is gone leaves the list.
+    c.CheminExecutable = Chemin("bin/ponteral");
+    Ecrire(c.CheminExecutable, "#!/bin/sh\n");
+    c.ArreterApplication = [this] { ++Arrets; };
+    Gestion = TGestionAdministrationADistance::Creer<TGestionAvecLoginEssai>(std::move(c));
+  }
+  bool Attendre(const std::function<bool()>& APredicat, int ASecondes = 5)
+  {
+    const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(ASecondes);
+    while (!APredicat() && std::chrono::steady_clock::now() < fin) AttendreAvecDelai(Attente.get(), 10);
+    return APredicat();
+  }
+  TConsoleEssai& Garder(std::unique_ptr<TConsoleEssai> AConsole)
+  {
+    Consoles.push_back(std::move(AConsole));
+    EXPECT_TRUE(Consoles.back()->Connecter());
+    return *Consoles.back();
+  }
+  TConsoleEssai& ConsoleLocale() { return Garder(TConsoleEssai::SurTube(Attente.get(), Gestion->NomTube())); }
+  // The console's login: a session of that user for its endpoint and an enciphered channel;
+  // user 1 holds the administration right.
+  TGUID Loguer(TConsoleEssai& AConsole, std::uint32_t AUtilisateur)
+  {
+    TGUID jeton;
+    const TBytes cle = AConsole.Service<IServiceLoginEssai>()->SeLoguerEssai(AUtilisateur, jeton);
+    ActiverChiffrementCanalOrigine(AConsole.Image(), cle);
+    return jeton;
+  }
+  std::string JournalOperations() { return Lire(Chemin("donnees/JournalOperations/JournalOperations.xml")); }
+
+  std::unique_ptr<IBoucleEvenements> Boucle;
+  TRef<IAttente> Attente;
+  std::unique_ptr<TSessions> Sessions;
+  TRef<TAdminServeurJournalEvenement> Journal;
+  TRef<TMemorisationJetonLogin> Memoire;
+  TRef<TGestionAdministrationADistance> Gestion;
+  std::vector<std::unique_ptr<TConsoleEssai>> Consoles;
+  int Arrets = 0;
+  std::string DossierListe = "liste";
+};
+
+// What a console hears of the relay's new labels.
+class TEcouteLibelles : public TObjetInterfacable, public virtual INotifieurCSAdministrationApplicatifServeur
+{
+public:
+  KV_INTERFACES(INotifieurCSAdministrationApplicatifServeur)
+  using Heritee = TObjetInterfacable;
+  TEcouteLibelles() : TObjetInterfacable(true) {}
+  void SurChangementsLibelles(const std::string& ANom, const std::string& ADescriptif) override
+  {
+    Recus.push_back(ANom + "|" + ADescriptif);
+  }
+  std::vector<std::string> Recus;
+};
+
+// The console's announce listener.
+class TServiceSignalerEssai : public TServiceInvocable, public virtual IServiceSignalerServeurAdministrable
+{
+public:
+  KV_INTERFACES(IServiceSignalerServeurAdministrable)
+  using Heritee = TServiceInvocable;
+  using TServiceInvocable::TServiceInvocable;
+  // No channel key on an announce: the call goes under the default cipher.
+  void DefinirProxies() override
+  {
+    RecenserInterface<IServiceSignalerServeurAdministrable>()
+        ->TrouverMethode("SignalerDemarrageServeur")
+        ->SetAutorisationsSpeciales(AUT_ChiffrementParDefaut);
+  }
+  void SignalerDemarrageServeur() override { ++Appels; }
+  int Appels = 0;
+};
+}  // namespace
+
+TEST_F(CanalAdministration, ParametresEnregistresEtRelus)
+{
+  struct TCas
+  {
+    const char* Nom;
+    TypeInfosAdministrationADistance Ecrit;
+    std::vector<std::string> Presents, Absents;
+  };
+  const std::vector<TCas> cas = {
+      {"tcp actif", {"Relais", "Salle 2", true, "127.0.0.1", 8093, {TypeAdresseIP("10.0.0.0/8"), TypeAdresseIP("192.168.1.4")}},
+       {"<TCPACTIF>", "<PORTTCP>8093</PORTTCP>", "<ADRESSESAUTORISEES>10.0.0.0/8</ADRESSESAUTORISEES>"}, {}},
+      // Off: the listener's values leave the file, the allowed addresses stay.
+      {"tcp coupé", {"Relais", "", false, "127.0.0.1", 8093, {TypeAdresseIP("192.168.1.4")}},
+       {"<ADRESSESAUTORISEES>192.168.1.4</ADRESSESAUTORISEES>"}, {"TCPACTIF", "ADRESSEECOUTE", "PORTTCP"}},
+      {"liste vide", {"Relais", "", true, "0.0.0.0", 9000, {}}, {"<PORTTCP>9000</PORTTCP>"}, {"ADRESSESAUTORISEES"}},
+  };
+  for (const TCas& c : cas)
+  {
+    TRef<IPersistanceParametresApplicatif> p = Parametres();
+    TStockageInfosAdministrationADistance::Ecrire(p.get(), c.Ecrit);
+    ASSERT_TRUE(p->EcrireFichier()) << c.Nom;
+    const std::string texte = Lire(Chemin("ponteral.xcfg"));
+    for (const auto& t : c.Presents) EXPECT_NE(texte.find(t), std::string::npos) << c.Nom << " " << t;
+    for (const auto& t : c.Absents) EXPECT_EQ(texte.find(t), std::string::npos) << c.Nom << " " << t;
+    TypeInfosAdministrationADistance relu;
+    relu.AdresseEcoute = "défaut";
+    TStockageInfosAdministrationADistance::Lire(Parametres().get(), relu);
+    EXPECT_EQ(relu.Nom, c.Ecrit.Nom) << c.Nom;
+    EXPECT_EQ(relu.TcpActif, c.Ecrit.TcpActif) << c.Nom;
+    EXPECT_EQ(relu.AdresseEcoute, c.Ecrit.TcpActif ? c.Ecrit.AdresseEcoute : "") << c.Nom;
+    EXPECT_EQ(relu.PortTcp, c.Ecrit.TcpActif ? c.Ecrit.PortTcp : 0) << c.Nom;
+    ASSERT_EQ(relu.ListeIPAutorisees.size(), c.Ecrit.ListeIPAutorisees.size()) << c.Nom;
+    for (std::size_t i = 0; i < relu.ListeIPAutorisees.size(); ++i)
+      EXPECT_EQ(relu.ListeIPAutorisees[i].EnChaine(), c.Ecrit.ListeIPAutorisees[i].EnChaine()) << c.Nom;
+  }
+  // Without the node, the defaults stay.
+  std::filesystem::remove(Chemin("ponteral.xcfg"));
+  TypeInfosAdministrationADistance d;
+  d.Nom = "défaut";
+  TStockageInfosAdministrationADistance::Lire(Parametres().get(), d);
+  EXPECT_EQ(d.Nom, "défaut");
+}
+
+// Each call is checked before its service runs.
+TEST_F(CanalAdministration, AppelsRefusesSansSessionAdministrateur)
+{
+  Construire();
+  Gestion->Demarrer(2);
+  TConsoleEssai& console = ConsoleLocale();
+  ASSERT_TRUE(console.Image());
+  TRef<IServiceAdministrationApplicatifServeur> appli = console.Service<IServiceAdministrationApplicatifServeur>();
+  TRef<IServiceASAdministrationDistance> admin = console.Service<IServiceASAdministrationDistance>();
+  ASSERT_TRUE(appli && admin);
+  TypeParametresAdministrationDistance p;
+  std::vector<TypeAdresseIP> liste;
+  std::string message;
+  const auto lireParametres = [&] { admin->GetParametresAdministration(p, liste, message); };
+
+  // Never logged in: a method without token finds no session.
+  EXPECT_EQ(Message(lireParametres), RefusAnonyme);
+  // Another endpoint's session: its token is refused here.
+  const TGUID jetonAutre = TKVFactoryGUID::NouveauGUID();
+  Sessions->Gestion->CreerSessionClientHttp(jetonAutre, TKVFactoryGUID::NouveauGUID(), Gestion->GetInterlocuteur().get(),
+                                            DemandeModif, AutoriseModif, 0, 1, PL_Kovalin, false, "autre");
+  // A user without the administration right.
+  const TGUID jeton7 = Loguer(console, 7);
+  struct TCas
+  {
+    const char* Nom;
+    std::function<void()> Avant;
+    std::function<void()> Appel;
+    std::string Attendu;
+  };
+  const std::vector<TCas> cas = {
+      {"sans jeton", [&] { Memoire->EffacerJeton(); }, [&] { appli->GetConfigRapportErreur(); }, RefusAnonyme},
+      {"jeton d'un autre interlocuteur", [&] { Memoire->AffecterJeton(jetonAutre); }, [&] { appli->GetConfigRapportErreur(); },
+       RefusAnonyme},
+      {"sans le droit, avec jeton", [&] { Memoire->AffecterJeton(jeton7); }, [&] { appli->GetConfigRapportErreur(); },
+       "Droits insuffisants"},
+      {"sans le droit, méthode sans jeton", [&] { Memoire->EffacerJeton(); }, lireParametres, "Droits insuffisants"},
+      {"arrêt sans le droit", [&] { Memoire->AffecterJeton(jeton7); }, [&] { appli->StopperApplication(); },
+       "Droits insuffisants"},
+  };
+  for (const TCas& c : cas)
+  {
+    c.Avant();
+    EXPECT_EQ(Message(c.Appel), c.Attendu) << c.Nom;
+  }
+  EXPECT_EQ(Arrets, 0);
+  Sessions->Gestion->FermerSessionClient(jeton7, Gestion->GetInterlocuteur().get());
+
+  // An administrator's session serves both kinds of calls, and the stop is asked.
+  const TGUID jeton1 = Loguer(console, 1);
+  Memoire->AffecterJeton(jeton1);
+  EXPECT_FALSE(appli->GetConfigRapportErreur());
+  Memoire->EffacerJeton();
+  EXPECT_EQ(Message(lireParametres), "(rien)");
+  EXPECT_EQ(p.AdresseEcoute, "0.0.0.0");
+  Memoire->AffecterJeton(jeton1);
+  // The test error comes afterwards, on the loop, and does not leave it.
+  appli->GenererException();
+  EXPECT_NO_THROW(AttendreAvecDelai(Attente.get(), 100));
+  appli->StopperApplication();
+  EXPECT_TRUE(Attendre([&] { return Arrets == 1; }));
+  // The relay's own session is current again between calls.
+  EXPECT_TRUE(Sessions->Courante->GetSessionCourante()->GetIdSession().EstNul());
+}
+
+TEST_F(CanalAdministration, TcpOuvertParUneConsoleEtEnregistre)
+{
+  Construire();
+  Gestion->SetPortTCPParDefaut(8093);
+  Gestion->Demarrer(2);
+  const std::uint16_t port = PortLibre();
+  {
+    TConsoleEssai& locale = ConsoleLocale();
+    ASSERT_TRUE(locale.Image());
+    Memoire->AffecterJeton(Loguer(locale, 1));
+    TRef<IServiceASAdministrationDistance> admin = locale.Service<IServiceASAdministrationDistance>();
+    // An empty list refuses everyone; then loopback only.
+    admin->SetListeMasquesIpAutorisees({TypeAdresseIP("127.0.0.1")});
+    admin->SetParametresAdministration(true, "127.0.0.1", port);
+  }
+  Consoles.clear();
+  const std::string texte = Lire(Chemin("ponteral.xcfg"));
+  EXPECT_NE(texte.find("<PORTTCP>" + std::to_string(port) + "</PORTTCP>"), std::string::npos) << texte;
+  EXPECT_NE(texte.find("<ADRESSESAUTORISEES>127.0.0.1</ADRESSESAUTORISEES>"), std::string::npos) << texte;
+
+  TConsoleEssai& distante = Garder(TConsoleEssai::SurTcp(Attente.get(), "127.0.0.1", port));
+  ASSERT_TRUE(distante.Image());
+  TRef<IServiceAdministrationApplicatifServeur> appli = distante.Service<IServiceAdministrationApplicatifServeur>();
+  Memoire->EffacerJeton();
+  EXPECT_EQ(Message([&] { appli->GetConfigRapportErreur(); }), RefusAnonyme);
+  Memoire->AffecterJeton(Loguer(distante, 1));
+  EXPECT_FALSE(appli->GetConfigRapportErreur());
+
+  // Switched off: the listener closes.
+  Gestion->SetParametresTCP(false, "127.0.0.1", port);
+  EXPECT_FALSE(Gestion->InterlocuteurTCP());
+  EXPECT_EQ(Lire(Chemin("ponteral.xcfg")).find("TCPACTIF"), std::string::npos);
+}
+
+TEST_F(CanalAdministration, PortTcpOccupeJournaliseEtTubeServi)
+{
+  if (std::system("command -v socat >/dev/null 2>&1") != 0) GTEST_SKIP() << "socat is not installed";
+  const std::uint16_t port = PortLibre();
+  const std::string commande =
+      "timeout 20 socat TCP-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr STDOUT >/dev/null 2>&1 & echo $! > " +
+      Chemin("socat.pid");
+  ASSERT_EQ(std::system(commande.c_str()), 0);
+  ASSERT_TRUE(Attendre([&] {
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool ok = ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    ::close(s);
+    return ok;
+  }));
+  // socat serves one connection: start it again for the port to stay held.
+  (void)std::system(("kill $(cat " + Chemin("socat.pid") + ") 2>/dev/null").c_str());
+  ASSERT_EQ(std::system(commande.c_str()), 0);
+  ASSERT_TRUE(Attendre([&] { return std::system(("ss -ltn | grep -q ':" + std::to_string(port) + " '").c_str()) == 0; }));
+  {
+    TypeInfosAdministrationADistance stocke;
+    stocke.TcpActif = true;
+    stocke.AdresseEcoute = "127.0.0.1";
+    stocke.PortTcp = port;
+    TRef<IPersistanceParametresApplicatif> p = Parametres();
+    TStockageInfosAdministrationADistance::Ecrire(p.get(), stocke);
+    ASSERT_TRUE(p->EcrireFichier());
+  }
+  Construire();
+  Gestion->Demarrer(2);
+  (void)std::system(("kill $(cat " + Chemin("socat.pid") + ") 2>/dev/null").c_str());
+  EXPECT_NE(JournalOperations().find("Erreur lors de l'activation de l'administration à distance : "), std::string::npos)
+      << JournalOperations();
+  bool actif = false;
+  std::string adresse, erreur;
+  std::uint16_t portLu = 0;
+  std::vector<TypeAdresseIP> liste;
+  Gestion->GetParametres(actif, adresse, portLu, liste, erreur);
+  EXPECT_TRUE(actif);
+  EXPECT_FALSE(erreur.empty());
+  // The local socket serves on.
+  TConsoleEssai& locale = ConsoleLocale();
+  ASSERT_TRUE(locale.Image());
+  Memoire->AffecterJeton(Loguer(locale, 1));
+  TypeParametresAdministrationDistance p;
+  std::string message;
+  locale.Service<IServiceASAdministrationDistance>()->GetParametresAdministration(p, liste, message);
+  EXPECT_EQ(message, erreur);
+}
+
+TEST_F(CanalAdministration, InscriptionPuisAnnonceAuxConsoles)
+{
+  struct TEcoute
+  {
+    TEcoute(IAttente* AAttente, const std::string& ATube)
+    {
+      auto point = NouveauRef<TPointDAttacheServeurTubesNommes>(ATube, 0x40080003u, 0u, 255u, 65536u, 65536u, 50u, "");
+      Connecteur = NouveauRef<TConnecteurServiceCommunication>(point.get(), AAttente, nullptr, 14);
+      Pair = NouveauRef<TInterlocuteurServiceCommunication>(0x1000, Connecteur.get(), nullptr, true, TKVFactoryGUID::NouveauGUID());
+      Service = CreerServiceInvocable<TServiceSignalerEssai>(&Pair->GetListeProxies());
+      Pair->Connecter(true);
+    }
+    ~TEcoute()
+    {
+      Pair->GetListeProxies().Vider();
+      Pair->SetRoutable(false);
+    }
+    TRef<TConnecteurServiceCommunication> Connecteur;
+    TRef<TInterlocuteurServiceCommunication> Pair;
+    TRef<TServiceSignalerEssai> Service;
+  };
+  // The relay was 0.9 on this machine and is now 1.0; a console of each version listens,
+  // or only the new one (the old pipe then has nobody: that announce ends without stopping
+  // the other).
+  for (const bool ancienneEcoute : {true, false})
+  {
+    SCOPED_TRACE(ancienneEcoute ? "deux consoles" : "nouvelle console seule");
+    DossierListe = ancienneEcoute ? "liste1" : "liste2";
+    Construire(TypeVersion{0, 9, 0, 0});
+    Gestion->Demarrer(1);
+    Gestion->Liberer();
+    Gestion = nullptr;
+    Construire();
+    TEcoute nouvelle(Attente.get(), Gestion->NomTubeDeclaration(TypeVersion{1, 0, 0, 0}));
+    std::unique_ptr<TEcoute> ancienne;
+    if (ancienneEcoute) ancienne = std::make_unique<TEcoute>(Attente.get(), Gestion->NomTubeDeclaration(TypeVersion{0, 9, 0, 0}));
+
+    Gestion->Demarrer(1 | 4);
+    EXPECT_EQ(Gestion->AncienneVersion(), (TypeVersion{0, 9, 0, 0}));
+    EXPECT_TRUE(Attendre([&] { return nouvelle.Service->Appels >= 1 && (!ancienne || ancienne->Service->Appels >= 1); }));
+    AttendreAvecDelai(Attente.get(), 200);
+    EXPECT_EQ(nouvelle.Service->Appels, 1);
+    if (ancienne)
+    {
+      EXPECT_EQ(ancienne->Service->Appels, 1);
+    }
+    EXPECT_EQ(JournalOperations().find("Echec lancement"), std::string::npos);
+
+    const std::string fichier = Chemin(DossierListe + "/ListeServeursAdministrables.xml");
+    EXPECT_EQ(std::system(("xmllint --noout '" + fichier + "'").c_str()), 0);
+    EXPECT_NE(Lire(fichier).find("PonteralEssai"), std::string::npos);
+    Gestion->Liberer();
+    Gestion = nullptr;
+  }
+}
+
+TEST_F(CanalAdministration, NouveauxLibellesEnregistresEtAnnoncesAuxConsoles)
+{
+  Construire();
+  Gestion->Demarrer(2 | 1);
+  // B never logs in: its channel is not enciphered, and it still hears.
+  TConsoleEssai& a = ConsoleLocale();
+  TConsoleEssai& b = ConsoleLocale();
+  ASSERT_TRUE(a.Image() && b.Image());
+  auto ecoute = NouveauRef<TEcouteLibelles>();
+  b.Notifications().InvocateurDe<INotifieurCSAdministrationApplicatifServeur>().Abonner(
+      static_cast<INotifieurCSAdministrationApplicatifServeur*>(ecoute.get()), false);
+  Memoire->AffecterJeton(Loguer(a, 1));
+  a.Service<IServiceAdministrationApplicatifServeur>()->AffecterLibelles("Relais B", "Salle 12");
+  EXPECT_TRUE(Attendre([&] { return !ecoute->Recus.empty(); }));
+  EXPECT_EQ(ecoute->Recus, std::vector<std::string>{"Relais B|Salle 12"});
+  EXPECT_NE(Lire(Chemin("ponteral.xcfg")).find("<NOM>Relais B</NOM>"), std::string::npos);
+  EXPECT_NE(Lire(Chemin("liste/ListeServeursAdministrables.xml")).find("<NOM>Relais B</NOM>"), std::string::npos);
+  b.Notifications().InvocateurDe<INotifieurCSAdministrationApplicatifServeur>().Desabonner(
+      static_cast<INotifieurCSAdministrationApplicatifServeur*>(ecoute.get()));
+}
+
+// The port the relay applies at start when none is stored, and the reset that counts from
+// the next start.
+TEST_F(CanalAdministration, PortParDefautEtReinitialisation)
+{
+  Construire();
+  bool actif = false;
+  std::string adresse, erreur;
+  std::uint16_t port = 0;
+  std::vector<TypeAdresseIP> liste;
+  Gestion->SetPortTCPParDefaut(8093);
+  Gestion->GetParametres(actif, adresse, port, liste, erreur);
+  EXPECT_EQ(port, 8093);
+  // A port already set stays; only the default changes.
+  Gestion->SetPortTCPParDefaut(9000);
+  Gestion->GetParametres(actif, adresse, port, liste, erreur);
+  EXPECT_EQ(port, 8093);
+  const std::uint16_t libre = PortLibre();
+  Gestion->SetParametresTCP(true, "127.0.0.1", libre);
+  ASSERT_TRUE(Gestion->InterlocuteurTCP());
+  // Reset: saved inactive with the default port, the listener left running.
+  Gestion->InitialiserParametres();
+  Gestion->GetParametres(actif, adresse, port, liste, erreur);
+  EXPECT_FALSE(actif);
+  EXPECT_EQ(port, 9000);
+  EXPECT_TRUE(Gestion->InterlocuteurTCP());
+  EXPECT_EQ(Lire(Chemin("ponteral.xcfg")).find("TCPACTIF"), std::string::npos);
+}
+
+// A change whose settings file cannot be written says so instead of being lost at the
+// next start.
+TEST_F(CanalAdministration, ParametresNonEnregistresSignales)
+{
+  Ecrire(Chemin("bloque"), "un fichier, pas un dossier");
+  Construire();
+  Gestion->Liberer();
+  Gestion = nullptr;
+  TypeCollaborateursAdministrationADistance c;
+  c.InformationApplication =
+      NouveauRef<TInformationApplication>("PONTERAL", PKV_MIRELTO, GAI_Zororo, TypeVersion{1, 0, 0, 0}, win64, FRANCE, SEN_Aucune);
+  c.Attente = Attente;
+  c.Persistance = TPersistanceParametresApplicatif::CreateFichier(Chemin("bloque/ponteral.xcfg"), nullptr, "1.0");
+  c.ParametresServicesNT = NouveauRef<TParametresServiceEssai>();
+  c.IdComposant = "ADMINZORORO";
+  c.GestionSessions = TRef<IGestionSessionsUtilisateurs>(Sessions->Gestion.get());
+  c.DossierJournaux = Chemin("Journaux");
+  c.DossierListeServeurs = Chemin("liste");
+  Gestion = TGestionAdministrationADistance::Creer<TGestionAdministrationADistance>(std::move(c));
+  EXPECT_EQ(Message([&] { Gestion->SetListeIPAutorisees({TypeAdresseIP("10.0.0.1")}); }),
+            "Les paramètres d'administration à distance n'ont pas pu être enregistrés.");
+  EXPECT_EQ(Message([&] { Gestion->AffecterLibelles("Relais", ""); }),
+            "Les paramètres d'administration à distance n'ont pas pu être enregistrés.");
+}

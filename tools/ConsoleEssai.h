@@ -1,0 +1,54 @@
+// A test console: the peers stack of an administration console over the relay's local
+// socket or TCP, with generic proxies of the services the relay publishes. The token it
+// sends is the one remembered by the IMemorisationJetonLogin of the extension dictionary
+// (one per process, as in the console).
+// Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "framework/peers/GestionnaireInvocateursMultiplesCS.h"
+#include "framework/peers/I_Interlocuteur.h"
+
+class IAttente;
+class TConnecteurServiceCommunication;
+class TInterlocuteurServiceCommunication;
+class TTimeoutInterlocuteur;
+class IPointDAttacheCanauxCommunication;
+
+class TConsoleEssai
+{
+public:
+  // ATube: a pipe name ("\\.\pipe\Kovalin\…"); otherwise AAdresse and APort over TCP.
+  static std::unique_ptr<TConsoleEssai> SurTube(IAttente* AAttente, const std::string& ATube);
+  static std::unique_ptr<TConsoleEssai> SurTcp(IAttente* AAttente, const std::string& AAdresse, std::uint16_t APort);
+  TConsoleEssai(IAttente* AAttente, IPointDAttacheCanauxCommunication* APoint, std::int32_t AFonctionsRelais);
+  ~TConsoleEssai();
+  TConsoleEssai(const TConsoleEssai&) = delete;
+  TConsoleEssai& operator=(const TConsoleEssai&) = delete;
+
+  // Waits (at most AMs) for the relay's endpoint to be declared, then loads its services.
+  bool Connecter(std::int64_t AMs = 5000);
+  // Runs the loop until APredicat holds or AMs have passed.
+  bool Attendre(const std::function<bool()>& APredicat, std::int64_t AMs = 5000);
+  template <class I>
+  TRef<I> Service()
+  {
+    return FImage ? FImage->GetListeProxies().Service<I>() : nullptr;
+  }
+  // The relay's notifications arrive on these invokers.
+  TGestionnaireInvocateursMultiplesCS& Notifications() { return FGlobal; }
+  TInterlocuteurServiceCommunication& Pair() const { return *FPair; }
+  IInterlocuteur* Image() const { return FImage.get(); }
+
+private:
+  TRef<IAttente> FAttente;
+  std::int32_t FFonctionsRelais;
+  TRef<TTimeoutInterlocuteur> FTimeout;
+  TRef<TConnecteurServiceCommunication> FConnecteur;
+  TRef<TInterlocuteurServiceCommunication> FPair;
+  TGestionnaireInvocateursMultiplesCS FGlobal;
+  TRef<IInterlocuteur> FImage;
+};
