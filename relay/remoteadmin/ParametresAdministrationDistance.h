@@ -16,8 +16,6 @@
 class IPersistanceParametresApplicatif;
 class IGestionAdministrationADistance;
 
-KV_RECORD(TypeAdresseIP, KV_CHAMP(TypeAdresseIP, Addr), KV_CHAMP(TypeAdresseIP, Prefixe))
-
 struct TypeParametresAdministrationDistance
 {
   bool Activer = false;

@@ -30,7 +30,7 @@ std::uint16_t PortStockeDepuisTexte(const std::string& ATexte)
   return static_cast<std::uint16_t>(static_cast<std::uint64_t>(v) & 0xFFFF);
 }
 
-TypeParametresPublication TypeParametresPublicationV1::EnParametresPublication() const
+BaseUtilisateurs::TypeParametresPublication BaseUtilisateurs::TypeParametresPublicationV1::EnParametresPublication() const
 {
   TypeParametresPublication r;
   r.AdresseIPEcoute = AdresseIPEcoute;

@@ -14,6 +14,10 @@ KV_ENUM(TypeEtatServeur, std::uint8_t, ES_Arrete, ES_Lance, ES_EnService)
 
 KV_RESOURCESTRING(ServeursDonnees_RS_UtiliseParTropCourt, "Identifiant d'utilisateur du serveur incomplet (%d octets)")
 
+// The relay's own publication settings (remote administration) share this name: the
+// stored tables' record lives in a namespace of its own.
+namespace BaseUtilisateurs
+{
 // How a data server or a secondary server is published.
 struct TypeParametresPublication
 {
@@ -59,6 +63,7 @@ KV_RECORD(TypeParametresPublicationV1, KV_CHAMP(TypeParametresPublicationV1, Adr
           KV_CHAMP(TypeParametresPublicationV1, Racine), KV_CHAMP(TypeParametresPublicationV1, AdressesIPLocale),
           KV_CHAMP(TypeParametresPublicationV1, NomMachineLocal), KV_CHAMP(TypeParametresPublicationV1, AdressePublique),
           KV_CHAMP(TypeParametresPublicationV1, PortTcpPublic), KV_CHAMP(TypeParametresPublicationV1, DateDerniereUtilisation))
+}  // namespace BaseUtilisateurs
 
 // A port text's decimal value in 16 bits; 0 when it is not a decimal integer.
 std::uint16_t PortStockeDepuisTexte(const std::string& ATexte);
@@ -70,7 +75,7 @@ struct TypeServeurDonnees
   std::string NomSysteme;
   std::string NomPublie;
   std::string FichierBase;
-  TypeParametresPublication ParametresPublication;
+  BaseUtilisateurs::TypeParametresPublication ParametresPublication;
   TypeEtatServeur Etat = ES_Arrete;
   TGUID UtilisePar{};
   bool Synchronise = false;
@@ -87,7 +92,7 @@ struct TypeNetServeurDonnees
   std::string NomSysteme;
   std::string NomPublie;
   std::string FichierBase;
-  TypeParametresPublication ParametresPublication;
+  BaseUtilisateurs::TypeParametresPublication ParametresPublication;
 };
 KV_RECORD(TypeNetServeurDonnees, KV_CHAMP(TypeNetServeurDonnees, Ident), KV_CHAMP(TypeNetServeurDonnees, GUID),
           KV_CHAMP(TypeNetServeurDonnees, NomSysteme), KV_CHAMP(TypeNetServeurDonnees, NomPublie),
@@ -100,7 +105,7 @@ struct TypeNetServeurDonneesAvant_8_0_3
   std::string NomSysteme;
   std::string NomPublie;
   std::string FichierBase;
-  TypeParametresPublicationV1 ParametresPublicationV1;
+  BaseUtilisateurs::TypeParametresPublicationV1 ParametresPublicationV1;
 };
 KV_RECORD(TypeNetServeurDonneesAvant_8_0_3, KV_CHAMP(TypeNetServeurDonneesAvant_8_0_3, Ident),
           KV_CHAMP(TypeNetServeurDonneesAvant_8_0_3, GUID), KV_CHAMP(TypeNetServeurDonneesAvant_8_0_3, NomSysteme),

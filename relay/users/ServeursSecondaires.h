@@ -16,7 +16,7 @@ struct TypeServeurSecondaire
   std::string NomPublie;
   TypeGenreServeurSecondaire Genre = GSS_ServeurHttp;
   std::uint32_t NumeroServeurDonnees = 0;
-  TypeParametresPublication ParametresPublication;
+  BaseUtilisateurs::TypeParametresPublication ParametresPublication;
   TypeEtatServeur Etat = ES_Arrete;
   TGUID UtilisePar{};
   bool Synchronise = false;
@@ -34,7 +34,7 @@ struct TypeNetServeurSecondaire
   std::string NomPublie;
   TypeGenreServeurSecondaire Genre = GSS_ServeurHttp;
   std::uint32_t IdentServeurDonnees = 0;
-  TypeParametresPublication ParametresPublication;
+  BaseUtilisateurs::TypeParametresPublication ParametresPublication;
 };
 KV_RECORD(TypeNetServeurSecondaire, KV_CHAMP(TypeNetServeurSecondaire, Ident), KV_CHAMP(TypeNetServeurSecondaire, GUID),
           KV_CHAMP(TypeNetServeurSecondaire, NomPublie), KV_CHAMP(TypeNetServeurSecondaire, Genre),
@@ -47,7 +47,7 @@ struct TypeNetServeurSecondaireAvant_8_0_3
   std::string NomPublie;
   TypeGenreServeurSecondaire Genre = GSS_ServeurHttp;
   std::uint32_t IdentServeurDonnees = 0;
-  TypeParametresPublicationV1 ParametresPublicationV1;
+  BaseUtilisateurs::TypeParametresPublicationV1 ParametresPublicationV1;
 };
 KV_RECORD(TypeNetServeurSecondaireAvant_8_0_3, KV_CHAMP(TypeNetServeurSecondaireAvant_8_0_3, Ident),
           KV_CHAMP(TypeNetServeurSecondaireAvant_8_0_3, GUID), KV_CHAMP(TypeNetServeurSecondaireAvant_8_0_3, NomPublie),
