@@ -25,6 +25,7 @@
 #include "relay/security/GestionDeconnexions.h"
 #include "relay/security/JetonsLogin.h"
 #include "relay/security/RemplisseursSession.h"
+#include "relay/security/SecretAuthentification.h"
 #include "relay/security/SessionsUtilisateurs.h"
 #include "relay/security/UtilitaireInfoProtection.h"
 
@@ -222,6 +223,9 @@ void TApplicationZororo::Initialiser()
   TRef<IParametresConnexionServiceNTClient> connexion(
       NouveauRef<TParametresConnexionServiceNTClient>(FParametres.get(), fournisseur.get()));
   AjouterExtension(IParametresConnexionServiceNTClient::IID, connexion);
+  // The service client's credentials derive their password from an authentication secret.
+  AjouterExtension(IConvertisseurSecretServiceNTClient::IID,
+                   TRef<IConvertisseurSecretServiceNTClient>(NouveauRef<TConvertisseurSecretServiceNTClient>().get()));
 
   ConstruireSessions();
   ConstruireTransport();
@@ -254,6 +258,7 @@ void TApplicationZororo::Finaliser()
 {
   LibererTransport();
   LibererSessions();
+  SupprimerExtension(IConvertisseurSecretServiceNTClient::IID);
   SupprimerExtension(IParametresConnexionServiceNTClient::IID);
   SupprimerExtension(ISessionsClientsHttp::IID);
   FParametres = nullptr;

@@ -37,7 +37,9 @@ void TServiceGestionProxies::RecupererProxies(std::uint32_t ATypeDeClient, TypeT
 void TServiceVerificationContraintesApplicatives::DefinirProxies()
 {
   TRef<IInfoServiceInvocable> d = DescriptionService(TypeInfo<IServiceVerificationContraintesApplicatives>());
-  d->TrouverMethode("VerifierContraintesApplicatives")->SetAutorisationsSpeciales(AUT_ChiffrementParDefaut);
+  // Called while the caller loads the proxies, before it has the annex-data manager
+  // that would write what the serving side's manager reads: none is carried.
+  d->TrouverMethode("VerifierContraintesApplicatives")->SetAutorisationsSpeciales(AUT_SERVICE_PROXIES);
   RecenserProxy(NouveauRef<TProxyGeneriqueServiceInvocable>(d.get(), 0xFFFFFFFFu, false).get());
 }
 

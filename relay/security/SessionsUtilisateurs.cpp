@@ -220,6 +220,8 @@ TRef<IInvocateurMultiple> TNotifieurEventImpactantSession::GetInvocateur()
   return TRef<IInvocateurMultiple>(FInvocateur.get());
 }
 
+void TNotifieurEventImpactantSession::SurChargementBase() { Declencheur().SurEvenementImpactantSessions(EIS_ChargementBase); }
+
 INotifImpactSessionsUtilisateur& TNotifieurEventImpactantSession::Declencheur()
 {
   return FInvocateur->Declencheur<INotifImpactSessionsUtilisateur>();

@@ -9,6 +9,7 @@
 
 #include "framework/core/DictionnaireExtensions.h"
 #include "framework/core/ObjetInterfacable.h"
+#include "framework/database/net/I_BaseAvecSession.h"
 #include "framework/peers/ServiceInvocable.h"
 #include "relay/security/GestionDeconnexions.h"
 #include "relay/security/I_SessionUtilisateur.h"
@@ -98,13 +99,17 @@ private:
   TRef<TObjInvocateurMultipleInterface> FInvocateur;
 };
 
-class TNotifieurEventImpactantSession : public TObjetInterfacable, public virtual INotifieurEventImpactantSession
+class TNotifieurEventImpactantSession : public TObjetInterfacable,
+                                        public virtual INotifieurEventImpactantSession,
+                                        public virtual INotifieurChargementBaseAvecSession
 {
   KV_CLASSE(TNotifieurEventImpactantSession, TObjetInterfacable)
-  KV_INTERFACES(INotifieurEventImpactantSession)
+  KV_INTERFACES(INotifieurEventImpactantSession, INotifieurChargementBaseAvecSession)
   TNotifieurEventImpactantSession();
   ~TNotifieurEventImpactantSession() override;
   TRef<IInvocateurMultiple> GetInvocateur() override;
+  // A base with sessions finished loading: EIS_ChargementBase to the subscribers.
+  void SurChargementBase() override;
   INotifImpactSessionsUtilisateur& Declencheur();
 
 private:

@@ -129,7 +129,11 @@ std::int32_t TTransactionBackendServicesNetBase::Debut(IJournalInvocationsServic
   FAppel = true;
   if (TBaseXi* base = FNetBase->BaseXiAppels())
   {
-    base->DemarrerTransactionTables(FTransaction);
+    // A rollback-only call runs as a simulation of the base's own transaction.
+    if (IBaseTrans* gestion = base->GestionTransactions())
+      FTransactionBase = gestion->DemarrerTransaction(FRollbackSeul);
+    else
+      base->DemarrerTransactionTables(FTransaction);  // tables without a transactional base
     FOuverte = true;
   }
   return 1;
@@ -139,14 +143,33 @@ void TTransactionBackendServicesNetBase::Fin(bool ASucces)
 {
   if (!FAppel) return;
   FAppel = false;
-  if (FOuverte)
+  try
   {
-    FOuverte = false;
-    TBaseXi* base = FNetBase->BaseXiAppels();
-    if (ASucces && !FRollbackSeul)
-      base->CommitTransactionTables(FTransaction);
-    else
-      base->RollbackTransactionTables(FTransaction);
+    if (FOuverte)
+    {
+      FOuverte = false;
+      const bool valider = ASucces && !FRollbackSeul;
+      if (TRef<ITransactionBase> t = std::move(FTransactionBase))
+      {
+        if (valider)
+          t->Commit();
+        else
+          t->Rollback();
+      }
+      else
+      {
+        TBaseXi* base = FNetBase->BaseXiAppels();
+        if (valider)
+          base->CommitTransactionTables(FTransaction);
+        else
+          base->RollbackTransactionTables(FTransaction);
+      }
+    }
+  }
+  catch (...)
+  {
+    FNetBase->FinAppel();
+    throw;
   }
   FNetBase->FinAppel();
 }

@@ -1,7 +1,8 @@
 // The annex data of remote calls made on a base: on the calling side, the exclusive-use
 // and consultation (read-only) checks and the value each call carries; on the serving
-// side, the same checks and a transaction of the base of tables around the call,
-// committed when the call succeeds unless the caller asked for a rollback.
+// side, the same checks and a transaction of the base around the call (its transactional
+// base's, else one over its tables), committed when the call succeeds unless the
+// caller asked for a rollback.
 //
 // Call flags are the invocation layer's: notifications and callbacks carry nothing and
 // open no transaction; notifications and calls under the default cipher skip the checks;
@@ -15,22 +16,12 @@
 #include "framework/core/ResourceStrings.h"
 #include "framework/core/Serialisation.h"
 #include "framework/database/net/BaseXi.h"
+#include "framework/database/net/ModeExclusif.h"
 
 KV_RESOURCESTRING(GestionDonneesAnnexesNetBase_RS_InterditClientEnModeExclusif, "Opération interdite en mode usage exclusif.")
 KV_RESOURCESTRING(GestionDonneesAnnexesNetBase_RS_InterditServeurEnModeExclusif,
                   "Opération interdite lorsque le serveur est en mode usage exclusif.")
 KV_RESOURCESTRING(GestionDonneesAnnexesNetBase_RS_InterditClientEnModeConsultation, "Opération interdite en mode consultation.")
-
-// The exclusive-use state of a base, registered in its base of tables' extensions.
-class IConsultationEtatModeExclusif : public virtual IInterface
-{
-public:
-  KV_INTERFACE("{19A0488E-871A-4A51-95C1-8135CB9E4BCD}")
-  // The server is in exclusive use.
-  virtual bool GetModeExclusifServeur() = 0;
-  // This client is the one that holds the exclusive use.
-  virtual bool GetModeExclusifClient() = 0;
-};
 
 // Whether this program works on the base in consultation (read-only) mode; a process-wide
 // extension.
@@ -108,5 +99,6 @@ private:
   bool FControles;
   bool FAppel = false;
   bool FOuverte = false;
+  TRef<ITransactionBase> FTransactionBase;
   TypeTransactionBaseXi FTransaction;
 };

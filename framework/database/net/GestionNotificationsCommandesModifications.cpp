@@ -1,9 +1,13 @@
 #include "framework/database/net/GestionNotificationsCommandesModifications.h"
 
 #include "framework/core/InvocateurMultipleInterface.h"
+#include "framework/core/Format.h"
+#include "framework/core/JournalException.h"
 #include "framework/database/net/BaseXi.h"
 #include "framework/database/net/LectureEcritureCommandesModifications.h"
 #include "framework/database/net/NetBase.h"
+#include "framework/peers/I_Interlocuteur.h"
+#include "framework/peers/ServiceInvocable.h"
 
 KV_CLASSE_IMPL(TGestionNotificationsCommandesModifications)
 
@@ -27,5 +31,28 @@ void TGestionNotificationsCommandesModifications::SurNotificationCommandes(const
 {
   TLectureEcritureCommandesModifications* journal = FBase.Journal();
   if (!journal || AFluxCommandes.empty()) return;
+  if (!SourceAdmise(IdInterlocuteurSourceEchange()))
+  {
+    TRef<IJournalException> j;
+    if (TryGetJournalException(j))
+      j->Enregistrer("Notification de commandes",
+                     Format(LoadResString(GestionNotificationsCommandesModifications_RS_SourceRefusee_S),
+                            {IdInterlocuteurSourceEchange().ToString()}));
+    return;
+  }
   journal->LireCommandes(AFluxCommandes, &FBase.GestionnaireEvenements(), AIdProxiesSource == FBase.IdInterlocuteur());
+}
+
+bool TGestionNotificationsCommandesModifications::SourceAdmise(const TGUID& ASource) const
+{
+  // Raised in this process: no peer speaks.
+  if (ASource.EstNul()) return true;
+  IInterlocuteur* publication = FBase.InterlocuteurPublication();
+  return publication && (ASource == publication->GetIdInterlocuteurOrig() || ASource == publication->GetIdentifiant());
+}
+
+void TDeclProxyNotificationCommandes::DefinirProxies()
+{
+  TRef<IInfoServiceInvocable> d = DescriptionService(TypeInfo<INotifieurCSCommandesModifications>());
+  DeclarerProxy(ProxyNotification(d.get()).get());
 }

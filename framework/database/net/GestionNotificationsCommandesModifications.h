@@ -6,6 +6,10 @@
 
 #include "framework/core/ServiceDeclare.h"
 #include "framework/database/net/I_NetBase.h"
+#include "framework/peers/GestionnaireInvocateursMultiplesCS.h"
+
+KV_RESOURCESTRING(GestionNotificationsCommandesModifications_RS_SourceRefusee_S,
+                  "Commandes notifiées par %s, qui n'est pas l'interlocuteur de publication de la base : ignorées")
 
 class INotifieurCSCommandesModifications : public virtual IInterface
 {
@@ -24,10 +28,23 @@ class TGestionNotificationsCommandesModifications : public TObjetInterfacable, p
   ~TGestionNotificationsCommandesModifications() override;
 
   // An empty stream, or a base without journal: nothing. The sender flag is set when
-  // the stream comes back from the base's own endpoint.
+  // the stream comes back from the base's own endpoint. A stream that a peer notifies
+  // is applied only when that peer is the publication endpoint the copy is bound to;
+  // others are journaled and dropped, or any peer could rewrite the copy.
   void SurNotificationCommandes(const TBytes& AFluxCommandes, const TGUID& AIdProxiesSource) override;
 
 private:
+  bool SourceAdmise(const TGUID& ASource) const;
+
   TNetBase& FBase;
   TGestionnaireInvocateursMultiples& FGestionnaire;
+};
+
+// Declares on a published base's endpoint the notification proxy that carries its
+// command packets to the copies' images of that endpoint.
+class TDeclProxyNotificationCommandes : public TDeclProxyNotification
+{
+public:
+  using TDeclProxyNotification::TDeclProxyNotification;
+  void DefinirProxies() override;
 };

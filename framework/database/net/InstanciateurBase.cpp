@@ -54,9 +54,66 @@ void TCustomInstanciateurBase::RendreRoutable(TNetBase* ABase)
   if (IInterlocuteur* i = ABase->Interlocuteur()) i->SetRoutable(true);
 }
 
+TRef<IInterlocuteur> TCustomInstanciateurBase::TrouverInterlocuteurPublication(TNetBase* ABase)
+{
+  auto* moi = dynamic_cast<TInterlocuteur*>(InterlocuteurInstanciateur());
+  IInterlocuteur* propre = ABase->Interlocuteur();
+  const TGUID origine = ABase->IdOrigine().EstNul() ? IdInterlocuteurSourceEchange() : ABase->IdOrigine();
+  const auto routeOrigine = (moi && propre && !origine.EstNul()) ? moi->Route(origine) : std::nullopt;
+  if (routeOrigine)
+    for (const auto& c : moi->GetInterlocuteursConnectes())
+    {
+      if ((c->GetFonctions() & propre->GetFonctions()) == 0) continue;
+      auto route = moi->Route(c->GetIdInterlocuteurOrig());
+      if (!route) route = moi->Route(c->GetIdentifiant());
+      if (!route) continue;
+      // Through the same channel as the origin; without one, only the origin itself.
+      const bool memeRoute = routeOrigine->Intermediaire
+                                 ? route->Intermediaire.get() == routeOrigine->Intermediaire.get()
+                                 : c->GetIdInterlocuteurOrig() == origine || c->GetIdentifiant() == origine;
+      if (memeRoute) return c;
+    }
+  throw Exception(LoadResString(I_Interlocuteur_RS_InterlocuteurNonTrouve));
+}
+
+void TCustomInstanciateurBase::Lier(TNetBase* ABase)
+{
+  if (ABase->Genre() != 0) return;
+  TRef<IInterlocuteur> publication = TrouverInterlocuteurPublication(ABase);
+  IInterlocuteur* propre = ABase->Interlocuteur();
+  if (publication.get() == propre) return;
+  // A copy follows one publisher: the previous one no longer reaches its manager.
+  if (ABase->InterlocuteurPublication() && ABase->InterlocuteurPublication() != publication.get())
+    LacherInterlocuteurPublication(ABase);
+  publication->SetContexteSerialisation(ABase->ContexteSerialisation().get());
+  publication->Activer(&propre->GetGestionnaireCS());
+  ABase->DefinirInterlocuteurPublication(publication);
+}
+
+void TCustomInstanciateurBase::Relier(TNetBase* ABase)
+{
+  if (ABase->Genre() != 0) return;
+  TRef<IInterlocuteur> publication = TrouverInterlocuteurPublication(ABase);
+  if (publication.get() == ABase->Interlocuteur()) return;
+  if (ABase->InterlocuteurPublication() && ABase->InterlocuteurPublication() != publication.get())
+    LacherInterlocuteurPublication(ABase);
+  publication->SetContexteSerialisation(ABase->ContexteSerialisation().get());
+  ABase->DefinirInterlocuteurPublication(publication);
+}
+
+void TCustomInstanciateurBase::LacherInterlocuteurPublication(TNetBase* ABase)
+{
+  TRef<IInterlocuteur> publication(ABase->InterlocuteurPublication());
+  if (!publication) return;
+  ABase->DefinirInterlocuteurPublication(nullptr);
+  if (IInterlocuteur* propre = ABase->Interlocuteur()) publication->Desactiver(&propre->GetGestionnaireCS());
+  publication->SetContexteSerialisation(nullptr);
+}
+
 void TCustomInstanciateurBase::Delier(TNetBase* ABase)
 {
   if (ABase == FBasePubliee) SetBasePubliee(nullptr, true);
+  LacherInterlocuteurPublication(ABase);
   if (IInterlocuteur* i = ABase->Interlocuteur()) i->SetRoutable(false);
 }
 

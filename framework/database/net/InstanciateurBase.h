@@ -72,10 +72,11 @@ class TCustomInstanciateurBase : public TObjetInterfacable,
                                                 IControleBase* AControle) override;
   TRef<IApplicateurPatchs> AppliquerPatchs(TNetBase*) override { return {}; }
   void RendreRoutable(TNetBase* ABase) override;
-  // Binding to the publication endpoint: chosen by the derived instantiator.
-  void Lier(TNetBase* ABase) override = 0;
-  // Unpublishes the base (with notification) when it is the published one, then makes
-  // its endpoint non-routable.
+  // A copy of kind 0 follows the publication endpoint found for it: it gets the base's
+  // context and is activated into the base endpoint's multicast manager.
+  void Lier(TNetBase* ABase) override;
+  // Unpublishes the base (with notification) when it is the published one, lets its
+  // publication endpoint go, then makes its endpoint non-routable.
   void Delier(TNetBase* ABase) override;
   void AvantFermeture(TNetBase*, bool, bool) override {}
   TRef<IListeNetFormatterClass> ListeNetFormatterClass() override = 0;
@@ -83,7 +84,8 @@ class TCustomInstanciateurBase : public TObjetInterfacable,
   bool GestionPersonnalisee() override { return true; }
   void ApresEnteteLu(TNetBase*) override {}
   TRef<IAbonneEnvoiPartiel> AbonneEnvoiPartiel() override { return {}; }
-  void Relier(TNetBase* ABase) override = 0;
+  // The same choice as Lier; the endpoint only gets the context, it is not activated.
+  void Relier(TNetBase* ABase) override;
 
   // --- IInstanciateurBase
   TPaireBase Instancier() override = 0;
@@ -94,12 +96,21 @@ class TCustomInstanciateurBase : public TObjetInterfacable,
 
   // The endpoint through which publication endpoints are found and declared.
   virtual IInterlocuteur* InterlocuteurInstanciateur() = 0;
+  // The publication endpoint of a copy: among the endpoints connected to the
+  // instantiator's, the first on the route the copy came by (that of its origin, else
+  // of the exchange being served) whose functions meet its endpoint's. A declared mask
+  // alone never chooses: any peer may declare any functions. None: "Interlocuteur non
+  // trouvé.".
+  TRef<IInterlocuteur> TrouverInterlocuteurPublication(TNetBase* ABase);
 
   IMemorisationJetonLogin* MemorisationJeton() const { return FMemorisationJeton.get(); }
   IInformationApplication* InformationApplication() const { return FInformationApplication.get(); }
   IInterface* Fournisseur() const { return FFournisseur.get(); }
 
 private:
+  // Deactivates the copy's publication endpoint, clears its context and forgets it.
+  void LacherInterlocuteurPublication(TNetBase* ABase);
+
   TRef<IMemorisationJetonLogin> FMemorisationJeton;
   TRef<IInformationApplication> FInformationApplication;
   TRef<IInterface> FFournisseur;

@@ -70,6 +70,11 @@ void TNetBase::SetInterlocuteur(TRef<IInterlocuteur> AInterlocuteur)
   if (FInterlocuteur && FFiltreCibles) FInterlocuteur->GetAbonnes().Abonner(FFiltreCibles.get());
 }
 
+void TNetBase::DefinirInterlocuteurPublication(TRef<IInterlocuteur> AInterlocuteur)
+{
+  FInterlocuteurPublication = std::move(AInterlocuteur);
+}
+
 TGUID TNetBase::IdInterlocuteur() const { return FInterlocuteur ? FInterlocuteur->GetIdentifiant() : TGUID{}; }
 
 TNetBase::~TNetBase()

@@ -245,6 +245,13 @@ class TNetBase : public TObjetInterfacable,
   // The base its instantiator publishes to remote copies.
   bool Publiee() const { return FPubliee; }
   void DefinirPubliee(bool AValeur) { FPubliee = AValeur; }
+  // The endpoint of the base this copy follows: its command packets come through it
+  // (none while the copy is not bound).
+  IInterlocuteur* InterlocuteurPublication() const { return FInterlocuteurPublication.get(); }
+  void DefinirInterlocuteurPublication(TRef<IInterlocuteur> AInterlocuteur);
+  // The endpoint that delivered this copy: binding chooses on the route it came by.
+  const TGUID& IdOrigine() const { return FIdOrigine; }
+  void DefinirIdOrigine(const TGUID& AId) { FIdOrigine = AId; }
 
   // Registry of blocks: the base owns them; a net table also joins the table list and
   // the file tracks every block.
@@ -457,6 +464,8 @@ private:
   std::unique_ptr<TDictionnaireConvertisseurs> FConvertisseurs;
   std::string FNomBase;
   TRef<IInterlocuteur> FInterlocuteur;
+  TRef<IInterlocuteur> FInterlocuteurPublication;
+  TGUID FIdOrigine;
   TRef<TFiltreCiblesCommandesModification> FFiltreCibles;
   TBaseXi* FBaseXi = nullptr;
 };

@@ -159,8 +159,16 @@ void TNetXiTrans::ApresSuppression(const std::uint32_t* ANumeros, std::int32_t A
 
 TRef<IResultat> TNetXiTrans::TraiterCommande(TCommandeModification* ACommande)
 {
-  if (BaseXi() && BaseXi()->GestionTransactions() && BaseXi()->GestionTransactions()->TransactionCourante())
+  ITransactionNetBase* courante = BaseXi() && BaseXi()->GestionTransactions() ? BaseXi()->GestionTransactions()->GetTransactionCourante()
+                                                                                : nullptr;
+  if (courante)
+  {
+    // The outermost level processes the waiting commands once it ends.
+    ITransactionBase* exterieure = courante;
+    while (ITransactionBase* p = exterieure->GetTransactionParente()) exterieure = p;
+    if (TRef<ITransactionNetBase> t = Supports<ITransactionNetBase>(exterieure)) t->MarquerPourTraitementCommandes();
     throw EExceptionTraitementCommandeSousTransaction(NetXiTrans_RS_BaseEnTransaction);
+  }
   return TNetXi::TraiterCommande(ACommande);
 }
 

@@ -31,11 +31,14 @@ void TParametresBase::AvantModification()
   for (const auto& hook : FHooks) hook->AvantModification();
   if (!FGestionTransactions) return;
   const std::string nom = "InfoRollback_" + ClassName();
-  for (ITransactionBase* t = FGestionTransactions->TransactionCourante(); t && !t->InfoSupplementaire(nom); t = t->Parent())
+  for (ITransactionBase* t = FGestionTransactions->GetTransactionCourante(); t && !t->GetInfosSupplementaires(nom);
+       t = t->GetTransactionParente())
   {
     auto info = std::make_unique<TInfosRollbackParametresBase>(nom, *this);
     info->SerialiserParametres();
-    t->AjouterInfoSupplementaire(std::move(info));
+    std::vector<std::unique_ptr<TInfosTransactionSupplementaire>> infos;
+    infos.push_back(std::move(info));
+    t->AjouterInfosSupplementaires(std::move(infos));
   }
 }
 
@@ -54,7 +57,7 @@ void TInfosRollbackParametresBase::SerialiserParametres()
   TFSRollbackTransaction::Classe()->Ecrire(static_cast<IFSRollbackTransaction*>(&FParametres), FFormateur.get());
 }
 
-void TInfosRollbackParametresBase::Rollback(bool)
+void TInfosRollbackParametresBase::Rollback(TypeCasSimuRollback)
 {
   FFlux.SetPosition(0);
   TFSRollbackTransaction::Classe()->Lire(static_cast<IFSRollbackTransaction*>(&FParametres), FFormateur.get());
@@ -77,7 +80,8 @@ TNetParametresBase::TNetParametresBase(IInterface* ABase, std::string ANom, TPar
 
 TNetParametresBase::~TNetParametresBase()
 {
-  if (FAttache)
+  // A block re-registered is already attached to its new persistence: leave it so.
+  if (FAttache && FParametres->Persistance() == this)
   {
     FParametres->DefinirPersistance(nullptr);
     FParametres->DefinirGestionTransactions(nullptr);

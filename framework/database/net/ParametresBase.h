@@ -114,7 +114,7 @@ class TInfosRollbackParametresBase : public TInfosTransactionSupplementaire
 public:
   TInfosRollbackParametresBase(std::string ANom, TParametresBase& AParametres);
   void SerialiserParametres();
-  void Rollback(bool AEtaitSimulation) override;
+  void Rollback(TypeCasSimuRollback AEtaitSimulation) override;
   void Commit() override {}
 
 private:

@@ -68,11 +68,6 @@ std::string MessageCreationImpossible(const TXiClientServeur_* ATable)
   if (OptionsLibrairies.debug && ATable) m += "\n\r" + ATable->ToString();
   return m;
 }
-
-struct TEtatXiCS : TEtatXi
-{
-  std::uint32_t CompteurIdent = 0;
-};
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -643,6 +638,8 @@ bool TXiClientServeur_::ModificationPermise(std::uint32_t ANumero, const void* A
 {
   const void* ancien = Contenu(ANumero);
   if (!ancien) return true;  // the table answers -4
+  // The first per-number check guards changes, the second deletions.
+  if (!AutoriseNumero1(ANumero)) return false;
   for (auto& r : FReferencements)
     if (!r->MemeValeur(ancien, AContenu) && (!(AControles & cmReferencesValides) || !r->EstValide(AContenu, false)))
       return false;
@@ -651,6 +648,12 @@ bool TXiClientServeur_::ModificationPermise(std::uint32_t ANumero, const void* A
 
 bool TXiClientServeur_::SupprimerArticles(const std::uint32_t* ANumeros, std::int32_t AHigh)
 {
+  for (std::int32_t i = 0; i <= AHigh; ++i)
+    if (!AutoriseNumero2(ANumeros[i]))
+    {
+      RefuserSansHook(RES_SUPPRESSION_REFUSEE);
+      return false;
+    }
   VerifierSuppression(ANumeros, AHigh);
   if (FDelegue)
   {

@@ -297,6 +297,12 @@ private:
 // ---------------------------------------------------------------------------
 // The client-server table.
 
+// Its scalar state; a derived table with a state of its own extends it.
+struct TEtatXiCS : TEtatXi
+{
+  std::uint32_t CompteurIdent = 0;
+};
+
 class TXiClientServeur_ : public TCustomXi, public virtual IXiClientServeur
 {
 public:
@@ -354,6 +360,8 @@ public:
   std::uint32_t CreerArticle(void* AContenu);
   bool ModifierArticle(std::uint32_t ANumero, const void* AContenu);
   // False when the table refused the deletion (through a delegate: true once handed over).
+  // A number the second per-number check refuses is refused for deletion, one the first
+  // refuses for any change.
   bool SupprimerArticles(const std::uint32_t* ANumeros, std::int32_t AHigh);
   bool ModifierAvecControle(std::uint32_t ANumero, const void* AContenu, std::uint8_t AControles);
   bool ModificationPermise(std::uint32_t ANumero, const void* AContenu, std::uint8_t AControles);

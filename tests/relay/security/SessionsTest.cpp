@@ -2,6 +2,7 @@
 // and a session's life (switches, deferred closing, identifiers, counts).
 #include <gtest/gtest.h>
 
+#include "framework/database/net/BaseXiAvecSession.h"
 #include "tests/relay/security/Sessions.h"
 
 using namespace essai;
@@ -258,4 +259,25 @@ TEST(Sessions, SectionsDImpersonnalisation)
   // No local client: the section cannot be entered.
   EXPECT_EQ(Message([&] { s.Impact->Declencheur().EntrerSectionImpersonnalisationEnTantQueClientLocale(contexte); }),
             "Erreur interne ! Session applicative usurpée ?");
+}
+
+TEST(IdentitesEtDroits, LeChargementDUneBaseAvecSessionsRelanceLesRemplissages)
+{
+  class TBaseAvecSessionsEssai : public TBaseXiAvecSession
+  {
+  public:
+    using TBaseXiAvecSession::TBaseXiAvecSession;
+    void CreerTables() override {}
+  };
+  TSessions s;
+  s.Gestion->CreerSessionApplicative();
+  s.Remplisseur->Pret = false;
+  TRef<ISessionUtilisateur> session = s.Client(1, 0, 1);
+  TBaseAvecSessionsEssai base(0, TRef<IInterface>(s.Courante.get()), Supports<INotifieurChargementBaseAvecSession>(s.Impact.get()));
+  base.Construire();
+  s.Remplisseur->Pret = true;
+  base.DefinirDonneesChargees(false);  // a close tells nothing
+  EXPECT_FALSE(session->ConnaitExtension(IDroitAdministrationServeur::IID));
+  base.DefinirDonneesChargees(true);
+  EXPECT_TRUE(session->ConnaitExtension(IDroitAdministrationServeur::IID));
 }

@@ -8,7 +8,9 @@
 #include "framework/database/net/RequetesXi.h"
 #include "framework/transport/Chiffrement.h"
 #include "tests/framework/database/net/ChiffreurBaseFixe.h"
+#include "framework/database/net/BaseXiAvecSession.h"
 #include "tests/framework/database/net/TablesCS.h"
+#include "tests/framework/database/net/TransactionsTemoins.h"
 
 using namespace tcs;
 
@@ -251,20 +253,17 @@ public:
   }
 };
 
-class TTransactionVide : public TInterfacedObject, public virtual ITransactionBase
+class TTransactionVide : public ttm::TTransactionNeutre
 {
   KV_CLASSE(TTransactionVide, TInterfacedObject)
-  KV_INTERFACES(ITransactionBase)
-  ITransactionBase* Parent() override { return nullptr; }
-  TInfosTransactionSupplementaire* InfoSupplementaire(const std::string&) override { return nullptr; }
-  void AjouterInfoSupplementaire(std::unique_ptr<TInfosTransactionSupplementaire>) override {}
+  KV_INTERFACES(ITransactionBase, ITransactionNetBase)
 };
 
-class TBaseTemoinTrans : public TInterfacedObject, public virtual IBaseTrans, public virtual INotifieurModificationBase
+class TBaseTemoinTrans : public TInterfacedObject, public ttm::TBaseTransNeutre, public virtual INotifieurModificationBase
 {
   KV_CLASSE(TBaseTemoinTrans, TInterfacedObject)
   KV_INTERFACES(IBaseTrans, INotifieurModificationBase)
-  ITransactionBase* TransactionCourante() override { return Transaction.get(); }
+  ITransactionNetBase* GetTransactionCourante() override { return Transaction.get(); }
   void NotifierModification() override { ++Modifications; }
   TRef<TTransactionVide> Transaction;
   int Modifications = 0;
@@ -596,4 +595,39 @@ TEST(BaseXi, LectureCreeLesArticlesInitiauxEtRefuseLaCreationRejouee)
       EXPECT_NE(base.Groupes->NumeroDeIdent(7), 0u);
     }
   }
+}
+
+namespace
+{
+class TNotifieurChargementEssai : public TInterfacedObject, public virtual INotifieurChargementBaseAvecSession
+{
+  KV_CLASSE(TNotifieurChargementEssai, TInterfacedObject)
+  KV_INTERFACES(INotifieurChargementBaseAvecSession)
+  void SurChargementBase() override { ++Chargements; }
+  int Chargements = 0;
+};
+
+class TBaseXiEcoleAvecSession : public TBaseXiAvecSession
+{
+public:
+  using TBaseXiAvecSession::TBaseXiAvecSession;
+  void CreerTables() override {}
+};
+}  // namespace
+
+KV_CLASSE_IMPL(TNotifieurChargementEssai)
+
+TEST(BaseXi, UneBaseAvecSessionsSignaleChaqueChargement)
+{
+  auto notifieur = NouveauRef<TNotifieurChargementEssai>();
+  auto accesseur = NouveauRef<TNotifieurChargementEssai>();
+  TBaseXiEcoleAvecSession base(0, accesseur, notifieur);
+  base.Construire();
+  EXPECT_EQ(base.AccesseurSessionCourante(), static_cast<IInterface*>(accesseur.get()));
+  for (bool charge : {true, false, true, true}) base.DefinirDonneesChargees(charge);
+  EXPECT_EQ(notifieur->Chargements, 3);
+  EXPECT_TRUE(base.DonneesChargees());
+  TBaseXiEcoleAvecSession sansNotifieur(0, nullptr, nullptr);
+  sansNotifieur.DefinirDonneesChargees(true);
+  EXPECT_TRUE(sansNotifieur.DonneesChargees());
 }

@@ -8,6 +8,7 @@
 #include "framework/database/net/GestionDonneesAnnexesNetBase.h"
 #include "framework/peers/I_Interlocuteur.h"
 #include "framework/peers/ServiceInvocable.h"
+#include "tests/framework/database/net/BaseTransTemoin.h"
 #include "tests/framework/database/net/TablesCS.h"
 
 using namespace tcs;
@@ -293,6 +294,69 @@ TEST(GestionDonneesAnnexesNetBase, AppelServiDansUneTransactionDeLaBase)
   EXPECT_THROW(appel(AUT_Notification)->CreerGroupe("sans transaction", true), Exception);
   EXPECT_EQ(b.Base.Groupes->NombreArticles(), 2);
   EXPECT_EQ(b.NetBase->Debuts, 3) << "no call opened on the base";
+}
+
+namespace
+{
+// On a transactional base: what the call finds, and a command added to its transaction.
+class TServiceGroupesTrans : public TServiceInvocable, public virtual IServiceGroupes
+{
+public:
+  KV_INTERFACES(IServiceGroupes)
+  using Heritee = TServiceInvocable;
+  TServiceGroupesTrans(TListeProxiesServicesInvocables* AListe, btt::TBaseEcole* ABase) : TServiceInvocable(AListe), FBase(ABase) {}
+  void DefinirProxies() override { RecenserInterface<IServiceGroupes>(); }
+  void CreerGroupe(const std::string& ANom, bool AEchouer) override
+  {
+    ITransactionNetBase* t = FBase->Base->GetTransactionCourante();
+    Vus.push_back(!t ? "aucune" : FBase->Base->EnSimulation() ? "simulation" : "transaction");
+    TGroupe g = G(ANom);
+    const std::uint32_t n = FBase->BaseXi.Groupes->CreerArticle(g);
+    if (t) t->AjouterCommandes({FBase->CommandeArticle(*FBase->Base->NetGroupes(), 0, n)});
+    if (AEchouer) throw Exception("échec après la création");
+  }
+  std::vector<std::string> Vus;
+
+private:
+  btt::TBaseEcole* FBase;
+};
+}  // namespace
+
+TEST(GestionDonneesAnnexesNetBase, AppelServiDansLaTransactionDeLaBaseTransactionnelle)
+{
+  btt::TDossier dossier("annexes_base_trans");
+  btt::TBaseEcole base(dossier.Fichier());
+  base.Creer();
+  auto netBase = NouveauRef<TNetBaseEssai>(&base.BaseXi);
+  auto gestion = NouveauRef<TGestionDonneesAnnexesNetBase>(netBase.get());
+  TListeProxiesServicesInvocables serveur;
+  TRef<TServiceGroupesTrans> service = CreerServiceInvocable<TServiceGroupesTrans>(&serveur, &base);
+  auto appel = [&](std::int32_t AFlags) {
+    TRef<IInfoServiceInvocable> d = DescriptionService(TypeInfo<IServiceGroupes>());
+    d->SetAutorisationsSpeciales(AFlags);
+    TRef<TProxyGeneriqueServiceInvocable> p = NouveauRef<TProxyGeneriqueServiceInvocable>(d.get());
+    p->SetInvocateur(NouveauRef<TInvocateurAvecAnnexes>(&serveur, gestion.get()).get());
+    return TRef<IServiceGroupes>(Supports<IServiceGroupes>(p->InterfaceGeneree()));
+  };
+  const auto taille = [&] { return std::filesystem::file_size(dossier.Fichier()); };
+  const std::uintmax_t vide = taille();
+
+  netBase->RollbackSeul = true;
+  appel(0)->CreerGroupe("simulé", false);
+  EXPECT_EQ(base.BaseXi.Groupes->NombreArticles(), 0) << "a rollback-only call leaves the base unchanged";
+  EXPECT_EQ(taille(), vide) << "and its file";
+  netBase->RollbackSeul = false;
+  EXPECT_THROW(appel(0)->CreerGroupe("échoue", true), Exception);
+  EXPECT_EQ(base.BaseXi.Groupes->NombreArticles(), 0);
+  EXPECT_EQ(taille(), vide);
+  appel(0)->CreerGroupe("commis", false);
+  EXPECT_EQ(base.BaseXi.Groupes->NombreArticles(), 1);
+  EXPECT_GT(taille(), vide) << "the call's command written at its commit";
+  // Flag 0x10 opens no transaction.
+  appel(AUT_Notification)->CreerGroupe("notifié", false);
+  EXPECT_EQ(service->Vus, (std::vector<std::string>{"simulation", "transaction", "transaction", "aucune"}));
+  EXPECT_EQ(base.Base->GetTransactionCourante(), nullptr);
+  EXPECT_EQ(base.Base->ProfondeurSimulation(), 0);
 }
 
 TEST(GestionDonneesAnnexesNetBase, RelueSurLaBaseDeSonContexte)

@@ -15,57 +15,12 @@
 namespace
 {
 using namespace tcs;
-
-class TPersonnalisationFichier : public TObjetInterfacable, public virtual IPersonnalisationApplicationNetBase
-{
-  KV_CLASSE(TPersonnalisationFichier, TObjetInterfacable)
-  KV_INTERFACES(IPersonnalisationApplicationNetBase)
-  TPersonnalisationFichier() : TObjetInterfacable(true) {}
-  TypeVersion VersionProgramme() override { return {3, 1, 0, 0}; }
-  TypeProduitKovalin Produit() override { return PKV_CSTEST; }
-  TypeGenreApplicationKovalin GenreApplication() override { return GAI_ServeurDonnees; }
-  TypePaysDistribution PaysDistribution() override { return BELGIQUE; }
-  std::string FormaterVersion(const TypeVersion& AVersion) override { return AVersion.EnChaine(); }
-};
-
-class TInstanciateurFichier : public TObjetInterfacable, public virtual IPersonnalisationNetBase
-{
-  KV_CLASSE(TInstanciateurFichier, TObjetInterfacable)
-  KV_INTERFACES(IPersonnalisationNetBase)
-  TInstanciateurFichier() : TObjetInterfacable(true) {}
-  TRef<bft::TAsymFixe> Asym = NouveauRef<bft::TAsymFixe>();
-
-  TRef<IContexteSerialisation> CreerContexteSerialisation(TNetBase*) override { return NouveauRef<TContexteSerialisation>(); }
-  TRef<IFichierNetBase> CreerFichier(TNetBase* ABase) override
-  {
-    return NouveauRef<TFichierNetBase>(static_cast<IBaseFichierNet*>(ABase), ".kvb");
-  }
-  std::vector<TypeModeOuvertureFichier> ModesOuvertureParDefaut() override { return {GOF_LectureEcriture}; }
-  TRef<ISessionDeTravail> CreerSessionDeTravail(TGestionnaireInvocateursMultiples* AGestionnaire, TNetBase* ABase,
-                                                IControleBase* AControle) override
-  {
-    return NouveauRef<TNetSessionDeTravail>(ABase->BaseXi(), AGestionnaire, AControle);
-  }
-  TRef<IApplicateurPatchs> AppliquerPatchs(TNetBase*) override { return {}; }
-  void RendreRoutable(TNetBase*) override {}
-  void Lier(TNetBase*) override {}
-  void Delier(TNetBase*) override {}
-  void AvantFermeture(TNetBase*, bool, bool) override {}
-  TRef<IListeNetFormatterClass> ListeNetFormatterClass() override
-  {
-    return NouveauRef<TListeNetFormatterClassFixe>(Asym, bft::TFormatTest::Instance(),
-                                                   std::vector<TNetFormatterClass>{bft::TFormatTest::Instance()});
-  }
-  TRef<IInterface> CreerVerification(TBaseXi*) override { return {}; }
-  bool GestionPersonnalisee() override { return true; }
-  void ApresEnteteLu(TNetBase*) override {}
-  TRef<IAbonneEnvoiPartiel> AbonneEnvoiPartiel() override { return {}; }
-  void Relier(TNetBase*) override {}
-};
+using bft::TInstanciateurFichier;
+using bft::TPersonnalisationFichier;
 }  // namespace
 
-KV_CLASSE_IMPL(TPersonnalisationFichier)
-KV_CLASSE_IMPL(TInstanciateurFichier)
+KV_CLASSE_IMPL(bft::TPersonnalisationFichier)
+KV_CLASSE_IMPL(bft::TInstanciateurFichier)
 
 namespace
 {

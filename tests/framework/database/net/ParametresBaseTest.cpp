@@ -4,29 +4,30 @@
 
 #include "framework/database/ExceptionsNet.h"
 #include "framework/database/net/ParametresBase.h"
+#include "tests/framework/database/net/TransactionsTemoins.h"
 
 namespace
 {
 // Stand-in transactions: nested levels, each keeping its extra information.
-class TTransactionTemoin : public TInterfacedObject, public virtual ITransactionBase
+class TTransactionTemoin : public ttm::TTransactionNeutre
 {
   KV_CLASSE(TTransactionTemoin, TInterfacedObject)
-  KV_INTERFACES(ITransactionBase)
+  KV_INTERFACES(ITransactionBase, ITransactionNetBase)
   explicit TTransactionTemoin(TTransactionTemoin* AParent) : FParent(AParent) {}
-  ITransactionBase* Parent() override { return FParent; }
-  TInfosTransactionSupplementaire* InfoSupplementaire(const std::string& ANom) override
+  ITransactionBase* GetTransactionParente() override { return FParent; }
+  TInfosTransactionSupplementaire* GetInfosSupplementaires(const std::string& ANom) override
   {
     for (const auto& i : Infos)
       if (i->Nom() == ANom) return i.get();
     return nullptr;
   }
-  void AjouterInfoSupplementaire(std::unique_ptr<TInfosTransactionSupplementaire> AInfo) override
+  void AjouterInfosSupplementaires(std::vector<std::unique_ptr<TInfosTransactionSupplementaire>> AInfos) override
   {
-    Infos.push_back(std::move(AInfo));
+    for (auto& i : AInfos) Infos.push_back(std::move(i));
   }
-  void Rollback()
+  void Rollback() override
   {
-    for (auto it = Infos.rbegin(); it != Infos.rend(); ++it) (*it)->Rollback(false);
+    for (auto it = Infos.rbegin(); it != Infos.rend(); ++it) (*it)->Rollback(cRollbackHorsSimu);
   }
   std::vector<std::unique_ptr<TInfosTransactionSupplementaire>> Infos;
 
@@ -34,11 +35,11 @@ private:
   TTransactionTemoin* FParent;
 };
 
-class TBaseTransTemoin : public TInterfacedObject, public virtual IBaseTrans, public virtual IInfosNetBase
+class TBaseTransTemoin : public TInterfacedObject, public ttm::TBaseTransNeutre, public virtual IInfosNetBase
 {
   KV_CLASSE(TBaseTransTemoin, TInterfacedObject)
   KV_INTERFACES(IBaseTrans, IInfosNetBase)
-  ITransactionBase* TransactionCourante() override { return Niveaux.empty() ? nullptr : Niveaux.back().get(); }
+  ITransactionNetBase* GetTransactionCourante() override { return Niveaux.empty() ? nullptr : Niveaux.back().get(); }
   bool EtatPresent(std::int32_t) override { return false; }
   void AjouterEtat(std::int32_t) override {}
   void RetirerEtat(std::int32_t) override {}
@@ -232,4 +233,20 @@ TEST(ParametresBase, CommandeMP)
   g->SetContexte(contexte.get());
   EXPECT_THROW(TFSFichierCommandes::Classe()->Lire(NouveauRef<TCommandeModificationParametreBase>().get(), g.get()),
                EExceptionLectureFichier);
+}
+
+TEST(ParametresBase, UnePersistanceRemplaceeNeDetachePasLaSuivante)
+{
+  // A base registering its blocks again builds the new persistence before freeing the old.
+  auto base = NouveauRef<TBaseTransTemoin>();
+  TParametresMotDePasse p;
+  auto ancienne = std::make_unique<TNetParametresBase>(base.get(), "MOTDEPASSE", &p);
+  TNetParametresBase nouvelle(base.get(), "MOTDEPASSE", &p);
+  ancienne.reset();
+  EXPECT_EQ(p.Persistance(), &nouvelle);
+  TTransactionTemoin& t = base->Ouvrir();
+  p.SetLongueur(11);
+  EXPECT_EQ(t.Infos.size(), 1u);
+  base->Annuler();
+  EXPECT_EQ(p.Longueur(), 8);
 }

@@ -12,72 +12,18 @@
 #include "framework/database/net/SerialisateursArticle.h"
 #include "framework/peers/Interlocuteur.h"
 #include "framework/peers/ServiceInvocable.h"
-#include "tests/framework/database/net/CopiesBase.h"
+#include "tests/framework/database/net/ServiceCopie.h"
 #include "tests/framework/peers/IntermediaireOctets.h"
 
 using namespace tcs;
 
 namespace
 {
-class IServiceCopie : public virtual IInterface
-{
-public:
-  KV_INTERFACE("{8E41C6A2-57D3-4B09-A2F8-1C6E9D3B7F50}")
-  virtual void Recevoir(const TMembre& AMembre, std::uint32_t ANumeroGroupe, TypeGenreCible AGenre, std::uint32_t ANumeroCible) = 0;
-};
-KV_SERVICE(IServiceCopie, IInterface, (Recevoir, "AMembre", "ANumeroGroupe", "AGenre", "ANumeroCible"))
-
-struct TRecu
-{
-  TMembre Membre;
-  std::uint32_t NumeroGroupe = 0;
-  TypeGenreCible Genre = GC_Groupe;
-  std::uint32_t NumeroCible = 0;
-};
-
-TInfoParametreServiceInvocable* Parametre(TInfoMethodeServiceInvocable* AMethode, const std::string& ANom)
-{
-  for (std::int32_t i = 0; i < AMethode->Parametres().Nombre(); ++i)
-    if (AMethode->Parametres()[i]->Nom() == ANom) return AMethode->Parametres()[i];
-  ADD_FAILURE() << ANom;
-  return nullptr;
-}
-
-// The description of the service as each copy declares it: its own tables behind the
-// three parameters, the number chosen by the genre parameter.
-void DeclarerTables(IInfoServiceInvocable* ADescription, cb::TCopie& ACopie)
-{
-  TInfoMethodeServiceInvocable* m = ADescription->TrouverMethode("Recevoir");
-  ASSERT_NE(m, nullptr);
-  Parametre(m, "AMembre")->SetSerialisateur(NouveauRef<TSerialisateurArticle>(&ACopie.Base.Membres).get());
-  Parametre(m, "ANumeroGroupe")->SetSerialisateur(NouveauRef<TSerialisateurNumeroArticle>(&ACopie.Base.Groupes).get());
-  std::vector<TXiClientServeur_*> parGenre{&ACopie.Base.Groupes, &ACopie.Base.Membres, nullptr};
-  Parametre(m, "ANumeroCible")->SetSerialisateur(NouveauRef<TSerialisateurNumeroEtGenreArticle>(parGenre).get());
-  m->InfoCouplages().push_back({{Parametre(m, "ANumeroCible")->Position()}, {Parametre(m, "AGenre")->Position()}});
-}
-
-class TServiceCopie : public TServiceInvocable, public virtual IServiceCopie
-{
-public:
-  KV_INTERFACES(IServiceCopie)
-  using Heritee = TServiceInvocable;
-  TServiceCopie(TListeProxiesServicesInvocables* AListe, cb::TCopie* ACopie) : TServiceInvocable(AListe), FCopie(ACopie) {}
-  // The service is served on the receiver's own tables.
-  void DefinirProxies() override
-  {
-    TRef<IInfoServiceInvocable> d = DescriptionService(TypeInfo<IServiceCopie>());
-    DeclarerTables(d.get(), *FCopie);
-    RecenserProxy(NouveauRef<TProxyGeneriqueServiceInvocable>(d.get()).get());
-  }
-  void Recevoir(const TMembre& AMembre, std::uint32_t ANumeroGroupe, TypeGenreCible AGenre, std::uint32_t ANumeroCible) override
-  {
-    Recus.push_back({AMembre, ANumeroGroupe, AGenre, ANumeroCible});
-  }
-  std::vector<TRecu> Recus;
-
-private:
-  cb::TCopie* FCopie;
-};
+using cb::IServiceCopie;
+using cb::TRecu;
+using cb::TServiceCopie;
+using cb::DeclarerTables;
+using cb::Parametre;
 
 // The sender's copy on its endpoint, the receiver's copy on the other, joined by a
 // channel that carries every message as bytes.
@@ -169,6 +115,17 @@ TEST_F(DeuxCopies, ArticleSupprimeEchoueChezLEmetteur)
   Appel->Recevoir(aline, quatrieme, GC_Groupe, quatrieme);
   ASSERT_EQ(Service->Recus.size(), 1u);
   EXPECT_EQ(Service->Recus[0].NumeroGroupe, Copie.Groupe(3));
+}
+
+// A result on several articles answers in the caller's numbers.
+TEST_F(DeuxCopies, ResultatSurPlusieursArticles)
+{
+  TRef<IResultatOperationTableau> r = Appel->TraiterGroupes(Source.Groupe(1), Source.Groupe(2), Source.Groupe(3));
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->NombreSucces(), 2);
+  EXPECT_EQ(r->NumerosEnErreur(), (std::vector<std::uint32_t>{Source.Groupe(2)}));
+  ASSERT_EQ(r->NombreResultats(), 1);
+  EXPECT_EQ(r->GetResultats()[0]->GetMessage(), "Groupe verrouillé");
 }
 
 TEST(SerialisateursArticle, DescriptionsResoluesParLesNomsDesTables)

@@ -1,5 +1,5 @@
 // The helper program serving the sample service, started by the tests and the bench
-// (its path in KV_SERVEUR_ESSAI).
+// (its path in KV_SERVEUR_ESSAI), or another helper that says "PRET <n>" when ready.
 #pragma once
 
 #include <poll.h>
@@ -18,8 +18,12 @@ extern char** environ;
 class TProcessusServeur
 {
 public:
+#ifdef KV_SERVEUR_ESSAI
   // Its TCP port once it is ready.
-  bool Lancer(const std::string& ANomTube, std::uint16_t& APort)
+  bool Lancer(const std::string& ANomTube, std::uint16_t& APort) { return Lancer(KV_SERVEUR_ESSAI, ANomTube, APort); }
+#endif
+  // Another helper program that follows the same protocol.
+  bool Lancer(const std::string& AProgramme, const std::string& ANomTube, std::uint16_t& APort)
   {
     int entree[2], sortie[2];
     if (::pipe(entree) != 0) return false;
@@ -35,7 +39,7 @@ public:
     posix_spawn_file_actions_adddup2(&actions, sortie[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, entree[1]);
     posix_spawn_file_actions_addclose(&actions, sortie[0]);
-    const std::string programme = KV_SERVEUR_ESSAI;
+    const std::string programme = AProgramme;
     char* args[] = {const_cast<char*>(programme.c_str()), const_cast<char*>(ANomTube.c_str()), nullptr};
     const int r = posix_spawn(&FPid, programme.c_str(), &actions, nullptr, args, environ);
     posix_spawn_file_actions_destroy(&actions);

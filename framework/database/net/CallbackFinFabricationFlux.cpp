@@ -1,0 +1,3 @@
+#include "framework/database/net/CallbackFinFabricationFlux.h"
+
+KV_CLASSE_IMPL(TCallbackFinFabricationFluxNetBase)
