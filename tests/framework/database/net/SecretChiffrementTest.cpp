@@ -244,7 +244,19 @@ TEST(SecretChiffrement, AncienFichierLuAvecLaCleIntegree)
   EXPECT_FALSE(g->ChiffrementModifie());
   base->Dechiffrer(relu, nouveau, 0, 0);  // no read cipher: the write cipher reads
   EXPECT_EQ(relu, clair);
-  EXPECT_THROW(base->Dechiffrer(relu, ancien, 0, 0), Exception);
+  // The old bytes no longer read: under another key the padding fails, or (one time
+  // in 256 or so) the padding happens to be valid and the bytes are wrong.
+  bool refuse = false;
+  relu.clear();
+  try
+  {
+    base->Dechiffrer(relu, ancien, 0, 0);
+  }
+  catch (const Exception&)
+  {
+    refuse = true;
+  }
+  EXPECT_TRUE(refuse || relu != clair);
 
   // The key of old files is a setting: another value reads other files.
   TCleAnciensSecrets autre;
