@@ -115,7 +115,9 @@ TEST_F(Consoral, FichierDeThemeAbsentStatut1AvecLaRaison)
 namespace
 {
 // A virtual frame buffer on a display the server picks itself (several test programs
-// may start one at the same time); stopped with the object.
+// may start one at the same time); stopped with the object. It never resets: by default
+// the server regenerates when its last client leaves, and a client connecting meanwhile
+// (the program starting while xwininfo or the probe just closed) is refused.
 class TXvfb
 {
 public:
@@ -133,7 +135,7 @@ public:
       ::dup2(nul, 2);
       const std::string fd = std::to_string(tube[1]);
       ::execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-              static_cast<char*>(nullptr));
+              "-noreset", static_cast<char*>(nullptr));
       ::_exit(127);
     }
     ::close(tube[1]);
