@@ -23,6 +23,16 @@ class TBlackListageServeurTCP;
 class TInstanciateurBaseUTIZororo;
 class TGestionBaseUtilisateurs;
 class TMemorisationJetonLogin;
+class TNotifieurMessagesServeur;
+class TNotifieurMessagesEvenementsReseau;
+class TManagerGestionnairesLoginClient;
+class TGestionnaireLoginClientKovalin;
+class TBaseUtilisateursLoginZororo;
+class TGestionClientZororo;
+class TInformationsMachineAEtats;
+class TPersonnalisationZororo;
+class TGestionReponseLoginZororo;
+class TInfosLoginKovalin;
 
 class TApplicationZororo : public TApplicationCommuneKovalin
 {
@@ -55,6 +65,14 @@ private:
   void LibererTransport();
   void ConstruireBlacklistage();
   void LibererBlacklistage();
+  void ConstruireLogin();
+  void LibererLogin();
+  void ConstruirePersonnalisation();
+  void DemarrerLogin();
+  void ArreterLogin();
+  // The relay's own login once the link has its identifiers, its logout when the link goes.
+  void SeLoguerAuServeurPrincipal();
+  void SeDeloguerDuServeurPrincipal();
 
   TRef<IGestionInstancesApplication> FGestionInstancesApplication;
   TRef<TGestionArretAppGraphique> FGestionArret;
@@ -70,4 +88,17 @@ private:
   TRef<TGestionBaseUtilisateurs> FGestionBaseUtilisateurs;
   std::unique_ptr<TTransportRelais> FTransport;
   TRef<TBlackListageServeurTCP> FBlackListage;
+  TRef<TNotifieurMessagesServeur> FNotifieurMessages;
+  TRef<TNotifieurMessagesEvenementsReseau> FMessagesReseau;
+  TRef<TBaseUtilisateursLoginZororo> FBaseLogin;
+  TRef<TGestionClientZororo> FGestionClient;
+  TRef<TManagerGestionnairesLoginClient> FManagerLogin;
+  TRef<TGestionnaireLoginClientKovalin> FGestionnaireLogin;
+  TRef<TInformationsMachineAEtats> FInformationsMachine;
+  TRef<TPersonnalisationZororo> FPersonnalisation;
+  TRef<TGestionReponseLoginZororo> FReponseLogin;
+  TRef<TInfosLoginKovalin> FInfosLogin;
+  std::uint64_t FAbonnementDeconnexionLien = 0;
+  std::uint64_t FAbonnementDesactivationLien = 0;
+  bool FLoginEnCours = false;
 };
