@@ -32,6 +32,15 @@
 #include "relay/security/SecretAuthentification.h"
 #include "relay/security/SessionsUtilisateurs.h"
 #include "relay/users/ImplGestionBaseUtilisateurs.h"
+#include "relay/BaseUtilisateursLogin.h"
+#include "relay/PersonnalisationZororo.h"
+#include "relay/login/GestionReponseLogin.h"
+#include "relay/login/GestionnaireLoginClientKovalin.h"
+#include "relay/login/InfosLogin.h"
+#include "relay/login/ManagerGestionnairesLoginClient.h"
+#include "relay/login/NotifieurMessagesServeur.h"
+#include "framework/core/ExceptionCourante.h"
+#include "framework/transport/KvZororo.h"
 #include "relay/users/InstanciateurBaseUTI.h"
 #include "framework/database/net/GestionChiffrementAsymClient.h"
 #include "framework/transport/DonneesAnnexesComposees.h"
@@ -134,7 +143,8 @@ void TApplicationZororo::ConstruireTransport()
   FTransport = std::make_unique<TTransportRelais>(
       *boucle, information.get(), FParametres.get(), TPath::Combine({GetDossierSpecial()->DossierDonnees(), "Journaux"}),
       [this](const std::string& ACategorie, const std::string& ATexte) { Journaliser(ACategorie, 2, ATexte); },
-      DictionnaireExtensions().GetExtension<IAttente>().get(), FGestionSessions.get(), infoProtection.get());
+      DictionnaireExtensions().GetExtension<IAttente>().get(), FGestionSessions.get(), infoProtection.get(),
+      &FManagerLogin->GetGestionnaireInvocateurs());
   AjouterExtension(IStockageParametresConnexionServeur::IID,
                    TRef<IStockageParametresConnexionServeur>(&FTransport->StockageConnexion()));
   AjouterExtension(IServeur::IID, TRef<IServeur>(&FTransport->Serveur()));
@@ -165,6 +175,123 @@ void TApplicationZororo::LibererBlacklistage()
 {
   SupprimerExtension(IBlackListageServeurTCP::IID);
   FBlackListage = nullptr;
+}
+
+// The server messages, the relay's login handler in the dispatcher (whose event manager
+// the TCP trace and the blacklisting subscribe to) and the link memory.
+void TApplicationZororo::ConstruireLogin()
+{
+  TRef<IInformationApplication> information = GetInformationApplication();
+  FNotifieurMessages = NouveauRef<TNotifieurMessagesServeur>();
+  AjouterExtension(INotifieurMessagesServeur::IID, TRef<INotifieurMessagesServeur>(FNotifieurMessages.get()));
+  FMessagesReseau = NouveauRef<TNotifieurMessagesEvenementsReseau>(FNotifieurMessages.get());
+  AjouterExtension(IGestionMessagesEvenementsReseau::IID, TRef<IGestionMessagesEvenementsReseau>(FMessagesReseau.get()));
+  FBaseLogin = NouveauRef<TBaseUtilisateursLoginZororo>(FGestionBaseUtilisateurs.get());
+  FGestionClient = NouveauRef<TGestionClientZororo>([this](const std::string& ATexte) { Journaliser("APPLICATION", 1, ATexte); });
+  TRef<IFournisseurInterlocuteur> fournisseur(NouveauRef<TFournisseurServeurPrincipalZororo>().get());
+  FManagerLogin = NouveauRef<TManagerGestionnairesLoginClient>(fournisseur.get());
+  FGestionnaireLogin = NouveauRef<TGestionnaireLoginClientKovalin>(information.get(), FGestionClient.get(), FGestionSessions.get(),
+                                                                  FMemorisationJeton.get(), FBaseLogin.get(), fournisseur.get());
+  FManagerLogin->AjouterGestionnaire(IInfosLoginKovalin::IID, FGestionnaireLogin.get());
+  AjouterExtension(IManagerGestionnairesLoginClient::IID, TRef<IManagerGestionnairesLoginClient>(FManagerLogin.get()));
+  FInformationsMachine = NouveauRef<TInformationsMachineAEtats>();
+  AjouterExtension(IInformationsMachineAEtats::IID, TRef<IInformationsMachineAEtats>(FInformationsMachine.get()));
+}
+
+// Over the transport: the gateway is declared on the link's peer, the link is what drops.
+void TApplicationZororo::ConstruirePersonnalisation()
+{
+  IBoucleEvenements* boucle = BouclePrincipale();
+  FPersonnalisation = NouveauRef<TPersonnalisationZororo>(
+      FManagerLogin.get(), &FTransport->InterlocuteurServeur(), FGestionJetons.get(), FGestionSessions.get(),
+      FNotifieurChangementSession.get(), [this](const std::string& ATexte) { Journaliser("Etats", 0, ATexte); },
+      [this, boucle] {
+        // Asked from inside a login's answer: the link drops once that answer is over.
+        boucle->Poster([this] {
+          if (FTransport) FTransport->Lien().DesactiverCommunication(TypeContexteDesactivation{MDA_Aucun, true}, true);
+        });
+      });
+  AjouterExtension(IPersonnalisationZororo::IID, TRef<IPersonnalisationZororo>(FPersonnalisation.get()));
+  FTransport->SetRappelLienPret([this, boucle] { boucle->Poster([this] { SeLoguerAuServeurPrincipal(); }); });
+  auto& evenements = FTransport->Lien().GetGestionnaireEvenements();
+  FAbonnementDeconnexionLien = evenements.GetInvocateur<TEvenementDeconnexionServeur>().Abonner(
+      [this](const std::string&) { SeDeloguerDuServeurPrincipal(); });
+  FAbonnementDesactivationLien = evenements.GetInvocateur<TEvenementChangementActivationTcp>().Abonner([this](bool AActif) {
+    if (!AActif) SeDeloguerDuServeurPrincipal();
+  });
+}
+
+void TApplicationZororo::LibererLogin()
+{
+  SupprimerExtension(IPersonnalisationZororo::IID);
+  FPersonnalisation = nullptr;
+  SupprimerExtension(IInformationsMachineAEtats::IID);
+  SupprimerExtension(IManagerGestionnairesLoginClient::IID);
+  if (FManagerLogin) FManagerLogin->ViderGestionnaires();
+  FGestionnaireLogin = nullptr;
+  FManagerLogin = nullptr;
+  FInformationsMachine = nullptr;
+  FGestionClient = nullptr;
+  FBaseLogin = nullptr;
+  SupprimerExtension(IGestionMessagesEvenementsReseau::IID);
+  SupprimerExtension(INotifieurMessagesServeur::IID);
+  FMessagesReseau = nullptr;
+  FNotifieurMessages = nullptr;
+}
+
+// The login's answer handling, and the relay's own account from "PARAMETRESSERVICENT".
+void TApplicationZororo::DemarrerLogin()
+{
+  FReponseLogin = NouveauRef<TGestionReponseLoginZororo>(
+      FManagerLogin.get(), FInformationsMachine.get(), FMessagesReseau.get(),
+      TRef<IAccesseurLectureSessionCourante>(FSessionCourante.get()).get(), FPersonnalisation.get());
+  TRef<IParametresConnexionServiceNTClient> connexion =
+      DictionnaireExtensions().GetExtension<IParametresConnexionServiceNTClient>();
+  const TypeMethodeDeLogin methode = connexion->GetMethodeLogin() == ML_ServiceAuto ? ML_ServiceAuto : ML_Standard;
+  FInfosLogin = NouveauRef<TInfosLoginKovalin>(connexion->GetIdentifiantService(), GBD_BasePubliee, std::string(),
+                                               connexion->GetLogin(), TInfosLoginKovalin::sdEmpreinte, connexion->GetEmpreinte(),
+                                               ML_ModeAdministratif, methode, DemandeModif, DJ_Oui, FBaseLogin.get());
+}
+
+void TApplicationZororo::ArreterLogin()
+{
+  if (FTransport)
+  {
+    FTransport->SetRappelLienPret(nullptr);
+    auto& evenements = FTransport->Lien().GetGestionnaireEvenements();
+    evenements.GetInvocateur<TEvenementDeconnexionServeur>().Desabonner(FAbonnementDeconnexionLien);
+    evenements.GetInvocateur<TEvenementChangementActivationTcp>().Desabonner(FAbonnementDesactivationLien);
+    FAbonnementDeconnexionLien = FAbonnementDesactivationLien = 0;
+  }
+  SeDeloguerDuServeurPrincipal();
+  FInfosLogin = nullptr;
+  FReponseLogin = nullptr;
+}
+
+void TApplicationZororo::SeLoguerAuServeurPrincipal()
+{
+  if (!FManagerLogin || !FInfosLogin || FLoginEnCours || !FTransport || !FTransport->Lien().Connecte()) return;
+  FLoginEnCours = true;
+  try
+  {
+    FManagerLogin->SeLoguer(FInfosLogin.get());
+  }
+  catch (const std::exception&)
+  {
+    // A refusal before identification, or the main server gone meanwhile: the link stays
+    // as it is and the next one retries.
+    SignalerExceptionCouranteJournalSysteme("Login du relais au serveur principal");
+  }
+  FLoginEnCours = false;
+}
+
+// Never raises: the main server may be gone already.
+void TApplicationZororo::SeDeloguerDuServeurPrincipal()
+{
+  if (!FInformationsMachine || !FInformationsMachine->Logue()) return;
+  FInformationsMachine->AffecterLogue(false);
+  if (FPersonnalisation) FPersonnalisation->OublierPasserelle();
+  if (FManagerLogin) FManagerLogin->SeDeloguer();
 }
 
 void TApplicationZororo::ActiverTransport()
@@ -335,7 +462,9 @@ void TApplicationZororo::Initialiser()
                    TRef<IConvertisseurSecretServiceNTClient>(NouveauRef<TConvertisseurSecretServiceNTClient>().get()));
 
   ConstruireSessions();
+  ConstruireLogin();
   ConstruireTransport();
+  ConstruirePersonnalisation();
   ConstruireBlacklistage();
   ConstruireAdministration();
 
@@ -351,6 +480,7 @@ void TApplicationZororo::Demarrer()
   FGestionBaseUtilisateurs->InstancierBase();
   JournaliserApplication("Lancement du relais");
   FAdministration->Demarrer(1);
+  DemarrerLogin();
   ActiverTransport();
   // Ready: the consoles' door opens and the consoles of the machine are told.
   FAdministration->Demarrer(2 | 4);
@@ -360,6 +490,7 @@ void TApplicationZororo::Arreter()
 {
   TSingletonServiceNTKovalin::SetStatutArretEnCours(0);
   if (FAdministration) FAdministration->Arreter();
+  ArreterLogin();
   DesactiverTransport();
   if (FGestionBaseUtilisateurs) FGestionBaseUtilisateurs->LibererBase();
   if (FGestionSessions) FGestionSessions->Terminer();
@@ -374,6 +505,7 @@ void TApplicationZororo::Finaliser()
   LibererAdministration();
   LibererBlacklistage();
   LibererTransport();
+  LibererLogin();
   LibererSessions();
   SupprimerExtension(IConvertisseurSecretServiceNTClient::IID);
   SupprimerExtension(IParametresConnexionServiceNTClient::IID);

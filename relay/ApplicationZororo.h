@@ -25,6 +25,16 @@ class TGestionBaseUtilisateurs;
 class TMemorisationJetonLogin;
 class TAdminZororoPublication;
 class TGestionAdministrationADistanceZororo;
+class TNotifieurMessagesServeur;
+class TNotifieurMessagesEvenementsReseau;
+class TManagerGestionnairesLoginClient;
+class TGestionnaireLoginClientKovalin;
+class TBaseUtilisateursLoginZororo;
+class TGestionClientZororo;
+class TInformationsMachineAEtats;
+class TPersonnalisationZororo;
+class TGestionReponseLoginZororo;
+class TInfosLoginKovalin;
 
 class TApplicationZororo : public TApplicationCommuneKovalin
 {
@@ -59,6 +69,14 @@ private:
   void LibererBlacklistage();
   void ConstruireAdministration();
   void LibererAdministration();
+  void ConstruireLogin();
+  void LibererLogin();
+  void ConstruirePersonnalisation();
+  void DemarrerLogin();
+  void ArreterLogin();
+  // The relay's own login once the link has its identifiers, its logout when the link goes.
+  void SeLoguerAuServeurPrincipal();
+  void SeDeloguerDuServeurPrincipal();
 
   TRef<IGestionInstancesApplication> FGestionInstancesApplication;
   TRef<TGestionArretAppGraphique> FGestionArret;
@@ -77,4 +95,17 @@ private:
   TRef<TAdminZororoPublication> FPublication;
   TRef<IPersistanceParametresApplicatif> FParametresAdministration;
   TRef<TGestionAdministrationADistanceZororo> FAdministration;
+  TRef<TNotifieurMessagesServeur> FNotifieurMessages;
+  TRef<TNotifieurMessagesEvenementsReseau> FMessagesReseau;
+  TRef<TBaseUtilisateursLoginZororo> FBaseLogin;
+  TRef<TGestionClientZororo> FGestionClient;
+  TRef<TManagerGestionnairesLoginClient> FManagerLogin;
+  TRef<TGestionnaireLoginClientKovalin> FGestionnaireLogin;
+  TRef<TInformationsMachineAEtats> FInformationsMachine;
+  TRef<TPersonnalisationZororo> FPersonnalisation;
+  TRef<TGestionReponseLoginZororo> FReponseLogin;
+  TRef<TInfosLoginKovalin> FInfosLogin;
+  std::uint64_t FAbonnementDeconnexionLien = 0;
+  std::uint64_t FAbonnementDesactivationLien = 0;
+  bool FLoginEnCours = false;
 };

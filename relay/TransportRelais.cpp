@@ -17,16 +17,21 @@
 TTransportRelais::TTransportRelais(IBoucleEvenements& ABoucle, IInformationApplication* AInformation,
                                    IPersistanceParametresApplicatif* AParametres, const std::string& ADossierJournaux,
                                    TEcrireJournalEvenement AJournal, IAttente* AAttente,
-                                   const IUtilisateursSessions* ASessions, IDOMDocument* AInfoProtection)
+                                   const IUtilisateursSessions* ASessions, IDOMDocument* AInfoProtection,
+                                   TGestionnaireInvocateursMultiples* AEvenementsLogin)
     : FJournal(std::move(AJournal)), FParametres(AParametres)
 {
   FStockageConnexion = NouveauRef<TStockageParametresConnexionServeur>(AParametres);
   FServeur = NouveauRef<TKvServeurZororo>(ABoucle, AInformation, 49400, FJournal);
 
   // The trace of the server's connections; its switch lives in the main settings.
-  // Nothing raises login events yet: their manager stays empty.
   Fichiers::CreerDossiers(ADossierJournaux);
-  FEvenementsLogin = std::make_unique<TGestionnaireInvocateursMultiples>(geiAbandonner);
+  if (!AEvenementsLogin)
+  {
+    FEvenementsLoginPropres = std::make_unique<TGestionnaireInvocateursMultiples>(geiAbandonner);
+    AEvenementsLogin = FEvenementsLoginPropres.get();
+  }
+  FEvenementsLogin = AEvenementsLogin;
   FDocumentParametres = AParametres->GetDocument();
   FTraceur = NouveauRef<TTraceurEvenementsTcp>(
       ASessions, FServeur->GetGestionnaireEvenements(), *FEvenementsLogin,
@@ -75,6 +80,7 @@ void TTransportRelais::ConstruireInterlocuteurs(IAttente* AAttente, IDOMDocument
   FLien->SetRappelCommunicationPrete([this](std::int32_t AIdentDirect) {
     if (!FInterlocuteurServeur || AIdentDirect == 0 || AIdentDirect != FLien->IdentConnexionDirecte()) return;
     FInterlocuteurServeur->CreerIntermediaire(FConnecteurLien.get(), AIdentDirect, FLien->GetInfoConnexionDepuisIdent(AIdentDirect));
+    if (FRappelLienPret) FRappelLienPret();
   });
 }
 
@@ -100,7 +106,8 @@ TTransportRelais::~TTransportRelais()
   FLien = nullptr;
   // It listens to the server's events: it goes before the server.
   FTraceur = nullptr;
-  FEvenementsLogin.reset();
+  FEvenementsLogin = nullptr;
+  FEvenementsLoginPropres.reset();
   FDocumentParametres = nullptr;
   FServeur = nullptr;
 }

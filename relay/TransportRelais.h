@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -49,11 +50,14 @@ public:
   // trace goes to "EvenementsTCP.log" in ADossierJournaux, its user names read from
   // ASessions (which must outlive the transport). The peers' calls wait in AAttente,
   // each at most the library option Interlocuteur.DelaiAttenteMax. AInfoProtection: the
-  // identity document both peers send the other side.
+  // identity document both peers send the other side. AEvenementsLogin: where the login
+  // events the trace prints are fired (it must outlive the transport); without it the
+  // transport holds an empty manager of its own.
   TTransportRelais(IBoucleEvenements& ABoucle, IInformationApplication* AInformation,
                    IPersistanceParametresApplicatif* AParametres, const std::string& ADossierJournaux,
                    TEcrireJournalEvenement AJournal, IAttente* AAttente,
-                   const IUtilisateursSessions* ASessions = nullptr, IDOMDocument* AInfoProtection = nullptr);
+                   const IUtilisateursSessions* ASessions = nullptr, IDOMDocument* AInfoProtection = nullptr,
+                   TGestionnaireInvocateursMultiples* AEvenementsLogin = nullptr);
   ~TTransportRelais();
   TTransportRelais(const TTransportRelais&) = delete;
   TTransportRelais& operator=(const TTransportRelais&) = delete;
@@ -76,6 +80,8 @@ public:
   TInterlocuteurReseau& InterlocuteurServeur() const { return *FInterlocuteurServeur; }
   // The login events of the programs behind the relay.
   TGestionnaireInvocateursMultiples& EvenementsLogin() const { return *FEvenementsLogin; }
+  // Called once the link's intermediary exists (the link has its own identifiers).
+  void SetRappelLienPret(std::function<void()> ARappel) { FRappelLienPret = std::move(ARappel); }
 
 private:
   void ConstruireInterlocuteurs(IAttente* AAttente, IDOMDocument* AInfoProtection);
@@ -97,7 +103,9 @@ private:
   TRef<TConnecteurReseau> FConnecteurServeur;
   TRef<TInterlocuteurReseau> FInterlocuteurClients;
   TRef<TInterlocuteurReseau> FInterlocuteurServeur;
-  std::unique_ptr<TGestionnaireInvocateursMultiples> FEvenementsLogin;
+  std::unique_ptr<TGestionnaireInvocateursMultiples> FEvenementsLoginPropres;
+  TGestionnaireInvocateursMultiples* FEvenementsLogin = nullptr;
+  std::function<void()> FRappelLienPret;
   TRef<IDOMDocument> FDocumentParametres;
   TRef<TTraceurEvenementsTcp> FTraceur;
   std::unique_ptr<TParamSignalementUdp> FParamUdp;

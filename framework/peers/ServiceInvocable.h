@@ -197,6 +197,13 @@ public:
   {
     return Supports<I>(GetServiceDeGuid(I::IID));
   }
+  // Nil when no proxy of I is listed: for the services a peer may not offer.
+  template <class I>
+  TRef<I> TryService() const
+  {
+    TRef<IInterface> s;
+    return TryGetServiceDeGuid(I::IID, s) ? Supports<I>(s.get()) : TRef<I>();
+  }
   void Vider() { FProxies.clear(); }
   // The proxies published for at least one bit of ATypeDeClient.
   TypeTableauProxies TableauProxies(std::uint32_t ATypeDeClient) const;

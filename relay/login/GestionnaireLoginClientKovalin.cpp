@@ -53,7 +53,7 @@ TRef<IInterlocuteur> TGestionnaireLoginClientKovalin::ServeurPrincipal()
 
 TRef<IServiceLoginKovalin> TGestionnaireLoginClientKovalin::ServiceLogin(IInterlocuteur* AServeur)
 {
-  TRef<IServiceLoginKovalin> s = AServeur->GetListeProxies().Service<IServiceLoginKovalin>();
+  TRef<IServiceLoginKovalin> s = AServeur->GetListeProxies().TryService<IServiceLoginKovalin>();
   if (!s) throw Exception(ImplGestionnaireLoginClientKovalin_RS_ServiceLoginAbsent);
   return s;
 }
@@ -142,7 +142,7 @@ TypeResultatReponseLogin TGestionnaireLoginClientKovalin::Loguer(IInfosLoginKova
   if (resultat == RRL_LoginOk)
   {
     // 9. The user base the main server publishes.
-    TRef<IServiceRecupBaseUtilisateurs> recup = serveur->GetListeProxies().Service<IServiceRecupBaseUtilisateurs>();
+    TRef<IServiceRecupBaseUtilisateurs> recup = serveur->GetListeProxies().TryService<IServiceRecupBaseUtilisateurs>();
     if (FBaseUtilisateurs && recup) FBaseUtilisateurs->ChargerDepuisFlux(recup->GetFluxBaseUtilisateurs());
 
     // 10. A password to personalise: the digest the loaded base holds.
@@ -161,7 +161,7 @@ TypeResultatReponseLogin TGestionnaireLoginClientKovalin::Loguer(IInfosLoginKova
                                                 AInfos->GetGenreUtilisateur(), AInfos->GetIdentUtilisateur(), PL_Kovalin,
                                                 AInfos->GetModeLogin(), true);
         TRef<IServiceSignalementCallbackRaisonDeconnexion> signalement =
-            serveur->GetListeProxies().Service<IServiceSignalementCallbackRaisonDeconnexion>();
+            serveur->GetListeProxies().TryService<IServiceSignalementCallbackRaisonDeconnexion>();
         if (signalement)
           signalement->FournirCallback(
               TRef<ICallbackRaisonDeconnexion>(NouveauRef<TCallbackRaisonDeconnexion>(FGestionClient.get()).get()));

@@ -219,6 +219,20 @@ TEST_F(LoginRelais, LoginAccepte)
   EXPECT_EQ(Evenements, std::vector<std::string>{"login 0 42 0 0"});
 }
 
+// A main server that offers neither the base nor the reason service: the login still
+// succeeds, with its local session, and nothing is loaded.
+TEST_F(LoginRelais, ServicesFacultatifsAbsents)
+{
+  M->GetListeProxies().SetProxy(IServiceRecupBaseUtilisateurs::IID, nullptr);
+  M->GetListeProxies().SetProxy(IServiceSignalementCallbackRaisonDeconnexion::IID, nullptr);
+  EXPECT_EQ(Manager->SeLoguer(Infos("secret").get()), RRL_LoginOk);
+  EXPECT_TRUE(Base->Charge.empty());
+  EXPECT_FALSE(Serveur->Raison);
+  ASSERT_TRUE(Courante());
+  EXPECT_EQ(Courante()->GetIdSession(), cJeton1);
+  EXPECT_EQ(Evenements, std::vector<std::string>{"login 0 42 0 0"});
+}
+
 // With neither password nor digest the dialogue still runs: the digest of an empty
 // password with the server's salt.
 TEST_F(LoginRelais, SansMotDePasseNiEmpreinte)

@@ -1,0 +1,79 @@
+#include "relay/BaseUtilisateursLogin.h"
+
+#include "framework/core/Exceptions.h"
+#include "framework/core/Flux.h"
+#include "relay/users/BaseUtilisateurs.h"
+#include "relay/users/I_GestionBaseUtilisateurs.h"
+#include "relay/users/Utilisateurs.h"
+
+KV_CLASSE_IMPL(TBaseUtilisateursLoginZororo)
+
+TBaseUtilisateursLoginZororo::TBaseUtilisateursLoginZororo(IGestionNetBaseUtilisateurs* AGestion)
+    : TObjetInterfacable(true), FGestion(AGestion)
+{
+}
+
+TBaseUtilisateursLoginZororo::~TBaseUtilisateursLoginZororo() { Detacher(); }
+
+void TBaseUtilisateursLoginZororo::Detacher()
+{
+  if (FBaseSuivie && FGestion && FGestion->GetBaseXiUTI() == FBaseSuivie)
+    FBaseSuivie->Publisher().Desabonner(this, FBaseSuivie->Utilisateurs());
+  FBaseSuivie = nullptr;
+}
+
+void TBaseUtilisateursLoginZororo::SuivreBaseCourante()
+{
+  TBaseXiUTI* base = FGestion ? FGestion->GetBaseXiUTI() : nullptr;
+  // A base freed took its subscriptions with it, and a new one may stand at the same
+  // address: the current base is subscribed anew, its old entry (if any) replaced.
+  FBaseSuivie = nullptr;
+  if (!base || FAbonnes.empty()) return;
+  FBaseSuivie = base;
+  base->Publisher().Desabonner(this, base->Utilisateurs());
+  base->Publisher().Abonner(
+      this,
+      [this](const TypeOperationXi& AOperation) {
+        // A copy: a subscriber may leave while it is told.
+        const auto abonnes = FAbonnes;
+        for (const auto& [ident, notification] : abonnes)
+          if (FAbonnes.contains(ident)) notification(AOperation);
+      },
+      base->Utilisateurs());
+}
+
+void TBaseUtilisateursLoginZororo::AbonnerUtilisateurs(const void* AIdent, TypeCallbackNotificationXi ANotification)
+{
+  FAbonnes[AIdent] = std::move(ANotification);
+  SuivreBaseCourante();
+}
+
+void TBaseUtilisateursLoginZororo::DesabonnerUtilisateurs(const void* AIdent)
+{
+  FAbonnes.erase(AIdent);
+  if (FAbonnes.empty()) Detacher();
+}
+
+bool TBaseUtilisateursLoginZororo::LireUtilisateur(std::uint32_t ANumero, TypeUtilisateur& AUtilisateur)
+{
+  TBaseXiUTI* base = FGestion ? FGestion->GetBaseXiUTI() : nullptr;
+  return base && base->Utilisateurs() && base->Utilisateurs()->LireUtilisateur(ANumero, AUtilisateur);
+}
+
+bool TBaseUtilisateursLoginZororo::LireUtilisateurDIdent(std::uint32_t AIdent, TypeUtilisateur& AUtilisateur)
+{
+  TBaseXiUTI* base = FGestion ? FGestion->GetBaseXiUTI() : nullptr;
+  if (!base || !base->Utilisateurs()) return false;
+  const std::uint32_t numero = base->Utilisateurs()->NumeroDeIdent(AIdent);
+  return numero != 0 && base->Utilisateurs()->LireUtilisateur(numero, AUtilisateur);
+}
+
+void TBaseUtilisateursLoginZororo::ChargerDepuisFlux(const TBytes& AFlux)
+{
+  if (!FGestion || !FGestion->GetNetBaseUTI()) throw Exception("Base des utilisateurs absente");
+  SuivreBaseCourante();
+  // Changes the main server sends while the base is read wait for the read's end.
+  FGestion->GetNetBaseUTI()->VerrouillerMAJ();
+  TBytesStream flux(AFlux);
+  FGestion->LireDepuisFlux(&flux);
+}

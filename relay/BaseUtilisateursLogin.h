@@ -1,0 +1,42 @@
+// The relay's user base as its login sees it: the users table followed across the
+// bases the manager holds, and the bytes the main server gives loaded into it.
+#pragma once
+
+#include <cstdint>
+#include <map>
+
+#include "framework/core/ObjetInterfacable.h"
+#include "relay/login/GestionnaireLoginClientKovalin.h"
+#include "relay/login/InfosLogin.h"
+
+class IGestionNetBaseUtilisateurs;
+class TBaseXiUTI;
+
+class TBaseUtilisateursLoginZororo : public TObjetInterfacable,
+                                     public virtual ISourceUtilisateurs,
+                                     public virtual IBaseUtilisateursLogin
+{
+  KV_CLASSE(TBaseUtilisateursLoginZororo, TObjetInterfacable)
+  KV_INTERFACES(ISourceUtilisateurs, IBaseUtilisateursLogin)
+  explicit TBaseUtilisateursLoginZororo(IGestionNetBaseUtilisateurs* AGestion);
+  ~TBaseUtilisateursLoginZororo() override;
+
+  // ISourceUtilisateurs
+  void AbonnerUtilisateurs(const void* AIdent, TypeCallbackNotificationXi ANotification) override;
+  void DesabonnerUtilisateurs(const void* AIdent) override;
+  bool LireUtilisateur(std::uint32_t ANumero, TypeUtilisateur& AUtilisateur) override;
+  // IBaseUtilisateursLogin: updates are locked meanwhile (the read unlocks them).
+  void ChargerDepuisFlux(const TBytes& AFlux) override;
+  bool LireUtilisateurDIdent(std::uint32_t AIdent, TypeUtilisateur& AUtilisateur) override;
+
+  // The manager may have built another base since the last call: the subscriptions
+  // move to the one it holds now.
+  void SuivreBaseCourante();
+
+private:
+  void Detacher();
+
+  TRef<IGestionNetBaseUtilisateurs> FGestion;
+  TBaseXiUTI* FBaseSuivie = nullptr;  // the manager's, where our relay is subscribed
+  std::map<const void*, TypeCallbackNotificationXi> FAbonnes;
+};
