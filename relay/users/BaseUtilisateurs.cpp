@@ -169,6 +169,7 @@ void TNetBaseUTI::OuvrirFichierProfils(const std::string& AChemin, const std::ve
   options.StrategieCertificatActuel = AOptionLecture;
   TRef<IResultat> r = LireBaseDepuisFichiers(AChemin, AModes, nullptr, nullptr, options);
   if (r && r->EstErreur()) throw EExceptionLectureFichier(r);
+  JournaliserCommandesSiModifiable();
 }
 
 void TNetBaseUTI::CreerFichierProfils(const std::string& AChemin, const std::vector<TypeModeOuvertureFichier>& AModes,
@@ -177,6 +178,15 @@ void TNetBaseUTI::CreerFichierProfils(const std::string& AChemin, const std::vec
   (void)AExemple;  // an example base has no content of its own here
   TRef<IResultat> r = CreerBase(AChemin, AModes, nullptr, false, TOptionsLectureBase{});
   if (r && r->EstErreur()) throw EExceptionEcritureFichier(r);
+  JournaliserCommandesSiModifiable();
+}
+
+void TNetBaseUTI::JournaliserCommandesSiModifiable()
+{
+  // Without it a committed transaction's commands never reach the file: the change
+  // would be lost at the next opening unless the whole base were saved first.
+  const TypeModeOuvertureFichier mode = ModeOuvertureFichier();
+  if (mode == GOF_LectureEcriture || mode == GOF_LectureEcritureExclusive) SetControle(static_cast<IBaseFichierNet*>(this));
 }
 
 void TNetBaseUTI::EnregistrerProfils() { Enregistrer(TIdentificationUtilisateurBase{}, nullptr, 1, 0); }

@@ -192,6 +192,9 @@ protected:
   TNetBase* CreerBaseSoeur(std::uint8_t AOptions) override;
 
 private:
+  // A profile file open for writing journals the commands of committed transactions.
+  void JournaliserCommandesSiModifiable();
+
   TBaseXiUTI* FBaseXiUTI;
   TRef<TPersonnalisationBaseUTI> FPersonnalisation;
   TypeProduitsKovalin FProduitsAcceptes;

@@ -129,6 +129,9 @@ protected:
   TRef<TIntermediaireOctets> FVersServeur, FDeServeur;
 };
 
+// The data server of that name created in the current transaction, its command added to it.
+std::uint32_t CreerServeurEnTransaction(TNetBaseUTI& ABase, const std::string& ANom);
+
 // The packet of the creation of that data server, in the base's write format.
 TBytes PaquetCreationServeur(TNetBaseUTI& ABase, std::uint32_t ANumero)
 {
@@ -142,6 +145,26 @@ TBytes PaquetCreationServeur(TNetBaseUTI& ABase, std::uint32_t ANumero)
   TPossede<TNetFormatter> f(liste->ClasseEcriture()->CreerSurFormateur(binaire.get(), liste->Source()));
   f->EcrireCommande(NouveauRef<TCommandeModificationArticleElementaire>(*table, 0, ANumero).get());
   return flux.ToBytes();
+}
+
+std::uint32_t CreerServeurEnTransaction(TNetBaseUTI& ABase, const std::string& ANom)
+{
+  TypeServeurDonnees ligne;
+  ligne.NomSysteme = ANom;
+  ligne.GUID = ANom;
+  const std::uint32_t n = ABase.BaseXiUTI()->ServeursDonnees()->CreerArticle(ligne);
+  ABase.GetTransactionCourante()->AjouterCommandes({{PaquetCreationServeur(ABase, n), ActionCommandeEcriture}});
+  return n;
+}
+
+std::vector<std::string> NomsServeurs(TBaseXiUTI& ABase)
+{
+  std::vector<std::string> r;
+  TypeServeurDonnees s;
+  for (std::uint32_t n : ABase.ServeursDonnees()->ListeNumeros())
+    if (ABase.ServeursDonnees()->LireServeurDonnees(n, s)) r.push_back(s.NomSysteme);
+  std::sort(r.begin(), r.end());
+  return r;
 }
 }  // namespace
 
@@ -462,6 +485,59 @@ TEST_F(GestionBaseUtilisateurs, CopieLieeAppliqueLesPaquetsDuServeur)
   // Unbound, the same endpoint no longer reaches the copy.
   copie->LibererBase();
   EXPECT_FALSE(lie->EstActif());
+}
+
+// What a transaction commits on a profile file open for writing is in the file at the
+// next opening, without saving the base; what it rolls back is not. The file is the one
+// just created, or one opened again.
+TEST_F(GestionBaseUtilisateurs, TransactionValideeRetrouveeALaReouverture)
+{
+  struct TCas
+  {
+    const char* Nom;
+    bool Rouvert;
+  };
+  for (const TCas& c : {TCas{"Cree.profils", false}, TCas{"Rouvert.profils", true}})
+  {
+    SCOPED_TRACE(c.Nom);
+    auto g = Gestionnaire(c.Nom);
+    ASSERT_EQ(g->OuvrirBase(false, false, false), ROBU_Creee);
+    if (c.Rouvert)
+    {
+      g->LibererBase();
+      g->InstancierBase();
+      ASSERT_EQ(g->OuvrirBase(false, false, false), ROBU_Ouverte);
+    }
+    TNetBaseUTI& base = *g->GetNetBaseUTI();
+    const std::vector<std::string> avant = NomsServeurs(*g->GetBaseXiUTI());
+    {
+      TRef<ITransactionBase> t = base.DemarrerTransaction(false);
+      CreerServeurEnTransaction(base, "Valide");
+      t->Commit();
+    }
+    {
+      TRef<ITransactionBase> t = base.DemarrerTransaction(false);
+      CreerServeurEnTransaction(base, "Annule");
+      t->Rollback();
+    }
+    g->LibererBase();
+    g->InstancierBase();
+    ASSERT_EQ(g->OuvrirBase(false, false, false), ROBU_Ouverte);
+    std::vector<std::string> attendu = avant;
+    attendu.push_back("Valide");
+    std::sort(attendu.begin(), attendu.end());
+    EXPECT_EQ(NomsServeurs(*g->GetBaseXiUTI()), attendu);
+  }
+
+  // Read-only, a commit stays in memory and the file is left alone.
+  auto lecteur = Gestionnaire("");
+  TNetBaseUTI& base = *lecteur->GetNetBaseUTI();
+  base.OuvrirFichierProfils(FDossier.Fichier("Rouvert.profils"), {GOF_LectureSeule}, false);
+  const auto taille = std::filesystem::file_size(FDossier.Fichier("Rouvert.profils"));
+  TRef<ITransactionBase> t = base.DemarrerTransaction(false);
+  CreerServeurEnTransaction(base, "EnMemoire");
+  EXPECT_NO_THROW(t->Commit());
+  EXPECT_EQ(std::filesystem::file_size(FDossier.Fichier("Rouvert.profils")), taille);
 }
 
 TEST_F(GestionBaseUtilisateurs, RelectureApresRemplacement)
