@@ -41,7 +41,8 @@ KV_CLASSE_IMPL(TNetDonneeParametresBaseUTI)
 
 TBaseXiUTI::TBaseXiUTI(std::int32_t AMode, TRef<IAccesseurLectureSessionCourante> ASessions,
                        TRef<INotifieurEventImpactantSession> AFournisseur, std::uint8_t AOptionsGroupes)
-    : TBaseXi(AMode), FOptionsGroupes(AOptionsGroupes), FSessions(std::move(ASessions)), FNotifieur(std::move(AFournisseur))
+    : TBaseXiAvecSession(AMode, TRef<IInterface>(ASessions.get()), Supports<INotifieurChargementBaseAvecSession>(AFournisseur)),
+      FOptionsGroupes(AOptionsGroupes)
 {
 }
 
@@ -92,15 +93,6 @@ void TBaseXiUTI::CreerRequetesVisu()
 void TBaseXiUTI::InitialiserParametres()
 {
   if (FParametresSaisie) FParametresSaisie->Reinitialiser();
-}
-
-void TBaseXiUTI::DefinirDonneesChargees(bool AValeur)
-{
-  TBaseXi::DefinirDonneesChargees(AValeur);
-  if (!AValeur || !FNotifieur) return;
-  if (TRef<IInvocateurMultiple> invocateur = FNotifieur->GetInvocateur())
-    if (TRef<INotifImpactSessionsUtilisateur> n = Supports<INotifImpactSessionsUtilisateur>(invocateur->GetDeclencheur()))
-      n->SurEvenementImpactantSessions(EIS_ChargementBase);
 }
 
 TRef<IInterface> TBaseXiUTI::TryGetServiceDeGuidBase(const TGUID& AIID) const

@@ -19,6 +19,7 @@
 #include "framework/database/net/NetXi.h"
 #include "framework/peers/GestionnaireInterlocuteurs.h"
 #include "framework/peers/Interlocuteur.h"
+#include "relay/security/SessionsUtilisateurs.h"
 #include "relay/users/ImplGestionBaseUtilisateurs.h"
 #include "relay/users/InstanciateurBaseUTI.h"
 #include "relay/users/ServeursDonnees.h"
@@ -46,6 +47,23 @@ class TMessagesRetenus : public TObjetInterfacable, public virtual IGestionMessa
   }
   std::int32_t GenreGestionnaire() override { return 0; }
   std::vector<std::string> Messages;
+};
+
+// Counts the loads of a base the sessions hear of.
+class TChargementsEntendus : public TObjetInterfacable, public virtual INotifImpactSessionsUtilisateur
+{
+  KV_CLASSE(TChargementsEntendus, TObjetInterfacable)
+  KV_INTERFACES(INotifImpactSessionsUtilisateur)
+  TChargementsEntendus() : TObjetInterfacable(true) {}
+  void SurEvenementImpactantSessions(TypeEventImpactantSession AEvenement) override
+  {
+    if (AEvenement == EIS_ChargementBase) ++Chargements;
+  }
+  void EntrerSectionImpersonnalisationEnTantQueApp(TypeContexteImpersonnalisation&) override {}
+  void EntrerSectionImpersonnalisationEnTantQueClientLocale(TypeContexteImpersonnalisation&) override {}
+  void SortirSectionImpersonnalisation(const TypeContexteImpersonnalisation&) override {}
+  void BasculerSurLaSessionApplicative() override {}
+  int Chargements = 0;
 };
 
 std::time_t SecondeFixe() { return 1765703107; }
@@ -103,7 +121,8 @@ protected:
 
   TRef<TInstanciateurBaseUTIZororo> Instanciateur(TypeProduitKovalin AProduit, std::uint8_t ADernierNumero = 0)
   {
-    return NouveauRef<TInstanciateurBaseUTIZororo>(NouveauRef<TMemorisationJetonLogin>(0), nullptr, nullptr, nullptr,
+    return NouveauRef<TInstanciateurBaseUTIZororo>(NouveauRef<TMemorisationJetonLogin>(0), nullptr, nullptr,
+                                                   TRef<INotifieurEventImpactantSession>(FNotifieurSessions.get()),
                                                    TRef<IInterface>(FAsym.get()), AProduit, ADernierNumero);
   }
   // A manager with its base instantiated, on Dossier/ANom (no file when ANom is empty).
@@ -123,6 +142,7 @@ protected:
   TRef<TMessagesRetenus> FMessages = NouveauRef<TMessagesRetenus>();
   TRef<TPileGestionMessageSimple> FPile;
   TGestionnaireInvocateursMultiples FEvenements{geiAbandonner};
+  TRef<TNotifieurEventImpactantSession> FNotifieurSessions;  // none unless a test sets one
   TRef<TAttenteBloquante> FAttente;
   TRef<TConnecteurEssai> FConnecteur;
   TRef<TInterlocuteur> FPoint;
@@ -170,6 +190,7 @@ std::vector<std::string> NomsServeurs(TBaseXiUTI& ABase)
 
 KV_CLASSE_IMPL(bft::TAsymFixe)
 KV_CLASSE_IMPL(TMessagesRetenus)
+KV_CLASSE_IMPL(TChargementsEntendus)
 
 TEST_F(GestionBaseUtilisateurs, SansCheminRienNEstFait)
 {
@@ -538,6 +559,33 @@ TEST_F(GestionBaseUtilisateurs, TransactionValideeRetrouveeALaReouverture)
   CreerServeurEnTransaction(base, "EnMemoire");
   EXPECT_NO_THROW(t->Commit());
   EXPECT_EQ(std::filesystem::file_size(FDossier.Fichier("Rouvert.profils")), taille);
+}
+
+// The sessions hear of each load of the user base once: opening its file, reading the
+// server's stream; creating a file, which reads it back, is a load too.
+TEST_F(GestionBaseUtilisateurs, ChaqueChargementEntenduUneFoisParLesSessions)
+{
+  FNotifieurSessions = NouveauRef<TNotifieurEventImpactantSession>();
+  auto entendus = NouveauRef<TChargementsEntendus>();
+  FNotifieurSessions->GetInvocateur()->Abonner(static_cast<INotifImpactSessionsUtilisateur*>(entendus.get()), false);
+
+  auto g = Gestionnaire("Chargements.profils");
+  EXPECT_EQ(entendus->Chargements, 0) << "instancier n'est pas charger";
+  ASSERT_EQ(g->OuvrirBase(false, false, false), ROBU_Creee);
+  EXPECT_EQ(entendus->Chargements, 1) << "création";
+  g->LibererBase();
+  g->InstancierBase();
+  ASSERT_EQ(g->OuvrirBase(false, false, false), ROBU_Ouverte);
+  EXPECT_EQ(entendus->Chargements, 2) << "ouverture";
+
+  TMemoryStream flux;
+  g->EcrireDansFlux(&flux);
+  const TGUID origine = RelierAuServeur(*g);
+  auto copie = Gestionnaire("");
+  copie->GetNetBaseUTI()->DefinirIdOrigine(origine);
+  copie->LireDepuisFlux(&flux);
+  EXPECT_EQ(entendus->Chargements, 3) << "flux du serveur";
+  FNotifieurSessions->GetInvocateur()->Desabonner(static_cast<INotifImpactSessionsUtilisateur*>(entendus.get()));
 }
 
 TEST_F(GestionBaseUtilisateurs, RelectureApresRemplacement)
