@@ -41,7 +41,8 @@ KV_CLASSE_IMPL(TNetDonneeParametresBaseUTI)
 
 TBaseXiUTI::TBaseXiUTI(std::int32_t AMode, TRef<IAccesseurLectureSessionCourante> ASessions,
                        TRef<INotifieurEventImpactantSession> AFournisseur, std::uint8_t AOptionsGroupes)
-    : TBaseXi(AMode), FOptionsGroupes(AOptionsGroupes), FSessions(std::move(ASessions)), FNotifieur(std::move(AFournisseur))
+    : TBaseXiAvecSession(AMode, TRef<IInterface>(ASessions.get()), Supports<INotifieurChargementBaseAvecSession>(AFournisseur)),
+      FOptionsGroupes(AOptionsGroupes)
 {
 }
 
@@ -92,15 +93,6 @@ void TBaseXiUTI::CreerRequetesVisu()
 void TBaseXiUTI::InitialiserParametres()
 {
   if (FParametresSaisie) FParametresSaisie->Reinitialiser();
-}
-
-void TBaseXiUTI::DefinirDonneesChargees(bool AValeur)
-{
-  TBaseXi::DefinirDonneesChargees(AValeur);
-  if (!AValeur || !FNotifieur) return;
-  if (TRef<IInvocateurMultiple> invocateur = FNotifieur->GetInvocateur())
-    if (TRef<INotifImpactSessionsUtilisateur> n = Supports<INotifImpactSessionsUtilisateur>(invocateur->GetDeclencheur()))
-      n->SurEvenementImpactantSessions(EIS_ChargementBase);
 }
 
 TRef<IInterface> TBaseXiUTI::TryGetServiceDeGuidBase(const TGUID& AIID) const
@@ -169,6 +161,7 @@ void TNetBaseUTI::OuvrirFichierProfils(const std::string& AChemin, const std::ve
   options.StrategieCertificatActuel = AOptionLecture;
   TRef<IResultat> r = LireBaseDepuisFichiers(AChemin, AModes, nullptr, nullptr, options);
   if (r && r->EstErreur()) throw EExceptionLectureFichier(r);
+  JournaliserCommandesSiModifiable();
 }
 
 void TNetBaseUTI::CreerFichierProfils(const std::string& AChemin, const std::vector<TypeModeOuvertureFichier>& AModes,
@@ -177,6 +170,15 @@ void TNetBaseUTI::CreerFichierProfils(const std::string& AChemin, const std::vec
   (void)AExemple;  // an example base has no content of its own here
   TRef<IResultat> r = CreerBase(AChemin, AModes, nullptr, false, TOptionsLectureBase{});
   if (r && r->EstErreur()) throw EExceptionEcritureFichier(r);
+  JournaliserCommandesSiModifiable();
+}
+
+void TNetBaseUTI::JournaliserCommandesSiModifiable()
+{
+  // Without it a committed transaction's commands never reach the file: the change
+  // would be lost at the next opening unless the whole base were saved first.
+  const TypeModeOuvertureFichier mode = ModeOuvertureFichier();
+  if (mode == GOF_LectureEcriture || mode == GOF_LectureEcritureExclusive) SetControle(static_cast<IBaseFichierNet*>(this));
 }
 
 void TNetBaseUTI::EnregistrerProfils() { Enregistrer(TIdentificationUtilisateurBase{}, nullptr, 1, 0); }

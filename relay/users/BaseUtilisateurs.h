@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/database/net/BaseXiAvecSession.h"
 #include "framework/database/net/NetBaseTrans.h"
 #include "relay/security/I_SessionUtilisateur.h"
 #include "relay/users/FormatBaseUtilisateurs.h"
@@ -32,7 +33,8 @@ KV_RESOURCESTRING(BaseUtilisateurs_RS_ServiceAbsent, "Service de la base utilisa
 // Finds the main server's service published with the base (nullptr when none).
 using TFournisseurServicesBase = std::function<TRef<IInterface>(const TGUID& AIID)>;
 
-class TBaseXiUTI : public TBaseXi
+// The sessions hear of each completed load through the session layer's notifier.
+class TBaseXiUTI : public TBaseXiAvecSession
 {
 public:
   TBaseXiUTI(std::int32_t AMode, TRef<IAccesseurLectureSessionCourante> ASessions,
@@ -44,12 +46,13 @@ public:
   void CreerRequetes() override;
   void CreerRequetesVisu() override;
   void InitialiserParametres() override;
-  // Once loaded, the sessions hear of it.
-  void DefinirDonneesChargees(bool AValeur) override;
 
   std::uint8_t OptionsGroupes() const { return FOptionsGroupes; }
   TParametresSaisieMotsDePasse* ParametresSaisieMotsDePasse() const { return FParametresSaisie; }
-  IAccesseurLectureSessionCourante* Sessions() const { return FSessions.get(); }
+  IAccesseurLectureSessionCourante* Sessions() const
+  {
+    return dynamic_cast<IAccesseurLectureSessionCourante*>(AccesseurSessionCourante());
+  }
 
   // The main server's service published with the base under that interface.
   void DefinirFournisseurServices(TFournisseurServicesBase AFournisseur) { FFournisseurServices = std::move(AFournisseur); }
@@ -112,8 +115,6 @@ private:
   TXiRelationFamilleBU* FRelationsFamilles = nullptr;
   TXiSourceConnexionConnue* FSourcesConnexionsConnues = nullptr;
   std::uint8_t FOptionsGroupes;
-  TRef<IAccesseurLectureSessionCourante> FSessions;
-  TRef<INotifieurEventImpactantSession> FNotifieur;
   TParametresSaisieMotsDePasse* FParametresSaisie = nullptr;
   TFournisseurServicesBase FFournisseurServices;
 };
@@ -192,6 +193,9 @@ protected:
   TNetBase* CreerBaseSoeur(std::uint8_t AOptions) override;
 
 private:
+  // A profile file open for writing journals the commands of committed transactions.
+  void JournaliserCommandesSiModifiable();
+
   TBaseXiUTI* FBaseXiUTI;
   TRef<TPersonnalisationBaseUTI> FPersonnalisation;
   TypeProduitsKovalin FProduitsAcceptes;

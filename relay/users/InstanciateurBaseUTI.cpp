@@ -62,8 +62,10 @@ TPaireBase TInstanciateurBaseUTIClient::InstancierPaire(std::int32_t AMode)
   baseXi->Construire();
   TPossede<TNetBaseUTI> netBase(Nouveau<TNetBaseUTI>(AMode, baseXi.get(), 0, TRef<IPersonnalisationNetBase>(this)));
   netBase->Initialiser();
-  // Both register themselves in the base object, which frees them with it.
-  Nouveau<TGestionNotificationsCommandesModifications>(*netBase, netBase->GestionnaireEvenements());
+  // Both register themselves in the base object, which frees them with it. Command
+  // packets arrive in the multicast manager of the base's endpoint, into which the
+  // bound publication endpoint is activated.
+  Nouveau<TGestionNotificationsCommandesModifications>(*netBase, netBase->Interlocuteur()->GetGestionnaireCS());
   Nouveau<TAbonneModificationEtatServeursUTI>(baseXi.get(), &netBase->GestionnaireEvenements());
   if (FAjoutObjets) FAjoutObjets(baseXi.get(), netBase.get());
   TPaireBase paire;

@@ -50,8 +50,8 @@ class TInstanciateurBaseUTIClient : public TInstanciateurBaseUTI
 
   // The copy tells the server it closes, then leaves its publication.
   void Delier(TNetBase* ABase) override;
-  void Lier(TNetBase*) override {}
-  void Relier(TNetBase*) override {}
+  // Publication endpoints are found through it; binding a copy is the inherited one
+  // (on the route the copy came by, never by a declared mask alone).
   IInterlocuteur* InterlocuteurInstanciateur() override;
   // The published peer whose attributes match the mask.
   TRef<IInterlocuteur> InterlocuteurPublication();

@@ -12,11 +12,19 @@
 #include "framework/core/DictionnaireExtensions.h"
 #include "framework/core/BinaryFormatter.h"
 #include "framework/core/Encodage.h"
+#include "framework/core/AttenteBloquante.h"
 #include "framework/core/Flux.h"
+#include "framework/database/net/Commandes.h"
+#include "framework/database/net/GestionNotificationsCommandesModifications.h"
+#include "framework/database/net/NetXi.h"
+#include "framework/peers/GestionnaireInterlocuteurs.h"
+#include "framework/peers/Interlocuteur.h"
+#include "relay/security/SessionsUtilisateurs.h"
 #include "relay/users/ImplGestionBaseUtilisateurs.h"
 #include "relay/users/InstanciateurBaseUTI.h"
 #include "relay/users/ServeursDonnees.h"
 #include "tests/framework/database/net/BaseFichierTemoin.h"
+#include "tests/framework/peers/IntermediaireOctets.h"
 #include "tests/relay/users/ProfilsFichier.h"
 
 namespace
@@ -41,6 +49,23 @@ class TMessagesRetenus : public TObjetInterfacable, public virtual IGestionMessa
   std::vector<std::string> Messages;
 };
 
+// Counts the loads of a base the sessions hear of.
+class TChargementsEntendus : public TObjetInterfacable, public virtual INotifImpactSessionsUtilisateur
+{
+  KV_CLASSE(TChargementsEntendus, TObjetInterfacable)
+  KV_INTERFACES(INotifImpactSessionsUtilisateur)
+  TChargementsEntendus() : TObjetInterfacable(true) {}
+  void SurEvenementImpactantSessions(TypeEventImpactantSession AEvenement) override
+  {
+    if (AEvenement == EIS_ChargementBase) ++Chargements;
+  }
+  void EntrerSectionImpersonnalisationEnTantQueApp(TypeContexteImpersonnalisation&) override {}
+  void EntrerSectionImpersonnalisationEnTantQueClientLocale(TypeContexteImpersonnalisation&) override {}
+  void SortirSectionImpersonnalisation(const TypeContexteImpersonnalisation&) override {}
+  void BasculerSurLaSessionApplicative() override {}
+  int Chargements = 0;
+};
+
 std::time_t SecondeFixe() { return 1765703107; }
 
 void Ecrire(const std::string& AChemin, const std::string& AContenu) { std::ofstream(AChemin, std::ios::binary) << AContenu; }
@@ -62,11 +87,42 @@ protected:
     FPile = NouveauRef<TPileGestionMessageSimple>(FMessages.get());
     TSingletonDictionnaireExtensions::AjouterExtension(IPileGestionMessageSimple::IID, TRef<IInterface>(FPile.get()));
   }
-  void TearDown() override { TSingletonDictionnaireExtensions::SupprimerExtension(IPileGestionMessageSimple::IID); }
+  void TearDown() override
+  {
+    for (auto* c : {FVersServeur.get(), FDeServeur.get()})
+      if (c) c->Delier();
+    if (FPoint)
+    {
+      FPoint->SetRoutable(false);
+      TSingletonDictionnaireExtensions::SupprimerExtension(IGestionnaireInterlocuteurs::IID);
+    }
+    TSingletonDictionnaireExtensions::SupprimerExtension(IPileGestionMessageSimple::IID);
+  }
+
+  // The relay's link to the main server: the published endpoint of functions 4, joined
+  // by a channel of bytes to the endpoint of AServeur's base, as between two processes.
+  // Returns the identifier of that endpoint, the origin of the copies made from it.
+  TGUID RelierAuServeur(TGestionBaseUtilisateurs& AServeur)
+  {
+    auto registre = NouveauRef<TGestionnaireInterlocuteurs>();
+    TSingletonDictionnaireExtensions::AjouterExtension(IGestionnaireInterlocuteurs::IID, TRef<IInterface>(registre.get()));
+    FAttente = NouveauRef<TAttenteBloquante>(false);
+    FConnecteur = NouveauRef<TConnecteurEssai>(FAttente.get());
+    FPoint = NouveauRef<TInterlocuteur>(0x4, FConnecteur.get(), nullptr, false);
+    FPoint->SetRoutable(true);
+    registre->Publier(FPoint.get());
+    auto* serveur = dynamic_cast<TInterlocuteur*>(AServeur.GetNetBaseUTI()->Interlocuteur());
+    serveur->SetRoutable(true);
+    RelierParOctets(FPoint.get(), serveur, FVersServeur, FDeServeur, "lien");
+    FPoint->DeclarerConnectesA(FVersServeur.get());
+    serveur->DeclarerConnectesA(FDeServeur.get());
+    return serveur->GetIdentifiant();
+  }
 
   TRef<TInstanciateurBaseUTIZororo> Instanciateur(TypeProduitKovalin AProduit, std::uint8_t ADernierNumero = 0)
   {
-    return NouveauRef<TInstanciateurBaseUTIZororo>(NouveauRef<TMemorisationJetonLogin>(0), nullptr, nullptr, nullptr,
+    return NouveauRef<TInstanciateurBaseUTIZororo>(NouveauRef<TMemorisationJetonLogin>(0), nullptr, nullptr,
+                                                   TRef<INotifieurEventImpactantSession>(FNotifieurSessions.get()),
                                                    TRef<IInterface>(FAsym.get()), AProduit, ADernierNumero);
   }
   // A manager with its base instantiated, on Dossier/ANom (no file when ANom is empty).
@@ -86,11 +142,55 @@ protected:
   TRef<TMessagesRetenus> FMessages = NouveauRef<TMessagesRetenus>();
   TRef<TPileGestionMessageSimple> FPile;
   TGestionnaireInvocateursMultiples FEvenements{geiAbandonner};
+  TRef<TNotifieurEventImpactantSession> FNotifieurSessions;  // none unless a test sets one
+  TRef<TAttenteBloquante> FAttente;
+  TRef<TConnecteurEssai> FConnecteur;
+  TRef<TInterlocuteur> FPoint;
+  TRef<TIntermediaireOctets> FVersServeur, FDeServeur;
 };
+
+// The data server of that name created in the current transaction, its command added to it.
+std::uint32_t CreerServeurEnTransaction(TNetBaseUTI& ABase, const std::string& ANom);
+
+// The packet of the creation of that data server, in the base's write format.
+TBytes PaquetCreationServeur(TNetBaseUTI& ABase, std::uint32_t ANumero)
+{
+  TNetXi* table = nullptr;
+  for (TNetXi* t : ABase.TablesNet())
+    if (t->Table() == ABase.BaseXiUTI()->ServeursDonnees()) table = t;
+  if (!table) return {};
+  TMemoryStream flux;
+  TPossede<TBinaryFormatter> binaire(Nouveau<TBinaryFormatter>(&flux, false));
+  TRef<IListeNetFormatterClass> liste = ABase.ListeFormatterClass();
+  TPossede<TNetFormatter> f(liste->ClasseEcriture()->CreerSurFormateur(binaire.get(), liste->Source()));
+  f->EcrireCommande(NouveauRef<TCommandeModificationArticleElementaire>(*table, 0, ANumero).get());
+  return flux.ToBytes();
+}
+
+std::uint32_t CreerServeurEnTransaction(TNetBaseUTI& ABase, const std::string& ANom)
+{
+  TypeServeurDonnees ligne;
+  ligne.NomSysteme = ANom;
+  ligne.GUID = ANom;
+  const std::uint32_t n = ABase.BaseXiUTI()->ServeursDonnees()->CreerArticle(ligne);
+  ABase.GetTransactionCourante()->AjouterCommandes({{PaquetCreationServeur(ABase, n), ActionCommandeEcriture}});
+  return n;
+}
+
+std::vector<std::string> NomsServeurs(TBaseXiUTI& ABase)
+{
+  std::vector<std::string> r;
+  TypeServeurDonnees s;
+  for (std::uint32_t n : ABase.ServeursDonnees()->ListeNumeros())
+    if (ABase.ServeursDonnees()->LireServeurDonnees(n, s)) r.push_back(s.NomSysteme);
+  std::sort(r.begin(), r.end());
+  return r;
+}
 }  // namespace
 
 KV_CLASSE_IMPL(bft::TAsymFixe)
 KV_CLASSE_IMPL(TMessagesRetenus)
+KV_CLASSE_IMPL(TChargementsEntendus)
 
 TEST_F(GestionBaseUtilisateurs, SansCheminRienNEstFait)
 {
@@ -314,7 +414,10 @@ TEST_F(GestionBaseUtilisateurs, FluxEcritPuisReluEtCompteDeServeursDifferent)
     FAIL() << TexteResultats(E.Resultat().get(), true, " | ");
   }
 
+  // A copy binds to the server's endpoint on the route its stream came by.
+  const TGUID origine = RelierAuServeur(*source);
   auto copie = Gestionnaire("");
+  copie->GetNetBaseUTI()->DefinirIdOrigine(origine);
   try
   {
     copie->LireDepuisFlux(&flux);
@@ -335,6 +438,7 @@ TEST_F(GestionBaseUtilisateurs, FluxEcritPuisReluEtCompteDeServeursDifferent)
     vide->GetNetBaseUTI()->EcrireControleServeurs(&f);
   }
   auto lecteur = Gestionnaire("");
+  lecteur->GetNetBaseUTI()->DefinirIdOrigine(origine);
   try
   {
     lecteur->LireDepuisFlux(&decale);
@@ -344,6 +448,144 @@ TEST_F(GestionBaseUtilisateurs, FluxEcritPuisReluEtCompteDeServeursDifferent)
   {
     EXPECT_STREQ(E.what(), "décalage entre nombre d'articles");
   }
+}
+
+// A copy read from the server's stream is bound by the framework to the server's endpoint
+// on the route the stream came by: the command packets that endpoint notifies are applied.
+// Without a route to its origin the copy does not load.
+TEST_F(GestionBaseUtilisateurs, CopieLieeAppliqueLesPaquetsDuServeur)
+{
+  auto serveur = Gestionnaire("Serveur.profils");
+  ASSERT_EQ(serveur->OuvrirBase(false, false, false), ROBU_Creee);
+  TMemoryStream flux;
+  serveur->EcrireDansFlux(&flux);
+
+  auto orpheline = Gestionnaire("");
+  try
+  {
+    orpheline->LireDepuisFlux(&flux);
+    ADD_FAILURE() << "copie chargée sans interlocuteur de publication";
+  }
+  catch (const EResultat& E)
+  {
+    EXPECT_NE(TexteResultats(E.Resultat().get(), true, " | ").find("Interlocuteur non trouvé."), std::string::npos);
+  }
+
+  const TGUID origine = RelierAuServeur(*serveur);
+  IInterlocuteur* publieur = serveur->GetNetBaseUTI()->Interlocuteur();
+  // The server here is a user base too: only the copy is to hear what it notifies.
+  serveur->GetBaseXiUTI()->DeEnregistrerObjet(TGestionNotificationsCommandesModifications::ClasseStatique(), true);
+  DeclarerProxiesNotification<TDeclProxyNotificationCommandes>(publieur->GetGestionnaireCS(),
+                                                              CreerInvocateurNotificationInterlocuteur(publieur, 7).get());
+  auto copie = Gestionnaire("");
+  copie->GetNetBaseUTI()->DefinirIdOrigine(origine);
+  copie->LireDepuisFlux(&flux);
+  IInterlocuteur* lie = copie->GetNetBaseUTI()->InterlocuteurPublication();
+  ASSERT_TRUE(lie);
+  EXPECT_EQ(lie->GetIdInterlocuteurOrig(), origine);
+  EXPECT_TRUE(lie->EstActif());
+
+  TypeServeurDonnees ligne;
+  ligne.NomSysteme = "ServeurNotifie";
+  ligne.GUID = "{6C1D2E3F-4A5B-4C6D-8E9F-0A1B2C3D4E5F}";
+  const std::int32_t avant = copie->GetBaseXiUTI()->ServeursDonnees()->NombreArticles();
+  const std::uint32_t numero = serveur->GetBaseXiUTI()->ServeursDonnees()->CreerArticle(ligne);
+  const TBytes paquet = PaquetCreationServeur(*serveur->GetNetBaseUTI(), numero);
+  ASSERT_FALSE(paquet.empty());
+  publieur->GetGestionnaireCS()
+      .InvocateurDe<INotifieurCSCommandesModifications>()
+      .Declencheur<INotifieurCSCommandesModifications>()
+      .SurNotificationCommandes(paquet, publieur->GetIdentifiant());
+  auto* serveurs = copie->GetBaseXiUTI()->ServeursDonnees();
+  EXPECT_EQ(serveurs->NombreArticles(), avant + 1);
+  ASSERT_TRUE(serveurs->ArticleExiste(numero));
+  TypeServeurDonnees lu;
+  ASSERT_TRUE(serveurs->LireServeurDonnees(numero, lu));
+  EXPECT_EQ(lu.NomSysteme, "ServeurNotifie");
+
+  // Unbound, the same endpoint no longer reaches the copy.
+  copie->LibererBase();
+  EXPECT_FALSE(lie->EstActif());
+}
+
+// What a transaction commits on a profile file open for writing is in the file at the
+// next opening, without saving the base; what it rolls back is not. The file is the one
+// just created, or one opened again.
+TEST_F(GestionBaseUtilisateurs, TransactionValideeRetrouveeALaReouverture)
+{
+  struct TCas
+  {
+    const char* Nom;
+    bool Rouvert;
+  };
+  for (const TCas& c : {TCas{"Cree.profils", false}, TCas{"Rouvert.profils", true}})
+  {
+    SCOPED_TRACE(c.Nom);
+    auto g = Gestionnaire(c.Nom);
+    ASSERT_EQ(g->OuvrirBase(false, false, false), ROBU_Creee);
+    if (c.Rouvert)
+    {
+      g->LibererBase();
+      g->InstancierBase();
+      ASSERT_EQ(g->OuvrirBase(false, false, false), ROBU_Ouverte);
+    }
+    TNetBaseUTI& base = *g->GetNetBaseUTI();
+    const std::vector<std::string> avant = NomsServeurs(*g->GetBaseXiUTI());
+    {
+      TRef<ITransactionBase> t = base.DemarrerTransaction(false);
+      CreerServeurEnTransaction(base, "Valide");
+      t->Commit();
+    }
+    {
+      TRef<ITransactionBase> t = base.DemarrerTransaction(false);
+      CreerServeurEnTransaction(base, "Annule");
+      t->Rollback();
+    }
+    g->LibererBase();
+    g->InstancierBase();
+    ASSERT_EQ(g->OuvrirBase(false, false, false), ROBU_Ouverte);
+    std::vector<std::string> attendu = avant;
+    attendu.push_back("Valide");
+    std::sort(attendu.begin(), attendu.end());
+    EXPECT_EQ(NomsServeurs(*g->GetBaseXiUTI()), attendu);
+  }
+
+  // Read-only, a commit stays in memory and the file is left alone.
+  auto lecteur = Gestionnaire("");
+  TNetBaseUTI& base = *lecteur->GetNetBaseUTI();
+  base.OuvrirFichierProfils(FDossier.Fichier("Rouvert.profils"), {GOF_LectureSeule}, false);
+  const auto taille = std::filesystem::file_size(FDossier.Fichier("Rouvert.profils"));
+  TRef<ITransactionBase> t = base.DemarrerTransaction(false);
+  CreerServeurEnTransaction(base, "EnMemoire");
+  EXPECT_NO_THROW(t->Commit());
+  EXPECT_EQ(std::filesystem::file_size(FDossier.Fichier("Rouvert.profils")), taille);
+}
+
+// The sessions hear of each load of the user base once: opening its file, reading the
+// server's stream; creating a file, which reads it back, is a load too.
+TEST_F(GestionBaseUtilisateurs, ChaqueChargementEntenduUneFoisParLesSessions)
+{
+  FNotifieurSessions = NouveauRef<TNotifieurEventImpactantSession>();
+  auto entendus = NouveauRef<TChargementsEntendus>();
+  FNotifieurSessions->GetInvocateur()->Abonner(static_cast<INotifImpactSessionsUtilisateur*>(entendus.get()), false);
+
+  auto g = Gestionnaire("Chargements.profils");
+  EXPECT_EQ(entendus->Chargements, 0) << "instancier n'est pas charger";
+  ASSERT_EQ(g->OuvrirBase(false, false, false), ROBU_Creee);
+  EXPECT_EQ(entendus->Chargements, 1) << "création";
+  g->LibererBase();
+  g->InstancierBase();
+  ASSERT_EQ(g->OuvrirBase(false, false, false), ROBU_Ouverte);
+  EXPECT_EQ(entendus->Chargements, 2) << "ouverture";
+
+  TMemoryStream flux;
+  g->EcrireDansFlux(&flux);
+  const TGUID origine = RelierAuServeur(*g);
+  auto copie = Gestionnaire("");
+  copie->GetNetBaseUTI()->DefinirIdOrigine(origine);
+  copie->LireDepuisFlux(&flux);
+  EXPECT_EQ(entendus->Chargements, 3) << "flux du serveur";
+  FNotifieurSessions->GetInvocateur()->Desabonner(static_cast<INotifImpactSessionsUtilisateur*>(entendus.get()));
 }
 
 TEST_F(GestionBaseUtilisateurs, RelectureApresRemplacement)
