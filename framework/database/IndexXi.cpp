@@ -300,6 +300,23 @@ bool TIndexComparaison_::AutoriseModification(std::uint32_t ANumero, const void*
   const TypeModeIndexation m0 = Mode(AAncien);
   FModeTransitoire = m;
   if (m == m0 && (m == modeNonIndexe || FComparaison(AAncien, ANouveau, 0) == 0)) return true;
+  // Orders of age or of use move their first or last entry most: found without a
+  // search, and left in place when it stays at its end.
+  FRangAncien = 0;
+  if (m == m0 && m == modeUnique)
+  {
+    const std::int32_t n = FPrincipal->Count();
+    if (n > 0 && FPrincipal->FindNThElement(n) == ANumero)
+    {
+      if (n == 1 || FComparaison(FTable.Contenu(FPrincipal->FindNThElement(n - 1)), ANouveau, 0) < 0) return true;
+      FRangAncien = n;
+    }
+    else if (n > 0 && FPrincipal->FindNThElement(1) == ANumero)
+    {
+      if (FComparaison(ANouveau, FTable.Contenu(FPrincipal->FindNThElement(2)), 0) < 0) return true;
+      FRangAncien = 1;
+    }
+  }
   FRienAFaire = false;
   FPlaceAncien = paAucune;
   if (m0 == modeNonUnique && FPendants.Contains(ANumero))
@@ -307,7 +324,7 @@ bool TIndexComparaison_::AutoriseModification(std::uint32_t ANumero, const void*
   else if (m0 != modeNonIndexe)
   {
     FPlaceAncien = paPrincipal;
-    FPrincipal->ChercherAvecOrdre(ANumero, FRangAncien);
+    if (FRangAncien == 0) FPrincipal->ChercherAvecOrdre(ANumero, FRangAncien);
   }
   if (m != modeUnique) return true;
   LeafNodeRef r;

@@ -18,18 +18,51 @@ constexpr std::uint64_t kEnteteKovalin = SIGNATURE_KOVALIN | VERSION_TRAME;
 
 std::uint8_t FormatDe(std::uint32_t AOrdre) { return AOrdre == CM_ENVOYER_OrdreReseau ? 3 : 1; }
 
+// One deflate state per thread, reset for each body: a fresh one allocates and clears
+// about 256 KiB, and handing it back each time returned the memory to the system, which
+// cost milliseconds per accepted connection. A reset state gives the same bytes.
+class TCompresseur
+{
+public:
+  TCompresseur()
+  {
+    if (deflateInit(&FFlux, Z_DEFAULT_COMPRESSION) != Z_OK) throw Exception("Echec de la compression d'une trame");
+  }
+  ~TCompresseur() { deflateEnd(&FFlux); }
+  TCompresseur(const TCompresseur&) = delete;
+  TCompresseur& operator=(const TCompresseur&) = delete;
+
+  // Compresses ASource whole into ACible (room for compressBound bytes); the size written.
+  std::size_t Compresser(const TBytes& ASource, std::uint8_t* ACible, uLong ATaille)
+  {
+    if (deflateReset(&FFlux) != Z_OK) throw Exception("Echec de la compression d'une trame");
+    FFlux.next_in = const_cast<Bytef*>(ASource.data());
+    FFlux.avail_in = static_cast<uInt>(ASource.size());
+    FFlux.next_out = ACible;
+    FFlux.avail_out = static_cast<uInt>(ATaille);
+    if (deflate(&FFlux, Z_FINISH) != Z_STREAM_END) throw Exception("Echec de la compression d'une trame");
+    return static_cast<std::size_t>(FFlux.total_out);
+  }
+
+private:
+  z_stream FFlux{};
+};
+
+std::size_t Compresser(const TBytes& ASource, std::uint8_t* ACible, uLong ATaille)
+{
+  thread_local TCompresseur compresseur;
+  return compresseur.Compresser(ASource, ACible, ATaille);
+}
+
 // The frame around a body: header, compression byte, length, body (compressed when 1).
 TBytes Encadrer(const TBytes& ACorps, std::uint8_t ACompression)
 {
   TBytes trame;
   if (ACompression == 1)
   {
-    uLongf taille = compressBound(static_cast<uLong>(ACorps.size()));
+    const uLong taille = compressBound(static_cast<uLong>(ACorps.size()));
     trame.resize(TAILLE_ENTETE_TRAME + taille);
-    if (compress2(trame.data() + TAILLE_ENTETE_TRAME, &taille, ACorps.data(), static_cast<uLong>(ACorps.size()),
-                  Z_DEFAULT_COMPRESSION) != Z_OK)
-      throw Exception("Echec de la compression d'une trame");
-    trame.resize(TAILLE_ENTETE_TRAME + taille);
+    trame.resize(TAILLE_ENTETE_TRAME + Compresser(ACorps, trame.data() + TAILLE_ENTETE_TRAME, taille));
   }
   else
   {

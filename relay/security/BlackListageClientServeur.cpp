@@ -106,7 +106,9 @@ TXiIPPosteConnecte::TXiIPPosteConnecte()
     const std::int32_t c = ComparerAdresses(A.IP, B.IP);
     return c != 0 ? c : ComparerIdentifiants(A.IdentifiantMachine, B.IdentifiantMachine);
   });
-  FAge = &CreerIndex(false, [](const T& A, const T& B, std::int32_t) {
+  // Unique like the key it ends with: an entity whose new age puts it last is placed
+  // with one comparison, and no entry waits to be placed before the next read.
+  FAge = &CreerIndex(true, [](const T& A, const T& B, std::int32_t) {
     std::int32_t c = Trois(A.TickcountDernierEvenement, B.TickcountDernierEvenement);
     if (c == 0) c = ComparerAdresses(A.IP, B.IP);
     return c != 0 ? c : ComparerIdentifiants(A.IdentifiantMachine, B.IdentifiantMachine);
@@ -315,7 +317,31 @@ std::uint32_t TBlackListageClientServeur::NumeroEntite(const TypeAdresseIP& AIp,
   FSonde.IP.Addr.assign(AIp.Addr.begin(), AIp.Addr.end());
   FSonde.IP.Prefixe = AIp.Prefixe;
   FSonde.IdentifiantMachine.assign(AIdentifiantMachine);
-  FNumeroSonde = FTableBlackListageCSIP->NumeroDeCle(FSonde);
+  FCleSonde.clear();
+  FCleSonde.push_back(static_cast<char>(AIp.Addr.size()));
+  FCleSonde.append(reinterpret_cast<const char*>(AIp.Addr.data()), AIp.Addr.size() * sizeof(std::uint32_t));
+  FCleSonde.append(reinterpret_cast<const char*>(&AIp.Prefixe), sizeof AIp.Prefixe);
+  FCleSonde.append(AIdentifiantMachine);
+  std::uint32_t n = 0;
+  if (const auto it = FNumerosParCle.find(FCleSonde); it != FNumerosParCle.end())
+  {
+    const TypeIPPosteConnecte* ligne = FTableBlackListageCSIP->Ligne(it->second);
+    if (ligne && ligne->IP.Addr == AIp.Addr && ligne->IP.Prefixe == AIp.Prefixe &&
+        ligne->IdentifiantMachine == AIdentifiantMachine)
+      n = it->second;
+  }
+  if (n == 0)
+  {
+    n = FTableBlackListageCSIP->NumeroDeCle(FSonde);
+    if (n != 0)
+    {
+      // Entries of removed entities are dropped now and then, not one by one.
+      if (FNumerosParCle.size() > 2 * static_cast<std::size_t>(FTableBlackListageCSIP->NombreArticles()) + 64)
+        FNumerosParCle.clear();
+      FNumerosParCle.insert_or_assign(FCleSonde, n);
+    }
+  }
+  FNumeroSonde = n;
   FVersionSonde = FTableBlackListageCSIP->Cle().Version();
   FTableSonde = FTableBlackListageCSIP.get();
   return FNumeroSonde;
@@ -513,6 +539,7 @@ void TBlackListageClientServeur::PurgerBlackList()
 void TBlackListageClientServeur::EffacerBlacklist()
 {
   FTableBlackListageCSIP = std::make_unique<TXiIPPosteConnecte>();
+  FNumerosParCle.clear();
   FTableSonde = nullptr;
   TracerEffacement();
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <unordered_map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -164,6 +165,10 @@ private:
   THorloge FHorloge;
   // Stage numbers by the exact names asked for: a locale comparison costs more than a decision.
   std::map<std::string, std::uint32_t, std::less<>> FNumerosEtapes;
+  // Entity numbers by the bytes of their key, checked against the row before use: the
+  // table stays the reference, a stale or missing entry costs one search of the index.
+  mutable std::unordered_map<std::string, std::uint32_t> FNumerosParCle;
+  mutable std::string FCleSonde;
   mutable TypeIPPosteConnecte FSonde;
   mutable std::uint32_t FNumeroSonde = 0;
   mutable std::uint64_t FVersionSonde = ~std::uint64_t(0);

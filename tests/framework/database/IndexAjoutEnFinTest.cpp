@@ -2,6 +2,7 @@
 // these cases check that the shortcut keeps the order and the unique keys' refusals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -119,4 +120,52 @@ TEST(IndexAjoutEnFin, AnnulationDAjoutsCroissants)
   // The same keys come back in after the rollback.
   for (std::int32_t i = 301; i <= 400; ++i) ASSERT_NE(t.Ajouter(C(i)), 0u);
   EXPECT_EQ(ClesDansLOrdre(t, index), Suite(1, 400));
+}
+
+// A change of the first or last entry of a unique index finds it without a search and
+// leaves it where it stays; a change that moves it, or collides, is handled as before.
+TEST(IndexAjoutEnFin, ModificationDuPremierOuDuDernier)
+{
+  TOptionsXi o;
+  TXi<TCle> t;
+  auto& index = t.CreerIndex(true, std::vector<std::string>{"Cle"});
+  std::vector<std::uint32_t> numeros;
+  for (std::int32_t i = 1; i <= 1000; ++i) numeros.push_back(t.Ajouter(C(i * 10)));
+  std::vector<std::int32_t> attendu;
+  for (std::int32_t i = 1; i <= 1000; ++i) attendu.push_back(i * 10);
+  auto modifier = [&](std::int32_t AAncienne, std::int32_t ANouvelle) {
+    const std::uint32_t n = index.PremierNumeroPourCle(C(AAncienne), 0);
+    EXPECT_NE(n, 0u) << AAncienne;
+    const bool fait = t.Modifier(n, C(ANouvelle));
+    if (fait)
+    {
+      std::erase(attendu, AAncienne);
+      attendu.insert(std::lower_bound(attendu.begin(), attendu.end(), ANouvelle), ANouvelle);
+    }
+    EXPECT_EQ(ClesDansLOrdre(t, index), attendu) << AAncienne << " -> " << ANouvelle;
+    return fait;
+  };
+  // Stays last, stays first, with the key changed.
+  EXPECT_TRUE(modifier(10000, 10005));
+  EXPECT_TRUE(modifier(10, 5));
+  // Last to first, first to last, last into the middle, first into the middle.
+  EXPECT_TRUE(modifier(10005, 1));
+  EXPECT_TRUE(modifier(1, 20000));
+  EXPECT_TRUE(modifier(20000, 5001));
+  EXPECT_TRUE(modifier(5, 4999));
+  // Equal to its neighbour or to another key: refused, nothing moves.
+  EXPECT_FALSE(modifier(9990, 9980));
+  EXPECT_FALSE(modifier(20, 30));
+  EXPECT_FALSE(modifier(9990, 500));
+  EXPECT_EQ(t.DernierHookRefusant(), &index);
+  // One entry, then two.
+  TXi<TCle> petite;
+  auto& i2 = petite.CreerIndex(true, std::vector<std::string>{"Cle"});
+  const std::uint32_t a = petite.Ajouter(C(1));
+  EXPECT_TRUE(petite.Modifier(a, C(7)));
+  const std::uint32_t b = petite.Ajouter(C(9));
+  EXPECT_TRUE(petite.Modifier(b, C(3)));
+  EXPECT_TRUE(petite.Modifier(a, C(2)));
+  EXPECT_FALSE(petite.Modifier(a, C(3)));
+  EXPECT_EQ(ClesDansLOrdre(petite, i2), (std::vector<std::int32_t>{2, 3}));
 }

@@ -91,6 +91,32 @@ TEST(TrameTCP, EncodedOrdersDecodeBack)
   EXPECT_TRUE(std::equal(r.Payload.begin(), r.Payload.end(), payload.begin(), payload.end()));
 }
 
+// Compressed bodies are exactly what a one-shot deflate at the default level gives, frame
+// after frame on one thread: nothing of a previous body leaks into the next.
+TEST(TrameTCP, CompressedBodiesMatchOneShotDeflate)
+{
+  std::string grand;
+  for (int i = 0; grand.size() < 300000; ++i) grand += "<HOST>" + std::to_string(i * 7919 % 104729) + "</HOST>";
+  std::string aleatoire(70000, '\0');
+  std::uint32_t x = 12345;
+  for (char& c : aleatoire) c = static_cast<char>((x = x * 1103515245u + 12345u) >> 24);
+  for (const std::string& texte : {std::string(), std::string("a"), grand, aleatoire, std::string("<HOST>x</HOST>"), grand})
+  {
+    const TBytes trame = EncoderTrame(7, CM_ENVOYER_HOST, {Octets(texte)});
+    ASSERT_EQ(trame[8], 1);
+    TBytes corps = Corps(CM_ENVOYER_HOST, 7, TBytes(texte.begin(), texte.end()), 1);
+    uLongf taille = compressBound(static_cast<uLong>(corps.size()));
+    TBytes attendu(taille);
+    ASSERT_EQ(compress2(attendu.data(), &taille, corps.data(), static_cast<uLong>(corps.size()), Z_DEFAULT_COMPRESSION), Z_OK);
+    attendu.resize(taille);
+    EXPECT_EQ(TBytes(trame.begin() + 13, trame.end()), attendu) << texte.size();
+    TDecodage d = Decoder(trame);
+    ASSERT_TRUE(d.Complet) << d.Erreur;
+    const auto p = d.Ordre.Parametres();
+    EXPECT_EQ(std::string(p.begin(), p.end()), texte);
+  }
+}
+
 TEST(TrameTCP, HeartbeatBodyIsTwentyOneBytes)
 {
   TBytes trame = EncoderTrame(0, CM_HEARTBEAT);

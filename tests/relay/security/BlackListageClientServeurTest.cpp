@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 
 #include "framework/core/OptionsKovalin.h"
 #include "relay/security/BlackListageClientServeur.h"
@@ -173,6 +174,37 @@ TEST_F(BlackListageEngine, LimiteDuNombreDEntites)
   const std::vector<TypeIPPosteConnecte> liste = FMoteur->ListeIPPostesConnectes();
   EXPECT_TRUE(std::none_of(liste.begin(), liste.end(), [](const auto& e) { return !e.IdentifiantMachine.empty(); }));
   EXPECT_EQ(Entite(IP, "").PointBlackList, 2u);
+}
+
+// At a small record limit entities come and go, their numbers taken again: each count
+// lands on its own entity, and the one removed is always the least recently counted.
+TEST_F(BlackListageEngine, EntitesRemplaceesALaLimite)
+{
+  FMoteur->SetLimiteNombreEnregistrementBlackList(3);
+  auto compter = [this](const std::string& AIp) {
+    FNow += 1;
+    FMoteur->EnregistrerResultatEvenement("Connexion", AIp, "", true, "c");
+  };
+  auto points = [this] {
+    std::map<std::string, std::uint32_t> r;
+    for (const TypeIPPosteConnecte& e : FMoteur->ListeIPPostesConnectes()) r[e.IP.EnChaine()] = e.PointBlackList;
+    return r;
+  };
+  using P = std::map<std::string, std::uint32_t>;
+  for (const char* a : {"10.0.0.1", "10.0.0.2", "10.0.0.3"}) compter(a);
+  compter("10.0.0.1");
+  compter("10.0.0.4");  // 10.0.0.2 is the oldest
+  EXPECT_EQ(points(), (P{{"10.0.0.1", 4}, {"10.0.0.3", 2}, {"10.0.0.4", 2}}));
+  compter("10.0.0.2");  // back with fresh points, 10.0.0.3 goes
+  compter("10.0.0.4");
+  compter("10.0.0.3");  // 10.0.0.1 goes
+  EXPECT_EQ(points(), (P{{"10.0.0.2", 2}, {"10.0.0.3", 2}, {"10.0.0.4", 4}}));
+  for (int i = 0; i < 3; ++i)
+    for (const char* a : {"10.0.0.2", "10.0.0.3", "10.0.0.4"}) compter(a);
+  EXPECT_EQ(points(), (P{{"10.0.0.2", 8}, {"10.0.0.3", 8}, {"10.0.0.4", 10}}));
+  FMoteur->EffacerBlacklist();
+  compter("10.0.0.4");
+  EXPECT_EQ(points(), (P{{"10.0.0.4", 2}}));
 }
 
 // Entities without events past the permanence delay are forgotten one per decision
