@@ -186,9 +186,9 @@ void TApplicationZororo::ConstruireLogin()
   AjouterExtension(INotifieurMessagesServeur::IID, TRef<INotifieurMessagesServeur>(FNotifieurMessages.get()));
   FMessagesReseau = NouveauRef<TNotifieurMessagesEvenementsReseau>(FNotifieurMessages.get());
   AjouterExtension(IGestionMessagesEvenementsReseau::IID, TRef<IGestionMessagesEvenementsReseau>(FMessagesReseau.get()));
-  FBaseLogin = NouveauRef<TBaseUtilisateursLoginZororo>(FGestionBaseUtilisateurs.get());
-  FGestionClient = NouveauRef<TGestionClientZororo>([this](const std::string& ATexte) { Journaliser("APPLICATION", 1, ATexte); });
   TRef<IFournisseurInterlocuteur> fournisseur(NouveauRef<TFournisseurServeurPrincipalZororo>().get());
+  FBaseLogin = NouveauRef<TBaseUtilisateursLoginZororo>(FGestionBaseUtilisateurs.get(), fournisseur.get());
+  FGestionClient = NouveauRef<TGestionClientZororo>([this](const std::string& ATexte) { Journaliser("APPLICATION", 1, ATexte); });
   FManagerLogin = NouveauRef<TManagerGestionnairesLoginClient>(fournisseur.get());
   FGestionnaireLogin = NouveauRef<TGestionnaireLoginClientKovalin>(information.get(), FGestionClient.get(), FGestionSessions.get(),
                                                                   FMemorisationJeton.get(), FBaseLogin.get(), fournisseur.get());

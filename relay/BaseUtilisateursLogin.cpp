@@ -2,14 +2,17 @@
 
 #include "framework/core/Exceptions.h"
 #include "framework/core/Flux.h"
+#include "framework/peers/GestionnaireInterlocuteurs.h"
+#include "framework/peers/I_Interlocuteur.h"
 #include "relay/users/BaseUtilisateurs.h"
 #include "relay/users/I_GestionBaseUtilisateurs.h"
 #include "relay/users/Utilisateurs.h"
 
 KV_CLASSE_IMPL(TBaseUtilisateursLoginZororo)
 
-TBaseUtilisateursLoginZororo::TBaseUtilisateursLoginZororo(IGestionNetBaseUtilisateurs* AGestion)
-    : TObjetInterfacable(true), FGestion(AGestion)
+TBaseUtilisateursLoginZororo::TBaseUtilisateursLoginZororo(IGestionNetBaseUtilisateurs* AGestion,
+                                                           IFournisseurInterlocuteur* AServeurPrincipal)
+    : TObjetInterfacable(true), FGestion(AGestion), FServeurPrincipal(AServeurPrincipal)
 {
 }
 
@@ -73,6 +76,11 @@ void TBaseUtilisateursLoginZororo::ChargerDepuisFlux(const TBytes& AFlux)
   if (!FGestion || !FGestion->GetNetBaseUTI()) throw Exception("Base des utilisateurs absente");
   SuivreBaseCourante();
   // Changes the main server sends while the base is read wait for the read's end.
+  // A copy is bound only on the route it came by: outside a served call, that is the
+  // main server's, whose packets it then applies.
+  if (FServeurPrincipal)
+    if (TRef<IInterlocuteur> serveur = FServeurPrincipal->TryGetInterlocuteurAccessible(0))
+      FGestion->GetNetBaseUTI()->DefinirIdOrigine(serveur->GetIdInterlocuteurOrig());
   FGestion->GetNetBaseUTI()->VerrouillerMAJ();
   TBytesStream flux(AFlux);
   FGestion->LireDepuisFlux(&flux);

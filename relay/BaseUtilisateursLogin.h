@@ -9,6 +9,7 @@
 #include "relay/login/GestionnaireLoginClientKovalin.h"
 #include "relay/login/InfosLogin.h"
 
+class IFournisseurInterlocuteur;
 class IGestionNetBaseUtilisateurs;
 class TBaseXiUTI;
 
@@ -18,7 +19,10 @@ class TBaseUtilisateursLoginZororo : public TObjetInterfacable,
 {
   KV_CLASSE(TBaseUtilisateursLoginZororo, TObjetInterfacable)
   KV_INTERFACES(ISourceUtilisateurs, IBaseUtilisateursLogin)
-  explicit TBaseUtilisateursLoginZororo(IGestionNetBaseUtilisateurs* AGestion);
+  // AServeurPrincipal finds the main server's endpoint: the bytes loaded came from it, and the
+  // base binds to it on that route.
+  explicit TBaseUtilisateursLoginZororo(IGestionNetBaseUtilisateurs* AGestion,
+                                        IFournisseurInterlocuteur* AServeurPrincipal = nullptr);
   ~TBaseUtilisateursLoginZororo() override;
 
   // ISourceUtilisateurs
@@ -37,6 +41,7 @@ private:
   void Detacher();
 
   TRef<IGestionNetBaseUtilisateurs> FGestion;
+  TRef<IFournisseurInterlocuteur> FServeurPrincipal;
   TBaseXiUTI* FBaseSuivie = nullptr;  // the manager's, where our relay is subscribed
   std::map<const void*, TypeCallbackNotificationXi> FAbonnes;
 };

@@ -92,6 +92,33 @@ TEST_F(BaseUtilisateursLogin, DesOctetsIllisiblesLevent)
   EXPECT_FALSE(FBase->LireUtilisateurDIdent(1, lu));
 }
 
+// The main server's endpoint as the relay's provider finds it.
+class TFournisseurEssai : public TObjetInterfacable, public virtual IFournisseurInterlocuteur
+{
+public:
+  KV_INTERFACES(IFournisseurInterlocuteur)
+  using Heritee = TObjetInterfacable;
+  explicit TFournisseurEssai(IInterlocuteur* AServeur) : TObjetInterfacable(true), FServeur(AServeur) {}
+  TRef<IInterlocuteur> GetInterlocuteurAccessible(std::int32_t) override { return FServeur; }
+  TRef<IInterlocuteur> TryGetInterlocuteurAccessible(std::int32_t) override { return FServeur; }
+  TRef<IInterlocuteur> FServeur;
+};
+
+// The bytes come from the main server: the base's origin is its endpoint, so that the
+// copy binds on that route; without a main server the origin stays as it was.
+TEST_F(BaseUtilisateursLogin, LaBaseChargeeVientDuServeurPrincipal)
+{
+  auto serveur = NouveauRef<TInterlocuteur>(0x8, nullptr, nullptr, false);
+  auto base = NouveauRef<TBaseUtilisateursLoginZororo>(FGestion.get(), NouveauRef<TFournisseurEssai>(serveur.get()).get());
+  EXPECT_ANY_THROW(base->ChargerDepuisFlux(TBytes{1, 2, 3}));
+  EXPECT_EQ(FGestion->GetNetBaseUTI()->IdOrigine(), serveur->GetIdInterlocuteurOrig());
+
+  FGestion->GetNetBaseUTI()->DefinirIdOrigine(TGUID{});
+  auto sans = NouveauRef<TBaseUtilisateursLoginZororo>(FGestion.get(), NouveauRef<TFournisseurEssai>(nullptr).get());
+  EXPECT_ANY_THROW(sans->ChargerDepuisFlux(TBytes{1, 2, 3}));
+  EXPECT_TRUE(FGestion->GetNetBaseUTI()->IdOrigine().EstNul());
+}
+
 TEST(InformationsMachineAEtats, UnLoginReussiDateLeLoginEtLeDernierEchange)
 {
   auto i = NouveauRef<TInformationsMachineAEtats>();
