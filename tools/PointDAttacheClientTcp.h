@@ -1,5 +1,5 @@
-// The calling side of a TCP channel for the test console: one channel per initialisation,
-// like the local-socket client.
+// The calling side of a TCP channel for the test peers (the test console, the peers' tests):
+// one channel per initialisation, like the local-socket client.
 #pragma once
 
 #include <arpa/inet.h>

@@ -35,67 +35,12 @@
 #include "platform/core/BoucleEvenements.h"
 #include "tests/framework/peers/serveur/ProcessusServeurEssai.h"
 #include "tests/framework/peers/serveur/ServiceEssaiDistant.h"
+#include "tools/PointDAttacheClientTcp.h"
 
 extern char** environ;
 
 namespace
 {
-// The calling side of a TCP channel on loopback (the console's own comes later): one
-// channel per initialisation, like the local-socket client.
-class TPointDAttacheClientTcpEssai : public TInterfacedObject, public virtual IPointDAttacheCanauxCommunication
-{
-public:
-  KV_INTERFACES(IPointDAttacheCanauxCommunication)
-  using Heritee = TInterfacedObject;
-  explicit TPointDAttacheClientTcpEssai(std::uint16_t APort) : FPort(APort) {}
-  bool Verrouille() override { return FVerrouille; }
-  void DefinirVerrouille(bool AValeur) override { FVerrouille = AValeur; }
-  std::uint32_t Initialiser(TPortTerminaison& APortTerminaison) override
-  {
-    FPortTerminaison = &APortTerminaison;
-    FOuvert = false;
-    return 0;
-  }
-  std::uint32_t Finaliser() override { return 0; }
-  std::uint32_t OuvrirCanal(TPortTerminaison& APortTerminaison, const void*, TypeCanal& ACanal) override
-  {
-    if (std::exchange(FOuvert, true)) return 0;
-    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (s < 0) return static_cast<std::uint32_t>(errno);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(FPort);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(s, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0)
-    {
-      const int e = errno;
-      ::close(s);
-      return static_cast<std::uint32_t>(e);
-    }
-    ACanal = static_cast<TypeCanal>(s);
-    APortTerminaison.Attacher(s);
-    return 0;
-  }
-  bool ValiderOuvertureCanal(TypeCanal, std::string& ANomCanal) override
-  {
-    ANomCanal = "{\"type\":\"tcp-client\"}";
-    return true;
-  }
-  std::uint32_t FermerCanal(TypeCanal ACanal) override
-  {
-    if (ACanal == CanalAucun) return 0;
-    if (FPortTerminaison) FPortTerminaison->Detacher(static_cast<int>(ACanal));
-    return ::close(static_cast<int>(ACanal)) == 0 ? 0 : static_cast<std::uint32_t>(errno);
-  }
-  bool EstEnModeMessage() override { return false; }
-  void AnnulerOuvertures() override {}
-
-private:
-  bool FVerrouille = false, FOuvert = false;
-  std::uint16_t FPort;
-  TPortTerminaison* FPortTerminaison = nullptr;
-};
-
 // The caller's callback object: the steps it hears, and the ends.
 class TCallbackEssaiLocal : public TObjetInterfacable, public virtual ICallbackEssai, public virtual ICallbackServiceAsynchrone
 {
@@ -195,7 +140,7 @@ protected:
     if (GetParam())
       point = NouveauRef<TPointDAttacheClientTubeNomme>(FNomTube, 0xC0000000u, 0u);
     else
-      point = NouveauRef<TPointDAttacheClientTcpEssai>(port);
+      point = NouveauRef<TPointDAttacheClientTcp>("127.0.0.1", port);
     FConnecteur = NouveauRef<TConnecteurServiceCommunication>(point.get(), FAttente.get(), fabrique.get(), 14);
     FClient = NouveauRef<TInterlocuteurServiceCommunication>(0, FConnecteur.get(), nullptr, false);
     FClient->Connecter(true);
