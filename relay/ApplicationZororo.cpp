@@ -372,6 +372,7 @@ void TApplicationZororo::ConstruireAdministration()
   r.Publication = TRef<IAdministrationGestionPublication>(FPublication.get());
   r.ParametresConnexion = DictionnaireExtensions().GetExtension<IParametresConnexionServiceNTClient>();
   r.InterlocuteurServeurPrincipal = TRef<IInterlocuteur>(&FTransport->InterlocuteurServeur());
+  r.BlackListage = TRef<IBlackListageServeurTCP>(FBlackListage.get());
   FAdministration =
       TGestionAdministrationADistance::Creer<TGestionAdministrationADistanceZororo>(std::move(c), std::move(r));
   FAdministration->SetPortTCPParDefaut(PortAdministrationADistanceParDefaut());

@@ -11,6 +11,7 @@
 #include "relay/ServiceASConnexionServeurSecondaire.h"
 #include "relay/ServiceFournisseurJournalEvenements.h"
 #include "relay/administration/AdminServeurJournalEvenement.h"
+#include "relay/login/ServiceSecuriteServeurTCP.h"
 #include "relay/remoteadmin/AdminZororoPublication.h"
 
 KV_CLASSE_IMPL(TGestionAdministrationADistanceZororo)
@@ -31,6 +32,9 @@ void TGestionAdministrationADistanceZororo::DeclarerServices(TListeProxiesServic
     CreerServiceInvocable<TServiceASPublicationZororo>(&AListe, accesseur, FRelais.Serveur.get(), FRelais.Publication.get());
   if (FRelais.Lien && FRelais.ParametresConnexion)
     CreerServiceInvocable<TServiceASConnexionServeurSecondaire>(&AListe, FRelais.Lien, FRelais.ParametresConnexion.get());
+  if (FRelais.Serveur && FRelais.BlackListage)
+    CreerServiceInvocable<TServiceSecuriteServeurTCP>(&AListe, accesseur, FRelais.Serveur.get(), FRelais.BlackListage.get(),
+                                                      Collaborateurs().Journal.get());
   CreerServiceInvocable<TServiceFournisseurJournalEvenements>(&AListe, accesseur, Collaborateurs().Journal.get());
 }
 

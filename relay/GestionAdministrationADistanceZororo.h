@@ -6,6 +6,7 @@
 #include "relay/remoteadmin/GestionAdministrationADistance.h"
 
 class IAdministrationGestionPublication;
+class IBlackListageServeurTCP;
 class IParametresConnexionServiceNTClient;
 class IServeur;
 class TKvClientZororo;
@@ -17,6 +18,7 @@ struct TypeCollaborateursAdministrationADistanceZororo
   TRef<IAdministrationGestionPublication> Publication;
   TRef<IParametresConnexionServiceNTClient> ParametresConnexion;
   TRef<IInterlocuteur> InterlocuteurServeurPrincipal;  // may be absent
+  TRef<IBlackListageServeurTCP> BlackListage;         // may be absent
 };
 
 class TGestionAdministrationADistanceZororo : public TGestionAdministrationADistance

@@ -36,6 +36,7 @@
 #include "framework/peers/UtilitaireInterlocuteursDistants.h"
 #include "framework/transport/PointDAttacheTubesNommes.h"
 #include "platform/core/BoucleEvenements.h"
+#include "relay/login/ServiceSecuriteServeurTCP.h"
 #include "relay/remoteadmin/GestionAdministrationADistance.h"
 #include "framework/core/DictionnaireExtensions.h"
 #include "framework/transport/DonneesAnnexesComposees.h"
@@ -848,6 +849,19 @@ TEST_F(Ponteral, CanalDAdministrationAuDemarrage)
       try
       {
         admin->GetParametresAdministration(p, ips, message);
+      }
+      catch (const std::exception& e)
+      {
+        refus = e.what();
+      }
+      EXPECT_EQ(refus, "L'accès est interdit aux utilisateurs non authentifiés.");
+      // The TCP security service is on the channel, behind the same check.
+      TRef<IServiceSecuriteServeurTCP> securite = console->Service<IServiceSecuriteServeurTCP>();
+      ASSERT_TRUE(securite);
+      refus.clear();
+      try
+      {
+        securite->GetNiveauSecurite();
       }
       catch (const std::exception& e)
       {
