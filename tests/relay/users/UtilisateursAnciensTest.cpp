@@ -197,6 +197,14 @@ TEST_F(UtilisateursAnciens, UnFluxParFormatStocke)
          EXPECT_EQ(IdSource("admin", SI_LDap), "ldap.admin");
          EXPECT_EQ(IdSource("admin", SI_Cas), "-");
          EXPECT_EQ(FBase->Utilisateurs()->NumeroDepuisLoginEnClair("invite"), 0u);
+         // The guest's row is given up with the reason, which the table does not count as an error.
+         auto* codec = dynamic_cast<TNetUtilisateurAvant_3_0_1*>(FNet->NetDonneeParNom("Utilisateur"));
+         ASSERT_NE(codec, nullptr);
+         TypeNetUtilisateurAvant_3_0_1 invite{9, 1, "Invite2", Hexa(u"invite2", 68), Hexa(u"x", 28), true, false, "", ""};
+         TypeUtilisateur lu;
+         TRef<IResultat> r = codec->ConvertirNetVersArticle(&invite, &lu, 0);
+         ASSERT_TRUE(r && Supports<IAbandonLectureArticle>(r.get()));
+         EXPECT_EQ(r->GetMessage(), "Ne gère plus ce genre d'utilisateur");
          EXPECT_EQ(Bits(Par("jdupont").FonctionsUtilisateur), 1u);
          EXPECT_EQ(FBase->Utilisateurs()->NombreArticles(), 2);
        }},
