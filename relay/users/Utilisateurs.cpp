@@ -365,9 +365,9 @@ TRef<IResultat> TNetUtilisateur::EcrireArticleNet(const TypeUtilisateur& A, Type
 namespace
 {
 template <class TCodec>
-TDescriptionNetTable::TCodecAncien CodecAncien(TypeVersion AAvant, TActionPLACreationIdSourceIdentifiantAvant6_0_0** AAction)
+TDescriptionNetTable::TCodecAncien CodecAncien(TypeVersion AAvant)
 {
-  return {std::move(AAvant), [AAction](TNetBase* B, std::uint32_t T, const TypeInfosArticle& I) -> TNetXi* {
+  return {std::move(AAvant), [](TNetBase* B, std::uint32_t T, const TypeInfosArticle& I) -> TNetXi* {
             auto* c = Nouveau<TCodec>(B, B->BaseXi() ? B->BaseXi()->Table<TXiUtilisateur>() : nullptr, "Utilisateur",
                                       std::vector<std::uint32_t>{1}, T, I);
             auto* base = dynamic_cast<TBaseXiUTI*>(B->BaseXi());
@@ -375,7 +375,6 @@ TDescriptionNetTable::TCodecAncien CodecAncien(TypeVersion AAvant, TActionPLACre
             {
               auto action = std::make_unique<TActionPLACreationIdSourceIdentifiantAvant6_0_0>(base);
               c->DefinirActionIdSources(action.get());
-              *AAction = action.get();
               c->AjouterActionPostLecture(std::move(action));
             }
             return c;
@@ -389,22 +388,21 @@ TNetXi* TInstanciateurUtilisateur::Instancier(TNetBase* ANetBase, std::int32_t A
   d.Tag = "Utilisateur";
   d.VersionChiffrement = TypeVersion({8, 0, 10});
   d.Sensibilite = SD_Sensible;
-  TActionPLACreationIdSourceIdentifiantAvant6_0_0* action = nullptr;
   d.Anciens = {
-      CodecAncien<TNetUtilisateurAvant_3_0_1>(TypeVersion({3, 0, 1}), &action),
-      CodecAncien<TNetUtilisateurAvant_3_0_2>(TypeVersion({3, 0, 2}), &action),
-      CodecAncien<TNetUtilisateurAvant_3_0_3>(TypeVersion({3, 0, 3}), &action),
-      CodecAncien<TNetUtilisateurAvant_4_0_1>(TypeVersion({4, 0, 1}), &action),
-      CodecAncien<TNetUtilisateurAvant_4_0_2>(TypeVersion({4, 0, 2}), &action),
-      CodecAncien<TNetUtilisateurAvant_4_0_3>(TypeVersion({4, 0, 3}), &action),
-      CodecAncien<TNetUtilisateurAvant_6_0_0>(TypeVersion({6, 0, 0}), &action),
-      CodecAncien<TNetUtilisateurAvant_6_0_1>(TypeVersion({6, 0, 1}), &action),
-      CodecAncien<TNetUtilisateurAvant_7_0_1>(TypeVersion({7, 0, 1}), &action),
-      CodecAncien<TNetUtilisateurAvant_8_0_0>(TypeVersion({8, 0, 0}), &action),
-      CodecAncien<TNetUtilisateurAvant_8_0_2>(TypeVersion({8, 0, 2}), &action),
-      CodecAncien<TNetUtilisateurAvant_8_0_4>(TypeVersion({8, 0, 4}), &action),
-      CodecAncien<TNetUtilisateurAvant_8_0_5>(TypeVersion({8, 0, 5}), &action),
-      CodecAncien<TNetUtilisateurAvant_8_0_10>(TypeVersion({8, 0, 10}), &action),
+      CodecAncien<TNetUtilisateurAvant_3_0_1>(TypeVersion({3, 0, 1})),
+      CodecAncien<TNetUtilisateurAvant_3_0_2>(TypeVersion({3, 0, 2})),
+      CodecAncien<TNetUtilisateurAvant_3_0_3>(TypeVersion({3, 0, 3})),
+      CodecAncien<TNetUtilisateurAvant_4_0_1>(TypeVersion({4, 0, 1})),
+      CodecAncien<TNetUtilisateurAvant_4_0_2>(TypeVersion({4, 0, 2})),
+      CodecAncien<TNetUtilisateurAvant_4_0_3>(TypeVersion({4, 0, 3})),
+      CodecAncien<TNetUtilisateurAvant_6_0_0>(TypeVersion({6, 0, 0})),
+      CodecAncien<TNetUtilisateurAvant_6_0_1>(TypeVersion({6, 0, 1})),
+      CodecAncien<TNetUtilisateurAvant_7_0_1>(TypeVersion({7, 0, 1})),
+      CodecAncien<TNetUtilisateurAvant_8_0_0>(TypeVersion({8, 0, 0})),
+      CodecAncien<TNetUtilisateurAvant_8_0_2>(TypeVersion({8, 0, 2})),
+      CodecAncien<TNetUtilisateurAvant_8_0_4>(TypeVersion({8, 0, 4})),
+      CodecAncien<TNetUtilisateurAvant_8_0_5>(TypeVersion({8, 0, 5})),
+      CodecAncien<TNetUtilisateurAvant_8_0_10>(TypeVersion({8, 0, 10})),
   };
   d.Courant = [](TNetBase* ANetBase, std::uint32_t ATaille, const TypeInfosArticle& AInfos) -> TNetXi* {
     return Nouveau<TNetUtilisateur>(ANetBase, ANetBase->BaseXi() ? ANetBase->BaseXi()->Table<TXiUtilisateur>() : nullptr,
