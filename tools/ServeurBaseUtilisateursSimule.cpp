@@ -95,6 +95,15 @@ void TServeurBaseUtilisateursSimule::Creer(const std::string& ACivilite, const s
   for (TBaseXiUTI* c : FCopies) Recopier(c->Utilisateurs(), u, ANumeroCree);
 }
 
+void TServeurBaseUtilisateursSimule::Supprimer(std::uint32_t ANumeroUtilisateur)
+{
+  if (FRefuser) throw Exception(std::string("Suppression refusée par le serveur"));
+  if (!FBase->Utilisateurs()->SupprimerArticle(ANumeroUtilisateur))
+    throw Exception(std::string("Utilisateur inexistant"));
+  ++FNombreSuppressions;
+  for (TBaseXiUTI* c : FCopies) c->Utilisateurs()->SupprimerArticle(ANumeroUtilisateur);
+}
+
 void TServeurBaseUtilisateursSimule::AffecterUtilisateurAuGroupe(std::uint32_t ANumeroServeurDonnees, std::uint32_t ANumeroUtilisateur,
                                                                  std::uint32_t ANumeroGroupe, std::uint32_t& ANumeroCreeOuModifie)
 {
