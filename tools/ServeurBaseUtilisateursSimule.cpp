@@ -95,6 +95,30 @@ void TServeurBaseUtilisateursSimule::Creer(const std::string& ACivilite, const s
   for (TBaseXiUTI* c : FCopies) Recopier(c->Utilisateurs(), u, ANumeroCree);
 }
 
+void TServeurBaseUtilisateursSimule::Supprimer(std::uint32_t ANumeroUtilisateur)
+{
+  if (FRefuser) throw Exception(std::string("Suppression refusée par le serveur"));
+  if (!FBase->Utilisateurs()->SupprimerArticle(ANumeroUtilisateur))
+    throw Exception(std::string("Utilisateur inexistant"));
+  ++FNombreSuppressions;
+  for (TBaseXiUTI* c : FCopies) c->Utilisateurs()->SupprimerArticle(ANumeroUtilisateur);
+}
+
+void TServeurBaseUtilisateursSimule::CreerPremierSuperAdministrateur(const std::string& ANom, const std::string& APrenom,
+                                                                     const TypeLoginChiffre& ALogin,
+                                                                     const TypeMotDePasseChiffre& AMotDePasse)
+{
+  VerifierRefus();
+  TypeUtilisateur u;
+  FBase->Utilisateurs()->Defaut(u);
+  u.Nom = ANom;
+  u.Prenom = APrenom;
+  u.FonctionsUtilisateur = {FU_UtilisateurBase, FU_AdminBasePotentiel, FU_SuperAdministrateur};
+  u.SecretAuthentification.Convertir(ALogin, AMotDePasse, true, false, {}, u.Ident);
+  const std::uint32_t n = FBase->Utilisateurs()->CreerArticle(u);
+  for (TBaseXiUTI* c : FCopies) Recopier(c->Utilisateurs(), u, n);
+}
+
 void TServeurBaseUtilisateursSimule::AffecterUtilisateurAuGroupe(std::uint32_t ANumeroServeurDonnees, std::uint32_t ANumeroUtilisateur,
                                                                  std::uint32_t ANumeroGroupe, std::uint32_t& ANumeroCreeOuModifie)
 {

@@ -42,6 +42,10 @@ class TServeurBaseUtilisateursSimule : public TObjetInterfacable,
   // --- IServiceUtilisateur
   void Creer(const std::string& ACivilite, const std::string& ANom, const std::string& APrenom, const TypeLoginChiffre& ALogin,
              const TypeFonctionsUtilisateur& AFonctions, std::uint32_t& ANumeroCree) override;
+  void Supprimer(std::uint32_t ANumeroUtilisateur) override;
+  void CreerPremierSuperAdministrateur(const std::string& ANom, const std::string& APrenom, const TypeLoginChiffre& ALogin,
+                                       const TypeMotDePasseChiffre& AMotDePasse) override;
+  std::int32_t NombreSuppressions() const { return FNombreSuppressions; }
   // --- IServiceAffectationUtilisateur
   void AffecterUtilisateurAuGroupe(std::uint32_t ANumeroServeurDonnees, std::uint32_t ANumeroUtilisateur, std::uint32_t ANumeroGroupe,
                                    std::uint32_t& ANumeroCreeOuModifie) override;
@@ -55,5 +59,6 @@ private:
   std::vector<TBaseXiUTI*> FCopies;
   std::int32_t FNombreCreations = 0;
   std::int32_t FNombreFermetures = 0;
+  std::int32_t FNombreSuppressions = 0;
   bool FRefuser = false;
 };
