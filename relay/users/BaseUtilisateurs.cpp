@@ -6,6 +6,7 @@
 #include "framework/database/net/ParametresBase.h"
 #include "framework/peers/Interlocuteur.h"
 #include "relay/users/Geographie.h"
+#include "relay/users/IdSourceIdentifiant.h"
 #include "relay/users/InstanciateurBaseUTI.h"
 #include "relay/users/NetXiBaseUtilisateurs.h"
 #include "relay/users/ParametresSaisieMotsDePasse.h"
@@ -73,7 +74,7 @@ void TBaseXiUTI::CreerTables()
   FAffectations = Creer<TXiAffectationUtilisateur>(*this);
   FCiblesNotifications = Creer<TXiCibleNotificationApplicative>(*this);
   FContextesNotifications = Creer<TXiContexteNotificationApplicative>(*this);
-  FIdSourcesIdentifiants = Creer<TXiIdSourceIdentifiant>(*this);
+  FIdSourcesIdentifiants = Creer<TXiIdSourceIdentifiant>(*this, FUtilisateurs);
   FInformationsExpediteurs = Creer<TXiInformationsExpediteur>(*this);
   FModelesAffectations = Creer<TXiModeleAffectationUtilisateur>(*this);
   FRelationsFamilles = Creer<TXiRelationFamilleBU>(*this);
@@ -225,6 +226,7 @@ void TNetBaseUTI::EnregistrerNetDonneesCorps()
   TInstanciateurServeurSecondaire::Instancier(this, 120, false);
   TInstanciateurVilleBU::Instancier(this, 31, false);
   TInstanciateurUtilisateur::Instancier(this, 148, false);
+  TInstanciateurIdSourceIdentifiant::Instancier(this, 128, false);
   EnregistrerNetDonnee(TPossede<TCustomNetDonnee>(Nouveau<TNetDonneeNotification>(static_cast<IBaseFichierNet*>(this))));
 
   if (FGestionnaires.ServeursDonnees)

@@ -21,6 +21,7 @@ class TXiServeurDonnees;
 class TXiServeurSecondaire;
 class TXiModeleServeurDonnees;
 class TXiUtilisateur;
+class TXiIdSourceIdentifiant;
 class TXiPaysBU;
 class TXiRegionBU;
 class TXiVilleBU;

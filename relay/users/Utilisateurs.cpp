@@ -4,6 +4,8 @@
 #include "framework/core/NomPrenom.h"
 #include "framework/database/net/BaseXi.h"
 #include "framework/database/net/NetBase.h"
+#include "relay/users/BaseUtilisateurs.h"
+#include "relay/users/UtilisateursAnciens.h"
 
 KV_CLASSE_IMPL(TRequetesVisuUtilisateur)
 KV_CLASSE_IMPL(TRequetesUtilisateur)
@@ -360,15 +362,63 @@ TRef<IResultat> TNetUtilisateur::EcrireArticleNet(const TypeUtilisateur& A, Type
   return e;
 }
 
+namespace
+{
+template <class TCodec>
+TDescriptionNetTable::TCodecAncien CodecAncien(TypeVersion AAvant, TActionPLACreationIdSourceIdentifiantAvant6_0_0** AAction)
+{
+  return {std::move(AAvant), [AAction](TNetBase* B, std::uint32_t T, const TypeInfosArticle& I) -> TNetXi* {
+            auto* c = Nouveau<TCodec>(B, B->BaseXi() ? B->BaseXi()->Table<TXiUtilisateur>() : nullptr, "Utilisateur",
+                                      std::vector<std::uint32_t>{1}, T, I);
+            auto* base = dynamic_cast<TBaseXiUTI*>(B->BaseXi());
+            if (base && B->VersionBase() < TypeVersion({6, 0, 0}))
+            {
+              auto action = std::make_unique<TActionPLACreationIdSourceIdentifiantAvant6_0_0>(base);
+              c->DefinirActionIdSources(action.get());
+              *AAction = action.get();
+              c->AjouterActionPostLecture(std::move(action));
+            }
+            return c;
+          }};
+}
+}  // namespace
+
 TNetXi* TInstanciateurUtilisateur::Instancier(TNetBase* ANetBase, std::int32_t ATailleMoyenne, bool ACacheServeurOptimise)
 {
   TDescriptionNetTable d;
   d.Tag = "Utilisateur";
   d.VersionChiffrement = TypeVersion({8, 0, 10});
   d.Sensibilite = SD_Sensible;
+  TActionPLACreationIdSourceIdentifiantAvant6_0_0* action = nullptr;
+  d.Anciens = {
+      CodecAncien<TNetUtilisateurAvant_3_0_1>(TypeVersion({3, 0, 1}), &action),
+      CodecAncien<TNetUtilisateurAvant_3_0_2>(TypeVersion({3, 0, 2}), &action),
+      CodecAncien<TNetUtilisateurAvant_3_0_3>(TypeVersion({3, 0, 3}), &action),
+      CodecAncien<TNetUtilisateurAvant_4_0_1>(TypeVersion({4, 0, 1}), &action),
+      CodecAncien<TNetUtilisateurAvant_4_0_2>(TypeVersion({4, 0, 2}), &action),
+      CodecAncien<TNetUtilisateurAvant_4_0_3>(TypeVersion({4, 0, 3}), &action),
+      CodecAncien<TNetUtilisateurAvant_6_0_0>(TypeVersion({6, 0, 0}), &action),
+      CodecAncien<TNetUtilisateurAvant_6_0_1>(TypeVersion({6, 0, 1}), &action),
+      CodecAncien<TNetUtilisateurAvant_7_0_1>(TypeVersion({7, 0, 1}), &action),
+      CodecAncien<TNetUtilisateurAvant_8_0_0>(TypeVersion({8, 0, 0}), &action),
+      CodecAncien<TNetUtilisateurAvant_8_0_2>(TypeVersion({8, 0, 2}), &action),
+      CodecAncien<TNetUtilisateurAvant_8_0_4>(TypeVersion({8, 0, 4}), &action),
+      CodecAncien<TNetUtilisateurAvant_8_0_5>(TypeVersion({8, 0, 5}), &action),
+      CodecAncien<TNetUtilisateurAvant_8_0_10>(TypeVersion({8, 0, 10}), &action),
+  };
   d.Courant = [](TNetBase* ANetBase, std::uint32_t ATaille, const TypeInfosArticle& AInfos) -> TNetXi* {
     return Nouveau<TNetUtilisateur>(ANetBase, ANetBase->BaseXi() ? ANetBase->BaseXi()->Table<TXiUtilisateur>() : nullptr,
                                     "Utilisateur", std::vector<std::uint32_t>{1}, ATaille, AInfos);
   };
-  return InstancierNetTable(ANetBase, d, static_cast<std::uint32_t>(ATailleMoyenne), ACacheServeurOptimise);
+  TNetXi* t = InstancierNetTable(ANetBase, d, static_cast<std::uint32_t>(ATailleMoyenne), ACacheServeurOptimise);
+  auto* base = dynamic_cast<TBaseXiUTI*>(ANetBase->BaseXi());
+  if (t && base && ANetBase->VersionBase() < TypeVersion({8, 0, 9}))
+    if (TDictionnaireConvertisseurs* c = ANetBase->Convertisseurs())
+    {
+      IPersonnalisationApplicationNetBase* programme = ANetBase->Personnalisation();
+      const bool supprimerSPR = programme && programme->Produit() == PKV_MIRELTOPRIM;
+      c->AjouterConvertisseur("TConvertisseurUtilisateurAvant8_0_9_0",
+                              NouveauRef<TConvertisseurUtilisateurAvant8_0_9_0>(base, supprimerSPR));
+    }
+  return t;
 }

@@ -236,8 +236,8 @@ private:
   TXiServeurDonnees* FServeursDonnees;
 };
 
-// Today's layout (stored version 8.0.10 and later); the older layouts and their
-// converters come with the users' stored-layout work.
+// Today's layout (stored version 8.0.10 and later); the older layouts are in
+// UtilisateursAnciens.h.
 class TNetUtilisateur : public TNetXiBaseUtilisateursType<TypeUtilisateur, TypeNetUtilisateur>
 {
 public:

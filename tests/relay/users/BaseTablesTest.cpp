@@ -7,6 +7,7 @@
 #include "framework/database/net/NetBase.h"
 #include "framework/transport/Chiffrement.h"
 #include "relay/users/ServeursSecondaires.h"
+#include "relay/users/UtilisateursAnciens.h"
 #include "tests/framework/database/net/ChiffreurBaseFixe.h"
 #include "tests/relay/users/TablesUtilisateurs.h"
 
@@ -87,14 +88,16 @@ TEST(BaseTables, CodecsSelonLaVersionStockee)
   {
     TypeVersion version;
     bool profils, modeles, geographie, serveursActuels;
+    bool (*utilisateurs)(TCustomNetDonnee*);  // the users' codec of that version
   };
+  auto est = []<class T>(T*) { return +[](TCustomNetDonnee* D) { return dynamic_cast<T*>(D) != nullptr; }; };
   const Cas cas[] = {
-      {{3, 9, 0}, true, false, false, false},
-      {{5, 0, 0}, false, true, false, false},
-      {{6, 0, 0, 0}, false, true, true, false},
-      {{8, 0, 2, 9}, false, true, true, false},
-      {{8, 0, 3}, false, true, true, true},
-      {{8, 0, 11}, false, true, true, true},
+      {{3, 9, 0}, true, false, false, false, est((TNetUtilisateurAvant_4_0_1*)nullptr)},
+      {{5, 0, 0}, false, true, false, false, est((TNetUtilisateurAvant_6_0_0*)nullptr)},
+      {{6, 0, 0, 0}, false, true, true, false, est((TNetUtilisateurAvant_6_0_1*)nullptr)},
+      {{8, 0, 2, 9}, false, true, true, false, est((TNetUtilisateurAvant_8_0_4*)nullptr)},
+      {{8, 0, 3}, false, true, true, true, est((TNetUtilisateurAvant_8_0_4*)nullptr)},
+      {{8, 0, 11}, false, true, true, true, est((TNetUtilisateur*)nullptr)},
   };
   for (const Cas& c : cas)
   {
@@ -109,12 +112,12 @@ TEST(BaseTables, CodecsSelonLaVersionStockee)
     EXPECT_EQ(m.Est<TNetServeurDonnees>("ServeurDonnees"), c.serveursActuels) << v;
     EXPECT_EQ(m.Est<TNetServeurDonneesAvant_8_0_3>("ServeurDonnees"), !c.serveursActuels) << v;
     EXPECT_EQ(m.Est<TNetServeurSecondaire>("ServeurSecondaire"), c.serveursActuels) << v;
-    EXPECT_TRUE(m.Est<TNetUtilisateur>("Utilisateur")) << v;
+    EXPECT_TRUE(c.utilisateurs(m.Base->NetDonneeParNom("Utilisateur"))) << v;
   }
   // Users are enciphered as blocks from 8.0.10 on, with the sensitive cipher.
   TMontage m;
   m.Base->AppliquerVersion({8, 0, 9}, false);
-  EXPECT_FALSE(static_cast<TNetUtilisateur*>(m.Base->NetDonneeParNom("Utilisateur"))->InfosArticle().PersistanceChiffree);
+  EXPECT_FALSE(static_cast<TNetXi*>(m.Base->NetDonneeParNom("Utilisateur"))->InfosArticle().PersistanceChiffree);
   m.Base->AppliquerVersion({8, 0, 10}, false);
   const TypeInfosArticle& infos = static_cast<TNetUtilisateur*>(m.Base->NetDonneeParNom("Utilisateur"))->InfosArticle();
   EXPECT_TRUE(infos.PersistanceChiffree);

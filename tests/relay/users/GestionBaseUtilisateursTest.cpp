@@ -23,6 +23,7 @@
 #include "relay/security/GestionDeconnexions.h"
 #include "relay/security/SessionsUtilisateurs.h"
 #include "relay/users/EvenementsBaseUtilisateurs.h"
+#include "relay/users/IdSourceIdentifiant.h"
 #include "relay/users/ImplGestionBaseUtilisateurs.h"
 #include "relay/users/InstanciateurBaseUTI.h"
 #include "relay/users/ServeursDonnees.h"
@@ -730,4 +731,39 @@ TEST_F(GestionBaseUtilisateurs, RelectureApresRemplacementSuivieParLesAbonnes)
   }
   sessions->Terminer();
   deconnexions->Terminer();
+}
+
+// The id-source identifiers are a table of the profile file: saved rows are found again,
+// on their user, when the file is opened again.
+TEST_F(GestionBaseUtilisateurs, IdentifiantsDeSourcesDansLeFichier)
+{
+  auto g = Gestionnaire("IdSources.profils");
+  ASSERT_EQ(g->OuvrirBase(false, false, false), ROBU_Creee);
+  {
+    TBaseXiUTI& b = *g->GetBaseXiUTI();
+    TypeUtilisateur u;
+    b.Utilisateurs()->Defaut(u);
+    u.Nom = "Dupont";
+    u.SecretAuthentification.Login = TypeLoginChiffre::Create("jdupont");
+    const std::uint32_t n = b.Utilisateurs()->CreerArticle(u);
+    for (auto [source, identifiant] : {std::pair{SI_Cas, "JDupont"}, std::pair{SI_LDap, "uid=jdupont"}})
+    {
+      TypeIdSourceIdentifiant l;
+      l.NumeroUtilisateur = n;
+      l.SourceIdentifiant = source;
+      l.Identifiant = TypeLoginChiffre::Create(identifiant);
+      b.IdSourcesIdentifiants()->CreerArticle(l);
+    }
+    ASSERT_TRUE(g->Enregistrer());
+  }
+  g->LibererBase();
+  g->InstancierBase();
+  ASSERT_EQ(g->OuvrirBase(false, false, false), ROBU_Ouverte);
+  TBaseXiUTI& b = *g->GetBaseXiUTI();
+  const std::uint32_t n = b.Utilisateurs()->NumeroDepuisLoginEnClair("JDUPONT");
+  ASSERT_NE(n, 0u);
+  TXiIdSourceIdentifiant& ids = *b.IdSourcesIdentifiants();
+  ASSERT_EQ(ids.NombreArticles(), 2);
+  EXPECT_EQ(ids.IdSourceIdentifiant(ids.NumeroDepuisUtilisateurEtSource(n, SI_Cas)).Identifiant.Valeur(), "JDupont");
+  EXPECT_EQ(ids.IdSourceIdentifiant(ids.NumeroDepuisUtilisateurEtSource(n, SI_LDap)).Identifiant.Valeur(), "uid=jdupont");
 }
