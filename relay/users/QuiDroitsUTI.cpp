@@ -2,6 +2,7 @@
 
 #include "relay/users/BaseUtilisateurs.h"
 #include "relay/users/I_GestionBaseUtilisateurs.h"
+#include "relay/users/IdSourceIdentifiant.h"
 #include "relay/users/ServeursDonnees.h"
 #include "relay/users/Utilisateurs.h"
 
@@ -85,8 +86,12 @@ bool TQuiUTI::EstSuperAdministrateur()
 
 std::string TQuiUTI::GetIdentifiantCAS()
 {
-  // The id-source table keeps no identifier rows yet: no CAS identifier to give.
-  return {};
+  if (!Base()) return {};
+  const std::uint32_t n = GetNumeroUtilisateur();
+  TXiIdSourceIdentifiant* ids = FBase->IdSourcesIdentifiants();
+  const std::uint32_t ligne = n ? ids->NumeroDepuisUtilisateurEtSource(n, SI_Cas) : 0;
+  TypeIdSourceIdentifiant id;
+  return ligne && ids->LireIdSourceIdentifiant(ligne, id) ? id.Identifiant.Valeur() : std::string();
 }
 
 bool TQuiUTI::EstAdministrateurServeurMono()

@@ -10,6 +10,7 @@
 #include "relay/security/GestionDeconnexions.h"
 #include "relay/security/SessionsUtilisateurs.h"
 #include "relay/users/EvenementsBaseUtilisateurs.h"
+#include "relay/users/IdSourceIdentifiant.h"
 #include "relay/users/ImplGestionBaseUtilisateurs.h"
 #include "relay/users/InstanciateurBaseUTI.h"
 #include "relay/users/QuiDroitsUTI.h"
@@ -298,4 +299,28 @@ TEST_F(QuiDroitsUTI, DroitSurLesNotificationsApplicatives)
   EXPECT_FALSE(dPotentiel->PeutGererNotification(simple, true));
   EXPECT_FALSE(dSimple->PeutGererNotification(simple, false));
   EXPECT_FALSE(dPotentiel->PeutGererToutesNotifications());
+}
+
+TEST_F(QuiDroitsUTI, IdentifiantCAS)
+{
+  const std::uint32_t dupont = Creer(*FServeur, "Dupont", {FU_UtilisateurBase});
+  const std::uint32_t durand = Creer(*FServeur, "Durand", {FU_UtilisateurBase});
+  TBaseXiUTI& b = Instancier(*FServeur);
+  const auto ajouter = [&](std::uint32_t AUtilisateur, TypeSrcIdentifiant ASource, const std::string& AIdentifiant) {
+    TypeIdSourceIdentifiant id;
+    id.Ident = b.IdSourcesIdentifiants()->NombreArticles() + 1;
+    id.NumeroUtilisateur = AUtilisateur;
+    id.SourceIdentifiant = ASource;
+    id.Identifiant = TypeLoginChiffre::Create(AIdentifiant);
+    ASSERT_NE(b.IdSourcesIdentifiants()->Ajouter(id), 0u);
+  };
+  ajouter(dupont, SI_LDap, "uid=jdupont");
+  ajouter(dupont, SI_Cas, "JDupont");
+  ajouter(durand, SI_LDap, "uid=durand");
+  IGestionBaseUtilisateurs* g = TRef<IGestionBaseUtilisateurs>(FGestion.get()).get();
+  EXPECT_EQ(TQuiUTI(g, Ident(dupont)).GetIdentifiantCAS(), "JDupont");
+  EXPECT_EQ(TQuiUTI(g, Ident(durand)).GetIdentifiantCAS(), "") << "an LDAP identifier only";
+  TQuiUTI dupontSansBase(g, Ident(dupont));
+  Liberer();
+  EXPECT_EQ(dupontSansBase.GetIdentifiantCAS(), "");
 }
