@@ -36,7 +36,7 @@ TServeurBaseUtilisateursSimule::TServeurBaseUtilisateursSimule()
   // The main server's base always holds its administration group.
   TypeGroupeUtilisateurs admin;
   FBase->Groupes()->Defaut(admin);
-  admin.Nom = "Administrateurs";
+  admin.Nom = "Administration";
   admin.Autorisations = GA_Admin;
   admin.ConnexionAutorisee = {true, true};
   admin.OrigineCreation = OCGU_Admin;

@@ -356,7 +356,7 @@ void Renommer(TXiGroupeUtilisateurs& AGroupes, std::uint32_t ANumero, TypeGroupe
     AGroupes.ModifierArticle(ANumero, g);
     AGroupe = g;
   }
-  catch (const EOperationImpossibleCS& E)
+  catch (const Exception& E)  // the table's refusal, or the base's through its persistence
   {
     JournaliserException(E, "Renommage du groupe " + AGroupe.Nom);
   }

@@ -466,6 +466,23 @@ TEST_F(ConversionGroupes, UnCompteRefuseNArretePasLAutre)
   EXPECT_EQ(a.NumeroGroupeUtilisateurs, conseillers);
 }
 
+TEST_F(ConversionGroupes, UnRenommageRefuseEstLaisse)
+{
+  // The name the surveillants' group would take is held by another origin's group.
+  const std::uint32_t surveillants = Creer(*FServeur->Base().Groupes(), "Surveillants", GA_Modif, OCGU_Surveillant);
+  Creer(*FServeur->Base().Groupes(), "Assistants d'éducation", GA_Modif, OCGU_CPE);
+  TBaseXiUTI& b = Copie();
+  b.CreerArticlesInitiaux(nullptr, false);
+  NouveauRef<TConvertisseurGroupeUtilisateurAvant6_0_0_0>(&b)->Convertir();
+  EXPECT_EQ(Nom(b, surveillants), "Surveillants");
+  // The account is still made and assigned.
+  const std::uint32_t ae = b.Utilisateurs()->NumeroDepuisLoginEnClair("AE");
+  TypeAffectationUtilisateur a;
+  ASSERT_TRUE(b.Affectations()->LireAffectationUtilisateur(
+      b.Affectations()->NumeroAffectation(ae, b.ServeursDonnees()->NumeroMonoServeur()), a));
+  EXPECT_EQ(a.NumeroGroupeUtilisateurs, surveillants);
+}
+
 TEST_F(ConversionGroupes, EnregistrementSelonLaVersion)
 {
   Copie();
@@ -500,4 +517,23 @@ TEST_F(ConversionGroupes, EnregistrementSelonLaVersion)
   const TypeInfosArticle& infos = static_cast<TNetXi*>(net.NetDonneeParNom("GroupeUtilisateurs"))->InfosArticle();
   EXPECT_TRUE(infos.PersistanceChiffree);
   EXPECT_EQ(infos.SensibiliteDonnees, SD_Sensible);
+}
+
+// Without bit 0 of the group options, groups of files older than 5.0.1 lose the administration origin.
+TEST(Groupes, ActionDOrigineSelonLesOptions)
+{
+  for (std::uint8_t options : {0, 1})
+  {
+    TBaseXiUTI xi(0, nullptr, nullptr, options);
+    xi.Construire();
+    TPossede<TNetBaseUTI> net(Nouveau<TNetBaseUTI>(0, &xi, 0, nullptr));
+    net->Initialiser();
+    auto action = [&] {
+      return dynamic_cast<TLectureGroupesUtilisateurs*>(net->NetDonneeParNom("GroupeUtilisateurs"))->ActionOrigineAdministration();
+    };
+    net->AppliquerVersion({5, 0, 0}, false);
+    EXPECT_EQ(action() != nullptr, options == 0) << int(options);
+    net->AppliquerVersion({5, 0, 1}, false);
+    EXPECT_EQ(action(), nullptr) << int(options);
+  }
 }
