@@ -208,7 +208,7 @@ TRef<IResultat> TNetGroupeUtilisateurs::LireArticleNet(const TypeNetGroupeUtilis
 {
   CopierCommun(N, A);
   A.ConnexionAutorisee = N.ConnexionAutorisee;
-  A.Droits = N.Droits;
+  A.Droits = {N.DroitsORB, N.DroitsVIESCOLAIRE};
   A.OrigineCreation = N.OrigineCreation;
   Terminer(A);
   return {};
@@ -220,7 +220,8 @@ TRef<IResultat> TNetGroupeUtilisateurs::EcrireArticleNet(const TypeGroupeUtilisa
   N.Ident = A.Ident;
   N.Nom = A.Nom;
   N.Autorisations = static_cast<std::uint32_t>(A.Autorisations);
-  N.Droits = A.Droits;
+  N.DroitsORB = A.Droits[GCM_ORB];
+  N.DroitsVIESCOLAIRE = A.Droits[GCM_VIESCOLAIRE];
   N.ConnexionAutorisee = A.ConnexionAutorisee;
   N.DeconnexionAuto = A.DeconnexionAuto;
   N.DelaiDeconnexion = A.DelaiDeconnexion;
@@ -233,7 +234,7 @@ TRef<IResultat> TNetGroupeUtilisateursAvant_8_0_4::LireArticleNet(const TypeNetG
 {
   CopierCommun(N, A);
   A.ConnexionAutorisee = N.ConnexionAutorisee;
-  A.Droits = N.Droits;
+  A.Droits = {N.DroitsORB, N.DroitsVIESCOLAIRE};
   A.OrigineCreation = N.OrigineCreation;
   Terminer(A);
   return {};
@@ -244,7 +245,7 @@ TRef<IResultat> TNetGroupeUtilisateursAvant_4_0_2::LireArticleNet(const TypeNetG
 {
   CopierCommun(N, A);
   A.ConnexionAutorisee = N.ConnexionAutorisee;
-  A.Droits = N.Droits;
+  A.Droits = {N.DroitsORB, N.DroitsVIESCOLAIRE};
   const TInfosLectureGroupes i = Infos();
   A.OrigineCreation = OrigineCreationDepuisNom(i.ProduitProgramme, i.PaysProgramme, A);
   Terminer(A);

@@ -58,14 +58,16 @@ struct TypeNetGroupeUtilisateurs
   std::string Nom;
   std::uint32_t Autorisations = 0;
   TypeConnexionAutoriseeGenreClientMetier ConnexionAutorisee{};
-  TypeDroitsGenreClientMetier Droits;
+  TBytes DroitsORB;  // the rights per client kind, GCM_ORB first
+  TBytes DroitsVIESCOLAIRE;
   bool DeconnexionAuto = false;
   std::uint32_t DelaiDeconnexion = 0;
   TypeOrigineCreationGroupeUtilisateur OrigineCreation = OCGU_Utilisateur;
 };
 KV_RECORD(TypeNetGroupeUtilisateurs, KV_CHAMP(TypeNetGroupeUtilisateurs, Ident), KV_CHAMP(TypeNetGroupeUtilisateurs, Nom),
           KV_CHAMP(TypeNetGroupeUtilisateurs, Autorisations), KV_CHAMP(TypeNetGroupeUtilisateurs, ConnexionAutorisee),
-          KV_CHAMP(TypeNetGroupeUtilisateurs, Droits), KV_CHAMP(TypeNetGroupeUtilisateurs, DeconnexionAuto),
+          KV_CHAMP(TypeNetGroupeUtilisateurs, DroitsORB),
+          KV_CHAMP(TypeNetGroupeUtilisateurs, DroitsVIESCOLAIRE), KV_CHAMP(TypeNetGroupeUtilisateurs, DeconnexionAuto),
           KV_CHAMP(TypeNetGroupeUtilisateurs, DelaiDeconnexion), KV_CHAMP(TypeNetGroupeUtilisateurs, OrigineCreation))
 
 struct TypeNetGroupeUtilisateursAvant_8_0_4
@@ -74,7 +76,8 @@ struct TypeNetGroupeUtilisateursAvant_8_0_4
   std::string Nom;
   std::uint32_t Autorisations = 0;
   TypeConnexionAutoriseeGenreClientMetier ConnexionAutorisee{};
-  TypeDroitsGenreClientMetier Droits;
+  TBytes DroitsORB;  // the rights per client kind, GCM_ORB first
+  TBytes DroitsVIESCOLAIRE;
   bool DeconnexionAuto = false;
   std::uint32_t DelaiDeconnexion = 0;
   std::uint32_t IdentO365 = 0;
@@ -83,7 +86,8 @@ struct TypeNetGroupeUtilisateursAvant_8_0_4
 KV_RECORD(TypeNetGroupeUtilisateursAvant_8_0_4, KV_CHAMP(TypeNetGroupeUtilisateursAvant_8_0_4, Ident),
           KV_CHAMP(TypeNetGroupeUtilisateursAvant_8_0_4, Nom), KV_CHAMP(TypeNetGroupeUtilisateursAvant_8_0_4, Autorisations),
           KV_CHAMP(TypeNetGroupeUtilisateursAvant_8_0_4, ConnexionAutorisee),
-          KV_CHAMP(TypeNetGroupeUtilisateursAvant_8_0_4, Droits), KV_CHAMP(TypeNetGroupeUtilisateursAvant_8_0_4, DeconnexionAuto),
+          KV_CHAMP(TypeNetGroupeUtilisateursAvant_8_0_4, DroitsORB),
+          KV_CHAMP(TypeNetGroupeUtilisateursAvant_8_0_4, DroitsVIESCOLAIRE), KV_CHAMP(TypeNetGroupeUtilisateursAvant_8_0_4, DeconnexionAuto),
           KV_CHAMP(TypeNetGroupeUtilisateursAvant_8_0_4, DelaiDeconnexion),
           KV_CHAMP(TypeNetGroupeUtilisateursAvant_8_0_4, IdentO365),
           KV_CHAMP(TypeNetGroupeUtilisateursAvant_8_0_4, OrigineCreation))
@@ -94,7 +98,8 @@ struct TypeNetGroupeUtilisateursAvant_4_0_2
   std::string Nom;
   std::uint32_t Autorisations = 0;
   TypeConnexionAutoriseeGenreClientMetier ConnexionAutorisee{};
-  TypeDroitsGenreClientMetier Droits;
+  TBytes DroitsORB;  // the rights per client kind, GCM_ORB first
+  TBytes DroitsVIESCOLAIRE;
   bool DeconnexionAuto = false;
   std::uint32_t DelaiDeconnexion = 0;
   std::uint32_t IdentLiveEdu = 0;
@@ -102,7 +107,8 @@ struct TypeNetGroupeUtilisateursAvant_4_0_2
 KV_RECORD(TypeNetGroupeUtilisateursAvant_4_0_2, KV_CHAMP(TypeNetGroupeUtilisateursAvant_4_0_2, Ident),
           KV_CHAMP(TypeNetGroupeUtilisateursAvant_4_0_2, Nom), KV_CHAMP(TypeNetGroupeUtilisateursAvant_4_0_2, Autorisations),
           KV_CHAMP(TypeNetGroupeUtilisateursAvant_4_0_2, ConnexionAutorisee),
-          KV_CHAMP(TypeNetGroupeUtilisateursAvant_4_0_2, Droits), KV_CHAMP(TypeNetGroupeUtilisateursAvant_4_0_2, DeconnexionAuto),
+          KV_CHAMP(TypeNetGroupeUtilisateursAvant_4_0_2, DroitsORB),
+          KV_CHAMP(TypeNetGroupeUtilisateursAvant_4_0_2, DroitsVIESCOLAIRE), KV_CHAMP(TypeNetGroupeUtilisateursAvant_4_0_2, DeconnexionAuto),
           KV_CHAMP(TypeNetGroupeUtilisateursAvant_4_0_2, DelaiDeconnexion),
           KV_CHAMP(TypeNetGroupeUtilisateursAvant_4_0_2, IdentLiveEdu))
 

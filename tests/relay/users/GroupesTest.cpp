@@ -226,12 +226,13 @@ TEST(Groupes, LectureDesPlusAnciens)
   n402.Nom = "CPE";
   n402.Autorisations = GA_Modif;
   n402.ConnexionAutorisee = {true, false};
-  n402.Droits = {Octets({1}), Octets({2})};
+  n402.DroitsORB = Octets({1});
+  n402.DroitsVIESCOLAIRE = Octets({2});
   n402.IdentLiveEdu = 8;
   const TypeGroupeUtilisateurs g402 = Lu<TNetGroupeUtilisateursAvant_4_0_2>(groupes, Infos(PKV_ORB), n402);
   EXPECT_EQ(g402.OrigineCreation, OCGU_CPE);
   EXPECT_EQ(g402.ConnexionAutorisee, n402.ConnexionAutorisee);
-  EXPECT_EQ(g402.Droits, n402.Droits);
+  EXPECT_EQ(g402.Droits, (TypeDroitsGenreClientMetier{Octets({1}), Octets({2})}));
 }
 
 // 8.0.3 drops IdentO365; today's layout writes and reads every stored field.
@@ -243,7 +244,7 @@ TEST(Groupes, LayoutsRecents)
   n.Nom = "Vie scolaire";
   n.Autorisations = GA_ModifRestreinte;
   n.ConnexionAutorisee = {false, true};
-  n.Droits = {Octets({}), Octets({4, 4})};
+  n.DroitsVIESCOLAIRE = Octets({4, 4});
   n.DelaiDeconnexion = 60;
   n.IdentO365 = 1234;
   n.OrigineCreation = OCGU_Mairie;
@@ -251,7 +252,7 @@ TEST(Groupes, LayoutsRecents)
   EXPECT_EQ(g.Ident, 6u);
   EXPECT_EQ(g.Autorisations, GA_ModifRestreinte);
   EXPECT_EQ(g.OrigineCreation, OCGU_Mairie);
-  EXPECT_EQ(g.Droits, n.Droits);
+  EXPECT_EQ(g.Droits, (TypeDroitsGenreClientMetier{Octets({}), Octets({4, 4})}));
   EXPECT_EQ(g.DelaiDeconnexion, 60u);
 
   // Today's layout through a whole section, row enciphered as the base does from 8.0.10 on.
