@@ -73,6 +73,14 @@ TServeurBaseUtilisateursSimule::TServeurBaseUtilisateursSimule()
     : TObjetInterfacable(true), FBase(std::make_unique<TBaseXiUTI>(0, nullptr, nullptr, 1))
 {
   FBase->Construire();
+  // The main server's base always holds its administration group.
+  TypeGroupeUtilisateurs admin;
+  FBase->Groupes()->Defaut(admin);
+  admin.Nom = "Administration";
+  admin.Autorisations = GA_Admin;
+  admin.ConnexionAutorisee = {true, true};
+  admin.OrigineCreation = OCGU_Admin;
+  FBase->Groupes()->CreerArticle(admin);
 }
 
 TServeurBaseUtilisateursSimule::~TServeurBaseUtilisateursSimule() = default;
@@ -188,9 +196,10 @@ void TServeurBaseUtilisateursSimule::AffecterUtilisateurAuGroupe(std::uint32_t A
 {
   VerifierRefus();
   TypeAffectationUtilisateur a;
+  FBase->Affectations()->Defaut(a);
   a.NumeroServeurDonnees = ANumeroServeurDonnees;
   a.NumeroUtilisateur = ANumeroUtilisateur;
-  a.NumeroGroupe = ANumeroGroupe;
+  a.NumeroGroupeUtilisateurs = ANumeroGroupe;
   ANumeroCreeOuModifie = FBase->Affectations()->CreerArticle(a);
   for (const auto& f : Suiveurs()) f->SurAffectationCreee(a, ANumeroCreeOuModifie);
 }

@@ -63,7 +63,7 @@ void TGestionnaireUtilisateursInitiaux::CreerArticlesInitiaux(bool ARechercheSeu
 void TGestionnaireAffectationsUtilisateursInitiaux::Affecter(std::uint32_t AServeur, std::uint32_t AUtilisateur,
                                                              std::uint32_t AGroupe, bool ARechercheSeulement)
 {
-  if (BaseXi()->Affectations()->AffectationSurServeur(AUtilisateur, AServeur) != 0 || ARechercheSeulement) return;
+  if (BaseXi()->Affectations()->NumeroAffectation(AUtilisateur, AServeur) != 0 || ARechercheSeulement) return;
   try
   {
     std::uint32_t numero = 0;
@@ -83,12 +83,12 @@ void TGestionnaireAffectationsUtilisateursInitiaux::CreerArticlesInitiaux(bool A
   if (base->OptionsGroupes() & 0x1)
   {
     const std::uint32_t utilisateur = base->Utilisateurs()->NumeroDepuisNomPrenom(NomUtilisateurAAffecter(), "");
-    const std::uint32_t groupe = base->Groupes()->PremierGroupeDOrigine(OCGU_Admin);
+    const std::uint32_t groupe = base->Groupes()->NumeroDepuisOrigineCreation(OCGU_Admin);
     if (serveur != 0 && groupe != 0 && utilisateur != 0) Affecter(serveur, utilisateur, groupe, ARechercheSeulement);
     return;
   }
   const std::uint32_t utilisateur = base->Utilisateurs()->NumeroUtilisateurInitial();
   if (serveur == 0 || utilisateur == 0) return;
-  const std::vector<std::uint32_t> groupes = base->Groupes()->GroupesAvecAutorisations(GA_Admin);
+  const std::vector<std::uint32_t> groupes = base->Groupes()->ListeNumerosParAutorisation(GA_Admin);
   if (!groupes.empty()) Affecter(serveur, utilisateur, groupes.front(), ARechercheSeulement);
 }

@@ -71,12 +71,12 @@ void TBaseXiUTI::CreerTables()
   FUtilisateursServeursDonnees = Creer<TXiUtilisateurServeurDonnees>(*this);
   FVilles = Creer<TXiVilleBU>(*this);
   FUtilisateurs = Creer<TXiUtilisateur>(*this, FPays, FRegions, FVilles);
-  FAffectations = Creer<TXiAffectationUtilisateur>(*this);
+  FAffectations = Creer<TXiAffectationUtilisateur>(*this, FGroupes, FServeursDonnees, FUtilisateurs);
   FCiblesNotifications = Creer<TXiCibleNotificationApplicative>(*this);
   FContextesNotifications = Creer<TXiContexteNotificationApplicative>(*this);
   FIdSourcesIdentifiants = Creer<TXiIdSourceIdentifiant>(*this, FUtilisateurs);
   FInformationsExpediteurs = Creer<TXiInformationsExpediteur>(*this);
-  FModelesAffectations = Creer<TXiModeleAffectationUtilisateur>(*this);
+  FModelesAffectations = Creer<TXiModeleAffectationUtilisateur>(*this, FGroupes, FModelesServeursDonnees, FUtilisateurs);
   FRelationsFamilles = Creer<TXiRelationFamilleBU>(*this);
   FSourcesConnexionsConnues = Creer<TXiSourceConnexionConnue>(*this);
 }
@@ -219,6 +219,7 @@ void TNetBaseUTI::EnregistrerNetDonneesCorps()
   // In the order of the file's sections; tables whose stored layout this program does
   // not hold yet are kept in memory only.
   TInstanciateurProfilServeur::Instancier(this, 168, false);
+  TInstanciateurGroupeUtilisateurs::Instancier(this, 50, false);
   TInstanciateurModeleServeurDonnees::Instancier(this, 50, false);
   TInstanciateurPaysBU::Instancier(this, 37, false);
   TInstanciateurRegionBU::Instancier(this, 15, false);
@@ -226,7 +227,9 @@ void TNetBaseUTI::EnregistrerNetDonneesCorps()
   TInstanciateurServeurSecondaire::Instancier(this, 120, false);
   TInstanciateurVilleBU::Instancier(this, 31, false);
   TInstanciateurUtilisateur::Instancier(this, 148, false);
+  TInstanciateurAffectationUtilisateur::Instancier(this, 16, false);
   TInstanciateurIdSourceIdentifiant::Instancier(this, 128, false);
+  TInstanciateurModeleAffectationUtilisateur::Instancier(this, 16, false);
   EnregistrerNetDonnee(TPossede<TCustomNetDonnee>(Nouveau<TNetDonneeNotification>(static_cast<IBaseFichierNet*>(this))));
 
   if (FGestionnaires.ServeursDonnees)

@@ -15,6 +15,8 @@
 #include "framework/database/net/NetBaseTrans.h"
 #include "relay/security/I_SessionUtilisateur.h"
 #include "relay/users/FormatBaseUtilisateurs.h"
+#include "relay/users/AffectationsUtilisateurs.h"
+#include "relay/users/GroupesUtilisateurs.h"
 #include "relay/users/TablesAnnexesUTI.h"
 
 class TXiServeurDonnees;

@@ -9,6 +9,7 @@
 #include "framework/core/GestionnaireInvocateursMultiples.h"
 #include "framework/core/ObjetInterfacable.h"
 #include "framework/database/net/InstanciateurBase.h"
+#include "relay/users/GenreClientMetier.h"
 
 class TBaseXiUTI;
 class TNetBaseUTI;
@@ -94,8 +95,6 @@ public:
 // The main server's merge of a profile file into its user base.
 KV_ENUM(TypeOptionRecuperation, std::uint8_t, OR_Creer, OR_MettreAJour, OR_UtilisateurOrphelin)
 using TypeOptionsRecuperation = TEnsemble<TypeOptionRecuperation>;
-KV_ENUM(TypeGenreClientMetier, std::uint8_t, GCM_ORB, GCM_VIESCOLAIRE)
-using TypeGenresClientMetier = TEnsemble<TypeGenreClientMetier>;
 
 class IServiceImportBaseUtilisateurs : public virtual IInterface
 {

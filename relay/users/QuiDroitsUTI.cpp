@@ -103,11 +103,7 @@ bool TQuiUTI::EstAdministrateurServeurMono()
   const std::uint32_t n = GetNumeroUtilisateur();
   if (n == 0) return false;
   if (b->Utilisateurs()->EstUtilisateurInitial(n)) return true;
-  const std::uint32_t affectation = b->Affectations()->AffectationSurServeur(n, serveurs->NumeroMonoServeur());
-  TypeAffectationUtilisateur a;
-  TypeGroupeUtilisateurs g;
-  return affectation != 0 && b->Affectations()->Lire(affectation, a) && b->Groupes()->Lire(a.NumeroGroupe, g) &&
-         g.Autorisations == GA_Admin;
+  return b->Affectations()->EstAdministrateurServeurDonnees(n, serveurs->NumeroMonoServeur());
 }
 
 // ---------------------------------------------------------------------------

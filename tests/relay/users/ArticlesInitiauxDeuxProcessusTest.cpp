@@ -97,11 +97,11 @@ TEST_F(ArticlesInitiauxDeuxProcessus, UneBaseVideRecoitLeServeurUniqueEtLeSuperv
   EXPECT_EQ(b.Utilisateurs()->NumeroDepuisLoginEnClair("SPR"), spr);
   EXPECT_EQ(b.Utilisateurs()->NumerosProteges().count(spr), 1u);
   EXPECT_FALSE(b.Utilisateurs()->AutoriseNumero2(spr));
-  EXPECT_EQ(Creations(), 2);
+  EXPECT_EQ(Creations(), 3) << "the data server, the supervisor, its assignment to the administration group";
 
   // Asked again, nothing more is created.
   b.CreerArticlesInitiaux(nullptr, false);
-  EXPECT_EQ(Creations(), 2);
+  EXPECT_EQ(Creations(), 3);
 }
 
 TEST_F(ArticlesInitiauxDeuxProcessus, RechercheSeuleNeCreeRien)
@@ -129,5 +129,5 @@ TEST_F(ArticlesInitiauxDeuxProcessus, UnUtilisateurHistoriqueExistantEstGarde)
   EXPECT_EQ(b.Utilisateurs()->NumeroUtilisateurInitial(), ancien);
   EXPECT_EQ(b.Utilisateurs()->NombreArticles(), 1);
   EXPECT_EQ(b.Utilisateurs()->NumeroDepuisLoginEnClair("SPR"), 0u);
-  EXPECT_EQ(Creations(), 2) << "the historic user, then the data server";
+  EXPECT_EQ(Creations(), 3) << "the historic user, then the data server and its assignment";
 }

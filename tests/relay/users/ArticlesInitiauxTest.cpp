@@ -72,13 +72,22 @@ TEST_F(ArticlesInitiaux, UneBaseVideRecoitLeServeurUniqueEtLeSuperviseur)
   EXPECT_EQ(b.Utilisateurs()->NumeroDepuisLoginEnClair("SPR"), spr);
   EXPECT_EQ(b.Utilisateurs()->NumerosProteges().count(spr), 1u);
   EXPECT_FALSE(b.Utilisateurs()->AutoriseNumero2(spr));
-  // No administration group on the server: no assignment.
-  EXPECT_EQ(b.Affectations()->NombreArticles(), 0);
-  EXPECT_EQ(FServeur->NombreCreations(), 2);
+  // The supervisor joins the server's administration group on the single data server.
+  const std::uint32_t admin = b.Groupes()->NumeroDepuisOrigineCreation(OCGU_Admin);
+  ASSERT_NE(admin, 0u);
+  const std::uint32_t affectation = b.Affectations()->NumeroAffectation(spr, serveur);
+  ASSERT_NE(affectation, 0u);
+  TypeAffectationUtilisateur a;
+  ASSERT_TRUE(b.Affectations()->LireAffectationUtilisateur(affectation, a));
+  EXPECT_EQ(a.NumeroGroupeUtilisateurs, admin);
+  EXPECT_TRUE(a.Synchronise);
+  EXPECT_TRUE(b.Affectations()->EstAdministrateurServeurDonnees(spr, serveur));
+  EXPECT_EQ(FServeur->NombreCreations(), 3);
+  EXPECT_EQ(FServeur->Base().Affectations()->NombreArticles(), 1);
 
   // Asked again, nothing more is created.
   b.CreerArticlesInitiaux(nullptr, false);
-  EXPECT_EQ(FServeur->NombreCreations(), 2);
+  EXPECT_EQ(FServeur->NombreCreations(), 3);
 }
 
 TEST_F(ArticlesInitiaux, RechercheSeuleNeCreeRien)
@@ -99,10 +108,9 @@ TEST_F(ArticlesInitiaux, UnUtilisateurHistoriqueExistantEstGardeEtLAdministratio
   ancien.SecretAuthentification.Login = TypeLoginChiffre::Create("ADM");
   ancien.FonctionsUtilisateur = {FU_UtilisateurBase, FU_SPRHistorique};
   const std::uint32_t numeroAncien = FServeur->Base().Utilisateurs()->CreerArticle(ancien);
-  TypeGroupeUtilisateurs admin;
-  admin.Nom = "Administrateurs";
-  admin.OrigineCreation = OCGU_Admin;
-  const std::uint32_t groupe = FServeur->Base().Groupes()->CreerArticle(admin);
+  // The server's own administration group.
+  const std::uint32_t groupe = FServeur->Base().Groupes()->NumeroDepuisOrigineCreation(OCGU_Admin);
+  ASSERT_NE(groupe, 0u);
 
   TBaseXiUTI& b = Copie();
   b.CreerArticlesInitiaux(nullptr, false);
@@ -112,11 +120,11 @@ TEST_F(ArticlesInitiaux, UnUtilisateurHistoriqueExistantEstGardeEtLAdministratio
   // The data server and the assignment of the supervisor to the administration group.
   EXPECT_EQ(FServeur->NombreCreations(), 2);
   const std::uint32_t affectation =
-      b.Affectations()->AffectationSurServeur(numeroAncien, b.ServeursDonnees()->NumeroMonoServeur());
+      b.Affectations()->NumeroAffectation(numeroAncien, b.ServeursDonnees()->NumeroMonoServeur());
   ASSERT_NE(affectation, 0u);
   TypeAffectationUtilisateur a;
   b.Affectations()->Lire(affectation, a);
-  EXPECT_EQ(a.NumeroGroupe, groupe);
+  EXPECT_EQ(a.NumeroGroupeUtilisateurs, groupe);
 }
 
 TEST_F(ArticlesInitiaux, UnRefusDuServeurLaisseLesNumerosAZero)

@@ -767,3 +767,67 @@ TEST_F(GestionBaseUtilisateurs, IdentifiantsDeSourcesDansLeFichier)
   EXPECT_EQ(ids.IdSourceIdentifiant(ids.NumeroDepuisUtilisateurEtSource(n, SI_Cas)).Identifiant.Valeur(), "JDupont");
   EXPECT_EQ(ids.IdSourceIdentifiant(ids.NumeroDepuisUtilisateurEtSource(n, SI_LDap)).Identifiant.Valeur(), "uid=jdupont");
 }
+
+// Groups (enciphered from 8.0.10 on) and assignments cross the server's stream whole.
+TEST_F(GestionBaseUtilisateurs, GroupesEtAffectationsTraversentLeFlux)
+{
+  auto source = Gestionnaire("Source.profils");
+  ASSERT_EQ(source->OuvrirBase(false, false, false), ROBU_Creee);
+  TBaseXiUTI& b = *source->GetBaseXiUTI();
+  TypeServeurDonnees serveur;
+  b.ServeursDonnees()->Defaut(serveur);
+  serveur.NomSysteme = "MonoServeur";
+  const std::uint32_t s = b.ServeursDonnees()->CreerArticle(serveur);
+  TypeGroupeUtilisateurs groupe;
+  b.Groupes()->Defaut(groupe);
+  groupe.Nom = "Direction";
+  groupe.Autorisations = GA_Admin;
+  groupe.Droits[GCM_VIESCOLAIRE] = {1, 2, 3};
+  groupe.OrigineCreation = OCGU_Admin;
+  const std::uint32_t g = b.Groupes()->CreerArticle(groupe);
+  TypeUtilisateur utilisateur;
+  b.Utilisateurs()->Defaut(utilisateur);
+  utilisateur.Nom = "Durand";
+  utilisateur.SecretAuthentification.Login = TypeLoginChiffre::Create("durand");
+  const std::uint32_t u = b.Utilisateurs()->CreerArticle(utilisateur);
+  TypeAffectationUtilisateur affectation;
+  b.Affectations()->Defaut(affectation);
+  affectation.NumeroServeurDonnees = s;
+  affectation.NumeroUtilisateur = u;
+  affectation.NumeroGroupeUtilisateurs = g;
+  b.Affectations()->CreerArticle(affectation);
+  TMemoryStream flux;
+  try
+  {
+    source->EcrireDansFlux(&flux);
+  }
+  catch (const EResultat& E)
+  {
+    FAIL() << TexteResultats(E.Resultat().get(), true, " | ");
+  }
+
+  const TGUID origine = RelierAuServeur(*source);
+  auto copie = Gestionnaire("");
+  copie->GetNetBaseUTI()->DefinirIdOrigine(origine);
+  try
+  {
+    copie->LireDepuisFlux(&flux);
+  }
+  catch (const EResultat& E)
+  {
+    FAIL() << TexteResultats(E.Resultat().get(), true, " | ");
+  }
+  TBaseXiUTI& c = *copie->GetBaseXiUTI();
+  const std::uint32_t gc = c.Groupes()->NumeroDepuisOrigineCreation(OCGU_Admin);
+  ASSERT_NE(gc, 0u);
+  const TypeGroupeUtilisateurs lu = c.Groupes()->GroupeUtilisateurs(gc);
+  EXPECT_EQ(lu.Nom, "Direction");
+  EXPECT_EQ(lu.Droits[GCM_VIESCOLAIRE], (TBytes{1, 2, 3}));
+  EXPECT_TRUE(static_cast<TNetXi*>(copie->GetNetBaseUTI()->NetDonneeParNom("GroupeUtilisateurs"))->InfosArticle().PersistanceChiffree);
+  const std::uint32_t uc = c.Utilisateurs()->NumeroDepuisLoginEnClair("durand");
+  const std::uint32_t sc = c.ServeursDonnees()->ChercherParNomSysteme("MonoServeur");
+  TypeAffectationUtilisateur ac;
+  ASSERT_TRUE(c.Affectations()->LireAffectationUtilisateur(c.Affectations()->NumeroAffectation(uc, sc), ac));
+  EXPECT_EQ(ac.NumeroGroupeUtilisateurs, gc);
+  EXPECT_TRUE(c.Affectations()->EstAdministrateurServeurDonnees(uc, sc));
+}

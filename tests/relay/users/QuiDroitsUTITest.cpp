@@ -222,7 +222,7 @@ TEST_F(QuiDroitsUTI, AdministrateursDuServeurUnique)
   g.Autorisations = GA_Admin;
   const std::uint32_t groupeAdmin = FServeur->Base().Groupes()->CreerArticle(g);
   g.Nom = "Lecteurs";
-  g.Autorisations = GA_Aucune;
+  g.Autorisations = GA_Consult;
   const std::uint32_t groupeLecteurs = FServeur->Base().Groupes()->CreerArticle(g);
 
   // Not in mono-server mode: the question has no meaning.

@@ -9,6 +9,7 @@
 #include "framework/core/Chaines.h"
 #include "framework/database/net/NetBase.h"
 #include "framework/transport/ChiffrementKovalin.h"
+#include "relay/users/GroupesUtilisateurs.h"
 #include "relay/users/IdSourceIdentifiant.h"
 #include "relay/users/ImplGestionBaseUtilisateurs.h"
 #include "relay/users/InstanciateurBaseUTI.h"
@@ -139,7 +140,11 @@ protected:
     for (std::uint32_t n : FBase->Utilisateurs()->ListeNumeros())
       EXPECT_EQ(FServeur->Base().Utilisateurs()->Ajouter(FBase->Utilisateurs()->Utilisateur(n)), n);
     FServeur->SuivrePar(FBase);
-    return FNet->Convertisseurs() ? FNet->Convertisseurs()->TraiterPostLecture() : TRef<IResultat>();
+    if (!FNet->Convertisseurs()) return {};
+    // The groups' one-time conversion of older French bases is not this table's: it needs the
+    // data server and groups that only a whole base has.
+    FNet->Convertisseurs()->Supprimer(TConvertisseurGroupeUtilisateurAvant6_0_0_0::cNom);
+    return FNet->Convertisseurs()->TraiterPostLecture();
   }
   TypeUtilisateur Par(const char* ALogin)
   {
