@@ -25,7 +25,7 @@ public:
   // True when deciphering AChiffre gives exactly AClair.
   virtual bool Verifier(std::span<const std::uint8_t> AClair, std::span<const std::uint8_t> AChiffre) = 0;
   virtual void Controler(std::span<const std::uint8_t> AClair, std::span<const std::uint8_t> AChiffre) = 0;
-  // ChiffrerTampon into AResultat, whose memory is reused: for many small messages in a row.
+  // ChiffrerTampon into AResultat (not holding ASource), its memory reused: many small messages.
   virtual void ChiffrerVers(const void* ASource, std::size_t ALongueur, TBytes& AResultat)
   {
     AResultat = ChiffrerTampon(ASource, ALongueur);
