@@ -14,6 +14,7 @@
 #include "framework/database/net/NetXi.h"
 #include "framework/database/net/XiCS.h"
 #include "framework/transport/Chiffrement.h"
+#include "framework/transport/ExceptionChiffrement.h"
 
 namespace
 {
@@ -58,9 +59,12 @@ class TChiffreurBench : public TInterfacedObject, public virtual IChiffreurBase
   void OublierChiffreursLecture() override {}
   void Dechiffrer(TBytes& AResultat, const TBytes& ADonnees, std::int32_t, std::int32_t) override
   {
-    AResultat = FChiffreur->Dechiffrer(ADonnees);
+    if (!FChiffreur->TenterDechiffrerTampon(ADonnees.data(), ADonnees.size(), AResultat)) throw EExceptionChiffrement();
   }
-  void Chiffrer(TBytes& AResultat, const TBytes& ADonnees, std::int32_t) override { AResultat = FChiffreur->Chiffrer(ADonnees); }
+  void Chiffrer(TBytes& AResultat, const TBytes& ADonnees, std::int32_t) override
+  {
+    FChiffreur->ChiffrerVers(ADonnees.data(), ADonnees.size(), AResultat);
+  }
 
 private:
   TRef<IChiffreur> FChiffreur;

@@ -4,6 +4,8 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include <cstring>
+#include <limits>
 #include <memory>
 
 #include "framework/transport/ExceptionChiffrement.h"
@@ -91,55 +93,94 @@ TChiffreurSymetriqueCng::~TChiffreurSymetriqueCng()
 evp_cipher_ctx_st* TChiffreurSymetriqueCng::Contexte(bool AChiffrer)
 {
   evp_cipher_ctx_st*& c = FContextes[AChiffrer ? 1 : 0];
-  if (c)
-  {
-    // Same cipher and key: only the vector and the running state start again.
-    if (EVP_CipherInit_ex2(c, nullptr, nullptr, FVecteurInitial.data(), AChiffrer ? 1 : 0, nullptr) == 1) return c;
-    EVP_CIPHER_CTX_free(c);
-    c = nullptr;
-  }
+  if (c) return c;
   TCtx nouveau = NouveauContexte();
-  if (EVP_CipherInit_ex2(nouveau.get(), FAlgo, FCle.data(), FVecteurInitial.data(), AChiffrer ? 1 : 0, nullptr) != 1)
+  if (EVP_CipherInit_ex2(nouveau.get(), FAlgo, FCle.data(), FVecteurInitial.data(), AChiffrer ? 1 : 0, nullptr) != 1 ||
+      EVP_CIPHER_CTX_set_padding(nouveau.get(), 0) != 1)
     return nullptr;
+  FChaine[AChiffrer ? 1 : 0] = FVecteurInitial;
   c = nouveau.release();
   return c;
 }
 
+void TChiffreurSymetriqueCng::Abandonner(bool AChiffrer)
+{
+  // The chain value is no longer known: the next message starts a new context.
+  evp_cipher_ctx_st*& c = FContextes[AChiffrer ? 1 : 0];
+  EVP_CIPHER_CTX_free(c);
+  c = nullptr;
+}
+
 TBytes TChiffreurSymetriqueCng::ChiffrerTampon(const void* ASource, std::size_t ALongueur)
 {
-  const std::size_t attendu = FLongueurBloc * (ALongueur / FLongueurBloc + 1);
+  TBytes r;
+  ChiffrerVers(ASource, ALongueur, r);
+  return r;
+}
+
+void TChiffreurSymetriqueCng::ChiffrerVers(const void* ASource, std::size_t ALongueur, TBytes& AResultat)
+{
+  const std::size_t b = FLongueurBloc;
+  const std::size_t total = b * (ALongueur / b + 1);
+  if (total > static_cast<std::size_t>(std::numeric_limits<int>::max())) throw EExceptionChiffrement();
+  AResultat.resize(total);
+  std::uint8_t* o = AResultat.data();
+  if (ALongueur) std::memmove(o, ASource, ALongueur);
+  std::memset(o + ALongueur, static_cast<int>(total - ALongueur), total - ALongueur);
   std::lock_guard verrou(FVerrou);
   evp_cipher_ctx_st* ctx = Contexte(true);
   if (!ctx) LeverEchecChiffrement("EVP_EncryptInit_ex2");
-  TBytes r(attendu);
-  int n1 = 0, n2 = 0;
-  static const std::uint8_t s_vide = 0;  // a valid pointer even for an empty input
-  const auto* src = ALongueur ? static_cast<const unsigned char*>(ASource) : &s_vide;
-  if (EVP_EncryptUpdate(ctx, r.data(), &n1, src, static_cast<int>(ALongueur)) != 1)
+  const std::uint8_t* chaine = FChaine[1].data();
+  const std::uint8_t* vecteur = FVecteurInitial.data();
+  for (std::size_t i = 0; i < b; ++i) o[i] ^= static_cast<std::uint8_t>(chaine[i] ^ vecteur[i]);
+  int n = 0;
+  if (EVP_EncryptUpdate(ctx, o, &n, o, static_cast<int>(total)) != 1 || static_cast<std::size_t>(n) != total)
+  {
+    Abandonner(true);
+    Effacer(AResultat);
     LeverEchecChiffrement("EVP_EncryptUpdate");
-  if (EVP_EncryptFinal_ex(ctx, r.data() + n1, &n2) != 1) LeverEchecChiffrement("EVP_EncryptFinal_ex");
-  if (static_cast<std::size_t>(n1 + n2) != attendu) throw EExceptionChiffrement();
-  return r;
+  }
+  std::memcpy(FChaine[1].data(), o + total - b, b);
 }
 
 bool TChiffreurSymetriqueCng::TenterDechiffrerTampon(const void* ASource, std::size_t ALongueur, TBytes& AResultat)
 {
   AResultat.clear();
-  if (ALongueur == 0 || ALongueur % FLongueurBloc != 0) return false;
-  std::lock_guard verrou(FVerrou);
-  evp_cipher_ctx_st* ctx = Contexte(false);
-  if (!ctx) LeverErreurInterneCrypto("EVP_DecryptInit_ex2");
-  TBytes r(ALongueur + FLongueurBloc);
-  int n1 = 0, n2 = 0;
-  if (EVP_DecryptUpdate(ctx, r.data(), &n1, static_cast<const unsigned char*>(ASource), static_cast<int>(ALongueur)) != 1 ||
-      EVP_DecryptFinal_ex(ctx, r.data() + n1, &n2) != 1)
+  const std::size_t b = FLongueurBloc;
+  if (ALongueur == 0 || ALongueur % b != 0 || ALongueur > static_cast<std::size_t>(std::numeric_limits<int>::max()))
+    return false;
+  const auto* src = static_cast<const std::uint8_t*>(ASource);
+  AResultat.resize(ALongueur);
+  std::uint8_t* o = AResultat.data();
   {
-    ViderErreursCrypto();
-    Effacer(r);
+    std::lock_guard verrou(FVerrou);
+    evp_cipher_ctx_st* ctx = Contexte(false);
+    if (!ctx) LeverErreurInterneCrypto("EVP_DecryptInit_ex2");
+    int n = 0;
+    if (EVP_DecryptUpdate(ctx, o, &n, src, static_cast<int>(ALongueur)) != 1 || static_cast<std::size_t>(n) != ALongueur)
+    {
+      Abandonner(false);
+      ViderErreursCrypto();
+      Effacer(AResultat);
+      AResultat.clear();
+      return false;
+    }
+    const std::uint8_t* chaine = FChaine[0].data();
+    const std::uint8_t* vecteur = FVecteurInitial.data();
+    for (std::size_t i = 0; i < b; ++i) o[i] ^= static_cast<std::uint8_t>(chaine[i] ^ vecteur[i]);
+    std::memcpy(FChaine[0].data(), src + ALongueur - b, b);
+  }
+  // Standard padding: 1 to b bytes, each holding the count.
+  const std::size_t bourrage = o[ALongueur - 1];
+  bool correct = bourrage != 0 && bourrage <= b;
+  for (std::size_t i = 0; correct && i < bourrage; ++i) correct = o[ALongueur - 1 - i] == bourrage;
+  if (!correct)
+  {
+    Effacer(AResultat);
+    AResultat.clear();
     return false;
   }
-  r.resize(static_cast<std::size_t>(n1 + n2));
-  AResultat = std::move(r);
+  AResultat.resize(ALongueur - bourrage);
   return true;
 }
 

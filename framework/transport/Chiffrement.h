@@ -38,14 +38,19 @@ class TChiffreurSymetriqueCng : public TChiffreur
   ~TChiffreurSymetriqueCng() override;
 
   TBytes ChiffrerTampon(const void* ASource, std::size_t ALongueur) override;
+  void ChiffrerVers(const void* ASource, std::size_t ALongueur, TBytes& AResultat) override;
   bool EstDisponible() override { return true; }
   bool TenterDechiffrerTampon(const void* ASource, std::size_t ALongueur, TBytes& AResultat) override;
   std::size_t LongueurBloc() const { return FLongueurBloc; }
 
 private:
-  // One context per direction, keyed once and only reset per message; a cipher may be
-  // shared between threads, hence the lock.
+  // One context per direction, keyed once and never reset: resetting a context to the
+  // initial vector costs more than a short message. Each message goes on from the chain
+  // value the context holds (FChaine), its first block corrected by FChaine xor the
+  // initial vector, so its bytes are those of a message started from the initial vector.
+  // Padding is ours. A cipher may be shared between threads, hence the lock.
   evp_cipher_ctx_st* Contexte(bool AChiffrer);
+  void Abandonner(bool AChiffrer);
 
   const evp_cipher_st* FAlgo;
   std::size_t FLongueurBloc;
@@ -53,6 +58,7 @@ private:
   TBytes FVecteurInitial;
   std::mutex FVerrou;
   evp_cipher_ctx_st* FContextes[2] = {nullptr, nullptr};
+  TBytes FChaine[2];
 };
 
 TRef<IChiffreur> CreerChiffreurSymetrique(TypeAlgoCrypto AAlgo, std::span<const std::uint8_t> ACle,

@@ -72,6 +72,10 @@ TBytes TChiffreurAESSerialisable::ChiffrerTampon(const void* ASource, std::size_
 {
   return Interne().ChiffrerTampon(ASource, ALongueur);
 }
+void TChiffreurAESSerialisable::ChiffrerVers(const void* ASource, std::size_t ALongueur, TBytes& AResultat)
+{
+  Interne().ChiffrerVers(ASource, ALongueur, AResultat);
+}
 TBytes TChiffreurAESSerialisable::Chiffrer(std::span<const std::uint8_t> AOctets) { return Interne().Chiffrer(AOctets); }
 bool TChiffreurAESSerialisable::EstDisponible() { return Interne().EstDisponible(); }
 bool TChiffreurAESSerialisable::TenterDechiffrerTampon(const void* ASource, std::size_t ALongueur, TBytes& AResultat)

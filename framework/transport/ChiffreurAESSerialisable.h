@@ -24,6 +24,7 @@ class TChiffreurAESSerialisable : public TObjetSerialisable, public virtual IChi
   // IChiffreur, forwarded to the inner cipher
   TBytes ChiffrerTampon(const void* ASource, std::size_t ALongueur) override;
   TBytes Chiffrer(std::span<const std::uint8_t> AOctets) override;
+  void ChiffrerVers(const void* ASource, std::size_t ALongueur, TBytes& AResultat) override;
   bool EstDisponible() override;
   bool TenterDechiffrerTampon(const void* ASource, std::size_t ALongueur, TBytes& AResultat) override;
   bool TenterDechiffrer(std::span<const std::uint8_t> AOctets, TBytes& AResultat) override;

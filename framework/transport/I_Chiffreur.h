@@ -16,6 +16,7 @@ public:
   virtual TBytes ChiffrerTampon(const void* ASource, std::size_t ALongueur) = 0;
   virtual TBytes Chiffrer(std::span<const std::uint8_t> AOctets) = 0;
   virtual bool EstDisponible() = 0;
+  // AResultat's memory is reused where the cipher can.
   virtual bool TenterDechiffrerTampon(const void* ASource, std::size_t ALongueur, TBytes& AResultat) = 0;
   virtual bool TenterDechiffrer(std::span<const std::uint8_t> AOctets, TBytes& AResultat) = 0;
   // Raise EExceptionChiffrement where the trying forms answer false.
@@ -24,4 +25,9 @@ public:
   // True when deciphering AChiffre gives exactly AClair.
   virtual bool Verifier(std::span<const std::uint8_t> AClair, std::span<const std::uint8_t> AChiffre) = 0;
   virtual void Controler(std::span<const std::uint8_t> AClair, std::span<const std::uint8_t> AChiffre) = 0;
+  // ChiffrerTampon into AResultat (not holding ASource), its memory reused: many small messages.
+  virtual void ChiffrerVers(const void* ASource, std::size_t ALongueur, TBytes& AResultat)
+  {
+    AResultat = ChiffrerTampon(ASource, ALongueur);
+  }
 };

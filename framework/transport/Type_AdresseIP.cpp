@@ -92,10 +92,44 @@ void VersSocket(const TypeAdresseIP& A, sockaddr_storage& S)
     }
   }
 }
+// The usual text, four parts of one to three digits and nothing else, read in one pass;
+// anything else (spaces, block, port, longer parts) is left to the full reading.
+bool LireIPv4Simple(std::string_view t, std::uint32_t& AAdresse)
+{
+  std::uint32_t a = 0, v = 0;
+  int chiffres = 0, parties = 0;
+  for (const char c : t)
+  {
+    if (c >= '0' && c <= '9')
+    {
+      if (++chiffres > 3) return false;
+      v = v * 10 + static_cast<std::uint32_t>(c - '0');
+    }
+    else if (c == '.' && chiffres != 0 && parties < 3 && v <= 255)
+    {
+      a = a << 8 | v;
+      v = 0;
+      chiffres = 0;
+      ++parties;
+    }
+    else
+      return false;
+  }
+  if (parties != 3 || chiffres == 0 || v > 255) return false;
+  AAdresse = a << 8 | v;
+  return true;
+}
 }  // namespace
 
 TypeAdresseIP& TypeAdresseIP::FromString(std::string_view AChaineIP)
 {
+  if (std::uint32_t v4; LireIPv4Simple(AChaineIP, v4))
+  {
+    // assign keeps the words' memory of a value read again.
+    Addr.assign(1, v4);
+    Prefixe = 0;
+    return *this;
+  }
   std::string t;
   for (char c : AChaineIP)
     if (c != ' ') t.push_back(c);

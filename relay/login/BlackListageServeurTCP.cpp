@@ -418,13 +418,21 @@ void TBlackListageServeurTCP::SurOuvertureCanal(const std::string& AAdresseIp, b
 {
   if (!AAcceptee) return;
   std::int64_t delai = 0;
-  const TypeAdresseIP adresse(AAdresseIp);
-  AAcceptee = FBlackListageClientServeur->AutoriserEvenement(adresse, std::string(), delai);
-  if (AAcceptee)
+  static const std::string etape = "Connexion", raison = "Connexion Client", machine;
+  if (FOuvertureEnCours)
   {
-    static const std::string etape = "Connexion", raison = "Connexion Client";
-    FBlackListageClientServeur->EnregistrerResultatEvenement(etape, adresse, std::string(), true, raison);
+    // Called again from inside the count (an event handler): the kept value is in use.
+    AAcceptee = FBlackListageClientServeur->AutoriserPuisCompter(etape, TypeAdresseIP(AAdresseIp), machine, raison, delai);
+    return;
   }
+  FOuvertureEnCours = true;
+  struct TFin
+  {
+    bool& EnCours;
+    ~TFin() { EnCours = false; }
+  } fin{FOuvertureEnCours};
+  FAdresseOuverture.FromString(AAdresseIp);
+  AAcceptee = FBlackListageClientServeur->AutoriserPuisCompter(etape, FAdresseOuverture, machine, raison, delai);
 }
 
 void TBlackListageServeurTCP::SurLectureDonnees(const std::string& ANomCanal, bool& AAcceptee, std::int64_t& ADureeRefusMs)

@@ -154,4 +154,7 @@ private:
   TypeAbonnementsBlacklistage FAbonnements;
   std::map<std::string, TypeInfoCanal> FCanaux;
   std::vector<std::uint64_t> FAbonnementsLogin;
+  // The accepted connection's address, read into the same value each time (no allocation).
+  TypeAdresseIP FAdresseOuverture;
+  bool FOuvertureEnCours = false;
 };

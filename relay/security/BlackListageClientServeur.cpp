@@ -265,11 +265,18 @@ void TBlackListageClientServeur::EnregistrerResultatEvenement(const std::string&
                                                               const std::string& ARaison)
 {
   std::uint32_t n = 0;
-  if (const auto it = FNumerosEtapes.find(ANomEvenement); it != FNumerosEtapes.end())
-    n = it->second;
-  else if ((n = FTableBlackListageCSEvenement->NumeroDeNom(ANomEvenement)) != 0)
-    FNumerosEtapes.emplace(ANomEvenement, n);
-  if (n == 0) return;
+  if (FNumeroDerniereEtape != 0 && ANomEvenement == FDerniereEtape)
+    n = FNumeroDerniereEtape;
+  else
+  {
+    if (const auto it = FNumerosEtapes.find(ANomEvenement); it != FNumerosEtapes.end())
+      n = it->second;
+    else if ((n = FTableBlackListageCSEvenement->NumeroDeNom(ANomEvenement)) != 0)
+      FNumerosEtapes.emplace(ANomEvenement, n);
+    if (n == 0) return;
+    FDerniereEtape = ANomEvenement;
+    FNumeroDerniereEtape = n;
+  }
   const TypeBlackListageCSEvenement& etape = *FTableBlackListageCSEvenement->Ligne(n);
   if (AEchec)
   {
@@ -317,18 +324,31 @@ std::uint32_t TBlackListageClientServeur::NumeroEntite(const TypeAdresseIP& AIp,
   FSonde.IP.Addr.assign(AIp.Addr.begin(), AIp.Addr.end());
   FSonde.IP.Prefixe = AIp.Prefixe;
   FSonde.IdentifiantMachine.assign(AIdentifiantMachine);
-  FCleSonde.clear();
-  FCleSonde.push_back(static_cast<char>(AIp.Addr.size()));
-  FCleSonde.append(reinterpret_cast<const char*>(AIp.Addr.data()), AIp.Addr.size() * sizeof(std::uint32_t));
-  FCleSonde.append(reinterpret_cast<const char*>(&AIp.Prefixe), sizeof AIp.Prefixe);
-  FCleSonde.append(AIdentifiantMachine);
-  std::uint32_t n = 0;
-  if (const auto it = FNumerosParCle.find(FCleSonde); it != FNumerosParCle.end())
+  const bool simple = AIp.Addr.size() == 1 && AIdentifiantMachine.empty();
+  const std::uint64_t cleSimple =
+      simple ? (std::uint64_t{AIp.Addr[0]} << 32 | static_cast<std::uint32_t>(AIp.Prefixe)) : 0;
+  if (!simple)
   {
-    const TypeIPPosteConnecte* ligne = FTableBlackListageCSIP->Ligne(it->second);
+    FCleSonde.clear();
+    FCleSonde.push_back(static_cast<char>(AIp.Addr.size()));
+    FCleSonde.append(reinterpret_cast<const char*>(AIp.Addr.data()), AIp.Addr.size() * sizeof(std::uint32_t));
+    FCleSonde.append(reinterpret_cast<const char*>(&AIp.Prefixe), sizeof AIp.Prefixe);
+    FCleSonde.append(AIdentifiantMachine);
+  }
+  std::uint32_t n = 0;
+  std::uint32_t candidat = 0;
+  if (simple)
+  {
+    if (const auto it = FNumerosParAdresse.find(cleSimple); it != FNumerosParAdresse.end()) candidat = it->second;
+  }
+  else if (const auto it = FNumerosParCle.find(FCleSonde); it != FNumerosParCle.end())
+    candidat = it->second;
+  if (candidat != 0)
+  {
+    const TypeIPPosteConnecte* ligne = FTableBlackListageCSIP->Ligne(candidat);
     if (ligne && ligne->IP.Addr == AIp.Addr && ligne->IP.Prefixe == AIp.Prefixe &&
         ligne->IdentifiantMachine == AIdentifiantMachine)
-      n = it->second;
+      n = candidat;
   }
   if (n == 0)
   {
@@ -336,9 +356,17 @@ std::uint32_t TBlackListageClientServeur::NumeroEntite(const TypeAdresseIP& AIp,
     if (n != 0)
     {
       // Entries of removed entities are dropped now and then, not one by one.
-      if (FNumerosParCle.size() > 2 * static_cast<std::size_t>(FTableBlackListageCSIP->NombreArticles()) + 64)
-        FNumerosParCle.clear();
-      FNumerosParCle.insert_or_assign(FCleSonde, n);
+      const std::size_t limite = 2 * static_cast<std::size_t>(FTableBlackListageCSIP->NombreArticles()) + 64;
+      if (simple)
+      {
+        if (FNumerosParAdresse.size() > limite) FNumerosParAdresse.clear();
+        FNumerosParAdresse.insert_or_assign(cleSimple, n);
+      }
+      else
+      {
+        if (FNumerosParCle.size() > limite) FNumerosParCle.clear();
+        FNumerosParCle.insert_or_assign(FCleSonde, n);
+      }
     }
   }
   FNumeroSonde = n;
@@ -477,6 +505,31 @@ bool TBlackListageClientServeur::AutoriserEvenement(const TypeAdresseIP& adresse
   return r;
 }
 
+bool TBlackListageClientServeur::AutoriserPuisCompter(const std::string& ANomEvenement, const TypeAdresseIP& AIp,
+                                                      const std::string& AIdentifiantMachine, const std::string& ARaison,
+                                                      std::int64_t& ADelaiSortie)
+{
+  // A nested call keeps the instant of the outer one.
+  const bool figer = !FInstantFige;
+  if (figer)
+  {
+    FInstant = Maintenant();
+    FInstantFige = true;
+  }
+  struct TLiberer
+  {
+    TBlackListageClientServeur* Moteur;
+    bool Actif;
+    ~TLiberer()
+    {
+      if (Actif) Moteur->FInstantFige = false;
+    }
+  } liberer{this, figer};
+  const bool r = AutoriserEvenement(AIp, AIdentifiantMachine, ADelaiSortie);
+  if (r) EnregistrerResultatEvenement(ANomEvenement, AIp, AIdentifiantMachine, true, ARaison);
+  return r;
+}
+
 void TBlackListageClientServeur::RetirerPointsAdresse(const TypeIPPosteConnecte& AMachine, const std::string& AOrigine)
 {
   const std::uint32_t n = NumeroEntite(AMachine.IP, std::string());
@@ -540,6 +593,7 @@ void TBlackListageClientServeur::EffacerBlacklist()
 {
   FTableBlackListageCSIP = std::make_unique<TXiIPPosteConnecte>();
   FNumerosParCle.clear();
+  FNumerosParAdresse.clear();
   FTableSonde = nullptr;
   TracerEffacement();
 }

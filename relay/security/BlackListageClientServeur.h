@@ -54,6 +54,10 @@ class TBlackListageClientServeur : public TObject
   bool AutoriserEvenement(const TypeAdresseIP& AIp, const std::string& AIdentifiantMachine, std::int64_t& ADelaiSortie);
   void EnregistrerResultatEvenement(const std::string& ANomEvenement, const TypeAdresseIP& AIp,
                                     const std::string& AIdentifiantMachine, bool AEchec, const std::string& ARaison);
+  // AutoriserEvenement, then, when accepted, ANomEvenement counted as a failure: both on
+  // one reading of the clock (an accepted connection's decision and count).
+  bool AutoriserPuisCompter(const std::string& ANomEvenement, const TypeAdresseIP& AIp,
+                            const std::string& AIdentifiantMachine, const std::string& ARaison, std::int64_t& ADelaiSortie);
   void EffacerBlacklist();
   void PurgerBlackList();
   std::vector<TypeIPPosteConnecte> ListeIPPostesConnectes() const;
@@ -113,7 +117,11 @@ class TBlackListageClientServeur : public TObject
   // The HTML table of the entities (after a purge), oldest last event first.
   std::string ProduireChainePourAffichageHTMLBlackListIP();
 
-  std::int64_t Maintenant() const { return FHorloge ? FHorloge() : TickCountActuelBlacklistage(); }
+  std::int64_t Maintenant() const
+  {
+    if (FInstantFige) return FInstant;
+    return FHorloge ? FHorloge() : TickCountActuelBlacklistage();
+  }
 
 private:
   static std::int64_t TickCountActuelBlacklistage();
@@ -168,12 +176,21 @@ private:
   // Entity numbers by the bytes of their key, checked against the row before use: the
   // table stays the reference, a stale or missing entry costs one search of the index.
   mutable std::unordered_map<std::string, std::uint32_t> FNumerosParCle;
+  // The same for the usual entity, one IPv4 address or block without machine, by its
+  // word and block size: no key text to build.
+  mutable std::unordered_map<std::uint64_t, std::uint32_t> FNumerosParAdresse;
   mutable std::string FCleSonde;
   mutable TypeIPPosteConnecte FSonde;
   mutable std::uint32_t FNumeroSonde = 0;
   mutable std::uint64_t FVersionSonde = ~std::uint64_t(0);
   mutable const TXiIPPosteConnecte* FTableSonde = nullptr;
   TypeIPPosteConnecte FTampon;
+  // The instant of the event being handled, while AutoriserPuisCompter runs.
+  bool FInstantFige = false;
+  std::int64_t FInstant = 0;
+  // The last stage counted, by its exact name.
+  std::string FDerniereEtape;
+  std::uint32_t FNumeroDerniereEtape = 0;
 };
 
 // The kinds of rule that a set of application kinds filters.

@@ -10,6 +10,7 @@
 #include "framework/core/OctetsLE.h"
 #include "framework/transport/Chiffrement.h"
 #include "framework/transport/ChiffrementKovalin.h"
+#include "framework/transport/ExceptionChiffrement.h"
 #include "framework/transport/PseudoHandlesBCrypt.h"
 
 KV_CLASSE_IMPL(TGestionSecretChiffrementSymetrique)
@@ -364,12 +365,13 @@ void TChiffreurBase::Dechiffrer(TBytes& AResultat, const TBytes& ADonnees, std::
   else if (FGestion && AGenre == 1)
     c = FGestion->GetChiffreurEcriture(AIndex);
   if (!c) throw Exception(ChiffreurBase_RS_ChiffreurNonAssigne);
-  AResultat = c->Dechiffrer(ADonnees);
+  // Into the caller's buffer: a table's records are deciphered one after the other.
+  if (!c->TenterDechiffrerTampon(ADonnees.data(), ADonnees.size(), AResultat)) throw EExceptionChiffrement();
 }
 
 void TChiffreurBase::Chiffrer(TBytes& AResultat, const TBytes& ADonnees, std::int32_t AIndex)
 {
   TRef<IChiffreur> c = FGestion ? FGestion->GetChiffreurEcriture(AIndex) : TRef<IChiffreur>();
   if (!c) throw Exception(ChiffreurBase_RS_ChiffreurNonAssigne);
-  AResultat = c->Chiffrer(ADonnees);
+  c->ChiffrerVers(ADonnees.data(), ADonnees.size(), AResultat);
 }

@@ -297,9 +297,8 @@ void TNetXi::EcrireEnregistrement(IFormatter* AFormateur, TypeClasseFormatSerial
       // The plain record's buffer keeps its memory from one article to the next.
       FClair.assign(flux->Memory(), flux->Memory() + flux->GetSize());
       if (!InfosArticle().ChiffreurBase) throw Exception(ChiffreurBase_RS_ChiffreurNonAssigne);
-      TBytes chiffre;
-      InfosArticle().ChiffreurBase->Chiffrer(chiffre, FClair, static_cast<std::int32_t>(InfosArticle().SensibiliteDonnees));
-      AFormateur->WriteBytes(chiffre);
+      InfosArticle().ChiffreurBase->Chiffrer(FChiffre, FClair, static_cast<std::int32_t>(InfosArticle().SensibiliteDonnees));
+      AFormateur->WriteBytes(FChiffre);
     }
     else
       SerialisateurArticle()->EcrireValeur(ATampon, AFormateur, AFormat, false);
@@ -323,11 +322,10 @@ void TNetXi::LireEnregistrement(IFormatter* AFormateur, TypeClasseFormatSerialis
     {
       const TBytes chiffre = AFormateur->ReadBytes();
       if (!InfosArticle().ChiffreurBase) throw Exception(ChiffreurBase_RS_ChiffreurNonAssigne);
-      TBytes clair;
-      InfosArticle().ChiffreurBase->Dechiffrer(clair, chiffre, 0, static_cast<std::int32_t>(InfosArticle().SensibiliteDonnees));
+      InfosArticle().ChiffreurBase->Dechiffrer(FClair, chiffre, 0, static_cast<std::int32_t>(InfosArticle().SensibiliteDonnees));
       TMemoryStream* flux = FluxChiffrement();
       flux->Clear();
-      if (!clair.empty()) flux->WriteBuffer(clair.data(), static_cast<std::int64_t>(clair.size()));
+      if (!FClair.empty()) flux->WriteBuffer(FClair.data(), static_cast<std::int64_t>(FClair.size()));
       flux->SetPosition(0);
       FormateurChiffrement()->SetEncoding(AFormateur->GetEncoding());
       SerialisateurArticle()->LireValeur(ATampon, FormateurChiffrement(), AFormat, false);

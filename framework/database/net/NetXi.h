@@ -197,6 +197,8 @@ private:
   TRef<IDelegueModificationsXi> FPersistance;
   TRef<INotifieurModificationBase> FNotifieur;
   TBytes FClair;
+  // The enciphered record, its memory kept from one article to the next like FClair's.
+  TBytes FChiffre;
 };
 
 // The net table of a transactional base: its hooks publish the table's events on the

@@ -45,6 +45,16 @@ TEST(TypeAdresseIP, Parsing)
       {"1.2.3.4:", 0, 0, ""},
       {"[::1]x", 0, 0, ""},
       {"fe80::1%eth0", 0, 0, ""},
+      // Plain dotted texts at their limits.
+      {"0.0.0.0", 1, 0, "0.0.0.0"},
+      {"255.255.255.255", 1, 0, "255.255.255.255"},
+      {"1.2.3.256", 0, 0, ""},
+      {"1.2.3.4.", 0, 0, ""},
+      {".1.2.3", 0, 0, ""},
+      {"1..2.3", 0, 0, ""},
+      {"1.2.3.4.5", 0, 0, ""},
+      {"0001.2.3.4", 1, 0, "1.2.3.4"},
+      {" 1.2.3.4", 1, 0, "1.2.3.4"},
   };
   for (const Cas& c : cas)
   {
@@ -52,6 +62,11 @@ TEST(TypeAdresseIP, Parsing)
     EXPECT_EQ(a.Addr.size(), c.Mots) << c.Texte;
     EXPECT_EQ(a.Prefixe, c.Prefixe) << c.Texte;
     EXPECT_EQ(a.EnChaine(), c.EnChaine) << c.Texte;
+    // Read again into a value that held a block of the other family: nothing of it stays.
+    TypeAdresseIP b("fe80::1/64");
+    b.FromString(c.Texte);
+    EXPECT_EQ(b.Addr, a.Addr) << c.Texte;
+    EXPECT_EQ(b.Prefixe, a.Prefixe) << c.Texte;
   }
   std::string adresse, prefixe;
   TypeAdresseIP("10.0.0.1").GetAdressePrefixe(adresse, prefixe);

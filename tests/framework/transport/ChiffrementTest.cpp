@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
+
+#include <cctype>
 #include <cstring>
 #include <algorithm>
 
@@ -282,4 +285,125 @@ TEST(Chiffrement, ContexteReutiliseCommeNeuf)
     ASSERT_TRUE(garde->TenterDechiffrer(attendu, relu)) << taille;
     EXPECT_EQ(relu, clair) << taille;
   }
+}
+
+namespace
+{
+// Messages of 0 to 70 bytes enciphered in a row by one object, as a table's records are.
+TBytes ChiffresEnchaines(IChiffreur& AChiffreur, bool AVersTampon)
+{
+  TBytes tout, chiffre;
+  for (std::size_t n = 0; n <= 70; ++n)
+  {
+    TBytes m(n);
+    for (std::size_t j = 0; j < n; ++j) m[j] = static_cast<std::uint8_t>(n * 31 + j * 17);
+    if (AVersTampon)
+      AChiffreur.ChiffrerVers(m.data(), m.size(), chiffre);
+    else
+      chiffre = AChiffreur.Chiffrer(m);
+    tout.insert(tout.end(), chiffre.begin(), chiffre.end());
+  }
+  return tout;
+}
+
+std::string Sha256(const TBytes& A)
+{
+  TValeurEmpreinteSha256 e;
+  CalculerEmpreinte(ALGO_SHA256, A, e.data(), e.size());
+  std::string r = EmpreinteSha256EnHexa(TypeEmpreinteSha256{e});
+  for (char& c : r) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return r;
+}
+
+// One block enciphered without padding: deciphered, its last bytes are what the test chose.
+TBytes BlocSansBourrage(std::span<const std::uint8_t> ACle, std::span<const std::uint8_t> AVecteur, const TBytes& AClair)
+{
+  EVP_CIPHER_CTX* c = EVP_CIPHER_CTX_new();
+  TBytes r(AClair.size());
+  int n = 0;
+  EXPECT_EQ(EVP_EncryptInit_ex2(c, EVP_aes_256_cbc(), ACle.data(), AVecteur.data(), nullptr), 1);
+  EVP_CIPHER_CTX_set_padding(c, 0);
+  EXPECT_EQ(EVP_EncryptUpdate(c, r.data(), &n, AClair.data(), static_cast<int>(AClair.size())), 1);
+  EVP_CIPHER_CTX_free(c);
+  return r;
+}
+}  // namespace
+
+// The bytes a record is stored in must not change: the digests of the messages above were
+// taken from the cipher that reset its context to the initial vector for every message
+// (the same as `openssl enc -K … -iv …` on each message).
+TEST(Chiffrement, ChiffresEnchainesIdentiquesAuTemoin)
+{
+  struct Cas
+  {
+    TypeAlgoCrypto Algo;
+    std::size_t Cle, Bloc, Octets;
+    const char* Empreinte;
+  };
+  const Cas cas[] = {
+      {ALGO_AES_CBC, 16, 16, 3120, "f1ea9ede60418c613887e531eed28f304a0fe2566009a98192ca1b72d8cb3bd8"},
+      {ALGO_AES_CBC, 32, 16, 3120, "2f64ca83fe82f00a4162cfe7503d7b3db3e787334244f9c692f00dfe9361fd37"},
+      {ALGO_3DES_CBC, 24, 8, 2808, "c73c00c7f2e5c624b84d1398f5c627d26af35023fc2f047fde843855cf8492b7"},
+  };
+  for (const Cas& c : cas)
+  {
+    TBytes cle(c.Cle), vecteur(c.Bloc);
+    for (std::size_t i = 0; i < cle.size(); ++i) cle[i] = static_cast<std::uint8_t>(i * 7 + 1);
+    for (std::size_t i = 0; i < vecteur.size(); ++i) vecteur[i] = static_cast<std::uint8_t>(i * 13 + 5);
+    for (const bool versTampon : {false, true})
+    {
+      TRef<IChiffreur> chiffreur = CreerChiffreurSymetrique(c.Algo, cle, std::span<const std::uint8_t>(vecteur));
+      const TBytes tout = ChiffresEnchaines(*chiffreur, versTampon);
+      EXPECT_EQ(tout.size(), c.Octets) << c.Cle;
+      EXPECT_EQ(Sha256(tout), c.Empreinte) << c.Cle << " " << versTampon;
+      // Read back last first, into a buffer that held a longer message.
+      TBytes relu = Motif(200);
+      std::size_t fin = tout.size();
+      for (std::size_t n = 71; n-- > 0;)
+      {
+        const std::size_t taille = c.Bloc * (n / c.Bloc + 1);
+        fin -= taille;
+        ASSERT_TRUE(chiffreur->TenterDechiffrerTampon(tout.data() + fin, taille, relu)) << n;
+        ASSERT_EQ(relu.size(), n);
+        for (std::size_t j = 0; j < n; ++j) ASSERT_EQ(relu[j], static_cast<std::uint8_t>(n * 31 + j * 17));
+      }
+      EXPECT_EQ(fin, 0u);
+    }
+  }
+}
+
+// Deciphered bytes whose padding is not the standard one are refused, whatever else the
+// block holds, and the next message reads as usual.
+TEST(Chiffrement, BourrageIncorrectRefuse)
+{
+  const TBytes cle = Motif(32), vecteur = Motif(16);
+  TRef<IChiffreur> chiffreur = CreerChiffreurAesCbc(cle, std::span<const std::uint8_t>(vecteur));
+  const TBytes bon = chiffreur->Chiffrer(Motif(5));
+  struct Cas
+  {
+    std::uint8_t Dernier, AvantDernier;
+    bool Accepte;
+  };
+  const Cas cas[] = {{0x00, 0x00, false}, {0x11, 0x11, false}, {0xFF, 0x01, false}, {0x02, 0x03, false},
+                     {0x01, 0x77, true},  {0x02, 0x02, true},  {0x10, 0x10, false}};
+  for (const Cas& c : cas)
+  {
+    TBytes clair = Motif(16);
+    clair[15] = c.Dernier;
+    clair[14] = c.AvantDernier;
+    // Sixteen bytes of 0x10 would be a whole padding block: only when all sixteen are.
+    const TBytes chiffre = BlocSansBourrage(cle, vecteur, clair);
+    TBytes relu = Motif(40);
+    EXPECT_EQ(chiffreur->TenterDechiffrer(chiffre, relu), c.Accepte) << int(c.Dernier);
+    if (c.Accepte)
+      EXPECT_EQ(relu.size(), 16u - c.Dernier);
+    else
+      EXPECT_TRUE(relu.empty());
+    ASSERT_TRUE(chiffreur->TenterDechiffrer(bon, relu));
+    EXPECT_EQ(relu, Motif(5));
+  }
+  TBytes seize(16, 0x10);
+  TBytes relu;
+  EXPECT_TRUE(chiffreur->TenterDechiffrer(BlocSansBourrage(cle, vecteur, seize), relu));
+  EXPECT_TRUE(relu.empty());
 }
