@@ -1,8 +1,16 @@
 #include "relay/login/ServiceASAuthentification.h"
 
+#include <errno.h>
+#include <syslog.h>
+
 #include <cstring>
 
+#include <pugixml.hpp>
+
 #include "framework/application/I_InformationApplication.h"
+#include "framework/application/I_PersistanceParametresApplicatif.h"
+#include "framework/application/XMLUtils.h"
+#include "framework/core/Chaines.h"
 #include "framework/core/Dates.h"
 #include "framework/core/ExceptionCourante.h"
 #include "framework/core/OctetsLE.h"
@@ -10,6 +18,7 @@
 #include "framework/peers/I_Interlocuteur.h"
 #include "framework/peers/UtilitaireInterlocuteursDistants.h"
 #include "framework/transport/Chiffrement.h"
+#include "platform/core/JournalSysteme.h"
 #include "relay/administration/ParametresServiceWebAdmin.h"
 #include "relay/login/ChiffreursDefiLogin.h"
 #include "relay/login/ServicesServeurPrincipal.h"
@@ -71,6 +80,25 @@ bool LireReponseAuthentificationEnBytes(std::span<const std::uint8_t> AOctets, T
   AReponse.NecessiteCreationSuperAdministrateur = AOctets[4] == 1;
   AReponse.SecretChiffrement.assign(AOctets.begin() + 5, AOctets.end());
   return true;
+}
+
+TBytes LireCleReponseAuthentification(IPersistanceParametresApplicatif* APersistance)
+{
+  if (!APersistance) return {};
+  const IDOMElement racine = APersistance->GetNodeRoot();
+  if (!racine) return {};
+  const IDOMNode noeud = SelectionnerNoeud(racine, "AUTHENTIFICATIONCONSOLE");
+  if (!noeud) return {};
+  const std::string texte = TXMLUtils::ValeurTexte(noeud, "CLEREPONSE", "");
+  if (texte.empty()) return {};
+  TBytes cle(16);
+  if (texte.size() != 32 || !EssayerHexaEnOctets(texte, cle.data(), cle.size()))
+  {
+    EcrireJournalSysteme(program_invocation_short_name, LOG_WARNING,
+                         "Clé de réponse d'authentification des consoles invalide : la clé par défaut reste");
+    return {};
+  }
+  return cle;
 }
 
 // ---------------------------------------------------------------------------

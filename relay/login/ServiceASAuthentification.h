@@ -18,6 +18,7 @@
 #include "relay/users/I_GestionBaseUtilisateurs.h"
 
 class IChiffreur;
+class IPersistanceParametresApplicatif;
 class IInterlocuteur;
 struct TypeUtilisateur;
 class TXiUtilisateur;
@@ -28,6 +29,11 @@ KV_RESOURCESTRING(ImplServiceASAuthentification_RS_UtilisateurAvecDroitsInsuffis
                   "L'utilisateur authentifié n'a pas les droits suffisants.")
 KV_RESOURCESTRING(Type_ResultatReponseLogin_RS_UtilisateurDesactiveClient, "Votre compte a été désactivé.")
 KV_RESOURCESTRING(ImplServiceASAuthentification_RS_ClientNonHeberge, "Client non hébergé : Renseignement mot de passe obligatoire")
+
+// The answer key of AuthentificationNecessaire as the settings file gives it (node
+// "AUTHENTIFICATIONCONSOLE", element "CLEREPONSE", 32 hexadecimal digits); empty, for the
+// default key, when the file has none. A malformed value is reported and not used.
+TBytes LireCleReponseAuthentification(IPersistanceParametresApplicatif* APersistance);
 
 // The login mode that admits super-administrators only (the relay's).
 inline constexpr std::uint8_t MODE_LOGIN_SUPER_ADMINISTRATEURS = 3;

@@ -292,7 +292,7 @@ void TGestionAdministrationADistance::ApresConstruction()
   DeclarerServices(FInterlocuteurTube->GetListeProxies());
   ServirAussiSurTCP();
   TRef<IInvocateurService> invocateur = CreerInvocateurNotificationInterlocuteur(FInterlocuteurTube.get(), 0x100);
-  DeclarerProxiesNotification(invocateur.get());
+  DeclarerProxiesNotification(FInterlocuteurTube.get(), invocateur.get());
 }
 
 void TGestionAdministrationADistance::DeclarerServices(TListeProxiesServicesInvocables& AListe)
@@ -302,7 +302,8 @@ void TGestionAdministrationADistance::DeclarerServices(TListeProxiesServicesInvo
   CreerServiceInvocable<TServiceASAdministrationDistance>(&AListe, accesseur, this);
 }
 
-void TGestionAdministrationADistance::DeclarerProxiesNotification(IInvocateurService* AInvocateur)
+void TGestionAdministrationADistance::DeclarerProxiesNotification(TInterlocuteurServiceCommunication* AInterlocuteur,
+                                                                  IInvocateurService* AInvocateur)
 {
   struct TDecl : TDeclProxyNotification
   {
@@ -315,7 +316,7 @@ void TGestionAdministrationADistance::DeclarerProxiesNotification(IInvocateurSer
       DeclarerProxy(ProxyNotification(d.get()).get());
     }
   };
-  ::DeclarerProxiesNotification<TDecl>(FInterlocuteurTube->GetGestionnaireCS(), AInvocateur);
+  ::DeclarerProxiesNotification<TDecl>(AInterlocuteur->GetGestionnaireCS(), AInvocateur);
 }
 
 // The TCP peer serves the same services, checked the same way.
@@ -327,6 +328,12 @@ void TGestionAdministrationADistance::ServirAussiSurTCP()
     if (!liste.ProxyRecense(p->GetGuidService())) liste.AjouterProxy(p.get());
   liste.SetGardeInvocations(FGarde.get());
   FInterlocuteurTCP->SetGestionDonneesAnnexes(FDonneesAnnexes.get());
+  // Its consoles hear the same notifications: without them the labels never reached TCP.
+  if (FInterlocuteurTCP->GetGestionnaireCS().TableauProxies(0xFFFFFFFFu).empty())
+  {
+    TRef<IInvocateurService> invocateur = CreerInvocateurNotificationInterlocuteur(FInterlocuteurTCP.get(), 0x200);
+    DeclarerProxiesNotification(FInterlocuteurTCP.get(), invocateur.get());
+  }
 }
 
 void TGestionAdministrationADistance::Liberer()
