@@ -31,7 +31,9 @@
 #include "relay/security/RemplisseursSession.h"
 #include "relay/security/SecretAuthentification.h"
 #include "relay/security/SessionsUtilisateurs.h"
+#include "relay/users/EvenementsBaseUtilisateurs.h"
 #include "relay/users/ImplGestionBaseUtilisateurs.h"
+#include "relay/users/QuiDroitsUTI.h"
 #include "relay/BaseUtilisateursLogin.h"
 #include "relay/PersonnalisationZororo.h"
 #include "relay/login/GestionReponseLogin.h"
@@ -103,10 +105,17 @@ void TApplicationZororo::ConstruireSessions()
   AjouterExtension(IGestionDeconnexions::IID, TRef<IGestionDeconnexions>(FGestionDeconnexions.get()));
   FGestionJetons = NouveauRef<TGestionJetonsLogin>(FGestionDeconnexions.get());
   AjouterExtension(IGestionJetonsLogin::IID, TRef<IGestionJetonsLogin>(FGestionJetons.get()));
+  // Every session forgets its cached identity when a new user base appears.
+  TRef<IAbonneGestionCachesSessions> abonneCaches(
+      NouveauRef<TAbonneGestionCachesSessionsBaseUTI>(TRef<IGestionNetBaseUtilisateurs>(FGestionBaseUtilisateurs.get()).get()).get());
   FGestionSessions = NouveauRef<TGestionSessionsUtilisateurs>(
       information.get(), FSessionCourante.get(), FNotifieurChangementSession.get(), FNotifieurEventImpactantSession.get(),
-      TypeAbonnesGestionCachesSessions{}, FGestionDeconnexions.get());
+      TypeAbonnesGestionCachesSessions{abonneCaches}, FGestionDeconnexions.get());
   AjouterExtension(IGestionSessionsUtilisateurs::IID, TRef<IGestionSessionsUtilisateurs>(FGestionSessions.get()));
+  // The user base's identity and filler come first.
+  IGestionBaseUtilisateurs* baseUtilisateurs = TRef<IGestionBaseUtilisateurs>(FGestionBaseUtilisateurs.get()).get();
+  FGestionSessions->AjouterInstanciateurQui(NouveauRef<TInstanciateurQuiAdministratif>(baseUtilisateurs).get());
+  FGestionSessions->AjouterRemplisseurSession(NouveauRef<TRemplisseurSessionAdministratifBaseUTI>(baseUtilisateurs).get());
   FGestionSessions->AjouterInstanciateurQui(NouveauRef<TInstanciateurQuiBaseUlvZororo>().get());
   FGestionSessions->AjouterInstanciateurQui(NouveauRef<TInstanciateurQuiAdminServeurAnonyme>().get());
   FGestionSessions->AjouterRemplisseurSession(NouveauRef<TRemplisseurSessionAdminServeurAnonyme>().get());
@@ -365,6 +374,7 @@ void TApplicationZororo::ConstruireAdministration()
   c.AccesseurSession = TRef<IAccesseurLectureSessionCourante>(FSessionCourante.get());
   c.InfoProtection = TUtilitaireInfoProtection::ConstruireInfoStd(information.get());
   c.GestionSessions = TRef<IGestionSessionsUtilisateurs>(FGestionSessions.get());
+  c.GestionBaseUtilisateurs = TRef<IGestionBaseUtilisateurs>(FGestionBaseUtilisateurs.get());
   c.ArreterApplication = [this] { Terminer(); };
   TypeCollaborateursAdministrationADistanceZororo r;
   r.Serveur = TRef<IServeur>(&FTransport->Serveur());
@@ -374,7 +384,6 @@ void TApplicationZororo::ConstruireAdministration()
   r.InterlocuteurServeurPrincipal = TRef<IInterlocuteur>(&FTransport->InterlocuteurServeur());
   r.BlackListage = TRef<IBlackListageServeurTCP>(FBlackListage.get());
   r.GestionJetons = TRef<IGestionJetonsLogin>(FGestionJetons.get());
-  r.GestionBaseUtilisateurs = TRef<IGestionBaseUtilisateurs>(FGestionBaseUtilisateurs.get());
   r.AffecterLoginServeurPrincipal = [this](const TypeLoginChiffre& ALogin, const TypeMotDePasseChiffre& AMotDePasse) {
     // The console's account, with its password: a guest's login to the published base.
     if (FInformationsMachine) FInformationsMachine->AffecterLogue(false);

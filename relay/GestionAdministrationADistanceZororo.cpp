@@ -44,7 +44,7 @@ void TGestionAdministrationADistanceZororo::DeclarerServices(TListeProxiesServic
     c.ContexteExecution = Collaborateurs().ContexteExecution;
     c.InformationApplication = Collaborateurs().InformationApplication;
     c.GestionSessions = Collaborateurs().GestionSessions;
-    c.GestionBaseUtilisateurs = FRelais.GestionBaseUtilisateurs;
+    c.GestionBaseUtilisateurs = Collaborateurs().GestionBaseUtilisateurs;
     c.CleReponse = LireCleReponseAuthentification(Collaborateurs().Persistance.get());
     CreerServiceInvocable<TServiceASAuthentification>(&AListe, std::move(c));
     CreerServiceInvocable<TServiceASAuthentificationAsync>(&AListe, interlocuteurs, Collaborateurs().GestionSessions.get());

@@ -9,7 +9,6 @@
 #include "relay/remoteadmin/GestionAdministrationADistance.h"
 
 class IAdministrationGestionPublication;
-class IGestionBaseUtilisateurs;
 class IGestionJetonsLogin;
 class IBlackListageServeurTCP;
 class IParametresConnexionServiceNTClient;
@@ -26,7 +25,6 @@ struct TypeCollaborateursAdministrationADistanceZororo
   TRef<IBlackListageServeurTCP> BlackListage;         // may be absent
   // The console login: without the tokens manager the login services are not published.
   TRef<IGestionJetonsLogin> GestionJetons;
-  TRef<IGestionBaseUtilisateurs> GestionBaseUtilisateurs;
   // The account a console connects the relay with becomes its login information.
   std::function<void(const TypeLoginChiffre&, const TypeMotDePasseChiffre&)> AffecterLoginServeurPrincipal;
 };

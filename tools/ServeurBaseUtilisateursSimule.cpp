@@ -5,6 +5,7 @@
 #include "relay/users/ServeursDonnees.h"
 #include "relay/users/Utilisateurs.h"
 
+KV_CLASSE_IMPL(TSuiveurCopieBaseUtilisateurs)
 KV_CLASSE_IMPL(TServeurBaseUtilisateursSimule)
 
 namespace
@@ -18,16 +19,55 @@ void Recopier(X* ATable, const T& ALigne, std::uint32_t ANumero)
 }
 
 template <class T, class X>
-void RecopierTable(X* ASource, X* ACible)
+std::vector<T> Lignes(X* ATable)
 {
-  for (std::uint32_t n : ASource->ListeNumeros())
+  std::vector<T> r;
+  for (std::uint32_t n : ATable->ListeNumeros())
   {
     T ligne;
-    ASource->Lire(n, ligne);
-    Recopier(ACible, ligne, n);
+    ATable->Lire(n, ligne);
+    r.push_back(std::move(ligne));
   }
+  return r;
+}
+
+template <class T, class X>
+void Charger(X* ATable, const std::vector<T>& ALignes)
+{
+  std::uint32_t n = 0;
+  for (const T& l : ALignes) Recopier(ATable, l, ++n);
 }
 }  // namespace
+
+void TSuiveurCopieBaseUtilisateurs::SurServeurDonneesCree(const TypeServeurDonnees& AServeur, std::uint32_t ANumero)
+{
+  Recopier(FCopie->ServeursDonnees(), AServeur, ANumero);
+}
+
+void TSuiveurCopieBaseUtilisateurs::SurUtilisateurCree(const TypeUtilisateur& AUtilisateur, std::uint32_t ANumero)
+{
+  Recopier(FCopie->Utilisateurs(), AUtilisateur, ANumero);
+}
+
+void TSuiveurCopieBaseUtilisateurs::SurAffectationCreee(const TypeAffectationUtilisateur& AAffectation, std::uint32_t ANumero)
+{
+  Recopier(FCopie->Affectations(), AAffectation, ANumero);
+}
+
+void TSuiveurCopieBaseUtilisateurs::SurUtilisateurSupprime(std::uint32_t ANumero) { FCopie->Utilisateurs()->SupprimerArticle(ANumero); }
+
+void TSuiveurCopieBaseUtilisateurs::Charger(const std::vector<TypeServeurDonnees>& AServeurs,
+                                            const std::vector<TypeGroupeUtilisateurs>& AGroupes,
+                                            const std::vector<TypeUtilisateur>& AUtilisateurs,
+                                            const std::vector<TypeAffectationUtilisateur>& AAffectations)
+{
+  ::Charger(FCopie->ServeursDonnees(), AServeurs);
+  ::Charger(FCopie->Groupes(), AGroupes);
+  ::Charger(FCopie->Utilisateurs(), AUtilisateurs);
+  ::Charger(FCopie->Affectations(), AAffectations);
+}
+
+// ---------------------------------------------------------------------------
 
 TServeurBaseUtilisateursSimule::TServeurBaseUtilisateursSimule()
     : TObjetInterfacable(true), FBase(std::make_unique<TBaseXiUTI>(0, nullptr, nullptr, 1))
@@ -39,7 +79,7 @@ TServeurBaseUtilisateursSimule::~TServeurBaseUtilisateursSimule() = default;
 
 void TServeurBaseUtilisateursSimule::SuivrePar(TBaseXiUTI* ACopie)
 {
-  FCopies.push_back(ACopie);
+  FSuiveurs.push_back(TRef<ISuiveurBaseUtilisateursSimulee>(NouveauRef<TSuiveurCopieBaseUtilisateurs>(ACopie).get()));
   TRef<IInterface> moi(static_cast<IServiceServeurDonnees*>(this));
   ACopie->DefinirFournisseurServices([moi](const TGUID& AIID) -> TRef<IInterface> {
     // The object itself: the caller asks it for the interface.
@@ -52,16 +92,41 @@ void TServeurBaseUtilisateursSimule::SuivrePar(TBaseXiUTI* ACopie)
 
 void TServeurBaseUtilisateursSimule::NePlusSuivre(TBaseXiUTI* ACopie)
 {
-  FCopies.erase(std::remove(FCopies.begin(), FCopies.end(), ACopie), FCopies.end());
+  std::erase_if(FSuiveurs, [ACopie](const TRef<ISuiveurBaseUtilisateursSimulee>& s) {
+    auto* c = dynamic_cast<TSuiveurCopieBaseUtilisateurs*>(s.get());
+    return c && c->Copie() == ACopie;
+  });
   ACopie->DefinirFournisseurServices(nullptr);
+}
+
+void TServeurBaseUtilisateursSimule::AjouterSuiveur(ISuiveurBaseUtilisateursSimulee* ASuiveur)
+{
+  FSuiveurs.push_back(TRef<ISuiveurBaseUtilisateursSimulee>(ASuiveur));
+}
+
+void TServeurBaseUtilisateursSimule::RetirerSuiveur(ISuiveurBaseUtilisateursSimulee* ASuiveur)
+{
+  std::erase_if(FSuiveurs, [ASuiveur](const TRef<ISuiveurBaseUtilisateursSimulee>& s) { return s.get() == ASuiveur; });
+}
+
+void TServeurBaseUtilisateursSimule::Image(std::vector<TypeServeurDonnees>& AServeurs, std::vector<TypeGroupeUtilisateurs>& AGroupes,
+                                           std::vector<TypeUtilisateur>& AUtilisateurs,
+                                           std::vector<TypeAffectationUtilisateur>& AAffectations)
+{
+  AServeurs = Lignes<TypeServeurDonnees>(FBase->ServeursDonnees());
+  AGroupes = Lignes<TypeGroupeUtilisateurs>(FBase->Groupes());
+  AUtilisateurs = Lignes<TypeUtilisateur>(FBase->Utilisateurs());
+  AAffectations = Lignes<TypeAffectationUtilisateur>(FBase->Affectations());
 }
 
 void TServeurBaseUtilisateursSimule::ImageBase(TBaseXiUTI& ACopie)
 {
-  RecopierTable<TypeServeurDonnees>(FBase->ServeursDonnees(), ACopie.ServeursDonnees());
-  RecopierTable<TypeGroupeUtilisateurs>(FBase->Groupes(), ACopie.Groupes());
-  RecopierTable<TypeUtilisateur>(FBase->Utilisateurs(), ACopie.Utilisateurs());
-  RecopierTable<TypeAffectationUtilisateur>(FBase->Affectations(), ACopie.Affectations());
+  std::vector<TypeServeurDonnees> serveurs;
+  std::vector<TypeGroupeUtilisateurs> groupes;
+  std::vector<TypeUtilisateur> utilisateurs;
+  std::vector<TypeAffectationUtilisateur> affectations;
+  Image(serveurs, groupes, utilisateurs, affectations);
+  NouveauRef<TSuiveurCopieBaseUtilisateurs>(&ACopie)->Charger(serveurs, groupes, utilisateurs, affectations);
 }
 
 void TServeurBaseUtilisateursSimule::VerifierRefus()
@@ -76,7 +141,7 @@ void TServeurBaseUtilisateursSimule::Creer(const std::string& ANomSysteme, bool,
   TypeServeurDonnees s;
   s.NomSysteme = ANomSysteme;
   ANumeroCree = FBase->ServeursDonnees()->CreerArticle(s);
-  for (TBaseXiUTI* c : FCopies) Recopier(c->ServeursDonnees(), s, ANumeroCree);
+  for (const auto& f : Suiveurs()) f->SurServeurDonneesCree(s, ANumeroCree);
 }
 
 void TServeurBaseUtilisateursSimule::Creer(const std::string& ACivilite, const std::string& ANom, const std::string& APrenom,
@@ -92,7 +157,30 @@ void TServeurBaseUtilisateursSimule::Creer(const std::string& ACivilite, const s
   u.SecretAuthentification.Login = ALogin;
   u.FonctionsUtilisateur = AFonctions;
   ANumeroCree = FBase->Utilisateurs()->CreerArticle(u);
-  for (TBaseXiUTI* c : FCopies) Recopier(c->Utilisateurs(), u, ANumeroCree);
+  for (const auto& f : Suiveurs()) f->SurUtilisateurCree(u, ANumeroCree);
+}
+
+void TServeurBaseUtilisateursSimule::Supprimer(std::uint32_t ANumeroUtilisateur)
+{
+  if (FRefuser) throw Exception(std::string("Suppression refusée par le serveur"));
+  if (!FBase->Utilisateurs()->SupprimerArticle(ANumeroUtilisateur)) throw Exception(std::string("Utilisateur inexistant"));
+  ++FNombreSuppressions;
+  for (const auto& f : Suiveurs()) f->SurUtilisateurSupprime(ANumeroUtilisateur);
+}
+
+void TServeurBaseUtilisateursSimule::CreerPremierSuperAdministrateur(const std::string& ANom, const std::string& APrenom,
+                                                                     const TypeLoginChiffre& ALogin,
+                                                                     const TypeMotDePasseChiffre& AMotDePasse)
+{
+  VerifierRefus();
+  TypeUtilisateur u;
+  FBase->Utilisateurs()->Defaut(u);
+  u.Nom = ANom;
+  u.Prenom = APrenom;
+  u.FonctionsUtilisateur = {FU_UtilisateurBase, FU_AdminBasePotentiel, FU_SuperAdministrateur};
+  u.SecretAuthentification.Convertir(ALogin, AMotDePasse, true, false, {}, u.Ident);
+  const std::uint32_t n = FBase->Utilisateurs()->CreerArticle(u);
+  for (const auto& f : Suiveurs()) f->SurUtilisateurCree(u, n);
 }
 
 void TServeurBaseUtilisateursSimule::AffecterUtilisateurAuGroupe(std::uint32_t ANumeroServeurDonnees, std::uint32_t ANumeroUtilisateur,
@@ -104,5 +192,5 @@ void TServeurBaseUtilisateursSimule::AffecterUtilisateurAuGroupe(std::uint32_t A
   a.NumeroUtilisateur = ANumeroUtilisateur;
   a.NumeroGroupe = ANumeroGroupe;
   ANumeroCreeOuModifie = FBase->Affectations()->CreerArticle(a);
-  for (TBaseXiUTI* c : FCopies) Recopier(c->Affectations(), a, ANumeroCreeOuModifie);
+  for (const auto& f : Suiveurs()) f->SurAffectationCreee(a, ANumeroCreeOuModifie);
 }

@@ -34,6 +34,8 @@
 #include "relay/security/BlacklistageAdminServeur.h"
 #include "relay/security/JetonsLogin.h"
 #include "relay/security/QuiDroits.h"
+#include "relay/users/I_GestionBaseUtilisateurs.h"
+#include "relay/users/ImplServiceASGestionUtilisateurs.h"
 
 KV_CLASSE_IMPL(TGardeCanalAdministration)
 KV_CLASSE_IMPL(TGestionAdministrationADistance)
@@ -300,6 +302,9 @@ void TGestionAdministrationADistance::DeclarerServices(TListeProxiesServicesInvo
   IAccesseurLectureSessionCourante* accesseur = FCollaborateurs.AccesseurSession.get();
   CreerServiceInvocable<TServiceAdministrationApplicatifServeurAS>(&AListe, accesseur, this);
   CreerServiceInvocable<TServiceASAdministrationDistance>(&AListe, accesseur, this);
+  if (FCollaborateurs.GestionBaseUtilisateurs)
+    CreerServiceInvocable<TServiceASGestionUtilisateurs>(&AListe, accesseur, FCollaborateurs.GestionBaseUtilisateurs.get(),
+                                                         FCollaborateurs.Journal.get());
 }
 
 void TGestionAdministrationADistance::DeclarerProxiesNotification(TInterlocuteurServiceCommunication* AInterlocuteur,

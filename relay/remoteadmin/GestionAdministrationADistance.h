@@ -15,6 +15,7 @@
 #include "framework/peers/ServiceInvocable.h"
 #include "relay/remoteadmin/I_GestionAdministrationADistance.h"
 #include "relay/remoteadmin/ParametresAdministrationDistance.h"
+#include "relay/users/I_GestionBaseUtilisateurs.h"
 
 class IAttente;
 class IAdminJournalEvenement;
@@ -59,6 +60,8 @@ struct TypeCollaborateursAdministrationADistance
   TRef<IAccesseurLectureSessionCourante> AccesseurSession;
   TRef<IDOMDocument> InfoProtection;
   TRef<IGestionSessionsUtilisateurs> GestionSessions;
+  // The user base whose management service the channel serves; may be absent.
+  TRef<IGestionBaseUtilisateurs> GestionBaseUtilisateurs;
   bool SansJournalTube = false;
   // Empty: "Journaux" under the data folder.
   std::string DossierJournaux;

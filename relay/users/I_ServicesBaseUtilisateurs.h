@@ -26,8 +26,13 @@ public:
   KV_INTERFACE("{962FC43B-DBEB-4C81-901F-C9CC16B65FCD}")
   virtual void Creer(const std::string& ACivilite, const std::string& ANom, const std::string& APrenom,
                      const TypeLoginChiffre& ALogin, const TypeFonctionsUtilisateur& AFonctions, std::uint32_t& ANumeroCree) = 0;
+  virtual void Supprimer(std::uint32_t ANumeroUtilisateur) = 0;
+  // A super-administrator with that secret; the console's first administrator.
+  virtual void CreerPremierSuperAdministrateur(const std::string& ANom, const std::string& APrenom, const TypeLoginChiffre& ALogin,
+                                               const TypeMotDePasseChiffre& AMotDePasse) = 0;
 };
-KV_SERVICE(IServiceUtilisateur, IInterface, (Creer, "ACivilite", "ANom", "APrenom", "ALogin", "AFonctions", "ANumeroCree"))
+KV_SERVICE(IServiceUtilisateur, IInterface, (Creer, "ACivilite", "ANom", "APrenom", "ALogin", "AFonctions", "ANumeroCree"),
+           (Supprimer, "ANumeroUtilisateur"), (CreerPremierSuperAdministrateur, "ANom", "APrenom", "ALogin", "AMotDePasse"))
 
 class IServiceAffectationUtilisateur : public virtual IInterface
 {

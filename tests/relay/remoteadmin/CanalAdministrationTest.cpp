@@ -27,6 +27,10 @@
 #include "relay/administration/AdminServeurJournalEvenement.h"
 #include "relay/remoteadmin/GestionAdministrationADistance.h"
 #include "relay/remoteadmin/ServiceAdministrationApplicatifServeur.h"
+#include "relay/users/ImplGestionBaseUtilisateurs.h"
+#include "relay/users/ImplServiceASGestionUtilisateurs.h"
+#include "relay/users/InstanciateurBaseUTI.h"
+#include "relay/users/ParametresSaisieMotsDePasse.h"
 #include "tests/framework/application/EnvironnementIsole.h"
 #include "tests/relay/security/Sessions.h"
 #include "tools/ConsoleEssai.h"
@@ -179,6 +183,7 @@ protected:
     c.IdComposant = "ADMINZORORO";
     c.AccesseurSession = TRef<IAccesseurLectureSessionCourante>(Sessions->Courante.get());
     c.GestionSessions = TRef<IGestionSessionsUtilisateurs>(Sessions->Gestion.get());
+    c.GestionBaseUtilisateurs = BaseUtilisateurs;
     c.DossierJournaux = Chemin("Journaux");
     c.DossierListeServeurs = Chemin(DossierListe);
     // An entry whose program is gone leaves the list.
@@ -217,6 +222,7 @@ protected:
   TRef<TAdminServeurJournalEvenement> Journal;
   TRef<TMemorisationJetonLogin> Memoire;
   TRef<TGestionAdministrationADistance> Gestion;
+  TRef<IGestionBaseUtilisateurs> BaseUtilisateurs;  // none unless a test sets one
   std::vector<std::unique_ptr<TConsoleEssai>> Consoles;
   int Arrets = 0;
   std::string DossierListe = "liste";
@@ -578,4 +584,34 @@ TEST_F(CanalAdministration, ParametresNonEnregistresSignales)
             "Les paramètres d'administration à distance n'ont pas pu être enregistrés.");
   EXPECT_EQ(Message([&] { Gestion->AffecterLibelles("Relais", ""); }),
             "Les paramètres d'administration à distance n'ont pas pu être enregistrés.");
+}
+
+// With a user base, the channel serves its user-management service under the same check.
+TEST_F(CanalAdministration, GestionUtilisateursServieSousLeMemeControle)
+{
+  auto instanciateur = NouveauRef<TInstanciateurBaseUTIZororo>(NouveauRef<TMemorisationJetonLogin>(0), nullptr, nullptr, nullptr, nullptr,
+                                                               PKV_MIRELTO, 0);
+  auto base = NouveauRef<TGestionBaseUtilisateurs>(nullptr, TRef<IInstanciateurPaireBaseUTI>(instanciateur.get()), nullptr, nullptr,
+                                                   nullptr, std::string(), false);
+  base->InstancierBase();
+  BaseUtilisateurs = TRef<IGestionBaseUtilisateurs>(base.get());
+  Construire();
+  Gestion->Demarrer(2);
+  TConsoleEssai& console = ConsoleLocale();
+  TRef<IServiceASGestionUtilisateurs> utilisateurs = console.Service<IServiceASGestionUtilisateurs>();
+  ASSERT_TRUE(utilisateurs);
+  std::int32_t taille = 0;
+  TypeOptionsGenerationMotDePasse options;
+  const auto lire = [&] { utilisateurs->RecupererOptionsGenerationMotDePasse(taille, options); };
+
+  Memoire->AffecterJeton(Loguer(console, 7));
+  EXPECT_EQ(Message(lire), "Droits insuffisants");
+  Memoire->AffecterJeton(Loguer(console, 1));
+  EXPECT_EQ(Message(lire), "(rien)");
+  EXPECT_EQ(taille, 10);
+  EXPECT_EQ(TMethodesOptionsGenerationMotDePasse::EnsembleEnCardinal(options), 11u);
+  Consoles.clear();
+  Gestion->Liberer();
+  Gestion = nullptr;
+  base->LibererBase();
 }

@@ -19,7 +19,10 @@
 #include "framework/database/net/NetXi.h"
 #include "framework/peers/GestionnaireInterlocuteurs.h"
 #include "framework/peers/Interlocuteur.h"
+#include "framework/application/ImplInformationApplication.h"
+#include "relay/security/GestionDeconnexions.h"
 #include "relay/security/SessionsUtilisateurs.h"
+#include "relay/users/EvenementsBaseUtilisateurs.h"
 #include "relay/users/ImplGestionBaseUtilisateurs.h"
 #include "relay/users/InstanciateurBaseUTI.h"
 #include "relay/users/ServeursDonnees.h"
@@ -615,4 +618,116 @@ TEST_F(GestionBaseUtilisateurs, RelectureApresRemplacement)
   EXPECT_THROW(g->RelireSuiteRemplacement(FDossier.Fichier("Abime.profils")), Exception);
   ASSERT_NE(g->GetBaseXiUTI(), nullptr);
   EXPECT_EQ(g->GetBaseXiUTI()->ServeursDonnees()->NombreArticles(), 1);
+}
+
+namespace
+{
+// An identity that counts how often its cache is emptied.
+class TQuiCompteur : public TQui
+{
+public:
+  explicit TQuiCompteur(int* AVidages) : FVidages(AVidages) {}
+  std::uint32_t GetIdent() override { return 1; }
+  std::int32_t GetNumeroArticle() override { return 1; }
+  std::uint8_t GetGenreIndividuGUC() override { return 0; }
+  void ViderCache() override { ++*FVidages; }
+  std::string GetLibelle() override { return {}; }
+  TypeLoginChiffre GetLogin() override { return TypeLoginChiffre::Create(""); }
+  TypeMotDePasseChiffre GetMotDePasse() override { return TypeMotDePasseChiffre::Create(""); }
+
+private:
+  int* FVidages;
+};
+
+class TInstanciateurQuiCompteur : public TObjetInterfacable, public virtual IInstanciateurQui
+{
+public:
+  KV_INTERFACES(IInstanciateurQui)
+  using Heritee = TObjetInterfacable;
+  explicit TInstanciateurQuiCompteur(int* AVidages) : TObjetInterfacable(true), FVidages(AVidages) {}
+  bool AccepteSession(TypeGenreSession, const TGUID&, std::uint8_t, std::uint32_t) override { return true; }
+  TQui* CreerQui(TypeGenreSession, const TGUID&, std::uint8_t, std::uint32_t) override { return Nouveau<TQuiCompteur>(FVidages); }
+
+private:
+  int* FVidages;
+};
+
+// One class per events manager: a base object keeps one subscriber per class.
+class TAbonneCompteA : public TCustomAbonneEvenementsBaseUtilisateurs
+{
+  KV_CLASSE(TAbonneCompteA, TCustomAbonneEvenementsBaseUtilisateurs)
+  TAbonneCompteA(TBaseXiUTI* ABaseXi, TNetBaseUTI* ANetBase) : TCustomAbonneEvenementsBaseUtilisateurs(ABaseXi, ANetBase) { Demarrer(); }
+  ~TAbonneCompteA() override { Terminer(); }
+
+protected:
+  void Activer(bool) override {}
+};
+KV_CLASSE_IMPL(TAbonneCompteA)
+
+class TAbonneCompteB : public TAbonneCompteA
+{
+  KV_CLASSE(TAbonneCompteB, TAbonneCompteA)
+  using TAbonneCompteA::TAbonneCompteA;
+};
+KV_CLASSE_IMPL(TAbonneCompteB)
+
+template <class T>
+class TInstanciateurAbonneCompte : public TCustomInstanciateurAbonneEvenementsBaseUtilisateurs
+{
+public:
+  int Creations = 0;
+
+protected:
+  TObject* CreerAbonne(TBaseXiUTI* ABaseXi, TNetBaseUTI* ANetBase) override
+  {
+    ++Creations;
+    return Nouveau<T>(ABaseXi, ANetBase);
+  }
+};
+}  // namespace
+
+// Each re-read after a replacement builds two pairs: every events manager's subscriber is
+// replaced twice, every session's identity cache emptied twice.
+TEST_F(GestionBaseUtilisateurs, RelectureApresRemplacementSuivieParLesAbonnes)
+{
+  {
+    auto remplacement = Gestionnaire("Remplacement.profils");
+    ASSERT_EQ(remplacement->OuvrirBase(false, false, false), ROBU_Creee);
+    remplacement->LibererBase();
+  }
+  auto g = Gestionnaire("Ecole.profils");
+  ASSERT_EQ(g->OuvrirBase(false, false, false), ROBU_Creee);
+
+  auto caches = NouveauRef<TAbonneGestionCachesSessionsBaseUTI>(TRef<IGestionNetBaseUtilisateurs>(g.get()).get());
+  auto information = NouveauRef<TInformationApplication>("PONTERAL", PKV_MIRELTO, GAI_Zororo, TypeVersion{1, 0, 0, 0}, win64, FRANCE,
+                                                         SEN_Aucune);
+  auto courante = NouveauRef<TGestionSessionCourante>();
+  auto changement = NouveauRef<TNotifieurChangementSession>();
+  auto impact = NouveauRef<TNotifieurEventImpactantSession>();
+  auto deconnexions = NouveauRef<TGestionDeconnexions>();
+  auto sessions = NouveauRef<TGestionSessionsUtilisateurs>(information.get(), courante.get(), changement.get(), impact.get(),
+                                                           TypeAbonnesGestionCachesSessions{TRef<IAbonneGestionCachesSessions>(caches.get())},
+                                                           deconnexions.get());
+  int vidages = 0;
+  sessions->AjouterInstanciateurQui(NouveauRef<TInstanciateurQuiCompteur>(&vidages).get());
+  TGUID id;
+  for (std::uint32_t i : {1u, 2u})
+  {
+    id.D1 = i;
+    sessions->CreerSessionClientExecutable(PKV_MIRELTO, GAI_Client, TypeVersion{1, 2, 3, 4}, "poste", true, TGUID{}, false, id, id,
+                                           nullptr, DemandeModif, AutoriseModif, 0, i, PL_Kovalin, ML_ModeEnseignant, false);
+  }
+  auto premier = NouveauRef<TInstanciateurAbonneCompte<TAbonneCompteA>>();
+  auto second = NouveauRef<TInstanciateurAbonneCompte<TAbonneCompteB>>();
+  {
+    TGestionEvenementsBaseUtilisateurs a(TRef<IGestionNetBaseUtilisateurs>(g.get()).get(), premier.get());
+    TGestionEvenementsBaseUtilisateurs b(TRef<IGestionNetBaseUtilisateurs>(g.get()).get(), second.get());
+    vidages = 0;
+    EXPECT_TRUE(g->RelireSuiteRemplacement(FDossier.Fichier("Remplacement.profils")));
+    EXPECT_EQ(premier->Creations, 3) << "once at start, twice for the re-read";
+    EXPECT_EQ(second->Creations, 3);
+    EXPECT_EQ(vidages, 4) << "two sessions, two pairs";
+  }
+  sessions->Terminer();
+  deconnexions->Terminer();
 }

@@ -1,0 +1,59 @@
+// What a console needs of the relay's user base before any administrator can log in: the
+// rules a new password follows, and the creation of the first super-administrator, done
+// by the main server through the base's users service and recorded in the operations
+// journal. Published on the administration channel; main thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "framework/core/ResourceStrings.h"
+#include "framework/core/ServiceDeclare.h"
+#include "framework/transport/Type_LoginChiffre.h"
+#include "relay/security/SecretAuthentification.h"
+#include "relay/security/SessionsUtilisateurs.h"
+
+class IAdminJournalEvenement;
+class IGestionBaseUtilisateurs;
+
+KV_RESOURCESTRING(ImplServiceASGestionUtilisateurs_RS_SuccesCreationPremierSuperAdministrateur_SS,
+                  "Création du premier superadministrateur : %s %s")
+KV_RESOURCESTRING(ImplServiceASGestionUtilisateurs_RS_EchecCreationPremierSupeAdministrateur_S,
+                  "Echec lors de la création du premier superadministrateur (%s)")
+KV_RESOURCESTRING(ImplServiceASGestionUtilisateurs_RS_SuperAdministrateurExistant,
+                  "La base utilisateurs a déjà un superadministrateur")
+
+class IServiceASGestionUtilisateurs : public virtual IInterface
+{
+public:
+  KV_INTERFACE("{44FFB2C3-5A04-4964-AE38-CD34CAE9872D}")
+  virtual void RecupererOptionsGenerationMotDePasse(std::int32_t& ATailleMin, TypeOptionsGenerationMotDePasse& AOptions) = 0;
+  virtual void CreerPremierSuperAdministrateur(const std::string& ANom, const std::string& APrenom, const TypeLoginChiffre& ALogin,
+                                               const TypeMotDePasseChiffre& AMotDePasse) = 0;
+};
+KV_SERVICE(IServiceASGestionUtilisateurs, IInterface,
+           (RecupererOptionsGenerationMotDePasse, KvSortie("ATailleMin"), KvSortie("AOptions")),
+           (CreerPremierSuperAdministrateur, "ANom", "APrenom", "ALogin", "AMotDePasse"))
+
+class TServiceASGestionUtilisateurs : public TServiceInvocableAvecSession, public virtual IServiceASGestionUtilisateurs
+{
+  KV_CLASSE(TServiceASGestionUtilisateurs, TServiceInvocableAvecSession)
+  KV_INTERFACES(IServiceASGestionUtilisateurs)
+  // AJournal may be absent.
+  TServiceASGestionUtilisateurs(TListeProxiesServicesInvocables* AListeProxies, IAccesseurLectureSessionCourante* ASessions,
+                                IGestionBaseUtilisateurs* AGestionBaseUtilisateurs, IAdminJournalEvenement* AJournal);
+  ~TServiceASGestionUtilisateurs() override;
+  void DefinirProxies() override;
+
+  void RecupererOptionsGenerationMotDePasse(std::int32_t& ATailleMin, TypeOptionsGenerationMotDePasse& AOptions) override;
+  // Refused on the relay once the base has an active super-administrator: the call is
+  // open while none has a password, and must not make a second one.
+  void CreerPremierSuperAdministrateur(const std::string& ANom, const std::string& APrenom, const TypeLoginChiffre& ALogin,
+                                       const TypeMotDePasseChiffre& AMotDePasse) override;
+
+private:
+  void Journaliser(std::int32_t AStatut, const std::string& ATexte);
+
+  TRef<IGestionBaseUtilisateurs> FGestionBaseUtilisateurs;
+  TRef<IAdminJournalEvenement> FJournal;
+};

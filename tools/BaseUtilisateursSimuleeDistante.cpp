@@ -1,0 +1,43 @@
+#include "tools/BaseUtilisateursSimuleeDistante.h"
+
+#include "framework/core/InvocateurMultipleInterface.h"
+#include "framework/peers/ServiceInvocable.h"
+#include "framework/peers/UtilitaireInterlocuteursDistants.h"
+
+TCopieBaseUtilisateursDistante::TCopieBaseUtilisateursDistante(IInterlocuteur* AImage, TGestionnaireInvocateursMultiplesCS& ANotifications)
+    : FImage(AImage), FNotifications(ANotifications)
+{
+  FControle = FImage->GetListeProxies().Service<IServiceBaseUtilisateursSimulee>();
+  if (!FControle) throw Exception(std::string("Serveur de la base utilisateurs simulée introuvable"));
+  ActiverChiffrementCanalOrigine(FImage.get(), FControle->DonnerCle());
+}
+
+TCopieBaseUtilisateursDistante::~TCopieBaseUtilisateursDistante() { NePlusSuivre(); }
+
+void TCopieBaseUtilisateursDistante::Suivre(TBaseXiUTI* ACopie)
+{
+  NePlusSuivre();
+  std::vector<TypeServeurDonnees> serveurs;
+  std::vector<TypeGroupeUtilisateurs> groupes;
+  std::vector<TypeUtilisateur> utilisateurs;
+  std::vector<TypeAffectationUtilisateur> affectations;
+  FControle->Image(serveurs, groupes, utilisateurs, affectations);
+  FSuiveur = NouveauRef<TSuiveurCopieBaseUtilisateurs>(ACopie);
+  FSuiveur->Charger(serveurs, groupes, utilisateurs, affectations);
+  FNotifications.InvocateurDe<ISuiveurBaseUtilisateursSimulee>().Abonner(
+      static_cast<ISuiveurBaseUtilisateursSimulee*>(FSuiveur.get()), false);
+  TRef<IInterlocuteur> image = FImage;
+  ACopie->DefinirFournisseurServices([image](const TGUID& AIID) -> TRef<IInterface> {
+    TRef<IInterface> service;
+    return image->GetListeProxies().TryGetServiceDeGuid(AIID, service) ? service : nullptr;
+  });
+}
+
+void TCopieBaseUtilisateursDistante::NePlusSuivre()
+{
+  if (!FSuiveur) return;
+  FNotifications.InvocateurDe<ISuiveurBaseUtilisateursSimulee>().Desabonner(
+      static_cast<ISuiveurBaseUtilisateursSimulee*>(FSuiveur.get()));
+  FSuiveur->Copie()->DefinirFournisseurServices(nullptr);
+  FSuiveur = nullptr;
+}
