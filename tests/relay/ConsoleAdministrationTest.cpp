@@ -25,6 +25,7 @@
 #include "relay/remoteadmin/ParametresAdministrationDistance.h"
 #include "relay/remoteadmin/ServiceAdministrationApplicatifServeur.h"
 #include "relay/security/UtilitaireInfoProtection.h"
+#include "relay/users/ImplServiceASGestionUtilisateurs.h"
 #include "tests/framework/application/EnvironnementIsole.h"
 #include "tests/framework/application/ProcessusLance.h"
 #include "tests/framework/application/SocketNotification.h"
@@ -226,6 +227,17 @@ TEST_F(ConsoleAdministration, BaseOuverteDepuisLaMachine)
   locale.Service<IServiceASConnexionServeurSecondaire>()->SetAdresseIpServeur("  127.0.0.9  ");
   EXPECT_NE(Fichier("config.xcfg").find("<ADRESSEIPSERVEUR>127.0.0.9</ADRESSEIPSERVEUR>"), std::string::npos)
       << Fichier("config.xcfg");
+
+  // The first super-administrator: the anonymous administrator's call passes the channel's
+  // check and reaches the user base, which needs the main server for it (none here).
+  TRef<IServiceASGestionUtilisateurs> utilisateurs = locale.Service<IServiceASGestionUtilisateurs>();
+  ASSERT_TRUE(utilisateurs);
+  const std::string creation = Message([&] {
+    utilisateurs->CreerPremierSuperAdministrateur("Martin", "Paul", TypeLoginChiffre::Create("pmartin"),
+                                                  TypeMotDePasseChiffre::Create("Secret1"));
+  });
+  EXPECT_NE(creation, RefusAnonyme);
+  EXPECT_NE(creation, "Droits insuffisants");
 
   // TCP on a free port, loopback allowed; saved.
   const std::uint16_t portAdmin = PortLibre();
