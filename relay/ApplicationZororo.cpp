@@ -383,6 +383,14 @@ void TApplicationZororo::ConstruireAdministration()
   r.ParametresConnexion = DictionnaireExtensions().GetExtension<IParametresConnexionServiceNTClient>();
   r.InterlocuteurServeurPrincipal = TRef<IInterlocuteur>(&FTransport->InterlocuteurServeur());
   r.BlackListage = TRef<IBlackListageServeurTCP>(FBlackListage.get());
+  r.GestionJetons = TRef<IGestionJetonsLogin>(FGestionJetons.get());
+  r.AffecterLoginServeurPrincipal = [this](const TypeLoginChiffre& ALogin, const TypeMotDePasseChiffre& AMotDePasse) {
+    // The console's account, with its password: a guest's login to the published base.
+    if (FInformationsMachine) FInformationsMachine->AffecterLogue(false);
+    FInfosLogin = NouveauRef<TInfosLoginKovalin>(std::string(), GBD_BasePubliee, std::string(), ALogin,
+                                                 TInfosLoginKovalin::sdMotDePasse, AMotDePasse, ML_ModeAdministratif, ML_Standard,
+                                                 DemandeInvite, DJ_Non, FBaseLogin.get());
+  };
   FAdministration =
       TGestionAdministrationADistance::Creer<TGestionAdministrationADistanceZororo>(std::move(c), std::move(r));
   FAdministration->SetPortTCPParDefaut(PortAdministrationADistanceParDefaut());

@@ -11,6 +11,7 @@
 #include "relay/ServiceASConnexionServeurSecondaire.h"
 #include "relay/ServiceFournisseurJournalEvenements.h"
 #include "relay/administration/AdminServeurJournalEvenement.h"
+#include "relay/login/ServiceASAuthentification.h"
 #include "relay/login/ServiceSecuriteServeurTCP.h"
 #include "relay/remoteadmin/AdminZororoPublication.h"
 
@@ -28,19 +29,41 @@ void TGestionAdministrationADistanceZororo::DeclarerServices(TListeProxiesServic
 {
   TGestionAdministrationADistance::DeclarerServices(AListe);
   IAccesseurLectureSessionCourante* accesseur = Collaborateurs().AccesseurSession.get();
+  if (FRelais.GestionJetons && Collaborateurs().GestionSessions)
+  {
+    // The endpoints are asked at each call: the TCP one comes and goes with its settings.
+    const auto interlocuteurs = [this] {
+      std::vector<TRef<IInterlocuteur>> r{TRef<IInterlocuteur>(InterlocuteurTube())};
+      if (InterlocuteurTCP()) r.emplace_back(InterlocuteurTCP());
+      return r;
+    };
+    TypeCollaborateursAuthentificationConsole c;
+    c.Interlocuteurs = interlocuteurs;
+    c.GestionJetons = FRelais.GestionJetons;
+    c.Blacklistage = TRef<IBlacklistageAdminServeur>(Blacklistage());
+    c.ContexteExecution = Collaborateurs().ContexteExecution;
+    c.InformationApplication = Collaborateurs().InformationApplication;
+    c.GestionSessions = Collaborateurs().GestionSessions;
+    c.GestionBaseUtilisateurs = Collaborateurs().GestionBaseUtilisateurs;
+    c.CleReponse = LireCleReponseAuthentification(Collaborateurs().Persistance.get());
+    CreerServiceInvocable<TServiceASAuthentification>(&AListe, std::move(c));
+    CreerServiceInvocable<TServiceASAuthentificationAsync>(&AListe, interlocuteurs, Collaborateurs().GestionSessions.get());
+  }
   if (FRelais.Serveur && FRelais.Publication)
     CreerServiceInvocable<TServiceASPublicationZororo>(&AListe, accesseur, FRelais.Serveur.get(), FRelais.Publication.get());
   if (FRelais.Lien && FRelais.ParametresConnexion)
-    CreerServiceInvocable<TServiceASConnexionServeurSecondaire>(&AListe, FRelais.Lien, FRelais.ParametresConnexion.get());
+    CreerServiceInvocable<TServiceASConnexionServeurSecondaire>(&AListe, FRelais.Lien, FRelais.ParametresConnexion.get(),
+                                                               FRelais.AffecterLoginServeurPrincipal);
   if (FRelais.Serveur && FRelais.BlackListage)
     CreerServiceInvocable<TServiceSecuriteServeurTCP>(&AListe, accesseur, FRelais.Serveur.get(), FRelais.BlackListage.get(),
                                                       Collaborateurs().Journal.get());
   CreerServiceInvocable<TServiceFournisseurJournalEvenements>(&AListe, accesseur, Collaborateurs().Journal.get());
 }
 
-void TGestionAdministrationADistanceZororo::DeclarerProxiesNotification(IInvocateurService* AInvocateur)
+void TGestionAdministrationADistanceZororo::DeclarerProxiesNotification(TInterlocuteurServiceCommunication* AInterlocuteur,
+                                                                       IInvocateurService* AInvocateur)
 {
-  TGestionAdministrationADistance::DeclarerProxiesNotification(AInvocateur);
+  TGestionAdministrationADistance::DeclarerProxiesNotification(AInterlocuteur, AInvocateur);
   struct TDecl : TDeclProxyNotification
   {
     using TDeclProxyNotification::TDeclProxyNotification;
@@ -49,5 +72,5 @@ void TGestionAdministrationADistanceZororo::DeclarerProxiesNotification(IInvocat
       DeclarerProxy(ProxyNotification(DescriptionService(TypeInfo<INotificationMessagesServeur>()).get()).get());
     }
   };
-  ::DeclarerProxiesNotification<TDecl>(InterlocuteurTube()->GetGestionnaireCS(), AInvocateur);
+  ::DeclarerProxiesNotification<TDecl>(AInterlocuteur->GetGestionnaireCS(), AInvocateur);
 }

@@ -1,11 +1,15 @@
 // The relay's administration manager: the channel's own services plus the relay's (the
-// publication, the link to the main server, the operations journal), the server-messages
+// console login, the publication, the link to the main server, the operations journal), the server-messages
 // notification, and the pipe endpoint linked with the relay's peer towards the main server.
 #pragma once
 
+#include <functional>
+
+#include "framework/transport/Type_LoginChiffre.h"
 #include "relay/remoteadmin/GestionAdministrationADistance.h"
 
 class IAdministrationGestionPublication;
+class IGestionJetonsLogin;
 class IBlackListageServeurTCP;
 class IParametresConnexionServiceNTClient;
 class IServeur;
@@ -19,6 +23,10 @@ struct TypeCollaborateursAdministrationADistanceZororo
   TRef<IParametresConnexionServiceNTClient> ParametresConnexion;
   TRef<IInterlocuteur> InterlocuteurServeurPrincipal;  // may be absent
   TRef<IBlackListageServeurTCP> BlackListage;         // may be absent
+  // The console login: without the tokens manager the login services are not published.
+  TRef<IGestionJetonsLogin> GestionJetons;
+  // The account a console connects the relay with becomes its login information.
+  std::function<void(const TypeLoginChiffre&, const TypeMotDePasseChiffre&)> AffecterLoginServeurPrincipal;
 };
 
 class TGestionAdministrationADistanceZororo : public TGestionAdministrationADistance
@@ -29,7 +37,7 @@ class TGestionAdministrationADistanceZororo : public TGestionAdministrationADist
 
 protected:
   void DeclarerServices(TListeProxiesServicesInvocables& AListe) override;
-  void DeclarerProxiesNotification(IInvocateurService* AInvocateur) override;
+  void DeclarerProxiesNotification(TInterlocuteurServiceCommunication* AInterlocuteur, IInvocateurService* AInvocateur) override;
 
 private:
   TypeCollaborateursAdministrationADistanceZororo FRelais;

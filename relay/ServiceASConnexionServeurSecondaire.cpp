@@ -9,8 +9,9 @@ KV_CLASSE_IMPL(TServiceASConnexionServeurSecondaire)
 
 TServiceASConnexionServeurSecondaire::TServiceASConnexionServeurSecondaire(TListeProxiesServicesInvocables* AListe,
                                                                            TKvClientZororo* ALien,
-                                                                           IParametresConnexionServiceNTClient* AParametres)
-    : TServiceInvocable(AListe), FLien(ALien), FParametres(AParametres)
+                                                                           IParametresConnexionServiceNTClient* AParametres,
+                                                                           TypeAffecterLogin AAffecterLogin)
+    : TServiceInvocable(AListe), FLien(ALien), FParametres(AParametres), FAffecterLogin(std::move(AAffecterLogin))
 {
 }
 
@@ -51,9 +52,10 @@ void TServiceASConnexionServeurSecondaire::SetPortTcpServeur(std::uint16_t APort
   FParametres->SetPort(APortTcp);
 }
 
-void TServiceASConnexionServeurSecondaire::SeConnecterAuServeur(const TypeLoginChiffre&, const TypeMotDePasseChiffre&)
+void TServiceASConnexionServeurSecondaire::SeConnecterAuServeur(const TypeLoginChiffre& ALogin, const TypeMotDePasseChiffre& AMotDePasse)
 {
   if (FLien->Actif()) return;
+  if (FAffecterLogin) FAffecterLogin(ALogin, AMotDePasse);
   // The relay no longer logs in with an account stored before.
   FParametres->Reinitialiser();
   const std::uint16_t port = FParametres->GetPort();

@@ -3,6 +3,8 @@
 // Not bound to a session: the channel's per-call check still applies.
 #pragma once
 
+#include <functional>
+
 #include <cstdint>
 #include <string>
 
@@ -54,9 +56,12 @@ class TServiceASConnexionServeurSecondaire : public TServiceInvocable, public vi
 {
   KV_CLASSE(TServiceASConnexionServeurSecondaire, TServiceInvocable)
   KV_INTERFACES(IServiceASConnexionServeurSecondaire)
+  // What becomes of the account a console connects the relay with (the relay's login
+  // information for its next login).
+  using TypeAffecterLogin = std::function<void(const TypeLoginChiffre& ALogin, const TypeMotDePasseChiffre& AMotDePasse)>;
   // ALien is the transport's and outlives the service.
   TServiceASConnexionServeurSecondaire(TListeProxiesServicesInvocables* AListe, TKvClientZororo* ALien,
-                                       IParametresConnexionServiceNTClient* AParametres);
+                                       IParametresConnexionServiceNTClient* AParametres, TypeAffecterLogin AAffecterLogin = {});
   void DefinirProxies() override;
 
   TypeParametresConnexion GetParametresConnexion() override;
@@ -73,4 +78,5 @@ class TServiceASConnexionServeurSecondaire : public TServiceInvocable, public vi
 private:
   TKvClientZororo* FLien;
   TRef<IParametresConnexionServiceNTClient> FParametres;
+  TypeAffecterLogin FAffecterLogin;
 };

@@ -17,24 +17,27 @@ constexpr std::int32_t FONCTIONS_TUBE = 0x100;
 constexpr std::int32_t FONCTIONS_TCP = 0x200;
 }  // namespace
 
-std::unique_ptr<TConsoleEssai> TConsoleEssai::SurTube(IAttente* AAttente, const std::string& ATube)
+std::unique_ptr<TConsoleEssai> TConsoleEssai::SurTube(IAttente* AAttente, const std::string& ATube, IDOMDocument* AInfoProtection)
 {
   return std::make_unique<TConsoleEssai>(AAttente, NouveauRef<TPointDAttacheClientTubeNomme>(ATube, 0xC0000000u, 0u).get(),
-                                         FONCTIONS_TUBE);
+                                         FONCTIONS_TUBE, AInfoProtection);
 }
 
-std::unique_ptr<TConsoleEssai> TConsoleEssai::SurTcp(IAttente* AAttente, const std::string& AAdresse, std::uint16_t APort)
+std::unique_ptr<TConsoleEssai> TConsoleEssai::SurTcp(IAttente* AAttente, const std::string& AAdresse, std::uint16_t APort,
+                                                     IDOMDocument* AInfoProtection)
 {
-  return std::make_unique<TConsoleEssai>(AAttente, NouveauRef<TPointDAttacheClientTcp>(AAdresse, APort).get(), FONCTIONS_TCP);
+  return std::make_unique<TConsoleEssai>(AAttente, NouveauRef<TPointDAttacheClientTcp>(AAdresse, APort).get(), FONCTIONS_TCP,
+                                         AInfoProtection);
 }
 
-TConsoleEssai::TConsoleEssai(IAttente* AAttente, IPointDAttacheCanauxCommunication* APoint, std::int32_t AFonctionsRelais)
+TConsoleEssai::TConsoleEssai(IAttente* AAttente, IPointDAttacheCanauxCommunication* APoint, std::int32_t AFonctionsRelais,
+                             IDOMDocument* AInfoProtection)
     : FAttente(AAttente), FFonctionsRelais(AFonctionsRelais)
 {
   FTimeout = NouveauRef<TTimeoutInterlocuteur>();
   auto fabrique = NouveauRef<TFabriqueInvocateursInterlocuteurs>(0x87u, AAttente, FTimeout.get());
   FConnecteur = NouveauRef<TConnecteurServiceCommunication>(APoint, AAttente, fabrique.get(), 14);
-  FPair = NouveauRef<TInterlocuteurServiceCommunication>(0, FConnecteur.get(), nullptr, false);
+  FPair = NouveauRef<TInterlocuteurServiceCommunication>(0, FConnecteur.get(), AInfoProtection, false);
   FPair->Connecter(true);
 }
 

@@ -22,9 +22,14 @@ class TConsoleEssai
 {
 public:
   // ATube: a pipe name ("\\.\pipe\Kovalin\…"); otherwise AAdresse and APort over TCP.
-  static std::unique_ptr<TConsoleEssai> SurTube(IAttente* AAttente, const std::string& ATube);
-  static std::unique_ptr<TConsoleEssai> SurTcp(IAttente* AAttente, const std::string& AAdresse, std::uint16_t APort);
-  TConsoleEssai(IAttente* AAttente, IPointDAttacheCanauxCommunication* APoint, std::int32_t AFonctionsRelais);
+  // AInfoProtection: the identity document the console sends (none: a console the relay
+  // cannot tell apart, refused at login).
+  static std::unique_ptr<TConsoleEssai> SurTube(IAttente* AAttente, const std::string& ATube,
+                                                IDOMDocument* AInfoProtection = nullptr);
+  static std::unique_ptr<TConsoleEssai> SurTcp(IAttente* AAttente, const std::string& AAdresse, std::uint16_t APort,
+                                               IDOMDocument* AInfoProtection = nullptr);
+  TConsoleEssai(IAttente* AAttente, IPointDAttacheCanauxCommunication* APoint, std::int32_t AFonctionsRelais,
+                IDOMDocument* AInfoProtection = nullptr);
   ~TConsoleEssai();
   TConsoleEssai(const TConsoleEssai&) = delete;
   TConsoleEssai& operator=(const TConsoleEssai&) = delete;

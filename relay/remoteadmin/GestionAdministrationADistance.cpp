@@ -294,7 +294,7 @@ void TGestionAdministrationADistance::ApresConstruction()
   DeclarerServices(FInterlocuteurTube->GetListeProxies());
   ServirAussiSurTCP();
   TRef<IInvocateurService> invocateur = CreerInvocateurNotificationInterlocuteur(FInterlocuteurTube.get(), 0x100);
-  DeclarerProxiesNotification(invocateur.get());
+  DeclarerProxiesNotification(FInterlocuteurTube.get(), invocateur.get());
 }
 
 void TGestionAdministrationADistance::DeclarerServices(TListeProxiesServicesInvocables& AListe)
@@ -307,7 +307,8 @@ void TGestionAdministrationADistance::DeclarerServices(TListeProxiesServicesInvo
                                                          FCollaborateurs.Journal.get());
 }
 
-void TGestionAdministrationADistance::DeclarerProxiesNotification(IInvocateurService* AInvocateur)
+void TGestionAdministrationADistance::DeclarerProxiesNotification(TInterlocuteurServiceCommunication* AInterlocuteur,
+                                                                  IInvocateurService* AInvocateur)
 {
   struct TDecl : TDeclProxyNotification
   {
@@ -320,7 +321,7 @@ void TGestionAdministrationADistance::DeclarerProxiesNotification(IInvocateurSer
       DeclarerProxy(ProxyNotification(d.get()).get());
     }
   };
-  ::DeclarerProxiesNotification<TDecl>(FInterlocuteurTube->GetGestionnaireCS(), AInvocateur);
+  ::DeclarerProxiesNotification<TDecl>(AInterlocuteur->GetGestionnaireCS(), AInvocateur);
 }
 
 // The TCP peer serves the same services, checked the same way.
@@ -332,6 +333,12 @@ void TGestionAdministrationADistance::ServirAussiSurTCP()
     if (!liste.ProxyRecense(p->GetGuidService())) liste.AjouterProxy(p.get());
   liste.SetGardeInvocations(FGarde.get());
   FInterlocuteurTCP->SetGestionDonneesAnnexes(FDonneesAnnexes.get());
+  // Its consoles hear the same notifications: without them the labels never reached TCP.
+  if (FInterlocuteurTCP->GetGestionnaireCS().TableauProxies(0xFFFFFFFFu).empty())
+  {
+    TRef<IInvocateurService> invocateur = CreerInvocateurNotificationInterlocuteur(FInterlocuteurTCP.get(), 0x200);
+    DeclarerProxiesNotification(FInterlocuteurTCP.get(), invocateur.get());
+  }
 }
 
 void TGestionAdministrationADistance::Liberer()

@@ -136,7 +136,8 @@ class TGestionAdministrationADistance : public TObjetInterfacable, public virtua
 protected:
   virtual void ApresConstruction();
   virtual void DeclarerServices(TListeProxiesServicesInvocables& AListe);
-  virtual void DeclarerProxiesNotification(IInvocateurService* AInvocateur);
+  // The notifications AInterlocuteur's consoles hear, through AInvocateur.
+  virtual void DeclarerProxiesNotification(TInterlocuteurServiceCommunication* AInterlocuteur, IInvocateurService* AInvocateur);
 
   const TypeCollaborateursAdministrationADistance& Collaborateurs() const { return FCollaborateurs; }
   TInterlocuteurServiceCommunication* InterlocuteurTube() const { return FInterlocuteurTube.get(); }

@@ -1,0 +1,293 @@
+// The test console against `ponteral -svc`: the login on the administration channel and
+// what a logged-in console then does, the refusals of callers without a session.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <pugixml.hpp>
+
+#include "framework/application/ImplInformationApplication.h"
+#include "framework/core/AttenteBloquante.h"
+#include "framework/core/DictionnaireExtensions.h"
+#include "framework/peers/GestionnaireInvocateursMultiplesCS.h"
+#include "framework/transport/DonneesAnnexesComposees.h"
+#include "platform/core/BoucleEvenements.h"
+#include "relay/ServiceASConnexionServeurSecondaire.h"
+#include "relay/login/I_ServiceASAuthentification.h"
+#include "relay/remoteadmin/AdminZororoPublication.h"
+#include "relay/remoteadmin/ParametresAdministrationDistance.h"
+#include "relay/remoteadmin/ServiceAdministrationApplicatifServeur.h"
+#include "relay/security/UtilitaireInfoProtection.h"
+#include "relay/users/ImplServiceASGestionUtilisateurs.h"
+#include "tests/framework/application/EnvironnementIsole.h"
+#include "tests/framework/application/ProcessusLance.h"
+#include "tests/framework/application/SocketNotification.h"
+#include "tools/ConsoleEssai.h"
+#include "tools/LoginConsoleEssai.h"
+
+using namespace essai;
+
+namespace
+{
+constexpr std::int64_t DELAI_MS = 10000;
+const std::string RefusAnonyme = "L'accès est interdit aux utilisateurs non authentifiés.";
+
+std::uint16_t PortLibre()
+{
+  const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t n = sizeof a;
+  ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
+  ::close(s);
+  return ntohs(a.sin_port);
+}
+
+bool Accepte(std::uint16_t APort)
+{
+  const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(APort);
+  const bool r = ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  ::close(s);
+  return r;
+}
+
+std::string Message(const std::function<void()>& AAppel)
+{
+  try
+  {
+    AAppel();
+  }
+  catch (const std::exception& e)
+  {
+    return e.what();
+  }
+  return "(rien)";
+}
+
+class TPosteEssai : public ISourceInfoPoste
+{
+public:
+  explicit TPosteEssai(std::string ANom) : FNom(std::move(ANom)) {}
+  std::string NomPoste() override { return FNom; }
+  std::uint32_t IdSession() override { return 1; }
+  std::string Utilisateur() override { return "admin"; }
+  std::string Executable() override { return "/usr/bin/consoral"; }
+  std::string LigneDeCommande() override { return "consoral"; }
+  std::uint32_t IdProcessus() override { return 7; }
+  bool AdresseMac(std::uint8_t (&AOctets)[6]) override
+  {
+    for (std::uint8_t& o : AOctets) o = 0x02;
+    return true;
+  }
+  std::vector<std::string> AdressesIP() override { return {"127.0.0.1"}; }
+
+private:
+  std::string FNom;
+};
+
+class TEcouteLibelles : public TObjetInterfacable, public virtual INotifieurCSAdministrationApplicatifServeur
+{
+public:
+  KV_INTERFACES(INotifieurCSAdministrationApplicatifServeur)
+  using Heritee = TObjetInterfacable;
+  TEcouteLibelles() : TObjetInterfacable(true) {}
+  void SurChangementsLibelles(const std::string& ANom, const std::string& ADescriptif) override
+  {
+    Recus.push_back(ANom + "|" + ADescriptif);
+  }
+  std::vector<std::string> Recus;
+};
+
+class ConsoleAdministration : public EnvironnementIsole
+{
+protected:
+  void SetUp() override
+  {
+    EnvironnementIsole::SetUp();
+    Boucle = CreerBoucleAsio();
+    Attente = NouveauRef<TAttenteBloquante>(true, Boucle.get());
+    Memoire = NouveauRef<TMemorisationJetonLogin>(0);
+    TSingletonDictionnaireExtensions::AjouterExtension(IMemorisationJetonLogin::IID, TRef<IMemorisationJetonLogin>(Memoire.get()));
+    Information = NouveauRef<TInformationApplication>("CONSORAL", PKV_MIRELTO, GAI_AdminZororo, TypeVersion{1, 0, 0, 0}, win64,
+                                                      FRANCE, SEN_Aucune);
+  }
+  void TearDown() override
+  {
+    Consoles.clear();
+    TSingletonDictionnaireExtensions::SupprimerExtension(IMemorisationJetonLogin::IID);
+    Memoire = nullptr;
+    Lances.Tuer();
+    Attente = nullptr;
+    Boucle.reset();
+    EnvironnementIsole::TearDown();
+  }
+  Processus Lancer()
+  {
+    std::vector<std::string> env = ProcessusLances::EnvironnementIsole(FRacine);
+    env.push_back("NOTIFY_SOCKET=" + Chemin("notify.sock"));
+    return Lances.Lancer({KV_PONTERAL, "-svc"}, std::move(env), false);
+  }
+  // Clients on loopback at APortClients; no main server.
+  void EcrireConfiguration(std::uint16_t APortClients)
+  {
+    Ecrire(FRacine + "/XDG_DATA_HOME/Kovalin/MIRELTO/ZORORO/FR/config.xcfg",
+           "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ROOT>\n"
+           "<PARAMETRESSERVICENT VERSION=\"1\"><ADRESSEIPSERVEUR></ADRESSEIPSERVEUR><PORTTCPSERVEUR>0</PORTTCPSERVEUR>"
+           "</PARAMETRESSERVICENT>\n"
+           "<ParametresConnexionServeur VERSION=\"2\"><PortTCP>" + std::to_string(APortClients) +
+           "</PortTCP><AdresseEcoute>127.0.0.1</AdresseEcoute><ServeurSignalementUdp><EcouterIpV4>false</EcouterIpV4>"
+           "<EcouterIpV6>false</EcouterIpV6></ServeurSignalementUdp></ParametresConnexionServeur>\n</ROOT>\n");
+  }
+  std::string Fichier(const std::string& ANom)
+  {
+    for (const auto& e : std::filesystem::recursive_directory_iterator(FRacine))
+      if (e.path().filename() == ANom) return Lire(e.path());
+    return {};
+  }
+  // The local socket's name, from the machine's list of administrable servers.
+  std::string Tube()
+  {
+    const std::string liste = Fichier("ListeServeursAdministrables.xml");
+    pugi::xml_document document;
+    if (!document.load_string(liste.c_str())) return {};
+    return document.child("ROOT").child("SERVEURS").child("SERVEUR").child_value("NOMTUBENOMME");
+  }
+  TConsoleEssai& Console(std::unique_ptr<TConsoleEssai> AConsole)
+  {
+    Consoles.push_back(std::move(AConsole));
+    EXPECT_TRUE(Consoles.back()->Connecter(DELAI_MS));
+    return *Consoles.back();
+  }
+  TRef<IDOMDocument> Identite(const std::string& APoste)
+  {
+    TPosteEssai poste(APoste);
+    return TUtilitaireInfoProtection::ConstruireInfoStd(Information.get(), poste);
+  }
+  bool AttendreQue(const std::function<bool()>& APredicat)
+  {
+    const auto fin = std::chrono::steady_clock::now() + std::chrono::milliseconds(DELAI_MS);
+    while (!APredicat() && std::chrono::steady_clock::now() < fin) AttendreAvecDelai(Attente.get(), 20);
+    return APredicat();
+  }
+
+  std::unique_ptr<IBoucleEvenements> Boucle;
+  TRef<IAttente> Attente;
+  TRef<TMemorisationJetonLogin> Memoire;
+  TRef<TInformationApplication> Information;
+  ProcessusLances Lances;
+  std::vector<std::unique_ptr<TConsoleEssai>> Consoles;
+};
+}  // namespace
+
+// A base without super-administrator: the console of the machine logs in without
+// password, opens TCP, changes the relay's settings, stops and restarts the client port,
+// renames the relay for the other consoles and stops it; over TCP no session opens.
+TEST_F(ConsoleAdministration, BaseOuverteDepuisLaMachine)
+{
+  const std::uint16_t portClients = PortLibre();
+  EcrireConfiguration(portClients);
+  SocketNotification gestionnaire(Chemin("notify.sock"));
+  Processus relais = Lancer();
+  ASSERT_NE(gestionnaire.RecevoirJusqua("READY=1"), "");
+  // The servers list is written before the local socket opens.
+  ASSERT_TRUE(AttendreQue([&] {
+    for (const auto& e : std::filesystem::recursive_directory_iterator(Chemin("XDG_RUNTIME_DIR")))
+      if (e.is_socket()) return !Tube().empty();
+    return false;
+  }));
+
+  TConsoleEssai& locale = Console(TConsoleEssai::SurTube(Attente.get(), Tube(), Identite("poste1").get()));
+  TRef<IServiceASAdministrationDistance> admin = locale.Service<IServiceASAdministrationDistance>();
+  ASSERT_TRUE(admin);
+  TypeParametresAdministrationDistance p;
+  std::vector<TypeAdresseIP> ips;
+  std::string message;
+  // Never logged in: even the methods without token are refused.
+  EXPECT_EQ(Message([&] { admin->GetParametresAdministration(p, ips, message); }), RefusAnonyme);
+  EXPECT_EQ(locale.Service<IServiceASAuthentification>()->BaseUtilisateursPrete(), EBUP_NonConnecte);
+
+  const TResultatLoginConsole login = LoguerConsoleSansMotDePasse(locale);
+  ASSERT_TRUE(login.Reussi) << login.Message;
+  EXPECT_FALSE(login.Jeton.EstNul());
+
+  // The main server's address, saved trimmed.
+  locale.Service<IServiceASConnexionServeurSecondaire>()->SetAdresseIpServeur("  127.0.0.9  ");
+  EXPECT_NE(Fichier("config.xcfg").find("<ADRESSEIPSERVEUR>127.0.0.9</ADRESSEIPSERVEUR>"), std::string::npos)
+      << Fichier("config.xcfg");
+
+  // The first super-administrator: the anonymous administrator's call passes the channel's
+  // check and reaches the user base, which needs the main server for it (none here).
+  TRef<IServiceASGestionUtilisateurs> utilisateurs = locale.Service<IServiceASGestionUtilisateurs>();
+  ASSERT_TRUE(utilisateurs);
+  const std::string creation = Message([&] {
+    utilisateurs->CreerPremierSuperAdministrateur("Martin", "Paul", TypeLoginChiffre::Create("pmartin"),
+                                                  TypeMotDePasseChiffre::Create("Secret1"));
+  });
+  EXPECT_NE(creation, RefusAnonyme);
+  EXPECT_NE(creation, "Droits insuffisants");
+
+  // TCP on a free port, loopback allowed; saved.
+  const std::uint16_t portAdmin = PortLibre();
+  admin->SetListeMasquesIpAutorisees({TypeAdresseIP("127.0.0.1")});
+  admin->SetParametresAdministration(true, "127.0.0.1", portAdmin);
+  const std::string parametres = Fichier("ponteral.xcfg");
+  EXPECT_NE(parametres.find("<PORTTCP>" + std::to_string(portAdmin) + "</PORTTCP>"), std::string::npos) << parametres;
+  EXPECT_NE(parametres.find("<ADRESSESAUTORISEES>127.0.0.1</ADRESSESAUTORISEES>"), std::string::npos) << parametres;
+
+  // A console over TCP: no password-less session there, and nothing without one.
+  TConsoleEssai& distante = Console(TConsoleEssai::SurTcp(Attente.get(), "127.0.0.1", portAdmin, Identite("poste2").get()));
+  TBytes bloc;
+  EXPECT_TRUE(distante.Service<IServiceASAuthentification>()->AuthentificationNecessaire(false, bloc).empty());
+  EXPECT_TRUE(bloc.empty());
+  EXPECT_EQ(LoguerConsoleSansMotDePasse(distante).Message, "AuthentificationNecessaire vide");
+  // A method without token from an endpoint never logged in; the stored login stays.
+  const std::string avant = Fichier("config.xcfg");
+  EXPECT_EQ(Message([&] {
+              distante.Service<IServiceASConnexionServeurSecondaire>()->SeConnecterAuServeur(TypeLoginChiffre::Create("x"),
+                                                                                           TypeMotDePasseChiffre::Create("y"));
+            }),
+            RefusAnonyme);
+  EXPECT_EQ(Fichier("config.xcfg"), avant);
+  // The token of the local console, sent from another endpoint.
+  EXPECT_NE(Message([&] { distante.Service<IServiceASAdministrationDistance>()->SetParametresAdministration(false, "", 0); }),
+            "(rien)");
+  auto ecoute = NouveauRef<TEcouteLibelles>();
+  distante.Notifications().InvocateurDe<INotifieurCSAdministrationApplicatifServeur>().Abonner(
+      static_cast<INotifieurCSAdministrationApplicatifServeur*>(ecoute.get()), false);
+
+  // The client port stops and comes back, each with its journal entry.
+  TRef<IServiceASPublicationZororo> publication = locale.Service<IServiceASPublicationZororo>();
+  ASSERT_TRUE(publication);
+  EXPECT_TRUE(Accepte(portClients));
+  publication->ArreterMiseEnService(TypeContexteDesactivation{});
+  EXPECT_TRUE(AttendreQue([&] { return !Accepte(portClients); }));
+  publication->MettreEnService(TypeContexteActivation{});
+  EXPECT_TRUE(Accepte(portClients));
+
+  // New labels reach the other console.
+  locale.Service<IServiceAdministrationApplicatifServeur>()->AffecterLibelles("Relais B", "Salle 4");
+  EXPECT_TRUE(AttendreQue([&] { return !ecoute->Recus.empty(); }));
+  EXPECT_EQ(ecoute->Recus, (std::vector<std::string>{"Relais B|Salle 4"}));
+
+  locale.Service<IServiceAdministrationApplicatifServeur>()->StopperApplication();
+  EXPECT_EQ(ProcessusLances::Attendre(relais), 0);
+  std::string journal;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(FRacine))
+    if (e.path().filename() == "JournalOperations.xml") journal += Lire(e.path());
+  const auto arret = journal.find("<MESSAGE>Arrêt de la mise en service du Zororo</MESSAGE>");
+  ASSERT_NE(arret, std::string::npos) << journal;
+  EXPECT_NE(journal.find("<MESSAGE>Mise en service du Zororo</MESSAGE>", arret), std::string::npos) << journal;
+}

@@ -1,0 +1,465 @@
+// The console login over a real local socket and TCP in one process: test consoles run
+// the challenge dialogue against a users table, with the console-login blacklisting and a
+// clock that can be moved forward.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "framework/application/Traduction.h"
+#include "framework/core/AttenteBloquante.h"
+#include "framework/core/Dates.h"
+#include "framework/core/OctetsLE.h"
+#include "framework/core/DictionnaireExtensions.h"
+#include "framework/peers/InterlocuteurServiceCommunication.h"
+#include "framework/peers/InvocateursInterlocuteurs.h"
+#include "framework/peers/ServiceCommunication.h"
+#include "framework/peers/TimeoutInterlocuteur.h"
+#include "framework/transport/Chiffrement.h"
+#include "framework/transport/DonneesAnnexesComposees.h"
+#include "framework/transport/FiltreSocketsParAdresseIp.h"
+#include "framework/transport/PointDAttacheServeurSockets.h"
+#include "framework/transport/PointDAttacheTubesNommes.h"
+#include "framework/transport/UtilitairesWinsock.h"
+#include "platform/core/BoucleEvenements.h"
+#include "relay/login/ChiffreursDefiLogin.h"
+#include "relay/login/ServiceASAuthentification.h"
+#include "relay/security/BlacklistageAdminServeur.h"
+#include "relay/security/JetonsLogin.h"
+#include "relay/security/QuiDroits.h"
+#include "relay/security/UtilitaireInfoProtection.h"
+#include "tests/framework/application/EnvironnementIsole.h"
+#include "tests/relay/security/JournalEvenementsEssai.h"
+#include "tests/relay/security/Sessions.h"
+#include "tests/relay/users/TablesUtilisateurs.h"
+#include "tools/ConsoleEssai.h"
+#include "tools/LoginConsoleEssai.h"
+
+using namespace essai;
+
+namespace
+{
+const std::string RefusProtocole = "Vous n'êtes plus autorisé à demander à vous authentifier, veuillez vous déconnecter.";
+
+std::string Message(const std::function<void()>& AAppel)
+{
+  try
+  {
+    AAppel();
+  }
+  catch (const std::exception& e)
+  {
+    return e.what();
+  }
+  return "(rien)";
+}
+
+std::uint16_t PortLibre()
+{
+  const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t n = sizeof a;
+  ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
+  ::close(s);
+  return ntohs(a.sin_port);
+}
+
+// A console machine: its host name makes its blacklisting identifier.
+class TPosteEssai : public ISourceInfoPoste
+{
+public:
+  explicit TPosteEssai(std::string ANom) : FNom(std::move(ANom)) {}
+  std::string NomPoste() override { return FNom; }
+  std::uint32_t IdSession() override { return 1; }
+  std::string Utilisateur() override { return "admin"; }
+  std::string Executable() override { return "/usr/bin/consoral"; }
+  std::string LigneDeCommande() override { return "consoral"; }
+  std::uint32_t IdProcessus() override { return 42; }
+  bool AdresseMac(std::uint8_t (&AOctets)[6]) override
+  {
+    for (std::uint8_t& o : AOctets) o = 0x02;
+    return true;
+  }
+  std::vector<std::string> AdressesIP() override { return {"127.0.0.1"}; }
+
+private:
+  std::string FNom;
+};
+
+class ServiceASAuthentification : public EnvironnementIsole
+{
+protected:
+  void SetUp() override
+  {
+    EnvironnementIsole::SetUp();
+    Boucle = CreerBoucleAsio();
+    DefinirBouclePrincipale(Boucle.get());
+    Attente = NouveauRef<TAttenteBloquante>(true, Boucle.get());
+    Sessions = std::make_unique<TSessions>();
+    Sessions->Gestion->CreerSessionApplicative();
+    Jetons = NouveauRef<TGestionJetonsLogin>(Sessions->Deconnexions.get());
+    Journal = NouveauRef<TJournalEvenementsEssai>();
+    Blacklistage = NouveauRef<TBlacklistageAdminServeur>(Journal.get(), Chemin("Journaux"), [this] { return Maintenant(); });
+    Memoire = NouveauRef<TMemorisationJetonLogin>(0);
+    TSingletonDictionnaireExtensions::AjouterExtension(IMemorisationJetonLogin::IID, TRef<IMemorisationJetonLogin>(Memoire.get()));
+    Tables = std::make_unique<tbu::TTablesUtilisateurs>();
+    Information = NouveauRef<TInformationApplication>("CONSORAL", PKV_MIRELTO, GAI_AdminZororo, TypeVersion{1, 2, 0, 0}, win64,
+                                                      FRANCE, SEN_Aucune);
+  }
+  void TearDown() override
+  {
+    Consoles.clear();
+    for (auto& i : {Tube, Tcp})
+      if (i)
+      {
+        i->GetListeProxies().Vider();
+        i->Connecter(false);
+        i->SetRoutable(false);
+      }
+    Tube = nullptr;
+    Tcp = nullptr;
+    Fabrique = nullptr;
+    Jetons = nullptr;
+    TSingletonDictionnaireExtensions::SupprimerExtension(IMemorisationJetonLogin::IID);
+    Memoire = nullptr;
+    Sessions.reset();
+    Blacklistage = nullptr;
+    Attente = nullptr;
+    DefinirBouclePrincipale(nullptr);
+    Boucle.reset();
+    EnvironnementIsole::TearDown();
+  }
+  std::int64_t Maintenant() const { return TickCountActuel() + Decalage; }
+
+  // A user of the table; an empty password leaves the secret without one.
+  std::uint32_t Utilisateur(const std::string& ALogin, const std::string& AMotDePasse, bool ASuperAdministrateur,
+                            bool AConnexionInterdite = false)
+  {
+    TypeUtilisateur u;
+    Tables->Utilisateurs.Defaut(u);
+    u.Nom = ALogin;
+    if (AMotDePasse.empty())
+      u.SecretAuthentification.Login = TypeLoginChiffre::Create(ALogin);
+    else
+      u.SecretAuthentification.Convertir(TypeLoginChiffre::Create(ALogin), TypeMotDePasseChiffre::Create(AMotDePasse), false, false,
+                                         TDateTime(), 7);
+    if (ASuperAdministrateur) u.FonctionsUtilisateur.Inclure(FU_SuperAdministrateur);
+    if (AConnexionInterdite) u.CaracteristiquesUtilisateur.Inclure(CU_ConnexionInterdite);
+    return Tables->Utilisateurs.CreerArticle(u);
+  }
+  std::uint32_t IdentDe(std::uint32_t ANumero) { return Tables->Utilisateurs.Utilisateur(ANumero).Ident; }
+
+  void Construire(TBytes ACleReponse = {})
+  {
+    Fabrique = NouveauRef<TFabriqueInvocateursInterlocuteurs>(2048u, Attente.get(), NouveauRef<TTimeoutInterlocuteur>().get());
+    NomTube = "\\\\.\\pipe\\Kovalin\\essai\\login";
+    auto point = NouveauRef<TPointDAttacheServeurTubesNommes>(NomTube, 0x40080003u, 0u, 255u, 0x10000u, 0x10000u, 50u,
+                                                              "D:(D;;GA;;;NU)(A;;GA;;;WD)");
+    const TGUID id = TKVFactoryGUID::NouveauGUID();
+    Tube = NouveauRef<TInterlocuteurServiceCommunication>(
+        0x100, NouveauRef<TConnecteurServiceCommunication>(point.get(), Attente.get(), Fabrique.get(), 14).get(), nullptr, true, id);
+    Port = PortLibre();
+    auto filtre = NouveauRef<TFiltreSocketsParAdresseIp>(AF_INET);
+    filtre->DefinirAdressesAutorisees({TypeAdresseIP("127.0.0.1")});
+    auto pointTcp = NouveauRef<TPointDAttacheServeurSockets>(
+        ChaineEnAdresseSocket(AF_INET, "127.0.0.1:" + std::to_string(Port)), filtre.get(), 0x7FFFFFFF);
+    Tcp = NouveauRef<TInterlocuteurServiceCommunication>(
+        0x200, NouveauRef<TConnecteurServiceCommunication>(pointTcp.get(), Attente.get(), Fabrique.get(), 14).get(), nullptr, true,
+        id);
+    TRef<IGestionDonneesAnnexes> annexes(
+        NouveauRef<TGestionDonneesAnnexesComposee>(
+            TypeGestionsDonneesAnnexes{
+                TRef<IGestionDonneesAnnexes>(NouveauRef<TGestionDonneesAnnexesPreferencesLinguistiques>().get()),
+                TRef<IGestionDonneesAnnexes>(NouveauRef<TGestionDonneesAnnexesJetonsLogin>(Sessions->Gestion.get()).get())})
+            .get());
+    const auto interlocuteurs = [this] {
+      return std::vector<TRef<IInterlocuteur>>{TRef<IInterlocuteur>(Tube.get()), TRef<IInterlocuteur>(Tcp.get())};
+    };
+    TypeCollaborateursAuthentificationConsole c;
+    c.Interlocuteurs = interlocuteurs;
+    c.GestionJetons = TRef<IGestionJetonsLogin>(Jetons.get());
+    c.Blacklistage = TRef<IBlacklistageAdminServeur>(Blacklistage.get());
+    c.GestionSessions = TRef<IGestionSessionsUtilisateurs>(Sessions->Gestion.get());
+    c.TableUtilisateurs = [this] { return &Tables->Utilisateurs; };
+    c.CleReponse = std::move(ACleReponse);
+    c.Horloge = [this] { return Maintenant(); };
+    Service = CreerServiceInvocable<TServiceASAuthentification>(&Tube->GetListeProxies(), std::move(c));
+    CreerServiceInvocable<TServiceASAuthentificationAsync>(&Tube->GetListeProxies(), interlocuteurs,
+                                                           static_cast<IGestionSessionsUtilisateurs*>(Sessions->Gestion.get()));
+    for (const auto& p : Tube->GetListeProxies().TableauProxies(0xFFFFFFFFu)) Tcp->GetListeProxies().AjouterProxy(p.get());
+    for (auto& i : {Tube, Tcp})
+    {
+      i->SetGestionDonneesAnnexes(annexes.get());
+      i->Connecter(true);
+    }
+  }
+  TConsoleEssai& Console(bool ATcp, const std::string& APoste = "poste1")
+  {
+    TPosteEssai poste(APoste);
+    TRef<IDOMDocument> document = TUtilitaireInfoProtection::ConstruireInfoStd(Information.get(), poste);
+    Consoles.push_back(ATcp ? TConsoleEssai::SurTcp(Attente.get(), "127.0.0.1", Port, document.get())
+                            : TConsoleEssai::SurTube(Attente.get(), NomTube, document.get()));
+    EXPECT_TRUE(Consoles.back()->Connecter());
+    return *Consoles.back();
+  }
+  TConsoleEssai& ConsoleAnonyme()
+  {
+    Consoles.push_back(TConsoleEssai::SurTube(Attente.get(), NomTube));
+    EXPECT_TRUE(Consoles.back()->Connecter());
+    return *Consoles.back();
+  }
+  TRef<IServiceASAuthentification> Auth(TConsoleEssai& AConsole) { return AConsole.Service<IServiceASAuthentification>(); }
+  // The sessions the consoles opened, by ident.
+  std::vector<std::uint32_t> IdentsSessionsConsoles()
+  {
+    std::vector<std::uint32_t> r;
+    for (const auto& s : Sessions->Gestion->GetSessions(GenresSession({gsClientExecutable}))) r.push_back(s->GetQui()->GetIdent());
+    return r;
+  }
+
+  std::unique_ptr<IBoucleEvenements> Boucle;
+  TRef<IAttente> Attente;
+  std::unique_ptr<TSessions> Sessions;
+  TRef<TGestionJetonsLogin> Jetons;
+  TRef<TJournalEvenementsEssai> Journal;
+  TRef<TBlacklistageAdminServeur> Blacklistage;
+  TRef<TMemorisationJetonLogin> Memoire;
+  std::unique_ptr<tbu::TTablesUtilisateurs> Tables;
+  TRef<TInformationApplication> Information;
+  TRef<TFabriqueInvocateursInterlocuteurs> Fabrique;
+  TRef<TInterlocuteurServiceCommunication> Tube, Tcp;
+  TRef<TServiceASAuthentification> Service;
+  std::string NomTube;
+  std::uint16_t Port = 0;
+  std::int64_t Decalage = 0;
+  std::vector<std::unique_ptr<TConsoleEssai>> Consoles;
+};
+}  // namespace
+
+TEST(ReponseAuthentificationEnBytes, DispositionEtRelecture)
+{
+  const TypeReponseAuthentificationASUtilisateur r{0x01020304u, true, TBytes{9, 8, 7}};
+  const TBytes octets = ReponseAuthentificationEnBytes(r);
+  EXPECT_EQ(octets, (TBytes{4, 3, 2, 1, 1, 9, 8, 7}));
+  TypeReponseAuthentificationASUtilisateur lu;
+  ASSERT_TRUE(LireReponseAuthentificationEnBytes(octets, lu));
+  EXPECT_EQ(lu.IdentUtilisateur, r.IdentUtilisateur);
+  EXPECT_TRUE(lu.NecessiteCreationSuperAdministrateur);
+  EXPECT_EQ(lu.SecretChiffrement, r.SecretChiffrement);
+  for (const TBytes& mauvais : {TBytes{1, 2, 3, 4}, TBytes{1, 2, 3, 4, 2}})
+    EXPECT_FALSE(LireReponseAuthentificationEnBytes(mauvais, lu));
+}
+
+// The whole dialogue with a super-administrator's password gives a token, its session for
+// the console's endpoint, and an enciphered channel the following calls go through.
+TEST_F(ServiceASAuthentification, LoginParDefiDonneJetonEtSession)
+{
+  Utilisateur("autre", "x", false);
+  const std::uint32_t admin = Utilisateur("Admin", "Secret1", true);
+  Construire();
+  for (bool tcp : {false, true})
+  {
+    TConsoleEssai& console = Console(tcp);
+    TBytes bloc;
+    // A super-administrator has a password: the dialogue is necessary.
+    EXPECT_TRUE(Auth(console)->AuthentificationNecessaire(false, bloc).empty()) << tcp;
+    EXPECT_TRUE(bloc.empty());
+    // The login compares without case and accents.
+    const TResultatLoginConsole r = LoguerConsole(console, "ADMIN", "Secret1");
+    ASSERT_TRUE(r.Reussi) << tcp << " " << r.Message;
+    EXPECT_FALSE(r.Jeton.EstNul());
+    EXPECT_TRUE(Jetons->JetonExiste(r.Jeton));
+    TypeInfosUtilisateurConnecte infos;
+    ASSERT_TRUE(Jetons->GetInfosJeton(r.Jeton, infos));
+    EXPECT_EQ(infos.Ident, IdentDe(admin));
+    EXPECT_EQ(Auth(console)->BaseUtilisateursPrete(), EBUP_NonConnecte) << "no main server";
+    EXPECT_EQ(Auth(console)->GetModeDeverrouillageSpecialHebergement(), MDSH_Aucun);
+  }
+  EXPECT_EQ(IdentsSessionsConsoles(), (std::vector<std::uint32_t>{IdentDe(admin), IdentDe(admin)}));
+  // Logging out closes the sessions of that console only.
+  Consoles.front()->Service<IServiceASAuthentificationAsync>()->SeDeloguer();
+  ASSERT_TRUE(Consoles.front()->Attendre([&] { return IdentsSessionsConsoles().size() == 1; }));
+}
+
+// Each refusal of the dialogue, and what it counts in the blacklisting.
+TEST_F(ServiceASAuthentification, RefusDuDialogue)
+{
+  Utilisateur("admin", "Secret1", true);
+  Utilisateur("sansmdp", "", true);
+  Utilisateur("desactive", "Secret2", true, true);
+  Utilisateur("simple", "Secret3", false);
+  Construire();
+  struct TCas
+  {
+    const char* Login;
+    const char* MotDePasse;
+    std::string Attendu;
+  };
+  const std::vector<TCas> cas = {
+      {"admin", "mauvais", "AuthentifierUtilisateur vide"},
+      {"inconnu", "Secret1", "AuthentifierUtilisateur vide"},
+      {"sansmdp", "", "AuthentifierUtilisateur vide"},
+      {"desactive", "Secret2", "Votre compte a été désactivé."},
+      {"simple", "Secret3", "L'utilisateur authentifié n'a pas les droits suffisants."},
+  };
+  int poste = 0;
+  for (const TCas& c : cas)
+  {
+    // One machine per case: the failures do not add up to a blacklisting.
+    TConsoleEssai& console = Console(false, "poste" + std::to_string(++poste));
+    const TResultatLoginConsole r = LoguerConsole(console, c.Login, c.MotDePasse);
+    EXPECT_FALSE(r.Reussi) << c.Login;
+    EXPECT_EQ(r.Message, c.Attendu) << c.Login;
+    EXPECT_TRUE(r.Jeton.EstNul()) << c.Login;
+  }
+  EXPECT_TRUE(IdentsSessionsConsoles().empty());
+
+  // An unknown login and a login without password answer like a known one.
+  TConsoleEssai& console = Console(false, "forme");
+  std::vector<TypeReponseIdentificationUtilisateur> reponses;
+  for (const char* login : {"admin", "inconnu", "sansmdp"})
+  {
+    TBytes bloc = Auth(console)->InitialiserLogin();
+    reponses.push_back(Auth(console)->IdentifierUtilisateur(
+        bloc, CreerChiffreurDefiIdentification(TypeLoginChiffre::Create(login))->Chiffrer(bloc)));
+  }
+  for (std::size_t i = 1; i < reponses.size(); ++i)
+  {
+    EXPECT_EQ(reponses[i].ModeComparaisonLogin, TCompareOptions{coIgnoreCase});
+    EXPECT_EQ(reponses[i].AleaPourEmpreinteMotDePasse.size(), reponses[0].AleaPourEmpreinteMotDePasse.size());
+  }
+
+  // InitialiserLogin's block straight to SeLoguer (over a channel a login enciphered): no
+  // user, no session.
+  ASSERT_TRUE(LoguerConsole(console, "admin", "Secret1").Reussi);
+  TBytes bloc = Auth(console)->InitialiserLogin();
+  TGUID jeton;
+  std::string refus;
+  EXPECT_FALSE(Auth(console)->SeLoguer(bloc, jeton, refus));
+  EXPECT_EQ(refus, "Identifiant ou mot de passe incorrect");
+  EXPECT_TRUE(jeton.EstNul());
+  EXPECT_EQ(IdentsSessionsConsoles().size(), 1u);
+  // A block without user authenticates nothing and counts nothing more.
+  const std::size_t echecs = Journal->Entrees.size();
+  EXPECT_TRUE(Auth(console)->AuthentifierUtilisateur(bloc, TBytes(16, 1)).empty());
+  EXPECT_EQ(Journal->Entrees.size(), echecs);
+}
+
+// A block that is not the caller's, or out of date, or a caller without identity: that
+// endpoint is refused for good; the others go on.
+TEST_F(ServiceASAuthentification, BlocInvalideBloqueLInterlocuteur)
+{
+  Utilisateur("admin", "Secret1", true);
+  Construire();
+  struct TCas
+  {
+    const char* Nom;
+    std::function<void(TConsoleEssai& AAutre, TConsoleEssai& AFautif)> Appel;
+  };
+  const std::vector<TCas> cas = {
+      {"bloc d'un autre interlocuteur",
+       [](TConsoleEssai& AAutre, TConsoleEssai& AFautif) {
+         TBytes bloc = AAutre.Service<IServiceASAuthentification>()->InitialiserLogin();
+         EXPECT_EQ(AFautif.Service<IServiceASAuthentification>()
+                       ->IdentifierUtilisateur(bloc, TBytes(16, 0))
+                       .AleaPourEmpreinteMotDePasse,
+                   "");
+       }},
+      {"bloc de 10 001 ms",
+       [this](TConsoleEssai&, TConsoleEssai& AFautif) {
+         TBytes bloc = AFautif.Service<IServiceASAuthentification>()->InitialiserLogin();
+         Decalage += 10001;
+         EXPECT_EQ(AFautif.Service<IServiceASAuthentification>()->IdentifierUtilisateur(bloc, TBytes(16, 0)).ModeComparaisonLogin,
+                   TCompareOptions{});
+       }},
+      {"bloc altéré",
+       [](TConsoleEssai&, TConsoleEssai& AFautif) {
+         TBytes bloc = AFautif.Service<IServiceASAuthentification>()->InitialiserLogin();
+         bloc[3] ^= 0x40;
+         EXPECT_TRUE(AFautif.Service<IServiceASAuthentification>()->AuthentifierUtilisateur(bloc, TBytes(16, 0)).empty());
+       }},
+  };
+  int poste = 0;
+  for (const TCas& c : cas)
+  {
+    TConsoleEssai& autre = Console(false, "autre" + std::to_string(++poste));
+    TConsoleEssai& fautif = Console(false, "fautif" + std::to_string(poste));
+    c.Appel(autre, fautif);
+    EXPECT_EQ(Message([&] { fautif.Service<IServiceASAuthentification>()->InitialiserLogin(); }), RefusProtocole) << c.Nom;
+    EXPECT_TRUE(LoguerConsole(autre, "admin", "Secret1").Reussi) << c.Nom;
+  }
+  // A console without identity document cannot even start.
+  TConsoleEssai& anonyme = ConsoleAnonyme();
+  EXPECT_TRUE(Auth(anonyme)->InitialiserLogin().empty());
+  EXPECT_EQ(Message([&] { Auth(anonyme)->InitialiserLogin(); }), RefusProtocole);
+}
+
+// Three wrong passwords blacklist the machine and the address it called from.
+TEST_F(ServiceASAuthentification, TroisEchecsBlacklistent)
+{
+  Utilisateur("admin", "Secret1", true);
+  Construire();
+  TConsoleEssai& console = Console(true, "poste1");
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(LoguerConsole(console, "admin", "faux").Reussi);
+  EXPECT_TRUE(Auth(console)->InitialiserLogin().empty());
+  ASSERT_FALSE(Journal->Entrees.empty());
+  EXPECT_EQ(Journal->Entrees.back().Message.rfind("Poste blacklisté 3 minutes", 0), 0u) << Journal->Entrees.back().Message;
+  // Another machine identifier from the same address.
+  TConsoleEssai& autre = Console(true, "poste2");
+  EXPECT_TRUE(Auth(autre)->InitialiserLogin().empty());
+  EXPECT_EQ(LoguerConsole(autre, "admin", "Secret1").Message, "InitialiserLogin vide");
+  // Past the delay the right password goes through.
+  Decalage += 3 * 60000 + 1;
+  EXPECT_TRUE(LoguerConsole(autre, "admin", "Secret1").Reussi);
+}
+
+// Without a super-administrator that has a password, the local socket opens the anonymous
+// administrator's session without password; TCP does not.
+TEST_F(ServiceASAuthentification, BaseOuverteSurTubeSeulement)
+{
+  Utilisateur("sansmdp", "", true);
+  Utilisateur("desactive", "Secret2", true, true);
+  const TBytes cle = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+  Construire(cle);
+
+  TConsoleEssai& tcp = Console(true);
+  TBytes bloc;
+  EXPECT_TRUE(Auth(tcp)->AuthentificationNecessaire(false, bloc).empty());
+  EXPECT_TRUE(bloc.empty());
+  EXPECT_EQ(LoguerConsoleSansMotDePasse(tcp, cle).Message, "AuthentificationNecessaire vide");
+
+  TConsoleEssai& locale = Console(false);
+  // The answer key is the setting's: the default one reads nothing.
+  const TBytes reponse = Auth(locale)->AuthentificationNecessaire(false, bloc);
+  ASSERT_FALSE(reponse.empty());
+  TBytes clair;
+  EXPECT_FALSE(CreerChiffreurAesCbc(TBytes(std::begin(cCleReponseAuthentificationParDefaut),
+                                           std::end(cCleReponseAuthentificationParDefaut)))
+                   ->TenterDechiffrer(reponse, clair) &&
+               clair.size() >= 5 && LireU32LE(clair.data()) == NUMERO_BASE_SANS_SUPER_ADMINISTRATEUR);
+  TypeReponseAuthentificationASUtilisateur lu;
+  ASSERT_TRUE(CreerChiffreurAesCbc(cle)->TenterDechiffrer(reponse, clair));
+  ASSERT_TRUE(LireReponseAuthentificationEnBytes(clair, lu));
+  EXPECT_EQ(lu.IdentUtilisateur, NUMERO_BASE_SANS_SUPER_ADMINISTRATEUR);
+  EXPECT_FALSE(lu.NecessiteCreationSuperAdministrateur);
+
+  const TResultatLoginConsole r = LoguerConsoleSansMotDePasse(locale, cle);
+  ASSERT_TRUE(r.Reussi) << r.Message;
+  EXPECT_EQ(IdentsSessionsConsoles(), (std::vector<std::uint32_t>{NUMERO_BASE_SANS_SUPER_ADMINISTRATEUR}));
+  for (const auto& s : Sessions->Gestion->GetSessions(GenresSession({gsClientExecutable})))
+    EXPECT_TRUE(s->ConnaitExtension(IDroitAdministrationServeur::IID));
+
+  // The hosted case needs a password here.
+  EXPECT_EQ(Message([&] { Auth(locale)->AuthentificationNecessaire(true, bloc); }),
+            "Client non hébergé : Renseignement mot de passe obligatoire");
+  // Once a super-administrator has a password, the base is closed.
+  Utilisateur("admin", "Secret1", true);
+  EXPECT_TRUE(Auth(locale)->AuthentificationNecessaire(false, bloc).empty());
+}
