@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <vector>
@@ -31,11 +32,13 @@ struct TMessagePair
   TBytesPair Corps;  // deciphered
 };
 
+class IChiffreur;
 // The payload of a network order for this message: the body enciphered with the default
-// key (the flags must ask for it).
-TBytesPair EcrireMessagePair(const TMessagePair& AMessage);
-// Nothing when the payload is no envelope or its body is not under the default key.
-std::optional<TMessagePair> LireMessagePair(std::span<const std::uint8_t> APayload);
+// key when the flags ask for it, else with ACanal (the channel's key).
+TBytesPair EcrireMessagePair(const TMessagePair& AMessage, IChiffreur* ACanal = nullptr);
+// Nothing when the payload is no envelope or its body is not under the key its flags
+// name (the default one, or ACanal; without ACanal only the default one is read).
+std::optional<TMessagePair> LireMessagePair(std::span<const std::uint8_t> APayload, IChiffreur* ACanal = nullptr);
 
 // A declaration (or withdrawal) of the endpoint AId by itself, with mask AFonctions.
 TBytesPair CorpsDeclaration(const TGUID& AId, std::int32_t AFonctions);
@@ -52,6 +55,15 @@ struct TRequeteLue
   std::int32_t Indice = 0;
   std::span<const std::uint8_t> Parametres;
 };
+
+// A call of a service interface made on a recorder: its method index and parameters,
+// as a proxy writes them (callback parameters excepted).
+struct TAppelEnregistre
+{
+  std::int32_t Indice = 0;
+  TBytesPair Parametres;
+};
+TAppelEnregistre EnregistrerAppel(PTypeInfo AInterface, const std::function<void(IInterface*)>& AAppel);
 std::optional<TRequeteLue> LireRequete(std::span<const std::uint8_t> ACorps);
 // A status-0 response's payload; nothing for another status or a malformed body.
 std::optional<TBytesPair> LireReponse(std::span<const std::uint8_t> ACorps);
