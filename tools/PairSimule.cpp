@@ -61,13 +61,18 @@ std::optional<TMessagePair> LireMessagePair(std::span<const std::uint8_t> APaylo
   }
 }
 
-TBytesPair CorpsDeclaration(const TGUID& AId, std::int32_t AFonctions)
+TBytesPair CorpsDeclaration(const TGUID& AId, std::int32_t AFonctions, const std::string& ANomCanal)
 {
   TypeInfoInterlocuteursConnectesPortableEtDeclarant d;
   d.IdInterlocuteurDeclarant = AId;
   TypeInfoInterlocuteurConnectePortable e;
   e.Identifiant = e.IdCible = e.IdInterlocuteurOrig = AId;
   e.Fonctions = AFonctions;
+  if (!ANomCanal.empty())
+  {
+    e.InfoItineraire.push_back({"Interlocuteur simulé", true, AId, nullptr});
+    e.InfoItineraire.push_back({ANomCanal, false, TGUID{}, nullptr});
+  }
   d.InfoConnectes.push_back(e);
   return EcrireInfoConnectesPortable(d);
 }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "framework/core/Guid.h"
@@ -40,8 +41,10 @@ TBytesPair EcrireMessagePair(const TMessagePair& AMessage, IChiffreur* ACanal = 
 // name (the default one, or ACanal; without ACanal only the default one is read).
 std::optional<TMessagePair> LireMessagePair(std::span<const std::uint8_t> APayload, IChiffreur* ACanal = nullptr);
 
-// A declaration (or withdrawal) of the endpoint AId by itself, with mask AFonctions.
-TBytesPair CorpsDeclaration(const TGUID& AId, std::int32_t AFonctions);
+// A declaration (or withdrawal) of the endpoint AId by itself, with mask AFonctions. With
+// ANomCanal, its route names it and then its side of the channel, as a peer stack's does
+// (what the far side needs to find the channel it enciphers).
+TBytesPair CorpsDeclaration(const TGUID& AId, std::int32_t AFonctions, const std::string& ANomCanal = {});
 // The identifiers a declaration or withdrawal names (its entries' own identifiers).
 std::vector<TGUID> IdentifiantsDeclares(std::span<const std::uint8_t> ACorps);
 // The identity documents (XML text) of a declaration's entries, in order.

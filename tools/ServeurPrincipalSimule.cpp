@@ -66,13 +66,15 @@ public:
       FRaison = {AMessage.Source, LireI32LE(ARequete.Parametres.data())};
       return TBytesPair{};
     }
+    // As an endpoint passes it on: the request bit goes, silent routing comes.
     return FListe.InvoquerService(ARequete.Service, ARequete.Indice, ARequete.Parametres, {}, nullptr, nullptr,
-                                  AMessage.Autorisations);
+                                  (AMessage.Autorisations & ~AUT_Requete) | AUT_RoutageSilencieux);
   }
 
-  void SurLien(bool)
+  void SurLien(bool AOuvert)
   {
     std::lock_guard l(FVerrou);
+    if (!AOuvert) ++FNbLiensTermines;
     // A new link starts from nothing: no dialogue, no key, no callbacks.
     FBloc.clear();
     FIdentifie = 0;
@@ -87,6 +89,7 @@ public:
   TBytes InitialiserLogin(TypeGenreApplicationKovalin, TypeProduitKovalin, TypeModeDeLogin, TypeMethodeDeLogin, const std::string&,
                           TypeGenreBaseDemandee, const std::string&, std::uint32_t) override
   {
+    ++FNbInitialisations;
     FBloc = FRefuserInitialisation ? TBytes{} : TableauAleatoire(32);
     FIdentifie = 0;
     FAuthentifie = false;
@@ -226,6 +229,8 @@ public:
   bool FLogue = false;
   int FNbLogins = 0;
   int FNbDelogues = 0;
+  int FNbInitialisations = 0;
+  int FNbLiensTermines = 0;
   bool FRefuserInitialisation = false;
   TypeResultatReponseLogin FResultatLogin = RRL_LoginOk;
   TGUID FIdPasserelle;
@@ -298,6 +303,18 @@ int TServeurPrincipalSimule::NbLogins() const
 {
   std::lock_guard l(FServices->FVerrou);
   return FServices->FNbLogins;
+}
+
+int TServeurPrincipalSimule::NbInitialisations() const
+{
+  std::lock_guard l(FServices->FVerrou);
+  return FServices->FNbInitialisations;
+}
+
+int TServeurPrincipalSimule::NbLiensTermines() const
+{
+  std::lock_guard l(FServices->FVerrou);
+  return FServices->FNbLiensTermines;
 }
 
 int TServeurPrincipalSimule::NbDelogues() const

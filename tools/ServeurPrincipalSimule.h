@@ -56,7 +56,9 @@ public:
 
   // What the relay did.
   bool Authentifie() const;  // the current link authenticated and logged in
-  int NbLogins() const;
+  int NbInitialisations() const;  // login dialogues begun
+  int NbLogins() const;           // logins granted
+  int NbLiensTermines() const;    // links that ended
   int NbDelogues() const;
   bool PasserelleDeclaree() const;
   TGUID IdPasserelle() const;

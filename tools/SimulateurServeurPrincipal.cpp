@@ -246,7 +246,7 @@ bool TSimulateurServeurPrincipal::TraiterMessagePair(TLiaisonSimulee& ALiaison, 
     {
       FDeclare = true;
       envoyer({FIdInterlocuteur, ID_DESTINATAIRE_DECLARATIONS, 0, AUT_DeclarationConnectes | AUT_ChiffrementParDefaut,
-               CorpsDeclaration(FIdInterlocuteur, FFonctions)});
+               CorpsDeclaration(FIdInterlocuteur, FFonctions, "serveur-simule")});
     }
     return true;
   }
