@@ -143,7 +143,7 @@ TypeResultatReponseLogin TGestionnaireLoginClientKovalin::Loguer(IInfosLoginKova
   {
     // 9. The user base the main server publishes.
     TRef<IServiceRecupBaseUtilisateurs> recup = serveur->GetListeProxies().TryService<IServiceRecupBaseUtilisateurs>();
-    if (FBaseUtilisateurs && recup) FBaseUtilisateurs->ChargerDepuisFlux(recup->GetFluxBaseUtilisateurs());
+    if (FBaseUtilisateurs && recup) ChargerBaseUtilisateurs(recup.get());
 
     // 10. A password to personalise: the digest the loaded base holds.
     TypeUtilisateur u;
@@ -179,6 +179,48 @@ TypeResultatReponseLogin TGestionnaireLoginClientKovalin::Loguer(IInfosLoginKova
                                                                         ARelogin, AInfos->GetStatutDemande(), statutObtenu, retrograde,
                                                                         resultat, std::string());
   return resultat;
+}
+
+namespace
+{
+// Keeps what the stream's builder hands back.
+class TDemandeurFluxBaseLogin : public TObjetInterfacable, public virtual IDemandeurFluxBase
+{
+public:
+  KV_INTERFACES(IDemandeurFluxBase)
+  using Heritee = TObjetInterfacable;
+  TDemandeurFluxBaseLogin() : TObjetInterfacable(true) {}
+  void SurFinFabricationFlux(const std::string& AErreur, const TBytes& AFluxBase, const TBytes&) override
+  {
+    Fini = true;
+    Erreur = AErreur;
+    FluxBase = AFluxBase;
+  }
+  bool Fini = false;
+  std::string Erreur;
+  TBytes FluxBase;
+};
+}  // namespace
+
+void TGestionnaireLoginClientKovalin::ChargerBaseUtilisateurs(IServiceRecupBaseUtilisateurs* ARecup)
+{
+  try
+  {
+    // Changes the main server sends from now on wait for the read, which applies them.
+    FBaseUtilisateurs->VerrouillerMAJ();
+    auto demandeur = NouveauRef<TDemandeurFluxBaseLogin>();
+    ARecup->FabriquerFluxBaseUtilisateurs(TRef<ICallbackFinFabricationFlux>(
+        NouveauRef<TCallbackFinFabricationFluxNetBase>(TRef<IDemandeurFluxBase>(demandeur.get())).get()));
+    if (!demandeur->Fini) throw Exception(ImplGestionnaireLoginClientKovalin_RS_FluxBaseNonRecu);
+    if (!demandeur->Erreur.empty()) throw Exception(demandeur->Erreur);
+    FBaseUtilisateurs->ChargerDepuisFlux(demandeur->FluxBase);
+  }
+  catch (...)
+  {
+    // No read will come to apply the held changes.
+    FBaseUtilisateurs->DeverrouillerMAJ();
+    throw;
+  }
 }
 
 TypeResultatReponseLogin TGestionnaireLoginClientKovalin::SeReloguer(std::int32_t, std::int32_t)

@@ -15,6 +15,7 @@
 #include "relay/login/CallbackPasserelleLogin.h"
 #include "relay/login/ManagerGestionnairesLoginClient.h"
 #include "relay/security/JetonsLogin.h"
+#include "framework/database/net/LectureEcritureCommandesModifications.h"
 #include "relay/users/BaseUtilisateurs.h"
 #include "relay/users/ImplGestionBaseUtilisateurs.h"
 #include "relay/users/InstanciateurBaseUTI.h"
@@ -90,6 +91,19 @@ TEST_F(BaseUtilisateursLogin, DesOctetsIllisiblesLevent)
   // The base is still there and readable.
   TypeUtilisateur lu;
   EXPECT_FALSE(FBase->LireUtilisateurDIdent(1, lu));
+}
+
+// Before the stream is asked for, the base holds the main server's changes back; a
+// stream that does not come lets them go.
+TEST_F(BaseUtilisateursLogin, VerrouAvantLaDemandeDuFlux)
+{
+  TNetBaseUTI* net = FGestion->GetNetBaseUTI();
+  ASSERT_NE(net->Journal(), nullptr);
+  EXPECT_FALSE(net->Journal()->MajVerrouillee());
+  FBase->VerrouillerMAJ();
+  EXPECT_TRUE(net->Journal()->MajVerrouillee());
+  FBase->DeverrouillerMAJ();
+  EXPECT_FALSE(net->Journal()->MajVerrouillee());
 }
 
 // The main server's endpoint as the relay's provider finds it.
