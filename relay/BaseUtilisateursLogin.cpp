@@ -2,6 +2,7 @@
 
 #include "framework/core/Exceptions.h"
 #include "framework/core/Flux.h"
+#include "framework/core/GestionnaireInvocateursMultiples.h"
 #include "framework/peers/GestionnaireInterlocuteurs.h"
 #include "framework/peers/I_Interlocuteur.h"
 #include "framework/database/net/I_NetBase.h"
@@ -15,9 +16,24 @@ TBaseUtilisateursLoginZororo::TBaseUtilisateursLoginZororo(IGestionNetBaseUtilis
                                                            IFournisseurInterlocuteur* AServeurPrincipal)
     : TObjetInterfacable(true), FGestion(AGestion), FServeurPrincipal(AServeurPrincipal)
 {
+  if (TGestionnaireInvocateursMultiples* e = FGestion ? FGestion->GetGestionnaireInvocateurs() : nullptr)
+  {
+    FAbonnementCreation =
+        e->GetInvocateur<TEvenementCreationBaseUtilisateurs>().Abonner([this](TBaseXiUTI*, TNetBaseUTI*) { SuivreBaseCourante(); });
+    FAbonnementLiberation =
+        e->GetInvocateur<TEvenementLiberationBaseUtilisateurs>().Abonner([this](TBaseXiUTI*, TNetBaseUTI*) { Detacher(); });
+  }
 }
 
-TBaseUtilisateursLoginZororo::~TBaseUtilisateursLoginZororo() { Detacher(); }
+TBaseUtilisateursLoginZororo::~TBaseUtilisateursLoginZororo()
+{
+  if (TGestionnaireInvocateursMultiples* e = FGestion ? FGestion->GetGestionnaireInvocateurs() : nullptr)
+  {
+    e->GetInvocateur<TEvenementCreationBaseUtilisateurs>().Desabonner(FAbonnementCreation);
+    e->GetInvocateur<TEvenementLiberationBaseUtilisateurs>().Desabonner(FAbonnementLiberation);
+  }
+  Detacher();
+}
 
 void TBaseUtilisateursLoginZororo::Detacher()
 {

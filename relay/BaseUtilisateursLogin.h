@@ -46,6 +46,8 @@ private:
 
   TRef<IGestionNetBaseUtilisateurs> FGestion;
   TRef<IFournisseurInterlocuteur> FServeurPrincipal;
-  TBaseXiUTI* FBaseSuivie = nullptr;  // the manager's, where our relay is subscribed
+  TBaseXiUTI* FBaseSuivie = nullptr;
+  // The manager's base creations and releases: the subscriptions move with the base.
+  std::uint64_t FAbonnementCreation = 0, FAbonnementLiberation = 0;  // the manager's, where our relay is subscribed
   std::map<const void*, TypeCallbackNotificationXi> FAbonnes;
 };
