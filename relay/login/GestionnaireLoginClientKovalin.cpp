@@ -141,25 +141,36 @@ TypeResultatReponseLogin TGestionnaireLoginClientKovalin::Loguer(IInfosLoginKova
 
   if (resultat == RRL_LoginOk)
   {
-    // 9. The user base the main server publishes.
-    TRef<IServiceRecupBaseUtilisateurs> recup = serveur->GetListeProxies().TryService<IServiceRecupBaseUtilisateurs>();
-    if (FBaseUtilisateurs && recup) ChargerBaseUtilisateurs(recup.get());
-
-    // 10. A password to personalise: the digest the loaded base holds.
-    TypeUtilisateur u;
-    if (rafraichirEmpreinte && FBaseUtilisateurs && FBaseUtilisateurs->LireUtilisateurDIdent(AInfos->GetIdentUtilisateur(), u))
-      AInfos->SetEmpreinteNumerique(u.SecretAuthentification.GetEmpreinteNumerique());
-
-    // 11. The local session, or back to the one of the token.
-    if (FSessions)
+    try
     {
-      if (!ARelogin)
-      {
+      // 9. The user base the main server publishes.
+      TRef<IServiceRecupBaseUtilisateurs> recup = serveur->GetListeProxies().TryService<IServiceRecupBaseUtilisateurs>();
+      if (FBaseUtilisateurs && recup) ChargerBaseUtilisateurs(recup.get());
+
+      // 10. A password to personalise: the digest the loaded base holds.
+      TypeUtilisateur u;
+      if (rafraichirEmpreinte && FBaseUtilisateurs && FBaseUtilisateurs->LireUtilisateurDIdent(AInfos->GetIdentUtilisateur(), u))
+        AInfos->SetEmpreinteNumerique(u.SecretAuthentification.GetEmpreinteNumerique());
+
+      // 11. The local session.
+      if (FSessions && !ARelogin)
         FSessions->CreerSessionClientExecutable(FInformationApplication->Produit(), FInformationApplication->GenreApplication(),
                                                 FInformationApplication->Version(), std::string(), false, TGUID{}, true, jeton,
                                                 serveur->GetIdentifiant(), serveur.get(), AInfos->GetStatutDemande(), statutObtenu,
                                                 AInfos->GetGenreUtilisateur(), AInfos->GetIdentUtilisateur(), PL_Kovalin,
                                                 AInfos->GetModeLogin(), true);
+    }
+    catch (...)
+    {
+      if (!ARelogin) AbandonnerLogin(service.get(), serveur.get(), AInfos, jeton);
+      throw;
+    }
+
+    // 11. The reason callback, or back to the session of the token.
+    if (FSessions)
+    {
+      if (!ARelogin)
+      {
         TRef<IServiceSignalementCallbackRaisonDeconnexion> signalement =
             serveur->GetListeProxies().TryService<IServiceSignalementCallbackRaisonDeconnexion>();
         if (signalement)
@@ -201,6 +212,26 @@ public:
   TBytes FluxBase;
 };
 }  // namespace
+
+// The main server granted a login that cannot be opened here (no base, no local session):
+// its session goes, and with it the token and the channel's key, so that neither side
+// holds a login the relay does not use.
+void TGestionnaireLoginClientKovalin::AbandonnerLogin(IServiceLoginKovalin* AService, IInterlocuteur* AServeur, IInfosLoginKovalin* AInfos,
+                                                      const TGUID& AJeton)
+{
+  try
+  {
+    AService->SeDeloguer(AJeton);
+  }
+  catch (const std::exception&)
+  {
+    SignalerExceptionCouranteJournalSysteme("Abandon du login au serveur principal");
+  }
+  ChiffrerCanalEchangeEx(AServeur, nullptr);
+  FIdentifiantsSource.SupprimerJetonReconnexionDoubleAuth();
+  if (FMemorisationJeton) FMemorisationJeton->EffacerJeton();
+  AInfos->SetJetonLogin(TGUID{});
+}
 
 void TGestionnaireLoginClientKovalin::ChargerBaseUtilisateurs(IServiceRecupBaseUtilisateurs* ARecup)
 {

@@ -100,6 +100,7 @@ private:
   // Asks the base's stream through the end-of-building callback and reads it, the base's
   // updates held back meanwhile.
   void ChargerBaseUtilisateurs(IServiceRecupBaseUtilisateurs* ARecup);
+  void AbandonnerLogin(IServiceLoginKovalin* AService, IInterlocuteur* AServeur, IInfosLoginKovalin* AInfos, const TGUID& AJeton);
 
   TRef<IInfosLoginKovalin> FInfosCourantes;
 };

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "tests/framework/application/EnvironnementIsole.h"
 #include "tests/framework/application/ProcessusLance.h"
@@ -85,7 +86,9 @@ protected:
 
 // With its account's fingerprint the relay goes through the dialogue over its link: the
 // main server identifies and authenticates it against the stored account, and grants the
-// login asked under the channel's secret (which it reads only under that key).
+// login asked under the channel's secret (which it reads only under that key). This main
+// server publishes no user base, so the relay, without its account in its base, cannot
+// open its session: it gives the login back rather than keep one it does not use.
 TEST_F(LoginServeurPrincipal, AvecLEmpreinteDuCompteLeRelaisSeLogueSousLeSecretDuCanal)
 {
   EcrireConfiguration(EmpreinteDuCompte());
@@ -94,9 +97,12 @@ TEST_F(LoginServeurPrincipal, AvecLEmpreinteDuCompteLeRelaisSeLogueSousLeSecretD
   ASSERT_NE(gestionnaire.RecevoirJusqua("READY=1"), "");
   ASSERT_TRUE(FSimulateur.AttendreQue([&] { return FServeur.NbLogins() > 0; }, DELAI_MS))
       << "dialogues " << FServeur.NbInitialisations();
+  EXPECT_TRUE(FSimulateur.AttendreQue([&] { return FServeur.NbDelogues() > 0; }, DELAI_MS))
+      << "the login granted but not opened was kept";
+  // Once: it does not try again on the same link.
+  EXPECT_FALSE(FSimulateur.AttendreQue([&] { return FServeur.NbInitialisations() > 1; }, 1000));
   EXPECT_EQ(FServeur.NbLogins(), 1);
-  EXPECT_TRUE(FServeur.Authentifie());
-  EXPECT_EQ(FServeur.NbLiensTermines(), 0);
+  EXPECT_FALSE(FServeur.Authentifie());
   Arreter(relais, gestionnaire);
 }
 

@@ -256,8 +256,17 @@ TEST_F(LoginRelais, FluxDeLaBaseParLeRappelDeFinDeFabrication)
       EXPECT_EQ(Manager->SeLoguer(Infos("secret").get()), RRL_LoginOk);
     else
     {
-      EXPECT_ANY_THROW(Manager->SeLoguer(Infos("secret").get()));
+      // Granted there but not opened here: the main server's session, the token and the
+      // channel's key go.
+      Serveur->Delogues.clear();
+      Gestionnaire->Chiffrements.clear();
+      auto infos = Infos("secret");
+      EXPECT_ANY_THROW(Manager->SeLoguer(infos.get()));
       EXPECT_TRUE(Base->Charge.empty());
+      EXPECT_EQ(Serveur->Delogues, std::vector<TGUID>{cJeton2});
+      EXPECT_TRUE(Memoire->GetJeton().EstNul());
+      EXPECT_TRUE(infos->GetJetonLogin().EstNul());
+      EXPECT_EQ(Gestionnaire->Chiffrements, (std::vector<std::optional<TBytes>>{TBytes{0xC0, 0xDE}, std::nullopt}));
     }
     EXPECT_EQ(Base->Etapes, c.Etapes);
   }
