@@ -252,6 +252,8 @@ TServeurPrincipalSimule::~TServeurPrincipalSimule()
   FSimulateur.Arreter();
   FSimulateur.FServir = nullptr;
   FSimulateur.FSurLien = nullptr;
+  // The proxies keep the serving object: the list goes first.
+  FServices->FListe.Vider();
 }
 
 std::uint32_t TServeurPrincipalSimule::AjouterCompte(const std::string& ANom, const std::string& ALogin, const std::string& AMotDePasse)
