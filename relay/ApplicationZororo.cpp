@@ -12,6 +12,7 @@
 #include "framework/core/I_Attente.h"
 #include "framework/core/LigneDeCommande.h"
 #include "framework/core/Path.h"
+#include "framework/peers/AbonneurInterlocuteur.h"
 #include "framework/peers/GestionnaireInterlocuteurs.h"
 #include "framework/peers/InterlocuteurReseau.h"
 #include "framework/peers/UtilitaireInterlocuteursDistants.h"
@@ -49,6 +50,25 @@
 #include "relay/security/UtilitaireInfoProtection.h"
 
 KV_CLASSE_IMPL(TApplicationZororo)
+
+namespace
+{
+// Told when the main server's endpoint becomes reachable behind the link.
+class TAbonneServeurPrincipalZororo : public TAbonneNotifCS
+{
+public:
+  explicit TAbonneServeurPrincipalZororo(std::function<void()> ASurConnexion) : FSurConnexion(std::move(ASurConnexion)) {}
+
+protected:
+  void TraiterChangementConnexion(bool AConnecte, IInterlocuteur*) override
+  {
+    if (AConnecte && FSurConnexion) FSurConnexion();
+  }
+
+private:
+  std::function<void()> FSurConnexion;
+};
+}  // namespace
 
 TApplicationZororo::TApplicationZororo(IInformationApplication* AInformationApplication,
                                        IContexteExecution* AContexteExecution)
@@ -221,7 +241,11 @@ void TApplicationZororo::ConstruirePersonnalisation()
         });
       });
   AjouterExtension(IPersonnalisationZororo::IID, TRef<IPersonnalisationZororo>(FPersonnalisation.get()));
-  FTransport->SetRappelLienPret([this, boucle] { boucle->Poster([this] { SeLoguerAuServeurPrincipal(); }); });
+  // The main server answers only once its endpoint is declared, after the link's identifiers.
+  FAbonneServeurPrincipal = NouveauRef<TAbonneServeurPrincipalZororo>(
+      [this, boucle] { boucle->Poster([this] { SeLoguerAuServeurPrincipal(); }); });
+  FAbonneurServeurPrincipal = NouveauRef<TAbonneurInterlocuteur>(&FTransport->InterlocuteurServeur());
+  FAbonneurServeurPrincipal->Abonner(8, 4, FAbonneServeurPrincipal.get());
   auto& evenements = FTransport->Lien().GetGestionnaireEvenements();
   FAbonnementDeconnexionLien = evenements.GetInvocateur<TEvenementDeconnexionServeur>().Abonner(
       [this](const std::string&) { SeDeloguerDuServeurPrincipal(); });
@@ -264,9 +288,11 @@ void TApplicationZororo::DemarrerLogin()
 
 void TApplicationZororo::ArreterLogin()
 {
+  if (FAbonneurServeurPrincipal) FAbonneurServeurPrincipal->Detacher();
+  FAbonneurServeurPrincipal = nullptr;
+  FAbonneServeurPrincipal = nullptr;
   if (FTransport)
   {
-    FTransport->SetRappelLienPret(nullptr);
     auto& evenements = FTransport->Lien().GetGestionnaireEvenements();
     evenements.GetInvocateur<TEvenementDeconnexionServeur>().Desabonner(FAbonnementDeconnexionLien);
     evenements.GetInvocateur<TEvenementChangementActivationTcp>().Desabonner(FAbonnementDesactivationLien);
@@ -280,6 +306,7 @@ void TApplicationZororo::ArreterLogin()
 void TApplicationZororo::SeLoguerAuServeurPrincipal()
 {
   if (!FManagerLogin || !FInfosLogin || FLoginEnCours || !FTransport || !FTransport->Lien().Connecte()) return;
+  if (FInformationsMachine && FInformationsMachine->Logue()) return;
   FLoginEnCours = true;
   try
   {

@@ -35,6 +35,8 @@ class TInformationsMachineAEtats;
 class TPersonnalisationZororo;
 class TGestionReponseLoginZororo;
 class TInfosLoginKovalin;
+class TAbonneurInterlocuteur;
+class IAbonneNotifCS;
 
 class TApplicationZororo : public TApplicationCommuneKovalin
 {
@@ -108,4 +110,7 @@ private:
   std::uint64_t FAbonnementDeconnexionLien = 0;
   std::uint64_t FAbonnementDesactivationLien = 0;
   bool FLoginEnCours = false;
+  // Until the link's cycle drives it, the login starts once the main server's endpoint is reachable.
+  TRef<TAbonneurInterlocuteur> FAbonneurServeurPrincipal;
+  TRef<IAbonneNotifCS> FAbonneServeurPrincipal;
 };

@@ -2,8 +2,10 @@
 
 #include "framework/core/Exceptions.h"
 #include "framework/core/Flux.h"
+#include "framework/core/GestionnaireInvocateursMultiples.h"
 #include "framework/peers/GestionnaireInterlocuteurs.h"
 #include "framework/peers/I_Interlocuteur.h"
+#include "framework/database/net/I_NetBase.h"
 #include "relay/users/BaseUtilisateurs.h"
 #include "relay/users/I_GestionBaseUtilisateurs.h"
 #include "relay/users/Utilisateurs.h"
@@ -14,9 +16,24 @@ TBaseUtilisateursLoginZororo::TBaseUtilisateursLoginZororo(IGestionNetBaseUtilis
                                                            IFournisseurInterlocuteur* AServeurPrincipal)
     : TObjetInterfacable(true), FGestion(AGestion), FServeurPrincipal(AServeurPrincipal)
 {
+  if (TGestionnaireInvocateursMultiples* e = FGestion ? FGestion->GetGestionnaireInvocateurs() : nullptr)
+  {
+    FAbonnementCreation =
+        e->GetInvocateur<TEvenementCreationBaseUtilisateurs>().Abonner([this](TBaseXiUTI*, TNetBaseUTI*) { SuivreBaseCourante(); });
+    FAbonnementLiberation =
+        e->GetInvocateur<TEvenementLiberationBaseUtilisateurs>().Abonner([this](TBaseXiUTI*, TNetBaseUTI*) { Detacher(); });
+  }
 }
 
-TBaseUtilisateursLoginZororo::~TBaseUtilisateursLoginZororo() { Detacher(); }
+TBaseUtilisateursLoginZororo::~TBaseUtilisateursLoginZororo()
+{
+  if (TGestionnaireInvocateursMultiples* e = FGestion ? FGestion->GetGestionnaireInvocateurs() : nullptr)
+  {
+    e->GetInvocateur<TEvenementCreationBaseUtilisateurs>().Desabonner(FAbonnementCreation);
+    e->GetInvocateur<TEvenementLiberationBaseUtilisateurs>().Desabonner(FAbonnementLiberation);
+  }
+  Detacher();
+}
 
 void TBaseUtilisateursLoginZororo::Detacher()
 {
@@ -71,16 +88,38 @@ bool TBaseUtilisateursLoginZororo::LireUtilisateurDIdent(std::uint32_t AIdent, T
   return numero != 0 && base->Utilisateurs()->LireUtilisateur(numero, AUtilisateur);
 }
 
-void TBaseUtilisateursLoginZororo::ChargerDepuisFlux(const TBytes& AFlux)
+void TBaseUtilisateursLoginZororo::VerrouillerMAJ()
 {
-  if (!FGestion || !FGestion->GetNetBaseUTI()) throw Exception("Base des utilisateurs absente");
+  TNetBaseUTI* base = FGestion ? FGestion->GetNetBaseUTI() : nullptr;
+  if (!base) throw Exception("Base des utilisateurs absente");
   SuivreBaseCourante();
-  // Changes the main server sends while the base is read wait for the read's end.
+  DefinirOrigine();
+  base->VerrouillerMAJ();
+  // A copy bound already follows its publisher again (after a new link, another image);
+  // the first read binds it.
+  if (base->InterlocuteurPublication() && base->Instanciateur()) base->Instanciateur()->Relier(base);
+}
+
+void TBaseUtilisateursLoginZororo::DeverrouillerMAJ()
+{
+  if (TNetBaseUTI* base = FGestion ? FGestion->GetNetBaseUTI() : nullptr) base->DeverrouillerMAJ();
+}
+
+void TBaseUtilisateursLoginZororo::DefinirOrigine()
+{
   // A copy is bound only on the route it came by: outside a served call, that is the
   // main server's, whose packets it then applies.
   if (FServeurPrincipal)
     if (TRef<IInterlocuteur> serveur = FServeurPrincipal->TryGetInterlocuteurAccessible(0))
       FGestion->GetNetBaseUTI()->DefinirIdOrigine(serveur->GetIdInterlocuteurOrig());
+}
+
+void TBaseUtilisateursLoginZororo::ChargerDepuisFlux(const TBytes& AFlux)
+{
+  if (!FGestion || !FGestion->GetNetBaseUTI()) throw Exception("Base des utilisateurs absente");
+  SuivreBaseCourante();
+  DefinirOrigine();
+  // Changes the main server sends while the base is read wait for the read's end.
   FGestion->GetNetBaseUTI()->VerrouillerMAJ();
   TBytesStream flux(AFlux);
   FGestion->LireDepuisFlux(&flux);

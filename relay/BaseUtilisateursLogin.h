@@ -29,7 +29,10 @@ class TBaseUtilisateursLoginZororo : public TObjetInterfacable,
   void AbonnerUtilisateurs(const void* AIdent, TypeCallbackNotificationXi ANotification) override;
   void DesabonnerUtilisateurs(const void* AIdent) override;
   bool LireUtilisateur(std::uint32_t ANumero, TypeUtilisateur& AUtilisateur) override;
-  // IBaseUtilisateursLogin: updates are locked meanwhile (the read unlocks them).
+  // IBaseUtilisateursLogin: the base comes from the main server's endpoint, its updates
+  // locked until the read's end.
+  void VerrouillerMAJ() override;
+  void DeverrouillerMAJ() override;
   void ChargerDepuisFlux(const TBytes& AFlux) override;
   bool LireUtilisateurDIdent(std::uint32_t AIdent, TypeUtilisateur& AUtilisateur) override;
 
@@ -39,9 +42,12 @@ class TBaseUtilisateursLoginZororo : public TObjetInterfacable,
 
 private:
   void Detacher();
+  void DefinirOrigine();
 
   TRef<IGestionNetBaseUtilisateurs> FGestion;
   TRef<IFournisseurInterlocuteur> FServeurPrincipal;
-  TBaseXiUTI* FBaseSuivie = nullptr;  // the manager's, where our relay is subscribed
+  TBaseXiUTI* FBaseSuivie = nullptr;
+  // The manager's base creations and releases: the subscriptions move with the base.
+  std::uint64_t FAbonnementCreation = 0, FAbonnementLiberation = 0;  // the manager's, where our relay is subscribed
   std::map<const void*, TypeCallbackNotificationXi> FAbonnes;
 };

@@ -141,25 +141,36 @@ TypeResultatReponseLogin TGestionnaireLoginClientKovalin::Loguer(IInfosLoginKova
 
   if (resultat == RRL_LoginOk)
   {
-    // 9. The user base the main server publishes.
-    TRef<IServiceRecupBaseUtilisateurs> recup = serveur->GetListeProxies().TryService<IServiceRecupBaseUtilisateurs>();
-    if (FBaseUtilisateurs && recup) FBaseUtilisateurs->ChargerDepuisFlux(recup->GetFluxBaseUtilisateurs());
-
-    // 10. A password to personalise: the digest the loaded base holds.
-    TypeUtilisateur u;
-    if (rafraichirEmpreinte && FBaseUtilisateurs && FBaseUtilisateurs->LireUtilisateurDIdent(AInfos->GetIdentUtilisateur(), u))
-      AInfos->SetEmpreinteNumerique(u.SecretAuthentification.GetEmpreinteNumerique());
-
-    // 11. The local session, or back to the one of the token.
-    if (FSessions)
+    try
     {
-      if (!ARelogin)
-      {
+      // 9. The user base the main server publishes.
+      TRef<IServiceRecupBaseUtilisateurs> recup = serveur->GetListeProxies().TryService<IServiceRecupBaseUtilisateurs>();
+      if (FBaseUtilisateurs && recup) ChargerBaseUtilisateurs(recup.get());
+
+      // 10. A password to personalise: the digest the loaded base holds.
+      TypeUtilisateur u;
+      if (rafraichirEmpreinte && FBaseUtilisateurs && FBaseUtilisateurs->LireUtilisateurDIdent(AInfos->GetIdentUtilisateur(), u))
+        AInfos->SetEmpreinteNumerique(u.SecretAuthentification.GetEmpreinteNumerique());
+
+      // 11. The local session.
+      if (FSessions && !ARelogin)
         FSessions->CreerSessionClientExecutable(FInformationApplication->Produit(), FInformationApplication->GenreApplication(),
                                                 FInformationApplication->Version(), std::string(), false, TGUID{}, true, jeton,
                                                 serveur->GetIdentifiant(), serveur.get(), AInfos->GetStatutDemande(), statutObtenu,
                                                 AInfos->GetGenreUtilisateur(), AInfos->GetIdentUtilisateur(), PL_Kovalin,
                                                 AInfos->GetModeLogin(), true);
+    }
+    catch (...)
+    {
+      if (!ARelogin) AbandonnerLogin(service.get(), serveur.get(), AInfos, jeton);
+      throw;
+    }
+
+    // 11. The reason callback, or back to the session of the token.
+    if (FSessions)
+    {
+      if (!ARelogin)
+      {
         TRef<IServiceSignalementCallbackRaisonDeconnexion> signalement =
             serveur->GetListeProxies().TryService<IServiceSignalementCallbackRaisonDeconnexion>();
         if (signalement)
@@ -179,6 +190,68 @@ TypeResultatReponseLogin TGestionnaireLoginClientKovalin::Loguer(IInfosLoginKova
                                                                         ARelogin, AInfos->GetStatutDemande(), statutObtenu, retrograde,
                                                                         resultat, std::string());
   return resultat;
+}
+
+namespace
+{
+// Keeps what the stream's builder hands back.
+class TDemandeurFluxBaseLogin : public TObjetInterfacable, public virtual IDemandeurFluxBase
+{
+public:
+  KV_INTERFACES(IDemandeurFluxBase)
+  using Heritee = TObjetInterfacable;
+  TDemandeurFluxBaseLogin() : TObjetInterfacable(true) {}
+  void SurFinFabricationFlux(const std::string& AErreur, const TBytes& AFluxBase, const TBytes&) override
+  {
+    Fini = true;
+    Erreur = AErreur;
+    FluxBase = AFluxBase;
+  }
+  bool Fini = false;
+  std::string Erreur;
+  TBytes FluxBase;
+};
+}  // namespace
+
+// The main server granted a login that cannot be opened here (no base, no local session):
+// its session goes, and with it the token and the channel's key, so that neither side
+// holds a login the relay does not use.
+void TGestionnaireLoginClientKovalin::AbandonnerLogin(IServiceLoginKovalin* AService, IInterlocuteur* AServeur, IInfosLoginKovalin* AInfos,
+                                                      const TGUID& AJeton)
+{
+  try
+  {
+    AService->SeDeloguer(AJeton);
+  }
+  catch (const std::exception&)
+  {
+    SignalerExceptionCouranteJournalSysteme("Abandon du login au serveur principal");
+  }
+  ChiffrerCanalEchangeEx(AServeur, nullptr);
+  FIdentifiantsSource.SupprimerJetonReconnexionDoubleAuth();
+  if (FMemorisationJeton) FMemorisationJeton->EffacerJeton();
+  AInfos->SetJetonLogin(TGUID{});
+}
+
+void TGestionnaireLoginClientKovalin::ChargerBaseUtilisateurs(IServiceRecupBaseUtilisateurs* ARecup)
+{
+  try
+  {
+    // Changes the main server sends from now on wait for the read, which applies them.
+    FBaseUtilisateurs->VerrouillerMAJ();
+    auto demandeur = NouveauRef<TDemandeurFluxBaseLogin>();
+    ARecup->FabriquerFluxBaseUtilisateurs(TRef<ICallbackFinFabricationFlux>(
+        NouveauRef<TCallbackFinFabricationFluxNetBase>(TRef<IDemandeurFluxBase>(demandeur.get())).get()));
+    if (!demandeur->Fini) throw Exception(ImplGestionnaireLoginClientKovalin_RS_FluxBaseNonRecu);
+    if (!demandeur->Erreur.empty()) throw Exception(demandeur->Erreur);
+    FBaseUtilisateurs->ChargerDepuisFlux(demandeur->FluxBase);
+  }
+  catch (...)
+  {
+    // No read will come to apply the held changes.
+    FBaseUtilisateurs->DeverrouillerMAJ();
+    throw;
+  }
 }
 
 TypeResultatReponseLogin TGestionnaireLoginClientKovalin::SeReloguer(std::int32_t, std::int32_t)

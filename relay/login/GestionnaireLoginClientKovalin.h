@@ -20,11 +20,14 @@ class IFournisseurInterlocuteur;
 class IAccesseurLectureSessionCourante;
 class IInterlocuteur;
 class IServiceLoginKovalin;
+class IServiceRecupBaseUtilisateurs;
 struct TypeUtilisateur;
 
 KV_RESOURCESTRING(ImplGestionnaireLoginClientKovalin_RS_DemandeAuthentificationRejetee,
                   "Vous n'êtes temporairement plus autorisé à vous authentifier, veuillez réessayer plus tard.")
 KV_RESOURCESTRING(ImplGestionnaireLoginClientKovalin_RS_ServiceLoginAbsent, "Le serveur principal n'offre pas son service de login.")
+KV_RESOURCESTRING(ImplGestionnaireLoginClientKovalin_RS_FluxBaseNonRecu,
+                  "Le serveur principal n'a pas fourni la base des utilisateurs.")
 
 // What the login needs of the networked user base: load the bytes the main server
 // gives, then read a user of the loaded base by its ident.
@@ -32,6 +35,11 @@ class IBaseUtilisateursLogin : public virtual IInterface
 {
 public:
   KV_INTERFACE("{E4C19A72-6B3D-4F80-9D25-1A7E8C0B36F4}")
+  // Before the base's stream is asked for: its updates are held back (the read applies
+  // them) and it is bound again to its publisher.
+  virtual void VerrouillerMAJ() = 0;
+  // No stream came: the held updates are applied to the base as it is.
+  virtual void DeverrouillerMAJ() = 0;
   // Resets the base, then reads it from the bytes.
   virtual void ChargerDepuisFlux(const TBytes& AFlux) = 0;
   virtual bool LireUtilisateurDIdent(std::uint32_t AIdent, TypeUtilisateur& AUtilisateur) = 0;
@@ -89,6 +97,10 @@ private:
   TypeResultatReponseLogin Loguer(IInfosLoginKovalin* AInfos, bool ARelogin);
   TRef<IInterlocuteur> ServeurPrincipal();
   TRef<IServiceLoginKovalin> ServiceLogin(IInterlocuteur* AServeur);
+  // Asks the base's stream through the end-of-building callback and reads it, the base's
+  // updates held back meanwhile.
+  void ChargerBaseUtilisateurs(IServiceRecupBaseUtilisateurs* ARecup);
+  void AbandonnerLogin(IServiceLoginKovalin* AService, IInterlocuteur* AServeur, IInfosLoginKovalin* AInfos, const TGUID& AJeton);
 
   TRef<IInfosLoginKovalin> FInfosCourantes;
 };

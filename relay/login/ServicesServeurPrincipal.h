@@ -13,6 +13,7 @@
 #include "framework/core/Guid.h"
 #include "framework/core/ProduitKovalin.h"
 #include "framework/core/ServiceDeclare.h"
+#include "framework/database/net/CallbackFinFabricationFlux.h"
 #include "framework/peers/SerialisateurParametreCallback.h"
 #include "framework/transport/Type_ResultatReponseLogin.h"
 #include "relay/login/Type_LoginServeurPrincipal.h"
@@ -128,11 +129,13 @@ public:
 KV_SERVICE(IServiceSignalementCallbackRaisonDeconnexion, IInterface, (FournirCallback, "ACallback"))
 KV_INTERFACE_CALLBACK(ICallbackRaisonDeconnexion)
 
-// The bytes of the user base the main server publishes, as the relay loads them.
+// The stream of the user base the main server publishes, as the relay loads it: the
+// builder calls AFin back with it (and the stream of the user's parameters) before the
+// call returns.
 class IServiceRecupBaseUtilisateurs : public virtual IInterface
 {
 public:
   KV_INTERFACE("{8B31F6D2-0E47-4C9A-B5D8-27A4E1F39C60}")
-  virtual TBytes GetFluxBaseUtilisateurs() = 0;
+  virtual void FabriquerFluxBaseUtilisateurs(const TRef<ICallbackFinFabricationFlux>& AFin) = 0;
 };
-KV_SERVICE(IServiceRecupBaseUtilisateurs, IInterface, (GetFluxBaseUtilisateurs))
+KV_SERVICE(IServiceRecupBaseUtilisateurs, IInterface, (FabriquerFluxBaseUtilisateurs, "AFin"))

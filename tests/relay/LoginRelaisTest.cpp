@@ -13,8 +13,10 @@
 #include "relay/BaseUtilisateursLogin.h"
 #include "relay/PersonnalisationZororo.h"
 #include "relay/login/CallbackPasserelleLogin.h"
+#include "relay/login/InfosLogin.h"
 #include "relay/login/ManagerGestionnairesLoginClient.h"
 #include "relay/security/JetonsLogin.h"
+#include "framework/database/net/LectureEcritureCommandesModifications.h"
 #include "relay/users/BaseUtilisateurs.h"
 #include "relay/users/ImplGestionBaseUtilisateurs.h"
 #include "relay/users/InstanciateurBaseUTI.h"
@@ -90,6 +92,72 @@ TEST_F(BaseUtilisateursLogin, DesOctetsIllisiblesLevent)
   // The base is still there and readable.
   TypeUtilisateur lu;
   EXPECT_FALSE(FBase->LireUtilisateurDIdent(1, lu));
+}
+
+// The relay's login information follows its account from one base of the manager to the
+// next (a reload puts a new base in its place): a change of the account in the new base
+// reaches the stored login and digest, another user's does not.
+TEST(BaseUtilisateursLoginSuivi, LeCompteDuRelaisEstSuiviDUneBaseALaSuivante)
+{
+  TGestionnaireInvocateursMultiples evenements{geiAbandonner};
+  auto instanciateur = NouveauRef<TInstanciateurBaseUTIZororo>(NouveauRef<TMemorisationJetonLogin>(0), nullptr, nullptr, nullptr,
+                                                               nullptr, PKV_MIRELTO, 0);
+  auto gestion = NouveauRef<TGestionBaseUtilisateurs>(nullptr, TRef<IInstanciateurPaireBaseUTI>(instanciateur.get()), &evenements,
+                                                      nullptr, nullptr, std::string(), false);
+  gestion->InstancierBase();
+  auto base = NouveauRef<TBaseUtilisateursLoginZororo>(gestion.get());
+  auto infos = NouveauRef<TInfosLoginKovalin>("{SERVICE}", GBD_BasePubliee, "", TypeLoginChiffre::Create("relais"),
+                                              TInfosLoginKovalin::sdEmpreinte, TypeMotDePasseChiffre::Create("EMPREINTE"),
+                                              ML_ModeAdministratif, ML_Standard, DemandeInvite, DJ_Non, base.get());
+  // The loaded base: the relay's account and another user.
+  gestion->LibererBase();
+  gestion->InstancierBase();
+  auto creer = [&](const char* ALogin) {
+    TypeUtilisateur u;
+    u.Nom = ALogin;
+    u.SecretAuthentification.Convertir(TypeLoginChiffre::Create(ALogin), TypeMotDePasseChiffre::Create("mdp"), false, false, {}, 0);
+    return gestion->GetBaseXiUTI()->Utilisateurs()->CreerArticle(u);
+  };
+  const std::uint32_t compte = creer("relais"), autre = creer("autre");
+  TypeUtilisateur u;
+  ASSERT_TRUE(gestion->GetBaseXiUTI()->Utilisateurs()->LireUtilisateur(compte, u));
+  infos->AffecterUtilisateur(0, u.Ident);
+
+  const struct
+  {
+    std::uint32_t Numero;
+    const char* Login;
+    const char* Attendu;
+  } cas[] = {{autre, "autre.change", "relais"}, {compte, "relais.change", "relais.change"}};
+  for (const auto& c : cas)
+  {
+    TypeUtilisateur m;
+    ASSERT_TRUE(gestion->GetBaseXiUTI()->Utilisateurs()->LireUtilisateur(c.Numero, m));
+    m.SecretAuthentification.Convertir(TypeLoginChiffre::Create(c.Login), TypeMotDePasseChiffre::Create("autre mdp"), false, false,
+                                       {}, 0);
+    ASSERT_TRUE(gestion->GetBaseXiUTI()->Utilisateurs()->ModifierArticle(c.Numero, m));
+    EXPECT_EQ(infos->GetLogin().Valeur(), c.Attendu) << c.Login;
+    if (c.Numero == compte)
+    {
+      EXPECT_EQ(infos->GetEmpreinteNumerique().Valeur(), m.SecretAuthentification.GetEmpreinteNumerique().Valeur());
+    }
+  }
+  infos = nullptr;
+  base = nullptr;
+  gestion->LibererBase();
+}
+
+// Before the stream is asked for, the base holds the main server's changes back; a
+// stream that does not come lets them go.
+TEST_F(BaseUtilisateursLogin, VerrouAvantLaDemandeDuFlux)
+{
+  TNetBaseUTI* net = FGestion->GetNetBaseUTI();
+  ASSERT_NE(net->Journal(), nullptr);
+  EXPECT_FALSE(net->Journal()->MajVerrouillee());
+  FBase->VerrouillerMAJ();
+  EXPECT_TRUE(net->Journal()->MajVerrouillee());
+  FBase->DeverrouillerMAJ();
+  EXPECT_FALSE(net->Journal()->MajVerrouillee());
 }
 
 // The main server's endpoint as the relay's provider finds it.

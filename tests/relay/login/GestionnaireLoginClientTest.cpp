@@ -81,7 +81,10 @@ public:
   {
     ServicesMemorises.push_back(AIdentService);
   }
-  TBytes GetFluxBaseUtilisateurs() override { return {'B', 'A', 'S', 'E'}; }
+  void FabriquerFluxBaseUtilisateurs(const TRef<ICallbackFinFabricationFlux>& AFin) override
+  {
+    if (AFin && RappelerFinFlux) AFin->FinFabricationFlux(ErreurFlux, {'B', 'A', 'S', 'E'}, {'P'});
+  }
   void FournirCallback(const TRef<ICallbackRaisonDeconnexion>& ACallback) override { Raison = ACallback; }
 
   std::string Login = "relais";
@@ -91,6 +94,8 @@ public:
   TBytes Bloc{1, 2, 3, 4, 5, 6, 7, 8};
   TBytes Secret{0xC0, 0xDE};
   bool Refuser = false;
+  bool RappelerFinFlux = true;
+  std::string ErreurFlux;
   TypeResultatReponseLogin ResultatLogin = RRL_LoginOk;
   TypeGenreApplicationKovalin GenreClient = GAI_Monoposte;
   std::string GUIDService;
@@ -124,9 +129,16 @@ public:
   KV_INTERFACES(IBaseUtilisateursLogin)
   using Heritee = TObjetInterfacable;
   TBaseUtilisateurs() : TObjetInterfacable(true) {}
-  void ChargerDepuisFlux(const TBytes& AFlux) override { Charge = AFlux; }
+  void VerrouillerMAJ() override { Etapes.push_back("verrou"); }
+  void DeverrouillerMAJ() override { Etapes.push_back("deverrou"); }
+  void ChargerDepuisFlux(const TBytes& AFlux) override
+  {
+    Etapes.push_back("lecture");
+    Charge = AFlux;
+  }
   bool LireUtilisateurDIdent(std::uint32_t, TypeUtilisateur&) override { return false; }
   TBytes Charge;
+  std::vector<std::string> Etapes;
 };
 
 class TClient : public TObjetInterfacable, public virtual IGestionClient
@@ -217,6 +229,47 @@ TEST_F(LoginRelais, LoginAccepte)
   Serveur->Raison->SurDeconnexionParLeServeur(MDA_DeconnexionParAdministrateur);
   EXPECT_EQ(Client->Raisons, std::vector<TypeModeDeconnexionApplicatif>{MDA_DeconnexionParAdministrateur});
   EXPECT_EQ(Evenements, std::vector<std::string>{"login 0 42 0 0"});
+}
+
+// The base's stream comes through the end-of-building callback, the base's updates held
+// back from before the request; when no stream comes the login fails and they are let go.
+TEST_F(LoginRelais, FluxDeLaBaseParLeRappelDeFinDeFabrication)
+{
+  const struct
+  {
+    bool Rappel;
+    const char* Erreur;
+    std::vector<std::string> Etapes;
+  } cas[] = {
+      {true, "", {"verrou", "lecture"}},
+      {false, "", {"verrou", "deverrou"}},
+      {true, "Base indisponible", {"verrou", "deverrou"}},
+  };
+  for (const auto& c : cas)
+  {
+    SCOPED_TRACE(std::string(c.Rappel ? "rappel " : "sans rappel ") + c.Erreur);
+    Base->Etapes.clear();
+    Base->Charge.clear();
+    Serveur->RappelerFinFlux = c.Rappel;
+    Serveur->ErreurFlux = c.Erreur;
+    if (c.Etapes.back() == "lecture")
+      EXPECT_EQ(Manager->SeLoguer(Infos("secret").get()), RRL_LoginOk);
+    else
+    {
+      // Granted there but not opened here: the main server's session, the token and the
+      // channel's key go.
+      Serveur->Delogues.clear();
+      Gestionnaire->Chiffrements.clear();
+      auto infos = Infos("secret");
+      EXPECT_ANY_THROW(Manager->SeLoguer(infos.get()));
+      EXPECT_TRUE(Base->Charge.empty());
+      EXPECT_EQ(Serveur->Delogues, std::vector<TGUID>{cJeton2});
+      EXPECT_TRUE(Memoire->GetJeton().EstNul());
+      EXPECT_TRUE(infos->GetJetonLogin().EstNul());
+      EXPECT_EQ(Gestionnaire->Chiffrements, (std::vector<std::optional<TBytes>>{TBytes{0xC0, 0xDE}, std::nullopt}));
+    }
+    EXPECT_EQ(Base->Etapes, c.Etapes);
+  }
 }
 
 // A main server that offers neither the base nor the reason service: the login still
