@@ -288,8 +288,8 @@ void TApplicationZororo::SeLoguerAuServeurPrincipal()
 // Never raises: the main server may be gone already.
 void TApplicationZororo::SeDeloguerDuServeurPrincipal()
 {
-  if (!FInformationsMachine || !FInformationsMachine->Logue()) return;
-  FInformationsMachine->AffecterLogue(false);
+  if (!FInformationsMachine || !FInformationsMachine->ConnexionVoulue()) return;
+  FInformationsMachine->SetConnexionVoulue(false);
   if (FPersonnalisation) FPersonnalisation->OublierPasserelle();
   if (FManagerLogin) FManagerLogin->SeDeloguer();
 }
