@@ -1,6 +1,9 @@
 #include "relay/PersonnalisationZororo.h"
 
+#include <cmath>
+
 #include "framework/core/Dates.h"
+#include "framework/core/DictionnaireExtensions.h"
 #include "framework/core/ExceptionCourante.h"
 #include "framework/core/Exceptions.h"
 #include "framework/core/Format.h"
@@ -11,6 +14,7 @@
 #include "relay/security/JetonsLogin.h"
 #include "relay/security/SessionsUtilisateurs.h"
 
+KV_CLASSE_IMPL(TInfosRetablissementConnexion)
 KV_CLASSE_IMPL(TInformationsMachineAEtats)
 KV_CLASSE_IMPL(TPersonnalisationZororo)
 KV_CLASSE_IMPL(TGestionClientZororo)
@@ -23,13 +27,89 @@ constexpr std::int32_t cFonctionsServeurPrincipal = 8;
 constexpr std::int32_t cFonctionsPasserelle = 4;
 }  // namespace
 
-void TInformationsMachineAEtats::AffecterLogue(bool ALogue)
+TInfosRetablissementConnexion::TInfosRetablissementConnexion()
+    : TObjetInterfacable(true), FDictionnaire(std::make_unique<TDictionnaireObjetParClasseEx>(true))
 {
-  FLogue = ALogue;
-  if (!ALogue) return;
-  const auto top = static_cast<std::uint64_t>(TickCountActuel());
-  FTopLogin = top;
-  FTopDernierEchange = top;
+}
+
+TInfosRetablissementConnexion::~TInfosRetablissementConnexion() = default;
+
+void TInfosRetablissementConnexion::Vider() { FDictionnaire->Vider(); }
+
+TInformationsMachineAEtats::TInformationsMachineAEtats(bool AAvecAbonnes, THorloge AHorloge)
+    : TObjetInterfacable(true), FHorloge(std::move(AHorloge))
+{
+  if (AAvecAbonnes) FAbonnes = std::make_unique<TAbonnesRetablissementConnexion>();
+}
+
+TInformationsMachineAEtats::~TInformationsMachineAEtats()
+{
+  if (FRetablissement) FRetablissement->Vider();
+}
+
+std::uint64_t TInformationsMachineAEtats::Maintenant() const
+{
+  return FHorloge ? FHorloge() : static_cast<std::uint64_t>(TickCountActuel());
+}
+
+void TInformationsMachineAEtats::DebutRetablissement(std::int32_t ANbMaxSecondes)
+{
+  if (FRetablissement) return;
+  FRetablissement = NouveauRef<TInfosRetablissementConnexion>();
+  FTopDebut = FTopDerniereTentative = Maintenant();
+  FTentativeNotee = false;
+  if (FAbonnes) FAbonnes->SurEntreeModeRetablissementConnexion(FRetablissement.get(), ANbMaxSecondes);
+}
+
+void TInformationsMachineAEtats::FinRetablissement(TypeRaisonSortieModeRetablissementConnexion ARaison)
+{
+  if (!FRetablissement) return;
+  // Taken first: whatever a subscriber does, this re-establishment is over.
+  TRef<IPriveeInfosRetablissementConnexion> infos = std::move(FRetablissement);
+  FRetablissement = nullptr;
+  try
+  {
+    if (FAbonnes) FAbonnes->SurSortieModeRetablissementConnexion(ARaison, infos.get());
+  }
+  catch (...)
+  {
+    infos->Vider();
+    throw;
+  }
+  infos->Vider();
+}
+
+void TInformationsMachineAEtats::SetConnexionVoulue(bool AValeur)
+{
+  FConnexionVoulue = AValeur;
+  if (!AValeur) return;
+  FTopDebut = FTopDerniereTentative = Maintenant();
+  FTentativeNotee = false;
+}
+
+bool TInformationsMachineAEtats::TentativeAutorisee(double ADelaiMinutes, double ADureeMaxMinutes, bool ADoublement)
+{
+  if (!ConnexionVoulue()) return false;
+  const std::uint64_t maintenant = Maintenant();
+  if (ADureeMaxMinutes > 0 && FTopDebut + static_cast<std::uint64_t>(std::llround(ADureeMaxMinutes * 60000)) < maintenant)
+  {
+    FinRetablissement(RSMRC_ReconnexionImpossible);
+    return false;
+  }
+  // Known by a flag, not by equal ticks: an attempt noted within the start's millisecond
+  // would otherwise let a second one through at once.
+  if (!FTentativeNotee) return true;
+  // Each wait at least as long as all the time already spent: the waits double.
+  if (ADoublement) return 2 * FTopDerniereTentative - FTopDebut < maintenant;
+  return ADelaiMinutes > 0 && FTopDerniereTentative + static_cast<std::uint64_t>(std::llround(ADelaiMinutes * 60000)) < maintenant;
+}
+
+bool TInformationsMachineAEtats::NoterTentative()
+{
+  if (!ConnexionVoulue()) return false;
+  FTopDerniereTentative = Maintenant();
+  FTentativeNotee = true;
+  return true;
 }
 
 TPersonnalisationZororo::TPersonnalisationZororo(IManagerGestionnairesLoginClient* AManager, IInterlocuteur* AInterlocuteurLien,

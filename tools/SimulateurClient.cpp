@@ -1,6 +1,8 @@
 #include "tools/SimulateurClient.h"
 
+
 #include "framework/peers/I_Interlocuteur.h"
+#include "tools/NoticesDeconnexionSimulees.h"
 
 #include <chrono>
 
@@ -96,6 +98,14 @@ std::vector<TMessagePair> TSimulateurClient::MessagesRecus() const
   return FMessages;
 }
 
+std::vector<TNoticeDeconnexionSimulee> TSimulateurClient::NoticesDeconnexion() const
+{
+  std::vector<TNoticeDeconnexionSimulee> r;
+  for (const TMessagePair& m : MessagesRecus())
+    if (std::optional<TNoticeDeconnexionSimulee> n = LireNoticeDeconnexion(m)) r.push_back(*n);
+  return r;
+}
+
 std::vector<TGUID> TSimulateurClient::Declares() const
 {
   std::lock_guard l(FVerrou);
@@ -181,6 +191,13 @@ void TSimulateurClient::Boucle()
               if (m->Autorisations & (AUT_DeclarationConnectes | AUT_RetraitConnectes))
               {
                 const std::vector<TGUID> ids = IdentifiantsDeclares(m->Corps);
+                if (m->Autorisations & AUT_DeclarationConnectes)
+                  for (const TEntreeDeclareeSimulee& e : EntreesDeclarees(m->Corps))
+                    if ((e.Fonctions & 0x20000) && FOrigineRelais.EstNul())
+                    {
+                      FOrigineRelais = e.Origine;
+                      FFonctionsRelais = e.Fonctions;
+                    }
                 auto& liste = (m->Autorisations & AUT_DeclarationConnectes) ? FDeclares : FRetraits;
                 liste.insert(liste.end(), ids.begin(), ids.end());
                 declarer = (m->Autorisations & AUT_DeclarationConnectes) && !FDeclare;
@@ -193,8 +210,17 @@ void TSimulateurClient::Boucle()
           // Its own declaration once the relay has one for it: the relay then has its channel.
           if (declarer)
           {
-            const TMessagePair d{FIdInterlocuteur, ID_DESTINATAIRE_DECLARATIONS, 0,
-                                 AUT_DeclarationConnectes | AUT_ChiffrementParDefaut, CorpsDeclaration(FIdInterlocuteur, FFonctions)};
+            TGUID origine;
+            std::int32_t fonctions = 0;
+            {
+              std::lock_guard l(FVerrou);
+              origine = FOrigineRelais;
+              fonctions = FFonctionsRelais;
+            }
+            const TMessagePair d{FIdInterlocuteur, ID_DESTINATAIRE_DECLARATIONS, 0, AUT_DeclarationConnectes | AUT_ChiffrementParDefaut,
+                                 FImageRelais && !origine.EstNul()
+                                     ? CorpsDeclarationAvecImage(FIdInterlocuteur, FFonctions, FIdImageRelais, origine, fonctions)
+                                     : CorpsDeclaration(FIdInterlocuteur, FFonctions)};
             FLiaison->EnvoyerOrdreReseau(o->IdentConnexion, d.Autorisations, EcrireMessagePair(d));
           }
           break;

@@ -40,6 +40,10 @@ public:
   bool FPair = true;
   TGUID FIdInterlocuteur = TGUID::Parse("{11111111-2222-3333-4444-555555555555}");
   std::int32_t FFonctions = 0;
+  // Also declares an image of the relay's endpoint for the programs, where the relay's
+  // notifications (its disconnection notices) then come.
+  bool FImageRelais = false;
+  TGUID FIdImageRelais = TGUID::Parse("{11111111-2222-3333-4444-666666666666}");
 
   // From ASource when given (a local address, such as 127.0.0.2).
   bool Connecter(const std::string& AAdresse, std::uint16_t APort, const std::string& ASource = {});
@@ -54,6 +58,8 @@ public:
   std::vector<TOrdreRecuClientSimule> OrdresRecus() const;
   // Peer messages received (bodies deciphered), declarations included.
   std::vector<TMessagePair> MessagesRecus() const;
+  // The disconnection notices among them, in arrival order.
+  std::vector<struct TNoticeDeconnexionSimulee> NoticesDeconnexion() const;
   // Identifiers the relay declared, and withdrew, to this program.
   std::vector<TGUID> Declares() const;
   std::vector<TGUID> Retraits() const;
@@ -84,4 +90,6 @@ private:
   std::vector<TMessagePair> FMessages;
   std::vector<TGUID> FDeclares, FRetraits;
   bool FDeclare = false;
+  TGUID FOrigineRelais;  // the relay's endpoint for the programs, once declared
+  std::int32_t FFonctionsRelais = 0;
 };

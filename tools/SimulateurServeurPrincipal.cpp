@@ -15,6 +15,7 @@
 #include "framework/peers/I_Interlocuteur.h"
 #include "framework/transport/KvZororo.h"
 #include "tools/LiaisonSimulee.h"
+#include "tools/NoticesDeconnexionSimulees.h"
 #include "tools/PairSimule.h"
 
 TSimulateurServeurPrincipal::TSimulateurServeurPrincipal() = default;
@@ -238,6 +239,12 @@ bool TSimulateurServeurPrincipal::TraiterMessagePair(TLiaisonSimulee& ALiaison, 
       std::lock_guard l(FVerrou);
       auto& liste = (m->Autorisations & AUT_DeclarationConnectes) ? FDeclares : FRetraits;
       liste.insert(liste.end(), ids.begin(), ids.end());
+      for (const TEntreeDeclareeSimulee& e : EntreesDeclarees(m->Corps))
+        if (e.Origine == FIdInterlocuteur && e.Identifiant != FIdInterlocuteur)
+        {
+          std::erase(FImages, e.Identifiant);
+          if (m->Autorisations & AUT_DeclarationConnectes) FImages.push_back(e.Identifiant);
+        }
       if (m->Autorisations & AUT_DeclarationConnectes)
         for (std::string& info : InfosProtectionDeclarees(m->Corps)) FInfosProtection.push_back(std::move(info));
     }
@@ -289,6 +296,20 @@ std::vector<TGUID> TSimulateurServeurPrincipal::DeclaresRecus() const
   return FDeclares;
 }
 
+std::vector<TGUID> TSimulateurServeurPrincipal::ImagesDeclarees() const
+{
+  std::lock_guard l(FVerrou);
+  return FImages;
+}
+
+bool TSimulateurServeurPrincipal::Notifier(const std::vector<std::uint8_t>& ACorps, std::int32_t AAutorisations)
+{
+  const std::vector<TGUID> images = ImagesDeclarees();
+  for (const TGUID& image : images)
+    EnvoyerOrdreReseau(IdentRelais(), AAutorisations, EcrireMessagePair({FIdInterlocuteur, image, 0, AAutorisations, ACorps}));
+  return !images.empty();
+}
+
 std::vector<TGUID> TSimulateurServeurPrincipal::RetraitsRecus() const
 {
   std::lock_guard l(FVerrou);
@@ -318,6 +339,7 @@ void TSimulateurServeurPrincipal::Boucle()
         FLienOuvert = true;
         FCouper = false;
         FDeclare = false;
+        FImages.clear();  // a new link: the relay declares them again
       }
       FChangement.notify_all();
       const TBytes b = EncoderIdentsConnexion({0, ident, 0, 0});

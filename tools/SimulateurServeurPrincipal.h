@@ -102,6 +102,8 @@ public:
   // The identity documents of the endpoints the relay declared (XML text, arrival order).
   std::vector<std::string> InfosProtectionRecues() const;
   std::size_t NbEchos() const { return FNbEchos; }
+  // The images of its endpoint the relay declared (where its notifications go).
+  std::vector<TGUID> ImagesDeclarees() const;
 
   // Queued for the server thread.
   void EnvoyerOrdreReseau(std::int32_t AIdent, std::int32_t AAutorisations, std::vector<std::uint8_t> APayload);
@@ -114,6 +116,9 @@ public:
   void DefinirCleCanal(const TBytesPair& ACle);
   // A server host record for the program AIdent (the relay passes it on, or drops it).
   void EnvoyerHostServeurA(std::int32_t AIdent);
+  // A notification body (a disconnection notice) from its endpoint to each of its images
+  // on the relay, as its notifications go; false when the relay declared none.
+  bool Notifier(const std::vector<std::uint8_t>& ACorps, std::int32_t AAutorisations);
 
 private:
   void Boucle();
@@ -144,6 +149,7 @@ private:
   bool FCouper = false;
   bool FDeclare = false;  // on the current link
   std::vector<TGUID> FDeclares, FRetraits;
+  std::vector<TGUID> FImages;
   std::vector<std::string> FInfosProtection;
   std::atomic<std::size_t> FNbEchos{0};
 };

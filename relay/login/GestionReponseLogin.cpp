@@ -52,13 +52,13 @@ void TGestionReponseLoginZororo::TraiterReponseLogin(std::uint8_t, std::uint32_t
   switch (AResultat)
   {
     case RRL_LoginOk:
-      if (FInformations) FInformations->AffecterLogue(true);
+      if (FInformations) FInformations->SetConnexionVoulue(true);
       if (FPersonnalisation) FPersonnalisation->PasserAEtat(EPZ_Logue);
       break;
     case RRL_LoginInconnu:
     case RRL_MotDePasseIncorrect:
     case RRL_DroitsInsuffisants:
-      if (FInformations) FInformations->AffecterLogue(false);
+      if (FInformations) FInformations->SetConnexionVoulue(false);
       Signaler(GestionReponseLoginZororo_RS_ErreurIdentification, LoadResString(GestionReponseLoginZororo_RS_ErreurIdentificationTitre));
       if (FPersonnalisation) FPersonnalisation->DeconnecterClient();
       break;
@@ -68,7 +68,7 @@ void TGestionReponseLoginZororo::TraiterReponseLogin(std::uint8_t, std::uint32_t
       break;
     case RRL_UtilisateurDesactive:
       Signaler(GestionReponseLoginZororo_RS_UtilisateurDesactive, std::string());
-      if (FInformations) FInformations->AffecterLogue(false);
+      if (FInformations) FInformations->SetConnexionVoulue(false);
       if (FPersonnalisation) FPersonnalisation->DeconnecterClient();
       break;
     default:

@@ -3,15 +3,61 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
+#include "framework/application/Version.h"
 #include "framework/core/Interfaces.h"
+#include "relay/login/I_InfosLogin.h"
+#include "relay/login/I_NotifsRetablissementConnexion.h"
 
+// The shared memory of the connection to the server: where, with which login, whether it
+// is wanted, whether a re-establishment runs and when the next attempt may be made.
 class IInformationsMachineAEtats : public virtual IInterface
 {
 public:
   KV_INTERFACE("{3D8C2E71-6A0B-4F59-B1D4-8E27C5A93F10}")
-  // Whether the link's login to the main server succeeded.
-  virtual void AffecterLogue(bool ALogue) = 0;
+  virtual std::string GetAdresse() = 0;
+  virtual void SetAdresse(const std::string& AValeur) = 0;
+  virtual std::int32_t GetPort() = 0;
+  virtual void SetPort(std::int32_t AValeur) = 0;
+  virtual std::int32_t GetModeConnexion() = 0;
+  virtual void SetModeConnexion(std::int32_t AValeur) = 0;
+  virtual TypeVersion GetVersion() = 0;
+  virtual void SetVersion(const TypeVersion& AValeur) = 0;
+  virtual TRef<IInfosLoginKovalin> GetInfosLogin() = 0;
+  virtual void SetInfosLogin(IInfosLoginKovalin* AValeur) = 0;
+  virtual std::uint8_t GetOctetEtat() = 0;
+  virtual void SetOctetEtat(std::uint8_t AValeur) = 0;
+  virtual std::int32_t GetIndicateurLogin() = 0;
+  virtual void SetIndicateurLogin(std::int32_t AValeur) = 0;
+  virtual std::string GetTexteLogin() = 0;
+  virtual void SetTexteLogin(const std::string& AValeur) = 0;
+  virtual std::int32_t GetValeurLogin() = 0;
+  virtual void SetValeurLogin(std::int32_t AValeur) = 0;
+  virtual std::string GetTexteSource() = 0;
+  virtual void SetTexteSource(const std::string& AValeur) = 0;
+  // Starts one when none runs; the subscribers hear of it.
+  virtual void DebutRetablissement(std::int32_t ANbMaxSecondes) = 0;
+  // Ends the one that runs; its contents go even when a subscriber raises.
+  virtual void FinRetablissement(TypeRaisonSortieModeRetablissementConnexion ARaison) = 0;
+  virtual std::int32_t GetValeurSupplementaire() = 0;
+  virtual void SetValeurSupplementaire(std::int32_t AValeur) = 0;
+  virtual bool EstEnRetablissement() = 0;
+  // The flag, or a re-establishment running.
+  virtual bool ConnexionVoulue() = 0;
+  // True also restarts the attempts' timing.
+  virtual void SetConnexionVoulue(bool AValeur) = 0;
+  virtual bool SecondIndicateur() = 0;
+  virtual void SetSecondIndicateur(bool AValeur) = 0;
+  // Whether an attempt may be made now: one every ADelaiMinutes, or waits that double;
+  // past ADureeMaxMinutes (when positive) the re-establishment ends.
+  virtual bool TentativeAutorisee(double ADelaiMinutes, double ADureeMaxMinutes, bool ADoublement) = 0;
+  // Dates an attempt when the connection is wanted.
+  virtual bool NoterTentative() = 0;
+  virtual bool GetActiverApresLogin() = 0;
+  virtual void SetActiverApresLogin(bool AValeur) = 0;
+  // Nil when made without subscribers (the relay).
+  virtual TAbonnesRetablissementConnexion* GetAbonnes() = 0;
 };
 
 // Steps of the relay customisation that the login results lead to.

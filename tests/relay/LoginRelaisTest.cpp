@@ -190,15 +190,15 @@ TEST_F(BaseUtilisateursLogin, LaBaseChargeeVientDuServeurPrincipal)
 TEST(InformationsMachineAEtats, UnLoginReussiDateLeLoginEtLeDernierEchange)
 {
   auto i = NouveauRef<TInformationsMachineAEtats>();
-  EXPECT_FALSE(i->Logue());
-  i->AffecterLogue(true);
-  EXPECT_TRUE(i->Logue());
-  const std::uint64_t top = i->TopLogin();
+  EXPECT_FALSE(i->ConnexionVoulue());
+  i->SetConnexionVoulue(true);
+  EXPECT_TRUE(i->ConnexionVoulue());
+  const std::uint64_t top = i->TopDebut();
   EXPECT_GT(top, 0u);
-  EXPECT_EQ(i->TopDernierEchange(), top);
-  i->AffecterLogue(false);
-  EXPECT_FALSE(i->Logue());
-  EXPECT_EQ(i->TopLogin(), top);
+  EXPECT_EQ(i->TopDerniereTentative(), top);
+  i->SetConnexionVoulue(false);
+  EXPECT_FALSE(i->ConnexionVoulue());
+  EXPECT_EQ(i->TopDebut(), top);
 }
 
 TEST(GestionClientZororo, TexteDeLaRaisonDonneeParLeServeurPrincipal)

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -13,10 +14,15 @@
 #include "framework/core/OptionsKovalin.h"
 #include "framework/peers/InterlocuteurReseau.h"
 #include "framework/peers/ServiceInvocable.h"
+#include "framework/transport/CommunicationTcpServeur.h"
 #include "framework/transport/KvZororo.h"
 #include "platform/core/BoucleEvenements.h"
 #include "relay/TransportRelais.h"
+#include "framework/core/DictionnaireExtensions.h"
+#include "framework/peers/GestionnaireInterlocuteurs.h"
+#include "tools/NoticesDeconnexionSimulees.h"
 #include "tools/PairSimule.h"
+#include "tools/SimulateurClient.h"
 #include "tools/SimulateurServeurPrincipal.h"
 
 namespace
@@ -119,4 +125,51 @@ TEST_F(TransportRelais, AppelSansReponseInterrompuApresLeDelaiMaximal)
   const auto duree = std::chrono::steady_clock::now() - debut;
   EXPECT_GE(duree, std::chrono::milliseconds(900));
   EXPECT_LT(duree, std::chrono::milliseconds(3000));
+}
+
+// The programs hear the relay's disconnection notices on the image they hold of its
+// endpoint; the main server's notices leave for the image the relay made of its endpoint.
+TEST_F(TransportRelais, UnProgrammeCoupeRecoitLaNoticeAvantLaFermeture)
+{
+  Lancer(false);
+  auto registre = NouveauRef<TGestionnaireInterlocuteurs>();
+  TSingletonDictionnaireExtensions::GetDictionnaireExtensions().AjouterExtension(
+      IGestionnaireInterlocuteurs::IID, static_cast<IGestionnaireInterlocuteurs*>(registre.get()));
+  registre->Publier(&FTransport->InterlocuteurClients());
+  struct TRetrait
+  {
+    TGestionnaireInterlocuteurs* R;
+    ~TRetrait() { TSingletonDictionnaireExtensions::GetDictionnaireExtensions().SupprimerExtension(IGestionnaireInterlocuteurs::IID); }
+  } retrait{registre.get()};
+
+  FTransport->Serveur().SetAdresseEcoute("127.0.0.1");
+  FTransport->Serveur().SetPortEcoute(0);
+  FTransport->ActiverServeur();
+  TSimulateurClient client;
+  client.FImageRelais = true;
+  ASSERT_TRUE(client.Connecter("127.0.0.1", FTransport->Serveur().Serveur().PortEcoute()));
+  const auto images = [&] { return FTransport->InterlocuteurClients().GetIdentifiantsImage(); };
+  ASSERT_TRUE(Attendre([&] {
+    const auto i = images();
+    return client.IdentDirect() != 0 && std::find(i.begin(), i.end(), client.FIdImageRelais) != i.end();
+  })) << "the program's image of the relay's endpoint";
+
+  const std::int32_t ident = client.IdentDirect();
+  FTransport->Serveur().DeconnecterClientAvecRaison(ident, MDA_DeconnexionParAdministrateur);
+  ASSERT_TRUE(Attendre([&] { return !client.NoticesDeconnexion().empty(); }));
+  const TNoticeDeconnexionSimulee n = client.NoticesDeconnexion().front();
+  EXPECT_FALSE(n.Imminente);
+  EXPECT_EQ(n.IdentConnexion, ident);
+  EXPECT_EQ(n.Mode, MDA_DeconnexionParAdministrateur);
+  EXPECT_TRUE(Attendre([&] { return !client.Ouvert(); })) << "cut after its notice";
+
+  // The main server's side: the relay declared its image of the main server's endpoint.
+  TRef<IInterlocuteur> image;
+  for (const auto& i : FTransport->InterlocuteurServeur().GetInterlocuteursConnectes())
+    if (i->GetIdInterlocuteurOrig() == FSimulateur.FIdInterlocuteur) image = i;
+  ASSERT_TRUE(image);
+  ASSERT_TRUE(Attendre([&] { return !FSimulateur.ImagesDeclarees().empty(); }));
+  EXPECT_EQ(FSimulateur.ImagesDeclarees(), std::vector<TGUID>{image->GetIdentifiant()});
+  EXPECT_TRUE(FSimulateur.Notifier(CorpsNoticeDeconnexionImminente(MDA_ArretFonctionServeur), AutorisationsNotice()));
+  registre->RetirerTout();
 }

@@ -20,7 +20,41 @@ public:
   using Heritee = TObjetInterfacable;
   KV_INTERFACES(IInformationsMachineAEtats, IPersonnalisationZororo)
   TLienRelais() : TObjetInterfacable(true) {}
-  void AffecterLogue(bool ALogue) override { Logue = ALogue ? 1 : 0; }
+  void SetConnexionVoulue(bool ALogue) override { Logue = ALogue ? 1 : 0; }
+  // The rest of the link memory is not the login's business.
+  std::string GetAdresse() override { return {}; }
+  void SetAdresse(const std::string&) override {}
+  std::int32_t GetPort() override { return 0; }
+  void SetPort(std::int32_t) override {}
+  std::int32_t GetModeConnexion() override { return 0; }
+  void SetModeConnexion(std::int32_t) override {}
+  TypeVersion GetVersion() override { return {}; }
+  void SetVersion(const TypeVersion&) override {}
+  TRef<IInfosLoginKovalin> GetInfosLogin() override { return nullptr; }
+  void SetInfosLogin(IInfosLoginKovalin*) override {}
+  std::uint8_t GetOctetEtat() override { return 0; }
+  void SetOctetEtat(std::uint8_t) override {}
+  std::int32_t GetIndicateurLogin() override { return 0; }
+  void SetIndicateurLogin(std::int32_t) override {}
+  std::string GetTexteLogin() override { return {}; }
+  void SetTexteLogin(const std::string&) override {}
+  std::int32_t GetValeurLogin() override { return 0; }
+  void SetValeurLogin(std::int32_t) override {}
+  std::string GetTexteSource() override { return {}; }
+  void SetTexteSource(const std::string&) override {}
+  void DebutRetablissement(std::int32_t) override {}
+  void FinRetablissement(TypeRaisonSortieModeRetablissementConnexion) override {}
+  std::int32_t GetValeurSupplementaire() override { return 0; }
+  void SetValeurSupplementaire(std::int32_t) override {}
+  bool EstEnRetablissement() override { return false; }
+  bool ConnexionVoulue() override { return Logue == 1; }
+  bool SecondIndicateur() override { return false; }
+  void SetSecondIndicateur(bool) override {}
+  bool TentativeAutorisee(double, double, bool) override { return false; }
+  bool NoterTentative() override { return false; }
+  bool GetActiverApresLogin() override { return true; }
+  void SetActiverApresLogin(bool) override {}
+  TAbonnesRetablissementConnexion* GetAbonnes() override { return nullptr; }
   void PasserAEtat(std::int32_t AEtape) override { Etape = AEtape; }
   void DeconnecterClient() override { ++Deconnexions; }
   int Logue = -1;  // -1: never told
