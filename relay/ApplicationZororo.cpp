@@ -313,7 +313,7 @@ void TApplicationZororo::ArreterLogin()
 void TApplicationZororo::SeLoguerAuServeurPrincipal()
 {
   if (!FManagerLogin || !FInfosLogin || FLoginEnCours || !FTransport || !FTransport->Lien().Connecte()) return;
-  if (FInformationsMachine && FInformationsMachine->Logue()) return;
+  if (FInformationsMachine && FInformationsMachine->ConnexionVoulue()) return;
   FLoginEnCours = true;
   try
   {
@@ -420,7 +420,7 @@ void TApplicationZororo::ConstruireAdministration()
   r.GestionJetons = TRef<IGestionJetonsLogin>(FGestionJetons.get());
   r.AffecterLoginServeurPrincipal = [this](const TypeLoginChiffre& ALogin, const TypeMotDePasseChiffre& AMotDePasse) {
     // The console's account, with its password: a guest's login to the published base.
-    if (FInformationsMachine) FInformationsMachine->AffecterLogue(false);
+    if (FInformationsMachine) FInformationsMachine->SetConnexionVoulue(false);
     FInfosLogin = NouveauRef<TInfosLoginKovalin>(std::string(), GBD_BasePubliee, std::string(), ALogin,
                                                  TInfosLoginKovalin::sdMotDePasse, AMotDePasse, ML_ModeAdministratif, ML_Standard,
                                                  DemandeInvite, DJ_Non, FBaseLogin.get());

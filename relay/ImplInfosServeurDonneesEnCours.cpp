@@ -2,7 +2,7 @@
 
 #include "framework/transport/I_KvClientServeur.h"
 #include "relay/users/BaseUtilisateurs.h"
-#include "relay/users/GestionEvenementsBaseUtilisateurs.h"
+#include "relay/users/SuiviBaseUtilisateurs.h"
 #include "relay/users/I_GestionBaseUtilisateurs.h"
 #include "relay/users/ServeursDonnees.h"
 
@@ -18,7 +18,7 @@ TInfosServeurDonneesEnCours::TInfosServeurDonneesEnCours(TypeGenreApplicationKov
       FFournisseurNom(AFournisseurNom),
       FGestionnaireInvocateurs(AGestionnaireInvocateurs)
 {
-  FEvenements = std::make_unique<TGestionEvenementsBaseUtilisateurs>(
+  FEvenements = std::make_unique<TSuiviBaseUtilisateurs>(
       dynamic_cast<IGestionNetBaseUtilisateurs*>(ABaseUtilisateurs), [this] { Recalculer(); },
       [this](bool AOuverte) {
         if (!AOuverte) FNumero = 0;

@@ -12,7 +12,7 @@
 
 class IGestionBaseUtilisateurs;
 class IGestionNetBaseUtilisateurs;
-class TGestionEvenementsBaseUtilisateurs;
+class TSuiviBaseUtilisateurs;
 class TGestionnaireInvocateursMultiples;
 class TXiServeurDonnees;
 
@@ -48,7 +48,7 @@ private:
   TypeGenreApplicationKovalin FMode;
   TRef<IGestionBaseUtilisateurs> FBaseUtilisateurs;
   TRef<IFournisseurNomServeurDonnees> FFournisseurNom;
-  std::unique_ptr<TGestionEvenementsBaseUtilisateurs> FEvenements;
+  std::unique_ptr<TSuiviBaseUtilisateurs> FEvenements;
   TGestionnaireInvocateursMultiples* FGestionnaireInvocateurs;
   std::uint64_t FAbonnementHost = 0;
   std::uint64_t FAbonnementActivation = 0;

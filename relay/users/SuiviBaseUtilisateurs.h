@@ -12,17 +12,17 @@ class IGestionNetBaseUtilisateurs;
 class TBaseXiUTI;
 class TNetBaseUTI;
 
-class TGestionEvenementsBaseUtilisateurs
+class TSuiviBaseUtilisateurs
 {
 public:
   using TypeChangement = std::function<void()>;
   // AOuverte false: the base is closed or freed.
   using TypeEtat = std::function<void(bool AOuverte)>;
   // AGestion is borrowed and outlives this object; the base it holds now is followed at once.
-  TGestionEvenementsBaseUtilisateurs(IGestionNetBaseUtilisateurs* AGestion, TypeChangement AChangement, TypeEtat AEtat);
-  ~TGestionEvenementsBaseUtilisateurs();
-  TGestionEvenementsBaseUtilisateurs(const TGestionEvenementsBaseUtilisateurs&) = delete;
-  TGestionEvenementsBaseUtilisateurs& operator=(const TGestionEvenementsBaseUtilisateurs&) = delete;
+  TSuiviBaseUtilisateurs(IGestionNetBaseUtilisateurs* AGestion, TypeChangement AChangement, TypeEtat AEtat);
+  ~TSuiviBaseUtilisateurs();
+  TSuiviBaseUtilisateurs(const TSuiviBaseUtilisateurs&) = delete;
+  TSuiviBaseUtilisateurs& operator=(const TSuiviBaseUtilisateurs&) = delete;
 
 private:
   void Suivre(TBaseXiUTI* ABase, TNetBaseUTI* ANetBase);

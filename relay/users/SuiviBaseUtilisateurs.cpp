@@ -1,10 +1,10 @@
-#include "relay/users/GestionEvenementsBaseUtilisateurs.h"
+#include "relay/users/SuiviBaseUtilisateurs.h"
 
 #include "framework/database/net/I_NetBase.h"
 #include "relay/users/BaseUtilisateurs.h"
 #include "relay/users/I_GestionBaseUtilisateurs.h"
 
-TGestionEvenementsBaseUtilisateurs::TGestionEvenementsBaseUtilisateurs(IGestionNetBaseUtilisateurs* AGestion,
+TSuiviBaseUtilisateurs::TSuiviBaseUtilisateurs(IGestionNetBaseUtilisateurs* AGestion,
                                                                        TypeChangement AChangement, TypeEtat AEtat)
     : FGestion(AGestion), FChangement(std::move(AChangement)), FEtat(std::move(AEtat))
 {
@@ -23,7 +23,7 @@ TGestionEvenementsBaseUtilisateurs::TGestionEvenementsBaseUtilisateurs(IGestionN
   if (FGestion->GetBaseXiUTI()) Suivre(FGestion->GetBaseXiUTI(), FGestion->GetNetBaseUTI());
 }
 
-TGestionEvenementsBaseUtilisateurs::~TGestionEvenementsBaseUtilisateurs()
+TSuiviBaseUtilisateurs::~TSuiviBaseUtilisateurs()
 {
   Quitter();
   if (!FGestion) return;
@@ -34,7 +34,7 @@ TGestionEvenementsBaseUtilisateurs::~TGestionEvenementsBaseUtilisateurs()
   }
 }
 
-void TGestionEvenementsBaseUtilisateurs::Suivre(TBaseXiUTI* ABase, TNetBaseUTI* ANetBase)
+void TSuiviBaseUtilisateurs::Suivre(TBaseXiUTI* ABase, TNetBaseUTI* ANetBase)
 {
   Quitter();
   FBase = ABase;
@@ -59,7 +59,7 @@ void TGestionEvenementsBaseUtilisateurs::Suivre(TBaseXiUTI* ABase, TNetBaseUTI* 
   if (FChangement) FChangement();
 }
 
-void TGestionEvenementsBaseUtilisateurs::Quitter()
+void TSuiviBaseUtilisateurs::Quitter()
 {
   if (FBase) FBase->Publisher().Desabonner(this, nullptr);
   if (FNetBase) FNetBase->GestionnaireEvenements().GetInvocateur<TEvenementNetBase>().Desabonner(FAbonnementNetBase);
