@@ -30,7 +30,8 @@ class TNotifieurMessagesEvenementsReseau;
 class TManagerGestionnairesLoginClient;
 class TGestionnaireLoginClientKovalin;
 class TBaseUtilisateursLoginZororo;
-class TGestionClientZororo;
+class TModuleClientZororo;
+class TInfosServeurDonneesEnCours;
 class TInformationsMachineAEtats;
 class TPersonnalisationZororo;
 class TGestionReponseLoginZororo;
@@ -62,7 +63,6 @@ private:
   void ConstruireSessions();
   void LibererSessions();
   void ConstruireTransport();
-  void ActiverTransport();
   void DesactiverTransport();
   void LibererTransport();
   void ConstruireBlacklistage();
@@ -71,11 +71,12 @@ private:
   void LibererAdministration();
   void ConstruireLogin();
   void LibererLogin();
-  void ConstruirePersonnalisation();
+  // The link's client module and its cycle, which opens the link and puts the relay in service.
+  void ConstruireLien();
+  void LibererLien();
   void DemarrerLogin();
   void ArreterLogin();
-  // The relay's own login once the link has its identifiers, its logout when the link goes.
-  void SeLoguerAuServeurPrincipal();
+  // The relay's logout when the link goes.
   void SeDeloguerDuServeurPrincipal();
 
   TRef<IGestionInstancesApplication> FGestionInstancesApplication;
@@ -98,7 +99,8 @@ private:
   TRef<TNotifieurMessagesServeur> FNotifieurMessages;
   TRef<TNotifieurMessagesEvenementsReseau> FMessagesReseau;
   TRef<TBaseUtilisateursLoginZororo> FBaseLogin;
-  TRef<TGestionClientZororo> FGestionClient;
+  TRef<TModuleClientZororo> FModuleClient;
+  TRef<TInfosServeurDonneesEnCours> FInfosServeurDonnees;
   TRef<TManagerGestionnairesLoginClient> FManagerLogin;
   TRef<TGestionnaireLoginClientKovalin> FGestionnaireLogin;
   TRef<TInformationsMachineAEtats> FInformationsMachine;
@@ -107,5 +109,4 @@ private:
   TRef<TInfosLoginKovalin> FInfosLogin;
   std::uint64_t FAbonnementDeconnexionLien = 0;
   std::uint64_t FAbonnementDesactivationLien = 0;
-  bool FLoginEnCours = false;
 };

@@ -112,3 +112,10 @@ struct TEvenementDeconnexionApplicatifBasNiveau
                                          TypeModeDeconnexionApplicatif /*ACauseDeconnexion*/,
                                          std::int64_t /*ADelaiAvantReconnexionMs*/>;
 };
+// A program's connection was cut by its server for ACauseDeconnexion (raised by the
+// program's disconnection handling, above the TCP layer).
+struct TEvenementDeconnexionApplicatif
+{
+  using Invocateur =
+      TInvocateurMultiple<TypeModeDeconnexionApplicatif /*ACauseDeconnexion*/, std::int64_t /*ADelaiAvantReconnexionMs*/>;
+};
