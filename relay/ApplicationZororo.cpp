@@ -7,6 +7,7 @@
 #include "framework/application/ImplParametresServiceNT.h"
 #include "framework/application/ImplRecuperateurConfiguration.h"
 #include "framework/application/PersistanceParametresApplicatif.h"
+#include "framework/database/net/InfosBasePublieeServeur.h"
 #include "framework/application/ServiceNTKovalin.h"
 #include "framework/core/ExceptionCourante.h"
 #include "framework/core/I_Attente.h"
@@ -21,6 +22,7 @@
 #include "platform/core/BoucleEvenements.h"
 #include "relay/GestionAdministrationADistanceZororo.h"
 #include "relay/ImplParametresConnexionServiceNTClient.h"
+#include "relay/Module_ServeurZororo.h"
 #include "relay/TransportRelais.h"
 #include "relay/administration/AdminServeurJournalEvenement.h"
 #include "relay/http/SessionsClientsHttp.h"
@@ -153,6 +155,11 @@ void TApplicationZororo::ConstruireTransport()
                    TRef<IStockageParametresConnexionServeur>(&FTransport->StockageConnexion()));
   AjouterExtension(IServeur::IID, TRef<IServeur>(&FTransport->Serveur()));
   AjouterExtension(ITraceurEvenementsTcp::IID, TRef<ITraceurEvenementsTcp>(&FTransport->Traceur()));
+  // The host records the programs receive carry the main server's base as the link learns it.
+  FAbonnementBasePubliee = GestionnaireInvocateursMultiples().GetInvocateur<TInfosBasePublieeServeurChangeEvent>().Abonner(
+      [this](IInfosBasePublieeServeur* AInfos, TypeEventInfosBasePublieeServeur AType) {
+        if (FTransport) FTransport->ModuleServeur().SurChangementInfosBasePubliee(AInfos, AType);
+      });
   TRef<IGestionnaireInterlocuteurs> interlocuteurs;
   if (TryGetGestionnaireInterlocuteurs(interlocuteurs))
   {
@@ -379,6 +386,8 @@ void TApplicationZororo::LibererAdministration()
 
 void TApplicationZororo::LibererTransport()
 {
+  GestionnaireInvocateursMultiples().GetInvocateur<TInfosBasePublieeServeurChangeEvent>().Desabonner(FAbonnementBasePubliee);
+  FAbonnementBasePubliee = 0;
   // The extensions first: nobody reaches the transport once it goes.
   SupprimerExtension(ITraceurEvenementsTcp::IID);
   SupprimerExtension(IServeur::IID);

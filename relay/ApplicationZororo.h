@@ -107,6 +107,7 @@ private:
   TRef<TPersonnalisationZororo> FPersonnalisation;
   TRef<TGestionReponseLoginZororo> FReponseLogin;
   TRef<TInfosLoginKovalin> FInfosLogin;
+  std::uint64_t FAbonnementBasePubliee = 0;
   std::uint64_t FAbonnementDeconnexionLien = 0;
   std::uint64_t FAbonnementDesactivationLien = 0;
 };

@@ -7,12 +7,14 @@
 #include "framework/peers/ConnecteurReseau.h"
 #include "framework/peers/InterlocuteurReseau.h"
 #include "framework/peers/InvocateursInterlocuteurs.h"
+#include "framework/peers/ImplFournisseurEvenementDeconnexion.h"
 #include "framework/peers/TimeoutInterlocuteur.h"
 #include "framework/transport/KvZororo.h"
 #include "framework/transport/ServeurSignalementUdp.h"
 #include "framework/transport/StockageParametresConnexionServeur.h"
 #include "framework/transport/TraceurEvenementsTcp.h"
 #include "platform/core/Fichiers.h"
+#include "relay/Module_ServeurZororo.h"
 
 TTransportRelais::TTransportRelais(IBoucleEvenements& ABoucle, IInformationApplication* AInformation,
                                    IPersistanceParametresApplicatif* AParametres, const std::string& ADossierJournaux,
@@ -46,18 +48,10 @@ TTransportRelais::TTransportRelais(IBoucleEvenements& ABoucle, IInformationAppli
   LierPaireRelais(*FServeur, *FLien);
   ConstruireInterlocuteurs(AAttente, AInfoProtection);
 
-  // The announce follows the server: up with it, down with it; a failure fails the
-  // server's activation.
-  FParamUdp = std::make_unique<TParamSignalementUdp>(TParamSignalementUdp::CreateStd(PORT_SIGNALEMENT_UDP_DEFAUT));
-  FAbonnementActivationServeur =
-      FServeur->GetGestionnaireEvenements().GetInvocateur<TEvenementChangementActivationTcp>().Abonner([this](bool AActif) {
-        if (AActif)
-          ActiverAnnonce();
-        else
-          DesactiverAnnonce();
-      });
-  // The listening port and address and the announce parameters, defaults written when absent.
-  FStockageConnexion->Charger(FServeur.get(), FParamUdp.get());
+  // Right after the peers: the announce follows the server, and the listening port and
+  // address and the announce parameters are read (defaults written when absent).
+  FModuleServeur = NouveauRef<TModuleServeurZororo>(AParametres, FServeur.get(), PORT_SIGNALEMENT_UDP_DEFAUT,
+                                                    FStockageConnexion.get());
 }
 
 void TTransportRelais::ConstruireInterlocuteurs(IAttente* AAttente, IDOMDocument* AInfoProtection)
@@ -75,6 +69,10 @@ void TTransportRelais::ConstruireInterlocuteurs(IAttente* AAttente, IDOMDocument
   FInterlocuteurServeur = NouveauRef<TInterlocuteurReseau>(FONCTIONS_INTERLOCUTEUR_SERVEUR, FConnecteurLien.get(),
                                                            AInfoProtection, false);
   ConnecterInterlocuteurs(FInterlocuteurClients.get(), FInterlocuteurServeur.get());
+  // The programs hear the relay's disconnection notices, whatever their kind.
+  DeclarerProxiesNotification<TImplNotifSystemeDeconnexion>(
+      FInterlocuteurClients->GetGestionnaireCS(),
+      CreerInvocateurNotificationInterlocuteur(FInterlocuteurClients.get(), TYPE_CLIENT_SERVICE_INVOCABLE_RELAIS).get());
   // With the server active the link never propagates its own identifier, so the
   // link's intermediary is made here.
   FLien->SetRappelCommunicationPrete([this](std::int32_t AIdentDirect) {
@@ -86,7 +84,7 @@ void TTransportRelais::ConstruireInterlocuteurs(IAttente* AAttente, IDOMDocument
 
 TTransportRelais::~TTransportRelais()
 {
-  FSignalementUdp.reset();
+  FModuleServeur = nullptr;
   FLien->SetRappelCommunicationPrete(nullptr);
   // The intermediaries and the routes hold the peers: closing them lets them go.
   for (TInterlocuteurReseau* i : {FInterlocuteurClients.get(), FInterlocuteurServeur.get()})
@@ -100,8 +98,6 @@ TTransportRelais::~TTransportRelais()
   FConnecteurLien = nullptr;
   FFabriqueInvocateurs = nullptr;
   FTimeout = nullptr;
-  FServeur->GetGestionnaireEvenements().GetInvocateur<TEvenementChangementActivationTcp>().Desabonner(
-      FAbonnementActivationServeur);
   DelierPaireRelais(*FServeur, *FLien);
   FLien = nullptr;
   // It listens to the server's events: it goes before the server.
@@ -117,19 +113,7 @@ void TTransportRelais::Journaliser(const std::string& ACategorie, const std::str
   if (FJournal) FJournal(ACategorie, ATexte);
 }
 
-void TTransportRelais::ActiverAnnonce()
-{
-  if (!FParamUdp->AuMoinsUnProtocoleActif()) return;
-  auto annonce = std::make_unique<TServeurSignalementUdp>(FParamUdp.get(), FServeur->ContenuAnnonceUdp());
-  annonce->Activer();
-  FSignalementUdp = std::move(annonce);
-}
-
-void TTransportRelais::DesactiverAnnonce()
-{
-  std::unique_ptr<TServeurSignalementUdp> annonce = std::move(FSignalementUdp);
-  if (annonce) annonce->Desactiver();
-}
+TParamSignalementUdp& TTransportRelais::ParamUdp() const { return FModuleServeur->ParamUdp(); }
 
 void TTransportRelais::ActiverServeur()
 {
@@ -153,7 +137,6 @@ void TTransportRelais::Desactiver()
   {
     Journaliser("BASE", std::string("Arrêt du serveur des programmes clients : ") + e.what());
   }
-  DesactiverAnnonce();
   try
   {
     FLien->DesactiverCommunication(TypeContexteDesactivation{MDA_Aucun, true}, true);

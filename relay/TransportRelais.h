@@ -1,7 +1,7 @@
 // The relay's transport, assembled in one place: the server towards the client
 // programs and the link to the main server as a pair, the network peer that routes
-// the programs' peer messages over them, the UDP announce that follows the server,
-// and the trace of the server's connections.
+// the programs' peer messages over them, the server module (announce, host records,
+// disconnection notices to the programs), and the trace of the server's connections.
 // Main thread only.
 #pragma once
 
@@ -24,8 +24,8 @@ class TGestionnaireInvocateursMultiples;
 class TInterlocuteurReseau;
 class TKvClientZororo;
 class TKvServeurZororo;
+class TModuleServeurZororo;
 class TParamSignalementUdp;
-class TServeurSignalementUdp;
 class TStockageParametresConnexionServeur;
 class TTimeoutInterlocuteur;
 class TTraceurEvenementsTcp;
@@ -75,7 +75,9 @@ public:
   TTraceurEvenementsTcp& Traceur() const { return *FTraceur; }
   TStockageParametresConnexionServeur& StockageConnexion() const { return *FStockageConnexion; }
   // The announce's parameters, which the publication changes (applied at the next start).
-  TParamSignalementUdp& ParamUdp() const { return *FParamUdp; }
+  TParamSignalementUdp& ParamUdp() const;
+  // The relay's behaviour on its server: announce, host records, disconnection notices.
+  TModuleServeurZororo& ModuleServeur() const { return *FModuleServeur; }
   TInterlocuteurReseau& InterlocuteurClients() const { return *FInterlocuteurClients; }
   TInterlocuteurReseau& InterlocuteurServeur() const { return *FInterlocuteurServeur; }
   // The login events of the programs behind the relay.
@@ -85,8 +87,6 @@ public:
 
 private:
   void ConstruireInterlocuteurs(IAttente* AAttente, IDOMDocument* AInfoProtection);
-  void ActiverAnnonce();
-  void DesactiverAnnonce();
   void Journaliser(const std::string& ACategorie, const std::string& ATexte) const;
 
   TEcrireJournalEvenement FJournal;
@@ -94,7 +94,6 @@ private:
   TRef<TStockageParametresConnexionServeur> FStockageConnexion;
   TRef<TKvServeurZororo> FServeur;
   TRef<TKvClientZororo> FLien;
-  std::uint64_t FAbonnementActivationServeur = 0;
   // The peers, linked in this process: towards the client programs (one intermediary
   // per program, on the server) and towards the main server (the link's intermediary).
   TRef<TTimeoutInterlocuteur> FTimeout;
@@ -108,7 +107,5 @@ private:
   std::function<void()> FRappelLienPret;
   TRef<IDOMDocument> FDocumentParametres;
   TRef<TTraceurEvenementsTcp> FTraceur;
-  std::unique_ptr<TParamSignalementUdp> FParamUdp;
-  // Exists only while the server is active.
-  std::unique_ptr<TServeurSignalementUdp> FSignalementUdp;
+  TRef<TModuleServeurZororo> FModuleServeur;
 };

@@ -1,0 +1,35 @@
+#include "relay/ControleurClientsConnectesAvantDesactivation.h"
+
+#include "framework/core/GestionnaireInvocateursMultiples.h"
+#include "relay/I_InfosServeurDonneesEnCours.h"
+#include "relay/security/I_SessionUtilisateur.h"
+
+KV_CLASSE_IMPL(TControleurClientsConnectesAvantDesactivation)
+
+TControleurClientsConnectesAvantDesactivation::TControleurClientsConnectesAvantDesactivation(
+    IServeur* AServeur, IGestionSessionsUtilisateurs* ASessions, IInterface* AObjet3, IInfosServeurDonneesEnCours* AInfosServeurDonnees)
+    : TObjetInterfacable(true), FSessions(ASessions), FObjet3(AObjet3), FInfosServeurDonnees(AInfosServeurDonnees)
+{
+  SetServeur(AServeur);
+}
+
+TControleurClientsConnectesAvantDesactivation::~TControleurClientsConnectesAvantDesactivation() { SetServeur(nullptr); }
+
+void TControleurClientsConnectesAvantDesactivation::SetServeur(IServeur* AServeur)
+{
+  if (FServeur) FServeur->GetGestionnaireEvenements().GetInvocateur<TEvenementQueryDesactivation>().Desabonner(FAbonnement);
+  FAbonnement = 0;
+  FServeur = AServeur;
+  if (FServeur)
+    FAbonnement = FServeur->GetGestionnaireEvenements().GetInvocateur<TEvenementQueryDesactivation>().Abonner(
+        [this](const TypeContexteDesactivation& AContexte) { Verifier(AContexte); });
+}
+
+void TControleurClientsConnectesAvantDesactivation::Verifier(const TypeContexteDesactivation&) {}
+
+IGestionSessionsUtilisateurs* TControleurClientsConnectesAvantDesactivation::Sessions() const { return FSessions.get(); }
+
+IInfosServeurDonneesEnCours* TControleurClientsConnectesAvantDesactivation::InfosServeurDonnees() const
+{
+  return FInfosServeurDonnees.get();
+}
