@@ -39,6 +39,8 @@
 #include "relay/ImplPersonnalisationZororo.h"
 #include "relay/ImplInfosServeurDonneesEnCours.h"
 #include "relay/Module_ClientZororo.h"
+#include "relay/GestionDeconnexionApplicatif.h"
+#include "relay/GestionNotificationDeconnexion.h"
 #include "framework/core/ServicesApplication.h"
 #include "relay/login/GestionReponseLogin.h"
 #include "relay/login/GestionnaireLoginClientKovalin.h"
@@ -231,12 +233,17 @@ void TApplicationZororo::ConstruireLien()
   FAbonnementDesactivationLien = evenements.GetInvocateur<TEvenementChangementActivationTcp>().Abonner([this](bool AActif) {
     if (!AActif) SeDeloguerDuServeurPrincipal();
   });
+  // The main server's disconnection notices reach the module, from its endpoint only.
+  FGestionNotificationsDeconnexionServeur = std::make_unique<TGestionNotificationsDeconnexion>(
+      &FTransport->InterlocuteurServeur(), static_cast<INotifCSDeconnexion*>(&FModuleClient->GestionDeconnexion()), 8,
+      [this](const std::string& ATexte) { Journaliser("APPLICATION", 1, ATexte); });
   TServicesApplication::Ajouter(&FPersonnalisation->Service(), dsiIdle, psiIndifferent, false);
 }
 
 // Before the transport: the module holds the link's handlers.
 void TApplicationZororo::LibererLien()
 {
+  FGestionNotificationsDeconnexionServeur.reset();
   if (FPersonnalisation) TServicesApplication::Enlever(&FPersonnalisation->Service());
   if (FTransport)
   {

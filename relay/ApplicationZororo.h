@@ -31,6 +31,7 @@ class TManagerGestionnairesLoginClient;
 class TGestionnaireLoginClientKovalin;
 class TBaseUtilisateursLoginZororo;
 class TModuleClientZororo;
+class TGestionNotificationsDeconnexion;
 class TInfosServeurDonneesEnCours;
 class TInformationsMachineAEtats;
 class TPersonnalisationZororo;
@@ -100,6 +101,7 @@ private:
   TRef<TNotifieurMessagesEvenementsReseau> FMessagesReseau;
   TRef<TBaseUtilisateursLoginZororo> FBaseLogin;
   TRef<TModuleClientZororo> FModuleClient;
+  std::unique_ptr<TGestionNotificationsDeconnexion> FGestionNotificationsDeconnexionServeur;
   TRef<TInfosServeurDonneesEnCours> FInfosServeurDonnees;
   TRef<TManagerGestionnairesLoginClient> FManagerLogin;
   TRef<TGestionnaireLoginClientKovalin> FGestionnaireLogin;

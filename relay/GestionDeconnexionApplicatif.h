@@ -9,6 +9,7 @@
 #include <string>
 
 #include "framework/core/ObjetInterfacable.h"
+#include "framework/peers/I_FournisseurEvenementDeconnexion.h"
 #include "framework/transport/EvenementsClientServeurTcp.h"
 
 class TGestionnaireInvocateursMultiples;
@@ -22,10 +23,12 @@ public:
   virtual void Deconnecter(TypeModeDeconnexionApplicatif AMode, std::int64_t ADelaiAvantReconnexionMs, bool AFermer) = 0;
 };
 
-class TGestionDeconnexionApplicatif : public TObjetInterfacable, public virtual IGestionDeconnexionApplicatif
+class TGestionDeconnexionApplicatif : public TObjetInterfacable,
+                                      public virtual IGestionDeconnexionApplicatif,
+                                      public virtual INotifCSDeconnexion
 {
   KV_CLASSE(TGestionDeconnexionApplicatif, TObjetInterfacable)
-  KV_INTERFACES(IGestionDeconnexionApplicatif)
+  KV_INTERFACES(IGestionDeconnexionApplicatif, INotifCSDeconnexion)
   // The owner hears (connection identifier, mode, delay before reconnecting).
   using TypeGestionnaire =
       std::function<void(std::int32_t AIdentConnexion, TypeModeDeconnexionApplicatif AMode, std::int64_t ADelaiAvantReconnexionMs)>;
@@ -35,10 +38,10 @@ class TGestionDeconnexionApplicatif : public TObjetInterfacable, public virtual 
 
   // IGestionDeconnexionApplicatif
   void Deconnecter(TypeModeDeconnexionApplicatif AMode, std::int64_t ADelaiAvantReconnexionMs, bool AFermer) override;
-  // The server's notifications.
-  virtual void SurDeconnexionImminente(TypeModeDeconnexionApplicatif AMode);
-  virtual void SurDeconnecteClient(std::int32_t AIdentConnexion, std::int32_t AIdentConnexionServeur,
-                                   TypeModeDeconnexionApplicatif AMode, std::int64_t ADelaiAvantReconnexionMs);
+  // INotifCSDeconnexion: the server's notifications.
+  void SurDeconnexionImminente(TypeModeDeconnexionApplicatif AMode) override;
+  void SurDeconnecteClient(std::int32_t AIdentConnexion, std::int32_t AIdentConnexionServeur,
+                           TypeModeDeconnexionApplicatif AMode, std::int64_t ADelaiAvantReconnexionMs) override;
 
 protected:
   TKvClient* Client() const { return FClient; }
