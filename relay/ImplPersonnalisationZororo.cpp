@@ -140,6 +140,12 @@ void TPersonnalisationZororo::SetEtat(std::int32_t AEtat)
   if (FTrace)
     TTraceSimple::Tracer(FTrace.get(), Format(LoadResString(ImplPersonnalisationZororo_RS_PassageEtat),
                                               {NomEtatPersonnalisationZororo(FEtat), NomEtatPersonnalisationZororo(AEtat)}));
+  // A wait belongs to the state it began in.
+  if (AEtat != FEtat)
+  {
+    FDebutAttenteServeur = FProchainEssaiServeur = 0;
+    FAttenteJournalisee = false;
+  }
   FEtat = AEtat;
 }
 
@@ -196,8 +202,22 @@ std::int32_t TPersonnalisationZororo::Executer()
       }
       return 0;
     case EPZ_ConnexionPrete:
-      // The services travel over the link's own route, made once it has its identifiers.
-      if (client && !client->PretPourDemandes()) return 1;
+    {
+      // The main server answers once its endpoint is declared behind the link, after the
+      // link's identifiers; a link where it never shows is closed and retried.
+      const bool pret = (!client || client->PretPourDemandes()) &&
+                        TryGetInterlocuteurAccessible(cFonctionsServeurPrincipal, cFonctionsPasserelle);
+      if (!pret)
+      {
+        const std::uint64_t maintenant = Maintenant();
+        if (FDebutAttenteServeur == 0) FDebutAttenteServeur = maintenant;
+        if (maintenant - FDebutAttenteServeur < cDelaiReessaiMs) return 1;
+        FDebutAttenteServeur = 0;
+        Journaliser(LoadResString(ImplPersonnalisationZororo_RS_ServeurPrincipalToujoursAbsent));
+        FermerLien();
+        return 0;
+      }
+      FDebutAttenteServeur = 0;
       SetEtat(EPZ_EnCoursDeSaisieDuLogin);
       try
       {
@@ -212,8 +232,11 @@ std::int32_t TPersonnalisationZororo::Executer()
         FermerLien();
       }
       return 0;
+    }
     case EPZ_LoginSaisi:
     {
+      if (FProchainLogin != 0 && Maintenant() < FProchainLogin) return 1;
+      FProchainLogin = 0;
       SetEtat(EPZ_EnCoursDeLogin);
       TRef<IInfosLoginKovalin> login = infos->GetInfosLogin();
       TRef<IManagerGestionnairesLoginClient> manager = FManagerLogin ? FManagerLogin : Extension<IManagerGestionnairesLoginClient>();
@@ -223,9 +246,14 @@ std::int32_t TPersonnalisationZororo::Executer()
       }
       catch (const std::exception& E)
       {
-        // No answer will come to move the cycle on: the link closes and is retried.
+        // No answer will come to move the cycle on: the login is tried again on this link
+        // a quarter of a minute later.
         Journaliser(E.what());
-        if (FEtat == EPZ_EnCoursDeLogin) FermerLien();
+        if (FEtat == EPZ_EnCoursDeLogin)
+        {
+          FProchainLogin = Maintenant() + cDelaiReessaiMs;
+          SetEtat(EPZ_ConnexionPrete);
+        }
       }
       return 0;
     }

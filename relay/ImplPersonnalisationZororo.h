@@ -102,6 +102,8 @@ private:
   std::uint64_t FDebutAttenteServeur = 0;
   std::uint64_t FProchainEssaiServeur = 0;
   bool FAttenteJournalisee = false;
+  // A login that raised: when to try again on the same link.
+  std::uint64_t FProchainLogin = 0;
   // A put in service that failed: when to try again, its message posted once.
   std::uint64_t FProchaineMiseEnService = 0;
   bool FEchecMiseEnServiceSignale = false;

@@ -110,13 +110,23 @@ bool TInformationsMachineAEtats::NoterTentative()
   return true;
 }
 
+namespace
+{
+// The main server's services are loaded on first use of its endpoint's image.
+TRef<IInterlocuteur> Actif(TRef<IInterlocuteur> AServeur)
+{
+  if (AServeur && AServeur->EstImage() && !AServeur->EstActif()) AServeur->Activer(nullptr);
+  return AServeur;
+}
+}  // namespace
+
 TRef<IInterlocuteur> TFournisseurServeurPrincipalZororo::GetInterlocuteurAccessible(std::int32_t)
 {
-  return ::GetInterlocuteurAccessible(cFonctionsServeurPrincipal, cFonctionsPasserelle);
+  return Actif(::GetInterlocuteurAccessible(cFonctionsServeurPrincipal, cFonctionsPasserelle));
 }
 
 TRef<IInterlocuteur> TFournisseurServeurPrincipalZororo::TryGetInterlocuteurAccessible(std::int32_t)
 {
-  return ::TryGetInterlocuteurAccessible(cFonctionsServeurPrincipal, cFonctionsPasserelle);
+  return Actif(::TryGetInterlocuteurAccessible(cFonctionsServeurPrincipal, cFonctionsPasserelle));
 }
 

@@ -25,29 +25,34 @@ public:
   std::uint32_t GetTypeDeClient() override { return 1; }
   bool GetSansReponse() override { return false; }
   TRef<IContexteSerialisation> GetContexteSerialisation() override { return nullptr; }
-  TBytes Invoquer(const TGUID&, std::int32_t, std::span<const std::uint8_t> AParametres, std::int32_t, bool) override
+  TBytes Invoquer(const TGUID&, std::int32_t AIndice, std::span<const std::uint8_t> AParametres, std::int32_t, bool) override
   {
+    Indice = AIndice;
     Parametres.assign(AParametres.begin(), AParametres.end());
     throw EAbort("enregistré");
   }
+  std::int32_t Indice = 0;
   TBytes Parametres;
 };
 }  // namespace
 
-TBytesPair EcrireMessagePair(const TMessagePair& AMessage)
+TBytesPair EcrireMessagePair(const TMessagePair& AMessage, IChiffreur* ACanal)
 {
-  const TBytes chiffre = ChiffreurCanalParDefaut()->Chiffrer(AMessage.Corps);
+  IChiffreur* c = (AMessage.Autorisations & AUT_ChiffrementParDefaut) || !ACanal ? ChiffreurCanalParDefaut().get() : ACanal;
+  const TBytes chiffre = c->Chiffrer(AMessage.Corps);
   return EcrireEnveloppeOrdreReseau(AMessage.Source, AMessage.Cible, AMessage.Echange, AMessage.Autorisations, chiffre);
 }
 
-std::optional<TMessagePair> LireMessagePair(std::span<const std::uint8_t> APayload)
+std::optional<TMessagePair> LireMessagePair(std::span<const std::uint8_t> APayload, IChiffreur* ACanal)
 {
   try
   {
     const TEnveloppeOrdreReseau e = LireEnveloppeOrdreReseau(APayload);
-    if ((e.Autorisations & AUT_ChiffrementParDefaut) == 0) return std::nullopt;
+    const bool parDefaut = (e.Autorisations & AUT_ChiffrementParDefaut) != 0;
+    if (!parDefaut && !ACanal) return std::nullopt;
     TMessagePair m{e.IdSource, e.IdCible, e.IdEchange, e.Autorisations, {}};
-    if (!ChiffreurCanalParDefaut()->TenterDechiffrer(e.Donnees, m.Corps)) return std::nullopt;
+    TRef<IChiffreur> c = parDefaut ? ChiffreurCanalParDefaut() : TRef<IChiffreur>(ACanal);
+    if (!c->TenterDechiffrer(e.Donnees, m.Corps)) return std::nullopt;
     return m;
   }
   catch (const Exception&)
@@ -56,13 +61,18 @@ std::optional<TMessagePair> LireMessagePair(std::span<const std::uint8_t> APaylo
   }
 }
 
-TBytesPair CorpsDeclaration(const TGUID& AId, std::int32_t AFonctions)
+TBytesPair CorpsDeclaration(const TGUID& AId, std::int32_t AFonctions, const std::string& ANomCanal)
 {
   TypeInfoInterlocuteursConnectesPortableEtDeclarant d;
   d.IdInterlocuteurDeclarant = AId;
   TypeInfoInterlocuteurConnectePortable e;
   e.Identifiant = e.IdCible = e.IdInterlocuteurOrig = AId;
   e.Fonctions = AFonctions;
+  if (!ANomCanal.empty())
+  {
+    e.InfoItineraire.push_back({"Interlocuteur simulé", true, AId, nullptr});
+    e.InfoItineraire.push_back({ANomCanal, false, TGUID{}, nullptr});
+  }
   d.InfoConnectes.push_back(e);
   return EcrireInfoConnectesPortable(d);
 }
@@ -133,6 +143,22 @@ std::optional<TBytesPair> LireReponse(std::span<const std::uint8_t> ACorps)
   const std::int32_t l = LireI32LE(ACorps.data() + 1);
   if (l < 0 || 5 + static_cast<std::size_t>(l) != ACorps.size()) return std::nullopt;
   return TBytesPair(ACorps.begin() + 5, ACorps.end());
+}
+
+TAppelEnregistre EnregistrerAppel(PTypeInfo AInterface, const std::function<void(IInterface*)>& AAppel)
+{
+  auto enregistreur = NouveauRef<TInvocateurEnregistreur>();
+  auto proxy = NouveauRef<TProxyGeneriqueServiceInvocable>(DescriptionService(AInterface).get());
+  proxy->SetInvocateur(enregistreur.get());
+  try
+  {
+    AAppel(proxy->InterfaceGeneree().get());
+  }
+  catch (const EAbort&)
+  {
+    // The recorder stops the call once it has the parameters.
+  }
+  return {enregistreur->Indice, enregistreur->Parametres};
 }
 
 TBytesPair ParametresEcho(std::span<const std::uint8_t> AValeur)

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "framework/core/Guid.h"
@@ -31,14 +33,18 @@ struct TMessagePair
   TBytesPair Corps;  // deciphered
 };
 
+class IChiffreur;
 // The payload of a network order for this message: the body enciphered with the default
-// key (the flags must ask for it).
-TBytesPair EcrireMessagePair(const TMessagePair& AMessage);
-// Nothing when the payload is no envelope or its body is not under the default key.
-std::optional<TMessagePair> LireMessagePair(std::span<const std::uint8_t> APayload);
+// key when the flags ask for it, else with ACanal (the channel's key).
+TBytesPair EcrireMessagePair(const TMessagePair& AMessage, IChiffreur* ACanal = nullptr);
+// Nothing when the payload is no envelope or its body is not under the key its flags
+// name (the default one, or ACanal; without ACanal only the default one is read).
+std::optional<TMessagePair> LireMessagePair(std::span<const std::uint8_t> APayload, IChiffreur* ACanal = nullptr);
 
-// A declaration (or withdrawal) of the endpoint AId by itself, with mask AFonctions.
-TBytesPair CorpsDeclaration(const TGUID& AId, std::int32_t AFonctions);
+// A declaration (or withdrawal) of the endpoint AId by itself, with mask AFonctions. With
+// ANomCanal, its route names it and then its side of the channel, as a peer stack's does
+// (what the far side needs to find the channel it enciphers).
+TBytesPair CorpsDeclaration(const TGUID& AId, std::int32_t AFonctions, const std::string& ANomCanal = {});
 // The identifiers a declaration or withdrawal names (its entries' own identifiers).
 std::vector<TGUID> IdentifiantsDeclares(std::span<const std::uint8_t> ACorps);
 // The identity documents (XML text) of a declaration's entries, in order.
@@ -52,6 +58,15 @@ struct TRequeteLue
   std::int32_t Indice = 0;
   std::span<const std::uint8_t> Parametres;
 };
+
+// A call of a service interface made on a recorder: its method index and parameters,
+// as a proxy writes them (callback parameters excepted).
+struct TAppelEnregistre
+{
+  std::int32_t Indice = 0;
+  TBytesPair Parametres;
+};
+TAppelEnregistre EnregistrerAppel(PTypeInfo AInterface, const std::function<void(IInterface*)>& AAppel);
 std::optional<TRequeteLue> LireRequete(std::span<const std::uint8_t> ACorps);
 // A status-0 response's payload; nothing for another status or a malformed body.
 std::optional<TBytesPair> LireReponse(std::span<const std::uint8_t> ACorps);

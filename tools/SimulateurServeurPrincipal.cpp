@@ -10,6 +10,8 @@
 #include <memory>
 
 #include "framework/core/OctetsLE.h"
+#include "framework/core/Resultat.h"
+#include "framework/peers/ChiffreurCommunication.h"
 #include "framework/peers/I_Interlocuteur.h"
 #include "framework/transport/KvZororo.h"
 #include "tools/LiaisonSimulee.h"
@@ -113,6 +115,17 @@ void TSimulateurServeurPrincipal::EnvoyerHostServeurA(std::int32_t AIdent)
   FHostsAEnvoyer.push_back(AIdent);
 }
 
+void TSimulateurServeurPrincipal::EnvoyerMessageAuRelais(TMessagePair AMessage)
+{
+  std::lock_guard l(FVerrou);
+  FMessagesAEnvoyer.push_back(std::move(AMessage));
+}
+
+void TSimulateurServeurPrincipal::DefinirCleCanal(const TBytesPair& ACle)
+{
+  FChiffreurCanal = ACle.empty() ? nullptr : ChiffreurCanal(ACle);
+}
+
 void TSimulateurServeurPrincipal::CouperLien()
 {
   std::lock_guard l(FVerrou);
@@ -212,9 +225,12 @@ void TSimulateurServeurPrincipal::Traiter(TLiaisonSimulee& ALiaison, const TOrdr
 bool TSimulateurServeurPrincipal::TraiterMessagePair(TLiaisonSimulee& ALiaison, std::int32_t AIdent,
                                                      std::span<const std::uint8_t> APayload)
 {
-  const std::optional<TMessagePair> m = LireMessagePair(APayload);
+  const std::optional<TMessagePair> m = LireMessagePair(APayload, FChiffreurCanal.get());
   if (!m) return false;
-  auto envoyer = [&](const TMessagePair& R) { ALiaison.EnvoyerOrdreReseau(AIdent, R.Autorisations, EcrireMessagePair(R)); };
+  // The answer goes under the key its request came under.
+  auto envoyer = [&](const TMessagePair& R) {
+    ALiaison.EnvoyerOrdreReseau(AIdent, R.Autorisations, EcrireMessagePair(R, FChiffreurCanal.get()));
+  };
   if (m->Autorisations & (AUT_DeclarationConnectes | AUT_RetraitConnectes))
   {
     const std::vector<TGUID> ids = IdentifiantsDeclares(m->Corps);
@@ -230,7 +246,7 @@ bool TSimulateurServeurPrincipal::TraiterMessagePair(TLiaisonSimulee& ALiaison, 
     {
       FDeclare = true;
       envoyer({FIdInterlocuteur, ID_DESTINATAIRE_DECLARATIONS, 0, AUT_DeclarationConnectes | AUT_ChiffrementParDefaut,
-               CorpsDeclaration(FIdInterlocuteur, FFonctions)});
+               CorpsDeclaration(FIdInterlocuteur, FFonctions, "serveur-simule")});
     }
     return true;
   }
@@ -240,8 +256,19 @@ bool TSimulateurServeurPrincipal::TraiterMessagePair(TLiaisonSimulee& ALiaison, 
     if (!q || m->Echange == 0 || (m->Autorisations & AUT_SansReponse) || FMuet) return true;
     const bool echo = q->Service == IEchoSimule::IID && q->Indice == INDICE_ECHO_SIMULE;
     // The echo's answer carries the value as its call did: its payload is the call's parameters.
-    const TBytesPair corps = echo ? CorpsReponse(0, q->Parametres)
-                                  : CorpsReponse(1, SerialiserException(Exception("Méthode inconnue du simulateur")));
+    TBytesPair corps;
+    if (echo) corps = CorpsReponse(0, q->Parametres);
+    else
+      try
+      {
+        std::optional<TBytesPair> r = FServir ? FServir(*m, *q) : std::nullopt;
+        corps = r ? CorpsReponse(0, *r) : CorpsReponse(1, SerialiserException(Exception("Méthode inconnue du simulateur")));
+      }
+      catch (const std::exception& E)
+      {
+        // The caller gets the failure as its answer.
+        corps = CorpsReponse(1, SerialiserException(E));
+      }
     // Counted before the answer leaves: a caller that has its answer sees the count.
     if (echo) ++FNbEchos;
     envoyer({FIdInterlocuteur, m->Source, m->Echange, (m->Autorisations & ~AUT_Requete) | AUT_Reponse, corps});
@@ -281,6 +308,8 @@ void TSimulateurServeurPrincipal::Boucle()
       const int s = ::accept4(FEcoute, nullptr, nullptr, SOCK_CLOEXEC);
       if (s < 0) continue;
       liaison = std::make_unique<TLiaisonSimulee>(s);
+      FChiffreurCanal = nullptr;
+      if (FSurLien) FSurLien(true);
       std::int32_t ident;
       {
         std::lock_guard l(FVerrou);
@@ -296,14 +325,20 @@ void TSimulateurServeurPrincipal::Boucle()
     }
     std::vector<TOrdreReseauSimule> aEnvoyer;
     std::vector<std::int32_t> hosts;
+    std::vector<TMessagePair> messages;
     bool couper;
+    std::int32_t relais;
     {
       std::lock_guard l(FVerrou);
       aEnvoyer.swap(FAEnvoyer);
       hosts.swap(FHostsAEnvoyer);
+      messages.swap(FMessagesAEnvoyer);
       couper = FCouper;
+      relais = FIdentRelais;
     }
     for (const auto& o : aEnvoyer) liaison->EnvoyerOrdreReseau(o.Ident, o.Autorisations, o.Payload);
+    for (const auto& m : messages)
+      liaison->EnvoyerOrdreReseau(relais, m.Autorisations, EcrireMessagePair(m, FChiffreurCanal.get()));
     for (std::int32_t i : hosts) EnvoyerHostServeur(*liaison, i);
     if (!couper)
       if (auto o = liaison->Lire(20))
@@ -320,6 +355,8 @@ void TSimulateurServeurPrincipal::Boucle()
     if (couper || !liaison->Ouverte())
     {
       liaison.reset();
+      FChiffreurCanal = nullptr;
+      if (FSurLien) FSurLien(false);
       {
         std::lock_guard l(FVerrou);
         FLienOuvert = false;

@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <span>
 #include <string>
@@ -21,6 +22,8 @@
 
 #include "framework/core/Guid.h"
 #include "framework/transport/EnvoiHost.h"
+#include "framework/transport/I_Chiffreur.h"
+#include "tools/PairSimule.h"
 
 struct TOrdreReseauSimule
 {
@@ -69,6 +72,12 @@ public:
   bool FHostPourRelayes = true;
   // Delay before answering an identifier request (a slow main server).
   std::atomic<int> FRetardIdentsMs{0};
+  // Serves the other requests to its endpoint, on the server thread: the answer's payload,
+  // nothing when the service is unknown; an Exception raised goes back to the caller.
+  // Set before Demarrer.
+  std::function<std::optional<TBytesPair>(const TMessagePair&, const TRequeteLue&)> FServir;
+  // Told on the server thread when a link opens or closes (the channel key goes with it).
+  std::function<void(bool)> FSurLien;
 
   // Waits at most ADelaiMs until APredicat holds.
   bool AttendreQue(const std::function<bool()>& APredicat, int ADelaiMs);
@@ -97,6 +106,12 @@ public:
   // Queued for the server thread.
   void EnvoyerOrdreReseau(std::int32_t AIdent, std::int32_t AAutorisations, std::vector<std::uint8_t> APayload);
   void CouperLien();
+  // A peer message to the relay on its identifier, enciphered as its flags ask (the
+  // channel key when they do not name the default one).
+  void EnvoyerMessageAuRelais(TMessagePair AMessage);
+  // The key of the relay's channel (empty: none); the link's next messages use it.
+  // Server thread only (from FServir), or before Demarrer.
+  void DefinirCleCanal(const TBytesPair& ACle);
   // A server host record for the program AIdent (the relay passes it on, or drops it).
   void EnvoyerHostServeurA(std::int32_t AIdent);
 
@@ -124,6 +139,8 @@ private:
   std::vector<std::int32_t> FDeconnexions;
   std::vector<TOrdreReseauSimule> FAEnvoyer;
   std::vector<std::int32_t> FHostsAEnvoyer;
+  std::vector<TMessagePair> FMessagesAEnvoyer;
+  TRef<IChiffreur> FChiffreurCanal;  // server thread
   bool FCouper = false;
   bool FDeclare = false;  // on the current link
   std::vector<TGUID> FDeclares, FRetraits;

@@ -73,7 +73,10 @@ private:
     });
   }
 
-  asio::io_context FContexte{1};
+  // No single-thread hint: with it, what a running handler posts stays in that handler's
+  // private queue until it returns, so a wait that runs the loop from inside a task (a
+  // synchronous call) would never see the sends that task planned.
+  asio::io_context FContexte;
   asio::executor_work_guard<asio::io_context::executor_type> FGarde;
   std::map<std::uint64_t, std::shared_ptr<TMinuterie>> FMinuteries;
   std::uint64_t FDernierId = 0;

@@ -24,6 +24,21 @@ TEST(BoucleAsio, TacheDAutreThreadReveilleUnPasBloquant)
   EXPECT_FALSE(boucle->ExecuterUnPas(0)) << "nothing else is queued";
 }
 
+// A task that waits by running the loop (a synchronous call) sees what it posted before
+// waiting: a send planned for "after this task" must not wait for the task's end.
+TEST(BoucleAsio, UneAttenteDansUneTacheExecuteCeQueLaTacheAPoste)
+{
+  auto boucle = CreerBoucleAsio();
+  bool poste = false, vu = false;
+  boucle->Poster([&] {
+    boucle->Poster([&] { poste = true; });
+    for (int i = 0; i < 20 && !poste; ++i) boucle->ExecuterUnPas(10);
+    vu = poste;
+  });
+  EXPECT_TRUE(boucle->ExecuterUnPas(-1));
+  EXPECT_TRUE(vu) << "the task posted from the waiting task did not run during the wait";
+}
+
 TEST(BoucleAsio, MinuterieRepeteeJusquALAnnulation)
 {
   auto boucle = CreerBoucleAsio();

@@ -1,0 +1,135 @@
+// The built relay logging in to a simulated main server with the account its settings
+// hold, and following as login gateway the programs it relays.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/socket.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/framework/application/EnvironnementIsole.h"
+#include "tests/framework/application/ProcessusLance.h"
+#include "tests/framework/application/SocketNotification.h"
+#include "tools/LiaisonSimulee.h"
+#include "tools/ServeurPrincipalSimule.h"
+#include "tools/SimulateurClient.h"
+#include "tools/SimulateurServeurPrincipal.h"
+
+namespace
+{
+constexpr int DELAI_MS = 10000;
+
+class LoginServeurPrincipal : public EnvironnementIsole
+{
+protected:
+  void SetUp() override
+  {
+    EnvironnementIsole::SetUp();
+    FCompte = FServeur.AjouterCompte("Relais", "relais.zororo", "secret du relais");
+    ASSERT_TRUE(FSimulateur.Demarrer());
+  }
+
+  void TearDown() override
+  {
+    FLances.Tuer();
+    EnvironnementIsole::TearDown();
+  }
+
+  // The relay's settings: its account's login and fingerprint AEmpreinte (hexadecimal).
+  void EcrireConfiguration(const std::string& AEmpreinte)
+  {
+    FPortTcp = PortLibre(SOCK_STREAM);
+    Ecrire(FRacine + "/XDG_DATA_HOME/Kovalin/MIRELTO/ZORORO/FR/config.xcfg",
+           "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ROOT>\n"
+           "<PARAMETRESSERVICENT VERSION=\"1\"><ADRESSEIPSERVEUR>127.0.0.1</ADRESSEIPSERVEUR>"
+           "<PORTTCPSERVEUR>" + std::to_string(FSimulateur.Port()) + "</PORTTCPSERVEUR>"
+           "<LOGIN>" + TypeLoginChiffre::Create("relais.zororo").EnHexa() + "</LOGIN>"
+           "<EMPREINTENUMERIQUE>" + AEmpreinte + "</EMPREINTENUMERIQUE></PARAMETRESSERVICENT>\n"
+           "<ParametresConnexionServeur VERSION=\"2\"><DeconnexionClientsTcpMuets>false</DeconnexionClientsTcpMuets>"
+           "<PortTCP>" + std::to_string(FPortTcp) + "</PortTCP><AdresseEcoute>127.0.0.1</AdresseEcoute>"
+           "<ServeurSignalementUdp><EcouterIpV4>true</EcouterIpV4><JoindreGroupeMulticastV4>false"
+           "</JoindreGroupeMulticastV4><EcouterIpV6>false</EcouterIpV6><PortUdp>" + std::to_string(PortLibre(SOCK_DGRAM)) +
+           "</PortUdp></ServeurSignalementUdp></ParametresConnexionServeur>\n</ROOT>\n");
+  }
+
+  std::string EmpreinteDuCompte() { return FServeur.Empreinte(FCompte).EnHexa(); }
+
+  Processus Lancer()
+  {
+    std::vector<std::string> env = ProcessusLances::EnvironnementIsole(FRacine);
+    env.push_back("NOTIFY_SOCKET=" + Chemin("notify.sock"));
+    return FLances.Lancer({KV_PONTERAL, "-svc"}, std::move(env), false);
+  }
+
+  std::string Fichier(const std::string& ANom)
+  {
+    for (const auto& e : std::filesystem::recursive_directory_iterator(FRacine))
+      if (e.path().filename() == ANom) return Lire(e.path());
+    return {};
+  }
+
+  void Arreter(Processus& ARelais, SocketNotification& AGestionnaire)
+  {
+    ASSERT_EQ(::kill(ARelais.Pid, SIGTERM), 0);
+    EXPECT_NE(AGestionnaire.RecevoirJusqua("STOPPING=1"), "");
+    EXPECT_EQ(ProcessusLances::Attendre(ARelais), 0);
+  }
+
+  TSimulateurServeurPrincipal FSimulateur;
+  TServeurPrincipalSimule FServeur{FSimulateur};
+  std::uint32_t FCompte = 0;
+  std::uint16_t FPortTcp = 0;
+  ProcessusLances FLances;
+};
+}  // namespace
+
+// With its account's fingerprint the relay goes through the dialogue over its link: the
+// main server identifies and authenticates it against the stored account, and grants the
+// login asked under the channel's secret (which it reads only under that key).
+TEST_F(LoginServeurPrincipal, AvecLEmpreinteDuCompteLeRelaisSeLogueSousLeSecretDuCanal)
+{
+  EcrireConfiguration(EmpreinteDuCompte());
+  SocketNotification gestionnaire(Chemin("notify.sock"));
+  Processus relais = Lancer();
+  ASSERT_NE(gestionnaire.RecevoirJusqua("READY=1"), "");
+  ASSERT_TRUE(FSimulateur.AttendreQue([&] { return FServeur.NbLogins() > 0; }, DELAI_MS))
+      << "dialogues " << FServeur.NbInitialisations();
+  EXPECT_EQ(FServeur.NbLogins(), 1);
+  EXPECT_TRUE(FServeur.Authentifie());
+  EXPECT_EQ(FServeur.NbLiensTermines(), 0);
+  Arreter(relais, gestionnaire);
+}
+
+// A wrong fingerprint: authentication fails, nothing is granted and the relay drops its
+// link; an empty opaque block: the relay gives up this attempt and keeps its link.
+TEST_F(LoginServeurPrincipal, EmpreinteFausseCoupeLeLienBlocVideLeGarde)
+{
+  struct
+  {
+    bool EmpreinteFausse;
+    bool BlocVide;
+    bool LienCoupe;
+  } const cas[] = {{true, false, true}, {false, true, false}};
+  for (const auto& c : cas)
+  {
+    SCOPED_TRACE(c.EmpreinteFausse ? "empreinte fausse" : "bloc vide");
+    const int liens = FServeur.NbLiensTermines();
+    FServeur.DefinirRefusInitialisation(c.BlocVide);
+    EcrireConfiguration(c.EmpreinteFausse ? TypeMotDePasseChiffre::Create(std::string(64, 'A')).EnHexa() : EmpreinteDuCompte());
+    SocketNotification gestionnaire(Chemin("notify.sock"));
+    Processus relais = Lancer();
+    ASSERT_NE(gestionnaire.RecevoirJusqua("READY=1"), "");
+    ASSERT_TRUE(FSimulateur.AttendreQue([&] { return FServeur.NbInitialisations() > 0; }, DELAI_MS));
+    if (c.LienCoupe)
+      EXPECT_TRUE(FSimulateur.AttendreQue([&] { return FServeur.NbLiensTermines() > liens; }, DELAI_MS))
+          << "the link stayed after a refused authentication";
+    else
+      EXPECT_FALSE(FSimulateur.AttendreQue([&] { return FServeur.NbLiensTermines() > liens; }, 1500))
+          << "an empty opaque block dropped the link";
+    EXPECT_EQ(FServeur.NbLogins(), 0);
+    Arreter(relais, gestionnaire);
+    ASSERT_TRUE(FSimulateur.AttendreQue([&] { return !FSimulateur.LienOuvert(); }, DELAI_MS));
+    FLances.Tuer();
+    std::filesystem::remove(Chemin("notify.sock"));
+  }
+}

@@ -1,0 +1,386 @@
+#include "tools/ServeurPrincipalSimule.h"
+
+#include "framework/core/Chaines.h"
+#include "framework/core/Exceptions.h"
+#include "framework/core/OctetsLE.h"
+#include "framework/peers/I_Interlocuteur.h"
+#include "framework/peers/ServiceInvocable.h"
+#include "framework/peers/ServicesIntegresInterlocuteur.h"
+#include "framework/transport/Chiffrement.h"
+#include "relay/login/ChiffreursDefiLogin.h"
+#include "relay/login/ServicesServeurPrincipal.h"
+#include "relay/users/BaseUtilisateurs.h"
+#include "relay/users/Utilisateurs.h"
+#include "tools/ServeurBaseUtilisateursSimule.h"
+#include "tools/SimulateurServeurPrincipal.h"
+
+// The serving object: one login dialogue at a time, the relay's link being one.
+class TServicesLoginSimules : public TServiceInvocable,
+                              public virtual IServiceLoginKovalin,
+                              public virtual IServiceSignalementCallbackPasserelle,
+                              public virtual IServiceSignalementCallbackRaisonDeconnexion
+{
+  KV_INTERFACES(IServiceLoginKovalin, IServiceLogin, IServiceSignalementCallbackPasserelle,
+                IServiceSignalementCallbackRaisonDeconnexion)
+
+public:
+  using Heritee = TServiceInvocable;
+  explicit TServicesLoginSimules(TSimulateurServeurPrincipal& ASimulateur)
+      : TServiceInvocable(&FListe), FSimulateur(ASimulateur), FBase(NouveauRef<TServeurBaseUtilisateursSimule>())
+  {
+  }
+
+  void DefinirProxies() override
+  {
+    CreerServiceInvocable<TServiceGestionProxies>(&FListe, nullptr, nullptr, nullptr);
+    // Before the channel has its key, the dialogue goes under the default one.
+    TRef<IInfoServiceInvocable> login = RecenserInterface<IServiceLoginKovalin>();
+    for (const char* m : {"InitialiserLogin", "IdentifierUtilisateur", "AuthentifierUtilisateur"})
+      if (TInfoMethodeServiceInvocable* i = login->TrouverMethode(m)) i->SetAutorisationsSpeciales(AUT_ChiffrementParDefaut);
+    RecenserInterface<IServiceSignalementCallbackPasserelle>();
+    RecenserInterface<IServiceSignalementCallbackRaisonDeconnexion>();
+  }
+
+  // On the simulator's thread.
+  std::optional<TBytesPair> Servir(const TMessagePair& AMessage, const TRequeteLue& ARequete)
+  {
+    std::lock_guard l(FVerrou);
+    FRequete = &AMessage;
+    struct TFin
+    {
+      const TMessagePair*& R;
+      ~TFin() { R = nullptr; }
+    } fin{FRequete};
+    if (!FListe.ProxyRecense(ARequete.Service)) return std::nullopt;
+    // A callback travels as the number of its exchange: kept with the caller's endpoint.
+    if (ARequete.Service == IServiceSignalementCallbackPasserelle::IID)
+    {
+      if (ARequete.Parametres.size() != 20) throw Exception(std::string("Paramètres de la passerelle illisibles"));
+      FIdPasserelle = TGUID::DepuisOctets(ARequete.Parametres.data());
+      FPasserelle = {AMessage.Source, LireI32LE(ARequete.Parametres.data() + 16)};
+      return TBytesPair{};
+    }
+    if (ARequete.Service == IServiceSignalementCallbackRaisonDeconnexion::IID)
+    {
+      if (ARequete.Parametres.size() != 4) throw Exception(std::string("Paramètres du rappel illisibles"));
+      FRaison = {AMessage.Source, LireI32LE(ARequete.Parametres.data())};
+      return TBytesPair{};
+    }
+    // As an endpoint passes it on: the request bit goes, silent routing comes.
+    return FListe.InvoquerService(ARequete.Service, ARequete.Indice, ARequete.Parametres, {}, nullptr, nullptr,
+                                  (AMessage.Autorisations & ~AUT_Requete) | AUT_RoutageSilencieux);
+  }
+
+  void SurLien(bool AOuvert)
+  {
+    std::lock_guard l(FVerrou);
+    if (!AOuvert) ++FNbLiensTermines;
+    // A new link starts from nothing: no dialogue, no key, no callbacks.
+    FBloc.clear();
+    FIdentifie = 0;
+    FAuthentifie = false;
+    FLogue = false;
+    FPasserelle = {};
+    FRaison = {};
+    FIdPasserelle = TGUID{};
+  }
+
+  // --- IServiceLogin
+  TBytes InitialiserLogin(TypeGenreApplicationKovalin, TypeProduitKovalin, TypeModeDeLogin, TypeMethodeDeLogin, const std::string&,
+                          TypeGenreBaseDemandee, const std::string&, std::uint32_t) override
+  {
+    ++FNbInitialisations;
+    FBloc = FRefuserInitialisation ? TBytes{} : TableauAleatoire(32);
+    FIdentifie = 0;
+    FAuthentifie = false;
+    return FBloc;
+  }
+
+  TypeResultatReponseLogin SeLoguer(TypeStatutConnexion AStatutDemande, TypeDemandeJeton, const TGUID&, const TypeMotDePasseChiffre&,
+                                    const std::vector<TypeMotDePasseChiffre>&, const TypeMotDePasseChiffre&, const TBytes& ADonneesOpaques,
+                                    TypeStatutConnexion& AStatutObtenu, bool& ARetrogradeEnConsult, TGUID& AJetonObtenu,
+                                    TypeInfosIHMSecurisationCompte&) override
+  {
+    ARetrogradeEnConsult = false;
+    AStatutObtenu = NonAutorise;
+    if (!FAuthentifie || ADonneesOpaques != FBloc) return RRL_MotDePasseIncorrect;
+    if (FResultatLogin != RRL_LoginOk) return FResultatLogin;
+    switch (AStatutDemande)
+    {
+      case DemandeModifRestreinte: AStatutObtenu = AutoriseModifRestreinte; break;
+      case DemandeConsult: AStatutObtenu = AutoriseConsult; break;
+      default: AStatutObtenu = AutoriseModif; break;
+    }
+    AJetonObtenu = TKVFactoryGUID::NouveauGUID();
+    FLogue = true;
+    ++FNbLogins;
+    return RRL_LoginOk;
+  }
+
+  void SeDeloguer(const TGUID&) override
+  {
+    FLogue = false;
+    FAuthentifie = false;
+    ++FNbDelogues;
+    // The channel's key goes: the next dialogue starts under the default one.
+    FSimulateur.DefinirCleCanal({});
+  }
+
+  // --- IServiceLoginKovalin
+  TypeReponseIdentificationUtilisateurLoginKovalin IdentifierUtilisateur(TBytes& ADonneesOpaquesLogin,
+                                                                         const TBytes& AReponseDefiIdentification) override
+  {
+    TypeReponseIdentificationUtilisateurLoginKovalin r;
+    FIdentifie = 0;
+    if (FBloc.empty() || ADonneesOpaquesLogin != FBloc) throw Exception(std::string("Login non initialisé"));
+    for (std::uint32_t n : FBase->Base().Utilisateurs()->ListeNumeros())
+    {
+      TypeUtilisateur u;
+      FBase->Base().Utilisateurs()->Lire(n, u);
+      TBytes clair;
+      if (CreerChiffreurDefiIdentification(u.SecretAuthentification.Login)->TenterDechiffrer(AReponseDefiIdentification, clair) &&
+          clair == FBloc)
+      {
+        FIdentifie = u.Ident;
+        r.ModeComparaisonLogin = u.SecretAuthentification.Login.FModeComparaison;
+        r.ModeComparaisonMotDePasse = u.SecretAuthentification.GetModeComparaisonMotDePasse();
+        r.AleaPourEmpreinteMotDePasse = u.SecretAuthentification.GetAlea().EnHexa();
+        return r;
+      }
+    }
+    // An unknown login learns nothing: a salt like any other, and authentication fails.
+    const TBytes alea = TableauAleatoire(16);
+    r.AleaPourEmpreinteMotDePasse = TypeMotDePasseChiffre::Create(OctetsEnHexa(alea.data(), alea.size())).EnHexa();
+    return r;
+  }
+
+  TBytes AuthentifierUtilisateur(TBytes& ADonneesOpaquesLogin, const TBytes& AReponseDefiAuthentification) override
+  {
+    FAuthentifie = false;
+    TypeUtilisateur u;
+    if (FIdentifie == 0 || ADonneesOpaquesLogin != FBloc || !LireUtilisateur(FIdentifie, u)) return {};
+    TRef<IChiffreur> chiffreur = CreerChiffreurDefiAuthentification(
+        u.SecretAuthentification.Login, u.SecretAuthentification.Login.FModeComparaison, u.SecretAuthentification.GetEmpreinteNumerique());
+    TBytes clair;
+    if (!chiffreur->TenterDechiffrer(AReponseDefiAuthentification, clair) || clair != FBloc) return {};
+    TypeReponseAuthentificationUtilisateur r;
+    r.SecretChiffrement = TableauAleatoire(16);
+    r.GenreUtilisateur = 0;
+    r.IdentUtilisateur = u.Ident;
+    FAuthentifie = true;
+    // The relay enciphers its channel with the secret from its next message on.
+    FSimulateur.DefinirCleCanal(r.SecretChiffrement);
+    return chiffreur->Chiffrer(EcrireReponseAuthentificationUtilisateur(r));
+  }
+
+  void GetJetonLogin(TypeGenreSession, TypeProduitKovalin, TypeGenreApplicationKovalin, const TypeVersion&, TypeStatutConnexion,
+                     TypeStatutConnexion, std::uint8_t, std::uint32_t, TypeProtocoleLogin, TypeModeDeLogin, bool AAttribuerNouveauJeton,
+                     bool, const std::string&, TGUID& AJetonLogin) override
+  {
+    if (!FLogue) throw Exception(std::string("Relais non logué"));
+    if (AAttribuerNouveauJeton || AJetonLogin.EstNul()) AJetonLogin = TKVFactoryGUID::NouveauGUID();
+  }
+
+  void FermerSessionUtilisateurDId(const TGUID&) override {}
+
+  void MemoriserInfosLoginService(const std::string&, const TypeLoginChiffre&, const TypeMotDePasseChiffre&) override
+  {
+    if (!FLogue) throw Exception(std::string("Relais non logué"));
+  }
+
+  // --- handled in Servir (their callbacks travel as exchange numbers)
+  void SignalerNouvellePasserelleLogin(const TGUID&, const TRef<ICallbackPasserelleLogin>&) override {}
+  void FournirCallback(const TRef<ICallbackRaisonDeconnexion>&) override {}
+
+  bool LireUtilisateur(std::uint32_t AIdent, TypeUtilisateur& AUtilisateur)
+  {
+    for (std::uint32_t n : FBase->Base().Utilisateurs()->ListeNumeros())
+    {
+      FBase->Base().Utilisateurs()->Lire(n, AUtilisateur);
+      if (AUtilisateur.Ident == AIdent) return true;
+    }
+    return false;
+  }
+
+  // A call of the callback kept as ARappel, for the simulator's thread to send.
+  template <class I>
+  std::optional<TMessagePair> MessageRappel(const std::pair<TGUID, std::int32_t>& ARappel,
+                                            const std::function<void(I&)>& AAppel)
+  {
+    if (ARappel.second == 0) return std::nullopt;
+    const TAppelEnregistre a = EnregistrerAppel(TypeInfo<I>(), [&](IInterface* AProxy) { AAppel(*Supports<I>(AProxy)); });
+    TMessagePair m;
+    m.Source = FSimulateur.FIdInterlocuteur;
+    m.Cible = ARappel.first;
+    m.Echange = ARappel.second;
+    m.Autorisations = AUT_Requete | AUT_Rappel | AUT_SansReponse | AUT_RoutageSilencieux | AUT_SansDonneesAnnexes;
+    m.Corps = CorpsRequete(I::IID, a.Indice, a.Parametres);
+    return m;
+  }
+
+  mutable std::mutex FVerrou;
+  TSimulateurServeurPrincipal& FSimulateur;
+  TListeProxiesServicesInvocables FListe;
+  TRef<TServeurBaseUtilisateursSimule> FBase;
+  const TMessagePair* FRequete = nullptr;
+  TBytes FBloc;
+  std::uint32_t FIdentifie = 0;
+  bool FAuthentifie = false;
+  bool FLogue = false;
+  int FNbLogins = 0;
+  int FNbDelogues = 0;
+  int FNbInitialisations = 0;
+  int FNbLiensTermines = 0;
+  bool FRefuserInitialisation = false;
+  TypeResultatReponseLogin FResultatLogin = RRL_LoginOk;
+  TGUID FIdPasserelle;
+  std::pair<TGUID, std::int32_t> FPasserelle{TGUID{}, 0};
+  std::pair<TGUID, std::int32_t> FRaison{TGUID{}, 0};
+};
+
+TServeurPrincipalSimule::TServeurPrincipalSimule(TSimulateurServeurPrincipal& ASimulateur)
+    : FSimulateur(ASimulateur), FServices(CreerServiceInvocable<TServicesLoginSimules>(ASimulateur))
+{
+  TServicesLoginSimules* s = FServices.get();
+  FSimulateur.FServir = [s](const TMessagePair& M, const TRequeteLue& R) { return s->Servir(M, R); };
+  FSimulateur.FSurLien = [s](bool A) { s->SurLien(A); };
+}
+
+TServeurPrincipalSimule::~TServeurPrincipalSimule()
+{
+  // The simulator may still run: it stops before its services go.
+  FSimulateur.Arreter();
+  FSimulateur.FServir = nullptr;
+  FSimulateur.FSurLien = nullptr;
+}
+
+std::uint32_t TServeurPrincipalSimule::AjouterCompte(const std::string& ANom, const std::string& ALogin, const std::string& AMotDePasse)
+{
+  std::lock_guard l(FServices->FVerrou);
+  TBaseXiUTI& base = FServices->FBase->Base();
+  TypeUtilisateur u;
+  base.Utilisateurs()->Defaut(u);
+  u.Nom = ANom;
+  u.SecretAuthentification.Convertir(TypeLoginChiffre::Create(ALogin), TypeMotDePasseChiffre::Create(AMotDePasse), false, false, {},
+                                     0);
+  base.Utilisateurs()->CreerArticle(u);
+  return u.Ident;
+}
+
+TypeMotDePasseChiffre TServeurPrincipalSimule::Empreinte(std::uint32_t AIdent)
+{
+  std::lock_guard l(FServices->FVerrou);
+  TypeUtilisateur u;
+  if (!FServices->LireUtilisateur(AIdent, u)) throw Exception(std::string("Compte inconnu"));
+  return u.SecretAuthentification.GetEmpreinteNumerique();
+}
+
+void TServeurPrincipalSimule::AvecBase(const std::function<void(TServeurBaseUtilisateursSimule&)>& AAction)
+{
+  std::lock_guard l(FServices->FVerrou);
+  AAction(*FServices->FBase);
+}
+
+void TServeurPrincipalSimule::DefinirRefusInitialisation(bool ARefuser)
+{
+  std::lock_guard l(FServices->FVerrou);
+  FServices->FRefuserInitialisation = ARefuser;
+}
+
+void TServeurPrincipalSimule::DefinirResultatLogin(TypeResultatReponseLogin A)
+{
+  std::lock_guard l(FServices->FVerrou);
+  FServices->FResultatLogin = A;
+}
+
+bool TServeurPrincipalSimule::Authentifie() const
+{
+  std::lock_guard l(FServices->FVerrou);
+  return FServices->FLogue;
+}
+
+int TServeurPrincipalSimule::NbLogins() const
+{
+  std::lock_guard l(FServices->FVerrou);
+  return FServices->FNbLogins;
+}
+
+int TServeurPrincipalSimule::NbInitialisations() const
+{
+  std::lock_guard l(FServices->FVerrou);
+  return FServices->FNbInitialisations;
+}
+
+int TServeurPrincipalSimule::NbLiensTermines() const
+{
+  std::lock_guard l(FServices->FVerrou);
+  return FServices->FNbLiensTermines;
+}
+
+int TServeurPrincipalSimule::NbDelogues() const
+{
+  std::lock_guard l(FServices->FVerrou);
+  return FServices->FNbDelogues;
+}
+
+bool TServeurPrincipalSimule::PasserelleDeclaree() const
+{
+  std::lock_guard l(FServices->FVerrou);
+  return FServices->FPasserelle.second != 0;
+}
+
+TGUID TServeurPrincipalSimule::IdPasserelle() const
+{
+  std::lock_guard l(FServices->FVerrou);
+  return FServices->FIdPasserelle;
+}
+
+bool TServeurPrincipalSimule::CallbackRaisonRecu() const
+{
+  std::lock_guard l(FServices->FVerrou);
+  return FServices->FRaison.second != 0;
+}
+
+std::optional<TMessagePair> TServeurPrincipalSimule::MessageLoginClient(const TLoginRelayeSimule& ALogin)
+{
+  std::lock_guard l(FServices->FVerrou);
+  return FServices->MessageRappel<ICallbackPasserelleLogin>(FServices->FPasserelle, [&](ICallbackPasserelleLogin& C) {
+    C.SignalerReponseLoginClient(ALogin.IdInterlocuteur, ALogin.NomPoste, PKV_MIRELTO, GAI_Client, TypeVersion{1, 0, 0, 0},
+                                 DemandeModif, ALogin.StatutObtenu, false, 0, ALogin.IdentUtilisateur, PL_Kovalin,
+                                 ML_ModeAdministratif, ALogin.Jeton, ALogin.Relogin);
+  });
+}
+
+bool TServeurPrincipalSimule::SignalerLoginClient(const TLoginRelayeSimule& ALogin)
+{
+  std::optional<TMessagePair> m = MessageLoginClient(ALogin);
+  if (!m) return false;
+  FSimulateur.EnvoyerMessageAuRelais(std::move(*m));
+  return true;
+}
+
+bool TServeurPrincipalSimule::SignalerClientDelogue(const TGUID& AIdInterlocuteur, const std::vector<TGUID>& ASessions)
+{
+  std::optional<TMessagePair> m;
+  {
+    std::lock_guard l(FServices->FVerrou);
+    m = FServices->MessageRappel<ICallbackPasserelleLogin>(
+        FServices->FPasserelle, [&](ICallbackPasserelleLogin& C) { C.SignalerClientDelogue(AIdInterlocuteur, ASessions); });
+  }
+  if (!m) return false;
+  FSimulateur.EnvoyerMessageAuRelais(std::move(*m));
+  return true;
+}
+
+bool TServeurPrincipalSimule::SignalerRaisonDeconnexion(TypeModeDeconnexionApplicatif AMode)
+{
+  std::optional<TMessagePair> m;
+  {
+    std::lock_guard l(FServices->FVerrou);
+    m = FServices->MessageRappel<ICallbackRaisonDeconnexion>(
+        FServices->FRaison, [&](ICallbackRaisonDeconnexion& C) { C.SurDeconnexionParLeServeur(AMode); });
+  }
+  if (!m) return false;
+  FSimulateur.EnvoyerMessageAuRelais(std::move(*m));
+  return true;
+}
