@@ -115,6 +115,7 @@ void TApplicationZororo::ConstruireSessions()
       information.get(), FSessionCourante.get(), FNotifieurChangementSession.get(), FNotifieurEventImpactantSession.get(),
       TypeAbonnesGestionCachesSessions{}, FGestionDeconnexions.get());
   AjouterExtension(IGestionSessionsUtilisateurs::IID, TRef<IGestionSessionsUtilisateurs>(FGestionSessions.get()));
+  FGestionSessions->AjouterInstanciateurQui(NouveauRef<TInstanciateurQuiAdministratif>().get());
   FGestionSessions->AjouterInstanciateurQui(NouveauRef<TInstanciateurQuiBaseUlvZororo>().get());
   FGestionSessions->AjouterInstanciateurQui(NouveauRef<TInstanciateurQuiAdminServeurAnonyme>().get());
   FGestionSessions->AjouterRemplisseurSession(NouveauRef<TRemplisseurSessionAdminServeurAnonyme>().get());
@@ -295,7 +296,11 @@ void TApplicationZororo::DemarrerLogin()
     Journaliser("APPLICATION", 1, LoadResString(ApplicationZororo_RS_LiaisonSansAdresse));
   FInformationsMachine->SetInfosLogin(FInfosLogin.get());
   // Without a complete account the cycle waits until something asks for the link.
-  FInformationsMachine->SetConnexionVoulue(connexion->EstComplet());
+  // A port left at 0 stands for the main server's usual port.
+  FInformationsMachine->SetConnexionVoulue(connexion->EstComplet() ||
+                                           (connexion->GetPort() == 0 && !connexion->GetAdresse().empty() &&
+                                            !connexion->GetLogin().FValeurChiffree.empty() &&
+                                            !connexion->GetEmpreinte().FValeurChiffree.empty()));
   FPersonnalisation->Service().SetActif(true);
 }
 

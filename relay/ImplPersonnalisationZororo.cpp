@@ -22,6 +22,7 @@
 #include "framework/transport/NombreAleatoire.h"
 #include "framework/transport/Type_LoginChiffre.h"
 #include "relay/ImplParametresConnexionServiceNTClient.h"
+#include "relay/TransportRelais.h"
 #include "relay/login/CallbackPasserelleLogin.h"
 #include "relay/login/I_GestionnaireLoginClient.h"
 #include "relay/login/I_MessagesServeur.h"
@@ -192,8 +193,11 @@ std::int32_t TPersonnalisationZororo::Executer()
       SetEtat(EPZ_EnCoursDeConnexion);
       try
       {
-        client->ActiverVers(infos->GetAdresse(), infos->GetPort() != 0 ? static_cast<std::uint16_t>(infos->GetPort())
-                                                                        : client->PortDistant());
+        // No port stored: the main server's usual one.
+        std::uint16_t port = static_cast<std::uint16_t>(infos->GetPort());
+        if (port == 0) port = client->PortDistant();
+        if (port == 0) port = PORT_TCP_SERVEUR_DEFAUT;
+        client->ActiverVers(infos->GetAdresse(), port);
       }
       catch (const std::exception& E)
       {
@@ -340,6 +344,7 @@ std::int32_t TPersonnalisationZororo::ExecuterMiseEnService()
   catch (const std::exception& E)
   {
     FProchaineMiseEnService = Maintenant() + cDelaiReessaiMs;
+    if (!FEchecMiseEnServiceSignale) Journaliser(LoadResString(ImplAdminZororo_Publication_RS_EchecMiseEnService) + " : " + E.what());
     if (!FEchecMiseEnServiceSignale && FNotifieurMessages)
     {
       TRef<IInvocateurMultiple> invocateur = FNotifieurMessages->GetInvocateur();

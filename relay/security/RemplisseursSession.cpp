@@ -39,3 +39,17 @@ TQui* TInstanciateurQuiBaseUlvZororo::CreerQui(TypeGenreSession, const TGUID&, s
 {
   return Nouveau<TQuiBaseUlvZororo>();
 }
+
+KV_CLASSE_IMPL(TQuiAdministratif)
+KV_CLASSE_IMPL(TInstanciateurQuiAdministratif)
+
+bool TInstanciateurQuiAdministratif::AccepteSession(TypeGenreSession AGenreSession, const TGUID&, std::uint8_t AGenre,
+                                                    std::uint32_t AIdent)
+{
+  return AGenreSession == gsClientExecutable && AGenre == 0 && AIdent != 0 && AIdent != IDENT_ADMIN_SERVEUR_ANONYME;
+}
+
+TQui* TInstanciateurQuiAdministratif::CreerQui(TypeGenreSession, const TGUID&, std::uint8_t, std::uint32_t AIdent)
+{
+  return Nouveau<TQuiAdministratif>(AIdent);
+}

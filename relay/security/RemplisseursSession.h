@@ -46,3 +46,30 @@ class TInstanciateurQuiBaseUlvZororo : public TObjetInterfacable, public virtual
   bool AccepteSession(TypeGenreSession AGenreSession, const TGUID& AIdSession, std::uint8_t AGenre, std::uint32_t AIdent) override;
   TQui* CreerQui(TypeGenreSession AGenreSession, const TGUID& AIdSession, std::uint8_t AGenre, std::uint32_t AIdent) override;
 };
+
+// A user of the user base, known by its ident; least: its session carries no right (no
+// filler reads the user's rights yet).
+class TQuiAdministratif : public TQui
+{
+  KV_CLASSE(TQuiAdministratif, TQui)
+  explicit TQuiAdministratif(std::uint32_t AIdent) : FIdent(AIdent) {}
+  std::uint32_t GetIdent() override { return FIdent; }
+  std::int32_t GetNumeroArticle() override { return 0; }
+  std::uint8_t GetGenreIndividuGUC() override { return GENRE_INDIVIDU_AUCUN; }
+  std::string GetLibelle() override { return std::string(); }
+  TypeLoginChiffre GetLogin() override { return TypeLoginChiffre::Create(""); }
+  TypeMotDePasseChiffre GetMotDePasse() override { return TypeMotDePasseChiffre::Create(""); }
+
+private:
+  std::uint32_t FIdent;
+};
+
+// The sessions of the user base's own users (kind 0), the anonymous administrator apart.
+class TInstanciateurQuiAdministratif : public TObjetInterfacable, public virtual IInstanciateurQui
+{
+  KV_CLASSE(TInstanciateurQuiAdministratif, TObjetInterfacable)
+  KV_INTERFACES(IInstanciateurQui)
+  TInstanciateurQuiAdministratif() : TObjetInterfacable(true) {}
+  bool AccepteSession(TypeGenreSession AGenreSession, const TGUID& AIdSession, std::uint8_t AGenre, std::uint32_t AIdent) override;
+  TQui* CreerQui(TypeGenreSession AGenreSession, const TGUID& AIdSession, std::uint8_t AGenre, std::uint32_t AIdent) override;
+};
