@@ -13,7 +13,6 @@
 #include "framework/core/I_Attente.h"
 #include "framework/core/LigneDeCommande.h"
 #include "framework/core/Path.h"
-#include "framework/peers/AbonneurInterlocuteur.h"
 #include "framework/peers/GestionnaireInterlocuteurs.h"
 #include "framework/peers/InterlocuteurReseau.h"
 #include "framework/peers/UtilitaireInterlocuteursDistants.h"
@@ -39,6 +38,12 @@
 #include "relay/users/QuiDroitsUTI.h"
 #include "relay/BaseUtilisateursLogin.h"
 #include "relay/PersonnalisationZororo.h"
+#include "relay/ImplPersonnalisationZororo.h"
+#include "relay/ImplInfosServeurDonneesEnCours.h"
+#include "relay/Module_ClientZororo.h"
+#include "relay/GestionDeconnexionApplicatif.h"
+#include "relay/GestionNotificationDeconnexion.h"
+#include "framework/core/ServicesApplication.h"
 #include "relay/login/GestionReponseLogin.h"
 #include "relay/login/GestionnaireLoginClientKovalin.h"
 #include "relay/login/InfosLogin.h"
@@ -52,25 +57,6 @@
 #include "relay/security/UtilitaireInfoProtection.h"
 
 KV_CLASSE_IMPL(TApplicationZororo)
-
-namespace
-{
-// Told when the main server's endpoint becomes reachable behind the link.
-class TAbonneServeurPrincipalZororo : public TAbonneNotifCS
-{
-public:
-  explicit TAbonneServeurPrincipalZororo(std::function<void()> ASurConnexion) : FSurConnexion(std::move(ASurConnexion)) {}
-
-protected:
-  void TraiterChangementConnexion(bool AConnecte, IInterlocuteur*) override
-  {
-    if (AConnecte && FSurConnexion) FSurConnexion();
-  }
-
-private:
-  std::function<void()> FSurConnexion;
-};
-}  // namespace
 
 TApplicationZororo::TApplicationZororo(IInformationApplication* AInformationApplication,
                                        IContexteExecution* AContexteExecution)
@@ -224,54 +210,74 @@ void TApplicationZororo::ConstruireLogin()
   AjouterExtension(IGestionMessagesEvenementsReseau::IID, TRef<IGestionMessagesEvenementsReseau>(FMessagesReseau.get()));
   TRef<IFournisseurInterlocuteur> fournisseur(NouveauRef<TFournisseurServeurPrincipalZororo>().get());
   FBaseLogin = NouveauRef<TBaseUtilisateursLoginZororo>(FGestionBaseUtilisateurs.get(), fournisseur.get());
-  FGestionClient = NouveauRef<TGestionClientZororo>([this](const std::string& ATexte) { Journaliser("APPLICATION", 1, ATexte); });
   FManagerLogin = NouveauRef<TManagerGestionnairesLoginClient>(fournisseur.get());
-  FGestionnaireLogin = NouveauRef<TGestionnaireLoginClientKovalin>(information.get(), FGestionClient.get(), FGestionSessions.get(),
-                                                                  FMemorisationJeton.get(), FBaseLogin.get(), fournisseur.get());
-  FManagerLogin->AjouterGestionnaire(IInfosLoginKovalin::IID, FGestionnaireLogin.get());
   AjouterExtension(IManagerGestionnairesLoginClient::IID, TRef<IManagerGestionnairesLoginClient>(FManagerLogin.get()));
   FInformationsMachine = NouveauRef<TInformationsMachineAEtats>();
   AjouterExtension(IInformationsMachineAEtats::IID, TRef<IInformationsMachineAEtats>(FInformationsMachine.get()));
 }
 
-// Over the transport: the gateway is declared on the link's peer, the link is what drops.
-void TApplicationZororo::ConstruirePersonnalisation()
+// Over the transport: the client module takes the link's handlers; the relay's login
+// handler reports to it; the cycle drives the link from the idle passes once started.
+void TApplicationZororo::ConstruireLien()
 {
-  IBoucleEvenements* boucle = BouclePrincipale();
+  TRef<IInformationApplication> information = GetInformationApplication();
+  FModuleClient = NouveauRef<TModuleClientZororo>(&GestionnaireInvocateursMultiples(), nullptr, FMessagesReseau.get(),
+                                                 FNotifieurMessages.get(), &FTransport->Lien());
+  FModuleClient->SetPortParDefaut(PORT_TCP_SERVEUR_DEFAUT);
+  AjouterExtension(IGestionClientDonnees::IID, TRef<IGestionClientDonnees>(FModuleClient.get()));
+  FInfosServeurDonnees = NouveauRef<TInfosServeurDonneesEnCours>(GAI_Zororo, FGestionBaseUtilisateurs.get(), nullptr, nullptr);
+  AjouterExtension(IInfosServeurDonneesEnCours::IID, TRef<IInfosServeurDonneesEnCours>(FInfosServeurDonnees.get()));
+  TRef<IFournisseurInterlocuteur> fournisseur(NouveauRef<TFournisseurServeurPrincipalZororo>().get());
+  FGestionnaireLogin = NouveauRef<TGestionnaireLoginClientKovalin>(information.get(), FModuleClient.get(), FGestionSessions.get(),
+                                                                  FMemorisationJeton.get(), FBaseLogin.get(), fournisseur.get());
+  FManagerLogin->AjouterGestionnaire(IInfosLoginKovalin::IID, FGestionnaireLogin.get());
   FPersonnalisation = NouveauRef<TPersonnalisationZororo>(
-      FManagerLogin.get(), &FTransport->InterlocuteurServeur(), FGestionJetons.get(), FGestionSessions.get(),
-      FNotifieurChangementSession.get(), [this](const std::string& ATexte) { Journaliser("Etats", 0, ATexte); },
-      [this, boucle] {
-        // Asked from inside a login's answer: the link drops once that answer is over.
-        boucle->Poster([this] {
-          if (FTransport) FTransport->Lien().DesactiverCommunication(TypeContexteDesactivation{MDA_Aucun, true}, true);
-        });
-      });
+      1, FNotifieurMessages.get(), FManagerLogin.get(), FichierTraceEtats(GetDossierSpecial().get()),
+      &FTransport->InterlocuteurServeur(), &FTransport->InterlocuteurClients(), FGestionJetons.get(), FGestionSessions.get(),
+      FNotifieurChangementSession.get(), [this](const std::string& ATexte) { Journaliser("APPLICATION", 1, ATexte); });
   AjouterExtension(IPersonnalisationZororo::IID, TRef<IPersonnalisationZororo>(FPersonnalisation.get()));
-  // The main server answers only once its endpoint is declared, after the link's identifiers.
-  FAbonneServeurPrincipal = NouveauRef<TAbonneServeurPrincipalZororo>(
-      [this, boucle] { boucle->Poster([this] { SeLoguerAuServeurPrincipal(); }); });
-  FAbonneurServeurPrincipal = NouveauRef<TAbonneurInterlocuteur>(&FTransport->InterlocuteurServeur());
-  FAbonneurServeurPrincipal->Abonner(8, 4, FAbonneServeurPrincipal.get());
   auto& evenements = FTransport->Lien().GetGestionnaireEvenements();
   FAbonnementDeconnexionLien = evenements.GetInvocateur<TEvenementDeconnexionServeur>().Abonner(
       [this](const std::string&) { SeDeloguerDuServeurPrincipal(); });
   FAbonnementDesactivationLien = evenements.GetInvocateur<TEvenementChangementActivationTcp>().Abonner([this](bool AActif) {
     if (!AActif) SeDeloguerDuServeurPrincipal();
   });
+  // The main server's disconnection notices reach the module, from its endpoint only.
+  FGestionNotificationsDeconnexionServeur = std::make_unique<TGestionNotificationsDeconnexion>(
+      &FTransport->InterlocuteurServeur(), static_cast<INotifCSDeconnexion*>(&FModuleClient->GestionDeconnexion()), 8,
+      [this](const std::string& ATexte) { Journaliser("APPLICATION", 1, ATexte); });
+  TServicesApplication::Ajouter(&FPersonnalisation->Service(), dsiIdle, psiIndifferent, false);
+}
+
+// Before the transport: the module holds the link's handlers.
+void TApplicationZororo::LibererLien()
+{
+  FGestionNotificationsDeconnexionServeur.reset();
+  if (FPersonnalisation) TServicesApplication::Enlever(&FPersonnalisation->Service());
+  if (FTransport)
+  {
+    auto& evenements = FTransport->Lien().GetGestionnaireEvenements();
+    evenements.GetInvocateur<TEvenementDeconnexionServeur>().Desabonner(FAbonnementDeconnexionLien);
+    evenements.GetInvocateur<TEvenementChangementActivationTcp>().Desabonner(FAbonnementDesactivationLien);
+    FAbonnementDeconnexionLien = FAbonnementDesactivationLien = 0;
+  }
+  SupprimerExtension(IPersonnalisationZororo::IID);
+  if (FPersonnalisation) FPersonnalisation->SetGestionClient(nullptr);
+  FPersonnalisation = nullptr;
+  if (FManagerLogin) FManagerLogin->ViderGestionnaires();
+  FGestionnaireLogin = nullptr;
+  SupprimerExtension(IInfosServeurDonneesEnCours::IID);
+  FInfosServeurDonnees = nullptr;
+  SupprimerExtension(IGestionClientDonnees::IID);
+  FModuleClient = nullptr;
 }
 
 void TApplicationZororo::LibererLogin()
 {
-  SupprimerExtension(IPersonnalisationZororo::IID);
-  FPersonnalisation = nullptr;
   SupprimerExtension(IInformationsMachineAEtats::IID);
   SupprimerExtension(IManagerGestionnairesLoginClient::IID);
-  if (FManagerLogin) FManagerLogin->ViderGestionnaires();
-  FGestionnaireLogin = nullptr;
   FManagerLogin = nullptr;
   FInformationsMachine = nullptr;
-  FGestionClient = nullptr;
   FBaseLogin = nullptr;
   SupprimerExtension(IGestionMessagesEvenementsReseau::IID);
   SupprimerExtension(INotifieurMessagesServeur::IID);
@@ -291,75 +297,41 @@ void TApplicationZororo::DemarrerLogin()
   FInfosLogin = NouveauRef<TInfosLoginKovalin>(connexion->GetIdentifiantService(), GBD_BasePubliee, std::string(),
                                                connexion->GetLogin(), TInfosLoginKovalin::sdEmpreinte, connexion->GetEmpreinte(),
                                                ML_ModeAdministratif, methode, DemandeModif, DJ_Oui, FBaseLogin.get());
+  FPersonnalisation->SetGestionClient(FModuleClient.get());
+  FTransport->Lien().SetAdresseDistant(connexion->GetAdresse());
+  if (connexion->GetPort() != 0) FTransport->Lien().SetPortDistant(connexion->GetPort());
+  if (connexion->GetAdresse().empty())
+    Journaliser("APPLICATION", 1, LoadResString(ApplicationZororo_RS_LiaisonSansAdresse));
+  FInformationsMachine->SetInfosLogin(FInfosLogin.get());
+  // Without a complete account the cycle waits until something asks for the link.
+  // A port left at 0 stands for the main server's usual port.
+  FInformationsMachine->SetConnexionVoulue(connexion->EstComplet() ||
+                                           (connexion->GetPort() == 0 && !connexion->GetAdresse().empty() &&
+                                            !connexion->GetLogin().FValeurChiffree.empty() &&
+                                            !connexion->GetEmpreinte().FValeurChiffree.empty()));
+  FPersonnalisation->Service().SetActif(true);
 }
 
 void TApplicationZororo::ArreterLogin()
 {
-  if (FAbonneurServeurPrincipal) FAbonneurServeurPrincipal->Detacher();
-  FAbonneurServeurPrincipal = nullptr;
-  FAbonneServeurPrincipal = nullptr;
-  if (FTransport)
+  if (FPersonnalisation)
   {
-    auto& evenements = FTransport->Lien().GetGestionnaireEvenements();
-    evenements.GetInvocateur<TEvenementDeconnexionServeur>().Desabonner(FAbonnementDeconnexionLien);
-    evenements.GetInvocateur<TEvenementChangementActivationTcp>().Desabonner(FAbonnementDesactivationLien);
-    FAbonnementDeconnexionLien = FAbonnementDesactivationLien = 0;
+    FPersonnalisation->Service().SetActif(false);
+    FPersonnalisation->SetGestionClient(nullptr);
+    TServicesApplication::Enlever(&FPersonnalisation->Service());
   }
   SeDeloguerDuServeurPrincipal();
   FInfosLogin = nullptr;
   FReponseLogin = nullptr;
 }
 
-void TApplicationZororo::SeLoguerAuServeurPrincipal()
-{
-  if (!FManagerLogin || !FInfosLogin || FLoginEnCours || !FTransport || !FTransport->Lien().Connecte()) return;
-  if (FInformationsMachine && FInformationsMachine->ConnexionVoulue()) return;
-  FLoginEnCours = true;
-  try
-  {
-    FManagerLogin->SeLoguer(FInfosLogin.get());
-  }
-  catch (const std::exception&)
-  {
-    // A refusal before identification, or the main server gone meanwhile: the link stays
-    // as it is and the next one retries.
-    SignalerExceptionCouranteJournalSysteme("Login du relais au serveur principal");
-  }
-  FLoginEnCours = false;
-}
-
-// Never raises: the main server may be gone already.
+// Never raises: the main server may be gone already. The wish to be linked stays, so
+// the cycle reconnects.
 void TApplicationZororo::SeDeloguerDuServeurPrincipal()
 {
-  if (!FInformationsMachine || !FInformationsMachine->ConnexionVoulue()) return;
-  FInformationsMachine->SetConnexionVoulue(false);
-  if (FPersonnalisation) FPersonnalisation->OublierPasserelle();
+  if (!FPersonnalisation || !FPersonnalisation->Passerelle()) return;
+  FPersonnalisation->OublierPasserelle();
   if (FManagerLogin) FManagerLogin->SeDeloguer();
-}
-
-void TApplicationZororo::ActiverTransport()
-{
-  TRef<IParametresConnexionServiceNTClient> connexion =
-      DictionnaireExtensions().GetExtension<IParametresConnexionServiceNTClient>();
-  // The publication journals the start, or a server left inactive; an activation that
-  // raises is journalled here. Either fails the start.
-  try
-  {
-    FPublication->MettreEnService(TypeContexteActivation{});
-  }
-  catch (const EExceptionGestionPublication&)
-  {
-    throw;
-  }
-  catch (...)
-  {
-    Journaliser("HIST", 2, LoadResString(ImplAdminZororo_Publication_RS_EchecMiseEnService));
-    throw;
-  }
-  if (connexion->GetAdresse().empty())
-    Journaliser("APPLICATION", 1, LoadResString(ApplicationZororo_RS_LiaisonSansAdresse));
-  else
-    FTransport->ActiverLien(connexion->GetAdresse(), connexion->GetPort());
 }
 
 void TApplicationZororo::DesactiverTransport()
@@ -519,7 +491,7 @@ void TApplicationZororo::Initialiser()
   ConstruireSessions();
   ConstruireLogin();
   ConstruireTransport();
-  ConstruirePersonnalisation();
+  ConstruireLien();
   ConstruireBlacklistage();
   ConstruireAdministration();
 
@@ -536,7 +508,6 @@ void TApplicationZororo::Demarrer()
   JournaliserApplication("Lancement du relais");
   FAdministration->Demarrer(1);
   DemarrerLogin();
-  ActiverTransport();
   // Ready: the consoles' door opens and the consoles of the machine are told.
   FAdministration->Demarrer(2 | 4);
 }
@@ -559,6 +530,7 @@ void TApplicationZororo::Finaliser()
 {
   LibererAdministration();
   LibererBlacklistage();
+  LibererLien();
   LibererTransport();
   LibererLogin();
   LibererSessions();

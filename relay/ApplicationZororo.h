@@ -30,13 +30,13 @@ class TNotifieurMessagesEvenementsReseau;
 class TManagerGestionnairesLoginClient;
 class TGestionnaireLoginClientKovalin;
 class TBaseUtilisateursLoginZororo;
-class TGestionClientZororo;
+class TModuleClientZororo;
+class TGestionNotificationsDeconnexion;
+class TInfosServeurDonneesEnCours;
 class TInformationsMachineAEtats;
 class TPersonnalisationZororo;
 class TGestionReponseLoginZororo;
 class TInfosLoginKovalin;
-class TAbonneurInterlocuteur;
-class IAbonneNotifCS;
 
 class TApplicationZororo : public TApplicationCommuneKovalin
 {
@@ -64,7 +64,6 @@ private:
   void ConstruireSessions();
   void LibererSessions();
   void ConstruireTransport();
-  void ActiverTransport();
   void DesactiverTransport();
   void LibererTransport();
   void ConstruireBlacklistage();
@@ -73,11 +72,12 @@ private:
   void LibererAdministration();
   void ConstruireLogin();
   void LibererLogin();
-  void ConstruirePersonnalisation();
+  // The link's client module and its cycle, which opens the link and puts the relay in service.
+  void ConstruireLien();
+  void LibererLien();
   void DemarrerLogin();
   void ArreterLogin();
-  // The relay's own login once the link has its identifiers, its logout when the link goes.
-  void SeLoguerAuServeurPrincipal();
+  // The relay's logout when the link goes.
   void SeDeloguerDuServeurPrincipal();
 
   TRef<IGestionInstancesApplication> FGestionInstancesApplication;
@@ -100,7 +100,9 @@ private:
   TRef<TNotifieurMessagesServeur> FNotifieurMessages;
   TRef<TNotifieurMessagesEvenementsReseau> FMessagesReseau;
   TRef<TBaseUtilisateursLoginZororo> FBaseLogin;
-  TRef<TGestionClientZororo> FGestionClient;
+  TRef<TModuleClientZororo> FModuleClient;
+  std::unique_ptr<TGestionNotificationsDeconnexion> FGestionNotificationsDeconnexionServeur;
+  TRef<TInfosServeurDonneesEnCours> FInfosServeurDonnees;
   TRef<TManagerGestionnairesLoginClient> FManagerLogin;
   TRef<TGestionnaireLoginClientKovalin> FGestionnaireLogin;
   TRef<TInformationsMachineAEtats> FInformationsMachine;
@@ -110,8 +112,4 @@ private:
   std::uint64_t FAbonnementBasePubliee = 0;
   std::uint64_t FAbonnementDeconnexionLien = 0;
   std::uint64_t FAbonnementDesactivationLien = 0;
-  bool FLoginEnCours = false;
-  // Until the link's cycle drives it, the login starts once the main server's endpoint is reachable.
-  TRef<TAbonneurInterlocuteur> FAbonneurServeurPrincipal;
-  TRef<IAbonneNotifCS> FAbonneServeurPrincipal;
 };

@@ -53,26 +53,26 @@ void TGestionReponseLoginZororo::TraiterReponseLogin(std::uint8_t, std::uint32_t
   {
     case RRL_LoginOk:
       if (FInformations) FInformations->SetConnexionVoulue(true);
-      if (FPersonnalisation) FPersonnalisation->PasserAEtat(EPZ_Logue);
+      if (FPersonnalisation) FPersonnalisation->SetEtat(EPZ_Logue);
       break;
     case RRL_LoginInconnu:
     case RRL_MotDePasseIncorrect:
     case RRL_DroitsInsuffisants:
       if (FInformations) FInformations->SetConnexionVoulue(false);
       Signaler(GestionReponseLoginZororo_RS_ErreurIdentification, LoadResString(GestionReponseLoginZororo_RS_ErreurIdentificationTitre));
-      if (FPersonnalisation) FPersonnalisation->DeconnecterClient();
+      if (FPersonnalisation) FPersonnalisation->FermerLien();
       break;
     case RRL_ConnexionRefusee:
       Signaler(GestionReponseLoginZororo_RS_ConnexionRefusee, std::string());
-      if (FPersonnalisation) FPersonnalisation->PasserAEtat(EPZ_ConnexionPrete);
+      if (FPersonnalisation) FPersonnalisation->SetEtat(EPZ_ConnexionPrete);
       break;
     case RRL_UtilisateurDesactive:
       Signaler(GestionReponseLoginZororo_RS_UtilisateurDesactive, std::string());
       if (FInformations) FInformations->SetConnexionVoulue(false);
-      if (FPersonnalisation) FPersonnalisation->DeconnecterClient();
+      if (FPersonnalisation) FPersonnalisation->FermerLien();
       break;
     default:
-      if (FPersonnalisation) FPersonnalisation->PasserAEtat(EPZ_ConnexionPrete);
+      if (FPersonnalisation) FPersonnalisation->SetEtat(EPZ_ConnexionPrete);
       break;
   }
 }

@@ -60,17 +60,32 @@ public:
   virtual TAbonnesRetablissementConnexion* GetAbonnes() = 0;
 };
 
-// Steps of the relay customisation that the login results lead to.
+// States of the relay's link cycle; their names are written to its trace.
 enum TypeEtapePersonnalisationZororo : std::int32_t {
+  EPZ_DeconnecteDuServeur = 0,
+  EPZ_ServeurSelectionne = 1,
+  EPZ_EnCoursDeConnexion = 2,
+  EPZ_ConnecteAuServeur = 3,
   EPZ_ConnexionPrete = 4,  // link ready: load the proxies and log in again
+  EPZ_EnCoursDeSaisieDuLogin = 5,
+  EPZ_LoginSaisi = 6,
+  EPZ_EnCoursDeLogin = 7,
   EPZ_Logue = 8,  // logged in: declare the login gateway, then put the relay in service
+  EPZ_ActiverZororo = 9,
+  EPZ_EnEdition = 10,
 };
+
+class IGestionClient;
 
 class IPersonnalisationZororo : public virtual IInterface
 {
 public:
   KV_INTERFACE("{A7F04B3E-2C95-4D18-8E6A-51B9D0C7E264}")
-  virtual void PasserAEtat(std::int32_t AEtape) = 0;
+  // One step of the cycle: 0 when it made a transition, 1 otherwise.
+  virtual std::int32_t Executer() = 0;
+  virtual std::int32_t GetValeurConfiguration() = 0;
+  virtual void SetEtat(std::int32_t AEtat) = 0;
   // Drops the link to the main server.
-  virtual void DeconnecterClient() = 0;
+  virtual void FermerLien() = 0;
+  virtual void SetGestionClient(IGestionClient* AGestionClient) = 0;
 };

@@ -131,11 +131,24 @@ private:
 
 // The relay's client module as the disconnection callback reaches it: it receives the
 // reason the main server gave when it cut the relay's session off.
+class TKvClient;
+class TGestionnaireInvocateursMultiples;
+
 class IGestionClient : public virtual IInterface
 {
 public:
   KV_INTERFACE("{6B1F4E27-9D3C-4A85-B7E0-2C5A8F1D6E93}")
   virtual void SurRaisonDeconnexion(TypeModeDeconnexionApplicatif AMode) = 0;
+  // The link to the server (not owned by the caller); nil for a module without one.
+  virtual TKvClient* GetClient() { return nullptr; }
+  // The tick until which the server refuses this program.
+  virtual std::uint64_t GetFinBlacklistage() { return 0; }
+  // The link's events.
+  virtual TGestionnaireInvocateursMultiples* GetGestionnaireInvocateurs() { return nullptr; }
+  virtual void DeconnecterApplicatif(TypeModeDeconnexionApplicatif, std::int64_t /*ADelaiAvantReconnexionMs*/,
+                                     bool /*AFermer*/)
+  {
+  }
 };
 
 class ICallbackRaisonDeconnexion : public virtual IInterface

@@ -12,6 +12,9 @@
 #include "framework/peers/InvocateursInterlocuteurs.h"
 #include "relay/BaseUtilisateursLogin.h"
 #include "relay/PersonnalisationZororo.h"
+#include "relay/ImplPersonnalisationZororo.h"
+#include "relay/Module_ClientZororo.h"
+#include "relay/login/I_MessagesServeur.h"
 #include "relay/login/CallbackPasserelleLogin.h"
 #include "relay/login/InfosLogin.h"
 #include "relay/login/ManagerGestionnairesLoginClient.h"
@@ -24,6 +27,27 @@
 #include "tests/relay/security/Sessions.h"
 
 using namespace essai;
+
+namespace
+{
+// What the module posts to the administrator about the network.
+class TMessagesReseauNotes : public TObjetInterfacable, public virtual IGestionMessagesEvenementsReseau
+{
+public:
+  using Heritee = TObjetInterfacable;
+  KV_INTERFACES(IGestionMessagesEvenementsReseau)
+  TMessagesReseauNotes() : TObjetInterfacable(true) {}
+  void SurEvenementReseau() override {}
+  void SignalerMessage(std::int32_t, std::int32_t, std::int32_t, const std::string& AMessage, const std::string& ATitre,
+                       std::uint32_t) override
+  {
+    Messages.push_back(AMessage);
+    Titres.push_back(ATitre);
+  }
+  bool MessagesEnAttente() override { return false; }
+  std::vector<std::string> Messages, Titres;
+};
+}  // namespace
 
 namespace
 {
@@ -201,6 +225,8 @@ TEST(InformationsMachineAEtats, UnLoginReussiDateLeLoginEtLeDernierEchange)
   EXPECT_EQ(i->TopDebut(), top);
 }
 
+// The reason the main server gives when it ends the relay's session reaches the
+// administrator in the module's own words.
 TEST(GestionClientZororo, TexteDeLaRaisonDonneeParLeServeurPrincipal)
 {
   const struct
@@ -211,15 +237,15 @@ TEST(GestionClientZororo, TexteDeLaRaisonDonneeParLeServeurPrincipal)
       {MDA_DeconnexionParAdministrateur, "Votre connexion a été interrompue par l'administrateur système"},
       {MDA_DeconnexionParAdministrateurAvantRedemarrage,
        "Votre connexion a été interrompue par l'administrateur système avant remise en service."},
-      {MDA_AdresseIpBlacklistee, NomModeDeconnexion(MDA_AdresseIpBlacklistee)},
+      {MDA_AdresseIpBlacklistee, LoadResString(Module_ClientZororo_RS_Blacklistage)},
   };
-  std::vector<std::string> journal;
-  auto client = NouveauRef<TGestionClientZororo>([&journal](const std::string& T) { journal.push_back(T); });
+  auto messages = NouveauRef<TMessagesReseauNotes>();
+  auto client = NouveauRef<TModuleClientZororo>(nullptr, nullptr, messages.get(), nullptr, nullptr);
   for (const auto& c : cas)
   {
     client->SurRaisonDeconnexion(c.Mode);
-    ASSERT_FALSE(journal.empty());
-    EXPECT_EQ(journal.back(), c.Texte) << static_cast<int>(c.Mode);
+    ASSERT_FALSE(messages->Messages.empty());
+    EXPECT_EQ(messages->Messages.back(), c.Texte) << static_cast<int>(c.Mode);
   }
 }
 
@@ -256,11 +282,18 @@ protected:
     M = NouveauRef<TInterlocuteur>(0x8, nullptr, nullptr, false);
     Service = CreerServiceInvocable<TServicePasserelle>(&M->GetListeProxies());
     FRegistre->Publier(L.get());
-    P = NouveauRef<TPersonnalisationZororo>(Manager.get(), L.get(), Jetons.get(), Sessions.Gestion.get(), Sessions.Changement.get(),
-                                            [this](const std::string& T) { Trace.push_back(T); }, [this] { ++Deconnexions; });
+    C = NouveauRef<TInterlocuteur>(0x820000, nullptr, nullptr, false);
+    P = NouveauRef<TPersonnalisationZororo>(1, nullptr, Manager.get(), std::string(), L.get(), C.get(), Jetons.get(),
+                                            Sessions.Gestion.get(), Sessions.Changement.get(),
+                                            [this](const std::string& T) { Trace.push_back(T); });
+    P->DefinirHorloge([this] { return Maintenant; });
+    Infos->DefinirHorloge([this] { return Maintenant; });
+    TSingletonDictionnaireExtensions::GetDictionnaireExtensions().AjouterExtension(
+        IInformationsMachineAEtats::IID, static_cast<IInformationsMachineAEtats*>(Infos.get()));
   }
   void TearDown() override
   {
+    TSingletonDictionnaireExtensions::GetDictionnaireExtensions().SupprimerExtension(IInformationsMachineAEtats::IID);
     P = nullptr;
     TSingletonDictionnaireExtensions::GetDictionnaireExtensions().SupprimerExtension(IGestionnaireInterlocuteurs::IID);
     FRegistre->RetirerTout();
@@ -270,40 +303,63 @@ protected:
   TSessions Sessions;
   TRef<TManagerGestionnairesLoginClient> Manager = NouveauRef<TManagerGestionnairesLoginClient>();
   TRef<TGestionJetonsLogin> Jetons;
-  TRef<TInterlocuteur> L, M;
+  TRef<TInterlocuteur> L, M, C;
+  TRef<TInformationsMachineAEtats> Infos = NouveauRef<TInformationsMachineAEtats>();
+  std::uint64_t Maintenant = 1000;
   TRef<TServicePasserelle> Service;
   TRef<TPersonnalisationZororo> P;
   std::vector<std::string> Trace;
   int Deconnexions = 0;
 };
 
+// Logged in: the gateway is declared under the client-facing peer's identifier, the link
+// is wanted from then on, and the relay is to be put in service.
 TEST_F(Personnalisation, LoguePuisDeclareLaPasserelleAuServeurPrincipal)
 {
   FRegistre->Publier(M.get());
-  P->PasserAEtat(EPZ_Logue);
-  EXPECT_EQ(P->EtapeCourante(), EPZ_Logue);
+  P->SetEtat(EPZ_Logue);
+  EXPECT_EQ(P->Executer(), 0);
+  EXPECT_EQ(P->Etat(), EPZ_ActiverZororo);
   ASSERT_EQ(Service->Declarations, 1);
-  EXPECT_EQ(Service->IdPasserelle, L->GetIdentifiant());
+  EXPECT_EQ(Service->IdPasserelle, C->GetIdentifiant());
   ASSERT_TRUE(Service->Callback);
   EXPECT_EQ(Service->Callback.get(), static_cast<ICallbackPasserelleLogin*>(P->Passerelle()));
-  ASSERT_FALSE(Trace.empty());
-  EXPECT_EQ(Trace.front(), "Passage de l'état 0 à 8");
+  EXPECT_TRUE(Infos->ConnexionVoulue());
 
-  // Ready again: no new declaration; the link lost: the callback goes.
-  P->PasserAEtat(EPZ_ConnexionPrete);
+  // Ready again: no new declaration until logged in again; the link lost: the callback goes.
+  P->SetEtat(EPZ_ConnexionPrete);
   EXPECT_EQ(Service->Declarations, 1);
-  EXPECT_EQ(Trace.back(), "Passage de l'état 8 à 4");
   P->OublierPasserelle();
   EXPECT_EQ(P->Passerelle(), nullptr);
 }
 
-TEST_F(Personnalisation, SansServeurPrincipalLaDeclarationEchoueSansLever)
+// Without the main server's endpoint the step neither raises nor spins: it looks again each
+// second, says so once, and after a quarter of a minute closes the link to start over.
+TEST_F(Personnalisation, SansServeurPrincipalLaDeclarationAttendPuisRefermeLeLien)
 {
-  EXPECT_NO_THROW(P->PasserAEtat(EPZ_Logue));
+  P->SetEtat(EPZ_Logue);
+  EXPECT_NO_THROW(EXPECT_EQ(P->Executer(), 1));
+  EXPECT_EQ(P->Etat(), EPZ_Logue);
   EXPECT_EQ(Service->Declarations, 0);
   EXPECT_EQ(P->Passerelle(), nullptr);
-  EXPECT_EQ(Trace.back(), LoadResString(PersonnalisationZororo_RS_PasserelleSansServeur));
-  P->DeconnecterClient();
-  EXPECT_EQ(Deconnexions, 1);
+  ASSERT_EQ(Trace.size(), 1u);
+  EXPECT_EQ(Trace.back(), LoadResString(ImplPersonnalisationZororo_RS_ServeurPrincipalAbsent));
+  Maintenant += 500;
+  EXPECT_EQ(P->Executer(), 1);  // too early to look again
+  for (int i = 0; i < 14; ++i)
+  {
+    Maintenant += 1000;
+    EXPECT_EQ(P->Executer(), 1);
+  }
+  EXPECT_EQ(Trace.size(), 1u);
+  Maintenant += 1000;
+  EXPECT_EQ(P->Executer(), 0);
+  EXPECT_EQ(Trace.back(), LoadResString(ImplPersonnalisationZororo_RS_ServeurPrincipalToujoursAbsent));
+
+  // The endpoint back in time: the declaration is made at the next look.
+  FRegistre->Publier(M.get());
+  Maintenant += 1000;
+  EXPECT_EQ(P->Executer(), 0);
+  EXPECT_EQ(Service->Declarations, 1);
 }
 }  // namespace

@@ -48,6 +48,7 @@
 #include "tools/PairSimule.h"
 #include "tools/SimulateurClient.h"
 #include "tools/SimulateurServeurPrincipal.h"
+#include "tools/ServeurPrincipalSimule.h"
 
 namespace
 {
@@ -130,7 +131,10 @@ protected:
     Ecrire(FRacine + "/XDG_DATA_HOME/Kovalin/MIRELTO/ZORORO/FR/config.xcfg",
            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ROOT>\n"
            "<PARAMETRESSERVICENT VERSION=\"1\"><ADRESSEIPSERVEUR>" + AAdresse + "</ADRESSEIPSERVEUR>"
-           "<PORTTCPSERVEUR>" + std::to_string(APortServeur) + "</PORTTCPSERVEUR></PARAMETRESSERVICENT>\n"
+           "<PORTTCPSERVEUR>" + std::to_string(APortServeur) + "</PORTTCPSERVEUR>" +
+           (FLoginHexa.empty() ? std::string()
+                               : "<LOGIN>" + FLoginHexa + "</LOGIN><EMPREINTENUMERIQUE>" + FEmpreinteHexa + "</EMPREINTENUMERIQUE>") +
+           "</PARAMETRESSERVICENT>\n"
            "<ParametresConnexionServeur VERSION=\"2\"><DeconnexionClientsTcpMuets>false</DeconnexionClientsTcpMuets>"
            "<PortTCP>" + std::to_string(APortTcp) + "</PortTCP><AdresseEcoute>127.0.0.1</AdresseEcoute>"
            "<ServeurSignalementUdp><EcouterIpV4>true</EcouterIpV4><JoindreGroupeMulticastV4>false"
@@ -146,6 +150,32 @@ protected:
   }
 
   ProcessusLances FLances;
+  // The relay's account on the main server, written with the link's settings once set.
+  std::string FLoginHexa, FEmpreinteHexa;
+  // The relay listens once linked and logged in.
+  static bool AttendreEcoute(std::uint16_t APort)
+  {
+    const auto fin = std::chrono::steady_clock::now() + std::chrono::milliseconds(DELAI_MS);
+    while (std::chrono::steady_clock::now() < fin)
+    {
+      const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      sockaddr_in a{};
+      a.sin_family = AF_INET;
+      a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      a.sin_port = htons(APort);
+      const bool ok = ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+      ::close(s);
+      if (ok) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+  void Compte(TServeurPrincipalSimule& AServeur)
+  {
+    const std::uint32_t compte = AServeur.AjouterCompte("Relais", "relais.zororo", "secret du relais");
+    FLoginHexa = TypeLoginChiffre::Create("relais.zororo").EnHexa();
+    FEmpreinteHexa = AServeur.Empreinte(compte).EnHexa();
+  }
 
   std::string Fichier(const std::string& ANom)
   {
@@ -197,6 +227,8 @@ TEST_F(Ponteral, ServiceDemarreEtSArretePropre)
 TEST_F(Ponteral, RelaieLesClientsVersLeServeurPrincipalEtRepondALaDecouverte)
 {
   TSimulateurServeurPrincipal simulateur;
+  TServeurPrincipalSimule principal{simulateur};
+  Compte(principal);
   simulateur.FConserverOrdres = true;
   ASSERT_TRUE(simulateur.Demarrer());
   const std::uint16_t portTcp = PortLibre(SOCK_STREAM), portUdp = PortLibre(SOCK_DGRAM);
@@ -206,6 +238,7 @@ TEST_F(Ponteral, RelaieLesClientsVersLeServeurPrincipalEtRepondALaDecouverte)
   ASSERT_NE(gestionnaire.RecevoirJusqua("READY=1"), "");
   ASSERT_TRUE(simulateur.AttendreQue([&] { return simulateur.IdentRelais() != 0; }, DELAI_MS))
       << "the relay did not link to the main server";
+  ASSERT_TRUE(AttendreEcoute(portTcp)) << "the relay did not listen once logged in\n" << Fichier("ponteralEtats.traces") << JournalOperations();
 
   // Discovery: the announce carries the relay's own port.
   const auto reponse = DemanderUdp(portUdp);
@@ -292,7 +325,8 @@ TEST_F(Ponteral, RelaieLesClientsVersLeServeurPrincipalEtRepondALaDecouverte)
   // The connection trace, on by default, followed the programs and the client host record.
   const std::string trace = Fichier("EvenementsTCP.log");
   EXPECT_NE(trace.find("[00-00]Initialisation de la liste des clients connectés"), std::string::npos) << trace;
-  EXPECT_EQ(Occurrences(trace, "[00-02]Connexion établie Canal:"), 2u) << trace;
+  // The two programs and the probe that waited for the relay to listen.
+  EXPECT_EQ(Occurrences(trace, "[00-02]Connexion établie Canal:"), 3u) << trace;
   EXPECT_NE(trace.find("[05-00]Réception host client sur la connexion Canal:"), std::string::npos) << trace;
   EXPECT_NE(trace.find("[00-03]Connexion fermée Canal:"), std::string::npos) << trace;
 }
@@ -302,6 +336,8 @@ TEST_F(Ponteral, RelaieLesClientsVersLeServeurPrincipalEtRepondALaDecouverte)
 TEST_F(Ponteral, LesProgrammesNeParlentQuePourEuxMemes)
 {
   TSimulateurServeurPrincipal simulateur;
+  TServeurPrincipalSimule principal{simulateur};
+  Compte(principal);
   ASSERT_TRUE(simulateur.Demarrer());
   const std::uint16_t portTcp = PortLibre(SOCK_STREAM);
   EcrireConfiguration(portTcp, PortLibre(SOCK_DGRAM), "127.0.0.1", simulateur.Port());
@@ -309,6 +345,7 @@ TEST_F(Ponteral, LesProgrammesNeParlentQuePourEuxMemes)
   Processus relais = Lancer({"-svc"});
   ASSERT_NE(gestionnaire.RecevoirJusqua("READY=1"), "");
   ASSERT_TRUE(simulateur.AttendreQue([&] { return simulateur.IdentRelais() != 0; }, DELAI_MS));
+  ASSERT_TRUE(AttendreEcoute(portTcp));
   const TGUID serveur = simulateur.FIdInterlocuteur;
 
   TSimulateurClient un, deux;
@@ -349,8 +386,10 @@ TEST_F(Ponteral, LesProgrammesNeParlentQuePourEuxMemes)
   EXPECT_EQ(Attendre(relais), 0);
 }
 
-// A listening port already taken: the start fails, says why, and the program ends in error.
-TEST_F(Ponteral, PortOccupeFaitEchouerLeDemarrage)
+// The listening port held by another program once the relay is logged in: the put in
+// service fails, is journalled and said once, and is tried again every quarter of a
+// minute; once the port is free the relay serves, without a restart.
+TEST_F(Ponteral, PortOccupeRetenteLaMiseEnService)
 {
   const int occupant = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in a{};
@@ -361,16 +400,27 @@ TEST_F(Ponteral, PortOccupeFaitEchouerLeDemarrage)
   ASSERT_EQ(::listen(occupant, 1), 0);
   ::getsockname(occupant, reinterpret_cast<sockaddr*>(&a), &l);
   const std::uint16_t port = ntohs(a.sin_port);
-  EcrireConfiguration(port, PortLibre(SOCK_DGRAM), "", 0);
+  TSimulateurServeurPrincipal simulateur;
+  TServeurPrincipalSimule principal{simulateur};
+  Compte(principal);
+  ASSERT_TRUE(simulateur.Demarrer());
+  EcrireConfiguration(port, PortLibre(SOCK_DGRAM), "127.0.0.1", simulateur.Port());
 
+  SocketNotification gestionnaire(Chemin("notify.sock"));
   Processus relais = Lancer({"-svc"});
-  EXPECT_EQ(Attendre(relais), 2);
-  ::close(occupant);
+  ASSERT_NE(gestionnaire.RecevoirJusqua("READY=1"), "");
+  const auto echec = [&] { return JournalOperations().find("Échec de la mise en service du Zororo") != std::string::npos; };
+  ASSERT_TRUE(simulateur.AttendreQue(echec, DELAI_MS)) << JournalOperations() << Fichier("ponteralEtats.traces");
   const std::string journal = JournalOperations();
-  EXPECT_NE(journal.find("Échec de la mise en service du Zororo"), std::string::npos) << journal;
-  EXPECT_NE(journal.find("Impossible d'activer l'application sur le port TCP " + std::to_string(port)),
-            std::string::npos)
+  EXPECT_NE(journal.find("Impossible d'activer l'application sur le port TCP " + std::to_string(port)), std::string::npos)
       << journal;
+  ::close(occupant);
+  // The next attempt comes a quarter of a minute after the failure.
+  EXPECT_TRUE(AttendreEcoute(port) || AttendreEcoute(port)) << Fichier("ponteralEtats.traces");
+  ASSERT_EQ(::kill(relais.Pid, SIGTERM), 0);
+  EXPECT_EQ(Attendre(relais), 0);
+  const std::string trace = Fichier("ponteralEtats.traces");
+  EXPECT_NE(trace.find("Passage de l'état EnEdition à ActiverZororo"), std::string::npos) << trace;
 }
 
 // Outside the service the program says why it will not run, builds nothing and fails.
@@ -390,13 +440,15 @@ TEST_F(Ponteral, HorsServiceRefuse)
 TEST_F(Ponteral, LiaisonSansPortVaAuPortHabituelDuServeurPrincipal)
 {
   TSimulateurServeurPrincipal simulateur;
+  TServeurPrincipalSimule principal{simulateur};
+  Compte(principal);
   if (!simulateur.Demarrer("127.0.0.1", 49300)) GTEST_SKIP() << "port 49300 is taken on this machine";
   EcrireConfiguration(PortLibre(SOCK_STREAM), PortLibre(SOCK_DGRAM), "127.0.0.1", 0);
   SocketNotification gestionnaire(Chemin("notify.sock"));
   Processus relais = Lancer({"-svc"});
   ASSERT_NE(gestionnaire.RecevoirJusqua("READY=1"), "");
   EXPECT_TRUE(simulateur.AttendreQue([&] { return simulateur.IdentRelais() != 0; }, DELAI_MS))
-      << "the relay did not link to the main server's usual port";
+      << "the relay did not link to the main server's usual port" << Fichier("ponteralEtats.traces") << JournalOperations();
   ASSERT_EQ(::kill(relais.Pid, SIGTERM), 0);
   EXPECT_EQ(Attendre(relais), 0);
 }
@@ -415,6 +467,8 @@ TEST_F(Ponteral, ConfigReseauDimensionneLesTamponsDuLien)
 
   // A first start makes the data folder (where the journals go); the file is put there.
   TSimulateurServeurPrincipal simulateur;
+  TServeurPrincipalSimule principal{simulateur};
+  Compte(principal);
   ASSERT_TRUE(simulateur.Demarrer());
   const std::uint16_t portTcp = PortLibre(SOCK_STREAM), portUdp = PortLibre(SOCK_DGRAM);
   EcrireConfiguration(portTcp, portUdp, "", 0);
@@ -615,6 +669,8 @@ int ConnexionsAcceptees(int ANombre, std::uint16_t APort, const std::string& ASo
 TEST_F(Ponteral, AdresseBlacklisteeParSesConnexions)
 {
   TSimulateurServeurPrincipal simulateur;
+  TServeurPrincipalSimule principal{simulateur};
+  Compte(principal);
   ASSERT_TRUE(simulateur.Demarrer());
   const std::uint16_t portTcp = PortLibre(SOCK_STREAM);
   EcrireConfiguration(portTcp, PortLibre(SOCK_DGRAM), "127.0.0.1", simulateur.Port());
@@ -622,6 +678,7 @@ TEST_F(Ponteral, AdresseBlacklisteeParSesConnexions)
   Processus relais = Lancer({"-svc"});
   ASSERT_NE(gestionnaire.RecevoirJusqua("READY=1"), "");
   ASSERT_TRUE(simulateur.AttendreQue([&] { return simulateur.IdentRelais() != 0; }, DELAI_MS));
+  ASSERT_TRUE(AttendreEcoute(portTcp));
 
   TSimulateurClient autre;
   ASSERT_TRUE(autre.Connecter("127.0.0.1", portTcp, "127.0.0.3"));
@@ -670,7 +727,8 @@ TEST_F(Ponteral, AdresseBlacklisteeParSesConnexions)
             1u)
       << journal;
   const std::string trace = Fichier("EvenementsTCP.log");
-  EXPECT_EQ(Occurrences(trace, "[00-02]Connexion établie Canal:"), 1502u) << "no row for a refused connection";
+  // The probe that waited for the relay to listen is one more.
+  EXPECT_EQ(Occurrences(trace, "[00-02]Connexion établie Canal:"), 1503u) << "no row for a refused connection";
 }
 
 // Security settings that stop the start: authorisation mode with no allowed address (the
@@ -678,8 +736,12 @@ TEST_F(Ponteral, AdresseBlacklisteeParSesConnexions)
 TEST_F(Ponteral, ParametresDeSecuriteQuiEmpechentLeDemarrage)
 {
   const std::string fichier = FRacine + "/XDG_DATA_HOME/Kovalin/MIRELTO/ZORORO/FR/config.xcfg";
+  TSimulateurServeurPrincipal simulateur;
+  TServeurPrincipalSimule principal{simulateur};
+  Compte(principal);
+  ASSERT_TRUE(simulateur.Demarrer());
   auto avecNoeud = [&](const std::string& ANoeud) {
-    EcrireConfiguration(PortLibre(SOCK_STREAM), PortLibre(SOCK_DGRAM), "", 0);
+    EcrireConfiguration(PortLibre(SOCK_STREAM), PortLibre(SOCK_DGRAM), "127.0.0.1", simulateur.Port());
     std::string texte = Lire(fichier);
     texte.insert(texte.rfind("</ROOT>"), ANoeud + "\n");
     Ecrire(fichier, texte);
@@ -687,10 +749,13 @@ TEST_F(Ponteral, ParametresDeSecuriteQuiEmpechentLeDemarrage)
 
   avecNoeud("<ParametresSecuriteClientServeur VERSION=\"2\"><GererParInterdiction>false</GererParInterdiction>"
             "</ParametresSecuriteClientServeur>");
+  // Refused when the relay is to serve, once logged in; the relay stays, linked, and retries.
   Processus relais = Lancer({"-svc"});
-  EXPECT_NE(Attendre(relais), 0);
+  const auto echec = [&] { return JournalOperations().find("Échec de la mise en service du Zororo") != std::string::npos; };
+  EXPECT_TRUE(simulateur.AttendreQue(echec, DELAI_MS)) << JournalOperations();
+  ASSERT_EQ(::kill(relais.Pid, SIGTERM), 0);
+  EXPECT_EQ(Attendre(relais), 0);
   std::string journal = JournalOperations();
-  EXPECT_NE(journal.find("Échec de la mise en service du Zororo"), std::string::npos) << journal;
   EXPECT_NE(journal.find("Aucune adresse n'est autorisée. Vérifier les paramètres de sécurité."), std::string::npos)
       << journal;
 

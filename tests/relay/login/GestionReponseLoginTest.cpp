@@ -55,8 +55,11 @@ public:
   bool GetActiverApresLogin() override { return true; }
   void SetActiverApresLogin(bool) override {}
   TAbonnesRetablissementConnexion* GetAbonnes() override { return nullptr; }
-  void PasserAEtat(std::int32_t AEtape) override { Etape = AEtape; }
-  void DeconnecterClient() override { ++Deconnexions; }
+  std::int32_t Executer() override { return 1; }
+  std::int32_t GetValeurConfiguration() override { return 1; }
+  void SetEtat(std::int32_t AEtape) override { Etape = AEtape; }
+  void FermerLien() override { ++Deconnexions; }
+  void SetGestionClient(IGestionClient*) override {}
   int Logue = -1;  // -1: never told
   int Etape = -1;
   int Deconnexions = 0;

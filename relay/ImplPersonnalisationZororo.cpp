@@ -1,0 +1,358 @@
+#include "relay/ImplPersonnalisationZororo.h"
+
+#include <filesystem>
+
+#include "framework/application/I_InformationApplication.h"
+#include "framework/core/Dates.h"
+#include "framework/core/DictionnaireExtensions.h"
+#include "framework/core/ExceptionCourante.h"
+#include "framework/core/Exceptions.h"
+#include "framework/core/Format.h"
+#include "framework/core/InvocateurMultipleInterface.h"
+#include "framework/core/LigneDeCommande.h"
+#include "framework/core/Path.h"
+#include "framework/core/ServicesApplication.h"
+#include "framework/core/TraceSimple.h"
+#include "framework/peers/ChargementProxiesBases.h"
+#include "framework/peers/GestionnaireInterlocuteurs.h"
+#include "framework/peers/GestionnaireInvocateursMultiplesCS.h"
+#include "framework/peers/I_Interlocuteur.h"
+#include "framework/peers/ServiceInvocable.h"
+#include "framework/transport/KvClient.h"
+#include "framework/transport/NombreAleatoire.h"
+#include "framework/transport/Type_LoginChiffre.h"
+#include "relay/ImplParametresConnexionServiceNTClient.h"
+#include "relay/TransportRelais.h"
+#include "relay/login/CallbackPasserelleLogin.h"
+#include "relay/login/I_GestionnaireLoginClient.h"
+#include "relay/login/I_MessagesServeur.h"
+#include "relay/login/ServicesServeurPrincipal.h"
+#include "relay/remoteadmin/AdminZororoPublication.h"
+#include "relay/security/GestionDeconnexions.h"
+#include "relay/security/JetonsLogin.h"
+#include "relay/security/SecretAuthentification.h"
+#include "relay/security/SessionsUtilisateurs.h"
+
+KV_CLASSE_IMPL(TPersonnalisationZororo)
+
+namespace
+{
+// The main server's endpoint, behind the relay's server-facing peer.
+constexpr std::int32_t cFonctionsServeurPrincipal = 8;
+constexpr std::int32_t cFonctionsPasserelle = 4;
+// One attempt every quarter of a minute, the waits of the cycle's own retries.
+constexpr double cDelaiTentativeMinutes = 0.25;
+constexpr std::uint64_t cDelaiReessaiMs = 15000;
+constexpr std::uint64_t cDelaiRechercheServeurMs = 1000;
+
+template <class I>
+TRef<I> Extension()
+{
+  TRef<I> r;
+  TSingletonDictionnaireExtensions::TryGetExtension(r);
+  return r;
+}
+
+class TServiceCycle : public TServiceKovalinNonReentrant
+{
+public:
+  explicit TServiceCycle(TPersonnalisationZororo& ACycle) : FCycle(ACycle) {}
+  bool Executer() override { return FCycle.Executer() != 0; }
+
+private:
+  TPersonnalisationZororo& FCycle;
+};
+
+std::string TexteAleatoire(std::size_t ALongueur)
+{
+  static constexpr char cCaracteres[] = "ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz23456789";
+  std::string r;
+  r.reserve(ALongueur);
+  for (std::size_t i = 0; i < ALongueur; ++i) r += cCaracteres[AleatoireSysteme() % (sizeof(cCaracteres) - 1)];
+  return r;
+}
+}  // namespace
+
+std::string NomEtatPersonnalisationZororo(std::int32_t AEtat)
+{
+  static const char* const cNoms[] = {"DeconnecteDuServeur", "ServeurSelectionne", "EnCoursDeConnexion", "ConnecteAuServeur",
+                                      "ConnexionPrete",      "EnCoursDeSaisieDuLogin", "LoginSaisi",     "EnCoursDeLogin",
+                                      "Logue",               "ActiverZororo",      "EnEdition"};
+  return AEtat >= 0 && AEtat <= EPZ_EnEdition ? cNoms[AEtat] : std::to_string(AEtat);
+}
+
+std::string FichierTraceEtats(IDossierSpecial* ADossierSpecial)
+{
+  if (!ADossierSpecial) return std::string();
+  return TPath::Combine({ADossierSpecial->DossierDonnees(), "Journaux",
+                         std::filesystem::path(TLigneDeCommande::ParamStr(0)).stem().string() + "Etats.traces"});
+}
+
+void GenererIdentifiantsService(TypeLoginChiffre& ALogin, TypeMotDePasseChiffre& AEmpreinte)
+{
+  ALogin = TypeLoginChiffre::Create(TexteAleatoire(15));
+  AEmpreinte = TypeSecretAuthentification::CalculerEmpreinteMotDePasse(
+      TypeMotDePasseChiffre::Create(TexteAleatoire(7)), TypeMotDePasseChiffre::Create(TickCountEnIso8601(TickCountActuel())), false);
+}
+
+TPersonnalisationZororo::TPersonnalisationZororo(std::int32_t AValeur, INotifieurMessagesServeur* ANotifieurMessages,
+                                                 IManagerGestionnairesLoginClient* AManagerLogin, const std::string& AFichierTrace,
+                                                 IInterlocuteur* AInterlocuteurServeur, IInterlocuteur* AInterlocuteurClients,
+                                                 IGestionJetonsLogin* AJetonsLogin, IGestionSessionsUtilisateurs* ASessions,
+                                                 INotifieurChangementSession* ANotifieurSessions, TJournal AJournal)
+    : TObjetInterfacable(true),
+      FValeur(AValeur),
+      FChargementProxies(std::make_unique<TChargementProxiesBases>(nullptr, nullptr)),
+      FManagerLogin(AManagerLogin),
+      FJetons(AJetonsLogin),
+      FSessions(ASessions),
+      FNotifieurSessions(ANotifieurSessions),
+      FInterlocuteurServeur(AInterlocuteurServeur),
+      FInterlocuteurClients(AInterlocuteurClients),
+      FNotifieurMessages(ANotifieurMessages),
+      FJournal(std::move(AJournal))
+{
+  FChargementProxies->AjouterProxiesBaseUti();
+  FChargementProxies->AjouterProxiesZororo(true);
+  if (!AFichierTrace.empty())
+  {
+    FTrace = std::make_unique<TTraceSimple>("Etats", AFichierTrace, true, 1, false);
+    FTrace->Activer(1);
+  }
+  FService = NouveauRef<TServiceCycle>(*this);
+}
+
+TPersonnalisationZororo::~TPersonnalisationZororo() { OublierPasserelle(); }
+
+IServiceKovalin& TPersonnalisationZororo::Service() const { return *FService; }
+
+std::uint64_t TPersonnalisationZororo::Maintenant() const
+{
+  return FHorloge ? FHorloge() : static_cast<std::uint64_t>(TickCountActuel());
+}
+
+void TPersonnalisationZororo::Journaliser(const std::string& ATexte) const
+{
+  if (FJournal) FJournal(ATexte);
+}
+
+void TPersonnalisationZororo::SetEtat(std::int32_t AEtat)
+{
+  if (FTrace)
+    TTraceSimple::Tracer(FTrace.get(), Format(LoadResString(ImplPersonnalisationZororo_RS_PassageEtat),
+                                              {NomEtatPersonnalisationZororo(FEtat), NomEtatPersonnalisationZororo(AEtat)}));
+  // A wait belongs to the state it began in.
+  if (AEtat != FEtat)
+  {
+    FDebutAttenteServeur = FProchainEssaiServeur = 0;
+    FAttenteJournalisee = false;
+  }
+  FEtat = AEtat;
+}
+
+void TPersonnalisationZororo::FermerLien()
+{
+  TKvClient* client = FGestionClient ? FGestionClient->GetClient() : nullptr;
+  if (client) client->DesactiverCommunication(TypeContexteDesactivation{MDA_Aucun, true}, false);
+}
+
+void TPersonnalisationZororo::SetGestionClient(IGestionClient* AGestionClient) { FGestionClient = AGestionClient; }
+
+void TPersonnalisationZororo::OublierPasserelle()
+{
+  if (FPasserelle) FPasserelle->Liberer(true, std::string());
+  FPasserelle = nullptr;
+}
+
+std::int32_t TPersonnalisationZororo::Executer()
+{
+  TRef<IInformationsMachineAEtats> infos = Extension<IInformationsMachineAEtats>();
+  TRef<IParametresConnexionServiceNTClient> parametres = Extension<IParametresConnexionServiceNTClient>();
+  if (!infos) return 1;
+  TKvClient* client = FGestionClient ? FGestionClient->GetClient() : nullptr;
+  switch (FEtat)
+  {
+    case EPZ_DeconnecteDuServeur:
+      if (!infos->ConnexionVoulue()) return 1;
+      if (parametres)
+      {
+        infos->SetAdresse(parametres->GetAdresse());
+        infos->SetPort(parametres->GetPort());
+      }
+      SetEtat(EPZ_ServeurSelectionne);
+      return 0;
+    case EPZ_ServeurSelectionne:
+      if (!infos->ConnexionVoulue())
+      {
+        SetEtat(EPZ_DeconnecteDuServeur);
+        return 0;
+      }
+      if (!client || !infos->TentativeAutorisee(cDelaiTentativeMinutes, 0, false)) return 1;
+      infos->NoterTentative();
+      // Before opening: a failure reported from inside the opening sets state 0 itself.
+      SetEtat(EPZ_EnCoursDeConnexion);
+      try
+      {
+        // No port stored: the main server's usual one.
+        std::uint16_t port = static_cast<std::uint16_t>(infos->GetPort());
+        if (port == 0) port = client->PortDistant();
+        if (port == 0) port = PORT_TCP_SERVEUR_DEFAUT;
+        client->ActiverVers(infos->GetAdresse(), port);
+      }
+      catch (const std::exception& E)
+      {
+        Journaliser(E.what());
+        if (FEtat == EPZ_EnCoursDeConnexion) SetEtat(EPZ_DeconnecteDuServeur);
+      }
+      return 0;
+    case EPZ_ConnexionPrete:
+    {
+      // The main server answers once its endpoint is declared behind the link, after the
+      // link's identifiers; a link where it never shows is closed and retried.
+      const bool pret = (!client || client->PretPourDemandes()) &&
+                        TryGetInterlocuteurAccessible(cFonctionsServeurPrincipal, cFonctionsPasserelle);
+      if (!pret)
+      {
+        const std::uint64_t maintenant = Maintenant();
+        if (FDebutAttenteServeur == 0) FDebutAttenteServeur = maintenant;
+        if (maintenant - FDebutAttenteServeur < cDelaiReessaiMs) return 1;
+        FDebutAttenteServeur = 0;
+        Journaliser(LoadResString(ImplPersonnalisationZororo_RS_ServeurPrincipalToujoursAbsent));
+        FermerLien();
+        return 0;
+      }
+      FDebutAttenteServeur = 0;
+      SetEtat(EPZ_EnCoursDeSaisieDuLogin);
+      try
+      {
+        FChargementProxies->ChargerProxiesBasesEx();
+        SetEtat(EPZ_LoginSaisi);
+      }
+      catch (const std::exception& E)
+      {
+        // Left in this state the relay would stay connected and never log in: the link
+        // closes, and the attempts' timing brings it back.
+        Journaliser(LoadResString(ImplPersonnalisationZororo_RS_EchecChargementServices) + " (" + E.what() + ")");
+        FermerLien();
+      }
+      return 0;
+    }
+    case EPZ_LoginSaisi:
+    {
+      if (FProchainLogin != 0 && Maintenant() < FProchainLogin) return 1;
+      FProchainLogin = 0;
+      SetEtat(EPZ_EnCoursDeLogin);
+      TRef<IInfosLoginKovalin> login = infos->GetInfosLogin();
+      TRef<IManagerGestionnairesLoginClient> manager = FManagerLogin ? FManagerLogin : Extension<IManagerGestionnairesLoginClient>();
+      try
+      {
+        if (manager && login) manager->SeLoguer(login.get());
+      }
+      catch (const std::exception& E)
+      {
+        // No answer will come to move the cycle on: the login is tried again on this link
+        // a quarter of a minute later.
+        Journaliser(E.what());
+        if (FEtat == EPZ_EnCoursDeLogin)
+        {
+          FProchainLogin = Maintenant() + cDelaiReessaiMs;
+          SetEtat(EPZ_ConnexionPrete);
+        }
+      }
+      return 0;
+    }
+    case EPZ_Logue: return ExecuterLogue();
+    case EPZ_ActiverZororo:
+    case EPZ_EnEdition: return ExecuterMiseEnService();
+    default: return 1;
+  }
+}
+
+std::int32_t TPersonnalisationZororo::ExecuterLogue()
+{
+  TRef<IInformationsMachineAEtats> infos = Extension<IInformationsMachineAEtats>();
+  const std::uint64_t maintenant = Maintenant();
+  if (FProchainEssaiServeur != 0 && maintenant < FProchainEssaiServeur) return 1;
+  TRef<IInterlocuteur> serveur = TryGetInterlocuteurAccessible(cFonctionsServeurPrincipal, cFonctionsPasserelle);
+  TRef<IServiceSignalementCallbackPasserelle> service =
+      serveur ? serveur->GetListeProxies().TryService<IServiceSignalementCallbackPasserelle>() : nullptr;
+  if (!service)
+  {
+    // Looked for each second, journaled once; after a quarter of a minute the link is
+    // closed so that it comes back whole.
+    if (FDebutAttenteServeur == 0) FDebutAttenteServeur = maintenant;
+    if (!FAttenteJournalisee) Journaliser(LoadResString(ImplPersonnalisationZororo_RS_ServeurPrincipalAbsent));
+    FAttenteJournalisee = true;
+    if (maintenant - FDebutAttenteServeur >= cDelaiReessaiMs)
+    {
+      Journaliser(LoadResString(ImplPersonnalisationZororo_RS_ServeurPrincipalToujoursAbsent));
+      FDebutAttenteServeur = FProchainEssaiServeur = 0;
+      FAttenteJournalisee = false;
+      FermerLien();
+      return 0;
+    }
+    FProchainEssaiServeur = maintenant + cDelaiRechercheServeurMs;
+    return 1;
+  }
+  FDebutAttenteServeur = FProchainEssaiServeur = 0;
+  FAttenteJournalisee = false;
+  // The previous declaration's callback goes: its tokens and sessions with it.
+  OublierPasserelle();
+  FPasserelle = NouveauRef<TCallbackPasserelleLogin>(FManagerLogin.get(), FInterlocuteurServeur.get(), FJetons.get(), FSessions.get(),
+                                                     serveur->GetIdentifiant(), FNotifieurSessions.get());
+  service->SignalerNouvellePasserelleLogin(FInterlocuteurClients->GetIdentifiant(), TRef<ICallbackPasserelleLogin>(FPasserelle.get()));
+  infos->SetConnexionVoulue(true);
+  TRef<IParametresConnexionServiceNTClient> parametres = Extension<IParametresConnexionServiceNTClient>();
+  if (parametres && parametres->LoginAGenerer())
+  {
+    TypeLoginChiffre login;
+    TypeMotDePasseChiffre empreinte;
+    GenererIdentifiantsService(login, empreinte);
+    parametres->SetLogin(login);
+    parametres->SetEmpreinte(empreinte);
+    parametres->SetMethodeLogin(1);
+    if (FManagerLogin) FManagerLogin->MemoriserInfosLoginService(parametres->GetIdentifiantService(), login, empreinte);
+  }
+  if (infos->GetActiverApresLogin())
+    SetEtat(EPZ_ActiverZororo);
+  else
+  {
+    SetEtat(EPZ_EnEdition);
+    infos->SetActiverApresLogin(true);
+  }
+  return 0;
+}
+
+std::int32_t TPersonnalisationZororo::ExecuterMiseEnService()
+{
+  TRef<IAdministrationGestionPublication> publication = Extension<IAdministrationGestionPublication>();
+  if (FEtat == EPZ_EnEdition)
+  {
+    // A failed put in service is tried again, unless the administrator stopped it since.
+    if (FProchaineMiseEnService == 0 || Maintenant() < FProchaineMiseEnService) return 1;
+    FProchaineMiseEnService = 0;
+    if (!publication || publication->GetArretDemande()) return 1;
+    SetEtat(EPZ_ActiverZororo);
+    return 0;
+  }
+  SetEtat(EPZ_EnEdition);
+  try
+  {
+    if (publication) publication->MettreEnService(TypeContexteActivation{});
+    FEchecMiseEnServiceSignale = false;
+  }
+  catch (const std::exception& E)
+  {
+    FProchaineMiseEnService = Maintenant() + cDelaiReessaiMs;
+    if (!FEchecMiseEnServiceSignale) Journaliser(LoadResString(ImplAdminZororo_Publication_RS_EchecMiseEnService) + " : " + E.what());
+    if (!FEchecMiseEnServiceSignale && FNotifieurMessages)
+    {
+      TRef<IInvocateurMultiple> invocateur = FNotifieurMessages->GetInvocateur();
+      TRef<INotificationMessagesServeur> d =
+          invocateur ? Supports<INotificationMessagesServeur>(invocateur->GetDeclencheur()) : nullptr;
+      if (d) d->SurAjoutMessage(E.what(), std::string(), false);
+    }
+    FEchecMiseEnServiceSignale = true;
+  }
+  return 0;
+}

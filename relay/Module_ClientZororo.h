@@ -1,0 +1,120 @@
+// The relay's handling of its link to the main server: the link's events become the
+// link cycle's states and the administrator's messages, and the main server's
+// disconnection notices are acted on, for the link itself or for a relayed program.
+// Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "framework/core/ObjetInterfacable.h"
+#include "framework/core/ResourceStrings.h"
+#include "framework/transport/EnvoiHost.h"
+#include "relay/security/GestionDeconnexions.h"
+
+class IGestionMessagesEvenementsReseau;
+class IInfosBasePublieeServeur;
+class INotifieurMessagesServeur;
+class TGestionDeconnexionApplicatifClientZororo;
+class TGestionnaireInvocateursMultiples;
+class TKvClient;
+
+KV_RESOURCESTRING(Module_ClientZororo_RS_ConnexionEnCours, "Connexion en cours ...")
+KV_RESOURCESTRING(Module_ClientZororo_RS_MauvaisFormatDonnees_S, "Le serveur choisi n'est pas compatible avec %s.")
+KV_RESOURCESTRING(Module_ClientZororo_RS_MauvaisFormatDonneesAvecRaison_SS,
+                  "Le serveur choisi n'est pas compatible avec %s. (raison : \"%s\")")
+KV_RESOURCESTRING(Module_ClientZororo_RS_ConnexionImpossible, "Connexion impossible")
+KV_RESOURCESTRING(Module_ClientZororo_RS_ErreurReseauNonGeree,
+                  "Le serveur n'est plus accessible (erreur n° %d).\r\nVeuillez vérifier :\r\n- le fonctionnement du "
+                  "réseau,\r\n- le fonctionnement du serveur.")
+KV_RESOURCESTRING(Module_ClientZororo_RS_ErreurReseau,
+                  "Le serveur n'est plus accessible (erreur n° %d).\r\nVeuillez vérifier :\r\n- le fonctionnement du "
+                  "réseau,\r\n- le fonctionnement du serveur.")
+KV_RESOURCESTRING(Module_ClientZororo_RS_ErreurReseauTitre, "Erreur réseau")
+KV_RESOURCESTRING(Module_ClientZororo_RS_ConnexionInterrompueTitre, "Connexion interrompue")
+KV_RESOURCESTRING(Module_ClientZororo_RS_ErreurConnexion,
+                  "Le serveur est introuvable (erreur n° %d).\r\nVeuillez vérifier :\r\n- les paramètres de connexion,\r\n- "
+                  "l'état du serveur,\r\n- la configuration du  réseau.")
+KV_RESOURCESTRING(Module_ClientZororo_RS_ErreurDNSFormat,
+                  "Adresse de connexion inconnue (erreur n° %d).\r\nVeuillez vérifier :\r\n- les paramètres saisis,\r\n- la "
+                  "configuration du réseau.")
+KV_RESOURCESTRING(Module_ClientZororo_RS_ConnexionInterrompu,
+                  "Votre connexion a été interrompue par l'administrateur système")
+KV_RESOURCESTRING(Module_ClientZororo_RS_AdresseIpNonAutoriseeFormat,
+                  "Vous n'êtes pas autorisé à lancer %s %s depuis cette machine.")
+KV_RESOURCESTRING(Module_ClientZororo_RS_AdresseIpNonAutoriseeLeZororo, "Zororo")
+KV_RESOURCESTRING(Module_ClientZororo_RS_Blacklistage,
+                  "Vous avez dépassé le nombre de mauvaises identifications autorisées.\r\nVotre accès à la base est "
+                  "momentanément suspendu.\r\nVeuillez patienter avant de vous reconnecter.")
+KV_RESOURCESTRING(Module_ClientZororo_RS_BlacklistageTitre, "Accès à la base suspendu !")
+KV_RESOURCESTRING(Module_ClientZororo_RS_ClientConnectionInterrompueAvantRedemarrage,
+                  "Votre connexion a été interrompue par l'administrateur système avant remise en service.")
+KV_RESOURCESTRING(UtilitairesCompatibiliteClientServeur_RS_VerifierParametres,
+                  "Veuillez vérifier vos paramètres de connexion.")
+KV_RESOURCESTRING(UtilitairesCompatibiliteClientServeur_RS_ProduitsIncompatibles_S, "Vous ne pouvez pas vous connecter à %s")
+KV_RESOURCESTRING(UtilitairesCompatibiliteClientServeur_RS_ApplicationsIncompatibles_S,
+                  "Vous ne pouvez pas vous connecter à %s")
+KV_RESOURCESTRING(UtilitairesCompatibiliteClientServeur_RS_VersionsIncompatibles, "Télécharger la version compatible")
+KV_RESOURCESTRING(UtilitairesCompatibiliteClientServeur_RS_VersionsIncompatiblesTitre, "Versions incompatibles")
+
+// The client module of a program linked to a data server.
+class IGestionClientDonnees : public virtual IGestionClient
+{
+public:
+  KV_INTERFACE("{2F8D5B61-A07C-4E39-8B14-6C3E9D2A7F05}")
+};
+
+class TModuleClientZororo : public TObjetInterfacable, public virtual IGestionClientDonnees
+{
+  KV_CLASSE(TModuleClientZororo, TObjetInterfacable)
+  KV_INTERFACES(IGestionClient, IGestionClientDonnees)
+  // Borrowed, outliving the module: AGestionnaireInvocateurs (the application's events)
+  // and AClient (the link, whose handlers the module takes until it goes).
+  // AFournisseurAttente: the relay gives none.
+  TModuleClientZororo(TGestionnaireInvocateursMultiples* AGestionnaireInvocateurs, IInterface* AFournisseurAttente,
+                      IGestionMessagesEvenementsReseau* AGestionMessages, INotifieurMessagesServeur* ANotifieurMessages,
+                      TKvClient* AClient);
+  ~TModuleClientZororo() override;
+
+  void SetPortParDefaut(std::uint16_t APort);
+  IInfosBasePublieeServeur* InfosBasePubliee() const;
+  // The main server's notices, for the subscription that hears them.
+  TGestionDeconnexionApplicatifClientZororo& GestionDeconnexion() const { return *FGestionDeconnexion; }
+
+  // IGestionClient
+  void SurRaisonDeconnexion(TypeModeDeconnexionApplicatif AMode) override;
+  TKvClient* GetClient() override { return FClient; }
+  std::uint64_t GetFinBlacklistage() override { return FFinBlacklistage; }
+  TGestionnaireInvocateursMultiples* GetGestionnaireInvocateurs() override;
+  void DeconnecterApplicatif(TypeModeDeconnexionApplicatif AMode, std::int64_t ADelaiAvantReconnexionMs, bool AFermer) override;
+
+  // The link's handlers, reachable for tests.
+  TypeCompatibiliteApplications SurVerificationHostServeur(const TEnvoiHost& AHost, TypeCauseIncompatibiliteApplication& ACause);
+  bool SurReceptionHostServeur(const TEnvoiHostServeur& AHost);
+  void SurMettreAJour(const TEnvoiHostServeur& AHost, TypeCompatibiliteApplications ACompatibilite, bool& AMiseAJourReussie);
+  void SurMauvaisFormatEchangeDonnees(const std::string& ANomCanal, const std::string& ARaison);
+  void SurVersionServeurIncompatible(const TEnvoiHostServeur& AHost, TypeCauseIncompatibiliteApplication ACause);
+  void SurErreurSocketTCP(TErrorEvent AErrorEvent, std::int32_t AErrorCode);
+  void SurDeconnexionApplicatif(std::int32_t AIdentConnexion, TypeModeDeconnexionApplicatif AMode,
+                                std::int64_t ADelaiAvantReconnexionMs);
+
+private:
+  void SurActivationLien();
+  void SurDesactivationLien();
+  void SurConnexionLien();
+  void SurDeconnexionLien();
+  void SetEtatPersonnalisation(std::int32_t AEtat);
+  void SignalerReseau(const std::string& AMessage, const std::string& ATitre);
+  void SignalerServeur(const std::string& AMessage, const std::string& ATitre, bool AHTML);
+
+  TRef<TGestionDeconnexionApplicatifClientZororo> FGestionDeconnexion;
+  TKvClient* FClient;
+  TGestionnaireInvocateursMultiples* FGestionnaireInvocateurs;
+  bool FMiseAJourEnCours = false;
+  TRef<IGestionMessagesEvenementsReseau> FGestionMessages;
+  TRef<INotifieurMessagesServeur> FNotifieurMessages;
+  TRef<IInterface> FFournisseurAttente;
+  std::uint64_t FFinBlacklistage = 0;
+  TRef<IInfosBasePublieeServeur> FInfosBasePubliee;
+  std::uint64_t FAbonnements[4] = {};
+};
