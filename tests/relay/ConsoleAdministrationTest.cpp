@@ -31,6 +31,8 @@
 #include "tests/framework/application/SocketNotification.h"
 #include "tools/ConsoleEssai.h"
 #include "tools/LoginConsoleEssai.h"
+#include "tools/ServeurPrincipalSimule.h"
+#include "tools/SimulateurServeurPrincipal.h"
 
 using namespace essai;
 
@@ -140,12 +142,21 @@ protected:
     env.push_back("NOTIFY_SOCKET=" + Chemin("notify.sock"));
     return Lances.Lancer({KV_PONTERAL, "-svc"}, std::move(env), false);
   }
-  // Clients on loopback at APortClients; no main server.
-  void EcrireConfiguration(std::uint16_t APortClients)
+  // Clients on loopback at APortClients. Linked: to the simulated main server with the
+  // relay's account there (it listens for clients once logged in); otherwise no main server.
+  void EcrireConfiguration(std::uint16_t APortClients, bool ALie)
   {
+    std::string lien = "<ADRESSEIPSERVEUR></ADRESSEIPSERVEUR><PORTTCPSERVEUR>0</PORTTCPSERVEUR>";
+    if (ALie)
+    {
+      const std::uint32_t compte = Principal.AjouterCompte("Relais", "relais.zororo", "secret du relais");
+      lien = "<ADRESSEIPSERVEUR>127.0.0.1</ADRESSEIPSERVEUR><PORTTCPSERVEUR>" + std::to_string(Simulateur.Port()) +
+             "</PORTTCPSERVEUR><LOGIN>" + TypeLoginChiffre::Create("relais.zororo").EnHexa() + "</LOGIN><EMPREINTENUMERIQUE>" +
+             Principal.Empreinte(compte).EnHexa() + "</EMPREINTENUMERIQUE>";
+    }
     Ecrire(FRacine + "/XDG_DATA_HOME/Kovalin/MIRELTO/ZORORO/FR/config.xcfg",
            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ROOT>\n"
-           "<PARAMETRESSERVICENT VERSION=\"1\"><ADRESSEIPSERVEUR></ADRESSEIPSERVEUR><PORTTCPSERVEUR>0</PORTTCPSERVEUR>"
+           "<PARAMETRESSERVICENT VERSION=\"1\">" + lien +
            "</PARAMETRESSERVICENT>\n"
            "<ParametresConnexionServeur VERSION=\"2\"><PortTCP>" + std::to_string(APortClients) +
            "</PortTCP><AdresseEcoute>127.0.0.1</AdresseEcoute><ServeurSignalementUdp><EcouterIpV4>false</EcouterIpV4>"
@@ -187,18 +198,20 @@ protected:
   TRef<IAttente> Attente;
   TRef<TMemorisationJetonLogin> Memoire;
   TRef<TInformationApplication> Information;
+  TSimulateurServeurPrincipal Simulateur;
+  TServeurPrincipalSimule Principal{Simulateur};
   ProcessusLances Lances;
   std::vector<std::unique_ptr<TConsoleEssai>> Consoles;
 };
 }  // namespace
 
 // A base without super-administrator: the console of the machine logs in without
-// password, opens TCP, changes the relay's settings, stops and restarts the client port,
+// password, opens TCP, changes the relay's settings,
 // renames the relay for the other consoles and stops it; over TCP no session opens.
 TEST_F(ConsoleAdministration, BaseOuverteDepuisLaMachine)
 {
   const std::uint16_t portClients = PortLibre();
-  EcrireConfiguration(portClients);
+  EcrireConfiguration(portClients, false);
   SocketNotification gestionnaire(Chemin("notify.sock"));
   Processus relais = Lancer();
   ASSERT_NE(gestionnaire.RecevoirJusqua("READY=1"), "");
@@ -268,19 +281,38 @@ TEST_F(ConsoleAdministration, BaseOuverteDepuisLaMachine)
   distante.Notifications().InvocateurDe<INotifieurCSAdministrationApplicatifServeur>().Abonner(
       static_cast<INotifieurCSAdministrationApplicatifServeur*>(ecoute.get()), false);
 
-  // The client port stops and comes back, each with its journal entry.
-  TRef<IServiceASPublicationZororo> publication = locale.Service<IServiceASPublicationZororo>();
-  ASSERT_TRUE(publication);
-  EXPECT_TRUE(Accepte(portClients));
-  publication->ArreterMiseEnService(TypeContexteDesactivation{});
-  EXPECT_TRUE(AttendreQue([&] { return !Accepte(portClients); }));
-  publication->MettreEnService(TypeContexteActivation{});
-  EXPECT_TRUE(Accepte(portClients));
 
   // New labels reach the other console.
   locale.Service<IServiceAdministrationApplicatifServeur>()->AffecterLibelles("Relais B", "Salle 4");
   EXPECT_TRUE(AttendreQue([&] { return !ecoute->Recus.empty(); }));
   EXPECT_EQ(ecoute->Recus, (std::vector<std::string>{"Relais B|Salle 4"}));
+
+  locale.Service<IServiceAdministrationApplicatifServeur>()->StopperApplication();
+  EXPECT_EQ(ProcessusLances::Attendre(relais), 0);
+}
+
+// Linked and logged in to the main server, the relay listens for client programs; the
+// console of the machine stops the client port and puts it back, each with its journal entry.
+TEST_F(ConsoleAdministration, PortClientsArreteEtRemisEnService)
+{
+  ASSERT_TRUE(Simulateur.Demarrer());
+  const std::uint16_t portClients = PortLibre();
+  EcrireConfiguration(portClients, true);
+  SocketNotification gestionnaire(Chemin("notify.sock"));
+  Processus relais = Lancer();
+  ASSERT_NE(gestionnaire.RecevoirJusqua("READY=1"), "");
+  ASSERT_TRUE(AttendreQue([&] { return Accepte(portClients); })) << "the relay did not listen once logged in";
+  ASSERT_TRUE(AttendreQue([&] { return !Tube().empty(); }));
+  TConsoleEssai& locale = Console(TConsoleEssai::SurTube(Attente.get(), Tube(), Identite("poste1").get()));
+  const TResultatLoginConsole login = LoguerConsoleSansMotDePasse(locale);
+  ASSERT_TRUE(login.Reussi) << login.Message;
+
+  TRef<IServiceASPublicationZororo> publication = locale.Service<IServiceASPublicationZororo>();
+  ASSERT_TRUE(publication);
+  publication->ArreterMiseEnService(TypeContexteDesactivation{});
+  EXPECT_TRUE(AttendreQue([&] { return !Accepte(portClients); }));
+  publication->MettreEnService(TypeContexteActivation{});
+  EXPECT_TRUE(AttendreQue([&] { return Accepte(portClients); }));
 
   locale.Service<IServiceAdministrationApplicatifServeur>()->StopperApplication();
   EXPECT_EQ(ProcessusLances::Attendre(relais), 0);

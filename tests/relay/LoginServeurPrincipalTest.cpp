@@ -87,8 +87,8 @@ protected:
 // With its account's fingerprint the relay goes through the dialogue over its link: the
 // main server identifies and authenticates it against the stored account, and grants the
 // login asked under the channel's secret (which it reads only under that key). This main
-// server publishes no user base, so the relay, without its account in its base, cannot
-// open its session: it gives the login back rather than keep one it does not use.
+// server publishes no user base: the relay keeps the base it has, opens its session as a
+// user of it and keeps the login.
 TEST_F(LoginServeurPrincipal, AvecLEmpreinteDuCompteLeRelaisSeLogueSousLeSecretDuCanal)
 {
   EcrireConfiguration(EmpreinteDuCompte());
@@ -97,12 +97,11 @@ TEST_F(LoginServeurPrincipal, AvecLEmpreinteDuCompteLeRelaisSeLogueSousLeSecretD
   ASSERT_NE(gestionnaire.RecevoirJusqua("READY=1"), "");
   ASSERT_TRUE(FSimulateur.AttendreQue([&] { return FServeur.NbLogins() > 0; }, DELAI_MS))
       << "dialogues " << FServeur.NbInitialisations();
-  EXPECT_TRUE(FSimulateur.AttendreQue([&] { return FServeur.NbDelogues() > 0; }, DELAI_MS))
-      << "the login granted but not opened was kept";
-  // Once: it does not try again on the same link.
+  // Once: logged in, it does not try again on the same link.
   EXPECT_FALSE(FSimulateur.AttendreQue([&] { return FServeur.NbInitialisations() > 1; }, 1000));
   EXPECT_EQ(FServeur.NbLogins(), 1);
-  EXPECT_FALSE(FServeur.Authentifie());
+  EXPECT_EQ(FServeur.NbDelogues(), 0);
+  EXPECT_TRUE(FServeur.Authentifie());
   Arreter(relais, gestionnaire);
 }
 
