@@ -1,9 +1,17 @@
 #include "relay/ImplParametresConnexionServiceNTClient.h"
 
+#include <sys/stat.h>
+#include <syslog.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include <pugixml.hpp>
 
 #include "framework/application/FournisseurIdentServiceUlv.h"
 #include "framework/application/I_PersistanceParametresApplicatif.h"
+#include "framework/application/PersistanceParametresApplicatif.h"
+#include "platform/core/JournalSysteme.h"
 #include "framework/application/XMLUtils.h"
 
 KV_CLASSE_IMPL(TParametresConnexionServiceNTClient)
@@ -36,6 +44,18 @@ T LireChiffre(const std::string& AHexa)
     return T{};
   }
 }
+// The file holds the relay's login and fingerprint: owner-only. An atomic save keeps the
+// mode of the file it replaces.
+void RestreindreAuProprietaire(IPersistanceParametresApplicatif* ASettings)
+{
+  auto* fichier = dynamic_cast<TPersistanceParametresApplicatif*>(ASettings);
+  if (!fichier || fichier->Fichier().empty()) return;
+  struct stat etat{};
+  if (::stat(fichier->Fichier().c_str(), &etat) != 0 || (etat.st_mode & 077) == 0) return;
+  if (::chmod(fichier->Fichier().c_str(), etat.st_mode & 07700) != 0)
+    EcrireJournalSysteme(program_invocation_short_name, LOG_WARNING,
+                         "Droits du fichier " + fichier->Fichier() + " non restreints : " + std::strerror(errno));
+}
 }  // namespace
 
 TParametresConnexionServiceNTClient::TParametresConnexionServiceNTClient(IPersistanceParametresApplicatif* ASettings,
@@ -43,6 +63,7 @@ TParametresConnexionServiceNTClient::TParametresConnexionServiceNTClient(IPersis
     : TObjetInterfacable(true), FSettings(ASettings), FFournisseurIdentifiant(AFournisseurIdentifiant)
 {
   Lire();
+  RestreindreAuProprietaire(ASettings);
 }
 
 void TParametresConnexionServiceNTClient::Lire()
@@ -80,6 +101,7 @@ void TParametresConnexionServiceNTClient::Ecrire(IPersistanceParametresApplicati
     TXMLUtils::AjouterNoeudInt(noeud, "METHODELOGIN", AMethode);
   }
   ASettings->EcrireFichier();
+  RestreindreAuProprietaire(ASettings);
 }
 
 void TParametresConnexionServiceNTClient::Sauver() { Ecrire(FSettings.get(), FLogin, FEmpreinte, FMethodeLogin); }

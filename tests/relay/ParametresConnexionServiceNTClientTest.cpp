@@ -130,3 +130,21 @@ TEST_F(ParametresConnexion, ValeursStockeesNormalisees)
     EXPECT_EQ(p->GetLogin().FValeurChiffree.empty(), c.LoginVide);
   }
 }
+
+// The file holds the relay's credentials: a save leaves it owner-only, and a readable file
+// found at start is restricted too.
+TEST_F(ParametresConnexion, FichierReserveAuProprietaire)
+{
+  const auto droits = [&] { return std::filesystem::status(Chemin("config.xcfg")).permissions() & std::filesystem::perms::all; };
+  {
+    auto p = Ouvrir();
+    p->SetLogin(TypeLoginChiffre::Create("relais"));
+    EXPECT_EQ(droits(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  }
+  EcrireNoeud("<ADRESSEIPSERVEUR>serveur</ADRESSEIPSERVEUR>");
+  std::filesystem::permissions(Chemin("config.xcfg"), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                                                          std::filesystem::perms::group_read | std::filesystem::perms::others_read);
+  auto p = Ouvrir();
+  EXPECT_EQ(p->GetAdresse(), "serveur");
+  EXPECT_EQ(droits(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
