@@ -29,6 +29,7 @@
 #include "tests/framework/application/EnvironnementIsole.h"
 #include "tests/framework/application/ProcessusLance.h"
 #include "tests/framework/application/SocketNotification.h"
+#include "tools/LiaisonSimulee.h"
 #include "tools/ConsoleEssai.h"
 #include "tools/LoginConsoleEssai.h"
 #include "tools/ServeurPrincipalSimule.h"
@@ -41,18 +42,6 @@ namespace
 constexpr std::int64_t DELAI_MS = 10000;
 const std::string RefusAnonyme = "L'accès est interdit aux utilisateurs non authentifiés.";
 
-std::uint16_t PortLibre()
-{
-  const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t n = sizeof a;
-  ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
-  ::close(s);
-  return ntohs(a.sin_port);
-}
 
 bool Accepte(std::uint16_t APort)
 {
@@ -210,7 +199,7 @@ protected:
 // renames the relay for the other consoles and stops it; over TCP no session opens.
 TEST_F(ConsoleAdministration, BaseOuverteDepuisLaMachine)
 {
-  const std::uint16_t portClients = PortLibre();
+  const std::uint16_t portClients = PortLibre(SOCK_STREAM);
   EcrireConfiguration(portClients, false);
   SocketNotification gestionnaire(Chemin("notify.sock"));
   Processus relais = Lancer();
@@ -253,7 +242,7 @@ TEST_F(ConsoleAdministration, BaseOuverteDepuisLaMachine)
   EXPECT_NE(creation, "Droits insuffisants");
 
   // TCP on a free port, loopback allowed; saved.
-  const std::uint16_t portAdmin = PortLibre();
+  const std::uint16_t portAdmin = PortLibre(SOCK_STREAM);
   admin->SetListeMasquesIpAutorisees({TypeAdresseIP("127.0.0.1")});
   admin->SetParametresAdministration(true, "127.0.0.1", portAdmin);
   const std::string parametres = Fichier("ponteral.xcfg");
@@ -296,7 +285,7 @@ TEST_F(ConsoleAdministration, BaseOuverteDepuisLaMachine)
 TEST_F(ConsoleAdministration, PortClientsArreteEtRemisEnService)
 {
   ASSERT_TRUE(Simulateur.Demarrer());
-  const std::uint16_t portClients = PortLibre();
+  const std::uint16_t portClients = PortLibre(SOCK_STREAM);
   EcrireConfiguration(portClients, true);
   SocketNotification gestionnaire(Chemin("notify.sock"));
   Processus relais = Lancer();

@@ -27,22 +27,11 @@
 #include "relay/TransportRelais.h"
 #include "relay/administration/AdminServeurJournalEvenement.h"
 #include "relay/remoteadmin/AdminZororoPublication.h"
+#include "tools/LiaisonSimulee.h"
 #include "tests/framework/application/EnvironnementIsole.h"
 
 namespace
 {
-std::uint16_t PortLibreTcp()
-{
-  const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t n = sizeof a;
-  ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
-  ::close(s);
-  return ntohs(a.sin_port);
-}
 
 bool Accepte(std::uint16_t APort)
 {
@@ -62,7 +51,7 @@ protected:
   void SetUp() override
   {
     EnvironnementIsole::SetUp();
-    FPort = PortLibreTcp();
+    FPort = PortLibre(SOCK_STREAM);
     Ecrire(Chemin("config.xcfg"),
            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ROOT>\n<ParametresConnexionServeur VERSION=\"2\"><PortTCP>" +
                std::to_string(FPort) +
@@ -170,7 +159,7 @@ TEST_F(PublicationRelais, AdresseDuServeurPrincipalEtConnexion)
   TRef<TServiceASConnexionServeurSecondaire> service =
       CreerServiceInvocable<TServiceASConnexionServeurSecondaire>(&liste, &FTransport->Lien(), connexion.get());
   service->SetAdresseIpServeur("  127.0.0.1 \t");
-  const std::uint16_t portServeur = PortLibreTcp();
+  const std::uint16_t portServeur = PortLibre(SOCK_STREAM);
   service->SetPortTcpServeur(portServeur);
   const std::string texte = Lire(Chemin("config.xcfg"));
   EXPECT_NE(texte.find("<ADRESSEIPSERVEUR>127.0.0.1</ADRESSEIPSERVEUR>"), std::string::npos) << texte;

@@ -36,6 +36,7 @@
 #include "tests/relay/security/JournalEvenementsEssai.h"
 #include "tests/relay/security/Sessions.h"
 #include "tests/relay/users/TablesUtilisateurs.h"
+#include "tools/LiaisonSimulee.h"
 #include "tools/ConsoleEssai.h"
 #include "tools/LoginConsoleEssai.h"
 
@@ -58,18 +59,6 @@ std::string Message(const std::function<void()>& AAppel)
   return "(rien)";
 }
 
-std::uint16_t PortLibre()
-{
-  const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t n = sizeof a;
-  ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
-  ::close(s);
-  return ntohs(a.sin_port);
-}
 
 // A console machine: its host name makes its blacklisting identifier.
 class TPosteEssai : public ISourceInfoPoste
@@ -165,7 +154,7 @@ protected:
     const TGUID id = TKVFactoryGUID::NouveauGUID();
     Tube = NouveauRef<TInterlocuteurServiceCommunication>(
         0x100, NouveauRef<TConnecteurServiceCommunication>(point.get(), Attente.get(), Fabrique.get(), 14).get(), nullptr, true, id);
-    Port = PortLibre();
+    Port = PortLibre(SOCK_STREAM);
     auto filtre = NouveauRef<TFiltreSocketsParAdresseIp>(AF_INET);
     filtre->DefinirAdressesAutorisees({TypeAdresseIP("127.0.0.1")});
     auto pointTcp = NouveauRef<TPointDAttacheServeurSockets>(

@@ -33,6 +33,7 @@
 #include "relay/users/ParametresSaisieMotsDePasse.h"
 #include "tests/framework/application/EnvironnementIsole.h"
 #include "tests/relay/security/Sessions.h"
+#include "tools/LiaisonSimulee.h"
 #include "tools/ConsoleEssai.h"
 
 using namespace essai;
@@ -54,18 +55,6 @@ std::string Message(const std::function<void()>& AAppel)
   return "(rien)";
 }
 
-std::uint16_t PortLibre()
-{
-  const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t n = sizeof a;
-  ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
-  ::close(s);
-  return ntohs(a.sin_port);
-}
 
 class TParametresServiceEssai : public TObjetInterfacable, public virtual IParametresServicesNT
 {
@@ -374,7 +363,7 @@ TEST_F(CanalAdministration, TcpOuvertParUneConsoleEtEnregistre)
   Construire();
   Gestion->SetPortTCPParDefaut(8093);
   Gestion->Demarrer(2);
-  const std::uint16_t port = PortLibre();
+  const std::uint16_t port = PortLibre(SOCK_STREAM);
   {
     TConsoleEssai& locale = ConsoleLocale();
     ASSERT_TRUE(locale.Image());
@@ -406,7 +395,7 @@ TEST_F(CanalAdministration, TcpOuvertParUneConsoleEtEnregistre)
 TEST_F(CanalAdministration, PortTcpOccupeJournaliseEtTubeServi)
 {
   if (std::system("command -v socat >/dev/null 2>&1") != 0) GTEST_SKIP() << "socat is not installed";
-  const std::uint16_t port = PortLibre();
+  const std::uint16_t port = PortLibre(SOCK_STREAM);
   const std::string commande =
       "timeout 20 socat TCP-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr STDOUT >/dev/null 2>&1 & echo $! > " +
       Chemin("socat.pid");
@@ -549,7 +538,7 @@ TEST_F(CanalAdministration, PortParDefautEtReinitialisation)
   Gestion->SetPortTCPParDefaut(9000);
   Gestion->GetParametres(actif, adresse, port, liste, erreur);
   EXPECT_EQ(port, 8093);
-  const std::uint16_t libre = PortLibre();
+  const std::uint16_t libre = PortLibre(SOCK_STREAM);
   Gestion->SetParametresTCP(true, "127.0.0.1", libre);
   ASSERT_TRUE(Gestion->InterlocuteurTCP());
   // Reset: saved inactive with the default port, the listener left running.
