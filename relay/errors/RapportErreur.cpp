@@ -88,6 +88,7 @@ bool TServiceRapportErreur::Envoyer(const TypeContenuRapportErreur& AContenu)
   const std::string adresse = Adresse();
   // A report leaves only enciphered, to a verified peer.
   if (!EstHttps(adresse)) return false;
+  if (!FSessionsHttp) throw EInvalidOperation("Rapport d'erreur sans sessions HTTP");
   auto* t = new TThreadRequeteHttp(FSessionsHttp.get(), adresse, "POST", "Content-Type: application/xml; charset=\"utf-8\"",
                                    document, 0, 60000, 30000, 30000);
   AttacherThread(t);
