@@ -20,7 +20,10 @@
 #include "framework/transport/StockageParametresConnexionServeur.h"
 #include "framework/transport/TraceurEvenementsTcp.h"
 #include "platform/core/BoucleEvenements.h"
+#include "relay/ControleurClientsConnectesAvantDesactivation.h"
 #include "relay/GestionAdministrationADistanceZororo.h"
+#include "relay/errors/GestionRapportErreur.h"
+#include "relay/errors/TraitementDiffere.h"
 #include "relay/ImplParametresConnexionServiceNTClient.h"
 #include "relay/Module_ServeurZororo.h"
 #include "relay/TransportRelais.h"
@@ -382,6 +385,8 @@ void TApplicationZororo::ConstruireAdministration()
   c.GestionSessions = TRef<IGestionSessionsUtilisateurs>(FGestionSessions.get());
   c.GestionBaseUtilisateurs = TRef<IGestionBaseUtilisateurs>(FGestionBaseUtilisateurs.get());
   c.ArreterApplication = [this] { Terminer(); };
+  c.PolitiqueRapportErreur = TRef<IStockagePolitiqueRapportErreur>(FPolitiqueRapportErreur.get());
+  c.GestionTraitementDiffere = TRef<IGestionTraitementDiffere>(FGestionTraitementDiffere.get());
   TypeCollaborateursAdministrationADistanceZororo r;
   r.Serveur = TRef<IServeur>(&FTransport->Serveur());
   r.Lien = &FTransport->Lien();
@@ -411,6 +416,37 @@ void TApplicationZororo::LibererAdministration()
   FParametresAdministration = nullptr;
   SupprimerExtension(IAdministrationGestionPublication::IID);
   FPublication = nullptr;
+}
+
+// The error reports follow the policy kept in the product's settings file; every
+// exception that reaches the application level goes to their handler.
+void TApplicationZororo::ConstruireErreurs(IListePersistanceParametresApplicatif* AListe,
+                                           IRecuperateurConfiguration* ARecuperateur)
+{
+  TRef<TPersistanceParametresApplicatif> produit =
+      TPersistanceParametresApplicatif::CreateConfigXcfg(GetDossierSpecial().get(), NDS_Produit, std::string(), ARecuperateur);
+  AListe->Ajouter(produit.get());
+  FPolitiqueRapportErreur = NouveauRef<TStockagePolitiqueRapportErreur>(produit.get(), produit->Fichier());
+  AjouterExtension(IStockagePolitiqueRapportErreur::IID, TRef<IStockagePolitiqueRapportErreur>(FPolitiqueRapportErreur.get()));
+  TRef<ISessionsClientsHttp> sessions = DictionnaireExtensions().GetExtension<ISessionsClientsHttp>();
+  FGestionRapportErreur = NouveauRef<TGestionRapportErreurService>(
+      GetInformationApplication().get(), Supports<IExecuteurRequetesHttp>(sessions.get()).get(), std::vector<TClass>{},
+      std::vector<TClass>{}, nullptr, DictionnaireExtensions().GetExtension<IAdminJournalEvenement>().get(),
+      FPolitiqueRapportErreur.get());
+  AjouterExtension(IGestionRapportErreur::IID, TRef<IGestionRapportErreur>(FGestionRapportErreur.get()));
+  FGestionTraitementDiffere = NouveauRef<TGestionTraitementDiffere>();
+  AjouterExtension(IGestionTraitementDiffere::IID, TRef<IGestionTraitementDiffere>(FGestionTraitementDiffere.get()));
+}
+
+void TApplicationZororo::LibererErreurs()
+{
+  SupprimerExtension(IGestionRapportErreur::IID);
+  SupprimerExtension(IGestionTraitementDiffere::IID);
+  SupprimerExtension(IStockagePolitiqueRapportErreur::IID);
+  FGestionTraitementDiffere = nullptr;
+  // Its destructor removes the program's exception handler.
+  FGestionRapportErreur = nullptr;
+  FPolitiqueRapportErreur = nullptr;
 }
 
 void TApplicationZororo::LibererTransport()
@@ -488,10 +524,16 @@ void TApplicationZororo::Initialiser()
   AjouterExtension(IConvertisseurSecretServiceNTClient::IID,
                    TRef<IConvertisseurSecretServiceNTClient>(NouveauRef<TConvertisseurSecretServiceNTClient>().get()));
 
+  ConstruireErreurs(liste.get(), recuperateur.get());
   ConstruireSessions();
   ConstruireLogin();
   ConstruireTransport();
   ConstruireLien();
+  // The relay's stop is refused while clients are connected, unless the console says otherwise.
+  FControleurDesactivation = NouveauRef<TControleurClientsConnectesAvantDesactivationUlvZororo>(
+      &FTransport->Serveur(), FGestionSessions.get(), nullptr, FInfosServeurDonnees.get());
+  AjouterExtension(IControleurClientsConnectesAvantDesactivation::IID,
+                   TRef<IControleurClientsConnectesAvantDesactivation>(FControleurDesactivation.get()));
   ConstruireBlacklistage();
   ConstruireAdministration();
 
@@ -522,6 +564,7 @@ void TApplicationZororo::Arreter()
   if (FGestionSessions) FGestionSessions->Terminer();
   FGestionInstancesApplication = nullptr;
   JournaliserApplication("Arrêt du relais");
+  if (FGestionTraitementDiffere) FGestionTraitementDiffere->Vider();
   TApplicationCommuneKovalin::Arreter();
 }
 
@@ -530,12 +573,16 @@ void TApplicationZororo::Finaliser()
 {
   LibererAdministration();
   LibererBlacklistage();
+  SupprimerExtension(IControleurClientsConnectesAvantDesactivation::IID);
+  if (FControleurDesactivation) FControleurDesactivation->SetServeur(nullptr);
+  FControleurDesactivation = nullptr;
   LibererLien();
   LibererTransport();
   LibererLogin();
   LibererSessions();
   SupprimerExtension(IConvertisseurSecretServiceNTClient::IID);
   SupprimerExtension(IParametresConnexionServiceNTClient::IID);
+  LibererErreurs();
   SupprimerExtension(ISessionsClientsHttp::IID);
   FParametres = nullptr;
   TSingletonServiceNTKovalin::ResetParametresServiceNT();

@@ -37,6 +37,12 @@ class TInformationsMachineAEtats;
 class TPersonnalisationZororo;
 class TGestionReponseLoginZororo;
 class TInfosLoginKovalin;
+class TStockagePolitiqueRapportErreur;
+class TGestionRapportErreurService;
+class TGestionTraitementDiffere;
+class TControleurClientsConnectesAvantDesactivationUlvZororo;
+class IListePersistanceParametresApplicatif;
+class IRecuperateurConfiguration;
 
 class TApplicationZororo : public TApplicationCommuneKovalin
 {
@@ -77,6 +83,9 @@ private:
   void LibererLien();
   void DemarrerLogin();
   void ArreterLogin();
+  // The error reports' policy and handler, and the deferred treatments.
+  void ConstruireErreurs(IListePersistanceParametresApplicatif* AListe, IRecuperateurConfiguration* ARecuperateur);
+  void LibererErreurs();
   // The relay's logout when the link goes.
   void SeDeloguerDuServeurPrincipal();
 
@@ -109,6 +118,10 @@ private:
   TRef<TPersonnalisationZororo> FPersonnalisation;
   TRef<TGestionReponseLoginZororo> FReponseLogin;
   TRef<TInfosLoginKovalin> FInfosLogin;
+  TRef<TStockagePolitiqueRapportErreur> FPolitiqueRapportErreur;
+  TRef<TGestionRapportErreurService> FGestionRapportErreur;
+  TRef<TGestionTraitementDiffere> FGestionTraitementDiffere;
+  TRef<TControleurClientsConnectesAvantDesactivationUlvZororo> FControleurDesactivation;
   std::uint64_t FAbonnementBasePubliee = 0;
   std::uint64_t FAbonnementDeconnexionLien = 0;
   std::uint64_t FAbonnementDesactivationLien = 0;

@@ -2,6 +2,7 @@
 
 #include "framework/core/GestionnaireInvocateursMultiples.h"
 #include "relay/I_InfosServeurDonneesEnCours.h"
+#include "relay/errors/ErreursActivationDesactivation.h"
 #include "relay/security/I_SessionUtilisateur.h"
 
 KV_CLASSE_IMPL(TControleurClientsConnectesAvantDesactivation)
@@ -32,4 +33,15 @@ IGestionSessionsUtilisateurs* TControleurClientsConnectesAvantDesactivation::Ses
 IInfosServeurDonneesEnCours* TControleurClientsConnectesAvantDesactivation::InfosServeurDonnees() const
 {
   return FInfosServeurDonnees.get();
+}
+
+KV_CLASSE_IMPL(TControleurClientsConnectesAvantDesactivationUlvZororo)
+
+void TControleurClientsConnectesAvantDesactivationUlvZororo::Verifier(const TypeContexteDesactivation& AContexte)
+{
+  if (!AContexte.VerifierClients || !Sessions()) return;
+  const TypeDecompteSessions d = Sessions()->GetDecompteSessions();
+  // Web services do not hold the relay.
+  if (d.NbClientsLourd > 0 || d.NbServeursHttp > 0 || d.NbZororo > 0)
+    throw EErreurArretMiseEnServiceClientsConnectesUlv(d, GAI_Zororo);
 }

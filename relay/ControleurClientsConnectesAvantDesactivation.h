@@ -45,3 +45,14 @@ private:
   TRef<IInterface> FObjet3;
   TRef<IInfosServeurDonneesEnCours> FInfosServeurDonnees;
 };
+
+// The relay's check: refuses while users, HTTP servers or relays are connected, unless
+// the context asks not to check the clients.
+class TControleurClientsConnectesAvantDesactivationUlvZororo : public TControleurClientsConnectesAvantDesactivation
+{
+  KV_CLASSE(TControleurClientsConnectesAvantDesactivationUlvZororo, TControleurClientsConnectesAvantDesactivation)
+  using TControleurClientsConnectesAvantDesactivation::TControleurClientsConnectesAvantDesactivation;
+
+protected:
+  void Verifier(const TypeContexteDesactivation& AContexte) override;
+};

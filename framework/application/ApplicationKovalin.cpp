@@ -7,6 +7,7 @@
 #include "framework/application/ImplDossierSpecial.h"
 #include "framework/application/ImplListePersistanceParametresApplicatif.h"
 #include "framework/core/ClasseFinalisable.h"
+#include "framework/core/GestionExceptionApplication.h"
 #include "framework/core/GestionGlobaleEvenements.h"
 #include "framework/core/GestionIcu.h"
 #include "framework/core/LigneDeCommande.h"
@@ -77,6 +78,7 @@ void TApplicationKovalin::Execute()
       }
       catch (const Exception& e)
       {
+        if (ExisteGestionnaireExceptionApplication()) GererExceptionApplication(this, e, "Exécution");
         SignalerErreurExecution(e.ClassType(), e.Message());
       }
     }

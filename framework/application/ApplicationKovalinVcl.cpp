@@ -5,6 +5,7 @@
 #include "framework/application/AttenteApplicationVcl.h"
 #include "framework/application/I_MessageSimple.h"
 #include "framework/application/InitialisationPlateforme.h"
+#include "framework/core/GestionExceptionApplication.h"
 #include "framework/core/ServicesApplication.h"
 #include "platform/core/BoucleEvenements.h"
 
@@ -74,7 +75,21 @@ void TApplicationKovalinVcl::Executer()
     });
     try
     {
-      boucle->Executer();
+      // A task's exception goes to the program's handler when it has one, and the loop
+      // goes on; without one it ends the run.
+      for (;;)
+      {
+        try
+        {
+          boucle->Executer();
+          break;
+        }
+        catch (const Exception& e)
+        {
+          if (!ExisteGestionnaireExceptionApplication()) throw;
+          GererExceptionApplication(this, e, "Boucle principale");
+        }
+      }
     }
     catch (...)
     {

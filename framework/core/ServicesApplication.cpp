@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "framework/core/Exceptions.h"
-#include "framework/core/JournalException.h"
+#include "framework/core/GestionExceptionApplication.h"
 
 KV_CLASSE_IMPL(TServiceKovalinNonReentrant)
 
@@ -79,10 +79,10 @@ bool TServicesApplication::Invoquer(TypeDeclenchementServiceKovalin ADeclencheme
         const bool fini = s->Executer();
         resultat = resultat && fini;
       }
-      catch (const Exception&)
+      catch (const Exception& e)
       {
         // The step counts as not done, the result is unchanged and the pass goes on.
-        JournaliserExceptionCourante("Service de l'application");
+        GererExceptionApplication(dynamic_cast<TObject*>(s.get()), e, "Service de l'application");
       }
       catch (...)
       {

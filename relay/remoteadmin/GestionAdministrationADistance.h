@@ -16,6 +16,8 @@
 #include "relay/remoteadmin/I_GestionAdministrationADistance.h"
 #include "relay/remoteadmin/ParametresAdministrationDistance.h"
 #include "relay/users/I_GestionBaseUtilisateurs.h"
+#include "relay/errors/I_GestionRapportErreur.h"
+#include "relay/errors/TraitementDiffere.h"
 
 class IAttente;
 class IAdminJournalEvenement;
@@ -71,6 +73,9 @@ struct TypeCollaborateursAdministrationADistance
   std::string CheminExecutable;
   // Ends the program's main loop (the stop asked by a console); empty: the main loop's stop.
   std::function<void()> ArreterApplication;
+  // The error reports' policy and the deferred treatments; each may be absent.
+  TRef<IStockagePolitiqueRapportErreur> PolitiqueRapportErreur;
+  TRef<IGestionTraitementDiffere> GestionTraitementDiffere;
 };
 
 // The check of every call served on the channel: a call with a token runs in its session
@@ -130,6 +135,8 @@ class TGestionAdministrationADistance : public TObjetInterfacable, public virtua
   // The pipe on which consoles of version AVersion hear of a start.
   std::string NomTubeDeclaration(const TypeVersion& AVersion) const;
   void ArreterApplication();
+  IStockagePolitiqueRapportErreur* PolitiqueRapportErreur() const { return FCollaborateurs.PolitiqueRapportErreur.get(); }
+  IGestionTraitementDiffere* GestionTraitementDiffere() const { return FCollaborateurs.GestionTraitementDiffere.get(); }
   // The re-arm of the local socket, run by the watcher.
   void ReactiverTube();
 

@@ -1,8 +1,10 @@
 #include "relay/remoteadmin/ServiceAdministrationApplicatifServeur.h"
 
-#include "framework/core/JournalException.h"
+#include "framework/core/GestionExceptionApplication.h"
 #include "framework/peers/ServiceInvocable.h"
 #include "platform/core/BoucleEvenements.h"
+#include "relay/errors/GestionRapportErreur.h"
+#include "relay/errors/TraitementDiffere.h"
 #include "relay/remoteadmin/GestionAdministrationADistance.h"
 #include "relay/security/QuiDroits.h"
 
@@ -33,23 +35,46 @@ void TServiceAdministrationApplicatifServeurAS::AffecterLibelles(const std::stri
   FGestion->AffecterLibelles(ANom, ADescriptif);
 }
 
-bool TServiceAdministrationApplicatifServeurAS::GetConfigRapportErreur() { return false; }
+namespace
+{
+// Raises the error reports' test exception when it runs.
+class TTraitementDiffereException : public TTraitementDiffere
+{
+public:
+  void Executer() override { throw Exception("Exception de test du rapport d'erreur (MenuKovalin)"); }
+};
+}  // namespace
 
-void TServiceAdministrationApplicatifServeurAS::SetConfigRapportErreur(bool) {}
+bool TServiceAdministrationApplicatifServeurAS::GetConfigRapportErreur()
+{
+  IStockagePolitiqueRapportErreur* p = FGestion->PolitiqueRapportErreur();
+  return p && p->LireActiveAuto();
+}
+
+void TServiceAdministrationApplicatifServeurAS::SetConfigRapportErreur(bool ActiveAuto)
+{
+  if (IStockagePolitiqueRapportErreur* p = FGestion->PolitiqueRapportErreur())
+    p->EcrireActiveAuto(ActiveAuto);
+}
 
 void TServiceAdministrationApplicatifServeurAS::GenererException()
 {
-  // Raised on the main loop and handed to the program's exception journal, as an error
-  // of the relay's own would be: it must not end the relay.
+  if (IGestionTraitementDiffere* d = FGestion->GestionTraitementDiffere())
+  {
+    TRef<ITraitementDiffere> t(NouveauRef<TTraitementDiffereException>());
+    d->AjouterTraitement(t.get(), false);
+    return;
+  }
+  // Without deferred treatments: raised on the main loop, as an error of the relay's own would be.
   if (IBoucleEvenements* boucle = BouclePrincipale())
     boucle->Poster([] {
       try
       {
         throw Exception("Exception de test du rapport d'erreur (MenuKovalin)");
       }
-      catch (const Exception&)
+      catch (const Exception& e)
       {
-        JournaliserExceptionCourante("Administration à distance");
+        GererExceptionApplication(nullptr, e, "Administration à distance");
       }
     });
 }

@@ -35,10 +35,11 @@ class TServiceAdministrationApplicatifServeurAS : public TServiceInvocableAvecSe
   // The call returns before the program stops.
   void StopperApplication() override;
   void AffecterLibelles(const std::string& ANom, const std::string& ADescriptif) override;
-  // No report policy is kept by this program: reports are never sent automatically.
+  // The stored policy of the automatic error reports (false, and nothing kept, without one).
   bool GetConfigRapportErreur() override;
   void SetConfigRapportErreur(bool ActiveAuto) override;
-  // Raised later, on the main loop, outside the remote call, into the exception journal.
+  // Raised later by a deferred treatment, outside the remote call, into the program's
+  // exception handler.
   void GenererException() override;
 
 private:

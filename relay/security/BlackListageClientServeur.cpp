@@ -16,8 +16,6 @@
 #include "relay/security/TablesBlacklistage.h"
 
 KV_CLASSE_IMPL(TBlackListageClientServeur)
-KV_CLASSE_IMPL(EErreurNonRecuperableActivationServeur)
-KV_CLASSE_IMPL(EErreurMiseEnServiceParametresSecuriteIncorrects)
 
 namespace
 {
@@ -763,5 +761,6 @@ void TBlackListageClientServeur::ControlerParametresAvantActivation() const
   const TypeAdresseIPGenre privilegiee{ParametreSecurite_AdressePrivilegiee, {}};
   if (FTableAdresseIPGenre->Cle().PremierNumeroPourCle(controlee, 1) == 0 &&
       FTableAdresseIPGenre->Cle().PremierNumeroPourCle(privilegiee, 1) == 0)
-    throw EErreurMiseEnServiceParametresSecuriteIncorrects(BlackListageClientServeur_RS_AucuneAdresseAutorisee);
+    throw EErreurMiseEnServiceParametresSecuriteIncorrects(std::string(),
+                                                           LoadResString(BlackListageClientServeur_RS_AucuneAdresseAutorisee));
 }

@@ -19,6 +19,7 @@
 #include "framework/core/Interfaces.h"
 #include "framework/transport/EnvoiHost.h"
 #include "relay/security/TypesBlacklistage.h"
+#include "relay/errors/ErreursActivationDesactivation.h"
 
 class ICustomJournal;
 class TXiIPPosteConnecte;
@@ -27,10 +28,6 @@ class TXiAdresseIPGenre;
 
 KV_RESOURCESTRING(BlackListageClientServeur_RS_AucuneAdresseAutorisee,
                   "Aucune adresse n'est autorisée. Vérifier les paramètres de sécurité.")
-
-// The server cannot be put in service; retrying does not help.
-KV_EXCEPTION_SIMPLE(EErreurNonRecuperableActivationServeur, Exception)
-KV_EXCEPTION_SIMPLE(EErreurMiseEnServiceParametresSecuriteIncorrects, EErreurNonRecuperableActivationServeur)
 
 class TBlackListageClientServeur : public TObject
 {

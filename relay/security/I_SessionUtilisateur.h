@@ -18,6 +18,7 @@
 #include "framework/core/TypeDateTime.h"
 #include "framework/core/TypeInfo.h"
 #include "framework/transport/Type_ResultatReponseLogin.h"
+#include "relay/errors/DecompteSessions.h"
 
 class IInterlocuteur;
 class IInvocateurMultiple;
@@ -152,16 +153,6 @@ struct TypeAffichageSession
   TypeStatutConnexion Statut = AutoriseModif;
   std::uint8_t GetGenreIndividuGUC = 0;
   std::string StrIdentite;
-};
-
-struct TypeDecompteSessions
-{
-  std::int32_t NbClientsLourd = 0;
-  std::int32_t NbServeursHttp = 0;
-  std::int32_t NbServicesWeb = 0;
-  std::int32_t NbClientsEchangeData = 0;
-  std::int32_t NbZororo = 0;
-  std::int32_t NbServeurs = 0;
 };
 
 struct TypeDecompteSurveillanceSessions

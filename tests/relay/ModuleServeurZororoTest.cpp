@@ -23,6 +23,8 @@
 #include "relay/ControleurClientsConnectesAvantDesactivation.h"
 #include "relay/I_InfosServeurDonneesEnCours.h"
 #include "relay/Module_ServeurZororo.h"
+#include "relay/errors/ErreursActivationDesactivation.h"
+#include "tests/relay/security/Sessions.h"
 
 namespace
 {
@@ -214,4 +216,59 @@ TEST_F(ServeurRelais, LeControleurSuitUnSeulServeurEtLaBaseNeRefuseRien)
   EXPECT_FALSE(Serveur->Actif());
   EXPECT_EQ(refus->Appels, 1);
   refus->SetServeur(nullptr);
+}
+
+TEST_F(ServeurRelais, LeControleurDuRelaisRefuseTantQueDesClientsSontConnectes)
+{
+  AnnonceSurLoopback(false);
+  struct TCas
+  {
+    const char* Nom;
+    std::vector<TypeGenreApplicationKovalin> Clients;
+    bool VerifierClients;
+    std::string Message;  // empty: the stop goes through
+  };
+  // The message names the relay by the program's product.
+  TSingletonDictionnaireExtensions::AjouterExtension(IInformationApplication::IID, TRef<IInformationApplication>(Info.get()));
+  const std::string relais = NomApplicationGenre(Info->NomProduit(), GAI_Zororo);
+  const TCas cas[] = {
+      {"one user and two relays", {GAI_Client, GAI_Zororo, GAI_Zororo}, true,
+       "Un utilisateur est connecté.\r\n2 " + relais + " sont connectés.\r\nConfirmez-vous l'arrêt du relais ?"},
+      {"web services only", {GAI_ServiceWeb, GAI_ServiceWeb}, true, ""},
+      {"data servers and data-exchange clients", {GAI_ServeurDonnees, GAI_ClientEchangeData}, true, ""},
+      {"an HTTP server", {GAI_ServeurHttp}, true, "x"},
+      {"the console relaxed the check", {GAI_Client, GAI_Zororo, GAI_Zororo}, false, ""},
+  };
+  for (const TCas& c : cas)
+  {
+    essai::TSessions sessions;
+    std::uint32_t n = 0;
+    for (TypeGenreApplicationKovalin g : c.Clients)
+    {
+      ++n;
+      sessions.Client(n, 0, 100 + n, essai::Guid(0xC0 + n), nullptr, "poste", false, g);
+    }
+    auto controleur = NouveauRef<TControleurClientsConnectesAvantDesactivationUlvZororo>(
+        Serveur.get(), sessions.Gestion.get(), nullptr, nullptr);
+    Serveur->Activer(TypeContexteActivation{}, false);
+    std::string message;
+    try
+    {
+      Serveur->Desactiver(TypeContexteDesactivation{MDA_ArretFonctionServeur, c.VerifierClients}, false);
+    }
+    catch (const EErreurArretMiseEnServiceClientsConnectesUlv& e)
+    {
+      message = e.Message();
+      EXPECT_TRUE(e.Recuperable());
+      EXPECT_EQ(e.GetTitre(), "");
+    }
+    if (c.Message == "x")
+      EXPECT_NE(message, "") << c.Nom;
+    else
+      EXPECT_EQ(message, c.Message) << c.Nom;
+    EXPECT_EQ(Serveur->Actif(), !message.empty()) << c.Nom;
+    if (Serveur->Actif()) Serveur->Desactiver(TypeContexteDesactivation{MDA_ArretFonctionServeur, false}, false);
+    controleur->SetServeur(nullptr);
+  }
+  TSingletonDictionnaireExtensions::SupprimerExtension(IInformationApplication::IID);
 }
