@@ -61,7 +61,7 @@ class TChiffreurBench : public TInterfacedObject, public virtual IChiffreurBase
   {
     if (!FChiffreur->TenterDechiffrerTampon(ADonnees.data(), ADonnees.size(), AResultat)) throw EExceptionChiffrement();
   }
-  void Chiffrer(TBytes& AResultat, const TBytes& ADonnees, std::int32_t) override
+  void Chiffrer(TBytes& AResultat, std::span<const std::uint8_t> ADonnees, std::int32_t) override
   {
     FChiffreur->ChiffrerVers(ADonnees.data(), ADonnees.size(), AResultat);
   }
