@@ -237,7 +237,8 @@ void BM_Section_Lire(benchmark::State& s)
 }
 // The two sides of a ratio timed alternately within each iteration, on the thread's CPU
 // clock: a machine whose load drifts during a run moves both alike. Counter "rapport":
-// section time ÷ formatter time over the whole run.
+// section time ÷ formatter time over the whole run; "plancher": the same ratio for the
+// work the section cannot do without, each part timed alone in the same iteration.
 double SecondesCpu()
 {
   timespec t{};
@@ -252,10 +253,16 @@ void BM_Rapport_Ecrire(benchmark::State& s)
   Remplir(table, eleves);
   TNetEleves net(nullptr, &table, "eleves", {1}, Infos(s.range(1) != 0));
   TMemoryStream fluxFormateur, fluxSection;
-  double formateur = 0, section = 0;
+  const auto clairs = s.range(1) != 0 ? RecordsClairs(s.range(0)) : std::vector<TBytes>();
+  const TRef<IChiffreur> chiffreur = CreerChiffreurAesAleatoire();
+  TBytes chiffre;
+  double formateur = 0, section = 0, chiffrement = 0;
   for (auto _ : s)
   {
+    double tc = SecondesCpu();
+    for (const TBytes& c : clairs) chiffreur->ChiffrerVers(c.data(), c.size(), chiffre);
     double t0 = SecondesCpu();
+    chiffrement += t0 - tc;
     {
       fluxFormateur.Clear();
       TPossede<TBinaryFormatter> f(Nouveau<TBinaryFormatter>(&fluxFormateur, false));
@@ -276,6 +283,8 @@ void BM_Rapport_Ecrire(benchmark::State& s)
     section += t2 - t1;
   }
   s.counters["rapport"] = section / formateur;
+  // What the section cannot go below: the formatter plus the cipher alone.
+  s.counters["plancher"] = (formateur + chiffrement) / formateur;
 }
 
 void BM_Rapport_Lire(benchmark::State& s)
@@ -297,9 +306,23 @@ void BM_Rapport_Lire(benchmark::State& s)
     net.Serialiser(g.get(), TFSTout::Classe());
   }
   std::vector<TEleve> lus(eleves.size());
-  double formateur = 0, section = 0;
+  const TRef<IChiffreur> chiffreur = CreerChiffreurAesAleatoire();
+  std::vector<TBytes> chiffres;
+  if (s.range(1) != 0)
+    for (const TBytes& c : RecordsClairs(s.range(0))) chiffres.push_back(chiffreur->ChiffrerTampon(c.data(), c.size()));
+  TBytes clair;
+  double formateur = 0, section = 0, dechiffrement = 0, ajout = 0;
   for (auto _ : s)
   {
+    auto seule = std::make_unique<TTableEleves>();
+    double ta = SecondesCpu();
+    for (const TEleve& e : eleves) seule->Ajouter(e);
+    double tc = SecondesCpu();
+    for (const TBytes& c : chiffres) chiffreur->TenterDechiffrerTampon(c.data(), c.size(), clair);
+    double td = SecondesCpu();
+    ajout += tc - ta;
+    dechiffrement += td - tc;
+    seule.reset();
     auto table = std::make_unique<TTableEleves>();
     auto net = std::make_unique<TNetEleves>(nullptr, table.get(), "eleves", std::vector<std::uint32_t>{1}, infos);
     fluxFormateur.SetPosition(0);
@@ -326,6 +349,8 @@ void BM_Rapport_Lire(benchmark::State& s)
     table.reset();
   }
   s.counters["rapport"] = section / formateur;
+  // What the section cannot go below: the formatter plus the decipher and the insertion alone.
+  s.counters["plancher"] = (formateur + dechiffrement + ajout) / formateur;
 }
 }  // namespace
 
