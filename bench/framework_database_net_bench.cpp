@@ -4,9 +4,11 @@
 // plain and enciphered (AES-256-CBC per record), at 10^5 articles. The formatter
 // baseline writes and reads the same records (Ident, name) with nothing around them;
 // the section's reading also adds each article to its table (ident index). Table/Ajouter
-// and Chiffreur/* give what the insertion and the cipher cost alone.
+// and Chiffreur/* give what the insertion and the cipher cost alone. Rapport/* time the
+// formatter and the section alternately in each iteration and give their ratio.
 #include <benchmark/benchmark.h>
 
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -61,7 +63,7 @@ class TChiffreurBench : public TInterfacedObject, public virtual IChiffreurBase
   {
     if (!FChiffreur->TenterDechiffrerTampon(ADonnees.data(), ADonnees.size(), AResultat)) throw EExceptionChiffrement();
   }
-  void Chiffrer(TBytes& AResultat, const TBytes& ADonnees, std::int32_t) override
+  void Chiffrer(TBytes& AResultat, std::span<const std::uint8_t> ADonnees, std::int32_t) override
   {
     FChiffreur->ChiffrerVers(ADonnees.data(), ADonnees.size(), AResultat);
   }
@@ -233,6 +235,123 @@ void BM_Section_Lire(benchmark::State& s)
   }
   s.SetItemsProcessed(s.iterations() * s.range(0));
 }
+// The two sides of a ratio timed alternately within each iteration, on the thread's CPU
+// clock: a machine whose load drifts during a run moves both alike. Counter "rapport":
+// section time ÷ formatter time over the whole run; "plancher": the same ratio for the
+// work the section cannot do without, each part timed alone in the same iteration.
+double SecondesCpu()
+{
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+void BM_Rapport_Ecrire(benchmark::State& s)
+{
+  const auto eleves = Eleves(s.range(0));
+  TTableEleves table;
+  Remplir(table, eleves);
+  TNetEleves net(nullptr, &table, "eleves", {1}, Infos(s.range(1) != 0));
+  TMemoryStream fluxFormateur, fluxSection;
+  const auto clairs = s.range(1) != 0 ? RecordsClairs(s.range(0)) : std::vector<TBytes>();
+  const TRef<IChiffreur> chiffreur = CreerChiffreurAesAleatoire();
+  TBytes chiffre;
+  double formateur = 0, section = 0, chiffrement = 0;
+  for (auto _ : s)
+  {
+    double tc = SecondesCpu();
+    for (const TBytes& c : clairs) chiffreur->ChiffrerVers(c.data(), c.size(), chiffre);
+    double t0 = SecondesCpu();
+    chiffrement += t0 - tc;
+    {
+      fluxFormateur.Clear();
+      TPossede<TBinaryFormatter> f(Nouveau<TBinaryFormatter>(&fluxFormateur, false));
+      for (const TEleve& e : eleves)
+      {
+        f->WriteCardinal(e.Ident);
+        f->WriteString(e.Nom);
+      }
+    }
+    double t1 = SecondesCpu();
+    {
+      fluxSection.Clear();
+      TPossede<TBinaryFormatter> f(Nouveau<TBinaryFormatter>(&fluxSection, false));
+      net.Serialiser(f.get(), TFSTout::Classe());
+    }
+    double t2 = SecondesCpu();
+    formateur += t1 - t0;
+    section += t2 - t1;
+  }
+  s.counters["rapport"] = section / formateur;
+  // What the section cannot go below: the formatter plus the cipher alone.
+  s.counters["plancher"] = (formateur + chiffrement) / formateur;
+}
+
+void BM_Rapport_Lire(benchmark::State& s)
+{
+  const auto eleves = Eleves(s.range(0));
+  const TypeInfosArticle infos = Infos(s.range(1) != 0);
+  TMemoryStream fluxFormateur, fluxSection;
+  {
+    TPossede<TBinaryFormatter> f(Nouveau<TBinaryFormatter>(&fluxFormateur, false));
+    for (const TEleve& e : eleves)
+    {
+      f->WriteCardinal(e.Ident);
+      f->WriteString(e.Nom);
+    }
+    TTableEleves table;
+    Remplir(table, eleves);
+    TNetEleves net(nullptr, &table, "eleves", {1}, infos);
+    TPossede<TBinaryFormatter> g(Nouveau<TBinaryFormatter>(&fluxSection, false));
+    net.Serialiser(g.get(), TFSTout::Classe());
+  }
+  std::vector<TEleve> lus(eleves.size());
+  const TRef<IChiffreur> chiffreur = CreerChiffreurAesAleatoire();
+  std::vector<TBytes> chiffres;
+  if (s.range(1) != 0)
+    for (const TBytes& c : RecordsClairs(s.range(0))) chiffres.push_back(chiffreur->ChiffrerTampon(c.data(), c.size()));
+  TBytes clair;
+  double formateur = 0, section = 0, dechiffrement = 0, ajout = 0;
+  for (auto _ : s)
+  {
+    auto seule = std::make_unique<TTableEleves>();
+    double ta = SecondesCpu();
+    for (const TEleve& e : eleves) seule->Ajouter(e);
+    double tc = SecondesCpu();
+    for (const TBytes& c : chiffres) chiffreur->TenterDechiffrerTampon(c.data(), c.size(), clair);
+    double td = SecondesCpu();
+    ajout += tc - ta;
+    dechiffrement += td - tc;
+    seule.reset();
+    auto table = std::make_unique<TTableEleves>();
+    auto net = std::make_unique<TNetEleves>(nullptr, table.get(), "eleves", std::vector<std::uint32_t>{1}, infos);
+    fluxFormateur.SetPosition(0);
+    fluxSection.SetPosition(0);
+    double t0 = SecondesCpu();
+    {
+      TPossede<TBinaryFormatter> f(Nouveau<TBinaryFormatter>(&fluxFormateur, false));
+      for (TEleve& e : lus)
+      {
+        e.Ident = f->ReadCardinal();
+        e.Nom = f->ReadString();
+      }
+      benchmark::DoNotOptimize(lus.data());
+    }
+    double t1 = SecondesCpu();
+    {
+      TPossede<TBinaryFormatter> f(Nouveau<TBinaryFormatter>(&fluxSection, false));
+      net->Deserialiser(f.get(), TFSTout::Classe());
+    }
+    double t2 = SecondesCpu();
+    formateur += t1 - t0;
+    section += t2 - t1;
+    net.reset();
+    table.reset();
+  }
+  s.counters["rapport"] = section / formateur;
+  // What the section cannot go below: the formatter plus the decipher and the insertion alone.
+  s.counters["plancher"] = (formateur + dechiffrement + ajout) / formateur;
+}
 }  // namespace
 
 KV_CLASSE_IMPL(TChiffreurBench)
@@ -244,4 +363,6 @@ BENCHMARK(BM_Chiffreur_Chiffrer)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Chiffreur_Dechiffrer)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Section_Ecrire)->Args({100000, 0})->Args({100000, 1})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Section_Lire)->Args({100000, 0})->Args({100000, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Rapport_Ecrire)->Args({100000, 0})->Args({100000, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Rapport_Lire)->Args({100000, 0})->Args({100000, 1})->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -123,10 +123,15 @@ void TBinaryFormatter::WriteBytes(std::span<const std::uint8_t> AValeur)
 
 TBytes TBinaryFormatter::ReadBytes()
 {
-  std::size_t n = VerifierCompte(ReadInteger(), 1);
   TBytes r;
-  FFlux->LireOctets(r, static_cast<std::int64_t>(n));
+  ReadBytes(r);
   return r;
+}
+
+void TBinaryFormatter::ReadBytes(TBytes& AOctets)
+{
+  std::size_t n = VerifierCompte(ReadInteger(), 1);
+  FFlux->LireOctets(AOctets, static_cast<std::int64_t>(n));
 }
 
 namespace

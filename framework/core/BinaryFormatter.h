@@ -67,6 +67,8 @@ class TBinaryFormatter : public TCustomFormateur, public virtual IBinaryFormatte
   TGUID ReadGUID() override;
   void WriteBytes(std::span<const std::uint8_t> AValeur) override;
   TBytes ReadBytes() override;
+  // The same block into AOctets, whose memory is reused: many small blocks in a row.
+  void ReadBytes(TBytes& AOctets);
   // Four bytes per element: the count is checked against what remains, then read in one block.
   std::vector<std::int32_t> ReadIntegerArray() override;
   std::vector<std::uint32_t> ReadCardinalArray() override;

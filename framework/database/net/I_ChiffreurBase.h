@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 #include "framework/core/Flux.h"
 #include "framework/core/Interfaces.h"
@@ -62,5 +63,5 @@ public:
   // genre 1 the write cipher. No usable cipher raises "Chiffreur non assigné".
   virtual void Dechiffrer(TBytes& AResultat, const TBytes& ADonnees, std::int32_t AGenre, std::int32_t AIndex) = 0;
   // Always the write cipher of the index.
-  virtual void Chiffrer(TBytes& AResultat, const TBytes& ADonnees, std::int32_t AIndex) = 0;
+  virtual void Chiffrer(TBytes& AResultat, std::span<const std::uint8_t> ADonnees, std::int32_t AIndex) = 0;
 };

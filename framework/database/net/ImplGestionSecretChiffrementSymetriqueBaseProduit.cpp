@@ -369,7 +369,7 @@ void TChiffreurBase::Dechiffrer(TBytes& AResultat, const TBytes& ADonnees, std::
   if (!c->TenterDechiffrerTampon(ADonnees.data(), ADonnees.size(), AResultat)) throw EExceptionChiffrement();
 }
 
-void TChiffreurBase::Chiffrer(TBytes& AResultat, const TBytes& ADonnees, std::int32_t AIndex)
+void TChiffreurBase::Chiffrer(TBytes& AResultat, std::span<const std::uint8_t> ADonnees, std::int32_t AIndex)
 {
   TRef<IChiffreur> c = FGestion ? FGestion->GetChiffreurEcriture(AIndex) : TRef<IChiffreur>();
   if (!c) throw Exception(ChiffreurBase_RS_ChiffreurNonAssigne);

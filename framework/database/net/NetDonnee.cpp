@@ -111,7 +111,9 @@ TRef<IResultat> TCustomNetTable::LireArticleDepuisTampon(TConteneurParametre* AC
 TRef<IResultat> TCustomNetTable::EcrireArticleDansTampon(const void* AArticle, TConteneurParametre* AConteneur,
                                                          std::int32_t AFlags, std::uint32_t ANumero)
 {
-  AConteneur->Recycler(true);
+  // Emptied in place rather than rebuilt: the record's strings and arrays keep their
+  // memory from one article to the next, and the codec assigns into them.
+  AConteneur->Serialisateur()->ViderValeur(AConteneur->AdresseValeur(), true);
   return ConvertirArticleVersNet(AArticle, AConteneur->AdresseValeur(), AFlags, ANumero);
 }
 

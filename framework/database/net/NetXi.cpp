@@ -293,11 +293,10 @@ void TNetXi::EcrireEnregistrement(IFormatter* AFormateur, TypeClasseFormatSerial
     {
       FormateurChiffrement()->SetEncoding(AFormateur->GetEncoding());
       SerialisateurArticle()->EcrireValeur(ATampon, FormateurChiffrement(), AFormat, false);
-      TMemoryStream* flux = FluxChiffrement();
-      // The plain record's buffer keeps its memory from one article to the next.
-      FClair.assign(flux->Memory(), flux->Memory() + flux->GetSize());
       if (!InfosArticle().ChiffreurBase) throw Exception(ChiffreurBase_RS_ChiffreurNonAssigne);
-      InfosArticle().ChiffreurBase->Chiffrer(FChiffre, FClair, static_cast<std::int32_t>(InfosArticle().SensibiliteDonnees));
+      // Enciphered straight from the working stream, into a buffer kept from one article to the next.
+      InfosArticle().ChiffreurBase->Chiffrer(FChiffre, FluxChiffrement()->Octets(),
+                                             static_cast<std::int32_t>(InfosArticle().SensibiliteDonnees));
       AFormateur->WriteBytes(FChiffre);
     }
     else
@@ -320,9 +319,13 @@ void TNetXi::LireEnregistrement(IFormatter* AFormateur, TypeClasseFormatSerialis
   {
     if (InfosArticle().PersistanceChiffree)
     {
-      const TBytes chiffre = AFormateur->ReadBytes();
+      // A section read through a binary formatter reads each block into the same buffer.
+      if (FFormateurBinaireLu && AFormateur == static_cast<IFormatter*>(FFormateurBinaireLu))
+        FFormateurBinaireLu->ReadBytes(FChiffre);
+      else
+        FChiffre = AFormateur->ReadBytes();
       if (!InfosArticle().ChiffreurBase) throw Exception(ChiffreurBase_RS_ChiffreurNonAssigne);
-      InfosArticle().ChiffreurBase->Dechiffrer(FClair, chiffre, 0, static_cast<std::int32_t>(InfosArticle().SensibiliteDonnees));
+      InfosArticle().ChiffreurBase->Dechiffrer(FClair, FChiffre, 0, static_cast<std::int32_t>(InfosArticle().SensibiliteDonnees));
       TMemoryStream* flux = FluxChiffrement();
       flux->Clear();
       if (!FClair.empty()) flux->WriteBuffer(FClair.data(), static_cast<std::int64_t>(FClair.size()));
@@ -465,6 +468,13 @@ TRef<IResultat> TNetXi::LireContenu(IFormatter* AFormateur, TypeClasseFormatSeri
   TRef<IResultat> resultat;
   const std::string titre = Format(LoadResString(NetXi_RS_ErreurChargement_S), {Nom()});
   TBufferTemporaire tampon(FTable);
+  // Known for this section only: the formatter may be gone by the next read.
+  struct TFormateurLu
+  {
+    TBinaryFormatter*& Formateur;
+    ~TFormateurLu() { Formateur = nullptr; }
+  } formateurLu{FFormateurBinaireLu};
+  if (InfosArticle().PersistanceChiffree) FFormateurBinaireLu = dynamic_cast<TBinaryFormatter*>(AFormateur);
   for (std::uint32_t i = 0; i < FNombreArticlesSection; ++i)
   {
     TRef<IResultat> e = LireArticle(AFormateur, AFormat, tampon.Buffer);

@@ -199,6 +199,8 @@ private:
   TBytes FClair;
   // The enciphered record, its memory kept from one article to the next like FClair's.
   TBytes FChiffre;
+  // The binary formatter of the section being read, while it is read.
+  TBinaryFormatter* FFormateurBinaireLu = nullptr;
 };
 
 // The net table of a transactional base: its hooks publish the table's events on the

@@ -283,6 +283,29 @@ TEST(BinaryFormatter, StreamBlocks)
   EXPECT_EQ(DecoderBinaire<std::int64_t>(Octets("00 00 00 00"), [&](auto& f) { return f.ReadStream(&cible); }), 0);
 }
 
+// Byte blocks read in a row into one buffer, from a memory stream and from a pointer
+// stream: each read leaves exactly its block, a shorter one after a longer one too.
+TEST(BinaryFormatter, ByteBlocksReadIntoAKeptBuffer)
+{
+  const TBytes octets = Octets("05 00 00 00 01 02 03 04 05 02 00 00 00 0A 0B 00 00 00 00 09 00 00 00 01");
+  TMemoryStream memoire;
+  memoire.LoadFromBytes(octets);
+  TPointerStream pointeur(octets);
+  for (TStream* flux : std::initializer_list<TStream*>{&memoire, &pointeur})
+  {
+    TPossede<TBinaryFormatter> f(Nouveau<TBinaryFormatter>(flux, false));
+    TBytes tampon;
+    f->ReadBytes(tampon);
+    EXPECT_EQ(tampon, (TBytes{1, 2, 3, 4, 5}));
+    f->ReadBytes(tampon);
+    EXPECT_EQ(tampon, (TBytes{10, 11}));
+    f->ReadBytes(tampon);
+    EXPECT_TRUE(tampon.empty());
+    // Nine bytes announced, one left: refused on the count.
+    EXPECT_THROW(f->ReadBytes(tampon), EReadError);
+  }
+}
+
 // Damaged or hostile input ends in the format's own errors, never in a crash or an
 // allocation sized by the data.
 TEST(BinaryFormatter, DamagedInputEndsInTheFormatsErrors)

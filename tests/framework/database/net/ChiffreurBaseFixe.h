@@ -31,7 +31,7 @@ class TChiffreurBaseFixe : public TInterfacedObject, public virtual IChiffreurBa
   {
     AResultat = FChiffreur->Dechiffrer(ADonnees);
   }
-  void Chiffrer(TBytes& AResultat, const TBytes& ADonnees, std::int32_t) override { AResultat = FChiffreur->Chiffrer(ADonnees); }
+  void Chiffrer(TBytes& AResultat, std::span<const std::uint8_t> ADonnees, std::int32_t) override { AResultat = FChiffreur->Chiffrer(ADonnees); }
   std::vector<std::pair<std::int32_t, std::int32_t>> Demandes;
 
 private:

@@ -87,7 +87,7 @@ class TChiffreurBaseTemoin : public TInterfacedObject, public virtual IChiffreur
     Index.push_back(AIndex);
     AResultat = FChiffreur->Dechiffrer(ADonnees);
   }
-  void Chiffrer(TBytes& AResultat, const TBytes& ADonnees, std::int32_t AIndex) override
+  void Chiffrer(TBytes& AResultat, std::span<const std::uint8_t> ADonnees, std::int32_t AIndex) override
   {
     Index.push_back(AIndex);
     AResultat = FChiffreur->Chiffrer(ADonnees);
@@ -451,6 +451,54 @@ TEST(NetXi, ArticleEchouantEcritNonEcritEtRelu)
   EXPECT_NE(relue.NumeroDeIdent(1), 0u);
   EXPECT_NE(relue.NumeroDeIdent(3), 0u);
   EXPECT_EQ(flux.Restant(), 0);
+}
+
+// A codec that gives the name of odd idents only.
+class TNetGroupesNomImpair : public TNetGroupes
+{
+public:
+  using TNetGroupes::TNetGroupes;
+
+protected:
+  TRef<IResultat> VersNet(const TGroupe& AArticle, TGroupeNet& ANet, std::int32_t, std::uint32_t) override
+  {
+    ANet.Ident = AArticle.Ident;
+    if (AArticle.Ident % 2 != 0) ANet.Nom = AArticle.Nom;
+    return {};
+  }
+};
+
+// The record handed to the codec is empty for every article: a field the codec leaves
+// holds its default value, not the one the article before gave it (plain and enciphered).
+TEST(NetXi, ChampLaisseParLeCodecASaValeurParDefaut)
+{
+  TRef<TBaseTemoin> base = NouveauRef<TBaseTemoin>();
+  TRef<TChiffreurBaseTemoin> chiffreur = NouveauRef<TChiffreurBaseTemoin>();
+  for (bool chiffre : {false, true})
+  {
+    TTableGroupes groupes;
+    for (const char* nom : {"Sixième A, au nom assez long pour le tas", "Cinquième B", "Quatrième C"})
+    {
+      TGroupe g = G(nom);
+      groupes.CreerArticle(g);
+    }
+    const TypeInfosArticle infos{chiffreur, chiffre, SD_Sensible};
+    TMemoryStream flux;
+    {
+      TNetGroupesNomImpair net(base.get(), &groupes, "groupes", {1}, infos);
+      Ecrire(net, flux);
+    }
+    TTableGroupes relue;
+    TNetGroupes netLu(base.get(), &relue, "groupes", {1}, infos);
+    flux.SetPosition(0);
+    Lire(netLu, flux);
+    ASSERT_EQ(relue.NombreArticles(), 3) << chiffre;
+    TGroupe g;
+    relue.Lire(relue.NumeroDeIdent(2), g);
+    EXPECT_EQ(g.Nom, "") << chiffre;
+    relue.Lire(relue.NumeroDeIdent(3), g);
+    EXPECT_EQ(g.Nom, "Quatrième C") << chiffre;
+  }
 }
 
 // Sections written by hand: preamble, then markers and records.

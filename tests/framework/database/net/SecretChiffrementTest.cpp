@@ -435,7 +435,7 @@ class TChiffreurBaseUnique : public TInterfacedObject, public virtual IChiffreur
   {
     AResultat = FChiffreur->Dechiffrer(ADonnees);
   }
-  void Chiffrer(TBytes& AResultat, const TBytes& ADonnees, std::int32_t) override { AResultat = FChiffreur->Chiffrer(ADonnees); }
+  void Chiffrer(TBytes& AResultat, std::span<const std::uint8_t> ADonnees, std::int32_t) override { AResultat = FChiffreur->Chiffrer(ADonnees); }
 
 private:
   TRef<IChiffreur> FChiffreur;

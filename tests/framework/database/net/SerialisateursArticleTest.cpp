@@ -181,12 +181,12 @@ public:
   TRef<IChiffreur> GetChiffreur(std::int32_t, std::int32_t) override { return {}; }
   void OublierChiffreursLecture() override {}
   void Dechiffrer(TBytes& AResultat, const TBytes& ADonnees, std::int32_t, std::int32_t) override { Xor(AResultat, ADonnees); }
-  void Chiffrer(TBytes& AResultat, const TBytes& ADonnees, std::int32_t) override { Xor(AResultat, ADonnees); }
+  void Chiffrer(TBytes& AResultat, std::span<const std::uint8_t> ADonnees, std::int32_t) override { Xor(AResultat, ADonnees); }
 
 private:
-  static void Xor(TBytes& AResultat, const TBytes& ADonnees)
+  static void Xor(TBytes& AResultat, std::span<const std::uint8_t> ADonnees)
   {
-    AResultat = ADonnees;
+    AResultat.assign(ADonnees.begin(), ADonnees.end());
     for (auto& o : AResultat) o ^= 0x5A;
   }
 };
