@@ -15,6 +15,7 @@
 #include "framework/peers/ServiceInvocable.h"
 #include "relay/remoteadmin/I_GestionAdministrationADistance.h"
 #include "relay/remoteadmin/ParametresAdministrationDistance.h"
+#include "relay/updates/I_ClientSvcMaj.h"
 #include "relay/users/I_GestionBaseUtilisateurs.h"
 
 class IAttente;
@@ -32,6 +33,7 @@ class TInterlocuteurServiceCommunication;
 class TFiltreSocketsParAdresseIp;
 class TTimeoutInterlocuteur;
 class TFabriqueInvocateursInterlocuteurs;
+class TAbonneClientSvcMajAdminADistance;
 
 KV_RESOURCESTRING(ImplGestionAdministrationADistance_RS_ErreurOuvertureCommunicationAdministration,
                   "Echec lancement administration à distance")
@@ -71,6 +73,8 @@ struct TypeCollaborateursAdministrationADistance
   std::string CheminExecutable;
   // Ends the program's main loop (the stop asked by a console); empty: the main loop's stop.
   std::function<void()> ArreterApplication;
+  // The update client: its configuration service and its events for the consoles; may be absent.
+  TRef<IClientSvcMaj> ClientSvcMaj;
 };
 
 // The check of every call served on the channel: a call with a token runs in its session
@@ -171,6 +175,7 @@ private:
   TRef<TFiltreSocketsParAdresseIp> FFiltreIP;
   TRef<TServiceSurveillance> FServiceSurveillance;
   TRef<TAbonneJournalTube> FJournalTube;
+  TRef<TAbonneClientSvcMajAdminADistance> FAbonneClientSvcMaj;
   TRef<IBlacklistageAdminServeur> FBlacklistage;
   TypeInfosAdministrationADistance FParametres;
   std::uint16_t FPortTcpParDefaut = 0;

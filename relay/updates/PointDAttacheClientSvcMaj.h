@@ -11,10 +11,9 @@
 
 #include "framework/core/ObjetInterfacable.h"
 #include "framework/transport/I_SequenceurCommunication.h"
+#include "relay/updates/I_ServiceSvcMaj.h"
 
 class TPointDAttacheClientTubeNomme;
-
-inline constexpr char NomTubeServiceMiseAJour[] = "\\\\.\\pipe\\Kovalin\\ServiceMiseAJour\\v1.0";
 
 // True when no folder from the root to the socket's own folder can be changed by anyone
 // but root or AUtilisateur (owner root or AUtilisateur, not writable by group or others
