@@ -24,6 +24,9 @@
 #include "relay/ImplParametresConnexionServiceNTClient.h"
 #include "relay/Module_ServeurZororo.h"
 #include "relay/TransportRelais.h"
+#include "relay/ClientSvcMajRelais.h"
+#include "relay/updates/ClientSvcMaj.h"
+#include "relay/updates/DiffuseurMajProgrammee.h"
 #include "relay/administration/AdminServeurJournalEvenement.h"
 #include "relay/http/SessionsClientsHttp.h"
 #include "relay/login/BlackListageServeurTCP.h"
@@ -382,6 +385,7 @@ void TApplicationZororo::ConstruireAdministration()
   c.GestionSessions = TRef<IGestionSessionsUtilisateurs>(FGestionSessions.get());
   c.GestionBaseUtilisateurs = TRef<IGestionBaseUtilisateurs>(FGestionBaseUtilisateurs.get());
   c.ArreterApplication = [this] { Terminer(); };
+  if (FClientSvcMaj) c.ClientSvcMaj = TRef<IClientSvcMaj>(FClientSvcMaj->Facade());
   TypeCollaborateursAdministrationADistanceZororo r;
   r.Serveur = TRef<IServeur>(&FTransport->Serveur());
   r.Lien = &FTransport->Lien();
@@ -411,6 +415,32 @@ void TApplicationZororo::LibererAdministration()
   FParametresAdministration = nullptr;
   SupprimerExtension(IAdministrationGestionPublication::IID);
   FPublication = nullptr;
+}
+
+// The update service's client, published for the program, its HTTP settings forwarded.
+void TApplicationZororo::ConstruireClientSvcMaj()
+{
+  TypeCollaborateursClientSvcMajRelais c;
+  c.InformationApplication = GetInformationApplication();
+  c.Attente = DictionnaireExtensions().GetExtension<IAttente>();
+  c.Persistance =
+      DictionnaireExtensions().GetExtension<IListePersistanceParametresApplicatif>()->Persistance(NDS_AppliVersionnee);
+  c.ConfigClientsHttp = DictionnaireExtensions().GetExtension<ISessionsClientsHttp>();
+  c.ParametresServicesNT = DictionnaireExtensions().GetExtension<IParametresServicesNT>();
+  c.Evenements = &GestionnaireInvocateursMultiples();
+  c.TerminerApplication = [this] { Terminer(); };
+  c.Journaliser = [this](const std::string& ATexte) { JournaliserApplication(ATexte); };
+  FClientSvcMaj = std::make_unique<TClientSvcMajRelais>(std::move(c));
+  TRef<IClientSvcMajSecondaire> facade(FClientSvcMaj->Facade());
+  AjouterExtension(IClientSvcMaj::IID, TRef<IClientSvcMaj>(facade.get()));
+  AjouterExtension(IClientSvcMajSecondaire::IID, facade);
+}
+
+void TApplicationZororo::LibererClientSvcMaj()
+{
+  SupprimerExtension(IClientSvcMajSecondaire::IID);
+  SupprimerExtension(IClientSvcMaj::IID);
+  FClientSvcMaj.reset();
 }
 
 void TApplicationZororo::LibererTransport()
@@ -488,12 +518,16 @@ void TApplicationZororo::Initialiser()
   AjouterExtension(IConvertisseurSecretServiceNTClient::IID,
                    TRef<IConvertisseurSecretServiceNTClient>(NouveauRef<TConvertisseurSecretServiceNTClient>().get()));
 
+  ConstruireClientSvcMaj();
   ConstruireSessions();
   ConstruireLogin();
   ConstruireTransport();
   ConstruireLien();
   ConstruireBlacklistage();
   ConstruireAdministration();
+  // The relay's clients hear of a scheduled update of the relay.
+  FDiffuseurMajProgrammee =
+      std::make_unique<TDiffuseurMajProgrammee>(FClientSvcMaj->Facade(), &FTransport->InterlocuteurClients());
 
   TSingletonServiceNTKovalin::SetStatutDemarre();
 }
@@ -528,12 +562,14 @@ void TApplicationZororo::Arreter()
 // Each removal tolerates a build that stopped early.
 void TApplicationZororo::Finaliser()
 {
+  FDiffuseurMajProgrammee.reset();
   LibererAdministration();
   LibererBlacklistage();
   LibererLien();
   LibererTransport();
   LibererLogin();
   LibererSessions();
+  LibererClientSvcMaj();
   SupprimerExtension(IConvertisseurSecretServiceNTClient::IID);
   SupprimerExtension(IParametresConnexionServiceNTClient::IID);
   SupprimerExtension(ISessionsClientsHttp::IID);

@@ -37,6 +37,8 @@ class TInformationsMachineAEtats;
 class TPersonnalisationZororo;
 class TGestionReponseLoginZororo;
 class TInfosLoginKovalin;
+class TClientSvcMajRelais;
+class TDiffuseurMajProgrammee;
 
 class TApplicationZororo : public TApplicationCommuneKovalin
 {
@@ -79,6 +81,8 @@ private:
   void ArreterLogin();
   // The relay's logout when the link goes.
   void SeDeloguerDuServeurPrincipal();
+  void ConstruireClientSvcMaj();
+  void LibererClientSvcMaj();
 
   TRef<IGestionInstancesApplication> FGestionInstancesApplication;
   TRef<TGestionArretAppGraphique> FGestionArret;
@@ -102,6 +106,8 @@ private:
   TRef<TBaseUtilisateursLoginZororo> FBaseLogin;
   TRef<TModuleClientZororo> FModuleClient;
   std::unique_ptr<TGestionNotificationsDeconnexion> FGestionNotificationsDeconnexionServeur;
+  std::unique_ptr<TClientSvcMajRelais> FClientSvcMaj;
+  std::unique_ptr<TDiffuseurMajProgrammee> FDiffuseurMajProgrammee;
   TRef<TInfosServeurDonneesEnCours> FInfosServeurDonnees;
   TRef<TManagerGestionnairesLoginClient> FManagerLogin;
   TRef<TGestionnaireLoginClientKovalin> FGestionnaireLogin;

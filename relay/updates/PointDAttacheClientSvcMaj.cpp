@@ -94,6 +94,9 @@ std::uint32_t TPointDAttacheClientSvcMaj::OuvrirCanal(TPortTerminaison& APortTer
 {
   std::string chemin, raison;
   if (!CheminTubeNomme(FNom, chemin)) return EINVAL;
+  // No socket: no service, nothing to refuse.
+  struct stat s;
+  if (::lstat(chemin.c_str(), &s) != 0) return static_cast<std::uint32_t>(errno);
   const uid_t moi = ::geteuid();
   // Checked before connecting: nothing is sent to a name that another user could hold.
   if (!DossiersTubeSurs(chemin, moi, raison))
