@@ -91,6 +91,7 @@ public:
   void SurConnexion(IInterlocuteur* AInterlocuteur) override
   {
     if (!FClient) return;
+    FClient->FImageService = AInterlocuteur;
     IBoucleEvenements* boucle = BouclePrincipale();
     if (!boucle)
     {
@@ -278,6 +279,7 @@ TClientBasNiveauSvcMaj::~TClientBasNiveauSvcMaj()
   }
   FService = nullptr;
   FServiceMajeur = nullptr;
+  FImageService = nullptr;
   if (FNotif) FNotif->Oublier();
   if (FServiceClient) FServiceClient->Oublier();
   if (FInterlocuteur)
@@ -572,8 +574,16 @@ void TClientBasNiveauSvcMaj::SurChangementConfigClientsHttp()
   if (FPret && FService) FService->ValiderParametresWinhttp();
 }
 
+void TClientBasNiveauSvcMaj::SurPretAServir()
+{
+  FPret = true;
+  // The service may say it is ready before the loop has loaded its proxies.
+  if (!FService && FImageService) SurConnexionService(FImageService.get());
+}
+
 void TClientBasNiveauSvcMaj::SurConnexionService(IInterlocuteur* AInterlocuteur)
 {
+  if (FService && AInterlocuteur == FImageService.get()) return;
   if (!AInterlocuteur->EstRoutable()) return;
   AInterlocuteur->Activer(nullptr);
   FService = AInterlocuteur->GetListeProxies().Service<IServiceSvcMaj>();
@@ -583,6 +593,7 @@ void TClientBasNiveauSvcMaj::SurConnexionService(IInterlocuteur* AInterlocuteur)
 void TClientBasNiveauSvcMaj::SurDeconnexionService()
 {
   FPret = false;
+  FImageService = nullptr;
   FService = nullptr;
   FServiceMajeur = nullptr;
 }

@@ -15,9 +15,9 @@
 #include "framework/application/ImplParametresServiceNT.h"
 #include "framework/core/I_Attente.h"
 #include "framework/core/ObjetInterfacable.h"
+#include "framework/peers/I_Interlocuteur.h"
 #include "relay/updates/I_ClientSvcMaj.h"
 
-class IInterlocuteur;
 class IServiceKovalin;
 class IGestionAttenteMaxInterlocuteur;
 class TGestionnaireInvocateursMultiples;
@@ -108,7 +108,7 @@ class TClientBasNiveauSvcMaj : public TObjetInterfacable, public virtual IClient
   // Called by the companion objects.
   void SurConnexionService(IInterlocuteur* AInterlocuteur);
   void SurDeconnexionService();
-  void SurPretAServir() { FPret = true; }
+  void SurPretAServir();
   void SurNouvelleVersionOctets(const TypeOctetsVersion& AVersion);
   void SurProgressionOctets(std::int32_t ATelecharge, std::int32_t ATailleTotale) { SurProgression(ATelecharge, ATailleTotale); }
   bool SurArretPossiblePourMaj(std::string& ARaisonRefus);
@@ -153,6 +153,8 @@ private:
   TRef<TServiceClientSvcMaj> FServiceClient;
   TRef<IServiceSvcMaj> FService;
   TRef<IServiceSvcMajMajeure> FServiceMajeur;
+  // The service's image on the peer, from its connection to its disconnection.
+  TRef<IInterlocuteur> FImageService;
   bool FPret = false;
   bool FArretDemande = false;
   TypeVersion FMeilleureVersion;
