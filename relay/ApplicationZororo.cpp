@@ -27,6 +27,9 @@
 #include "relay/ImplParametresConnexionServiceNTClient.h"
 #include "relay/Module_ServeurZororo.h"
 #include "relay/TransportRelais.h"
+#include "relay/ClientSvcMajRelais.h"
+#include "relay/updates/ClientSvcMaj.h"
+#include "relay/updates/DiffuseurMajProgrammee.h"
 #include "relay/administration/AdminServeurJournalEvenement.h"
 #include "relay/http/SessionsClientsHttp.h"
 #include "relay/login/BlackListageServeurTCP.h"
@@ -387,6 +390,7 @@ void TApplicationZororo::ConstruireAdministration()
   c.ArreterApplication = [this] { Terminer(); };
   c.PolitiqueRapportErreur = TRef<IStockagePolitiqueRapportErreur>(FPolitiqueRapportErreur.get());
   c.GestionTraitementDiffere = TRef<IGestionTraitementDiffere>(FGestionTraitementDiffere.get());
+  if (FClientSvcMaj) c.ClientSvcMaj = TRef<IClientSvcMaj>(FClientSvcMaj->Facade());
   TypeCollaborateursAdministrationADistanceZororo r;
   r.Serveur = TRef<IServeur>(&FTransport->Serveur());
   r.Lien = &FTransport->Lien();
@@ -447,6 +451,32 @@ void TApplicationZororo::LibererErreurs()
   // Its destructor removes the program's exception handler.
   FGestionRapportErreur = nullptr;
   FPolitiqueRapportErreur = nullptr;
+}
+
+// The update service's client, published for the program, its HTTP settings forwarded.
+void TApplicationZororo::ConstruireClientSvcMaj()
+{
+  TypeCollaborateursClientSvcMajRelais c;
+  c.InformationApplication = GetInformationApplication();
+  c.Attente = DictionnaireExtensions().GetExtension<IAttente>();
+  c.Persistance =
+      DictionnaireExtensions().GetExtension<IListePersistanceParametresApplicatif>()->Persistance(NDS_AppliVersionnee);
+  c.ConfigClientsHttp = DictionnaireExtensions().GetExtension<ISessionsClientsHttp>();
+  c.ParametresServicesNT = DictionnaireExtensions().GetExtension<IParametresServicesNT>();
+  c.Evenements = &GestionnaireInvocateursMultiples();
+  c.TerminerApplication = [this] { Terminer(); };
+  c.Journaliser = [this](const std::string& ATexte) { JournaliserApplication(ATexte); };
+  FClientSvcMaj = std::make_unique<TClientSvcMajRelais>(std::move(c));
+  TRef<IClientSvcMajSecondaire> facade(FClientSvcMaj->Facade());
+  AjouterExtension(IClientSvcMaj::IID, TRef<IClientSvcMaj>(facade.get()));
+  AjouterExtension(IClientSvcMajSecondaire::IID, facade);
+}
+
+void TApplicationZororo::LibererClientSvcMaj()
+{
+  SupprimerExtension(IClientSvcMajSecondaire::IID);
+  SupprimerExtension(IClientSvcMaj::IID);
+  FClientSvcMaj.reset();
 }
 
 void TApplicationZororo::LibererTransport()
@@ -524,6 +554,7 @@ void TApplicationZororo::Initialiser()
   AjouterExtension(IConvertisseurSecretServiceNTClient::IID,
                    TRef<IConvertisseurSecretServiceNTClient>(NouveauRef<TConvertisseurSecretServiceNTClient>().get()));
 
+  ConstruireClientSvcMaj();
   ConstruireErreurs(liste.get(), recuperateur.get());
   ConstruireSessions();
   ConstruireLogin();
@@ -536,6 +567,9 @@ void TApplicationZororo::Initialiser()
                    TRef<IControleurClientsConnectesAvantDesactivation>(FControleurDesactivation.get()));
   ConstruireBlacklistage();
   ConstruireAdministration();
+  // The relay's clients hear of a scheduled update of the relay.
+  FDiffuseurMajProgrammee =
+      std::make_unique<TDiffuseurMajProgrammee>(FClientSvcMaj->Facade(), &FTransport->InterlocuteurClients());
 
   TSingletonServiceNTKovalin::SetStatutDemarre();
 }
@@ -571,6 +605,7 @@ void TApplicationZororo::Arreter()
 // Each removal tolerates a build that stopped early.
 void TApplicationZororo::Finaliser()
 {
+  FDiffuseurMajProgrammee.reset();
   LibererAdministration();
   LibererBlacklistage();
   SupprimerExtension(IControleurClientsConnectesAvantDesactivation::IID);
@@ -580,6 +615,7 @@ void TApplicationZororo::Finaliser()
   LibererTransport();
   LibererLogin();
   LibererSessions();
+  LibererClientSvcMaj();
   SupprimerExtension(IConvertisseurSecretServiceNTClient::IID);
   SupprimerExtension(IParametresConnexionServiceNTClient::IID);
   LibererErreurs();

@@ -43,6 +43,8 @@ class TGestionTraitementDiffere;
 class TControleurClientsConnectesAvantDesactivationUlvZororo;
 class IListePersistanceParametresApplicatif;
 class IRecuperateurConfiguration;
+class TClientSvcMajRelais;
+class TDiffuseurMajProgrammee;
 
 class TApplicationZororo : public TApplicationCommuneKovalin
 {
@@ -88,6 +90,8 @@ private:
   void LibererErreurs();
   // The relay's logout when the link goes.
   void SeDeloguerDuServeurPrincipal();
+  void ConstruireClientSvcMaj();
+  void LibererClientSvcMaj();
 
   TRef<IGestionInstancesApplication> FGestionInstancesApplication;
   TRef<TGestionArretAppGraphique> FGestionArret;
@@ -111,6 +115,8 @@ private:
   TRef<TBaseUtilisateursLoginZororo> FBaseLogin;
   TRef<TModuleClientZororo> FModuleClient;
   std::unique_ptr<TGestionNotificationsDeconnexion> FGestionNotificationsDeconnexionServeur;
+  std::unique_ptr<TClientSvcMajRelais> FClientSvcMaj;
+  std::unique_ptr<TDiffuseurMajProgrammee> FDiffuseurMajProgrammee;
   TRef<TInfosServeurDonneesEnCours> FInfosServeurDonnees;
   TRef<TManagerGestionnairesLoginClient> FManagerLogin;
   TRef<TGestionnaireLoginClientKovalin> FGestionnaireLogin;

@@ -14,7 +14,7 @@
 #include "framework/transport/KvServeur.h"
 #include "relay/GestionDeconnexionApplicatif.h"
 #include "relay/administration/AdminServeurJournalEvenement.h"
-#include "relay/http/I_ClientSvcMajSecondaire.h"
+#include "relay/updates/I_ClientSvcMaj.h"
 #include "relay/login/I_InformationsMachineAEtats.h"
 #include "relay/login/I_MessagesServeur.h"
 #include "relay/remoteadmin/AdminZororoPublication.h"

@@ -13,6 +13,7 @@
 
 #include "framework/application/DomXml.h"
 #include "framework/core/Comparateurs.h"
+#include "framework/core/TypeInfo.h"
 
 class IFormatter;
 
@@ -61,6 +62,9 @@ struct TypeVersion
   // No "TypeVersion" child gives the empty version; a non-numeric "Numero" raises.
   void DeserialiserDepuisXml(IDOMNode ANoeud);
 };
+
+// Versions travel in remote calls as their list of numbers.
+KV_RECORD(TypeVersion, KV_CHAMP(TypeVersion, Numeros))
 
 class TComparerVersion
 {

@@ -207,10 +207,8 @@ void TAdminServeurJournalEvenement::Ajouter(const std::vector<std::string>& ACat
     std::string message = AMessage;
     if (AEvenement)
     {
-      message = AEvenement->GetMessage();
-      const std::string meta = AEvenement->GetMetaInfo();
-      if (!meta.empty()) evenement.append_attribute("metainfo") = meta.c_str();
-      AEvenement->EcrireXml(evenement);
+      message = AEvenement->GetTexte();
+      TFSSerialisationXml::SerialiserDansXml(evenement, AEvenement);
     }
     if (FOffuscateur) FOffuscateur->Offusquer(evenement, message);
     for (const std::string& c : ACategories) evenement.append_child("CATEGORIE").text().set(c.c_str());

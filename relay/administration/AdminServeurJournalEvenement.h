@@ -10,36 +10,14 @@
 #include <vector>
 
 #include "framework/application/DomXml.h"
+#include "framework/application/I_EvenementJournal.h"
 #include "framework/application/I_MessageSimple.h"
+#include "framework/application/I_SourceJournalEvenements.h"
 #include "framework/core/ObjetInterfacable.h"
 #include "framework/core/TypeDateTime.h"
 #include "framework/core/TypeInfo.h"
 
 class IDossierSpecial;
-
-KV_ENUM(TypeTag, std::uint8_t, Note, Eleve, Devoir, Professeur, Personnel, LaDate, DateNaissance, Objet, Nombre, Donnees)
-
-// One field of an extraction descriptor: the journal only hands it to its extractor.
-struct TypeChampDescripteur
-{
-  TypeTag tag = Note;
-  std::int32_t ident = 0;
-  std::string valeur;
-  TDateTime date{};
-};
-KV_RECORD(TypeChampDescripteur, KV_CHAMP(TypeChampDescripteur, tag), KV_CHAMP(TypeChampDescripteur, ident),
-          KV_CHAMP(TypeChampDescripteur, valeur), KV_CHAMP(TypeChampDescripteur, date))
-
-// An event that gives its own message and writes itself into its "EVENT" element.
-class IEvenementJournal : public virtual IInterface
-{
-public:
-  KV_INTERFACE("{F31F45F0-DE67-4F49-BD61-6D4B84B04619}")
-  virtual std::string GetMessage() = 0;
-  // The "metainfo" attribute of the element; none when empty.
-  virtual std::string GetMetaInfo() = 0;
-  virtual void EcrireXml(IDOMNode AElement) = 0;
-};
 
 // Masks what a message marks between "<*" and "*>"; it sees the "EVENT" element first.
 class IOffuscateur : public virtual IInterface
@@ -76,15 +54,6 @@ public:
   // Valid until the next extraction.
   virtual IDOMNode GetNoeudJournal(const std::vector<std::string>& ACategories, std::int32_t AIndiceJournal) = 0;
   virtual std::string MarquerDonneeSensible(const std::string& ATexte) = 0;
-};
-
-class ISourceJournalEvenements : public virtual IInterface
-{
-public:
-  KV_INTERFACE("{DFF49C21-9B87-4347-9238-F965F93028EA}")
-  virtual TRef<IDOMDocument> GetDocumentJournal(const std::vector<std::string>& ACategories,
-                                                std::int32_t AIndiceJournal) = 0;
-  virtual TRef<IDOMDocument> GetDocumentExtraction(const std::vector<TypeChampDescripteur>& ADescripteur) = 0;
 };
 
 // How a journal is laid out and rotated.

@@ -20,8 +20,6 @@
 #include "relay/security/GestionDeconnexions.h"
 #include "relay/security/SecretAuthentification.h"
 
-KV_RECORD(TypeVersion, KV_CHAMP(TypeVersion, Numeros))
-
 class IServiceLogin : public virtual IInterface
 {
 public:

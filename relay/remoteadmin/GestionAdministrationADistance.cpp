@@ -26,6 +26,8 @@
 #include "framework/transport/FiltreSocketsParAdresseIp.h"
 #include "framework/transport/PointDAttacheServeurSockets.h"
 #include "framework/transport/PointDAttacheTubesNommes.h"
+#include "relay/remoteadmin/ServiceASConfigMaj.h"
+#include "relay/updates/DiffuseurMajProgrammee.h"
 #include "framework/transport/UtilitairesWinsock.h"
 #include "platform/core/BoucleEvenements.h"
 #include "platform/core/Fichiers.h"
@@ -291,6 +293,17 @@ TGestionAdministrationADistance::~TGestionAdministrationADistance() { Liberer();
 
 void TGestionAdministrationADistance::ApresConstruction()
 {
+  if (FCollaborateurs.ClientSvcMaj)
+  {
+    // The endpoints are asked at each event: the TCP one comes and goes with its settings.
+    FAbonneClientSvcMaj = NouveauRef<TAbonneClientSvcMajAdminADistance>([this] {
+      std::vector<TInterlocuteurServiceCommunication*> r;
+      if (FInterlocuteurTube) r.push_back(FInterlocuteurTube.get());
+      if (FInterlocuteurTCP) r.push_back(FInterlocuteurTCP.get());
+      return r;
+    });
+    FCollaborateurs.ClientSvcMaj->AjouterAbonne(FAbonneClientSvcMaj.get());
+  }
   DeclarerServices(FInterlocuteurTube->GetListeProxies());
   ServirAussiSurTCP();
   TRef<IInvocateurService> invocateur = CreerInvocateurNotificationInterlocuteur(FInterlocuteurTube.get(), 0x100);
@@ -305,11 +318,14 @@ void TGestionAdministrationADistance::DeclarerServices(TListeProxiesServicesInvo
   if (FCollaborateurs.GestionBaseUtilisateurs)
     CreerServiceInvocable<TServiceASGestionUtilisateurs>(&AListe, accesseur, FCollaborateurs.GestionBaseUtilisateurs.get(),
                                                          FCollaborateurs.Journal.get());
+  if (FCollaborateurs.ClientSvcMaj)
+    CreerServiceInvocable<TServiceASConfigMaj>(&AListe, accesseur, FCollaborateurs.ClientSvcMaj.get());
 }
 
 void TGestionAdministrationADistance::DeclarerProxiesNotification(TInterlocuteurServiceCommunication* AInterlocuteur,
                                                                   IInvocateurService* AInvocateur)
 {
+  ::DeclarerProxiesNotification<TImplNotifCSMiseAJour>(AInterlocuteur->GetGestionnaireCS(), AInvocateur);
   struct TDecl : TDeclProxyNotification
   {
     using TDeclProxyNotification::TDeclProxyNotification;
@@ -343,6 +359,12 @@ void TGestionAdministrationADistance::ServirAussiSurTCP()
 
 void TGestionAdministrationADistance::Liberer()
 {
+  if (FAbonneClientSvcMaj)
+  {
+    FCollaborateurs.ClientSvcMaj->RetirerAbonne(FAbonneClientSvcMaj.get());
+    FAbonneClientSvcMaj->Oublier();
+    FAbonneClientSvcMaj = nullptr;
+  }
   if (FServiceSurveillance)
   {
     FServiceSurveillance->Detacher();

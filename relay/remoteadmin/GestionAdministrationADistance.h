@@ -15,6 +15,7 @@
 #include "framework/peers/ServiceInvocable.h"
 #include "relay/remoteadmin/I_GestionAdministrationADistance.h"
 #include "relay/remoteadmin/ParametresAdministrationDistance.h"
+#include "relay/updates/I_ClientSvcMaj.h"
 #include "relay/users/I_GestionBaseUtilisateurs.h"
 #include "relay/errors/I_GestionRapportErreur.h"
 #include "relay/errors/TraitementDiffere.h"
@@ -34,6 +35,7 @@ class TInterlocuteurServiceCommunication;
 class TFiltreSocketsParAdresseIp;
 class TTimeoutInterlocuteur;
 class TFabriqueInvocateursInterlocuteurs;
+class TAbonneClientSvcMajAdminADistance;
 
 KV_RESOURCESTRING(ImplGestionAdministrationADistance_RS_ErreurOuvertureCommunicationAdministration,
                   "Echec lancement administration à distance")
@@ -76,6 +78,8 @@ struct TypeCollaborateursAdministrationADistance
   // The error reports' policy and the deferred treatments; each may be absent.
   TRef<IStockagePolitiqueRapportErreur> PolitiqueRapportErreur;
   TRef<IGestionTraitementDiffere> GestionTraitementDiffere;
+  // The update client: its configuration service and its events for the consoles; may be absent.
+  TRef<IClientSvcMaj> ClientSvcMaj;
 };
 
 // The check of every call served on the channel: a call with a token runs in its session
@@ -178,6 +182,7 @@ private:
   TRef<TFiltreSocketsParAdresseIp> FFiltreIP;
   TRef<TServiceSurveillance> FServiceSurveillance;
   TRef<TAbonneJournalTube> FJournalTube;
+  TRef<TAbonneClientSvcMajAdminADistance> FAbonneClientSvcMaj;
   TRef<IBlacklistageAdminServeur> FBlacklistage;
   TypeInfosAdministrationADistance FParametres;
   std::uint16_t FPortTcpParDefaut = 0;

@@ -151,11 +151,13 @@ protected:
            "</PortTCP><AdresseEcoute>127.0.0.1</AdresseEcoute><ServeurSignalementUdp><EcouterIpV4>false</EcouterIpV4>"
            "<EcouterIpV6>false</EcouterIpV6></ServeurSignalementUdp></ParametresConnexionServeur>\n</ROOT>\n");
   }
+  // The application level's file when levels share the name: the shallowest one.
   std::string Fichier(const std::string& ANom)
   {
+    std::string chemin;
     for (const auto& e : std::filesystem::recursive_directory_iterator(FRacine))
-      if (e.path().filename() == ANom) return Lire(e.path());
-    return {};
+      if (e.path().filename() == ANom && (chemin.empty() || e.path().string().size() < chemin.size())) chemin = e.path();
+    return chemin.empty() ? std::string() : Lire(chemin);
   }
   // The local socket's name, from the machine's list of administrable servers.
   std::string Tube()

@@ -27,6 +27,9 @@
 #include "relay/administration/AdminServeurJournalEvenement.h"
 #include "relay/remoteadmin/GestionAdministrationADistance.h"
 #include "relay/remoteadmin/ServiceAdministrationApplicatifServeur.h"
+#include "relay/updates/I_ServiceASConfigMaj.h"
+#include "framework/application/ServiceNTKovalin.h"
+#include "framework/core/InvocateurMultipleInterface.h"
 #include "relay/users/ImplGestionBaseUtilisateurs.h"
 #include "relay/users/ImplServiceASGestionUtilisateurs.h"
 #include "relay/users/InstanciateurBaseUTI.h"
@@ -179,6 +182,7 @@ protected:
     c.CheminExecutable = Chemin("bin/ponteral");
     Ecrire(c.CheminExecutable, "#!/bin/sh\n");
     c.ArreterApplication = [this] { ++Arrets; };
+    c.ClientSvcMaj = ClientSvcMaj;
     Gestion = TGestionAdministrationADistance::Creer<TGestionAvecLoginEssai>(std::move(c));
   }
   bool Attendre(const std::function<bool()>& APredicat, int ASecondes = 5)
@@ -212,6 +216,7 @@ protected:
   TRef<TMemorisationJetonLogin> Memoire;
   TRef<TGestionAdministrationADistance> Gestion;
   TRef<IGestionBaseUtilisateurs> BaseUtilisateurs;  // none unless a test sets one
+  TRef<IClientSvcMaj> ClientSvcMaj;                  // none unless a test sets one
   std::vector<std::unique_ptr<TConsoleEssai>> Consoles;
   int Arrets = 0;
   std::string DossierListe = "liste";
@@ -603,4 +608,136 @@ TEST_F(CanalAdministration, GestionUtilisateursServieSousLeMemeControle)
   Gestion->Liberer();
   Gestion = nullptr;
   base->LibererBase();
+}
+
+// An update client that keeps what it is given: facade and low-level client in one.
+class TClientSvcMajEssai : public TObjetInterfacable, public virtual IClientSvcMaj, public virtual IClientBasNiveauSvcMaj
+{
+public:
+  KV_INTERFACES(IClientSvcMaj, IClientBasNiveauSvcMaj)
+  using Heritee = TObjetInterfacable;
+  TClientSvcMajEssai() : TObjetInterfacable(true) {}
+  TRef<IDOMDocument> GetDocumentJournal(const std::vector<std::string>&, std::int32_t) override { return nullptr; }
+  TRef<IDOMDocument> GetDocumentExtraction(const std::vector<TypeChampDescripteur>&) override { return nullptr; }
+  bool GetConnecte() override { return true; }
+  bool ServiceTelechargementAccessible() override { return true; }
+  TypeParamClientSvcMaj GetParam() override { return Param; }
+  void SetParam(const TypeParamClientSvcMaj& A) override { Param = A; }
+  TRef<IInformationApplication> GetInformationApplication() override { return nullptr; }
+  TypeVersion GetMeilleureVersion() override { return {2, 5, 0, 0}; }
+  void SetMeilleureVersion(const TypeVersion&) override {}
+  void Demarrer() override {}
+  void AttendreConnexionServiceMaj() override {}
+  bool LancerMiseAJour() override { return false; }
+  bool MajProgrammee(TypeProduitKovalin&, TypeGenreApplicationKovalin&, TypeVersion& V, std::int32_t&, TypeNatureDelaiAvantMaj&) override
+  {
+    V = TypeVersion();
+    return false;
+  }
+  void AjouterAbonne(IAbonneClientSvcMaj* A) override { Abonnes.push_back(A); }
+  void RetirerAbonne(IAbonneClientSvcMaj* A) override { std::erase(Abonnes, A); }
+  TRef<IClientBasNiveauSvcMaj> GetClientBasNiveau() override { return TRef<IClientBasNiveauSvcMaj>(this); }
+  bool GetModeMaj() override { return false; }
+  bool GetMajEnAttente() override { return false; }
+  void SetMajEnAttente(bool) override {}
+  bool GetArretPourMajDemande() override { return false; }
+  TypeVersion ChercherDerniereVersion(bool) override { return {2, 6, 0, 0}; }
+  bool VersionDisponible(const TypeVersion&) override { return false; }
+  void TelechargerVersion(const TypeVersion& A) override { Demandes.push_back("telecharger " + A.EnChaine(".")); }
+  std::int32_t NombreAutresClientsDeMemeExecutable() override { return 0; }
+  void InstallerVersion(const TypeVersion& A) override { Demandes.push_back("installer " + A.EnChaine(".")); }
+  bool DroitDEcrireDans(const std::string&) override { return true; }
+  std::string GetJournal(const std::vector<std::string>&, std::int32_t) override { return "<Journal/>"; }
+  bool InstallerVersionAEchoue(const TypeVersion&, std::int32_t) override { return false; }
+  std::string LaVersionEstInstallee(const TypeVersion&) override { return {}; }
+  std::string InstallerVersionMajeure(const TypeVersion&) override { return {}; }
+  bool ArretPossible(std::string& R) override
+  {
+    R = "occupé";
+    return false;
+  }
+  TypeParamClientSvcMaj Param;
+  std::vector<IAbonneClientSvcMaj*> Abonnes;
+  std::vector<std::string> Demandes;
+};
+
+// What a console hears of the relay's updates.
+class TEcouteMaj : public TObjetInterfacable, public virtual IAbonneClientSvcMaj
+{
+public:
+  KV_INTERFACES(IAbonneClientSvcMaj)
+  using Heritee = TObjetInterfacable;
+  TEcouteMaj() : TObjetInterfacable(true) {}
+  void SurArretPourMaj() override { Recus.push_back("arret"); }
+  void SurMajProgrammee(TypeProduitKovalin, TypeGenreApplicationKovalin, const TypeVersion& V, std::int32_t S,
+                        TypeNatureDelaiAvantMaj N) override
+  {
+    Recus.push_back("programmee " + V.EnChaine(".") + " " + std::to_string(S) + " " + std::to_string(int(N)));
+  }
+  void SurMajAnnulee() override { Recus.push_back("annulee"); }
+  std::vector<std::string> Recus;
+};
+
+TEST_F(CanalAdministration, ConfigurationDesMisesAJourSousLeDroitEtEvenementsAuxConsoles)
+{
+  auto client = NouveauRef<TClientSvcMajEssai>();
+  ClientSvcMaj = TRef<IClientSvcMaj>(client.get());
+  Construire();
+  ASSERT_EQ(client->Abonnes.size(), 1u) << "the manager hears the update events";
+  Gestion->Demarrer(2 | 1);
+  TConsoleEssai& console = ConsoleLocale();
+  TConsoleEssai& autre = ConsoleLocale();
+  TRef<IServiceASConfigMaj> config = console.Service<IServiceASConfigMaj>();
+  ASSERT_TRUE(config);
+  TypeParamClientSvcMaj p;
+  bool connecte = false;
+  TypeVersion meilleure;
+  const auto lire = [&] { config->GetInformations(p, connecte, meilleure); };
+
+  // Every method needs the administration right.
+  Memoire->AffecterJeton(Loguer(console, 7));
+  EXPECT_EQ(Message(lire), "Droits insuffisants");
+  EXPECT_EQ(Message([&] { config->InstallerVersion({2, 6, 0, 0}); }), "Droits insuffisants");
+  EXPECT_TRUE(client->Demandes.empty());
+
+  Memoire->AffecterJeton(Loguer(console, 1));
+  EXPECT_EQ(Message(lire), "(rien)");
+  EXPECT_TRUE(connecte);
+  EXPECT_EQ(meilleure, (TypeVersion{2, 5, 0, 0}));
+  p.OptionsMaj = TypeOptionsSvcMaj{osmMajAutomatique};
+  p.HeureMaj = 75;
+  config->SetParam(p);
+  EXPECT_EQ(client->Param.HeureMaj, 75);
+  TypeVersion derniere;
+  config->ChercherDerniereVersionEx(true, derniere);
+  EXPECT_EQ(derniere, (TypeVersion{2, 6, 0, 0}));
+  config->InstallerVersion(derniere);
+  EXPECT_EQ(client->Demandes, std::vector<std::string>{"installer 2.6.0.0"});
+  std::string raison;
+  EXPECT_FALSE(config->ArretPossiblePourDemandeMaj(raison));
+  EXPECT_EQ(raison, "occupé");
+  const std::vector<std::string> categories{"MAJ"};
+  EXPECT_EQ(config->GetJournal(categories, 0), "<Journal/>");
+
+  // The update events reach the consoles, logged in or not.
+  auto ecoute = NouveauRef<TEcouteMaj>();
+  auto ecouteAutre = NouveauRef<TEcouteMaj>();
+  console.Notifications().InvocateurDe<IAbonneClientSvcMaj>().Abonner(static_cast<IAbonneClientSvcMaj*>(ecoute.get()), false);
+  autre.Notifications().InvocateurDe<IAbonneClientSvcMaj>().Abonner(static_cast<IAbonneClientSvcMaj*>(ecouteAutre.get()), false);
+  client->Abonnes[0]->SurMajProgrammee(PKV_MIRELTO, GAI_Zororo, {2, 6, 0, 0}, 280, ndmDelaiCourt);
+  client->Abonnes[0]->SurMajAnnulee();
+  client->Abonnes[0]->SurArretPourMaj();
+  const std::vector<std::string> attendus{"programmee 2.6.0.0 280 1", "annulee", "arret"};
+  EXPECT_TRUE(Attendre([&] { return ecoute->Recus.size() == 3 && ecouteAutre->Recus.size() == 3; }));
+  EXPECT_EQ(ecoute->Recus, attendus);
+  EXPECT_EQ(ecouteAutre->Recus, attendus);
+  // The stop is the update's: systemd leaves the restart to the update service.
+  EXPECT_EQ(TSingletonServiceNTKovalin::RaisonArret(), RA_MiseAJour);
+  TSingletonServiceNTKovalin::SignalerRaisonArret(RA_NonSpecifiee);
+  console.Notifications().InvocateurDe<IAbonneClientSvcMaj>().Desabonner(static_cast<IAbonneClientSvcMaj*>(ecoute.get()));
+  autre.Notifications().InvocateurDe<IAbonneClientSvcMaj>().Desabonner(static_cast<IAbonneClientSvcMaj*>(ecouteAutre.get()));
+  Consoles.clear();
+  Gestion->Liberer();
+  EXPECT_TRUE(client->Abonnes.empty()) << "the manager leaves the update client when released";
+  Gestion = nullptr;
 }

@@ -1,0 +1,35 @@
+// A source of event journals read as XML documents: the relay's operations journal,
+// the update service's journal, and whatever else a console pages through.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "framework/application/DomXml.h"
+#include "framework/core/TypeDateTime.h"
+#include "framework/core/TypeInfo.h"
+
+KV_ENUM(TypeTag, std::uint8_t, Note, Eleve, Devoir, Professeur, Personnel, LaDate, DateNaissance, Objet, Nombre, Donnees)
+
+// One field of an extraction descriptor: the journal only hands it to its extractor.
+struct TypeChampDescripteur
+{
+  TypeTag tag = Note;
+  std::int32_t ident = 0;
+  std::string valeur;
+  TDateTime date{};
+};
+KV_RECORD(TypeChampDescripteur, KV_CHAMP(TypeChampDescripteur, tag), KV_CHAMP(TypeChampDescripteur, ident),
+          KV_CHAMP(TypeChampDescripteur, valeur), KV_CHAMP(TypeChampDescripteur, date))
+
+// ACategories empty: every category; AIndiceJournal 0 the current journal, 1, 2… older
+// ones. A source may raise instead of answering.
+class ISourceJournalEvenements : public virtual IInterface
+{
+public:
+  KV_INTERFACE("{DFF49C21-9B87-4347-9238-F965F93028EA}")
+  virtual TRef<IDOMDocument> GetDocumentJournal(const std::vector<std::string>& ACategories,
+                                                std::int32_t AIndiceJournal) = 0;
+  virtual TRef<IDOMDocument> GetDocumentExtraction(const std::vector<TypeChampDescripteur>& ADescripteur) = 0;
+};

@@ -1,0 +1,648 @@
+#include "relay/updates/ClientBasNiveauSvcMaj.h"
+
+#include <unistd.h>
+
+#include <pugixml.hpp>
+
+#include "framework/application/I_InformationApplication.h"
+#include "framework/application/I_PersistanceParametresApplicatif.h"
+#include "framework/application/ImplParametresServiceNT.h"
+#include "framework/application/ServiceNTKovalin.h"
+#include "framework/core/Dates.h"
+#include "framework/core/DictionnaireExtensions.h"
+#include "framework/core/Format.h"
+#include "framework/core/GestionnaireInvocateursMultiples.h"
+#include "framework/core/I_Attente.h"
+#include "framework/core/InvocateurMultipleInterface.h"
+#include "framework/core/JournalException.h"
+#include "framework/core/LigneDeCommande.h"
+#include "framework/core/OptionsKovalin.h"
+#include "framework/core/Serialisation.h"
+#include "framework/core/ServicesApplication.h"
+#include "framework/database/net/ModeExclusif.h"
+#include "framework/peers/InterlocuteurServiceCommunication.h"
+#include "framework/peers/IntermediaireServiceCommunication.h"
+#include "framework/peers/InvocateursInterlocuteurs.h"
+#include "framework/peers/ServiceCommunication.h"
+#include "framework/peers/ServiceInvocable.h"
+#include "framework/peers/TimeoutInterlocuteur.h"
+#include "framework/transport/PointDAttacheTubesNommes.h"
+#include "platform/core/BoucleEvenements.h"
+#include "relay/updates/InfosProcessusSvcMaj.h"
+#include "relay/updates/NotificateurMajProgrammee.h"
+#include "relay/updates/PointDAttacheClientSvcMaj.h"
+
+KV_CLASSE_IMPL(TClientBasNiveauSvcMaj)
+KV_CLASSE_IMPL(TClientBasNiveauSvcMajNonGraphique)
+KV_CLASSE_IMPL(TClientBasNiveauSvcMajNonGraphiqueAvecBase)
+
+namespace
+{
+constexpr std::int64_t DelaiPretAServirMs = 3000;
+constexpr std::int64_t DelaiReconnexionMs = 30000;
+// Messages of the update service's own channel go under its default cipher.
+constexpr std::int32_t AutorisationsServiceSvcMaj = 256;
+constexpr std::uint32_t TypeClientServiceSvcMaj = 64;
+constexpr std::uint32_t TypeClientInvocateurs = 32;
+}  // namespace
+
+std::string CodeProduitSvcMaj(TypeProduitKovalin AProduit)
+{
+  static const char* const codes[] = {"",    "ULV",  "ORB",  "MRL",  "DL",   "BUT",  "CST", "VRD", "OUT",
+                                      "CHD", "CHM",  "MRP",  "CHMP", "CDC",  "ANO",  "IKV", "CHO"};
+  static_assert(std::size(codes) == static_cast<std::size_t>(PKV_CONSOLEHEBORB) + 1);
+  return static_cast<std::size_t>(AProduit) < std::size(codes) ? codes[AProduit] : "";
+}
+
+std::string SuffixePlateformeSvcMaj(TypePlateforme APlateforme)
+{
+  static const char* const suffixes[] = {"", "_win64", "_osx32", "_osx64"};
+  return static_cast<std::size_t>(APlateforme) < std::size(suffixes) ? suffixes[APlateforme] : "";
+}
+
+std::string NomComposantSvcMaj(TypeGenreApplicationKovalin AGenre)
+{
+  static const char* const noms[] = {"monoposte",    "client",       "serveur",         "zororo",  "net",        "controleur",
+                                     "serviceweb",   "adminserveur", "adminrelais",     "adminnet", "admincontroleur",
+                                     "adminserviceweb", "quelvo",    "",                "surveillant", "admindata", "data"};
+  static_assert(std::size(noms) == static_cast<std::size_t>(GAI_ClientEchangeData) + 1);
+  return static_cast<std::size_t>(AGenre) < std::size(noms) ? noms[AGenre] : "";
+}
+
+TypeParamClientSvcMaj ParamClientSvcMajParDefaut()
+{
+  TypeParamClientSvcMaj p;
+  p.OptionsMaj = TypeOptionsSvcMaj{osmMajAutomatique, osmMajHeureFixe};
+  p.HeureMaj = 60;
+  p.MajDemarrage = true;
+  return p;
+}
+
+// ---------------------------------------------------------------------------
+// Companions: each holds a plain pointer to the client, cleared when the client goes.
+
+class TClientBasNiveauSvcMaj::TAbonneSvcMaj : public TAbonneInterlocuteurBase
+{
+public:
+  explicit TAbonneSvcMaj(TClientBasNiveauSvcMaj* AClient) : FClient(AClient) {}
+  void Oublier() { FClient = nullptr; }
+  // The image is told while its routes are being set up: its proxies are loaded on the
+  // next pass of the loop, once it can answer.
+  void SurConnexion(IInterlocuteur* AInterlocuteur) override
+  {
+    if (!FClient) return;
+    FClient->FImageService = AInterlocuteur;
+    IBoucleEvenements* boucle = BouclePrincipale();
+    if (!boucle)
+    {
+      FClient->SurConnexionService(AInterlocuteur);
+      return;
+    }
+    boucle->Poster([moi = TRef<TAbonneSvcMaj>(this), image = TRef<IInterlocuteur>(AInterlocuteur)] {
+      if (!moi->FClient) return;
+      try
+      {
+        moi->FClient->SurConnexionService(image.get());
+      }
+      catch (...)
+      {
+        // The service stays not ready; the reconnection tries again.
+        JournaliserExceptionCourante("Connexion au service de mise à jour");
+      }
+    });
+  }
+  void SurDeconnexion(IInterlocuteur*) override
+  {
+    if (FClient) FClient->SurDeconnexionService();
+  }
+
+private:
+  TClientBasNiveauSvcMaj* FClient;
+};
+
+class TClientBasNiveauSvcMaj::TConditionAttente : public TAbonneInterlocuteurBase, public virtual IConditionFinDAttente
+{
+public:
+  KV_INTERFACES(IAbonneInterlocuteur, IConditionFinDAttente)
+  explicit TConditionAttente(TClientBasNiveauSvcMaj* AClient)
+      : FClient(AClient), FEcheance(TickCountActuel() + DelaiPretAServirMs)
+  {
+  }
+  bool FinDAttente(bool AArretApplication, bool) override
+  {
+    return AArretApplication || FFini || FClient->GetConnecte() || TickCountActuel() >= FEcheance;
+  }
+  void SurDeconnexion(IInterlocuteur*) override { FFini = true; }
+  void SurErreur(IInterlocuteur*, const std::string&) override { FFini = true; }
+
+private:
+  TClientBasNiveauSvcMaj* FClient;
+  std::int64_t FEcheance;
+  bool FFini = false;
+};
+
+class TClientBasNiveauSvcMaj::TNotifClientSvcMaj : public TServiceInvocable, public virtual INotifClientSvcMaj
+{
+public:
+  KV_INTERFACES(INotifClientSvcMaj)
+  TNotifClientSvcMaj(TListeProxiesServicesInvocables* AListe, TClientBasNiveauSvcMaj* AClient)
+      : TServiceInvocable(AListe), FClient(AClient)
+  {
+  }
+  void Oublier() { FClient = nullptr; }
+  void DefinirProxies() override
+  {
+    TRef<IInfoServiceInvocable> d = DescriptionService(TypeInfo<INotifClientSvcMaj>());
+    for (const char* m : {"PretAServir", "NouvelleVersionDisponible", "ProgressionTelechargement"})
+      d->TrouverMethode(m)->SetAutorisationsSpeciales(AutorisationsServiceSvcMaj);
+    RecenserProxy(NouveauRef<TProxyGeneriqueServiceInvocable>(d.get(), TypeClientServiceSvcMaj, true).get());
+  }
+  void PretAServir() override
+  {
+    if (FClient) FClient->SurPretAServir();
+  }
+  void NouvelleVersionDisponible(const TypeOctetsVersion& AVersion) override
+  {
+    if (FClient) FClient->SurNouvelleVersionOctets(AVersion);
+  }
+  void ProgressionTelechargement(std::int32_t ATelecharge, std::int32_t ATailleTotale) override
+  {
+    if (FClient) FClient->SurProgressionOctets(ATelecharge, ATailleTotale);
+  }
+
+private:
+  TClientBasNiveauSvcMaj* FClient;
+};
+
+class TClientBasNiveauSvcMaj::TServiceClientSvcMaj : public TServiceInvocable, public virtual IServiceClientSvcMaj
+{
+public:
+  KV_INTERFACES(IServiceClientSvcMaj)
+  TServiceClientSvcMaj(TListeProxiesServicesInvocables* AListe, TClientBasNiveauSvcMaj* AClient)
+      : TServiceInvocable(AListe), FClient(AClient)
+  {
+  }
+  void Oublier() { FClient = nullptr; }
+  void DefinirProxies() override
+  {
+    TRef<IInfoServiceInvocable> d = DescriptionService(TypeInfo<IServiceClientSvcMaj>());
+    for (const char* m : {"GetInfoMaj", "ArretPossiblePourMaj", "ArretPourMaj"})
+      d->TrouverMethode(m)->SetAutorisationsSpeciales(AutorisationsServiceSvcMaj);
+    RecenserProxy(NouveauRef<TProxyGeneriqueServiceInvocable>(d.get(), TypeClientServiceSvcMaj, false).get());
+  }
+  TypeInfoMajSvcMaj GetInfoMaj() override
+  {
+    if (!FClient) throw EAbort(LoadResString(ImplClientBasNiveauSvcMaj_RS_SvcMajNonConnecte));
+    return FClient->InfoMaj();
+  }
+  bool ArretPossiblePourMaj(std::string& ARaisonRefus) override
+  {
+    if (!FClient) throw EAbort(LoadResString(ImplClientBasNiveauSvcMaj_RS_SvcMajNonConnecte));
+    return FClient->SurArretPossiblePourMaj(ARaisonRefus);
+  }
+  void ArretPourMaj(bool& ARelancer) override
+  {
+    if (!FClient) throw EAbort(LoadResString(ImplClientBasNiveauSvcMaj_RS_SvcMajNonConnecte));
+    FClient->SurArretPourMaj(ARelancer);
+  }
+
+private:
+  TClientBasNiveauSvcMaj* FClient;
+};
+
+// Asks the connector to connect every half-minute, from the idle passes.
+class TClientBasNiveauSvcMaj::TServiceReconnexion : public TServiceKovalinNonReentrant
+{
+public:
+  explicit TServiceReconnexion(TClientBasNiveauSvcMaj* AClient)
+      : FClient(AClient), FProchaineTentative(TickCountActuel() + DelaiReconnexionMs)
+  {
+  }
+  void Oublier() { FClient = nullptr; }
+  bool Executer() override
+  {
+    const std::int64_t maintenant = TickCountActuel();
+    if (FClient && maintenant >= FProchaineTentative)
+    {
+      FProchaineTentative = maintenant + DelaiReconnexionMs;
+      FClient->ConnecterConnecteur();
+    }
+    return true;
+  }
+
+private:
+  TClientBasNiveauSvcMaj* FClient;
+  std::int64_t FProchaineTentative;
+};
+
+// ---------------------------------------------------------------------------
+
+TClientBasNiveauSvcMaj::TClientBasNiveauSvcMaj(TypeCollaborateursClientSvcMaj ACollaborateurs,
+                                               const TypeParamClientSvcMaj& AParamDefaut, IGestionAttenteMaxInterlocuteur* ATimeout,
+                                               bool ADemarrer)
+    : TObjetInterfacable(true), FCollaborateurs(std::move(ACollaborateurs))
+{
+  if (FCollaborateurs.NomTube.empty()) FCollaborateurs.NomTube = NomTubeServiceMiseAJour;
+  ChargerParametres(AParamDefaut);
+  FIdProcessus = static_cast<std::uint32_t>(::getpid());
+  FModeMaj = TLigneDeCommande::ParametrePresent("maj");
+  RemplirInfoMaj();
+
+  auto fabrique = NouveauRef<TFabriqueInvocateursInterlocuteurs>(TypeClientInvocateurs, FCollaborateurs.Attente.get(), ATimeout);
+  auto point = NouveauRef<TPointDAttacheClientSvcMaj>(FCollaborateurs.NomTube, 0xC0000000u, PIPE_READMODE_MESSAGE);
+  // The older frame: the one the update service speaks.
+  auto connecteur = NouveauRef<TConnecteurServiceCommunication>(point.get(), FCollaborateurs.Attente.get(), fabrique.get(),
+                                                                 VERSION_TRAME_CANAL_ANCIENNE);
+  FInterlocuteur = NouveauRef<TInterlocuteurServiceCommunication>(0, connecteur.get(), nullptr, false, TGUID{},
+                                                                   TFSSerialisationGeneriqueV1::Classe());
+  FAbonne = NouveauRef<TAbonneSvcMaj>(this);
+  FInterlocuteur->GetAbonnes().Abonner(FAbonne.get());
+  FNotif = CreerServiceInvocable<TNotifClientSvcMaj>(&FInterlocuteur->GetListeProxies(), this);
+  FServiceClient = CreerServiceInvocable<TServiceClientSvcMaj>(&FInterlocuteur->GetListeProxies(), this);
+
+  if (FCollaborateurs.Evenements)
+  {
+    FAbonnes = &FCollaborateurs.Evenements->InvocateurDe<IAbonneClientSvcMaj>();
+    FNotificateur = std::make_unique<TNotificateurMajProgrammee>(&FAbonnes->Declencheur<IAbonneClientSvcMaj>());
+  }
+  if (ADemarrer) Demarrer();
+}
+
+TClientBasNiveauSvcMaj::~TClientBasNiveauSvcMaj()
+{
+  FNotificateur.reset();
+  if (FReconnexion)
+  {
+    FReconnexion->Oublier();
+    FReconnexion->SetActif(false);
+    TServicesApplication::Enlever(FReconnexion.get());
+  }
+  FService = nullptr;
+  FServiceMajeur = nullptr;
+  FImageService = nullptr;
+  if (FNotif) FNotif->Oublier();
+  if (FServiceClient) FServiceClient->Oublier();
+  if (FInterlocuteur)
+  {
+    try
+    {
+      FInterlocuteur->SetRoutable(false);
+      FInterlocuteur->GetListeProxies().Vider();
+      FInterlocuteur->Connecter(false);
+    }
+    catch (...)
+    {
+      JournaliserExceptionCourante("Fermeture du canal du service de mise à jour");
+    }
+    FInterlocuteur->GetAbonnes().Desabonner(FAbonne.get());
+  }
+  if (FAbonne) FAbonne->Oublier();
+}
+
+void TClientBasNiveauSvcMaj::ChargerParametres(const TypeParamClientSvcMaj& AParamDefaut)
+{
+  FParam = AParamDefaut;
+  if (!FCollaborateurs.Persistance) return;
+  IDOMNode racine = FCollaborateurs.Persistance->GetNodeRoot();
+  if (FParam.DeserialiserDepuisXml(racine)) return;
+  // Nothing stored yet: the defaults are written so that the file shows them. (A program
+  // started from a read-only network drive does not exist here.)
+  FParam.SerialiserDansXml(racine);
+  FCollaborateurs.Persistance->EcrireFichier();
+}
+
+void TClientBasNiveauSvcMaj::RemplirInfoMaj()
+{
+  IInformationApplication* information = FCollaborateurs.InformationApplication.get();
+  const std::string produit = CodeProduitSvcMaj(information->Produit());
+  FInfoMaj.IdProcessus = FIdProcessus;
+  FInfoMaj.NomProduit = produit + SuffixePlateformeSvcMaj(information->Plateforme());
+  FInfoMaj.NomComposant = NomComposantSvcMaj(information->GenreApplication());
+  FInfoMaj.PaysDistrib = CodePaysDistribution(information->PaysDistribution());
+  FInfoMaj.NomCommercial = NomCommercial(TypeVersion(information->Version(), 4));
+  const TInfosProcessusSvcMaj processus = LireInfosProcessusSvcMaj();
+  FInfoMaj.NomExecutable = processus.NomExecutable;
+  FInfoMaj.LigneDeCommande = processus.LigneDeCommande;
+  FInfoMaj.CheminDemarrage = processus.CheminDemarrage;
+  FInfoMaj.NomServiceNT.clear();
+  if (FCollaborateurs.ParametresServicesNT && TSingletonServiceNTKovalin::EstLance())
+  {
+    // The unit systemd runs us in; the configured name when the unit cannot be read.
+    FInfoMaj.NomServiceNT = UniteSystemdCourante();
+    if (FInfoMaj.NomServiceNT.empty()) FInfoMaj.NomServiceNT = FCollaborateurs.ParametresServicesNT->NomService();
+  }
+  const TBytes octets = information->Version().EnOctets();
+  FInfoMaj.Version.assign(octets.begin(), octets.end());
+  FIDsProduit.clear();
+  for (TypePlateforme p : {win32, win64, osx32, osx64}) FIDsProduit.push_back(produit + SuffixePlateformeSvcMaj(p));
+  // The platform of the running executable is the application information's.
+  FMeilleurIDProduit = FInfoMaj.NomProduit;
+}
+
+std::string TClientBasNiveauSvcMaj::NomCommercial(const TypeVersion& AVersion)
+{
+  IInformationApplication* information = FCollaborateurs.InformationApplication.get();
+  return information->NomProduit() + " " + information->LibelleVersionDe(TypeVersion(AVersion, 4), 4, 2);
+}
+
+bool TClientBasNiveauSvcMaj::AppliquerOptionsEffectives()
+{
+  TypeOptionsSvcMaj options;
+  std::int32_t heure = 0;
+  if (FParam.OptionsMaj.Contient(osmMajAutomatique))
+  {
+    options = FParam.OptionsMaj;
+    heure = FParam.HeureMaj;
+  }
+  const bool change = !(options == FInfoMaj.OptionsMaj) || heure != FInfoMaj.HeureMaj;
+  FInfoMaj.OptionsMaj = options;
+  FInfoMaj.HeureMaj = heure;
+  return change;
+}
+
+TypeInfoMajSvcMaj TClientBasNiveauSvcMaj::InfoMaj()
+{
+  AppliquerOptionsEffectives();
+  return FInfoMaj;
+}
+
+IInterlocuteur* TClientBasNiveauSvcMaj::Interlocuteur() const { return FInterlocuteur.get(); }
+
+TRef<IInformationApplication> TClientBasNiveauSvcMaj::GetInformationApplication() { return FCollaborateurs.InformationApplication; }
+
+void TClientBasNiveauSvcMaj::SetParam(const TypeParamClientSvcMaj& AParam)
+{
+  FParam = AParam;
+  if (FCollaborateurs.Persistance)
+  {
+    FParam.SerialiserDansXml(FCollaborateurs.Persistance->GetNodeRoot());
+    FCollaborateurs.Persistance->EcrireFichier();
+  }
+  if (!AppliquerOptionsEffectives()) return;
+  if (FPret && FService) FService->ChangerOptionsMaj(FIdProcessus, FInfoMaj.OptionsMaj, FInfoMaj.HeureMaj);
+  Replanifier();
+}
+
+void TClientBasNiveauSvcMaj::SetMeilleureVersion(const TypeVersion& AVersion)
+{
+  if (AVersion == FMeilleureVersion && AVersion.Numeros.size() == FMeilleureVersion.Numeros.size()) return;
+  FMeilleureVersion = AVersion;
+  FMeilleureVersionDisponible = false;
+}
+
+void TClientBasNiveauSvcMaj::SetMajEnAttente(bool AValeur)
+{
+  FMajEnAttente = AValeur;
+  Replanifier();
+}
+
+void TClientBasNiveauSvcMaj::Replanifier()
+{
+  if (!FNotificateur) return;
+  const bool disponible = FMeilleureVersionDisponible || OptionsCommunProduits.SimulerMajDisponible;
+  if (FMajEnAttente && disponible && FParam.OptionsMaj.Contient(osmMajAutomatique) && FParam.OptionsMaj.Contient(osmMajHeureFixe))
+  {
+    IInformationApplication* information = FCollaborateurs.InformationApplication.get();
+    FNotificateur->SetProchaineMaj(information->Produit(), information->GenreApplication(), FMeilleureVersion, FParam.HeureMaj);
+  }
+  else
+    FNotificateur->AnnulerMaj();
+}
+
+void TClientBasNiveauSvcMaj::VerifierConnecte()
+{
+  if (!FPret || !FService) throw EAbort(LoadResString(ImplClientBasNiveauSvcMaj_RS_SvcMajNonConnecte));
+}
+
+IServiceSvcMaj& TClientBasNiveauSvcMaj::Service()
+{
+  VerifierConnecte();
+  return *FService;
+}
+
+IServiceSvcMajMajeure& TClientBasNiveauSvcMaj::ServiceMajeur()
+{
+  VerifierConnecte();
+  if (!FServiceMajeur) throw EAbort(LoadResString(ImplClientBasNiveauSvcMaj_RS_SvcMajSansCapaciteMiseAJourMajeure));
+  return *FServiceMajeur;
+}
+
+TypeVersion TClientBasNiveauSvcMaj::ChercherDerniereVersion(bool AForcerInterrogation)
+{
+  TypeOctetsVersion octets;
+  Service().ChercherDerniereVersionEx(FIdProcessus, AForcerInterrogation, octets);
+  return VersionOctets(octets);
+}
+
+bool TClientBasNiveauSvcMaj::VersionDisponible(const TypeVersion& AVersion)
+{
+  const bool r = Service().VersionDisponible(FIdProcessus, OctetsVersion(AVersion));
+  if (AVersion == FMeilleureVersion) FMeilleureVersionDisponible = r;
+  return r;
+}
+
+void TClientBasNiveauSvcMaj::VerifierVersionDemandee(const TypeVersion& AVersion)
+{
+  const TypeVersion courante = FCollaborateurs.InformationApplication->Version();
+  if (AVersion > courante && AVersion.EstSerieHaute() == courante.EstSerieHaute()) return;
+  throw Exception(Format(LoadResString(ImplClientBasNiveauSvcMaj_RS_VersionRefusee_SS),
+                         {AVersion.EnChaine("."), courante.EnChaine(".")}));
+}
+
+void TClientBasNiveauSvcMaj::Journaliser(const std::string& ATexte)
+{
+  if (FCollaborateurs.Journaliser) FCollaborateurs.Journaliser(ATexte);
+}
+
+void TClientBasNiveauSvcMaj::TelechargerVersion(const TypeVersion& AVersion)
+{
+  IServiceSvcMaj& service = Service();
+  VerifierVersionDemandee(AVersion);
+  Journaliser(Format(LoadResString(ImplClientBasNiveauSvcMaj_RS_DemandeTelechargement_S), {AVersion.EnChaine(".")}));
+  service.TelechargerVersion(FIdProcessus, OctetsVersion(AVersion));
+}
+
+std::int32_t TClientBasNiveauSvcMaj::NombreAutresClientsDeMemeExecutable()
+{
+  return Service().NombreAutresClientsDeMemeExecutable(FIdProcessus);
+}
+
+void TClientBasNiveauSvcMaj::InstallerVersion(const TypeVersion& AVersion)
+{
+  IServiceSvcMaj& service = Service();
+  VerifierVersionDemandee(AVersion);
+  std::string dossier = FInfoMaj.NomExecutable.substr(0, FInfoMaj.NomExecutable.rfind('/') + 1);
+  if (!service.DroitDEcrireDans(dossier))
+    throw Exception(Format(LoadResString(ImplClientBasNiveauSvcMaj_RS_DossierInaccessible_S), {dossier}));
+  Journaliser(Format(LoadResString(ImplClientBasNiveauSvcMaj_RS_DemandeInstallation_S), {AVersion.EnChaine(".")}));
+  service.InstallerVersion(FIdProcessus, OctetsVersion(AVersion));
+}
+
+bool TClientBasNiveauSvcMaj::ServiceTelechargementAccessible() { return Service().ServiceTelechargementAccessible(); }
+
+bool TClientBasNiveauSvcMaj::DroitDEcrireDans(const std::string& ACheminUnc) { return Service().DroitDEcrireDans(ACheminUnc); }
+
+std::string TClientBasNiveauSvcMaj::GetJournal(const std::vector<std::string>& ACategories, std::int32_t AIndiceJournal)
+{
+  return Service().GetJournal(std::span<const std::string>(ACategories), AIndiceJournal);
+}
+
+bool TClientBasNiveauSvcMaj::InstallerVersionAEchoue(const TypeVersion& AVersion, std::int32_t AIntervalle)
+{
+  return Service().InstallerVersionAEchoue(FIdProcessus, OctetsVersion(AVersion), AIntervalle);
+}
+
+std::string TClientBasNiveauSvcMaj::LaVersionEstInstallee(const TypeVersion& AVersion)
+{
+  return ServiceMajeur().LaVersionEstInstallee(FIDsProduit, FMeilleurIDProduit, FInfoMaj.NomComposant, FInfoMaj.PaysDistrib,
+                                               AVersion);
+}
+
+std::string TClientBasNiveauSvcMaj::InstallerVersionMajeure(const TypeVersion& AVersion)
+{
+  IServiceSvcMajMajeure& service = ServiceMajeur();
+  VerifierVersionDemandee(AVersion);
+  Journaliser(Format(LoadResString(ImplClientBasNiveauSvcMaj_RS_DemandeInstallation_S), {AVersion.EnChaine(".")}));
+  return service.InstallerVersionMajeure(FIdProcessus, FMeilleurIDProduit, NomCommercial(AVersion), AVersion);
+}
+
+bool TClientBasNiveauSvcMaj::ArretPossible(bool, std::string& ARaisonRefus)
+{
+  ARaisonRefus.clear();
+  return true;
+}
+
+void TClientBasNiveauSvcMaj::Demarrer()
+{
+  if (!FReconnexion)
+  {
+    FReconnexion = NouveauRef<TServiceReconnexion>(this);
+    TServicesApplication::Ajouter(FReconnexion.get(), dsiIdle, psiIndifferent, true);
+  }
+  AttendreConnexionServiceMaj();
+}
+
+void TClientBasNiveauSvcMaj::ConnecterConnecteur()
+{
+  if (FArretDemande) return;
+  TRef<IConnecteurInterlocuteur> c = FInterlocuteur->GetConnecteur();
+  if (auto* connecteur = dynamic_cast<IConnecteurServiceCommunication*>(c.get())) connecteur->DemarrerThread();
+}
+
+void TClientBasNiveauSvcMaj::AttendreConnexionServiceMaj()
+{
+  if (FPret) return;
+  auto condition = NouveauRef<TConditionAttente>(this);
+  FInterlocuteur->GetAbonnes().Abonner(condition.get());
+  try
+  {
+    ConnecterConnecteur();
+    // Each sleep is short so that the deadline is seen without a wake-up.
+    FCollaborateurs.Attente->Attendre(condition.get(), 100);
+  }
+  catch (...)
+  {
+    FInterlocuteur->GetAbonnes().Desabonner(condition.get());
+    throw;
+  }
+  FInterlocuteur->GetAbonnes().Desabonner(condition.get());
+}
+
+bool TClientBasNiveauSvcMaj::MajProgrammee(TypeProduitKovalin& AProduit, TypeGenreApplicationKovalin& AGenreApp, TypeVersion& AVersion,
+                                           std::int32_t& ANbSecondesAvantMaj, TypeNatureDelaiAvantMaj& ANatureDelai)
+{
+  if (!FNotificateur)
+  {
+    AVersion = TypeVersion();
+    return false;
+  }
+  return FNotificateur->MajProgrammee(AProduit, AGenreApp, AVersion, ANbSecondesAvantMaj, ANatureDelai);
+}
+
+void TClientBasNiveauSvcMaj::AjouterAbonne(IAbonneClientSvcMaj* AAbonne)
+{
+  if (FAbonnes && AAbonne) FAbonnes->Abonner(AAbonne, false);
+}
+
+void TClientBasNiveauSvcMaj::RetirerAbonne(IAbonneClientSvcMaj* AAbonne)
+{
+  if (FAbonnes && AAbonne) FAbonnes->Desabonner(AAbonne);
+}
+
+void TClientBasNiveauSvcMaj::SurChangementConfigClientsHttp()
+{
+  if (FPret && FService) FService->ValiderParametresWinhttp();
+}
+
+void TClientBasNiveauSvcMaj::SurPretAServir()
+{
+  FPret = true;
+  // The service may say it is ready before the loop has loaded its proxies.
+  if (!FService && FImageService) SurConnexionService(FImageService.get());
+}
+
+void TClientBasNiveauSvcMaj::SurConnexionService(IInterlocuteur* AInterlocuteur)
+{
+  if (FService && AInterlocuteur == FImageService.get()) return;
+  if (!AInterlocuteur->EstRoutable()) return;
+  AInterlocuteur->Activer(nullptr);
+  FService = AInterlocuteur->GetListeProxies().Service<IServiceSvcMaj>();
+  FServiceMajeur = AInterlocuteur->GetListeProxies().TryService<IServiceSvcMajMajeure>();
+}
+
+void TClientBasNiveauSvcMaj::SurDeconnexionService()
+{
+  FPret = false;
+  FImageService = nullptr;
+  FService = nullptr;
+  FServiceMajeur = nullptr;
+}
+
+void TClientBasNiveauSvcMaj::SurNouvelleVersionOctets(const TypeOctetsVersion& AVersion) { SurNouvelleVersion(VersionOctets(AVersion)); }
+
+void TClientBasNiveauSvcMaj::SurNouvelleVersion(const TypeVersion& AVersion)
+{
+  if (AVersion == FMeilleureVersion)
+    FMeilleureVersionDisponible = true;
+  else if (FParam.OptionsMaj.Contient(osmDerniereVersion) && AVersion > FMeilleureVersion)
+  {
+    FMeilleureVersion = AVersion;
+    FMeilleureVersionDisponible = true;
+  }
+  Replanifier();
+}
+
+bool TClientBasNiveauSvcMaj::SurArretPossiblePourMaj(std::string& ARaisonRefus)
+{
+  const bool possible = ArretPossible(true, ARaisonRefus);
+  if (!possible && FNotificateur) FNotificateur->AnnulerMaj();
+  return possible;
+}
+
+void TClientBasNiveauSvcMaj::SurArretPourMaj(bool& ARelancer)
+{
+  ARelancer = !FModeMaj;
+  FPret = false;
+  FArretDemande = true;
+  if (FCollaborateurs.TerminerApplication) FCollaborateurs.TerminerApplication();
+  if (FAbonnes) FAbonnes->Declencheur<IAbonneClientSvcMaj>().SurArretPourMaj();
+}
+
+// ---------------------------------------------------------------------------
+
+TClientBasNiveauSvcMajNonGraphique::TClientBasNiveauSvcMajNonGraphique(TypeCollaborateursClientSvcMaj ACollaborateurs,
+                                                                       const TypeParamClientSvcMaj& AParamDefaut, bool ADemarrer)
+    : TClientBasNiveauSvcMaj(std::move(ACollaborateurs), AParamDefaut, NouveauRef<TTimeoutInterlocuteur>().get(), ADemarrer)
+{
+}
+
+bool TClientBasNiveauSvcMajNonGraphiqueAvecBase::ArretPossible(bool ADemandeParServiceMaj, std::string& ARaisonRefus)
+{
+  TRef<IConsultationEtatModeExclusif> etat;
+  if (TSingletonDictionnaireExtensions::TryGetExtension(etat) && etat && etat->GetModeExclusifServeur())
+  {
+    ARaisonRefus = LoadResString(ImplClientBasNiveauSvcMajNonGraphiqueAvecBase_RS_ModeExclusif);
+    return false;
+  }
+  return TClientBasNiveauSvcMajNonGraphique::ArretPossible(ADemandeParServiceMaj, ARaisonRefus);
+}

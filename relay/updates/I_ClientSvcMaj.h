@@ -1,0 +1,101 @@
+// The update client inside the program: the low-level client that owns the link to the
+// update service, its parameters and the subscriber multicast, and the facade over it
+// that the rest of the program calls (found in the extension dictionary).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "framework/application/I_SourceJournalEvenements.h"
+#include "framework/application/Version.h"
+#include "relay/updates/I_ServiceSvcMaj.h"
+#include "relay/updates/Type_ParamClientSvcMaj.h"
+
+class IInformationApplication;
+
+// The operations marked guarded raise EAbort "La connexion avec le service de mise à
+// jour n'est pas établie." while the service is not ready.
+class IClientBasNiveauSvcMaj : public virtual IInterface
+{
+public:
+  KV_INTERFACE("{04ACE108-3DF2-4D02-9BFC-D3BAC006B3F0}")
+  virtual TRef<IInformationApplication> GetInformationApplication() = 0;
+  virtual TypeParamClientSvcMaj GetParam() = 0;
+  // Stores and saves; when the effective options or hour changed, tells a ready service
+  // and replans the scheduled update.
+  virtual void SetParam(const TypeParamClientSvcMaj& AParam) = 0;
+  // True from PretAServir until disconnection or a stop for update.
+  virtual bool GetConnecte() = 0;
+  // Started with the switch "maj".
+  virtual bool GetModeMaj() = 0;
+  virtual TypeVersion GetMeilleureVersion() = 0;
+  // A different version replaces the best one and clears its "available" mark.
+  virtual void SetMeilleureVersion(const TypeVersion& AVersion) = 0;
+  // The scheduling switch: a scheduled update is planned only while it is on.
+  virtual bool GetMajEnAttente() = 0;
+  virtual void SetMajEnAttente(bool AValeur) = 0;
+  // True once the service asked the program to stop for an update; never cleared.
+  virtual bool GetArretPourMajDemande() = 0;
+  // Guarded.
+  virtual TypeVersion ChercherDerniereVersion(bool AForcerInterrogation) = 0;
+  virtual bool VersionDisponible(const TypeVersion& AVersion) = 0;
+  virtual void TelechargerVersion(const TypeVersion& AVersion) = 0;
+  virtual std::int32_t NombreAutresClientsDeMemeExecutable() = 0;
+  virtual void InstallerVersion(const TypeVersion& AVersion) = 0;
+  virtual bool ServiceTelechargementAccessible() = 0;
+  virtual bool DroitDEcrireDans(const std::string& ACheminUnc) = 0;
+  virtual std::string GetJournal(const std::vector<std::string>& ACategories, std::int32_t AIndiceJournal) = 0;
+  virtual bool InstallerVersionAEchoue(const TypeVersion& AVersion, std::int32_t AIntervalle) = 0;
+  // Guarded, and refused by a service without major updates.
+  virtual std::string LaVersionEstInstallee(const TypeVersion& AVersion) = 0;
+  virtual std::string InstallerVersionMajeure(const TypeVersion& AVersion) = 0;
+  // Whether the program may stop now, with the reason of a refusal.
+  virtual bool ArretPossible(std::string& ARaisonRefus) = 0;
+  virtual void Demarrer() = 0;
+  // Waits (a bounded time) for the service to be ready; read GetConnecte afterwards.
+  virtual void AttendreConnexionServiceMaj() = 0;
+  virtual bool MajProgrammee(TypeProduitKovalin& AProduit, TypeGenreApplicationKovalin& AGenreApp,
+                             TypeVersion& AVersion, std::int32_t& ANbSecondesAvantMaj,
+                             TypeNatureDelaiAvantMaj& ANatureDelai) = 0;
+  virtual void AjouterAbonne(IAbonneClientSvcMaj* AAbonne) = 0;
+  virtual void RetirerAbonne(IAbonneClientSvcMaj* AAbonne) = 0;
+};
+
+// The facade. Its journal source reads the update service's journal; an extraction is
+// refused.
+class IClientSvcMaj : public virtual ISourceJournalEvenements
+{
+public:
+  KV_INTERFACE("{58DA1C67-183D-4814-A268-A8C518F3A919}")
+  virtual bool GetConnecte() = 0;
+  virtual bool ServiceTelechargementAccessible() = 0;
+  virtual TypeParamClientSvcMaj GetParam() = 0;
+  virtual void SetParam(const TypeParamClientSvcMaj& AParam) = 0;
+  virtual TRef<IInformationApplication> GetInformationApplication() = 0;
+  virtual TypeVersion GetMeilleureVersion() = 0;
+  virtual void SetMeilleureVersion(const TypeVersion& AVersion) = 0;
+  virtual void Demarrer() = 0;
+  virtual void AttendreConnexionServiceMaj() = 0;
+  // An explicit request to update now; true when the service asked the program to stop.
+  virtual bool LancerMiseAJour() = 0;
+  virtual bool MajProgrammee(TypeProduitKovalin& AProduit, TypeGenreApplicationKovalin& AGenreApp,
+                             TypeVersion& AVersion, std::int32_t& ANbSecondesAvantMaj,
+                             TypeNatureDelaiAvantMaj& ANatureDelai) = 0;
+  virtual void AjouterAbonne(IAbonneClientSvcMaj* AAbonne) = 0;
+  virtual void RetirerAbonne(IAbonneClientSvcMaj* AAbonne) = 0;
+  virtual TRef<IClientBasNiveauSvcMaj> GetClientBasNiveau() = 0;
+};
+
+class IClientSvcMajSecondaire : public virtual IClientSvcMaj
+{
+public:
+  KV_INTERFACE("{C082FC95-59FE-437C-8CD9-1DE78707117F}")
+  // Brings the program to AVersion; true when the update service asked the program to
+  // stop for the update. ASiDejaTelechargee: the version may be installed automatically
+  // only once the service holds it. AAutomatique: failures are swallowed and only the
+  // stored parameters decide whether to install.
+  virtual bool MettreAJourVersion(const TypeVersion& AVersion, bool ASiDejaTelechargee, bool AAutomatique) = 0;
+  // Nothing to offer in a program without user interface: false.
+  virtual bool InstallerVersionCompatible() = 0;
+};

@@ -1,0 +1,15 @@
+#include "relay/updates/I_ServiceSvcMaj.h"
+
+#include "relay/updates/ErreursSvcMaj.h"
+#include "relay/updates/EvenementsSvcMaj.h"
+
+namespace
+{
+// Errors first, then the journal's events: replies and journals that name them can be
+// rebuilt from the moment the program starts.
+[[maybe_unused]] const bool s_declaration = [] {
+  for (TClass c : ClassesErreursSvcMaj()) TObjetSerialisable::DeclarerMetaInfoClasse(c);
+  for (TClass c : ClassesEvenementsSvcMaj()) TObjetSerialisable::DeclarerMetaInfoClasse(c);
+  return true;
+}();
+}  // namespace

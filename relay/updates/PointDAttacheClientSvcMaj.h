@@ -1,0 +1,54 @@
+// The client end of the update service's local channel. Whatever answers on that name
+// may stop the program or choose its versions, so the channel is used only when every
+// folder of the socket's path is closed to other users and the listening process runs
+// as root or as our own user; a refusal is written to the system journal.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+
+#include "framework/core/ObjetInterfacable.h"
+#include "framework/transport/I_SequenceurCommunication.h"
+#include "relay/updates/I_ServiceSvcMaj.h"
+
+class TPointDAttacheClientTubeNomme;
+
+// True when no folder from the root to the socket's own folder can be changed by anyone
+// but root or AUtilisateur (owner root or AUtilisateur, not writable by group or others
+// unless sticky, like /tmp). AChemin is the socket's path; ARaison tells why not.
+bool DossiersTubeSurs(const std::string& AChemin, uid_t AUtilisateur, std::string& ARaison);
+// True when the process at the other end of ASocket runs as root or as AUtilisateur.
+bool PairTubeAutorise(int ASocket, uid_t AUtilisateur, std::string& ARaison);
+
+class TPointDAttacheClientSvcMaj : public TInterfacedObject, public virtual IPointDAttacheCanauxCommunication
+{
+  KV_CLASSE(TPointDAttacheClientSvcMaj, TInterfacedObject)
+  KV_INTERFACES(IPointDAttacheCanauxCommunication)
+  // AMode with PIPE_READMODE_MESSAGE: the service's pipe is of message type.
+  TPointDAttacheClientSvcMaj(const std::string& ANom, std::uint32_t AAccesDesire, std::uint32_t AMode);
+  ~TPointDAttacheClientSvcMaj() override;
+
+  // IPointDAttacheCanauxCommunication
+  bool Verrouille() override;
+  void DefinirVerrouille(bool AValeur) override;
+  std::uint32_t Initialiser(TPortTerminaison& APortTerminaison) override;
+  std::uint32_t Finaliser() override;
+  std::uint32_t OuvrirCanal(TPortTerminaison& APortTerminaison, const void* APtrOverlapped, TypeCanal& ACanal) override;
+  bool ValiderOuvertureCanal(TypeCanal ACanal, std::string& ANomCanal) override;
+  std::uint32_t FermerCanal(TypeCanal ACanal) override;
+  bool EstEnModeMessage() override;
+  void AnnulerOuvertures() override {}
+
+  // The number of channels refused so far (their reasons went to the system journal).
+  int NombreRefus() const { return FNombreRefus; }
+
+private:
+  void Refuser(const std::string& ARaison);
+
+  std::string FNom;
+  TRef<TPointDAttacheClientTubeNomme> FTube;
+  int FNombreRefus = 0;
+  std::string FDerniereRaison;
+};

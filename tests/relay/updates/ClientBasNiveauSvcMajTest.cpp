@@ -1,0 +1,316 @@
+// The low-level update client against a stand-in service on the same loop: readiness,
+// what the service is told, guarded operations, the version checks, the major-update
+// capability, and the stop for update.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+#include <pugixml.hpp>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "framework/application/I_PersistanceParametresApplicatif.h"
+#include "framework/application/ImplInformationApplicationCommuneKovalin.h"
+#include "framework/application/PersistanceParametresApplicatif.h"
+#include "framework/core/AttenteBloquante.h"
+#include "framework/core/DictionnaireExtensions.h"
+#include "framework/core/GestionnaireInvocateursMultiples.h"
+#include "framework/core/InvocateurMultipleInterface.h"
+#include "framework/core/Serialisation.h"
+#include "framework/database/net/ModeExclusif.h"
+#include "framework/peers/InterlocuteurServiceCommunication.h"
+#include "framework/peers/IntermediaireServiceCommunication.h"
+#include "framework/peers/InvocateursInterlocuteurs.h"
+#include "framework/peers/ServiceCommunication.h"
+#include "framework/peers/ServiceInvocable.h"
+#include "framework/transport/PointDAttacheTubesNommes.h"
+#include "platform/core/BoucleEvenements.h"
+#include "relay/updates/ClientBasNiveauSvcMaj.h"
+#include "tests/relay/updates/ServiceMajEssai.h"
+
+namespace
+{
+using namespace essai_svcmaj;
+
+class TAbonneEssai : public TObjetInterfacable, public virtual IAbonneClientSvcMaj
+{
+public:
+  KV_INTERFACES(IAbonneClientSvcMaj)
+  using Heritee = TObjetInterfacable;
+  TAbonneEssai() : TObjetInterfacable(true) {}
+  void SurArretPourMaj() override { ++Arrets; }
+  void SurMajProgrammee(TypeProduitKovalin, TypeGenreApplicationKovalin, const TypeVersion&, std::int32_t, TypeNatureDelaiAvantMaj) override {}
+  void SurMajAnnulee() override {}
+  int Arrets = 0;
+};
+
+class TModeExclusifEssai : public TObjetInterfacable, public virtual IConsultationEtatModeExclusif
+{
+public:
+  KV_INTERFACES(IConsultationEtatModeExclusif)
+  using Heritee = TObjetInterfacable;
+  TModeExclusifEssai() : TObjetInterfacable(true) {}
+  bool GetModeExclusifServeur() override { return true; }
+  bool GetModeExclusifClient() override { return false; }
+};
+
+class ClientBasNiveauSvcMaj : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    char modele[] = "/tmp/kv-clientmaj-XXXXXX";
+    ASSERT_NE(mkdtemp(modele), nullptr);
+    FDossier = modele;
+    setenv("XDG_RUNTIME_DIR", FDossier.c_str(), 1);
+    FBoucle = CreerBoucleAsio();
+    DefinirBouclePrincipale(FBoucle.get());
+    FAttente = NouveauRef<TAttenteBloquante>(true, FBoucle.get());
+    FInformation = NouveauRef<TInformationApplicationCommuneKovalin>(PKV_MIRELTO, GAI_Zororo, TypeVersion{2, 1, 0, 0}, win64, FRANCE);
+    FParametres = TPersistanceParametresApplicatif::CreateFichier(FDossier + "/ponteral.xcfg", nullptr, "1.0");
+  }
+  void TearDown() override
+  {
+    FClient = nullptr;
+    FService.reset();
+    FParametres = nullptr;
+    // What the peers posted runs before the loop goes.
+    AttendreAvecDelai(FAttente.get(), 20);
+    FAttente = nullptr;
+    DefinirBouclePrincipale(nullptr);
+    FBoucle.reset();
+    (void)std::system(("rm -rf '" + FDossier + "'").c_str());
+  }
+  void Demarrer(bool AService, bool AMajeure = true)
+  {
+    if (AService) FService = std::make_unique<TServiceMajEssai>(FAttente.get(), AMajeure);
+    TypeCollaborateursClientSvcMaj c;
+    c.InformationApplication = FInformation;
+    c.Attente = FAttente;
+    c.Persistance = FParametres;
+    c.Evenements = &FEvenements;
+    c.TerminerApplication = [this] { ++FTerminaisons; };
+    c.Journaliser = [this](const std::string& A) { FJournal.push_back(A); };
+    FClient = NouveauRef<TClientBasNiveauSvcMajNonGraphiqueAvecBase>(std::move(c), ParamClientSvcMajParDefaut(), true);
+  }
+  bool Attendre(const std::function<bool()>& APredicat)
+  {
+    const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!APredicat() && std::chrono::steady_clock::now() < fin) AttendreAvecDelai(FAttente.get(), 10);
+    return APredicat();
+  }
+  static std::string Message(const std::function<void()>& AAppel)
+  {
+    try
+    {
+      AAppel();
+    }
+    catch (const std::exception& e)
+    {
+      return e.what();
+    }
+    return "(aucune exception)";
+  }
+
+  std::string FDossier;
+  std::unique_ptr<IBoucleEvenements> FBoucle;
+  TRef<IAttente> FAttente;
+  TRef<IInformationApplication> FInformation;
+  TRef<TPersistanceParametresApplicatif> FParametres;
+  TGestionnaireInvocateursMultiples FEvenements{geiAbandonner};
+  std::unique_ptr<TServiceMajEssai> FService;
+  TRef<TClientBasNiveauSvcMaj> FClient;
+  int FTerminaisons = 0;
+  std::vector<std::string> FJournal;
+};
+}  // namespace
+
+TEST_F(ClientBasNiveauSvcMaj, PretDesLaConstructionEtCeQueLeServiceApprend)
+{
+  Demarrer(true);
+  ASSERT_TRUE(FClient->GetConnecte()) << "PretAServir came within the start's wait";
+  // The defaults were written into the settings file at once.
+  std::ifstream f(FDossier + "/ponteral.xcfg");
+  const std::string contenu((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  EXPECT_NE(contenu.find("TypeParamClientSvcMajV1"), std::string::npos) << contenu;
+
+  TypeInfoMajSvcMaj info = FService->QuestionsClient()->GetInfoMaj();
+  EXPECT_EQ(info.IdProcessus, static_cast<std::uint32_t>(::getpid()));
+  EXPECT_EQ(info.NomProduit, "MRL_win64");
+  EXPECT_EQ(info.NomComposant, "zororo");
+  EXPECT_EQ(info.PaysDistrib, "FR");
+  EXPECT_TRUE(info.OptionsMaj == (TypeOptionsSvcMaj{osmMajAutomatique, osmMajHeureFixe}));
+  EXPECT_EQ(info.HeureMaj, 60);
+  EXPECT_EQ(VersionOctets(info.Version), (TypeVersion{2, 1, 0, 0}));
+  EXPECT_NE(info.NomExecutable.find("test_relay_updates"), std::string::npos);
+  EXPECT_TRUE(info.NomServiceNT.empty());
+
+  // Automatic updates off: the service is told the empty set and 0, whatever the hour.
+  TypeParamClientSvcMaj p = FClient->GetParam();
+  p.OptionsMaj.Exclure(osmMajAutomatique);
+  p.HeureMaj = 300;
+  FClient->SetParam(p);
+  EXPECT_TRUE(FService->Appels.Contient("ChangerOptionsMaj 00 0"));
+  info = FService->QuestionsClient()->GetInfoMaj();
+  EXPECT_TRUE(info.OptionsMaj.EstVide());
+  EXPECT_EQ(info.HeureMaj, 0);
+  // Changing only the hour while automatic updates are off changes nothing effective.
+  const std::size_t avant = FService->Appels.Lignes.size();
+  p.HeureMaj = 400;
+  FClient->SetParam(p);
+  EXPECT_EQ(FService->Appels.Lignes.size(), avant);
+  // Saved, and read back by a new settings object.
+  auto relu = TPersistanceParametresApplicatif::CreateFichier(FDossier + "/ponteral.xcfg", nullptr, "1.0");
+  TypeParamClientSvcMaj lu;
+  ASSERT_TRUE(lu.DeserialiserDepuisXml(relu->GetNodeRoot()));
+  EXPECT_EQ(lu.HeureMaj, 400);
+
+  FClient->SurChangementConfigClientsHttp();
+  EXPECT_TRUE(FService->Appels.Contient("ValiderParametresWinhttp"));
+}
+
+TEST_F(ClientBasNiveauSvcMaj, SansServiceLesOperationsGardeesRefusentPuisFonctionnentApresSonArrivee)
+{
+  const auto debut = std::chrono::steady_clock::now();
+  Demarrer(false);
+  EXPECT_LT(std::chrono::steady_clock::now() - debut, std::chrono::seconds(4)) << "the start waits three seconds at most";
+  EXPECT_FALSE(FClient->GetConnecte());
+  const std::string nonConnecte = "La connexion avec le service de mise à jour n'est pas établie.";
+  const std::vector<std::function<void()>> gardees = {
+      [&] { FClient->ChercherDerniereVersion(false); },
+      [&] { FClient->VersionDisponible({3, 0, 0, 0}); },
+      [&] { FClient->TelechargerVersion({3, 0, 0, 0}); },
+      [&] { FClient->NombreAutresClientsDeMemeExecutable(); },
+      [&] { FClient->InstallerVersion({3, 0, 0, 0}); },
+      [&] { FClient->ServiceTelechargementAccessible(); },
+      [&] { FClient->DroitDEcrireDans("/opt"); },
+      [&] { FClient->GetJournal({}, 0); },
+      [&] { FClient->InstallerVersionAEchoue({3, 0, 0, 0}, 5); },
+      [&] { FClient->LaVersionEstInstallee({3, 0, 0, 0}); },
+      [&] { FClient->InstallerVersionMajeure({3, 0, 0, 0}); },
+  };
+  for (std::size_t i = 0; i < gardees.size(); ++i) EXPECT_EQ(Message(gardees[i]), nonConnecte) << i;
+  // Not guarded: the parameters are kept without the service.
+  TypeParamClientSvcMaj p = FClient->GetParam();
+  p.MajDemarrage = false;
+  FClient->SetParam(p);
+  EXPECT_FALSE(FClient->GetParam().MajDemarrage);
+
+  FService = std::make_unique<TServiceMajEssai>(FAttente.get(), true);
+  FClient->AttendreConnexionServiceMaj();
+  ASSERT_TRUE(FClient->GetConnecte());
+  EXPECT_EQ(FClient->NombreAutresClientsDeMemeExecutable(), 2);
+  EXPECT_EQ(FClient->ChercherDerniereVersion(true), (TypeVersion{3, 0, 0, 0}));
+  EXPECT_EQ(FClient->GetJournal({"A"}, 0), "<Journal/>");
+
+  // The service goes: not ready any more.
+  FService.reset();
+  ASSERT_TRUE(Attendre([&] { return !FClient->GetConnecte(); }));
+  EXPECT_EQ(Message([&] { FClient->NombreAutresClientsDeMemeExecutable(); }), nonConnecte);
+}
+
+TEST_F(ClientBasNiveauSvcMaj, VersionsDemandeesEtInstallation)
+{
+  Demarrer(true);
+  ASSERT_TRUE(FClient->GetConnecte());
+  // Nothing below or equal to the running version, nor of another series, reaches the service.
+  for (const TypeVersion& v : {TypeVersion{2, 1, 0, 0}, TypeVersion{2, 0, 9, 0}, TypeVersion{2, 2, 0, 200}})
+  {
+    EXPECT_NE(Message([&] { FClient->TelechargerVersion(v); }).find("n'est pas une mise à jour"), std::string::npos);
+    EXPECT_NE(Message([&] { FClient->InstallerVersion(v); }).find("n'est pas une mise à jour"), std::string::npos);
+    EXPECT_NE(Message([&] { FClient->InstallerVersionMajeure(v); }).find("n'est pas une mise à jour"), std::string::npos);
+  }
+  EXPECT_TRUE(FService->Appels.Lignes.empty()) << FService->Appels.Lignes.front();
+  EXPECT_TRUE(FJournal.empty());
+
+  // The folder is checked first; a service that cannot write there installs nothing.
+  char exe[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+  ASSERT_GT(n, 0);
+  std::string dossier(exe, static_cast<std::size_t>(n));
+  dossier.resize(dossier.rfind('/') + 1);
+  FService->Service->Ecriture = false;
+  EXPECT_EQ(Message([&] { FClient->InstallerVersion({2, 2, 0, 0}); }),
+            "Le service de mise à jour ne parvient pas à écrire dans le dossier " + dossier + ".");
+  EXPECT_FALSE(FService->Appels.Contient("InstallerVersion 2.2.0.0"));
+  FService->Service->Ecriture = true;
+  FClient->TelechargerVersion({2, 2, 0, 0});
+  FClient->InstallerVersion({2, 2, 0, 0});
+  EXPECT_EQ(FService->Appels.Lignes, (std::vector<std::string>{"DroitDEcrireDans " + dossier, "TelechargerVersion 2.2.0.0",
+                                                               "DroitDEcrireDans " + dossier, "InstallerVersion 2.2.0.0"}));
+  ASSERT_EQ(FJournal.size(), 2u);
+  EXPECT_NE(FJournal[0].find("2.2.0.0"), std::string::npos);
+
+  // The best version: its availability follows the service's answer.
+  FClient->SetMeilleureVersion({2, 2, 0, 0});
+  EXPECT_TRUE(FClient->VersionDisponible({2, 2, 0, 0}));
+  EXPECT_EQ(FClient->GetMeilleureVersion(), (TypeVersion{2, 2, 0, 0}));
+
+  // The major service gets the product identifiers and the display name.
+  EXPECT_EQ(FClient->LaVersionEstInstallee({3, 0, 0, 0}), "/opt/ancienne");
+  EXPECT_TRUE(FService->Appels.Contient("LaVersionEstInstallee MRL,MRL_win64,MRL_osx32,MRL_osx64, MRL_win64 zororo FR 3.0.0.0"));
+  FClient->InstallerVersionMajeure({3, 0, 0, 0});
+  EXPECT_EQ(FService->Appels.Lignes.back().rfind("InstallerVersionMajeure MRL_win64 ", 0), 0u) << FService->Appels.Lignes.back();
+}
+
+TEST_F(ClientBasNiveauSvcMaj, ServiceSansMisesAJourMajeures)
+{
+  Demarrer(true, false);
+  ASSERT_TRUE(FClient->GetConnecte());
+  const std::string obsolete = "Le service de mise à jour est obsolète et ne permet pas des mises à jour majeures.";
+  EXPECT_EQ(Message([&] { FClient->LaVersionEstInstallee({3, 0, 0, 0}); }), obsolete);
+  EXPECT_EQ(Message([&] { FClient->InstallerVersionMajeure({3, 0, 0, 0}); }), obsolete);
+  EXPECT_EQ(FClient->NombreAutresClientsDeMemeExecutable(), 2);
+}
+
+TEST_F(ClientBasNiveauSvcMaj, NouvelleVersionSelonLOptionDerniereVersion)
+{
+  Demarrer(true);
+  ASSERT_TRUE(FClient->GetConnecte());
+  FClient->SetMeilleureVersion({2, 2, 0, 0});
+  FService->NotifClient()->NouvelleVersionDisponible(OctetsVersion({2, 3, 0, 0}));
+  AttendreAvecDelai(FAttente.get(), 100);
+  EXPECT_EQ(FClient->GetMeilleureVersion(), (TypeVersion{2, 2, 0, 0})) << "kept without osmDerniereVersion";
+  TypeParamClientSvcMaj p = FClient->GetParam();
+  p.OptionsMaj.Inclure(osmDerniereVersion);
+  FClient->SetParam(p);
+  FService->NotifClient()->NouvelleVersionDisponible(OctetsVersion({2, 3, 0, 0}));
+  ASSERT_TRUE(Attendre([&] { return FClient->GetMeilleureVersion() == TypeVersion{2, 3, 0, 0}; }));
+  // An older one changes nothing.
+  FService->NotifClient()->NouvelleVersionDisponible(OctetsVersion({2, 1, 5, 0}));
+  AttendreAvecDelai(FAttente.get(), 100);
+  EXPECT_EQ(FClient->GetMeilleureVersion(), (TypeVersion{2, 3, 0, 0}));
+}
+
+TEST_F(ClientBasNiveauSvcMaj, ArretPourMajEtModeExclusif)
+{
+  Demarrer(true);
+  ASSERT_TRUE(FClient->GetConnecte());
+  auto abonne = NouveauRef<TAbonneEssai>();
+  FClient->AjouterAbonne(abonne.get());
+
+  std::string raison;
+  EXPECT_TRUE(FService->QuestionsClient()->ArretPossiblePourMaj(raison));
+  EXPECT_TRUE(raison.empty());
+  TSingletonDictionnaireExtensions::AjouterExtension(IConsultationEtatModeExclusif::IID,
+                                                     TRef<IConsultationEtatModeExclusif>(NouveauRef<TModeExclusifEssai>().get()));
+  EXPECT_FALSE(FService->QuestionsClient()->ArretPossiblePourMaj(raison));
+  EXPECT_EQ(raison, "Le serveur est en mode usage exclusif.");
+  EXPECT_FALSE(FClient->ArretPossible(raison));
+  TSingletonDictionnaireExtensions::SupprimerExtension(IConsultationEtatModeExclusif::IID);
+
+  bool relancer = false;
+  FService->QuestionsClient()->ArretPourMaj(relancer);
+  EXPECT_TRUE(relancer) << "not in update mode: the service starts the relay again";
+  EXPECT_FALSE(FClient->GetConnecte());
+  EXPECT_TRUE(FClient->GetArretPourMajDemande());
+  EXPECT_EQ(FTerminaisons, 1);
+  ASSERT_TRUE(Attendre([&] { return abonne->Arrets == 1; }));
+  FClient->RetirerAbonne(abonne.get());
+}

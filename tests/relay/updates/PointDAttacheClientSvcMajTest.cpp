@@ -1,0 +1,197 @@
+// The update service's channel is used only when the socket's folders are closed to
+// other users and the listener runs as root or as ourselves.
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "framework/transport/PointDAttacheTubesNommes.h"
+#include "framework/transport/PortTerminaison.h"
+#include "platform/core/JournalSysteme.h"
+#include "relay/updates/InfosProcessusSvcMaj.h"
+#include "relay/updates/PointDAttacheClientSvcMaj.h"
+
+namespace
+{
+constexpr uid_t Autre = 65534;
+
+class CanalSvcMaj : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    char modele[] = "/tmp/kv-svcmaj-XXXXXX";
+    ASSERT_NE(mkdtemp(modele), nullptr);
+    FDossier = modele;
+    setenv("XDG_RUNTIME_DIR", FDossier.c_str(), 1);
+    DefinirEcrivainJournalSysteme([this](const std::string&, int, const std::string& AMessage) { FJournal.push_back(AMessage); });
+  }
+  void TearDown() override
+  {
+    DefinirEcrivainJournalSysteme(nullptr);
+    if (FEcoute >= 0) ::close(FEcoute);
+    (void)std::system(("rm -rf '" + FDossier + "'").c_str());
+  }
+  // A message socket listening under the update service's name, its listen() made as AUtilisateur.
+  void Ecouter(uid_t AUtilisateur)
+  {
+    std::string chemin;
+    ASSERT_TRUE(CheminTubeNomme(NomTubeServiceMiseAJour, chemin));
+    ASSERT_EQ(std::system(("mkdir -p '" + chemin.substr(0, chemin.rfind('/')) + "'").c_str()), 0);
+    FEcoute = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    std::strcpy(a.sun_path, chemin.c_str());
+    ASSERT_EQ(::bind(FEcoute, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    // The peer's credentials are those in effect at listen().
+    const bool changer = AUtilisateur != ::geteuid();
+    if (changer)
+    {
+      ASSERT_EQ(::seteuid(AUtilisateur), 0);
+    }
+    const int r = ::listen(FEcoute, 4);
+    const int retour = changer ? ::seteuid(0) : 0;
+    ASSERT_EQ(retour, 0);
+    ASSERT_EQ(r, 0);
+  }
+  std::uint32_t Ouvrir(TPointDAttacheClientSvcMaj& APoint, TypeCanal& ACanal)
+  {
+    APoint.Initialiser(FPort);
+    ACanal = CanalAucun;
+    return APoint.OuvrirCanal(FPort, nullptr, ACanal);
+  }
+
+  std::string FDossier;
+  int FEcoute = -1;
+  TPortTerminaison FPort;
+  std::vector<std::string> FJournal;
+};
+}  // namespace
+
+TEST_F(CanalSvcMaj, DossiersDuChemin)
+{
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give folders away";
+  struct TCas
+  {
+    const char* Dossier;
+    mode_t Mode;
+    uid_t Proprietaire;
+    bool Sur;
+    const char* Raison;
+  };
+  const TCas cas[] = {
+      {"prive", 0700, 0, true, ""},
+      {"ouvert", 0755, 0, true, ""},
+      {"commun", 0777, 0, false, "modifiable"},
+      {"groupe", 0775, 0, false, "modifiable"},
+      {"collant", 01777, 0, true, ""},
+      {"etranger", 0755, Autre, false, "appartenant"},
+  };
+  for (const TCas& c : cas)
+  {
+    const std::string d = FDossier + "/" + c.Dossier;
+    ASSERT_EQ(::mkdir(d.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(d.c_str(), c.Mode), 0);
+    ASSERT_EQ(::chown(d.c_str(), c.Proprietaire, static_cast<gid_t>(-1)), 0);
+    // The socket right below the folder, and one level further down.
+    for (const std::string& chemin : {d + "/s", d + "/sous/s"})
+    {
+      if (chemin.find("/sous/") != std::string::npos)
+      {
+        ASSERT_EQ(::mkdir((d + "/sous").c_str(), 0700), 0);
+      }
+      std::string raison;
+      EXPECT_EQ(DossiersTubeSurs(chemin, 0, raison), c.Sur) << chemin;
+      EXPECT_NE(raison.find(c.Raison), std::string::npos) << chemin << ": " << raison;
+    }
+  }
+  std::string raison;
+  EXPECT_FALSE(DossiersTubeSurs("relatif/s", 0, raison));
+  EXPECT_FALSE(DossiersTubeSurs(FDossier + "/absent/s", 0, raison));
+  // A folder open to all is fine for its owner only when we are that owner.
+  const std::string d = FDossier + "/etranger";
+  EXPECT_TRUE(DossiersTubeSurs(d + "/s", Autre, raison)) << raison;
+}
+
+TEST_F(CanalSvcMaj, ServiceDeNotreUtilisateurAccepte)
+{
+  Ecouter(::geteuid());
+  TPointDAttacheClientSvcMaj point(NomTubeServiceMiseAJour, 0xC0000000u, PIPE_READMODE_MESSAGE);
+  EXPECT_TRUE(point.EstEnModeMessage());
+  TypeCanal canal;
+  ASSERT_EQ(Ouvrir(point, canal), 0u);
+  ASSERT_NE(canal, CanalAucun);
+  int type = 0;
+  socklen_t l = sizeof type;
+  ::getsockopt(static_cast<int>(canal), SOL_SOCKET, SO_TYPE, &type, &l);
+  EXPECT_EQ(type, SOCK_SEQPACKET);
+  EXPECT_EQ(point.FermerCanal(canal), 0u);
+  EXPECT_EQ(point.NombreRefus(), 0);
+  EXPECT_TRUE(FJournal.empty());
+}
+
+TEST_F(CanalSvcMaj, ServiceDUnAutreUtilisateurRefuseEtJournaliseUneFois)
+{
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to listen as another user";
+  Ecouter(Autre);
+  TPointDAttacheClientSvcMaj point(NomTubeServiceMiseAJour, 0xC0000000u, PIPE_READMODE_MESSAGE);
+  for (int i = 0; i < 2; ++i)
+  {
+    TypeCanal canal;
+    EXPECT_EQ(Ouvrir(point, canal), static_cast<std::uint32_t>(EACCES));
+    EXPECT_EQ(canal, CanalAucun);
+  }
+  EXPECT_EQ(point.NombreRefus(), 2);
+  ASSERT_EQ(FJournal.size(), 1u) << "the same refusal is written once";
+  EXPECT_NE(FJournal[0].find("utilisateur 65534"), std::string::npos) << FJournal[0];
+  // What the refused listener got was a connection closed at once, with nothing on it.
+  const int accepte = ::accept4(FEcoute, nullptr, nullptr, SOCK_NONBLOCK);
+  ASSERT_GE(accepte, 0);
+  char octet;
+  EXPECT_EQ(::recv(accepte, &octet, 1, 0), 0);
+  ::close(accepte);
+}
+
+TEST_F(CanalSvcMaj, DossierOuvertRefuseAvantConnexion)
+{
+  Ecouter(::geteuid());
+  ASSERT_EQ(::chmod(FDossier.c_str(), 0777), 0);
+  TPointDAttacheClientSvcMaj point(NomTubeServiceMiseAJour, 0xC0000000u, PIPE_READMODE_MESSAGE);
+  TypeCanal canal;
+  EXPECT_EQ(Ouvrir(point, canal), static_cast<std::uint32_t>(EACCES));
+  ASSERT_EQ(FJournal.size(), 1u);
+  EXPECT_NE(FJournal[0].find("modifiable"), std::string::npos) << FJournal[0];
+  // Nobody was connected.
+  ::fcntl(FEcoute, F_SETFL, O_NONBLOCK);
+  EXPECT_LT(::accept(FEcoute, nullptr, nullptr), 0);
+  // Closed again, the same endpoint connects.
+  ASSERT_EQ(::chmod(FDossier.c_str(), 0700), 0);
+  EXPECT_EQ(Ouvrir(point, canal), 0u);
+  point.FermerCanal(canal);
+}
+
+TEST(InfosProcessusSvcMaj, LigneDeCommandeEtUnite)
+{
+  using namespace std::string_literals;
+  EXPECT_EQ(LigneDeCommandeDepuisArguments("ponteral\0-svc\0"s), "ponteral -svc");
+  EXPECT_EQ(LigneDeCommandeDepuisArguments("/opt/a b/ponteral\0\0dit \"x\"\0"s), "\"/opt/a b/ponteral\" \"\" \"dit \\\"x\\\"\"");
+  EXPECT_EQ(UniteSystemdDepuisCGroup("0::/system.slice/ponteral.service\n"), "ponteral.service");
+  EXPECT_EQ(UniteSystemdDepuisCGroup("12:cpu:/\n1:name=systemd:/system.slice/ponteral.service\n"), "ponteral.service");
+  EXPECT_EQ(UniteSystemdDepuisCGroup("0::/user.slice/user-1000.slice/user@1000.service/app.slice/relais.service\n"),
+            "relais.service");
+  EXPECT_EQ(UniteSystemdDepuisCGroup("0::/user.slice/user-1000.slice/session-3.scope\n"), "");
+  const TInfosProcessusSvcMaj i = LireInfosProcessusSvcMaj();
+  EXPECT_NE(i.NomExecutable.find("test_relay_updates"), std::string::npos) << i.NomExecutable;
+  EXPECT_NE(i.LigneDeCommande.find("test_relay_updates"), std::string::npos);
+  char cwd[4096];
+  ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+  EXPECT_EQ(i.CheminDemarrage, cwd);
+}

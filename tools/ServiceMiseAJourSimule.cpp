@@ -1,0 +1,235 @@
+#include "tools/ServiceMiseAJourSimule.h"
+
+#include <algorithm>
+
+#include "framework/core/Guid.h"
+#include "framework/peers/InterlocuteurServiceCommunication.h"
+#include "framework/peers/InvocateursInterlocuteurs.h"
+#include "framework/peers/ServiceCommunication.h"
+#include "framework/peers/ServiceInvocable.h"
+#include "framework/transport/PointDAttacheTubesNommes.h"
+
+namespace
+{
+// The frames the update service speaks, and the client-type code of its invokers.
+constexpr std::int32_t VERSION_TRAME_SVCMAJ = 3;
+constexpr std::uint32_t TYPE_CLIENT = 32;
+constexpr std::int32_t FONCTIONS = 0x200;
+
+std::string Texte(const TypeOctetsVersion& AOctets) { return VersionOctets(AOctets).EnChaine(); }
+}  // namespace
+
+struct TServiceMiseAJourSimule::TEtat
+{
+  TScript Script;
+  bool AvecMajeure = false;
+  std::vector<std::string> Demandes;
+  TRef<TConnecteurServiceCommunication> Connecteur;
+  TRef<TInterlocuteurServiceCommunication> Point;
+  TRef<IInterface> Services;
+  struct TClient
+  {
+    TRef<IInterlocuteur> Image;
+    TRef<INotifClientSvcMaj> Notif;
+    TRef<IServiceClientSvcMaj> Service;
+  };
+  std::vector<TClient> Clients;
+
+  void Lever(const std::string& AOperation)
+  {
+    const auto it = Script.Erreurs.find(AOperation);
+    if (it != Script.Erreurs.end()) throw EResultat(it->second);
+  }
+};
+
+namespace
+{
+class TServicesSvcMajSimule : public TServiceInvocable,
+                              public virtual IServiceSvcMaj,
+                              public virtual IServiceSvcMajMajeure
+{
+public:
+  KV_INTERFACES(IServiceSvcMaj, IServiceSvcMajMajeure)
+  using Heritee = TServiceInvocable;
+  TServicesSvcMajSimule(TListeProxiesServicesInvocables* AListe, TServiceMiseAJourSimule::TEtat* AEtat)
+      : TServiceInvocable(AListe), FEtat(AEtat)
+  {
+  }
+  void DefinirProxies() override
+  {
+    // Clients call before any channel key: every call under the default one.
+    RecenserInterface<IServiceSvcMaj>()->SetAutorisationsSpeciales(AUT_ChiffrementParDefaut);
+    if (FEtat->AvecMajeure)
+      RecenserInterface<IServiceSvcMajMajeure>()->SetAutorisationsSpeciales(AUT_ChiffrementParDefaut);
+  }
+
+  void ChangerOptionsMaj(std::uint32_t AIdProcessus, const TypeOptionsSvcMaj& AOptionsMaj, std::int32_t AHeureMaj) override
+  {
+    Noter("ChangerOptionsMaj " + std::to_string(AIdProcessus) + " " + std::to_string(AOptionsMaj.Octets()[0]) + " " +
+          std::to_string(AHeureMaj));
+  }
+  std::int32_t ChercherDerniereVersion(std::uint32_t AIdProcessus, bool AForcer, TypeOctetsVersion& AVersion) override
+  {
+    ChercherDerniereVersionEx(AIdProcessus, AForcer, AVersion);
+    return 0;
+  }
+  bool VersionDisponible(std::uint32_t, const TypeOctetsVersion& AVersion) override
+  {
+    Noter("VersionDisponible " + Texte(AVersion));
+    return FEtat->Script.Disponibles.count(VersionOctets(AVersion).Numeros) != 0;
+  }
+  void TelechargerVersion(std::uint32_t, const TypeOctetsVersion& AVersion) override
+  {
+    Noter("TelechargerVersion " + Texte(AVersion));
+  }
+  std::int32_t NombreAutresClientsDeMemeExecutable(std::uint32_t) override
+  {
+    Noter("NombreAutresClientsDeMemeExecutable");
+    return 0;
+  }
+  void InstallerVersion(std::uint32_t, const TypeOctetsVersion& AVersion) override
+  {
+    Noter("InstallerVersion " + Texte(AVersion));
+  }
+  void ValiderParametresWinhttp() override { Noter("ValiderParametresWinhttp"); }
+  bool ServiceTelechargementAccessible() override
+  {
+    Noter("ServiceTelechargementAccessible");
+    return FEtat->Script.TelechargementAccessible;
+  }
+  bool DroitDEcrireDans(const std::string& ACheminUnc) override
+  {
+    Noter("DroitDEcrireDans " + ACheminUnc);
+    return FEtat->Script.DroitDEcrire;
+  }
+  std::string GetJournal(std::span<const std::string>, std::int32_t AIndiceJournal) override
+  {
+    Noter("GetJournal " + std::to_string(AIndiceJournal));
+    return FEtat->Script.Journal;
+  }
+  bool InstallerVersionAEchoue(std::uint32_t, const TypeOctetsVersion& AVersion, std::int32_t AIntervalle) override
+  {
+    Noter("InstallerVersionAEchoue " + Texte(AVersion) + " " + std::to_string(AIntervalle));
+    return FEtat->Script.InstallationsEchouees.count(VersionOctets(AVersion).Numeros) != 0;
+  }
+  void ChercherDerniereVersionEx(std::uint32_t, bool AForcer, TypeOctetsVersion& AVersion) override
+  {
+    Noter(std::string("ChercherDerniereVersionEx ") + (AForcer ? "forcée" : "connue"));
+    AVersion = OctetsVersion(FEtat->Script.Derniere);
+  }
+
+  std::string LaVersionEstInstallee(const std::vector<std::string>& AIDsProduit, const std::string& AMeilleurIDProduit,
+                                    const std::string& AIDComposante, const std::string& AIDPaysDistribution,
+                                    const TypeVersion& AVersion) override
+  {
+    std::string ids;
+    for (const std::string& i : AIDsProduit) ids += (ids.empty() ? "" : ",") + i;
+    Noter("LaVersionEstInstallee " + ids + " " + AMeilleurIDProduit + " " + AIDComposante + " " + AIDPaysDistribution +
+          " " + AVersion.EnChaine());
+    return {};
+  }
+  std::string InstallerVersionMajeure(std::uint32_t, const std::string& AMeilleurIDProduit, const std::string& ANomCommercial,
+                                      const TypeVersion& AVersion) override
+  {
+    Noter("InstallerVersionMajeure " + AMeilleurIDProduit + " " + ANomCommercial + " " + AVersion.EnChaine());
+    return {};
+  }
+
+private:
+  // Written down first, then the scripted error if any: a refused request is still seen.
+  void Noter(const std::string& ADemande)
+  {
+    FEtat->Demandes.push_back(ADemande);
+    FEtat->Lever(ADemande.substr(0, ADemande.find(' ')));
+  }
+  TServiceMiseAJourSimule::TEtat* FEtat;
+};
+}  // namespace
+
+TServiceMiseAJourSimule::TServiceMiseAJourSimule(IAttente* AAttente, bool AAvecMajeure, const std::string& ATube)
+    : FEtat(std::make_unique<TEtat>())
+{
+  FEtat->AvecMajeure = AAvecMajeure;
+  auto tube = NouveauRef<TPointDAttacheServeurTubesNommes>(ATube, 0x40080003u, PIPE_TYPE_MESSAGE, 255u, 65536u,
+                                                           65536u, 50u, "D:(A;;GA;;;WD)");
+  auto fabrique = NouveauRef<TFabriqueInvocateursInterlocuteurs>(TYPE_CLIENT, AAttente, nullptr);
+  FEtat->Connecteur = NouveauRef<TConnecteurServiceCommunication>(tube.get(), AAttente, fabrique.get(), VERSION_TRAME_SVCMAJ);
+  // Without isolation: the stand-in reaches back each client through its image.
+  FEtat->Point = NouveauRef<TInterlocuteurServiceCommunication>(FONCTIONS, FEtat->Connecteur.get(), nullptr, false);
+  FEtat->Services = CreerServiceInvocable<TServicesSvcMajSimule>(&FEtat->Point->GetListeProxies(), FEtat.get());
+  FEtat->Point->Connecter(true);
+}
+
+TServiceMiseAJourSimule::~TServiceMiseAJourSimule()
+{
+  FEtat->Clients.clear();
+  FEtat->Point->GetListeProxies().Vider();
+  FEtat->Services = nullptr;
+  FEtat->Point->SetRoutable(false);
+}
+
+TServiceMiseAJourSimule::TScript& TServiceMiseAJourSimule::Script() { return FEtat->Script; }
+const std::vector<std::string>& TServiceMiseAJourSimule::Demandes() const { return FEtat->Demandes; }
+std::size_t TServiceMiseAJourSimule::NombreClientsPrets() const { return FEtat->Clients.size(); }
+
+void TServiceMiseAJourSimule::Traiter()
+{
+  const TypeInterlocuteurs connectes = FEtat->Point->GetInterlocuteursConnectes();
+  std::erase_if(FEtat->Clients, [&](const TEtat::TClient& C) {
+    return std::none_of(connectes.begin(), connectes.end(), [&](const TRef<IInterlocuteur>& I) { return I == C.Image; });
+  });
+  for (const TRef<IInterlocuteur>& i : connectes)
+  {
+    if (std::any_of(FEtat->Clients.begin(), FEtat->Clients.end(), [&](const TEtat::TClient& C) { return C.Image == i; }))
+      continue;
+    try
+    {
+      i->Activer(nullptr);
+    }
+    catch (const ERoutageImpossible&)
+    {
+      // Its declaration is still on the way: taken at a later turn.
+      continue;
+    }
+    TEtat::TClient c{i, i->GetListeProxies().TryService<INotifClientSvcMaj>(),
+                     i->GetListeProxies().TryService<IServiceClientSvcMaj>()};
+    if (!c.Notif || !c.Service) continue;
+    FEtat->Clients.push_back(c);
+    c.Notif->PretAServir();
+  }
+}
+
+void TServiceMiseAJourSimule::AnnoncerNouvelleVersion(const TypeVersion& AVersion)
+{
+  for (const TEtat::TClient& c : FEtat->Clients) c.Notif->NouvelleVersionDisponible(OctetsVersion(AVersion));
+}
+
+void TServiceMiseAJourSimule::AnnoncerProgression(std::int32_t ATelecharge, std::int32_t ATailleTotale)
+{
+  for (const TEtat::TClient& c : FEtat->Clients) c.Notif->ProgressionTelechargement(ATelecharge, ATailleTotale);
+}
+
+namespace
+{
+[[noreturn]] void AucunClient() { throw Exception(std::string("Aucun client prêt du service de mise à jour simulé")); }
+}  // namespace
+
+TypeInfoMajSvcMaj TServiceMiseAJourSimule::InfoMaj()
+{
+  if (FEtat->Clients.empty()) AucunClient();
+  return FEtat->Clients.front().Service->GetInfoMaj();
+}
+
+bool TServiceMiseAJourSimule::ArretPossible(std::string& ARaisonRefus)
+{
+  if (FEtat->Clients.empty()) AucunClient();
+  return FEtat->Clients.front().Service->ArretPossiblePourMaj(ARaisonRefus);
+}
+
+bool TServiceMiseAJourSimule::Arreter()
+{
+  if (FEtat->Clients.empty()) AucunClient();
+  bool relancer = false;
+  FEtat->Clients.front().Service->ArretPourMaj(relancer);
+  return relancer;
+}

@@ -1,0 +1,67 @@
+// Stand-in of the maker's update service, a test peer: listens on the update service's
+// local socket, publishes its main interface (and the major-update one on demand), tells
+// each client it is ready, answers from a script (versions it holds, the latest version,
+// a journal, errors of the service's own classes), calls the clients' services and writes
+// down every request it receives. It downloads and installs nothing.
+// Main thread only: Traiter runs from the caller's loop.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "framework/core/Resultat.h"
+#include "relay/updates/I_ServiceSvcMaj.h"
+
+class IAttente;
+
+class TServiceMiseAJourSimule
+{
+public:
+  struct TScript
+  {
+    // What ChercherDerniereVersionEx answers.
+    TypeVersion Derniere;
+    // Versions already held (VersionDisponible).
+    std::set<std::vector<std::uint32_t>> Disponibles;
+    // Versions whose installation already failed.
+    std::set<std::vector<std::uint32_t>> InstallationsEchouees;
+    std::string Journal = "<EVENTS/>";
+    // By operation name: the error that operation raises instead of answering.
+    std::map<std::string, TRef<IResultat>> Erreurs;
+    bool TelechargementAccessible = true;
+    bool DroitDEcrire = true;
+  };
+
+  // AAvecMajeure: publishes the major-update interface too (newer services do).
+  TServiceMiseAJourSimule(IAttente* AAttente, bool AAvecMajeure, const std::string& ATube = NomTubeServiceMiseAJour);
+  ~TServiceMiseAJourSimule();
+  TServiceMiseAJourSimule(const TServiceMiseAJourSimule&) = delete;
+  TServiceMiseAJourSimule& operator=(const TServiceMiseAJourSimule&) = delete;
+
+  TScript& Script();
+  // Takes the clients that connected (their services, then PretAServir) and forgets those
+  // that left.
+  void Traiter();
+  std::size_t NombreClientsPrets() const;
+
+  // Toward every ready client.
+  void AnnoncerNouvelleVersion(const TypeVersion& AVersion);
+  void AnnoncerProgression(std::int32_t ATelecharge, std::int32_t ATailleTotale);
+  // Toward the first ready client.
+  TypeInfoMajSvcMaj InfoMaj();
+  bool ArretPossible(std::string& ARaisonRefus);
+  // True when the client asks to be started again afterwards.
+  bool Arreter();
+
+  // Each request received, in order ("InstallerVersion 5.2.0.7", "ChangerOptionsMaj 1234 3 60", …).
+  const std::vector<std::string>& Demandes() const;
+
+  // What the stand-in's services share with it.
+  struct TEtat;
+
+private:
+  std::unique_ptr<TEtat> FEtat;
+};
