@@ -13,6 +13,7 @@
 #include "relay/users/ServeursDonnees.h"
 #include "relay/users/ServeursSecondaires.h"
 #include "relay/users/Utilisateurs.h"
+#include "relay/users/UtilisateursServeursDonnees.h"
 
 KV_CLASSE_IMPL(TPersonnalisationBaseUTI)
 KV_CLASSE_IMPL(TNetBaseUTI)
@@ -68,7 +69,7 @@ void TBaseXiUTI::CreerTables()
   FServeursDonnees = Creer<TXiServeurDonnees>(*this);
   FServeursSecondaires = Creer<TXiServeurSecondaire>(*this, FServeursDonnees);
   FSousFamilles = Creer<TXiSousFamilleBU>(*this);
-  FUtilisateursServeursDonnees = Creer<TXiUtilisateurServeurDonnees>(*this);
+  FUtilisateursServeursDonnees = Creer<TXiUtilisateurServeurDonnees>(*this, FServeursDonnees);
   FVilles = Creer<TXiVilleBU>(*this);
   FUtilisateurs = Creer<TXiUtilisateur>(*this, FPays, FRegions, FVilles);
   FAffectations = Creer<TXiAffectationUtilisateur>(*this, FGroupes, FServeursDonnees, FUtilisateurs);
@@ -79,6 +80,13 @@ void TBaseXiUTI::CreerTables()
   FModelesAffectations = Creer<TXiModeleAffectationUtilisateur>(*this, FGroupes, FModelesServeursDonnees, FUtilisateurs);
   FRelationsFamilles = Creer<TXiRelationFamilleBU>(*this);
   FSourcesConnexionsConnues = Creer<TXiSourceConnexionConnue>(*this);
+}
+
+void TBaseXiUTI::DeclarerAssociations()
+{
+  TAssocParGenreValeurEtTable& a = Associations();
+  a.Associer(GU_BaseUti, FUtilisateurs);
+  a.Associer(GU_ServeurDonnees, FUtilisateursServeursDonnees);
 }
 
 void TBaseXiUTI::CreerRequetes()
@@ -225,6 +233,7 @@ void TNetBaseUTI::EnregistrerNetDonneesCorps()
   TInstanciateurRegionBU::Instancier(this, 15, false);
   TInstanciateurServeurDonnees::Instancier(this, 260, false);
   TInstanciateurServeurSecondaire::Instancier(this, 120, false);
+  TInstanciateurUtilisateurServeurDonnees::Instancier(this, 148, false);
   TInstanciateurVilleBU::Instancier(this, 31, false);
   TInstanciateurUtilisateur::Instancier(this, 148, false);
   TInstanciateurAffectationUtilisateur::Instancier(this, 16, false);

@@ -19,6 +19,7 @@
 #include "relay/users/GroupesUtilisateurs.h"
 #include "relay/users/TablesAnnexesUTI.h"
 
+class TXiUtilisateurServeurDonnees;
 class TXiServeurDonnees;
 class TXiServeurSecondaire;
 class TXiModeleServeurDonnees;
@@ -46,6 +47,8 @@ public:
 
   void CreerParametres() override;
   void CreerTables() override;
+  // Which table each genre value points into.
+  void DeclarerAssociations() override;
   void CreerRequetes() override;
   void CreerRequetesVisu() override;
   void InitialiserParametres() override;

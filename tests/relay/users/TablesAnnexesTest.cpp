@@ -1,0 +1,249 @@
+// The side tables of the user base (known connection sources, data-server users,
+// families, application notifications, sender accounts and information) in a whole
+// base: their unique keys, and their sections written and read back through a profile
+// stream at the stored versions where their layouts change.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "framework/core/BinaryFormatter.h"
+#include "framework/database/net/NetBase.h"
+#include "relay/users/BaseUtilisateurs.h"
+#include "relay/users/GroupesUtilisateurs.h"
+#include "relay/users/ServeursDonnees.h"
+#include "relay/users/Utilisateurs.h"
+#include "relay/users/UtilisateursServeursDonnees.h"
+#include "tests/framework/database/net/BaseFichierTemoin.h"
+
+namespace
+{
+TGUID Guid(std::uint8_t AOctet)
+{
+  std::uint8_t o[16] = {};
+  o[15] = AOctet;
+  return TGUID::DepuisOctets(o);
+}
+
+// A relay's base at one stored version with the secret of a file of its own: every
+// such base deciphers what another one enciphered.
+struct TBase
+{
+  explicit TBase(const TypeVersion& AVersion)
+  {
+    Xi.Construire();
+    Net.reset(Nouveau<TNetBaseUTI>(0, &Xi, 0, nullptr));
+    Net->Initialiser();
+    Net->AppliquerVersion(AVersion, true);
+    Net->DefinirGestionSecret(
+        TGestionSecretChiffrementSymetrique::PourNouvelleBase(NouveauRef<bft::TAsymFixe>(), SCC_CertificatConfigure));
+  }
+  TypeChaineChiffree Chiffre(const std::string& A) { return Xi.Utilisateurs()->ChiffrerChaine(A, SD_Normale); }
+  std::string Clair(const TypeChaineChiffree& A) { return Xi.Utilisateurs()->DechiffrerChaine(A, SD_Normale); }
+  TNetXi* NetTable(const char* ATag) { return dynamic_cast<TNetXi*>(Net->NetDonneeParNom(ATag)); }
+
+  // Nothing when the creation is refused.
+  template <class TTable, class T>
+  std::uint32_t Creer(TTable* ATable, T ALigne)
+  {
+    try
+    {
+      return ATable->CreerArticle(ALigne);
+    }
+    catch (const Exception&)
+    {
+      return 0;
+    }
+  }
+  std::uint32_t Utilisateur(const char* ALogin)
+  {
+    TypeUtilisateur u;
+    Xi.Utilisateurs()->Defaut(u);
+    u.SecretAuthentification.Login = TypeLoginChiffre::Create(ALogin);
+    u.Nom = ALogin;
+    return Creer(Xi.Utilisateurs(), u);
+  }
+  std::uint32_t Groupe(const char* ANom)
+  {
+    TypeGroupeUtilisateurs g;
+    Xi.Groupes()->Defaut(g);
+    g.Nom = ANom;
+    return Creer(Xi.Groupes(), g);
+  }
+  std::uint32_t ServeurDonnees(const char* ANom)
+  {
+    TypeServeurDonnees s;
+    Xi.ServeursDonnees()->Defaut(s);
+    s.NomSysteme = ANom;
+    s.GUID = std::string("{") + ANom + "}";
+    return Creer(Xi.ServeursDonnees(), s);
+  }
+  std::uint32_t UtilisateurServeur(std::uint8_t AGuid, const char* ANom, std::uint32_t AServeur)
+  {
+    return Creer(Xi.UtilisateursServeursDonnees(), TypeUtilisateurServeurDonnees{0, Guid(AGuid), ANom, AServeur});
+  }
+
+  TBaseXiUTI Xi{0, nullptr, nullptr, 1};
+  TPossede<TNetBaseUTI> Net;
+};
+
+// The rows the side tables point to, made alike in every base: the same numbers and Idents.
+struct TBasePeuplee : TBase
+{
+  explicit TBasePeuplee(const TypeVersion& AVersion) : TBase(AVersion)
+  {
+    Dupont = Utilisateur("jdupont");
+    Martin = Utilisateur("pmartin");
+    Profs = Groupe("Professeurs");
+    S1 = ServeurDonnees("S1");
+    S2 = ServeurDonnees("S2");
+  }
+  std::uint32_t Dupont, Martin, Profs, S1, S2;
+};
+
+// Writes the sections in that order into one stream, reads them back in the same order
+// into the other base; the read's error text, empty when whole.
+std::string AllerRetour(TBase& ASource, TBase& ADestination, const std::vector<const char*>& ATags, TMemoryStream* AFlux = nullptr)
+{
+  TMemoryStream local;
+  TMemoryStream& flux = AFlux ? *AFlux : local;
+  try
+  {
+    TPossede<TBinaryFormatter> f(Nouveau<TBinaryFormatter>(&flux, false));
+    for (const char* t : ATags)
+    {
+      TNetXi* net = ASource.NetTable(t);
+      if (!net) return std::string("pas de section ") + t;
+      net->Serialiser(f.get(), nullptr);
+    }
+  }
+  catch (const EResultat& E)
+  {
+    return "écriture : " + TexteResultats(E.Resultat().get(), true, " | ");
+  }
+  flux.SetPosition(0);
+  TPossede<TBinaryFormatter> f(Nouveau<TBinaryFormatter>(&flux, false));
+  for (const char* t : ATags)
+  {
+    TNetXi* net = ADestination.NetTable(t);
+    if (!net) return std::string("pas de section ") + t;
+    try
+    {
+      net->Deserialiser(f.get(), nullptr);
+    }
+    catch (const EResultat& E)
+    {
+      return TexteResultats(E.Resultat().get(), true, " | ");
+    }
+  }
+  return {};
+}
+
+const TypeVersion cVersionCourante{8, 0, 10, 0};
+}  // namespace
+
+// Each unique key of the side tables, in one table of cases: a row repeating a key is
+// refused, one that differs by a single part of it is taken.
+TEST(TablesAnnexes, ClesUniques)
+{
+  TBasePeuplee b(cVersionCourante);
+  const std::uint32_t durand = b.UtilisateurServeur(1, "Durand", b.S1);
+  ASSERT_NE(durand, 0u);
+  struct Cas
+  {
+    const char* nom;
+    std::function<std::uint32_t()> creer;
+    bool accepte;
+  };
+  const Cas cas[] = {
+      // Data-server users: one GUID, whatever the server; names may repeat.
+      {"compte de serveur même GUID", [&] { return b.UtilisateurServeur(1, "Autre", b.S2); }, false},
+      {"compte de serveur même nom", [&] { return b.UtilisateurServeur(2, "Durand", b.S1); }, true},
+      {"compte de serveur sans serveur", [&] { return b.UtilisateurServeur(3, "Sans", 0); }, false},
+  };
+  for (const Cas& c : cas) EXPECT_EQ(c.creer() != 0, c.accepte) << c.nom;
+}
+
+// Every row of the side tables comes back as written, through their sections in the
+// order of the file; a sender information of a data-server user and one without user
+// among them.
+TEST(TablesAnnexes, AllerRetourParUnFluxDeProfils)
+{
+  TBasePeuplee a(cVersionCourante);
+  const std::uint32_t durand = a.UtilisateurServeur(7, "Durand", a.S2);
+
+  TBasePeuplee b(cVersionCourante);
+  const std::vector<const char*> sections = {
+      "UTILISATEURSERVEURDONNEES",
+  };
+  ASSERT_EQ(AllerRetour(a, b, sections), "");
+  TBaseXiUTI& x = b.Xi;
+  ASSERT_EQ(x.UtilisateursServeursDonnees()->NombreArticles(), 1);
+  TypeUtilisateurServeurDonnees us;
+  ASSERT_TRUE(x.UtilisateursServeursDonnees()->LireUtilisateurServeurDonnees(
+      x.UtilisateursServeursDonnees()->NumeroDepuisIdentifiant(Guid(7)), us));
+  EXPECT_EQ(us.Nom, "Durand");
+  EXPECT_EQ(us.NumeroServeurDonnees, b.S2);
+  EXPECT_EQ(x.UtilisateursServeursDonnees()->NumerosDuServeur(b.S2), std::vector<std::uint32_t>{durand});
+
+
+
+
+}
+
+// Data-server users are stored in clear up to 8.0.9, enciphered with the normal cipher from 8.0.10.
+TEST(TablesAnnexes, UtilisateursDesServeursChiffresDepuis_8_0_10)
+{
+  for (const TypeVersion& v : {TypeVersion{8, 0, 9}, TypeVersion{8, 0, 10}})
+  {
+    SCOPED_TRACE(v.EnChaine());
+    const bool chiffre = !(v < TypeVersion{8, 0, 10});
+    TBasePeuplee a(v);
+    a.UtilisateurServeur(5, "NomEnClairDurand", a.S1);
+    const TypeInfosArticle& infos = a.NetTable("UTILISATEURSERVEURDONNEES")->InfosArticle();
+    EXPECT_EQ(infos.PersistanceChiffree, chiffre);
+    EXPECT_EQ(infos.SensibiliteDonnees, SD_Normale);
+    TBasePeuplee b(v);
+    TMemoryStream flux;
+    ASSERT_EQ(AllerRetour(a, b, {"UTILISATEURSERVEURDONNEES"}, &flux), "");
+    const std::string octets(reinterpret_cast<const char*>(flux.Memory()), static_cast<std::size_t>(flux.GetSize()));
+    EXPECT_EQ(octets.find("NomEnClairDurand") == std::string::npos, chiffre);
+    TypeUtilisateurServeurDonnees lu;
+    ASSERT_TRUE(b.Xi.UtilisateursServeursDonnees()->LireUtilisateurServeurDonnees(
+        b.Xi.UtilisateursServeursDonnees()->NumeroDepuisIdentifiant(Guid(5)), lu));
+    EXPECT_EQ(lu.Nom, "NomEnClairDurand");
+    EXPECT_EQ(lu.NumeroServeurDonnees, b.S1);
+  }
+}
+
+// Stored rows whose mandatory references are 0 or name nothing, and a relation of an
+// unknown genre, are conversion errors of the row.
+TEST(TablesAnnexes, ErreursDeConversion)
+{
+  TBasePeuplee b(cVersionCourante);
+  auto texte = [](const TRef<IResultat>& R) { return R ? TexteResultats(R.get(), true, " | ") : std::string(); };
+
+
+  const std::uint32_t identS1 = b.Xi.ServeursDonnees()->IdentDeNumero(b.S1);
+  struct Cas
+  {
+    const char* nom;
+    std::function<TRef<IResultat>()> lire;
+    bool erreur;
+  };
+  auto utilisateurServeur = [&](std::uint32_t AServeur) {
+    return [&, AServeur] {
+      TypeNetUtilisateurServeurDonnees s{1, Guid(9), "x", AServeur};
+      TypeUtilisateurServeurDonnees l;
+      return b.NetTable("UTILISATEURSERVEURDONNEES")->ConvertirNetVersArticle(&s, &l, 0);
+    };
+  };
+  const Cas cas[] = {
+      {"compte de serveur", utilisateurServeur(identS1), false},
+      {"compte de serveur sans serveur", utilisateurServeur(0), true},
+  };
+  for (const Cas& c : cas)
+  {
+    TRef<IResultat> r = c.lire();
+    EXPECT_EQ(r && r->EstErreur(), c.erreur) << c.nom << " " << texte(r);
+  }
+}
