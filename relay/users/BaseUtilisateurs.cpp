@@ -12,6 +12,7 @@
 #include "relay/users/ParametresSaisieMotsDePasse.h"
 #include "relay/users/ServeursDonnees.h"
 #include "relay/users/ServeursSecondaires.h"
+#include "relay/users/SourcesConnexionsConnues.h"
 #include "relay/users/Utilisateurs.h"
 #include "relay/users/UtilisateursServeursDonnees.h"
 
@@ -79,7 +80,7 @@ void TBaseXiUTI::CreerTables()
   FInformationsExpediteurs = Creer<TXiInformationsExpediteur>(*this);
   FModelesAffectations = Creer<TXiModeleAffectationUtilisateur>(*this, FGroupes, FModelesServeursDonnees, FUtilisateurs);
   FRelationsFamilles = Creer<TXiRelationFamilleBU>(*this);
-  FSourcesConnexionsConnues = Creer<TXiSourceConnexionConnue>(*this);
+  FSourcesConnexionsConnues = Creer<TXiSourceConnexionConnue>(*this, FUtilisateurs);
 }
 
 void TBaseXiUTI::DeclarerAssociations()
@@ -239,6 +240,7 @@ void TNetBaseUTI::EnregistrerNetDonneesCorps()
   TInstanciateurAffectationUtilisateur::Instancier(this, 16, false);
   TInstanciateurIdSourceIdentifiant::Instancier(this, 128, false);
   TInstanciateurModeleAffectationUtilisateur::Instancier(this, 16, false);
+  TInstanciateurSourceConnexionConnue::Instancier(this, 20, false);
   EnregistrerNetDonnee(TPossede<TCustomNetDonnee>(Nouveau<TNetDonneeNotification>(static_cast<IBaseFichierNet*>(this))));
 
   if (FGestionnaires.ServeursDonnees)

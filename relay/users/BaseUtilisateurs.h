@@ -20,6 +20,7 @@
 #include "relay/users/TablesAnnexesUTI.h"
 
 class TXiUtilisateurServeurDonnees;
+class TXiSourceConnexionConnue;
 class TXiServeurDonnees;
 class TXiServeurSecondaire;
 class TXiModeleServeurDonnees;

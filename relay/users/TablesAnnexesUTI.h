@@ -27,5 +27,4 @@ KV_TABLE_IDENT_UTI(TXiCibleNotificationApplicative)
 KV_TABLE_IDENT_UTI(TXiContexteNotificationApplicative)
 KV_TABLE_IDENT_UTI(TXiInformationsExpediteur)
 KV_TABLE_IDENT_UTI(TXiRelationFamilleBU)
-KV_TABLE_IDENT_UTI(TXiSourceConnexionConnue)
 #undef KV_TABLE_IDENT_UTI

@@ -11,6 +11,7 @@
 #include "relay/users/BaseUtilisateurs.h"
 #include "relay/users/GroupesUtilisateurs.h"
 #include "relay/users/ServeursDonnees.h"
+#include "relay/users/SourcesConnexionsConnues.h"
 #include "relay/users/Utilisateurs.h"
 #include "relay/users/UtilisateursServeursDonnees.h"
 #include "tests/framework/database/net/BaseFichierTemoin.h"
@@ -81,6 +82,19 @@ struct TBase
   {
     return Creer(Xi.UtilisateursServeursDonnees(), TypeUtilisateurServeurDonnees{0, Guid(AGuid), ANom, AServeur});
   }
+  std::uint32_t Source(std::uint32_t AUtilisateur, TypeGenreSourceConnexion AGenre, const char* AIdentifiant, const char* ALibelle,
+                       const char* ASaisi)
+  {
+    TypeSourceConnexionConnue s;
+    s.NumeroUtilisateur = AUtilisateur;
+    s.Genre = AGenre;
+    s.IdentifiantSysteme = Chiffre(AIdentifiant);
+    s.LibelleSysteme = Chiffre(ALibelle);
+    s.LibelleSaisi = Chiffre(ASaisi);
+    s.DatePremiereConnexion = TDateTime(46000.25);
+    s.DateDerniereConnexion = TDateTime(46010.5);
+    return Creer(Xi.SourcesConnexionsConnues(), s);
+  }
 
   TBaseXiUTI Xi{0, nullptr, nullptr, 1};
   TPossede<TNetBaseUTI> Net;
@@ -146,8 +160,10 @@ const TypeVersion cVersionCourante{8, 0, 10, 0};
 TEST(TablesAnnexes, ClesUniques)
 {
   TBasePeuplee b(cVersionCourante);
+  const std::uint32_t u = b.Dupont, v = b.Martin;
   const std::uint32_t durand = b.UtilisateurServeur(1, "Durand", b.S1);
   ASSERT_NE(durand, 0u);
+  ASSERT_NE(b.Source(u, GSC_Navigateur, "id-1", "Firefox", "Maison"), 0u);
   struct Cas
   {
     const char* nom;
@@ -155,6 +171,13 @@ TEST(TablesAnnexes, ClesUniques)
     bool accepte;
   };
   const Cas cas[] = {
+      // Known connection sources: (user, kind, system identifier), (user, kind, system label, typed label).
+      {"source même identifiant", [&] { return b.Source(u, GSC_Navigateur, "id-1", "Autre", "Autre"); }, false},
+      {"source même identifiant autre utilisateur", [&] { return b.Source(v, GSC_Navigateur, "id-1", "Firefox", "Maison"); }, true},
+      {"source même identifiant autre genre", [&] { return b.Source(u, GSC_ApplicationMobile, "id-1", "Tel", "Tel"); }, true},
+      {"source mêmes libellés", [&] { return b.Source(u, GSC_Navigateur, "id-2", "Firefox", "Maison"); }, false},
+      {"source autre libellé saisi", [&] { return b.Source(u, GSC_Navigateur, "id-3", "Firefox", "Bureau"); }, true},
+      {"source sans utilisateur", [&] { return b.Source(0, GSC_Navigateur, "id-4", "x", "y"); }, false},
       // Data-server users: one GUID, whatever the server; names may repeat.
       {"compte de serveur même GUID", [&] { return b.UtilisateurServeur(1, "Autre", b.S2); }, false},
       {"compte de serveur même nom", [&] { return b.UtilisateurServeur(2, "Durand", b.S1); }, true},
@@ -170,10 +193,12 @@ TEST(TablesAnnexes, AllerRetourParUnFluxDeProfils)
 {
   TBasePeuplee a(cVersionCourante);
   const std::uint32_t durand = a.UtilisateurServeur(7, "Durand", a.S2);
+  ASSERT_NE(a.Source(a.Martin, GSC_ApplicationMobile, "tel-42", "Pixel", "Mon téléphone"), 0u);
 
   TBasePeuplee b(cVersionCourante);
   const std::vector<const char*> sections = {
       "UTILISATEURSERVEURDONNEES",
+      "SOURCECONNEXIONCONNUE",
   };
   ASSERT_EQ(AllerRetour(a, b, sections), "");
   TBaseXiUTI& x = b.Xi;
@@ -188,6 +213,15 @@ TEST(TablesAnnexes, AllerRetourParUnFluxDeProfils)
 
 
 
+  TypeSourceConnexionConnue src;
+  ASSERT_TRUE(x.SourcesConnexionsConnues()->LireSourceConnexionConnue(1, src));
+  EXPECT_EQ(src.NumeroUtilisateur, b.Martin);
+  EXPECT_EQ(src.Genre, GSC_ApplicationMobile);
+  EXPECT_EQ(b.Clair(src.IdentifiantSysteme), "tel-42");
+  EXPECT_EQ(b.Clair(src.LibelleSysteme), "Pixel");
+  EXPECT_EQ(b.Clair(src.LibelleSaisi), "Mon téléphone");
+  EXPECT_EQ(src.DatePremiereConnexion.Valeur, 46000.25);
+  EXPECT_EQ(src.DateDerniereConnexion.Valeur, 46010.5);
 }
 
 // Data-server users are stored in clear up to 8.0.9, enciphered with the normal cipher from 8.0.10.
@@ -223,6 +257,7 @@ TEST(TablesAnnexes, ErreursDeConversion)
   auto texte = [](const TRef<IResultat>& R) { return R ? TexteResultats(R.get(), true, " | ") : std::string(); };
 
 
+  const std::uint32_t identDupont = b.Xi.Utilisateurs()->IdentDeNumero(b.Dupont);
   const std::uint32_t identS1 = b.Xi.ServeursDonnees()->IdentDeNumero(b.S1);
   struct Cas
   {
@@ -237,9 +272,20 @@ TEST(TablesAnnexes, ErreursDeConversion)
       return b.NetTable("UTILISATEURSERVEURDONNEES")->ConvertirNetVersArticle(&s, &l, 0);
     };
   };
+  auto source = [&](std::uint32_t AUtilisateur) {
+    return [&, AUtilisateur] {
+      TypeNetSourceConnexionConnue s{};
+      s.IdentUtilisateur = AUtilisateur;
+      TypeSourceConnexionConnue l;
+      return b.NetTable("SOURCECONNEXIONCONNUE")->ConvertirNetVersArticle(&s, &l, 0);
+    };
+  };
   const Cas cas[] = {
       {"compte de serveur", utilisateurServeur(identS1), false},
       {"compte de serveur sans serveur", utilisateurServeur(0), true},
+      {"source", source(identDupont), false},
+      {"source sans utilisateur", source(0), true},
+      {"source utilisateur inconnu", source(77), true},
   };
   for (const Cas& c : cas)
   {
