@@ -8,6 +8,7 @@
 #include "relay/users/Geographie.h"
 #include "relay/users/IdSourceIdentifiant.h"
 #include "relay/users/InstanciateurBaseUTI.h"
+#include "relay/users/NotificationsApplicatives.h"
 #include "relay/users/NetXiBaseUtilisateurs.h"
 #include "relay/users/ParametresSaisieMotsDePasse.h"
 #include "relay/users/ServeursDonnees.h"
@@ -74,8 +75,8 @@ void TBaseXiUTI::CreerTables()
   FVilles = Creer<TXiVilleBU>(*this);
   FUtilisateurs = Creer<TXiUtilisateur>(*this, FPays, FRegions, FVilles);
   FAffectations = Creer<TXiAffectationUtilisateur>(*this, FGroupes, FServeursDonnees, FUtilisateurs);
-  FCiblesNotifications = Creer<TXiCibleNotificationApplicative>(*this);
-  FContextesNotifications = Creer<TXiContexteNotificationApplicative>(*this);
+  FCiblesNotifications = Creer<TXiCibleNotificationApplicative>(*this, FNotificationsApplicatives, FUtilisateurs);
+  FContextesNotifications = Creer<TXiContexteNotificationApplicative>(*this, FNotificationsApplicatives, FUtilisateurs);
   FIdSourcesIdentifiants = Creer<TXiIdSourceIdentifiant>(*this, FUtilisateurs);
   FInformationsExpediteurs = Creer<TXiInformationsExpediteur>(*this);
   FModelesAffectations = Creer<TXiModeleAffectationUtilisateur>(*this, FGroupes, FModelesServeursDonnees, FUtilisateurs);
@@ -88,6 +89,7 @@ void TBaseXiUTI::DeclarerAssociations()
   TAssocParGenreValeurEtTable& a = Associations();
   a.Associer(GU_BaseUti, FUtilisateurs);
   a.Associer(GU_ServeurDonnees, FUtilisateursServeursDonnees);
+  a.Associer(GContexteNotif_Utilisateur, FUtilisateurs);
 }
 
 void TBaseXiUTI::CreerRequetes()
@@ -230,6 +232,7 @@ void TNetBaseUTI::EnregistrerNetDonneesCorps()
   TInstanciateurProfilServeur::Instancier(this, 168, false);
   TInstanciateurGroupeUtilisateurs::Instancier(this, 50, false);
   TInstanciateurModeleServeurDonnees::Instancier(this, 50, false);
+  TInstanciateurNotificationApplicative::Instancier(this, 110, false);
   TInstanciateurPaysBU::Instancier(this, 37, false);
   TInstanciateurRegionBU::Instancier(this, 15, false);
   TInstanciateurServeurDonnees::Instancier(this, 260, false);
@@ -238,6 +241,8 @@ void TNetBaseUTI::EnregistrerNetDonneesCorps()
   TInstanciateurVilleBU::Instancier(this, 31, false);
   TInstanciateurUtilisateur::Instancier(this, 148, false);
   TInstanciateurAffectationUtilisateur::Instancier(this, 16, false);
+  TInstanciateurCibleNotificationApplicative::Instancier(this, 110, false);
+  TInstanciateurContexteNotificationApplicative::Instancier(this, 110, false);
   TInstanciateurIdSourceIdentifiant::Instancier(this, 128, false);
   TInstanciateurModeleAffectationUtilisateur::Instancier(this, 16, false);
   TInstanciateurSourceConnexionConnue::Instancier(this, 20, false);

@@ -19,7 +19,10 @@
 #include "relay/users/GroupesUtilisateurs.h"
 #include "relay/users/TablesAnnexesUTI.h"
 
+class TXiNotificationApplicative;
 class TXiUtilisateurServeurDonnees;
+class TXiCibleNotificationApplicative;
+class TXiContexteNotificationApplicative;
 class TXiSourceConnexionConnue;
 class TXiServeurDonnees;
 class TXiServeurSecondaire;

@@ -21,10 +21,7 @@ KV_RECORD(TypeArticleIdentUTI, KV_CHAMP(TypeArticleIdentUTI, Ident))
 
 KV_TABLE_IDENT_UTI(TXiCompteExpediteur)
 KV_TABLE_IDENT_UTI(TXiFamilleBU)
-KV_TABLE_IDENT_UTI(TXiNotificationApplicative)
 KV_TABLE_IDENT_UTI(TXiSousFamilleBU)
-KV_TABLE_IDENT_UTI(TXiCibleNotificationApplicative)
-KV_TABLE_IDENT_UTI(TXiContexteNotificationApplicative)
 KV_TABLE_IDENT_UTI(TXiInformationsExpediteur)
 KV_TABLE_IDENT_UTI(TXiRelationFamilleBU)
 #undef KV_TABLE_IDENT_UTI

@@ -10,6 +10,7 @@
 #include "framework/database/net/NetBase.h"
 #include "relay/users/BaseUtilisateurs.h"
 #include "relay/users/GroupesUtilisateurs.h"
+#include "relay/users/NotificationsApplicatives.h"
 #include "relay/users/ServeursDonnees.h"
 #include "relay/users/SourcesConnexionsConnues.h"
 #include "relay/users/Utilisateurs.h"
@@ -95,6 +96,20 @@ struct TBase
     s.DateDerniereConnexion = TDateTime(46010.5);
     return Creer(Xi.SourcesConnexionsConnues(), s);
   }
+  std::uint32_t Notification(TypeGenreNotificationApplicative AGenre, const char* ATitre, const char* AMessage)
+  {
+    return Creer(Xi.NotificationsApplicatives(),
+                 TypeNotificationApplicativeCP{0, AGenre, Chiffre(ATitre), Chiffre(AMessage), TDateTime(46100.0), TDateTime(46000.0)});
+  }
+  std::uint32_t Cible(std::uint32_t ANotification, std::uint32_t AUtilisateur, bool ALu = false)
+  {
+    return Creer(Xi.CiblesNotifications(), TypeCibleNotificationApplicative{0, ANotification, AUtilisateur, ALu});
+  }
+  std::uint32_t Contexte(std::uint32_t ANotification, std::uint32_t AUtilisateur, TBytes AInfo)
+  {
+    return Creer(Xi.ContextesNotifications(),
+                 TypeContexteNotificationApplicative{0, ANotification, GContexteNotif_Utilisateur, AUtilisateur, std::move(AInfo)});
+  }
 
   TBaseXiUTI Xi{0, nullptr, nullptr, 1};
   TPossede<TNetBaseUTI> Net;
@@ -163,7 +178,9 @@ TEST(TablesAnnexes, ClesUniques)
   const std::uint32_t u = b.Dupont, v = b.Martin;
   const std::uint32_t durand = b.UtilisateurServeur(1, "Durand", b.S1);
   ASSERT_NE(durand, 0u);
+  const std::uint32_t n1 = b.Notification(GNotifApp_Sondage, "Titre", "Message");
   ASSERT_NE(b.Source(u, GSC_Navigateur, "id-1", "Firefox", "Maison"), 0u);
+  ASSERT_NE(b.Cible(n1, u), 0u);
   struct Cas
   {
     const char* nom;
@@ -182,6 +199,12 @@ TEST(TablesAnnexes, ClesUniques)
       {"compte de serveur même GUID", [&] { return b.UtilisateurServeur(1, "Autre", b.S2); }, false},
       {"compte de serveur même nom", [&] { return b.UtilisateurServeur(2, "Durand", b.S1); }, true},
       {"compte de serveur sans serveur", [&] { return b.UtilisateurServeur(3, "Sans", 0); }, false},
+      // Notification targets: a user once per notification.
+      {"cible répétée", [&] { return b.Cible(n1, u); }, false},
+      {"cible autre utilisateur", [&] { return b.Cible(n1, v); }, true},
+      {"cible sans utilisateur", [&] { return b.Cible(n1, 0); }, false},
+      {"contexte", [&] { return b.Contexte(n1, u, {1, 2, 3}); }, true},
+      {"contexte objet inexistant", [&] { return b.Contexte(n1, 99, {}); }, false},
   };
   for (const Cas& c : cas) EXPECT_EQ(c.creer() != 0, c.accepte) << c.nom;
 }
@@ -193,11 +216,17 @@ TEST(TablesAnnexes, AllerRetourParUnFluxDeProfils)
 {
   TBasePeuplee a(cVersionCourante);
   const std::uint32_t durand = a.UtilisateurServeur(7, "Durand", a.S2);
+  const std::uint32_t notif = a.Notification(GNotifApp_ImportExportAuto, "Import", "Terminé");
+  ASSERT_NE(a.Cible(notif, a.Martin, true), 0u);
+  ASSERT_NE(a.Contexte(notif, a.Dupont, {0, 255, 7}), 0u);
   ASSERT_NE(a.Source(a.Martin, GSC_ApplicationMobile, "tel-42", "Pixel", "Mon téléphone"), 0u);
 
   TBasePeuplee b(cVersionCourante);
   const std::vector<const char*> sections = {
+      "NOTIFICATIONAPPLICATIVE",
       "UTILISATEURSERVEURDONNEES",
+      "CIBLENOTIFICATIONAPPLICATIVE",
+      "CONTEXTENOTIFICATIONAPPLICATIVE",
       "SOURCECONNEXIONCONNUE",
   };
   ASSERT_EQ(AllerRetour(a, b, sections), "");
@@ -211,6 +240,20 @@ TEST(TablesAnnexes, AllerRetourParUnFluxDeProfils)
   EXPECT_EQ(x.UtilisateursServeursDonnees()->NumerosDuServeur(b.S2), std::vector<std::uint32_t>{durand});
 
 
+  TypeNotificationApplicativeCP nl;
+  ASSERT_TRUE(x.NotificationsApplicatives()->LireNotification(notif, nl));
+  EXPECT_EQ(nl.GenreNotifApp, GNotifApp_ImportExportAuto);
+  EXPECT_EQ(b.Clair(nl.Titre), "Import");
+  EXPECT_EQ(b.Clair(nl.Message), "Terminé");
+  EXPECT_EQ(nl.DateExpiration.Valeur, 46100.0);
+  TypeCibleNotificationApplicative cl;
+  ASSERT_TRUE(x.CiblesNotifications()->LireCible(1, cl));
+  EXPECT_EQ(cl.NumeroUtilisateur, b.Martin);
+  EXPECT_TRUE(cl.Lu);
+  TypeContexteNotificationApplicative ctx;
+  ASSERT_TRUE(x.ContextesNotifications()->LireContexte(1, ctx));
+  EXPECT_EQ(ctx.NumeroContexte, b.Dupont);
+  EXPECT_EQ(ctx.Info, (TBytes{0, 255, 7}));
 
 
   TypeSourceConnexionConnue src;
@@ -222,6 +265,38 @@ TEST(TablesAnnexes, AllerRetourParUnFluxDeProfils)
   EXPECT_EQ(b.Clair(src.LibelleSaisi), "Mon téléphone");
   EXPECT_EQ(src.DatePremiereConnexion.Valeur, 46000.25);
   EXPECT_EQ(src.DateDerniereConnexion.Valeur, 46010.5);
+}
+
+// A base of 8.0.5 reads its notifications with the older layout and, once at today's
+// version, writes them with today's: field for field the same.
+TEST(TablesAnnexes, NotificationsDUneBase_8_0_5)
+{
+  TBasePeuplee a(cVersionCourante);
+  a.Notification(GNotifApp_Devoir, "Devoir", "Pour lundi");
+  a.Notification(GNotifApp_Securite, "Alerte", "Exercice");
+  TBasePeuplee b({8, 0, 5});
+  ASSERT_EQ(AllerRetour(a, b, {"NOTIFICATIONAPPLICATIVE"}), "");
+  EXPECT_NE(dynamic_cast<TNetNotificationApplicativeUTIAvant_8_0_6*>(b.NetTable("NOTIFICATIONAPPLICATIVE")), nullptr);
+  ASSERT_EQ(b.Xi.NotificationsApplicatives()->NombreArticles(), 2);
+  // Not writable in the older layout.
+  TBasePeuplee perdu(cVersionCourante);
+  EXPECT_NE(AllerRetour(b, perdu, {"NOTIFICATIONAPPLICATIVE"}), "");
+
+  b.Net->AppliquerVersion(cVersionCourante, false);
+  EXPECT_NE(dynamic_cast<TNetNotificationApplicativeUTI*>(b.NetTable("NOTIFICATIONAPPLICATIVE")), nullptr);
+  TBasePeuplee c(cVersionCourante);
+  ASSERT_EQ(AllerRetour(b, c, {"NOTIFICATIONAPPLICATIVE"}), "");
+  for (std::uint32_t n : a.Xi.NotificationsApplicatives()->ListeNumeros())
+  {
+    TypeNotificationApplicativeCP ecrite, lue;
+    a.Xi.NotificationsApplicatives()->LireNotification(n, ecrite);
+    ASSERT_TRUE(c.Xi.NotificationsApplicatives()->LireNotification(n, lue));
+    EXPECT_EQ(lue.Ident, ecrite.Ident);
+    EXPECT_EQ(lue.GenreNotifApp, ecrite.GenreNotifApp);
+    EXPECT_EQ(c.Clair(lue.Titre), a.Clair(ecrite.Titre));
+    EXPECT_EQ(c.Clair(lue.Message), a.Clair(ecrite.Message));
+    EXPECT_EQ(lue.DateCreation.Valeur, ecrite.DateCreation.Valeur);
+  }
 }
 
 // Data-server users are stored in clear up to 8.0.9, enciphered with the normal cipher from 8.0.10.
@@ -259,11 +334,27 @@ TEST(TablesAnnexes, ErreursDeConversion)
 
   const std::uint32_t identDupont = b.Xi.Utilisateurs()->IdentDeNumero(b.Dupont);
   const std::uint32_t identS1 = b.Xi.ServeursDonnees()->IdentDeNumero(b.S1);
+  const std::uint32_t n = b.Notification(GNotifApp_Sondage, "t", "m");
+  const std::uint32_t identNotif = b.Xi.NotificationsApplicatives()->IdentDeNumero(n);
   struct Cas
   {
     const char* nom;
     std::function<TRef<IResultat>()> lire;
     bool erreur;
+  };
+  auto cible = [&](std::uint32_t ANotif, std::uint32_t AUtilisateur) {
+    return [&, ANotif, AUtilisateur] {
+      TypeNetCibleNotificationApplicative s{1, ANotif, AUtilisateur, false};
+      TypeCibleNotificationApplicative l;
+      return b.NetTable("CIBLENOTIFICATIONAPPLICATIVE")->ConvertirNetVersArticle(&s, &l, 0);
+    };
+  };
+  auto contexte = [&](std::uint32_t AObjet) {
+    return [&, AObjet] {
+      TypeNetContexteNotificationApplicative s{1, identNotif, GContexteNotif_Utilisateur, AObjet, {}};
+      TypeContexteNotificationApplicative l;
+      return b.NetTable("CONTEXTENOTIFICATIONAPPLICATIVE")->ConvertirNetVersArticle(&s, &l, 0);
+    };
   };
   auto utilisateurServeur = [&](std::uint32_t AServeur) {
     return [&, AServeur] {
@@ -281,6 +372,11 @@ TEST(TablesAnnexes, ErreursDeConversion)
     };
   };
   const Cas cas[] = {
+      {"cible", cible(identNotif, identDupont), false},
+      {"cible sans utilisateur", cible(identNotif, 0), true},
+      {"cible notification inconnue", cible(77, identDupont), true},
+      {"contexte", contexte(identDupont), false},
+      {"contexte sans objet", contexte(0), true},
       {"compte de serveur", utilisateurServeur(identS1), false},
       {"compte de serveur sans serveur", utilisateurServeur(0), true},
       {"source", source(identDupont), false},
