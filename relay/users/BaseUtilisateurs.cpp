@@ -5,6 +5,7 @@
 #include "framework/database/ExceptionsNet.h"
 #include "framework/database/net/ParametresBase.h"
 #include "framework/peers/Interlocuteur.h"
+#include "relay/users/FamillesBU.h"
 #include "relay/users/Geographie.h"
 #include "relay/users/IdSourceIdentifiant.h"
 #include "relay/users/InstanciateurBaseUTI.h"
@@ -70,7 +71,7 @@ void TBaseXiUTI::CreerTables()
   FRegions = Creer<TXiRegionBU>(*this);
   FServeursDonnees = Creer<TXiServeurDonnees>(*this);
   FServeursSecondaires = Creer<TXiServeurSecondaire>(*this, FServeursDonnees);
-  FSousFamilles = Creer<TXiSousFamilleBU>(*this);
+  FSousFamilles = Creer<TXiSousFamilleBU>(*this, FFamilles);
   FUtilisateursServeursDonnees = Creer<TXiUtilisateurServeurDonnees>(*this, FServeursDonnees);
   FVilles = Creer<TXiVilleBU>(*this);
   FUtilisateurs = Creer<TXiUtilisateur>(*this, FPays, FRegions, FVilles);
@@ -80,13 +81,15 @@ void TBaseXiUTI::CreerTables()
   FIdSourcesIdentifiants = Creer<TXiIdSourceIdentifiant>(*this, FUtilisateurs);
   FInformationsExpediteurs = Creer<TXiInformationsExpediteur>(*this);
   FModelesAffectations = Creer<TXiModeleAffectationUtilisateur>(*this, FGroupes, FModelesServeursDonnees, FUtilisateurs);
-  FRelationsFamilles = Creer<TXiRelationFamilleBU>(*this);
+  FRelationsFamilles = Creer<TXiRelationFamilleBU>(*this, FFamilles, FGroupes, FSousFamilles, FUtilisateurs);
   FSourcesConnexionsConnues = Creer<TXiSourceConnexionConnue>(*this, FUtilisateurs);
 }
 
 void TBaseXiUTI::DeclarerAssociations()
 {
   TAssocParGenreValeurEtTable& a = Associations();
+  a.Associer(GFBU_Utilisateur, FUtilisateurs);
+  a.Associer(GFBU_GroupeUtilisateurs, FGroupes);
   a.Associer(GU_BaseUti, FUtilisateurs);
   a.Associer(GU_ServeurDonnees, FUtilisateursServeursDonnees);
   a.Associer(GContexteNotif_Utilisateur, FUtilisateurs);
@@ -99,6 +102,7 @@ void TBaseXiUTI::CreerRequetes()
 
 void TBaseXiUTI::CreerRequetesVisu()
 {
+  AjouterRequetes(std::make_unique<TRequetesVisuFamilleBU>(FFamilles, FSousFamilles, FRelationsFamilles));
   AjouterRequetes(std::make_unique<TRequetesVisuUtilisateur>(FUtilisateurs, FVilles, FRegions, FPays));
 }
 
@@ -230,6 +234,7 @@ void TNetBaseUTI::EnregistrerNetDonneesCorps()
   // In the order of the file's sections; tables whose stored layout this program does
   // not hold yet are kept in memory only.
   TInstanciateurProfilServeur::Instancier(this, 168, false);
+  TInstanciateurFamilleBU::Instancier(this, 29, false);
   TInstanciateurGroupeUtilisateurs::Instancier(this, 50, false);
   TInstanciateurModeleServeurDonnees::Instancier(this, 50, false);
   TInstanciateurNotificationApplicative::Instancier(this, 110, false);
@@ -237,6 +242,7 @@ void TNetBaseUTI::EnregistrerNetDonneesCorps()
   TInstanciateurRegionBU::Instancier(this, 15, false);
   TInstanciateurServeurDonnees::Instancier(this, 260, false);
   TInstanciateurServeurSecondaire::Instancier(this, 120, false);
+  TInstanciateurSousFamilleBU::Instancier(this, 33, false);
   TInstanciateurUtilisateurServeurDonnees::Instancier(this, 148, false);
   TInstanciateurVilleBU::Instancier(this, 31, false);
   TInstanciateurUtilisateur::Instancier(this, 148, false);
@@ -245,6 +251,7 @@ void TNetBaseUTI::EnregistrerNetDonneesCorps()
   TInstanciateurContexteNotificationApplicative::Instancier(this, 110, false);
   TInstanciateurIdSourceIdentifiant::Instancier(this, 128, false);
   TInstanciateurModeleAffectationUtilisateur::Instancier(this, 16, false);
+  TInstanciateurRelationFamilleBU::Instancier(this, 17, false);
   TInstanciateurSourceConnexionConnue::Instancier(this, 20, false);
   EnregistrerNetDonnee(TPossede<TCustomNetDonnee>(Nouveau<TNetDonneeNotification>(static_cast<IBaseFichierNet*>(this))));
 

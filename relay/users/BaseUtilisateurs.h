@@ -19,10 +19,13 @@
 #include "relay/users/GroupesUtilisateurs.h"
 #include "relay/users/TablesAnnexesUTI.h"
 
+class TXiFamilleBU;
 class TXiNotificationApplicative;
+class TXiSousFamilleBU;
 class TXiUtilisateurServeurDonnees;
 class TXiCibleNotificationApplicative;
 class TXiContexteNotificationApplicative;
+class TXiRelationFamilleBU;
 class TXiSourceConnexionConnue;
 class TXiServeurDonnees;
 class TXiServeurSecondaire;

@@ -20,8 +20,5 @@ KV_RECORD(TypeArticleIdentUTI, KV_CHAMP(TypeArticleIdentUTI, Ident))
   };
 
 KV_TABLE_IDENT_UTI(TXiCompteExpediteur)
-KV_TABLE_IDENT_UTI(TXiFamilleBU)
-KV_TABLE_IDENT_UTI(TXiSousFamilleBU)
 KV_TABLE_IDENT_UTI(TXiInformationsExpediteur)
-KV_TABLE_IDENT_UTI(TXiRelationFamilleBU)
 #undef KV_TABLE_IDENT_UTI

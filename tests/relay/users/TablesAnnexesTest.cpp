@@ -9,6 +9,7 @@
 #include "framework/core/BinaryFormatter.h"
 #include "framework/database/net/NetBase.h"
 #include "relay/users/BaseUtilisateurs.h"
+#include "relay/users/FamillesBU.h"
 #include "relay/users/GroupesUtilisateurs.h"
 #include "relay/users/NotificationsApplicatives.h"
 #include "relay/users/ServeursDonnees.h"
@@ -82,6 +83,18 @@ struct TBase
   std::uint32_t UtilisateurServeur(std::uint8_t AGuid, const char* ANom, std::uint32_t AServeur)
   {
     return Creer(Xi.UtilisateursServeursDonnees(), TypeUtilisateurServeurDonnees{0, Guid(AGuid), ANom, AServeur});
+  }
+  std::uint32_t Famille(std::uint8_t AGuid, const char* ANom, TypeGenresFamillesBU AGenres = {GFBU_Utilisateur})
+  {
+    return Creer(Xi.Familles(), TypeFamilleBU{0, Guid(AGuid), ANom, AGenres});
+  }
+  std::uint32_t SousFamille(std::uint8_t AGuid, const char* ANom, std::uint32_t AFamille)
+  {
+    return Creer(Xi.SousFamilles(), TypeSousFamilleBU{0, Guid(AGuid), ANom, AFamille});
+  }
+  std::uint32_t Relation(TypeGenreFamilleBU AGenre, std::uint32_t AElement, std::uint32_t AFamille, std::uint32_t ASousFamille)
+  {
+    return Creer(Xi.RelationsFamilles(), TypeRelationFamilleBU{0, AGenre, AElement, AFamille, ASousFamille});
   }
   std::uint32_t Source(std::uint32_t AUtilisateur, TypeGenreSourceConnexion AGenre, const char* AIdentifiant, const char* ALibelle,
                        const char* ASaisi)
@@ -178,8 +191,13 @@ TEST(TablesAnnexes, ClesUniques)
   const std::uint32_t u = b.Dupont, v = b.Martin;
   const std::uint32_t durand = b.UtilisateurServeur(1, "Durand", b.S1);
   ASSERT_NE(durand, 0u);
+  const std::uint32_t f1 = b.Famille(1, "Sport"), f2 = b.Famille(2, "Arts");
+  const std::uint32_t sf1 = b.SousFamille(11, "Football", f1);
+  const std::uint32_t sf2 = b.SousFamille(12, "Tennis", f1);
   const std::uint32_t n1 = b.Notification(GNotifApp_Sondage, "Titre", "Message");
+  ASSERT_EQ(u, b.Profs);  // a user and a group of the same number
   ASSERT_NE(b.Source(u, GSC_Navigateur, "id-1", "Firefox", "Maison"), 0u);
+  ASSERT_NE(b.Relation(GFBU_Utilisateur, u, f1, sf1), 0u);
   ASSERT_NE(b.Cible(n1, u), 0u);
   struct Cas
   {
@@ -199,6 +217,19 @@ TEST(TablesAnnexes, ClesUniques)
       {"compte de serveur même GUID", [&] { return b.UtilisateurServeur(1, "Autre", b.S2); }, false},
       {"compte de serveur même nom", [&] { return b.UtilisateurServeur(2, "Durand", b.S1); }, true},
       {"compte de serveur sans serveur", [&] { return b.UtilisateurServeur(3, "Sans", 0); }, false},
+      // Families: unique GUID and name; sub-families unique GUID and name within their family.
+      {"famille même nom", [&] { return b.Famille(3, "Sport"); }, false},
+      {"famille même GUID", [&] { return b.Famille(1, "Musique"); }, false},
+      {"sous-famille même nom même famille", [&] { return b.SousFamille(13, "Football", f1); }, false},
+      {"sous-famille même nom autre famille", [&] { return b.SousFamille(14, "Football", f2); }, true},
+      {"sous-famille même GUID", [&] { return b.SousFamille(11, "Rugby", f2); }, false},
+      {"sous-famille sans famille", [&] { return b.SousFamille(15, "Orpheline", 0); }, false},
+      // Relations: a user once per sub-family, in two sub-families of one family, a group under the user's number.
+      {"relation répétée", [&] { return b.Relation(GFBU_Utilisateur, u, f1, sf1); }, false},
+      {"relation autre sous-famille", [&] { return b.Relation(GFBU_Utilisateur, u, f1, sf2); }, true},
+      {"relation groupe même numéro", [&] { return b.Relation(GFBU_GroupeUtilisateurs, b.Profs, f1, sf1); }, true},
+      {"relation groupe", [&] { return b.Relation(GFBU_GroupeUtilisateurs, b.Profs, f1, sf2); }, true},
+      {"relation élément inexistant", [&] { return b.Relation(GFBU_Utilisateur, 99, f1, sf1); }, false},
       // Notification targets: a user once per notification.
       {"cible répétée", [&] { return b.Cible(n1, u); }, false},
       {"cible autre utilisateur", [&] { return b.Cible(n1, v); }, true},
@@ -216,6 +247,10 @@ TEST(TablesAnnexes, AllerRetourParUnFluxDeProfils)
 {
   TBasePeuplee a(cVersionCourante);
   const std::uint32_t durand = a.UtilisateurServeur(7, "Durand", a.S2);
+  const std::uint32_t sport = a.Famille(1, "Sport", {GFBU_Utilisateur, GFBU_GroupeUtilisateurs});
+  const std::uint32_t foot = a.SousFamille(2, "Football", sport);
+  ASSERT_NE(a.Relation(GFBU_GroupeUtilisateurs, a.Profs, sport, foot), 0u);
+  ASSERT_NE(a.Relation(GFBU_Utilisateur, a.Martin, sport, foot), 0u);
   const std::uint32_t notif = a.Notification(GNotifApp_ImportExportAuto, "Import", "Terminé");
   ASSERT_NE(a.Cible(notif, a.Martin, true), 0u);
   ASSERT_NE(a.Contexte(notif, a.Dupont, {0, 255, 7}), 0u);
@@ -223,10 +258,13 @@ TEST(TablesAnnexes, AllerRetourParUnFluxDeProfils)
 
   TBasePeuplee b(cVersionCourante);
   const std::vector<const char*> sections = {
+      "FAMILLEBU",
       "NOTIFICATIONAPPLICATIVE",
+      "SOUSFAMILLEBU",
       "UTILISATEURSERVEURDONNEES",
       "CIBLENOTIFICATIONAPPLICATIVE",
       "CONTEXTENOTIFICATIONAPPLICATIVE",
+      "RELATIONFAMILLEBU",
       "SOURCECONNEXIONCONNUE",
   };
   ASSERT_EQ(AllerRetour(a, b, sections), "");
@@ -239,6 +277,21 @@ TEST(TablesAnnexes, AllerRetourParUnFluxDeProfils)
   EXPECT_EQ(us.NumeroServeurDonnees, b.S2);
   EXPECT_EQ(x.UtilisateursServeursDonnees()->NumerosDuServeur(b.S2), std::vector<std::uint32_t>{durand});
 
+  TypeFamilleBU f;
+  ASSERT_TRUE(x.Familles()->LireFamille(x.Familles()->NumeroDepuisNom("Sport"), f));
+  EXPECT_EQ(f.GUID, Guid(1));
+  EXPECT_EQ(f.GenresFamilles, (TypeGenresFamillesBU{GFBU_Utilisateur, GFBU_GroupeUtilisateurs}));
+  EXPECT_EQ(x.SousFamilles()->NumeroDepuisFamilleEtNom(sport, "Football"), foot);
+  ASSERT_EQ(x.RelationsFamilles()->NombreArticles(), 2);
+  for (std::uint32_t n : a.Xi.RelationsFamilles()->ListeNumeros())
+  {
+    TypeRelationFamilleBU ecrite, lue;
+    a.Xi.RelationsFamilles()->LireRelation(n, ecrite);
+    ASSERT_TRUE(x.RelationsFamilles()->LireRelation(x.RelationsFamilles()->NumeroDeIdent(ecrite.Ident), lue));
+    EXPECT_EQ(lue.GenreElement, ecrite.GenreElement);
+    EXPECT_EQ(lue.NumeroElement, ecrite.NumeroElement);
+    EXPECT_EQ(lue.NumeroSousFamille, foot);
+  }
 
   TypeNotificationApplicativeCP nl;
   ASSERT_TRUE(x.NotificationsApplicatives()->LireNotification(notif, nl));
@@ -265,6 +318,38 @@ TEST(TablesAnnexes, AllerRetourParUnFluxDeProfils)
   EXPECT_EQ(b.Clair(src.LibelleSaisi), "Mon téléphone");
   EXPECT_EQ(src.DatePremiereConnexion.Valeur, 46000.25);
   EXPECT_EQ(src.DateDerniereConnexion.Valeur, 46010.5);
+}
+
+// Which sections a base holds, and with which layout, by its stored version.
+TEST(TablesAnnexes, SectionsSelonLaVersionStockee)
+{
+  struct Cas
+  {
+    TypeVersion version;
+    bool familles, ciblesEtContextes, notificationsAnciennes;
+  };
+  const Cas cas[] = {
+      {{5, 0, 0}, false, false, true},
+      {{6, 0, 0, 0}, true, false, true},
+      {{7, 5, 0}, true, false, true},
+      {{8, 0, 0, 0}, true, true, true},
+      {{8, 0, 5}, true, true, true},
+      {{8, 0, 6}, true, true, false},
+      {cVersionCourante, true, true, false},
+  };
+  for (const Cas& c : cas)
+  {
+    SCOPED_TRACE(c.version.EnChaine());
+    TBase b(c.version);
+    for (const char* t : {"FAMILLEBU", "SOUSFAMILLEBU", "RELATIONFAMILLEBU"}) EXPECT_EQ(b.NetTable(t) != nullptr, c.familles) << t;
+    for (const char* t : {"CIBLENOTIFICATIONAPPLICATIVE", "CONTEXTENOTIFICATIONAPPLICATIVE"})
+      EXPECT_EQ(b.NetTable(t) != nullptr, c.ciblesEtContextes) << t;
+    TNetXi* notifs = b.NetTable("NOTIFICATIONAPPLICATIVE");
+    EXPECT_EQ(dynamic_cast<TNetNotificationApplicativeUTIAvant_8_0_6*>(notifs) != nullptr, c.notificationsAnciennes);
+    EXPECT_EQ(dynamic_cast<TNetNotificationApplicativeUTI*>(notifs) != nullptr, !c.notificationsAnciennes);
+    EXPECT_NE(b.NetTable("SOURCECONNEXIONCONNUE"), nullptr);
+    EXPECT_NE(b.NetTable("UTILISATEURSERVEURDONNEES"), nullptr);
+  }
 }
 
 // A base of 8.0.5 reads its notifications with the older layout and, once at today's
@@ -331,6 +416,27 @@ TEST(TablesAnnexes, ErreursDeConversion)
   TBasePeuplee b(cVersionCourante);
   auto texte = [](const TRef<IResultat>& R) { return R ? TexteResultats(R.get(), true, " | ") : std::string(); };
 
+  auto* relations = dynamic_cast<TNetRelationFamilleBU*>(b.NetTable("RELATIONFAMILLEBU"));
+  ASSERT_NE(relations, nullptr);
+  const std::uint32_t f = b.Famille(1, "Sport"), sf = b.SousFamille(2, "Foot", f);
+  TypeNetRelationFamilleBU rn{0, static_cast<TypeGenreFamilleBU>(2), b.Xi.Utilisateurs()->IdentDeNumero(b.Dupont),
+                              b.Xi.Familles()->IdentDeNumero(f), b.Xi.SousFamilles()->IdentDeNumero(sf)};
+  TypeRelationFamilleBU r;
+  std::string t = texte(relations->ConvertirNetVersArticle(&rn, &r, 0));
+  EXPECT_NE(t.find("Erreur conversion désérialisation RELATIONFAMILLEBU"), std::string::npos) << t;
+  EXPECT_NE(t.find("Article FamilleBU inexistant pour le genre"), std::string::npos) << t;
+  EXPECT_EQ(r.NumeroElement, 0u);
+  EXPECT_EQ(r.NumeroFamille, f);
+  r = TypeRelationFamilleBU{0, static_cast<TypeGenreFamilleBU>(2), b.Dupont, f, sf};
+  t = texte(relations->ConvertirArticleVersNet(&r, &rn, 1, 1));
+  EXPECT_NE(t.find("Erreur conversion sérialisation RELATIONFAMILLEBU"), std::string::npos) << t;
+  EXPECT_NE(t.find("Article FamilleBU inexistant pour le genre"), std::string::npos) << t;
+  EXPECT_EQ(rn.IdentElement, 0u);
+  // Known genres convert.
+  rn.GenreElement = GFBU_Utilisateur;
+  rn.IdentElement = b.Xi.Utilisateurs()->IdentDeNumero(b.Martin);
+  EXPECT_EQ(texte(relations->ConvertirNetVersArticle(&rn, &r, 0)), "");
+  EXPECT_EQ(r.NumeroElement, b.Martin);
 
   const std::uint32_t identDupont = b.Xi.Utilisateurs()->IdentDeNumero(b.Dupont);
   const std::uint32_t identS1 = b.Xi.ServeursDonnees()->IdentDeNumero(b.S1);
