@@ -5,6 +5,7 @@
 #include "framework/database/ExceptionsNet.h"
 #include "framework/database/net/ParametresBase.h"
 #include "framework/peers/Interlocuteur.h"
+#include "relay/users/Expediteurs.h"
 #include "relay/users/FamillesBU.h"
 #include "relay/users/Geographie.h"
 #include "relay/users/IdSourceIdentifiant.h"
@@ -79,7 +80,8 @@ void TBaseXiUTI::CreerTables()
   FCiblesNotifications = Creer<TXiCibleNotificationApplicative>(*this, FNotificationsApplicatives, FUtilisateurs);
   FContextesNotifications = Creer<TXiContexteNotificationApplicative>(*this, FNotificationsApplicatives, FUtilisateurs);
   FIdSourcesIdentifiants = Creer<TXiIdSourceIdentifiant>(*this, FUtilisateurs);
-  FInformationsExpediteurs = Creer<TXiInformationsExpediteur>(*this);
+  FInformationsExpediteurs =
+      Creer<TXiInformationsExpediteur>(*this, FComptesExpediteurs, FServeursDonnees, FUtilisateurs, FUtilisateursServeursDonnees);
   FModelesAffectations = Creer<TXiModeleAffectationUtilisateur>(*this, FGroupes, FModelesServeursDonnees, FUtilisateurs);
   FRelationsFamilles = Creer<TXiRelationFamilleBU>(*this, FFamilles, FGroupes, FSousFamilles, FUtilisateurs);
   FSourcesConnexionsConnues = Creer<TXiSourceConnexionConnue>(*this, FUtilisateurs);
@@ -231,9 +233,9 @@ void TNetBaseUTI::EnregistrerNetDonneesCorps()
   parametres->AjouterNetParametresBase(std::make_unique<TNetParametresSaisieMotsDePasse>(
       static_cast<IBaseFichierNet*>(this), FBaseXiUTI->ParametresSaisieMotsDePasse()));
 
-  // In the order of the file's sections; tables whose stored layout this program does
-  // not hold yet are kept in memory only.
+  // In the order of the file's sections.
   TInstanciateurProfilServeur::Instancier(this, 168, false);
+  TInstanciateurCompteExpediteur::Instancier(this, 96, false);
   TInstanciateurFamilleBU::Instancier(this, 29, false);
   TInstanciateurGroupeUtilisateurs::Instancier(this, 50, false);
   TInstanciateurModeleServeurDonnees::Instancier(this, 50, false);
@@ -250,6 +252,7 @@ void TNetBaseUTI::EnregistrerNetDonneesCorps()
   TInstanciateurCibleNotificationApplicative::Instancier(this, 110, false);
   TInstanciateurContexteNotificationApplicative::Instancier(this, 110, false);
   TInstanciateurIdSourceIdentifiant::Instancier(this, 128, false);
+  TInstanciateurInformationsExpediteur::Instancier(this, 96, false);
   TInstanciateurModeleAffectationUtilisateur::Instancier(this, 16, false);
   TInstanciateurRelationFamilleBU::Instancier(this, 17, false);
   TInstanciateurSourceConnexionConnue::Instancier(this, 20, false);

@@ -17,14 +17,15 @@
 #include "relay/users/FormatBaseUtilisateurs.h"
 #include "relay/users/AffectationsUtilisateurs.h"
 #include "relay/users/GroupesUtilisateurs.h"
-#include "relay/users/TablesAnnexesUTI.h"
 
+class TXiCompteExpediteur;
 class TXiFamilleBU;
 class TXiNotificationApplicative;
 class TXiSousFamilleBU;
 class TXiUtilisateurServeurDonnees;
 class TXiCibleNotificationApplicative;
 class TXiContexteNotificationApplicative;
+class TXiInformationsExpediteur;
 class TXiRelationFamilleBU;
 class TXiSourceConnexionConnue;
 class TXiServeurDonnees;

@@ -9,6 +9,7 @@
 #include "framework/core/BinaryFormatter.h"
 #include "framework/database/net/NetBase.h"
 #include "relay/users/BaseUtilisateurs.h"
+#include "relay/users/Expediteurs.h"
 #include "relay/users/FamillesBU.h"
 #include "relay/users/GroupesUtilisateurs.h"
 #include "relay/users/NotificationsApplicatives.h"
@@ -123,6 +124,24 @@ struct TBase
     return Creer(Xi.ContextesNotifications(),
                  TypeContexteNotificationApplicative{0, ANotification, GContexteNotif_Utilisateur, AUtilisateur, std::move(AInfo)});
   }
+  std::uint32_t Compte(const char* ANom, const char* AAdresse, bool APartage = false)
+  {
+    return Creer(Xi.ComptesExpediteurs(),
+                 TypeCompteExpediteur{0, TypeLoginChiffre::Create(ANom), Chiffre(AAdresse), Chiffre("cle-" + std::string(ANom)), APartage});
+  }
+  std::uint32_t Informations(std::uint32_t ACompte, std::uint32_t AUtilisateur, TypeGenreUtilisateur AGenre, std::uint32_t AServeur,
+                             const char* AReponse = "")
+  {
+    TypeInformationsExpediteur i;
+    Xi.InformationsExpediteurs()->Defaut(i);
+    i.NumeroCompteExpediteur = ACompte;
+    i.NumeroUtilisateur = AUtilisateur;
+    i.GenreUtilisateur = AGenre;
+    i.NumeroServeurDonnees = AServeur;
+    i.AdresseReponse = Chiffre(AReponse);
+    i.Utilise = true;
+    return Creer(Xi.InformationsExpediteurs(), i);
+  }
 
   TBaseXiUTI Xi{0, nullptr, nullptr, 1};
   TPossede<TNetBaseUTI> Net;
@@ -195,10 +214,12 @@ TEST(TablesAnnexes, ClesUniques)
   const std::uint32_t sf1 = b.SousFamille(11, "Football", f1);
   const std::uint32_t sf2 = b.SousFamille(12, "Tennis", f1);
   const std::uint32_t n1 = b.Notification(GNotifApp_Sondage, "Titre", "Message");
+  const std::uint32_t c1 = b.Compte("envoi", "envoi@ecole.fr");
   ASSERT_EQ(u, b.Profs);  // a user and a group of the same number
   ASSERT_NE(b.Source(u, GSC_Navigateur, "id-1", "Firefox", "Maison"), 0u);
   ASSERT_NE(b.Relation(GFBU_Utilisateur, u, f1, sf1), 0u);
   ASSERT_NE(b.Cible(n1, u), 0u);
+  ASSERT_NE(b.Informations(c1, u, GU_BaseUti, b.S1), 0u);
   struct Cas
   {
     const char* nom;
@@ -236,8 +257,23 @@ TEST(TablesAnnexes, ClesUniques)
       {"cible sans utilisateur", [&] { return b.Cible(n1, 0); }, false},
       {"contexte", [&] { return b.Contexte(n1, u, {1, 2, 3}); }, true},
       {"contexte objet inexistant", [&] { return b.Contexte(n1, 99, {}); }, false},
+      // Sender accounts: one address; information once per (account, user, kind, server).
+      {"compte même adresse", [&] { return b.Compte("autre", "envoi@ecole.fr"); }, false},
+      {"compte autre adresse", [&] { return b.Compte("envoi", "second@ecole.fr"); }, true},
+      {"informations répétées", [&] { return b.Informations(c1, u, GU_BaseUti, b.S1); }, false},
+      {"informations autre serveur", [&] { return b.Informations(c1, u, GU_BaseUti, b.S2); }, true},
+      {"informations compte de serveur même numéro", [&] { return b.Informations(c1, durand, GU_ServeurDonnees, b.S1); }, true},
+      {"informations sans utilisateur", [&] { return b.Informations(c1, 0, GU_BaseUti, b.S1); }, true},
+      {"informations sans serveur", [&] { return b.Informations(c1, v, GU_BaseUti, 0); }, false},
   };
   for (const Cas& c : cas) EXPECT_EQ(c.creer() != 0, c.accepte) << c.nom;
+  // A new sender information sends from the server, everyone in blind copy.
+  TypeInformationsExpediteur neuve;
+  b.Xi.InformationsExpediteurs()->Defaut(neuve);
+  EXPECT_TRUE(neuve.TousEnCopieCachee);
+  EXPECT_TRUE(neuve.EnvoyerSurLeServeur);
+  EXPECT_FALSE(neuve.Utilise);
+  EXPECT_EQ(neuve.NumeroUtilisateur, 0u);
 }
 
 // Every row of the side tables comes back as written, through their sections in the
@@ -254,16 +290,23 @@ TEST(TablesAnnexes, AllerRetourParUnFluxDeProfils)
   const std::uint32_t notif = a.Notification(GNotifApp_ImportExportAuto, "Import", "Terminé");
   ASSERT_NE(a.Cible(notif, a.Martin, true), 0u);
   ASSERT_NE(a.Contexte(notif, a.Dupont, {0, 255, 7}), 0u);
+  const std::uint32_t compte = a.Compte("Secrétariat", "secretariat@ecole.fr", true);
+  const std::uint32_t iServeur = a.Informations(compte, durand, GU_ServeurDonnees, a.S2, "reponse@ecole.fr");
+  const std::uint32_t iSans = a.Informations(compte, 0, GU_BaseUti, a.S1);
+  ASSERT_NE(iServeur, 0u);
+  ASSERT_NE(iSans, 0u);
   ASSERT_NE(a.Source(a.Martin, GSC_ApplicationMobile, "tel-42", "Pixel", "Mon téléphone"), 0u);
 
   TBasePeuplee b(cVersionCourante);
   const std::vector<const char*> sections = {
+      "CompteExpediteur",
       "FAMILLEBU",
       "NOTIFICATIONAPPLICATIVE",
       "SOUSFAMILLEBU",
       "UTILISATEURSERVEURDONNEES",
       "CIBLENOTIFICATIONAPPLICATIVE",
       "CONTEXTENOTIFICATIONAPPLICATIVE",
+      "InformationsExpediteur",
       "RELATIONFAMILLEBU",
       "SOURCECONNEXIONCONNUE",
   };
@@ -308,6 +351,24 @@ TEST(TablesAnnexes, AllerRetourParUnFluxDeProfils)
   EXPECT_EQ(ctx.NumeroContexte, b.Dupont);
   EXPECT_EQ(ctx.Info, (TBytes{0, 255, 7}));
 
+  TypeCompteExpediteur cpt;
+  ASSERT_TRUE(x.ComptesExpediteurs()->LireCompteExpediteur(compte, cpt));
+  EXPECT_EQ(cpt.Nom.Valeur(), "Secrétariat");
+  EXPECT_EQ(b.Clair(cpt.Adresse), "secretariat@ecole.fr");
+  EXPECT_EQ(b.Clair(cpt.CleRecuperation), "cle-Secrétariat");
+  EXPECT_TRUE(cpt.EstPartage);
+  for (std::uint32_t n : {iServeur, iSans})
+  {
+    TypeInformationsExpediteur ecrite, lue;
+    a.Xi.InformationsExpediteurs()->LireInformationsExpediteur(n, ecrite);
+    ASSERT_TRUE(x.InformationsExpediteurs()->LireInformationsExpediteur(n, lue)) << n;
+    EXPECT_EQ(lue.GenreUtilisateur, ecrite.GenreUtilisateur) << n;
+    EXPECT_EQ(lue.NumeroUtilisateur, ecrite.NumeroUtilisateur) << n;
+    EXPECT_EQ(lue.NumeroServeurDonnees, ecrite.NumeroServeurDonnees) << n;
+    EXPECT_EQ(lue.NumeroCompteExpediteur, compte) << n;
+    EXPECT_EQ(b.Clair(lue.AdresseReponse), b.Clair(ecrite.AdresseReponse)) << n;
+    EXPECT_TRUE(lue.Utilise && lue.TousEnCopieCachee && lue.EnvoyerSurLeServeur) << n;
+  }
 
   TypeSourceConnexionConnue src;
   ASSERT_TRUE(x.SourcesConnexionsConnues()->LireSourceConnexionConnue(1, src));
@@ -349,6 +410,8 @@ TEST(TablesAnnexes, SectionsSelonLaVersionStockee)
     EXPECT_EQ(dynamic_cast<TNetNotificationApplicativeUTI*>(notifs) != nullptr, !c.notificationsAnciennes);
     EXPECT_NE(b.NetTable("SOURCECONNEXIONCONNUE"), nullptr);
     EXPECT_NE(b.NetTable("UTILISATEURSERVEURDONNEES"), nullptr);
+    EXPECT_NE(b.NetTable("CompteExpediteur"), nullptr);
+    EXPECT_NE(b.NetTable("InformationsExpediteur"), nullptr);
   }
 }
 
@@ -442,6 +505,7 @@ TEST(TablesAnnexes, ErreursDeConversion)
   const std::uint32_t identS1 = b.Xi.ServeursDonnees()->IdentDeNumero(b.S1);
   const std::uint32_t n = b.Notification(GNotifApp_Sondage, "t", "m");
   const std::uint32_t identNotif = b.Xi.NotificationsApplicatives()->IdentDeNumero(n);
+  const std::uint32_t identCompte = b.Xi.ComptesExpediteurs()->IdentDeNumero(b.Compte("c", "c@ecole.fr"));
   struct Cas
   {
     const char* nom;
@@ -469,6 +533,16 @@ TEST(TablesAnnexes, ErreursDeConversion)
       return b.NetTable("UTILISATEURSERVEURDONNEES")->ConvertirNetVersArticle(&s, &l, 0);
     };
   };
+  auto informations = [&](std::uint32_t AUtilisateur, std::uint32_t ACompte, std::uint32_t AServeur) {
+    return [&, AUtilisateur, ACompte, AServeur] {
+      TypeNetInformationsExpediteur s{};
+      s.IdentUtilisateur = AUtilisateur;
+      s.IdentCompteExpediteur = ACompte;
+      s.IdentServeurDonnees = AServeur;
+      TypeInformationsExpediteur l;
+      return b.NetTable("InformationsExpediteur")->ConvertirNetVersArticle(&s, &l, 0);
+    };
+  };
   auto source = [&](std::uint32_t AUtilisateur) {
     return [&, AUtilisateur] {
       TypeNetSourceConnexionConnue s{};
@@ -485,6 +559,11 @@ TEST(TablesAnnexes, ErreursDeConversion)
       {"contexte sans objet", contexte(0), true},
       {"compte de serveur", utilisateurServeur(identS1), false},
       {"compte de serveur sans serveur", utilisateurServeur(0), true},
+      {"informations", informations(identDupont, identCompte, identS1), false},
+      {"informations sans utilisateur", informations(0, identCompte, identS1), false},
+      {"informations utilisateur inconnu", informations(77, identCompte, identS1), true},
+      {"informations sans serveur", informations(identDupont, identCompte, 0), true},
+      {"informations sans compte", informations(identDupont, 0, identS1), true},
       {"source", source(identDupont), false},
       {"source sans utilisateur", source(0), true},
       {"source utilisateur inconnu", source(77), true},
