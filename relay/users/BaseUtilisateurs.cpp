@@ -5,14 +5,19 @@
 #include "framework/database/ExceptionsNet.h"
 #include "framework/database/net/ParametresBase.h"
 #include "framework/peers/Interlocuteur.h"
+#include "relay/users/Expediteurs.h"
+#include "relay/users/FamillesBU.h"
 #include "relay/users/Geographie.h"
 #include "relay/users/IdSourceIdentifiant.h"
 #include "relay/users/InstanciateurBaseUTI.h"
+#include "relay/users/NotificationsApplicatives.h"
 #include "relay/users/NetXiBaseUtilisateurs.h"
 #include "relay/users/ParametresSaisieMotsDePasse.h"
 #include "relay/users/ServeursDonnees.h"
 #include "relay/users/ServeursSecondaires.h"
+#include "relay/users/SourcesConnexionsConnues.h"
 #include "relay/users/Utilisateurs.h"
+#include "relay/users/UtilisateursServeursDonnees.h"
 
 KV_CLASSE_IMPL(TPersonnalisationBaseUTI)
 KV_CLASSE_IMPL(TNetBaseUTI)
@@ -67,18 +72,29 @@ void TBaseXiUTI::CreerTables()
   FRegions = Creer<TXiRegionBU>(*this);
   FServeursDonnees = Creer<TXiServeurDonnees>(*this);
   FServeursSecondaires = Creer<TXiServeurSecondaire>(*this, FServeursDonnees);
-  FSousFamilles = Creer<TXiSousFamilleBU>(*this);
-  FUtilisateursServeursDonnees = Creer<TXiUtilisateurServeurDonnees>(*this);
+  FSousFamilles = Creer<TXiSousFamilleBU>(*this, FFamilles);
+  FUtilisateursServeursDonnees = Creer<TXiUtilisateurServeurDonnees>(*this, FServeursDonnees);
   FVilles = Creer<TXiVilleBU>(*this);
   FUtilisateurs = Creer<TXiUtilisateur>(*this, FPays, FRegions, FVilles);
   FAffectations = Creer<TXiAffectationUtilisateur>(*this, FGroupes, FServeursDonnees, FUtilisateurs);
-  FCiblesNotifications = Creer<TXiCibleNotificationApplicative>(*this);
-  FContextesNotifications = Creer<TXiContexteNotificationApplicative>(*this);
+  FCiblesNotifications = Creer<TXiCibleNotificationApplicative>(*this, FNotificationsApplicatives, FUtilisateurs);
+  FContextesNotifications = Creer<TXiContexteNotificationApplicative>(*this, FNotificationsApplicatives, FUtilisateurs);
   FIdSourcesIdentifiants = Creer<TXiIdSourceIdentifiant>(*this, FUtilisateurs);
-  FInformationsExpediteurs = Creer<TXiInformationsExpediteur>(*this);
+  FInformationsExpediteurs =
+      Creer<TXiInformationsExpediteur>(*this, FComptesExpediteurs, FServeursDonnees, FUtilisateurs, FUtilisateursServeursDonnees);
   FModelesAffectations = Creer<TXiModeleAffectationUtilisateur>(*this, FGroupes, FModelesServeursDonnees, FUtilisateurs);
-  FRelationsFamilles = Creer<TXiRelationFamilleBU>(*this);
-  FSourcesConnexionsConnues = Creer<TXiSourceConnexionConnue>(*this);
+  FRelationsFamilles = Creer<TXiRelationFamilleBU>(*this, FFamilles, FGroupes, FSousFamilles, FUtilisateurs);
+  FSourcesConnexionsConnues = Creer<TXiSourceConnexionConnue>(*this, FUtilisateurs);
+}
+
+void TBaseXiUTI::DeclarerAssociations()
+{
+  TAssocParGenreValeurEtTable& a = Associations();
+  a.Associer(GFBU_Utilisateur, FUtilisateurs);
+  a.Associer(GFBU_GroupeUtilisateurs, FGroupes);
+  a.Associer(GU_BaseUti, FUtilisateurs);
+  a.Associer(GU_ServeurDonnees, FUtilisateursServeursDonnees);
+  a.Associer(GContexteNotif_Utilisateur, FUtilisateurs);
 }
 
 void TBaseXiUTI::CreerRequetes()
@@ -88,6 +104,7 @@ void TBaseXiUTI::CreerRequetes()
 
 void TBaseXiUTI::CreerRequetesVisu()
 {
+  AjouterRequetes(std::make_unique<TRequetesVisuFamilleBU>(FFamilles, FSousFamilles, FRelationsFamilles));
   AjouterRequetes(std::make_unique<TRequetesVisuUtilisateur>(FUtilisateurs, FVilles, FRegions, FPays));
 }
 
@@ -216,20 +233,29 @@ void TNetBaseUTI::EnregistrerNetDonneesCorps()
   parametres->AjouterNetParametresBase(std::make_unique<TNetParametresSaisieMotsDePasse>(
       static_cast<IBaseFichierNet*>(this), FBaseXiUTI->ParametresSaisieMotsDePasse()));
 
-  // In the order of the file's sections; tables whose stored layout this program does
-  // not hold yet are kept in memory only.
+  // In the order of the file's sections.
   TInstanciateurProfilServeur::Instancier(this, 168, false);
+  TInstanciateurCompteExpediteur::Instancier(this, 96, false);
+  TInstanciateurFamilleBU::Instancier(this, 29, false);
   TInstanciateurGroupeUtilisateurs::Instancier(this, 50, false);
   TInstanciateurModeleServeurDonnees::Instancier(this, 50, false);
+  TInstanciateurNotificationApplicative::Instancier(this, 110, false);
   TInstanciateurPaysBU::Instancier(this, 37, false);
   TInstanciateurRegionBU::Instancier(this, 15, false);
   TInstanciateurServeurDonnees::Instancier(this, 260, false);
   TInstanciateurServeurSecondaire::Instancier(this, 120, false);
+  TInstanciateurSousFamilleBU::Instancier(this, 33, false);
+  TInstanciateurUtilisateurServeurDonnees::Instancier(this, 148, false);
   TInstanciateurVilleBU::Instancier(this, 31, false);
   TInstanciateurUtilisateur::Instancier(this, 148, false);
   TInstanciateurAffectationUtilisateur::Instancier(this, 16, false);
+  TInstanciateurCibleNotificationApplicative::Instancier(this, 110, false);
+  TInstanciateurContexteNotificationApplicative::Instancier(this, 110, false);
   TInstanciateurIdSourceIdentifiant::Instancier(this, 128, false);
+  TInstanciateurInformationsExpediteur::Instancier(this, 96, false);
   TInstanciateurModeleAffectationUtilisateur::Instancier(this, 16, false);
+  TInstanciateurRelationFamilleBU::Instancier(this, 17, false);
+  TInstanciateurSourceConnexionConnue::Instancier(this, 20, false);
   EnregistrerNetDonnee(TPossede<TCustomNetDonnee>(Nouveau<TNetDonneeNotification>(static_cast<IBaseFichierNet*>(this))));
 
   if (FGestionnaires.ServeursDonnees)

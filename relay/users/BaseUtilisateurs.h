@@ -17,8 +17,17 @@
 #include "relay/users/FormatBaseUtilisateurs.h"
 #include "relay/users/AffectationsUtilisateurs.h"
 #include "relay/users/GroupesUtilisateurs.h"
-#include "relay/users/TablesAnnexesUTI.h"
 
+class TXiCompteExpediteur;
+class TXiFamilleBU;
+class TXiNotificationApplicative;
+class TXiSousFamilleBU;
+class TXiUtilisateurServeurDonnees;
+class TXiCibleNotificationApplicative;
+class TXiContexteNotificationApplicative;
+class TXiInformationsExpediteur;
+class TXiRelationFamilleBU;
+class TXiSourceConnexionConnue;
 class TXiServeurDonnees;
 class TXiServeurSecondaire;
 class TXiModeleServeurDonnees;
@@ -46,6 +55,8 @@ public:
 
   void CreerParametres() override;
   void CreerTables() override;
+  // Which table each genre value points into.
+  void DeclarerAssociations() override;
   void CreerRequetes() override;
   void CreerRequetesVisu() override;
   void InitialiserParametres() override;
