@@ -31,6 +31,7 @@
 #include "platform/core/Fichiers.h"
 #include "relay/administration/AdminServeurJournalEvenement.h"
 #include "relay/remoteadmin/ServiceAdministrationApplicatifServeur.h"
+#include "relay/remoteadmin/SystemeFichierADistance.h"
 #include "relay/security/BlacklistageAdminServeur.h"
 #include "relay/security/JetonsLogin.h"
 #include "relay/security/QuiDroits.h"
@@ -305,6 +306,20 @@ void TGestionAdministrationADistance::DeclarerServices(TListeProxiesServicesInvo
   if (FCollaborateurs.GestionBaseUtilisateurs)
     CreerServiceInvocable<TServiceASGestionUtilisateurs>(&AListe, accesseur, FCollaborateurs.GestionBaseUtilisateurs.get(),
                                                          FCollaborateurs.Journal.get());
+  // The file system stays under its root folder, by default the program's data folder.
+  const TypeParametresSystemeFichiers parametres = TypeParametresSystemeFichiers::Lire(
+      FCollaborateurs.Persistance.get(),
+      FCollaborateurs.DossierSpecial ? FCollaborateurs.DossierSpecial->DossierDonnees() : std::string());
+  CreerServiceInvocable<TServiceSystemeFichiersADistanceAsync>(
+      &AListe, accesseur,
+      TRef<TImplSystemeFichierADistance>(NouveauRef<TImplSystemeFichierADistancePourSI>(
+                                             FCollaborateurs.PersistanceSociete.get(), parametres, [this] { return Pairs(); })
+                                             .get()));
+}
+
+std::vector<TInterlocuteurServiceCommunication*> TGestionAdministrationADistance::Pairs() const
+{
+  return {FInterlocuteurTube.get(), FInterlocuteurTCP.get()};
 }
 
 void TGestionAdministrationADistance::DeclarerProxiesNotification(TInterlocuteurServiceCommunication* AInterlocuteur,
@@ -322,6 +337,7 @@ void TGestionAdministrationADistance::DeclarerProxiesNotification(TInterlocuteur
     }
   };
   ::DeclarerProxiesNotification<TDecl>(AInterlocuteur->GetGestionnaireCS(), AInvocateur);
+  DeclarerNotificationSystemeFichiers(AInterlocuteur->GetGestionnaireCS(), AInvocateur);
 }
 
 // The TCP peer serves the same services, checked the same way.

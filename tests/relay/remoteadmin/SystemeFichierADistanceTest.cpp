@@ -1,0 +1,653 @@
+// The remote file system: where clients' paths land under the root folder, and the service
+// as test consoles use it over the channel's local socket.
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
+#include <functional>
+#include <unordered_map>
+#include <set>
+
+#include "framework/application/ImplParametresServiceNT.h"
+#include "framework/application/PersistanceParametresApplicatif.h"
+#include "framework/core/AttenteBloquante.h"
+#include "framework/core/DictionnaireExtensions.h"
+#include "framework/peers/InterlocuteurServiceCommunication.h"
+#include "framework/peers/UtilitaireInterlocuteursDistants.h"
+#include "framework/transport/DonneesAnnexesComposees.h"
+#include "platform/core/BoucleEvenements.h"
+#include "relay/administration/AdminServeurJournalEvenement.h"
+#include "relay/remoteadmin/GestionAdministrationADistance.h"
+#include "relay/remoteadmin/SystemeFichierADistance.h"
+#include "tests/framework/application/EnvironnementIsole.h"
+#include "tests/relay/security/Sessions.h"
+#include "tools/ConsoleEssai.h"
+
+using namespace essai;
+namespace fs = std::filesystem;
+
+namespace
+{
+// Where the paths land: the cases share one root holding a folder, a link to "/" and a
+// link to a folder inside the root.
+class RacineSystemeFichiers : public EnvironnementIsole
+{
+};
+
+TEST_F(RacineSystemeFichiers, CheminsResolusSousLaRacineSansSuivreLesLiens)
+{
+  const std::string racine = Chemin("racine");
+  fs::create_directories(racine + "/sous/dossier");
+  fs::create_directory_symlink("/", racine + "/versracine");
+  fs::create_directory_symlink(racine + "/sous", racine + "/interne");
+  const TRacineSystemeFichiers r(racine);
+  struct TCas
+  {
+    std::string Chemin;
+    std::string Attendu;  // empty: refused
+  };
+  const std::vector<TCas> cas = {
+      {"", racine},
+      {".", racine},
+      {racine, racine},
+      {"sous/dossier", racine + "/sous/dossier"},
+      {racine + "/sous/./dossier/", racine + "/sous/dossier"},
+      {"sous/../sous/x", racine + "/sous/x"},
+      {"inexistant/plus/loin", racine + "/inexistant/plus/loin"},
+      {"..", ""},
+      {"sous/../..", ""},
+      {"../racine2", ""},
+      {"/etc/passwd", ""},
+      {"/", ""},
+      {racine + "2/x", ""},
+      {"versracine", ""},
+      {"versracine/etc/passwd", ""},
+      // Even a link that stays inside the root is refused: no link is followed.
+      {"interne/dossier", ""},
+  };
+  for (const TCas& c : cas)
+  {
+    std::string obtenu;
+    try
+    {
+      obtenu = r.Resoudre(c.Chemin);
+    }
+    catch (const Exception&)
+    {
+      obtenu.clear();
+    }
+    EXPECT_EQ(obtenu, c.Attendu) << "'" << c.Chemin << "'";
+  }
+  EXPECT_EQ(r.Joindre(racine + "/sous", "neuf"), racine + "/sous/neuf");
+  EXPECT_THROW(r.Joindre(racine + "/sous", "/tmp"), Exception);
+  EXPECT_THROW(TRacineSystemeFichiers("").Resoudre("x"), Exception);
+}
+
+// ---------------------------------------------------------------------------
+
+class IServiceLoginEssaiSF : public virtual IInterface
+{
+public:
+  KV_INTERFACE("{35143BFD-4BAD-4E23-8AD2-11427289EE97}")
+  virtual TBytes SeLoguerEssai(std::uint32_t AUtilisateur, TGUID& AJeton) = 0;
+};
+KV_SERVICE(IServiceLoginEssaiSF, IInterface, (SeLoguerEssai, "AUtilisateur", KvSortie("AJeton")))
+
+// Stands in for the console login: a session of the user for the calling endpoint.
+class TServiceLoginEssaiSF : public TServiceInvocable, public virtual IServiceLoginEssaiSF
+{
+public:
+  KV_INTERFACES(IServiceLoginEssaiSF)
+  using Heritee = TServiceInvocable;
+  TServiceLoginEssaiSF(TListeProxiesServicesInvocables* AListe, IGestionSessionsUtilisateurs* ASessions,
+                       TGestionAdministrationADistance* AGestion)
+      : TServiceInvocable(AListe), FSessions(ASessions), FGestion(AGestion)
+  {
+  }
+  void DefinirProxies() override
+  {
+    RecenserInterface<IServiceLoginEssaiSF>()->TrouverMethode("SeLoguerEssai")->SetAutorisationsSpeciales(0x100);
+  }
+  TBytes SeLoguerEssai(std::uint32_t AUtilisateur, TGUID& AJeton) override
+  {
+    AJeton = TKVFactoryGUID::NouveauGUID();
+    TRef<IInterlocuteur> tube = FGestion->GetInterlocuteur();
+    FSessions->CreerSessionClientHttp(AJeton, IdInterlocuteurSourceEchange(), tube.get(), DemandeModif, AutoriseModif, 0,
+                                      AUtilisateur, PL_Kovalin, false, "console");
+    TBytes cle;
+    TryActiverChiffrementCanalAppelant(tube.get(), cle);
+    return cle;
+  }
+
+private:
+  TRef<IGestionSessionsUtilisateurs> FSessions;
+  TGestionAdministrationADistance* FGestion;
+};
+
+class TGestionAvecLoginEssaiSF : public TGestionAdministrationADistance
+{
+public:
+  using TGestionAdministrationADistance::TGestionAdministrationADistance;
+
+protected:
+  void DeclarerServices(TListeProxiesServicesInvocables& AListe) override
+  {
+    TGestionAdministrationADistance::DeclarerServices(AListe);
+    CreerServiceInvocable<TServiceLoginEssaiSF>(&AListe, Collaborateurs().GestionSessions.get(), this);
+  }
+};
+
+class TParametresServiceEssaiSF : public TObjetInterfacable, public virtual IParametresServicesNT
+{
+public:
+  KV_INTERFACES(IParametresServicesNT)
+  using Heritee = TObjetInterfacable;
+  TParametresServiceEssaiSF() : TObjetInterfacable(true) {}
+  std::string NomService() override { return "PonteralEssaiSF"; }
+  std::string NomAffiche() override { return "Ponteral"; }
+  std::string Description() override { return "Relais"; }
+  std::string Executable() override { return {}; }
+  std::string ParametresLigneDeCommande() override { return {}; }
+  std::vector<std::string> Dependances() override { return {}; }
+  std::string Login() override { return {}; }
+  std::string MotDePasse() override { return {}; }
+  void SignalerArret() override {}
+};
+
+// What one console hears: every answer and every passed-on request, by call identifier.
+class TEcouteSystemeFichiers : public TObjetInterfacable, public virtual IServiceNotifSystemeFichierADistance
+{
+public:
+  KV_INTERFACES(IServiceNotifSystemeFichierADistance)
+  using Heritee = TObjetInterfacable;
+  TEcouteSystemeFichiers() : TObjetInterfacable(true) {}
+
+  struct TRecu
+  {
+    std::string Operation;
+    bool Booleen = false;
+    std::string Texte;
+    std::vector<std::string> Noms;
+    TFichierOuRepertoireDynArray Entrees;
+    TDisqueOuPartageDynArray Disques, Partages;
+    TBytes Contenu;
+  };
+  std::unordered_map<TGUID, TRecu, THachageGUID> Recus;
+  std::size_t Nombre = 0;
+
+  TRecu& Noter(const TGUID& I, const char* AOperation)
+  {
+    ++Nombre;
+    TRecu& r = Recus[I];
+    r.Operation = AOperation;
+    return r;
+  }
+  void GetInfosServeurAsync(const std::string& C, const TGUID& I) override { Noter(I, "GetInfosServeurAsync").Texte = C; }
+  void SurReponseInfosServeurAsync(const TGUID& I, const std::string& U, const std::string&, const std::string& M,
+                                   const TDisqueOuPartageDynArray& L, const TDisqueOuPartageDynArray& P) override
+  {
+    TRecu& r = Noter(I, "SurReponseInfosServeurAsync");
+    r.Texte = U + "|" + M;
+    r.Disques = L;
+    r.Partages = P;
+  }
+  void GetPartageMemorisesAsync(const std::string&, const TGUID& I) override { Noter(I, "GetPartageMemorisesAsync"); }
+  void SurReponsePartageMemorisesAsync(const TGUID& I, const TDisqueOuPartageDynArray& A) override
+  {
+    Noter(I, "SurReponsePartageMemorisesAsync").Partages = A;
+  }
+  void EstUnCheminAccessibleAsync(const std::string&, const TGUID& I, const std::string&, bool, bool) override
+  {
+    Noter(I, "EstUnCheminAccessibleAsync");
+  }
+  void SurReponseEstUnCheminAccessibleAsync(const TGUID& I, bool A) override
+  {
+    Noter(I, "SurReponseEstUnCheminAccessibleAsync").Booleen = A;
+  }
+  void TesterDroitEcritureFichierAsync(const std::string&, const TGUID& I, const std::string&) override
+  {
+    Noter(I, "TesterDroitEcritureFichierAsync");
+  }
+  void SurReponseTestDroitEcritureFichierAsync(const TGUID& I, bool A, const std::string& T) override
+  {
+    TRecu& r = Noter(I, "SurReponseTestDroitEcritureFichierAsync");
+    r.Booleen = A;
+    r.Texte = T;
+  }
+  void GetRepertoiresFilsAsync(const std::string&, const TGUID& I, const std::string&, bool) override
+  {
+    Noter(I, "GetRepertoiresFilsAsync");
+  }
+  void SurReponseRepertoiresFilsAsync(const TGUID& I, const std::vector<std::string>& A) override
+  {
+    Noter(I, "SurReponseRepertoiresFilsAsync").Noms = A;
+  }
+  void GetRepertoiresEtFichiersAsync(const std::string& C, const TGUID& I, const std::string& P,
+                                     const std::vector<std::string>& F, bool) override
+  {
+    TRecu& r = Noter(I, "GetRepertoiresEtFichiersAsync");
+    r.Texte = C + "|" + P;
+    r.Noms = F;
+  }
+  void SurReponseRepertoiresEtFichiersAsync(const TGUID& I, const TFichierOuRepertoireDynArray& A) override
+  {
+    Noter(I, "SurReponseRepertoiresEtFichiersAsync").Entrees = A;
+  }
+  void CreerDossierAsync(const std::string&, const TGUID& I, const std::string&, const std::string&) override
+  {
+    Noter(I, "CreerDossierAsync");
+  }
+  void SurReponseCreerDossierAsync(const TGUID& I) override { Noter(I, "SurReponseCreerDossierAsync"); }
+  void RenommerDossierAsync(const std::string&, const TGUID& I, const std::string&, const std::string&,
+                            const std::string&) override
+  {
+    Noter(I, "RenommerDossierAsync");
+  }
+  void SurReponseRenommerDossierAsync(const TGUID& I) override { Noter(I, "SurReponseRenommerDossierAsync"); }
+  void DeclarerPartageAsync(const std::string&, const TGUID& I, const std::string&) override { Noter(I, "DeclarerPartageAsync"); }
+  void SurReponseDeclarerPartageAsync(const TGUID& I) override { Noter(I, "SurReponseDeclarerPartageAsync"); }
+  void SupprimerDeclarationPartageAsync(const std::string&, const TGUID& I, const std::string&) override
+  {
+    Noter(I, "SupprimerDeclarationPartageAsync");
+  }
+  void SurReponseSupprimerDeclarationPartageAsync(const TGUID& I) override
+  {
+    Noter(I, "SurReponseSupprimerDeclarationPartageAsync");
+  }
+  void RecupererContenuFichierAsync(const std::string&, const TGUID& I, const std::string&) override
+  {
+    Noter(I, "RecupererContenuFichierAsync");
+  }
+  void SurReponseRecupererContenuFichierAsync(const TGUID& I, const TBytes& A) override
+  {
+    Noter(I, "SurReponseRecupererContenuFichierAsync").Contenu = A;
+  }
+  void EnregistrerContenuFichierAsync(const std::string&, const TGUID& I, const std::string&, const TBytes&) override
+  {
+    Noter(I, "EnregistrerContenuFichierAsync");
+  }
+  void SurReponseEnregistrerContenuFichierAsync(const TGUID& I, bool A) override
+  {
+    Noter(I, "SurReponseEnregistrerContenuFichierAsync").Booleen = A;
+  }
+  void SurException(const TGUID& I, const std::string& M) override { Noter(I, "SurException").Texte = M; }
+};
+
+TBytes Octets(const std::string& S) { return TBytes(S.begin(), S.end()); }
+
+// find's view of a folder at depth 1, without dot names and links.
+std::set<std::string> Find(const std::string& ADossier, const std::string& ATypes)
+{
+  std::set<std::string> r;
+  const std::string commande =
+      "find '" + ADossier + "' -mindepth 1 -maxdepth 1 -not -name '.*' \\( " + ATypes + " \\) -printf '%f\\n'";
+  FILE* f = ::popen(commande.c_str(), "r");
+  if (!f) return r;
+  char ligne[4096];
+  while (std::fgets(ligne, sizeof ligne, f))
+  {
+    std::string s(ligne);
+    if (!s.empty() && s.back() == '\n') s.pop_back();
+    r.insert(s);
+  }
+  ::pclose(f);
+  return r;
+}
+
+class SystemeFichierADistance : public EnvironnementIsole
+{
+protected:
+  void SetUp() override
+  {
+    EnvironnementIsole::SetUp();
+    Boucle = CreerBoucleAsio();
+    DefinirBouclePrincipale(Boucle.get());
+    Attente = NouveauRef<TAttenteBloquante>(true, Boucle.get());
+    Sessions = std::make_unique<TSessions>();
+    Sessions->Gestion->CreerSessionApplicative();
+    Journal = NouveauRef<TAdminServeurJournalEvenement>(Chemin("donnees"), TypeParametresJournal{}, false);
+    Memoire = NouveauRef<TMemorisationJetonLogin>(0);
+    TSingletonDictionnaireExtensions::AjouterExtension(IMemorisationJetonLogin::IID,
+                                                       TRef<IMemorisationJetonLogin>(Memoire.get()));
+    Racine = Chemin("racine");
+    fs::create_directories(Racine);
+  }
+  void TearDown() override
+  {
+    for (auto& [console, ecoute] : Ecoutes)
+      console->Notifications().InvocateurDe<IServiceNotifSystemeFichierADistance>().Desabonner(
+          static_cast<IServiceNotifSystemeFichierADistance*>(ecoute.get()));
+    Ecoutes.clear();
+    Consoles.clear();
+    if (Gestion) Gestion->Liberer();
+    Gestion = nullptr;
+    TSingletonDictionnaireExtensions::SupprimerExtension(IMemorisationJetonLogin::IID);
+    Memoire = nullptr;
+    Journal = nullptr;
+    Sessions.reset();
+    Attente = nullptr;
+    DefinirBouclePrincipale(nullptr);
+    Boucle.reset();
+    EnvironnementIsole::TearDown();
+  }
+  // The channel with the file system bounded by AReglages (the node's children).
+  void Construire(const std::string& AReglages = {})
+  {
+    Ecrire(Chemin("ponteral.xcfg"), "<?xml version=\"1.0\" encoding=\"UTF-8\"?><ROOT><SYSTEMEFICHIERSADISTANCE><RACINE>" +
+                                        Racine + "</RACINE>" + AReglages + "</SYSTEMEFICHIERSADISTANCE></ROOT>");
+    TypeCollaborateursAdministrationADistance c;
+    c.InformationApplication = NouveauRef<TInformationApplication>("PONTERAL", PKV_MIRELTO, GAI_Zororo, TypeVersion{1, 0, 0, 0},
+                                                                   win64, FRANCE, SEN_Aucune);
+    c.Attente = Attente;
+    c.Journal = TRef<IAdminJournalEvenement>(Journal.get());
+    c.Persistance = TPersistanceParametresApplicatif::CreateFichier(Chemin("ponteral.xcfg"), nullptr, "1.0");
+    c.PersistanceSociete = TPersistanceParametresApplicatif::CreateFichier(Chemin("config.xcfg"), nullptr, "1.0");
+    c.ParametresServicesNT = NouveauRef<TParametresServiceEssaiSF>();
+    c.IdComposant = "ADMINZORORO";
+    c.AccesseurSession = TRef<IAccesseurLectureSessionCourante>(Sessions->Courante.get());
+    c.GestionSessions = TRef<IGestionSessionsUtilisateurs>(Sessions->Gestion.get());
+    c.DossierJournaux = Chemin("Journaux");
+    c.DossierListeServeurs = Chemin("liste");
+    c.CheminExecutable = Chemin("bin/ponteral");
+    Ecrire(c.CheminExecutable, "#!/bin/sh\n");
+    Gestion = TGestionAdministrationADistance::Creer<TGestionAvecLoginEssaiSF>(std::move(c));
+    Gestion->Demarrer(2);
+  }
+  bool Attendre(const std::function<bool()>& APredicat, int ASecondes = 5)
+  {
+    const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(ASecondes);
+    while (!APredicat() && std::chrono::steady_clock::now() < fin) AttendreAvecDelai(Attente.get(), 10);
+    return APredicat();
+  }
+  // A console logged in as the administrator, hearing the file system.
+  TConsoleEssai& Console(bool ALoguer = true)
+  {
+    Consoles.push_back(TConsoleEssai::SurTube(Attente.get(), Gestion->NomTube()));
+    TConsoleEssai& console = *Consoles.back();
+    EXPECT_TRUE(console.Connecter());
+    auto ecoute = NouveauRef<TEcouteSystemeFichiers>();
+    console.Notifications().InvocateurDe<IServiceNotifSystemeFichierADistance>().Abonner(
+        static_cast<IServiceNotifSystemeFichierADistance*>(ecoute.get()), false);
+    Ecoutes.emplace_back(&console, ecoute);
+    if (ALoguer)
+    {
+      TGUID jeton;
+      const TBytes cle = console.Service<IServiceLoginEssaiSF>()->SeLoguerEssai(1, jeton);
+      ActiverChiffrementCanalOrigine(console.Image(), cle);
+      Memoire->AffecterJeton(jeton);
+    }
+    return console;
+  }
+  TEcouteSystemeFichiers& Ecoute(TConsoleEssai& AConsole)
+  {
+    for (auto& [c, e] : Ecoutes)
+      if (c == &AConsole) return *e;
+    throw Exception("console inconnue");
+  }
+  TRef<IServiceNotifSystemeFichierADistance> Service(TConsoleEssai& AConsole)
+  {
+    return AConsole.Service<IServiceNotifSystemeFichierADistance>();
+  }
+  // Makes the request with a new call identifier and waits for its answer.
+  TEcouteSystemeFichiers::TRecu Demander(TConsoleEssai& AConsole,
+                                         const std::function<void(IServiceNotifSystemeFichierADistance&, const TGUID&)>& ADemande)
+  {
+    const TGUID id = TKVFactoryGUID::NouveauGUID();
+    ADemande(*Service(AConsole), id);
+    TEcouteSystemeFichiers& e = Ecoute(AConsole);
+    EXPECT_TRUE(Attendre([&] { return e.Recus.count(id) != 0; })) << "sans réponse";
+    return e.Recus.count(id) ? e.Recus[id] : TEcouteSystemeFichiers::TRecu{};
+  }
+
+  std::unique_ptr<IBoucleEvenements> Boucle;
+  TRef<IAttente> Attente;
+  std::unique_ptr<TSessions> Sessions;
+  TRef<TAdminServeurJournalEvenement> Journal;
+  TRef<TMemorisationJetonLogin> Memoire;
+  TRef<TGestionAdministrationADistance> Gestion;
+  std::vector<std::unique_ptr<TConsoleEssai>> Consoles;
+  std::vector<std::pair<TConsoleEssai*, TRef<TEcouteSystemeFichiers>>> Ecoutes;
+  std::string Racine;
+};
+}  // namespace
+
+// A listing is what find sees at depth 1 (no dot names, no links, no special files);
+// hidden names come when asked; a path that leaves the root is refused.
+TEST_F(SystemeFichierADistance, ListagesConfinesALaRacine)
+{
+  fs::create_directories(Racine + "/Alpha");
+  fs::create_directories(Racine + "/beta");
+  fs::create_directories(Racine + "/.cache");
+  Ecrire(Racine + "/notes.XML", "x");
+  Ecrire(Racine + "/lisezmoi.txt", "abc");
+  Ecrire(Racine + "/.profil", "p");
+  fs::create_directory_symlink("/", Racine + "/versracine");
+  fs::create_symlink(Racine + "/notes.XML", Racine + "/lien.xml");
+  ASSERT_EQ(::mkfifo((Racine + "/tube").c_str(), 0600), 0);
+  Construire();
+  TConsoleEssai& console = Console();
+
+  auto fils = Demander(console, [&](auto& S, const TGUID& I) { S.GetRepertoiresFilsAsync("", I, Racine, false); });
+  ASSERT_EQ(fils.Operation, "SurReponseRepertoiresFilsAsync") << fils.Texte;
+  std::set<std::string> noms;
+  for (const auto& n : fils.Noms) noms.insert(fs::path(n).filename().string());
+  EXPECT_EQ(noms, Find(Racine, "-type d"));
+  EXPECT_EQ(noms, (std::set<std::string>{"Alpha", "beta"}));
+
+  auto tout = Demander(console, [&](auto& S, const TGUID& I) { S.GetRepertoiresEtFichiersAsync("", I, Racine, {"*"}, false); });
+  ASSERT_EQ(tout.Operation, "SurReponseRepertoiresEtFichiersAsync") << tout.Texte;
+  std::set<std::string> entrees;
+  for (const auto& e : tout.Entrees) entrees.insert(e.Nom);
+  EXPECT_EQ(entrees, Find(Racine, "-type d -o -type f"));
+  for (const auto& e : tout.Entrees)
+    {
+    if (e.Nom == "lisezmoi.txt") { EXPECT_TRUE(e.EstUnFichier && e.Taille == 3); }
+  }
+
+  struct TCas
+  {
+    const char* Nom;
+    std::vector<std::string> Filtres;
+    bool Caches;
+    std::set<std::string> Attendus;
+  };
+  const std::vector<TCas> cas = {
+      {"sans filtre : les dossiers", {}, false, {"Alpha", "beta"}},
+      {"masque sans la casse", {".xml"}, false, {"Alpha", "beta", "notes.XML"}},
+      {"cachés demandés", {"*"}, true, {"Alpha", "beta", ".cache", "notes.XML", "lisezmoi.txt", ".profil"}},
+  };
+  for (const TCas& c : cas)
+  {
+    auto r = Demander(console, [&](auto& S, const TGUID& I) { S.GetRepertoiresEtFichiersAsync("", I, "", c.Filtres, c.Caches); });
+    std::set<std::string> obtenus;
+    for (const auto& e : r.Entrees) obtenus.insert(e.Nom);
+    EXPECT_EQ(obtenus, c.Attendus) << c.Nom;
+  }
+
+  for (const std::string& chemin : {std::string(".."), Racine + "/..", std::string("/etc"), std::string("versracine"),
+                                   Racine + "/versracine/etc"})
+  {
+    auto r = Demander(console, [&](auto& S, const TGUID& I) { S.GetRepertoiresEtFichiersAsync("", I, chemin, {"*"}, true); });
+    EXPECT_EQ(r.Operation, "SurException") << chemin;
+    EXPECT_NE(r.Texte.find("Chemin refusé"), std::string::npos) << chemin << " : " << r.Texte;
+    r = Demander(console, [&](auto& S, const TGUID& I) { S.RecupererContenuFichierAsync("", I, chemin + "/passwd"); });
+    EXPECT_EQ(r.Operation, "SurException") << chemin;
+  }
+  // The one fixed drive is the root.
+  auto infos = Demander(console, [&](auto& S, const TGUID& I) { S.GetInfosServeurAsync("", I); });
+  ASSERT_EQ(infos.Disques.size(), 1u);
+  EXPECT_EQ(infos.Disques[0].Chemin, fs::canonical(Racine).string());
+}
+
+// Writing creates the missing folders and replaces the file at once; a write that fails
+// halfway leaves the old file whole; reading gives the bytes back.
+TEST_F(SystemeFichierADistance, EcrituresEtLectures)
+{
+  Construire();
+  TConsoleEssai& console = Console();
+  const std::string fichier = Racine + "/neuf/sous/fichier.txt";
+  auto r = Demander(console, [&](auto& S, const TGUID& I) { S.EnregistrerContenuFichierAsync("", I, fichier, Octets("bonjour")); });
+  EXPECT_EQ(r.Operation, "SurReponseEnregistrerContenuFichierAsync");
+  EXPECT_TRUE(r.Booleen);
+  EXPECT_EQ(Lire(fichier), "bonjour");
+  r = Demander(console, [&](auto& S, const TGUID& I) { S.RecupererContenuFichierAsync("", I, fichier); });
+  EXPECT_EQ(r.Contenu, Octets("bonjour"));
+  r = Demander(console, [&](auto& S, const TGUID& I) { S.RecupererContenuFichierAsync("", I, Racine + "/absent"); });
+  EXPECT_EQ(r.Operation, "SurReponseRecupererContenuFichierAsync");
+  EXPECT_TRUE(r.Contenu.empty());
+  r = Demander(console, [&](auto& S, const TGUID& I) { S.EnregistrerContenuFichierAsync("", I, "nu.txt", Octets("x")); });
+  EXPECT_FALSE(r.Booleen);
+
+  // The disk refuses past 64 bytes halfway through the write.
+  const std::string ancien(40, 'a');
+  Ecrire(Racine + "/garde.txt", ancien);
+  rlimit avant{};
+  ::getrlimit(RLIMIT_FSIZE, &avant);
+  const auto signal = ::signal(SIGXFSZ, SIG_IGN);
+  rlimit limite = avant;
+  limite.rlim_cur = 64;
+  ::setrlimit(RLIMIT_FSIZE, &limite);
+  const TGUID id = TKVFactoryGUID::NouveauGUID();
+  Service(console)->EnregistrerContenuFichierAsync("", id, Racine + "/garde.txt", TBytes(200, 'b'));
+  const bool repondu = Attendre([&] { return Ecoute(console).Recus.count(id) != 0; });
+  ::setrlimit(RLIMIT_FSIZE, &avant);
+  ::signal(SIGXFSZ, signal);
+  ASSERT_TRUE(repondu);
+  EXPECT_FALSE(Ecoute(console).Recus[id].Booleen);
+  EXPECT_EQ(Lire(Racine + "/garde.txt"), ancien);
+
+  // Folders: created, renamed, never out of the root.
+  r = Demander(console, [&](auto& S, const TGUID& I) { S.CreerDossierAsync("", I, Racine, "d1/d2"); });
+  EXPECT_EQ(r.Operation, "SurReponseCreerDossierAsync");
+  EXPECT_TRUE(fs::is_directory(Racine + "/d1/d2"));
+  r = Demander(console, [&](auto& S, const TGUID& I) { S.RenommerDossierAsync("", I, Racine + "/d1", "d2", "d3"); });
+  EXPECT_EQ(r.Operation, "SurReponseRenommerDossierAsync");
+  EXPECT_TRUE(fs::is_directory(Racine + "/d1/d3"));
+  r = Demander(console, [&](auto& S, const TGUID& I) { S.RenommerDossierAsync("", I, Racine + "/d1", "d3", "../../dehors"); });
+  EXPECT_EQ(r.Operation, "SurException");
+  EXPECT_FALSE(fs::exists(Chemin("dehors")));
+  r = Demander(console, [&](auto& S, const TGUID& I) { S.CreerDossierAsync("", I, Racine, "/tmp/sf-dehors"); });
+  EXPECT_EQ(r.Operation, "SurException");
+
+  // Accessibility: no write check on files; an empty path is not reachable.
+  Ecrire(Racine + "/lecture.txt", "r");
+  ::chmod((Racine + "/lecture.txt").c_str(), 0444);
+  r = Demander(console, [&](auto& S, const TGUID& I) { S.EstUnCheminAccessibleAsync("", I, Racine + "/lecture.txt", true, true); });
+  EXPECT_TRUE(r.Booleen);
+  r = Demander(console, [&](auto& S, const TGUID& I) { S.EstUnCheminAccessibleAsync("", I, "", false, false); });
+  EXPECT_EQ(r.Operation, "SurReponseEstUnCheminAccessibleAsync");
+  EXPECT_FALSE(r.Booleen);
+  r = Demander(console, [&](auto& S, const TGUID& I) { S.EstUnCheminAccessibleAsync("", I, Racine + "/d1", false, true); });
+  EXPECT_TRUE(r.Booleen);
+  r = Demander(console, [&](auto& S, const TGUID& I) { S.TesterDroitEcritureFichierAsync("", I, Racine + "/nouveau.txt"); });
+  EXPECT_EQ(r.Operation, "SurReponseTestDroitEcritureFichierAsync");
+  EXPECT_TRUE(r.Booleen);
+}
+
+// Over the size bound, or beyond the treatments running at once: refused at once.
+TEST_F(SystemeFichierADistance, BornesRefuseesAussitot)
+{
+  Construire("<TAILLEMAXIMALE>100</TAILLEMAXIMALE><TRAITEMENTSSIMULTANES>1</TRAITEMENTSSIMULTANES>");
+  TConsoleEssai& console = Console();
+  Ecrire(Racine + "/gros.bin", std::string(101, 'g'));
+  auto r = Demander(console, [&](auto& S, const TGUID& I) { S.RecupererContenuFichierAsync("", I, Racine + "/gros.bin"); });
+  EXPECT_EQ(r.Operation, "SurException");
+  EXPECT_NE(r.Texte.find("trop volumineux"), std::string::npos) << r.Texte;
+  r = Demander(console, [&](auto& S, const TGUID& I) { S.EnregistrerContenuFichierAsync("", I, Racine + "/x.bin", TBytes(101, 1)); });
+  EXPECT_EQ(r.Operation, "SurException");
+  EXPECT_FALSE(fs::exists(Racine + "/x.bin"));
+
+  // A reader of a pipe with no writer holds the one place.
+  const std::string tube = Racine + "/tube";
+  ASSERT_EQ(::mkfifo(tube.c_str(), 0600), 0);
+  const TGUID bloque = TKVFactoryGUID::NouveauGUID();
+  Service(console)->RecupererContenuFichierAsync("", bloque, tube);
+  r = Demander(console, [&](auto& S, const TGUID& I) { S.GetRepertoiresFilsAsync("", I, Racine, false); });
+  EXPECT_EQ(r.Operation, "SurException");
+  EXPECT_NE(r.Texte.find("Trop de traitements"), std::string::npos) << r.Texte;
+  const int fd = ::open(tube.c_str(), O_WRONLY);
+  ASSERT_GE(fd, 0);
+  ::close(fd);
+  ASSERT_TRUE(Attendre([&] { return Ecoute(console).Recus.count(bloque) != 0; }));
+  // The place is free again once the answer has gone.
+  r = Demander(console, [&](auto& S, const TGUID& I) { S.GetRepertoiresFilsAsync("", I, Racine, false); });
+  EXPECT_EQ(r.Operation, "SurReponseRepertoiresFilsAsync");
+}
+
+// The relay's answers reach the caller only; a request for a target is passed on to every
+// connected client, unchanged.
+TEST_F(SystemeFichierADistance, ReponsesAuSeulAppelant)
+{
+  Ecrire(Racine + "/secret.txt", "confidentiel");
+  Construire();
+  // Both are administrators; a's token is the one sent.
+  TConsoleEssai& a = Console();
+  const TGUID jetonA = Memoire->GetJeton();
+  TConsoleEssai& b = Console();
+  Memoire->AffecterJeton(jetonA);
+  auto r = Demander(a, [&](auto& S, const TGUID& I) { S.RecupererContenuFichierAsync("", I, Racine + "/secret.txt"); });
+  EXPECT_EQ(r.Contenu, Octets("confidentiel"));
+  Demander(a, [&](auto& S, const TGUID& I) { S.GetRepertoiresFilsAsync("", I, "/etc", false); });
+  Demander(a, [&](auto& S, const TGUID& I) { S.GetInfosServeurAsync("", I); });
+  // Time for a stray answer to arrive.
+  Attendre([] { return false; }, 1);
+  EXPECT_EQ(Ecoute(b).Nombre, 0u);
+
+  const TGUID id = TKVFactoryGUID::NouveauGUID();
+  Service(a)->GetRepertoiresEtFichiersAsync("POSTE2", id, "C:\\Donnees", {".xml", ".txt"}, true);
+  ASSERT_TRUE(Attendre([&] { return Ecoute(b).Recus.count(id) != 0; }));
+  EXPECT_EQ(Ecoute(b).Recus[id].Operation, "GetRepertoiresEtFichiersAsync");
+  EXPECT_EQ(Ecoute(b).Recus[id].Texte, "POSTE2|C:\\Donnees");
+  EXPECT_EQ(Ecoute(b).Recus[id].Noms, (std::vector<std::string>{".xml", ".txt"}));
+}
+
+// A share is declared once, at the end, and removed, whatever its text holds.
+TEST_F(SystemeFichierADistance, PartagesMemorises)
+{
+  Construire();
+  TConsoleEssai& console = Console();
+  const std::vector<std::string> partages = {"//serveur/public", "//serveur/\"guillemets\"", "//serveur/l'autre"};
+  for (const auto& p : partages)
+  {
+    auto r = Demander(console, [&](auto& S, const TGUID& I) { S.DeclarerPartageAsync("", I, p); });
+    EXPECT_EQ(r.Operation, "SurReponseDeclarerPartageAsync") << p << " " << r.Texte;
+  }
+  Demander(console, [&](auto& S, const TGUID& I) { S.DeclarerPartageAsync("", I, partages[0]); });
+  auto liste = Demander(console, [&](auto& S, const TGUID& I) { S.GetPartageMemorisesAsync("", I); });
+  std::vector<std::string> chemins;
+  for (const auto& p : liste.Partages) chemins.push_back(p.Chemin);
+  EXPECT_EQ(chemins, (std::vector<std::string>{partages[1], partages[2], partages[0]}));
+  EXPECT_NE(Lire(Chemin("config.xcfg")).find("VERSION=\"1\""), std::string::npos);
+
+  for (const auto& p : partages)
+  {
+    auto r = Demander(console, [&](auto& S, const TGUID& I) { S.SupprimerDeclarationPartageAsync("", I, p); });
+    EXPECT_EQ(r.Operation, "SurReponseSupprimerDeclarationPartageAsync") << p;
+  }
+  auto r = Demander(console, [&](auto& S, const TGUID& I) { S.SupprimerDeclarationPartageAsync("", I, "//absent"); });
+  EXPECT_EQ(r.Operation, "SurReponseSupprimerDeclarationPartageAsync");
+  liste = Demander(console, [&](auto& S, const TGUID& I) { S.GetPartageMemorisesAsync("", I); });
+  EXPECT_TRUE(liste.Partages.empty());
+  EXPECT_EQ(Lire(Chemin("config.xcfg")).find("PARTAGE>"), std::string::npos);
+}
+
+// Only a session with the administration right reaches the file system.
+TEST_F(SystemeFichierADistance, RefuseSansSessionAdministrateur)
+{
+  Ecrire(Racine + "/secret.txt", "confidentiel");
+  Construire();
+  TConsoleEssai& console = Console(false);
+  Memoire->EffacerJeton();
+  const TGUID id = TKVFactoryGUID::NouveauGUID();
+  EXPECT_ANY_THROW(Service(console)->RecupererContenuFichierAsync("", id, Racine + "/secret.txt"));
+  Attendre([] { return false; }, 1);
+  EXPECT_EQ(Ecoute(console).Nombre, 0u);
+}
