@@ -30,6 +30,7 @@
 #include "platform/core/BoucleEvenements.h"
 #include "platform/core/Fichiers.h"
 #include "relay/administration/AdminServeurJournalEvenement.h"
+#include "relay/remoteadmin/OptionsDynamiquesServeur.h"
 #include "relay/remoteadmin/ServiceAdministrationApplicatifServeur.h"
 #include "relay/remoteadmin/SystemeFichierADistance.h"
 #include "relay/security/BlacklistageAdminServeur.h"
@@ -306,6 +307,10 @@ void TGestionAdministrationADistance::DeclarerServices(TListeProxiesServicesInvo
   if (FCollaborateurs.GestionBaseUtilisateurs)
     CreerServiceInvocable<TServiceASGestionUtilisateurs>(&AListe, accesseur, FCollaborateurs.GestionBaseUtilisateurs.get(),
                                                          FCollaborateurs.Journal.get());
+  std::vector<std::unique_ptr<TOptionsWrapper>> options;
+  options.push_back(std::make_unique<TOptionsWrapperCommunProduits>());
+  options.push_back(std::make_unique<TOptionsWrapperLibrairies>());
+  CreerServiceInvocable<TServiceASOptionsDynamiquesServeur>(&AListe, std::move(options));
   // The file system stays under its root folder, by default the program's data folder.
   const TypeParametresSystemeFichiers parametres = TypeParametresSystemeFichiers::Lire(
       FCollaborateurs.Persistance.get(),
