@@ -456,12 +456,15 @@ void TImplSystemeFichierADistance::TesterDroitEcritureFichierAsync(const std::st
     std::error_code ec;
     if (fs::exists(fs::symlink_status(chemin, ec)))
     {
-      const int fd = ::open(chemin.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
-      T.Booleen = fd >= 0;
-      if (fd >= 0)
-        ::close(fd);
-      else
+      // Without waiting: a pipe with no reader would hold the thread for ever.
+      const int fd = ::open(chemin.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+      struct stat st{};
+      T.Booleen = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+      if (fd < 0)
         T.Texte = std::strerror(errno);
+      else if (!T.Booleen)
+        T.Texte = std::strerror(EINVAL);
+      if (fd >= 0) ::close(fd);
     }
     else
       T.Booleen = DroitReelDEcrireDansRepertoire(DossierDe(chemin));
@@ -711,8 +714,15 @@ void TImplSystemeFichierADistance::RecupererContenuFichierAsync(const std::strin
   }
   Lancer(tsfLecture, AIdentifiantAppel, [chemin, maximum](TTraitement& T) {
     // Any failure answers an empty content.
-    const int fd = ::open(chemin.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    // Regular files only: a pipe or a device could hold the thread, and the relay's stop, for ever.
+    const int fd = ::open(chemin.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return;
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+    {
+      ::close(fd);
+      return;
+    }
     TBytes contenu;
     std::uint8_t tampon[65536];
     for (;;)

@@ -1,5 +1,6 @@
 // The remote file system: where clients' paths land under the root folder, and the service
 // as test consoles use it over the channel's local socket.
+#include "framework/core/ServicesApplication.h"
 #include "tests/relay/remoteadmin/CanalAvecConsoles.h"
 
 namespace
@@ -173,6 +174,14 @@ TEST_F(SystemeFichierADistance, EcrituresEtLectures)
   EXPECT_TRUE(r.Contenu.empty());
   r = Demander(console, [&](auto& S, const TGUID& I) { S.EnregistrerContenuFichierAsync("", I, "nu.txt", Octets("x")); });
   EXPECT_FALSE(r.Booleen);
+  // A pipe nobody writes to is no file: answered at once, never waited on.
+  ASSERT_EQ(::mkfifo((Racine + "/tube").c_str(), 0600), 0);
+  r = Demander(console, [&](auto& S, const TGUID& I) { S.RecupererContenuFichierAsync("", I, Racine + "/tube"); });
+  EXPECT_EQ(r.Operation, "SurReponseRecupererContenuFichierAsync");
+  EXPECT_TRUE(r.Contenu.empty());
+  r = Demander(console, [&](auto& S, const TGUID& I) { S.TesterDroitEcritureFichierAsync("", I, Racine + "/tube"); });
+  EXPECT_EQ(r.Operation, "SurReponseTestDroitEcritureFichierAsync");
+  EXPECT_FALSE(r.Booleen);
 
   // The disk refuses past 64 bytes halfway through the write.
   const std::string ancien(40, 'a');
@@ -223,7 +232,7 @@ TEST_F(SystemeFichierADistance, EcrituresEtLectures)
 // Over the size bound, or beyond the treatments running at once: refused at once.
 TEST_F(SystemeFichierADistance, BornesRefuseesAussitot)
 {
-  Construire("<TAILLEMAXIMALE>100</TAILLEMAXIMALE><TRAITEMENTSSIMULTANES>1</TRAITEMENTSSIMULTANES>");
+  Construire("<TAILLEMAXIMALE>100</TAILLEMAXIMALE><TRAITEMENTSSIMULTANES>0</TRAITEMENTSSIMULTANES>");
   TConsoleEssai& console = Console();
   Ecrire(Racine + "/gros.bin", std::string(101, 'g'));
   auto r = Demander(console, [&](auto& S, const TGUID& I) { S.RecupererContenuFichierAsync("", I, Racine + "/gros.bin"); });
@@ -232,22 +241,51 @@ TEST_F(SystemeFichierADistance, BornesRefuseesAussitot)
   r = Demander(console, [&](auto& S, const TGUID& I) { S.EnregistrerContenuFichierAsync("", I, Racine + "/x.bin", TBytes(101, 1)); });
   EXPECT_EQ(r.Operation, "SurException");
   EXPECT_FALSE(fs::exists(Racine + "/x.bin"));
-
-  // A reader of a pipe with no writer holds the one place.
-  const std::string tube = Racine + "/tube";
-  ASSERT_EQ(::mkfifo(tube.c_str(), 0600), 0);
-  const TGUID bloque = TKVFactoryGUID::NouveauGUID();
-  Service(console)->RecupererContenuFichierAsync("", bloque, tube);
   r = Demander(console, [&](auto& S, const TGUID& I) { S.GetRepertoiresFilsAsync("", I, Racine, false); });
   EXPECT_EQ(r.Operation, "SurException");
   EXPECT_NE(r.Texte.find("Trop de traitements"), std::string::npos) << r.Texte;
-  const int fd = ::open(tube.c_str(), O_WRONLY);
-  ASSERT_GE(fd, 0);
-  ::close(fd);
-  ASSERT_TRUE(Attendre([&] { return Ecoute(console).Recus.count(bloque) != 0; }));
-  // The place is free again once the answer has gone.
-  r = Demander(console, [&](auto& S, const TGUID& I) { S.GetRepertoiresFilsAsync("", I, Racine, false); });
-  EXPECT_EQ(r.Operation, "SurReponseRepertoiresFilsAsync");
+}
+
+namespace
+{
+// The file system without a channel: its answers go to one listener.
+class TSystemeFichiersEcoute : public TImplSystemeFichierADistance
+{
+public:
+  TSystemeFichiersEcoute(TypeParametresSystemeFichiers AParametres)
+      : TImplSystemeFichierADistance(nullptr, std::string(), false, std::move(AParametres)),
+        Ecoute(NouveauRef<TEcouteSystemeFichiers>())
+  {
+  }
+  TRef<TEcouteSystemeFichiers> Ecoute;
+
+protected:
+  IServiceNotifSystemeFichierADistance* GetNotifieur() override { return Ecoute.get(); }
+};
+}  // namespace
+
+// One place: a second long request while the first runs is refused at once; the place is
+// free again once the first has answered.
+TEST_F(RacineSystemeFichiers, TraitementsSimultanesBornes)
+{
+  fs::create_directories(Chemin("racine/a"));
+  TypeParametresSystemeFichiers p;
+  p.Racine = Chemin("racine");
+  p.TraitementsSimultanes = 1;
+  auto sf = NouveauRef<TSystemeFichiersEcoute>(p);
+  const TGUID premier = TKVFactoryGUID::NouveauGUID(), second = TKVFactoryGUID::NouveauGUID(),
+              troisieme = TKVFactoryGUID::NouveauGUID();
+  sf->GetRepertoiresFilsAsync("", premier, "", false);
+  sf->GetRepertoiresFilsAsync("", second, "", false);
+  ASSERT_EQ(sf->Ecoute->Recus.count(second), 1u);
+  EXPECT_EQ(sf->Ecoute->Recus[second].Operation, "SurException");
+  const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!sf->Ecoute->Recus.count(premier) && std::chrono::steady_clock::now() < fin) TServicesApplication::Invoquer(dsiIdle);
+  ASSERT_EQ(sf->Ecoute->Recus[premier].Operation, "SurReponseRepertoiresFilsAsync");
+  EXPECT_EQ(sf->TraitementsEnCours(), 0);
+  sf->GetRepertoiresFilsAsync("", troisieme, "", false);
+  while (!sf->Ecoute->Recus.count(troisieme) && std::chrono::steady_clock::now() < fin) TServicesApplication::Invoquer(dsiIdle);
+  EXPECT_EQ(sf->Ecoute->Recus[troisieme].Operation, "SurReponseRepertoiresFilsAsync");
 }
 
 // The relay's answers reach the caller only; a request for a target is passed on to every
