@@ -200,7 +200,6 @@ TNotifieurSystemeFichiers::TNotifieurSystemeFichiers(std::function<std::vector<T
     : TConcentrateurDInterface(DescriptionService(TypeInfo<IServiceNotifSystemeFichierADistance>()).get()),
       FPairs(std::move(APairs))
 {
-  FInterface = GetInterfaceConcentree<IServiceNotifSystemeFichierADistance>();
 }
 
 std::int32_t TNotifieurSystemeFichiers::TraiterAppel(std::int32_t AIndiceMethode, TAppel& AAppel)
@@ -234,7 +233,7 @@ void TNotifieurSystemeFichiers::PourAppelant(const TGUID& AAppelant,
   const TGUID avant = std::exchange(FAppelant, AAppelant);
   try
   {
-    AAppel(*FInterface);
+    AAppel(*Tous());
   }
   catch (...)
   {
@@ -325,7 +324,7 @@ TImplSystemeFichierADistance::TypeRoutage TImplSystemeFichierADistance::Router(c
 
 void TImplSystemeFichierADistance::Repondre(const TGUID&, const std::function<void(IServiceNotifSystemeFichierADistance&)>& AAppel)
 {
-  if (IServiceNotifSystemeFichierADistance* n = GetNotifieur()) AAppel(*n);
+  if (TRef<IServiceNotifSystemeFichierADistance> n = GetNotifieur()) AAppel(*n);
 }
 
 void TImplSystemeFichierADistance::RepondreException(const TGUID& AAppelant, const TGUID& AIdentifiantAppel,
@@ -360,7 +359,7 @@ void TImplSystemeFichierADistance::GetInfosServeurAsync(const std::string& ACibl
   switch (Router(ACible))
   {
     case TypeRoutage::Relayer:
-      if (auto* n = GetNotifieur()) n->GetInfosServeurAsync(ACible, AIdentifiantAppel);
+      if (TRef<IServiceNotifSystemeFichierADistance> n = GetNotifieur()) n->GetInfosServeurAsync(ACible, AIdentifiantAppel);
       return;
     case TypeRoutage::Ignorer: return;
     case TypeRoutage::Local: break;
@@ -382,7 +381,7 @@ void TImplSystemeFichierADistance::GetPartageMemorisesAsync(const std::string& A
   switch (Router(ACible))
   {
     case TypeRoutage::Relayer:
-      if (auto* n = GetNotifieur()) n->GetPartageMemorisesAsync(ACible, AIdentifiantAppel);
+      if (TRef<IServiceNotifSystemeFichierADistance> n = GetNotifieur()) n->GetPartageMemorisesAsync(ACible, AIdentifiantAppel);
       return;
     case TypeRoutage::Ignorer: return;
     case TypeRoutage::Local: break;
@@ -399,7 +398,7 @@ void TImplSystemeFichierADistance::EstUnCheminAccessibleAsync(const std::string&
   switch (Router(ACible))
   {
     case TypeRoutage::Relayer:
-      if (auto* n = GetNotifieur())
+      if (TRef<IServiceNotifSystemeFichierADistance> n = GetNotifieur())
         n->EstUnCheminAccessibleAsync(ACible, AIdentifiantAppel, AChemin, ACheminEstUnFichier, AVerifierDroitEcrire);
       return;
     case TypeRoutage::Ignorer: return;
@@ -437,7 +436,7 @@ void TImplSystemeFichierADistance::TesterDroitEcritureFichierAsync(const std::st
   switch (Router(ACible))
   {
     case TypeRoutage::Relayer:
-      if (auto* n = GetNotifieur()) n->TesterDroitEcritureFichierAsync(ACible, AIdentifiantAppel, ACheminComplet);
+      if (TRef<IServiceNotifSystemeFichierADistance> n = GetNotifieur()) n->TesterDroitEcritureFichierAsync(ACible, AIdentifiantAppel, ACheminComplet);
       return;
     case TypeRoutage::Ignorer: return;
     case TypeRoutage::Local: break;
@@ -477,7 +476,7 @@ void TImplSystemeFichierADistance::GetRepertoiresFilsAsync(const std::string& AC
   switch (Router(ACible))
   {
     case TypeRoutage::Relayer:
-      if (auto* n = GetNotifieur()) n->GetRepertoiresFilsAsync(ACible, AIdentifiantAppel, ARepertoirePere, AFichiersCaches);
+      if (TRef<IServiceNotifSystemeFichierADistance> n = GetNotifieur()) n->GetRepertoiresFilsAsync(ACible, AIdentifiantAppel, ARepertoirePere, AFichiersCaches);
       return;
     case TypeRoutage::Ignorer: return;
     case TypeRoutage::Local: break;
@@ -508,7 +507,7 @@ void TImplSystemeFichierADistance::GetRepertoiresEtFichiersAsync(const std::stri
   switch (Router(ACible))
   {
     case TypeRoutage::Relayer:
-      if (auto* n = GetNotifieur())
+      if (TRef<IServiceNotifSystemeFichierADistance> n = GetNotifieur())
         n->GetRepertoiresEtFichiersAsync(ACible, AIdentifiantAppel, ARepertoirePere, AFiltres, AFichiersCaches);
       return;
     case TypeRoutage::Ignorer: return;
@@ -562,7 +561,7 @@ void TImplSystemeFichierADistance::CreerDossierAsync(const std::string& ACible, 
   switch (Router(ACible))
   {
     case TypeRoutage::Relayer:
-      if (auto* n = GetNotifieur()) n->CreerDossierAsync(ACible, AIdentifiantAppel, ADossierPere, ANouveauRepertoire);
+      if (TRef<IServiceNotifSystemeFichierADistance> n = GetNotifieur()) n->CreerDossierAsync(ACible, AIdentifiantAppel, ADossierPere, ANouveauRepertoire);
       return;
     case TypeRoutage::Ignorer: return;
     case TypeRoutage::Local: break;
@@ -590,7 +589,7 @@ void TImplSystemeFichierADistance::RenommerDossierAsync(const std::string& ACibl
   switch (Router(ACible))
   {
     case TypeRoutage::Relayer:
-      if (auto* n = GetNotifieur()) n->RenommerDossierAsync(ACible, AIdentifiantAppel, ADossierPere, AAncienNom, ANouveauNom);
+      if (TRef<IServiceNotifSystemeFichierADistance> n = GetNotifieur()) n->RenommerDossierAsync(ACible, AIdentifiantAppel, ADossierPere, AAncienNom, ANouveauNom);
       return;
     case TypeRoutage::Ignorer: return;
     case TypeRoutage::Local: break;
@@ -644,7 +643,7 @@ void TImplSystemeFichierADistance::DeclarerPartageAsync(const std::string& ACibl
   switch (Router(ACible))
   {
     case TypeRoutage::Relayer:
-      if (auto* n = GetNotifieur()) n->DeclarerPartageAsync(ACible, AIdentifiantAppel, APartage);
+      if (TRef<IServiceNotifSystemeFichierADistance> n = GetNotifieur()) n->DeclarerPartageAsync(ACible, AIdentifiantAppel, APartage);
       return;
     case TypeRoutage::Ignorer: return;
     case TypeRoutage::Local: break;
@@ -668,7 +667,7 @@ void TImplSystemeFichierADistance::SupprimerDeclarationPartageAsync(const std::s
   switch (Router(ACible))
   {
     case TypeRoutage::Relayer:
-      if (auto* n = GetNotifieur()) n->SupprimerDeclarationPartageAsync(ACible, AIdentifiantAppel, APartage);
+      if (TRef<IServiceNotifSystemeFichierADistance> n = GetNotifieur()) n->SupprimerDeclarationPartageAsync(ACible, AIdentifiantAppel, APartage);
       return;
     case TypeRoutage::Ignorer: return;
     case TypeRoutage::Local: break;
@@ -693,7 +692,7 @@ void TImplSystemeFichierADistance::RecupererContenuFichierAsync(const std::strin
   switch (Router(ACible))
   {
     case TypeRoutage::Relayer:
-      if (auto* n = GetNotifieur()) n->RecupererContenuFichierAsync(ACible, AIdentifiantAppel, AChemin);
+      if (TRef<IServiceNotifSystemeFichierADistance> n = GetNotifieur()) n->RecupererContenuFichierAsync(ACible, AIdentifiantAppel, AChemin);
       return;
     case TypeRoutage::Ignorer: return;
     case TypeRoutage::Local: break;
@@ -748,7 +747,7 @@ void TImplSystemeFichierADistance::EnregistrerContenuFichierAsync(const std::str
   switch (Router(ACible))
   {
     case TypeRoutage::Relayer:
-      if (auto* n = GetNotifieur()) n->EnregistrerContenuFichierAsync(ACible, AIdentifiantAppel, AChemin, AContenu);
+      if (TRef<IServiceNotifSystemeFichierADistance> n = GetNotifieur()) n->EnregistrerContenuFichierAsync(ACible, AIdentifiantAppel, AChemin, AContenu);
       return;
     case TypeRoutage::Ignorer: return;
     case TypeRoutage::Local: break;
@@ -781,7 +780,7 @@ void TImplSystemeFichierADistance::EnregistrerContenuFichierAsync(const std::str
 
 #define KV_SF_RELAYER(APPEL)                                       \
   if (!FRelayerReponses) return;                                   \
-  if (IServiceNotifSystemeFichierADistance* n = GetNotifieur()) n->APPEL;
+  if (TRef<IServiceNotifSystemeFichierADistance> n = GetNotifieur()) n->APPEL;
 
 void TImplSystemeFichierADistance::SurReponseInfosServeurAsync(const TGUID& I, const std::string& U, const std::string& D,
                                                                const std::string& M, const TDisqueOuPartageDynArray& L,
@@ -851,7 +850,7 @@ TRef<TNotifieurSystemeFichiers> TImplSystemeFichierADistancePourSI::Notifieur()
   return FNotifieur;
 }
 
-IServiceNotifSystemeFichierADistance* TImplSystemeFichierADistancePourSI::GetNotifieur() { return &Notifieur()->Tous(); }
+TRef<IServiceNotifSystemeFichierADistance> TImplSystemeFichierADistancePourSI::GetNotifieur() { return Notifieur()->Tous(); }
 
 void TImplSystemeFichierADistancePourSI::Repondre(const TGUID& AAppelant,
                                                   const std::function<void(IServiceNotifSystemeFichierADistance&)>& AAppel)

@@ -159,12 +159,12 @@ class TNotifieurSystemeFichiers : public TConcentrateurDInterface
   KV_CLASSE(TNotifieurSystemeFichiers, TConcentrateurDInterface)
   explicit TNotifieurSystemeFichiers(std::function<std::vector<TInterlocuteurServiceCommunication*>()> APairs);
   std::int32_t TraiterAppel(std::int32_t AIndiceMethode, TAppel& AAppel) override;
-  IServiceNotifSystemeFichierADistance& Tous() { return *FInterface; }
+  // Asked at each use: kept here, it would keep this object alive.
+  TRef<IServiceNotifSystemeFichierADistance> Tous() { return GetInterfaceConcentree<IServiceNotifSystemeFichierADistance>(); }
   void PourAppelant(const TGUID& AAppelant, const std::function<void(IServiceNotifSystemeFichierADistance&)>& AAppel);
 
 private:
   std::function<std::vector<TInterlocuteurServiceCommunication*>()> FPairs;
-  TRef<IServiceNotifSystemeFichierADistance> FInterface;
   TGUID FAppelant;
 };
 
@@ -221,7 +221,7 @@ class TImplSystemeFichierADistance : public TObjetInterfacable, public virtual I
 
 protected:
   // Receives passed-on requests and answers from elsewhere: every connected client.
-  virtual IServiceNotifSystemeFichierADistance* GetNotifieur() = 0;
+  virtual TRef<IServiceNotifSystemeFichierADistance> GetNotifieur() = 0;
   // The relay's own answers: the caller only (AAppelant, the endpoint that asked).
   virtual void Repondre(const TGUID& AAppelant, const std::function<void(IServiceNotifSystemeFichierADistance&)>& AAppel);
 
@@ -255,7 +255,7 @@ class TImplSystemeFichierADistancePourSI : public TImplSystemeFichierADistance
   void Detacher() override { FPairs = nullptr; }
 
 protected:
-  IServiceNotifSystemeFichierADistance* GetNotifieur() override;
+  TRef<IServiceNotifSystemeFichierADistance> GetNotifieur() override;
   void Repondre(const TGUID& AAppelant, const std::function<void(IServiceNotifSystemeFichierADistance&)>& AAppel) override;
 
 private:

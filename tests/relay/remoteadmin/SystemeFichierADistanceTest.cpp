@@ -260,7 +260,10 @@ public:
   TRef<TEcouteSystemeFichiers> Ecoute;
 
 protected:
-  IServiceNotifSystemeFichierADistance* GetNotifieur() override { return Ecoute.get(); }
+  TRef<IServiceNotifSystemeFichierADistance> GetNotifieur() override
+  {
+    return TRef<IServiceNotifSystemeFichierADistance>(static_cast<IServiceNotifSystemeFichierADistance*>(Ecoute.get()));
+  }
 };
 }  // namespace
 
