@@ -1,5 +1,7 @@
 #include "relay/ApplicationPonteral.h"
 
+#include "relay/ApplicationInstallationHebergee.h"
+
 #include "framework/application/ImplContexteExecution.h"
 #include "framework/application/ImplInformationApplicationCommuneKovalin.h"
 #include "framework/application/ImplParametresServiceNT.h"
@@ -40,6 +42,8 @@ std::unique_ptr<TApplicationKovalin> InstancierApplication()
         NouveauRef<TInformationApplicationCommuneKovalin>(PKV_MIRELTO, GAI_Zororo, true, FRANCE, 0));
     if (TLigneDeCommande::ParamCount() >= 1 && TLigneDeCommande::ParamStr(1) == "FERMETUREAPPSOEURS")
       return std::make_unique<TApplicationFermetureApplicationSoeurs>();
+    if (std::unique_ptr<TApplicationKovalin> installation = InstancierInstallationHebergee(information.get()))
+      return installation;
     // The option that allows a start outside the service lives in the options files,
     // read here already since the check comes before the application's build.
     TOptionsWrapper::LireFichiersDeclares();

@@ -381,6 +381,9 @@ void TApplicationZororo::ConstruireAdministration()
   c.ContexteExecution = contexte;
   c.DossierSpecial = dossier;
   c.Persistance = FParametresAdministration;
+  if (TRef<IListePersistanceParametresApplicatif> liste =
+          DictionnaireExtensions().GetExtension<IListePersistanceParametresApplicatif>())
+    c.PersistanceSociete = liste->Persistance(NDS_Societe);
   c.ParametresServicesNT = DictionnaireExtensions().GetExtension<IParametresServicesNT>();
   c.IdComposant = "ADMINZORORO";
   c.AccesseurSession = TRef<IAccesseurLectureSessionCourante>(FSessionCourante.get());

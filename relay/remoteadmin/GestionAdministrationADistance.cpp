@@ -32,7 +32,9 @@
 #include "platform/core/BoucleEvenements.h"
 #include "platform/core/Fichiers.h"
 #include "relay/administration/AdminServeurJournalEvenement.h"
+#include "relay/remoteadmin/OptionsDynamiquesServeur.h"
 #include "relay/remoteadmin/ServiceAdministrationApplicatifServeur.h"
+#include "relay/remoteadmin/SystemeFichierADistance.h"
 #include "relay/security/BlacklistageAdminServeur.h"
 #include "relay/security/JetonsLogin.h"
 #include "relay/security/QuiDroits.h"
@@ -320,6 +322,24 @@ void TGestionAdministrationADistance::DeclarerServices(TListeProxiesServicesInvo
                                                          FCollaborateurs.Journal.get());
   if (FCollaborateurs.ClientSvcMaj)
     CreerServiceInvocable<TServiceASConfigMaj>(&AListe, accesseur, FCollaborateurs.ClientSvcMaj.get());
+  std::vector<std::unique_ptr<TOptionsWrapper>> options;
+  options.push_back(std::make_unique<TOptionsWrapperCommunProduits>());
+  options.push_back(std::make_unique<TOptionsWrapperLibrairies>());
+  CreerServiceInvocable<TServiceASOptionsDynamiquesServeur>(&AListe, std::move(options));
+  // The file system stays under its root folder, by default the program's data folder.
+  const TypeParametresSystemeFichiers parametres = TypeParametresSystemeFichiers::Lire(
+      FCollaborateurs.Persistance.get(),
+      FCollaborateurs.DossierSpecial ? FCollaborateurs.DossierSpecial->DossierDonnees() : std::string());
+  CreerServiceInvocable<TServiceSystemeFichiersADistanceAsync>(
+      &AListe, accesseur,
+      TRef<TImplSystemeFichierADistance>(NouveauRef<TImplSystemeFichierADistancePourSI>(
+                                             FCollaborateurs.PersistanceSociete.get(), parametres, [this] { return Pairs(); })
+                                             .get()));
+}
+
+std::vector<TInterlocuteurServiceCommunication*> TGestionAdministrationADistance::Pairs() const
+{
+  return {FInterlocuteurTube.get(), FInterlocuteurTCP.get()};
 }
 
 void TGestionAdministrationADistance::DeclarerProxiesNotification(TInterlocuteurServiceCommunication* AInterlocuteur,
@@ -338,6 +358,7 @@ void TGestionAdministrationADistance::DeclarerProxiesNotification(TInterlocuteur
     }
   };
   ::DeclarerProxiesNotification<TDecl>(AInterlocuteur->GetGestionnaireCS(), AInvocateur);
+  DeclarerNotificationSystemeFichiers(AInterlocuteur->GetGestionnaireCS(), AInvocateur);
 }
 
 // The TCP peer serves the same services, checked the same way.

@@ -59,6 +59,8 @@ struct TypeCollaborateursAdministrationADistance
   TRef<IContexteExecution> ContexteExecution;  // may be absent
   TRef<IDossierSpecial> DossierSpecial;
   TRef<IPersistanceParametresApplicatif> Persistance;
+  // The company-level settings: the remembered network shares of the file system.
+  TRef<IPersistanceParametresApplicatif> PersistanceSociete;
   TRef<IParametresServicesNT> ParametresServicesNT;
   std::string IdComposant;
   TRef<IAccesseurLectureSessionCourante> AccesseurSession;
@@ -169,6 +171,7 @@ private:
   std::string CheminExecutable() const;
   std::string IdentifiantServiceWindows() const;
   void ServirAussiSurTCP();
+  std::vector<TInterlocuteurServiceCommunication*> Pairs() const;
 
   TypeCollaborateursAdministrationADistance FCollaborateurs;
   std::string FNomTube;

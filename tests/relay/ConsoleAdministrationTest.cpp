@@ -22,6 +22,7 @@
 #include "relay/ServiceASConnexionServeurSecondaire.h"
 #include "relay/login/I_ServiceASAuthentification.h"
 #include "relay/remoteadmin/AdminZororoPublication.h"
+#include "relay/remoteadmin/OptionsDynamiquesServeur.h"
 #include "relay/remoteadmin/ParametresAdministrationDistance.h"
 #include "relay/remoteadmin/ServiceAdministrationApplicatifServeur.h"
 #include "relay/security/UtilitaireInfoProtection.h"
@@ -31,6 +32,7 @@
 #include "tests/framework/application/SocketNotification.h"
 #include "tools/LiaisonSimulee.h"
 #include "tools/ConsoleEssai.h"
+#include "tools/EcouteSystemeFichiersEssai.h"
 #include "tools/LoginConsoleEssai.h"
 #include "tools/ServeurPrincipalSimule.h"
 #include "tools/SimulateurServeurPrincipal.h"
@@ -313,4 +315,61 @@ TEST_F(ConsoleAdministration, PortClientsArreteEtRemisEnService)
   const auto arret = journal.find("<MESSAGE>Arrêt de la mise en service du Zororo</MESSAGE>");
   ASSERT_NE(arret, std::string::npos) << journal;
   EXPECT_NE(journal.find("<MESSAGE>Mise en service du Zororo</MESSAGE>", arret), std::string::npos) << journal;
+}
+
+// The dynamic options and the file system of the running relay, through the console of the
+// machine: the file system's root is the relay's data folder, nothing outside it is reached.
+TEST_F(ConsoleAdministration, OptionsEtSystemeDeFichiersDuRelais)
+{
+  const std::uint16_t portClients = PortLibre(SOCK_STREAM);
+  EcrireConfiguration(portClients, false);
+  SocketNotification gestionnaire(Chemin("notify.sock"));
+  Processus relais = Lancer();
+  ASSERT_NE(gestionnaire.RecevoirJusqua("READY=1"), "");
+  ASSERT_TRUE(AttendreQue([&] {
+    for (const auto& e : std::filesystem::recursive_directory_iterator(Chemin("XDG_RUNTIME_DIR")))
+      if (e.is_socket()) return !Tube().empty();
+    return false;
+  }));
+  TConsoleEssai& locale = Console(TConsoleEssai::SurTube(Attente.get(), Tube(), Identite("poste1").get()));
+  ASSERT_TRUE(LoguerConsoleSansMotDePasse(locale).Reussi);
+
+  const std::string options = locale.Service<IServiceASOptionsDynamiquesServeur>()->GetFluxXML();
+  EXPECT_NE(options.find("<optionsdyn nom=\"Options CommunProduits\">"), std::string::npos) << options;
+  EXPECT_NE(options.find("<optionsdyn nom=\"Options Librairies\">"), std::string::npos) << options;
+
+  auto ecoute = NouveauRef<TEcouteSystemeFichiers>();
+  locale.Notifications().InvocateurDe<IServiceNotifSystemeFichierADistance>().Abonner(
+      static_cast<IServiceNotifSystemeFichierADistance*>(ecoute.get()), false);
+  TRef<IServiceNotifSystemeFichierADistance> fichiers = locale.Service<IServiceNotifSystemeFichierADistance>();
+  ASSERT_TRUE(fichiers);
+  const auto demander = [&](const std::function<void(const TGUID&)>& ADemande) {
+    const TGUID id = TKVFactoryGUID::NouveauGUID();
+    ADemande(id);
+    EXPECT_TRUE(AttendreQue([&] { return ecoute->Recus.count(id) != 0; }));
+    return ecoute->Recus[id];
+  };
+  const auto infos = demander([&](const TGUID& I) { fichiers->GetInfosServeurAsync("", I); });
+  ASSERT_EQ(infos.Disques.size(), 1u);
+  const std::string racine = infos.Disques[0].Chemin;
+  EXPECT_EQ(racine.rfind(Chemin("XDG_DATA_HOME/Kovalin/MIRELTO/ZORORO/"), 0), 0u) << racine;
+  EXPECT_TRUE(std::filesystem::is_directory(racine + "/Journaux")) << racine;
+
+  const std::string texte = "écrit par la console";
+  auto r = demander([&](const TGUID& I) {
+    fichiers->EnregistrerContenuFichierAsync("", I, racine + "/Essais/note.txt", TBytes(texte.begin(), texte.end()));
+  });
+  EXPECT_TRUE(r.Booleen);
+  EXPECT_EQ(Lire(racine + "/Essais/note.txt"), texte);
+  r = demander([&](const TGUID& I) { fichiers->GetRepertoiresFilsAsync("", I, racine, false); });
+  EXPECT_NE(std::find(r.Noms.begin(), r.Noms.end(), racine + "/Essais"), r.Noms.end());
+  r = demander([&](const TGUID& I) { fichiers->RecupererContenuFichierAsync("", I, Chemin("XDG_DATA_HOME/Kovalin/MIRELTO/ZORORO/FR/config.xcfg")); });
+  EXPECT_EQ(r.Operation, "SurException");
+  r = demander([&](const TGUID& I) { fichiers->RecupererContenuFichierAsync("", I, racine + "/../../../../FR/config.xcfg"); });
+  EXPECT_EQ(r.Operation, "SurException");
+  locale.Notifications().InvocateurDe<IServiceNotifSystemeFichierADistance>().Desabonner(
+      static_cast<IServiceNotifSystemeFichierADistance*>(ecoute.get()));
+
+  locale.Service<IServiceAdministrationApplicatifServeur>()->StopperApplication();
+  EXPECT_EQ(ProcessusLances::Attendre(relais), 0);
 }

@@ -1,0 +1,324 @@
+// The file system of the relay's machine as an administration client explores and changes
+// it: every request names a call identifier and its answer comes later as a notification
+// of the same interface. Requests with a target are passed on to the connected clients.
+// Everything is confined to one root folder (a setting): no path leaves it, no symbolic
+// link is followed; sizes and the long treatments running at once are bounded.
+// Main thread only, but for the worker thread of each long treatment.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "framework/application/ServiceTraitementLongBloquantThreadSecondaire.h"
+#include "framework/core/ConcentrateurDInterface.h"
+#include "framework/core/ServiceDeclare.h"
+#include "framework/core/TypeDateTime.h"
+#include "framework/core/TypeInfo.h"
+#include "relay/security/SessionsUtilisateurs.h"
+
+class IPersistanceParametresApplicatif;
+class TGestionAdministrationADistance;
+class TGestionnaireInvocateursMultiplesCS;
+class TInterlocuteurServiceCommunication;
+
+KV_RESOURCESTRING(SystemeFichierADistance_RS_HorsRacine_S, "Chemin refusé, hors du dossier racine : %s")
+KV_RESOURCESTRING(SystemeFichierADistance_RS_Lien_S, "Chemin refusé, il passe par un lien symbolique : %s")
+KV_RESOURCESTRING(SystemeFichierADistance_RS_SansRacine, "Aucun dossier racine n'est défini pour le système de fichiers")
+KV_RESOURCESTRING(SystemeFichierADistance_RS_TropGros_S, "Fichier trop volumineux (limite : %s octets)")
+KV_RESOURCESTRING(SystemeFichierADistance_RS_TropDeTraitements_S,
+                  "Trop de traitements en cours sur le système de fichiers (limite : %s)")
+KV_RESOURCESTRING(SystemeFichierADistance_RS_DossierInexistant_S, "Le dossier %s n'existe pas")
+
+struct TypeDisqueOuPartage
+{
+  std::string Nom;
+  std::string Chemin;
+};
+KV_RECORD(TypeDisqueOuPartage, KV_CHAMP(TypeDisqueOuPartage, Nom), KV_CHAMP(TypeDisqueOuPartage, Chemin))
+using TDisqueOuPartageDynArray = std::vector<TypeDisqueOuPartage>;
+
+struct TypeFichierOuRepertoire
+{
+  bool EstUnFichier = false;
+  std::string Nom;
+  std::int64_t Taille = 0;
+  TDateTime DateModification{};
+};
+KV_RECORD(TypeFichierOuRepertoire, KV_CHAMP(TypeFichierOuRepertoire, EstUnFichier), KV_CHAMP(TypeFichierOuRepertoire, Nom),
+          KV_CHAMP(TypeFichierOuRepertoire, Taille), KV_CHAMP(TypeFichierOuRepertoire, DateModification))
+using TFichierOuRepertoireDynArray = std::vector<TypeFichierOuRepertoire>;
+
+class IServiceNotifSystemeFichierADistance : public virtual IInterface
+{
+public:
+  KV_INTERFACE("{A0E23607-E647-4CBA-A67B-DAA75F29A560}")
+  virtual void GetInfosServeurAsync(const std::string& ACible, const TGUID& AIdentifiantAppel) = 0;
+  virtual void SurReponseInfosServeurAsync(const TGUID& AIdentifiantAppel, const std::string& ANomUtilisateur,
+                                           const std::string& ANomDomaine, const std::string& ANomMachineServeur,
+                                           const TDisqueOuPartageDynArray& ADisquesLocaux,
+                                           const TDisqueOuPartageDynArray& APartagesMemorises) = 0;
+  virtual void GetPartageMemorisesAsync(const std::string& ACible, const TGUID& AIdentifiantAppel) = 0;
+  virtual void SurReponsePartageMemorisesAsync(const TGUID& AIdentifiantAppel,
+                                               const TDisqueOuPartageDynArray& ADisqueOuPartageDynArray) = 0;
+  virtual void EstUnCheminAccessibleAsync(const std::string& ACible, const TGUID& AIdentifiantAppel, const std::string& AChemin,
+                                          bool ACheminEstUnFichier, bool AVerifierDroitEcrire) = 0;
+  virtual void SurReponseEstUnCheminAccessibleAsync(const TGUID& AIdentifiantAppel, bool ACheminAccessible) = 0;
+  virtual void TesterDroitEcritureFichierAsync(const std::string& ACible, const TGUID& AIdentifiantAppel,
+                                               const std::string& ACheminComplet) = 0;
+  virtual void SurReponseTestDroitEcritureFichierAsync(const TGUID& AIdentifiantAppel, bool ADroitEcritureOK,
+                                                       const std::string& ATexteErreur) = 0;
+  virtual void GetRepertoiresFilsAsync(const std::string& ACible, const TGUID& AIdentifiantAppel,
+                                       const std::string& ARepertoirePere, bool AFichiersCaches) = 0;
+  virtual void SurReponseRepertoiresFilsAsync(const TGUID& AIdentifiantAppel, const std::vector<std::string>& ARepertoiresFils) = 0;
+  virtual void GetRepertoiresEtFichiersAsync(const std::string& ACible, const TGUID& AIdentifiantAppel,
+                                             const std::string& ARepertoirePere, const std::vector<std::string>& AFiltres,
+                                             bool AFichiersCaches) = 0;
+  virtual void SurReponseRepertoiresEtFichiersAsync(const TGUID& AIdentifiantAppel,
+                                                    const TFichierOuRepertoireDynArray& ARepertoiresEtFichiers) = 0;
+  virtual void CreerDossierAsync(const std::string& ACible, const TGUID& AIdentifiantAppel, const std::string& ADossierPere,
+                                 const std::string& ANouveauRepertoire) = 0;
+  virtual void SurReponseCreerDossierAsync(const TGUID& AIdentifiantAppel) = 0;
+  virtual void RenommerDossierAsync(const std::string& ACible, const TGUID& AIdentifiantAppel, const std::string& ADossierPere,
+                                    const std::string& AAncienNom, const std::string& ANouveauNom) = 0;
+  virtual void SurReponseRenommerDossierAsync(const TGUID& AIdentifiantAppel) = 0;
+  virtual void DeclarerPartageAsync(const std::string& ACible, const TGUID& AIdentifiantAppel, const std::string& APartage) = 0;
+  virtual void SurReponseDeclarerPartageAsync(const TGUID& AIdentifiantAppel) = 0;
+  virtual void SupprimerDeclarationPartageAsync(const std::string& ACible, const TGUID& AIdentifiantAppel,
+                                                const std::string& APartage) = 0;
+  virtual void SurReponseSupprimerDeclarationPartageAsync(const TGUID& AIdentifiantAppel) = 0;
+  virtual void RecupererContenuFichierAsync(const std::string& ACible, const TGUID& AIdentifiantAppel,
+                                            const std::string& AChemin) = 0;
+  virtual void SurReponseRecupererContenuFichierAsync(const TGUID& AIdentifiantAppel, const TBytes& AContenu) = 0;
+  virtual void EnregistrerContenuFichierAsync(const std::string& ACible, const TGUID& AIdentifiantAppel,
+                                              const std::string& AChemin, const TBytes& AContenu) = 0;
+  virtual void SurReponseEnregistrerContenuFichierAsync(const TGUID& AIdentifiantAppel, bool AEstEnregistre) = 0;
+  virtual void SurException(const TGUID& AIdentifiantAppel, const std::string& AMessage) = 0;
+};
+KV_SERVICE(IServiceNotifSystemeFichierADistance, IInterface, (GetInfosServeurAsync, "ACible", "AIdentifiantAppel"),
+           (SurReponseInfosServeurAsync, "AIdentifiantAppel", "ANomUtilisateur", "ANomDomaine", "ANomMachineServeur",
+            "ADisquesLocaux", "APartagesMemorises"),
+           (GetPartageMemorisesAsync, "ACible", "AIdentifiantAppel"),
+           (SurReponsePartageMemorisesAsync, "AIdentifiantAppel", "ADisqueOuPartageDynArray"),
+           (EstUnCheminAccessibleAsync, "ACible", "AIdentifiantAppel", "AChemin", "ACheminEstUnFichier", "AVerifierDroitEcrire"),
+           (SurReponseEstUnCheminAccessibleAsync, "AIdentifiantAppel", "ACheminAccessible"),
+           (TesterDroitEcritureFichierAsync, "ACible", "AIdentifiantAppel", "ACheminComplet"),
+           (SurReponseTestDroitEcritureFichierAsync, "AIdentifiantAppel", "ADroitEcritureOK", "ATexteErreur"),
+           (GetRepertoiresFilsAsync, "ACible", "AIdentifiantAppel", "ARepertoirePere", "AFichiersCaches"),
+           (SurReponseRepertoiresFilsAsync, "AIdentifiantAppel", "ARepertoiresFils"),
+           (GetRepertoiresEtFichiersAsync, "ACible", "AIdentifiantAppel", "ARepertoirePere", "AFiltres", "AFichiersCaches"),
+           (SurReponseRepertoiresEtFichiersAsync, "AIdentifiantAppel", "ARepertoiresEtFichiers"),
+           (CreerDossierAsync, "ACible", "AIdentifiantAppel", "ADossierPere", "ANouveauRepertoire"),
+           (SurReponseCreerDossierAsync, "AIdentifiantAppel"),
+           (RenommerDossierAsync, "ACible", "AIdentifiantAppel", "ADossierPere", "AAncienNom", "ANouveauNom"),
+           (SurReponseRenommerDossierAsync, "AIdentifiantAppel"), (DeclarerPartageAsync, "ACible", "AIdentifiantAppel", "APartage"),
+           (SurReponseDeclarerPartageAsync, "AIdentifiantAppel"),
+           (SupprimerDeclarationPartageAsync, "ACible", "AIdentifiantAppel", "APartage"),
+           (SurReponseSupprimerDeclarationPartageAsync, "AIdentifiantAppel"),
+           (RecupererContenuFichierAsync, "ACible", "AIdentifiantAppel", "AChemin"),
+           (SurReponseRecupererContenuFichierAsync, "AIdentifiantAppel", "AContenu"),
+           (EnregistrerContenuFichierAsync, "ACible", "AIdentifiantAppel", "AChemin", "AContenu"),
+           (SurReponseEnregistrerContenuFichierAsync, "AIdentifiantAppel", "AEstEnregistre"),
+           (SurException, "AIdentifiantAppel", "AMessage"))
+
+// The bounds of the file system, node "SYSTEMEFICHIERSADISTANCE" of the channel's settings
+// file: "RACINE" (default: the relay's data folder), "TAILLEMAXIMALE" (bytes of a file read
+// or written) and "TRAITEMENTSSIMULTANES" (long requests running at once).
+struct TypeParametresSystemeFichiers
+{
+  std::string Racine;
+  std::int64_t TailleMaximale = 64ll * 1024 * 1024;
+  std::int32_t TraitementsSimultanes = 4;
+
+  static TypeParametresSystemeFichiers Lire(IPersistanceParametresApplicatif* APersistance, const std::string& ARacineParDefaut);
+};
+
+// Where a client's path lands: under the root, or refused. A relative path is taken from
+// the root; "." and ".." are resolved on the text, and every existing part below the root
+// must be a real folder or file, never a symbolic link.
+class TRacineSystemeFichiers
+{
+public:
+  // An empty root refuses every path.
+  explicit TRacineSystemeFichiers(const std::string& ARacine);
+  const std::string& Racine() const { return FRacine; }
+  // Raises with the refusal's message.
+  std::string Resoudre(const std::string& AChemin) const;
+  // AFils joined to ADossier; an absolute AFils stands alone. Then resolved.
+  std::string Joindre(const std::string& ADossier, const std::string& AFils) const;
+
+private:
+  std::string FRacine;
+};
+
+// The interface's sender: calls made on it reach every connected client of the channel's
+// peers, or only the caller's endpoint inside PourAppelant.
+class TNotifieurSystemeFichiers : public TConcentrateurDInterface
+{
+  KV_CLASSE(TNotifieurSystemeFichiers, TConcentrateurDInterface)
+  explicit TNotifieurSystemeFichiers(std::function<std::vector<TInterlocuteurServiceCommunication*>()> APairs);
+  std::int32_t TraiterAppel(std::int32_t AIndiceMethode, TAppel& AAppel) override;
+  // Asked at each use: kept here, it would keep this object alive.
+  TRef<IServiceNotifSystemeFichierADistance> Tous() { return GetInterfaceConcentree<IServiceNotifSystemeFichierADistance>(); }
+  void PourAppelant(const TGUID& AAppelant, const std::function<void(IServiceNotifSystemeFichierADistance&)>& AAppel);
+
+private:
+  std::function<std::vector<TInterlocuteurServiceCommunication*>()> FPairs;
+  TGUID FAppelant;
+};
+
+class TImplSystemeFichierADistance : public TObjetInterfacable, public virtual IServiceNotifSystemeFichierADistance
+{
+  KV_CLASSE(TImplSystemeFichierADistance, TObjetInterfacable)
+  KV_INTERFACES(IServiceNotifSystemeFichierADistance)
+  TImplSystemeFichierADistance(IPersistanceParametresApplicatif* APersistance, const std::string& ANomPropre,
+                               bool ARelayerReponses, TypeParametresSystemeFichiers AParametres);
+
+  void GetInfosServeurAsync(const std::string& ACible, const TGUID& AIdentifiantAppel) override;
+  void SurReponseInfosServeurAsync(const TGUID& AIdentifiantAppel, const std::string& ANomUtilisateur,
+                                   const std::string& ANomDomaine, const std::string& ANomMachineServeur,
+                                   const TDisqueOuPartageDynArray& ADisquesLocaux,
+                                   const TDisqueOuPartageDynArray& APartagesMemorises) override;
+  void GetPartageMemorisesAsync(const std::string& ACible, const TGUID& AIdentifiantAppel) override;
+  void SurReponsePartageMemorisesAsync(const TGUID& AIdentifiantAppel, const TDisqueOuPartageDynArray& A) override;
+  void EstUnCheminAccessibleAsync(const std::string& ACible, const TGUID& AIdentifiantAppel, const std::string& AChemin,
+                                  bool ACheminEstUnFichier, bool AVerifierDroitEcrire) override;
+  void SurReponseEstUnCheminAccessibleAsync(const TGUID& AIdentifiantAppel, bool ACheminAccessible) override;
+  void TesterDroitEcritureFichierAsync(const std::string& ACible, const TGUID& AIdentifiantAppel,
+                                       const std::string& ACheminComplet) override;
+  void SurReponseTestDroitEcritureFichierAsync(const TGUID& AIdentifiantAppel, bool ADroitEcritureOK,
+                                               const std::string& ATexteErreur) override;
+  void GetRepertoiresFilsAsync(const std::string& ACible, const TGUID& AIdentifiantAppel, const std::string& ARepertoirePere,
+                               bool AFichiersCaches) override;
+  void SurReponseRepertoiresFilsAsync(const TGUID& AIdentifiantAppel, const std::vector<std::string>& ARepertoiresFils) override;
+  void GetRepertoiresEtFichiersAsync(const std::string& ACible, const TGUID& AIdentifiantAppel,
+                                     const std::string& ARepertoirePere, const std::vector<std::string>& AFiltres,
+                                     bool AFichiersCaches) override;
+  void SurReponseRepertoiresEtFichiersAsync(const TGUID& AIdentifiantAppel, const TFichierOuRepertoireDynArray& A) override;
+  void CreerDossierAsync(const std::string& ACible, const TGUID& AIdentifiantAppel, const std::string& ADossierPere,
+                         const std::string& ANouveauRepertoire) override;
+  void SurReponseCreerDossierAsync(const TGUID& AIdentifiantAppel) override;
+  void RenommerDossierAsync(const std::string& ACible, const TGUID& AIdentifiantAppel, const std::string& ADossierPere,
+                            const std::string& AAncienNom, const std::string& ANouveauNom) override;
+  void SurReponseRenommerDossierAsync(const TGUID& AIdentifiantAppel) override;
+  void DeclarerPartageAsync(const std::string& ACible, const TGUID& AIdentifiantAppel, const std::string& APartage) override;
+  void SurReponseDeclarerPartageAsync(const TGUID& AIdentifiantAppel) override;
+  void SupprimerDeclarationPartageAsync(const std::string& ACible, const TGUID& AIdentifiantAppel,
+                                        const std::string& APartage) override;
+  void SurReponseSupprimerDeclarationPartageAsync(const TGUID& AIdentifiantAppel) override;
+  void RecupererContenuFichierAsync(const std::string& ACible, const TGUID& AIdentifiantAppel, const std::string& AChemin) override;
+  void SurReponseRecupererContenuFichierAsync(const TGUID& AIdentifiantAppel, const TBytes& AContenu) override;
+  void EnregistrerContenuFichierAsync(const std::string& ACible, const TGUID& AIdentifiantAppel, const std::string& AChemin,
+                                      const TBytes& AContenu) override;
+  void SurReponseEnregistrerContenuFichierAsync(const TGUID& AIdentifiantAppel, bool AEstEnregistre) override;
+  void SurException(const TGUID& AIdentifiantAppel, const std::string& AMessage) override;
+
+  const TRacineSystemeFichiers& Racine() const { return FRacine; }
+  // The channel goes: treatments still running answer nobody.
+  virtual void Detacher() {}
+  std::int32_t TraitementsEnCours() const { return FTraitementsEnCours; }
+
+protected:
+  // Receives passed-on requests and answers from elsewhere: every connected client.
+  virtual TRef<IServiceNotifSystemeFichierADistance> GetNotifieur() = 0;
+  // The relay's own answers: the caller only (AAppelant, the endpoint that asked).
+  virtual void Repondre(const TGUID& AAppelant, const std::function<void(IServiceNotifSystemeFichierADistance&)>& AAppel);
+
+private:
+  class TTraitement;
+  friend class TTraitement;
+  enum class TypeRoutage { Local, Relayer, Ignorer };
+  TypeRoutage Router(const std::string& ACible) const;
+  // The caller of the request being served.
+  static TGUID Appelant();
+  void RepondreException(const TGUID& AAppelant, const TGUID& AIdentifiantAppel, const std::string& AMessage);
+  // A long treatment, refused at once beyond the bound.
+  void Lancer(std::uint8_t AGenre, const TGUID& AIdentifiantAppel, std::function<void(TTraitement&)> ATravail);
+  TDisqueOuPartageDynArray LirePartages();
+  void ModifierPartage(const std::string& APartage, bool AAjouter);
+
+  TRef<IPersistanceParametresApplicatif> FPersistance;
+  std::string FNomPropre;
+  bool FRelayerReponses;
+  TypeParametresSystemeFichiers FParametres;
+  TRacineSystemeFichiers FRacine;
+  std::int32_t FTraitementsEnCours = 0;
+};
+
+// The relay's side: answers and passed-on requests go out through the channel's peers.
+class TImplSystemeFichierADistancePourSI : public TImplSystemeFichierADistance
+{
+  KV_CLASSE(TImplSystemeFichierADistancePourSI, TImplSystemeFichierADistance)
+  TImplSystemeFichierADistancePourSI(IPersistanceParametresApplicatif* APersistance, TypeParametresSystemeFichiers AParametres,
+                                     std::function<std::vector<TInterlocuteurServiceCommunication*>()> APairs);
+  void Detacher() override { FPairs = nullptr; }
+
+protected:
+  TRef<IServiceNotifSystemeFichierADistance> GetNotifieur() override;
+  void Repondre(const TGUID& AAppelant, const std::function<void(IServiceNotifSystemeFichierADistance&)>& AAppel) override;
+
+private:
+  TRef<TNotifieurSystemeFichiers> Notifieur();
+  std::function<std::vector<TInterlocuteurServiceCommunication*>()> FPairs;
+  TRef<TNotifieurSystemeFichiers> FNotifieur;
+};
+
+// Published on the administration channel; the channel's check covers every call.
+class TServiceSystemeFichiersADistanceAsync : public TServiceInvocableAvecSession,
+                                              public virtual IServiceNotifSystemeFichierADistance
+{
+  KV_CLASSE(TServiceSystemeFichiersADistanceAsync, TServiceInvocableAvecSession)
+  KV_INTERFACES(IServiceNotifSystemeFichierADistance)
+  TServiceSystemeFichiersADistanceAsync(TListeProxiesServicesInvocables* AListe, IAccesseurLectureSessionCourante* AAccesseur,
+                                        TRef<TImplSystemeFichierADistance> AImpl);
+  ~TServiceSystemeFichiersADistanceAsync() override { FImpl->Detacher(); }
+  void DefinirProxies() override;
+  TImplSystemeFichierADistance& Impl() { return *FImpl; }
+
+#define KV_SF_DELEGUER(NOM, SIG, ARGS) \
+  void NOM SIG override { FImpl->NOM ARGS; }
+  KV_SF_DELEGUER(GetInfosServeurAsync, (const std::string& C, const TGUID& I), (C, I))
+  KV_SF_DELEGUER(SurReponseInfosServeurAsync,
+                 (const TGUID& I, const std::string& U, const std::string& D, const std::string& M,
+                  const TDisqueOuPartageDynArray& L, const TDisqueOuPartageDynArray& P),
+                 (I, U, D, M, L, P))
+  KV_SF_DELEGUER(GetPartageMemorisesAsync, (const std::string& C, const TGUID& I), (C, I))
+  KV_SF_DELEGUER(SurReponsePartageMemorisesAsync, (const TGUID& I, const TDisqueOuPartageDynArray& A), (I, A))
+  KV_SF_DELEGUER(EstUnCheminAccessibleAsync, (const std::string& C, const TGUID& I, const std::string& P, bool F, bool E),
+                 (C, I, P, F, E))
+  KV_SF_DELEGUER(SurReponseEstUnCheminAccessibleAsync, (const TGUID& I, bool A), (I, A))
+  KV_SF_DELEGUER(TesterDroitEcritureFichierAsync, (const std::string& C, const TGUID& I, const std::string& P), (C, I, P))
+  KV_SF_DELEGUER(SurReponseTestDroitEcritureFichierAsync, (const TGUID& I, bool A, const std::string& T), (I, A, T))
+  KV_SF_DELEGUER(GetRepertoiresFilsAsync, (const std::string& C, const TGUID& I, const std::string& P, bool H), (C, I, P, H))
+  KV_SF_DELEGUER(SurReponseRepertoiresFilsAsync, (const TGUID& I, const std::vector<std::string>& A), (I, A))
+  KV_SF_DELEGUER(GetRepertoiresEtFichiersAsync,
+                 (const std::string& C, const TGUID& I, const std::string& P, const std::vector<std::string>& F, bool H),
+                 (C, I, P, F, H))
+  KV_SF_DELEGUER(SurReponseRepertoiresEtFichiersAsync, (const TGUID& I, const TFichierOuRepertoireDynArray& A), (I, A))
+  KV_SF_DELEGUER(CreerDossierAsync, (const std::string& C, const TGUID& I, const std::string& P, const std::string& N),
+                 (C, I, P, N))
+  KV_SF_DELEGUER(SurReponseCreerDossierAsync, (const TGUID& I), (I))
+  KV_SF_DELEGUER(RenommerDossierAsync,
+                 (const std::string& C, const TGUID& I, const std::string& P, const std::string& A, const std::string& N),
+                 (C, I, P, A, N))
+  KV_SF_DELEGUER(SurReponseRenommerDossierAsync, (const TGUID& I), (I))
+  KV_SF_DELEGUER(DeclarerPartageAsync, (const std::string& C, const TGUID& I, const std::string& P), (C, I, P))
+  KV_SF_DELEGUER(SurReponseDeclarerPartageAsync, (const TGUID& I), (I))
+  KV_SF_DELEGUER(SupprimerDeclarationPartageAsync, (const std::string& C, const TGUID& I, const std::string& P), (C, I, P))
+  KV_SF_DELEGUER(SurReponseSupprimerDeclarationPartageAsync, (const TGUID& I), (I))
+  KV_SF_DELEGUER(RecupererContenuFichierAsync, (const std::string& C, const TGUID& I, const std::string& P), (C, I, P))
+  KV_SF_DELEGUER(SurReponseRecupererContenuFichierAsync, (const TGUID& I, const TBytes& A), (I, A))
+  KV_SF_DELEGUER(EnregistrerContenuFichierAsync, (const std::string& C, const TGUID& I, const std::string& P, const TBytes& A),
+                 (C, I, P, A))
+  KV_SF_DELEGUER(SurReponseEnregistrerContenuFichierAsync, (const TGUID& I, bool A), (I, A))
+  KV_SF_DELEGUER(SurException, (const TGUID& I, const std::string& M), (I, M))
+#undef KV_SF_DELEGUER
+
+private:
+  TRef<TImplSystemeFichierADistance> FImpl;
+};
+
+// What one client hears of the file system: every operation of the interface, each one
+// restricted to a single endpoint when the relay names one (its own answers).
+void DeclarerNotificationSystemeFichiers(TGestionnaireInvocateursMultiplesCS& AGestionnaire, IInvocateurService* AInvocateur);
