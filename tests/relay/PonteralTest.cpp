@@ -1307,3 +1307,47 @@ TEST_F(PonteralRetablissement, ServiceDesProxiesRefuse)
   EXPECT_TRUE(AttendreEcoute(FPortTcp));
   Arreter();
 }
+
+// A main server of another version: another major one makes the relay give up its link,
+// another minor one leaves it trying (a quarter of a minute apart).
+TEST_F(PonteralRetablissement, VersionMajeureDifferenteArreteLeRelais)
+{
+  TSimulateurServeurPrincipal simulateur;
+  TServeurPrincipalSimule principal{simulateur};
+  Compte(principal);
+  TypeVersion version = VersionExecutable();
+  version.Numeros.resize(4);
+  ++version.Numeros[0];
+  simulateur.AnnoncerVersion(version);
+  ASSERT_TRUE(simulateur.Demarrer());
+  LancerRelais(simulateur.Port());
+  ASSERT_TRUE(simulateur.AttendreQue([&] { return simulateur.IdentRelais() != 0; }, DELAI_MS));
+  const std::int32_t lien = simulateur.IdentRelais();
+  ASSERT_TRUE(simulateur.AttendreQue([&] { return !simulateur.LienOuvert(); }, DELAI_MS)) << "the link was kept";
+  EXPECT_FALSE(simulateur.AttendreQue([&] { return simulateur.IdentRelais() != lien; }, 17000))
+      << "the relay linked again; states: " << testing::PrintToString(Etats());
+  EXPECT_EQ(Entrees("ConnexionPrete"), 0u);
+  Arreter();
+}
+
+TEST_F(PonteralRetablissement, VersionMineureDifferenteLeRelaisReessaie)
+{
+  TSimulateurServeurPrincipal simulateur;
+  TServeurPrincipalSimule principal{simulateur};
+  Compte(principal);
+  TypeVersion version = VersionExecutable();
+  version.Numeros.resize(4);
+  ++version.Numeros[1];
+  simulateur.AnnoncerVersion(version);
+  ASSERT_TRUE(simulateur.Demarrer());
+  LancerRelais(simulateur.Port());
+  ASSERT_TRUE(simulateur.AttendreQue([&] { return simulateur.IdentRelais() != 0; }, DELAI_MS));
+  const std::int32_t lien = simulateur.IdentRelais();
+  ASSERT_TRUE(simulateur.AttendreQue([&] { return !simulateur.LienOuvert(); }, DELAI_MS)) << "the link was kept";
+  // The same version as the relay's from now on: the next attempt serves.
+  simulateur.AnnoncerVersion(VersionExecutable());
+  ASSERT_TRUE(simulateur.AttendreQue([&] { return simulateur.IdentRelais() != lien; }, 17000))
+      << "the relay gave up; states: " << testing::PrintToString(Etats());
+  EXPECT_TRUE(AttendreQue([&] { return Entrees("EnEdition") == 1; }, DELAI_MS)) << testing::PrintToString(Etats());
+  Arreter();
+}
