@@ -80,12 +80,19 @@ void TTransportRelais::ConstruireInterlocuteurs(IAttente* AAttente, IDOMDocument
     FInterlocuteurServeur->CreerIntermediaire(FConnecteurLien.get(), AIdentDirect, FLien->GetInfoConnexionDepuisIdent(AIdentDirect));
     if (FRappelLienPret) FRappelLienPret();
   });
+  // The link closed by the relay itself raises no disconnection: its intermediary would
+  // stay, and the main server's endpoint with it, routed to a dead link from the next one.
+  FAbonnementDesactivationLien =
+      FLien->GetGestionnaireEvenements().GetInvocateur<TEvenementChangementActivationTcp>().Abonner([this](bool AActif) {
+        if (!AActif && FInterlocuteurServeur) FInterlocuteurServeur->FermerIntermediaires();
+      });
 }
 
 TTransportRelais::~TTransportRelais()
 {
   FModuleServeur = nullptr;
   FLien->SetRappelCommunicationPrete(nullptr);
+  FLien->GetGestionnaireEvenements().GetInvocateur<TEvenementChangementActivationTcp>().Desabonner(FAbonnementDesactivationLien);
   // The intermediaries and the routes hold the peers: closing them lets them go.
   for (TInterlocuteurReseau* i : {FInterlocuteurClients.get(), FInterlocuteurServeur.get()})
   {

@@ -105,6 +105,7 @@ private:
   std::unique_ptr<TGestionnaireInvocateursMultiples> FEvenementsLoginPropres;
   TGestionnaireInvocateursMultiples* FEvenementsLogin = nullptr;
   std::function<void()> FRappelLienPret;
+  std::uint64_t FAbonnementDesactivationLien = 0;
   TRef<IDOMDocument> FDocumentParametres;
   TRef<TTraceurEvenementsTcp> FTraceur;
   TRef<TModuleServeurZororo> FModuleServeur;

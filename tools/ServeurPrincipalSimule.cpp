@@ -4,6 +4,7 @@
 #include "framework/core/Exceptions.h"
 #include "framework/core/OctetsLE.h"
 #include "framework/peers/I_Interlocuteur.h"
+#include "framework/peers/ImplFournisseurEvenementDeconnexion.h"
 #include "framework/peers/ServiceInvocable.h"
 #include "framework/peers/ServicesIntegresInterlocuteur.h"
 #include "framework/transport/Chiffrement.h"
@@ -32,7 +33,14 @@ public:
 
   void DefinirProxies() override
   {
-    CreerServiceInvocable<TServiceGestionProxies>(&FListe, nullptr, nullptr, nullptr);
+    // Its disconnection notices' reader goes with its proxies (the notices themselves
+    // leave as bytes: Notifier).
+    TRef<IInfoServiceInvocable> notices = DescriptionService(TypeInfo<INotifCSDeconnexion>());
+    for (const char* m : {"SurDeconnexionImminente", "SurDeconnecteClient"})
+      notices->TrouverMethode(m)->SetAutorisationsSpeciales(AUT_ChiffrementParDefaut);
+    FNotifications.AjouterProxy(NouveauRef<TProxyGeneriqueServiceInvocable>(notices.get(), 0xFFFFFFFFu, true).get(),
+                                apiProxyDelencheInvocateur);
+    CreerServiceInvocable<TServiceGestionProxies>(&FListe, &FNotifications, nullptr, nullptr);
     // Before the channel has its key, the dialogue goes under the default one.
     TRef<IInfoServiceInvocable> login = RecenserInterface<IServiceLoginKovalin>();
     for (const char* m : {"InitialiserLogin", "IdentifierUtilisateur", "AuthentifierUtilisateur"})
@@ -221,6 +229,7 @@ public:
   mutable std::mutex FVerrou;
   TSimulateurServeurPrincipal& FSimulateur;
   TListeProxiesServicesInvocables FListe;
+  TGestionnaireInvocateursMultiplesCS FNotifications;
   TRef<TServeurBaseUtilisateursSimule> FBase;
   const TMessagePair* FRequete = nullptr;
   TBytes FBloc;

@@ -27,6 +27,8 @@ bool TSimulateurServeurPrincipal::Demarrer(const std::string& AAdresse, std::uin
   FPort = APort;
   FEcoute = EcouterTcp(AAdresse, FPort);
   if (FEcoute < 0) return false;
+  // Started again after a stop: the new thread must not see the old stop.
+  FArret = false;
   FThread = std::thread([this] { Boucle(); });
   return true;
 }
@@ -127,6 +129,12 @@ void TSimulateurServeurPrincipal::DefinirCleCanal(const TBytesPair& ACle)
   FChiffreurCanal = ACle.empty() ? nullptr : ChiffreurCanal(ACle);
 }
 
+void TSimulateurServeurPrincipal::AnnoncerVersion(const TypeVersion& AVersion)
+{
+  std::lock_guard l(FVerrou);
+  FVersion = AVersion;
+}
+
 void TSimulateurServeurPrincipal::CouperLien()
 {
   std::lock_guard l(FVerrou);
@@ -139,8 +147,11 @@ void TSimulateurServeurPrincipal::EnvoyerHostServeur(TLiaisonSimulee& ALiaison, 
   h.FGenreProduit = FProduit;
   h.FGenreApplication = GAI_ServeurDonnees;
   h.FNomApplication = "Serveur simulé";
-  h.FVersion = FVersion;
-  h.FStrVersion = FVersion.EnChaine();
+  {
+    std::lock_guard l(FVerrou);
+    h.FVersion = FVersion;
+  }
+  h.FStrVersion = h.FVersion.EnChaine();
   h.FHost = "serveur-simule";
   h.FPortTCP = FPort;
   TBytes octets;

@@ -50,7 +50,8 @@ public:
   void Arreter();
   std::uint16_t Port() const { return FPort; }
 
-  // What the server host record announces.
+  // What the server host record announces (the version may change while it runs:
+  // AnnoncerVersion).
   TypeProduitKovalin FProduit = PKV_MIRELTO;
   TypeVersion FVersion{1, 0, 0, 0};
   // Network orders for a relayed program are sent back to it unchanged.
@@ -108,6 +109,8 @@ public:
   // Queued for the server thread.
   void EnvoyerOrdreReseau(std::int32_t AIdent, std::int32_t AAutorisations, std::vector<std::uint8_t> APayload);
   void CouperLien();
+  // The version the next server host records announce.
+  void AnnoncerVersion(const TypeVersion& AVersion);
   // A peer message to the relay on its identifier, enciphered as its flags ask (the
   // channel key when they do not name the default one).
   void EnvoyerMessageAuRelais(TMessagePair AMessage);

@@ -1,7 +1,8 @@
 // Main-server simulator for manual runs against a relay on loopback:
-//   simulateur_serveur_principal [--port P] [--echo] [--duree S]
+//   simulateur_serveur_principal [--port P] [--echo] [--duree S] [--version A.B.C.D]
 // It declares its endpoint to the relay and serves the echo call on it; with --echo the
-// other network orders on the relay's identifier go back with source and target swapped.
+// other network orders on the relay's identifier go back with source and target swapped;
+// --version sets the version its host record announces.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -14,15 +15,18 @@ int main(int argc, char** argv)
 {
   long port = 0, duree = 60;
   bool echo = false;
+  TypeVersion version{1, 0, 0, 0};
   for (int i = 1; i < argc; ++i)
   {
     if (!std::strcmp(argv[i], "--port") && i + 1 < argc) port = std::atol(argv[++i]);
     else if (!std::strcmp(argv[i], "--duree") && i + 1 < argc) duree = std::atol(argv[++i]);
     else if (!std::strcmp(argv[i], "--echo")) echo = true;
+    else if (!std::strcmp(argv[i], "--version") && i + 1 < argc && !TypeVersion::TryDepuisChaine(argv[++i], version)) return 2;
   }
   if (port < 0 || port > 65535 || duree < 1 || duree > 86400) return 2;
   TSimulateurServeurPrincipal s;
   s.FEchoInverse = echo;
+  s.AnnoncerVersion(version);
   if (!s.Demarrer("127.0.0.1", static_cast<std::uint16_t>(port)))
   {
     std::fprintf(stderr, "écoute impossible\n");

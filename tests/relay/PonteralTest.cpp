@@ -13,8 +13,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <mutex>
 #include <optional>
+#include <sstream>
 #include <pugixml.hpp>
 #include <thread>
 
@@ -45,6 +50,8 @@
 #include "tests/framework/application/ProcessusLance.h"
 #include "tests/framework/application/SocketNotification.h"
 #include "tools/LiaisonSimulee.h"
+#include "tools/NoticesDeconnexionSimulees.h"
+#include "tools/RefusServiceProxiesSimule.h"
 #include "tools/PairSimule.h"
 #include "tools/SimulateurClient.h"
 #include "tools/SimulateurServeurPrincipal.h"
@@ -951,4 +958,396 @@ TEST_F(Ponteral, CanalDAdministrationAuDemarrage)
   const auto etablie = communication.find("Connexion établie (fonction 0x0)");
   ASSERT_NE(etablie, std::string::npos) << communication;
   EXPECT_NE(communication.find("Connexion rompue (fonction 0x0)", etablie), std::string::npos) << communication;
+}
+
+namespace
+{
+// Whether a socket of this machine is bound to APort: listening for TCP, any for UDP.
+bool PortLieLocalement(std::uint16_t APort, bool AUdp)
+{
+  char port[8];
+  std::snprintf(port, sizeof port, ":%04X", APort);
+  const std::string famille = AUdp ? "udp" : "tcp";
+  const std::string fichiers[] = {"/proc/net/" + famille, "/proc/net/" + famille + "6"};
+  for (const std::string& f : fichiers)
+  {
+    std::ifstream entree(f);
+    std::string ligne;
+    std::getline(entree, ligne);
+    while (std::getline(entree, ligne))
+    {
+      std::istringstream champs(ligne);
+      std::string rang, local, distant, etat;
+      champs >> rang >> local >> distant >> etat;
+      if (local.size() > 5 && local.compare(local.size() - 5, 5, port) == 0 && (AUdp || etat == "0A")) return true;
+    }
+  }
+  return false;
+}
+
+// A main server that is not there yet: accepts each connection, notes when, closes it.
+class TEcouteQuiFerme
+{
+public:
+  explicit TEcouteQuiFerme(std::uint16_t APort) : FPort(APort)
+  {
+    FEcoute = EcouterTcp("127.0.0.1", FPort);
+    if (FEcoute >= 0) FFil = std::thread([this] { Boucle(); });
+  }
+  ~TEcouteQuiFerme() { Arreter(); }
+  void Arreter()
+  {
+    FArret = true;
+    if (FFil.joinable()) FFil.join();
+    if (FEcoute >= 0) ::close(FEcoute);
+    FEcoute = -1;
+  }
+  bool Ecoute() const { return FEcoute >= 0; }
+  std::vector<std::chrono::steady_clock::time_point> Connexions() const
+  {
+    std::lock_guard l(FVerrou);
+    return FConnexions;
+  }
+
+private:
+  void Boucle()
+  {
+    while (!FArret)
+    {
+      pollfd p{FEcoute, POLLIN, 0};
+      if (::poll(&p, 1, 20) <= 0) continue;
+      const int s = ::accept4(FEcoute, nullptr, nullptr, SOCK_CLOEXEC);
+      if (s < 0) continue;
+      {
+        std::lock_guard l(FVerrou);
+        FConnexions.push_back(std::chrono::steady_clock::now());
+      }
+      ::close(s);
+    }
+  }
+  std::uint16_t FPort;
+  int FEcoute = -1;
+  std::atomic<bool> FArret{false};
+  std::thread FFil;
+  mutable std::mutex FVerrou;
+  std::vector<std::chrono::steady_clock::time_point> FConnexions;
+};
+
+// The relay linked to a simulated main server that serves its login.
+class PonteralLiaison : public Ponteral
+{
+protected:
+  // Starts the relay towards the simulator's port APortServeur; the simulator is started
+  // by the caller, before or after.
+  void LancerRelais(std::uint16_t APortServeur)
+  {
+    FPortTcp = PortLibre(SOCK_STREAM);
+    FPortUdp = PortLibre(SOCK_DGRAM);
+    EcrireConfiguration(FPortTcp, FPortUdp, "127.0.0.1", APortServeur);
+    FGestionnaire = std::make_unique<SocketNotification>(Chemin("notify.sock"));
+    FRelais = Lancer({"-svc"});
+    ASSERT_NE(FGestionnaire->RecevoirJusqua("READY=1"), "");
+  }
+  void Arreter()
+  {
+    ASSERT_EQ(::kill(FRelais.Pid, SIGTERM), 0);
+    EXPECT_EQ(Attendre(FRelais), 0);
+  }
+  // The states the relay entered, in order, as its state trace says.
+  std::vector<std::string> Etats()
+  {
+    std::vector<std::string> r;
+    std::istringstream trace(Fichier("ponteralEtats.traces"));
+    const std::string passage = "Passage de l'état ";
+    for (std::string ligne; std::getline(trace, ligne);)
+    {
+      const auto p = ligne.find(passage);
+      const auto a = p == std::string::npos ? p : ligne.find(" à ", p + passage.size());
+      if (a == std::string::npos) continue;
+      std::string etat = ligne.substr(a + std::string(" à ").size());
+      while (!etat.empty() && (etat.back() == '\r' || etat.back() == ' ')) etat.pop_back();
+      r.push_back(etat);
+    }
+    return r;
+  }
+  std::size_t Entrees(const std::string& AEtat)
+  {
+    const auto e = Etats();
+    return static_cast<std::size_t>(std::count(e.begin(), e.end(), AEtat));
+  }
+  bool AttendreQue(const std::function<bool()>& APredicat, int ADelaiMs)
+  {
+    const auto fin = std::chrono::steady_clock::now() + std::chrono::milliseconds(ADelaiMs);
+    while (!APredicat())
+    {
+      if (std::chrono::steady_clock::now() >= fin) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+  }
+  // A program relayed: connected, identified by the main server, its endpoint on both sides.
+  void Relayer(TSimulateurClient& AClient, TSimulateurServeurPrincipal& ASimulateur)
+  {
+    AClient.FImageRelais = true;
+    ASSERT_TRUE(AClient.Connecter("127.0.0.1", FPortTcp));
+    ASSERT_TRUE(AClient.AttendreQue([&] { return AClient.IdentDirect() != 0 && ASimulateur.IdentDonne(AClient.IdentDirect()) != 0; },
+                                    DELAI_MS));
+    ASSERT_TRUE(ASimulateur.AttendreQue([&] { return Contient(ASimulateur.DeclaresRecus(), AClient.FIdInterlocuteur); }, DELAI_MS));
+    ASSERT_TRUE(AClient.AttendreQue([&] { return Contient(AClient.Declares(), ASimulateur.FIdInterlocuteur); }, DELAI_MS));
+  }
+
+  std::uint16_t FPortTcp = 0, FPortUdp = 0;
+  std::unique_ptr<SocketNotification> FGestionnaire;
+  Processus FRelais;
+};
+
+// The cases that wait for the relay's quarter-minute between attempts (a test entry each).
+class PonteralRetablissement : public PonteralLiaison
+{
+};
+
+const std::vector<std::string> cEtatsDuCycle = {"ServeurSelectionne", "EnCoursDeConnexion", "ConnecteAuServeur", "ConnexionPrete",
+                                                "EnCoursDeSaisieDuLogin", "LoginSaisi",   "EnCoursDeLogin",    "Logue",
+                                                "ActiverZororo",     "EnEdition"};
+}  // namespace
+
+// From start to service: every state of the cycle once, in order; neither the programs'
+// port nor the announce port is bound before the relay activates itself; a relayed program
+// cut by the main server hears the mode from the relay and is cut.
+TEST_F(PonteralLiaison, EtatsDansLOrdreEtRienNEcouteAvantLActivation)
+{
+  TSimulateurServeurPrincipal simulateur;
+  TServeurPrincipalSimule principal{simulateur};
+  Compte(principal);
+  ASSERT_TRUE(simulateur.Demarrer());
+  LancerRelais(simulateur.Port());
+  bool vu = false;
+  const auto fin = std::chrono::steady_clock::now() + std::chrono::milliseconds(DELAI_MS);
+  while (!vu && std::chrono::steady_clock::now() < fin)
+  {
+    // The trace is read after the ports: it already says what came before their binding.
+    const bool tcp = PortLieLocalement(FPortTcp, false), udp = PortLieLocalement(FPortUdp, true);
+    if (tcp || udp)
+    {
+      const std::vector<std::string> apres = Etats();
+      ASSERT_TRUE(std::find(apres.begin(), apres.end(), "ActiverZororo") != apres.end())
+          << (tcp ? "TCP" : "UDP") << " bound before the activation; states: " << testing::PrintToString(apres);
+      vu = tcp && udp;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_TRUE(vu) << testing::PrintToString(Etats());
+  ASSERT_TRUE(AttendreQue([&] { return Entrees("EnEdition") == 1; }, DELAI_MS));
+  EXPECT_EQ(Etats(), cEtatsDuCycle);
+
+  TSimulateurClient client;
+  Relayer(client, simulateur);
+  const std::int32_t m = simulateur.IdentDonne(client.IdentDirect());
+  ASSERT_TRUE(simulateur.Notifier(CorpsNoticeDeconnecteClient(m, m, MDA_DeconnexionParAdministrateur, 0), AutorisationsNotice()));
+  ASSERT_TRUE(client.AttendreQue([&] { return !client.NoticesDeconnexion().empty(); }, DELAI_MS)) << JournalOperations();
+  EXPECT_EQ(client.NoticesDeconnexion().front().Mode, MDA_DeconnexionParAdministrateur);
+  EXPECT_EQ(client.NoticesDeconnexion().front().IdentConnexion, client.IdentDirect());
+  EXPECT_TRUE(client.AttendreQue([&] { return !client.Ouvert(); }, DELAI_MS));
+  EXPECT_TRUE(simulateur.LienOuvert()) << "a program's cut leaves the link";
+  Arreter();
+}
+
+// A program that claims the main server's attribute and sends disconnection notices cuts
+// nobody: neither another program nor the relay's own link.
+TEST_F(PonteralLiaison, UnProgrammeAvecLAttributDuServeurPrincipalNeCoupePersonne)
+{
+  TSimulateurServeurPrincipal simulateur;
+  TServeurPrincipalSimule principal{simulateur};
+  Compte(principal);
+  ASSERT_TRUE(simulateur.Demarrer());
+  LancerRelais(simulateur.Port());
+  ASSERT_TRUE(AttendreEcoute(FPortTcp));
+  TSimulateurClient victime, imposteur;
+  Relayer(victime, simulateur);
+  imposteur.FIdInterlocuteur = TGUID::Parse("{88888888-2222-3333-4444-555555555555}");
+  imposteur.FIdImageRelais = TGUID::Parse("{88888888-2222-3333-4444-666666666666}");
+  imposteur.FFonctions = 8;
+  Relayer(imposteur, simulateur);
+  const std::int32_t lien = simulateur.IdentRelais();
+  const std::int32_t m = simulateur.IdentDonne(victime.IdentDirect());
+  // To every endpoint the relay showed it, both kinds of notice.
+  for (const TGUID& cible : imposteur.Declares())
+  {
+    imposteur.EnvoyerMessage({imposteur.FIdInterlocuteur, cible, 0, AutorisationsNotice(),
+                              CorpsNoticeDeconnecteClient(m, m, MDA_DeconnexionParAdministrateur, 0)});
+    imposteur.EnvoyerMessage({imposteur.FIdInterlocuteur, cible, 0, AutorisationsNotice(),
+                              CorpsNoticeDeconnecteClient(lien, lien, MDA_DeconnexionParAdministrateur, 0)});
+    imposteur.EnvoyerMessage({imposteur.FIdInterlocuteur, cible, 0, AutorisationsNotice(),
+                              CorpsNoticeDeconnexionImminente(MDA_DeconnexionParAdministrateur)});
+  }
+  // The echo's round trip after the notices: they were handled before it came back.
+  victime.AppelerEcho(simulateur.FIdInterlocuteur, 3, TBytes{1});
+  ASSERT_TRUE(victime.AttendreQue([&] { return ReponseA(victime, simulateur.FIdInterlocuteur, 3).has_value(); }, DELAI_MS));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_TRUE(victime.Ouvert());
+  EXPECT_TRUE(victime.NoticesDeconnexion().empty());
+  EXPECT_TRUE(simulateur.LienOuvert());
+  EXPECT_EQ(simulateur.IdentRelais(), lien);
+  // The main server's own notice still cuts it.
+  ASSERT_TRUE(simulateur.Notifier(CorpsNoticeDeconnecteClient(m, m, MDA_ArretFonctionServeur, 0), AutorisationsNotice()));
+  ASSERT_TRUE(victime.AttendreQue([&] { return !victime.NoticesDeconnexion().empty(); }, DELAI_MS));
+  EXPECT_EQ(victime.NoticesDeconnexion().front().Mode, MDA_ArretFonctionServeur);
+  EXPECT_TRUE(imposteur.Ouvert());
+  Arreter();
+}
+
+// The main server stopping its function cuts the relay's link; the relay, still wanting
+// it, links again (at once: its wish was renewed by its login) and serves again.
+TEST_F(PonteralLiaison, ArretFonctionServeurLeRelaisSeReconnecte)
+{
+  TSimulateurServeurPrincipal simulateur;
+  TServeurPrincipalSimule principal{simulateur};
+  Compte(principal);
+  ASSERT_TRUE(simulateur.Demarrer());
+  LancerRelais(simulateur.Port());
+  ASSERT_TRUE(AttendreEcoute(FPortTcp));
+  const std::int32_t lien = simulateur.IdentRelais();
+  ASSERT_TRUE(simulateur.Notifier(CorpsNoticeDeconnecteClient(lien, lien, MDA_ArretFonctionServeur, 0), AutorisationsNotice()));
+  ASSERT_TRUE(simulateur.AttendreQue([&] { return !simulateur.LienOuvert(); }, DELAI_MS)) << "the relay kept its link";
+  ASSERT_TRUE(simulateur.AttendreQue([&] { return simulateur.IdentRelais() != lien; }, 20000)) << testing::PrintToString(Etats());
+  EXPECT_TRUE(AttendreQue([&] { return Entrees("EnEdition") == 2; }, DELAI_MS)) << testing::PrintToString(Etats());
+  EXPECT_TRUE(AttendreEcoute(FPortTcp));
+  Arreter();
+}
+
+// The administrator's disconnection, announced to all (identifier 0), stops the relay:
+// once the link goes, no attempt follows.
+TEST_F(PonteralRetablissement, DeconnexionParAdministrateurArreteLeRelais)
+{
+  TSimulateurServeurPrincipal simulateur;
+  TServeurPrincipalSimule principal{simulateur};
+  Compte(principal);
+  ASSERT_TRUE(simulateur.Demarrer());
+  LancerRelais(simulateur.Port());
+  ASSERT_TRUE(AttendreEcoute(FPortTcp));
+  const std::int32_t lien = simulateur.IdentRelais();
+  ASSERT_TRUE(simulateur.Notifier(CorpsNoticeDeconnexionImminente(MDA_DeconnexionParAdministrateur), AutorisationsNotice()));
+  // The notice is handled before the link goes.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  simulateur.CouperLien();
+  ASSERT_TRUE(simulateur.AttendreQue([&] { return !simulateur.LienOuvert(); }, DELAI_MS));
+  EXPECT_FALSE(simulateur.AttendreQue([&] { return simulateur.IdentRelais() != lien; }, 17000))
+      << "the relay linked again; states: " << testing::PrintToString(Etats());
+  Arreter();
+}
+
+// The main server killed while a program is relayed: the program is dropped, the relay's
+// port closes, its attempts come a quarter of a minute apart; the main server back, the
+// relay serves again within one period plus its login.
+TEST_F(PonteralRetablissement, ServeurPrincipalTuePuisRedemarre)
+{
+  TSimulateurServeurPrincipal simulateur;
+  TServeurPrincipalSimule principal{simulateur};
+  Compte(principal);
+  ASSERT_TRUE(simulateur.Demarrer());
+  const std::uint16_t port = simulateur.Port();
+  LancerRelais(port);
+  ASSERT_TRUE(AttendreEcoute(FPortTcp));
+  TSimulateurClient client;
+  Relayer(client, simulateur);
+  simulateur.Arreter();
+  EXPECT_TRUE(client.AttendreQue([&] { return !client.Ouvert(); }, DELAI_MS)) << "the relayed program stayed";
+  EXPECT_TRUE(AttendreQue([&] { return !PortLieLocalement(FPortTcp, false); }, DELAI_MS)) << "the programs' port stayed open";
+  {
+    TEcouteQuiFerme ecoute(port);
+    ASSERT_TRUE(ecoute.Ecoute());
+    ASSERT_TRUE(AttendreQue([&] { return ecoute.Connexions().size() >= 2; }, 35000)) << testing::PrintToString(Etats());
+    const auto c = ecoute.Connexions();
+    EXPECT_GE(c[1] - c[0], std::chrono::milliseconds(14900));
+  }
+  const auto redemarrage = std::chrono::steady_clock::now();
+  ASSERT_TRUE(simulateur.Demarrer("127.0.0.1", port));
+  ASSERT_TRUE(AttendreQue([&] { return Entrees("EnEdition") == 2; }, 15000 + DELAI_MS)) << testing::PrintToString(Etats());
+  EXPECT_LT(std::chrono::steady_clock::now() - redemarrage, std::chrono::milliseconds(15000 + DELAI_MS));
+  TSimulateurClient nouveau;
+  Relayer(nouveau, simulateur);
+  Arreter();
+}
+
+// The main server started 20 s after the relay: the relay links at its next attempt.
+TEST_F(PonteralRetablissement, ServeurPrincipalDemarreApresLeRelais)
+{
+  TSimulateurServeurPrincipal simulateur;
+  TServeurPrincipalSimule principal{simulateur};
+  Compte(principal);
+  const std::uint16_t port = PortLibre(SOCK_STREAM);
+  LancerRelais(port);
+  std::this_thread::sleep_for(std::chrono::seconds(20));
+  EXPECT_FALSE(PortLieLocalement(FPortTcp, false));
+  ASSERT_TRUE(simulateur.Demarrer("127.0.0.1", port));
+  ASSERT_TRUE(AttendreQue([&] { return Entrees("EnEdition") == 1; }, 15000 + DELAI_MS)) << testing::PrintToString(Etats());
+  TSimulateurClient client;
+  Relayer(client, simulateur);
+  Arreter();
+}
+
+// The main server refusing the service that loads its proxies: the relay says so, closes
+// its link and does not serve; once the service answers, the next attempt brings it in.
+TEST_F(PonteralRetablissement, ServiceDesProxiesRefuse)
+{
+  TSimulateurServeurPrincipal simulateur;
+  TServeurPrincipalSimule principal{simulateur};
+  Compte(principal);
+  TRefusServiceProxiesSimule refus(simulateur);
+  refus.Refuser(true);
+  ASSERT_TRUE(simulateur.Demarrer());
+  LancerRelais(simulateur.Port());
+  const std::string texte = "Les services du serveur principal n'ont pas pu être chargés : la liaison est refermée pour être rétablie.";
+  ASSERT_TRUE(AttendreQue([&] { return JournalOperations().find(texte) != std::string::npos; }, DELAI_MS)) << JournalOperations();
+  EXPECT_GE(refus.NbRefus(), 1);
+  ASSERT_TRUE(simulateur.AttendreQue([&] { return !simulateur.LienOuvert(); }, DELAI_MS)) << "the link stayed open";
+  EXPECT_FALSE(PortLieLocalement(FPortTcp, false));
+  refus.Refuser(false);
+  ASSERT_TRUE(AttendreQue([&] { return Entrees("EnEdition") == 1; }, 15000 + DELAI_MS)) << testing::PrintToString(Etats());
+  EXPECT_TRUE(AttendreEcoute(FPortTcp));
+  Arreter();
+}
+
+// A main server of another version: another major one makes the relay give up its link,
+// another minor one leaves it trying (a quarter of a minute apart).
+TEST_F(PonteralRetablissement, VersionMajeureDifferenteArreteLeRelais)
+{
+  TSimulateurServeurPrincipal simulateur;
+  TServeurPrincipalSimule principal{simulateur};
+  Compte(principal);
+  TypeVersion version = VersionExecutable();
+  version.Numeros.resize(4);
+  ++version.Numeros[0];
+  simulateur.AnnoncerVersion(version);
+  ASSERT_TRUE(simulateur.Demarrer());
+  LancerRelais(simulateur.Port());
+  ASSERT_TRUE(simulateur.AttendreQue([&] { return simulateur.IdentRelais() != 0; }, DELAI_MS));
+  const std::int32_t lien = simulateur.IdentRelais();
+  ASSERT_TRUE(simulateur.AttendreQue([&] { return !simulateur.LienOuvert(); }, DELAI_MS)) << "the link was kept";
+  EXPECT_FALSE(simulateur.AttendreQue([&] { return simulateur.IdentRelais() != lien; }, 17000))
+      << "the relay linked again; states: " << testing::PrintToString(Etats());
+  EXPECT_EQ(Entrees("ConnexionPrete"), 0u);
+  Arreter();
+}
+
+TEST_F(PonteralRetablissement, VersionMineureDifferenteLeRelaisReessaie)
+{
+  TSimulateurServeurPrincipal simulateur;
+  TServeurPrincipalSimule principal{simulateur};
+  Compte(principal);
+  TypeVersion version = VersionExecutable();
+  version.Numeros.resize(4);
+  ++version.Numeros[1];
+  simulateur.AnnoncerVersion(version);
+  ASSERT_TRUE(simulateur.Demarrer());
+  LancerRelais(simulateur.Port());
+  ASSERT_TRUE(simulateur.AttendreQue([&] { return simulateur.IdentRelais() != 0; }, DELAI_MS));
+  const std::int32_t lien = simulateur.IdentRelais();
+  ASSERT_TRUE(simulateur.AttendreQue([&] { return !simulateur.LienOuvert(); }, DELAI_MS)) << "the link was kept";
+  // The same version as the relay's from now on: the next attempt serves.
+  simulateur.AnnoncerVersion(VersionExecutable());
+  ASSERT_TRUE(simulateur.AttendreQue([&] { return simulateur.IdentRelais() != lien; }, 17000))
+      << "the relay gave up; states: " << testing::PrintToString(Etats());
+  EXPECT_TRUE(AttendreQue([&] { return Entrees("EnEdition") == 1; }, DELAI_MS)) << testing::PrintToString(Etats());
+  Arreter();
 }

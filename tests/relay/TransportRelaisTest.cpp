@@ -16,8 +16,13 @@
 #include "framework/peers/ServiceInvocable.h"
 #include "framework/transport/CommunicationTcpServeur.h"
 #include "framework/transport/KvZororo.h"
+#include "framework/transport/ServeurSignalementUdp.h"
 #include "platform/core/BoucleEvenements.h"
+#include "relay/GestionDeconnexionApplicatif.h"
+#include "relay/Module_ClientZororo.h"
+#include "relay/PersonnalisationZororo.h"
 #include "relay/TransportRelais.h"
+#include "relay/login/I_MessagesServeur.h"
 #include "framework/core/DictionnaireExtensions.h"
 #include "framework/peers/GestionnaireInterlocuteurs.h"
 #include "tools/NoticesDeconnexionSimulees.h"
@@ -172,4 +177,161 @@ TEST_F(TransportRelais, UnProgrammeCoupeRecoitLaNoticeAvantLaFermeture)
   EXPECT_EQ(FSimulateur.ImagesDeclarees(), std::vector<TGUID>{image->GetIdentifiant()});
   EXPECT_TRUE(FSimulateur.Notifier(CorpsNoticeDeconnexionImminente(MDA_ArretFonctionServeur), AutorisationsNotice()));
   registre->RetirerTout();
+}
+
+namespace
+{
+class TMessagesReseauLien : public TObjetInterfacable, public virtual IGestionMessagesEvenementsReseau
+{
+public:
+  using Heritee = TObjetInterfacable;
+  KV_INTERFACES(IGestionMessagesEvenementsReseau)
+  TMessagesReseauLien() : TObjetInterfacable(true) {}
+  void SurEvenementReseau() override {}
+  void SignalerMessage(std::int32_t, std::int32_t, std::int32_t, const std::string& AMessage, const std::string& ATitre,
+                       std::uint32_t) override
+  {
+    Notes.push_back(AMessage + "|" + ATitre);
+  }
+  bool MessagesEnAttente() override { return false; }
+  std::vector<std::string> Notes;
+};
+
+bool Contient(const std::vector<TGUID>& AListe, const TGUID& AId) { return std::find(AListe.begin(), AListe.end(), AId) != AListe.end(); }
+
+struct TGardeExtension
+{
+  TGUID Id;
+  TGardeExtension(const TGUID& AId, TInterfaceDonnee AExtension) : Id(AId)
+  {
+    TSingletonDictionnaireExtensions::GetDictionnaireExtensions().AjouterExtension(AId, AExtension);
+  }
+  ~TGardeExtension() { TSingletonDictionnaireExtensions::GetDictionnaireExtensions().SupprimerExtension(Id); }
+};
+}  // namespace
+
+// The main server's reason for ending a connection, acted on for the link's own identifier
+// and for 0 (the whole server), ignored for another's: what is said, and whether the relay
+// still wants its link.
+TEST_F(TransportRelais, ModesDeDeconnexionSelonLIdentifiant)
+{
+  Lancer(false);
+  auto infos = NouveauRef<TInformationsMachineAEtats>();
+  TGardeExtension garde(IInformationsMachineAEtats::IID, static_cast<IInformationsMachineAEtats*>(infos.get()));
+  // Before the module: it checks the main server's host record, which may still come.
+  TGardeExtension information(IInformationApplication::IID, static_cast<IInformationApplication*>(FInfo.get()));
+  auto notes = NouveauRef<TMessagesReseauLien>();
+  auto module = NouveauRef<TModuleClientZororo>(nullptr, nullptr, notes.get(), nullptr, &FTransport->Lien());
+  const std::int32_t propre = FTransport->Lien().IdentConnexionDirecte();
+  ASSERT_NE(propre, 0);
+  const std::string interrompue = "Votre connexion a été interrompue par l'administrateur système|";
+  const struct
+  {
+    TypeModeDeconnexionApplicatif Mode;
+    std::string Note;  // empty: none
+    bool VoulueApres;
+  } cas[] = {
+      {MDA_DeconnexionParAdministrateur, interrompue, false},
+      {MDA_ArretFonctionServeur, interrompue, true},
+      {MDA_AdresseIpInterditeACeTypeDeClient,
+       "Vous n'êtes pas autorisé à lancer Zororo " + FInfo->NomProduit() + " depuis cette machine.|", true},
+      {MDA_AdresseIpBlacklistee,
+       "Vous avez dépassé le nombre de mauvaises identifications autorisées.\r\nVotre accès à la base est momentanément "
+       "suspendu.\r\nVeuillez patienter avant de vous reconnecter.|Accès à la base suspendu !",
+       true},
+      {MDA_DeconnexionParAdministrateurAvantRedemarrage,
+       "Votre connexion a été interrompue par l'administrateur système avant remise en service.|", true},
+      {MDA_Silencieux, "", true},
+      {MDA_Aucun, "", true},
+  };
+  for (const auto& c : cas)
+    for (const std::int32_t ident : {propre, 0, propre + 1})
+    {
+      const bool agit = ident != propre + 1;
+      notes->Notes.clear();
+      // Wanted, except before a restart where the mode itself must bring the wish back.
+      infos->SetConnexionVoulue(c.Mode != MDA_DeconnexionParAdministrateurAvantRedemarrage);
+      const bool avant = infos->ConnexionVoulue();
+      module->SurDeconnexionApplicatif(ident, c.Mode, 60000);
+      const std::string quoi = NomModeDeconnexion(c.Mode) + " ident " + std::to_string(ident);
+      if (!agit || c.Note.empty())
+      {
+        EXPECT_TRUE(notes->Notes.empty()) << quoi;
+        EXPECT_EQ(infos->ConnexionVoulue(), avant) << quoi;
+        continue;
+      }
+      ASSERT_EQ(notes->Notes.size(), 1u) << quoi;
+      EXPECT_EQ(notes->Notes[0], c.Note) << quoi;
+      EXPECT_EQ(infos->ConnexionVoulue(), c.VoulueApres) << quoi;
+    }
+  // Only the blacklisting dates its end, from the delay given.
+  EXPECT_GT(module->GetFinBlacklistage(), 50000u);
+}
+
+// A notice cutting a program the relay relays: the link stays, the program is cut with
+// the mode received and told so before its connection closes; the module says nothing.
+TEST_F(TransportRelais, NoticeDUnProgrammeRelayeLeCoupeAvecSonMode)
+{
+  Lancer(false);
+  auto infos = NouveauRef<TInformationsMachineAEtats>();
+  TGardeExtension garde(IInformationsMachineAEtats::IID, static_cast<IInformationsMachineAEtats*>(infos.get()));
+  auto registre = NouveauRef<TGestionnaireInterlocuteurs>();
+  TGardeExtension publie(IGestionnaireInterlocuteurs::IID, static_cast<IGestionnaireInterlocuteurs*>(registre.get()));
+  registre->Publier(&FTransport->InterlocuteurClients());
+  TGardeExtension information(IInformationApplication::IID, static_cast<IInformationApplication*>(FInfo.get()));
+  auto notes = NouveauRef<TMessagesReseauLien>();
+  auto module = NouveauRef<TModuleClientZororo>(nullptr, nullptr, notes.get(), nullptr, &FTransport->Lien());
+  FTransport->Serveur().SetAdresseEcoute("127.0.0.1");
+  FTransport->Serveur().SetPortEcoute(0);
+  // No announce: its usual port may be another test's.
+  FTransport->ParamUdp().EcouterIpV4 = FTransport->ParamUdp().EcouterIpV6 = false;
+  FTransport->ActiverServeur();
+  infos->SetConnexionVoulue(true);
+
+  int n = 0;
+  for (const TypeModeDeconnexionApplicatif mode : {MDA_DeconnexionParAdministrateur, MDA_AdresseIpBlacklistee})
+  {
+    TSimulateurClient client;
+    client.FImageRelais = true;
+    // Identifiers of its own: the previous program's may still be on their way out.
+    client.FIdInterlocuteur.D1 += ++n;
+    client.FIdImageRelais.D1 += n;
+    ASSERT_TRUE(client.Connecter("127.0.0.1", FTransport->Serveur().Serveur().PortEcoute()));
+    const auto images = [&] { return FTransport->InterlocuteurClients().GetIdentifiantsImage(); };
+    ASSERT_TRUE(Attendre([&] {
+      const auto i = images();
+      return client.IdentDirect() != 0 && std::find(i.begin(), i.end(), client.FIdImageRelais) != i.end() &&
+             FSimulateur.IdentDonne(client.IdentDirect()) != 0;
+    })) << NomModeDeconnexion(mode) << " ident " << client.IdentDirect() << " image "
+        << Contient(images(), client.FIdImageRelais) << " main server's "
+        << FSimulateur.IdentDonne(client.IdentDirect()) << " link " << FTransport->Lien().Connecte();
+    const std::int32_t m = FSimulateur.IdentDonne(client.IdentDirect());
+    // As the main server's notice reaches it (the wire's path is the program's test).
+    module->GestionDeconnexion().SurDeconnecteClient(m, m, mode, 0);
+    ASSERT_TRUE(Attendre([&] { return !client.NoticesDeconnexion().empty(); })) << NomModeDeconnexion(mode);
+    EXPECT_EQ(client.NoticesDeconnexion().front().Mode, mode);
+    EXPECT_EQ(client.NoticesDeconnexion().front().IdentConnexion, client.IdentDirect());
+    EXPECT_TRUE(Attendre([&] { return !client.Ouvert(); }));
+  }
+  EXPECT_TRUE(notes->Notes.empty());
+  EXPECT_TRUE(infos->ConnexionVoulue());
+  EXPECT_TRUE(FTransport->Lien().Connecte()) << "a program's notice leaves the link alone";
+  registre->RetirerTout();
+}
+
+// The relay closing its link itself (no disconnection is raised then) lets go of the main
+// server's endpoint with the link: the next link reaches it afresh, not through the dead one.
+TEST_F(TransportRelais, LienFermeParLeRelaisOublieLeServeurPrincipal)
+{
+  Lancer(false);
+  ASSERT_GT(FTransport->InterlocuteurServeur().NombreIntermediaires(), 0u);
+  FTransport->Lien().DesactiverCommunication(TypeContexteDesactivation{MDA_Aucun, false}, false);
+  EXPECT_EQ(FTransport->InterlocuteurServeur().NombreIntermediaires(), 0u);
+  EXPECT_FALSE(FTransport->InterlocuteurServeur().Route(FSimulateur.FIdInterlocuteur).has_value());
+  ASSERT_TRUE(FSimulateur.AttendreQue([&] { return !FSimulateur.LienOuvert(); }, 5000));
+  FTransport->ActiverLien("127.0.0.1", FSimulateur.Port());
+  ASSERT_TRUE(Attendre([&] { return FTransport->InterlocuteurServeur().Route(FSimulateur.FIdInterlocuteur).has_value(); }));
+  TRef<IEchoSimule> echo = Echo();
+  ASSERT_TRUE(echo);
+  EXPECT_EQ(echo->Echo({4, 5}), (TBytesPair{4, 5}));
 }
