@@ -37,13 +37,13 @@ protected:
   }
 
   // The relay's settings: its account's login and fingerprint AEmpreinte (hexadecimal).
-  void EcrireConfiguration(const std::string& AEmpreinte)
+  void EcrireConfiguration(const std::string& AEmpreinte, std::uint16_t APortServeur = 0)
   {
     FPortTcp = PortLibre(SOCK_STREAM);
     Ecrire(FRacine + "/XDG_DATA_HOME/Kovalin/MIRELTO/ZORORO/FR/config.xcfg",
            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ROOT>\n"
            "<PARAMETRESSERVICENT VERSION=\"1\"><ADRESSEIPSERVEUR>127.0.0.1</ADRESSEIPSERVEUR>"
-           "<PORTTCPSERVEUR>" + std::to_string(FSimulateur.Port()) + "</PORTTCPSERVEUR>"
+           "<PORTTCPSERVEUR>" + std::to_string(APortServeur ? APortServeur : FSimulateur.Port()) + "</PORTTCPSERVEUR>"
            "<LOGIN>" + TypeLoginChiffre::Create("relais.zororo").EnHexa() + "</LOGIN>"
            "<EMPREINTENUMERIQUE>" + AEmpreinte + "</EMPREINTENUMERIQUE></PARAMETRESSERVICENT>\n"
            "<ParametresConnexionServeur VERSION=\"2\"><DeconnexionClientsTcpMuets>false</DeconnexionClientsTcpMuets>"
@@ -137,4 +137,28 @@ TEST_F(LoginServeurPrincipal, EmpreinteFausseCoupeLeLienBlocVideLeGarde)
     FLances.Tuer();
     std::filesystem::remove(Chemin("notify.sock"));
   }
+}
+
+// A main server publishing its user base: once logged in, the relay asks for the base's
+// stream, reads it (its secret deciphered by the main server's asymmetric service) and
+// keeps its login; it does not ask again on the same link.
+TEST_F(LoginServeurPrincipal, LaBasePublieeEstChargeeApresLeLogin)
+{
+  TSimulateurServeurPrincipal simulateur;
+  TServeurPrincipalSimule serveur{simulateur};
+  const std::uint32_t compte = serveur.AjouterCompte("Relais", "relais.zororo", "secret du relais");
+  serveur.PublierBase(Chemin("serveur-principal"));
+  ASSERT_TRUE(simulateur.Demarrer());
+  FSimulateur.Arreter();
+  EcrireConfiguration(serveur.Empreinte(compte).EnHexa(), simulateur.Port());
+  SocketNotification gestionnaire(Chemin("notify.sock"));
+  Processus relais = Lancer();
+  ASSERT_NE(gestionnaire.RecevoirJusqua("READY=1"), "");
+  ASSERT_TRUE(simulateur.AttendreQue([&] { return serveur.NbFluxFabriques() > 0; }, DELAI_MS))
+      << "logins " << serveur.NbLogins();
+  EXPECT_FALSE(simulateur.AttendreQue([&] { return serveur.NbDelogues() > 0; }, 1000)) << "the login was given back";
+  EXPECT_GT(serveur.AppelsChiffrementAsym(), 0);
+  EXPECT_EQ(serveur.NbFluxFabriques(), 1);
+  EXPECT_TRUE(serveur.Authentifie());
+  Arreter(relais, gestionnaire);
 }
