@@ -96,15 +96,15 @@ void TApplicationZororo::ConstruireSessions()
   FSessionCourante = NouveauRef<TGestionSessionCourante>();
   FNotifieurChangementSession = NouveauRef<TNotifieurChangementSession>();
   FNotifieurEventImpactantSession = NouveauRef<TNotifieurEventImpactantSession>();
-  // The user base: its secret is deciphered by the main server, reached through the
-  // published peer of mask 4.
+  // The user base: its secret is deciphered by the main server (functions 8), reached
+  // through the published peer of mask 4.
   FMemorisationJeton = NouveauRef<TMemorisationJetonLogin>(0);
   FInstanciateurBaseUtilisateurs = NouveauRef<TInstanciateurBaseUTIZororo>(
       TRef<IMemorisationJetonLogin>(FMemorisationJeton.get()), information, TRef<IAccesseurLectureSessionCourante>(FSessionCourante.get()),
       TRef<INotifieurEventImpactantSession>(FNotifieurEventImpactantSession.get()),
       TRef<IInterface>(static_cast<IGestionChiffrementAsymSecretChiffrementSymetrique*>(
           NouveauRef<TGestionChiffrementAsymSecretChiffrementSymetriqueClient>(
-              TRef<IFournisseurInterlocuteur>(NouveauRef<TFournisseurInterlocuteurPublic>(4).get()), 4)
+              TRef<IFournisseurInterlocuteur>(NouveauRef<TFournisseurInterlocuteurPublic>(4).get()), 8)
               .get())),
       information->Produit(), 0);
   FGestionBaseUtilisateurs = NouveauRef<TGestionBaseUtilisateurs>(

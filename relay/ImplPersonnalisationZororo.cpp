@@ -296,10 +296,11 @@ std::int32_t TPersonnalisationZororo::ExecuterLogue()
   }
   FDebutAttenteServeur = FProchainEssaiServeur = 0;
   FAttenteJournalisee = false;
-  // The previous declaration's callback goes: its tokens and sessions with it.
+  // The previous declaration's callback goes: its tokens and sessions with it. Reports
+  // come from the main server's own endpoint, of which this one may be an image.
   OublierPasserelle();
   FPasserelle = NouveauRef<TCallbackPasserelleLogin>(FManagerLogin.get(), FInterlocuteurServeur.get(), FJetons.get(), FSessions.get(),
-                                                     serveur->GetIdentifiant(), FNotifieurSessions.get());
+                                                     serveur->GetIdInterlocuteurOrig(), FNotifieurSessions.get());
   service->SignalerNouvellePasserelleLogin(FInterlocuteurClients->GetIdentifiant(), TRef<ICallbackPasserelleLogin>(FPasserelle.get()));
   infos->SetConnexionVoulue(true);
   TRef<IParametresConnexionServiceNTClient> parametres = Extension<IParametresConnexionServiceNTClient>();

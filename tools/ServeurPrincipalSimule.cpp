@@ -12,6 +12,8 @@
 #include "relay/login/ServicesServeurPrincipal.h"
 #include "relay/users/BaseUtilisateurs.h"
 #include "relay/users/Utilisateurs.h"
+#include "framework/database/net/CallbackFinFabricationFlux.h"
+#include "tools/BasePublieeServeurPrincipal.h"
 #include "tools/ServeurBaseUtilisateursSimule.h"
 #include "tools/SimulateurServeurPrincipal.h"
 
@@ -19,10 +21,11 @@
 class TServicesLoginSimules : public TServiceInvocable,
                               public virtual IServiceLoginKovalin,
                               public virtual IServiceSignalementCallbackPasserelle,
-                              public virtual IServiceSignalementCallbackRaisonDeconnexion
+                              public virtual IServiceSignalementCallbackRaisonDeconnexion,
+                              public virtual IServiceRecupBaseUtilisateurs
 {
   KV_INTERFACES(IServiceLoginKovalin, IServiceLogin, IServiceSignalementCallbackPasserelle,
-                IServiceSignalementCallbackRaisonDeconnexion)
+                IServiceSignalementCallbackRaisonDeconnexion, IServiceRecupBaseUtilisateurs)
 
 public:
   using Heritee = TServiceInvocable;
@@ -74,6 +77,7 @@ public:
       FRaison = {AMessage.Source, LireI32LE(ARequete.Parametres.data())};
       return TBytesPair{};
     }
+    if (ARequete.Service == IServiceRecupBaseUtilisateurs::IID) return FabriquerFlux(AMessage, ARequete);
     // As an endpoint passes it on: the request bit goes, silent routing comes.
     return FListe.InvoquerService(ARequete.Service, ARequete.Indice, ARequete.Parametres, {}, nullptr, nullptr,
                                   (AMessage.Autorisations & ~AUT_Requete) | AUT_RoutageSilencieux);
@@ -199,6 +203,40 @@ public:
   // --- handled in Servir (their callbacks travel as exchange numbers)
   void SignalerNouvellePasserelleLogin(const TGUID&, const TRef<ICallbackPasserelleLogin>&) override {}
   void FournirCallback(const TRef<ICallbackRaisonDeconnexion>&) override {}
+  void FabriquerFluxBaseUtilisateurs(const TRef<ICallbackFinFabricationFlux>&) override {}
+
+  // --- the published user base
+  void PublierBase(const std::string& ADossier)
+  {
+    if (FBasePubliee) return;
+    FBasePubliee = std::make_unique<TBasePublieeServeurPrincipal>(&FListe, ADossier);
+    RecenserInterface<IServiceRecupBaseUtilisateurs>();
+  }
+
+  // The base's stream goes to the callback before the call's answer, as a main server
+  // calls it back while the call runs; the stream holds the accounts as they are now.
+  std::optional<TBytesPair> FabriquerFlux(const TMessagePair& AMessage, const TRequeteLue& ARequete)
+  {
+    if (!FBasePubliee) return std::nullopt;
+    if (!FLogue) throw Exception(std::string("Relais non logué"));
+    if (ARequete.Parametres.size() != 4) throw Exception(std::string("Paramètres de la fabrication illisibles"));
+    std::string erreur;
+    TBytes flux;
+    try
+    {
+      flux = FBasePubliee->Construire(*FBase);
+    }
+    catch (const std::exception& E)
+    {
+      erreur = E.what();
+    }
+    ++FNbFluxFabriques;
+    std::optional<TMessagePair> m = MessageRappel<ICallbackFinFabricationFlux>(
+        {AMessage.Source, LireI32LE(ARequete.Parametres.data())},
+        [&](ICallbackFinFabricationFlux& C) { C.FinFabricationFlux(erreur, flux, {}); });
+    if (m) FSimulateur.EnvoyerAvantReponse(std::move(*m));
+    return TBytesPair{};
+  }
 
   bool LireUtilisateur(std::uint32_t AIdent, TypeUtilisateur& AUtilisateur)
   {
@@ -221,7 +259,10 @@ public:
     m.Source = FSimulateur.FIdInterlocuteur;
     m.Cible = ARappel.first;
     m.Echange = ARappel.second;
-    m.Autorisations = AUT_Requete | AUT_Rappel | AUT_SansReponse | AUT_RoutageSilencieux | AUT_SansDonneesAnnexes;
+    // The receiving proxy checks the options its description declares.
+    TRef<IInfoServiceInvocable> description = DescriptionService(TypeInfo<I>());
+    m.Autorisations = AUT_Requete | AUT_Rappel | AUT_SansReponse | AUT_RoutageSilencieux | description->GetAutorisationsSpeciales() |
+                      description->GetMethode(a.Indice)->AutorisationsSpeciales();
     m.Corps = CorpsRequete(I::IID, a.Indice, a.Parametres);
     return m;
   }
@@ -245,6 +286,8 @@ public:
   TGUID FIdPasserelle;
   std::pair<TGUID, std::int32_t> FPasserelle{TGUID{}, 0};
   std::pair<TGUID, std::int32_t> FRaison{TGUID{}, 0};
+  std::unique_ptr<TBasePublieeServeurPrincipal> FBasePubliee;
+  int FNbFluxFabriques = 0;
 };
 
 TServeurPrincipalSimule::TServeurPrincipalSimule(TSimulateurServeurPrincipal& ASimulateur)
@@ -263,6 +306,26 @@ TServeurPrincipalSimule::~TServeurPrincipalSimule()
   FSimulateur.FSurLien = nullptr;
   // The proxies keep the serving object: the list goes first.
   FServices->FListe.Vider();
+}
+
+void TServeurPrincipalSimule::PublierBase(const std::string& ADossier)
+{
+  std::lock_guard l(FServices->FVerrou);
+  FServices->PublierBase(ADossier);
+  // The base's endpoint is the main server's own: copies bind to it.
+  FSimulateur.FFonctions |= FONCTIONS_BASE_PUBLIEE_SIMULEE;
+}
+
+int TServeurPrincipalSimule::AppelsChiffrementAsym() const
+{
+  std::lock_guard l(FServices->FVerrou);
+  return FServices->FBasePubliee ? FServices->FBasePubliee->AppelsChiffrementAsym() : 0;
+}
+
+int TServeurPrincipalSimule::NbFluxFabriques() const
+{
+  std::lock_guard l(FServices->FVerrou);
+  return FServices->FNbFluxFabriques;
 }
 
 std::uint32_t TServeurPrincipalSimule::AjouterCompte(const std::string& ANom, const std::string& ALogin, const std::string& AMotDePasse)

@@ -20,6 +20,9 @@
 #include "tools/PairSimule.h"
 
 class TSimulateurServeurPrincipal;
+
+// What the endpoint of a published user base declares, beside the main server's own.
+inline constexpr std::int32_t FONCTIONS_BASE_PUBLIEE_SIMULEE = 0x2000;
 class TServeurBaseUtilisateursSimule;
 class TServicesLoginSimules;
 
@@ -49,6 +52,13 @@ public:
   TypeMotDePasseChiffre Empreinte(std::uint32_t AIdent);
   // The base, under the services' lock.
   void AvecBase(const std::function<void(TServeurBaseUtilisateursSimule&)>& AAction);
+
+  // The main server publishes its user base from now on (call before the simulator
+  // starts): a base on a file in ADossier, rebuilt from the accounts at each request,
+  // and the asymmetric service that reads its secret.
+  void PublierBase(const std::string& ADossier);
+  int NbFluxFabriques() const;  // streams sent
+  int AppelsChiffrementAsym() const;  // calls of the asymmetric service (0 before PublierBase)
 
   // Behaviours.
   void DefinirRefusInitialisation(bool ARefuser);        // empty opaque blocks

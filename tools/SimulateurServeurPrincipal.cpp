@@ -135,6 +135,8 @@ void TSimulateurServeurPrincipal::AnnoncerVersion(const TypeVersion& AVersion)
   FVersion = AVersion;
 }
 
+void TSimulateurServeurPrincipal::EnvoyerAvantReponse(TMessagePair AMessage) { FAvantReponse.push_back(std::move(AMessage)); }
+
 void TSimulateurServeurPrincipal::CouperLien()
 {
   std::lock_guard l(FVerrou);
@@ -287,6 +289,10 @@ bool TSimulateurServeurPrincipal::TraiterMessagePair(TLiaisonSimulee& ALiaison, 
         // The caller gets the failure as its answer.
         corps = CorpsReponse(1, SerialiserException(E));
       }
+    // Callbacks called while the request ran reach the caller before its answer.
+    std::vector<TMessagePair> avant;
+    avant.swap(FAvantReponse);
+    for (const TMessagePair& a : avant) envoyer(a);
     // Counted before the answer leaves: a caller that has its answer sees the count.
     if (echo) ++FNbEchos;
     envoyer({FIdInterlocuteur, m->Source, m->Echange, (m->Autorisations & ~AUT_Requete) | AUT_Reponse, corps});

@@ -117,6 +117,9 @@ public:
   // The key of the relay's channel (empty: none); the link's next messages use it.
   // Server thread only (from FServir), or before Demarrer.
   void DefinirCleCanal(const TBytesPair& ACle);
+  // A message to the relay sent before the answer of the request being served (a
+  // callback called while its call runs). Server thread only (from FServir).
+  void EnvoyerAvantReponse(TMessagePair AMessage);
   // A server host record for the program AIdent (the relay passes it on, or drops it).
   void EnvoyerHostServeurA(std::int32_t AIdent);
   // A notification body (a disconnection notice) from its endpoint to each of its images
@@ -148,6 +151,7 @@ private:
   std::vector<TOrdreReseauSimule> FAEnvoyer;
   std::vector<std::int32_t> FHostsAEnvoyer;
   std::vector<TMessagePair> FMessagesAEnvoyer;
+  std::vector<TMessagePair> FAvantReponse;  // server thread
   TRef<IChiffreur> FChiffreurCanal;  // server thread
   bool FCouper = false;
   bool FDeclare = false;  // on the current link

@@ -59,8 +59,10 @@ TCallbackPasserelleLogin::~TCallbackPasserelleLogin()
 
 void TCallbackPasserelleLogin::VerifierAppelant()
 {
-  // A report creates a token and a session: only the main server may make one.
-  if (!FInterlocuteur || FIdServeurPrincipal.EstNul() || FInterlocuteur->GetIdSourceCourante() != FIdServeurPrincipal)
+  // A report creates a token and a session: only the main server may make one. The caller
+  // is the source of the exchange served on this thread: the callback runs on the endpoint
+  // that registered it, which is not always the one handed here.
+  if (!FInterlocuteur || FIdServeurPrincipal.EstNul() || IdInterlocuteurSourceEchange() != FIdServeurPrincipal)
     throw Exception(CallbackPasserelleLogin_RS_AppelRefuse);
 }
 

@@ -34,6 +34,7 @@
 #include "tools/ConsoleEssai.h"
 #include "tools/EcouteSystemeFichiersEssai.h"
 #include "tools/LoginConsoleEssai.h"
+#include "tools/ServeurBaseUtilisateursSimule.h"
 #include "tools/ServeurPrincipalSimule.h"
 #include "tools/SimulateurServeurPrincipal.h"
 
@@ -369,7 +370,52 @@ TEST_F(ConsoleAdministration, OptionsEtSystemeDeFichiersDuRelais)
   EXPECT_EQ(r.Operation, "SurException");
   locale.Notifications().InvocateurDe<IServiceNotifSystemeFichierADistance>().Desabonner(
       static_cast<IServiceNotifSystemeFichierADistance*>(ecoute.get()));
+  locale.Service<IServiceAdministrationApplicatifServeur>()->StopperApplication();
+  EXPECT_EQ(ProcessusLances::Attendre(relais), 0);
+}
 
+// The main server publishes its user base: its super-administrator logs in with his password
+// through the challenge on the local socket, opens TCP, and a second console logs in over
+// TCP with the same account; a wrong password opens nothing.
+TEST_F(ConsoleAdministration, LoginParDefiSurLaBaseDuServeurPrincipal)
+{
+  Principal.AvecBase([](TServeurBaseUtilisateursSimule& B) {
+    B.CreerPremierSuperAdministrateur("Martin", "Paul", TypeLoginChiffre::Create("pmartin"), TypeMotDePasseChiffre::Create("Secret1"));
+  });
+  Principal.PublierBase(Chemin("serveur-principal"));
+  ASSERT_TRUE(Simulateur.Demarrer());
+  const std::uint16_t portClients = PortLibre(SOCK_STREAM);
+  EcrireConfiguration(portClients, true);
+  SocketNotification gestionnaire(Chemin("notify.sock"));
+  Processus relais = Lancer();
+  ASSERT_NE(gestionnaire.RecevoirJusqua("READY=1"), "");
+  ASSERT_TRUE(AttendreQue([&] { return Principal.NbFluxFabriques() > 0 && Accepte(portClients); }))
+      << "the relay did not load the main server's base";
+  ASSERT_TRUE(AttendreQue([&] { return !Tube().empty(); }));
+
+  TConsoleEssai& locale = Console(TConsoleEssai::SurTube(Attente.get(), Tube(), Identite("poste1").get()));
+  EXPECT_EQ(LoguerConsole(locale, "pmartin", "Mauvais1").Message, "AuthentifierUtilisateur vide");
+  const TResultatLoginConsole login = LoguerConsole(locale, "pmartin", "Secret1");
+  ASSERT_TRUE(login.Reussi) << login.Message;
+  EXPECT_FALSE(login.Jeton.EstNul());
+
+  TRef<IServiceASAdministrationDistance> admin = locale.Service<IServiceASAdministrationDistance>();
+  const std::uint16_t portAdmin = PortLibre(SOCK_STREAM);
+  ASSERT_EQ(Message([&] { admin->SetParametresAdministration(true, "127.0.0.1", portAdmin); }), "(rien)");
+  ASSERT_EQ(Message([&] { admin->SetListeMasquesIpAutorisees({TypeAdresseIP("127.0.0.1")}); }), "(rien)");
+  TConsoleEssai& distante = Console(TConsoleEssai::SurTcp(Attente.get(), "127.0.0.1", portAdmin, Identite("poste2").get()));
+  const TResultatLoginConsole loginTcp = LoguerConsole(distante, "pmartin", "Secret1");
+  ASSERT_TRUE(loginTcp.Reussi) << loginTcp.Message;
+  EXPECT_NE(loginTcp.Jeton, login.Jeton);
+  // The TCP console's session holds the administration right.
+  TypeParametresAdministrationDistance p;
+  std::vector<TypeAdresseIP> ips;
+  std::string message;
+  EXPECT_EQ(Message([&] { distante.Service<IServiceASAdministrationDistance>()->GetParametresAdministration(p, ips, message); }),
+            "(rien)");
+
+  // The consoles of this process share one token memory: the local console's token again.
+  Memoire->AffecterJeton(login.Jeton);
   locale.Service<IServiceAdministrationApplicatifServeur>()->StopperApplication();
   EXPECT_EQ(ProcessusLances::Attendre(relais), 0);
 }

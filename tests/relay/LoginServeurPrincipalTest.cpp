@@ -37,13 +37,13 @@ protected:
   }
 
   // The relay's settings: its account's login and fingerprint AEmpreinte (hexadecimal).
-  void EcrireConfiguration(const std::string& AEmpreinte)
+  void EcrireConfiguration(const std::string& AEmpreinte, std::uint16_t APortServeur = 0)
   {
     FPortTcp = PortLibre(SOCK_STREAM);
     Ecrire(FRacine + "/XDG_DATA_HOME/Kovalin/MIRELTO/ZORORO/FR/config.xcfg",
            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ROOT>\n"
            "<PARAMETRESSERVICENT VERSION=\"1\"><ADRESSEIPSERVEUR>127.0.0.1</ADRESSEIPSERVEUR>"
-           "<PORTTCPSERVEUR>" + std::to_string(FSimulateur.Port()) + "</PORTTCPSERVEUR>"
+           "<PORTTCPSERVEUR>" + std::to_string(APortServeur ? APortServeur : FSimulateur.Port()) + "</PORTTCPSERVEUR>"
            "<LOGIN>" + TypeLoginChiffre::Create("relais.zororo").EnHexa() + "</LOGIN>"
            "<EMPREINTENUMERIQUE>" + AEmpreinte + "</EMPREINTENUMERIQUE></PARAMETRESSERVICENT>\n"
            "<ParametresConnexionServeur VERSION=\"2\"><DeconnexionClientsTcpMuets>false</DeconnexionClientsTcpMuets>"
@@ -137,4 +137,107 @@ TEST_F(LoginServeurPrincipal, EmpreinteFausseCoupeLeLienBlocVideLeGarde)
     FLances.Tuer();
     std::filesystem::remove(Chemin("notify.sock"));
   }
+}
+
+// A main server publishing its user base: once logged in, the relay asks for the base's
+// stream, reads it (its secret deciphered by the main server's asymmetric service) and
+// keeps its login; it does not ask again on the same link.
+TEST_F(LoginServeurPrincipal, LaBasePublieeEstChargeeApresLeLogin)
+{
+  TSimulateurServeurPrincipal simulateur;
+  TServeurPrincipalSimule serveur{simulateur};
+  const std::uint32_t compte = serveur.AjouterCompte("Relais", "relais.zororo", "secret du relais");
+  serveur.PublierBase(Chemin("serveur-principal"));
+  ASSERT_TRUE(simulateur.Demarrer());
+  FSimulateur.Arreter();
+  EcrireConfiguration(serveur.Empreinte(compte).EnHexa(), simulateur.Port());
+  SocketNotification gestionnaire(Chemin("notify.sock"));
+  Processus relais = Lancer();
+  ASSERT_NE(gestionnaire.RecevoirJusqua("READY=1"), "");
+  ASSERT_TRUE(simulateur.AttendreQue([&] { return serveur.NbFluxFabriques() > 0; }, DELAI_MS))
+      << "logins " << serveur.NbLogins();
+  EXPECT_FALSE(simulateur.AttendreQue([&] { return serveur.NbDelogues() > 0; }, 1000)) << "the login was given back";
+  EXPECT_GT(serveur.AppelsChiffrementAsym(), 0);
+  EXPECT_EQ(serveur.NbFluxFabriques(), 1);
+  EXPECT_TRUE(serveur.Authentifie());
+  Arreter(relais, gestionnaire);
+}
+
+namespace
+{
+std::size_t Compter(const std::string& ATexte, const std::string& AMotif)
+{
+  std::size_t n = 0;
+  for (std::size_t p = ATexte.find(AMotif); p != std::string::npos; p = ATexte.find(AMotif, p + 1)) ++n;
+  return n;
+}
+}  // namespace
+
+// A program behind the relay whose login the main server grants: the relay's trace prints
+// its login with the user's name from the loaded base; a refused login adds nothing, a
+// re-login report only its event; the logout report closes the session; the same report
+// sent by a program behind the relay is not followed.
+TEST_F(LoginServeurPrincipal, LoginDUnProgrammeRelaye)
+{
+  TSimulateurServeurPrincipal simulateur;
+  TServeurPrincipalSimule serveur{simulateur};
+  const std::uint32_t compte = serveur.AjouterCompte("Relais", "relais.zororo", "secret du relais");
+  const std::uint32_t durand = serveur.AjouterCompte("Durand", "durand", "mot de passe");
+  serveur.PublierBase(Chemin("serveur-principal"));
+  ASSERT_TRUE(simulateur.Demarrer());
+  FSimulateur.Arreter();
+  EcrireConfiguration(serveur.Empreinte(compte).EnHexa(), simulateur.Port());
+  SocketNotification gestionnaire(Chemin("notify.sock"));
+  Processus relais = Lancer();
+  ASSERT_NE(gestionnaire.RecevoirJusqua("READY=1"), "");
+  ASSERT_TRUE(simulateur.AttendreQue([&] { return serveur.PasserelleDeclaree() && serveur.NbFluxFabriques() > 0; }, DELAI_MS));
+  const auto trace = [&] { return Fichier("EvenementsTCP.log"); };
+
+  TSimulateurClient programme;
+  ASSERT_TRUE(programme.AttendreQue([&] { return programme.Connecter("127.0.0.1", FPortTcp); }, DELAI_MS));
+  ASSERT_TRUE(simulateur.AttendreQue(
+      [&] {
+        for (const TGUID& g : simulateur.DeclaresRecus())
+          if (g == programme.FIdInterlocuteur) return true;
+        return false;
+      },
+      DELAI_MS));
+
+  TLoginRelayeSimule login;
+  login.IdInterlocuteur = programme.FIdInterlocuteur;
+  login.IdentUtilisateur = durand;
+  login.Jeton = TKVFactoryGUID::NouveauGUID();
+  const auto logins = [&] { return Compter(trace(), "[03-00]Login de l'utilisateur Durand"); };
+  const auto delogins = [&](const std::string& ANom) { return Compter(trace(), "[04-00]Delogin de l'utilisateur \"" + ANom + "\""); };
+  // Refused by the main server: nothing is created, nothing is traced as a login.
+  login.StatutObtenu = NonAutorise;
+  ASSERT_TRUE(serveur.SignalerLoginClient(login));
+  // Granted: a token and a session, whose user the trace names.
+  login.StatutObtenu = AutoriseModif;
+  ASSERT_TRUE(serveur.SignalerLoginClient(login));
+  ASSERT_TRUE(simulateur.AttendreQue([&] { return logins() == 1; }, DELAI_MS)) << trace();
+  // A re-login: the event only (its line), on the session already there.
+  login.Relogin = true;
+  ASSERT_TRUE(serveur.SignalerLoginClient(login));
+  ASSERT_TRUE(simulateur.AttendreQue([&] { return logins() == 2; }, DELAI_MS)) << trace();
+  // The logout report closes the session: its user is still named; a second report on the
+  // same session no longer finds one.
+  ASSERT_TRUE(serveur.SignalerClientDelogue(programme.FIdInterlocuteur, {login.Jeton}));
+  ASSERT_TRUE(simulateur.AttendreQue([&] { return delogins("Durand") == 1; }, DELAI_MS)) << trace();
+  ASSERT_TRUE(serveur.SignalerClientDelogue(programme.FIdInterlocuteur, {login.Jeton}));
+  ASSERT_TRUE(simulateur.AttendreQue([&] { return delogins("???") == 1; }, DELAI_MS)) << trace();
+
+  // The report sent by a program behind the relay: not followed (and the program dropped).
+  TSimulateurClient intrus;
+  intrus.FIdInterlocuteur = TGUID::Parse("{11111111-2222-3333-4444-777777777777}");
+  ASSERT_TRUE(intrus.AttendreQue([&] { return intrus.Connecter("127.0.0.1", FPortTcp); }, DELAI_MS));
+  ASSERT_TRUE(intrus.AttendreQue([&] { return intrus.Declare(); }, DELAI_MS));
+  login.IdInterlocuteur = intrus.FIdInterlocuteur;
+  login.Jeton = TKVFactoryGUID::NouveauGUID();
+  std::optional<TMessagePair> rejoue = serveur.MessageLoginClient(login);
+  ASSERT_TRUE(rejoue);
+  rejoue->Source = intrus.FIdInterlocuteur;
+  intrus.EnvoyerMessage(*rejoue);
+  EXPECT_FALSE(simulateur.AttendreQue([&] { return logins() > 2; }, 1000)) << trace();
+  Arreter(relais, gestionnaire);
 }
