@@ -63,10 +63,41 @@ public:
 private:
   TRef<TServiceChiffrementAsymSimule> FService;
 };
+
+// The main server's users service over the stand-in's base (the first super-administrator
+// a relay's open base asks for).
+class TServiceUtilisateurPublie : public TServiceInvocable, public virtual IServiceUtilisateur
+{
+public:
+  KV_INTERFACES(IServiceUtilisateur)
+  using Heritee = TServiceInvocable;
+  TServiceUtilisateurPublie(TListeProxiesServicesInvocables* AListe, TServeurBaseUtilisateursSimule* AServeur)
+      : TServiceInvocable(AListe), FServeur(AServeur)
+  {
+  }
+  void DefinirProxies() override { RecenserInterface<IServiceUtilisateur>(); }
+  void Creer(const std::string& ACivilite, const std::string& ANom, const std::string& APrenom, const TypeLoginChiffre& ALogin,
+             const TypeFonctionsUtilisateur& AFonctions, std::uint32_t& ANumeroCree) override
+  {
+    FServeur->Creer(ACivilite, ANom, APrenom, ALogin, AFonctions, ANumeroCree);
+  }
+  void Supprimer(std::uint32_t ANumeroUtilisateur) override { FServeur->Supprimer(ANumeroUtilisateur); }
+  void CreerPremierSuperAdministrateur(const std::string& ANom, const std::string& APrenom, const TypeLoginChiffre& ALogin,
+                                       const TypeMotDePasseChiffre& AMotDePasse) override
+  {
+    FServeur->CreerPremierSuperAdministrateur(ANom, APrenom, ALogin, AMotDePasse);
+  }
+
+private:
+  TRef<TServeurBaseUtilisateursSimule> FServeur;
+};
 }  // namespace
 
-TBasePublieeServeurPrincipal::TBasePublieeServeurPrincipal(TListeProxiesServicesInvocables* AListe, const std::string& ADossier)
-    : FDossier(ADossier), FAsym(CreerServiceInvocable<TServiceChiffrementAsymSimule>(AListe))
+TBasePublieeServeurPrincipal::TBasePublieeServeurPrincipal(TListeProxiesServicesInvocables* AListe, const std::string& ADossier,
+                                                           TServeurBaseUtilisateursSimule* AServeur)
+    : FDossier(ADossier),
+      FAsym(CreerServiceInvocable<TServiceChiffrementAsymSimule>(AListe)),
+      FUtilisateurs(static_cast<IServiceUtilisateur*>(CreerServiceInvocable<TServiceUtilisateurPublie>(AListe, AServeur).get()))
 {
   std::filesystem::create_directories(FDossier);
 }

@@ -16,9 +16,10 @@ class TGestionBaseUtilisateurs;
 class TBasePublieeServeurPrincipal
 {
 public:
-  // The asymmetric service joins AListe (the main server's services); the base's file
-  // goes in ADossier.
-  TBasePublieeServeurPrincipal(TListeProxiesServicesInvocables* AListe, const std::string& ADossier);
+  // The asymmetric service and AServeur's users service join AListe (the main server's
+  // services); the base's file goes in ADossier.
+  TBasePublieeServeurPrincipal(TListeProxiesServicesInvocables* AListe, const std::string& ADossier,
+                               TServeurBaseUtilisateursSimule* AServeur);
   ~TBasePublieeServeurPrincipal();
   TBasePublieeServeurPrincipal(const TBasePublieeServeurPrincipal&) = delete;
   TBasePublieeServeurPrincipal& operator=(const TBasePublieeServeurPrincipal&) = delete;
@@ -31,4 +32,5 @@ private:
   std::string FDossier;
   int FNumero = 0;
   TRef<TServiceChiffrementAsymSimule> FAsym;
+  TRef<IInterface> FUtilisateurs;
 };

@@ -209,7 +209,7 @@ public:
   void PublierBase(const std::string& ADossier)
   {
     if (FBasePubliee) return;
-    FBasePubliee = std::make_unique<TBasePublieeServeurPrincipal>(&FListe, ADossier);
+    FBasePubliee = std::make_unique<TBasePublieeServeurPrincipal>(&FListe, ADossier, FBase.get());
     RecenserInterface<IServiceRecupBaseUtilisateurs>();
   }
 

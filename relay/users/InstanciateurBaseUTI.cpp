@@ -67,6 +67,14 @@ TPaireBase TInstanciateurBaseUTIClient::InstancierPaire(std::int32_t AMode)
   // bound publication endpoint is activated.
   Nouveau<TGestionNotificationsCommandesModifications>(*netBase, netBase->Interlocuteur()->GetGestionnaireCS());
   Nouveau<TAbonneModificationEtatServeursUTI>(baseXi.get(), &netBase->GestionnaireEvenements());
+  // A copy's services are its publisher's, through the endpoint it is bound to.
+  TNetBaseUTI* copie = netBase.get();
+  baseXi->DefinirFournisseurServices([copie](const TGUID& AIID) -> TRef<IInterface> {
+    TRef<IInterface> service;
+    if (IInterlocuteur* publication = copie->InterlocuteurPublication())
+      publication->GetListeProxies().TryGetServiceDeGuid(AIID, service);
+    return service;
+  });
   if (FAjoutObjets) FAjoutObjets(baseXi.get(), netBase.get());
   TPaireBase paire;
   paire.Base.reset(netBase.release());

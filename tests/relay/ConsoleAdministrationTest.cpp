@@ -27,6 +27,7 @@
 #include "relay/remoteadmin/ServiceAdministrationApplicatifServeur.h"
 #include "relay/security/UtilitaireInfoProtection.h"
 #include "relay/users/ImplServiceASGestionUtilisateurs.h"
+#include "relay/users/Utilisateurs.h"
 #include "tests/framework/application/EnvironnementIsole.h"
 #include "tests/framework/application/ProcessusLance.h"
 #include "tests/framework/application/SocketNotification.h"
@@ -416,6 +417,42 @@ TEST_F(ConsoleAdministration, LoginParDefiSurLaBaseDuServeurPrincipal)
 
   // The consoles of this process share one token memory: the local console's token again.
   Memoire->AffecterJeton(login.Jeton);
+  locale.Service<IServiceAdministrationApplicatifServeur>()->StopperApplication();
+  EXPECT_EQ(ProcessusLances::Attendre(relais), 0);
+}
+
+// Open base linked to a main server that publishes it: the administrator of the machine,
+// logged in without password on the local socket, creates the first super-administrator
+// through the main server's users service.
+TEST_F(ConsoleAdministration, PremierSuperAdministrateurCreeParLeServeurPrincipal)
+{
+  Principal.PublierBase(Chemin("serveur-principal"));
+  ASSERT_TRUE(Simulateur.Demarrer());
+  EcrireConfiguration(PortLibre(SOCK_STREAM), true);
+  SocketNotification gestionnaire(Chemin("notify.sock"));
+  Processus relais = Lancer();
+  ASSERT_NE(gestionnaire.RecevoirJusqua("READY=1"), "");
+  ASSERT_TRUE(AttendreQue([&] { return Principal.NbFluxFabriques() > 0 && !Tube().empty(); }));
+  TConsoleEssai& locale = Console(TConsoleEssai::SurTube(Attente.get(), Tube(), Identite("poste1").get()));
+  const TResultatLoginConsole login = LoguerConsoleSansMotDePasse(locale);
+  ASSERT_TRUE(login.Reussi) << login.Message;
+
+  EXPECT_EQ(Message([&] {
+              locale.Service<IServiceASGestionUtilisateurs>()->CreerPremierSuperAdministrateur(
+                  "Martin", "Paul", TypeLoginChiffre::Create("pmartin"), TypeMotDePasseChiffre::Create("Secret1"));
+            }),
+            "(rien)");
+  bool cree = false;
+  Principal.AvecBase([&](TServeurBaseUtilisateursSimule& B) {
+    for (std::uint32_t n : B.Base().Utilisateurs()->ListeNumeros())
+    {
+      TypeUtilisateur u;
+      B.Base().Utilisateurs()->Lire(n, u);
+      cree = cree || (u.Nom == "Martin" && TXiUtilisateur::EstSuperAdministrateur(u));
+    }
+  });
+  EXPECT_TRUE(cree);
+
   locale.Service<IServiceAdministrationApplicatifServeur>()->StopperApplication();
   EXPECT_EQ(ProcessusLances::Attendre(relais), 0);
 }
