@@ -155,6 +155,9 @@ void TSimulateurServeurPrincipal::EnvoyerHostServeur(TLiaisonSimulee& ALiaison, 
   }
   h.FStrVersion = h.FVersion.EnChaine();
   h.FHost = "serveur-simule";
+  h.FNomFichier = FNomBase;
+  h.FIdentifiantBase = FIdentifiantBase;
+  h.FEstUneBaseClient = FBaseClient;
   h.FPortTCP = FPort;
   TBytes octets;
   h.Serialiser(VHS_HostServeur, octets);

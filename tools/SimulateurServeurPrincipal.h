@@ -54,6 +54,10 @@ public:
   // AnnoncerVersion).
   TypeProduitKovalin FProduit = PKV_MIRELTO;
   TypeVersion FVersion{1, 0, 0, 0};
+  // The base it publishes, as its host record names it (empty: none).
+  std::string FNomBase;
+  std::string FIdentifiantBase;
+  bool FBaseClient = false;
   // Network orders for a relayed program are sent back to it unchanged.
   bool FEcho = false;
   // Network orders on the relay's identifier are answered to it with the envelope's

@@ -1113,10 +1113,14 @@ const std::vector<std::string> cEtatsDuCycle = {"ServeurSelectionne", "EnCoursDe
 
 // From start to service: every state of the cycle once, in order; neither the programs'
 // port nor the announce port is bound before the relay activates itself; a relayed program
-// cut by the main server hears the mode from the relay and is cut.
+// cut by the main server hears the mode from the relay and is cut; the relay's host record
+// names the main server's base.
 TEST_F(PonteralLiaison, EtatsDansLOrdreEtRienNEcouteAvantLActivation)
 {
   TSimulateurServeurPrincipal simulateur;
+  simulateur.FNomBase = "Lycee.ulv";
+  simulateur.FIdentifiantBase = "{B1B1B1B1-0000-0000-0000-000000000001}";
+  simulateur.FBaseClient = true;
   TServeurPrincipalSimule principal{simulateur};
   Compte(principal);
   ASSERT_TRUE(simulateur.Demarrer());
@@ -1142,6 +1146,16 @@ TEST_F(PonteralLiaison, EtatsDansLOrdreEtRienNEcouteAvantLActivation)
 
   TSimulateurClient client;
   Relayer(client, simulateur);
+  // The relay's own record, not the main server's passed on.
+  const auto hostRelais = [&]() -> std::optional<TEnvoiHostServeur> {
+    for (const TEnvoiHostServeur& h : client.HostsServeur())
+      if (h.FHost != "serveur-simule") return h;
+    return std::nullopt;
+  };
+  ASSERT_TRUE(client.AttendreQue([&] { return hostRelais().has_value(); }, DELAI_MS));
+  EXPECT_EQ(hostRelais()->FNomFichier, "Lycee.ulv");
+  EXPECT_EQ(hostRelais()->FIdentifiantBase, simulateur.FIdentifiantBase);
+  EXPECT_TRUE(hostRelais()->FEstUneBaseClient);
   const std::int32_t m = simulateur.IdentDonne(client.IdentDirect());
   ASSERT_TRUE(simulateur.Notifier(CorpsNoticeDeconnecteClient(m, m, MDA_DeconnexionParAdministrateur, 0), AutorisationsNotice()));
   ASSERT_TRUE(client.AttendreQue([&] { return !client.NoticesDeconnexion().empty(); }, DELAI_MS)) << JournalOperations();
