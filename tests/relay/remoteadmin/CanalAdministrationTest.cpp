@@ -185,11 +185,17 @@ protected:
     c.ClientSvcMaj = ClientSvcMaj;
     Gestion = TGestionAdministrationADistance::Creer<TGestionAvecLoginEssai>(std::move(c));
   }
+  // The predicate runs once per pass: a probe may consume what it checks (socat serves one
+  // connection), so a success is never asked again.
   bool Attendre(const std::function<bool()>& APredicat, int ASecondes = 5)
   {
     const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(ASecondes);
-    while (!APredicat() && std::chrono::steady_clock::now() < fin) AttendreAvecDelai(Attente.get(), 10);
-    return APredicat();
+    for (;;)
+    {
+      if (APredicat()) return true;
+      if (std::chrono::steady_clock::now() >= fin) return false;
+      AttendreAvecDelai(Attente.get(), 10);
+    }
   }
   TConsoleEssai& Garder(std::unique_ptr<TConsoleEssai> AConsole)
   {
