@@ -1046,7 +1046,10 @@ protected:
     EcrireConfiguration(FPortTcp, FPortUdp, "127.0.0.1", APortServeur);
     FGestionnaire = std::make_unique<SocketNotification>(Chemin("notify.sock"));
     FRelais = Lancer({"-svc"});
-    ASSERT_NE(FGestionnaire->RecevoirJusqua("READY=1"), "");
+    // A sanitized relay on a busy machine may take longer than one 10 s wait to be ready.
+    std::string pret;
+    for (int i = 0; i < 3 && pret.empty(); ++i) pret = FGestionnaire->RecevoirJusqua("READY=1");
+    ASSERT_NE(pret, "");
   }
   void Arreter()
   {
