@@ -384,17 +384,18 @@ public:
     for (const char* v : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_RUNTIME_DIR"})
       env.push_back(std::string(v) + "=" + FRacine + "/" + v);
     std::vector<std::string> args = {AChemin, "-svc"};
+    // Built before the fork: the child of a threaded process must not allocate.
+    std::vector<char*> a, e;
+    for (auto& s : args) a.push_back(s.data());
+    for (auto& s : env) e.push_back(s.data());
+    a.push_back(nullptr);
+    e.push_back(nullptr);
     FPid = ::fork();
     if (FPid == 0)
     {
       const int nul = ::open("/dev/null", O_WRONLY);
       ::dup2(nul, 1);
       ::dup2(nul, 2);
-      std::vector<char*> a, e;
-      for (auto& s : args) a.push_back(s.data());
-      for (auto& s : env) e.push_back(s.data());
-      a.push_back(nullptr);
-      e.push_back(nullptr);
       ::execve(a[0], a.data(), e.data());
       ::_exit(127);
     }

@@ -32,6 +32,13 @@ public:
   // AArguments[0] is the program; AEnv is its whole environment.
   Processus Lancer(std::vector<std::string> AArguments, std::vector<std::string> AEnv, bool ASortieAussi)
   {
+    // Built before the fork: the child of a threaded process must not allocate (another
+    // thread may have held the allocator's lock at the fork, and the child would wait forever).
+    std::vector<char*> a, e;
+    for (auto& s : AArguments) a.push_back(s.data());
+    for (auto& s : AEnv) e.push_back(s.data());
+    a.push_back(nullptr);
+    e.push_back(nullptr);
     int tube[2];
     EXPECT_EQ(::pipe2(tube, O_CLOEXEC), 0);
     const pid_t pid = ::fork();
@@ -39,11 +46,6 @@ public:
     {
       if (ASortieAussi) ::dup2(tube[1], 1);
       ::dup2(tube[1], 2);
-      std::vector<char*> a, e;
-      for (auto& s : AArguments) a.push_back(s.data());
-      for (auto& s : AEnv) e.push_back(s.data());
-      a.push_back(nullptr);
-      e.push_back(nullptr);
       ::execve(a[0], a.data(), e.data());
       ::_exit(127);
     }

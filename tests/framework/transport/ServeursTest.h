@@ -65,6 +65,10 @@ class Processus
 public:
   Processus(const std::vector<std::string>& AArgs, const std::string& AJournal)
   {
+    // Built before the fork: the child of a threaded process must not allocate.
+    std::vector<char*> argv;
+    for (const auto& a : AArgs) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
     FPid = fork();
     if (FPid == 0)
     {
@@ -74,9 +78,6 @@ public:
         dup2(f, 1);
         dup2(f, 2);
       }
-      std::vector<char*> argv;
-      for (const auto& a : AArgs) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
       execv(argv[0], argv.data());
       _exit(127);
     }
