@@ -1092,6 +1092,8 @@ protected:
   void Relayer(TSimulateurClient& AClient, TSimulateurServeurPrincipal& ASimulateur)
   {
     AClient.FImageRelais = true;
+    // The listener opens just after the state change the callers wait for.
+    ASSERT_TRUE(AttendreEcoute(FPortTcp));
     ASSERT_TRUE(AClient.Connecter("127.0.0.1", FPortTcp));
     ASSERT_TRUE(AClient.AttendreQue([&] { return AClient.IdentDirect() != 0 && ASimulateur.IdentDonne(AClient.IdentDirect()) != 0; },
                                     DELAI_MS));
