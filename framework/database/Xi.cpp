@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <random>
 
 #include <sys/mman.h>
@@ -17,6 +18,34 @@ KV_CLASSE_IMPL_CREABLE(EExceptionArticleInexistant, &KvCreerException<EException
 
 namespace
 {
+// The hooks as they stand when a change begins (a hook called may add or remove hooks),
+// on the stack for the usual handful: a change then allocates nothing for them.
+class TInstantaneHooks
+{
+public:
+  explicit TInstantaneHooks(const std::vector<std::unique_ptr<THookXi>>& AHooks) : FNombre(AHooks.size())
+  {
+    THookXi** d = FPile;
+    if (FNombre > std::size(FPile))
+    {
+      FTas.resize(FNombre);
+      d = FTas.data();
+    }
+    for (std::size_t i = 0; i < FNombre; ++i) d[i] = AHooks[i].get();
+    FDebut = d;
+  }
+  TInstantaneHooks(const TInstantaneHooks&) = delete;
+  TInstantaneHooks& operator=(const TInstantaneHooks&) = delete;
+  THookXi* const* begin() const { return FDebut; }
+  THookXi* const* end() const { return FDebut + FNombre; }
+
+private:
+  std::size_t FNombre;
+  THookXi* FPile[8];
+  std::vector<THookXi*> FTas;
+  THookXi* const* FDebut = nullptr;
+};
+
 std::string MessageArticleInexistant(const TCustomXi* ATable)
 {
   std::string m = LoadResString(XiObj_RS_ArticleInexistant);
@@ -265,8 +294,7 @@ std::vector<THookXi*> TCustomXi::HooksRefusantAjout(const void* AContenu)
 {
   std::vector<THookXi*> r;
   const std::uint32_t n = ProchainNumero();
-  std::vector<THookXi*> hooks;
-  for (auto& h : FHooks) hooks.push_back(h.get());
+  const TInstantaneHooks hooks(FHooks);
   for (THookXi* h : hooks)
     if (!h->AutoriseAjout(n, AContenu)) r.push_back(h);
   return r;
@@ -387,9 +415,7 @@ std::uint32_t TCustomXi::Ajouter(const void* AContenu)
 {
   FDernierHookRefusant = nullptr;
   const std::uint32_t n = ProchainNumero();
-  std::vector<THookXi*> hooks;
-  hooks.reserve(FHooks.size());
-  for (auto& h : FHooks) hooks.push_back(h.get());
+  const TInstantaneHooks hooks(FHooks);
   for (THookXi* h : hooks)
     if (!h->AutoriseAjout(n, AContenu))
     {
@@ -434,9 +460,7 @@ bool TCustomXi::Modifier(std::uint32_t ANumero, const void* AContenu)
     FDernierResultat = RES_MODIFICATION_INEXISTANT;
     return false;
   }
-  std::vector<THookXi*> hooks;
-  hooks.reserve(FHooks.size());
-  for (auto& h : FHooks) hooks.push_back(h.get());
+  const TInstantaneHooks hooks(FHooks);
   for (THookXi* h : hooks)
     if (!h->AutoriseModification(ANumero, a->Contenu(), AContenu))
     {
@@ -463,9 +487,7 @@ bool TCustomXi::Supprimer(const std::uint32_t* ANumeros, std::int32_t AHigh)
       return false;
     }
   if (AHigh < 0) return true;
-  std::vector<THookXi*> hooks;
-  hooks.reserve(FHooks.size());
-  for (auto& h : FHooks) hooks.push_back(h.get());
+  const TInstantaneHooks hooks(FHooks);
   for (THookXi* h : hooks)
     if (!h->AutoriseSuppression(ANumeros, AHigh))
     {
@@ -504,8 +526,7 @@ bool TCustomXi::Supprimer(const std::uint32_t* ANumeros, std::int32_t AHigh)
 void TCustomXi::Vider()
 {
   ActiverTransaction();
-  std::vector<THookXi*> hooks;
-  for (auto& h : FHooks) hooks.push_back(h.get());
+  const TInstantaneHooks hooks(FHooks);
   for (THookXi* h : hooks) h->SurVidage();
   FContigus = 0;
   if (FTransaction)

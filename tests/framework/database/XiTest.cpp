@@ -184,6 +184,50 @@ TEST(Xi, SuppressionRefuseeOuIncompleteNeSupprimeRien)
   EXPECT_EQ(t.ProchainNumero(), 4u);
 }
 
+namespace
+{
+// Counts what it is told; refuses additions on demand.
+class THookCompteur : public THookRefus
+{
+public:
+  using THookRefus::THookRefus;
+  std::int32_t Ajouts = 0, Modifications = 0, Suppressions = 0;
+  void ApresAjout(std::uint32_t) override { ++Ajouts; }
+  void ApresModification(std::uint32_t) override { ++Modifications; }
+  void ApresSuppression(const std::uint32_t*, std::int32_t) override { ++Suppressions; }
+};
+}  // namespace
+
+// Every hook is told of each change, however many the table holds, and a refusal by the
+// last one leaves nothing done.
+TEST(Xi, TousLesHooksAppelesQuelQueSoitLeurNombre)
+{
+  for (const int nombre : {1, 8, 9, 20})
+  {
+    TXi<TLigne> t;
+    std::vector<THookCompteur*> hooks;
+    for (int i = 0; i < nombre; ++i)
+    {
+      hooks.push_back(new THookCompteur(t));
+      t.AjouterHook(hooks.back());
+    }
+    const std::uint32_t n = t.Ajouter(L(1));
+    ASSERT_NE(n, 0u);
+    EXPECT_TRUE(t.Modifier(n, L(2)));
+    hooks.back()->FRefuseAjout = true;
+    EXPECT_EQ(t.Ajouter(L(3)), 0u) << nombre;
+    EXPECT_EQ(t.DernierHookRefusant(), hooks.back()) << nombre;
+    EXPECT_TRUE(t.SupprimerArticle(n));
+    for (const THookCompteur* h : hooks)
+    {
+      EXPECT_EQ(h->Ajouts, 1) << nombre;
+      EXPECT_EQ(h->Modifications, 1) << nombre;
+      EXPECT_EQ(h->Suppressions, 1) << nombre;
+    }
+    EXPECT_EQ(t.NombreArticles(), 0) << nombre;
+  }
+}
+
 TEST(Xi, ArticlesAbsentsEtArticleVide)
 {
   TXi<TLigne> t;
