@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,8 +51,25 @@
 
 namespace
 {
+// An application object's end finalises the process's early singletons (the
+// meta-information among them, which later tests need): each case runs in a process of its
+// own, started afresh rather than forked from this threaded one.
+template <class F>
+void DansUnProcessusSepare(F ACorps)
+{
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        ACorps();
+        std::exit(testing::Test::HasFailure() ? 1 : 0);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
 class Fabrique : public EnvironnementIsoleLigneDeCommande
 {
+protected:
+  void ApplicationSelonLaLigneDeCommande();
 };
 
 enum class Attendu
@@ -86,6 +104,14 @@ Attendu Obtenu(TApplicationKovalin* AApplication)
 // The first parameter is read before any switch, exactly as written; outside the service
 // the relay is refused with a message and nothing of it is made.
 TEST_F(Fabrique, ApplicationSelonLaLigneDeCommande)
+{
+  DansUnProcessusSepare([this] {
+    ApplicationSelonLaLigneDeCommande();
+    TearDown();
+  });
+}
+
+void Fabrique::ApplicationSelonLaLigneDeCommande()
 {
   struct Cas
   {
@@ -249,6 +275,8 @@ protected:
     EnvironnementIsoleLigneDeCommande::TearDown();
   }
 
+  void ConstructionPuisFinSansExecution();
+
   std::unique_ptr<IBoucleEvenements> FBoucle;
   TRef<IInformationApplication> FInformation;
   TRef<IContexteExecution> FContexte;
@@ -259,6 +287,14 @@ protected:
 // the end of its build: the finish raises nothing and leaves only what the common
 // application leaves.
 TEST_F(ApplicationRelais, ConstructionPuisFinSansExecution)
+{
+  DansUnProcessusSepare([this] {
+    ConstructionPuisFinSansExecution();
+    TearDown();
+  });
+}
+
+void ApplicationRelais::ConstructionPuisFinSansExecution()
 {
   std::vector<bool> reference;
   {
