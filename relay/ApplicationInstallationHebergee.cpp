@@ -1,4 +1,5 @@
 #include "relay/ApplicationInstallationHebergee.h"
+#include "relay/ApplicationPonteral.h"
 
 #include <filesystem>
 #include <iostream>
@@ -162,9 +163,8 @@ std::unique_ptr<TApplicationKovalin> InstancierInstallationHebergee(IInformation
   param.ConfigInstallationServiceNT.MotDePasse.clear();
   TRef<IContexteExecution> contexte =
       CreerDepuisLigneDeCommande("Serveur", 0, param.ConfigInstallationServiceNT.GUID, true, false);
-  TRef<IParametresServicesNT> service = InstancierParametresServiceNTZororo(
-      AInformationApplication, nullptr, contexte.get(), Fichiers::CheminExecutable(),
-      param.ConfigInstallationServiceNT.NomCompte, std::string());
+  TRef<IParametresServicesNT> service = InstancierParametresServicesNTPonteral(
+      AInformationApplication, nullptr, contexte.get(), param.ConfigInstallationServiceNT.NomCompte, std::string());
   return std::make_unique<TApplicationInstallationHebergee>(param.EnChaine(), AInformationApplication, service.get(),
                                                             contexte.get(), "ADMINZORORO", actions);
 }

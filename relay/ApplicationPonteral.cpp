@@ -1,5 +1,7 @@
 #include "relay/ApplicationPonteral.h"
 
+#include <cstdio>
+
 #include "relay/ApplicationInstallationHebergee.h"
 
 #include "framework/application/ImplContexteExecution.h"
@@ -13,6 +15,7 @@
 #include "framework/application/Traduction.h"
 #include "framework/application/ServiceNTKovalin.h"
 #include "framework/core/LigneDeCommande.h"
+#include "framework/core/MethodesMathematique.h"
 #include "framework/peers/ChiffreurCommunication.h"
 #include "framework/transport/Chiffrement.h"
 #include "platform/core/BoucleEvenements.h"
@@ -26,12 +29,28 @@ namespace
 const bool g_autoTest = (AjouterRoutineInitialisation(&AutoTestChiffrement, false), true);
 }  // namespace
 
+TRef<IParametresServicesNT> InstancierParametresServicesNTPonteral(IInformationApplication* AInformationApplication,
+                                                                  IGestionArretApp* AGestionArret,
+                                                                  IContexteExecution* AContexteExecution,
+                                                                  const std::string& ALogin, const std::string& AMotDePasse)
+{
+  // The identifier, not a display text: the service's command line gives it back as
+  // "-Serveur" so that the started relay is the same copy.
+  const std::string id = AContexteExecution->Identifiant();
+  char suffixe[16];
+  std::snprintf(suffixe, sizeof suffixe, " (%x)", static_cast<unsigned>(TMethodesMathematique::Crc32_Old(id)));
+  return TRef<IParametresServicesNT>(NouveauRef<TParametresServicesNTMultiServeurInfosVORI>(
+      AInformationApplication, AGestionArret, id, "Ponteral", "Zororo Mirelto",
+      LoadResString(InstanciateursCommunsZororoMir_RS_DescriptionServiceNTServeur), Fichiers::CheminExecutable(),
+      std::vector<std::string>{}, ALogin, AMotDePasse, suffixe));
+}
+
 TRef<IParametresServicesNT> TApplicationPonteral::CreerParametresServicesNT(
     IInformationApplication* AInformationApplication, IGestionArretApp* AGestionArret,
     IContexteExecution* AContexteExecution)
 {
-  return InstancierParametresServiceNTZororo(AInformationApplication, AGestionArret, AContexteExecution,
-                                             Fichiers::CheminExecutable(), std::string(), std::string());
+  return InstancierParametresServicesNTPonteral(AInformationApplication, AGestionArret, AContexteExecution,
+                                                std::string(), std::string());
 }
 
 std::unique_ptr<TApplicationKovalin> InstancierApplication()
@@ -40,18 +59,21 @@ std::unique_ptr<TApplicationKovalin> InstancierApplication()
   {
     TRef<IInformationApplication> information(
         NouveauRef<TInformationApplicationCommuneKovalin>(PKV_MIRELTO, GAI_Zororo, true, FRANCE, 0));
-    if (TLigneDeCommande::ParamCount() >= 1 && TLigneDeCommande::ParamStr(1) == "FERMETUREAPPSOEURS")
-      return std::make_unique<TApplicationFermetureApplicationSoeurs>();
+    // The first parameter comes before any switch.
     if (std::unique_ptr<TApplicationKovalin> installation = InstancierInstallationHebergee(information.get()))
       return installation;
-    // The option that allows a start outside the service lives in the options files,
-    // read here already since the check comes before the application's build.
-    TOptionsWrapper::LireFichiersDeclares();
-    // A malformed channel key would only show at the first peer's message: refuse it now.
-    CleCanalParDefaut();
-    VerifierLancementServeurSansServiceNT();
-    TRef<IContexteExecution> contexte = CreerDepuisLigneDeCommande("Serveur", 0, std::string(), true, false);
-    return std::make_unique<TApplicationPonteral>(information.get(), contexte.get());
+    if (TLigneDeCommande::ParamCount() < 1 || TLigneDeCommande::ParamStr(1) != "FERMETUREAPPSOEURS")
+    {
+      // The option that allows a start outside the service lives in the options files,
+      // read here already since the check comes before the application's build.
+      TOptionsWrapper::LireFichiersDeclares();
+      VerifierLancementServeurSansServiceNT();
+      // A malformed channel key would only show at the first peer's message: refuse it now.
+      CleCanalParDefaut();
+      TRef<IContexteExecution> contexte = CreerDepuisLigneDeCommande("Serveur", 0, std::string(), true, false);
+      return std::make_unique<TApplicationPonteral>(information.get(), contexte.get());
+    }
+    return std::make_unique<TApplicationFermetureApplicationSoeurs>();
   }
   catch (const Exception& e)
   {

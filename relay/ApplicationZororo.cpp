@@ -61,12 +61,15 @@
 #include "framework/database/net/GestionChiffrementAsymClient.h"
 #include "framework/transport/DonneesAnnexesComposees.h"
 #include "relay/security/UtilitaireInfoProtection.h"
+#include "framework/application/I_InformationApplication.h"
+#include "framework/transport/ChiffreurAESSerialisable.h"
+#include "framework/database/net/SerialisateursArticle.h"
 
 KV_CLASSE_IMPL(TApplicationZororo)
 
 TApplicationZororo::TApplicationZororo(IInformationApplication* AInformationApplication,
-                                       IContexteExecution* AContexteExecution)
-    : TApplicationCommuneKovalin(AInformationApplication, AContexteExecution, false)
+                                       IContexteExecution* AContexteExecution, const TypeConfigZororo& AConfig)
+    : TApplicationCommuneKovalin(AInformationApplication, AContexteExecution, false), FConfig(AConfig)
 {
 }
 
@@ -75,6 +78,64 @@ TApplicationZororo::~TApplicationZororo() = default;
 void TApplicationZororo::Terminer()
 {
   if (IBoucleEvenements* boucle = BouclePrincipale()) boucle->Arreter();
+}
+
+TRef<IContexteExecution> TApplicationZororo::GetContexteExecution() const
+{
+  return DictionnaireExtensions().GetExtension<IContexteExecution>();
+}
+TRef<IAdminJournalEvenement> TApplicationZororo::GetAdminJournalEvenement() const
+{
+  return DictionnaireExtensions().GetExtension<IAdminJournalEvenement>();
+}
+TRef<IGestionnaireInterlocuteurs> TApplicationZororo::GetGestionnaireInterlocuteurs() const
+{
+  return DictionnaireExtensions().GetExtension<IGestionnaireInterlocuteurs>();
+}
+TRef<IGestionMessagesEvenementsReseau> TApplicationZororo::GetGestionMessagesEvenementsReseau() const
+{
+  return DictionnaireExtensions().GetExtension<IGestionMessagesEvenementsReseau>();
+}
+TRef<INotifieurMessagesServeur> TApplicationZororo::GetNotifieurMessagesServeur() const
+{
+  return DictionnaireExtensions().GetExtension<INotifieurMessagesServeur>();
+}
+TRef<IGestionTraitementDiffere> TApplicationZororo::GetGestionTraitementDiffere() const
+{
+  return DictionnaireExtensions().GetExtension<IGestionTraitementDiffere>();
+}
+TRef<IGestionNetBaseUtilisateurs> TApplicationZororo::GetGestionNetBaseUtilisateurs() const
+{
+  return DictionnaireExtensions().GetExtension<IGestionNetBaseUtilisateurs>();
+}
+TRef<IPersonnalisationZororo> TApplicationZororo::GetPersonnalisationZororo() const
+{
+  return DictionnaireExtensions().GetExtension<IPersonnalisationZororo>();
+}
+TRef<IParametresConnexionServiceNTClient> TApplicationZororo::GetParametresConnexionServiceNTClient() const
+{
+  return DictionnaireExtensions().GetExtension<IParametresConnexionServiceNTClient>();
+}
+TRef<IGestionAdministrationADistance> TApplicationZororo::GetGestionAdministrationADistance() const
+{
+  return DictionnaireExtensions().GetExtension<IGestionAdministrationADistance>();
+}
+TRef<IManagerGestionnairesLoginClient> TApplicationZororo::GetManagerGestionnairesLoginClient() const
+{
+  return DictionnaireExtensions().GetExtension<IManagerGestionnairesLoginClient>();
+}
+TRef<IGestionSessionsUtilisateurs> TApplicationZororo::GetGestionSessionsUtilisateurs() const
+{
+  return DictionnaireExtensions().GetExtension<IGestionSessionsUtilisateurs>();
+}
+TRef<IServeur> TApplicationZororo::GetServeur() const { return DictionnaireExtensions().GetExtension<IServeur>(); }
+bool TApplicationZororo::TryGetGestionClientDonnees(TRef<IGestionClientDonnees>& AGestion) const
+{
+  return DictionnaireExtensions().TryGetExtension(AGestion);
+}
+bool TApplicationZororo::TryGetGestionTraitementDiffere(TRef<IGestionTraitementDiffere>& AGestion) const
+{
+  return DictionnaireExtensions().TryGetExtension(AGestion);
 }
 
 void TApplicationZororo::JournaliserApplication(const std::string& AMessage) { Journaliser("APPLICATION", 0, AMessage); }
@@ -167,7 +228,7 @@ void TApplicationZororo::ConstruireTransport()
       *boucle, information.get(), FParametres.get(), TPath::Combine({GetDossierSpecial()->DossierDonnees(), "Journaux"}),
       [this](const std::string& ACategorie, const std::string& ATexte) { Journaliser(ACategorie, 2, ATexte); },
       DictionnaireExtensions().GetExtension<IAttente>().get(), FGestionSessions.get(), infoProtection.get(),
-      &FManagerLogin->GetGestionnaireInvocateurs());
+      &FManagerLogin->GetGestionnaireInvocateurs(), FConfig);
   AjouterExtension(IStockageParametresConnexionServeur::IID,
                    TRef<IStockageParametresConnexionServeur>(&FTransport->StockageConnexion()));
   AjouterExtension(IServeur::IID, TRef<IServeur>(&FTransport->Serveur()));
@@ -229,7 +290,7 @@ void TApplicationZororo::ConstruireLien()
   TRef<IInformationApplication> information = GetInformationApplication();
   FModuleClient = NouveauRef<TModuleClientZororo>(&GestionnaireInvocateursMultiples(), nullptr, FMessagesReseau.get(),
                                                  FNotifieurMessages.get(), &FTransport->Lien());
-  FModuleClient->SetPortParDefaut(PORT_TCP_SERVEUR_DEFAUT);
+  FModuleClient->SetPortParDefaut(FConfig.PortTcpServeur);
   AjouterExtension(IGestionClientDonnees::IID, TRef<IGestionClientDonnees>(FModuleClient.get()));
   FInfosServeurDonnees = NouveauRef<TInfosServeurDonneesEnCours>(GAI_Zororo, FGestionBaseUtilisateurs.get(), nullptr, nullptr);
   AjouterExtension(IInfosServeurDonneesEnCours::IID, TRef<IInfosServeurDonneesEnCours>(FInfosServeurDonnees.get()));
@@ -291,23 +352,33 @@ void TApplicationZororo::LibererLogin()
   FNotifieurMessages = nullptr;
 }
 
-// The login's answer handling, and the relay's own account from "PARAMETRESSERVICENT".
-void TApplicationZororo::DemarrerLogin()
+// The link's address and port from "PARAMETRESSERVICENT".
+void TApplicationZororo::AdresserLien()
 {
-  FReponseLogin = NouveauRef<TGestionReponseLoginZororo>(
-      FManagerLogin.get(), FInformationsMachine.get(), FMessagesReseau.get(),
-      TRef<IAccesseurLectureSessionCourante>(FSessionCourante.get()).get(), FPersonnalisation.get());
-  TRef<IParametresConnexionServiceNTClient> connexion =
-      DictionnaireExtensions().GetExtension<IParametresConnexionServiceNTClient>();
-  const TypeMethodeDeLogin methode = connexion->GetMethodeLogin() == ML_ServiceAuto ? ML_ServiceAuto : ML_Standard;
-  FInfosLogin = NouveauRef<TInfosLoginKovalin>(connexion->GetIdentifiantService(), GBD_BasePubliee, std::string(),
-                                               connexion->GetLogin(), TInfosLoginKovalin::sdEmpreinte, connexion->GetEmpreinte(),
-                                               ML_ModeAdministratif, methode, DemandeModif, DJ_Oui, FBaseLogin.get());
-  FPersonnalisation->SetGestionClient(FModuleClient.get());
+  TRef<IParametresConnexionServiceNTClient> connexion = GetParametresConnexionServiceNTClient();
   FTransport->Lien().SetAdresseDistant(connexion->GetAdresse());
   if (connexion->GetPort() != 0) FTransport->Lien().SetPortDistant(connexion->GetPort());
   if (connexion->GetAdresse().empty())
     Journaliser("APPLICATION", 1, LoadResString(ApplicationZororo_RS_LiaisonSansAdresse));
+}
+
+// The login's answer handling, registered for the link's cycle.
+void TApplicationZororo::DemarrerReponseLogin()
+{
+  FReponseLogin = NouveauRef<TGestionReponseLoginZororo>(
+      FManagerLogin.get(), FInformationsMachine.get(), FMessagesReseau.get(),
+      TRef<IAccesseurLectureSessionCourante>(FSessionCourante.get()).get(), FPersonnalisation.get());
+  AjouterExtension(IGestionReponseLogin::IID, TRef<IGestionReponseLogin>(FReponseLogin.get()));
+}
+
+// The relay's own account from "PARAMETRESSERVICENT".
+void TApplicationZororo::DemarrerLogin()
+{
+  TRef<IParametresConnexionServiceNTClient> connexion = GetParametresConnexionServiceNTClient();
+  const TypeMethodeDeLogin methode = connexion->GetMethodeLogin() == ML_ServiceAuto ? ML_ServiceAuto : ML_Standard;
+  FInfosLogin = NouveauRef<TInfosLoginKovalin>(connexion->GetIdentifiantService(), GBD_BasePubliee, std::string(),
+                                               connexion->GetLogin(), TInfosLoginKovalin::sdEmpreinte, connexion->GetEmpreinte(),
+                                               ML_ModeAdministratif, methode, DemandeModif, DJ_Oui, FBaseLogin.get());
   FInformationsMachine->SetInfosLogin(FInfosLogin.get());
   // Without a complete account the cycle waits until something asks for the link.
   // A port left at 0 stands for the main server's usual port.
@@ -315,7 +386,6 @@ void TApplicationZororo::DemarrerLogin()
                                            (connexion->GetPort() == 0 && !connexion->GetAdresse().empty() &&
                                             !connexion->GetLogin().FValeurChiffree.empty() &&
                                             !connexion->GetEmpreinte().FValeurChiffree.empty()));
-  FPersonnalisation->Service().SetActif(true);
 }
 
 void TApplicationZororo::ArreterLogin()
@@ -328,7 +398,6 @@ void TApplicationZororo::ArreterLogin()
   }
   SeDeloguerDuServeurPrincipal();
   FInfosLogin = nullptr;
-  FReponseLogin = nullptr;
 }
 
 // Never raises: the main server may be gone already. The wish to be linked stays, so
@@ -347,7 +416,9 @@ void TApplicationZororo::DesactiverTransport()
   {
     try
     {
-      FPublication->ArreterMiseEnService(TypeContexteDesactivation{});
+      // The programs hear the server's stop, not an unexplained cut; no check of who
+      // is connected: the relay is stopping.
+      FPublication->ArreterMiseEnService(TypeContexteDesactivation{MDA_ArretFonctionServeur, false});
     }
     catch (const std::exception&)
     {
@@ -559,6 +630,12 @@ void TApplicationZororo::Initialiser()
 
   ConstruireClientSvcMaj();
   ConstruireErreurs(liste.get(), recuperateur.get());
+  // Peers send descriptions naming these classes: known before the first exchange, and kept
+  // in the program even where nothing else of theirs is used.
+  for (TClass classe : {TSerialisateurArticle::ClasseStatique(), TSerialisateurNumeroArticle::ClasseStatique(),
+                        TSerialisateurNumeroEtGenreArticle::ClasseStatique(),
+                        TGestionDonneesAnnexesComposee::ClasseStatique()})
+    TObjetSerialisable::DeclarerMetaInfoClasse(classe);
   ConstruireSessions();
   ConstruireLogin();
   ConstruireTransport();
@@ -574,44 +651,80 @@ void TApplicationZororo::Initialiser()
   FDiffuseurMajProgrammee =
       std::make_unique<TDiffuseurMajProgrammee>(FClientSvcMaj->Facade(), &FTransport->InterlocuteurClients());
 
+  ConstructionTerminee();
   TSingletonServiceNTKovalin::SetStatutDemarre();
 }
+
+KV_RESOURCESTRING(ApplicationZororo_RS_ExecutionADistanceInterdite, "Exécution à distance interdite!")
 
 void TApplicationZororo::Demarrer()
 {
   TApplicationCommuneKovalin::Demarrer();
-  EExceptionDeconnexionClient::DeclarerMetaInfo();
   // The relay's own session: current outside calls.
   FGestionSessions->CreerSessionApplicative();
-  FGestionBaseUtilisateurs->InstancierBase();
+  GetGestionNetBaseUtilisateurs()->InstancierBase();
+  FPersonnalisation->SetGestionClient(FModuleClient.get());
   JournaliserApplication("Lancement du relais");
-  FAdministration->Demarrer(1);
-  DemarrerLogin();
+  TRef<IGestionClientDonnees> client;
+  if (TryGetGestionClientDonnees(client) && FTransport) AdresserLien();
+  GetGestionAdministrationADistance()->Demarrer(1);
+  // A program on a network share runs whatever whoever writes there puts in its place.
+  if (TSingletonLancementADistance::EstLanceSurDisqueDistant())
+    throw Exception(LoadResString(ApplicationZororo_RS_ExecutionADistanceInterdite));
+  InitialiserModuleRegistre(GetInformationApplication().get());
+  DemarrerReponseLogin();
   // Ready: the consoles' door opens and the consoles of the machine are told.
-  FAdministration->Demarrer(2 | 4);
+  GetGestionAdministrationADistance()->Demarrer(2 | 4);
+  DemarrerLogin();
+  FPersonnalisation->Service().SetActif(true);
+  // Declared before the first exchange that may carry them.
+  EExceptionDeconnexionClient::DeclarerMetaInfo();
+  TObjetSerialisable::DeclarerMetaInfoClasse(TChiffreurAESSerialisable::ClasseStatique());
 }
 
+// Also after a start that failed halfway.
 void TApplicationZororo::Arreter()
 {
   TSingletonServiceNTKovalin::SetStatutArretEnCours(0);
   if (FAdministration) FAdministration->Arreter();
+  // The relay's login is given back while the link still stands; then the client
+  // programs hear that the relay goes away, and the link closes.
   ArreterLogin();
   DesactiverTransport();
   if (FGestionBaseUtilisateurs) FGestionBaseUtilisateurs->LibererBase();
   if (FGestionSessions) FGestionSessions->Terminer();
+  SupprimerExtension(IGestionReponseLogin::IID);
+  FReponseLogin = nullptr;
   FGestionInstancesApplication = nullptr;
   JournaliserApplication("Arrêt du relais");
-  if (FGestionTraitementDiffere) FGestionTraitementDiffere->Vider();
+  TRef<IGestionTraitementDiffere> differe;
+  if (TryGetGestionTraitementDiffere(differe)) differe->Vider();
   TApplicationCommuneKovalin::Arreter();
 }
 
-// Each removal tolerates a build that stopped early.
+// Each removal tolerates a build that stopped early. The extensions go first, in the
+// reverse of what they rely on; the objects behind them are then released.
 void TApplicationZororo::Finaliser()
 {
   FDiffuseurMajProgrammee.reset();
+  FGestionNotificationsDeconnexionServeur.reset();
+  for (const TGUID& guid :
+       {IPersonnalisationZororo::IID, ITraceurEvenementsTcp::IID, IGestionAdministrationADistance::IID,
+        IBlackListageServeurTCP::IID, IParametresConnexionServiceNTClient::IID, IManagerGestionnairesLoginClient::IID,
+        IControleurClientsConnectesAvantDesactivation::IID, IGestionSessionsUtilisateurs::IID, IGestionJetonsLogin::IID,
+        IGestionDeconnexions::IID, IInfosServeurDonneesEnCours::IID, IInformationsMachineAEtats::IID,
+        IGestionBaseUtilisateurs::IID, IGestionNetBaseUtilisateurs::IID})
+    SupprimerExtension(guid);
+  TSingletonServiceNTKovalin::ResetParametresServiceNT();
+  for (const TGUID& guid : {IGestionRapportErreur::IID, IGestionTraitementDiffere::IID,
+                            IStockagePolitiqueRapportErreur::IID, IAdministrationGestionPublication::IID})
+    SupprimerExtension(guid);
+  GestionnaireInvocateursMultiples().GetInvocateur<TInfosBasePublieeServeurChangeEvent>().Desabonner(FAbonnementBasePubliee);
+  FAbonnementBasePubliee = 0;
+  SupprimerExtension(IGestionClientDonnees::IID);
+
   LibererAdministration();
   LibererBlacklistage();
-  SupprimerExtension(IControleurClientsConnectesAvantDesactivation::IID);
   if (FControleurDesactivation) FControleurDesactivation->SetServeur(nullptr);
   FControleurDesactivation = nullptr;
   LibererLien();
@@ -620,16 +733,14 @@ void TApplicationZororo::Finaliser()
   LibererSessions();
   LibererClientSvcMaj();
   SupprimerExtension(IConvertisseurSecretServiceNTClient::IID);
-  SupprimerExtension(IParametresConnexionServiceNTClient::IID);
   LibererErreurs();
   SupprimerExtension(ISessionsClientsHttp::IID);
   FParametres = nullptr;
-  TSingletonServiceNTKovalin::ResetParametresServiceNT();
+  SupprimerExtension(IJournalException::IID);
+  SupprimerExtension(IPileGestionMessageSimple::IID);
   SupprimerExtension(IParametresServicesNT::IID);
   if (FGestionArret) InstallerGestionArretApp(nullptr);
   FGestionArret = nullptr;
-  SupprimerExtension(IPileGestionMessageSimple::IID);
-  SupprimerExtension(IJournalException::IID);
   FGestionInstancesApplication = nullptr;
   TApplicationCommuneKovalin::Finaliser();
 }

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "framework/application/ApplicationCommuneKovalin.h"
+#include "relay/ConfigZororo.h"
 
 class IGestionArretApp;
 class IGestionInstancesApplication;
@@ -45,11 +46,25 @@ class IListePersistanceParametresApplicatif;
 class IRecuperateurConfiguration;
 class TClientSvcMajRelais;
 class TDiffuseurMajProgrammee;
+class IAdminJournalEvenement;
+class IGestionnaireInterlocuteurs;
+class IGestionMessagesEvenementsReseau;
+class INotifieurMessagesServeur;
+class IGestionTraitementDiffere;
+class IGestionNetBaseUtilisateurs;
+class IPersonnalisationZororo;
+class IParametresConnexionServiceNTClient;
+class IGestionAdministrationADistance;
+class IManagerGestionnairesLoginClient;
+class IGestionSessionsUtilisateurs;
+class IServeur;
+class IGestionClientDonnees;
 
 class TApplicationZororo : public TApplicationCommuneKovalin
 {
   KV_CLASSE(TApplicationZororo, TApplicationCommuneKovalin)
-  TApplicationZororo(IInformationApplication* AInformationApplication, IContexteExecution* AContexteExecution);
+  TApplicationZororo(IInformationApplication* AInformationApplication, IContexteExecution* AContexteExecution,
+                     const TypeConfigZororo& AConfig);
   ~TApplicationZororo() override;
 
   virtual TRef<IParametresServicesNT> CreerParametresServicesNT(IInformationApplication* AInformationApplication,
@@ -60,11 +75,34 @@ class TApplicationZororo : public TApplicationCommuneKovalin
   // Asks the main loop to end (a service stop, a signal or the application itself).
   void Terminer();
 
+  const TypeConfigZororo& Config() const { return FConfig; }
+
+  // The components as registered; each raises "Extension non recensée" when absent.
+  TRef<IContexteExecution> GetContexteExecution() const;
+  TRef<IAdminJournalEvenement> GetAdminJournalEvenement() const;
+  TRef<IGestionnaireInterlocuteurs> GetGestionnaireInterlocuteurs() const;
+  TRef<IGestionMessagesEvenementsReseau> GetGestionMessagesEvenementsReseau() const;
+  TRef<INotifieurMessagesServeur> GetNotifieurMessagesServeur() const;
+  TRef<IGestionTraitementDiffere> GetGestionTraitementDiffere() const;
+  TRef<IGestionNetBaseUtilisateurs> GetGestionNetBaseUtilisateurs() const;
+  TRef<IPersonnalisationZororo> GetPersonnalisationZororo() const;
+  TRef<IParametresConnexionServiceNTClient> GetParametresConnexionServiceNTClient() const;
+  TRef<IGestionAdministrationADistance> GetGestionAdministrationADistance() const;
+  TRef<IManagerGestionnairesLoginClient> GetManagerGestionnairesLoginClient() const;
+  TRef<IGestionSessionsUtilisateurs> GetGestionSessionsUtilisateurs() const;
+  TRef<IServeur> GetServeur() const;
+  // These two only try.
+  bool TryGetGestionClientDonnees(TRef<IGestionClientDonnees>& AGestion) const;
+  bool TryGetGestionTraitementDiffere(TRef<IGestionTraitementDiffere>& AGestion) const;
+
 protected:
   void Initialiser() override;
   void Finaliser() override;
   void Demarrer() override;
   void Arreter() override;
+  // Called once the relay is built, before the service is told so; a descendant may
+  // refuse what was built by raising.
+  virtual void ConstructionTerminee() {}
 
 private:
   void JournaliserApplication(const std::string& AMessage);
@@ -83,6 +121,8 @@ private:
   // The link's client module and its cycle, which opens the link and puts the relay in service.
   void ConstruireLien();
   void LibererLien();
+  void AdresserLien();
+  void DemarrerReponseLogin();
   void DemarrerLogin();
   void ArreterLogin();
   // The error reports' policy and handler, and the deferred treatments.
@@ -94,6 +134,7 @@ private:
   void LibererClientSvcMaj();
 
   TRef<IGestionInstancesApplication> FGestionInstancesApplication;
+  TypeConfigZororo FConfig;
   TRef<TGestionArretAppGraphique> FGestionArret;
   TRef<IPersistanceParametresApplicatif> FParametres;
   TRef<TGestionSessionCourante> FSessionCourante;

@@ -20,11 +20,11 @@ TTransportRelais::TTransportRelais(IBoucleEvenements& ABoucle, IInformationAppli
                                    IPersistanceParametresApplicatif* AParametres, const std::string& ADossierJournaux,
                                    TEcrireJournalEvenement AJournal, IAttente* AAttente,
                                    const IUtilisateursSessions* ASessions, IDOMDocument* AInfoProtection,
-                                   TGestionnaireInvocateursMultiples* AEvenementsLogin)
-    : FJournal(std::move(AJournal)), FParametres(AParametres)
+                                   TGestionnaireInvocateursMultiples* AEvenementsLogin, const TypeConfigZororo& AConfig)
+    : FJournal(std::move(AJournal)), FConfig(AConfig), FParametres(AParametres)
 {
   FStockageConnexion = NouveauRef<TStockageParametresConnexionServeur>(AParametres);
-  FServeur = NouveauRef<TKvServeurZororo>(ABoucle, AInformation, 49400, FJournal);
+  FServeur = NouveauRef<TKvServeurZororo>(ABoucle, AInformation, FConfig.PortTcpZororo, FConfig.ProduitsCompatibles, FJournal);
 
   // The trace of the server's connections; its switch lives in the main settings.
   Fichiers::CreerDossiers(ADossierJournaux);
@@ -44,13 +44,13 @@ TTransportRelais::TTransportRelais(IBoucleEvenements& ABoucle, IInformationAppli
 
   FLien = NouveauRef<TKvClientZororo>(ABoucle, AInformation, nullptr);
   FLien->SetKeepAlive(true);
-  FLien->SetPortCommunication(PORT_TCP_SERVEUR_DEFAUT);
+  FLien->SetPortCommunication(FConfig.PortTcpServeur);
   LierPaireRelais(*FServeur, *FLien);
   ConstruireInterlocuteurs(AAttente, AInfoProtection);
 
   // Right after the peers: the announce follows the server, and the listening port and
   // address and the announce parameters are read (defaults written when absent).
-  FModuleServeur = NouveauRef<TModuleServeurZororo>(AParametres, FServeur.get(), PORT_SIGNALEMENT_UDP_DEFAUT,
+  FModuleServeur = NouveauRef<TModuleServeurZororo>(AParametres, FServeur.get(), FConfig.PortUdpZororo,
                                                     FStockageConnexion.get());
 }
 
@@ -59,7 +59,7 @@ void TTransportRelais::ConstruireInterlocuteurs(IAttente* AAttente, IDOMDocument
   // One factory for both peers: every call they make waits at most the library's maximum.
   FTimeout = NouveauRef<TTimeoutInterlocuteur>();
   FFabriqueInvocateurs =
-      NouveauRef<TFabriqueInvocateursInterlocuteurs>(TYPE_CLIENT_SERVICE_INVOCABLE_RELAIS, AAttente, FTimeout.get());
+      NouveauRef<TFabriqueInvocateursInterlocuteurs>(FConfig.TypeClientServiceInvocable, AAttente, FTimeout.get());
   FConnecteurLien = NouveauRef<TConnecteurReseau>(FLien.get(), FFabriqueInvocateurs.get());
   FConnecteurServeur = NouveauRef<TConnecteurReseau>(FServeur.get(), FFabriqueInvocateurs.get());
   // The client programs are isolated from each other: each sees the relay's side, never
@@ -72,7 +72,7 @@ void TTransportRelais::ConstruireInterlocuteurs(IAttente* AAttente, IDOMDocument
   // The programs hear the relay's disconnection notices, whatever their kind.
   DeclarerProxiesNotification<TImplNotifSystemeDeconnexion>(
       FInterlocuteurClients->GetGestionnaireCS(),
-      CreerInvocateurNotificationInterlocuteur(FInterlocuteurClients.get(), TYPE_CLIENT_SERVICE_INVOCABLE_RELAIS).get());
+      CreerInvocateurNotificationInterlocuteur(FInterlocuteurClients.get(), FConfig.TypeClientServiceInvocable).get());
   // With the server active the link never propagates its own identifier, so the
   // link's intermediary is made here.
   FLien->SetRappelCommunicationPrete([this](std::int32_t AIdentDirect) {
@@ -131,7 +131,7 @@ void TTransportRelais::ActiverServeur()
 void TTransportRelais::ActiverLien(const std::string& AAdresseServeurPrincipal, std::uint16_t APort)
 {
   if (AAdresseServeurPrincipal.empty()) return;
-  FLien->ActiverVers(AAdresseServeurPrincipal, APort != 0 ? APort : PORT_TCP_SERVEUR_DEFAUT);
+  FLien->ActiverVers(AAdresseServeurPrincipal, APort != 0 ? APort : FConfig.PortTcpServeur);
 }
 
 void TTransportRelais::Desactiver()

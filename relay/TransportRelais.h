@@ -12,6 +12,7 @@
 
 #include "framework/core/ObjetInterfacable.h"
 #include "framework/transport/I_KvClientServeur.h"
+#include "relay/ConfigZororo.h"
 
 class IAttente;
 class IBoucleEvenements;
@@ -52,12 +53,14 @@ public:
   // each at most the library option Interlocuteur.DelaiAttenteMax. AInfoProtection: the
   // identity document both peers send the other side. AEvenementsLogin: where the login
   // events the trace prints are fired (it must outlive the transport); without it the
-  // transport holds an empty manager of its own.
+  // transport holds an empty manager of its own. AConfig: the default ports, the
+  // accepted products and the peers' client kind.
   TTransportRelais(IBoucleEvenements& ABoucle, IInformationApplication* AInformation,
                    IPersistanceParametresApplicatif* AParametres, const std::string& ADossierJournaux,
                    TEcrireJournalEvenement AJournal, IAttente* AAttente,
                    const IUtilisateursSessions* ASessions = nullptr, IDOMDocument* AInfoProtection = nullptr,
-                   TGestionnaireInvocateursMultiples* AEvenementsLogin = nullptr);
+                   TGestionnaireInvocateursMultiples* AEvenementsLogin = nullptr,
+                   const TypeConfigZororo& AConfig = CONFIG_ZORORO_PONTERAL);
   ~TTransportRelais();
   TTransportRelais(const TTransportRelais&) = delete;
   TTransportRelais& operator=(const TTransportRelais&) = delete;
@@ -90,6 +93,7 @@ private:
   void Journaliser(const std::string& ACategorie, const std::string& ATexte) const;
 
   TEcrireJournalEvenement FJournal;
+  TypeConfigZororo FConfig;
   TRef<IPersistanceParametresApplicatif> FParametres;
   TRef<TStockageParametresConnexionServeur> FStockageConnexion;
   TRef<TKvServeurZororo> FServeur;

@@ -248,6 +248,9 @@ bool TCommunicationTcpServeur::ActiverCommunication()
 bool TCommunicationTcpServeur::DesactiverCommunication(TypeModeDeconnexionApplicatif AMode)
 {
   TCommunicationTcp::DesactiverCommunication(AMode);
+  // What the clients were just told (that the server stops) leaves before their sockets
+  // close; a socket without room keeps the rest.
+  for (auto& [socket, connexion] : FConnexions) connexion->EnvoyerFile();
   FSocketValide = false;
   SupprimerTable();
   FAccepteur.reset();

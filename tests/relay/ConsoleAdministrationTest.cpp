@@ -231,6 +231,11 @@ TEST_F(ConsoleAdministration, BaseOuverteDepuisLaMachine)
   ASSERT_TRUE(login.Reussi) << login.Message;
   EXPECT_FALSE(login.Jeton.EstNul());
 
+  // Nothing stored yet: TCP off, on the relay's default port.
+  admin->GetParametresAdministration(p, ips, message);
+  EXPECT_FALSE(p.Activer);
+  EXPECT_EQ(p.PortTCP, 8093);
+
   // The main server's address, saved trimmed.
   locale.Service<IServiceASConnexionServeurSecondaire>()->SetAdresseIpServeur("  127.0.0.9  ");
   EXPECT_NE(Fichier("config.xcfg").find("<ADRESSEIPSERVEUR>127.0.0.9</ADRESSEIPSERVEUR>"), std::string::npos)

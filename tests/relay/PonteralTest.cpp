@@ -203,6 +203,20 @@ protected:
 };
 }  // namespace
 
+// Run from a network file system, the relay refuses to start and says why.
+TEST_F(Ponteral, DepuisUnDisqueDistantRefuseDeDemarrer)
+{
+  EcrireConfiguration(PortLibre(SOCK_STREAM), PortLibre(SOCK_DGRAM), "", 0);
+  SocketNotification gestionnaire(Chemin("notify.sock"));
+  Processus relais = Lancer({"-svc", "-DebugSimulerDistant"});
+  EXPECT_NE(Attendre(relais), 0);
+  const std::string journal = JournalOperations();
+  const auto lancement = journal.find("<MESSAGE>Lancement du relais</MESSAGE>");
+  const auto refus = journal.find("Exécution à distance interdite!");
+  ASSERT_NE(refus, std::string::npos) << journal;
+  EXPECT_LT(lancement, refus);
+}
+
 // As a service: READY once built, a second copy of the same context refused with
 // its stop reason, STOPPING on SIGTERM and a clean end, both lines journalled.
 TEST_F(Ponteral, ServiceDemarreEtSArretePropre)
@@ -1213,6 +1227,28 @@ TEST_F(PonteralLiaison, UnProgrammeAvecLAttributDuServeurPrincipalNeCoupePersonn
   EXPECT_EQ(victime.NoticesDeconnexion().front().Mode, MDA_ArretFonctionServeur);
   EXPECT_TRUE(imposteur.Ouvert());
   Arreter();
+}
+
+// The relay stopped by its service manager tells its programs first that the server's
+// function stops, then ends cleanly.
+TEST_F(PonteralLiaison, ArretDuRelaisAnnonceAuxProgrammes)
+{
+  TSimulateurServeurPrincipal simulateur;
+  TServeurPrincipalSimule principal{simulateur};
+  Compte(principal);
+  ASSERT_TRUE(simulateur.Demarrer());
+  LancerRelais(simulateur.Port());
+  ASSERT_TRUE(AttendreEcoute(FPortTcp));
+  ASSERT_TRUE(AttendreQue([&] { return PortLieLocalement(FPortUdp, true); }, DELAI_MS));
+  TSimulateurClient client;
+  Relayer(client, simulateur);
+  ASSERT_EQ(::kill(FRelais.Pid, SIGTERM), 0);
+  EXPECT_NE(FGestionnaire->RecevoirJusqua("STOPPING=1"), "");
+  ASSERT_TRUE(client.AttendreQue([&] { return !client.NoticesDeconnexion().empty(); }, DELAI_MS)) << JournalOperations();
+  EXPECT_TRUE(client.NoticesDeconnexion().front().Imminente);
+  EXPECT_EQ(client.NoticesDeconnexion().front().Mode, MDA_ArretFonctionServeur);
+  EXPECT_EQ(Attendre(FRelais), 0);
+  EXPECT_NE(JournalOperations().find("<MESSAGE>Arrêt du relais</MESSAGE>"), std::string::npos) << JournalOperations();
 }
 
 // The main server stopping its function cuts the relay's link; the relay, still wanting
