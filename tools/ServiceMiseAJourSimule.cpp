@@ -20,8 +20,8 @@ constexpr std::int32_t FONCTIONS = 0x200;
 
 std::string Texte(const TypeOctetsVersion& AOctets) { return VersionOctets(AOctets).EnChaine(); }
 
-// The older frames carry no special authorisation: every call arrives under the default
-// cipher, so each method declares it (the older descriptions hold only the methods' flags).
+// On the older frames every call arrives with the default-cipher flag, so each method
+// declares it (the older descriptions keep only the methods' flags).
 TRef<IInfoServiceInvocable> SousChiffrementParDefaut(PTypeInfo AInterface)
 {
   TRef<IInfoServiceInvocable> d = DescriptionService(AInterface);

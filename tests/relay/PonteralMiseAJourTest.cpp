@@ -348,8 +348,9 @@ TEST_F(PonteralMiseAJourAttente, VersionPlusRecenteProgrammee)
   EXPECT_FALSE(Demande("TelechargerVersion")) << Demandes();
 }
 
-// With installation at start on (the default), the stand-in is asked to install it.
-TEST_F(PonteralMiseAJourAttente, VersionPlusRecenteInstalleeAuDemarrage)
+// The main server runs a newer version of the same series and installation at start is on
+// (the default): the stand-in is asked to install it.
+TEST_F(PonteralMiseAJour, VersionPlusRecenteInstalleeAuDemarrage)
 {
   DemarrerService();
   TSimulateurServeurPrincipal simulateur;
