@@ -3,20 +3,31 @@
 #include <algorithm>
 
 #include "framework/core/Guid.h"
+#include "framework/core/Serialisation.h"
 #include "framework/peers/InterlocuteurServiceCommunication.h"
 #include "framework/peers/InvocateursInterlocuteurs.h"
 #include "framework/peers/ServiceCommunication.h"
 #include "framework/peers/ServiceInvocable.h"
 #include "framework/transport/PointDAttacheTubesNommes.h"
+#include "platform/core/BoucleEvenements.h"
 
 namespace
 {
 // The frames the update service speaks, and the client-type code of its invokers.
 constexpr std::int32_t VERSION_TRAME_SVCMAJ = 3;
-constexpr std::uint32_t TYPE_CLIENT = 32;
+constexpr std::uint32_t TYPE_CLIENT = 64;
 constexpr std::int32_t FONCTIONS = 0x200;
 
 std::string Texte(const TypeOctetsVersion& AOctets) { return VersionOctets(AOctets).EnChaine(); }
+
+// On the older frames every call arrives with the default-cipher flag, so each method
+// declares it (the older descriptions keep only the methods' flags).
+TRef<IInfoServiceInvocable> SousChiffrementParDefaut(PTypeInfo AInterface)
+{
+  TRef<IInfoServiceInvocable> d = DescriptionService(AInterface);
+  for (std::int32_t i = 0; i < d->NombreMethodes(); ++i) d->GetMethode(i)->SetAutorisationsSpeciales(AUT_ChiffrementParDefaut);
+  return d;
+}
 }  // namespace
 
 struct TServiceMiseAJourSimule::TEtat
@@ -34,6 +45,12 @@ struct TServiceMiseAJourSimule::TEtat
     TRef<IServiceClientSvcMaj> Service;
   };
   std::vector<TClient> Clients;
+  IBoucleEvenements* Boucle = nullptr;
+  std::uint64_t Minuterie = 0;
+
+  // Takes the clients that connected (their services, then PretAServir) and forgets those
+  // that left.
+  void Traiter();
 
   void Lever(const std::string& AOperation)
   {
@@ -57,10 +74,10 @@ public:
   }
   void DefinirProxies() override
   {
-    // Clients call before any channel key: every call under the default one.
-    RecenserInterface<IServiceSvcMaj>()->SetAutorisationsSpeciales(AUT_ChiffrementParDefaut);
+    RecenserProxy(NouveauRef<TProxyGeneriqueServiceInvocable>(SousChiffrementParDefaut(TypeInfo<IServiceSvcMaj>()).get()).get());
     if (FEtat->AvecMajeure)
-      RecenserInterface<IServiceSvcMajMajeure>()->SetAutorisationsSpeciales(AUT_ChiffrementParDefaut);
+      RecenserProxy(
+          NouveauRef<TProxyGeneriqueServiceInvocable>(SousChiffrementParDefaut(TypeInfo<IServiceSvcMajMajeure>()).get()).get());
   }
 
   void ChangerOptionsMaj(std::uint32_t AIdProcessus, const TypeOptionsSvcMaj& AOptionsMaj, std::int32_t AHeureMaj) override
@@ -85,7 +102,7 @@ public:
   std::int32_t NombreAutresClientsDeMemeExecutable(std::uint32_t) override
   {
     Noter("NombreAutresClientsDeMemeExecutable");
-    return 0;
+    return FEtat->Script.AutresClients;
   }
   void InstallerVersion(std::uint32_t, const TypeOctetsVersion& AVersion) override
   {
@@ -126,7 +143,7 @@ public:
     for (const std::string& i : AIDsProduit) ids += (ids.empty() ? "" : ",") + i;
     Noter("LaVersionEstInstallee " + ids + " " + AMeilleurIDProduit + " " + AIDComposante + " " + AIDPaysDistribution +
           " " + AVersion.EnChaine());
-    return {};
+    return FEtat->Script.DossierVersionInstallee;
   }
   std::string InstallerVersionMajeure(std::uint32_t, const std::string& AMeilleurIDProduit, const std::string& ANomCommercial,
                                       const TypeVersion& AVersion) override
@@ -146,42 +163,15 @@ private:
 };
 }  // namespace
 
-TServiceMiseAJourSimule::TServiceMiseAJourSimule(IAttente* AAttente, bool AAvecMajeure, const std::string& ATube)
-    : FEtat(std::make_unique<TEtat>())
+void TServiceMiseAJourSimule::TEtat::Traiter()
 {
-  FEtat->AvecMajeure = AAvecMajeure;
-  auto tube = NouveauRef<TPointDAttacheServeurTubesNommes>(ATube, 0x40080003u, PIPE_TYPE_MESSAGE, 255u, 65536u,
-                                                           65536u, 50u, "D:(A;;GA;;;WD)");
-  auto fabrique = NouveauRef<TFabriqueInvocateursInterlocuteurs>(TYPE_CLIENT, AAttente, nullptr);
-  FEtat->Connecteur = NouveauRef<TConnecteurServiceCommunication>(tube.get(), AAttente, fabrique.get(), VERSION_TRAME_SVCMAJ);
-  // Without isolation: the stand-in reaches back each client through its image.
-  FEtat->Point = NouveauRef<TInterlocuteurServiceCommunication>(FONCTIONS, FEtat->Connecteur.get(), nullptr, false);
-  FEtat->Services = CreerServiceInvocable<TServicesSvcMajSimule>(&FEtat->Point->GetListeProxies(), FEtat.get());
-  FEtat->Point->Connecter(true);
-}
-
-TServiceMiseAJourSimule::~TServiceMiseAJourSimule()
-{
-  FEtat->Clients.clear();
-  FEtat->Point->GetListeProxies().Vider();
-  FEtat->Services = nullptr;
-  FEtat->Point->SetRoutable(false);
-}
-
-TServiceMiseAJourSimule::TScript& TServiceMiseAJourSimule::Script() { return FEtat->Script; }
-const std::vector<std::string>& TServiceMiseAJourSimule::Demandes() const { return FEtat->Demandes; }
-std::size_t TServiceMiseAJourSimule::NombreClientsPrets() const { return FEtat->Clients.size(); }
-
-void TServiceMiseAJourSimule::Traiter()
-{
-  const TypeInterlocuteurs connectes = FEtat->Point->GetInterlocuteursConnectes();
-  std::erase_if(FEtat->Clients, [&](const TEtat::TClient& C) {
+  const TypeInterlocuteurs connectes = Point->GetInterlocuteursConnectes();
+  std::erase_if(Clients, [&](const TClient& C) {
     return std::none_of(connectes.begin(), connectes.end(), [&](const TRef<IInterlocuteur>& I) { return I == C.Image; });
   });
   for (const TRef<IInterlocuteur>& i : connectes)
   {
-    if (std::any_of(FEtat->Clients.begin(), FEtat->Clients.end(), [&](const TEtat::TClient& C) { return C.Image == i; }))
-      continue;
+    if (std::any_of(Clients.begin(), Clients.end(), [&](const TClient& C) { return C.Image == i; })) continue;
     try
     {
       i->Activer(nullptr);
@@ -191,13 +181,51 @@ void TServiceMiseAJourSimule::Traiter()
       // Its declaration is still on the way: taken at a later turn.
       continue;
     }
-    TEtat::TClient c{i, i->GetListeProxies().TryService<INotifClientSvcMaj>(),
-                     i->GetListeProxies().TryService<IServiceClientSvcMaj>()};
+    TClient c{i, i->GetListeProxies().TryService<INotifClientSvcMaj>(), i->GetListeProxies().TryService<IServiceClientSvcMaj>()};
     if (!c.Notif || !c.Service) continue;
-    FEtat->Clients.push_back(c);
+    Clients.push_back(c);
     c.Notif->PretAServir();
   }
 }
+
+TServiceMiseAJourSimule::TServiceMiseAJourSimule(IAttente* AAttente, bool AAvecMajeure, const std::string& ATube)
+    : FEtat(std::make_shared<TEtat>())
+{
+  FEtat->AvecMajeure = AAvecMajeure;
+  auto tube = NouveauRef<TPointDAttacheServeurTubesNommes>(ATube, 0x40080003u, PIPE_TYPE_MESSAGE, 255u, 65536u,
+                                                           65536u, 50u, "D:(A;;GA;;;WD)");
+  auto fabrique = NouveauRef<TFabriqueInvocateursInterlocuteurs>(TYPE_CLIENT, AAttente, nullptr);
+  FEtat->Connecteur = NouveauRef<TConnecteurServiceCommunication>(tube.get(), AAttente, fabrique.get(), VERSION_TRAME_SVCMAJ);
+  // Without isolation: the stand-in reaches back each client through its image. The
+  // service's descriptions are of the older form, as its frames.
+  FEtat->Point = NouveauRef<TInterlocuteurServiceCommunication>(FONCTIONS, FEtat->Connecteur.get(), nullptr, false, TGUID{},
+                                                                TFSSerialisationGeneriqueV1::Classe());
+  FEtat->Services = CreerServiceInvocable<TServicesSvcMajSimule>(&FEtat->Point->GetListeProxies(), FEtat.get());
+  FEtat->Point->Connecter(true);
+  // Clients are taken on the loop's later turns: inside their connection event their
+  // routes are not set yet.
+  FEtat->Boucle = BouclePrincipale();
+  if (FEtat->Boucle)
+    FEtat->Minuterie = FEtat->Boucle->ProgrammerMinuterie(20, [etat = std::weak_ptr<TEtat>(FEtat)] {
+      if (auto e = etat.lock()) e->Traiter();
+    });
+}
+
+TServiceMiseAJourSimule::~TServiceMiseAJourSimule()
+{
+  if (FEtat->Boucle) FEtat->Boucle->AnnulerMinuterie(FEtat->Minuterie);
+  FEtat->Clients.clear();
+  FEtat->Point->GetListeProxies().Vider();
+  FEtat->Services = nullptr;
+  FEtat->Point->SetRoutable(false);
+  FEtat->Point->Connecter(false);
+}
+
+TServiceMiseAJourSimule::TScript& TServiceMiseAJourSimule::Script() { return FEtat->Script; }
+const std::vector<std::string>& TServiceMiseAJourSimule::Demandes() const { return FEtat->Demandes; }
+std::size_t TServiceMiseAJourSimule::NombreClientsPrets() const { return FEtat->Clients.size(); }
+
+void TServiceMiseAJourSimule::Traiter() { FEtat->Traiter(); }
 
 void TServiceMiseAJourSimule::AnnoncerNouvelleVersion(const TypeVersion& AVersion)
 {

@@ -3,7 +3,8 @@
 // each client it is ready, answers from a script (versions it holds, the latest version,
 // a journal, errors of the service's own classes), calls the clients' services and writes
 // down every request it receives. It downloads and installs nothing.
-// Main thread only: Traiter runs from the caller's loop.
+// Main thread only. With a main loop defined when it is built, clients are taken on the
+// loop's turns; otherwise the caller's Traiter takes them.
 #pragma once
 
 #include <map>
@@ -33,6 +34,9 @@ public:
     std::map<std::string, TRef<IResultat>> Erreurs;
     bool TelechargementAccessible = true;
     bool DroitDEcrire = true;
+    // What NombreAutresClientsDeMemeExecutable and LaVersionEstInstallee answer.
+    std::int32_t AutresClients = 0;
+    std::string DossierVersionInstallee;
   };
 
   // AAvecMajeure: publishes the major-update interface too (newer services do).
@@ -63,5 +67,5 @@ public:
   struct TEtat;
 
 private:
-  std::unique_ptr<TEtat> FEtat;
+  std::shared_ptr<TEtat> FEtat;
 };

@@ -1,5 +1,6 @@
 // The update service's stand-in in a process of its own, on the update service's local
-// socket (or the one given). Says "PRET 1" once listening. Reads commands on its input,
+// socket (or the one given); "--sans-majeure" leaves out the major-update interface, as
+// older services do. Says "PRET 1" once listening. Reads commands on its input,
 // one a line: "version 5.2.0.7" (a new version is held and announced), "derniere
 // 5.2.0.7" (the latest published), "progression 10 100", "arret" (asks the client to
 // stop for an update), "demandes" (prints the requests received so far, then "FIN").
@@ -74,21 +75,22 @@ void Executer(TServiceMiseAJourSimule& AService, const std::string& ALigne)
 
 int main(int argc, char** argv)
 {
-  bool majeure = false;
+  bool majeure = true;
   std::string tube = NomTubeServiceMiseAJour;
   for (int i = 1; i < argc; ++i)
   {
-    if (std::strcmp(argv[i], "--majeure") == 0)
-      majeure = true;
+    if (std::strcmp(argv[i], "--sans-majeure") == 0)
+      majeure = false;
     else if (std::strcmp(argv[i], "--tube") == 0 && i + 1 < argc)
       tube = argv[++i];
     else
     {
-      std::fprintf(stderr, "usage: %s [--majeure] [--tube <pipe name>]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--sans-majeure] [--tube <pipe name>]\n", argv[0]);
       return 2;
     }
   }
   auto boucle = CreerBoucleAsio();
+  DefinirBouclePrincipale(boucle.get());
   TRef<IAttente> attente = NouveauRef<TAttenteBloquante>(true, boucle.get());
   {
     TServiceMiseAJourSimule service(attente.get(), majeure, tube);
@@ -116,5 +118,6 @@ int main(int argc, char** argv)
     }
   }
   attente = nullptr;
+  DefinirBouclePrincipale(nullptr);
   return 0;
 }

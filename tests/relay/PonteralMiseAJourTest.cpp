@@ -1,19 +1,92 @@
-// The relay and a stand-in update service on the same machine: what the relay tells the
-// service, and the stop for update with the status that leaves the restart to the service.
+// The relay and the update service's stand-in on the same machine, with a test console on
+// the relay's local socket: what the relay tells the service, the guarded operations while
+// the service is away, the parameters set from the console, a newer version announced by
+// the main server, and the stop for update with the status that leaves the restart to the
+// service.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 
 #include <chrono>
+#include <ctime>
+#include <filesystem>
 #include <functional>
+#include <pugixml.hpp>
 
+#include "framework/application/ImplInformationApplication.h"
 #include "framework/core/AttenteBloquante.h"
+#include "framework/core/DictionnaireExtensions.h"
+#include "framework/peers/GestionnaireInvocateursMultiplesCS.h"
+#include "framework/transport/DonneesAnnexesComposees.h"
+#include "platform/core/BoucleEvenements.h"
+#include "relay/security/UtilitaireInfoProtection.h"
+#include "relay/updates/I_ServiceASConfigMaj.h"
 #include "tests/framework/application/EnvironnementIsole.h"
 #include "tests/framework/application/ProcessusLance.h"
-#include "tests/relay/updates/ServiceMajEssai.h"
+#include "tools/ConsoleEssai.h"
+#include "tools/LiaisonSimulee.h"
+#include "tools/LoginConsoleEssai.h"
+#include "tools/ServeurPrincipalSimule.h"
+#include "tools/ServiceMiseAJourSimule.h"
+#include "tools/SimulateurServeurPrincipal.h"
+
+using namespace essai;
 
 namespace
 {
 constexpr int DELAI_MS = 10000;
+const std::string NonConnecte = "La connexion avec le service de mise à jour n'est pas établie.";
+
+std::string Message(const std::function<void()>& AAppel)
+{
+  try
+  {
+    AAppel();
+  }
+  catch (const std::exception& e)
+  {
+    return e.what();
+  }
+  return "(rien)";
+}
+
+class TPosteEssai : public ISourceInfoPoste
+{
+public:
+  std::string NomPoste() override { return "poste1"; }
+  std::uint32_t IdSession() override { return 1; }
+  std::string Utilisateur() override { return "admin"; }
+  std::string Executable() override { return "/usr/bin/consoral"; }
+  std::string LigneDeCommande() override { return "consoral"; }
+  std::uint32_t IdProcessus() override { return 7; }
+  bool AdresseMac(std::uint8_t (&AOctets)[6]) override
+  {
+    for (std::uint8_t& o : AOctets) o = 0x02;
+    return true;
+  }
+  std::vector<std::string> AdressesIP() override { return {"127.0.0.1"}; }
+};
+
+// What a console hears of the relay's updates.
+class TEcouteMaj : public TObjetInterfacable, public virtual IAbonneClientSvcMaj
+{
+public:
+  KV_INTERFACES(IAbonneClientSvcMaj)
+  using Heritee = TObjetInterfacable;
+  TEcouteMaj() : TObjetInterfacable(true) {}
+  void SurArretPourMaj() override { Recus.push_back("arret"); }
+  void SurMajProgrammee(TypeProduitKovalin, TypeGenreApplicationKovalin, const TypeVersion& V, std::int32_t S,
+                        TypeNatureDelaiAvantMaj N) override
+  {
+    Recus.push_back("programmee " + V.EnChaine("."));
+    Secondes = S;
+    Nature = N;
+  }
+  void SurMajAnnulee() override { Recus.push_back("annulee"); }
+  std::vector<std::string> Recus;
+  std::int32_t Secondes = -1;
+  TypeNatureDelaiAvantMaj Nature = ndmDelaiLong;
+};
 
 class PonteralMiseAJour : public EnvironnementIsole
 {
@@ -24,9 +97,18 @@ protected:
     FBoucle = CreerBoucleAsio();
     DefinirBouclePrincipale(FBoucle.get());
     FAttente = NouveauRef<TAttenteBloquante>(true, FBoucle.get());
+    FMemoire = NouveauRef<TMemorisationJetonLogin>(0);
+    TSingletonDictionnaireExtensions::AjouterExtension(IMemorisationJetonLogin::IID, TRef<IMemorisationJetonLogin>(FMemoire.get()));
+    FInformation = NouveauRef<TInformationApplication>("CONSORAL", PKV_MIRELTO, GAI_AdminZororo, TypeVersion{1, 0, 0, 0}, win64,
+                                                       FRANCE, SEN_Aucune);
   }
   void TearDown() override
   {
+    if (FEcoute && FConsole)
+      FConsole->Notifications().InvocateurDe<IAbonneClientSvcMaj>().Desabonner(static_cast<IAbonneClientSvcMaj*>(FEcoute.get()));
+    FConsole.reset();
+    TSingletonDictionnaireExtensions::SupprimerExtension(IMemorisationJetonLogin::IID);
+    FMemoire = nullptr;
     FLances.Tuer();
     FService.reset();
     AttendreAvecDelai(FAttente.get(), 20);
@@ -35,31 +117,112 @@ protected:
     FBoucle.reset();
     EnvironnementIsole::TearDown();
   }
-  Processus Lancer()
+  void DemarrerService(bool AAvecMajeure = true)
   {
+    FService = std::make_unique<TServiceMiseAJourSimule>(FAttente.get(), AAvecMajeure);
+  }
+  // Clients on a free loopback port; linked to the simulated main server at APortServeur
+  // with the relay's account there when given.
+  Processus Lancer(std::uint16_t APortServeur = 0, TServeurPrincipalSimule* APrincipal = nullptr)
+  {
+    std::string lien = "<ADRESSEIPSERVEUR></ADRESSEIPSERVEUR><PORTTCPSERVEUR>0</PORTTCPSERVEUR>";
+    if (APrincipal)
+    {
+      const std::uint32_t compte = APrincipal->AjouterCompte("Relais", "relais.zororo", "secret du relais");
+      lien = "<ADRESSEIPSERVEUR>127.0.0.1</ADRESSEIPSERVEUR><PORTTCPSERVEUR>" + std::to_string(APortServeur) +
+             "</PORTTCPSERVEUR><LOGIN>" + TypeLoginChiffre::Create("relais.zororo").EnHexa() + "</LOGIN><EMPREINTENUMERIQUE>" +
+             APrincipal->Empreinte(compte).EnHexa() + "</EMPREINTENUMERIQUE>";
+    }
+    Ecrire(FRacine + "/XDG_DATA_HOME/Kovalin/MIRELTO/ZORORO/FR/config.xcfg",
+           "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ROOT>\n<PARAMETRESSERVICENT VERSION=\"1\">" + lien +
+               "</PARAMETRESSERVICENT>\n<ParametresConnexionServeur VERSION=\"2\"><PortTCP>" +
+               std::to_string(PortLibre(SOCK_STREAM)) +
+               "</PortTCP><AdresseEcoute>127.0.0.1</AdresseEcoute><ServeurSignalementUdp><EcouterIpV4>false</EcouterIpV4>"
+               "<EcouterIpV6>false</EcouterIpV6></ServeurSignalementUdp></ParametresConnexionServeur>\n</ROOT>\n");
     std::vector<std::string> env = ProcessusLances::EnvironnementIsole(FRacine);
     return FLances.Lancer({KV_PONTERAL, "-svc"}, std::move(env), false);
   }
-  bool Attendre(const std::function<bool()>& APredicat)
+  bool Attendre(const std::function<bool()>& APredicat, std::int64_t AMs = DELAI_MS)
   {
-    const auto fin = std::chrono::steady_clock::now() + std::chrono::milliseconds(DELAI_MS);
+    const auto fin = std::chrono::steady_clock::now() + std::chrono::milliseconds(AMs);
     while (!APredicat() && std::chrono::steady_clock::now() < fin) AttendreAvecDelai(FAttente.get(), 20);
     return APredicat();
+  }
+  // Every file of that name under the isolated root.
+  std::string Fichiers(const std::string& ANom)
+  {
+    std::string texte;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(FRacine))
+      if (e.path().filename() == ANom) texte += Lire(e.path());
+    return texte;
+  }
+  // The relay's local socket, from the machine's list of administrable servers.
+  std::string Tube()
+  {
+    pugi::xml_document document;
+    if (!document.load_string(Fichiers("ListeServeursAdministrables.xml").c_str())) return {};
+    return document.child("ROOT").child("SERVEURS").child("SERVEUR").child_value("NOMTUBENOMME");
+  }
+  // A console on the relay's local socket that hears the update events; logged in without
+  // password (a base without super-administrator) when asked.
+  void ConnecterConsole(bool ALoguer)
+  {
+    // The servers list is written before the local socket opens.
+    ASSERT_TRUE(Attendre([&] {
+      for (const auto& e : std::filesystem::recursive_directory_iterator(Chemin("XDG_RUNTIME_DIR")))
+        if (e.is_socket() && e.path().string().find("ServiceMiseAJour") == std::string::npos) return !Tube().empty();
+      return false;
+    })) << "no local socket";
+    TPosteEssai poste;
+    FConsole = TConsoleEssai::SurTube(FAttente.get(), Tube(), TUtilitaireInfoProtection::ConstruireInfoStd(FInformation.get(), poste).get());
+    ASSERT_TRUE(FConsole->Connecter(DELAI_MS));
+    FEcoute = NouveauRef<TEcouteMaj>();
+    FConsole->Notifications().InvocateurDe<IAbonneClientSvcMaj>().Abonner(static_cast<IAbonneClientSvcMaj*>(FEcoute.get()), false);
+    if (!ALoguer) return;
+    const TResultatLoginConsole login = LoguerConsoleSansMotDePasse(*FConsole);
+    ASSERT_TRUE(login.Reussi) << login.Message;
+    FConfig = FConsole->Service<IServiceASConfigMaj>();
+    ASSERT_TRUE(FConfig);
+  }
+  bool Demande(const std::string& ADebut)
+  {
+    for (const std::string& d : FService->Demandes())
+      if (d.rfind(ADebut, 0) == 0) return true;
+    return false;
+  }
+  std::string Demandes() const { return testing::PrintToString(FService->Demandes()); }
+  static TypeVersion VersionSuivante()
+  {
+    TypeVersion v = VersionExecutable();
+    v.Numeros.resize(4);
+    ++v.Numeros[1];
+    return v;
   }
 
   ProcessusLances FLances;
   std::unique_ptr<IBoucleEvenements> FBoucle;
   TRef<IAttente> FAttente;
-  std::unique_ptr<essai_svcmaj::TServiceMajEssai> FService;
+  TRef<TMemorisationJetonLogin> FMemoire;
+  TRef<TInformationApplication> FInformation;
+  std::unique_ptr<TServiceMiseAJourSimule> FService;
+  std::unique_ptr<TConsoleEssai> FConsole;
+  TRef<TEcouteMaj> FEcoute;
+  TRef<IServiceASConfigMaj> FConfig;
+};
+
+// Each entry waits for the relay's attempts (every 15 s on the main server, every 30 s on
+// the update service).
+class PonteralMiseAJourAttente : public PonteralMiseAJour
+{
 };
 }  // namespace
 
 TEST_F(PonteralMiseAJour, SeDecritAuServiceEtSArretePourLaMiseAJour)
 {
-  FService = std::make_unique<essai_svcmaj::TServiceMajEssai>(FAttente.get(), false);
+  DemarrerService();
   Processus relais = Lancer();
-  ASSERT_TRUE(Attendre([&] { return FService->QuestionsClient() != nullptr; })) << "the relay never came";
-  const TypeInfoMajSvcMaj info = FService->QuestionsClient()->GetInfoMaj();
+  ASSERT_TRUE(Attendre([&] { return FService->NombreClientsPrets() == 1; })) << "the relay never came";
+  const TypeInfoMajSvcMaj info = FService->InfoMaj();
   EXPECT_EQ(info.IdProcessus, static_cast<std::uint32_t>(relais.Pid));
   EXPECT_EQ(info.NomProduit, "MRL_win64");
   EXPECT_EQ(info.NomComposant, "zororo");
@@ -69,9 +232,133 @@ TEST_F(PonteralMiseAJour, SeDecritAuServiceEtSArretePourLaMiseAJour)
   EXPECT_EQ(info.NomExecutable, std::string(KV_PONTERAL));
   EXPECT_NE(info.LigneDeCommande.find("-svc"), std::string::npos) << info.LigneDeCommande;
 
-  bool relancer = false;
-  FService->QuestionsClient()->ArretPourMaj(relancer);
-  EXPECT_TRUE(relancer) << "the service starts the relay again";
+  // A console, not logged in, hears the stop.
+  ASSERT_NO_FATAL_FAILURE(ConnecterConsole(false));
+  EXPECT_TRUE(FService->Arreter()) << "the service starts the relay again";
+  EXPECT_TRUE(Attendre([&] { return !FEcoute->Recus.empty(); })) << "the console heard nothing";
+  EXPECT_EQ(FEcoute->Recus, std::vector<std::string>{"arret"});
   // Status 10: systemd does not restart the relay, the update service does.
   EXPECT_EQ(ProcessusLances::Attendre(relais), 10);
+}
+
+// The parameters read and set from the console: saved in the relay's settings and told to
+// the service.
+TEST_F(PonteralMiseAJour, ParametresDepuisLaConsole)
+{
+  DemarrerService();
+  Processus relais = Lancer();
+  ASSERT_TRUE(Attendre([&] { return FService->NombreClientsPrets() == 1; })) << "the relay never came";
+  ASSERT_NO_FATAL_FAILURE(ConnecterConsole(true));
+  TypeParamClientSvcMaj p;
+  bool connecte = false;
+  TypeVersion meilleure;
+  FConfig->GetInformations(p, connecte, meilleure);
+  EXPECT_TRUE(connecte);
+  EXPECT_TRUE(p.OptionsMaj == (TypeOptionsSvcMaj{osmMajAutomatique, osmMajHeureFixe}));
+  EXPECT_EQ(p.HeureMaj, 60);
+  EXPECT_TRUE(p.MajDemarrage);
+
+  p.OptionsMaj = TypeOptionsSvcMaj{osmMajAutomatique};
+  p.HeureMaj = 75;
+  p.MajDemarrage = false;
+  FConfig->SetParam(p);
+  const std::string attendue = "ChangerOptionsMaj " + std::to_string(relais.Pid) + " 1 75";
+  EXPECT_TRUE(Attendre([&] { return Demande(attendue); })) << Demandes();
+  EXPECT_NE(Fichiers("config.xcfg").find(R"(<TypeParamClientSvcMajV1 MajAutomatique="-1" MajHeureFixe="0" MajDerniereVersion="0" HeureMaj="75" MajDemarrage="0")"),
+            std::string::npos)
+      << Fichiers("config.xcfg");
+  TypeParamClientSvcMaj relu;
+  FConfig->GetInformations(relu, connecte, meilleure);
+  EXPECT_TRUE(relu.OptionsMaj == TypeOptionsSvcMaj{osmMajAutomatique});
+  EXPECT_EQ(relu.HeureMaj, 75);
+  EXPECT_FALSE(relu.MajDemarrage);
+  const TypeInfoMajSvcMaj info = FService->InfoMaj();
+  EXPECT_TRUE(info.OptionsMaj == TypeOptionsSvcMaj{osmMajAutomatique});
+  EXPECT_EQ(info.HeureMaj, 75);
+}
+
+// The service away: the guarded operations say so; back, they work once the relay has tried
+// again (every 30 s).
+TEST_F(PonteralMiseAJourAttente, ServiceAbsentPuisDeRetour)
+{
+  (void)Lancer();
+  ASSERT_NO_FATAL_FAILURE(ConnecterConsole(true));
+  TypeParamClientSvcMaj p;
+  bool connecte = true;
+  TypeVersion v;
+  FConfig->GetInformations(p, connecte, v);
+  EXPECT_FALSE(connecte);
+  const std::vector<std::string> categories{"MAJ"};
+  const std::vector<std::function<void()>> gardees = {
+      [&] { FConfig->ChercherDerniereVersionEx(true, v); },
+      [&] { FConfig->VersionDisponible(VersionSuivante()); },
+      [&] { FConfig->TelechargerVersion(VersionSuivante()); },
+      [&] { FConfig->InstallerVersion(VersionSuivante()); },
+      [&] { FConfig->NombreAutresClientsDeMemeExecutable(); },
+      [&] { FConfig->ServiceTelechargementAccessible(); },
+      [&] { FConfig->GetJournal(categories, 0); },
+  };
+  for (std::size_t i = 0; i < gardees.size(); ++i) EXPECT_EQ(Message(gardees[i]), NonConnecte) << i;
+
+  DemarrerService();
+  FService->Script().Derniere = VersionSuivante();
+  const auto retour = std::chrono::steady_clock::now();
+  ASSERT_TRUE(Attendre([&] { return FService->NombreClientsPrets() == 1; }, 30000 + DELAI_MS)) << "the relay never came back";
+  EXPECT_LT(std::chrono::steady_clock::now() - retour, std::chrono::milliseconds(30000 + 2000));
+  FConfig->ChercherDerniereVersionEx(true, v);
+  EXPECT_EQ(v, VersionSuivante());
+  EXPECT_EQ(FConfig->GetJournal(categories, 0), FService->Script().Journal);
+  FConfig->GetInformations(p, connecte, v);
+  EXPECT_TRUE(connecte);
+}
+
+// The main server runs a newer version of the same series. Installation at start off and
+// the fixed hour three minutes ahead: the relay asks whether the version is held, installs
+// nothing, and the console hears the update scheduled at the short step.
+TEST_F(PonteralMiseAJourAttente, VersionPlusRecenteProgrammee)
+{
+  DemarrerService();
+  FService->Script().Disponibles.insert(VersionSuivante().Numeros);
+  TSimulateurServeurPrincipal simulateur;
+  TServeurPrincipalSimule principal{simulateur};
+  simulateur.AnnoncerVersion(VersionSuivante());
+  // The main server listens only once the console hears and the parameters are set.
+  const std::uint16_t port = PortLibre(SOCK_STREAM);
+  (void)Lancer(port, &principal);
+  ASSERT_TRUE(Attendre([&] { return FService->NombreClientsPrets() == 1; })) << "the relay never came";
+  ASSERT_NO_FATAL_FAILURE(ConnecterConsole(true));
+  const std::time_t maintenant = std::time(nullptr);
+  std::tm local{};
+  ::localtime_r(&maintenant, &local);
+  TypeParamClientSvcMaj p;
+  p.OptionsMaj = TypeOptionsSvcMaj{osmMajAutomatique, osmMajHeureFixe};
+  p.HeureMaj = (local.tm_hour * 60 + local.tm_min + 3) % 1440;
+  p.MajDemarrage = false;
+  FConfig->SetParam(p);
+
+  ASSERT_TRUE(simulateur.Demarrer("127.0.0.1", port));
+  const std::string version = VersionSuivante().EnChaine();
+  ASSERT_TRUE(Attendre([&] { return !FEcoute->Recus.empty(); }, 15000 + DELAI_MS)) << Demandes();
+  EXPECT_EQ(FEcoute->Recus, std::vector<std::string>{"programmee " + VersionSuivante().EnChaine(".")});
+  EXPECT_EQ(FEcoute->Nature, ndmDelaiCourt);
+  EXPECT_GT(FEcoute->Secondes, 100);
+  EXPECT_LE(FEcoute->Secondes, 180);
+  EXPECT_TRUE(Demande("VersionDisponible " + version)) << Demandes();
+  EXPECT_FALSE(Demande("InstallerVersion")) << Demandes();
+  EXPECT_FALSE(Demande("TelechargerVersion")) << Demandes();
+}
+
+// The main server runs a newer version of the same series and installation at start is on
+// (the default): the stand-in is asked to install it.
+TEST_F(PonteralMiseAJour, VersionPlusRecenteInstalleeAuDemarrage)
+{
+  DemarrerService();
+  TSimulateurServeurPrincipal simulateur;
+  TServeurPrincipalSimule principal{simulateur};
+  simulateur.AnnoncerVersion(VersionSuivante());
+  ASSERT_TRUE(simulateur.Demarrer());
+  (void)Lancer(simulateur.Port(), &principal);
+  const std::string version = VersionSuivante().EnChaine();
+  ASSERT_TRUE(Attendre([&] { return Demande("InstallerVersion " + version); })) << Demandes();
+  EXPECT_TRUE(Demande("VersionDisponible " + version)) << Demandes();
 }

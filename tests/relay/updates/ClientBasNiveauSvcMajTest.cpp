@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -32,11 +33,10 @@
 #include "framework/transport/PointDAttacheTubesNommes.h"
 #include "platform/core/BoucleEvenements.h"
 #include "relay/updates/ClientBasNiveauSvcMaj.h"
-#include "tests/relay/updates/ServiceMajEssai.h"
+#include "tools/ServiceMiseAJourSimule.h"
 
 namespace
 {
-using namespace essai_svcmaj;
 
 class TAbonneEssai : public TObjetInterfacable, public virtual IAbonneClientSvcMaj
 {
@@ -89,7 +89,7 @@ protected:
   }
   void Demarrer(bool AService, bool AMajeure = true)
   {
-    if (AService) FService = std::make_unique<TServiceMajEssai>(FAttente.get(), AMajeure);
+    if (AService) DemarrerService(AMajeure);
     TypeCollaborateursClientSvcMaj c;
     c.InformationApplication = FInformation;
     c.Attente = FAttente;
@@ -98,6 +98,19 @@ protected:
     c.TerminerApplication = [this] { ++FTerminaisons; };
     c.Journaliser = [this](const std::string& A) { FJournal.push_back(A); };
     FClient = NouveauRef<TClientBasNiveauSvcMajNonGraphiqueAvecBase>(std::move(c), ParamClientSvcMajParDefaut(), true);
+  }
+  void DemarrerService(bool AMajeure)
+  {
+    FService = std::make_unique<TServiceMiseAJourSimule>(FAttente.get(), AMajeure);
+    FService->Script().Derniere = {3, 0, 0, 0};
+    FService->Script().AutresClients = 2;
+    FService->Script().Journal = "<Journal/>";
+    FService->Script().DossierVersionInstallee = "/opt/ancienne";
+  }
+  bool Demande(const std::string& A) const
+  {
+    const auto& d = FService->Demandes();
+    return std::find(d.begin(), d.end(), A) != d.end();
   }
   bool Attendre(const std::function<bool()>& APredicat)
   {
@@ -124,7 +137,7 @@ protected:
   TRef<IInformationApplication> FInformation;
   TRef<TPersistanceParametresApplicatif> FParametres;
   TGestionnaireInvocateursMultiples FEvenements{geiAbandonner};
-  std::unique_ptr<TServiceMajEssai> FService;
+  std::unique_ptr<TServiceMiseAJourSimule> FService;
   TRef<TClientBasNiveauSvcMaj> FClient;
   int FTerminaisons = 0;
   std::vector<std::string> FJournal;
@@ -140,7 +153,7 @@ TEST_F(ClientBasNiveauSvcMaj, PretDesLaConstructionEtCeQueLeServiceApprend)
   const std::string contenu((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
   EXPECT_NE(contenu.find("TypeParamClientSvcMajV1"), std::string::npos) << contenu;
 
-  TypeInfoMajSvcMaj info = FService->QuestionsClient()->GetInfoMaj();
+  TypeInfoMajSvcMaj info = FService->InfoMaj();
   EXPECT_EQ(info.IdProcessus, static_cast<std::uint32_t>(::getpid()));
   EXPECT_EQ(info.NomProduit, "MRL_win64");
   EXPECT_EQ(info.NomComposant, "zororo");
@@ -156,15 +169,15 @@ TEST_F(ClientBasNiveauSvcMaj, PretDesLaConstructionEtCeQueLeServiceApprend)
   p.OptionsMaj.Exclure(osmMajAutomatique);
   p.HeureMaj = 300;
   FClient->SetParam(p);
-  EXPECT_TRUE(FService->Appels.Contient("ChangerOptionsMaj 00 0"));
-  info = FService->QuestionsClient()->GetInfoMaj();
+  EXPECT_TRUE(Demande("ChangerOptionsMaj " + std::to_string(::getpid()) + " 0 0"));
+  info = FService->InfoMaj();
   EXPECT_TRUE(info.OptionsMaj.EstVide());
   EXPECT_EQ(info.HeureMaj, 0);
   // Changing only the hour while automatic updates are off changes nothing effective.
-  const std::size_t avant = FService->Appels.Lignes.size();
+  const std::size_t avant = FService->Demandes().size();
   p.HeureMaj = 400;
   FClient->SetParam(p);
-  EXPECT_EQ(FService->Appels.Lignes.size(), avant);
+  EXPECT_EQ(FService->Demandes().size(), avant);
   // Saved, and read back by a new settings object.
   auto relu = TPersistanceParametresApplicatif::CreateFichier(FDossier + "/ponteral.xcfg", nullptr, "1.0");
   TypeParamClientSvcMaj lu;
@@ -172,7 +185,7 @@ TEST_F(ClientBasNiveauSvcMaj, PretDesLaConstructionEtCeQueLeServiceApprend)
   EXPECT_EQ(lu.HeureMaj, 400);
 
   FClient->SurChangementConfigClientsHttp();
-  EXPECT_TRUE(FService->Appels.Contient("ValiderParametresWinhttp"));
+  EXPECT_TRUE(Demande("ValiderParametresWinhttp"));
 }
 
 TEST_F(ClientBasNiveauSvcMaj, SansServiceLesOperationsGardeesRefusentPuisFonctionnentApresSonArrivee)
@@ -202,7 +215,7 @@ TEST_F(ClientBasNiveauSvcMaj, SansServiceLesOperationsGardeesRefusentPuisFonctio
   FClient->SetParam(p);
   EXPECT_FALSE(FClient->GetParam().MajDemarrage);
 
-  FService = std::make_unique<TServiceMajEssai>(FAttente.get(), true);
+  DemarrerService(true);
   FClient->AttendreConnexionServiceMaj();
   ASSERT_TRUE(FClient->GetConnecte());
   EXPECT_EQ(FClient->NombreAutresClientsDeMemeExecutable(), 2);
@@ -226,7 +239,7 @@ TEST_F(ClientBasNiveauSvcMaj, VersionsDemandeesEtInstallation)
     EXPECT_NE(Message([&] { FClient->InstallerVersion(v); }).find("n'est pas une mise à jour"), std::string::npos);
     EXPECT_NE(Message([&] { FClient->InstallerVersionMajeure(v); }).find("n'est pas une mise à jour"), std::string::npos);
   }
-  EXPECT_TRUE(FService->Appels.Lignes.empty()) << FService->Appels.Lignes.front();
+  EXPECT_TRUE(FService->Demandes().empty()) << FService->Demandes().front();
   EXPECT_TRUE(FJournal.empty());
 
   // The folder is checked first; a service that cannot write there installs nothing.
@@ -235,28 +248,29 @@ TEST_F(ClientBasNiveauSvcMaj, VersionsDemandeesEtInstallation)
   ASSERT_GT(n, 0);
   std::string dossier(exe, static_cast<std::size_t>(n));
   dossier.resize(dossier.rfind('/') + 1);
-  FService->Service->Ecriture = false;
+  FService->Script().DroitDEcrire = false;
   EXPECT_EQ(Message([&] { FClient->InstallerVersion({2, 2, 0, 0}); }),
             "Le service de mise à jour ne parvient pas à écrire dans le dossier " + dossier + ".");
-  EXPECT_FALSE(FService->Appels.Contient("InstallerVersion 2.2.0.0"));
-  FService->Service->Ecriture = true;
+  EXPECT_FALSE(Demande("InstallerVersion 2.2.0.0"));
+  FService->Script().DroitDEcrire = true;
   FClient->TelechargerVersion({2, 2, 0, 0});
   FClient->InstallerVersion({2, 2, 0, 0});
-  EXPECT_EQ(FService->Appels.Lignes, (std::vector<std::string>{"DroitDEcrireDans " + dossier, "TelechargerVersion 2.2.0.0",
+  EXPECT_EQ(FService->Demandes(), (std::vector<std::string>{"DroitDEcrireDans " + dossier, "TelechargerVersion 2.2.0.0",
                                                                "DroitDEcrireDans " + dossier, "InstallerVersion 2.2.0.0"}));
   ASSERT_EQ(FJournal.size(), 2u);
   EXPECT_NE(FJournal[0].find("2.2.0.0"), std::string::npos);
 
   // The best version: its availability follows the service's answer.
+  FService->Script().Disponibles.insert({2, 2, 0, 0});
   FClient->SetMeilleureVersion({2, 2, 0, 0});
   EXPECT_TRUE(FClient->VersionDisponible({2, 2, 0, 0}));
   EXPECT_EQ(FClient->GetMeilleureVersion(), (TypeVersion{2, 2, 0, 0}));
 
   // The major service gets the product identifiers and the display name.
   EXPECT_EQ(FClient->LaVersionEstInstallee({3, 0, 0, 0}), "/opt/ancienne");
-  EXPECT_TRUE(FService->Appels.Contient("LaVersionEstInstallee MRL,MRL_win64,MRL_osx32,MRL_osx64, MRL_win64 zororo FR 3.0.0.0"));
+  EXPECT_TRUE(Demande("LaVersionEstInstallee MRL,MRL_win64,MRL_osx32,MRL_osx64 MRL_win64 zororo FR 3.0.0.0"));
   FClient->InstallerVersionMajeure({3, 0, 0, 0});
-  EXPECT_EQ(FService->Appels.Lignes.back().rfind("InstallerVersionMajeure MRL_win64 ", 0), 0u) << FService->Appels.Lignes.back();
+  EXPECT_EQ(FService->Demandes().back().rfind("InstallerVersionMajeure MRL_win64 ", 0), 0u) << FService->Demandes().back();
 }
 
 TEST_F(ClientBasNiveauSvcMaj, ServiceSansMisesAJourMajeures)
@@ -274,16 +288,16 @@ TEST_F(ClientBasNiveauSvcMaj, NouvelleVersionSelonLOptionDerniereVersion)
   Demarrer(true);
   ASSERT_TRUE(FClient->GetConnecte());
   FClient->SetMeilleureVersion({2, 2, 0, 0});
-  FService->NotifClient()->NouvelleVersionDisponible(OctetsVersion({2, 3, 0, 0}));
+  FService->AnnoncerNouvelleVersion({2, 3, 0, 0});
   AttendreAvecDelai(FAttente.get(), 100);
   EXPECT_EQ(FClient->GetMeilleureVersion(), (TypeVersion{2, 2, 0, 0})) << "kept without osmDerniereVersion";
   TypeParamClientSvcMaj p = FClient->GetParam();
   p.OptionsMaj.Inclure(osmDerniereVersion);
   FClient->SetParam(p);
-  FService->NotifClient()->NouvelleVersionDisponible(OctetsVersion({2, 3, 0, 0}));
+  FService->AnnoncerNouvelleVersion({2, 3, 0, 0});
   ASSERT_TRUE(Attendre([&] { return FClient->GetMeilleureVersion() == TypeVersion{2, 3, 0, 0}; }));
   // An older one changes nothing.
-  FService->NotifClient()->NouvelleVersionDisponible(OctetsVersion({2, 1, 5, 0}));
+  FService->AnnoncerNouvelleVersion({2, 1, 5, 0});
   AttendreAvecDelai(FAttente.get(), 100);
   EXPECT_EQ(FClient->GetMeilleureVersion(), (TypeVersion{2, 3, 0, 0}));
 }
@@ -296,18 +310,16 @@ TEST_F(ClientBasNiveauSvcMaj, ArretPourMajEtModeExclusif)
   FClient->AjouterAbonne(abonne.get());
 
   std::string raison;
-  EXPECT_TRUE(FService->QuestionsClient()->ArretPossiblePourMaj(raison));
+  EXPECT_TRUE(FService->ArretPossible(raison));
   EXPECT_TRUE(raison.empty());
   TSingletonDictionnaireExtensions::AjouterExtension(IConsultationEtatModeExclusif::IID,
                                                      TRef<IConsultationEtatModeExclusif>(NouveauRef<TModeExclusifEssai>().get()));
-  EXPECT_FALSE(FService->QuestionsClient()->ArretPossiblePourMaj(raison));
+  EXPECT_FALSE(FService->ArretPossible(raison));
   EXPECT_EQ(raison, "Le serveur est en mode usage exclusif.");
   EXPECT_FALSE(FClient->ArretPossible(raison));
   TSingletonDictionnaireExtensions::SupprimerExtension(IConsultationEtatModeExclusif::IID);
 
-  bool relancer = false;
-  FService->QuestionsClient()->ArretPourMaj(relancer);
-  EXPECT_TRUE(relancer) << "not in update mode: the service starts the relay again";
+  EXPECT_TRUE(FService->Arreter()) << "not in update mode: the service starts the relay again";
   EXPECT_FALSE(FClient->GetConnecte());
   EXPECT_TRUE(FClient->GetArretPourMajDemande());
   EXPECT_EQ(FTerminaisons, 1);
