@@ -511,6 +511,7 @@ void TApplicationZororo::ConstruireErreurs(IListePersistanceParametresApplicatif
       GetInformationApplication().get(), Supports<IExecuteurRequetesHttp>(sessions.get()).get(), std::vector<TClass>{},
       std::vector<TClass>{}, nullptr, DictionnaireExtensions().GetExtension<IAdminJournalEvenement>().get(),
       FPolitiqueRapportErreur.get());
+  FGestionRapportErreur->DefinirAdresseIntegree(LireAdresseRapportErreur(produit.get()));
   AjouterExtension(IGestionRapportErreur::IID, TRef<IGestionRapportErreur>(FGestionRapportErreur.get()));
   FGestionTraitementDiffere = NouveauRef<TGestionTraitementDiffere>();
   AjouterExtension(IGestionTraitementDiffere::IID, TRef<IGestionTraitementDiffere>(FGestionTraitementDiffere.get()));

@@ -67,6 +67,11 @@ public:
     if (ARequete.Service == IServiceSignalementCallbackPasserelle::IID)
     {
       if (ARequete.Parametres.size() != 20) throw Exception(std::string("Paramètres de la passerelle illisibles"));
+      if (FRefuserPasserelle)
+      {
+        FRefuserPasserelle = false;
+        throw Exception(std::string("Passerelle refusée par le serveur principal simulé"));
+      }
       FIdPasserelle = TGUID::DepuisOctets(ARequete.Parametres.data());
       FPasserelle = {AMessage.Source, LireI32LE(ARequete.Parametres.data() + 16)};
       return TBytesPair{};
@@ -282,6 +287,7 @@ public:
   int FNbInitialisations = 0;
   int FNbLiensTermines = 0;
   bool FRefuserInitialisation = false;
+  bool FRefuserPasserelle = false;
   TypeResultatReponseLogin FResultatLogin = RRL_LoginOk;
   TGUID FIdPasserelle;
   std::pair<TGUID, std::int32_t> FPasserelle{TGUID{}, 0};
@@ -359,6 +365,12 @@ void TServeurPrincipalSimule::DefinirRefusInitialisation(bool ARefuser)
 {
   std::lock_guard l(FServices->FVerrou);
   FServices->FRefuserInitialisation = ARefuser;
+}
+
+void TServeurPrincipalSimule::RefuserProchainePasserelle()
+{
+  std::lock_guard l(FServices->FVerrou);
+  FServices->FRefuserPasserelle = true;
 }
 
 void TServeurPrincipalSimule::DefinirResultatLogin(TypeResultatReponseLogin A)

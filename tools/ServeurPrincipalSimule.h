@@ -63,6 +63,7 @@ public:
   // Behaviours.
   void DefinirRefusInitialisation(bool ARefuser);        // empty opaque blocks
   void DefinirResultatLogin(TypeResultatReponseLogin A);  // what SeLoguer answers once authenticated
+  void RefuserProchainePasserelle();  // the next gateway declaration answers an error
 
   // What the relay did.
   bool Authentifie() const;  // the current link authenticated and logged in

@@ -2,9 +2,11 @@
 
 #include <curl/curl.h>
 #include <openssl/crypto.h>
+#include <openssl/x509.h>
 #include <syslog.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -19,6 +21,20 @@ KV_CLASSE_IMPL(TRequeteHttp)
 
 namespace
 {
+// The system's trust store as OpenSSL's own clients find it: its variables SSL_CERT_FILE
+// and SSL_CERT_DIR, when set, replace the library's built-in bundle. Read once.
+const std::string& AutoritesDuSysteme()
+{
+  static const std::string autorites = [] {
+    std::error_code ec;
+    if (const char* f = std::getenv(X509_get_default_cert_file_env()); f && *f) return std::string(f);
+    if (const char* d = std::getenv(X509_get_default_cert_dir_env()); d && *d && std::filesystem::is_directory(d, ec))
+      return std::string(d);
+    return std::string();
+  }();
+  return autorites;
+}
+
 // A session that keeps answering wrong credentials would make the proxy loop forever.
 constexpr int MAX_RENVOIS_AUTH_PROXY = 3;
 constexpr int ATTENTE_SONDAGE_MS = 200;
@@ -470,7 +486,8 @@ void TRequeteHttp::PreparerTransfert(const TBytes& ADonnees, const std::string& 
   AppliquerAuthProxy();
 
   // TLS
-  const std::string autorites = FClient->Session()->AutoritesDeConfiance();
+  std::string autorites = FClient->Session()->AutoritesDeConfiance();
+  if (autorites.empty()) autorites = AutoritesDuSysteme();
   if (!autorites.empty())
   {
     std::error_code ec;

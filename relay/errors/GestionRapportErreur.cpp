@@ -292,7 +292,7 @@ void TGestionRapportErreurService::EnvoyerRapport(const std::string& AClasse, co
     if (!Poster(id, contenu) && !FAdresseRefuseeJournalisee)
     {
       FAdresseRefuseeJournalisee = true;
-      const std::string adresse = TRef<TServiceRapportErreur>(NouveauRef<TServiceRapportErreur>(nullptr, id))->Adresse();
+      const std::string adresse = TRef<TServiceRapportErreur>(NouveauRef<TServiceRapportErreur>(nullptr, id, FAdresseIntegree))->Adresse();
       if (FJournal)
         FJournal->AjouterEvenement({"TRACE"}, 1, Format(LoadResString(GestionRapportErreur_RS_AdresseNonHttps_S), {adresse}));
     }
@@ -306,6 +306,6 @@ void TGestionRapportErreurService::EnvoyerRapport(const std::string& AClasse, co
 bool TGestionRapportErreurService::Poster(const TypeIdentificationRapportErreur& AIdentification,
                                           const TypeContenuRapportErreur& AContenu)
 {
-  TRef<TServiceRapportErreur> s(NouveauRef<TServiceRapportErreur>(FSessionsHttp.get(), AIdentification));
+  TRef<TServiceRapportErreur> s(NouveauRef<TServiceRapportErreur>(FSessionsHttp.get(), AIdentification, FAdresseIntegree));
   return s->Envoyer(AContenu);
 }

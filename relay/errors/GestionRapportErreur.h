@@ -86,6 +86,9 @@ class TGestionRapportErreurService : public TGestionRapportErreur
 
   void GererException(TObject* ASender, const Exception& E) override;
   void Signaler(const Exception& E, TDateTime ADate, const std::string& ACommentaire) override;
+  // The address reports go to unless a test address is active (LireAdresseRapportErreur).
+  void DefinirAdresseIntegree(std::string AAdresse) { FAdresseIntegree = std::move(AAdresse); }
+  const std::string& AdresseIntegree() const { return FAdresseIntegree; }
 
 protected:
   // Builds the report's values and posts it; the tests see it here.
@@ -106,4 +109,5 @@ private:
   TDateTime FDateDernierRapport = 0;
   TDateTime FDatePremiereRepetition = 0;
   bool FAdresseRefuseeJournalisee = false;
+  std::string FAdresseIntegree = ADRESSE_RAPPORT_ERREUR_DEFAUT;
 };

@@ -3,6 +3,7 @@
 #include <pugixml.hpp>
 
 #include "framework/application/DomXml.h"
+#include "framework/application/I_PersistanceParametresApplicatif.h"
 #include "framework/application/XMLUtils.h"
 #include "framework/core/CustomFormateurTexte.h"
 #include "framework/core/OptionsKovalin.h"
@@ -11,14 +12,30 @@ KV_CLASSE_IMPL(TServiceRapportErreur)
 
 namespace
 {
+constexpr const char* NOEUD_RAPPORTS = "RAPPORTSERREUR";
+
 const char* TexteBool(bool B) { return B ? "True" : "False"; }
+
+// Control characters other than tab and line ends cannot appear in an XML 1.0 document,
+// even as references: an exception's message may hold some (terminal colours).
+std::string TexteXml(std::string S)
+{
+  for (char& c : S)
+    if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r') c = ' ';
+  return S;
+}
 
 // Characters that would break the attribute or markup of the peer's reading.
 std::string SansBalises(std::string S)
 {
   for (char& c : S)
     if (c == '<' || c == '>' || c == '\'') c = ' ';
-  return S;
+  return TexteXml(std::move(S));
+}
+
+void AjouterTexte(IDOMNode APere, const char* ANom, const std::string& ATexte)
+{
+  TXMLUtils::AjouterNoeudTexte(APere, ANom, TexteXml(ATexte));
 }
 
 bool EstHttps(const std::string& AUrl)
@@ -30,6 +47,17 @@ bool EstHttps(const std::string& AUrl)
   return true;
 }
 }  // namespace
+
+std::string LireAdresseRapportErreur(IPersistanceParametresApplicatif* APersistance)
+{
+  const IDOMElement racine = APersistance ? APersistance->GetNodeRoot() : IDOMElement();
+  const IDOMNode noeud = racine ? racine.child(NOEUD_RAPPORTS) : IDOMNode();
+  std::string adresse = noeud ? TXMLUtils::ValeurTexte(noeud, "ADRESSE", "") : std::string();
+  if (!adresse.empty()) return adresse;
+  std::string hote = noeud ? TXMLUtils::ValeurTexte(noeud, "HOTE", "") : std::string();
+  if (hote.empty()) hote = HOTE_RAPPORT_ERREUR_DEFAUT;
+  return "https://" + hote + PAGE_RAPPORT_ERREUR;
+}
 
 TServiceRapportErreur::TServiceRapportErreur(IExecuteurRequetesHttp* ASessionsHttp,
                                              TypeIdentificationRapportErreur AIdentification,
@@ -50,24 +78,24 @@ std::string TServiceRapportErreur::Document(const TypeIdentificationRapportErreu
 
   IDOMNode identification = TXMLUtils::AjouterNoeudFils(racine, "IdentificationErreur");
   IDOMNode produit = TXMLUtils::AjouterNoeudFils(identification, "Produit");
-  TXMLUtils::AffecterAttribut(produit, "NomProduit", I.NomProduit);
-  TXMLUtils::AffecterAttribut(produit, "NomComposant", I.NomComposant);
-  TXMLUtils::AffecterAttribut(produit, "PaysDistrib", I.PaysDistrib);
-  TXMLUtils::AffecterAttribut(produit, "Plateforme", I.Plateforme);
+  TXMLUtils::AffecterAttribut(produit, "NomProduit", TexteXml(I.NomProduit));
+  TXMLUtils::AffecterAttribut(produit, "NomComposant", TexteXml(I.NomComposant));
+  TXMLUtils::AffecterAttribut(produit, "PaysDistrib", TexteXml(I.PaysDistrib));
+  TXMLUtils::AffecterAttribut(produit, "Plateforme", TexteXml(I.Plateforme));
   I.Version.SerialiserDansXml(produit);
-  TXMLUtils::AjouterNoeudTexte(produit, "AdresseErreur", I.AdresseErreur);
+  AjouterTexte(produit, "AdresseErreur", I.AdresseErreur);
 
   IDOMNode client = TXMLUtils::AjouterNoeudFils(racine, "IdentificationClient");
-  TXMLUtils::AjouterNoeudTexte(client, "IdClient", C.IdClient);
-  TXMLUtils::AjouterNoeudTexte(client, "IdMachine", C.IdMachine);
-  TXMLUtils::AjouterNoeudTexte(client, "Os", C.Os);
+  AjouterTexte(client, "IdClient", C.IdClient);
+  AjouterTexte(client, "IdMachine", C.IdMachine);
+  AjouterTexte(client, "Os", C.Os);
 
-  TXMLUtils::AjouterNoeudTexte(racine, "ClassName", C.ClassName);
-  TXMLUtils::AjouterNoeudTexte(racine, "CauseTechnique", C.CauseTechnique);
+  AjouterTexte(racine, "ClassName", C.ClassName);
+  AjouterTexte(racine, "CauseTechnique", C.CauseTechnique);
   TXMLUtils::AjouterNoeudTexte(racine, "Commentaire", SansBalises(C.Commentaire));
-  TXMLUtils::AjouterNoeudTexte(racine, "FormatDecimal", C.FormatDecimal);
+  AjouterTexte(racine, "FormatDecimal", C.FormatDecimal);
   TXMLUtils::AjouterNoeudTexte(racine, "DateMachine", DateHeureEnIso8601(C.Date));
-  TXMLUtils::AjouterNoeudTexte(racine, "AffichageCourant", C.AffichageCourant);
+  AjouterTexte(racine, "AffichageCourant", C.AffichageCourant);
   TXMLUtils::AjouterNoeudTexte(racine, "Debug", TexteBool(C.Debug));
   TXMLUtils::AjouterNoeudTexte(racine, "DisqueDistant", TexteBool(C.DisqueDistant));
   TXMLUtils::AjouterNoeudTexte(racine, "Admin", TexteBool(C.Admin));

@@ -10,8 +10,16 @@
 #include "framework/application/Version.h"
 #include "framework/core/TypeDateTime.h"
 
+class IPersistanceParametresApplicatif;
+
 // The maker's report page, used unless a test address of the common product options is active.
+inline constexpr const char* HOTE_RAPPORT_ERREUR_DEFAUT = "www.kovalin.fr";
+inline constexpr const char* PAGE_RAPPORT_ERREUR = "/rapport-erreur.php";
 inline constexpr const char* ADRESSE_RAPPORT_ERREUR_DEFAUT = "https://www.kovalin.fr/rapport-erreur.php";
+
+// The built-in address as the settings give it (node "RAPPORTSERREUR"): "ADRESSE" when not
+// empty, else "https://" + "HOTE" (by default the maker's) + the report page.
+std::string LireAdresseRapportErreur(IPersistanceParametresApplicatif* APersistance);
 
 struct TypeIdentificationRapportErreur
 {

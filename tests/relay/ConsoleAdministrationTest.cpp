@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -20,6 +21,7 @@
 #include "framework/transport/DonneesAnnexesComposees.h"
 #include "platform/core/BoucleEvenements.h"
 #include "relay/ServiceASConnexionServeurSecondaire.h"
+#include "relay/errors/ErreursActivationDesactivation.h"
 #include "relay/login/I_ServiceASAuthentification.h"
 #include "relay/remoteadmin/AdminZororoPublication.h"
 #include "relay/remoteadmin/OptionsDynamiquesServeur.h"
@@ -31,12 +33,14 @@
 #include "tests/framework/application/EnvironnementIsole.h"
 #include "tests/framework/application/ProcessusLance.h"
 #include "tests/framework/application/SocketNotification.h"
+#include "tests/relay/errors/ServeursRapport.h"
 #include "tools/LiaisonSimulee.h"
 #include "tools/ConsoleEssai.h"
 #include "tools/EcouteSystemeFichiersEssai.h"
 #include "tools/LoginConsoleEssai.h"
 #include "tools/ServeurBaseUtilisateursSimule.h"
 #include "tools/ServeurPrincipalSimule.h"
+#include "tools/SimulateurClient.h"
 #include "tools/SimulateurServeurPrincipal.h"
 
 using namespace essai;
@@ -129,10 +133,11 @@ protected:
     Boucle.reset();
     EnvironnementIsole::TearDown();
   }
-  Processus Lancer()
+  Processus Lancer(const std::vector<std::string>& AEnvironnement = {})
   {
     std::vector<std::string> env = ProcessusLances::EnvironnementIsole(FRacine);
     env.push_back("NOTIFY_SOCKET=" + Chemin("notify.sock"));
+    env.insert(env.end(), AEnvironnement.begin(), AEnvironnement.end());
     return Lances.Lancer({KV_PONTERAL, "-svc"}, std::move(env), false);
   }
   // Clients on loopback at APortClients. Linked: to the simulated main server with the
@@ -460,4 +465,106 @@ TEST_F(ConsoleAdministration, PremierSuperAdministrateurCreeParLeServeurPrincipa
 
   locale.Service<IServiceAdministrationApplicatifServeur>()->StopperApplication();
   EXPECT_EQ(ProcessusLances::Attendre(relais), 0);
+}
+
+// With automatic reports allowed and the common product options' test address on a local
+// nginx (trusted through OpenSSL's SSL_CERT_FILE), the relay's unexpected errors reach the
+// journal under "TRACE" and the report page: the main server's refusal of the login gateway,
+// which escapes the relay's link cycle, and the test error a console posts as a deferred
+// treatment. Then its stop is refused while a client program is logged in, and goes through
+// when the console says not to check the clients.
+TEST_F(ConsoleAdministration, ErreursRapporteesEtArretRefuseAvecUnClientConnecte)
+{
+  auto& rapports = essai_rapports::ServeursRapport::Instance();
+  if (!rapports.Absent.empty()) GTEST_SKIP() << "Programme " << rapports.Absent << " absent";
+  ASSERT_EQ(rapports.Echec, "");
+  const std::uint32_t durand = Principal.AjouterCompte("Durand", "durand", "mot de passe");
+  Principal.PublierBase(Chemin("serveur-principal"));
+  Principal.RefuserProchainePasserelle();
+  ASSERT_TRUE(Simulateur.Demarrer());
+  const std::uint16_t portClients = PortLibre(SOCK_STREAM);
+  EcrireConfiguration(portClients, true);
+  const std::string donnees = FRacine + "/XDG_DATA_HOME/Kovalin/";
+  Ecrire(donnees + "MIRELTO/FR/config.xcfg",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ROOT><TypeParamRapportErreur ActiveAuto=\"True\"/></ROOT>\n");
+  Ecrire(donnees + "Commun/ProxyParDefaut.xcfg",
+         "<?xml version=\"1.0\"?><ProxyParDefaut><GenreConfig>1</GenreConfig></ProxyParDefaut>");
+  // The options' file in the relay's internal folder, named after the program's path.
+  std::string programme = std::filesystem::canonical(KV_PONTERAL).string();
+  std::replace(programme.begin(), programme.end(), '/', '#');
+  const std::string page = "https://127.0.0.1:" + std::to_string(rapports.PortTls) + "/rapport-erreur.php";
+  Ecrire(donnees + "_Interne/Applications/" + programme + "/Options CommunProduits.xml",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Options><Proprietes nom=\"RapportErreurTest\">"
+         "<Boolean nom=\"urlactive\" val=\"-1\"/><String nom=\"url\">" + page + "</String></Proprietes></Options>");
+
+  SocketNotification gestionnaire(Chemin("notify.sock"));
+  Processus relais = Lancer({"SSL_CERT_FILE=" + rapports.Certificat()});
+  ASSERT_NE(gestionnaire.RecevoirJusqua("READY=1"), "");
+  ASSERT_TRUE(AttendreQue([&] { return Principal.PasserelleDeclaree() && Accepte(portClients) && !Tube().empty(); }))
+      << "the relay did not declare its gateway once refused";
+  const auto rapport = [&](const std::string& ACause) {
+    return AttendreQue([&] { return rapports.Journal().find("<CauseTechnique>" + ACause + "</CauseTechnique>") != std::string::npos; });
+  };
+  EXPECT_TRUE(rapport("Passerelle refusée par le serveur principal simulé")) << rapports.Journal();
+
+  TConsoleEssai& locale = Console(TConsoleEssai::SurTube(Attente.get(), Tube(), Identite("poste1").get()));
+  const TResultatLoginConsole login = LoguerConsoleSansMotDePasse(locale);
+  ASSERT_TRUE(login.Reussi) << login.Message;
+  TRef<IServiceAdministrationApplicatifServeur> application = locale.Service<IServiceAdministrationApplicatifServeur>();
+  EXPECT_TRUE(application->GetConfigRapportErreur());
+  application->GenererException();
+  EXPECT_TRUE(rapport("Exception de test du rapport d'erreur (MenuKovalin)")) << rapports.Journal();
+  const std::string recus = rapports.Journal();
+  EXPECT_NE(recus.find("POST /rapport-erreur.php|application/xml; charset=\"utf-8\"|"), std::string::npos) << recus;
+
+  // A client program behind the relay, whose login the main server grants.
+  TSimulateurClient client;
+  ASSERT_TRUE(client.AttendreQue([&] { return client.Connecter("127.0.0.1", portClients); }, DELAI_MS));
+  ASSERT_TRUE(AttendreQue([&] {
+    for (const TGUID& g : Simulateur.DeclaresRecus())
+      if (g == client.FIdInterlocuteur) return true;
+    return false;
+  }));
+  TLoginRelayeSimule loginClient;
+  loginClient.IdInterlocuteur = client.FIdInterlocuteur;
+  loginClient.IdentUtilisateur = durand;
+  loginClient.Jeton = TKVFactoryGUID::NouveauGUID();
+  ASSERT_TRUE(Principal.SignalerLoginClient(loginClient));
+  ASSERT_TRUE(AttendreQue([&] { return Fichier("EvenementsTCP.log").find("Login de l'utilisateur Durand") != std::string::npos; }))
+      << Fichier("EvenementsTCP.log");
+
+  TRef<IServiceASPublicationZororo> publication = locale.Service<IServiceASPublicationZororo>();
+  TypeContexteDesactivation contexte;
+  contexte.VerifierClients = true;
+  std::string refus;
+  try
+  {
+    publication->ArreterMiseEnService(contexte);
+  }
+  catch (const EErreurArretMiseEnServiceClientsConnectesUlv& e)
+  {
+    refus = e.Message();
+  }
+  EXPECT_EQ(refus, "Un utilisateur est connecté.\r\nConfirmez-vous l'arrêt du relais ?");
+  EXPECT_TRUE(Accepte(portClients)) << "a refused stop leaves the clients' port open";
+  contexte.VerifierClients = false;
+  EXPECT_EQ(Message([&] { publication->ArreterMiseEnService(contexte); }), "(rien)");
+  EXPECT_TRUE(AttendreQue([&] { return !Accepte(portClients); }));
+
+  application->StopperApplication();
+  EXPECT_EQ(ProcessusLances::Attendre(relais), 0);
+  // Both errors in the operations journal, under "TRACE".
+  std::vector<std::string> traces;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(FRacine))
+    if (e.path().filename() == "JournalOperations.xml")
+    {
+      pugi::xml_document d;
+      d.load_string(Lire(e.path()).c_str());
+      for (const pugi::xpath_node& n : d.select_nodes("//EVENT[CATEGORIE='TRACE']")) traces.push_back(n.node().child_value("MESSAGE"));
+    }
+  const auto trace = [&](const std::string& AMessage) {
+    return std::find(traces.begin(), traces.end(), AMessage) != traces.end();
+  };
+  EXPECT_TRUE(trace("EExceptionRendueSerialisable - Passerelle refusée par le serveur principal simulé - ")) << ::testing::PrintToString(traces);
+  EXPECT_TRUE(trace("Exception - Exception de test du rapport d'erreur (MenuKovalin) - ")) << ::testing::PrintToString(traces);
 }

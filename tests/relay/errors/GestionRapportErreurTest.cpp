@@ -287,3 +287,54 @@ TEST(GestionRapportErreur, PolicyStoredInTheSettingsFile)
   }
   std::filesystem::remove_all(dossier);
 }
+
+// The built-in address and the maker's host are settings of the product's file; whatever
+// they give, only an "https://" address is posted to.
+TEST(GestionRapportErreur, BuiltInAddressAndHostAreSettings)
+{
+  const std::string dossier = "/tmp/kv-adresse-rapport-" + std::to_string(getpid());
+  std::filesystem::create_directories(dossier);
+  struct TCas
+  {
+    const char* Noeud;  // nullptr: no node
+    const char* Attendu;
+  };
+  const TCas cas[] = {
+      {nullptr, "https://www.kovalin.fr/rapport-erreur.php"},
+      {"", "https://www.kovalin.fr/rapport-erreur.php"},
+      {"<HOTE>rapports.exemple.fr</HOTE>", "https://rapports.exemple.fr/rapport-erreur.php"},
+      {"<HOTE>rapports.exemple.fr:8443</HOTE><ADRESSE></ADRESSE>", "https://rapports.exemple.fr:8443/rapport-erreur.php"},
+      {"<HOTE>ignore.exemple.fr</HOTE><ADRESSE>https://a.exemple.fr/r</ADRESSE>", "https://a.exemple.fr/r"},
+      {"<ADRESSE>http://a.exemple.fr/r</ADRESSE>", "http://a.exemple.fr/r"},
+  };
+  EXPECT_EQ(LireAdresseRapportErreur(nullptr), ADRESSE_RAPPORT_ERREUR_DEFAUT);
+  int n = 0;
+  for (const TCas& c : cas)
+  {
+    const std::string f = dossier + "/config" + std::to_string(++n) + ".xcfg";
+    std::ofstream(f) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?><ROOT>"
+                     << (c.Noeud ? std::string("<RAPPORTSERREUR>") + c.Noeud + "</RAPPORTSERREUR>" : std::string())
+                     << "</ROOT>";
+    auto p = TPersistanceParametresApplicatif::CreateFichier(f, nullptr, "1.0");
+    EXPECT_EQ(LireAdresseRapportErreur(p.get()), c.Attendu) << (c.Noeud ? c.Noeud : "(none)");
+  }
+  std::filesystem::remove_all(dossier);
+
+  // The handler posts to the address given, and refuses one that is not "https://".
+  const auto avant = OptionsCommunProduits.RapportErreurTest;
+  OptionsCommunProduits.RapportErreurTest.urlactive = false;
+  TRef<TJournalEssai> journal(NouveauRef<TJournalEssai>());
+  TRef<TPolitiqueEssai> politique(NouveauRef<TPolitiqueEssai>());
+  politique->ActiveAuto = true;
+  TRef<TGestionRapportErreurService> g(NouveauRef<TGestionRapportErreurService>(
+      nullptr, nullptr, std::vector<TClass>{}, std::vector<TClass>{}, nullptr, journal.get(), politique.get()));
+  EXPECT_EQ(g->AdresseIntegree(), ADRESSE_RAPPORT_ERREUR_DEFAUT);
+  g->DefinirAdresseIntegree("http://a.exemple.fr/r");
+  testing::internal::CaptureStdout();
+  g->GererException(nullptr, EErreurEssaiA("un"));
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(journal->Lignes,
+            (TJ{"TRACE 2 EErreurEssaiA - un - ",
+                "TRACE 1 Rapports d'erreur non envoyés : l'adresse http://a.exemple.fr/r n'est pas une adresse https://"}));
+  OptionsCommunProduits.RapportErreurTest = avant;
+}

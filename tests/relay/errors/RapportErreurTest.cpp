@@ -84,6 +84,26 @@ TEST(RapportErreur, DocumentEqualsItsFixture)
   std::remove(fichier.c_str());
 }
 
+// A message may carry anything, terminal colours included: the document stays well-formed,
+// each control character that XML cannot hold becoming a space.
+TEST(RapportErreur, ControlCharactersInTextsKeepTheDocumentValid)
+{
+  TypeContenuRapportErreur c = Contenu();
+  c.CauseTechnique = std::string("\x1b[31mrouge\x1b[0m\x01\x7f") + "\tfin\nligne";
+  c.Commentaire = std::string("avant\x02" "apr\xc3\xa8s");
+  c.ClassName = std::string("E\x0b");
+  c.AffichageCourant = std::string("\x1f");
+  const std::string doc = TServiceRapportErreur::Document(Identification(), c);
+  EXPECT_NE(doc.find("<CauseTechnique> [31mrouge [0m \x7f\tfin\nligne</CauseTechnique>"), std::string::npos) << doc;
+  EXPECT_NE(doc.find("<Commentaire>avant apr\xc3\xa8s</Commentaire>"), std::string::npos) << doc;
+  EXPECT_NE(doc.find("<ClassName>E </ClassName>"), std::string::npos) << doc;
+  EXPECT_NE(doc.find("<AffichageCourant> </AffichageCourant>"), std::string::npos) << doc;
+  const std::string fichier = "/tmp/kv-rapport-controle-" + std::to_string(getpid()) + ".xml";
+  std::ofstream(fichier, std::ios::binary) << doc;
+  EXPECT_EQ(std::system(("xmllint --noout " + fichier + " 2>/dev/null").c_str()), 0) << doc;
+  std::remove(fichier.c_str());
+}
+
 TEST(RapportErreur, CommentAndDateForms)
 {
   struct TCas
