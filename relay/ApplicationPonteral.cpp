@@ -1,5 +1,6 @@
 #include "relay/ApplicationPonteral.h"
 
+#include "relay/ApplicationClientPourMaJ.h"
 #include "relay/ApplicationInstallationHebergee.h"
 
 #include "framework/application/ImplContexteExecution.h"
@@ -40,10 +41,18 @@ std::unique_ptr<TApplicationKovalin> InstancierApplication()
   {
     TRef<IInformationApplication> information(
         NouveauRef<TInformationApplicationCommuneKovalin>(PKV_MIRELTO, GAI_Zororo, true, FRANCE, 0));
-    if (TLigneDeCommande::ParamCount() >= 1 && TLigneDeCommande::ParamStr(1) == "FERMETUREAPPSOEURS")
-      return std::make_unique<TApplicationFermetureApplicationSoeurs>();
     if (std::unique_ptr<TApplicationKovalin> installation = InstancierInstallationHebergee(information.get()))
       return installation;
+    // The update-client mode: the switch wins over the sibling-closing parameter.
+    if (TLigneDeCommande::ParametrePresent("maj"))
+    {
+      TRef<IContexteExecution> contexte = CreerDepuisLigneDeCommande("Serveur", 0, std::string(), true, false);
+      return std::make_unique<TApplicationClientPourMaJ>(information.get(), contexte.get(), PKV_MIRELTO, "MIRELTO",
+                                                         TypeProduitsKovalin{PKV_MIRELTO},
+                                                         TypeGenresApplicationKovalin{GAI_ServeurDonnees}, GAI_Zororo);
+    }
+    if (TLigneDeCommande::ParamCount() >= 1 && TLigneDeCommande::ParamStr(1) == "FERMETUREAPPSOEURS")
+      return std::make_unique<TApplicationFermetureApplicationSoeurs>();
     // The option that allows a start outside the service lives in the options files,
     // read here already since the check comes before the application's build.
     TOptionsWrapper::LireFichiersDeclares();

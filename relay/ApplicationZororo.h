@@ -45,6 +45,8 @@ class IListePersistanceParametresApplicatif;
 class IRecuperateurConfiguration;
 class TClientSvcMajRelais;
 class TDiffuseurMajProgrammee;
+class TStockageConnexionServeurPourMaj;
+class TGestionMemorisationServeurPourMaj;
 
 class TApplicationZororo : public TApplicationCommuneKovalin
 {
@@ -92,6 +94,9 @@ private:
   void SeDeloguerDuServeurPrincipal();
   void ConstruireClientSvcMaj();
   void LibererClientSvcMaj();
+  // The main server the update-client mode will ask about compatibility.
+  void ConstruireMemorisationServeurPourMaj();
+  void LibererMemorisationServeurPourMaj();
 
   TRef<IGestionInstancesApplication> FGestionInstancesApplication;
   TRef<TGestionArretAppGraphique> FGestionArret;
@@ -128,6 +133,8 @@ private:
   TRef<TGestionRapportErreurService> FGestionRapportErreur;
   TRef<TGestionTraitementDiffere> FGestionTraitementDiffere;
   TRef<TControleurClientsConnectesAvantDesactivationUlvZororo> FControleurDesactivation;
+  TRef<TStockageConnexionServeurPourMaj> FStockageServeurPourMaj;
+  TRef<TGestionMemorisationServeurPourMaj> FMemorisationServeurPourMaj;
   std::uint64_t FAbonnementBasePubliee = 0;
   std::uint64_t FAbonnementDeconnexionLien = 0;
   std::uint64_t FAbonnementDesactivationLien = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "framework/core/Guid.h"
+#include "framework/core/Serialisation.h"
 #include "framework/peers/InterlocuteurServiceCommunication.h"
 #include "framework/peers/InvocateursInterlocuteurs.h"
 #include "framework/peers/ServiceCommunication.h"
@@ -13,7 +14,7 @@ namespace
 {
 // The frames the update service speaks, and the client-type code of its invokers.
 constexpr std::int32_t VERSION_TRAME_SVCMAJ = 3;
-constexpr std::uint32_t TYPE_CLIENT = 32;
+constexpr std::uint32_t TYPE_CLIENT = 64;
 constexpr std::int32_t FONCTIONS = 0x200;
 
 std::string Texte(const TypeOctetsVersion& AOctets) { return VersionOctets(AOctets).EnChaine(); }
@@ -155,7 +156,9 @@ TServiceMiseAJourSimule::TServiceMiseAJourSimule(IAttente* AAttente, bool AAvecM
   auto fabrique = NouveauRef<TFabriqueInvocateursInterlocuteurs>(TYPE_CLIENT, AAttente, nullptr);
   FEtat->Connecteur = NouveauRef<TConnecteurServiceCommunication>(tube.get(), AAttente, fabrique.get(), VERSION_TRAME_SVCMAJ);
   // Without isolation: the stand-in reaches back each client through its image.
-  FEtat->Point = NouveauRef<TInterlocuteurServiceCommunication>(FONCTIONS, FEtat->Connecteur.get(), nullptr, false);
+  // The clients describe their services in the older generic form: read them so.
+  FEtat->Point = NouveauRef<TInterlocuteurServiceCommunication>(FONCTIONS, FEtat->Connecteur.get(), nullptr, false, TGUID{},
+                                                                TFSSerialisationGeneriqueV1::Classe());
   FEtat->Services = CreerServiceInvocable<TServicesSvcMajSimule>(&FEtat->Point->GetListeProxies(), FEtat.get());
   FEtat->Point->Connecter(true);
 }

@@ -7,6 +7,7 @@
 
 #include "framework/core/AttenteBloquante.h"
 #include "framework/core/Guid.h"
+#include "framework/core/Serialisation.h"
 #include "framework/peers/InterlocuteurServiceCommunication.h"
 #include "framework/peers/InvocateursInterlocuteurs.h"
 #include "framework/peers/ServiceCommunication.h"
@@ -104,7 +105,9 @@ protected:
     auto tube = NouveauRef<TPointDAttacheClientTubeNomme>(NomTubeServiceMiseAJour, 0xC0000000u, PIPE_READMODE_MESSAGE);
     auto fabrique = NouveauRef<TFabriqueInvocateursInterlocuteurs>(32u, FAttente.get(), nullptr);
     FConnecteur = NouveauRef<TConnecteurServiceCommunication>(tube.get(), FAttente.get(), fabrique.get(), 3);
-    FClient = NouveauRef<TInterlocuteurServiceCommunication>(0, FConnecteur.get(), nullptr, false);
+    // Its services described in the older generic form, as the program's client does.
+    FClient = NouveauRef<TInterlocuteurServiceCommunication>(0, FConnecteur.get(), nullptr, false, TGUID{},
+                                                             TFSSerialisationGeneriqueV1::Classe());
     FServices = CreerServiceInvocable<TServicesClientEssai>(&FClient->GetListeProxies(), &FRecu);
     FClient->Connecter(true);
     ASSERT_TRUE(Attendre([&] {
