@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "relay/ApplicationClientPourMaJ.h"
 #include "relay/ApplicationInstallationHebergee.h"
 
 #include "framework/application/ImplContexteExecution.h"
@@ -62,6 +63,14 @@ std::unique_ptr<TApplicationKovalin> InstancierApplication()
     // The first parameter comes before any switch.
     if (std::unique_ptr<TApplicationKovalin> installation = InstancierInstallationHebergee(information.get()))
       return installation;
+    // The update-client mode: the switch wins over the sibling-closing parameter.
+    if (TLigneDeCommande::ParametrePresent("maj"))
+    {
+      TRef<IContexteExecution> contexte = CreerDepuisLigneDeCommande("Serveur", 0, std::string(), true, false);
+      return std::make_unique<TApplicationClientPourMaJ>(information.get(), contexte.get(), PKV_MIRELTO, "MIRELTO",
+                                                         TypeProduitsKovalin{PKV_MIRELTO},
+                                                         TypeGenresApplicationKovalin{GAI_ServeurDonnees}, GAI_Zororo);
+    }
     if (TLigneDeCommande::ParamCount() < 1 || TLigneDeCommande::ParamStr(1) != "FERMETUREAPPSOEURS")
     {
       // The option that allows a start outside the service lives in the options files,

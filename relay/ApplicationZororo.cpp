@@ -28,6 +28,7 @@
 #include "relay/Module_ServeurZororo.h"
 #include "relay/TransportRelais.h"
 #include "relay/ClientSvcMajRelais.h"
+#include "relay/StockageConnexionServeurPourMaj.h"
 #include "relay/updates/ClientSvcMaj.h"
 #include "relay/updates/DiffuseurMajProgrammee.h"
 #include "relay/administration/AdminServeurJournalEvenement.h"
@@ -554,6 +555,29 @@ void TApplicationZororo::LibererClientSvcMaj()
   FClientSvcMaj.reset();
 }
 
+// The update-client mode asks the last main server of the relay's own version: each
+// verified link stores its address, in the versioned settings.
+void TApplicationZororo::ConstruireMemorisationServeurPourMaj()
+{
+  FStockageServeurPourMaj = NouveauRef<TStockageConnexionServeurPourMaj>(
+      DictionnaireExtensions().GetExtension<IListePersistanceParametresApplicatif>()->Persistance(NDS_AppliVersionnee).get());
+  AjouterExtension(IStockageConnexionServeurPourMaj::IID,
+                   TRef<IStockageConnexionServeurPourMaj>(FStockageServeurPourMaj.get()));
+  FMemorisationServeurPourMaj =
+      NouveauRef<TGestionMemorisationServeurPourMaj>(&FTransport->Lien(), FStockageServeurPourMaj.get());
+  AjouterExtension(IGestionMemorisationServeurPourMaj::IID,
+                   TRef<IGestionMemorisationServeurPourMaj>(FMemorisationServeurPourMaj.get()));
+}
+
+// Before the transport: the memorisation listens to its link.
+void TApplicationZororo::LibererMemorisationServeurPourMaj()
+{
+  SupprimerExtension(IGestionMemorisationServeurPourMaj::IID);
+  FMemorisationServeurPourMaj = nullptr;
+  SupprimerExtension(IStockageConnexionServeurPourMaj::IID);
+  FStockageServeurPourMaj = nullptr;
+}
+
 void TApplicationZororo::LibererTransport()
 {
   GestionnaireInvocateursMultiples().GetInvocateur<TInfosBasePublieeServeurChangeEvent>().Desabonner(FAbonnementBasePubliee);
@@ -640,6 +664,7 @@ void TApplicationZororo::Initialiser()
   ConstruireSessions();
   ConstruireLogin();
   ConstruireTransport();
+  ConstruireMemorisationServeurPourMaj();
   ConstruireLien();
   // The relay's stop is refused while clients are connected, unless the console says otherwise.
   FControleurDesactivation = NouveauRef<TControleurClientsConnectesAvantDesactivationUlvZororo>(
@@ -729,6 +754,7 @@ void TApplicationZororo::Finaliser()
   if (FControleurDesactivation) FControleurDesactivation->SetServeur(nullptr);
   FControleurDesactivation = nullptr;
   LibererLien();
+  LibererMemorisationServeurPourMaj();
   LibererTransport();
   LibererLogin();
   LibererSessions();

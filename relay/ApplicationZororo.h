@@ -59,6 +59,8 @@ class IManagerGestionnairesLoginClient;
 class IGestionSessionsUtilisateurs;
 class IServeur;
 class IGestionClientDonnees;
+class TStockageConnexionServeurPourMaj;
+class TGestionMemorisationServeurPourMaj;
 
 class TApplicationZororo : public TApplicationCommuneKovalin
 {
@@ -132,6 +134,9 @@ private:
   void SeDeloguerDuServeurPrincipal();
   void ConstruireClientSvcMaj();
   void LibererClientSvcMaj();
+  // The main server the update-client mode will ask about compatibility.
+  void ConstruireMemorisationServeurPourMaj();
+  void LibererMemorisationServeurPourMaj();
 
   TRef<IGestionInstancesApplication> FGestionInstancesApplication;
   TypeConfigZororo FConfig;
@@ -169,6 +174,8 @@ private:
   TRef<TGestionRapportErreurService> FGestionRapportErreur;
   TRef<TGestionTraitementDiffere> FGestionTraitementDiffere;
   TRef<TControleurClientsConnectesAvantDesactivationUlvZororo> FControleurDesactivation;
+  TRef<TStockageConnexionServeurPourMaj> FStockageServeurPourMaj;
+  TRef<TGestionMemorisationServeurPourMaj> FMemorisationServeurPourMaj;
   std::uint64_t FAbonnementBasePubliee = 0;
   std::uint64_t FAbonnementDeconnexionLien = 0;
   std::uint64_t FAbonnementDesactivationLien = 0;

@@ -1,0 +1,234 @@
+// Ponteral with "-maj": against the stand-in update service and the main-server simulator,
+// after the relay itself memorised that server.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <pugixml.hpp>
+#include <thread>
+
+#include "framework/core/AttenteBloquante.h"
+#include "framework/transport/Type_LoginChiffre.h"
+#include "platform/core/BoucleEvenements.h"
+#include "tests/framework/application/EnvironnementIsole.h"
+#include "tests/framework/application/ProcessusLance.h"
+#include "tests/framework/application/SocketNotification.h"
+#include "tools/LiaisonSimulee.h"
+#include "tools/ServeurPrincipalSimule.h"
+#include "tools/ServiceMiseAJourSimule.h"
+#include "tools/SimulateurServeurPrincipal.h"
+
+namespace
+{
+constexpr int DELAI_MS = 10000;
+
+class PonteralClientPourMaj : public EnvironnementIsole
+{
+protected:
+  void SetUp() override
+  {
+    EnvironnementIsole::SetUp();
+    FBoucle = CreerBoucleAsio();
+    DefinirBouclePrincipale(FBoucle.get());
+    FAttente = NouveauRef<TAttenteBloquante>(true, FBoucle.get());
+  }
+  void TearDown() override
+  {
+    FLances.Tuer();
+    FService.reset();
+    AttendreAvecDelai(FAttente.get(), 20);
+    FAttente = nullptr;
+    DefinirBouclePrincipale(nullptr);
+    FBoucle.reset();
+    EnvironnementIsole::TearDown();
+  }
+  Processus Lancer(std::vector<std::string> AArguments)
+  {
+    std::vector<std::string> env = ProcessusLances::EnvironnementIsole(FRacine);
+    env.push_back("NOTIFY_SOCKET=" + Chemin("notify.sock"));
+    AArguments.insert(AArguments.begin(), KV_PONTERAL);
+    return FLances.Lancer(std::move(AArguments), std::move(env), false);
+  }
+  void DemarrerService()
+  {
+    FService = std::make_unique<TServiceMiseAJourSimule>(FAttente.get(), false);
+  }
+  // Runs the stand-in until the program ends; its status, -1 past ADelaiMs.
+  int AttendreFin(Processus& AProcessus, int ADelaiMs, std::string* ASortie = nullptr)
+  {
+    const auto fin = std::chrono::steady_clock::now() + std::chrono::milliseconds(ADelaiMs);
+    int statut = 0;
+    while (::waitpid(AProcessus.Pid, &statut, WNOHANG) == 0)
+    {
+      if (std::chrono::steady_clock::now() > fin) return -1;
+      AttendreAvecDelai(FAttente.get(), 10);
+      if (FService) FService->Traiter();
+    }
+    if (ASortie)
+    {
+      char t[4096];
+      for (ssize_t n; (n = ::read(AProcessus.Sortie, t, sizeof t)) > 0;) ASortie->append(t, static_cast<std::size_t>(n));
+    }
+    return WIFEXITED(statut) ? WEXITSTATUS(statut) : 128 + WTERMSIG(statut);
+  }
+  bool Demande(const std::string& ADebut) const
+  {
+    for (const std::string& d : FService->Demandes())
+      if (d.rfind(ADebut, 0) == 0) return true;
+    return false;
+  }
+  // The settings file holding a memorised server (empty when none).
+  std::string FichierMemorisation()
+  {
+    for (const auto& e : std::filesystem::recursive_directory_iterator(FRacine))
+      if (e.path().filename() == "config.xcfg" && Lire(e.path()).find("<EXECUTABLE") != std::string::npos)
+        return e.path();
+    return {};
+  }
+  std::string Trace()
+  {
+    for (const auto& e : std::filesystem::recursive_directory_iterator(FRacine))
+      if (e.path().filename() == "MisesAJour.traces" && e.path().parent_path().filename() == "TracesMaj" &&
+          e.path().parent_path().parent_path().filename() == "Journaux")
+        return Lire(e.path());
+    return {};
+  }
+
+  // The relay linked to ASimulateur until it memorised it; the settings file's path.
+  std::string MemoriserParLeRelais(TSimulateurServeurPrincipal& ASimulateur, TServeurPrincipalSimule& APrincipal)
+  {
+    const std::uint32_t compte = APrincipal.AjouterCompte("Relais", "relais.zororo", "secret du relais");
+    Ecrire(FRacine + "/XDG_DATA_HOME/Kovalin/MIRELTO/ZORORO/FR/config.xcfg",
+           "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ROOT>\n<PARAMETRESSERVICENT VERSION=\"1\"><ADRESSEIPSERVEUR>127.0.0.1"
+           "</ADRESSEIPSERVEUR><PORTTCPSERVEUR>" + std::to_string(ASimulateur.Port()) + "</PORTTCPSERVEUR><LOGIN>" +
+               TypeLoginChiffre::Create("relais.zororo").EnHexa() + "</LOGIN><EMPREINTENUMERIQUE>" +
+               APrincipal.Empreinte(compte).EnHexa() +
+               "</EMPREINTENUMERIQUE></PARAMETRESSERVICENT>\n"
+               "<ParametresConnexionServeur VERSION=\"2\"><DeconnexionClientsTcpMuets>false</DeconnexionClientsTcpMuets>"
+               "<PortTCP>" + std::to_string(PortLibre(SOCK_STREAM)) + "</PortTCP><AdresseEcoute>127.0.0.1</AdresseEcoute>"
+               "<ServeurSignalementUdp><EcouterIpV4>true</EcouterIpV4><JoindreGroupeMulticastV4>false"
+               "</JoindreGroupeMulticastV4><EcouterIpV6>false</EcouterIpV6><PortUdp>" + std::to_string(PortLibre(SOCK_DGRAM)) +
+               "</PortUdp></ServeurSignalementUdp></ParametresConnexionServeur>\n</ROOT>\n");
+    SocketNotification gestionnaire(Chemin("notify.sock"));
+    Processus relais = Lancer({"-svc"});
+    std::string pret;
+    for (int i = 0; i < 3 && pret.empty(); ++i) pret = gestionnaire.RecevoirJusqua("READY=1");
+    EXPECT_NE(pret, "");
+    std::string fichier;
+    const auto fin = std::chrono::steady_clock::now() + std::chrono::milliseconds(3 * DELAI_MS);
+    while ((fichier = FichierMemorisation()).empty() && std::chrono::steady_clock::now() < fin)
+    {
+      AttendreAvecDelai(FAttente.get(), 50);
+      if (FService) FService->Traiter();
+    }
+    EXPECT_EQ(::kill(relais.Pid, SIGTERM), 0);
+    EXPECT_EQ(AttendreFin(relais, 3 * DELAI_MS), 0);
+    return fichier;
+  }
+
+  ProcessusLances FLances;
+  std::unique_ptr<IBoucleEvenements> FBoucle;
+  TRef<IAttente> FAttente;
+  std::unique_ptr<TServiceMiseAJourSimule> FService;
+};
+}  // namespace
+
+// No memorised server: the latest version the service knows is installed, no link is
+// opened, the program ends.
+TEST_F(PonteralClientPourMaj, SansServeurMemoriseInstalleLaDerniereVersion)
+{
+  DemarrerService();
+  FService->Script().Derniere = TypeVersion{1, 0, 1, 0};
+  FService->Script().Disponibles.insert({1, 0, 1, 0});
+  Processus p = Lancer({"-maj", "-traces"});
+  std::string sortie;
+  EXPECT_EQ(AttendreFin(p, 3 * DELAI_MS, &sortie), 0) << sortie;
+  EXPECT_TRUE(Demande("ChercherDerniereVersion")) << testing::PrintToString(FService->Demandes());
+  EXPECT_TRUE(Demande("InstallerVersion 1.0.1.0")) << testing::PrintToString(FService->Demandes());
+  const std::string trace = Trace();
+  EXPECT_NE(trace.find("Lancement de la mise à jour de MIRELTO"), std::string::npos) << trace;
+  EXPECT_EQ(trace.find("Tentative de connexion au Serveur"), std::string::npos) << trace;
+}
+
+// Without the update service the program gives up within its three seconds.
+TEST_F(PonteralClientPourMaj, SansServiceDeMiseAJour)
+{
+  const auto debut = std::chrono::steady_clock::now();
+  Processus p = Lancer({"-maj", "-traces"});
+  std::string sortie;
+  EXPECT_NE(AttendreFin(p, 3 * DELAI_MS, &sortie), 0);
+  // Three seconds of waiting plus the program's start and end.
+  EXPECT_LT(std::chrono::steady_clock::now() - debut, std::chrono::seconds(3) + std::chrono::milliseconds(2500));
+  EXPECT_NE(sortie.find("Connexion impossible au service de mise à jour"), std::string::npos) << sortie;
+}
+
+// The relay memorises a main server of its own version; when that server later requires a
+// newer program, "-maj" connects to it saying it comes for an update, traces each step and
+// has the service install the server's version.
+TEST_F(PonteralClientPourMaj, ServeurMemoriseExigeantUneMiseAJour)
+{
+  TSimulateurServeurPrincipal simulateur;
+  TServeurPrincipalSimule principal{simulateur};
+  ASSERT_TRUE(simulateur.Demarrer());
+  const std::string fichier = MemoriserParLeRelais(simulateur, principal);
+  ASSERT_NE(fichier, "");
+  DemarrerService();
+  // What the relay wrote, read by a tool of its own.
+  Processus xmllint = FLances.Lancer(
+      {"/usr/bin/xmllint", "--xpath",
+       "concat(//PARAMETRESCONNEXIONCLIENTPOURMAJ/EXECUTABLE[@Localisation='" + std::string(KV_PONTERAL) +
+           "']/ADRESSESERVEUR, ':', //PARAMETRESCONNEXIONCLIENTPOURMAJ/EXECUTABLE[@Localisation='" + std::string(KV_PONTERAL) +
+           "']/PORTTCPSERVEUR)",
+       fichier},
+      {}, true);
+  std::string lu;
+  ASSERT_EQ(ProcessusLances::Attendre(xmllint, &lu), 0) << lu;
+  while (!lu.empty() && (lu.back() == '\n' || lu.back() == '\r')) lu.pop_back();
+  EXPECT_EQ(lu, "127.0.0.1:" + std::to_string(simulateur.Port()));
+
+  simulateur.AnnoncerVersion(TypeVersion{1, 0, 0, 5});
+  const std::size_t hostsAvant = simulateur.NbHostsClients();
+  Processus p = Lancer({"-maj", "-traces"});
+  std::string sortie;
+  EXPECT_EQ(AttendreFin(p, 3 * DELAI_MS, &sortie), 0) << sortie;
+  EXPECT_TRUE(Demande("InstallerVersion 1.0.0.5")) << testing::PrintToString(FService->Demandes());
+  const std::vector<THostClientSimule> hosts = simulateur.HostsClients();
+  ASSERT_GT(hosts.size(), hostsAvant);
+  EXPECT_TRUE(hosts.back().Host.FOptions.Contient(OL_MiseAJour));
+  const std::string trace = Trace();
+  for (const std::string& etape : std::vector<std::string>{
+           "Lancement de la mise à jour de MIRELTO", "Tentative de connexion au Serveur : 127.0.0.1:" + std::to_string(simulateur.Port()),
+        std::string("Connexion au Serveur réussie !"), std::string("Résultat du test de compatibilité : Mise à jour obligatoire (Versions incompatibles)"),
+        std::string("Lancement de la mise à jour.")})
+    EXPECT_NE(trace.find(etape), std::string::npos) << etape << "\n" << trace;
+  EXPECT_NE(FichierMemorisation(), "") << "a server that only needs an update stays memorised";
+}
+
+// A memorised server that turns out to be of another product is forgotten.
+TEST_F(PonteralClientPourMaj, ServeurDUnAutreProduitOublie)
+{
+  TSimulateurServeurPrincipal simulateur;
+  TServeurPrincipalSimule principal{simulateur};
+  ASSERT_TRUE(simulateur.Demarrer());
+  const std::string fichier = MemoriserParLeRelais(simulateur, principal);
+  ASSERT_NE(fichier, "");
+  DemarrerService();
+
+  TSimulateurServeurPrincipal autre;
+  autre.FProduit = PKV_ORB;
+  ASSERT_TRUE(autre.Demarrer());
+  pugi::xml_document d;
+  ASSERT_TRUE(d.load_file(fichier.c_str()));
+  d.document_element().child("PARAMETRESCONNEXIONCLIENTPOURMAJ").child("EXECUTABLE").child("PORTTCPSERVEUR").text().set(autre.Port());
+  ASSERT_TRUE(d.save_file(fichier.c_str()));
+
+  Processus p = Lancer({"-maj", "-traces"});
+  std::string sortie;
+  EXPECT_EQ(AttendreFin(p, 3 * DELAI_MS, &sortie), 0) << sortie;
+  EXPECT_NE(Trace().find("Applications incompatibles (Produits incompatibles)"), std::string::npos) << Trace();
+  EXPECT_EQ(FichierMemorisation(), "");
+  EXPECT_FALSE(Demande("InstallerVersion")) << testing::PrintToString(FService->Demandes());
+}
