@@ -63,6 +63,9 @@ public:
   // Behaviours.
   void DefinirRefusInitialisation(bool ARefuser);        // empty opaque blocks
   void DefinirResultatLogin(TypeResultatReponseLogin A);  // what SeLoguer answers once authenticated
+  // While held, the login dialogue's calls wait unanswered (the relay's caller with them).
+  void RetenirLogin(bool ARetenir);
+  int NbLoginsRetenus() const;  // calls that had to wait
 
   // What the relay did.
   bool Authentifie() const;  // the current link authenticated and logged in

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <pugixml.hpp>
 
@@ -106,6 +107,19 @@ public:
   std::vector<std::string> Recus;
 };
 
+class TEcouteMessages : public TObjetInterfacable, public virtual INotificationMessagesServeur
+{
+public:
+  KV_INTERFACES(INotificationMessagesServeur)
+  using Heritee = TObjetInterfacable;
+  TEcouteMessages() : TObjetInterfacable(true) {}
+  void SurAjoutMessage(const std::string& AMessage, const std::string& ATitre, bool AFormatHTML) override
+  {
+    Recus.push_back(AMessage + "|" + ATitre + "|" + (AFormatHTML ? "html" : "texte"));
+  }
+  std::vector<std::string> Recus;
+};
+
 class ConsoleAdministration : public EnvironnementIsole
 {
 protected:
@@ -137,15 +151,16 @@ protected:
   }
   // Clients on loopback at APortClients. Linked: to the simulated main server with the
   // relay's account there (it listens for clients once logged in); otherwise no main server.
-  void EcrireConfiguration(std::uint16_t APortClients, bool ALie)
+  // AEmpreinte: the fingerprint the relay holds (empty: its account's).
+  void EcrireConfiguration(std::uint16_t APortClients, bool ALie, const std::string& AEmpreinte = {})
   {
     std::string lien = "<ADRESSEIPSERVEUR></ADRESSEIPSERVEUR><PORTTCPSERVEUR>0</PORTTCPSERVEUR>";
     if (ALie)
     {
-      const std::uint32_t compte = Principal.AjouterCompte("Relais", "relais.zororo", "secret du relais");
+      if (Compte == 0) Compte = Principal.AjouterCompte("Relais", "relais.zororo", "secret du relais");
       lien = "<ADRESSEIPSERVEUR>127.0.0.1</ADRESSEIPSERVEUR><PORTTCPSERVEUR>" + std::to_string(Simulateur.Port()) +
              "</PORTTCPSERVEUR><LOGIN>" + TypeLoginChiffre::Create("relais.zororo").EnHexa() + "</LOGIN><EMPREINTENUMERIQUE>" +
-             Principal.Empreinte(compte).EnHexa() + "</EMPREINTENUMERIQUE>";
+             (AEmpreinte.empty() ? Principal.Empreinte(Compte).EnHexa() : AEmpreinte) + "</EMPREINTENUMERIQUE>";
     }
     Ecrire(FRacine + "/XDG_DATA_HOME/Kovalin/MIRELTO/ZORORO/FR/config.xcfg",
            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ROOT>\n"
@@ -197,6 +212,7 @@ protected:
   TServeurPrincipalSimule Principal{Simulateur};
   ProcessusLances Lances;
   std::vector<std::unique_ptr<TConsoleEssai>> Consoles;
+  std::uint32_t Compte = 0;
 };
 }  // namespace
 
@@ -456,3 +472,103 @@ TEST_F(ConsoleAdministration, PremierSuperAdministrateurCreeParLeServeurPrincipa
   locale.Service<IServiceAdministrationApplicatifServeur>()->StopperApplication();
   EXPECT_EQ(ProcessusLances::Attendre(relais), 0);
 }
+
+namespace
+{
+// Whether a file under ARacine holds ATexte.
+bool FichierContient(const std::string& ARacine, const std::string& ATexte)
+{
+  std::error_code e;
+  for (const auto& f : std::filesystem::recursive_directory_iterator(ARacine, e))
+    if (f.is_regular_file())
+    {
+      std::ifstream entree(f.path(), std::ios::binary);
+      const std::string contenu((std::istreambuf_iterator<char>(entree)), std::istreambuf_iterator<char>());
+      if (contenu.find(ATexte) != std::string::npos) return true;
+    }
+  return false;
+}
+}  // namespace
+
+// The relay's own login to the main server, refused: a console of the machine hears it as
+// a server message. A wrong fingerprint (the main server finds the password wrong) drops
+// the link and the relay no longer wants it; a refused connection keeps both, so the relay
+// logs in once the main server lets it; an empty opaque block is no answer at all: no
+// message, only the journal's line, and the link stays.
+TEST_F(ConsoleAdministration, ConnexionRefuseeDuRelaisEntendueParLaConsole)
+{
+  const std::string identification =
+      "Votre identifiant ou votre mot de passe est incorrect.\r\nPour information, la saisie du mot de passe doit respecter "
+      "les minuscules et majuscules.|Accès à la base impossible !|texte";
+  const std::string blocVide = "Vous n'êtes temporairement plus autorisé à vous authentifier, veuillez réessayer plus tard.";
+  struct
+  {
+    const char* Nom;
+    bool EmpreinteFausse;
+    bool BlocVide;
+    TypeResultatReponseLogin Resultat;
+    std::string Recu;  // empty: none
+    bool LienCoupe;
+  } const cas[] = {
+      {"empreinte fausse", true, false, RRL_LoginOk, identification, true},
+      {"connexion refusee", false, false, RRL_ConnexionRefusee, "Vous n'avez pas l'autorisation de vous connecter dans ce mode !||texte",
+       false},
+      {"bloc vide", false, true, RRL_LoginOk, "", false},
+  };
+  ASSERT_TRUE(Simulateur.Demarrer());
+  for (const auto& c : cas)
+  {
+    SCOPED_TRACE(c.Nom);
+    Principal.DefinirResultatLogin(c.Resultat);
+    Principal.DefinirRefusInitialisation(c.BlocVide);
+    Principal.RetenirLogin(true);
+    const int liens = Principal.NbLiensTermines(), retenus = Principal.NbLoginsRetenus();
+    const int initialisations = Principal.NbInitialisations(), logins = Principal.NbLogins();
+    EcrireConfiguration(PortLibre(SOCK_STREAM), true,
+                        c.EmpreinteFausse ? TypeMotDePasseChiffre::Create(std::string(64, 'A')).EnHexa() : std::string());
+    SocketNotification gestionnaire(Chemin("notify.sock"));
+    Processus relais = Lancer();
+    ASSERT_NE(gestionnaire.RecevoirJusqua("READY=1"), "");
+    // The console listens before the main server answers the relay.
+    ASSERT_TRUE(AttendreQue([&] { return !Tube().empty() && Principal.NbLoginsRetenus() > retenus; }));
+    TConsoleEssai& console = Console(TConsoleEssai::SurTube(Attente.get(), Tube(), Identite("poste1").get()));
+    auto ecoute = NouveauRef<TEcouteMessages>();
+    console.Notifications().InvocateurDe<INotificationMessagesServeur>().Abonner(
+        static_cast<INotificationMessagesServeur*>(ecoute.get()), false);
+    Principal.RetenirLogin(false);
+    ASSERT_TRUE(AttendreQue([&] { return Principal.NbInitialisations() > initialisations; }));
+    if (c.Recu.empty())
+    {
+      ASSERT_TRUE(AttendreQue([&] { return FichierContient(FRacine, blocVide); })) << "the refusal is not in the journal";
+      EXPECT_FALSE(console.Attendre([&] { return !ecoute->Recus.empty(); }, 1000));
+    }
+    else
+    {
+      ASSERT_TRUE(AttendreQue([&] { return !ecoute->Recus.empty(); }));
+      EXPECT_EQ(ecoute->Recus.front(), c.Recu);
+    }
+    if (c.LienCoupe)
+    {
+      EXPECT_TRUE(AttendreQue([&] { return Principal.NbLiensTermines() > liens; })) << "the link stayed";
+      // No longer wanted: no new dialogue.
+      EXPECT_FALSE(console.Attendre([&] { return Principal.NbInitialisations() > initialisations + 1; }, 1500));
+    }
+    else
+      EXPECT_FALSE(console.Attendre([&] { return Principal.NbLiensTermines() > liens; }, 1500)) << "the link was dropped";
+    if (c.Resultat == RRL_ConnexionRefusee)
+    {
+      // Still wanted: let in, the relay logs in on the same link.
+      Principal.DefinirResultatLogin(RRL_LoginOk);
+      EXPECT_TRUE(AttendreQue([&] { return Principal.NbLogins() > logins; })) << "the relay gave up its login";
+      EXPECT_EQ(Principal.NbLiensTermines(), liens);
+    }
+    EXPECT_EQ(logins + (c.Resultat == RRL_ConnexionRefusee ? 1 : 0), Principal.NbLogins());
+    Consoles.clear();
+    ASSERT_EQ(::kill(relais.Pid, SIGTERM), 0);
+    EXPECT_EQ(ProcessusLances::Attendre(relais), 0);
+    ASSERT_TRUE(Simulateur.AttendreQue([&] { return !Simulateur.LienOuvert(); }, DELAI_MS));
+    Lances.Tuer();
+    std::filesystem::remove(Chemin("notify.sock"));
+  }
+}
+
