@@ -28,6 +28,7 @@
 #include "relay/remoteadmin/ServiceAdministrationApplicatifServeur.h"
 #include "relay/security/UtilitaireInfoProtection.h"
 #include "relay/users/ImplServiceASGestionUtilisateurs.h"
+#include "relay/users/ServeursDonnees.h"
 #include "relay/users/Utilisateurs.h"
 #include "tests/framework/application/EnvironnementIsole.h"
 #include "tests/framework/application/ProcessusLance.h"
@@ -572,3 +573,77 @@ TEST_F(ConsoleAdministration, ConnexionRefuseeDuRelaisEntendueParLaConsole)
   }
 }
 
+// The base the main server publishes, as the relay loads it: its data server, its groups
+// and its users are there, so the relay asks for no second data server nor initial user,
+// and completes the one row missing, the initial user's membership of the administration
+// group on that server, through the main server's assignments service.
+TEST_F(ConsoleAdministration, LaBaseChargeeTientLesServeursEtUtilisateursDuServeurPrincipal)
+{
+  std::uint32_t serveur = 0, superviseur = 0;
+  Principal.AvecBase([&](TServeurBaseUtilisateursSimule& B) {
+    B.Creer("MonoServeur", false, serveur);
+    B.Creer("", "Superviseur", "", TypeLoginChiffre::Create("SPR"),
+            {FU_UtilisateurBase, FU_AdministrateurReseau, FU_AdminBasePotentiel, FU_SuperAdministrateur, FU_SPRHistorique},
+            superviseur);
+  });
+  Principal.PublierBase(Chemin("serveur-principal"));
+  ASSERT_TRUE(Simulateur.Demarrer());
+  EcrireConfiguration(PortLibre(SOCK_STREAM), true);
+  SocketNotification gestionnaire(Chemin("notify.sock"));
+  Processus relais = Lancer();
+  ASSERT_NE(gestionnaire.RecevoirJusqua("READY=1"), "");
+  std::uint32_t affectation = 0;
+  const auto affecte = [&] {
+    Principal.AvecBase(
+        [&](TServeurBaseUtilisateursSimule& B) { affectation = B.Base().Affectations()->NumeroAffectation(superviseur, serveur); });
+    return affectation != 0;
+  };
+  EXPECT_TRUE(AttendreQue(affecte)) << "flux " << Principal.NbFluxFabriques();
+  Principal.AvecBase([&](TServeurBaseUtilisateursSimule& B) {
+    EXPECT_EQ(B.Base().ServeursDonnees()->NombreArticles(), 1);
+    int initiaux = 0;
+    for (std::uint32_t n : B.Base().Utilisateurs()->ListeNumeros())
+    {
+      TypeUtilisateur u;
+      B.Base().Utilisateurs()->Lire(n, u);
+      initiaux += u.FonctionsUtilisateur.Contient(FU_SPRHistorique) ? 1 : 0;
+    }
+    EXPECT_EQ(initiaux, 1);
+    TypeAffectationUtilisateur a;
+    ASSERT_TRUE(B.Base().Affectations()->Lire(affectation, a));
+    TypeGroupeUtilisateurs g;
+    ASSERT_TRUE(B.Base().Groupes()->Lire(a.NumeroGroupeUtilisateurs, g));
+    EXPECT_EQ(g.Autorisations, GA_Admin);
+  });
+  ASSERT_EQ(::kill(relais.Pid, SIGTERM), 0);
+  EXPECT_EQ(ProcessusLances::Attendre(relais), 0);
+}
+
+// A main server whose base lacks the rows every base holds: once it has read the base, the
+// relay asks the main server's services for its data server and its initial user.
+TEST_F(ConsoleAdministration, ArticlesInitiauxDemandesAuServeurPrincipal)
+{
+  Principal.PublierBase(Chemin("serveur-principal"));
+  ASSERT_TRUE(Simulateur.Demarrer());
+  EcrireConfiguration(PortLibre(SOCK_STREAM), true);
+  SocketNotification gestionnaire(Chemin("notify.sock"));
+  Processus relais = Lancer();
+  ASSERT_NE(gestionnaire.RecevoirJusqua("READY=1"), "");
+  std::uint32_t serveur = 0, superviseur = 0;
+  const auto lire = [&] {
+    Principal.AvecBase([&](TServeurBaseUtilisateursSimule& B) {
+      serveur = B.Base().ServeursDonnees()->ChercherParNomSysteme("MonoServeur");
+      superviseur = B.Base().Utilisateurs()->PremierUtilisateurAvecFonction(FU_SPRHistorique);
+    });
+    return serveur != 0 && superviseur != 0;
+  };
+  EXPECT_TRUE(AttendreQue(lire)) << "serveur " << serveur << ", superviseur " << superviseur;
+  Principal.AvecBase([&](TServeurBaseUtilisateursSimule& B) {
+    TypeUtilisateur u;
+    ASSERT_TRUE(B.Base().Utilisateurs()->Lire(superviseur, u));
+    EXPECT_EQ(u.Nom, "Superviseur");
+    EXPECT_EQ(B.Base().Utilisateurs()->NumeroDepuisLoginEnClair("SPR"), superviseur);
+  });
+  ASSERT_EQ(::kill(relais.Pid, SIGTERM), 0);
+  EXPECT_EQ(ProcessusLances::Attendre(relais), 0);
+}
