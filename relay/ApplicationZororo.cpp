@@ -466,6 +466,8 @@ void TApplicationZororo::ConstruireAdministration()
   c.PolitiqueRapportErreur = TRef<IStockagePolitiqueRapportErreur>(FPolitiqueRapportErreur.get());
   c.GestionTraitementDiffere = TRef<IGestionTraitementDiffere>(FGestionTraitementDiffere.get());
   if (FClientSvcMaj) c.ClientSvcMaj = TRef<IClientSvcMaj>(FClientSvcMaj->Facade());
+  // The server messages (a refused login of the relay, for one) reach the consoles.
+  if (FNotifieurMessages) c.MessagesServeur = FNotifieurMessages->GetInvocateur();
   TypeCollaborateursAdministrationADistanceZororo r;
   r.Serveur = TRef<IServeur>(&FTransport->Serveur());
   r.Lien = &FTransport->Lien();

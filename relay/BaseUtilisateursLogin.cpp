@@ -123,4 +123,7 @@ void TBaseUtilisateursLoginZororo::ChargerDepuisFlux(const TBytes& AFlux)
   FGestion->GetNetBaseUTI()->VerrouillerMAJ();
   TBytesStream flux(AFlux);
   FGestion->LireDepuisFlux(&flux);
+  // The rows the relay needs (the data server, the initial user and its group): found in
+  // what was read, or asked of the main server through its services when missing.
+  if (TBaseXiUTI* base = FGestion->GetBaseXiUTI()) base->CreerArticlesInitiaux(nullptr, false);
 }

@@ -64,13 +64,7 @@ void TGestionAdministrationADistanceZororo::DeclarerProxiesNotification(TInterlo
                                                                        IInvocateurService* AInvocateur)
 {
   TGestionAdministrationADistance::DeclarerProxiesNotification(AInterlocuteur, AInvocateur);
-  struct TDecl : TDeclProxyNotification
-  {
-    using TDeclProxyNotification::TDeclProxyNotification;
-    void DefinirProxies() override
-    {
-      DeclarerProxy(ProxyNotification(DescriptionService(TypeInfo<INotificationMessagesServeur>()).get()).get());
-    }
-  };
-  ::DeclarerProxiesNotification<TDecl>(AInterlocuteur->GetGestionnaireCS(), AInvocateur);
+  // Heard under the default key too: a refused login of the relay reaches a console that
+  // has not logged in yet.
+  ::DeclarerProxiesNotification<TImplNotifieurCSMessagesServeur>(AInterlocuteur->GetGestionnaireCS(), AInvocateur);
 }

@@ -91,13 +91,58 @@ public:
 private:
   TRef<TServeurBaseUtilisateursSimule> FServeur;
 };
+
+// Its data servers' and assignments' services (the rows a relay's base asks for when the
+// main server's base lacks them).
+class TServiceServeurDonneesPublie : public TServiceInvocable, public virtual IServiceServeurDonnees
+{
+public:
+  KV_INTERFACES(IServiceServeurDonnees)
+  using Heritee = TServiceInvocable;
+  TServiceServeurDonneesPublie(TListeProxiesServicesInvocables* AListe, TServeurBaseUtilisateursSimule* AServeur)
+      : TServiceInvocable(AListe), FServeur(AServeur)
+  {
+  }
+  void DefinirProxies() override { RecenserInterface<IServiceServeurDonnees>(); }
+  void Creer(const std::string& ANomSysteme, bool ADevenirAdmin, std::uint32_t& ANumeroCree) override
+  {
+    FServeur->Creer(ANomSysteme, ADevenirAdmin, ANumeroCree);
+  }
+
+private:
+  TRef<TServeurBaseUtilisateursSimule> FServeur;
+};
+
+class TServiceAffectationPublie : public TServiceInvocable, public virtual IServiceAffectationUtilisateur
+{
+public:
+  KV_INTERFACES(IServiceAffectationUtilisateur)
+  using Heritee = TServiceInvocable;
+  TServiceAffectationPublie(TListeProxiesServicesInvocables* AListe, TServeurBaseUtilisateursSimule* AServeur)
+      : TServiceInvocable(AListe), FServeur(AServeur)
+  {
+  }
+  void DefinirProxies() override { RecenserInterface<IServiceAffectationUtilisateur>(); }
+  void AffecterUtilisateurAuGroupe(std::uint32_t ANumeroServeurDonnees, std::uint32_t ANumeroUtilisateur, std::uint32_t ANumeroGroupe,
+                                   std::uint32_t& ANumeroCreeOuModifie) override
+  {
+    FServeur->AffecterUtilisateurAuGroupe(ANumeroServeurDonnees, ANumeroUtilisateur, ANumeroGroupe, ANumeroCreeOuModifie);
+  }
+
+private:
+  TRef<TServeurBaseUtilisateursSimule> FServeur;
+};
 }  // namespace
 
 TBasePublieeServeurPrincipal::TBasePublieeServeurPrincipal(TListeProxiesServicesInvocables* AListe, const std::string& ADossier,
                                                            TServeurBaseUtilisateursSimule* AServeur)
     : FDossier(ADossier),
       FAsym(CreerServiceInvocable<TServiceChiffrementAsymSimule>(AListe)),
-      FUtilisateurs(static_cast<IServiceUtilisateur*>(CreerServiceInvocable<TServiceUtilisateurPublie>(AListe, AServeur).get()))
+      FUtilisateurs(static_cast<IServiceUtilisateur*>(CreerServiceInvocable<TServiceUtilisateurPublie>(AListe, AServeur).get())),
+      FServeursDonnees(
+          static_cast<IServiceServeurDonnees*>(CreerServiceInvocable<TServiceServeurDonneesPublie>(AListe, AServeur).get())),
+      FAffectations(
+          static_cast<IServiceAffectationUtilisateur*>(CreerServiceInvocable<TServiceAffectationPublie>(AListe, AServeur).get()))
 {
   std::filesystem::create_directories(FDossier);
 }

@@ -16,8 +16,8 @@ class TGestionBaseUtilisateurs;
 class TBasePublieeServeurPrincipal
 {
 public:
-  // The asymmetric service and AServeur's users service join AListe (the main server's
-  // services); the base's file goes in ADossier.
+  // The asymmetric service and AServeur's users, data servers' and assignments' services
+  // join AListe (the main server's services); the base's file goes in ADossier.
   TBasePublieeServeurPrincipal(TListeProxiesServicesInvocables* AListe, const std::string& ADossier,
                                TServeurBaseUtilisateursSimule* AServeur);
   ~TBasePublieeServeurPrincipal();
@@ -33,4 +33,6 @@ private:
   int FNumero = 0;
   TRef<TServiceChiffrementAsymSimule> FAsym;
   TRef<IInterface> FUtilisateurs;
+  TRef<IInterface> FServeursDonnees;
+  TRef<IInterface> FAffectations;
 };

@@ -1,5 +1,8 @@
 #include "tools/ServeurPrincipalSimule.h"
 
+#include <chrono>
+#include <condition_variable>
+
 #include "framework/core/Chaines.h"
 #include "framework/core/Exceptions.h"
 #include "framework/core/OctetsLE.h"
@@ -55,6 +58,7 @@ public:
   // On the simulator's thread.
   std::optional<TBytesPair> Servir(const TMessagePair& AMessage, const TRequeteLue& ARequete)
   {
+    if (ARequete.Service == IServiceLoginKovalin::IID || ARequete.Service == IServiceLogin::IID) AttendreRelache();
     std::lock_guard l(FVerrou);
     FRequete = &AMessage;
     struct TFin
@@ -86,6 +90,30 @@ public:
     // As an endpoint passes it on: the request bit goes, silent routing comes.
     return FListe.InvoquerService(ARequete.Service, ARequete.Indice, ARequete.Parametres, {}, nullptr, nullptr,
                                   (AMessage.Autorisations & ~AUT_Requete) | AUT_RoutageSilencieux);
+  }
+
+  // A held login dialogue waits here, on the simulator's thread (at most 30 s, so that a
+  // forgotten release cannot hang a test).
+  void AttendreRelache()
+  {
+    std::unique_lock l(FVerrouRetenue);
+    if (!FRetenir) return;
+    ++FNbRetenus;
+    FRelache.notify_all();
+    FRelache.wait_for(l, std::chrono::seconds(30), [this] { return !FRetenir; });
+  }
+
+  void Retenir(bool ARetenir)
+  {
+    std::lock_guard l(FVerrouRetenue);
+    FRetenir = ARetenir;
+    FRelache.notify_all();
+  }
+
+  int NbRetenus() const
+  {
+    std::lock_guard l(FVerrouRetenue);
+    return FNbRetenus;
   }
 
   void SurLien(bool AOuvert)
@@ -273,6 +301,10 @@ public:
   }
 
   mutable std::mutex FVerrou;
+  mutable std::mutex FVerrouRetenue;
+  std::condition_variable FRelache;
+  bool FRetenir = false;
+  int FNbRetenus = 0;
   TSimulateurServeurPrincipal& FSimulateur;
   TListeProxiesServicesInvocables FListe;
   TGestionnaireInvocateursMultiplesCS FNotifications;
@@ -372,6 +404,10 @@ void TServeurPrincipalSimule::RefuserProchainePasserelle()
   std::lock_guard l(FServices->FVerrou);
   FServices->FRefuserPasserelle = true;
 }
+
+void TServeurPrincipalSimule::RetenirLogin(bool ARetenir) { FServices->Retenir(ARetenir); }
+
+int TServeurPrincipalSimule::NbLoginsRetenus() const { return FServices->NbRetenus(); }
 
 void TServeurPrincipalSimule::DefinirResultatLogin(TypeResultatReponseLogin A)
 {

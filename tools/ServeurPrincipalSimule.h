@@ -64,6 +64,9 @@ public:
   void DefinirRefusInitialisation(bool ARefuser);        // empty opaque blocks
   void DefinirResultatLogin(TypeResultatReponseLogin A);  // what SeLoguer answers once authenticated
   void RefuserProchainePasserelle();  // the next gateway declaration answers an error
+  // While held, the login dialogue's calls wait unanswered (the relay's caller with them).
+  void RetenirLogin(bool ARetenir);
+  int NbLoginsRetenus() const;  // calls that had to wait
 
   // What the relay did.
   bool Authentifie() const;  // the current link authenticated and logged in

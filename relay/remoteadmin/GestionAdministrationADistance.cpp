@@ -13,6 +13,7 @@
 #include "framework/core/ExceptionCourante.h"
 #include "framework/core/Format.h"
 #include "framework/core/Guid.h"
+#include "framework/core/InvocateurMultipleInterface.h"
 #include "framework/core/Path.h"
 #include "framework/core/ServicesApplication.h"
 #include "framework/core/Chaines.h"
@@ -172,6 +173,31 @@ private:
   TRef<ICustomJournal> FJournal;
 };
 
+// Passes each server message on to the consoles of the local socket and of TCP.
+class TGestionAdministrationADistance::TAbonneMessagesServeur : public TObjetInterfacable,
+                                                                public virtual INotificationMessagesServeur
+{
+public:
+  KV_INTERFACES(INotificationMessagesServeur)
+  using Heritee = TObjetInterfacable;
+  // AGestion: not counted; Oublier before it goes.
+  explicit TAbonneMessagesServeur(TGestionAdministrationADistance* AGestion) : TObjetInterfacable(true), FGestion(AGestion) {}
+  void Oublier() { FGestion = nullptr; }
+  void SurAjoutMessage(const std::string& AMessage, const std::string& ATitre, bool AFormatHTML) override
+  {
+    if (!FGestion) return;
+    for (TInterlocuteurServiceCommunication* i : {FGestion->FInterlocuteurTube.get(), FGestion->FInterlocuteurTCP.get()})
+      if (i)
+        i->GetGestionnaireCS()
+            .InvocateurDe<INotificationMessagesServeur>()
+            .Declencheur<INotificationMessagesServeur>()
+            .SurAjoutMessage(AMessage, ATitre, AFormatHTML);
+  }
+
+private:
+  TGestionAdministrationADistance* FGestion;
+};
+
 // One announce: the console is told once its endpoint is declared on the channel, then the
 // announce peer goes; an error lets it go too.
 class TGestionAdministrationADistance::TAbonneAnnonce : public TAbonneInterlocuteurBase
@@ -306,6 +332,11 @@ void TGestionAdministrationADistance::ApresConstruction()
     });
     FCollaborateurs.ClientSvcMaj->AjouterAbonne(FAbonneClientSvcMaj.get());
   }
+  if (FCollaborateurs.MessagesServeur)
+  {
+    FAbonneMessagesServeur = NouveauRef<TAbonneMessagesServeur>(this);
+    FCollaborateurs.MessagesServeur->Abonner(static_cast<INotificationMessagesServeur*>(FAbonneMessagesServeur.get()), false);
+  }
   DeclarerServices(FInterlocuteurTube->GetListeProxies());
   ServirAussiSurTCP();
   TRef<IInvocateurService> invocateur = CreerInvocateurNotificationInterlocuteur(FInterlocuteurTube.get(), 0x100);
@@ -385,6 +416,12 @@ void TGestionAdministrationADistance::Liberer()
     FCollaborateurs.ClientSvcMaj->RetirerAbonne(FAbonneClientSvcMaj.get());
     FAbonneClientSvcMaj->Oublier();
     FAbonneClientSvcMaj = nullptr;
+  }
+  if (FAbonneMessagesServeur)
+  {
+    FCollaborateurs.MessagesServeur->Desabonner(static_cast<INotificationMessagesServeur*>(FAbonneMessagesServeur.get()));
+    FAbonneMessagesServeur->Oublier();
+    FAbonneMessagesServeur = nullptr;
   }
   if (FServiceSurveillance)
   {

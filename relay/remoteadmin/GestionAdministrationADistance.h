@@ -36,6 +36,7 @@ class TFiltreSocketsParAdresseIp;
 class TTimeoutInterlocuteur;
 class TFabriqueInvocateursInterlocuteurs;
 class TAbonneClientSvcMajAdminADistance;
+class IInvocateurMultiple;
 
 KV_RESOURCESTRING(ImplGestionAdministrationADistance_RS_ErreurOuvertureCommunicationAdministration,
                   "Echec lancement administration à distance")
@@ -82,6 +83,8 @@ struct TypeCollaborateursAdministrationADistance
   TRef<IGestionTraitementDiffere> GestionTraitementDiffere;
   // The update client: its configuration service and its events for the consoles; may be absent.
   TRef<IClientSvcMaj> ClientSvcMaj;
+  // The invoker of INotificationMessagesServeur whose messages the consoles hear; may be absent.
+  TRef<IInvocateurMultiple> MessagesServeur;
 };
 
 // The check of every call served on the channel: a call with a token runs in its session
@@ -160,6 +163,7 @@ private:
   class TServiceSurveillance;
   class TAbonneJournalTube;
   class TAbonneAnnonce;
+  class TAbonneMessagesServeur;
 
   void Sauver();
   void ActiverEcouteTCP(bool AActiver, bool AActiverInterlocuteur);
@@ -186,6 +190,7 @@ private:
   TRef<TServiceSurveillance> FServiceSurveillance;
   TRef<TAbonneJournalTube> FJournalTube;
   TRef<TAbonneClientSvcMajAdminADistance> FAbonneClientSvcMaj;
+  TRef<TAbonneMessagesServeur> FAbonneMessagesServeur;
   TRef<IBlacklistageAdminServeur> FBlacklistage;
   TypeInfosAdministrationADistance FParametres;
   std::uint16_t FPortTcpParDefaut = 0;

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <pugixml.hpp>
 
@@ -29,6 +30,7 @@
 #include "relay/remoteadmin/ServiceAdministrationApplicatifServeur.h"
 #include "relay/security/UtilitaireInfoProtection.h"
 #include "relay/users/ImplServiceASGestionUtilisateurs.h"
+#include "relay/users/ServeursDonnees.h"
 #include "relay/users/Utilisateurs.h"
 #include "tests/framework/application/EnvironnementIsole.h"
 #include "tests/framework/application/ProcessusLance.h"
@@ -110,6 +112,19 @@ public:
   std::vector<std::string> Recus;
 };
 
+class TEcouteMessages : public TObjetInterfacable, public virtual INotificationMessagesServeur
+{
+public:
+  KV_INTERFACES(INotificationMessagesServeur)
+  using Heritee = TObjetInterfacable;
+  TEcouteMessages() : TObjetInterfacable(true) {}
+  void SurAjoutMessage(const std::string& AMessage, const std::string& ATitre, bool AFormatHTML) override
+  {
+    Recus.push_back(AMessage + "|" + ATitre + "|" + (AFormatHTML ? "html" : "texte"));
+  }
+  std::vector<std::string> Recus;
+};
+
 class ConsoleAdministration : public EnvironnementIsole
 {
 protected:
@@ -142,15 +157,16 @@ protected:
   }
   // Clients on loopback at APortClients. Linked: to the simulated main server with the
   // relay's account there (it listens for clients once logged in); otherwise no main server.
-  void EcrireConfiguration(std::uint16_t APortClients, bool ALie)
+  // AEmpreinte: the fingerprint the relay holds (empty: its account's).
+  void EcrireConfiguration(std::uint16_t APortClients, bool ALie, const std::string& AEmpreinte = {})
   {
     std::string lien = "<ADRESSEIPSERVEUR></ADRESSEIPSERVEUR><PORTTCPSERVEUR>0</PORTTCPSERVEUR>";
     if (ALie)
     {
-      const std::uint32_t compte = Principal.AjouterCompte("Relais", "relais.zororo", "secret du relais");
+      if (Compte == 0) Compte = Principal.AjouterCompte("Relais", "relais.zororo", "secret du relais");
       lien = "<ADRESSEIPSERVEUR>127.0.0.1</ADRESSEIPSERVEUR><PORTTCPSERVEUR>" + std::to_string(Simulateur.Port()) +
              "</PORTTCPSERVEUR><LOGIN>" + TypeLoginChiffre::Create("relais.zororo").EnHexa() + "</LOGIN><EMPREINTENUMERIQUE>" +
-             Principal.Empreinte(compte).EnHexa() + "</EMPREINTENUMERIQUE>";
+             (AEmpreinte.empty() ? Principal.Empreinte(Compte).EnHexa() : AEmpreinte) + "</EMPREINTENUMERIQUE>";
     }
     Ecrire(FRacine + "/XDG_DATA_HOME/Kovalin/MIRELTO/ZORORO/FR/config.xcfg",
            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ROOT>\n"
@@ -202,6 +218,7 @@ protected:
   TServeurPrincipalSimule Principal{Simulateur};
   ProcessusLances Lances;
   std::vector<std::unique_ptr<TConsoleEssai>> Consoles;
+  std::uint32_t Compte = 0;
 };
 }  // namespace
 
@@ -567,4 +584,178 @@ TEST_F(ConsoleAdministration, ErreursRapporteesEtArretRefuseAvecUnClientConnecte
   };
   EXPECT_TRUE(trace("EExceptionRendueSerialisable - Passerelle refusée par le serveur principal simulé - ")) << ::testing::PrintToString(traces);
   EXPECT_TRUE(trace("Exception - Exception de test du rapport d'erreur (MenuKovalin) - ")) << ::testing::PrintToString(traces);
+}
+
+namespace
+{
+// Whether a file under ARacine holds ATexte.
+bool FichierContient(const std::string& ARacine, const std::string& ATexte)
+{
+  std::error_code e;
+  for (const auto& f : std::filesystem::recursive_directory_iterator(ARacine, e))
+    if (f.is_regular_file())
+    {
+      std::ifstream entree(f.path(), std::ios::binary);
+      const std::string contenu((std::istreambuf_iterator<char>(entree)), std::istreambuf_iterator<char>());
+      if (contenu.find(ATexte) != std::string::npos) return true;
+    }
+  return false;
+}
+}  // namespace
+
+// The relay's own login to the main server, refused: a console of the machine hears it as
+// a server message. A wrong fingerprint (the main server finds the password wrong) drops
+// the link and the relay no longer wants it; a refused connection keeps both, so the relay
+// logs in once the main server lets it; an empty opaque block is no answer at all: no
+// message, only the journal's line, and the link stays.
+TEST_F(ConsoleAdministration, ConnexionRefuseeDuRelaisEntendueParLaConsole)
+{
+  const std::string identification =
+      "Votre identifiant ou votre mot de passe est incorrect.\r\nPour information, la saisie du mot de passe doit respecter "
+      "les minuscules et majuscules.|Accès à la base impossible !|texte";
+  const std::string blocVide = "Vous n'êtes temporairement plus autorisé à vous authentifier, veuillez réessayer plus tard.";
+  struct
+  {
+    const char* Nom;
+    bool EmpreinteFausse;
+    bool BlocVide;
+    TypeResultatReponseLogin Resultat;
+    std::string Recu;  // empty: none
+    bool LienCoupe;
+  } const cas[] = {
+      {"empreinte fausse", true, false, RRL_LoginOk, identification, true},
+      {"connexion refusee", false, false, RRL_ConnexionRefusee, "Vous n'avez pas l'autorisation de vous connecter dans ce mode !||texte",
+       false},
+      {"bloc vide", false, true, RRL_LoginOk, "", false},
+  };
+  ASSERT_TRUE(Simulateur.Demarrer());
+  for (const auto& c : cas)
+  {
+    SCOPED_TRACE(c.Nom);
+    Principal.DefinirResultatLogin(c.Resultat);
+    Principal.DefinirRefusInitialisation(c.BlocVide);
+    Principal.RetenirLogin(true);
+    const int liens = Principal.NbLiensTermines(), retenus = Principal.NbLoginsRetenus();
+    const int initialisations = Principal.NbInitialisations(), logins = Principal.NbLogins();
+    EcrireConfiguration(PortLibre(SOCK_STREAM), true,
+                        c.EmpreinteFausse ? TypeMotDePasseChiffre::Create(std::string(64, 'A')).EnHexa() : std::string());
+    SocketNotification gestionnaire(Chemin("notify.sock"));
+    Processus relais = Lancer();
+    ASSERT_NE(gestionnaire.RecevoirJusqua("READY=1"), "");
+    // The console listens before the main server answers the relay.
+    ASSERT_TRUE(AttendreQue([&] { return !Tube().empty() && Principal.NbLoginsRetenus() > retenus; }));
+    TConsoleEssai& console = Console(TConsoleEssai::SurTube(Attente.get(), Tube(), Identite("poste1").get()));
+    auto ecoute = NouveauRef<TEcouteMessages>();
+    console.Notifications().InvocateurDe<INotificationMessagesServeur>().Abonner(
+        static_cast<INotificationMessagesServeur*>(ecoute.get()), false);
+    Principal.RetenirLogin(false);
+    ASSERT_TRUE(AttendreQue([&] { return Principal.NbInitialisations() > initialisations; }));
+    if (c.Recu.empty())
+    {
+      ASSERT_TRUE(AttendreQue([&] { return FichierContient(FRacine, blocVide); })) << "the refusal is not in the journal";
+      EXPECT_FALSE(console.Attendre([&] { return !ecoute->Recus.empty(); }, 1000));
+    }
+    else
+    {
+      ASSERT_TRUE(AttendreQue([&] { return !ecoute->Recus.empty(); }));
+      EXPECT_EQ(ecoute->Recus.front(), c.Recu);
+    }
+    if (c.LienCoupe)
+    {
+      EXPECT_TRUE(AttendreQue([&] { return Principal.NbLiensTermines() > liens; })) << "the link stayed";
+      // No longer wanted: no new dialogue.
+      EXPECT_FALSE(console.Attendre([&] { return Principal.NbInitialisations() > initialisations + 1; }, 1500));
+    }
+    else
+      EXPECT_FALSE(console.Attendre([&] { return Principal.NbLiensTermines() > liens; }, 1500)) << "the link was dropped";
+    if (c.Resultat == RRL_ConnexionRefusee)
+    {
+      // Still wanted: let in, the relay logs in on the same link.
+      Principal.DefinirResultatLogin(RRL_LoginOk);
+      EXPECT_TRUE(AttendreQue([&] { return Principal.NbLogins() > logins; })) << "the relay gave up its login";
+      EXPECT_EQ(Principal.NbLiensTermines(), liens);
+    }
+    EXPECT_EQ(logins + (c.Resultat == RRL_ConnexionRefusee ? 1 : 0), Principal.NbLogins());
+    Consoles.clear();
+    ASSERT_EQ(::kill(relais.Pid, SIGTERM), 0);
+    EXPECT_EQ(ProcessusLances::Attendre(relais), 0);
+    ASSERT_TRUE(Simulateur.AttendreQue([&] { return !Simulateur.LienOuvert(); }, DELAI_MS));
+    Lances.Tuer();
+    std::filesystem::remove(Chemin("notify.sock"));
+  }
+}
+
+// The base the main server publishes, as the relay loads it: its data server, its groups
+// and its users are there, so the relay asks for no second data server nor initial user,
+// and completes the one row missing, the initial user's membership of the administration
+// group on that server, through the main server's assignments service.
+TEST_F(ConsoleAdministration, LaBaseChargeeTientLesServeursEtUtilisateursDuServeurPrincipal)
+{
+  std::uint32_t serveur = 0, superviseur = 0;
+  Principal.AvecBase([&](TServeurBaseUtilisateursSimule& B) {
+    B.Creer("MonoServeur", false, serveur);
+    B.Creer("", "Superviseur", "", TypeLoginChiffre::Create("SPR"),
+            {FU_UtilisateurBase, FU_AdministrateurReseau, FU_AdminBasePotentiel, FU_SuperAdministrateur, FU_SPRHistorique},
+            superviseur);
+  });
+  Principal.PublierBase(Chemin("serveur-principal"));
+  ASSERT_TRUE(Simulateur.Demarrer());
+  EcrireConfiguration(PortLibre(SOCK_STREAM), true);
+  SocketNotification gestionnaire(Chemin("notify.sock"));
+  Processus relais = Lancer();
+  ASSERT_NE(gestionnaire.RecevoirJusqua("READY=1"), "");
+  std::uint32_t affectation = 0;
+  const auto affecte = [&] {
+    Principal.AvecBase(
+        [&](TServeurBaseUtilisateursSimule& B) { affectation = B.Base().Affectations()->NumeroAffectation(superviseur, serveur); });
+    return affectation != 0;
+  };
+  EXPECT_TRUE(AttendreQue(affecte)) << "flux " << Principal.NbFluxFabriques();
+  Principal.AvecBase([&](TServeurBaseUtilisateursSimule& B) {
+    EXPECT_EQ(B.Base().ServeursDonnees()->NombreArticles(), 1);
+    int initiaux = 0;
+    for (std::uint32_t n : B.Base().Utilisateurs()->ListeNumeros())
+    {
+      TypeUtilisateur u;
+      B.Base().Utilisateurs()->Lire(n, u);
+      initiaux += u.FonctionsUtilisateur.Contient(FU_SPRHistorique) ? 1 : 0;
+    }
+    EXPECT_EQ(initiaux, 1);
+    TypeAffectationUtilisateur a;
+    ASSERT_TRUE(B.Base().Affectations()->Lire(affectation, a));
+    TypeGroupeUtilisateurs g;
+    ASSERT_TRUE(B.Base().Groupes()->Lire(a.NumeroGroupeUtilisateurs, g));
+    EXPECT_EQ(g.Autorisations, GA_Admin);
+  });
+  ASSERT_EQ(::kill(relais.Pid, SIGTERM), 0);
+  EXPECT_EQ(ProcessusLances::Attendre(relais), 0);
+}
+
+// A main server whose base lacks the rows every base holds: once it has read the base, the
+// relay asks the main server's services for its data server and its initial user.
+TEST_F(ConsoleAdministration, ArticlesInitiauxDemandesAuServeurPrincipal)
+{
+  Principal.PublierBase(Chemin("serveur-principal"));
+  ASSERT_TRUE(Simulateur.Demarrer());
+  EcrireConfiguration(PortLibre(SOCK_STREAM), true);
+  SocketNotification gestionnaire(Chemin("notify.sock"));
+  Processus relais = Lancer();
+  ASSERT_NE(gestionnaire.RecevoirJusqua("READY=1"), "");
+  std::uint32_t serveur = 0, superviseur = 0;
+  const auto lire = [&] {
+    Principal.AvecBase([&](TServeurBaseUtilisateursSimule& B) {
+      serveur = B.Base().ServeursDonnees()->ChercherParNomSysteme("MonoServeur");
+      superviseur = B.Base().Utilisateurs()->PremierUtilisateurAvecFonction(FU_SPRHistorique);
+    });
+    return serveur != 0 && superviseur != 0;
+  };
+  EXPECT_TRUE(AttendreQue(lire)) << "serveur " << serveur << ", superviseur " << superviseur;
+  Principal.AvecBase([&](TServeurBaseUtilisateursSimule& B) {
+    TypeUtilisateur u;
+    ASSERT_TRUE(B.Base().Utilisateurs()->Lire(superviseur, u));
+    EXPECT_EQ(u.Nom, "Superviseur");
+    EXPECT_EQ(B.Base().Utilisateurs()->NumeroDepuisLoginEnClair("SPR"), superviseur);
+  });
+  ASSERT_EQ(::kill(relais.Pid, SIGTERM), 0);
+  EXPECT_EQ(ProcessusLances::Attendre(relais), 0);
 }

@@ -127,6 +127,12 @@ protected:
     TGestionAdministrationADistance::DeclarerServices(AListe);
     CreerServiceInvocable<TServiceLoginEssai>(&AListe, Collaborateurs().GestionSessions.get(), this);
   }
+  // As the relay's manager: its consoles hear the server messages.
+  void DeclarerProxiesNotification(TInterlocuteurServiceCommunication* AInterlocuteur, IInvocateurService* AInvocateur) override
+  {
+    TGestionAdministrationADistance::DeclarerProxiesNotification(AInterlocuteur, AInvocateur);
+    ::DeclarerProxiesNotification<TImplNotifieurCSMessagesServeur>(AInterlocuteur->GetGestionnaireCS(), AInvocateur);
+  }
 };
 
 class CanalAdministration : public EnvironnementIsole
@@ -183,6 +189,7 @@ protected:
     Ecrire(c.CheminExecutable, "#!/bin/sh\n");
     c.ArreterApplication = [this] { ++Arrets; };
     c.ClientSvcMaj = ClientSvcMaj;
+    c.MessagesServeur = MessagesServeur;
     Gestion = TGestionAdministrationADistance::Creer<TGestionAvecLoginEssai>(std::move(c));
   }
   // The predicate runs once per pass: a probe may consume what it checks (socat serves one
@@ -223,6 +230,7 @@ protected:
   TRef<TGestionAdministrationADistance> Gestion;
   TRef<IGestionBaseUtilisateurs> BaseUtilisateurs;  // none unless a test sets one
   TRef<IClientSvcMaj> ClientSvcMaj;                  // none unless a test sets one
+  TRef<IInvocateurMultiple> MessagesServeur;         // none unless a test sets one
   std::vector<std::unique_ptr<TConsoleEssai>> Consoles;
   int Arrets = 0;
   std::string DossierListe = "liste";
@@ -746,4 +754,56 @@ TEST_F(CanalAdministration, ConfigurationDesMisesAJourSousLeDroitEtEvenementsAux
   Gestion->Liberer();
   EXPECT_TRUE(client->Abonnes.empty()) << "the manager leaves the update client when released";
   Gestion = nullptr;
+}
+
+namespace
+{
+class TEcouteMessages : public TObjetInterfacable, public virtual INotificationMessagesServeur
+{
+public:
+  KV_INTERFACES(INotificationMessagesServeur)
+  using Heritee = TObjetInterfacable;
+  TEcouteMessages() : TObjetInterfacable(true) {}
+  void SurAjoutMessage(const std::string& AMessage, const std::string& ATitre, bool AFormatHTML) override
+  {
+    Recus.push_back(AMessage + "|" + ATitre + (AFormatHTML ? "|html" : "|texte"));
+  }
+  std::vector<std::string> Recus;
+};
+}  // namespace
+
+// A server message reaches every console, on the local socket and over TCP, logged in or
+// not; released, the manager no longer hears the messages.
+TEST_F(CanalAdministration, MessagesServeurAuxConsolesDuTubeEtDeTcp)
+{
+  MessagesServeur = CreerInvocateurMultiple(DescriptionService(TypeInfo<INotificationMessagesServeur>()).get(), geiAbandonner);
+  Construire();
+  ASSERT_EQ(MessagesServeur->NombreAbonnes(), 1);
+  Gestion->Demarrer(2);
+  const std::uint16_t port = PortLibre(SOCK_STREAM);
+  Gestion->SetListeIPAutorisees({TypeAdresseIP("127.0.0.1")});
+  Gestion->SetParametresTCP(true, "127.0.0.1", port);
+  TConsoleEssai& locale = ConsoleLocale();
+  TConsoleEssai& distante = Garder(TConsoleEssai::SurTcp(Attente.get(), "127.0.0.1", port));
+  ASSERT_TRUE(locale.Image() && distante.Image());
+  auto ecouteLocale = NouveauRef<TEcouteMessages>();
+  auto ecouteDistante = NouveauRef<TEcouteMessages>();
+  locale.Notifications().InvocateurDe<INotificationMessagesServeur>().Abonner(
+      static_cast<INotificationMessagesServeur*>(ecouteLocale.get()), false);
+  distante.Notifications().InvocateurDe<INotificationMessagesServeur>().Abonner(
+      static_cast<INotificationMessagesServeur*>(ecouteDistante.get()), false);
+  Supports<INotificationMessagesServeur>(MessagesServeur->GetDeclencheur())->SurAjoutMessage("Lien refusé", "Titre", true);
+  EXPECT_TRUE(Attendre([&] { return !ecouteLocale->Recus.empty() && !ecouteDistante->Recus.empty(); }));
+  EXPECT_EQ(ecouteLocale->Recus, std::vector<std::string>{"Lien refusé|Titre|html"});
+  EXPECT_EQ(ecouteDistante->Recus, std::vector<std::string>{"Lien refusé|Titre|html"});
+  locale.Notifications().InvocateurDe<INotificationMessagesServeur>().Desabonner(
+      static_cast<INotificationMessagesServeur*>(ecouteLocale.get()));
+  distante.Notifications().InvocateurDe<INotificationMessagesServeur>().Desabonner(
+      static_cast<INotificationMessagesServeur*>(ecouteDistante.get()));
+  Consoles.clear();
+  Gestion->Liberer();
+  EXPECT_EQ(MessagesServeur->NombreAbonnes(), 0);
+  Gestion = nullptr;
+  // Nobody left to hear: nothing happens.
+  Supports<INotificationMessagesServeur>(MessagesServeur->GetDeclencheur())->SurAjoutMessage("Après", "", false);
 }
