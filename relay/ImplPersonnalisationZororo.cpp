@@ -297,9 +297,11 @@ std::int32_t TPersonnalisationZororo::ExecuterLogue()
   FDebutAttenteServeur = FProchainEssaiServeur = 0;
   FAttenteJournalisee = false;
   // The previous declaration's callback goes: its tokens and sessions with it. Reports
-  // come from the main server's own endpoint, of which this one may be an image.
+  // come from the main server's own endpoint, of which this one may be an image. The
+  // programs' sessions are watched on the client-facing peer: the programs are images
+  // there, so a program leaving is heard there (on the server-facing peer it is not).
   OublierPasserelle();
-  FPasserelle = NouveauRef<TCallbackPasserelleLogin>(FManagerLogin.get(), FInterlocuteurServeur.get(), FJetons.get(), FSessions.get(),
+  FPasserelle = NouveauRef<TCallbackPasserelleLogin>(FManagerLogin.get(), FInterlocuteurClients.get(), FJetons.get(), FSessions.get(),
                                                      serveur->GetIdInterlocuteurOrig(), FNotifieurSessions.get());
   service->SignalerNouvellePasserelleLogin(FInterlocuteurClients->GetIdentifiant(), TRef<ICallbackPasserelleLogin>(FPasserelle.get()));
   infos->SetConnexionVoulue(true);

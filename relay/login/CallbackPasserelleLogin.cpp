@@ -155,7 +155,9 @@ void TCallbackPasserelleLogin::SignalerClientDelogue(const TGUID& AIdInterlocute
   FManager->GetGestionnaireInvocateurs().GetInvocateur<TEvenementAnnulationLoginServeur>().Invoquer(session, AIdInterlocuteurLogin);
   for (const TGUID& id : ASessionsAFermer)
   {
-    FSessions->FermerSessionClient(id, nullptr);
+    // With the peer, the session's watch ends too: without it each logout report would
+    // leave one watched identifier behind for the relay's whole life.
+    FSessions->FermerSessionClient(id, FInterlocuteur.get());
     OublierJeton(id);
   }
 }

@@ -31,9 +31,10 @@ class TCallbackPasserelleLogin : public TObjetInterfacable,
 {
   KV_CLASSE(TCallbackPasserelleLogin, TObjetInterfacable)
   KV_INTERFACES(ICallbackPasserelleLogin, ICallbackServiceAsynchrone)
-  // AInterlocuteur: the link's peer, where the main server's calls arrive; only calls
-  // whose source is AIdServeurPrincipal are acted on. ANotifieurSessions (may be nil):
-  // where the sessions manager tells of closed sessions.
+  // AInterlocuteur: the peer on which the relayed programs are images; their sessions are
+  // watched there, so that a program leaving closes them. Only calls whose source is
+  // AIdServeurPrincipal are acted on. ANotifieurSessions (may be nil): where the sessions
+  // manager tells of closed sessions.
   TCallbackPasserelleLogin(IManagerGestionnairesLoginClient* AManager, IInterlocuteur* AInterlocuteur,
                            IGestionJetonsLogin* AJetons, IGestionSessionsUtilisateurs* ASessions, const TGUID& AIdServeurPrincipal,
                            INotifieurChangementSession* ANotifieurSessions);

@@ -759,3 +759,55 @@ TEST_F(ConsoleAdministration, ArticlesInitiauxDemandesAuServeurPrincipal)
   ASSERT_EQ(::kill(relais.Pid, SIGTERM), 0);
   EXPECT_EQ(ProcessusLances::Attendre(relais), 0);
 }
+
+// A program behind the relay whose login the main server granted counts as a connected
+// user: the console's stop of the client port, asked to check for users, is refused with
+// that count; once the program has left, the same stop goes through.
+TEST_F(ConsoleAdministration, UnProgrammeLogueRetientLArretJusquASonDepart)
+{
+  const std::uint32_t durand = Principal.AjouterCompte("Durand", "durand", "mot de passe");
+  Principal.PublierBase(Chemin("serveur-principal"));
+  ASSERT_TRUE(Simulateur.Demarrer());
+  const std::uint16_t portClients = PortLibre(SOCK_STREAM);
+  EcrireConfiguration(portClients, true);
+  SocketNotification gestionnaire(Chemin("notify.sock"));
+  Processus relais = Lancer();
+  ASSERT_NE(gestionnaire.RecevoirJusqua("READY=1"), "");
+  ASSERT_TRUE(AttendreQue([&] { return Principal.PasserelleDeclaree() && Accepte(portClients) && !Tube().empty(); }));
+  TConsoleEssai& locale = Console(TConsoleEssai::SurTube(Attente.get(), Tube(), Identite("poste1").get()));
+  const TResultatLoginConsole login = LoguerConsoleSansMotDePasse(locale);
+  ASSERT_TRUE(login.Reussi) << login.Message;
+
+  // The program knows the relay's endpoint under an image: its identifier on the relay.
+  TSimulateurClient programme;
+  programme.FIdInterlocuteur = TKVFactoryGUID::NouveauGUID();
+  programme.FImageRelais = true;
+  programme.FIdImageRelais = TKVFactoryGUID::NouveauGUID();
+  const auto dans = [](const std::vector<TGUID>& AListe, const TGUID& AId) {
+    return std::find(AListe.begin(), AListe.end(), AId) != AListe.end();
+  };
+  ASSERT_TRUE(AttendreQue([&] { return programme.Connecter("127.0.0.1", portClients); }));
+  ASSERT_TRUE(AttendreQue([&] { return dans(Simulateur.DeclaresRecus(), programme.FIdInterlocuteur); }));
+  TLoginRelayeSimule rapport;
+  rapport.IdInterlocuteur = programme.FIdImageRelais;
+  rapport.IdentUtilisateur = durand;
+  rapport.Jeton = TKVFactoryGUID::NouveauGUID();
+  ASSERT_TRUE(Principal.SignalerLoginClient(rapport));
+
+  TRef<IServiceASPublicationZororo> publication = locale.Service<IServiceASPublicationZororo>();
+  ASSERT_TRUE(publication);
+  TypeContexteDesactivation verifier;
+  verifier.VerifierClients = true;
+  ASSERT_TRUE(AttendreQue([&] { return Fichier("EvenementsTCP.log").find("Login de l'utilisateur Durand") != std::string::npos; }));
+  const std::string refus = Message([&] { publication->ArreterMiseEnService(verifier); });
+  EXPECT_NE(refus.find("Un utilisateur est connecté."), std::string::npos) << refus;
+  EXPECT_TRUE(Accepte(portClients));
+
+  programme.Fermer();
+  ASSERT_TRUE(AttendreQue([&] { return dans(Simulateur.RetraitsRecus(), programme.FIdInterlocuteur); }));
+  EXPECT_EQ(Message([&] { publication->ArreterMiseEnService(verifier); }), "(rien)");
+  EXPECT_TRUE(AttendreQue([&] { return !Accepte(portClients); }));
+
+  locale.Service<IServiceAdministrationApplicatifServeur>()->StopperApplication();
+  EXPECT_EQ(ProcessusLances::Attendre(relais), 0);
+}

@@ -4,7 +4,9 @@
 #include <signal.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -240,4 +242,127 @@ TEST_F(LoginServeurPrincipal, LoginDUnProgrammeRelaye)
   intrus.EnvoyerMessage(*rejoue);
   EXPECT_FALSE(simulateur.AttendreQue([&] { return logins() > 2; }, 1000)) << trace();
   Arreter(relais, gestionnaire);
+}
+
+namespace
+{
+// A main server publishing its base (the user "Durand" in it), the relay logged in to it
+// and declared as its gateway; programs connect to the relay's client port.
+class ProgrammesRelayes : public LoginServeurPrincipal
+{
+protected:
+  void SetUp() override
+  {
+    LoginServeurPrincipal::SetUp();
+    FSimulateur.Arreter();
+    const std::uint32_t compte = FPrincipal.AjouterCompte("Relais", "relais.zororo", "secret du relais");
+    FDurand = FPrincipal.AjouterCompte("Durand", "durand", "mot de passe");
+    FPrincipal.PublierBase(Chemin("serveur-principal"));
+    ASSERT_TRUE(FAvecBase.Demarrer());
+    EcrireConfiguration(FPrincipal.Empreinte(compte).EnHexa(), FAvecBase.Port());
+    FGestionnaire = std::make_unique<SocketNotification>(Chemin("notify.sock"));
+    FRelais = Lancer();
+    ASSERT_NE(FGestionnaire->RecevoirJusqua("READY=1"), "");
+    ASSERT_TRUE(
+        FAvecBase.AttendreQue([&] { return FPrincipal.PasserelleDeclaree() && FPrincipal.NbFluxFabriques() > 0; }, DELAI_MS));
+  }
+
+  static bool Contient(const std::vector<TGUID>& AListe, const TGUID& AId)
+  {
+    return std::find(AListe.begin(), AListe.end(), AId) != AListe.end();
+  }
+
+  // A program connected, once the relay has declared it to the main server. It knows the
+  // relay's endpoint under an image of its own: the program's identifier on the relay.
+  std::unique_ptr<TSimulateurClient> Connecter()
+  {
+    auto p = std::make_unique<TSimulateurClient>();
+    p->FIdInterlocuteur = TKVFactoryGUID::NouveauGUID();
+    p->FImageRelais = true;
+    p->FIdImageRelais = TKVFactoryGUID::NouveauGUID();
+    const TGUID id = p->FIdInterlocuteur;
+    if (!p->AttendreQue([&] { return p->Connecter("127.0.0.1", FPortTcp); }, DELAI_MS)) return nullptr;
+    if (!FAvecBase.AttendreQue([&] { return Contient(FAvecBase.DeclaresRecus(), id); }, DELAI_MS)) return nullptr;
+    return p;
+  }
+
+  // The program leaves; true once the relay has withdrawn it from the main server.
+  bool Partir(std::unique_ptr<TSimulateurClient> AProgramme)
+  {
+    const TGUID id = AProgramme->FIdInterlocuteur;
+    AProgramme->Fermer();
+    AProgramme.reset();
+    return FAvecBase.AttendreQue([&] { return Contient(FAvecBase.RetraitsRecus(), id); }, DELAI_MS);
+  }
+
+  // Durand's login through the program AId, granted under AJeton.
+  bool Loguer(const TGUID& AId, const TGUID& AJeton)
+  {
+    TLoginRelayeSimule login;
+    login.IdInterlocuteur = AId;
+    login.IdentUtilisateur = FDurand;
+    login.Jeton = AJeton;
+    login.StatutObtenu = AutoriseModif;
+    return FPrincipal.SignalerLoginClient(login);
+  }
+
+  std::size_t Logins() { return Compter(Fichier("EvenementsTCP.log"), "[03-00]Login de l'utilisateur Durand"); }
+  std::size_t Delogins(const std::string& ANom)
+  {
+    return Compter(Fichier("EvenementsTCP.log"), "[04-00]Delogin de l'utilisateur \"" + ANom + "\"");
+  }
+
+  TSimulateurServeurPrincipal FAvecBase;
+  TServeurPrincipalSimule FPrincipal{FAvecBase};
+  std::uint32_t FDurand = 0;
+  std::unique_ptr<SocketNotification> FGestionnaire;
+  Processus FRelais;
+};
+}  // namespace
+
+// A program leaving the relay takes its session along: the main server's later logout
+// report for it no longer finds its user.
+TEST_F(ProgrammesRelayes, UnProgrammeQuiPartFermeSaSession)
+{
+  std::unique_ptr<TSimulateurClient> programme = Connecter();
+  ASSERT_TRUE(programme);
+  const TGUID id = programme->FIdImageRelais, jeton = TKVFactoryGUID::NouveauGUID();
+  ASSERT_TRUE(Loguer(id, jeton));
+  ASSERT_TRUE(FAvecBase.AttendreQue([&] { return Logins() == 1; }, DELAI_MS)) << Fichier("EvenementsTCP.log");
+  ASSERT_TRUE(Partir(std::move(programme)));
+  ASSERT_TRUE(FPrincipal.SignalerClientDelogue(id, {jeton}));
+  ASSERT_TRUE(FAvecBase.AttendreQue([&] { return Delogins("???") + Delogins("Durand") == 1; }, DELAI_MS))
+      << Fichier("EvenementsTCP.log");
+  EXPECT_EQ(Delogins("Durand"), 0u) << "the session outlived its program";
+  Arreter(FRelais, *FGestionnaire);
+}
+
+// A thousand logins and departures: programs come five at a time, each logs in ten times,
+// then they leave. Every session went with its program: none is found afterwards.
+TEST_F(ProgrammesRelayes, MilleLoginsEtDepartsNeLaissentAucuneSession)
+{
+  constexpr int cTours = 20, cProgrammes = 5, cLogins = 10;
+  std::vector<TGUID> jetons;
+  for (int t = 0; t < cTours; ++t)
+  {
+    std::vector<std::unique_ptr<TSimulateurClient>> programmes;
+    for (int p = 0; p < cProgrammes; ++p)
+    {
+      programmes.push_back(Connecter());
+      ASSERT_TRUE(programmes.back()) << "tour " << t;
+      for (int l = 0; l < cLogins; ++l)
+      {
+        jetons.push_back(TKVFactoryGUID::NouveauGUID());
+        ASSERT_TRUE(Loguer(programmes.back()->FIdImageRelais, jetons.back()));
+      }
+    }
+    ASSERT_TRUE(FAvecBase.AttendreQue([&] { return Logins() == jetons.size(); }, DELAI_MS)) << "tour " << t;
+    for (auto& p : programmes) ASSERT_TRUE(Partir(std::move(p))) << "tour " << t;
+  }
+  ASSERT_EQ(jetons.size(), 1000u);
+  // A logout report for each login (no program: it only names the connection in the trace).
+  for (const TGUID& j : jetons) ASSERT_TRUE(FPrincipal.SignalerClientDelogue(TGUID{}, {j}));
+  ASSERT_TRUE(FAvecBase.AttendreQue([&] { return Delogins("???") + Delogins("Durand") == jetons.size(); }, 4 * DELAI_MS));
+  EXPECT_EQ(Delogins("Durand"), 0u);
+  Arreter(FRelais, *FGestionnaire);
 }

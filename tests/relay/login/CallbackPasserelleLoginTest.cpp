@@ -102,6 +102,11 @@ struct Passerelle : ::testing::Test
                                   false, 0, 42, PL_Kovalin, ML_ModeEnseignant, AJeton, ARelogin);
   }
   ICallbackPasserelleLogin* DuServeur() { return ServiceM->Callback.get(); }
+  // What L tells its subscribers when a program's endpoint behind it goes away.
+  void Depart(const TGUID& AProgramme)
+  {
+    L->GetAbonnes().PourChacun([&](IAbonneInterlocuteur& A) { A.SurSuppressionIdentifiantImage(AProgramme); });
+  }
   std::size_t NbClients() { return Sessions.Gestion->GetSessions(GenresSession({gsClientExecutable})).size(); }
 
   TSessions Sessions;
@@ -186,18 +191,39 @@ TEST_F(Passerelle, LaSessionFermeeAutrementEmporteSonJeton)
   EXPECT_EQ(Callback->NombreJetons(), 0u);
 }
 
+// The peer reports the program's endpoint gone: the disconnection watch closes its
+// sessions and drops its tokens.
+TEST_F(Passerelle, LeDepartSignaleParLePairFermeSessionEtJeton)
+{
+  const std::size_t abonnes = L->GetAbonnes().Nombre();
+  Login(DuServeur(), cJeton, AutoriseModif);
+  Login(DuServeur(), Guid(0x11), AutoriseConsult);
+  EXPECT_GT(L->GetAbonnes().Nombre(), abonnes) << "the program's sessions are watched on the peer";
+  Depart(cProgramme);
+  EXPECT_FALSE(Jetons->JetonExiste(cJeton));
+  EXPECT_FALSE(Jetons->JetonExiste(Guid(0x11)));
+  EXPECT_EQ(NbClients(), 0u);
+  EXPECT_EQ(Callback->NombreJetons(), 0u);
+  EXPECT_EQ(L->GetAbonnes().Nombre(), abonnes) << "the watch ends with the sessions";
+}
+
 TEST_F(Passerelle, MilleLoginsEtDepartsLaissentLaTableVide)
 {
+  const std::size_t abonnes = L->GetAbonnes().Nombre();
   for (std::uint32_t i = 1; i <= 1000; ++i)
   {
     const TGUID programme = Guid(0x10000 + i), jeton = Guid(0x20000 + i);
     Login(DuServeur(), jeton, AutoriseConsult, false, programme);
-    if (i % 2)
+    if (i % 3 == 1)
       DuServeur()->SignalerClientDelogue(programme, {jeton});
-    else
+    else if (i % 3 == 2)
       Sessions.Gestion->FermerSessionsInterlocuteur(programme, L.get(), {});
+    else
+      Depart(programme);
   }
   EXPECT_TRUE(Jetons->ListeInterlocuteursLogues().empty());
+  // Nothing watched is left behind either, whichever way each session ended.
+  EXPECT_EQ(L->GetAbonnes().Nombre(), abonnes);
   EXPECT_EQ(NbClients(), 0u);
 }
 
