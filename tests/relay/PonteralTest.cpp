@@ -83,7 +83,9 @@ bool RefusA(const TSimulateurClient& AClient, std::int32_t AEchange)
   return false;
 }
 
-// One datagram to 127.0.0.1:APort and the answer, if one comes within 2 s.
+// A datagram to 127.0.0.1:APort and the answer, asked again every half second until one
+// comes or DELAI_MS passes: the announce starts just after the programs' port opens, and a
+// datagram sent before is lost.
 std::optional<std::vector<std::uint8_t>> DemanderUdp(std::uint16_t APort)
 {
   const int s = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
@@ -93,10 +95,12 @@ std::optional<std::vector<std::uint8_t>> DemanderUdp(std::uint16_t APort)
   a.sin_port = htons(APort);
   std::optional<std::vector<std::uint8_t>> r;
   const char requete[] = "Qui est la ?";
-  if (::sendto(s, requete, sizeof requete, 0, reinterpret_cast<sockaddr*>(&a), sizeof a) == sizeof requete)
+  const auto fin = std::chrono::steady_clock::now() + std::chrono::milliseconds(DELAI_MS);
+  while (!r && std::chrono::steady_clock::now() < fin)
   {
+    if (::sendto(s, requete, sizeof requete, 0, reinterpret_cast<sockaddr*>(&a), sizeof a) != sizeof requete) break;
     pollfd p{s, POLLIN, 0};
-    if (::poll(&p, 1, 2000) == 1)
+    if (::poll(&p, 1, 500) == 1)
     {
       std::vector<std::uint8_t> tampon(65536);
       const ssize_t n = ::recv(s, tampon.data(), tampon.size(), 0);
