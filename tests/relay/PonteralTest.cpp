@@ -49,6 +49,7 @@
 #include "tests/framework/application/EnvironnementIsole.h"
 #include "tests/framework/application/ProcessusLance.h"
 #include "tests/framework/application/SocketNotification.h"
+#include "tests/relay/remoteadmin/EcouteDeclarationEssai.h"
 #include "tools/LiaisonSimulee.h"
 #include "tools/NoticesDeconnexionSimulees.h"
 #include "tools/RefusServiceProxiesSimule.h"
@@ -778,47 +779,6 @@ TEST_F(Ponteral, ParametresDeSecuriteQuiEmpechentLeDemarrage)
   EXPECT_NE(Attendre(second, &erreur), 0);
   EXPECT_NE(Lire(fichier).find(ancien), std::string::npos);
 }
-
-namespace
-{
-// A console of the machine listening for starts on its announce pipe.
-class TServiceSignalerEssai : public TServiceInvocable, public virtual IServiceSignalerServeurAdministrable
-{
-public:
-  KV_INTERFACES(IServiceSignalerServeurAdministrable)
-  using Heritee = TServiceInvocable;
-  using TServiceInvocable::TServiceInvocable;
-  void DefinirProxies() override
-  {
-    RecenserInterface<IServiceSignalerServeurAdministrable>()
-        ->TrouverMethode("SignalerDemarrageServeur")
-        ->SetAutorisationsSpeciales(AUT_ChiffrementParDefaut);
-  }
-  void SignalerDemarrageServeur() override { ++Appels; }
-  int Appels = 0;
-};
-
-struct TEcouteDeclaration
-{
-  TEcouteDeclaration(IAttente* AAttente, const std::string& ATube)
-  {
-    auto point = NouveauRef<TPointDAttacheServeurTubesNommes>(ATube, 0x40080003u, 0u, 255u, 65536u, 65536u, 50u, "");
-    Connecteur = NouveauRef<TConnecteurServiceCommunication>(point.get(), AAttente, nullptr, 14);
-    Pair = NouveauRef<TInterlocuteurServiceCommunication>(0x1000, Connecteur.get(), nullptr, true, TKVFactoryGUID::NouveauGUID());
-    Service = CreerServiceInvocable<TServiceSignalerEssai>(&Pair->GetListeProxies());
-    Pair->Connecter(true);
-  }
-  ~TEcouteDeclaration()
-  {
-    Pair->GetListeProxies().Vider();
-    Pair->SetRoutable(false);
-  }
-  TRef<TConnecteurServiceCommunication> Connecteur;
-  TRef<TInterlocuteurServiceCommunication> Pair;
-  TRef<TServiceSignalerEssai> Service;
-};
-
-}  // namespace
 
 // The relay records itself in the machine's list, tells the consoles listening on the
 // machine, logs the connections of its local socket, and a TCP port already taken is

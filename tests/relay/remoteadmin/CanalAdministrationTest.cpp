@@ -35,6 +35,7 @@
 #include "relay/users/InstanciateurBaseUTI.h"
 #include "relay/users/ParametresSaisieMotsDePasse.h"
 #include "tests/framework/application/EnvironnementIsole.h"
+#include "tests/relay/remoteadmin/EcouteDeclarationEssai.h"
 #include "tests/relay/remoteadmin/LoginConsoleSimule.h"
 #include "tests/relay/security/Sessions.h"
 #include "tools/LiaisonSimulee.h"
@@ -170,24 +171,6 @@ public:
     Recus.push_back(ANom + "|" + ADescriptif);
   }
   std::vector<std::string> Recus;
-};
-
-// The console's announce listener.
-class TServiceSignalerEssai : public TServiceInvocable, public virtual IServiceSignalerServeurAdministrable
-{
-public:
-  KV_INTERFACES(IServiceSignalerServeurAdministrable)
-  using Heritee = TServiceInvocable;
-  using TServiceInvocable::TServiceInvocable;
-  // No channel key on an announce: the call goes under the default cipher.
-  void DefinirProxies() override
-  {
-    RecenserInterface<IServiceSignalerServeurAdministrable>()
-        ->TrouverMethode("SignalerDemarrageServeur")
-        ->SetAutorisationsSpeciales(AUT_ChiffrementParDefaut);
-  }
-  void SignalerDemarrageServeur() override { ++Appels; }
-  int Appels = 0;
 };
 }  // namespace
 
@@ -388,25 +371,6 @@ TEST_F(CanalAdministration, PortTcpOccupeJournaliseEtTubeServi)
 
 TEST_F(CanalAdministration, InscriptionPuisAnnonceAuxConsoles)
 {
-  struct TEcoute
-  {
-    TEcoute(IAttente* AAttente, const std::string& ATube)
-    {
-      auto point = NouveauRef<TPointDAttacheServeurTubesNommes>(ATube, 0x40080003u, 0u, 255u, 65536u, 65536u, 50u, "");
-      Connecteur = NouveauRef<TConnecteurServiceCommunication>(point.get(), AAttente, nullptr, 14);
-      Pair = NouveauRef<TInterlocuteurServiceCommunication>(0x1000, Connecteur.get(), nullptr, true, TKVFactoryGUID::NouveauGUID());
-      Service = CreerServiceInvocable<TServiceSignalerEssai>(&Pair->GetListeProxies());
-      Pair->Connecter(true);
-    }
-    ~TEcoute()
-    {
-      Pair->GetListeProxies().Vider();
-      Pair->SetRoutable(false);
-    }
-    TRef<TConnecteurServiceCommunication> Connecteur;
-    TRef<TInterlocuteurServiceCommunication> Pair;
-    TRef<TServiceSignalerEssai> Service;
-  };
   // The relay was 0.9 on this machine and is now 1.0; a console of each version listens,
   // or only the new one (the old pipe then has nobody: that announce ends without stopping
   // the other).
@@ -419,9 +383,9 @@ TEST_F(CanalAdministration, InscriptionPuisAnnonceAuxConsoles)
     Gestion->Liberer();
     Gestion = nullptr;
     Construire();
-    TEcoute nouvelle(Attente.get(), Gestion->NomTubeDeclaration(TypeVersion{1, 0, 0, 0}));
-    std::unique_ptr<TEcoute> ancienne;
-    if (ancienneEcoute) ancienne = std::make_unique<TEcoute>(Attente.get(), Gestion->NomTubeDeclaration(TypeVersion{0, 9, 0, 0}));
+    TEcouteDeclaration nouvelle(Attente.get(), Gestion->NomTubeDeclaration(TypeVersion{1, 0, 0, 0}));
+    std::unique_ptr<TEcouteDeclaration> ancienne;
+    if (ancienneEcoute) ancienne = std::make_unique<TEcouteDeclaration>(Attente.get(), Gestion->NomTubeDeclaration(TypeVersion{0, 9, 0, 0}));
 
     Gestion->Demarrer(1 | 4);
     EXPECT_EQ(Gestion->AncienneVersion(), (TypeVersion{0, 9, 0, 0}));
