@@ -1010,7 +1010,7 @@ protected:
     EcrireConfiguration(FPortTcp, FPortUdp, "127.0.0.1", APortServeur);
     FGestionnaire = std::make_unique<SocketNotification>(Chemin("notify.sock"));
     FRelais = Lancer({"-svc"});
-    // A sanitized relay on a busy machine may take longer than one 10 s wait to be ready.
+    // A sanitized relay on a busy machine may take longer than one wait to be ready.
     std::string pret;
     for (int i = 0; i < 3 && pret.empty(); ++i) pret = FGestionnaire->RecevoirJusqua("READY=1");
     ASSERT_NE(pret, "");
