@@ -37,6 +37,7 @@
 #include "tests/framework/application/SocketNotification.h"
 #include "tests/relay/errors/ServeursRapport.h"
 #include "tools/LiaisonSimulee.h"
+#include "tests/relay/login/PosteConsoleEssai.h"
 #include "tools/ConsoleEssai.h"
 #include "tools/EcouteSystemeFichiersEssai.h"
 #include "tools/LoginConsoleEssai.h"
@@ -77,27 +78,6 @@ std::string Message(const std::function<void()>& AAppel)
   }
   return "(rien)";
 }
-
-class TPosteEssai : public ISourceInfoPoste
-{
-public:
-  explicit TPosteEssai(std::string ANom) : FNom(std::move(ANom)) {}
-  std::string NomPoste() override { return FNom; }
-  std::uint32_t IdSession() override { return 1; }
-  std::string Utilisateur() override { return "admin"; }
-  std::string Executable() override { return "/usr/bin/consoral"; }
-  std::string LigneDeCommande() override { return "consoral"; }
-  std::uint32_t IdProcessus() override { return 7; }
-  bool AdresseMac(std::uint8_t (&AOctets)[6]) override
-  {
-    for (std::uint8_t& o : AOctets) o = 0x02;
-    return true;
-  }
-  std::vector<std::string> AdressesIP() override { return {"127.0.0.1"}; }
-
-private:
-  std::string FNom;
-};
 
 class TEcouteLibelles : public TObjetInterfacable, public virtual INotifieurCSAdministrationApplicatifServeur
 {

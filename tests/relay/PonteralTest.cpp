@@ -49,6 +49,7 @@
 #include "tests/framework/application/EnvironnementIsole.h"
 #include "tests/framework/application/ProcessusLance.h"
 #include "tests/framework/application/SocketNotification.h"
+#include "tests/relay/remoteadmin/EcouteDeclarationEssai.h"
 #include "tools/LiaisonSimulee.h"
 #include "tools/NoticesDeconnexionSimulees.h"
 #include "tools/RefusServiceProxiesSimule.h"
@@ -83,7 +84,9 @@ bool RefusA(const TSimulateurClient& AClient, std::int32_t AEchange)
   return false;
 }
 
-// One datagram to 127.0.0.1:APort and the answer, if one comes within 2 s.
+// A datagram to 127.0.0.1:APort and the answer, asked again every half second until one
+// comes or DELAI_MS passes: the announce starts just after the programs' port opens, and a
+// datagram sent before is lost.
 std::optional<std::vector<std::uint8_t>> DemanderUdp(std::uint16_t APort)
 {
   const int s = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
@@ -93,10 +96,12 @@ std::optional<std::vector<std::uint8_t>> DemanderUdp(std::uint16_t APort)
   a.sin_port = htons(APort);
   std::optional<std::vector<std::uint8_t>> r;
   const char requete[] = "Qui est la ?";
-  if (::sendto(s, requete, sizeof requete, 0, reinterpret_cast<sockaddr*>(&a), sizeof a) == sizeof requete)
+  const auto fin = std::chrono::steady_clock::now() + std::chrono::milliseconds(DELAI_MS);
+  while (!r && std::chrono::steady_clock::now() < fin)
   {
+    if (::sendto(s, requete, sizeof requete, 0, reinterpret_cast<sockaddr*>(&a), sizeof a) != sizeof requete) break;
     pollfd p{s, POLLIN, 0};
-    if (::poll(&p, 1, 2000) == 1)
+    if (::poll(&p, 1, 500) == 1)
     {
       std::vector<std::uint8_t> tampon(65536);
       const ssize_t n = ::recv(s, tampon.data(), tampon.size(), 0);
@@ -789,47 +794,6 @@ TEST_F(Ponteral, ParametresDeSecuriteQuiEmpechentLeDemarrage)
   EXPECT_NE(Lire(fichier).find(ancien), std::string::npos);
 }
 
-namespace
-{
-// A console of the machine listening for starts on its announce pipe.
-class TServiceSignalerEssai : public TServiceInvocable, public virtual IServiceSignalerServeurAdministrable
-{
-public:
-  KV_INTERFACES(IServiceSignalerServeurAdministrable)
-  using Heritee = TServiceInvocable;
-  using TServiceInvocable::TServiceInvocable;
-  void DefinirProxies() override
-  {
-    RecenserInterface<IServiceSignalerServeurAdministrable>()
-        ->TrouverMethode("SignalerDemarrageServeur")
-        ->SetAutorisationsSpeciales(AUT_ChiffrementParDefaut);
-  }
-  void SignalerDemarrageServeur() override { ++Appels; }
-  int Appels = 0;
-};
-
-struct TEcouteDeclaration
-{
-  TEcouteDeclaration(IAttente* AAttente, const std::string& ATube)
-  {
-    auto point = NouveauRef<TPointDAttacheServeurTubesNommes>(ATube, 0x40080003u, 0u, 255u, 65536u, 65536u, 50u, "");
-    Connecteur = NouveauRef<TConnecteurServiceCommunication>(point.get(), AAttente, nullptr, 14);
-    Pair = NouveauRef<TInterlocuteurServiceCommunication>(0x1000, Connecteur.get(), nullptr, true, TKVFactoryGUID::NouveauGUID());
-    Service = CreerServiceInvocable<TServiceSignalerEssai>(&Pair->GetListeProxies());
-    Pair->Connecter(true);
-  }
-  ~TEcouteDeclaration()
-  {
-    Pair->GetListeProxies().Vider();
-    Pair->SetRoutable(false);
-  }
-  TRef<TConnecteurServiceCommunication> Connecteur;
-  TRef<TInterlocuteurServiceCommunication> Pair;
-  TRef<TServiceSignalerEssai> Service;
-};
-
-}  // namespace
-
 // The relay records itself in the machine's list, tells the consoles listening on the
 // machine, logs the connections of its local socket, and a TCP port already taken is
 // journalled while the local socket serves on.
@@ -1060,7 +1024,7 @@ protected:
     EcrireConfiguration(FPortTcp, FPortUdp, "127.0.0.1", APortServeur);
     FGestionnaire = std::make_unique<SocketNotification>(Chemin("notify.sock"));
     FRelais = Lancer({"-svc"});
-    // A sanitized relay on a busy machine may take longer than one 10 s wait to be ready.
+    // A sanitized relay on a busy machine may take longer than one wait to be ready.
     std::string pret;
     for (int i = 0; i < 3 && pret.empty(); ++i) pret = FGestionnaire->RecevoirJusqua("READY=1");
     ASSERT_NE(pret, "");

@@ -26,6 +26,7 @@
 #include "framework/core/DictionnaireExtensions.h"
 #include "framework/peers/GestionnaireInterlocuteurs.h"
 #include "tools/NoticesDeconnexionSimulees.h"
+#include "tools/LiaisonSimulee.h"
 #include "tools/PairSimule.h"
 #include "tools/SimulateurClient.h"
 #include "tools/SimulateurServeurPrincipal.h"
@@ -149,6 +150,8 @@ TEST_F(TransportRelais, UnProgrammeCoupeRecoitLaNoticeAvantLaFermeture)
 
   FTransport->Serveur().SetAdresseEcoute("127.0.0.1");
   FTransport->Serveur().SetPortEcoute(0);
+  // The announce on a free port: its usual one may be held by another process.
+  FTransport->ParamUdp().PortUdp = PortLibre(SOCK_DGRAM);
   FTransport->ActiverServeur();
   TSimulateurClient client;
   client.FImageRelais = true;

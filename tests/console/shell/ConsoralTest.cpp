@@ -126,6 +126,8 @@ public:
     if (::access("/usr/bin/Xvfb", X_OK) != 0) return;
     int tube[2];
     if (::pipe(tube) != 0) return;
+    // Made before the fork: the child of a threaded process must not allocate.
+    const std::string fd = std::to_string(tube[1]);
     FPid = ::fork();
     if (FPid == 0)
     {
@@ -133,7 +135,6 @@ public:
       const int nul = ::open("/dev/null", O_WRONLY);
       ::dup2(nul, 1);
       ::dup2(nul, 2);
-      const std::string fd = std::to_string(tube[1]);
       ::execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
               "-noreset", static_cast<char*>(nullptr));
       ::_exit(127);

@@ -65,11 +65,11 @@ public:
     FPids.clear();
   }
 
-  // The exit status, or -1 when the program has not ended within 15 s (it is then killed);
-  // ATexte receives what it wrote.
+  // The exit status, or -1 when the program has not ended within 60 s (it is then killed;
+  // a sanitized program on a loaded machine is slow); ATexte receives what it wrote.
   static int Attendre(Processus& AProcessus, std::string* ATexte = nullptr)
   {
-    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     int statut = 0;
     while (::waitpid(AProcessus.Pid, &statut, WNOHANG) == 0)
     {

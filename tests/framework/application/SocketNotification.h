@@ -20,14 +20,15 @@ public:
     a.sun_family = AF_UNIX;
     std::snprintf(a.sun_path, sizeof a.sun_path, "%s", AChemin.c_str());
     ::bind(FFd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    timeval t{10, 0};
+    timeval t{30, 0};
     ::setsockopt(FFd, SOL_SOCKET, SO_RCVTIMEO, &t, sizeof t);
   }
   SocketNotification(const SocketNotification&) = delete;
   SocketNotification& operator=(const SocketNotification&) = delete;
   ~SocketNotification() { ::close(FFd); }
 
-  // The next message (empty after 10 s without one).
+  // The next message (empty after 30 s without one: a sanitized program on a loaded machine
+  // starts slowly).
   std::string Recevoir()
   {
     char tampon[4096];

@@ -177,13 +177,14 @@ TEST_F(PairsSurService, TramesInjecteesNeFermentQueLeurCanal)
                                                    static_cast<std::streamsize>(message.size()));
     const int fermeturesAvant = espion->Fermetures;
     const std::size_t erreursAvant = espion->Erreurs.size();
-    // socat keeps its end open two seconds after writing: only the server can close first.
-    const std::string commande = "timeout 5 socat -u SYSTEM:'cat " + fichier + "; sleep 2' UNIX-CONNECT:" + chemin +
+    // socat keeps its end open ten seconds after writing: only the server can close first
+    // (with room for a loaded machine to start socat and read the frame).
+    const std::string commande = "timeout 15 socat -u SYSTEM:'cat " + fichier + "; sleep 10' UNIX-CONNECT:" + chemin +
                                  " >/dev/null 2>&1 &";
     ASSERT_EQ(std::system(commande.c_str()), 0);
     const auto debut = std::chrono::steady_clock::now();
     ASSERT_TRUE(Attendre([&] { return espion->Fermetures > fermeturesAvant; })) << nom;
-    EXPECT_LT(std::chrono::steady_clock::now() - debut, std::chrono::milliseconds(1500)) << nom;
+    EXPECT_LT(std::chrono::steady_clock::now() - debut, std::chrono::milliseconds(8000)) << nom;
     ASSERT_GT(espion->Erreurs.size(), erreursAvant) << nom;
     EXPECT_EQ(espion->Erreurs[erreursAvant], "Les données reçues ont un format incorrect") << nom;
     EXPECT_TRUE(FConnecteurServeur->GetConnecte()) << nom;

@@ -109,6 +109,28 @@ std::vector<std::uint8_t> LireTout(int ASocket, std::size_t ATaille)
   r.resize(fait);
   return r;
 }
+
+// LireTout on its own thread, joined whatever happens: a failed check leaving the test
+// early ends the reading (its socket shut) instead of leaving a joinable thread behind.
+class TLecteurEnFond
+{
+public:
+  TLecteurEnFond(int ASocket, std::size_t ATaille, std::vector<std::uint8_t>& ARecu)
+      : FSocket(ASocket), FThread([=, &ARecu] { ARecu = LireTout(ASocket, ATaille); })
+  {
+  }
+  ~TLecteurEnFond()
+  {
+    if (!FThread.joinable()) return;
+    ::shutdown(FSocket, SHUT_RD);
+    FThread.join();
+  }
+  void Joindre() { FThread.join(); }
+
+private:
+  int FSocket;
+  std::thread FThread;
+};
 }  // namespace
 
 TEST_F(Canaux, EchoEncapsuleParSocketLocale)
@@ -458,15 +480,18 @@ TEST_F(Canaux, ArretNonForceLaisseOuvertUnCanalQuiEcrit)
   serveur->Thread().DemanderEnvoiDonnees(canal, gros, 5);
   serveur->Thread().DemanderArret(false);
   // A broadcast comes back in order with the channel's events: the stop was handled by then.
+  // The waits are long: a loaded machine (sanitizers, other builds) moves 32 MiB slowly.
   auto temoin = NouveauRef<TFiltreSocketsParAdresseIp>(AF_INET);
   serveur->Thread().DemanderDiffusionParametre(canal, temoin.get());
   std::vector<std::uint8_t> recu;
-  ASSERT_TRUE(AttendreQue(*FBoucle, [&] { return serveur->Diffusions.size() == 1; }));
+  ASSERT_TRUE(AttendreQue(*FBoucle, [&] { return serveur->Diffusions.size() == 1; }, 30000));
   EXPECT_TRUE(serveur->Fermes.empty()) << "a channel with a write in flight survives a non-forced stop";
 
-  std::thread lecteur([&] { recu = LireTout(c, gros.size() + TailleEnTeteMessage); });
-  ASSERT_TRUE(AttendreQue(*FBoucle, [&] { return serveur->Envois.size() == 1; }, 20000));
-  lecteur.join();
+  timeval patience{30, 0};
+  ::setsockopt(c, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+  TLecteurEnFond lecteur(c, gros.size() + TailleEnTeteMessage, recu);
+  ASSERT_TRUE(AttendreQue(*FBoucle, [&] { return serveur->Envois.size() == 1; }, 60000));
+  lecteur.Joindre();
   EXPECT_EQ(serveur->Envois[0], 5);
   EXPECT_EQ(recu.size(), gros.size() + TailleEnTeteMessage);
   EXPECT_TRUE(serveur->Fermes.empty());

@@ -11,6 +11,7 @@ TServiceCanalEssai::TServiceCanalEssai(IBoucleEvenements& ABoucle) : FBoucle(ABo
 
 TServiceCanalEssai::~TServiceCanalEssai()
 {
+  *FPoignee = nullptr;
   if (FThread && !FThread->Finished()) FThread->DemanderArret(true);
   FThread.reset();
 }
@@ -33,8 +34,10 @@ bool TServiceCanalEssai::Arreter()
 
 void TServiceCanalEssai::Reveiller(TObject*)
 {
-  TRef<TServiceCanalEssai> moi(this);
-  FBoucle.Poster([moi] { moi->Drainer(); });
+  // On the communication thread: the object is only reached on the loop, if still there.
+  FBoucle.Poster([poignee = FPoignee] {
+    if (TServiceCanalEssai* s = *poignee) s->Drainer();
+  });
 }
 
 void TServiceCanalEssai::Drainer()

@@ -57,6 +57,9 @@ private:
   void Drainer();
 
   IBoucleEvenements& FBoucle;
+  // What a wake-up posted to the loop drains: emptied when this object goes, so that a
+  // wake-up from the thread never counts a reference on an object being destroyed.
+  std::shared_ptr<TServiceCanalEssai*> FPoignee = std::make_shared<TServiceCanalEssai*>(this);
   std::unique_ptr<TThreadCommunication> FThread;
 };
 

@@ -37,6 +37,7 @@
 #include "tests/relay/security/Sessions.h"
 #include "tests/relay/users/TablesUtilisateurs.h"
 #include "tools/LiaisonSimulee.h"
+#include "tests/relay/login/PosteConsoleEssai.h"
 #include "tools/ConsoleEssai.h"
 #include "tools/LoginConsoleEssai.h"
 
@@ -58,29 +59,6 @@ std::string Message(const std::function<void()>& AAppel)
   }
   return "(rien)";
 }
-
-
-// A console machine: its host name makes its blacklisting identifier.
-class TPosteEssai : public ISourceInfoPoste
-{
-public:
-  explicit TPosteEssai(std::string ANom) : FNom(std::move(ANom)) {}
-  std::string NomPoste() override { return FNom; }
-  std::uint32_t IdSession() override { return 1; }
-  std::string Utilisateur() override { return "admin"; }
-  std::string Executable() override { return "/usr/bin/consoral"; }
-  std::string LigneDeCommande() override { return "consoral"; }
-  std::uint32_t IdProcessus() override { return 42; }
-  bool AdresseMac(std::uint8_t (&AOctets)[6]) override
-  {
-    for (std::uint8_t& o : AOctets) o = 0x02;
-    return true;
-  }
-  std::vector<std::string> AdressesIP() override { return {"127.0.0.1"}; }
-
-private:
-  std::string FNom;
-};
 
 class ServiceASAuthentification : public EnvironnementIsole
 {

@@ -35,6 +35,8 @@
 #include "relay/users/InstanciateurBaseUTI.h"
 #include "relay/users/ParametresSaisieMotsDePasse.h"
 #include "tests/framework/application/EnvironnementIsole.h"
+#include "tests/relay/remoteadmin/EcouteDeclarationEssai.h"
+#include "tests/relay/remoteadmin/LoginConsoleSimule.h"
 #include "tests/relay/security/Sessions.h"
 #include "tools/LiaisonSimulee.h"
 #include "tools/ConsoleEssai.h"
@@ -57,83 +59,6 @@ std::string Message(const std::function<void()>& AAppel)
   }
   return "(rien)";
 }
-
-
-class TParametresServiceEssai : public TObjetInterfacable, public virtual IParametresServicesNT
-{
-public:
-  KV_INTERFACES(IParametresServicesNT)
-  using Heritee = TObjetInterfacable;
-  TParametresServiceEssai() : TObjetInterfacable(true) {}
-  std::string NomService() override { return "PonteralEssai"; }
-  std::string NomAffiche() override { return "Ponteral"; }
-  std::string Description() override { return "Relais"; }
-  std::string Executable() override { return {}; }
-  std::string ParametresLigneDeCommande() override { return {}; }
-  std::vector<std::string> Dependances() override { return {}; }
-  std::string Login() override { return {}; }
-  std::string MotDePasse() override { return {}; }
-  void SignalerArret() override {}
-};
-
-// Stands in for the console login: under the login service's identifier (open on the
-// channel), it opens a session for the calling endpoint and enciphers its channel.
-class IServiceLoginEssai : public virtual IInterface
-{
-public:
-  KV_INTERFACE("{35143BFD-4BAD-4E23-8AD2-11427289EE97}")
-  virtual TBytes SeLoguerEssai(std::uint32_t AUtilisateur, TGUID& AJeton) = 0;
-};
-KV_SERVICE(IServiceLoginEssai, IInterface, (SeLoguerEssai, "AUtilisateur", KvSortie("AJeton")))
-
-class TServiceLoginEssai : public TServiceInvocable, public virtual IServiceLoginEssai
-{
-public:
-  KV_INTERFACES(IServiceLoginEssai)
-  using Heritee = TServiceInvocable;
-  TServiceLoginEssai(TListeProxiesServicesInvocables* AListe, IGestionSessionsUtilisateurs* ASessions,
-                     TGestionAdministrationADistance* AGestion)
-      : TServiceInvocable(AListe), FSessions(ASessions), FGestion(AGestion)
-  {
-  }
-  void DefinirProxies() override
-  {
-    RecenserInterface<IServiceLoginEssai>()->TrouverMethode("SeLoguerEssai")->SetAutorisationsSpeciales(0x100);
-  }
-  TBytes SeLoguerEssai(std::uint32_t AUtilisateur, TGUID& AJeton) override
-  {
-    AJeton = TKVFactoryGUID::NouveauGUID();
-    TRef<IInterlocuteur> tube = FGestion->GetInterlocuteur();
-    FSessions->CreerSessionClientHttp(AJeton, IdInterlocuteurSourceEchange(), tube.get(), DemandeModif, AutoriseModif, 0,
-                                      AUtilisateur, PL_Kovalin, false, "console");
-    TBytes cle;
-    if (!TryActiverChiffrementCanalAppelant(tube.get(), cle)) ActiverChiffrementCanalAppelant(FGestion->InterlocuteurTCP(), cle);
-    return cle;
-  }
-
-private:
-  TRef<IGestionSessionsUtilisateurs> FSessions;
-  TGestionAdministrationADistance* FGestion;
-};
-
-class TGestionAvecLoginEssai : public TGestionAdministrationADistance
-{
-public:
-  using TGestionAdministrationADistance::TGestionAdministrationADistance;
-
-protected:
-  void DeclarerServices(TListeProxiesServicesInvocables& AListe) override
-  {
-    TGestionAdministrationADistance::DeclarerServices(AListe);
-    CreerServiceInvocable<TServiceLoginEssai>(&AListe, Collaborateurs().GestionSessions.get(), this);
-  }
-  // As the relay's manager: its consoles hear the server messages.
-  void DeclarerProxiesNotification(TInterlocuteurServiceCommunication* AInterlocuteur, IInvocateurService* AInvocateur) override
-  {
-    TGestionAdministrationADistance::DeclarerProxiesNotification(AInterlocuteur, AInvocateur);
-    ::DeclarerProxiesNotification<TImplNotifieurCSMessagesServeur>(AInterlocuteur->GetGestionnaireCS(), AInvocateur);
-  }
-};
 
 class CanalAdministration : public EnvironnementIsole
 {
@@ -248,24 +173,6 @@ public:
     Recus.push_back(ANom + "|" + ADescriptif);
   }
   std::vector<std::string> Recus;
-};
-
-// The console's announce listener.
-class TServiceSignalerEssai : public TServiceInvocable, public virtual IServiceSignalerServeurAdministrable
-{
-public:
-  KV_INTERFACES(IServiceSignalerServeurAdministrable)
-  using Heritee = TServiceInvocable;
-  using TServiceInvocable::TServiceInvocable;
-  // No channel key on an announce: the call goes under the default cipher.
-  void DefinirProxies() override
-  {
-    RecenserInterface<IServiceSignalerServeurAdministrable>()
-        ->TrouverMethode("SignalerDemarrageServeur")
-        ->SetAutorisationsSpeciales(AUT_ChiffrementParDefaut);
-  }
-  void SignalerDemarrageServeur() override { ++Appels; }
-  int Appels = 0;
 };
 }  // namespace
 
@@ -466,25 +373,6 @@ TEST_F(CanalAdministration, PortTcpOccupeJournaliseEtTubeServi)
 
 TEST_F(CanalAdministration, InscriptionPuisAnnonceAuxConsoles)
 {
-  struct TEcoute
-  {
-    TEcoute(IAttente* AAttente, const std::string& ATube)
-    {
-      auto point = NouveauRef<TPointDAttacheServeurTubesNommes>(ATube, 0x40080003u, 0u, 255u, 65536u, 65536u, 50u, "");
-      Connecteur = NouveauRef<TConnecteurServiceCommunication>(point.get(), AAttente, nullptr, 14);
-      Pair = NouveauRef<TInterlocuteurServiceCommunication>(0x1000, Connecteur.get(), nullptr, true, TKVFactoryGUID::NouveauGUID());
-      Service = CreerServiceInvocable<TServiceSignalerEssai>(&Pair->GetListeProxies());
-      Pair->Connecter(true);
-    }
-    ~TEcoute()
-    {
-      Pair->GetListeProxies().Vider();
-      Pair->SetRoutable(false);
-    }
-    TRef<TConnecteurServiceCommunication> Connecteur;
-    TRef<TInterlocuteurServiceCommunication> Pair;
-    TRef<TServiceSignalerEssai> Service;
-  };
   // The relay was 0.9 on this machine and is now 1.0; a console of each version listens,
   // or only the new one (the old pipe then has nobody: that announce ends without stopping
   // the other).
@@ -497,9 +385,9 @@ TEST_F(CanalAdministration, InscriptionPuisAnnonceAuxConsoles)
     Gestion->Liberer();
     Gestion = nullptr;
     Construire();
-    TEcoute nouvelle(Attente.get(), Gestion->NomTubeDeclaration(TypeVersion{1, 0, 0, 0}));
-    std::unique_ptr<TEcoute> ancienne;
-    if (ancienneEcoute) ancienne = std::make_unique<TEcoute>(Attente.get(), Gestion->NomTubeDeclaration(TypeVersion{0, 9, 0, 0}));
+    TEcouteDeclaration nouvelle(Attente.get(), Gestion->NomTubeDeclaration(TypeVersion{1, 0, 0, 0}));
+    std::unique_ptr<TEcouteDeclaration> ancienne;
+    if (ancienneEcoute) ancienne = std::make_unique<TEcouteDeclaration>(Attente.get(), Gestion->NomTubeDeclaration(TypeVersion{0, 9, 0, 0}));
 
     Gestion->Demarrer(1 | 4);
     EXPECT_EQ(Gestion->AncienneVersion(), (TypeVersion{0, 9, 0, 0}));

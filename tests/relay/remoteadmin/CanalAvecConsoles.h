@@ -31,6 +31,7 @@
 #include "relay/remoteadmin/GestionAdministrationADistance.h"
 #include "relay/remoteadmin/SystemeFichierADistance.h"
 #include "tests/framework/application/EnvironnementIsole.h"
+#include "tests/relay/remoteadmin/LoginConsoleSimule.h"
 #include "tests/relay/security/Sessions.h"
 #include "tools/ConsoleEssai.h"
 #include "tools/EcouteSystemeFichiersEssai.h"
@@ -40,75 +41,6 @@ namespace fs = std::filesystem;
 
 namespace
 {
-class IServiceLoginEssaiSF : public virtual IInterface
-{
-public:
-  KV_INTERFACE("{35143BFD-4BAD-4E23-8AD2-11427289EE97}")
-  virtual TBytes SeLoguerEssai(std::uint32_t AUtilisateur, TGUID& AJeton) = 0;
-};
-KV_SERVICE(IServiceLoginEssaiSF, IInterface, (SeLoguerEssai, "AUtilisateur", KvSortie("AJeton")))
-
-// Stands in for the console login: a session of the user for the calling endpoint.
-class TServiceLoginEssaiSF : public TServiceInvocable, public virtual IServiceLoginEssaiSF
-{
-public:
-  KV_INTERFACES(IServiceLoginEssaiSF)
-  using Heritee = TServiceInvocable;
-  TServiceLoginEssaiSF(TListeProxiesServicesInvocables* AListe, IGestionSessionsUtilisateurs* ASessions,
-                       TGestionAdministrationADistance* AGestion)
-      : TServiceInvocable(AListe), FSessions(ASessions), FGestion(AGestion)
-  {
-  }
-  void DefinirProxies() override
-  {
-    RecenserInterface<IServiceLoginEssaiSF>()->TrouverMethode("SeLoguerEssai")->SetAutorisationsSpeciales(0x100);
-  }
-  TBytes SeLoguerEssai(std::uint32_t AUtilisateur, TGUID& AJeton) override
-  {
-    AJeton = TKVFactoryGUID::NouveauGUID();
-    TRef<IInterlocuteur> tube = FGestion->GetInterlocuteur();
-    FSessions->CreerSessionClientHttp(AJeton, IdInterlocuteurSourceEchange(), tube.get(), DemandeModif, AutoriseModif, 0,
-                                      AUtilisateur, PL_Kovalin, false, "console");
-    TBytes cle;
-    TryActiverChiffrementCanalAppelant(tube.get(), cle);
-    return cle;
-  }
-
-private:
-  TRef<IGestionSessionsUtilisateurs> FSessions;
-  TGestionAdministrationADistance* FGestion;
-};
-
-class TGestionAvecLoginEssaiSF : public TGestionAdministrationADistance
-{
-public:
-  using TGestionAdministrationADistance::TGestionAdministrationADistance;
-
-protected:
-  void DeclarerServices(TListeProxiesServicesInvocables& AListe) override
-  {
-    TGestionAdministrationADistance::DeclarerServices(AListe);
-    CreerServiceInvocable<TServiceLoginEssaiSF>(&AListe, Collaborateurs().GestionSessions.get(), this);
-  }
-};
-
-class TParametresServiceEssaiSF : public TObjetInterfacable, public virtual IParametresServicesNT
-{
-public:
-  KV_INTERFACES(IParametresServicesNT)
-  using Heritee = TObjetInterfacable;
-  TParametresServiceEssaiSF() : TObjetInterfacable(true) {}
-  std::string NomService() override { return "PonteralEssaiSF"; }
-  std::string NomAffiche() override { return "Ponteral"; }
-  std::string Description() override { return "Relais"; }
-  std::string Executable() override { return {}; }
-  std::string ParametresLigneDeCommande() override { return {}; }
-  std::vector<std::string> Dependances() override { return {}; }
-  std::string Login() override { return {}; }
-  std::string MotDePasse() override { return {}; }
-  void SignalerArret() override {}
-};
-
 class CanalAvecConsoles : public EnvironnementIsole
 {
 protected:
@@ -157,7 +89,7 @@ protected:
     c.Journal = TRef<IAdminJournalEvenement>(Journal.get());
     c.Persistance = TPersistanceParametresApplicatif::CreateFichier(Chemin("ponteral.xcfg"), nullptr, "1.0");
     c.PersistanceSociete = TPersistanceParametresApplicatif::CreateFichier(Chemin("config.xcfg"), nullptr, "1.0");
-    c.ParametresServicesNT = NouveauRef<TParametresServiceEssaiSF>();
+    c.ParametresServicesNT = NouveauRef<TParametresServiceEssai>();
     c.IdComposant = "ADMINZORORO";
     c.AccesseurSession = TRef<IAccesseurLectureSessionCourante>(Sessions->Courante.get());
     c.GestionSessions = TRef<IGestionSessionsUtilisateurs>(Sessions->Gestion.get());
@@ -165,7 +97,7 @@ protected:
     c.DossierListeServeurs = Chemin("liste");
     c.CheminExecutable = Chemin("bin/ponteral");
     Ecrire(c.CheminExecutable, "#!/bin/sh\n");
-    Gestion = TGestionAdministrationADistance::Creer<TGestionAvecLoginEssaiSF>(std::move(c));
+    Gestion = TGestionAdministrationADistance::Creer<TGestionAvecLoginEssai>(std::move(c));
     Gestion->Demarrer(2);
   }
   bool Attendre(const std::function<bool()>& APredicat, int ASecondes = 5)
@@ -187,7 +119,7 @@ protected:
     if (ALoguer)
     {
       TGUID jeton;
-      const TBytes cle = console.Service<IServiceLoginEssaiSF>()->SeLoguerEssai(1, jeton);
+      const TBytes cle = console.Service<IServiceLoginEssai>()->SeLoguerEssai(1, jeton);
       ActiverChiffrementCanalOrigine(console.Image(), cle);
       Memoire->AffecterJeton(jeton);
     }

@@ -18,6 +18,7 @@
 #include "platform/core/Fichiers.h"
 #include "tests/framework/database/Graine.h"
 #include "tests/framework/database/net/BaseFichierTemoin.h"
+#include "tests/framework/database/net/DetenteurFichier.h"
 
 using namespace bft;
 
@@ -542,48 +543,6 @@ TEST(FichierNetBase, SqueletteEtCopieSansUneNetDonnee)
 
 namespace
 {
-// Holds APath open in AMode in a child process until told to stop.
-class TDetenteur
-{
-public:
-  TDetenteur(const std::string& AChemin, TypeModeOuvertureFichier AMode)
-  {
-    int versParent[2], versEnfant[2];
-    EXPECT_EQ(::pipe(versParent), 0);
-    EXPECT_EQ(::pipe(versEnfant), 0);
-    FPid = ::fork();
-    if (FPid == 0)
-    {
-      ::close(versParent[0]);
-      ::close(versEnfant[1]);
-      int fd = ::open(AChemin.c_str(), AMode == GOF_LectureSeule || AMode == GOF_LectureSeuleExclusive ? O_RDONLY : O_RDWR);
-      char ok = fd >= 0 && VerrouillerSelonMode(fd, AMode) ? 1 : 0;
-      (void)!::write(versParent[1], &ok, 1);
-      (void)!::read(versEnfant[0], &ok, 1);
-      ::_exit(0);
-    }
-    ::close(versParent[1]);
-    ::close(versEnfant[0]);
-    FVersEnfant = versEnfant[1];
-    char ok = 0;
-    EXPECT_EQ(::read(versParent[0], &ok, 1), 1);
-    EXPECT_EQ(ok, 1);
-    ::close(versParent[0]);
-  }
-  ~TDetenteur()
-  {
-    char fin = 0;
-    (void)!::write(FVersEnfant, &fin, 1);
-    ::close(FVersEnfant);
-    int statut;
-    ::waitpid(FPid, &statut, 0);
-  }
-
-private:
-  pid_t FPid;
-  int FVersEnfant;
-};
-
 int DescripteursOuverts()
 {
   int n = 0;
@@ -607,7 +566,7 @@ TEST(FichierNetBase, PartageEntreDeuxProcessus)
   };
   for (int i = 0; i < 4; ++i)
   {
-    TDetenteur detenteur(chemin, modes[i]);
+    TDetenteurFichier detenteur(chemin, modes[i]);
     for (int j = 0; j < 4; ++j)
     {
       SCOPED_TRACE(std::string(NomValeurEnum(modes[i])) + " puis " + NomValeurEnum(modes[j]));
@@ -630,7 +589,7 @@ TEST(FichierNetBase, PartageEntreDeuxProcessus)
   const auto delai = TFichierReseau::DelaiReessai();
   TFichierReseau::DefinirDelaiReessai(std::chrono::milliseconds(300));
   {
-    TDetenteur detenteur(chemin, GOF_LectureEcritureExclusive);
+    TDetenteurFichier detenteur(chemin, GOF_LectureEcritureExclusive);
     const auto debut = std::chrono::steady_clock::now();
     EXPECT_THROW(TFichierReseau(chemin, GOF_LectureSeule, false, false, true), EFPartageRefuse);
     const auto duree = std::chrono::steady_clock::now() - debut;
@@ -661,7 +620,7 @@ TEST(FichierNetBase, OuvertureCreationRemplacement)
   const std::string chemin = dossier + "/remplace.kvb";
   EcrireFichier(chemin, TBytes{5, 6, 7});
   {
-    TDetenteur detenteur(chemin, GOF_LectureEcritureExclusive);
+    TDetenteurFichier detenteur(chemin, GOF_LectureEcritureExclusive);
     EXPECT_THROW(TFichierReseau(chemin, GOF_LectureEcriture, false, true, false), EFOpenError);
     EXPECT_EQ(LireFichier(chemin), (TBytes{5, 6, 7}));
   }
@@ -947,7 +906,7 @@ TEST(FichierNetBase, CopiesEnvoiPartielEtOrdre)
   EXPECT_EQ(LireFichier(dossier + "/ouvert.kvb"), image);
   EXPECT_FALSE(base->Fichier->VerifierCopie(dossier + "/ouvert.kvb"));
   {
-    TDetenteur detenteur(dossier + "/ouvert.kvb", GOF_LectureEcritureExclusive);
+    TDetenteurFichier detenteur(dossier + "/ouvert.kvb", GOF_LectureEcritureExclusive);
     TRef<IResultat> r = base->Fichier->VerifierCopie(dossier + "/ouvert.kvb");
     ASSERT_TRUE(r);
     EXPECT_EQ(r->GetMessage(), "Impossible de copier le fichier " + chemin + " en " + dossier + "/ouvert.kvb");

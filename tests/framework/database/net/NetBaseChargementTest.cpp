@@ -25,6 +25,7 @@
 #include "framework/database/net/NetSessionDeTravail.h"
 #include "tests/framework/database/net/BaseFichierTemoin.h"
 #include "tests/framework/database/net/BaseGroupesTemoin.h"
+#include "tests/framework/database/net/DetenteurFichier.h"
 
 namespace fs = std::filesystem;
 
@@ -370,45 +371,6 @@ TBytes Contenu(const std::string& AChemin)
   return TBytes(std::istreambuf_iterator<char>(f), {});
 }
 
-// Holds AChemin open in AMode in a child process for the guard's lifetime.
-class TDetenteurFichier
-{
-public:
-  TDetenteurFichier(const std::string& AChemin, TypeModeOuvertureFichier AMode)
-  {
-    int versParent[2], versEnfant[2];
-    EXPECT_EQ(::pipe(versParent), 0);
-    EXPECT_EQ(::pipe(versEnfant), 0);
-    FPid = ::fork();
-    if (FPid == 0)
-    {
-      int fd = ::open(AChemin.c_str(), O_RDWR);
-      char ok = fd >= 0 && VerrouillerSelonMode(fd, AMode) ? 1 : 0;
-      (void)!::write(versParent[1], &ok, 1);
-      (void)!::read(versEnfant[0], &ok, 1);
-      ::_exit(0);
-    }
-    ::close(versParent[1]);
-    ::close(versEnfant[0]);
-    FVersEnfant = versEnfant[1];
-    char ok = 0;
-    EXPECT_EQ(::read(versParent[0], &ok, 1), 1);
-    EXPECT_EQ(ok, 1);
-    ::close(versParent[0]);
-  }
-  ~TDetenteurFichier()
-  {
-    char fin = 0;
-    (void)!::write(FVersEnfant, &fin, 1);
-    ::close(FVersEnfant);
-    int statut;
-    ::waitpid(FPid, &statut, 0);
-  }
-
-private:
-  pid_t FPid;
-  int FVersEnfant;
-};
 }  // namespace
 
 TEST(NetBaseChargement, CreerBaseEnregistreRelitEtEnregistreANouveau)

@@ -52,10 +52,10 @@ public:
       FPid = -1;
       return false;
     }
-    // Ready once it says so (5 s at most).
+    // Ready once it says so (30 s at most: a sanitized start on a loaded machine is slow).
     std::string lu;
     pollfd p{FSortie, POLLIN, 0};
-    const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (lu.find('\n') == std::string::npos && std::chrono::steady_clock::now() < fin)
     {
       if (::poll(&p, 1, 100) <= 0) continue;
@@ -76,7 +76,7 @@ public:
     ::close(FEntree);
     FEntree = -1;
     int statut = 0;
-    const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (::waitpid(FPid, &statut, WNOHANG) == 0)
     {
       if (std::chrono::steady_clock::now() >= fin)
