@@ -48,14 +48,29 @@
 #include "framework/transport/EnvoiHost.h"
 #include "framework/transport/I_Chiffreur.h"
 #include "framework/transport/KvZororo.h"
+#include "framework/transport/Type_LoginChiffre.h"
 #include "platform/core/BoucleEvenements.h"
 #include "tools/ClientsInactifs.h"
 #include "tools/LiaisonSimulee.h"
 #include "tools/PairSimule.h"
 #include "tools/SimulateurServeurPrincipal.h"
+#include "tools/ServeurPrincipalSimule.h"
 
 namespace
 {
+// Whether something accepts on the loopback port.
+bool Ecoute(std::uint16_t APort)
+{
+  const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(APort);
+  const bool ok = ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  ::close(s);
+  return ok;
+}
+
 using Horloge = std::chrono::steady_clock;
 // The main server's endpoint, whose echo the clients call.
 TGUID GUID_SERVEUR = TGUID::Parse("{66666666-7777-8888-9999-AAAAAAAAAAAA}");
@@ -357,7 +372,10 @@ TMesure Mesurer(const TParametres& AP, std::uint16_t APort, bool AEnvoyerHost, c
 class TRelais
 {
 public:
-  bool Lancer(const std::string& AChemin, std::uint16_t APortTcp, std::uint16_t APortServeur, bool AControleActivite)
+  // ALogin, AEmpreinte: the relay's account on the main server (hexadecimal), which it logs in
+  // with before it serves.
+  bool Lancer(const std::string& AChemin, std::uint16_t APortTcp, std::uint16_t APortServeur, bool AControleActivite,
+              const std::string& ALogin, const std::string& AEmpreinte)
   {
     char modele[] = "/tmp/charge_relais.XXXXXX";
     if (!::mkdtemp(modele)) return false;
@@ -367,8 +385,8 @@ public:
     std::ofstream(dossier + "/config.xcfg")
         << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ROOT>\n"
            "<PARAMETRESSERVICENT VERSION=\"1\"><ADRESSEIPSERVEUR>127.0.0.1</ADRESSEIPSERVEUR><PORTTCPSERVEUR>"
-        << APortServeur
-        << "</PORTTCPSERVEUR></PARAMETRESSERVICENT>\n"
+        << APortServeur << "</PORTTCPSERVEUR><LOGIN>" << ALogin << "</LOGIN><EMPREINTENUMERIQUE>" << AEmpreinte
+        << "</EMPREINTENUMERIQUE></PARAMETRESSERVICENT>\n"
            "<ParametresConnexionServeur VERSION=\"2\"><DeconnexionClientsTcpMuets>"
         << (AControleActivite ? "true" : "false")
         << "</DeconnexionClientsTcpMuets><PortTCP>" << APortTcp
@@ -542,6 +560,9 @@ int main(int argc, char** argv)
   if (p.Relais)
   {
     TSimulateurServeurPrincipal simulateur;
+    // The main server's services: the relay logs in before it listens for programs.
+    TServeurPrincipalSimule principal{simulateur};
+    const std::uint32_t compte = principal.AjouterCompte("Relais", "relais.zororo", "secret du relais");
     GUID_SERVEUR = simulateur.FIdInterlocuteur;
     if (!simulateur.Demarrer())
     {
@@ -551,7 +572,8 @@ int main(int argc, char** argv)
     const std::uint16_t portTcp = PortLibre(SOCK_STREAM);
     TRelais r;
     TClientsInactifs inactifs;
-    if (!r.Lancer(chemin, portTcp, simulateur.Port(), p.ControleActivite))
+    if (!r.Lancer(chemin, portTcp, simulateur.Port(), p.ControleActivite, TypeLoginChiffre::Create("relais.zororo").EnHexa(),
+                  principal.Empreinte(compte).EnHexa()))
     {
       std::fprintf(stderr, "relais: lancement impossible\n");
       return 1;
@@ -565,6 +587,8 @@ int main(int argc, char** argv)
     }
     else if (!simulateur.AttendreQue([&] { return simulateur.IdentRelais() != 0; }, 15000))
       std::fprintf(stderr, "relais: pas de liaison au serveur principal\n");
+    else if (!simulateur.AttendreQue([&] { return Ecoute(portTcp); }, 15000))
+      std::fprintf(stderr, "relais: le port des programmes ne s'ouvre pas\n");
     else
     {
       const pid_t pid = r.Pid();
