@@ -27,6 +27,7 @@
 #include "tools/LiaisonSimulee.h"
 #include "tools/LoginConsoleEssai.h"
 #include "tools/ServeurPrincipalSimule.h"
+#include "tests/relay/login/PosteConsoleEssai.h"
 #include "tools/ServiceMiseAJourSimule.h"
 #include "tools/SimulateurServeurPrincipal.h"
 
@@ -49,23 +50,6 @@ std::string Message(const std::function<void()>& AAppel)
   }
   return "(rien)";
 }
-
-class TPosteEssai : public ISourceInfoPoste
-{
-public:
-  std::string NomPoste() override { return "poste1"; }
-  std::uint32_t IdSession() override { return 1; }
-  std::string Utilisateur() override { return "admin"; }
-  std::string Executable() override { return "/usr/bin/consoral"; }
-  std::string LigneDeCommande() override { return "consoral"; }
-  std::uint32_t IdProcessus() override { return 7; }
-  bool AdresseMac(std::uint8_t (&AOctets)[6]) override
-  {
-    for (std::uint8_t& o : AOctets) o = 0x02;
-    return true;
-  }
-  std::vector<std::string> AdressesIP() override { return {"127.0.0.1"}; }
-};
 
 // What a console hears of the relay's updates.
 class TEcouteMaj : public TObjetInterfacable, public virtual IAbonneClientSvcMaj
@@ -173,7 +157,7 @@ protected:
         if (e.is_socket() && e.path().string().find("ServiceMiseAJour") == std::string::npos) return !Tube().empty();
       return false;
     })) << "no local socket";
-    TPosteEssai poste;
+    TPosteEssai poste("poste1");
     FConsole = TConsoleEssai::SurTube(FAttente.get(), Tube(), TUtilitaireInfoProtection::ConstruireInfoStd(FInformation.get(), poste).get());
     ASSERT_TRUE(FConsole->Connecter(DELAI_MS));
     FEcoute = NouveauRef<TEcouteMaj>();
