@@ -394,6 +394,8 @@ void TApplicationClientPourMaJ::Arreter()
   if (FMachine) FMachine->Arreter();
   if (FInterlocuteurApp)
   {
+    // Its intermediaries hold it (and it them): closing them lets both go.
+    if (auto* reseau = dynamic_cast<TInterlocuteurReseau*>(FInterlocuteurApp.get())) reseau->FermerIntermediaires();
     FInterlocuteurApp->SetRoutable(false);
     FInterlocuteurApp = nullptr;
   }

@@ -61,17 +61,17 @@ protected:
   {
     const auto fin = std::chrono::steady_clock::now() + std::chrono::milliseconds(ADelaiMs);
     int statut = 0;
+    std::string sortie;
     while (::waitpid(AProcessus.Pid, &statut, WNOHANG) == 0)
     {
       if (std::chrono::steady_clock::now() > fin) return -1;
       AttendreAvecDelai(FAttente.get(), 10);
       if (FService) FService->Traiter();
+      ProcessusLances::LireDisponible(AProcessus.Sortie, sortie, 0);
     }
-    if (ASortie)
-    {
-      char t[4096];
-      for (ssize_t n; (n = ::read(AProcessus.Sortie, t, sizeof t)) > 0;) ASortie->append(t, static_cast<std::size_t>(n));
-    }
+    char t[4096];
+    for (ssize_t n; (n = ::read(AProcessus.Sortie, t, sizeof t)) > 0;) sortie.append(t, static_cast<std::size_t>(n));
+    if (ASortie) *ASortie = sortie;
     return WIFEXITED(statut) ? WEXITSTATUS(statut) : 128 + WTERMSIG(statut);
   }
   bool Demande(const std::string& ADebut) const

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -71,6 +72,7 @@ public:
   {
     const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     int statut = 0;
+    std::string texte;
     while (::waitpid(AProcessus.Pid, &statut, WNOHANG) == 0)
     {
       if (std::chrono::steady_clock::now() > limite)
@@ -80,15 +82,25 @@ public:
         ::close(AProcessus.Sortie);
         return -1;
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      LireDisponible(AProcessus.Sortie, texte, 20);
     }
-    std::string texte;
     char tampon[4096];
     ssize_t n;
     while ((n = ::read(AProcessus.Sortie, tampon, sizeof tampon)) > 0) texte.append(tampon, static_cast<std::size_t>(n));
     ::close(AProcessus.Sortie);
     if (ATexte) *ATexte = texte;
     return WIFEXITED(statut) ? WEXITSTATUS(statut) : 128 + WTERMSIG(statut);
+  }
+
+  // What AFd holds within ADelaiMs, appended to ATexte. A waiting caller drains the pipe so
+  // that a program writing much (a sanitizer's report at its exit) never blocks on it.
+  static void LireDisponible(int AFd, std::string& ATexte, int ADelaiMs)
+  {
+    pollfd p{AFd, POLLIN, 0};
+    if (::poll(&p, 1, ADelaiMs) <= 0 || !(p.revents & POLLIN)) return;
+    char tampon[4096];
+    const ssize_t n = ::read(AFd, tampon, sizeof tampon);
+    if (n > 0) ATexte.append(tampon, static_cast<std::size_t>(n));
   }
 
   // HOME, PATH and the XDG folders of the isolated instance under ARacine.
