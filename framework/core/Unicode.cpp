@@ -82,6 +82,27 @@ bool EstUtf8Valide(std::string_view s)
   return true;
 }
 
+std::string Utf8Repare(std::string_view s)
+{
+  if (EstUtf8Valide(s)) return std::string(s);
+  std::string r;
+  r.reserve(s.size() + 8);
+  std::size_t i = 0;
+  char32_t c;
+  while (i < s.size())
+  {
+    const std::size_t debut = i;
+    if (DecoderPoint(s, i, c))
+      r.append(s.substr(debut, i - debut));
+    else
+    {
+      r += "\xef\xbf\xbd";
+      i = debut + 1;
+    }
+  }
+  return r;
+}
+
 std::u16string Utf8VersUtf16(std::string_view s)
 {
   std::u16string r;

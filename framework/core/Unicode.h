@@ -7,6 +7,8 @@
 #include <string_view>
 
 bool EstUtf8Valide(std::string_view ATexte);
+// ATexte with every byte that does not start a valid sequence replaced by U+FFFD.
+std::string Utf8Repare(std::string_view ATexte);
 // Raises EEncodingError on an invalid UTF-8 sequence or a lone surrogate.
 std::u16string Utf8VersUtf16(std::string_view ATexte);
 std::string Utf16VersUtf8(std::u16string_view ATexte);

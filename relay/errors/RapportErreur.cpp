@@ -7,6 +7,7 @@
 #include "framework/application/XMLUtils.h"
 #include "framework/core/CustomFormateurTexte.h"
 #include "framework/core/OptionsKovalin.h"
+#include "framework/core/Unicode.h"
 
 KV_CLASSE_IMPL(TServiceRapportErreur)
 
@@ -17,9 +18,11 @@ constexpr const char* NOEUD_RAPPORTS = "RAPPORTSERREUR";
 const char* TexteBool(bool B) { return B ? "True" : "False"; }
 
 // Control characters other than tab and line ends cannot appear in an XML 1.0 document,
-// even as references: an exception's message may hold some (terminal colours).
-std::string TexteXml(std::string S)
+// even as references: an exception's message may hold some (terminal colours), or bytes
+// that are not UTF-8 (a file's name).
+std::string TexteXml(std::string_view ATexte)
 {
+  std::string S = Utf8Repare(ATexte);
   for (char& c : S)
     if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r') c = ' ';
   return S;

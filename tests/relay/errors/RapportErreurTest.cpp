@@ -104,6 +104,38 @@ TEST(RapportErreur, ControlCharactersInTextsKeepTheDocumentValid)
   std::remove(fichier.c_str());
 }
 
+// A message may name a file whose name is not UTF-8 (any bytes on Linux): each byte that
+// does not start a valid sequence becomes U+FFFD and the document stays readable.
+TEST(RapportErreur, InvalidUtf8InTextsKeepsTheDocumentValid)
+{
+  const std::string r = "\xef\xbf\xbd";
+  struct TCas
+  {
+    std::string Texte, Attendu;
+  } cas[] = {
+      {"/tmp/caf\xe9.txt", "/tmp/caf" + r + ".txt"},            // Latin-1 byte
+      {"a\x80z", "a" + r + "z"},                                  // lone continuation byte
+      {"fin \xc3", "fin " + r},                                   // sequence cut at the end
+      {"\xc0\xafx", r + r + "x"},                                  // overlong form
+      {"\xed\xa0\x80.", r + r + r + "."},                          // surrogate
+      {"\xf4\x90\x80\x80", r + r + r + r},                         // past U+10FFFF
+      {"d\xc3\xa9j\xc3\xa0 \xe2\x82\xac \xf0\x9f\x98\x80", "d\xc3\xa9j\xc3\xa0 \xe2\x82\xac \xf0\x9f\x98\x80"},  // valid, kept
+  };
+  for (const TCas& k : cas)
+  {
+    TypeContenuRapportErreur c = Contenu();
+    c.CauseTechnique = k.Texte;
+    c.Commentaire = k.Texte;
+    const std::string doc = TServiceRapportErreur::Document(Identification(), c);
+    EXPECT_NE(doc.find("<CauseTechnique>" + k.Attendu + "</CauseTechnique>"), std::string::npos) << doc;
+    EXPECT_NE(doc.find("<Commentaire>" + k.Attendu + "</Commentaire>"), std::string::npos) << doc;
+    const std::string fichier = "/tmp/kv-rapport-utf8-" + std::to_string(getpid()) + ".xml";
+    std::ofstream(fichier, std::ios::binary) << doc;
+    EXPECT_EQ(std::system(("xmllint --noout " + fichier + " 2>/dev/null").c_str()), 0) << doc;
+    std::remove(fichier.c_str());
+  }
+}
+
 TEST(RapportErreur, CommentAndDateForms)
 {
   struct TCas
