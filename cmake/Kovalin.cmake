@@ -16,6 +16,11 @@ function(kv_library target)
   add_library(${target} STATIC ${ARGN})
   target_compile_options(${target} PRIVATE ${KV_WARNINGS})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+  if(KV_UNITE)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    # A type of a source's unnamed namespace is no longer the unit's main file's.
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
 endfunction()
 
 # kv_link(<target> <PUBLIC|PRIVATE> <our libraries...>): links our libraries whole.

@@ -241,7 +241,7 @@ TDateTime DepuisMillisecondes(std::int64_t ms)
 }
 
 // Offset in seconds of local time from UTC at a wall-clock instant.
-long DecalageLocal(std::int64_t AMuraleSecondes)
+long DecalageLocalMural(std::int64_t AMuraleSecondes)
 {
   time_t t = static_cast<time_t>(AMuraleSecondes);
   std::tm tm{};
@@ -260,7 +260,7 @@ std::string DateHeureEnIso8601(TDateTime AValeur)
   time_t t = static_cast<time_t>(s);
   std::tm tm{};
   gmtime_r(&t, &tm);
-  long dec = DecalageLocal(s);
+  long dec = DecalageLocalMural(s);
   char tampon[64];
   int n = std::snprintf(tampon, sizeof tampon, "%04d-%02d-%02dT%02d:%02d:%02d.%03d", tm.tm_year + 1900, tm.tm_mon + 1,
                         tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, milli);
@@ -325,7 +325,7 @@ bool Iso8601EnDateHeure(std::string_view s, TDateTime& AValeur)
   std::int64_t murale = timegm(&tm);
   std::int64_t utc;
   if (p == s.size())
-    utc = murale - DecalageLocal(murale);  // no zone: already local
+    utc = murale - DecalageLocalMural(murale);  // no zone: already local
   else if (lettre('Z'))
     utc = murale;
   else
@@ -340,7 +340,7 @@ bool Iso8601EnDateHeure(std::string_view s, TDateTime& AValeur)
     utc = murale - (moins ? -dec : dec);
   }
   if (p != s.size()) return false;
-  std::int64_t locale = utc + DecalageLocal(utc);
+  std::int64_t locale = utc + DecalageLocalMural(utc);
   AValeur = DepuisMillisecondes(locale * 1000 + ms);
   return true;
 }

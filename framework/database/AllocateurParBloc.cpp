@@ -8,7 +8,7 @@ namespace
 {
 constexpr std::int32_t Arrondi8(std::int32_t ATaille) { return (ATaille + 7) & ~7; }
 // The header keeps the elements 8-byte aligned.
-constexpr std::size_t kTailleEntete = (sizeof(void*) * 2 + sizeof(std::int32_t) + 7) & ~std::size_t{7};
+constexpr std::size_t kTailleEnteteBloc = (sizeof(void*) * 2 + sizeof(std::int32_t) + 7) & ~std::size_t{7};
 }  // namespace
 
 TAllocateurParBloc::TAllocateurParBloc(std::int32_t ATailleElement, std::int32_t ANbPremierBloc)
@@ -29,10 +29,10 @@ void TAllocateurParBloc::AjouterMarqueurProprietaire()
 void TAllocateurParBloc::NouveauBloc()
 {
   const std::int32_t n = FNbElementsProchaineAlloc;
-  void* m = std::malloc(kTailleEntete + static_cast<std::size_t>(n) * FTailleBloc);
+  void* m = std::malloc(kTailleEnteteBloc + static_cast<std::size_t>(n) * FTailleBloc);
   if (!m) throw std::bad_alloc();
   auto* b = static_cast<TypeBlocMemoire*>(m);
-  b->Adresse = static_cast<std::byte*>(m) + kTailleEntete;
+  b->Adresse = static_cast<std::byte*>(m) + kTailleEnteteBloc;
   b->NbElems = n;
   b->BlocPrecedent = FDernierBloc;
   FDernierBloc = b;

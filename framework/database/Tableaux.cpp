@@ -15,7 +15,7 @@ KV_DECLARER_META_INFO(TArrayOfString)
 
 namespace
 {
-[[maybe_unused]] const bool s_interfaces = [] {
+[[maybe_unused]] const bool s_interfacesTableaux = [] {
   TSingletonMetaInfo::GetMetaInfo(IInstanciateurArray::IID, "IInstanciateurArray");
   TSingletonMetaInfo::GetMetaInfo(IAvecMetaInfoTypeElements::IID, "IAvecMetaInfoTypeElements");
   TSingletonMetaInfo::GetMetaInfo(IAvecClasseArray::IID, "IAvecClasseArray");

@@ -22,7 +22,7 @@ constexpr TGUID MARQUE_REQUETE_ANCIENNE = TGUID::Parse("{1776CAEA-EAFE-41E1-B08C
 [[noreturn]] void LeverFormat() { throw Exception(LoadResString(InterlocuteurServiceCommunication_RS_FormatIncorrect)); }
 [[noreturn]] void LeverInterne() { throw Exception(LoadResString(InterlocuteurServiceCommunication_RS_ErreurInterne)); }
 
-void AjouterGuid(TBytes& A, const TGUID& G)
+void AjouterOctetsGuid(TBytes& A, const TGUID& G)
 {
   std::uint8_t b[16];
   G.VersOctets(b);
@@ -187,8 +187,8 @@ void TIntermediaireServiceCommunication::Transmettre(IIntermediaire*, const TGUI
     TBytes clair;
     clair.reserve(ADonnees.size() + 32);
     clair = ADonnees;
-    AjouterGuid(clair, AIdSource);
-    AjouterGuid(clair, AIdCible);
+    AjouterOctetsGuid(clair, AIdSource);
+    AjouterOctetsGuid(clair, AIdCible);
     const TBytes chiffre = Chiffrer(clair, AAutorisations);
     trame.reserve(ENTETE_TRAME_CANAL + chiffre.size());
     AjouterU32LE(trame, VERSION_TRAME_CANAL);
@@ -218,7 +218,7 @@ void TIntermediaireServiceCommunication::Transmettre(IIntermediaire*, const TGUI
     if (AAutorisations & AUT_Requete)
     {
       FIdSourceDerniereRequete = AIdSource;
-      AjouterGuid(corps, MARQUE_REQUETE_ANCIENNE);
+      AjouterOctetsGuid(corps, MARQUE_REQUETE_ANCIENNE);
       corps.insert(corps.end(), ADonnees.begin(), ADonnees.end());
     }
     else if (AAutorisations & AUT_Reponse)
@@ -240,7 +240,7 @@ void TIntermediaireServiceCommunication::Transmettre(IIntermediaire*, const TGUI
     AjouterU32LE(trame, static_cast<std::uint32_t>(chiffre.size()));
     trame.push_back(reponse);
     trame.insert(trame.end(), 3, 0);
-    AjouterGuid(trame, MARQUE_TRAME_ANCIENNE);
+    AjouterOctetsGuid(trame, MARQUE_TRAME_ANCIENNE);
     trame.insert(trame.end(), chiffre.begin(), chiffre.end());
   }
   else

@@ -15,7 +15,7 @@ KV_DECLARER_META_INFO(TProxyGeneriqueServiceInvocable)
 namespace
 {
 template <class F>
-void Element(IFormatter* AFormateur, std::string_view ANom, F&& AEcrire)
+void ElementXml(IFormatter* AFormateur, std::string_view ANom, F&& AEcrire)
 {
   AFormateur->WriteBeginElement(ANom);
   AEcrire();
@@ -59,9 +59,9 @@ void TProxyServiceInvocable::Deserialiser(IFormatter* AFormateur, TypeClasseForm
 
 void TProxyServiceInvocable::SerialiserPourTrace(IFormatter* AFormateur, TypeClasseFormatSerialisation)
 {
-  Element(AFormateur, "Classe", [&] { AFormateur->WriteString(ClassType()->Nom); });
-  Element(AFormateur, "Service", [&] { AFormateur->WriteGUID(FGuidService); });
-  Element(AFormateur, "AsynchronePossible", [&] { AFormateur->WriteBoolean(FAsynchronePossible); });
+  ElementXml(AFormateur, "Classe", [&] { AFormateur->WriteString(ClassType()->Nom); });
+  ElementXml(AFormateur, "Service", [&] { AFormateur->WriteGUID(FGuidService); });
+  ElementXml(AFormateur, "AsynchronePossible", [&] { AFormateur->WriteBoolean(FAsynchronePossible); });
 }
 
 void TProxyServiceInvocable::SetInvocateur(IInvocateurService* AInvocateur)
@@ -137,7 +137,7 @@ void TProxyGeneriqueServiceInvocable::Deserialiser(IFormatter* AFormateur, TypeC
 void TProxyGeneriqueServiceInvocable::SerialiserPourTrace(IFormatter* AFormateur, TypeClasseFormatSerialisation AFormat)
 {
   TProxyServiceInvocable::SerialiserPourTrace(AFormateur, AFormat);
-  if (FDescription) Element(AFormateur, "InfoService", [&] { AFormat->EcrirePour(FDescription.get(), AFormateur, AFormat); });
+  if (FDescription) ElementXml(AFormateur, "InfoService", [&] { AFormat->EcrirePour(FDescription.get(), AFormateur, AFormat); });
 }
 
 bool TProxyGeneriqueServiceInvocable::TryGetInterface(const TGUID& AIID, void** AObj)

@@ -27,7 +27,7 @@ KV_RESOURCESTRING(GestionSessionsUtilisateurs_RS_SessionApplicativeInvalide, "Er
 
 namespace
 {
-TDateTime Maintenant() { return MillisecondesUtcVersDateTime(MaintenantUtcMillisecondes(), false); }
+TDateTime MaintenantSession() { return MillisecondesUtcVersDateTime(MaintenantUtcMillisecondes(), false); }
 
 std::string NomDeCetteMachine()
 {
@@ -49,7 +49,7 @@ TSessionUtilisateur::TSessionUtilisateur(TypeGenreSession AGenre, const TGUID& A
       FIdSession(AIdSession),
       FInterfaces(std::move(AInterfaces)),
       FIdInterlocuteur(AIdInterlocuteur),
-      FHeureCreation(Maintenant()),
+      FHeureCreation(MaintenantSession()),
       FExtensions(new TDictionnaireExtensions()),
       FExtensionsCache(new TDictionnaireExtensions()),
       FQui(AQui),

@@ -51,7 +51,7 @@ V1 TamponDepuisHexa(const std::string& AHexa)
   return v;
 }
 
-TypeTelephoneChiffre TelephoneLu(const TypeNetTelephoneChiffre& ANet, IChiffreurBase* AChiffreur)
+TypeTelephoneChiffre TelephoneAncienLu(const TypeNetTelephoneChiffre& ANet, IChiffreurBase* AChiffreur)
 {
   return {ANet.Indicatif.EnChaineChiffree(AChiffreur), ANet.Numero.EnChaineChiffree(AChiffreur)};
 }
@@ -69,8 +69,8 @@ void LireSuiteNet(const N& AN, TypeUtilisateur& A, TXiUtilisateur* U, IChiffreur
   A.NumeroRegion = NumeroDepuisIdent(U->Regions(), AN.NumeroRegion, false, U, e, false, 0);
   A.NumeroPays = NumeroDepuisIdent(U->Pays(), AN.NumeroPays, false, U, e, false, 0);
   A.Email = AN.Email.EnChaineChiffree(c);
-  A.TelephoneFixe = TelephoneLu(AN.TelephoneFixe, c);
-  A.TelephonePortable = TelephoneLu(AN.TelephonePortable, c);
+  A.TelephoneFixe = TelephoneAncienLu(AN.TelephoneFixe, c);
+  A.TelephonePortable = TelephoneAncienLu(AN.TelephonePortable, c);
   A.AutorisationAccesConsoleHebergement = AN.AutorisationAccesConsoleHebergement;
   A.MotDePasseTelechargementCertificat = AN.MotDePasseTelechargementCertificat;
   A.DateGenerationMotDePasseTelechargementCertificat = AN.DateGenerationMotDePasseTelechargementCertificat;
