@@ -436,16 +436,22 @@ std::uint32_t TCustomXi::Ajouter(const void* AContenu)
     Sauvegarder(a);
   else
     a->Tampon = 0;
-  FDescription.Construire(a->Contenu());
-  try
+  if (FDescription.ConstruireCopie)
+    // A copy that fails constructs nothing: the slot stays free.
+    FDescription.ConstruireCopie(AContenu, a->Contenu());
+  else
   {
-    FDescription.Copier(AContenu, a->Contenu());
-  }
-  catch (...)
-  {
-    // The slot stays free.
-    FDescription.Detruire(a->Contenu());
-    throw;
+    FDescription.Construire(a->Contenu());
+    try
+    {
+      FDescription.Copier(AContenu, a->Contenu());
+    }
+    catch (...)
+    {
+      // The slot stays free.
+      FDescription.Detruire(a->Contenu());
+      throw;
+    }
   }
   if (FLibres.Count() > 0) FLibres.Delete(0);
   PoserNumero(a, p, n);
