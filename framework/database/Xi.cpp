@@ -436,22 +436,16 @@ std::uint32_t TCustomXi::Ajouter(const void* AContenu)
     Sauvegarder(a);
   else
     a->Tampon = 0;
-  if (FDescription.ConstruireCopie)
-    // A copy that fails constructs nothing: the slot stays free.
-    FDescription.ConstruireCopie(AContenu, a->Contenu());
-  else
+  FDescription.Construire(a->Contenu());
+  try
   {
-    FDescription.Construire(a->Contenu());
-    try
-    {
-      FDescription.Copier(AContenu, a->Contenu());
-    }
-    catch (...)
-    {
-      // The slot stays free.
-      FDescription.Detruire(a->Contenu());
-      throw;
-    }
+    FDescription.Copier(AContenu, a->Contenu());
+  }
+  catch (...)
+  {
+    // The slot stays free.
+    FDescription.Detruire(a->Contenu());
+    throw;
   }
   if (FLibres.Count() > 0) FLibres.Delete(0);
   PoserNumero(a, p, n);

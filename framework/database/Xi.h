@@ -77,8 +77,6 @@ struct TDescriptionArticle
   void (*Detruire)(void* AContenu) = nullptr;
   void (*Copier)(const void* ASource, void* ADestination) = nullptr;
   void (*Vider)(void* AContenu) = nullptr;  // back to the empty record
-  // Makes a copy in raw memory in one step; nullptr: Construire then Copier.
-  void (*ConstruireCopie)(const void* ASource, void* ADestination) = nullptr;
 };
 
 enum TypeModeIndexation : std::uint8_t { modeNonIndexe, modeUnique, modeNonUnique };
@@ -616,7 +614,6 @@ TDescriptionArticle DescriptionArticle()
   d.Detruire = [](void* p) { static_cast<T*>(p)->~T(); };
   d.Copier = [](const void* s, void* t) { *static_cast<T*>(t) = *static_cast<const T*>(s); };
   d.Vider = [](void* p) { *static_cast<T*>(p) = T(); };
-  d.ConstruireCopie = [](const void* s, void* t) { new (t) T(*static_cast<const T*>(s)); };
   return d;
 }
 
