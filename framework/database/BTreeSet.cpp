@@ -103,7 +103,15 @@ BTreeSet::BTreeSet(std::int32_t ADegre, NodeComparer AComparer)
   FParams.minkeys = ADegre - 1;
   FParams.maxkeys = 2 * ADegre - 1;
   FParams.comparer = std::move(AComparer);
-  root = NewLeaf();
+  NouvelleRacine(NewLeaf());
+}
+
+void BTreeSet::NouvelleRacine(Node* ARacine)
+{
+  root = ARacine;
+  Node* n = root;
+  while (!n->isLeaf()) n = n->children[n->keysCount];
+  FDerniereFeuille = n;
 }
 
 BTreeSet::~BTreeSet()
@@ -224,8 +232,7 @@ LeafNodeRef BTreeSet::FindNThRef(std::int32_t N) const
   const std::int32_t s = root->size;
   if (N > s)
   {
-    Node* n = root;
-    while (!n->isLeaf()) n = n->children[n->keysCount];
+    Node* n = FDerniereFeuille;
     return {n, N + n->size - s - 1, false};
   }
   if (N < 1) return {root, -1, false};
@@ -308,7 +315,9 @@ void BTreeSet::InsertAt(const LeafNodeRef& ARef, std::uint32_t AVal)
 {
   Node* l = ARef.node;
   std::uint32_t* k = l->keys();
-  std::memmove(k + ARef.index + 1, k + ARef.index, static_cast<std::size_t>(l->keysCount - ARef.index) * 4);
+  // At the leaf's end (values added in ascending order) nothing moves.
+  if (ARef.index < l->keysCount)
+    std::memmove(k + ARef.index + 1, k + ARef.index, static_cast<std::size_t>(l->keysCount - ARef.index) * 4);
   k[ARef.index] = AVal;
   ++l->keysCount;
   AjouterTaille(l, 1);
@@ -341,7 +350,10 @@ void BTreeSet::SplitChild(Node* AParent, std::int32_t AIndex)
   Node* n = c->isLeaf() ? NewLeaf() : NewInner();
   n->pLeft = c;
   n->pRight = c->pRight;
-  if (c->pRight) c->pRight->pLeft = n;
+  if (c->pRight)
+    c->pRight->pLeft = n;
+  else if (c == FDerniereFeuille)
+    FDerniereFeuille = n;
   c->pRight = n;
   n->pParent = AParent;
   const std::uint32_t sep = c->keys()[d];
@@ -473,7 +485,10 @@ void BTreeSet::MergeChildren(Node* AParent, std::int32_t AIndex)
   pc[AParent->keysCount] = nullptr;
   --AParent->keysCount;
   a->pRight = q->pRight;
-  if (q->pRight) q->pRight->pLeft = a;
+  if (q->pRight)
+    q->pRight->pLeft = a;
+  else if (q == FDerniereFeuille)
+    FDerniereFeuille = a;
   if (a->isLeaf())
   {
     std::memcpy(a->keys() + a->keysCount, q->keys(), static_cast<std::size_t>(q->keysCount) * 4);
@@ -557,7 +572,7 @@ void BTreeSet::Clear()
     FJournal->AddClearRestore(root);
   else
     FreeNode(root);
-  root = NewLeaf();
+  NouvelleRacine(NewLeaf());
 }
 
 void BTreeSet::InitTrans()
@@ -593,7 +608,7 @@ void BTreeSet::Rollback()
       case opRestore:
         if (AOp->NbSauve() < 0) break;
         FreeNode(root);
-        root = static_cast<Node*>(AOp->DataSauvee());
+        NouvelleRacine(static_cast<Node*>(AOp->DataSauvee()));
         break;
       default: break;
     }
@@ -632,5 +647,8 @@ bool BTreeSet::VerifierStructure() const
 {
   std::int64_t n = 0;
   if (root->pLeft || root->pRight) return false;
+  const Node* d = root;
+  while (!d->isLeaf()) d = d->children[d->keysCount];
+  if (d != FDerniereFeuille || d->pRight) return false;
   return VerifierNoeud(root, nullptr, n);
 }

@@ -90,6 +90,8 @@ public:
   std::uint32_t FindNThElement(std::int32_t N) const;
   LeafNodeRef FindNodeRef(std::uint32_t ASearchVal) const { return FindRef(ASearchVal); }
   LeafNodeRef FindNThElementNodeRef(std::int32_t N) const { return FindNThRef(N); }
+  // The place after the last value (order Count + 1), without a descent.
+  LeafNodeRef FinRef() const { return {FDerniereFeuille, FDerniereFeuille->keysCount, false}; }
 
   // Positions found by the caller (an index that searched with its own probe): the
   // position of AVal's place and its 1-based order; insertion and removal there are
@@ -134,9 +136,13 @@ private:
   void MergeChildren(Node* AParent, std::int32_t AIndex);
   void Rebalance(Node* ANode);
   void ShrinkRoot();
+  void NouvelleRacine(Node* ARacine);
   bool VerifierNoeud(const Node* ANode, const Node* AParent, std::int64_t& ACompte) const;
 
   Node* root;
+  // The rightmost leaf, kept through splits, merges, clears and restores: values added
+  // in ascending order all land there.
+  Node* FDerniereFeuille;
   TAllocNodes FAllocInner;
   TAllocNodes FAllocLeaf;
   TreeParams FParams;

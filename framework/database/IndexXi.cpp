@@ -89,6 +89,11 @@ TIndexComparaison_::TIndexComparaison_(TCustomXi& ATable, TComparateurContenu_ A
     const TComparateurChamps* c = FComparateur.get();
     FComparaison = [c](const void* A, const void* B, std::int32_t ALevel) { return c->ComparerArticles(A, B, ALevel); };
   }
+  if (const auto* c = FComparaison.target<TComparaisonCardinal>())
+  {
+    FCardinal = true;
+    FOffsetCardinal = c->Offset;
+  }
   using F = TypeModeIndexation (*)(const void*);
   if (const F* f = FMode.target<F>(); f && (*f == &TAuxDeclIndex::DeclIndexUnique || *f == &TAuxDeclIndex::DeclIndexNonUnique))
   {
@@ -137,7 +142,7 @@ std::string TIndexComparaison_::ToString() const
 std::int32_t TIndexComparaison_::ComparerSonde(std::uint32_t A)
 {
   const void* a = FTable.Contenu(A);
-  if (const std::int32_t c = FComparaison(a, FSonde, FSondeNiveau)) return c;
+  if (const std::int32_t c = Comparer(a, FSonde, FSondeNiveau)) return c;
   if (FSondeEgalPlusGrand) return 1;
   const TypeModeIndexation m = Mode(a);
   if (m != FSondeMode) return m < FSondeMode ? -1 : 1;
@@ -150,7 +155,7 @@ std::int32_t TIndexComparaison_::ComparerEntrees(std::uint32_t A, std::uint32_t 
   if (A == 0) return -ComparerSonde(B);
   const void* a = FTable.Contenu(A);
   const void* b = FTable.Contenu(B);
-  if (const std::int32_t c = FComparaison(a, b, 0)) return c;
+  if (const std::int32_t c = Comparer(a, b, 0)) return c;
   if (!FModeConstant)
   {
     const TypeModeIndexation ma = Mode(a), mb = Mode(b);
@@ -163,20 +168,24 @@ bool TIndexComparaison_::DoublonUnique(std::uint32_t AVoisin, const void* AConte
 {
   if (AVoisin == 0 || AVoisin == ANumero) return false;
   const void* v = FTable.Contenu(AVoisin);
-  return Mode(v) == modeUnique && FComparaison(v, AContenu, 0) == 0;
+  return Mode(v) == modeUnique && Comparer(v, AContenu, 0) == 0;
 }
 
 bool TIndexComparaison_::PlaceApresDernier(const void* AContenu, LeafNodeRef& ARef, std::int32_t& AOrdre)
 {
   const std::int32_t n = FPrincipal->Count();
   if (n == 0) return false;
-  // The place after the last entry: down the right edge, no sizes summed.
-  const LeafNodeRef fin = FPrincipal->FindNThElementNodeRef(n + 1);
-  if (fin.index < 1 || fin.index > fin.node->keysCount) return false;
+  // The place after the last entry: the rightmost leaf, which the set keeps.
+  Node* const f = FPrincipal->FinRef().node;
+  const std::int32_t k = f->keysCount;
+  if (k < 1) return false;
   // Strictly greater than the last content: no equal content anywhere, whatever the modes.
-  if (FComparaison(FTable.Contenu(fin.node->keys()[fin.index - 1]), AContenu, 0) >= 0) return false;
+  if (Comparer(FTable.Contenu(f->keys()[k - 1]), AContenu, 0) >= 0) return false;
   AOrdre = n + 1;
-  ARef = fin;
+  // Field by field: a copy of the whole reference reads back bytes of two stores just made.
+  ARef.node = f;
+  ARef.index = k;
+  ARef.found = false;
   return true;
 }
 
@@ -184,6 +193,12 @@ bool TIndexComparaison_::ChercherPlace(const void* AContenu, TypeModeIndexation 
                                        LeafNodeRef& ARef, std::int32_t& AOrdre)
 {
   if (PlaceApresDernier(AContenu, ARef, AOrdre)) return false;
+  return ChercherPlaceDansArbre(AContenu, AMode, ANumero, ARef, AOrdre);
+}
+
+bool TIndexComparaison_::ChercherPlaceDansArbre(const void* AContenu, TypeModeIndexation AMode, std::uint32_t ANumero,
+                                                LeafNodeRef& ARef, std::int32_t& AOrdre)
+{
   FSonde = AContenu;
   FSondeNiveau = 0;
   FSondeMode = AMode;
@@ -198,10 +213,9 @@ bool TIndexComparaison_::ChercherPlace(const void* AContenu, TypeModeIndexation 
          DoublonUnique(FPrincipal->FindNThElement(AOrdre + 1), AContenu, ANumero);
 }
 
-void TIndexComparaison_::PlacerPendants()
+void TIndexComparaison_::PlacerPendantsRestants()
 {
   const std::int32_t np = FPendants.Count();
-  if (np == 0) return;
   const bool verif = OptionsLibrairies.xi.verifindexes;
   if (verif) Verifier();
   if (np == 1)
@@ -247,7 +261,7 @@ void TIndexComparaison_::Verifier()
   {
     const void* a = FTable.Contenu(v[i - 1]);
     const void* b = FTable.Contenu(v[i]);
-    const std::int32_t c = FComparaison(a, b, 0);
+    const std::int32_t c = Comparer(a, b, 0);
     if (c > 0) throw Exception("Erreur de tri !");
     if (c != 0) continue;
     const TypeModeIndexation ma = Mode(a), mb = Mode(b);
@@ -266,11 +280,16 @@ bool TIndexComparaison_::AutoriseAjout(std::uint32_t ANumero, const void* AConte
   FModeTransitoire = m;
   if (m != modeUnique) return true;
   PlacerPendants();
-  LeafNodeRef r;
-  std::int32_t ordre = 0;
-  if (ChercherPlace(AContenu, m, ANumero, r, ordre)) return false;
-  FRefInsertion = r;
-  FOrdreInsertion = ordre;
+  if (!PlaceApresDernier(AContenu, FRefInsertion, FOrdreInsertion))
+  {
+    LeafNodeRef r;
+    std::int32_t ordre = 0;
+    if (ChercherPlaceDansArbre(AContenu, m, ANumero, r, ordre)) return false;
+    FRefInsertion.node = r.node;
+    FRefInsertion.index = r.index;
+    FRefInsertion.found = r.found;
+    FOrdreInsertion = ordre;
+  }
   FNumeroInsertion = ANumero;
   FVersionInsertion = Version();
   return true;
@@ -299,7 +318,7 @@ bool TIndexComparaison_::AutoriseModification(std::uint32_t ANumero, const void*
   const TypeModeIndexation m = Mode(ANouveau);
   const TypeModeIndexation m0 = Mode(AAncien);
   FModeTransitoire = m;
-  if (m == m0 && (m == modeNonIndexe || FComparaison(AAncien, ANouveau, 0) == 0)) return true;
+  if (m == m0 && (m == modeNonIndexe || Comparer(AAncien, ANouveau, 0) == 0)) return true;
   // Orders of age or of use move their first or last entry most: found without a
   // search, and left in place when it stays at its end.
   FRangAncien = 0;
@@ -308,12 +327,12 @@ bool TIndexComparaison_::AutoriseModification(std::uint32_t ANumero, const void*
     const std::int32_t n = FPrincipal->Count();
     if (n > 0 && FPrincipal->FindNThElement(n) == ANumero)
     {
-      if (n == 1 || FComparaison(FTable.Contenu(FPrincipal->FindNThElement(n - 1)), ANouveau, 0) < 0) return true;
+      if (n == 1 || Comparer(FTable.Contenu(FPrincipal->FindNThElement(n - 1)), ANouveau, 0) < 0) return true;
       FRangAncien = n;
     }
     else if (n > 0 && FPrincipal->FindNThElement(1) == ANumero)
     {
-      if (FComparaison(ANouveau, FTable.Contenu(FPrincipal->FindNThElement(2)), 0) < 0) return true;
+      if (Comparer(ANouveau, FTable.Contenu(FPrincipal->FindNThElement(2)), 0) < 0) return true;
       FRangAncien = 1;
     }
   }
@@ -520,7 +539,7 @@ bool TIndexComparaison_::ChercherPremier(const void* ACle, std::int32_t ALevel, 
   FSondeEgalPlusGrand = false;
   ARef.NextRealRef();
   if (!ARef.IsValid()) return false;
-  return FComparaison(FTable.Contenu(ARef.Value()), ACle, ALevel) == 0;
+  return Comparer(FTable.Contenu(ARef.Value()), ACle, ALevel) == 0;
 }
 
 bool TIndexComparaison_::ChercherPremier(const void* ACle, std::int32_t ALevel, LeafNodeRef& ARef)
@@ -542,7 +561,7 @@ std::int32_t TIndexComparaison_::CompterPourCle(const void* ACle, std::int32_t A
   LeafNodeRef r = ARef;
   do
     ++n;
-  while (r.Next() && FComparaison(FTable.Contenu(r.Value()), ACle, ALevel) == 0);
+  while (r.Next() && Comparer(FTable.Contenu(r.Value()), ACle, ALevel) == 0);
   return n;
 }
 
@@ -553,7 +572,7 @@ std::vector<std::uint32_t> TIndexComparaison_::NumerosPourCle(const void* ACle, 
   if (!ChercherPremier(ACle, ALevel, r)) return v;
   do
     v.push_back(r.Value());
-  while (r.Next() && FComparaison(FTable.Contenu(r.Value()), ACle, ALevel) == 0);
+  while (r.Next() && Comparer(FTable.Contenu(r.Value()), ACle, ALevel) == 0);
   return v;
 }
 

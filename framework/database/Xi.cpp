@@ -81,7 +81,8 @@ constexpr std::size_t TailleContenuAlignee(std::int32_t ATailleContenu)
   return static_cast<std::size_t>((ATailleContenu + 7) & ~7);
 }
 
-// Zero-filled memory for a block's headers or contents.
+// Memory for a block's headers or contents, not filled: every header is written when
+// the block is made, and a content only once its slot takes an article.
 void* AllouerZone(std::size_t AOctets)
 {
   if (AOctets >= cTaillePageEnorme)
@@ -92,10 +93,9 @@ void* AllouerZone(std::size_t AOctets)
     void* p = std::aligned_alloc(cTaillePageEnorme, t);
     if (!p) throw std::bad_alloc();
     ::madvise(p, t, MADV_HUGEPAGE);
-    std::memset(p, 0, AOctets);
     return p;
   }
-  void* p = std::calloc(AOctets, 1);
+  void* p = std::malloc(AOctets);
   if (!p) throw std::bad_alloc();
   return p;
 }
@@ -170,7 +170,6 @@ void TCustomXi::AjouterBloc()
     if (!r) throw std::bad_alloc();
     *t = r;
   }
-  // Zero-filled: every slot starts free (number 0).
   auto* entetes = static_cast<TArticleXi_*>(AllouerZone(static_cast<std::size_t>(n) * sizeof(TArticleXi_)));
   std::byte* contenus;
   try
@@ -182,7 +181,13 @@ void TCustomXi::AjouterBloc()
     std::free(entetes);
     throw;
   }
-  for (std::uint32_t i = 0; i < n; ++i) entetes[i].FContenu = contenus + static_cast<std::size_t>(i) * FPas;
+  // Every slot starts free (number 0); its header is written once here, in one pass.
+  for (std::uint32_t i = 0; i < n; ++i)
+  {
+    entetes[i].Tampon = 0;
+    entetes[i].Numero = 0;
+    entetes[i].FContenu = contenus + static_cast<std::size_t>(i) * FPas;
+  }
   const std::uintptr_t baseEntetes =
       reinterpret_cast<std::uintptr_t>(entetes) - static_cast<std::uintptr_t>(premier) * sizeof(TArticleXi_);
   const std::uintptr_t baseContenus = reinterpret_cast<std::uintptr_t>(contenus) - static_cast<std::uintptr_t>(premier) * FPas;

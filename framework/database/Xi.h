@@ -9,7 +9,9 @@
 // Main-thread objects: no locks.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -82,6 +84,24 @@ enum TypeModeIndexation : std::uint8_t { modeNonIndexe, modeUnique, modeNonUniqu
 // Two contents compared on their first ALevel key fields, all of them when ALevel ≤ 0.
 using TComparateurContenu_ = std::function<std::int32_t(const void* A, const void* B, std::int32_t ALevel)>;
 using TProcModeIndex_ = std::function<TypeModeIndexation(const void* AContenu)>;
+
+// The order of a Cardinal at a fixed offset of the content (an ident). An index given
+// this comparison compares the two values in place instead of calling through it.
+struct TComparaisonCardinal
+{
+  std::size_t Offset = 0;
+  static std::uint32_t Valeur(const void* AContenu, std::size_t AOffset)
+  {
+    std::uint32_t v;
+    std::memcpy(&v, static_cast<const std::byte*>(AContenu) + AOffset, sizeof v);
+    return v;
+  }
+  std::int32_t operator()(const void* A, const void* B, std::int32_t) const
+  {
+    const std::uint32_t a = Valeur(A, Offset), b = Valeur(B, Offset);
+    return a < b ? -1 : (a > b ? 1 : 0);
+  }
+};
 
 class THookXi
 {
@@ -466,7 +486,11 @@ public:
   std::vector<TInfoChamp*> ChampsCles() const { return FComparateur ? FComparateur->GetChamps() : std::vector<TInfoChamp*>{}; }
   bool ModeConstant() const { return FModeConstant; }
   bool EstUnique() const { return FModeConstant && FModeFixe == modeUnique; }
-  std::int32_t Comparer(const void* A, const void* B, std::int32_t ALevel) const { return FComparaison(A, B, ALevel); }
+  std::int32_t Comparer(const void* A, const void* B, std::int32_t ALevel) const
+  {
+    if (FCardinal) return TComparaisonCardinal{FOffsetCardinal}(A, B, ALevel);
+    return FComparaison(A, B, ALevel);
+  }
   TypeModeIndexation Mode(const void* AContenu) const { return FModeConstant ? FModeFixe : FMode(AContenu); }
   // Raises an exception when the order of the entries is broken.
   void Verifier();
@@ -487,19 +511,29 @@ protected:
 
 private:
   class TListeTrieeParNumeros;
-  void PlacerPendants();
+  // The pending entries into the main set, before any use of its order.
+  void PlacerPendants()
+  {
+    if (FPendants.Count() != 0) PlacerPendantsRestants();
+  }
+  void PlacerPendantsRestants();
   std::int32_t ComparerEntrees(std::uint32_t A, std::uint32_t B);
   std::int32_t ComparerSonde(std::uint32_t A);
   // Insertion point of (content, mode, number); true when an entry with an equal
   // content in unique mode (other than ANumero) stands next to it.
   bool ChercherPlace(const void* AContenu, TypeModeIndexation AMode, std::uint32_t ANumero, LeafNodeRef& ARef,
                      std::int32_t& AOrdre);
+  bool ChercherPlaceDansArbre(const void* AContenu, TypeModeIndexation AMode, std::uint32_t ANumero, LeafNodeRef& ARef,
+                              std::int32_t& AOrdre);
   bool DoublonUnique(std::uint32_t AVoisin, const void* AContenu, std::uint32_t ANumero) const;
   // Keys that come in ascending order (new idents, a section read back) go after the
   // last entry: one comparison instead of a descent and the neighbours' checks.
   bool PlaceApresDernier(const void* AContenu, LeafNodeRef& ARef, std::int32_t& AOrdre);
 
   TComparateurContenu_ FComparaison;
+  // The comparison is a TComparaisonCardinal at this offset.
+  bool FCardinal = false;
+  std::size_t FOffsetCardinal = 0;
   std::unique_ptr<TComparateurChamps> FComparateur;
   TProcModeIndex_ FMode;
   bool FModeConstant = false;

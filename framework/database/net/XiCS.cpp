@@ -443,13 +443,7 @@ TComparateurContenu_ TXiClientServeur_::ComparaisonIdent() const
   // The field's own comparer, as the index would take it at its creation, is the
   // Cardinal one: no program code runs between the table's fields and its ident index.
   if (!FInfoChampIdent) return {};
-  const std::size_t offset = static_cast<std::size_t>(FOffsetIdent);
-  return [offset](const void* A, const void* B, std::int32_t) -> std::int32_t {
-    std::uint32_t a, b;
-    std::memcpy(&a, static_cast<const std::byte*>(A) + offset, sizeof a);
-    std::memcpy(&b, static_cast<const std::byte*>(B) + offset, sizeof b);
-    return a < b ? -1 : (a > b ? 1 : 0);
-  };
+  return TComparaisonCardinal{static_cast<std::size_t>(FOffsetIdent)};
 }
 
 void TXiClientServeur_::InitialiserIndexIdent()

@@ -289,6 +289,71 @@ TEST(BTreeSet, OrdresAuxBornes)
   EXPECT_EQ(attendu, 51);
 }
 
+// The place after the last value comes from the rightmost leaf the set keeps: it must
+// follow splits, merges at the end, a clear and a rollback that restores a whole tree.
+TEST(BTreeSet, PlaceApresLaDerniereValeur)
+{
+  auto verifierFin = [](const BTreeSet& AEnsemble) {
+    ASSERT_TRUE(AEnsemble.VerifierStructure());
+    const LeafNodeRef fin = AEnsemble.FinRef();
+    const LeafNodeRef parOrdre = AEnsemble.FindNThElementNodeRef(AEnsemble.Count() + 1);
+    ASSERT_EQ(fin.node, parOrdre.node);
+    ASSERT_EQ(fin.index, parOrdre.index);
+    ASSERT_EQ(fin.GetOrder(AEnsemble.Count()), AEnsemble.Count() + 1);
+    if (AEnsemble.Count() > 0)
+    {
+      ASSERT_EQ(fin.node->keys()[fin.index - 1], AEnsemble.FindNThElement(AEnsemble.Count()));
+    }
+  };
+  for (std::int32_t degre : {3, 4, 32})
+  {
+    SCOPED_TRACE("degre " + std::to_string(degre));
+    // Appended at the kept place, the same values give the same set as Add.
+    BTreeSet enFin(degre), parAdd(degre);
+    for (std::uint32_t v = 1; v <= 2000; ++v)
+    {
+      enFin.InsererA(enFin.FinRef(), enFin.Count() + 1, v * 2);
+      parAdd.Add(v * 2);
+      if (v % 97 == 0)
+      {
+        ASSERT_NO_FATAL_FAILURE(verifierFin(enFin));
+      }
+    }
+    ASSERT_EQ(enFin.GetItems(), parAdd.GetItems());
+    ASSERT_NO_FATAL_FAILURE(verifierFin(enFin));
+    // The last values removed one by one: the rightmost leaves merge or borrow.
+    for (std::uint32_t v = 2000; v > 1200; --v)
+    {
+      ASSERT_TRUE(enFin.Remove(v * 2));
+      if (v % 13 == 0)
+      {
+        ASSERT_NO_FATAL_FAILURE(verifierFin(enFin));
+      }
+    }
+    // Appends inside transactions, one level cleared, then both undone.
+    const auto avant = enFin.GetItems();
+    enFin.InitTrans();
+    for (std::uint32_t v = 3000; v < 3300; ++v) enFin.InsererA(enFin.FinRef(), enFin.Count() + 1, v);
+    ASSERT_NO_FATAL_FAILURE(verifierFin(enFin));
+    enFin.InitTrans();
+    enFin.Clear();
+    ASSERT_NO_FATAL_FAILURE(verifierFin(enFin));
+    for (std::uint32_t v = 1; v <= 300; ++v) enFin.InsererA(enFin.FinRef(), enFin.Count() + 1, v);
+    ASSERT_NO_FATAL_FAILURE(verifierFin(enFin));
+    enFin.Rollback();
+    ASSERT_NO_FATAL_FAILURE(verifierFin(enFin));
+    EXPECT_EQ(enFin.FindNThElement(enFin.Count()), 3299u);
+    enFin.Rollback();
+    ASSERT_NO_FATAL_FAILURE(verifierFin(enFin));
+    EXPECT_EQ(enFin.GetItems(), avant);
+    // Emptied value by value down to a root leaf.
+    for (std::uint32_t v : avant) ASSERT_TRUE(enFin.Remove(v));
+    ASSERT_NO_FATAL_FAILURE(verifierFin(enFin));
+    enFin.InsererA(enFin.FinRef(), 1, 9);
+    EXPECT_EQ(enFin.GetItems(), std::vector<std::uint32_t>{9});
+  }
+}
+
 TEST(BTreeSet, ComparateurQuiConfondDesValeurs)
 {
   // Values equal by tens: one per ten at most, in descending order of tens.

@@ -3,11 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "framework/core/OptionsKovalin.h"
 #include "framework/database/Xi.h"
+#include "tests/framework/database/Graine.h"
 
 namespace
 {
@@ -168,4 +173,172 @@ TEST(IndexAjoutEnFin, ModificationDuPremierOuDuDernier)
   EXPECT_TRUE(petite.Modifier(a, C(2)));
   EXPECT_FALSE(petite.Modifier(a, C(3)));
   EXPECT_EQ(ClesDansLOrdre(petite, i2), (std::vector<std::int32_t>{2, 3}));
+}
+
+namespace
+{
+struct TIdentNom
+{
+  std::uint32_t Ident = 0;
+  bool Actif = true;
+  std::string Nom;
+};
+KV_RECORD(TIdentNom, KV_CHAMP(TIdentNom, Ident), KV_CHAMP(TIdentNom, Actif), KV_CHAMP(TIdentNom, Nom))
+
+enum class TypeIndexIdent { Unique, NonUnique, UniqueSurActifs };
+
+TProcModeIndex_ ModeDe(TXi<TIdentNom>& ATable, TypeIndexIdent AType)
+{
+  switch (AType)
+  {
+    case TypeIndexIdent::Unique: return TAuxDeclIndex::ModeIndexation(true);
+    case TypeIndexIdent::NonUnique: return TAuxDeclIndex::ModeIndexation(false);
+    default: return ATable.ModeIndexSurChampBool("Actif", true);
+  }
+}
+}  // namespace
+
+// An ident index compares its Cardinal in place and appends ascending idents after its
+// last entry; the same index through a called comparison, fed the same changes, must
+// answer alike, and both must hold what a plain model holds, whatever the mix of
+// appends, equal or smaller idents, tail deletions, changes and transactions.
+TEST(IndexAjoutEnFin, IdentCompareEnPlaceCommeParComparaisonAppelee)
+{
+  TOptionsXi o;
+  const std::uint64_t graine = GraineTest();
+  SCOPED_TRACE(TexteGraine(graine));
+  const struct
+  {
+    const char* nom;
+    TypeIndexIdent type;
+  } cas[] = {{"unique", TypeIndexIdent::Unique},
+             {"non unique", TypeIndexIdent::NonUnique},
+             {"unique sur les actifs", TypeIndexIdent::UniqueSurActifs}};
+  for (const auto& c : cas)
+  {
+    SCOPED_TRACE(c.nom);
+    std::mt19937_64 g(graine);
+    auto hasard = [&g](std::uint32_t n) { return static_cast<std::uint32_t>(g() % n); };
+    TXi<TIdentNom> enPlace, appelee;
+    const auto offset = static_cast<std::size_t>(enPlace.GetInfosChamps()->GetInfoChamp("Ident")->Offset());
+    auto& indexEnPlace = TIndexComparaison_::Create(enPlace, TComparaisonCardinal{offset}, ModeDe(enPlace, c.type));
+    auto& indexAppele = TIndexComparaison_::Create(
+        appelee,
+        [](const void* A, const void* B, std::int32_t) {
+          const std::uint32_t a = static_cast<const TIdentNom*>(A)->Ident, b = static_cast<const TIdentNom*>(B)->Ident;
+          return a < b ? -1 : (a > b ? 1 : 0);
+        },
+        ModeDe(appelee, c.type));
+    const bool unique = c.type != TypeIndexIdent::NonUnique;
+    auto indexe = [&](const TIdentNom& AArticle) { return c.type != TypeIndexIdent::UniqueSurActifs || AArticle.Actif; };
+
+    std::map<std::uint32_t, TIdentNom> modele;
+    std::vector<std::map<std::uint32_t, TIdentNom>> pile;
+    auto conflit = [&](const TIdentNom& AArticle, std::uint32_t AIgnore) {
+      if (!unique || !indexe(AArticle)) return false;
+      for (const auto& [n, a] : modele)
+        if (n != AIgnore && indexe(a) && a.Ident == AArticle.Ident) return true;
+      return false;
+    };
+    auto dernierIdent = [&] {
+      std::uint32_t m = 0;
+      for (const auto& [n, a] : modele) m = std::max(m, a.Ident);
+      return m;
+    };
+    auto numeroDeDernierIdent = [&] {
+      std::uint32_t r = 0, m = 0;
+      for (const auto& [n, a] : modele)
+        if (a.Ident >= m)
+        {
+          m = a.Ident;
+          r = n;
+        }
+      return r;
+    };
+    auto nouveau = [&] {
+      TIdentNom a;
+      const std::uint32_t tirage = hasard(100), d = dernierIdent();
+      if (tirage < 70)
+        a.Ident = d + 1 + hasard(3);  // after the last
+      else if (tirage < 85)
+        a.Ident = d;  // equal to the last
+      else
+        a.Ident = hasard(d + 5);
+      a.Actif = hasard(4) != 0;
+      a.Nom = "n" + std::to_string(a.Ident);
+      return a;
+    };
+
+    for (int etape = 0; etape < 6000; ++etape)
+    {
+      SCOPED_TRACE("étape " + std::to_string(etape));
+      const std::uint32_t op = hasard(100);
+      if (op < 55)
+      {
+        const TIdentNom a = nouveau();
+        const bool refus = conflit(a, 0);
+        const std::uint32_t n = enPlace.Ajouter(a);
+        ASSERT_EQ(appelee.Ajouter(a), n);
+        ASSERT_EQ(n == 0, refus) << a.Ident;
+        if (n != 0) modele[n] = a;
+      }
+      else if (op < 65 && !modele.empty())
+      {
+        // The last ident's article, or any.
+        const std::uint32_t n = hasard(2) == 0 ? numeroDeDernierIdent() : std::next(modele.begin(), hasard(modele.size()))->first;
+        ASSERT_TRUE(enPlace.SupprimerArticle(n));
+        ASSERT_TRUE(appelee.SupprimerArticle(n));
+        modele.erase(n);
+      }
+      else if (op < 75 && !modele.empty())
+      {
+        const std::uint32_t n = std::next(modele.begin(), hasard(modele.size()))->first;
+        TIdentNom a = nouveau();
+        const bool refus = conflit(a, n);
+        ASSERT_EQ(enPlace.Modifier(n, a), !refus);
+        ASSERT_EQ(appelee.Modifier(n, a), !refus);
+        if (!refus) modele[n] = a;
+      }
+      else if (op < 85)
+      {
+        // Lookups, which place the pending entries.
+        const TIdentNom cle{hasard(dernierIdent() + 2)};
+        ASSERT_EQ(indexEnPlace.NumerosPourCle(&cle, 0), indexAppele.NumerosPourCle(&cle, 0));
+      }
+      else if (op < 90 && pile.size() < 3)
+      {
+        enPlace.InitTrans();
+        appelee.InitTrans();
+        pile.push_back(modele);
+      }
+      else if (op < 94 && !pile.empty())
+      {
+        enPlace.Commit();
+        appelee.Commit();
+        pile.pop_back();
+      }
+      else if (op < 99 && !pile.empty())
+      {
+        enPlace.Rollback();
+        appelee.Rollback();
+        modele = pile.back();
+        pile.pop_back();
+      }
+      else if (modele.size() > 300 || op == 99)
+      {
+        enPlace.Vider();
+        appelee.Vider();
+        modele.clear();
+      }
+      // Both indexes hold the model's articles in the model's order.
+      std::vector<std::uint32_t> attendu;
+      for (const auto& [n, a] : modele)
+        if (indexe(a)) attendu.push_back(n);
+      std::stable_sort(attendu.begin(), attendu.end(),
+                       [&](std::uint32_t A, std::uint32_t B) { return modele[A].Ident < modele[B].Ident; });
+      ASSERT_EQ(enPlace.ListeNumeros(), appelee.ListeNumeros());
+      ASSERT_EQ(indexEnPlace.ListeNumeros(), attendu);
+      ASSERT_EQ(indexAppele.ListeNumeros(), attendu);
+    }
+  }
 }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <random>
 #include <set>
+#include <stdexcept>
 #include <string>
 
 #include "framework/core/OptionsKovalin.h"
@@ -225,6 +226,79 @@ TEST(Xi, TousLesHooksAppelesQuelQueSoitLeurNombre)
       EXPECT_EQ(h->Suppressions, 1) << nombre;
     }
     EXPECT_EQ(t.NombreArticles(), 0) << nombre;
+  }
+}
+
+namespace
+{
+// A field whose copy fails on demand, after the fields before it were copied.
+struct TCopieQuiEchoue
+{
+  bool Echoue = false;
+  TCopieQuiEchoue() = default;
+  TCopieQuiEchoue(const TCopieQuiEchoue& A) : Echoue(A.Echoue)
+  {
+    if (A.Echoue) throw std::runtime_error("copie");
+  }
+  TCopieQuiEchoue& operator=(const TCopieQuiEchoue& A)
+  {
+    if (A.Echoue) throw std::runtime_error("copie");
+    Echoue = A.Echoue;
+    return *this;
+  }
+};
+struct TLigneFragile
+{
+  std::int32_t Cle = 0;
+  std::string Nom;
+  TCopieQuiEchoue Copie;
+};
+TLigneFragile F(std::int32_t ACle, bool AEchoue = false)
+{
+  TLigneFragile l;
+  l.Cle = ACle;
+  l.Nom = "un nom plus long que la chaîne courte " + std::to_string(ACle);
+  l.Copie.Echoue = AEchoue;
+  return l;
+}
+}  // namespace
+
+// An add whose copy of the content fails leaves the table as it was: its number stays
+// free (a reused one too), the index keeps no entry, nothing leaks; inside a
+// transaction as well.
+TEST(Xi, AjoutDontLaCopieEchoueNeLaisseRien)
+{
+  for (const bool transaction : {false, true})
+  {
+    SCOPED_TRACE(transaction ? "en transaction" : "hors transaction");
+    TXi<TLigneFragile> t;
+    auto& index = t.CreerIndex(true, [](const TLigneFragile& A, const TLigneFragile& B, std::int32_t) { return Cmp(A.Cle, B.Cle); });
+    const std::uint32_t a = t.Ajouter(F(1)), b = t.Ajouter(F(2)), c = t.Ajouter(F(3));
+    ASSERT_TRUE(t.SupprimerArticle(a));
+    if (transaction) t.InitTrans();
+    // The free number first, then past the last one.
+    std::vector<std::uint32_t> indexes{b, c};
+    for (int i = 0; i < 2; ++i)
+    {
+      const std::uint32_t prochain = t.ProchainNumero();
+      EXPECT_THROW(t.Ajouter(F(10 + i, true)), std::runtime_error);
+      EXPECT_EQ(t.ProchainNumero(), prochain);
+      EXPECT_FALSE(t.ArticleExiste(prochain));
+      EXPECT_EQ(t.NombreArticles(), static_cast<std::int32_t>(indexes.size()));
+      EXPECT_EQ(index.ListeNumeros(), indexes);
+      EXPECT_EQ(t.Ajouter(F(10 + i)), prochain);
+      EXPECT_EQ(t.Ligne(prochain)->Nom, F(10 + i).Nom);
+      indexes.push_back(prochain);
+    }
+    EXPECT_EQ(index.ListeNumeros(), (std::vector<std::uint32_t>{b, c, a, c + 1}));
+    if (transaction)
+    {
+      EXPECT_THROW(t.Ajouter(F(20, true)), std::runtime_error);
+      t.Rollback();
+      EXPECT_EQ(t.ListeNumeros(), (std::vector<std::uint32_t>{b, c}));
+      EXPECT_EQ(index.ListeNumeros(), (std::vector<std::uint32_t>{b, c}));
+      EXPECT_EQ(t.ProchainNumero(), a);
+    }
   }
 }
 
