@@ -265,7 +265,7 @@ void TSerialisateurParametreString::EcrireValeur(TConteneurParametre* AConteneur
 void TSerialisateurParametreString::LireValeur(TConteneurParametre* AConteneur, IFormatter* AFormateur,
                                                TypeClasseFormatSerialisation, bool)
 {
-  *static_cast<std::string*>(AConteneur->AdresseValeur()) = AFormateur->ReadString();
+  AFormateur->ReadStringInto(*static_cast<std::string*>(AConteneur->AdresseValeur()));
 }
 
 // ---------------------------------------------------------------------------
