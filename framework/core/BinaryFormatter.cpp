@@ -100,6 +100,31 @@ std::string TBinaryFormatter::ReadString()
   return FEncodage->GetString({reinterpret_cast<const std::uint8_t*>(r.data()), r.size()});
 }
 
+void TBinaryFormatter::ReadStringInto(std::string& AValeur)
+{
+  if (!FEncodage->EstUtf8())
+  {
+    TCustomFormateur::ReadStringInto(AValeur);
+    return;
+  }
+  try
+  {
+    std::size_t n = VerifierCompte(ReadInteger(), 1);
+    AValeur.resize(n);
+    FFlux->ReadBuffer(AValeur.data(), static_cast<std::int64_t>(n));
+  }
+  catch (...)
+  {
+    AValeur.clear();
+    throw;
+  }
+  if (!EstUtf8Valide(AValeur))
+  {
+    AValeur.clear();
+    throw EEncodingError(RTLConsts_RS_SNoMappingForUnicode);
+  }
+}
+
 void TBinaryFormatter::WriteGUID(const TGUID& AValeur)
 {
   std::uint8_t o[16];

@@ -63,6 +63,7 @@ class TBinaryFormatter : public TCustomFormateur, public virtual IBinaryFormatte
   char16_t ReadChar() override;
   void WriteString(std::string_view AValeur) override;
   std::string ReadString() override;
+  void ReadStringInto(std::string& AValeur) override;
   void WriteGUID(const TGUID& AValeur) override;
   TGUID ReadGUID() override;
   void WriteBytes(std::span<const std::uint8_t> AValeur) override;

@@ -254,6 +254,19 @@ TRef<IMetaInfo> TCustomFormateur::ReadMetaInfo()
   return m;
 }
 
+void TCustomFormateur::ReadStringInto(std::string& AValeur)
+{
+  try
+  {
+    AValeur = ReadString();
+  }
+  catch (...)
+  {
+    AValeur.clear();
+    throw;
+  }
+}
+
 void TCustomFormateur::WriteClass(TClass AClasse)
 {
   TVerrouMetaInfo verrou;

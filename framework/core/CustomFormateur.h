@@ -38,6 +38,7 @@ class TCustomFormateur : public TObjetInterfacable, public virtual IFormatter
   virtual void WriteMetaInfo(IMetaInfo* AMetaInfo);
   virtual TRef<IMetaInfo> ReadMetaInfo();
 
+  void ReadStringInto(std::string& AValeur) override;
   void WriteClass(TClass AClasse) override;
   TClass ReadClass() override;
   void WriteIntegerArray(std::span<const std::int32_t> AValeur) override;

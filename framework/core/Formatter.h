@@ -89,6 +89,9 @@ public:
   virtual char16_t ReadChar() = 0;
   virtual void WriteString(std::string_view AValeur) = 0;
   virtual std::string ReadString() = 0;
+  // The same string into AValeur, whose memory is reused (many strings in a row); on a
+  // failure AValeur is left empty.
+  virtual void ReadStringInto(std::string& AValeur) = 0;
   virtual void WriteClass(TClass AClasse) = 0;
   virtual TClass ReadClass() = 0;
   virtual void WriteGUID(const TGUID& AValeur) = 0;

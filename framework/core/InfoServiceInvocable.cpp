@@ -4,6 +4,7 @@
 
 #include "framework/core/Chaines.h"
 #include "framework/core/Flux.h"
+#include "framework/core/SerialisateurParametre.h"
 
 KV_CLASSE_IMPL(TInfoParametreServiceInvocable)
 KV_CLASSE_IMPL(TInfoMethodeServiceInvocable)
@@ -172,7 +173,14 @@ void TInfoParametreServiceInvocable::SetSerialisateur(ISerialisateurParametre* A
 {
   if (FSerialisateur && ASerialisateur && !ASerialisateur->EstCompatibleAvec(FSerialisateur.get()))
     throw Exception(InfoServiceInvocable_RS_SerialisateursIncompatibles);
-  FSerialisateur = ASerialisateur;
+  AffecterSerialisateur(ASerialisateur);
+}
+
+void TInfoParametreServiceInvocable::AffecterSerialisateur(TRef<ISerialisateurParametre> ASerialisateur)
+{
+  FSerialisateur = std::move(ASerialisateur);
+  FValeurSimple = dynamic_cast<TSerialisateurParametreRaw*>(FSerialisateur.get()) ||
+                  dynamic_cast<TSerialisateurParametreString*>(FSerialisateur.get());
 }
 
 ISerialisateurParametre& TInfoParametreServiceInvocable::SerialisateurExige() const
@@ -276,7 +284,7 @@ void TInfoParametreServiceInvocable::Deserialiser(IFormatter* AFormateur, TypeCl
 {
   FNom = AFormateur->ReadString();
   FModesAPriori = ModesDeOctet(AFormateur->ReadByte());
-  FSerialisateur = LireSerialisateur(AFormateur, AFormat);
+  AffecterSerialisateur(LireSerialisateur(AFormateur, AFormat));
   FNePasLibererLaValeur = AFormateur->ReadBoolean();
   FPlusieursParametres = AFormateur->ReadBoolean();
 }
@@ -297,7 +305,7 @@ void TInfoParametreServiceInvocable::LireV1(IFormatter* AFormateur, TypeClasseFo
   FNom = AFormateur->ReadString();
   AFormateur->ReadInteger();
   FModesAPriori = ModesDeOctet(AFormateur->ReadByte());
-  FSerialisateur = LireSerialisateur(AFormateur, AFormat);
+  AffecterSerialisateur(LireSerialisateur(AFormateur, AFormat));
   FNePasLibererLaValeur = AFormateur->ReadBoolean();
   FPlusieursParametres = AFormateur->ReadBoolean();
 }

@@ -163,6 +163,9 @@ class TInfoParametreServiceInvocable : public TObjetInterfacable,
   ISerialisateurParametre* Serialisateur() const { return FSerialisateur.get(); }
   // Raises when the new serialiser is not compatible with the one already set.
   void SetSerialisateur(ISerialisateurParametre* ASerialisateur);
+  // Raw bytes or a string: a read writes the whole value without looking at what the
+  // container held, so a record's field may be read and written where it lies.
+  bool ValeurSimple() const { return FValeurSimple; }
   bool NePasLibererLaValeur() const { return FNePasLibererLaValeur; }
   void SetNePasLibererLaValeur(bool AValeur) { FNePasLibererLaValeur = AValeur; }
   bool PlusieursParametres() const { return FPlusieursParametres; }
@@ -213,12 +216,14 @@ private:
   ISerialisateurParametre& SerialisateurExige() const;
   void EcrireV1(IFormatter* AFormateur, TypeClasseFormatSerialisation AFormat, std::int32_t AOffset);
   void LireV1(IFormatter* AFormateur, TypeClasseFormatSerialisation AFormat);
+  void AffecterSerialisateur(TRef<ISerialisateurParametre> ASerialisateur);
 
   std::string FNom;
   std::int32_t FOffset = 0;
   TypeModesParametre FModesAPriori;
   TypeModesParametre FModes;
   TRef<ISerialisateurParametre> FSerialisateur;
+  bool FValeurSimple = false;
   bool FNePasLibererLaValeur = false;
   bool FPlusieursParametres = false;
   bool FEstIndice = false;

@@ -265,7 +265,7 @@ void TSerialisateurParametreString::EcrireValeur(TConteneurParametre* AConteneur
 void TSerialisateurParametreString::LireValeur(TConteneurParametre* AConteneur, IFormatter* AFormateur,
                                                TypeClasseFormatSerialisation, bool)
 {
-  *static_cast<std::string*>(AConteneur->AdresseValeur()) = AFormateur->ReadString();
+  AFormateur->ReadStringInto(*static_cast<std::string*>(AConteneur->AdresseValeur()));
 }
 
 // ---------------------------------------------------------------------------
@@ -575,28 +575,74 @@ void TSerialisateurParametreRecord::LibererConteneur(TConteneurParametre* AConte
   TSerialisateurParametre::LibererConteneur(AConteneur, ALiberer);
 }
 
+namespace
+{
+// A field whose container no other container reads, and which reads none, is read and
+// written at its place in the record: one copy of the value fewer each way.
+bool ChampEnPlace(const TInfoParametreServiceInvocable& AChamp, const TConteneurParametre& AConteneur)
+{
+  return AChamp.ValeurSimple() && !AConteneur.EstObserve() && AConteneur.NombreConteneursCouples() == 0;
+}
+
+// The container shows the field's own value for the time of one read or write.
+class TEmpruntChamp
+{
+public:
+  TEmpruntChamp(TConteneurParametre& AConteneur, void* AValeur) : FConteneur(AConteneur)
+  {
+    FConteneur.EmprunterValeur(AValeur);
+  }
+  ~TEmpruntChamp() { FConteneur.RendreValeur(); }
+  TEmpruntChamp(const TEmpruntChamp&) = delete;
+  TEmpruntChamp& operator=(const TEmpruntChamp&) = delete;
+
+private:
+  TConteneurParametre& FConteneur;
+};
+}  // namespace
+
 void TSerialisateurParametreRecord::EcrireValeur(TConteneurParametre* AConteneur, IFormatter* AFormateur,
                                                  TypeClasseFormatSerialisation AFormat, bool AEnPlace)
 {
+  std::uint8_t* valeur = Octets(AConteneur->AdresseValeur());
+  // Every copied field is in its container before the first is written: coupled fields
+  // read one another's.
   for (std::int32_t i = 0; i < FInfoChamps.Nombre(); ++i)
   {
     TInfoParametreServiceInvocable* c = FInfoChamps[i];
-    c->CopierValeur(Octets(AConteneur->AdresseValeur()) + c->DecalageValeur(),
-                    AConteneur->GetSousConteneurs(i)->AdresseValeur(), false);
+    TConteneurParametre* s = AConteneur->GetSousConteneurs(i);
+    if (!ChampEnPlace(*c, *s)) c->CopierValeur(valeur + c->DecalageValeur(), s->AdresseValeur(), false);
   }
   for (std::int32_t i = 0; i < FInfoChamps.Nombre(); ++i)
-    FInfoChamps[i]->SerialiserValeur(AConteneur->GetSousConteneurs(i), AFormateur, AFormat, AEnPlace);
+  {
+    TInfoParametreServiceInvocable* c = FInfoChamps[i];
+    TConteneurParametre* s = AConteneur->GetSousConteneurs(i);
+    if (!ChampEnPlace(*c, *s))
+    {
+      c->SerialiserValeur(s, AFormateur, AFormat, AEnPlace);
+      continue;
+    }
+    TEmpruntChamp emprunt(*s, valeur + c->DecalageValeur());
+    c->SerialiserValeur(s, AFormateur, AFormat, AEnPlace);
+  }
 }
 
 void TSerialisateurParametreRecord::LireValeur(TConteneurParametre* AConteneur, IFormatter* AFormateur,
                                                TypeClasseFormatSerialisation AFormat, bool AEnPlace)
 {
+  std::uint8_t* valeur = Octets(AConteneur->AdresseValeur());
   for (std::int32_t i = 0; i < FInfoChamps.Nombre(); ++i)
   {
     TInfoParametreServiceInvocable* c = FInfoChamps[i];
     TConteneurParametre* s = AConteneur->GetSousConteneurs(i);
+    if (ChampEnPlace(*c, *s))
+    {
+      TEmpruntChamp emprunt(*s, valeur + c->DecalageValeur());
+      c->DeserialiserValeur(s, AFormateur, AFormat, AEnPlace);
+      continue;
+    }
     c->DeserialiserValeur(s, AFormateur, AFormat, AEnPlace);
-    c->CopierValeur(s->AdresseValeur(), Octets(AConteneur->AdresseValeur()) + c->DecalageValeur(), false);
+    c->CopierValeur(s->AdresseValeur(), valeur + c->DecalageValeur(), false);
   }
 }
 

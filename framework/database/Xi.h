@@ -613,7 +613,12 @@ TDescriptionArticle DescriptionArticle()
   d.Construire = [](void* p) { new (p) T(); };
   d.Detruire = [](void* p) { static_cast<T*>(p)->~T(); };
   d.Copier = [](const void* s, void* t) { *static_cast<T*>(t) = *static_cast<const T*>(s); };
-  d.Vider = [](void* p) { *static_cast<T*>(p) = T(); };
+  // Assigned from an empty record rather than replaced by one: a buffer reused for
+  // article after article keeps its strings' and arrays' memory.
+  d.Vider = [](void* p) {
+    const T vide = T();
+    *static_cast<T*>(p) = vide;
+  };
   return d;
 }
 

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "OutilsSerialisation.h"
+#include "framework/core/Encodage.h"
 #include "framework/core/Resultat.h"
 
 namespace
@@ -303,6 +304,84 @@ TEST(BinaryFormatter, ByteBlocksReadIntoAKeptBuffer)
     EXPECT_TRUE(tampon.empty());
     // Nine bytes announced, one left: refused on the count.
     EXPECT_THROW(f->ReadBytes(tampon), EReadError);
+  }
+}
+
+// Strings read in a row into one kept string give what ReadString gives, the string's
+// memory reused when the next one fits; in Windows-1252 too. A damaged string raises
+// the same error as ReadString and leaves the kept string empty.
+TEST(BinaryFormatter, StringsReadIntoAKeptString)
+{
+  const std::vector<std::string> textes{"Élève numéro 12345 et la suite", "court", "", "Élève « bien » plus long qu'avant, vraiment"};
+  for (const TEncoding* encodage : {TEncoding::UTF8(), TEncoding::Windows1252()})
+  {
+    TBytesStream octets;
+    {
+      TPossede<TBinaryFormatter> f(Nouveau<TBinaryFormatter>(&octets, false, encodage));
+      for (const std::string& t : textes) f->WriteString(t);
+    }
+    const TBytes donnees = octets.Bytes();
+    std::vector<std::string> attendus;
+    {
+      TPointerStream flux(donnees);
+      TPossede<TBinaryFormatter> f(Nouveau<TBinaryFormatter>(&flux, false, encodage));
+      for (std::size_t i = 0; i < textes.size(); ++i) attendus.push_back(f->ReadString());
+    }
+    TPointerStream flux(donnees);
+    TPossede<TBinaryFormatter> f(Nouveau<TBinaryFormatter>(&flux, false, encodage));
+    std::string lu;
+    for (std::size_t i = 0; i < textes.size(); ++i)
+    {
+      const char* avant = lu.data();
+      const bool tient = attendus[i].size() <= lu.capacity();
+      f->ReadStringInto(lu);
+      EXPECT_EQ(lu, attendus[i]) << i;
+      if (encodage == TEncoding::UTF8() && tient)
+      {
+        EXPECT_EQ(lu.data(), avant) << i;
+      }
+    }
+    EXPECT_EQ(flux.Restant(), 0);
+  }
+
+  struct Cas
+  {
+    const char* Nom;
+    const char* Octets;
+  };
+  const Cas abimes[] = {
+      {"longer than the data", "05 00 00 00 61 62"},
+      {"2 GB announced", "FF FF FF 7F"},
+      {"negative length", "FF FF FF FF"},
+      {"invalid UTF-8", "02 00 00 00 C3 28"},
+      {"no length", "01 00"},
+  };
+  for (const Cas& c : abimes)
+  {
+    std::string attendu, obtenu;
+    try
+    {
+      DecoderBinaire<std::string>(Octets(c.Octets), [](auto& f) { return f.ReadString(); });
+    }
+    catch (const Exception& e)
+    {
+      attendu = e.Message();
+    }
+    std::string lu = "une valeur d'avant, plus longue que le tampon interne";
+    try
+    {
+      DecoderBinaire<int>(Octets(c.Octets), [&](auto& f) {
+        f.ReadStringInto(lu);
+        return 0;
+      });
+    }
+    catch (const Exception& e)
+    {
+      obtenu = e.Message();
+    }
+    EXPECT_FALSE(attendu.empty()) << c.Nom;
+    EXPECT_EQ(obtenu, attendu) << c.Nom;
+    EXPECT_TRUE(lu.empty()) << c.Nom;
   }
 }
 

@@ -83,6 +83,23 @@ struct TContientInterdit
 };
 KV_RECORD(TContientInterdit, KV_CHAMP(TContientInterdit, A), KV_CHAMP(TContientInterdit, B))
 
+struct TMelange
+{
+  std::int32_t Entier;
+  std::string Nom;
+  bool Actif;
+  std::vector<std::string> Mots;
+  std::string Autre;
+  TEntierOctet Imbrique;
+  bool operator==(const TMelange& A) const
+  {
+    return Entier == A.Entier && Nom == A.Nom && Actif == A.Actif && Mots == A.Mots && Autre == A.Autre &&
+           Imbrique.Entier == A.Imbrique.Entier && Imbrique.Octet == A.Imbrique.Octet;
+  }
+};
+KV_RECORD(TMelange, KV_CHAMP(TMelange, Entier), KV_CHAMP(TMelange, Nom), KV_CHAMP(TMelange, Actif),
+          KV_CHAMP(TMelange, Mots), KV_CHAMP(TMelange, Autre), KV_CHAMP(TMelange, Imbrique))
+
 KV_ENUM(TypeCouleurEssai, std::uint8_t, ceRouge, ceVert, ceBleu)
 
 class TObjetA : public TObjetSerialisable
@@ -438,6 +455,88 @@ TEST(ServicesInvocables, SerialisateursParType)
 
   // No serialiser for kinds that cannot travel.
   EXPECT_FALSE(CreerSerialisateurParametre(TypeInfo<TClass>()));
+}
+
+// A record's raw and string fields are read and written at their place in the record
+// unless another container reads theirs or theirs reads another: the three ways give the
+// same bytes and the same records, read in a row into one container; a coupled reader
+// still finds the value in the field's container. A field that fails to read leaves
+// every container on its own value, and the next record reads.
+TEST(ServicesInvocables, ChampsEnPlaceOuParLeurConteneurMemesOctetsMemesEnregistrements)
+{
+  TRef<ISerialisateurParametre> s = CreerSerialisateurParametre(TypeInfo<TMelange>());
+  TRef<ISerialisateurParametre> entier = CreerSerialisateurParametre(TypeInfo<std::int32_t>());
+  const std::vector<TMelange> valeurs{
+      {7, "Élève numéro 12345, assez long", true, {"a", "bé"}, "x", {1, 2}},
+      {-1, "court", false, {}, "", {3, 4}},
+      {0, "", true, {"un mot bien plus long que le tampon interne d'une chaîne"}, "Élève numéro 99999, plus long encore", {5, 6}},
+  };
+  TConteneurParametre lecteur("lecteur", entier.get());
+  TConteneurParametre* libre = s->CreerConteneur("libre");
+  TConteneurParametre* observe = s->CreerConteneur("observe");
+  for (std::int32_t i = 0; i < observe->NombreSousConteneurs(); ++i) lecteur.CouplerAvec(observe->GetSousConteneurs(i));
+  TConteneurParametre* coupleur = s->CreerConteneur("coupleur");
+  coupleur->GetSousConteneurs(1)->CouplerAvec(&lecteur);
+  const std::vector<TConteneurParametre*> conteneurs{libre, observe, coupleur};
+
+  std::vector<TBytes> ecrits;
+  for (TConteneurParametre* c : conteneurs)
+    ecrits.push_back(EncoderBinaire([&](TBinaryFormatter& f) {
+      for (const TMelange& v : valeurs)
+      {
+        s->CopierValeur(&v, c->AdresseValeur(), false);
+        s->EcrireValeur(c, &f, TFSTout::Classe(), false);
+      }
+    }));
+  EXPECT_EQ(Hexa(ecrits[1]), Hexa(ecrits[0]));
+  EXPECT_EQ(Hexa(ecrits[2]), Hexa(ecrits[0]));
+
+  for (TConteneurParametre* c : conteneurs)
+    DecoderBinaire<int>(ecrits[0], [&](TBinaryFormatter& f) {
+      for (const TMelange& v : valeurs)
+      {
+        s->LireValeur(c, &f, TFSTout::Classe(), false);
+        EXPECT_TRUE(*static_cast<const TMelange*>(c->AdresseValeur()) == v) << c->Nom() << " " << v.Entier;
+        if (c == observe)
+        {
+          EXPECT_EQ(*static_cast<const std::string*>(c->GetSousConteneurs(1)->AdresseValeur()), v.Nom);
+        }
+      }
+      return 0;
+    });
+
+  // The last string is not UTF-8.
+  const TBytes abime = EncoderBinaire([](TBinaryFormatter& f) {
+    f.WriteInteger(4);
+    f.WriteString("Un nom plus long que le tampon interne");
+    f.WriteBoolean(true);
+    f.WriteInteger(1);
+    f.WriteString("mot");
+    f.WriteInteger(2);
+    const std::uint8_t invalide[] = {0xC3, 0x28};
+    f.WriteRaw(invalide, 2);
+  });
+  for (TConteneurParametre* c : conteneurs)
+  {
+    EXPECT_THROW(DecoderBinaire<int>(abime, [&](TBinaryFormatter& f) {
+      s->LireValeur(c, &f, TFSTout::Classe(), false);
+      return 0;
+    }),
+                 Exception)
+        << c->Nom();
+    const auto* debut = static_cast<const std::uint8_t*>(c->AdresseValeur());
+    for (std::int32_t i = 0; i < c->NombreSousConteneurs(); ++i)
+    {
+      const auto* sous = static_cast<const std::uint8_t*>(c->GetSousConteneurs(i)->AdresseValeur());
+      EXPECT_TRUE(sous < debut || sous >= debut + sizeof(TMelange)) << c->Nom() << " " << i;
+    }
+    DecoderBinaire<int>(ecrits[0], [&](TBinaryFormatter& f) {
+      s->LireValeur(c, &f, TFSTout::Classe(), false);
+      return 0;
+    });
+    EXPECT_TRUE(*static_cast<const TMelange*>(c->AdresseValeur()) == valeurs[0]) << c->Nom();
+  }
+  for (TConteneurParametre* c : conteneurs) s->LibererConteneur(c, false);
 }
 
 TEST(ServicesInvocables, TypeInterditAToutesLesProfondeurs)

@@ -434,6 +434,27 @@ TEST(Xi, TamponsDesArticles)
   EXPECT_EQ(t.Article(dehors, 1)->Tampon, 0);
 }
 
+// An emptied content is the empty record, every field; its string keeps its memory, so a
+// buffer reused for one article after another allocates no new string for the next.
+TEST(Xi, ContenuVideGardeLaMemoireDeSesChaines)
+{
+  TXi<TLigne> t;
+  TLigne l = L(5, 6, "un nom plus long que le tampon interne d'une chaîne", true);
+  l.Ordre = 7;
+  l.Parent = 8;
+  const char* memoire = l.Nom.data();
+  t.FinaliserContenu(&l);
+  const TLigne vide;
+  EXPECT_EQ(l.Cle, vide.Cle);
+  EXPECT_EQ(l.Groupe, vide.Groupe);
+  EXPECT_TRUE(l.Nom.empty());
+  EXPECT_EQ(l.Actif, vide.Actif);
+  EXPECT_EQ(l.Ordre, vide.Ordre);
+  EXPECT_EQ(l.Parent, vide.Parent);
+  l.Nom = "un autre nom, de la même longueur à peu près";
+  EXPECT_EQ(l.Nom.data(), memoire);
+}
+
 TEST(Xi, DecalageDiagnosticDesNumeros)
 {
   TOptionsXi o;
