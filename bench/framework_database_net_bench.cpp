@@ -59,7 +59,7 @@ class TChiffreurBench : public TInterfacedObject, public virtual IChiffreurBase
   bool NecessiteRechiffrement() override { return false; }
   TRef<IChiffreur> GetChiffreur(std::int32_t, std::int32_t) override { return FChiffreur; }
   void OublierChiffreursLecture() override {}
-  void Dechiffrer(TBytes& AResultat, const TBytes& ADonnees, std::int32_t, std::int32_t) override
+  void Dechiffrer(TBytes& AResultat, std::span<const std::uint8_t> ADonnees, std::int32_t, std::int32_t) override
   {
     if (!FChiffreur->TenterDechiffrerTampon(ADonnees.data(), ADonnees.size(), AResultat)) throw EExceptionChiffrement();
   }

@@ -134,6 +134,14 @@ void TBinaryFormatter::ReadBytes(TBytes& AOctets)
   FFlux->LireOctets(AOctets, static_cast<std::int64_t>(n));
 }
 
+std::span<const std::uint8_t> TBinaryFormatter::ReadBytesSansCopie(TBytes& ATampon)
+{
+  const std::size_t n = VerifierCompte(ReadInteger(), 1);
+  if (const std::uint8_t* p = FFlux->PasserOctets(static_cast<std::int64_t>(n))) return {p, n};
+  FFlux->LireOctets(ATampon, static_cast<std::int64_t>(n));
+  return ATampon;
+}
+
 namespace
 {
 template <class T>

@@ -61,7 +61,7 @@ public:
   virtual void OublierChiffreursLecture() = 0;
   // Genre 0 uses the read cipher of the index when there is one, else the write cipher;
   // genre 1 the write cipher. No usable cipher raises "Chiffreur non assigné".
-  virtual void Dechiffrer(TBytes& AResultat, const TBytes& ADonnees, std::int32_t AGenre, std::int32_t AIndex) = 0;
+  virtual void Dechiffrer(TBytes& AResultat, std::span<const std::uint8_t> ADonnees, std::int32_t AGenre, std::int32_t AIndex) = 0;
   // Always the write cipher of the index.
   virtual void Chiffrer(TBytes& AResultat, std::span<const std::uint8_t> ADonnees, std::int32_t AIndex) = 0;
 };

@@ -354,7 +354,7 @@ TRef<IChiffreur> TChiffreurBase::GetChiffreur(std::int32_t AGenre, std::int32_t 
   return {};
 }
 
-void TChiffreurBase::Dechiffrer(TBytes& AResultat, const TBytes& ADonnees, std::int32_t AGenre, std::int32_t AIndex)
+void TChiffreurBase::Dechiffrer(TBytes& AResultat, std::span<const std::uint8_t> ADonnees, std::int32_t AGenre, std::int32_t AIndex)
 {
   TRef<IChiffreur> c;
   if (FGestion && AGenre == 0)

@@ -141,7 +141,7 @@ class TChiffreurBase : public TInterfacedObject, public virtual IChiffreurBase
   {
     if (FGestion) FGestion->OublierChiffreursLecture();
   }
-  void Dechiffrer(TBytes& AResultat, const TBytes& ADonnees, std::int32_t AGenre, std::int32_t AIndex) override;
+  void Dechiffrer(TBytes& AResultat, std::span<const std::uint8_t> ADonnees, std::int32_t AGenre, std::int32_t AIndex) override;
   void Chiffrer(TBytes& AResultat, std::span<const std::uint8_t> ADonnees, std::int32_t AIndex) override;
 
 private:

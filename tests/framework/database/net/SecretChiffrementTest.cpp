@@ -431,7 +431,7 @@ class TChiffreurBaseUnique : public TInterfacedObject, public virtual IChiffreur
   bool NecessiteRechiffrement() override { return false; }
   TRef<IChiffreur> GetChiffreur(std::int32_t, std::int32_t) override { return FChiffreur; }
   void OublierChiffreursLecture() override {}
-  void Dechiffrer(TBytes& AResultat, const TBytes& ADonnees, std::int32_t, std::int32_t) override
+  void Dechiffrer(TBytes& AResultat, std::span<const std::uint8_t> ADonnees, std::int32_t, std::int32_t) override
   {
     AResultat = FChiffreur->Dechiffrer(ADonnees);
   }
