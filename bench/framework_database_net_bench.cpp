@@ -63,6 +63,12 @@ class TChiffreurBench : public TInterfacedObject, public virtual IChiffreurBase
   {
     if (!FChiffreur->TenterDechiffrerTampon(ADonnees.data(), ADonnees.size(), AResultat)) throw EExceptionChiffrement();
   }
+  std::size_t DechiffrerVers(std::uint8_t* ADestination, std::span<const std::uint8_t> ADonnees, std::int32_t, std::int32_t) override
+  {
+    std::size_t n = 0;
+    if (!FChiffreur->TenterDechiffrerVers(ADonnees.data(), ADonnees.size(), ADestination, n)) throw EExceptionChiffrement();
+    return n;
+  }
   void Chiffrer(TBytes& AResultat, std::span<const std::uint8_t> ADonnees, std::int32_t) override
   {
     FChiffreur->ChiffrerVers(ADonnees.data(), ADonnees.size(), AResultat);

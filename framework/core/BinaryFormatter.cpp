@@ -136,6 +136,14 @@ void TBinaryFormatter::ReadBytes(TBytes& AOctets)
 
 std::span<const std::uint8_t> TBinaryFormatter::ReadBytesSansCopie(TBytes& ATampon)
 {
+  // From memory the count too is read in place, refused as VerifierCompte would.
+  if (const std::uint8_t* p = FFlux->PasserOctets(4))
+  {
+    std::int32_t compte;
+    std::memcpy(&compte, p, 4);
+    if (compte < 0) LeverErreurEtendue();
+    return {FFlux->PasserOctets(compte), static_cast<std::size_t>(compte)};
+  }
   const std::size_t n = VerifierCompte(ReadInteger(), 1);
   if (const std::uint8_t* p = FFlux->PasserOctets(static_cast<std::int64_t>(n))) return {p, n};
   FFlux->LireOctets(ATampon, static_cast<std::int64_t>(n));

@@ -158,18 +158,38 @@ void TChiffreurSymetriqueCng::ChiffrerVers(const void* ASource, std::size_t ALon
   std::memcpy(FChaine[1].data(), o + total - b, b);
 }
 
+bool TChiffreurSymetriqueCng::LongueurChiffreValide(std::size_t ALongueur) const
+{
+  return ALongueur != 0 && ALongueur % FLongueurBloc == 0 && ALongueur <= static_cast<std::size_t>(std::numeric_limits<int>::max());
+}
+
 bool TChiffreurSymetriqueCng::TenterDechiffrerTampon(const void* ASource, std::size_t ALongueur, TBytes& AResultat)
 {
-  const std::size_t b = FLongueurBloc;
-  if (ALongueur == 0 || ALongueur % b != 0 || ALongueur > static_cast<std::size_t>(std::numeric_limits<int>::max()))
+  if (!LongueurChiffreValide(ALongueur))
   {
     AResultat.clear();
     return false;
   }
-  const auto* src = static_cast<const std::uint8_t*>(ASource);
   // Overwritten whole below: a kept buffer is only grown, its old bytes not zeroed first.
   AResultat.resize(ALongueur);
-  std::uint8_t* o = AResultat.data();
+  std::size_t clair = 0;
+  if (!TenterDechiffrerVers(ASource, ALongueur, AResultat.data(), clair))
+  {
+    AResultat.clear();
+    return false;
+  }
+  AResultat.resize(clair);
+  return true;
+}
+
+bool TChiffreurSymetriqueCng::TenterDechiffrerVers(const void* ASource, std::size_t ALongueur, std::uint8_t* ADestination,
+                                                   std::size_t& ALongueurClair)
+{
+  ALongueurClair = 0;
+  if (!LongueurChiffreValide(ALongueur)) return false;
+  const std::size_t b = FLongueurBloc;
+  const auto* src = static_cast<const std::uint8_t*>(ASource);
+  std::uint8_t* o = ADestination;
   {
     std::lock_guard verrou(FVerrou);
     evp_cipher_ctx_st* ctx = Contexte(false);
@@ -179,8 +199,7 @@ bool TChiffreurSymetriqueCng::TenterDechiffrerTampon(const void* ASource, std::s
     {
       Abandonner(false);
       ViderErreursCrypto();
-      Effacer(AResultat);
-      AResultat.clear();
+      OPENSSL_cleanse(o, ALongueur);
       return false;
     }
     CorrigerPremierBloc(o, FChaine[0].data(), FVecteurInitial.data(), b);
@@ -192,11 +211,10 @@ bool TChiffreurSymetriqueCng::TenterDechiffrerTampon(const void* ASource, std::s
   for (std::size_t i = 0; correct && i < bourrage; ++i) correct = o[ALongueur - 1 - i] == bourrage;
   if (!correct)
   {
-    Effacer(AResultat);
-    AResultat.clear();
+    OPENSSL_cleanse(o, ALongueur);
     return false;
   }
-  AResultat.resize(ALongueur - bourrage);
+  ALongueurClair = ALongueur - bourrage;
   return true;
 }
 

@@ -330,14 +330,17 @@ void TNetXi::LireEnregistrement(IFormatter* AFormateur, TypeClasseFormatSerialis
       }
       IChiffreurBase* chiffreur = InfosArticle().ChiffreurBase.get();
       if (!chiffreur) throw Exception(ChiffreurBase_RS_ChiffreurNonAssigne);
-      chiffreur->Dechiffrer(FClair, chiffre, 0, static_cast<std::int32_t>(InfosArticle().SensibiliteDonnees));
+      // FClair only grows, to the longest block yet: the clear record is its first bytes.
+      if (FClair.size() < chiffre.size()) FClair.resize(chiffre.size());
+      const std::size_t clair =
+          chiffreur->DechiffrerVers(FClair.data(), chiffre, 0, static_cast<std::int32_t>(InfosArticle().SensibiliteDonnees));
       if (!FFormateurClair)
       {
         FFluxClair = std::make_unique<TPointerStream>(nullptr, 0);
         FFormateurClair.reset(Nouveau<TBinaryFormatter>(FFluxClair.get(), false));
         FEncodageClair = FFormateurClair->GetEncoding();
       }
-      FFluxClair->Cibler(FClair.data(), static_cast<std::int64_t>(FClair.size()));
+      FFluxClair->Cibler(FClair.data(), static_cast<std::int64_t>(clair));
       if (const TEncoding* encodage = AFormateur->GetEncoding(); encodage != FEncodageClair)
       {
         FFormateurClair->SetEncoding(encodage);
