@@ -291,7 +291,11 @@ void TNetXi::EcrireEnregistrement(IFormatter* AFormateur, TypeClasseFormatSerial
   {
     if (InfosArticle().PersistanceChiffree)
     {
-      FormateurChiffrement()->SetEncoding(AFormateur->GetEncoding());
+      if (const TEncoding* encodage = AFormateur->GetEncoding(); encodage != FEncodageChiffrement)
+      {
+        FormateurChiffrement()->SetEncoding(encodage);
+        FEncodageChiffrement = encodage;
+      }
       SerialisateurArticle()->EcrireValeur(ATampon, FormateurChiffrement(), AFormat, false);
       if (!InfosArticle().ChiffreurBase) throw Exception(ChiffreurBase_RS_ChiffreurNonAssigne);
       // Enciphered straight from the working stream, into a buffer kept from one article to the next.

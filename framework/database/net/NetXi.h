@@ -204,6 +204,8 @@ private:
   std::unique_ptr<TPointerStream> FFluxClair;
   TPossede<TBinaryFormatter> FFormateurClair;
   const TEncoding* FEncodageClair = nullptr;
+  // The encoding last given to the enciphered write's working formatter.
+  const TEncoding* FEncodageChiffrement = nullptr;
   // The binary formatter of the section being read, while it is read.
   TBinaryFormatter* FFormateurBinaireLu = nullptr;
 };
