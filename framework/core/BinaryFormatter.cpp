@@ -144,9 +144,7 @@ std::span<const std::uint8_t> TBinaryFormatter::ReadBytesSansCopie(TBytes& ATamp
     if (compte < 0) LeverErreurEtendue();
     return {FFlux->PasserOctets(compte), static_cast<std::size_t>(compte)};
   }
-  const std::size_t n = VerifierCompte(ReadInteger(), 1);
-  if (const std::uint8_t* p = FFlux->PasserOctets(static_cast<std::int64_t>(n))) return {p, n};
-  FFlux->LireOctets(ATampon, static_cast<std::int64_t>(n));
+  ReadBytes(ATampon);
   return ATampon;
 }
 
