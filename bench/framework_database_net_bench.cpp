@@ -59,9 +59,15 @@ class TChiffreurBench : public TInterfacedObject, public virtual IChiffreurBase
   bool NecessiteRechiffrement() override { return false; }
   TRef<IChiffreur> GetChiffreur(std::int32_t, std::int32_t) override { return FChiffreur; }
   void OublierChiffreursLecture() override {}
-  void Dechiffrer(TBytes& AResultat, const TBytes& ADonnees, std::int32_t, std::int32_t) override
+  void Dechiffrer(TBytes& AResultat, std::span<const std::uint8_t> ADonnees, std::int32_t, std::int32_t) override
   {
     if (!FChiffreur->TenterDechiffrerTampon(ADonnees.data(), ADonnees.size(), AResultat)) throw EExceptionChiffrement();
+  }
+  std::size_t DechiffrerVers(std::uint8_t* ADestination, std::span<const std::uint8_t> ADonnees, std::int32_t, std::int32_t) override
+  {
+    std::size_t n = 0;
+    if (!FChiffreur->TenterDechiffrerVers(ADonnees.data(), ADonnees.size(), ADestination, n)) throw EExceptionChiffrement();
+    return n;
   }
   void Chiffrer(TBytes& AResultat, std::span<const std::uint8_t> ADonnees, std::int32_t) override
   {

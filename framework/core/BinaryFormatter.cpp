@@ -159,6 +159,20 @@ void TBinaryFormatter::ReadBytes(TBytes& AOctets)
   FFlux->LireOctets(AOctets, static_cast<std::int64_t>(n));
 }
 
+std::span<const std::uint8_t> TBinaryFormatter::ReadBytesSansCopie(TBytes& ATampon)
+{
+  // From memory the count too is read in place, refused as VerifierCompte would.
+  if (const std::uint8_t* p = FFlux->PasserOctets(4))
+  {
+    std::int32_t compte;
+    std::memcpy(&compte, p, 4);
+    if (compte < 0) LeverErreurEtendue();
+    return {FFlux->PasserOctets(compte), static_cast<std::size_t>(compte)};
+  }
+  ReadBytes(ATampon);
+  return ATampon;
+}
+
 namespace
 {
 template <class T>

@@ -70,6 +70,9 @@ class TBinaryFormatter : public TCustomFormateur, public virtual IBinaryFormatte
   TBytes ReadBytes() override;
   // The same block into AOctets, whose memory is reused: many small blocks in a row.
   void ReadBytes(TBytes& AOctets);
+  // The same block where the stream holds it in memory, without a copy (valid while that
+  // memory is unchanged); from other streams, read into ATampon.
+  std::span<const std::uint8_t> ReadBytesSansCopie(TBytes& ATampon);
   // Four bytes per element: the count is checked against what remains, then read in one block.
   std::vector<std::int32_t> ReadIntegerArray() override;
   std::vector<std::uint32_t> ReadCardinalArray() override;

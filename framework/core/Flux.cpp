@@ -61,8 +61,19 @@ void TStream::LireOctets(TBytes& AOctets, std::int64_t ACount)
   ReadBuffer(AOctets.data(), ACount);
 }
 
+const std::uint8_t* TStream::PasserOctets(std::int64_t) { return nullptr; }
+
 namespace
 {
+const std::uint8_t* PasserOctetsMemoire(const std::uint8_t* AData, std::int64_t ASize, std::int64_t& APosition,
+                                        std::int64_t ACount)
+{
+  if (ACount < 0 || ACount > ASize - APosition) LeverErreurLecture();
+  const std::uint8_t* p = AData + APosition;
+  APosition += ACount;
+  return p;
+}
+
 void LireOctetsMemoire(const std::uint8_t* AData, std::int64_t ASize, std::int64_t& APosition, TBytes& AOctets,
                        std::int64_t ACount)
 {
@@ -81,6 +92,10 @@ void TMemoryStream::LireOctets(TBytes& AOctets, std::int64_t ACount)
 {
   LireOctetsMemoire(FData, FSize, FPosition, AOctets, ACount);
 }
+
+const std::uint8_t* TPointerStream::PasserOctets(std::int64_t ACount) { return PasserOctetsMemoire(FData, FSize, FPosition, ACount); }
+
+const std::uint8_t* TMemoryStream::PasserOctets(std::int64_t ACount) { return PasserOctetsMemoire(FData, FSize, FPosition, ACount); }
 
 std::int64_t TStream::CopyFrom(TStream& ASource, std::int64_t ACount)
 {
@@ -106,6 +121,14 @@ std::int64_t TStream::CopyFrom(TStream& ASource, std::int64_t ACount)
 TPointerStream::TPointerStream(const void* AData, std::int64_t ASize, bool AEcriture)
     : FData(static_cast<std::uint8_t*>(const_cast<void*>(AData))), FSize(ASize), FEcriture(AEcriture)
 {
+}
+
+void TPointerStream::Cibler(const void* AData, std::int64_t ASize)
+{
+  FData = static_cast<std::uint8_t*>(const_cast<void*>(AData));
+  FSize = ASize;
+  FPosition = 0;
+  FEcriture = false;
 }
 
 std::int64_t TPointerStream::Read(void* ABuffer, std::int64_t ACount)

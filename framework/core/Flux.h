@@ -38,6 +38,9 @@ class TStream : public TObject
   // Replaces AOctets with the next ACount bytes, or raises EReadError. Streams over
   // memory copy once, without clearing the array first.
   virtual void LireOctets(TBytes& AOctets, std::int64_t ACount);
+  // Streams over memory: where the next ACount bytes lie, the position moved past them
+  // (EReadError when fewer remain). Other streams answer nullptr and do not move.
+  virtual const std::uint8_t* PasserOctets(std::int64_t ACount);
   // Copies ACount bytes from ASource's position (ACount 0: all of ASource from its
   // beginning) in pieces of 1 MiB; returns the count copied.
   std::int64_t CopyFrom(TStream& ASource, std::int64_t ACount);
@@ -55,7 +58,10 @@ class TPointerStream : public TStream
   std::int64_t Seek(std::int64_t AOffset, TSeekOrigin AOrigin) override;
   std::int64_t GetSize() override { return FSize; }
   void LireOctets(TBytes& AOctets, std::int64_t ACount) override;
+  const std::uint8_t* PasserOctets(std::int64_t ACount) override;
   const std::uint8_t* Memory() const { return FData; }
+  // Now over another block (read-only), from its beginning.
+  void Cibler(const void* AData, std::int64_t ASize);
 
 private:
   std::uint8_t* FData;
@@ -78,6 +84,7 @@ class TMemoryStream : public TStream
   void SetSize(std::int64_t ASize) override;
   void Reserver(std::int64_t ASize) override;
   void LireOctets(TBytes& AOctets, std::int64_t ACount) override;
+  const std::uint8_t* PasserOctets(std::int64_t ACount) override;
 
   void Clear();
   std::uint8_t* Memory() { return FData; }

@@ -33,6 +33,23 @@ void Effacer(TBytes& AOctets)
 {
   if (!AOctets.empty()) OPENSSL_cleanse(AOctets.data(), AOctets.size());
 }
+
+// The first block of a message xor the chain value xor the initial vector, eight bytes
+// at a time (the blocks here are 8 or 16 bytes).
+void CorrigerPremierBloc(std::uint8_t* ABloc, const std::uint8_t* AChaine, const std::uint8_t* AVecteur, std::size_t ALongueur)
+{
+  std::size_t i = 0;
+  for (; i + 8 <= ALongueur; i += 8)
+  {
+    std::uint64_t o, c, v;
+    std::memcpy(&o, ABloc + i, 8);
+    std::memcpy(&c, AChaine + i, 8);
+    std::memcpy(&v, AVecteur + i, 8);
+    o ^= c ^ v;
+    std::memcpy(ABloc + i, &o, 8);
+  }
+  for (; i < ALongueur; ++i) ABloc[i] ^= static_cast<std::uint8_t>(AChaine[i] ^ AVecteur[i]);
+}
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -130,9 +147,7 @@ void TChiffreurSymetriqueCng::ChiffrerVers(const void* ASource, std::size_t ALon
   std::lock_guard verrou(FVerrou);
   evp_cipher_ctx_st* ctx = Contexte(true);
   if (!ctx) LeverEchecChiffrement("EVP_EncryptInit_ex2");
-  const std::uint8_t* chaine = FChaine[1].data();
-  const std::uint8_t* vecteur = FVecteurInitial.data();
-  for (std::size_t i = 0; i < b; ++i) o[i] ^= static_cast<std::uint8_t>(chaine[i] ^ vecteur[i]);
+  CorrigerPremierBloc(o, FChaine[1].data(), FVecteurInitial.data(), b);
   int n = 0;
   if (EVP_EncryptUpdate(ctx, o, &n, o, static_cast<int>(total)) != 1 || static_cast<std::size_t>(n) != total)
   {
@@ -143,15 +158,38 @@ void TChiffreurSymetriqueCng::ChiffrerVers(const void* ASource, std::size_t ALon
   std::memcpy(FChaine[1].data(), o + total - b, b);
 }
 
+bool TChiffreurSymetriqueCng::LongueurChiffreValide(std::size_t ALongueur) const
+{
+  return ALongueur != 0 && ALongueur % FLongueurBloc == 0 && ALongueur <= static_cast<std::size_t>(std::numeric_limits<int>::max());
+}
+
 bool TChiffreurSymetriqueCng::TenterDechiffrerTampon(const void* ASource, std::size_t ALongueur, TBytes& AResultat)
 {
-  AResultat.clear();
-  const std::size_t b = FLongueurBloc;
-  if (ALongueur == 0 || ALongueur % b != 0 || ALongueur > static_cast<std::size_t>(std::numeric_limits<int>::max()))
+  if (!LongueurChiffreValide(ALongueur))
+  {
+    AResultat.clear();
     return false;
-  const auto* src = static_cast<const std::uint8_t*>(ASource);
+  }
+  // Overwritten whole below: a kept buffer is only grown, its old bytes not zeroed first.
   AResultat.resize(ALongueur);
-  std::uint8_t* o = AResultat.data();
+  std::size_t clair = 0;
+  if (!TenterDechiffrerVers(ASource, ALongueur, AResultat.data(), clair))
+  {
+    AResultat.clear();
+    return false;
+  }
+  AResultat.resize(clair);
+  return true;
+}
+
+bool TChiffreurSymetriqueCng::TenterDechiffrerVers(const void* ASource, std::size_t ALongueur, std::uint8_t* ADestination,
+                                                   std::size_t& ALongueurClair)
+{
+  ALongueurClair = 0;
+  if (!LongueurChiffreValide(ALongueur)) return false;
+  const std::size_t b = FLongueurBloc;
+  const auto* src = static_cast<const std::uint8_t*>(ASource);
+  std::uint8_t* o = ADestination;
   {
     std::lock_guard verrou(FVerrou);
     evp_cipher_ctx_st* ctx = Contexte(false);
@@ -161,13 +199,10 @@ bool TChiffreurSymetriqueCng::TenterDechiffrerTampon(const void* ASource, std::s
     {
       Abandonner(false);
       ViderErreursCrypto();
-      Effacer(AResultat);
-      AResultat.clear();
+      OPENSSL_cleanse(o, ALongueur);
       return false;
     }
-    const std::uint8_t* chaine = FChaine[0].data();
-    const std::uint8_t* vecteur = FVecteurInitial.data();
-    for (std::size_t i = 0; i < b; ++i) o[i] ^= static_cast<std::uint8_t>(chaine[i] ^ vecteur[i]);
+    CorrigerPremierBloc(o, FChaine[0].data(), FVecteurInitial.data(), b);
     std::memcpy(FChaine[0].data(), src + ALongueur - b, b);
   }
   // Standard padding: 1 to b bytes, each holding the count.
@@ -176,11 +211,10 @@ bool TChiffreurSymetriqueCng::TenterDechiffrerTampon(const void* ASource, std::s
   for (std::size_t i = 0; correct && i < bourrage; ++i) correct = o[ALongueur - 1 - i] == bourrage;
   if (!correct)
   {
-    Effacer(AResultat);
-    AResultat.clear();
+    OPENSSL_cleanse(o, ALongueur);
     return false;
   }
-  AResultat.resize(ALongueur - bourrage);
+  ALongueurClair = ALongueur - bourrage;
   return true;
 }
 

@@ -41,6 +41,8 @@ class TChiffreurSymetriqueCng : public TChiffreur
   void ChiffrerVers(const void* ASource, std::size_t ALongueur, TBytes& AResultat) override;
   bool EstDisponible() override { return true; }
   bool TenterDechiffrerTampon(const void* ASource, std::size_t ALongueur, TBytes& AResultat) override;
+  bool TenterDechiffrerVers(const void* ASource, std::size_t ALongueur, std::uint8_t* ADestination,
+                            std::size_t& ALongueurClair) override;
   std::size_t LongueurBloc() const { return FLongueurBloc; }
 
 private:
@@ -51,6 +53,8 @@ private:
   // Padding is ours. A cipher may be shared between threads, hence the lock.
   evp_cipher_ctx_st* Contexte(bool AChiffrer);
   void Abandonner(bool AChiffrer);
+  // Whole blocks, within what the library takes in one call.
+  bool LongueurChiffreValide(std::size_t ALongueur) const;
 
   const evp_cipher_st* FAlgo;
   std::size_t FLongueurBloc;

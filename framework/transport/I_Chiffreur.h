@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <span>
 
 #include "framework/core/Flux.h"
@@ -18,6 +19,18 @@ public:
   virtual bool EstDisponible() = 0;
   // AResultat's memory is reused where the cipher can.
   virtual bool TenterDechiffrerTampon(const void* ASource, std::size_t ALongueur, TBytes& AResultat) = 0;
+  // The same into ADestination, ALongueur bytes of room not overlapping ASource; ALongueurClair
+  // receives the clear length. Many small messages into one buffer, never resized.
+  virtual bool TenterDechiffrerVers(const void* ASource, std::size_t ALongueur, std::uint8_t* ADestination,
+                                    std::size_t& ALongueurClair)
+  {
+    TBytes r;
+    ALongueurClair = 0;
+    if (!TenterDechiffrerTampon(ASource, ALongueur, r) || r.size() > ALongueur) return false;
+    if (!r.empty()) std::memcpy(ADestination, r.data(), r.size());
+    ALongueurClair = r.size();
+    return true;
+  }
   virtual bool TenterDechiffrer(std::span<const std::uint8_t> AOctets, TBytes& AResultat) = 0;
   // Raise EExceptionChiffrement where the trying forms answer false.
   virtual TBytes DechiffrerTampon(const void* ASource, std::size_t ALongueur) = 0;

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <span>
 
 #include "framework/core/Flux.h"
@@ -14,6 +15,7 @@
 #include "framework/core/ResourceStrings.h"
 #include "framework/core/TypeDateTime.h"
 #include "framework/core/TypeInfo.h"
+#include "framework/transport/ExceptionChiffrement.h"
 #include "framework/transport/Hachage.h"
 #include "framework/transport/I_Chiffreur.h"
 
@@ -61,7 +63,18 @@ public:
   virtual void OublierChiffreursLecture() = 0;
   // Genre 0 uses the read cipher of the index when there is one, else the write cipher;
   // genre 1 the write cipher. No usable cipher raises "Chiffreur non assigné".
-  virtual void Dechiffrer(TBytes& AResultat, const TBytes& ADonnees, std::int32_t AGenre, std::int32_t AIndex) = 0;
+  virtual void Dechiffrer(TBytes& AResultat, std::span<const std::uint8_t> ADonnees, std::int32_t AGenre, std::int32_t AIndex) = 0;
+  // Dechiffrer into ADestination, ADonnees.size() bytes of room not overlapping ADonnees;
+  // answers the clear length. Many records into one buffer, never resized.
+  virtual std::size_t DechiffrerVers(std::uint8_t* ADestination, std::span<const std::uint8_t> ADonnees, std::int32_t AGenre,
+                                     std::int32_t AIndex)
+  {
+    TBytes r;
+    Dechiffrer(r, ADonnees, AGenre, AIndex);
+    if (r.size() > ADonnees.size()) throw EExceptionChiffrement();
+    if (!r.empty()) std::memcpy(ADestination, r.data(), r.size());
+    return r.size();
+  }
   // Always the write cipher of the index.
   virtual void Chiffrer(TBytes& AResultat, std::span<const std::uint8_t> ADonnees, std::int32_t AIndex) = 0;
 };

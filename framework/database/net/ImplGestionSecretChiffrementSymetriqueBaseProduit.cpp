@@ -354,7 +354,7 @@ TRef<IChiffreur> TChiffreurBase::GetChiffreur(std::int32_t AGenre, std::int32_t 
   return {};
 }
 
-void TChiffreurBase::Dechiffrer(TBytes& AResultat, const TBytes& ADonnees, std::int32_t AGenre, std::int32_t AIndex)
+TRef<IChiffreur> TChiffreurBase::ChiffreurDechiffrement(std::int32_t AGenre, std::int32_t AIndex)
 {
   TRef<IChiffreur> c;
   if (FGestion && AGenre == 0)
@@ -365,8 +365,23 @@ void TChiffreurBase::Dechiffrer(TBytes& AResultat, const TBytes& ADonnees, std::
   else if (FGestion && AGenre == 1)
     c = FGestion->GetChiffreurEcriture(AIndex);
   if (!c) throw Exception(ChiffreurBase_RS_ChiffreurNonAssigne);
+  return c;
+}
+
+void TChiffreurBase::Dechiffrer(TBytes& AResultat, std::span<const std::uint8_t> ADonnees, std::int32_t AGenre, std::int32_t AIndex)
+{
   // Into the caller's buffer: a table's records are deciphered one after the other.
-  if (!c->TenterDechiffrerTampon(ADonnees.data(), ADonnees.size(), AResultat)) throw EExceptionChiffrement();
+  if (!ChiffreurDechiffrement(AGenre, AIndex)->TenterDechiffrerTampon(ADonnees.data(), ADonnees.size(), AResultat))
+    throw EExceptionChiffrement();
+}
+
+std::size_t TChiffreurBase::DechiffrerVers(std::uint8_t* ADestination, std::span<const std::uint8_t> ADonnees,
+                                           std::int32_t AGenre, std::int32_t AIndex)
+{
+  std::size_t n = 0;
+  if (!ChiffreurDechiffrement(AGenre, AIndex)->TenterDechiffrerVers(ADonnees.data(), ADonnees.size(), ADestination, n))
+    throw EExceptionChiffrement();
+  return n;
 }
 
 void TChiffreurBase::Chiffrer(TBytes& AResultat, std::span<const std::uint8_t> ADonnees, std::int32_t AIndex)

@@ -141,9 +141,14 @@ class TChiffreurBase : public TInterfacedObject, public virtual IChiffreurBase
   {
     if (FGestion) FGestion->OublierChiffreursLecture();
   }
-  void Dechiffrer(TBytes& AResultat, const TBytes& ADonnees, std::int32_t AGenre, std::int32_t AIndex) override;
+  void Dechiffrer(TBytes& AResultat, std::span<const std::uint8_t> ADonnees, std::int32_t AGenre, std::int32_t AIndex) override;
+  std::size_t DechiffrerVers(std::uint8_t* ADestination, std::span<const std::uint8_t> ADonnees, std::int32_t AGenre,
+                             std::int32_t AIndex) override;
   void Chiffrer(TBytes& AResultat, std::span<const std::uint8_t> ADonnees, std::int32_t AIndex) override;
 
 private:
+  // The cipher that deciphers for the genre and index; raises when there is none.
+  TRef<IChiffreur> ChiffreurDechiffrement(std::int32_t AGenre, std::int32_t AIndex);
+
   TRef<IGestionSecretChiffrementSymetrique> FGestion;
 };

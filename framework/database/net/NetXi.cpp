@@ -291,7 +291,11 @@ void TNetXi::EcrireEnregistrement(IFormatter* AFormateur, TypeClasseFormatSerial
   {
     if (InfosArticle().PersistanceChiffree)
     {
-      FormateurChiffrement()->SetEncoding(AFormateur->GetEncoding());
+      if (const TEncoding* encodage = AFormateur->GetEncoding(); encodage != FEncodageChiffrement)
+      {
+        FormateurChiffrement()->SetEncoding(encodage);
+        FEncodageChiffrement = encodage;
+      }
       SerialisateurArticle()->EcrireValeur(ATampon, FormateurChiffrement(), AFormat, false);
       if (!InfosArticle().ChiffreurBase) throw Exception(ChiffreurBase_RS_ChiffreurNonAssigne);
       // Enciphered straight from the working stream, into a buffer kept from one article to the next.
@@ -314,24 +318,39 @@ void TNetXi::EcrireEnregistrement(IFormatter* AFormateur, TypeClasseFormatSerial
 
 void TNetXi::LireEnregistrement(IFormatter* AFormateur, TypeClasseFormatSerialisation AFormat, TConteneurParametre* ATampon)
 {
-  TViderFlux vider{FluxChiffrement()};
   try
   {
     if (InfosArticle().PersistanceChiffree)
     {
-      // A section read through a binary formatter reads each block into the same buffer.
+      // A section read through a binary formatter deciphers each block where its stream
+      // holds it (or from one kept buffer when the stream is not in memory).
+      std::span<const std::uint8_t> chiffre;
       if (FFormateurBinaireLu && AFormateur == static_cast<IFormatter*>(FFormateurBinaireLu))
-        FFormateurBinaireLu->ReadBytes(FChiffre);
+        chiffre = FFormateurBinaireLu->ReadBytesSansCopie(FChiffre);
       else
+      {
         FChiffre = AFormateur->ReadBytes();
-      if (!InfosArticle().ChiffreurBase) throw Exception(ChiffreurBase_RS_ChiffreurNonAssigne);
-      InfosArticle().ChiffreurBase->Dechiffrer(FClair, FChiffre, 0, static_cast<std::int32_t>(InfosArticle().SensibiliteDonnees));
-      TMemoryStream* flux = FluxChiffrement();
-      flux->Clear();
-      if (!FClair.empty()) flux->WriteBuffer(FClair.data(), static_cast<std::int64_t>(FClair.size()));
-      flux->SetPosition(0);
-      FormateurChiffrement()->SetEncoding(AFormateur->GetEncoding());
-      SerialisateurArticle()->LireValeur(ATampon, FormateurChiffrement(), AFormat, false);
+        chiffre = FChiffre;
+      }
+      IChiffreurBase* chiffreur = InfosArticle().ChiffreurBase.get();
+      if (!chiffreur) throw Exception(ChiffreurBase_RS_ChiffreurNonAssigne);
+      // FClair only grows, to the longest block yet: the clear record is its first bytes.
+      if (FClair.size() < chiffre.size()) FClair.resize(chiffre.size());
+      const std::size_t clair =
+          chiffreur->DechiffrerVers(FClair.data(), chiffre, 0, static_cast<std::int32_t>(InfosArticle().SensibiliteDonnees));
+      if (!FFormateurClair)
+      {
+        FFluxClair = std::make_unique<TPointerStream>(nullptr, 0);
+        FFormateurClair.reset(Nouveau<TBinaryFormatter>(FFluxClair.get(), false));
+        FEncodageClair = FFormateurClair->GetEncoding();
+      }
+      FFluxClair->Cibler(FClair.data(), static_cast<std::int64_t>(clair));
+      if (const TEncoding* encodage = AFormateur->GetEncoding(); encodage != FEncodageClair)
+      {
+        FFormateurClair->SetEncoding(encodage);
+        FEncodageClair = encodage;
+      }
+      SerialisateurArticle()->LireValeur(ATampon, FFormateurClair.get(), AFormat, false);
     }
     else
       SerialisateurArticle()->LireValeur(ATampon, AFormateur, AFormat, false);

@@ -199,6 +199,13 @@ private:
   TBytes FClair;
   // The enciphered record, its memory kept from one article to the next like FClair's.
   TBytes FChiffre;
+  // The deciphered record is read where it lies in FClair: a stream aimed at it for each
+  // record and a formatter of its own (made at the first enciphered record read).
+  std::unique_ptr<TPointerStream> FFluxClair;
+  TPossede<TBinaryFormatter> FFormateurClair;
+  const TEncoding* FEncodageClair = nullptr;
+  // The encoding last given to the enciphered write's working formatter.
+  const TEncoding* FEncodageChiffrement = nullptr;
   // The binary formatter of the section being read, while it is read.
   TBinaryFormatter* FFormateurBinaireLu = nullptr;
 };

@@ -383,6 +383,92 @@ TEST(BinaryFormatter, StringsReadIntoAKeptString)
     EXPECT_EQ(obtenu, attendu) << c.Nom;
     EXPECT_TRUE(lu.empty()) << c.Nom;
   }
+namespace
+{
+// A stream that holds its bytes elsewhere than in memory the caller can see.
+class TFluxSansMemoire : public TStream
+{
+public:
+  explicit TFluxSansMemoire(const TBytes& AOctets) : FInterne(AOctets) {}
+  std::int64_t Read(void* ABuffer, std::int64_t ACount) override { return FInterne.Read(ABuffer, ACount); }
+  std::int64_t Write(const void*, std::int64_t) override { return 0; }
+  std::int64_t Seek(std::int64_t AOffset, TSeekOrigin AOrigin) override { return FInterne.Seek(AOffset, AOrigin); }
+  std::int64_t GetSize() override { return FInterne.GetSize(); }
+
+private:
+  TBytesStream FInterne;
+};
+}  // namespace
+
+// Byte blocks read without a copy: in place from memory and pointer streams, into the
+// caller's buffer from other streams; the same blocks and the same refusals either way.
+TEST(BinaryFormatter, ByteBlocksReadWithoutACopy)
+{
+  const TBytes octets = Octets("05 00 00 00 01 02 03 04 05 00 00 00 00 02 00 00 00 0A 0B 09 00 00 00 01");
+  TMemoryStream memoire;
+  memoire.LoadFromBytes(octets);
+  TPointerStream pointeur(octets);
+  TFluxSansMemoire ailleurs(octets);
+  struct Cas
+  {
+    const char* Nom;
+    TStream* Flux;
+    const std::uint8_t* Memoire;  // nullptr: not in place
+  };
+  for (const Cas& c : {Cas{"memory", &memoire, memoire.Memory()}, Cas{"pointer", &pointeur, octets.data()},
+                       Cas{"elsewhere", &ailleurs, nullptr}})
+  {
+    TPossede<TBinaryFormatter> f(Nouveau<TBinaryFormatter>(c.Flux, false));
+    TBytes tampon{7, 7, 7, 7, 7, 7, 7};
+    std::span<const std::uint8_t> bloc = f->ReadBytesSansCopie(tampon);
+    EXPECT_EQ(TBytes(bloc.begin(), bloc.end()), (TBytes{1, 2, 3, 4, 5})) << c.Nom;
+    EXPECT_EQ(bloc.data(), c.Memoire ? c.Memoire + 4 : tampon.data()) << c.Nom;
+    EXPECT_TRUE(f->ReadBytesSansCopie(tampon).empty()) << c.Nom;
+    bloc = f->ReadBytesSansCopie(tampon);
+    EXPECT_EQ(TBytes(bloc.begin(), bloc.end()), (TBytes{10, 11})) << c.Nom;
+    EXPECT_EQ(c.Flux->Position(), 19) << c.Nom;
+    // Nine bytes announced, one left: refused on the count.
+    EXPECT_THROW(f->ReadBytesSansCopie(tampon), EReadError) << c.Nom;
+  }
+  EXPECT_THROW(DecoderBinaire<int>(Octets("F0 FF FF FF 01"), [](auto& f) {
+                 TBytes t;
+                 f.ReadBytesSansCopie(t);
+                 return 0;
+               }),
+               ERangeError);
+}
+
+// Only streams over memory hand out their bytes in place, and never past their end.
+TEST(BinaryFormatter, StreamsHandOutBytesInPlaceWithinTheirSize)
+{
+  const TBytes octets{1, 2, 3, 4};
+  TMemoryStream memoire;
+  memoire.LoadFromBytes(octets);
+  TPointerStream pointeur(octets);
+  for (TStream* flux : std::initializer_list<TStream*>{&memoire, &pointeur})
+  {
+    flux->SetPosition(1);
+    EXPECT_EQ(*flux->PasserOctets(2), 2);
+    EXPECT_EQ(flux->Position(), 3);
+    EXPECT_THROW(flux->PasserOctets(2), EReadError);
+    EXPECT_THROW(flux->PasserOctets(-1), EReadError);
+    EXPECT_EQ(flux->Position(), 3);
+    EXPECT_NE(flux->PasserOctets(0), nullptr);
+  }
+  TFluxSansMemoire ailleurs(octets);
+  EXPECT_EQ(ailleurs.PasserOctets(2), nullptr);
+  EXPECT_EQ(ailleurs.Position(), 0);
+
+  // A pointer stream aimed at another block reads it from its beginning, and only it.
+  const TBytes autre{9, 8};
+  pointeur.Cibler(autre.data(), static_cast<std::int64_t>(autre.size()));
+  EXPECT_EQ(pointeur.Position(), 0);
+  EXPECT_EQ(pointeur.GetSize(), 2);
+  std::uint8_t lu[3] = {};
+  EXPECT_EQ(pointeur.Read(lu, 3), 2);
+  EXPECT_EQ(lu[0], 9);
+  EXPECT_EQ(lu[1], 8);
+  EXPECT_EQ(pointeur.Write(lu, 1), 0);
 }
 
 // Damaged or hostile input ends in the format's own errors, never in a crash or an

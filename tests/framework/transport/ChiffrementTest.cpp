@@ -407,3 +407,51 @@ TEST(Chiffrement, BourrageIncorrectRefuse)
   EXPECT_TRUE(chiffreur->TenterDechiffrer(BlocSansBourrage(cle, vecteur, seize), relu));
   EXPECT_TRUE(relu.empty());
 }
+
+// Messages deciphered one after the other into one fixed buffer: the same clear bytes as into
+// a byte array, nothing written past the message's length, and (our block cipher) a refused
+// message leaves no clear byte behind. The serialisable cipher takes the interface's general form.
+TEST(Chiffrement, DechiffreVersUnTamponFixe)
+{
+  const TBytes cle = Motif(32), vecteur = Motif(16);
+  TRef<IChiffreur> symetrique = CreerChiffreurAesCbc(cle, std::span<const std::uint8_t>(vecteur));
+  TRef<IChiffreur> serialisable(Nouveau<TChiffreurAESSerialisable>(cle, vecteur));
+  const TRef<IChiffreur> temoin = CreerChiffreurAesCbc(cle, std::span<const std::uint8_t>(vecteur));
+  for (auto [nom, chiffreur] : {std::pair<const char*, IChiffreur*>{"symétrique", symetrique.get()}, {"sérialisable", serialisable.get()}})
+  {
+    std::uint8_t tampon[128];
+    for (std::size_t n : {0u, 1u, 15u, 16u, 17u, 70u, 3u})
+    {
+      const TBytes chiffre = temoin->Chiffrer(Motif(n));
+      std::memset(tampon, 0xEE, sizeof tampon);
+      std::size_t clair = 99;
+      ASSERT_TRUE(chiffreur->TenterDechiffrerVers(chiffre.data(), chiffre.size(), tampon, clair)) << nom << " " << n;
+      ASSERT_EQ(clair, n) << nom;
+      EXPECT_EQ(TBytes(tampon, tampon + n), Motif(n)) << nom << " " << n;
+      for (std::size_t i = chiffre.size(); i < sizeof tampon; ++i) ASSERT_EQ(tampon[i], 0xEE) << nom << " " << n << " " << i;
+
+      // A wrong padding: refused, the clear bytes wiped; the next message reads as usual.
+      if (chiffre.size() > 16)
+      {
+        TBytes abime = chiffre;
+        abime[abime.size() - 17] ^= 0x40;  // the last clear byte, the padding count, then passes 16
+        EXPECT_FALSE(chiffreur->TenterDechiffrerVers(abime.data(), abime.size(), tampon, clair)) << nom << " " << n;
+        EXPECT_EQ(clair, 0u) << nom;
+        if (std::string(nom) == "symétrique")
+        {
+          for (std::size_t i = 0; i < abime.size(); ++i) ASSERT_EQ(tampon[i], 0) << nom << " " << n << " " << i;
+        }
+      }
+    }
+    // Lengths that are not whole blocks: refused before anything is written.
+    const TBytes chiffre = temoin->Chiffrer(Motif(20));
+    for (std::size_t longueur : {0u, 15u, 17u, 31u})
+    {
+      std::memset(tampon, 0xEE, sizeof tampon);
+      std::size_t clair = 99;
+      EXPECT_FALSE(chiffreur->TenterDechiffrerVers(chiffre.data(), longueur, tampon, clair)) << nom << " " << longueur;
+      EXPECT_EQ(clair, 0u);
+      EXPECT_EQ(tampon[0], 0xEE) << nom << " " << longueur;
+    }
+  }
+}

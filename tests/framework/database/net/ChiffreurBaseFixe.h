@@ -27,7 +27,7 @@ class TChiffreurBaseFixe : public TInterfacedObject, public virtual IChiffreurBa
     return FChiffreur;
   }
   void OublierChiffreursLecture() override {}
-  void Dechiffrer(TBytes& AResultat, const TBytes& ADonnees, std::int32_t, std::int32_t) override
+  void Dechiffrer(TBytes& AResultat, std::span<const std::uint8_t> ADonnees, std::int32_t, std::int32_t) override
   {
     AResultat = FChiffreur->Dechiffrer(ADonnees);
   }

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "framework/core/Chaines.h"
+#include "framework/core/Encodage.h"
 #include "framework/database/ExceptionsNet.h"
 #include "framework/database/net/NetXi.h"
 #include "framework/database/net/ParametresBase.h"
@@ -82,7 +83,7 @@ class TChiffreurBaseTemoin : public TInterfacedObject, public virtual IChiffreur
   bool NecessiteRechiffrement() override { return false; }
   TRef<IChiffreur> GetChiffreur(std::int32_t, std::int32_t) override { return FChiffreur; }
   void OublierChiffreursLecture() override {}
-  void Dechiffrer(TBytes& AResultat, const TBytes& ADonnees, std::int32_t, std::int32_t AIndex) override
+  void Dechiffrer(TBytes& AResultat, std::span<const std::uint8_t> ADonnees, std::int32_t, std::int32_t AIndex) override
   {
     Index.push_back(AIndex);
     AResultat = FChiffreur->Dechiffrer(ADonnees);
@@ -405,6 +406,161 @@ TEST(NetXi, EnregistrementChiffreLisibleParOpenssl)
   const TBytes dechiffre((std::istreambuf_iterator<char>(i)), std::istreambuf_iterator<char>());
   std::filesystem::remove_all(dossier);
   EXPECT_EQ(dechiffre, clair);
+}
+
+namespace
+{
+// A stream that holds its bytes elsewhere than in memory the reader can see.
+class TFluxSansMemoire : public TStream
+{
+public:
+  explicit TFluxSansMemoire(const TBytes& AOctets) : FInterne(AOctets) {}
+  std::int64_t Read(void* ABuffer, std::int64_t ACount) override { return FInterne.Read(ABuffer, ACount); }
+  std::int64_t Write(const void*, std::int64_t) override { return 0; }
+  std::int64_t Seek(std::int64_t AOffset, TSeekOrigin AOrigin) override { return FInterne.Seek(AOffset, AOrigin); }
+  std::int64_t GetSize() override { return FInterne.GetSize(); }
+
+private:
+  TBytesStream FInterne;
+};
+
+// A groups' record as its serialiser writes it, in the clear.
+TBytes RecordGroupe(std::uint32_t AIdent, const std::string& ANom)
+{
+  TMemoryStream flux;
+  TPossede<TBinaryFormatter> f(Nouveau<TBinaryFormatter>(&flux, false));
+  f->WriteCardinal(AIdent);
+  f->WriteString(ANom);
+  return Octets(flux);
+}
+}  // namespace
+
+// An enciphered section read from a memory stream, a pointer stream or a stream not in
+// memory: the same articles; a damaged last block stops the read the same way, after the
+// articles before it.
+TEST(NetXi, SectionChiffreeLueDeToutFlux)
+{
+  const TRef<IChiffreur> aes = CreerChiffreurAesCbc(kCle, std::span<const std::uint8_t>(kVecteur));
+  // Records of 15, 16 and 17 bytes, and one of several blocks: every padding length around a block.
+  const std::vector<std::string> noms = {"Seconde", "Première", "Terminale", "Classe préparatoire aux grandes écoles"};
+  struct TCas
+  {
+    const char* Nom;
+    std::function<void(TBinaryFormatter&)> Dernier;  // writes the last article's count and bytes
+    bool Lisible;
+  };
+  const std::vector<TCas> cas = {
+      {"valide", [&](TBinaryFormatter& f) { f.WriteBytes(aes->Chiffrer(RecordGroupe(5, "Sixième"))); }, true},
+      {"compte au-delà des octets",
+       [&](TBinaryFormatter& f) {
+         f.WriteInteger(1000);
+         f.WriteRaw(aes->Chiffrer(RecordGroupe(5, "Sixième")).data(), 16);
+       },
+       false},
+      {"compte négatif", [](TBinaryFormatter& f) { f.WriteInteger(-16); }, false},
+      {"bloc incomplet",
+       [&](TBinaryFormatter& f) {
+         const TBytes c = aes->Chiffrer(RecordGroupe(5, "Sixième"));
+         f.WriteBytes(std::span(c).first(c.size() - 1));
+       },
+       false},
+      {"bourrage faux",
+       [&](TBinaryFormatter& f) {
+         // The last byte of the next-to-last block turns the padding count above the block length.
+         TBytes c = aes->Chiffrer(RecordGroupe(5, "Cinquième de la section européenne"));
+         ASSERT_GE(c.size(), 32u);
+         c[c.size() - 17] ^= 0x20;
+         f.WriteBytes(c);
+       },
+       false},
+      {"enregistrement plus court que ses champs",
+       [&](TBinaryFormatter& f) { f.WriteBytes(aes->Chiffrer(TBytes{5, 0, 0, 0, 9, 0, 0, 0, 'a'})); }, false},
+  };
+  for (const TCas& c : cas)
+  {
+    TMemoryStream section;
+    {
+      TPossede<TBinaryFormatter> f(Nouveau<TBinaryFormatter>(&section, false));
+      f->WriteCardinal(5);
+      f->WriteCardinal(5);
+      for (std::uint32_t i = 0; i < noms.size(); ++i)
+      {
+        f->WriteCardinal(TNetXi::MarqueurArticleEcrit);
+        f->WriteBytes(aes->Chiffrer(RecordGroupe(i + 1, noms[i])));
+      }
+      f->WriteCardinal(TNetXi::MarqueurArticleEcrit);
+      c.Dernier(*f);
+    }
+    const TBytes octets = Octets(section);
+    TMemoryStream memoire;
+    memoire.LoadFromBytes(octets);
+    TPointerStream pointeur(octets);
+    TFluxSansMemoire ailleurs(octets);
+    for (auto [genre, flux] : {std::pair<const char*, TStream*>{"mémoire", &memoire}, {"pointeur", &pointeur}, {"ailleurs", &ailleurs}})
+    {
+      TRef<TChiffreurBaseTemoin> chiffreur = NouveauRef<TChiffreurBaseTemoin>();
+      TTableGroupes table;
+      TNetGroupes net(nullptr, &table, "groupes", {1}, {chiffreur, true, SD_Sensible});
+      TPossede<TBinaryFormatter> f(Nouveau<TBinaryFormatter>(flux, false));
+      if (c.Lisible)
+      {
+        EXPECT_NO_THROW(net.Deserialiser(f.get(), TFSTout::Classe())) << c.Nom << " " << genre;
+        EXPECT_EQ(flux->Restant(), 0) << c.Nom << " " << genre;
+      }
+      else
+        EXPECT_THROW(net.Deserialiser(f.get(), TFSTout::Classe()), EExceptionLectureFichier) << c.Nom << " " << genre;
+      ASSERT_EQ(table.NombreArticles(), c.Lisible ? 5 : 4) << c.Nom << " " << genre;
+      for (std::uint32_t i = 0; i < noms.size(); ++i)
+      {
+        TGroupe g;
+        table.Lire(table.NumeroDeIdent(i + 1), g);
+        EXPECT_EQ(g.Nom, noms[i]) << c.Nom << " " << genre;
+      }
+    }
+  }
+}
+
+// The clear record is read in the encoding of the section's formatter, including when one
+// net table reads sections of different encodings one after the other.
+TEST(NetXi, SectionChiffreeLueDansLEncodageDuFormateur)
+{
+  TRef<TChiffreurBaseTemoin> chiffreur = NouveauRef<TChiffreurBaseTemoin>();
+  const TypeInfosArticle infos{chiffreur, true, SD_Sensible};
+  TTableGroupes source;
+  for (const char* nom : {"Sixième", "Cinquième", "Éco-délégués"})
+  {
+    TGroupe g = G(nom);
+    source.CreerArticle(g);
+  }
+  TNetGroupes ecrivain(nullptr, &source, "groupes", {1}, infos);
+  auto ecrire = [&](const TEncoding* AEncodage) {
+    TMemoryStream flux;
+    TPossede<TBinaryFormatter> f(Nouveau<TBinaryFormatter>(&flux, false, AEncodage));
+    ecrivain.Serialiser(f.get(), TFSTout::Classe());
+    return Octets(flux);
+  };
+  const TBytes utf8 = ecrire(TEncoding::UTF8());
+  const TBytes windows1252 = ecrire(TEncoding::Windows1252());
+  ASSERT_NE(utf8, windows1252);
+
+  TTableGroupes relue;
+  TNetGroupes lecteur(nullptr, &relue, "groupes", {1}, infos);
+  for (auto [octets, encodage] : {std::pair{&windows1252, TEncoding::Windows1252()}, {&utf8, TEncoding::UTF8()},
+                                  {&windows1252, TEncoding::Windows1252()}})
+  {
+    relue.Vider();
+    TPointerStream flux(*octets);
+    TPossede<TBinaryFormatter> f(Nouveau<TBinaryFormatter>(&flux, false, encodage));
+    lecteur.Deserialiser(f.get(), TFSTout::Classe());
+    ASSERT_EQ(relue.NombreArticles(), 3);
+    for (std::uint32_t ident = 1; ident <= 3; ++ident)
+    {
+      TGroupe a, b;
+      source.Lire(source.NumeroDeIdent(ident), a);
+      relue.Lire(relue.NumeroDeIdent(ident), b);
+      EXPECT_EQ(a.Nom, b.Nom) << encodage->Nom();
+    }
+  }
 }
 
 TEST(NetXi, ArticleEchouantEcritNonEcritEtRelu)

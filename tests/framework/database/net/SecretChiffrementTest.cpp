@@ -222,6 +222,33 @@ TEST(SecretChiffrement, BlocRelu)
   EXPECT_EQ(reprise->GetChiffreurLecture(1).get(), relu->GetChiffreurLecture(1).get());
 }
 
+// Deciphering into a fixed buffer takes the cipher the byte-array form takes: the read
+// cipher while there is one, else the write cipher; a block that does not decipher is refused.
+TEST(SecretChiffrement, DechiffrerVersUnTamponPrendLeMemeChiffreur)
+{
+  auto asym = NouveauRef<TAsymTemoin>();
+  const TCleAnciensSecrets cle;
+  const TBytes clair{'a', 'n', 'c', 'i', 'e', 'n'};
+  const TBytes ancien = CreerChiffreurAesCbc(cle.Cle, std::span<const std::uint8_t>(cle.IV))->Chiffrer(clair);
+  auto g = TGestionSecretChiffrementSymetrique::PourAncienFichier(asym);
+  auto base = NouveauRef<TChiffreurBase>();
+  base->SetGestionSecret(g);
+  TBytes nouveau;
+  base->Chiffrer(nouveau, clair, 0);
+  auto vers = [&](const TBytes& AChiffre, std::int32_t AGenre) {
+    TBytes tampon(AChiffre.size());
+    tampon.resize(base->DechiffrerVers(tampon.data(), AChiffre, AGenre, 0));
+    return tampon;
+  };
+  EXPECT_EQ(vers(ancien, 0), clair);   // the read cipher: the built-in key
+  EXPECT_EQ(vers(nouveau, 1), clair);  // the write cipher
+  TBytes abime = nouveau;
+  abime.pop_back();
+  EXPECT_THROW(vers(abime, 1), EExceptionChiffrement);
+  base->OublierChiffreursLecture();
+  EXPECT_EQ(vers(nouveau, 0), clair);  // no read cipher: the write cipher reads
+}
+
 TEST(SecretChiffrement, AncienFichierLuAvecLaCleIntegree)
 {
   auto asym = NouveauRef<TAsymTemoin>();
@@ -325,6 +352,18 @@ TEST(SecretChiffrement, Erreurs)
       {"sans gestion, chiffrer", [&] { sansGestion->Chiffrer(r, bloc, 0); }, "Chiffreur non assigné"},
       {"sans gestion, déchiffrer", [&] { sansGestion->Dechiffrer(r, bloc, 0, 0); }, "Chiffreur non assigné"},
       {"genre 2", [&] { avecGestion->Dechiffrer(r, bloc, 2, 0); }, "Chiffreur non assigné"},
+      {"sans gestion, déchiffrer vers un tampon",
+       [&] {
+         r.resize(bloc.size());
+         sansGestion->DechiffrerVers(r.data(), bloc, 0, 0);
+       },
+       "Chiffreur non assigné"},
+      {"genre 2, vers un tampon",
+       [&] {
+         r.resize(bloc.size());
+         avecGestion->DechiffrerVers(r.data(), bloc, 2, 0);
+       },
+       "Chiffreur non assigné"},
       {"index 3", [&] { avecGestion->Chiffrer(r, bloc, 3); }, "Chiffreur non assigné"},
       {"canary absent", [&] { g->MettreAJourBlocFlux(sansCanary, SCC_CertificatConfigure, TDateTime(0.0), false); },
        "Canary chiffrement introuvable"},
@@ -431,7 +470,7 @@ class TChiffreurBaseUnique : public TInterfacedObject, public virtual IChiffreur
   bool NecessiteRechiffrement() override { return false; }
   TRef<IChiffreur> GetChiffreur(std::int32_t, std::int32_t) override { return FChiffreur; }
   void OublierChiffreursLecture() override {}
-  void Dechiffrer(TBytes& AResultat, const TBytes& ADonnees, std::int32_t, std::int32_t) override
+  void Dechiffrer(TBytes& AResultat, std::span<const std::uint8_t> ADonnees, std::int32_t, std::int32_t) override
   {
     AResultat = FChiffreur->Dechiffrer(ADonnees);
   }
