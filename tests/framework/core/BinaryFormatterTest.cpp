@@ -383,6 +383,8 @@ TEST(BinaryFormatter, StringsReadIntoAKeptString)
     EXPECT_EQ(obtenu, attendu) << c.Nom;
     EXPECT_TRUE(lu.empty()) << c.Nom;
   }
+}
+
 namespace
 {
 // A stream that holds its bytes elsewhere than in memory the caller can see.
