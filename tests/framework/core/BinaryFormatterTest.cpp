@@ -7,6 +7,7 @@
 #include "OutilsSerialisation.h"
 #include "framework/core/Encodage.h"
 #include "framework/core/Resultat.h"
+#include "tests/framework/core/FluxSansMemoire.h"
 
 namespace
 {
@@ -384,23 +385,6 @@ TEST(BinaryFormatter, StringsReadIntoAKeptString)
     EXPECT_TRUE(lu.empty()) << c.Nom;
   }
 }
-
-namespace
-{
-// A stream that holds its bytes elsewhere than in memory the caller can see.
-class TFluxSansMemoire : public TStream
-{
-public:
-  explicit TFluxSansMemoire(const TBytes& AOctets) : FInterne(AOctets) {}
-  std::int64_t Read(void* ABuffer, std::int64_t ACount) override { return FInterne.Read(ABuffer, ACount); }
-  std::int64_t Write(const void*, std::int64_t) override { return 0; }
-  std::int64_t Seek(std::int64_t AOffset, TSeekOrigin AOrigin) override { return FInterne.Seek(AOffset, AOrigin); }
-  std::int64_t GetSize() override { return FInterne.GetSize(); }
-
-private:
-  TBytesStream FInterne;
-};
-}  // namespace
 
 // Byte blocks read without a copy: in place from memory and pointer streams, into the
 // caller's buffer from other streams; the same blocks and the same refusals either way.

@@ -15,6 +15,7 @@
 #include "framework/database/net/ParametresBase.h"
 #include "framework/transport/Chiffrement.h"
 #include "tests/framework/database/net/TablesCS.h"
+#include "tests/framework/core/FluxSansMemoire.h"
 
 using namespace tcs;
 
@@ -410,20 +411,6 @@ TEST(NetXi, EnregistrementChiffreLisibleParOpenssl)
 
 namespace
 {
-// A stream that holds its bytes elsewhere than in memory the reader can see.
-class TFluxSansMemoire : public TStream
-{
-public:
-  explicit TFluxSansMemoire(const TBytes& AOctets) : FInterne(AOctets) {}
-  std::int64_t Read(void* ABuffer, std::int64_t ACount) override { return FInterne.Read(ABuffer, ACount); }
-  std::int64_t Write(const void*, std::int64_t) override { return 0; }
-  std::int64_t Seek(std::int64_t AOffset, TSeekOrigin AOrigin) override { return FInterne.Seek(AOffset, AOrigin); }
-  std::int64_t GetSize() override { return FInterne.GetSize(); }
-
-private:
-  TBytesStream FInterne;
-};
-
 // A groups' record as its serialiser writes it, in the clear.
 TBytes RecordGroupe(std::uint32_t AIdent, const std::string& ANom)
 {
