@@ -5,6 +5,14 @@
 # libraries whole: the linker must not drop a unit nobody names.
 
 set(KV_WARNINGS -Wall -Wextra -Werror -Wno-missing-field-initializers)
+# GCC 12's flow analysis reports false overlaps, overflows and out-of-bounds reads inside
+# the standard library's string code once it inlines it (-O2 and above). They stay warnings
+# there; every other warning still stops the build.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12
+   AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  list(APPEND KV_WARNINGS
+       $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-Wno-error=restrict;-Wno-error=stringop-overflow;-Wno-error=stringop-overread;-Wno-error=array-bounds>)
+endif()
 
 if(KV_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer)

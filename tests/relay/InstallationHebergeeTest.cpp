@@ -48,15 +48,34 @@ protected:
   int Lancer(const std::string& AArguments, const std::string& AEntree = {}, std::string* ASortie = nullptr,
              bool AAutreCompte = false)
   {
+    // The other account may not reach the build tree (a clone under a private folder): it
+    // runs a copy of the program and of the files it reads beside it, in the isolated folder.
+    const std::string programme = AAutreCompte ? CopieDuProgramme() : std::string(KV_PONTERAL);
     Ecrire(Chemin("entree"), AEntree);
     std::vector<std::string> env = ProcessusLances::EnvironnementIsole(FRacine);
     for (auto& v : env)
       if (v.rfind("PATH=", 0) == 0) v = "PATH=" + Chemin("bin") + ":/usr/bin:/bin";
     const std::string compte = AAutreCompte ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
     Processus p = FLances.Lancer(
-        {"/bin/sh", "-c", "exec " + compte + "'" + std::string(KV_PONTERAL) + "' " + AArguments + " < '" + Chemin("entree") + "'"},
+        {"/bin/sh", "-c", "exec " + compte + "'" + programme + "' " + AArguments + " < '" + Chemin("entree") + "'"},
         std::move(env), true);
     return ProcessusLances::Attendre(p, ASortie);
+  }
+  std::string CopieDuProgramme()
+  {
+    const fs::path source(KV_PONTERAL);
+    const fs::path copie = Chemin("programme");
+    fs::create_directories(copie);
+    for (const auto& e : fs::directory_iterator(source.parent_path()))
+    {
+      const std::string nom = e.path().filename().string();
+      if (e.is_regular_file() && (nom.rfind(source.filename().string(), 0) == 0 || nom == "evaluateur_pac"))
+        fs::copy_file(e.path(), copie / nom, fs::copy_options::overwrite_existing);
+    }
+    for (const auto& e : fs::recursive_directory_iterator(FRacine))
+      fs::permissions(e.path(), fs::perms::all, fs::perm_options::add);
+    fs::permissions(FRacine, fs::perms::all, fs::perm_options::add);
+    return (copie / source.filename()).string();
   }
   std::string Journal() { return Lire(Chemin("systemctl.log")); }
   std::vector<std::string> Unites()
@@ -166,10 +185,6 @@ TEST_F(InstallationHebergee, RefusSansDroitsAdministrateur)
   {
     if (::geteuid() != 0 || ::access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "no unprivileged account to run as";
     autreCompte = true;
-    // The other account reaches the isolated folders.
-    for (const auto& e : fs::recursive_directory_iterator(FRacine))
-      fs::permissions(e.path(), fs::perms::all, fs::perm_options::add);
-    fs::permissions(FRacine, fs::perms::all, fs::perm_options::add);
   }
   std::string sortie;
   EXPECT_NE(Lancer("INSTALLATION_SERVICEWINDOWS", {}, &sortie, autreCompte), 0);
