@@ -493,6 +493,11 @@ void TRequeteHttp::PreparerTransfert(const TBytes& ADonnees, const std::string& 
     curl_easy_setopt(e, CURLOPT_PROXYUSERPWD, ":");
     curl_easy_setopt(e, CURLOPT_PROXYAUTH, CURLAUTH_NEGOTIATE | CURLAUTH_ONLY);
   }
+  if (FConnexionAutomatique)
+  {
+    curl_easy_setopt(e, CURLOPT_USERPWD, ":");
+    curl_easy_setopt(e, CURLOPT_HTTPAUTH, CURLAUTH_NEGOTIATE | CURLAUTH_ONLY);
+  }
 
   // TLS
   std::string autorites = FClient->Session()->AutoritesDeConfiance();

@@ -102,6 +102,8 @@ std::string TThreadAutoProxy::TelechargerScript(const std::string& AUrlScript)
   TRequeteHttp requete(&client, nullptr, "GET", url.ParamUrl + url.ExtraInfo, url.Https, true);
   const std::int32_t delai = g_delaiTelechargement.load();
   requete.AffecterTimeOuts(delai, delai, delai, delai);
+  // The script's server may ask the account's logon, as the platform's discovery allows.
+  requete.ActiverConnexionAutomatique();
   {
     std::lock_guard v(FVerrouAnnulation);
     if (FAnnule) throw EAbort(ClientHttp_RS_Interrompue);

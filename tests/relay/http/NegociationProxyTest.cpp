@@ -1,6 +1,7 @@
-// Automatic logon to a proxy that asks Negotiate: a Kerberos realm of the test's own
-// (MIT's KDC on loopback, a user with a ticket, the proxy's service key in a keytab)
-// and a small proxy that answers 407 "Negotiate" and checks the token that comes back.
+// Automatic logon to a proxy, or to the configuration script's server, that asks
+// Negotiate: a Kerberos realm of the test's own (MIT's KDC on loopback, a user with a
+// ticket, the service key of "HTTP/127.0.0.1" in a keytab) and a small proxy or server
+// that answers 407 or 401 "Negotiate" and checks the token that comes back.
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -20,8 +21,11 @@
 #include <gssapi/gssapi.h>
 #endif
 
+#include "framework/core/AttenteBloquante.h"
 #include "framework/core/CustomFormateurTexte.h"
 #include "framework/transport/ClientHttp.h"
+#include "relay/http/SessionsClientsHttp.h"
+#include "relay/http/TraitementConfigClientsHttp.h"
 #include "tests/framework/transport/ServeursTest.h"
 
 #ifdef KV_AVEC_GSSAPI
@@ -129,12 +133,13 @@ private:
   std::string FAbsent;
 };
 
-// An HTTP proxy on loopback that asks Negotiate and accepts a token only when the
-// service key of "HTTP/127.0.0.1" opens it. It answers every request itself.
-class ProxyNegociate
+// An HTTP proxy (or server) on loopback that asks Negotiate and accepts a token only
+// when the service key of "HTTP/127.0.0.1" opens it. It answers every request itself.
+class ServeurNegociate
 {
 public:
-  ProxyNegociate()
+  explicit ServeurNegociate(bool AProxy, std::string ACorps = "bienvenue")
+      : FProxy(AProxy), FCorps(std::move(ACorps))
   {
     FEcoute = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
@@ -147,7 +152,7 @@ public:
     FPort = ntohs(a.sin_port);
     FThread = std::thread([this] { Boucle(); });
   }
-  ~ProxyNegociate()
+  ~ServeurNegociate()
   {
     FArret = true;
     FThread.join();
@@ -212,7 +217,7 @@ private:
 
   std::string Repondre(const std::string& ARequete)
   {
-    const std::string entete = "\r\nProxy-Authorization: Negotiate ";
+    const std::string entete = FProxy ? "\r\nProxy-Authorization: Negotiate " : "\r\nAuthorization: Negotiate ";
     const auto p = ARequete.find(entete);
     if (p != std::string::npos)
     {
@@ -224,12 +229,14 @@ private:
         {
           std::lock_guard v(FVerrou);
           FClient = client;
-          return "HTTP/1.1 200 OK\r\nContent-Length: 9\r\nContent-Type: text/plain\r\n\r\nbienvenue";
+          return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(FCorps.size()) +
+                 "\r\nContent-Type: text/plain\r\n\r\n" + FCorps;
         }
     }
     ++FDefis;
-    return "HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Negotiate\r\n"
-           "Content-Length: 0\r\n\r\n";
+    return FProxy ? "HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Negotiate\r\n"
+                    "Content-Length: 0\r\n\r\n"
+                  : "HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Negotiate\r\nContent-Length: 0\r\n\r\n";
   }
 
   // The client's name when the token opens with the service key, else empty.
@@ -257,6 +264,8 @@ private:
     return nom;
   }
 
+  const bool FProxy;
+  const std::string FCorps;
   int FEcoute = -1;
   std::uint16_t FPort = 0;
   std::atomic<bool> FArret{false};
@@ -307,7 +316,7 @@ TEST(NegociationProxy, TicketDuCompteDonneAuProxySurSonDefi)
       sansTicket.emplace();
       sansTicket->Definir("KRB5CCNAME", "FILE:" + royaume.Chemin("aucun-ticket"));
     }
-    ProxyNegociate proxy;
+    ServeurNegociate proxy(true);
     const auto depart = Horloge::now();
     EXPECT_EQ(ObtenirParLeProxy(proxy.Port()), c.Statut) << c.Nom;
     EXPECT_LT(std::chrono::duration<double>(Horloge::now() - depart).count(), 5.0) << c.Nom;
@@ -320,6 +329,44 @@ TEST(NegociationProxy, TicketDuCompteDonneAuProxySurSonDefi)
       EXPECT_EQ(proxy.JetonsRecus(), 0) << c.Nom;
     }
   }
+}
+
+// The auto-proxy resolution logs on to the script's server when it asks; an ordinary
+// request gives no ticket to a server.
+TEST(NegociationProxy, ScriptDeConfigurationDUnServeurQuiDemandeLaConnexion)
+{
+  EnvironnementKerberos env;
+  RoyaumeEssai royaume(env);
+  if (!royaume.Absent().empty()) GTEST_SKIP() << "Royaume Kerberos d'essai impossible : " << royaume.Absent();
+  ServeurNegociate serveur(false, "function FindProxyForURL(url, host) { return \"PROXY negocie:8080\"; }\n");
+
+  {
+    // Closed before the resolution: the server answers one connection at a time.
+    TypeInfoCreationSessionClientsHttp info;
+    TSessionClientsHttp session(info);
+    TClientHttp client(&session, "127.0.0.1", serveur.Port());
+    TRequeteHttp ordinaire(&client, nullptr, "GET", "/wpad.dat", false, true);
+    ordinaire.AffecterTimeOuts(2000, 2000, 3000, 3000);
+    ordinaire.Executer({}, "", false);
+    EXPECT_EQ(ordinaire.CodeStatut(), 401);
+    EXPECT_EQ(serveur.JetonsRecus(), 0);
+  }
+
+  outils::DossierTemporaire dossier;
+  outils::EcrireTexte(dossier / "ProxyParDefaut.xcfg",
+                      "<?xml version=\"1.0\"?><ProxyParDefaut><GenreConfig>1</GenreConfig></ProxyParDefaut>");
+  TRef<TSessionsClientsHttp> sessions = NouveauRef<TSessionsClientsHttp>(dossier.Chemin().string() + "/", "Essai/1.0");
+  TRef<IAttente> attente(NouveauRef<TAttenteBloquante>(false).get());
+  const std::string script = "http://127.0.0.1:" + std::to_string(serveur.Port()) + "/wpad.dat";
+  TRef<TTraitementAutoProxy> t = NouveauRef<TTraitementAutoProxy>(attente.get(), sessions->ThreadConfig(),
+                                                                   sessions->SessionSelonConfig(), script,
+                                                                   "http://serveur.exemple/");
+  AttendreTraitementConfigClientsHttp(attente.get(), sessions->ThreadConfig(), t.get());
+  EXPECT_TRUE(t->Succes()) << t->Traces();
+  EXPECT_EQ(t->Proxy(), "negocie:8080");
+  EXPECT_EQ(serveur.Client(), Eleve);
+  t = nullptr;
+  sessions = nullptr;
 }
 #else
 TEST(NegociationProxy, TicketDuCompteDonneAuProxySurSonDefi)
