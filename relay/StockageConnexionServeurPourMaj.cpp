@@ -10,7 +10,7 @@
 #include "framework/transport/EnvoiHost.h"
 #include "framework/transport/I_KvClientServeur.h"
 #include "framework/transport/KvClient.h"
-#include "platform/core/Fichiers.h"
+#include "relay/updates/InfosProcessusSvcMaj.h"
 
 KV_CLASSE_IMPL(TStockageConnexionServeurPourMaj)
 KV_CLASSE_IMPL(TGestionMemorisationServeurPourMaj)
@@ -35,8 +35,9 @@ TStockageConnexionServeurPourMaj::TStockageConnexionServeurPourMaj(IPersistanceP
                                                                    const std::string& ALocalisation)
     : TObjetInterfacable(true),
       FParametres(AParametres),
-      // Linux paths are case-sensitive: the exact path names the executable.
-      FLocalisation(ALocalisation.empty() ? Fichiers::CheminExecutable() : ALocalisation)
+      // Linux paths are case-sensitive: the exact path names the executable (for a local
+      // copy, the program on the network drive it was started for).
+      FLocalisation(ALocalisation.empty() ? ExecutableLance() : ALocalisation)
 {
   Lire();
 }

@@ -483,7 +483,21 @@ void TRequeteHttp::PreparerTransfert(const TBytes& ADonnees, const std::string& 
   }
   else
     curl_easy_setopt(e, CURLOPT_PROXY, "");
-  AppliquerAuthProxy();
+  if (FEtat->AuthProxy)
+    AppliquerAuthProxy();
+  else
+  {
+    // Automatic logon: a proxy that asks Negotiate gets the logged-on account's
+    // Kerberos ticket (the process's credential cache), and only on its challenge;
+    // any other scheme, or no ticket, comes back as a 407 for the session to answer.
+    curl_easy_setopt(e, CURLOPT_PROXYUSERPWD, ":");
+    curl_easy_setopt(e, CURLOPT_PROXYAUTH, CURLAUTH_NEGOTIATE | CURLAUTH_ONLY);
+  }
+  if (FConnexionAutomatique)
+  {
+    curl_easy_setopt(e, CURLOPT_USERPWD, ":");
+    curl_easy_setopt(e, CURLOPT_HTTPAUTH, CURLAUTH_NEGOTIATE | CURLAUTH_ONLY);
+  }
 
   // TLS
   std::string autorites = FClient->Session()->AutoritesDeConfiance();

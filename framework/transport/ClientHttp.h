@@ -136,6 +136,9 @@ class TRequeteHttp : public TObject
   // Milliseconds; 0 leaves a limit unset.
   void AffecterTimeOuts(int AnResolveTimeout, int AnConnectTimeout, int AnSendTimeout, int AnReceiveTimeout);
   void SetInfoAuthProxy(const TypeInfoAuthHttp& AInfoAuth);
+  // Automatic logon to the server: a Negotiate challenge is answered with the account's
+  // Kerberos ticket. Off unless asked: a ticket goes only where the caller trusts.
+  void ActiverConnexionAutomatique() { FConnexionAutomatique = true; }
   // Sends the request (ADonnees, or ATailleTotale bytes from ADonneesAEnvoyerCallback)
   // and reads the whole answer. A 407 without credentials from the session is not
   // an error: the caller reads the status. EExceptionWinhttp on a transfer failure,
@@ -164,6 +167,7 @@ private:
   IAttente* FAttente;
   std::string FMethode, FChemin, FVersionHttpAttendue, FProxy;
   bool FHttps, FSansCache;
+  bool FConnexionAutomatique = false;
   std::atomic<bool> FInterrompue{false};
   TBytes FReponse;
   int FCodeStatut = 0;

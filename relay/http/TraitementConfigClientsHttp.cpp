@@ -1,8 +1,11 @@
 #include "relay/http/TraitementConfigClientsHttp.h"
 
+#include <ctime>
+
 #include "framework/core/Format.h"
 #include "framework/transport/Type_UrlDecomposee.h"
 #include "framework/transport/UtilitairesIpHlpApi.h"
+#include "relay/http/BailsDhcp.h"
 #include "relay/http/EvaluateurPac.h"
 
 KV_CLASSE_IMPL(TTraitementConfigClientsHttp)
@@ -99,6 +102,8 @@ std::string TThreadAutoProxy::TelechargerScript(const std::string& AUrlScript)
   TRequeteHttp requete(&client, nullptr, "GET", url.ParamUrl + url.ExtraInfo, url.Https, true);
   const std::int32_t delai = g_delaiTelechargement.load();
   requete.AffecterTimeOuts(delai, delai, delai, delai);
+  // The script's server may ask the account's logon, as the platform's discovery allows.
+  requete.ActiverConnexionAutomatique();
   {
     std::lock_guard v(FVerrouAnnulation);
     if (FAnnule) throw EAbort(ClientHttp_RS_Interrompue);
@@ -119,26 +124,43 @@ std::string TThreadAutoProxy::TelechargerScript(const std::string& AUrlScript)
   return std::string(requete.Reponse().begin(), requete.Reponse().end());
 }
 
+std::string TThreadAutoProxy::TelechargerScriptDecouvert()
+{
+  const std::string urlDhcp = UrlWpadDesBailsDhcp(DossiersBailsDhcp(), std::time(nullptr));
+  if (!urlDhcp.empty())
+  {
+    Tracer(Format(LoadResString(TraitementAutoProxy_RS_AdresseDhcp_S), {urlDhcp}));
+    try
+    {
+      return TelechargerScript(urlDhcp);
+    }
+    catch (const std::exception& e)
+    {
+      // A lease can outlive its network: the DNS name is tried next (a cancellation
+      // raises again at the next download).
+      Tracer(Format(LoadResString(TraitementAutoProxy_RS_EchecAdresse_SS), {urlDhcp, std::string(e.what())}));
+    }
+  }
+  // The DNS name, in the machine's own domain.
+  const std::string nom = NomCompletMachine();
+  const auto point = nom.find('.');
+  if (point == std::string::npos || point + 1 >= nom.size())
+    throw Exception("la machine n'a pas de domaine DNS pour la découverte automatique");
+  const std::string urlDns = "http://wpad." + nom.substr(point + 1) + "/wpad.dat";
+  Tracer(Format(LoadResString(TraitementAutoProxy_RS_AdresseDns_S), {urlDns}));
+  return TelechargerScript(urlDns);
+}
+
 void TThreadAutoProxy::Execute()
 {
   try
   {
-    std::string urlScript = FUrlConfig;
     if (!FUrlConfig.empty())
       Tracer(Format(LoadResString(TraitementAutoProxy_RS_AutoProxyUrl_S), {FUrlConfig}));
     else
       Tracer(LoadResString(TraitementAutoProxy_RS_AutoProxyWpad));
     Tracer(Format(LoadResString(TraitementAutoProxy_RS_UrlEvaluee_S), {FUrl}));
-    if (urlScript.empty())
-    {
-      // Discovery by DNS only, in the machine's own domain.
-      const std::string nom = NomCompletMachine();
-      const auto point = nom.find('.');
-      if (point == std::string::npos || point + 1 >= nom.size())
-        throw Exception("la machine n'a pas de domaine DNS pour la découverte automatique");
-      urlScript = "http://wpad." + nom.substr(point + 1) + "/wpad.dat";
-    }
-    const std::string script = TelechargerScript(urlScript);
+    const std::string script = FUrlConfig.empty() ? TelechargerScriptDecouvert() : TelechargerScript(FUrlConfig);
     const TypeUrlDecomposee url = TypeUrlDecomposee::Create(FUrl);
     std::string reponse, erreur;
     if (!FEvaluateur->Evaluer(script, FUrl, url.NomServeur, reponse, erreur)) throw Exception(erreur);

@@ -5,8 +5,9 @@
 // wait for it (AttendreTraitementConfigClientsHttp).
 //
 // The auto-proxy treatment asks which proxy serves one URL: the PAC script (from its
-// address, or "http://wpad.<domain>/wpad.dat" by discovery) is fetched without a proxy
-// and evaluated in the separate PAC evaluator. Every step is bounded in time.
+// address, or by discovery: the address of the DHCP leases, then
+// "http://wpad.<domain>/wpad.dat") is fetched without a proxy and evaluated in the
+// separate PAC evaluator. Every step is bounded in time.
 #pragma once
 
 #include <atomic>
@@ -27,6 +28,9 @@ KV_RESOURCESTRING(TraitementAutoProxy_RS_AutoProxyWpad, "Appel au service AutoPr
 KV_RESOURCESTRING(TraitementAutoProxy_RS_UrlEvaluee_S, "Adresse évaluée : %s")
 KV_RESOURCESTRING(TraitementAutoProxy_RS_ProxiesObtenus_S, "Serveurs proxy obtenus : %s")
 KV_RESOURCESTRING(TraitementAutoProxy_RS_Echec_S, "Échec de WinHttpGetProxyForUrl : %s")
+KV_RESOURCESTRING(TraitementAutoProxy_RS_AdresseDhcp_S, "Adresse de configuration automatique obtenue par DHCP : %s")
+KV_RESOURCESTRING(TraitementAutoProxy_RS_AdresseDns_S, "Adresse de configuration automatique obtenue par DNS : %s")
+KV_RESOURCESTRING(TraitementAutoProxy_RS_EchecAdresse_SS, "Échec du script de configuration %s : %s")
 
 class TTraitementConfigClientsHttp : public TInterfacedObject, public virtual ITraitementConfigClientsHttp
 {
@@ -108,6 +112,8 @@ protected:
 private:
   void Tracer(const std::string& ALigne) { FTraces += ALigne + "\r\n"; }
   std::string TelechargerScript(const std::string& AUrlScript);
+  // Discovery: the DHCP leases' address first, the DNS name when it gives nothing.
+  std::string TelechargerScriptDecouvert();
 
   // What the download takes of the session, copied at creation: the session may go first.
   TypeInfoCreationSessionClientsHttp FInfoSession;

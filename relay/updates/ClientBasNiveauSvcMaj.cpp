@@ -17,6 +17,7 @@
 #include "framework/core/JournalException.h"
 #include "framework/core/LigneDeCommande.h"
 #include "framework/core/OptionsKovalin.h"
+#include "framework/core/Path.h"
 #include "framework/core/Serialisation.h"
 #include "framework/core/ServicesApplication.h"
 #include "framework/database/net/ModeExclusif.h"
@@ -305,8 +306,20 @@ void TClientBasNiveauSvcMaj::ChargerParametres(const TypeParamClientSvcMaj& APar
   if (!FCollaborateurs.Persistance) return;
   IDOMNode racine = FCollaborateurs.Persistance->GetNodeRoot();
   if (FParam.DeserialiserDepuisXml(racine)) return;
-  // Nothing stored yet: the defaults are written so that the file shows them. (A program
-  // started from a read-only network drive does not exist here.)
+  // Nothing stored yet: the defaults are written so that the file shows them. A copy
+  // started for a program on a network drive that cannot be written to could never
+  // install there: no automatic update, none at start-up.
+  if (TSingletonLancementADistance::EstInitialementLanceSurDisqueDistant())
+  {
+    const std::string exe = TSingletonLancementADistance::ExeOriginalDistant();
+    const auto barre = exe.rfind('/');
+    const std::string dossier = barre == std::string::npos ? std::string(".") : exe.substr(0, barre + 1);
+    if (!TFile::DroitReelDEcrireDansRepertoire(dossier))
+    {
+      FParam.OptionsMaj.Exclure(osmMajAutomatique);
+      FParam.MajDemarrage = false;
+    }
+  }
   FParam.SerialiserDansXml(racine);
   FCollaborateurs.Persistance->EcrireFichier();
 }

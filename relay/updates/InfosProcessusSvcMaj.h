@@ -1,4 +1,6 @@
-// What the update service is told of the running process, read from /proc.
+// What the update service is told of the running process, read from /proc. A local
+// copy started on behalf of a program on a network drive speaks for that program: its
+// path, in the share's form, and its command line.
 #pragma once
 
 #include <string>
@@ -11,6 +13,16 @@ struct TInfosProcessusSvcMaj
 };
 
 TInfosProcessusSvcMaj LireInfosProcessusSvcMaj();
+
+// The path in its network share's form ("//serveur/partage/dossier/ponteral") when it
+// lies on a network file system (SMB, NFS, NCP, AFS) of the mount table given as
+// /proc/<pid>/mountinfo text; else the path unchanged.
+std::string CheminUncDepuisMontages(const std::string& AChemin, const std::string& ATexteMountinfo);
+// The same against this process's mount table.
+std::string CheminUnc(const std::string& AChemin);
+// The executable the user started: the program on the network drive, in the share's
+// form, for a local copy started on its behalf; else the running executable.
+std::string ExecutableLance();
 
 // The arguments of a NUL-separated command line as one line.
 std::string LigneDeCommandeDepuisArguments(const std::string& AArgumentsSepares);

@@ -9,6 +9,7 @@
 #include "ServeursHttpRelais.h"
 #include "framework/application/ImplInformationApplicationCommuneKovalin.h"
 #include "framework/core/AttenteBloquante.h"
+#include "relay/http/BailsDhcp.h"
 #include "relay/http/EvaluateurPac.h"
 #include "relay/http/TestConfigClientsHttp.h"
 #include "relay/http/SessionsClientsHttp.h"
@@ -66,6 +67,9 @@ protected:
     TThreadTestElemConfigClientsHttp::DefinirAutoritesDeConfiance(s.Certificat());
     TThreadAutoProxy::DefinirDelaiTelechargement(10000);
     TEvaluateurPac::DefinirDelaiMaximal(10000);
+    // Discovery reads the test's leases, never the machine's.
+    std::filesystem::create_directories(FDossier.Chemin() / "bails");
+    DefinirDossiersBailsDhcp({FDossier / "bails"});
     FSessions = NouveauRef<TSessionsClientsHttp>(FDossier.Chemin().string() + "/", "Essai/1.0");
     FSessions->DefinirAutoritesDeConfiance(s.Certificat());
     // Only the pages of these tests: the default public ones are out of reach here.
@@ -78,6 +82,7 @@ protected:
     FSessions = nullptr;
     TThreadAutoProxy::DefinirDelaiTelechargement(10000);
     TEvaluateurPac::DefinirDelaiMaximal(10000);
+    DefinirDossiersBailsDhcp(DossiersBailsDhcpParDefaut());
   }
 
   // An auto-proxy resolution on the holder's thread, waited for.
@@ -130,6 +135,40 @@ TEST_F(IntegrationHttp, AutoProxySelonLeScript)
   TRef<TTraitementAutoProxy> decouverte = Resoudre("", evaluee);
   EXPECT_EQ(decouverte->Traces().substr(0, decouverte->Traces().find("\r\n")),
             "Appel au service AutoProxy en mode automatique");
+}
+
+TEST_F(IntegrationHttp, DecouverteParLeBailDhcpAvantLeNomDns)
+{
+  auto& s = ServeursHttpRelais::Instance();
+  TThreadAutoProxy::DefinirDelaiTelechargement(2000);
+  const std::string evaluee = "http://serveur.exemple/";
+  const auto bail = [&](const std::string& AUrl) {
+    outils::EcrireTexte(FDossier / "bails/dhclient.eth0.leases",
+                        "lease {\n  interface \"eth0\";\n  fixed-address 192.0.2.10;\n  option wpad \"" + AUrl +
+                            "\\000\";\n  expire never;\n}\n");
+  };
+
+  bail(s.Url("/pac/deux.pac"));
+  TRef<TTraitementAutoProxy> dhcp = Resoudre("", evaluee);
+  EXPECT_TRUE(dhcp->Succes()) << dhcp->Traces();
+  EXPECT_EQ(dhcp->Proxy(), "a:1");
+  EXPECT_NE(dhcp->Traces().find("Adresse de configuration automatique obtenue par DHCP : " + s.Url("/pac/deux.pac")),
+            std::string::npos)
+      << dhcp->Traces();
+  EXPECT_EQ(dhcp->Traces().find("obtenue par DNS"), std::string::npos) << "the DNS name is not needed";
+
+  // A lease left by another network: its script is out of reach, the DNS name comes next.
+  const std::string ferme = "http://127.0.0.1:" + std::to_string(s.PortFerme) + "/wpad.dat";
+  bail(ferme);
+  TRef<TTraitementAutoProxy> repli = Resoudre("", evaluee);
+  const std::string& traces = repli->Traces();
+  const auto echec = traces.find("Échec du script de configuration " + ferme);
+  EXPECT_NE(traces.find("obtenue par DHCP : " + ferme), std::string::npos) << traces;
+  ASSERT_NE(echec, std::string::npos) << traces;
+  // Then the DNS name, or why there is none (a machine without a domain).
+  const auto dns = std::min(traces.find("obtenue par DNS"), traces.find("pas de domaine DNS"));
+  EXPECT_NE(dns, std::string::npos) << traces;
+  EXPECT_GT(dns, echec) << traces;
 }
 
 TEST_F(IntegrationHttp, AutoProxyEchoueDansSesLimites)

@@ -23,6 +23,7 @@
 #include "framework/core/DictionnaireExtensions.h"
 #include "framework/core/GestionnaireInvocateursMultiples.h"
 #include "framework/core/InvocateurMultipleInterface.h"
+#include "framework/core/LigneDeCommande.h"
 #include "framework/core/Serialisation.h"
 #include "framework/database/net/ModeExclusif.h"
 #include "framework/peers/InterlocuteurServiceCommunication.h"
@@ -325,4 +326,61 @@ TEST_F(ClientBasNiveauSvcMaj, ArretPourMajEtModeExclusif)
   EXPECT_EQ(FTerminaisons, 1);
   ASSERT_TRUE(Attendre([&] { return abonne->Arrets == 1; }));
   FClient->RetirerAbonne(abonne.get());
+}
+
+// A local copy started on behalf of the program on a network drive speaks for that
+// program, and gives up automatic updates where that program cannot be replaced.
+TEST_F(ClientBasNiveauSvcMaj, CopieLocaleDUnProgrammeSurUnDisqueDistant)
+{
+  const std::vector<std::string> anciens = ParametresPlateforme();
+  struct TRestauration
+  {
+    const std::vector<std::string>& Anciens;
+    ~TRestauration()
+    {
+      DefinirParametresPlateforme(Anciens);
+      TLigneDeCommande::Reinitialiser();
+      TSingletonLancementADistance::Finaliser();
+    }
+  } restauration{anciens};
+  struct TCas
+  {
+    const char* Nom;
+    std::string Dossier;
+    bool Automatique;
+  } cas[] = {
+      {"share that can be written to", FDossier + "/partage", true},
+      // Nobody, root included, creates a file there.
+      {"share that cannot be written to", "/proc/sys", false},
+  };
+  ::mkdir((FDossier + "/partage").c_str(), 0755);
+  for (const auto& c : cas)
+  {
+    const std::string exe = c.Dossier + "/ponteral";
+    DefinirParametresPlateforme({"/tmp/copie/ponteral", "-CopieLocale", "-ExeOriginal", exe, "-Contexte", "X", "P"});
+    TLigneDeCommande::Reinitialiser();
+    TSingletonLancementADistance::Finaliser();
+    ::unlink((FDossier + "/ponteral.xcfg").c_str());
+    FParametres = TPersistanceParametresApplicatif::CreateFichier(FDossier + "/ponteral.xcfg", nullptr, "1.0");
+    Demarrer(true);
+    ASSERT_TRUE(FClient->GetConnecte()) << c.Nom;
+    const TypeParamClientSvcMaj p = FClient->GetParam();
+    EXPECT_EQ(p.OptionsMaj.Contient(osmMajAutomatique), c.Automatique) << c.Nom;
+    EXPECT_EQ(p.MajDemarrage, c.Automatique) << c.Nom;
+    EXPECT_TRUE(p.OptionsMaj.Contient(osmMajHeureFixe)) << c.Nom << ": the other options stay";
+    // The service is told of the program on the share, not of the copy.
+    const TypeInfoMajSvcMaj info = FService->InfoMaj();
+    EXPECT_EQ(info.NomExecutable, exe) << c.Nom << " (a local folder keeps its path)";
+    EXPECT_EQ(info.LigneDeCommande, exe + " P ") << c.Nom;
+    FClient = nullptr;
+    FService.reset();
+    AttendreAvecDelai(FAttente.get(), 20);
+  }
+  // Settings that already hold the parameters are taken as they are, even from a share
+  // that can be written to.
+  DefinirParametresPlateforme({"/tmp/copie/ponteral", "-CopieLocale", "-ExeOriginal", cas[0].Dossier + "/ponteral"});
+  TLigneDeCommande::Reinitialiser();
+  TSingletonLancementADistance::Finaliser();
+  Demarrer(true);
+  EXPECT_FALSE(FClient->GetParam().OptionsMaj.Contient(osmMajAutomatique));
 }

@@ -195,3 +195,33 @@ TEST(InfosProcessusSvcMaj, LigneDeCommandeEtUnite)
   ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
   EXPECT_EQ(i.CheminDemarrage, cwd);
 }
+
+TEST(InfosProcessusSvcMaj, CheminDuPartageReseau)
+{
+  const std::string montages =
+      "21 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
+      "40 21 0:50 / /mnt/partage rw,relatime shared:20 - cifs //serveur/partage rw,vers=3.1.1\n"
+      "41 40 0:51 / /mnt/partage/local rw shared:21 - tmpfs tmpfs rw\n"
+      "42 21 0:52 / /srv/apps rw,relatime shared:22 master:3 - nfs4 serveur:/export/apps rw\n"
+      "43 21 0:53 / /srv/racine rw - nfs [2001:db8::5]:/ rw\n"
+      "44 21 0:54 / /mnt/mon\\040partage rw - cifs //serveur/mon\\040partage/ rw\n"
+      "45 21 0:55 / /mnt/cle rw - vfat /dev/sdb1 rw\n"
+      "ligne illisible\n";
+  struct TCas
+  {
+    const char* Nom;
+    const char* Chemin;
+    const char* Attendu;
+  } cas[] = {
+      {"SMB share", "/mnt/partage/bin/ponteral", "//serveur/partage/bin/ponteral"},
+      {"local mount inside the share", "/mnt/partage/local/ponteral", "/mnt/partage/local/ponteral"},
+      {"NFS export", "/srv/apps/ponteral", "//serveur/export/apps/ponteral"},
+      {"NFS root of an IPv6 host", "/srv/racine/ponteral", "//[2001:db8::5]/ponteral"},
+      {"escaped space in the point and the source", "/mnt/mon partage/ponteral", "//serveur/mon partage/ponteral"},
+      {"point that is only a prefix of a folder", "/mnt/partage2/ponteral", "/mnt/partage2/ponteral"},
+      {"local disk", "/opt/kovalin/ponteral", "/opt/kovalin/ponteral"},
+      {"removable disk", "/mnt/cle/ponteral", "/mnt/cle/ponteral"},
+  };
+  for (const auto& c : cas) EXPECT_EQ(CheminUncDepuisMontages(c.Chemin, montages), c.Attendu) << c.Nom;
+  EXPECT_EQ(CheminUncDepuisMontages("/mnt/partage/ponteral", ""), "/mnt/partage/ponteral") << "no mount table";
+}
