@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 
 #include "tests/framework/application/EnvironnementIsole.h"
 #include "tests/framework/application/ProcessusLance.h"
@@ -66,6 +67,32 @@ TEST_F(InstallationSysteme, FichiersALeurPlaceDebianEtUniteVerifiee)
   const std::string comptes = Lire(Racine() + "/usr/lib/sysusers.d/ponteral.conf");
   EXPECT_NE(comptes.find("\nu ponteral "), std::string::npos) << comptes;
   EXPECT_NE(comptes.find("\nm ponteral kovalin-admin"), std::string::npos) << comptes;
+
+  // The account and the folders, made by systemd's own tools inside the staging folder.
+  if (::access("/usr/bin/systemd-sysusers", X_OK) == 0 && ::access("/usr/bin/systemd-tmpfiles", X_OK) == 0)
+  {
+    fs::create_directories(Racine() + "/etc");
+    fs::create_directories(Racine() + "/var/lib");
+    fs::create_directories(Racine() + "/var/log");
+    ASSERT_EQ(Executer({"/usr/bin/systemd-sysusers", "--root=" + Racine()}, {}, &sortie), 0) << sortie;
+    const std::string comptes = "\n" + Lire(Racine() + "/etc/passwd"), groupes = "\n" + Lire(Racine() + "/etc/group");
+    EXPECT_NE(comptes.find("\nponteral:x:"), std::string::npos) << comptes;
+    EXPECT_NE(comptes.find(":/var/lib/ponteral:"), std::string::npos) << comptes;
+    // The relay's account is a member of the administration group.
+    const std::size_t debut = groupes.find("\nkovalin-admin:x:");
+    ASSERT_NE(debut, std::string::npos) << groupes;
+    const std::string ligne = groupes.substr(debut + 1, groupes.find('\n', debut + 1) - debut - 1);
+    EXPECT_EQ(ligne.substr(ligne.rfind(':') + 1), "ponteral") << ligne;
+    ASSERT_EQ(Executer({"/usr/bin/systemd-tmpfiles", "--root=" + Racine(), "--create", "ponteral.conf"}, {}, &sortie), 0) << sortie;
+    for (const char* d : {"/var/lib/ponteral", "/var/log/ponteral"})
+    {
+      struct stat st{};
+      ASSERT_EQ(::stat((Racine() + d).c_str(), &st), 0) << d;
+      EXPECT_EQ(st.st_mode & 07777, 0750u) << d;
+    }
+  }
+  else
+    std::cout << "[ SKIPPED  ] systemd-sysusers or systemd-tmpfiles is not installed here: the account and folders are not made\n";
 
   if (::access("/usr/bin/systemd-analyze", X_OK) != 0)
     GTEST_SKIP() << "systemd-analyze is not installed here: the unit is not checked by systemd";
