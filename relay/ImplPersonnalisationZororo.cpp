@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "framework/application/ImplDossierSpecial.h"
 #include "framework/application/I_InformationApplication.h"
 #include "framework/core/Dates.h"
 #include "framework/core/DictionnaireExtensions.h"
@@ -84,7 +85,7 @@ std::string NomEtatPersonnalisationZororo(std::int32_t AEtat)
 std::string FichierTraceEtats(IDossierSpecial* ADossierSpecial)
 {
   if (!ADossierSpecial) return std::string();
-  return TPath::Combine({ADossierSpecial->DossierDonnees(), "Journaux",
+  return TPath::Combine({DossierJournauxApplication(ADossierSpecial),
                          std::filesystem::path(TLigneDeCommande::ParamStr(0)).stem().string() + "Etats.traces"});
 }
 
