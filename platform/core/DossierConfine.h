@@ -43,7 +43,8 @@ TDescripteur Ouvrir(int ADossier, std::span<const std::string> AParties, int AFl
 TDescripteur CreerDossiers(int ADossier, std::span<const std::string> AParties, mode_t AMode = 0777);
 // Replaces ANom in ADossier all at once: the bytes go to a temporary file beside it, are
 // flushed, then the temporary file is renamed over it (renameat) and the folder flushed.
-// The new file keeps the old one's mode. A link named ANom is refused (ELOOP), not replaced.
+// The new file keeps the old one's mode. A link named ANom is refused (ELOOP); one swapped
+// in meanwhile is replaced itself, never written through.
 bool EcrireAtomique(int ADossier, const std::string& ANom, std::string_view AOctets);
 
 // Tests: resolve as a kernel without openat2 does.

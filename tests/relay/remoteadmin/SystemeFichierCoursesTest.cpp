@@ -17,9 +17,9 @@ namespace
 // Requests sent before waiting for their answers: the channel's round trips overlap with
 // the worker threads.
 constexpr int LOT = 200;
-// The sanitizer build runs a quarter of the requests, to stay within its time.
+// The sanitizer build runs a fifth of the requests, to stay within its time (about 20 s).
 #if defined(__SANITIZE_ADDRESS__)
-constexpr int ECHELLE = 4;
+constexpr int ECHELLE = 5;
 #else
 constexpr int ECHELLE = 1;
 #endif
