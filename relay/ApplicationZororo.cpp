@@ -363,6 +363,14 @@ void TApplicationZororo::AdresserLien()
     Journaliser("APPLICATION", 1, LoadResString(ApplicationZororo_RS_LiaisonSansAdresse));
 }
 
+TRef<TInfosLoginKovalin> InfosLoginRelais(IParametresConnexionServiceNTClient* AConnexion, ISourceUtilisateurs* ABase)
+{
+  const TypeMethodeDeLogin methode = AConnexion->GetMethodeLogin() == ML_ServiceAuto ? ML_ServiceAuto : ML_Standard;
+  return NouveauRef<TInfosLoginKovalin>(AConnexion->GetIdentifiantService(), GBD_BasePubliee, std::string(), AConnexion->GetLogin(),
+                                        TInfosLoginKovalin::sdEmpreinte, AConnexion->GetEmpreinte(), ML_ModeAdministratif, methode,
+                                        DemandeInvite, DJ_Non, ABase);
+}
+
 // The login's answer handling, registered for the link's cycle.
 void TApplicationZororo::DemarrerReponseLogin()
 {
@@ -376,10 +384,7 @@ void TApplicationZororo::DemarrerReponseLogin()
 void TApplicationZororo::DemarrerLogin()
 {
   TRef<IParametresConnexionServiceNTClient> connexion = GetParametresConnexionServiceNTClient();
-  const TypeMethodeDeLogin methode = connexion->GetMethodeLogin() == ML_ServiceAuto ? ML_ServiceAuto : ML_Standard;
-  FInfosLogin = NouveauRef<TInfosLoginKovalin>(connexion->GetIdentifiantService(), GBD_BasePubliee, std::string(),
-                                               connexion->GetLogin(), TInfosLoginKovalin::sdEmpreinte, connexion->GetEmpreinte(),
-                                               ML_ModeAdministratif, methode, DemandeModif, DJ_Oui, FBaseLogin.get());
+  FInfosLogin = InfosLoginRelais(connexion.get(), FBaseLogin.get());
   FInformationsMachine->SetInfosLogin(FInfosLogin.get());
   // Without a complete account the cycle waits until something asks for the link.
   // A port left at 0 stands for the main server's usual port.

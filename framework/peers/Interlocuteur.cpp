@@ -778,17 +778,19 @@ void TInterlocuteur::InterrompreAttente(const TGUID& AIdSource, const TGUID& AId
                  SerialiserException(EInterruptionAttenteReponse(AMessage)));
 }
 
+std::int64_t TInterlocuteur::Maintenant() const { return FHorloge ? FHorloge() : TickCountActuel(); }
+
 void TInterlocuteur::BloquerSource(const TGUID& AIdSource, std::int32_t ADureeEnMinutes, const std::string& ARaison)
 {
   const std::int64_t fin = ADureeEnMinutes == 0 ? std::numeric_limits<std::int64_t>::max()
-                                                : TickCountActuel() + static_cast<std::int64_t>(ADureeEnMinutes) * 60000;
+                                                : Maintenant() + static_cast<std::int64_t>(ADureeEnMinutes) * 60000;
   FBlocages.push_back({AIdSource, fin, ARaison});
 }
 
 void TInterlocuteur::VerifierBlocages(const TGUID& AIdSource)
 {
   if (FBlocages.empty()) return;
-  const std::int64_t maintenant = TickCountActuel();
+  const std::int64_t maintenant = Maintenant();
   for (std::size_t i = FBlocages.size(); i-- > 0;)
   {
     if (FBlocages[i].TickcountMax < maintenant)
@@ -802,7 +804,7 @@ void TInterlocuteur::VerifierBlocages(const TGUID& AIdSource)
 
 void TInterlocuteur::PurgerBlocages()
 {
-  const std::int64_t maintenant = TickCountActuel();
+  const std::int64_t maintenant = Maintenant();
   std::erase_if(FBlocages, [&](const TypeBlocageInterlocuteur& B) {
     return B.TickcountMax < maintenant || FRoutage.find(B.IdSource) == FRoutage.end();
   });
