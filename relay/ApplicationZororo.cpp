@@ -186,7 +186,8 @@ void TApplicationZororo::ConstruireSessions()
       NouveauRef<TAbonneGestionCachesSessionsBaseUTI>(TRef<IGestionNetBaseUtilisateurs>(FGestionBaseUtilisateurs.get()).get()).get());
   FGestionSessions = NouveauRef<TGestionSessionsUtilisateurs>(
       information.get(), FSessionCourante.get(), FNotifieurChangementSession.get(), FNotifieurEventImpactantSession.get(),
-      TypeAbonnesGestionCachesSessions{abonneCaches}, FGestionDeconnexions.get());
+      TypeAbonnesGestionCachesSessions{abonneCaches}, FGestionDeconnexions.get(),
+      TPath::Combine({GetDossierSpecial()->DossierDonnees(), "Journaux", "SessionsUtilisateurs", "Sessions.traces"}));
   AjouterExtension(IGestionSessionsUtilisateurs::IID, TRef<IGestionSessionsUtilisateurs>(FGestionSessions.get()));
   // The user base's identity and filler come first.
   IGestionBaseUtilisateurs* baseUtilisateurs = TRef<IGestionBaseUtilisateurs>(FGestionBaseUtilisateurs.get()).get();
@@ -361,14 +362,6 @@ void TApplicationZororo::AdresserLien()
   if (connexion->GetPort() != 0) FTransport->Lien().SetPortDistant(connexion->GetPort());
   if (connexion->GetAdresse().empty())
     Journaliser("APPLICATION", 1, LoadResString(ApplicationZororo_RS_LiaisonSansAdresse));
-}
-
-TRef<TInfosLoginKovalin> InfosLoginRelais(IParametresConnexionServiceNTClient* AConnexion, ISourceUtilisateurs* ABase)
-{
-  const TypeMethodeDeLogin methode = AConnexion->GetMethodeLogin() == ML_ServiceAuto ? ML_ServiceAuto : ML_Standard;
-  return NouveauRef<TInfosLoginKovalin>(AConnexion->GetIdentifiantService(), GBD_BasePubliee, std::string(), AConnexion->GetLogin(),
-                                        TInfosLoginKovalin::sdEmpreinte, AConnexion->GetEmpreinte(), ML_ModeAdministratif, methode,
-                                        DemandeInvite, DJ_Non, ABase);
 }
 
 // The login's answer handling, registered for the link's cycle.

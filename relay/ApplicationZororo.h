@@ -54,7 +54,6 @@ class IGestionTraitementDiffere;
 class IGestionNetBaseUtilisateurs;
 class IPersonnalisationZororo;
 class IParametresConnexionServiceNTClient;
-class ISourceUtilisateurs;
 class IGestionAdministrationADistance;
 class IManagerGestionnairesLoginClient;
 class IGestionSessionsUtilisateurs;
@@ -62,10 +61,6 @@ class IServeur;
 class IGestionClientDonnees;
 class TStockageConnexionServeurPourMaj;
 class TGestionMemorisationServeurPourMaj;
-
-// The relay's own login to the main server from its stored link parameters: the published
-// base, administrative mode, asking the guest status and no token of its own.
-TRef<TInfosLoginKovalin> InfosLoginRelais(IParametresConnexionServiceNTClient* AConnexion, ISourceUtilisateurs* ABase);
 
 class TApplicationZororo : public TApplicationCommuneKovalin
 {

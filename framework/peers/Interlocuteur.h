@@ -9,7 +9,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -121,11 +120,8 @@ class TInterlocuteur : public TObjetInterfacable,
   std::size_t NombreRoutes() const { return FRoutage.size(); }
   TypeClasseFormatSerialisation ClasseFiltre() const { return FClasseFiltre; }
   bool Isolation() const { return FIsolation; }
-  // The tick count (ms) that the blocks of sources are measured on; the system's by default.
-  void DefinirHorloge(std::function<std::int64_t()> AHorloge) { FHorloge = std::move(AHorloge); }
 
 private:
-  std::int64_t Maintenant() const;
   struct TRoute
   {
     TRef<IInterlocuteur> Cible;  // empty for this endpoint itself (no cycle)
@@ -210,6 +206,5 @@ private:
   TAbonnesInterlocuteur FAbonnes;
   std::int32_t FIdEchangeCourant = 0;
   std::vector<TypeBlocageInterlocuteur> FBlocages;
-  std::function<std::int64_t()> FHorloge;
   bool FServicesIntegres = false;
 };

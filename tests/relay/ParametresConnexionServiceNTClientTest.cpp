@@ -3,7 +3,6 @@
 #include "framework/application/FournisseurIdentServiceUlv.h"
 #include "framework/application/PersistanceParametresApplicatif.h"
 #include "framework/application/XMLUtils.h"
-#include "relay/ApplicationZororo.h"
 #include "relay/ImplParametresConnexionServiceNTClient.h"
 #include "relay/login/InfosLogin.h"
 #include "tests/framework/application/EnvironnementIsole.h"

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "framework/core/AttenteBloquante.h"
+#include "framework/peers/HorlogeBlocagesSources.h"
 #include "framework/core/OctetsLE.h"
 #include "framework/core/ServiceDeclare.h"
 #include "framework/peers/GestionnaireReponsesServicesInvocables.h"
@@ -315,7 +316,7 @@ TEST(Interlocuteur, FinDesBlocagesSurLHorlogeDuPair)
     SCOPED_TRACE(testing::Message() << c.Minutes << " min, " << c.Ecoule << " ms");
     auto i = NouveauRef<TInterlocuteur>(0, nullptr, nullptr, false);
     std::int64_t maintenant = 5000000;
-    i->DefinirHorloge([&] { return maintenant; });
+    DefinirHorlogeBlocagesSources([&] { return maintenant; });
     auto calcul = CreerServiceInvocable<TCalculDistant>(&i->GetListeProxies());
     const TGUID moi = i->GetIdentifiant();
     auto attente = NouveauRef<TAttenteBloquante>(false);
@@ -344,6 +345,7 @@ TEST(Interlocuteur, FinDesBlocagesSurLHorlogeDuPair)
     }
     i->SetRoutable(false);
   }
+  DefinirHorlogeBlocagesSources({});
 }
 
 TEST(Interlocuteur, NotificationsEnAttenteRejoueesOuVidees)
