@@ -174,7 +174,7 @@ TEST_F(ParametresConnexion, LoginDuRelaisDepuisLesParametres)
     EXPECT_EQ(login->GetIdentifiantBase(), "");
     EXPECT_EQ(login->GetLogin().Valeur(), "relais");
     EXPECT_EQ(login->GetEmpreinteNumerique().Valeur(), "empreinte");
-    EXPECT_TRUE(login->GetMotDePasse().FValeurChiffree.empty());
+    EXPECT_EQ(login->GetMotDePasse().Valeur(), "");
     EXPECT_EQ(login->GetModeLogin(), ML_ModeAdministratif);
     EXPECT_EQ(login->GetMethodeLogin(), c.Methode);
     EXPECT_EQ(login->GetStatutDemande(), DemandeInvite);
