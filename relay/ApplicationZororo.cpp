@@ -187,7 +187,8 @@ void TApplicationZororo::ConstruireSessions()
       NouveauRef<TAbonneGestionCachesSessionsBaseUTI>(TRef<IGestionNetBaseUtilisateurs>(FGestionBaseUtilisateurs.get()).get()).get());
   FGestionSessions = NouveauRef<TGestionSessionsUtilisateurs>(
       information.get(), FSessionCourante.get(), FNotifieurChangementSession.get(), FNotifieurEventImpactantSession.get(),
-      TypeAbonnesGestionCachesSessions{abonneCaches}, FGestionDeconnexions.get());
+      TypeAbonnesGestionCachesSessions{abonneCaches}, FGestionDeconnexions.get(),
+      TPath::Combine({GetDossierSpecial()->DossierDonnees(), "Journaux", "SessionsUtilisateurs", "Sessions.traces"}));
   AjouterExtension(IGestionSessionsUtilisateurs::IID, TRef<IGestionSessionsUtilisateurs>(FGestionSessions.get()));
   // The user base's identity and filler come first.
   IGestionBaseUtilisateurs* baseUtilisateurs = TRef<IGestionBaseUtilisateurs>(FGestionBaseUtilisateurs.get()).get();
@@ -377,10 +378,7 @@ void TApplicationZororo::DemarrerReponseLogin()
 void TApplicationZororo::DemarrerLogin()
 {
   TRef<IParametresConnexionServiceNTClient> connexion = GetParametresConnexionServiceNTClient();
-  const TypeMethodeDeLogin methode = connexion->GetMethodeLogin() == ML_ServiceAuto ? ML_ServiceAuto : ML_Standard;
-  FInfosLogin = NouveauRef<TInfosLoginKovalin>(connexion->GetIdentifiantService(), GBD_BasePubliee, std::string(),
-                                               connexion->GetLogin(), TInfosLoginKovalin::sdEmpreinte, connexion->GetEmpreinte(),
-                                               ML_ModeAdministratif, methode, DemandeModif, DJ_Oui, FBaseLogin.get());
+  FInfosLogin = InfosLoginRelais(connexion.get(), FBaseLogin.get());
   FInformationsMachine->SetInfosLogin(FInfosLogin.get());
   // Without a complete account the cycle waits until something asks for the link.
   // A port left at 0 stands for the main server's usual port.

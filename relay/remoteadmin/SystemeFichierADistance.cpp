@@ -852,6 +852,8 @@ void DeclarerNotificationSystemeFichiers(TGestionnaireInvocateursMultiplesCS& AG
     void DefinirProxies() override
     {
       TRef<IInfoServiceInvocable> d = DescriptionService(TypeInfo<IServiceNotifSystemeFichierADistance>());
+      // Never sent over a channel that has no key yet.
+      d->SetAutorisationsSpeciales(d->GetAutorisationsSpeciales() | AUT_CleCanal | AUT_Attribut800000);
       for (std::int32_t i = 0; i < d->NombreMethodes(); ++i)
       {
         TInfoMethodeServiceInvocable* m = d->GetMethode(i);
