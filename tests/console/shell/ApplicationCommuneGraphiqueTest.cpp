@@ -12,8 +12,10 @@
 #include "console/ui/skin/I_GestionSkin.h"
 #include "console/ui/skin/KVSkinData.h"
 #include "framework/application/I_InformationApplication.h"
+#include "framework/application/ImplInformationApplicationCommuneKovalin.h"
 #include "framework/core/OptionsKovalin.h"
 #include "platform/core/BoucleEvenements.h"
+#include "platform/core/JournalSysteme.h"
 #include "platform/gui/BoucleQt.h"
 #include "platform/gui/Ecran.h"
 #include "platform/gui/Theme.h"
@@ -146,4 +148,38 @@ TEST_F(ApplicationGraphique, ThemeIntrouvableEchoueALaConstruction)
   EXPECT_TRUE(vu.Titre.empty());
   EXPECT_EQ(CodeSortieApplication(), 1);
   EXPECT_FALSE(TSingletonDictionnaireExtensions::Connait(IGestionSkin::IID));
+}
+
+namespace
+{
+// The console's information as if its ".distrib" file were missing.
+class TInformationSansPays : public TInformationApplicationCommuneKovalin
+{
+public:
+  TInformationSansPays() : TInformationApplicationCommuneKovalin(PKV_MIRELTO, GAI_AdminZororo, true, FRANCE, 0) {}
+  bool EchecLecturePaysDistribution() override { return true; }
+};
+}  // namespace
+
+// Without its distribution file the console says the installation's short message and
+// ends with status 1; the journal names the file that is missing.
+TEST_F(ApplicationGraphique, PaysDeDistributionAbsentJournalNommeLeFichier)
+{
+  std::vector<std::string> journal;
+  DefinirEcrivainJournalSysteme([&](const std::string&, int, const std::string& AMessage) { journal.push_back(AMessage); });
+  testing::internal::CaptureStderr();
+  {
+    TRef<IInformationApplication> information = NouveauRef<TInformationSansPays>();
+    TApplicationCommuneGraphique application(information.get());
+    application.Execute();
+  }
+  const std::string sortie = testing::internal::GetCapturedStderr();
+  DefinirEcrivainJournalSysteme(nullptr);
+  EXPECT_EQ(CodeSortieApplication(), 1);
+  EXPECT_EQ(sortie, "Installation incorrecte.\n");
+  const std::string fichier = FichierPaysDistribution();
+  EXPECT_NE(fichier.find(".distrib"), std::string::npos);
+  bool nomme = false;
+  for (const std::string& l : journal) nomme = nomme || l.find(fichier) != std::string::npos;
+  EXPECT_TRUE(nomme) << (journal.empty() ? std::string("journal vide") : journal.front());
 }
