@@ -4,7 +4,9 @@
 #include <QFile>
 #include <QFont>
 #include <QPalette>
+#include <QProxyStyle>
 #include <QStyle>
+#include <QStyleOption>
 #include <QStyleFactory>
 
 #include <memory>
@@ -73,6 +75,47 @@ QPalette Palette(bool ASombre)
   return p;
 }
 
+// Fusion outlines its frames with the window colour darkened: on the dark mode's black
+// window the frames of spin boxes, check boxes and radio buttons vanish. For those
+// controls only, it draws as if the window were a mid grey (outlines #6B6E77).
+class TFusionSombre final : public QProxyStyle
+{
+public:
+  TFusionSombre() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+
+  void drawPrimitive(PrimitiveElement AElement, const QStyleOption* AOption, QPainter* APeintre,
+                     const QWidget* AWidget) const override
+  {
+    if ((AElement == PE_IndicatorCheckBox || AElement == PE_IndicatorRadioButton) &&
+        Contour<QStyleOptionButton>(AOption, [&](const QStyleOption* O) { baseStyle()->drawPrimitive(AElement, O, APeintre, AWidget); }))
+      return;
+    QProxyStyle::drawPrimitive(AElement, AOption, APeintre, AWidget);
+  }
+
+  void drawComplexControl(ComplexControl AControle, const QStyleOptionComplex* AOption, QPainter* APeintre,
+                          const QWidget* AWidget) const override
+  {
+    if (AControle == CC_SpinBox &&
+        Contour<QStyleOptionSpinBox>(AOption, [&](const QStyleOption* O) {
+          baseStyle()->drawComplexControl(AControle, static_cast<const QStyleOptionComplex*>(O), APeintre, AWidget);
+        }))
+      return;
+    QProxyStyle::drawComplexControl(AControle, AOption, APeintre, AWidget);
+  }
+
+private:
+  template <class T, class F>
+  static bool Contour(const QStyleOption* AOption, F ADessiner)
+  {
+    const auto* o = qstyleoption_cast<const T*>(AOption);
+    if (!o) return false;
+    T copie(*o);
+    copie.palette.setColor(QPalette::Window, QColor(0x96, 0x9A, 0xA6));
+    ADessiner(&copie);
+    return true;
+  }
+};
+
 bool Appliquer(const QString& AChemin, const std::string& ANom, bool ASombre, std::string& AErreur)
 {
   auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
@@ -88,7 +131,7 @@ bool Appliquer(const QString& AChemin, const std::string& ANom, bool ASombre, st
     return false;
   }
   const QString feuille = QString::fromUtf8(f.readAll());
-  QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"));
+  QStyle* fusion = ASombre ? new TFusionSombre : QStyleFactory::create(QStringLiteral("Fusion"));
   if (fusion) QApplication::setStyle(fusion);
   QApplication::setPalette(Palette(ASombre));
   app->setStyleSheet(feuille);
