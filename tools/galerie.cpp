@@ -164,10 +164,11 @@ void PagesDessin()
     c.Font().SetName("Arial");
     c.Font().SetHeight(-11);
     c.Font().SetColor(clWhite);
+    c.Pen().Style = psClear;
     c.Brush() = TBrush{JeuCouleursEmeraude().CouleurFoncee, bsSolid};
     TGraphicsLisse g(c);
     DrawPiluleTexte(g, c, Rect(10, 50, 200, 74), "Pilule avec texte", nullptr, 0);
-    c.Brush() = TBrush{JeuCouleursLavande().CouleurMoyen, bsSolid};
+    c.Brush() = TBrush{JeuCouleursLavande().CouleurFoncee, bsSolid};
     DrawPiluleTexte(g, c, Rect(10, 86, 120, 110), "Courte", nullptr, 0);
   }));
 

@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QPixmap>
+#include <QTest>
 #include <QTimer>
 
 #include "console/framework/InformationApplicationConsole.h"
@@ -51,6 +52,7 @@ protected:
     std::string Titre;
     QRgb Fond = 0;
     bool Visible = false;
+    bool Expose = false;
     bool SkinIdentite = false;
     bool FormeEnDonnees0 = false;
     bool Principale = false;
@@ -70,6 +72,8 @@ protected:
     QTimer::singleShot(0, &contexte, [&] {
       TKVSkinForm* forme = application.FormePrincipale();
       if (!forme) return;
+      // Grabbed once on the screen, as a user would first see it.
+      vu.Expose = QTest::qWaitForWindowExposed(forme);
       vu.Visible = forme->isVisible();
       vu.Titre = forme->Caption();
       const QImage image = forme->grab().toImage();
@@ -109,6 +113,7 @@ TEST_F(ApplicationGraphique, FenetrePrincipaleHabilleeEtFermetureTermine)
 {
   const TVu vu = Executer();
   EXPECT_TRUE(vu.Visible);
+  EXPECT_TRUE(vu.Expose);
   EXPECT_EQ(vu.Titre, CreerInformationApplicationConsole()->NomApplication());
   EXPECT_EQ(vu.Fond, qRgb(0xF8, 0xF8, 0xF8));
   EXPECT_TRUE(vu.SkinIdentite);
