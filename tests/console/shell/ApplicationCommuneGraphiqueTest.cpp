@@ -5,6 +5,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cmath>
+
 #include "console/framework/InformationApplicationConsole.h"
 #include "console/framework/UtilitaireUlv_Duree.h"
 #include "console/shell/ApplicationCommuneGraphique.h"
@@ -79,15 +81,21 @@ protected:
       const QImage image = forme->grab().toImage();
       // Away from the caption in the middle.
       vu.Fond = image.pixel(image.width() / 4, image.height() / 4);
-      vu.Largeur = image.width();
-      vu.Hauteur = image.height();
+      // The grab holds device pixels; the caption's rectangle is logical.
+      const double r = image.devicePixelRatio();
+      vu.Largeur = forme->width();
+      vu.Hauteur = forme->height();
       if (auto* principale = dynamic_cast<TFormePrincipaleConsole*>(forme)) vu.Libelle = principale->RectLibelle();
-      vu.Encre = Rect(image.width(), image.height(), 0, 0);
+      vu.Encre = Rect(vu.Largeur, vu.Hauteur, 0, 0);
       for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
           if (image.pixel(x, y) != vu.Fond)
-            vu.Encre = Rect(std::min(vu.Encre.Left, x), std::min(vu.Encre.Top, y), std::max(vu.Encre.Right, x + 1),
-                            std::max(vu.Encre.Bottom, y + 1));
+          {
+            const int gauche = static_cast<int>(x / r), haut = static_cast<int>(y / r);
+            const int droite = static_cast<int>(std::ceil((x + 1) / r)), bas = static_cast<int>(std::ceil((y + 1) / r));
+            vu.Encre = Rect(std::min(vu.Encre.Left, gauche), std::min(vu.Encre.Top, haut), std::max(vu.Encre.Right, droite),
+                            std::max(vu.Encre.Bottom, bas));
+          }
       TRef<IGestionSkin> skin = TSingletonDictionnaireExtensions::GetExtension<IGestionSkin>();
       vu.SkinIdentite = skin->GetJeuxCouleursSkinData(0) == JeuCouleursIdentite &&
                         skin->GetJeuxCouleursCourant() == JeuCouleursIdentite &&

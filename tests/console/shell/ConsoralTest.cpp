@@ -260,14 +260,15 @@ TEST_F(Consoral, FenetreSousXvfb)
     std::string fond;
     for (int essai = 0; essai < 50 && fond != c.Fond; ++essai)
     {
-      fond = Executer("DISPLAY=" + xvfb.Affichage() + " " + KV_SONDE_ECRAN + " " + std::to_string(x + l / 4) + " " +
+      // The probe reads the screen's own pixels, whatever scale the tests run at.
+      fond = Executer("DISPLAY=" + xvfb.Affichage() + " QT_SCALE_FACTOR=1 " + KV_SONDE_ECRAN + " " + std::to_string(x + l / 4) + " " +
                       std::to_string(y + h / 4));
       if (!fond.empty() && fond.back() == '\n') fond.pop_back();
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     EXPECT_EQ(fond, c.Fond) << (c.Sombre ? "sombre" : "clair");
     // The caption, the application's name, is drawn in the middle of the window.
-    std::istringstream boite(Executer("DISPLAY=" + xvfb.Affichage() + " " + KV_SONDE_ECRAN + " " + std::to_string(x) +
+    std::istringstream boite(Executer("DISPLAY=" + xvfb.Affichage() + " QT_SCALE_FACTOR=1 " + KV_SONDE_ECRAN + " " + std::to_string(x) +
                                       " " + std::to_string(y) + " " + std::to_string(l) + " " + std::to_string(h)));
     int g = 0, t = 0, d = 0, b = 0;
     ASSERT_TRUE(boite >> g >> t >> d >> b) << boite.str();
