@@ -6,23 +6,24 @@
 
 #include <QSocketNotifier>
 
+#include <atomic>
 #include <cerrno>
 #include <stdexcept>
 #include <utility>
 
 namespace
 {
-// Written by the handler: only async-signal-safe work there.
-int g_tubeEcriture = -1;
+// Read by the handler (a lock-free atomic is safe there): only async-signal-safe work in it.
+std::atomic<int> g_tubeEcriture{-1};
 
 void Gestionnaire(int ASignal)
 {
   const int sauve = errno;
   const unsigned char n = static_cast<unsigned char>(ASignal);
   // A full pipe loses the byte: the signals before it are still to be read.
-  if (g_tubeEcriture >= 0)
+  if (const int tube = g_tubeEcriture.load(); tube >= 0)
   {
-    const ssize_t r = ::write(g_tubeEcriture, &n, 1);
+    const ssize_t r = ::write(tube, &n, 1);
     static_cast<void>(r);
   }
   errno = sauve;
