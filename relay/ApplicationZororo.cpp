@@ -188,7 +188,7 @@ void TApplicationZororo::ConstruireSessions()
   FGestionSessions = NouveauRef<TGestionSessionsUtilisateurs>(
       information.get(), FSessionCourante.get(), FNotifieurChangementSession.get(), FNotifieurEventImpactantSession.get(),
       TypeAbonnesGestionCachesSessions{abonneCaches}, FGestionDeconnexions.get(),
-      TPath::Combine({GetDossierSpecial()->DossierDonnees(), "Journaux", "SessionsUtilisateurs", "Sessions.traces"}));
+      TPath::Combine({DossierJournauxApplication(GetDossierSpecial().get()), "SessionsUtilisateurs", "Sessions.traces"}));
   AjouterExtension(IGestionSessionsUtilisateurs::IID, TRef<IGestionSessionsUtilisateurs>(FGestionSessions.get()));
   // The user base's identity and filler come first.
   IGestionBaseUtilisateurs* baseUtilisateurs = TRef<IGestionBaseUtilisateurs>(FGestionBaseUtilisateurs.get()).get();
