@@ -68,6 +68,12 @@
 
 KV_CLASSE_IMPL(TApplicationZororo)
 
+namespace
+{
+// How long a first use of the relay's identity waits for the host's name.
+constexpr std::int64_t cDelaiResolutionPosteMs = 5000;
+}  // namespace
+
 TApplicationZororo::TApplicationZororo(IInformationApplication* AInformationApplication,
                                        IContexteExecution* AContexteExecution, const TypeConfigZororo& AConfig)
     : TApplicationCommuneKovalin(AInformationApplication, AContexteExecution, false), FConfig(AConfig)
@@ -223,7 +229,7 @@ void TApplicationZororo::ConstruireTransport()
   TRef<IInformationApplication> information = GetInformationApplication();
   // What the relay says of itself to the other side of its links, and how it reads
   // what callers say of themselves.
-  const TRef<IDOMDocument> infoProtection = TUtilitaireInfoProtection::ConstruireInfoStd(information.get());
+  const TRef<IDOMDocument> infoProtection = FInfoProtection;
   EnregistrerLecteurInfoProtection();
   FTransport = std::make_unique<TTransportRelais>(
       *boucle, information.get(), FParametres.get(), TPath::Combine({GetDossierSpecial()->DossierDonnees(), "Journaux"}),
@@ -459,7 +465,7 @@ void TApplicationZororo::ConstruireAdministration()
   c.ParametresServicesNT = DictionnaireExtensions().GetExtension<IParametresServicesNT>();
   c.IdComposant = "ADMINZORORO";
   c.AccesseurSession = TRef<IAccesseurLectureSessionCourante>(FSessionCourante.get());
-  c.InfoProtection = TUtilitaireInfoProtection::ConstruireInfoStd(information.get());
+  c.InfoProtection = FInfoProtection;
   c.GestionSessions = TRef<IGestionSessionsUtilisateurs>(FGestionSessions.get());
   c.GestionBaseUtilisateurs = TRef<IGestionBaseUtilisateurs>(FGestionBaseUtilisateurs.get());
   c.ArreterApplication = [this] { Terminer(); };
@@ -615,6 +621,11 @@ void TApplicationZororo::Initialiser()
     throw Exception(std::string());
   }
 
+  // What the relay says of itself to its peers: the host's name resolves meanwhile, off
+  // the start (a slow resolver would hold it for its whole time-out).
+  FInfoProtection = TUtilitaireInfoProtection::ConstruireInfoStdDifferee(information.get(), SourceInfoPosteSystemePartagee(),
+                                                                         cDelaiResolutionPosteMs);
+
   TRef<IJournalException> journalException(
       NouveauRef<TJournalException>(TPath::Combine({dossier->DossierDonnees(), "Journaux"})));
   AjouterExtension(IJournalException::IID, journalException);
@@ -765,6 +776,7 @@ void TApplicationZororo::Finaliser()
   LibererErreurs();
   SupprimerExtension(ISessionsClientsHttp::IID);
   FParametres = nullptr;
+  FInfoProtection = nullptr;
   SupprimerExtension(IJournalException::IID);
   SupprimerExtension(IPileGestionMessageSimple::IID);
   SupprimerExtension(IParametresServicesNT::IID);

@@ -2,6 +2,7 @@
 // memory, the customisation's gateway declaration and the client module's reasons.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -247,6 +248,34 @@ TEST(GestionClientZororo, TexteDeLaRaisonDonneeParLeServeurPrincipal)
     ASSERT_FALSE(messages->Messages.empty());
     EXPECT_EQ(messages->Messages.back(), c.Texte) << static_cast<int>(c.Mode);
   }
+}
+
+// The link to the main server lost: the programs the main server logged in through the
+// gateway lose their sessions with it; a console's session and the relay's own stay.
+TEST(LienServeurPrincipal, LesSessionsRelayeesFinissentAvecLeLien)
+{
+  TSessions sessions;
+  auto pair = NouveauRef<TInterlocuteur>(0x820000, nullptr, nullptr, false);
+  sessions.Client(1, 0, 11, Guid(0xA1), pair.get());
+  sessions.Client(2, 0, 12, Guid(0xA2), pair.get());
+  sessions.Gestion->CreerSessionClientExecutable(PKV_MIRELTO, GAI_Client, TypeVersion{1, 2, 3, 4}, std::string(), false, TGUID{},
+                                                 false, Guid(3), Guid(0xB1), pair.get(), DemandeModif, AutoriseModif, 0, 13,
+                                                 PL_Kovalin, ML_ModeAdministratif, false);
+  sessions.Gestion->CreerSessionClientExecutable(PKV_MIRELTO, GAI_Zororo, TypeVersion{1, 0, 0, 0}, std::string(), false, TGUID{},
+                                                 true, Guid(4), Guid(0xC4), nullptr, DemandeModif, AutoriseModif, 0, 14, PL_Kovalin,
+                                                 ML_ModeAdministratif, false);
+  auto& d = TSingletonDictionnaireExtensions::GetDictionnaireExtensions();
+  d.AjouterExtension(IGestionSessionsUtilisateurs::IID, static_cast<IGestionSessionsUtilisateurs*>(sessions.Gestion.get()));
+  auto module = NouveauRef<TModuleClientZororo>(nullptr, nullptr, nullptr, nullptr, nullptr);
+  sessions.Journal->Lignes.clear();
+  module->SurDeconnexionLien();
+  d.SupprimerExtension(IGestionSessionsUtilisateurs::IID);
+
+  EXPECT_EQ(sessions.Journal->Lignes, (std::vector<std::string>{"fermeture 1", "fermeture 2"}));
+  std::vector<std::uint32_t> restantes;
+  for (const auto& s : sessions.Gestion->GetSessions(TypeGenresSession{gsClientExecutable})) restantes.push_back(s->GetIdSession().D1);
+  std::sort(restantes.begin(), restantes.end());
+  EXPECT_EQ(restantes, (std::vector<std::uint32_t>{3, 4}));
 }
 
 // The main server's stand-in keeps the gateway declared to it.
