@@ -62,6 +62,7 @@
 #include "framework/database/net/GestionChiffrementAsymClient.h"
 #include "framework/transport/DonneesAnnexesComposees.h"
 #include "relay/security/UtilitaireInfoProtection.h"
+#include "relay/MigrationConfiguration.h"
 #include "framework/application/I_InformationApplication.h"
 #include "framework/transport/ChiffreurAESSerialisable.h"
 #include "framework/database/net/SerialisateursArticle.h"
@@ -543,8 +544,7 @@ void TApplicationZororo::ConstruireClientSvcMaj()
   TypeCollaborateursClientSvcMajRelais c;
   c.InformationApplication = GetInformationApplication();
   c.Attente = DictionnaireExtensions().GetExtension<IAttente>();
-  c.Persistance =
-      DictionnaireExtensions().GetExtension<IListePersistanceParametresApplicatif>()->Persistance(NDS_AppliVersionnee);
+  c.Persistance = FParametres;
   c.ConfigClientsHttp = DictionnaireExtensions().GetExtension<ISessionsClientsHttp>();
   c.ParametresServicesNT = DictionnaireExtensions().GetExtension<IParametresServicesNT>();
   c.Evenements = &GestionnaireInvocateursMultiples();
@@ -564,11 +564,10 @@ void TApplicationZororo::LibererClientSvcMaj()
 }
 
 // The update-client mode asks the last main server of the relay's own version: each
-// verified link stores its address, in the versioned settings.
+// verified link stores its address, in the settings (one entry per executable location).
 void TApplicationZororo::ConstruireMemorisationServeurPourMaj()
 {
-  FStockageServeurPourMaj = NouveauRef<TStockageConnexionServeurPourMaj>(
-      DictionnaireExtensions().GetExtension<IListePersistanceParametresApplicatif>()->Persistance(NDS_AppliVersionnee).get());
+  FStockageServeurPourMaj = NouveauRef<TStockageConnexionServeurPourMaj>(FParametres.get());
   AjouterExtension(IStockageConnexionServeurPourMaj::IID,
                    TRef<IStockageConnexionServeurPourMaj>(FStockageServeurPourMaj.get()));
   FMemorisationServeurPourMaj =
@@ -641,15 +640,14 @@ void TApplicationZororo::Initialiser()
   TSingletonServiceNTKovalin::Demarrer(parametresService.get(), 0);
   if (!TSingletonServiceNTKovalin::EstLance()) InstallerGestionArretApp(FGestionArret.get());
 
-  // The settings: the main file of the program, then the versioned and company levels.
+  // The settings: the main file of the program (what the versioned level once held too,
+  // taken over once from its old file), then the company level.
   TRef<IRecuperateurConfiguration> recuperateur(
       NouveauRef<TRecuperateurConfiguration>(information.get(), dossier.get()));
   FParametres = TPersistanceParametresApplicatif::CreateConfigXcfg(dossier.get(), NDS_Application, std::string(),
                                                                    recuperateur.get());
+  MigrerConfigurationVersionnee(FichierConfigurationVersionnee(dossier.get()), FParametres.get());
   liste->Ajouter(FParametres.get());
-  liste->Ajouter(TPersistanceParametresApplicatif::CreateConfigXcfg(dossier.get(), NDS_AppliVersionnee,
-                                                                    std::string(), recuperateur.get())
-                     .get());
   liste->Ajouter(
       TPersistanceParametresApplicatif::CreateConfigXcfg(dossier.get(), NDS_Societe, std::string(), recuperateur.get())
           .get());

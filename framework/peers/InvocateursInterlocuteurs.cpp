@@ -2,6 +2,7 @@
 
 #include "framework/core/JournalException.h"
 #include "framework/peers/GestionnaireReponsesServicesInvocables.h"
+#include "framework/peers/Interlocuteur.h"
 
 KV_CLASSE_IMPL(TInvocateurInterlocuteur)
 KV_CLASSE_IMPL(TInvocateurServiceInterlocuteur)
@@ -96,10 +97,14 @@ TBytes TInvocateurServiceInterlocuteur::Invoquer(const TGUID& AGuidService, std:
   TRef<IInterlocuteur> interlocuteur = FInterlocuteur;
   const TGUID moi = interlocuteur->GetIdentifiant();
   const TBytes annexes = interlocuteur->GetDonneesAnnexes(AAutorisations);
+  // A target this endpoint has no route to: the request is refused here (an answer of
+  // this endpoint, or nothing for a call without one) and never leaves.
+  const auto* local = dynamic_cast<const TInterlocuteur*>(interlocuteur.get());
+  const bool partira = !local || local->PeutRouterVers(FIdCible);
   if (AAsynchrone)
   {
     interlocuteur->EnvoyerRequete(moi, FIdCible, 0, AAutorisations, AGuidService, AIndiceMethode, AParametres, annexes);
-    if (appel) appel->Parti();
+    if (appel && partira) appel->Parti();
     return {};
   }
   auto attente = NouveauRef<TAbonneReponseServiceInvocableSynchrone>((AAutorisations & AUT_NonInterruptible) == 0);
@@ -115,7 +120,7 @@ TBytes TInvocateurServiceInterlocuteur::Invoquer(const TGUID& AGuidService, std:
     reponses->Terminer(echange, true, std::string());
     throw;
   }
-  if (appel) appel->Parti();
+  if (appel && partira) appel->Parti();
   if (!FAttenteMax) return attente->AttendreReponse(FAttente.get(), 0);
   FAttenteMax->DebutEchange(interlocuteur.get(), moi, FIdCible, echange, AAutorisations);
   struct TFin

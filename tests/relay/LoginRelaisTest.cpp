@@ -17,6 +17,8 @@
 #include "relay/Module_ClientZororo.h"
 #include "relay/login/I_MessagesServeur.h"
 #include "relay/login/CallbackPasserelleLogin.h"
+#include "relay/login/EvenementsLogin.h"
+#include "relay/login/GestionReponseLogin.h"
 #include "relay/login/InfosLogin.h"
 #include "relay/login/ManagerGestionnairesLoginClient.h"
 #include "relay/security/JetonsLogin.h"
@@ -288,6 +290,8 @@ public:
   void DefinirProxies() override { RecenserInterface<IServiceSignalementCallbackPasserelle>(); }
   void SignalerNouvellePasserelleLogin(const TGUID& AIdentifiantPasserelle, const TRef<ICallbackPasserelleLogin>& ACallback) override
   {
+    ++Appels;
+    if (Refuser) throw Exception("Passerelle refusée");
     IdPasserelle = AIdentifiantPasserelle;
     Callback = ACallback;
     ++Declarations;
@@ -295,6 +299,8 @@ public:
   TGUID IdPasserelle{};
   TRef<ICallbackPasserelleLogin> Callback;
   int Declarations = 0;
+  int Appels = 0;
+  bool Refuser = false;
 };
 
 // The relay's link peer L (mask 0x8054) published; the main server M (mask 8) behind it.
@@ -390,5 +396,95 @@ TEST_F(Personnalisation, SansServeurPrincipalLaDeclarationAttendPuisRefermeLeLie
   Maintenant += 1000;
   EXPECT_EQ(P->Executer(), 0);
   EXPECT_EQ(Service->Declarations, 1);
+}
+
+// The main server refusing the gateway's declaration: over a minute at most ten tries,
+// growing from a second to a quarter of a minute, and one journal line; accepted again,
+// the declaration is made within one wait, said once, and a later refusal starts over.
+TEST_F(Personnalisation, DeclarationRefuseeReessayeeAIntervallesCroissants)
+{
+  FRegistre->Publier(M.get());
+  Service->Refuser = true;
+  P->SetEtat(EPZ_Logue);
+  std::vector<std::uint64_t> essais;
+  for (int pas = 0; pas <= 600; ++pas, Maintenant += 100)
+  {
+    const int avant = Service->Appels;
+    EXPECT_NO_THROW(P->Executer());
+    if (Service->Appels != avant) essais.push_back(Maintenant - 1000);
+  }
+  EXPECT_LE(essais.size(), 10u) << testing::PrintToString(essais);
+  EXPECT_EQ(essais, (std::vector<std::uint64_t>{0, 1000, 3000, 7000, 15000, 30000, 45000, 60000}));
+  EXPECT_EQ(P->Etat(), EPZ_Logue);
+  ASSERT_EQ(Trace.size(), 1u);
+  EXPECT_EQ(Trace[0].rfind(LoadResString(ImplPersonnalisationZororo_RS_DeclarationRefusee), 0), 0u) << Trace[0];
+  EXPECT_NE(Trace[0].find("Passerelle refusée"), std::string::npos) << Trace[0];
+
+  Service->Refuser = false;
+  int pas = 0;
+  for (; pas <= 150 && P->Etat() == EPZ_Logue; ++pas, Maintenant += 100) P->Executer();
+  EXPECT_EQ(P->Etat(), EPZ_ActiverZororo) << "within one wait of a quarter of a minute";
+  EXPECT_EQ(Service->Declarations, 1);
+  ASSERT_EQ(Trace.size(), 2u);
+  EXPECT_EQ(Trace[1], LoadResString(ImplPersonnalisationZororo_RS_DeclarationAcceptee));
+
+  // A refusal after the acceptance waits a second again.
+  Service->Refuser = true;
+  P->SetEtat(EPZ_Logue);
+  const int appels = Service->Appels;
+  P->Executer();
+  Maintenant += 900;
+  P->Executer();
+  EXPECT_EQ(Service->Appels, appels + 1);
+  Maintenant += 100;
+  P->Executer();
+  EXPECT_EQ(Service->Appels, appels + 2);
+}
+
+// The main server refusing the relay's login: the next login waits, from a second up to a
+// quarter of a minute, and the administrator hears it once (one console message, one
+// journal line) over a minute; accepted again within one wait, it is journalled once.
+TEST_F(Personnalisation, LoginRefuseReessayeAIntervallesCroissants)
+{
+  auto messages = NouveauRef<TMessagesReseauNotes>();
+  auto reponse = NouveauRef<TGestionReponseLoginZororo>(Manager.get(), Infos.get(), messages.get(), nullptr, P.get());
+  auto repondre = [this](TypeResultatReponseLogin AResultat) {
+    Manager->GetGestionnaireInvocateurs().GetInvocateur<TEvenementReponseLoginClient>().Invoquer(
+        0, 1, false, DemandeModif, AutoriseModif, false, AResultat, std::string());
+  };
+  TypeResultatReponseLogin resultat = RRL_ConnexionRefusee;
+  int tentatives = 0;
+  std::uint64_t derniere = 0;
+  // One step of the cycle; the services' loading between a refusal and the next login is
+  // not this fixture's (no main server behind it): it stands in for it.
+  auto pas = [&] {
+    if (P->Etat() == EPZ_ConnexionPrete) P->SetEtat(EPZ_LoginSaisi);
+    P->Executer();
+    if (P->Etat() != EPZ_EnCoursDeLogin) return;
+    ++tentatives;
+    derniere = Maintenant;
+    repondre(resultat);
+  };
+  P->SetEtat(EPZ_LoginSaisi);
+  const std::uint64_t debut = Maintenant;
+  for (; Maintenant - debut <= 60000; Maintenant += 100) pas();
+  EXPECT_LE(tentatives, 10);
+  EXPECT_GE(tentatives, 5);
+  EXPECT_EQ(messages->Messages.size(), 1u);
+  ASSERT_EQ(Trace.size(), 1u);
+  EXPECT_EQ(Trace[0], LoadResString(ImplPersonnalisationZororo_RS_LoginRefuse));
+
+  resultat = RRL_LoginOk;
+  const std::uint64_t accepte = Maintenant;
+  while (P->Etat() != EPZ_Logue && Maintenant - accepte <= 20000)
+  {
+    pas();
+    Maintenant += 100;
+  }
+  EXPECT_EQ(P->Etat(), EPZ_Logue);
+  EXPECT_LE(derniere - accepte, 15000u) << "within one wait";
+  ASSERT_EQ(Trace.size(), 2u);
+  EXPECT_EQ(Trace[1], LoadResString(ImplPersonnalisationZororo_RS_LoginAccepte));
+  EXPECT_EQ(messages->Messages.size(), 1u);
 }
 }  // namespace

@@ -1327,6 +1327,51 @@ TEST_F(PonteralRetablissement, ServiceDesProxiesRefuse)
   Arreter();
 }
 
+// The main server refusing the relay's login, then its gateway declaration: each is tried
+// again a second later, then twice as late each time up to a quarter of a minute (over 20 s
+// at most 6 tries), and journalled once; accepted again, the relay serves within one wait.
+TEST_F(PonteralRetablissement, RefusDuServeurPrincipalReessayesAIntervallesCroissants)
+{
+  TSimulateurServeurPrincipal simulateur;
+  TServeurPrincipalSimule principal{simulateur};
+  Compte(principal);
+  principal.DefinirResultatLogin(RRL_ConnexionRefusee);
+  ASSERT_TRUE(simulateur.Demarrer());
+  LancerRelais(simulateur.Port());
+  const auto occurrences = [this](const std::string& ATexte) {
+    const std::string journal = JournalOperations();
+    std::size_t n = 0;
+    for (std::size_t p = journal.find(ATexte); p != std::string::npos; p = journal.find(ATexte, p + 1)) ++n;
+    return n;
+  };
+  const std::string loginRefuse = "Le serveur principal refuse la connexion du relais";
+  ASSERT_TRUE(AttendreQue([&] { return occurrences(loginRefuse) == 1; }, DELAI_MS)) << JournalOperations();
+  const int avant = principal.NbInitialisations();
+  std::this_thread::sleep_for(std::chrono::seconds(20));
+  EXPECT_LE(principal.NbInitialisations() - avant, 6);
+  EXPECT_GE(principal.NbInitialisations() - avant, 3) << "the relay keeps trying";
+  EXPECT_EQ(occurrences(loginRefuse), 1u) << JournalOperations();
+  EXPECT_EQ(Entrees("Logue"), 0u);
+
+  principal.DefinirRefusPasserelle(true);
+  principal.DefinirResultatLogin(RRL_LoginOk);
+  const std::string declarationRefusee = "Le serveur principal refuse la déclaration du relais comme passerelle de login";
+  ASSERT_TRUE(AttendreQue([&] { return occurrences(declarationRefusee) == 1; }, 15000 + DELAI_MS)) << JournalOperations();
+  EXPECT_EQ(occurrences("Le serveur principal accepte de nouveau la connexion du relais."), 1u);
+  const int declarations = principal.NbDeclarationsPasserelle();
+  std::this_thread::sleep_for(std::chrono::seconds(20));
+  EXPECT_LE(principal.NbDeclarationsPasserelle() - declarations, 6);
+  EXPECT_GE(principal.NbDeclarationsPasserelle() - declarations, 3);
+  EXPECT_EQ(occurrences(declarationRefusee), 1u) << JournalOperations();
+  EXPECT_EQ(Entrees("EnEdition"), 0u);
+
+  principal.DefinirRefusPasserelle(false);
+  ASSERT_TRUE(AttendreQue([&] { return Entrees("EnEdition") == 1; }, 15000 + DELAI_MS)) << testing::PrintToString(Etats());
+  TSimulateurClient client;
+  Relayer(client, simulateur);
+  Arreter();
+}
+
 // A main server of another version: another major one makes the relay give up its link,
 // another minor one leaves it trying (a quarter of a minute apart).
 TEST_F(PonteralRetablissement, VersionMajeureDifferenteArreteLeRelais)

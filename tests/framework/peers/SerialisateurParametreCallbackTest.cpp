@@ -162,8 +162,9 @@ TEST_F(RappelDansLeProcessus, UnAppelSansCibleUniqueNePortePasDeRappel)
   EXPECT_EQ(rappel->Fins, 0);
 }
 
-// A call that never leaves (no route to its target), waited for or not: the callback it
-// carried is not left registered until the channel closes; its object hears the end once.
+// A call that never leaves the caller's endpoint (no route there to its target), waited
+// for or not: the callback it carried is not left registered until the channel closes;
+// its object hears the end once.
 TEST_F(RappelDansLeProcessus, UnAppelQuiNePartPasNeGardePasSonRappel)
 {
   TGUID inconnue;
