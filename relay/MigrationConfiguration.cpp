@@ -5,6 +5,8 @@
 #include <iterator>
 #include <stdexcept>
 
+#include <pugixml.hpp>
+
 #include "framework/application/DomXml.h"
 #include "framework/application/I_InformationApplication.h"
 #include "framework/application/I_PersistanceParametresApplicatif.h"

@@ -274,10 +274,8 @@ TEST(LienServeurPrincipal, LesSessionsRelayeesFinissentAvecLeLien)
   d.SupprimerExtension(IGestionSessionsUtilisateurs::IID);
 
   EXPECT_EQ(sessions.Journal->Lignes, (std::vector<std::string>{"fermeture 1", "fermeture 2"}));
-  std::vector<std::uint32_t> restantes;
-  for (const auto& s : sessions.Gestion->GetSessions(TypeGenresSession{gsClientExecutable})) restantes.push_back(s->GetIdSession().D1);
-  std::sort(restantes.begin(), restantes.end());
-  EXPECT_EQ(restantes, (std::vector<std::uint32_t>{3, 4}));
+  for (const std::uint32_t id : {1u, 2u}) EXPECT_FALSE(sessions.Gestion->GetSession(Guid(id))) << id;
+  for (const std::uint32_t id : {3u, 4u}) EXPECT_TRUE(sessions.Gestion->GetSession(Guid(id))) << id;
 }
 
 // The main server's stand-in keeps the gateway declared to it.

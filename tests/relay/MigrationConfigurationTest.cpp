@@ -3,6 +3,8 @@
 
 #include <filesystem>
 
+#include <pugixml.hpp>
+
 #include "framework/application/PersistanceParametresApplicatif.h"
 #include "relay/MigrationConfiguration.h"
 #include "tests/framework/application/EnvironnementIsole.h"
