@@ -325,11 +325,12 @@ std::int32_t TPersonnalisationZororo::ExecuterLogue()
     service->SignalerNouvellePasserelleLogin(FInterlocuteurClients->GetIdentifiant(),
                                              TRef<ICallbackPasserelleLogin>(FPasserelle.get()));
   }
-  catch (const std::exception& E)
+  catch (const std::exception&)
   {
     OublierPasserelle();
-    if (FReprisesDeclaration.Refus(maintenant))
-      Journaliser(LoadResString(ImplPersonnalisationZororo_RS_DeclarationRefusee) + " (" + E.what() + ")");
+    // The first refusal of a run goes on to the application's handling (journalled and
+    // reported once, as any failure of the cycle); the next ones wait, longer each time.
+    if (FReprisesDeclaration.Refus(maintenant)) throw;
     return 1;
   }
   if (FReprisesDeclaration.Succes()) Journaliser(LoadResString(ImplPersonnalisationZororo_RS_DeclarationAcceptee));

@@ -38,9 +38,6 @@ KV_RESOURCESTRING(ImplPersonnalisationZororo_RS_LoginRefuse,
                   "Le serveur principal refuse la connexion du relais : nouvel essai dans une seconde, puis à intervalles "
                   "croissants jusqu'à un quart de minute.")
 KV_RESOURCESTRING(ImplPersonnalisationZororo_RS_LoginAccepte, "Le serveur principal accepte de nouveau la connexion du relais.")
-KV_RESOURCESTRING(ImplPersonnalisationZororo_RS_DeclarationRefusee,
-                  "Le serveur principal refuse la déclaration du relais comme passerelle de login : nouvel essai dans une "
-                  "seconde, puis à intervalles croissants jusqu'à un quart de minute.")
 KV_RESOURCESTRING(ImplPersonnalisationZororo_RS_DeclarationAcceptee,
                   "Le serveur principal accepte de nouveau la déclaration du relais comme passerelle de login.")
 KV_RESOURCESTRING(ImplPersonnalisationZororo_RS_EchecChargementServices,

@@ -397,40 +397,49 @@ TEST_F(Personnalisation, SansServeurPrincipalLaDeclarationAttendPuisRefermeLeLie
 }
 
 // The main server refusing the gateway's declaration: over a minute at most ten tries,
-// growing from a second to a quarter of a minute, and one journal line; accepted again,
-// the declaration is made within one wait, said once, and a later refusal starts over.
+// growing from a second to a quarter of a minute; only the first refusal goes on to the
+// application's handling (which journals and reports it); accepted again, the declaration
+// is made within one wait and journalled once; a later refusal starts over.
 TEST_F(Personnalisation, DeclarationRefuseeReessayeeAIntervallesCroissants)
 {
   FRegistre->Publier(M.get());
   Service->Refuser = true;
   P->SetEtat(EPZ_Logue);
   std::vector<std::uint64_t> essais;
+  int echecs = 0;
   for (int pas = 0; pas <= 600; ++pas, Maintenant += 100)
   {
     const int avant = Service->Appels;
-    EXPECT_NO_THROW(P->Executer());
+    try
+    {
+      P->Executer();
+    }
+    catch (const std::exception& E)
+    {
+      ++echecs;
+      EXPECT_STREQ(E.what(), "Passerelle refusée");
+    }
     if (Service->Appels != avant) essais.push_back(Maintenant - 1000);
   }
   EXPECT_LE(essais.size(), 10u) << testing::PrintToString(essais);
   EXPECT_EQ(essais, (std::vector<std::uint64_t>{0, 1000, 3000, 7000, 15000, 30000, 45000, 60000}));
+  EXPECT_EQ(echecs, 1);
   EXPECT_EQ(P->Etat(), EPZ_Logue);
-  ASSERT_EQ(Trace.size(), 1u);
-  EXPECT_EQ(Trace[0].rfind(LoadResString(ImplPersonnalisationZororo_RS_DeclarationRefusee), 0), 0u) << Trace[0];
-  EXPECT_NE(Trace[0].find("Passerelle refusée"), std::string::npos) << Trace[0];
+  EXPECT_TRUE(Trace.empty()) << testing::PrintToString(Trace);
 
   Service->Refuser = false;
   int pas = 0;
   for (; pas <= 150 && P->Etat() == EPZ_Logue; ++pas, Maintenant += 100) P->Executer();
   EXPECT_EQ(P->Etat(), EPZ_ActiverZororo) << "within one wait of a quarter of a minute";
   EXPECT_EQ(Service->Declarations, 1);
-  ASSERT_EQ(Trace.size(), 2u);
-  EXPECT_EQ(Trace[1], LoadResString(ImplPersonnalisationZororo_RS_DeclarationAcceptee));
+  ASSERT_EQ(Trace.size(), 1u);
+  EXPECT_EQ(Trace[0], LoadResString(ImplPersonnalisationZororo_RS_DeclarationAcceptee));
 
   // A refusal after the acceptance waits a second again.
   Service->Refuser = true;
   P->SetEtat(EPZ_Logue);
   const int appels = Service->Appels;
-  P->Executer();
+  EXPECT_ANY_THROW(P->Executer());
   Maintenant += 900;
   P->Executer();
   EXPECT_EQ(Service->Appels, appels + 1);

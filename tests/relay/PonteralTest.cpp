@@ -791,7 +791,12 @@ TEST_F(Ponteral, ParametresDeSecuriteQuiEmpechentLeDemarrage)
   Processus second = Lancer({"-svc"});
   std::string erreur;
   EXPECT_NE(Attendre(second, &erreur), 0);
-  EXPECT_NE(Lire(fichier).find(ancien), std::string::npos);
+  // The node as it was (the file may have been written again meanwhile, laid out anew).
+  pugi::xml_document lu;
+  ASSERT_TRUE(lu.load_string(Lire(fichier).c_str())) << Lire(fichier);
+  EXPECT_STREQ(lu.child("ROOT").child("PARAMETRESSECURITECLIENTSERVEUR").child_value("TOUSPARAMETRES"),
+               "version 1.0;NiveauSecurite:trois;")
+      << Lire(fichier);
 }
 
 // The relay records itself in the machine's list, tells the consoles listening on the
@@ -1355,14 +1360,16 @@ TEST_F(PonteralRetablissement, RefusDuServeurPrincipalReessayesAIntervallesCrois
 
   principal.DefinirRefusPasserelle(true);
   principal.DefinirResultatLogin(RRL_LoginOk);
-  const std::string declarationRefusee = "Le serveur principal refuse la déclaration du relais comme passerelle de login";
-  ASSERT_TRUE(AttendreQue([&] { return occurrences(declarationRefusee) == 1; }, 15000 + DELAI_MS)) << JournalOperations();
+  // The first refusal is journalled as the cycle's failures are; the next ones are not.
+  const std::string declarationRefusee = "Passerelle refusée par le serveur principal simulé";
+  ASSERT_TRUE(AttendreQue([&] { return occurrences(declarationRefusee) > 0; }, 15000 + DELAI_MS)) << JournalOperations();
   EXPECT_EQ(occurrences("Le serveur principal accepte de nouveau la connexion du relais."), 1u);
   const int declarations = principal.NbDeclarationsPasserelle();
+  const std::size_t lignes = occurrences(declarationRefusee);
   std::this_thread::sleep_for(std::chrono::seconds(20));
   EXPECT_LE(principal.NbDeclarationsPasserelle() - declarations, 6);
   EXPECT_GE(principal.NbDeclarationsPasserelle() - declarations, 3);
-  EXPECT_EQ(occurrences(declarationRefusee), 1u) << JournalOperations();
+  EXPECT_EQ(occurrences(declarationRefusee), lignes) << JournalOperations();
   EXPECT_EQ(Entrees("EnEdition"), 0u);
 
   principal.DefinirRefusPasserelle(false);
