@@ -1,3 +1,4 @@
+#include "relay/MigrationConfiguration.h"
 #include "relay/ApplicationClientPourMaJ.h"
 
 #include "framework/application/ImplDossierSpecial.h"
@@ -308,9 +309,11 @@ void TApplicationClientPourMaJ::Initialiser()
   AjouterExtension(ISessionsClientsHttp::IID,
                    TRef<ISessionsClientsHttp>(NouveauRef<TSessionsClientsHttp>(information.get(), dossier.get(), true).get()));
   TRef<IRecuperateurConfiguration> recuperateur(NouveauRef<TRecuperateurConfiguration>(information.get(), dossier.get()));
-  TRef<IPersistanceParametresApplicatif> parametres(
-      TPersistanceParametresApplicatif::CreateConfigXcfg(dossier.get(), NDS_AppliVersionnee, std::string(), recuperateur.get())
-          .get());
+  // The relay's own settings file, which holds the update client's settings.
+  TRef<TPersistanceParametresApplicatif> principal =
+      TPersistanceParametresApplicatif::CreateConfigXcfg(dossier.get(), NDS_Application, std::string(), recuperateur.get());
+  MigrerConfigurationVersionnee(FichierConfigurationVersionnee(dossier.get()), principal.get());
+  TRef<IPersistanceParametresApplicatif> parametres(principal.get());
   DictionnaireExtensions().GetExtension<IListePersistanceParametresApplicatif>()->Ajouter(parametres.get());
 
   TypeCollaborateursClientSvcMaj c;

@@ -63,11 +63,18 @@
 #include "framework/database/net/GestionChiffrementAsymClient.h"
 #include "framework/transport/DonneesAnnexesComposees.h"
 #include "relay/security/UtilitaireInfoProtection.h"
+#include "relay/MigrationConfiguration.h"
 #include "framework/application/I_InformationApplication.h"
 #include "framework/transport/ChiffreurAESSerialisable.h"
 #include "framework/database/net/SerialisateursArticle.h"
 
 KV_CLASSE_IMPL(TApplicationZororo)
+
+namespace
+{
+// How long a first use of the relay's identity waits for the host's name.
+constexpr std::int64_t cDelaiResolutionPosteMs = 5000;
+}  // namespace
 
 TApplicationZororo::TApplicationZororo(IInformationApplication* AInformationApplication,
                                        IContexteExecution* AContexteExecution, const TypeConfigZororo& AConfig)
@@ -225,7 +232,7 @@ void TApplicationZororo::ConstruireTransport()
   TRef<IInformationApplication> information = GetInformationApplication();
   // What the relay says of itself to the other side of its links, and how it reads
   // what callers say of themselves.
-  const TRef<IDOMDocument> infoProtection = TUtilitaireInfoProtection::ConstruireInfoStd(information.get());
+  const TRef<IDOMDocument> infoProtection = FInfoProtection;
   EnregistrerLecteurInfoProtection();
   FTransport = std::make_unique<TTransportRelais>(
       *boucle, information.get(), FParametres.get(), DossierJournauxApplication(GetDossierSpecial().get()),
@@ -458,7 +465,7 @@ void TApplicationZororo::ConstruireAdministration()
   c.ParametresServicesNT = DictionnaireExtensions().GetExtension<IParametresServicesNT>();
   c.IdComposant = "ADMINZORORO";
   c.AccesseurSession = TRef<IAccesseurLectureSessionCourante>(FSessionCourante.get());
-  c.InfoProtection = TUtilitaireInfoProtection::ConstruireInfoStd(information.get());
+  c.InfoProtection = FInfoProtection;
   c.GestionSessions = TRef<IGestionSessionsUtilisateurs>(FGestionSessions.get());
   c.GestionBaseUtilisateurs = TRef<IGestionBaseUtilisateurs>(FGestionBaseUtilisateurs.get());
   c.ArreterApplication = [this] { Terminer(); };
@@ -536,8 +543,7 @@ void TApplicationZororo::ConstruireClientSvcMaj()
   TypeCollaborateursClientSvcMajRelais c;
   c.InformationApplication = GetInformationApplication();
   c.Attente = DictionnaireExtensions().GetExtension<IAttente>();
-  c.Persistance =
-      DictionnaireExtensions().GetExtension<IListePersistanceParametresApplicatif>()->Persistance(NDS_AppliVersionnee);
+  c.Persistance = FParametres;
   c.ConfigClientsHttp = DictionnaireExtensions().GetExtension<ISessionsClientsHttp>();
   c.ParametresServicesNT = DictionnaireExtensions().GetExtension<IParametresServicesNT>();
   c.Evenements = &GestionnaireInvocateursMultiples();
@@ -557,11 +563,10 @@ void TApplicationZororo::LibererClientSvcMaj()
 }
 
 // The update-client mode asks the last main server of the relay's own version: each
-// verified link stores its address, in the versioned settings.
+// verified link stores its address, in the settings (one entry per executable location).
 void TApplicationZororo::ConstruireMemorisationServeurPourMaj()
 {
-  FStockageServeurPourMaj = NouveauRef<TStockageConnexionServeurPourMaj>(
-      DictionnaireExtensions().GetExtension<IListePersistanceParametresApplicatif>()->Persistance(NDS_AppliVersionnee).get());
+  FStockageServeurPourMaj = NouveauRef<TStockageConnexionServeurPourMaj>(FParametres.get());
   AjouterExtension(IStockageConnexionServeurPourMaj::IID,
                    TRef<IStockageConnexionServeurPourMaj>(FStockageServeurPourMaj.get()));
   FMemorisationServeurPourMaj =
@@ -614,6 +619,11 @@ void TApplicationZororo::Initialiser()
     throw Exception(std::string());
   }
 
+  // What the relay says of itself to its peers: the host's name resolves meanwhile, off
+  // the start (a slow resolver would hold it for its whole time-out).
+  FInfoProtection = TUtilitaireInfoProtection::ConstruireInfoStdDifferee(information.get(), SourceInfoPosteSystemePartagee(),
+                                                                         cDelaiResolutionPosteMs);
+
   TRef<IJournalException> journalException(
       NouveauRef<TJournalException>(DossierJournauxApplication(dossier.get())));
   AjouterExtension(IJournalException::IID, journalException);
@@ -629,15 +639,14 @@ void TApplicationZororo::Initialiser()
   TSingletonServiceNTKovalin::Demarrer(parametresService.get(), 0);
   if (!TSingletonServiceNTKovalin::EstLance()) InstallerGestionArretApp(FGestionArret.get());
 
-  // The settings: the main file of the program, then the versioned and company levels.
+  // The settings: the main file of the program (what the versioned level once held too,
+  // taken over once from its old file), then the company level.
   TRef<IRecuperateurConfiguration> recuperateur(
       NouveauRef<TRecuperateurConfiguration>(information.get(), dossier.get()));
   FParametres = TPersistanceParametresApplicatif::CreateConfigXcfg(dossier.get(), NDS_Application, std::string(),
                                                                    recuperateur.get());
+  MigrerConfigurationVersionnee(FichierConfigurationVersionnee(dossier.get()), FParametres.get());
   liste->Ajouter(FParametres.get());
-  liste->Ajouter(TPersistanceParametresApplicatif::CreateConfigXcfg(dossier.get(), NDS_AppliVersionnee,
-                                                                    std::string(), recuperateur.get())
-                     .get());
   liste->Ajouter(
       TPersistanceParametresApplicatif::CreateConfigXcfg(dossier.get(), NDS_Societe, std::string(), recuperateur.get())
           .get());
@@ -764,6 +773,7 @@ void TApplicationZororo::Finaliser()
   LibererErreurs();
   SupprimerExtension(ISessionsClientsHttp::IID);
   FParametres = nullptr;
+  FInfoProtection = nullptr;
   SupprimerExtension(IJournalException::IID);
   SupprimerExtension(IPileGestionMessageSimple::IID);
   SupprimerExtension(IParametresServicesNT::IID);

@@ -59,6 +59,7 @@ class IManagerGestionnairesLoginClient;
 class IGestionSessionsUtilisateurs;
 class IServeur;
 class IGestionClientDonnees;
+class IDOMDocument;
 class TStockageConnexionServeurPourMaj;
 class TGestionMemorisationServeurPourMaj;
 
@@ -142,6 +143,7 @@ private:
   TypeConfigZororo FConfig;
   TRef<TGestionArretAppGraphique> FGestionArret;
   TRef<IPersistanceParametresApplicatif> FParametres;
+  TRef<IDOMDocument> FInfoProtection;
   TRef<TGestionSessionCourante> FSessionCourante;
   TRef<TNotifieurChangementSession> FNotifieurChangementSession;
   TRef<TNotifieurEventImpactantSession> FNotifieurEventImpactantSession;

@@ -46,6 +46,9 @@ constexpr std::int32_t cFonctionsPasserelle = 4;
 constexpr double cDelaiTentativeMinutes = 0.25;
 constexpr std::uint64_t cDelaiReessaiMs = 15000;
 constexpr std::uint64_t cDelaiRechercheServeurMs = 1000;
+// After a refusal of the main server: a second, then twice as long each time, up to the
+// cycle's quarter of a minute.
+constexpr std::uint64_t cPremiereRepriseMs = 1000;
 
 template <class I>
 TRef<I> Extension()
@@ -112,7 +115,9 @@ TPersonnalisationZororo::TPersonnalisationZororo(std::int32_t AValeur, INotifieu
       FInterlocuteurServeur(AInterlocuteurServeur),
       FInterlocuteurClients(AInterlocuteurClients),
       FNotifieurMessages(ANotifieurMessages),
-      FJournal(std::move(AJournal))
+      FJournal(std::move(AJournal)),
+      FReprisesLogin(cPremiereRepriseMs, cDelaiReessaiMs),
+      FReprisesDeclaration(cPremiereRepriseMs, cDelaiReessaiMs)
 {
   FChargementProxies->AjouterProxiesBaseUti();
   FChargementProxies->AjouterProxiesZororo(true);
@@ -150,6 +155,16 @@ void TPersonnalisationZororo::SetEtat(std::int32_t AEtat)
     FAttenteJournalisee = false;
   }
   FEtat = AEtat;
+  // Logged in: the main server accepts the relay again.
+  if (AEtat == EPZ_Logue && FReprisesLogin.Succes()) Journaliser(LoadResString(ImplPersonnalisationZororo_RS_LoginAccepte));
+}
+
+bool TPersonnalisationZororo::ReporterLoginRefuse()
+{
+  const bool debut = FReprisesLogin.Refus(Maintenant());
+  FProchainLogin = FReprisesLogin.Prochain();
+  if (debut) Journaliser(LoadResString(ImplPersonnalisationZororo_RS_LoginRefuse));
+  return debut;
 }
 
 void TPersonnalisationZororo::FermerLien()
@@ -298,6 +313,8 @@ std::int32_t TPersonnalisationZororo::ExecuterLogue()
   }
   FDebutAttenteServeur = FProchainEssaiServeur = 0;
   FAttenteJournalisee = false;
+  // A declaration refused is tried again after a growing wait, not at every idle pass.
+  if (!FReprisesDeclaration.TentativeAutorisee(maintenant)) return 1;
   // The previous declaration's callback goes: its tokens and sessions with it. Reports
   // come from the main server's own endpoint, of which this one may be an image. The
   // programs' sessions are watched on the client-facing peer: the programs are images
@@ -305,7 +322,20 @@ std::int32_t TPersonnalisationZororo::ExecuterLogue()
   OublierPasserelle();
   FPasserelle = NouveauRef<TCallbackPasserelleLogin>(FManagerLogin.get(), FInterlocuteurClients.get(), FJetons.get(), FSessions.get(),
                                                      serveur->GetIdInterlocuteurOrig(), FNotifieurSessions.get());
-  service->SignalerNouvellePasserelleLogin(FInterlocuteurClients->GetIdentifiant(), TRef<ICallbackPasserelleLogin>(FPasserelle.get()));
+  try
+  {
+    service->SignalerNouvellePasserelleLogin(FInterlocuteurClients->GetIdentifiant(),
+                                             TRef<ICallbackPasserelleLogin>(FPasserelle.get()));
+  }
+  catch (const std::exception&)
+  {
+    OublierPasserelle();
+    // The first refusal of a run goes on to the application's handling (journalled and
+    // reported once, as any failure of the cycle); the next ones wait, longer each time.
+    if (FReprisesDeclaration.Refus(maintenant)) throw;
+    return 1;
+  }
+  if (FReprisesDeclaration.Succes()) Journaliser(LoadResString(ImplPersonnalisationZororo_RS_DeclarationAcceptee));
   infos->SetConnexionVoulue(true);
   TRef<IParametresConnexionServiceNTClient> parametres = Extension<IParametresConnexionServiceNTClient>();
   if (parametres && parametres->LoginAGenerer())

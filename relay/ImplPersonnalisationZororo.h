@@ -11,6 +11,7 @@
 
 #include "framework/core/ObjetInterfacable.h"
 #include "framework/core/ResourceStrings.h"
+#include "relay/login/EspacementReprises.h"
 #include "relay/login/I_InformationsMachineAEtats.h"
 
 class IDossierSpecial;
@@ -33,6 +34,12 @@ KV_RESOURCESTRING(ImplPersonnalisationZororo_RS_ServeurPrincipalAbsent,
                   "Le serveur principal n'est pas joignable : la déclaration du relais comme passerelle de login attend.")
 KV_RESOURCESTRING(ImplPersonnalisationZororo_RS_ServeurPrincipalToujoursAbsent,
                   "Le serveur principal est resté injoignable : la liaison est refermée pour être rétablie.")
+KV_RESOURCESTRING(ImplPersonnalisationZororo_RS_LoginRefuse,
+                  "Le serveur principal refuse la connexion du relais : nouvel essai dans une seconde, puis à intervalles "
+                  "croissants jusqu'à un quart de minute.")
+KV_RESOURCESTRING(ImplPersonnalisationZororo_RS_LoginAccepte, "Le serveur principal accepte de nouveau la connexion du relais.")
+KV_RESOURCESTRING(ImplPersonnalisationZororo_RS_DeclarationAcceptee,
+                  "Le serveur principal accepte de nouveau la déclaration du relais comme passerelle de login.")
 KV_RESOURCESTRING(ImplPersonnalisationZororo_RS_EchecChargementServices,
                   "Les services du serveur principal n'ont pas pu être chargés : la liaison est refermée pour être rétablie.")
 
@@ -65,6 +72,7 @@ class TPersonnalisationZororo : public TObjetInterfacable, public virtual IPerso
   void SetEtat(std::int32_t AEtat) override;
   void FermerLien() override;
   void SetGestionClient(IGestionClient* AGestionClient) override;
+  bool ReporterLoginRefuse() override;
 
   // The application service that runs the cycle on idle passes.
   IServiceKovalin& Service() const;
@@ -102,8 +110,11 @@ private:
   std::uint64_t FDebutAttenteServeur = 0;
   std::uint64_t FProchainEssaiServeur = 0;
   bool FAttenteJournalisee = false;
-  // A login that raised: when to try again on the same link.
+  // A login that raised or was refused: when to try again.
   std::uint64_t FProchainLogin = 0;
+  // Refusals of the main server (the relay's login, its gateway declaration): growing waits.
+  TEspacementReprises FReprisesLogin;
+  TEspacementReprises FReprisesDeclaration;
   // A put in service that failed: when to try again, its message posted once.
   std::uint64_t FProchaineMiseEnService = 0;
   bool FEchecMiseEnServiceSignale = false;

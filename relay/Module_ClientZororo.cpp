@@ -19,6 +19,7 @@
 #include "relay/login/I_InformationsMachineAEtats.h"
 #include "relay/login/I_MessagesServeur.h"
 #include "relay/remoteadmin/AdminZororoPublication.h"
+#include "relay/security/I_SessionUtilisateur.h"
 
 KV_CLASSE_IMPL(TModuleClientZororo)
 
@@ -190,6 +191,8 @@ void TModuleClientZororo::SurDeconnexionLien()
 {
   SetEtatPersonnalisation(EPZ_DeconnecteDuServeur);
   if (TRef<IMemorisationJetonLogin> jeton = Extension<IMemorisationJetonLogin>()) jeton->EffacerJeton();
+  // The programs' sessions stand on the main server's word: they end with the link.
+  if (TRef<IGestionSessionsUtilisateurs> sessions = Extension<IGestionSessionsUtilisateurs>()) sessions->SurPerteLienServeur();
 }
 
 TypeCompatibiliteApplications TModuleClientZororo::SurVerificationHostServeur(const TEnvoiHost& AHost,

@@ -119,9 +119,9 @@ class TModuleClientZororo : public TObjetInterfacable, public virtual IGestionCl
   void SurErreurSocketTCP(TErrorEvent AErrorEvent, std::int32_t AErrorCode);
   void SurDeconnexionApplicatif(std::int32_t AIdentConnexion, TypeModeDeconnexionApplicatif AMode,
                                 std::int64_t ADelaiAvantReconnexionMs);
+  void SurDeconnexionLien();
 
 private:
-  void SurDeconnexionLien();
   void SetEtatPersonnalisation(std::int32_t AEtat);
   void SignalerReseau(const std::string& AMessage, const std::string& ATitre);
   void SignalerServeur(const std::string& AMessage, const std::string& ATitre, bool AHTML);

@@ -72,7 +72,8 @@ public:
     if (ARequete.Service == IServiceSignalementCallbackPasserelle::IID)
     {
       if (ARequete.Parametres.size() != 20) throw Exception(std::string("Paramètres de la passerelle illisibles"));
-      if (FRefuserPasserelle)
+      ++FNbDeclarations;
+      if (FRefuserPasserelle || FRefuserPasserelles)
       {
         FRefuserPasserelle = false;
         throw Exception(std::string("Passerelle refusée par le serveur principal simulé"));
@@ -361,6 +362,8 @@ public:
   int FNbLiensTermines = 0;
   bool FRefuserInitialisation = false;
   bool FRefuserPasserelle = false;
+  bool FRefuserPasserelles = false;
+  int FNbDeclarations = 0;
   TypeResultatReponseLogin FResultatLogin = RRL_LoginOk;
   TGUID FIdPasserelle;
   std::pair<TGUID, std::int32_t> FPasserelle{TGUID{}, 0};
@@ -465,6 +468,18 @@ void TServeurPrincipalSimule::RefuserProchainePasserelle()
 {
   std::lock_guard l(FServices->FVerrou);
   FServices->FRefuserPasserelle = true;
+}
+
+void TServeurPrincipalSimule::DefinirRefusPasserelle(bool ARefuser)
+{
+  std::lock_guard l(FServices->FVerrou);
+  FServices->FRefuserPasserelles = ARefuser;
+}
+
+int TServeurPrincipalSimule::NbDeclarationsPasserelle() const
+{
+  std::lock_guard l(FServices->FVerrou);
+  return FServices->FNbDeclarations;
 }
 
 void TServeurPrincipalSimule::RetenirLogin(bool ARetenir) { FServices->Retenir(ARetenir); }

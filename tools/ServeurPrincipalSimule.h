@@ -64,6 +64,7 @@ public:
   void DefinirRefusInitialisation(bool ARefuser);        // empty opaque blocks
   void DefinirResultatLogin(TypeResultatReponseLogin A);  // what SeLoguer answers once authenticated
   void RefuserProchainePasserelle();  // the next gateway declaration answers an error
+  void DefinirRefusPasserelle(bool ARefuser);  // every declaration answers an error while set
   // While held, the login dialogue's calls wait unanswered (the relay's caller with them).
   void RetenirLogin(bool ARetenir);
   int NbLoginsRetenus() const;  // calls that had to wait
@@ -80,6 +81,7 @@ public:
   int NbLiensTermines() const;    // links that ended
   int NbDelogues() const;
   bool PasserelleDeclaree() const;
+  int NbDeclarationsPasserelle() const;  // declarations received, refused or not
   TGUID IdPasserelle() const;
   bool CallbackRaisonRecu() const;
 

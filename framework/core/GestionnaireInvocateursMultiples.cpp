@@ -1,6 +1,12 @@
 #include "framework/core/GestionnaireInvocateursMultiples.h"
 
+#include <cxxabi.h>
+
+#include <chrono>
+#include <cstdlib>
+
 #include "framework/core/ExceptionCourante.h"
+#include "framework/core/JournalException.h"
 #include "framework/core/InvocateurMultipleInterface.h"
 
 KV_CLASSE_IMPL(TInvocationMultiple)
@@ -45,9 +51,63 @@ TInvocateurMultipleBase::~TInvocateurMultipleBase()
   if (FPileGeree) delete FPile;
 }
 
-void TInvocateurMultipleBase::JournaliserEchecAbonne()
+namespace
 {
-  SignalerExceptionCouranteJournalSysteme("Échec d'un abonné d'un évènement multiple, ignoré");
+std::function<std::int64_t()>& HorlogeJournal()
+{
+  static std::function<std::int64_t()> horloge;
+  return horloge;
+}
+
+constexpr std::int64_t cIntervalleJournalMs = 60000;
+}  // namespace
+
+std::string NomTypeLisible(const std::type_info& AType)
+{
+  int statut = 0;
+  std::unique_ptr<char, void (*)(void*)> nom(abi::__cxa_demangle(AType.name(), nullptr, nullptr, &statut), std::free);
+  return statut == 0 && nom ? std::string(nom.get()) : std::string(AType.name());
+}
+
+void TInvocateurMultipleBase::DefinirHorlogeJournal(std::function<std::int64_t()> AHorloge)
+{
+  HorlogeJournal() = std::move(AHorloge);
+}
+
+void TInvocateurMultipleBase::JournaliserEchecAbonne(std::string_view AInterface, std::string_view AMethode,
+                                                     std::string_view AGenreAbonne) noexcept
+{
+  try
+  {
+    std::string evenement(AInterface.empty() ? std::string_view("?") : AInterface);
+    if (!AMethode.empty()) evenement.append(".").append(AMethode);
+    const std::string contexte = "Échec d'un abonné (" + std::string(AGenreAbonne) + ") de l'évènement multiple " + evenement +
+                                 ", ignoré";
+    // One same failure once a minute: a subscriber failing at every call does not flood.
+    const std::string cle = contexte + '\n' + DecrireExceptionCourante();
+    const std::int64_t maintenant =
+        HorlogeJournal() ? HorlogeJournal()()
+                         : std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+                               .count();
+    if (FEchecsJournalises.size() > 256)
+      std::erase_if(FEchecsJournalises, [&](const auto& E) { return maintenant - E.second >= cIntervalleJournalMs; });
+    auto [it, nouveau] = FEchecsJournalises.try_emplace(cle, maintenant);
+    if (!nouveau)
+    {
+      if (maintenant - it->second < cIntervalleJournalMs) return;
+      it->second = maintenant;
+    }
+    JournaliserExceptionCourante(contexte);
+  }
+  catch (...)
+  {
+    SignalerExceptionCouranteJournalSysteme("Échec d'un abonné d'un évènement multiple, ignoré");
+  }
+}
+
+void TInvocateurMultipleBase::SignalerEchecAbonneSansDetail(std::exception_ptr AEchec) noexcept
+{
+  SignalerExceptionJournalSysteme(AEchec, "Échec d'un abonné d'un évènement multiple, ignoré");
 }
 
 // ---------------------------------------------------------------------------

@@ -20,8 +20,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <typeindex>
+#include <typeinfo>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -72,18 +74,40 @@ public:
   }
   bool EstSuspendu() const { return FSuspensions > 0; }
 
+  // The event's name in the journal lines of failed deliveries (the manager gives it).
+  void SetNomEvenement(std::string ANom) { FNomEvenement = std::move(ANom); }
+  const std::string& NomEvenement() const { return FNomEvenement; }
+  // The clock (milliseconds) that spaces the journal lines of one same failure; the
+  // steady clock when none is given. For tests.
+  static void DefinirHorlogeJournal(std::function<std::int64_t()> AHorloge);
+
 protected:
-  // Under geiPoursuivre a subscriber's failure is written to the system journal and the
-  // round goes on. Called inside the catch block.
-  static void JournaliserEchecAbonne();
+  // Under geiPoursuivre a subscriber's failure is journalled (the event's interface and
+  // method, the subscriber's kind, the exception's message) and the round goes on; one
+  // same failure once a minute. Called inside the catch block.
+  void JournaliserEchecAbonne(std::string_view AInterface, std::string_view AMethode, std::string_view AGenreAbonne) noexcept;
+  static void SignalerEchecAbonneSansDetail(std::exception_ptr AEchec) noexcept;
   // A failed delivery (inside its catch block): kept in the call's slot under
   // geiAbandonner (the call's other deliveries are then skipped), else journalled.
-  static void EchecLivraison(std::exception_ptr* AExceptionAppel)
+  // ADecrire gives (interface, method, subscriber's kind), asked only when journalling.
+  template <class F>
+  void EchecLivraison(std::exception_ptr* AExceptionAppel, const F& ADecrire) noexcept
   {
     if (AExceptionAppel)
+    {
       *AExceptionAppel = std::current_exception();
-    else
-      JournaliserEchecAbonne();
+      return;
+    }
+    const std::exception_ptr echec = std::current_exception();
+    try
+    {
+      const auto [interface, methode, genre] = ADecrire();
+      JournaliserEchecAbonne(interface, methode, genre);
+    }
+    catch (...)
+    {
+      SignalerEchecAbonneSansDetail(echec);
+    }
   }
   // Runs the queue, then raises the call's stored failure.
   void TraiterPile(std::exception_ptr* AExceptionAppel)
@@ -97,7 +121,13 @@ private:
   TPileInvocationsMultiples* FPile;
   bool FPileGeree;
   std::int32_t FSuspensions = 0;
+  std::string FNomEvenement;
+  // When each failure last reached the journal (milliseconds), by its description.
+  std::unordered_map<std::string, std::int64_t> FEchecsJournalises;
 };
+
+// The readable name of a type (for the journal lines of failed deliveries).
+std::string NomTypeLisible(const std::type_info& AType);
 
 // Subscribers in delivery order, with or without a key. Removal during a round is
 // deferred to its end; subscriptions made during a round wait for the next one.
@@ -309,7 +339,9 @@ private:
       }
       catch (...)
       {
-        EchecLivraison(FException);
+        FInvocateur->EchecLivraison(FException, [this] {
+          return std::tuple{FInvocateur->NomEvenement(), std::string(), NomTypeLisible(FNoeud->Valeur.target_type())};
+        });
       }
     }
     void Liberer() override { FInvocateur->FLibres.push_back(this); }
@@ -370,6 +402,7 @@ public:
     {
       p = std::make_unique<typename TEvenement::Invocateur>();
       p->SetGestionException(FGestionException);
+      p->SetNomEvenement(NomTypeLisible(typeid(TEvenement)));
     }
     return static_cast<typename TEvenement::Invocateur&>(*p);
   }

@@ -42,7 +42,13 @@ public:
     }
     catch (...)
     {
-      EchecLivraison(FException);
+      FInvocateur->EchecLivraison(FException, [this] {
+        IInfoServiceInvocable* d = FInvocateur->FDescription.get();
+        const TInfoMethodeServiceInvocable* m = d ? d->GetMethode(FIndiceMethode) : nullptr;
+        IInterface* abonne = FNoeud->Valeur.get();
+        return std::tuple{d ? d->GetNom() : std::string(), m ? m->Nom() : std::string(),
+                          abonne ? NomTypeLisible(typeid(*abonne)) : std::string()};
+      });
     }
   }
   void Liberer() override { FInvocateur->FLibres.push_back(this); }

@@ -118,6 +118,12 @@ class TInterlocuteur : public TObjetInterfacable,
   // A copy of the route of AId, or none.
   std::optional<TypeInfoRoutageInterlocuteur> Route(const TGUID& AId);
   std::size_t NombreRoutes() const { return FRoutage.size(); }
+  // A request to AIdCible would leave this endpoint (a route to it, or it is this one).
+  bool PeutRouterVers(const TGUID& AIdCible) const
+  {
+    auto it = FRoutage.find(AIdCible);
+    return it != FRoutage.end() && (it->second.Intermediaire || AIdCible == FIdentifiant);
+  }
   TypeClasseFormatSerialisation ClasseFiltre() const { return FClasseFiltre; }
   bool Isolation() const { return FIsolation; }
 

@@ -2,6 +2,7 @@
 
 #include "framework/core/JournalException.h"
 #include "framework/peers/GestionnaireReponsesServicesInvocables.h"
+#include "framework/peers/Interlocuteur.h"
 
 KV_CLASSE_IMPL(TInvocateurInterlocuteur)
 KV_CLASSE_IMPL(TInvocateurServiceInterlocuteur)
@@ -23,6 +24,46 @@ TRef<IContexteSerialisation> TInvocateurInterlocuteur::GetContexteSerialisation(
 
 // ---------------------------------------------------------------------------
 
+// The target of one call, in its serialisation context: the callbacks its parameters
+// registered end with it unless the call was sent (a call that never left brings no
+// callback, and nothing else would end them before the channel closes).
+class TInvocateurServiceInterlocuteur::TCibleAppel final : public TObjetInterfacable, public virtual ICibleEchange
+{
+  KV_INTERFACES(ICibleEchange)
+
+public:
+  using Heritee = TObjetInterfacable;
+  TCibleAppel(TInvocateurServiceInterlocuteur* AInvocateur, IInterlocuteur* AInterlocuteur, const TGUID& AIdCible)
+      : TObjetInterfacable(true), FInvocateur(AInvocateur), FInterlocuteur(AInterlocuteur), FIdCible(AIdCible)
+  {
+  }
+  ~TCibleAppel() override
+  {
+    if (FInvocateur && FInvocateur->FAppelEnEcriture == this) FInvocateur->FAppelEnEcriture = nullptr;
+    if (FParti || FRappels.empty()) return;
+    try
+    {
+      TRef<IGestionnaireReponsesServicesInvocables> reponses = FInterlocuteur->GetGestionnaireReponses();
+      for (const std::int32_t id : FRappels) reponses->Terminer(id, true, std::string());
+    }
+    catch (...)
+    {
+      JournaliserExceptionCourante("TInvocateurServiceInterlocuteur : fin des rappels d'un appel non envoyé");
+    }
+  }
+  TGUID GetIdCible() override { return FIdCible; }
+  void NoterEchangeRappel(std::int32_t AIdEchange) override { FRappels.push_back(AIdEchange); }
+  void Parti() { FParti = true; }
+  void Detacher() { FInvocateur = nullptr; }
+
+private:
+  TInvocateurServiceInterlocuteur* FInvocateur;  // cleared when the invoker goes first
+  TRef<IInterlocuteur> FInterlocuteur;
+  TGUID FIdCible;
+  std::vector<std::int32_t> FRappels;
+  bool FParti = false;
+};
+
 TInvocateurServiceInterlocuteur::TInvocateurServiceInterlocuteur(IInterlocuteur* AInterlocuteur, std::uint32_t ATypeDeClient,
                                                                  const TGUID& AIdCible, IAttente* AAttente,
                                                                  IGestionAttenteMaxInterlocuteur* AAttenteMax)
@@ -30,11 +71,19 @@ TInvocateurServiceInterlocuteur::TInvocateurServiceInterlocuteur(IInterlocuteur*
 {
 }
 
+TInvocateurServiceInterlocuteur::~TInvocateurServiceInterlocuteur()
+{
+  if (FAppelEnEcriture) FAppelEnEcriture->Detacher();
+}
+
 TRef<IContexteSerialisation> TInvocateurServiceInterlocuteur::GetContexteSerialisation()
 {
-  // One per call: it holds this invoker only while the call is written and read.
+  // One per call: it holds the call's target only while the call is written and read.
   auto c = NouveauRef<TContexteSerialisation>(TInvocateurInterlocuteur::GetContexteSerialisation().get());
-  c->SetInterface(NOM_CONTEXTE_CIBLE_ECHANGE, static_cast<ICibleEchange*>(this));
+  auto cible = NouveauRef<TCibleAppel>(this, FInterlocuteur.get(), FIdCible);
+  if (FAppelEnEcriture) FAppelEnEcriture->Detacher();
+  FAppelEnEcriture = cible.get();
+  c->SetInterface(NOM_CONTEXTE_CIBLE_ECHANGE, static_cast<ICibleEchange*>(cible.get()));
   return TRef<IContexteSerialisation>(c.get());
 }
 
@@ -42,12 +91,20 @@ TBytes TInvocateurServiceInterlocuteur::Invoquer(const TGUID& AGuidService, std:
                                                  std::span<const std::uint8_t> AParametres, std::int32_t AAutorisations,
                                                  bool AAsynchrone)
 {
+  // The call written last is this one: nothing runs between its writing and its sending.
+  TRef<TCibleAppel> appel(std::exchange(FAppelEnEcriture, nullptr));
+  if (appel) appel->Detacher();
   TRef<IInterlocuteur> interlocuteur = FInterlocuteur;
   const TGUID moi = interlocuteur->GetIdentifiant();
   const TBytes annexes = interlocuteur->GetDonneesAnnexes(AAutorisations);
+  // A target this endpoint has no route to: the request is refused here (an answer of
+  // this endpoint, or nothing for a call without one) and never leaves.
+  const auto* local = dynamic_cast<const TInterlocuteur*>(interlocuteur.get());
+  const bool partira = !local || local->PeutRouterVers(FIdCible);
   if (AAsynchrone)
   {
     interlocuteur->EnvoyerRequete(moi, FIdCible, 0, AAutorisations, AGuidService, AIndiceMethode, AParametres, annexes);
+    if (appel && partira) appel->Parti();
     return {};
   }
   auto attente = NouveauRef<TAbonneReponseServiceInvocableSynchrone>((AAutorisations & AUT_NonInterruptible) == 0);
@@ -63,6 +120,7 @@ TBytes TInvocateurServiceInterlocuteur::Invoquer(const TGUID& AGuidService, std:
     reponses->Terminer(echange, true, std::string());
     throw;
   }
+  if (appel && partira) appel->Parti();
   if (!FAttenteMax) return attente->AttendreReponse(FAttente.get(), 0);
   FAttenteMax->DebutEchange(interlocuteur.get(), moi, FIdCible, echange, AAutorisations);
   struct TFin

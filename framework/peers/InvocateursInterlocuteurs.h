@@ -27,6 +27,8 @@ class ICibleEchange : public virtual IInterface
 public:
   KV_INTERFACE("{E81C2F47-3B95-4A60-8D2E-96F0B4C17A3D}")
   virtual TGUID GetIdCible() = 0;
+  // A callback's exchange registered for the call: it ends unless the call leaves.
+  virtual void NoterEchangeRappel(std::int32_t AIdEchange) = 0;
 };
 inline constexpr const char* NOM_CONTEXTE_CIBLE_ECHANGE = "CibleEchange";
 
@@ -46,23 +48,26 @@ protected:
   bool FSansReponse;
 };
 
-class TInvocateurServiceInterlocuteur : public TInvocateurInterlocuteur, public virtual ICibleEchange
+class TInvocateurServiceInterlocuteur : public TInvocateurInterlocuteur
 {
   KV_CLASSE(TInvocateurServiceInterlocuteur, TInvocateurInterlocuteur)
-  KV_INTERFACES(ICibleEchange)
   // AAttenteMax may be empty: the call then waits until woken.
   TInvocateurServiceInterlocuteur(IInterlocuteur* AInterlocuteur, std::uint32_t ATypeDeClient, const TGUID& AIdCible,
                                   IAttente* AAttente, IGestionAttenteMaxInterlocuteur* AAttenteMax);
-  // The endpoint's context, with this invoker as the call's target.
+  ~TInvocateurServiceInterlocuteur() override;
+  // The endpoint's context, with the call's target: this invoker's endpoint.
   TRef<IContexteSerialisation> GetContexteSerialisation() override;
-  TGUID GetIdCible() override { return FIdCible; }
+  TGUID GetIdCible() const { return FIdCible; }
   TBytes Invoquer(const TGUID& AGuidService, std::int32_t AIndiceMethode, std::span<const std::uint8_t> AParametres,
                   std::int32_t AAutorisations, bool AAsynchrone) override;
 
 private:
+  class TCibleAppel;
   TGUID FIdCible;
   TRef<IAttente> FAttente;
   TRef<IGestionAttenteMaxInterlocuteur> FAttenteMax;
+  // The call being written: its context's target, until Invoquer sends it.
+  TCibleAppel* FAppelEnEcriture = nullptr;
 };
 
 class TInvocateurCallbackInterlocuteur;

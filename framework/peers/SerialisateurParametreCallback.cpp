@@ -97,6 +97,7 @@ void TSerialisateurParametreCallback::EcrireValeur(TConteneurParametre* AContene
     proxy->SetObjetService(objet.get());
     auto abonne = NouveauRef<TAbonneReponseCallback>(proxy.get());
     id = interlocuteur->GetGestionnaireReponses()->EnregistrerAbonne(abonne.get(), cible->GetIdCible());
+    cible->NoterEchangeRappel(id);
   }
   AFormateur->WriteInteger(id);
 }

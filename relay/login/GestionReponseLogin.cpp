@@ -63,7 +63,10 @@ void TGestionReponseLoginZororo::TraiterReponseLogin(std::uint8_t, std::uint32_t
       if (FPersonnalisation) FPersonnalisation->FermerLien();
       break;
     case RRL_ConnexionRefusee:
-      Signaler(GestionReponseLoginZororo_RS_ConnexionRefusee, std::string());
+      // The next login waits, longer after each refusal in a row: the administrator hears
+      // of the first one only.
+      if (!FPersonnalisation || FPersonnalisation->ReporterLoginRefuse())
+        Signaler(GestionReponseLoginZororo_RS_ConnexionRefusee, std::string());
       if (FPersonnalisation) FPersonnalisation->SetEtat(EPZ_ConnexionPrete);
       break;
     case RRL_UtilisateurDesactive:

@@ -88,4 +88,7 @@ public:
   // Drops the link to the main server.
   virtual void FermerLien() = 0;
   virtual void SetGestionClient(IGestionClient* AGestionClient) = 0;
+  // The main server refused the relay's login: the next one waits, longer after each
+  // refusal in a row. True for the first refusal of a run (the one to tell the administrator).
+  virtual bool ReporterLoginRefuse() = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "framework/application/ServiceNTKovalin.h"
 #include "framework/core/InvocateurMultipleInterface.h"
+#include "framework/core/JournalException.h"
 #include "framework/peers/GestionnaireInvocateursMultiplesCS.h"
 #include "framework/peers/InterlocuteurServiceCommunication.h"
 #include "framework/peers/ServiceInvocable.h"
@@ -95,12 +96,20 @@ TAbonneClientSvcMajAdminADistance::TAbonneClientSvcMajAdminADistance(TypeInterlo
 
 void TAbonneClientSvcMajAdminADistance::SurArretPourMaj()
 {
+  // Every console hears it, on the local socket and over TCP alike; the stop's reason is
+  // given whatever a console did with the notice.
   if (FInterlocuteurs)
-  {
-    const auto interlocuteurs = FInterlocuteurs();
-    if (!interlocuteurs.empty())
-      if (IAbonneClientSvcMaj* d = Diffusion(interlocuteurs.front())) d->SurArretPourMaj();
-  }
+    for (TInterlocuteurServiceCommunication* i : FInterlocuteurs())
+    {
+      try
+      {
+        if (IAbonneClientSvcMaj* d = Diffusion(i)) d->SurArretPourMaj();
+      }
+      catch (...)
+      {
+        JournaliserExceptionCourante("Annonce de l'arrêt pour mise à jour aux consoles");
+      }
+    }
   TSingletonServiceNTKovalin::SignalerRaisonArret(RA_MiseAJour);
 }
 

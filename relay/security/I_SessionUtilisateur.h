@@ -213,6 +213,9 @@ public:
   virtual TypeSessionsUtilisateurs GetSessions(TypeGenresSession AGenres) = 0;
   virtual std::vector<TypeAffichageSession> GetAffichageSessions(std::uint8_t AOptions) = 0;
   virtual std::vector<TypeDecompteSurveillanceSessions> GetDecompteSurveillanceSessions() = 0;
+  // The link to the main server is lost: the sessions of the programs it relayed (those
+  // the main server logged in, through the gateway) end with it.
+  virtual void SurPerteLienServeur() = 0;
 };
 
 // The session-change notifications the sessions manager publishes.

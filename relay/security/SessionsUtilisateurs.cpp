@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "framework/application/I_InformationApplication.h"
 #include "framework/core/Dates.h"
@@ -474,9 +475,12 @@ TRef<ISessionUtilisateur> TGestionSessionsUtilisateurs::CreerSessionAvecSurveill
   AjouterSession(session.get());
   if (AEstClientLocal) FIdSessionClientLocal = AIdSession;
   if (FGestionDeconnexions && AInterlocuteur)
+  {
     FGestionDeconnexions->DemarrerSurveillanceClient(
         AIdInterlocuteur, AInterlocuteur,
         Format("pour TGestionSessionsUtilisateurs (suite à une création de la session %s)", {AIdSession.ToString()}));
+    FPairsSurveillance[session.get()] = AInterlocuteur->GetIdentifiant();
+  }
   if (ARendreCourante) ChangerSessionCourante(session.get(), 0);
   return TRef<ISessionUtilisateur>(session.get());
 }
@@ -591,6 +595,7 @@ void TGestionSessionsUtilisateurs::FermerSession(ISessionUtilisateur* ASession)
   auto it = FSessions.find(id);
   if (it != FSessions.end() && it->second.get() == ASession) FSessions.erase(it);
   ASession->Invalider();
+  FPairsSurveillance.erase(ASession);
   if (FSessionFermetureDifferee.get() == ASession) FSessionFermetureDifferee = nullptr;
 }
 
@@ -599,10 +604,31 @@ void TGestionSessionsUtilisateurs::FermerSessionEtArreterSurveillance(ISessionUt
 {
   const TGUID id = ASession->GetIdSession();
   FermerSession(ASession);
-  if (FGestionDeconnexions && AInterlocuteur)
+  if (AInterlocuteur) ArreterSurveillance(id, AIdInterlocuteur, AInterlocuteur->GetIdentifiant());
+}
+
+void TGestionSessionsUtilisateurs::ArreterSurveillance(const TGUID& AIdSession, const TGUID& AIdInterlocuteur,
+                                                       const TGUID& AIdPair)
+{
+  if (FGestionDeconnexions)
     FGestionDeconnexions->ArreterSurveillanceClient(
-        AIdInterlocuteur, AInterlocuteur->GetIdentifiant(),
-        Format("pour TGestionSessionsUtilisateurs suite à la fermeture de la session %s", {id.ToString()}));
+        AIdInterlocuteur, AIdPair,
+        Format("pour TGestionSessionsUtilisateurs suite à la fermeture de la session %s", {AIdSession.ToString()}));
+}
+
+void TGestionSessionsUtilisateurs::SurPerteLienServeur()
+{
+  for (const auto& s : SessionsEnregistrees())
+  {
+    if (s->GetGenre() != gsClientExecutable) continue;
+    TRef<IInformationsSessionClientExecutable> info;
+    if (!s->GetExtensions().TryGetExtension(info) || !info->GetConnexionDirecte()) continue;
+    auto pair = FPairsSurveillance.find(s.get());
+    const std::optional<TGUID> idPair = pair == FPairsSurveillance.end() ? std::nullopt : std::optional<TGUID>(pair->second);
+    const TGUID id = s->GetIdSession(), idInterlocuteur = s->GetIdInterlocuteur();
+    FermerSession(s.get());
+    if (idPair) ArreterSurveillance(id, idInterlocuteur, *idPair);
+  }
 }
 
 TypeSessionsUtilisateurs TGestionSessionsUtilisateurs::SessionsEnregistrees() const

@@ -195,6 +195,7 @@ class TGestionSessionsUtilisateurs : public TObjetInterfacable,
   TypeSessionsUtilisateurs GetSessions(TypeGenresSession AGenres) override;
   std::vector<TypeAffichageSession> GetAffichageSessions(std::uint8_t AOptions) override;
   std::vector<TypeDecompteSurveillanceSessions> GetDecompteSurveillanceSessions() override;
+  void SurPerteLienServeur() override;
 
   // The trace's lookup: the label and number of a registered session's identity.
   bool UtilisateurDeSession(const TGUID& AIdSession, std::string& ANom, std::int32_t& AIdent) const override;
@@ -225,6 +226,7 @@ private:
   void FermerSession(ISessionUtilisateur* ASession);
   void FermerSessionEtArreterSurveillance(ISessionUtilisateur* ASession, const TGUID& AIdInterlocuteur,
                                           IInterlocuteur* AInterlocuteur);
+  void ArreterSurveillance(const TGUID& AIdSession, const TGUID& AIdInterlocuteur, const TGUID& AIdPair);
   TRef<ISessionUtilisateur> SessionApplicative() const;
   // Relayed client programs: not the relay's own login, with a caller.
   bool EstSessionRelayee(ISessionUtilisateur* ASession) const;
@@ -237,6 +239,8 @@ private:
   std::vector<TRef<IInstanciateurQui>> FInstanciateurs;
   TypeRemplisseursSession FRemplisseurs;
   std::map<TGUID, TRef<ISessionUtilisateur>, TOrdreGUID> FSessions;
+  // The peer each watched session is watched on, for closings that come without it.
+  std::map<const ISessionUtilisateur*, TGUID> FPairsSurveillance;
   TRef<TAbonneEventImpactantSession> FAbonneEventImpactantSession;
   TRef<TAbonneDeconnexions> FAbonneDeconnexions;
   TRef<IGestionDeconnexions> FGestionDeconnexions;

@@ -12,17 +12,23 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <mutex>
+#include <thread>
 #include <pugixml.hpp>
 
 #include "framework/application/EmpreinteMd5.h"
 #include "framework/application/ImplInformationApplication.h"
 #include "framework/application/Version.h"
 #include "framework/core/ExceptionCourante.h"
+#include "framework/core/JournalException.h"
 #include "framework/peers/UtilitaireInterlocuteursDistants.h"
 #include "framework/transport/EnvoiHost.h"
 
@@ -159,9 +165,131 @@ ISourceInfoPoste& SourceInfoPosteSysteme()
   return source;
 }
 
+std::shared_ptr<ISourceInfoPoste> SourceInfoPosteSystemePartagee()
+{
+  // The process's own: never freed.
+  return std::shared_ptr<ISourceInfoPoste>(&SourceInfoPosteSysteme(), [](ISourceInfoPoste*) {});
+}
+
 TRef<IDOMDocument> TUtilitaireInfoProtection::ConstruireInfoStd(IInformationApplication* AInfo)
 {
   return ConstruireInfoStd(AInfo, SourceInfoPosteSysteme());
+}
+
+namespace
+{
+// The machine part once its wait is over: what the resolution would give stands as an
+// exception, the other lookups are quick and made here.
+class TSourceSansResolution : public ISourceInfoPoste
+{
+public:
+  explicit TSourceSansResolution(ISourceInfoPoste& ASource) : FSource(ASource) {}
+  std::string NomPoste() override { throw Exception(LoadResString(UtilitaireInfoProtection_RS_ResolutionTropLongue)); }
+  std::uint32_t IdSession() override { return FSource.IdSession(); }
+  std::string Utilisateur() override { return FSource.Utilisateur(); }
+  std::string Executable() override { return FSource.Executable(); }
+  std::string LigneDeCommande() override { return FSource.LigneDeCommande(); }
+  std::uint32_t IdProcessus() override { return FSource.IdProcessus(); }
+  bool AdresseMac(std::uint8_t (&AOctets)[6]) override { return FSource.AdresseMac(AOctets); }
+  std::vector<std::string> AdressesIP() override
+  {
+    throw Exception(LoadResString(UtilitaireInfoProtection_RS_ResolutionTropLongue));
+  }
+
+private:
+  ISourceInfoPoste& FSource;
+};
+
+// The application part at once; the machine part joined at the first use.
+class TDocumentInfoProtectionDiffere : public TObjetInterfacable, public virtual IDOMDocument
+{
+  KV_INTERFACES(IDOMDocument)
+
+public:
+  using Heritee = TObjetInterfacable;
+  TDocumentInfoProtectionDiffere(IInformationApplication* AInfo, std::shared_ptr<ISourceInfoPoste> ASource,
+                                 std::int64_t ADelaiMaxMs)
+      : TObjetInterfacable(true),
+        FDocument(TUtilitaireInfoProtection::ConstruireInfoVide()),
+        FSource(std::move(ASource)),
+        FDelaiMaxMs(ADelaiMaxMs),
+        FEtat(std::make_shared<TEtat>())
+  {
+    TUtilitaireInfoProtection::EcrireInfoApp(AInfo, FDocument.get());
+    // Detached: a resolver that never answers must not hold the relay's stop.
+    std::thread([etat = FEtat, source = FSource] {
+      std::unique_ptr<pugi::xml_document> partie = std::make_unique<pugi::xml_document>();
+      try
+      {
+        TRef<IDOMDocument> d = TUtilitaireInfoProtection::ConstruireInfoVide();
+        TUtilitaireInfoProtection::EcrireInfoBlacklistage(d.get(), *source);
+        partie->reset(d->Document());
+      }
+      catch (...)
+      {
+        JournaliserExceptionCourante("Informations de la machine pour les interlocuteurs");
+        partie.reset();
+      }
+      std::lock_guard verrou(etat->Verrou);
+      etat->Partie = std::move(partie);
+      etat->Fini = true;
+      etat->Condition.notify_all();
+    }).detach();
+  }
+
+  pugi::xml_document& Document() override { return Complet().Document(); }
+  IDOMNode Noeud() override { return Complet().Noeud(); }
+  IDOMElement DocumentElement() override { return Complet().DocumentElement(); }
+  std::string GetSelectionNamespaces() override { return Complet().GetSelectionNamespaces(); }
+  void SetSelectionNamespaces(std::string AValeur) override { Complet().SetSelectionNamespaces(std::move(AValeur)); }
+
+private:
+  struct TEtat
+  {
+    std::mutex Verrou;
+    std::condition_variable Condition;
+    bool Fini = false;
+    std::unique_ptr<pugi::xml_document> Partie;  // its document element's children
+  };
+
+  IDOMDocument& Complet()
+  {
+    if (FComplet) return *FDocument;
+    FComplet = true;
+    std::unique_ptr<pugi::xml_document> partie;
+    bool fini;
+    {
+      std::unique_lock verrou(FEtat->Verrou);
+      fini = FEtat->Condition.wait_for(verrou, std::chrono::milliseconds(std::max<std::int64_t>(FDelaiMaxMs, 0)),
+                                       [this] { return FEtat->Fini; });
+      partie = std::move(FEtat->Partie);
+    }
+    if (fini && partie)
+    {
+      IDOMNode racine = FDocument->DocumentElement();
+      for (pugi::xml_node n : partie->document_element().children()) racine.append_copy(n);
+    }
+    else
+    {
+      TSourceSansResolution source(*FSource);
+      TUtilitaireInfoProtection::EcrireInfoBlacklistage(FDocument.get(), source);
+    }
+    return *FDocument;
+  }
+
+  TRef<IDOMDocument> FDocument;
+  std::shared_ptr<ISourceInfoPoste> FSource;
+  std::int64_t FDelaiMaxMs;
+  std::shared_ptr<TEtat> FEtat;
+  bool FComplet = false;
+};
+}  // namespace
+
+TRef<IDOMDocument> TUtilitaireInfoProtection::ConstruireInfoStdDifferee(IInformationApplication* AInfo,
+                                                                        std::shared_ptr<ISourceInfoPoste> ASource,
+                                                                        std::int64_t ADelaiMaxMs)
+{
+  return TRef<IDOMDocument>(NouveauRef<TDocumentInfoProtectionDiffere>(AInfo, std::move(ASource), ADelaiMaxMs).get());
 }
 
 TRef<IDOMDocument> TUtilitaireInfoProtection::ConstruireInfoStd(IInformationApplication* AInfo,

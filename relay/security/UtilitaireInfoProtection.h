@@ -5,11 +5,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "framework/application/DomXml.h"
 #include "framework/core/Guid.h"
+#include "framework/core/ResourceStrings.h"
 #include "framework/core/TypeInfo.h"
 
 class IInformationApplication;
@@ -42,6 +44,9 @@ public:
 
 // This process on this machine.
 ISourceInfoPoste& SourceInfoPosteSysteme();
+std::shared_ptr<ISourceInfoPoste> SourceInfoPosteSystemePartagee();
+
+KV_RESOURCESTRING(UtilitaireInfoProtection_RS_ResolutionTropLongue, "Le nom de la machine n'a pas été résolu à temps.")
 
 class TUtilitaireInfoProtection
 {
@@ -50,6 +55,13 @@ public:
 
   static TRef<IDOMDocument> ConstruireInfoStd(IInformationApplication* AInfo);
   static TRef<IDOMDocument> ConstruireInfoStd(IInformationApplication* AInfo, ISourceInfoPoste& ASource);
+  // The same document, its machine part read on a thread of its own (the host name's
+  // resolution may wait for a slow resolver): returned at once, its first use waits for
+  // that part at most ADelaiMaxMs; past it the name and the addresses are given as
+  // exceptions, the rest as usual. ASource is shared with that thread, which may
+  // outlive the document.
+  static TRef<IDOMDocument> ConstruireInfoStdDifferee(IInformationApplication* AInfo, std::shared_ptr<ISourceInfoPoste> ASource,
+                                                      std::int64_t ADelaiMaxMs);
   static TRef<IDOMDocument> ConstruireInfoVide();
   static void EcrireInfoApp(IInformationApplication* AInfo, IDOMDocument* ADocument);
   static void EcrireInfoBlacklistage(IDOMDocument* ADocument);

@@ -2,6 +2,7 @@
 // memory, the customisation's gateway declaration and the client module's reasons.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,8 @@
 #include "relay/Module_ClientZororo.h"
 #include "relay/login/I_MessagesServeur.h"
 #include "relay/login/CallbackPasserelleLogin.h"
+#include "relay/login/EvenementsLogin.h"
+#include "relay/login/GestionReponseLogin.h"
 #include "relay/login/InfosLogin.h"
 #include "relay/login/ManagerGestionnairesLoginClient.h"
 #include "relay/security/JetonsLogin.h"
@@ -250,6 +253,32 @@ TEST(GestionClientZororo, TexteDeLaRaisonDonneeParLeServeurPrincipal)
   }
 }
 
+// The link to the main server lost: the programs the main server logged in through the
+// gateway lose their sessions with it; a console's session and the relay's own stay.
+TEST(LienServeurPrincipal, LesSessionsRelayeesFinissentAvecLeLien)
+{
+  TSessions sessions;
+  auto pair = NouveauRef<TInterlocuteur>(0x820000, nullptr, nullptr, false);
+  sessions.Client(1, 0, 11, Guid(0xA1), pair.get());
+  sessions.Client(2, 0, 12, Guid(0xA2), pair.get());
+  sessions.Gestion->CreerSessionClientExecutable(PKV_MIRELTO, GAI_Client, TypeVersion{1, 2, 3, 4}, std::string(), false, TGUID{},
+                                                 false, Guid(3), Guid(0xB1), pair.get(), DemandeModif, AutoriseModif, 0, 13,
+                                                 PL_Kovalin, ML_ModeAdministratif, false);
+  sessions.Gestion->CreerSessionClientExecutable(PKV_MIRELTO, GAI_Zororo, TypeVersion{1, 0, 0, 0}, std::string(), false, TGUID{},
+                                                 true, Guid(4), Guid(0xC4), nullptr, DemandeModif, AutoriseModif, 0, 14, PL_Kovalin,
+                                                 ML_ModeAdministratif, false);
+  auto& d = TSingletonDictionnaireExtensions::GetDictionnaireExtensions();
+  d.AjouterExtension(IGestionSessionsUtilisateurs::IID, static_cast<IGestionSessionsUtilisateurs*>(sessions.Gestion.get()));
+  auto module = NouveauRef<TModuleClientZororo>(nullptr, nullptr, nullptr, nullptr, nullptr);
+  sessions.Journal->Lignes.clear();
+  module->SurDeconnexionLien();
+  d.SupprimerExtension(IGestionSessionsUtilisateurs::IID);
+
+  EXPECT_EQ(sessions.Journal->Lignes, (std::vector<std::string>{"fermeture 1", "fermeture 2"}));
+  for (const std::uint32_t id : {1u, 2u}) EXPECT_FALSE(sessions.Gestion->GetSession(Guid(id))) << id;
+  for (const std::uint32_t id : {3u, 4u}) EXPECT_TRUE(sessions.Gestion->GetSession(Guid(id))) << id;
+}
+
 // The main server's stand-in keeps the gateway declared to it.
 class TServicePasserelle : public TServiceInvocable, public virtual IServiceSignalementCallbackPasserelle
 {
@@ -260,6 +289,8 @@ public:
   void DefinirProxies() override { RecenserInterface<IServiceSignalementCallbackPasserelle>(); }
   void SignalerNouvellePasserelleLogin(const TGUID& AIdentifiantPasserelle, const TRef<ICallbackPasserelleLogin>& ACallback) override
   {
+    ++Appels;
+    if (Refuser) throw Exception("Passerelle refusée");
     IdPasserelle = AIdentifiantPasserelle;
     Callback = ACallback;
     ++Declarations;
@@ -267,6 +298,8 @@ public:
   TGUID IdPasserelle{};
   TRef<ICallbackPasserelleLogin> Callback;
   int Declarations = 0;
+  int Appels = 0;
+  bool Refuser = false;
 };
 
 // The relay's link peer L (mask 0x8054) published; the main server M (mask 8) behind it.
@@ -441,5 +474,104 @@ TEST_F(Personnalisation, SansServeurPrincipalLaDeclarationAttendPuisRefermeLeLie
   Maintenant += 1000;
   EXPECT_EQ(P->Executer(), 0);
   EXPECT_EQ(Service->Declarations, 1);
+}
+
+// The main server refusing the gateway's declaration: over a minute at most ten tries,
+// growing from a second to a quarter of a minute; only the first refusal goes on to the
+// application's handling (which journals and reports it); accepted again, the declaration
+// is made within one wait and journalled once; a later refusal starts over.
+TEST_F(Personnalisation, DeclarationRefuseeReessayeeAIntervallesCroissants)
+{
+  FRegistre->Publier(M.get());
+  Service->Refuser = true;
+  P->SetEtat(EPZ_Logue);
+  std::vector<std::uint64_t> essais;
+  int echecs = 0;
+  for (int pas = 0; pas <= 600; ++pas, Maintenant += 100)
+  {
+    const int avant = Service->Appels;
+    try
+    {
+      P->Executer();
+    }
+    catch (const std::exception& E)
+    {
+      ++echecs;
+      EXPECT_STREQ(E.what(), "Passerelle refusée");
+    }
+    if (Service->Appels != avant) essais.push_back(Maintenant - 1000);
+  }
+  EXPECT_LE(essais.size(), 10u) << testing::PrintToString(essais);
+  EXPECT_EQ(essais, (std::vector<std::uint64_t>{0, 1000, 3000, 7000, 15000, 30000, 45000, 60000}));
+  EXPECT_EQ(echecs, 1);
+  EXPECT_EQ(P->Etat(), EPZ_Logue);
+  EXPECT_TRUE(Trace.empty()) << testing::PrintToString(Trace);
+
+  Service->Refuser = false;
+  int pas = 0;
+  for (; pas <= 150 && P->Etat() == EPZ_Logue; ++pas, Maintenant += 100) P->Executer();
+  EXPECT_EQ(P->Etat(), EPZ_ActiverZororo) << "within one wait of a quarter of a minute";
+  EXPECT_EQ(Service->Declarations, 1);
+  ASSERT_EQ(Trace.size(), 1u);
+  EXPECT_EQ(Trace[0], LoadResString(ImplPersonnalisationZororo_RS_DeclarationAcceptee));
+
+  // A refusal after the acceptance waits a second again.
+  Service->Refuser = true;
+  P->SetEtat(EPZ_Logue);
+  const int appels = Service->Appels;
+  EXPECT_ANY_THROW(P->Executer());
+  Maintenant += 900;
+  P->Executer();
+  EXPECT_EQ(Service->Appels, appels + 1);
+  Maintenant += 100;
+  P->Executer();
+  EXPECT_EQ(Service->Appels, appels + 2);
+}
+
+// The main server refusing the relay's login: the next login waits, from a second up to a
+// quarter of a minute, and the administrator hears it once (one console message, one
+// journal line) over a minute; accepted again within one wait, it is journalled once.
+TEST_F(Personnalisation, LoginRefuseReessayeAIntervallesCroissants)
+{
+  auto messages = NouveauRef<TMessagesReseauNotes>();
+  auto reponse = NouveauRef<TGestionReponseLoginZororo>(Manager.get(), Infos.get(), messages.get(), nullptr, P.get());
+  auto repondre = [this](TypeResultatReponseLogin AResultat) {
+    Manager->GetGestionnaireInvocateurs().GetInvocateur<TEvenementReponseLoginClient>().Invoquer(
+        0, 1, false, DemandeModif, AutoriseModif, false, AResultat, std::string());
+  };
+  TypeResultatReponseLogin resultat = RRL_ConnexionRefusee;
+  int tentatives = 0;
+  std::uint64_t derniere = 0;
+  // One step of the cycle; the services' loading between a refusal and the next login is
+  // not this fixture's (no main server behind it): it stands in for it.
+  auto pas = [&] {
+    if (P->Etat() == EPZ_ConnexionPrete) P->SetEtat(EPZ_LoginSaisi);
+    P->Executer();
+    if (P->Etat() != EPZ_EnCoursDeLogin) return;
+    ++tentatives;
+    derniere = Maintenant;
+    repondre(resultat);
+  };
+  P->SetEtat(EPZ_LoginSaisi);
+  const std::uint64_t debut = Maintenant;
+  for (; Maintenant - debut <= 60000; Maintenant += 100) pas();
+  EXPECT_LE(tentatives, 10);
+  EXPECT_GE(tentatives, 5);
+  EXPECT_EQ(messages->Messages.size(), 1u);
+  ASSERT_EQ(Trace.size(), 1u);
+  EXPECT_EQ(Trace[0], LoadResString(ImplPersonnalisationZororo_RS_LoginRefuse));
+
+  resultat = RRL_LoginOk;
+  const std::uint64_t accepte = Maintenant;
+  while (P->Etat() != EPZ_Logue && Maintenant - accepte <= 20000)
+  {
+    pas();
+    Maintenant += 100;
+  }
+  EXPECT_EQ(P->Etat(), EPZ_Logue);
+  EXPECT_LE(derniere - accepte, 15000u) << "within one wait";
+  ASSERT_EQ(Trace.size(), 2u);
+  EXPECT_EQ(Trace[1], LoadResString(ImplPersonnalisationZororo_RS_LoginAccepte));
+  EXPECT_EQ(messages->Messages.size(), 1u);
 }
 }  // namespace

@@ -791,7 +791,12 @@ TEST_F(Ponteral, ParametresDeSecuriteQuiEmpechentLeDemarrage)
   Processus second = Lancer({"-svc"});
   std::string erreur;
   EXPECT_NE(Attendre(second, &erreur), 0);
-  EXPECT_NE(Lire(fichier).find(ancien), std::string::npos);
+  // The node as it was (the file may have been written again meanwhile, laid out anew).
+  pugi::xml_document lu;
+  ASSERT_TRUE(lu.load_string(Lire(fichier).c_str())) << Lire(fichier);
+  EXPECT_STREQ(lu.child("ROOT").child("PARAMETRESSECURITECLIENTSERVEUR").child_value("TOUSPARAMETRES"),
+               "version 1.0;NiveauSecurite:trois;")
+      << Lire(fichier);
 }
 
 // The relay records itself in the machine's list, tells the consoles listening on the
@@ -1328,6 +1333,53 @@ TEST_F(PonteralRetablissement, ServiceDesProxiesRefuse)
   refus.Refuser(false);
   ASSERT_TRUE(AttendreQue([&] { return Entrees("EnEdition") == 1; }, 15000 + DELAI_MS)) << testing::PrintToString(Etats());
   EXPECT_TRUE(AttendreEcoute(FPortTcp));
+  Arreter();
+}
+
+// The main server refusing the relay's login, then its gateway declaration: each is tried
+// again a second later, then twice as late each time up to a quarter of a minute (over 20 s
+// at most 6 tries), and journalled once; accepted again, the relay serves within one wait.
+TEST_F(PonteralRetablissement, RefusDuServeurPrincipalReessayesAIntervallesCroissants)
+{
+  TSimulateurServeurPrincipal simulateur;
+  TServeurPrincipalSimule principal{simulateur};
+  Compte(principal);
+  principal.DefinirResultatLogin(RRL_ConnexionRefusee);
+  ASSERT_TRUE(simulateur.Demarrer());
+  LancerRelais(simulateur.Port());
+  const auto occurrences = [this](const std::string& ATexte) {
+    const std::string journal = JournalOperations();
+    std::size_t n = 0;
+    for (std::size_t p = journal.find(ATexte); p != std::string::npos; p = journal.find(ATexte, p + 1)) ++n;
+    return n;
+  };
+  const std::string loginRefuse = "Le serveur principal refuse la connexion du relais";
+  ASSERT_TRUE(AttendreQue([&] { return occurrences(loginRefuse) == 1; }, DELAI_MS)) << JournalOperations();
+  const int avant = principal.NbInitialisations();
+  std::this_thread::sleep_for(std::chrono::seconds(20));
+  EXPECT_LE(principal.NbInitialisations() - avant, 6);
+  EXPECT_GE(principal.NbInitialisations() - avant, 3) << "the relay keeps trying";
+  EXPECT_EQ(occurrences(loginRefuse), 1u) << JournalOperations();
+  EXPECT_EQ(Entrees("Logue"), 0u);
+
+  principal.DefinirRefusPasserelle(true);
+  principal.DefinirResultatLogin(RRL_LoginOk);
+  // The first refusal is journalled as the cycle's failures are; the next ones are not.
+  const std::string declarationRefusee = "Passerelle refusée par le serveur principal simulé";
+  ASSERT_TRUE(AttendreQue([&] { return occurrences(declarationRefusee) > 0; }, 15000 + DELAI_MS)) << JournalOperations();
+  EXPECT_EQ(occurrences("Le serveur principal accepte de nouveau la connexion du relais."), 1u);
+  const int declarations = principal.NbDeclarationsPasserelle();
+  const std::size_t lignes = occurrences(declarationRefusee);
+  std::this_thread::sleep_for(std::chrono::seconds(20));
+  EXPECT_LE(principal.NbDeclarationsPasserelle() - declarations, 6);
+  EXPECT_GE(principal.NbDeclarationsPasserelle() - declarations, 3);
+  EXPECT_EQ(occurrences(declarationRefusee), lignes) << JournalOperations();
+  EXPECT_EQ(Entrees("EnEdition"), 0u);
+
+  principal.DefinirRefusPasserelle(false);
+  ASSERT_TRUE(AttendreQue([&] { return Entrees("EnEdition") == 1; }, 15000 + DELAI_MS)) << testing::PrintToString(Etats());
+  TSimulateurClient client;
+  Relayer(client, simulateur);
   Arreter();
 }
 

@@ -4,8 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "framework/core/DictionnaireExtensions.h"
 #include "framework/core/InfoServiceInvocableAuto.h"
 #include "framework/core/InvocateurMultipleInterface.h"
+#include "framework/core/JournalException.h"
 #include "framework/core/ServiceDeclare.h"
 #include "platform/core/JournalSysteme.h"
 
@@ -189,4 +191,82 @@ TEST(InvocateurMultipleInterface, DeclencheurGardeApresLInvocateurNAppellePerson
   std::int32_t n = 0;
   d->Signaler("tard", n);
   EXPECT_TRUE(journal.empty());
+}
+
+namespace
+{
+class TJournalNote : public TObjetInterfacable, public virtual IJournalException
+{
+public:
+  KV_INTERFACES(IJournalException)
+  using Heritee = TObjetInterfacable;
+  TJournalNote() : TObjetInterfacable(true) {}
+  void EnregistrerException(const std::exception& AException, const std::string& AContexte) override
+  {
+    Lignes.push_back(AContexte + " | " + AException.what());
+  }
+  void Enregistrer(const std::string& AContexte, const std::string& AMessage) override { Lignes.push_back(AContexte + " | " + AMessage); }
+  std::vector<std::string> Lignes;
+};
+
+struct TEvenementEssai
+{
+  using Invocateur = TInvocateurMultiple<int>;
+};
+}  // namespace
+
+// A subscriber failing under geiPoursuivre: the others still hear every call; the journal
+// says which event, method and subscriber failed and why, once a minute for one same
+// failure, and at once for another one.
+TEST(InvocateurMultipleInterface, EchecDUnAbonneJournaliseUneFoisParMinute)
+{
+  std::int64_t maintenant = 1000;
+  TInvocateurMultipleBase::DefinirHorlogeJournal([&] { return maintenant; });
+  auto journal = NouveauRef<TJournalNote>();
+  auto& d = TSingletonDictionnaireExtensions::GetDictionnaireExtensions();
+  d.AjouterExtension(IJournalException::IID, static_cast<IJournalException*>(journal.get()));
+
+  std::vector<std::string> recus;
+  auto inv = Invocateur(geiPoursuivre);
+  auto b = NouveauRef<TEcoute>("B", recus, true);
+  for (IEcouteEssai* e : {static_cast<IEcouteEssai*>(Nouveau<TEcoute>("A", recus)), static_cast<IEcouteEssai*>(b.get()),
+                          static_cast<IEcouteEssai*>(Nouveau<TEcoute>("C", recus))})
+    inv->Abonner(e, false);
+  TRef<IEcouteEssai> declencheur = Supports<IEcouteEssai>(inv->GetDeclencheur());
+  TGestionnaireInvocateursMultiples gestionnaire(geiPoursuivre);
+  auto& evenement = gestionnaire.GetInvocateur<TEvenementEssai>();
+  evenement.Abonner([](int AValeur) { throw std::runtime_error("valeur " + std::to_string(AValeur)); });
+  int entendus = 0;
+  evenement.Abonner([&](int) { ++entendus; });
+
+  const struct
+  {
+    std::int64_t Avance;
+    int Valeur;
+    std::size_t Lignes;  // in the journal after the calls
+  } cas[] = {{0, 1, 2}, {1000, 1, 2}, {58000, 1, 2}, {1000, 1, 4}, {0, 2, 5}, {1000, 1, 5}};
+  int appels = 0;
+  for (const auto& c : cas)
+  {
+    maintenant += c.Avance;
+    std::int32_t compte = 0;
+    EXPECT_NO_THROW(declencheur->Signaler("x", compte));
+    EXPECT_NO_THROW(evenement.Invoquer(c.Valeur));
+    ++appels;
+    EXPECT_EQ(compte, 3) << "every subscriber heard call " << appels;
+    EXPECT_EQ(entendus, appels);
+    EXPECT_EQ(journal->Lignes.size(), c.Lignes) << "after call " << appels;
+  }
+  d.SupprimerExtension(IJournalException::IID);
+  TInvocateurMultipleBase::DefinirHorlogeJournal(nullptr);
+
+  ASSERT_GE(journal->Lignes.size(), 2u);
+  const std::string& interface = journal->Lignes[0];
+  EXPECT_NE(interface.find("IEcouteEssai.Signaler"), std::string::npos) << interface;
+  EXPECT_NE(interface.find("TEcoute"), std::string::npos) << interface;
+  EXPECT_NE(interface.find("refus de B"), std::string::npos) << interface;
+  const std::string& methode = journal->Lignes[1];
+  EXPECT_NE(methode.find("TEvenementEssai"), std::string::npos) << methode;
+  EXPECT_NE(methode.find("valeur 1"), std::string::npos) << methode;
+  EXPECT_NE(journal->Lignes[4].find("valeur 2"), std::string::npos) << journal->Lignes[4];
 }

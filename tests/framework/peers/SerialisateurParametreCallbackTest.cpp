@@ -161,3 +161,26 @@ TEST_F(RappelDansLeProcessus, UnAppelSansCibleUniqueNePortePasDeRappel)
   EXPECT_TRUE(A->GetGestionnaireReponses()->EstVide());
   EXPECT_EQ(rappel->Fins, 0);
 }
+
+// A call that never leaves the caller's endpoint (no route there to its target), waited
+// for or not: the callback it carried is not left registered until the channel closes;
+// its object hears the end once.
+TEST_F(RappelDansLeProcessus, UnAppelQuiNePartPasNeGardePasSonRappel)
+{
+  TGUID inconnue;
+  inconnue.D1 = 0xDEAD;
+  for (const bool asynchrone : {false, true})
+  {
+    auto proxy = NouveauRef<TProxyGeneriqueServiceInvocable>(DescriptionService(TypeInfo<IServiceRappels>()).get(), 0xFFFFFFFFu,
+                                                             asynchrone);
+    proxy->SetInvocateur(
+        TRef<IInvocateurService>(NouveauRef<TInvocateurServiceInterlocuteur>(A.get(), 7, inconnue, Attente.get(), nullptr).get())
+            .get());
+    TRef<IServiceRappels> service = Supports<IServiceRappels>(proxy->InterfaceGeneree());
+    auto rappel = NouveauRef<TCallbackCompte>();
+    EXPECT_ANY_THROW(service->Compter(2, TRef<ICallbackEssai>(rappel.get()))) << asynchrone;
+    EXPECT_TRUE(A->GetGestionnaireReponses()->EstVide()) << asynchrone;
+    EXPECT_EQ(rappel->Fins, 1) << asynchrone;
+    EXPECT_TRUE(rappel->Etapes.empty()) << asynchrone;
+  }
+}

@@ -60,6 +60,7 @@ public:
   void SetEtat(std::int32_t AEtape) override { Etape = AEtape; }
   void FermerLien() override { ++Deconnexions; }
   void SetGestionClient(IGestionClient*) override {}
+  bool ReporterLoginRefuse() override { return true; }
   int Logue = -1;  // -1: never told
   int Etape = -1;
   int Deconnexions = 0;

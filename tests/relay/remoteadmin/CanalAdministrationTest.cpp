@@ -660,6 +660,38 @@ public:
 };
 }  // namespace
 
+// The relay stopping for an update: consoles over TCP hear it as the local socket's do.
+TEST_F(CanalAdministration, ArretPourMajAnnonceAuxConsolesDuTubeEtDeTcp)
+{
+  auto client = NouveauRef<TClientSvcMajEssai>();
+  ClientSvcMaj = TRef<IClientSvcMaj>(client.get());
+  Construire();
+  ASSERT_EQ(client->Abonnes.size(), 1u);
+  Gestion->Demarrer(2);
+  const std::uint16_t port = PortLibre(SOCK_STREAM);
+  Gestion->SetListeIPAutorisees({TypeAdresseIP("127.0.0.1")});
+  Gestion->SetParametresTCP(true, "127.0.0.1", port);
+  TConsoleEssai& locale = ConsoleLocale();
+  TConsoleEssai& distante = Garder(TConsoleEssai::SurTcp(Attente.get(), "127.0.0.1", port));
+  ASSERT_TRUE(locale.Image() && distante.Image());
+  auto ecouteLocale = NouveauRef<TEcouteMaj>();
+  auto ecouteDistante = NouveauRef<TEcouteMaj>();
+  locale.Notifications().InvocateurDe<IAbonneClientSvcMaj>().Abonner(static_cast<IAbonneClientSvcMaj*>(ecouteLocale.get()), false);
+  distante.Notifications().InvocateurDe<IAbonneClientSvcMaj>().Abonner(static_cast<IAbonneClientSvcMaj*>(ecouteDistante.get()),
+                                                                      false);
+  client->Abonnes[0]->SurArretPourMaj();
+  EXPECT_TRUE(Attendre([&] { return !ecouteLocale->Recus.empty() && !ecouteDistante->Recus.empty(); }));
+  EXPECT_EQ(ecouteLocale->Recus, std::vector<std::string>{"arret"});
+  EXPECT_EQ(ecouteDistante->Recus, std::vector<std::string>{"arret"});
+  EXPECT_EQ(TSingletonServiceNTKovalin::RaisonArret(), RA_MiseAJour);
+  TSingletonServiceNTKovalin::SignalerRaisonArret(RA_NonSpecifiee);
+  locale.Notifications().InvocateurDe<IAbonneClientSvcMaj>().Desabonner(static_cast<IAbonneClientSvcMaj*>(ecouteLocale.get()));
+  distante.Notifications().InvocateurDe<IAbonneClientSvcMaj>().Desabonner(static_cast<IAbonneClientSvcMaj*>(ecouteDistante.get()));
+  Consoles.clear();
+  Gestion->Liberer();
+  Gestion = nullptr;
+}
+
 // A server message reaches every console, on the local socket and over TCP, logged in or
 // not; released, the manager no longer hears the messages.
 TEST_F(CanalAdministration, MessagesServeurAuxConsolesDuTubeEtDeTcp)

@@ -4,6 +4,11 @@
 
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
 #include <pugixml.hpp>
 
 #include "framework/application/ImplInformationApplication.h"
@@ -217,4 +222,72 @@ TEST(InfoProtection, LeSystemeDonneLesElementsDeCeProcessus)
   EXPECT_NE(Texte(d.get(), "Executable").find("test_relay_security"), std::string::npos);
   EXPECT_EQ(Texte(d.get(), "IDBlacklistage").size(), 32u);
   EXPECT_EQ(Texte(d.get(), "IDAffaibli").size(), 32u);
+}
+
+namespace
+{
+// A machine whose name resolves only once the test lets it.
+class TPosteLent : public TPosteEssai
+{
+public:
+  std::string NomPoste() override
+  {
+    std::unique_lock verrou(FVerrou);
+    ++FAppels;
+    FCondition.notify_all();
+    FCondition.wait(verrou, [this] { return FLibere; });
+    return TPosteEssai::NomPoste();
+  }
+  void Liberer()
+  {
+    std::lock_guard verrou(FVerrou);
+    FLibere = true;
+    FCondition.notify_all();
+  }
+  bool AttendreAppel()
+  {
+    std::unique_lock verrou(FVerrou);
+    return FCondition.wait_for(verrou, std::chrono::seconds(10), [this] { return FAppels > 0; });
+  }
+
+private:
+  std::mutex FVerrou;
+  std::condition_variable FCondition;
+  int FAppels = 0;
+  bool FLibere = false;
+};
+}  // namespace
+
+// A slow resolver holds neither the document's making nor, past the bound, its first use:
+// made while the name is still being resolved; used once resolved, it is the document
+// made at once; used before, within the bound, name and addresses stand as exceptions
+// and the rest is there.
+TEST(UtilitaireInfoProtection, ResolutionDuNomHorsDuChemin)
+{
+  TPosteEssai immediat;
+  TRef<IDOMDocument> attendu = TUtilitaireInfoProtection::ConstruireInfoStd(InfoEssai().get(), immediat);
+
+  auto lent = std::make_shared<TPosteLent>();
+  TRef<IDOMDocument> differe = TUtilitaireInfoProtection::ConstruireInfoStdDifferee(InfoEssai().get(), lent, 60000);
+  ASSERT_TRUE(lent->AttendreAppel()) << "the name is looked up on its own thread";
+  lent->Liberer();
+  EXPECT_EQ(TXMLUtils::DocumentEnChaine(differe.get(), false), TXMLUtils::DocumentEnChaine(attendu.get(), false));
+
+  auto bloque = std::make_shared<TPosteLent>();
+  TRef<IDOMDocument> borne = TUtilitaireInfoProtection::ConstruireInfoStdDifferee(InfoEssai().get(), bloque, 50);
+  ASSERT_TRUE(bloque->AttendreAppel());
+  EXPECT_EQ(Texte(borne.get(), "Produit"), Texte(attendu.get(), "Produit"));
+  EXPECT_EQ(Texte(borne.get(), "Poste"), "");
+  EXPECT_EQ(Texte(borne.get(), "UtilisateurWindows"), "ECOLE\\prof");
+  EXPECT_EQ(Texte(borne.get(), "ProcessID"), "4321");
+  EXPECT_EQ(Texte(borne.get(), "AdressesIPLocales"), "");
+  int exceptions = 0;
+  for (pugi::xml_node n : borne->DocumentElement().children("Exception"))
+  {
+    ++exceptions;
+    EXPECT_STREQ(n.child_value(), "Le nom de la machine n'a pas été résolu à temps.");
+  }
+  EXPECT_EQ(exceptions, 2);
+  // Its thread ends on its own; the machine it reads stays until then.
+  bloque->Liberer();
 }
