@@ -45,6 +45,13 @@ function(kv_test name target)
   target_compile_options(${target} PRIVATE ${KV_WARNINGS})
   kv_link(${target} PRIVATE ${T_LIBS})
   target_link_libraries(${target} PRIVATE GTest::gtest GTest::gtest_main ${T_DEPS})
+  if(KV_UNITE)
+    # Test sources share their heavy headers (the test framework, the tables, the
+    # transport) eight to a unit too; a source whose helpers clash with a neighbour's is
+    # kept out with SKIP_UNITY_BUILD_INCLUSION in its folder's list.
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
   add_test(NAME ${name} COMMAND ${target} --gtest_brief=1)
   set_property(GLOBAL APPEND PROPERTY KV_EXECUTABLES_TEST ${target})
   set_tests_properties(${name} PROPERTIES TIMEOUT 300)
