@@ -1,5 +1,6 @@
 #include "relay/ApplicationClientPourMaJ.h"
 
+#include "framework/application/ImplDossierSpecial.h"
 #include "framework/application/I_InformationApplication.h"
 #include "framework/application/ImplRecuperateurConfiguration.h"
 #include "framework/application/PersistanceParametresApplicatif.h"
@@ -330,7 +331,7 @@ void TApplicationClientPourMaJ::Initialiser()
   AjouterExtension(IClientSvcMajSecondaire::IID, FClientSvcMaj);
 
   FTrace = std::make_unique<TTraceSimple>(
-      NOM_TRACE_MAJ, TPath::Combine({dossier->DossierDonnees(), "Journaux", "TracesMaj", "MisesAJour.traces"}), true, 1, false);
+      NOM_TRACE_MAJ, TPath::Combine({DossierJournauxApplication(dossier.get()), "TracesMaj", "MisesAJour.traces"}), true, 1, false);
   if (TLigneDeCommande::ParametrePresent("traces")) FTrace->Activer(1);
   TTraceSimple::FormatterEtTracer(NOM_TRACE_MAJ, "Lancement de la mise à jour de %s dans le contexte \"%s\"",
                                   {FNomProduit + " " + information->LibelleVersion(4, 0), dossier->DossierDonnees()});

@@ -1,5 +1,6 @@
 #include "relay/ApplicationZororo.h"
 
+#include "framework/application/ImplDossierSpecial.h"
 #include "framework/application/FournisseurIdentServiceUlv.h"
 #include "framework/application/I_MessageSimple.h"
 #include "framework/application/ImplGestionInstancesApplication.h"
@@ -177,7 +178,7 @@ void TApplicationZororo::ConstruireSessions()
   // Its trace in the relay's own folder: a fixed name in a shared temporary folder could be
   // a link another account prepared.
   FGestionDeconnexions = NouveauRef<TGestionDeconnexions>(
-      TPath::Combine({GetDossierSpecial()->DossierDonnees(), "Journaux", "Deconnexions.traces"}));
+      TPath::Combine({DossierJournauxApplication(GetDossierSpecial().get()), "Deconnexions.traces"}));
   AjouterExtension(IGestionDeconnexions::IID, TRef<IGestionDeconnexions>(FGestionDeconnexions.get()));
   FGestionJetons = NouveauRef<TGestionJetonsLogin>(FGestionDeconnexions.get());
   AjouterExtension(IGestionJetonsLogin::IID, TRef<IGestionJetonsLogin>(FGestionJetons.get()));
@@ -186,7 +187,8 @@ void TApplicationZororo::ConstruireSessions()
       NouveauRef<TAbonneGestionCachesSessionsBaseUTI>(TRef<IGestionNetBaseUtilisateurs>(FGestionBaseUtilisateurs.get()).get()).get());
   FGestionSessions = NouveauRef<TGestionSessionsUtilisateurs>(
       information.get(), FSessionCourante.get(), FNotifieurChangementSession.get(), FNotifieurEventImpactantSession.get(),
-      TypeAbonnesGestionCachesSessions{abonneCaches}, FGestionDeconnexions.get());
+      TypeAbonnesGestionCachesSessions{abonneCaches}, FGestionDeconnexions.get(),
+      TPath::Combine({DossierJournauxApplication(GetDossierSpecial().get()), "SessionsUtilisateurs", "Sessions.traces"}));
   AjouterExtension(IGestionSessionsUtilisateurs::IID, TRef<IGestionSessionsUtilisateurs>(FGestionSessions.get()));
   // The user base's identity and filler come first.
   IGestionBaseUtilisateurs* baseUtilisateurs = TRef<IGestionBaseUtilisateurs>(FGestionBaseUtilisateurs.get()).get();
@@ -226,7 +228,7 @@ void TApplicationZororo::ConstruireTransport()
   const TRef<IDOMDocument> infoProtection = TUtilitaireInfoProtection::ConstruireInfoStd(information.get());
   EnregistrerLecteurInfoProtection();
   FTransport = std::make_unique<TTransportRelais>(
-      *boucle, information.get(), FParametres.get(), TPath::Combine({GetDossierSpecial()->DossierDonnees(), "Journaux"}),
+      *boucle, information.get(), FParametres.get(), DossierJournauxApplication(GetDossierSpecial().get()),
       [this](const std::string& ACategorie, const std::string& ATexte) { Journaliser(ACategorie, 2, ATexte); },
       DictionnaireExtensions().GetExtension<IAttente>().get(), FGestionSessions.get(), infoProtection.get(),
       &FManagerLogin->GetGestionnaireInvocateurs(), FConfig);
@@ -253,7 +255,7 @@ void TApplicationZororo::ConstruireBlacklistage()
   TRef<IInformationApplication> information = GetInformationApplication();
   FBlackListage = NouveauRef<TBlackListageServeurTCP>(
       information.get(), &FTransport->EvenementsLogin(), FParametres.get(), TypeGenresApplicationKovalin{GAI_ServeurHttp},
-      TypeGenresApplicationKovalin{GAI_Client}, TPath::Combine({GetDossierSpecial()->DossierDonnees(), "Journaux"}),
+      TypeGenresApplicationKovalin{GAI_Client}, DossierJournauxApplication(GetDossierSpecial().get()),
       "connexions_zororo");
   FBlackListage->AbonnerServeur(&FTransport->Serveur());
   FBlackListage->AbonnerInterlocuteur(&FTransport->InterlocuteurClients());
@@ -376,10 +378,7 @@ void TApplicationZororo::DemarrerReponseLogin()
 void TApplicationZororo::DemarrerLogin()
 {
   TRef<IParametresConnexionServiceNTClient> connexion = GetParametresConnexionServiceNTClient();
-  const TypeMethodeDeLogin methode = connexion->GetMethodeLogin() == ML_ServiceAuto ? ML_ServiceAuto : ML_Standard;
-  FInfosLogin = NouveauRef<TInfosLoginKovalin>(connexion->GetIdentifiantService(), GBD_BasePubliee, std::string(),
-                                               connexion->GetLogin(), TInfosLoginKovalin::sdEmpreinte, connexion->GetEmpreinte(),
-                                               ML_ModeAdministratif, methode, DemandeModif, DJ_Oui, FBaseLogin.get());
+  FInfosLogin = InfosLoginRelais(connexion.get(), FBaseLogin.get());
   FInformationsMachine->SetInfosLogin(FInfosLogin.get());
   // Without a complete account the cycle waits until something asks for the link.
   // A port left at 0 stands for the main server's usual port.
@@ -616,7 +615,7 @@ void TApplicationZororo::Initialiser()
   }
 
   TRef<IJournalException> journalException(
-      NouveauRef<TJournalException>(TPath::Combine({dossier->DossierDonnees(), "Journaux"})));
+      NouveauRef<TJournalException>(DossierJournauxApplication(dossier.get())));
   AjouterExtension(IJournalException::IID, journalException);
 
   TRef<IGestionMessageSimple> gestionMessages(NouveauRef<TGestionMessageJournalAdmin>(1, journal.get()));

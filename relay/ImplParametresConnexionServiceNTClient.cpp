@@ -13,6 +13,7 @@
 #include "framework/application/PersistanceParametresApplicatif.h"
 #include "platform/core/JournalSysteme.h"
 #include "framework/application/XMLUtils.h"
+#include "relay/login/InfosLogin.h"
 
 KV_CLASSE_IMPL(TParametresConnexionServiceNTClient)
 
@@ -161,4 +162,12 @@ void TParametresConnexionServiceNTClient::SetMethodeLogin(std::int32_t AValeur)
   if (AValeur == FMethodeLogin) return;
   FMethodeLogin = AValeur;
   Sauver();
+}
+
+TRef<TInfosLoginKovalin> InfosLoginRelais(IParametresConnexionServiceNTClient* AConnexion, ISourceUtilisateurs* ABase)
+{
+  const TypeMethodeDeLogin methode = AConnexion->GetMethodeLogin() == ML_ServiceAuto ? ML_ServiceAuto : ML_Standard;
+  return NouveauRef<TInfosLoginKovalin>(AConnexion->GetIdentifiantService(), GBD_BasePubliee, std::string(), AConnexion->GetLogin(),
+                                        TInfosLoginKovalin::sdEmpreinte, AConnexion->GetEmpreinte(), ML_ModeAdministratif, methode,
+                                        DemandeInvite, DJ_Non, ABase);
 }

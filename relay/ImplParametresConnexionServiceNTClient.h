@@ -11,6 +11,8 @@
 
 class IPersistanceParametresApplicatif;
 class IFournisseurIdentService;
+class ISourceUtilisateurs;
+class TInfosLoginKovalin;
 
 class IParametresConnexionServiceNTClient : public virtual IInterface
 {
@@ -78,3 +80,8 @@ private:
   TypeMotDePasseChiffre FEmpreinte;
   std::int32_t FMethodeLogin = 0;
 };
+
+// The relay's own login to the main server from its stored link parameters: the published
+// base, administrative mode, asking the guest status and no token of its own. ABase follows
+// the account's changes for the standard login method (may be nil).
+TRef<TInfosLoginKovalin> InfosLoginRelais(IParametresConnexionServiceNTClient* AConnexion, ISourceUtilisateurs* ABase);

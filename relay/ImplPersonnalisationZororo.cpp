@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "framework/application/ImplDossierSpecial.h"
 #include "framework/application/I_InformationApplication.h"
 #include "framework/core/Dates.h"
 #include "framework/core/DictionnaireExtensions.h"
@@ -22,6 +23,7 @@
 #include "framework/transport/NombreAleatoire.h"
 #include "framework/transport/Type_LoginChiffre.h"
 #include "relay/ImplParametresConnexionServiceNTClient.h"
+#include "relay/login/InfosLogin.h"
 #include "relay/TransportRelais.h"
 #include "relay/login/CallbackPasserelleLogin.h"
 #include "relay/login/I_GestionnaireLoginClient.h"
@@ -84,7 +86,7 @@ std::string NomEtatPersonnalisationZororo(std::int32_t AEtat)
 std::string FichierTraceEtats(IDossierSpecial* ADossierSpecial)
 {
   if (!ADossierSpecial) return std::string();
-  return TPath::Combine({ADossierSpecial->DossierDonnees(), "Journaux",
+  return TPath::Combine({DossierJournauxApplication(ADossierSpecial),
                          std::filesystem::path(TLigneDeCommande::ParamStr(0)).stem().string() + "Etats.traces"});
 }
 
@@ -311,10 +313,14 @@ std::int32_t TPersonnalisationZororo::ExecuterLogue()
     TypeLoginChiffre login;
     TypeMotDePasseChiffre empreinte;
     GenererIdentifiantsService(login, empreinte);
+    // The main server learns them first: stored credentials it refused would lock the
+    // relay out of every later login.
+    if (FManagerLogin) FManagerLogin->MemoriserInfosLoginService(parametres->GetIdentifiantService(), login, empreinte);
     parametres->SetLogin(login);
     parametres->SetEmpreinte(empreinte);
     parametres->SetMethodeLogin(1);
-    if (FManagerLogin) FManagerLogin->MemoriserInfosLoginService(parametres->GetIdentifiantService(), login, empreinte);
+    // The next login on this run is the one a restart would make.
+    infos->SetInfosLogin(InfosLoginRelais(parametres.get(), nullptr).get());
   }
   if (infos->GetActiverApresLogin())
     SetEtat(EPZ_ActiverZororo);

@@ -1,6 +1,7 @@
 #include "relay/Module_ClientZororo.h"
 
 #include "framework/application/I_InformationApplication.h"
+#include "framework/application/PaysDistribution.h"
 #include "framework/core/DictionnaireExtensions.h"
 #include "framework/core/Exceptions.h"
 #include "framework/core/ExceptionCourante.h"
@@ -61,7 +62,7 @@ std::string AdresseTelechargement(IInformationApplication* AInformation, const T
 }  // namespace
 
 TModuleClientZororo::TModuleClientZororo(TGestionnaireInvocateursMultiples* AGestionnaireInvocateurs,
-                                         IInterface* AFournisseurAttente, IGestionMessagesEvenementsReseau* AGestionMessages,
+                                         IFournisseurMessageAttente* AFournisseurAttente, IGestionMessagesEvenementsReseau* AGestionMessages,
                                          INotifieurMessagesServeur* ANotifieurMessages, TKvClient* AClient)
     : TObjetInterfacable(true),
       FClient(AClient),
@@ -160,11 +161,30 @@ void TModuleClientZororo::SignalerServeur(const std::string& AMessage, const std
 }
 
 // No wait message is shown by the relay: it has no wait provider.
-void TModuleClientZororo::SurActivationLien() {}
+void TModuleClientZororo::SurActivationLien()
+{
+  // The message on show is shown again: one per connection under way.
+  if (!FMessageAttente && FFournisseurAttente)
+    FMessageAttente = FFournisseurAttente->CreerMessageAttente(2, LoadResString(Module_ClientZororo_RS_ConnexionEnCours));
+  if (FMessageAttente) FMessageAttente->Afficher();
+}
 
-void TModuleClientZororo::SurDesactivationLien() { SetEtatPersonnalisation(EPZ_DeconnecteDuServeur); }
+void TModuleClientZororo::SurDesactivationLien()
+{
+  if (FMessageAttente)
+  {
+    TRef<IMessageAttente> message = FMessageAttente;
+    FMessageAttente = nullptr;
+    message->Fermer();
+  }
+  SetEtatPersonnalisation(EPZ_DeconnecteDuServeur);
+}
 
-void TModuleClientZororo::SurConnexionLien() { SetEtatPersonnalisation(EPZ_ConnecteAuServeur); }
+void TModuleClientZororo::SurConnexionLien()
+{
+  if (FMessageAttente) FMessageAttente->Fermer();
+  SetEtatPersonnalisation(EPZ_ConnecteAuServeur);
+}
 
 void TModuleClientZororo::SurDeconnexionLien()
 {
@@ -258,8 +278,8 @@ void TModuleClientZororo::SurVersionServeurIncompatible(const TEnvoiHostServeur&
                       Format(LoadResString(UtilitairesCompatibiliteClientServeur_RS_ApplicationsIncompatibles_S), {hote}), false);
       break;
     case CIA_DistributionsIncompatibles:
-      SignalerServeur(propre + " - " + CodePaysDistribution(information ? information->PaysDistribution() : FRANCE) + "\r\n" + hote +
-                          " - " + CodePaysDistribution(AHost.FPaysDeDistribution),
+      SignalerServeur(propre + " - " + NomPaysDistribution(information ? information->PaysDistribution() : FRANCE) + "\r\n" + hote +
+                          " - " + NomPaysDistribution(AHost.FPaysDeDistribution),
                       LoadResString(UtilitairesCompatibiliteClientServeur_RS_VersionsIncompatibles), false);
       break;
     case CIA_VersionsIncompatibles:

@@ -57,6 +57,23 @@ KV_RESOURCESTRING(UtilitairesCompatibiliteClientServeur_RS_ApplicationsIncompati
 KV_RESOURCESTRING(UtilitairesCompatibiliteClientServeur_RS_VersionsIncompatibles, "Télécharger la version compatible")
 KV_RESOURCESTRING(UtilitairesCompatibiliteClientServeur_RS_VersionsIncompatiblesTitre, "Versions incompatibles")
 
+// A wait message shown while the link is being made.
+class IMessageAttente : public virtual IInterface
+{
+public:
+  KV_INTERFACE("{95DCED34-9F6B-42A0-AD14-B613A8FCDBDA}")
+  virtual void Afficher() = 0;
+  virtual void Fermer() = 0;
+};
+
+// Makes wait messages (AGenre 2: a connection under way).
+class IFournisseurMessageAttente : public virtual IInterface
+{
+public:
+  KV_INTERFACE("{38437BA1-47A8-43B4-B095-9EA64226C9D8}")
+  virtual TRef<IMessageAttente> CreerMessageAttente(std::int32_t AGenre, const std::string& ATexte) = 0;
+};
+
 // The client module of a program linked to a data server.
 class IGestionClientDonnees : public virtual IGestionClient
 {
@@ -71,7 +88,7 @@ class TModuleClientZororo : public TObjetInterfacable, public virtual IGestionCl
   // Borrowed, outliving the module: AGestionnaireInvocateurs (the application's events)
   // and AClient (the link, whose handlers the module takes until it goes).
   // AFournisseurAttente: the relay gives none.
-  TModuleClientZororo(TGestionnaireInvocateursMultiples* AGestionnaireInvocateurs, IInterface* AFournisseurAttente,
+  TModuleClientZororo(TGestionnaireInvocateursMultiples* AGestionnaireInvocateurs, IFournisseurMessageAttente* AFournisseurAttente,
                       IGestionMessagesEvenementsReseau* AGestionMessages, INotifieurMessagesServeur* ANotifieurMessages,
                       TKvClient* AClient);
   ~TModuleClientZororo() override;
@@ -89,6 +106,11 @@ class TModuleClientZororo : public TObjetInterfacable, public virtual IGestionCl
   void DeconnecterApplicatif(TypeModeDeconnexionApplicatif AMode, std::int64_t ADelaiAvantReconnexionMs, bool AFermer) override;
 
   // The link's handlers, reachable for tests.
+  void SurActivationLien();
+  void SurDesactivationLien();
+  void SurConnexionLien();
+  // The wait message on show; nil when none.
+  IMessageAttente* MessageAttente() const { return FMessageAttente.get(); }
   TypeCompatibiliteApplications SurVerificationHostServeur(const TEnvoiHost& AHost, TypeCauseIncompatibiliteApplication& ACause);
   bool SurReceptionHostServeur(const TEnvoiHostServeur& AHost);
   void SurMettreAJour(const TEnvoiHostServeur& AHost, TypeCompatibiliteApplications ACompatibilite, bool& AMiseAJourReussie);
@@ -99,9 +121,6 @@ class TModuleClientZororo : public TObjetInterfacable, public virtual IGestionCl
                                 std::int64_t ADelaiAvantReconnexionMs);
 
 private:
-  void SurActivationLien();
-  void SurDesactivationLien();
-  void SurConnexionLien();
   void SurDeconnexionLien();
   void SetEtatPersonnalisation(std::int32_t AEtat);
   void SignalerReseau(const std::string& AMessage, const std::string& ATitre);
@@ -113,7 +132,8 @@ private:
   bool FMiseAJourEnCours = false;
   TRef<IGestionMessagesEvenementsReseau> FGestionMessages;
   TRef<INotifieurMessagesServeur> FNotifieurMessages;
-  TRef<IInterface> FFournisseurAttente;
+  TRef<IFournisseurMessageAttente> FFournisseurAttente;
+  TRef<IMessageAttente> FMessageAttente;
   std::uint64_t FFinBlacklistage = 0;
   TRef<IInfosBasePublieeServeur> FInfosBasePubliee;
   std::uint64_t FAbonnements[4] = {};

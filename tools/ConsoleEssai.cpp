@@ -17,9 +17,11 @@ constexpr std::int32_t FONCTIONS_TUBE = 0x100;
 constexpr std::int32_t FONCTIONS_TCP = 0x200;
 }  // namespace
 
-std::unique_ptr<TConsoleEssai> TConsoleEssai::SurTube(IAttente* AAttente, const std::string& ATube, IDOMDocument* AInfoProtection)
+std::unique_ptr<TConsoleEssai> TConsoleEssai::SurTube(IAttente* AAttente, const std::string& ATube, IDOMDocument* AInfoProtection,
+                                                     const std::string& ADossierExecution)
 {
-  return std::make_unique<TConsoleEssai>(AAttente, NouveauRef<TPointDAttacheClientTubeNomme>(ATube, 0xC0000000u, 0u).get(),
+  return std::make_unique<TConsoleEssai>(AAttente,
+                                         NouveauRef<TPointDAttacheClientTubeNomme>(ATube, 0xC0000000u, 0u, ADossierExecution).get(),
                                          FONCTIONS_TUBE, AInfoProtection);
 }
 

@@ -24,8 +24,10 @@ public:
   // ATube: a pipe name ("\\.\pipe\Kovalin\…"); otherwise AAdresse and APort over TCP.
   // AInfoProtection: the identity document the console sends (none: a console the relay
   // cannot tell apart, refused at login).
+  // ADossierExecution: the relay's runtime folder when it is not ours (a system service's).
   static std::unique_ptr<TConsoleEssai> SurTube(IAttente* AAttente, const std::string& ATube,
-                                                IDOMDocument* AInfoProtection = nullptr);
+                                                IDOMDocument* AInfoProtection = nullptr,
+                                                const std::string& ADossierExecution = {});
   static std::unique_ptr<TConsoleEssai> SurTcp(IAttente* AAttente, const std::string& AAdresse, std::uint16_t APort,
                                                IDOMDocument* AInfoProtection = nullptr);
   TConsoleEssai(IAttente* AAttente, IPointDAttacheCanauxCommunication* APoint, std::int32_t AFonctionsRelais,

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <map>
 
 #include "framework/core/Chaines.h"
 #include "framework/core/Exceptions.h"
@@ -131,13 +132,16 @@ public:
   }
 
   // --- IServiceLogin
-  TBytes InitialiserLogin(TypeGenreApplicationKovalin, TypeProduitKovalin, TypeModeDeLogin, TypeMethodeDeLogin, const std::string&,
-                          TypeGenreBaseDemandee, const std::string&, std::uint32_t) override
+  TBytes InitialiserLogin(TypeGenreApplicationKovalin, TypeProduitKovalin, TypeModeDeLogin, TypeMethodeDeLogin AMethodeLogin,
+                          const std::string& AGUIDService, TypeGenreBaseDemandee, const std::string&, std::uint32_t) override
   {
     ++FNbInitialisations;
     FBloc = FRefuserInitialisation ? TBytes{} : TableauAleatoire(32);
     FIdentifie = 0;
     FAuthentifie = false;
+    // A service logging in on its own looks for the credentials it left here.
+    FService = AMethodeLogin == ML_ServiceAuto ? AGUIDService : std::string();
+    FParService = false;
     return FBloc;
   }
 
@@ -178,6 +182,20 @@ public:
     TypeReponseIdentificationUtilisateurLoginKovalin r;
     FIdentifie = 0;
     if (FBloc.empty() || ADonneesOpaquesLogin != FBloc) throw Exception(std::string("Login non initialisé"));
+    FParService = false;
+    if (auto it = FComptesServices.find(FService); !FService.empty() && it != FComptesServices.end())
+    {
+      TBytes clair;
+      if (CreerChiffreurDefiIdentification(it->second.Login)->TenterDechiffrer(AReponseDefiIdentification, clair) && clair == FBloc)
+      {
+        FIdentifie = it->second.Ident;
+        FParService = true;
+        r.ModeComparaisonLogin = it->second.Login.FModeComparaison;
+        const TBytes alea = TableauAleatoire(16);
+        r.AleaPourEmpreinteMotDePasse = TypeMotDePasseChiffre::Create(OctetsEnHexa(alea.data(), alea.size())).EnHexa();
+        return r;
+      }
+    }
     for (std::uint32_t n : FBase->Base().Utilisateurs()->ListeNumeros())
     {
       TypeUtilisateur u;
@@ -204,8 +222,13 @@ public:
     FAuthentifie = false;
     TypeUtilisateur u;
     if (FIdentifie == 0 || ADonneesOpaquesLogin != FBloc || !LireUtilisateur(FIdentifie, u)) return {};
-    TRef<IChiffreur> chiffreur = CreerChiffreurDefiAuthentification(
-        u.SecretAuthentification.Login, u.SecretAuthentification.Login.FModeComparaison, u.SecretAuthentification.GetEmpreinteNumerique());
+    TRef<IChiffreur> chiffreur =
+        FParService ? CreerChiffreurDefiAuthentification(FComptesServices[FService].Login,
+                                                         FComptesServices[FService].Login.FModeComparaison,
+                                                         FComptesServices[FService].Empreinte)
+                    : CreerChiffreurDefiAuthentification(u.SecretAuthentification.Login,
+                                                         u.SecretAuthentification.Login.FModeComparaison,
+                                                         u.SecretAuthentification.GetEmpreinteNumerique());
     TBytes clair;
     if (!chiffreur->TenterDechiffrer(AReponseDefiAuthentification, clair) || clair != FBloc) return {};
     TypeReponseAuthentificationUtilisateur r;
@@ -213,6 +236,8 @@ public:
     r.GenreUtilisateur = 0;
     r.IdentUtilisateur = u.Ident;
     FAuthentifie = true;
+    FIdentLogue = u.Ident;
+    if (FParService) ++FNbLoginsParService;
     // The relay enciphers its channel with the secret from its next message on.
     FSimulateur.DefinirCleCanal(r.SecretChiffrement);
     return chiffreur->Chiffrer(EcrireReponseAuthentificationUtilisateur(r));
@@ -228,9 +253,13 @@ public:
 
   void FermerSessionUtilisateurDId(const TGUID&) override {}
 
-  void MemoriserInfosLoginService(const std::string&, const TypeLoginChiffre&, const TypeMotDePasseChiffre&) override
+  void MemoriserInfosLoginService(const std::string& AIdentService, const TypeLoginChiffre& ALogin,
+                                  const TypeMotDePasseChiffre& AEmpreinteNumerique) override
   {
     if (!FLogue) throw Exception(std::string("Relais non logué"));
+    if (FRefuserMemorisation) throw Exception(std::string("Mémorisation refusée par le serveur principal simulé"));
+    // The service's own credentials, for the account that is logged in.
+    FComptesServices[AIdentService] = {ALogin, AEmpreinteNumerique, FIdentLogue};
   }
 
   // --- handled in Servir (their callbacks travel as exchange numbers)
@@ -312,7 +341,19 @@ public:
   const TMessagePair* FRequete = nullptr;
   TBytes FBloc;
   std::uint32_t FIdentifie = 0;
+  std::uint32_t FIdentLogue = 0;
   bool FAuthentifie = false;
+  struct TCompteService
+  {
+    TypeLoginChiffre Login;
+    TypeMotDePasseChiffre Empreinte;
+    std::uint32_t Ident = 0;
+  };
+  std::map<std::string, TCompteService> FComptesServices;
+  std::string FService;
+  bool FParService = false;
+  bool FRefuserMemorisation = false;
+  int FNbLoginsParService = 0;
   bool FLogue = false;
   int FNbLogins = 0;
   int FNbDelogues = 0;
@@ -391,6 +432,27 @@ void TServeurPrincipalSimule::AvecBase(const std::function<void(TServeurBaseUtil
 {
   std::lock_guard l(FServices->FVerrou);
   AAction(*FServices->FBase);
+}
+
+int TServeurPrincipalSimule::NbLoginsParService() const
+{
+  std::lock_guard l(FServices->FVerrou);
+  return FServices->FNbLoginsParService;
+}
+
+bool TServeurPrincipalSimule::CompteServiceMemorise(const std::string& AIdentService, TypeLoginChiffre& ALogin) const
+{
+  std::lock_guard l(FServices->FVerrou);
+  auto it = FServices->FComptesServices.find(AIdentService);
+  if (it == FServices->FComptesServices.end()) return false;
+  ALogin = it->second.Login;
+  return true;
+}
+
+void TServeurPrincipalSimule::RefuserMemorisationService(bool ARefuser)
+{
+  std::lock_guard l(FServices->FVerrou);
+  FServices->FRefuserMemorisation = ARefuser;
 }
 
 void TServeurPrincipalSimule::DefinirRefusInitialisation(bool ARefuser)

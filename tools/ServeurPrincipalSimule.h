@@ -72,6 +72,11 @@ public:
   bool Authentifie() const;  // the current link authenticated and logged in
   int NbInitialisations() const;  // login dialogues begun
   int NbLogins() const;           // logins granted
+  int NbLoginsParService() const; // of them, with the credentials a service left here
+  // The login a service left (MemoriserInfosLoginService); false when none.
+  bool CompteServiceMemorise(const std::string& AIdentService, TypeLoginChiffre& ALogin) const;
+  // The service's credentials are refused (an error answers).
+  void RefuserMemorisationService(bool ARefuser);
   int NbLiensTermines() const;    // links that ended
   int NbDelogues() const;
   bool PasserelleDeclaree() const;

@@ -1,5 +1,9 @@
 #include "console/shell/ApplicationCommuneGraphique.h"
 
+#include <algorithm>
+#include <csignal>
+#include <vector>
+
 #include "console/framework/InformationApplicationConsole.h"
 #include "console/framework/UtilitaireUlv_Duree.h"
 #include "console/shell/FormePrincipaleConsole.h"
@@ -7,9 +11,10 @@
 #include "console/ui/skin/I_GestionSkin.h"
 #include "console/ui/skin/ImplGestionSkin.h"
 #include "framework/application/I_InformationApplication.h"
+#include "framework/application/OptionsWrapper.h"
 #include "platform/core/BoucleEvenements.h"
-#include "platform/core/SignauxArret.h"
 #include "platform/gui/Ecran.h"
+#include "platform/gui/SignauxArretQt.h"
 
 KV_CLASSE_IMPL(TApplicationCommuneGraphique)
 
@@ -24,6 +29,8 @@ TRef<IInformationApplication> InformationOuConsole(IInformationApplication* AInf
 TApplicationCommuneGraphique::TApplicationCommuneGraphique(IInformationApplication* AInformation)
     : TApplicationCommuneKovalin(InformationOuConsole(AInformation).get(), nullptr, false)
 {
+  // Started from a desktop, the console has no parameters: its options are read all the same.
+  TOptionsWrapper::DefinirLectureSansQuestion(true);
 }
 
 TApplicationCommuneGraphique::~TApplicationCommuneGraphique()
@@ -36,6 +43,7 @@ void TApplicationCommuneGraphique::Initialiser()
   TApplicationCommuneKovalin::Initialiser();
   FGestionSkin = NouveauRef<TGestionSkin>(&GestionnaireInvocateursMultiples());
   AjouterExtension(IGestionSkin::IID, FGestionSkin);
+  AppliquerPoliceApplication();
   FGestionSkin->DefinirJeuxCouleurs(0, JeuCouleursIdentite);
   FGestionSkin->SetJeuxCouleursCourant(JeuCouleursIdentite);
   RecenserOutilDuree(DictionnaireExtensions());
@@ -53,7 +61,17 @@ void TApplicationCommuneGraphique::Finaliser()
 
 void TApplicationCommuneGraphique::AdopterForme(std::unique_ptr<TKVSkinForm> AForme)
 {
-  AForme->resize(ScaleToDPI(AForme->width()), ScaleToDPI(AForme->height()));
+  // The designed size, scaled, never larger than the screen's available area, centred on it.
+  const TRect zone = Ecran::ZoneTravail(AForme.get());
+  std::int32_t largeur = ScaleToDPI(AForme->width()), hauteur = ScaleToDPI(AForme->height());
+  if (!zone.IsEmpty())
+  {
+    largeur = std::min(largeur, zone.Width());
+    hauteur = std::min(hauteur, zone.Height());
+  }
+  AForme->resize(largeur, hauteur);
+  if (!zone.IsEmpty())
+    AForme->move(zone.Left + (zone.Width() - largeur) / 2, zone.Top + (zone.Height() - hauteur) / 2);
   if (FFormes.empty()) Ecran::DefinirFormePrincipale(AForme.get());
   FFormes.push_back(std::move(AForme));
 }
@@ -72,10 +90,13 @@ void TApplicationCommuneGraphique::Demarrer()
   forme->SetOnClose([](TCloseAction&) {
     if (IBoucleEvenements* boucle = BouclePrincipale()) boucle->Arreter();
   });
-  if (IBoucleEvenements* boucle = BouclePrincipale())
-    FSignaux = std::make_unique<TSignauxArret>(*boucle, [this](int) {
-      if (TKVSkinForm* principale = FormePrincipale()) principale->close();
-    });
+  // Signals come through Qt's loop, not the io_context: at rest nothing is polled.
+  const bool terminal = ProcessusAvecTerminal();
+  std::vector<int> signaux = {SIGINT, SIGTERM}, ignores;
+  (terminal ? signaux : ignores).push_back(SIGHUP);
+  FSignaux = std::make_unique<TSignauxArretQt>(signaux, ignores, [this](int) {
+    if (TKVSkinForm* principale = FormePrincipale()) principale->close();
+  });
   forme->show();
 }
 

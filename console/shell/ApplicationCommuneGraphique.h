@@ -10,7 +10,7 @@
 
 class IGestionSkin;
 class TKVSkinForm;
-class TSignauxArret;
+class TSignauxArretQt;
 
 class TApplicationCommuneGraphique : public TApplicationCommuneKovalin
 {
@@ -42,5 +42,5 @@ private:
 
   TRef<IGestionSkin> FGestionSkin;
   std::vector<std::unique_ptr<TKVSkinForm>> FFormes;
-  std::unique_ptr<TSignauxArret> FSignaux;
+  std::unique_ptr<TSignauxArretQt> FSignaux;
 };

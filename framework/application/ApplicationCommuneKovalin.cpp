@@ -3,9 +3,12 @@
 #include <pugixml.hpp>
 
 #include "framework/application/I_InformationApplication.h"
+#include "framework/application/ImplInformationApplicationCommuneKovalin.h"
 #include "framework/application/JournalEvenements.h"
 #include "framework/application/XMLUtils.h"
+#include "framework/core/ExceptionCourante.h"
 #include "framework/core/Format.h"
+#include "framework/core/JournalException.h"
 
 KV_CLASSE_IMPL(TApplicationCommuneKovalin)
 
@@ -81,7 +84,16 @@ void TApplicationCommuneKovalin::Initialiser()
   // system version to check.
   VerifierCapacitesXml();
   if (information->EchecLecturePaysDistribution())
+  {
+    // The message stays the installation's short one; the journal says which file.
+    const Exception absent("Fichier du pays de distribution absent ou illisible : " + FichierPaysDistribution());
+    TRef<IJournalException> journal;
+    if (TryGetJournalException(journal))
+      journal->EnregistrerException(absent, "Démarrage");
+    else
+      SignalerExceptionJournalSysteme(std::make_exception_ptr(absent), "Démarrage");
     throw Exception(ApplicationCommuneKovalin_RS_EchecLecturePaysDistribution);
+  }
   if (g_createurAdminJournal)
   {
     TRef<IInterface> journal = g_createurAdminJournal(dossier.get());

@@ -1,6 +1,8 @@
 #include "framework/application/ApplicationKovalinVcl.h"
 
 #include <cstdio>
+#include <functional>
+#include <utility>
 
 #include "framework/application/AttenteApplicationVcl.h"
 #include "framework/application/I_MessageSimple.h"
@@ -69,10 +71,27 @@ void TApplicationKovalinVcl::Executer()
   }
   if (demarre && boucle)
   {
-    const std::uint64_t minuterie = boucle->ProgrammerMinuterie(INTERVALLE_SERVICES_MS, [] {
-      TServicesApplication::Invoquer(dsiIdle);
-      TServicesApplication::Invoquer(dsiBouclePrincApp);
-    });
+    // The services' pace runs only while a service is registered: a program at rest
+    // must not wake ten times a second for nothing.
+    std::uint64_t minuterie = 0;
+    std::function<void()> armer;
+    armer = [&] {
+      if (minuterie != 0) return;
+      minuterie = boucle->ProgrammerMinuterie(INTERVALLE_SERVICES_MS, [&] {
+        TServicesApplication::Invoquer(dsiIdle);
+        TServicesApplication::Invoquer(dsiBouclePrincApp);
+        if (!TServicesApplication::AuMoinsUnService() && minuterie != 0)
+        {
+          boucle->AnnulerMinuterie(std::exchange(minuterie, 0));
+        }
+      });
+    };
+    if (TServicesApplication::AuMoinsUnService()) armer();
+    TServicesApplication::DefinirSurAjout(armer);
+    auto desarmer = [&] {
+      TServicesApplication::DefinirSurAjout(nullptr);
+      if (minuterie != 0) boucle->AnnulerMinuterie(std::exchange(minuterie, 0));
+    };
     try
     {
       // A task's exception goes to the program's handler when it has one, and the loop
@@ -93,11 +112,11 @@ void TApplicationKovalinVcl::Executer()
     }
     catch (...)
     {
-      boucle->AnnulerMinuterie(minuterie);
+      desarmer();
       Arreter();
       throw;
     }
-    boucle->AnnulerMinuterie(minuterie);
+    desarmer();
     SurArretBoucleMessages();
     // One last round, as if the application were already terminated.
     TServicesApplication::Invoquer(dsiBouclePrincApp);

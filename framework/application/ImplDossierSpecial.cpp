@@ -5,6 +5,7 @@
 #include "framework/core/LigneDeCommande.h"
 #include "framework/core/Path.h"
 #include "framework/core/SurchargeRepertoiresWindows.h"
+#include "platform/core/DossiersXdg.h"
 #include "platform/core/Fichiers.h"
 
 KV_CLASSE_IMPL(TDossierSpecial)
@@ -113,4 +114,10 @@ bool TDossierSpecial::SetDossierDonnees(const std::string& ADossier)
   FDossierDonnees = ADossier;
   if (!FDossierDonnees.empty() && FDossierDonnees.back() != SeparateurChemin) FDossierDonnees += SeparateurChemin;
   return Fichiers::CreerDossiers(FDossierDonnees);
+}
+
+std::string DossierJournauxApplication(IDossierSpecial* ADossierSpecial)
+{
+  const std::string service = DossiersXdg::DossierJournauxService();
+  return service.empty() ? TPath::Combine({ADossierSpecial->DossierDonnees(), "Journaux"}) : service;
 }

@@ -31,3 +31,7 @@ private:
   std::string FDonneesCommunes;
   std::string FDocuments;
 };
+
+// The folder of the program's journals: the one systemd gave the service (LogsDirectory=),
+// else "Journaux" in ADossierSpecial's data folder.
+std::string DossierJournauxApplication(IDossierSpecial* ADossierSpecial);

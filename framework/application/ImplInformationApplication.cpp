@@ -1,4 +1,5 @@
 #include "framework/application/ImplInformationApplication.h"
+#include "framework/application/PaysDistribution.h"
 
 #include <cstdlib>
 
@@ -57,6 +58,13 @@ std::string CodePaysDistribution(TypePaysDistribution APays)
 {
   static const char* const codes[] = {"FR", "IT", "BE", "CH", "NL", "DE", "GB", "MA", "CA", "US"};
   return APays < std::size(codes) ? codes[APays] : "";
+}
+
+std::string NomPaysDistribution(TypePaysDistribution APays)
+{
+  static const char* const noms[] = {"France",    "Italie",     "Belgique", "Suisse", "Pays-Bas",
+                                     "Allemagne", "Angleterre", "Maroc",    "Canada", "USA"};
+  return APays < std::size(noms) ? noms[APays] : "";
 }
 
 std::string CodeGenreApplication(TypeGenreApplicationKovalin AGenre)

@@ -24,6 +24,20 @@ KV_CLASSE_IMPL(TOptionsWrapperCommunProduits)
 
 namespace
 {
+bool g_lectureSansQuestion = false;
+
+// A damaged file goes aside (one earlier damaged copy replaced) so that the next start
+// does not meet it again and someone can still read what it held; the journal says so.
+void MettreDeCote(const std::string& AFichier)
+{
+  const std::string cote = TOptionsWrapper::FichierMisDeCote(AFichier);
+  std::error_code ec;
+  std::filesystem::remove(cote, ec);
+  std::filesystem::rename(AFichier, cote, ec);
+  if (ec) std::filesystem::remove(AFichier, ec);
+  JournaliserExceptionCourante("Fichier d'options illisible mis de côté (" + cote + ")");
+}
+
 std::vector<TOptionsWrapper::TypeClasseOptionsWrapper>& Declares()
 {
   static std::vector<TOptionsWrapper::TypeClasseOptionsWrapper> d;
@@ -184,7 +198,7 @@ bool TOptionsWrapper::FromFile(const std::string& ANom)
 {
   const std::string fichier = ANom.empty() ? FichierSauvegarde() : ANom;
   if (!Fichiers::Existe(fichier)) return false;
-  if (TLigneDeCommande::ParamCount() == 0 &&
+  if (!g_lectureSansQuestion && TLigneDeCommande::ParamCount() == 0 &&
       AfficherMessageSimple(Format(LoadResString(OptionsWrapper_RS_QuestionLectureFichier_S), {ClassName()}), {},
                             GMS_Erreur, BMS_OuiNon, 0) != RMS_Oui)
     return false;
@@ -199,7 +213,7 @@ bool TOptionsWrapper::FromFile(const std::string& ANom)
   catch (const Exception&)
   {
     // Only the file that was read: a named file must not take the group's own file with it.
-    std::remove(fichier.c_str());
+    MettreDeCote(fichier);
     return false;
   }
   TSauvegardeurXML::LireXML(FValeurOptions, document->DocumentElement());
@@ -209,7 +223,7 @@ bool TOptionsWrapper::FromFile(const std::string& ANom)
   }
   catch (const EExceptionPropriete&)
   {
-    std::remove(fichier.c_str());
+    MettreDeCote(fichier);
     return false;
   }
   return true;
@@ -252,6 +266,16 @@ std::int32_t TOptionsWrapper::NombreOptions() const
   auto e = FValeurOptions.GetEnumerator();
   while (e.MoveNext()) ++n;
   return n;
+}
+
+void TOptionsWrapper::DefinirLectureSansQuestion(bool ASansQuestion) { g_lectureSansQuestion = ASansQuestion; }
+
+std::string TOptionsWrapper::FichierMisDeCote(const std::string& AFichier)
+{
+  const auto barre = AFichier.find_last_of('/');
+  const auto point = AFichier.find_last_of('.');
+  if (point == std::string::npos || (barre != std::string::npos && point < barre)) return AFichier + ".corrompu";
+  return AFichier.substr(0, point) + ".corrompu" + AFichier.substr(point);
 }
 
 void TOptionsWrapper::Declarer(TypeClasseOptionsWrapper AClasse) { Declares().push_back(AClasse); }

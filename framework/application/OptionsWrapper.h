@@ -82,6 +82,12 @@ class TOptionsWrapper : public TObject
   static void Declarer(TypeClasseOptionsWrapper AClasse);
   // Reads each declared group's file, then forgets the declarations.
   static void LireFichiersDeclares();
+  // A program that always reads its option files, parameters or not (the console,
+  // started from a desktop without any), sets it before its build; by default a
+  // program without parameters asks first.
+  static void DefinirLectureSansQuestion(bool ASansQuestion);
+  // Where a file that could not be read is moved aside: "<name>.corrompu.<extension>".
+  static std::string FichierMisDeCote(const std::string& AFichier);
 
 protected:
   void AjouterInfo(const std::string& APathProp, const std::string& ADescr, PTypeInfo AType);

@@ -31,14 +31,14 @@ std::optional<gid_t> GroupeAdmin()
 }
 
 // Only the owner and the administration group may write: the list holds the pipe names
-// that consoles connect to.
+// that consoles connect to. AModeSeul 0: the mode stays when the group cannot be given.
 void Restreindre(const std::string& AChemin, mode_t AModeGroupe, mode_t AModeSeul)
 {
   struct stat st{};
   if (::stat(AChemin.c_str(), &st) != 0 || st.st_uid != ::geteuid()) return;
   const std::optional<gid_t> groupe = GroupeAdmin();
   const bool avecGroupe = groupe && (st.st_gid == *groupe || ::chown(AChemin.c_str(), static_cast<uid_t>(-1), *groupe) == 0);
-  ::chmod(AChemin.c_str(), avecGroupe ? AModeGroupe : AModeSeul);
+  if (avecGroupe || AModeSeul != 0) ::chmod(AChemin.c_str(), avecGroupe ? AModeGroupe : AModeSeul);
 }
 
 template <class E>
@@ -75,16 +75,24 @@ bool MemeIdentifiant(const std::string& A, const std::string& B) { return Minusc
 class TOperation
 {
 public:
-  TOperation(const std::string& AFichier, const std::string& AVerrou)
+  TOperation(const std::string& AFichier, const std::string& AVerrou) : FFichier(AFichier)
   {
     if (!FVerrou.Prendre(AVerrou, true, 0660))
       throw Exception("Verrou de la liste des serveurs administrables indisponible : " + AVerrou);
     FPersistance = TPersistanceParametresApplicatif::CreateFichier(AFichier, nullptr);
   }
   pugi::xml_node Racine() { return FPersistance->GetDocument()->Document().document_element(); }
-  bool Sauver() { return FPersistance->EcrireFichier(); }
+  // Each save is a new file, born with the writer's group: the consoles of the
+  // administration group read it (a service's list lies in a folder of its own account).
+  bool Sauver()
+  {
+    const bool r = FPersistance->EcrireFichier();
+    Restreindre(FFichier, 0660, 0);
+    return r;
+  }
 
 private:
+  std::string FFichier;
   TVerrouFichier FVerrou;
   TRef<TPersistanceParametresApplicatif> FPersistance;
 };

@@ -13,36 +13,13 @@ std::string Info(nl_item AItem, locale_t ALocale)
   return t ? std::string(t) : std::string();
 }
 
-// strftime's short date form ("%d/%m/%Y") to the "dd/MM/yyyy" form, and its first separator.
-void FormatDepuisStrftime(const std::string& ABrut, std::string& AFormat, char& ASeparateur)
-{
-  AFormat.clear();
-  bool sepTrouve = false;
-  for (std::size_t i = 0; i < ABrut.size(); ++i)
-  {
-    if (ABrut[i] == '%' && i + 1 < ABrut.size())
-    {
-      const char c = ABrut[++i];
-      if (c == 'd' || c == 'e') AFormat += "dd";
-      else if (c == 'm') AFormat += "MM";
-      else if (c == 'y' || c == 'Y') AFormat += "yyyy";
-      else if (c == 'D') AFormat += "MM/dd/yy", ASeparateur = '/', sepTrouve = true;
-      else if (c == 'F') AFormat += "yyyy-MM-dd", ASeparateur = '-', sepTrouve = true;
-      continue;
-    }
-    if (!sepTrouve) ASeparateur = ABrut[i], sepTrouve = true;
-    AFormat += ABrut[i];
-  }
-  if (AFormat.empty()) AFormat = "MM/dd/yyyy";
-}
-
 TParametresRegionaux Lire(locale_t ALocale)
 {
   TParametresRegionaux p;
   const std::string dec = Info(RADIXCHAR, ALocale);
   if (!dec.empty()) p.SeparateurDecimal = dec;
   p.SeparateurMilliers = Info(THOUSEP, ALocale);
-  FormatDepuisStrftime(Info(D_FMT, ALocale), p.FormatDateCourte, p.SeparateurDate);
+  p.FormatDateCourte = FormatDateCourteDepuisStrftime(Info(D_FMT, ALocale), p.SeparateurDate);
   for (int i = 0; i < 7; ++i)
   {
     p.NomsJoursCourts[i] = Info(ABDAY_1 + i, ALocale);
@@ -96,4 +73,30 @@ void RelireParametresRegionaux()
   auto p = std::make_shared<const TParametresRegionaux>(LireNomme(""));
   std::lock_guard v(Cache().Verrou);
   Cache().Parametres = std::move(p);
+}
+
+std::string FormatDateCourteDepuisStrftime(const std::string& ABrut, char& ASeparateur)
+{
+  std::string format;
+  bool sepTrouve = false;
+  for (std::size_t i = 0; i < ABrut.size(); ++i)
+  {
+    if (ABrut[i] == '%' && i + 1 < ABrut.size())
+    {
+      char c = ABrut[++i];
+      // Glibc's modifiers (%Ey, %Od…) name the same field.
+      if ((c == 'E' || c == 'O') && i + 1 < ABrut.size()) c = ABrut[++i];
+      if (c == 'd' || c == 'e') format += "dd";
+      else if (c == 'm') format += "MM";
+      else if (c == 'y') format += "yy";  // two digits, as the locale writes it
+      else if (c == 'Y') format += "yyyy";
+      else if (c == 'D') format += "MM/dd/yy", ASeparateur = '/', sepTrouve = true;
+      else if (c == 'F') format += "yyyy-MM-dd", ASeparateur = '-', sepTrouve = true;
+      continue;
+    }
+    if (!sepTrouve) ASeparateur = ABrut[i], sepTrouve = true;
+    format += ABrut[i];
+  }
+  if (format.empty()) format = "MM/dd/yyyy";
+  return format;
 }

@@ -26,3 +26,6 @@ std::shared_ptr<const TParametresRegionaux> ParametresRegionaux();
 void RelireParametresRegionaux();
 // The settings of a named locale ("fr_FR.UTF-8"); the "C" settings when it is unknown.
 TParametresRegionaux LireParametresRegionaux(const std::string& ALocale);
+// strftime's short date form ("%d/%m/%Y") in the "dd/MM/yyyy" form: %Y gives "yyyy", %y
+// "yy". ASeparateur receives the first separator (unchanged when there is none).
+std::string FormatDateCourteDepuisStrftime(const std::string& ABrut, char& ASeparateur);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <mutex>
+#include <unordered_map>
 
 #include "framework/core/CustomFormateur.h"
 #include "framework/core/Dates.h"
@@ -914,6 +916,8 @@ void TSerialisateurParametreTableauDynamique::InitialiserValeur(void* AValeur)
 
 void TSerialisateurParametreTableauDynamique::FinaliserValeur(void* AValeur)
 {
+  // A holder that goes away frees nothing, but must not be counted any longer.
+  if (ElementsObjets()) ViderElements(AValeur, false);
   if (FTypeInfo)
     FTypeInfo->Operations->Detruire(AValeur);
   else
@@ -944,8 +948,62 @@ void TSerialisateurParametreTableauDynamique::Allouer(void* AValeur, std::size_t
     *static_cast<TTableauPartage*>(AValeur) = std::make_shared<TBlocTableau>(&SerialisateurElements(), ANombre);
 }
 
+namespace
+{
+// A copy of a typed array of objects is a vector of its own holding the same objects:
+// each object counts the arrays that hold it beyond the first, and only the last one
+// to let it go may free it (the untyped form shares its block and counts that instead).
+class TDetenteursObjets
+{
+public:
+  void Ajouter(TObject* AObjet)
+  {
+    std::lock_guard<std::mutex> v(FVerrou);
+    ++FEnPlus[AObjet];
+  }
+  // True when another array still holds the object (this holder is then counted out).
+  bool Retirer(TObject* AObjet)
+  {
+    std::lock_guard<std::mutex> v(FVerrou);
+    auto it = FEnPlus.find(AObjet);
+    if (it == FEnPlus.end()) return false;
+    if (--it->second == 0) FEnPlus.erase(it);
+    return true;
+  }
+
+private:
+  std::mutex FVerrou;
+  std::unordered_map<TObject*, std::size_t> FEnPlus;
+};
+
+TDetenteursObjets& DetenteursObjets()
+{
+  static TDetenteursObjets d;
+  return d;
+}
+}  // namespace
+
+TSerialisateurParametreObject* TSerialisateurParametreTableauDynamique::ElementsObjets() const
+{
+  return FTypeInfo ? dynamic_cast<TSerialisateurParametreObject*>(Elements()->Serialisateur()) : nullptr;
+}
+
 void TSerialisateurParametreTableauDynamique::ViderElements(void* AValeur, bool ALiberer)
 {
+  if (TSerialisateurParametreObject* objets = ElementsObjets())
+  {
+    // Every holder going away is counted out, released or not; the last one frees.
+    for (std::size_t i = 0, n = Longueur(AValeur); i < n; ++i)
+    {
+      void* e = Element(AValeur, i);
+      TObject* o = objets->Objet(e);
+      if (o && DetenteursObjets().Retirer(o))
+        Elements()->ViderValeur(e, false);
+      else if (ALiberer)
+        Elements()->ViderValeur(e, true);
+    }
+    return;
+  }
   // Raw values and strings own nothing that ALiberer would free.
   ISerialisateurParametre* e = Elements()->Serialisateur();
   if (!ALiberer || dynamic_cast<TSerialisateurParametreRaw*>(e) || dynamic_cast<TSerialisateurParametreString*>(e)) return;
@@ -958,6 +1016,15 @@ void TSerialisateurParametreTableauDynamique::ViderElements(void* AValeur, bool 
 void TSerialisateurParametreTableauDynamique::CopierValeur(const void* ASource, void* ADestination, bool ALiberer)
 {
   if (ASource == ADestination) return;
+  TSerialisateurParametreObject* objets = ElementsObjets();
+  if (objets)
+  {
+    // The source's objects are counted in first: those the destination already shares
+    // with it must survive the destination letting its old elements go.
+    void* source = const_cast<void*>(ASource);
+    for (std::size_t i = 0, n = Longueur(source); i < n; ++i)
+      if (TObject* o = objets->Objet(Element(source, i))) DetenteursObjets().Ajouter(o);
+  }
   ViderElements(ADestination, ALiberer);
   if (FTypeInfo)
     FTypeInfo->Operations->Affecter(ADestination, ASource);

@@ -185,8 +185,10 @@ class TSerialisateurParametreObject : public TSerialisateurParametre
   void FinaliserValeur(void*) override {}
   std::int64_t TailleMinimaleFlux(bool AEnPlace) override { return AEnPlace ? 0 : 4; }
 
-private:
+  // The object a value points at.
   TObject* Objet(const void* AValeur) const;
+
+private:
   void Affecter(void* AValeur, TObject* AObjet) const;
 
   const TOperationsValeur* FOperations = nullptr;
@@ -347,7 +349,10 @@ private:
   void* Element(void* AValeur, std::size_t AIndice) const;
   // A new array of ANombre empty elements.
   void Allouer(void* AValeur, std::size_t ANombre);
+  // The array lets its elements go, releasing them with ALiberer when no other array holds them.
   void ViderElements(void* AValeur, bool ALiberer);
+  // Typed arrays of objects: the element serialiser, else nullptr.
+  TSerialisateurParametreObject* ElementsObjets() const;
 
   PTypeInfo FTypeInfo = nullptr;
 };

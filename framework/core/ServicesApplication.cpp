@@ -22,6 +22,7 @@ using TListe = std::vector<TRef<IServiceKovalin>>;
 // One list per (trigger, priority), at trigger * 3 + priority. Main thread only.
 // A plain pointer: the finalisation may run after static destructors.
 std::array<TListe, 6>* g_listes = nullptr;
+std::function<void()>* g_surAjout = nullptr;
 
 std::array<TListe, 6>& Listes()
 {
@@ -54,6 +55,7 @@ bool TServicesApplication::Ajouter(IServiceKovalin* AServiceKovalin, TypeDeclenc
   const bool existait = Retirer(listes, AServiceKovalin);
   listes[ADeclenchement * 3 + APriorite].push_back(garde);
   if (AActiverService) AServiceKovalin->SetActif(true);
+  if (g_surAjout && *g_surAjout) (*g_surAjout)();
   return !existait;
 }
 
@@ -93,6 +95,20 @@ bool TServicesApplication::Invoquer(TypeDeclenchementServiceKovalin ADeclencheme
     }
   }
   return resultat;
+}
+
+bool TServicesApplication::AuMoinsUnService()
+{
+  if (!g_listes) return false;
+  for (const auto& l : *g_listes)
+    if (!l.empty()) return true;
+  return false;
+}
+
+void TServicesApplication::DefinirSurAjout(std::function<void()> AObservateur)
+{
+  if (!g_surAjout) g_surAjout = new std::function<void()>;
+  *g_surAjout = std::move(AObservateur);
 }
 
 void TServicesApplication::Arreter()

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "framework/core/ClasseFinalisable.h"
 #include "framework/core/ObjetInterfacable.h"
@@ -49,6 +50,11 @@ public:
   static bool Enlever(IServiceKovalin* AServiceKovalin);
   // Runs the active services of the trigger; true when each one had no more immediate work.
   static bool Invoquer(TypeDeclenchementServiceKovalin ADeclenchement);
+  // True while some service is registered, active or not: the loop that runs them
+  // needs its timer only then.
+  static bool AuMoinsUnService();
+  // Called after each registration (one observer; empty: none), on the main thread.
+  static void DefinirSurAjout(std::function<void()> AObservateur);
   // Deactivates and unregisters every service.
   static void Arreter();
   static void Finaliser();

@@ -68,7 +68,8 @@ std::string DossierCommunDonneesSysteme() { return DossiersXdg::DossierDonnees()
 
 std::string DossierDocumentsSysteme()
 {
-  return DossiersXdg::EstModeSysteme() ? DossiersXdg::DossierDonnees() : DossiersXdg::DossierPersonnel() + "/Documents";
+  return DossiersXdg::EstModeSysteme() || DossiersXdg::EstServiceAvecDossierEtat() ? DossiersXdg::DossierDonnees()
+                                                                              : DossiersXdg::DossierPersonnel() + "/Documents";
 }
 
 std::string DossierInterneApplication(const std::string& ACheminExecutable)

@@ -1,4 +1,5 @@
 #include "framework/peers/Interlocuteur.h"
+#include "framework/peers/HorlogeBlocagesSources.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -778,17 +779,30 @@ void TInterlocuteur::InterrompreAttente(const TGUID& AIdSource, const TGUID& AId
                  SerialiserException(EInterruptionAttenteReponse(AMessage)));
 }
 
+namespace
+{
+std::function<std::int64_t()>& HorlogeBlocages()
+{
+  static std::function<std::int64_t()> horloge;
+  return horloge;
+}
+
+std::int64_t MaintenantBlocages() { return HorlogeBlocages() ? HorlogeBlocages()() : TickCountActuel(); }
+}  // namespace
+
+void DefinirHorlogeBlocagesSources(std::function<std::int64_t()> AHorloge) { HorlogeBlocages() = std::move(AHorloge); }
+
 void TInterlocuteur::BloquerSource(const TGUID& AIdSource, std::int32_t ADureeEnMinutes, const std::string& ARaison)
 {
   const std::int64_t fin = ADureeEnMinutes == 0 ? std::numeric_limits<std::int64_t>::max()
-                                                : TickCountActuel() + static_cast<std::int64_t>(ADureeEnMinutes) * 60000;
+                                                : MaintenantBlocages() + static_cast<std::int64_t>(ADureeEnMinutes) * 60000;
   FBlocages.push_back({AIdSource, fin, ARaison});
 }
 
 void TInterlocuteur::VerifierBlocages(const TGUID& AIdSource)
 {
   if (FBlocages.empty()) return;
-  const std::int64_t maintenant = TickCountActuel();
+  const std::int64_t maintenant = MaintenantBlocages();
   for (std::size_t i = FBlocages.size(); i-- > 0;)
   {
     if (FBlocages[i].TickcountMax < maintenant)
@@ -802,7 +816,7 @@ void TInterlocuteur::VerifierBlocages(const TGUID& AIdSource)
 
 void TInterlocuteur::PurgerBlocages()
 {
-  const std::int64_t maintenant = TickCountActuel();
+  const std::int64_t maintenant = MaintenantBlocages();
   std::erase_if(FBlocages, [&](const TypeBlocageInterlocuteur& B) {
     return B.TickcountMax < maintenant || FRoutage.find(B.IdSource) == FRoutage.end();
   });

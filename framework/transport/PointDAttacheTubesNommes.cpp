@@ -60,11 +60,11 @@ std::optional<gid_t> GroupeAdministrationSysteme()
 int TypeSocket(bool AMessage) { return AMessage ? SOCK_SEQPACKET : SOCK_STREAM; }
 }  // namespace
 
-bool CheminTubeNomme(const std::string& ANom, std::string& AChemin)
+bool CheminTubeNomme(const std::string& ANom, std::string& AChemin, const std::string& ADossierExecution)
 {
   const std::size_t l = sizeof PrefixeTube - 1;
   if (ANom.size() <= l || ANom.compare(0, l, PrefixeTube) != 0) return false;
-  std::string chemin = DossiersXdg::DossierExecution();
+  std::string chemin = ADossierExecution.empty() ? DossiersXdg::DossierExecution() : ADossierExecution;
   std::size_t debut = l;
   while (true)
   {
@@ -244,8 +244,9 @@ void TPointDAttacheServeurTubesNommes::AnnulerOuvertures()
 
 // Client
 
-TPointDAttacheClientTubeNomme::TPointDAttacheClientTubeNomme(const std::string& ANom, std::uint32_t AAccesDesire, std::uint32_t AMode)
-    : FNom(ANom), FAccesDesire(AAccesDesire), FMode(AMode)
+TPointDAttacheClientTubeNomme::TPointDAttacheClientTubeNomme(const std::string& ANom, std::uint32_t AAccesDesire, std::uint32_t AMode,
+                                                             const std::string& ADossierExecution)
+    : FNom(ANom), FAccesDesire(AAccesDesire), FMode(AMode), FDossierExecution(ADossierExecution)
 {
 }
 
@@ -262,7 +263,7 @@ std::uint32_t TPointDAttacheClientTubeNomme::OuvrirCanal(TPortTerminaison& APort
   if (FCanalOuvert) return 0;
   FCanalOuvert = true;
   std::string chemin;
-  if (!CheminTubeNomme(FNom, chemin)) return EINVAL;
+  if (!CheminTubeNomme(FNom, chemin, FDossierExecution)) return EINVAL;
   sockaddr_un adresse;
   AdresseUnix(chemin, adresse);
   const int s = ::socket(AF_UNIX, TypeSocket(EstEnModeMessage()) | SOCK_CLOEXEC, 0);

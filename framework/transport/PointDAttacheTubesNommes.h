@@ -21,8 +21,9 @@ inline constexpr std::uint32_t FILE_FLAG_FIRST_PIPE_INSTANCE = 0x00080000;
 
 // The socket path of a pipe name; false when the name is not "\\.\pipe\" followed by
 // components that are safe as file names (not empty, ".", "..", nor holding "/" or NUL)
-// or when the path is too long for a socket address.
-bool CheminTubeNomme(const std::string& ANom, std::string& AChemin);
+// or when the path is too long for a socket address. The path lies in ADossierExecution,
+// by default the process's runtime folder.
+bool CheminTubeNomme(const std::string& ANom, std::string& AChemin, const std::string& ADossierExecution = {});
 // The pipe name as the channel descriptions write it (every backslash doubled).
 std::string DescriptionTubeNomme(const char* ARole, const std::string& ANom, TypeCanal ACanal);
 
@@ -76,7 +77,10 @@ class TPointDAttacheClientTubeNomme : public TInterfacedObject, public virtual I
   KV_CLASSE(TPointDAttacheClientTubeNomme, TInterfacedObject)
   KV_INTERFACES(IPointDAttacheCanauxCommunication)
   // AMode with PIPE_READMODE_MESSAGE: the server's pipe is of message type.
-  TPointDAttacheClientTubeNomme(const std::string& ANom, std::uint32_t AAccesDesire, std::uint32_t AMode);
+  // ADossierExecution: the runtime folder of the server (a system service's), when it is
+  // not ours.
+  TPointDAttacheClientTubeNomme(const std::string& ANom, std::uint32_t AAccesDesire, std::uint32_t AMode,
+                                const std::string& ADossierExecution = {});
 
   // IPointDAttacheCanauxCommunication
   bool Verrouille() override { return FVerrouille; }
@@ -94,6 +98,7 @@ private:
   std::string FNom;
   std::uint32_t FAccesDesire;
   std::uint32_t FMode;
+  std::string FDossierExecution;
   bool FCanalOuvert = false;
   TPortTerminaison* FPort = nullptr;
 };

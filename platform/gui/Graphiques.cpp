@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -47,7 +48,6 @@ Qt::PenStyle StyleCrayon(TPenStyle AStyle)
   }
 }
 
-constexpr int POUCES_PAR_METRE_X1000 = 39370;  // inches per metre × 1000
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -245,27 +245,51 @@ void TCanvas::StretchDraw(const TRect& ARect, TGraphic& AGraphique) { AGraphique
 
 TBitmap::TBitmap() : FImage(std::make_unique<QImage>()) {}
 
-TBitmap::TBitmap(std::int32_t ALargeur, std::int32_t AHauteur) : TBitmap() { SetSize(ALargeur, AHauteur); }
+TBitmap::TBitmap(std::int32_t ALargeur, std::int32_t AHauteur, double ARatio) : TBitmap()
+{
+  FRatio = ARatio > 0 ? ARatio : 1.0;
+  SetSize(ALargeur, AHauteur);
+}
 
 TBitmap::~TBitmap() = default;
 
-std::int32_t TBitmap::Width() const { return FImage->width(); }
-std::int32_t TBitmap::Height() const { return FImage->height(); }
+std::int32_t TBitmap::Width() const { return FLargeur; }
+std::int32_t TBitmap::Height() const { return FHauteur; }
 
 void TBitmap::SetSize(std::int32_t ALargeur, std::int32_t AHauteur)
 {
   FCanvas.reset();
-  const int dpm = FImage->isNull() ? 96 * POUCES_PAR_METRE_X1000 / 1000 : FImage->dotsPerMeterX();
-  *FImage = QImage(ALargeur, AHauteur, QImage::Format_ARGB32);
+  // The pixels per inch stay logical: fonts in points keep their logical size, and the
+  // painter scales everything by the ratio.
+  const int dpm = FImage->isNull() ? FDpmSansImage : FImage->dotsPerMeterX();
+  FLargeur = std::max(ALargeur, 0);
+  FHauteur = std::max(AHauteur, 0);
+  *FImage = QImage(static_cast<int>(std::ceil(FLargeur * FRatio)), static_cast<int>(std::ceil(FHauteur * FRatio)),
+                   QImage::Format_ARGB32);
+  if (FImage->isNull())
+  {
+    FDpmSansImage = dpm;
+    return;
+  }
+  FImage->setDevicePixelRatio(FRatio);
   FImage->fill(Qt::white);
   FImage->setDotsPerMeterX(dpm);
   FImage->setDotsPerMeterY(dpm);
+}
+
+void TBitmap::SetDevicePixelRatio(double ARatio)
+{
+  if (ARatio <= 0 || ARatio == FRatio) return;
+  FRatio = ARatio;
+  SetSize(FLargeur, FHauteur);
 }
 
 void TBitmap::SetPixelsPerInch(std::int32_t APPI)
 {
   FCanvas.reset();
   const int dpm = static_cast<int>(std::lround(APPI * 1000.0 / 25.4));
+  FDpmSansImage = dpm;
+  if (FImage->isNull()) return;
   FImage->setDotsPerMeterX(dpm);
   FImage->setDotsPerMeterY(dpm);
 }
@@ -283,7 +307,7 @@ TCanvas& TBitmap::Canvas()
 
 TColor TBitmap::Pixel(std::int32_t AX, std::int32_t AY) const
 {
-  const QRgb p = FImage->pixel(AX, AY);
+  const QRgb p = FImage->pixel(static_cast<int>(AX * FRatio), static_cast<int>(AY * FRatio));
   return RGB(static_cast<std::uint8_t>(qRed(p)), static_cast<std::uint8_t>(qGreen(p)), static_cast<std::uint8_t>(qBlue(p)));
 }
 

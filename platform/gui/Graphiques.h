@@ -140,21 +140,28 @@ public:
 };
 
 // A 32-bit image; with Transparent, pixels of TransparentColor are not drawn.
+// Sizes and the canvas are in logical pixels; the image itself holds size × device pixel
+// ratio pixels, so that a picture made for a widget at its devicePixelRatioF() is copied
+// to the screen pixel for pixel, sharp at any scale.
 class TBitmap : public TGraphic
 {
 public:
   TBitmap();
-  TBitmap(std::int32_t ALargeur, std::int32_t AHauteur);
+  TBitmap(std::int32_t ALargeur, std::int32_t AHauteur, double ARatio = 1.0);
   ~TBitmap() override;
 
   std::int32_t Width() const override;
   std::int32_t Height() const override;
   void SetSize(std::int32_t ALargeur, std::int32_t AHauteur);
+  double DevicePixelRatio() const { return FRatio; }
+  // The image is made again at the same logical size, white (a change of screen redraws).
+  void SetDevicePixelRatio(double ARatio);
   void Draw(TCanvas& ACanvas, const TRect& ARect) override;
   // The canvas drawing on the bitmap; it lives as long as the bitmap's size holds.
   TCanvas& Canvas();
   // Pixels per inch of the bitmap's canvas (text is measured at it).
   void SetPixelsPerInch(std::int32_t APPI);
+  // At logical coordinates (the first device pixel of the logical one).
   TColor Pixel(std::int32_t AX, std::int32_t AY) const;
 
   bool Transparent() const { return FTransparent; }
@@ -167,6 +174,10 @@ public:
 private:
   bool FTransparent = false;
   TColor FCouleurTransparente = clNone;
+  std::int32_t FLargeur = 0, FHauteur = 0;
+  double FRatio = 1.0;
+  // The pixels per inch kept while the image has no pixels (a null QImage keeps none).
+  int FDpmSansImage = 3779;  // 96 per inch
   std::unique_ptr<QImage> FImage;
   std::unique_ptr<TCanvas> FCanvas;
 };

@@ -2,9 +2,14 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFont>
 #include <QPalette>
+#include <QProxyStyle>
 #include <QStyle>
+#include <QStyleOption>
 #include <QStyleFactory>
+
+#include <memory>
 
 namespace
 {
@@ -14,27 +19,102 @@ std::string& Actif()
   return a;
 }
 
-QPalette PaletteSombre()
+// The application's font before the theme's, put back by Reinitialiser.
+std::unique_ptr<QFont>& PoliceSystemeSauvee()
 {
-  QPalette p;
-  const QColor fond(0, 0, 0), surface(0x4B, 0x4B, 0x4B), texte(255, 255, 255), desactive(0x80, 0x80, 0x80);
-  p.setColor(QPalette::Window, fond);
-  p.setColor(QPalette::WindowText, texte);
-  p.setColor(QPalette::Base, fond);
-  p.setColor(QPalette::AlternateBase, surface);
-  p.setColor(QPalette::Text, texte);
-  p.setColor(QPalette::Button, surface);
-  p.setColor(QPalette::ButtonText, texte);
-  p.setColor(QPalette::ToolTipBase, surface);
-  p.setColor(QPalette::ToolTipText, texte);
-  p.setColor(QPalette::Highlight, QColor(0x33, 0x99, 0x70));
-  p.setColor(QPalette::HighlightedText, texte);
-  p.setColor(QPalette::PlaceholderText, desactive);
-  p.setColor(QPalette::Disabled, QPalette::Text, desactive);
-  p.setColor(QPalette::Disabled, QPalette::WindowText, desactive);
-  p.setColor(QPalette::Disabled, QPalette::ButtonText, desactive);
+  static std::unique_ptr<QFont> p;
   return p;
 }
+
+// Every role in every group, so that nothing falls back to Qt's built-in light colours
+// (links #0000FF on black, bevels of another palette). Active and inactive are alike;
+// the disabled group dims texts towards the background.
+QPalette Palette(bool ASombre)
+{
+  struct TRoles
+  {
+    QColor Fenetre, Texte, Base, BaseAlternee, Bouton, Bulle, TexteBulle, Lien, LienVisite, Desactive;
+  };
+  const TRoles r = ASombre ? TRoles{QColor(0, 0, 0),          QColor(255, 255, 255), QColor(0, 0, 0),
+                                    QColor(0x4B, 0x4B, 0x4B), QColor(0x4B, 0x4B, 0x4B), QColor(0x4B, 0x4B, 0x4B),
+                                    QColor(255, 255, 255),    QColor(0x6C, 0xB4, 0xFF), QColor(0xC5, 0x9B, 0xF5),
+                                    QColor(0x80, 0x80, 0x80)}
+                           : TRoles{QColor(0xF8, 0xF8, 0xF8), QColor(0, 0, 0),          QColor(255, 255, 255),
+                                    QColor(0xF6, 0xF6, 0xF6), QColor(0xED, 0xED, 0xED), QColor(0xF6, 0xF6, 0xF6),
+                                    QColor(0, 0, 0),          QColor(0x0B, 0x57, 0xD0), QColor(0x6A, 0x1B, 0x9A),
+                                    QColor(0x6B, 0x6E, 0x77)};
+  // The one selection colour of the library, in both modes.
+  const QColor selection(0x33, 0x99, 0x70), texteSelection(255, 255, 255);
+  const QColor& b = r.Bouton;
+  QPalette p;
+  for (const QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+  {
+    const bool inactif = g == QPalette::Disabled;
+    const QColor& texte = inactif ? r.Desactive : r.Texte;
+    p.setColor(g, QPalette::Window, r.Fenetre);
+    p.setColor(g, QPalette::WindowText, texte);
+    p.setColor(g, QPalette::Base, inactif ? r.Fenetre : r.Base);
+    p.setColor(g, QPalette::AlternateBase, r.BaseAlternee);
+    p.setColor(g, QPalette::Text, texte);
+    p.setColor(g, QPalette::BrightText, ASombre ? QColor(0xFF, 0x80, 0x80) : QColor(0xB0, 0, 0));
+    p.setColor(g, QPalette::Button, b);
+    p.setColor(g, QPalette::ButtonText, texte);
+    p.setColor(g, QPalette::Light, b.lighter(150));
+    p.setColor(g, QPalette::Midlight, b.lighter(120));
+    p.setColor(g, QPalette::Mid, b.darker(130));
+    p.setColor(g, QPalette::Dark, b.darker(200));
+    p.setColor(g, QPalette::Shadow, QColor(0, 0, 0));
+    p.setColor(g, QPalette::ToolTipBase, r.Bulle);
+    p.setColor(g, QPalette::ToolTipText, r.TexteBulle);
+    p.setColor(g, QPalette::Highlight, inactif ? r.Desactive : selection);
+    p.setColor(g, QPalette::HighlightedText, texteSelection);
+    p.setColor(g, QPalette::Link, inactif ? r.Desactive : r.Lien);
+    p.setColor(g, QPalette::LinkVisited, inactif ? r.Desactive : r.LienVisite);
+    p.setColor(g, QPalette::PlaceholderText, r.Desactive);
+  }
+  return p;
+}
+
+// Fusion outlines its frames with the window colour darkened: on the dark mode's black
+// window the frames of spin boxes, check boxes and radio buttons vanish. For those
+// controls only, it draws as if the window were a mid grey (outlines #6B6E77).
+class TFusionSombre final : public QProxyStyle
+{
+public:
+  TFusionSombre() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+
+  void drawPrimitive(PrimitiveElement AElement, const QStyleOption* AOption, QPainter* APeintre,
+                     const QWidget* AWidget) const override
+  {
+    if ((AElement == PE_IndicatorCheckBox || AElement == PE_IndicatorRadioButton) &&
+        Contour<QStyleOptionButton>(AOption, [&](const QStyleOption* O) { baseStyle()->drawPrimitive(AElement, O, APeintre, AWidget); }))
+      return;
+    QProxyStyle::drawPrimitive(AElement, AOption, APeintre, AWidget);
+  }
+
+  void drawComplexControl(ComplexControl AControle, const QStyleOptionComplex* AOption, QPainter* APeintre,
+                          const QWidget* AWidget) const override
+  {
+    if (AControle == CC_SpinBox &&
+        Contour<QStyleOptionSpinBox>(AOption, [&](const QStyleOption* O) {
+          baseStyle()->drawComplexControl(AControle, static_cast<const QStyleOptionComplex*>(O), APeintre, AWidget);
+        }))
+      return;
+    QProxyStyle::drawComplexControl(AControle, AOption, APeintre, AWidget);
+  }
+
+private:
+  template <class T, class F>
+  static bool Contour(const QStyleOption* AOption, F ADessiner)
+  {
+    const auto* o = qstyleoption_cast<const T*>(AOption);
+    if (!o) return false;
+    T copie(*o);
+    copie.palette.setColor(QPalette::Window, QColor(0x96, 0x9A, 0xA6));
+    ADessiner(&copie);
+    return true;
+  }
+};
 
 bool Appliquer(const QString& AChemin, const std::string& ANom, bool ASombre, std::string& AErreur)
 {
@@ -51,9 +131,9 @@ bool Appliquer(const QString& AChemin, const std::string& ANom, bool ASombre, st
     return false;
   }
   const QString feuille = QString::fromUtf8(f.readAll());
-  QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"));
+  QStyle* fusion = ASombre ? new TFusionSombre : QStyleFactory::create(QStringLiteral("Fusion"));
   if (fusion) QApplication::setStyle(fusion);
-  QApplication::setPalette(ASombre ? PaletteSombre() : QApplication::style()->standardPalette());
+  QApplication::setPalette(Palette(ASombre));
   app->setStyleSheet(feuille);
   Actif() = ANom;
   return true;
@@ -74,9 +154,22 @@ bool ChargerDepuisFichier(const std::string& AChemin, bool ASombre, std::string&
 
 std::string ThemeActif() { return Actif(); }
 
+QPalette PaletteMode(bool ASombre) { return Palette(ASombre); }
+
+void DefinirPolice(const QFont& APolice)
+{
+  if (!PoliceSystemeSauvee()) PoliceSystemeSauvee() = std::make_unique<QFont>(QApplication::font());
+  QApplication::setFont(APolice);
+}
+
 void Reinitialiser()
 {
   if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) app->setStyleSheet(QString());
   Actif().clear();
+  if (PoliceSystemeSauvee())
+  {
+    QApplication::setFont(*PoliceSystemeSauvee());
+    PoliceSystemeSauvee().reset();
+  }
 }
 }  // namespace Theme

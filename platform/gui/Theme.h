@@ -5,6 +5,9 @@
 
 #include <string>
 
+class QFont;
+class QPalette;
+
 namespace Theme
 {
 // False, with the reason, when the sheet cannot be read; the look is then unchanged.
@@ -12,6 +15,10 @@ bool ChargerDepuisRessource(const std::string& ANom, bool ASombre, std::string& 
 bool ChargerDepuisFichier(const std::string& AChemin, bool ASombre, std::string& AErreur);
 // The resource name or file path of the theme in use; empty: the system's look.
 std::string ThemeActif();
-// Back to the system's look.
+// The palette a theme installs: every role of every group, one selection colour.
+QPalette PaletteMode(bool ASombre);
+// The application's font, which Qt's own widgets take under the style sheet.
+void DefinirPolice(const QFont& APolice);
+// Back to the system's look: no sheet, the font of before (the palette stays).
 void Reinitialiser();
 }  // namespace Theme

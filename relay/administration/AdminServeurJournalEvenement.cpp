@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <pugixml.hpp>
 
+#include "framework/application/ImplDossierSpecial.h"
 #include "framework/application/ApplicationCommuneKovalin.h"
 #include "framework/application/I_InformationApplication.h"
 #include "framework/application/XMLUtils.h"
@@ -87,7 +88,7 @@ TRef<IInterface> CreerJournal(IDossierSpecial* ADossierSpecial)
 }  // namespace
 
 TAdminServeurJournalEvenement::TAdminServeurJournalEvenement(IDossierSpecial* ADossierSpecial)
-    : TAdminServeurJournalEvenement(TPath::Combine({ADossierSpecial->DossierDonnees(), "Journaux"}),
+    : TAdminServeurJournalEvenement(DossierJournauxApplication(ADossierSpecial),
                                     TypeParametresJournal{})
 {
 }

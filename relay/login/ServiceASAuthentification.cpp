@@ -123,12 +123,13 @@ TServiceASAuthentification::~TServiceASAuthentification() = default;
 
 void TServiceASAuthentification::DefinirProxies()
 {
-  TRef<IInfoServiceInvocable> d = RecenserInterface<IServiceASAuthentification>();
+  TRef<IInfoServiceInvocable> d = DescriptionService(TypeInfo<IServiceASAuthentification>());
   // No token exists before the dialogue ends.
   for (const char* m : {"AuthentificationNecessaire", "InitialiserLogin", "IdentifierUtilisateur", "AuthentifierUtilisateur",
                         "GetModeDeverrouillageSpecialHebergement", "BaseUtilisateursPrete"})
     d->TrouverMethode(m)->SetAutorisationsSpeciales(0x100);
   d->TrouverMethode("SeLoguer")->SetAutorisationsSpeciales(0x800000);
+  RecenserProxy(NouveauRef<TProxyGeneriqueServiceInvocable>(d.get(), TYPES_CLIENT_AUTHENTIFICATION).get());
 }
 
 std::int64_t TServiceASAuthentification::Maintenant() const
@@ -441,7 +442,7 @@ void TServiceASAuthentificationAsync::DefinirProxies()
 {
   TRef<IInfoServiceInvocable> d = DescriptionService(TypeInfo<IServiceASAuthentificationAsync>());
   d->TrouverMethode("SeDeloguer")->SetAutorisationsSpeciales(0x100);
-  RecenserProxy(NouveauRef<TProxyGeneriqueServiceInvocable>(d.get(), 0xFFFFFFFFu, true).get());
+  RecenserProxy(NouveauRef<TProxyGeneriqueServiceInvocable>(d.get(), TYPES_CLIENT_AUTHENTIFICATION, true).get());
 }
 
 void TServiceASAuthentificationAsync::SeDeloguer()

@@ -37,6 +37,8 @@ TBytes LireCleReponseAuthentification(IPersistanceParametresApplicatif* APersist
 
 // The login mode that admits super-administrators only (the relay's).
 inline constexpr std::uint8_t MODE_LOGIN_SUPER_ADMINISTRATEURS = 3;
+// The kinds of clients that get the authentication services' proxies: the consoles'.
+inline constexpr std::uint32_t TYPES_CLIENT_AUTHENTIFICATION = 0x2080;
 
 struct TypeCollaborateursAuthentificationConsole
 {

@@ -2,6 +2,7 @@
 
 #include <pugixml.hpp>
 
+#include "framework/application/ImplDossierSpecial.h"
 #include "framework/application/CustomJournal.h"
 #include "framework/application/I_PersistanceParametresApplicatif.h"
 #include "framework/application/ImplParametresServiceNT.h"
@@ -295,7 +296,7 @@ TGestionAdministrationADistance::TGestionAdministrationADistance(TypeCollaborate
   {
     FJournalTube = NouveauRef<TAbonneJournalTube>(
         FCollaborateurs.DossierJournaux.empty()
-            ? TPath::Combine({FCollaborateurs.DossierSpecial->DossierDonnees(), "Journaux"})
+            ? DossierJournauxApplication(FCollaborateurs.DossierSpecial.get())
             : FCollaborateurs.DossierJournaux);
     FInterlocuteurTube->GetAbonnes().Abonner(FJournalTube.get());
   }
@@ -312,7 +313,7 @@ TGestionAdministrationADistance::TGestionAdministrationADistance(TypeCollaborate
     FBlacklistage = TRef<IBlacklistageAdminServeur>(
         NouveauRef<TBlacklistageAdminServeur>(FCollaborateurs.Journal.get(),
                                               FCollaborateurs.DossierJournaux.empty()
-                                                  ? TPath::Combine({FCollaborateurs.DossierSpecial->DossierDonnees(), "Journaux"})
+                                                  ? DossierJournauxApplication(FCollaborateurs.DossierSpecial.get())
                                                   : FCollaborateurs.DossierJournaux)
             .get());
 }

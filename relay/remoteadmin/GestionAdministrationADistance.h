@@ -70,7 +70,7 @@ struct TypeCollaborateursAdministrationADistance
   // The user base whose management service the channel serves; may be absent.
   TRef<IGestionBaseUtilisateurs> GestionBaseUtilisateurs;
   bool SansJournalTube = false;
-  // Empty: "Journaux" under the data folder.
+  // Empty: the program's journals folder (DossierJournauxApplication).
   std::string DossierJournaux;
   // Empty: the machine's list in the versioned folder of IdComposant.
   std::string DossierListeServeurs;

@@ -1,5 +1,6 @@
 #include "relay/remoteadmin/SystemeFichierADistance.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
 #include <netdb.h>
@@ -7,9 +8,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <pugixml.hpp>
 
 #include "framework/application/I_PersistanceParametresApplicatif.h"
@@ -22,7 +26,6 @@
 #include "framework/peers/I_Interlocuteur.h"
 #include "framework/peers/InterlocuteurServiceCommunication.h"
 #include "framework/transport/UtilitairesWinsock.h"
-#include "platform/core/Fichiers.h"
 
 KV_CLASSE_IMPL(TNotifieurSystemeFichiers)
 KV_CLASSE_IMPL(TImplSystemeFichierADistance)
@@ -30,6 +33,8 @@ KV_CLASSE_IMPL(TImplSystemeFichierADistancePourSI)
 KV_CLASSE_IMPL(TServiceSystemeFichiersADistanceAsync)
 
 namespace fs = std::filesystem;
+using DossierConfine::TDescripteur;
+using TypeChemin = TRacineSystemeFichiers::TypeChemin;
 
 namespace
 {
@@ -46,39 +51,48 @@ enum : std::uint8_t
   tsfEcriture = 5,
 };
 
-// Links stand for the reparse points; other special files for the system entries.
-bool EntreeRetenue(const fs::directory_entry& AEntree, bool AFichiersCaches)
+TDateTime DateModification(const struct stat& AEtat)
 {
-  std::error_code ec;
-  const fs::file_status s = AEntree.symlink_status(ec);
-  if (ec || fs::is_symlink(s)) return false;
-  if (!fs::is_directory(s) && !fs::is_regular_file(s)) return false;
-  const std::string nom = AEntree.path().filename().string();
-  return AFichiersCaches || nom.empty() || nom[0] != '.';
+  const std::int64_t ms = static_cast<std::int64_t>(AEtat.st_mtim.tv_sec) * 1000 + AEtat.st_mtim.tv_nsec / 1000000;
+  return MillisecondesUtcVersDateTime(ms, false);
 }
 
-bool DroitReelDEcrireDansRepertoire(const std::string& ADossier)
+// The entries of an open folder that a listing keeps, with their state: links stand for
+// the reparse points and other special files for the system entries; the entry is looked
+// at in the folder's descriptor, never followed.
+void ParcourirDossier(TDescripteur ADossier, bool AFichiersCaches,
+                      const std::function<void(const std::string& ANom, const struct stat& AEtat)>& AEntree)
 {
-  const std::string essai = (fs::path(ADossier) / TKVFactoryGUID::NouveauGUID().ToString()).string();
-  const int fd = ::open(essai.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  DIR* d = ::fdopendir(ADossier.Fd());
+  if (!d) throw Exception(std::strerror(errno));
+  ADossier.Liberer();
+  const std::unique_ptr<DIR, int (*)(DIR*)> garde(d, ::closedir);
+  while (const dirent* e = ::readdir(d))
+  {
+    const std::string nom = e->d_name;
+    if (nom == "." || nom == "..") continue;
+    if (!AFichiersCaches && nom[0] == '.') continue;
+    struct stat st{};
+    if (::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) continue;
+    AEntree(nom, st);
+  }
+}
+
+// Creates a file named after a new GUID in the folder and deletes it.
+bool DroitReelDEcrireDansRepertoire(int ADossier)
+{
+  const std::string essai = TKVFactoryGUID::NouveauGUID().ToString();
+  const int fd = ::openat(ADossier, essai.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return false;
   ::close(fd);
-  ::unlink(essai.c_str());
+  ::unlinkat(ADossier, essai.c_str(), 0);
   return true;
 }
 
-std::string DossierDe(const std::string& AChemin)
+std::string Joint(const std::string& ADossier, const std::string& ANom)
 {
-  const auto barre = AChemin.find_last_of('/');
-  return barre == std::string::npos ? std::string() : AChemin.substr(0, barre + 1);
-}
-
-TDateTime DateModification(const std::string& AChemin)
-{
-  struct stat st{};
-  if (::lstat(AChemin.c_str(), &st) != 0) return TDateTime{};
-  const std::int64_t ms = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
-  return MillisecondesUtcVersDateTime(ms, false);
+  return ADossier == "/" ? "/" + ANom : ADossier + "/" + ANom;
 }
 
 std::string NomUtilisateurEffectif()
@@ -149,12 +163,12 @@ TRacineSystemeFichiers::TRacineSystemeFichiers(const std::string& ARacine)
   while (FRacine.size() > 1 && FRacine.back() == '/') FRacine.pop_back();
 }
 
-std::string TRacineSystemeFichiers::Resoudre(const std::string& AChemin) const
+TypeChemin TRacineSystemeFichiers::Analyser(const std::string& AChemin) const
 {
   if (FRacine.empty()) throw Exception(LoadResString(SystemeFichierADistance_RS_SansRacine));
   const fs::path donne(AChemin);
   const fs::path complet = donne.is_absolute() ? donne : fs::path(FRacine) / donne;
-  // The text's "." and ".." first: nothing below is a link, so the text is the truth.
+  // The text's "." and ".." first: the parts then go down, never up.
   std::vector<std::string> parties;
   for (const auto& p : complet)
   {
@@ -168,24 +182,53 @@ std::string TRacineSystemeFichiers::Resoudre(const std::string& AChemin) const
     }
     parties.push_back(s);
   }
-  std::string resultat;
-  for (const auto& s : parties) resultat += "/" + s;
-  if (resultat.empty()) resultat = "/";
-  const bool sousRacine = FRacine == "/" || resultat == FRacine ||
-                          (resultat.size() > FRacine.size() && resultat.compare(0, FRacine.size(), FRacine) == 0 &&
-                           resultat[FRacine.size()] == '/');
+  TypeChemin r;
+  for (const auto& s : parties) r.Complet += "/" + s;
+  if (r.Complet.empty()) r.Complet = "/";
+  const bool sousRacine = FRacine == "/" || r.Complet == FRacine ||
+                          (r.Complet.size() > FRacine.size() && r.Complet.compare(0, FRacine.size(), FRacine) == 0 &&
+                           r.Complet[FRacine.size()] == '/');
   if (!sousRacine) throw Exception(Format(LoadResString(SystemeFichierADistance_RS_HorsRacine_S), {AChemin}));
-  // Each existing part below the root: never a link.
-  std::string courant = FRacine == "/" ? std::string() : FRacine;
-  for (std::size_t i = 0, n = resultat.size(); courant.size() < n;)
-  {
-    i = resultat.find('/', courant.size() + 1);
-    courant = resultat.substr(0, i == std::string::npos ? n : i);
-    struct stat st{};
-    if (::lstat(courant.c_str(), &st) != 0) break;
-    if (S_ISLNK(st.st_mode)) throw Exception(Format(LoadResString(SystemeFichierADistance_RS_Lien_S), {AChemin}));
-  }
-  return resultat;
+  const std::size_t auDessus = FRacine == "/" ? 0 : static_cast<std::size_t>(std::count(FRacine.begin(), FRacine.end(), '/'));
+  r.Parties.assign(parties.begin() + static_cast<std::ptrdiff_t>(auDessus), parties.end());
+  return r;
+}
+
+TypeChemin TRacineSystemeFichiers::AnalyserJoint(const std::string& ADossier, const std::string& AFils) const
+{
+  if (!AFils.empty() && AFils[0] == '/') return Analyser(AFils);
+  return Analyser(ADossier.empty() ? AFils : (fs::path(ADossier) / AFils).string());
+}
+
+TDescripteur TRacineSystemeFichiers::Ouvrir(std::span<const std::string> AParties, int AFlags) const
+{
+  const TDescripteur racine(::open(FRacine.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!racine) return {};
+  return DossierConfine::Ouvrir(racine.Fd(), AParties, AFlags);
+}
+
+TDescripteur TRacineSystemeFichiers::CreerDossiers(std::span<const std::string> AParties) const
+{
+  const TDescripteur racine(::open(FRacine.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!racine) return {};
+  return DossierConfine::CreerDossiers(racine.Fd(), AParties);
+}
+
+bool TRacineSystemeFichiers::EstRefus(int AErreur) { return AErreur == ELOOP || AErreur == EXDEV; }
+
+Exception TRacineSystemeFichiers::Erreur(int AErreur, const std::string& AChemin)
+{
+  if (AErreur == ELOOP) return Exception(Format(LoadResString(SystemeFichierADistance_RS_Lien_S), {AChemin}));
+  if (AErreur == EXDEV) return Exception(Format(LoadResString(SystemeFichierADistance_RS_HorsRacine_S), {AChemin}));
+  return Exception(std::strerror(AErreur));
+}
+
+std::string TRacineSystemeFichiers::Resoudre(const std::string& AChemin) const
+{
+  TypeChemin c = Analyser(AChemin);
+  // A link stops the lookup before anything missing or any file further on.
+  if (!Ouvrir(c.Parties, O_PATH) && EstRefus(errno)) throw Erreur(errno, AChemin);
+  return c.Complet;
 }
 
 std::string TRacineSystemeFichiers::Joindre(const std::string& ADossier, const std::string& AFils) const
@@ -247,7 +290,7 @@ void TNotifieurSystemeFichiers::PourAppelant(const TGUID& AAppelant,
 
 // One long request: its worker thread fills the results, the main thread answers once
 // the thread is over.
-class TImplSystemeFichierADistance::TTraitement : public TServiceTraitementLongBloquantThreadSecondaire
+class TServiceSystemeFichiers : public TServiceTraitementLongBloquantThreadSecondaire
 {
 public:
   class TThreadTravail : public TThread
@@ -263,7 +306,8 @@ public:
     std::function<void()> FTravail;
   };
 
-  TTraitement(TImplSystemeFichierADistance* AImpl, std::uint8_t AGenre, const TGUID& AIdentifiantAppel, const TGUID& AAppelant)
+  TServiceSystemeFichiers(TImplSystemeFichierADistance* AImpl, std::uint8_t AGenre, const TGUID& AIdentifiantAppel,
+                          const TGUID& AAppelant)
       : FImpl(AImpl), FGenre(AGenre), FIdentifiantAppel(AIdentifiantAppel), FAppelant(AAppelant)
   {
   }
@@ -322,7 +366,38 @@ TImplSystemeFichierADistance::TypeRoutage TImplSystemeFichierADistance::Router(c
   return TypeRoutage::Ignorer;
 }
 
-void TImplSystemeFichierADistance::Repondre(const TGUID&, const std::function<void(IServiceNotifSystemeFichierADistance&)>& AAppel)
+void TImplSystemeFichierADistance::Servir(const std::string& ACible, const TGUID& AIdentifiantAppel, const TReponse& APasser,
+                                          const std::function<TReponse(const TGUID& AAppelant)>& ATravail)
+{
+  switch (Router(ACible))
+  {
+    case TypeRoutage::Relayer:
+      if (TRef<IServiceNotifSystemeFichierADistance> n = GetNotifieur()) APasser(*n);
+      return;
+    case TypeRoutage::Ignorer: return;
+    case TypeRoutage::Local: break;
+  }
+  const TGUID appelant = Appelant();
+  TReponse reponse;
+  try
+  {
+    reponse = ATravail(appelant);
+  }
+  catch (const std::exception& e)
+  {
+    RepondreException(appelant, AIdentifiantAppel, e.what());
+    return;
+  }
+  if (reponse) Repondre(appelant, reponse);
+}
+
+void TImplSystemeFichierADistance::RelayerReponse(const TReponse& AReponse)
+{
+  if (!FRelayerReponses) return;
+  if (TRef<IServiceNotifSystemeFichierADistance> n = GetNotifieur()) AReponse(*n);
+}
+
+void TImplSystemeFichierADistance::Repondre(const TGUID&, const TReponse& AAppel)
 {
   if (TRef<IServiceNotifSystemeFichierADistance> n = GetNotifieur()) AAppel(*n);
 }
@@ -333,19 +408,18 @@ void TImplSystemeFichierADistance::RepondreException(const TGUID& AAppelant, con
   Repondre(AAppelant, [&](IServiceNotifSystemeFichierADistance& N) { N.SurException(AIdentifiantAppel, AMessage); });
 }
 
-void TImplSystemeFichierADistance::Lancer(std::uint8_t AGenre, const TGUID& AIdentifiantAppel,
-                                          std::function<void(TTraitement&)> ATravail)
+void TImplSystemeFichierADistance::Lancer(const TGUID& AAppelant, std::uint8_t AGenre, const TGUID& AIdentifiantAppel,
+                                          std::function<void(TServiceSystemeFichiers&)> ATravail)
 {
-  const TGUID appelant = Appelant();
   if (FTraitementsEnCours >= FParametres.TraitementsSimultanes)
   {
-    RepondreException(appelant, AIdentifiantAppel,
+    RepondreException(AAppelant, AIdentifiantAppel,
                       Format(LoadResString(SystemeFichierADistance_RS_TropDeTraitements_S), {std::to_string(FParametres.TraitementsSimultanes)}));
     return;
   }
-  auto traitement = NouveauRef<TTraitement>(this, AGenre, AIdentifiantAppel, appelant);
-  TTraitement* t = traitement.get();
-  auto thread = std::make_unique<TTraitement::TThreadTravail>([t, travail = std::move(ATravail)] { travail(*t); });
+  auto traitement = NouveauRef<TServiceSystemeFichiers>(this, AGenre, AIdentifiantAppel, AAppelant);
+  TServiceSystemeFichiers* t = traitement.get();
+  auto thread = std::make_unique<TServiceSystemeFichiers::TThreadTravail>([t, travail = std::move(ATravail)] { travail(*t); });
   thread->Start();
   ++FTraitementsEnCours;
   traitement->AttacherThread(thread.release());
@@ -353,263 +427,210 @@ void TImplSystemeFichierADistance::Lancer(std::uint8_t AGenre, const TGUID& AIde
 }
 
 // -- Requests ----------------------------------------------------------------
+// Each path is read on the text here, then opened beneath the root's descriptor where it
+// is used (the worker, for the long ones): what is found is acted on through its
+// descriptor and the descriptor of its folder, never looked up again by its name.
 
 void TImplSystemeFichierADistance::GetInfosServeurAsync(const std::string& ACible, const TGUID& AIdentifiantAppel)
 {
-  switch (Router(ACible))
-  {
-    case TypeRoutage::Relayer:
-      if (TRef<IServiceNotifSystemeFichierADistance> n = GetNotifieur()) n->GetInfosServeurAsync(ACible, AIdentifiantAppel);
-      return;
-    case TypeRoutage::Ignorer: return;
-    case TypeRoutage::Local: break;
-  }
-  const std::string domaine = DomaineDns();
-  const std::string machine = NomMachine() + (domaine.empty() ? std::string() : "." + domaine);
-  // The one fixed drive: the root folder.
-  TDisqueOuPartageDynArray disques;
-  if (!FRacine.Racine().empty()) disques.push_back({FRacine.Racine(), FRacine.Racine()});
-  const TDisqueOuPartageDynArray partages = LirePartages();
-  const std::string utilisateur = NomUtilisateurEffectif();
-  Repondre(Appelant(), [&](IServiceNotifSystemeFichierADistance& N) {
-    N.SurReponseInfosServeurAsync(AIdentifiantAppel, utilisateur, domaine, machine, disques, partages);
-  });
+  Servir(
+      ACible, AIdentifiantAppel, [&](auto& N) { N.GetInfosServeurAsync(ACible, AIdentifiantAppel); },
+      [&](const TGUID&) -> TReponse {
+        const std::string domaine = DomaineDns();
+        const std::string machine = NomMachine() + (domaine.empty() ? std::string() : "." + domaine);
+        // The one fixed drive: the root folder.
+        TDisqueOuPartageDynArray disques;
+        if (!FRacine.Racine().empty()) disques.push_back({FRacine.Racine(), FRacine.Racine()});
+        const TDisqueOuPartageDynArray partages = LirePartages();
+        const std::string utilisateur = NomUtilisateurEffectif();
+        return [=](IServiceNotifSystemeFichierADistance& N) {
+          N.SurReponseInfosServeurAsync(AIdentifiantAppel, utilisateur, domaine, machine, disques, partages);
+        };
+      });
 }
 
 void TImplSystemeFichierADistance::GetPartageMemorisesAsync(const std::string& ACible, const TGUID& AIdentifiantAppel)
 {
-  switch (Router(ACible))
-  {
-    case TypeRoutage::Relayer:
-      if (TRef<IServiceNotifSystemeFichierADistance> n = GetNotifieur()) n->GetPartageMemorisesAsync(ACible, AIdentifiantAppel);
-      return;
-    case TypeRoutage::Ignorer: return;
-    case TypeRoutage::Local: break;
-  }
-  const TDisqueOuPartageDynArray partages = LirePartages();
-  Repondre(Appelant(),
-           [&](IServiceNotifSystemeFichierADistance& N) { N.SurReponsePartageMemorisesAsync(AIdentifiantAppel, partages); });
+  Servir(
+      ACible, AIdentifiantAppel, [&](auto& N) { N.GetPartageMemorisesAsync(ACible, AIdentifiantAppel); },
+      [&](const TGUID&) -> TReponse {
+        const TDisqueOuPartageDynArray partages = LirePartages();
+        return [=](IServiceNotifSystemeFichierADistance& N) { N.SurReponsePartageMemorisesAsync(AIdentifiantAppel, partages); };
+      });
 }
 
 void TImplSystemeFichierADistance::EstUnCheminAccessibleAsync(const std::string& ACible, const TGUID& AIdentifiantAppel,
                                                               const std::string& AChemin, bool ACheminEstUnFichier,
                                                               bool AVerifierDroitEcrire)
 {
-  switch (Router(ACible))
-  {
-    case TypeRoutage::Relayer:
-      if (TRef<IServiceNotifSystemeFichierADistance> n = GetNotifieur())
-        n->EstUnCheminAccessibleAsync(ACible, AIdentifiantAppel, AChemin, ACheminEstUnFichier, AVerifierDroitEcrire);
-      return;
-    case TypeRoutage::Ignorer: return;
-    case TypeRoutage::Local: break;
-  }
-  std::string chemin;
-  if (!AChemin.empty())
-  {
-    try
-    {
-      chemin = FRacine.Resoudre(AChemin);
-    }
-    catch (const Exception& e)
-    {
-      RepondreException(Appelant(), AIdentifiantAppel, e.Message());
-      return;
-    }
-  }
-  const bool verifierEcriture = AVerifierDroitEcrire && !ACheminEstUnFichier;
-  Lancer(tsfAccessibilite, AIdentifiantAppel, [chemin, ACheminEstUnFichier, verifierEcriture](TTraitement& T) {
-    if (chemin.empty()) return;
-    std::error_code ec;
-    if (ACheminEstUnFichier)
-      T.Booleen = fs::is_regular_file(fs::symlink_status(chemin, ec));
-    else if (!fs::is_directory(fs::symlink_status(chemin, ec)))
-      T.Booleen = false;
-    else
-      T.Booleen = !verifierEcriture || DroitReelDEcrireDansRepertoire(chemin);
-  });
+  Servir(
+      ACible, AIdentifiantAppel,
+      [&](auto& N) { N.EstUnCheminAccessibleAsync(ACible, AIdentifiantAppel, AChemin, ACheminEstUnFichier, AVerifierDroitEcrire); },
+      [&](const TGUID& AAppelant) -> TReponse {
+        std::optional<TypeChemin> chemin;
+        if (!AChemin.empty()) chemin = FRacine.Analyser(AChemin);
+        const bool verifierEcriture = AVerifierDroitEcrire && !ACheminEstUnFichier;
+        Lancer(AAppelant, tsfAccessibilite, AIdentifiantAppel,
+               [racine = FRacine, chemin, ACheminEstUnFichier, verifierEcriture](TServiceSystemeFichiers& T) {
+                 if (!chemin) return;
+                 const TDescripteur fd = racine.Ouvrir(chemin->Parties, O_PATH);
+                 if (!fd)
+                 {
+                   if (TRacineSystemeFichiers::EstRefus(errno)) throw TRacineSystemeFichiers::Erreur(errno, chemin->Complet);
+                   return;
+                 }
+                 struct stat st{};
+                 if (::fstat(fd.Fd(), &st) != 0) return;
+                 if (ACheminEstUnFichier)
+                   T.Booleen = S_ISREG(st.st_mode);
+                 else
+                   T.Booleen = S_ISDIR(st.st_mode) && (!verifierEcriture || DroitReelDEcrireDansRepertoire(fd.Fd()));
+               });
+        return {};
+      });
 }
 
 void TImplSystemeFichierADistance::TesterDroitEcritureFichierAsync(const std::string& ACible, const TGUID& AIdentifiantAppel,
                                                                    const std::string& ACheminComplet)
 {
-  switch (Router(ACible))
-  {
-    case TypeRoutage::Relayer:
-      if (TRef<IServiceNotifSystemeFichierADistance> n = GetNotifieur()) n->TesterDroitEcritureFichierAsync(ACible, AIdentifiantAppel, ACheminComplet);
-      return;
-    case TypeRoutage::Ignorer: return;
-    case TypeRoutage::Local: break;
-  }
-  std::string chemin;
-  try
-  {
-    chemin = FRacine.Resoudre(ACheminComplet);
-  }
-  catch (const Exception& e)
-  {
-    RepondreException(Appelant(), AIdentifiantAppel, e.Message());
-    return;
-  }
-  Lancer(tsfDroitEcriture, AIdentifiantAppel, [chemin](TTraitement& T) {
-    std::error_code ec;
-    if (fs::exists(fs::symlink_status(chemin, ec)))
-    {
-      // Without waiting: a pipe with no reader would hold the thread for ever.
-      const int fd = ::open(chemin.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-      struct stat st{};
-      T.Booleen = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-      if (fd < 0)
-        T.Texte = std::strerror(errno);
-      else if (!T.Booleen)
-        T.Texte = std::strerror(EINVAL);
-      if (fd >= 0) ::close(fd);
-    }
-    else
-      T.Booleen = DroitReelDEcrireDansRepertoire(DossierDe(chemin));
-  });
+  Servir(
+      ACible, AIdentifiantAppel, [&](auto& N) { N.TesterDroitEcritureFichierAsync(ACible, AIdentifiantAppel, ACheminComplet); },
+      [&](const TGUID& AAppelant) -> TReponse {
+        Lancer(AAppelant, tsfDroitEcriture, AIdentifiantAppel,
+               [racine = FRacine, chemin = FRacine.Analyser(ACheminComplet)](TServiceSystemeFichiers& T) {
+                 if (chemin.Parties.empty())
+                 {
+                   T.Texte = std::strerror(EISDIR);
+                   return;
+                 }
+                 const TDescripteur dossier = racine.Ouvrir(chemin.Dossier(), O_PATH | O_DIRECTORY);
+                 if (!dossier)
+                 {
+                   if (TRacineSystemeFichiers::EstRefus(errno)) throw TRacineSystemeFichiers::Erreur(errno, chemin.Complet);
+                   return;
+                 }
+                 // Without waiting: a pipe with no reader would hold the thread for ever.
+                 const TDescripteur fd(::openat(dossier.Fd(), chemin.Nom().c_str(),
+                                                O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+                 if (!fd && errno == ENOENT)
+                 {
+                   T.Booleen = DroitReelDEcrireDansRepertoire(dossier.Fd());
+                   return;
+                 }
+                 if (!fd && errno == ELOOP) throw TRacineSystemeFichiers::Erreur(ELOOP, chemin.Complet);
+                 struct stat st{};
+                 T.Booleen = fd && ::fstat(fd.Fd(), &st) == 0 && S_ISREG(st.st_mode);
+                 if (!fd)
+                   T.Texte = std::strerror(errno);
+                 else if (!T.Booleen)
+                   T.Texte = std::strerror(EINVAL);
+               });
+        return {};
+      });
 }
 
 void TImplSystemeFichierADistance::GetRepertoiresFilsAsync(const std::string& ACible, const TGUID& AIdentifiantAppel,
                                                            const std::string& ARepertoirePere, bool AFichiersCaches)
 {
-  switch (Router(ACible))
-  {
-    case TypeRoutage::Relayer:
-      if (TRef<IServiceNotifSystemeFichierADistance> n = GetNotifieur()) n->GetRepertoiresFilsAsync(ACible, AIdentifiantAppel, ARepertoirePere, AFichiersCaches);
-      return;
-    case TypeRoutage::Ignorer: return;
-    case TypeRoutage::Local: break;
-  }
-  std::string pere;
-  try
-  {
-    pere = FRacine.Resoudre(ARepertoirePere);
-  }
-  catch (const Exception& e)
-  {
-    RepondreException(Appelant(), AIdentifiantAppel, e.Message());
-    return;
-  }
-  Lancer(tsfRepertoiresFils, AIdentifiantAppel, [pere, AFichiersCaches](TTraitement& T) {
-    std::error_code ec;
-    if (!fs::is_directory(fs::symlink_status(pere, ec)))
-      throw Exception(Format(LoadResString(SystemeFichierADistance_RS_DossierInexistant_S), {pere}));
-    for (const auto& e : fs::directory_iterator(pere))
-      if (EntreeRetenue(e, AFichiersCaches) && e.is_directory()) T.Noms.push_back(e.path().string());
-  });
+  Servir(
+      ACible, AIdentifiantAppel,
+      [&](auto& N) { N.GetRepertoiresFilsAsync(ACible, AIdentifiantAppel, ARepertoirePere, AFichiersCaches); },
+      [&](const TGUID& AAppelant) -> TReponse {
+        Lancer(AAppelant, tsfRepertoiresFils, AIdentifiantAppel,
+               [racine = FRacine, pere = FRacine.Analyser(ARepertoirePere), AFichiersCaches](TServiceSystemeFichiers& T) {
+                 TDescripteur dossier = racine.Ouvrir(pere.Parties, O_RDONLY | O_DIRECTORY);
+                 if (!dossier)
+                 {
+                   if (TRacineSystemeFichiers::EstRefus(errno)) throw TRacineSystemeFichiers::Erreur(errno, pere.Complet);
+                   throw Exception(Format(LoadResString(SystemeFichierADistance_RS_DossierInexistant_S), {pere.Complet}));
+                 }
+                 ParcourirDossier(std::move(dossier), AFichiersCaches, [&](const std::string& ANom, const struct stat& AEtat) {
+                   if (S_ISDIR(AEtat.st_mode)) T.Noms.push_back(Joint(pere.Complet, ANom));
+                 });
+               });
+        return {};
+      });
 }
 
 void TImplSystemeFichierADistance::GetRepertoiresEtFichiersAsync(const std::string& ACible, const TGUID& AIdentifiantAppel,
                                                                  const std::string& ARepertoirePere,
                                                                  const std::vector<std::string>& AFiltres, bool AFichiersCaches)
 {
-  switch (Router(ACible))
-  {
-    case TypeRoutage::Relayer:
-      if (TRef<IServiceNotifSystemeFichierADistance> n = GetNotifieur())
-        n->GetRepertoiresEtFichiersAsync(ACible, AIdentifiantAppel, ARepertoirePere, AFiltres, AFichiersCaches);
-      return;
-    case TypeRoutage::Ignorer: return;
-    case TypeRoutage::Local: break;
-  }
-  std::string pere;
-  try
-  {
-    pere = FRacine.Resoudre(ARepertoirePere);
-  }
-  catch (const Exception& e)
-  {
-    RepondreException(Appelant(), AIdentifiantAppel, e.Message());
-    return;
-  }
-  std::vector<std::string> masques;
-  for (const auto& f : AFiltres) masques.push_back("*" + f);
-  Lancer(tsfRepertoiresEtFichiers, AIdentifiantAppel, [pere, masques, AFichiersCaches](TTraitement& T) {
-    std::error_code ec;
-    fs::directory_iterator it(pere, ec);
-    if (ec) return;
-    for (; it != fs::directory_iterator(); it.increment(ec))
-    {
-      if (ec) break;
-      const fs::directory_entry& e = *it;
-      if (!EntreeRetenue(e, AFichiersCaches)) continue;
-      const std::string nom = e.path().filename().string();
-      std::error_code ec2;
-      if (e.is_directory(ec2))
-      {
-        T.Entrees.push_back({false, nom, 0, DateModification(e.path().string())});
-        continue;
-      }
-      bool retenu = false;
-      for (const auto& m : masques)
-        if (::fnmatch(m.c_str(), nom.c_str(), FNM_CASEFOLD) == 0)
-        {
-          retenu = true;
-          break;
-        }
-      if (!retenu) continue;
-      const auto taille = e.file_size(ec2);
-      T.Entrees.push_back({true, nom, ec2 ? 0 : static_cast<std::int64_t>(taille), DateModification(e.path().string())});
-    }
-  });
+  Servir(
+      ACible, AIdentifiantAppel,
+      [&](auto& N) { N.GetRepertoiresEtFichiersAsync(ACible, AIdentifiantAppel, ARepertoirePere, AFiltres, AFichiersCaches); },
+      [&](const TGUID& AAppelant) -> TReponse {
+        std::vector<std::string> masques;
+        for (const auto& f : AFiltres) masques.push_back("*" + f);
+        Lancer(AAppelant, tsfRepertoiresEtFichiers, AIdentifiantAppel,
+               [racine = FRacine, pere = FRacine.Analyser(ARepertoirePere), masques, AFichiersCaches](TServiceSystemeFichiers& T) {
+                 TDescripteur dossier = racine.Ouvrir(pere.Parties, O_RDONLY | O_DIRECTORY);
+                 if (!dossier)
+                 {
+                   if (TRacineSystemeFichiers::EstRefus(errno)) throw TRacineSystemeFichiers::Erreur(errno, pere.Complet);
+                   // The listing cannot start: nothing to list.
+                   return;
+                 }
+                 ParcourirDossier(std::move(dossier), AFichiersCaches, [&](const std::string& ANom, const struct stat& AEtat) {
+                   if (S_ISDIR(AEtat.st_mode))
+                   {
+                     T.Entrees.push_back({false, ANom, 0, DateModification(AEtat)});
+                     return;
+                   }
+                   for (const auto& m : masques)
+                     if (::fnmatch(m.c_str(), ANom.c_str(), FNM_CASEFOLD) == 0)
+                     {
+                       T.Entrees.push_back({true, ANom, static_cast<std::int64_t>(AEtat.st_size), DateModification(AEtat)});
+                       return;
+                     }
+                 });
+               });
+        return {};
+      });
 }
 
 void TImplSystemeFichierADistance::CreerDossierAsync(const std::string& ACible, const TGUID& AIdentifiantAppel,
                                                      const std::string& ADossierPere, const std::string& ANouveauRepertoire)
 {
-  switch (Router(ACible))
-  {
-    case TypeRoutage::Relayer:
-      if (TRef<IServiceNotifSystemeFichierADistance> n = GetNotifieur()) n->CreerDossierAsync(ACible, AIdentifiantAppel, ADossierPere, ANouveauRepertoire);
-      return;
-    case TypeRoutage::Ignorer: return;
-    case TypeRoutage::Local: break;
-  }
-  const TGUID appelant = Appelant();
-  try
-  {
-    const std::string chemin = FRacine.Joindre(ADossierPere, ANouveauRepertoire);
-    std::error_code ec;
-    fs::create_directories(chemin, ec);
-    if (ec) throw Exception(ec.message());
-  }
-  catch (const Exception& e)
-  {
-    RepondreException(appelant, AIdentifiantAppel, e.Message());
-    return;
-  }
-  Repondre(appelant, [&](IServiceNotifSystemeFichierADistance& N) { N.SurReponseCreerDossierAsync(AIdentifiantAppel); });
+  Servir(
+      ACible, AIdentifiantAppel, [&](auto& N) { N.CreerDossierAsync(ACible, AIdentifiantAppel, ADossierPere, ANouveauRepertoire); },
+      [&](const TGUID&) -> TReponse {
+        const TypeChemin chemin = FRacine.AnalyserJoint(ADossierPere, ANouveauRepertoire);
+        if (!FRacine.CreerDossiers(chemin.Parties)) throw TRacineSystemeFichiers::Erreur(errno, chemin.Complet);
+        return [&](IServiceNotifSystemeFichierADistance& N) { N.SurReponseCreerDossierAsync(AIdentifiantAppel); };
+      });
 }
 
 void TImplSystemeFichierADistance::RenommerDossierAsync(const std::string& ACible, const TGUID& AIdentifiantAppel,
                                                         const std::string& ADossierPere, const std::string& AAncienNom,
                                                         const std::string& ANouveauNom)
 {
-  switch (Router(ACible))
-  {
-    case TypeRoutage::Relayer:
-      if (TRef<IServiceNotifSystemeFichierADistance> n = GetNotifieur()) n->RenommerDossierAsync(ACible, AIdentifiantAppel, ADossierPere, AAncienNom, ANouveauNom);
-      return;
-    case TypeRoutage::Ignorer: return;
-    case TypeRoutage::Local: break;
-  }
-  const TGUID appelant = Appelant();
-  try
-  {
-    const std::string ancien = FRacine.Joindre(ADossierPere, AAncienNom);
-    const std::string nouveau = FRacine.Joindre(ADossierPere, ANouveauNom);
-    // The root itself stays where it is.
-    if (ancien == FRacine.Racine() || nouveau == FRacine.Racine())
-      throw Exception(Format(LoadResString(SystemeFichierADistance_RS_HorsRacine_S), {ancien == FRacine.Racine() ? AAncienNom : ANouveauNom}));
-    if (::rename(ancien.c_str(), nouveau.c_str()) != 0) throw Exception(std::strerror(errno));
-  }
-  catch (const Exception& e)
-  {
-    RepondreException(appelant, AIdentifiantAppel, e.Message());
-    return;
-  }
-  Repondre(appelant, [&](IServiceNotifSystemeFichierADistance& N) { N.SurReponseRenommerDossierAsync(AIdentifiantAppel); });
+  Servir(
+      ACible, AIdentifiantAppel,
+      [&](auto& N) { N.RenommerDossierAsync(ACible, AIdentifiantAppel, ADossierPere, AAncienNom, ANouveauNom); },
+      [&](const TGUID&) -> TReponse {
+        const TypeChemin ancien = FRacine.AnalyserJoint(ADossierPere, AAncienNom);
+        const TypeChemin nouveau = FRacine.AnalyserJoint(ADossierPere, ANouveauNom);
+        // The root itself stays where it is.
+        if (ancien.Parties.empty() || nouveau.Parties.empty())
+          throw Exception(Format(LoadResString(SystemeFichierADistance_RS_HorsRacine_S),
+                                 {ancien.Parties.empty() ? AAncienNom : ANouveauNom}));
+        const TDescripteur dossierAncien = FRacine.Ouvrir(ancien.Dossier(), O_PATH | O_DIRECTORY);
+        if (!dossierAncien) throw TRacineSystemeFichiers::Erreur(errno, ancien.Complet);
+        const TDescripteur dossierNouveau = FRacine.Ouvrir(nouveau.Dossier(), O_PATH | O_DIRECTORY);
+        if (!dossierNouveau) throw TRacineSystemeFichiers::Erreur(errno, nouveau.Complet);
+        // Links are refused wherever they stand, the last part too. renameat never follows
+        // one: a link swapped in after this look is renamed itself, inside the root.
+        for (const auto& [dossier, chemin] : {std::pair{dossierAncien.Fd(), &ancien}, std::pair{dossierNouveau.Fd(), &nouveau}})
+        {
+          struct stat st{};
+          if (::fstatat(dossier, chemin->Nom().c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
+            throw TRacineSystemeFichiers::Erreur(ELOOP, chemin->Complet);
+        }
+        if (::renameat(dossierAncien.Fd(), ancien.Nom().c_str(), dossierNouveau.Fd(), nouveau.Nom().c_str()) != 0)
+          throw Exception(std::strerror(errno));
+        return [&](IServiceNotifSystemeFichierADistance& N) { N.SurReponseRenommerDossierAsync(AIdentifiantAppel); };
+      });
 }
 
 TDisqueOuPartageDynArray TImplSystemeFichierADistance::LirePartages()
@@ -637,200 +658,154 @@ void TImplSystemeFichierADistance::ModifierPartage(const std::string& APartage, 
   if (!FPersistance->EcrireFichier()) throw Exception(std::strerror(errno ? errno : EIO));
 }
 
+
 void TImplSystemeFichierADistance::DeclarerPartageAsync(const std::string& ACible, const TGUID& AIdentifiantAppel,
                                                         const std::string& APartage)
 {
-  switch (Router(ACible))
-  {
-    case TypeRoutage::Relayer:
-      if (TRef<IServiceNotifSystemeFichierADistance> n = GetNotifieur()) n->DeclarerPartageAsync(ACible, AIdentifiantAppel, APartage);
-      return;
-    case TypeRoutage::Ignorer: return;
-    case TypeRoutage::Local: break;
-  }
-  const TGUID appelant = Appelant();
-  try
-  {
-    ModifierPartage(APartage, true);
-  }
-  catch (const std::exception& e)
-  {
-    RepondreException(appelant, AIdentifiantAppel, e.what());
-    return;
-  }
-  Repondre(appelant, [&](IServiceNotifSystemeFichierADistance& N) { N.SurReponseDeclarerPartageAsync(AIdentifiantAppel); });
+  Servir(
+      ACible, AIdentifiantAppel, [&](auto& N) { N.DeclarerPartageAsync(ACible, AIdentifiantAppel, APartage); },
+      [&](const TGUID&) -> TReponse {
+        ModifierPartage(APartage, true);
+        return [&](IServiceNotifSystemeFichierADistance& N) { N.SurReponseDeclarerPartageAsync(AIdentifiantAppel); };
+      });
 }
 
 void TImplSystemeFichierADistance::SupprimerDeclarationPartageAsync(const std::string& ACible, const TGUID& AIdentifiantAppel,
                                                                     const std::string& APartage)
 {
-  switch (Router(ACible))
-  {
-    case TypeRoutage::Relayer:
-      if (TRef<IServiceNotifSystemeFichierADistance> n = GetNotifieur()) n->SupprimerDeclarationPartageAsync(ACible, AIdentifiantAppel, APartage);
-      return;
-    case TypeRoutage::Ignorer: return;
-    case TypeRoutage::Local: break;
-  }
-  const TGUID appelant = Appelant();
-  try
-  {
-    ModifierPartage(APartage, false);
-  }
-  catch (const std::exception& e)
-  {
-    RepondreException(appelant, AIdentifiantAppel, e.what());
-    return;
-  }
-  Repondre(appelant,
-           [&](IServiceNotifSystemeFichierADistance& N) { N.SurReponseSupprimerDeclarationPartageAsync(AIdentifiantAppel); });
+  Servir(
+      ACible, AIdentifiantAppel, [&](auto& N) { N.SupprimerDeclarationPartageAsync(ACible, AIdentifiantAppel, APartage); },
+      [&](const TGUID&) -> TReponse {
+        ModifierPartage(APartage, false);
+        return [&](IServiceNotifSystemeFichierADistance& N) { N.SurReponseSupprimerDeclarationPartageAsync(AIdentifiantAppel); };
+      });
 }
 
 void TImplSystemeFichierADistance::RecupererContenuFichierAsync(const std::string& ACible, const TGUID& AIdentifiantAppel,
                                                                 const std::string& AChemin)
 {
-  switch (Router(ACible))
-  {
-    case TypeRoutage::Relayer:
-      if (TRef<IServiceNotifSystemeFichierADistance> n = GetNotifieur()) n->RecupererContenuFichierAsync(ACible, AIdentifiantAppel, AChemin);
-      return;
-    case TypeRoutage::Ignorer: return;
-    case TypeRoutage::Local: break;
-  }
-  std::string chemin;
-  const std::int64_t maximum = FParametres.TailleMaximale;
-  try
-  {
-    chemin = FRacine.Resoudre(AChemin);
-    struct stat st{};
-    if (::lstat(chemin.c_str(), &st) == 0 && st.st_size > maximum)
-      throw Exception(Format(LoadResString(SystemeFichierADistance_RS_TropGros_S), {std::to_string(maximum)}));
-  }
-  catch (const Exception& e)
-  {
-    RepondreException(Appelant(), AIdentifiantAppel, e.Message());
-    return;
-  }
-  Lancer(tsfLecture, AIdentifiantAppel, [chemin, maximum](TTraitement& T) {
-    // Any failure answers an empty content.
-    // Regular files only: a pipe or a device could hold the thread, and the relay's stop, for ever.
-    const int fd = ::open(chemin.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return;
-    struct stat st{};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-    {
-      ::close(fd);
-      return;
-    }
-    TBytes contenu;
-    std::uint8_t tampon[65536];
-    for (;;)
-    {
-      const ssize_t n = ::read(fd, tampon, sizeof tampon);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0)
-      {
-        if (n == 0) T.Contenu = std::move(contenu);
-        break;
-      }
-      // Grown past the bound since the request: no content.
-      if (static_cast<std::int64_t>(contenu.size()) + n > maximum) break;
-      contenu.insert(contenu.end(), tampon, tampon + n);
-    }
-    ::close(fd);
-  });
+  Servir(
+      ACible, AIdentifiantAppel, [&](auto& N) { N.RecupererContenuFichierAsync(ACible, AIdentifiantAppel, AChemin); },
+      [&](const TGUID& AAppelant) -> TReponse {
+        const std::int64_t maximum = FParametres.TailleMaximale;
+        const TypeChemin chemin = FRacine.Analyser(AChemin);
+        // Opened here, for its size; the worker reads this very file. Regular files only:
+        // a pipe or a device could hold the thread, and the relay's stop, for ever.
+        TDescripteur fd = FRacine.Ouvrir(chemin.Parties, O_RDONLY | O_NONBLOCK | O_NOCTTY);
+        if (!fd && TRacineSystemeFichiers::EstRefus(errno)) throw TRacineSystemeFichiers::Erreur(errno, chemin.Complet);
+        struct stat st{};
+        if (fd && (::fstat(fd.Fd(), &st) != 0 || !S_ISREG(st.st_mode))) fd = TDescripteur();
+        if (fd && st.st_size > maximum)
+          throw Exception(Format(LoadResString(SystemeFichierADistance_RS_TropGros_S), {std::to_string(maximum)}));
+        Lancer(AAppelant, tsfLecture, AIdentifiantAppel,
+               [fichier = std::make_shared<TDescripteur>(std::move(fd)), maximum](TServiceSystemeFichiers& T) {
+                 // Any failure answers an empty content.
+                 if (!*fichier) return;
+                 TBytes contenu;
+                 std::uint8_t tampon[65536];
+                 for (;;)
+                 {
+                   const ssize_t n = ::read(fichier->Fd(), tampon, sizeof tampon);
+                   if (n < 0 && errno == EINTR) continue;
+                   if (n <= 0)
+                   {
+                     if (n == 0) T.Contenu = std::move(contenu);
+                     return;
+                   }
+                   // Grown past the bound since the request: no content.
+                   if (static_cast<std::int64_t>(contenu.size()) + n > maximum) return;
+                   contenu.insert(contenu.end(), tampon, tampon + n);
+                 }
+               });
+        return {};
+      });
 }
 
 void TImplSystemeFichierADistance::EnregistrerContenuFichierAsync(const std::string& ACible, const TGUID& AIdentifiantAppel,
                                                                   const std::string& AChemin, const TBytes& AContenu)
 {
-  switch (Router(ACible))
-  {
-    case TypeRoutage::Relayer:
-      if (TRef<IServiceNotifSystemeFichierADistance> n = GetNotifieur()) n->EnregistrerContenuFichierAsync(ACible, AIdentifiantAppel, AChemin, AContenu);
-      return;
-    case TypeRoutage::Ignorer: return;
-    case TypeRoutage::Local: break;
-  }
-  std::string chemin;
-  try
-  {
-    if (static_cast<std::int64_t>(AContenu.size()) > FParametres.TailleMaximale)
-      throw Exception(Format(LoadResString(SystemeFichierADistance_RS_TropGros_S), {std::to_string(FParametres.TailleMaximale)}));
-    chemin = FRacine.Resoudre(AChemin);
-  }
-  catch (const Exception& e)
-  {
-    RepondreException(Appelant(), AIdentifiantAppel, e.Message());
-    return;
-  }
-  // A bare name has no folder to write into.
-  const bool sansDossier = AChemin.find('/') == std::string::npos;
-  Lancer(tsfEcriture, AIdentifiantAppel, [chemin, sansDossier, contenu = AContenu](TTraitement& T) {
-    if (sansDossier) return;
-    const std::string dossier = DossierDe(chemin);
-    if (!Fichiers::CreerDossiers(dossier)) return;
-    // Written beside the file and renamed over it: a failed write leaves the old file whole.
-    T.Booleen = Fichiers::EcrireAtomique(
-        chemin, std::string_view(reinterpret_cast<const char*>(contenu.data()), contenu.size()));
-  });
+  Servir(
+      ACible, AIdentifiantAppel, [&](auto& N) { N.EnregistrerContenuFichierAsync(ACible, AIdentifiantAppel, AChemin, AContenu); },
+      [&](const TGUID& AAppelant) -> TReponse {
+        if (static_cast<std::int64_t>(AContenu.size()) > FParametres.TailleMaximale)
+          throw Exception(Format(LoadResString(SystemeFichierADistance_RS_TropGros_S), {std::to_string(FParametres.TailleMaximale)}));
+        // A bare name has no folder to write into.
+        const bool sansDossier = AChemin.find('/') == std::string::npos;
+        Lancer(AAppelant, tsfEcriture, AIdentifiantAppel,
+               [racine = FRacine, chemin = FRacine.Analyser(AChemin), sansDossier, contenu = AContenu](TServiceSystemeFichiers& T) {
+                 if (sansDossier || chemin.Parties.empty()) return;
+                 const TDescripteur dossier = racine.CreerDossiers(chemin.Dossier());
+                 if (!dossier)
+                 {
+                   if (TRacineSystemeFichiers::EstRefus(errno)) throw TRacineSystemeFichiers::Erreur(errno, chemin.Complet);
+                   return;
+                 }
+                 // Written beside the file and renamed over it, in the folder's descriptor: a
+                 // failed write leaves the old file whole.
+                 T.Booleen = DossierConfine::EcrireAtomique(
+                     dossier.Fd(), chemin.Nom(), std::string_view(reinterpret_cast<const char*>(contenu.data()), contenu.size()));
+                 if (!T.Booleen && errno == ELOOP) throw TRacineSystemeFichiers::Erreur(ELOOP, chemin.Complet);
+               });
+        return {};
+      });
 }
 
 // -- Answers from elsewhere ------------------------------------------------------
-
-#define KV_SF_RELAYER(APPEL)                                       \
-  if (!FRelayerReponses) return;                                   \
-  if (TRef<IServiceNotifSystemeFichierADistance> n = GetNotifieur()) n->APPEL;
 
 void TImplSystemeFichierADistance::SurReponseInfosServeurAsync(const TGUID& I, const std::string& U, const std::string& D,
                                                                const std::string& M, const TDisqueOuPartageDynArray& L,
                                                                const TDisqueOuPartageDynArray& P)
 {
-  KV_SF_RELAYER(SurReponseInfosServeurAsync(I, U, D, M, L, P))
+  RelayerReponse([&](auto& N) { N.SurReponseInfosServeurAsync(I, U, D, M, L, P); });
 }
 void TImplSystemeFichierADistance::SurReponsePartageMemorisesAsync(const TGUID& I, const TDisqueOuPartageDynArray& A)
 {
-  KV_SF_RELAYER(SurReponsePartageMemorisesAsync(I, A))
+  RelayerReponse([&](auto& N) { N.SurReponsePartageMemorisesAsync(I, A); });
 }
 void TImplSystemeFichierADistance::SurReponseEstUnCheminAccessibleAsync(const TGUID& I, bool A)
 {
-  KV_SF_RELAYER(SurReponseEstUnCheminAccessibleAsync(I, A))
+  RelayerReponse([&](auto& N) { N.SurReponseEstUnCheminAccessibleAsync(I, A); });
 }
 void TImplSystemeFichierADistance::SurReponseTestDroitEcritureFichierAsync(const TGUID& I, bool A, const std::string& T)
 {
-  KV_SF_RELAYER(SurReponseTestDroitEcritureFichierAsync(I, A, T))
+  RelayerReponse([&](auto& N) { N.SurReponseTestDroitEcritureFichierAsync(I, A, T); });
 }
 void TImplSystemeFichierADistance::SurReponseRepertoiresFilsAsync(const TGUID& I, const std::vector<std::string>& A)
 {
-  KV_SF_RELAYER(SurReponseRepertoiresFilsAsync(I, A))
+  RelayerReponse([&](auto& N) { N.SurReponseRepertoiresFilsAsync(I, A); });
 }
 void TImplSystemeFichierADistance::SurReponseRepertoiresEtFichiersAsync(const TGUID& I, const TFichierOuRepertoireDynArray& A)
 {
-  KV_SF_RELAYER(SurReponseRepertoiresEtFichiersAsync(I, A))
+  RelayerReponse([&](auto& N) { N.SurReponseRepertoiresEtFichiersAsync(I, A); });
 }
-void TImplSystemeFichierADistance::SurReponseCreerDossierAsync(const TGUID& I) { KV_SF_RELAYER(SurReponseCreerDossierAsync(I)) }
+void TImplSystemeFichierADistance::SurReponseCreerDossierAsync(const TGUID& I)
+{
+  RelayerReponse([&](auto& N) { N.SurReponseCreerDossierAsync(I); });
+}
 void TImplSystemeFichierADistance::SurReponseRenommerDossierAsync(const TGUID& I)
 {
-  KV_SF_RELAYER(SurReponseRenommerDossierAsync(I))
+  RelayerReponse([&](auto& N) { N.SurReponseRenommerDossierAsync(I); });
 }
 void TImplSystemeFichierADistance::SurReponseDeclarerPartageAsync(const TGUID& I)
 {
-  KV_SF_RELAYER(SurReponseDeclarerPartageAsync(I))
+  RelayerReponse([&](auto& N) { N.SurReponseDeclarerPartageAsync(I); });
 }
 void TImplSystemeFichierADistance::SurReponseSupprimerDeclarationPartageAsync(const TGUID& I)
 {
-  KV_SF_RELAYER(SurReponseSupprimerDeclarationPartageAsync(I))
+  RelayerReponse([&](auto& N) { N.SurReponseSupprimerDeclarationPartageAsync(I); });
 }
 void TImplSystemeFichierADistance::SurReponseRecupererContenuFichierAsync(const TGUID& I, const TBytes& A)
 {
-  KV_SF_RELAYER(SurReponseRecupererContenuFichierAsync(I, A))
+  RelayerReponse([&](auto& N) { N.SurReponseRecupererContenuFichierAsync(I, A); });
 }
 void TImplSystemeFichierADistance::SurReponseEnregistrerContenuFichierAsync(const TGUID& I, bool A)
 {
-  KV_SF_RELAYER(SurReponseEnregistrerContenuFichierAsync(I, A))
+  RelayerReponse([&](auto& N) { N.SurReponseEnregistrerContenuFichierAsync(I, A); });
 }
-void TImplSystemeFichierADistance::SurException(const TGUID& I, const std::string& M) { KV_SF_RELAYER(SurException(I, M)) }
-#undef KV_SF_RELAYER
+void TImplSystemeFichierADistance::SurException(const TGUID& I, const std::string& M)
+{
+  RelayerReponse([&](auto& N) { N.SurException(I, M); });
+}
 
 // ---------------------------------------------------------------------------
 
@@ -853,7 +828,7 @@ TRef<TNotifieurSystemeFichiers> TImplSystemeFichierADistancePourSI::Notifieur()
 TRef<IServiceNotifSystemeFichierADistance> TImplSystemeFichierADistancePourSI::GetNotifieur() { return Notifieur()->Tous(); }
 
 void TImplSystemeFichierADistancePourSI::Repondre(const TGUID& AAppelant,
-                                                  const std::function<void(IServiceNotifSystemeFichierADistance&)>& AAppel)
+                                                  const TReponse& AAppel)
 {
   Notifieur()->PourAppelant(AAppelant, AAppel);
 }
@@ -877,6 +852,8 @@ void DeclarerNotificationSystemeFichiers(TGestionnaireInvocateursMultiplesCS& AG
     void DefinirProxies() override
     {
       TRef<IInfoServiceInvocable> d = DescriptionService(TypeInfo<IServiceNotifSystemeFichierADistance>());
+      // Never sent over a channel that has no key yet.
+      d->SetAutorisationsSpeciales(d->GetAutorisationsSpeciales() | AUT_CleCanal | AUT_Attribut800000);
       for (std::int32_t i = 0; i < d->NombreMethodes(); ++i)
       {
         TInfoMethodeServiceInvocable* m = d->GetMethode(i);

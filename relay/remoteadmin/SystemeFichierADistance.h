@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -16,12 +17,14 @@
 #include "framework/core/ServiceDeclare.h"
 #include "framework/core/TypeDateTime.h"
 #include "framework/core/TypeInfo.h"
+#include "platform/core/DossierConfine.h"
 #include "relay/security/SessionsUtilisateurs.h"
 
 class IPersistanceParametresApplicatif;
 class TGestionAdministrationADistance;
 class TGestionnaireInvocateursMultiplesCS;
 class TInterlocuteurServiceCommunication;
+class TServiceSystemeFichiers;
 
 KV_RESOURCESTRING(SystemeFichierADistance_RS_HorsRacine_S, "Chemin refusé, hors du dossier racine : %s")
 KV_RESOURCESTRING(SystemeFichierADistance_RS_Lien_S, "Chemin refusé, il passe par un lien symbolique : %s")
@@ -135,17 +138,39 @@ struct TypeParametresSystemeFichiers
 };
 
 // Where a client's path lands: under the root, or refused. A relative path is taken from
-// the root; "." and ".." are resolved on the text, and every existing part below the root
-// must be a real folder or file, never a symbolic link.
+// the root and "." and ".." are resolved on the text; then every part below the root is
+// looked up beneath the root's descriptor, never through a symbolic link, so that a folder
+// swapped for a link meanwhile leads nowhere (DossierConfine).
 class TRacineSystemeFichiers
 {
 public:
+  // A client's path once read: its full text (for the answers) and its parts below the root.
+  struct TypeChemin
+  {
+    std::string Complet;
+    std::vector<std::string> Parties;
+    // The folder that holds the last part, and that part; the root has neither.
+    std::span<const std::string> Dossier() const { return std::span(Parties).first(Parties.size() - 1); }
+    const std::string& Nom() const { return Parties.back(); }
+  };
+
   // An empty root refuses every path.
   explicit TRacineSystemeFichiers(const std::string& ARacine);
   const std::string& Racine() const { return FRacine; }
-  // Raises with the refusal's message.
+  // On the text alone; raises when the path leaves the root.
+  TypeChemin Analyser(const std::string& AChemin) const;
+  // AFils joined to ADossier; an absolute AFils stands alone. Then analysed.
+  TypeChemin AnalyserJoint(const std::string& ADossier, const std::string& AFils) const;
+  // The parts opened beneath the root (DossierConfine::Ouvrir); invalid with errno set.
+  DossierConfine::TDescripteur Ouvrir(std::span<const std::string> AParties, int AFlags) const;
+  // The folder of the parts, each missing one created; invalid with errno set.
+  DossierConfine::TDescripteur CreerDossiers(std::span<const std::string> AParties) const;
+  // The error of a call that failed on AChemin with AErreur: the refusal when a link stood
+  // on the way, otherwise the system's text.
+  static Exception Erreur(int AErreur, const std::string& AChemin);
+  static bool EstRefus(int AErreur);
+  // Analysed, and no link on the way to what exists of it. Raises with the refusal's message.
   std::string Resoudre(const std::string& AChemin) const;
-  // AFils joined to ADossier; an absolute AFils stands alone. Then resolved.
   std::string Joindre(const std::string& ADossier, const std::string& AFils) const;
 
 private:
@@ -220,21 +245,29 @@ class TImplSystemeFichierADistance : public TObjetInterfacable, public virtual I
   std::int32_t TraitementsEnCours() const { return FTraitementsEnCours; }
 
 protected:
+  using TReponse = std::function<void(IServiceNotifSystemeFichierADistance&)>;
   // Receives passed-on requests and answers from elsewhere: every connected client.
   virtual TRef<IServiceNotifSystemeFichierADistance> GetNotifieur() = 0;
   // The relay's own answers: the caller only (AAppelant, the endpoint that asked).
-  virtual void Repondre(const TGUID& AAppelant, const std::function<void(IServiceNotifSystemeFichierADistance&)>& AAppel);
+  virtual void Repondre(const TGUID& AAppelant, const TReponse& AAppel);
 
 private:
-  class TTraitement;
-  friend class TTraitement;
+  friend class TServiceSystemeFichiers;
   enum class TypeRoutage { Local, Relayer, Ignorer };
   TypeRoutage Router(const std::string& ACible) const;
+  // One request, by its target: passed on (APasser, on the notifier), ignored, or carried
+  // out here. Carried out, ATravail gives the caller's answer (none when a long treatment
+  // answers later); an error it raises is answered as SurException.
+  void Servir(const std::string& ACible, const TGUID& AIdentifiantAppel, const TReponse& APasser,
+              const std::function<TReponse(const TGUID& AAppelant)>& ATravail);
+  // An answer from elsewhere: passed on when this side relays answers.
+  void RelayerReponse(const TReponse& AReponse);
   // The caller of the request being served.
   static TGUID Appelant();
   void RepondreException(const TGUID& AAppelant, const TGUID& AIdentifiantAppel, const std::string& AMessage);
   // A long treatment, refused at once beyond the bound.
-  void Lancer(std::uint8_t AGenre, const TGUID& AIdentifiantAppel, std::function<void(TTraitement&)> ATravail);
+  void Lancer(const TGUID& AAppelant, std::uint8_t AGenre, const TGUID& AIdentifiantAppel,
+              std::function<void(TServiceSystemeFichiers&)> ATravail);
   TDisqueOuPartageDynArray LirePartages();
   void ModifierPartage(const std::string& APartage, bool AAjouter);
 
@@ -256,7 +289,7 @@ class TImplSystemeFichierADistancePourSI : public TImplSystemeFichierADistance
 
 protected:
   TRef<IServiceNotifSystemeFichierADistance> GetNotifieur() override;
-  void Repondre(const TGUID& AAppelant, const std::function<void(IServiceNotifSystemeFichierADistance&)>& AAppel) override;
+  void Repondre(const TGUID& AAppelant, const TReponse& AAppel) override;
 
 private:
   TRef<TNotifieurSystemeFichiers> Notifieur();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "framework/application/ImplDossierSpecial.h"
 #include "framework/application/CustomJournal.h"
 #include "framework/application/I_InformationApplication.h"
 #include "framework/application/JournalCommun.h"
@@ -29,7 +30,7 @@ bool Refuse(const TypeInfoDemandeAuthentification& AInfo) { return AInfo.NbEchec
 }  // namespace
 
 TBlacklistageAdminServeur::TBlacklistageAdminServeur(IAdminJournalEvenement* AJournal, IDossierSpecial* ADossierSpecial)
-    : TBlacklistageAdminServeur(AJournal, TPath::Combine({ADossierSpecial->DossierDonnees(), "Journaux"}))
+    : TBlacklistageAdminServeur(AJournal, DossierJournauxApplication(ADossierSpecial))
 {
 }
 

@@ -5,8 +5,10 @@
 #include "framework/core/Format.h"
 #include "framework/core/Formatter.h"
 #include "framework/core/InvocateurMultipleInterface.h"
+#include "framework/core/TraceSimple.h"
 #include "framework/peers/I_Interlocuteur.h"
 #include "relay/security/OrdreGUID.h"
+#include "relay/security/SessionsUtilisateurs.h"
 
 KV_CLASSE_IMPL(TGestionJetonsLogin)
 KV_CLASSE_IMPL_CREABLE(TGestionDonneesAnnexesJetonsLogin, &KvCreerObjet<TGestionDonneesAnnexesJetonsLogin>)
@@ -265,6 +267,7 @@ std::int32_t TTransactionBackendServicesJetonLogin::Debut(IJournalInvocationsSer
   FContexte = sessions->GetContexteSessionCourante();
   sessions->ActiverSession(FJeton, true);
   FCommence = true;
+  if (TTraceSimple* trace = TraceSessions()) trace->Tracer("Invocation de service pour la session " + ReferenceSessionTrace(FJeton));
   return 1;
 }
 

@@ -8,6 +8,9 @@
 #include "framework/core/Dates.h"
 #include "framework/core/ExceptionCourante.h"
 #include "framework/core/InvocateurMultipleInterface.h"
+#include "framework/core/OptionsKovalin.h"
+#include "framework/core/TraceSimple.h"
+#include "framework/transport/Hachage.h"
 #include "relay/security/InformationsSession.h"
 
 KV_CLASSE_IMPL(TSessionUtilisateur)
@@ -323,12 +326,34 @@ private:
 // ---------------------------------------------------------------------------
 // The manager
 
+namespace
+{
+constexpr const char* NOM_TRACE_SESSIONS = "DebugSessions";
+}
+
+TTraceSimple* TraceSessions()
+{
+  TTraceSimple* trace = TTraceSimple::ParNom(NOM_TRACE_SESSIONS);
+  if (!trace) return nullptr;
+  // The option is dynamic: the trace follows it at each use.
+  const bool active = OptionsCommunProduits.TracesSessionsUtilisateurs;
+  if (active && trace->Niveau() <= 0) trace->Activer(1);
+  if (!active && trace->Niveau() > 0) trace->Desactiver();
+  return active ? trace : nullptr;
+}
+
+std::string ReferenceSessionTrace(const TGUID& AIdSession)
+{
+  return "#" + EmpreinteSha256EnHexa(EmpreinteSha256DeChaine(AIdSession.ToString())).substr(0, 8);
+}
+
 TGestionSessionsUtilisateurs::TGestionSessionsUtilisateurs(IInformationApplication* AInformationApplication,
                                                            IGestionSessionCourante* AGestionSessionCourante,
                                                            INotifieurChangementSession* ANotifieurChangementSession,
                                                            INotifieurEventImpactantSession* ANotifieurEventImpactantSession,
                                                            const TypeAbonnesGestionCachesSessions& AAbonnesCaches,
-                                                           IGestionDeconnexions* AGestionDeconnexions)
+                                                           IGestionDeconnexions* AGestionDeconnexions,
+                                                           const std::string& AFichierTrace)
     : TObjetInterfacable(true),
       FInformationApplication(AInformationApplication),
       FNotifieurChangementSession(ANotifieurChangementSession),
@@ -337,6 +362,12 @@ TGestionSessionsUtilisateurs::TGestionSessionsUtilisateurs(IInformationApplicati
       FSessionCourante(AGestionSessionCourante),
       FNomMachine(NomDeCetteMachine())
 {
+  if (!AFichierTrace.empty())
+  {
+    FTrace = std::make_unique<TTraceSimple>(NOM_TRACE_SESSIONS, AFichierTrace, true, 1, false);
+    FTrace->Effacer();
+    TraceSessions();
+  }
   FAbonneEventImpactantSession = NouveauRef<TAbonneEventImpactantSession>(this);
   FAbonneDeconnexions = NouveauRef<TAbonneDeconnexions>(this);
   FGestionCaches.reset(Nouveau<TGestionCachesSessionsUtilisateurs>(this, AAbonnesCaches));

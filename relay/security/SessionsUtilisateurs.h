@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -132,6 +133,15 @@ private:
   TypeAbonnesGestionCachesSessions FAbonnes;
 };
 
+class TTraceSimple;
+
+// The trace of the user sessions, "DebugSessions": present when the sessions manager was
+// given its file, written only while the option "Traces des sessions utilisateurs" is on.
+TTraceSimple* TraceSessions();
+// How a session is named in a trace: never its identifier, which is the token that opens
+// it to whoever presents it, but a short digest of it that tells the sessions apart.
+std::string ReferenceSessionTrace(const TGUID& AIdSession);
+
 class TGestionSessionsUtilisateurs : public TObjetInterfacable,
                                      public virtual IGestionSessionsUtilisateurs,
                                      public IUtilisateursSessions
@@ -141,7 +151,8 @@ class TGestionSessionsUtilisateurs : public TObjetInterfacable,
   TGestionSessionsUtilisateurs(IInformationApplication* AInformationApplication, IGestionSessionCourante* AGestionSessionCourante,
                                INotifieurChangementSession* ANotifieurChangementSession,
                                INotifieurEventImpactantSession* ANotifieurEventImpactantSession,
-                               const TypeAbonnesGestionCachesSessions& AAbonnesCaches, IGestionDeconnexions* AGestionDeconnexions);
+                               const TypeAbonnesGestionCachesSessions& AAbonnesCaches, IGestionDeconnexions* AGestionDeconnexions,
+                               const std::string& AFichierTrace = {});
   ~TGestionSessionsUtilisateurs() override;
 
   TRef<IGestionSessionCourante> GetGestionSessionCourante() override { return FSessionCourante; }
@@ -234,6 +245,7 @@ private:
   TPossede<TGestionCachesSessionsUtilisateurs> FGestionCaches;
   TRef<ISessionUtilisateur> FSessionFermetureDifferee;
   std::string FNomMachine;
+  std::unique_ptr<TTraceSimple> FTrace;
 };
 
 // Base of the relay's session-bound services: they read the caller's session, which the

@@ -92,8 +92,47 @@ std::string DateCourteSuivi(std::time_t AInstant) { return Formater(Local(AInsta
 // ---------------------------------------------------------------------------
 
 TLimitationDemandeDePresence::TLimitationDemandeDePresence()
-    : FTableEvenementLimitationDemandeDePresence(std::make_unique<TXiEvenementLimitationDemandeDePresence>())
+    : FDateSortieLimitationSignalerPresence(MillisecondesUtcVersDateTime(MaintenantUtcMillisecondes(), false)),
+      FTableEvenementLimitationDemandeDePresence(std::make_unique<TXiEvenementLimitationDemandeDePresence>())
 {
+}
+
+bool TLimitationDemandeDePresence::AutoriserSignalerPresence() { return AutoriserSignalerPresence(MaintenantUtcMillisecondes()); }
+
+bool TLimitationDemandeDePresence::AutoriserSignalerPresence(std::int64_t AMaintenantUtcMs)
+{
+  const TDateTime maintenant = MillisecondesUtcVersDateTime(AMaintenantUtcMs, false);
+  if (FSignalerPresenceEnLimitation)
+  {
+    if (maintenant.Valeur < FDateSortieLimitationSignalerPresence.Valeur) return false;
+    FSignalerPresenceEnLimitation = false;
+    FNombreSignalerPresenceDansSecondeCourante = 0;
+  }
+  const auto seconde = static_cast<std::uint16_t>((AMaintenantUtcMs / 1000) & 0xFFFF);
+  if (seconde != FSecondeCourantePourSignalerPresence)
+  {
+    FSecondeCourantePourSignalerPresence = seconde;
+    FNombreSignalerPresenceDansSecondeCourante = 0;
+  }
+  if (FNombreSignalerPresenceDansSecondeCourante < FNombreSignalerPresenceParSecondeMaximum)
+  {
+    ++FNombreSignalerPresenceDansSecondeCourante;
+    return true;
+  }
+  // The first refusal of a saturation records it; the others of the same one do not.
+  if (FNombreSignalerPresenceDansSecondeCourante == FNombreSignalerPresenceParSecondeMaximum)
+  {
+    ++FNombreSignalerPresenceDansSecondeCourante;
+    AjouterEvenementLimitation(maintenant);  // a moment already recorded is refused by the table
+  }
+  if (FDelaiLimitationPourLesDemandesDePresenceEnSecondes > 0)
+  {
+    FSignalerPresenceEnLimitation = true;
+    // Both ends from milliseconds by the same conversion: the end is met exactly.
+    FDateSortieLimitationSignalerPresence = MillisecondesUtcVersDateTime(
+        AMaintenantUtcMs + static_cast<std::int64_t>(FDelaiLimitationPourLesDemandesDePresenceEnSecondes) * 1000, false);
+  }
+  return false;
 }
 
 TLimitationDemandeDePresence::~TLimitationDemandeDePresence() = default;

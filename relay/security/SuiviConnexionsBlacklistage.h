@@ -43,6 +43,14 @@ class TLimitationDemandeDePresence : public TObject
   // The settings of a security level (1 to 4; any other leaves them).
   void AppliquerNiveauSecurite(std::int32_t ANiveau);
 
+  // Admission of one presence request at AMaintenantUtcMs (milliseconds since 1601, UTC):
+  // beyond the maximum of one second the server is saturated, which is recorded once, and
+  // the requests are refused for the delay of the level (the rest of the second when 0).
+  bool AutoriserSignalerPresence(std::int64_t AMaintenantUtcMs);
+  bool AutoriserSignalerPresence();
+  bool SignalerPresenceEnLimitation() const { return FSignalerPresenceEnLimitation; }
+  TDateTime DateSortieLimitationSignalerPresence() const { return FDateSortieLimitationSignalerPresence; }
+
   // Most recent first.
   std::vector<double> ListeEvenementsLimitationDemandeDePresence() const;
   void AjouterEvenementLimitation(TDateTime AHeure);
@@ -52,6 +60,10 @@ class TLimitationDemandeDePresence : public TObject
 private:
   std::uint32_t FNombreSignalerPresenceParSecondeMaximum = 5;
   std::uint32_t FDelaiLimitationPourLesDemandesDePresenceEnSecondes = 10;
+  std::uint32_t FNombreSignalerPresenceDansSecondeCourante = 0;
+  std::uint16_t FSecondeCourantePourSignalerPresence = 0;
+  bool FSignalerPresenceEnLimitation = false;
+  TDateTime FDateSortieLimitationSignalerPresence;
   std::unique_ptr<TXiEvenementLimitationDemandeDePresence> FTableEvenementLimitationDemandeDePresence;
 };
 

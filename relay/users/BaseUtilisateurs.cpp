@@ -105,6 +105,8 @@ void TBaseXiUTI::CreerRequetes()
 void TBaseXiUTI::CreerRequetesVisu()
 {
   AjouterRequetes(std::make_unique<TRequetesVisuFamilleBU>(FFamilles, FSousFamilles, FRelationsFamilles));
+  AjouterRequetes(std::make_unique<TRequetesVisuServeurDonnees>(FServeursDonnees));
+  AjouterRequetes(std::make_unique<TRequetesVisuServeurSecondaire>(FServeursDonnees, FServeursSecondaires));
   AjouterRequetes(std::make_unique<TRequetesVisuUtilisateur>(FUtilisateurs, FVilles, FRegions, FPays));
 }
 
@@ -177,6 +179,7 @@ void TNetBaseUTI::OuvrirFichierProfils(const std::string& AChemin, const std::ve
 {
   TOptionsLectureBase options;
   options.StrategieCertificatActuel = AOptionLecture;
+  FBaseExemple = false;
   TRef<IResultat> r = LireBaseDepuisFichiers(AChemin, AModes, nullptr, nullptr, options);
   if (r && r->EstErreur()) throw EExceptionLectureFichier(r);
   JournaliserCommandesSiModifiable();
@@ -185,9 +188,10 @@ void TNetBaseUTI::OuvrirFichierProfils(const std::string& AChemin, const std::ve
 void TNetBaseUTI::CreerFichierProfils(const std::string& AChemin, const std::vector<TypeModeOuvertureFichier>& AModes,
                                       bool AExemple)
 {
-  (void)AExemple;  // an example base has no content of its own here
+  FBaseExemple = false;
   TRef<IResultat> r = CreerBase(AChemin, AModes, nullptr, false, TOptionsLectureBase{});
   if (r && r->EstErreur()) throw EExceptionEcritureFichier(r);
+  FBaseExemple = AExemple;
   JournaliserCommandesSiModifiable();
 }
 

@@ -190,6 +190,8 @@ class TNetBaseUTI : public TNetBaseTrans, public virtual IAcceptationProduitBase
   // The profile file: each raises on failure (a lock failure through the open listener).
   void OuvrirFichierProfils(const std::string& AChemin, const std::vector<TypeModeOuvertureFichier>& AModes, bool AOptionLecture);
   void CreerFichierProfils(const std::string& AChemin, const std::vector<TypeModeOuvertureFichier>& AModes, bool AExemple);
+  // Whether the file open was created here as an example base.
+  bool EstBaseExemple() const { return FBaseExemple; }
   void EnregistrerProfils();
   void EnregistrerProfilsSous(const std::string& AChemin);
   // The whole base into / from a formatter (the transfer stream).
@@ -214,5 +216,6 @@ private:
   TRef<TPersonnalisationBaseUTI> FPersonnalisation;
   TypeProduitsKovalin FProduitsAcceptes;
   std::uint8_t FOptionsOuverture = 1;
+  bool FBaseExemple = false;
   TGestionnairesArticlesInitiauxUTI FGestionnaires;
 };

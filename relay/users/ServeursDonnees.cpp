@@ -8,6 +8,8 @@
 #include "framework/database/net/Convertisseurs.h"
 #include "framework/database/net/NetBase.h"
 
+KV_CLASSE_IMPL(TRequetesVisuServeurDonnees)
+
 namespace
 {
 struct TEtatXiServeurDonnees : TEtatXiCS

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/database/net/RequetesXi.h"
 #include "relay/users/NetXiBaseUtilisateurs.h"
 
 KV_ENUM(TypeEtatServeur, std::uint8_t, ES_Arrete, ES_Lance, ES_EnService)
@@ -187,6 +188,17 @@ protected:
 private:
   bool FModeMonoServeur = false;
   std::uint32_t FNumeroMonoServeur = 0;
+};
+
+// The visual requests over the data servers; no query of their own.
+class TRequetesVisuServeurDonnees : public TRequetesXi
+{
+  KV_CLASSE(TRequetesVisuServeurDonnees, TRequetesXi)
+  explicit TRequetesVisuServeurDonnees(TXiServeurDonnees* AServeursDonnees) : FServeursDonnees(AServeursDonnees) {}
+  TXiServeurDonnees* ServeursDonnees() const { return FServeursDonnees; }
+
+private:
+  TXiServeurDonnees* FServeursDonnees;
 };
 
 class TXiModeleServeurDonnees_Base : public TXiClientServeur<TypeModeleServeurDonnees>

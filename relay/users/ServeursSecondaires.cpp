@@ -4,6 +4,8 @@
 #include "framework/database/net/BaseXi.h"
 #include "framework/database/net/NetBase.h"
 
+KV_CLASSE_IMPL(TRequetesVisuServeurSecondaire)
+
 TXiServeurSecondaire_Base::TXiServeurSecondaire_Base(TXiServeurDonnees* AServeursDonnees)
     : FServeursDonnees(AServeursDonnees),
       FIndexGUID(&CreerIndex(true, {"GUID"}, 0)),

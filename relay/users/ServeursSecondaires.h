@@ -81,6 +81,22 @@ public:
   void ModifierEtat(std::uint32_t ANumero, TypeEtatServeur AEtat, const TBytes& AUtilisePar);
 };
 
+// The visual requests over the secondary servers and their data servers; no query of their own.
+class TRequetesVisuServeurSecondaire : public TRequetesXi
+{
+  KV_CLASSE(TRequetesVisuServeurSecondaire, TRequetesXi)
+  TRequetesVisuServeurSecondaire(TXiServeurDonnees* AServeursDonnees, TXiServeurSecondaire* AServeursSecondaires)
+      : FServeursDonnees(AServeursDonnees), FServeursSecondaires(AServeursSecondaires)
+  {
+  }
+  TXiServeurDonnees* ServeursDonnees() const { return FServeursDonnees; }
+  TXiServeurSecondaire* ServeursSecondaires() const { return FServeursSecondaires; }
+
+private:
+  TXiServeurDonnees* FServeursDonnees;
+  TXiServeurSecondaire* FServeursSecondaires;
+};
+
 class TNetServeurSecondaire : public TNetXiBaseUtilisateursType<TypeServeurSecondaire, TypeNetServeurSecondaire>, public TBlocEtatsNet
 {
 public:

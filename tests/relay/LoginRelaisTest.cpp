@@ -12,6 +12,7 @@
 #include "framework/peers/InvocateursInterlocuteurs.h"
 #include "relay/BaseUtilisateursLogin.h"
 #include "relay/PersonnalisationZororo.h"
+#include "relay/ImplParametresConnexionServiceNTClient.h"
 #include "relay/ImplPersonnalisationZororo.h"
 #include "relay/Module_ClientZororo.h"
 #include "relay/login/I_MessagesServeur.h"
@@ -331,6 +332,85 @@ TEST_F(Personnalisation, LoguePuisDeclareLaPasserelleAuServeurPrincipal)
   EXPECT_EQ(Service->Declarations, 1);
   P->OublierPasserelle();
   EXPECT_EQ(P->Passerelle(), nullptr);
+}
+
+namespace
+{
+// The login handler as the main server sees the relay's service credentials.
+class TGestionnaireLoginNote : public TObjetInterfacable, public virtual IGestionnaireLoginClient
+{
+public:
+  KV_INTERFACES(IGestionnaireLoginClient)
+  using Heritee = TObjetInterfacable;
+  TGestionnaireLoginNote() : TObjetInterfacable(true) {}
+  void AffecterGestionnaireInvocateurs(TGestionnaireInvocateursMultiples*) override {}
+  void AffecterIdentifiantsSourceConnexion(const TypeIdentifiantsSourceConnexion&) override {}
+  TypeResultatReponseLogin SeLoguer(IInfosLogin*) override { return RRL_LoginOk; }
+  TypeResultatReponseLogin SeReloguer(std::int32_t, std::int32_t) override { return RRL_LoginOk; }
+  void SeDeloguer() override {}
+  void MemoriserInfosLoginService(const std::string&, const TypeLoginChiffre& ALogin, const TypeMotDePasseChiffre& AEmpreinte) override
+  {
+    if (Refuser) throw Exception(std::string("refusé"));
+    Login = ALogin;
+    Empreinte = AEmpreinte;
+  }
+  bool Refuser = false;
+  TypeLoginChiffre Login;
+  TypeMotDePasseChiffre Empreinte;
+};
+}  // namespace
+
+// Logged in with an account of its administrator, the relay makes credentials of its own:
+// the main server learns them, then the settings keep them, and the next login of this run
+// uses them as a restart would. Refused by the main server, nothing is kept.
+TEST_F(Personnalisation, IdentifiantsDeServiceGeneresPuisUtilises)
+{
+  FRegistre->Publier(M.get());
+  for (bool refus : {true, false})
+  {
+    SCOPED_TRACE(refus);
+    auto gestionnaire = NouveauRef<TGestionnaireLoginNote>();
+    gestionnaire->Refuser = refus;
+    Manager->ViderGestionnaires();
+    Manager->AjouterGestionnaire(IInfosLoginKovalin::IID, gestionnaire.get());
+    auto parametres = NouveauRef<TParametresConnexionServiceNTClient>(nullptr, nullptr);
+    parametres->SetLogin(TypeLoginChiffre::Create("compte"));
+    parametres->SetEmpreinte(TypeMotDePasseChiffre::Create("empreinte"));
+    auto& d = TSingletonDictionnaireExtensions::GetDictionnaireExtensions();
+    d.AjouterExtension(IParametresConnexionServiceNTClient::IID, static_cast<IParametresConnexionServiceNTClient*>(parametres.get()));
+    TRef<TInfosLoginKovalin> initial = InfosLoginRelais(parametres.get(), nullptr);
+    Infos->SetInfosLogin(initial.get());
+    Manager->SeLoguer(initial.get());
+    P->SetEtat(EPZ_Logue);
+    if (refus)
+    {
+      EXPECT_THROW(P->Executer(), Exception);
+      EXPECT_EQ(parametres->GetLogin().Valeur(), "compte");
+      EXPECT_EQ(parametres->GetMethodeLogin(), 0);
+      EXPECT_EQ(Infos->GetInfosLogin().get(), static_cast<IInfosLoginKovalin*>(initial.get()));
+    }
+    else
+    {
+      EXPECT_EQ(P->Executer(), 0);
+      EXPECT_EQ(parametres->GetMethodeLogin(), 1);
+      EXPECT_EQ(parametres->GetLogin().Valeur().size(), 15u);
+      EXPECT_EQ(gestionnaire->Login.Valeur(), parametres->GetLogin().Valeur());
+      EXPECT_EQ(gestionnaire->Empreinte.Valeur(), parametres->GetEmpreinte().Valeur());
+      TRef<IInfosLoginKovalin> suivant = Infos->GetInfosLogin();
+      ASSERT_TRUE(suivant);
+      EXPECT_EQ(suivant->GetLogin().Valeur(), parametres->GetLogin().Valeur());
+      EXPECT_EQ(suivant->GetEmpreinteNumerique().Valeur(), parametres->GetEmpreinte().Valeur());
+      EXPECT_EQ(suivant->GetMethodeLogin(), ML_ServiceAuto);
+      EXPECT_EQ(suivant->GetStatutDemande(), DemandeInvite);
+      EXPECT_EQ(suivant->GetDemanderJeton(), DJ_Non);
+      // Logged in again with them: nothing more is made.
+      P->SetEtat(EPZ_Logue);
+      const std::string login = parametres->GetLogin().Valeur();
+      EXPECT_EQ(P->Executer(), 0);
+      EXPECT_EQ(parametres->GetLogin().Valeur(), login);
+    }
+    d.SupprimerExtension(IParametresConnexionServiceNTClient::IID);
+  }
 }
 
 // Without the main server's endpoint the step neither raises nor spins: it looks again each

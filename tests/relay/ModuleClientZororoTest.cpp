@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "framework/application/ImplInformationApplication.h"
+#include "framework/application/PaysDistribution.h"
 #include "framework/core/DictionnaireExtensions.h"
 #include "framework/core/InvocateurMultipleInterface.h"
 #include "relay/Module_ClientZororo.h"
@@ -169,7 +170,8 @@ TEST_F(ModuleClientZororo, ServeurPrincipalIncompatible)
     }
     if (c.Cause == CIA_DistributionsIncompatibles)
     {
-      EXPECT_NE(n.Message.find("\r\nServeur Mirelto 1.2.0.0 - "), std::string::npos) << n.Message;
+      const std::string propre = Information->NomProduit() + " " + Information->LibelleVersion(4, 0);
+      EXPECT_EQ(n.Message, propre + " - France\r\nServeur Mirelto 1.2.0.0 - France");
     }
     if (c.Cause == CIA_VersionsIncompatibles)
     {
@@ -181,4 +183,89 @@ TEST_F(ModuleClientZororo, ServeurPrincipalIncompatible)
           << n.Message;
     }
   }
+}
+
+// Each side of a distribution mismatch is named by its country, never by its code.
+TEST_F(ModuleClientZororo, PaysDeDistributionNommes)
+{
+  const struct
+  {
+    TypePaysDistribution Pays;
+    const char* Nom;
+  } cas[] = {{FRANCE, "France"},       {ITALIE, "Italie"}, {BELGIQUE, "Belgique"}, {SUISSE, "Suisse"},
+             {PAYSBAS, "Pays-Bas"},    {ALLEMAGNE, "Allemagne"}, {ANGLETERRE, "Angleterre"}, {MAROC, "Maroc"},
+             {CANADA, "Canada"},       {USA, "USA"}};
+  TEnvoiHostServeur hote;
+  hote.FNomApplication = "Serveur Mirelto";
+  hote.FVersion = {1, 2, 0, 0};
+  const std::string propre = Information->NomProduit() + " " + Information->LibelleVersion(4, 0);
+  for (const auto& c : cas)
+  {
+    EXPECT_EQ(NomPaysDistribution(c.Pays), c.Nom);
+    Notes->Notes.clear();
+    hote.FPaysDeDistribution = c.Pays;
+    Module->SurVersionServeurIncompatible(hote, CIA_DistributionsIncompatibles);
+    ASSERT_EQ(Notes->Notes.size(), 1u);
+    EXPECT_EQ(Notes->Notes[0].Message, propre + " - France\r\nServeur Mirelto 1.2.0.0 - " + c.Nom);
+  }
+  EXPECT_EQ(NomPaysDistribution(static_cast<TypePaysDistribution>(10)), "");
+}
+
+namespace
+{
+struct TMessageAttenteNote : TObjetInterfacable, public virtual IMessageAttente
+{
+  using Heritee = TObjetInterfacable;
+  KV_INTERFACES(IMessageAttente)
+  explicit TMessageAttenteNote(std::vector<std::string>* AJournal) : TObjetInterfacable(true), Journal(AJournal) {}
+  void Afficher() override { Journal->push_back("afficher"); }
+  void Fermer() override { Journal->push_back("fermer"); }
+  std::vector<std::string>* Journal;
+};
+
+struct TFournisseurAttenteNote : TObjetInterfacable, public virtual IFournisseurMessageAttente
+{
+  using Heritee = TObjetInterfacable;
+  KV_INTERFACES(IFournisseurMessageAttente)
+  TFournisseurAttenteNote() : TObjetInterfacable(true) {}
+  TRef<IMessageAttente> CreerMessageAttente(std::int32_t AGenre, const std::string& ATexte) override
+  {
+    Journal.push_back("creer " + std::to_string(AGenre) + " " + ATexte);
+    return TRef<IMessageAttente>(NouveauRef<TMessageAttenteNote>(&Journal).get());
+  }
+  std::vector<std::string> Journal;
+};
+}  // namespace
+
+// The wait message of a connection under way: made once, shown at each activation, closed
+// when the link connects, closed and forgotten when the link goes down.
+TEST_F(ModuleClientZororo, MessageDAttenteDeLaConnexion)
+{
+  auto fournisseur = NouveauRef<TFournisseurAttenteNote>();
+  auto module = NouveauRef<TModuleClientZororo>(nullptr, fournisseur.get(), Notes.get(), Notifieur.get(), nullptr);
+  const struct
+  {
+    void (TModuleClientZororo::*Evenement)();
+    std::vector<std::string> Journal;
+    bool MessageApres;
+  } cas[] = {
+      {&TModuleClientZororo::SurActivationLien, {"creer 2 Connexion en cours ...", "afficher"}, true},
+      {&TModuleClientZororo::SurActivationLien, {"afficher"}, true},
+      {&TModuleClientZororo::SurConnexionLien, {"fermer"}, true},
+      {&TModuleClientZororo::SurDesactivationLien, {"fermer"}, false},
+      {&TModuleClientZororo::SurDesactivationLien, {}, false},
+      {&TModuleClientZororo::SurActivationLien, {"creer 2 Connexion en cours ...", "afficher"}, true},
+  };
+  int etape = 0;
+  for (const auto& c : cas)
+  {
+    SCOPED_TRACE(etape++);
+    fournisseur->Journal.clear();
+    ((*module).*c.Evenement)();
+    EXPECT_EQ(fournisseur->Journal, c.Journal);
+    EXPECT_EQ(module->MessageAttente() != nullptr, c.MessageApres);
+  }
+  // Without a provider (the relay) nothing is shown.
+  Module->SurActivationLien();
+  EXPECT_EQ(Module->MessageAttente(), nullptr);
 }

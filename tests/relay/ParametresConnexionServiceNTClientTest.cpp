@@ -4,6 +4,7 @@
 #include "framework/application/PersistanceParametresApplicatif.h"
 #include "framework/application/XMLUtils.h"
 #include "relay/ImplParametresConnexionServiceNTClient.h"
+#include "relay/login/InfosLogin.h"
 #include "tests/framework/application/EnvironnementIsole.h"
 
 namespace
@@ -147,4 +148,36 @@ TEST_F(ParametresConnexion, FichierReserveAuProprietaire)
   auto p = Ouvrir();
   EXPECT_EQ(p->GetAdresse(), "serveur");
   EXPECT_EQ(droits(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+// The relay's own login from the stored parameters: the login method follows the store,
+// the rest is the relay's fixed request (published base, administrative mode, guest
+// status, no token asked).
+TEST_F(ParametresConnexion, LoginDuRelaisDepuisLesParametres)
+{
+  struct Cas
+  {
+    std::int32_t MethodeStockee;
+    TypeMethodeDeLogin Methode;
+  };
+  for (const Cas& c : {Cas{0, ML_Standard}, Cas{1, ML_ServiceAuto}})
+  {
+    SCOPED_TRACE(c.MethodeStockee);
+    auto fournisseur = NouveauRef<TFournisseurCompteur>();
+    auto p = Ouvrir(fournisseur.get());
+    p->SetLogin(TypeLoginChiffre::Create("relais"));
+    p->SetEmpreinte(TypeMotDePasseChiffre::Create("empreinte"));
+    p->SetMethodeLogin(c.MethodeStockee);
+    TRef<TInfosLoginKovalin> login = InfosLoginRelais(p.get(), nullptr);
+    EXPECT_EQ(login->GetGUIDService(), "ident-service");
+    EXPECT_EQ(login->GetGenreBaseDemandee(), GBD_BasePubliee);
+    EXPECT_EQ(login->GetIdentifiantBase(), "");
+    EXPECT_EQ(login->GetLogin().Valeur(), "relais");
+    EXPECT_EQ(login->GetEmpreinteNumerique().Valeur(), "empreinte");
+    EXPECT_EQ(login->GetMotDePasse().Valeur(), "");
+    EXPECT_EQ(login->GetModeLogin(), ML_ModeAdministratif);
+    EXPECT_EQ(login->GetMethodeLogin(), c.Methode);
+    EXPECT_EQ(login->GetStatutDemande(), DemandeInvite);
+    EXPECT_EQ(login->GetDemanderJeton(), DJ_Non);
+  }
 }

@@ -1231,6 +1231,10 @@ TEST_F(PonteralLiaison, ArretFonctionServeurLeRelaisSeReconnecte)
   ASSERT_TRUE(simulateur.AttendreQue([&] { return simulateur.IdentRelais() != lien; }, 20000)) << testing::PrintToString(Etats());
   EXPECT_TRUE(AttendreQue([&] { return Entrees("EnEdition") == 2; }, DELAI_MS)) << testing::PrintToString(Etats());
   EXPECT_TRUE(AttendreEcoute(FPortTcp));
+  // The first login, with the administrator's account, made the relay's own credentials;
+  // the second used them.
+  EXPECT_EQ(principal.NbLogins(), 2);
+  EXPECT_EQ(principal.NbLoginsParService(), 1);
   Arreter();
 }
 

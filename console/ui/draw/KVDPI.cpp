@@ -1,13 +1,15 @@
 #include "console/ui/draw/KVDPI.h"
 
 #include <QApplication>
+#include <QFont>
 #include <QStyle>
 #include <QWidget>
 
-#include "console/ui/panels/KVShowCaption.h"
+#include "console/ui/draw/MesureTexteDPI.h"
 #include "console/ui/skin/TypeJeuCouleur.h"
 #include "framework/core/SystemeHote.h"
 #include "platform/gui/Ecran.h"
+#include "platform/gui/Theme.h"
 
 namespace
 {
@@ -80,10 +82,21 @@ void AppliquerAspectStandard(TKVControle* AForme)
   const TStyleElements elements = RestrictionsApiWindows.SansThemeZoneNCFenetres ? TStyleElements{0} : TStyleElements{seBorder};
   PreparerControleSkin(AForme, elements);
   AForme->SetPixelsPerInch(96);
-  InitialiserPoliceStandard(&AForme->Font());
-  AForme->Font().SetHeight(-ScaleToDPI(11));
+  const std::int32_t ppi = AForme->Font().PixelsPerInch();
+  AForme->Font() = PoliceStandardForme();
+  AForme->Font().SetPixelsPerInch(ppi);
   AForme->AppliquerFont();
 }
+
+TFont PoliceStandardForme()
+{
+  TFont f;
+  InitialiserPoliceStandard(&f);
+  f.SetHeight(-ScaleToDPI(11));
+  return f;
+}
+
+void AppliquerPoliceApplication() { Theme::DefinirPolice(PoliceStandardForme().EnQFont()); }
 
 TypeTailleCibleDPI::TypeTailleCibleDPI(TKVControle* AControle)
     : FPPILargeur(AControle ? AControle->CurrentPPI() : 96),

@@ -26,6 +26,11 @@ void PreparerControleSkinTailleDefaut(TKVControle* AControle, TStyleElements AEl
 void PreparerBoutonSkin(TKVControle* AControle);
 // A form back to the library's look: background of the mode, standard font 11 pixels high.
 void AppliquerAspectStandard(TKVControle* AForme);
+// The forms' standard font (11 pixels high at 96 DPI, scaled to the current DPI).
+TFont PoliceStandardForme();
+// The forms' standard font made the application's: Qt's own widgets (line edits, combo
+// boxes, menus) take it, style sheet or not.
+void AppliquerPoliceApplication();
 
 // A size pair that remembers the DPI at which each side was set, and reads it back at
 // the control's current DPI.

@@ -587,6 +587,8 @@ TResultatTexteDansForme DrawTexteDansForme(TCanvas& ACanvas, TypeCharShape AForm
     ACanvas.Brush().Color = clWhite;
   }
   ACanvas.Pen().Width = largeurCrayon;
+  // Filled whatever brush the caller left (a text drawn without background clears it).
+  ACanvas.Brush().Style = bsSolid;
   ACanvas.Font().SetColor(ACouleurs.FFontColor);
   res.CouleurCrayon = ACanvas.Pen().Color;
   res.CouleurPinceau = ACanvas.Brush().Color;

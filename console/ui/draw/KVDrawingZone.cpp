@@ -64,7 +64,15 @@ void TKVCustomDrawingZone::RedimensionnerTampon(std::int32_t ALargeur, std::int3
     FPinceauSauve = ancien.Brush();
   }
   const QImage pixels = FTampon->Image().copy();
-  FTampon->SetSize(ALargeur, AHauteur);
+  // Made at the ratio of the screen the widget shows on: copied 1:1, never stretched.
+  const double ratio = devicePixelRatioF();
+  if (ratio != FTampon->DevicePixelRatio())
+  {
+    FTampon->SetDevicePixelRatio(ratio);
+    FTampon->SetSize(ALargeur, AHauteur);
+  }
+  else
+    FTampon->SetSize(ALargeur, AHauteur);
   FLargeurTampon = ALargeur;
   FHauteurTampon = AHauteur;
   if (FTampon->Image().isNull()) return;
@@ -137,6 +145,9 @@ void TKVCustomDrawingZone::Effacer()
 
 void TKVCustomDrawingZone::Dessiner()
 {
+  // Another screen's ratio (the window moved): the picture is made again at it.
+  if (FAvecTampon && FTampon->DevicePixelRatio() != devicePixelRatioF())
+    RedimensionnerTampon(FLargeurTampon, FHauteurTampon);
   FDessine = true;
   Effacer();
   SetTailleTampon(width(), height());
@@ -160,7 +171,7 @@ void TKVCustomDrawingZone::paintEvent(QPaintEvent*)
 {
   if (FAvecTampon)
   {
-    if (!FDessine) Dessiner();
+    if (!FDessine || FTampon->DevicePixelRatio() != devicePixelRatioF()) Dessiner();
     AfficherTampon();
     return;
   }

@@ -13,6 +13,7 @@
 #include "console/ui/skin/I_Skinnable.h"
 
 class QEventLoop;
+class QPushButton;
 class TKVCustomSkinnable;
 
 enum TCloseAction : std::uint8_t { caNone, caHide, caFree, caMinimize };
@@ -31,6 +32,8 @@ class TKVSkinForm : public QWidget, public TKVControle, public virtual ISkinnabl
   void SetCaption(const std::string& ATitre);
 
   // Shows the form and runs a nested loop until it closes or a modal result is set.
+  // Shown so, it behaves as a dialog: Esc cancels, Enter clicks the default button
+  // (the focused button that takes Enter, else the one set default).
   TModalResult ShowModal();
   TModalResult ModalResult() const { return FModalResult; }
   void SetModalResult(TModalResult AResultat);
@@ -51,8 +54,16 @@ class TKVSkinForm : public QWidget, public TKVControle, public virtual ISkinnabl
   bool EstVisible() override { return isVisible(); }
   bool EstModale() override { return FModale; }
 
+  // The button Enter clicks, nullptr when none.
+  QPushButton* BoutonParDefaut() const;
+  // The tab order of the controls the visual one: by rows from the top, each row from the
+  // left (controls whose tops are within a few pixels make a row). Done at each showing.
+  void OrdonnerTabulation();
+
 protected:
   void closeEvent(QCloseEvent* AEvenement) override;
+  void keyPressEvent(QKeyEvent* AEvenement) override;
+  void showEvent(QShowEvent* AEvenement) override;
 
 private:
   std::unique_ptr<TKVCustomSkinnable> FSkinnable;

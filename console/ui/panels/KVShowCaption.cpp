@@ -172,29 +172,6 @@ bool AjusterHauteurPolice(TCanvas& ACanvas, TSize& ATaille, const std::string& A
   return e.cx <= maxi;
 }
 
-TSize TextExtentDPI(const TFont& APolice, const std::string& ATexte, std::int32_t APPI)
-{
-  TBitmap b(1, 1);
-  b.SetPixelsPerInch(APPI);
-  TCanvas& c = b.Canvas();
-  c.Font() = APolice;
-  c.Font().SetPixelsPerInch(APPI);
-  return c.TextExtent(ATexte);
-}
-
-TSize MesurerTexteDPI(const TFont& APolice, const std::string& ATexte, const TRect& ARect, std::uint32_t AFormat,
-                      std::int32_t APPI)
-{
-  TBitmap b(1, 1);
-  b.SetPixelsPerInch(APPI);
-  TCanvas& c = b.Canvas();
-  c.Font() = APolice;
-  c.Font().SetPixelsPerInch(APPI);
-  TRect r = ARect;
-  c.DrawText(ATexte, r, AFormat | DT_CALCRECT);
-  return TSize{r.Width(), r.Height()};
-}
-
 bool EtendueEncreTexte(TCanvas& ACanvas, const std::string& ATexte, TSize& ATaille, TPoint& AOrigine)
 {
   const QFont f = PoliceEnPixels(ACanvas.Font());

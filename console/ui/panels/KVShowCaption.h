@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "console/ui/draw/MesureTexteDPI.h"
 #include "platform/gui/Graphiques.h"
 
 enum TypePCaptionFormat : std::uint8_t { pcfDefault, pcfMainInformation, pcfCustomized };
@@ -37,9 +38,6 @@ void TexteAvecHaloEnPoint(TCanvas& ACanvas, std::int32_t AX, std::int32_t AY, co
 // ATaille: in, the maximum width (cx) and the font height (cy); out, the text's extent.
 // The height never goes below 3; true when the text fits.
 bool AjusterHauteurPolice(TCanvas& ACanvas, TSize& ATaille, const std::string& ATexte);
-TSize TextExtentDPI(const TFont& APolice, const std::string& ATexte, std::int32_t APPI);
-TSize MesurerTexteDPI(const TFont& APolice, const std::string& ATexte, const TRect& ARect, std::uint32_t AFormat,
-                      std::int32_t APPI);
 // The box of the glyphs' ink for the text written at (0, 0); false (ordinary extent,
 // origin 0) when there is no ink.
 bool EtendueEncreTexte(TCanvas& ACanvas, const std::string& ATexte, TSize& ATaille, TPoint& AOrigine);

@@ -17,13 +17,7 @@ KV_CLASSE_IMPL(EExceptionStyle)
 
 namespace
 {
-// Locale-aware and case-sensitive, in the user's locale.
-void TrierParNom(std::vector<TJeuxCouleurs>& AJeux)
-{
-  std::sort(AJeux.begin(), AJeux.end(), [](const TJeuxCouleurs& A, const TJeuxCouleurs& B) {
-    return ComparerChainesLocaleUtilisateur(A.Nom, B.Nom) < 0;
-  });
-}
+void TrierParNom(std::vector<TJeuxCouleurs>& AJeux) { std::sort(AJeux.begin(), AJeux.end(), TComparerJeuxCouleurs()); }
 
 bool Chercher(const std::vector<TJeuxCouleurs>& AJeux, const std::string& ANom, TJeuxCouleurs& AJeu)
 {
@@ -42,6 +36,11 @@ bool Chercher(const std::vector<TJeuxCouleurs>& AJeux, const std::string& ANom, 
   throw EListError(ImplGestionSkin_RS_IndiceHorsLimites_D, {APosition});
 }
 }  // namespace
+
+std::int32_t TComparerJeuxCouleurs::Compare(const TJeuxCouleurs& ALeft, const TJeuxCouleurs& ARight) const
+{
+  return ComparerChainesLocaleUtilisateur(ALeft.Nom, ARight.Nom);
+}
 
 void InstallerThemeSelonOptions()
 {

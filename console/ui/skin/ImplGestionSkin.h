@@ -21,6 +21,16 @@ KV_EXCEPTION_SIMPLE(EExceptionStyle, Exception)
 KV_RESOURCESTRING(ImplGestionSkin_RS_IndiceHorsLimites_D, "Indice de liste hors limites (%d)")
 KV_RESOURCESTRING(ImplGestionSkin_RS_InterfaceNonSupportee, "Interface non supportée")
 
+// The order of both colour-set lists: by Nom, locale-aware and case-sensitive, in the
+// user's locale (so the order follows the translation of the names).
+class TComparerJeuxCouleurs
+{
+public:
+  // < 0, 0 or > 0 as ALeft comes before, with or after ARight.
+  std::int32_t Compare(const TJeuxCouleurs& ALeft, const TJeuxCouleurs& ARight) const;
+  bool operator()(const TJeuxCouleurs& ALeft, const TJeuxCouleurs& ARight) const { return Compare(ALeft, ARight) < 0; }
+};
+
 inline constexpr const char* NOM_THEME_CLAIR = "THEME_KV";
 inline constexpr const char* NOM_THEME_SOMBRE = "THEME_KVSOMBRE";
 

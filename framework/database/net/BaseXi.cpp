@@ -186,6 +186,7 @@ void TBaseXi::CreerArticlesInitiaux(const std::type_index* AClasse, bool ARecher
   }
   auto it = FGestionnairesArticlesInitiaux.find(*AClasse);
   if (it == FGestionnairesArticlesInitiaux.end() || !TableParClasse(*AClasse)) return;
+  const std::int32_t nombre = TableParClasse(*AClasse)->NombreArticles();
   auto* gi = dynamic_cast<TGestionArticlesInitiauxEtCommandes*>(ObjetParClasse(TGestionArticlesInitiauxEtCommandes::ClasseStatique()));
   const std::vector<std::int32_t> compte = gi ? gi->CompterArticles() : std::vector<std::int32_t>{};
   // The managers' hooks, in the order they are declared.
@@ -193,8 +194,8 @@ void TBaseXi::CreerArticlesInitiaux(const std::type_index* AClasse, bool ARecher
   try
   {
     g->CreerArticlesInitiaux(ARechercheSeule);
-    g->AvantCreationArticlesInitiaux();
-    if (!ARechercheSeule) g->ApresCreationArticlesInitiaux();
+    g->AvantCreationArticlesInitiaux(ARechercheSeule);
+    if (!ARechercheSeule) g->ApresCreationArticlesInitiaux(nombre);
   }
   catch (const Exception&)
   {

@@ -726,7 +726,9 @@ void TFichierNetBase::Ecrire(TRef<IResultat>& AResultat, IFormatter* ACible, Typ
       if (!AResultat) AResultat = Erreur(E.what());
       throw;
     }
-    Fermer();
+    // A file still open on its path keeps its descriptor, and with it the sharing locks:
+    // closing it first would let another process take the base between the two opens.
+    // Only a descriptor that no longer stands for the path is replaced.
     Reouvrir(true);
     Ecrire(AResultat, ACible, AStrategie, ADateLimite, AInclure, ATransmettreAvant, ATransmettreApres, AProgression, false);
   }

@@ -206,7 +206,9 @@ void TNetTransaction::ValiderTransaction()
   TTransactionBaseMemoire::ValiderTransaction();
   std::vector<TypeCommandeSerialisee> commandes;
   commandes.swap(FCommandes);
-  if (commandes.empty()) return;
+  // A simulation's changes are a trial: committed, its commands stop at the level that
+  // started it, and reach neither an ordinary parent, the base file nor the subscribers.
+  if (commandes.empty() || CasSimulation() == cRollBackSortieSimu) return;
   ITransactionBase* parente = GetTransactionParente();
   if (TRef<ITransactionNetBase> p = parente ? Supports<ITransactionNetBase>(parente) : TRef<ITransactionNetBase>())
     p->AjouterCommandes(commandes);

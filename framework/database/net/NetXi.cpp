@@ -351,6 +351,10 @@ void TNetXi::LireEnregistrement(IFormatter* AFormateur, TypeClasseFormatSerialis
         FEncodageClair = encodage;
       }
       SerialisateurArticle()->LireValeur(ATampon, FFormateurClair.get(), AFormat, false);
+      // A block is one whole record. Bytes left over are the sign of a block deciphered
+      // under a key that is not its own, whose padding happened to look valid: no key
+      // check is stored with the data, so the record's own length is the check.
+      if (FFluxClair->Restant() != 0) throw EExceptionChiffrement();
     }
     else
       SerialisateurArticle()->LireValeur(ATampon, AFormateur, AFormat, false);

@@ -569,8 +569,11 @@ bool TXiClientServeur_::VerifierValeurs(const void* AContenu, const std::vector<
   for (auto& r : FReferencements)
   {
     if (std::find(AChamps.begin(), fin, r->Champ()) == fin) continue;
+    // The zero let through is the field's own: an Ident that designates nothing also
+    // resolves to 0, and is refused like any unknown value.
     if (!r->EstValide(AContenu, true) &&
-        !(OptionsLibrairies.xi.autoriseZeroDansMasqueRecherche && r->NumeroReference(AContenu) == 0))
+        !(OptionsLibrairies.xi.autoriseZeroDansMasqueRecherche && r->Valeur(AContenu) == 0 &&
+          r->NumeroReference(AContenu) == 0))
       return false;
   }
   return true;
@@ -595,10 +598,24 @@ std::uint32_t TXiClientServeur_::CreerArticle(void* AContenu)
   VerifierReferences(AContenu);
   if (FDelegue) return FDelegue->Creer(AContenu);
   const bool avecIdent = FIndexIdent != nullptr;
-  if (avecIdent) FixerIdentContenu(AContenu, ProchainIdent());
-  const std::uint32_t n = Ajouter(AContenu);
+  const std::uint32_t ident = avecIdent ? ProchainIdent() : 0;
+  if (avecIdent) FixerIdentContenu(AContenu, ident);
+  // A refused or failed addition gives its Ident back, unless a hook took later ones meanwhile.
+  auto rendreIdent = [&] {
+    if (avecIdent && FCompteurIdent == ident && NumeroDeIdent(ident) == 0) --FCompteurIdent;
+  };
+  std::uint32_t n;
+  try
+  {
+    n = Ajouter(AContenu);
+  }
+  catch (...)
+  {
+    rendreIdent();
+    throw;
+  }
   if (n != 0) return n;
-  if (avecIdent) --FCompteurIdent;
+  rendreIdent();
   throw EExceptionCreationImpossible(this);
 }
 

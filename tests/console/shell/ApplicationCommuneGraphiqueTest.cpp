@@ -2,7 +2,10 @@
 
 #include <QImage>
 #include <QPixmap>
+#include <QTest>
 #include <QTimer>
+
+#include <cmath>
 
 #include "console/framework/InformationApplicationConsole.h"
 #include "console/framework/UtilitaireUlv_Duree.h"
@@ -12,8 +15,10 @@
 #include "console/ui/skin/I_GestionSkin.h"
 #include "console/ui/skin/KVSkinData.h"
 #include "framework/application/I_InformationApplication.h"
+#include "framework/application/ImplInformationApplicationCommuneKovalin.h"
 #include "framework/core/OptionsKovalin.h"
 #include "platform/core/BoucleEvenements.h"
+#include "platform/core/JournalSysteme.h"
 #include "platform/gui/BoucleQt.h"
 #include "platform/gui/Ecran.h"
 #include "platform/gui/Theme.h"
@@ -49,6 +54,7 @@ protected:
     std::string Titre;
     QRgb Fond = 0;
     bool Visible = false;
+    bool Expose = false;
     bool SkinIdentite = false;
     bool FormeEnDonnees0 = false;
     bool Principale = false;
@@ -68,20 +74,28 @@ protected:
     QTimer::singleShot(0, &contexte, [&] {
       TKVSkinForm* forme = application.FormePrincipale();
       if (!forme) return;
+      // Grabbed once on the screen, as a user would first see it.
+      vu.Expose = QTest::qWaitForWindowExposed(forme);
       vu.Visible = forme->isVisible();
       vu.Titre = forme->Caption();
       const QImage image = forme->grab().toImage();
       // Away from the caption in the middle.
       vu.Fond = image.pixel(image.width() / 4, image.height() / 4);
-      vu.Largeur = image.width();
-      vu.Hauteur = image.height();
+      // The grab holds device pixels; the caption's rectangle is logical.
+      const double r = image.devicePixelRatio();
+      vu.Largeur = forme->width();
+      vu.Hauteur = forme->height();
       if (auto* principale = dynamic_cast<TFormePrincipaleConsole*>(forme)) vu.Libelle = principale->RectLibelle();
-      vu.Encre = Rect(image.width(), image.height(), 0, 0);
+      vu.Encre = Rect(vu.Largeur, vu.Hauteur, 0, 0);
       for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
           if (image.pixel(x, y) != vu.Fond)
-            vu.Encre = Rect(std::min(vu.Encre.Left, x), std::min(vu.Encre.Top, y), std::max(vu.Encre.Right, x + 1),
-                            std::max(vu.Encre.Bottom, y + 1));
+          {
+            const int gauche = static_cast<int>(x / r), haut = static_cast<int>(y / r);
+            const int droite = static_cast<int>(std::ceil((x + 1) / r)), bas = static_cast<int>(std::ceil((y + 1) / r));
+            vu.Encre = Rect(std::min(vu.Encre.Left, gauche), std::min(vu.Encre.Top, haut), std::max(vu.Encre.Right, droite),
+                            std::max(vu.Encre.Bottom, bas));
+          }
       TRef<IGestionSkin> skin = TSingletonDictionnaireExtensions::GetExtension<IGestionSkin>();
       vu.SkinIdentite = skin->GetJeuxCouleursSkinData(0) == JeuCouleursIdentite &&
                         skin->GetJeuxCouleursCourant() == JeuCouleursIdentite &&
@@ -107,6 +121,7 @@ TEST_F(ApplicationGraphique, FenetrePrincipaleHabilleeEtFermetureTermine)
 {
   const TVu vu = Executer();
   EXPECT_TRUE(vu.Visible);
+  EXPECT_TRUE(vu.Expose);
   EXPECT_EQ(vu.Titre, CreerInformationApplicationConsole()->NomApplication());
   EXPECT_EQ(vu.Fond, qRgb(0xF8, 0xF8, 0xF8));
   EXPECT_TRUE(vu.SkinIdentite);
@@ -146,4 +161,38 @@ TEST_F(ApplicationGraphique, ThemeIntrouvableEchoueALaConstruction)
   EXPECT_TRUE(vu.Titre.empty());
   EXPECT_EQ(CodeSortieApplication(), 1);
   EXPECT_FALSE(TSingletonDictionnaireExtensions::Connait(IGestionSkin::IID));
+}
+
+namespace
+{
+// The console's information as if its ".distrib" file were missing.
+class TInformationSansPays : public TInformationApplicationCommuneKovalin
+{
+public:
+  TInformationSansPays() : TInformationApplicationCommuneKovalin(PKV_MIRELTO, GAI_AdminZororo, true, FRANCE, 0) {}
+  bool EchecLecturePaysDistribution() override { return true; }
+};
+}  // namespace
+
+// Without its distribution file the console says the installation's short message and
+// ends with status 1; the journal names the file that is missing.
+TEST_F(ApplicationGraphique, PaysDeDistributionAbsentJournalNommeLeFichier)
+{
+  std::vector<std::string> journal;
+  DefinirEcrivainJournalSysteme([&](const std::string&, int, const std::string& AMessage) { journal.push_back(AMessage); });
+  testing::internal::CaptureStderr();
+  {
+    TRef<IInformationApplication> information = NouveauRef<TInformationSansPays>();
+    TApplicationCommuneGraphique application(information.get());
+    application.Execute();
+  }
+  const std::string sortie = testing::internal::GetCapturedStderr();
+  DefinirEcrivainJournalSysteme(nullptr);
+  EXPECT_EQ(CodeSortieApplication(), 1);
+  EXPECT_EQ(sortie, "Installation incorrecte.\n");
+  const std::string fichier = FichierPaysDistribution();
+  EXPECT_NE(fichier.find(".distrib"), std::string::npos);
+  bool nomme = false;
+  for (const std::string& l : journal) nomme = nomme || l.find(fichier) != std::string::npos;
+  EXPECT_TRUE(nomme) << (journal.empty() ? std::string("journal vide") : journal.front());
 }

@@ -102,6 +102,20 @@ TEST_F(Consoral, SigtermFermeCommeLaCaseDeFermeture)
   EXPECT_EQ(Attendre(p, &sortie), 0) << sortie;
 }
 
+// Help is printed without a display: no window is opened (without a display an X
+// connection would abort), status 0.
+TEST_F(Consoral, AideSansFenetre)
+{
+  for (const char* option : {"--help", "-h"})
+  {
+    Processus p = Lancer({option}, {"QT_QPA_PLATFORM=xcb", "DISPLAY=:9999", "WAYLAND_DISPLAY="});
+    std::string sortie;
+    EXPECT_EQ(Attendre(p, &sortie), 0) << option << "\n" << sortie;
+    EXPECT_EQ(sortie.rfind("Utilisation : consoral", 0), 0u) << sortie;
+    EXPECT_NE(sortie.find("--help"), std::string::npos) << sortie;
+  }
+}
+
 TEST_F(Consoral, FichierDeThemeAbsentStatut1AvecLaRaison)
 {
   EcrireOptionsLibrairies("<Boolean nom=\"chargementdepuisfichier\" val=\"-1\"/><String nom=\"fichier\">" +
@@ -246,14 +260,15 @@ TEST_F(Consoral, FenetreSousXvfb)
     std::string fond;
     for (int essai = 0; essai < 50 && fond != c.Fond; ++essai)
     {
-      fond = Executer("DISPLAY=" + xvfb.Affichage() + " " + KV_SONDE_ECRAN + " " + std::to_string(x + l / 4) + " " +
+      // The probe reads the screen's own pixels, whatever scale the tests run at.
+      fond = Executer("DISPLAY=" + xvfb.Affichage() + " QT_SCALE_FACTOR=1 " + KV_SONDE_ECRAN + " " + std::to_string(x + l / 4) + " " +
                       std::to_string(y + h / 4));
       if (!fond.empty() && fond.back() == '\n') fond.pop_back();
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     EXPECT_EQ(fond, c.Fond) << (c.Sombre ? "sombre" : "clair");
     // The caption, the application's name, is drawn in the middle of the window.
-    std::istringstream boite(Executer("DISPLAY=" + xvfb.Affichage() + " " + KV_SONDE_ECRAN + " " + std::to_string(x) +
+    std::istringstream boite(Executer("DISPLAY=" + xvfb.Affichage() + " QT_SCALE_FACTOR=1 " + KV_SONDE_ECRAN + " " + std::to_string(x) +
                                       " " + std::to_string(y) + " " + std::to_string(l) + " " + std::to_string(h)));
     int g = 0, t = 0, d = 0, b = 0;
     ASSERT_TRUE(boite >> g >> t >> d >> b) << boite.str();
@@ -264,5 +279,108 @@ TEST_F(Consoral, FenetreSousXvfb)
     ::kill(p.Pid, SIGTERM);
     std::string sortie;
     EXPECT_EQ(Attendre(p, &sortie), 0) << sortie;
+  }
+}
+
+namespace
+{
+// The process's voluntary context switches, all threads: each is a thread going back to
+// sleep, so their count is the number of wake-ups, whatever the machine's load.
+long long ReveilsProcessus(pid_t APid)
+{
+  long long total = 0;
+  const std::string taches = "/proc/" + std::to_string(APid) + "/task";
+  std::error_code ec;
+  for (const auto& t : std::filesystem::directory_iterator(taches, ec))
+  {
+    std::ifstream f(t.path() / "status");
+    std::string ligne;
+    while (std::getline(f, ligne))
+      if (ligne.rfind("voluntary_ctxt_switches:", 0) == 0) total += std::stoll(ligne.substr(24));
+  }
+  return total;
+}
+
+// The signal's bit in a mask line of /proc/<pid>/status ("SigIgn:", "SigCgt:").
+bool BitSignal(pid_t APid, const std::string& ALigne, int ASignal)
+{
+  std::ifstream f("/proc/" + std::to_string(APid) + "/status");
+  std::string ligne;
+  while (std::getline(f, ligne))
+    if (ligne.rfind(ALigne, 0) == 0) return (std::stoull(ligne.substr(ALigne.size()), nullptr, 16) >> (ASignal - 1)) & 1;
+  return false;
+}
+}  // namespace
+
+// At rest (window shown, nothing to do) the console sleeps: at most one wake-up a second
+// over 10 s. Counted from the scheduler, not timed, so a loaded machine does not change it.
+TEST_F(Consoral, AuReposAuPlusUnReveilParSeconde)
+{
+  Processus p = Lancer({}, HORS_ECRAN);
+  ASSERT_TRUE(AttendreGestionSigterm(p.Pid));
+  // The first paint and the fonts' loading are done within the first moments.
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  const long long avant = ReveilsProcessus(p.Pid);
+  std::this_thread::sleep_for(std::chrono::seconds(10));
+  const long long apres = ReveilsProcessus(p.Pid);
+  EXPECT_LE(apres - avant, 10) << "réveils en 10 s";
+  ::kill(p.Pid, SIGTERM);
+  std::string sortie;
+  EXPECT_EQ(Attendre(p, &sortie), 0) << sortie;
+}
+
+// Without a terminal (a new session: setsid), a hang-up is ignored; SIGTERM still closes.
+TEST_F(Consoral, SighupIgnoreSansTerminal)
+{
+  if (::access("/usr/bin/setsid", X_OK) != 0) GTEST_SKIP() << "setsid absent";
+  // The child of the fork leads no group: setsid makes the session in place, same pid.
+  Processus p = Lancer({KV_CONSORAL}, HORS_ECRAN, "/usr/bin/setsid");
+  ASSERT_TRUE(AttendreGestionSigterm(p.Pid));
+  EXPECT_TRUE(BitSignal(p.Pid, "SigIgn:", SIGHUP));
+  EXPECT_FALSE(BitSignal(p.Pid, "SigCgt:", SIGHUP));
+  ::kill(p.Pid, SIGHUP);
+  ::kill(p.Pid, SIGTERM);
+  std::string sortie;
+  EXPECT_EQ(Attendre(p, &sortie), 0) << sortie;
+}
+
+// On a 1280 × 1024 screen at scale 2, and at 144 DPI, the designed 1024 × 700 window is
+// bounded by the screen and centred on it.
+TEST_F(Consoral, FenetreTientDansLEcran)
+{
+  if (::access("/usr/bin/xwininfo", X_OK) != 0) GTEST_SKIP() << "xwininfo absent";
+  TXvfb xvfb;
+  if (xvfb.Affichage().empty()) GTEST_SKIP() << "Xvfb absent";
+  const std::string titre = CreerInformationApplicationConsole()->NomApplication();
+  struct
+  {
+    const char* Nom;
+    std::vector<std::string> Env;
+  } cas[] = {{"échelle 2", {"QT_SCALE_FACTOR=2"}},
+             {"144 DPI", {"QT_ENABLE_HIGHDPI_SCALING=0", "QT_FONT_DPI=144"}},
+             {"échelle 1", {}}};
+  for (const auto& c : cas)
+  {
+    std::vector<std::string> env = {"DISPLAY=" + xvfb.Affichage(), "QT_QPA_PLATFORM=xcb"};
+    env.insert(env.end(), c.Env.begin(), c.Env.end());
+    Processus p = Lancer({}, env);
+    int x = 0, y = 0, l = 0, h = 0;
+    const bool vue = Geometrie(xvfb.Affichage(), titre, x, y, l, h);
+    ::kill(p.Pid, SIGTERM);
+    std::string sortie;
+    const int statut = Attendre(p, &sortie);
+    ASSERT_TRUE(vue) << c.Nom << " : pas de fenêtre ; statut " << statut << "\n" << sortie;
+    // xwininfo speaks in the screen's pixels.
+    EXPECT_GE(x, 0) << c.Nom;
+    EXPECT_GE(y, 0) << c.Nom;
+    EXPECT_LE(x + l, 1280) << c.Nom;
+    EXPECT_LE(y + h, 1024) << c.Nom;
+    EXPECT_NEAR(x + l / 2, 640, 2) << c.Nom;
+    EXPECT_NEAR(y + h / 2, 512, 2) << c.Nom;
+    if (c.Env.empty())
+    {
+      EXPECT_EQ(l, 1024) << "la taille dessinée quand elle tient";
+      EXPECT_EQ(h, 700);
+    }
   }
 }

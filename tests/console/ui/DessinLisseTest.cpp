@@ -262,3 +262,30 @@ TEST(DessinLisse, HachuresEtPrimitives)
   EXPECT_EQ(Rgb(v, 4, 4), 0xFFFFFFu);
   EXPECT_EQ(Rgb(v, 1, 3), 0u);  // the rectangle inset by one for the pen
 }
+
+// A filled shape is filled whatever brush the caller left on the canvas: a clear brush
+// (after a text drawn without background) must not empty the rounded rectangle.
+TEST(DessinLisse, FormeRemplieAvecPinceauTransparent)
+{
+  const auto couleurs = TCtrlColors::CreateMulti(clWhite, CouleurHex(0x0000FF), clBlack);
+  struct
+  {
+    const char* Nom;
+    TypeCharShape Forme;
+    bool Lisse;
+  } cas[] = {{"rectangle arrondi lissé", csRoundRect, true},   {"rectangle arrondi", csRoundRect, false},
+             {"rectangle lissé", csRect, true},                {"rectangle", csRect, false},
+             {"cercle lissé", csCircle, true},                 {"cercle", csCircle, false},
+             {"losange lissé", csLosange, true},               {"losange", csLosange, false}};
+  for (const auto& c : cas)
+  {
+    TBitmap b(40, 40);
+    b.Canvas().Font().SetName("Arial");
+    b.Canvas().Brush().Style = bsClear;
+    const auto r = DrawTexteDansForme(b.Canvas(), c.Forme, Rect(0, 0, 24, 24), couleurs, "", sRemplie, pSans, false,
+                                      c.Lisse);
+    const TRect f = r.RectForme;
+    EXPECT_EQ(Rgb(b, (f.Left + f.Right) / 2, (f.Top + f.Bottom) / 2), 0x0000FFu) << c.Nom;
+    EXPECT_EQ(b.Canvas().Brush().Style, bsClear) << c.Nom << " : le pinceau de l'appelant revient";
+  }
+}

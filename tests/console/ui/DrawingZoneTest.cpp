@@ -5,6 +5,12 @@
 #include <QHelpEvent>
 #include <QImage>
 #include <QPixmap>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "console/ui/draw/KVDrawingZone.h"
@@ -131,7 +137,8 @@ TEST(DrawingZone, ImageDeGlisserEtBulle)
   EXPECT_EQ(z.Contextes[0] & dcDrag, dcDrag);
   EXPECT_EQ(z.Contextes[1] & dcDrag, 0);
   EXPECT_EQ(z.ContextesDessin() & dcDrag, 0);
-  EXPECT_EQ(image.size(), QSize(12, 8));
+  EXPECT_EQ(image.deviceIndependentSize(), QSizeF(12, 8));
+  EXPECT_EQ(image.devicePixelRatio(), z.devicePixelRatioF());
   EXPECT_EQ(image.toImage().pixel(3, 3) & 0xFFFFFF, 0xFF0000u);
   EXPECT_EQ(z.Tampon().Pixel(3, 3), CouleurHex(0x0000FF));
 
@@ -179,4 +186,87 @@ TEST(DrawingZone, ZonePublieeEtSuiviSouris)
   QEvent sortie(QEvent::Leave);
   QApplication::sendEvent(&z, &sortie);
   EXPECT_EQ(z.ContextesDessin(), dcSelected);
+}
+
+namespace
+{
+// Text, lines and curves: what goes blurry when a picture is stretched.
+void DessinDeReference(TCanvas& ACanvas, std::int32_t ALargeur, std::int32_t AHauteur)
+{
+  ACanvas.Brush() = TBrush{CouleurHex(0xF8F8F8), bsSolid};
+  ACanvas.FillRect(Rect(0, 0, ALargeur, AHauteur));
+  ACanvas.Pen() = TPen{CouleurHex(0x339970), 1, psSolid};
+  ACanvas.Brush() = TBrush{CouleurHex(0xC2E3D6), bsSolid};
+  ACanvas.Rectangle(Rect(4, 4, 60, 36));
+  ACanvas.Ellipse(Rect(70, 6, 110, 34));
+  ACanvas.Polyline({{2, 38}, {50, 20}, {118, 38}});
+  ACanvas.Font().SetName("Arial");
+  ACanvas.Font().SetHeight(-11);
+  ACanvas.Font().SetColor(clBlack);
+  ACanvas.Brush().Style = bsClear;
+  ACanvas.TextOut(8, 12, "Zone à l'échelle");
+}
+
+// The same drawing through the buffered zone and the direct one, shown, grabbed at the
+// screen's ratio: the number of pixels that differ.
+int PixelsDifferents(double& ARatio)
+{
+  QWidget fenetre;
+  fenetre.resize(260, 60);
+  TKVDrawingZone tampon(&fenetre), direct(&fenetre);
+  direct.SetAvecTampon(false);
+  for (TKVDrawingZone* z : {&tampon, &direct})
+  {
+    z->resize(120, 40);
+    z->SetOnCustomDraw([](TKVDrawingZone* AZone, TCanvas& ACanvas, TDrawContexts) {
+      DessinDeReference(ACanvas, AZone->LargeurDessin(), AZone->HauteurDessin());
+    });
+  }
+  direct.move(130, 0);
+  fenetre.show();
+  const QImage a = tampon.grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const QImage b = direct.grab().toImage().convertToFormat(QImage::Format_RGB32);
+  ARatio = tampon.devicePixelRatioF();
+  if (a.size() != b.size()) return -1;
+  int n = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) n += a.pixel(x, y) != b.pixel(x, y);
+  return n;
+}
+
+// This test program again, one case, with the environment's variables and AVariable.
+int LancerSousEnvironnement(const std::string& AFiltre, const std::string& AEchelle)
+{
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e)
+    if (std::string(*e).rfind("QT_SCALE_FACTOR=", 0) != 0) env.emplace_back(*e);
+  env.push_back("QT_SCALE_FACTOR=" + AEchelle);
+  env.push_back("KV_ENFANT_ECHELLE=1");
+  std::vector<char*> envp;
+  for (auto& v : env) envp.push_back(v.data());
+  envp.push_back(nullptr);
+  std::string programme = "/proc/self/exe", filtre = "--gtest_filter=" + AFiltre;
+  char* argv[] = {programme.data(), filtre.data(), nullptr};
+  pid_t pid = 0;
+  if (::posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv, envp.data()) != 0) return -1;
+  int statut = 0;
+  ::waitpid(pid, &statut, 0);
+  return WIFEXITED(statut) ? WEXITSTATUS(statut) : 128 + WTERMSIG(statut);
+}
+}  // namespace
+
+// At the screen's scale (run again below at 1, 1.5 and 2) the buffer is made at the
+// widget's device pixel ratio: the buffered zone's grab is the direct zone's, pixel for pixel.
+TEST(DrawingZone, TamponALEchelleDeLEcran)
+{
+  double ratio = 0;
+  EXPECT_EQ(PixelsDifferents(ratio), 0) << "ratio " << ratio;
+}
+
+TEST(DrawingZone, TamponEtDirectIdentiquesAChaqueEchelle)
+{
+  if (std::getenv("KV_ENFANT_ECHELLE")) GTEST_SKIP() << "déjà dans un processus à l'échelle";
+  // Qt reads the scale once, at its start: one process per scale.
+  for (const char* echelle : {"1", "1.5", "2"})
+    EXPECT_EQ(LancerSousEnvironnement("DrawingZone.TamponALEchelleDeLEcran", echelle), 0) << "échelle " << echelle;
 }

@@ -56,6 +56,30 @@ TEST_F(GestionSkin, OrdreFrancaisDesJeux)
             (std::vector<std::string>{"Bleu", "Bordeaux", "Jaune", "Turquoise", "Vert", "Violet"}));
 }
 
+// The lists' comparer: the user's locale (accents sort with their letter, not after "z"),
+// and case counts.
+TEST_F(GestionSkin, ComparateurDesJeux)
+{
+  struct
+  {
+    const char* A;
+    const char* B;
+    int Signe;
+  } cas[] = {{"Émeraude", "Fraise", -1}, {"Mûre", "Mure", 1},         {"Mûre", "Prune", -1},
+             {"Bleu", "Bleu canard", -1}, {"Bleu canard", "Bleu océan", -1}, {"Bleu", "Bleu", 0},
+             {"bleu", "Bleu", -1},        {"Taupe", "Chocolat", 1}};
+  const TComparerJeuxCouleurs comparer;
+  for (const auto& c : cas)
+  {
+    TJeuxCouleurs a, b;
+    a.Nom = c.A;
+    b.Nom = c.B;
+    const std::int32_t r = comparer.Compare(a, b);
+    EXPECT_EQ((r > 0) - (r < 0), c.Signe) << c.A << " / " << c.B;
+    EXPECT_EQ(comparer(a, b), c.Signe < 0) << c.A << " / " << c.B;
+  }
+}
+
 TEST_F(GestionSkin, PositionsAuDelaDeLaFin)
 {
   TRef<IGestionSkin> g = NouveauRef<TGestionSkin>(nullptr);

@@ -27,6 +27,8 @@ protected:
       std::filesystem::create_directories(d);
       ::setenv(v, d.c_str(), 1);
     }
+    // A test run from a systemd service must not take that service's folders.
+    for (const char* v : {"RUNTIME_DIRECTORY", "STATE_DIRECTORY", "LOGS_DIRECTORY"}) ::unsetenv(v);
   }
   void TearDown() override { std::filesystem::remove_all(FRacine); }
 

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
+#include <fstream>
+#include <iterator>
+
 #include "EnvironnementIsole.h"
 #include "framework/application/I_MessageSimple.h"
 #include "framework/application/OptionsWrapper.h"
 #include "framework/application/XMLUtils.h"
 #include "framework/core/DictionnaireExtensions.h"
+#include "framework/core/JournalException.h"
 #include "framework/core/LigneDeCommande.h"
 #include "framework/core/OptionsKovalin.h"
 
@@ -147,5 +151,75 @@ TEST_F(OptionsWrapper, SansParametreLaLectureEstDemandee)
   non->FReponse = 6;
   EXPECT_TRUE(w.FromFile(Fichier("<Boolean nom=\"debug\" val=\"-1\"/>")));
   EXPECT_TRUE(OptionsLibrairies.debug);
+  TSingletonDictionnaireExtensions::SupprimerExtension(IPileGestionMessageSimple::IID);
+}
+
+namespace
+{
+class TJournalEssai : public TObjetInterfacable, public virtual IJournalException
+{
+  KV_CLASSE(TJournalEssai, TObjetInterfacable)
+  KV_INTERFACES(IJournalException)
+  TJournalEssai() : TObjetInterfacable(true) {}
+  void EnregistrerException(const std::exception& AException, const std::string& AContexte) override
+  {
+    FLignes.push_back(AContexte + " : " + AException.what());
+  }
+  void Enregistrer(const std::string& AContexte, const std::string& AMessage) override
+  {
+    FLignes.push_back(AContexte + " : " + AMessage);
+  }
+  std::vector<std::string> FLignes;
+};
+KV_CLASSE_IMPL(TJournalEssai)
+}  // namespace
+
+// A file that cannot be read is not lost: it goes aside under ".corrompu" and the journal
+// names where.
+TEST_F(OptionsWrapper, FichierIllisibleMisDeCoteEtJournalise)
+{
+  struct
+  {
+    const char* Nom;
+    std::string Contenu;
+  } cas[] = {{"pas du XML", "<Options><Boolean"},
+             {"type incorrect", "<?xml version=\"1.0\"?><Options><Proprietes nom=\"xi\"><String "
+                                "nom=\"SeuilSuppressionMultiple\">x</String></Proprietes></Options>"}};
+  auto journal = NouveauRef<TJournalEssai>();
+  TSingletonDictionnaireExtensions::AjouterExtension(IJournalException::IID, TRef<IInterface>(journal.get()));
+  for (const auto& c : cas)
+  {
+    journal->FLignes.clear();
+    TOptionsWrapperLibrairies w;
+    const std::string f = Chemin("Options Librairies.xml");
+    const std::string cote = Chemin("Options Librairies.corrompu.xml");
+    EXPECT_EQ(TOptionsWrapper::FichierMisDeCote(f), cote);
+    Ecrire(cote, "ancienne copie");
+    Ecrire(f, c.Contenu);
+    EXPECT_FALSE(w.FromFile(f)) << c.Nom;
+    EXPECT_FALSE(std::filesystem::exists(f)) << c.Nom;
+    std::ifstream lu(cote);
+    const std::string contenu((std::istreambuf_iterator<char>(lu)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(contenu, c.Contenu) << c.Nom;
+    ASSERT_EQ(journal->FLignes.size(), 1u) << c.Nom;
+    EXPECT_NE(journal->FLignes[0].find(cote), std::string::npos) << journal->FLignes[0];
+  }
+  TSingletonDictionnaireExtensions::SupprimerExtension(IJournalException::IID);
+}
+
+// A program that reads its options always (the console) asks nothing without parameters.
+TEST_F(OptionsWrapper, LectureSansQuestion)
+{
+  Parametres({"/opt/consoral"});
+  auto pile = NouveauRef<TPileGestionMessageSimple>();
+  auto non = NouveauRef<TReponse>(7);
+  pile->Empiler(non.get());
+  TSingletonDictionnaireExtensions::AjouterExtension(IPileGestionMessageSimple::IID, TRef<IInterface>(pile.get()));
+  TOptionsWrapper::DefinirLectureSansQuestion(true);
+  TOptionsWrapperLibrairies w;
+  EXPECT_TRUE(w.FromFile(Fichier("<Boolean nom=\"debug\" val=\"-1\"/>")));
+  TOptionsWrapper::DefinirLectureSansQuestion(false);
+  EXPECT_TRUE(OptionsLibrairies.debug);
+  EXPECT_TRUE(non->FMessages.empty());
   TSingletonDictionnaireExtensions::SupprimerExtension(IPileGestionMessageSimple::IID);
 }

@@ -114,6 +114,17 @@ class TObjetA : public TObjetSerialisable
 KV_CLASSE_IMPL_CREABLE(TObjetA, &KvCreerObjet<TObjetA>)
 KV_DECLARER_META_INFO(TObjetA)
 
+// Counts its destructions, for the arrays that release their objects.
+class TObjetCompte : public TObjetSerialisable
+{
+  KV_CLASSE(TObjetCompte, TObjetSerialisable)
+  explicit TObjetCompte(std::int32_t AValeur = 0) : TObjetSerialisable(TArgCompte{false}), Valeur(AValeur) {}
+  ~TObjetCompte() override { ++Detruits; }
+  std::int32_t Valeur;
+  static inline int Detruits = 0;
+};
+KV_CLASSE_IMPL(TObjetCompte)
+
 class TObjetB : public TObjetSerialisable
 {
   KV_CLASSE(TObjetB, TObjetSerialisable)
@@ -787,6 +798,38 @@ TEST(ServicesInvocables, CompteDeMilliardDElementsDansCentOctets)
   TBytes description(16, 0);
   description.insert(description.end(), {0, 0, 0, 0, 0x00, 0xCA, 0x9A, 0x3B});
   EXPECT_THROW(LireDescription(description, TFSSerialisationGeneriqueV1::Classe()), EReadError);
+}
+
+// A typed array of objects copied to another shares its objects: releasing one of the
+// arrays leaves the objects to the other, and the last one to go frees each once.
+TEST(ServicesInvocables, CopieDeTableauDObjetsPartageSesObjets)
+{
+  TRef<ISerialisateurParametre> s = CreerSerialisateurParametre(TypeInfo<std::vector<TObjetCompte*>>());
+  ASSERT_TRUE(s);
+  enum TypeOrdre { oSourceDAbord, oCopieDAbord, oRecopieSurLaCopie };
+  for (const TypeOrdre ordre : {oSourceDAbord, oCopieDAbord, oRecopieSurLaCopie})
+  {
+    SCOPED_TRACE(static_cast<int>(ordre));
+    TObjetCompte::Detruits = 0;
+    std::vector<TObjetCompte*> source{Nouveau<TObjetCompte>(1), Nouveau<TObjetCompte>(2), nullptr, Nouveau<TObjetCompte>(3)};
+    std::vector<TObjetCompte*> copie;
+    s->CopierValeur(&source, &copie, true);
+    ASSERT_EQ(copie.size(), 4u);
+    if (ordre == oRecopieSurLaCopie)
+    {
+      // The destination already holds the source's objects: releasing its old elements frees none.
+      s->CopierValeur(&source, &copie, true);
+      EXPECT_EQ(TObjetCompte::Detruits, 0);
+    }
+    std::vector<TObjetCompte*>& premier = ordre == oCopieDAbord ? copie : source;
+    std::vector<TObjetCompte*>& reste = ordre == oCopieDAbord ? source : copie;
+    s->ViderValeur(&premier, true);
+    EXPECT_EQ(TObjetCompte::Detruits, 0);
+    ASSERT_EQ(reste.size(), 4u);
+    EXPECT_EQ(reste[0]->Valeur + reste[1]->Valeur + reste[3]->Valeur, 6);
+    s->ViderValeur(&reste, true);
+    EXPECT_EQ(TObjetCompte::Detruits, 3);
+  }
 }
 
 TEST(ServicesInvocables, ObjetDUneAutreClasseRefuse)

@@ -252,6 +252,25 @@ TEST(Langues, NomsPreferesDepuisLEnvironnement)
   }
 }
 
+// The short date form read from strftime's: a two-digit year stays two digits.
+TEST(ParametresRegionaux, FormatDateCourteDepuisStrftime)
+{
+  struct
+  {
+    const char* Brut;
+    const char* Format;
+    char Separateur;
+  } cas[] = {{"%d/%m/%Y", "dd/MM/yyyy", '/'}, {"%m/%d/%y", "MM/dd/yy", '/'},  {"%d.%m.%y", "dd.MM.yy", '.'},
+             {"%Y-%m-%d", "yyyy-MM-dd", '-'}, {"%y-%m-%d", "yy-MM-dd", '-'},  {"%D", "MM/dd/yy", '/'},
+             {"%F", "yyyy-MM-dd", '-'},       {"%e/%m/%Ey", "dd/MM/yy", '/'}, {"", "MM/dd/yyyy", '#'}};
+  for (const auto& c : cas)
+  {
+    char sep = '#';
+    EXPECT_EQ(FormatDateCourteDepuisStrftime(c.Brut, sep), c.Format) << c.Brut;
+    EXPECT_EQ(sep, c.Separateur) << c.Brut;
+  }
+}
+
 TEST(ParametresRegionaux, LusDansLaLocaleDeLEnvironnement)
 {
   TEnvironnement env;
@@ -265,7 +284,8 @@ TEST(ParametresRegionaux, LusDansLaLocaleDeLEnvironnement)
   } cas[] = {
       {"fr_FR.UTF-8", ",", "dd/MM/yyyy", "dd/mm/yyyy", "!90\\/90\\/0000;1;0"},
       {"en_US.UTF-8", ".", "MM/dd/yyyy", "mm/dd/yyyy", "!90\\/90\\/0000;1;0"},
-      {"C", ".", "MM/dd/yyyy", "mm/dd/yyyy", "!90\\/90\\/0000;1;0"},
+      // The C locale writes two-digit years ("%m/%d/%y"); the masks keep four.
+      {"C", ".", "MM/dd/yy", "mm/dd/yyyy", "!90\\/90\\/0000;1;0"},
   };
   for (const auto& c : cas)
   {

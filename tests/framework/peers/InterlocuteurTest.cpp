@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "framework/core/AttenteBloquante.h"
+#include "framework/peers/HorlogeBlocagesSources.h"
 #include "framework/core/OctetsLE.h"
 #include "framework/core/ServiceDeclare.h"
 #include "framework/peers/GestionnaireReponsesServicesInvocables.h"
@@ -295,6 +296,56 @@ TEST(Interlocuteur, BlocagesDeZeroEtUneMinute)
     EXPECT_EQ(e.Message(), "bloqué pour toujours");
   }
   i->SetRoutable(false);
+}
+
+// A block's end on the peer's own clock: the call at each moment after the block was set.
+TEST(Interlocuteur, FinDesBlocagesSurLHorlogeDuPair)
+{
+  struct Cas
+  {
+    std::int32_t Minutes;
+    std::int64_t Ecoule;
+    bool Bloque;
+  };
+  const Cas cas[] = {
+      {1, 0, true},     {1, 59999, true}, {1, 60000, true},  {1, 60001, false},
+      {2, 60001, true}, {2, 120001, false}, {0, 1000LL * 3600 * 24 * 365, true},
+  };
+  for (const Cas& c : cas)
+  {
+    SCOPED_TRACE(testing::Message() << c.Minutes << " min, " << c.Ecoule << " ms");
+    auto i = NouveauRef<TInterlocuteur>(0, nullptr, nullptr, false);
+    std::int64_t maintenant = 5000000;
+    DefinirHorlogeBlocagesSources([&] { return maintenant; });
+    auto calcul = CreerServiceInvocable<TCalculDistant>(&i->GetListeProxies());
+    const TGUID moi = i->GetIdentifiant();
+    auto attente = NouveauRef<TAttenteBloquante>(false);
+    auto invocateur = NouveauRef<TInvocateurServiceInterlocuteur>(i.get(), 1, moi, attente.get(), nullptr);
+    auto proxy = NouveauRef<TProxyGeneriqueServiceInvocable>(DescriptionService(TypeInfo<ICalculDistant>()).get());
+    proxy->SetInvocateur(invocateur.get());
+    TRef<ICalculDistant> calculDistant = Supports<ICalculDistant>(proxy->InterfaceGeneree());
+    i->BloquerSource(moi, c.Minutes, "bloqué");
+    maintenant += c.Ecoule;
+    bool bloque = false;
+    try
+    {
+      EXPECT_EQ(calculDistant->Doubler(3), 6);
+    }
+    catch (const Exception& e)
+    {
+      EXPECT_EQ(e.Message(), "bloqué");
+      bloque = true;
+    }
+    EXPECT_EQ(bloque, c.Bloque);
+    // An expired block is gone: the clock going back does not bring it again.
+    if (!c.Bloque)
+    {
+      maintenant -= c.Ecoule;
+      EXPECT_EQ(calculDistant->Doubler(4), 8);
+    }
+    i->SetRoutable(false);
+  }
+  DefinirHorlogeBlocagesSources({});
 }
 
 TEST(Interlocuteur, NotificationsEnAttenteRejoueesOuVidees)

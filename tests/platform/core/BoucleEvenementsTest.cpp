@@ -133,3 +133,46 @@ TEST_F(DossierTemporaire, DossiersSuiventXdgOuModeSysteme)
   EXPECT_EQ(DossiersXdg::DossierExecution(), "/run");
   DossiersXdg::DefinirModeSysteme(false);
 }
+
+// The folders systemd gives a service come first; without them, nothing changes.
+TEST_F(DossierTemporaire, DossiersDuServiceDonnesParSystemd)
+{
+  ::setenv("HOME", FRacine.c_str(), 1);
+  ::setenv("XDG_CONFIG_HOME", (FRacine + "/cfg").c_str(), 1);
+  ::setenv("XDG_DATA_HOME", (FRacine + "/data").c_str(), 1);
+  ::setenv("XDG_RUNTIME_DIR", (FRacine + "/xdg-run").c_str(), 1);
+  struct Cas
+  {
+    const char* Execution;
+    const char* Etat;
+    const char* Journaux;
+    std::string AttenduExecution, AttenduDonnees, AttenduJournaux;
+  };
+  const Cas cas[] = {
+      {nullptr, nullptr, nullptr, FRacine + "/xdg-run", FRacine + "/data", ""},
+      {"/run/p", "/var/lib/p", "/var/log/p", "/run/p", "/var/lib/p", "/var/log/p"},
+      {"/run/p:/run/q", "/var/lib/p/:/var/lib/q", "/var/log/p//", "/run/p", "/var/lib/p", "/var/log/p"},
+      {"relatif", "", "relatif", FRacine + "/xdg-run", FRacine + "/data", ""},
+  };
+  const auto definir = [](const char* ANom, const char* AValeur) {
+    if (AValeur)
+      ::setenv(ANom, AValeur, 1);
+    else
+      ::unsetenv(ANom);
+  };
+  for (const Cas& c : cas)
+  {
+    definir("RUNTIME_DIRECTORY", c.Execution);
+    definir("STATE_DIRECTORY", c.Etat);
+    definir("LOGS_DIRECTORY", c.Journaux);
+    const std::string nom = std::string(c.Execution ? c.Execution : "(rien)") + " " + (c.Etat ? c.Etat : "(rien)");
+    EXPECT_EQ(DossiersXdg::DossierExecution(), c.AttenduExecution) << nom;
+    EXPECT_EQ(DossiersXdg::DossierDonnees(), c.AttenduDonnees) << nom;
+    // Settings live with the data in the state folder.
+    EXPECT_EQ(DossiersXdg::DossierConfiguration(), c.AttenduDonnees == FRacine + "/data" ? FRacine + "/cfg" : c.AttenduDonnees)
+        << nom;
+    EXPECT_EQ(DossiersXdg::EstServiceAvecDossierEtat(), c.AttenduDonnees != FRacine + "/data") << nom;
+    EXPECT_EQ(DossiersXdg::DossierJournauxService(), c.AttenduJournaux) << nom;
+  }
+  for (const char* v : {"RUNTIME_DIRECTORY", "STATE_DIRECTORY", "LOGS_DIRECTORY"}) ::unsetenv(v);
+}

@@ -18,3 +18,20 @@ TEST(ApplicationGui, LesNombresGardentLePoint)
   EXPECT_STREQ(texte, "1.50");
   EXPECT_DOUBLE_EQ(std::strtod("2.25", nullptr), 2.25);
 }
+
+// Qt's own texts are French: standard buttons and the line edit's context menu.
+TEST(ApplicationGui, TextesDeQtEnFrancais)
+{
+  struct
+  {
+    const char* Contexte;
+    const char* Anglais;
+    const char* Francais;
+  } cas[] = {{"QPlatformTheme", "Cancel", "Annuler"},
+             {"QPlatformTheme", "Close", "Fermer"},
+             {"QLineEdit", "&Copy", "Cop&ier"},
+             {"QLineEdit", "&Paste", "Co&ller"}};
+  for (const auto& c : cas)
+    EXPECT_EQ(QCoreApplication::translate(c.Contexte, c.Anglais).toStdString(), c.Francais)
+        << c.Contexte << " " << c.Anglais << " (qt6-translations-l10n installé ?)";
+}

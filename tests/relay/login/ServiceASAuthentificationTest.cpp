@@ -255,6 +255,45 @@ TEST_F(ServiceASAuthentification, LoginParDefiDonneJetonEtSession)
   ASSERT_TRUE(Consoles.front()->Attendre([&] { return IdentsSessionsConsoles().size() == 1; }));
 }
 
+// What the two services publish: each method's options, and the kinds of clients that
+// receive the proxies (the consoles' 128 does; a kind outside 0x2080 does not).
+TEST_F(ServiceASAuthentification, OptionsPubliees)
+{
+  Construire();
+  TListeProxiesServicesInvocables& liste = Tube->GetListeProxies();
+  const struct
+  {
+    TGUID Service;
+    const char* Methode;
+    std::int32_t Options;
+  } cas[] = {
+      {IServiceASAuthentification::IID, "AuthentificationNecessaire", 0x100},
+      {IServiceASAuthentification::IID, "InitialiserLogin", 0x100},
+      {IServiceASAuthentification::IID, "IdentifierUtilisateur", 0x100},
+      {IServiceASAuthentification::IID, "AuthentifierUtilisateur", 0x100},
+      {IServiceASAuthentification::IID, "SeLoguer", 0x800000},
+      {IServiceASAuthentification::IID, "GetModeDeverrouillageSpecialHebergement", 0x100},
+      {IServiceASAuthentification::IID, "BaseUtilisateursPrete", 0x100},
+      {IServiceASAuthentificationAsync::IID, "SeDeloguer", 0x100},
+  };
+  for (const auto& c : cas)
+  {
+    SCOPED_TRACE(c.Methode);
+    TRef<IProxyServiceInvocable> proxy = liste.GetProxy(c.Service);
+    ASSERT_TRUE(proxy);
+    EXPECT_EQ(proxy->GetTypesDeClient(), 0x2080u);
+    TRef<IAvecInfoServiceInvocable> avecInfo = Supports<IAvecInfoServiceInvocable>(proxy.get());
+    ASSERT_TRUE(avecInfo);
+    EXPECT_EQ(avecInfo->GetInfoServiceInvocable()->TrouverMethode(c.Methode)->AutorisationsSpeciales(), c.Options);
+  }
+  for (const auto& [type, publies] : std::vector<std::pair<std::uint32_t, bool>>{{128u, true}, {0x2000u, true}, {2048u, false}, {8u, false}})
+  {
+    bool trouve = false;
+    for (const auto& p : liste.TableauProxies(type)) trouve |= p->GetGuidService() == IServiceASAuthentification::IID;
+    EXPECT_EQ(trouve, publies) << type;
+  }
+}
+
 // Each refusal of the dialogue, and what it counts in the blacklisting.
 TEST_F(ServiceASAuthentification, RefusDuDialogue)
 {

@@ -2,7 +2,19 @@
 // session-bound service of a third with their tokens in the annex data.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "framework/application/Traduction.h"
 #include "framework/core/AttenteBloquante.h"
+#include "framework/core/OptionsKovalin.h"
+#include "framework/core/TraceSimple.h"
 #include "framework/peers/Interlocuteur.h"
 #include "framework/peers/InvocateursInterlocuteurs.h"
 #include "relay/security/JetonsLogin.h"
@@ -62,7 +74,9 @@ public:
 // token it remembers.
 struct TDeuxAppelants
 {
-  TDeuxAppelants()
+  // AFichierTrace: the sessions trace. AComposee: the annex data as the administration
+  // channel makes them, the language preferences before the token.
+  explicit TDeuxAppelants(const std::string& AFichierTrace = {}, bool AComposee = false) : Sessions(AFichierTrace)
   {
     Sessions.Gestion->CreerSessionApplicative();
     Jetons = NouveauRef<TGestionJetonsLogin>(Sessions.Deconnexions.get());
@@ -70,11 +84,18 @@ struct TDeuxAppelants
     S = NouveauRef<TInterlocuteur>(0x80, nullptr, nullptr, false);
     A = NouveauRef<TInterlocuteur>(0x1, nullptr, nullptr, false);
     B = NouveauRef<TInterlocuteur>(0x1, nullptr, nullptr, false);
-    S->SetGestionDonneesAnnexes(NouveauRef<TGestionDonneesAnnexesJetonsLogin>(Sessions.Gestion.get()).get());
+    const auto annexes = [AComposee](TRef<IGestionDonneesAnnexes> AJetons) {
+      if (!AComposee) return AJetons;
+      return TRef<IGestionDonneesAnnexes>(NouveauRef<TGestionDonneesAnnexesComposee>(TypeGestionsDonneesAnnexes{
+          TRef<IGestionDonneesAnnexes>(NouveauRef<TGestionDonneesAnnexesPreferencesLinguistiques>().get()), AJetons}).get());
+    };
+    S->SetGestionDonneesAnnexes(
+        annexes(TRef<IGestionDonneesAnnexes>(NouveauRef<TGestionDonneesAnnexesJetonsLogin>(Sessions.Gestion.get()).get())).get());
     for (auto [i, m] : {std::pair{A.get(), &MemoireA}, {B.get(), &MemoireB}})
     {
       *m = NouveauRef<TMemorisationJetonLogin>(0);
-      i->SetGestionDonneesAnnexes(NouveauRef<TGestionDonneesAnnexesJetonsLogin>(m->get()).get());
+      i->SetGestionDonneesAnnexes(
+          annexes(TRef<IGestionDonneesAnnexes>(NouveauRef<TGestionDonneesAnnexesJetonsLogin>(m->get()).get())).get());
       ConnecterInterlocuteurs(i, S.get());
     }
     Service = CreerServiceInvocable<TServiceSessionEssai>(&S->GetListeProxies(), Sessions.Courante.get());
@@ -224,4 +245,91 @@ TEST(JetonsLogin, LeDepartDeLAppelantFermeSesSessionsEtSesJetons)
   }
   EXPECT_TRUE(t.Sessions.Gestion->GetSession(jetonB));
   EXPECT_TRUE(t.Jetons->JetonExiste(jetonB));
+}
+
+// The sessions trace names each served call's session, on a bare token manager and on the
+// administration channel's composite alike, while the option is on; never the token itself.
+TEST(JetonsLogin, TraceDesInvocationsSansLeJeton)
+{
+  const bool optionAvant = OptionsCommunProduits.TracesSessionsUtilisateurs;
+  for (bool composee : {false, true})
+  {
+    SCOPED_TRACE(composee ? "composée" : "seule");
+    const std::filesystem::path dossier = std::filesystem::temp_directory_path() /
+                                          ("sessions-" + std::to_string(::getpid()) + (composee ? "-c" : "-s"));
+    const std::string fichier = (dossier / "SessionsUtilisateurs" / "Sessions.traces").string();
+    const auto lire = [&] {
+      std::ifstream f(fichier);
+      std::stringstream t;
+      t << f.rdbuf();
+      return t.str();
+    };
+    OptionsCommunProduits.TracesSessionsUtilisateurs = false;
+    {
+      TDeuxAppelants t(fichier, composee);
+      const TGUID jetonA = t.Loguer(t.A.get(), 7);
+      const TGUID jetonB = t.Loguer(t.B.get(), 8);
+      t.MemoireA->AffecterJeton(jetonA);
+      t.MemoireB->AffecterJeton(jetonB);
+      TRef<IServiceSessionEssai> depuisA = t.Proxy(t.A.get());
+      TRef<IServiceSessionEssai> depuisB = t.Proxy(t.B.get());
+
+      // Off: nothing is written.
+      EXPECT_EQ(depuisA->Qui(), std::to_string(jetonA.D1) + " Utilisateur 7");
+      EXPECT_EQ(lire().find("Invocation"), std::string::npos);
+      // On: one line per call, the same reference for one session, another for the other.
+      OptionsCommunProduits.TracesSessionsUtilisateurs = true;
+      depuisA->Qui();
+      depuisA->Qui();
+      depuisB->Qui();
+      // A call without token opens no session and writes nothing.
+      depuisB->Connexion();
+      std::vector<std::string> references;
+      {
+        std::istringstream lignes(lire());
+        const std::string debut = "Invocation de service pour la session ";
+        for (std::string l; std::getline(lignes, l);)
+        {
+          if (!l.empty() && l.back() == '\r') l.pop_back();
+          if (const auto p = l.find(debut); p != std::string::npos) references.push_back(l.substr(p + debut.size()));
+        }
+      }
+      ASSERT_EQ(references.size(), 3u) << lire();
+      EXPECT_EQ(references[0], ReferenceSessionTrace(jetonA));
+      EXPECT_EQ(references[1], references[0]);
+      EXPECT_EQ(references[2], ReferenceSessionTrace(jetonB));
+      EXPECT_NE(references[2], references[0]);
+      // Off again: nothing more.
+      OptionsCommunProduits.TracesSessionsUtilisateurs = false;
+      depuisA->Qui();
+      const std::string texte = lire();
+      EXPECT_EQ(std::count(texte.begin(), texte.end(), '\n'), 3) << texte;
+      // No form of either token: its text with or without braces, any case, its bytes in hexadecimal.
+      for (const TGUID& jeton : {jetonA, jetonB})
+      {
+        std::string brut = jeton.ToString();
+        std::string sansAccolades;
+        for (char c : brut)
+          if (std::isxdigit(static_cast<unsigned char>(c))) sansAccolades += static_cast<char>(std::tolower(c));
+        std::string minuscule;
+        for (char c : texte) minuscule += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        std::string sansSeparateurs;
+        for (char c : minuscule)
+          if (std::isxdigit(static_cast<unsigned char>(c))) sansSeparateurs += c;
+        EXPECT_EQ(sansSeparateurs.find(sansAccolades), std::string::npos) << texte;
+        std::string octets;
+        const auto* p = reinterpret_cast<const std::uint8_t*>(&jeton);
+        char h[3];
+        for (std::size_t i = 0; i < sizeof(TGUID); ++i)
+        {
+          std::snprintf(h, sizeof h, "%02x", p[i]);
+          octets += h;
+        }
+        EXPECT_EQ(sansSeparateurs.find(octets), std::string::npos) << texte;
+        EXPECT_EQ(minuscule.find(sansAccolades.substr(0, 8)), std::string::npos) << texte;
+      }
+    }
+    std::filesystem::remove_all(dossier);
+  }
+  OptionsCommunProduits.TracesSessionsUtilisateurs = optionAvant;
 }

@@ -92,7 +92,8 @@ inline TGUID Guid(std::uint32_t A)
 
 struct TSessions
 {
-  TSessions()
+  // AFichierTrace: the file of the sessions trace (empty: none).
+  explicit TSessions(const std::string& AFichierTrace = {})
   {
     Information = NouveauRef<TInformationApplication>("PONTERAL", PKV_MIRELTO, GAI_Zororo, TypeVersion{1, 0, 0, 0}, win64, FRANCE,
                                                       SEN_Aucune);
@@ -101,7 +102,7 @@ struct TSessions
     Impact = NouveauRef<TNotifieurEventImpactantSession>();
     Deconnexions = NouveauRef<TGestionDeconnexions>();
     Gestion = NouveauRef<TGestionSessionsUtilisateurs>(Information.get(), Courante.get(), Changement.get(), Impact.get(),
-                                                       TypeAbonnesGestionCachesSessions{}, Deconnexions.get());
+                                                       TypeAbonnesGestionCachesSessions{}, Deconnexions.get(), AFichierTrace);
     Remplisseur = NouveauRef<TRemplisseurUtilisateurs>();
     Gestion->AjouterInstanciateurQui(NouveauRef<TInstanciateurUtilisateurs>().get());
     Gestion->AjouterRemplisseurSession(Remplisseur.get());

@@ -204,3 +204,56 @@ TEST_F(SuiviConnexions, PresenceSelonLeNiveau)
             "class=contenuborddroit>06:00:00</TD></TR><TR><TD class=contenubordgauche >02/03/2026</TD><TD "
             "class=contenuborddroit>12:00:00</TD></TR></TABLE><BR>");
 }
+
+// Presence requests admitted by the limitation: each case is a level and a series of
+// requests at given milliseconds from a whole second; the answers and the saturations.
+TEST(LimitationDemandeDePresence, AdmissionSelonLeNiveau)
+{
+  struct Cas
+  {
+    const char* Nom;
+    std::int32_t Niveau;  // 0: the values after construction (5 a second, 10 s)
+    std::vector<std::pair<std::int64_t, std::int32_t>> Rafales;  // (moment in ms, number of requests)
+    std::int32_t Admises;
+    std::size_t Saturations;
+  };
+  const Cas cas[] = {
+      {"au maximum", 0, {{0, 5}}, 5, 0},
+      {"un de trop", 0, {{0, 6}}, 5, 1},
+      {"seconde suivante sans saturation", 0, {{0, 5}, {1000, 5}}, 10, 0},
+      {"limitation de 10 s", 0, {{0, 6}, {1000, 3}, {9999, 3}}, 5, 1},
+      {"fin de la limitation", 0, {{0, 6}, {10000, 5}}, 10, 1},
+      {"niveau 1 sans délai: le reste de la seconde", 1, {{0, 1001}, {999, 1}, {1000, 1000}}, 2000, 1},
+      {"niveau 4", 4, {{0, 51}, {29999, 1}, {30000, 50}}, 100, 1},
+      {"deux saturations", 4, {{0, 51}, {30000, 51}}, 100, 2},
+  };
+  const std::int64_t origine = 13400000000000LL;  // a whole second, milliseconds since 1601
+  for (const Cas& c : cas)
+  {
+    SCOPED_TRACE(c.Nom);
+    TLimitationDemandeDePresence limitation;
+    limitation.AppliquerNiveauSecurite(c.Niveau);
+    std::int32_t admises = 0;
+    for (const auto& [moment, nombre] : c.Rafales)
+      for (std::int32_t n = 0; n < nombre; ++n) admises += limitation.AutoriserSignalerPresence(origine + moment) ? 1 : 0;
+    EXPECT_EQ(admises, c.Admises);
+    EXPECT_EQ(limitation.ListeEvenementsLimitationDemandeDePresence().size(), c.Saturations);
+  }
+}
+
+TEST(LimitationDemandeDePresence, SaturationDateeEtSortiePrevue)
+{
+  TLimitationDemandeDePresence limitation;
+  limitation.AppliquerNiveauSecurite(3);  // 100 a second, 20 s
+  const std::int64_t t = 13400000000000LL;
+  for (int n = 0; n < 100; ++n) ASSERT_TRUE(limitation.AutoriserSignalerPresence(t + 500));
+  EXPECT_FALSE(limitation.SignalerPresenceEnLimitation());
+  EXPECT_FALSE(limitation.AutoriserSignalerPresence(t + 500));
+  EXPECT_TRUE(limitation.SignalerPresenceEnLimitation());
+  const double saturation = MillisecondesUtcVersDateTime(t + 500, false).Valeur;
+  ASSERT_EQ(limitation.ListeEvenementsLimitationDemandeDePresence(), std::vector<double>{saturation});
+  EXPECT_NEAR(limitation.DateSortieLimitationSignalerPresence().Valeur, saturation + 20.0 / 86400, 1e-9);
+  EXPECT_NE(limitation.ProduireChainePourAffichageHTMLEvenementLimitationDemandeDePresence(), "");
+  EXPECT_TRUE(limitation.AutoriserSignalerPresence(t + 20500));
+  EXPECT_FALSE(limitation.SignalerPresenceEnLimitation());
+}

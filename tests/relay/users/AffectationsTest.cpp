@@ -8,6 +8,7 @@
 #include "relay/users/ImplGestionBaseUtilisateurs.h"
 #include "relay/users/InstanciateurBaseUTI.h"
 #include "relay/users/ServeursDonnees.h"
+#include "relay/users/ServeursSecondaires.h"
 #include "relay/users/Utilisateurs.h"
 
 namespace
@@ -241,4 +242,21 @@ TEST(Affectations, EnregistrementSelonLaVersion)
   EXPECT_NE(dynamic_cast<TNetAffectationUtilisateur*>(net.NetDonneeParNom("AffectationUtilisateur")), nullptr);
   EXPECT_NE(modeles(), nullptr);
   gestion->LibererBase();
+}
+
+// The base's requests, in their order of registration, each over the base's own tables.
+TEST(BaseUtilisateurs, RequetesEnregistreesDansLOrdre)
+{
+  TBase b;
+  const auto& requetes = b.Xi->Requetes();
+  std::vector<std::string> classes;
+  for (const auto& r : requetes) classes.push_back(r->ClassName());
+  EXPECT_EQ(classes, (std::vector<std::string>{"TRequetesUtilisateur", "TRequetesVisuFamilleBU", "TRequetesVisuServeurDonnees",
+                                               "TRequetesVisuServeurSecondaire", "TRequetesVisuUtilisateur"}));
+  auto* donnees = dynamic_cast<TRequetesVisuServeurDonnees*>(requetes.at(2).get());
+  auto* secondaires = dynamic_cast<TRequetesVisuServeurSecondaire*>(requetes.at(3).get());
+  ASSERT_TRUE(donnees && secondaires);
+  EXPECT_EQ(donnees->ServeursDonnees(), b.Xi->ServeursDonnees());
+  EXPECT_EQ(secondaires->ServeursDonnees(), b.Xi->ServeursDonnees());
+  EXPECT_EQ(secondaires->ServeursSecondaires(), b.Xi->ServeursSecondaires());
 }

@@ -14,6 +14,7 @@
 #include "framework/core/Encodage.h"
 #include "framework/core/AttenteBloquante.h"
 #include "framework/core/Flux.h"
+#include "framework/core/OptionsKovalin.h"
 #include "framework/database/net/Commandes.h"
 #include "framework/database/net/GestionNotificationsCommandesModifications.h"
 #include "framework/database/net/NetXi.h"
@@ -830,4 +831,34 @@ TEST_F(GestionBaseUtilisateurs, GroupesEtAffectationsTraversentLeFlux)
   ASSERT_TRUE(c.Affectations()->LireAffectationUtilisateur(c.Affectations()->NumeroAffectation(uc, sc), ac));
   EXPECT_EQ(ac.NumeroGroupeUtilisateurs, gc);
   EXPECT_TRUE(c.Affectations()->EstAdministrateurServeurDonnees(uc, sc));
+}
+
+// A new file is an example base when the caller asks for one or the diagnostic option is
+// set; a file that already exists is opened as it is.
+TEST_F(GestionBaseUtilisateurs, NouvelleBaseCommeExempleSelonLAppelEtLOption)
+{
+  struct Cas
+  {
+    bool Appel, Option, Exemple;
+  };
+  const Cas cas[] = {{false, false, false}, {true, false, true}, {false, true, true}, {true, true, true}};
+  const bool optionAvant = OptionsLibrairies.netbase.NouvelleBaseCommeExemple;
+  int n = 0;
+  for (const Cas& c : cas)
+  {
+    SCOPED_TRACE(testing::Message() << "appel " << c.Appel << ", option " << c.Option);
+    OptionsLibrairies.netbase.NouvelleBaseCommeExemple = c.Option;
+    const std::string nom = "Exemple" + std::to_string(n++) + ".profils";
+    {
+      auto g = Gestionnaire(nom);
+      ASSERT_EQ(g->OuvrirBase(true, c.Appel, false), ROBU_Creee);
+      EXPECT_EQ(g->GetNetBaseUTI()->EstBaseExemple(), c.Exemple);
+      g->LibererBase();
+    }
+    auto g = Gestionnaire(nom);
+    ASSERT_EQ(g->OuvrirBase(false, true, false), ROBU_Ouverte);
+    EXPECT_FALSE(g->GetNetBaseUTI()->EstBaseExemple());
+    g->LibererBase();
+  }
+  OptionsLibrairies.netbase.NouvelleBaseCommeExemple = optionAvant;
 }

@@ -322,7 +322,8 @@ TEST(BaseXi, LaTableNetEstLaPersistanceDeSaTable)
 
 namespace
 {
-// Records its hooks; creates one group unless it only searches; may fail.
+// Records its hooks; creates the group a table without groups lacks, unless it only
+// searches; may fail.
 class TGestionnaireEssai : public TGestionnaireArticlesInitiaux
 {
 public:
@@ -334,15 +335,21 @@ public:
   {
     FJournal.push_back(FNom + (ARechercheSeule ? " recherche" : " creation"));
     if (FEchoue) throw Exception("gestionnaire en échec");
-    if (FGroupes && !ARechercheSeule)
+    if (FGroupes && !ARechercheSeule && FGroupes->NombreArticles() == 0)
     {
       TGroupe g;
       g.Nom = "Initial";
       FGroupes->CreerArticle(g);
     }
   }
-  void AvantCreationArticlesInitiaux() override { FJournal.push_back(FNom + " 2"); }
-  void ApresCreationArticlesInitiaux() override { FJournal.push_back(FNom + " 3"); }
+  void AvantCreationArticlesInitiaux(bool ARechercheSeule) override
+  {
+    FJournal.push_back(FNom + " 2" + (ARechercheSeule ? " recherche" : " creation"));
+  }
+  void ApresCreationArticlesInitiaux(std::int32_t ANombre) override
+  {
+    FJournal.push_back(FNom + " 3 (" + std::to_string(ANombre) + ")");
+  }
 
 private:
   std::vector<std::string>& FJournal;
@@ -379,7 +386,8 @@ TEST(BaseXi, ArticlesInitiauxEtObjetsParClasse)
   ASSERT_TRUE(gi);
   base.CreerArticlesInitiaux(nullptr, false);
   // The failing manager stops neither its caller nor the other tables.
-  EXPECT_EQ(journal, (std::vector<std::string>{"groupes creation", "groupes 2", "groupes 3", "membres creation"}));
+  // The second hook has the flag; the third the count from before the first hook.
+  EXPECT_EQ(journal, (std::vector<std::string>{"groupes creation", "groupes 2 creation", "groupes 3 (0)", "membres creation"}));
   EXPECT_EQ(base.Groupes->NombreArticles(), 1);
   EXPECT_FALSE(gi->TableSansArticlesInitiaux(typeid(TTableGroupes)));
   EXPECT_TRUE(gi->TableSansArticlesInitiaux(typeid(TTableMembres)));
@@ -388,7 +396,12 @@ TEST(BaseXi, ArticlesInitiauxEtObjetsParClasse)
   journal.clear();
   const std::type_index classe = typeid(TTableGroupes);
   base.CreerArticlesInitiaux(&classe, true);
-  EXPECT_EQ(journal, (std::vector<std::string>{"groupes recherche", "groupes 2"}));
+  EXPECT_EQ(journal, (std::vector<std::string>{"groupes recherche", "groupes 2 recherche"}));
+  EXPECT_EQ(base.Groupes->NombreArticles(), 1);
+  // Again with creation allowed: the table already holds its article.
+  journal.clear();
+  base.CreerArticlesInitiaux(&classe, false);
+  EXPECT_EQ(journal, (std::vector<std::string>{"groupes creation", "groupes 2 creation", "groupes 3 (1)"}));
   EXPECT_EQ(base.Groupes->NombreArticles(), 1);
   base.DeEnregistrerObjet(TGestionArticlesInitiauxEtCommandes::ClasseStatique(), true);
   EXPECT_EQ(base.ObjetParClasse(TGestionArticlesInitiauxEtCommandes::ClasseStatique()), nullptr);
@@ -548,11 +561,11 @@ TEST(BaseXi, LectureCreeLesArticlesInitiauxEtRefuseLaCreationRejouee)
   } cas[] = {
       // A client copy reading its file: the manager created the table's initial articles,
       // so a creation command replayed in that read would make them twice.
-      {true, false, {"groupes creation", "groupes 2", "groupes 3"}, true},
+      {true, false, {"groupes creation", "groupes 2 creation", "groupes 3 (0)"}, true},
       // A base taking its changes by commands only finds its initial articles.
-      {true, true, {"groupes recherche", "groupes 2"}, false},
+      {true, true, {"groupes recherche", "groupes 2 recherche"}, false},
       // Not a client: the check does not apply.
-      {false, false, {"groupes creation", "groupes 2", "groupes 3"}, false},
+      {false, false, {"groupes creation", "groupes 2 creation", "groupes 3 (0)"}, false},
   };
   const TBytes section = SectionVide();
   for (const auto& c : cas)

@@ -671,6 +671,94 @@ TEST(FichierNetBase, EchecsDOuvertureEtDEcriture)
 
 }
 
+// A write that fails and is retried keeps the base locked throughout: another process
+// polling for the file never gets it between the failure and the retry.
+TEST(FichierNetBase, LeVerrouTientPendantLesReessaisDEcriture)
+{
+  const std::string chemin = DossierTest() + "/verrou.kvb";
+  auto base = BaseSauvee(chemin);
+  const TBytes avant = LireFichier(chemin);
+  base->CreerGroupe("un de plus");  // the image no longer fits in the old size
+
+  int arret[2], prises[2];
+  ASSERT_EQ(::pipe(arret), 0);
+  ASSERT_EQ(::pipe(prises), 0);
+  const char* c = chemin.c_str();
+  const pid_t enfant = ::fork();
+  ASSERT_GE(enfant, 0);
+  if (enfant == 0)
+  {
+    // Nothing allocated here: only system calls until the parent says stop. The inherited
+    // descriptors go first: one of them shares the parent's open file and its locks.
+    for (int fd = 3; fd < 4096; ++fd)
+      if (fd != arret[0] && fd != prises[1]) ::close(fd);
+    ::fcntl(arret[0], F_SETFL, O_NONBLOCK);
+    char octet;
+    while (::read(arret[0], &octet, 1) < 0)
+    {
+      const int fd = ::open(c, O_RDONLY | O_CLOEXEC);
+      if (fd < 0) continue;
+      if (VerrouillerSelonMode(fd, GOF_LectureSeule)) (void)!::write(prises[1], "x", 1);
+      ::close(fd);
+    }
+    ::_exit(0);
+  }
+  ::close(arret[0]);
+  ::close(prises[1]);
+
+  struct rlimit ancienne;
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &ancienne), 0);
+  auto ancienSignal = ::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit limite = ancienne;
+  limite.rlim_cur = static_cast<rlim_t>(avant.size());
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limite), 0);
+  int physiques = 0, autres = 0;
+  for (int i = 0; i < 1000; ++i)
+  {
+    TRef<IResultat> r;
+    try
+    {
+      base->Fichier->Ecrire(r, nullptr, SCC_CertificatConfigure, TDateTime(0.0), false, false, false, nullptr, true);
+    }
+    catch (const EExceptionEcritureFichierPhysique&)
+    {
+      ++physiques;  // failed again after its retry
+    }
+    catch (const std::exception&)
+    {
+      ++autres;  // the retry could not reopen: the base was taken meanwhile
+    }
+  }
+  ::setrlimit(RLIMIT_FSIZE, &ancienne);
+  ::signal(SIGXFSZ, ancienSignal);
+  ::fcntl(prises[0], F_SETFL, O_NONBLOCK);
+  int nombrePrises = 0;
+  char tampon[256];
+  for (ssize_t n; (n = ::read(prises[0], tampon, sizeof tampon)) > 0;) nombrePrises += static_cast<int>(n);
+
+  EXPECT_EQ(physiques, 1000);
+  EXPECT_EQ(autres, 0);
+  EXPECT_EQ(nombrePrises, 0) << "the other process took the base during a retry";
+  EXPECT_EQ(LireFichier(chemin), avant);
+  EXPECT_TRUE(base->Fichier->EstOuvertValide());
+  EXPECT_THROW(TFichierReseau(chemin, GOF_LectureSeule, false, false, false), EFPartageRefuse);
+
+  // The poller does take the base once it is let go.
+  base->Fichier->Fermer();
+  bool prise = false;
+  for (int i = 0; i < 500 && !prise; ++i)
+  {
+    prise = ::read(prises[0], tampon, 1) == 1;
+    if (!prise) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(prise);
+  (void)!::write(arret[1], "s", 1);
+  ::close(arret[1]);
+  ::close(prises[0]);
+  int statut = 0;
+  ::waitpid(enfant, &statut, 0);
+}
+
 TEST(FichierNetBase, SauvegardeSurDisquePleinLaisseLAncienFichier)
 {
   const std::string chemin = DossierTest() + "/plein.kvb";

@@ -170,6 +170,73 @@ TEST(NetBaseTrans, SimulationEntreeEtSortieUneFois)
   EXPECT_EQ(b.Base->ProfondeurSimulation(), 0);
 }
 
+namespace
+{
+// Counts the commands handed to the base's remote copies.
+class TDiffuseurCompteur : public TInterfacedObject, public virtual IDiffuseurCommandesNetBase
+{
+  KV_CLASSE(TDiffuseurCompteur, TInterfacedObject)
+  KV_INTERFACES(IDiffuseurCommandesNetBase)
+  void DiffuserCommandes(const std::vector<TypeCommandeSerialisee>& ACommandes, const TGUID&) override
+  {
+    Nombre += ACommandes.size();
+  }
+  std::size_t Nombre = 0;
+};
+}  // namespace
+KV_CLASSE_IMPL(TDiffuseurCompteur)
+
+// A committed simulation keeps its commands to itself, whatever encloses it: the file and
+// the remote copies get the ordinary levels' commands only.
+TEST(NetBaseTrans, SimulationValideeNAtteintNiLeFichierNiLesCopies)
+{
+  struct Cas
+  {
+    const char* Nom;
+    bool Englobante;           // an ordinary transaction around the simulation
+    bool SimulationImbriquee;  // a level inside the simulation, committed into it
+  };
+  for (const Cas& c : {Cas{"simulation seule", false, false}, Cas{"dans une transaction", true, false},
+                       Cas{"imbriquée", true, true}, Cas{"imbriquée seule", false, true}})
+  {
+    SCOPED_TRACE(c.Nom);
+    TDossier dossier("netbasetrans_simulation_validee");
+    std::map<std::uint32_t, std::string> attendu;
+    {
+      TBaseEcole b(dossier.Fichier());
+      b.Creer();
+      auto diffuseur = NouveauRef<TDiffuseurCompteur>();
+      b.Base->DefinirDiffuseurCommandes(diffuseur);
+      const std::uintmax_t vide = Taille(dossier.Fichier());
+      TRef<ITransactionBase> t0 = c.Englobante ? b.Base->DemarrerTransaction(false) : TRef<ITransactionBase>();
+      if (t0) b.CreerGroupe("réel");
+      attendu = b.Etat().Groupes;
+      TRef<ITransactionBase> s = b.Base->DemarrerTransaction(true);
+      b.CreerGroupe("simulé");
+      if (c.SimulationImbriquee)
+      {
+        TRef<ITransactionBase> dedans = b.Base->DemarrerTransaction(false);
+        b.CreerGroupe("simulé dedans");
+        dedans->Commit();
+      }
+      s->Commit();
+      EXPECT_EQ(Taille(dossier.Fichier()), vide);
+      EXPECT_EQ(diffuseur->Nombre, 0u);
+      if (t0)
+      {
+        t0->Commit();
+        EXPECT_GT(Taille(dossier.Fichier()), vide);
+        EXPECT_EQ(diffuseur->Nombre, 1u);  // "réel" alone
+      }
+      else
+        EXPECT_EQ(Taille(dossier.Fichier()), vide);
+    }
+    TBaseEcole relue(dossier.Fichier());
+    relue.Lire(GOF_LectureSeule);
+    EXPECT_EQ(relue.Etat().Groupes, attendu);
+  }
+}
+
 TEST(NetBaseTrans, FermetureDansLeDesordreAnnuleEtSignale)
 {
   TDossier dossier("netbasetrans_oubli");

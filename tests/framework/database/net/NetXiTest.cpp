@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <set>
 
 #include <unistd.h>
@@ -78,7 +79,10 @@ class TChiffreurBaseTemoin : public TInterfacedObject, public virtual IChiffreur
 {
   KV_CLASSE(TChiffreurBaseTemoin, TInterfacedObject)
   KV_INTERFACES(IChiffreurBase)
-  TChiffreurBaseTemoin() : FChiffreur(CreerChiffreurAesCbc(kCle, std::span<const std::uint8_t>(kVecteur))) {}
+  explicit TChiffreurBaseTemoin(const TBytes& ACle = kCle)
+      : FChiffreur(CreerChiffreurAesCbc(ACle, std::span<const std::uint8_t>(kVecteur)))
+  {
+  }
   void SetGestionSecret(TRef<IGestionSecretChiffrementSymetrique>) override {}
   TRef<IGestionSecretChiffrementSymetrique> GetGestionSecret() override { return {}; }
   bool NecessiteRechiffrement() override { return false; }
@@ -158,6 +162,35 @@ protected:
 private:
   TTableGroupes* FGroupes;
   TTableMembres* FMembres;
+};
+
+// An on-disk record of fixed-size fields only: any bytes of its length read as values.
+struct TCompteurNet
+{
+  std::uint32_t Ident = 0;
+  std::uint32_t Valeur = 0;
+};
+KV_RECORD(TCompteurNet, KV_CHAMP(TCompteurNet, Ident), KV_CHAMP(TCompteurNet, Valeur))
+
+// Groups stored as counters: the name is the value in decimal.
+class TNetCompteurs : public TNetXiType<TCompteurNet, TGroupe>
+{
+public:
+  using TNetXiType::TNetXiType;
+
+protected:
+  TRef<IResultat> VersArticle(const TCompteurNet& ANet, TGroupe& AArticle, std::int32_t) override
+  {
+    AArticle.Ident = ANet.Ident;
+    AArticle.Nom = std::to_string(ANet.Valeur);
+    return {};
+  }
+  TRef<IResultat> VersNet(const TGroupe& AArticle, TCompteurNet& ANet, std::int32_t, std::uint32_t) override
+  {
+    ANet.Ident = AArticle.Ident;
+    ANet.Valeur = static_cast<std::uint32_t>(std::stoul(AArticle.Nom));
+    return {};
+  }
 };
 
 class TNetInterdite : public TNetXiType<TAvecChaineChiffree, TGroupe>
@@ -505,6 +538,52 @@ TEST(NetXi, SectionChiffreeLueDeToutFlux)
       }
     }
   }
+}
+
+// A section read under a key that is not its own is refused, also in the few cases where
+// the wrong key leaves a valid padding: a record of fixed-size fields would otherwise read
+// as values. The keys are many enough that such cases occur.
+TEST(NetXi, SectionChiffreeRefuseeSousUneAutreCle)
+{
+  TMemoryStream section;
+  {
+    TRef<TChiffreurBaseTemoin> juste = NouveauRef<TChiffreurBaseTemoin>();
+    TTableGroupes source;
+    TGroupe g = G("4242");
+    source.CreerArticle(g);
+    TNetCompteurs net(nullptr, &source, "compteurs", {1}, {juste, true, SD_Sensible});
+    Ecrire(net, section);
+    ASSERT_EQ(juste->Chiffres.size(), 1u);
+    ASSERT_EQ(juste->Chiffres[0].size(), 16u);  // 8 bytes of record, 8 of padding
+  }
+  const TBytes octets = Octets(section);
+  {
+    // The right key reads the counter back.
+    TTableGroupes table;
+    TNetCompteurs net(nullptr, &table, "compteurs", {1}, {NouveauRef<TChiffreurBaseTemoin>(), true, SD_Sensible});
+    TBytesStream flux(octets);
+    TPossede<TBinaryFormatter> f(Nouveau<TBinaryFormatter>(&flux, false));
+    net.Deserialiser(f.get(), TFSTout::Classe());
+    ASSERT_EQ(table.NombreArticles(), 1);
+    EXPECT_EQ(table.Ligne(table.NumeroDeIdent(1))->Nom, "4242");
+  }
+  std::mt19937 graine(20261215);
+  int bourragesValides = 0;
+  for (int i = 0; i < 4096; ++i)
+  {
+    TBytes cle(32);
+    for (auto& o : cle) o = static_cast<std::uint8_t>(graine());
+    TRef<TChiffreurBaseTemoin> autre = NouveauRef<TChiffreurBaseTemoin>(cle);
+    TBytesStream flux(octets);
+    TPossede<TBinaryFormatter> f(Nouveau<TBinaryFormatter>(&flux, false));
+    TTableGroupes table;
+    TNetCompteurs net(nullptr, &table, "compteurs", {1}, {autre, true, SD_Sensible});
+    TBytes clair;
+    if (autre->GetChiffreur(0, 0)->TenterDechiffrer(std::span(octets).last(16), clair)) ++bourragesValides;
+    EXPECT_THROW(net.Deserialiser(f.get(), TFSTout::Classe()), EExceptionLectureFichier) << "clé " << i;
+    EXPECT_EQ(table.NombreArticles(), 0) << "clé " << i;
+  }
+  EXPECT_GT(bourragesValides, 0);  // the table does hold the case that used to read as data
 }
 
 // The clear record is read in the encoding of the section's formatter, including when one

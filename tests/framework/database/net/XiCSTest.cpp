@@ -108,6 +108,45 @@ TEST(XiCS, IdentsDonnesALaCreationEtCompteurRenduQuandLAjoutEstRefuse)
   EXPECT_EQ(b.Groupes.DernierHookRefusant(), b.Groupes.IndexIdent());
 }
 
+// A hook that throws instead of answering: the Ident the creation took goes back, as on
+// a refusal, inside a transaction or not.
+TEST(XiCS, IdentRenduQuandUnHookLeveUneException)
+{
+  class THookQuiLeve : public THookXi
+  {
+  public:
+    using THookXi::THookXi;
+    bool Lever = true;
+    bool AutoriseAjout(std::uint32_t, const void*) override
+    {
+      if (Lever) throw Exception("hook en échec");
+      return true;
+    }
+    void* InitTrans() override { return nullptr; }
+    void Rollback(void*) override {}
+    void Commit(void*) override {}
+  };
+  for (const bool enTransaction : {false, true})
+  {
+    SCOPED_TRACE(enTransaction ? "en transaction" : "hors transaction");
+    TBase b;
+    TGroupe a = G("a");
+    b.Groupes.CreerArticle(a);
+    auto* hook = new THookQuiLeve(b.Groupes);
+    b.Groupes.AjouterHook(hook);
+    if (enTransaction) b.InitTrans();
+    TGroupe g = G("b");
+    EXPECT_THROW(b.Groupes.CreerArticle(g), Exception);
+    EXPECT_EQ(b.Groupes.CompteurIdent(), 1u);
+    EXPECT_EQ(b.Groupes.NombreArticles(), 1);
+    hook->Lever = false;
+    EXPECT_NE(b.Groupes.CreerArticle(g), 0u);
+    EXPECT_EQ(g.Ident, 2u);
+    if (enTransaction) b.Commit();
+    EXPECT_EQ(b.Groupes.CompteurIdent(), 2u);
+  }
+}
+
 TEST(XiCS, TablesSansIdent)
 {
   TXiClientServeur<TSansIdent> sans;
@@ -427,6 +466,49 @@ TEST(XiCS, NumeroReferenceParIdentChercheDansLaDestination)
   OptionsLibrairies.xi.autoriseZeroDansMasqueRecherche = true;
   TLien zero = L(GC_Groupe, 0);
   EXPECT_TRUE(b.Liens.VerifierValeurs(&zero, champs, 0, 0));
+}
+
+// With zero allowed in search masks, only the field's own zero passes: an Ident or a
+// number that designates nothing is refused, by Ident as by number.
+TEST(XiCS, MasqueDeRechercheAvecValeurInconnueRefuse)
+{
+  TBase b;
+  b.Groupes.SetCompteurIdent(50);
+  TGroupe g = G("g");
+  const std::uint32_t ng = b.Groupes.CreerArticle(g);  // Ident 51
+  TOptionsSauvees o;
+  struct Cas
+  {
+    const char* Nom;
+    bool ZeroAutorise;
+    bool ParIdent;
+    std::uint32_t Valeur;
+    bool Attendu;
+  };
+  const Cas cas[] = {
+      {"ident connu", true, true, 51, true},
+      {"ident inconnu", true, true, 60, false},
+      {"ident zéro", true, true, 0, true},
+      {"ident zéro sans l'option", false, true, 0, false},
+      {"numéro connu", true, false, ng, true},
+      {"numéro inconnu", true, false, ng + 9, false},
+      {"numéro zéro", true, false, 0, true},
+  };
+  for (const Cas& c : cas)
+  {
+    SCOPED_TRACE(c.Nom);
+    OptionsLibrairies.xi.autoriseZeroDansMasqueRecherche = c.ZeroAutorise;
+    if (c.ParIdent)
+    {
+      TLien l = L(GC_Groupe, c.Valeur);
+      EXPECT_EQ(b.Liens.VerifierValeurs(&l, {b.Liens.Referencements()[0]->Champ()}, 0, 0), c.Attendu);
+    }
+    else
+    {
+      TMembre m = M("m", c.Valeur);
+      EXPECT_EQ(b.Membres.VerifierValeurs(&m, {b.Membres.Referencements()[0]->Champ()}, 0, 0), c.Attendu);
+    }
+  }
 }
 
 TEST(XiCS, TransformerChangeLaCibleEtLeGenre)

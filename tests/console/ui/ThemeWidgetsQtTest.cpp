@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QFontInfo>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QStyle>
+
+#include <functional>
+
+#include <cmath>
+
+#include "console/ui/draw/KVDPI.h"
+#include "console/ui/forms/KVSkinForm.h"
+#include "console/ui/skin/ImplGestionSkin.h"
+#include "framework/core/OptionsKovalin.h"
+#include "platform/gui/Theme.h"
+#include "tests/platform/gui/EnvironnementQt.h"
+
+namespace
+{
+// The theme of a mode installed through the skin manager, the system's look back afterwards.
+class ThemeWidgetsQt : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    FAvant = OptionsLibrairies.GestionThemesVCL;
+    FPaletteAvant = QApplication::palette();
+  }
+  void TearDown() override
+  {
+    OptionsLibrairies.GestionThemesVCL = FAvant;
+    Theme::Reinitialiser();
+    QApplication::setPalette(FPaletteAvant);
+  }
+  static void Installer(bool ASombre)
+  {
+    OptionsLibrairies.GestionThemesVCL.themeactif = true;
+    OptionsLibrairies.GestionThemesVCL.chargementdepuisfichier = false;
+    OptionsLibrairies.GestionThemesVCL.ModeSombre = ASombre;
+    InstallerThemeSelonOptions();
+    AppliquerPoliceApplication();
+  }
+
+private:
+  decltype(OptionsLibrairies.GestionThemesVCL) FAvant;
+  QPalette FPaletteAvant;
+};
+
+double Luminance(const QColor& C)
+{
+  auto canal = [](double v) {
+    v /= 255.0;
+    return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * canal(C.red()) + 0.7152 * canal(C.green()) + 0.0722 * canal(C.blue());
+}
+
+double Contraste(const QColor& A, const QColor& B)
+{
+  const double la = Luminance(A), lb = Luminance(B);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+}  // namespace
+
+// The pixel tests measure Arial; fontconfig must give it a metric twin.
+TEST(PoliceSysteme, ArialSeResoutEnLiberationSans)
+{
+  const QString famille = QFontInfo(QFont(QStringLiteral("Arial"))).family();
+  ASSERT_EQ(famille.toStdString(), "Liberation Sans")
+      << "« Arial » se résout en « " << famille.toStdString()
+      << " » : installer fonts-liberation (fontconfig en fait l'équivalent métrique d'Arial)";
+}
+
+// Under the style sheet a plain Qt widget on a skinned form takes the skin's font, not
+// the system's default.
+TEST_F(ThemeWidgetsQt, LesWidgetsDeQtPrennentLaPoliceDuSkin)
+{
+  for (const bool sombre : {false, true})
+  {
+    Installer(sombre);
+    TKVSkinForm forme;
+    AppliquerAspectStandard(&forme);
+    auto* saisie = new QLineEdit(&forme);
+    auto* liste = new QComboBox(&forme);
+    forme.show();
+    for (QWidget* w : {static_cast<QWidget*>(saisie), static_cast<QWidget*>(liste)})
+    {
+      const QFontInfo info(w->font());
+      EXPECT_EQ(info.family().toStdString(), "Liberation Sans") << w->metaObject()->className() << " " << sombre;
+      EXPECT_EQ(info.pixelSize(), ScaleToDPI(11)) << w->metaObject()->className() << " " << sombre;
+    }
+  }
+}
+
+// Every role of every group is the theme's own, in both modes; links stay readable on
+// the window (contrast of at least 4.5).
+TEST_F(ThemeWidgetsQt, PalettesCompletes)
+{
+  for (const bool sombre : {false, true})
+  {
+    Installer(sombre);
+    const QPalette p = QApplication::palette();
+    for (const QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+      for (int r = 0; r < QPalette::NColorRoles; ++r)
+      {
+        const auto role = static_cast<QPalette::ColorRole>(r);
+        if (role == QPalette::NoRole) continue;
+        EXPECT_TRUE(p.isBrushSet(g, role)) << (sombre ? "sombre" : "clair") << " groupe " << g << " rôle " << r;
+      }
+    for (const QPalette::ColorRole lien : {QPalette::Link, QPalette::LinkVisited})
+      EXPECT_GE(Contraste(p.color(QPalette::Active, lien), p.color(QPalette::Active, QPalette::Window)), 4.5)
+          << (sombre ? "sombre" : "clair") << " rôle " << lien;
+    EXPECT_GE(Contraste(p.color(QPalette::Text), p.color(QPalette::Base)), 7.0) << sombre;
+    EXPECT_EQ(p.color(QPalette::Highlight), QColor(0x33, 0x99, 0x70)) << sombre;
+  }
+}
+
+// The sheet leaves spin boxes, combo boxes and scroll bars to Fusion: with the theme they
+// are drawn exactly as Fusion draws them with the same palette and font.
+TEST_F(ThemeWidgetsQt, FusionDessineBoutonsDesListesEtCompteurs)
+{
+  struct
+  {
+    const char* Nom;
+    std::function<QWidget*(QWidget*)> Creer;
+  } cas[] = {
+      {"compteur",
+       [](QWidget* P) {
+         auto* s = new QSpinBox(P);
+         s->setValue(42);
+         return s;
+       }},
+      {"liste déroulante",
+       [](QWidget* P) {
+         auto* c = new QComboBox(P);
+         c->addItem(QStringLiteral("Élément"));
+         return c;
+       }},
+      {"barre de défilement", [](QWidget* P) { return new QScrollBar(Qt::Vertical, P); }},
+  };
+  for (const bool sombre : {false, true})
+    for (const auto& c : cas)
+    {
+      Installer(sombre);
+      QWidget parentTheme;
+      QWidget* avecTheme = c.Creer(&parentTheme);
+      avecTheme->resize(120, 90);
+      const QImage theme = avecTheme->grab().toImage();
+      // The same widget under plain Fusion (the theme's style), palette and font kept.
+      qApp->setStyleSheet(QString());
+      QWidget parentFusion;
+      QWidget* fusion = c.Creer(&parentFusion);
+      fusion->resize(120, 90);
+      const QImage attendu = fusion->grab().toImage();
+      EXPECT_TRUE(theme == attendu) << c.Nom << (sombre ? " sombre" : " clair");
+    }
+}

@@ -1,0 +1,108 @@
+// `cmake --install` of the build into a staging folder, as a Debian package is made: the
+// program with the files it reads beside itself, the link by which it is called, the
+// unit, its account and its folders; systemd's own check of the unit where it exists.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+
+#include "tests/framework/application/EnvironnementIsole.h"
+#include "tests/framework/application/ProcessusLance.h"
+
+namespace
+{
+namespace fs = std::filesystem;
+
+class InstallationSysteme : public EnvironnementIsole
+{
+protected:
+  // The command's exit status; its output in ASortie.
+  int Executer(std::vector<std::string> AArguments, std::vector<std::string> AEnv, std::string* ASortie = nullptr)
+  {
+    AEnv.push_back("PATH=/usr/bin:/bin:/usr/sbin:/sbin");
+    Processus p = FLances.Lancer(std::move(AArguments), std::move(AEnv), true);
+    return ProcessusLances::Attendre(p, ASortie);
+  }
+  std::string Racine() const { return FRacine + "/racine"; }
+  ProcessusLances FLances;
+};
+}  // namespace
+
+TEST_F(InstallationSysteme, FichiersALeurPlaceDebianEtUniteVerifiee)
+{
+  std::string sortie;
+  ASSERT_EQ(Executer({KV_CMAKE, "--install", KV_DOSSIER_CONSTRUCTION, "--prefix", "/usr"}, {"DESTDIR=" + Racine()}, &sortie), 0)
+      << sortie;
+
+  const std::string prive = Racine() + "/usr/libexec/ponteral/";
+  struct Fichier
+  {
+    std::string Chemin;
+    bool Executable;
+  };
+  for (const Fichier& f : {Fichier{prive + "ponteral", true}, Fichier{prive + "ponteral.distrib", false},
+                           Fichier{prive + "ponteral.lng", false}, Fichier{prive + "ponteral.fr.module", false},
+                           Fichier{Racine() + "/usr/lib/systemd/system/ponteral.service", false},
+                           Fichier{Racine() + "/usr/lib/sysusers.d/ponteral.conf", false},
+                           Fichier{Racine() + "/usr/lib/tmpfiles.d/ponteral.conf", false}})
+  {
+    EXPECT_TRUE(fs::is_regular_file(f.Chemin)) << f.Chemin;
+    EXPECT_EQ(::access(f.Chemin.c_str(), X_OK) == 0, f.Executable) << f.Chemin;
+  }
+  // Called by its link, the program still finds its files beside its real path.
+  const fs::path lien = Racine() + "/usr/sbin/ponteral";
+  ASSERT_TRUE(fs::is_symlink(lien));
+  EXPECT_TRUE(fs::read_symlink(lien).is_relative()) << fs::read_symlink(lien);
+  EXPECT_TRUE(fs::equivalent(lien, prive + "ponteral"));
+
+  const std::string unite = Lire(Racine() + "/usr/lib/systemd/system/ponteral.service");
+  for (const char* ligne : {"Type=notify", "ExecStart=/usr/libexec/ponteral/ponteral -svc", "User=ponteral",
+                            "RuntimeDirectory=ponteral", "StateDirectory=ponteral", "LogsDirectory=ponteral",
+                            "NoNewPrivileges=yes", "ProtectSystem=strict", "ProtectHome=yes", "PrivateTmp=yes"})
+    EXPECT_NE(unite.find(std::string("\n") + ligne + "\n"), std::string::npos) << ligne;
+  const std::string comptes = Lire(Racine() + "/usr/lib/sysusers.d/ponteral.conf");
+  EXPECT_NE(comptes.find("\nu ponteral "), std::string::npos) << comptes;
+  EXPECT_NE(comptes.find("\nm ponteral kovalin-admin"), std::string::npos) << comptes;
+
+  // The account and the folders, made by systemd's own tools inside the staging folder.
+  if (::access("/usr/bin/systemd-sysusers", X_OK) == 0 && ::access("/usr/bin/systemd-tmpfiles", X_OK) == 0)
+  {
+    fs::create_directories(Racine() + "/etc");
+    fs::create_directories(Racine() + "/var/lib");
+    fs::create_directories(Racine() + "/var/log");
+    ASSERT_EQ(Executer({"/usr/bin/systemd-sysusers", "--root=" + Racine()}, {}, &sortie), 0) << sortie;
+    const std::string comptes = "\n" + Lire(Racine() + "/etc/passwd"), groupes = "\n" + Lire(Racine() + "/etc/group");
+    EXPECT_NE(comptes.find("\nponteral:x:"), std::string::npos) << comptes;
+    EXPECT_NE(comptes.find(":/var/lib/ponteral:"), std::string::npos) << comptes;
+    // The relay's account is a member of the administration group.
+    const std::size_t debut = groupes.find("\nkovalin-admin:x:");
+    ASSERT_NE(debut, std::string::npos) << groupes;
+    const std::string ligne = groupes.substr(debut + 1, groupes.find('\n', debut + 1) - debut - 1);
+    EXPECT_EQ(ligne.substr(ligne.rfind(':') + 1), "ponteral") << ligne;
+    ASSERT_EQ(Executer({"/usr/bin/systemd-tmpfiles", "--root=" + Racine(), "--create", "ponteral.conf"}, {}, &sortie), 0) << sortie;
+    for (const char* d : {"/var/lib/ponteral", "/var/log/ponteral"})
+    {
+      struct stat st{};
+      ASSERT_EQ(::stat((Racine() + d).c_str(), &st), 0) << d;
+      EXPECT_EQ(st.st_mode & 07777, 0750u) << d;
+    }
+  }
+  else
+    std::cout << "[ SKIPPED  ] systemd-sysusers or systemd-tmpfiles is not installed here: the account and folders are not made\n";
+
+  if (::access("/usr/bin/systemd-analyze", X_OK) != 0)
+    GTEST_SKIP() << "systemd-analyze is not installed here: the unit is not checked by systemd";
+  // systemd checks the unit with the program it starts in place: installed under a prefix of
+  // the test's, since the staging folder lacks the system's own units.
+  const std::string prefixe = FRacine + "/prefixe";
+  ASSERT_EQ(Executer({KV_CMAKE, "--install", KV_DOSSIER_CONSTRUCTION, "--prefix", prefixe}, {}, &sortie), 0) << sortie;
+  EXPECT_NE(Lire(prefixe + "/lib/systemd/system/ponteral.service").find("\nExecStart=" + prefixe + "/libexec/ponteral/ponteral -svc\n"),
+            std::string::npos);
+  EXPECT_EQ(Executer({"/usr/bin/systemd-analyze", "verify", prefixe + "/lib/systemd/system/ponteral.service"}, {}, &sortie), 0)
+      << sortie;
+  EXPECT_EQ(sortie.find("ponteral.service"), std::string::npos) << "no complaint about the unit: " << sortie;
+}

@@ -1,0 +1,419 @@
+// The gallery: the console's controls and screens rendered off screen into PNG files,
+// so that a reviewer looks at them without starting the program. Each page is written
+// in light and dark mode, at scale 1 and 2, as <output>/<area>/<name>_<mode>_x<scale>.png
+// (the output folder defaults to "galerie" beside the program's folder: build/galerie).
+//
+//   cmake --build build --target galerie && build/tools/galerie [--sortie FOLDER]
+//
+// Qt reads its scale once, at its start: the program runs itself again once per scale.
+// Every later console issue adds its pages below, one function per area.
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QImage>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "console/shell/FormePrincipaleConsole.h"
+#include "console/ui/draw/KVDPI.h"
+#include "console/ui/draw/KVDessinLisse.h"
+#include "console/ui/draw/KVDrawingZone.h"
+#include "console/ui/panels/KVShowCaption.h"
+#include "console/ui/skin/ImplGestionSkin.h"
+#include "console/ui/skin/TypeJeuCouleur.h"
+#include "framework/core/OptionsKovalin.h"
+#include "platform/gui/ApplicationGui.h"
+#include "platform/gui/Theme.h"
+
+extern char** environ;
+
+namespace
+{
+std::string g_sortie;
+std::string g_suffixe;  // "_clair_x1"…
+int g_pages = 0;
+
+void Enregistrer(const std::string& AZone, const std::string& ANom, const QImage& AImage)
+{
+  const std::string dossier = g_sortie + "/" + AZone;
+  std::filesystem::create_directories(dossier);
+  const std::string fichier = dossier + "/" + ANom + g_suffixe + ".png";
+  if (!AImage.save(QString::fromStdString(fichier), "PNG"))
+  {
+    std::fprintf(stderr, "galerie : impossible d'écrire %s\n", fichier.c_str());
+    std::exit(1);
+  }
+  ++g_pages;
+}
+
+// A widget shown (so that it takes its screen's ratio), grabbed, hidden.
+QImage Capturer(QWidget& AWidget)
+{
+  AWidget.show();
+  QApplication::processEvents();
+  QImage image = AWidget.grab().toImage();
+  AWidget.hide();
+  return image;
+}
+
+TColor Fond() { return EstModeSombre() ? clBlack : CouleursNeutres[0]; }
+
+// A drawing zone of the given logical size that runs ADessin on its canvas.
+QImage Zone(int ALargeur, int AHauteur, bool ATampon, std::function<void(TCanvas&)> ADessin)
+{
+  TKVDrawingZone zone;
+  zone.resize(ALargeur, AHauteur);
+  zone.SetAvecTampon(ATampon);
+  zone.SetColor(Fond());
+  zone.SetOnCustomDraw([&](TKVDrawingZone*, TCanvas& ACanvas, TDrawContexts) { ADessin(ACanvas); });
+  return Capturer(zone);
+}
+
+void Libelle(TCanvas& ACanvas, int AX, int AY, const std::string& ATexte)
+{
+  ACanvas.Font().SetName("Arial");
+  ACanvas.Font().SetHeight(-11);
+  ACanvas.Font().SetStyle(0);
+  ACanvas.Font().SetColor(CouleurTexte(true));
+  ACanvas.Brush().Style = bsClear;
+  ACanvas.TextOut(AX, AY, ATexte);
+}
+
+// --- dessin: the drawing primitives and drawn controls, state by state -----------------
+void PagesDessin()
+{
+  struct TEtatNomme
+  {
+    const char* Nom;
+    TypeEtatDessinControle Etat;
+  };
+  std::vector<TEtatNomme> etats;
+  for (int i = 0; i < 16; ++i)
+  {
+    TypeEtatDessinControle e;
+    e.Actif = (i & 1) != 0;
+    e.Coche = (i & 2) != 0;
+    e.Focus = (i & 4) != 0;
+    e.Enfonce = (i & 8) != 0;
+    etats.push_back({"", e});
+  }
+  auto nomEtat = [](const TypeEtatDessinControle& E) {
+    std::string n = E.Actif ? "actif" : "inactif";
+    if (E.Coche) n += " coché";
+    if (E.Partiel) n += " partiel";
+    if (E.Focus) n += " focus";
+    if (E.Enfonce) n += " enfoncé";
+    return n;
+  };
+  TypeEtatDessinControle partiel;
+  partiel.Actif = true;
+  partiel.Partiel = true;
+  etats.push_back({"", partiel});
+  const int ligne = 26, hauteur = static_cast<int>(etats.size()) * ligne + 10;
+  auto page = [&](const char* ANom, std::function<void(TGraphicsLisse&, TCanvas&, const TRect&, TypeEtatDessinControle)> AControle) {
+    Enregistrer("dessin", ANom, Zone(260, hauteur, true, [&](TCanvas& c) {
+      for (std::size_t i = 0; i < etats.size(); ++i)
+      {
+        const int y = 5 + static_cast<int>(i) * ligne;
+        {
+          TGraphicsLisse g(c);
+          AControle(g, c, Rect(8, y, 48, y + 18), etats[i].Etat);
+        }
+        Libelle(c, 60, y + 2, nomEtat(etats[i].Etat));
+      }
+    }));
+  };
+  page("cases_a_cocher", [](TGraphicsLisse& G, TCanvas& C, const TRect& R, TypeEtatDessinControle E) {
+    DrawCheckBox(G, C, Rect(R.Left, R.Top, R.Left + 18, R.Bottom), E);
+  });
+  page("boutons_radio", [](TGraphicsLisse& G, TCanvas& C, const TRect& R, TypeEtatDessinControle E) {
+    DrawRadioButton(G, C, Rect(R.Left, R.Top, R.Left + 18, R.Bottom), E);
+  });
+  page("interrupteurs", [](TGraphicsLisse& G, TCanvas& C, const TRect& R, TypeEtatDessinControle E) {
+    DrawToggleSwitch(G, C, R, E, 1);
+  });
+
+  // Pills, plain and with a text.
+  Enregistrer("dessin", "pilules", Zone(300, 120, true, [](TCanvas& c) {
+    c.Pen().Style = psClear;
+    c.Brush() = TBrush{JeuCouleursBleuOcean().CouleurMoyen, bsSolid};
+    DrawPilule(c, Rect(10, 10, 150, 34), 0);
+    c.Pen() = TPen{JeuCouleursFramboise().CouleurFoncee, 2, psSolid};
+    c.Brush() = TBrush{JeuCouleursFramboise().CouleurClaire, bsSolid};
+    DrawPilule(c, Rect(160, 10, 290, 34), 0);
+    c.Font().SetName("Arial");
+    c.Font().SetHeight(-11);
+    c.Font().SetColor(clWhite);
+    c.Pen().Style = psClear;
+    c.Brush() = TBrush{JeuCouleursEmeraude().CouleurFoncee, bsSolid};
+    TGraphicsLisse g(c);
+    DrawPiluleTexte(g, c, Rect(10, 50, 200, 74), "Pilule avec texte", nullptr, 0);
+    c.Brush() = TBrush{JeuCouleursLavande().CouleurFoncee, bsSolid};
+    DrawPiluleTexte(g, c, Rect(10, 86, 120, 110), "Courte", nullptr, 0);
+  }));
+
+  // Shapes with a text, filled and framed, smooth and plain.
+  Enregistrer("dessin", "formes", Zone(560, 170, true, [](TCanvas& c) {
+    const TypeCharShape formes[] = {csRect, csFixedRect, csRoundRect, csLosange, csCircle,
+                                    csTriangle, csFicheT, csPentagon, csHexagon, csOctogon};
+    const auto couleurs = TCtrlColors::CreateMulti(clWhite, JeuCouleursBleu().CouleurMoyen, JeuCouleursBleu().CouleurFoncee);
+    // Framed shapes are white inside: their text takes the frame's colour.
+    const auto encadrees =
+        TCtrlColors::CreateMulti(JeuCouleursBleu().CouleurFoncee, JeuCouleursBleu().CouleurMoyen, JeuCouleursBleu().CouleurFoncee);
+    int x = 10;
+    for (const TypeCharShape f : formes)
+    {
+      c.Font().SetName("Arial");
+      c.Font().SetSize(8);
+      DrawTexteDansForme(c, f, Rect(x, 10, x + 40, 50), couleurs, "AB", sRemplie, pSans, false, true);
+      DrawTexteDansForme(c, f, Rect(x, 60, x + 40, 100), encadrees, "AB", sEncadree, pSans, false, true);
+      DrawTexteDansForme(c, f, Rect(x, 110, x + 40, 150), couleurs, "AB", sRemplie, pSans, false, false);
+      x += 54;
+    }
+  }));
+
+  // Texts with a halo over a busy background.
+  Enregistrer("dessin", "textes_halo", Zone(320, 90, true, [](TCanvas& c) {
+    for (int i = 0; i < 8; ++i)
+    {
+      c.Brush() = TBrush{i % 2 ? JeuCouleursCitrouille().CouleurMoyen : JeuCouleursBleuCanard().CouleurFoncee, bsSolid};
+      c.FillRect(Rect(i * 40, 0, i * 40 + 40, 90));
+    }
+    c.Font().SetName("Arial");
+    c.Font().SetHeight(-16);
+    c.Font().SetStyle(fsBold);
+    TexteAvecHaloEnPoint(c, 12, 14, "Texte avec halo blanc", clBlack, clWhite, 2);
+    TexteAvecHaloEnPoint(c, 12, 52, "Texte avec halo noir", clWhite, clBlack, 2);
+  }));
+}
+
+// --- couleurs: the colour sets, with the contrast of white text on each shade ------------
+double Luminance(TColor ACouleur)
+{
+  const TColor c = ColorToRGB(ACouleur);
+  auto canal = [](double v) {
+    v /= 255.0;
+    return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * canal(RougeDe(c)) + 0.7152 * canal(VertDe(c)) + 0.0722 * canal(BleuDe(c));
+}
+
+double Contraste(TColor A, TColor B)
+{
+  const double a = Luminance(A), b = Luminance(B);
+  return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+void PageJeux(const char* ANom, std::function<std::int32_t(IGestionSkin&)> ANombre,
+              std::function<TJeuxCouleurs(IGestionSkin&, std::int32_t)> AJeu)
+{
+  TRef<IGestionSkin> skin = NouveauRef<TGestionSkin>(nullptr);
+  const std::int32_t n = ANombre(*skin);
+  Enregistrer("couleurs", ANom, Zone(560, 16 + n * 30, true, [&](TCanvas& c) {
+    for (std::int32_t i = 0; i < n; ++i)
+    {
+      const TJeuxCouleurs j = AJeu(*skin, i);
+      const int y = 8 + i * 30;
+      Libelle(c, 8, y + 6, j.Nom);
+      const TColor teintes[] = {j.CouleurClaire, j.CouleurMoyen, j.CouleurFoncee, j.CouleurSombre};
+      for (int t = 0; t < 4; ++t)
+      {
+        const int x = 110 + t * 110;
+        c.Brush() = TBrush{teintes[t], bsSolid};
+        c.FillRect(Rect(x, y, x + 104, y + 26));
+        // The ratio with the readable text colour the library picks for that shade.
+        const TColor texte = Contraste(teintes[t], clWhite) >= Contraste(teintes[t], clBlack) ? clWhite : clBlack;
+        char ratio[32];
+        std::snprintf(ratio, sizeof ratio, "%.1f:1", Contraste(teintes[t], texte));
+        c.Font().SetColor(texte);
+        c.Brush().Style = bsClear;
+        c.TextOut(x + 6, y + 6, ratio);
+        c.Font().SetColor(CouleurTexte(true));
+      }
+    }
+  }));
+}
+
+void PagesCouleurs()
+{
+  PageJeux("jeux", [](IGestionSkin& S) { return S.NombreJeuxCouleurs(); },
+           [](IGestionSkin& S, std::int32_t I) { return S.JeuxCouleursParIndice(I); });
+  PageJeux("jeux_contrastes", [](IGestionSkin& S) { return S.NombreJeuxCouleursContrastes(); },
+           [](IGestionSkin& S, std::int32_t I) { return S.JeuxCouleursContrastesParIndice(I); });
+  Enregistrer("couleurs", "neutres", Zone(9 * 60 + 20, 60, true, [](TCanvas& c) {
+    for (std::size_t i = 0; i < CouleursNeutres.size(); ++i)
+    {
+      c.Brush() = TBrush{CouleursNeutres[i], bsSolid};
+      c.FillRect(Rect(10 + static_cast<int>(i) * 60, 10, 66 + static_cast<int>(i) * 60, 50));
+    }
+  }));
+}
+
+// --- zone: the drawing zone, buffered and direct, at the screen's ratio ------------------
+void PagesZone()
+{
+  auto dessin = [](TCanvas& c) {
+    c.Pen() = TPen{JeuCouleursEmeraude().CouleurFoncee, 1, psSolid};
+    c.Brush() = TBrush{JeuCouleursEmeraude().CouleurClaire, bsSolid};
+    c.Rectangle(Rect(6, 6, 90, 50));
+    c.Ellipse(Rect(100, 8, 160, 48));
+    c.Polyline({{4, 58}, {80, 30}, {196, 58}});
+    Libelle(c, 10, 20, "Zone de dessin");
+  };
+  Enregistrer("zone", "tampon", Zone(200, 64, true, dessin));
+  Enregistrer("zone", "directe", Zone(200, 64, false, dessin));
+}
+
+// --- qt: Qt's own widgets under the skin --------------------------------------------------
+void PagesQt()
+{
+  TKVSkinForm forme;
+  AppliquerAspectStandard(&forme);
+  forme.resize(320, 300);
+  auto* disposition = new QVBoxLayout(&forme);
+  auto* saisie = new QLineEdit(QStringLiteral("Saisie de texte"), &forme);
+  auto* liste = new QComboBox(&forme);
+  liste->addItems({QStringLiteral("Premier choix"), QStringLiteral("Second choix")});
+  auto* compteur = new QSpinBox(&forme);
+  compteur->setValue(42);
+  auto* ok = new QPushButton(QStringLiteral("OK"), &forme);
+  ok->setDefault(true);
+  auto* annuler = new QPushButton(QStringLiteral("Annuler"), &forme);
+  auto* inactif = new QPushButton(QStringLiteral("Inactif"), &forme);
+  inactif->setEnabled(false);
+  auto* coche = new QCheckBox(QStringLiteral("Case de Qt"), &forme);
+  coche->setChecked(true);
+  auto* defilement = new QScrollBar(Qt::Horizontal, &forme);
+  defilement->setRange(0, 100);
+  defilement->setValue(30);
+  for (QWidget* w : std::initializer_list<QWidget*>{saisie, liste, compteur, ok, annuler, inactif, coche, defilement})
+    disposition->addWidget(w);
+  Enregistrer("qt", "widgets", Capturer(forme));
+
+  QMenu menu;
+  menu.addAction(QStringLiteral("Ouvrir"));
+  menu.addAction(QStringLiteral("Enregistrer"))->setEnabled(false);
+  menu.addSeparator();
+  QAction* cochee = menu.addAction(QStringLiteral("Option cochée"));
+  cochee->setCheckable(true);
+  cochee->setChecked(true);
+  menu.setActiveAction(menu.actions().first());
+  menu.popup(QPoint(0, 0));
+  QApplication::processEvents();
+  Enregistrer("qt", "menu", menu.grab().toImage());
+  menu.hide();
+}
+
+// --- fenetre: the main window --------------------------------------------------------------
+void PagesFenetre()
+{
+  TFormePrincipaleConsole forme;
+  AppliquerAspectStandard(&forme);
+  forme.SetCaption("Administration Zororo MIRELTO");
+  forme.resize(ScaleToDPI(1024) / 2, ScaleToDPI(700) / 2);
+  Enregistrer("fenetre", "principale", Capturer(forme));
+}
+
+// The offscreen platform says what it cannot do (raise, grab the keyboard) at each menu: noise here.
+void FiltrerMessages(QtMsgType AType, const QMessageLogContext&, const QString& AMessage)
+{
+  if (AMessage.startsWith(QStringLiteral("This plugin does not support"))) return;
+  std::fprintf(stderr, "%s%s\n", AType >= QtCriticalMsg ? "erreur : " : "", AMessage.toLocal8Bit().constData());
+}
+
+int Rendre(int AArgc, char** AArgv, const std::string& AEchelle)
+{
+  qInstallMessageHandler(FiltrerMessages);
+  std::unique_ptr<QApplication> app = CreerApplicationGui(AArgc, AArgv);
+  for (const bool sombre : {false, true})
+  {
+    OptionsLibrairies.GestionThemesVCL.themeactif = true;
+    OptionsLibrairies.GestionThemesVCL.chargementdepuisfichier = false;
+    OptionsLibrairies.GestionThemesVCL.ModeSombre = sombre;
+    InstallerThemeSelonOptions();
+    AppliquerPoliceApplication();
+    g_suffixe = std::string(sombre ? "_sombre" : "_clair") + "_x" + AEchelle;
+    PagesDessin();
+    PagesCouleurs();
+    PagesZone();
+    PagesQt();
+    PagesFenetre();
+  }
+  std::printf("galerie : %d images à l'échelle %s dans %s\n", g_pages, AEchelle.c_str(), g_sortie.c_str());
+  return 0;
+}
+
+// This program again under one scale; its exit status.
+int LancerAEchelle(char* AProgramme, const std::string& AEchelle)
+{
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e)
+  {
+    const std::string v(*e);
+    if (v.rfind("QT_SCALE_FACTOR=", 0) != 0 && v.rfind("KV_GALERIE_ECHELLE=", 0) != 0) env.push_back(v);
+  }
+  if (!std::getenv("QT_QPA_PLATFORM")) env.emplace_back("QT_QPA_PLATFORM=offscreen");
+  env.push_back("QT_SCALE_FACTOR=" + AEchelle);
+  env.push_back("KV_GALERIE_ECHELLE=" + AEchelle);
+  std::vector<char*> envp;
+  for (auto& v : env) envp.push_back(v.data());
+  envp.push_back(nullptr);
+  std::string option = "--sortie", sortie = g_sortie;
+  char* argv[] = {AProgramme, option.data(), sortie.data(), nullptr};
+  pid_t pid = 0;
+  if (::posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv, envp.data()) != 0) return 127;
+  int statut = 0;
+  ::waitpid(pid, &statut, 0);
+  return WIFEXITED(statut) ? WEXITSTATUS(statut) : 128 + WTERMSIG(statut);
+}
+}  // namespace
+
+int main(int argc, char** argv)
+{
+  for (int i = 1; i < argc; ++i)
+  {
+    if (std::strcmp(argv[i], "--sortie") == 0 && i + 1 < argc)
+      g_sortie = argv[++i];
+    else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0)
+    {
+      std::puts("Utilisation : galerie [--sortie DOSSIER]\n"
+                "Rend les contrôles et les écrans de la console en PNG, clair et sombre, échelles 1 et 2.");
+      return 0;
+    }
+  }
+  if (g_sortie.empty())
+  {
+    const std::filesystem::path programme = std::filesystem::canonical("/proc/self/exe");
+    g_sortie = (programme.parent_path().parent_path() / "galerie").string();
+  }
+  g_sortie = std::filesystem::absolute(g_sortie).string();
+  if (const char* echelle = std::getenv("KV_GALERIE_ECHELLE")) return Rendre(argc, argv, echelle);
+  int code = 0;
+  for (const char* echelle : {"1", "2"})
+    if (const int r = LancerAEchelle(argv[0], echelle); r != 0)
+    {
+      std::fprintf(stderr, "galerie : échec à l'échelle %s (statut %d)\n", echelle, r);
+      code = 1;
+    }
+  return code;
+}
