@@ -38,13 +38,24 @@ function(kv_link target scope)
   endforeach()
 endfunction()
 
-# kv_test(<ctest name> <target> SOURCES <files...> LIBS <our libraries...> [DEPS <other libs>])
+# kv_test(<ctest name> <target> SOURCES <files...> LIBS <our libraries...> [DEPS <other libs>]
+#         [HORS_UNITE <sources of this folder compiled on their own>])
 function(kv_test name target)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;DEPS" ${ARGN})
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;DEPS;HORS_UNITE" ${ARGN})
   add_executable(${target} ${T_SOURCES})
   target_compile_options(${target} PRIVATE ${KV_WARNINGS})
   kv_link(${target} PRIVATE ${T_LIBS})
   target_link_libraries(${target} PRIVATE GTest::gtest GTest::gtest_main ${T_DEPS})
+  if(KV_UNITE)
+    # Test sources share their heavy headers (the test framework, the tables, the
+    # transport) eight to a unit too; a source whose helpers clash with a neighbour's
+    # (same names in unnamed namespaces) is named under HORS_UNITE in its folder's list.
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    foreach(source ${T_HORS_UNITE})
+      set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endforeach()
+  endif()
   add_test(NAME ${name} COMMAND ${target} --gtest_brief=1)
   set_property(GLOBAL APPEND PROPERTY KV_EXECUTABLES_TEST ${target})
   set_tests_properties(${name} PROPERTIES TIMEOUT 300)
