@@ -1,5 +1,7 @@
 #include "framework/database/net/ListeNetFormatterClass.h"
 
+#include "framework/core/OctetsLE.h"
+
 #include <filesystem>
 
 #include "framework/database/net/FichierNetBase.h"
@@ -43,7 +45,7 @@ TNetFormatterClass TListeNetFormatterClass::ClassePourFormateur(IFormatter* AFor
     flux->SetPosition(0);
     std::uint8_t octets[2];
     flux->ReadBuffer(octets, 2);
-    signature = static_cast<std::uint16_t>(octets[0] | (octets[1] << 8));
+    signature = LireU16LE(octets);
   }
   for (TNetFormatterClass c : FClassesLecture)
     if (c && c->ReconnaitSignature(signature, ANom, AFormateur)) return c;
