@@ -1,9 +1,8 @@
 #include "framework/database/net/ListeNetFormatterClass.h"
 
-#include "framework/core/OctetsLE.h"
-
 #include <filesystem>
 
+#include "framework/core/OctetsLE.h"
 #include "framework/database/net/FichierNetBase.h"
 #include "framework/database/net/FichierReseau.h"
 
