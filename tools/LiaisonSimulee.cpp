@@ -11,6 +11,8 @@
 #include <chrono>
 #include <cstring>
 
+#include "framework/transport/I_KvClientServeur.h"
+
 namespace
 {
 bool AdresseDepuisTexte(const std::string& AAdresse, std::uint16_t APort, sockaddr_storage& ASa, socklen_t& ALong)
@@ -95,7 +97,8 @@ bool TLiaisonSimulee::EnvoyerOrdre(std::int32_t AIdent, std::uint32_t AOrdre, st
 bool TLiaisonSimulee::EnvoyerOrdreReseau(std::int32_t AIdent, std::int32_t AAutorisations,
                                          std::span<const std::uint8_t> APayload)
 {
-  return Envoyer(EncoderTrameOrdreReseau(AIdent, AAutorisations, APayload));
+  // As the endpoints send theirs: the envelope's authorisations with the network-order bit.
+  return Envoyer(EncoderTrameOrdreReseau(AIdent, AAutorisations | AUTORISATION_SPECIALE_ORDRE_RESEAU, APayload));
 }
 
 std::optional<TOrdreRecu> TLiaisonSimulee::Lire(int ADelaiMs)

@@ -29,6 +29,7 @@ public:
 
   bool Envoyer(std::span<const std::uint8_t> ATrame);
   bool EnvoyerOrdre(std::int32_t AIdent, std::uint32_t AOrdre, std::span<const std::uint8_t> AParametres = {});
+  // AAutorisations: the envelope's; the frame carries them with the network-order bit set.
   bool EnvoyerOrdreReseau(std::int32_t AIdent, std::int32_t AAutorisations, std::span<const std::uint8_t> APayload);
   // The next order, waiting at most ADelaiMs; nothing on time-out; the connection
   // closes (Ouverte false) when the peer closes it or sends a malformed frame.

@@ -48,9 +48,9 @@
 #include "framework/transport/EnvoiHost.h"
 #include "framework/transport/I_Chiffreur.h"
 #include "framework/transport/KvZororo.h"
-#include "framework/transport/Type_LoginChiffre.h"
 #include "platform/core/BoucleEvenements.h"
 #include "tools/ClientsInactifs.h"
+#include "tools/CompteRelaisSimule.h"
 #include "tools/LiaisonSimulee.h"
 #include "tools/PairSimule.h"
 #include "tools/SimulateurServeurPrincipal.h"
@@ -372,10 +372,9 @@ TMesure Mesurer(const TParametres& AP, std::uint16_t APort, bool AEnvoyerHost, c
 class TRelais
 {
 public:
-  // ALogin, AEmpreinte: the relay's account on the main server (hexadecimal), which it logs in
-  // with before it serves.
-  bool Lancer(const std::string& AChemin, std::uint16_t APortTcp, std::uint16_t APortServeur, bool AControleActivite,
-              const std::string& ALogin, const std::string& AEmpreinte)
+  // ANoeudServiceNT: the main server and the relay's account on it, which it logs in with
+  // before it serves.
+  bool Lancer(const std::string& AChemin, std::uint16_t APortTcp, const std::string& ANoeudServiceNT, bool AControleActivite)
   {
     char modele[] = "/tmp/charge_relais.XXXXXX";
     if (!::mkdtemp(modele)) return false;
@@ -384,10 +383,8 @@ public:
     std::filesystem::create_directories(dossier);
     std::ofstream(dossier + "/config.xcfg")
         << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ROOT>\n"
-           "<PARAMETRESSERVICENT VERSION=\"1\"><ADRESSEIPSERVEUR>127.0.0.1</ADRESSEIPSERVEUR><PORTTCPSERVEUR>"
-        << APortServeur << "</PORTTCPSERVEUR><LOGIN>" << ALogin << "</LOGIN><EMPREINTENUMERIQUE>" << AEmpreinte
-        << "</EMPREINTENUMERIQUE></PARAMETRESSERVICENT>\n"
-           "<ParametresConnexionServeur VERSION=\"2\"><DeconnexionClientsTcpMuets>"
+        << ANoeudServiceNT
+        << "\n<ParametresConnexionServeur VERSION=\"2\"><DeconnexionClientsTcpMuets>"
         << (AControleActivite ? "true" : "false")
         << "</DeconnexionClientsTcpMuets><PortTCP>" << APortTcp
         << "</PortTCP><AdresseEcoute>127.0.0.1</AdresseEcoute><ServeurSignalementUdp><EcouterIpV4>true</EcouterIpV4>"
@@ -562,7 +559,7 @@ int main(int argc, char** argv)
     TSimulateurServeurPrincipal simulateur;
     // The main server's services: the relay logs in before it listens for programs.
     TServeurPrincipalSimule principal{simulateur};
-    const std::uint32_t compte = principal.AjouterCompte("Relais", "relais.zororo", "secret du relais");
+    const TCompteRelaisSimule compte = AjouterCompteRelais(principal);
     GUID_SERVEUR = simulateur.FIdInterlocuteur;
     if (!simulateur.Demarrer())
     {
@@ -572,8 +569,7 @@ int main(int argc, char** argv)
     const std::uint16_t portTcp = PortLibre(SOCK_STREAM);
     TRelais r;
     TClientsInactifs inactifs;
-    if (!r.Lancer(chemin, portTcp, simulateur.Port(), p.ControleActivite, TypeLoginChiffre::Create("relais.zororo").EnHexa(),
-                  principal.Empreinte(compte).EnHexa()))
+    if (!r.Lancer(chemin, portTcp, NoeudParametresServiceNT("127.0.0.1", simulateur.Port(), compte), p.ControleActivite))
     {
       std::fprintf(stderr, "relais: lancement impossible\n");
       return 1;

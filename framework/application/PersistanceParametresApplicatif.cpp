@@ -14,6 +14,7 @@
 #include "framework/core/CustomFormateurTexte.h"
 #include "framework/core/DictionnaireExtensions.h"
 #include "framework/core/FichierTexte.h"
+#include "framework/core/JournalException.h"
 #include "framework/core/LigneDeCommande.h"
 #include "framework/core/Path.h"
 #include "framework/core/ServicesApplication.h"
@@ -262,7 +263,8 @@ bool TPersistanceParametresApplicatif::EcrireFichier()
   }
   catch (...)
   {
-    // Writing never raises: false tells the caller that nothing was written.
+    // Writing never raises: false tells the caller that nothing was written, the journal why.
+    JournaliserExceptionCourante("Sauvegarde des paramètres " + FFichier);
   }
   return ecrit;
 }

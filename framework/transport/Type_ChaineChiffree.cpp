@@ -1,5 +1,6 @@
 #include "framework/transport/Type_ChaineChiffree.h"
 
+#include "framework/core/OctetsLE.h"
 #include "framework/transport/ChiffrementKovalin.h"
 #include "framework/transport/I_Chiffreur.h"
 #include "framework/transport/NombreAleatoire.h"
@@ -11,7 +12,8 @@ TypeChaineChiffreeGenerique<Genre> TypeChaineChiffreeGenerique<Genre>::Create(st
   const std::string_view t = RognerEspaces(AValeur);
   if (t.empty()) return {};
   const std::uint32_t sel = AleatoireSysteme();
-  TBytes clair{std::uint8_t(sel), std::uint8_t(sel >> 8), std::uint8_t(sel >> 16), std::uint8_t(sel >> 24)};
+  TBytes clair;
+  AjouterU32LE(clair, sel);
   clair.insert(clair.end(), t.begin(), t.end());
   return {AChiffreur->Chiffrer(clair)};
 }

@@ -39,7 +39,8 @@ template <class T>
 std::string VersHexa(const T& AValeur)
 {
   const std::uint32_t c = OptionsVersCode(AValeur.FModeComparaison);
-  const std::uint8_t code[4] = {std::uint8_t(c), std::uint8_t(c >> 8), std::uint8_t(c >> 16), std::uint8_t(c >> 24)};
+  std::uint8_t code[4];
+  EcrireU32LE(code, c);
   return OctetsEnHexa(AValeur.FValeurChiffree.data(), AValeur.FValeurChiffree.size()) + OctetsEnHexa(code, 4);
 }
 

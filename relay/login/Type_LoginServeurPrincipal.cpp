@@ -1,11 +1,12 @@
 #include "relay/login/Type_LoginServeurPrincipal.h"
 
+#include "framework/core/OctetsLE.h"
+
 bool LireReponseAuthentificationUtilisateur(std::span<const std::uint8_t> AOctets, TypeReponseAuthentificationUtilisateur& AReponse)
 {
   if (AOctets.size() < 5) return false;
   AReponse.GenreUtilisateur = AOctets[0];
-  AReponse.IdentUtilisateur = static_cast<std::uint32_t>(AOctets[1]) | static_cast<std::uint32_t>(AOctets[2]) << 8 |
-                              static_cast<std::uint32_t>(AOctets[3]) << 16 | static_cast<std::uint32_t>(AOctets[4]) << 24;
+  AReponse.IdentUtilisateur = LireU32LE(AOctets.data() + 1);
   AReponse.SecretChiffrement.assign(AOctets.begin() + 5, AOctets.end());
   return true;
 }
@@ -15,7 +16,7 @@ TBytes EcrireReponseAuthentificationUtilisateur(const TypeReponseAuthentificatio
   TBytes r;
   r.reserve(5 + AReponse.SecretChiffrement.size());
   r.push_back(AReponse.GenreUtilisateur);
-  for (int i = 0; i < 4; ++i) r.push_back(static_cast<std::uint8_t>(AReponse.IdentUtilisateur >> (8 * i)));
+  AjouterU32LE(r, AReponse.IdentUtilisateur);
   r.insert(r.end(), AReponse.SecretChiffrement.begin(), AReponse.SecretChiffrement.end());
   return r;
 }

@@ -4,6 +4,7 @@
 
 #include "framework/core/Chaines.h"
 #include "framework/core/Dates.h"
+#include "framework/core/OctetsLE.h"
 #include "relay/users/BaseUtilisateurs.h"
 #include "relay/users/I_ServicesBaseUtilisateurs.h"
 #include "relay/users/IdSourceIdentifiant.h"
@@ -47,7 +48,7 @@ V1 TamponDepuisHexa(const std::string& AHexa)
   HexaEnOctets(AHexa, octets.data(), octets.size());
   V1 v;
   for (std::size_t i = 0; i < v.Valeur.size(); ++i)
-    v.Valeur[i] = octets[4 * i] | (octets[4 * i + 1] << 8) | (octets[4 * i + 2] << 16) | (std::uint32_t(octets[4 * i + 3]) << 24);
+    v.Valeur[i] = LireU32LE(octets.data() + 4 * i);
   return v;
 }
 

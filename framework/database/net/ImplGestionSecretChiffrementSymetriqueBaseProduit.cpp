@@ -36,8 +36,7 @@ public:
   std::int32_t Int32()
   {
     const std::uint8_t* p = Prendre(4);
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-                                     static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24);
+    return LireI32LE(p);
   }
   TBytes Octets()
   {
@@ -328,8 +327,7 @@ bool TGestionSecretChiffrementSymetrique::MettreAJourBlocFlux(TStream& AFlux, Ty
   AFlux.SetPosition(finCanary);
   std::uint8_t longueur[4];
   AFlux.ReadBuffer(longueur, 4);
-  const std::int32_t n = static_cast<std::int32_t>(static_cast<std::uint32_t>(longueur[0]) | longueur[1] << 8 |
-                                                   longueur[2] << 16 | static_cast<std::uint32_t>(longueur[3]) << 24);
+  const std::int32_t n = LireI32LE(longueur);
   if (n < 0 || n > AFlux.Restant()) throw Exception(ImplGestionSecretChiffrementSymetriqueBaseProduit_RS_BlocTronque);
   TBytes ancien(static_cast<std::size_t>(n));
   AFlux.ReadBuffer(ancien.data(), n);

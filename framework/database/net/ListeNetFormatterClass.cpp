@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "framework/core/OctetsLE.h"
 #include "framework/database/net/FichierNetBase.h"
 #include "framework/database/net/FichierReseau.h"
 
@@ -43,7 +44,7 @@ TNetFormatterClass TListeNetFormatterClass::ClassePourFormateur(IFormatter* AFor
     flux->SetPosition(0);
     std::uint8_t octets[2];
     flux->ReadBuffer(octets, 2);
-    signature = static_cast<std::uint16_t>(octets[0] | (octets[1] << 8));
+    signature = LireU16LE(octets);
   }
   for (TNetFormatterClass c : FClassesLecture)
     if (c && c->ReconnaitSignature(signature, ANom, AFormateur)) return c;

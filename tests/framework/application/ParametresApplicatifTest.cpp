@@ -5,7 +5,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include "EnvironnementIsole.h"
@@ -14,6 +16,7 @@
 #include "framework/application/VerrousNommes.h"
 #include "framework/application/XMLUtils.h"
 #include "framework/core/DictionnaireExtensions.h"
+#include "framework/core/JournalException.h"
 #include "framework/core/ServicesApplication.h"
 
 namespace
@@ -34,6 +37,24 @@ class TTraitementCompteur : public TObjetInterfacable, public virtual ITraitemen
   int FPendantEcriture = 0, FHorsEcriture = 0;
 };
 KV_CLASSE_IMPL(TTraitementCompteur)
+
+// An exception journal that keeps its lines.
+class TJournalExceptionEssai : public TObjetInterfacable, public virtual IJournalException
+{
+public:
+  using Heritee = TObjetInterfacable;
+  KV_INTERFACES(IJournalException)
+  TJournalExceptionEssai() : TObjetInterfacable(true) {}
+  void EnregistrerException(const std::exception& AException, const std::string& AContexte) override
+  {
+    Lignes.push_back(AContexte + "|" + AException.what());
+  }
+  void Enregistrer(const std::string& AContexte, const std::string& AMessage) override
+  {
+    Lignes.push_back(AContexte + "|" + AMessage);
+  }
+  std::vector<std::string> Lignes;
+};
 }  // namespace
 
 TEST_F(ParametresApplicatif, SansFichierDocumentVideEcritALaPremiereEcriture)
@@ -122,6 +143,39 @@ TEST_F(ParametresApplicatif, AjouterNoeudVersionEtRecreation)
   EXPECT_EQ(TXMLUtils::ValeurAttribut(n, "VERSION"), "2");
   EXPECT_FALSE(n.first_child());
   EXPECT_EQ(std::distance(p->GetNodeRoot().begin(), p->GetNodeRoot().end()), 1);
+}
+
+// A save that cannot be written answers false and journals the file and the system's reason.
+TEST_F(ParametresApplicatif, SauvegardeImpossibleJournaliseSaRaison)
+{
+  TRef<TJournalExceptionEssai> journal(Nouveau<TJournalExceptionEssai>());
+  TSingletonDictionnaireExtensions::AjouterExtension(IJournalException::IID, static_cast<IJournalException*>(journal.get()));
+  struct Cas
+  {
+    const char* Nom;
+    std::string Fichier;
+    std::string Raison;  // strerror's text
+  };
+  std::vector<Cas> cas{{"dossier qui est un fichier", Chemin("fichier/config.xcfg"), std::strerror(ENOTDIR)}};
+  Ecrire(Chemin("fichier"), "pas un dossier");
+  // Root writes into any folder: the read-only case needs another account.
+  if (::geteuid() != 0)
+  {
+    std::filesystem::create_directories(Chemin("lecture"));
+    ::chmod(Chemin("lecture").c_str(), 0555);
+    cas.push_back({"dossier en lecture seule", Chemin("lecture/config.xcfg"), std::strerror(EACCES)});
+  }
+  for (const Cas& c : cas)
+  {
+    SCOPED_TRACE(c.Nom);
+    journal->Lignes.clear();
+    auto p = TPersistanceParametresApplicatif::CreateFichier(c.Fichier, nullptr, "1.0");
+    EXPECT_FALSE(p->EcrireFichier());
+    ASSERT_EQ(journal->Lignes.size(), 1u);
+    EXPECT_NE(journal->Lignes[0].find(c.Fichier), std::string::npos) << journal->Lignes[0];
+    EXPECT_NE(journal->Lignes[0].find(c.Raison), std::string::npos) << journal->Lignes[0];
+  }
+  TSingletonDictionnaireExtensions::SupprimerExtension(IJournalException::IID);
 }
 
 TEST_F(ParametresApplicatif, ModificationExterneSauteUneEcriture)

@@ -1,6 +1,7 @@
 // The relay's two endpoints on loopback: a TKvClientZororo linked to the simulated
 // main server and a TKvServeurZororo serving simulated client programs.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <chrono>
@@ -444,5 +445,30 @@ TEST(EnveloppeOrdreReseau, LongueurVerifiee)
     {
       EXPECT_STREQ(x.what(), "Format de flux incorrect") << c.Nom;
     }
+  }
+}
+
+// A test peer sends its network orders as the endpoints do (TKvClientServeur::EnvoyerOrdreReseau):
+// the frame carries the envelope's authorisations with the network-order bit set, whatever
+// the caller passed.
+TEST(LiaisonSimulee, OrdreReseauPorteLeBitDesOrdresReseau)
+{
+  struct Cas
+  {
+    std::int32_t Donnees;  // the caller's authorisations, the envelope's
+    std::int32_t Trame;    // what the frame must carry
+  };
+  for (const Cas c : {Cas{0x1108, 0x1508}, Cas{0x10, 0x410}, Cas{0x400, 0x400}, Cas{0, 0x400}})
+  {
+    SCOPED_TRACE(c.Donnees);
+    int paire[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, paire), 0);
+    TLiaisonSimulee emetteur(paire[0]), recepteur(paire[1]);
+    const TBytes enveloppe = EcrireEnveloppeOrdreReseau(GUID_A, GUID_B, 3, c.Donnees, std::vector<std::uint8_t>{1, 2});
+    ASSERT_TRUE(emetteur.EnvoyerOrdreReseau(7, c.Donnees, enveloppe));
+    const auto o = recepteur.Lire(DELAI_MS);
+    ASSERT_TRUE(o);
+    EXPECT_EQ(LireOrdreReseau(*o, "essai").AutorisationsSpeciales, c.Trame);
+    EXPECT_EQ(LireOrdreReseau(*o, "essai").AutorisationsSpeciales, c.Donnees | AUTORISATION_SPECIALE_ORDRE_RESEAU);
   }
 }
