@@ -10,7 +10,11 @@
 //   charge_fermetures [--clients N[,N...]] [--repetitions R] [--ponteral CHEMIN]
 //
 // Pin it (the relay inherits the affinity) to compare runs: taskset -c 2 charge_fermetures
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -34,13 +38,26 @@ namespace
 {
 using Horloge = std::chrono::steady_clock;
 
-struct TResultat
+struct TMesureFermeture
 {
   bool Ok = false;
   double SecondesMiseEnPlace = 0;
   double SecondesFermeture = 0;  // wall
   double CpuFermeture = 0;       // the relay's CPU seconds
 };
+
+// Whether something accepts on the loopback port.
+bool Ecoute(std::uint16_t APort)
+{
+  const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(APort);
+  const bool ok = ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  ::close(s);
+  return ok;
+}
 
 double Depuis(Horloge::time_point AT0) { return std::chrono::duration<double>(Horloge::now() - AT0).count(); }
 
@@ -57,9 +74,9 @@ bool Attendre(P APredicat, int ADelaiMs)
   return true;
 }
 
-TResultat Mesurer(const std::string& AChemin, int AClients)
+TMesureFermeture Mesurer(const std::string& AChemin, int AClients)
 {
-  TResultat r;
+  TMesureFermeture r;
   TSimulateurServeurPrincipal simulateur;
   TServeurPrincipalSimule principal{simulateur};
   const std::uint32_t compte = principal.AjouterCompte("Relais", "relais.zororo", "secret du relais");
@@ -81,6 +98,11 @@ TResultat Mesurer(const std::string& AChemin, int AClients)
   if (!simulateur.AttendreQue([&] { return simulateur.IdentRelais() != 0; }, 15000))
   {
     std::fprintf(stderr, "relais: pas de liaison au serveur principal\n");
+    return r;
+  }
+  if (!Attendre([&] { return Ecoute(portTcp); }, 15000))
+  {
+    std::fprintf(stderr, "relais: le port des programmes ne s'ouvre pas\n");
     return r;
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -165,7 +187,7 @@ int main(int argc, char** argv)
     std::vector<double> mesures;
     for (int k = 0; k < repetitions; ++k)
     {
-      const TResultat r = Mesurer(chemin, comptes[c]);
+      const TMesureFermeture r = Mesurer(chemin, comptes[c]);
       if (!r.Ok)
       {
         std::printf("%8d échec\n", comptes[c]);
