@@ -7,8 +7,10 @@
 // the whole process) and the wall time, both per closed program. A close that walked
 // every connection would cost ten times more per program at 10,000 than at 1,000.
 //
-//   charge_fermetures [--clients N[,N...]] [--repetitions R] [--ponteral CHEMIN]
+//   charge_fermetures [--clients N[,N...]] [--repetitions R] [--ponteral CHEMIN] [--pause-avant-fermeture MS]
 //
+// The pause leaves time to attach a profiler to the relay (its process id is printed)
+// once the programs are ready and before they close.
 // Pin it (the relay inherits the affinity) to compare runs: taskset -c 2 charge_fermetures
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -74,7 +76,7 @@ bool Attendre(P APredicat, int ADelaiMs)
   return true;
 }
 
-TMesureFermeture Mesurer(const std::string& AChemin, int AClients)
+TMesureFermeture Mesurer(const std::string& AChemin, int AClients, int APauseMs)
 {
   TMesureFermeture r;
   TSimulateurServeurPrincipal simulateur;
@@ -126,6 +128,12 @@ TMesureFermeture Mesurer(const std::string& AChemin, int AClients)
   }
   // Let the relay settle: its answers to the last declarations, the server host records.
   std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  if (APauseMs > 0)
+  {
+    std::fprintf(stderr, "relais %d prêt avec %d programmes; fermeture dans %d ms\n", static_cast<int>(pid), AClients,
+                 APauseMs);
+    std::this_thread::sleep_for(std::chrono::milliseconds(APauseMs));
+  }
 
   const std::size_t noticesAvant = simulateur.DeconnexionsPasserelle().size();
   const std::size_t retraitsAvant = simulateur.RetraitsRecus().size();
@@ -168,11 +176,13 @@ int main(int argc, char** argv)
 {
   std::vector<int> comptes = {1000, 10000};
   int repetitions = 1;
+  int pauseMs = 0;
   std::string chemin = KV_PONTERAL;
   for (int i = 1; i + 1 < argc; ++i)
     if (std::strcmp(argv[i], "--clients") == 0) comptes = Comptes(argv[i + 1]);
     else if (std::strcmp(argv[i], "--repetitions") == 0) repetitions = std::clamp(std::atoi(argv[i + 1]), 1, 20);
     else if (std::strcmp(argv[i], "--ponteral") == 0) chemin = argv[i + 1];
+    else if (std::strcmp(argv[i], "--pause-avant-fermeture") == 0) pauseMs = std::clamp(std::atoi(argv[i + 1]), 0, 60000);
   if (comptes.empty()) return 2;
   // Here the client sockets; in the relay the same and its own; it inherits the limit.
   const int plus = *std::max_element(comptes.begin(), comptes.end());
@@ -187,7 +197,7 @@ int main(int argc, char** argv)
     std::vector<double> mesures;
     for (int k = 0; k < repetitions; ++k)
     {
-      const TMesureFermeture r = Mesurer(chemin, comptes[c]);
+      const TMesureFermeture r = Mesurer(chemin, comptes[c], pauseMs);
       if (!r.Ok)
       {
         std::printf("%8d échec\n", comptes[c]);
