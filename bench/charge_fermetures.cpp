@@ -3,8 +3,8 @@
 // simulator) takes N client programs that connect, take their identifiers, send their
 // host record and declare their endpoint, then stay silent; all N then close together.
 // Measured from the first close to the last of the N disconnection notices and N
-// withdrawals the relay sends the main server: the relay's CPU time (utime + stime of
-// the whole process) and the wall time, both per closed program. A close that walked
+// withdrawals the relay sends the main server: the relay's CPU time (the run time of
+// all its threads) and the wall time, both per closed program. A close that walked
 // every connection would cost ten times more per program at 10,000 than at 1,000.
 //
 //   charge_fermetures [--clients N[,N...]] [--repetitions R] [--ponteral CHEMIN] [--pause-avant-fermeture MS]
@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -59,6 +60,27 @@ bool Ecoute(std::uint16_t APort)
   const bool ok = ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
   ::close(s);
   return ok;
+}
+
+// CPU seconds of every thread of a process so far, to the nanosecond (the scheduler's
+// run time of each thread, /proc/<pid>/task/*/schedstat); the 10 ms ticks of
+// /proc/<pid>/stat would blur a thousand closes. -1 when unreadable.
+double SecondesCpuFinesProcessus(pid_t APid)
+{
+  std::error_code ec;
+  double total = 0;
+  bool lu = false;
+  for (const auto& fil : std::filesystem::directory_iterator("/proc/" + std::to_string(APid) + "/task", ec))
+  {
+    std::ifstream f(fil.path() / "schedstat");
+    unsigned long long ns = 0;
+    if (f >> ns)
+    {
+      total += static_cast<double>(ns) * 1e-9;
+      lu = true;
+    }
+  }
+  return lu ? total : SecondesCpuProcessus(APid);
 }
 
 double Depuis(Horloge::time_point AT0) { return std::chrono::duration<double>(Horloge::now() - AT0).count(); }
@@ -137,7 +159,7 @@ TMesureFermeture Mesurer(const std::string& AChemin, int AClients, int APauseMs)
 
   const std::size_t noticesAvant = simulateur.DeconnexionsPasserelle().size();
   const std::size_t retraitsAvant = simulateur.RetraitsRecus().size();
-  const double cpuAvant = SecondesCpuProcessus(pid);
+  const double cpuAvant = SecondesCpuFinesProcessus(pid);
   const auto debut = Horloge::now();
   clients.Fermer();
   const bool fini = Attendre(
@@ -147,7 +169,7 @@ TMesureFermeture Mesurer(const std::string& AChemin, int AClients, int APauseMs)
       },
       60000 + 100 * AClients);
   r.SecondesFermeture = Depuis(debut);
-  r.CpuFermeture = SecondesCpuProcessus(pid) - cpuAvant;
+  r.CpuFermeture = SecondesCpuFinesProcessus(pid) - cpuAvant;
   if (!fini)
   {
     std::fprintf(stderr, "fermeture: %zu avis de déconnexion et %zu retraits sur %d en %.1f s\n",
@@ -218,7 +240,6 @@ int main(int argc, char** argv)
       parClient[c] = mesures[mesures.size() / 2];
     }
   }
-  // The CPU of a close is read at the clock's tick (10 ms): a few thousand closes are needed.
   if (comptes.size() >= 2 && parClient.front() > 0 && parClient.back() > 0)
     std::printf("rapport CPU par client (médianes) %d / %d: %.2f\n", comptes.back(), comptes.front(),
                 parClient.back() / parClient.front());
