@@ -12,16 +12,26 @@
 #include <cstdio>
 #include <cstring>
 
+#include "framework/peers/I_Interlocuteur.h"
 #include "framework/transport/BufferDynamique.h"
 #include "framework/transport/CommunicationTcp.h"
 #include "framework/transport/EnvoiHost.h"
 #include "framework/transport/TrameTCP.h"
+#include "tools/PairSimule.h"
 
 namespace
 {
 // Handshakes in progress at a time: the relay asks the main server for each
 // program's identifier over one link, a flood would only lengthen every wait.
 constexpr int EN_COURS_MAX = 256;
+
+// Apart from those of charge_relais's active clients.
+TGUID GuidInactif(std::size_t AIndice)
+{
+  char t[64];
+  std::snprintf(t, sizeof t, "{11111111-2222-3333-5555-%012zX}", AIndice + 1);
+  return TGUID::Depuis(t);
+}
 }  // namespace
 
 std::vector<std::uint8_t> HostClientCharge()
@@ -42,8 +52,10 @@ std::vector<std::uint8_t> HostClientCharge()
 struct TClientsInactifs::TConnexion
 {
   int Fd = -1;
+  std::size_t Indice = 0;
   std::int32_t Direct = 0;
-  bool Connectee = false;  // the non-blocking connect completed
+  bool Connectee = false;
+  bool Declaree = false;  // the non-blocking connect completed
   bool HostServeur = false;
   TBufferDynamique File;
 };
@@ -52,14 +64,15 @@ TClientsInactifs::TClientsInactifs() = default;
 
 TClientsInactifs::~TClientsInactifs() { Fermer(); }
 
-bool TClientsInactifs::Ouvrir(std::uint16_t APort, int ANombre)
+bool TClientsInactifs::Ouvrir(std::uint16_t APort, int ANombre, bool ADeclarer)
 {
   Fermer();
   FPort = APort;
+  FDeclarer = ADeclarer;
   FEpoll = ::epoll_create1(EPOLL_CLOEXEC);
   if (FEpoll < 0) return false;
   FArret = false;
-  FIdentifies = FHostsServeur = FHeartbeats = FPerdus = 0;
+  FIdentifies = FHostsServeur = FHeartbeats = FPerdus = FDeclares = 0;
   FEnCours = 0;
   FConnexions.resize(static_cast<std::size_t>(ANombre));
   FThread = std::thread([this] { Boucle(); });
@@ -80,6 +93,7 @@ void TClientsInactifs::Fermer()
 bool TClientsInactifs::Lancer(std::size_t AIndice)
 {
   auto c = std::make_unique<TConnexion>();
+  c->Indice = AIndice;
   c->Fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (c->Fd < 0)
   {
@@ -157,6 +171,23 @@ void TClientsInactifs::Lire(TConnexion& AConnexion)
           AConnexion.HostServeur = true;
           break;
         case CM_HEARTBEAT: ++FHeartbeats; break;
+        case CM_ENVOYER_OrdreReseau:
+          // The relay declares its side once the program has its identifiers; the program
+          // answers with its own endpoint.
+          if (FDeclarer && !AConnexion.Declaree && AConnexion.Direct != 0)
+          {
+            const auto m = LireMessagePair(LireOrdreReseau(o, "inactif").Payload);
+            if (!m || (m->Autorisations & AUT_DeclarationConnectes) == 0) break;
+            const TGUID moi = GuidInactif(AConnexion.Indice);
+            const TMessagePair d{moi, ID_DESTINATAIRE_DECLARATIONS, 0, AUT_DeclarationConnectes | AUT_ChiffrementParDefaut,
+                                 CorpsDeclaration(moi, 0)};
+            const TBytes trame = EncoderTrameOrdreReseau(AConnexion.Direct, d.Autorisations, EcrireMessagePair(d));
+            if (::send(AConnexion.Fd, trame.data(), trame.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(trame.size()))
+              return Perdre(AConnexion);
+            AConnexion.Declaree = true;
+            ++FDeclares;
+          }
+          break;
         default: break;
       }
   }

@@ -53,6 +53,7 @@
 #include "tools/CompteRelaisSimule.h"
 #include "tools/LiaisonSimulee.h"
 #include "tools/PairSimule.h"
+#include "tools/RelaisCharge.h"
 #include "tools/SimulateurServeurPrincipal.h"
 #include "tools/ServeurPrincipalSimule.h"
 
@@ -133,34 +134,6 @@ bool Drapeau(int argc, char** argv, const char* ANom)
   return false;
 }
 
-// utime + stime of a process (all its threads), from /proc; -1 when unreadable.
-double SecondesCpuProcessus(pid_t APid)
-{
-  std::ifstream f("/proc/" + std::to_string(APid) + "/stat");
-  std::string ligne;
-  if (!std::getline(f, ligne)) return -1;
-  // The command name may hold spaces: the fields start after its closing parenthesis.
-  const auto fin = ligne.rfind(')');
-  if (fin == std::string::npos) return -1;
-  std::istringstream champs(ligne.substr(fin + 1));
-  std::string champ;
-  unsigned long long utime = 0, stime = 0;
-  // Fields 3 (state) to 13, then utime (14) and stime (15).
-  for (int i = 3; i <= 13 && champs >> champ; ++i) {}
-  if (!(champs >> utime >> stime)) return -1;
-  return static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
-}
-
-// VmRSS of a process in KiB; -1 when unreadable.
-long RssKio(pid_t APid)
-{
-  std::ifstream f("/proc/" + std::to_string(APid) + "/status");
-  std::string ligne;
-  while (std::getline(f, ligne))
-    if (ligne.rfind("VmRSS:", 0) == 0) return std::atol(ligne.c_str() + 6);
-  return -1;
-}
-
 // System calls of one process (-p) or thread (-t), counted by perf on the
 // raw_syscalls:sys_enter tracepoint: a counter, no trace, so the timing barely moves.
 class TCompteurAppels
@@ -217,26 +190,6 @@ double SecondesCpuFil(std::thread& AFil)
   timespec t{};
   if (::pthread_getcpuclockid(AFil.native_handle(), &horloge) != 0 || ::clock_gettime(horloge, &t) != 0) return -1;
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
-// Soft limit of open files raised to the hard one; false, said why, when still below ABesoin.
-bool MonterLimiteDescripteurs(rlim_t ABesoin)
-{
-  rlimit l{};
-  if (::getrlimit(RLIMIT_NOFILE, &l) != 0) return false;
-  if (l.rlim_cur < l.rlim_max)
-  {
-    l.rlim_cur = l.rlim_max;
-    ::setrlimit(RLIMIT_NOFILE, &l);
-    ::getrlimit(RLIMIT_NOFILE, &l);
-  }
-  if (l.rlim_cur >= ABesoin) return true;
-  std::fprintf(stderr,
-               "limite de fichiers ouverts trop basse : %llu (limite dure %llu), il en faut %llu ; "
-               "relever la limite dure (ulimit -Hn, LimitNOFILE) ou demander moins de connexions\n",
-               static_cast<unsigned long long>(l.rlim_cur), static_cast<unsigned long long>(l.rlim_max),
-               static_cast<unsigned long long>(ABesoin));
-  return false;
 }
 
 TGUID GuidClient(int AIndice)
@@ -367,89 +320,6 @@ TMesure Mesurer(const TParametres& AP, std::uint16_t APort, bool AEnvoyerHost, c
   std::sort(r.Latences.begin(), r.Latences.end());
   return r;
 }
-
-// The relay in a temporary home, stopped with SIGTERM (killed after a delay).
-class TRelais
-{
-public:
-  // ANoeudServiceNT: the main server and the relay's account on it, which it logs in with
-  // before it serves.
-  bool Lancer(const std::string& AChemin, std::uint16_t APortTcp, const std::string& ANoeudServiceNT, bool AControleActivite)
-  {
-    char modele[] = "/tmp/charge_relais.XXXXXX";
-    if (!::mkdtemp(modele)) return false;
-    FRacine = modele;
-    const std::string dossier = FRacine + "/XDG_DATA_HOME/Kovalin/MIRELTO/ZORORO/FR";
-    std::filesystem::create_directories(dossier);
-    std::ofstream(dossier + "/config.xcfg")
-        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ROOT>\n"
-        << ANoeudServiceNT
-        << "\n<ParametresConnexionServeur VERSION=\"2\"><DeconnexionClientsTcpMuets>"
-        << (AControleActivite ? "true" : "false")
-        << "</DeconnexionClientsTcpMuets><PortTCP>" << APortTcp
-        << "</PortTCP><AdresseEcoute>127.0.0.1</AdresseEcoute><ServeurSignalementUdp><EcouterIpV4>true</EcouterIpV4>"
-           "<JoindreGroupeMulticastV4>false</JoindreGroupeMulticastV4><EcouterIpV6>false</EcouterIpV6><PortUdp>"
-        << PortLibre(SOCK_DGRAM)
-        << "</PortUdp></ServeurSignalementUdp></ParametresConnexionServeur>\n"
-           // The load comes from one address: privileged, so that the blacklisting lets it in.
-           "<ParametresSecuriteClientServeur VERSION=\"2\"><AdressesIPBlacklistage>"
-           "<IP genre=\"ParametreSecurite_AdressePrivilegiee\" adresse=\"127.0.0.1\"/></AdressesIPBlacklistage>"
-           "</ParametresSecuriteClientServeur>\n</ROOT>\n";
-    std::vector<std::string> env = {"HOME=" + FRacine, "PATH=/usr/bin:/bin"};
-    for (const char* v : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_RUNTIME_DIR"})
-      env.push_back(std::string(v) + "=" + FRacine + "/" + v);
-    std::vector<std::string> args = {AChemin, "-svc"};
-    // Built before the fork: the child of a threaded process must not allocate.
-    std::vector<char*> a, e;
-    for (auto& s : args) a.push_back(s.data());
-    for (auto& s : env) e.push_back(s.data());
-    a.push_back(nullptr);
-    e.push_back(nullptr);
-    FPid = ::fork();
-    if (FPid == 0)
-    {
-      const int nul = ::open("/dev/null", O_WRONLY);
-      ::dup2(nul, 1);
-      ::dup2(nul, 2);
-      ::execve(a[0], a.data(), e.data());
-      ::_exit(127);
-    }
-    return FPid > 0;
-  }
-  // The exit status; -1 when it had to be killed after ADelaiMs.
-  int Arreter(int ADelaiMs = 10000)
-  {
-    if (FPid <= 0) return -1;
-    ::kill(FPid, SIGTERM);
-    int statut = 0, r = -1;
-    for (int i = 0; i < ADelaiMs / 20; ++i)
-      if (::waitpid(FPid, &statut, WNOHANG) == FPid)
-      {
-        r = WIFEXITED(statut) ? WEXITSTATUS(statut) : 128 + WTERMSIG(statut);
-        break;
-      }
-      else
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    if (r < 0)
-    {
-      ::kill(FPid, SIGKILL);
-      ::waitpid(FPid, nullptr, 0);
-    }
-    FPid = -1;
-    return r;
-  }
-  pid_t Pid() const { return FPid; }
-  ~TRelais()
-  {
-    Arreter();
-    std::error_code ec;
-    if (!FRacine.empty()) std::filesystem::remove_all(FRacine, ec);
-  }
-
-private:
-  pid_t FPid = -1;
-  std::string FRacine;
-};
 
 double Centile(const std::vector<double>& AV, double AP)
 {

@@ -164,10 +164,16 @@ public:
     auto& liste = aCle ? FParCle[cle] : FSansCle;
     for (auto& e : liste)
       if (e.Id == AIdent) e.Noeud->Retire = true;
+    // Only the list that lost a subscriber is compacted: a removal costs the same
+    // whatever the subscribers of other keys.
     if (FTours == 0)
-      Compacter();
+      Compacter(aCle, cle);
     else
+    {
       FARetirer = true;
+      if (aCle) FClesARetirer.push_back(cle);
+      else FSansCleARetirer = true;
+    }
     return true;
   }
   // The identifier of the first live subscription whose value satisfies APred, or 0.
@@ -241,7 +247,7 @@ public:
     explicit TTour(TListeAbonnes& L) : FL(L) { ++FL.FTours; }
     ~TTour()
     {
-      if (--FL.FTours == 0 && FL.FARetirer) FL.Compacter();
+      if (--FL.FTours == 0 && FL.FARetirer) FL.CompacterEnAttente();
     }
     TTour(const TTour&) = delete;
     TTour& operator=(const TTour&) = delete;
@@ -262,15 +268,28 @@ private:
     for (auto& e : AListe)
       if (!e.Noeud->Retire) AFonction(e.Noeud.get());
   }
-  void Compacter()
+  void Compacter(bool AACle, std::int64_t ACle)
+  {
+    if (!AACle)
+    {
+      std::erase_if(FSansCle, [](const TEntree& E) { return E.Noeud->Retire; });
+      return;
+    }
+    auto it = FParCle.find(ACle);
+    if (it == FParCle.end()) return;
+    std::erase_if(it->second, [](const TEntree& E) { return E.Noeud->Retire; });
+    if (it->second.empty()) FParCle.erase(it);
+  }
+  // The lists that lost subscribers during the rounds just ended.
+  void CompacterEnAttente()
   {
     FARetirer = false;
-    std::erase_if(FSansCle, [](const TEntree& E) { return E.Noeud->Retire; });
-    for (auto it = FParCle.begin(); it != FParCle.end();)
-    {
-      std::erase_if(it->second, [](const TEntree& E) { return E.Noeud->Retire; });
-      it = it->second.empty() ? FParCle.erase(it) : std::next(it);
-    }
+    std::vector<std::int64_t> cles;
+    cles.swap(FClesARetirer);
+    const bool sansCle = FSansCleARetirer;
+    FSansCleARetirer = false;
+    if (sansCle) Compacter(false, 0);
+    for (const std::int64_t c : cles) Compacter(true, c);
   }
 
   std::vector<TEntree> FSansCle;
@@ -282,6 +301,8 @@ private:
   std::int64_t FPremierOrdre = 0;
   int FTours = 0;
   bool FARetirer = false;
+  bool FSansCleARetirer = false;
+  std::vector<std::int64_t> FClesARetirer;
 };
 
 template <class... A>

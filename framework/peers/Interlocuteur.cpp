@@ -332,7 +332,6 @@ TInterlocuteur::TInterlocuteur(std::int32_t AFonctions, IInterface* AConnecteur,
   FGestionnaireReponses = NouveauRef<TGestionnaireReponsesServicesInvocables>();
   // No reference to this endpoint is taken while it is built: its own route holds none.
   AjouterRoute(FIdentifiant, TRoute{nullptr, FIdIsolation, nullptr, {}, false});
-  RecalculerListes();
   if (!FEstImage) CreerServicesIntegres(*this);
 }
 
@@ -409,7 +408,6 @@ void TInterlocuteur::SetRoutable(bool AValeur)
   if (AValeur)
   {
     AjouterRoute(FIdentifiant, TRoute{nullptr, FIdIsolation, nullptr, {}, false});
-    RecalculerListes();
     if (!FEstImage) CreerServicesIntegres(*this);
     NotifierChangements();
     return;
@@ -419,8 +417,6 @@ void TInterlocuteur::SetRoutable(bool AValeur)
   FContexteSerialisationInterlocuteur = nullptr;
   RetirerConnectes(GetInfosConnectes(nullptr, false), nullptr);
   ViderRoutes();
-  FInterlocuteursConnectes.clear();
-  FIdentifiantsImage.clear();
   if (!FGestionnaireReponses->EstVide()) FGestionnaireReponses->Terminer(0, true, LoadResString(I_Interlocuteur_RS_CanalFerme));
   Connecter(false);
 }
@@ -887,21 +883,19 @@ TypeInfoInterlocuteursConnectes TInterlocuteur::GetInfosConnectes(IIntermediaire
   TypeInfoInterlocuteursConnectes infos;
   infos.reserve(FRoutage.size());
   bool restreint = FIsolation && AIntermediaire;
-  std::unordered_set<TGUID, THachageGUID> isolations;
+  const std::unordered_map<TGUID, std::size_t, THachageGUID>* isolations = nullptr;
   if (restreint)
-    for (const auto& [id, r] : FRoutage)
-      if (r.Intermediaire.get() == AIntermediaire)
-      {
-        if (r.IdIsolation.EstNul())
-        {
-          restreint = false;
-          break;
-        }
-        isolations.insert(r.IdIsolation);
-      }
+    if (auto e = FEtatsIntermediaires.find(AIntermediaire); e != FEtatsIntermediaires.end())
+    {
+      restreint = e->second.NonRestreintes == 0;
+      isolations = &e->second.Isolations;
+    }
+  FRoutesParcourues += FRoutage.size();
   for (const auto& [id, r] : FRoutage)
   {
-    if (restreint && !r.IdIsolation.EstNul() && r.IdIsolation != FIdIsolation && isolations.count(r.IdIsolation) == 0) continue;
+    if (restreint && !r.IdIsolation.EstNul() && r.IdIsolation != FIdIsolation &&
+        (!isolations || isolations->count(r.IdIsolation) == 0))
+      continue;
     infos.push_back({id, TRef<IInterlocuteur>(CibleDe(r)), r.IdIsolation, r.InfoItineraire, false});
   }
   if (AAjouterEtape)
@@ -912,22 +906,38 @@ TypeInfoInterlocuteursConnectes TInterlocuteur::GetInfosConnectes(IIntermediaire
   return infos;
 }
 
-TInterlocuteur::TCarteIntermediaires TInterlocuteur::CarteIntermediaires(IIntermediaire* AExclu)
+TInterlocuteur::TCarteIntermediaires TInterlocuteur::CarteIntermediaires(IIntermediaire* AExclu,
+                                                                         const TypeInfoInterlocuteursConnectes& AInfos)
 {
+  // The isolations AInfos carry; one without isolation, or this endpoint's own, goes
+  // everywhere.
+  bool partout = !FIsolation;
+  std::unordered_set<TGUID, THachageGUID> isolations;
+  for (const auto& i : AInfos)
+    if (i.IdIsolation.EstNul() || i.IdIsolation == FIdIsolation) partout = true;
+    else isolations.insert(i.IdIsolation);
   TCarteIntermediaires carte;
-  std::unordered_map<IIntermediaire*, std::size_t> index;
-  for (const auto& [id, r] : FRoutage)
+  auto ajouter = [&](IIntermediaire* I) {
+    if (I == AExclu) return;
+    const TEtatIntermediaire& e = FEtatsIntermediaires.at(I);
+    TIsolationsIntermediaire entree{e.Intermediaire, FIsolation && e.NonRestreintes == 0, {}};
+    if (entree.Restreint)
+      for (const TGUID& g : isolations)
+        if (e.Isolations.count(g)) entree.Isolations.push_back(g);
+    carte.push_back(std::move(entree));
+  };
+  if (partout)
   {
-    IIntermediaire* i = r.Intermediaire.get();
-    if (!i || i == AExclu) continue;
-    auto [it, nouveau] = index.try_emplace(i, carte.size());
-    if (nouveau) carte.push_back({r.Intermediaire, true, {}});
-    TIsolationsIntermediaire& e = carte[it->second];
-    if (!FIsolation || r.IdIsolation.EstNul())
-      e.Restreint = false;
-    else if (e.Restreint && std::find(e.Isolations.begin(), e.Isolations.end(), r.IdIsolation) == e.Isolations.end())
-      e.Isolations.push_back(r.IdIsolation);
+    for (const auto& [i, e] : FEtatsIntermediaires) ajouter(i);
+    return carte;
   }
+  std::unordered_set<IIntermediaire*> vus;
+  for (IIntermediaire* i : FIntermediairesNonRestreints)
+    if (vus.insert(i).second) ajouter(i);
+  for (const TGUID& g : isolations)
+    if (auto it = FIntermediairesParIsolation.find(g); it != FIntermediairesParIsolation.end())
+      for (IIntermediaire* i : it->second)
+        if (vus.insert(i).second) ajouter(i);
   return carte;
 }
 
@@ -979,7 +989,6 @@ void TInterlocuteur::AjouterConnectes(const TypeInfoInterlocuteursConnectes& AIn
 {
   if (!EstRoutable()) return;
   TRef<TInterlocuteur> garde(this);
-  const TCarteIntermediaires carte = CarteIntermediaires(AIntermediaire);
   TypeInfoInterlocuteursConnectes nouvelles;
   for (const auto& info : AInfos)
   {
@@ -1006,9 +1015,11 @@ void TInterlocuteur::AjouterConnectes(const TypeInfoInterlocuteursConnectes& AIn
     }
   }
   if (nouvelles.empty()) return;
-  RecalculerListes();
   try
   {
+    // The routes added all go through AIntermediaire, which the map leaves out: it is
+    // the one the table had before them.
+    const TCarteIntermediaires carte = CarteIntermediaires(AIntermediaire, nouvelles);
     const TypeInfoEtapeItineraire etape = CreerEtapeItineraireInterlocuteur(this);
     for (const auto& e : carte)
     {
@@ -1037,26 +1048,34 @@ void TInterlocuteur::AjouterConnectes(const TypeInfoInterlocuteursConnectes& AIn
 void TInterlocuteur::RetirerConnectes(const TypeInfoInterlocuteursConnectes& AInfos, IIntermediaire* AIntermediaire)
 {
   TRef<TInterlocuteur> garde(this);
-  const TCarteIntermediaires carte = CarteIntermediaires(AIntermediaire);
   TypeInfoInterlocuteursConnectes retirees;
-  std::vector<TGUID> fermes;
-  for (const TGUID& id : FRoutesVersPairs)
-    if (!FRoutage.at(id).Cible->EstRoutable()) fermes.push_back(id);
-  for (const TGUID& id : fermes)
-  {
-    auto it = FRoutage.find(id);
-    retirees.push_back({it->first, it->second.Cible, it->second.IdIsolation, {}, false});
-    EffacerRoute(it);
-  }
+  std::vector<TGUID> aEffacer;
+  std::unordered_set<TGUID, THachageGUID> vus;
+  auto retirer = [&](TTableRoutage::iterator AIt) {
+    if (!vus.insert(AIt->first).second) return;
+    retirees.push_back({AIt->first, TRef<IInterlocuteur>(CibleDe(AIt->second)), AIt->second.IdIsolation, {}, false});
+    aEffacer.push_back(AIt->first);
+  };
+  // Routes to endpoints of this process that closed since the last withdrawal.
+  std::vector<IInterlocuteur*> fermees;
+  fermees.swap(FCiblesFermees);
+  for (IInterlocuteur* f : fermees)
+    if (auto p = FRoutesParPair.find(f); p != FRoutesParPair.end())
+      for (const TGUID& id : p->second)
+      {
+        auto it = FRoutage.find(id);
+        if (it != FRoutage.end() && !it->second.Cible->EstRoutable()) retirer(it);
+      }
   for (const auto& info : AInfos)
   {
     auto it = FRoutage.find(info.Identifiant);
     if (it == FRoutage.end() || (AIntermediaire && it->second.Intermediaire.get() != AIntermediaire)) continue;
-    retirees.push_back({info.Identifiant, TRef<IInterlocuteur>(CibleDe(it->second)), it->second.IdIsolation, {}, false});
-    EffacerRoute(it);
+    retirer(it);
   }
   if (retirees.empty()) return;
-  RecalculerListes();
+  // Taken before the routes go: an intermediary whose last route goes is still told.
+  const TCarteIntermediaires carte = CarteIntermediaires(AIntermediaire, retirees);
+  for (const TGUID& id : aEffacer) EffacerRoute(FRoutage.find(id));
   for (const auto& e : carte)
   {
     const TypeInfoInterlocuteursConnectes filtrees = Filtrer(retirees, e);
@@ -1083,30 +1102,170 @@ void TInterlocuteur::RetirerConnectes(const TypeInfoInterlocuteursConnectes& AIn
 
 void TInterlocuteur::AjouterRoute(const TGUID& AId, TRoute ARoute)
 {
-  IIntermediaire* intermediaire = ARoute.Intermediaire.get();
-  const bool versPair = static_cast<bool>(ARoute.Cible);
-  if (!FRoutage.emplace(AId, std::move(ARoute)).second) return;
-  if (intermediaire) FRoutesParIntermediaire[intermediaire].insert(AId);
-  if (versPair) FRoutesVersPairs.insert(AId);
+  auto [it, nouvelle] = FRoutage.emplace(AId, std::move(ARoute));
+  if (!nouvelle) return;
+  CompterRoute(it->second, AId, +1);
 }
 
 TInterlocuteur::TTableRoutage::iterator TInterlocuteur::EffacerRoute(TTableRoutage::iterator AIt)
 {
-  if (IIntermediaire* i = AIt->second.Intermediaire.get())
-  {
-    auto ids = FRoutesParIntermediaire.find(i);
-    if (ids != FRoutesParIntermediaire.end() && ids->second.erase(AIt->first) && ids->second.empty())
-      FRoutesParIntermediaire.erase(ids);
-  }
-  if (AIt->second.Cible) FRoutesVersPairs.erase(AIt->first);
-  return FRoutage.erase(AIt);
+  CompterRoute(AIt->second, AIt->first, -1);
+  auto suivant = FRoutage.erase(AIt);
+  if (FRoutage.empty()) SignalerFermetureAuxRouteurs();
+  return suivant;
 }
 
 void TInterlocuteur::ViderRoutes()
 {
+  // The table goes whole: the indexes are emptied, not undone route by route; the
+  // connected lists record what left for the next notification.
+  for (const auto& [cible, ids] : FRoutesParPair)
+    if (auto* t = dynamic_cast<TInterlocuteur*>(cible)) t->FRouteursVersMoi.erase(this);
+  for (const TRef<IInterlocuteur>& p : FInterlocuteursConnectes)
+    if (FChangementsPairs.try_emplace(p.get(), TAvantPair{p, true}).second) FOrdreChangementsPairs.push_back(p.get());
+  for (const TGUID& id : FIdentifiantsImage)
+    if (FChangementsImages.try_emplace(id, true).second) FOrdreChangementsImages.push_back(id);
+  const bool avait = !FRoutage.empty();
   FRoutage.clear();
   FRoutesParIntermediaire.clear();
-  FRoutesVersPairs.clear();
+  FRoutesParPair.clear();
+  FEtatsIntermediaires.clear();
+  FIntermediairesNonRestreints.clear();
+  FIntermediairesParIsolation.clear();
+  FInterlocuteursConnectes.clear();
+  FIdentifiantsImage.clear();
+  FPlacesPairs.clear();
+  FPlacesImages.clear();
+  if (avait) SignalerFermetureAuxRouteurs();
+}
+
+void TInterlocuteur::SignalerFermetureAuxRouteurs()
+{
+  for (const auto& [routeur, n] : FRouteursVersMoi) routeur->FCiblesFermees.push_back(this);
+}
+
+void TInterlocuteur::CompterRoute(const TRoute& ARoute, const TGUID& AId, int ASens)
+{
+  // Through an intermediary: its routes and the isolations they carry.
+  if (IIntermediaire* i = ARoute.Intermediaire.get())
+  {
+    const bool nonRestreinte = !FIsolation || ARoute.IdIsolation.EstNul();
+    if (ASens > 0)
+    {
+      FRoutesParIntermediaire[i].insert(AId);
+      TEtatIntermediaire& e = FEtatsIntermediaires[i];
+      if (!e.Intermediaire) e.Intermediaire = ARoute.Intermediaire;
+      if (nonRestreinte)
+      {
+        if (e.NonRestreintes++ == 0) FIntermediairesNonRestreints.insert(i);
+      }
+      else if (e.Isolations[ARoute.IdIsolation]++ == 0)
+        FIntermediairesParIsolation[ARoute.IdIsolation].insert(i);
+    }
+    else
+    {
+      auto ids = FRoutesParIntermediaire.find(i);
+      if (ids != FRoutesParIntermediaire.end() && ids->second.erase(AId) && ids->second.empty())
+        FRoutesParIntermediaire.erase(ids);
+      auto e = FEtatsIntermediaires.find(i);
+      if (e != FEtatsIntermediaires.end())
+      {
+        if (nonRestreinte)
+        {
+          if (e->second.NonRestreintes > 0 && --e->second.NonRestreintes == 0) FIntermediairesNonRestreints.erase(i);
+        }
+        else if (auto g = e->second.Isolations.find(ARoute.IdIsolation); g != e->second.Isolations.end() && --g->second == 0)
+        {
+          e->second.Isolations.erase(g);
+          auto parIsolation = FIntermediairesParIsolation.find(ARoute.IdIsolation);
+          if (parIsolation != FIntermediairesParIsolation.end() && parIsolation->second.erase(i) &&
+              parIsolation->second.empty())
+            FIntermediairesParIsolation.erase(parIsolation);
+        }
+        if (e->second.NonRestreintes == 0 && e->second.Isolations.empty()) FEtatsIntermediaires.erase(e);
+      }
+    }
+  }
+  // To an endpoint: it is connected while a route leads to it; one of this process
+  // knows who routes to it, to say when it closes.
+  IInterlocuteur* cible = ARoute.Cible.get();
+  if (!cible)
+  {
+    if (AId != FIdentifiant) ChangerPresenceImage(AId, ASens > 0);
+    return;
+  }
+  auto* t = dynamic_cast<TInterlocuteur*>(cible);
+  if (ASens > 0)
+  {
+    FRoutesParPair[cible].insert(AId);
+    if (t)
+    {
+      ++t->FRouteursVersMoi[this];
+      // Already closed: the next withdrawal takes it away, as for one that closes later.
+      if (!t->EstRoutable()) FCiblesFermees.push_back(cible);
+    }
+  }
+  else
+  {
+    auto ids = FRoutesParPair.find(cible);
+    if (ids != FRoutesParPair.end() && ids->second.erase(AId) && ids->second.empty()) FRoutesParPair.erase(ids);
+    if (t)
+      if (auto r = t->FRouteursVersMoi.find(this); r != t->FRouteursVersMoi.end() && --r->second == 0)
+        t->FRouteursVersMoi.erase(r);
+  }
+  if (cible == static_cast<IInterlocuteur*>(this)) return;
+  auto place = FPlacesPairs.find(cible);
+  if (ASens > 0)
+  {
+    if (place != FPlacesPairs.end())
+      ++place->second.second;
+    else
+    {
+      ChangerPresencePair(cible, true);
+      FPlacesPairs.emplace(cible, std::make_pair(FInterlocuteursConnectes.size(), std::size_t{1}));
+      FInterlocuteursConnectes.push_back(ARoute.Cible);
+    }
+  }
+  else if (place != FPlacesPairs.end() && --place->second.second == 0)
+  {
+    ChangerPresencePair(cible, false);
+    const std::size_t k = place->second.first;
+    FPlacesPairs.erase(place);
+    if (k + 1 != FInterlocuteursConnectes.size())
+    {
+      FInterlocuteursConnectes[k] = std::move(FInterlocuteursConnectes.back());
+      FPlacesPairs[FInterlocuteursConnectes[k].get()].first = k;
+    }
+    FInterlocuteursConnectes.pop_back();
+  }
+}
+
+void TInterlocuteur::ChangerPresencePair(IInterlocuteur* APair, bool APresent)
+{
+  // Recorded at its first change since the last notification, with what it was then.
+  if (FChangementsPairs.try_emplace(APair, TAvantPair{TRef<IInterlocuteur>(APair), !APresent}).second)
+    FOrdreChangementsPairs.push_back(APair);
+}
+
+void TInterlocuteur::ChangerPresenceImage(const TGUID& AId, bool APresent)
+{
+  auto place = FPlacesImages.find(AId);
+  if (APresent == (place != FPlacesImages.end())) return;
+  if (FChangementsImages.try_emplace(AId, !APresent).second) FOrdreChangementsImages.push_back(AId);
+  if (APresent)
+  {
+    FPlacesImages.emplace(AId, FIdentifiantsImage.size());
+    FIdentifiantsImage.push_back(AId);
+    return;
+  }
+  const std::size_t k = place->second;
+  FPlacesImages.erase(place);
+  if (k + 1 != FIdentifiantsImage.size())
+  {
+    FIdentifiantsImage[k] = FIdentifiantsImage.back();
+    FPlacesImages[FIdentifiantsImage[k]] = k;
+  }
+  FIdentifiantsImage.pop_back();
 }
 
 TypeInfoItineraire TInterlocuteur::GetItineraire(const TGUID& AIdCible)
@@ -1122,46 +1281,37 @@ TypeInfoItineraire TInterlocuteur::GetItineraire(const TGUID& AIdCible)
   return it->second.InfoItineraire;
 }
 
-void TInterlocuteur::RecalculerListes()
-{
-  FInterlocuteursConnectes.clear();
-  FIdentifiantsImage.clear();
-  std::unordered_set<IInterlocuteur*> vus;
-  for (const auto& [id, r] : FRoutage)
-  {
-    if (!r.Cible)
-    {
-      if (id != FIdentifiant) FIdentifiantsImage.push_back(id);
-      continue;
-    }
-    if (r.Cible.get() == static_cast<IInterlocuteur*>(this)) continue;
-    if (vus.insert(r.Cible.get()).second) FInterlocuteursConnectes.push_back(r.Cible);
-  }
-}
-
 void TInterlocuteur::NotifierChangements()
 {
   TRef<TInterlocuteur> garde(this);
-  std::unordered_set<IInterlocuteur*> avant, apres;
-  for (const auto& i : FInterlocuteursConnectesPrecedents) avant.insert(i.get());
-  for (const auto& i : FInterlocuteursConnectes) apres.insert(i.get());
-  std::unordered_set<TGUID, THachageGUID> idsAvant(FIdentifiantsImagePrecedents.begin(), FIdentifiantsImagePrecedents.end());
-  std::unordered_set<TGUID, THachageGUID> idsApres(FIdentifiantsImage.begin(), FIdentifiantsImage.end());
-  const TypeInterlocuteurs anciens = FInterlocuteursConnectesPrecedents;
-  const TypeInterlocuteurs nouveaux = FInterlocuteursConnectes;
-  const TypeIdInterlocuteurs idsAnciens = FIdentifiantsImagePrecedents;
-  const TypeIdInterlocuteurs idsNouveaux = FIdentifiantsImage;
-  FInterlocuteursConnectesPrecedents = FInterlocuteursConnectes;
-  FIdentifiantsImagePrecedents = FIdentifiantsImage;
-  for (const auto& i : anciens)
-    if (apres.count(i.get()) == 0)
-      i->GetAbonnes().PourChacun([&](IAbonneInterlocuteur& A) { A.SurDeconnexion(this); });
-  for (const auto& i : nouveaux)
-    if (avant.count(i.get()) == 0) i->GetAbonnes().PourChacun([&](IAbonneInterlocuteur& A) { A.SurConnexion(this); });
-  for (const auto& id : idsAnciens)
-    if (idsApres.count(id) == 0) FAbonnes.PourChacun([&](IAbonneInterlocuteur& A) { A.SurSuppressionIdentifiantImage(id); });
-  for (const auto& id : idsNouveaux)
-    if (idsAvant.count(id) == 0) FAbonnes.PourChacun([&](IAbonneInterlocuteur& A) { A.SurAjoutIdentifiantImage(id); });
+  // Taken whole first: what the subscribers change goes to the next notification.
+  std::vector<IInterlocuteur*> ordrePairs;
+  std::unordered_map<IInterlocuteur*, TAvantPair> pairs;
+  std::vector<TGUID> ordreImages;
+  std::unordered_map<TGUID, bool, THachageGUID> images;
+  ordrePairs.swap(FOrdreChangementsPairs);
+  pairs.swap(FChangementsPairs);
+  ordreImages.swap(FOrdreChangementsImages);
+  images.swap(FChangementsImages);
+  std::vector<TRef<IInterlocuteur>> partis, venus;
+  for (IInterlocuteur* p : ordrePairs)
+  {
+    const TAvantPair& avant = pairs.at(p);
+    const bool present = FPlacesPairs.count(p) != 0;
+    if (avant.Present && !present) partis.push_back(avant.Pair);
+    else if (!avant.Present && present) venus.push_back(avant.Pair);
+  }
+  std::vector<TGUID> idsPartis, idsVenus;
+  for (const TGUID& id : ordreImages)
+  {
+    const bool avant = images.at(id), present = FPlacesImages.count(id) != 0;
+    if (avant && !present) idsPartis.push_back(id);
+    else if (!avant && present) idsVenus.push_back(id);
+  }
+  for (const auto& i : partis) i->GetAbonnes().PourChacun([&](IAbonneInterlocuteur& A) { A.SurDeconnexion(this); });
+  for (const auto& i : venus) i->GetAbonnes().PourChacun([&](IAbonneInterlocuteur& A) { A.SurConnexion(this); });
+  for (const auto& id : idsPartis) FAbonnes.PourChacun([&](IAbonneInterlocuteur& A) { A.SurSuppressionIdentifiantImage(id); });
+  for (const auto& id : idsVenus) FAbonnes.PourChacun([&](IAbonneInterlocuteur& A) { A.SurAjoutIdentifiantImage(id); });
 }
 
 // ---------------------------------------------------------------------------
@@ -1227,13 +1377,7 @@ void TInterlocuteur::RecevoirDeclaration(IIntermediaire* AIntermediaireSource, s
     }
     if (!infos.empty())
     {
-      bool premiere = true;
-      for (const auto& [id, r] : FRoutage)
-        if (r.Intermediaire.get() == AIntermediaireSource)
-        {
-          premiere = false;
-          break;
-        }
+      const bool premiere = FRoutesParIntermediaire.count(AIntermediaireSource) == 0;
       const TypeInfoEtapeItineraire etape = CreerEtapeItineraireIntermediaire(AIntermediaireSource);
       for (auto& i : infos) i.InfoItineraire.push_back(etape);
       AjouterConnectes(infos, AIntermediaireSource, premiere);

@@ -124,6 +124,10 @@ class TInterlocuteur : public TObjetInterfacable,
     auto it = FRoutage.find(AIdCible);
     return it != FRoutage.end() && (it->second.Intermediaire || AIdCible == FIdentifiant);
   }
+  // Routes read by walks over the whole table (declaring to a new channel, connecting two
+  // endpoints), counted since creation: adding or withdrawing the routes of one channel
+  // walks nothing, so this count says whether a change cost grew with the table.
+  std::uint64_t RoutesParcourues() const { return FRoutesParcourues; }
   TypeClasseFormatSerialisation ClasseFiltre() const { return FClasseFiltre; }
   bool Isolation() const { return FIsolation; }
 
@@ -147,6 +151,20 @@ private:
     std::vector<TGUID> Isolations;
   };
   using TCarteIntermediaires = std::vector<TIsolationsIntermediaire>;
+  // What the routes through one intermediary carry: how many have no isolation (every
+  // route, without isolation) and how many each isolation identifier has.
+  struct TEtatIntermediaire
+  {
+    TRef<IIntermediaire> Intermediaire;
+    std::size_t NonRestreintes = 0;
+    std::unordered_map<TGUID, std::size_t, THachageGUID> Isolations;
+  };
+  // A change of the connected lists since the last notification: what it was then.
+  struct TAvantPair
+  {
+    TRef<IInterlocuteur> Pair;
+    bool Present = false;
+  };
 
   IInterlocuteur* CibleDe(const TRoute& ARoute) { return ARoute.Cible ? ARoute.Cible.get() : this; }
   // Every change of the table goes through these three, which keep its indexes.
@@ -162,10 +180,16 @@ private:
   void PurgerBlocages();
   void LivrerReponse(const TGUID& AIdSource, std::int32_t AIdEchange, std::int32_t AAutorisations, std::uint8_t AStatut,
                      std::span<const std::uint8_t> ADonnees);
-  TCarteIntermediaires CarteIntermediaires(IIntermediaire* AExclu);
+  // The intermediaries other than AExclu to which some of AInfos (routes of this table)
+  // may go, each with the isolations among theirs that AInfos carry.
+  TCarteIntermediaires CarteIntermediaires(IIntermediaire* AExclu, const TypeInfoInterlocuteursConnectes& AInfos);
+  void CompterRoute(const TRoute& ARoute, const TGUID& AId, int ASens);
+  void ChangerPresencePair(IInterlocuteur* APair, bool APresent);
+  void ChangerPresenceImage(const TGUID& AId, bool APresent);
+  // The endpoints of this process this one routes to learn that it is no longer routable.
+  void SignalerFermetureAuxRouteurs();
   TypeInfoInterlocuteursConnectes Filtrer(const TypeInfoInterlocuteursConnectes& AInfos, const TIsolationsIntermediaire& A) const;
   void Declarer(IIntermediaire* AIntermediaire, const TypeInfoInterlocuteursConnectes& AInfos, std::int32_t AAutorisations);
-  void RecalculerListes();
   void NotifierChangements();
   void RecevoirDeclaration(IIntermediaire* AIntermediaireSource, std::span<const std::uint8_t> ADonnees);
   void RecevoirRetrait(IIntermediaire* AIntermediaireSource, std::span<const std::uint8_t> ADonnees);
@@ -203,11 +227,29 @@ private:
   // The routes through each intermediary (a closing channel finds its own at once) and
   // the routes to endpoints of this process (whose closing withdraws them).
   std::unordered_map<IIntermediaire*, std::unordered_set<TGUID, THachageGUID>> FRoutesParIntermediaire;
-  std::unordered_set<TGUID, THachageGUID> FRoutesVersPairs;
+  std::unordered_map<IInterlocuteur*, std::unordered_set<TGUID, THachageGUID>> FRoutesParPair;
+  // The isolations each intermediary routes, and the intermediaries by isolation: a
+  // change goes to the intermediaries it concerns without a walk of the table.
+  std::unordered_map<IIntermediaire*, TEtatIntermediaire> FEtatsIntermediaires;
+  std::unordered_set<IIntermediaire*> FIntermediairesNonRestreints;
+  std::unordered_map<TGUID, std::unordered_set<IIntermediaire*>, THachageGUID> FIntermediairesParIsolation;
+  // The endpoints of this process that route to this one (with their count of routes),
+  // and those of its targets that became unroutable since its last withdrawal; pointers
+  // only as keys, the routes hold the references.
+  std::unordered_map<TInterlocuteur*, std::size_t> FRouteursVersMoi;
+  std::vector<IInterlocuteur*> FCiblesFermees;
+  // The connected lists, kept with each route added or removed: a position and a count of
+  // routes per connected endpoint, a position per image identifier.
   TypeInterlocuteurs FInterlocuteursConnectes;
   TypeIdInterlocuteurs FIdentifiantsImage;
-  TypeInterlocuteurs FInterlocuteursConnectesPrecedents;
-  TypeIdInterlocuteurs FIdentifiantsImagePrecedents;
+  std::unordered_map<IInterlocuteur*, std::pair<std::size_t, std::size_t>> FPlacesPairs;
+  std::unordered_map<TGUID, std::size_t, THachageGUID> FPlacesImages;
+  // What changed in them since the last notification, in order of change.
+  std::vector<IInterlocuteur*> FOrdreChangementsPairs;
+  std::unordered_map<IInterlocuteur*, TAvantPair> FChangementsPairs;
+  std::vector<TGUID> FOrdreChangementsImages;
+  std::unordered_map<TGUID, bool, THachageGUID> FChangementsImages;
+  std::uint64_t FRoutesParcourues = 0;
   TRef<IGestionnaireReponsesServicesInvocables> FGestionnaireReponses;
   TAbonnesInterlocuteur FAbonnes;
   std::int32_t FIdEchangeCourant = 0;

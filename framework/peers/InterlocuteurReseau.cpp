@@ -82,8 +82,9 @@ TIntermediaireReseau::TIntermediaireReseau(IInterlocuteur* AInterlocuteur, IConn
   FDelegue = NouveauRef<TDelegueIntermediaireReseau>(FReference.get());
   auto& gestionnaire = FConnecteur->GetGestionnaireInvocateursMultiples();
   FAbonnementDelegue = AbonnerIntermediaireReseau(gestionnaire, FIdentConnexion, TRef<IIntermediaireReseau>(FDelegue.get()));
-  FAbonnementDeconnexion = gestionnaire.GetInvocateur<TEvenementDeconnexionServeur>().Abonner(
-      [this](const std::string& ANomCanal) {
+  // Subscribed for its connection: a server's other connections closing never call it.
+  FAbonnementDeconnexion = gestionnaire.GetInvocateur<TEvenementDeconnexionServeur>().AbonnerPourCle(
+      FIdentConnexion, [this](const std::string& ANomCanal) {
         if (ANomCanal == FNomCanal)
         {
           TRef<TIntermediaireReseau> garde(this);

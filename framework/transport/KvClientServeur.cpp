@@ -165,10 +165,18 @@ void TKvClientServeur::SurConnexionTcp(TCommunicationTcp*, std::int32_t, std::in
   FGestionnaireEvenements->GetInvocateur<TEvenementConnexionServeur>().Invoquer();
 }
 
-void TKvClientServeur::SurDeconnexionTcp(TCommunicationTcp*, std::int32_t, std::int32_t, const std::string& ANomCanal)
+void TKvClientServeur::SurDeconnexionTcp(TCommunicationTcp*, std::int32_t AIdentConnexion, std::int32_t,
+                                         const std::string& ANomCanal)
 {
   if (FRappelDeconnexion) FRappelDeconnexion();
-  FGestionnaireEvenements->GetInvocateur<TEvenementDeconnexionServeur>().Invoquer(ANomCanal);
+  auto& invocateur = FGestionnaireEvenements->GetInvocateur<TEvenementDeconnexionServeur>();
+  // A server's connection reaches the handlers subscribed for its identifier and those
+  // for every connection, never the handlers of the other connections: a close costs
+  // the same with ten or ten thousand programs.
+  if (EstClient())
+    invocateur.Invoquer(ANomCanal);
+  else
+    invocateur.InvoquerPour(AIdentConnexion, ANomCanal);
 }
 
 void TKvClientServeur::SurCommunicationPreteTcp(std::int32_t AIdentLocal, std::int32_t AIdentDirect, std::int32_t,

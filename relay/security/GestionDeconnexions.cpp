@@ -53,13 +53,15 @@ void TGestionDeconnexions::TAbonneInterlocuteurs::DemarrerSurveillance(const TGU
   TTraceSimple::FormatterEtTracer(
       FTrace, "TGestionDeconnexions.TAbonneInterlocuteurs.DemarrerSurveillance (de \"%s\" sur l'interlocuteur \"%s\") %s",
       {AIdSource.ToString(), id.ToString(), ARaison});
+  FSurveillesParSource[AIdSource].insert(id);
   auto it = FSurveillances.find(id);
   if (it != FSurveillances.end())
   {
-    it->second.ListeIdsInterlocuteursSource.push_back(AIdSource);
+    ++it->second.IdsInterlocuteursSource[AIdSource];
+    ++it->second.NombreSurveillances;
     return;
   }
-  FSurveillances.emplace(id, TypeInfosSurveillance{TRef<IInterlocuteur>(AInterlocuteur), {AIdSource}});
+  FSurveillances.emplace(id, TypeInfosSurveillance{TRef<IInterlocuteur>(AInterlocuteur), {{AIdSource, 1}}, 1});
   AInterlocuteur->GetAbonnes().Abonner(this);
 }
 
@@ -71,27 +73,33 @@ void TGestionDeconnexions::TAbonneInterlocuteurs::ArreterSurveillance(const TGUI
       {AIdSource.ToString(), AIdInterlocuteur.ToString(), ARaison});
   auto it = FSurveillances.find(AIdInterlocuteur);
   if (it == FSurveillances.end()) return;
-  auto& liste = it->second.ListeIdsInterlocuteursSource;
-  auto p = std::find(liste.begin(), liste.end(), AIdSource);
-  if (p == liste.end()) return;
-  if (liste.size() == 1)
+  auto& sources = it->second.IdsInterlocuteursSource;
+  auto p = sources.find(AIdSource);
+  if (p == sources.end()) return;
+  if (--p->second == 0)
+  {
+    sources.erase(p);
+    if (auto s = FSurveillesParSource.find(AIdSource); s != FSurveillesParSource.end())
+    {
+      s->second.erase(AIdInterlocuteur);
+      if (s->second.empty()) FSurveillesParSource.erase(s);
+    }
+  }
+  if (--it->second.NombreSurveillances == 0)
   {
     TRef<IInterlocuteur> interlocuteur = it->second.Interlocuteur;
     FSurveillances.erase(it);
     interlocuteur->GetAbonnes().Desabonner(this);
   }
-  else
-    liste.erase(p);
 }
 
 void TGestionDeconnexions::TAbonneInterlocuteurClient::SurSuppressionIdentifiantImage(const TGUID& AIdentifiant)
 {
   // Collected first: the subscribers stop their watches while they hear.
   std::vector<TRef<IInterlocuteur>> concernes;
-  for (const auto& [id, s] : FSurveillances)
-    if (std::find(s.ListeIdsInterlocuteursSource.begin(), s.ListeIdsInterlocuteursSource.end(), AIdentifiant) !=
-        s.ListeIdsInterlocuteursSource.end())
-      concernes.push_back(s.Interlocuteur);
+  if (auto s = FSurveillesParSource.find(AIdentifiant); s != FSurveillesParSource.end())
+    for (const TGUID& id : s->second)
+      if (auto it = FSurveillances.find(id); it != FSurveillances.end()) concernes.push_back(it->second.Interlocuteur);
   TRef<IAbonneDeconnexions> abonnes = Supports<IAbonneDeconnexions>(FInvocateur->GetDeclencheur());
   for (const auto& i : concernes) abonnes->SurSuppressionIdentifiantImageClient(AIdentifiant, i);
 }

@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "framework/core/Guid.h"
@@ -64,7 +66,9 @@ public:
 struct TypeInfosSurveillance
 {
   TRef<IInterlocuteur> Interlocuteur;
-  std::vector<TGUID> ListeIdsInterlocuteursSource;
+  // The sources that asked, each with the number of its watches there.
+  std::unordered_map<TGUID, std::size_t, THachageGUID> IdsInterlocuteursSource;
+  std::size_t NombreSurveillances = 0;
 };
 
 class TGestionDeconnexions : public TObjetInterfacable, public virtual IGestionDeconnexions
@@ -96,6 +100,9 @@ class TGestionDeconnexions : public TObjetInterfacable, public virtual IGestionD
     TTraceSimple* FTrace;
     // Ordered by the peer's identifier: the order notifications follow.
     std::map<TGUID, TypeInfosSurveillance, TOrdreGUID> FSurveillances;
+    // The peers each source is watched on (same order): a source that goes finds its
+    // watches without a walk over every source's.
+    std::unordered_map<TGUID, std::set<TGUID, TOrdreGUID>, THachageGUID> FSurveillesParSource;
   };
   class TAbonneInterlocuteurClient : public TAbonneInterlocuteurs
   {

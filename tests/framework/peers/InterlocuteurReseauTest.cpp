@@ -503,3 +503,36 @@ TEST_F(Pairs, FermetureDUnCanalRetireExactementSesRoutes)
   for (std::int32_t i = 1; i <= 40; ++i) FConnecteur->Deconnexion("canal " + std::to_string(i));
   EXPECT_EQ(FPair->NombreRoutes(), 1u);
 }
+
+// Closing one channel among many, as a relay's peer towards its programs does (each
+// channel isolated from the others): its routes go; nothing else of the table is read
+// and no other channel is written to.
+TEST(InterlocuteurReseauIsole, FermetureDUnCanalNeParcourtPasLaTable)
+{
+  auto connecteur = NouveauRef<TConnecteurFactice>();
+  auto pair = NouveauRef<TInterlocuteurReseau>(0, connecteur.get(), nullptr, true);
+  constexpr std::int32_t N = 300;
+  std::vector<TGUID> ids;
+  for (std::int32_t i = 1; i <= N; ++i)
+  {
+    ids.push_back(TKVFactoryGUID::NouveauGUID());
+    connecteur->Propager(i, "canal " + std::to_string(i));
+    ASSERT_TRUE(connecteur->Livrer(i, ids.back(), ID_DESTINATAIRE_DECLARATIONS, AUT_DECLARATION, DeclarationDe(ids.back())));
+  }
+  const std::size_t routes = pair->NombreRoutes();
+  const std::uint64_t parcourues = pair->RoutesParcourues();
+  connecteur->Envois.clear();
+  connecteur->Deconnexion("canal 150");
+  EXPECT_EQ(pair->RoutesParcourues(), parcourues);
+  EXPECT_TRUE(connecteur->Envois.empty());
+  EXPECT_LT(pair->NombreRoutes(), routes);
+  EXPECT_FALSE(pair->Route(ids[149]));
+  for (std::size_t i = 0; i < ids.size(); ++i)
+  {
+    if (i == 149) continue;
+    EXPECT_TRUE(pair->Route(ids[i])) << i;
+  }
+
+  pair->FermerIntermediaires();
+  pair->SetRoutable(false);
+}

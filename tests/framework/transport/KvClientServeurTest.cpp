@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -264,6 +266,36 @@ TEST_F(Relais, ClientQuiPartEstSignaleAuServeurPrincipal)
     return std::find(d.begin(), d.end(), m) != d.end();
   }));
   EXPECT_TRUE(Pomper([&] { return FServeur->Serveur().NombreClientsConnectes() == 0; }));
+}
+
+// A program that leaves is heard by the handlers subscribed for its connection and by
+// those of every connection, never by the handlers of the other programs.
+TEST_F(Relais, DeconnexionNAppelleQueLesAbonnesDeSaConnexion)
+{
+  Demarrer();
+  std::vector<std::unique_ptr<TSimulateurClient>> clients;
+  for (int i = 0; i < 6; ++i)
+  {
+    clients.push_back(std::make_unique<TSimulateurClient>());
+    ConnecterClient(*clients.back());
+  }
+  auto& invocateur = FServeur->GetGestionnaireEvenements().GetInvocateur<TEvenementDeconnexionServeur>();
+  std::map<std::int32_t, int> appels;
+  std::vector<std::string> tous;
+  std::vector<std::uint64_t> abonnements;
+  for (const auto& c : clients)
+  {
+    const std::int32_t ident = c->IdentDirect();
+    abonnements.push_back(invocateur.AbonnerPourCle(ident, [&appels, ident](const std::string&) { ++appels[ident]; }));
+  }
+  abonnements.push_back(invocateur.Abonner([&tous](const std::string& ANom) { tous.push_back(ANom); }));
+  const std::int32_t parti = clients[2]->IdentDirect();
+  const std::string nom = FServeur->GetInfoConnexionDepuisIdent(parti);
+  clients[2]->Fermer();
+  ASSERT_TRUE(Pomper([&] { return !tous.empty(); }));
+  EXPECT_EQ(tous, std::vector<std::string>{nom});
+  EXPECT_EQ(appels, (std::map<std::int32_t, int>{{parti, 1}}));
+  for (const std::uint64_t a : abonnements) invocateur.Desabonner(a);
 }
 
 TEST_F(Relais, ClientPartiAvantSonIdentifiantGardeSaLigneJusquALaReponse)

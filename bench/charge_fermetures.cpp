@@ -1,0 +1,252 @@
+// Closing many idle client programs of the relay at once, on loopback. For each count N
+// asked, a relay started here in a temporary home (logged in to the main-server
+// simulator) takes N client programs that connect, take their identifiers, send their
+// host record and declare their endpoint, then stay silent; all N then close together.
+// Measured from the first close to the last of the N disconnection notices and N
+// withdrawals the relay sends the main server: the relay's CPU time (the run time of
+// all its threads) and the wall time, both per closed program. A close that walked
+// every connection would cost ten times more per program at 10,000 than at 1,000.
+//
+//   charge_fermetures [--clients N[,N...]] [--repetitions R] [--ponteral CHEMIN] [--pause-avant-fermeture MS]
+//
+// The pause leaves time to attach a profiler to the relay (its process id is printed)
+// once the programs are ready and before they close.
+// Pin it (the relay inherits the affinity) to compare runs: taskset -c 2 charge_fermetures
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tools/ClientsInactifs.h"
+#include "tools/CompteRelaisSimule.h"
+#include "tools/LiaisonSimulee.h"
+#include "tools/RelaisCharge.h"
+#include "tools/ServeurPrincipalSimule.h"
+#include "tools/SimulateurServeurPrincipal.h"
+
+namespace
+{
+using Horloge = std::chrono::steady_clock;
+
+struct TMesureFermeture
+{
+  bool Ok = false;
+  double SecondesMiseEnPlace = 0;
+  double SecondesFermeture = 0;  // wall
+  double CpuFermeture = 0;       // the relay's CPU seconds
+};
+
+// Whether something accepts on the loopback port.
+bool Ecoute(std::uint16_t APort)
+{
+  const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(APort);
+  const bool ok = ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  ::close(s);
+  return ok;
+}
+
+// CPU seconds of every thread of a process so far, to the nanosecond (the scheduler's
+// run time of each thread, /proc/<pid>/task/*/schedstat); the 10 ms ticks of
+// /proc/<pid>/stat would blur a thousand closes. -1 when unreadable.
+double SecondesCpuFinesProcessus(pid_t APid)
+{
+  std::error_code ec;
+  double total = 0;
+  bool lu = false;
+  for (const auto& fil : std::filesystem::directory_iterator("/proc/" + std::to_string(APid) + "/task", ec))
+  {
+    std::ifstream f(fil.path() / "schedstat");
+    unsigned long long ns = 0;
+    if (f >> ns)
+    {
+      total += static_cast<double>(ns) * 1e-9;
+      lu = true;
+    }
+  }
+  return lu ? total : SecondesCpuProcessus(APid);
+}
+
+double Depuis(Horloge::time_point AT0) { return std::chrono::duration<double>(Horloge::now() - AT0).count(); }
+
+// Polls APredicat every 2 ms for at most ADelaiMs.
+template <class P>
+bool Attendre(P APredicat, int ADelaiMs)
+{
+  const auto fin = Horloge::now() + std::chrono::milliseconds(ADelaiMs);
+  while (!APredicat())
+  {
+    if (Horloge::now() >= fin) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+TMesureFermeture Mesurer(const std::string& AChemin, int AClients, int APauseMs)
+{
+  TMesureFermeture r;
+  TSimulateurServeurPrincipal simulateur;
+  TServeurPrincipalSimule principal{simulateur};
+  const TCompteRelaisSimule compte = AjouterCompteRelais(principal);
+  if (!simulateur.Demarrer())
+  {
+    std::fprintf(stderr, "simulateur: écoute impossible\n");
+    return r;
+  }
+  const std::uint16_t portTcp = PortLibre(SOCK_STREAM);
+  TRelais relais;
+  TClientsInactifs clients;
+  if (!relais.Lancer(AChemin, portTcp, NoeudParametresServiceNT("127.0.0.1", simulateur.Port(), compte), false))
+  {
+    std::fprintf(stderr, "relais: lancement impossible\n");
+    return r;
+  }
+  const pid_t pid = relais.Pid();
+  if (!simulateur.AttendreQue([&] { return simulateur.IdentRelais() != 0; }, 15000))
+  {
+    std::fprintf(stderr, "relais: pas de liaison au serveur principal\n");
+    return r;
+  }
+  if (!Attendre([&] { return Ecoute(portTcp); }, 15000))
+  {
+    std::fprintf(stderr, "relais: le port des programmes ne s'ouvre pas\n");
+    return r;
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+  // Ready: every program declared and its endpoint passed on to the main server.
+  const auto t0 = Horloge::now();
+  const std::size_t declaresAvant = simulateur.DeclaresRecus().size();
+  if (!clients.Ouvrir(portTcp, AClients, true)) return r;
+  const bool prets = Attendre(
+      [&] {
+        return clients.Perdus() > 0 || (clients.Declares() == AClients &&
+                                        simulateur.DeclaresRecus().size() >= declaresAvant + static_cast<std::size_t>(AClients));
+      },
+      60000 + 100 * AClients);
+  r.SecondesMiseEnPlace = Depuis(t0);
+  if (!prets || clients.Perdus() > 0)
+  {
+    std::fprintf(stderr, "clients: %d identifiés, %d déclarés, %d perdus sur %d en %.1f s\n", clients.Identifies(),
+                 clients.Declares(), clients.Perdus(), AClients, r.SecondesMiseEnPlace);
+    return r;
+  }
+  // Let the relay settle: its answers to the last declarations, the server host records.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  if (APauseMs > 0)
+  {
+    std::fprintf(stderr, "relais %d prêt avec %d programmes; fermeture dans %d ms\n", static_cast<int>(pid), AClients,
+                 APauseMs);
+    std::this_thread::sleep_for(std::chrono::milliseconds(APauseMs));
+  }
+
+  const std::size_t noticesAvant = simulateur.DeconnexionsPasserelle().size();
+  const std::size_t retraitsAvant = simulateur.RetraitsRecus().size();
+  const double cpuAvant = SecondesCpuFinesProcessus(pid);
+  const auto debut = Horloge::now();
+  clients.Fermer();
+  const bool fini = Attendre(
+      [&] {
+        return simulateur.DeconnexionsPasserelle().size() >= noticesAvant + static_cast<std::size_t>(AClients) &&
+               simulateur.RetraitsRecus().size() >= retraitsAvant + static_cast<std::size_t>(AClients);
+      },
+      60000 + 100 * AClients);
+  r.SecondesFermeture = Depuis(debut);
+  r.CpuFermeture = SecondesCpuFinesProcessus(pid) - cpuAvant;
+  if (!fini)
+  {
+    std::fprintf(stderr, "fermeture: %zu avis de déconnexion et %zu retraits sur %d en %.1f s\n",
+                 simulateur.DeconnexionsPasserelle().size() - noticesAvant, simulateur.RetraitsRecus().size() - retraitsAvant,
+                 AClients, r.SecondesFermeture);
+    return r;
+  }
+  r.Ok = relais.Arreter(10000 + 10 * AClients) == 0;
+  if (!r.Ok) std::fprintf(stderr, "relais: arrêt en échec\n");
+  simulateur.Arreter();
+  return r;
+}
+
+std::vector<int> Comptes(const char* ATexte)
+{
+  std::vector<int> r;
+  std::stringstream s(ATexte);
+  std::string t;
+  while (std::getline(s, t, ','))
+    if (const int n = std::atoi(t.c_str()); n > 0) r.push_back(std::min(n, 10000));
+  return r;
+}
+}  // namespace
+
+int main(int argc, char** argv)
+{
+  std::vector<int> comptes = {1000, 10000};
+  int repetitions = 1;
+  int pauseMs = 0;
+  std::string chemin = KV_PONTERAL;
+  for (int i = 1; i + 1 < argc; ++i)
+    if (std::strcmp(argv[i], "--clients") == 0) comptes = Comptes(argv[i + 1]);
+    else if (std::strcmp(argv[i], "--repetitions") == 0) repetitions = std::clamp(std::atoi(argv[i + 1]), 1, 20);
+    else if (std::strcmp(argv[i], "--ponteral") == 0) chemin = argv[i + 1];
+    else if (std::strcmp(argv[i], "--pause-avant-fermeture") == 0) pauseMs = std::clamp(std::atoi(argv[i + 1]), 0, 60000);
+  if (comptes.empty()) return 2;
+  // Here the client sockets; in the relay the same and its own; it inherits the limit.
+  const int plus = *std::max_element(comptes.begin(), comptes.end());
+  if (!MonterLimiteDescripteurs(static_cast<rlim_t>(plus) + 256)) return 1;
+
+  bool ok = true;
+  std::printf("%8s %14s %12s %12s %16s %16s\n", "clients", "mise en place s", "fermeture s", "CPU relais s",
+              "CPU µs/client", "durée µs/client");
+  std::vector<double> parClient(comptes.size(), 0);
+  for (std::size_t c = 0; c < comptes.size(); ++c)
+  {
+    std::vector<double> mesures;
+    for (int k = 0; k < repetitions; ++k)
+    {
+      const TMesureFermeture r = Mesurer(chemin, comptes[c], pauseMs);
+      if (!r.Ok)
+      {
+        std::printf("%8d échec\n", comptes[c]);
+        ok = false;
+        continue;
+      }
+      const double n = comptes[c];
+      std::printf("%8d %14.1f %12.3f %12.3f %16.1f %16.1f\n", comptes[c], r.SecondesMiseEnPlace, r.SecondesFermeture,
+                  r.CpuFermeture, r.CpuFermeture * 1e6 / n, r.SecondesFermeture * 1e6 / n);
+      std::printf("RESULTAT clients=%d cpu_us_par_client=%.1f duree_us_par_client=%.1f mise_en_place_s=%.1f\n", comptes[c],
+                  r.CpuFermeture * 1e6 / n, r.SecondesFermeture * 1e6 / n, r.SecondesMiseEnPlace);
+      std::fflush(stdout);
+      mesures.push_back(r.CpuFermeture * 1e6 / n);
+    }
+    if (!mesures.empty())
+    {
+      std::sort(mesures.begin(), mesures.end());
+      parClient[c] = mesures[mesures.size() / 2];
+    }
+  }
+  if (comptes.size() >= 2 && parClient.front() > 0 && parClient.back() > 0)
+    std::printf("rapport CPU par client (médianes) %d / %d: %.2f\n", comptes.back(), comptes.front(),
+                parClient.back() / parClient.front());
+  {
+    std::ifstream f("/proc/loadavg");
+    std::string charge;
+    std::getline(f, charge);
+    std::printf("charge de la machine (/proc/loadavg) à la fin: %s\n", charge.c_str());
+  }
+  return ok ? 0 : 1;
+}

@@ -1,0 +1,36 @@
+// What the load tools share around the relay they start: the relay itself in a
+// temporary home, and what they read of a process from /proc.
+#pragma once
+
+#include <sys/resource.h>
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+
+// utime + stime of a process (all its threads), from /proc; -1 when unreadable.
+double SecondesCpuProcessus(pid_t APid);
+// VmRSS of a process in KiB; -1 when unreadable.
+long RssKio(pid_t APid);
+// Soft limit of open files raised to the hard one; false, said why, when still below ABesoin.
+bool MonterLimiteDescripteurs(rlim_t ABesoin);
+
+// The relay in a temporary home, stopped with SIGTERM (killed after a delay).
+class TRelais
+{
+public:
+  TRelais() = default;
+  TRelais(const TRelais&) = delete;
+  TRelais& operator=(const TRelais&) = delete;
+  ~TRelais();
+  // ANoeudServiceNT: the main server and the relay's account on it (NoeudParametresServiceNT),
+  // which it logs in with before it serves.
+  bool Lancer(const std::string& AChemin, std::uint16_t APortTcp, const std::string& ANoeudServiceNT, bool AControleActivite);
+  // The exit status; -1 when it had to be killed after ADelaiMs.
+  int Arreter(int ADelaiMs = 10000);
+  pid_t Pid() const { return FPid; }
+
+private:
+  pid_t FPid = -1;
+  std::string FRacine;
+};
