@@ -49,19 +49,6 @@ struct TMesureFermeture
   double CpuFermeture = 0;       // the relay's CPU seconds
 };
 
-// Whether something accepts on the loopback port.
-bool Ecoute(std::uint16_t APort)
-{
-  const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = htons(APort);
-  const bool ok = ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-  ::close(s);
-  return ok;
-}
-
 // CPU seconds of every thread of a process so far, to the nanosecond (the scheduler's
 // run time of each thread, /proc/<pid>/task/*/schedstat); the 10 ms ticks of
 // /proc/<pid>/stat would blur a thousand closes. -1 when unreadable.

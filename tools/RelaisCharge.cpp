@@ -1,6 +1,8 @@
 #include "tools/RelaisCharge.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -41,6 +43,18 @@ long RssKio(pid_t APid)
   while (std::getline(f, ligne))
     if (ligne.rfind("VmRSS:", 0) == 0) return std::atol(ligne.c_str() + 6);
   return -1;
+}
+
+bool Ecoute(std::uint16_t APort)
+{
+  const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(APort);
+  const bool ok = ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  ::close(s);
+  return ok;
 }
 
 bool MonterLimiteDescripteurs(rlim_t ABesoin)

@@ -12,6 +12,8 @@
 double SecondesCpuProcessus(pid_t APid);
 // VmRSS of a process in KiB; -1 when unreadable.
 long RssKio(pid_t APid);
+// Whether something accepts on the loopback port.
+bool Ecoute(std::uint16_t APort);
 // Soft limit of open files raised to the hard one; false, said why, when still below ABesoin.
 bool MonterLimiteDescripteurs(rlim_t ABesoin);
 

@@ -59,19 +59,6 @@
 
 namespace
 {
-// Whether something accepts on the loopback port.
-bool Ecoute(std::uint16_t APort)
-{
-  const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = htons(APort);
-  const bool ok = ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-  ::close(s);
-  return ok;
-}
-
 using Horloge = std::chrono::steady_clock;
 // The main server's endpoint, whose echo the clients call.
 TGUID GUID_SERVEUR = TGUID::Parse("{66666666-7777-8888-9999-AAAAAAAAAAAA}");
