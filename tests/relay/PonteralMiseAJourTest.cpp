@@ -289,6 +289,15 @@ TEST_F(PonteralMiseAJourAttente, ServiceAbsentPuisDeRetour)
   const auto retour = std::chrono::steady_clock::now();
   ASSERT_TRUE(Attendre([&] { return FService->NombreClientsPrets() == 1; }, 30000 + DELAI_MS)) << "the relay never came back";
   EXPECT_LT(std::chrono::steady_clock::now() - retour, std::chrono::milliseconds(30000 + 2000));
+  // The service counts the relay ready a moment before the relay's own side says it is linked.
+  ASSERT_TRUE(Attendre(
+      [&]
+      {
+        FConfig->GetInformations(p, connecte, v);
+        return connecte;
+      },
+      5000))
+      << "the relay never said it was linked again";
   FConfig->ChercherDerniereVersionEx(true, v);
   EXPECT_EQ(v, VersionSuivante());
   EXPECT_EQ(FConfig->GetJournal(categories, 0), FService->Script().Journal);
