@@ -1,5 +1,5 @@
-// The README's recipe to watch a relay work without a main server, step by step with the
-// built programs: the main-server simulator gives the relay an account and prints its
+// The recipe in docs/operations.md to watch a relay work without a main server, step by step
+// with the built programs: the main-server simulator gives the relay an account and prints its
 // settings node, the relay (ponteral -svc, in an isolated home) links and logs in with it,
 // and the client-program simulator's echo comes back through the relay. The recipe's
 // fixed ports become free loopback ports, with no multicast group (the listening node).
@@ -112,7 +112,7 @@ TEST_F(RecetteSansServeurPrincipal, LeClientSimuleObtientLEchoAuTraversDuRelais)
   }
   ASSERT_TRUE(ecoute) << "the relay never listened: no link or no login with the printed account";
 
-  // 4. The client program's echo, and what the README says it prints.
+  // 4. The client program's echo, and what the recipe says it prints.
   Processus client = Lancer({KV_SIMULATEUR_CLIENT, "--port", std::to_string(portRelais), "--ordre", "bonjour", "--duree", "2"}, true);
   std::string texte;
   EXPECT_EQ(ProcessusLances::Attendre(client, &texte), 0) << texte;
