@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "console/ui/draw/KVPNGImage.h"
 #include "framework/core/CustomFormateurTexte.h"
 #include "framework/core/FragmentSgml.h"
 #include "platform/gui/Graphiques.h"
@@ -38,6 +39,22 @@ std::string Remplacer(std::string ATexte, std::string_view ACherche, std::string
 // The picture as PNG bytes; empty when it cannot be saved.
 std::vector<std::uint8_t> EnPng(TGraphic& AGraphic)
 {
+  if (auto* png = dynamic_cast<TKVPngImage*>(&AGraphic))
+  {
+    // Embedded at the resource's own size: the HTML view scales it for the screen.
+    if (png->Upscaled() && !png->NomRessource().empty())
+    {
+      try
+      {
+        return png->CloneNoDPI()->SaveToBytes();
+      }
+      catch (const EInvalidGraphic&)
+      {
+        // The resource went away: the enlarged pixels serve.
+      }
+    }
+    return png->SaveToBytes();
+  }
   QImage image;
   if (auto* bitmap = dynamic_cast<TBitmap*>(&AGraphic))
     image = bitmap->Image();
