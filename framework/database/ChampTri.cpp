@@ -44,8 +44,10 @@ class TChampTri : public TInterfacedObject, public virtual IChampTri
         std::int32_t i = 0;
         for (std::uint32_t n : FListe)
         {
+          // Only the articles whose value changes are written (each write is a notification).
+          if (Ordre(FTable.Contenu(n)) == ++i) continue;
           FTable.LireArticle(n, tampon);
-          *reinterpret_cast<std::int32_t*>(static_cast<std::byte*>(tampon) + FOffset) = ++i;
+          *reinterpret_cast<std::int32_t*>(static_cast<std::byte*>(tampon) + FOffset) = i;
           FTable.Modifier(n, tampon);
         }
       }
