@@ -11,6 +11,7 @@
 #include "console/ui/draw/KVDPI.h"
 #include "console/ui/draw/KVDessinGdi.h"
 #include "console/ui/draw/MesureTexteDPI.h"
+#include "console/ui/skin/TypeJeuCouleur.h"
 
 KV_CLASSE_IMPL(TAbstractInfoColonne)
 KV_CLASSE_IMPL(TInfoColonne)
@@ -1187,7 +1188,8 @@ void TKovalinListe::MontrerTailleLigne(std::int32_t APos)
 void TKovalinListe::paintEvent(QPaintEvent*)
 {
   TCanvas canvas(this);
-  canvas.Brush().Color = (FCouleurFond);
+  // The neutral background, black in dark mode.
+  canvas.Brush().Color = EstModeSombre() ? clBlack : FCouleurFond;
   canvas.FillRect(TRect{0, 0, width(), height()});
   if (FRetour == 2)
   {
