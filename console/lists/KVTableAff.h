@@ -72,6 +72,8 @@ public:
   bool ToutDeployer(bool ADeployer, bool& ASelectionFournie, std::vector<std::uint32_t>& ALignesSelection) override;
   bool EstToutDeploye() override;
   void Vider() override;
+  // The companion's visibility may depend on more than the ancestors.
+  bool VisibiliteSelonAncetres() const override { return false; }
 
   // The companion is not owned.
   void AttacherTableAff(TTableAff_* ACompagnon);

@@ -62,8 +62,20 @@ void THookXiModification::Notifier(std::vector<std::uint32_t> ANumeros, std::uin
   if (const TypeSurModificationListe e = FAdaptateur->GetSurModification()) e(ANumeros, AGenre);
 }
 
-void THookXiModification::ApresAjout(std::uint32_t ANumero) { Notifier({ANumero}, 0); }
-void THookXiModification::ApresModification(std::uint32_t ANumero) { Notifier({ANumero}, 1); }
+void THookXiModification::NotifierUn(std::uint32_t ANumero, std::uint8_t AGenre)
+{
+  if (!FObjet->SurModification()) return;
+  const TypeSurModificationListe e = FObjet->SurModification();
+  // One article: a buffer kept from call to call (a handler that changes the table again
+  // gets its own).
+  std::vector<std::uint32_t> numeros = std::move(FUn);
+  numeros.assign(1, ANumero);
+  e(numeros, AGenre);
+  FUn = std::move(numeros);
+}
+
+void THookXiModification::ApresAjout(std::uint32_t ANumero) { NotifierUn(ANumero, 0); }
+void THookXiModification::ApresModification(std::uint32_t ANumero) { NotifierUn(ANumero, 1); }
 void THookXiModification::ApresSuppression(const std::uint32_t* ANumeros, std::int32_t AHigh)
 {
   Notifier(std::vector<std::uint32_t>(ANumeros, ANumeros + AHigh + 1), 2);
@@ -170,7 +182,10 @@ bool TXiTableAffListe_::Deployer(std::uint32_t ANumero, bool ADeployer, bool& AS
   const bool change = ChangerDeploiement(ANumero, ADeployer, tampon.Get());
   if (change)
   {
-    RecalculerVisibilite();
+    if (FChampPere && GetModeArbre() && VisibiliteSelonAncetres())
+      RecalculerVisibiliteDescendants(ANumero);
+    else
+      RecalculerVisibilite();
     ALignesSelection.clear();
     GetSelectionApresDeploiement(ASelectionFournie, ALignesSelection);
   }
@@ -225,10 +240,7 @@ bool TXiTableAffListe_::EstToutDeploye() { return EstToutDeployeBase(); }
 std::vector<std::uint32_t> TXiTableAffListe_::GetListeFils(std::uint32_t ANumeroPere, bool AFilsDirects, bool ATrie)
 {
   if (!FChampPere) return {};
-  if (!FIndexPere)
-    FIndexPere = &TIndexComparaison_::Create(
-        *this, TComparateurChamps::CreerDepuisChamps({FChampPere->NomChamp()}, 0, GetInfosChamps()),
-        TAuxDeclIndex::ModeIndexation(false));
+  TIndexComparaison_& indexPere = IndexPere();
   std::set<std::uint32_t> fils;
   TTamponTemporaire cle(*this);
   // A walk that keeps the rows met: a parent loop ends it instead of going round.
@@ -238,13 +250,53 @@ std::vector<std::uint32_t> TXiTableAffListe_::GetListeFils(std::uint32_t ANumero
     const std::uint32_t p = aVoir.back();
     aVoir.pop_back();
     FChampPere->SetCardinal(cle.Get(), p);
-    for (std::uint32_t n : FIndexPere->NumerosPourCle(cle.Get(), 0))
+    for (std::uint32_t n : indexPere.NumerosPourCle(cle.Get(), 0))
       if (n != ANumeroPere && fils.insert(n).second && !AFilsDirects) aVoir.push_back(n);
   }
   std::vector<std::uint32_t> r(fils.begin(), fils.end());
   if (ATrie)
     if (TIndexComparaison_* index = GetIndexAffichage()) r = NumerosTriesSelonIndex(*index, r, false);
   return r;
+}
+
+TIndexComparaison_& TXiTableAffListe_::IndexPere()
+{
+  if (!FIndexPere)
+    // The parent is a Cardinal: compared in place, without a call through the comparer.
+    FIndexPere = &TIndexComparaison_::Create(
+        *this, TComparateurContenu_(TComparaisonCardinal{static_cast<std::size_t>(FChampPere->Offset())}),
+        TAuxDeclIndex::ModeIndexation(false));
+  return *FIndexPere;
+}
+
+// Parents before children (a walk by generations); a parent loop ends the walk once it
+// went round. Visibility flows down from the deployed article: a row whose value stays,
+// or a folded row, leaves its descendants as they are. Only the articles whose value changes are written.
+void TXiTableAffListe_::RecalculerVisibiliteDescendants(std::uint32_t ANumero)
+{
+  if (!GetMajVisibilite()) return;
+  TIndexComparaison_& indexPere = IndexPere();
+  TTamponTemporaire cle(*this);
+  TTamponTemporaire tampon(*this);
+  std::vector<std::uint32_t> file{ANumero};
+  // A tree never lists more articles than the table holds: past that, a loop.
+  const auto limite = static_cast<std::size_t>(NombreArticles());
+  for (std::size_t i = 0; i < file.size() && file.size() <= limite; ++i)
+  {
+    FChampPere->SetCardinal(cle.Get(), file[i]);
+    for (std::uint32_t n : indexPere.NumerosPourCle(cle.Get(), 0))
+    {
+      const void* c = Contenu(n);
+      if (!c) continue;
+      const bool visible = CalculerVisibilite(n);
+      if (LireVisible(c) == visible) continue;  // its descendants keep theirs
+      CopierContenu(c, tampon.Get());
+      FChampVisible->SetBoolean(tampon.Get(), visible);
+      Modifier(n, tampon.Get());
+      // Below a folded article every row stays hidden, before and after.
+      if (const void* apres = Contenu(n); apres && LireDeploye(apres)) file.push_back(n);
+    }
+  }
 }
 
 std::uint32_t TXiTableAffListe_::GetPere(std::uint32_t ANumero)

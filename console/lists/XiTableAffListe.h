@@ -115,7 +115,10 @@ private:
 class THookXiModification : public THookXi
 {
 public:
-  THookXiModification(TCustomXi& ATable, TInterfaceurListe& AAdaptateur) : THookXi(ATable), FAdaptateur(&AAdaptateur) {}
+  THookXiModification(TCustomXi& ATable, TInterfaceurListe& AAdaptateur)
+      : THookXi(ATable), FAdaptateur(&AAdaptateur), FObjet(&AAdaptateur)
+  {
+  }
   void ApresAjout(std::uint32_t ANumero) override;
   void ApresModification(std::uint32_t ANumero) override;
   void ApresSuppression(const std::uint32_t* ANumeros, std::int32_t AHigh) override;
@@ -126,7 +129,10 @@ public:
 
 private:
   void Notifier(std::vector<std::uint32_t> ANumeros, std::uint8_t AGenre);
+  void NotifierUn(std::uint32_t ANumero, std::uint8_t AGenre);
   TRef<IInterfaceurListe> FAdaptateur;
+  TInterfaceurListe* FObjet;  // the same adapter, kept alive by FAdaptateur
+  std::vector<std::uint32_t> FUn;
 };
 
 class TXiTableAffListe_ : public TCustomXi
@@ -154,6 +160,9 @@ public:
   virtual void SetModeArbre(bool AValeur);
   virtual bool EstToutDeploye();
   virtual void GetSelectionApresDeploiement(bool& ASelectionFournie, std::vector<std::uint32_t>& ALignesSelection);
+  // True while visibility depends only on the article and its ancestors: a deploy then
+  // recomputes the deployed article's descendants only.
+  virtual bool VisibiliteSelonAncetres() const { return true; }
 
   bool DeployerListe(const std::vector<std::uint32_t>& ANumeros, bool ADeployer, bool& ASelectionFournie,
                      std::vector<std::uint32_t>& ALignesSelection);
@@ -193,6 +202,8 @@ private:
   // buffer receives the article's content.
   bool ChangerDeploiement(std::uint32_t ANumero, bool ADeployer, void* ABuffer);
   void RecalculerVisibilite();
+  void RecalculerVisibiliteDescendants(std::uint32_t ANumero);
+  TIndexComparaison_& IndexPere();
 
   TRef<IInterfaceurListe> FAdaptateur;
   TInterfaceurListe* FInterfaceur;
