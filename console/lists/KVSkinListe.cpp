@@ -517,6 +517,51 @@ void TKovalinListe::DefinirNombreLignes(std::int32_t ANombre, std::int32_t APrem
   update();
 }
 
+namespace
+{
+std::int32_t MulDiv(std::int32_t A, std::int32_t M, std::int32_t D)
+{
+  return static_cast<std::int32_t>(std::lround(static_cast<double>(A) * M / D));
+}
+}  // namespace
+
+void TKovalinListe::ChangeScale(std::int32_t AM, std::int32_t AD)
+{
+  if (AM == AD || AD == 0) return;
+  DebuterMiseAJour();
+  if (!FOptions.Contient(goRowSizing))
+  {
+    AnnulerZoom();
+    for (std::size_t i = 1; i < FHauteurs.size(); ++i) FHauteurs[i] = MulDiv(FHauteurs[i], AM, AD);
+    FDefaultRowHeight = MulDiv(FDefaultRowHeight, AM, AD);
+    FMarques |= 2;
+  }
+  if (FOptions.Contient(goColSizing))
+  {
+    for (std::size_t k = 0; k < FAffichage.size() && static_cast<std::int32_t>(k) < FColCount; ++k)
+      if (!FAffichage[k]->LargeurLuePersistance()) SetColWidth(static_cast<std::int32_t>(k), FAffichage[k]->GetLargeurDefaultAuDPI());
+  }
+  else
+  {
+    for (std::size_t i = 1; i < FLargeurs.size(); ++i) FLargeurs[i] = MulDiv(FLargeurs[i], AM, AD);
+    FDefaultColWidth = MulDiv(FDefaultColWidth, AM, AD);
+    FMarques |= 1;
+  }
+  TerminerMiseAJour();
+}
+
+bool TKovalinListe::event(QEvent* AEvenement)
+{
+  // A move to a screen of another logical density scales the grid once.
+  if (AEvenement->type() == QEvent::ScreenChangeInternal || AEvenement->type() == QEvent::Show)
+  {
+    const std::int32_t ppi = CurrentPPI();
+    if (FPPIConnu != 0 && ppi != FPPIConnu) ChangeScale(ppi, FPPIConnu);
+    FPPIConnu = ppi;
+  }
+  return QWidget::event(AEvenement);
+}
+
 void TKovalinListe::RowHeightsChanged()
 {
   if (OnRowHeightsChanged) OnRowHeightsChanged();

@@ -247,6 +247,11 @@ class TKovalinListe : public QWidget, public TKVControle
   void TerminerMiseAJour();
   bool EnMiseAJour() const { return FEnMiseAJour; }
 
+  // A change of screen density from AM to AD pixels per inch: row heights follow unless
+  // rows are sized by the user; column widths are taken again from the columns when
+  // the user sizes them (those read from a saved layout kept), else scaled.
+  void ChangeScale(std::int32_t AM, std::int32_t AD);
+
   // The list font (Arial at the list size plus the zoom), measured at the control's DPI.
   TFont PoliceListe() const;
   TSize ExtentZero() const;
@@ -275,6 +280,7 @@ class TKovalinListe : public QWidget, public TKVControle
 protected:
   void paintEvent(QPaintEvent* AEvenement) override;
   void wheelEvent(QWheelEvent* AEvenement) override;
+  bool event(QEvent* AEvenement) override;
 
 private:
   void CalculerAxe(TInfosAxe& AAxe, bool AHorz, std::int32_t AEtendue);
@@ -285,6 +291,7 @@ private:
   void RowHeightsChanged();
   std::int32_t IndexParNumero(const std::vector<TAbstractInfoColonne*>& ATable, std::int32_t ANumero) const;
   std::int32_t LargeurCaractereZero();
+  std::int32_t FPPIConnu = 0;  // the density the sizes were last scaled for
 
   std::int32_t FColCount = 5, FRowCount = 5, FFixedCols = 1, FFixedRows = 1;
   std::int32_t FDefaultColWidth = 64, FDefaultMinColWidth = 5, FDefaultRowHeight = 18, FListLineWidth = 1;

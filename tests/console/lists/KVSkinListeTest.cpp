@@ -262,6 +262,30 @@ TEST(KovalinListe, Colonnes)
   EXPECT_EQ(g.ColCount(), 1);
 }
 
+TEST(KovalinListe, LargeurParTexteEtChangementDeDensite)
+{
+  TKovalinListe g;
+  g.AjouterColonne(std::make_unique<TInfoColonne>("n", "Un titre assez long", "", "ab", "", false, nullptr));
+  TFont gras = g.PoliceListe();
+  gras.SetStyle(fsBold);
+  const std::int32_t marges = 2 * static_cast<std::int32_t>(4.0 * g.PPI() / 96.0);
+  EXPECT_GE(g.ColonneParNumero(1)->Largeur, TextExtentDPI(gras, "Un titre assez long", g.PPI()).cx + marges);
+
+  // Row heights follow the density; widths come back from the columns with goColSizing.
+  g.SetRowHeight(0, 30);
+  g.SetOptions(TListOptions{goColSizing});
+  const std::int32_t largeur = g.ColWidth(0);
+  g.SetColWidth(0, 300);
+  g.ChangeScale(192, 96);
+  EXPECT_EQ(g.RowHeight(0), 60);
+  EXPECT_EQ(g.DefaultRowHeight(), 36);
+  EXPECT_EQ(g.ColWidth(0), largeur) << "largeur reprise de la colonne";
+  g.SetOptions(TListOptions{goRowSizing});
+  g.ChangeScale(96, 192);
+  EXPECT_EQ(g.RowHeight(0), 60) << "lignes dimensionnées par l'utilisateur";
+  EXPECT_EQ(g.ColWidth(0), largeur / 2 + largeur % 2);
+}
+
 TEST(KovalinListe, AppliquerColonnesAvecColonnesFixes)
 {
   TKovalinListe g;
