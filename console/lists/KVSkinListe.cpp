@@ -1070,6 +1070,134 @@ void TKovalinListe::SetOrdreColonnes(const std::vector<std::int32_t>& ANumeros, 
   SetColCount(static_cast<std::int32_t>(FAffichage.size()));
 }
 
+std::string TKovalinListe::NomColonneEnX(std::int32_t X) const
+{
+  if (X < 0 || FAffichage.empty()) return {};
+  const bool lignes = FOptions.Contient(goFixedVertLine) || FOptions.Contient(goVertLine);
+  const std::int32_t w = lignes ? FListLineWidth : 0;
+  std::int32_t somme = 0;
+  for (std::size_t i = 0; i < FAffichage.size(); ++i)
+  {
+    somme += ColWidth(static_cast<std::int32_t>(i)) + w;
+    if (somme >= X) return FAffichage[i]->Nom;
+  }
+  return FAffichage.back()->Nom;
+}
+
+std::int32_t TKovalinListe::PositionColonne(const std::string& ANom)
+{
+  const bool lignes = FOptions.Contient(goFixedVertLine) || FOptions.Contient(goVertLine);
+  const std::int32_t w = lignes ? FListLineWidth : 0;
+  std::int32_t r = w;
+  for (std::size_t i = 0; i < FAffichage.size() && FAffichage[i]->Nom != ANom; ++i)
+    r += ColWidth(static_cast<std::int32_t>(i)) + w;
+  return r;
+}
+
+std::int32_t TKovalinListe::NombreColonnesVisibles()
+{
+  TInfosDessin info;
+  CalculerInfosDessin(info);
+  return info.Horz.DerniereVisible - info.Horz.Premiere + 1;
+}
+
+void TKovalinListe::LargeursParDefaut()
+{
+  DebuterMiseAJour();
+  try
+  {
+    for (std::size_t k = 0; k < FAffichage.size() && static_cast<std::int32_t>(k) < FColCount; ++k)
+      SetColWidth(static_cast<std::int32_t>(k), FAffichage[k]->GetLargeurDefaultAuDPI());
+  }
+  catch (...)
+  {
+    TerminerMiseAJour();
+    throw;
+  }
+  TerminerMiseAJour();
+}
+
+void TKovalinListe::DefinirColonneCreation(std::int32_t ANumero, std::int32_t APosition)
+{
+  if (APosition >= 1 && static_cast<std::size_t>(APosition) <= FColonnesCreation.size())
+    FColonnesCreation[static_cast<std::size_t>(APosition) - 1] = ANumero;
+}
+
+void TKovalinListe::EtatRedimensionnement(std::int32_t X, std::int32_t Y, std::int32_t& AKind, std::int32_t& ANumero,
+                                          std::int32_t& APos, std::int32_t& AOffset)
+{
+  AKind = 0;
+  ANumero = -1;
+  APos = AOffset = 0;
+  if (!FOptions.Contient(goRowSizing) && !FOptions.Contient(goColSizing)) return;
+  TInfosDessin info;
+  CalculerInfosDessin(info, width(), height());
+  const TInfosAxe& h = info.Horz;
+  const TInfosAxe& v = info.Vert;
+  std::int32_t limiteTitres = v.LimiteFixe;
+  if (FORBOptions.Contient(AvecCreation) && FFixedRows > 0)
+    limiteTitres -= RowHeight(FFixedRows - 1) + v.EpaisseurLigne;
+  if (X > 0 && X < h.Limite && FOptions.Contient(goColSizing) && Y < limiteTitres)
+  {
+    const std::int32_t w = h.EpaisseurLigne;
+    const std::int32_t m = w <= 9 ? (10 - w) / 2 : 0;
+    const bool defile = X > h.LimiteFixe;
+    std::int32_t bord = defile ? h.LimiteFixe : 0;
+    const std::int32_t de = defile ? h.Premiere : 0, a = defile ? FColCount : h.Premiere;
+    for (std::int32_t c = de; c < a; ++c)
+    {
+      const std::int32_t x = bord + ColWidth(c);
+      bool touche = false;
+      std::int32_t pos = x;
+      if (x > h.Limite)
+      {
+        touche = X >= h.Limite - m && X <= h.Limite;
+        pos = width();
+      }
+      else
+        touche = X >= x - m && X <= x + std::max(w, 10) - m;
+      if (touche)
+      {
+        bool accepte = defile;
+        if (SurAutoriserChangerTailleColonne) SurAutoriserChangerTailleColonne(c, accepte);
+        if (accepte)
+        {
+          AKind = 2;
+          ANumero = c;
+          APos = pos;
+          AOffset = APos - X;
+        }
+        return;
+      }
+      if (x > h.Limite) return;
+      bord = x + w;
+    }
+    return;
+  }
+  if (Y > v.LimiteFixe && FOptions.Contient(goRowSizing) && X < h.LimiteFixe)
+  {
+    const std::int32_t e = v.EpaisseurLigne;
+    std::int32_t bord = v.LimiteFixe;
+    for (std::int32_t r = v.Premiere; r < FRowCount; ++r)
+    {
+      const std::int32_t t = RowHeight(r);
+      if (t == 0) continue;
+      const std::int32_t y = bord + t;
+      if (y > height()) return;
+      const bool touche = e <= 6 ? (Y >= y - (7 - e) / 2 && Y <= y - (7 - e) / 2 + 7) : (Y >= y && Y <= y + e);
+      if (touche)
+      {
+        AKind = 1;
+        ANumero = r;
+        APos = y;
+        AOffset = y - Y;
+        return;
+      }
+      bord = y + e;
+    }
+  }
+}
+
 std::vector<std::string> TKovalinListe::NomsColonnesOrdre() const
 {
   std::vector<std::string> r;

@@ -223,6 +223,23 @@ class TKovalinListe : public QWidget, public TKVControle
   void ReconstruireColonnes();
   void ViderColonnes();
   void SetOrdreColonnes(const std::vector<std::int32_t>& ANumeros, const std::vector<bool>& AAffichees);
+  // The displayed column at a client x counted from column 0's left edge, without
+  // scrolling; the last one beyond them; empty for x < 0 or without columns.
+  std::string NomColonneEnX(std::int32_t X) const;
+  // The line width plus width and line width of each displayed column before ANom.
+  std::int32_t PositionColonne(const std::string& ANom);
+  std::int32_t NombreColonnesVisibles();
+  // Each displayed column back to its own default width, in one batch.
+  void LargeursParDefaut();
+  // The creation line's editing order: entry APosition (from 1) when the list has it.
+  void DefinirColonneCreation(std::int32_t ANumero, std::int32_t APosition);
+  void SetColonnesCreation(std::vector<std::int32_t> ANumeros) { FColonnesCreation = std::move(ANumeros); }
+  const std::vector<std::int32_t>& ColonnesCreation() const { return FColonnesCreation; }
+  // The line border under a point for sizing by the mouse: AKind 0 none, 1 a row's
+  // lower border, 2 a column's right border; ANumero -1 when none.
+  void EtatRedimensionnement(std::int32_t X, std::int32_t Y, std::int32_t& AKind, std::int32_t& ANumero,
+                             std::int32_t& APos, std::int32_t& AOffset);
+  std::function<void(std::int32_t ACol, bool& AAccept)> SurAutoriserChangerTailleColonne;
   std::vector<std::string> NomsColonnesOrdre() const;
   std::vector<std::string> NomsColonnesAffichees() const;
   // Pairs name → visible, in the wanted user order.
@@ -319,6 +336,7 @@ private:
   std::vector<TAbstractInfoColonne*> FOrdre;
   std::vector<TAbstractInfoColonne*> FAffichage;
   std::vector<std::int32_t> FOrdreEdition;
+  std::vector<std::int32_t> FColonnesCreation;
   IUtilitaireAffichageColonneStr* FUtilitaire = nullptr;
   TFabriqueColonne FFabrique;
   std::map<std::string, std::uint32_t> FGroupesTitres;

@@ -286,6 +286,51 @@ TEST(KovalinListe, LargeurParTexteEtChangementDeDensite)
   EXPECT_EQ(g.ColWidth(0), largeur / 2 + largeur % 2);
 }
 
+TEST(KovalinListe, BordsSousLaSourisEtPositions)
+{
+  TKovalinListe g;
+  g.resize(400, 200);
+  for (const char* n : {"a", "b", "c"}) g.AjouterColonne(TInfoColonne::CreateNom(n, 50, ""));
+  g.SetFixedCols(1);  // the first column added left none
+  g.SetRowCount(6);
+  std::int32_t genre = -1, numero = 0, pos = 0, decalage = 0;
+  g.EtatRedimensionnement(60, 5, genre, numero, pos, decalage);
+  EXPECT_EQ(genre, 0) << "sans goColSizing ni goRowSizing";
+  g.SetOptions(TListOptions{goColSizing, goRowSizing, goVertLine, goHorzLine});
+  const std::int32_t bordB = g.CellRect(1, 0, false).Right;
+  g.EtatRedimensionnement(bordB + 1, 5, genre, numero, pos, decalage);
+  EXPECT_EQ(genre, 2);
+  EXPECT_EQ(numero, 1);
+  EXPECT_EQ(pos, bordB);
+  EXPECT_EQ(decalage, -1);
+  g.SurAutoriserChangerTailleColonne = [](std::int32_t, bool& AAccept) { AAccept = false; };
+  g.EtatRedimensionnement(bordB + 1, 5, genre, numero, pos, decalage);
+  EXPECT_EQ(genre, 0) << "refusé par le conteneur";
+  g.SurAutoriserChangerTailleColonne = nullptr;
+  g.EtatRedimensionnement(bordB + 1, 40, genre, numero, pos, decalage);
+  EXPECT_EQ(genre, 0) << "sous les titres";
+  const std::int32_t basLigne2 = g.CellRect(0, 2, false).Bottom;
+  g.EtatRedimensionnement(10, basLigne2, genre, numero, pos, decalage);
+  EXPECT_EQ(genre, 1);
+  EXPECT_EQ(numero, 2);
+  EXPECT_EQ(pos, basLigne2);
+
+  const std::int32_t la = g.ColWidth(0), lb = g.ColWidth(1);
+  EXPECT_EQ(g.NomColonneEnX(-1), "");
+  EXPECT_EQ(g.NomColonneEnX(la - 2), "a");
+  EXPECT_EQ(g.NomColonneEnX(la + 3), "b");
+  EXPECT_EQ(g.NomColonneEnX(5000), "c");
+  EXPECT_EQ(g.PositionColonne("c"), 1 + la + 1 + lb + 1);
+  EXPECT_EQ(g.PositionColonne("inconnue"), 1 + la + 1 + lb + 1 + g.ColWidth(2) + 1);
+  g.SetColonnesCreation({3, 1});
+  g.DefinirColonneCreation(2, 2);
+  g.DefinirColonneCreation(2, 3);
+  EXPECT_EQ(g.ColonnesCreation(), (std::vector<std::int32_t>{3, 2}));
+  g.SetColWidth(1, 300);
+  g.LargeursParDefaut();
+  EXPECT_EQ(g.ColWidth(1), lb);
+}
+
 TEST(KovalinListe, AppliquerColonnesAvecColonnesFixes)
 {
   TKovalinListe g;
