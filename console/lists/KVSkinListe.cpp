@@ -58,6 +58,17 @@ std::int32_t TAbstractInfoColonne::GetLargeurDefaultAuDPI()
   return std::max(mesure(TitreCourt), mesure(ChaineLargeurInitialeUC));
 }
 
+bool TAbstractInfoColonne::LargeurChaineTypeCol(std::int32_t& AWidth)
+{
+  AWidth = 0;
+  if (ChaineTypeCol.FDrawCell == dwDefault) return false;
+  TFont police = ORBStringList ? ORBStringList->PoliceListe() : TFont();
+  police.SetStyle(ChaineTypeCol.FFontStyle);
+  TypeInfosCell c = ChaineTypeCol;
+  AWidth = TextExtentDPI(police, c.ToString(), ORBStringList ? ORBStringList->PPI() : 96).cx;
+  return true;
+}
+
 namespace
 {
 bool DessinParCellule(const TypeInfoCumul& AInfos)

@@ -37,6 +37,10 @@ class TAbstractInfoColonne : public TAbstractInfoColonneBase
   bool EstDansRetraitNiveau(std::uint32_t ANumero, std::int32_t ACol, const TypeInfoCumul& AInfosCumul) override;
   bool EstCelluleNiveau(std::uint32_t ANumero, std::int32_t ACol, const TypeInfoCumul& AInfosCumul) override;
 
+  // The width of the typical cell's text in the list font with the cell's style, no
+  // margin; false (0) when the column has no typical cell.
+  bool LargeurChaineTypeCol(std::int32_t& AWidth);
+
   TKovalinListe* Grille() const { return ORBStringList; }
 
 protected:

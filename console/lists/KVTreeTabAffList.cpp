@@ -475,10 +475,10 @@ bool TTableAffTreeList::MoveNode(std::uint32_t ANumero, std::uint32_t ACible, Ty
       const auto de = std::find(f.begin(), f.end(), ANumero);
       const auto vers = std::find(f.begin(), f.end(), ACible);
       if (de == f.end() || vers == f.end()) return false;
-      const auto i = de - f.begin(), j = vers - f.begin();
+      // The node takes the target's place; those between shift by one.
+      const auto j = vers - f.begin();
       f.erase(de);
       f.insert(f.begin() + j, ANumero);
-      (void)i;
       EcrireParent(np, nouveau);
     }
     else

@@ -331,6 +331,39 @@ TEST(KovalinListe, BordsSousLaSourisEtPositions)
   EXPECT_EQ(g.ColWidth(1), lb);
 }
 
+// The grid holds its source until the source goes: its release unbinds the grid once.
+TEST(KovalinListe, SourceLieeEtLiberee)
+{
+  struct TLigneG
+  {
+    std::int32_t Cle = 0;
+  };
+  class TTableG : public TXiTableAffListe<TLigneG>
+  {
+  };
+  TKovalinListe g;
+  auto t = std::make_unique<TTableG>();
+  g.LierInterfaceur(t->Interfaceur());
+  EXPECT_EQ(g.Interfaceur(), t->Interfaceur());
+  EXPECT_TRUE(t->Interfaceur()->GetSurModification());
+  t.reset();
+  EXPECT_EQ(g.Interfaceur(), nullptr);
+
+  auto u = std::make_unique<TTableG>();
+  g.LierInterfaceur(u->Interfaceur());
+  g.DelierInterfaceur();
+  EXPECT_FALSE(u->Interfaceur()->GetSurModification());
+  EXPECT_FALSE(u->Interfaceur()->GetSurLiberation());
+
+  TInfoColonne c("n", 40, "");
+  std::int32_t l = -1;
+  EXPECT_FALSE(c.LargeurChaineTypeCol(l));
+  EXPECT_EQ(l, 0);
+  c.ChaineTypeCol = TypeInfosCell::CreateNombre(1234.5, 2);
+  EXPECT_TRUE(c.LargeurChaineTypeCol(l));
+  EXPECT_GT(l, 0);
+}
+
 TEST(KovalinListe, AppliquerColonnesAvecColonnesFixes)
 {
   TKovalinListe g;
