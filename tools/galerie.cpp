@@ -34,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "console/lists/KVSkinListe.h"
 #include "console/shell/FormePrincipaleConsole.h"
 #include "console/ui/draw/KVDPI.h"
 #include "console/ui/draw/KVDessinGdi.h"
@@ -420,6 +421,22 @@ void PagesPictogrammes()
   }));
 }
 
+// The list grid (its cells are not painted yet): the column-sizing and row-sizing feedback.
+void PagesListes()
+{
+  TKovalinListe grille;
+  grille.SetRowCount(8);
+  grille.resize(ScaleToDPI(360), grille.RowCount() * grille.DefaultRowHeight());
+  grille.show();
+  QApplication::processEvents();
+  const TRect col = grille.CellRect(2, 1, false);
+  grille.MontrerTailleColonne(2, col.Right + ScaleToDPI(30));
+  Enregistrer("listes", "taille_colonne", grille.grab().toImage());
+  grille.MontrerTailleLigne(grille.CellRect(1, 3, false).Bottom);
+  Enregistrer("listes", "taille_ligne", grille.grab().toImage());
+  grille.hide();
+}
+
 // The offscreen platform says what it cannot do (raise, grab the keyboard) at each menu: noise here.
 void FiltrerMessages(QtMsgType AType, const QMessageLogContext&, const QString& AMessage)
 {
@@ -446,6 +463,7 @@ int Rendre(int AArgc, char** AArgv, const std::string& AEchelle)
     PagesQt();
     PagesFenetre();
     PagesPictogrammes();
+    PagesListes();
   }
   std::printf("galerie : %d images à l'échelle %s dans %s\n", g_pages, AEchelle.c_str(), g_sortie.c_str());
   return 0;

@@ -1,5 +1,8 @@
 // Sort keys: an Integer field that the table keeps equal to each article's position
 // in a sorted order, optionally depth first along a parent field.
+#include <algorithm>
+#include <unordered_map>
+
 #include "framework/core/ObjetInterfacable.h"
 #include "framework/database/Xi.h"
 
@@ -41,8 +44,10 @@ class TChampTri : public TInterfacedObject, public virtual IChampTri
         std::int32_t i = 0;
         for (std::uint32_t n : FListe)
         {
+          // Only the articles whose value changes are written (each write is a notification).
+          if (Ordre(FTable.Contenu(n)) == ++i) continue;
           FTable.LireArticle(n, tampon);
-          *reinterpret_cast<std::int32_t*>(static_cast<std::byte*>(tampon) + FOffset) = ++i;
+          *reinterpret_cast<std::int32_t*>(static_cast<std::byte*>(tampon) + FOffset) = i;
           FTable.Modifier(n, tampon);
         }
       }
@@ -85,27 +90,53 @@ protected:
   {
     return *reinterpret_cast<const std::uint32_t*>(static_cast<const std::byte*>(AContenu) + FOffsetParent);
   }
-  // The chain from the article up to its root; true when AArret is met on the way.
-  bool Chaine(const void* AContenu, std::uint32_t AArret, std::vector<std::uint32_t>& AChaine)
+  // The chain from the article up to its root. A row on a parent loop counts as a root:
+  // the chain stops at the first row that the walk meets twice.
+  void Chaine(const void* AContenu, std::vector<std::uint32_t>& AChaine)
   {
     AChaine.clear();
-    std::uint32_t n = FTable.NumeroDeContenu(AContenu);
-    AChaine.push_back(n);
-    for (std::uint32_t p = Parent(AContenu); p != 0 && p != AChaine.back();)
+    AChaine.push_back(FTable.NumeroDeContenu(AContenu));
+    const std::size_t limite = static_cast<std::size_t>(FTable.NombreArticles()) + 1;
+    for (std::uint32_t p = Parent(AContenu); p != 0;)
     {
-      if (p == AArret) return true;
       const void* c = FTable.Contenu(p);
-      AChaine.push_back(p);
       if (!c) break;
+      // Short chains look for the loop at once; long ones once they outgrow the table.
+      if (AChaine.size() <= 32)
+        if (auto k = std::find(AChaine.begin(), AChaine.end(), p); k != AChaine.end())
+        {
+          AChaine.erase(k + 1, AChaine.end());
+          return;
+        }
+      AChaine.push_back(p);
+      if (AChaine.size() > limite)
+      {
+        CouperBoucle(AChaine);
+        return;
+      }
       p = Parent(c);
     }
-    return false;
+  }
+  // More rows than the table holds: the walk went round a loop. Keep the chain up to
+  // the first row that comes back.
+  static void CouperBoucle(std::vector<std::uint32_t>& AChaine)
+  {
+    std::unordered_map<std::uint32_t, std::size_t> premier;
+    for (std::size_t i = 0; i < AChaine.size(); ++i) premier.emplace(AChaine[i], i);
+    std::size_t k = AChaine.size();
+    for (std::size_t i = 0; i < AChaine.size(); ++i)
+      if (premier[AChaine[i]] != i) k = std::min(k, premier[AChaine[i]]);
+    AChaine.resize(k + 1);
   }
   std::int32_t Comparer(const void* A, const void* B) override
   {
-    if (Parent(A) == Parent(B)) return FComparaison(A, B, 0);
-    if (Chaine(A, FTable.NumeroDeContenu(B), FChaineA)) return 1;
-    if (Chaine(B, FTable.NumeroDeContenu(A), FChaineB)) return -1;
+    if (Parent(A) == 0 && Parent(B) == 0) return FComparaison(A, B, 0);
+    Chaine(A, FChaineA);
+    Chaine(B, FChaineB);
+    const std::uint32_t na = FChaineA.front(), nb = FChaineB.front();
+    // An ancestor comes before its descendants.
+    if (std::find(FChaineA.begin() + 1, FChaineA.end(), nb) != FChaineA.end()) return 1;
+    if (std::find(FChaineB.begin() + 1, FChaineB.end(), na) != FChaineB.end()) return -1;
     auto i = static_cast<std::int64_t>(FChaineA.size()) - 1, j = static_cast<std::int64_t>(FChaineB.size()) - 1;
     while (i >= 0 && j >= 0 && FChaineA[static_cast<std::size_t>(i)] == FChaineB[static_cast<std::size_t>(j)])
     {

@@ -784,6 +784,39 @@ TEST(Xi, ChampsDeTri)
   EXPECT_EQ(ordre, (std::vector<std::string>{"r1", "r1a", "r1a1", "r2", "r2a", "r2b"}));
 }
 
+// Rows whose parents loop (two rows naming each other, a row its own parent) sort as
+// roots: the sort ends, and the other rows keep their tree order.
+TEST(Xi, ChampsDeTriBoucleDeParente)
+{
+  auto parNom = [](const void* A, const void* B, std::int32_t) {
+    return static_cast<const TLigne*>(A)->Nom.compare(static_cast<const TLigne*>(B)->Nom);
+  };
+  TXi<TLigne> a;
+  auto ajouter = [&a](const char* ANom, std::uint32_t AParent) {
+    TLigne l = L(0, 0, ANom);
+    l.Parent = AParent;
+    return a.Ajouter(l);
+  };
+  const auto b1 = ajouter("b1", 0);
+  const auto b2 = ajouter("b2", b1);
+  ajouter("c", 0);
+  const auto d = ajouter("d", 0);
+  ajouter("d1", d);
+  const auto e = ajouter("e", 0);
+  ajouter("b2x", b2);
+  TLigne l = *a.Ligne(b1);
+  l.Parent = b2;  // b1 and b2 now name each other
+  ASSERT_TRUE(a.Modifier(b1, l));
+  l = *a.Ligne(e);
+  l.Parent = e;  // e is its own parent
+  ASSERT_TRUE(a.Modifier(e, l));
+  TRef<IChampTri> arbre = a.CreerChampTriAvecParente("Ordre", "Parent", parNom);
+  arbre->Actualiser();
+  std::vector<std::string> ordre(7);
+  for (std::uint32_t n : a.ListeNumeros()) ordre[static_cast<std::size_t>(a.Ligne(n)->Ordre - 1)] = a.Ligne(n)->Nom;
+  EXPECT_EQ(ordre, (std::vector<std::string>{"b1", "b2", "b2x", "c", "d", "d1", "e"}));
+}
+
 TEST(Xi, RendreUniqueParSuffixe)
 {
   TXi<TLigne> t;

@@ -1,0 +1,1400 @@
+#include "console/lists/KVSkinListe.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "console/ui/draw/KVDPI.h"
+#include "console/ui/draw/KVDessinGdi.h"
+#include "console/ui/draw/MesureTexteDPI.h"
+#include "console/ui/skin/TypeJeuCouleur.h"
+
+KV_CLASSE_IMPL(TAbstractInfoColonne)
+KV_CLASSE_IMPL(TInfoColonne)
+KV_CLASSE_IMPL(TKovalinListe)
+
+KV_RESOURCESTRING(Grille_RS_IndexHorsLimites, "Index de grille hors limites")
+KV_RESOURCESTRING(Grille_RS_TropSupprimees, "Trop de lignes ou colonnes supprimées")
+KV_RESOURCESTRING(Grille_RS_TropGrande, "Grille trop grande pour l'opération")
+KV_RESOURCESTRING(Grille_RS_IndiceHorsLimites, "Indice de grille hors limites")
+
+// ---------------------------------------------------------------------------
+// Columns of the grid.
+
+TCanvas* TAbstractInfoColonne::GetCanvas() { return nullptr; }
+
+void TAbstractInfoColonne::SetFixed(bool AValue)
+{
+  TAbstractInfoColonneBase::SetFixed(AValue);
+  if (!AValue) return;
+  if (ORBStringList) ORBStringList->AfficherColonne(Numero, false);
+  Autorisee = false;
+}
+
+std::int32_t TAbstractInfoColonne::GetLargeurDefaultAuDPI()
+{
+  const std::int32_t d = ORBStringList ? ORBStringList->PPI() : 96;
+  TFont police = ORBStringList ? ORBStringList->PoliceListe() : TFont();
+  police.SetStyle(0);
+  auto mesure = [&](const std::string& ATexte) {
+    return TextExtentDPI(police, ATexte, d).cx + 2 * static_cast<std::int32_t>(4.0 * d / 96.0);
+  };
+  if (ChaineTypeCol.FDrawCell != dwDefault)
+  {
+    police.SetStyle(ChaineTypeCol.FFontStyle);
+    TypeInfosCell c = ChaineTypeCol;
+    return mesure(c.ToString());
+  }
+  if (ChaineLargeurInitialeUC.empty())
+  {
+    if (FNombreDefaultChar <= 0) return static_cast<std::int32_t>(static_cast<double>(FLargeurDefautDPI96) * d / 96.0);
+    return mesure(std::string(static_cast<std::size_t>(FNombreDefaultChar), '0'));
+  }
+  police.SetStyle(fsBold);
+  return std::max(mesure(TitreCourt), mesure(ChaineLargeurInitialeUC));
+}
+
+bool TAbstractInfoColonne::LargeurChaineTypeCol(std::int32_t& AWidth)
+{
+  AWidth = 0;
+  if (ChaineTypeCol.FDrawCell == dwDefault) return false;
+  TFont police = ORBStringList ? ORBStringList->PoliceListe() : TFont();
+  police.SetStyle(ChaineTypeCol.FFontStyle);
+  TypeInfosCell c = ChaineTypeCol;
+  AWidth = TextExtentDPI(police, c.ToString(), ORBStringList ? ORBStringList->PPI() : 96).cx;
+  return true;
+}
+
+namespace
+{
+bool DessinParCellule(const TypeInfoCumul& AInfos)
+{
+  return AInfos.DessinCumul == dcCellule || AInfos.DessinCumul == dcCustom;
+}
+}  // namespace
+
+bool TAbstractInfoColonne::EstDansRetraitNiveau(std::uint32_t, std::int32_t ACol, const TypeInfoCumul& AInfos)
+{
+  if (!DessinParCellule(AInfos)) return false;
+  const std::int32_t l = AInfos.Level(), c = AInfos.CustomColIndex;
+  return (c == -1 && l > 1 && ACol < l - 1) || (c > 0 && ACol < c);
+}
+
+bool TAbstractInfoColonne::EstCelluleNiveau(std::uint32_t, std::int32_t ACol, const TypeInfoCumul& AInfos)
+{
+  if (!DessinParCellule(AInfos)) return false;
+  const std::int32_t l = AInfos.Level(), m = AInfos.LevelMax();
+  return AInfos.CustomColIndex == -1 && 0 < l && l < m && ACol == l - 1;
+}
+
+std::vector<std::string> FusionnerOrdreColonnes(const std::vector<std::string>& ANomsListe,
+                                                const std::vector<std::string>& ANomsSauves)
+{
+  std::vector<std::string> r = ANomsListe;
+  std::int64_t p = -1;
+  for (const std::string& n : ANomsSauves)
+  {
+    auto i = std::find(r.begin(), r.end(), n);
+    if (i == r.end())
+      r.insert(r.begin() + (++p), n);
+    else if (i - r.begin() > p)
+      p = i - r.begin();
+  }
+  return r;
+}
+
+// ---------------------------------------------------------------------------
+// Extents.
+
+void TKovalinListe::ModifierEtendues(TEtendues& AEtendues, std::int32_t APosition, std::int32_t AQuantite,
+                                     std::int32_t ADefaut)
+{
+  if (AQuantite == 0) return;
+  const std::int64_t n = AEtendues.empty() ? 0 : AEtendues[0];
+  if (APosition < 0 || APosition > n) throw EInvalidListOperation(Grille_RS_IndexHorsLimites);
+  const std::int64_t nouveau = n + AQuantite;
+  if (nouveau < 0) throw EInvalidListOperation(Grille_RS_TropSupprimees);
+  if (nouveau > cMaxEtendues) throw EInvalidListOperation(Grille_RS_TropGrande);
+  if (nouveau == 0)
+  {
+    AEtendues.clear();
+    return;
+  }
+  AEtendues.resize(static_cast<std::size_t>(nouveau) + 1, ADefaut);
+  for (std::int64_t i = APosition + 1; i <= nouveau; ++i)
+    if (i > n) AEtendues[static_cast<std::size_t>(i)] = ADefaut;
+  AEtendues[0] = static_cast<std::int32_t>(nouveau);
+}
+
+void TKovalinListe::AjusterEtendues(TEtendues& AEtendues, std::int32_t ANouveauNombre, std::int32_t ADefaut)
+{
+  const std::int32_t n = AEtendues.empty() ? 0 : AEtendues[0];
+  ModifierEtendues(AEtendues, n, ANouveauNombre - n, ADefaut);
+}
+
+void TKovalinListe::DeplacerEtendue(TEtendues& AEtendues, std::int32_t ADe, std::int32_t AVers)
+{
+  if (AEtendues.empty()) return;
+  const auto n = static_cast<std::int32_t>(AEtendues.size()) - 1;
+  if (ADe < 1 || ADe > n || AVers < 1 || AVers > n) return;
+  const std::int32_t v = AEtendues[static_cast<std::size_t>(ADe)];
+  AEtendues.erase(AEtendues.begin() + ADe);
+  AEtendues.insert(AEtendues.begin() + AVers, v);
+}
+
+// ---------------------------------------------------------------------------
+// Creation.
+
+TKovalinListe::TKovalinListe(QWidget* AParent) : QWidget(AParent), TKVControle(this)
+{
+  setFocusPolicy(Qt::StrongFocus);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  SetColor(FCouleurFond);
+  resize(FColCount * FDefaultColWidth, FRowCount * FDefaultRowHeight);
+  ReinitialiserPosition();
+}
+
+TKovalinListe::~TKovalinListe()
+{
+  CommencerDestruction();
+  if (FUtilitaire)
+  {
+    SauverColonnes();
+    FUtilitaire->Detacher();
+    FUtilitaire = nullptr;
+  }
+  DelierInterfaceur();
+  FAffichage.clear();
+  FOrdre.clear();
+  FCreation.clear();
+}
+
+std::int32_t TKovalinListe::PPI() const { return CurrentPPI(); }
+
+TFont TKovalinListe::PoliceListe() const
+{
+  TFont f;
+  f.SetName("Arial");
+  f.SetSize(TaillePoliceListe());
+  f.SetStyle(0);
+  return f;
+}
+
+TSize TKovalinListe::ExtentZero() const { return TextExtentDPI(PoliceListe(), "0", PPI()); }
+
+// ---------------------------------------------------------------------------
+// Layout.
+
+void TKovalinListe::CalculerAxe(TInfosAxe& A, bool AHorz, std::int32_t AEtendue)
+{
+  const bool lignes = AHorz ? (FOptions.Contient(goFixedVertLine) || FOptions.Contient(goVertLine))
+                            : (FOptions.Contient(goFixedHorzLine) || FOptions.Contient(goHorzLine));
+  A = TInfosAxe();
+  A.EpaisseurLigne = lignes ? FListLineWidth : 0;
+  A.NombreFixes = AHorz ? FFixedCols : FFixedRows;
+  A.Nombre = AHorz ? FColCount : FRowCount;
+  A.Premiere = AHorz ? FHautGauche.X : FHautGauche.Y;
+  const std::int32_t h = height();
+  std::int32_t x = 0;
+  for (std::int32_t i = 0; i < A.NombreFixes && i < A.Nombre; ++i)
+  {
+    const std::int32_t t = Taille(AHorz, i);
+    if (!AHorz && t == 0) continue;
+    if (AHorz && i < static_cast<std::int32_t>(FAffichage.size())) FAffichage[static_cast<std::size_t>(i)]->SetDisplayRect(TRect{x, 0, x + t, h});
+    x += t + A.EpaisseurLigne;
+  }
+  A.LimiteFixe = x;
+  A.Etendue = AEtendue;
+  A.Limite = AEtendue + A.EpaisseurLigne;
+  std::int32_t b = A.LimiteFixe;
+  A.LimiteGrille = A.LimiteEntiere = b;
+  A.DerniereVisible = A.DerniereEntiere = A.Premiere - 1;
+  for (std::int32_t i = A.Premiere; i < A.Nombre; ++i)
+  {
+    const std::int32_t t = Taille(AHorz, i);
+    if (!AHorz && t == 0) continue;
+    if (AHorz && i < static_cast<std::int32_t>(FAffichage.size())) FAffichage[static_cast<std::size_t>(i)]->SetDisplayRect(TRect{b, 0, b + t, h});
+    const std::int32_t suivante = b + t + A.EpaisseurLigne;
+    if (suivante > A.Limite)
+    {
+      A.LimiteGrille = AEtendue;
+      if (AHorz && A.Limite - b > A.EpaisseurLigne) A.DerniereVisible = i;
+      break;
+    }
+    b = suivante;
+    A.LimiteGrille = A.LimiteEntiere = b;
+    A.DerniereVisible = A.DerniereEntiere = i;
+  }
+}
+
+void TKovalinListe::CalculerInfosDessin(TInfosDessin& AInfo) { CalculerInfosDessin(AInfo, width(), height()); }
+
+void TKovalinListe::CalculerInfosDessin(TInfosDessin& AInfo, std::int32_t W, std::int32_t H)
+{
+  CalculerAxe(AInfo.Horz, true, W);
+  CalculerAxe(AInfo.Vert, false, H);
+}
+
+std::int32_t TKovalinListe::Bord(const TInfosAxe& A, bool AHorz, std::int32_t AIndex, bool AVisibleOnly) const
+{
+  std::int32_t r = 0;
+  auto somme = [&](std::int32_t ADe, std::int32_t AA) {
+    std::int32_t s = 0;
+    for (std::int32_t j = ADe; j < AA; ++j)
+    {
+      const std::int32_t t = Taille(AHorz, j);
+      if (!AHorz && t == 0) continue;
+      s += t + A.EpaisseurLigne;
+    }
+    return s;
+  };
+  if (AIndex < A.NombreFixes)
+    r = somme(0, AIndex);
+  else if (AIndex >= A.Nombre)
+    r = A.LimiteGrille;
+  else if (AIndex < A.Premiere)
+    r = 0;
+  else
+    r = A.LimiteFixe + somme(A.Premiere, AIndex);
+  if (AVisibleOnly && r > A.LimiteGrille) r = 0;
+  return r;
+}
+
+TRect TKovalinListe::BoxRect(std::int32_t L, std::int32_t T, std::int32_t R, std::int32_t B, bool AVisibleOnly)
+{
+  if (R < L || B < T) return TRect{};
+  TInfosDessin info;
+  CalculerInfosDessin(info);
+  if (AVisibleOnly && (L > info.Horz.DerniereEntiere + 1 || T > info.Vert.DerniereEntiere + 1)) return TRect{};
+  auto borner = [&](const TInfosAxe& A, std::int32_t& ADebut, std::int32_t& AFin, bool ACouperFin) {
+    if (ADebut >= A.NombreFixes && ADebut < A.Premiere)
+    {
+      if (AFin < A.Premiere) return false;
+      ADebut = A.Premiere;
+    }
+    if (ACouperFin && AFin > A.DerniereEntiere && AFin >= A.Premiere)
+      AFin = A.DerniereVisible > A.DerniereEntiere ? A.DerniereEntiere + 1 : A.DerniereEntiere;
+    return AFin >= ADebut;
+  };
+  if (!borner(info.Horz, L, R, true) || !borner(info.Vert, T, B, AVisibleOnly)) return TRect{};
+  auto intervalle = [&](const TInfosAxe& A, bool AHorz, std::int32_t ADebut, std::int32_t AFin, std::int32_t& AMin,
+                        std::int32_t& AMax) {
+    AMin = Bord(A, AHorz, ADebut, AVisibleOnly);
+    const std::int32_t fin = Bord(A, AHorz, AFin, AVisibleOnly);
+    AMax = fin == 0 && AFin != 0 ? AMin + Taille(AHorz, ADebut) : fin + Taille(AHorz, AFin);
+    if (AVisibleOnly) AMax = std::min(AMax, A.LimiteGrille);
+  };
+  TRect r;
+  intervalle(info.Horz, true, L, R, r.Left, r.Right);
+  intervalle(info.Vert, false, T, B, r.Top, r.Bottom);
+  return r;
+}
+
+TRect TKovalinListe::CellRect(std::int32_t ACol, std::int32_t ARow, bool AVisibleOnly)
+{
+  return BoxRect(ACol, ARow, ACol, ARow, AVisibleOnly);
+}
+
+TListCoord TKovalinListe::MouseCoord(std::int32_t X, std::int32_t Y)
+{
+  TInfosDessin info;
+  CalculerInfosDessin(info);
+  return MouseCoord(X, Y, info);
+}
+
+TListCoord TKovalinListe::MouseCoord(std::int32_t X, std::int32_t Y, const TInfosDessin& AInfo)
+{
+  auto chercher = [this](const TInfosAxe& A, bool AHorz, std::int32_t P) -> std::int32_t {
+    if (P < 0 || P > A.Etendue) return -1;
+    auto essayer = [&](std::int32_t ADe, std::int32_t AA, std::int32_t ABord) -> std::int32_t {
+      for (std::int32_t i = ADe; i < AA; ++i)
+      {
+        const std::int32_t t = Taille(AHorz, i);
+        if (!AHorz && t == 0) continue;
+        ABord += t + A.EpaisseurLigne;
+        if (ABord > P) return i;
+      }
+      return -1;
+    };
+    if (P < A.LimiteFixe) return essayer(0, std::min(A.NombreFixes, A.Nombre), 0);
+    if (AHorz && P >= A.Limite) return essayer(A.Nombre - 1, A.Nombre, A.Limite);
+    return essayer(A.Premiere, A.Nombre, A.LimiteFixe);
+  };
+  const std::int32_t c = chercher(AInfo.Horz, true, X);
+  const std::int32_t r = chercher(AInfo.Vert, false, Y);
+  if (c < 0 || r < 0) return TListCoord{-1, -1};
+  return TListCoord{c, r};
+}
+
+TListCoord TKovalinListe::CalculerHautGaucheMax(TListCoord ACoord, const TInfosDessin& AInfo)
+{
+  auto axe = [this](const TInfosAxe& A, bool AHorz, std::int32_t C) {
+    if (C < A.NombreFixes) return C;
+    std::int32_t place = A.Etendue - A.LimiteFixe;
+    std::int32_t r = C;
+    for (std::int32_t i = C; i >= A.NombreFixes; --i)
+    {
+      const std::int32_t t = Taille(AHorz, i);
+      if (!AHorz && t == 0)
+      {
+        r = i;
+        continue;
+      }
+      place -= t + A.EpaisseurLigne;
+      if (place < 0 && i != C) break;
+      r = i;
+    }
+    return r;
+  };
+  return TListCoord{axe(AInfo.Horz, true, ACoord.X), axe(AInfo.Vert, false, ACoord.Y)};
+}
+
+std::pair<std::int32_t, std::int32_t> TKovalinListe::CalculerTaillePage(const TInfosDessin& AInfo)
+{
+  return {std::max(1, AInfo.Horz.DerniereEntiere - AInfo.Horz.Premiere),
+          AInfo.Vert.DerniereEntiere - AInfo.Vert.Premiere + 1};
+}
+
+// ---------------------------------------------------------------------------
+// Sizes.
+
+std::int32_t TKovalinListe::ColWidth(std::int32_t I) const
+{
+  if (!FLargeurs.empty() && I >= 0 && I < FColCount && I < FLargeurs[0]) return FLargeurs[static_cast<std::size_t>(I) + 1];
+  return FDefaultColWidth;
+}
+
+std::int32_t TKovalinListe::RowHeight(std::int32_t I) const
+{
+  if (!FHauteurs.empty() && I >= 0 && I < FRowCount && I < FHauteurs[0]) return FHauteurs[static_cast<std::size_t>(I) + 1];
+  return FDefaultRowHeight;
+}
+
+void TKovalinListe::ChangerTaille(std::int32_t ANewColCount, std::int32_t ANewRowCount, bool)
+{
+  if (ANewRowCount != FRowCount) AnnulerZoom();
+  const std::int32_t ancienC = FColCount, ancienR = FRowCount;
+  FColCount = ANewColCount;
+  FRowCount = ANewRowCount;
+  if (FFixedCols > ANewColCount) FFixedCols = ANewColCount;
+  if (FFixedRows > ANewRowCount) FFixedRows = ANewRowCount;
+  try
+  {
+    if (!FLargeurs.empty()) AjusterEtendues(FLargeurs, ANewColCount, FDefaultColWidth);
+    if (!FHauteurs.empty()) AjusterEtendues(FHauteurs, ANewRowCount, FDefaultRowHeight);
+  }
+  catch (...)
+  {
+    FColCount = ancienC;
+    FRowCount = ancienR;
+    if (!FLargeurs.empty()) AjusterEtendues(FLargeurs, ancienC, FDefaultColWidth);
+    if (!FHauteurs.empty()) AjusterEtendues(FHauteurs, ancienR, FDefaultRowHeight);
+    throw;
+  }
+  // Lines that no longer exist leave the selection.
+  const auto maxRang = static_cast<std::uint32_t>(std::max(0, FRowCount - FFixedRows));
+  while (!FSelection.empty() && *FSelection.rbegin() > maxRang) FSelection.erase(std::prev(FSelection.end()));
+  update();
+}
+
+void TKovalinListe::SetColCount(std::int32_t N)
+{
+  if (N < 0) N = 1;
+  if (N == FColCount) return;
+  if (N == 0)
+    FFixedCols = 0;
+  else if (FFixedCols >= N)
+    FFixedCols = N - 1;
+  ChangerTaille(N, FRowCount, true);
+}
+
+void TKovalinListe::SetRowCount(std::int32_t N)
+{
+  if (N <= 0) N = 1;
+  if (N == FRowCount) return;
+  if (N < FFixedRows) FFixedRows = N;
+  ChangerTaille(FColCount, N, true);
+}
+
+void TKovalinListe::SetFixedCols(std::int32_t N)
+{
+  if (N == FFixedCols) return;
+  FFixedCols = N;
+  ReinitialiserPosition();
+  update();
+}
+
+void TKovalinListe::SetFixedRows(std::int32_t N)
+{
+  if (N == FFixedRows) return;
+  FFixedRows = N;
+  ReinitialiserPosition();
+  update();
+}
+
+void TKovalinListe::SetColWidth(std::int32_t I, std::int32_t W)
+{
+  if (I < 0 || I >= FColCount) throw EInvalidListOperation(Grille_RS_IndiceHorsLimites);
+  if (FLargeurs.empty()) AjusterEtendues(FLargeurs, FColCount, FDefaultColWidth);
+  FLargeurs[static_cast<std::size_t>(I) + 1] = std::max(W, FDefaultMinColWidth);
+  if (FEnMiseAJour)
+    FMarques |= 1;
+  else
+  {
+    MemoriserLargeursColonnes();
+    update();
+  }
+}
+
+void TKovalinListe::SetRowHeight(std::int32_t I, std::int32_t H)
+{
+  if (I < 0 || I >= FRowCount) throw EInvalidListOperation(Grille_RS_IndiceHorsLimites);
+  if (FHauteurs.empty()) AjusterEtendues(FHauteurs, FRowCount, FDefaultRowHeight);
+  AnnulerZoom();
+  FHauteurs[static_cast<std::size_t>(I) + 1] = H;
+  if (FEnMiseAJour)
+    FMarques |= 2;
+  else
+    RowHeightsChanged();
+}
+
+void TKovalinListe::SetDefaultColWidth(std::int32_t W)
+{
+  FLargeurs.clear();
+  FDefaultColWidth = std::max(W, FDefaultMinColWidth);
+  if (FEnMiseAJour)
+    FMarques |= 1;
+  else
+  {
+    MemoriserLargeursColonnes();
+    update();
+  }
+}
+
+void TKovalinListe::SetDefaultRowHeight(std::int32_t H)
+{
+  FHauteurs.clear();
+  if (!FEnZoom) AnnulerZoom();
+  FDefaultRowHeight = H;
+  if (FEnMiseAJour)
+    FMarques |= 2;
+  else
+    RowHeightsChanged();
+}
+
+void TKovalinListe::SetDefaultMinColWidth(std::int32_t M)
+{
+  if (M == FDefaultMinColWidth) return;
+  if (FDefaultColWidth < FDefaultMinColWidth) FDefaultColWidth = FDefaultMinColWidth;
+  if (FLargeurs.empty() && FColCount > 0) AjusterEtendues(FLargeurs, FColCount, FDefaultColWidth);
+  FDefaultMinColWidth = M;
+  for (std::size_t i = 1; i < FLargeurs.size(); ++i) FLargeurs[i] = std::max(FLargeurs[i], M);
+  MemoriserLargeursColonnes();
+  update();
+}
+
+void TKovalinListe::SetListLineWidth(std::int32_t W)
+{
+  if (W == FListLineWidth) return;
+  FListLineWidth = W;
+  update();
+}
+
+void TKovalinListe::SetOptions(TListOptions AOptions)
+{
+  if (AOptions == FOptions) return;
+  if (AOptions.Contient(goCellSelect) && !FOptions.Contient(goCellSelect)) FSelection.clear();
+  if (!AOptions.Contient(goCellSelect) && FOptions.Contient(goCellSelect)) FCellules.clear();
+  FOptions = AOptions;
+  update();
+}
+
+void TKovalinListe::SetORBOptions(TORBOptions AOptions)
+{
+  if (AOptions.Contient(SansSelection)) AOptions.Exclure(AvecMultiSelec);
+  if (AOptions == FORBOptions) return;
+  if (AOptions.Contient(AvecCreation) && !FORBOptions.Contient(AvecCreation) && FFixedRows == 0) FFixedRows = 1;
+  FORBOptions = AOptions;
+}
+
+void TKovalinListe::DefinirNombreLignes(std::int32_t ANombre, std::int32_t APremiere)
+{
+  ChangerTaille(FColCount, ANombre + FFixedRows, true);
+  if (APremiere > 0) SetTopRow(APremiere + FFixedRows - 1);
+  update();
+}
+
+namespace
+{
+std::int32_t MulDiv(std::int32_t A, std::int32_t M, std::int32_t D)
+{
+  return static_cast<std::int32_t>(std::lround(static_cast<double>(A) * M / D));
+}
+}  // namespace
+
+void TKovalinListe::ChangeScale(std::int32_t AM, std::int32_t AD)
+{
+  if (AM == AD || AD == 0) return;
+  DebuterMiseAJour();
+  if (!FOptions.Contient(goRowSizing))
+  {
+    AnnulerZoom();
+    for (std::size_t i = 1; i < FHauteurs.size(); ++i) FHauteurs[i] = MulDiv(FHauteurs[i], AM, AD);
+    FDefaultRowHeight = MulDiv(FDefaultRowHeight, AM, AD);
+    FMarques |= 2;
+  }
+  if (FOptions.Contient(goColSizing))
+  {
+    for (std::size_t k = 0; k < FAffichage.size() && static_cast<std::int32_t>(k) < FColCount; ++k)
+      if (!FAffichage[k]->LargeurLuePersistance()) SetColWidth(static_cast<std::int32_t>(k), FAffichage[k]->GetLargeurDefaultAuDPI());
+  }
+  else
+  {
+    for (std::size_t i = 1; i < FLargeurs.size(); ++i) FLargeurs[i] = MulDiv(FLargeurs[i], AM, AD);
+    FDefaultColWidth = MulDiv(FDefaultColWidth, AM, AD);
+    FMarques |= 1;
+  }
+  TerminerMiseAJour();
+}
+
+bool TKovalinListe::event(QEvent* AEvenement)
+{
+  // A move to a screen of another logical density scales the grid once.
+  if (AEvenement->type() == QEvent::ScreenChangeInternal || AEvenement->type() == QEvent::Show)
+  {
+    const std::int32_t ppi = CurrentPPI();
+    if (FPPIConnu != 0 && ppi != FPPIConnu) ChangeScale(ppi, FPPIConnu);
+    FPPIConnu = ppi;
+  }
+  return QWidget::event(AEvenement);
+}
+
+void TKovalinListe::RowHeightsChanged()
+{
+  if (OnRowHeightsChanged) OnRowHeightsChanged();
+  update();
+}
+
+// ---------------------------------------------------------------------------
+// Position.
+
+void TKovalinListe::DeplacerCourante(std::int32_t ACol, std::int32_t ARow, bool AMoveAnchor)
+{
+  if (ACol < 0 || ACol >= FColCount || ARow < 0 || ARow >= FRowCount) return;
+  if (OnSelectCell && !OnSelectCell(ACol, ARow)) return;
+  FCourante = TListCoord{ACol, ARow};
+  if (AMoveAnchor || !FOptions.Contient(goRangeSelect))
+    FAncre = TListCoord{FOptions.Contient(goCellSelect) ? ACol : FColCount - 1, ARow};
+}
+
+void TKovalinListe::DeplacerHautGauche(std::int32_t ALeft, std::int32_t ATop)
+{
+  const TListCoord nouveau{ALeft, ATop};
+  if (nouveau == FHautGauche) return;
+  const TListCoord ancien = FHautGauche;
+  FHautGauche = nouveau;
+  if (OnPreTopLeftChanged) OnPreTopLeftChanged(ancien, nouveau);
+  update();
+  TopLeftChanged();
+}
+
+void TKovalinListe::TopLeftChanged()
+{
+  if (OnTopLeftChanged) OnTopLeftChanged();
+}
+
+void TKovalinListe::RendreVisible(TListCoord C)
+{
+  C.X = std::max(C.X, FFixedCols);
+  C.Y = std::max(C.Y, FFixedRows);
+  TInfosDessin info;
+  CalculerInfosDessin(info);
+  if (C.X >= FHautGauche.X && C.X <= info.Horz.DerniereEntiere && C.Y >= FHautGauche.Y && C.Y <= info.Vert.DerniereEntiere)
+    return;
+  const TListCoord max = CalculerHautGaucheMax(C, info);
+  TListCoord hg = FHautGauche;
+  if (C.X < hg.X)
+    hg.X = C.X;
+  else if (C.X > info.Horz.DerniereEntiere)
+    hg.X = max.X;
+  if (C.Y < hg.Y)
+    hg.Y = C.Y;
+  else if (C.Y > info.Vert.DerniereEntiere)
+    hg.Y = max.Y;
+  DeplacerHautGauche(hg.X, hg.Y);
+}
+
+void TKovalinListe::ReinitialiserPosition()
+{
+  if (EnEtat(csDestroying)) return;
+  const TListCoord origine{FFixedCols, FFixedRows};
+  if (FHautGauche != origine)
+  {
+    FHautGauche = origine;
+    DeplacerCourante(origine.X, origine.Y, true);
+    TopLeftChanged();
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Selection.
+
+bool TKovalinListe::CelluleSelectionnableSansRequete(TListCoord ACell, bool ATestColFixe)
+{
+  if (FORBOptions.Contient(SansSelection)) return false;
+  if (ACell.Y < FFixedRows || ACell.Y >= FRowCount) return false;
+  if (RowHeight(ACell.Y) == 0) return false;
+  if (ATestColFixe && ACell.X < FFixedCols && !FORBOptions.Contient(AvecSelectionFixedCol)) return false;
+  return true;
+}
+
+bool TKovalinListe::CelluleSelectionnable(TListCoord ACell, bool ATestColFixe)
+{
+  if (!CelluleSelectionnableSansRequete(ACell, ATestColFixe)) return false;
+  if (FSource)
+    if (TIndexComparaison_* index = FSource->GetIndexAffichage())
+    {
+      TypeInfoCumul info;
+      const std::uint32_t n = index->NumeroDeRang(ACell.Y - FFixedRows + 1);
+      if (n != 0 && FSource->GetInfoCumul(n, info)) return info.OptionsCumul.Contient(ocSelectionnable);
+    }
+  return !SurRequeteSelection || SurRequeteSelection(ACell);
+}
+
+void TKovalinListe::NotifierSelection()
+{
+  if (SurSelection) SurSelection();
+  update();
+}
+
+void TKovalinListe::DefinirSelection(std::set<std::uint32_t> ALignes)
+{
+  for (auto i = ALignes.begin(); i != ALignes.end();)
+    if (RowHeight(static_cast<std::int32_t>(*i) + FFixedRows - 1) == 0)
+      i = ALignes.erase(i);
+    else
+      ++i;
+  if (ALignes != FSelection) FSelection = std::move(ALignes);
+  NotifierSelection();
+}
+
+void TKovalinListe::SelectionnerLigneSeule(TListCoord ACell)
+{
+  if (ACell.Y < FFixedRows || ACell.Y >= FRowCount || !CelluleSelectionnable(ACell, false)) return;
+  DefinirSelection({static_cast<std::uint32_t>(ACell.Y - FFixedRows + 1)});
+  FAncreShift = static_cast<std::uint32_t>(ACell.Y - FFixedRows + 1);
+  DeplacerCourante(ACell.X, ACell.Y, false);
+}
+
+void TKovalinListe::EtendreSelectionLignes(TListCoord ACell)
+{
+  if (FSelection.empty()) return;
+  if (!FSelection.count(FAncreShift)) FAncreShift = *FSelection.begin();
+  const auto cible = static_cast<std::int64_t>(ACell.Y) - FFixedRows + 1;
+  const auto de = std::min<std::int64_t>(FAncreShift, cible), a = std::max<std::int64_t>(FAncreShift, cible);
+  std::set<std::uint32_t> s;
+  for (std::int64_t r = std::max<std::int64_t>(de, 1); r <= a; ++r)
+    if (CelluleSelectionnable(TListCoord{ACell.X, static_cast<std::int32_t>(r) + FFixedRows - 1}, false))
+      s.insert(static_cast<std::uint32_t>(r));
+  if (s == FSelection) return;
+  DefinirSelection(std::move(s));
+  if (SurRequeteSelectionBloc) SurRequeteSelectionBloc();
+}
+
+void TKovalinListe::SelectionnerCellule(TListCoord ACell)
+{
+  const std::int32_t premiere = FORBOptions.Contient(AvecSelectionFixedCol) ? 0 : FFixedCols;
+  if (ACell.X < premiere || ACell.Y < FFixedRows || !CelluleSelectionnable(ACell, true)) return;
+  if (FCellules.size() != 1 || !(FCellules[0] == ACell)) FCellules = {ACell};
+  DeplacerCourante(ACell.X, ACell.Y, false);
+  NotifierSelection();
+}
+
+void TKovalinListe::SelectionnerBlocCellules(TListCoord AFrom, TListCoord ATo)
+{
+  if (AFrom.X == -1 || AFrom.Y == -1 || ATo.X == -1 || ATo.Y == -1) return;
+  std::vector<TListCoord> v;
+  const std::int32_t dx = ATo.X >= AFrom.X ? 1 : -1, dy = ATo.Y >= AFrom.Y ? 1 : -1;
+  for (std::int32_t y = AFrom.Y;; y += dy)
+  {
+    for (std::int32_t x = AFrom.X;; x += dx)
+    {
+      if (CelluleSelectionnable(TListCoord{x, y}, true)) v.push_back(TListCoord{x, y});
+      if (x == ATo.X) break;
+    }
+    if (y == ATo.Y) break;
+  }
+  if (v == FCellules) return;
+  FCellules = std::move(v);
+  NotifierSelection();
+  if (SurRequeteSelectionBloc) SurRequeteSelectionBloc();
+}
+
+// ---------------------------------------------------------------------------
+// Data source.
+
+void TKovalinListe::LierInterfaceur(TRef<IInterfaceurListe> ASource)
+{
+  DelierInterfaceur();
+  FSource = std::move(ASource);
+  if (!FSource) return;
+  FSource->SetSurModification([this](const std::vector<std::uint32_t>&, std::uint8_t) { update(); });
+  FSource->SetSurLiberation([this](TXiTableAffListe_*) {
+    if (FUtilitaire) SauverColonnes();
+    DelierInterfaceur();
+  });
+}
+
+void TKovalinListe::DelierInterfaceur()
+{
+  if (!FSource) return;
+  FSource->SetDrawControlManager(nullptr);
+  FSource->SetSurModification(nullptr);
+  FSource->SetSurLiberation(nullptr);
+  FSource = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Zoom.
+
+void TKovalinListe::Zoomer(std::int32_t ADelta)
+{
+  if (FDansGroupeExport) return;
+  if (FNiveauZoom == 1)
+  {
+    FRatioHauteur = FRatioSecond = 1.0;
+    FSeuilHauteur = 2 * (static_cast<std::int32_t>(std::lround(ScaleToGivenDPI(4, PPI()) * FRatioHauteur)) + ExtentZero().cy);
+    FHauteursSauvees = FHauteurs;
+    FHauteurDefautSauvee = FDefaultRowHeight;
+  }
+  const std::int32_t niveau = std::clamp(FNiveauZoom + ADelta, 1, 5);
+  if (niveau == FNiveauZoom) return;
+  // Both ratios against the level-1 font.
+  FNiveauZoom = 1;
+  const TSize a = TextExtentDPI(PoliceListe(), "0", PPI());
+  FNiveauZoom = niveau;
+  const TSize b = TextExtentDPI(PoliceListe(), "0", PPI());
+  FEnZoom = true;
+  FRatioHauteur = a.cy > 0 ? static_cast<double>(b.cy) / a.cy : 1.0;
+  FRatioSecond = FRatioHauteur * (a.cx > 0 ? static_cast<double>(b.cx) / a.cx : 1.0);
+  if (!FHauteursSauvees.empty())
+  {
+    FHauteurs = FHauteursSauvees;
+    for (std::size_t i = 1; i < FHauteurs.size(); ++i)
+    {
+      const double r = FHauteursSauvees[i] < FSeuilHauteur ? FRatioHauteur : FRatioSecond;
+      FHauteurs[i] = static_cast<std::int32_t>(std::lround(FHauteursSauvees[i] * r));
+    }
+    RowHeightsChanged();
+  }
+  else
+    FDefaultRowHeight = static_cast<std::int32_t>(std::lround(FHauteurDefautSauvee * FRatioHauteur));
+  FEnZoom = false;
+  update();
+}
+
+void TKovalinListe::AnnulerZoom()
+{
+  if (FNiveauZoom == 1) return;
+  FNiveauZoom = 1;
+  if (!FHauteursSauvees.empty())
+    FHauteurs = FHauteursSauvees;
+  else
+    FDefaultRowHeight = FHauteurDefautSauvee;
+}
+
+void TKovalinListe::DebuterSaisieCellule(TListCoord)
+{
+  FEnSaisie = true;
+}
+
+void TKovalinListe::TerminerSaisieCellule() { FEnSaisie = false; }
+
+void TKovalinListe::wheelEvent(QWheelEvent* AEvenement)
+{
+  AEvenement->accept();
+  if (FEnSaisie) return;
+  const bool bas = AEvenement->angleDelta().y() < 0;
+  if (AEvenement->modifiers() & Qt::ControlModifier)
+  {
+    Zoomer(bas ? -1 : 1);
+    return;
+  }
+  TInfosDessin info;
+  CalculerInfosDessin(info);
+  const TListCoord max = CalculerHautGaucheMax(TListCoord{FColCount - 1, FRowCount - 1}, info);
+  if (bas && FHautGauche.Y < max.Y)
+    SetTopRow(FHautGauche.Y + 1);
+  else if (!bas && FHautGauche.Y > FFixedRows)
+    SetTopRow(FHautGauche.Y - 1);
+}
+
+// ---------------------------------------------------------------------------
+// Columns.
+
+TAbstractInfoColonne* TKovalinListe::ColonneParNumero(std::int32_t ANumero) const
+{
+  return ANumero >= 1 && ANumero <= NombreColonnes() ? FCreation[static_cast<std::size_t>(ANumero) - 1].get() : nullptr;
+}
+
+TAbstractInfoColonne* TKovalinListe::ColonneRang(std::int32_t AIndex) const
+{
+  return AIndex >= 0 && AIndex < static_cast<std::int32_t>(FOrdre.size()) ? FOrdre[static_cast<std::size_t>(AIndex)] : nullptr;
+}
+
+TAbstractInfoColonne* TKovalinListe::ColonneAffichee(std::int32_t AIndex) const
+{
+  return AIndex >= 0 && AIndex < static_cast<std::int32_t>(FAffichage.size()) ? FAffichage[static_cast<std::size_t>(AIndex)]
+                                                                            : nullptr;
+}
+
+TAbstractInfoColonne* TKovalinListe::ColonneRangParNom(const std::string& ANom) const
+{
+  for (auto* c : FOrdre)
+    if (c->Nom == ANom) return c;
+  return nullptr;
+}
+
+TAbstractInfoColonne* TKovalinListe::ColonneAfficheeParNom(const std::string& ANom) const
+{
+  for (auto* c : FAffichage)
+    if (c->Nom == ANom) return c;
+  return nullptr;
+}
+
+std::int32_t TKovalinListe::NumeroColonne(const std::string& ANom) const
+{
+  for (const auto& c : FCreation)
+    if (c->Nom == ANom) return c->Numero;
+  return -1;
+}
+
+std::int32_t TKovalinListe::IndexParNumero(const std::vector<TAbstractInfoColonne*>& ATable, std::int32_t ANumero) const
+{
+  for (std::size_t i = 0; i < ATable.size(); ++i)
+    if (ATable[i]->Numero == ANumero) return static_cast<std::int32_t>(i);
+  return -1;
+}
+
+std::int32_t TKovalinListe::PositionAffichage(std::int32_t ANumero) const
+{
+  const std::int32_t i = IndexParNumero(FAffichage, ANumero);
+  return i < 0 ? -1 : i + 1;
+}
+
+std::int32_t TKovalinListe::PositionRang(std::int32_t ANumero) const
+{
+  const std::int32_t i = IndexParNumero(FOrdre, ANumero);
+  return i < 0 ? -1 : i + 1;
+}
+
+std::int32_t TKovalinListe::AjouterColonne(std::unique_ptr<TAbstractInfoColonne> AColonne)
+{
+  TAbstractInfoColonne* c = AColonne.get();
+  FCreation.push_back(std::move(AColonne));
+  c->Numero = NombreColonnes();
+  c->ORBStringList = this;
+  if (!c->LargeurLuePersistance()) c->Largeur = c->GetLargeurDefaultAuDPI();
+  FOrdre.push_back(c);
+  FAffichage.push_back(c);
+  FOrdreEdition.push_back(c->Numero);
+  ReconstruireColonnes();
+  return NombreColonnes();
+}
+
+void TKovalinListe::ReordonnerColonnesAffichees()
+{
+  std::vector<TAbstractInfoColonne*> r;
+  for (auto* c : FOrdre)
+    if (c->Autorisee && std::find(FAffichage.begin(), FAffichage.end(), c) != FAffichage.end()) r.push_back(c);
+  FAffichage = std::move(r);
+}
+
+void TKovalinListe::AfficherColonne(std::int32_t ANumero, bool AVisible)
+{
+  TAbstractInfoColonne* c = ColonneParNumero(ANumero);
+  if (c)
+  {
+    const bool affichee = EstAffichee(ANumero);
+    if (AVisible && !affichee && c->Autorisee)
+    {
+      FAffichage.push_back(c);
+      ReordonnerColonnesAffichees();
+      ReconstruireColonnes();
+    }
+    else if (!AVisible && affichee && !c->ToujoursVisible)
+    {
+      FAffichage.erase(FAffichage.begin() + IndexParNumero(FAffichage, ANumero));
+      ReconstruireColonnes();
+    }
+  }
+  if (!AVisible && SurColonneCachee) SurColonneCachee();
+}
+
+void TKovalinListe::AfficherColonne(const std::string& ANom, bool AVisible)
+{
+  const std::int32_t n = NumeroColonne(ANom);
+  if (n > 0)
+    AfficherColonne(n, AVisible);
+  else if (!AVisible && SurColonneCachee)
+    SurColonneCachee();
+}
+
+void TKovalinListe::DeplacerColonne(std::int32_t ANumero, std::int32_t ARang)
+{
+  const std::int32_t i = IndexParNumero(FOrdre, ANumero);
+  if (ARang <= 0 || i < 0) return;
+  const std::int32_t cible = std::min<std::int32_t>(ARang, static_cast<std::int32_t>(FOrdre.size())) - 1;
+  if (cible == i) return;
+  TAbstractInfoColonne* c = FOrdre[static_cast<std::size_t>(i)];
+  FOrdre.erase(FOrdre.begin() + i);
+  FOrdre.insert(FOrdre.begin() + cible, c);
+  ReordonnerColonnesAffichees();
+  ReconstruireColonnes();
+}
+
+void TKovalinListe::DeplacerColonneNom(const std::string& ANom, std::int32_t ARang)
+{
+  DeplacerColonne(NumeroColonne(ANom), ARang);
+}
+
+std::int32_t TKovalinListe::LargeurColonne(std::int32_t ANumero) const
+{
+  if (const TAbstractInfoColonne* c = ColonneParNumero(ANumero)) return c->Largeur;
+  return ColWidth(ANumero - 1);
+}
+
+void TKovalinListe::SetLargeurColonne(std::int32_t ANumero, std::int32_t ALargeur)
+{
+  TAbstractInfoColonne* c = ColonneParNumero(ANumero);
+  if (!c) return;
+  c->Largeur = ALargeur;
+  const std::int32_t k = IndexParNumero(FAffichage, ANumero);
+  if (k >= 0 && k < FColCount) SetColWidth(k, ALargeur);
+}
+
+void TKovalinListe::MemoriserLargeursColonnes()
+{
+  if (FEnReconstruction) return;
+  for (std::size_t k = 0; k < FAffichage.size() && static_cast<std::int32_t>(k) < FColCount; ++k)
+  {
+    const std::int32_t w = ColWidth(static_cast<std::int32_t>(k));
+    if (FAffichage[k]->Largeur == w) continue;
+    FAffichage[k]->Largeur = w;
+    if (SurTailleColonneChangee) SurTailleColonneChangee(FAffichage[k]->Numero);
+  }
+  if (OnColWidthsChanged) OnColWidthsChanged();
+}
+
+void TKovalinListe::DebuterMiseAJour()
+{
+  if (FEnMiseAJour) return;
+  FEnMiseAJour = true;
+  FMarques = 0;
+}
+
+void TKovalinListe::TerminerMiseAJour()
+{
+  if (!FEnMiseAJour) return;
+  FEnMiseAJour = false;
+  const std::uint8_t marques = FMarques;
+  FMarques = 0;
+  if (marques & 1) MemoriserLargeursColonnes();
+  if (marques & 2) RowHeightsChanged();
+  if (marques & 4)
+  {
+    ReconstruireColonnes();
+    ReinitialiserPosition();
+  }
+  update();
+}
+
+void TKovalinListe::ReconstruireColonnes()
+{
+  SetColCount(static_cast<std::int32_t>(FAffichage.size()));
+  const bool ouvert = !FEnMiseAJour;
+  if (ouvert)
+    DebuterMiseAJour();
+  else
+    FMarques |= 4;
+  FEnReconstruction = true;
+  for (std::size_t i = 0; i < FAffichage.size(); ++i)
+  {
+    try
+    {
+      SetColWidth(static_cast<std::int32_t>(i), FAffichage[i]->Largeur);
+    }
+    catch (const Exception&)
+    {
+      // A width the grid refuses leaves that column at its width; the others follow.
+    }
+  }
+  FEnReconstruction = false;
+  if (!ouvert) return;
+  FMarques &= static_cast<std::uint8_t>(~1u);
+  TerminerMiseAJour();
+  if (!FAvecGroupesTitres || FGroupesTitres.empty()) return;
+  std::int32_t t = 1;
+  for (auto* c : FAffichage)
+  {
+    std::int32_t k = 0;
+    for (std::int32_t r = FFixedRows - 1; r >= 0; --r)
+      if (GetGroupeTitre(c->Nom, r) != 0) ++k;
+    t = std::max(t, k + 1);
+  }
+  if (FORBOptions.Contient(AvecCreation)) ++t;
+  if (t != FFixedRows)
+  {
+    const std::int32_t d = FRowCount - FFixedRows;
+    FFixedRows = t;
+    SetRowCount(d + t);
+    ReinitialiserPosition();
+  }
+}
+
+void TKovalinListe::ViderColonnes()
+{
+  FOrdre.clear();
+  FAffichage.clear();
+  FCreation.clear();
+  FColCount = 0;
+  ReinitialiserPosition();
+  FGroupesTitres.clear();
+}
+
+void TKovalinListe::SetOrdreColonnes(const std::vector<std::int32_t>& ANumeros, const std::vector<bool>& AAffichees)
+{
+  if (ANumeros.size() != AAffichees.size()) return;
+  FOrdre.clear();
+  FAffichage.clear();
+  for (std::size_t i = 0; i < ANumeros.size(); ++i)
+  {
+    TAbstractInfoColonne* c = ColonneParNumero(ANumeros[i]);
+    if (!c) continue;
+    FOrdre.push_back(c);
+    if (AAffichees[i]) FAffichage.push_back(c);
+  }
+  SetColCount(static_cast<std::int32_t>(FAffichage.size()));
+}
+
+std::string TKovalinListe::NomColonneEnX(std::int32_t X) const
+{
+  if (X < 0 || FAffichage.empty()) return {};
+  const bool lignes = FOptions.Contient(goFixedVertLine) || FOptions.Contient(goVertLine);
+  const std::int32_t w = lignes ? FListLineWidth : 0;
+  std::int32_t somme = 0;
+  for (std::size_t i = 0; i < FAffichage.size(); ++i)
+  {
+    somme += ColWidth(static_cast<std::int32_t>(i)) + w;
+    if (somme >= X) return FAffichage[i]->Nom;
+  }
+  return FAffichage.back()->Nom;
+}
+
+std::int32_t TKovalinListe::PositionColonne(const std::string& ANom)
+{
+  const bool lignes = FOptions.Contient(goFixedVertLine) || FOptions.Contient(goVertLine);
+  const std::int32_t w = lignes ? FListLineWidth : 0;
+  std::int32_t r = w;
+  for (std::size_t i = 0; i < FAffichage.size() && FAffichage[i]->Nom != ANom; ++i)
+    r += ColWidth(static_cast<std::int32_t>(i)) + w;
+  return r;
+}
+
+std::int32_t TKovalinListe::NombreColonnesVisibles()
+{
+  TInfosDessin info;
+  CalculerInfosDessin(info);
+  return info.Horz.DerniereVisible - info.Horz.Premiere + 1;
+}
+
+void TKovalinListe::LargeursParDefaut()
+{
+  DebuterMiseAJour();
+  try
+  {
+    for (std::size_t k = 0; k < FAffichage.size() && static_cast<std::int32_t>(k) < FColCount; ++k)
+      SetColWidth(static_cast<std::int32_t>(k), FAffichage[k]->GetLargeurDefaultAuDPI());
+  }
+  catch (...)
+  {
+    TerminerMiseAJour();
+    throw;
+  }
+  TerminerMiseAJour();
+}
+
+void TKovalinListe::DefinirColonneCreation(std::int32_t ANumero, std::int32_t APosition)
+{
+  if (APosition >= 1 && static_cast<std::size_t>(APosition) <= FColonnesCreation.size())
+    FColonnesCreation[static_cast<std::size_t>(APosition) - 1] = ANumero;
+}
+
+void TKovalinListe::EtatRedimensionnement(std::int32_t X, std::int32_t Y, std::int32_t& AKind, std::int32_t& ANumero,
+                                          std::int32_t& APos, std::int32_t& AOffset)
+{
+  AKind = 0;
+  ANumero = -1;
+  APos = AOffset = 0;
+  if (!FOptions.Contient(goRowSizing) && !FOptions.Contient(goColSizing)) return;
+  TInfosDessin info;
+  CalculerInfosDessin(info, width(), height());
+  const TInfosAxe& h = info.Horz;
+  const TInfosAxe& v = info.Vert;
+  std::int32_t limiteTitres = v.LimiteFixe;
+  if (FORBOptions.Contient(AvecCreation) && FFixedRows > 0)
+    limiteTitres -= RowHeight(FFixedRows - 1) + v.EpaisseurLigne;
+  if (X > 0 && X < h.Limite && FOptions.Contient(goColSizing) && Y < limiteTitres)
+  {
+    const std::int32_t w = h.EpaisseurLigne;
+    const std::int32_t m = w <= 9 ? (10 - w) / 2 : 0;
+    const bool defile = X > h.LimiteFixe;
+    std::int32_t bord = defile ? h.LimiteFixe : 0;
+    const std::int32_t de = defile ? h.Premiere : 0, a = defile ? FColCount : h.Premiere;
+    for (std::int32_t c = de; c < a; ++c)
+    {
+      const std::int32_t x = bord + ColWidth(c);
+      bool touche = false;
+      std::int32_t pos = x;
+      if (x > h.Limite)
+      {
+        touche = X >= h.Limite - m && X <= h.Limite;
+        pos = width();
+      }
+      else
+        touche = X >= x - m && X <= x + std::max(w, 10) - m;
+      if (touche)
+      {
+        bool accepte = defile;
+        if (SurAutoriserChangerTailleColonne) SurAutoriserChangerTailleColonne(c, accepte);
+        if (accepte)
+        {
+          AKind = 2;
+          ANumero = c;
+          APos = pos;
+          AOffset = APos - X;
+        }
+        return;
+      }
+      if (x > h.Limite) return;
+      bord = x + w;
+    }
+    return;
+  }
+  if (Y > v.LimiteFixe && FOptions.Contient(goRowSizing) && X < h.LimiteFixe)
+  {
+    const std::int32_t e = v.EpaisseurLigne;
+    std::int32_t bord = v.LimiteFixe;
+    for (std::int32_t r = v.Premiere; r < FRowCount; ++r)
+    {
+      const std::int32_t t = RowHeight(r);
+      if (t == 0) continue;
+      const std::int32_t y = bord + t;
+      if (y > height()) return;
+      const bool touche = e <= 6 ? (Y >= y - (7 - e) / 2 && Y <= y - (7 - e) / 2 + 7) : (Y >= y && Y <= y + e);
+      if (touche)
+      {
+        AKind = 1;
+        ANumero = r;
+        APos = y;
+        AOffset = y - Y;
+        return;
+      }
+      bord = y + e;
+    }
+  }
+}
+
+std::vector<std::string> TKovalinListe::NomsColonnesOrdre() const
+{
+  std::vector<std::string> r;
+  for (auto* c : FOrdre) r.push_back(c->Nom);
+  return r;
+}
+
+std::vector<std::string> TKovalinListe::NomsColonnesAffichees() const
+{
+  std::vector<std::string> r;
+  for (auto* c : FAffichage) r.push_back(c->Nom);
+  return r;
+}
+
+void TKovalinListe::AppliquerColonnes(const std::vector<std::pair<std::string, bool>>& AListe)
+{
+  std::vector<std::pair<std::string, bool>> l = AListe;
+  // Fixed columns stay shown: the first hidden pairs are shown until enough are.
+  std::int32_t visibles = 0;
+  for (const auto& p : l) visibles += p.second ? 1 : 0;
+  for (auto& p : l)
+    if (visibles < FFixedCols && !p.second)
+    {
+      p.second = true;
+      ++visibles;
+    }
+  if (SurMiseAJourColonnes) SurMiseAJourColonnes(true);
+  bool change = false;
+  for (std::size_t i = 0; i < l.size(); ++i)
+  {
+    const auto& [nom, visible] = l[i];
+    const auto rang = static_cast<std::int32_t>(i) + 1;
+    std::int32_t n = NumeroColonne(nom);
+    if (n < 0 && FFabrique)
+    {
+      std::unique_ptr<TAbstractInfoColonne> c = FFabrique(nom);
+      if (!c) continue;
+      c->SetEditable(c->GetEditable() && (!FUtilitaire || FUtilitaire->EstEditable(nom)));
+      if (FUtilitaire) c->LargeurMM = FUtilitaire->GetLargeurMM(nom);
+      if (c->Numero == 0) AjouterColonne(std::move(c));
+      n = NumeroColonne(nom);
+    }
+    if (n < 0) continue;
+    change = change || EstAffichee(n) != visible;
+    AfficherColonne(n, visible);
+    const std::int32_t p = PositionRang(n);
+    if (p != rang)
+    {
+      DeplacerColonne(n, rang);
+      if (OnColumnMoved) OnColumnMoved(p - 1, static_cast<std::int32_t>(i));
+    }
+  }
+  if (SurMiseAJourColonnes) SurMiseAJourColonnes(false);
+  if (change && FSource)
+    if (const TypeSurColonnesAffichees e = FSource->GetSurColonnesAffichees()) e(NomsColonnesAffichees());
+}
+
+std::int32_t TKovalinListe::LargeurCaractereZero() { return ExtentZero().cx; }
+
+void TKovalinListe::SauverColonnes()
+{
+  if (!FUtilitaire) return;
+  IPersistanceColonnes* s = FUtilitaire->GetPersistance();
+  if (!s) return;
+  const std::vector<std::string> noms = FusionnerOrdreColonnes(NomsColonnesOrdre(), FUtilitaire->GetNomsColonnes());
+  for (std::size_t i = 0; i < noms.size(); ++i) s->DefinirRang(noms[i], static_cast<std::int32_t>(i) + 1);
+  s->DefinirLargeurCaractere(LargeurCaractereZero());
+  for (auto* c : FOrdre)
+  {
+    if (FOptions.Contient(goColSizing)) s->DefinirLargeur(c->Nom, c->Largeur, c->LargeurMM);
+    s->DefinirVisible(c->Nom, EstAffichee(c->Numero));
+    s->DefinirTri(c->Nom, false, -1, FSource != nullptr, 0);
+  }
+  s->DefinirValeurListe(0);
+  s->DefinirNiveaux(0, 0);
+}
+
+// ---------------------------------------------------------------------------
+// Title groups.
+
+std::string TKovalinListe::CleGroupeTitre(std::int32_t ALigne, const std::string& ANom)
+{
+  return std::to_string(ALigne) + "##" + ANom;
+}
+
+void TKovalinListe::DefinirGroupeTitre(const std::string& ANom, std::uint32_t AGroupe, std::int32_t ALigne)
+{
+  FGroupesTitres[CleGroupeTitre(ALigne, ANom)] = AGroupe;
+  ReconstruireColonnes();
+}
+
+std::uint32_t TKovalinListe::GetGroupeTitre(const std::string& ANom, std::int32_t ALigne) const
+{
+  auto i = FGroupesTitres.find(CleGroupeTitre(ALigne, ANom));
+  return i == FGroupesTitres.end() ? 0 : i->second;
+}
+
+std::uint32_t TKovalinListe::RectangleTitreGroupe(const std::string& ANom, std::int32_t APosition, TRect& ARect,
+                                                  std::int32_t ALigne, bool AForcer, bool AVisiblesSeulement)
+{
+  std::int32_t f = 0;
+  for (std::int32_t n = 1; n <= FFixedCols; ++n) f += LargeurColonne(n);
+  TInfosDessin info;
+  CalculerInfosDessin(info);
+  const std::int32_t w = info.Horz.EpaisseurLigne;
+  const std::uint32_t g = GetGroupeTitre(ANom, ALigne);
+  if (g != 0)
+  {
+    std::int32_t dernier = APosition;
+    for (std::int32_t p = APosition - 1; p >= 1; --p)
+    {
+      TAbstractInfoColonne* c = ColonneAffichee(p - 1);
+      if (!c || GetGroupeTitre(c->Nom, ALigne) != g) break;
+      ARect.Left -= ColWidth(p - 1) + w;
+      dernier = p;
+    }
+    if (FFixedCols > 0 && dernier - 1 >= FFixedCols && ARect.Left < f) ARect.Left = FFixedCols * w + f;
+    const std::int32_t fin = AVisiblesSeulement ? info.Horz.DerniereVisible + 1 : FColCount;
+    for (std::int32_t p = APosition + 1; p <= fin; ++p)
+    {
+      TAbstractInfoColonne* c = ColonneAffichee(p - 1);
+      if (!c || GetGroupeTitre(c->Nom, ALigne) != g) break;
+      ARect.Right += ColWidth(p - 1) + w;
+    }
+    return g;
+  }
+  const std::int32_t v = info.Vert.EpaisseurLigne;
+  const std::int32_t dernierTitre = FFixedRows - 1 - (FORBOptions.Contient(AvecCreation) ? 1 : 0);
+  std::vector<std::int32_t> l;
+  for (std::int32_t r = 0; r <= dernierTitre; ++r)
+    if (GetGroupeTitre(ANom, r) != 0) l.push_back(r);
+  if ((AForcer || l.empty()) && std::none_of(l.begin(), l.end(), [ALigne](std::int32_t r) { return r >= ALigne; }))
+  {
+    const std::int32_t bas = l.empty() ? 0 : l.back() + 1;
+    for (std::int32_t r = ALigne - 1; r >= bas; --r) ARect.Top -= RowHeight(r) + v;
+    const std::int32_t m = FFixedRows - 1 - (FORBOptions.Contient(AvecCreation) ? 1 : 0);
+    for (std::int32_t r = ALigne; r <= m - 1; ++r) ARect.Bottom += RowHeight(r) + v;
+  }
+  return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Painting: this issue paints an empty grid and the sizing feedback over it.
+
+void TKovalinListe::MontrerTailleColonne(std::int32_t ACol, std::int32_t APos)
+{
+  FRetour = 2;
+  FRetourIndex = ACol;
+  FRetourPos = APos;
+  update();
+}
+
+void TKovalinListe::MontrerTailleLigne(std::int32_t APos)
+{
+  FRetour = 1;
+  FRetourIndex = -1;
+  FRetourPos = APos;
+  update();
+}
+
+void TKovalinListe::paintEvent(QPaintEvent*)
+{
+  TCanvas canvas(this);
+  // The neutral background, black in dark mode.
+  canvas.Brush().Color = EstModeSombre() ? clBlack : FCouleurFond;
+  canvas.FillRect(TRect{0, 0, width(), height()});
+  if (FRetour == 2)
+  {
+    TInfosDessin info;
+    CalculerInfosDessin(info);
+    const std::int32_t gauche = Bord(info.Horz, true, FRetourIndex, false);
+    const TRect r{gauche, 0, FRetourPos, height()};
+    TCanvasHelper::FillRectAlpha(canvas, 30, r, FCouleurCadreSaisie, FCouleurCadreSaisie);
+    // Two arrows of the height of "0" (half as wide), pointing at the sizing position.
+    const std::int32_t t = ExtentZero().cy;
+    const std::int32_t d = t / 2;
+    const std::int32_t haut = height() / 2 - t / 2;
+    DrawTriangleArrow(canvas, FRetourPos - d - 2, haut, t, 1, FCouleurCadreSaisie, clWhite);
+    DrawTriangleArrow(canvas, FRetourPos + 1, haut, t, 0, FCouleurCadreSaisie, clWhite);
+  }
+  else if (FRetour == 1)
+  {
+    const std::int32_t e = std::max(1, static_cast<std::int32_t>(std::lround(ScaleToGivenDPI(2, PPI()) * FRatioHauteur)));
+    canvas.Brush().Color = (FCouleurCadreSaisie);
+    canvas.FillRect(TRect{0, FRetourPos - e / 2, width(), FRetourPos - e / 2 + e});
+  }
+  // Feedback lasts one paint: the next one clears it.
+  FRetour = 0;
+}

@@ -1,0 +1,357 @@
+// The inner grid of every console list (TKovalinListe) and the grid's columns.
+// The grid keeps the cell geometry (extents of widths and heights, fixed lines, line
+// widths), the scroll position, the current cell and the selection, its columns in
+// three tables (creation order, owning; user order; displayed), its data source and
+// the list font with its zoom. Its container's events are plain callbacks here: an
+// unassigned request is granted (creation excepted).
+// Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <QWidget>
+
+#include "console/lists/TypeInfoColonne.h"
+#include "console/lists/XiTableAffListe.h"
+#include "console/ui/controls/KVControle.h"
+
+class TKovalinListe;
+
+class TAbstractInfoColonne : public TAbstractInfoColonneBase
+{
+  KV_CLASSE(TAbstractInfoColonne, TAbstractInfoColonneBase)
+  using TAbstractInfoColonneBase::TAbstractInfoColonneBase;
+
+  TCanvas* GetCanvas() override;
+  // The grid hides a fixed column and forbids showing it.
+  void SetFixed(bool AValue) override;
+  std::int32_t GetLargeurDefaultAuDPI() override;
+  bool EstDansRetraitNiveau(std::uint32_t ANumero, std::int32_t ACol, const TypeInfoCumul& AInfosCumul) override;
+  bool EstCelluleNiveau(std::uint32_t ANumero, std::int32_t ACol, const TypeInfoCumul& AInfosCumul) override;
+
+  // The width of the typical cell's text in the list font with the cell's style, no
+  // margin; false (0) when the column has no typical cell.
+  bool LargeurChaineTypeCol(std::int32_t& AWidth);
+
+  TKovalinListe* Grille() const { return ORBStringList; }
+
+protected:
+  friend class TKovalinListe;
+  TKovalinListe* ORBStringList = nullptr;  // set when the column joins a grid
+};
+
+class TInfoColonne : public TAbstractInfoColonne
+{
+  KV_CLASSE(TInfoColonne, TAbstractInfoColonne)
+  using TAbstractInfoColonne::TAbstractInfoColonne;
+  static std::unique_ptr<TInfoColonne> CreateNom(const std::string& ANom, std::int32_t ALargeur, const std::string& AHint)
+  {
+    return std::make_unique<TInfoColonne>(ANom, ALargeur, AHint);
+  }
+};
+
+// A layout sink: each call records one fact of the column layout.
+class IPersistanceColonnes
+{
+public:
+  virtual ~IPersistanceColonnes() = default;
+  virtual void DefinirLargeurCaractere(std::int32_t ALargeur) = 0;
+  virtual void DefinirRang(const std::string& ANom, std::int32_t ARang) = 0;
+  virtual void DefinirLargeur(const std::string& ANom, std::int32_t ALargeur, std::int32_t ALargeurMM) = 0;
+  virtual void DefinirVisible(const std::string& ANom, bool AVisible) = 0;
+  virtual void DefinirAutorisee(const std::string& ANom, bool AAutorisee) = 0;
+  virtual void DefinirEditable(const std::string& ANom, bool AEditable) = 0;
+  virtual void DefinirValeurListe(std::int32_t AValeur) = 0;
+  virtual void DefinirNiveaux(std::int32_t ANombreNiveaux, std::int32_t ANiveauCourant) = 0;
+  virtual void DefinirTri(const std::string& ANom, bool ATriee, std::int32_t APosition, bool AAvecSens, std::int32_t ASens) = 0;
+};
+
+// The grid's column utility, set by the container.
+class IUtilitaireAffichageColonneStr
+{
+public:
+  virtual ~IUtilitaireAffichageColonneStr() = default;
+  virtual bool EstEditable(const std::string& ANom) = 0;
+  virtual std::int32_t GetLargeurMM(const std::string& ANom) = 0;
+  // nullptr when there is none; borrowed.
+  virtual IPersistanceColonnes* GetPersistance() = 0;
+  virtual std::vector<std::string> GetNomsColonnes() = 0;
+  virtual void Detacher() = 0;
+};
+
+// A[] keeps its order; names known only to S go right after the last name that
+// precedes them in S.
+std::vector<std::string> FusionnerOrdreColonnes(const std::vector<std::string>& ANomsListe,
+                                                const std::vector<std::string>& ANomsSauves);
+
+class TKovalinListe : public QWidget, public TKVControle
+{
+  KV_CLASSE(TKovalinListe, TKVControle)
+  explicit TKovalinListe(QWidget* AParent = nullptr);
+  ~TKovalinListe() override;
+
+  // Extent blocks: element 0 is the count, 1..n the sizes; empty for an absent block.
+  using TEtendues = std::vector<std::int32_t>;
+  static constexpr std::int32_t cMaxEtendues = 134217725;
+  static void ModifierEtendues(TEtendues& AEtendues, std::int32_t APosition, std::int32_t AQuantite, std::int32_t ADefaut);
+  static void AjusterEtendues(TEtendues& AEtendues, std::int32_t ANouveauNombre, std::int32_t ADefaut);
+  static void DeplacerEtendue(TEtendues& AEtendues, std::int32_t ADe, std::int32_t AVers);
+
+  // What is drawn where, for a width and a height.
+  struct TInfosAxe
+  {
+    std::int32_t EpaisseurLigne = 0;
+    std::int32_t LimiteFixe = 0;     // the fixed boundary
+    std::int32_t Etendue = 0;        // the grid extent
+    std::int32_t Limite = 0;         // extent + line width
+    std::int32_t LimiteGrille = 0;   // end of the last drawn cell
+    std::int32_t DerniereVisible = 0;
+    std::int32_t DerniereEntiere = 0;  // last fully visible
+    std::int32_t LimiteEntiere = 0;
+    std::int32_t Premiere = 0;         // left column, top row
+    std::int32_t NombreFixes = 0;
+    std::int32_t Nombre = 0;
+  };
+  struct TInfosDessin
+  {
+    TInfosAxe Horz;
+    TInfosAxe Vert;
+  };
+  void CalculerInfosDessin(TInfosDessin& AInfo);
+  void CalculerInfosDessin(TInfosDessin& AInfo, std::int32_t W, std::int32_t H);
+  TRect CellRect(std::int32_t ACol, std::int32_t ARow, bool AVisibleOnly = true);
+  TRect BoxRect(std::int32_t ALeft, std::int32_t ATop, std::int32_t ARight, std::int32_t ABottom, bool AVisibleOnly);
+  TListCoord MouseCoord(std::int32_t X, std::int32_t Y);
+  TListCoord MouseCoord(std::int32_t X, std::int32_t Y, const TInfosDessin& AInfo);
+  TListCoord CalculerHautGaucheMax(TListCoord ACoord, const TInfosDessin& AInfo);
+  std::pair<std::int32_t, std::int32_t> CalculerTaillePage(const TInfosDessin& AInfo);
+
+  // Geometry.
+  std::int32_t ColCount() const { return FColCount; }
+  std::int32_t RowCount() const { return FRowCount; }
+  std::int32_t FixedCols() const { return FFixedCols; }
+  std::int32_t FixedRows() const { return FFixedRows; }
+  void SetColCount(std::int32_t N);
+  void SetRowCount(std::int32_t N);
+  void SetFixedCols(std::int32_t N);
+  void SetFixedRows(std::int32_t N);
+  std::int32_t ColWidth(std::int32_t I) const;
+  std::int32_t RowHeight(std::int32_t I) const;
+  void SetColWidth(std::int32_t I, std::int32_t W);
+  void SetRowHeight(std::int32_t I, std::int32_t H);
+  std::int32_t DefaultColWidth() const { return FDefaultColWidth; }
+  std::int32_t DefaultRowHeight() const { return FDefaultRowHeight; }
+  std::int32_t DefaultMinColWidth() const { return FDefaultMinColWidth; }
+  void SetDefaultColWidth(std::int32_t W);
+  void SetDefaultRowHeight(std::int32_t H);
+  void SetDefaultMinColWidth(std::int32_t M);
+  std::int32_t ListLineWidth() const { return FListLineWidth; }
+  void SetListLineWidth(std::int32_t W);
+  const TEtendues& LargeursColonnes() const { return FLargeurs; }
+  const TEtendues& HauteursLignes() const { return FHauteurs; }
+  TListOptions Options() const { return FOptions; }
+  void SetOptions(TListOptions AOptions);
+  TORBOptions ORBOptions() const { return FORBOptions; }
+  void SetORBOptions(TORBOptions AOptions);
+  bool Editable() const { return FEditable; }
+  void ChangerTaille(std::int32_t ANewColCount, std::int32_t ANewRowCount, bool AGarderSelection);
+  void DefinirNombreLignes(std::int32_t ANombre, std::int32_t APremiere);
+
+  // Position.
+  TListCoord CelluleHautGauche() const { return FHautGauche; }
+  TListCoord CelluleCourante() const { return FCourante; }
+  TListCoord CelluleAncre() const { return FAncre; }
+  void DeplacerCourante(std::int32_t ACol, std::int32_t ARow, bool AMoveAnchor);
+  void DeplacerHautGauche(std::int32_t ALeft, std::int32_t ATop);
+  void RendreVisible(TListCoord ACell);
+  void ReinitialiserPosition();
+  void SetTopRow(std::int32_t ARow) { DeplacerHautGauche(FHautGauche.X, ARow); }
+  void SetLeftCol(std::int32_t ACol) { DeplacerHautGauche(ACol, FHautGauche.Y); }
+
+  // Selection: line ranks from 1 (rank r is row r + FixedRows - 1).
+  const std::set<std::uint32_t>& LignesSelectionnees() const { return FSelection; }
+  const std::vector<TListCoord>& CellulesSelectionnees() const { return FCellules; }
+  bool CelluleSelectionnable(TListCoord ACell, bool ATestColFixe);
+  bool CelluleSelectionnableSansRequete(TListCoord ACell, bool ATestColFixe);
+  void DefinirSelection(std::set<std::uint32_t> ALignes);
+  void SelectionnerLigneSeule(TListCoord ACell);
+  void EtendreSelectionLignes(TListCoord ACell);
+  void SelectionnerCellule(TListCoord ACell);
+  void SelectionnerBlocCellules(TListCoord AFrom, TListCoord ATo);
+
+  // Data source.
+  void LierInterfaceur(TRef<IInterfaceurListe> ASource);
+  void DelierInterfaceur();
+  IInterfaceurListe* Interfaceur() const { return FSource.get(); }
+
+  // Zoom: level 1..5.
+  std::int32_t NiveauZoom() const { return FNiveauZoom; }
+  virtual void Zoomer(std::int32_t ADelta);
+  void AnnulerZoom();
+  std::int32_t TaillePoliceListe() const { return FTaillePoliceBase + FNiveauZoom - 1; }
+  // An input is open on a cell: wheel scrolling and zoom are ignored.
+  void DebuterSaisieCellule(TListCoord ACell);
+  void TerminerSaisieCellule();
+  bool EnSaisie() const { return FEnSaisie; }
+  // Set while the list belongs to a multi-list export group: no zoom then.
+  void SetDansGroupeExport(bool AValeur) { FDansGroupeExport = AValeur; }
+
+  // Columns.
+  std::int32_t AjouterColonne(std::unique_ptr<TAbstractInfoColonne> AColonne);
+  std::int32_t NombreColonnes() const { return static_cast<std::int32_t>(FCreation.size()); }
+  TAbstractInfoColonne* ColonneParNumero(std::int32_t ANumero) const;
+  TAbstractInfoColonne* ColonneRang(std::int32_t AIndex) const;
+  TAbstractInfoColonne* ColonneRangParNom(const std::string& ANom) const;
+  TAbstractInfoColonne* ColonneAffichee(std::int32_t AIndex) const;  // from 0
+  TAbstractInfoColonne* ColonneAfficheeParNom(const std::string& ANom) const;
+  std::int32_t NumeroColonne(const std::string& ANom) const;
+  std::int32_t PositionAffichage(std::int32_t ANumero) const;
+  std::int32_t PositionRang(std::int32_t ANumero) const;
+  bool EstAffichee(std::int32_t ANumero) const { return PositionAffichage(ANumero) >= 0; }
+  void AfficherColonne(std::int32_t ANumero, bool AVisible);
+  void AfficherColonne(const std::string& ANom, bool AVisible);
+  void DeplacerColonne(std::int32_t ANumero, std::int32_t ARang);
+  void DeplacerColonneNom(const std::string& ANom, std::int32_t ARang);
+  std::int32_t LargeurColonne(std::int32_t ANumero) const;
+  void SetLargeurColonne(std::int32_t ANumero, std::int32_t ALargeur);
+  void ReordonnerColonnesAffichees();
+  void MemoriserLargeursColonnes();
+  void ReconstruireColonnes();
+  void ViderColonnes();
+  void SetOrdreColonnes(const std::vector<std::int32_t>& ANumeros, const std::vector<bool>& AAffichees);
+  // The displayed column at a client x counted from column 0's left edge, without
+  // scrolling; the last one beyond them; empty for x < 0 or without columns.
+  std::string NomColonneEnX(std::int32_t X) const;
+  // The line width plus width and line width of each displayed column before ANom.
+  std::int32_t PositionColonne(const std::string& ANom);
+  std::int32_t NombreColonnesVisibles();
+  // Each displayed column back to its own default width, in one batch.
+  void LargeursParDefaut();
+  // The creation line's editing order: entry APosition (from 1) when the list has it.
+  void DefinirColonneCreation(std::int32_t ANumero, std::int32_t APosition);
+  void SetColonnesCreation(std::vector<std::int32_t> ANumeros) { FColonnesCreation = std::move(ANumeros); }
+  const std::vector<std::int32_t>& ColonnesCreation() const { return FColonnesCreation; }
+  // The line border under a point for sizing by the mouse: AKind 0 none, 1 a row's
+  // lower border, 2 a column's right border; ANumero -1 when none.
+  void EtatRedimensionnement(std::int32_t X, std::int32_t Y, std::int32_t& AKind, std::int32_t& ANumero,
+                             std::int32_t& APos, std::int32_t& AOffset);
+  std::function<void(std::int32_t ACol, bool& AAccept)> SurAutoriserChangerTailleColonne;
+  std::vector<std::string> NomsColonnesOrdre() const;
+  std::vector<std::string> NomsColonnesAffichees() const;
+  // Pairs name → visible, in the wanted user order.
+  void AppliquerColonnes(const std::vector<std::pair<std::string, bool>>& AListe);
+  void SauverColonnes();
+  // Borrowed; the grid tells it Detacher when it goes.
+  void SetUtilitaireColonnes(IUtilitaireAffichageColonneStr* AUtilitaire) { FUtilitaire = AUtilitaire; }
+  using TFabriqueColonne = std::function<std::unique_ptr<TAbstractInfoColonne>(const std::string& ANom)>;
+  void SetFabriqueColonne(TFabriqueColonne AFabrique) { FFabrique = std::move(AFabrique); }
+
+  // Title groups: key "%d##%s" (title row, column name) → group number.
+  static std::string CleGroupeTitre(std::int32_t ALigne, const std::string& ANom);
+  void DefinirGroupeTitre(const std::string& ANom, std::uint32_t AGroupe, std::int32_t ALigne);
+  std::uint32_t GetGroupeTitre(const std::string& ANom, std::int32_t ALigne) const;
+  void DefinirLibelleGroupe(std::uint32_t AGroupe, const std::string& ALibelle) { FLibellesGroupes[AGroupe] = ALibelle; }
+  std::uint32_t RectangleTitreGroupe(const std::string& ANom, std::int32_t APosition, TRect& ARect, std::int32_t ALigne,
+                                     bool AForcer, bool AVisiblesSeulement);
+  void SetAvecGroupesTitres(bool AValeur) { FAvecGroupesTitres = AValeur; }
+
+  // Batch of changes: widths, heights and the rebuild applied at the end.
+  void DebuterMiseAJour();
+  void TerminerMiseAJour();
+  bool EnMiseAJour() const { return FEnMiseAJour; }
+
+  // A change of screen density from AM to AD pixels per inch: row heights follow unless
+  // rows are sized by the user; column widths are taken again from the columns when
+  // the user sizes them (those read from a saved layout kept), else scaled.
+  void ChangeScale(std::int32_t AM, std::int32_t AD);
+
+  // The list font (Arial at the list size plus the zoom), measured at the control's DPI.
+  TFont PoliceListe() const;
+  TSize ExtentZero() const;
+  std::int32_t PPI() const;
+
+  // Sizing feedback over the grid, shown by the next paint only: a column being sized
+  // up to APos, a row border being dragged at APos.
+  void MontrerTailleColonne(std::int32_t ACol, std::int32_t APos);
+  void MontrerTailleLigne(std::int32_t APos);
+  TColor CouleurCadreSaisie() const { return FCouleurCadreSaisie; }
+
+  // Container events; unassigned requests are granted.
+  std::function<bool(std::int32_t ACol, std::int32_t ARow)> OnSelectCell;
+  std::function<bool(TListCoord ACell)> SurRequeteSelection;
+  std::function<void()> SurSelection;
+  std::function<void()> SurRequeteSelectionBloc;
+  std::function<void(TListCoord AOld, TListCoord ANew)> OnPreTopLeftChanged;
+  std::function<void()> OnTopLeftChanged;
+  std::function<void()> OnRowHeightsChanged;
+  std::function<void()> OnColWidthsChanged;
+  std::function<void(std::int32_t ANumero)> SurTailleColonneChangee;
+  std::function<void()> SurColonneCachee;
+  std::function<void(std::int32_t AFrom, std::int32_t ATo)> OnColumnMoved;
+  std::function<void(bool ADebut)> SurMiseAJourColonnes;
+
+protected:
+  void paintEvent(QPaintEvent* AEvenement) override;
+  void wheelEvent(QWheelEvent* AEvenement) override;
+  bool event(QEvent* AEvenement) override;
+
+private:
+  void CalculerAxe(TInfosAxe& AAxe, bool AHorz, std::int32_t AEtendue);
+  std::int32_t Bord(const TInfosAxe& AAxe, bool AHorz, std::int32_t AIndex, bool AVisibleOnly) const;
+  std::int32_t Taille(bool AHorz, std::int32_t AIndex) const { return AHorz ? ColWidth(AIndex) : RowHeight(AIndex); }
+  void TopLeftChanged();
+  void NotifierSelection();
+  void RowHeightsChanged();
+  std::int32_t IndexParNumero(const std::vector<TAbstractInfoColonne*>& ATable, std::int32_t ANumero) const;
+  std::int32_t LargeurCaractereZero();
+  std::int32_t FPPIConnu = 0;  // the density the sizes were last scaled for
+
+  std::int32_t FColCount = 5, FRowCount = 5, FFixedCols = 1, FFixedRows = 1;
+  std::int32_t FDefaultColWidth = 64, FDefaultMinColWidth = 5, FDefaultRowHeight = 18, FListLineWidth = 1;
+  TEtendues FLargeurs, FHauteurs;
+  TListOptions FOptions = OptionsListeParDefaut;
+  TORBOptions FORBOptions{AvecMultiSelec};
+  bool FEditable = true;
+  TListCoord FHautGauche{1, 1}, FCourante{1, 1}, FAncre{1, 1};
+  std::set<std::uint32_t> FSelection;
+  std::vector<TListCoord> FCellules;
+  std::uint32_t FAncreShift = 0;
+  TRef<IInterfaceurListe> FSource;
+  // Zoom.
+  std::int32_t FTaillePoliceBase = 8;
+  std::int32_t FNiveauZoom = 1;
+  double FRatioHauteur = 1.0, FRatioSecond = 1.0;
+  std::int32_t FSeuilHauteur = 0;
+  TEtendues FHauteursSauvees;
+  std::int32_t FHauteurDefautSauvee = 18;
+  bool FEnZoom = false;
+  bool FEnSaisie = false;
+  bool FDansGroupeExport = false;
+  // Columns.
+  std::vector<std::unique_ptr<TAbstractInfoColonne>> FCreation;
+  std::vector<TAbstractInfoColonne*> FOrdre;
+  std::vector<TAbstractInfoColonne*> FAffichage;
+  std::vector<std::int32_t> FOrdreEdition;
+  std::vector<std::int32_t> FColonnesCreation;
+  IUtilitaireAffichageColonneStr* FUtilitaire = nullptr;
+  TFabriqueColonne FFabrique;
+  std::map<std::string, std::uint32_t> FGroupesTitres;
+  std::map<std::uint32_t, std::string> FLibellesGroupes;
+  bool FAvecGroupesTitres = false;
+  bool FEnMiseAJour = false;
+  std::uint8_t FMarques = 0;  // 1 widths, 2 heights, 4 rebuild
+  bool FEnReconstruction = false;
+  // Feedback.
+  std::uint8_t FRetour = 0;  // 0 none, 1 row line, 2 column sized
+  std::int32_t FRetourIndex = -1, FRetourPos = 0;
+  TColor FCouleurCadreSaisie = RGB(0x1E, 0x78, 0xD2);
+  TColor FCouleurFond = RGB(0xF8, 0xF8, 0xF8);
+};

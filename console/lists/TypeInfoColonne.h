@@ -1,0 +1,102 @@
+// The base of every column of a console list: its name, titles, width rules and
+// editability, and the questions the grid asks it about its cells (draw yourself, give
+// a cell descriptor, draw your title, start editing, fixed bottom row and right column).
+// The base answers neutrally; the grid's columns (TAbstractInfoColonne) and the screens'
+// columns refine it.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "console/lists/TypesListeKovalin.h"
+#include "platform/gui/Graphiques.h"
+
+class TCanvas;
+class TGraphic;
+enum TypeToucheDeValidation : std::uint8_t;
+
+KV_ENUM(TColonneBorder, std::uint8_t, cbLeft, cbRight)
+using TColonneBorders = TEnsemble<TColonneBorder>;
+
+class TAbstractInfoColonneBase : public TObject
+{
+  KV_CLASSE(TAbstractInfoColonneBase, TObject)
+  // Name, titles, width in pixels at 96 DPI, hint, always-visible, title picture.
+  TAbstractInfoColonneBase(const std::string& ANom, const std::string& ATitreCourt, const std::string& ATitreLong,
+                           std::int32_t ALargeur, const std::string& AHint, bool AToujoursVisible, TGraphic* AImage);
+  // The width in "0" characters: the width is set when the column joins a grid.
+  TAbstractInfoColonneBase(const std::string& ANom, const std::string& ATitreCourt, const std::string& ATitreLong,
+                           const std::string& AHint, std::int32_t ANombreDefaultChar, bool AToujoursVisible,
+                           TGraphic* AImage);
+  // The width of a sample text (and of the bold short title).
+  TAbstractInfoColonneBase(const std::string& ANom, const std::string& ATitreCourt, const std::string& ATitreLong,
+                           const std::string& AChaineLargeurInitialeUC, const std::string& AHint, bool AToujoursVisible,
+                           TGraphic* AImage);
+  // Name and width only; no titles.
+  TAbstractInfoColonneBase(const std::string& ANom, std::int32_t ALargeur, const std::string& AHint);
+  ~TAbstractInfoColonneBase() override = default;
+
+  virtual void InitialiserDefauts();
+  virtual TCanvas* GetCanvas() { return nullptr; }
+  virtual bool GetEditable() { return FEditable; }
+  virtual void SetFixed(bool AValue);
+  virtual std::int32_t GetLargeurDefaultAuDPI() { return 0; }
+  virtual bool EstDansRetraitNiveau(std::uint32_t, std::int32_t, const TypeInfoCumul&) { return false; }
+  virtual bool EstCelluleNiveau(std::uint32_t, std::int32_t, const TypeInfoCumul&) { return false; }
+  virtual std::string HintCelluleTitre() { return FDefaultHintCelluleTitre; }
+  // False: the column draws its cells itself.
+  virtual bool GetInfosCell(std::uint32_t, TListORBDrawState, TypeInfosCell&) { return false; }
+  virtual void DessinerCellule(std::int32_t, std::int32_t, const TRect&, TListORBDrawState) {}
+  virtual bool CompleterInfosCumul(std::uint32_t, TypeInfoCumul&, TypeInfosCell&) { return true; }
+  virtual void DessinerCelluleTitre(std::int32_t, std::int32_t, const TRect&, TListORBDrawState) {}
+  virtual void DessinerCelluleCreation(std::int32_t, std::int32_t, const TRect&, TListORBDrawState) {}
+  virtual bool EditableAvecProcedureEdition() { return GetEditable(); }
+  virtual TypeActionEdition GetActionEdition(std::uint32_t, std::int32_t) { return aeDblClick; }
+  virtual std::string HintFixedBottomRow(std::int32_t) { return {}; }
+  virtual std::string HintFixedRightCol(std::int32_t) { return {}; }
+
+  // Both titles; an empty one takes the other's value.
+  void AffecterTitres(const std::string& ATitreCourt, const std::string& ATitreLong);
+  void SetNombreDefaultChar(std::int32_t AValue);
+  std::int32_t NombreDefaultChar() const { return FNombreDefaultChar; }
+  void SetLargeurLuePersistance() { FLargeurLuePersistance = true; }
+  bool LargeurLuePersistance() const { return FLargeurLuePersistance; }
+  std::int32_t LargeurDefautDPI96() const { return FLargeurDefautDPI96; }
+  bool Fixed() const { return FFixed; }
+  void SetEditable(bool AValue) { FEditable = AValue; }
+  const TRect& DisplayRect() const { return FRect; }
+  void SetDisplayRect(const TRect& ARect) { FRect = ARect; }
+  TGraphic* Image() const { return FImage; }
+  TPicTextPosition TitrePicTxtPosition() const { return FTitrePicTxtPosition; }
+
+  std::int32_t NombreMinChar = 3;
+  std::int32_t NombreMaxChar = 100;
+  TypeInfosCell ChaineTypeCol;  // a typical cell whose text sets the default width
+  std::string Nom;
+  std::int32_t Largeur = 0;
+  std::int32_t LargeurMM = 0;
+  std::string ChaineLargeurInitialeUC;  // a sample text that sets the default width
+  std::int32_t Numero = 0;              // from 1 in the grid's creation order; 0 before
+  bool Autorisee = false;
+  std::string TitreCourt;
+  std::string TitreLong;
+  bool ToujoursVisible = false;
+  TColonneBorders Borders;
+  bool DrawLines = true;
+  bool DrawTitleLine = true;
+
+protected:
+  TAbstractInfoColonneBase() = default;
+  bool FLargeurLuePersistance = false;
+  std::int32_t FLargeurDefautDPI96 = 0;
+  std::string FDefaultHintCelluleTitre;
+  std::int32_t FNombreDefaultChar = 0;
+
+private:
+  bool FEditable = false;
+  bool FFixed = false;
+  TRect FRect{};
+  TGraphic* FImage = nullptr;  // not owned
+  TPicTextPosition FTitrePicTxtPosition = ptpRightPicCenterTxt;
+};
