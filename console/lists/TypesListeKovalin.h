@@ -20,8 +20,6 @@
 
 class THtmlDocument;
 
-enum TAlignment : std::uint8_t { taLeftJustify, taRightJustify, taCenter };
-enum TVerticalAlignment : std::uint8_t { taAlignTop, taAlignBottom, taVerticalCenter };
 
 // A cell: column X and row Y, from 0; (-1, -1) is no cell.
 struct TListCoord

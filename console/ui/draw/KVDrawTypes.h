@@ -7,6 +7,10 @@
 
 #include "platform/gui/Graphiques.h"
 
+// Horizontal and vertical text alignment, one definition for every control that lays out text.
+enum TAlignment : std::uint8_t { taLeftJustify, taRightJustify, taCenter };
+enum TVerticalAlignment : std::uint8_t { taAlignTop, taAlignBottom, taVerticalCenter };
+
 enum TypeCharShape : std::uint8_t { csRect, csFixedRect, csRoundRect, csLosange, csCircle, csTriangle, csFicheT, csPentagon, csHexagon, csOctogon };
 enum TypeSurface : std::uint8_t { sEncadree, sRemplie };
 enum TypePerimetre : std::uint8_t { pLisere, pSans };
