@@ -1,11 +1,12 @@
 #include "console/html/KVDrawHTML.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 
 #include "console/framework/EntiteHtml.h"
-#include "console/ui/draw/TextesHtml.h"
+#include "console/ui/draw/KVTextesHtml.h"
 #include "console/ui/skin/TypeJeuCouleur.h"
 #include "framework/core/FragmentSgml.h"
 

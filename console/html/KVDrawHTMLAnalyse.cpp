@@ -248,7 +248,6 @@ bool THtmlContent::ParseBorderAll(std::string_view AText, TBorderPixels& APixels
 
 bool THtmlContent::ApplyStyleProperty(TypeProprieteCss AProperty, std::string_view AValue)
 {
-  std::int32_t pxTemp = 0;
   TRect pcTemp;
   switch (AProperty)
   {

@@ -291,10 +291,12 @@ void THtmlContent::DrawBordersBase()
   const bool uniforme = std::all_of(FBorderPixels.begin(), FBorderPixels.end(), [&](auto w) { return w == FBorderPixels[bLeft]; }) &&
                         std::all_of(FBorderColors.begin(), FBorderColors.end(), [&](auto k) { return k == FBorderColors[bLeft]; }) &&
                         std::all_of(FBorderStyles.begin(), FBorderStyles.end(), [&](auto s) { return s == FBorderStyles[bLeft]; });
+  const bool bordure = THtmlContent::HasBorders();
   for (const TRect& r : rects)
   {
-    if (!HasBorders() && !THtmlContent::HasBorders()) break;
-    if (uniforme)
+    if (!bordure)
+      ;
+    else if (uniforme)
     {
       c.Pen().Color = FBorderColors[bLeft];
       c.Pen().Style = FBorderStyles[bLeft];

@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "console/framework/EntiteHtml.h"
-#include "console/ui/draw/TextesHtml.h"
+#include "console/ui/draw/KVTextesHtml.h"
 #include "framework/core/EntiteSgml.h"
 
 KV_CLASSE_IMPL(EMultiPageException)

@@ -1,7 +1,7 @@
 // The vocabulary the HTML texts of the console share: node kinds, the keyword tables of
 // tags, attributes, CSS properties and values, colour and border arrays; colours as CSS
 // and back, coloured spans, plain text from HTML. The escaping, image and marker
-// builders stand one layer down (console/ui/draw/TextesHtml.h) and are used from there.
+// builders stand one layer down (console/ui/draw/KVTextesHtml.h) and are used from there.
 // Texts are UTF-8; keyword lookups compare whole texts, case-sensitively.
 #pragma once
 
