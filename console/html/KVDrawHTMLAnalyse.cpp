@@ -626,10 +626,10 @@ void THtmlContent::InheritAttributes()
       FFtUnit = a->FFtUnit;
     }
     if (FDeltaFtSize == 0) FDeltaFtSize = a->FDeltaFtSize;
-    if (FFontWeight == fwInherit) FftStyles = (FftStyles & ~fsBold) | (a->FftStyles & fsBold);
-    if (FFontStyle == ftsInherit) FftStyles = (FftStyles & ~fsItalic) | (a->FftStyles & fsItalic);
-    if (FTextDeco & tdInherit)
-      FftStyles = (FftStyles & ~(fsUnderline | fsStrikeOut)) | (a->FftStyles & (fsUnderline | fsStrikeOut));
+    // Styles are added from the ancestors, nearest first; none of them takes one away.
+    if (FFontWeight == fwInherit) FftStyles |= a->FftStyles & fsBold;
+    if (FFontStyle == ftsInherit) FftStyles |= a->FftStyles & fsItalic;
+    if (FTextDeco & tdInherit) FftStyles |= a->FftStyles & (fsUnderline | fsStrikeOut);
     if (FOlAttribute == TypeOlAttribute::Numeric) FOlAttribute = a->FOlAttribute;
     if (FftName.empty()) FftName = a->FftName;
     if (InheritsFontColor() && FColors[fcsFont] == clNone) FColors[fcsFont] = a->FColors[fcsFont];

@@ -294,9 +294,7 @@ void THtmlContent::DrawBordersBase()
   const bool bordure = THtmlContent::HasBorders();
   for (const TRect& r : rects)
   {
-    if (!bordure)
-      ;
-    else if (uniforme)
+    if (bordure && uniforme)
     {
       c.Pen().Color = FBorderColors[bLeft];
       c.Pen().Style = FBorderStyles[bLeft];
@@ -313,7 +311,7 @@ void THtmlContent::DrawBordersBase()
       }
       else c.Rectangle(r);
     }
-    else
+    else if (bordure)
     {
       const TPoint hg{r.Left, r.Top}, hd{r.Right - 1, r.Top}, bg{r.Left, r.Bottom - 1}, bd{r.Right - 1, r.Bottom - 1};
       struct Cote
