@@ -85,6 +85,8 @@ TKVHTMLMemoDebug::TKVHTMLMemoDebug(QWidget* AProprietaire)
       FMinuterie(new QTimer(this))
 {
   setAcceptRichText(false);
+  // The colouring is made for a white page, in light and dark mode alike.
+  setStyleSheet(QStringLiteral("QTextEdit { background-color: white; color: black; }"));
   setLineWrapMode(QTextEdit::NoWrap);
   setTabChangesFocus(true);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
