@@ -14,7 +14,7 @@ namespace
 {
 constexpr TColor cl3DDkShadow = clSystemColor | 21;
 
-std::string Format(const char* AFormat, auto... AArgs)
+std::string FormatNoeud(const char* AFormat, auto... AArgs)
 {
   int n = std::snprintf(nullptr, 0, AFormat, AArgs...);
   std::string r(static_cast<std::size_t>(n), '\0');
@@ -184,7 +184,7 @@ std::string THtmlContent::DebugLine(bool AParentTree)
 std::string THtmlContent::InfosToString()
 {
   std::string r;
-  if (!FftName.empty() || FftSize != 0) Joindre(r, Format("[%s %d]", FftName.c_str(), FftSize));
+  if (!FftName.empty() || FftSize != 0) Joindre(r, FormatNoeud("[%s %d]", FftName.c_str(), FftSize));
   if (FftStyles) Joindre(r, FontStyleToCss(FftStyles));
   const char* libelles[] = {"Bkg", "Bordr", "FtClr"};
   const TypeFontColorStyle ordre[] = {fcsBkg, fcsFrame, fcsFont};
@@ -192,23 +192,23 @@ std::string THtmlContent::InfosToString()
   {
     TColor c = FColors[ordre[i]];
     if (c != clNone && (!FDocument || c != FDocument->FColors[ordre[i]]))
-      Joindre(r, Format("%s %s", libelles[i], ColorToHtml(c).c_str()));
+      Joindre(r, FormatNoeud("%s %s", libelles[i], ColorToHtml(c).c_str()));
   }
-  if (FWidth > 0) Joindre(r, Format("width:%d", FWidth));
-  if (FWidthPerCent > 0) Joindre(r, Format("width:%d%%", FWidthPerCent));
+  if (FWidth > 0) Joindre(r, FormatNoeud("width:%d", FWidth));
+  if (FWidthPerCent > 0) Joindre(r, FormatNoeud("width:%d%%", FWidthPerCent));
   auto pixels = [&](const char* ANom, const TBorderPixels& A) {
-    if (!TousNuls(A)) Joindre(r, Format("%s[%d,%d,%d,%d]", ANom, A[bLeft], A[bTop], A[bRight], A[bBottom]));
+    if (!TousNuls(A)) Joindre(r, FormatNoeud("%s[%d,%d,%d,%d]", ANom, A[bLeft], A[bTop], A[bRight], A[bBottom]));
   };
   pixels("BordPx", FBorderPixels);
   pixels("MargPx", FMarginPixels);
   pixels("PaddPx", FPaddingPixels);
   auto pourcents = [&](const char* ANom, const TRect& A) {
-    if (!TousNuls(A)) Joindre(r, Format("%s[%d,%d,%d,%d]", ANom, A.Left, A.Top, A.Right, A.Bottom));
+    if (!TousNuls(A)) Joindre(r, FormatNoeud("%s[%d,%d,%d,%d]", ANom, A.Left, A.Top, A.Right, A.Bottom));
   };
   pourcents("Marg%", FMarginPerCent);
   pourcents("Padd%", FPaddingPerCent);
   if (!FRects.empty())
-    Joindre(r, Format("DrawRect[%d,%d,%d,%d]", FRects[0].Left, FRects[0].Top, FRects[0].Right, FRects[0].Bottom));
+    Joindre(r, FormatNoeud("DrawRect[%d,%d,%d,%d]", FRects[0].Left, FRects[0].Top, FRects[0].Right, FRects[0].Bottom));
   if (FHAlign != haLeft && FHAlign != haInherit) Joindre(r, "align: " + std::string(MotsHAlign[FHAlign]));
   return r;
 }
@@ -272,7 +272,7 @@ std::string THtmlInLine::InfosToString()
   if (!FValue.empty()) r += ", value=" + FValue;
   if (FInLineType == hiInput &&
       (FInputAttribute == iaCheckbox || FInputAttribute == iaRadio || FInputAttribute == iaToggleSwitch))
-    r += Format(", checked=%d, disabled=%d", FChecked ? 1 : 0, FDisabled ? 1 : 0);
+    r += FormatNoeud(", checked=%d, disabled=%d", FChecked ? 1 : 0, FDisabled ? 1 : 0);
   return r;
 }
 

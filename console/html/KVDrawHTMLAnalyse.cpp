@@ -18,16 +18,9 @@
 
 namespace
 {
-bool Blanc(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f'; }
+bool BlancHtml(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f'; }
 bool Lettre(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool Chiffre(char c) { return c >= '0' && c <= '9'; }
-
-std::string Minus(std::string_view A)
-{
-  std::string r(A);
-  for (char& c : r) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return r;
-}
 
 std::string_view Rogner(std::string_view A)
 {
@@ -48,17 +41,6 @@ std::vector<std::string_view> Parties(std::string_view A)
     if (i > d) r.push_back(A.substr(d, i - d));
   }
   return r;
-}
-
-std::string Remplacer(std::string A, std::string_view ADe, std::string_view AVers)
-{
-  std::size_t p = 0;
-  while ((p = A.find(ADe, p)) != std::string::npos)
-  {
-    A.replace(p, ADe.size(), AVers);
-    p += AVers.size();
-  }
-  return A;
 }
 
 char32_t PremierCaractere(std::string_view A)
@@ -119,7 +101,7 @@ TypeParamUnit THtmlContent::ParseUnit(std::string_view AText)
   for (std::size_t i = 0; i < AText.size(); ++i)
     if (Chiffre(AText[i])) dernier = i;
   if (dernier == std::string_view::npos) return puNotDefined;
-  std::string queue = Minus(Rogner(AText.substr(dernier + 1)));
+  std::string queue = MinusculesAscii(Rogner(AText.substr(dernier + 1)));
   if (queue == "pt") return puPt;
   if (queue == "px") return puPx;
   if (queue == "%") return puPerCent;
@@ -189,7 +171,7 @@ bool THtmlContent::ParseBorderShorthand(std::string_view AText, std::int32_t& AW
   auto parties = Parties(AText);
   if (parties.size() <= 1)
   {
-    bas = Minus(AText);
+    bas = MinusculesAscii(AText);
     parties = {bas};
   }
   std::size_t largeur = parties.size();
@@ -500,7 +482,7 @@ void THtmlContent::ApplyAttribute(std::string_view AName, TypeAttributHtml AAttr
       else if (auto* b = dynamic_cast<THtmlBlock*>(this); b && b != FDocument) permis = BlocsStyles & (1u << b->FBlockType);
       if (!permis) break;
       int k = RangMot(MotsProprietesCss, AName);
-      if (k >= 0) ApplyStyleProperty(static_cast<TypeProprieteCss>(k), Minus(AValue));
+      if (k >= 0) ApplyStyleProperty(static_cast<TypeProprieteCss>(k), MinusculesAscii(AValue));
       break;
     }
     default: break;
@@ -513,7 +495,7 @@ void THtmlInLine::ApplyAttribute(std::string_view AName, TypeAttributHtml AAttri
   {
     case atHref:
       if (FInLineType != hiA) break;
-      FURL = Remplacer(Remplacer(Remplacer(std::string(AValue), "&gt;", ">"), "&lt;", "<"), "&amp;", "&");
+      FURL = RemplacerTout(RemplacerTout(RemplacerTout(std::string(AValue), "&gt;", ">"), "&lt;", "<"), "&amp;", "&");
       if (!FURL.empty()) ApplyLinkStyle();
       break;
     case atType:
@@ -773,7 +755,7 @@ THtmlInLine* THtmlDocument::LastOpenedInlineOfType(TypeHtmlInLine AKind)
 
 THtmlContent* THtmlDocument::OpenTag(std::string_view AName)
 {
-  std::string nom = Minus(AName);
+  std::string nom = MinusculesAscii(AName);
   if (int k = RangMot(MotsBlocs, nom); k >= 0) return LastOpenedBlock()->AddBlockChild(static_cast<TypeHtmlBlock>(k));
   if (int k = RangMot(MotsInlines, nom); k >= 0)
     return CurrentContainer()->AddInlineChild(static_cast<TypeHtmlInLine>(k));
@@ -782,7 +764,7 @@ THtmlContent* THtmlDocument::OpenTag(std::string_view AName)
 
 void THtmlDocument::CloseTag(std::string_view AName)
 {
-  std::string nom = Minus(AName);
+  std::string nom = MinusculesAscii(AName);
   if (int k = RangMot(MotsInlines, nom); k >= 0)
   {
     if (THtmlInLine* n = LastOpenedInlineOfType(static_cast<TypeHtmlInLine>(k))) n->Fermer();
@@ -824,15 +806,15 @@ void THtmlDocument::ParseAttributes(THtmlContent* ANode, std::size_t AStart, std
   std::size_t i = AStart;
   while (i < limite)
   {
-    while (i < limite && Blanc(s[i])) ++i;
+    while (i < limite && BlancHtml(s[i])) ++i;
     std::size_t d = i;
-    while (i < limite && !Blanc(s[i]) && s[i] != '/' && s[i] != '=' && s[i] != '>') ++i;
+    while (i < limite && !BlancHtml(s[i]) && s[i] != '/' && s[i] != '=' && s[i] != '>') ++i;
     if (i == d)
     {
       ++i;
       continue;
     }
-    std::string nom = Minus(std::string_view(s).substr(d, i - d));
+    std::string nom = MinusculesAscii(std::string_view(s).substr(d, i - d));
     int rang = RangMot(MotsAttributs, nom);
     if (i < limite && s[i] == '=')
     {
@@ -850,7 +832,7 @@ void THtmlDocument::ParseAttributes(THtmlContent* ANode, std::size_t AStart, std
       continue;
     }
     if (rang < 0) continue;
-    bool sansValeur = i >= limite || Blanc(s[i]) || (s[i] == '/' && i + 1 < fin && s[i + 1] == '>');
+    bool sansValeur = i >= limite || BlancHtml(s[i]) || (s[i] == '/' && i + 1 < fin && s[i + 1] == '>');
     if (sansValeur)
       switch (rang)
       {
@@ -875,7 +857,7 @@ void THtmlDocument::ParseAttributeValue(THtmlContent* ANode, TypeAttributHtml AA
   std::size_t j = 0;
   while (j < v.size())
   {
-    while (j < v.size() && Blanc(v[j])) ++j;
+    while (j < v.size() && BlancHtml(v[j])) ++j;
     if (j >= v.size()) break;
     std::size_t d = j;
     while (j < v.size() && v[j] != ':') ++j;
@@ -884,9 +866,9 @@ void THtmlDocument::ParseAttributeValue(THtmlContent* ANode, TypeAttributHtml AA
       ANode->ApplyAttribute({}, atStyle, v.substr(d));
       break;
     }
-    std::string nom = Minus(Rogner(v.substr(d, j - d)));
+    std::string nom = MinusculesAscii(Rogner(v.substr(d, j - d)));
     ++j;
-    while (j < v.size() && Blanc(v[j])) ++j;
+    while (j < v.size() && BlancHtml(v[j])) ++j;
     std::size_t dv = j;
     while (j < v.size() && v[j] != ';') ++j;
     ANode->ApplyAttribute(nom, atStyle, v.substr(dv, j - dv));
@@ -987,7 +969,7 @@ bool THtmlDocument::PrepareDocument()
       {
         ++p;
         std::size_t d = p;
-        while (p < n && !Blanc(s[p]) && s[p] != '>') ++p;
+        while (p < n && !BlancHtml(s[p]) && s[p] != '>') ++p;
         CloseTag(std::string_view(s).substr(d, p - d));
         std::size_t f = s.find('>', p);
         p = f == std::string::npos ? n : f + 1;
@@ -996,7 +978,7 @@ bool THtmlDocument::PrepareDocument()
       else
       {
         std::size_t d = p;
-        while (p < n && !Blanc(s[p]) && s[p] != '/' && s[p] != '>') ++p;
+        while (p < n && !BlancHtml(s[p]) && s[p] != '/' && s[p] != '>') ++p;
         std::string_view nom = p < n ? std::string_view(s).substr(d, p - d) : std::string_view();
         THtmlContent* noeud = OpenTag(nom);
         std::size_t attributs = p;

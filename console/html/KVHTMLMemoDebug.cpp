@@ -23,30 +23,13 @@ constexpr std::string_view DELIMITEURS = "\n\r \"#(),/:;<>[]{}";
 
 bool Delimiteur(char c) { return DELIMITEURS.find(c) != std::string_view::npos; }
 
-QColor EnQColor(TColor A) { return QColor(RougeDe(A), VertDe(A), BleuDe(A)); }
+QColor CouleurMemo(TColor A) { return QColor(RougeDe(A), VertDe(A), BleuDe(A)); }
 
 int EspacesEnTete(const std::string& A)
 {
   int n = 0;
   while (n < static_cast<int>(A.size()) && A[n] == ' ') ++n;
   return n;
-}
-
-std::string Minus(std::string A)
-{
-  for (char& c : A) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return A;
-}
-
-std::string Remplacer(std::string A, std::string_view ADe, std::string_view AVers)
-{
-  std::size_t p = 0;
-  while ((p = A.find(ADe, p)) != std::string::npos)
-  {
-    A.replace(p, ADe.size(), AVers);
-    p += AVers.size();
-  }
-  return A;
 }
 
 template <std::size_t N>
@@ -106,7 +89,7 @@ std::string TKVHTMLMemoDebug::Texte() const { return toPlainText().toStdString()
 
 void TKVHTMLMemoDebug::DefinirTexte(const std::string& ATexte)
 {
-  setPlainText(QString::fromStdString(Remplacer(ATexte, "\r\n", "\n")));
+  setPlainText(QString::fromStdString(RemplacerTout(ATexte, "\r\n", "\n")));
   FColorie = false;
 }
 
@@ -159,9 +142,9 @@ const std::vector<std::string>& TKVHTMLMemoDebug::Vocabulaire()
 
 bool TKVHTMLMemoDebug::DansVocabulaire(const std::string& AMot)
 {
-  std::string m = Minus(AMot);
+  std::string m = MinusculesAscii(AMot);
   for (const std::string& v : Vocabulaire())
-    if (Minus(v) == m) return true;
+    if (MinusculesAscii(v) == m) return true;
   return false;
 }
 
@@ -385,8 +368,8 @@ void TKVHTMLMemoDebug::FormaterSource()
   setFont(police);
   std::string t = Texte();
   std::erase(t, '\t');
-  t = Remplacer(t, ">", ">\n");
-  t = Remplacer(t, "</", "\n</");
+  t = RemplacerTout(t, ">", ">\n");
+  t = RemplacerTout(t, "</", "\n</");
   // "<" not already preceded by a break of ours: each tag starts a line.
   std::string r;
   for (std::size_t i = 0; i < t.size(); ++i)
@@ -438,7 +421,7 @@ void TKVHTMLMemoDebug::ColorierPlage(int AA, int AB, TColor ACouleur, bool AGras
   c.setPosition(std::max(0, AA - 1));
   c.setPosition(std::min(AB, document()->characterCount() - 1), QTextCursor::KeepAnchor);
   QTextCharFormat f;
-  f.setForeground(EnQColor(ACouleur));
+  f.setForeground(CouleurMemo(ACouleur));
   f.setUnderlineStyle(QTextCharFormat::NoUnderline);
   f.setFontWeight(AGras ? QFont::Bold : QFont::Normal);
   c.mergeCharFormat(f);
@@ -450,10 +433,10 @@ void TKVHTMLMemoDebug::MarquerNomInconnu(int AA, int AB)
   c.setPosition(AA - 1);
   c.setPosition(AB, QTextCursor::KeepAnchor);
   QTextCharFormat f;
-  f.setForeground(EnQColor(ROUGE));
+  f.setForeground(CouleurMemo(ROUGE));
   f.setFontWeight(QFont::Bold);
   f.setUnderlineStyle(QTextCharFormat::WaveUnderline);
-  f.setUnderlineColor(EnQColor(ROUGE));
+  f.setUnderlineColor(CouleurMemo(ROUGE));
   c.mergeCharFormat(f);
 }
 

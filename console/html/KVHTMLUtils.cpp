@@ -127,29 +127,7 @@ constexpr MotCouleur CouleursCss[] = {
     {"yellow", 0xFFFF00}, {"yellowgreen", 0x9ACD32}};
 static_assert(std::size(CouleursCss) == 147);
 
-std::string Minuscules(std::string_view A)
-{
-  std::string r(A);
-  for (char& c : r) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return r;
-}
-
 bool EstBlanc(char c) { return static_cast<unsigned char>(c) <= 0x20; }
-
-std::string Remplacer(std::string_view ATexte, std::string_view ADe, std::string_view AVers)
-{
-  std::string r;
-  std::size_t i = 0;
-  while (true)
-  {
-    std::size_t p = ATexte.find(ADe, i);
-    if (p == std::string_view::npos) break;
-    r.append(ATexte.substr(i, p - i)).append(AVers);
-    i = p + ADe.size();
-  }
-  r.append(ATexte.substr(i));
-  return r;
-}
 
 // A whole number in the given base, no sign; false on anything else or above 32 bits.
 bool LireNombre(std::string_view A, int ABase, std::uint32_t& AValeur)
@@ -210,11 +188,34 @@ std::string Formater(const char* AFormat, auto... AArgs)
 }
 }  // namespace
 
+std::string RemplacerTout(std::string_view ATexte, std::string_view ADe, std::string_view AVers)
+{
+  std::string r;
+  std::size_t i = 0;
+  while (true)
+  {
+    std::size_t p = ATexte.find(ADe, i);
+    if (p == std::string_view::npos) break;
+    r.append(ATexte.substr(i, p - i)).append(AVers);
+    i = p + ADe.size();
+  }
+  r.append(ATexte.substr(i));
+  return r;
+}
+
+std::string MinusculesAscii(std::string_view ATexte)
+{
+  std::string r(ATexte);
+  for (char& c : r)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return r;
+}
+
 std::string HtmlEscapeLines(std::string_view ATexte)
 {
   std::string t = HtmlEscape(ATexte);
   std::erase(t, '\r');
-  return Remplacer(t, "\n", "<br />");
+  return RemplacerTout(t, "\n", "<br />");
 }
 
 std::string DecoderEntitesConnues(std::string_view ATexte)
@@ -296,7 +297,7 @@ std::string HtmlToPlainTextEx(std::string_view AHtml, std::span<const std::strin
     p = debut;
   }
   t = DecoderEntitesConnues(t);
-  t = Remplacer(t, "\xC2\xA0", " ");
+  t = RemplacerTout(t, "\xC2\xA0", " ");
   std::size_t a = 0, b = t.size();
   while (a < b && EstBlanc(t[a])) ++a;
   while (b > a && EstBlanc(t[b - 1])) --b;
@@ -360,7 +361,7 @@ bool TryTextToColor(std::string_view ATexte, TColor& AColor, TColor ADefault)
     AColor = DepuisRrggbb(v);
     return true;
   }
-  std::string bas = Minuscules(ATexte);
+  std::string bas = MinusculesAscii(ATexte);
   std::string_view nom = bas;
   for (int essai = 0; essai < 2; ++essai)
   {

@@ -137,6 +137,11 @@ class EContentException : public Exception
   KV_EXCEPTION(EContentException, Exception)
 };
 
+// Every occurrence of ADe replaced by AVers, left to right.
+std::string RemplacerTout(std::string_view ATexte, std::string_view ADe, std::string_view AVers);
+// ASCII letters lower-cased (keywords and names of the vocabulary are ASCII).
+std::string MinusculesAscii(std::string_view ATexte);
+
 // Escaping and plain text.
 std::string HtmlEscapeLines(std::string_view ATexte);
 // Named and numeric references that are complete and known become their characters;
