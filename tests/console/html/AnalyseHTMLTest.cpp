@@ -142,8 +142,9 @@ TEST(AnalyseHTML, Styles)
   EXPECT_EQ(d.Noeud(4)->FontSize(), static_cast<int>(std::trunc(12 * r)));
   EXPECT_EQ(d.Noeud(4)->FontUnit(), puPx);
   EXPECT_EQ(d.Noeud(6)->FontUnit(), puNotDefined);
-  EXPECT_EQ(d.Noeud(8)->MarginPixels(), (TBorderPixels{4, 4, 4, 4}));
-  EXPECT_EQ(d.Noeud(9)->MarginPixels(), (TBorderPixels{1, 2, 0, 0}));
+  auto px = [r](int A) { return static_cast<int>(std::trunc(A * r)); };
+  EXPECT_EQ(d.Noeud(8)->MarginPixels(), (TBorderPixels{px(4), px(4), px(4), px(4)}));
+  EXPECT_EQ(d.Noeud(9)->MarginPixels(), (TBorderPixels{px(1), px(2), 0, 0}));
   EXPECT_EQ(d.Noeud(10)->BorderPixels(), (TBorderPixels{0, 0, 0, 0}));
   EXPECT_FALSE(d.Noeud(10)->HasBorders());
   const int deux = static_cast<int>(std::trunc(2 * r));

@@ -127,9 +127,10 @@ TEST(MesuresHTML, ContourHorsDeLaBordure)
   Page p("<div style=\"border: 1px solid red; outline: 4px solid blue\">x</div>");
   p.Noeud(0)->DefinirRects({Rect(0, 0, 200, 120), BOITE});
   p.Noeud(0)->DrawBorders();
-  // The outline's line runs 2 pixels outside the border rectangle.
-  EXPECT_EQ(p.Px(BOITE.Left - 2, 60), BLEU);
-  EXPECT_EQ(p.Px(BOITE.Left - 6, 60), BLANC);
+  // The outline's line runs half its width (2 pixels at 96 DPI) outside the border rectangle.
+  const int w = p.R(4);
+  EXPECT_EQ(p.Px(BOITE.Left - w / 2, 60), BLEU);
+  EXPECT_EQ(p.Px(BOITE.Left - w - 2, 60), BLANC);
   EXPECT_EQ(p.Px(BOITE.Left + 3, 60), BLANC);
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "console/html/KVDrawHTML.h"
 #include "console/ui/skin/TypeJeuCouleur.h"
 #include "tests/platform/gui/EnvironnementQt.h"
@@ -146,7 +148,10 @@ TEST(ModeleHTML, TextesDeDebogage)
   THtmlContent* a = d.FlatChildNodes()[1];
   EXPECT_EQ(a->GetDepth(), "<html>\r\n   <div>\r\n      <a>\r\n         ");
   EXPECT_EQ(d.FlatChildNodes()[0]->DebugLine(false), "div ID: z  Overflow: hidden");
-  EXPECT_EQ(d.FlatChildNodes()[0]->InfosToString(), "FtClr Red, MargPx[2,2,2,2]");
+  const int m = static_cast<int>(std::trunc(2 * d.CnvsFontRatio()));
+  EXPECT_EQ(d.FlatChildNodes()[0]->InfosToString(),
+            "FtClr Red, MargPx[" + std::to_string(m) + "," + std::to_string(m) + "," + std::to_string(m) + "," +
+                std::to_string(m) + "]");
   std::string chemin = testing::TempDir() + "source_html.txt";
   d.SetHTMLString("é\nb");
   d.SaveToFile(chemin);
