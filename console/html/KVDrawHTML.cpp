@@ -53,7 +53,19 @@ TypeAccesImagesHtml& AccesImagesHtml()
 // ---------------------------------------------------------------- THtmlContent
 
 THtmlContent::THtmlContent() = default;
-THtmlContent::~THtmlContent() = default;
+
+THtmlContent::~THtmlContent()
+{
+  // Freed from a list rather than by recursion: a deeply nested text must not exhaust the stack.
+  std::vector<std::unique_ptr<THtmlContent>> aLiberer = std::move(FChildNodes);
+  while (!aLiberer.empty())
+  {
+    std::unique_ptr<THtmlContent> n = std::move(aLiberer.back());
+    aLiberer.pop_back();
+    for (auto& e : n->FChildNodes) aLiberer.push_back(std::move(e));
+    n->FChildNodes.clear();
+  }
+}
 
 void THtmlContent::DemanderDocument()
 {
@@ -116,10 +128,17 @@ void THtmlContent::Accrocher(std::unique_ptr<THtmlContent> AEnfant)
 
 void THtmlContent::Fermer()
 {
-  // A closed node has no open node under it: the walk stops there.
-  if (FState == TypeBlockState::closed && FParent) return;
-  FState = TypeBlockState::closed;
-  for (auto& e : FChildNodes) e->Fermer();
+  // A closed node has no open node under it: the walk stops there. A list, not
+  // recursion, for deeply nested texts.
+  std::vector<THtmlContent*> aFermer{this};
+  while (!aFermer.empty())
+  {
+    THtmlContent* n = aFermer.back();
+    aFermer.pop_back();
+    if (n != this && n->FState == TypeBlockState::closed) continue;
+    n->FState = TypeBlockState::closed;
+    for (auto& e : n->FChildNodes) aFermer.push_back(e.get());
+  }
 }
 
 THtmlInLine* THtmlContent::AddInlineChild(TypeHtmlInLine AInLineType)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <random>
 
 #include "console/html/KVDrawHTML.h"
@@ -57,4 +58,18 @@ TEST(MutationsHTML, ArbreToujoursCoherent)
     EXPECT_LE(d.FlatChildNodes().size(), t.size() + 1) << t;
     for (THtmlContent* noeud : d.FlatChildNodes()) noeud->InheritAttributes();
   }
+}
+
+// A text nested 200,000 levels deep is parsed, closed and freed without running out of stack.
+TEST(MutationsHTML, ImbricationProfonde)
+{
+  std::string t;
+  for (int i = 0; i < 200000; ++i) t += "<span>";
+  t += "x";
+  auto d = std::make_unique<THtmlDocument>();
+  d->SetHTMLString(t);
+  EXPECT_TRUE(d->PrepareDocument());
+  EXPECT_EQ(d->FlatChildNodes().size(), 200001u);
+  EXPECT_EQ(d->FlatChildNodes().front()->State(), TypeBlockState::closed);
+  d.reset();
 }
