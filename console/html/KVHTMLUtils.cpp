@@ -474,3 +474,55 @@ std::string ColoredSpan(std::string_view ATexte, const TColorsArray& AColors, st
   return "<span " + std::string(AExtraAttributes) + " style=\"" + ColorsArrayToCss(AColors) + "\">" +
          std::string(ATexte) + "</span>";
 }
+
+namespace
+{
+std::string EnUtf8(char32_t A)
+{
+  std::string r;
+  if (A < 0x80) r += static_cast<char>(A);
+  else if (A < 0x800)
+  {
+    r += static_cast<char>(0xC0 | (A >> 6));
+    r += static_cast<char>(0x80 | (A & 0x3F));
+  }
+  else if (A < 0x10000)
+  {
+    r += static_cast<char>(0xE0 | (A >> 12));
+    r += static_cast<char>(0x80 | ((A >> 6) & 0x3F));
+    r += static_cast<char>(0x80 | (A & 0x3F));
+  }
+  else
+  {
+    r += static_cast<char>(0xF0 | (A >> 18));
+    r += static_cast<char>(0x80 | ((A >> 12) & 0x3F));
+    r += static_cast<char>(0x80 | ((A >> 6) & 0x3F));
+    r += static_cast<char>(0x80 | (A & 0x3F));
+  }
+  return r;
+}
+}  // namespace
+
+std::string VantorFontAttributes(const TypePictogrammeHtml& AInfo, std::string_view ATitle, std::int32_t AFontSize,
+                                 std::string_view AExtraStyle)
+{
+  std::string style;
+  if (AFontSize != 0) style += Formater("font-size: %dpt;", AFontSize);
+  if (AInfo.Couleur != clNone) style += "color: " + ColorToHtml(AInfo.Couleur) + "; ";
+  if (AInfo.AlignementSuperposition == taAlignBottom) style += "vertical-align: bottom;";
+  else if (AInfo.AlignementSuperposition == taVerticalCenter) style += "vertical-align: center;";
+  if (AInfo.Fond != clNone) style += "background-color: " + ColorToHtml(AInfo.Fond) + ";";
+  std::string attributs;
+  if (!ATitle.empty()) attributs += "title=\"" + HtmlEscape(ATitle) + "\" ";
+  if (!AInfo.TexteSuperpose.empty()) attributs += "vantorsuptxt=\"" + AInfo.TexteSuperpose + "\" ";
+  else if (!AInfo.NomSuperposition.empty() && AInfo.NomSuperposition != "fsNone")
+    attributs += "vantorsup=\"" + AInfo.NomSuperposition + "\" ";
+  return attributs + "vantorcode=\"" + EnUtf8(AInfo.Code) + "\" style=\"" + style + std::string(AExtraStyle) + "\"";
+}
+
+std::string VantorFontInfoToHtml(const TypePictogrammeHtml& AInfo, std::string_view ATitle, std::int32_t AFontSize,
+                                 std::string_view AExtraStyle, std::string_view AExtraAttributes)
+{
+  return "<vantorfont " + VantorFontAttributes(AInfo, ATitle, AFontSize, AExtraStyle) + " " +
+         std::string(AExtraAttributes) + "/>";
+}

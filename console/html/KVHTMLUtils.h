@@ -165,3 +165,20 @@ void InitColorsArray(TColorsArray& AColors);
 std::string ColorsArrayToCss(const TColorsArray& AColors);
 std::string FontStyleToCss(TFontStyles AStyles);
 std::string ColoredSpan(std::string_view ATexte, const TColorsArray& AColors, std::string_view AExtraAttributes);
+
+// What a pictogram element says of its glyph: the parts of the pictogram descriptor the
+// element writes (the descriptor's own type converts to this with one call).
+struct TypePictogrammeHtml
+{
+  char32_t Code = 0;
+  TColor Couleur = clNone;          // the glyph's colour
+  TColor Fond = clNone;             // its background
+  TVerticalAlignment AlignementSuperposition = taAlignTop;
+  std::string NomSuperposition;     // the superposed glyph's value name ("fsLock"); empty: none
+  std::string TexteSuperpose;       // a superposed text, written unescaped; it wins over the glyph
+};
+std::string VantorFontAttributes(const TypePictogrammeHtml& AInfo, std::string_view ATitle, std::int32_t AFontSize,
+                                 std::string_view AExtraStyle);
+// "<vantorfont ATTRIBUTES EXTRA/>" (an empty AExtraAttributes ends it with " />").
+std::string VantorFontInfoToHtml(const TypePictogrammeHtml& AInfo, std::string_view ATitle, std::int32_t AFontSize,
+                                 std::string_view AExtraStyle, std::string_view AExtraAttributes);

@@ -118,6 +118,12 @@ TEST(AnalyseHTML, Attributs)
     EXPECT_EQ(d.Bloc(1)->ColSpan(), 3);
   }
   {
+    Document d("<vantorfont vantorcode=\"\xEE\xA4\x81\" vantorsuptxt=\"3\" style=\"color: red\"/>");
+    EXPECT_EQ(d.Inline(0)->VantorCode(), U'\uE901');
+    EXPECT_EQ(d.Inline(0)->VantorStateText(), "3");
+    EXPECT_EQ(d.Inline(0)->State(), TypeBlockState::closed);
+  }
+  {
     // Styles count only on the kinds that take them.
     Document d("<b style=\"color: red\">x</b><span style=\"color: red\">y</span>");
     EXPECT_EQ(d.Noeud(0)->ColorFont(), ColorToRGB(clWindowText) == clWindowText ? clWindowText : d.Noeud(0)->ColorFont());

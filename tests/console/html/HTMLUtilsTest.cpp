@@ -114,3 +114,21 @@ TEST(HTMLUtils, Vocabulaire)
   EXPECT_EQ(StylesBordure[RangMot(MotsStylesBordure, "hidden")], psClear);
   EXPECT_EQ(VAlignDe(taVerticalCenter), vaAlignCenter);
 }
+
+TEST(HTMLUtils, Pictogrammes)
+{
+  TypePictogrammeHtml p;
+  p.Code = 0xE901;
+  p.Couleur = CouleurHex(0xFF0000);
+  p.AlignementSuperposition = taVerticalCenter;
+  p.NomSuperposition = "fsLock";
+  EXPECT_EQ(VantorFontInfoToHtml(p, "a\"b", 12, "margin: 1px;", ""),
+            "<vantorfont title=\"a&quot;b\" vantorsup=\"fsLock\" vantorcode=\"\xEE\xA4\x81\" "
+            "style=\"font-size: 12pt;color: Red; vertical-align: center;margin: 1px;\" />");
+  p.TexteSuperpose = "<3";  // a superposed text wins over the glyph, unescaped
+  p.Fond = clBlack;
+  p.Couleur = clNone;
+  p.AlignementSuperposition = taAlignTop;
+  EXPECT_EQ(VantorFontInfoToHtml(p, "", 0, "", "id=\"x\""),
+            "<vantorfont vantorsuptxt=\"<3\" vantorcode=\"\xEE\xA4\x81\" style=\"background-color: Black;\" id=\"x\"/>");
+}
