@@ -126,7 +126,7 @@ TEST(AnalyseHTML, Attributs)
   {
     // Styles count only on the kinds that take them.
     Document d("<b style=\"color: red\">x</b><span style=\"color: red\">y</span>");
-    EXPECT_EQ(d.Noeud(0)->ColorFont(), ColorToRGB(clWindowText) == clWindowText ? clWindowText : d.Noeud(0)->ColorFont());
+    EXPECT_EQ(d.Noeud(0)->ColorFont(), clWindowText);  // the document's colour
     EXPECT_EQ(d.Noeud(2)->ColorFont(), CouleurHex(0xFF0000));
   }
 }
@@ -286,4 +286,25 @@ TEST(AnalyseHTML, AjoutDeDocument)
   EXPECT_EQ(d.ChildNodes()[1]->Document(), &d);
   EXPECT_EQ(d.FlatChildNodes().size(), 4u);
   EXPECT_EQ(d.HTMLString(), "<p>a</p><b>b</b>");
+}
+
+TEST(AnalyseHTML, ImagesEtPictogrammesParLeurAcces)
+{
+  TBitmap coche(4, 4);
+  TypeAccesImagesHtml& acces = AccesImagesHtml();
+  const TypeAccesImagesHtml avant = acces;
+  acces.ImageDuCache = [&](const std::string& ANom) -> TGraphic* { return ANom == "Coche" ? &coche : nullptr; };
+  acces.SuperpositionParNom = [](std::string_view ANom, std::int32_t& AValeur) {
+    if (MinusculesAscii(ANom) != "fslock") return false;  // names compare without case
+    AValeur = 7;
+    return true;
+  };
+  Document d("<img resourceid=\"Coche\"><img resourceid=\"Absente\"><vantorfont vantorsup=\"fsLock\"/>"
+             "<vantorfont vantorsup=\"rien\"/>");
+  acces = avant;
+  EXPECT_EQ(d.Inline(0)->Image(), &coche);
+  EXPECT_EQ(d.Inline(0)->ResourceId(), "Coche");
+  EXPECT_EQ(d.Inline(1)->Image(), nullptr);
+  EXPECT_EQ(d.Inline(2)->VantorSuperPos(), 7);
+  EXPECT_EQ(d.Inline(3)->VantorSuperPos(), 0);  // no such name: unchanged
 }
