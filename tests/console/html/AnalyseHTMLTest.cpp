@@ -44,14 +44,14 @@ struct Document
   bool Resultat = false;
 };
 
-std::string PngLigneCoupee()
+std::string PngLigneCoupee(const char* AFormat = "PNG")
 {
-  QImage image(3, 2, QImage::Format_ARGB32);
+  QImage image(3, 2, QImage::Format_RGB32);
   image.fill(Qt::red);
   QByteArray octets;
   QBuffer tampon(&octets);
   tampon.open(QIODevice::WriteOnly);
-  image.save(&tampon, "PNG");
+  image.save(&tampon, AFormat);
   std::string b64 = EncoderBase64(std::span(reinterpret_cast<const std::uint8_t*>(octets.data()), octets.size()));
   // Lines of 20 characters, as a mail or a hand-written source would carry them.
   std::string coupe;
@@ -197,6 +197,18 @@ TEST(AnalyseHTML, ImageEnDataUrl)
   EXPECT_EQ(d.Inline(0)->Image()->Width(), 3);
   EXPECT_EQ(d.Inline(0)->Image()->Height(), 2);
   EXPECT_EQ(d.Inline(1)->Image(), nullptr);
+  // JPEG, BMP and TIFF (the TIFF reader is Qt's image-formats plugin).
+  Document autres("<img src=\"data:image/jpg;base64," + PngLigneCoupee("JPEG") + "\"><img src=\"data:image/bmp;base64," +
+                  PngLigneCoupee("BMP") + "\"><img src=\"data:image/tiff;base64," + PngLigneCoupee("TIFF") + "\">");
+  for (std::size_t i = 0; i < 3; ++i)
+  {
+    ASSERT_NE(autres.Inline(i)->Image(), nullptr) << i;
+    EXPECT_EQ(autres.Inline(i)->Image()->Width(), 3) << i;
+  }
+  auto* bmp = dynamic_cast<TBitmap*>(autres.Inline(1)->Image());
+  ASSERT_NE(bmp, nullptr);
+  EXPECT_TRUE(bmp->Transparent());
+  EXPECT_EQ(bmp->TransparentColor(), CouleurHex(0xFF0000));
 }
 
 // Each fault used to end the parse and drop every node after it; now only the faulty
