@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <unordered_set>
 
 #include <QImage>
 #include <QPainter>
@@ -890,15 +891,18 @@ bool THtmlDocument::EjectTableNode(THtmlContent* AHC)
     e.erase(it);
   }
   // The node and its subtree leave the flat list, kept in their order.
+  std::unordered_set<THtmlContent*> dansSousArbre;
+  for (std::vector<THtmlContent*> pile{AHC}; !pile.empty();)
+  {
+    THtmlContent* n = pile.back();
+    pile.pop_back();
+    dansSousArbre.insert(n);
+    for (auto& e : n->FChildNodes) pile.push_back(e.get());
+  }
   std::vector<THtmlContent*> sousArbre;
-  auto debut = std::find(FFlatChildNodes.begin(), FFlatChildNodes.end(), AHC);
-  std::function<void(THtmlContent*)> lister = [&](THtmlContent* n) {
-    sousArbre.push_back(n);
-    for (auto& e : n->FChildNodes) lister(e.get());
-  };
-  lister(AHC);
-  std::erase_if(FFlatChildNodes, [&](THtmlContent* n) { return std::find(sousArbre.begin(), sousArbre.end(), n) != sousArbre.end(); });
-  (void)debut;
+  for (THtmlContent* n : FFlatChildNodes)
+    if (dansSousArbre.count(n)) sousArbre.push_back(n);
+  std::erase_if(FFlatChildNodes, [&](THtmlContent* n) { return dansSousArbre.count(n) != 0; });
   AHC->FParent = nullptr;
   AHC->FParentBlock = nullptr;
   THtmlContent* table = grandParent;
