@@ -35,6 +35,8 @@
 #include <vector>
 
 #include "console/lists/KVSkinListe.h"
+#include "console/html/KVDrawHTML.h"
+#include "console/html/KVHTMLMemoDebug.h"
 #include "console/shell/FormePrincipaleConsole.h"
 #include "console/ui/draw/KVDPI.h"
 #include "console/ui/draw/KVDessinGdi.h"
@@ -329,6 +331,68 @@ void PagesQt()
   menu.hide();
 }
 
+// --- html: borders of HTML nodes and the source window ---------------------------------------
+void PagesHtml()
+{
+  struct Cas
+  {
+    const char* Libelle;
+    const char* Html;
+    float Zoom;
+  };
+  const Cas cas[] = {
+      {"1px solid", "<div style=\"border: 1px solid #C0392B\">x</div>", 1.0f},
+      {"3px, zoom 2", "<div style=\"border: 3px solid #2C3E50\">x</div>", 2.0f},
+      {"border-left", "<div style=\"border-left: 4px solid #2980B9\">x</div>", 1.0f},
+      {"dashed, dotted", "<div style=\"border-top: 2px dashed #8E44AD; border-bottom: 2px dotted #16A085\">x</div>", 1.0f},
+      {"radius 8", "<div style=\"border: 2px solid #D35400; border-radius: 8px\">x</div>", 1.0f},
+      {"outline 4", "<div style=\"border: 1px solid #7F8C8D; outline: 4px solid #27AE60\">x</div>", 1.0f},
+  };
+  Enregistrer("html", "bordures", Zone(600, 330, true, [&](TCanvas& c) {
+    int i = 0;
+    for (const Cas& k : cas)
+    {
+      const int x = 20 + (i % 3) * 195, y = 24 + (i / 3) * 105;
+      THtmlDocument d;
+      d.SetHTMLString(k.Html);
+      d.PrepareDocument();
+      d.SetZoomFactor(k.Zoom);
+      d.SetCanvas(&c);
+      d.SetIsDrawing(true);
+      THtmlContent* n = d.FlatChildNodes().front();
+      n->DefinirRects({Rect(x, y, x + 160, y + 70), Rect(x + 8, y + 16, x + 152, y + 66)});
+      n->DrawBorders();
+      Libelle(c, x + 8, y, k.Libelle);
+      ++i;
+    }
+    // Fieldsets: the frame broken under the legend, and without a legend.
+    for (const bool avecLegende : {true, false})
+    {
+      const int x = avecLegende ? 20 : 215, y = 240;
+      THtmlDocument d;
+      d.SetHTMLString(avecLegende ? "<fieldset><legend>Légende</legend>x</fieldset>" : "<fieldset>x</fieldset>");
+      d.PrepareDocument();
+      d.SetCanvas(&c);
+      d.SetIsDrawing(true);
+      THtmlContent* f = d.FlatChildNodes().front();
+      f->DefinirRects({Rect(x, y, x + 180, y + 80), Rect(x, y + 10, x + 180, y + 80)});
+      if (avecLegende)
+      {
+        d.FlatChildNodes()[1]->DefinirRects({Rect(x + 14, y + 2, x + 80, y + 18)});
+        Libelle(c, x + 16, y + 3, "Légende");
+      }
+      f->DrawBorders();
+      Libelle(c, x + 12, y + 40, avecLegende ? "fieldset + legend" : "fieldset");
+    }
+  }));
+
+  TShowSourceForm source;
+  source.Memo()->DefinirTexte("<div style=\"margin: 4px\"><p class=\"titre\">Relais <b>connecté</b></p>"
+                              "<foo id=\"x\">inconnu</foo><table><tr><td>a</td><td>b</td></tr></table><br/></div>");
+  source.resize(ScaleToDPI(560), ScaleToDPI(380));
+  Enregistrer("html", "source", Capturer(source));
+}
+
 // --- fenetre: the main window --------------------------------------------------------------
 void PagesFenetre()
 {
@@ -464,6 +528,7 @@ int Rendre(int AArgc, char** AArgv, const std::string& AEchelle)
     PagesFenetre();
     PagesPictogrammes();
     PagesListes();
+    PagesHtml();
   }
   std::printf("galerie : %d images à l'échelle %s dans %s\n", g_pages, AEchelle.c_str(), g_sortie.c_str());
   return 0;

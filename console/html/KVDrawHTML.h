@@ -1,0 +1,552 @@
+// The tree of one HTML text: a document (THtmlDocument) holding blocks (THtmlBlock) and
+// inline nodes (THtmlInLine), each with the attributes and styles the parser gave it, the
+// sizes, paddings, borders and outlines it measures and paints, and the routine of the
+// document that draws its kind. A document owns its tree; it also lists every node in
+// creation order (the flat list), which the parser reads from its end to find the open
+// nodes. Main thread only.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/html/KVHTMLUtils.h"
+#include "framework/core/ResourceStrings.h"
+#include "platform/gui/Graphiques.h"
+
+KV_RESOURCESTRING(KVDrawHTML_RS_ErrorNoeudInterdit, "Ajout noeud interdit !")
+KV_RESOURCESTRING(KVDrawHTML_RS_ErrorDocumentNil, "Impossible d'affecter un document !")
+
+class THtmlBlock;
+class THtmlDocument;
+class THtmlInLine;
+class TEntitesHtml;
+class TObject;
+
+// The document's draw routines, one per kind of node that is drawn.
+enum TypeRoutineDessin : std::uint8_t
+{
+  rdAucune, rdDrawTextNode, rdDrawLineBreak, rdDrawRule, rdDrawInput, rdDrawSelect, rdDrawTextArea, rdDrawImage,
+  rdDrawPictogram, rdDrawInlineContainer, rdDrawDivision, rdDrawTable, rdDrawHeading, rdDrawList,
+  rdDrawListItem, rdDrawBlockquote, rdDrawFieldSet, rdDrawCaption
+};
+inline constexpr std::size_t NB_ROUTINES_DESSIN = rdDrawCaption + 1;
+
+class THtmlContent
+{
+public:
+  THtmlContent();
+  virtual ~THtmlContent();
+  THtmlContent(const THtmlContent&) = delete;
+  THtmlContent& operator=(const THtmlContent&) = delete;
+
+  // Virtual operations, in slot order.
+  virtual std::int32_t BorderWidth();
+  virtual void InitDrawFunc() = 0;
+  virtual TSize CalcSize(const TRect& ARect, bool AFill);
+  virtual TRect ContentRect(const TRect& ARect, TPoint ACurPos) = 0;
+  virtual std::int32_t LineHeight(std::int32_t ATextHeight, std::int32_t ASpacing);
+  virtual std::int32_t PaddingLeft(std::int32_t AWidth);
+  virtual std::int32_t PaddingRight(std::int32_t AWidth);
+  virtual std::int32_t PaddingTop();
+  virtual std::int32_t PaddingBottom();
+  // Raises KVDrawHTML_RS_ErrorDocumentNil without a document.
+  virtual bool CanAddChild();
+  virtual bool HasBorders();
+  virtual bool FinishDraw(TPoint& ACurPos, std::int32_t& AMaxX) = 0;
+  virtual bool GetBorderRects(std::vector<TRect>& ARects) = 0;
+  virtual bool ApplyStyleProperty(TypeProprieteCss AProperty, std::string_view AValue);
+  virtual void InheritAttributes();
+  virtual bool InheritsFontColor() = 0;
+  // AValue: the raw characters between the quotes (empty for a value-less attribute).
+  virtual void ApplyAttribute(std::string_view AName, TypeAttributHtml AAttribute, std::string_view AValue);
+  virtual std::string InfosToString();
+  virtual THtmlInLine* AddInlineChild(TypeHtmlInLine AInLineType);
+  virtual std::string TypeToString() = 0;
+  virtual std::string DebugLine(bool AParentTree);
+  virtual void DrawBorders();
+
+  std::string GetDepth();
+  std::int32_t RealSize(std::int32_t ASize);
+  std::int32_t RealDPISize(std::int32_t ASize);
+  std::int32_t ResolveSize(std::int32_t APixels, std::int32_t APercent, std::int32_t ARef);
+  std::int32_t MarginLeft(std::int32_t ARef);
+  std::int32_t MarginRight(std::int32_t ARef);
+  std::int32_t MarginTop();
+  std::int32_t MarginBottom();
+  std::int32_t LostBottom();
+  bool ClipsOverflow();
+  bool NeedsLineInfo();
+
+  // Value parsers (lengths scaled by the document's canvas ratio).
+  TypeParamUnit ParseLength(std::string_view AText, std::int32_t& APixels, std::int32_t& APercent, bool AAllowPlain);
+  static TypeParamUnit ParseUnit(std::string_view AText);
+  static std::int32_t ParseIntValue(std::string_view AText, std::int32_t APercentBase);
+  static std::int32_t ParseAbsInt(std::string_view AText);
+  static double ParseFloatValue(std::string_view AText);
+  bool ParseBoxValues(std::string_view AText, TBorderPixels& APixels, TRect& APercent);
+  static bool ParseBorderStyle(std::string_view AText, TPenStyle& AStyle);
+  bool ParseBorderShorthand(std::string_view AText, std::int32_t& AWidth, TPenStyle& AStyle, TColor& AColor);
+  bool ParseBorderAll(std::string_view AText, TBorderPixels& APixels, TBorderStyles& AStyles, TBorderColors& AColors);
+
+  // Properties.
+  TColor ColorBack() const { return FColors[fcsBkg]; }
+  void SetColorBack(TColor A) { FColors[fcsBkg] = A; }
+  TColor ColorFont();
+  void SetColorFont(TColor A) { FColors[fcsFont] = A; }
+  TColor ColorFrame();
+  void SetColorFrame(TColor A) { FColors[fcsFrame] = A; }
+  THtmlContent* Parent() const { return FParent; }
+  void SetParent(THtmlContent* AParent);
+  THtmlContent* ParentBlock();
+  THtmlDocument* Document() const { return FDocument; }
+  const std::vector<std::unique_ptr<THtmlContent>>& ChildNodes() const { return FChildNodes; }
+  const std::vector<TRect>& Rects() const { return FRects; }
+  const std::vector<TRect>& CalcRects() const { return FCalcRects; }
+  // The layout records where it placed the node.
+  void DefinirRects(std::vector<TRect> ARects) { FRects = std::move(ARects); }
+  void DefinirDrawBorderRect(const TRect& ARect) { FDrawBorderRect = ARect; }
+  void DefinirBckUpDrawingRect(const TRect& ARect) { FBckUpDrawingRect = ARect; }
+  const std::string& URL() const { return FURL; }
+  const std::string& NodeClass() const { return FClass; }
+  const std::string& Id() const { return FId; }
+  const std::string& ResourceId() const { return FResourceId; }
+  const std::string& OnClick() const { return FOnClick; }
+  const std::string& OnMouseOver() const { return FOnMouseOver; }
+  const std::string& OnMouseOut() const { return FOnMouseOut; }
+  std::int32_t TextAngle() const { return FTextAngle; }
+  bool FullyVisible() const { return FFullyVisible; }
+  void SetFullyVisible(bool A) { FFullyVisible = A; }
+  const std::string& FontName() const { return FftName; }
+  std::int32_t FontSize() const { return FftSize; }
+  TypeParamUnit FontUnit() const { return FFtUnit; }
+  std::int32_t DeltaFontSize() const { return FDeltaFtSize; }
+  std::int32_t Width() const { return FWidth; }
+  std::int32_t WidthPerCent() const { return FWidthPerCent; }
+  void SetHeight(std::int32_t A) { FHeight = A; }
+  void SetHeightPerCent(std::int32_t A) { FHeightPerCent = A; }
+  bool Updated() const { return FContentModified; }
+  TRect ZoneRect();
+  std::string Title() const;
+  void SetTitle(std::string_view ATitle);
+  bool Selected() const { return FSelected; }
+  void SetSelected(bool A) { FSelected = A; }
+  bool Hidden() const { return FHidden; }
+  void SetHidden(bool A) { FHidden = A; }
+  TFontStyles FontStyles() const { return FftStyles; }
+  void SetFontStyles(TFontStyles A) { FftStyles = A; }
+  std::int64_t NodeTag() const { return FNodeTag; }
+  void SetNodeTag(std::int64_t A) { FNodeTag = A; }
+  TObject* NodeData() const { return FNodeData; }
+  void SetNodeData(TObject* A) { FNodeData = A; }
+  void* ReservedDoNotUse() const { return FReserved; }
+  void SetReservedDoNotUse(void* A) { FReserved = A; }
+  TypeBlockState State() const { return FState; }
+  TypeVAlignment VAlign() const { return FVAlign; }
+  TypeHAlignment HAlign() const { return FHAlign; }
+  const TBorderPixels& MarginPixels() const { return FMarginPixels; }
+  const TBorderPixels& BorderPixels() const { return FBorderPixels; }
+  const TBorderStyles& BorderStyles() const { return FBorderStyles; }
+  const TBorderColors& BorderColors() const { return FBorderColors; }
+  const TBorderPixels& PaddingPixels() const { return FPaddingPixels; }
+  const TBorderPixels& OutlinePixels() const { return FOutlinePixels; }
+  std::int32_t BorderRadius() const { return FBorderRadius; }
+  TypeTextDecoration TextDeco() const { return FTextDeco; }
+  TypeFontWeight FontWeight() const { return FFontWeight; }
+  TypeOnOffNot ShadowText() const { return FShadowText; }
+  TSize ShadowSize() const { return FShadowSize; }
+  TColor ShadowColor() const { return FShadowClr; }
+  TypeUlAttribute UlAttribute() const { return FUlAttribute; }
+  TypeOlAttribute OlAttribute() const { return FOlAttribute; }
+  TypeOverflowAttribute Overflow() const { return FOverflowAttribute; }
+  bool AttrDecoded() const { return FAttrDecoded; }
+  bool PreStyle() const { return FPreStyle; }
+
+  // Closes the node and every open node under it.
+  void Fermer();
+  void Ouvrir() { FState = TypeBlockState::opened; }
+
+protected:
+  friend class THtmlDocument;
+  friend class THtmlBlock;
+  friend class THtmlInLine;
+
+  // Creation steps shared by both kinds: parent, document, draw routine, both lists.
+  void Accrocher(std::unique_ptr<THtmlContent> AEnfant);
+  void DemanderDocument();
+  void ApplyLinkStyle();
+  // The font colour the node would get from its style when nothing is set.
+  std::int32_t LineSpacingSize();
+  void DrawBordersBase();
+
+  THtmlContent* FParent = nullptr;
+  bool FSelected = false;
+  bool FHidden = false;
+  std::int32_t FBorderRadius = 0;
+  THtmlContent* FParentBlock = nullptr;
+  bool FOverrideFtSize = false;
+  bool FFullyVisible = true;
+  bool FAttrDecoded = false;
+  THtmlDocument* FDocument = nullptr;
+  TRect FDrawBorderRect;
+  bool FInternalUse = false;
+  std::string FId, FResourceId, FClass, FOnClick, FOnMouseOver, FOnMouseOut;
+  TypeVAlignment FVAlign = vaInherit;
+  TypeHAlignment FHAlign = haInherit;
+  std::int32_t FTextAngle = 0;
+  TRect FBckUpDrawingRect;
+  std::vector<TRect> FCalcRects, FRects;
+  std::vector<std::unique_ptr<THtmlContent>> FChildNodes;
+  TypeBlockState FState = TypeBlockState::opened;
+  TColorsArray FColors{clNone, clNone, clNone};
+  TypeOlAttribute FOlAttribute = TypeOlAttribute::Numeric;
+  TypeUlAttribute FUlAttribute = TypeUlAttribute::ulNone;
+  TypeOverflowAttribute FOverflowAttribute = oaInherit;
+  TypeTxtOverflowAttr FTxtOverflowAttribute = toaInherit;
+  TypeWhiteSpace FWhiteSpace = whsInherit;
+  bool FContentModified = false;
+  bool FCumulDeltaFtSize = false;
+  std::string FTitle;
+  std::string FURL;
+  std::int32_t FDeltaFtSize = 0;
+  std::string FftName;
+  std::int32_t FftSize = 0;
+  TypeParamUnit FFtUnit = puNotDefined;
+  TFontStyles FftStyles = 0;
+  TypeTextDecoration FTextDeco = tdInherit;
+  TypeFontWeight FFontWeight = fwInherit;
+  TypeFontStyle FFontStyle = ftsInherit;
+  std::int32_t FLineHeight = 0, FLineHPerCent = 0;
+  double FLineHFactor = 0;
+  std::int32_t FWidth = 0, FHeight = 0, FWidthPerCent = 0, FHeightPerCent = 0;
+  THtmlContent* FRelativeHCHeight = nullptr;
+  TBorderPixels FMarginPixels{0, 0, 0, 0};
+  TRect FMarginPerCent;
+  TBorderPixels FBorderPixels{0, 0, 0, 0};
+  TBorderColors FBorderColors{clNone, clNone, clNone, clNone};
+  TBorderStyles FBorderStyles{psClear, psClear, psClear, psClear};
+  TBorderPixels FPaddingPixels{0, 0, 0, 0};
+  TRect FPaddingPerCent;
+  TypeOnOffNot FShadowText = TypeOnOffNot::NotDefined;
+  TSize FShadowSize;
+  TColor FShadowClr = clNone;
+  bool FPreStyle = false;
+  TBorderColors FOutlineColors{clNone, clNone, clNone, clNone};
+  TBorderPixels FOutlinePixels{0, 0, 0, 0};
+  TBorderStyles FOutlineStyles{psClear, psClear, psClear, psClear};
+  std::int64_t FNodeTag = 0;
+  TObject* FNodeData = nullptr;
+  void* FReserved = nullptr;
+};
+
+// The routine of the node's document that draws the node; empty until the layout binds it.
+template <class N>
+class TRoutineNoeud
+{
+public:
+  TRoutineNoeud() = default;
+  TRoutineNoeud(THtmlDocument* ADocument, TypeRoutineDessin ARoutine) : FDocument(ADocument), FRoutine(ARoutine) {}
+  TypeRoutineDessin Routine() const { return FRoutine; }
+  THtmlDocument* Document() const { return FDocument; }
+
+private:
+  THtmlDocument* FDocument = nullptr;
+  TypeRoutineDessin FRoutine = rdAucune;
+};
+
+// Pictures a node can hold; the lead wires the image cache and pictogram font here.
+struct TypeAccesImagesHtml
+{
+  // The cached picture of that name (not owned), nullptr when none.
+  std::function<TGraphic*(const std::string&)> ImageDuCache;
+  // The value of a pictogram superposition or colour named by a text; false when none.
+  std::function<bool(std::string_view, std::int32_t&)> SuperpositionParNom;
+  std::function<bool(std::string_view, std::int32_t&)> CouleurPictoParNom;
+};
+TypeAccesImagesHtml& AccesImagesHtml();
+
+class THtmlInLine : public THtmlContent
+{
+public:
+  THtmlInLine();
+  ~THtmlInLine() override;
+
+  std::int32_t BorderWidth() override;
+  void InitDrawFunc() override;
+  TSize CalcSize(const TRect& ARect, bool AFill) override;
+  TRect ContentRect(const TRect& ARect, TPoint ACurPos) override;
+  std::int32_t LineHeight(std::int32_t ATextHeight, std::int32_t ASpacing) override;
+  bool CanAddChild() override;
+  bool HasBorders() override;
+  bool FinishDraw(TPoint& ACurPos, std::int32_t& AMaxX) override;
+  bool GetBorderRects(std::vector<TRect>& ARects) override;
+  void InheritAttributes() override;
+  bool InheritsFontColor() override;
+  void ApplyAttribute(std::string_view AName, TypeAttributHtml AAttribute, std::string_view AValue) override;
+  std::string InfosToString() override;
+  THtmlInLine* AddInlineChild(TypeHtmlInLine AInLineType) override;
+  std::string TypeToString() override;
+  std::string DebugLine(bool AParentTree) override;
+
+  const std::vector<std::string>& TextArray() const { return FTextArray; }
+  const std::string& Name() const { return FName; }
+  bool IsReadOnly() const { return FReadOnly; }
+  std::int32_t MaxLength() const { return FMaxLength; }
+  TypeHtmlInLine InLineType() const { return FInLineType; }
+  TypeInputAttribute InputType() const { return FInputAttribute; }
+  TypeUrlType UrlType() const { return FUrlType; }
+  std::string Value();
+  void SetValue(const std::string& AValue);
+  bool Checked() const { return FChecked; }
+  void SetChecked(bool A);
+  bool Down() const { return FDown; }
+  void SetDown(bool A);
+  bool Disabled() const;
+  void SetDisabled(bool A);
+  std::string ClearText();
+  void SetClearText(std::string_view AText);
+  std::int32_t Rows() const { return FRows; }
+  std::int32_t Cols() const { return FCols; }
+  std::int32_t InputSize() const { return FInputSize; }
+  // The node's picture: its own decoded one, else the cached one; nullptr when none.
+  TGraphic* Image() const;
+  char32_t VantorCode() const { return FVantorCode; }
+  std::int32_t VantorSuperPos() const { return FVantorSuperPos; }
+  std::int32_t VantorSupClr() const { return FVantorSupClr; }
+  const std::string& VantorStateText() const { return FVantorStateText; }
+  TRoutineNoeud<THtmlInLine> DrawFunc() const { return FDrawFunc; }
+  bool Over = false;
+
+private:
+  friend class THtmlDocument;
+  friend class THtmlContent;
+  void ChargerImage(std::string_view ASource);
+
+  std::string FValue;
+  std::string FMaxLValue;
+  bool FMaxLValide = false;
+  TRoutineNoeud<THtmlInLine> FDrawFunc;
+  std::string FClearText;
+  std::vector<std::string> FTextArray;
+  TypeHtmlInLine FInLineType = hiSpan;
+  TypeInputAttribute FInputAttribute = iaText;
+  TypeUrlType FUrlType = utDefault;
+  bool FDown = false, FChecked = false, FDisabled = false;
+  std::string FName;
+  std::unique_ptr<TBitmap> FImage;   // decoded from "src", owned
+  TGraphic* FPng = nullptr;          // from the image cache, not owned
+  std::int32_t FInputGraphicWidth = 0;
+  std::int32_t FRows = 0, FCols = 0;
+  bool FReadOnly = false;
+  std::int32_t FMaxLength = 1024;
+  std::int32_t FInputSize = 0;
+  char32_t FVantorCode = 0;
+  std::int32_t FVantorSuperPos = 0;
+  std::int32_t FVantorSupClr = 0;
+  std::string FVantorStateText;
+};
+
+class THtmlBlock : public THtmlContent
+{
+public:
+  struct TypeLineInfo
+  {
+    std::int32_t LineOffsetX = 0, WordSpacingX = 0, LineModulo = 0, TmpLineModulo = 0;
+  };
+
+  THtmlBlock();
+  ~THtmlBlock() override;
+
+  std::int32_t BorderWidth() override;
+  void InitDrawFunc() override;
+  TRect ContentRect(const TRect& ARect, TPoint ACurPos) override;
+  std::int32_t PaddingLeft(std::int32_t AWidth) override;
+  std::int32_t PaddingRight(std::int32_t AWidth) override;
+  std::int32_t PaddingTop() override;
+  std::int32_t PaddingBottom() override;
+  bool HasBorders() override;
+  bool FinishDraw(TPoint& ACurPos, std::int32_t& AMaxX) override;
+  bool GetBorderRects(std::vector<TRect>& ARects) override;
+  bool ApplyStyleProperty(TypeProprieteCss AProperty, std::string_view AValue) override;
+  void InheritAttributes() override;
+  bool InheritsFontColor() override { return true; }
+  void ApplyAttribute(std::string_view AName, TypeAttributHtml AAttribute, std::string_view AValue) override;
+  std::string TypeToString() override;
+  std::string DebugLine(bool AParentTree) override;
+  void DrawBorders() override;
+
+  THtmlBlock* AddBlockChild(TypeHtmlBlock ABlockType);
+  TypeHtmlBlock BlockType() const { return FBlockType; }
+  std::int32_t RowSpan() const { return FRowSpan; }
+  std::int32_t ColSpan() const { return FColSpan; }
+  std::int32_t CellPadding() const { return FCellPadding; }
+  TRoutineNoeud<THtmlBlock> DrawFunc() const { return FDrawFunc; }
+
+  // Line data (alignment and justification of the block's lines).
+  void ResetLinesInfo();
+  void ClearLinesInfo();
+  void RestoreLineModulos();
+  void AddLineInfo(THtmlInLine* AInline, const TRect& ARect, TPoint ACurPos);
+  TypeLineInfo NextLineInfo();
+  const std::vector<TypeLineInfo>* LinesInfo() const { return FLinesInfo.get(); }
+  void SetWordsCount(std::int32_t A) { FWordsCount = A; }
+  void SetEndingBlock(bool A) { FEndingBlock = A; }
+
+private:
+  friend class THtmlDocument;
+  friend class THtmlContent;
+  void DrawFieldSetBorders();
+
+  TRoutineNoeud<THtmlBlock> FDrawFunc;
+  TypeHtmlBlock FBlockType = hbDiv;
+  std::int32_t FRowSpan = 0, FColSpan = 0;
+  std::int32_t FCellPadding = 1;
+  std::unique_ptr<std::vector<TypeLineInfo>> FLinesInfo;
+  std::int32_t FLinesIndex = 0;
+  TRect FBkpLinesRect;
+  bool FOffsetNextInline = false;
+  std::int32_t FWordsCount = 0;
+  bool FEndingBlock = false;
+};
+
+class THtmlDocument : public THtmlBlock
+{
+public:
+  using TOnDecodeClassProc = std::function<void(const std::string& AClassName, THtmlContent* AHC)>;
+  using TOnBackgroundReady = std::function<void(THtmlDocument* ASender, TCanvas& ACanvas, const TRect& ADrawingRect)>;
+  using TDrawHiNodeFunc = std::function<bool(THtmlInLine* AHI, const TRect& ARect, TPoint& ACurrentPos,
+                                             std::int32_t& AMaxXPos)>;
+  using TDrawHbNodeFunc = std::function<bool(THtmlBlock* AHB, const TRect& ARect, TPoint& ACurrentPos,
+                                             std::int32_t& AMaxXPos)>;
+  enum class TypeLineSpacing : std::uint8_t { lsNormal, lsCustom };
+
+  THtmlDocument();
+  ~THtmlDocument() override;
+
+  void InitDrawFunc() override {}
+  std::string TypeToString() override { return "html"; }
+
+  void Reset();
+  static bool TestBlockType(THtmlContent* AHC, TypeHtmlsBlock ATypes);
+  static bool TestInLineType(THtmlContent* AHC, TypeHtmlsInLine ATypes);
+
+  // Parses the source into a fresh tree; true when a node was made.
+  bool PrepareDocument();
+  bool AppendDocument(const std::string& AHTML);
+  bool EjectTableNode(THtmlContent* AHC);
+  void SaveToFile(const std::string& AFileName) const;
+  void ShowDebugBorders(TCanvas& ACanvas, bool ABlocks, bool AInlines);
+
+  // The routines that draw each kind; the layout binds them.
+  void DefinirRoutine(TypeRoutineDessin ARoutine, TDrawHiNodeFunc AFonction);
+  void DefinirRoutine(TypeRoutineDessin ARoutine, TDrawHbNodeFunc AFonction);
+  bool AppelerRoutine(THtmlInLine* AHI, const TRect& ARect, TPoint& APos, std::int32_t& AMaxX);
+  bool AppelerRoutine(THtmlBlock* AHB, const TRect& ARect, TPoint& APos, std::int32_t& AMaxX);
+
+  // Colour hooks of the layout; plain until it gives them the skin's behaviour.
+  virtual TColor AutoColor(TColor AColor) { return AColor; }
+  virtual TColor AutoGrayTextColor() { return clGrayText; }
+  virtual TColor AutoDisabledColor() { return clGrayText; }
+  virtual TColor AutoWindowColor() { return clWindow; }
+
+  bool VCLEnabled() const { return FVClEnabled; }
+  void SetVCLEnabled(bool A) { FVClEnabled = A; }
+  void SetOverrideFontColor(TColor A) { FOverrideFtClr = A; }
+  TColor OverrideFontColor() const { return FOverrideFtClr; }
+  // The canvas of the current drawing (nullptr outside one); borrowed.
+  TCanvas* Canvas() const { return FCanvas; }
+  void SetCanvas(TCanvas* ACanvas) { FCanvas = ACanvas; }
+  const std::string& HTMLString() const { return FHTMLString; }
+  void SetHTMLString(std::string ASource);
+  TypeLineSpacing LineSpacing() const { return FLineSpacing; }
+  void SetLineSpacing(TypeLineSpacing A) { FLineSpacing = A; }
+  std::int32_t DocMargin() const { return FDocMargin; }
+  void SetDocMargin(std::int32_t A) { FDocMargin = A; }
+  std::int32_t LineSpacingPx() const { return FLineSpacingPx; }
+  void SetLineSpacingPx(std::int32_t A) { FLineSpacingPx = A; }
+  const std::vector<THtmlContent*>& FlatChildNodes() const { return FFlatChildNodes; }
+  bool DocumentReady() const { return !FFlatChildNodes.empty(); }
+  bool DocumentLoaded() const { return FLoaded; }
+  void SetDocumentLoaded(bool A) { FLoaded = A; }
+  bool WordsSelected() const { return FWordsSelected; }
+  std::chrono::nanoseconds PrepareTime() const { return FPrepareTime; }
+  std::chrono::nanoseconds LastDrawingTime() const { return FDrawingTime; }
+  float ZoomFactor() const { return FZoomFactor; }
+  void SetZoomFactor(float AZoom);
+  float CnvsFontRatio() const { return FCnvsFontRatio; }
+  // The canvas ratio R; a parse refreshes it from the screen (or the printer's canvas).
+  void SetCnvsFontRatio(float A) { FCnvsFontRatio = A; }
+  bool PrintMode() const { return FPrintMode; }
+  void SetPrintMode(bool A) { FPrintMode = A; }
+  // True during a painting pass, false during a calculation pass.
+  bool IsDrawing() const { return FIsDrawing; }
+  void SetIsDrawing(bool A) { FIsDrawing = A; }
+  bool FirstOfTheLine() const { return FFirstOfTheLine; }
+  void SetOnBackgroundReady(TOnBackgroundReady A) { FOnBackgroundReady = std::move(A); }
+  TypeUrlType UrlType() const { return FUrlTypeDoc; }
+  void SetUrlType(TypeUrlType A) { FUrlTypeDoc = A; }
+  void SetOnDecodeClass(TOnDecodeClassProc A) { FOnDecodeClass = std::move(A); }
+  void SetOnDestroy(std::function<void(THtmlDocument*)> A) { FOnDestroy = std::move(A); }
+  bool CouleursAuto() const { return FCouleursAuto; }
+  const std::string& DefaultFontName() const { return FDefaultFont.Name(); }
+
+private:
+  friend class THtmlContent;
+  friend class THtmlInLine;
+  friend class THtmlBlock;
+
+  // The parse, step by step.
+  void StripDeclarations();
+  THtmlContent* OpenTag(std::string_view AName);
+  void CloseTag(std::string_view AName);
+  void AddTextRun(std::size_t AStart, std::size_t AEnd);
+  THtmlContent* CurrentContainer();
+  THtmlBlock* LastOpenedBlock();
+  THtmlBlock* LastOpenedBlockOfType(TypeHtmlBlock AKind);
+  THtmlInLine* LastOpenedInlineOfType(TypeHtmlInLine AKind);
+  void ParseAttributes(THtmlContent* ANode, std::size_t AStart, std::size_t AEnd);
+  void ParseAttributeValue(THtmlContent* ANode, TypeAttributHtml AAttribute, std::size_t& AStart, std::size_t AEnd);
+  void RepairTables();
+  // Every node made is listed here and in its kind's list of open nodes.
+  void Inscrire(THtmlContent* ANode);
+  void Desinscrire(THtmlContent* ANode);
+  void ViderArbre();
+
+  std::int32_t FDocMargin = -1;
+  bool FFirstOfTheLine = true;
+  bool FLoaded = false;
+  bool FVClEnabled = true;
+  TColor FOverrideFtClr = 0;
+  bool FWordsSelected = false;
+  std::function<void(THtmlDocument*)> FOnDestroy;
+  std::string FHTMLString;
+  TypeLineSpacing FLineSpacing = TypeLineSpacing::lsNormal;
+  std::int32_t FLineSpacingPx = 0;
+  std::chrono::nanoseconds FPrepareTime{0}, FDrawingTime{0};
+  float FZoomFactor = 1.0f;
+  TOnBackgroundReady FOnBackgroundReady;
+  bool FCouleursAuto = true;
+  TypeUrlType FUrlTypeDoc = utDefault;
+  TOnDecodeClassProc FOnDecodeClass;
+  float FCnvsFontRatio = 1.0f;
+  bool FPrintMode = false;
+  bool FIsDrawing = false;
+  TFont FDefaultFont;
+  std::vector<THtmlContent*> FFlatChildNodes;
+  TEntitesHtml* FEntitesHtml = nullptr;
+  TCanvas* FCanvas = nullptr;
+  std::array<TDrawHiNodeFunc, NB_ROUTINES_DESSIN> FRoutinesInline;
+  std::array<TDrawHbNodeFunc, NB_ROUTINES_DESSIN> FRoutinesBloc;
+  // Open-node lists, in creation order, closed entries dropped from their ends when met:
+  // the parser's "last open node" questions stay constant time on long texts.
+  std::vector<THtmlContent*> FOuverts;
+  std::vector<THtmlBlock*> FBlocsOuverts;
+  std::array<std::vector<THtmlContent*>, 23> FOuvertsParBloc;
+  std::array<std::vector<THtmlContent*>, 28> FOuvertsParInline;
+  bool FEnAnalyse = false;
+};

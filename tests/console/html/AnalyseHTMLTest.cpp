@@ -1,0 +1,322 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include <QBuffer>
+#include <QImage>
+
+#include "console/html/KVDrawHTML.h"
+#include "console/html/RegistreObjetsHtml.h"
+#include "console/ui/skin/TypeJeuCouleur.h"
+#include "framework/core/CustomFormateurTexte.h"
+#include "tests/platform/gui/EnvironnementQt.h"
+
+namespace
+{
+// The tree, one node a line, two blanks per level, each node as its debug line.
+void ArbreDe(THtmlContent* ANoeud, int ANiveau, std::string& AOut)
+{
+  AOut += std::string(2 * ANiveau, ' ') + ANoeud->DebugLine(false) + "\n";
+  for (auto& e : ANoeud->ChildNodes()) ArbreDe(e.get(), ANiveau + 1, AOut);
+}
+
+std::string Arbre(const std::string& AHtml)
+{
+  THtmlDocument d;
+  d.SetHTMLString(AHtml);
+  d.PrepareDocument();
+  std::string r;
+  for (auto& e : d.ChildNodes()) ArbreDe(e.get(), 0, r);
+  return r;
+}
+
+struct Document
+{
+  explicit Document(const std::string& AHtml)
+  {
+    D.SetHTMLString(AHtml);
+    Resultat = D.PrepareDocument();
+  }
+  THtmlContent* Noeud(std::size_t ARang) { return D.FlatChildNodes().at(ARang); }
+  THtmlInLine* Inline(std::size_t ARang) { return dynamic_cast<THtmlInLine*>(Noeud(ARang)); }
+  THtmlBlock* Bloc(std::size_t ARang) { return dynamic_cast<THtmlBlock*>(Noeud(ARang)); }
+  THtmlDocument D;
+  bool Resultat = false;
+};
+
+std::string PngLigneCoupee(const char* AFormat = "PNG")
+{
+  QImage image(3, 2, QImage::Format_RGB32);
+  image.fill(Qt::red);
+  QByteArray octets;
+  QBuffer tampon(&octets);
+  tampon.open(QIODevice::WriteOnly);
+  image.save(&tampon, AFormat);
+  std::string b64 = EncoderBase64(std::span(reinterpret_cast<const std::uint8_t*>(octets.data()), octets.size()));
+  // Lines of 20 characters, as a mail or a hand-written source would carry them.
+  std::string coupe;
+  for (std::size_t i = 0; i < b64.size(); i += 20) coupe += b64.substr(i, 20) + "\r\n";
+  return coupe;
+}
+}  // namespace
+
+TEST(AnalyseHTML, Arbres)
+{
+  struct Cas
+  {
+    const char* Nom;
+    std::string Html;
+    const char* Arbre;
+  };
+  const Cas cas[] = {
+      {"chevron seul", "a < b", "txt a < b\n"},
+      {"balise inconnue", "<html><body>x</body></html>", "txt x\n"},
+      {"gras", "a <b>c</b>", "txt a \nb\n  txt c\n"},
+      {"commentaire", "<!-- x -->text", "txt text\n"},
+      {"commentaire avec chevron", "<!-- a > b -->", "txt  b -->\n"},
+      {"retours dans div", "<div>Hello\nworld</div>", "div\n  txt Helloworld\n"},
+      {"retours dans pre", "<pre>Hello\r\nworld</pre>", "pre\n  txt Hello\rworld\n"},
+      {"blancs", "<p>  a   b  </p>", "p\n  txt  a b \n"},
+      {"blancs seuls", "<p> \r\n </p>", "p\n"},
+      {"table réparée", "<table><tr><td>a</td></tr>b</table>c", "table Fixed\n  tr\n    td\n      txt a\ntxt c\n"},
+      {"ligne réparée", "<table><tr>x<td>a</td></tr></table>", "txt x\ntable Fixed\n  tr\n    td\n      txt a\n"},
+      {"li imbriqués", "<ul><li>a<li>b</ul>", "ul\n  li\n    txt a\n    li\n      txt b\n"},
+      {"bloc dans inline", "<span>a<div>b</div></span>", "span a\n  txt a\ndiv\n  txt b\n"},
+      {"lien", "<a href=\"x&amp;y\">l<b>m</b></a>", "a => @x&y\n  txt => @x&y l\n  b => @x&y\n    txt => @x&y m\n"},
+      {"esperluette seule", "<p>Fish & chips &amp; peas</p>", "p\n  txt Fish & chips & peas\n"},
+      {"option", "<select><option>a</option><option>b</option></select>", "select\n  option a\n  option b\n"},
+      {"textarea", "<textarea>a<b>x</b>\tb</textarea>", "textarea axb\n  txt a\n  txt x\n  txt b\n"},
+  };
+  for (const Cas& c : cas) EXPECT_EQ(Arbre(c.Html), c.Arbre) << c.Nom;
+}
+
+TEST(AnalyseHTML, Attributs)
+{
+  {
+    Document d("<div title=x id=\"y\">a</div><input checked><input checked=\"false\"><input type=\"text\">");
+    EXPECT_EQ(d.Noeud(0)->Id(), "");  // unquoted value: nothing after it is read
+    EXPECT_TRUE(d.Inline(2)->Checked());
+    EXPECT_TRUE(d.Inline(3)->Checked());
+    EXPECT_FALSE(d.Inline(4)->Checked());
+    EXPECT_EQ(d.Inline(4)->HAlign(), haRight);
+  }
+  {
+    Document d("<span id=\"a\" onclick=\"f()\" title=\"a&lt;b\" hidden overrideftsize class=\"c\">x</span>");
+    THtmlContent* s = d.Noeud(0);
+    EXPECT_EQ(s->Id(), "a");
+    EXPECT_EQ(s->OnClick(), "f()");
+    EXPECT_EQ(s->Title(), "a<b");
+    EXPECT_TRUE(s->Hidden());
+    EXPECT_EQ(s->NodeClass(), "c");
+  }
+  {
+    Document d("<input maxlength=\"3\" value=\"abcdef\" name=\"n\" size=\"-4\"><td rowspan=\"1\" colspan=\"3\">");
+    EXPECT_EQ(d.Inline(0)->Value(), "abc");
+    EXPECT_EQ(d.Inline(0)->Name(), "n");
+    EXPECT_EQ(d.Inline(0)->InputSize(), 4);
+    EXPECT_EQ(d.Bloc(1)->RowSpan(), 0);
+    EXPECT_EQ(d.Bloc(1)->ColSpan(), 3);
+  }
+  {
+    Document d("<vantorfont vantorcode=\"\xEE\xA4\x81\" vantorsuptxt=\"3\" style=\"color: red\"/>");
+    EXPECT_EQ(d.Inline(0)->VantorCode(), U'\uE901');
+    EXPECT_EQ(d.Inline(0)->VantorStateText(), "3");
+    EXPECT_EQ(d.Inline(0)->State(), TypeBlockState::closed);
+  }
+  {
+    // Styles count only on the kinds that take them.
+    Document d("<b style=\"color: red\">x</b><span style=\"color: red\">y</span>");
+    EXPECT_EQ(d.Noeud(0)->ColorFont(), clWindowText);  // the document's colour
+    EXPECT_EQ(d.Noeud(2)->ColorFont(), CouleurHex(0xFF0000));
+  }
+}
+
+TEST(AnalyseHTML, Styles)
+{
+  Document d("<span style=\"font-weight: 700\">a</span><span style=\"font-weight: 400; font-style: italic\">b</span>"
+             "<span style=\"font-size: 12px\">c</span><span style=\"font-size: 50%\">d</span>"
+             "<div style=\"margin: 4px\"></div><div style=\"margin: 1px 2px\"></div>"
+             "<div style=\"border: solid red\"></div><div style=\"border: 2px\"></div>"
+             "<div style=\"transform: rotate(90deg)\"></div><div style=\"transform: rotate(-90deg)\"></div>"
+             "<span style=\"font-size: 10pt; text-decoration: underline\">e</span>"
+             "<div style=\"border-left: 3px dashed #00FF00\"></div>");
+  const float r = d.D.CnvsFontRatio();
+  EXPECT_TRUE(d.Noeud(0)->FontStyles() & fsBold);
+  EXPECT_EQ(d.Noeud(0)->FontWeight(), fwBold);
+  EXPECT_FALSE(d.Noeud(2)->FontStyles() & fsBold);
+  EXPECT_TRUE(d.Noeud(2)->FontStyles() & fsItalic);
+  EXPECT_EQ(d.Noeud(4)->FontSize(), static_cast<int>(std::trunc(12 * r)));
+  EXPECT_EQ(d.Noeud(4)->FontUnit(), puPx);
+  EXPECT_EQ(d.Noeud(6)->FontUnit(), puNotDefined);
+  auto px = [r](int A) { return static_cast<int>(std::trunc(A * r)); };
+  EXPECT_EQ(d.Noeud(8)->MarginPixels(), (TBorderPixels{px(4), px(4), px(4), px(4)}));
+  EXPECT_EQ(d.Noeud(9)->MarginPixels(), (TBorderPixels{px(1), px(2), 0, 0}));
+  EXPECT_EQ(d.Noeud(10)->BorderPixels(), (TBorderPixels{0, 0, 0, 0}));
+  EXPECT_FALSE(d.Noeud(10)->HasBorders());
+  const int deux = static_cast<int>(std::trunc(2 * r));
+  EXPECT_EQ(d.Noeud(11)->BorderPixels(), (TBorderPixels{deux, deux, deux, deux}));
+  EXPECT_EQ(d.Noeud(11)->BorderStyles()[bTop], psSolid);
+  EXPECT_EQ(d.Noeud(11)->BorderColors()[bTop], CouleurTrait());
+  EXPECT_EQ(d.Noeud(12)->TextAngle(), 90);
+  EXPECT_EQ(d.Noeud(13)->TextAngle(), -90);
+  EXPECT_EQ(d.Noeud(14)->FontSize(), 10);
+  EXPECT_EQ(d.Noeud(14)->FontUnit(), puPt);
+  EXPECT_TRUE(d.Noeud(14)->FontStyles() & fsUnderline);
+  EXPECT_EQ(d.Noeud(14)->TextDeco(), tdUnderline);
+  THtmlContent* gauche = d.Noeud(16);
+  EXPECT_EQ(gauche->BorderPixels()[bLeft], static_cast<int>(std::trunc(3 * r)));
+  EXPECT_EQ(gauche->BorderPixels()[bTop], 0);
+  EXPECT_EQ(gauche->BorderStyles()[bLeft], psDash);
+  EXPECT_EQ(gauche->BorderColors()[bLeft], CouleurHex(0x00FF00));
+}
+
+TEST(AnalyseHTML, ValeursEtMesures)
+{
+  struct Cas
+  {
+    const char* Texte;
+    int Base;
+    int Attendu;
+  };
+  const Cas cas[] = {{"12", 0, 12},  {"12.5px", 0, 12}, {"x12", 0, 0},     {"-7px", 0, -7},
+                     {"50%", 300, 150}, {"5%", 10, 1},   {"-5%", 10, -1},  {"99999999999", 0, 2147483647}};
+  for (const Cas& c : cas) EXPECT_EQ(THtmlContent::ParseIntValue(c.Texte, c.Base), c.Attendu) << c.Texte;
+  EXPECT_EQ(THtmlContent::ParseAbsInt("-4"), 4);
+  EXPECT_EQ(THtmlContent::ParseAbsInt("50%"), 0);
+  EXPECT_EQ(THtmlContent::ParseUnit("12 PX "), puPx);
+  EXPECT_EQ(THtmlContent::ParseUnit("12pt"), puPt);
+  EXPECT_EQ(THtmlContent::ParseUnit("12"), puNotDefined);
+  EXPECT_EQ(THtmlContent::ParseFloatValue("1,5"), 1.5);
+  EXPECT_EQ(THtmlContent::ParseFloatValue("abc"), 0.0);
+}
+
+TEST(AnalyseHTML, ImageEnDataUrl)
+{
+  Document d("<img src=\"data:image/png;base64," + PngLigneCoupee() + "\"/><img src=\"image.png\">");
+  ASSERT_NE(d.Inline(0)->Image(), nullptr);
+  EXPECT_EQ(d.Inline(0)->Image()->Width(), 3);
+  EXPECT_EQ(d.Inline(0)->Image()->Height(), 2);
+  EXPECT_EQ(d.Inline(1)->Image(), nullptr);
+  // JPEG, BMP and TIFF (the TIFF reader is Qt's image-formats plugin).
+  Document autres("<img src=\"data:image/jpg;base64," + PngLigneCoupee("JPEG") + "\"><img src=\"data:image/bmp;base64," +
+                  PngLigneCoupee("BMP") + "\"><img src=\"data:image/tiff;base64," + PngLigneCoupee("TIFF") + "\">");
+  for (std::size_t i = 0; i < 3; ++i)
+  {
+    ASSERT_NE(autres.Inline(i)->Image(), nullptr) << i;
+    EXPECT_EQ(autres.Inline(i)->Image()->Width(), 3) << i;
+  }
+  auto* bmp = dynamic_cast<TBitmap*>(autres.Inline(1)->Image());
+  ASSERT_NE(bmp, nullptr);
+  EXPECT_TRUE(bmp->Transparent());
+  EXPECT_EQ(bmp->TransparentColor(), CouleurHex(0xFF0000));
+}
+
+// Each fault used to end the parse and drop every node after it; now only the faulty
+// attribute, picture or end tag is left out.
+TEST(AnalyseHTML, UneFauteNeCoupePasLaSuite)
+{
+  struct Cas
+  {
+    const char* Nom;
+    std::string Html;
+  };
+  const Cas cas[] = {
+      {"tobject non hexadécimal", "<span tobject=\"zz\">a</span><b>suite</b>"},
+      {"tag non numérique", "<span tag=\"douze\">a</span><b>suite</b>"},
+      {"nombre trop grand dans rgb", "<span style=\"color: rgb(99999999999,0,0)\">a</span><b>suite</b>"},
+      {"métafichier", "<img src=\"data:image/x-emf;base64,AAAA\"><b>suite</b>"},
+      {"fin de bloc sans bloc ouvert", "<span>a</span></td><b>suite</b>"},
+      {"fin de bloc sans bloc ouvert, texte", "</div>x<b>suite</b>"},
+  };
+  for (const Cas& c : cas)
+  {
+    Document d(c.Html);
+    EXPECT_TRUE(d.Resultat) << c.Nom;
+    THtmlInLine* suite = d.Inline(d.D.FlatChildNodes().size() - 2);
+    ASSERT_NE(suite, nullptr) << c.Nom;
+    EXPECT_EQ(suite->TypeToString(), "b") << c.Nom;
+    EXPECT_EQ(d.Inline(d.D.FlatChildNodes().size() - 1)->ClearText(), "suite") << c.Nom;
+  }
+  Document t("<span tag=\"-42\">a</span><span style=\"color: rgb(99999999999,0,0)\">b</span>");
+  EXPECT_EQ(t.Noeud(0)->NodeTag(), -42);
+  EXPECT_EQ(t.Noeud(2)->ColorFont(), t.D.ColorFont());  // the colour was not applied
+}
+
+TEST(AnalyseHTML, TObjectSeulementEnregistre)
+{
+  TObject* objet = reinterpret_cast<TObject*>(&objet);  // only its address is used
+  std::string texte = EnregistrerObjetHtml(objet);
+  EXPECT_EQ(EnregistrerObjetHtml(objet), texte);
+  char adresse[32];
+  std::snprintf(adresse, sizeof adresse, "%llX", static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(objet)));
+  Document d("<span tobject=\"" + texte + "\">a</span><span tobject=\"" + adresse + "\">b</span>");
+  EXPECT_EQ(d.Noeud(0)->NodeData(), objet);
+  EXPECT_EQ(d.Noeud(2)->NodeData(), nullptr);  // an address is never taken as such
+  RetirerObjetHtml(objet);
+  Document apres("<span tobject=\"" + texte + "\">a</span>");
+  EXPECT_EQ(apres.Noeud(0)->NodeData(), nullptr);
+}
+
+TEST(AnalyseHTML, Heritage)
+{
+  Document d("<div style=\"text-align: right; font-family: 'Verdana', Arial; color: #0000FF\"><p><sub>x</sub></p></div>"
+             "<table cellpadding=\"4\"><tr><th>t</th><td>c</td></tr></table>"
+             "<table style=\"background-color: red\"><tr><td>c</td></tr></table>");
+  THtmlContent* p = d.Noeud(1);
+  EXPECT_EQ(p->HAlign(), haRight);  // copied at creation
+  THtmlContent* txt = d.Noeud(3);
+  txt->InheritAttributes();
+  EXPECT_EQ(txt->FontName(), "verdana");  // style values are read lower-cased
+  EXPECT_EQ(txt->DeltaFontSize(), -1);  // under a sub
+  EXPECT_EQ(txt->ColorFont(), CouleurHex(0x0000FF));
+  THtmlBlock* th = d.Bloc(6);
+  THtmlBlock* td = d.Bloc(8);
+  ASSERT_EQ(th->TypeToString(), "th");
+  EXPECT_EQ(th->HAlign(), haCenter);
+  th->InheritAttributes();
+  td->InheritAttributes();
+  EXPECT_EQ(th->ColorBack(), CouleurFondSecondaire());
+  EXPECT_EQ(th->ColorFont(), CouleurTexte(true));
+  EXPECT_EQ(td->ColorBack(), clNone);
+  EXPECT_EQ(td->CellPadding(), 4);
+  THtmlBlock* tdRouge = d.Bloc(12);
+  tdRouge->InheritAttributes();
+  EXPECT_EQ(tdRouge->ColorBack(), CouleurHex(0xFF0000));
+  EXPECT_EQ(tdRouge->CellPadding(), 1);
+  THtmlContent* dansTh = d.Noeud(7);
+  dansTh->InheritAttributes();
+  EXPECT_TRUE(dansTh->FontStyles() & fsBold);
+}
+
+TEST(AnalyseHTML, AjoutDeDocument)
+{
+  THtmlDocument d;
+  EXPECT_TRUE(d.AppendDocument("<p>a</p>"));
+  EXPECT_TRUE(d.AppendDocument("<b>b</b>"));
+  ASSERT_EQ(d.ChildNodes().size(), 2u);
+  EXPECT_EQ(d.ChildNodes()[1]->Parent(), &d);
+  EXPECT_EQ(d.ChildNodes()[1]->Document(), &d);
+  EXPECT_EQ(d.FlatChildNodes().size(), 4u);
+  EXPECT_EQ(d.HTMLString(), "<p>a</p><b>b</b>");
+}
+
+TEST(AnalyseHTML, ImagesEtPictogrammesParLeurAcces)
+{
+  TBitmap coche(4, 4);
+  TypeAccesImagesHtml& acces = AccesImagesHtml();
+  const TypeAccesImagesHtml avant = acces;
+  acces.ImageDuCache = [&](const std::string& ANom) -> TGraphic* { return ANom == "Coche" ? &coche : nullptr; };
+  acces.SuperpositionParNom = [](std::string_view ANom, std::int32_t& AValeur) {
+    if (MinusculesAscii(ANom) != "fslock") return false;  // names compare without case
+    AValeur = 7;
+    return true;
+  };
+  Document d("<img resourceid=\"Coche\"><img resourceid=\"Absente\"><vantorfont vantorsup=\"fsLock\"/>"
+             "<vantorfont vantorsup=\"rien\"/>");
+  acces = avant;
+  EXPECT_EQ(d.Inline(0)->Image(), &coche);
+  EXPECT_EQ(d.Inline(0)->ResourceId(), "Coche");
+  EXPECT_EQ(d.Inline(1)->Image(), nullptr);
+  EXPECT_EQ(d.Inline(2)->VantorSuperPos(), 7);
+  EXPECT_EQ(d.Inline(3)->VantorSuperPos(), 0);  // no such name: unchanged
+}
