@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/ui/draw/KVDrawTypes.h"
 #include "framework/core/Exceptions.h"
 #include "platform/gui/Graphiques.h"
 
@@ -44,7 +45,6 @@ enum TypeFontColorStyle : std::uint8_t { fcsBkg, fcsFont, fcsFrame };
 enum class TypeBlockState : std::uint8_t { opened, closed };
 enum class TypeOnOffNot : std::uint8_t { SetOn, SetOff, NotDefined };
 enum TypeBorder : std::uint8_t { bTop, bRight, bBottom, bLeft };
-enum TVerticalAlignment : std::uint8_t { taAlignTop, taAlignBottom, taVerticalCenter };
 
 // A set of text-decoration rows (inherit, underline, line-through, none).
 enum TypeTextDecorationItem : std::uint8_t { tdInherit = 1, tdUnderline = 2, tdLineThrough = 4, tdNone = 8 };
