@@ -1,0 +1,153 @@
+#!/usr/bin/env python3
+"""Draws the console's small PNG pictures (check marks, palette, gauge, wait logo...).
+
+Usage: images_console.py OUT_DIR
+
+Pure Python (zlib only): each picture is a few anti-aliased strokes, discs and fills,
+written as 8-bit RGBA PNG (colour type 6). Run again after changing a drawing and
+commit the files; console/ui/ressources/console_ui.qrc lists them by name.
+"""
+import math
+import os
+import struct
+import sys
+import zlib
+
+
+class Image:
+    def __init__(self, w, h):
+        self.w, self.h = w, h
+        self.px = [[(0, 0, 0, 0.0) for _ in range(w)] for _ in range(h)]
+
+    def couvrir(self, couverture, couleur):
+        """Blends the colour where couverture(x + .5, y + .5) > 0 (a value in 0..1)."""
+        r, g, b = couleur
+        for y in range(self.h):
+            for x in range(self.w):
+                a = couverture(x + 0.5, y + 0.5)
+                if a <= 0:
+                    continue
+                a = min(a, 1.0)
+                r0, g0, b0, a0 = self.px[y][x]
+                na = a + a0 * (1 - a)
+                mel = lambda c, c0: (c * a + c0 * a0 * (1 - a)) / na
+                self.px[y][x] = (mel(r, r0), mel(g, g0), mel(b, b0), na)
+
+    def trait(self, points, largeur, couleur):
+        def distance(px, py):
+            d = 1e9
+            for (x1, y1), (x2, y2) in zip(points, points[1:]):
+                dx, dy = x2 - x1, y2 - y1
+                t = max(0.0, min(1.0, ((px - x1) * dx + (py - y1) * dy) / (dx * dx + dy * dy)))
+                d = min(d, math.hypot(px - x1 - t * dx, py - y1 - t * dy))
+            return d
+        self.couvrir(lambda x, y: largeur / 2 + 0.5 - distance(x, y), couleur)
+
+    def disque(self, cx, cy, rayon, couleur):
+        self.couvrir(lambda x, y: rayon + 0.5 - math.hypot(x - cx, y - cy), couleur)
+
+    def anneau(self, cx, cy, rayon, largeur, couleur):
+        self.couvrir(lambda x, y: largeur / 2 + 0.5 - abs(math.hypot(x - cx, y - cy) - rayon), couleur)
+
+    def rect(self, x1, y1, x2, y2, couleur):
+        self.couvrir(lambda x, y: 1.0 if x1 <= x < x2 and y1 <= y < y2 else 0.0, couleur)
+
+    def png(self):
+        brut = b"".join(
+            b"\0" + b"".join(struct.pack("BBBB", round(r), round(g), round(b), round(a * 255))
+                             for r, g, b, a in ligne) for ligne in self.px)
+        def bloc(genre, donnees):
+            return (struct.pack(">I", len(donnees)) + genre + donnees
+                    + struct.pack(">I", zlib.crc32(genre + donnees) & 0xFFFFFFFF))
+        return (b"\x89PNG\r\n\x1a\n" + bloc(b"IHDR", struct.pack(">IIBBBBB", self.w, self.h, 8, 6, 0, 0, 0))
+                + bloc(b"IDAT", zlib.compress(brut, 9)) + bloc(b"IEND", b""))
+
+
+VERT, GRIS, ROUGE = (0, 128, 0), (107, 110, 119), (220, 0, 30)
+BLEU, ORANGE, BLANC = (0, 112, 192), (255, 165, 0), (255, 255, 255)
+COCHE = [(3.5, 8.5), (6.5, 11.5), (12.5, 4.5)]
+CROIX = ([(4, 4), (12, 12)], [(12, 4), (4, 12)])
+
+
+def coche(couleur):
+    i = Image(16, 16)
+    i.trait(COCHE, 2.4, couleur)
+    return i
+
+
+def croix(couleur):
+    i = Image(16, 16)
+    for t in CROIX:
+        i.trait(t, 2.4, couleur)
+    return i
+
+
+def coche_skinee():
+    i = Image(16, 16)
+    i.rect(1, 1, 15, 15, BLEU)
+    i.rect(2, 2, 14, 14, BLANC)
+    i.trait(COCHE, 2.0, BLEU)
+    return i
+
+
+def coche_absence():
+    i = Image(16, 16)
+    i.disque(8, 8, 7, ORANGE)
+    i.trait([(4.5, 8.5), (7, 11), (11.5, 5.5)], 1.8, BLANC)
+    return i
+
+
+def palette():
+    i = Image(16, 16)
+    for (cx, cy), c in zip([(5, 5), (11, 5), (5, 11), (11, 11)], [ROUGE, VERT, BLEU, ORANGE]):
+        i.disque(cx, cy, 3.2, c)
+    return i
+
+
+def jauge():
+    # One period of the infinite gauge's moving band: transparent, blue, transparent.
+    i = Image(64, 8)
+    for x in range(64):
+        a = math.sin(math.pi * (x + 0.5) / 64) ** 2
+        i.couvrir(lambda px, py, x=x, a=a: a if int(px) == x and 1 <= py < 7 else 0.0, BLEU)
+    return i
+
+
+def logo():
+    i = Image(48, 48)
+    i.anneau(24, 24, 19, 4, BLEU)
+    i.trait([(17, 13), (17, 35)], 4, BLEU)
+    i.trait([(31, 13), (19, 24), (31, 35)], 4, BLEU)
+    return i
+
+
+def deployer():
+    i = Image(16, 16)
+    i.trait([(4, 6), (8, 10.5), (12, 6)], 2.0, GRIS)
+    return i
+
+
+IMAGES = {
+    "CocheVerte": lambda: coche(VERT),
+    "CocheGrise": lambda: coche(GRIS),
+    "CocheCroixRouge": lambda: croix(ROUGE),
+    "CocheCroixGrise": lambda: croix(GRIS),
+    "cocheskinee": coche_skinee,
+    "CocheAbsencePersonnalisee": coche_absence,
+    "PaletteDesCouleurs": palette,
+    "ImageJaugeInfinie": jauge,
+    "LogoKovalinFairePatienter": logo,
+    "DeployerPourBandeau": deployer,
+}
+
+
+def main():
+    dossier = sys.argv[1]
+    os.makedirs(dossier, exist_ok=True)
+    for nom, dessin in IMAGES.items():
+        with open(os.path.join(dossier, nom + ".png"), "wb") as f:
+            f.write(dessin().png())
+
+
+if __name__ == "__main__":
+    main()
