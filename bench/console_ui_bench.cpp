@@ -1,11 +1,13 @@
 // Recolouring of a 512 × 512 picture of 16 colours against a plain pass that copies the
-// same pixels.
+// same pixels; the cubic enlargement of a 256 × 256 picture to 384 × 384 against Qt's
+// smooth scaling of the same picture.
 #include <benchmark/benchmark.h>
 
 #include <QImage>
 #include <cstdint>
 #include <cstring>
 
+#include "console/ui/draw/KVWicImage.h"
 #include "console/ui/skin/BitmapChangeColor.h"
 #include "platform/gui/Graphiques.h"
 
@@ -62,6 +64,31 @@ void BM_ChangeImage(benchmark::State& AEtat)
   }
 }
 BENCHMARK(BM_ChangeImage);
+
+// A 256 × 256 picture with alpha: a gradient and a transparent corner, like an icon.
+QImage ImageAAgrandir()
+{
+  QImage image(256, 256, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < 256; ++y)
+    for (int x = 0; x < 256; ++x)
+      image.setPixel(x, y, x + y < 64 ? 0u : qPremultiply(qRgba(x, y, (x * y) & 0xFF, 128 + (x & 0x7F))));
+  return image;
+}
+
+void BM_AgrandirQt(benchmark::State& AEtat)
+{
+  const QImage source = ImageAAgrandir();
+  for (auto _ : AEtat)
+    benchmark::DoNotOptimize(source.scaled(384, 384, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+}
+BENCHMARK(BM_AgrandirQt);
+
+void BM_AgrandirCubique(benchmark::State& AEtat)
+{
+  const QImage source = ImageAAgrandir();
+  for (auto _ : AEtat) benchmark::DoNotOptimize(ImageRedimensionnee(source, 384, 384));
+}
+BENCHMARK(BM_AgrandirCubique);
 }  // namespace
 
 BENCHMARK_MAIN();

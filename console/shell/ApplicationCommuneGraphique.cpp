@@ -7,7 +7,10 @@
 #include "console/framework/InformationApplicationConsole.h"
 #include "console/framework/UtilitaireUlv_Duree.h"
 #include "console/shell/FormePrincipaleConsole.h"
+#include "console/ui/draw/I_GestionCacheImages.h"
+#include "console/ui/draw/ImplGestionCacheImages.h"
 #include "console/ui/draw/KVDPI.h"
+#include "console/ui/draw/KVVantorFont.h"
 #include "console/ui/skin/I_GestionSkin.h"
 #include "console/ui/skin/ImplGestionSkin.h"
 #include "framework/application/I_InformationApplication.h"
@@ -40,12 +43,16 @@ TApplicationCommuneGraphique::~TApplicationCommuneGraphique()
 
 void TApplicationCommuneGraphique::Initialiser()
 {
+  // The pictograms first; without the font, text falls back to what the system substitutes.
+  ChargerPoliceVantor();
   TApplicationCommuneKovalin::Initialiser();
   FGestionSkin = NouveauRef<TGestionSkin>(&GestionnaireInvocateursMultiples());
   AjouterExtension(IGestionSkin::IID, FGestionSkin);
   AppliquerPoliceApplication();
   FGestionSkin->DefinirJeuxCouleurs(0, JeuCouleursIdentite);
   FGestionSkin->SetJeuxCouleursCourant(JeuCouleursIdentite);
+  FGestionCacheImages = NouveauRef<TGestionCacheImages>();
+  AjouterExtension(IGestionCacheImages::IID, FGestionCacheImages);
   RecenserOutilDuree(DictionnaireExtensions());
 }
 
@@ -54,6 +61,8 @@ void TApplicationCommuneGraphique::Finaliser()
   FFormes.clear();
   Ecran::DefinirFormePrincipale(nullptr);
   RetirerOutilDuree(DictionnaireExtensions());
+  if (FGestionCacheImages) SupprimerExtension(IGestionCacheImages::IID);
+  FGestionCacheImages = nullptr;
   if (FGestionSkin) SupprimerExtension(IGestionSkin::IID);
   FGestionSkin = nullptr;
   TApplicationCommuneKovalin::Finaliser();

@@ -8,6 +8,7 @@
 
 #include "framework/application/ApplicationCommuneKovalin.h"
 
+class IGestionCacheImages;
 class IGestionSkin;
 class TKVSkinForm;
 class TSignauxArretQt;
@@ -41,6 +42,7 @@ private:
   void AdopterForme(std::unique_ptr<TKVSkinForm> AForme);
 
   TRef<IGestionSkin> FGestionSkin;
+  TRef<IGestionCacheImages> FGestionCacheImages;
   std::vector<std::unique_ptr<TKVSkinForm>> FFormes;
   std::unique_ptr<TSignauxArretQt> FSignaux;
 };

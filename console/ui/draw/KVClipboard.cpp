@@ -23,15 +23,12 @@ QImage ImagePressePapiers(const QMimeData& ADonnees)
     QByteArray octets = ADonnees.data(type);
     QBuffer tampon(&octets);
     QImageReader lecteur(&tampon);
-    lecteur.setAllocationLimit(QImageReader::allocationLimit());
     const QSize taille = lecteur.size();
     if (taille.isValid() && static_cast<qint64>(taille.width()) * taille.height() * 4 >
                                 static_cast<qint64>(QImageReader::allocationLimit()) * 1024 * 1024)
       throw EImagePressePapiers(KVClipboard_RS_ImageTropGrande);
     QImage image = lecteur.read();
     if (!image.isNull()) return image;
-    if (lecteur.error() != QImageReader::UnknownError && taille.isValid())
-      throw EImagePressePapiers(KVClipboard_RS_ImageTropGrande);
   }
   if (ADonnees.hasImage()) return qvariant_cast<QImage>(ADonnees.imageData());
   return {};

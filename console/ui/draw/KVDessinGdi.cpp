@@ -1,7 +1,12 @@
 #include "console/ui/draw/KVDessinGdi.h"
 
 #include <QPainter>
+#include <QWidget>
 #include <algorithm>
+
+#include "console/ui/draw/MesureTexteDPI.h"
+#include "console/ui/skin/TypeJeuCouleur.h"
+#include "platform/gui/Ecran.h"
 
 namespace
 {
@@ -245,4 +250,152 @@ TRect DrawMarqueur(TCanvas& ACanvas, std::int32_t AX, std::int32_t AY, std::int3
       break;
   }
   return r;
+}
+
+bool TCanvasHelper::EcrireSansDC(TCanvas&, std::int32_t, std::int32_t, const std::string&) { return false; }
+
+void CentrerTexteVerticalement(TCanvas& ACanvas, TRect& ARect, const std::string& ATexte, std::uint32_t AFormat,
+                               std::int32_t AMarge)
+{
+  TRect mesure = ARect;
+  ACanvas.DrawText(ATexte, mesure, (AFormat | DT_CALCRECT) & ~DT_VCENTER);
+  std::int32_t bloc = mesure.Height();
+  std::int32_t debut = 0;
+  if (ARect.Height() < bloc - 2 * AMarge)
+  {
+    if (ARect.Height() < ACanvas.TextHeight("M")) return;
+    TRect ligne = ARect;
+    ACanvas.DrawText("M", ligne, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+    const std::int32_t hauteurLigne = std::max(1, ligne.Height());
+    const std::int32_t h = ARect.Height() - 2 * AMarge;
+    bloc = h - h % hauteurLigne;
+    debut = AMarge;
+  }
+  else
+    debut = (ARect.Height() - bloc) / 2;
+  ARect = Rect(ARect.Left, ARect.Top + debut, ARect.Right, ARect.Top + debut + bloc);
+}
+
+void DessinerTexteRect(TCanvas& ACanvas, const TRect& ARect, const std::string& ATexte, std::uint32_t AFormat)
+{
+  if (ATexte.empty() || TCanvasHelper::EcrireSansDC(ACanvas, ARect.Left, ARect.Top, ATexte)) return;
+  const TBrushStyle style = ACanvas.Brush().Style;
+  ACanvas.Brush().Style = bsClear;
+  TRect r = ARect;
+  std::uint32_t format = AFormat;
+  if ((format & DT_CENTER) && r.Width() + 1 < ACanvas.TextWidth(ATexte) + 4)
+  {
+    r.Left += 3;
+    r.Right -= 3;
+    if (!(format & DT_WORDBREAK)) format &= ~DT_CENTER;
+  }
+  if (!(format & DT_WORDBREAK)) format |= DT_SINGLELINE;
+  format |= DT_NOPREFIX;
+  if (format & DT_VCENTER) CentrerTexteVerticalement(ACanvas, r, ATexte, format, 0);
+  ACanvas.DrawText(ATexte, r, format);
+  ACanvas.Brush().Style = style;
+}
+
+void TCanvasHelper::DessinerTexteDecale(TCanvas& ACanvas, const TRect& ARect, std::int32_t ADx, std::int32_t ADy,
+                                        const std::string& ATexte, std::uint32_t AFormat)
+{
+  if (ATexte.empty() || EcrireSansDC(ACanvas, ARect.Left + ADx, ARect.Top + ADy, ATexte)) return;
+  DessinerTexteRect(ACanvas, Rect(ARect.Left + ADx, ARect.Top + ADy, ARect.Right - ADx, ARect.Bottom), ATexte, AFormat);
+}
+
+void TCanvasHelper::FillTextRect(TCanvas& ACanvas, const TRect& ARect, const std::string& ATexte,
+                                 std::uint32_t AFormat, std::int32_t ADx, std::int32_t ADy)
+{
+  ACanvas.FillRect(ARect);
+  DessinerTexteDecale(ACanvas, ARect, ADx, ADy, ATexte, AFormat);
+}
+
+TRect AppliquerCouleursEtat(TCanvas& ACanvas, const TRect& ARect, EnumFBITypeImage AEtat, bool AFillWhole,
+                            TColor ABrushColor, TColor ATextColor, TColor APressedTextColor)
+{
+  const bool sombre = EstModeSombre();
+  const TColor pinceau = ABrushColor == clNone ? CouleurHex(0xE2E2E2) : ABrushColor;
+  const TColor texte = ATextColor == clNone ? (sombre ? clWhite : CouleurHex(0x4B4B4B)) : ATextColor;
+  const TColor enfonce = APressedTextColor == clNone ? clWhite : APressedTextColor;
+  TColor police = texte, fond = pinceau;
+  switch (AEtat)
+  {
+    case FBITI_Normal: break;
+    case FBITI_Disabled: police = sombre ? CouleurHex(0x6B6E77) : CouleurHex(0xC5C5C5); break;
+    case FBITI_MouseOn: fond = sombre ? CouleurHex(0x6B6E77) : CouleurHex(0xE2E2E2); break;
+    case FBITI_DownMouseOn:
+      police = enfonce;
+      fond = CouleurHex(0x4B4B4B);
+      break;
+    case FBITI_Click:
+    case FBITI_Down:
+      police = enfonce;
+      fond = CouleurHex(0x6B6E77);
+      break;
+  }
+  ACanvas.Font().SetColor(police);
+  ACanvas.Brush().Color = fond;
+  ACanvas.Brush().Style = bsSolid;
+  const TRect interieur = Rect(ARect.Left + 1, ARect.Top + 1, ARect.Right - 1, ARect.Bottom - 1);
+  if (AFillWhole)
+    ACanvas.FillRect(interieur);
+  else if (AEtat != FBITI_Normal)
+    ACanvas.FillRect(ARect);
+  return interieur;
+}
+
+void TCanvasHelper::DessinerFondEtat(TCanvas& ACanvas, const TRect& ARect, EnumFBITypeImage AEtat, bool AEncadre,
+                                     TColor AColor)
+{
+  if (!AEncadre && AEtat == FBITI_Normal) return;
+  const bool sombre = EstModeSombre();
+  TColor pinceau = AColor;
+  if (pinceau == clNone)
+  {
+    switch (AEtat)
+    {
+      case FBITI_Normal:
+      case FBITI_Disabled: pinceau = CouleurFondNeutre(); break;
+      case FBITI_Click:
+      case FBITI_Down: pinceau = CouleurHex(0xC5C5C5); break;
+      case FBITI_MouseOn:
+      case FBITI_DownMouseOn: pinceau = CouleurHex(0xE2E2E2); break;
+    }
+  }
+  TColor crayon = CouleurTrait();
+  switch (AEtat)
+  {
+    case FBITI_Normal: break;
+    case FBITI_Disabled: crayon = CouleurHex(0xD9DBDC); break;
+    case FBITI_Click:
+    case FBITI_Down: crayon = sombre ? CouleurHex(0xF8F8F8) : CouleurHex(0x6B6E77); break;
+    case FBITI_MouseOn:
+    case FBITI_DownMouseOn: crayon = sombre ? CouleurHex(0xE2E2E2) : CouleurHex(0x6B6E77); break;
+  }
+  const TPen crayonAvant = ACanvas.Pen();
+  const TBrush pinceauAvant = ACanvas.Brush();
+  ACanvas.Brush().Color = pinceau;
+  ACanvas.Brush().Style = bsSolid;
+  ACanvas.Pen().Color = crayon;
+  ACanvas.Pen().Style = psSolid;
+  if (AEncadre)
+    ACanvas.Rectangle(ARect);
+  else
+    ACanvas.FillRect(ARect);
+  ACanvas.Pen() = crayonAvant;
+  ACanvas.Brush() = pinceauAvant;
+}
+
+std::int32_t TKVRetaillageObjet::LargeurTexteSelonPolice(const TFont& AFont, const std::string& ATexte)
+{
+  return TextExtentDPI(AFont, ATexte, Ecran::PixelsPerInch()).cx;
+}
+
+TRect RectEcranControle(const QWidget* AControle)
+{
+  if (!AControle) return {};
+  const QRect g = AControle->geometry();
+  if (!AControle->parentWidget()) return Rect(g.left(), g.top(), g.left() + g.width(), g.top() + g.height());
+  const QPoint haut = AControle->mapToGlobal(QPoint(0, 0));
+  return Rect(haut.x(), haut.y(), haut.x() + g.width(), haut.y() + g.height());
 }

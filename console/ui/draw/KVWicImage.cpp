@@ -3,6 +3,8 @@
 #include <QImage>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <memory>
 #include <new>
 #include <utility>
 #include <vector>
@@ -72,6 +74,9 @@ constexpr TypeNomErreurWic NomsErreursWic[] = {
     {0x88982F95, "WINCODEC_ERR_INVALIDPROGRESSIVELEVEL"},
 };
 
+// One pixel's four channels, added and scaled in one instruction.
+typedef float TypeQuatreFloats __attribute__((vector_size(16)));
+
 // Catmull-Rom (a = -0.5).
 float NoyauCubique(float AX)
 {
@@ -118,7 +123,6 @@ TypePoids CalculerPoids(std::int32_t ASource, std::int32_t ADestination)
   return p;
 }
 
-std::uint8_t Octet(float AValeur) { return static_cast<std::uint8_t>(std::clamp(AValeur + 0.5f, 0.0f, 255.0f)); }
 }  // namespace
 
 std::string NomErreurWic(std::uint32_t ACode)
@@ -144,50 +148,66 @@ QImage ImageRedimensionnee(const QImage& ASource, std::int32_t ALargeur, std::in
     const TypePoids px = CalculerPoids(ls, ALargeur);
     const TypePoids py = CalculerPoids(hs, AHauteur);
 
-    // Horizontal pass into floats (4 channels, premultiplied), then the vertical one.
-    std::vector<float> inter(static_cast<std::size_t>(ALargeur) * hs * 4);
+    // The source as floats (4 channels, premultiplied), a horizontal pass, then a
+    // vertical one that adds whole rows: both loops run over contiguous floats.
+    // Written before read: left uninitialised.
+    std::unique_ptr<float[]> pixels(new float[static_cast<std::size_t>(ls) * 4]);
+    const std::size_t largeurLigne = static_cast<std::size_t>(ALargeur) * 4;
+    std::unique_ptr<float[]> inter(new float[largeurLigne * hs]);
     for (std::int32_t y = 0; y < hs; ++y)
     {
-      const QRgb* ligne = reinterpret_cast<const QRgb*>(source.constScanLine(y));
-      float* sortie = &inter[static_cast<std::size_t>(y) * ALargeur * 4];
+      const QRgb* ligneSource = reinterpret_cast<const QRgb*>(source.constScanLine(y));
+      float* p = pixels.get();
+      for (std::int32_t x = 0; x < ls; ++x, p += 4)
+      {
+        p[0] = static_cast<float>(qAlpha(ligneSource[x]));
+        p[1] = static_cast<float>(qRed(ligneSource[x]));
+        p[2] = static_cast<float>(qGreen(ligneSource[x]));
+        p[3] = static_cast<float>(qBlue(ligneSource[x]));
+      }
+      const float* ligne = pixels.get();
+      float* sortie = &inter[static_cast<std::size_t>(y) * largeurLigne];
       for (std::int32_t x = 0; x < ALargeur; ++x)
       {
         const float* w = &px.Poids[static_cast<std::size_t>(x) * px.Largeur];
-        float a = 0, r = 0, g = 0, b = 0;
-        for (std::int32_t i = 0; i < px.Nombre[x]; ++i)
+        const float* c = ligne + static_cast<std::size_t>(px.Debut[x]) * 4;
+        TypeQuatreFloats somme = {0, 0, 0, 0};
+        for (std::int32_t i = 0; i < px.Nombre[x]; ++i, c += 4)
         {
-          const QRgb c = ligne[px.Debut[x] + i];
-          a += w[i] * qAlpha(c);
-          r += w[i] * qRed(c);
-          g += w[i] * qGreen(c);
-          b += w[i] * qBlue(c);
+          TypeQuatreFloats pixel;
+          std::memcpy(&pixel, c, sizeof pixel);
+          somme += w[i] * pixel;
         }
-        sortie[x * 4] = a;
-        sortie[x * 4 + 1] = r;
-        sortie[x * 4 + 2] = g;
-        sortie[x * 4 + 3] = b;
+        std::memcpy(sortie + static_cast<std::size_t>(x) * 4, &somme, sizeof somme);
       }
     }
     QImage resultat(ALargeur, AHauteur, QImage::Format_ARGB32_Premultiplied);
     if (resultat.isNull()) throw std::bad_alloc();
+    std::vector<float> cumul(largeurLigne);
     for (std::int32_t y = 0; y < AHauteur; ++y)
     {
-      QRgb* ligne = reinterpret_cast<QRgb*>(resultat.scanLine(y));
       const float* w = &py.Poids[static_cast<std::size_t>(y) * py.Largeur];
+      float* somme = cumul.data();
+      for (std::int32_t i = 0; i < py.Nombre[y]; ++i)
+      {
+        const float* r = &inter[static_cast<std::size_t>(py.Debut[y] + i) * largeurLigne];
+        const float poids = w[i];
+        if (i == 0)
+          for (std::size_t j = 0; j < largeurLigne; ++j) somme[j] = poids * r[j];
+        else
+          for (std::size_t j = 0; j < largeurLigne; ++j) somme[j] += poids * r[j];
+      }
+      if (py.Nombre[y] == 0) std::fill(cumul.begin(), cumul.end(), 0.0f);
+      QRgb* ligne = reinterpret_cast<QRgb*>(resultat.scanLine(y));
       for (std::int32_t x = 0; x < ALargeur; ++x)
       {
-        float a = 0, r = 0, g = 0, b = 0;
-        for (std::int32_t i = 0; i < py.Nombre[y]; ++i)
-        {
-          const float* c = &inter[(static_cast<std::size_t>(py.Debut[y] + i) * ALargeur + x) * 4];
-          a += w[i] * c[0];
-          r += w[i] * c[1];
-          g += w[i] * c[2];
-          b += w[i] * c[3];
-        }
+        const float* c = &cumul[static_cast<std::size_t>(x) * 4];
         // The cubic overshoots: a colour never above its alpha keeps the pixel valid.
-        const std::uint8_t alpha = Octet(a);
-        ligne[x] = qRgba(std::min(Octet(r), alpha), std::min(Octet(g), alpha), std::min(Octet(b), alpha), alpha);
+        const float a = std::min(std::max(c[0], 0.0f), 255.0f);
+        const auto octet = [a](float AValeur) {
+          return static_cast<std::uint32_t>(static_cast<std::int32_t>(std::min(std::max(AValeur, 0.0f), a) + 0.5f));
+        };
+        ligne[x] = octet(a) << 24 | octet(c[1]) << 16 | octet(c[2]) << 8 | octet(c[3]);
       }
     }
     resultat.setDevicePixelRatio(ASource.devicePixelRatio());

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QFontDatabase>
 #include <QImage>
+#include <QProcess>
 #include <QPixmap>
 #include <QTest>
 #include <QTimer>
@@ -11,6 +13,8 @@
 #include "console/framework/UtilitaireUlv_Duree.h"
 #include "console/shell/ApplicationCommuneGraphique.h"
 #include "console/shell/FormePrincipaleConsole.h"
+#include "console/ui/draw/I_GestionCacheImages.h"
+#include "console/ui/draw/KVDPI.h"
 #include "console/ui/forms/KVSkinForm.h"
 #include "console/ui/skin/I_GestionSkin.h"
 #include "console/ui/skin/KVSkinData.h"
@@ -59,6 +63,8 @@ protected:
     bool FormeEnDonnees0 = false;
     bool Principale = false;
     std::string Duree;
+    int LargeurCoche = 0;  // 0: the cache did not answer
+    bool PoliceConnue = false;
     TRect Libelle;
     TRect Encre;  // the box of the pixels that differ from the background
     int Largeur = 0, Hauteur = 0;
@@ -102,6 +108,8 @@ protected:
                         skin->GetJeuxCouleursSkinData(1) == JeuCouleursNeutre;
       vu.FormeEnDonnees0 = forme->GetKVSkinData() == skin->GetSkinData(0);
       vu.Principale = Ecran::FormePrincipale() == forme;
+      if (TGraphic* coche = GetImageFromCache("CocheVerte")) vu.LargeurCoche = coche->Width();
+      vu.PoliceConnue = QFontDatabase::families().contains(QStringLiteral("Vantor-Font"));
       if (TRef<IOutilDuree> outil = TSingletonDictionnaireExtensions::GetExtension<IOutilDuree>())
         vu.Duree = outil->MinutesEnChaine(90);
       forme->close();
@@ -143,6 +151,19 @@ TEST_F(ApplicationGraphique, FenetrePrincipaleHabilleeEtFermetureTermine)
   EXPECT_FALSE(TSingletonDictionnaireExtensions::Connait(IGestionSkin::IID));
   EXPECT_FALSE(TSingletonDictionnaireExtensions::Connait(IOutilDuree::IID));
   EXPECT_EQ(Ecran::FormePrincipale(), nullptr);
+}
+
+TEST_F(ApplicationGraphique, PoliceDePictogrammesEtCacheDImages)
+{
+  const TVu vu = Executer();
+  EXPECT_EQ(vu.LargeurCoche, ScaleToDPI(16));
+  EXPECT_TRUE(vu.PoliceConnue);
+  EXPECT_FALSE(TSingletonDictionnaireExtensions::Connait(IGestionCacheImages::IID));
+  // Registered for the process only: the system's font list does not know it.
+  QProcess fcList;
+  fcList.start(QStringLiteral("fc-list"), {QStringLiteral(":"), QStringLiteral("family")});
+  if (!fcList.waitForFinished(10000)) GTEST_SKIP() << "fc-list absent";
+  EXPECT_FALSE(fcList.readAllStandardOutput().contains("Vantor-Font"));
 }
 
 TEST_F(ApplicationGraphique, ModeSombreFondNoir)
