@@ -106,8 +106,9 @@ void TKVFlatBoutonImage::UpdateHotFromPosition(const QPoint& APosition)
 void TKVFlatBoutonImage::NotifierGroupe()
 {
   if (FGroupIndex == 0 || !parentWidget()) return;
-  for (auto* frere : parentWidget()->findChildren<TKVFlatBoutonImage*>(Qt::FindDirectChildrenOnly))
-    if (frere != this) frere->RecevoirGroupe(this);
+  // The library's controls carry no Qt meta-object: found by their C++ type.
+  for (QWidget* w : parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    if (auto* frere = dynamic_cast<TKVFlatBoutonImage*>(w); frere && frere != this) frere->RecevoirGroupe(this);
 }
 
 void TKVFlatBoutonImage::RecevoirGroupe(TKVFlatBoutonImage* AEmetteur)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
 #include <QTest>
 
 #include "console/ui/controls/KVFlatBoutonImage.h"
@@ -71,6 +72,7 @@ TEST(FlatBouton, GroupesEtEnfoncement)
   auto* a = f.Bouton(10, 1);
   auto* b = f.Bouton(40, 1);
   auto* seul = f.Bouton(70);
+  new QLineEdit(&f.Forme);  // siblings that are not buttons are left alone
   QTest::mouseClick(a, Qt::LeftButton);
   EXPECT_TRUE(a->GetDown());
   // Down in its group: a click leaves it down, without AllowAllUp.
