@@ -27,6 +27,14 @@ namespace
 constexpr std::uint32_t MINUTERIE_REPETITION = 1;
 constexpr std::int32_t INTERVALLE_REPETITION_MS = 150;
 
+// The control's font measured at the DPI it is drawn at.
+QFontMetrics MetriquesPolice(TKVControle& AControle, const QWidget* AWidget)
+{
+  TFont police = AControle.Font();
+  police.SetPixelsPerInch(AWidget->logicalDpiY());
+  return QFontMetrics(police.EnQFont(), const_cast<QWidget*>(AWidget));
+}
+
 QRect EnQRect(const TRect& ARect) { return QRect(ARect.Left, ARect.Top, ARect.Right - ARect.Left, ARect.Bottom - ARect.Top); }
 }  // namespace
 
@@ -418,7 +426,7 @@ void TKVFlatBoutonImage::AdjustBounds()
     const std::int32_t d = FImageKind == gibPng ? c : static_cast<std::int32_t>(hi * 0.1);
     std::int32_t g, dr;
     SideMargins(d, g, dr);
-    const QFontMetrics fm(Font().EnQFont());
+    const QFontMetrics fm = MetriquesPolice(*this, this);
     const std::int32_t lt = fm.horizontalAdvance(QString::fromStdString(FCaption)), ht = fm.height();
     l = li + g + c + lt + dr;
     if (FImageKind == gibPng) h = std::max(2 * c + ht, hi + 2 * c);
@@ -463,7 +471,7 @@ TRect TKVFlatBoutonImage::ImageRect()
     }
     return Rect(r.Left + k, r.Top + k, r.Right - k, r.Bottom - k);
   }
-  const QFontMetrics fm(Font().EnQFont());
+  const QFontMetrics fm = MetriquesPolice(*this, this);
   const std::int32_t h = fm.height() * FCaptionLineCount, m = Margin();
   TRect res;
   if (FCaptionLayout == ftlBottom)
@@ -592,11 +600,11 @@ void TKVFlatBoutonImage::paintEvent(QPaintEvent*)
     std::int32_t g, d;
     SideMargins(m, g, d);
     if (FCaptionLayout == ftlBottom)
-      DrawTextInRect(canvas, Rect(g, ri.Bottom + m, width() - d, height() - m), FCaption, 2, DT_WORDBREAK, clNone);
+      DrawTextInRect(canvas, Rect(g, ri.Bottom + m, width() - d, height() - m), FCaption, 2, 0, clNone);
     else if (FCaptionLayout == ftlRight)
-      DrawTextInRect(canvas, Rect(ri.Right, 0, width() - d, height()), FCaption, 0, DT_SINGLELINE, clNone);
+      DrawTextInRect(canvas, Rect(ri.Right, 0, width() - d, height()), FCaption, 0, DESSIN_LIGNE_SIMPLE, clNone);
     else
-      DrawTextInRect(canvas, Rect(g, 0, ri.Left, height()), FCaption, 1, DT_SINGLELINE, clNone);
+      DrawTextInRect(canvas, Rect(g, 0, ri.Left, height()), FCaption, 1, DESSIN_LIGNE_SIMPLE, clNone);
     canvas.Brush().Style = bsSolid;
   }
 

@@ -396,7 +396,8 @@ std::int32_t TKVCustomPanelTitre::LargeurTitreComplet()
   TFont police = Font();
   police.SetName("Arial");
   police.SetStyle(FStylePoliceTitre);
-  const QFontMetrics fm(police.EnQFont());
+  police.SetPixelsPerInch(logicalDpiY());
+  const QFontMetrics fm(police.EnQFont(), this);
   return fm.horizontalAdvance(QString::fromStdString(FCaption)) + 1;
 }
 
@@ -606,7 +607,7 @@ void TKVCustomPanelTitre::paintEvent(QPaintEvent*)
     canvas.Font().SetPixelsPerInch(logicalDpiY());
     canvas.Font().SetStyle(FStylePoliceTitre);
     canvas.Font().SetColor(FCouleurPoliceTitre);
-    DrawTextInRect(canvas, FRectTitre, FCaption, 0, DT_SINGLELINE, clNone);
+    DrawTextInRect(canvas, FRectTitre, FCaption, 0, DESSIN_LIGNE_SIMPLE, clNone);
   }
   if (FNiveauTitre == TT_Secondaire)
   {
