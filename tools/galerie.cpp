@@ -47,8 +47,12 @@
 #include "console/ui/panels/KVSkinPanel.h"
 #include "console/ui/panels/KVSplitter.h"
 #include "console/ui/draw/KVDPI.h"
+#include "console/ui/draw/KVDessinGdi.h"
 #include "console/ui/draw/KVDessinLisse.h"
 #include "console/ui/draw/KVDrawingZone.h"
+#include "console/ui/draw/KVPNGImage.h"
+#include "console/ui/draw/KVVantorFont.h"
+#include "console/ui/draw/KVVantorFontCodes.h"
 #include "console/ui/panels/KVShowCaption.h"
 #include "console/ui/skin/ImplGestionSkin.h"
 #include "console/ui/skin/TypeJeuCouleur.h"
@@ -478,6 +482,88 @@ void PagesFenetre()
   Enregistrer("fenetre", "principale", Capturer(forme));
 }
 
+// --- pictogrammes: the pictogram font's glyphs, the superpositions, state backgrounds ------
+void PagesPictogrammes()
+{
+  const TColor encre = CouleurTexte(true);
+  // Every glyph with its name (without the common prefix "C_icon_").
+  const auto glyphes = GlyphesPictogramme();
+  constexpr int COLONNES = 12, LARGEUR = 112, HAUTEUR = 54;
+  const int lignes = (static_cast<int>(glyphes.size()) + COLONNES - 1) / COLONNES;
+  Enregistrer("pictogrammes", "glyphes", Zone(COLONNES * LARGEUR, lignes * HAUTEUR, true, [&](TCanvas& C) {
+    for (std::size_t i = 0; i < glyphes.size(); ++i)
+    {
+      const int x = static_cast<int>(i % COLONNES) * LARGEUR, y = static_cast<int>(i / COLONNES) * HAUTEUR;
+      DrawVantorFontChar(C, Rect(x + 40, y + 4, x + 72, y + 36),
+                         TypeInfoChar::CreateBasic(glyphes[i].Code, encre, efsNormal, rNormal), 2, 2, clNone);
+      TRect r = Rect(x + 2, y + 38, x + LARGEUR - 2, y + HAUTEUR);
+      C.Font().SetName("Arial");
+      C.Font().SetHeight(-9);
+      C.Font().SetColor(encre);
+      C.Brush().Style = bsClear;
+      C.DrawText(std::string(glyphes[i].Nom.substr(7)), r, DT_CENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
+    }
+  }));
+
+  // The 56 superposition kinds in the three states, each kind named; its colour of its own or none.
+  constexpr int PAR_LIGNE = 8, CASE = 100;
+  const char* nomsEtats[] = {"normal", "désactivé", "enfoncé"};
+  const int lignesEtat = (NOMBRE_SUPERPOSITIONS + PAR_LIGNE - 1) / PAR_LIGNE;
+  Enregistrer("pictogrammes", "superpositions",
+              Zone(PAR_LIGNE * CASE, 3 * (lignesEtat * CASE + 20), true, [&](TCanvas& C) {
+                for (int e = 0; e < 3; ++e)
+                {
+                  const int haut = e * (lignesEtat * CASE + 20);
+                  Libelle(C, 4, haut + 4, nomsEtats[e]);
+                  for (int k = 0; k < NOMBRE_SUPERPOSITIONS; ++k)
+                  {
+                    const int x = (k % PAR_LIGNE) * CASE, y = haut + 20 + (k / PAR_LIGNE) * CASE;
+                    const auto kind = static_cast<TypeVantorFontSuperposition>(k);
+                    TypeInfoChar info = TypeInfoChar::CreateFull(C_icon_user, kind, SUP_VALIGN_BAS, fcNone,
+                                                                 static_cast<TypeVantorFontState>(e));
+                    info.FontColor = encre;
+                    if (e == 2) info.BkgColor = CouleurHex(0x6B6E77);
+                    DrawVantorFontChar(C, Rect(x + 26, y + 2, x + 74, y + 50), info, 2, 2, clNone);
+                    Libelle(C, x + 4, y + 56, NomValeurEnum(kind));
+                  }
+                }
+              }));
+
+  // The six button states: framed backgrounds, then their colours with a caption.
+  const char* nomsFbi[] = {"normal", "désactivé", "clic", "enfoncé", "survol", "enfoncé survolé"};
+  Enregistrer("pictogrammes", "fonds_etats", Zone(6 * 110, 96, true, [&](TCanvas& C) {
+    for (int i = 0; i < NOMBRE_ETATS_FBI; ++i)
+    {
+      const auto etat = static_cast<EnumFBITypeImage>(i);
+      TCanvasHelper::DessinerFondEtat(C, Rect(i * 110 + 5, 4, i * 110 + 105, 40), etat, true, clNone);
+      const TRect r = AppliquerCouleursEtat(C, Rect(i * 110 + 5, 46, i * 110 + 105, 76), etat, true, clNone, clNone,
+                                            clNone);
+      C.Font().SetName("Arial");
+      C.Font().SetHeight(-11);
+      DessinerTexteRect(C, r, nomsFbi[i], DT_CENTER | DT_VCENTER);
+      Libelle(C, i * 110 + 8, 80, nomsFbi[i]);
+    }
+  }));
+
+  // The strip shown for a button whose strip resource cannot be loaded, and the pictures of the resources.
+  TKVPngImage bande;
+  TGestionPngImage::GenericPngLoadFromRessError(&bande, 24);
+  const char* images[] = {"CocheVerte", "CocheGrise", "CocheCroixRouge", "CocheCroixGrise", "cocheskinee",
+                          "CocheAbsencePersonnalisee", "PaletteDesCouleurs", "DeployerPourBandeau",
+                          "LogoKovalinFairePatienter", "ImageJaugeInfinie"};
+  Enregistrer("pictogrammes", "images", Zone(560, 130, true, [&](TCanvas& C) {
+    Libelle(C, 4, 2, "bande de remplacement");
+    bande.Draw(C, Rect(4, 18, 4 + bande.Width(), 18 + bande.Height()));
+    int x = 4;
+    for (const char* nom : images)
+    {
+      const auto png = ChargerPngRessource(nom);
+      png->Draw(C, Rect(x, 56, x + png->Width(), 56 + png->Height()));
+      x += png->Width() + 10;
+    }
+  }));
+}
+
 // The offscreen platform says what it cannot do (raise, grab the keyboard) at each menu: noise here.
 void FiltrerMessages(QtMsgType AType, const QMessageLogContext&, const QString& AMessage)
 {
@@ -489,6 +575,7 @@ int Rendre(int AArgc, char** AArgv, const std::string& AEchelle)
 {
   qInstallMessageHandler(FiltrerMessages);
   std::unique_ptr<QApplication> app = CreerApplicationGui(AArgc, AArgv);
+  ChargerPoliceVantor();
   for (const bool sombre : {false, true})
   {
     OptionsLibrairies.GestionThemesVCL.themeactif = true;
@@ -503,6 +590,7 @@ int Rendre(int AArgc, char** AArgv, const std::string& AEchelle)
     PagesQt();
     PagesConteneurs();
     PagesFenetre();
+    PagesPictogrammes();
   }
   std::printf("galerie : %d images à l'échelle %s dans %s\n", g_pages, AEchelle.c_str(), g_sortie.c_str());
   return 0;

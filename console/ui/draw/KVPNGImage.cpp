@@ -15,7 +15,7 @@ KV_CLASSE_IMPL(EInvalidGraphic)
 
 namespace
 {
-constexpr double DPI_CONCEPTION = 96.0;
+constexpr double DPI_CONCEPTION_IMAGES = 96.0;
 
 QByteArray LireRessource(const std::string& ANom)
 {
@@ -37,7 +37,7 @@ std::int32_t TypeCouleurIhdr(std::span<const std::uint8_t> AOctets)
 
 std::int32_t TypeCouleurSelonImage(const QImage& AImage) { return AImage.hasAlphaChannel() ? 6 : 2; }
 
-std::span<const std::uint8_t> Octets(const QByteArray& A)
+std::span<const std::uint8_t> OctetsDe(const QByteArray& A)
 {
   return {reinterpret_cast<const std::uint8_t*>(A.constData()), static_cast<std::size_t>(A.size())};
 }
@@ -47,7 +47,7 @@ double EchelleTotaleEcran()
 {
   const QScreen* ecran = QGuiApplication::primaryScreen();
   const double ratio = ecran ? ecran->devicePixelRatio() : 1.0;
-  return DPICourant() / DPI_CONCEPTION * ratio;
+  return DPICourant() / DPI_CONCEPTION_IMAGES * ratio;
 }
 
 TKVPngImage::TKVPngImage(QImage AImage)
@@ -101,7 +101,7 @@ void TKVPngImage::LoadFromResourceNameNoDPI(const std::string& ANom)
   const QByteArray octets = LireRessource(ANom);
   try
   {
-    LoadFromBytes(Octets(octets));
+    LoadFromBytes(OctetsDe(octets));
   }
   catch (const EInvalidGraphic&)
   {

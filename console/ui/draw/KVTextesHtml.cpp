@@ -25,7 +25,7 @@ const std::string& SecretMarqueur()
   return secret;
 }
 
-std::string Remplacer(std::string ATexte, std::string_view ACherche, std::string_view ARemplace)
+std::string RemplacerDansTexte(std::string ATexte, std::string_view ACherche, std::string_view ARemplace)
 {
   std::string::size_type p = 0;
   while ((p = ATexte.find(ACherche, p)) != std::string::npos)
@@ -37,7 +37,7 @@ std::string Remplacer(std::string ATexte, std::string_view ACherche, std::string
 }
 
 // The picture as PNG bytes; empty when it cannot be saved.
-std::vector<std::uint8_t> EnPng(TGraphic& AGraphic)
+std::vector<std::uint8_t> GraphicEnPng(TGraphic& AGraphic)
 {
   if (auto* png = dynamic_cast<TKVPngImage*>(&AGraphic))
   {
@@ -76,7 +76,7 @@ std::vector<std::uint8_t> EnPng(TGraphic& AGraphic)
 
 std::string HtmlEscape(std::string_view AText) { return EncoderEntitesSgml(AText, true); }
 
-std::string HtmlEscapeMultiLine(std::string_view AText) { return Remplacer(HtmlEscape(AText), "\r\n", "<br />"); }
+std::string HtmlEscapeMultiLine(std::string_view AText) { return RemplacerDansTexte(HtmlEscape(AText), "\r\n", "<br />"); }
 
 std::string MarginsToCss(const TRect& AMargins, bool AAsStyleAttribute)
 {
@@ -111,7 +111,7 @@ std::string GraphicToHtmlImg(TGraphic* AGraphic, std::int32_t AKind, const TRect
                              std::string_view AId)
 {
   if (AGraphic == nullptr || AGraphic->Width() <= 0 || AGraphic->Height() <= 0) return {};
-  const std::vector<std::uint8_t> octets = EnPng(*AGraphic);
+  const std::vector<std::uint8_t> octets = GraphicEnPng(*AGraphic);
   if (octets.empty()) return {};
   return ImgElement(EncoderBase64(octets), AKind, AMargins, ATitle, AId);
 }

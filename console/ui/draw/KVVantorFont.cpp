@@ -233,7 +233,8 @@ TRect DrawVantorFontText(TCanvas& ACanvas, const TRect& ARect, const std::string
                          TColor ACouleurFondSuperposition, TColor ACouleurFond, bool AMesureSeulement)
 {
   TRect principal = ARect;
-  if (ATexte.empty()) return principal;
+  // Nothing to fit a font to in an empty box.
+  if (ATexte.empty() || ARect.IsEmpty()) return principal;
   TSauvegardeCanvas sauvegarde(ACanvas);
 
   const TypeDrawInfo info = Mesurer(ACanvas, ATexte, ARect.Width(), ARect.Height());

@@ -171,6 +171,22 @@ TEST(ImagesPng, EtatMisAJourUneFoisParDPI)
   EXPECT_EQ(etats[FBITI_Down]->Image().pixel(0, 0) & 0xFFFFFF, bande.Image().pixel(48, 0) & 0xFFFFFF);
 }
 
+TEST(ImagesPng, BitmapTransparent)
+{
+  TKVPngImage png;
+  png.LoadFromResourceName("CocheCroixRouge");
+  TBitmap bitmap;
+  png.InitTransparentBitmap(bitmap, CouleurHex(0xFF00FF));
+  EXPECT_EQ(bitmap.Width(), png.Width());
+  EXPECT_EQ(bitmap.Height(), png.Height());
+  EXPECT_TRUE(bitmap.Transparent());
+  EXPECT_EQ(bitmap.TransparentColor(), CouleurHex(0xFF00FF));
+  EXPECT_EQ(bitmap.Pixel(0, png.Height() / 2), CouleurHex(0xFF00FF));  // a transparent pixel of the cross
+  const TColor centre = bitmap.Pixel(png.Width() / 2, png.Height() / 2);
+  EXPECT_GT(RougeDe(centre), 150);
+  EXPECT_LT(VertDe(centre), 60);
+}
+
 TEST(ImagesPng, BandeDeRemplacement)
 {
   TGestionPngImage::GenericPngLoadFromRessError(nullptr, 10);

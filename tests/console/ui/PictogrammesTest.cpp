@@ -14,24 +14,24 @@
 
 namespace
 {
-std::uint32_t CouleurPixel(TBitmap& B, int AX, int AY) { return B.Image().pixel(AX, AY) & 0xFFFFFF; }
+std::uint32_t CouleurPixelPicto(TBitmap& B, int AX, int AY) { return B.Image().pixel(AX, AY) & 0xFFFFFF; }
 
 // The pixels of exactly that colour (#RRGGBB) inside the rectangle.
-int CompterPixels(TBitmap& B, std::uint32_t ARrggbb, const TRect& AZone)
+int CompterPixelsPicto(TBitmap& B, std::uint32_t ARrggbb, const TRect& AZone)
 {
   int n = 0;
   for (int y = AZone.Top; y < AZone.Bottom; ++y)
-    for (int x = AZone.Left; x < AZone.Right; ++x) n += CouleurPixel(B, x, y) == ARrggbb;
+    for (int x = AZone.Left; x < AZone.Right; ++x) n += CouleurPixelPicto(B, x, y) == ARrggbb;
   return n;
 }
 
 // The box of the pixels that are not the background colour.
-TRect BoiteEncre(TBitmap& B, std::uint32_t AFond)
+TRect BoiteEncrePicto(TBitmap& B, std::uint32_t AFond)
 {
   TRect r{B.Width(), B.Height(), -1, -1};
   for (int y = 0; y < B.Height(); ++y)
     for (int x = 0; x < B.Width(); ++x)
-      if (CouleurPixel(B, x, y) != AFond)
+      if (CouleurPixelPicto(B, x, y) != AFond)
       {
         r.Left = std::min(r.Left, x);
         r.Top = std::min(r.Top, y);
@@ -201,18 +201,18 @@ TEST_F(PolicePictogrammes, CouleurDeLaSuperposition)
   coche.FontColor = CouleurHex(0x0000FF);
   auto b = Dessin(coche);
   const TRect tout = Rect(0, 0, 64, 64);
-  EXPECT_GT(CompterPixels(*b, 0x008000, tout), 10);
-  EXPECT_EQ(CompterPixels(*b, 0xDC001E, tout), 0);
-  EXPECT_GT(CompterPixels(*b, 0x0000FF, tout), 50);
+  EXPECT_GT(CompterPixelsPicto(*b, 0x008000, tout), 10);
+  EXPECT_EQ(CompterPixelsPicto(*b, 0xDC001E, tout), 0);
+  EXPECT_GT(CompterPixelsPicto(*b, 0x0000FF, tout), 50);
 
   TypeInfoChar base = coche;
   base.SuperposClr = fcBaseColor;
   auto bb = Dessin(base);
-  EXPECT_EQ(CompterPixels(*bb, 0x008000, tout), 0);
+  EXPECT_EQ(CompterPixelsPicto(*bb, 0x008000, tout), 0);
   TypeInfoChar seul = base;
   seul.FSuperposition = fsNone;
   auto bs = Dessin(seul);
-  EXPECT_GT(CompterPixels(*bb, 0x0000FF, tout), CompterPixels(*bs, 0x0000FF, tout) + 10);
+  EXPECT_GT(CompterPixelsPicto(*bb, 0x0000FF, tout), CompterPixelsPicto(*bs, 0x0000FF, tout) + 10);
 
   // Disabled: the superposition greyed whatever its colour, the main glyph unchanged.
   for (TypeVantorFontColor c : {fcRed, fcGreen, fcBaseColor})
@@ -220,8 +220,8 @@ TEST_F(PolicePictogrammes, CouleurDeLaSuperposition)
     TypeInfoChar grise = TypeInfoChar::CreateFull(C_icon_user, fsAjouter, SUP_VALIGN_BAS, c, efsDisabled);
     grise.FontColor = CouleurHex(0x0000FF);
     auto bg = Dessin(grise);
-    EXPECT_GT(CompterPixels(*bg, 0xC5C5C5, tout), 10) << int(c);
-    EXPECT_GT(CompterPixels(*bg, 0x0000FF, tout), 50) << int(c);
+    EXPECT_GT(CompterPixelsPicto(*bg, 0xC5C5C5, tout), 10) << int(c);
+    EXPECT_GT(CompterPixelsPicto(*bg, 0x0000FF, tout), 50) << int(c);
   }
 
   // Down, no colour of its own: white, here over a black background.
@@ -229,7 +229,7 @@ TEST_F(PolicePictogrammes, CouleurDeLaSuperposition)
   enfonce.FontColor = CouleurHex(0x0000FF);
   enfonce.BkgColor = clBlack;
   auto be = Dessin(enfonce);
-  EXPECT_GT(CompterPixels(*be, 0xFFFFFF, tout), 10);
+  EXPECT_GT(CompterPixelsPicto(*be, 0xFFFFFF, tout), 10);
 }
 
 TEST_F(PolicePictogrammes, TexteSuperposeSurRectangleADroite)
@@ -243,7 +243,7 @@ TEST_F(PolicePictogrammes, TexteSuperposeSurRectangleADroite)
     TRect r{64, 64, -1, -1};
     for (int y = 0; y < 64; ++y)
       for (int x = 0; x < 64; ++x)
-        if (CouleurPixel(*b, x, y) == 0xFFFF00)
+        if (CouleurPixelPicto(*b, x, y) == 0xFFFF00)
         {
           r.Left = std::min(r.Left, x), r.Top = std::min(r.Top, y);
           r.Right = std::max(r.Right, x + 1), r.Bottom = std::max(r.Bottom, y + 1);
@@ -255,9 +255,9 @@ TEST_F(PolicePictogrammes, TexteSuperposeSurRectangleADroite)
   const std::int32_t gauche = (64 - boite.Width() + 1) / 2;
   EXPECT_GE(jaune.Left, gauche + boite.Width() / 2 - 2);
   EXPECT_GE(jaune.Bottom, 64 - 2);
-  EXPECT_GT(CompterPixels(*b, 0xDC001E, jaune), 3);
+  EXPECT_GT(CompterPixelsPicto(*b, 0xDC001E, jaune), 3);
   // A rectangle: its corners are filled (an ellipse would leave them white).
-  EXPECT_EQ(CouleurPixel(*b, jaune.Left, jaune.Top), 0xFFFF00u);
+  EXPECT_EQ(CouleurPixelPicto(*b, jaune.Left, jaune.Top), 0xFFFF00u);
 }
 
 TEST_F(PolicePictogrammes, MotRempliLaBoiteParSonEncre)
@@ -268,7 +268,7 @@ TEST_F(PolicePictogrammes, MotRempliLaBoiteParSonEncre)
     b.Canvas().Brush().Color = clWhite;
     b.Canvas().FillRect(zone);
     DrawVantorFontChar(b.Canvas(), zone, TypeInfoChar::CreateBaseString("AB", clBlack, efsNormal), 0, 0, clNone);
-    const TRect encre = BoiteEncre(b, 0xFFFFFF);
+    const TRect encre = BoiteEncrePicto(b, 0xFFFFFF);
     ASSERT_GT(encre.Right, 0);
     // The ink fills the height, or the width when the word is wider than the box allows.
     const bool remplit = encre.Height() >= zone.Height() - 3 || encre.Width() >= zone.Width() - 3;
@@ -302,7 +302,7 @@ TEST_F(PolicePictogrammes, ConversionsPngEtHtml)
   auto bitmap = BitmapPictogramme(info, TSize{20, 20}, CouleurHex(0xFF00FF));
   EXPECT_TRUE(bitmap->Transparent());
   EXPECT_EQ(bitmap->TransparentColor(), CouleurHex(0xFF00FF));
-  EXPECT_EQ(CouleurPixel(*bitmap, 0, 0), 0xFF00FFu);
+  EXPECT_EQ(CouleurPixelPicto(*bitmap, 0, 0), 0xFF00FFu);
 }
 
 TEST_F(PolicePictogrammes, ChaqueRoutineRendLeCanvas)

@@ -24,7 +24,7 @@ TRect EncreEtat(TBitmap& B)
   return r;
 }
 
-std::unique_ptr<TBitmap> Blanc(int ALargeur, int AHauteur)
+std::unique_ptr<TBitmap> BitmapBlancTexte(int ALargeur, int AHauteur)
 {
   auto b = std::make_unique<TBitmap>(ALargeur, AHauteur);
   b->Canvas().Brush().Color = clWhite;
@@ -55,7 +55,7 @@ TEST(FondsEtats, CouleursDesSixEtats)
   {
     for (bool entier : {false, true})
     {
-      auto b = Blanc(20, 20);
+      auto b = BitmapBlancTexte(20, 20);
       const TRect r = AppliquerCouleursEtat(b->Canvas(), Rect(0, 0, 20, 20), c.Etat, entier, CouleurHex(0x102030),
                                             clNone, clNone);
       EXPECT_EQ(r, Rect(1, 1, 19, 19));
@@ -67,7 +67,7 @@ TEST(FondsEtats, CouleursDesSixEtats)
       EXPECT_EQ(PixelEtat(*b, 0, 0), !entier && c.Rempli ? c.Pinceau : 0xFFFFFFu) << int(c.Etat) << entier;
     }
   }
-  auto b = Blanc(10, 10);
+  auto b = BitmapBlancTexte(10, 10);
   AppliquerCouleursEtat(b->Canvas(), Rect(0, 0, 10, 10), FBITI_Normal, false, clNone, clNone, clNone);
   EXPECT_EQ(b->Canvas().Brush().Color, CouleurHex(0xE2E2E2));
 }
@@ -88,7 +88,7 @@ TEST(FondsEtats, FondEtCadre)
   };
   for (const Cas& c : cas)
   {
-    auto b = Blanc(20, 20);
+    auto b = BitmapBlancTexte(20, 20);
     const TPen crayon = b->Canvas().Pen();
     const TBrush pinceau = b->Canvas().Brush();
     TCanvasHelper::DessinerFondEtat(b->Canvas(), Rect(0, 0, 20, 20), c.Etat, true, clNone);
@@ -97,7 +97,7 @@ TEST(FondsEtats, FondEtCadre)
     EXPECT_EQ(b->Canvas().Pen(), crayon);
     EXPECT_EQ(b->Canvas().Brush(), pinceau);
 
-    auto nu = Blanc(20, 20);
+    auto nu = BitmapBlancTexte(20, 20);
     TCanvasHelper::DessinerFondEtat(nu->Canvas(), Rect(0, 0, 20, 20), c.Etat, false, CouleurHex(0x00FF00));
     EXPECT_EQ(PixelEtat(*nu, 0, 10), c.Etat == FBITI_Normal ? 0xFFFFFFu : 0x00FF00u) << int(c.Etat);
   }
@@ -105,10 +105,10 @@ TEST(FondsEtats, FondEtCadre)
 
 TEST(TexteRect, CentrageEtLignesEntieres)
 {
-  EXPECT_FALSE(TCanvasHelper::EcrireSansDC(Blanc(4, 4)->Canvas(), 0, 0, "x"));
+  EXPECT_FALSE(TCanvasHelper::EcrireSansDC(BitmapBlancTexte(4, 4)->Canvas(), 0, 0, "x"));
 
   // A centred line wider than its rectangle starts 3 pixels in from the left.
-  auto b = Blanc(80, 20);
+  auto b = BitmapBlancTexte(80, 20);
   DessinerTexteRect(b->Canvas(), Rect(10, 0, 60, 20), "WWWWWWWWWWWWWWWW", DT_CENTER | DT_VCENTER);
   const TRect encre = EncreEtat(*b);
   ASSERT_GT(encre.Right, 0);
@@ -117,7 +117,7 @@ TEST(TexteRect, CentrageEtLignesEntieres)
   EXPECT_LE(encre.Right, 57);  // clipped 3 pixels in on the right too
 
   // Three lines of wrapped text in a rectangle two lines high: the two first lines whole.
-  auto m = Blanc(60, 100);
+  auto m = BitmapBlancTexte(60, 100);
   TRect ligne = Rect(0, 0, 60, 100);
   m->Canvas().DrawText("M", ligne, DT_CALCRECT | DT_SINGLELINE);
   const std::int32_t h = ligne.Height();
@@ -129,7 +129,7 @@ TEST(TexteRect, CentrageEtLignesEntieres)
   EXPECT_EQ(centre.Height(), 2 * h);
 
   auto largeur = m->Canvas().TextWidth("Mmm");
-  auto t = Blanc(largeur + 8, 100);
+  auto t = BitmapBlancTexte(largeur + 8, 100);
   TRect zt = Rect(0, 10, largeur + 8, 10 + 2 * h + h / 2);
   DessinerTexteRect(t->Canvas(), zt, texte, DT_WORDBREAK | DT_VCENTER);
   const TRect encreT = EncreEtat(*t);
@@ -144,7 +144,7 @@ TEST(TexteRect, CentrageEtLignesEntieres)
   EXPECT_EQ(court.Height(), h);
 
   // Empty text: the rectangle filled with the brush (white here), no text.
-  auto v = Blanc(20, 20);
+  auto v = BitmapBlancTexte(20, 20);
   TCanvasHelper::FillTextRect(v->Canvas(), Rect(0, 0, 20, 20), "", 0, 0, 0);
   EXPECT_EQ(PixelEtat(*v, 5, 5), 0xFFFFFFu);
 }
