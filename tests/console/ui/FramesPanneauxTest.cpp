@@ -43,7 +43,7 @@ std::uint32_t Melange80(std::uint32_t AFond, std::uint32_t ACouleur)
   return r;
 }
 
-bool Proche(std::uint32_t A, std::uint32_t B)
+bool CouleurProche(std::uint32_t A, std::uint32_t B)
 {
   for (int d : {16, 8, 0})
     if (std::abs(int((A >> d) & 0xFF) - int((B >> d) & 0xFF)) > 3) return false;
@@ -206,7 +206,7 @@ TEST(SkinPanel, FichiersGlissesAvecVoile)
   QApplication::sendEvent(&panneau, &survol);
   EXPECT_TRUE(survol.isAccepted());
   EXPECT_EQ(panneau.DragRect(), Rect(0, 0, 120, 80));
-  EXPECT_TRUE(Proche(CouleurEn(panneau, 60, 40), Melange80(fond, 0x008000))) << std::hex << CouleurEn(panneau, 60, 40);
+  EXPECT_TRUE(CouleurProche(CouleurEn(panneau, 60, 40), Melange80(fond, 0x008000))) << std::hex << CouleurEn(panneau, 60, 40);
 
   QDragLeaveEvent sortie;
   QApplication::sendEvent(&panneau, &sortie);
