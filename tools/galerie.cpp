@@ -15,6 +15,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCursor>
+#include <QDragMoveEvent>
+#include <QMimeData>
+#include <QTemporaryFile>
+#include <QUrl>
 #include <QDir>
 #include <QImage>
 #include <QLineEdit>
@@ -38,6 +43,12 @@
 #include "console/html/KVDrawHTML.h"
 #include "console/html/KVHTMLMemoDebug.h"
 #include "console/shell/FormePrincipaleConsole.h"
+#include "console/ui/controls/KVFlatBoutonImage.h"
+#include "console/ui/panels/KVFrame.h"
+#include "console/ui/panels/KVGridPanel.h"
+#include "console/ui/panels/KVPanelTitre.h"
+#include "console/ui/panels/KVSkinPanel.h"
+#include "console/ui/panels/KVSplitter.h"
 #include "console/ui/draw/KVDPI.h"
 #include "console/ui/draw/KVDessinGdi.h"
 #include "console/ui/draw/KVDessinLisse.h"
@@ -393,6 +404,139 @@ void PagesHtml()
   Enregistrer("html", "source", Capturer(source));
 }
 
+// --- conteneurs: frames, panels, layout controls, flat buttons, title panels --------------
+void PagesConteneurs()
+{
+  {
+    TKVFrame frame;
+    frame.resize(320, 120);
+    frame.SetShowCaption("Administration Zororo MIRELTO");
+    Enregistrer("conteneurs", "frame_libelle", Capturer(frame));
+  }
+  for (const bool voile : {false, true})
+  {
+    TKVSkinPanel panneau;
+    panneau.resize(200, 100);
+    panneau.SetCaption("Déposer un fichier");
+    panneau.SetShowCaption(true);
+    panneau.show();
+    QTemporaryFile fichier;
+    QMimeData donnees;
+    if (voile && fichier.open())
+    {
+      donnees.setUrls({QUrl::fromLocalFile(fichier.fileName())});
+      QDragEnterEvent entree(QPoint(5, 5), Qt::CopyAction, &donnees, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(&panneau, &entree);
+      QDragMoveEvent survol(QPoint(9, 9), Qt::CopyAction, &donnees, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(&panneau, &survol);
+    }
+    Enregistrer("conteneurs", voile ? "panneau_voile" : "panneau", Capturer(panneau));
+  }
+  for (const bool chaud : {false, true})
+  {
+    TKVSkinPanel parent;
+    parent.resize(200, 80);
+    auto* gauche = new TKVSkinPanel(&parent);
+    gauche->SetBounds(0, 0, 80, 80);
+    gauche->SetAlign(alLeft);
+    gauche->SetColor(CouleurFondSecondaire());
+    auto* separateur = new TKVSplitter(&parent);
+    separateur->SetBounds(80, 0, 8, 80);
+    separateur->SetAlign(alLeft);
+    parent.show();
+    QCursor::setPos(chaud ? separateur->mapToGlobal(QPoint(4, 40)) : parent.mapToGlobal(QPoint(180, 40)));
+    Enregistrer("conteneurs", chaud ? "splitter_chaud" : "splitter", Capturer(parent));
+  }
+  {
+    TKVGridPanel grille;
+    grille.resize(240, 100);
+    grille.ColumnCollection() = {{ssPercent, 33}, {ssPercent, 33}, {ssPercent, 34}};
+    grille.RowCollection() = {{ssPercent, 50}, {ssPercent, 50}};
+    const int cellules[][4] = {{0, 0, 2, 1}, {2, 0, 1, 2}, {0, 1, 1, 1}, {1, 1, 1, 1}};
+    for (const auto& c : cellules)
+    {
+      auto* b = new TKVFlatBoutonImage();
+      b->SetPicto(0xF013, CouleurTexte(true));
+      grille.AjouterControle(b, c[0], c[1], c[2], c[3]);
+    }
+    grille.SetDrawBorders(true);
+    Enregistrer("conteneurs", "grille_bordures", Capturer(grille));
+  }
+  {
+    // The six drawing states (columns) of the three faces (rows).
+    TKVSkinForm forme;
+    forme.SetColor(Fond());
+    forme.resize(6 * 40 + 10, 3 * 40 + 10);
+    forme.show();
+    const TKVFlatBoutonImage::TypeFaceStyle faces[] = {TKVFlatBoutonImage::fsRect, TKVFlatBoutonImage::fsRoundRect,
+                                                       TKVFlatBoutonImage::fsRounded};
+    for (int ligne = 0; ligne < 3; ++ligne)
+      for (int etat = 0; etat < NOMBRE_ETATS_FBI; ++etat)
+      {
+        auto* b = new TKVFlatBoutonImage(&forme);
+        b->SetFaceStyle(faces[ligne]);
+        if (ligne > 0) b->SetFaceColor(CouleursNeutres[4]);
+        b->SetPicto(0xF013, CouleurTexte(true));
+        b->SetGroupIndex(100 + ligne * 10 + etat);
+        b->SetBounds(5 + etat * 40, 5 + ligne * 40, 34, 34);
+        b->show();
+        QEvent entree(QEvent::Enter);
+        switch (static_cast<EnumFBITypeImage>(etat))
+        {
+          case FBITI_Disabled: b->setEnabled(false); break;
+          case FBITI_Click:
+          {
+            QMouseEvent appui(QEvent::MouseButtonPress, QPointF(5, 5), b->mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
+                              Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(b, &appui);
+            break;
+          }
+          case FBITI_Down: b->SetDown(true); break;
+          case FBITI_MouseOn: QApplication::sendEvent(b, &entree); break;
+          case FBITI_DownMouseOn:
+            b->SetDown(true);
+            QApplication::sendEvent(b, &entree);
+            break;
+          default: break;
+        }
+      }
+    Enregistrer("conteneurs", "boutons_plats", Capturer(forme));
+  }
+  {
+    // The five title levels, with buttons and zones.
+    TKVSkinForm forme;
+    forme.SetColor(Fond());
+    forme.resize(480, 5 * 34);
+    forme.show();
+    const TypeTitre niveaux[] = {TT_Principal, TT_Secondaire, TT_SecondaireSkin, TT_PiedDePage, TT_CommandesApplication};
+    const char* noms[] = {"Principal", "Secondaire", "Secondaire à la couleur", "Pied de page", "Commandes"};
+    for (int i = 0; i < 5; ++i)
+    {
+      auto* titre = new TKVPanelTitre(&forme);
+      titre->SetNiveauTitre(niveaux[i]);
+      titre->SetBounds(0, i * 34, 480, titre->height());
+      titre->SetCaption(noms[i]);
+      titre->SetBouton(TKVPanelTitre::btAide, true);
+      titre->SetBouton(TKVPanelTitre::btConfiguration, true);
+      if (i % 2 == 0) titre->SetBouton(TKVPanelTitre::btPleinEcran, true);
+      auto* saisie = new QLineEdit(QStringLiteral("Rechercher"));
+      saisie->resize(110, 18);
+      titre->AjouterControle(saisie, 1, 4);
+      auto* bouton = new TKVFlatBoutonImage();
+      bouton->SetPicto(0xF067, CouleurTexte(true));
+      bouton->resize(20, 20);
+      titre->AjouterControle(bouton, 0, 4);
+      titre->AjouterSeparateur(0);
+      auto* autre = new TKVFlatBoutonImage();
+      autre->SetPicto(0xF1F8, CouleurTexte(true));
+      autre->resize(20, 20);
+      titre->AjouterControle(autre, 0, 4);
+      titre->show();
+    }
+    Enregistrer("conteneurs", "titres", Capturer(forme));
+  }
+}
+
 // --- fenetre: the main window --------------------------------------------------------------
 void PagesFenetre()
 {
@@ -525,6 +669,7 @@ int Rendre(int AArgc, char** AArgv, const std::string& AEchelle)
     PagesCouleurs();
     PagesZone();
     PagesQt();
+    PagesConteneurs();
     PagesFenetre();
     PagesPictogrammes();
     PagesListes();

@@ -1,9 +1,9 @@
 #include "console/shell/FormePrincipaleConsole.h"
 
-#include <QPaintEvent>
+#include <QEvent>
 
-#include "console/ui/panels/KVShowCaption.h"
-#include "platform/gui/Graphiques.h"
+#include "console/ui/panels/KVFrame.h"
+#include "console/ui/panels/KVPanelTitre.h"
 
 KV_CLASSE_IMPL(TFormePrincipaleConsole)
 
@@ -15,18 +15,31 @@ constexpr int HAUTEUR = 700;
 }  // namespace
 
 TFormePrincipaleConsole::TFormePrincipaleConsole()
+    : FTitre(new TKVPanelTitre(this)), FCadre(new TKVSkinFrame(this))
 {
   SetName("FormePrincipale");
   resize(LARGEUR, HAUTEUR);
+  FTitre->SetName("PanelTitre");
+  FTitre->SetNiveauTitre(TT_Principal);
+  FTitre->SetAlign(alTop);
+  FCadre->SetName("Cadre");
+  FCadre->SetAlign(alClient);
 }
 
-void TFormePrincipaleConsole::paintEvent(QPaintEvent* AEvenement)
+TRect TFormePrincipaleConsole::RectLibelle() const
 {
-  TKVSkinForm::paintEvent(AEvenement);
-  TCanvas canvas(this);
-  canvas.Font().SetPixelsPerInch(logicalDpiY());
-  const QColor fond = palette().color(QPalette::Window);
-  DessinerLibelle(canvas, RGB(static_cast<std::uint8_t>(fond.red()), static_cast<std::uint8_t>(fond.green()),
-                              static_cast<std::uint8_t>(fond.blue())),
-                  Rect(0, 0, width(), height()), Caption(), 2, 2, pcfDefault, FRectLibelle);
+  const TRect r = FCadre->CaptionRect();
+  if (r.IsEmpty()) return r;
+  return Rect(r.Left + FCadre->x(), r.Top + FCadre->y(), r.Right + FCadre->x(), r.Bottom + FCadre->y());
+}
+
+void TFormePrincipaleConsole::changeEvent(QEvent* AEvenement)
+{
+  TKVSkinForm::changeEvent(AEvenement);
+  // The window's title is the application's name: the band and the frame show it.
+  if (AEvenement->type() == QEvent::WindowTitleChange)
+  {
+    FTitre->SetCaption(Caption());
+    FCadre->SetShowCaption(Caption());
+  }
 }

@@ -1,20 +1,26 @@
-// The console's main window. Its closing ends the run. Until the tabs come, it shows
-// its caption, the application's name, in its middle.
+// The console's main window. Its closing ends the run. A title band (the application's
+// name) over a frame that, until the tabs come, shows the same name in its middle.
 #pragma once
 
 #include "console/ui/forms/KVSkinForm.h"
 #include "platform/gui/Geometrie.h"
 
+class TKVCustomPanelTitre;
+class TKVSkinFrame;
+
 class TFormePrincipaleConsole : public TKVSkinForm
 {
   KV_CLASSE(TFormePrincipaleConsole, TKVSkinForm)
   TFormePrincipaleConsole();
-  // Where the caption was drawn last.
-  TRect RectLibelle() const { return FRectLibelle; }
+  // Where the frame's caption was drawn last, in the window's coordinates.
+  TRect RectLibelle() const;
+  TKVCustomPanelTitre* Titre() const { return FTitre; }
+  TKVSkinFrame* Cadre() const { return FCadre; }
 
 protected:
-  void paintEvent(QPaintEvent* AEvenement) override;
+  void changeEvent(QEvent* AEvenement) override;
 
 private:
-  TRect FRectLibelle;
+  TKVCustomPanelTitre* FTitre;
+  TKVSkinFrame* FCadre;
 };

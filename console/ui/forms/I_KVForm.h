@@ -8,7 +8,7 @@ class TKVControle;
 class IKVForm : public virtual IInterface
 {
 public:
-  KV_INTERFACE("{F6698965-B38D-40D5-B88C-DE4354261F43}")
+  KV_INTERFACE("{03E9A891-8013-42E0-913E-59E69AA3D2CE}")
   virtual TKVControle* Forme() = 0;
   virtual bool EstVisible() = 0;
   // Shown modally (inside ShowModal).

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "console/ui/controls/KVControlsUtils.h"
 #include "console/ui/skin/KVSkinnable.h"
 
 KV_CLASSE_IMPL(TKVSkinForm)
@@ -15,6 +16,8 @@ KV_CLASSE_IMPL(TKVSkinForm)
 TKVSkinForm::TKVSkinForm(QWidget* AProprietaire)
     : QWidget(AProprietaire, Qt::Window), TKVControle(this), FSkinnable(std::make_unique<TKVCustomSkinnable>(this))
 {
+  // The form in front is the last one shown, raised or activated.
+  installEventFilter(SuiviPremierPlan());
 }
 
 TKVSkinForm::~TKVSkinForm()

@@ -13,6 +13,8 @@
 #include "console/framework/UtilitaireUlv_Duree.h"
 #include "console/shell/ApplicationCommuneGraphique.h"
 #include "console/shell/FormePrincipaleConsole.h"
+#include "console/ui/panels/KVFrame.h"
+#include "console/ui/panels/KVPanelTitre.h"
 #include "console/ui/draw/I_GestionCacheImages.h"
 #include "console/ui/draw/KVDPI.h"
 #include "console/ui/forms/KVSkinForm.h"
@@ -68,6 +70,9 @@ protected:
     TRect Libelle;
     TRect Encre;  // the box of the pixels that differ from the background
     int Largeur = 0, Hauteur = 0;
+    int HauteurTitre = 0;
+    std::uint32_t FondTitre = 0;
+    bool CadreEnDonnees0 = false;
   };
 
   // Runs the application; once its main window is up, looks at it and closes it.
@@ -91,9 +96,19 @@ protected:
       const double r = image.devicePixelRatio();
       vu.Largeur = forme->width();
       vu.Hauteur = forme->height();
-      if (auto* principale = dynamic_cast<TFormePrincipaleConsole*>(forme)) vu.Libelle = principale->RectLibelle();
+      if (auto* principale = dynamic_cast<TFormePrincipaleConsole*>(forme))
+      {
+        vu.Libelle = principale->RectLibelle();
+        vu.HauteurTitre = principale->Titre()->height();
+        // At the right of the band, away from its title.
+        vu.FondTitre = image.pixel(static_cast<int>(image.width() - 3 * r), static_cast<int>(3 * r)) & 0xFFFFFF;
+        TRef<IGestionSkin> gestion = TSingletonDictionnaireExtensions::GetExtension<IGestionSkin>();
+        vu.CadreEnDonnees0 = principale->Cadre()->GetKVSkinData() == gestion->GetSkinData(0) &&
+                             principale->Titre()->GetKVSkinData() == gestion->GetSkinData(0);
+      }
       vu.Encre = Rect(vu.Largeur, vu.Hauteur, 0, 0);
-      for (int y = 0; y < image.height(); ++y)
+      // Below the title band: the frame and its caption.
+      for (int y = static_cast<int>(std::ceil(vu.HauteurTitre * r)); y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
           if (image.pixel(x, y) != vu.Fond)
           {
@@ -136,10 +151,14 @@ TEST_F(ApplicationGraphique, FenetrePrincipaleHabilleeEtFermetureTermine)
   EXPECT_TRUE(vu.FormeEnDonnees0);
   EXPECT_TRUE(vu.Principale);
   EXPECT_EQ(vu.Duree, "1h30");
-  // The caption is drawn centred: its ink lies inside the caption's rectangle.
+  // A title band of 26 pixels at 96 DPI, in the neutral grey, both wearing the form's skin.
+  EXPECT_GT(vu.HauteurTitre, 0);
+  EXPECT_EQ(vu.FondTitre, 0xD9DBDCu);
+  EXPECT_TRUE(vu.CadreEnDonnees0);
+  // The frame's caption is drawn centred below it: its ink lies inside the caption's rectangle.
   EXPECT_FALSE(vu.Libelle.IsEmpty());
   EXPECT_NEAR(vu.Libelle.Left + vu.Libelle.Right, vu.Largeur, 1);
-  EXPECT_NEAR(vu.Libelle.Top + vu.Libelle.Bottom, vu.Hauteur, 1);
+  EXPECT_NEAR(vu.Libelle.Top + vu.Libelle.Bottom, vu.Hauteur + vu.HauteurTitre, 1);
   EXPECT_FALSE(vu.Encre.IsEmpty());
   EXPECT_GE(vu.Encre.Left, vu.Libelle.Left);
   EXPECT_LE(vu.Encre.Right, vu.Libelle.Right);

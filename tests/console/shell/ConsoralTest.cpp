@@ -226,7 +226,7 @@ bool Geometrie(const std::string& AAffichage, const std::string& ATitre, int& AX
 }  // namespace
 
 // The window on a real X server: titled with the application's name, painted in the
-// neutral background of the mode.
+// neutral background of the mode under its title band.
 TEST_F(Consoral, FenetreSousXvfb)
 {
   if (::access("/usr/bin/xwininfo", X_OK) != 0) GTEST_SKIP() << "xwininfo absent";
@@ -267,13 +267,26 @@ TEST_F(Consoral, FenetreSousXvfb)
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     EXPECT_EQ(fond, c.Fond) << (c.Sombre ? "sombre" : "clair");
-    // The caption, the application's name, is drawn in the middle of the window.
-    std::istringstream boite(Executer("DISPLAY=" + xvfb.Affichage() + " QT_SCALE_FACTOR=1 " + KV_SONDE_ECRAN + " " + std::to_string(x) +
-                                      " " + std::to_string(y) + " " + std::to_string(l) + " " + std::to_string(h)));
+    const auto sonde = [&](int AX, int AY, const std::string& ASuite = {}) {
+      return Executer("DISPLAY=" + xvfb.Affichage() + " QT_SCALE_FACTOR=1 " + KV_SONDE_ECRAN + " " + std::to_string(AX) + " " +
+                      std::to_string(AY) + ASuite);
+    };
+    // The title band: 26 pixels in the neutral grey of the mode, the name at its left.
+    constexpr int BANDE = 26;
+    const std::string grisBande = c.Sombre ? "4B4B4B\n" : "D9DBDC\n";
+    EXPECT_EQ(sonde(x + l - 3, y + 3), grisBande);
+    EXPECT_EQ(sonde(x + l - 3, y + BANDE - 1), grisBande);
+    EXPECT_EQ(sonde(x + l - 3, y + BANDE), std::string(c.Fond) + "\n");
+    std::istringstream nom(sonde(x, y, " " + std::to_string(l) + " " + std::to_string(BANDE)));
     int g = 0, t = 0, d = 0, b = 0;
+    ASSERT_TRUE(nom >> g >> t >> d >> b) << nom.str();
+    EXPECT_GE(g, 5);
+    EXPECT_LT(d, l / 2);
+    // The frame's caption, the application's name, is drawn in the middle of the frame.
+    std::istringstream boite(sonde(x, y + BANDE, " " + std::to_string(l) + " " + std::to_string(h - BANDE)));
     ASSERT_TRUE(boite >> g >> t >> d >> b) << boite.str();
     EXPECT_NEAR(g + d, l, 4) << g << " " << d;
-    EXPECT_NEAR(t + b, h, 4) << t << " " << b;
+    EXPECT_NEAR(t + b, h - BANDE, 4) << t << " " << b;
     EXPECT_LT(d - g, l / 4);
     EXPECT_LT(b - t, 40);
     ::kill(p.Pid, SIGTERM);
