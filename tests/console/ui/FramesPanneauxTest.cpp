@@ -70,6 +70,8 @@ TEST(Frames, UnSeulPostResizeApresUneRafale)
   postResize = 0;
   for (int i = 0; i < 10; ++i) frame.resize(200 + i, 100 + i);
   EXPECT_EQ(postResize, 0);
+  // A loaded machine may run the 1 ms timer late: wait for it, then check nothing follows.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return postResize > 0; }, 2000));
   QTest::qWait(20);
   EXPECT_EQ(postResize, 1);
 
@@ -181,6 +183,7 @@ TEST(SkinPanel, PostResizeCoalesce)
   QTest::qWait(10);
   avant = apres = 0;
   for (int i = 0; i < 10; ++i) panneau.resize(100 + i, 50);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return apres > 0; }, 2000));
   QTest::qWait(20);
   EXPECT_EQ(avant, 10);
   EXPECT_EQ(apres, 1);
