@@ -311,6 +311,8 @@ TEST(AnalyseHTML, ImagesDuCacheEtPictogrammes)
   TSingletonDictionnaireExtensions::AjouterExtension(IGestionCacheImages::IID, cache);
   Document d("<img resourceid=\"CocheVerte\"><vantorfont vantorsup=\"FSLOCK\" vantorsupclr=\"fcred\"/>"
              "<vantorfont vantorsup=\"rien\" vantorsupclr=\"fcRouge\"/>");
+  // The cache holds PNG pictures only: JPEG and bitmap resources are read beside it.
+  Document autres("<img resourceid=\"PhotoEssai\"><img resourceid=\"ImageEssai\">");
   Document imprime("");
   imprime.D.SetPrintMode(true);
   imprime.D.SetHTMLString("<img resourceid=\"CocheVerte\">");
@@ -323,6 +325,23 @@ TEST(AnalyseHTML, ImagesDuCacheEtPictogrammes)
   EXPECT_EQ(d.Inline(1)->VantorSupClr(), fcRed);
   EXPECT_EQ(d.Inline(2)->VantorSuperPos(), fsNone);  // no such name: unchanged
   EXPECT_EQ(d.Inline(2)->VantorSupClr(), fcNone);
+
+  struct CasRessource
+  {
+    std::size_t Rang;
+    std::int32_t Largeur, Hauteur;
+    QRgb Couleur;
+  };
+  for (const CasRessource& c : {CasRessource{0, 6, 4, qRgb(0, 0, 255)}, CasRessource{1, 5, 3, qRgb(0, 128, 0)}})
+  {
+    auto* image = dynamic_cast<TBitmap*>(autres.Inline(c.Rang)->Image());
+    ASSERT_NE(image, nullptr) << c.Rang;
+    EXPECT_EQ(image->Width(), c.Largeur);
+    EXPECT_EQ(image->Height(), c.Hauteur);
+    const QRgb p = image->Image().pixel(1, 1);
+    EXPECT_NEAR(qBlue(p), qBlue(c.Couleur), 8) << c.Rang;
+    EXPECT_NEAR(qGreen(p), qGreen(c.Couleur), 8) << c.Rang;
+  }
 
   // Printed, the picture is flattened over the window colour: a bitmap of its own.
   TGraphic* plat = imprime.Inline(0)->Image();
