@@ -44,12 +44,6 @@ bool TousNuls(const TBorderPixels& A) { return A[0] == 0 && A[1] == 0 && A[2] ==
 bool TousNuls(const TRect& A) { return A.Left == 0 && A.Top == 0 && A.Right == 0 && A.Bottom == 0; }
 }  // namespace
 
-TypeAccesImagesHtml& AccesImagesHtml()
-{
-  static TypeAccesImagesHtml acces;
-  return acces;
-}
-
 // ---------------------------------------------------------------- THtmlContent
 
 THtmlContent::THtmlContent() = default;

@@ -259,16 +259,6 @@ private:
   TypeRoutineDessin FRoutine = rdAucune;
 };
 
-// Pictures a node can hold; the lead wires the image cache and pictogram font here.
-struct TypeAccesImagesHtml
-{
-  // The cached picture of that name (not owned), nullptr when none.
-  std::function<TGraphic*(const std::string&)> ImageDuCache;
-  // The value of a pictogram superposition or colour named by a text; false when none.
-  std::function<bool(std::string_view, std::int32_t&)> SuperpositionParNom;
-  std::function<bool(std::string_view, std::int32_t&)> CouleurPictoParNom;
-};
-TypeAccesImagesHtml& AccesImagesHtml();
 
 class THtmlInLine : public THtmlContent
 {
@@ -316,8 +306,13 @@ public:
   // The node's picture: its own decoded one, else the cached one; nullptr when none.
   TGraphic* Image() const;
   char32_t VantorCode() const { return FVantorCode; }
-  std::int32_t VantorSuperPos() const { return FVantorSuperPos; }
-  std::int32_t VantorSupClr() const { return FVantorSupClr; }
+  TypeVantorFontSuperposition VantorSuperPos() const { return FVantorSuperPos; }
+  TypeVantorFontColor VantorSupClr() const { return FVantorSupClr; }
+  // The descriptor a vantorfont node draws with: its glyph, its superposed glyph or text
+  // (aligned by the node's vertical alignment), the node's colours.
+  TypeInfoChar GetVantorInfo(bool ADisabled);
+  // The size the glyph takes at the height ASize.cy, measured on the document's canvas.
+  TSize MeasureVantorGlyph(const TypeInfoChar& AInfo, TSize ASize);
   const std::string& VantorStateText() const { return FVantorStateText; }
   TRoutineNoeud<THtmlInLine> DrawFunc() const { return FDrawFunc; }
   bool Over = false;
@@ -326,6 +321,7 @@ private:
   friend class THtmlDocument;
   friend class THtmlContent;
   void ChargerImage(std::string_view ASource);
+  void ChargerImageRessource();
 
   std::string FValue;
   std::string FMaxLValue;
@@ -346,8 +342,8 @@ private:
   std::int32_t FMaxLength = 1024;
   std::int32_t FInputSize = 0;
   char32_t FVantorCode = 0;
-  std::int32_t FVantorSuperPos = 0;
-  std::int32_t FVantorSupClr = 0;
+  TypeVantorFontSuperposition FVantorSuperPos = fsNone;
+  TypeVantorFontColor FVantorSupClr = fcNone;
   std::string FVantorStateText;
 };
 

@@ -8,12 +8,15 @@
 #include <limits>
 #include <unordered_set>
 
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 
 #include "console/html/KVDrawHTML.h"
 #include "console/html/RegistreObjetsHtml.h"
+#include "console/ui/draw/I_GestionCacheImages.h"
 #include "console/ui/draw/KVDPI.h"
+#include "console/ui/draw/KVPNGImage.h"
 #include "console/ui/skin/TypeJeuCouleur.h"
 #include "framework/core/CustomFormateurTexte.h"
 
@@ -527,16 +530,12 @@ void THtmlInLine::ApplyAttribute(std::string_view AName, TypeAttributHtml AAttri
       break;
     case atResourceId:
       FResourceId = AValue;
-      if (AccesImagesHtml().ImageDuCache) FPng = AccesImagesHtml().ImageDuCache(FResourceId);
+      ChargerImageRessource();
       break;
     case atVantorCode: FVantorCode = PremierCaractere(AValue); break;
-    case atVantorSup:
-      if (AccesImagesHtml().SuperpositionParNom) AccesImagesHtml().SuperpositionParNom(AValue, FVantorSuperPos);
-      break;
+    case atVantorSup: SuperpositionParNom(AValue, FVantorSuperPos); break;
     case atVantorSupTxt: FVantorStateText = AValue; break;
-    case atVantorSupClr:
-      if (AccesImagesHtml().CouleurPictoParNom) AccesImagesHtml().CouleurPictoParNom(AValue, FVantorSupClr);
-      break;
+    case atVantorSupClr: CouleurPictoParNom(AValue, FVantorSupClr); break;
     default: THtmlContent::ApplyAttribute(AName, AAttribute, AValue);
   }
 }
@@ -560,6 +559,47 @@ void THtmlBlock::ApplyAttribute(std::string_view AName, TypeAttributHtml AAttrib
     case atCellPadding: FCellPadding = ParseAbsInt(AValue); break;
     default: THtmlContent::ApplyAttribute(AName, AAttribute, AValue);
   }
+}
+
+void THtmlInLine::ChargerImageRessource()
+{
+  FPng = nullptr;
+  FImage.reset();
+  // The cache holds PNG pictures only and answers a red square for any other name: a
+  // JPEG or bitmap resource of that name is read here, never through the cache.
+  QFile fichier(QStringLiteral(":/images/") + QString::fromStdString(FResourceId));
+  const QByteArray entete = !FResourceId.empty() && fichier.open(QIODevice::ReadOnly) ? fichier.read(2) : QByteArray();
+  const bool jpeg = entete == QByteArray("\xFF\xD8", 2);
+  const bool bitmap = entete == QByteArray("BM");
+  if (jpeg || bitmap)
+  {
+    try
+    {
+      FImage = jpeg ? ChargerJpegRessource(FResourceId) : ChargerBitmapRessource(FResourceId);
+    }
+    catch (const Exception&)
+    {
+      FImage.reset();  // an unreadable resource leaves the node without a picture
+    }
+    return;
+  }
+  try
+  {
+    FPng = GetImageFromCache(FResourceId);
+  }
+  catch (const Exception&)
+  {
+    FPng = nullptr;  // no image cache in this process: no picture
+  }
+  if (!FPng || !FDocument || !FDocument->PrintMode()) return;
+  // Printers ignore transparency: the picture goes flat over the page's colour.
+  auto plat = std::make_unique<TBitmap>(FPng->Width(), FPng->Height());
+  plat->Canvas().Brush().Color = FDocument->AutoWindowColor();
+  plat->Canvas().Brush().Style = bsSolid;
+  plat->Canvas().FillRect(TRect{0, 0, FPng->Width(), FPng->Height()});
+  plat->Canvas().Draw(0, 0, *FPng);
+  FImage = std::move(plat);
+  FPng = nullptr;
 }
 
 void THtmlInLine::ChargerImage(std::string_view ASource)

@@ -7,6 +7,7 @@
 #include <QPainter>
 
 #include "console/html/KVDrawHTML.h"
+#include "console/ui/draw/KVVantorFont.h"
 
 // ---------------------------------------------------------------- sizes
 
@@ -426,4 +427,34 @@ THtmlBlock::TypeLineInfo THtmlBlock::NextLineInfo()
   ++FLinesIndex;
   if (FDocument) FDocument->FFirstOfTheLine = true;
   return r;
+}
+
+// ---------------------------------------------------------------- pictograms
+
+TypeInfoChar THtmlInLine::GetVantorInfo(bool ADisabled)
+{
+  const TypeVantorFontColor couleur = ADisabled ? fcBaseColor : FVantorSupClr;
+  std::uint8_t alignement = SUP_VALIGN_HAUT;
+  if (FVAlign == vaAlignCenter) alignement = SUP_VALIGN_CENTRE;
+  else if (FVAlign == vaAlignBottom) alignement = SUP_VALIGN_BAS;
+  // Codes beyond the basic plane name no pictogram.
+  const TypeCodeChar code = FVantorCode <= 0xFFFF ? static_cast<TypeCodeChar>(FVantorCode) : 0;
+  TypeInfoChar r = FVantorSuperPos != fsNone
+                       ? TypeInfoChar::CreateFull(code, FVantorSuperPos, alignement, couleur, efsNormal)
+                       : TypeInfoChar::CreateFullSupText(code, FVantorStateText, alignement, couleur, efsNormal);
+  r.FontColor = ColorFont();
+  if (!ADisabled) r.BkgColor = ColorBack();
+  return r;
+}
+
+TSize THtmlInLine::MeasureVantorGlyph(const TypeInfoChar& AInfo, TSize ASize)
+{
+  const std::int32_t h = ASize.cy;
+  // The font's own glyphs are drawn twice as wide as high.
+  const TRect boite{0, 0, AInfo.FCodeChar > 0xE000 ? 2 * h : h, h};
+  TCanvas* canvas = FDocument ? FDocument->Canvas() : nullptr;
+  TBitmap mesure(1, 1);
+  if (!canvas) canvas = &mesure.Canvas();  // outside a drawing: measured on a screen bitmap
+  const TRect r = MesurerVantorFontChar(*canvas, boite, AInfo);
+  return TSize{r.Width(), r.Height()};
 }

@@ -9,6 +9,7 @@
 #include "console/framework/EntiteHtml.h"
 #include "console/ui/draw/KVTextesHtml.h"
 #include "framework/core/EntiteSgml.h"
+#include "framework/core/Unicode.h"
 
 KV_CLASSE_IMPL(EMultiPageException)
 KV_CLASSE_IMPL(EContentException)
@@ -475,54 +476,58 @@ std::string ColoredSpan(std::string_view ATexte, const TColorsArray& AColors, st
          std::string(ATexte) + "</span>";
 }
 
-namespace
-{
-std::string EnUtf8(char32_t A)
-{
-  std::string r;
-  if (A < 0x80) r += static_cast<char>(A);
-  else if (A < 0x800)
-  {
-    r += static_cast<char>(0xC0 | (A >> 6));
-    r += static_cast<char>(0x80 | (A & 0x3F));
-  }
-  else if (A < 0x10000)
-  {
-    r += static_cast<char>(0xE0 | (A >> 12));
-    r += static_cast<char>(0x80 | ((A >> 6) & 0x3F));
-    r += static_cast<char>(0x80 | (A & 0x3F));
-  }
-  else
-  {
-    r += static_cast<char>(0xF0 | (A >> 18));
-    r += static_cast<char>(0x80 | ((A >> 12) & 0x3F));
-    r += static_cast<char>(0x80 | ((A >> 6) & 0x3F));
-    r += static_cast<char>(0x80 | (A & 0x3F));
-  }
-  return r;
-}
-}  // namespace
-
-std::string VantorFontAttributes(const TypePictogrammeHtml& AInfo, std::string_view ATitle, std::int32_t AFontSize,
+std::string VantorFontAttributes(const TypeInfoChar& AInfo, std::string_view ATitle, std::int32_t AFontSize,
                                  std::string_view AExtraStyle)
 {
   std::string style;
   if (AFontSize != 0) style += Formater("font-size: %dpt;", AFontSize);
-  if (AInfo.Couleur != clNone) style += "color: " + ColorToHtml(AInfo.Couleur) + "; ";
-  if (AInfo.AlignementSuperposition == taAlignBottom) style += "vertical-align: bottom;";
-  else if (AInfo.AlignementSuperposition == taVerticalCenter) style += "vertical-align: center;";
-  if (AInfo.Fond != clNone) style += "background-color: " + ColorToHtml(AInfo.Fond) + ";";
+  if (AInfo.FontColor != clNone) style += "color: " + ColorToHtml(AInfo.FontColor) + "; ";
+  if (AInfo.FSupVAlign == SUP_VALIGN_BAS) style += "vertical-align: bottom;";
+  else if (AInfo.FSupVAlign == SUP_VALIGN_CENTRE) style += "vertical-align: center;";
+  if (AInfo.BkgColor != clNone) style += "background-color: " + ColorToHtml(AInfo.BkgColor) + ";";
   std::string attributs;
   if (!ATitle.empty()) attributs += "title=\"" + HtmlEscape(ATitle) + "\" ";
-  if (!AInfo.TexteSuperpose.empty()) attributs += "vantorsuptxt=\"" + AInfo.TexteSuperpose + "\" ";
-  else if (!AInfo.NomSuperposition.empty() && AInfo.NomSuperposition != "fsNone")
-    attributs += "vantorsup=\"" + AInfo.NomSuperposition + "\" ";
-  return attributs + "vantorcode=\"" + EnUtf8(AInfo.Code) + "\" style=\"" + style + std::string(AExtraStyle) + "\"";
+  if (!AInfo.FSuperpositionText.empty()) attributs += "vantorsuptxt=\"" + AInfo.FSuperpositionText + "\" ";
+  else if (AInfo.FSuperposition != fsNone)
+    attributs += "vantorsup=\"" + NomValeurEnum(AInfo.FSuperposition) + "\" ";
+  return attributs + "vantorcode=\"" + TexteCodeChar(AInfo.FCodeChar) + "\" style=\"" + style +
+         std::string(AExtraStyle) + "\"";
 }
 
-std::string VantorFontInfoToHtml(const TypePictogrammeHtml& AInfo, std::string_view ATitle, std::int32_t AFontSize,
+std::string VantorFontInfoToHtml(const TypeInfoChar& AInfo, std::string_view ATitle, std::int32_t AFontSize,
                                  std::string_view AExtraStyle, std::string_view AExtraAttributes)
 {
   return "<vantorfont " + VantorFontAttributes(AInfo, ATitle, AFontSize, AExtraStyle) + " " +
          std::string(AExtraAttributes) + "/>";
+}
+
+std::string VantorFontCharToHtml(TypeCodeChar ACode, TColor AColor, std::string_view ATitle, std::int32_t AFontSize,
+                                 std::string_view AExtraStyle)
+{
+  return VantorFontInfoToHtml(TypeInfoChar::CreateBasic(ACode, AColor, efsNormal, rNormal), ATitle, AFontSize,
+                              AExtraStyle, "");
+}
+
+bool SuperpositionParNom(std::string_view ANom, TypeVantorFontSuperposition& AValue)
+{
+  for (int i = 0; i < KvNombreValeurs(static_cast<const TypeVantorFontSuperposition*>(nullptr)); ++i)
+    if (EgalSansCasseAscii(ANom, NomValeurEnum(static_cast<TypeVantorFontSuperposition>(i))))
+    {
+      AValue = static_cast<TypeVantorFontSuperposition>(i);
+      return true;
+    }
+  return false;
+}
+
+bool CouleurPictoParNom(std::string_view ANom, TypeVantorFontColor& AValue)
+{
+  static constexpr std::string_view Noms[] = {"fcNone",   "fcRed",    "fcGreen",    "fcBlue",
+                                              "fcOrange", "fcGrayed", "fcBaseColor"};
+  for (std::size_t i = 0; i < std::size(Noms); ++i)
+    if (EgalSansCasseAscii(ANom, Noms[i]))
+    {
+      AValue = static_cast<TypeVantorFontColor>(i);
+      return true;
+    }
+  return false;
 }

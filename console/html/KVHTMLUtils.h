@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "console/ui/draw/KVDrawTypes.h"
+#include "console/ui/draw/KVVantorFontCombinaisons.h"
 #include "framework/core/Exceptions.h"
 #include "platform/gui/Graphiques.h"
 
@@ -166,19 +167,16 @@ std::string ColorsArrayToCss(const TColorsArray& AColors);
 std::string FontStyleToCss(TFontStyles AStyles);
 std::string ColoredSpan(std::string_view ATexte, const TColorsArray& AColors, std::string_view AExtraAttributes);
 
-// What a pictogram element says of its glyph: the parts of the pictogram descriptor the
-// element writes (the descriptor's own type converts to this with one call).
-struct TypePictogrammeHtml
-{
-  char32_t Code = 0;
-  TColor Couleur = clNone;          // the glyph's colour
-  TColor Fond = clNone;             // its background
-  TVerticalAlignment AlignementSuperposition = taAlignTop;
-  std::string NomSuperposition;     // the superposed glyph's value name ("fsLock"); empty: none
-  std::string TexteSuperpose;       // a superposed text, written unescaped; it wins over the glyph
-};
-std::string VantorFontAttributes(const TypePictogrammeHtml& AInfo, std::string_view ATitle, std::int32_t AFontSize,
+// Pictogram elements. The glyph is written as one character; the superposed glyph's
+// colour is not written.
+std::string VantorFontAttributes(const TypeInfoChar& AInfo, std::string_view ATitle, std::int32_t AFontSize,
                                  std::string_view AExtraStyle);
 // "<vantorfont ATTRIBUTES EXTRA/>" (an empty AExtraAttributes ends it with " />").
-std::string VantorFontInfoToHtml(const TypePictogrammeHtml& AInfo, std::string_view ATitle, std::int32_t AFontSize,
+std::string VantorFontInfoToHtml(const TypeInfoChar& AInfo, std::string_view ATitle, std::int32_t AFontSize,
                                  std::string_view AExtraStyle, std::string_view AExtraAttributes);
+std::string VantorFontCharToHtml(TypeCodeChar ACode, TColor AColor, std::string_view ATitle, std::int32_t AFontSize,
+                                 std::string_view AExtraStyle);
+// The superposition and superposition colour named by a text ("fsLock", "fcRed"), compared
+// without regard to case; false, AValue unchanged, when the text names none.
+bool SuperpositionParNom(std::string_view ANom, TypeVantorFontSuperposition& AValue);
+bool CouleurPictoParNom(std::string_view ANom, TypeVantorFontColor& AValue);

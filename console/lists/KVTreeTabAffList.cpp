@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <set>
 
+#include "console/html/KVDrawHTML.h"
+
 TypeTreeNode TypeTreeNode::DefaultTreeNode(const std::string& ACaption, TObject* AData)
 {
   TypeTreeNode r;
@@ -13,6 +15,14 @@ TypeTreeNode TypeTreeNode::DefaultTreeNode(const std::string& ACaption, TObject*
   r.GroupIndex = -1;
   r.CustomSortIndex = -1;
   r.ActionDrop = TypeActionDrop{adMovePos};
+  return r;
+}
+
+TypeTreeNode TypeTreeNode::DefaultHtmlTreeNode(const std::string& AHTML, TObject* AData)
+{
+  TypeTreeNode r = DefaultTreeNode("", AData);
+  r.HtmlDocument = std::make_shared<THtmlDocument>();
+  r.HtmlDocument->SetHTMLString(AHTML);
   return r;
 }
 

@@ -67,6 +67,8 @@ struct TypeTreeNode
   TypeIndexDropIn IndexDropIn = idiAppendLast;
 
   static TypeTreeNode DefaultTreeNode(const std::string& ACaption, TObject* AData);
+  // A node without caption whose rich caption is a new document of that HTML text.
+  static TypeTreeNode DefaultHtmlTreeNode(const std::string& AHTML, TObject* AData);
 };
 KV_RECORD(TypeTreeNode, KV_CHAMP(TypeTreeNode, ChampTri), KV_CHAMP(TypeTreeNode, Visible),
           KV_CHAMP(TypeTreeNode, NumeroPere), KV_CHAMP(TypeTreeNode, EstDeploye), KV_CHAMP(TypeTreeNode, Level))

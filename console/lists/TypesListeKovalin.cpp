@@ -5,6 +5,8 @@
 
 #include "console/framework/FormatNombre.h"
 #include "console/framework/Times.h"
+#include "console/html/KVDrawHTML.h"
+#include "console/ui/draw/KVTextesHtml.h"
 #include "framework/core/ParametresRegionaux.h"
 
 KV_CLASSE_IMPL(EInvalidListOperation)
@@ -115,6 +117,15 @@ TPictureInfo TPictureInfo::CreatePng(const std::string& AResName, const std::str
   return r;
 }
 
+TPictureInfo TPictureInfo::CreateVantorFont(const TypeInfoChar& AInfoChar, TVerticalAlignment AVAlign)
+{
+  TPictureInfo r;
+  r.FKind = pkVantor;
+  r.FVAlign = AVAlign;
+  r.FInfoChar = AInfoChar;
+  return r;
+}
+
 TypeInfosCell TypeInfosCell::DefaultInfoCell(const TRect& ARect)
 {
   TypeInfosCell r;
@@ -173,6 +184,19 @@ TypeInfosCell TypeInfosCell::CreateImage(const std::string& ANomRessource, TAlig
   r.FSinglePicHAlign = APicHAlign;
   r.FTxtHAlign = ATxtHAlign;
   r.FHintPng = AHint;
+  return r;
+}
+
+TypeInfosCell TypeInfosCell::CreateVantorFontInfos(const TypeInfoChar& AInfoChar, TAlignment APicHAlign,
+                                                   TVerticalAlignment APicVAlign, const std::string& ATexte,
+                                                   TAlignment ATxtHAlign)
+{
+  TypeInfosCell r;
+  r.FDrawCell = dwVantorFont;
+  r.FTexte = ATexte;
+  r.FSinglePictureInfo = TPictureInfo::CreateVantorFont(AInfoChar, APicVAlign);
+  r.FSinglePicHAlign = APicHAlign;
+  r.FTxtHAlign = ATxtHAlign;
   return r;
 }
 
@@ -295,6 +319,12 @@ const std::string& TypeInfosCell::ToString()
     break;
   }
   return FToString;
+}
+
+std::string TypeInfosCell::ToHint()
+{
+  if (FDrawCell != dwHtml) return ToString();
+  return MakeKovalinHtml(FHtmlDoc ? FHtmlDoc->HTMLString() : FTexte, 0);
 }
 
 void TypeInfosCell::SetFontStyle(TFontStyles AStyle)

@@ -12,6 +12,7 @@
 #include "console/framework/DateFormat.h"
 #include "console/framework/Type_FormatDureeEnChaine.h"
 #include "console/ui/draw/KVDrawTypes.h"
+#include "console/ui/draw/KVVantorFontCombinaisons.h"
 #include "framework/core/Exceptions.h"
 #include "framework/core/ObjetInterfacable.h"
 #include "framework/core/TypeInfo.h"
@@ -56,10 +57,10 @@ enum TypeCocheSelec : std::uint8_t {
 enum TypeBoutonCumul : std::uint8_t { bcPlus };
 enum TPictureKind : std::uint8_t { pkEmpty, pkVantor, pkShapeEF, pkShapeTxt, pkPng };
 
-// A picture of a cell: a PNG resource, or a shape behind a text. The pictogram-font
-// glyph joins the record with the pictogram font.
+// A picture of a cell: a pictogram-font glyph, a PNG resource, or a shape behind a text.
 struct TPictureInfo
 {
+  TypeInfoChar FInfoChar = TypeInfoChar::Empty();
   TypeCharShape FShape = csRect;
   std::string FText;  // resource name of a PNG, or the text drawn in a shape
   std::string FHint;
@@ -70,6 +71,7 @@ struct TPictureInfo
   TVerticalAlignment FVAlign = taAlignTop;
 
   static TPictureInfo CreatePng(const std::string& AResName, const std::string& AHint, TVerticalAlignment AVAlign);
+  static TPictureInfo CreateVantorFont(const TypeInfoChar& AInfoChar, TVerticalAlignment AVAlign);
 };
 
 KV_ENUM(TypeDrawCell, std::uint8_t, dwDefault, dwTexte, dwNombre, dwDate, dwTime, dwTotal, dwImage, dwVantorFont,
@@ -117,6 +119,9 @@ struct TypeInfosCell
   static TypeInfosCell CreateTime(TDateTime ATime);
   static TypeInfosCell CreateImage(const std::string& ANomRessource, TAlignment APicHAlign, const std::string& AHint,
                                    TVerticalAlignment APicVAlign, const std::string& ATexte, TAlignment ATxtHAlign);
+  static TypeInfosCell CreateVantorFontInfos(const TypeInfoChar& AInfoChar, TAlignment APicHAlign,
+                                             TVerticalAlignment APicVAlign, const std::string& ATexte,
+                                             TAlignment ATxtHAlign);
   static TypeInfosCell CreateHtmlStd(const std::string& AHTML);
   static TypeInfosCell CreateHtmlCache(THtmlDocument* ADoc);
   static TypeInfosCell CreateValTexte(double AValue, const std::string& ASuffix, const std::string& AOrigin,
@@ -128,6 +133,8 @@ struct TypeInfosCell
 
   // The text of the cell, computed once and cached.
   const std::string& ToString();
+  // An HTML cell's text marked for the hint window to render it as HTML; ToString otherwise.
+  std::string ToHint();
   void SetFontStyle(TFontStyles AStyle);
   void SetTxtHAlign(TAlignment AAlign) { FTxtHAlign = AAlign; }
 };

@@ -7,6 +7,8 @@
 
 #include "console/html/KVDrawHTML.h"
 #include "console/html/RegistreObjetsHtml.h"
+#include "console/ui/draw/ImplGestionCacheImages.h"
+#include "framework/core/DictionnaireExtensions.h"
 #include "console/ui/skin/TypeJeuCouleur.h"
 #include "framework/core/CustomFormateurTexte.h"
 #include "tests/platform/gui/EnvironnementQt.h"
@@ -300,23 +302,98 @@ TEST(AnalyseHTML, AjoutDeDocument)
   EXPECT_EQ(d.HTMLString(), "<p>a</p><b>b</b>");
 }
 
-TEST(AnalyseHTML, ImagesEtPictogrammesParLeurAcces)
+TEST(AnalyseHTML, ImagesDuCacheEtPictogrammes)
 {
-  TBitmap coche(4, 4);
-  TypeAccesImagesHtml& acces = AccesImagesHtml();
-  const TypeAccesImagesHtml avant = acces;
-  acces.ImageDuCache = [&](const std::string& ANom) -> TGraphic* { return ANom == "Coche" ? &coche : nullptr; };
-  acces.SuperpositionParNom = [](std::string_view ANom, std::int32_t& AValeur) {
-    if (MinusculesAscii(ANom) != "fslock") return false;  // names compare without case
-    AValeur = 7;
-    return true;
+  // Without an image cache in the process the node simply has no picture.
+  EXPECT_EQ(Document("<img resourceid=\"CocheVerte\">").Inline(0)->Image(), nullptr);
+
+  TRef<TGestionCacheImages> cache = NouveauRef<TGestionCacheImages>();
+  TSingletonDictionnaireExtensions::AjouterExtension(IGestionCacheImages::IID, cache);
+  Document d("<img resourceid=\"CocheVerte\"><vantorfont vantorsup=\"FSLOCK\" vantorsupclr=\"fcred\"/>"
+             "<vantorfont vantorsup=\"rien\" vantorsupclr=\"fcRouge\"/>");
+  // The cache holds PNG pictures only: JPEG and bitmap resources are read beside it.
+  Document autres("<img resourceid=\"PhotoEssai\"><img resourceid=\"ImageEssai\">");
+  Document imprime("");
+  imprime.D.SetPrintMode(true);
+  imprime.D.SetHTMLString("<img resourceid=\"CocheVerte\">");
+  imprime.D.PrepareDocument();
+  TSingletonDictionnaireExtensions::SupprimerExtension(IGestionCacheImages::IID);
+
+  EXPECT_EQ(d.Inline(0)->Image(), cache->GetImage("CocheVerte"));
+  EXPECT_EQ(d.Inline(0)->ResourceId(), "CocheVerte");
+  EXPECT_EQ(d.Inline(1)->VantorSuperPos(), fsLock);  // names compare without case
+  EXPECT_EQ(d.Inline(1)->VantorSupClr(), fcRed);
+  EXPECT_EQ(d.Inline(2)->VantorSuperPos(), fsNone);  // no such name: unchanged
+  EXPECT_EQ(d.Inline(2)->VantorSupClr(), fcNone);
+
+  struct CasRessource
+  {
+    std::size_t Rang;
+    std::int32_t Largeur, Hauteur;
+    QRgb Couleur;
   };
-  Document d("<img resourceid=\"Coche\"><img resourceid=\"Absente\"><vantorfont vantorsup=\"fsLock\"/>"
-             "<vantorfont vantorsup=\"rien\"/>");
-  acces = avant;
-  EXPECT_EQ(d.Inline(0)->Image(), &coche);
-  EXPECT_EQ(d.Inline(0)->ResourceId(), "Coche");
-  EXPECT_EQ(d.Inline(1)->Image(), nullptr);
-  EXPECT_EQ(d.Inline(2)->VantorSuperPos(), 7);
-  EXPECT_EQ(d.Inline(3)->VantorSuperPos(), 0);  // no such name: unchanged
+  for (const CasRessource& c : {CasRessource{0, 6, 4, qRgb(0, 0, 255)}, CasRessource{1, 5, 3, qRgb(0, 128, 0)}})
+  {
+    auto* image = dynamic_cast<TBitmap*>(autres.Inline(c.Rang)->Image());
+    ASSERT_NE(image, nullptr) << c.Rang;
+    EXPECT_EQ(image->Width(), c.Largeur);
+    EXPECT_EQ(image->Height(), c.Hauteur);
+    const QRgb p = image->Image().pixel(1, 1);
+    EXPECT_NEAR(qBlue(p), qBlue(c.Couleur), 8) << c.Rang;
+    EXPECT_NEAR(qGreen(p), qGreen(c.Couleur), 8) << c.Rang;
+  }
+
+  // Printed, the picture is flattened over the window colour: a bitmap of its own.
+  TGraphic* plat = imprime.Inline(0)->Image();
+  ASSERT_NE(plat, nullptr);
+  EXPECT_NE(plat, cache->GetImage("CocheVerte"));
+  EXPECT_NE(dynamic_cast<TBitmap*>(plat), nullptr);
+  EXPECT_EQ(plat->Width(), cache->GetImage("CocheVerte")->Width());
+}
+
+TEST(AnalyseHTML, PictogrammeMesureEtReecrit)
+{
+  Document d("<vantorfont vantorcode=\"\xEE\xA4\x81\" vantorsup=\"fsLock\" vantorsupclr=\"fcGreen\" "
+             "style=\"color: red; background-color: black; vertical-align: bottom\"/>"
+             "<vantorfont vantorcode=\"A\" vantorsuptxt=\"3\"/>");
+  THtmlInLine* p = nullptr;
+  THtmlInLine* t = nullptr;
+  for (THtmlContent* n : d.D.FlatChildNodes())
+    if (auto* i = dynamic_cast<THtmlInLine*>(n); i && i->InLineType() == hiVantorFont) (p ? t : p) = i;
+  ASSERT_NE(t, nullptr);
+
+  const TypeInfoChar info = p->GetVantorInfo(false);
+  EXPECT_EQ(info.FCodeChar, 0xE901);
+  EXPECT_EQ(info.FSuperposition, fsLock);
+  EXPECT_EQ(info.SuperposClr, fcGreen);
+  EXPECT_EQ(info.FSupVAlign, SUP_VALIGN_BAS);
+  EXPECT_EQ(info.FontColor, p->ColorFont());
+  EXPECT_EQ(info.BkgColor, p->ColorBack());
+  const TypeInfoChar inactif = p->GetVantorInfo(true);
+  EXPECT_EQ(inactif.SuperposClr, fcBaseColor);
+  EXPECT_EQ(inactif.BkgColor, clNone);
+  const TypeInfoChar texte = t->GetVantorInfo(false);
+  EXPECT_EQ(texte.FSuperposition, fsNone);
+  EXPECT_EQ(texte.FSuperpositionText, "3");
+  EXPECT_EQ(texte.FSupVAlign, SUP_VALIGN_HAUT);
+
+  // The font's own glyphs take a box twice as wide as high, a letter a square one.
+  const TSize large = p->MeasureVantorGlyph(info, TSize{0, 20});
+  const TSize carre = t->MeasureVantorGlyph(texte, TSize{0, 20});
+  const TSize double_ = p->MeasureVantorGlyph(info, TSize{0, 40});
+  EXPECT_GT(large.cx, 0);
+  EXPECT_LE(large.cx, 40);
+  EXPECT_GT(carre.cx, 0);
+  EXPECT_LE(carre.cx, 20);
+  EXPECT_NEAR(double_.cy, 2 * large.cy, large.cy / 4);  // follows the height asked
+
+  // Written back, the element parses to the same descriptor.
+  Document relu(VantorFontInfoToHtml(info, "", 0, "", ""));
+  THtmlInLine* r = relu.Inline(0);
+  ASSERT_EQ(r->InLineType(), hiVantorFont);
+  EXPECT_EQ(r->VantorCode(), 0xE901u);
+  EXPECT_EQ(r->VantorSuperPos(), fsLock);
+  EXPECT_EQ(r->VAlign(), vaAlignBottom);
+  EXPECT_EQ(r->ColorFont(), p->ColorFont());
+  EXPECT_EQ(r->ColorBack(), p->ColorBack());
 }

@@ -117,18 +117,38 @@ TEST(HTMLUtils, Vocabulaire)
 
 TEST(HTMLUtils, Pictogrammes)
 {
-  TypePictogrammeHtml p;
-  p.Code = 0xE901;
-  p.Couleur = CouleurHex(0xFF0000);
-  p.AlignementSuperposition = taVerticalCenter;
-  p.NomSuperposition = "fsLock";
+  TypeInfoChar p = TypeInfoChar::CreateFull(0xE901, fsLock, SUP_VALIGN_CENTRE, fcRed, efsNormal);
+  p.FontColor = CouleurHex(0xFF0000);
+  p.BkgColor = clNone;
   EXPECT_EQ(VantorFontInfoToHtml(p, "a\"b", 12, "margin: 1px;", ""),
             "<vantorfont title=\"a&quot;b\" vantorsup=\"fsLock\" vantorcode=\"\xEE\xA4\x81\" "
             "style=\"font-size: 12pt;color: Red; vertical-align: center;margin: 1px;\" />");
-  p.TexteSuperpose = "<3";  // a superposed text wins over the glyph, unescaped
-  p.Fond = clBlack;
-  p.Couleur = clNone;
-  p.AlignementSuperposition = taAlignTop;
+  p.FSuperpositionText = "<3";  // a superposed text wins over the glyph, unescaped
+  p.BkgColor = clBlack;
+  p.FontColor = clNone;
+  p.FSupVAlign = SUP_VALIGN_HAUT;
   EXPECT_EQ(VantorFontInfoToHtml(p, "", 0, "", "id=\"x\""),
             "<vantorfont vantorsuptxt=\"<3\" vantorcode=\"\xEE\xA4\x81\" style=\"background-color: Black;\" id=\"x\"/>");
+  // A plain glyph: no superposition, no background.
+  EXPECT_EQ(VantorFontCharToHtml(0xF188, clBlack, "", 0, ""),
+            "<vantorfont vantorcode=\"\xEF\x86\x88\" style=\"color: Black; \" />");
+
+  struct Cas
+  {
+    std::string_view Nom;
+    bool Trouve;
+    TypeVantorFontSuperposition Superposition;
+  };
+  for (const Cas& c : {Cas{"fsLock", true, fsLock}, Cas{"FSPARTAGE", true, fsPartage}, Cas{"fsnone", true, fsNone},
+                       Cas{"fsLockX", false, fsDelete}, Cas{"", false, fsDelete}})
+  {
+    TypeVantorFontSuperposition s = fsDelete;
+    EXPECT_EQ(SuperpositionParNom(c.Nom, s), c.Trouve) << c.Nom;
+    EXPECT_EQ(s, c.Superposition) << c.Nom;
+  }
+  TypeVantorFontColor couleur = fcBlue;
+  EXPECT_TRUE(CouleurPictoParNom("FCBASECOLOR", couleur));
+  EXPECT_EQ(couleur, fcBaseColor);
+  EXPECT_FALSE(CouleurPictoParNom("rouge", couleur));
+  EXPECT_EQ(couleur, fcBaseColor);
 }

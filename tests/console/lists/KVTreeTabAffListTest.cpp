@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "console/lists/KVTreeTabAffList.h"
+#include "console/html/KVDrawHTML.h"
 
 namespace
 {
@@ -254,5 +255,30 @@ TEST(KVTreeTabAffList, DeplacementDansSaPropreDescendanceRefuse)
     }
   EXPECT_TRUE(t.MoveNode(a11, a, dkInside)) << "vers un ancêtre : permis";
   EXPECT_EQ(t.GetChildCount(a), 2);
+}
+
+TEST(KVTreeTabAffList, LegendesHtmlLibereesAvecLeursNoeuds)
+{
+  const TNoeud modele = TNoeud::DefaultHtmlTreeNode("<b>gras</b>", nullptr);
+  ASSERT_NE(modele.HtmlDocument, nullptr);
+  EXPECT_EQ(modele.HtmlDocument->HTMLString(), "<b>gras</b>");
+  EXPECT_EQ(modele.Caption, "");
+  EXPECT_TRUE(modele.Enabled);  // otherwise the plain node's defaults
+
+  std::weak_ptr<THtmlDocument> supprime, vide;
+  {
+    TTableAffTreeList t;
+    const auto a = t.AddNode(0, 3, TNoeud::DefaultHtmlTreeNode("<i>a</i>", nullptr));
+    t.AddNode(0, 3, TNoeud::DefaultHtmlTreeNode("<i>b</i>", nullptr));
+    supprime = t.Ligne(a)->HtmlDocument;
+    vide = t.Ligne(t.GetNumeroDeLigne(2))->HtmlDocument;
+    ASSERT_FALSE(supprime.expired());
+    EXPECT_EQ(supprime.lock()->HTMLString(), "<i>a</i>");
+    t.DeleteNodes({a});
+    EXPECT_TRUE(supprime.expired()) << "document libéré avec son nœud";
+    EXPECT_FALSE(vide.expired());
+    t.Vider();
+    EXPECT_TRUE(vide.expired()) << "document libéré par le vidage";
+  }
 }
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include "console/lists/TypesListeKovalin.h"
 #include "console/lists/Type_ListeSelec.h"
+#include "console/html/KVDrawHTML.h"
+#include "console/ui/draw/KVTextesHtml.h"
 #include "tests/console/framework/LocaleEssai.h"
 
 namespace
@@ -52,6 +54,61 @@ TEST(TypesListeKovalin, TexteDesCellules)
   EXPECT_EQ(image.FSinglePictureInfo.FText, "ok.png");
   EXPECT_EQ(image.FHintPng, "aide");
   EXPECT_EQ(TypeInfosCell::DefaultInfoCell(TRect{1, 2, 3, 4}).FCellRect, (TRect{1, 2, 3, 4}));
+}
+
+TEST(TypesListeKovalin, PictogrammesDesCellules)
+{
+  const TypeInfoChar cadenas = TypeInfoChar::CreateFull(0xF023, fsLock, SUP_VALIGN_BAS, fcRed, efsNormal);
+  const TPictureInfo p = TPictureInfo::CreateVantorFont(cadenas, taAlignBottom);
+  EXPECT_EQ(p.FKind, pkVantor);
+  EXPECT_EQ(p.FVAlign, taAlignBottom);
+  EXPECT_EQ(p.FInfoChar, cadenas);
+  EXPECT_TRUE(p.FText.empty());
+  // A PNG picture carries no glyph.
+  EXPECT_FALSE(TPictureInfo::CreatePng("CocheVerte", "vu", taAlignTop).FInfoChar.Initialized());
+
+  TypeInfosCell c = TypeInfosCell::CreateVantorFontInfos(cadenas, taRightJustify, taVerticalCenter, "verrou", taCenter);
+  EXPECT_EQ(c.FDrawCell, dwVantorFont);
+  EXPECT_EQ(c.FTexte, "verrou");
+  EXPECT_EQ(c.FSinglePictureInfo.FKind, pkVantor);
+  EXPECT_EQ(c.FSinglePictureInfo.FInfoChar, cadenas);
+  EXPECT_EQ(c.FSinglePictureInfo.FVAlign, taVerticalCenter);
+  EXPECT_EQ(c.FSinglePicHAlign, taRightJustify);
+  EXPECT_EQ(c.FTxtHAlign, taCenter);
+  EXPECT_EQ(c.ToString(), "");  // a pictogram cell has no text of its own
+}
+
+TEST(TypesListeKovalin, BullesDesCellules)
+{
+  THtmlDocument document;
+  document.SetHTMLString("<b>doc</b>");
+  struct Cas
+  {
+    TypeInfosCell Cellule;
+    std::string Html;  // empty: the hint is the plain text
+    std::string Texte;
+  };
+  Cas cas[] = {
+      {TypeInfosCell::CreateHtmlStd("<i>a</i>"), "<i>a</i>", ""},
+      {TypeInfosCell::CreateHtmlCache(&document), "<b>doc</b>", ""},
+      {TypeInfosCell::CreateStd("<i>a</i>", taLeftJustify, "bulle"), "", "<i>a</i>"},
+      {TypeInfosCell::CreateNombre(2, 0), "", "2"},
+  };
+  for (Cas& c : cas)
+  {
+    const std::string bulle = c.Cellule.ToHint();
+    if (c.Html.empty())
+    {
+      EXPECT_FALSE(IsKovalinHtml(bulle)) << bulle;  // a plain text never turns into HTML
+      EXPECT_EQ(bulle, c.Texte);
+      continue;
+    }
+    ASSERT_TRUE(IsKovalinHtml(bulle)) << bulle;
+    std::int32_t numero = -1;
+    EXPECT_EQ(ExtractKovalinHtml(bulle, numero, 7), c.Html);
+    EXPECT_EQ(numero, 7);  // written with the number 0, read back as the default
+  }
+  EXPECT_EQ(TypeInfosCell::CreateHtmlStd("").ToHint(), "");
 }
 
 TEST(TypesListeKovalin, NiveauxDeCumul)
