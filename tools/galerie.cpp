@@ -56,6 +56,7 @@
 #include "console/ui/draw/KVPNGImage.h"
 #include "console/ui/draw/KVVantorFont.h"
 #include "console/ui/draw/KVVantorFontCodes.h"
+#include "console/ui/menus/KVPopupMenu.h"
 #include "console/ui/panels/KVShowCaption.h"
 #include "console/ui/skin/ImplGestionSkin.h"
 #include "console/ui/skin/TypeJeuCouleur.h"
@@ -537,6 +538,44 @@ void PagesConteneurs()
   }
 }
 
+// --- menus: the popup menu with pictograms --------------------------------------------------
+void PagesMenus()
+{
+  TKVPopupMenu menu;
+  TKVListeImages images;
+  for (const TypeCodeChar code : {C_icon_check, C_icon_pencil, C_icon_trash, C_icon_print, C_icon_cog})
+  {
+    const auto bitmap = TKVPopupMenu::BitmapPictogrammeMenu(
+        TypeInfoChar::CreateBasic(code, CouleurTexte(true), efsNormal, rGrand));
+    images.Add(QPixmap::fromImage(bitmap->Image()));
+  }
+  menu.SetImages(&images);
+  auto item = [&](const char* ACaption, std::int32_t AImage, TKVMenuItem* AParent = nullptr) {
+    auto* i = new TKVMenuItem;
+    i->SetCaption(ACaption);
+    i->SetImageIndex(AImage);
+    i->SetOnClick([](TKVMenuItem*) {});
+    if (AParent)
+      AParent->Add(i);
+    else
+      menu.Add(i);
+    return i;
+  };
+  item("&Valider", 0);
+  item("&Modifier", 1)->setEnabled(false);
+  item("-", -1);
+  item("Supprimer", 2);
+  TKVMenuItem* plus = item("Plus", 4);
+  item("Imprimer", 3, plus);
+  item("Sans image", -1, plus);
+  menu.PreparerImages();
+  menu.setActiveAction(menu.Items(0));
+  menu.popup(QPoint(0, 0));
+  QApplication::processEvents();
+  Enregistrer("menus", "popup", menu.grab().toImage());
+  menu.hide();
+}
+
 // --- fenetre: the main window --------------------------------------------------------------
 void PagesFenetre()
 {
@@ -674,6 +713,7 @@ int Rendre(int AArgc, char** AArgv, const std::string& AEchelle)
     PagesPictogrammes();
     PagesListes();
     PagesHtml();
+    PagesMenus();
   }
   std::printf("galerie : %d images à l'échelle %s dans %s\n", g_pages, AEchelle.c_str(), g_sortie.c_str());
   return 0;

@@ -1,0 +1,139 @@
+// The console's popup menu: a QMenu whose items are TKVMenuItem actions (caption, click
+// handler, image index into an image list, tag, sub-items), with an event just before it
+// is shown and one after it closed; pictograms drawn for menu items; a menu described as
+// an HTML table for the diagnostic windows. Main thread only.
+#pragma once
+
+#include <QAction>
+#include <QMenu>
+#include <QPixmap>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TBitmap;
+class TKVPopupMenu;
+struct TypeInfoChar;
+
+// Pictures of menu items, by index.
+class TKVListeImages
+{
+public:
+  std::int32_t Add(const QPixmap& AImage);
+  std::int32_t Count() const { return static_cast<std::int32_t>(FImages.size()); }
+  // A null picture out of range.
+  QPixmap Image(std::int32_t AIndex) const;
+
+private:
+  std::vector<QPixmap> FImages;
+};
+
+// One item: a separator when its caption is "-". Its sub-items make it a submenu; they
+// belong to it. Visible and Enabled are the action's own.
+class TKVMenuItem : public QAction
+{
+public:
+  explicit TKVMenuItem(QObject* AProprietaire = nullptr);
+  ~TKVMenuItem() override;
+
+  std::string Caption() const;
+  void SetCaption(const std::string& ACaption);
+  bool IsLine() const { return isSeparator(); }
+
+  using TOnClick = std::function<void(TKVMenuItem*)>;
+  const TOnClick& OnClick() const { return FOnClick; }
+  void SetOnClick(TOnClick AGestion) { FOnClick = std::move(AGestion); }
+
+  // -1: no picture. The picture comes from the image list of the item above (its
+  // SubMenuImages, else the menu's Images).
+  std::int32_t ImageIndex() const { return FImageIndex; }
+  void SetImageIndex(std::int32_t AIndex) { FImageIndex = AIndex; }
+  std::intptr_t Tag() const { return FTag; }
+  void SetTag(std::intptr_t ATag) { FTag = ATag; }
+
+  // The pictures of the sub-items; not owned unless given with SetSubMenuImagesPropres.
+  TKVListeImages* SubMenuImages() const { return FImagesSousMenu; }
+  void SetSubMenuImages(TKVListeImages* AImages);
+  void SetSubMenuImagesPropres(std::unique_ptr<TKVListeImages> AImages);
+
+  std::int32_t Count() const { return static_cast<std::int32_t>(FItems.size()); }
+  TKVMenuItem* Items(std::int32_t AIndex) const { return FItems[static_cast<std::size_t>(AIndex)]; }
+  // The item becomes a sub-item of this one (which owns it).
+  void Add(TKVMenuItem* AItem);
+  // The item above, nullptr for an item of a menu or of nothing.
+  TKVMenuItem* ParentItem() const { return FParent; }
+  // The menu whose top-level item this is, nullptr otherwise.
+  TKVPopupMenu* Menu() const { return FMenu; }
+
+private:
+  friend class TKVPopupMenu;
+  TOnClick FOnClick;
+  std::int32_t FImageIndex = -1;
+  std::intptr_t FTag = 0;
+  TKVListeImages* FImagesSousMenu = nullptr;
+  std::unique_ptr<TKVListeImages> FImagesSousMenuPropres;
+  std::vector<TKVMenuItem*> FItems;
+  std::unique_ptr<QMenu> FSousMenu;
+  TKVMenuItem* FParent = nullptr;
+  TKVPopupMenu* FMenu = nullptr;
+};
+
+class TKVPopupMenu : public QMenu
+{
+public:
+  explicit TKVPopupMenu(QWidget* AProprietaire = nullptr);
+  ~TKVPopupMenu() override;
+
+  // Qt draws the items with their pictures; kept for the library's code.
+  bool OwnerDraw() const { return FOwnerDraw; }
+  void SetOwnerDraw(bool AValeur) { FOwnerDraw = AValeur; }
+
+  std::int32_t Count() const { return static_cast<std::int32_t>(FItems.size()); }
+  TKVMenuItem* Items(std::int32_t AIndex) const { return FItems[static_cast<std::size_t>(AIndex)]; }
+  const std::vector<TKVMenuItem*>& ListeItems() const { return FItems; }
+  // The item becomes a top-level item of the menu, which owns it.
+  void Add(TKVMenuItem* AItem);
+  // Every item freed.
+  void ClearItems();
+  // Not owned.
+  TKVListeImages* Images() const { return FImages; }
+  void SetImages(TKVListeImages* AImages) { FImages = AImages; }
+
+  using TNotifyEvent = std::function<void(QObject*)>;
+  void SetOnInitBeforePopup(TNotifyEvent AGestion) { FOnInitBeforePopup = std::move(AGestion); }
+  const TNotifyEvent& OnInitBeforePopup() const { return FOnInitBeforePopup; }
+  void SetOnPopupClosed(TNotifyEvent AGestion) { FOnPopupClosed = std::move(AGestion); }
+
+  // OnInitBeforePopup, the menu shown at the screen point until an item is chosen or the
+  // menu dismissed, then OnPopupClosed, also when showing it raised.
+  virtual void Popup(std::int32_t AX, std::int32_t AY);
+
+  // The items' icons from their image lists (Popup does it before showing).
+  void PreparerImages();
+  // Keeps a bitmap until the menu goes.
+  void GarderBitmap(std::unique_ptr<TBitmap> ABitmap);
+
+  // A square of a menu check mark's height at the main form's DPI, the pictogram on the
+  // menu colour, not transparent. The caller owns it.
+  static std::unique_ptr<TBitmap> BitmapPictogrammeMenu(const TypeInfoChar& AInfo);
+  // The items as an HTML table (depth-first, one row each); empty without items.
+  static std::string MenuEnHtml(const TKVPopupMenu& AMenu);
+  static std::string ItemsEnHtml(const std::vector<TKVMenuItem*>& AItems);
+
+protected:
+  virtual void DoPopupClosed();
+  // Shows the menu and returns when it closed.
+  virtual void MontrerMenu(std::int32_t AX, std::int32_t AY);
+
+private:
+  friend class TKVMenuItem;
+  bool FOwnerDraw = true;
+  std::vector<TKVMenuItem*> FItems;
+  TKVListeImages* FImages = nullptr;
+  TNotifyEvent FOnInitBeforePopup;
+  TNotifyEvent FOnPopupClosed;
+  std::vector<std::unique_ptr<TBitmap>> FBitmaps;
+};
