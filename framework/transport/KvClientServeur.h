@@ -19,10 +19,11 @@ class IInformationApplication;
 
 class TKvClientServeur : public TObjetInterfacable,
                          public virtual ICommuniquantReseau,
+                         public virtual IConnexionsReseau,
                          protected IProprietaireCommunicationTcp
 {
   KV_CLASSE(TKvClientServeur, TObjetInterfacable)
-  KV_INTERFACES(ICommuniquantReseau)
+  KV_INTERFACES(ICommuniquantReseau, IConnexionsReseau)
   ~TKvClientServeur() override;
 
   // ICommuniquantReseau
@@ -43,8 +44,8 @@ class TKvClientServeur : public TObjetInterfacable,
   virtual void DesactiverCommunication(const TypeContexteDesactivation& AContexte, bool AForcer);
   virtual void RetablirPortCommunication();
   virtual std::int32_t IdentCorrespondant(std::int32_t AIdentConnexion) = 0;
-  // Whether a network order can leave on AIdentConnexion now.
-  virtual bool ConnexionOuverte(std::int32_t AIdentConnexion) = 0;
+  // IConnexionsReseau: whether a network order can leave on AIdentConnexion now.
+  bool ConnexionOuverte(std::int32_t AIdentConnexion) override = 0;
   // The relay's other side, when there is one (set by the pair's binding, not owned).
   virtual TKvClientServeur* Partenaire() const { return nullptr; }
 
