@@ -182,15 +182,17 @@ void TKvClientServeur::SurDeconnexionTcp(TCommunicationTcp*, std::int32_t AIdent
 void TKvClientServeur::SurCommunicationPreteTcp(std::int32_t AIdentLocal, std::int32_t AIdentDirect, std::int32_t,
                                                 std::int32_t)
 {
+  SignalerCommunicationPrete(AIdentDirect);
+  AnnoncerIdentDirect(AIdentLocal, AIdentDirect);
+}
+
+void TKvClientServeur::SignalerCommunicationPrete(std::int32_t AIdentDirect)
+{
   if (FRappelCommunicationPrete) FRappelCommunicationPrete(AIdentDirect);
-  TKvClientServeur* partenaire = Partenaire();
-  if (partenaire && partenaire->Actif())
-  {
-    if (AIdentLocal != 0)
-      partenaire->GetGestionnaireEvenements().GetInvocateur<TEvenementIdentConnexionAttribueEtPropage>().Invoquer(
-          AIdentLocal, partenaire->GetInfoConnexionDepuisIdent(AIdentLocal));
-    return;
-  }
+}
+
+void TKvClientServeur::AnnoncerIdentDirect(std::int32_t AIdentLocal, std::int32_t AIdentDirect)
+{
   if (AIdentLocal == 0)
     FGestionnaireEvenements->GetInvocateur<TEvenementIdentConnexionAttribueEtPropage>().Invoquer(
         AIdentDirect, GetInfoConnexionDepuisIdent(AIdentDirect));

@@ -109,6 +109,10 @@ protected:
                                  const std::string& ANomCanal);
   virtual void SurCommunicationPreteTcp(std::int32_t AIdentLocal, std::int32_t AIdentDirect,
                                         std::int32_t AIdentServeurDonnees, std::int32_t AIdentServeurLicences);
+  // Communication-ready, split for the relay's pair: the owner's handler, then the
+  // identifier announced on this endpoint's own events (a client program's own, AIdentLocal 0).
+  void SignalerCommunicationPrete(std::int32_t AIdentDirect);
+  void AnnoncerIdentDirect(std::int32_t AIdentLocal, std::int32_t AIdentDirect);
   virtual bool GererCompatibilite(TypeCauseIncompatibiliteApplication ACause) = 0;
   virtual bool TraiterEnveloppe(const TAdresseSocketIPv4& AAdresse, std::int32_t AIdentConnexion,
                                 std::int32_t AAutorisations, std::span<const std::uint8_t> AOctets);

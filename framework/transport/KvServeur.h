@@ -6,7 +6,6 @@
 
 class IJournalDeconnexionClientsMorts;
 class TCommunicationTcpServeur;
-class TKvClient;
 struct TypeClientIP;
 
 class TKvServeur : public TKvClientServeur, public virtual IServeur
@@ -55,11 +54,6 @@ class TKvServeur : public TKvClientServeur, public virtual IServeur
   void RetablirPortCommunication() override;
   std::int32_t IdentCorrespondant(std::int32_t AIdentConnexion) override;
   bool ConnexionOuverte(std::int32_t AIdentConnexion) override;
-  TKvClientServeur* Partenaire() const override;
-
-  // The relay's link paired with this server (not owned); see LierPaireRelais.
-  void SetLien(TKvClient* ALien) { FLien = ALien; }
-  TKvClient* Lien() const { return FLien; }
 
   TCommunicationTcpServeur& Serveur() const;
   bool TrouverClientConnecteDIdent(std::int32_t AIdent, std::uint32_t& ANumero, TypeClientIP& AClient) const;
@@ -89,7 +83,6 @@ protected:
   {
     TraiterHostClient(AIdentConnexion, AHostClient, AClientAutorise);
   }
-  void SurSuppressionInfosDistant(std::int32_t AIdentConnexion, std::int32_t AIdentConnexionServeur) override;
   void SurChangementsClientsConnectes(TypeGenreChangementTableCommunication AChangement,
                                       const TypeTableauInfosConnexionsTcp& AInfos) override;
   void EcrireJournalEvenement(const std::string& ALigne) override { JournaliserEvenement("BASE", ALigne); }
@@ -97,6 +90,5 @@ protected:
   virtual void TraiterHostClient(std::int32_t AIdentConnexion, TEnvoiHostClient& AHostClient, bool AClientAutorise);
   void RemplirHostServeur(TEnvoiHostServeur& AHost);
 
-  TKvClient* FLien = nullptr;
   std::function<void(TEnvoiHostServeur& AHost)> FRappelRemplirHostServeur;
 };
