@@ -99,7 +99,8 @@ void TKvClient::SurDesactivationTcp(TCommunicationTcp* ASender)
 
 void TKvClient::RemplirHostClient(TEnvoiHostClient& AHost)
 {
-  if (FRappelRemplirHostClient) AHost.FOptions = FRappelRemplirHostClient();
+  if (FProprietaire)
+    if (auto options = FProprietaire->RappelRemplirHostClient()) AHost.FOptions = *options;
   AHost.FGenreApplication = FGenreApplication;
   AHost.FGenreProduit = FProduit;
   AHost.FNomApplication = FNomApplication;
@@ -118,9 +119,11 @@ bool TKvClient::TraiterHostServeur(std::int32_t AIdentConnexion, const TAdresseS
     SansEchec("ReceptionHostServeur",
               [&] { FGestionnaireEvenements->GetInvocateur<TEvenementReceptionHostServeur>().Invoquer(AHostServeur); });
     TypeCauseIncompatibiliteApplication cause = CIA_AucuneIncompatibilite;
+    std::optional<TypeCompatibiliteApplications> regle;
+    if (FProprietaire) regle = FProprietaire->RappelCompatibilite(AHostServeur, cause);
     TypeCompatibiliteApplications r;
-    if (FRappelCompatibilite)
-      r = FRappelCompatibilite(AHostServeur, cause);
+    if (regle)
+      r = *regle;
     else
     {
       TProgrammeCourant p;
@@ -147,7 +150,8 @@ bool TKvClient::TraiterHostServeur(std::int32_t AIdentConnexion, const TAdresseS
     FVersionServeur = TypeVersion(AHostServeur.FVersion, 4);
     bool reponse = true;
     // An error in the owner's last word leaves the answer true.
-    if (FRappelHostServeurAccepte) SansEchec("HostServeurAccepte", [&] { reponse = FRappelHostServeurAccepte(AHostServeur); });
+    if (FProprietaire)
+      SansEchec("HostServeurAccepte", [&] { reponse = FProprietaire->RappelHostServeurAccepte(AHostServeur); });
     if (reponse)
       SansEchec("ReceptionHostServeurVerifie", [&] {
         FGestionnaireEvenements->GetInvocateur<TEvenementReceptionHostServeurVerifie>().Invoquer(VersionCourante(),

@@ -35,15 +35,6 @@ class TKvClient : public TKvClientServeur
   void NotifierDeconnexionClientPasserelle(std::int32_t AIdentConnexionServeur);
   const TypeVersion& VersionServeur() const { return FVersionServeur; }
 
-  void SetRappelRemplirHostClient(std::function<TypeOptionsLancement()> ARappel)
-  {
-    FRappelRemplirHostClient = std::move(ARappel);
-  }
-  void SetRappelHostServeurAccepte(std::function<bool(const TEnvoiHostServeur& AHost)> ARappel)
-  {
-    FRappelHostServeurAccepte = std::move(ARappel);
-  }
-
 protected:
   void SurDesactivationTcp(TCommunicationTcp* ASender) override;
   bool GererCompatibilite(TypeCauseIncompatibiliteApplication) override { return true; }
@@ -76,8 +67,6 @@ protected:
 
   TRef<IIdentificateurPoste> FIdentificateurPoste;
   TypeVersion FVersionServeur;
-  std::function<TypeOptionsLancement()> FRappelRemplirHostClient;
-  std::function<bool(const TEnvoiHostServeur& AHost)> FRappelHostServeurAccepte;
 };
 
 class TKvClientDonnees : public TKvClient

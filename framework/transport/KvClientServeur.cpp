@@ -149,26 +149,26 @@ void TKvClientServeur::SetBoucleMinuteries(IBoucleEvenements* ABoucle) { FCommun
 
 void TKvClientServeur::SurActivation(TCommunicationTcp*)
 {
-  if (FRappelActivation) FRappelActivation();
+  Signaler(TEvenementClientServeur::Activation);
   FGestionnaireEvenements->GetInvocateur<TEvenementChangementActivationTcp>().Invoquer(true);
 }
 
 void TKvClientServeur::SurDesactivationTcp(TCommunicationTcp*)
 {
-  if (FRappelDesactivation) FRappelDesactivation();
+  Signaler(TEvenementClientServeur::Desactivation);
   FGestionnaireEvenements->GetInvocateur<TEvenementChangementActivationTcp>().Invoquer(false);
 }
 
 void TKvClientServeur::SurConnexionTcp(TCommunicationTcp*, std::int32_t, std::int32_t)
 {
-  if (FRappelConnexion) FRappelConnexion();
+  Signaler(TEvenementClientServeur::Connexion);
   FGestionnaireEvenements->GetInvocateur<TEvenementConnexionServeur>().Invoquer();
 }
 
 void TKvClientServeur::SurDeconnexionTcp(TCommunicationTcp*, std::int32_t AIdentConnexion, std::int32_t,
                                          const std::string& ANomCanal)
 {
-  if (FRappelDeconnexion) FRappelDeconnexion();
+  Signaler(TEvenementClientServeur::Deconnexion);
   auto& invocateur = FGestionnaireEvenements->GetInvocateur<TEvenementDeconnexionServeur>();
   // A server's connection reaches the handlers subscribed for its identifier and those
   // for every connection, never the handlers of the other connections: a close costs
@@ -184,11 +184,6 @@ void TKvClientServeur::SurCommunicationPreteTcp(std::int32_t AIdentLocal, std::i
 {
   SignalerCommunicationPrete(AIdentDirect);
   AnnoncerIdentDirect(AIdentLocal, AIdentDirect);
-}
-
-void TKvClientServeur::SignalerCommunicationPrete(std::int32_t AIdentDirect)
-{
-  if (FRappelCommunicationPrete) FRappelCommunicationPrete(AIdentDirect);
 }
 
 void TKvClientServeur::AnnoncerIdentDirect(std::int32_t AIdentLocal, std::int32_t AIdentDirect)

@@ -106,7 +106,7 @@ void TKvServeur::RemplirHostServeur(TEnvoiHostServeur& AHost)
   // The port actually listened on; the configured one while not listening.
   AHost.FPortTCP = Serveur().PortEcoute();
   if (AHost.FPortTCP == 0) AHost.FPortTCP = Serveur().PortLocal();
-  if (FRappelRemplirHostServeur) FRappelRemplirHostServeur(AHost);
+  if (FProprietaire) FProprietaire->RappelRemplirHostServeur(AHost);
   AHost.FGenreApplication = FGenreApplication;
   AHost.FNomApplication = FNomApplication;
   RemplirVersionEtPays(AHost);

@@ -63,11 +63,6 @@ class TKvServeur : public TKvClientServeur, public virtual IServeur
   // The announce datagram: this endpoint's server host record with the machine's full name.
   TBytes ContenuAnnonceUdp();
 
-  void SetRappelRemplirHostServeur(std::function<void(TEnvoiHostServeur& AHost)> ARappel)
-  {
-    FRappelRemplirHostServeur = std::move(ARappel);
-  }
-
 protected:
   bool GererCompatibilite(TypeCauseIncompatibiliteApplication) override { return false; }
   bool TraiterEnveloppe(const TAdresseSocketIPv4& AAdresse, std::int32_t AIdentConnexion, std::int32_t AAutorisations,
@@ -89,6 +84,4 @@ protected:
 
   virtual void TraiterHostClient(std::int32_t AIdentConnexion, TEnvoiHostClient& AHostClient, bool AClientAutorise);
   void RemplirHostServeur(TEnvoiHostServeur& AHost);
-
-  std::function<void(TEnvoiHostServeur& AHost)> FRappelRemplirHostServeur;
 };
