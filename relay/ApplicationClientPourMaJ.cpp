@@ -155,18 +155,7 @@ TModuleClientDonneesPourMaJ::TModuleClientDonneesPourMaJ(const TypeProduitsKoval
       FClient(AClient)
 {
   if (!FClient) return;
-  FClient->SetRappelDesactivation([this] {
-    if (FMachine) FMachine->PasserEnCoursDeDeconnexion();
-  });
-  FClient->SetRappelConnexion([] { Tracer("Connexion au Serveur réussie !"); });
-  FClient->SetRappelDeconnexion([this] {
-    if (FMachine) FMachine->PasserEnCoursDeDeconnexion();
-  });
-  FClient->SetRappelRemplirHostClient([] { return TypeOptionsLancement{OL_MiseAJour}; });
-  FClient->SetRappelCompatibilite([this](const TEnvoiHost& AHost, TypeCauseIncompatibiliteApplication& ACause) {
-    return SurVerificationHostServeur(AHost, ACause);
-  });
-  FClient->SetRappelHostServeurAccepte([this](const TEnvoiHostServeur& AHost) { return SurReceptionHostServeur(AHost); });
+  FClient->SetProprietaire(this);
   auto& evenements = FClient->GetGestionnaireEvenements();
   FAbonnementMaj = evenements.GetInvocateur<TEvenementMettreAJour>().Abonner(
       [this](const TEnvoiHostServeur& AHost, TypeCompatibiliteApplications ACompatibilite, bool& AReussie) {
@@ -183,12 +172,7 @@ TModuleClientDonneesPourMaJ::~TModuleClientDonneesPourMaJ() { Detacher(); }
 void TModuleClientDonneesPourMaJ::Detacher()
 {
   if (!FClient) return;
-  FClient->SetRappelDesactivation(nullptr);
-  FClient->SetRappelConnexion(nullptr);
-  FClient->SetRappelDeconnexion(nullptr);
-  FClient->SetRappelRemplirHostClient(nullptr);
-  FClient->SetRappelCompatibilite(nullptr);
-  FClient->SetRappelHostServeurAccepte(nullptr);
+  if (FClient->Proprietaire() == this) FClient->SetProprietaire(nullptr);
   auto& evenements = FClient->GetGestionnaireEvenements();
   evenements.GetInvocateur<TEvenementMettreAJour>().Desabonner(FAbonnementMaj);
   evenements.GetInvocateur<TEvenementMauvaisFormatEchangeDonnees>().Desabonner(FAbonnementFormat);
@@ -197,6 +181,22 @@ void TModuleClientDonneesPourMaJ::Detacher()
 }
 
 TKvClient* TModuleClientDonneesPourMaJ::GetClient() { return FClient; }
+
+void TModuleClientDonneesPourMaJ::SurEvenement(TKvClientServeur&, TEvenementClientServeur AEvenement, std::int32_t)
+{
+  switch (AEvenement)
+  {
+    case TEvenementClientServeur::Connexion:
+      Tracer("Connexion au Serveur réussie !");
+      break;
+    case TEvenementClientServeur::Desactivation:
+    case TEvenementClientServeur::Deconnexion:
+      if (FMachine) FMachine->PasserEnCoursDeDeconnexion();
+      break;
+    default:
+      break;
+  }
+}
 
 TGestionnaireInvocateursMultiples* TModuleClientDonneesPourMaJ::GetGestionnaireInvocateurs()
 {

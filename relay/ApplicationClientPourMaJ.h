@@ -12,6 +12,7 @@
 #include "framework/application/ApplicationKovalinVcl.h"
 #include "framework/core/ObjetInterfacable.h"
 #include "framework/transport/EnvoiHost.h"
+#include "framework/transport/I_ProprietaireClientServeur.h"
 #include "relay/MachineAEtatsClientKovalin.h"
 #include "relay/security/GestionDeconnexions.h"
 #include "relay/Module_ClientZororo.h"
@@ -92,7 +93,10 @@ private:
 };
 
 // The update-client mode's handler of its client link.
-class TModuleClientDonneesPourMaJ : public TObjetInterfacable, public virtual IGestionClientDonnees
+// The data link's owner while the module lives.
+class TModuleClientDonneesPourMaJ : public TObjetInterfacable,
+                                    public virtual IGestionClientDonnees,
+                                    private IProprietaireClientServeur
 {
   KV_CLASSE(TModuleClientDonneesPourMaJ, TObjetInterfacable)
   KV_INTERFACES(IGestionClient, IGestionClientDonnees)
@@ -116,6 +120,16 @@ class TModuleClientDonneesPourMaJ : public TObjetInterfacable, public virtual IG
   void SurErreurSocketTCP(std::int32_t AErrorCode);
 
 private:
+  // IProprietaireClientServeur
+  void SurEvenement(TKvClientServeur& AEmetteur, TEvenementClientServeur AEvenement, std::int32_t AIdent) override;
+  std::optional<TypeCompatibiliteApplications> RappelCompatibilite(const TEnvoiHost& AHost,
+                                                                  TypeCauseIncompatibiliteApplication& ACause) override
+  {
+    return SurVerificationHostServeur(AHost, ACause);
+  }
+  std::optional<TypeOptionsLancement> RappelRemplirHostClient() override { return TypeOptionsLancement{OL_MiseAJour}; }
+  bool RappelHostServeurAccepte(const TEnvoiHostServeur& AHost) override { return SurReceptionHostServeur(AHost); }
+
   void Detacher();
 
   TypeProduitsKovalin FProduits;

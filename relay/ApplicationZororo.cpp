@@ -293,7 +293,7 @@ void TApplicationZororo::ConstruireLogin()
   AjouterExtension(IInformationsMachineAEtats::IID, TRef<IInformationsMachineAEtats>(FInformationsMachine.get()));
 }
 
-// Over the transport: the client module takes the link's handlers; the relay's login
+// Over the transport: the client module hears the link through the transport; the relay's login
 // handler reports to it; the cycle drives the link from the idle passes once started.
 void TApplicationZororo::ConstruireLien()
 {
@@ -301,6 +301,7 @@ void TApplicationZororo::ConstruireLien()
   FModuleClient = NouveauRef<TModuleClientZororo>(&GestionnaireInvocateursMultiples(), nullptr, FMessagesReseau.get(),
                                                  FNotifieurMessages.get(), &FTransport->Lien());
   FModuleClient->SetPortParDefaut(FConfig.PortTcpServeur);
+  FTransport->SetProprietaireLien(FModuleClient.get());
   AjouterExtension(IGestionClientDonnees::IID, TRef<IGestionClientDonnees>(FModuleClient.get()));
   FInfosServeurDonnees = NouveauRef<TInfosServeurDonneesEnCours>(GAI_Zororo, FGestionBaseUtilisateurs.get(), nullptr, nullptr);
   AjouterExtension(IInfosServeurDonneesEnCours::IID, TRef<IInfosServeurDonneesEnCours>(FInfosServeurDonnees.get()));
@@ -346,6 +347,7 @@ void TApplicationZororo::LibererLien()
   SupprimerExtension(IInfosServeurDonneesEnCours::IID);
   FInfosServeurDonnees = nullptr;
   SupprimerExtension(IGestionClientDonnees::IID);
+  if (FTransport) FTransport->SetProprietaireLien(nullptr);
   FModuleClient = nullptr;
 }
 

@@ -68,7 +68,7 @@ void TGestionDeconnexionApplicatifClientZororo::SurDeconnecteClient(std::int32_t
   TGestionDeconnexionApplicatif::SurDeconnecteClient(AIdentConnexion, AIdentConnexionServeur, AMode, ADelaiAvantReconnexionMs);
   // 0 names no program.
   if (!client || AIdentConnexion == 0 || AIdentConnexion == IdentLien()) return;
-  TKvServeur* serveur = client->ServeurPartenaire();
+  auto* serveur = dynamic_cast<TKvServeur*>(client->Partenaire());
   const std::int32_t local = client->IdentCorrespondant(AIdentConnexion);
   if (serveur && local != 0) serveur->DeconnecterClientAvecRaison(local, AMode);
 }

@@ -75,13 +75,6 @@ TModuleClientZororo::TModuleClientZororo(TGestionnaireInvocateursMultiples* AGes
   if (FGestionnaireInvocateurs) FInfosBasePubliee = NouveauRef<TImplInfosBasePublieeServeur>(*FGestionnaireInvocateurs);
   if (FClient)
   {
-    FClient->SetRappelActivation([this] { SurActivationLien(); });
-    FClient->SetRappelDesactivation([this] { SurDesactivationLien(); });
-    FClient->SetRappelConnexion([this] { SurConnexionLien(); });
-    FClient->SetRappelDeconnexion([this] { SurDeconnexionLien(); });
-    FClient->SetRappelCompatibilite(
-        [this](const TEnvoiHost& AHost, TypeCauseIncompatibiliteApplication& ACause) { return SurVerificationHostServeur(AHost, ACause); });
-    FClient->SetRappelHostServeurAccepte([this](const TEnvoiHostServeur& AHost) { return SurReceptionHostServeur(AHost); });
     auto& e = FClient->GetGestionnaireEvenements();
     FAbonnements[0] = e.GetInvocateur<TEvenementMettreAJour>().Abonner(
         [this](const TEnvoiHostServeur& AHost, TypeCompatibiliteApplications ACompatibilite, bool& AReussie) {
@@ -108,17 +101,28 @@ TModuleClientZororo::~TModuleClientZororo()
   FGestionDeconnexion = nullptr;
   FInfosBasePubliee = nullptr;
   if (!FClient) return;
-  FClient->SetRappelActivation(nullptr);
-  FClient->SetRappelDesactivation(nullptr);
-  FClient->SetRappelConnexion(nullptr);
-  FClient->SetRappelDeconnexion(nullptr);
-  FClient->SetRappelCompatibilite(nullptr);
-  FClient->SetRappelHostServeurAccepte(nullptr);
   auto& e = FClient->GetGestionnaireEvenements();
   e.GetInvocateur<TEvenementMettreAJour>().Desabonner(FAbonnements[0]);
   e.GetInvocateur<TEvenementMauvaisFormatEchangeDonnees>().Desabonner(FAbonnements[1]);
   e.GetInvocateur<TEvenementVersionServeurIncompatible>().Desabonner(FAbonnements[2]);
   e.GetInvocateur<TEvenementErreurSocketTCP>().Desabonner(FAbonnements[3]);
+}
+
+void TModuleClientZororo::SurEvenement(TKvClientServeur&, TEvenementClientServeur AEvenement, std::int32_t)
+{
+  switch (AEvenement)
+  {
+    case TEvenementClientServeur::Activation:
+      return SurActivationLien();
+    case TEvenementClientServeur::Desactivation:
+      return SurDesactivationLien();
+    case TEvenementClientServeur::Connexion:
+      return SurConnexionLien();
+    case TEvenementClientServeur::Deconnexion:
+      return SurDeconnexionLien();
+    case TEvenementClientServeur::CommunicationPrete:
+      return;
+  }
 }
 
 void TModuleClientZororo::SetPortParDefaut(std::uint16_t APort)

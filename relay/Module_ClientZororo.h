@@ -10,6 +10,7 @@
 #include "framework/core/ObjetInterfacable.h"
 #include "framework/core/ResourceStrings.h"
 #include "framework/transport/EnvoiHost.h"
+#include "framework/transport/I_ProprietaireClientServeur.h"
 #include "relay/security/GestionDeconnexions.h"
 
 class IGestionMessagesEvenementsReseau;
@@ -81,12 +82,16 @@ public:
   KV_INTERFACE("{2F8D5B61-A07C-4E39-8B14-6C3E9D2A7F05}")
 };
 
-class TModuleClientZororo : public TObjetInterfacable, public virtual IGestionClientDonnees
+// Also the link's owner's rules (IProprietaireClientServeur): the relay's transport,
+// which owns the link, passes the link's reports and questions on to it.
+class TModuleClientZororo : public TObjetInterfacable,
+                            public virtual IGestionClientDonnees,
+                            public IProprietaireClientServeur
 {
   KV_CLASSE(TModuleClientZororo, TObjetInterfacable)
   KV_INTERFACES(IGestionClient, IGestionClientDonnees)
   // Borrowed, outliving the module: AGestionnaireInvocateurs (the application's events)
-  // and AClient (the link, whose handlers the module takes until it goes).
+  // and AClient (the link, whose events the module hears until it goes).
   // AFournisseurAttente: the relay gives none.
   TModuleClientZororo(TGestionnaireInvocateursMultiples* AGestionnaireInvocateurs, IFournisseurMessageAttente* AFournisseurAttente,
                       IGestionMessagesEvenementsReseau* AGestionMessages, INotifieurMessagesServeur* ANotifieurMessages,
@@ -104,6 +109,15 @@ class TModuleClientZororo : public TObjetInterfacable, public virtual IGestionCl
   std::uint64_t GetFinBlacklistage() override { return FFinBlacklistage; }
   TGestionnaireInvocateursMultiples* GetGestionnaireInvocateurs() override;
   void DeconnecterApplicatif(TypeModeDeconnexionApplicatif AMode, std::int64_t ADelaiAvantReconnexionMs, bool AFermer) override;
+
+  // IProprietaireClientServeur
+  void SurEvenement(TKvClientServeur& AEmetteur, TEvenementClientServeur AEvenement, std::int32_t AIdent) override;
+  std::optional<TypeCompatibiliteApplications> RappelCompatibilite(const TEnvoiHost& AHost,
+                                                                  TypeCauseIncompatibiliteApplication& ACause) override
+  {
+    return SurVerificationHostServeur(AHost, ACause);
+  }
+  bool RappelHostServeurAccepte(const TEnvoiHostServeur& AHost) override { return SurReceptionHostServeur(AHost); }
 
   // The link's handlers, reachable for tests.
   void SurActivationLien();

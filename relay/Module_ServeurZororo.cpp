@@ -23,9 +23,7 @@ TModuleServeurZororo::TModuleServeurZororo(IPersistanceParametresApplicatif* ASe
       FStockage(AStockage),
       FParamUdp(std::make_unique<TParamSignalementUdp>(TParamSignalementUdp::CreateStd(APortUdp)))
 {
-  FServeur->SetRappelActivation([this] { SurActivationServeur(); });
-  FServeur->SetRappelDesactivation([this] { SurDesactivationServeur(); });
-  FServeur->SetRappelRemplirHostServeur([this](TEnvoiHostServeur& AHost) { RemplirHostServeur(AHost); });
+  FServeur->SetProprietaire(this);
   auto& evenements = FServeur->GetGestionnaireEvenements();
   FAbonnementDesactivationImminente = evenements.GetInvocateur<TEvenementDesactivationImminente>().Abonner(
       [this](TypeModeDeconnexionApplicatif AMode) { SurDesactivationImminente(AMode); });
@@ -39,14 +37,20 @@ TModuleServeurZororo::TModuleServeurZororo(IPersistanceParametresApplicatif* ASe
 
 TModuleServeurZororo::~TModuleServeurZororo()
 {
-  FServeur->SetRappelActivation(nullptr);
-  FServeur->SetRappelDesactivation(nullptr);
-  FServeur->SetRappelRemplirHostServeur(nullptr);
+  FServeur->SetProprietaire(nullptr);
   auto& evenements = FServeur->GetGestionnaireEvenements();
   evenements.GetInvocateur<TEvenementDesactivationImminente>().Desabonner(FAbonnementDesactivationImminente);
   evenements.GetInvocateur<TEvenementDeconnecteClient>().Desabonner(FAbonnementDeconnecteClient);
   // A server still active keeps nothing of the module: its announce goes here.
   FAnnonce.reset();
+}
+
+void TModuleServeurZororo::SurEvenement(TKvClientServeur&, TEvenementClientServeur AEvenement, std::int32_t)
+{
+  if (AEvenement == TEvenementClientServeur::Activation)
+    SurActivationServeur();
+  else if (AEvenement == TEvenementClientServeur::Desactivation)
+    SurDesactivationServeur();
 }
 
 void TModuleServeurZororo::SetInfosServeurDonnees(IInfosServeurDonneesEnCours* AInfos) { FInfosServeurDonnees = AInfos; }

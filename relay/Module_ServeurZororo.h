@@ -11,6 +11,7 @@
 #include "framework/core/ObjetInterfacable.h"
 #include "framework/database/net/InfosBasePublieeServeur.h"
 #include "framework/transport/EvenementsClientServeurTcp.h"
+#include "framework/transport/I_ProprietaireClientServeur.h"
 
 class IInfosServeurDonneesEnCours;
 class IPersistanceParametresApplicatif;
@@ -24,7 +25,8 @@ struct TypeClientIP;
 // The attribute of the published endpoint the client programs reach.
 inline constexpr std::int32_t FONCTION_INTERLOCUTEUR_PROGRAMMES_CLIENTS = 0x20000;
 
-class TModuleServeurZororo : public TObjetInterfacable
+// The server's owner while the module lives.
+class TModuleServeurZororo : public TObjetInterfacable, private IProprietaireClientServeur
 {
   KV_CLASSE(TModuleServeurZororo, TObjetInterfacable)
   // AServeur is not owned and outlives the module. The listening and announce settings
@@ -45,6 +47,10 @@ class TModuleServeurZororo : public TObjetInterfacable
   std::uint8_t GenreBase() const { return FGenreBase; }
 
 private:
+  // IProprietaireClientServeur
+  void SurEvenement(TKvClientServeur& AEmetteur, TEvenementClientServeur AEvenement, std::int32_t AIdent) override;
+  void RappelRemplirHostServeur(TEnvoiHostServeur& AHost) override { RemplirHostServeur(AHost); }
+
   void SurActivationServeur();
   void SurDesactivationServeur();
   void RemplirHostServeur(TEnvoiHostServeur& AHost);

@@ -75,11 +75,7 @@ void TTransportRelais::ConstruireInterlocuteurs(IAttente* AAttente, IDOMDocument
       CreerInvocateurNotificationInterlocuteur(FInterlocuteurClients.get(), FConfig.TypeClientServiceInvocable).get());
   // With the server active the link never propagates its own identifier, so the
   // link's intermediary is made here.
-  FLien->SetRappelCommunicationPrete([this](std::int32_t AIdentDirect) {
-    if (!FInterlocuteurServeur || AIdentDirect == 0 || AIdentDirect != FLien->IdentConnexionDirecte()) return;
-    FInterlocuteurServeur->CreerIntermediaire(FConnecteurLien.get(), AIdentDirect, FLien->GetInfoConnexionDepuisIdent(AIdentDirect));
-    if (FRappelLienPret) FRappelLienPret();
-  });
+  FLien->SetProprietaire(this);
   // The link closed by the relay itself raises no disconnection: its intermediary would
   // stay, and the main server's endpoint with it, routed to a dead link from the next one.
   FAbonnementDesactivationLien =
@@ -91,7 +87,7 @@ void TTransportRelais::ConstruireInterlocuteurs(IAttente* AAttente, IDOMDocument
 TTransportRelais::~TTransportRelais()
 {
   FModuleServeur = nullptr;
-  FLien->SetRappelCommunicationPrete(nullptr);
+  FLien->SetProprietaire(nullptr);
   FLien->GetGestionnaireEvenements().GetInvocateur<TEvenementChangementActivationTcp>().Desabonner(FAbonnementDesactivationLien);
   // The intermediaries and the routes hold the peers: closing them lets them go.
   for (TInterlocuteurReseau* i : {FInterlocuteurClients.get(), FInterlocuteurServeur.get()})
@@ -113,6 +109,33 @@ TTransportRelais::~TTransportRelais()
   FEvenementsLoginPropres.reset();
   FDocumentParametres = nullptr;
   FServeur = nullptr;
+}
+
+void TTransportRelais::SurEvenement(TKvClientServeur& AEmetteur, TEvenementClientServeur AEvenement, std::int32_t AIdent)
+{
+  if (AEvenement == TEvenementClientServeur::CommunicationPrete && FInterlocuteurServeur && AIdent != 0 &&
+      AIdent == FLien->IdentConnexionDirecte())
+  {
+    FInterlocuteurServeur->CreerIntermediaire(FConnecteurLien.get(), AIdent, FLien->GetInfoConnexionDepuisIdent(AIdent));
+    if (FRappelLienPret) FRappelLienPret();
+  }
+  if (FProprietaireLien) FProprietaireLien->SurEvenement(AEmetteur, AEvenement, AIdent);
+}
+
+std::optional<TypeCompatibiliteApplications> TTransportRelais::RappelCompatibilite(const TEnvoiHost& AHost,
+                                                                                   TypeCauseIncompatibiliteApplication& ACause)
+{
+  return FProprietaireLien ? FProprietaireLien->RappelCompatibilite(AHost, ACause) : std::nullopt;
+}
+
+std::optional<TypeOptionsLancement> TTransportRelais::RappelRemplirHostClient()
+{
+  return FProprietaireLien ? FProprietaireLien->RappelRemplirHostClient() : std::nullopt;
+}
+
+bool TTransportRelais::RappelHostServeurAccepte(const TEnvoiHostServeur& AHost)
+{
+  return FProprietaireLien ? FProprietaireLien->RappelHostServeurAccepte(AHost) : true;
 }
 
 void TTransportRelais::Journaliser(const std::string& ACategorie, const std::string& ATexte) const

@@ -12,6 +12,7 @@
 
 #include "framework/core/ObjetInterfacable.h"
 #include "framework/transport/I_KvClientServeur.h"
+#include "framework/transport/I_ProprietaireClientServeur.h"
 #include "relay/ConfigZororo.h"
 
 class IAttente;
@@ -43,7 +44,10 @@ inline constexpr std::uint32_t TYPE_CLIENT_SERVICE_INVOCABLE_RELAIS = 8;
 // The main server's port when the settings give none.
 inline constexpr std::uint16_t PORT_TCP_SERVEUR_DEFAUT = 49300;
 
-class TTransportRelais
+// The link's owner: it makes the link's intermediary when the link has its identifiers
+// and passes every report and question on to the program's rules for the link
+// (SetProprietaireLien), which the transport does not own.
+class TTransportRelais : private IProprietaireClientServeur
 {
 public:
   // AJournal: the event journal (category, text). The listening and announce settings
@@ -61,7 +65,7 @@ public:
                    const IUtilisateursSessions* ASessions = nullptr, IDOMDocument* AInfoProtection = nullptr,
                    TGestionnaireInvocateursMultiples* AEvenementsLogin = nullptr,
                    const TypeConfigZororo& AConfig = CONFIG_ZORORO_PONTERAL);
-  ~TTransportRelais();
+  ~TTransportRelais() override;
   TTransportRelais(const TTransportRelais&) = delete;
   TTransportRelais& operator=(const TTransportRelais&) = delete;
 
@@ -87,8 +91,17 @@ public:
   TGestionnaireInvocateursMultiples& EvenementsLogin() const { return *FEvenementsLogin; }
   // Called once the link's intermediary exists (the link has its own identifiers).
   void SetRappelLienPret(std::function<void()> ARappel) { FRappelLienPret = std::move(ARappel); }
+  // The program's rules for the link (borrowed; null: none); they hear the link after the transport.
+  void SetProprietaireLien(IProprietaireClientServeur* AProprietaire) { FProprietaireLien = AProprietaire; }
 
 private:
+  // IProprietaireClientServeur (the link's)
+  void SurEvenement(TKvClientServeur& AEmetteur, TEvenementClientServeur AEvenement, std::int32_t AIdent) override;
+  std::optional<TypeCompatibiliteApplications> RappelCompatibilite(const TEnvoiHost& AHost,
+                                                                  TypeCauseIncompatibiliteApplication& ACause) override;
+  std::optional<TypeOptionsLancement> RappelRemplirHostClient() override;
+  bool RappelHostServeurAccepte(const TEnvoiHostServeur& AHost) override;
+
   void ConstruireInterlocuteurs(IAttente* AAttente, IDOMDocument* AInfoProtection);
   void Journaliser(const std::string& ACategorie, const std::string& ATexte) const;
 
@@ -109,6 +122,7 @@ private:
   std::unique_ptr<TGestionnaireInvocateursMultiples> FEvenementsLoginPropres;
   TGestionnaireInvocateursMultiples* FEvenementsLogin = nullptr;
   std::function<void()> FRappelLienPret;
+  IProprietaireClientServeur* FProprietaireLien = nullptr;
   std::uint64_t FAbonnementDesactivationLien = 0;
   TRef<IDOMDocument> FDocumentParametres;
   TRef<TTraceurEvenementsTcp> FTraceur;

@@ -2,27 +2,31 @@
 
 #include "framework/core/Exceptions.h"
 #include "framework/peers/ServiceInvocable.h"
-#include "framework/transport/KvClientServeur.h"
+#include "framework/transport/I_KvClientServeur.h"
 
 KV_CLASSE_IMPL(TConnecteurReseau)
 
-TConnecteurReseau::TConnecteurReseau(TKvClientServeur* AClientServeur, IFabriqueInvocateursInterlocuteurs* AFabrique)
-    : TObjetInterfacable(true), FClientServeur(AClientServeur), FFabrique(AFabrique)
+TConnecteurReseau::TConnecteurReseau(ICommuniquantReseau* ACommuniquant, IFabriqueInvocateursInterlocuteurs* AFabrique)
+    : TObjetInterfacable(true),
+      FCommuniquant(ACommuniquant),
+      FConnexions(Supports<IConnexionsReseau>(ACommuniquant)),
+      FFabrique(AFabrique)
 {
+  if (!FConnexions) throw Exception("Le communicant ne dit pas ses connexions ouvertes");
 }
 
-bool TConnecteurReseau::GetConnecte() { return FClientServeur->Actif(); }
+bool TConnecteurReseau::GetConnecte() { return FCommuniquant->Actif(); }
 
-void TConnecteurReseau::Connecter(bool AValeur) { FClientServeur->SetActif(AValeur); }
+void TConnecteurReseau::Connecter(bool AValeur) { FCommuniquant->SetActif(AValeur); }
 
-TRef<ICommuniquantReseau> TConnecteurReseau::GetCommuniquant() { return TRef<ICommuniquantReseau>(FClientServeur.get()); }
+TRef<ICommuniquantReseau> TConnecteurReseau::GetCommuniquant() { return FCommuniquant; }
 
 TGestionnaireInvocateursMultiples& TConnecteurReseau::GetGestionnaireInvocateursMultiples()
 {
-  return FClientServeur->GetGestionnaireEvenements();
+  return FCommuniquant->GetGestionnaireEvenements();
 }
 
-bool TConnecteurReseau::Connecte(std::int32_t AIdentConnexion) { return FClientServeur->ConnexionOuverte(AIdentConnexion); }
+bool TConnecteurReseau::Connecte(std::int32_t AIdentConnexion) { return FConnexions->ConnexionOuverte(AIdentConnexion); }
 
 bool TConnecteurReseau::Envoyer(std::int32_t AIdentConnexion, const TGUID& AIdSource, const TGUID& AIdCible,
                                 std::int32_t AIdEchange, std::int32_t AAutorisations, const TBytes& ADonnees)
@@ -33,7 +37,7 @@ bool TConnecteurReseau::Envoyer(std::int32_t AIdentConnexion, const TGUID& AIdSo
     if ((AAutorisations & (AUT_Notification | AUT_Rappel)) != 0) return false;
     throw EAbort(LoadResString(I_ConnecteurReseau_RS_EnvoiSurConnexionClose));
   }
-  FClientServeur->EnvoyerOrdreReseau(AIdentConnexion, AIdSource, AIdCible, AIdEchange, AAutorisations, ADonnees);
+  FCommuniquant->EnvoyerOrdreReseau(AIdentConnexion, AIdSource, AIdCible, AIdEchange, AAutorisations, ADonnees);
   if (!Connecte(AIdentConnexion)) throw EAbort(LoadResString(I_ConnecteurReseau_RS_EnvoiSurConnexionClose));
   return false;
 }
@@ -41,5 +45,5 @@ bool TConnecteurReseau::Envoyer(std::int32_t AIdentConnexion, const TGUID& AIdSo
 void TConnecteurReseau::DeconnexionDeForce(std::int32_t AIdentConnexion, const std::string& AInformation,
                                            const std::string& AMessage)
 {
-  FClientServeur->DeconnexionDeForce(AIdentConnexion, AInformation, AMessage);
+  FCommuniquant->DeconnexionDeForce(AIdentConnexion, AInformation, AMessage);
 }

@@ -1,10 +1,10 @@
-// The network connector over one of the relay's endpoint objects (server or link).
+// The network connector over an endpoint (server or link), known by its interfaces.
 #pragma once
 
 #include "framework/core/ObjetInterfacable.h"
 #include "framework/peers/I_ConnecteurReseau.h"
 
-class TKvClientServeur;
+class IConnexionsReseau;
 
 // Also the connector of the peers over it: images it makes load their services through
 // its invoker factory, once one is given.
@@ -12,7 +12,8 @@ class TConnecteurReseau : public TObjetInterfacable, public virtual IConnecteurR
 {
   KV_CLASSE(TConnecteurReseau, TObjetInterfacable)
   KV_INTERFACES(IConnecteurReseau, IConnecteurInterlocuteur)
-  explicit TConnecteurReseau(TKvClientServeur* AClientServeur, IFabriqueInvocateursInterlocuteurs* AFabrique = nullptr);
+  // ACommuniquant also answers IConnexionsReseau (every endpoint does).
+  explicit TConnecteurReseau(ICommuniquantReseau* ACommuniquant, IFabriqueInvocateursInterlocuteurs* AFabrique = nullptr);
 
   // IConnecteurInterlocuteur
   bool GetConnecte() override;
@@ -32,6 +33,7 @@ class TConnecteurReseau : public TObjetInterfacable, public virtual IConnecteurR
   bool Connecte(std::int32_t AIdentConnexion);
 
 private:
-  TRef<TKvClientServeur> FClientServeur;
+  TRef<ICommuniquantReseau> FCommuniquant;
+  TRef<IConnexionsReseau> FConnexions;
   TRef<IFabriqueInvocateursInterlocuteurs> FFabrique;
 };

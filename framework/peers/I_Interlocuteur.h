@@ -18,6 +18,7 @@
 #include "framework/peers/ServiceInvocable.h"
 #include "framework/transport/I_KvClientServeur.h"
 
+class IChiffreur;
 class IDOMDocument;
 class IInterlocuteur;
 class IGestionnaireReponsesServicesInvocables;
@@ -55,6 +56,17 @@ inline constexpr std::int32_t AUT_NonInterruptible = 0x40000000;
 // Declarations and withdrawals are addressed to this fixed identifier.
 inline constexpr TGUID ID_DESTINATAIRE_DECLARATIONS = TGUID::Parse("{9610F1A5-4631-47BF-9BE7-4295802E5F43}");
 
+// A message received by a channel while it is routed on: its clear body, and the bytes it
+// came in with the cipher that read them (none when it did not come enciphered). A
+// request or response that leaves by a channel with this very body and the same cipher
+// leaves in these bytes. Borrowed: valid only during the call that carries it.
+struct TMessageRecu
+{
+  const TBytes* Corps = nullptr;
+  IChiffreur* Chiffreur = nullptr;
+  std::span<const std::uint8_t> Chiffre;
+};
+
 class IIntermediaire : public virtual IInterface
 {
 public:
@@ -63,6 +75,13 @@ public:
   // A message arrives from AIntermediaireSource (the previous hop).
   virtual void Transmettre(IIntermediaire* AIntermediaireSource, const TGUID& AIdSource, const TGUID& AIdCible,
                            std::int32_t AIdEchange, std::int32_t AAutorisations, const TBytes& ADonnees) = 0;
+  // The same, for a message received by a channel and routed on unchanged (body
+  // *ARecu.Corps): a channel may send the bytes it came in instead of enciphering again.
+  virtual void TransmettreRecu(IIntermediaire* AIntermediaireSource, const TGUID& AIdSource, const TGUID& AIdCible,
+                               std::int32_t AIdEchange, std::int32_t AAutorisations, const TMessageRecu& ARecu)
+  {
+    Transmettre(AIntermediaireSource, AIdSource, AIdCible, AIdEchange, AAutorisations, *ARecu.Corps);
+  }
 };
 
 // A channel: its key, and the negotiated close (which does nothing on most channels).

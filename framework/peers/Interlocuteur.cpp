@@ -35,28 +35,6 @@ constexpr std::int32_t AUT_SONDE = AUT_Controle | AUT_ChiffrementParDefaut;
 constexpr std::size_t TAILLE_ENTETE_REQUETE = 28;
 constexpr std::size_t TAILLE_ENTETE_REPONSE = 5;
 
-// The body being read, while it is routed on: a request or response that leaves by a
-// channel with the very parameters it came with leaves in the very bytes it came in.
-struct TCorpsRecu
-{
-  const TBytes* Corps = nullptr;
-  const std::uint8_t* Donnees = nullptr;  // parameters (request) or payload (response)
-  std::size_t Taille = 0;
-  const std::uint8_t* Annexes = nullptr;
-  std::size_t TailleAnnexes = 0;
-  TGUID Service;
-  std::int32_t Indice = 0;
-  std::uint8_t Statut = 0;
-};
-thread_local TCorpsRecu g_CorpsRecu;
-
-struct TGardeCorpsRecu
-{
-  explicit TGardeCorpsRecu(const TCorpsRecu& A) : FAvant(g_CorpsRecu) { g_CorpsRecu = A; }
-  ~TGardeCorpsRecu() { g_CorpsRecu = FAvant; }
-  TCorpsRecu FAvant;
-};
-
 TGUID LireGuid(const std::uint8_t* P) { return TGUID::DepuisOctets(P); }
 void AjouterGuid(TBytes& A, const TGUID& G)
 {
@@ -165,6 +143,20 @@ private:
   std::span<const std::uint8_t> FReste;
 };
 }  // namespace
+
+// The body being read, while it is routed on: a request or response that leaves by a
+// channel with the very parameters it came with leaves in the very bytes it came in.
+struct TInterlocuteur::TCorpsRecu
+{
+  TMessageRecu Message;
+  const std::uint8_t* Donnees = nullptr;  // parameters (request) or payload (response)
+  std::size_t Taille = 0;
+  const std::uint8_t* Annexes = nullptr;
+  std::size_t TailleAnnexes = 0;
+  TGUID Service;
+  std::int32_t Indice = 0;
+  std::uint8_t Statut = 0;
+};
 
 // ---------------------------------------------------------------------------
 
@@ -453,6 +445,13 @@ void TInterlocuteur::SignalerErreur(const std::string& AMessage)
 void TInterlocuteur::Transmettre(IIntermediaire* AIntermediaireSource, const TGUID& AIdSource, const TGUID& AIdCible,
                                  std::int32_t AIdEchange, std::int32_t AAutorisations, const TBytes& ADonnees)
 {
+  TransmettreRecu(AIntermediaireSource, AIdSource, AIdCible, AIdEchange, AAutorisations, TMessageRecu{&ADonnees, nullptr, {}});
+}
+
+void TInterlocuteur::TransmettreRecu(IIntermediaire* AIntermediaireSource, const TGUID& AIdSource, const TGUID& AIdCible,
+                                     std::int32_t AIdEchange, std::int32_t AAutorisations, const TMessageRecu& ARecu)
+{
+  const TBytes& ADonnees = *ARecu.Corps;
   TRef<TInterlocuteur> garde(this);
   if (AAutorisations & AUT_DeclarationConnectes) return RecevoirDeclaration(AIntermediaireSource, ADonnees);
   if (AAutorisations & AUT_RetraitConnectes) return RecevoirRetrait(AIntermediaireSource, ADonnees);
@@ -473,15 +472,14 @@ void TInterlocuteur::Transmettre(IIntermediaire* AIntermediaireSource, const TGU
         static_cast<std::int64_t>(TAILLE_ENTETE_REQUETE) + l1 + l2 != static_cast<std::int64_t>(n))
       throw EExceptionSerialisable(LoadResString(Interlocuteur_RS_FormatRequeteIncorrecte));
     if (!sourceRoutee()) return RefuserSourceSansRoute(AIntermediaireSource, AIdSource, AIdCible, AIdEchange, AAutorisations);
-    TCorpsRecu recu{&ADonnees, p + 28, static_cast<std::size_t>(l1), p + 28 + l1, static_cast<std::size_t>(l2), LireGuid(p),
-                    LireI32LE(p + 16), 0};
-    TGardeCorpsRecu gc(recu);
+    const TCorpsRecu recu{ARecu, p + 28, static_cast<std::size_t>(l1), p + 28 + l1, static_cast<std::size_t>(l2), LireGuid(p),
+                          LireI32LE(p + 16), 0};
     const std::int32_t autorisations = (AAutorisations & ~AUT_Requete) | AUT_RoutageSilencieux;
     try
     {
       EnvoyerRequete(AIdSource, AIdCible, AIdEchange, autorisations, recu.Service, recu.Indice,
                      std::span<const std::uint8_t>(recu.Donnees, recu.Taille),
-                     std::span<const std::uint8_t>(recu.Annexes, recu.TailleAnnexes));
+                     std::span<const std::uint8_t>(recu.Annexes, recu.TailleAnnexes), &recu);
     }
     catch (const ERoutageImpossible& e)
     {
@@ -497,10 +495,9 @@ void TInterlocuteur::Transmettre(IIntermediaire* AIntermediaireSource, const TGU
         TAILLE_ENTETE_REPONSE + static_cast<std::size_t>(LireI32LE(p + 1)) != n)
       throw EExceptionSerialisable(LoadResString(Interlocuteur_RS_FormatReponseIncorrecte));
     if (!sourceRoutee()) return RefuserSourceSansRoute(AIntermediaireSource, AIdSource, AIdCible, AIdEchange, AAutorisations);
-    TCorpsRecu recu{&ADonnees, p + 5, n - 5, nullptr, 0, TGUID{}, 0, p[0]};
-    TGardeCorpsRecu gc(recu);
+    const TCorpsRecu recu{ARecu, p + 5, n - 5, nullptr, 0, TGUID{}, 0, p[0]};
     EnvoyerReponse(AIdSource, AIdCible, AIdEchange, AAutorisations & ~AUT_Reponse, p[0],
-                   std::span<const std::uint8_t>(recu.Donnees, recu.Taille));
+                   std::span<const std::uint8_t>(recu.Donnees, recu.Taille), &recu);
     return;
   }
   if (AAutorisations & AUT_CleCanal)
@@ -539,6 +536,15 @@ void TInterlocuteur::EnvoyerRequete(const TGUID& AIdSource, const TGUID& AIdCibl
                                     std::int32_t AAutorisations, const TGUID& AGuidService, std::int32_t AIndiceMethode,
                                     std::span<const std::uint8_t> AParametres, std::span<const std::uint8_t> ADonneesAnnexes)
 {
+  EnvoyerRequete(AIdSource, AIdCible, AIdEchange, AAutorisations, AGuidService, AIndiceMethode, AParametres, ADonneesAnnexes,
+                 nullptr);
+}
+
+void TInterlocuteur::EnvoyerRequete(const TGUID& AIdSource, const TGUID& AIdCible, std::int32_t AIdEchange,
+                                    std::int32_t AAutorisations, const TGUID& AGuidService, std::int32_t AIndiceMethode,
+                                    std::span<const std::uint8_t> AParametres, std::span<const std::uint8_t> ADonneesAnnexes,
+                                    const TCorpsRecu* ARecu)
+{
   VerifierOuvert();
   const bool reponse = AIdEchange != 0 && (AAutorisations & AUT_SansReponse) == 0;
   if (reponse && FRoutage.find(AIdSource) == FRoutage.end())
@@ -553,17 +559,23 @@ void TInterlocuteur::EnvoyerRequete(const TGUID& AIdSource, const TGUID& AIdCibl
     if (it->second.Intermediaire)
     {
       TRef<IIntermediaire> suivant = it->second.Intermediaire;
+      if (TInterlocuteur* reel = it->second.PairReel)
+      {
+        reel->EnvoyerRequete(AIdSource, AIdCible, AIdEchange, AAutorisations, AGuidService, AIndiceMethode, AParametres,
+                             ADonneesAnnexes, ARecu);
+        return;
+      }
       if (IInterlocuteur* pair = it->second.Pair)
       {
         pair->EnvoyerRequete(AIdSource, AIdCible, AIdEchange, AAutorisations, AGuidService, AIndiceMethode, AParametres,
                              ADonneesAnnexes);
         return;
       }
-      const TCorpsRecu& r = g_CorpsRecu;
-      if (r.Corps && r.Annexes && r.Donnees == AParametres.data() && r.Taille == AParametres.size() &&
-          r.Annexes == ADonneesAnnexes.data() && r.TailleAnnexes == ADonneesAnnexes.size() && r.Service == AGuidService &&
-          r.Indice == AIndiceMethode)
-        suivant->Transmettre(this, AIdSource, AIdCible, AIdEchange, AAutorisations | AUT_Requete, *r.Corps);
+      const TCorpsRecu* r = ARecu;
+      if (r && r->Annexes && r->Donnees == AParametres.data() && r->Taille == AParametres.size() &&
+          r->Annexes == ADonneesAnnexes.data() && r->TailleAnnexes == ADonneesAnnexes.size() && r->Service == AGuidService &&
+          r->Indice == AIndiceMethode)
+        suivant->TransmettreRecu(this, AIdSource, AIdCible, AIdEchange, AAutorisations | AUT_Requete, r->Message);
       else
         suivant->Transmettre(this, AIdSource, AIdCible, AIdEchange, AAutorisations | AUT_Requete,
                              CorpsRequete(AGuidService, AIndiceMethode, AParametres, ADonneesAnnexes));
@@ -643,6 +655,13 @@ void TInterlocuteur::ExecuterLocalement(const TGUID& AIdSource, const TGUID&, st
 void TInterlocuteur::EnvoyerReponse(const TGUID& AIdSource, const TGUID& AIdCible, std::int32_t AIdEchange,
                                     std::int32_t AAutorisations, std::uint8_t AStatut, std::span<const std::uint8_t> ADonnees)
 {
+  EnvoyerReponse(AIdSource, AIdCible, AIdEchange, AAutorisations, AStatut, ADonnees, nullptr);
+}
+
+void TInterlocuteur::EnvoyerReponse(const TGUID& AIdSource, const TGUID& AIdCible, std::int32_t AIdEchange,
+                                    std::int32_t AAutorisations, std::uint8_t AStatut, std::span<const std::uint8_t> ADonnees,
+                                    const TCorpsRecu* ARecu)
+{
   VerifierOuvert();
   TRef<TInterlocuteur> garde(this);
   try
@@ -652,18 +671,20 @@ void TInterlocuteur::EnvoyerReponse(const TGUID& AIdSource, const TGUID& AIdCibl
     if (it->second.Intermediaire)
     {
       TRef<IIntermediaire> suivant = it->second.Intermediaire;
+      if (TInterlocuteur* reel = it->second.PairReel)
+        return reel->EnvoyerReponse(AIdSource, AIdCible, AIdEchange, AAutorisations, AStatut, ADonnees, ARecu);
       if (IInterlocuteur* pair = it->second.Pair)
         return pair->EnvoyerReponse(AIdSource, AIdCible, AIdEchange, AAutorisations, AStatut, ADonnees);
-      const TCorpsRecu& r = g_CorpsRecu;
-      if (r.Corps && !r.Annexes && r.Donnees == ADonnees.data() && r.Taille == ADonnees.size() && r.Statut == AStatut)
-        suivant->Transmettre(this, AIdSource, AIdCible, AIdEchange, AAutorisations | AUT_Reponse, *r.Corps);
+      const TCorpsRecu* r = ARecu;
+      if (r && !r->Annexes && r->Donnees == ADonnees.data() && r->Taille == ADonnees.size() && r->Statut == AStatut)
+        suivant->TransmettreRecu(this, AIdSource, AIdCible, AIdEchange, AAutorisations | AUT_Reponse, r->Message);
       else
         suivant->Transmettre(this, AIdSource, AIdCible, AIdEchange, AAutorisations | AUT_Reponse, CorpsReponse(AStatut, ADonnees));
       return;
     }
     if (AIdCible != FIdentifiant) LeverRoutage(AAutorisations, Interlocuteur_RS_RoutageImpossibleVers_S, AIdCible, false);
     if (AAutorisations & AUT_Rebouclage)
-      return EnvoyerReponse(AIdCible, AIdSource, AIdEchange, AAutorisations & ~AUT_Rebouclage, AStatut, ADonnees);
+      return EnvoyerReponse(AIdCible, AIdSource, AIdEchange, AAutorisations & ~AUT_Rebouclage, AStatut, ADonnees, ARecu);
     LivrerReponse(AIdSource, AIdEchange, AAutorisations, AStatut, ADonnees);
   }
   catch (const std::exception& e)
@@ -999,7 +1020,7 @@ void TInterlocuteur::AjouterConnectes(const TypeInfoInterlocuteursConnectes& AIn
       AjouterRoute(info.Identifiant,
                        TRoute{cible == static_cast<IInterlocuteur*>(this) ? nullptr : info.Cible, info.IdIsolation,
                               TRef<IIntermediaire>(AIntermediaire), info.InfoItineraire, info.InfoItineraireProvisoire,
-                              dynamic_cast<IInterlocuteur*>(AIntermediaire)});
+                              dynamic_cast<IInterlocuteur*>(AIntermediaire), dynamic_cast<TInterlocuteur*>(AIntermediaire)});
       nouvelles.push_back(info);
     }
     else if (it->second.InfoItineraireProvisoire)

@@ -55,6 +55,8 @@ class TInterlocuteur : public TObjetInterfacable,
   std::string GetDescription() override { return FDescription; }
   void Transmettre(IIntermediaire* AIntermediaireSource, const TGUID& AIdSource, const TGUID& AIdCible,
                    std::int32_t AIdEchange, std::int32_t AAutorisations, const TBytes& ADonnees) override;
+  void TransmettreRecu(IIntermediaire* AIntermediaireSource, const TGUID& AIdSource, const TGUID& AIdCible,
+                       std::int32_t AIdEchange, std::int32_t AAutorisations, const TMessageRecu& ARecu) override;
 
   // IInterlocuteur
   std::int32_t GetFonctions() override { return FFonctions; }
@@ -132,6 +134,8 @@ class TInterlocuteur : public TObjetInterfacable,
   bool Isolation() const { return FIsolation; }
 
 private:
+  // The body being routed on, parsed (defined in the unit).
+  struct TCorpsRecu;
   struct TRoute
   {
     TRef<IInterlocuteur> Cible;  // empty for this endpoint itself (no cycle)
@@ -141,6 +145,8 @@ private:
     bool InfoItineraireProvisoire = false;
     // The next hop when it is an endpoint of this process (found once, not per message).
     IInterlocuteur* Pair = nullptr;
+    // The same when it is one of this class, which takes the received body along.
+    TInterlocuteur* PairReel = nullptr;
   };
   using TTableRoutage = std::unordered_map<TGUID, TRoute, THachageGUID>;
   // An intermediary and the isolation identifiers it routes; no set: unrestricted.
@@ -171,6 +177,13 @@ private:
   void AjouterRoute(const TGUID& AId, TRoute ARoute);
   TTableRoutage::iterator EffacerRoute(TTableRoutage::iterator AIt);
   void ViderRoutes();
+  // EnvoyerRequete/EnvoyerReponse with the body received, when the message is routed on
+  // (none when it starts here).
+  void EnvoyerRequete(const TGUID& AIdSource, const TGUID& AIdCible, std::int32_t AIdEchange, std::int32_t AAutorisations,
+                      const TGUID& AGuidService, std::int32_t AIndiceMethode, std::span<const std::uint8_t> AParametres,
+                      std::span<const std::uint8_t> ADonneesAnnexes, const TCorpsRecu* ARecu);
+  void EnvoyerReponse(const TGUID& AIdSource, const TGUID& AIdCible, std::int32_t AIdEchange, std::int32_t AAutorisations,
+                      std::uint8_t AStatut, std::span<const std::uint8_t> ADonnees, const TCorpsRecu* ARecu);
   void VerifierOuvert();
   [[noreturn]] void LeverRoutage(std::int32_t AAutorisations, const TResourceString& ATexte, const TGUID& AId, bool ASilencieux);
   void ExecuterLocalement(const TGUID& AIdSource, const TGUID& AIdCible, std::int32_t AIdEchange, std::int32_t AAutorisations,

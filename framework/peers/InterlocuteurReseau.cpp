@@ -11,28 +11,6 @@ KV_CLASSE_IMPL(TInterlocuteurReseau)
 
 namespace
 {
-// The last message received, deciphered, while it is routed on: if it leaves again
-// under the same cipher (the same key), the bytes it was received in are the ones it
-// would be enciphered to, so they are sent as they came.
-struct TRecuEnCours
-{
-  IChiffreur* Chiffreur = nullptr;
-  const TBytes* Clair = nullptr;
-  std::span<const std::uint8_t> Chiffre;
-};
-thread_local TRecuEnCours g_RecuEnCours;
-
-struct TGardeRecuEnCours
-{
-  TGardeRecuEnCours(IChiffreur* AChiffreur, const TBytes& AClair, std::span<const std::uint8_t> AChiffre)
-      : FAvant(g_RecuEnCours)
-  {
-    g_RecuEnCours = {AChiffreur, &AClair, AChiffre};
-  }
-  ~TGardeRecuEnCours() { g_RecuEnCours = FAvant; }
-  TRecuEnCours FAvant;
-};
-
 // Disconnection causes of a failed reception.
 std::uint8_t CauseDeconnexion(const std::exception& E)
 {
@@ -148,12 +126,12 @@ void TIntermediaireReseau::Deconnecter()
   if (FConnecteur) FConnecteur->DeconnexionDeForce(FIdentConnexion, "8", {});
 }
 
-TBytes TIntermediaireReseau::Chiffrer(const TBytes& AOctets, std::int32_t AFlags)
+TBytes TIntermediaireReseau::Chiffrer(const TBytes& AOctets, std::int32_t AFlags, const TMessageRecu* ARecu)
 {
   IChiffreur* c = (AFlags & FLAG_CLE_PAR_DEFAUT) ? FChiffreurDefaut.get() : FChiffreurCanal.get();
   if (!c) throw Exception(LoadResString(ChiffreurCommunication_RS_CleChiffrementNonDefinie));
-  if (c == g_RecuEnCours.Chiffreur && &AOctets == g_RecuEnCours.Clair)
-    return TBytes(g_RecuEnCours.Chiffre.begin(), g_RecuEnCours.Chiffre.end());
+  // Under the cipher that read it, a message routed on unchanged is the bytes it came in.
+  if (ARecu && ARecu->Chiffreur == c && ARecu->Corps == &AOctets) return TBytes(ARecu->Chiffre.begin(), ARecu->Chiffre.end());
   return c->Chiffrer(AOctets);
 }
 
@@ -174,9 +152,9 @@ void TIntermediaireReseau::Recevoir(const TGUID& AIdSource, const TGUID& AIdCibl
   try
   {
     const TBytes clair = Dechiffrer(ADonnees, AFlags);
-    TGardeRecuEnCours recu((AFlags & FLAG_CLE_PAR_DEFAUT) ? FChiffreurDefaut.get() : FChiffreurCanal.get(), clair, ADonnees);
+    const TMessageRecu recu{&clair, (AFlags & FLAG_CLE_PAR_DEFAUT) ? FChiffreurDefaut.get() : FChiffreurCanal.get(), ADonnees};
     TRef<IInterlocuteur> interlocuteur = FInterlocuteur;
-    if (interlocuteur) interlocuteur->Transmettre(this, AIdSource, AIdCible, AIdEchange, AFlags, clair);
+    if (interlocuteur) interlocuteur->TransmettreRecu(this, AIdSource, AIdCible, AIdEchange, AFlags, recu);
   }
   catch (const std::exception& e)
   {
@@ -196,8 +174,20 @@ void TIntermediaireReseau::Recevoir(const TGUID& AIdSource, const TGUID& AIdCibl
   }
 }
 
-void TIntermediaireReseau::Transmettre(IIntermediaire*, const TGUID& AIdSource, const TGUID& AIdCible,
+void TIntermediaireReseau::Transmettre(IIntermediaire* AOrigine, const TGUID& AIdSource, const TGUID& AIdCible,
                                        std::int32_t AIdEchange, std::int32_t AFlags, const TBytes& AOctets)
+{
+  Envoyer(AOrigine, AIdSource, AIdCible, AIdEchange, AFlags, AOctets, nullptr);
+}
+
+void TIntermediaireReseau::TransmettreRecu(IIntermediaire* AOrigine, const TGUID& AIdSource, const TGUID& AIdCible,
+                                           std::int32_t AIdEchange, std::int32_t AFlags, const TMessageRecu& ARecu)
+{
+  Envoyer(AOrigine, AIdSource, AIdCible, AIdEchange, AFlags, *ARecu.Corps, &ARecu);
+}
+
+void TIntermediaireReseau::Envoyer(IIntermediaire*, const TGUID& AIdSource, const TGUID& AIdCible, std::int32_t AIdEchange,
+                                   std::int32_t AFlags, const TBytes& AOctets, const TMessageRecu* ARecu)
 {
   auto fermeSiExige = [&] {
     if ((AFlags & FLAG_SANS_ERREUR_SI_FERME) == 0) throw Exception(LoadResString(I_Interlocuteur_RS_CanalFerme));
@@ -211,10 +201,14 @@ void TIntermediaireReseau::Transmettre(IIntermediaire*, const TGUID& AIdSource, 
   if (AFlags & FLAG_BOUCLE_LOCALE)
   {
     TRef<IInterlocuteur> interlocuteur = FInterlocuteur;
-    if (interlocuteur) interlocuteur->Transmettre(this, AIdCible, AIdSource, AIdEchange, AFlags & ~FLAG_BOUCLE_LOCALE, AOctets);
+    if (!interlocuteur) return;
+    if (ARecu)
+      interlocuteur->TransmettreRecu(this, AIdCible, AIdSource, AIdEchange, AFlags & ~FLAG_BOUCLE_LOCALE, *ARecu);
+    else
+      interlocuteur->Transmettre(this, AIdCible, AIdSource, AIdEchange, AFlags & ~FLAG_BOUCLE_LOCALE, AOctets);
     return;
   }
-  const TBytes chiffre = Chiffrer(AOctets, AFlags);
+  const TBytes chiffre = Chiffrer(AOctets, AFlags, ARecu);
   TRef<TIntermediaireReseau> garde(this);
   TRef<IConnecteurReseau> connecteur = FConnecteur;
   connecteur->Envoyer(FIdentConnexion, AIdSource, AIdCible, AIdEchange, AFlags, chiffre);

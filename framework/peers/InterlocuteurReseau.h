@@ -11,7 +11,7 @@
 #include "framework/peers/I_ConnecteurReseau.h"
 #include "framework/peers/Interlocuteur.h"
 #include "framework/peers/ReferenceIndirecte.h"
-#include "framework/transport/KvZororo.h"
+#include "framework/transport/I_KvClientServeur.h"
 
 class IChiffreur;
 class TIntermediaireReseau;
@@ -49,6 +49,8 @@ class TIntermediaireReseau : public TObjetInterfacable, public virtual IIntermed
   std::string GetDescription() override { return FNomCanal; }
   void Transmettre(IIntermediaire* AOrigine, const TGUID& AIdSource, const TGUID& AIdCible, std::int32_t AIdEchange,
                    std::int32_t AFlags, const TBytes& AOctets) override;
+  void TransmettreRecu(IIntermediaire* AOrigine, const TGUID& AIdSource, const TGUID& AIdCible, std::int32_t AIdEchange,
+                       std::int32_t AFlags, const TMessageRecu& ARecu) override;
   // IIntermediaireCommunication
   void SetCleCanal(const TBytes& ACle) override;
   void Deconnecter() override;
@@ -62,7 +64,10 @@ private:
   friend class TDelegueIntermediaireReseau;
   void Recevoir(const TGUID& AIdSource, const TGUID& AIdCible, std::int32_t AIdEchange, std::int32_t AFlags,
                 std::span<const std::uint8_t> ADonnees);
-  TBytes Chiffrer(const TBytes& AOctets, std::int32_t AFlags);
+  // ARecu: the message as received, when AOctets is its body routed on unchanged.
+  void Envoyer(IIntermediaire* AOrigine, const TGUID& AIdSource, const TGUID& AIdCible, std::int32_t AIdEchange,
+               std::int32_t AFlags, const TBytes& AOctets, const TMessageRecu* ARecu);
+  TBytes Chiffrer(const TBytes& AOctets, std::int32_t AFlags, const TMessageRecu* ARecu);
   TBytes Dechiffrer(std::span<const std::uint8_t> AOctets, std::int32_t AFlags);
 
   TRef<IInterlocuteur> FInterlocuteur;

@@ -1,4 +1,5 @@
 #include "framework/transport/CommunicationTcpServeur.h"
+#include "framework/transport/I_ControleurBlacklistage.h"
 
 #include <arpa/inet.h>
 #include <sys/socket.h>
@@ -282,11 +283,8 @@ std::int32_t TCommunicationTcpServeur::NouvelIdent() { return FIdentConnexion; }
 
 bool TCommunicationTcpServeur::AutoriserCreationClientConnecte(const TAdresseSocketIPv4& AAdresseClient)
 {
-  bool acceptee = true;
-  if (FGestionnaireEvenements)
-    FGestionnaireEvenements->GetInvocateur<TEvenementBlacklistageSurOuvertureCanal>().Invoquer(
-        TIPAddress::EnChaine(htonl(AAdresseClient.AdresseHote())), acceptee);
-  return acceptee;
+  return !FControleurBlacklistage ||
+         FControleurBlacklistage->BlacklistageSurOuvertureCanal(TIPAddress::EnChaine(htonl(AAdresseClient.AdresseHote())));
 }
 
 void TCommunicationTcpServeur::Accepter(std::shared_ptr<TConnexionTcp> AConnexion)
@@ -453,12 +451,9 @@ bool TCommunicationTcpServeur::LectureSansFile(TConnexionTcp*)
 
 bool TCommunicationTcpServeur::LectureAutorisee(std::int32_t AIdentConnexion)
 {
-  if (!FGestionnaireEvenements) return true;
-  bool acceptee = true;
+  if (!FControleurBlacklistage) return true;
   std::int64_t duree = 0;
-  FGestionnaireEvenements->GetInvocateur<TEvenementBlacklistageSurLectureDonnees>().Invoquer(
-      GetInfoConnexionDepuisIdent(AIdentConnexion), acceptee, duree);
-  if (acceptee) return true;
+  if (FControleurBlacklistage->BlacklistageSurLectureDonnees(GetInfoConnexionDepuisIdent(AIdentConnexion), duree)) return true;
   DeconnecterClientAvecRaison(AIdentConnexion, MDA_AdresseIpBlacklistee, duree);
   return false;
 }

@@ -13,6 +13,7 @@
 #include "framework/transport/CommunicationTcp.h"
 #include "framework/transport/Type_CommIp.h"
 
+class IControleurBlacklistage;
 class TAccepteurTcp;
 
 // Where the server writes its journal lines; any may be absent.
@@ -74,6 +75,9 @@ public:
   void ClientNumeroDeconnecte(std::uint32_t ANumeroClientConnecte);
   void ControlerActiviteClients(TCommunicationTcp* ATimer);
   bool AutoriserCreationClientConnecte(const TAdresseSocketIPv4& AAdresseClient);
+  // The blacklisting's verdicts on channels (borrowed; null: every channel accepted).
+  void SetControleurBlacklistage(IControleurBlacklistage* AControleur) { FControleurBlacklistage = AControleur; }
+  IControleurBlacklistage* ControleurBlacklistage() const { return FControleurBlacklistage; }
   std::string GetInfoConnexion(const TypeClientIP& AInfosClient) const;
 
   std::string AdresseIPSocketServeur() const override { return {}; }
@@ -126,4 +130,5 @@ private:
   std::unique_ptr<TAccepteurTcp> FAccepteur;
   // The accepted connections, with or without a row; rows point at them.
   std::unordered_map<const TConnexionTcp*, std::shared_ptr<TConnexionTcp>> FConnexions;
+  IControleurBlacklistage* FControleurBlacklistage = nullptr;
 };

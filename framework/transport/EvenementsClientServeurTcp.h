@@ -75,15 +75,6 @@ struct TEvenementDesactivationImminente
 {
   using Invocateur = TInvocateurMultiple<TypeModeDeconnexionApplicatif /*aMode*/>;
 };
-struct TEvenementBlacklistageSurOuvertureCanal
-{
-  using Invocateur = TInvocateurMultiple<const std::string& /*AAdresseIp*/, bool& /*AAcceptee*/>;
-};
-struct TEvenementBlacklistageSurLectureDonnees
-{
-  using Invocateur =
-      TInvocateurMultiple<const std::string& /*ANomCanal*/, bool& /*AAcceptee*/, std::int64_t& /*ADureeRefusMs*/>;
-};
 struct TEvenementDeconnecteClient
 {
   using Invocateur = TInvocateurMultiple<const TypeClientIP& /*aClientConnecte*/, TypeModeDeconnexionApplicatif /*aMode*/,

@@ -142,6 +142,15 @@ public:
                                   const std::string& AMessage) = 0;
 };
 
+// Whether a network order can leave on a connection now: an endpoint serves many
+// connections, so sending checks the one it goes on. Every endpoint implements it.
+class IConnexionsReseau : public virtual IInterface
+{
+public:
+  KV_INTERFACE("{ED62E183-82C0-420F-855E-36257DD863E5}")
+  virtual bool ConnexionOuverte(std::int32_t AIdentConnexion) = 0;
+};
+
 class IServeur : public virtual ICommuniquantReseau
 {
 public:

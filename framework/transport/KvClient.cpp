@@ -7,9 +7,6 @@
 #include "framework/core/ExceptionCourante.h"
 #include "framework/core/Format.h"
 #include "framework/core/LigneDeCommande.h"
-#include "framework/transport/ClientConnecte.h"
-#include "framework/transport/CommunicationTcpServeur.h"
-#include "framework/transport/KvServeur.h"
 #include "framework/transport/UtilitairesIpHlpApi.h"
 #include "framework/transport/UtilitairesWinsock.h"
 
@@ -54,16 +51,9 @@ void TKvClient::DeconnexionDeForce(std::int32_t AIdentConnexion, const std::stri
   TKvClientServeur::DeconnexionDeForce(AIdentConnexion, AInformation, AMessage);
   SetActif(false);
 }
-std::int32_t TKvClient::IdentCorrespondant(std::int32_t AIdentConnexion)
-{
-  // 0 names no program: rows still waiting for their identifier carry it.
-  if (!FServeurPartenaire || AIdentConnexion == 0) return 0;
-  std::uint32_t n = 0;
-  TypeClientIP c;
-  return FServeurPartenaire->TrouverClientConnecteAuZororo(AIdentConnexion, n, c) ? c.IdentConnexion : 0;
-}
+// A plain link relays no program.
+std::int32_t TKvClient::IdentCorrespondant(std::int32_t) { return 0; }
 bool TKvClient::ConnexionOuverte(std::int32_t) { return Actif() && Connecte(); }
-TKvClientServeur* TKvClient::Partenaire() const { return FServeurPartenaire; }
 bool TKvClient::PretPourDemandes() const
 {
   return FCommunication->Actif() && Client().IdentConnexionDirecte() != 0;
@@ -109,7 +99,8 @@ void TKvClient::SurDesactivationTcp(TCommunicationTcp* ASender)
 
 void TKvClient::RemplirHostClient(TEnvoiHostClient& AHost)
 {
-  if (FRappelRemplirHostClient) AHost.FOptions = FRappelRemplirHostClient();
+  if (FProprietaire)
+    if (auto options = FProprietaire->RappelRemplirHostClient()) AHost.FOptions = *options;
   AHost.FGenreApplication = FGenreApplication;
   AHost.FGenreProduit = FProduit;
   AHost.FNomApplication = FNomApplication;
@@ -128,9 +119,11 @@ bool TKvClient::TraiterHostServeur(std::int32_t AIdentConnexion, const TAdresseS
     SansEchec("ReceptionHostServeur",
               [&] { FGestionnaireEvenements->GetInvocateur<TEvenementReceptionHostServeur>().Invoquer(AHostServeur); });
     TypeCauseIncompatibiliteApplication cause = CIA_AucuneIncompatibilite;
+    std::optional<TypeCompatibiliteApplications> regle;
+    if (FProprietaire) regle = FProprietaire->RappelCompatibilite(AHostServeur, cause);
     TypeCompatibiliteApplications r;
-    if (FRappelCompatibilite)
-      r = FRappelCompatibilite(AHostServeur, cause);
+    if (regle)
+      r = *regle;
     else
     {
       TProgrammeCourant p;
@@ -157,7 +150,8 @@ bool TKvClient::TraiterHostServeur(std::int32_t AIdentConnexion, const TAdresseS
     FVersionServeur = TypeVersion(AHostServeur.FVersion, 4);
     bool reponse = true;
     // An error in the owner's last word leaves the answer true.
-    if (FRappelHostServeurAccepte) SansEchec("HostServeurAccepte", [&] { reponse = FRappelHostServeurAccepte(AHostServeur); });
+    if (FProprietaire)
+      SansEchec("HostServeurAccepte", [&] { reponse = FProprietaire->RappelHostServeurAccepte(AHostServeur); });
     if (reponse)
       SansEchec("ReceptionHostServeurVerifie", [&] {
         FGestionnaireEvenements->GetInvocateur<TEvenementReceptionHostServeurVerifie>().Invoquer(VersionCourante(),
@@ -165,49 +159,15 @@ bool TKvClient::TraiterHostServeur(std::int32_t AIdentConnexion, const TAdresseS
       });
     return reponse;
   }
-  if (FServeurPartenaire && Actif())
-  {
-    std::uint32_t n = 0;
-    TypeClientIP c;
-    if (AIdentConnexion != 0 && FServeurPartenaire->TrouverClientConnecteAuZororo(AIdentConnexion, n, c))
-      FServeurPartenaire->Serveur().EnvoyerHostServeur(c.IdentConnexion, AHostServeur, AHostServeur.FVersionDeserialisation);
-  }
   return true;
-}
-
-void TKvClient::SurAffectationIdent(std::int32_t AIdentLocal, std::int32_t AIdentServeur)
-{
-  TKvServeur* serveur = FServeurPartenaire;
-  if (AIdentLocal == 0 || !serveur) return;
-  std::uint32_t n = 0;
-  TypeClientIP c;
-  if (!serveur->TrouverClientConnecteDIdent(AIdentLocal, n, c)) return;
-  c.IdentConnexionServeur = AIdentServeur;
-  if (c.SocketClient)
-  {
-    c.ConnexionPrete = true;
-    serveur->ModifierClientConnecte(n, c);
-  }
-  else
-  {
-    // The program left before the main server answered: the removal tells the main server.
-    serveur->ModifierClientConnecte(n, c);
-    serveur->Serveur().ClientNumeroDeconnecte(n);
-  }
 }
 
 void TKvClient::ExecuterOrdreReseau(TCommunicationTcp*, const TAdresseSocketIPv4& AAdresse, std::int32_t AIdentConnexion,
                                     std::int32_t AAutorisations, std::span<const std::uint8_t> AOctets)
 {
   const std::int32_t direct = Client().IdentConnexionDirecte();
-  if (AIdentConnexion != direct && direct != 0)
-  {
-    // An order for one of the relay's client programs.
-    if (!FServeurPartenaire || !FServeurPartenaire->Actif()) return;
-    const std::int32_t ident = IdentCorrespondant(AIdentConnexion);
-    if (ident != 0) FServeurPartenaire->Serveur().EnvoyerOrdreReseau(ident, AAutorisations, AOctets);
-    return;
-  }
+  // An order for a program behind the link: a plain link has none, the order is dropped.
+  if (AIdentConnexion != direct && direct != 0) return;
   try
   {
     TraiterEnveloppe(AAdresse, AIdentConnexion, AAutorisations, AOctets);

@@ -1,13 +1,12 @@
 // The connecting endpoint object: one TCP client endpoint towards a server, its host
-// record, the server's compatibility verdict, and, in the relay, the main server's
-// orders and records for the relay's client programs. TKvClientDonnees is a link to a
-// data server.
+// record and the server's compatibility verdict. What the main server sends for the
+// relay's client programs is the relay's link's (KvZororo); a plain link drops it.
+// TKvClientDonnees is a link to a data server.
 #pragma once
 
 #include "framework/transport/KvClientServeur.h"
 
 class TCommunicationTcpClient;
-class TKvServeur;
 
 class TKvClient : public TKvClientServeur
 {
@@ -22,11 +21,6 @@ class TKvClient : public TKvClientServeur
   void RetablirPortCommunication() override;
   std::int32_t IdentCorrespondant(std::int32_t AIdentConnexion) override;
   bool ConnexionOuverte(std::int32_t AIdentConnexion) override;
-  TKvClientServeur* Partenaire() const override;
-
-  // The relay's server paired with this link (not owned); see LierPaireRelais.
-  void SetServeurPartenaire(TKvServeur* AServeur) { FServeurPartenaire = AServeur; }
-  TKvServeur* ServeurPartenaire() const { return FServeurPartenaire; }
 
   void ActiverVers(const std::string& AAdresse, std::uint16_t APort);
   TCommunicationTcpClient& Client() const;
@@ -40,15 +34,6 @@ class TKvClient : public TKvClientServeur
   void DemanderIdentConnexion(std::int32_t AIdentLocal, const std::string& ANomCanal, const TAdresseSocketIPv4& AAdresse);
   void NotifierDeconnexionClientPasserelle(std::int32_t AIdentConnexionServeur);
   const TypeVersion& VersionServeur() const { return FVersionServeur; }
-
-  void SetRappelRemplirHostClient(std::function<TypeOptionsLancement()> ARappel)
-  {
-    FRappelRemplirHostClient = std::move(ARappel);
-  }
-  void SetRappelHostServeurAccepte(std::function<bool(const TEnvoiHostServeur& AHost)> ARappel)
-  {
-    FRappelHostServeurAccepte = std::move(ARappel);
-  }
 
 protected:
   void SurDesactivationTcp(TCommunicationTcp* ASender) override;
@@ -70,9 +55,11 @@ protected:
     return TraiterHostServeur(AIdentConnexion, AAdresse, AHostServeur);
   }
 
+  // A record for another identifier than the link's own is not this link's: true.
   virtual bool TraiterHostServeur(std::int32_t AIdentConnexion, const TAdresseSocketIPv4& AAdresse,
                                   TEnvoiHostServeur& AHostServeur);
-  virtual void SurAffectationIdent(std::int32_t AIdentLocal, std::int32_t AIdentServeur);
+  // Identifiers the server gives the programs behind this link: none behind a plain one.
+  virtual void SurAffectationIdent(std::int32_t, std::int32_t) {}
   void RemplirHostClient(TEnvoiHostClient& AHost);
   // Subscribers' failures on a received server record: written down, never in the way.
   template <class F>
@@ -80,9 +67,6 @@ protected:
 
   TRef<IIdentificateurPoste> FIdentificateurPoste;
   TypeVersion FVersionServeur;
-  TKvServeur* FServeurPartenaire = nullptr;
-  std::function<TypeOptionsLancement()> FRappelRemplirHostClient;
-  std::function<bool(const TEnvoiHostServeur& AHost)> FRappelHostServeurAccepte;
 };
 
 class TKvClientDonnees : public TKvClient

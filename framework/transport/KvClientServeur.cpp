@@ -149,26 +149,26 @@ void TKvClientServeur::SetBoucleMinuteries(IBoucleEvenements* ABoucle) { FCommun
 
 void TKvClientServeur::SurActivation(TCommunicationTcp*)
 {
-  if (FRappelActivation) FRappelActivation();
+  Signaler(TEvenementClientServeur::Activation);
   FGestionnaireEvenements->GetInvocateur<TEvenementChangementActivationTcp>().Invoquer(true);
 }
 
 void TKvClientServeur::SurDesactivationTcp(TCommunicationTcp*)
 {
-  if (FRappelDesactivation) FRappelDesactivation();
+  Signaler(TEvenementClientServeur::Desactivation);
   FGestionnaireEvenements->GetInvocateur<TEvenementChangementActivationTcp>().Invoquer(false);
 }
 
 void TKvClientServeur::SurConnexionTcp(TCommunicationTcp*, std::int32_t, std::int32_t)
 {
-  if (FRappelConnexion) FRappelConnexion();
+  Signaler(TEvenementClientServeur::Connexion);
   FGestionnaireEvenements->GetInvocateur<TEvenementConnexionServeur>().Invoquer();
 }
 
 void TKvClientServeur::SurDeconnexionTcp(TCommunicationTcp*, std::int32_t AIdentConnexion, std::int32_t,
                                          const std::string& ANomCanal)
 {
-  if (FRappelDeconnexion) FRappelDeconnexion();
+  Signaler(TEvenementClientServeur::Deconnexion);
   auto& invocateur = FGestionnaireEvenements->GetInvocateur<TEvenementDeconnexionServeur>();
   // A server's connection reaches the handlers subscribed for its identifier and those
   // for every connection, never the handlers of the other connections: a close costs
@@ -182,15 +182,12 @@ void TKvClientServeur::SurDeconnexionTcp(TCommunicationTcp*, std::int32_t AIdent
 void TKvClientServeur::SurCommunicationPreteTcp(std::int32_t AIdentLocal, std::int32_t AIdentDirect, std::int32_t,
                                                 std::int32_t)
 {
-  if (FRappelCommunicationPrete) FRappelCommunicationPrete(AIdentDirect);
-  TKvClientServeur* partenaire = Partenaire();
-  if (partenaire && partenaire->Actif())
-  {
-    if (AIdentLocal != 0)
-      partenaire->GetGestionnaireEvenements().GetInvocateur<TEvenementIdentConnexionAttribueEtPropage>().Invoquer(
-          AIdentLocal, partenaire->GetInfoConnexionDepuisIdent(AIdentLocal));
-    return;
-  }
+  SignalerCommunicationPrete(AIdentDirect);
+  AnnoncerIdentDirect(AIdentLocal, AIdentDirect);
+}
+
+void TKvClientServeur::AnnoncerIdentDirect(std::int32_t AIdentLocal, std::int32_t AIdentDirect)
+{
   if (AIdentLocal == 0)
     FGestionnaireEvenements->GetInvocateur<TEvenementIdentConnexionAttribueEtPropage>().Invoquer(
         AIdentDirect, GetInfoConnexionDepuisIdent(AIdentDirect));

@@ -1,8 +1,9 @@
 // The endpoint objects over the TCP endpoints: the base of the server and client
-// endpoint objects (units KvServeur, KvClient). They turn the TCP endpoint's reports
-// into multicast events, ask permission before activating or deactivating, fill and
-// check host records and carry peers' network orders between the TCP layer and the
-// network intermediaries subscribed to them. Main thread only.
+// endpoint objects (units KvServeur, KvClient). They report to their one owner
+// (I_ProprietaireClientServeur) and then through multicast events, ask permission
+// before activating or deactivating, fill and check host records and carry peers'
+// network orders between the TCP layer and the network intermediaries subscribed to
+// them. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -14,15 +15,17 @@
 #include "framework/transport/CommunicationTcp.h"
 #include "framework/transport/EnveloppeOrdreReseau.h"
 #include "framework/transport/I_KvClientServeur.h"
+#include "framework/transport/I_ProprietaireClientServeur.h"
 
 class IInformationApplication;
 
 class TKvClientServeur : public TObjetInterfacable,
                          public virtual ICommuniquantReseau,
+                         public virtual IConnexionsReseau,
                          protected IProprietaireCommunicationTcp
 {
   KV_CLASSE(TKvClientServeur, TObjetInterfacable)
-  KV_INTERFACES(ICommuniquantReseau)
+  KV_INTERFACES(ICommuniquantReseau, IConnexionsReseau)
   ~TKvClientServeur() override;
 
   // ICommuniquantReseau
@@ -43,8 +46,8 @@ class TKvClientServeur : public TObjetInterfacable,
   virtual void DesactiverCommunication(const TypeContexteDesactivation& AContexte, bool AForcer);
   virtual void RetablirPortCommunication();
   virtual std::int32_t IdentCorrespondant(std::int32_t AIdentConnexion) = 0;
-  // Whether a network order can leave on AIdentConnexion now.
-  virtual bool ConnexionOuverte(std::int32_t AIdentConnexion) = 0;
+  // IConnexionsReseau: whether a network order can leave on AIdentConnexion now.
+  bool ConnexionOuverte(std::int32_t AIdentConnexion) override = 0;
   // The relay's other side, when there is one (set by the pair's binding, not owned).
   virtual TKvClientServeur* Partenaire() const { return nullptr; }
 
@@ -63,19 +66,10 @@ class TKvClientServeur : public TObjetInterfacable,
   // Timers on a test clock.
   void SetBoucleMinuteries(IBoucleEvenements* ABoucle);
 
-  // The owner's optional handlers, called before the corresponding multicast event, and
-  // its compatibility rule.
-  using TRappelCompatibilite =
-      std::function<TypeCompatibiliteApplications(const TEnvoiHost& AHost, TypeCauseIncompatibiliteApplication& ACause)>;
-  void SetRappelCompatibilite(TRappelCompatibilite ARappel) { FRappelCompatibilite = std::move(ARappel); }
-  void SetRappelActivation(std::function<void()> ARappel) { FRappelActivation = std::move(ARappel); }
-  void SetRappelDesactivation(std::function<void()> ARappel) { FRappelDesactivation = std::move(ARappel); }
-  void SetRappelConnexion(std::function<void()> ARappel) { FRappelConnexion = std::move(ARappel); }
-  void SetRappelDeconnexion(std::function<void()> ARappel) { FRappelDeconnexion = std::move(ARappel); }
-  void SetRappelCommunicationPrete(std::function<void(std::int32_t AIdentDirect)> ARappel)
-  {
-    FRappelCommunicationPrete = std::move(ARappel);
-  }
+  // The endpoint's one owner (borrowed; null: nobody), told first of every change and
+  // asked what only it answers.
+  void SetProprietaire(IProprietaireClientServeur* AProprietaire) { FProprietaire = AProprietaire; }
+  IProprietaireClientServeur* Proprietaire() const { return FProprietaire; }
 
 protected:
   explicit TKvClientServeur(IInformationApplication* AInformation);
@@ -108,9 +102,17 @@ protected:
                                  const std::string& ANomCanal);
   virtual void SurCommunicationPreteTcp(std::int32_t AIdentLocal, std::int32_t AIdentDirect,
                                         std::int32_t AIdentServeurDonnees, std::int32_t AIdentServeurLicences);
+  // Communication-ready, split for the relay's pair: the owner's handler, then the
+  // identifier announced on this endpoint's own events (a client program's own, AIdentLocal 0).
+  void SignalerCommunicationPrete(std::int32_t AIdentDirect) { Signaler(TEvenementClientServeur::CommunicationPrete, AIdentDirect); }
+  void AnnoncerIdentDirect(std::int32_t AIdentLocal, std::int32_t AIdentDirect);
   virtual bool GererCompatibilite(TypeCauseIncompatibiliteApplication ACause) = 0;
   virtual bool TraiterEnveloppe(const TAdresseSocketIPv4& AAdresse, std::int32_t AIdentConnexion,
                                 std::int32_t AAutorisations, std::span<const std::uint8_t> AOctets);
+  void Signaler(TEvenementClientServeur AEvenement, std::int32_t AIdent = 0)
+  {
+    if (FProprietaire) FProprietaire->SurEvenement(*this, AEvenement, AIdent);
+  }
   void RemplirVersionEtPays(TEnvoiHost& AHost);
   TypeVersion VersionCourante() const;
   // The event-journal writer of the endpoint (category, text); may be empty.
@@ -125,9 +127,7 @@ protected:
   TypeProduitKovalin FProduit = PKV_NONASSIGNE;
   std::string FNomApplication;
   TypeProduitsKovalin FProduitsCompatibles;
-  TRappelCompatibilite FRappelCompatibilite;
-  std::function<void()> FRappelActivation, FRappelDesactivation, FRappelConnexion, FRappelDeconnexion;
-  std::function<void(std::int32_t AIdentDirect)> FRappelCommunicationPrete;
+  IProprietaireClientServeur* FProprietaire = nullptr;
 };
 
 // Whether an exception asks the endpoint to stop communicating (IArretCommunicationNecessaire).

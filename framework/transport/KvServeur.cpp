@@ -7,7 +7,6 @@
 #include "framework/transport/ClientConnecte.h"
 #include "framework/transport/CommunicationTcpServeur.h"
 #include "framework/transport/KVIPAddress.h"
-#include "framework/transport/KvClient.h"
 #include "framework/transport/MessageSignalement.h"
 #include "framework/transport/UtilitairesIpHlpApi.h"
 #include "framework/transport/UtilitairesWinsock.h"
@@ -107,7 +106,7 @@ void TKvServeur::RemplirHostServeur(TEnvoiHostServeur& AHost)
   // The port actually listened on; the configured one while not listening.
   AHost.FPortTCP = Serveur().PortEcoute();
   if (AHost.FPortTCP == 0) AHost.FPortTCP = Serveur().PortLocal();
-  if (FRappelRemplirHostServeur) FRappelRemplirHostServeur(AHost);
+  if (FProprietaire) FProprietaire->RappelRemplirHostServeur(AHost);
   AHost.FGenreApplication = FGenreApplication;
   AHost.FNomApplication = FNomApplication;
   RemplirVersionEtPays(AHost);
@@ -137,13 +136,6 @@ void TKvServeur::TraiterHostClient(std::int32_t AIdentConnexion, TEnvoiHostClien
         AHostClient, ligne ? TIPAddress::EnChaine(htonl(c.Adresse.AdresseHote())) : std::string());
   FGestionnaireEvenements->GetInvocateur<TEvenementReceptionHostClientBrut>().Invoquer(
       ligne ? c.NomCanal : std::string(), AHostClient, AClientAutorise);
-}
-
-TKvClientServeur* TKvServeur::Partenaire() const { return FLien; }
-
-void TKvServeur::SurSuppressionInfosDistant(std::int32_t, std::int32_t AIdentConnexionServeur)
-{
-  if (FLien && FLien->Actif() && AIdentConnexionServeur != 0) FLien->NotifierDeconnexionClientPasserelle(AIdentConnexionServeur);
 }
 
 bool TKvServeur::TraiterEnveloppe(const TAdresseSocketIPv4& AAdresse, std::int32_t AIdentConnexion,

@@ -6,7 +6,6 @@
 
 class IJournalDeconnexionClientsMorts;
 class TCommunicationTcpServeur;
-class TKvClient;
 struct TypeClientIP;
 
 class TKvServeur : public TKvClientServeur, public virtual IServeur
@@ -55,11 +54,6 @@ class TKvServeur : public TKvClientServeur, public virtual IServeur
   void RetablirPortCommunication() override;
   std::int32_t IdentCorrespondant(std::int32_t AIdentConnexion) override;
   bool ConnexionOuverte(std::int32_t AIdentConnexion) override;
-  TKvClientServeur* Partenaire() const override;
-
-  // The relay's link paired with this server (not owned); see LierPaireRelais.
-  void SetLien(TKvClient* ALien) { FLien = ALien; }
-  TKvClient* Lien() const { return FLien; }
 
   TCommunicationTcpServeur& Serveur() const;
   bool TrouverClientConnecteDIdent(std::int32_t AIdent, std::uint32_t& ANumero, TypeClientIP& AClient) const;
@@ -68,11 +62,6 @@ class TKvServeur : public TKvClientServeur, public virtual IServeur
   void DeconnecterClientAvecRaison(std::int32_t AIdent, TypeModeDeconnexionApplicatif AMode);
   // The announce datagram: this endpoint's server host record with the machine's full name.
   TBytes ContenuAnnonceUdp();
-
-  void SetRappelRemplirHostServeur(std::function<void(TEnvoiHostServeur& AHost)> ARappel)
-  {
-    FRappelRemplirHostServeur = std::move(ARappel);
-  }
 
 protected:
   bool GererCompatibilite(TypeCauseIncompatibiliteApplication) override { return false; }
@@ -89,14 +78,10 @@ protected:
   {
     TraiterHostClient(AIdentConnexion, AHostClient, AClientAutorise);
   }
-  void SurSuppressionInfosDistant(std::int32_t AIdentConnexion, std::int32_t AIdentConnexionServeur) override;
   void SurChangementsClientsConnectes(TypeGenreChangementTableCommunication AChangement,
                                       const TypeTableauInfosConnexionsTcp& AInfos) override;
   void EcrireJournalEvenement(const std::string& ALigne) override { JournaliserEvenement("BASE", ALigne); }
 
   virtual void TraiterHostClient(std::int32_t AIdentConnexion, TEnvoiHostClient& AHostClient, bool AClientAutorise);
   void RemplirHostServeur(TEnvoiHostServeur& AHost);
-
-  TKvClient* FLien = nullptr;
-  std::function<void(TEnvoiHostServeur& AHost)> FRappelRemplirHostServeur;
 };

@@ -7,19 +7,31 @@
 KV_CLASSE_IMPL(TKvServeurZororo)
 KV_CLASSE_IMPL(TKvClientZororo)
 
+namespace
+{
+// With an active partner, a program's identifier is announced on the partner's side
+// (where the peers of that program stand) and the endpoint's own readiness announces
+// nothing more. False: no active partner, the endpoint announces its own.
+bool AnnoncerParLePartenaire(TKvClientServeur* APartenaire, std::int32_t AIdentLocal)
+{
+  if (!APartenaire || !APartenaire->Actif()) return false;
+  if (AIdentLocal != 0)
+    APartenaire->GetGestionnaireEvenements().GetInvocateur<TEvenementIdentConnexionAttribueEtPropage>().Invoquer(
+        AIdentLocal, APartenaire->GetInfoConnexionDepuisIdent(AIdentLocal));
+  return true;
+}
+}  // namespace
+
 void LierPaireRelais(TKvServeurZororo& AServeur, TKvClientZororo& ALien)
 {
-  AServeur.SetLien(&ALien);
-  ALien.SetServeurPartenaire(&AServeur);
+  AServeur.FLien = &ALien;
   ALien.FRelais = &AServeur;
 }
 
 void DelierPaireRelais(TKvServeurZororo& AServeur, TKvClientZororo& ALien)
 {
-  if (AServeur.Lien() == &ALien) AServeur.SetLien(nullptr);
-  if (ALien.FRelais != &AServeur) return;
-  ALien.SetServeurPartenaire(nullptr);
-  ALien.FRelais = nullptr;
+  if (AServeur.FLien == &ALien) AServeur.FLien = nullptr;
+  if (ALien.FRelais == &AServeur) ALien.FRelais = nullptr;
 }
 
 TKvServeurZororo::TKvServeurZororo(IBoucleEvenements& ABoucle, IInformationApplication* AInformation,
@@ -37,6 +49,21 @@ TKvServeurZororo::TKvServeurZororo(IBoucleEvenements& ABoucle, IInformationAppli
 
 // The main product's client programs and the relay's own kind.
 TypeProduitsKovalin TKvServeurZororo::ProduitsCompatiblesParDefaut() { return TypeProduitsKovalin{PKV_MIRELTO, PKV_ORB}; }
+
+TKvClientServeur* TKvServeurZororo::Partenaire() const { return FLien; }
+
+void TKvServeurZororo::SurCommunicationPreteTcp(std::int32_t AIdentLocal, std::int32_t AIdentDirect, std::int32_t,
+                                                std::int32_t)
+{
+  SignalerCommunicationPrete(AIdentDirect);
+  if (!AnnoncerParLePartenaire(FLien, AIdentLocal)) AnnoncerIdentDirect(AIdentLocal, AIdentDirect);
+}
+
+// A program the main server forgot: the link tells it the program is gone.
+void TKvServeurZororo::SurSuppressionInfosDistant(std::int32_t, std::int32_t AIdentConnexionServeur)
+{
+  if (FLien && FLien->Actif() && AIdentConnexionServeur != 0) FLien->NotifierDeconnexionClientPasserelle(AIdentConnexionServeur);
+}
 
 void TKvServeurZororo::SurConnexionTcp(TCommunicationTcp* ASender, std::int32_t AIdentConnexion, std::int32_t AIdentServeur)
 {
@@ -71,7 +98,7 @@ void TKvServeurZororo::SurDeconnexionTcp(TCommunicationTcp* ASender, std::int32_
 
 void TKvServeurZororo::DemanderIdentsEnAttente()
 {
-  TKvClient* lien = FLien;
+  TKvClientZororo* lien = FLien;
   const auto pret = [lien] { return lien && lien->PretPourDemandes(); };
   std::vector<std::int32_t> enAttente;
   enAttente.swap(FIdentsEnAttenteDuLien);
@@ -96,7 +123,7 @@ void TKvServeurZororo::TraiterHostClient(std::int32_t AIdentConnexion, TEnvoiHos
 {
   std::uint32_t n = 0;
   TypeClientIP c;
-  TKvClient* lien = FLien;
+  TKvClientZororo* lien = FLien;
   // Before the main server has named the program, the identifier 0 would send the record
   // as the relay's own: it is not forwarded then.
   const std::int32_t identServeur = IdentCorrespondant(AIdentConnexion);
@@ -110,12 +137,76 @@ void TKvServeurZororo::TraiterHostClient(std::int32_t AIdentConnexion, TEnvoiHos
 
 // ---------------------------------------------------------------------------
 
+TKvClientServeur* TKvClientZororo::Partenaire() const { return FRelais; }
+
+std::int32_t TKvClientZororo::IdentCorrespondant(std::int32_t AIdentConnexion)
+{
+  // 0 names no program: rows still waiting for their identifier carry it.
+  if (!FRelais || AIdentConnexion == 0) return 0;
+  std::uint32_t n = 0;
+  TypeClientIP c;
+  return FRelais->TrouverClientConnecteAuZororo(AIdentConnexion, n, c) ? c.IdentConnexion : 0;
+}
+
+void TKvClientZororo::ExecuterOrdreReseau(TCommunicationTcp* ASender, const TAdresseSocketIPv4& AAdresse,
+                                          std::int32_t AIdentConnexion, std::int32_t AAutorisations,
+                                          std::span<const std::uint8_t> AOctets)
+{
+  const std::int32_t direct = Client().IdentConnexionDirecte();
+  if (AIdentConnexion != direct && direct != 0)
+  {
+    // An order for one of the relay's client programs: the server carries it on.
+    if (!FRelais || !FRelais->Actif()) return;
+    const std::int32_t ident = IdentCorrespondant(AIdentConnexion);
+    if (ident != 0) FRelais->Serveur().EnvoyerOrdreReseau(ident, AAutorisations, AOctets);
+    return;
+  }
+  TKvClient::ExecuterOrdreReseau(ASender, AAdresse, AIdentConnexion, AAutorisations, AOctets);
+}
+
+bool TKvClientZororo::TraiterHostServeur(std::int32_t AIdentConnexion, const TAdresseSocketIPv4& AAdresse,
+                                         TEnvoiHostServeur& AHostServeur)
+{
+  if (AIdentConnexion == Client().IdentConnexionDirecte())
+    return TKvClient::TraiterHostServeur(AIdentConnexion, AAdresse, AHostServeur);
+  // A record the main server sends for one of the relay's programs, in the format it was read in.
+  if (FRelais && Actif())
+  {
+    std::uint32_t n = 0;
+    TypeClientIP c;
+    if (AIdentConnexion != 0 && FRelais->TrouverClientConnecteAuZororo(AIdentConnexion, n, c))
+      FRelais->Serveur().EnvoyerHostServeur(c.IdentConnexion, AHostServeur, AHostServeur.FVersionDeserialisation);
+  }
+  return true;
+}
+
+void TKvClientZororo::SurAffectationIdent(std::int32_t AIdentLocal, std::int32_t AIdentServeur)
+{
+  TKvServeurZororo* serveur = FRelais;
+  if (AIdentLocal == 0 || !serveur) return;
+  std::uint32_t n = 0;
+  TypeClientIP c;
+  if (!serveur->TrouverClientConnecteDIdent(AIdentLocal, n, c)) return;
+  c.IdentConnexionServeur = AIdentServeur;
+  if (c.SocketClient)
+  {
+    c.ConnexionPrete = true;
+    serveur->ModifierClientConnecte(n, c);
+  }
+  else
+  {
+    // The program left before the main server answered: the removal tells the main server.
+    serveur->ModifierClientConnecte(n, c);
+    serveur->Serveur().ClientNumeroDeconnecte(n);
+  }
+}
+
 void TKvClientZororo::SurDeconnexionTcp(TCommunicationTcp* ASender, std::int32_t AIdentConnexion,
                                         std::int32_t AIdentServeur, const std::string& ANomCanal)
 {
   // Without the main server, the relayed programs have nowhere to go.
-  if (FServeurPartenaire && FServeurPartenaire->Actif())
-    FServeurPartenaire->DesactiverCommunication(TypeContexteDesactivation{MDA_Aucun, false}, true);
+  if (FRelais && FRelais->Actif())
+    FRelais->DesactiverCommunication(TypeContexteDesactivation{MDA_Aucun, false}, true);
   TKvClient::SurDeconnexionTcp(ASender, AIdentConnexion, AIdentServeur, ANomCanal);
 }
 
@@ -124,17 +215,18 @@ void TKvClientZororo::SurDeconnexionTcp(TCommunicationTcp* ASender, std::int32_t
 // limit) raises no disconnection, so the server goes down here too.
 void TKvClientZororo::SurDesactivationTcp(TCommunicationTcp* ASender)
 {
-  if (FServeurPartenaire && FServeurPartenaire->Actif())
-    FServeurPartenaire->DesactiverCommunication(TypeContexteDesactivation{MDA_Aucun, false}, true);
+  if (FRelais && FRelais->Actif())
+    FRelais->DesactiverCommunication(TypeContexteDesactivation{MDA_Aucun, false}, true);
   TKvClient::SurDesactivationTcp(ASender);
 }
 
-void TKvClientZororo::SurCommunicationPreteTcp(std::int32_t AIdentLocal, std::int32_t AIdentDirect,
-                                               std::int32_t AIdentServeurDonnees, std::int32_t AIdentServeurLicences)
+void TKvClientZororo::SurCommunicationPreteTcp(std::int32_t AIdentLocal, std::int32_t AIdentDirect, std::int32_t,
+                                               std::int32_t)
 {
-  TKvServeur* serveur = FServeurPartenaire;
+  TKvServeurZororo* serveur = FRelais;
   if (AIdentDirect != Client().IdentConnexionDirecte() && Actif() && serveur && IdentCorrespondant(AIdentDirect) != 0)
     serveur->Serveur().EnvoyerIdentConnexion(AIdentLocal, 0, AIdentLocal, AIdentDirect, AIdentDirect);
-  TKvClient::SurCommunicationPreteTcp(AIdentLocal, AIdentDirect, AIdentServeurDonnees, AIdentServeurLicences);
+  SignalerCommunicationPrete(AIdentDirect);
+  if (!AnnoncerParLePartenaire(FRelais, AIdentLocal)) AnnoncerIdentDirect(AIdentLocal, AIdentDirect);
   if (AIdentLocal == 0 && FRelais) FRelais->DemanderIdentsEnAttente();
 }

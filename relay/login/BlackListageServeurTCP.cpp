@@ -5,7 +5,10 @@
 #include "framework/core/GestionnaireInvocateursMultiples.h"
 #include "framework/peers/UtilitaireInterlocuteursDistants.h"
 #include "framework/transport/EvenementsClientServeurTcp.h"
+#include "framework/transport/CommunicationTcpServeur.h"
+#include "framework/transport/I_ControleurBlacklistage.h"
 #include "framework/transport/I_KvClientServeur.h"
+#include "framework/transport/KvServeur.h"
 #include "relay/login/EvenementsLogin.h"
 #include "relay/security/GestionDeconnexions.h"
 #include "relay/security/StockageParametresSecurite.h"
@@ -39,41 +42,58 @@ private:
   std::uint64_t FAbonnement = 0;
 };
 
-class TAbonnementBlacklistageServeur : public TObjetInterfacable, public virtual IAbonnementBlacklistage
+// On a server: its reports as events, and its verdicts on channels as the checker's calls.
+class TAbonnementBlacklistageServeur : public TObjetInterfacable,
+                                       public virtual IAbonnementBlacklistage,
+                                       private IControleurBlacklistage
 {
 public:
   KV_INTERFACES(IAbonnementBlacklistage)
   using Heritee = TObjetInterfacable;
   TAbonnementBlacklistageServeur(TBlackListageServeurTCP* ASuivi, IServeur* AServeur)
-      : TObjetInterfacable(true), FServeur(AServeur)
+      : TObjetInterfacable(true), FServeur(AServeur), FSuivi(ASuivi)
   {
     FControleur = std::make_unique<TControleurBlacklistageAvantActivation>(AServeur, &ASuivi->Moteur());
     TGestionnaireInvocateursMultiples& g = AServeur->GetGestionnaireEvenements();
     FAbonnements[0] = g.GetInvocateur<TEvenementMauvaisFormatEchangeDonnees>().Abonner(
         [ASuivi](const std::string& C, const std::string& R) { ASuivi->SurMauvaisFormatEchangeDonnees(C, R); });
-    FAbonnements[1] = g.GetInvocateur<TEvenementBlacklistageSurOuvertureCanal>().Abonner(
-        [ASuivi](const std::string& A, bool& OK) { ASuivi->SurOuvertureCanal(A, OK); });
-    FAbonnements[2] = g.GetInvocateur<TEvenementBlacklistageSurLectureDonnees>().Abonner(
-        [ASuivi](const std::string& C, bool& OK, std::int64_t& D) { ASuivi->SurLectureDonnees(C, OK, D); });
-    FAbonnements[3] = g.GetInvocateur<TEvenementDeconnexionServeur>().Abonner(
+    FAbonnements[1] = g.GetInvocateur<TEvenementDeconnexionServeur>().Abonner(
         [ASuivi](const std::string& C) { ASuivi->SurDeconnexionServeur(C); });
+    if (auto* serveur = dynamic_cast<TKvServeur*>(AServeur)) serveur->Serveur().SetControleurBlacklistage(this);
   }
   void Desabonner() override
   {
     if (!FServeur) return;
+    if (auto* serveur = dynamic_cast<TKvServeur*>(FServeur.get());
+        serveur && serveur->Serveur().ControleurBlacklistage() == static_cast<IControleurBlacklistage*>(this))
+      serveur->Serveur().SetControleurBlacklistage(nullptr);
     TGestionnaireInvocateursMultiples& g = FServeur->GetGestionnaireEvenements();
     g.GetInvocateur<TEvenementMauvaisFormatEchangeDonnees>().Desabonner(FAbonnements[0]);
-    g.GetInvocateur<TEvenementBlacklistageSurOuvertureCanal>().Desabonner(FAbonnements[1]);
-    g.GetInvocateur<TEvenementBlacklistageSurLectureDonnees>().Desabonner(FAbonnements[2]);
-    g.GetInvocateur<TEvenementDeconnexionServeur>().Desabonner(FAbonnements[3]);
+    g.GetInvocateur<TEvenementDeconnexionServeur>().Desabonner(FAbonnements[1]);
     FControleur.reset();
     FServeur = nullptr;
+    FSuivi = nullptr;
   }
 
 private:
+  // IControleurBlacklistage
+  bool BlacklistageSurOuvertureCanal(const std::string& AAdresseIp) override
+  {
+    bool acceptee = true;
+    if (FSuivi) FSuivi->SurOuvertureCanal(AAdresseIp, acceptee);
+    return acceptee;
+  }
+  bool BlacklistageSurLectureDonnees(const std::string& ANomCanal, std::int64_t& ADureeRefusMs) override
+  {
+    bool acceptee = true;
+    if (FSuivi) FSuivi->SurLectureDonnees(ANomCanal, acceptee, ADureeRefusMs);
+    return acceptee;
+  }
+
   TRef<IServeur> FServeur;
+  TBlackListageServeurTCP* FSuivi;
   std::unique_ptr<TControleurBlacklistageAvantActivation> FControleur;
-  std::uint64_t FAbonnements[4] = {};
+  std::uint64_t FAbonnements[2] = {};
 };
 
 class TAbonnementBlacklistageInterlocuteur : public TAbonneInterlocuteurBase, public virtual IAbonnementBlacklistage

@@ -16,6 +16,7 @@
 #include "framework/peers/GestionnaireInterlocuteurs.h"
 #include "framework/peers/InterlocuteurReseau.h"
 #include "framework/transport/DonneesAnnexesComposees.h"
+#include "framework/transport/KvZororo.h"
 #include "platform/core/BoucleEvenements.h"
 #include "relay/PersonnalisationZororo.h"
 #include "relay/TransportRelais.h"

@@ -21,6 +21,7 @@
 #include "framework/core/GestionnaireInvocateursMultiples.h"
 #include "framework/core/TraceSimple.h"
 #include "framework/transport/CommunicationTcpServeur.h"
+#include "framework/transport/I_ControleurBlacklistage.h"
 #include "framework/transport/UtilitairesWinsock.h"
 #include "platform/core/BoucleEvenements.h"
 #include "tests/framework/transport/HorlogeFactice.h"
@@ -446,17 +447,29 @@ TEST_F(EchangesTcp, HostNonXmlReponduSansParametresEtRefusParLeClient)
 TEST_F(EchangesTcp, RefusALOuvertureEtALaLectureEtDeconnexionForcee)
 {
   const std::uint16_t port = Demarrer();
-  auto& ouverture = FEvenementsServeur.GetInvocateur<TEvenementBlacklistageSurOuvertureCanal>();
-  std::vector<std::string> adresses;
-  const auto abonne = ouverture.Abonner([&](const std::string& A, bool& Acceptee) {
-    adresses.push_back(A);
-    Acceptee = false;
-  });
+  // The blacklisting's verdicts, as the server asks them.
+  struct TControleurRefus : IControleurBlacklistage
+  {
+    bool RefuserOuverture = true;
+    bool RefuserLecture = false;
+    std::vector<std::string> Adresses;
+    bool BlacklistageSurOuvertureCanal(const std::string& A) override
+    {
+      Adresses.push_back(A);
+      return !RefuserOuverture;
+    }
+    bool BlacklistageSurLectureDonnees(const std::string&, std::int64_t& ADuree) override
+    {
+      if (RefuserLecture) ADuree = 30000;
+      return !RefuserLecture;
+    }
+  } controleur;
+  FServeur->SetControleurBlacklistage(&controleur);
   TPairBrut refuse(port);
   ASSERT_TRUE(Pomper([&] { return refuse.FermeParLePair(); }));
-  EXPECT_EQ(adresses, (std::vector<std::string>{"127.0.0.1"}));
+  EXPECT_EQ(controleur.Adresses, (std::vector<std::string>{"127.0.0.1"}));
   EXPECT_EQ(FServeur->NombreClientsConnectes(), 0);
-  ouverture.Desabonner(abonne);
+  controleur.RefuserOuverture = false;
 
   // Refused on reading: the subscribers hear of the forced disconnection, which
   // closes the socket 100 ms later.
@@ -467,11 +480,7 @@ TEST_F(EchangesTcp, RefusALOuvertureEtALaLectureEtDeconnexionForcee)
         EXPECT_EQ(C.IdentConnexion, 1) << "a refused socket spends no identifier";
         delais.push_back(D);
       });
-  FEvenementsServeur.GetInvocateur<TEvenementBlacklistageSurLectureDonnees>().Abonner(
-      [](const std::string&, bool& A, std::int64_t& D) {
-        A = false;
-        D = 30000;
-      });
+  controleur.RefuserLecture = true;
   TPairBrut lecteur(port);
   ASSERT_TRUE(Pomper([&] { return FServeur->NombreClientsConnectes() == 1; }));
   lecteur.Envoyer(EncoderTrame(1, CM_HEARTBEAT));
@@ -490,6 +499,7 @@ TEST_F(EchangesTcp, RefusALOuvertureEtALaLectureEtDeconnexionForcee)
   FServeur->DeconnecterClientAvecRaison(2, MDA_Aucun, 0);
   EXPECT_EQ(FServeur->NombreClientsConnectes(), 0);
   EXPECT_EQ(delais.size(), 1u);
+  FServeur->SetControleurBlacklistage(nullptr);
 }
 
 TEST_F(EchangesTcp, ClientQuiRecoitUnOrdreDeServeurSeDeconnecte)

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -503,4 +504,68 @@ TEST(LiaisonSimulee, OrdreReseauPorteLeBitDesOrdresReseau)
     EXPECT_EQ(LireOrdreReseau(*o, "essai").AutorisationsSpeciales, c.Trame);
     EXPECT_EQ(LireOrdreReseau(*o, "essai").AutorisationsSpeciales, c.Donnees | AUTORISATION_SPECIALE_ORDRE_RESEAU);
   }
+}
+
+// The link's one owner hears each change of the link before the multicast subscribers,
+// the communication-ready one with the link's own identifier, and is asked its
+// compatibility rule and its last word on the main server's record.
+TEST_F(Relais, ProprietaireDuLienEntendChaqueChangementAvantLesAbonnes)
+{
+  struct TProprietaireEssai : IProprietaireClientServeur
+  {
+    std::vector<std::string>* Suite = nullptr;
+    TKvClientZororo* Lien = nullptr;
+    int Compatibilites = 0;
+    int Acceptations = 0;
+    void SurEvenement(TKvClientServeur& AEmetteur, TEvenementClientServeur AEvenement, std::int32_t AIdent) override
+    {
+      EXPECT_EQ(&AEmetteur, static_cast<TKvClientServeur*>(Lien));
+      static const char* const NOMS[] = {"activation", "désactivation", "connexion", "déconnexion", "prête"};
+      std::string nom = NOMS[static_cast<int>(AEvenement)];
+      if (AEvenement == TEvenementClientServeur::CommunicationPrete)
+        nom += AIdent != 0 && AIdent == Lien->IdentConnexionDirecte() ? " (propre)" : " (autre)";
+      Suite->push_back(nom);
+    }
+    std::optional<TypeCompatibiliteApplications> RappelCompatibilite(const TEnvoiHost&,
+                                                                    TypeCauseIncompatibiliteApplication&) override
+    {
+      ++Compatibilites;
+      return CA_MiseAJourInutile;
+    }
+    bool RappelHostServeurAccepte(const TEnvoiHostServeur&) override
+    {
+      ++Acceptations;
+      return true;
+    }
+  } proprietaire;
+  std::vector<std::string> suite;
+  proprietaire.Suite = &suite;
+  proprietaire.Lien = FLien.get();
+  FLien->SetProprietaire(&proprietaire);
+  auto& evenements = FLien->GetGestionnaireEvenements();
+  const auto activation = evenements.GetInvocateur<TEvenementChangementActivationTcp>().Abonner(
+      [&](bool AActif) { suite.push_back(AActif ? "abonnés : actif" : "abonnés : inactif"); });
+  const auto connexion =
+      evenements.GetInvocateur<TEvenementConnexionServeur>().Abonner([&] { suite.push_back("abonnés : connexion"); });
+
+  Demarrer();
+  ASSERT_TRUE(Pomper([&] { return std::count(suite.begin(), suite.end(), "prête (propre)") == 1; }));
+  FLien->DesactiverCommunication(TypeContexteDesactivation{MDA_Aucun, false}, true);
+  ASSERT_TRUE(Pomper([&] { return std::count(suite.begin(), suite.end(), "abonnés : inactif") == 1; }));
+
+  const auto place = [&](const std::string& A) {
+    const auto it = std::find(suite.begin(), suite.end(), A);
+    EXPECT_NE(it, suite.end()) << A;
+    return it - suite.begin();
+  };
+  EXPECT_LT(place("activation"), place("abonnés : actif"));
+  EXPECT_LT(place("connexion"), place("abonnés : connexion"));
+  EXPECT_LT(place("désactivation"), place("abonnés : inactif"));
+  EXPECT_EQ(std::count(suite.begin(), suite.end(), "prête (autre)"), 0);
+  EXPECT_EQ(proprietaire.Compatibilites, 1);
+  EXPECT_EQ(proprietaire.Acceptations, 1);
+
+  FLien->SetProprietaire(nullptr);
+  evenements.GetInvocateur<TEvenementChangementActivationTcp>().Desabonner(activation);
+  evenements.GetInvocateur<TEvenementConnexionServeur>().Desabonner(connexion);
 }
