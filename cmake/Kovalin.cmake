@@ -56,6 +56,10 @@ function(kv_test name target)
       set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
     endforeach()
   endif()
+  # In Release the libraries under test keep their -O3; the test sources themselves compile
+  # at -O1, which takes a quarter less time for the same checks (their code is glue around
+  # the libraries' calls).
+  target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-O1>)
   add_test(NAME ${name} COMMAND ${target} --gtest_brief=1)
   set_property(GLOBAL APPEND PROPERTY KV_EXECUTABLES_TEST ${target})
   set_tests_properties(${name} PROPERTIES TIMEOUT 300)
