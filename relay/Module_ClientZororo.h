@@ -9,8 +9,8 @@
 
 #include "framework/core/ObjetInterfacable.h"
 #include "framework/core/ResourceStrings.h"
+#include "framework/security/GestionDeconnexions.h"
 #include "framework/transport/EnvoiHost.h"
-#include "relay/security/GestionDeconnexions.h"
 
 class IGestionMessagesEvenementsReseau;
 class IInfosBasePublieeServeur;

@@ -4,10 +4,10 @@
 
 #include "framework/core/GestionnaireInvocateursMultiples.h"
 #include "framework/peers/UtilitaireInterlocuteursDistants.h"
+#include "framework/security/GestionDeconnexions.h"
 #include "framework/transport/EvenementsClientServeurTcp.h"
 #include "framework/transport/I_KvClientServeur.h"
 #include "relay/login/EvenementsLogin.h"
-#include "relay/security/GestionDeconnexions.h"
 #include "relay/security/StockageParametresSecurite.h"
 #include "relay/security/SuiviConnexionsBlacklistage.h"
 #include "relay/security/UtilitaireInfoProtection.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <ctime>
 
+#include "framework/administration/AdminServeurJournalEvenement.h"
 #include "framework/application/CustomJournal.h"
 #include "framework/application/JournalCommun.h"
 #include "framework/core/Dates.h"
@@ -12,7 +13,6 @@
 #include "framework/core/OptionsKovalin.h"
 #include "framework/core/Path.h"
 #include "framework/database/Xi.h"
-#include "relay/administration/AdminServeurJournalEvenement.h"
 #include "relay/security/TablesBlacklistage.h"
 
 KV_CLASSE_IMPL(TBlackListageClientServeur)
