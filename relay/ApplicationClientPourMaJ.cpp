@@ -1,8 +1,8 @@
-#include "relay/MigrationConfiguration.h"
 #include "relay/ApplicationClientPourMaJ.h"
+#include "relay/MigrationConfiguration.h"
 
-#include "framework/application/ImplDossierSpecial.h"
 #include "framework/application/I_InformationApplication.h"
+#include "framework/application/ImplDossierSpecial.h"
 #include "framework/application/ImplRecuperateurConfiguration.h"
 #include "framework/application/PersistanceParametresApplicatif.h"
 #include "framework/core/DictionnaireExtensions.h"
@@ -12,6 +12,7 @@
 #include "framework/core/LigneDeCommande.h"
 #include "framework/core/Path.h"
 #include "framework/core/TraceSimple.h"
+#include "framework/http/SessionsClientsHttp.h"
 #include "framework/peers/ConnecteurReseau.h"
 #include "framework/peers/InterlocuteurReseau.h"
 #include "framework/peers/InvocateursInterlocuteurs.h"
@@ -21,7 +22,6 @@
 #include "platform/core/BoucleEvenements.h"
 #include "relay/PersonnalisationZororo.h"
 #include "relay/StockageConnexionServeurPourMaj.h"
-#include "relay/http/SessionsClientsHttp.h"
 #include "relay/security/UtilitaireInfoProtection.h"
 #include "relay/updates/ClientBasNiveauSvcMaj.h"
 

@@ -11,10 +11,10 @@
 
 #include "framework/application/ApplicationKovalinVcl.h"
 #include "framework/core/ObjetInterfacable.h"
+#include "framework/security/GestionDeconnexions.h"
 #include "framework/transport/EnvoiHost.h"
 #include "framework/transport/I_ProprietaireClientServeur.h"
 #include "relay/MachineAEtatsClientKovalin.h"
-#include "relay/security/GestionDeconnexions.h"
 #include "relay/Module_ClientZororo.h"
 #include "relay/updates/ClientSvcMaj.h"
 

@@ -5,6 +5,8 @@
 #include <iostream>
 #include <iterator>
 
+#include "framework/administration/AdminServeurJournalEvenement.h"
+#include "framework/administration/ParametresServiceWebAdmin.h"
 #include "framework/application/I_PersistanceParametresApplicatif.h"
 #include "framework/application/ImplContexteExecution.h"
 #include "framework/application/ImplParametresServiceNT.h"
@@ -15,10 +17,8 @@
 #include "framework/core/LigneDeCommande.h"
 #include "framework/core/SurchargeRepertoiresWindows.h"
 #include "framework/core/SystemeHote.h"
+#include "framework/http/SessionsClientsHttp.h"
 #include "platform/core/Fichiers.h"
-#include "relay/administration/AdminServeurJournalEvenement.h"
-#include "relay/administration/ParametresServiceWebAdmin.h"
-#include "relay/http/SessionsClientsHttp.h"
 #include "relay/remoteadmin/GestionAdministrationADistance.h"
 #include "relay/security/UtilitaireInfoProtection.h"
 

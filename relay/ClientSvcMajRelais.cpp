@@ -1,7 +1,7 @@
 #include "relay/ClientSvcMajRelais.h"
 
 #include "framework/core/JournalException.h"
-#include "relay/http/I_SessionsClientsHttp.h"
+#include "framework/http/I_SessionsClientsHttp.h"
 #include "relay/updates/ClientBasNiveauSvcMaj.h"
 #include "relay/updates/ClientSvcMaj.h"
 

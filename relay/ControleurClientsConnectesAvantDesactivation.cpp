@@ -1,9 +1,9 @@
 #include "relay/ControleurClientsConnectesAvantDesactivation.h"
 
 #include "framework/core/GestionnaireInvocateursMultiples.h"
+#include "framework/errors/ErreursActivationDesactivation.h"
+#include "framework/security/I_SessionUtilisateur.h"
 #include "relay/I_InfosServeurDonneesEnCours.h"
-#include "relay/errors/ErreursActivationDesactivation.h"
-#include "relay/security/I_SessionUtilisateur.h"
 
 KV_CLASSE_IMPL(TControleurClientsConnectesAvantDesactivation)
 

@@ -1,5 +1,6 @@
 #include "relay/GestionAdministrationADistanceZororo.h"
 
+#include "framework/administration/AdminServeurJournalEvenement.h"
 #include "framework/application/I_InformationApplication.h"
 #include "framework/application/I_PersistanceParametresApplicatif.h"
 #include "framework/application/ImplParametresServiceNT.h"
@@ -10,7 +11,6 @@
 #include "relay/ImplParametresConnexionServiceNTClient.h"
 #include "relay/ServiceASConnexionServeurSecondaire.h"
 #include "relay/ServiceFournisseurJournalEvenements.h"
-#include "relay/administration/AdminServeurJournalEvenement.h"
 #include "relay/login/ServiceASAuthentification.h"
 #include "relay/login/ServiceSecuriteServeurTCP.h"
 #include "relay/remoteadmin/AdminZororoPublication.h"

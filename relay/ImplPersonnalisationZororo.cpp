@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
-#include "framework/application/ImplDossierSpecial.h"
 #include "framework/application/I_InformationApplication.h"
+#include "framework/application/ImplDossierSpecial.h"
 #include "framework/core/Dates.h"
 #include "framework/core/DictionnaireExtensions.h"
 #include "framework/core/ExceptionCourante.h"
@@ -19,21 +19,21 @@
 #include "framework/peers/GestionnaireInvocateursMultiplesCS.h"
 #include "framework/peers/I_Interlocuteur.h"
 #include "framework/peers/ServiceInvocable.h"
+#include "framework/security/GestionDeconnexions.h"
+#include "framework/security/SessionsUtilisateurs.h"
 #include "framework/transport/KvClient.h"
 #include "framework/transport/NombreAleatoire.h"
 #include "framework/transport/Type_LoginChiffre.h"
 #include "relay/ImplParametresConnexionServiceNTClient.h"
-#include "relay/login/InfosLogin.h"
 #include "relay/TransportRelais.h"
 #include "relay/login/CallbackPasserelleLogin.h"
 #include "relay/login/I_GestionnaireLoginClient.h"
 #include "relay/login/I_MessagesServeur.h"
+#include "relay/login/InfosLogin.h"
 #include "relay/login/ServicesServeurPrincipal.h"
 #include "relay/remoteadmin/AdminZororoPublication.h"
-#include "relay/security/GestionDeconnexions.h"
 #include "relay/security/JetonsLogin.h"
 #include "relay/security/SecretAuthentification.h"
-#include "relay/security/SessionsUtilisateurs.h"
 
 KV_CLASSE_IMPL(TPersonnalisationZororo)
 

@@ -3,9 +3,9 @@
 #include "framework/core/DictionnaireExtensions.h"
 #include "framework/core/I_Attente.h"
 #include "framework/core/JournalException.h"
+#include "framework/security/GestionDeconnexions.h"
 #include "framework/transport/KvClient.h"
 #include "relay/login/I_InformationsMachineAEtats.h"
-#include "relay/security/GestionDeconnexions.h"
 
 KV_CLASSE_IMPL(TEtatConnexionClientKovalin)
 KV_CLASSE_IMPL(TEtatDeconnecte)

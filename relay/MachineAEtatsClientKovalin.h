@@ -8,8 +8,8 @@
 #include <string>
 
 #include "framework/core/Interfaces.h"
+#include "framework/security/GestionDeconnexions.h"
 #include "relay/login/MachineAEtatsClient.h"
-#include "relay/security/GestionDeconnexions.h"
 
 class IInfosLoginKovalin;
 class TMachineAEtatsClientKovalin;

@@ -9,9 +9,9 @@
 
 #include "framework/core/ObjetInterfacable.h"
 #include "framework/core/ResourceStrings.h"
+#include "framework/security/GestionDeconnexions.h"
 #include "framework/transport/EnvoiHost.h"
 #include "framework/transport/I_ProprietaireClientServeur.h"
-#include "relay/security/GestionDeconnexions.h"
 
 class IGestionMessagesEvenementsReseau;
 class IInfosBasePublieeServeur;

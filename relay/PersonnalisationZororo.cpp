@@ -9,10 +9,10 @@
 #include "framework/core/Format.h"
 #include "framework/peers/GestionnaireInterlocuteurs.h"
 #include "framework/peers/I_Interlocuteur.h"
+#include "framework/security/SessionsUtilisateurs.h"
 #include "relay/login/CallbackPasserelleLogin.h"
 #include "relay/login/I_GestionnaireLoginClient.h"
 #include "relay/security/JetonsLogin.h"
-#include "relay/security/SessionsUtilisateurs.h"
 
 KV_CLASSE_IMPL(TInfosRetablissementConnexion)
 KV_CLASSE_IMPL(TInformationsMachineAEtats)

@@ -10,8 +10,8 @@
 #include "framework/core/ObjetInterfacable.h"
 #include "framework/core/ResourceStrings.h"
 #include "framework/peers/GestionnaireInterlocuteurs.h"
+#include "framework/security/GestionDeconnexions.h"
 #include "relay/login/I_InformationsMachineAEtats.h"
-#include "relay/security/GestionDeconnexions.h"
 
 class IManagerGestionnairesLoginClient;
 class TDictionnaireObjetParClasseEx;

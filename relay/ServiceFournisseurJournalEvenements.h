@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "framework/administration/AdminServeurJournalEvenement.h"
 #include "framework/application/GenreApplication.h"
 #include "framework/core/ServiceDeclare.h"
-#include "relay/administration/AdminServeurJournalEvenement.h"
-#include "relay/security/SessionsUtilisateurs.h"
+#include "framework/security/SessionsUtilisateurs.h"
 
 class IServiceFournisseurJournalEvenements : public virtual IInterface
 {

@@ -7,8 +7,9 @@
 #include "framework/peers/InvocateursInterlocuteurs.h"
 #include "framework/peers/ServiceCommunication.h"
 #include "framework/peers/TimeoutInterlocuteur.h"
+#include "framework/transport/PointDAttacheClientSocket.h"
 #include "framework/transport/PointDAttacheTubesNommes.h"
-#include "tools/PointDAttacheClientTcp.h"
+#include "framework/transport/UtilitairesWinsock.h"
 
 namespace
 {
@@ -28,7 +29,8 @@ std::unique_ptr<TConsoleEssai> TConsoleEssai::SurTube(IAttente* AAttente, const 
 std::unique_ptr<TConsoleEssai> TConsoleEssai::SurTcp(IAttente* AAttente, const std::string& AAdresse, std::uint16_t APort,
                                                      IDOMDocument* AInfoProtection)
 {
-  return std::make_unique<TConsoleEssai>(AAttente, NouveauRef<TPointDAttacheClientTcp>(AAdresse, APort).get(), FONCTIONS_TCP,
+  const sockaddr_storage adresse = PremiereAdresseIPv4(ResoudreAdresses(AAdresse, std::to_string(APort)));
+  return std::make_unique<TConsoleEssai>(AAttente, NouveauRef<TPointDAttacheClientSocket>(adresse).get(), FONCTIONS_TCP,
                                          AInfoProtection);
 }
 

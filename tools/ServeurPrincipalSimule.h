@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "framework/core/Guid.h"
+#include "framework/security/GestionDeconnexions.h"
 #include "framework/transport/Type_LoginChiffre.h"
 #include "framework/transport/Type_ResultatReponseLogin.h"
-#include "relay/security/GestionDeconnexions.h"
 #include "tools/PairSimule.h"
 
 class TSimulateurServeurPrincipal;

@@ -3,7 +3,9 @@
 #include <pugixml.hpp>
 
 #include "framework/application/XMLUtils.h"
+#include "framework/core/CustomFormateur.h"
 #include "framework/core/MetaInfo.h"
+#include "framework/core/Serialisation.h"
 
 namespace
 {
@@ -26,4 +28,23 @@ void TFSSerialisationXml::SerialiserDansXml(IDOMElement ANoeudPere, IInterface* 
   TRef<IFSSerialisableXml> s = Supports<IFSSerialisableXml>(AInterface);
   if (!s) throw EInvalidCast(RTLConsts_RS_SInvalidCast);
   s->SerialiserDansXml(ANoeudPere);
+}
+
+TRef<IInterface> TFSSerialisationXml::DeserialiserDepuisXml(IDOMElement ANoeudPere)
+{
+  const std::string nom = TXMLUtils::ValeurAttribut(ANoeudPere, "metainfo");
+  if (nom.empty()) return nullptr;
+  TRef<IInterface> objet;
+  {
+    TVerrouMetaInfo verrou;
+    TRef<IMetaInfo> m = TSingletonMetaInfo::GetMetaInfoParNom(nom);
+    if (!m) throw Exception(MetaInfo_RS_MetaInfoIncomplete_S, {nom});
+    TRef<IInstanciateur> instanciateur = Supports<IInstanciateur>(m);
+    if (!instanciateur) LeverPasDInstanciateur(nom);
+    objet = instanciateur->CreerInterface();
+  }
+  TRef<IFSSerialisableXml> s = Supports<IFSSerialisableXml>(objet);
+  if (!s) throw EInvalidCast(RTLConsts_RS_SInvalidCast);
+  s->DeserialiserDepuisXml(ANoeudPere);
+  return objet;
 }

@@ -17,4 +17,7 @@ class TFSSerialisationXml
 public:
   // Nothing for nil; the object must offer IAvecMetaInfoClasse and IFSSerialisableXml.
   static void SerialiserDansXml(IDOMElement ANoeudPere, IInterface* AInterface);
+  // The object that SerialiserDansXml wrote into the element; nil without "metainfo".
+  // Raises when the name is unknown or its class cannot be created or read from XML.
+  static TRef<IInterface> DeserialiserDepuisXml(IDOMElement ANoeudPere);
 };

@@ -260,6 +260,12 @@ void TOptionsWrapper::DeleteFile()
   std::filesystem::remove(FichierSauvegarde(), ec);
 }
 
+void TOptionsWrapper::AddSubTree(const std::string& ANomClef)
+{
+  for (TProprietes* p : {&FValeurOptions, &FValeursParDefaut})
+    if (!p->ProprieteExiste(ANomClef)) p->Affecter(ANomClef, TProprietes::TypeValeurProp(new TProprietes()));
+}
+
 std::int32_t TOptionsWrapper::NombreOptions() const
 {
   std::int32_t n = 0;

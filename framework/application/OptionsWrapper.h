@@ -71,6 +71,9 @@ class TOptionsWrapper : public TObject
   void FromXMLNode(IDOMNode ANode);
   void DeleteFile();
   std::int32_t NombreOptions() const;
+  std::int32_t GetNbOptions() const { return NombreOptions(); }
+  // An empty nested set in the values and in the defaults, where no property has that name.
+  void AddSubTree(const std::string& ANomClef);
 
   TProprietes& ValeurOptions() { return FValeurOptions; }
   TProprietes& ValeursParDefaut() { return FValeursParDefaut; }

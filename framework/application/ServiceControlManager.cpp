@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
@@ -140,6 +141,113 @@ void Patienter(IAttente* AAttente, std::int64_t ADelai)
 }
 
 bool EtatEnAttente(std::uint32_t AEtat) { return AEtat == 2 || AEtat == 3 || AEtat == 5 || AEtat == 6; }
+std::string MinusculesAscii(std::string ATexte)
+{
+  for (char& c : ATexte) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return ATexte;
+}
+
+// The blocks of `systemctl show` for several units, one map per unit, in their order.
+std::vector<std::map<std::string, std::string>> BlocsProprietes(const std::string& ASortie)
+{
+  std::vector<std::map<std::string, std::string>> r;
+  std::map<std::string, std::string> bloc;
+  std::size_t p = 0;
+  while (p <= ASortie.size())
+  {
+    const std::size_t q = std::min(ASortie.find('\n', p), ASortie.size());
+    const std::string ligne = ASortie.substr(p, q - p);
+    if (ligne.empty())
+    {
+      if (!bloc.empty()) r.push_back(std::move(bloc));
+      bloc.clear();
+    }
+    else if (const auto egal = ligne.find('='); egal != std::string::npos)
+      bloc[ligne.substr(0, egal)] = ligne.substr(egal + 1);
+    p = q + 1;
+  }
+  if (!bloc.empty()) r.push_back(std::move(bloc));
+  return r;
+}
+
+const char* const ProprietesInfosService = "Id,Description,ExecStart,ActiveState,UnitFileState,LoadState,FragmentPath";
+
+// The command line of a service: the argv part of the manager's "{ path=... ; argv[]=... ; ... }".
+std::string LigneCommandeService(const std::string& AExecStart)
+{
+  const auto debut = AExecStart.find("argv[]=");
+  if (AExecStart.empty() || AExecStart[0] != '{' || debut == std::string::npos) return AExecStart;
+  const auto fin = AExecStart.find(" ;", debut);
+  return AExecStart.substr(debut + 7, fin == std::string::npos ? std::string::npos : fin - debut - 7);
+}
+
+// The program of a command line: between its quotes, else up to ".exe" when it names one,
+// else its first word.
+std::string ProgrammeService(const std::string& ALigne)
+{
+  if (ALigne.empty()) return {};
+  if (ALigne[0] == '"')
+  {
+    const auto fin = ALigne.find('"', 1);
+    return ALigne.substr(1, fin == std::string::npos ? std::string::npos : fin - 1);
+  }
+  if (const auto exe = MinusculesAscii(ALigne).find(".exe"); exe != std::string::npos) return ALigne.substr(0, exe + 4);
+  return ALigne.substr(0, ALigne.find_first_of(" \t"));
+}
+
+TypeVersion VersionProgrammeService(const std::string& ALigne)
+{
+  try
+  {
+    const std::string programme = ProgrammeService(ALigne);
+    if (!programme.empty() && Fichiers::Existe(programme)) return VersionFichier(programme);
+  }
+  catch (const std::exception&)
+  {
+    // A program that cannot be read has no version to show.
+  }
+  return {};
+}
+
+// The long description the installer writes into the unit.
+std::string DescriptionUnite(const std::string& AFichier)
+{
+  if (AFichier.empty()) return {};
+  std::ifstream f(AFichier);
+  std::string ligne;
+  const std::string clef = "X-Kovalin-Description=";
+  while (std::getline(f, ligne))
+    if (ligne.rfind(clef, 0) == 0) return ligne.substr(clef.size());
+  return {};
+}
+
+bool InfosDepuisProprietes(const std::map<std::string, std::string>& AProprietes, TypeInfosServiceNT& AInfos)
+{
+  AInfos = TypeInfosServiceNT{};
+  auto valeur = [&](const char* ANom) {
+    auto it = AProprietes.find(ANom);
+    return it == AProprietes.end() ? std::string() : it->second;
+  };
+  if (valeur("LoadState") == "not-found" || valeur("Id").empty()) return false;
+  std::string ident = valeur("Id");
+  if (ident.size() > 8 && ident.compare(ident.size() - 8, 8, ".service") == 0) ident.resize(ident.size() - 8);
+  AInfos.Ident = ident;
+  AInfos.Titre = valeur("Description");
+  AInfos.Description = DescriptionUnite(valeur("FragmentPath"));
+  AInfos.Executable = LigneCommandeService(valeur("ExecStart"));
+  AInfos.Version = VersionProgrammeService(AInfos.Executable);
+  static const std::map<std::string, std::uint32_t> etats = {
+      {"active", 4}, {"inactive", 1}, {"failed", 1}, {"activating", 2}, {"deactivating", 3}, {"reloading", 5}};
+  if (auto it = etats.find(valeur("ActiveState")); it != etats.end()) AInfos.Etat = it->second;
+  static const std::map<std::string, std::uint32_t> modes = {{"enabled", 2}, {"static", 3}, {"disabled", 4}, {"masked", 4}};
+  if (auto it = modes.find(valeur("UnitFileState")); it != modes.end()) AInfos.ModeDemarrage = it->second;
+  return true;
+}
+
+bool TitreInferieur(const std::string& A, const std::string& B)
+{
+  return MinusculesAscii(A) < MinusculesAscii(B);
+}
 }  // namespace
 
 void TServiceControlManager::DefinirExecuteurCommande(TypeExecuteurCommande AExecuteur)
@@ -324,5 +432,148 @@ bool TServiceControlManager::ChangerDescriptionServiceNT(const std::string& AIde
   catch (const Exception&)
   {
     return false;
+  }
+}
+
+std::string TypeInfosServiceNT::EtatEnChaine() const
+{
+  switch (Etat)
+  {
+    case 1: return LoadResString(ServiceControlManager_RS_Arrete);
+    case 2: return LoadResString(ServiceControlManager_RS_DemarrageEnCours);
+    case 3: return LoadResString(ServiceControlManager_RS_ArretEnCours);
+    case 4: return LoadResString(ServiceControlManager_RS_Demarre);
+    case 5: return LoadResString(ServiceControlManager_RS_RedemarrageEnCours);
+    case 6: return LoadResString(ServiceControlManager_RS_VaEtreSuspendu);
+    case 7: return LoadResString(ServiceControlManager_RS_Suspendu);
+    default: return {};
+  }
+}
+
+std::string TypeInfosServiceNT::ModeDemarrageEnChaine() const
+{
+  if (ModeDemarrage <= 2) return LoadResString(ServiceControlManager_RS_Automatique);
+  if (ModeDemarrage == 3) return LoadResString(ServiceControlManager_RS_Manuel);
+  if (ModeDemarrage == 4) return LoadResString(ServiceControlManager_RS_Desactive);
+  return {};
+}
+
+bool TListeServices::Charger()
+{
+  FServices.clear();
+  std::string fichiers, unites;
+  const bool ok1 = Systemctl({"list-unit-files", "--type=service", "--no-legend", "--no-pager"}, &fichiers) == 0;
+  const bool ok2 = Systemctl({"list-units", "--type=service", "--all", "--no-legend", "--no-pager", "--plain"}, &unites) == 0;
+  if (!ok1 && !ok2) return false;
+  std::vector<std::string> noms;
+  for (const std::string* sortie : {&fichiers, &unites})
+  {
+    std::size_t p = 0;
+    while (p < sortie->size())
+    {
+      const std::size_t q = std::min(sortie->find('\n', p), sortie->size());
+      const std::string ligne = sortie->substr(p, q - p);
+      p = q + 1;
+      const auto debut = ligne.find_first_not_of(" \t");
+      if (debut == std::string::npos) continue;
+      const std::string nom = ligne.substr(debut, ligne.find_first_of(" \t", debut) - debut);
+      // Templates are no service of their own.
+      if (nom.size() <= 8 || nom.compare(nom.size() - 8, 8, ".service") != 0 || nom.find("@.") != std::string::npos) continue;
+      noms.push_back(nom);
+    }
+  }
+  std::sort(noms.begin(), noms.end());
+  noms.erase(std::unique(noms.begin(), noms.end()), noms.end());
+  FServices = std::move(noms);
+  return true;
+}
+
+const std::string* TListeServices::GetService(std::uint32_t AIndice) const
+{
+  if (AIndice == 0 || AIndice > FServices.size()) return nullptr;
+  return &FServices[AIndice - 1];
+}
+
+KV_CLASSE_IMPL(TParametresServiceNTStd)
+
+TParametresServiceNTStd::TParametresServiceNTStd(IGestionArretApp* AArret, const std::string& ANomService,
+                                                 const std::string& ADescription, const std::string& AExecutable,
+                                                 const std::string& AParametres, const std::vector<std::string>& ADependances,
+                                                 const std::string& ALogin, const std::string& AMotDePasse,
+                                                 const std::string& ATexteComplementaire)
+    : TParametresServiceNT(AArret, ANomService, ADescription, AExecutable, AParametres, ADependances, ALogin, AMotDePasse),
+      FTexteComplementaire(ATexteComplementaire)
+{
+}
+
+bool TServiceControlManager::GetInfosServiceNT(const std::string& AIdentifiantServiceNT, TypeInfosServiceNT& AInfosServiceNT)
+{
+  AInfosServiceNT = TypeInfosServiceNT{};
+  try
+  {
+    ValiderIdentifiant(AIdentifiantServiceNT);
+  }
+  catch (const Exception&)
+  {
+    return false;
+  }
+  std::string sortie;
+  if (Systemctl({"show", "-p", ProprietesInfosService, "--", Unite(AIdentifiantServiceNT)}, &sortie) != 0) return false;
+  const auto blocs = BlocsProprietes(sortie);
+  return !blocs.empty() && InfosDepuisProprietes(blocs.front(), AInfosServiceNT);
+}
+
+std::vector<TypeInfosServiceNT> TServiceControlManager::ListerServicesKovalin(const std::string& ACritereTitre,
+                                                                              const std::string& AFichierExe)
+{
+  std::vector<TypeInfosServiceNT> r;
+  TListeServices liste;
+  if (!liste.Charger() || liste.NombreServices() == 0) return r;
+  std::vector<std::string> arguments = {"show", "-p", ProprietesInfosService, "--"};
+  for (std::uint32_t i = 1; i <= liste.NombreServices(); ++i) arguments.push_back(*liste.GetService(i));
+  std::string sortie;
+  if (Systemctl(arguments, &sortie) != 0) return r;
+  const std::string prefixe = "Kovalin - ";
+  const std::string exe = MinusculesAscii(AFichierExe);
+  for (const auto& bloc : BlocsProprietes(sortie))
+  {
+    TypeInfosServiceNT infos;
+    if (!InfosDepuisProprietes(bloc, infos)) continue;
+    if (infos.Titre.rfind(prefixe, 0) != 0) continue;
+    if (!ACritereTitre.empty() && infos.Titre.find(ACritereTitre) == std::string::npos &&
+        infos.Ident.find(ACritereTitre) == std::string::npos)
+      continue;
+    if (!exe.empty())
+    {
+      std::string programme;
+      for (char c : infos.Executable)
+        if (c != '"') programme += c;
+      if (MinusculesAscii(programme).rfind(exe, 0) != 0) continue;
+    }
+    // Before the first title equal or greater.
+    auto position = std::find_if(r.begin(), r.end(), [&](const TypeInfosServiceNT& AAutre) {
+      return !TitreInferieur(AAutre.Titre, infos.Titre);
+    });
+    r.insert(position, std::move(infos));
+  }
+  return r;
+}
+
+void TServiceControlManager::DesinstallerServicesKovalin(const std::string& ACritereTitre, std::string& AMessage)
+{
+  AMessage.clear();
+  static const TResourceString* const rapports[] = {
+      &ServiceControlManager_RS_ServiceSupprime_S,       &ServiceControlManager_RS_ServiceArrete_S,
+      &ServiceControlManager_RS_ServiceDemarrage_S,      &ServiceControlManager_RS_ServiceArret_S,
+      &ServiceControlManager_RS_ServiceLance_S,          &ServiceControlManager_RS_ServiceRedemarrage_S,
+      &ServiceControlManager_RS_ServiceVaEtreSuspendu_S, &ServiceControlManager_RS_ServiceSuspendu_S,
+  };
+  for (const auto& service : ListerServicesKovalin(ACritereTitre, {}))
+  {
+    DesinstallerServiceNT(service.Ident);
+    Patienter(nullptr, 1000);
+    if (service.Etat >= std::size(rapports)) continue;
+    if (!AMessage.empty()) AMessage += "\n";
+    AMessage += Format(LoadResString(*rapports[service.Etat]), {service.Titre});
   }
 }

@@ -8,12 +8,82 @@
 #include <string>
 #include <vector>
 
+#include "framework/application/ImplParametresServiceNT.h"
+#include "framework/application/Version.h"
 #include "framework/core/ClasseFinalisable.h"
 #include "framework/core/Exceptions.h"
 
 class IAttente;
 
 KV_RESOURCESTRING(ServiceControlManager_RS_ValeurInterdite_S, "Valeur interdite dans la description du service : %s")
+
+KV_RESOURCESTRING(ServiceControlManager_RS_Arrete, "Arrêté")
+KV_RESOURCESTRING(ServiceControlManager_RS_DemarrageEnCours, "Démarrage en cours")
+KV_RESOURCESTRING(ServiceControlManager_RS_ArretEnCours, "Arrêt en cours")
+KV_RESOURCESTRING(ServiceControlManager_RS_Demarre, "Démarré")
+KV_RESOURCESTRING(ServiceControlManager_RS_RedemarrageEnCours, "Redémarrage en cours")
+KV_RESOURCESTRING(ServiceControlManager_RS_VaEtreSuspendu, "Va être suspendu")
+KV_RESOURCESTRING(ServiceControlManager_RS_Suspendu, "Suspendu")
+KV_RESOURCESTRING(ServiceControlManager_RS_Automatique, "Automatique")
+KV_RESOURCESTRING(ServiceControlManager_RS_Manuel, "Manuel")
+KV_RESOURCESTRING(ServiceControlManager_RS_Desactive, "Désactivé")
+KV_RESOURCESTRING(ServiceControlManager_RS_ServiceSupprime_S,
+                  "Le service %s a été supprimé, il n'est plus enregistré comme service Windows.")
+KV_RESOURCESTRING(ServiceControlManager_RS_ServiceArrete_S,
+                  "Le service %s est arrêté, vous devez fermer le gestionnaire des services Windows et recommencer l'opération "
+                  "ou redémarrer Windows.")
+KV_RESOURCESTRING(ServiceControlManager_RS_ServiceDemarrage_S, "Le service %s est en cours de démarrage ...")
+KV_RESOURCESTRING(ServiceControlManager_RS_ServiceArret_S, "Le service %s est en cours d'arrêt ...")
+KV_RESOURCESTRING(ServiceControlManager_RS_ServiceLance_S, "Le service %s est lancé ...")
+KV_RESOURCESTRING(ServiceControlManager_RS_ServiceRedemarrage_S, "Le service %s est en cours de redémarrage ...")
+KV_RESOURCESTRING(ServiceControlManager_RS_ServiceVaEtreSuspendu_S, "Le service %s va être suspendu ...")
+KV_RESOURCESTRING(ServiceControlManager_RS_ServiceSuspendu_S, "Le service %s est suspendu ...")
+
+// What the service manager says of one service.
+struct TypeInfosServiceNT
+{
+  std::string Ident;
+  std::string Titre;
+  std::string Description;
+  TypeVersion Version;
+  // The command line as configured: the program, possibly quoted, and its arguments.
+  std::string Executable;
+  // 1 stopped, 2 starting, 3 stopping, 4 running, 5 reloading, 6 pausing, 7 paused; 0 unread.
+  std::uint32_t Etat = 0;
+  // 2 automatic, 3 on demand, 4 disabled; 5 unread.
+  std::uint32_t ModeDemarrage = 5;
+
+  std::string EtatEnChaine() const;
+  std::string ModeDemarrageEnChaine() const;
+};
+
+// The services the manager knows (unit names), numbered from 1.
+class TListeServices
+{
+public:
+  bool Charger();
+  // nullptr for 0 or past the count.
+  const std::string* GetService(std::uint32_t AIndice) const;
+  std::uint32_t NombreServices() const { return static_cast<std::uint32_t>(FServices.size()); }
+
+private:
+  std::vector<std::string> FServices;
+};
+
+// Parameters that name an existing service to act on, with one more text.
+class TParametresServiceNTStd : public TParametresServiceNT
+{
+  KV_CLASSE(TParametresServiceNTStd, TParametresServiceNT)
+  TParametresServiceNTStd(IGestionArretApp* AArret, const std::string& ANomService, const std::string& ADescription,
+                          const std::string& AExecutable, const std::string& AParametres,
+                          const std::vector<std::string>& ADependances, const std::string& ALogin,
+                          const std::string& AMotDePasse, const std::string& ATexteComplementaire);
+  std::string NomAffiche() override { return FNomService; }
+  virtual std::string TexteComplementaire() { return FTexteComplementaire; }
+
+private:
+  std::string FTexteComplementaire;
+};
 
 // Runs a command (argument vector, no shell); returns its exit status and its output.
 using TypeExecuteurCommande = std::function<int(const std::vector<std::string>& AArguments, std::string& ASortie)>;
@@ -44,6 +114,14 @@ public:
   // /etc/systemd/system for the system, ~/.config/systemd/user for a user instance.
   static std::string DossierUnites();
   static std::string CheminUnite(const std::string& AIdentService);
+  // One service; false when the manager does not know it.
+  static bool GetInfosServiceNT(const std::string& AIdentifiantServiceNT, TypeInfosServiceNT& AInfosServiceNT);
+  // The maker's services (display name starting with "Kovalin - "), optionally those whose
+  // display or service name contains ACritereTitre and whose program starts with
+  // AFichierExe, in the order of their titles.
+  static std::vector<TypeInfosServiceNT> ListerServicesKovalin(const std::string& ACritereTitre, const std::string& AFichierExe);
+  // Removes the maker's services that match, with one report line per service.
+  static void DesinstallerServicesKovalin(const std::string& ACritereTitre, std::string& AMessage);
   // nullptr restores the runner that spawns the command.
   static void DefinirExecuteurCommande(TypeExecuteurCommande AExecuteur);
 };

@@ -2,6 +2,7 @@
 
 #include <pugixml.hpp>
 
+#include <cctype>
 #include <sstream>
 
 #include "framework/core/CustomFormateurTexte.h"
@@ -10,6 +11,7 @@
 #include "framework/core/GestionIcu.h"
 #include "framework/core/Unicode.h"
 #include "framework/core/ExceptionSysteme.h"
+#include "framework/core/Flux.h"
 #include "platform/core/Fichiers.h"
 
 namespace
@@ -388,4 +390,81 @@ void TExtensionsMsxml::SetSelectionNamespaces(IDOMDocument* ADocument, std::stri
 std::string TExtensionsMsxml::GetSelectionNamespaces(IDOMDocument* ADocument)
 {
   return ADocument->GetSelectionNamespaces();
+}
+
+void TXMLUtils::SauverDocument(IDOMDocument* ADocument, TStream& AStream, bool AFormater)
+{
+  const std::string texte = DocumentEnChaine(ADocument, AFormater);
+  AStream.WriteBuffer(texte.data(), static_cast<std::int64_t>(texte.size()));
+}
+
+bool TXMLUtils::ValeurAttributBool(IDOMNode ANoeud, std::string_view AAttributName, bool ADefaut)
+{
+  const std::string v = ValeurAttribut(ANoeud, AAttributName);
+  if (v.empty()) return ADefaut;
+  if (v == "1") return true;
+  if (v.size() != 4) return false;
+  for (std::size_t i = 0; i < 4; ++i)
+    if (std::tolower(static_cast<unsigned char>(v[i])) != "true"[i]) return false;
+  return true;
+}
+
+std::int64_t TXMLUtils::ValeurInt64(IDOMNode ANoeud, std::string_view AXPath, std::int64_t ADefaut, pugi::xpath_variable_set* AVariables)
+{
+  std::int64_t v;
+  return EntierDepuis(ValeurTexte(ANoeud, AXPath, "", AVariables), INT64_MIN, INT64_MAX, v) ? v : ADefaut;
+}
+
+IDOMNode TXMLUtils::AjouterNoeudInt64(IDOMNode ANoeudPere, std::string_view ANomFils, std::int64_t AValeur)
+{
+  return AjouterNoeudTexte(ANoeudPere, ANomFils, std::to_string(AValeur));
+}
+
+namespace
+{
+// Declares the prefix of AQualifie (or the default namespace) on AElement unless it or
+// an ancestor already declares that namespace under that prefix.
+void DeclarerNamespace(IDOMNode AElement, std::string_view ANamespace, std::string_view AQualifie, bool AAttribut)
+{
+  const auto deuxPoints = AQualifie.find(':');
+  // An attribute without a prefix has no namespace.
+  if (deuxPoints == std::string_view::npos && AAttribut) return;
+  const std::string declaration =
+      deuxPoints == std::string_view::npos ? std::string("xmlns") : "xmlns:" + std::string(AQualifie.substr(0, deuxPoints));
+  for (IDOMNode n = AElement; n && n.type() == pugi::node_element; n = n.parent())
+    if (auto a = n.attribute(declaration.c_str()))
+    {
+      if (ANamespace == a.value()) return;
+      // The nearest declaration names another namespace: ours goes on the element.
+      break;
+    }
+  auto a = AElement.attribute(declaration.c_str());
+  if (!a) a = AElement.append_attribute(declaration.c_str());
+  a.set_value(std::string(ANamespace).c_str());
+}
+}  // namespace
+
+IDOMNode TXMLUtils::AjouterNoeudFilsNS(IDOMNode ANoeudPere, std::string_view ANamespace, std::string_view ANomFils)
+{
+  IDOMNode fils = AjouterNoeudFils(ANoeudPere, ANomFils);
+  DeclarerNamespace(fils, ANamespace, ANomFils, false);
+  return fils;
+}
+
+void TXMLUtils::AffecterAttributNS(IDOMNode ANoeud, std::string_view ANamespace, std::string_view AAttributName,
+                                   std::optional<std::string_view> AValeur)
+{
+  VerifierNoeud(ANoeud);
+  const std::string nom(AAttributName);
+  if (!AValeur)
+  {
+    ANoeud.remove_attribute(nom.c_str());
+    return;
+  }
+  VerifierNom(AAttributName);
+  IDOMNode element = ANoeud.type() == pugi::node_element ? ANoeud : ANoeud.parent();
+  auto a = ANoeud.attribute(nom.c_str());
+  if (!a) a = ANoeud.append_attribute(nom.c_str());
+  a.set_value(std::string(*AValeur).c_str());
+  if (element) DeclarerNamespace(element, ANamespace, AAttributName, true);
 }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,8 @@ KV_RESOURCESTRING(XMLUtils_RS_ValeurIncorrecteBooleenXml_S, "%s n'est pas une va
 KV_RESOURCESTRING(XMLUtils_RS_BaliseNonFermee, "Balise non fermée")
 KV_RESOURCESTRING(XMLUtils_RS_CommentaireNonFerme, "Commentaire non fermé")
 KV_RESOURCESTRING(XMLUtils_RS_TropDeBalisesFermantes, "Trop de balises fermantes")
+
+class TStream;
 
 class TXMLUtils
 {
@@ -29,6 +32,8 @@ public:
   // Replaces AFichier atomically (temporary file, fsync, rename): a crash never
   // leaves it empty or half written. Raises EFCreateError when it was not replaced.
   static void SauverDocument(IDOMDocument* ADocument, const std::string& AFichier);
+  // The document's text in UTF-8, without a byte-order mark.
+  static void SauverDocument(IDOMDocument* ADocument, TStream& AStream, bool AFormater);
   static std::string FormaterXML(std::string_view AContenu);
 
   static std::string ValeurAttribut(IDOMNode ANoeud, std::string_view AAttributName);
@@ -45,6 +50,10 @@ public:
   static std::uint32_t ValeurCardinal(IDOMNode ANoeud, std::string_view AXPath, std::uint32_t ADefaut,
                                       pugi::xpath_variable_set* AVariables = nullptr);
   static std::uint32_t ValeurTexteCardinal(IDOMNode ANoeud, std::uint32_t ADefaut);
+  // ADefaut when absent or empty; "true" (any case) and "1" are true, anything else false.
+  static bool ValeurAttributBool(IDOMNode ANoeud, std::string_view AAttributName, bool ADefaut);
+  static std::int64_t ValeurInt64(IDOMNode ANoeud, std::string_view AXPath, std::int64_t ADefaut,
+                                  pugi::xpath_variable_set* AVariables = nullptr);
 
   static void AffecterAttribut(IDOMNode ANoeud, std::string_view AAttributName, std::string_view AValeur);
   static void AffecterTexte(IDOMNode ANoeud, std::string_view AValeur);
@@ -57,6 +66,13 @@ public:
   static IDOMNode AjouterNoeudCard(IDOMNode ANoeudPere, std::string_view ANomFils, std::uint32_t AValeur);
   static IDOMNode AjouterNoeudInt(IDOMNode ANoeudPere, std::string_view ANomFils, std::int32_t AValeur);
   static IDOMNode AjouterNoeudBool(IDOMNode ANoeudPere, std::string_view ANomFils, bool AValeur);
+  static IDOMNode AjouterNoeudInt64(IDOMNode ANoeudPere, std::string_view ANomFils, std::int64_t AValeur);
+  // Namespaces are written as prefixes ("p:nom"): the element (or the attribute's element)
+  // declares the prefix's namespace unless an ancestor already does.
+  static IDOMNode AjouterNoeudFilsNS(IDOMNode ANoeudPere, std::string_view ANamespace, std::string_view ANomFils);
+  // Without a value the attribute is removed.
+  static void AffecterAttributNS(IDOMNode ANoeud, std::string_view ANamespace, std::string_view AAttributName,
+                                 std::optional<std::string_view> AValeur);
   static void SupprimerNoeud(IDOMNode ANoeud);
 };
 

@@ -1,6 +1,7 @@
 #include "framework/core/Proprietes.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -228,6 +229,68 @@ bool TProprietes::TryGetValeur(std::string_view APathProp, TypeValeurProp& AVal)
   if (v.TypeProp != tvProprietes)
     throw EExceptionProprietePathInvalide(Proprietes_RS_PathInvalideLecture_DD, {int(v.TypeProp), int(tvProprietes)});
   return v.VProprietes->TryGetValeur(reste, AVal);
+}
+
+TProprietes::TypeValeurProp TProprietes::GetAvecException(std::string_view APathProp) const
+{
+  TypeValeurProp v;
+  if (!TryGetValeur(APathProp, v)) throw EExceptionProprieteInexistante(Proprietes_RS_ProprieteNonTrouvee_S, {std::string(APathProp)});
+  return v;
+}
+
+bool TProprietes::ProprieteExiste(std::string_view APathProp) const
+{
+  const auto point = APathProp.find('.');
+  const std::string_view tete = APathProp.substr(0, point);
+  const std::string_view reste = point == std::string_view::npos ? std::string_view() : APathProp.substr(point + 1);
+  bool trouve;
+  const std::size_t i = Chercher(tete, trouve);
+  if (!trouve) return false;
+  if (reste.empty()) return true;
+  const TypeValeurProp& v = FProps[i].second->Valeur();
+  return v.TypeProp == tvProprietes && v.VProprietes && v.VProprietes->ProprieteExiste(reste);
+}
+
+void TProprietes::Lier(std::string_view APathProp, double& AVal, TypeSensLiaison AMode)
+{
+  TypeValeurProp v;
+  if (AMode == sLire && TryGetValeur(APathProp, v)) AVal = v.EnDouble();
+  else if (AMode == sEcrire) Ajouter(APathProp, AVal);
+}
+
+TProprietes::TypeByteSet TProprietes::TypeValeurProp::EnByteSet() const
+{
+  VerifierType(tvSet);
+  TypeByteSet r;
+  std::memcpy(r.data(), VSet, r.size());
+  return r;
+}
+
+bool operator==(const TProprietes::TypeValeurProp& A, const TProprietes::TypeValeurProp& B)
+{
+  using T = TProprietes;
+  if (A.TypeProp != B.TypeProp) return false;
+  switch (A.TypeProp)
+  {
+    case T::tvInteger: return A.VInteger == B.VInteger;
+    case T::tvCardinal: return A.VCardinal == B.VCardinal;
+    case T::tvInt64: return A.VInt64 == B.VInt64;
+    case T::tvProprietes: return A.VProprietes == B.VProprietes;
+    case T::tvDouble:
+    {
+      // The run time's default tolerance, scaled to the smaller magnitude.
+      constexpr double resolution = 1e-12;
+      const double tolerance = std::max(std::min(std::abs(A.VDouble), std::abs(B.VDouble)) * resolution, resolution);
+      return std::abs(A.VDouble - B.VDouble) <= tolerance;
+    }
+    case T::tvString: return CompareChaineLocale(std::string_view(), 0, A.VString, B.VString) == 0;
+    case T::tvBoolean: return A.VBoolean == B.VBoolean;
+    case T::tvSet: return std::memcmp(A.VSet, B.VSet, sizeof A.VSet) == 0;
+    case T::tvBlob:
+      return A.VTaille == B.VTaille && (A.VTaille == 0 || std::memcmp(A.VBlob, B.VBlob, static_cast<std::size_t>(A.VTaille)) == 0);
+    case T::tvTDateTime: return A.VDouble == B.VDouble;
+  }
+  return false;
 }
 
 void TProprietes::Lier(std::string_view APathProp, std::int32_t& AVal, TypeSensLiaison AMode)

@@ -21,6 +21,7 @@ KV_RESOURCESTRING(Proprietes_RS_IndexHorsLimites_D, "Index propriété hors limi
 KV_RESOURCESTRING(Proprietes_RS_SeparateurMalPlace_SS, "Séparateur \"%s\" mal placé dans \"%s\"")
 KV_RESOURCESTRING(Proprietes_RS_PathInvalideEcriture_DD, "Path invalide : sous-propriete de type %d et non %d (tvProprietes)")
 KV_RESOURCESTRING(Proprietes_RS_PathInvalideLecture_DD, "Path invalide : sous-propriété de type %d et non %d (tvProprietes)")
+KV_RESOURCESTRING(Proprietes_RS_ProprieteNonTrouvee_S, "Propriété non trouvée : %s")
 KV_RESOURCESTRING(Proprietes_RS_NomDejaPresent_S, "Doublons non autorisés : la propriété \"%s\" existe déjà")
 
 KV_EXCEPTION_SIMPLE(EExceptionPropriete, Exception)
@@ -90,6 +91,11 @@ public:
     std::string EnString() const;
     bool EnBoolean() const;
     TProprietes* EnProprietes() const;
+    TypeByteSet EnByteSet() const;
+
+    // Same kind and same value: a nested set by identity, not by content; doubles within
+    // the default tolerance; texts by the locale's case-sensitive order.
+    friend bool operator==(const TypeValeurProp& A, const TypeValeurProp& B);
 
     // Frees a nested set or the blob memory (the blob becomes nil and 0).
     void Finaliser();
@@ -151,6 +157,10 @@ public:
   void Affecter(std::string_view APathProp, const TypeValeurProp& AVal);  // replaces
   // The record shares a nested set or blob with the stored value: do not finalise it.
   bool TryGetValeur(std::string_view APathProp, TypeValeurProp& AVal) const;
+  // The same, raising EExceptionProprieteInexistante when the path leads nowhere.
+  TypeValeurProp GetAvecException(std::string_view APathProp) const;
+  // Never raises: a path through a value that is no nested set does not exist.
+  bool ProprieteExiste(std::string_view APathProp) const;
 
   void Lier(std::string_view APathProp, std::int32_t& AVal, TypeSensLiaison AMode);
   void Lier(std::string_view APathProp, std::uint32_t& AVal, TypeSensLiaison AMode);
@@ -158,6 +168,7 @@ public:
   void Lier(std::string_view APathProp, TDateTime& AVal, TypeSensLiaison AMode);
   void Lier(std::string_view APathProp, std::string& AVal, TypeSensLiaison AMode);
   void Lier(std::string_view APathProp, bool& AVal, TypeSensLiaison AMode);
+  void Lier(std::string_view APathProp, double& AVal, TypeSensLiaison AMode);
   // One-byte enumerations: the ordinal as tvInteger; reading takes the low byte of
   // whatever is stored.
   template <class E>

@@ -47,5 +47,6 @@ TypeEmpreinteSha256 EmpreinteSha256DeFlux(TStream& AFlux);
 std::string EmpreinteMd5EnHexa(const TValeurEmpreinteMd5& AEmpreinte);       // 32 upper-case digits
 std::string EmpreinteSha256EnHexa(const TypeEmpreinteSha256& AEmpreinte);    // 64 upper-case digits
 std::string EmpreinteSha1EnHexa(const TypeEmpreinteSha1& AEmpreinte);        // 40 upper-case digits
+inline std::string Sha1EnHexa(const TypeEmpreinteSha1& AEmpreinte) { return EmpreinteSha1EnHexa(AEmpreinte); }
 // Reads 40 hexadecimal digits; EConvertError "Valeur héxadécimale incorrecte" otherwise.
 TypeEmpreinteSha1 EmpreinteSha1DepuisHexa(std::string_view AHexa);

@@ -223,6 +223,22 @@ void TPortTerminaison::Accepter(int AHandleEcoute, std::uint64_t* ACanal, const 
   });
 }
 
+std::uint32_t TPortTerminaison::Connecter(int AHandle, const void* AAdresse, std::uint32_t ALongueur, const void* ACle)
+{
+  if (::connect(AHandle, static_cast<const sockaddr*>(AAdresse), static_cast<socklen_t>(ALongueur)) == 0) return 0;
+  // An interrupted connect goes on in the background: it completes as a pending one.
+  if (errno != EINPROGRESS && errno != EINTR) return static_cast<std::uint32_t>(errno);
+  TImpl* impl = FImpl.get();
+  impl->Attendre(AHandle, asio::posix::stream_descriptor::wait_write, ACle, [=] {
+    int erreur = 0;
+    socklen_t taille = sizeof erreur;
+    if (::getsockopt(AHandle, SOL_SOCKET, SO_ERROR, &erreur, &taille) != 0) erreur = errno;
+    impl->Pousser(ACle, static_cast<std::uint32_t>(erreur), 0);
+    return true;
+  });
+  return CodeOperationEnAttente;
+}
+
 bool TPortTerminaison::Attendre(std::int64_t ADelaiMs, const void*& ACle, std::uint32_t& ACode, std::uint32_t& ANbOctets)
 {
   auto& c = FImpl->Contexte;

@@ -44,6 +44,10 @@ public:
   // Waits for a client on a listening socket and accepts it (non-blocking, close on
   // exec) into *ACanal; *ACanal must live until the packet.
   void Accepter(int AHandleEcoute, std::uint64_t* ACanal, const void* ACle);
+  // Connects an attached non-blocking socket to AAdresse (a sockaddr of ALongueur bytes):
+  // 0 when done at once (no packet), CodeOperationEnAttente when the packet (ACle, result,
+  // 0) will tell, or the error (no packet).
+  std::uint32_t Connecter(int AHandle, const void* AAdresse, std::uint32_t ALongueur, const void* ACle);
 
   // On the serving thread: the next packet, waiting up to ADelaiMs (0: not at all,
   // negative: no limit); false when the delay expired.

@@ -28,6 +28,12 @@ struct TypeAdresseIP
   // an IPv6 scope ("%2") are accepted and dropped. Anything else gives an empty value.
   TypeAdresseIP& FromString(std::string_view AChaineIP);
   static TypeAdresseIP DepuisChaine(std::string_view AChaineIP) { return TypeAdresseIP(AChaineIP); }
+  // True when the text is an IPv4 or an IPv6 address.
+  static bool EstValide(std::string_view AChaineIP)
+  {
+    const TypeGenreIP genre = TypeAdresseIP(AChaineIP).GenreIP();
+    return genre == GenreIPv4 || genre == GenreIPv6;
+  }
   TypeAdresseIP Copie() const { return *this; }
 
   TypeGenreIP GenreIP() const;

@@ -1,9 +1,11 @@
 #include "framework/transport/Type_ProxyHttp.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <mutex>
 #include <optional>
 
+#include "framework/core/GestionIcu.h"
 #include "framework/transport/ChiffrementKovalin.h"
 
 namespace
@@ -148,4 +150,55 @@ TypeTabResultatsTestsConfigClientsHttp DupliquerTabResultatsTestsConfigClientsHt
     const TypeTabResultatsTestsConfigClientsHttp& ATab)
 {
   return ATab;
+}
+
+TypeTabStrEtatsTestsConfigClientsHttp GetNomsEtatsTests()
+{
+  return {LoadResString(Type_ResultatTestConfigClientsHttp_RS_Echec),
+          LoadResString(Type_ResultatTestConfigClientsHttp_RS_AuthentificationNecessaire),
+          LoadResString(Type_ResultatTestConfigClientsHttp_RS_Avertissement), LoadResString(Type_ResultatTestConfigClientsHttp_RS_Succes)};
+}
+
+bool ChercherResultatTest(const TypeTabResultatsTestsConfigClientsHttp& AResultats, const std::string& AUrl,
+                          TypeResultatTestConfigClientsHttp& AResultat)
+{
+  for (const auto& r : AResultats)
+    if (CompareChaineLocale(std::string_view(), NORM_IGNORECASE, r.UrlTest, AUrl) == 0)
+    {
+      AResultat = r.Dupliquer();
+      return true;
+    }
+  return false;
+}
+
+bool AuMoinsUnEchecAcces(const TypeTabResultatsTestsConfigClientsHttp& AResultats)
+{
+  for (const auto& r : AResultats)
+    if (r.Etat == etcErreurComm || r.Etat == etcAuthProxyNecessaire) return true;
+  return false;
+}
+
+namespace
+{
+bool CommencePar(const std::string& ATexte, std::string_view APrefixe)
+{
+  if (ATexte.size() < APrefixe.size()) return false;
+  for (std::size_t i = 0; i < APrefixe.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(ATexte[i])) != APrefixe[i]) return false;
+  return true;
+}
+}  // namespace
+
+bool ServeursAtteints(const TypeTabResultatsTestsConfigClientsHttp& AResultats, bool AHttpVoulu, bool AHttpsVoulu)
+{
+  bool http = !AHttpVoulu, https = !AHttpsVoulu;
+  for (const auto& r : AResultats)
+  {
+    if (r.Etat != etcErreurServeur && r.Etat != etcSucces) continue;
+    if (!https && CommencePar(r.UrlTest, "https://"))
+      https = true;
+    else if (!http && CommencePar(r.UrlTest, "http://"))
+      http = true;
+  }
+  return http && https;
 }

@@ -4,11 +4,13 @@
 // authentication and the result of one test of the configuration.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "framework/core/ResourceStrings.h"
 #include "framework/core/TypeInfo.h"
 
 // Access types.
@@ -88,3 +90,23 @@ using TypeTabResultatsTestsConfigClientsHttp = std::vector<TypeResultatTestConfi
 
 TypeTabResultatsTestsConfigClientsHttp DupliquerTabResultatsTestsConfigClientsHttp(
     const TypeTabResultatsTestsConfigClientsHttp& ATab);
+
+KV_RESOURCESTRING(Type_ResultatTestConfigClientsHttp_RS_Echec, "Échec")
+KV_RESOURCESTRING(Type_ResultatTestConfigClientsHttp_RS_AuthentificationNecessaire, "Authentification nécessaire")
+KV_RESOURCESTRING(Type_ResultatTestConfigClientsHttp_RS_Avertissement, "Avertissement")
+KV_RESOURCESTRING(Type_ResultatTestConfigClientsHttp_RS_Succes, "Succès")
+KV_RESOURCESTRING(Type_ResultatTestConfigClientsHttp_RS_ColonneAdresse, "Adresse de test")
+KV_RESOURCESTRING(Type_ResultatTestConfigClientsHttp_RS_ColonneResultat, "Résultat")
+KV_RESOURCESTRING(Type_ResultatTestConfigClientsHttp_RS_ColonneDetail, "Détail")
+KV_RESOURCESTRING(Type_ResultatTestConfigClientsHttp_RS_ColonneProxy, "Serveur proxy utilisé")
+
+// One name per state, in state order; read from the resource texts at each call.
+using TypeTabStrEtatsTestsConfigClientsHttp = std::array<std::string, 4>;
+TypeTabStrEtatsTestsConfigClientsHttp GetNomsEtatsTests();
+// The first result whose address equals AUrl, letter case ignored (locale rules).
+bool ChercherResultatTest(const TypeTabResultatsTestsConfigClientsHttp& AResultats, const std::string& AUrl,
+                          TypeResultatTestConfigClientsHttp& AResultat);
+// A test that did not reach the server or needed the proxy's authentication.
+bool AuMoinsUnEchecAcces(const TypeTabResultatsTestsConfigClientsHttp& AResultats);
+// Every wanted scheme has a test that reached a server (a server's error counts).
+bool ServeursAtteints(const TypeTabResultatsTestsConfigClientsHttp& AResultats, bool AHttpVoulu, bool AHttpsVoulu);

@@ -38,3 +38,28 @@ TypeTelephoneChiffre TypeTelephoneChiffre::CreateDepuisTypeTelephone(const TypeT
   return {TypeChaineChiffree::Create(ATelephone.IndicatifNormalise(), AChiffreur),
           TypeChaineChiffree::Create(ATelephone.NumeroNormalise(), AChiffreur)};
 }
+
+std::string TypeTelephone::NumeroFormate() const
+{
+  // What the edit mask "!99 99 99 99 99 99" shows: the digits right-aligned.
+  const std::string chiffres = NumeroNormalise();
+  const std::string tiret = "\u2013";
+  std::string r;
+  const std::size_t manquants = MAX_CHIFFRES_NUMERO - chiffres.size();
+  for (std::size_t i = 0; i < MAX_CHIFFRES_NUMERO; ++i)
+  {
+    if (i > 0 && i % 2 == 0) r += ' ';
+    if (i < manquants)
+      r += tiret;
+    else
+      r += chiffres[i - manquants];
+  }
+  return r;
+}
+
+std::string TypeTelephone::IndicatifFormate() const
+{
+  std::string chiffres = IndicatifNormalise();
+  if (chiffres.size() > 3) chiffres.erase(0, chiffres.size() - 3);
+  return "(+ " + std::string(3 - chiffres.size(), ' ') + chiffres + ")";
+}

@@ -17,6 +17,10 @@ struct TypeTelephone
   void AffecterNumero(std::string_view ANum);
   std::string IndicatifNormalise() const;
   std::string NumeroNormalise() const;
+  // Twelve positions by two, filled from the right; missing digits are en dashes.
+  std::string NumeroFormate() const;
+  // "(+ ddd)", the prefix filled from the right with blanks.
+  std::string IndicatifFormate() const;
 };
 
 struct TypeTelephoneChiffre

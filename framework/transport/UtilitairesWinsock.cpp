@@ -5,6 +5,8 @@
 #include <netinet/in.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstring>
 
@@ -154,7 +156,7 @@ std::string SansZerosEnTete(const std::string& ATexte)
   throw Exception(APattern, {EINVAL, MessageErreurSysteme(EINVAL)});
 }
 
-bool LirePort(const std::string& ATexte, std::uint16_t& APort)
+bool LirePortDecimal(const std::string& ATexte, std::uint16_t& APort)
 {
   if (ATexte.empty() || ATexte.size() > 5) return false;
   unsigned v = 0;
@@ -180,7 +182,7 @@ sockaddr_storage ChaineEnAdresseSocket(int AFamille, const std::string& ATexte)
     adresse = SansZerosEnTete(ATexte);
     if (auto p = adresse.find(':'); p != std::string::npos)
     {
-      if (!LirePort(adresse.substr(p + 1), port)) LeverAdresseInvalide(UtilitairesWinsock_RS_EchecWSAStringToAddress_DS);
+      if (!LirePortDecimal(adresse.substr(p + 1), port)) LeverAdresseInvalide(UtilitairesWinsock_RS_EchecWSAStringToAddress_DS);
       adresse.resize(p);
     }
     auto* a = reinterpret_cast<sockaddr_in*>(&r);
@@ -195,7 +197,7 @@ sockaddr_storage ChaineEnAdresseSocket(int AFamille, const std::string& ATexte)
     const auto f = adresse.find(']');
     if (f == std::string::npos) LeverAdresseInvalide(UtilitairesWinsock_RS_EchecWSAStringToAddress_DS);
     const std::string reste = adresse.substr(f + 1);
-    if (!reste.empty() && (reste[0] != ':' || !LirePort(reste.substr(1), port)))
+    if (!reste.empty() && (reste[0] != ':' || !LirePortDecimal(reste.substr(1), port)))
       LeverAdresseInvalide(UtilitairesWinsock_RS_EchecWSAStringToAddress_DS);
     adresse = adresse.substr(1, f - 1);
   }
@@ -203,7 +205,7 @@ sockaddr_storage ChaineEnAdresseSocket(int AFamille, const std::string& ATexte)
   if (auto p = adresse.find('%'); p != std::string::npos)
   {
     std::uint16_t portee = 0;
-    if (!LirePort(adresse.substr(p + 1), portee)) LeverAdresseInvalide(UtilitairesWinsock_RS_EchecWSAStringToAddress_DS);
+    if (!LirePortDecimal(adresse.substr(p + 1), portee)) LeverAdresseInvalide(UtilitairesWinsock_RS_EchecWSAStringToAddress_DS);
     a->sin6_scope_id = portee;
     adresse.resize(p);
   }
@@ -277,4 +279,136 @@ std::uint16_t PortDepuisTexte(const std::string& ATexte)
   if (ec != std::errc() || p != fin || valeur < 0 || valeur > 65535)
     throw EConvertError(Format(LoadResString(CustomFormateurTexte_RS_PasUnEntier_S), {ATexte}));
   return static_cast<std::uint16_t>(valeur);
+}
+
+std::optional<std::uint16_t> GetServiceParNom(const std::string& ANom, const std::string& AProtocole)
+{
+  servent entree{}, *trouvee = nullptr;
+  char tampon[1024];
+  if (::getservbyname_r(ANom.c_str(), AProtocole.c_str(), &entree, tampon, sizeof tampon, &trouvee) != 0 || !trouvee)
+    return std::nullopt;
+  return ntohs(static_cast<std::uint16_t>(trouvee->s_port));
+}
+
+TypeClassePort ClassePort(std::uint16_t APort)
+{
+  if (APort == 0) return cpInvalide;
+  if (APort < 1024) return cpReserve;
+  if (APort < 49152) return cpEnregistre;
+  return cpDynamique;
+}
+
+TypeClassePort AnalyserPort(const std::string& ATexte, std::uint16_t& APort)
+{
+  APort = 0;
+  if (ATexte.empty()) return cpInvalide;
+  // A number as the run time reads a 32-bit integer (a leading + is allowed).
+  const char* debut = ATexte.data();
+  const char* fin = debut + ATexte.size();
+  if (*debut == '+' && ATexte.size() > 1 && debut[1] != '-') ++debut;
+  std::int32_t valeur = 0;
+  auto [p, ec] = std::from_chars(debut, fin, valeur);
+  if (ec == std::errc() && p == fin)
+  {
+    if (valeur < 0 || valeur > 65535) return cpNombreInvalide;
+    APort = static_cast<std::uint16_t>(valeur);
+    return ClassePort(APort);
+  }
+  auto service = GetServiceParNom(ATexte, "tcp");
+  if (!service) service = GetServiceParNom(ATexte, "6");
+  if (!service) return cpServiceInconnu;
+  APort = *service;
+  return ClassePort(APort);
+}
+
+std::uint16_t PortDepuisChaine(const std::string& ATexte)
+{
+  std::uint16_t port;
+  const TypeClassePort classe = AnalyserPort(ATexte, port);
+  if (classe != cpReserve && classe != cpEnregistre && classe != cpDynamique)
+    throw Exception(UtilitairesWinsock_RS_PortNonValide_S, {ATexte});
+  return port;
+}
+
+std::string PortEnChaine(std::uint16_t APort)
+{
+  return APort == 0 ? std::string() : std::to_string(APort);
+}
+
+bool VerifierPort(std::uint16_t APort, bool AAccepterReserve, std::initializer_list<std::uint16_t> APortsInterdits, std::string& AMessage)
+{
+  AMessage.clear();
+  const TypeClassePort classe = ClassePort(APort);
+  if (classe == cpInvalide)
+  {
+    AMessage = Format(LoadResString(UtilitairesWinsock_RS_PortNonValide_D), {static_cast<int>(APort)});
+    return false;
+  }
+  if (classe == cpReserve && !AAccepterReserve)
+    AMessage = Format(LoadResString(UtilitairesWinsock_RS_PortReserve_D), {static_cast<int>(APort)});
+  for (std::uint16_t interdit : APortsInterdits)
+    if (interdit == APort)
+    {
+      AMessage = Format(LoadResString(UtilitairesWinsock_RS_PortInterdit_D), {static_cast<int>(APort)});
+      return false;
+    }
+  return true;
+}
+
+bool VerifierChainePort(const std::string& ATexte, bool AAccepterReserve, std::initializer_list<std::uint16_t> APortsInterdits,
+                        std::uint16_t& APort, std::string& AMessage)
+{
+  std::uint16_t port;
+  switch (AnalyserPort(ATexte, port))
+  {
+    case cpServiceInconnu: AMessage = Format(LoadResString(UtilitairesWinsock_RS_ServiceInconnu_S), {ATexte}); return false;
+    case cpNombreInvalide: AMessage = Format(LoadResString(UtilitairesWinsock_RS_PortNonValide_S), {ATexte}); return false;
+    default: break;
+  }
+  APort = port;
+  return VerifierPort(port, AAccepterReserve, APortsInterdits, AMessage);
+}
+
+std::uint16_t PortIPv4(const sockaddr_storage& AAdresse)
+{
+  return ntohs(CommeIPv4(AAdresse).sin_port);
+}
+
+std::uint16_t PortIPv6(const sockaddr_storage& AAdresse)
+{
+  return ntohs(CommeIPv6(AAdresse).sin6_port);
+}
+
+TypeTableauAdressesWinsock ResoudreAdresses(const std::string& AHote, const std::string& AService, int AFamille, int ATypeSocket,
+                                            int AProtocole, int AOptions)
+{
+  addrinfo indices{};
+  indices.ai_family = AFamille;
+  indices.ai_socktype = ATypeSocket;
+  indices.ai_protocol = AProtocole;
+  indices.ai_flags = AOptions;
+  addrinfo* liste = nullptr;
+  const int code = ::getaddrinfo(AHote.c_str(), AService.empty() ? nullptr : AService.c_str(), &indices, &liste);
+  if (code != 0)
+  {
+    const std::string texte = code == EAI_SYSTEM ? MessageErreurSysteme(static_cast<std::uint32_t>(errno)) : ::gai_strerror(code);
+    throw Exception(UtilitairesWinsock_RS_EchecResolution_SDS, {AHote, code, texte});
+  }
+  TypeTableauAdressesWinsock r;
+  for (const addrinfo* a = liste; a; a = a->ai_next)
+  {
+    sockaddr_storage s;
+    std::memset(&s, 0, sizeof s);
+    std::memcpy(&s, a->ai_addr, std::min<std::size_t>(a->ai_addrlen, sizeof s));
+    r.push_back(s);
+  }
+  ::freeaddrinfo(liste);
+  return r;
+}
+
+sockaddr_storage PremiereAdresseIPv4(const TypeTableauAdressesWinsock& AAdresses)
+{
+  for (const auto& a : AAdresses)
+    if (a.ss_family == AF_INET) return a;
+  return AAdresses.front();
 }

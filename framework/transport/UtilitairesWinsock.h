@@ -6,6 +6,8 @@
 #include <sys/socket.h>
 
 #include <cstdint>
+#include <initializer_list>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,17 @@ KV_RESOURCESTRING(UtilitairesWinsock_RS_MauvaisProtocole, "L'adresse n'est pas u
 KV_RESOURCESTRING(UtilitairesWinsock_RS_MasqueNonValide_D, "Masque réseau /%d non valide pour ce protocole")
 KV_RESOURCESTRING(UtilitairesWinsock_RS_EchecWSAStringToAddress_DS, "Adresse invalide (WSAStringToAddress, %0:d) : %1:s")
 KV_RESOURCESTRING(UtilitairesWinsock_RS_EchecWSAAddressToString_DS, "Adresse invalide (WSAAddressToString, %0:d) : %1:s")
+KV_RESOURCESTRING(UtilitairesWinsock_RS_PortNonValide_S, "%s n'est pas un numéro de port valide.")
+KV_RESOURCESTRING(UtilitairesWinsock_RS_PortNonValide_D, "%d n'est pas un numéro de port valide.")
+KV_RESOURCESTRING(UtilitairesWinsock_RS_PortReserve_D,
+                  "%d est un numéro de port TCP réservé. Il est possible que cela pose des problèmes de compatibilité avec "
+                  "d'autres applications.")
+KV_RESOURCESTRING(UtilitairesWinsock_RS_PortInterdit_D, "Le port %d n'est pas autorisé dans ce contexte")
+KV_RESOURCESTRING(UtilitairesWinsock_RS_ServiceInconnu_S,
+                  "Impossible de trouver le service %s. Vérifier l'orthographe ou définir le service.")
+KV_RESOURCESTRING(UtilitairesWinsock_RS_EchecResolution_SDS,
+                  "Échec de la résolution DNS du nom \"%0:s\" (GetAddrInfoW, %1:d) : %2:s.\r\nVeuillez vérifier que l'adresse "
+                  "saisie \"%0:s\" est correcte.")
 
 class EOSError;
 
@@ -53,3 +66,35 @@ void DefinirTaillesTamponsSocket(int ASocket, std::int32_t AReception, std::int3
 // A port read from a settings file: decimal, 0 to 65535; anything else raises the
 // conversion error of a bad integer rather than being truncated to another port.
 std::uint16_t PortDepuisTexte(const std::string& ATexte);
+
+// Port numbers typed by a user: their class, parsing and checking with the messages shown.
+enum TypeClassePort { cpServiceInconnu, cpNombreInvalide, cpInvalide, cpReserve, cpEnregistre, cpDynamique };
+
+// The port of a service name for a protocol ("tcp", "6"...) in host order, from the
+// system's services database; none when it does not know the name.
+std::optional<std::uint16_t> GetServiceParNom(const std::string& ANom, const std::string& AProtocole);
+TypeClassePort ClassePort(std::uint16_t APort);
+// A decimal number (0 to 65535) or a TCP service name; APort is 0 unless a port was found.
+TypeClassePort AnalyserPort(const std::string& ATexte, std::uint16_t& APort);
+inline TypeClassePort LirePort(const std::string& ATexte, std::uint16_t& APort) { return AnalyserPort(ATexte, APort); }
+// The port of a text of class reserved, registered or dynamic; raises otherwise.
+std::uint16_t PortDepuisChaine(const std::string& ATexte);
+// Decimal text; empty for 0.
+std::string PortEnChaine(std::uint16_t APort);
+// True when the port may be used; AMessage explains a refusal, or warns of a reserved
+// port (still True) unless AAccepterReserve.
+bool VerifierPort(std::uint16_t APort, bool AAccepterReserve, std::initializer_list<std::uint16_t> APortsInterdits,
+                  std::string& AMessage);
+bool VerifierChainePort(const std::string& ATexte, bool AAccepterReserve, std::initializer_list<std::uint16_t> APortsInterdits,
+                        std::uint16_t& APort, std::string& AMessage);
+
+// The port of an address in host order; raises when the family is not the one named.
+std::uint16_t PortIPv4(const sockaddr_storage& AAdresse);
+std::uint16_t PortIPv6(const sockaddr_storage& AAdresse);
+
+using TypeTableauAdressesWinsock = std::vector<sockaddr_storage>;
+// Every address the name resolution gives, in its order; raises when it fails.
+TypeTableauAdressesWinsock ResoudreAdresses(const std::string& AHote, const std::string& AService, int AFamille = AF_UNSPEC,
+                                            int ATypeSocket = SOCK_STREAM, int AProtocole = 0, int AOptions = 0);
+// The first IPv4 address of a non-empty array, else its first address.
+sockaddr_storage PremiereAdresseIPv4(const TypeTableauAdressesWinsock& AAdresses);

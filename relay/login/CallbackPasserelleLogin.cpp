@@ -3,9 +3,9 @@
 #include "framework/core/Exceptions.h"
 #include "framework/core/InvocateurMultipleInterface.h"
 #include "framework/peers/I_Interlocuteur.h"
+#include "framework/security/I_SessionUtilisateur.h"
 #include "relay/login/EvenementsLogin.h"
 #include "relay/login/I_GestionnaireLoginClient.h"
-#include "relay/security/I_SessionUtilisateur.h"
 #include "relay/security/JetonsLogin.h"
 
 KV_CLASSE_IMPL(TCallbackPasserelleLogin)

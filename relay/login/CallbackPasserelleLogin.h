@@ -12,8 +12,8 @@
 #include "framework/core/ObjetInterfacable.h"
 #include "framework/core/ResourceStrings.h"
 #include "framework/peers/ServiceInvocable.h"
+#include "framework/security/OrdreGUID.h"
 #include "relay/login/ServicesServeurPrincipal.h"
-#include "relay/security/OrdreGUID.h"
 
 class IManagerGestionnairesLoginClient;
 class IInterlocuteur;

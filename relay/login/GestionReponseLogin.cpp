@@ -1,10 +1,10 @@
 #include "relay/login/GestionReponseLogin.h"
 
+#include "framework/security/I_SessionUtilisateur.h"
 #include "relay/login/EvenementsLogin.h"
 #include "relay/login/I_GestionnaireLoginClient.h"
 #include "relay/login/I_InformationsMachineAEtats.h"
 #include "relay/login/I_MessagesServeur.h"
-#include "relay/security/I_SessionUtilisateur.h"
 
 KV_CLASSE_IMPL(TGestionReponseLogin)
 KV_CLASSE_IMPL(TGestionReponseLoginZororo)

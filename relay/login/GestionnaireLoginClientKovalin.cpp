@@ -6,14 +6,14 @@
 #include "framework/peers/GestionnaireInterlocuteurs.h"
 #include "framework/peers/I_Interlocuteur.h"
 #include "framework/peers/UtilitaireInterlocuteursDistants.h"
+#include "framework/security/GestionDeconnexions.h"
+#include "framework/security/I_SessionUtilisateur.h"
 #include "framework/transport/DonneesAnnexesComposees.h"
 #include "relay/login/ChiffreursDefiLogin.h"
 #include "relay/login/EvenementsLogin.h"
 #include "relay/login/InfosLogin.h"
 #include "relay/login/ManagerGestionnairesLoginClient.h"
 #include "relay/login/ServicesServeurPrincipal.h"
-#include "relay/security/GestionDeconnexions.h"
-#include "relay/security/I_SessionUtilisateur.h"
 #include "relay/users/Utilisateurs.h"
 
 KV_CLASSE_IMPL(TGestionnaireLoginClientBase)

@@ -7,6 +7,7 @@
 
 #include <pugixml.hpp>
 
+#include "framework/administration/ParametresServiceWebAdmin.h"
 #include "framework/application/I_InformationApplication.h"
 #include "framework/application/I_PersistanceParametresApplicatif.h"
 #include "framework/application/XMLUtils.h"
@@ -17,14 +18,13 @@
 #include "framework/peers/GestionnaireInterlocuteurs.h"
 #include "framework/peers/I_Interlocuteur.h"
 #include "framework/peers/UtilitaireInterlocuteursDistants.h"
+#include "framework/security/I_SessionUtilisateur.h"
 #include "framework/transport/Chiffrement.h"
 #include "platform/core/JournalSysteme.h"
-#include "relay/administration/ParametresServiceWebAdmin.h"
 #include "relay/login/ChiffreursDefiLogin.h"
 #include "relay/login/ServicesServeurPrincipal.h"
 #include "relay/security/BlacklistageAdminServeur.h"
 #include "relay/security/JetonsLogin.h"
-#include "relay/security/I_SessionUtilisateur.h"
 #include "relay/security/UtilitaireInfoProtection.h"
 #include "relay/users/BaseUtilisateurs.h"
 #include "relay/users/I_GestionBaseUtilisateurs.h"

@@ -8,12 +8,12 @@
 #include <functional>
 #include <vector>
 
-#include "framework/peers/ServiceInvocable.h"
+#include "framework/administration/ParametresServiceWebAdmin.h"
 #include "framework/application/I_InformationApplication.h"
-#include "relay/administration/ParametresServiceWebAdmin.h"
+#include "framework/peers/ServiceInvocable.h"
+#include "framework/security/I_SessionUtilisateur.h"
 #include "relay/login/I_ServiceASAuthentification.h"
 #include "relay/security/BlacklistageAdminServeur.h"
-#include "relay/security/I_SessionUtilisateur.h"
 #include "relay/security/JetonsLogin.h"
 #include "relay/users/I_GestionBaseUtilisateurs.h"
 

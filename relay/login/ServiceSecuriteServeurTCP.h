@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "framework/administration/AdminServeurJournalEvenement.h"
 #include "framework/core/ServiceDeclare.h"
-#include "relay/administration/AdminServeurJournalEvenement.h"
+#include "framework/security/SessionsUtilisateurs.h"
 #include "relay/login/BlackListageServeurTCP.h"
-#include "relay/security/SessionsUtilisateurs.h"
 
 KV_RESOURCESTRING(ImplServiceApp_SecuriteServeurTCP_RS_SuccesEffacerBlackList, "Déblocage des IP suspendues")
 KV_RESOURCESTRING(ImplServiceApp_SecuriteServeurTCP_RS_EchecEffacerBlackList_S,

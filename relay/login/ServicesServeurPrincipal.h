@@ -15,9 +15,9 @@
 #include "framework/core/ServiceDeclare.h"
 #include "framework/database/net/CallbackFinFabricationFlux.h"
 #include "framework/peers/SerialisateurParametreCallback.h"
+#include "framework/security/GestionDeconnexions.h"
 #include "framework/transport/Type_ResultatReponseLogin.h"
 #include "relay/login/Type_LoginServeurPrincipal.h"
-#include "relay/security/GestionDeconnexions.h"
 #include "relay/security/SecretAuthentification.h"
 
 class IServiceLogin : public virtual IInterface

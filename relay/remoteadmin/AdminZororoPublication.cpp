@@ -7,11 +7,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "framework/administration/AdminServeurJournalEvenement.h"
 #include "framework/peers/ServiceInvocable.h"
 #include "framework/transport/ServeurSignalementUdp.h"
 #include "framework/transport/StockageParametresConnexionServeur.h"
 #include "framework/transport/UtilitairesWinsock.h"
-#include "relay/administration/AdminServeurJournalEvenement.h"
 
 KV_CLASSE_IMPL(EExceptionGestionPublication)
 KV_CLASSE_IMPL(TAdminZororoPublication)

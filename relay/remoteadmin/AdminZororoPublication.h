@@ -11,9 +11,9 @@
 
 #include "framework/core/ServiceDeclare.h"
 #include "framework/core/TypeInfo.h"
+#include "framework/security/SessionsUtilisateurs.h"
 #include "framework/transport/EvenementsClientServeurTcp.h"
 #include "framework/transport/I_KvClientServeur.h"
-#include "relay/security/SessionsUtilisateurs.h"
 
 class IAdminJournalEvenement;
 class IStockageParametresConnexionServeur;

@@ -12,13 +12,13 @@
 
 #include "framework/application/DomXml.h"
 #include "framework/application/Version.h"
+#include "framework/errors/I_GestionRapportErreur.h"
+#include "framework/errors/TraitementDiffere.h"
 #include "framework/peers/ServiceInvocable.h"
 #include "relay/remoteadmin/I_GestionAdministrationADistance.h"
 #include "relay/remoteadmin/ParametresAdministrationDistance.h"
 #include "relay/updates/I_ClientSvcMaj.h"
 #include "relay/users/I_GestionBaseUtilisateurs.h"
-#include "relay/errors/I_GestionRapportErreur.h"
-#include "relay/errors/TraitementDiffere.h"
 
 class IAttente;
 class IAdminJournalEvenement;

@@ -10,8 +10,8 @@
 
 #include "framework/core/ServiceDeclare.h"
 #include "framework/core/TypeInfo.h"
+#include "framework/security/SessionsUtilisateurs.h"
 #include "framework/transport/Type_AdresseIP.h"
-#include "relay/security/SessionsUtilisateurs.h"
 
 class IPersistanceParametresApplicatif;
 class IGestionAdministrationADistance;

@@ -6,7 +6,7 @@
 #include "framework/peers/GestionnaireInvocateursMultiplesCS.h"
 #include "framework/peers/InterlocuteurServiceCommunication.h"
 #include "framework/peers/ServiceInvocable.h"
-#include "relay/security/QuiDroits.h"
+#include "framework/security/QuiDroits.h"
 
 KV_CLASSE_IMPL(TServiceASConfigMaj)
 KV_CLASSE_IMPL(TAbonneClientSvcMajAdminADistance)

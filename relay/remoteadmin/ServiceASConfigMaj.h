@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-#include "relay/security/SessionsUtilisateurs.h"
+#include "framework/security/SessionsUtilisateurs.h"
 #include "relay/updates/I_ServiceASConfigMaj.h"
 
 class TInterlocuteurServiceCommunication;

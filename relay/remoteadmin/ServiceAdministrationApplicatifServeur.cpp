@@ -1,12 +1,12 @@
 #include "relay/remoteadmin/ServiceAdministrationApplicatifServeur.h"
 
 #include "framework/core/GestionExceptionApplication.h"
+#include "framework/errors/GestionRapportErreur.h"
+#include "framework/errors/TraitementDiffere.h"
 #include "framework/peers/ServiceInvocable.h"
+#include "framework/security/QuiDroits.h"
 #include "platform/core/BoucleEvenements.h"
-#include "relay/errors/GestionRapportErreur.h"
-#include "relay/errors/TraitementDiffere.h"
 #include "relay/remoteadmin/GestionAdministrationADistance.h"
-#include "relay/security/QuiDroits.h"
 
 KV_CLASSE_IMPL(TServiceAdministrationApplicatifServeurAS)
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "framework/core/ServiceDeclare.h"
-#include "relay/security/SessionsUtilisateurs.h"
+#include "framework/security/SessionsUtilisateurs.h"
 
 class TGestionAdministrationADistance;
 

@@ -17,8 +17,8 @@
 #include "framework/core/ServiceDeclare.h"
 #include "framework/core/TypeDateTime.h"
 #include "framework/core/TypeInfo.h"
+#include "framework/security/SessionsUtilisateurs.h"
 #include "platform/core/DossierConfine.h"
-#include "relay/security/SessionsUtilisateurs.h"
 
 class IPersistanceParametresApplicatif;
 class TGestionAdministrationADistance;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <ctime>
 
+#include "framework/administration/AdminServeurJournalEvenement.h"
 #include "framework/application/CustomJournal.h"
 #include "framework/application/JournalCommun.h"
 #include "framework/core/Dates.h"
@@ -12,7 +13,6 @@
 #include "framework/core/OptionsKovalin.h"
 #include "framework/core/Path.h"
 #include "framework/database/Xi.h"
-#include "relay/administration/AdminServeurJournalEvenement.h"
 #include "relay/security/TablesBlacklistage.h"
 
 KV_CLASSE_IMPL(TBlackListageClientServeur)
@@ -111,6 +111,28 @@ TXiIPPosteConnecte::TXiIPPosteConnecte()
     if (c == 0) c = ComparerAdresses(A.IP, B.IP);
     return c != 0 ? c : ComparerIdentifiants(A.IdentifiantMachine, B.IdentifiantMachine);
   });
+  FSuspensions = &CreerIndex(true, [](const T& A, const T& B, std::int32_t) {
+    std::int32_t c = Trois(A.NombreSuspension, B.NombreSuspension);
+    if (c == 0) c = ComparerAdresses(A.IP, B.IP);
+    return c != 0 ? c : ComparerIdentifiants(A.IdentifiantMachine, B.IdentifiantMachine);
+  });
+  FPoints = &CreerIndex(true, [](const T& A, const T& B, std::int32_t) {
+    std::int32_t c = Trois(A.PointBlackList, B.PointBlackList);
+    if (c == 0) c = ComparerAdresses(A.IP, B.IP);
+    return c != 0 ? c : ComparerIdentifiants(A.IdentifiantMachine, B.IdentifiantMachine);
+  });
+}
+
+TIndexComparaison<TypeIPPosteConnecte>* TXiIPPosteConnecte::IndexDeTri(std::int32_t ATri) const
+{
+  switch (ATri)
+  {
+    case 1: return FAge;
+    case 2: return FCle;
+    case 3: return FSuspensions;
+    case 4: return FPoints;
+    default: return nullptr;
+  }
 }
 
 std::uint32_t TXiIPPosteConnecte::NumeroDeCle(const TypeIPPosteConnecte& ACle) const

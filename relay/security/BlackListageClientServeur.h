@@ -17,9 +17,9 @@
 #include "framework/core/Classe.h"
 #include "framework/core/Exceptions.h"
 #include "framework/core/Interfaces.h"
+#include "framework/errors/ErreursActivationDesactivation.h"
 #include "framework/transport/EnvoiHost.h"
 #include "relay/security/TypesBlacklistage.h"
-#include "relay/errors/ErreursActivationDesactivation.h"
 
 class ICustomJournal;
 class TXiIPPosteConnecte;

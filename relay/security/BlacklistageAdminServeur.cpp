@@ -3,17 +3,17 @@
 #include <algorithm>
 #include <vector>
 
-#include "framework/application/ImplDossierSpecial.h"
+#include "framework/administration/AdminServeurJournalEvenement.h"
 #include "framework/application/CustomJournal.h"
 #include "framework/application/I_InformationApplication.h"
+#include "framework/application/ImplDossierSpecial.h"
 #include "framework/application/JournalCommun.h"
 #include "framework/application/XMLUtils.h"
+#include "framework/core/Dates.h"
 #include "framework/core/Format.h"
 #include "framework/core/Path.h"
-#include "framework/core/Dates.h"
 #include "framework/peers/Interlocuteur.h"
 #include "framework/peers/UtilitaireInterlocuteursDistants.h"
-#include "relay/administration/AdminServeurJournalEvenement.h"
 
 KV_CLASSE_IMPL(TBlacklistageAdminServeur)
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "framework/database/net/InstanciateurBase.h"
-#include "relay/security/I_SessionUtilisateur.h"
+#include "framework/security/I_SessionUtilisateur.h"
 
 class TInstanciateurBaseAvecSession : public TCustomInstanciateurBase
 {

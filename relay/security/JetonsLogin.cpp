@@ -7,8 +7,8 @@
 #include "framework/core/InvocateurMultipleInterface.h"
 #include "framework/core/TraceSimple.h"
 #include "framework/peers/I_Interlocuteur.h"
-#include "relay/security/OrdreGUID.h"
-#include "relay/security/SessionsUtilisateurs.h"
+#include "framework/security/OrdreGUID.h"
+#include "framework/security/SessionsUtilisateurs.h"
 
 KV_CLASSE_IMPL(TGestionJetonsLogin)
 KV_CLASSE_IMPL_CREABLE(TGestionDonneesAnnexesJetonsLogin, &KvCreerObjet<TGestionDonneesAnnexesJetonsLogin>)

@@ -9,9 +9,9 @@
 #include "framework/core/GestionDonneesAnnexes.h"
 #include "framework/core/Serialisation.h"
 #include "framework/database/Xi.h"
+#include "framework/security/GestionDeconnexions.h"
+#include "framework/security/I_SessionUtilisateur.h"
 #include "framework/transport/DonneesAnnexesComposees.h"
-#include "relay/security/GestionDeconnexions.h"
-#include "relay/security/I_SessionUtilisateur.h"
 
 KV_RESOURCESTRING(GestionDonneesAnnexesJetonsLogin_RS_UtilisateurInconnu, "L'accès est interdit aux utilisateurs non authentifiés.")
 

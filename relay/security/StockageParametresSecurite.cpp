@@ -5,6 +5,7 @@
 
 #include <pugixml.hpp>
 
+#include "framework/administration/AdminServeurJournalEvenement.h"
 #include "framework/application/I_PersistanceParametresApplicatif.h"
 #include "framework/application/XMLUtils.h"
 #include "framework/core/Chaines.h"
@@ -12,7 +13,6 @@
 #include "framework/core/DictionnaireExtensions.h"
 #include "framework/core/Exceptions.h"
 #include "framework/core/GestionIcu.h"
-#include "relay/administration/AdminServeurJournalEvenement.h"
 #include "relay/security/BlackListageClientServeur.h"
 
 KV_CLASSE_IMPL(TStockageParametresSecurite)

@@ -12,6 +12,11 @@ public:
   TXiIPPosteConnecte();
   TIndexComparaison<TypeIPPosteConnecte>& Cle() const { return *FCle; }
   TIndexComparaison<TypeIPPosteConnecte>& Age() const { return *FAge; }
+  TIndexComparaison<TypeIPPosteConnecte>& Suspensions() const { return *FSuspensions; }
+  TIndexComparaison<TypeIPPosteConnecte>& Points() const { return *FPoints; }
+  // The view of the security panel's sort: 1 last event, 2 address, 3 suspensions,
+  // 4 blacklisting points; nullptr for any other value.
+  TIndexComparaison<TypeIPPosteConnecte>* IndexDeTri(std::int32_t ATri) const;
   std::uint32_t NumeroDeCle(const TypeIPPosteConnecte& ACle) const;
   // 0 when the table is empty.
   std::uint32_t PlusAncien() const;
@@ -19,6 +24,8 @@ public:
 private:
   TIndexComparaison<TypeIPPosteConnecte>* FCle = nullptr;
   TIndexComparaison<TypeIPPosteConnecte>* FAge = nullptr;
+  TIndexComparaison<TypeIPPosteConnecte>* FSuspensions = nullptr;
+  TIndexComparaison<TypeIPPosteConnecte>* FPoints = nullptr;
 };
 
 // The login stages, unique by name without regard to case.

@@ -13,9 +13,9 @@
 
 #include "framework/database/net/BaseXiAvecSession.h"
 #include "framework/database/net/NetBaseTrans.h"
-#include "relay/security/I_SessionUtilisateur.h"
-#include "relay/users/FormatBaseUtilisateurs.h"
+#include "framework/security/I_SessionUtilisateur.h"
 #include "relay/users/AffectationsUtilisateurs.h"
+#include "relay/users/FormatBaseUtilisateurs.h"
 #include "relay/users/GroupesUtilisateurs.h"
 
 class TXiCompteExpediteur;

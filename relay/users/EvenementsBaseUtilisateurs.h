@@ -9,7 +9,7 @@
 
 #include "framework/core/ObjetInterfacable.h"
 #include "framework/database/net/I_NetBase.h"
-#include "relay/security/I_SessionUtilisateur.h"
+#include "framework/security/I_SessionUtilisateur.h"
 
 class IGestionNetBaseUtilisateurs;
 class TBaseXiUTI;

@@ -1,8 +1,8 @@
 #include "relay/users/ImplServiceASGestionUtilisateurs.h"
 
+#include "framework/administration/AdminServeurJournalEvenement.h"
 #include "framework/core/Format.h"
 #include "framework/peers/ServiceInvocable.h"
-#include "relay/administration/AdminServeurJournalEvenement.h"
 #include "relay/users/BaseUtilisateurs.h"
 #include "relay/users/I_GestionBaseUtilisateurs.h"
 #include "relay/users/I_ServicesBaseUtilisateurs.h"

@@ -9,9 +9,9 @@
 
 #include "framework/core/ResourceStrings.h"
 #include "framework/core/ServiceDeclare.h"
+#include "framework/security/SessionsUtilisateurs.h"
 #include "framework/transport/Type_LoginChiffre.h"
 #include "relay/security/SecretAuthentification.h"
-#include "relay/security/SessionsUtilisateurs.h"
 
 class IAdminJournalEvenement;
 class IGestionBaseUtilisateurs;

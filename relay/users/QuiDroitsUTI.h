@@ -8,8 +8,8 @@
 #include <string>
 
 #include "framework/core/ResourceStrings.h"
-#include "relay/security/I_SessionUtilisateur.h"
-#include "relay/security/QuiDroits.h"
+#include "framework/security/I_SessionUtilisateur.h"
+#include "framework/security/QuiDroits.h"
 
 class IGestionBaseUtilisateurs;
 class TBaseXiUTI;

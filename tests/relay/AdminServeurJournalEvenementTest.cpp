@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <pugixml.hpp>
 
+#include "framework/administration/AdminServeurJournalEvenement.h"
 #include "platform/core/JournalSysteme.h"
-#include "relay/administration/AdminServeurJournalEvenement.h"
 #include "tests/framework/application/EnvironnementIsole.h"
 
 namespace

@@ -11,6 +11,7 @@
 #include "framework/core/DictionnaireExtensions.h"
 #include "framework/core/InvocateurMultipleInterface.h"
 #include "framework/database/net/InfosBasePublieeServeur.h"
+#include "framework/errors/ErreursActivationDesactivation.h"
 #include "framework/peers/GestionnaireInterlocuteurs.h"
 #include "framework/peers/I_FournisseurEvenementDeconnexion.h"
 #include "framework/peers/Interlocuteur.h"
@@ -23,7 +24,6 @@
 #include "relay/ControleurClientsConnectesAvantDesactivation.h"
 #include "relay/I_InfosServeurDonneesEnCours.h"
 #include "relay/Module_ServeurZororo.h"
-#include "relay/errors/ErreursActivationDesactivation.h"
 #include "tests/relay/security/Sessions.h"
 
 namespace

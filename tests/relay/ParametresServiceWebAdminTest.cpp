@@ -2,8 +2,8 @@
 
 #include <pugixml.hpp>
 
+#include "framework/administration/ParametresServiceWebAdmin.h"
 #include "framework/application/PersistanceParametresApplicatif.h"
-#include "relay/administration/ParametresServiceWebAdmin.h"
 #include "tests/framework/application/EnvironnementIsole.h"
 
 namespace

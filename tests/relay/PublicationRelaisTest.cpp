@@ -14,6 +14,7 @@
 #include <functional>
 #include <string>
 
+#include "framework/administration/AdminServeurJournalEvenement.h"
 #include "framework/application/ImplInformationApplication.h"
 #include "framework/application/PersistanceParametresApplicatif.h"
 #include "framework/core/AttenteBloquante.h"
@@ -25,10 +26,9 @@
 #include "relay/ImplParametresConnexionServiceNTClient.h"
 #include "relay/ServiceASConnexionServeurSecondaire.h"
 #include "relay/TransportRelais.h"
-#include "relay/administration/AdminServeurJournalEvenement.h"
 #include "relay/remoteadmin/AdminZororoPublication.h"
-#include "tools/LiaisonSimulee.h"
 #include "tests/framework/application/EnvironnementIsole.h"
+#include "tools/LiaisonSimulee.h"
 
 namespace
 {

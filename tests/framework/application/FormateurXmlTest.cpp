@@ -93,11 +93,12 @@ class TObjetXml : public TObjetSerialisable, public virtual IFSSerialisableXml
   KV_CLASSE(TObjetXml, TObjetSerialisable)
   KV_INTERFACES(IFSSerialisableXml)
   TObjetXml() : TObjetSerialisable(TArgCompte{true}) {}
+  explicit TObjetXml(TArgCompte ACompte) : TObjetSerialisable(ACompte) {}
   void DeserialiserDepuisXml(IDOMElement ANoeud) override { FValeur = TXMLUtils::ValeurTexte(ANoeud, "V", ""); }
   void SerialiserDansXml(IDOMElement ANoeud) override { TXMLUtils::AjouterNoeudTexte(ANoeud, "V", FValeur); }
   std::string FValeur = "valeur";
 };
-KV_CLASSE_IMPL_COMPLET(TObjetXml, nullptr, &TObjetSerialisable::DeclarerMetaInfo)
+KV_CLASSE_IMPL_COMPLET(TObjetXml, &KvCreerObjet<TObjetXml>, &TObjetSerialisable::DeclarerMetaInfo)
 
 TEST(FSSerialisationXml, ElementAvecSonNomDeMetaInfo)
 {
@@ -108,5 +109,22 @@ TEST(FSSerialisationXml, ElementAvecSonNomDeMetaInfo)
   EXPECT_EQ(TXMLUtils::DocumentEnChaine(d.get(), false),
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?><EVENT metainfo=\"TOBJETXML\"><V>valeur</V></EVENT>");
   EXPECT_TRUE(TSingletonMetaInfo::GetMetaInfoParNom("IFSSerialisableXml"));
+}
+
+TEST(FSSerialisationXml, ObjetRecreeDepuisSonElement)
+{
+  // The class is declared as the program declares its wire classes at start.
+  ASSERT_TRUE(TSingletonMetaInfo::GetMetaInfoClasse(TObjetXml::ClasseStatique()));
+  TRef<IDOMDocument> d =
+      ChargerDocumentDom("<R><A metainfo=\"TOBJETXML\"><V>relue</V></A><B><V>x</V></B><C metainfo=\"INCONNUE\"/></R>");
+  IDOMElement r = d->DocumentElement();
+  TRef<IInterface> o = TFSSerialisationXml::DeserialiserDepuisXml(SelectionnerNoeud(r, "A"));
+  ASSERT_TRUE(o);
+  auto* objet = dynamic_cast<TObjetXml*>(Supports<IFSSerialisableXml>(o).get());
+  ASSERT_NE(objet, nullptr);
+  EXPECT_EQ(objet->FValeur, "relue");
+  // Without "metainfo": nothing, and no error.
+  EXPECT_FALSE(TFSSerialisationXml::DeserialiserDepuisXml(SelectionnerNoeud(r, "B")));
+  EXPECT_THROW(TFSSerialisationXml::DeserialiserDepuisXml(SelectionnerNoeud(r, "C")), Exception);
 }
 }  // namespace

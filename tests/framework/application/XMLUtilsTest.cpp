@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <tuple>
 
 #include "framework/application/XMLUtils.h"
+#include "framework/core/Flux.h"
 
 namespace
 {
@@ -252,3 +255,42 @@ TEST(XMLUtils, DeclarationsDePrefixes)
   EXPECT_THROW(TExtensionsMsxml::SetSelectionNamespaces(d.get(), "xmlns:s=urn"), EDOMError);
 }
 }  // namespace
+
+TEST(XMLUtilsConsole, AttributBooleenEtEntiers64)
+{
+  TRef<IDOMDocument> d = ChargerDocumentDom(
+      "<R a=\"TRUE\" b=\"1\" c=\"oui\" d=\"\" e=\"false\"><N>99999999999</N><M>-9223372036854775808</M><X>12z</X></R>");
+  IDOMElement r = d->DocumentElement();
+  const std::tuple<const char*, bool, bool> attributs[] = {
+      {"a", false, true}, {"b", false, true}, {"c", true, false}, {"d", true, true}, {"e", true, false}, {"absent", true, true},
+      {"absent", false, false},
+  };
+  for (const auto& [nom, defaut, attendu] : attributs) EXPECT_EQ(TXMLUtils::ValeurAttributBool(r, nom, defaut), attendu) << nom;
+  EXPECT_EQ(TXMLUtils::ValeurInt64(r, "N", -1), 99999999999);
+  EXPECT_EQ(TXMLUtils::ValeurInt64(r, "M", -1), INT64_MIN);
+  EXPECT_EQ(TXMLUtils::ValeurInt64(r, "X", 7), 7);
+  EXPECT_EQ(TXMLUtils::ValeurInt64(r, "Absent", 8), 8);
+  TXMLUtils::AjouterNoeudInt64(r, "G", -99999999999);
+  EXPECT_EQ(TXMLUtils::ValeurInt64(r, "G", 0), -99999999999);
+}
+
+TEST(XMLUtilsConsole, NamespacesEtEcritureDansUnFlux)
+{
+  TRef<IDOMDocument> d = TXMLUtils::NouveauDocumentAvecRacine("R");
+  IDOMElement r = d->DocumentElement();
+  IDOMNode e = TXMLUtils::AjouterNoeudFilsNS(r, "urn:a", "a:E");
+  // Declared once: the child of the same namespace relies on its parent's declaration.
+  TXMLUtils::AjouterNoeudFilsNS(e, "urn:a", "a:F");
+  TXMLUtils::AffecterAttributNS(e, "urn:b", "b:att", "v");
+  TXMLUtils::AffecterAttributNS(e, "urn:b", "simple", "w");
+  EXPECT_EQ(TXMLUtils::DocumentEnChaine(d.get(), false),
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><R><a:E xmlns:a=\"urn:a\" b:att=\"v\" xmlns:b=\"urn:b\" simple=\"w\"><a:F/></a:E></R>");
+  TXMLUtils::AffecterAttributNS(e, "urn:b", "b:att", std::nullopt);
+  EXPECT_EQ(TXMLUtils::ValeurAttribut(e, "b:att"), "");
+
+  TMemoryStream flux;
+  TXMLUtils::SauverDocument(d.get(), flux, false);
+  const std::string attendu = TXMLUtils::DocumentEnChaine(d.get(), false);
+  ASSERT_EQ(flux.GetSize(), static_cast<std::int64_t>(attendu.size()));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(flux.Memory()), attendu.size()), attendu);  // no byte-order mark
+}

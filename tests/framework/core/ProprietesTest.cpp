@@ -144,3 +144,78 @@ TEST(Proprietes, ValeursPossedeesUneSeuleFois)
   EXPECT_EQ(lu[31], 9);
 }
 }  // namespace
+
+TEST(ProprietesConsole, EgaliteDesValeurs)
+{
+  using V = TProprietes::TypeValeurProp;
+  TProprietes a, b;  // equal contents, two sets
+  a.Affecter("x", std::int32_t(1));
+  b.Affecter("x", std::int32_t(1));
+  struct Cas
+  {
+    V gauche, droite;
+    bool egales;
+  };
+  const Cas cas[] = {
+      {V(std::int32_t(3)), V(std::int32_t(3)), true},
+      {V(std::int32_t(3)), V(std::uint32_t(3)), false},  // kinds differ
+      {V(std::int64_t(99999999999)), V(std::int64_t(99999999999)), true},
+      {V(1.0), V(1.0 + 1e-14), true},
+      {V(1.0), V(1.0 + 1e-9), false},
+      {V(1e20), V(1e20 + 1e5), true},  // tolerance scaled to the magnitude
+      {V("abc"), V("abc"), true},
+      {V("abc"), V("ABC"), false},
+      {V(true), V(true), true},
+      {V(true), V(false), false},
+      {V(&a), V(&a), true},
+      {V(&a), V(&b), false},
+      {V::DateHeure(TDateTime(45000.5)), V::DateHeure(TDateTime(45000.5)), true},
+      {V::DateHeure(TDateTime(45000.5)), V(45000.5), false},
+  };
+  for (std::size_t i = 0; i < std::size(cas); ++i) EXPECT_EQ(cas[i].gauche == cas[i].droite, cas[i].egales) << i;
+
+  TProprietes s;
+  const std::uint8_t un[4] = {1, 0, 0, 0}, deux[4] = {2, 0, 0, 0};
+  s.AjouterSet("s1", un, 4);
+  s.AjouterSet("s2", un, 4);
+  s.AjouterSet("s3", deux, 4);
+  TProprietes::TypeValeurProp s1, s2, s3;
+  ASSERT_TRUE(s.TryGetValeur("s1", s1) && s.TryGetValeur("s2", s2) && s.TryGetValeur("s3", s3));
+  EXPECT_TRUE(s1 == s2);
+  EXPECT_FALSE(s1 == s3);
+  EXPECT_EQ(s1.EnByteSet()[0], 1);
+  EXPECT_THROW(V(std::int32_t(1)).EnByteSet(), EExceptionProprieteTypeMismatch);
+}
+
+TEST(ProprietesConsole, ExistenceLectureObligatoireEtDouble)
+{
+  TProprietes p;
+  p.Affecter("entier", std::int32_t(4));
+  p.Affecter("imbrique.b", std::int32_t(5));
+  const std::pair<const char*, bool> cas[] = {
+      {"entier", true}, {"imbrique", true}, {"imbrique.b", true}, {"IMBRIQUE.B", true},
+      {"imbrique.c", false}, {"entier.b", false}, {"absent", false}, {"absent.b", false},
+  };
+  for (const auto& [chemin, existe] : cas) EXPECT_EQ(p.ProprieteExiste(chemin), existe) << chemin;
+
+  EXPECT_EQ(p.GetAvecException("imbrique.b").EnInteger(), 5);
+  try
+  {
+    p.GetAvecException("imbrique.c");
+    ADD_FAILURE();
+  }
+  catch (const EExceptionProprieteInexistante& e)
+  {
+    EXPECT_EQ(e.Message(), "Propriété non trouvée : imbrique.c");
+  }
+
+  double d = 3.25;
+  p.Lier("reel", d, TProprietes::sEcrire);
+  double relu = 0;
+  p.Lier("reel", relu, TProprietes::sLire);
+  EXPECT_EQ(relu, 3.25);
+  double inchange = 7;
+  p.Lier("absent", inchange, TProprietes::sLire);
+  EXPECT_EQ(inchange, 7);
+  EXPECT_THROW(p.Lier("entier", inchange, TProprietes::sLire), EExceptionProprieteTypeMismatch);
+}

@@ -30,12 +30,13 @@
 #include "framework/peers/ServiceCommunication.h"
 #include "framework/peers/TimeoutInterlocuteur.h"
 #include "framework/peers/UtilitaireInterlocuteursDistants.h"
+#include "framework/transport/PointDAttacheClientSocket.h"
 #include "framework/transport/PointDAttacheTubesNommes.h"
 #include "framework/transport/PortTerminaison.h"
+#include "framework/transport/UtilitairesWinsock.h"
 #include "platform/core/BoucleEvenements.h"
 #include "tests/framework/peers/serveur/ProcessusServeurEssai.h"
 #include "tests/framework/peers/serveur/ServiceEssaiDistant.h"
-#include "tools/PointDAttacheClientTcp.h"
 
 extern char** environ;
 
@@ -140,7 +141,7 @@ protected:
     if (GetParam())
       point = NouveauRef<TPointDAttacheClientTubeNomme>(FNomTube, 0xC0000000u, 0u);
     else
-      point = NouveauRef<TPointDAttacheClientTcp>("127.0.0.1", port);
+      point = NouveauRef<TPointDAttacheClientSocket>(ChaineEnAdresseSocket(AF_INET, "127.0.0.1:" + std::to_string(port)));
     FConnecteur = NouveauRef<TConnecteurServiceCommunication>(point.get(), FAttente.get(), fabrique.get(), 14);
     FClient = NouveauRef<TInterlocuteurServiceCommunication>(0, FConnecteur.get(), nullptr, false);
     FClient->Connecter(true);

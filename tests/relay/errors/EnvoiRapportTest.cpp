@@ -8,9 +8,9 @@
 
 #include "framework/core/OptionsKovalin.h"
 #include "framework/core/ServicesApplication.h"
-#include "relay/errors/RapportErreur.h"
-#include "relay/http/SessionsClientsHttp.h"
-#include "relay/http/ThreadConfigClientsHttp.h"
+#include "framework/errors/RapportErreur.h"
+#include "framework/http/SessionsClientsHttp.h"
+#include "framework/http/ThreadConfigClientsHttp.h"
 #include "tests/framework/transport/ServeursTest.h"
 #include "tests/relay/errors/ServeursRapport.h"
 

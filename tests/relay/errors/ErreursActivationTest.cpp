@@ -8,7 +8,7 @@
 #include "framework/application/I_MessageSimple.h"
 #include "framework/application/ImplInformationApplication.h"
 #include "framework/core/DictionnaireExtensions.h"
-#include "relay/errors/ErreursActivationDesactivation.h"
+#include "framework/errors/ErreursActivationDesactivation.h"
 #include "tests/framework/core/OutilsSerialisation.h"
 
 namespace

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "framework/administration/AdminServeurJournalEvenement.h"
 #include "framework/application/PersistanceParametresApplicatif.h"
 #include "framework/application/XMLUtils.h"
-#include "framework/core/OptionsKovalin.h"
 #include "framework/core/GestionExceptionApplication.h"
-#include "relay/administration/AdminServeurJournalEvenement.h"
-#include "relay/errors/GestionRapportErreur.h"
+#include "framework/core/OptionsKovalin.h"
+#include "framework/errors/GestionRapportErreur.h"
 
 namespace
 {

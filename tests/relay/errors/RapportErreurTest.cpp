@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "framework/core/OptionsKovalin.h"
-#include "relay/errors/RapportErreur.h"
+#include "framework/errors/RapportErreur.h"
 
 namespace
 {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "framework/core/GestionExceptionApplication.h"
-#include "relay/errors/TraitementDiffere.h"
+#include "framework/errors/TraitementDiffere.h"
 
 namespace
 {

@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "relay/http/BailsDhcp.h"
+#include "framework/http/BailsDhcp.h"
 #include "tests/framework/transport/OutilsTest.h"
 
 namespace

@@ -4,7 +4,7 @@
 
 #include "framework/application/XMLUtils.h"
 #include "framework/core/Exceptions.h"
-#include "relay/http/Type_ConfigClientsHttp.h"
+#include "framework/http/Type_ConfigClientsHttp.h"
 #include "tests/framework/transport/OutilsTest.h"
 
 namespace

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <thread>
 
-#include "relay/http/EvaluateurPac.h"
+#include "framework/http/EvaluateurPac.h"
 
 TEST(EvaluateurPac, ListeDeProxiesDeLaReponse)
 {

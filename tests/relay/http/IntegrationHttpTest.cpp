@@ -9,10 +9,10 @@
 #include "ServeursHttpRelais.h"
 #include "framework/application/ImplInformationApplicationCommuneKovalin.h"
 #include "framework/core/AttenteBloquante.h"
-#include "relay/http/BailsDhcp.h"
-#include "relay/http/EvaluateurPac.h"
-#include "relay/http/TestConfigClientsHttp.h"
-#include "relay/http/SessionsClientsHttp.h"
+#include "framework/http/BailsDhcp.h"
+#include "framework/http/EvaluateurPac.h"
+#include "framework/http/SessionsClientsHttp.h"
+#include "framework/http/TestConfigClientsHttp.h"
 
 namespace
 {

@@ -23,9 +23,9 @@
 
 #include "framework/core/AttenteBloquante.h"
 #include "framework/core/CustomFormateurTexte.h"
+#include "framework/http/SessionsClientsHttp.h"
+#include "framework/http/TraitementConfigClientsHttp.h"
 #include "framework/transport/ClientHttp.h"
-#include "relay/http/SessionsClientsHttp.h"
-#include "relay/http/TraitementConfigClientsHttp.h"
 #include "tests/framework/transport/ServeursTest.h"
 
 #ifdef KV_AVEC_GSSAPI

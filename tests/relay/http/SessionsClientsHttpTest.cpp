@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/application/ImplInformationApplicationCommuneKovalin.h"
-#include "relay/http/SessionsClientsHttp.h"
+#include "framework/http/SessionsClientsHttp.h"
 #include "tests/framework/transport/OutilsTest.h"
 
 namespace

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "framework/core/Exceptions.h"
-#include "relay/http/ThreadConfigClientsHttp.h"
+#include "framework/http/ThreadConfigClientsHttp.h"
 #include "tests/framework/transport/OutilsTest.h"
 
 namespace

@@ -11,11 +11,14 @@
 #include <cstdlib>
 #include <functional>
 
-#include "framework/application/PersistanceInfosServeursAdministres.h"
+#include "framework/administration/AdminServeurJournalEvenement.h"
 #include "framework/application/ImplParametresServiceNT.h"
+#include "framework/application/PersistanceInfosServeursAdministres.h"
 #include "framework/application/PersistanceParametresApplicatif.h"
+#include "framework/application/ServiceNTKovalin.h"
 #include "framework/core/AttenteBloquante.h"
 #include "framework/core/DictionnaireExtensions.h"
+#include "framework/core/InvocateurMultipleInterface.h"
 #include "framework/peers/InterlocuteurServiceCommunication.h"
 #include "framework/peers/InvocateursInterlocuteurs.h"
 #include "framework/peers/ServiceCommunication.h"
@@ -24,12 +27,9 @@
 #include "framework/transport/DonneesAnnexesComposees.h"
 #include "framework/transport/PointDAttacheTubesNommes.h"
 #include "platform/core/BoucleEvenements.h"
-#include "relay/administration/AdminServeurJournalEvenement.h"
 #include "relay/remoteadmin/GestionAdministrationADistance.h"
 #include "relay/remoteadmin/ServiceAdministrationApplicatifServeur.h"
 #include "relay/updates/I_ServiceASConfigMaj.h"
-#include "framework/application/ServiceNTKovalin.h"
-#include "framework/core/InvocateurMultipleInterface.h"
 #include "relay/users/ImplGestionBaseUtilisateurs.h"
 #include "relay/users/ImplServiceASGestionUtilisateurs.h"
 #include "relay/users/InstanciateurBaseUTI.h"
@@ -38,8 +38,8 @@
 #include "tests/relay/remoteadmin/EcouteDeclarationEssai.h"
 #include "tests/relay/remoteadmin/LoginConsoleSimule.h"
 #include "tests/relay/security/Sessions.h"
-#include "tools/LiaisonSimulee.h"
 #include "tools/ConsoleEssai.h"
+#include "tools/LiaisonSimulee.h"
 
 using namespace essai;
 

@@ -19,6 +19,7 @@
 #include <unordered_map>
 #include <set>
 
+#include "framework/administration/AdminServeurJournalEvenement.h"
 #include "framework/application/ImplParametresServiceNT.h"
 #include "framework/application/PersistanceParametresApplicatif.h"
 #include "framework/core/AttenteBloquante.h"
@@ -27,7 +28,6 @@
 #include "framework/peers/UtilitaireInterlocuteursDistants.h"
 #include "framework/transport/DonneesAnnexesComposees.h"
 #include "platform/core/BoucleEvenements.h"
-#include "relay/administration/AdminServeurJournalEvenement.h"
 #include "relay/remoteadmin/GestionAdministrationADistance.h"
 #include "relay/remoteadmin/SystemeFichierADistance.h"
 #include "tests/framework/application/EnvironnementIsole.h"

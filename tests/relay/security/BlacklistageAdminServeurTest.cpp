@@ -7,7 +7,7 @@
 
 #include <pugixml.hpp>
 
-#include "relay/administration/AdminServeurJournalEvenement.h"
+#include "framework/administration/AdminServeurJournalEvenement.h"
 #include "relay/security/BlacklistageAdminServeur.h"
 #include "tests/framework/application/EnvironnementIsole.h"
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "framework/database/net/FichierNetBase.h"
+#include "framework/security/SessionsUtilisateurs.h"
 #include "relay/security/InstanciateurBaseAvecSession.h"
-#include "relay/security/SessionsUtilisateurs.h"
 
 namespace
 {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "framework/administration/AdminServeurJournalEvenement.h"
 #include "framework/core/DictionnaireExtensions.h"
-#include "relay/administration/AdminServeurJournalEvenement.h"
 
 class TJournalEvenementsEssai : public TObjetInterfacable, public virtual IAdminJournalEvenement
 {

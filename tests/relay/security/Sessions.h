@@ -7,9 +7,9 @@
 
 #include "framework/application/ImplInformationApplication.h"
 #include "framework/core/InvocateurMultipleInterface.h"
-#include "relay/security/GestionDeconnexions.h"
-#include "relay/security/RemplisseursSession.h"
-#include "relay/security/SessionsUtilisateurs.h"
+#include "framework/security/GestionDeconnexions.h"
+#include "framework/security/RemplisseursSession.h"
+#include "framework/security/SessionsUtilisateurs.h"
 
 namespace essai
 {

@@ -7,8 +7,8 @@
 
 #include "framework/application/ImplInformationApplication.h"
 #include "framework/core/GestionnaireInvocateursMultiples.h"
-#include "relay/security/GestionDeconnexions.h"
-#include "relay/security/SessionsUtilisateurs.h"
+#include "framework/security/GestionDeconnexions.h"
+#include "framework/security/SessionsUtilisateurs.h"
 #include "relay/users/EvenementsBaseUtilisateurs.h"
 #include "relay/users/IdSourceIdentifiant.h"
 #include "relay/users/ImplGestionBaseUtilisateurs.h"

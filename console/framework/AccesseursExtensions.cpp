@@ -1,0 +1,42 @@
+#include "console/framework/AccesseursExtensions.h"
+
+TRef<IInformationsSessionApplicative> GetInformationsSessionApplicative(const TDictionnaireExtensions& ADictionnaire)
+{
+  return ADictionnaire.GetExtension<IInformationsSessionApplicative>();
+}
+
+TRef<IInformationsSessionClientExecutable> GetInformationsSessionClientExecutable(const TDictionnaireExtensions& ADictionnaire)
+{
+  return ADictionnaire.GetExtension<IInformationsSessionClientExecutable>();
+}
+
+TRef<IInformationsSessionClientHttp> GetInformationsSessionClientHttp(const TDictionnaireExtensions& ADictionnaire)
+{
+  return ADictionnaire.GetExtension<IInformationsSessionClientHttp>();
+}
+
+TRef<IInformationsSessionApi> GetInformationsSessionApi(const TDictionnaireExtensions& ADictionnaire)
+{
+  return ADictionnaire.GetExtension<IInformationsSessionApi>();
+}
+
+bool TryGetGestionSecurisationCompteServeur(const TDictionnaireExtensions& ADictionnaire,
+                                            TRef<IGestionSecurisationCompteServeur>& AGestion)
+{
+  return ADictionnaire.TryGetExtension<IGestionSecurisationCompteServeur>(AGestion);
+}
+
+TRef<IMemorisationJetonLogin> GetMemorisationJetonLogin()
+{
+  return TSingletonDictionnaireExtensions::GetExtension<IMemorisationJetonLogin>();
+}
+
+bool TryGetMonsieurFiche(TRef<IMonsieurFiche>& AMonsieurFiche)
+{
+  return TSingletonDictionnaireExtensions::TryGetExtension<IMonsieurFiche>(AMonsieurFiche);
+}
+
+bool TryGetGestionDernieresBasesOuvertes(TRef<IGestionDernieresBasesOuvertes>& AGestion)
+{
+  return TSingletonDictionnaireExtensions::TryGetExtension<IGestionDernieresBasesOuvertes>(AGestion);
+}

@@ -1,0 +1,409 @@
+#include "framework/administration/AdminServeurJournalEvenement.h"
+
+#include <time.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <pugixml.hpp>
+
+#include "framework/application/ApplicationCommuneKovalin.h"
+#include "framework/application/I_InformationApplication.h"
+#include "framework/application/ImplDossierSpecial.h"
+#include "framework/application/XMLUtils.h"
+#include "framework/core/ExceptionCourante.h"
+#include "framework/core/Path.h"
+#include "platform/core/Fichiers.h"
+
+KV_CLASSE_IMPL(TAdminServeurJournalEvenement)
+KV_CLASSE_IMPL(TGestionMessageJournalAdmin)
+
+namespace
+{
+constexpr const char* CONTEXTE_JOURNAL = "Journal des opérations";
+
+// Local time with milliseconds and the offset: 2026-12-14T08:02:03.456+01:00 ("Z" at UTC).
+std::string MaintenantLocalXsd()
+{
+  timespec t{};
+  clock_gettime(CLOCK_REALTIME, &t);
+  tm local{};
+  localtime_r(&t.tv_sec, &local);
+  char texte[64];
+  std::snprintf(texte, sizeof(texte), "%04d-%02d-%02dT%02d:%02d:%02d.%03ld", local.tm_year + 1900, local.tm_mon + 1,
+                local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, t.tv_nsec / 1000000);
+  std::string r = texte;
+  const long decalage = local.tm_gmtoff;
+  if (decalage == 0) return r + "Z";
+  const long minutes = (decalage < 0 ? -decalage : decalage) / 60;
+  std::snprintf(texte, sizeof(texte), "%c%02ld:%02ld", decalage < 0 ? '-' : '+', minutes / 60, minutes % 60);
+  return r + texte;
+}
+
+void AjouterDeclaration(pugi::xml_document& ADocument)
+{
+  pugi::xml_node d = ADocument.prepend_child(pugi::node_declaration);
+  d.append_attribute("version") = "1.0";
+  d.append_attribute("encoding") = "UTF-8";
+}
+
+std::uint64_t TailleFichier(const std::string& AFichier)
+{
+  std::error_code e;
+  const std::uintmax_t t = std::filesystem::file_size(AFichier, e);
+  return e ? 0 : static_cast<std::uint64_t>(t);
+}
+
+bool SupprimerSiExiste(const std::string& AFichier)
+{
+  std::error_code e;
+  if (!std::filesystem::exists(AFichier, e)) return true;
+  return std::filesystem::remove(AFichier, e) && !e;
+}
+
+// What follows the first "_" of the name without its extension, when it is a number.
+bool NumeroArchive(const std::string& ANom, std::int64_t& ANumero)
+{
+  std::string sansExtension = ANom.substr(0, ANom.rfind('.'));
+  const std::size_t tiret = sansExtension.find('_');
+  if (tiret == std::string::npos) return false;
+  const std::string chiffres = sansExtension.substr(tiret + 1);
+  if (chiffres.empty() || chiffres.size() > 9) return false;
+  for (char c : chiffres)
+    if (c < '0' || c > '9') return false;
+  ANumero = std::stoll(chiffres);
+  return true;
+}
+
+// An archive entry names a file of the journal folder, never a path elsewhere.
+bool EstNomArchive(const std::string& ANom)
+{
+  return !ANom.empty() && ANom.find('/') == std::string::npos && ANom != "." && ANom != "..";
+}
+
+TRef<IInterface> CreerJournal(IDossierSpecial* ADossierSpecial)
+{
+  return TRef<IInterface>(static_cast<IAdminJournalEvenement*>(
+      NouveauRef<TAdminServeurJournalEvenement>(ADossierSpecial).get()));
+}
+}  // namespace
+
+TAdminServeurJournalEvenement::TAdminServeurJournalEvenement(IDossierSpecial* ADossierSpecial)
+    : TAdminServeurJournalEvenement(DossierJournauxApplication(ADossierSpecial),
+                                    TypeParametresJournal{})
+{
+}
+
+TAdminServeurJournalEvenement::TAdminServeurJournalEvenement(const std::string& ADossier,
+                                                             const TypeParametresJournal& AParametres, bool AEnLecture)
+    : TObjetInterfacable(true),
+      FParametres(AParametres),
+      FFichier(TPath::Combine({ADossier, AParametres.SousDossier, AParametres.NomFichier})),
+      FDossierJournal(TPath::Combine({ADossier, AParametres.SousDossier})),
+      FEnLecture(AEnLecture)
+{
+  try
+  {
+    Charger();
+    if (!FEnLecture && FParametres.LimiteJournaux >= 1 && PurgerListe(FParametres.LimiteJournaux - 1)) Sauver();
+  }
+  catch (const std::exception&)
+  {
+    SignalerExceptionCouranteJournalSysteme(CONTEXTE_JOURNAL, FFichier);
+  }
+}
+
+std::string TAdminServeurJournalEvenement::NomArchive(std::int64_t ANumero) const
+{
+  std::vector<char> texte(FParametres.FormatArchive.size() + 32);
+  std::snprintf(texte.data(), texte.size(), FParametres.FormatArchive.c_str(), static_cast<int>(ANumero));
+  return texte.data();
+}
+
+IDOMNode TAdminServeurJournalEvenement::Evenements() const
+{
+  return FDocument ? FDocument->Document().document_element().child("EVENTS") : pugi::xml_node();
+}
+
+void TAdminServeurJournalEvenement::Charger()
+{
+  FDocument = CreerDocumentDom();
+  pugi::xml_document& d = FDocument->Document();
+  if (Fichiers::Existe(FFichier) && d.load_file(FFichier.c_str()) && std::string(d.document_element().name()) == "ROOT" &&
+      d.document_element().child("EVENTS"))
+  {
+    pugi::xml_node liste = d.document_element().child("JOURNAUXPRECEDENTS");
+    if (liste && !liste.attribute("INDICEMAX"))
+    {
+      std::int64_t maximum = 0;
+      for (pugi::xml_node j = liste.child("JOURNAL"); j; j = j.next_sibling("JOURNAL"))
+      {
+        std::int64_t n = 0;
+        if (NumeroArchive(j.child_value(), n) && n > maximum) maximum = n;
+      }
+      liste.append_attribute("INDICEMAX") = static_cast<long long>(maximum);
+    }
+    return;
+  }
+  // Another program's journal is only read: a damaged one is left as it is.
+  if (FEnLecture)
+  {
+    FDocument = nullptr;
+    return;
+  }
+  d.reset();
+  AjouterDeclaration(d);
+  pugi::xml_node racine = d.append_child("ROOT");
+  racine.append_child("JOURNAUXPRECEDENTS").append_attribute("INDICEMAX") = "0";
+  racine.append_child("EVENTS");
+  Sauver();
+}
+
+void TAdminServeurJournalEvenement::Sauver()
+{
+  if (FEnLecture) return;
+  Fichiers::CreerDossiers(FDossierJournal);
+  TXMLUtils::SauverDocument(FDocument.get(), FFichier);
+}
+
+bool TAdminServeurJournalEvenement::PurgerListe(std::uint32_t AMaximum)
+{
+  pugi::xml_node liste = FDocument ? FDocument->Document().document_element().child("JOURNAUXPRECEDENTS") : pugi::xml_node();
+  if (!liste) return false;
+  std::vector<pugi::xml_node> entrees;
+  for (pugi::xml_node j = liste.child("JOURNAL"); j; j = j.next_sibling("JOURNAL")) entrees.push_back(j);
+  bool retire = false;
+  for (std::size_t i = entrees.size(); i > AMaximum; --i)
+  {
+    const std::string nom = entrees[i - 1].child_value();
+    if (EstNomArchive(nom) && !SupprimerSiExiste(TPath::Combine({FDossierJournal, nom}))) break;
+    liste.remove_child(entrees[i - 1]);
+    retire = true;
+  }
+  return retire;
+}
+
+void TAdminServeurJournalEvenement::AjouterEvenement(const std::vector<std::string>& ACategories, std::int32_t AStatut,
+                                                     const std::string& AMessage)
+{
+  Ajouter(ACategories, AStatut, AMessage, nullptr);
+}
+
+void TAdminServeurJournalEvenement::AjouterEvenementJournal(const std::vector<std::string>& ACategories,
+                                                            std::int32_t AStatut, IEvenementJournal* AEvenement)
+{
+  Ajouter(ACategories, AStatut, std::string(), AEvenement);
+}
+
+void TAdminServeurJournalEvenement::Ajouter(const std::vector<std::string>& ACategories, std::int32_t AStatut,
+                                            const std::string& AMessage, IEvenementJournal* AEvenement)
+{
+  // The callers count on a write that never raises: a failure loses the event and says why.
+  try
+  {
+    if (FEnLecture) return;
+    if (!Evenements()) Charger();
+    // Built apart: an event object or obfuscator that raises leaves the journal as it was.
+    pugi::xml_document brouillon;
+    pugi::xml_node evenement = brouillon.append_child("EVENT");
+    std::string message = AMessage;
+    if (AEvenement)
+    {
+      message = AEvenement->GetTexte();
+      TFSSerialisationXml::SerialiserDansXml(evenement, AEvenement);
+    }
+    if (FOffuscateur) FOffuscateur->Offusquer(evenement, message);
+    for (const std::string& c : ACategories) evenement.append_child("CATEGORIE").text().set(c.c_str());
+    evenement.append_child("STATUT").text().set(std::to_string(AStatut).c_str());
+    evenement.append_child("MESSAGE").text().set(message.c_str());
+    evenement.append_child("DATE").text().set(MaintenantLocalXsd().c_str());
+    Evenements().append_copy(evenement);
+    VerifierRotation();
+    Sauver();
+  }
+  catch (const std::exception&)
+  {
+    SignalerExceptionCouranteJournalSysteme(CONTEXTE_JOURNAL, FFichier);
+  }
+}
+
+void TAdminServeurJournalEvenement::VerifierRotation()
+{
+  try
+  {
+    pugi::xml_node evenementsCourants = Evenements();
+    std::size_t n = 0;
+    for (pugi::xml_node e = evenementsCourants.first_child(); e; e = e.next_sibling()) ++n;
+    std::size_t b = FParametres.LotRotation;
+    if (TailleFichier(FFichier) >= FParametres.SeuilTaille) b = n / 2;
+    if (b == 0 || n < 2 * b) return;
+
+    if (FParametres.LimiteJournaux >= 2) PurgerListe(FParametres.LimiteJournaux - 2);
+    pugi::xml_node racine = FDocument->Document().document_element();
+    pugi::xml_node liste = racine.child("JOURNAUXPRECEDENTS");
+    if (!liste) liste = racine.insert_child_before("JOURNAUXPRECEDENTS", evenementsCourants);
+    std::int64_t k = liste.attribute("INDICEMAX").as_llong(0) + 1;
+    // A number whose file cannot be deleted is skipped.
+    while (!SupprimerSiExiste(TPath::Combine({FDossierJournal, NomArchive(k)}))) ++k;
+    const std::string nom = NomArchive(k);
+
+    TRef<IDOMDocument> archive = CreerDocumentDom();
+    pugi::xml_document& a = archive->Document();
+    AjouterDeclaration(a);
+    pugi::xml_node copie = a.append_copy(racine);
+    copie.remove_child("JOURNAUXPRECEDENTS");
+    pugi::xml_node evenementsCopie = copie.child("EVENTS");
+    std::size_t i = 0;
+    for (pugi::xml_node e = evenementsCopie.first_child(); e;)
+    {
+      pugi::xml_node suivant = e.next_sibling();
+      if (i++ >= b) evenementsCopie.remove_child(e);
+      e = suivant;
+    }
+    Fichiers::CreerDossiers(FDossierJournal);
+    TXMLUtils::SauverDocument(archive.get(), TPath::Combine({FDossierJournal, nom}));
+
+    if (pugi::xml_attribute indice = liste.attribute("INDICEMAX"))
+      indice = static_cast<long long>(k);
+    else
+      liste.append_attribute("INDICEMAX") = static_cast<long long>(k);
+    for (std::size_t r = 0; r < b && evenementsCourants.first_child(); ++r)
+      evenementsCourants.remove_child(evenementsCourants.first_child());
+    liste.prepend_child("JOURNAL").text().set(nom.c_str());
+  }
+  catch (const std::exception&)
+  {
+    SignalerExceptionCouranteJournalSysteme(CONTEXTE_JOURNAL, FFichier);
+  }
+}
+
+bool TAdminServeurJournalEvenement::JournalExiste(IDOMNode AListe, std::int32_t AIndice) const
+{
+  if (AIndice == 0) return true;
+  if (AIndice < 0) return false;
+  std::int32_t i = 0;
+  for (pugi::xml_node j = AListe.child("JOURNAL"); j; j = j.next_sibling("JOURNAL"))
+    if (++i == AIndice)
+    {
+      const std::string nom = j.child_value();
+      return EstNomArchive(nom) && Fichiers::Existe(TPath::Combine({FDossierJournal, nom}));
+    }
+  return false;
+}
+
+IDOMNode TAdminServeurJournalEvenement::GetNoeudJournal(const std::vector<std::string>& ACategories,
+                                                        std::int32_t AIndiceJournal)
+{
+  try
+  {
+    if (!FDocument && !FEnLecture) Charger();
+    if (!FDocument) return {};
+    const pugi::xml_node liste = FDocument->Document().document_element().child("JOURNAUXPRECEDENTS");
+    if (!liste) return {};
+    bool precedent = false;
+    bool suivant = false;
+    TRef<IDOMDocument> source;
+    if (AIndiceJournal == 0)
+    {
+      source = FDocument;
+      suivant = JournalExiste(liste, 1);
+    }
+    else
+    {
+      precedent = JournalExiste(liste, AIndiceJournal - 1);
+      suivant = JournalExiste(liste, AIndiceJournal + 1);
+      if (!JournalExiste(liste, AIndiceJournal)) return {};
+      std::int32_t i = 0;
+      std::string nom;
+      for (pugi::xml_node j = liste.child("JOURNAL"); j; j = j.next_sibling("JOURNAL"))
+        if (++i == AIndiceJournal) nom = j.child_value();
+      source = CreerDocumentDom();
+      if (!source->Document().load_file(TPath::Combine({FDossierJournal, nom}).c_str())) return {};
+    }
+    // The result lives in a document of its own, kept until the next extraction: the
+    // current journal's tree never holds it.
+    FDocumentExtraction = CreerDocumentDom();
+    pugi::xml_node racine = FDocumentExtraction->Document().append_child("ROOT");
+    racine.append_child("JOURNALPRECEDENT").text().set(precedent ? "true" : "false");
+    racine.append_child("JOURNALSUIVANT").text().set(suivant ? "true" : "false");
+    pugi::xml_node evenements = racine.append_child("EVENTS");
+    // Categories are compared in code: no outside text enters an XPath expression.
+    std::vector<std::string> categories;
+    for (const std::string& c : ACategories)
+    {
+      std::string nette;
+      for (char ch : c)
+        if (ch != '/' && ch != '.' && ch != '"') nette += ch;
+      categories.push_back(nette);
+    }
+    const pugi::xml_node evenementsSource = source->Document().child("ROOT").child("EVENTS");
+    for (pugi::xml_node e = evenementsSource.child("EVENT"); e; e = e.next_sibling("EVENT"))
+    {
+      bool garde = categories.empty();
+      for (pugi::xml_node c = e.child("CATEGORIE"); c && !garde; c = c.next_sibling("CATEGORIE"))
+        for (const std::string& categorie : categories) garde = garde || categorie == c.child_value();
+      if (garde) evenements.append_copy(e);
+    }
+    return racine;
+  }
+  catch (const std::exception&)
+  {
+    SignalerExceptionCouranteJournalSysteme(CONTEXTE_JOURNAL, FFichier);
+    return {};
+  }
+}
+
+std::string TAdminServeurJournalEvenement::GetJournalXML(const std::vector<std::string>& ACategories,
+                                                         std::int32_t AIndiceJournal)
+{
+  const IDOMNode noeud = GetNoeudJournal(ACategories, AIndiceJournal);
+  if (!noeud) return {};
+  return TXMLUtils::DocumentEnChaine(FDocumentExtraction.get(), false);
+}
+
+std::string TAdminServeurJournalEvenement::GetExtraction(const std::vector<TypeChampDescripteur>& ADescripteur)
+{
+  return FExtracteur ? FExtracteur->Extraire(FFichier, ADescripteur) : std::string();
+}
+
+TRef<IDOMDocument> TAdminServeurJournalEvenement::GetDocumentJournal(const std::vector<std::string>& ACategories,
+                                                                     std::int32_t AIndiceJournal)
+{
+  TRef<IDOMDocument> d = CreerDocumentDom();
+  const IDOMNode noeud = GetNoeudJournal(ACategories, AIndiceJournal);
+  if (noeud) d->Document().append_copy(noeud);
+  return d;
+}
+
+TRef<IDOMDocument> TAdminServeurJournalEvenement::GetDocumentExtraction(const std::vector<TypeChampDescripteur>& ADescripteur)
+{
+  return ChargerDocumentDom(GetExtraction(ADescripteur));
+}
+
+TGestionMessageJournalAdmin::TGestionMessageJournalAdmin(std::int32_t AGenre, IAdminJournalEvenement* AJournal)
+    : TObjetInterfacable(true), FGenre(AGenre), FJournal(AJournal)
+{
+}
+
+std::int32_t TGestionMessageJournalAdmin::AfficherMessage(bool, const std::string& AMessage, const std::string& ATitre,
+                                                          std::uint8_t, std::uint16_t, void*, bool, bool, std::uint8_t,
+                                                          std::uint8_t)
+{
+  FJournal->AjouterEvenement({"TRACE"}, 0, ATitre + "-" + AMessage);
+  return 1;
+}
+
+std::int32_t TGestionMessageJournalAdmin::AfficherMessageTemporise(const std::string& AMessage,
+                                                                   const std::string& ATitre, std::int64_t,
+                                                                   std::uint8_t, std::uint16_t, bool, bool,
+                                                                   std::uint8_t)
+{
+  FJournal->AjouterEvenement({"TRACE"}, 0, ATitre + "-" + AMessage);
+  return 1;
+}
+
+void RecenserAdminServeurJournalEvenement() { DefinirCreateurAdminJournalEvenement(&CreerJournal); }
+
+namespace
+{
+const bool g_recense = (RecenserAdminServeurJournalEvenement(), true);
+}

@@ -1,0 +1,90 @@
+#include "framework/transport/PointDAttacheClientSocket.h"
+
+#include <netinet/in.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "framework/transport/PortTerminaison.h"
+#include "framework/transport/UtilitairesWinsock.h"
+
+KV_CLASSE_IMPL(TPointDAttacheClientSocket)
+
+namespace
+{
+socklen_t LongueurAdresse(const sockaddr_storage& AAdresse)
+{
+  return AAdresse.ss_family == AF_INET6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
+}
+}  // namespace
+
+TPointDAttacheClientSocket::TPointDAttacheClientSocket(const sockaddr_storage& AAdresse) : FAdresse(AAdresse)
+{
+  std::memset(&FAdresseLocale, 0, sizeof FAdresseLocale);
+  FAdresseLocale.ss_family = AAdresse.ss_family;
+}
+
+std::uint32_t TPointDAttacheClientSocket::Initialiser(TPortTerminaison& APortTerminaison)
+{
+  FPort = &APortTerminaison;
+  FCanalOuvert = false;
+  return 0;
+}
+
+std::uint32_t TPointDAttacheClientSocket::OuvrirCanal(TPortTerminaison& APortTerminaison, const void* APtrOverlapped, TypeCanal& ACanal)
+{
+  if (FCanalOuvert) return 0;
+  FCanalOuvert = true;
+  const int s = ::socket(FAdresse.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP);
+  if (s < 0) return static_cast<std::uint32_t>(errno);
+  if (::bind(s, reinterpret_cast<const sockaddr*>(&FAdresseLocale), LongueurAdresse(FAdresseLocale)) != 0)
+  {
+    const int e = errno;
+    ::close(s);
+    return static_cast<std::uint32_t>(e);
+  }
+  APortTerminaison.Attacher(s);
+  const std::uint32_t code = APortTerminaison.Connecter(s, &FAdresse, LongueurAdresse(FAdresse), APtrOverlapped);
+  if (code != 0 && code != CodeOperationEnAttente)
+  {
+    APortTerminaison.Detacher(s);
+    ::close(s);
+    return code;
+  }
+  // Handed over at once: the sequencer closes it if the connection fails.
+  ACanal = static_cast<TypeCanal>(s);
+  return code;
+}
+
+bool TPointDAttacheClientSocket::ValiderOuvertureCanal(TypeCanal ACanal, std::string& ANomCanal)
+{
+  ANomCanal.clear();
+  const int s = static_cast<int>(ACanal);
+  sockaddr_storage locale{}, distante{};
+  socklen_t ll = sizeof locale, ld = sizeof distante;
+  if (::getsockname(s, reinterpret_cast<sockaddr*>(&locale), &ll) != 0 ||
+      ::getpeername(s, reinterpret_cast<sockaddr*>(&distante), &ld) != 0)
+    return false;
+  char handle[32];
+  std::snprintf(handle, sizeof handle, "0x%llX", static_cast<unsigned long long>(ACanal));
+  try
+  {
+    ANomCanal = "{\"type\":\"tcp\",\"role\":\"client\",\"localaddress\":\"" + AdresseSocketEnChaine(locale) + "\",\"remoteaddress\":\"" +
+                AdresseSocketEnChaine(distante) + "\",\"handle\":\"" + handle + "\"}";
+  }
+  catch (const std::exception&)
+  {
+    ANomCanal.clear();
+    return false;
+  }
+  return true;
+}
+
+std::uint32_t TPointDAttacheClientSocket::FermerCanal(TypeCanal ACanal)
+{
+  if (ACanal == CanalAucun) return 0;
+  if (FPort) FPort->Detacher(static_cast<int>(ACanal));
+  return ::close(static_cast<int>(ACanal)) == 0 ? 0 : static_cast<std::uint32_t>(errno);
+}

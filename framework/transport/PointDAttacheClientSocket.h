@@ -1,0 +1,39 @@
+// The calling side of a TCP channel: one channel per initialisation, connected through
+// the communication thread's completion port.
+#pragma once
+
+#include <sys/socket.h>
+
+#include <cstdint>
+#include <string>
+
+#include "framework/core/ObjetInterfacable.h"
+#include "framework/transport/I_SequenceurCommunication.h"
+
+class TPointDAttacheClientSocket : public TInterfacedObject, public virtual IPointDAttacheCanauxCommunication
+{
+  KV_CLASSE(TPointDAttacheClientSocket, TInterfacedObject)
+  KV_INTERFACES(IPointDAttacheCanauxCommunication)
+  // AAdresse: the remote end, port included. The local end takes any address of the same
+  // family and a port the system chooses.
+  explicit TPointDAttacheClientSocket(const sockaddr_storage& AAdresse);
+
+  // IPointDAttacheCanauxCommunication
+  bool Verrouille() override { return FVerrouille; }
+  void DefinirVerrouille(bool AValeur) override { FVerrouille = AValeur; }
+  std::uint32_t Initialiser(TPortTerminaison& APortTerminaison) override;
+  std::uint32_t Finaliser() override { return 0; }
+  // The first call starts the connection; later ones open nothing and answer 0.
+  std::uint32_t OuvrirCanal(TPortTerminaison& APortTerminaison, const void* APtrOverlapped, TypeCanal& ACanal) override;
+  bool ValiderOuvertureCanal(TypeCanal ACanal, std::string& ANomCanal) override;
+  std::uint32_t FermerCanal(TypeCanal ACanal) override;
+  bool EstEnModeMessage() override { return false; }
+  void AnnulerOuvertures() override {}
+
+private:
+  bool FVerrouille = false;
+  sockaddr_storage FAdresse;
+  sockaddr_storage FAdresseLocale;
+  bool FCanalOuvert = false;
+  TPortTerminaison* FPort = nullptr;
+};
