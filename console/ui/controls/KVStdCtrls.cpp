@@ -35,13 +35,13 @@ constexpr std::int32_t DELAI_FIN_DEFILEMENT_MS = 250;
 
 TKVButton::TKVButton(QWidget* AParent) : QPushButton(AParent), TKVControle(this)
 {
+  // Built in code, a button has no edge to keep yet.
+  const TLeftRight alignement = FGroupeAlignement;
+  FGroupeAlignement = taLeftJustify;
   PreparerBoutonSkin(this);
   InitialiserPoliceStandard(&Font());
   AppliquerFont();
   SetParentFont(false);
-  // Built in code, a button has no edge to keep yet.
-  const TLeftRight alignement = FGroupeAlignement;
-  FGroupeAlignement = taLeftJustify;
   AjusterTaille();
   FGroupeAlignement = alignement;
 }

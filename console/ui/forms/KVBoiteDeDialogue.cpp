@@ -21,8 +21,13 @@ class TPanneauBoutonsDialogue : public QWidget, public TKVControle
   KV_CLASSE(TPanneauBoutonsDialogue, TKVControle)
   explicit TPanneauBoutonsDialogue(QWidget* AParent) : QWidget(AParent), TKVControle(this) {}
   ~TPanneauBoutonsDialogue() override { CommencerDestruction(); }
+  std::function<void()> SurRedimension;
 
 protected:
+  void resizeEvent(QResizeEvent*) override
+  {
+    if (SurRedimension) SurRedimension();
+  }
   void paintEvent(QPaintEvent*) override
   {
     QPainter peintre(this);
@@ -64,57 +69,54 @@ constexpr std::int32_t LARGEUR_FENETRE_REDUITE = 160;
 
 TKVBDBouton Genre(std::size_t AIndice) { return static_cast<TKVBDBouton>(AIndice); }
 
-TSize TailleAvecMarges(TKVControle* AControle, QWidget* AWidget)
-{
-  TSize t{AWidget->width(), AWidget->height()};
-  if (AControle && AControle->AlignWithMargins())
-  {
-    t.cx += AControle->Margins().Left + AControle->Margins().Right;
-    t.cy += AControle->Margins().Top + AControle->Margins().Bottom;
-  }
-  return t;
-}
 }  // namespace
 
 TSize CalculerTailleMinimale(QWidget* AControle)
 {
   if (!AControle) return {};
-  std::int32_t bordsH = 0, bordsV = 0;         // sum of the left/right and top/bottom edges
-  std::int32_t largeurHV = 0, hauteurLR = 0;   // the widest top/bottom, the tallest left/right
+  // An aligned control takes the parent's side along its edge: there its minimum counts.
+  std::int32_t bordsH = 0, bordsV = 0;        // sum of the left/right and top/bottom edges
+  std::int32_t largeurHV = 0, hauteurLR = 0;  // the widest top/bottom, the tallest left/right
   TSize client{};
-  std::int32_t etendueX = 0, etendueY = 0;      // unaligned controls
+  std::int32_t etendueX = 0, etendueY = 0;  // unaligned controls
   bool avecEnfants = false;
   for (QObject* o : AControle->children())
   {
     auto* w = qobject_cast<QWidget*>(o);
     if (!w || w->isWindow() || !w->isVisibleTo(AControle)) continue;
-    avecEnfants = true;
     TKVControle* c = TKVControle::De(w);
-    const TAlign a = c ? c->Align() : alNone;
-    TSize t = TailleAvecMarges(c, w);
-    if (a == alClient)
+    if (!c) continue;
+    avecEnfants = true;
+    const TSizeConstraints k = c->Constraints();
+    std::int32_t mx = 0, my = 0;
+    if (c->AlignWithMargins())
     {
-      if (!w->children().isEmpty())
+      mx = c->Margins().Left + c->Margins().Right;
+      my = c->Margins().Top + c->Margins().Bottom;
+    }
+    switch (c->Align())
+    {
+      case alTop:
+      case alBottom:
+        bordsV += w->height() + my;
+        largeurHV = std::max(largeurHV, k.MinWidth + mx);
+        break;
+      case alLeft:
+      case alRight:
+        bordsH += w->width() + mx;
+        hauteurLR = std::max(hauteurLR, k.MinHeight + my);
+        break;
+      case alClient:
       {
+        TSize t{k.MinWidth, k.MinHeight};
         const TSize m = CalculerTailleMinimale(w);
-        if (m.cx > 0 || m.cy > 0) t = TSize{std::max(t.cx, m.cx), std::max(t.cy, m.cy)};
+        client = TSize{std::max(t.cx, m.cx) + mx, std::max(t.cy, m.cy) + my};
+        break;
       }
-      client = t;
-    }
-    else if (a == alTop || a == alBottom)
-    {
-      bordsV += t.cy;
-      largeurHV = std::max(largeurHV, t.cx);
-    }
-    else if (a == alLeft || a == alRight)
-    {
-      bordsH += t.cx;
-      hauteurLR = std::max(hauteurLR, t.cy);
-    }
-    else
-    {
-      etendueX = std::max(etendueX, w->x() + w->width());
-      etendueY = std::max(etendueY, w->y() + w->height());
+      default:
+        etendueX = std::max(etendueX, w->x() + w->width());
+        etendueY = std::max(etendueY, w->y() + w->height());
+        break;
     }
   }
   if (!avecEnfants) return {};
@@ -172,6 +174,7 @@ void TKVCustomBoiteDeDialogue::Construire(TKVBDBoutons ABoutons, const std::stri
   FPanneauBoutons->SetParentBackground(false);
   FPanneauBoutons->SetAlignWithMargins(true);
   FPanneauBoutons->SetAlign(alBottom);
+  FPanneauBoutons->SurRedimension = [this] { PlacerBoutons(); };
 
   SetColor(CouleurFondNeutre());
   FPanneauBoutons->SetColor(CouleurFondNeutre());
@@ -273,7 +276,6 @@ std::int32_t TKVCustomBoiteDeDialogue::PlacerBoutons()
   {
     TKVButton* b = FInfos[i].Bouton;
     if (!b || !FBoutons.Contient(Genre(i))) continue;
-    b->SetAnchors(akTop | akRight);
     b->SetBounds(x - b->width(), (FPanneauBoutons->height() - b->height()) / 2, b->width(), b->height());
     x = b->Left() - ECART_BOUTONS;
   }
@@ -314,6 +316,8 @@ void TKVCustomBoiteDeDialogue::Ajuster(bool AvecMinimum)
     FTailleContenu = TSize{};
     SetClientWidth(2 * bw + ScaleToDPI(300));
     SetClientHeight(ScaleToDPI(100) + HauteurEntete() + HauteurPanneauBoutons());
+    AlignerControles(this);
+    if (FPanneauBoutons->isVisibleTo(this)) PlacerBoutons();
     return;
   }
   FContenu->setVisible(true);
@@ -344,6 +348,7 @@ void TKVCustomBoiteDeDialogue::Ajuster(bool AvecMinimum)
   SetClientHeight(2 * bw + FTailleContenu.cy + FMargesContenu.Top + FMargesContenu.Bottom + HauteurEntete() +
                   HauteurPanneauBoutons());
   AlignerControles(this);
+  if (FPanneauBoutons->isVisibleTo(this)) PlacerBoutons();
 }
 
 std::int32_t TKVCustomBoiteDeDialogue::HauteurPanneauBoutons() const

@@ -119,6 +119,7 @@ protected:
   void paintEvent(QPaintEvent* AEvenement) override;
 };
 
-// The size a container needs for its controls: the aligned ones side by side in their
-// edges (with their margins), the others by their extent, plus its padding.
+// The size a container needs for its controls: the aligned ones stacked along their
+// edges (their size across, their minimum along), the others by their extent, plus its
+// padding; (0, 0) without controls.
 TSize CalculerTailleMinimale(QWidget* AControle);

@@ -57,10 +57,19 @@ QWidget* ProprietaireEffectif(QObject* AOwner)
   return qobject_cast<QWidget*>(AOwner);
 }
 
+// The window with its frame, as the class library counts a form's bounds.
 TRect Bornes(const QWidget* AWidget)
 {
-  const QRect g = AWidget->geometry();
+  const QRect g = AWidget->frameGeometry();
   return Rect(g.x(), g.y(), g.x() + g.width(), g.y() + g.height());
+}
+
+void AppliquerBornes(QWidget* AWidget, const TRect& ARect)
+{
+  const QRect f = AWidget->frameGeometry();
+  const int dl = f.width() - AWidget->width(), dh = f.height() - AWidget->height();
+  AWidget->move(ARect.Left, ARect.Top);
+  AWidget->resize(std::max(0, ARect.Width() - dl), std::max(0, ARect.Height() - dh));
 }
 
 bool EstFormeModale(QWidget* AForme)
@@ -611,7 +620,7 @@ std::uint8_t TKVCustomForm::CalculerEtAppliquerPlacement()
   {
     if ((r.Left != actuel.Left || r.Top != actuel.Top) && FPosition != poScreenCenter && FPosition != poMainFormCenter)
       SetRectPlacement(r);
-    setGeometry(r.Left, r.Top, r.Width(), r.Height());
+    AppliquerBornes(this, r);
     AlignerControles(this);
   }
   PlacerBarres();
@@ -668,14 +677,15 @@ void TKVCustomForm::DeplacerVers(std::int32_t AX, std::int32_t AY)
   QWidget* reference = FProprietaireAffichage ? FProprietaireAffichage.data() : Ecran::FormePrincipale();
   if (!reference) reference = this;
   const TRect w = Ecran::ZoneTravail(reference);
+  const QRect f = frameGeometry();
   if (AX < w.Left)
     AX = w.Left;
-  else if (AX + width() > w.Right)
-    AX = w.Right - width();
+  else if (AX + f.width() > w.Right)
+    AX = w.Right - f.width();
   if (AY < w.Top)
     AY = w.Top;
-  else if (AY + height() > w.Bottom)
-    AY = w.Bottom - height();
+  else if (AY + f.height() > w.Bottom)
+    AY = w.Bottom - f.height();
   move(AX, AY);
 }
 
@@ -683,15 +693,16 @@ void TKVCustomForm::CentrerSur(QWidget* AFiche)
 {
   if (!isWindow()) return;
   if (!AFiche) AFiche = Ecran::FormePrincipale();
+  const QRect f = frameGeometry();
   if (!AFiche || !AFiche->isVisible())
   {
     const TRect w = Ecran::ZoneTravail(this);
-    DeplacerVers(w.Left + (w.Width() - width()) / 2, w.Top + (w.Height() - height()) / 2);
+    DeplacerVers(w.Left + (w.Width() - f.width()) / 2, w.Top + (w.Height() - f.height()) / 2);
     return;
   }
-  const QRect g = AFiche->geometry();
-  const std::int32_t x = g.x() + (g.width() - width()) / 2, y = g.y() + (g.height() - height()) / 2;
-  SetRectPlacement(Rect(x, y, x + width(), y + height()));
+  const QRect g = AFiche->frameGeometry();
+  const std::int32_t x = g.x() + (g.width() - f.width()) / 2, y = g.y() + (g.height() - f.height()) / 2;
+  SetRectPlacement(Rect(x, y, x + f.width(), y + f.height()));
 }
 
 void TKVCustomForm::CentrerSurPopupParent() { CentrerSur(PopupParent()); }
@@ -731,11 +742,13 @@ void TKVCustomForm::BornerEcran()
 {
   if (isMaximized() || !isWindow()) return;
   const TRect w = Ecran::ZoneTravail(this);
-  std::int32_t l = std::max(x(), w.Left), t = std::max(y(), w.Top);
-  const std::int32_t lw = std::min(width(), w.Width()), h = std::min(height(), w.Height());
+  const TRect b = Bornes(this);
+  std::int32_t l = std::max(b.Left, w.Left), t = std::max(b.Top, w.Top);
+  const std::int32_t lw = std::min(b.Width(), w.Width()), h = std::min(b.Height(), w.Height());
   if (l + lw > w.Right) l = w.Right - lw;
   if (t + h > w.Bottom) t = w.Bottom - h;
-  SetBounds(l, t, lw, h);
+  const TRect voulu = Rect(l, t, l + lw, t + h);
+  if (!(voulu == b)) AppliquerBornes(this, voulu);
 }
 
 // ---------------------------------------------------------------------------------------
