@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "console/ui/draw/KVDPI.h"
@@ -333,13 +334,17 @@ TModalResult TKVCustomForm::ShowModal()
   show();
   QEventLoop boucle;
   FBoucleModale = &boucle;
+  QPointer<TKVCustomForm> vivante(this);
   if (FModalResult == mrNone && isVisible()) boucle.exec();
+  if (!vivante) return mrCancel;
   FBoucleModale = nullptr;
   FModale = false;
   auto& pile = PileModale();
   pile.erase(std::remove(pile.begin(), pile.end(), QPointer<TKVCustomForm>(this)), pile.end());
   setWindowModality(Qt::NonModal);
   hide();
+  // Closed with "free" while its loop ran: freed once the loop is left.
+  if (std::exchange(FLibererApresModal, false)) deleteLater();
   return FModalResult == mrNone ? mrCancel : FModalResult;
 }
 
@@ -395,7 +400,13 @@ void TKVCustomForm::closeEvent(QCloseEvent* AEvenement)
   }
   AEvenement->accept();
   if (FBoucleModale) FBoucleModale->quit();
-  if (action == caFree) deleteLater();
+  if (action == caFree)
+  {
+    if (FBoucleModale)
+      FLibererApresModal = true;
+    else
+      deleteLater();
+  }
 }
 
 // ---------------------------------------------------------------------------------------

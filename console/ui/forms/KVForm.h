@@ -269,6 +269,7 @@ private:
   TModalResult FModalResult = mrNone;
   QEventLoop* FBoucleModale = nullptr;
   bool FModale = false;
+  bool FLibererApresModal = false;
 };
 
 // The modal form in front other than AExclure (the last shown modally that is still

@@ -170,24 +170,29 @@ TEST(Messages, AttenteBloqueeSansOccuperLeProcesseur)
 {
   TRalenti ralenti;
   QPointer<TKVInformation> ouverte = TKVCustomForm::Creer<TKVInformation>(nullptr, Texte("ouverte"));
-  ouverte->Afficher(false);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return ouverte && ouverte->isVisible(); }, 3000));
-
   std::unique_ptr<TKVInformation> attente(TKVCustomForm::Creer<TKVInformation>(nullptr, Texte("attente")));
-  bool vueAvantFermeture = false, vueEnsuite = false;
+  bool ouverteAvant = false, vueAvantFermeture = false, vueEnsuite = false, fini = false;
   double processeur = 0;
-  const double debut = TempsProcesseurSecondes();
   QObject contexte;
-  QTimer::singleShot(3000, &contexte, [&] {
-    processeur = TempsProcesseurSecondes() - debut;
-    vueAvantFermeture = attente->isVisible();
-    ouverte->Bouton(KVBFermer)->click();
-    QTimer::singleShot(200, &contexte, [&] {
-      vueEnsuite = attente->isVisible();
-      attente->Bouton(KVBFermer)->click();
+  ouverte->Afficher(false);
+  // Raised by a handler while the first box is open.
+  QTimer::singleShot(200, &contexte, [&] {
+    ouverteAvant = ouverte && ouverte->isVisible();
+    const double debut = TempsProcesseurSecondes();
+    QTimer::singleShot(3000, &contexte, [&] {
+      processeur = TempsProcesseurSecondes() - debut;
+      vueAvantFermeture = attente->isVisible();
+      if (ouverte) ouverte->Bouton(KVBFermer)->click();
+      QTimer::singleShot(200, &contexte, [&] {
+        vueEnsuite = attente->isVisible();
+        attente->Bouton(KVBFermer)->click();
+      });
     });
+    attente->Afficher(true);
+    fini = true;
   });
-  attente->Afficher(true);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return fini; }, 15000));
+  EXPECT_TRUE(ouverteAvant);
   EXPECT_FALSE(vueAvantFermeture);
   EXPECT_TRUE(vueEnsuite);
   EXPECT_FALSE(attente->isVisible());
