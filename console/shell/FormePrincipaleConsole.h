@@ -14,6 +14,8 @@ class TFormePrincipaleConsole : public TKVSkinForm
 
 protected:
   void paintEvent(QPaintEvent* AEvenement) override;
+  // Larger than its work area, the main window is narrowed to it without scroll bars.
+  void AutoriserAscenseurs(bool& AAutoriser) override { AAutoriser = false; }
 
 private:
   TRect FRectLibelle;
