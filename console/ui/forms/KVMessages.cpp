@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <utility>
 
 #include "console/ui/draw/KVDPI.h"
 #include "console/ui/skin/I_GestionSkin.h"
@@ -364,27 +365,24 @@ bool TPileMessagesEnAttente::Executer()
 
 namespace
 {
-TRef<TPileMessagesEnAttente>& InstancePile()
-{
-  static TRef<TPileMessagesEnAttente> pile;
-  return pile;
-}
+// Not a static object: the finalisation runs at exit, after static objects may be gone.
+TRef<TPileMessagesEnAttente>* g_pile = nullptr;
 }  // namespace
 
 TPileMessagesEnAttente* TSingletonPileMessagesEnAttente::GetPile()
 {
-  TRef<TPileMessagesEnAttente>& pile = InstancePile();
-  if (!pile)
+  if (!g_pile)
   {
-    pile = NouveauRef<TPileMessagesEnAttente>();
+    g_pile = new TRef<TPileMessagesEnAttente>(NouveauRef<TPileMessagesEnAttente>());
     RecenserClasseFinalisable(&TSingletonPileMessagesEnAttente::Finaliser, cfFinalisationPrecoce);
   }
-  return pile.get();
+  return g_pile->get();
 }
 
 void TSingletonPileMessagesEnAttente::Finaliser()
 {
-  TRef<TPileMessagesEnAttente>& pile = InstancePile();
-  if (pile) TServicesApplication::Enlever(pile.get());
-  pile = nullptr;
+  TRef<TPileMessagesEnAttente>* pile = std::exchange(g_pile, nullptr);
+  if (!pile) return;
+  TServicesApplication::Enlever(pile->get());
+  delete pile;
 }
