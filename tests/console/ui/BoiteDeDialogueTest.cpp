@@ -124,8 +124,8 @@ TEST(BoiteDeDialogue, SansBoutons)
   EXPECT_EQ(d->Constraints().MinWidth, 0);
 }
 
-// A content whose aligned controls need 600 × 300: the client is 2 + 600 + 5 + 5 wide and
-// 2 + 300 + 10 + 5 + 32 + 4 high (scaled).
+// A content 800 × 500 whose two free controls, one above the other, need 600 × 300: the
+// client is 2 + 600 + 5 + 5 wide and 2 + 300 + 10 + 5 + 32 + 4 high (scaled).
 TEST(BoiteDeDialogue, TailleAutourDuContenu)
 {
   auto* cadre = new TKVSkinForm;
@@ -133,13 +133,10 @@ TEST(BoiteDeDialogue, TailleAutourDuContenu)
   cadre->resize(800, 500);
   auto* haut = new TKVSkinForm;
   haut->SetParent(cadre);
-  haut->resize(600, 120);
-  haut->SetConstraints(TSizeConstraints{600, 0, 0, 0});
-  haut->SetAlign(alTop);
-  auto* reste = new TKVSkinForm;
-  reste->SetParent(cadre);
-  reste->SetConstraints(TSizeConstraints{600, 180, 0, 0});
-  reste->SetAlign(alClient);
+  haut->setGeometry(0, 0, 600, 120);
+  auto* bas = new TKVSkinForm;
+  bas->SetParent(cadre);
+  bas->setGeometry(0, 120, 500, 180);
   std::unique_ptr<QWidget> ancienParent(cadre->parentWidget());
   auto d = Dialogue({KVBOK, KVBCancel}, cadre);
   const std::int32_t m = S(5, cadre), mh = S(10, cadre);
