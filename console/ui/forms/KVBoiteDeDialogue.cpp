@@ -18,24 +18,19 @@
 KV_CLASSE_IMPL(TKVCustomBoiteDeDialogue)
 KV_CLASSE_IMPL(TKVBoiteDeDialogueGenerale)
 
-// The button row of a dialog: a plain panel in the dialog's colour.
-class TPanneauBoutonsDialogue : public QWidget, public TKVControle
+// The button row of a dialog: a skinned panel that places its buttons again at once when
+// resized (the panel's own after-resize event comes later, from a timer).
+class TPanneauBoutonsDialogue : public TKVSkinPanel
 {
-  KV_CLASSE(TPanneauBoutonsDialogue, TKVControle)
-  explicit TPanneauBoutonsDialogue(QWidget* AParent) : QWidget(AParent), TKVControle(this) {}
-  ~TPanneauBoutonsDialogue() override { CommencerDestruction(); }
+  KV_CLASSE(TPanneauBoutonsDialogue, TKVCustomSkinPanel)
+  explicit TPanneauBoutonsDialogue(QWidget* AParent) : TKVSkinPanel(AParent) {}
   std::function<void()> SurRedimension;
 
 protected:
-  void resizeEvent(QResizeEvent*) override
+  void resizeEvent(QResizeEvent* AEvenement) override
   {
+    TKVSkinPanel::resizeEvent(AEvenement);
     if (SurRedimension) SurRedimension();
-  }
-  void paintEvent(QPaintEvent*) override
-  {
-    QPainter peintre(this);
-    const TColor c = ColorToRGB(Color());
-    peintre.fillRect(rect(), QColor(RougeDe(c), VertDe(c), BleuDe(c)));
   }
 };
 KV_CLASSE_IMPL(TPanneauBoutonsDialogue)
