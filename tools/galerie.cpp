@@ -22,6 +22,7 @@
 #include <QUrl>
 #include <QDir>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
@@ -49,6 +50,7 @@
 #include "console/ui/panels/KVPanelTitre.h"
 #include "console/ui/panels/KVSkinPanel.h"
 #include "console/ui/panels/KVSplitter.h"
+#include "console/ui/controls/KVStdCtrls.h"
 #include "console/ui/draw/KVDPI.h"
 #include "console/ui/draw/KVDessinGdi.h"
 #include "console/ui/draw/KVDessinLisse.h"
@@ -57,6 +59,9 @@
 #include "console/ui/draw/KVVantorFont.h"
 #include "console/ui/draw/KVVantorFontCodes.h"
 #include "console/ui/menus/KVPopupMenu.h"
+#include "console/ui/forms/KVBoiteDeDialogue.h"
+#include "console/ui/forms/KVFichePatience.h"
+#include "console/ui/forms/KVMessages.h"
 #include "console/ui/panels/KVShowCaption.h"
 #include "console/ui/skin/ImplGestionSkin.h"
 #include "console/ui/skin/TypeJeuCouleur.h"
@@ -576,6 +581,115 @@ void PagesMenus()
   menu.hide();
 }
 
+// --- formes: forms, dialogs, message boxes, wait windows and the standard controls ---------
+QLabel* TexteGalerie(const char* ATexte, int ALargeur, int AHauteur)
+{
+  auto* l = new QLabel(QString::fromUtf8(ATexte));
+  l->setWordWrap(true);
+  l->resize(ScaleToDPI(ALargeur), ScaleToDPI(AHauteur));
+  return l;
+}
+
+void PagesFormes()
+{
+  {
+    TKVSkinForm forme;
+    forme.SetCaption("Fenêtre habillée");
+    forme.SetShowCaption("Libellé central de la fenêtre");
+    forme.resize(ScaleToDPI(320), ScaleToDPI(160));
+    Enregistrer("formes", "fenetre_habillee", Capturer(forme));
+  }
+  const struct
+  {
+    const char* Nom;
+    TKVBDBoutons Boutons;
+  } rangees[] = {{"valider_annuler", {KVBOK, KVBCancel}},
+                 {"oui_non", {KVBYes, KVBNo}},
+                 {"tous", {KVBYes, KVBYesToAll, KVBNo, KVBNoToAll}},
+                 {"fermer", {KVBFermer}},
+                 {"donnees", {KVBVoirDonnees, KVBExtraireDonnees, KVBFermer}},
+                 {"creer_interrompre", {KVBCreer, KVBInterrompre, KVBRetry}},
+                 {"rapport", {KVBExporter, KVBRappErr, KVBSuppression}}};
+  for (const auto& r : rangees)
+  {
+    QLabel* contenu = TexteGalerie("Contenu de la boîte de dialogue, placé au-dessus de ses boutons.", 300, 40);
+    std::unique_ptr<TKVBoiteDeDialogueGenerale> d(
+        TKVCustomForm::Creer<TKVBoiteDeDialogueGenerale>(nullptr, r.Boutons, std::string("Dialogue"), contenu));
+    Enregistrer("formes", std::string("dialogue_") + r.Nom, Capturer(*d));
+    d.reset();
+    delete contenu;
+  }
+  {
+    QLabel* contenu = TexteGalerie("La sauvegarde est terminée.", 300, 30);
+    std::unique_ptr<TKVInformation> m(TKVCustomForm::Creer<TKVInformation>(nullptr, contenu));
+    Enregistrer("formes", "message_information", Capturer(*m));
+  }
+  {
+    QLabel* contenu = TexteGalerie("Voulez-vous supprimer les 3 éléments choisis ?", 300, 30);
+    std::unique_ptr<TKVConfirmation> m(
+        TKVCustomForm::Creer<TKVConfirmation>(nullptr, TKVBDBoutons{KVBYes, KVBNo}, contenu));
+    Enregistrer("formes", "message_confirmation", Capturer(*m));
+  }
+  {
+    QLabel* contenu = TexteGalerie("Choisissez d'abord le serveur à administrer dans la liste.", 300, 30);
+    std::unique_ptr<TKVMrFiche> m(TKVCustomForm::Creer<TKVMrFiche>(nullptr, std::string("Assistant"), contenu));
+    Enregistrer("formes", "message_assistant", Capturer(*m));
+  }
+  {
+    auto fabrique = NouveauRef<TFabriqueMerePatience>(false);
+    TGUID cle{};
+    cle.D1 = 1;
+    fabrique->Instancier(cle, {KVPOAvecInterruption, KVPOInfoSecondaire, KVPOPourcentageProgression},
+                         "Copie des journaux du serveur");
+    TKVMerePatience* barre = fabrique->Fenetre(cle);
+    barre->SetTexteInfo("Fichier 4 sur 10");
+    barre->SetValeur(40);
+    barre->Demarrer();
+    QApplication::processEvents();
+    Enregistrer("formes", "patience_barre", barre->grab().toImage());
+    fabrique->Liberer(cle);
+    cle.D1 = 2;
+    fabrique->Instancier(cle, {KVPOInfinie, KVPOAvecInterruption}, "");
+    TKVMerePatience* jauge = fabrique->Fenetre(cle);
+    jauge->Demarrer();
+    QApplication::processEvents();
+    Enregistrer("formes", "patience_jauge", jauge->grab().toImage());
+    fabrique->Liberer(cle);
+  }
+  {
+    TKVSkinForm forme;
+    AppliquerAspectStandard(&forme);
+    forme.resize(ScaleToDPI(320), ScaleToDPI(210));
+    const int m = ScaleToDPI(10);
+    auto* valider = new TKVButton(&forme);
+    valider->SetCaption("&Valider");
+    valider->move(m, m);
+    auto* long_ = new TKVButton(&forme);
+    long_->SetCaption("Extraire les données concernées");
+    long_->move(valider->x() + valider->width() + ScaleToDPI(6), m);
+    auto* barreDefilement = new TKVScrollBar(Qt::Horizontal, &forme);
+    barreDefilement->setRange(0, 100);
+    barreDefilement->setValue(30);
+    barreDefilement->setGeometry(m, ScaleToDPI(45), ScaleToDPI(300), ScaleToDPI(17));
+    auto* progression = new TKVProgressBar(&forme);
+    progression->setRange(0, 200);
+    progression->setValue(50);
+    progression->setGeometry(m, ScaleToDPI(75), ScaleToDPI(300), ScaleToDPI(20));
+    auto* edition = new TKVPanelEdit(&forme);
+    edition->SetCaption("Valeur en lecture seule");
+    edition->setGeometry(m, ScaleToDPI(110), ScaleToDPI(300), ScaleToDPI(20));
+    auto* inactif = new TKVPanelEdit(&forme);
+    inactif->SetCaption("Valeur inactive");
+    inactif->setEnabled(false);
+    inactif->setGeometry(m, ScaleToDPI(140), ScaleToDPI(300), ScaleToDPI(20));
+    auto* curseur = new TKVTrackBar(&forme);
+    curseur->setRange(0, 10);
+    curseur->setValue(4);
+    curseur->setGeometry(m, ScaleToDPI(170), ScaleToDPI(300), ScaleToDPI(28));
+    Enregistrer("formes", "controles_standard", Capturer(forme));
+  }
+}
+
 // --- fenetre: the main window --------------------------------------------------------------
 void PagesFenetre()
 {
@@ -709,6 +823,7 @@ int Rendre(int AArgc, char** AArgv, const std::string& AEchelle)
     PagesZone();
     PagesQt();
     PagesConteneurs();
+    PagesFormes();
     PagesFenetre();
     PagesPictogrammes();
     PagesListes();

@@ -19,6 +19,8 @@ class TFormePrincipaleConsole : public TKVSkinForm
 
 protected:
   void changeEvent(QEvent* AEvenement) override;
+  // Larger than its work area, the main window is narrowed to it without scroll bars.
+  void AutoriserAscenseurs(bool& AAutoriser) override { AAutoriser = false; }
 
 private:
   TKVCustomPanelTitre* FTitre;

@@ -111,6 +111,9 @@ QWidget* GetFichePremierPlan(QWidget* AExclue)
     return resultat;
   }
   if (QWidget* active = QApplication::activeWindow(); compte(active)) return active;
+  // A modal form just shown is activated by the window system later: meanwhile it is the
+  // application's active modal widget.
+  if (QWidget* modale = QApplication::activeModalWidget(); compte(modale)) return modale;
   return nullptr;
 }
 

@@ -3,15 +3,14 @@
 
 #include "framework/core/Interfaces.h"
 
-class TKVControle;
-
 class IKVForm : public virtual IInterface
 {
 public:
   KV_INTERFACE("{03E9A891-8013-42E0-913E-59E69AA3D2CE}")
-  virtual TKVControle* Forme() = 0;
-  virtual bool EstVisible() = 0;
-  // Shown modally (inside ShowModal).
+  // Set, the next close request is granted without asking the form.
+  virtual void SetForcerFermeture(bool AValeur) = 0;
+  virtual bool GetForcerFermeture() = 0;
+  // Taken as the modal form in front (shown modally, for the forms that count as such).
   virtual bool EstModale() = 0;
 
 protected:

@@ -1,44 +1,27 @@
-// The base form of the console's windows: a top-level widget that wears skin data
-// through its own skinnable delegate and hands it to the skinnable controls on it.
+// The skinned form: takes the skin data of its number from the skin service at
+// construction and hands it to the skinnable controls on it, through its own
+// skinnable delegate.
 #pragma once
 
-#include <functional>
 #include <memory>
-#include <string>
 
-#include <QWidget>
-
-#include "console/ui/controls/KVControle.h"
-#include "console/ui/forms/I_KVForm.h"
+#include "console/ui/forms/KVForm.h"
 #include "console/ui/skin/I_Skinnable.h"
 
-class QEventLoop;
-class QPushButton;
 class TKVCustomSkinnable;
 
-enum TCloseAction : std::uint8_t { caNone, caHide, caFree, caMinimize };
-using TModalResult = std::int32_t;
-inline constexpr TModalResult mrNone = 0, mrOk = 1, mrCancel = 2;
-
-class TKVSkinForm : public QWidget, public TKVControle, public virtual ISkinnable, public virtual IKVForm
+class TKVSkinForm : public TKVCustomForm, public virtual ISkinnable
 {
-  KV_CLASSE(TKVSkinForm, TKVControle)
-  KV_INTERFACES(ISkinnable, IKVForm)
-  // AProprietaire: the window this one stays above (nil: none).
-  explicit TKVSkinForm(QWidget* AProprietaire = nullptr);
+  KV_CLASSE(TKVSkinForm, TKVCustomForm)
+  KV_INTERFACES(ISkinnable)
+  // The skin data of number ANumeroSkin when the skin service is registered (the main
+  // window takes 0, which the application gives it; the other forms 1).
+  explicit TKVSkinForm(QObject* AOwner = nullptr, std::int32_t ANumeroSkin = 1);
+  // For forms built in code: the caption set, then the skin data.
+  TKVSkinForm(QObject* AOwner, const std::string& ACaption, std::int32_t ANumeroSkin);
   ~TKVSkinForm() override;
 
-  std::string Caption() const;
-  void SetCaption(const std::string& ATitre);
-
-  // Shows the form and runs a nested loop until it closes or a modal result is set.
-  // Shown so, it behaves as a dialog: Esc cancels, Enter clicks the default button
-  // (the focused button that takes Enter, else the one set default).
-  TModalResult ShowModal();
-  TModalResult ModalResult() const { return FModalResult; }
-  void SetModalResult(TModalResult AResultat);
-  // Asked when the form is about to close; caNone keeps it open.
-  void SetOnClose(std::function<void(TCloseAction&)> AGestion) { FOnClose = std::move(AGestion); }
+  TKVCustomSkinnable* KVSkinInformations() const { return FSkinnable.get(); }
 
   // ISkinnable
   TKVSkinData* GetKVSkinData() override;
@@ -49,26 +32,9 @@ class TKVSkinForm : public QWidget, public TKVControle, public virtual ISkinnabl
   bool GetUseSkinFont() override;
   void SetUseSkinFont(bool AUseSkinFont) override;
   void ResetSkinData(bool ATraiteControleFils) override;
-  // IKVForm
-  TKVControle* Forme() override { return this; }
-  bool EstVisible() override { return isVisible(); }
-  bool EstModale() override { return FModale; }
-
-  // The button Enter clicks, nullptr when none.
-  QPushButton* BoutonParDefaut() const;
-  // The tab order of the controls the visual one: by rows from the top, each row from the
-  // left (controls whose tops are within a few pixels make a row). Done at each showing.
-  void OrdonnerTabulation();
-
-protected:
-  void closeEvent(QCloseEvent* AEvenement) override;
-  void keyPressEvent(QKeyEvent* AEvenement) override;
-  void showEvent(QShowEvent* AEvenement) override;
 
 private:
+  void PrendreSkin(std::int32_t ANumeroSkin);
+
   std::unique_ptr<TKVCustomSkinnable> FSkinnable;
-  std::function<void(TCloseAction&)> FOnClose;
-  TModalResult FModalResult = mrNone;
-  QEventLoop* FBoucleModale = nullptr;
-  bool FModale = false;
 };

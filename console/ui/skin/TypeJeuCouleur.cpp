@@ -92,6 +92,8 @@ TColor CouleurGrisClair() { return CouleurHex(0xEFEFEF); }
 TColor CouleurSelection() { return clHighlight; }
 TColor CouleurTexteSelection() { return clHighlightText; }
 TColor CouleurMenu() { return clMenu; }
+TColor CouleurFondMessage() { return Selon(0xFFFFFF, 0x000000); }
+TColor CouleurTexteInverse() { return Selon(0xFFFFFF, 0x000000); }
 
 TColor CouleurSelonEtats(TypeEtatsCouleur AEtats, const TypeCouleursEtats& ACouleurs)
 {

@@ -96,6 +96,10 @@ TColor CouleurGrisClair();
 TColor CouleurSelection();
 TColor CouleurTexteSelection();
 TColor CouleurMenu();
+// The background of message boxes: white, black in dark mode.
+TColor CouleurFondMessage();
+// Text on a coloured background: white, black in dark mode.
+TColor CouleurTexteInverse();
 
 // States 1 to 4 as bits 1 << 1 to 1 << 4; eight colours numbered 0 to 7.
 using TypeEtatsCouleur = std::uint8_t;

@@ -147,9 +147,10 @@ TEST(ControlsUtils, VisibiliteEtDepassement)
   auto* dedans = new TKVSkinPanel(&forme);
   dedans->setGeometry(10, 10, 20, 20);
   auto* dehors = new TKVSkinPanel(&forme);
-  dehors->setGeometry(90, 10, 20, 20);
   EXPECT_FALSE(EstVisibleEcran(dedans));
   forme.show();
+  // Across the right edge, whatever minimal width the form took when shown.
+  dehors->setGeometry(forme.width() - 10, 10, 20, 20);
   EXPECT_TRUE(EstVisibleEcran(dedans));
   EXPECT_FALSE(DepasseDuParent(dedans));
   EXPECT_TRUE(DepasseDuParent(dehors));

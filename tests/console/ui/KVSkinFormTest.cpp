@@ -57,7 +57,9 @@ TEST(KVSkinForm, TitreEtInterfaces)
   TKVControle* c = &forme;
   TRef<IKVForm> f = Supports<IKVForm>(c);
   ASSERT_TRUE(f);
-  EXPECT_EQ(f->Forme(), c);
+  EXPECT_FALSE(f->GetForcerFermeture());
+  f->SetForcerFermeture(true);
+  EXPECT_TRUE(f->GetForcerFermeture());
   EXPECT_TRUE(Supports<ISkinnable>(c));
   EXPECT_EQ(TKVControle::De(&forme), c);
 }
@@ -136,10 +138,10 @@ TEST(KVSkinForm, ClavierDUnDialogue)
   EXPECT_EQ(d.Forme.ShowModal(), mrOk);
   EXPECT_EQ(resultatPendant, mrNone);
   EXPECT_TRUE(expose);
-  // Not modal, Esc does not close the form.
+  // Not modal, Esc closes the window too, without a modal result.
   d.Forme.show();
   QTest::keyClick(d.Saisie, Qt::Key_Escape);
-  EXPECT_TRUE(d.Forme.isVisible());
+  EXPECT_FALSE(d.Forme.isVisible());
   EXPECT_EQ(d.Forme.ModalResult(), mrOk);
 }
 

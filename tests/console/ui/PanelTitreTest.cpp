@@ -51,9 +51,13 @@ struct TFormeTitre
   TKVPanelTitre* Titre = new TKVPanelTitre(&Forme);
   TFormeTitre(int ALargeur = 400)
   {
-    Forme.resize(ALargeur, 200);
     Titre->SetAlign(alTop);
     Forme.show();
+    // Shown, the base form takes a minimal size (100 at 96 DPI): lifted, so that narrow
+    // bands can be tried.
+    Forme.SetConstraints(TSizeConstraints{});
+    Forme.setMinimumSize(0, 0);
+    Forme.resize(ALargeur, 200);
   }
   void Disposer() { Titre->grab(); }
 };

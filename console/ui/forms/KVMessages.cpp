@@ -1,0 +1,388 @@
+#include "console/ui/forms/KVMessages.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimer>
+#include <QToolButton>
+
+#include <algorithm>
+#include <filesystem>
+#include <utility>
+
+#include "console/ui/draw/KVDPI.h"
+#include "console/ui/skin/I_GestionSkin.h"
+#include "console/ui/skin/TypeJeuCouleur.h"
+#include "framework/application/I_InformationApplication.h"
+#include "framework/core/DictionnaireExtensions.h"
+
+KV_CLASSE_IMPL(TKVCustomMessage)
+KV_CLASSE_IMPL(TKVInformation)
+KV_CLASSE_IMPL(TKVConfirmation)
+KV_CLASSE_IMPL(TKVMrFiche)
+KV_CLASSE_IMPL(TPileMessagesEnAttente)
+
+namespace
+{
+QColor QCouleurMessage(TColor ACouleur)
+{
+  const TColor c = ColorToRGB(ACouleur);
+  return QColor(RougeDe(c), VertDe(c), BleuDe(c));
+}
+
+constexpr std::int32_t HAUTEUR_BANDE = 30;
+// A waiting caller sleeps at most this long between two looks at the open box.
+constexpr int ATTENTE_MAX_MS = 50;
+
+TColor CouleurFonceeCourante()
+{
+  TRef<IGestionSkin> skin;
+  if (TSingletonDictionnaireExtensions::TryGetExtension(skin) && skin) return skin->GetJeuxCouleursCourant().CouleurFoncee;
+  return CouleurHex(0x4B4B4B);
+}
+}  // namespace
+
+// The title band of a message box: its colour, a white pictogram and the title in white
+// bold, and a help button (hidden without help).
+class TPanneauTitreMessage : public QWidget, public TKVControle
+{
+  KV_CLASSE(TPanneauTitreMessage, TKVControle)
+  explicit TPanneauTitreMessage(QWidget* AParent) : QWidget(AParent), TKVControle(this)
+  {
+    SetParentBackground(false);
+    InitialiserPolice(&Font(), fsBold, 9, clWhite);
+    SetParentFont(false);
+    FBoutonAide = new QToolButton(this);
+    FBoutonAide->setText(QStringLiteral("?"));
+    FBoutonAide->setAutoRaise(true);
+    FBoutonAide->hide();
+    resize(width(), ScaleToDPI(HAUTEUR_BANDE));
+  }
+  ~TPanneauTitreMessage() override { CommencerDestruction(); }
+
+  std::string Caption;
+  char32_t Picto = 0;
+  QToolButton* BoutonAide() const { return FBoutonAide; }
+  TKVCustomForm::TEvenementSouris SurMouseDown;
+
+protected:
+  void paintEvent(QPaintEvent*) override
+  {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillRect(rect(), QCouleurMessage(Color()));
+    const int marge = ScaleToDPI(6);
+    const int d = height() - 2 * ScaleToDPI(6);
+    int x = marge;
+    if (Picto != 0)
+    {
+      const QRectF cercle(x, (height() - d) / 2.0, d, d);
+      p.setPen(Qt::NoPen);
+      p.setBrush(Qt::white);
+      p.drawEllipse(cercle);
+      TFont police = Font();
+      police.SetPixelsPerInch(CurrentPPI());
+      QFont f = police.EnQFont();
+      p.setFont(f);
+      p.setPen(QCouleurMessage(Color()));
+      p.drawText(cercle, Qt::AlignCenter, QString::fromUcs4(&Picto, 1));
+      x += d + marge;
+    }
+    TFont police = Font();
+    police.SetPixelsPerInch(CurrentPPI());
+    p.setFont(police.EnQFont());
+    p.setPen(Qt::white);
+    const int droite = FBoutonAide->isVisibleTo(this) ? FBoutonAide->x() : width();
+    p.drawText(QRect(x, 0, droite - x - marge, height()), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
+               QString::fromStdString(Caption));
+  }
+  void resizeEvent(QResizeEvent*) override
+  {
+    const int c = height() - 2 * ScaleToDPI(4);
+    FBoutonAide->setGeometry(width() - c - ScaleToDPI(4), ScaleToDPI(4), c, c);
+  }
+  void mousePressEvent(QMouseEvent* AEvenement) override
+  {
+    QWidget::mousePressEvent(AEvenement);
+    if (SurMouseDown) SurMouseDown(this, AEvenement->button(), AEvenement->modifiers(), 0, 0);
+  }
+
+private:
+  QToolButton* FBoutonAide;
+};
+KV_CLASSE_IMPL(TPanneauTitreMessage)
+
+std::string NomProduit()
+{
+  TRef<IInformationApplication> info;
+  if (TSingletonDictionnaireExtensions::TryGetExtension(info) && info) return info->NomProduit();
+  return std::filesystem::path(QCoreApplication::applicationFilePath().toStdString()).stem().string();
+}
+
+// ---------------------------------------------------------------------------------------
+
+TKVCustomMessage::TKVCustomMessage(QObject* AOwner, TKVBDBoutons ABoutons, const std::string& ATitre, QWidget* AContenu)
+    : TKVCustomBoiteDeDialogue(AOwner, TKVBDBoutons{}, std::string{}, AContenu)
+{
+  // The band exists only now: the caption and the buttons again, this time in the band.
+  ApresCreation();
+  SetTitre(ATitre);
+  SetBoutons(ABoutons);
+  SetOnShow([this](TObject*) { TraiterAffichage(); });
+  TKVCustomMessage::ConfigurerGenre();
+  SetColor(CouleurFondMessage());
+  if (QWidget* c = Contenu())
+    if (TKVControle* k = TKVControle::De(c)) k->SetParentColor(true);
+  if (auto* p = dynamic_cast<TKVControle*>(PanneauBoutons())) p->SetColor(CouleurFondMessage());
+  SetBorderWidth(LargeurCadre());
+  SetSansBordure(true);
+  SetStyleElements(0);
+  SetOnMouseDown([](QObject* ASender, Qt::MouseButton AButton, Qt::KeyboardModifiers, std::int32_t, std::int32_t) {
+    DeplacerAvecSouris(qobject_cast<QWidget*>(ASender), AButton);
+  });
+}
+
+TKVCustomMessage::~TKVCustomMessage() { CommencerDestruction(); }
+
+void TKVCustomMessage::ApresCreation()
+{
+  if (FPanneauTitre) return;
+  FPanneauTitre = new TPanneauTitreMessage(this);
+  FPanneauTitre->SetMargins(TMargins{0, 0, 0, 0});
+  FPanneauTitre->SetAlign(alTop);
+  FPanneauTitre->SetColor(CouleurFonceeCourante());
+  connect(FPanneauTitre->BoutonAide(), &QToolButton::clicked, this, [this] { GestionAide(); });
+  FPanneauTitre->SurMouseDown = [this](QObject*, Qt::MouseButton AButton, Qt::KeyboardModifiers, std::int32_t, std::int32_t) {
+    DeplacerAvecSouris(this, AButton);
+  };
+  FPanneauTitre->show();
+}
+
+std::int32_t TKVCustomMessage::HauteurEntete() const
+{
+  if (!FPanneauTitre) return 0;
+  return FPanneauTitre->height() + FPanneauTitre->Margins().Bottom * (FPanneauTitre->AlignWithMargins() ? 1 : 0);
+}
+
+void TKVCustomMessage::MettreAJourAide()
+{
+  if (!FPanneauTitre) return;
+  // No form-help service in the console yet: the button shows only with a help handler.
+  FPanneauTitre->BoutonAide()->hide();
+  FPanneauTitre->BoutonAide()->setToolTip({});
+}
+
+void TKVCustomMessage::SetTitre(const std::string& ATexte)
+{
+  if (!FPanneauTitre) return;
+  FPanneauTitre->Caption = ATexte;
+  FPanneauTitre->update();
+}
+
+std::string TKVCustomMessage::Titre() const { return FPanneauTitre ? FPanneauTitre->Caption : std::string{}; }
+QWidget* TKVCustomMessage::PanneauTitre() const { return FPanneauTitre; }
+QToolButton* TKVCustomMessage::BoutonAide() const { return FPanneauTitre ? FPanneauTitre->BoutonAide() : nullptr; }
+
+void TKVCustomMessage::SetCouleurTitre(TColor ACouleur)
+{
+  FPanneauTitre->SetColor(ACouleur);
+  FPanneauTitre->update();
+  update();
+}
+
+TColor TKVCustomMessage::CouleurTitre() const { return FPanneauTitre->Color(); }
+
+void TKVCustomMessage::SetPictoTitre(char32_t ACode)
+{
+  FPanneauTitre->Picto = ACode;
+  FPanneauTitre->update();
+}
+
+char32_t TKVCustomMessage::PictoTitre() const { return FPanneauTitre->Picto; }
+
+void TKVCustomMessage::ConfigurerGenre() { FEmpilable = false; }
+
+void TKVCustomMessage::TraiterAffichage()
+{
+  MettreAJourAide();
+  DonnerFocusDefaut();
+}
+
+void TKVCustomMessage::DonnerFocusDefaut()
+{
+  if (Boutons() == TKVBDBoutons{KVBFermer})
+    DonnerFocusBouton(KVBFermer);
+  else if (Boutons().Contient(KVBYes))
+    DonnerFocusBouton(KVBYes);
+}
+
+void TKVCustomMessage::paintEvent(QPaintEvent*)
+{
+  // The frame in the band's colour, over the border.
+  QPainter p(this);
+  p.fillRect(rect(), QCouleurMessage(Color()));
+  const int l = LargeurCadre();
+  if (l <= 0 || !FPanneauTitre) return;
+  const QColor c = QCouleurMessage(FPanneauTitre->Color());
+  p.fillRect(0, 0, width(), l, c);
+  p.fillRect(0, height() - l, width(), l, c);
+  p.fillRect(0, 0, l, height(), c);
+  p.fillRect(width() - l, 0, l, height(), c);
+}
+
+void TKVCustomMessage::Afficher(bool AAttendre)
+{
+  TPileMessagesEnAttente* pile = TSingletonPileMessagesEnAttente::GetPile();
+  if (!FEmpilable)
+    pile->AfficherMessage(this);
+  else
+  {
+    pile->Empiler(this);
+    if (!AAttendre)
+    {
+      SetOnClose([](TCloseAction& AAction) { AAction = caFree; });
+      return;
+    }
+    // Another queued box is open: wait for it to close, sleeping between events rather
+    // than spinning.
+    TKVCustomMessage* affiche = nullptr;
+    while (pile->MessageAffiche(affiche) && !QCoreApplication::closingDown())
+    {
+      if (affiche->ModalResult() != mrNone) affiche->hide();
+      QEventLoop boucle;
+      QTimer borne;
+      borne.setSingleShot(true);
+      QObject::connect(&borne, &QTimer::timeout, &boucle, &QEventLoop::quit);
+      borne.start(ATTENTE_MAX_MS);
+      boucle.processEvents(QEventLoop::WaitForMoreEvents);
+    }
+  }
+  if (pile->AMessagesEnAttente()) pile->AfficherMessagesEnAttente();
+}
+
+// ---------------------------------------------------------------------------------------
+
+TKVInformation::TKVInformation(QObject* AOwner, QWidget* AContenu)
+    : TKVCustomMessage(AOwner, TKVBDBoutons{KVBFermer},
+                       LoadResString(KVMessages_RS_KVMessageInformation) + " - " + NomProduit(), AContenu)
+{
+  ConfigurerGenre();
+}
+
+void TKVInformation::ConfigurerGenre()
+{
+  SetCouleurTitre(CouleurHex(0x1B9465));
+  SetPictoTitre(U'i');
+  SetEmpilable(true);
+}
+
+TKVConfirmation::TKVConfirmation(QObject* AOwner, TKVBDBoutons ABoutons, QWidget* AContenu)
+    : TKVCustomMessage(AOwner, ABoutons, LoadResString(KVMessages_RS_KVMessageConfiramtion) + " - " + NomProduit(),
+                       AContenu)
+{
+  ConfigurerGenre();
+}
+
+void TKVConfirmation::ConfigurerGenre()
+{
+  SetCouleurTitre(CouleurHex(0xE55555));
+  SetPictoTitre(U'!');
+  SetEmpilable(false);
+}
+
+TKVMrFiche::TKVMrFiche(QObject* AOwner, const std::string& ATitre, QWidget* AContenu)
+    : TKVCustomMessage(AOwner, TKVBDBoutons{KVBFermer}, ATitre, AContenu)
+{
+  ConfigurerGenre();
+}
+
+void TKVMrFiche::ConfigurerGenre()
+{
+  SetCouleurTitre(CouleurHex(0xF38F19));
+  SetPictoTitre(U'?');
+  SetEmpilable(false);
+}
+
+// ---------------------------------------------------------------------------------------
+
+TPileMessagesEnAttente::TPileMessagesEnAttente()
+{
+  TServicesApplication::Ajouter(this, dsiIdle, psiEnPremier, true);
+}
+
+// The singleton's finalisation takes it out of the services before its last release.
+TPileMessagesEnAttente::~TPileMessagesEnAttente() = default;
+
+void TPileMessagesEnAttente::Empiler(TKVCustomMessage* AMessage) { FFileAttente.emplace_back(AMessage); }
+
+TKVCustomMessage* TPileMessagesEnAttente::Depiler()
+{
+  while (!FFileAttente.empty())
+  {
+    QPointer<TKVCustomMessage> m = FFileAttente.front();
+    FFileAttente.pop_front();
+    if (m) return m;
+  }
+  return nullptr;
+}
+
+bool TPileMessagesEnAttente::AMessagesEnAttente() const
+{
+  return std::any_of(FFileAttente.begin(), FFileAttente.end(), [](const auto& M) { return !M.isNull(); });
+}
+
+bool TPileMessagesEnAttente::MessageAffiche(TKVCustomMessage*& AMessage) const
+{
+  for (auto it = FMessagesAffiches.rbegin(); it != FMessagesAffiches.rend(); ++it)
+    if (*it && (*it)->isVisible())
+    {
+      AMessage = *it;
+      return true;
+    }
+  AMessage = nullptr;
+  return false;
+}
+
+void TPileMessagesEnAttente::AfficherMessage(TKVCustomMessage* AMessage)
+{
+  FMessagesAffiches.emplace_back(AMessage);
+  AMessage->ShowModal();
+  FMessagesAffiches.pop_back();
+}
+
+void TPileMessagesEnAttente::AfficherMessagesEnAttente()
+{
+  while (TKVCustomMessage* m = Depiler()) AfficherMessage(m);
+}
+
+bool TPileMessagesEnAttente::Executer()
+{
+  TKVCustomMessage* affiche = nullptr;
+  if (!MessageAffiche(affiche)) AfficherMessagesEnAttente();
+  return true;
+}
+
+namespace
+{
+// Not a static object: the finalisation runs at exit, after static objects may be gone.
+TRef<TPileMessagesEnAttente>* g_pile = nullptr;
+}  // namespace
+
+TPileMessagesEnAttente* TSingletonPileMessagesEnAttente::GetPile()
+{
+  if (!g_pile)
+  {
+    g_pile = new TRef<TPileMessagesEnAttente>(NouveauRef<TPileMessagesEnAttente>());
+    RecenserClasseFinalisable(&TSingletonPileMessagesEnAttente::Finaliser, cfFinalisationPrecoce);
+  }
+  return g_pile->get();
+}
+
+void TSingletonPileMessagesEnAttente::Finaliser()
+{
+  TRef<TPileMessagesEnAttente>* pile = std::exchange(g_pile, nullptr);
+  if (!pile) return;
+  TServicesApplication::Enlever(pile->get());
+  delete pile;
+}

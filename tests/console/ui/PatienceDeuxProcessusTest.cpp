@@ -1,0 +1,180 @@
+// The wait of remote calls against the sample service of the helper program, over the
+// local socket: a short call disables the windows and shows the hourglass without a wait
+// window; a long one shows the window once; "&Interrompre" ends the call.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QWidget>
+
+#include <cstdlib>
+#include <functional>
+#include <set>
+#include <string>
+
+#include "console/ui/controls/KVStdCtrls.h"
+#include "console/ui/forms/KVMerePatience.h"
+#include "console/ui/forms/PatienceInterlocuteur.h"
+#include "framework/core/AttenteBloquante.h"
+#include "framework/core/Exceptions.h"
+#include "framework/core/ServicesApplication.h"
+#include "framework/peers/GestionnaireInvocateursMultiplesCS.h"
+#include "framework/peers/InterlocuteurServiceCommunication.h"
+#include "framework/peers/InvocateursInterlocuteurs.h"
+#include "framework/peers/ServiceCommunication.h"
+#include "framework/transport/PointDAttacheTubesNommes.h"
+#include "platform/core/BoucleEvenements.h"
+#include "tests/framework/peers/serveur/ProcessusServeurEssai.h"
+#include "tests/framework/peers/serveur/ServiceEssaiDistant.h"
+#include "tests/platform/gui/EnvironnementQt.h"
+
+namespace
+{
+std::string MessageAppel(const std::function<void()>& AAppel)
+{
+  try
+  {
+    AAppel();
+  }
+  catch (const Exception& e)
+  {
+    return e.Message();
+  }
+  return "(aucune exception)";
+}
+
+// Looks at the screen while a call waits (the wait runs the idle services).
+class TSondeAttente : public TServiceKovalinNonReentrant
+{
+public:
+  std::function<void()> Action;
+  bool Executer() override
+  {
+    if (Action) Action();
+    return true;
+  }
+};
+
+class PatienceDeuxProcessus : public ::testing::Test
+{
+protected:
+  void Demarrer(bool AAvecInterruption)
+  {
+    char modele[] = "/tmp/kv-patience-XXXXXX";
+    ASSERT_NE(mkdtemp(modele), nullptr);
+    FDossier = modele;
+    ::chmod(FDossier.c_str(), 0755);
+    setenv("XDG_RUNTIME_DIR", FDossier.c_str(), 1);
+    const std::string tube = "\\\\.\\pipe\\Kovalin\\Essai\\Patience";
+    std::uint16_t port = 0;
+    ASSERT_TRUE(FServeur.Lancer(tube, port));
+    FBoucle = CreerBoucleAsio();
+    FAttente = NouveauRef<TAttenteBloquante>(true, FBoucle.get());
+    FPatience = NouveauRef<TPatienceInterlocuteur>(AAvecInterruption);
+    auto fabrique = NouveauRef<TFabriqueInvocateursInterlocuteurs>(0x87u, FAttente.get(), FPatience.get());
+    TRef<IPointDAttacheCanauxCommunication> point = NouveauRef<TPointDAttacheClientTubeNomme>(tube, 0xC0000000u, 0u);
+    FConnecteur = NouveauRef<TConnecteurServiceCommunication>(point.get(), FAttente.get(), fabrique.get(), 14);
+    FClient = NouveauRef<TInterlocuteurServiceCommunication>(0, FConnecteur.get(), nullptr, false);
+    FClient->Connecter(true);
+    FSonde = NouveauRef<TSondeAttente>();
+    TServicesApplication::Ajouter(FSonde.get(), dsiIdle, psiIndifferent, true);
+  }
+  void TearDown() override
+  {
+    if (FSonde) TServicesApplication::Enlever(FSonde.get());
+    if (FImage) FImage->Desactiver(&FGlobal);
+    FImage = nullptr;
+    if (FClient) FClient->SetRoutable(false);
+    FClient = nullptr;
+    FConnecteur = nullptr;
+    FPatience = nullptr;
+    FAttente = nullptr;
+    FBoucle.reset();
+    EXPECT_EQ(FServeur.Arreter(), 0);
+    (void)std::system(("rm -rf '" + FDossier + "'").c_str());
+  }
+  TRef<IServiceEssaiDistant> Service()
+  {
+    const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!FImage && std::chrono::steady_clock::now() < fin)
+    {
+      for (const auto& i : FClient->GetInterlocuteursConnectes())
+        if (i->EstImage() && i->GetFonctions() == FONCTIONS_SERVEUR_ESSAI_TUBE) FImage = i;
+      if (!FImage) AttendreAvecDelai(FAttente.get(), 10);
+    }
+    if (!FImage) return nullptr;
+    FImage->Activer(&FGlobal);
+    return FImage->GetListeProxies().Service<IServiceEssaiDistant>();
+  }
+  static std::set<TKVMerePatience*> Fenetres()
+  {
+    std::set<TKVMerePatience*> r;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* f = dynamic_cast<TKVMerePatience*>(w); f && f->isVisible()) r.insert(f);
+    return r;
+  }
+
+  std::string FDossier;
+  TProcessusServeur FServeur;
+  std::unique_ptr<IBoucleEvenements> FBoucle;
+  TRef<IAttente> FAttente;
+  TRef<TPatienceInterlocuteur> FPatience;
+  TRef<TConnecteurServiceCommunication> FConnecteur;
+  TRef<TInterlocuteurServiceCommunication> FClient;
+  TGestionnaireInvocateursMultiplesCS FGlobal;
+  TRef<IInterlocuteur> FImage;
+  TRef<TSondeAttente> FSonde;
+};
+}  // namespace
+
+TEST_F(PatienceDeuxProcessus, AppelCourtPuisLongSansInterruption)
+{
+  Demarrer(false);
+  TRef<IServiceEssaiDistant> service = Service();
+  ASSERT_TRUE(service);
+  QWidget autre;
+  autre.show();
+  bool desactivee = false, sablier = false;
+  std::set<TKVMerePatience*> vues;
+  bool bouton = false;
+  FSonde->Action = [&] {
+    desactivee = desactivee || !autre.isEnabled();
+    sablier = sablier || (QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor);
+    for (TKVMerePatience* f : Fenetres())
+    {
+      vues.insert(f);
+      bouton = bouton || f->BoutonInterrompre()->isVisible();
+    }
+  };
+  EXPECT_EQ(MessageAppel([&] { service->Dormir(1000); }), "(aucune exception)");
+  EXPECT_TRUE(desactivee);
+  EXPECT_TRUE(sablier);
+  EXPECT_TRUE(vues.empty());
+  EXPECT_TRUE(autre.isEnabled());
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+  desactivee = false;
+  EXPECT_EQ(MessageAppel([&] { service->Dormir(5000); }), "(aucune exception)");
+  EXPECT_EQ(vues.size(), 1u);
+  EXPECT_FALSE(bouton);
+  EXPECT_TRUE(Fenetres().empty());
+  EXPECT_TRUE(autre.isEnabled());
+  FSonde->Action = nullptr;
+}
+
+TEST_F(PatienceDeuxProcessus, InterrompreParLeBouton)
+{
+  Demarrer(true);
+  TRef<IServiceEssaiDistant> service = Service();
+  ASSERT_TRUE(service);
+  FSonde->Action = [&] {
+    for (TKVMerePatience* f : Fenetres()) f->BoutonInterrompre()->click();
+  };
+  const auto debut = std::chrono::steady_clock::now();
+  EXPECT_EQ(MessageAppel([&] { service->Dormir(8000); }), "Appel interrompu sur demande de l'utilisateur");
+  EXPECT_LT(std::chrono::steady_clock::now() - debut, std::chrono::milliseconds(7000));
+  FSonde->Action = nullptr;
+  EXPECT_TRUE(Fenetres().empty());
+}
