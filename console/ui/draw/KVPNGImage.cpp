@@ -290,3 +290,10 @@ std::unique_ptr<TBitmap> ChargerBitmapDepuis(const std::string& ANom, const char
 
 std::unique_ptr<TBitmap> ChargerJpegRessource(const std::string& ANom) { return ChargerBitmapDepuis(ANom, "JPEG"); }
 std::unique_ptr<TBitmap> ChargerBitmapRessource(const std::string& ANom) { return ChargerBitmapDepuis(ANom, "BMP"); }
+
+void ChargerJpegDepuisRessource(const std::string&, const std::string& ANom, TBitmap& AImage)
+{
+  const std::unique_ptr<TBitmap> lue = ChargerJpegRessource(ANom);
+  AImage.SetSize(lue->Width(), lue->Height());
+  lue->Draw(AImage.Canvas(), Rect(0, 0, lue->Width(), lue->Height()));
+}

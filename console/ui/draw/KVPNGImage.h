@@ -98,3 +98,6 @@ std::unique_ptr<TKVPngImage> ChargerPngRessource(const std::string& ANom);
 // JPEG and bitmap resources (":/images/<name>"); raise EInvalidGraphic when unreadable.
 std::unique_ptr<TBitmap> ChargerJpegRessource(const std::string& ANom);
 std::unique_ptr<TBitmap> ChargerBitmapRessource(const std::string& ANom);
+// Loads the JPEG resource into an existing picture. Qt's resources are the whole process's, so
+// the module names nothing here; kept for callers that pass one.
+void ChargerJpegDepuisRessource(const std::string& AModule, const std::string& ANom, TBitmap& AImage);

@@ -8,6 +8,7 @@
 #include "console/html/KVDrawHTML.h"
 #include "console/html/RegistreObjetsHtml.h"
 #include "console/ui/draw/ImplGestionCacheImages.h"
+#include "console/ui/draw/KVPNGImage.h"
 #include "framework/core/DictionnaireExtensions.h"
 #include "console/ui/skin/TypeJeuCouleur.h"
 #include "framework/core/CustomFormateurTexte.h"
@@ -349,6 +350,18 @@ TEST(AnalyseHTML, ImagesDuCacheEtPictogrammes)
   EXPECT_NE(plat, cache->GetImage("CocheVerte"));
   EXPECT_NE(dynamic_cast<TBitmap*>(plat), nullptr);
   EXPECT_EQ(plat->Width(), cache->GetImage("CocheVerte")->Width());
+}
+
+TEST(AnalyseHTML, JpegChargeDansUneImageExistante)
+{
+  TBitmap image(2, 2);
+  ChargerJpegDepuisRessource("", "PhotoEssai", image);
+  EXPECT_EQ(image.Width(), 6);
+  EXPECT_EQ(image.Height(), 4);
+  const QRgb p = image.Image().pixel(1, 1);  // the test photo is blue
+  EXPECT_NEAR(qBlue(p), 255, 8);
+  EXPECT_NEAR(qGreen(p), 0, 8);
+  EXPECT_THROW(ChargerJpegDepuisRessource("", "AucunePhoto", image), EInvalidGraphic);
 }
 
 TEST(AnalyseHTML, PictogrammeMesureEtReecrit)
