@@ -52,6 +52,8 @@ void BM_ChangeImage(benchmark::State& AEtat)
 {
   TBitmap source, cible;
   Remplir(source);
+  // The bitmap's logical size, not its image's, is what the recolouring walks.
+  cible.SetSize(COTE, COTE);
   TBitmapChangeColor changeur;
   changeur.AjouterCouleursEnCorrespondance(RGB(0, 40, 200), RGB(200, 30, 30));
   for (auto _ : AEtat)
