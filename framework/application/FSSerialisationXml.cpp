@@ -39,9 +39,20 @@ TRef<IInterface> TFSSerialisationXml::DeserialiserDepuisXml(IDOMElement ANoeudPe
     TVerrouMetaInfo verrou;
     TRef<IMetaInfo> m = TSingletonMetaInfo::GetMetaInfoParNom(nom);
     if (!m) throw Exception(MetaInfo_RS_MetaInfoIncomplete_S, {nom});
-    TRef<IInstanciateur> instanciateur = Supports<IInstanciateur>(m);
-    if (!instanciateur) LeverPasDInstanciateur(nom);
-    objet = instanciateur->CreerInterface();
+    // A serialisable class is created counting its references, so that the interface's last
+    // reference frees it (its uncounted instance would be the caller's to free, and leak).
+    if (TRef<IInstanciateurObjetSerialisable> s = Supports<IInstanciateurObjetSerialisable>(m))
+    {
+      void* p = nullptr;
+      if (TObject* o = s->Instancier(true); o && o->GetInterface(IInterface::IID, &p))
+        objet = TRef<IInterface>::Adopter(static_cast<IInterface*>(p));
+    }
+    else
+    {
+      TRef<IInstanciateur> instanciateur = Supports<IInstanciateur>(m);
+      if (!instanciateur) LeverPasDInstanciateur(nom);
+      objet = instanciateur->CreerInterface();
+    }
   }
   TRef<IFSSerialisableXml> s = Supports<IFSSerialisableXml>(objet);
   if (!s) throw EInvalidCast(RTLConsts_RS_SInvalidCast);

@@ -178,6 +178,8 @@ TEST(KVForm, TroisRedimensionnementsUnSeulApres)
   forme.resize(310, 210);
   forme.resize(320, 220);
   EXPECT_EQ(apres, 0);
+  // A loaded machine may run the timer late: wait for it, then check nothing follows.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return apres > 0; }, 2000));
   QTest::qWait(30);
   EXPECT_EQ(apres, 1);
 }
