@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QFontInfo>
 #include <QLineEdit>
+#include <QMenu>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QStyle>
@@ -157,4 +158,27 @@ TEST_F(ThemeWidgetsQt, FusionDessineBoutonsDesListesEtCompteurs)
       const QImage attendu = fusion->grab().toImage();
       EXPECT_TRUE(theme == attendu) << c.Nom << (sombre ? " sombre" : " clair");
     }
+}
+
+// A menu's separator line must stand out from the menu's background in both modes.
+TEST_F(ThemeWidgetsQt, SeparateurDeMenuVisible)
+{
+  for (const bool sombre : {false, true})
+  {
+    Installer(sombre);
+    QMenu menu;
+    menu.addAction(QStringLiteral("Ouvrir"));
+    QAction* separateur = menu.addSeparator();
+    menu.addAction(QStringLiteral("Fermer"));
+    menu.ensurePolished();
+    menu.resize(menu.sizeHint());
+    const QImage image = menu.grab().toImage();
+    const QRect zone = menu.actionGeometry(separateur);
+    ASSERT_TRUE(zone.isValid());
+    const QColor fond = image.pixelColor(zone.center().x(), zone.top());
+    double meilleur = 1.0;
+    for (int y = zone.top(); y <= zone.bottom(); ++y)
+      meilleur = std::max(meilleur, Contraste(fond, image.pixelColor(zone.center().x(), y)));
+    EXPECT_GE(meilleur, 1.5) << (sombre ? "sombre" : "clair") << ": fond " << fond.name().toStdString();
+  }
 }
