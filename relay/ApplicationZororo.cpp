@@ -490,6 +490,8 @@ void TApplicationZororo::ConstruireAdministration()
     FInfosLogin = NouveauRef<TInfosLoginKovalin>(std::string(), GBD_BasePubliee, std::string(), ALogin,
                                                  TInfosLoginKovalin::sdMotDePasse, AMotDePasse, ML_ModeAdministratif, ML_Standard,
                                                  DemandeInvite, DJ_Non, FBaseLogin.get());
+    // The link cycle logs in with what the machine holds, not with this member.
+    if (FInformationsMachine) FInformationsMachine->SetInfosLogin(FInfosLogin.get());
   };
   FAdministration =
       TGestionAdministrationADistance::Creer<TGestionAdministrationADistanceZororo>(std::move(c), std::move(r));

@@ -326,6 +326,34 @@ TEST_F(ConsoleAdministration, PortClientsArreteEtRemisEnService)
   EXPECT_NE(journal.find("<MESSAGE>Mise en service du Zororo</MESSAGE>", arret), std::string::npos) << journal;
 }
 
+// A relay without an account of its own: the console of the machine gives the main server's
+// address and an account; the relay then logs in with that account, not the empty one it
+// started with.
+TEST_F(ConsoleAdministration, ConnexionAuServeurPrincipalAvecLeCompteDeLaConsole)
+{
+  Principal.AjouterCompte("Administrateur", "admin.zororo", "secret admin");
+  ASSERT_TRUE(Simulateur.Demarrer());
+  const std::uint16_t portClients = PortLibre(SOCK_STREAM);
+  EcrireConfiguration(portClients, false);
+  SocketNotification gestionnaire(Chemin("notify.sock"));
+  Processus relais = Lancer();
+  ASSERT_NE(gestionnaire.RecevoirJusqua("READY=1"), "");
+  ASSERT_TRUE(AttendreQue([&] { return !Tube().empty(); }));
+  TConsoleEssai& locale = Console(TConsoleEssai::SurTube(Attente.get(), Tube(), Identite("poste1").get()));
+  const TResultatLoginConsole login = LoguerConsoleSansMotDePasse(locale);
+  ASSERT_TRUE(login.Reussi) << login.Message;
+
+  TRef<IServiceASConnexionServeurSecondaire> connexion = locale.Service<IServiceASConnexionServeurSecondaire>();
+  connexion->SetAdresseIpServeur("127.0.0.1");
+  connexion->SetPortTcpServeur(Simulateur.Port());
+  EXPECT_EQ(Principal.NbLogins(), 0);
+  connexion->SeConnecterAuServeur(TypeLoginChiffre::Create("admin.zororo"), TypeMotDePasseChiffre::Create("secret admin"));
+  EXPECT_TRUE(AttendreQue([&] { return Principal.NbLogins() > 0; })) << "the relay did not log in with the console's account";
+
+  locale.Service<IServiceAdministrationApplicatifServeur>()->StopperApplication();
+  EXPECT_EQ(ProcessusLances::Attendre(relais), 0);
+}
+
 // The dynamic options and the file system of the running relay, through the console of the
 // machine: the file system's root is the relay's data folder, nothing outside it is reached.
 TEST_F(ConsoleAdministration, OptionsEtSystemeDeFichiersDuRelais)
