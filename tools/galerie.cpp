@@ -59,6 +59,7 @@
 #include "console/ui/draw/KVVantorFont.h"
 #include "console/ui/draw/KVVantorFontCodes.h"
 #include "console/ui/controls/KVComCtrls.h"
+#include "console/ui/controls/KVGaugeInfinie.h"
 #include "console/ui/menus/KVPopupMenu.h"
 #include "console/ui/forms/KVBoiteDeDialogue.h"
 #include "console/ui/forms/KVFichePatience.h"
@@ -583,8 +584,39 @@ void PagesMenus()
 }
 
 // --- saisies: edits, the information tip, combo box, integer edit, gauge, labels -------------
+// A gauge moved frame by frame.
+class TJaugeGalerie : public TKVGaugeInfinie
+{
+public:
+  using TKVGaugeInfinie::TKVGaugeInfinie;
+  void Avancer(int AImages)
+  {
+    for (int i = 0; i < AImages; ++i) SurMinuterie(MINUTERIE_TRAIN);
+  }
+};
+
 void PagesSaisies()
 {
+  {
+    // Three frames of the endless gauge, one above the other.
+    QWidget forme;
+    forme.resize(ScaleToDPI(220), ScaleToDPI(100));
+    std::vector<TJaugeGalerie*> jauges;
+    for (int i = 0; i < 3; ++i)
+    {
+      auto* j = new TJaugeGalerie(&forme);
+      j->setGeometry(ScaleToDPI(10), ScaleToDPI(10 + 30 * i), ScaleToDPI(200), ScaleToDPI(20));
+      jauges.push_back(j);
+    }
+    forme.show();
+    QApplication::processEvents();
+    for (int i = 0; i < 3; ++i)
+    {
+      jauges[static_cast<std::size_t>(i)]->Demarrer();
+      jauges[static_cast<std::size_t>(i)]->Avancer(ScaleToDPI(30 + 70 * i));
+    }
+    Enregistrer("saisies", "jauge_infinie", Capturer(forme));
+  }
   {
     QWidget forme;
     forme.resize(ScaleToDPI(260), ScaleToDPI(130));
