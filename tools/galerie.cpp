@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -597,6 +598,35 @@ public:
 
 void PagesSaisies()
 {
+  {
+    // The combo box closed with its default text, closed with a choice, and open (the list
+    // is a window of its own: composed on the picture).
+    QWidget forme;
+    forme.resize(ScaleToDPI(330), ScaleToDPI(150));
+    auto* vide = new TKVComboBox(&forme);
+    vide->SetBounds(ScaleToDPI(10), ScaleToDPI(10), ScaleToDPI(140), 0);
+    vide->addItems({QStringLiteral("Lundi"), QStringLiteral("Mardi")});
+    vide->SetDefaultText("Choisir un jour");
+    auto* choix = new TKVComboBox(&forme);
+    choix->SetBounds(ScaleToDPI(10), ScaleToDPI(40), ScaleToDPI(140), 0);
+    choix->addItems({QStringLiteral("Classe de seconde"), QStringLiteral("Classe de première, section scientifique"),
+                     QStringLiteral("Terminale")});
+    choix->setCurrentIndex(0);
+    forme.show();
+    QApplication::processEvents();
+    Enregistrer("saisies", "combo_fermee", forme.grab().toImage());
+    choix->showPopup();
+    QApplication::processEvents();
+    QImage image = forme.grab().toImage();
+    {
+      QWidget* liste = choix->view()->window();
+      QPainter peintre(&image);
+      peintre.drawImage(forme.mapFromGlobal(liste->pos()), liste->grab().toImage());
+    }
+    choix->hidePopup();
+    forme.hide();
+    Enregistrer("saisies", "combo_ouverte", image);
+  }
   {
     // Three frames of the endless gauge, one above the other.
     QWidget forme;
