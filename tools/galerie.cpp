@@ -18,6 +18,7 @@
 #include <QComboBox>
 #include <QCursor>
 #include <QDragMoveEvent>
+#include <QEnterEvent>
 #include <QMimeData>
 #include <QTemporaryFile>
 #include <QUrl>
@@ -61,6 +62,7 @@
 #include "console/ui/draw/KVVantorFontCodes.h"
 #include "console/ui/controls/KVComCtrls.h"
 #include "console/ui/controls/KVGaugeInfinie.h"
+#include "console/ui/controls/KVLabel.h"
 #include "console/ui/menus/KVPopupMenu.h"
 #include "console/ui/forms/KVBoiteDeDialogue.h"
 #include "console/ui/forms/KVFichePatience.h"
@@ -598,6 +600,40 @@ public:
 
 void PagesSaisies()
 {
+  {
+    // The five label styles; the link once under the mouse (underlined).
+    QWidget forme;
+    forme.resize(ScaleToDPI(260), ScaleToDPI(150));
+    QPalette p = forme.palette();
+    p.setColor(QPalette::Window, QColor::fromRgb(ColorToRGB(CouleurFondNeutre())));
+    forme.setPalette(p);
+    forme.setAutoFillBackground(true);
+    const struct
+    {
+      TypeLblStyle Style;
+      const char* Texte;
+    } styles[] = {{lDefault, "Libellé ordinaire"},
+                  {lHyperText, "Lien vers la documentation"},
+                  {LMainInformation, "Information principale"},
+                  {lDark, "Libellé sombre, opaque"},
+                  {lWarning, "Attention : avertissement"}};
+    int y = 8;
+    for (const auto& s : styles)
+    {
+      auto* l = new TKVLabel(&forme);
+      l->SetCaption(s.Texte);
+      l->SetLblStyle(s.Style);
+      l->move(ScaleToDPI(10), ScaleToDPI(y));
+      y += 22;
+    }
+    auto* survole = new TKVLabel(&forme);
+    survole->SetCaption("Lien sous la souris");
+    survole->SetLblStyle(lHyperText);
+    survole->move(ScaleToDPI(10), ScaleToDPI(y));
+    QEnterEvent entree(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+    QApplication::sendEvent(survole, &entree);
+    Enregistrer("saisies", "libelles", Capturer(forme));
+  }
   {
     // The combo box closed with its default text, closed with a choice, and open (the list
     // is a window of its own: composed on the picture).
