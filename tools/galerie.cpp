@@ -62,6 +62,7 @@
 #include "console/ui/draw/KVVantorFontCodes.h"
 #include "console/ui/controls/KVComCtrls.h"
 #include "console/ui/controls/KVGaugeInfinie.h"
+#include "console/ui/controls/KVEditEntier.h"
 #include "console/ui/controls/KVLabel.h"
 #include "console/ui/menus/KVPopupMenu.h"
 #include "console/ui/forms/KVBoiteDeDialogue.h"
@@ -600,6 +601,19 @@ public:
 
 void PagesSaisies()
 {
+  {
+    // The integer edit: a value (right-aligned) and the special text.
+    QWidget forme;
+    forme.resize(ScaleToDPI(140), ScaleToDPI(70));
+    auto* valeur = new TKVEditEntier(&forme);
+    valeur->setGeometry(ScaleToDPI(10), ScaleToDPI(10), ScaleToDPI(120), ScaleToDPI(22));
+    valeur->SetBornes(true, -50, 100);
+    valeur->SetValeur(-42);
+    auto* special = new TKVEditEntier(&forme);
+    special->setGeometry(ScaleToDPI(10), ScaleToDPI(40), ScaleToDPI(120), ScaleToDPI(22));
+    special->AfficherTexteSpecial();
+    Enregistrer("saisies", "edit_entier", Capturer(forme));
+  }
   {
     // The five label styles; the link once under the mouse (underlined).
     QWidget forme;
