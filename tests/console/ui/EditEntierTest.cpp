@@ -228,6 +228,10 @@ TEST(ListeSuggestions, MontreeSansPrendreLeFocusEtValidee)
   EXPECT_TRUE(f.Edit->hasFocus());
   EXPECT_EQ(liste->currentRow(), 0);
   QTest::mouseDClick(liste->viewport(), Qt::LeftButton, {}, premier.center());
+  // Qt Test's double click leaves the button down for the application: released here, so
+  // that later tests see no button held.
+  QTest::mouseRelease(liste->viewport(), Qt::LeftButton, {}, premier.center());
+  EXPECT_EQ(QGuiApplication::mouseButtons(), Qt::NoButton);
   EXPECT_EQ(liste->Validations, 0);  // posted
   QApplication::processEvents();
   EXPECT_EQ(liste->Validations, 1);
