@@ -620,19 +620,22 @@ void PagesFormes()
     delete contenu;
   }
   {
-    QLabel* contenu = TexteGalerie("La sauvegarde est terminée.", 300, 30);
-    std::unique_ptr<TKVInformation> m(TKVCustomForm::Creer<TKVInformation>(nullptr, contenu));
+    // The box gives its content back when freed.
+    const std::unique_ptr<QLabel> contenu(TexteGalerie("La sauvegarde est terminée.", 300, 30));
+    std::unique_ptr<TKVInformation> m(TKVCustomForm::Creer<TKVInformation>(nullptr, contenu.get()));
     Enregistrer("formes", "message_information", Capturer(*m));
   }
   {
-    QLabel* contenu = TexteGalerie("Voulez-vous supprimer les 3 éléments choisis ?", 300, 30);
+    // The box gives its content back when freed.
+    const std::unique_ptr<QLabel> contenu(TexteGalerie("Voulez-vous supprimer les 3 éléments choisis ?", 300, 30));
     std::unique_ptr<TKVConfirmation> m(
-        TKVCustomForm::Creer<TKVConfirmation>(nullptr, TKVBDBoutons{KVBYes, KVBNo}, contenu));
+        TKVCustomForm::Creer<TKVConfirmation>(nullptr, TKVBDBoutons{KVBYes, KVBNo}, contenu.get()));
     Enregistrer("formes", "message_confirmation", Capturer(*m));
   }
   {
-    QLabel* contenu = TexteGalerie("Choisissez d'abord le serveur à administrer dans la liste.", 300, 30);
-    std::unique_ptr<TKVMrFiche> m(TKVCustomForm::Creer<TKVMrFiche>(nullptr, std::string("Assistant"), contenu));
+    // The box gives its content back when freed.
+    const std::unique_ptr<QLabel> contenu(TexteGalerie("Choisissez d'abord le serveur à administrer dans la liste.", 300, 30));
+    std::unique_ptr<TKVMrFiche> m(TKVCustomForm::Creer<TKVMrFiche>(nullptr, std::string("Assistant"), contenu.get()));
     Enregistrer("formes", "message_assistant", Capturer(*m));
   }
   {

@@ -9,6 +9,8 @@
 
 #include "console/ui/controls/KVStdCtrls.h"
 #include "console/ui/draw/KVDPI.h"
+#include "console/ui/draw/KVPNGImage.h"
+#include "console/ui/panels/KVSkinPanel.h"
 #include "console/ui/skin/TypeJeuCouleur.h"
 #include "console/ui/forms/KVBoiteDeDialogue.h"
 
@@ -54,7 +56,7 @@ void TKVMerePatience::Decrire(TKVCustomForm* AForme)
   f->resize(ScaleToDPI(LARGEUR), ScaleToDPI(120));
   f->FImage = new QLabel(f);
   f->FImage->setGeometry(ScaleToDPI(MARGE), ScaleToDPI(MARGE), ScaleToDPI(IMAGE), ScaleToDPI(IMAGE));
-  f->PanelCtrls = new QWidget(f);
+  f->PanelCtrls = new TKVSkinPanel(f);
   const int gauche = ScaleToDPI(MARGE + IMAGE + MARGE);
   f->PanelCtrls->setGeometry(gauche, ScaleToDPI(MARGE), f->width() - gauche - ScaleToDPI(MARGE), ScaleToDPI(90));
   f->FLabelTitre = new QLabel(f->PanelCtrls);
@@ -98,6 +100,7 @@ void TKVMerePatience::DoCreate()
   FJaugeInfinie->setRange(0, 1);
   FJaugeInfinie->setValue(0);
   FImage->setScaledContents(true);
+  FImage->setPixmap(QPixmap::fromImage(ChargerPngRessource("LogoKovalinFairePatienter")->Image()));
   FBoutonInterrompre->SetCaption(LoadResString(ChainesStd_RS_Interrompre));
   connect(FBoutonInterrompre, &QPushButton::clicked, this, [this] { FInterrompu = true; });
   MettreEnPage();

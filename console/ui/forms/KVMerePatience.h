@@ -19,6 +19,7 @@ class QLabel;
 class QProgressBar;
 class TKVButton;
 class TKVProgressBar;
+class TKVCustomSkinPanel;
 
 class IFabriqueMerePatience : public virtual IInterface
 {
@@ -70,6 +71,8 @@ class TKVMerePatience : public TKVSkinForm, public virtual IProgressable, public
   bool RefuseDesactivation() override { return true; }
   bool EstModale() override { return false; }
 
+  QLabel* Image() const { return FImage; }
+  TKVCustomSkinPanel* PanneauControles() const { return PanelCtrls; }
   QLabel* LabelTitre() const { return FLabelTitre; }
   QLabel* LabelTexteSecondaire() const { return FLabelTexteSecondaire; }
   QLabel* LabelPatientez() const { return FLabelPatientez; }
@@ -90,7 +93,7 @@ private:
   void MettreAJourEtTraiter();
 
   QLabel* FImage = nullptr;
-  QWidget* PanelCtrls = nullptr;
+  TKVCustomSkinPanel* PanelCtrls = nullptr;
   QLabel* FLabelTitre = nullptr;
   QLabel* FLabelTexteSecondaire = nullptr;
   QLabel* FLabelPatientez = nullptr;

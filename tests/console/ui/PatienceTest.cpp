@@ -5,6 +5,7 @@
 #include <QProgressBar>
 #include <QTest>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -130,6 +131,34 @@ TEST(Patience, OptionsEtMiseEnPage)
     EXPECT_FALSE(f->close());
     fabrique->Liberer(Cle(n));
   }
+}
+
+// The controls sit in the window's skinned panel, beside the product logo.
+TEST(Patience, LogoEtPanneauDeControles)
+{
+  auto fabrique = NouveauRef<TFabriqueMerePatience>(false);
+  fabrique->Instancier(Cle(40), {KVPOAvecInterruption}, "Titre");
+  TKVMerePatience* f = fabrique->Fenetre(Cle(40));
+  ASSERT_NE(f->PanneauControles(), nullptr);
+  for (QWidget* w : std::initializer_list<QWidget*>{f->LabelTitre(), f->LabelTexteSecondaire(), f->LabelPatientez(),
+                                                     f->ProgressBar(), f->JaugeInfinie(), f->BoutonInterrompre()})
+    EXPECT_EQ(w->parentWidget(), f->PanneauControles());
+  EXPECT_GE(f->PanneauControles()->x(), f->Image()->x() + f->Image()->width());
+  f->Demarrer();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(f));
+  const QImage image = f->grab().toImage();
+  const QRect logo = f->Image()->geometry();
+  // The logo, stretched over its image: its blue ring at the top, the window behind its
+  // hollow left of the letter.
+  const auto pixel = [&](double AX, double AY) {
+    const QPointF p(logo.x() + AX * logo.width() / 48.0, logo.y() + AY * logo.height() / 48.0);
+    return QColor(image.pixel((p * image.devicePixelRatio()).toPoint()));
+  };
+  const QColor anneau = pixel(24, 5), creux = pixel(10, 24);
+  EXPECT_LT(std::abs(anneau.red() - 0) + std::abs(anneau.green() - 112) + std::abs(anneau.blue() - 192), 40)
+      << anneau.name().toStdString();
+  EXPECT_EQ(creux, QColor(image.pixel(QPoint(logo.x() - 2, logo.y() + logo.height() / 2) * image.devicePixelRatio())));
+  fabrique->Liberer(Cle(40));
 }
 
 TEST(Patience, InterruptionParLeBouton)
