@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -58,6 +59,8 @@
 #include "console/ui/draw/KVPNGImage.h"
 #include "console/ui/draw/KVVantorFont.h"
 #include "console/ui/draw/KVVantorFontCodes.h"
+#include "console/ui/controls/KVComCtrls.h"
+#include "console/ui/controls/KVGaugeInfinie.h"
 #include "console/ui/menus/KVPopupMenu.h"
 #include "console/ui/forms/KVBoiteDeDialogue.h"
 #include "console/ui/forms/KVFichePatience.h"
@@ -581,6 +584,118 @@ void PagesMenus()
   menu.hide();
 }
 
+// --- saisies: edits, the information tip, combo box, integer edit, gauge, labels -------------
+// A gauge moved frame by frame.
+class TJaugeGalerie : public TKVGaugeInfinie
+{
+public:
+  using TKVGaugeInfinie::TKVGaugeInfinie;
+  void Avancer(int AImages)
+  {
+    for (int i = 0; i < AImages; ++i) SurMinuterie(MINUTERIE_TRAIN);
+  }
+};
+
+void PagesSaisies()
+{
+  {
+    // The combo box closed with its default text, closed with a choice, and open (the list
+    // is a window of its own: composed on the picture).
+    QWidget forme;
+    forme.resize(ScaleToDPI(330), ScaleToDPI(150));
+    auto* vide = new TKVComboBox(&forme);
+    vide->SetBounds(ScaleToDPI(10), ScaleToDPI(10), ScaleToDPI(140), 0);
+    vide->addItems({QStringLiteral("Lundi"), QStringLiteral("Mardi")});
+    vide->SetDefaultText("Choisir un jour");
+    auto* choix = new TKVComboBox(&forme);
+    choix->SetBounds(ScaleToDPI(10), ScaleToDPI(40), ScaleToDPI(140), 0);
+    choix->addItems({QStringLiteral("Classe de seconde"), QStringLiteral("Classe de première, section scientifique"),
+                     QStringLiteral("Terminale")});
+    choix->setCurrentIndex(0);
+    forme.show();
+    QApplication::processEvents();
+    Enregistrer("saisies", "combo_fermee", forme.grab().toImage());
+    choix->showPopup();
+    QApplication::processEvents();
+    QImage image = forme.grab().toImage();
+    {
+      QWidget* liste = choix->view()->window();
+      QPainter peintre(&image);
+      peintre.drawImage(forme.mapFromGlobal(liste->pos()), liste->grab().toImage());
+    }
+    choix->hidePopup();
+    forme.hide();
+    Enregistrer("saisies", "combo_ouverte", image);
+  }
+  {
+    // Three frames of the endless gauge, one above the other.
+    QWidget forme;
+    forme.resize(ScaleToDPI(220), ScaleToDPI(100));
+    std::vector<TJaugeGalerie*> jauges;
+    for (int i = 0; i < 3; ++i)
+    {
+      auto* j = new TJaugeGalerie(&forme);
+      j->setGeometry(ScaleToDPI(10), ScaleToDPI(10 + 30 * i), ScaleToDPI(200), ScaleToDPI(20));
+      jauges.push_back(j);
+    }
+    forme.show();
+    QApplication::processEvents();
+    for (int i = 0; i < 3; ++i)
+    {
+      jauges[static_cast<std::size_t>(i)]->Demarrer();
+      jauges[static_cast<std::size_t>(i)]->Avancer(ScaleToDPI(30 + 70 * i));
+    }
+    Enregistrer("saisies", "jauge_infinie", Capturer(forme));
+  }
+  {
+    QWidget forme;
+    forme.resize(ScaleToDPI(260), ScaleToDPI(130));
+    QPalette p = forme.palette();
+    p.setColor(QPalette::Window, QColor::fromRgb(ColorToRGB(CouleurFondNeutre())));
+    forme.setPalette(p);
+    forme.setAutoFillBackground(true);
+    auto* vide = new TKVEdit(&forme);
+    vide->SetBounds(ScaleToDPI(10), ScaleToDPI(10), ScaleToDPI(200), 0);
+    vide->SetEmptyText("Rechercher un élève");
+    auto* lecture = new TKVEdit(&forme);
+    lecture->SetBounds(ScaleToDPI(10), ScaleToDPI(40), ScaleToDPI(200), 0);
+    lecture->setText(QStringLiteral("Lecture seule"));
+    lecture->SetReadOnly(true);
+    auto* zone = new TKVEdit(&forme);
+    zone->SetBounds(ScaleToDPI(10), ScaleToDPI(70), ScaleToDPI(200), 0);
+    zone->setText(QStringLiteral("Avec zone"));
+    zone->SetInfoZoneGlyphs(TexteCodeChar(C_icon_search), clNone);
+    auto* epais = new TKVEdit(&forme);
+    epais->SetBounds(ScaleToDPI(10), ScaleToDPI(100), ScaleToDPI(200), 0);
+    epais->setText(QStringLiteral("Cadre épais"));
+    epais->SetThickFrame(true);
+    Enregistrer("saisies", "edits", Capturer(forme));
+  }
+  {
+    // The tip is a window of its own: the form and the tip composed on one picture.
+    QWidget forme;
+    forme.resize(ScaleToDPI(420), ScaleToDPI(60));
+    auto* edit = new TKVEdit(&forme);
+    edit->SetBounds(ScaleToDPI(10), ScaleToDPI(25), ScaleToDPI(150), 0);
+    edit->setText(QStringLiteral("Fixe"));
+    edit->SetReadOnly(true);
+    forme.show();
+    forme.activateWindow();
+    edit->setFocus();
+    QApplication::processEvents();
+    edit->AfficherInfo(LoadResString(KVComCtrls_RS_ReadOnly));
+    QApplication::processEvents();
+    QImage image = forme.grab().toImage();
+    if (TInfoTipWindow* tip = edit->InfoTip())
+    {
+      QPainter peintre(&image);
+      peintre.drawImage(forme.mapFromGlobal(tip->pos()), tip->grab().toImage());
+    }
+    forme.hide();
+    Enregistrer("saisies", "edit_info", image);
+  }
+}
+
 // --- formes: forms, dialogs, message boxes, wait windows and the standard controls ---------
 QLabel* TexteGalerie(const char* ATexte, int ALargeur, int AHauteur)
 {
@@ -832,6 +947,7 @@ int Rendre(int AArgc, char** AArgv, const std::string& AEchelle)
     PagesListes();
     PagesHtml();
     PagesMenus();
+    PagesSaisies();
   }
   std::printf("galerie : %d images à l'échelle %s dans %s\n", g_pages, AEchelle.c_str(), g_sortie.c_str());
   return 0;
