@@ -22,6 +22,7 @@
 #include <QTemporaryFile>
 #include <QUrl>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -770,7 +771,10 @@ void PagesFormes()
     fabrique->Instancier(cle, {KVPOInfinie, KVPOAvecInterruption}, "");
     TKVMerePatience* jauge = fabrique->Fenetre(cle);
     jauge->Demarrer();
-    QApplication::processEvents();
+    // The train enters from the left: let it run into the bar.
+    QElapsedTimer course;
+    course.start();
+    while (course.elapsed() < 800) QApplication::processEvents(QEventLoop::AllEvents, 20);
     Enregistrer("formes", "patience_jauge", jauge->grab().toImage());
     fabrique->Liberer(cle);
   }

@@ -16,8 +16,8 @@ KV_RESOURCESTRING(KVMerePatience_RS_KVPatienceTraitementEnCours, "Traitement en 
 KV_RESOURCESTRING(KVMerePatience_RS_KVPatienceVeuillezPatienter, "Veuillez patienter.")
 
 class QLabel;
-class QProgressBar;
 class TKVButton;
+class TKVGaugeInfinie;
 class TKVProgressBar;
 class TKVCustomSkinPanel;
 
@@ -77,7 +77,7 @@ class TKVMerePatience : public TKVSkinForm, public virtual IProgressable, public
   QLabel* LabelTexteSecondaire() const { return FLabelTexteSecondaire; }
   QLabel* LabelPatientez() const { return FLabelPatientez; }
   TKVProgressBar* ProgressBar() const { return FProgressBar; }
-  QProgressBar* JaugeInfinie() const { return FJaugeInfinie; }
+  TKVGaugeInfinie* JaugeInfinie() const { return FJaugeInfinie; }
   TKVButton* BoutonInterrompre() const { return FBoutonInterrompre; }
 
 protected:
@@ -98,7 +98,7 @@ private:
   QLabel* FLabelTexteSecondaire = nullptr;
   QLabel* FLabelPatientez = nullptr;
   TKVProgressBar* FProgressBar = nullptr;
-  QProgressBar* FJaugeInfinie = nullptr;
+  TKVGaugeInfinie* FJaugeInfinie = nullptr;
   TKVButton* FBoutonInterrompre = nullptr;
 
   TRef<IDesactivateurFenetres> FDesactivateur;

@@ -145,23 +145,29 @@ TEST(Messages, BandeDeTitreEtPictogramme)
     for (int x = t.Left; x < t.Right; ++x)
       for (int y = t.Top; y < t.Bottom; ++y) blancsTitre += blanc(pixel(image, origine + QPoint(x, y))) ? 1 : 0;
     EXPECT_GT(blancsTitre, 20) << c.Genre;
-    // The pictogram: a white disc with the sign cut out (a plain letter would whiten a
-    // few per cent of its square), the rest in the band's colour.
+    // The pictogram: a white disc with the sign cut out, on the band's colour. The white
+    // part's box is square and mostly filled (a plain letter's would be narrow or sparse).
     ASSERT_NE(bande->ImageTitre(), nullptr);
     const QRect r = bande->ImageTitre()->geometry().translated(origine);
     int blancs = 0, fond = 0;
+    QRect boite;
     std::vector<bool> masque;
     for (int x = r.left(); x <= r.right(); ++x)
       for (int y = r.top(); y <= r.bottom(); ++y)
       {
         const QColor p = pixel(image, QPoint(x, y));
         masque.push_back(blanc(p));
-        blancs += blanc(p) ? 1 : 0;
+        if (blanc(p))
+        {
+          ++blancs;
+          boite |= QRect(x, y, 1, 1);
+        }
         fond += p == couleur ? 1 : 0;
       }
-    const int aire = r.width() * r.height();
-    EXPECT_GT(blancs * 100, 15 * aire) << c.Genre;
-    EXPECT_GT(fond * 100, 30 * aire) << c.Genre;
+    ASSERT_GT(boite.width(), 8) << c.Genre;
+    EXPECT_NEAR(static_cast<double>(boite.width()) / boite.height(), 1.0, 0.2) << c.Genre;
+    EXPECT_GT(blancs * 100, 45 * boite.width() * boite.height()) << c.Genre;
+    EXPECT_GT(fond * 100, 30 * r.width() * r.height()) << c.Genre;
     masques.push_back(masque);
     m->hide();
   }

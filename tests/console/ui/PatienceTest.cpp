@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QLabel>
-#include <QProgressBar>
 #include <QTest>
 
 #include <cstdlib>
@@ -10,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "console/ui/controls/KVGaugeInfinie.h"
 #include "console/ui/controls/KVStdCtrls.h"
 #include "console/ui/forms/KVFichePatience.h"
 #include "console/ui/forms/PatienceInterlocuteur.h"
@@ -159,6 +159,42 @@ TEST(Patience, LogoEtPanneauDeControles)
       << anneau.name().toStdString();
   EXPECT_EQ(creux, QColor(image.pixel(QPoint(logo.x() - 2, logo.y() + logo.height() / 2) * image.devicePixelRatio())));
   fabrique->Liberer(Cle(40));
+}
+
+// The endless gauge runs, in red, while the window shows it, and stops when hidden or
+// when the options drop it.
+TEST(Patience, JaugeInfinieAnimeeTantQueMontree)
+{
+  auto fabrique = NouveauRef<TFabriqueMerePatience>(false);
+  fabrique->Instancier(Cle(41), {KVPOInfinie}, "Titre");
+  TKVMerePatience* f = fabrique->Fenetre(Cle(41));
+  TKVGaugeInfinie* jauge = f->JaugeInfinie();
+  EXPECT_FALSE(jauge->EnMarche());
+  f->Demarrer();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(f));
+  EXPECT_TRUE(jauge->EnMarche());
+  const QImage avant = jauge->grab().toImage();
+  QTest::qWait(150);
+  const QImage apres = jauge->grab().toImage();
+  EXPECT_NE(avant, apres);
+  int rouges = 0;
+  for (int x = 0; x < apres.width(); ++x)
+    for (int y = 0; y < apres.height(); ++y)
+    {
+      const QColor p(apres.pixel(x, y));
+      rouges += p.red() > 180 && p.green() < 90 && p.blue() < 90 ? 1 : 0;
+    }
+  EXPECT_GT(rouges, 10);
+  f->Masquer();
+  EXPECT_FALSE(jauge->EnMarche());
+  f->Demarrer();
+  EXPECT_TRUE(jauge->EnMarche());
+  f->SetOptions({});
+  EXPECT_FALSE(jauge->EnMarche());
+  EXPECT_FALSE(jauge->isVisible());
+  EXPECT_TRUE(f->ProgressBar()->isVisible());
+  f->Masquer();
+  fabrique->Liberer(Cle(41));
 }
 
 TEST(Patience, InterruptionParLeBouton)
