@@ -66,6 +66,8 @@
 #include "console/ui/forms/KVBoiteDeDialogue.h"
 #include "console/ui/forms/KVFichePatience.h"
 #include "console/ui/forms/KVMessages.h"
+#include "console/framework/I_MonsieurFiche.h"
+#include "framework/core/DictionnaireExtensions.h"
 #include "console/ui/panels/KVShowCaption.h"
 #include "console/ui/skin/ImplGestionSkin.h"
 #include "console/ui/skin/TypeJeuCouleur.h"
@@ -698,6 +700,19 @@ void PagesSaisies()
 }
 
 // --- formes: forms, dialogs, message boxes, wait windows and the standard controls ---------
+// A form-help service that only names its helps.
+class TServiceAideGalerie : public TObjetInterfacable, public virtual IMonsieurFiche
+{
+  KV_CLASSE(TServiceAideGalerie, TObjetInterfacable)
+  KV_INTERFACES(IMonsieurFiche)
+  TServiceAideGalerie() : TObjetInterfacable(true) {}
+  std::int32_t Afficher(const std::string&) override { return 0; }
+  std::string GetTitre(const std::string& ANom) override { return ANom; }
+  std::int32_t AfficherMessage(const std::string&) override { return 0; }
+  std::string GetTitreMessage(const std::string& ANom) override { return ANom; }
+};
+KV_CLASSE_IMPL(TServiceAideGalerie)
+
 QLabel* TexteGalerie(const char* ATexte, int ALargeur, int AHauteur)
 {
   auto* l = new QLabel(QString::fromUtf8(ATexte));
@@ -753,6 +768,17 @@ void PagesFormes()
     const std::unique_ptr<QLabel> contenu(TexteGalerie("Choisissez d'abord le serveur à administrer dans la liste.", 300, 30));
     std::unique_ptr<TKVMrFiche> m(TKVCustomForm::Creer<TKVMrFiche>(nullptr, std::string("Assistant"), contenu.get()));
     Enregistrer("formes", "message_assistant", Capturer(*m));
+  }
+  {
+    // With a help key and the form-help service: the band's help button.
+    TRef<TServiceAideGalerie> service = NouveauRef<TServiceAideGalerie>();
+    TSingletonDictionnaireExtensions::AjouterExtension(IMonsieurFiche::IID, static_cast<IMonsieurFiche*>(service.get()));
+    const std::unique_ptr<QLabel> contenu(TexteGalerie("Le serveur ne répond plus.", 300, 30));
+    std::unique_ptr<TKVInformation> m(TKVCustomForm::Creer<TKVInformation>(nullptr, contenu.get()));
+    m->SetAide("AideServeur", nullptr);
+    Enregistrer("formes", "message_aide", Capturer(*m));
+    m.reset();
+    TSingletonDictionnaireExtensions::SupprimerExtension(IMonsieurFiche::IID);
   }
   {
     auto fabrique = NouveauRef<TFabriqueMerePatience>(false);

@@ -124,6 +124,10 @@ void TKVCustomMessage::MettreAJourAide()
     FPanneauTitre->SetBouton(TKVCustomPanelTitre::btAide, true);
     TKVFlatBoutonImage* bouton = FPanneauTitre->Bouton(TKVCustomPanelTitre::btAide);
     bouton->SetHint(service->GetTitreMessage(IdentifiantAide()));
+    // White on the band, as its title and pictogram.
+    TypeInfoChar picto = bouton->Picto();
+    picto.FontColor = clWhite;
+    bouton->SetPictoInfo(picto);
     // The box's own help handler, as any form's.
     bouton->SetOnClick([this](TObject*) { GestionAide(FPanneauTitre->Bouton(TKVCustomPanelTitre::btAide)); });
   }
