@@ -156,7 +156,11 @@ void TKVCustomMessage::SetCouleurTitre(TColor ACouleur)
 
 TColor TKVCustomMessage::CouleurTitre() const { return FPanneauTitre->Color(); }
 
-void TKVCustomMessage::SetPictoTitre(const TypeInfoChar& AInfo) { FPanneauTitre->SetPictogrammeTitre(AInfo); }
+void TKVCustomMessage::SetPictoTitre(const TypeInfoChar& AInfo)
+{
+  FPanneauTitre->SetPictogrammeTitre(AInfo);
+  FPanneauTitre->ImageTitre()->installEventFilter(this);
+}
 
 TypeInfoChar TKVCustomMessage::PictoTitre() const
 {

@@ -13,6 +13,7 @@
 #include "console/ui/controls/KVStdCtrls.h"
 #include "console/ui/forms/KVFichePatience.h"
 #include "console/ui/forms/PatienceInterlocuteur.h"
+#include "console/ui/panels/KVSkinPanel.h"
 #include "framework/core/ServicesApplication.h"
 #include "framework/peers/Interlocuteur.h"
 #include "tests/platform/gui/EnvironnementQt.h"
