@@ -23,6 +23,7 @@
 #include <QTemporaryFile>
 #include <QUrl>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -68,6 +69,8 @@
 #include "console/ui/forms/KVBoiteDeDialogue.h"
 #include "console/ui/forms/KVFichePatience.h"
 #include "console/ui/forms/KVMessages.h"
+#include "console/framework/I_MonsieurFiche.h"
+#include "framework/core/DictionnaireExtensions.h"
 #include "console/ui/panels/KVShowCaption.h"
 #include "console/ui/skin/ImplGestionSkin.h"
 #include "console/ui/skin/TypeJeuCouleur.h"
@@ -747,6 +750,19 @@ void PagesSaisies()
 }
 
 // --- formes: forms, dialogs, message boxes, wait windows and the standard controls ---------
+// A form-help service that only names its helps.
+class TServiceAideGalerie : public TObjetInterfacable, public virtual IMonsieurFiche
+{
+  KV_CLASSE(TServiceAideGalerie, TObjetInterfacable)
+  KV_INTERFACES(IMonsieurFiche)
+  TServiceAideGalerie() : TObjetInterfacable(true) {}
+  std::int32_t Afficher(const std::string&) override { return 0; }
+  std::string GetTitre(const std::string& ANom) override { return ANom; }
+  std::int32_t AfficherMessage(const std::string&) override { return 0; }
+  std::string GetTitreMessage(const std::string& ANom) override { return ANom; }
+};
+KV_CLASSE_IMPL(TServiceAideGalerie)
+
 QLabel* TexteGalerie(const char* ATexte, int ALargeur, int AHauteur)
 {
   auto* l = new QLabel(QString::fromUtf8(ATexte));
@@ -785,20 +801,34 @@ void PagesFormes()
     delete contenu;
   }
   {
-    QLabel* contenu = TexteGalerie("La sauvegarde est terminée.", 300, 30);
-    std::unique_ptr<TKVInformation> m(TKVCustomForm::Creer<TKVInformation>(nullptr, contenu));
+    // The box gives its content back when freed.
+    const std::unique_ptr<QLabel> contenu(TexteGalerie("La sauvegarde est terminée.", 300, 30));
+    std::unique_ptr<TKVInformation> m(TKVCustomForm::Creer<TKVInformation>(nullptr, contenu.get()));
     Enregistrer("formes", "message_information", Capturer(*m));
   }
   {
-    QLabel* contenu = TexteGalerie("Voulez-vous supprimer les 3 éléments choisis ?", 300, 30);
+    // The box gives its content back when freed.
+    const std::unique_ptr<QLabel> contenu(TexteGalerie("Voulez-vous supprimer les 3 éléments choisis ?", 300, 30));
     std::unique_ptr<TKVConfirmation> m(
-        TKVCustomForm::Creer<TKVConfirmation>(nullptr, TKVBDBoutons{KVBYes, KVBNo}, contenu));
+        TKVCustomForm::Creer<TKVConfirmation>(nullptr, TKVBDBoutons{KVBYes, KVBNo}, contenu.get()));
     Enregistrer("formes", "message_confirmation", Capturer(*m));
   }
   {
-    QLabel* contenu = TexteGalerie("Choisissez d'abord le serveur à administrer dans la liste.", 300, 30);
-    std::unique_ptr<TKVMrFiche> m(TKVCustomForm::Creer<TKVMrFiche>(nullptr, std::string("Assistant"), contenu));
+    // The box gives its content back when freed.
+    const std::unique_ptr<QLabel> contenu(TexteGalerie("Choisissez d'abord le serveur à administrer dans la liste.", 300, 30));
+    std::unique_ptr<TKVMrFiche> m(TKVCustomForm::Creer<TKVMrFiche>(nullptr, std::string("Assistant"), contenu.get()));
     Enregistrer("formes", "message_assistant", Capturer(*m));
+  }
+  {
+    // With a help key and the form-help service: the band's help button.
+    TRef<TServiceAideGalerie> service = NouveauRef<TServiceAideGalerie>();
+    TSingletonDictionnaireExtensions::AjouterExtension(IMonsieurFiche::IID, static_cast<IMonsieurFiche*>(service.get()));
+    const std::unique_ptr<QLabel> contenu(TexteGalerie("Le serveur ne répond plus.", 300, 30));
+    std::unique_ptr<TKVInformation> m(TKVCustomForm::Creer<TKVInformation>(nullptr, contenu.get()));
+    m->SetAide("AideServeur", nullptr);
+    Enregistrer("formes", "message_aide", Capturer(*m));
+    m.reset();
+    TSingletonDictionnaireExtensions::SupprimerExtension(IMonsieurFiche::IID);
   }
   {
     auto fabrique = NouveauRef<TFabriqueMerePatience>(false);
@@ -817,7 +847,10 @@ void PagesFormes()
     fabrique->Instancier(cle, {KVPOInfinie, KVPOAvecInterruption}, "");
     TKVMerePatience* jauge = fabrique->Fenetre(cle);
     jauge->Demarrer();
-    QApplication::processEvents();
+    // The train enters from the left: let it run into the bar.
+    QElapsedTimer course;
+    course.start();
+    while (course.elapsed() < 800) QApplication::processEvents(QEventLoop::AllEvents, 20);
     Enregistrer("formes", "patience_jauge", jauge->grab().toImage());
     fabrique->Liberer(cle);
   }

@@ -80,8 +80,9 @@ TKVCustomBoiteDeDialogue::~TKVCustomBoiteDeDialogue()
 {
   CommencerDestruction();
   LibererBoutons();
-  // The content is the caller's: it leaves before the dialog's children go.
-  if (FContenu && FContenu->parentWidget() == this) FContenu->setParent(nullptr);
+  // The content is the caller's: it leaves before the dialog's children go, unless the
+  // dialog keeps it.
+  if (FContenu && FContenu->parentWidget() == this && !FContenuGarde) FContenu->setParent(nullptr);
 }
 
 void TKVCustomBoiteDeDialogue::Construire(TKVBDBoutons ABoutons, const std::string& ACaption)
@@ -267,7 +268,7 @@ void TKVCustomBoiteDeDialogue::Ajuster(bool AvecMinimum)
   FTailleContenu = TSize{FContenu->width(), FContenu->height()};
   if (FAutoTaille)
   {
-    const bool conteneur = (dynamic_cast<TKVCustomForm*>(FContenu) || dynamic_cast<TKVCustomFrame*>(FContenu)) &&
+    const bool conteneur = (dynamic_cast<TKVCustomForm*>(FContenu.data()) || dynamic_cast<TKVCustomFrame*>(FContenu.data())) &&
                            !FContenu->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).isEmpty();
     if (conteneur)
     {

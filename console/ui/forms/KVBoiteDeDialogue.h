@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include <QPointer>
+
 #include "console/ui/controls/KVStdCtrls.h"
 #include "console/ui/forms/KVSkinForm.h"
 #include "framework/core/TypeInfo.h"
@@ -82,6 +84,9 @@ protected:
   // Lets the message boxes finish their construction before the buttons are made.
   void Construire(TKVBDBoutons ABoutons, const std::string& ACaption);
   void SetLargeurCadre(std::int32_t AValeur) { FLargeurCadre = AValeur; }
+  // The dialog frees its content with itself: for a dialog that frees itself, whose
+  // caller gets nothing back.
+  void GarderContenu() { FContenuGarde = true; }
 
 private:
   struct TInfoBouton
@@ -99,7 +104,9 @@ private:
   void GestionBouton(TKVButton* ASender);
   void GestionEchap(QObject* ASender, int& AKey, Qt::KeyboardModifiers AShift);
 
-  QWidget* FContenu;
+  // The caller's: may be freed before the dialog.
+  QPointer<QWidget> FContenu;
+  bool FContenuGarde = false;
   TKVBDBoutons FBoutons;
   TPanneauBoutonsDialogue* FPanneauBoutons = nullptr;
   std::array<TInfoBouton, NOMBRE_KVBD_BOUTONS> FInfos;

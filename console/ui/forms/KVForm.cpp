@@ -21,7 +21,9 @@
 #include <utility>
 #include <vector>
 
+#include "console/framework/AccesseursExtensions.h"
 #include "console/ui/controls/KVControlsUtils.h"
+#include "console/ui/controls/KVFlatBoutonImage.h"
 #include "console/ui/draw/KVDPI.h"
 #include "platform/gui/Ecran.h"
 
@@ -463,20 +465,23 @@ void TKVCustomForm::wheelEvent(QWheelEvent* AEvenement)
 // ---------------------------------------------------------------------------------------
 // Help
 
-void TKVCustomForm::SetAide(const std::string& AIdentifiant, QAbstractButton* ABouton)
+void TKVCustomForm::SetAide(const std::string& AIdentifiant, TKVFlatBoutonImage* ABouton)
 {
   FIdentifiantAide = AIdentifiant;
   if (!ABouton) return;
-  // The pictogram font is not there yet: the question mark as text.
-  ABouton->setText(QStringLiteral("?"));
-  connect(ABouton, &QAbstractButton::clicked, this, [this] { GestionAide(); });
+  ABouton->SetAutoSize(true);
+  ABouton->SetOnClick([this, ABouton](TObject*) { GestionAide(ABouton); });
+  ABouton->SetPicto(0xF128, clNone);
 }
 
-void TKVCustomForm::GestionAide()
+void TKVCustomForm::GestionAide(TObject* AControle)
 {
   if (EnEtat(csDesigning)) return;
-  // Without a form-help service the form's own handler answers.
-  if (FOnAide) FOnAide(this);
+  TRef<IMonsieurFiche> service;
+  if (!FIdentifiantAide.empty() && TryGetMonsieurFiche(service) && service)
+    service->AfficherMessage(FIdentifiantAide);
+  else if (FOnAide)
+    FOnAide(AControle);
 }
 
 // ---------------------------------------------------------------------------------------

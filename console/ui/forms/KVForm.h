@@ -26,6 +26,7 @@
 #include "framework/core/ResourceStrings.h"
 
 class QAbstractButton;
+class TKVFlatBoutonImage;
 class QEventLoop;
 class QPushButton;
 class QScrollBar;
@@ -173,7 +174,8 @@ class TKVCustomForm : public QWidget, public TKVControle, public virtual IKVForm
   // Embeds the form in a control (nullptr: a window again).
   void SetParent(QWidget* AParent);
 
-  void SetAide(const std::string& AIdentifiant, QAbstractButton* ABouton);
+  // The help key; a button given becomes the form's help button (a question mark).
+  void SetAide(const std::string& AIdentifiant, TKVFlatBoutonImage* ABouton);
   // A mouse-down handler for windows without caption: the left button moves the window.
   static void DeplacerAvecSouris(QWidget* AControle, Qt::MouseButton AButton);
 
@@ -205,7 +207,8 @@ protected:
   virtual void DoHide() {}
   virtual void KeyDown(int& AKey, Qt::KeyboardModifiers AShift);
 
-  void GestionAide();
+  // The help of the key from the form-help service, else OnAide with the clicked control.
+  void GestionAide(TObject* AControle);
   void AppliquerDrapeauxFenetre();
 
   void SurMinuterie(std::uint32_t AIdentifiant) override;

@@ -3,12 +3,14 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPainter>
-#include <QProgressBar>
 
 #include <algorithm>
 
+#include "console/ui/controls/KVGaugeInfinie.h"
 #include "console/ui/controls/KVStdCtrls.h"
 #include "console/ui/draw/KVDPI.h"
+#include "console/ui/draw/KVPNGImage.h"
+#include "console/ui/panels/KVSkinPanel.h"
 #include "console/ui/skin/TypeJeuCouleur.h"
 #include "console/ui/forms/KVBoiteDeDialogue.h"
 
@@ -18,6 +20,8 @@ namespace
 {
 // At 96 DPI.
 constexpr int LARGEUR = 380, MARGE = 12, IMAGE = 48, ESPACE = 6;
+// The gauge's pictures recoloured to plain red (red in the low byte).
+constexpr TColor ROUGE_JAUGE = 0x0000FF;
 
 const bool g_description = [] {
   TKVCustomForm::EnregistrerDescription(TKVMerePatience::ClasseStatique(), &TKVMerePatience::Decrire);
@@ -54,14 +58,14 @@ void TKVMerePatience::Decrire(TKVCustomForm* AForme)
   f->resize(ScaleToDPI(LARGEUR), ScaleToDPI(120));
   f->FImage = new QLabel(f);
   f->FImage->setGeometry(ScaleToDPI(MARGE), ScaleToDPI(MARGE), ScaleToDPI(IMAGE), ScaleToDPI(IMAGE));
-  f->PanelCtrls = new QWidget(f);
+  f->PanelCtrls = new TKVSkinPanel(f);
   const int gauche = ScaleToDPI(MARGE + IMAGE + MARGE);
   f->PanelCtrls->setGeometry(gauche, ScaleToDPI(MARGE), f->width() - gauche - ScaleToDPI(MARGE), ScaleToDPI(90));
   f->FLabelTitre = new QLabel(f->PanelCtrls);
   f->FLabelTexteSecondaire = new QLabel(QStringLiteral("Secondaire"), f->PanelCtrls);
   f->FLabelPatientez = new QLabel(QStringLiteral("Patientez"), f->PanelCtrls);
   f->FProgressBar = new TKVProgressBar(f->PanelCtrls);
-  f->FJaugeInfinie = new QProgressBar(f->PanelCtrls);
+  f->FJaugeInfinie = new TKVGaugeInfinie(f->PanelCtrls);
   f->FBoutonInterrompre = new TKVButton(f->PanelCtrls);
   f->FBoutonInterrompre->SetCaption("Interrompre");
   const int largeur = f->PanelCtrls->width();
@@ -70,7 +74,6 @@ void TKVMerePatience::Decrire(TKVCustomForm* AForme)
     w->setGeometry(0, 0, largeur, w->height());
   f->FProgressBar->resize(largeur, ScaleToDPI(18));
   f->FJaugeInfinie->resize(largeur, ScaleToDPI(18));
-  f->FJaugeInfinie->setTextVisible(false);
 }
 
 void TKVMerePatience::DoCreate()
@@ -94,10 +97,14 @@ void TKVMerePatience::DoCreate()
   FLabelTexteSecondaire->setText({});
   FLabelTexteSecondaire->setWordWrap(true);
   FLabelPatientez->setText(QString::fromStdString(LoadResString(KVMerePatience_RS_KVPatienceVeuillezPatienter)));
-  // The endless gauge: Qt's busy bar, stopped until shown.
-  FJaugeInfinie->setRange(0, 1);
-  FJaugeInfinie->setValue(0);
+  // The endless gauge, stopped until the options ask for it.
+  FJaugeInfinie->Arreter();
+  FJaugeInfinie->SetCouleurFond(clWhite);
+  FJaugeInfinie->SetNbImage(3);
+  FJaugeInfinie->SetChangeCouleurPicture(true);
+  FJaugeInfinie->SetCouleur(ROUGE_JAUGE);
   FImage->setScaledContents(true);
+  FImage->setPixmap(QPixmap::fromImage(ChargerPngRessource("LogoKovalinFairePatienter")->Image()));
   FBoutonInterrompre->SetCaption(LoadResString(ChainesStd_RS_Interrompre));
   connect(FBoutonInterrompre, &QPushButton::clicked, this, [this] { FInterrompu = true; });
   MettreEnPage();
@@ -107,8 +114,13 @@ void TKVMerePatience::MettreEnPage()
 {
   if (!FJaugeInfinie || EnEtat(csDestroying)) return;
   const bool infinie = FOptions.Contient(KVPOInfinie);
+  // The gauge runs while it is on screen.
+  FJaugeInfinie->SetStartAuto(infinie);
   FJaugeInfinie->setVisible(infinie);
-  FJaugeInfinie->setRange(0, infinie ? 0 : 1);  // 0..0 animates
+  if (!infinie)
+    FJaugeInfinie->Arreter();
+  else if (FJaugeInfinie->isVisible() && !FJaugeInfinie->EnMarche())
+    FJaugeInfinie->Demarrer();
   FProgressBar->setVisible(!infinie);
   FLabelTexteSecondaire->setVisible(FOptions.Contient(KVPOInfoSecondaire));
   FBoutonInterrompre->setVisible(FOptions.Contient(KVPOAvecInterruption));

@@ -16,9 +16,10 @@ KV_RESOURCESTRING(KVMerePatience_RS_KVPatienceTraitementEnCours, "Traitement en 
 KV_RESOURCESTRING(KVMerePatience_RS_KVPatienceVeuillezPatienter, "Veuillez patienter.")
 
 class QLabel;
-class QProgressBar;
 class TKVButton;
+class TKVGaugeInfinie;
 class TKVProgressBar;
+class TKVCustomSkinPanel;
 
 class IFabriqueMerePatience : public virtual IInterface
 {
@@ -70,11 +71,13 @@ class TKVMerePatience : public TKVSkinForm, public virtual IProgressable, public
   bool RefuseDesactivation() override { return true; }
   bool EstModale() override { return false; }
 
+  QLabel* Image() const { return FImage; }
+  TKVCustomSkinPanel* PanneauControles() const { return PanelCtrls; }
   QLabel* LabelTitre() const { return FLabelTitre; }
   QLabel* LabelTexteSecondaire() const { return FLabelTexteSecondaire; }
   QLabel* LabelPatientez() const { return FLabelPatientez; }
   TKVProgressBar* ProgressBar() const { return FProgressBar; }
-  QProgressBar* JaugeInfinie() const { return FJaugeInfinie; }
+  TKVGaugeInfinie* JaugeInfinie() const { return FJaugeInfinie; }
   TKVButton* BoutonInterrompre() const { return FBoutonInterrompre; }
 
 protected:
@@ -90,12 +93,12 @@ private:
   void MettreAJourEtTraiter();
 
   QLabel* FImage = nullptr;
-  QWidget* PanelCtrls = nullptr;
+  TKVCustomSkinPanel* PanelCtrls = nullptr;
   QLabel* FLabelTitre = nullptr;
   QLabel* FLabelTexteSecondaire = nullptr;
   QLabel* FLabelPatientez = nullptr;
   TKVProgressBar* FProgressBar = nullptr;
-  QProgressBar* FJaugeInfinie = nullptr;
+  TKVGaugeInfinie* FJaugeInfinie = nullptr;
   TKVButton* FBoutonInterrompre = nullptr;
 
   TRef<IDesactivateurFenetres> FDesactivateur;

@@ -5,13 +5,15 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
-#include <QToolButton>
 
 #include <algorithm>
 #include <filesystem>
 #include <utility>
 
+#include "console/framework/AccesseursExtensions.h"
 #include "console/ui/draw/KVDPI.h"
+#include "console/ui/draw/KVVantorFontImage.h"
+#include "console/ui/panels/KVPanelTitre.h"
 #include "console/ui/skin/I_GestionSkin.h"
 #include "console/ui/skin/TypeJeuCouleur.h"
 #include "framework/application/I_InformationApplication.h"
@@ -31,7 +33,11 @@ QColor QCouleurMessage(TColor ACouleur)
   return QColor(RougeDe(c), VertDe(c), BleuDe(c));
 }
 
-constexpr std::int32_t HAUTEUR_BANDE = 30;
+// The band's pictograms: information, exclamation and question circles.
+constexpr TypeCodeChar PICTO_INFORMATION = 0xF05A, PICTO_CONFIRMATION = 0xF06A, PICTO_MR_FICHE = 0xF059;
+
+TypeInfoChar PictoBlanc(TypeCodeChar ACode) { return TypeInfoChar::CreateBasic(ACode, clWhite, efsNormal, rNormal); }
+
 // A waiting caller sleeps at most this long between two looks at the open box.
 constexpr int ATTENTE_MAX_MS = 50;
 
@@ -43,75 +49,6 @@ TColor CouleurFonceeCourante()
 }
 }  // namespace
 
-// The title band of a message box: its colour, a white pictogram and the title in white
-// bold, and a help button (hidden without help).
-class TPanneauTitreMessage : public QWidget, public TKVControle
-{
-  KV_CLASSE(TPanneauTitreMessage, TKVControle)
-  explicit TPanneauTitreMessage(QWidget* AParent) : QWidget(AParent), TKVControle(this)
-  {
-    SetParentBackground(false);
-    InitialiserPolice(&Font(), fsBold, 9, clWhite);
-    SetParentFont(false);
-    FBoutonAide = new QToolButton(this);
-    FBoutonAide->setText(QStringLiteral("?"));
-    FBoutonAide->setAutoRaise(true);
-    FBoutonAide->hide();
-    resize(width(), ScaleToDPI(HAUTEUR_BANDE));
-  }
-  ~TPanneauTitreMessage() override { CommencerDestruction(); }
-
-  std::string Caption;
-  char32_t Picto = 0;
-  QToolButton* BoutonAide() const { return FBoutonAide; }
-  TKVCustomForm::TEvenementSouris SurMouseDown;
-
-protected:
-  void paintEvent(QPaintEvent*) override
-  {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.fillRect(rect(), QCouleurMessage(Color()));
-    const int marge = ScaleToDPI(6);
-    const int d = height() - 2 * ScaleToDPI(6);
-    int x = marge;
-    if (Picto != 0)
-    {
-      const QRectF cercle(x, (height() - d) / 2.0, d, d);
-      p.setPen(Qt::NoPen);
-      p.setBrush(Qt::white);
-      p.drawEllipse(cercle);
-      TFont police = Font();
-      police.SetPixelsPerInch(CurrentPPI());
-      QFont f = police.EnQFont();
-      p.setFont(f);
-      p.setPen(QCouleurMessage(Color()));
-      p.drawText(cercle, Qt::AlignCenter, QString::fromUcs4(&Picto, 1));
-      x += d + marge;
-    }
-    TFont police = Font();
-    police.SetPixelsPerInch(CurrentPPI());
-    p.setFont(police.EnQFont());
-    p.setPen(Qt::white);
-    const int droite = FBoutonAide->isVisibleTo(this) ? FBoutonAide->x() : width();
-    p.drawText(QRect(x, 0, droite - x - marge, height()), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
-               QString::fromStdString(Caption));
-  }
-  void resizeEvent(QResizeEvent*) override
-  {
-    const int c = height() - 2 * ScaleToDPI(4);
-    FBoutonAide->setGeometry(width() - c - ScaleToDPI(4), ScaleToDPI(4), c, c);
-  }
-  void mousePressEvent(QMouseEvent* AEvenement) override
-  {
-    QWidget::mousePressEvent(AEvenement);
-    if (SurMouseDown) SurMouseDown(this, AEvenement->button(), AEvenement->modifiers(), 0, 0);
-  }
-
-private:
-  QToolButton* FBoutonAide;
-};
-KV_CLASSE_IMPL(TPanneauTitreMessage)
 
 std::string NomProduit()
 {
@@ -148,41 +85,67 @@ TKVCustomMessage::~TKVCustomMessage() { CommencerDestruction(); }
 void TKVCustomMessage::ApresCreation()
 {
   if (FPanneauTitre) return;
-  FPanneauTitre = new TPanneauTitreMessage(this);
+  FPanneauTitre = new TKVCustomPanelTitre(this);
   FPanneauTitre->SetMargins(TMargins{0, 0, 0, 0});
+  FPanneauTitre->SetAlignWithMargins(false);
   FPanneauTitre->SetAlign(alTop);
+  InitialiserPolice(&FPanneauTitre->Font(), fsBold, 9, clWhite);
+  FPanneauTitre->AppliquerFont();
+  FPanneauTitre->SetStylePoliceTitre(fsBold);
+  FPanneauTitre->SetCouleurPoliceTitre(clWhite);
+  FPanneauTitre->SetBouton(TKVCustomPanelTitre::btAide, false);
+  FPanneauTitre->SetBouton(TKVCustomPanelTitre::btConfiguration, false);
   FPanneauTitre->SetColor(CouleurFonceeCourante());
-  connect(FPanneauTitre->BoutonAide(), &QToolButton::clicked, this, [this] { GestionAide(); });
-  FPanneauTitre->SurMouseDown = [this](QObject*, Qt::MouseButton AButton, Qt::KeyboardModifiers, std::int32_t, std::int32_t) {
-    DeplacerAvecSouris(this, AButton);
-  };
+  // A press on the band (its pictogram included) moves the window.
+  FPanneauTitre->installEventFilter(this);
   FPanneauTitre->show();
+}
+
+bool TKVCustomMessage::eventFilter(QObject* AObjet, QEvent* AEvenement)
+{
+  if (AEvenement->type() == QEvent::MouseButtonPress && FPanneauTitre &&
+      (AObjet == FPanneauTitre || AObjet == FPanneauTitre->ImageTitre()))
+    DeplacerAvecSouris(this, static_cast<QMouseEvent*>(AEvenement)->button());
+  return TKVCustomBoiteDeDialogue::eventFilter(AObjet, AEvenement);
 }
 
 std::int32_t TKVCustomMessage::HauteurEntete() const
 {
   if (!FPanneauTitre) return 0;
-  return FPanneauTitre->height() + FPanneauTitre->Margins().Bottom * (FPanneauTitre->AlignWithMargins() ? 1 : 0);
+  return FPanneauTitre->y() + FPanneauTitre->height() + (FPanneauTitre->AlignWithMargins() ? FPanneauTitre->Margins().Bottom : 0);
 }
 
 void TKVCustomMessage::MettreAJourAide()
 {
   if (!FPanneauTitre) return;
-  // No form-help service in the console yet: the button shows only with a help handler.
-  FPanneauTitre->BoutonAide()->hide();
-  FPanneauTitre->BoutonAide()->setToolTip({});
+  TRef<IMonsieurFiche> service;
+  if (!IdentifiantAide().empty() && TryGetMonsieurFiche(service) && service)
+  {
+    FPanneauTitre->SetBouton(TKVCustomPanelTitre::btAide, true);
+    TKVFlatBoutonImage* bouton = FPanneauTitre->Bouton(TKVCustomPanelTitre::btAide);
+    bouton->SetHint(service->GetTitreMessage(IdentifiantAide()));
+    // White on the band, as its title and pictogram.
+    TypeInfoChar picto = bouton->Picto();
+    picto.FontColor = clWhite;
+    bouton->SetPictoInfo(picto);
+    // The box's own help handler, as any form's.
+    bouton->SetOnClick([this](TObject*) { GestionAide(FPanneauTitre->Bouton(TKVCustomPanelTitre::btAide)); });
+  }
+  else
+    FPanneauTitre->SetBouton(TKVCustomPanelTitre::btAide, false);
 }
 
 void TKVCustomMessage::SetTitre(const std::string& ATexte)
 {
-  if (!FPanneauTitre) return;
-  FPanneauTitre->Caption = ATexte;
-  FPanneauTitre->update();
+  if (FPanneauTitre) FPanneauTitre->SetCaption(ATexte);
 }
 
-std::string TKVCustomMessage::Titre() const { return FPanneauTitre ? FPanneauTitre->Caption : std::string{}; }
-QWidget* TKVCustomMessage::PanneauTitre() const { return FPanneauTitre; }
-QToolButton* TKVCustomMessage::BoutonAide() const { return FPanneauTitre ? FPanneauTitre->BoutonAide() : nullptr; }
+std::string TKVCustomMessage::Titre() const { return FPanneauTitre ? FPanneauTitre->Caption() : std::string{}; }
+
+TKVFlatBoutonImage* TKVCustomMessage::BoutonAide() const
+{
+  return FPanneauTitre ? FPanneauTitre->Bouton(TKVCustomPanelTitre::btAide) : nullptr;
+}
 
 void TKVCustomMessage::SetCouleurTitre(TColor ACouleur)
 {
@@ -193,13 +156,16 @@ void TKVCustomMessage::SetCouleurTitre(TColor ACouleur)
 
 TColor TKVCustomMessage::CouleurTitre() const { return FPanneauTitre->Color(); }
 
-void TKVCustomMessage::SetPictoTitre(char32_t ACode)
+void TKVCustomMessage::SetPictoTitre(const TypeInfoChar& AInfo)
 {
-  FPanneauTitre->Picto = ACode;
-  FPanneauTitre->update();
+  FPanneauTitre->SetPictogrammeTitre(AInfo);
+  FPanneauTitre->ImageTitre()->installEventFilter(this);
 }
 
-char32_t TKVCustomMessage::PictoTitre() const { return FPanneauTitre->Picto; }
+TypeInfoChar TKVCustomMessage::PictoTitre() const
+{
+  return FPanneauTitre->ImageTitre() ? FPanneauTitre->ImageTitre()->InfoChar() : TypeInfoChar{};
+}
 
 void TKVCustomMessage::ConfigurerGenre() { FEmpilable = false; }
 
@@ -241,6 +207,8 @@ void TKVCustomMessage::Afficher(bool AAttendre)
     pile->Empiler(this);
     if (!AAttendre)
     {
+      // Frees itself once closed, and its content with it: the caller gets neither back.
+      GarderContenu();
       SetOnClose([](TCloseAction& AAction) { AAction = caFree; });
       return;
     }
@@ -273,7 +241,7 @@ TKVInformation::TKVInformation(QObject* AOwner, QWidget* AContenu)
 void TKVInformation::ConfigurerGenre()
 {
   SetCouleurTitre(CouleurHex(0x1B9465));
-  SetPictoTitre(U'i');
+  SetPictoTitre(PictoBlanc(PICTO_INFORMATION));
   SetEmpilable(true);
 }
 
@@ -287,7 +255,7 @@ TKVConfirmation::TKVConfirmation(QObject* AOwner, TKVBDBoutons ABoutons, QWidget
 void TKVConfirmation::ConfigurerGenre()
 {
   SetCouleurTitre(CouleurHex(0xE55555));
-  SetPictoTitre(U'!');
+  SetPictoTitre(PictoBlanc(PICTO_CONFIRMATION));
   SetEmpilable(false);
 }
 
@@ -300,7 +268,7 @@ TKVMrFiche::TKVMrFiche(QObject* AOwner, const std::string& ATitre, QWidget* ACon
 void TKVMrFiche::ConfigurerGenre()
 {
   SetCouleurTitre(CouleurHex(0xF38F19));
-  SetPictoTitre(U'?');
+  SetPictoTitre(PictoBlanc(PICTO_MR_FICHE));
   SetEmpilable(false);
 }
 

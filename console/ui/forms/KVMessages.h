@@ -12,13 +12,15 @@
 
 #include <QPointer>
 
+#include "console/ui/draw/KVVantorFontCombinaisons.h"
 #include "console/ui/forms/KVBoiteDeDialogue.h"
 #include "framework/core/ServicesApplication.h"
 
 KV_RESOURCESTRING(KVMessages_RS_KVMessageInformation, "Information")
 KV_RESOURCESTRING(KVMessages_RS_KVMessageConfiramtion, "Confirmation")
 
-class QToolButton;
+class TKVCustomPanelTitre;
+class TKVFlatBoutonImage;
 
 class IGestionEmpilable : public virtual IInterface
 {
@@ -34,8 +36,6 @@ protected:
 // file name without folder and extension.
 std::string NomProduit();
 
-class TPanneauTitreMessage;
-
 class TKVCustomMessage : public TKVCustomBoiteDeDialogue, public virtual IGestionEmpilable
 {
   KV_CLASSE(TKVCustomMessage, TKVCustomBoiteDeDialogue)
@@ -47,12 +47,13 @@ class TKVCustomMessage : public TKVCustomBoiteDeDialogue, public virtual IGestio
   void SetEmpilable(bool AValeur) override { FEmpilable = AValeur; }
   void SetCouleurTitre(TColor ACouleur);
   TColor CouleurTitre() const;
-  // A glyph drawn white in a circle at the left of the band ("i", "!", "?").
-  void SetPictoTitre(char32_t ACode);
-  char32_t PictoTitre() const;
+  // The band's pictogram, a glyph of the pictogram font.
+  void SetPictoTitre(const TypeInfoChar& AInfo);
+  TypeInfoChar PictoTitre() const;
   std::string Titre() const;
-  QWidget* PanneauTitre() const;
-  QToolButton* BoutonAide() const;
+  TKVCustomPanelTitre* PanneauTitre() const { return FPanneauTitre; }
+  // The band's help button; nil while the box shows none.
+  TKVFlatBoutonImage* BoutonAide() const;
 
   void SetTitre(const std::string& ATexte) override;
   void Afficher(bool AAttendre) override;
@@ -67,10 +68,11 @@ protected:
   std::int32_t HauteurEntete() const override;
   void MettreAJourAide() override;
   void paintEvent(QPaintEvent* AEvenement) override;
+  bool eventFilter(QObject* AObjet, QEvent* AEvenement) override;
 
 private:
   bool FEmpilable = false;
-  TPanneauTitreMessage* FPanneauTitre = nullptr;
+  TKVCustomPanelTitre* FPanneauTitre = nullptr;
 };
 
 class TKVInformation : public TKVCustomMessage

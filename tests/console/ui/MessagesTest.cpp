@@ -6,23 +6,29 @@
 #include <QLabel>
 #include <QTest>
 #include <QTimer>
-#include <QToolButton>
 
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 #include "console/ui/forms/KVMessages.h"
+#include "console/ui/draw/KVVantorFontImage.h"
+#include "console/ui/panels/KVPanelTitre.h"
 #include "framework/core/ServicesApplication.h"
 #include "tests/platform/gui/EnvironnementQt.h"
 
 namespace
 {
-QLabel* Texte(const char* ATexte)
+// A content for a box the test frees: the box gives it back, the test frees it after.
+std::unique_ptr<QLabel> Contenu(const char* ATexte)
 {
-  auto* l = new QLabel(QString::fromUtf8(ATexte));
+  auto l = std::make_unique<QLabel>(QString::fromUtf8(ATexte));
   l->resize(220, 40);
   return l;
 }
+
+// A content for a queued box that frees itself, and its content with it.
+QLabel* Texte(const char* ATexte) { return Contenu(ATexte).release(); }
 
 // The program's idle moments, as its main loop gives them.
 struct TRalenti
@@ -54,7 +60,8 @@ TKVCustomMessage* MessageVisible()
 TEST(Messages, GenresDesBoites)
 {
   const std::string produit = std::filesystem::path(QCoreApplication::applicationFilePath().toStdString()).stem().string();
-  TKVInformation info(nullptr, Texte("a"));
+  const auto a = Contenu("a"), b = Contenu("b"), c = Contenu("c");
+  TKVInformation info(nullptr, a.get());
   EXPECT_EQ(info.Titre(), "Information - " + produit);
   EXPECT_EQ(info.Boutons(), TKVBDBoutons{KVBFermer});
   EXPECT_EQ(info.CouleurTitre(), CouleurHex(0x1B9465));
@@ -64,18 +71,18 @@ TEST(Messages, GenresDesBoites)
   EXPECT_EQ(info.BorderWidth(), info.LargeurCadre());
   EXPECT_TRUE(info.Caption().empty());  // the title is in the band
 
-  TKVConfirmation confirmation(nullptr, {KVBYes, KVBNo}, Texte("b"));
+  TKVConfirmation confirmation(nullptr, {KVBYes, KVBNo}, b.get());
   EXPECT_EQ(confirmation.Titre(), "Confirmation - " + produit);
   EXPECT_EQ(confirmation.CouleurTitre(), CouleurHex(0xE55555));
   EXPECT_FALSE(confirmation.Empilable());
 
-  TKVMrFiche fiche(nullptr, "Assistant", Texte("c"));
+  TKVMrFiche fiche(nullptr, "Assistant", c.get());
   EXPECT_EQ(fiche.Titre(), "Assistant");
   EXPECT_EQ(fiche.CouleurTitre(), CouleurHex(0xF38F19));
   EXPECT_FALSE(fiche.Empilable());
   // No help key: no help button.
   fiche.show();
-  EXPECT_FALSE(fiche.BoutonAide()->isVisibleTo(&fiche));
+  EXPECT_TRUE(!fiche.BoutonAide() || !fiche.BoutonAide()->isVisibleTo(&fiche));
   fiche.hide();
   TRef<IGestionEmpilable> g = Supports<IGestionEmpilable>(static_cast<TKVControle*>(&fiche));
   ASSERT_TRUE(g);
@@ -86,10 +93,88 @@ TEST(Messages, GenresDesBoites)
 // The band's height comes above the content.
 TEST(Messages, ContenuSousLaBande)
 {
-  QLabel* contenu = Texte("contenu");
-  TKVCustomMessage* m = TKVCustomForm::Creer<TKVMrFiche>(nullptr, "Titre", contenu);
+  const auto contenu = Contenu("contenu");
+  TKVCustomMessage* m = TKVCustomForm::Creer<TKVMrFiche>(nullptr, "Titre", contenu.get());
   EXPECT_GE(contenu->y(), m->PanneauTitre()->y() + m->PanneauTitre()->height());
   delete m;
+  // Given back to its caller.
+  EXPECT_EQ(contenu->parent(), nullptr);
+}
+
+// The band is the library's title panel: the title in white bold on the kind's colour,
+// which also frames the box, after the kind's pictogram drawn white from the pictogram font.
+TEST(Messages, BandeDeTitreEtPictogramme)
+{
+  const auto contenu = Contenu("contenu");
+  const auto pixel = [](const QImage& AImage, QPoint APoint) {
+    return QColor(AImage.pixel((QPointF(APoint) * AImage.devicePixelRatio()).toPoint()));
+  };
+  const auto blanc = [](QColor ACouleur) { return ACouleur.red() > 235 && ACouleur.green() > 235 && ACouleur.blue() > 235; };
+  struct
+  {
+    const char* Genre;
+    TypeCodeChar Code;
+    std::uint32_t Couleur;
+  } cas[] = {{"information", 0xF05A, 0x1B9465}, {"confirmation", 0xF06A, 0xE55555}, {"assistant", 0xF059, 0xF38F19}};
+  std::vector<std::vector<bool>> masques;
+  for (const auto& c : cas)
+  {
+    std::unique_ptr<TKVCustomMessage> m;
+    if (c.Code == 0xF05A)
+      m.reset(TKVCustomForm::Creer<TKVInformation>(nullptr, contenu.get()));
+    else if (c.Code == 0xF06A)
+      m.reset(TKVCustomForm::Creer<TKVConfirmation>(nullptr, TKVBDBoutons{KVBYes, KVBNo}, contenu.get()));
+    else
+      m.reset(TKVCustomForm::Creer<TKVMrFiche>(nullptr, std::string("Assistant"), contenu.get()));
+    TKVCustomPanelTitre* bande = m->PanneauTitre();
+    EXPECT_EQ(bande->Caption(), m->Titre()) << c.Genre;
+    EXPECT_EQ(bande->CouleurPoliceTitre(), clWhite) << c.Genre;
+    EXPECT_EQ(m->PictoTitre().FCodeChar, c.Code) << c.Genre;
+    EXPECT_EQ(m->PictoTitre().FontColor, clWhite) << c.Genre;
+    m->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m.get()));
+    const QImage image = m->grab().toImage();
+    const QColor couleur(static_cast<QRgb>(c.Couleur));
+    const QPoint origine = bande->mapTo(m.get(), QPoint(0, 0));
+    // The band at its right end and the frame at the left of the content.
+    EXPECT_EQ(pixel(image, origine + QPoint(bande->width() - 3, bande->height() / 2)), couleur) << c.Genre;
+    EXPECT_EQ(pixel(image, QPoint(1, m->height() / 2)), couleur) << c.Genre;
+    // The title in white within its rectangle.
+    const TRect t = bande->RectTitre();
+    int blancsTitre = 0;
+    for (int x = t.Left; x < t.Right; ++x)
+      for (int y = t.Top; y < t.Bottom; ++y) blancsTitre += blanc(pixel(image, origine + QPoint(x, y))) ? 1 : 0;
+    EXPECT_GT(blancsTitre, 20) << c.Genre;
+    // The pictogram: a white disc with the sign cut out, on the band's colour. The white
+    // part's box is square and mostly filled (a plain letter's would be narrow or sparse).
+    ASSERT_NE(bande->ImageTitre(), nullptr);
+    const QRect r = bande->ImageTitre()->geometry().translated(origine);
+    int blancs = 0, fond = 0;
+    QRect boite;
+    std::vector<bool> masque;
+    for (int x = r.left(); x <= r.right(); ++x)
+      for (int y = r.top(); y <= r.bottom(); ++y)
+      {
+        const QColor p = pixel(image, QPoint(x, y));
+        masque.push_back(blanc(p));
+        if (blanc(p))
+        {
+          ++blancs;
+          boite |= QRect(x, y, 1, 1);
+        }
+        fond += p == couleur ? 1 : 0;
+      }
+    ASSERT_GT(boite.width(), 8) << c.Genre;
+    EXPECT_NEAR(static_cast<double>(boite.width()) / boite.height(), 1.0, 0.2) << c.Genre;
+    EXPECT_GT(blancs * 100, 45 * boite.width() * boite.height()) << c.Genre;
+    EXPECT_GT(fond * 100, 30 * r.width() * r.height()) << c.Genre;
+    masques.push_back(masque);
+    m->hide();
+  }
+  // Three different signs.
+  EXPECT_NE(masques[0], masques[1]);
+  EXPECT_NE(masques[1], masques[2]);
+  EXPECT_NE(masques[0], masques[2]);
 }
 
 TEST(Messages, FocusParDefaut)
@@ -101,7 +186,8 @@ TEST(Messages, FocusParDefaut)
   } cas[] = {{{KVBFermer}, KVBFermer}, {{KVBYes, KVBNo}, KVBYes}, {{KVBNo, KVBYes}, KVBYes}};
   for (const auto& c : cas)
   {
-    std::unique_ptr<TKVConfirmation> m(TKVCustomForm::Creer<TKVConfirmation>(nullptr, c.Boutons, Texte("?")));
+    const auto contenu = Contenu("?");
+    std::unique_ptr<TKVConfirmation> m(TKVCustomForm::Creer<TKVConfirmation>(nullptr, c.Boutons, contenu.get()));
     QWidget* focus = nullptr;
     QObject contexte;
     QTimer::singleShot(0, &contexte, [&] {
@@ -119,8 +205,9 @@ TEST(Messages, FocusParDefaut)
 TEST(Messages, DeuxInformationsLUneApresLAutre)
 {
   TRalenti ralenti;
-  QPointer<TKVInformation> premiere = TKVCustomForm::Creer<TKVInformation>(nullptr, Texte("1"));
-  QPointer<TKVInformation> seconde = TKVCustomForm::Creer<TKVInformation>(nullptr, Texte("2"));
+  const QPointer<QLabel> contenu1 = Texte("1"), contenu2 = Texte("2");
+  QPointer<TKVInformation> premiere = TKVCustomForm::Creer<TKVInformation>(nullptr, contenu1.data());
+  QPointer<TKVInformation> seconde = TKVCustomForm::Creer<TKVInformation>(nullptr, contenu2.data());
   premiere->Afficher(false);
   seconde->Afficher(false);
   EXPECT_FALSE(premiere->isVisible());
@@ -137,6 +224,9 @@ TEST(Messages, DeuxInformationsLUneApresLAutre)
   suivi.start(30);
   EXPECT_TRUE(QTest::qWaitFor([&] { return premiere.isNull() && seconde.isNull(); }, 5000));
   EXPECT_EQ(vues, (std::vector<std::string>{"1", "2"}));
+  // Their callers get nothing back: the contents go with the boxes.
+  EXPECT_TRUE(contenu1.isNull());
+  EXPECT_TRUE(contenu2.isNull());
 }
 
 // A confirmation raised while a queued box is open is shown at once above it.
@@ -149,7 +239,9 @@ TEST(Messages, ConfirmationAuDessusDUneInformation)
   QObject contexte;
   QTimer::singleShot(100, &contexte, [&] {
     ASSERT_TRUE(info && info->isVisible());
-    std::unique_ptr<TKVConfirmation> c(TKVCustomForm::Creer<TKVConfirmation>(nullptr, TKVBDBoutons{KVBYes, KVBNo}, Texte("?")));
+    const auto contenu = Contenu("?");
+    std::unique_ptr<TKVConfirmation> c(
+        TKVCustomForm::Creer<TKVConfirmation>(nullptr, TKVBDBoutons{KVBYes, KVBNo}, contenu.get()));
     QTimer::singleShot(0, &contexte, [&] {
       confirmationVue = c->isVisible();
       infoOuverte = info && info->isVisible();
@@ -170,7 +262,8 @@ TEST(Messages, AttenteBloqueeSansOccuperLeProcesseur)
 {
   TRalenti ralenti;
   QPointer<TKVInformation> ouverte = TKVCustomForm::Creer<TKVInformation>(nullptr, Texte("ouverte"));
-  std::unique_ptr<TKVInformation> attente(TKVCustomForm::Creer<TKVInformation>(nullptr, Texte("attente")));
+  const auto contenu = Contenu("attente");
+  std::unique_ptr<TKVInformation> attente(TKVCustomForm::Creer<TKVInformation>(nullptr, contenu.get()));
   bool ouverteAvant = false, vueAvantFermeture = false, vueEnsuite = false, fini = false;
   double processeur = 0;
   QObject contexte;

@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <memory>
 
 #include "console/framework/I_MonsieurFiche.h"
 #include "console/ui/draw/KVTextesHtml.h"
@@ -141,7 +142,8 @@ TEST(PanelTitre, SeparateursEtTitre)
   // The title comes first, then the left zone.
   EXPECT_GE(a->x(), f.Titre->RectTitre().Right);
   EXPECT_EQ(f.Titre->AjouterControle(a, 1, 0), -1);
-  EXPECT_EQ(f.Titre->AjouterControle(ControleLarge(5), 3, 0), -1);
+  const std::unique_ptr<QWidget> refuse(ControleLarge(5));
+  EXPECT_EQ(f.Titre->AjouterControle(refuse.get(), 3, 0), -1);
 }
 
 TEST(PanelTitre, OrdreDeTabulation)

@@ -2,16 +2,18 @@
 
 #include <QApplication>
 #include <QLabel>
-#include <QProgressBar>
 #include <QTest>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "console/ui/controls/KVGaugeInfinie.h"
 #include "console/ui/controls/KVStdCtrls.h"
 #include "console/ui/forms/KVFichePatience.h"
 #include "console/ui/forms/PatienceInterlocuteur.h"
+#include "console/ui/panels/KVSkinPanel.h"
 #include "framework/core/ServicesApplication.h"
 #include "framework/peers/Interlocuteur.h"
 #include "tests/platform/gui/EnvironnementQt.h"
@@ -130,6 +132,70 @@ TEST(Patience, OptionsEtMiseEnPage)
     EXPECT_FALSE(f->close());
     fabrique->Liberer(Cle(n));
   }
+}
+
+// The controls sit in the window's skinned panel, beside the product logo.
+TEST(Patience, LogoEtPanneauDeControles)
+{
+  auto fabrique = NouveauRef<TFabriqueMerePatience>(false);
+  fabrique->Instancier(Cle(40), {KVPOAvecInterruption}, "Titre");
+  TKVMerePatience* f = fabrique->Fenetre(Cle(40));
+  ASSERT_NE(f->PanneauControles(), nullptr);
+  for (QWidget* w : std::initializer_list<QWidget*>{f->LabelTitre(), f->LabelTexteSecondaire(), f->LabelPatientez(),
+                                                     f->ProgressBar(), f->JaugeInfinie(), f->BoutonInterrompre()})
+    EXPECT_EQ(w->parentWidget(), f->PanneauControles());
+  EXPECT_GE(f->PanneauControles()->x(), f->Image()->x() + f->Image()->width());
+  f->Demarrer();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(f));
+  const QImage image = f->grab().toImage();
+  const QRect logo = f->Image()->geometry();
+  // The logo, stretched over its image: its blue ring at the top, the window behind its
+  // hollow left of the letter.
+  const auto pixel = [&](double AX, double AY) {
+    const QPointF p(logo.x() + AX * logo.width() / 48.0, logo.y() + AY * logo.height() / 48.0);
+    return QColor(image.pixel((p * image.devicePixelRatio()).toPoint()));
+  };
+  const QColor anneau = pixel(24, 5), creux = pixel(10, 24);
+  EXPECT_LT(std::abs(anneau.red() - 0) + std::abs(anneau.green() - 112) + std::abs(anneau.blue() - 192), 40)
+      << anneau.name().toStdString();
+  EXPECT_EQ(creux, QColor(image.pixel(QPoint(logo.x() - 2, logo.y() + logo.height() / 2) * image.devicePixelRatio())));
+  fabrique->Liberer(Cle(40));
+}
+
+// The endless gauge runs, in red, while the window shows it, and stops when hidden or
+// when the options drop it.
+TEST(Patience, JaugeInfinieAnimeeTantQueMontree)
+{
+  auto fabrique = NouveauRef<TFabriqueMerePatience>(false);
+  fabrique->Instancier(Cle(41), {KVPOInfinie}, "Titre");
+  TKVMerePatience* f = fabrique->Fenetre(Cle(41));
+  TKVGaugeInfinie* jauge = f->JaugeInfinie();
+  EXPECT_FALSE(jauge->EnMarche());
+  f->Demarrer();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(f));
+  EXPECT_TRUE(jauge->EnMarche());
+  const QImage avant = jauge->grab().toImage();
+  QTest::qWait(150);
+  const QImage apres = jauge->grab().toImage();
+  EXPECT_NE(avant, apres);
+  int rouges = 0;
+  for (int x = 0; x < apres.width(); ++x)
+    for (int y = 0; y < apres.height(); ++y)
+    {
+      const QColor p(apres.pixel(x, y));
+      rouges += p.red() > 180 && p.green() < 90 && p.blue() < 90 ? 1 : 0;
+    }
+  EXPECT_GT(rouges, 10);
+  f->Masquer();
+  EXPECT_FALSE(jauge->EnMarche());
+  f->Demarrer();
+  EXPECT_TRUE(jauge->EnMarche());
+  f->SetOptions({});
+  EXPECT_FALSE(jauge->EnMarche());
+  EXPECT_FALSE(jauge->isVisible());
+  EXPECT_TRUE(f->ProgressBar()->isVisible());
+  f->Masquer();
+  fabrique->Liberer(Cle(41));
 }
 
 TEST(Patience, InterruptionParLeBouton)
