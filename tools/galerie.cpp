@@ -58,6 +58,8 @@
 #include "console/ui/draw/KVPNGImage.h"
 #include "console/ui/draw/KVVantorFont.h"
 #include "console/ui/draw/KVVantorFontCodes.h"
+#include "console/ui/controls/KVAutoCloseListBox.h"
+#include "console/ui/controls/KVConteneurs.h"
 #include "console/ui/menus/KVPopupMenu.h"
 #include "console/ui/forms/KVBoiteDeDialogue.h"
 #include "console/ui/forms/KVFichePatience.h"
@@ -798,6 +800,54 @@ void PagesListes()
   grille.hide();
 }
 
+// --- saisies: typed inputs, the tool bar, containers and the auto-closing list -------------
+void PagesSaisies()
+{
+  {
+    QWidget forme;
+    forme.resize(ScaleToDPI(420), ScaleToDPI(120));
+    auto* barre = new TKVToolBar(&forme);
+    barre->setGeometry(0, 0, ScaleToDPI(420), ScaleToDPI(28));
+    barre->SetCouleurPolice(EstModeSombre() ? clWhite : CouleurHex(0xC5C5C5));
+    barre->SetCouleurFond(EstModeSombre() ? CouleurHex(0x4B4B4B) : CouleurHex(0x1E7751));
+    barre->addAction("Fichier");
+    QAction* choisi = barre->addAction("Affichage");
+    choisi->setCheckable(true);
+    choisi->setChecked(true);
+    barre->addAction("Outils")->setEnabled(false);
+    barre->addAction("Aide");
+    auto* pages = new TKVPageControl(&forme);
+    pages->addTab(new QLabel("Première page"), "Général");
+    pages->addTab(new QLabel("Seconde page"), "Options avancées");
+    pages->setGeometry(ScaleToDPI(4), ScaleToDPI(34), ScaleToDPI(412), ScaleToDPI(80));
+    Enregistrer("saisies", "barre_outils_onglets", Capturer(forme));
+  }
+  {
+    TKVScrollBox boite;
+    boite.resize(ScaleToDPI(200), ScaleToDPI(90));
+    for (int i = 0; i < 6; ++i)
+    {
+      auto* l = new QLabel(QString("Ligne %1 de la boîte de défilement").arg(i + 1), boite.Contenu());
+      l->setGeometry(ScaleToDPI(4), ScaleToDPI(4 + 22 * i), ScaleToDPI(240), ScaleToDPI(20));
+    }
+    Enregistrer("saisies", "boite_defilement", Capturer(boite));
+  }
+  {
+    QWidget proprietaire;
+    proprietaire.setGeometry(100, 100, ScaleToDPI(200), ScaleToDPI(22));
+    proprietaire.show();
+    TAutoCloseListBoxAbstractLinker lien(&proprietaire);
+    lien.DropDown(TPoint{0, 0}, {"Lundi", "Mardi", "Mercredi", "Jeudi", "Vendredi", "Samedi", "Dimanche", "Férié", "Congé"},
+                  ScaleToDPI(200), ScaleToDPI(22), 2);
+    QApplication::processEvents();
+    Enregistrer("saisies", "liste_autofermante", lien.Liste()->grab().toImage());
+    lien.DropDown(TPoint{0, 0}, {}, 0, ScaleToDPI(22), -1);
+    QApplication::processEvents();
+    Enregistrer("saisies", "liste_autofermante_vide", lien.Liste()->grab().toImage());
+    lien.Hide();
+  }
+}
+
 // The offscreen platform says what it cannot do (raise, grab the keyboard) at each menu: noise here.
 void FiltrerMessages(QtMsgType AType, const QMessageLogContext&, const QString& AMessage)
 {
@@ -829,6 +879,7 @@ int Rendre(int AArgc, char** AArgv, const std::string& AEchelle)
     PagesListes();
     PagesHtml();
     PagesMenus();
+    PagesSaisies();
   }
   std::printf("galerie : %d images à l'échelle %s dans %s\n", g_pages, AEchelle.c_str(), g_sortie.c_str());
   return 0;
