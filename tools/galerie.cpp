@@ -58,8 +58,7 @@
 #include "console/ui/draw/KVPNGImage.h"
 #include "console/ui/draw/KVVantorFont.h"
 #include "console/ui/draw/KVVantorFontCodes.h"
-#include "console/ui/controls/KVAutoCloseListBox.h"
-#include "console/ui/controls/KVConteneurs.h"
+#include "console/ui/controls/KVComCtrls.h"
 #include "console/ui/menus/KVPopupMenu.h"
 #include "console/ui/forms/KVBoiteDeDialogue.h"
 #include "console/ui/forms/KVFichePatience.h"
@@ -70,6 +69,9 @@
 #include "framework/core/OptionsKovalin.h"
 #include "platform/gui/ApplicationGui.h"
 #include "platform/gui/Theme.h"
+// The typed inputs, containers and auto-closing list.
+#include "console/ui/controls/KVAutoCloseListBox.h"
+#include "console/ui/controls/KVConteneurs.h"
 
 extern char** environ;
 
@@ -581,6 +583,58 @@ void PagesMenus()
   QApplication::processEvents();
   Enregistrer("menus", "popup", menu.grab().toImage());
   menu.hide();
+}
+
+// --- saisies: edits, the information tip, combo box, integer edit, gauge, labels -------------
+void PagesSaisies()
+{
+  {
+    QWidget forme;
+    forme.resize(ScaleToDPI(260), ScaleToDPI(130));
+    QPalette p = forme.palette();
+    p.setColor(QPalette::Window, QColor::fromRgb(ColorToRGB(CouleurFondNeutre())));
+    forme.setPalette(p);
+    forme.setAutoFillBackground(true);
+    auto* vide = new TKVEdit(&forme);
+    vide->SetBounds(ScaleToDPI(10), ScaleToDPI(10), ScaleToDPI(200), 0);
+    vide->SetEmptyText("Rechercher un élève");
+    auto* lecture = new TKVEdit(&forme);
+    lecture->SetBounds(ScaleToDPI(10), ScaleToDPI(40), ScaleToDPI(200), 0);
+    lecture->setText(QStringLiteral("Lecture seule"));
+    lecture->SetReadOnly(true);
+    auto* zone = new TKVEdit(&forme);
+    zone->SetBounds(ScaleToDPI(10), ScaleToDPI(70), ScaleToDPI(200), 0);
+    zone->setText(QStringLiteral("Avec zone"));
+    zone->SetInfoZoneGlyphs(TexteCodeChar(C_icon_search), clNone);
+    auto* epais = new TKVEdit(&forme);
+    epais->SetBounds(ScaleToDPI(10), ScaleToDPI(100), ScaleToDPI(200), 0);
+    epais->setText(QStringLiteral("Cadre épais"));
+    epais->SetThickFrame(true);
+    Enregistrer("saisies", "edits", Capturer(forme));
+  }
+  {
+    // The tip is a window of its own: the form and the tip composed on one picture.
+    QWidget forme;
+    forme.resize(ScaleToDPI(420), ScaleToDPI(60));
+    auto* edit = new TKVEdit(&forme);
+    edit->SetBounds(ScaleToDPI(10), ScaleToDPI(25), ScaleToDPI(150), 0);
+    edit->setText(QStringLiteral("Fixe"));
+    edit->SetReadOnly(true);
+    forme.show();
+    forme.activateWindow();
+    edit->setFocus();
+    QApplication::processEvents();
+    edit->AfficherInfo(LoadResString(KVComCtrls_RS_ReadOnly));
+    QApplication::processEvents();
+    QImage image = forme.grab().toImage();
+    if (TInfoTipWindow* tip = edit->InfoTip())
+    {
+      QPainter peintre(&image);
+      peintre.drawImage(forme.mapFromGlobal(tip->pos()), tip->grab().toImage());
+    }
+    forme.hide();
+    Enregistrer("saisies", "edit_info", image);
+  }
 }
 
 // --- formes: forms, dialogs, message boxes, wait windows and the standard controls ---------
