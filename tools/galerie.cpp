@@ -72,6 +72,10 @@
 // The typed inputs, containers and auto-closing list.
 #include "console/ui/controls/KVAutoCloseListBox.h"
 #include "console/ui/controls/KVConteneurs.h"
+#include "console/ui/controls/KVEditMask.h"
+#include "console/ui/controls/KVNumericEdit.h"
+#include "console/ui/controls/KVSpinEdit.h"
+#include <QKeyEvent>
 
 extern char** environ;
 
@@ -854,9 +858,74 @@ void PagesListes()
   grille.hide();
 }
 
-// --- saisies: typed inputs, the tool bar, containers and the auto-closing list -------------
-void PagesSaisies()
+// --- entrees: typed inputs, the tool bar, containers and the auto-closing list -------------
+void PagesEntrees()
 {
+  {
+    // The four kinds, with and without a unit; one with its tip, focused, after a wrong key.
+    QWidget forme;
+    forme.setGeometry(40, 40, ScaleToDPI(520), ScaleToDPI(180));
+    forme.setAutoFillBackground(true);
+    QPalette p = forme.palette();
+    const TColor fond = ColorToRGB(Fond());
+    p.setColor(QPalette::Window, QColor(RougeDe(fond), VertDe(fond), BleuDe(fond)));
+    forme.setPalette(p);
+    const struct
+    {
+      TypeValueType Type;
+      double Valeur;
+      const char* Unite;
+    } champs[] = {{vtInteger, 8080, ""}, {vtFloat, 12.5, "mm"}, {vtHours, 37.30, "h"}, {vtTime, 9.05, ""}};
+    int y = ScaleToDPI(8);
+    for (const auto& c : champs)
+    {
+      auto* e = new TKVNumericEdit(&forme);
+      e->SetValueType(c.Type);
+      e->SetValue(c.Valeur);
+      e->SetUnitText(c.Unite);
+      e->move(ScaleToDPI(8), y);
+      y += ScaleToDPI(26);
+    }
+    auto* masque = new TKVEditMask(&forme);
+    masque->SetEditMask("!90\\/90\\/0000;1;_");
+    masque->SetButtonGlyph(QString(QChar(0xF073)).toStdString(), clNone);
+    masque->setText("14/07/2024");
+    masque->setGeometry(ScaleToDPI(8), y, ScaleToDPI(110), masque->height());
+    y += ScaleToDPI(26);
+    auto* motDePasse = new TKVEditPassword(&forme);
+    motDePasse->setText("secret");
+    motDePasse->setGeometry(ScaleToDPI(8), y, ScaleToDPI(110), motDePasse->height());
+    auto* spin = new TKVSpinEdit(&forme);
+    spin->SetMaxValue(50);
+    spin->SetIncrement(1);
+    spin->SetValue(12);
+    spin->setGeometry(ScaleToDPI(160), ScaleToDPI(8), ScaleToDPI(70), spin->height());
+    auto* erreur = new TKVNumericEdit(&forme);
+    erreur->SetValueType(vtFloat);
+    erreur->SetMaxValue(50);
+    erreur->move(ScaleToDPI(160), ScaleToDPI(60));
+    forme.show();
+    forme.activateWindow();
+    QApplication::processEvents();
+    Enregistrer("entrees", "champs_numeriques", forme.grab().toImage());
+    // With its tip (a window of its own, drawn over the picture beside the field).
+    erreur->setFocus();
+    QApplication::processEvents();
+    for (const char c : {'7', '5'})
+    {
+      QKeyEvent appui(QEvent::KeyPress, Qt::Key_0 + (c - '0'), Qt::NoModifier, QString(QChar(c)));
+      QApplication::sendEvent(erreur, &appui);
+    }
+    QApplication::processEvents();
+    QImage image = forme.grab().toImage();
+    if (TInfoTipWindow* tip = erreur->InfoTip(); tip && tip->isVisible())
+    {
+      QPainter peintre(&image);
+      peintre.drawImage(tip->pos() - forme.pos(), tip->grab().toImage());
+    }
+    Enregistrer("entrees", "champ_avec_info", image);
+    forme.hide();
+  }
   {
     QWidget forme;
     forme.resize(ScaleToDPI(420), ScaleToDPI(120));
@@ -874,7 +943,7 @@ void PagesSaisies()
     pages->addTab(new QLabel("Première page"), "Général");
     pages->addTab(new QLabel("Seconde page"), "Options avancées");
     pages->setGeometry(ScaleToDPI(4), ScaleToDPI(34), ScaleToDPI(412), ScaleToDPI(80));
-    Enregistrer("saisies", "barre_outils_onglets", Capturer(forme));
+    Enregistrer("entrees", "barre_outils_onglets", Capturer(forme));
   }
   {
     TKVScrollBox boite;
@@ -884,7 +953,7 @@ void PagesSaisies()
       auto* l = new QLabel(QString("Ligne %1 de la boîte de défilement").arg(i + 1), boite.Contenu());
       l->setGeometry(ScaleToDPI(4), ScaleToDPI(4 + 22 * i), ScaleToDPI(240), ScaleToDPI(20));
     }
-    Enregistrer("saisies", "boite_defilement", Capturer(boite));
+    Enregistrer("entrees", "boite_defilement", Capturer(boite));
   }
   {
     QWidget proprietaire;
@@ -894,10 +963,10 @@ void PagesSaisies()
     lien.DropDown(TPoint{0, 0}, {"Lundi", "Mardi", "Mercredi", "Jeudi", "Vendredi", "Samedi", "Dimanche", "Férié", "Congé"},
                   ScaleToDPI(200), ScaleToDPI(22), 2);
     QApplication::processEvents();
-    Enregistrer("saisies", "liste_autofermante", lien.Liste()->grab().toImage());
+    Enregistrer("entrees", "liste_autofermante", lien.Liste()->grab().toImage());
     lien.DropDown(TPoint{0, 0}, {}, 0, ScaleToDPI(22), -1);
     QApplication::processEvents();
-    Enregistrer("saisies", "liste_autofermante_vide", lien.Liste()->grab().toImage());
+    Enregistrer("entrees", "liste_autofermante_vide", lien.Liste()->grab().toImage());
     lien.Hide();
   }
 }
@@ -934,6 +1003,7 @@ int Rendre(int AArgc, char** AArgv, const std::string& AEchelle)
     PagesHtml();
     PagesMenus();
     PagesSaisies();
+    PagesEntrees();
   }
   std::printf("galerie : %d images à l'échelle %s dans %s\n", g_pages, AEchelle.c_str(), g_sortie.c_str());
   return 0;
