@@ -75,6 +75,7 @@
 #include "console/ui/controls/KVEditMask.h"
 #include "console/ui/controls/KVNumericEdit.h"
 #include "console/ui/controls/KVSpinEdit.h"
+#include "console/ui/forms/KVColorDialog.h"
 #include <QKeyEvent>
 
 extern char** environ;
@@ -861,6 +862,18 @@ void PagesListes()
 // --- entrees: typed inputs, the tool bar, containers and the auto-closing list -------------
 void PagesEntrees()
 {
+  {
+    // The colour chooser, collapsed then expanded, on a palette colour with custom colours.
+    std::unique_ptr<TKVPickColorDialog> d(TKVCustomForm::Creer<TKVPickColorDialog>(nullptr, 1));
+    d->SetCouleurInitiale(CouleurHex(0x4576BA));
+    d->SetCouleurPerso(0, CouleurHex(0x4576BA));
+    d->SetCouleurPerso(1, CouleurHex(0xED679B));
+    d->SetNouvelleCouleur(CouleurHex(0x4576BA));
+    Enregistrer("entrees", "couleur_replie", Capturer(*d));
+    d->Deployer();
+    d->ChoisirPointMire(150, 60);
+    Enregistrer("entrees", "couleur_deploye", Capturer(*d));
+  }
   {
     // The four kinds, with and without a unit; one with its tip, focused, after a wrong key.
     QWidget forme;
