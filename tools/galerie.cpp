@@ -74,6 +74,7 @@
 #include "console/ui/controls/KVConteneurs.h"
 #include "console/ui/controls/KVEditMask.h"
 #include "console/ui/controls/KVNumericEdit.h"
+#include "console/ui/controls/KVSmartSearch.h"
 #include "console/ui/controls/KVSpinEdit.h"
 #include "console/ui/forms/KVColorDialog.h"
 #include <QKeyEvent>
@@ -862,6 +863,38 @@ void PagesListes()
 // --- entrees: typed inputs, the tool bar, containers and the auto-closing list -------------
 void PagesEntrees()
 {
+  {
+    // The search field with its drop-down, drawn under the field in one picture.
+    QWidget forme;
+    forme.setGeometry(60, 60, ScaleToDPI(260), ScaleToDPI(150));
+    forme.setAutoFillBackground(true);
+    QPalette p = forme.palette();
+    const TColor fond = ColorToRGB(Fond());
+    p.setColor(QPalette::Window, QColor(RougeDe(fond), VertDe(fond), BleuDe(fond)));
+    forme.setPalette(p);
+    auto* champ = new TKVSmartSearch(&forme);
+    champ->setGeometry(ScaleToDPI(8), ScaleToDPI(8), ScaleToDPI(180), champ->height());
+    for (const char* s : {"Élève", "ELEVE", "Bâtiment élève", "Straße des élèves", "Délégué des élèves", "Salle 12"})
+      champ->AjouterElement(s, nullptr);
+    forme.show();
+    forme.activateWindow();
+    champ->setFocus();
+    champ->setText("eleve");
+    QApplication::processEvents();
+    QApplication::processEvents();
+    QImage image = forme.grab().toImage();
+    // Shown again in case the window lost the focus meanwhile (the gallery's windows do).
+    if (champ->ListeResultats()->ListBox()->count() > 0)
+    {
+      champ->PlacerListe();
+      champ->ListeResultats()->ListBox()->setCurrentRow(1);
+      QApplication::processEvents();
+      QPainter peintre(&image);
+      peintre.drawImage(champ->ListeResultats()->pos() - forme.pos(), champ->ListeResultats()->grab().toImage());
+    }
+    Enregistrer("entrees", "recherche", image);
+    forme.hide();
+  }
   {
     // The colour chooser, collapsed then expanded, on a palette colour with custom colours.
     std::unique_ptr<TKVPickColorDialog> d(TKVCustomForm::Creer<TKVPickColorDialog>(nullptr, 1));

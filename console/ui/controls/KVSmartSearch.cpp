@@ -91,6 +91,15 @@ void TKVListBoxForm::resizeEvent(QResizeEvent* AEvenement)
   FListBox->setGeometry(rect().adjusted(1, 1, -1, -1));
 }
 
+void TKVListBoxForm::paintEvent(QPaintEvent* AEvenement)
+{
+  TKVCustomSkinPanel::paintEvent(AEvenement);
+  // The thin border of the drop-down.
+  QPainter p(this);
+  p.setPen(QCouleurRecherche(CouleurTrait()));
+  p.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
 bool TKVListBoxForm::eventFilter(QObject* AObjet, QEvent* AEvenement)
 {
   if (AObjet == FListBox->viewport())
@@ -516,6 +525,7 @@ void TKVSmartSearch::DessinerLigne(QPainter& APeintre, const QRect& ARect, std::
   const QString texte = liste->item(ALigne)->text();
   int x = ARect.left() + ScaleToDPI(2);
   const int y = ARect.top() + (ARect.height() - mesure.height()) / 2;
+  QRegion surlignee;
   if (FHighLightWords && !ASelectionnee)
   {
     std::vector<std::pair<int, int>> plages;
@@ -535,10 +545,20 @@ void TKVSmartSearch::DessinerLigne(QPainter& APeintre, const QRect& ARect, std::
       const int l = mesure.horizontalAdvance(texte.mid(0, i + 1)) - mesure.horizontalAdvance(texte.left(i));
       const bool marque = std::any_of(plages.begin(), plages.end(), [i](const auto& P) { return i >= P.first && i < P.second; });
       APeintre.fillRect(QRect(cx, y, l, mesure.height()), marque ? QColor(0xAD, 0xD8, 0xE6) : fond);
+      if (marque) surlignee += QRect(cx, y, l, mesure.height());
       cx += l;
     }
   }
+  // On the light blue, the dark mode's white text would not read: those letters in black.
+  const QRegion reste = QRegion(ARect) - surlignee;
+  APeintre.setClipRegion(EstModeSombre() ? reste : QRegion(ARect));
   APeintre.setPen(encre);
   APeintre.drawText(QPoint(x, y + mesure.ascent()), texte);
+  if (EstModeSombre() && !surlignee.isEmpty())
+  {
+    APeintre.setClipRegion(surlignee);
+    APeintre.setPen(Qt::black);
+    APeintre.drawText(QPoint(x, y + mesure.ascent()), texte);
+  }
   APeintre.restore();
 }

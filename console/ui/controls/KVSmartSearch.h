@@ -66,6 +66,7 @@ public:
 
 protected:
   void resizeEvent(QResizeEvent* AEvenement) override;
+  void paintEvent(QPaintEvent* AEvenement) override;
   bool eventFilter(QObject* AObjet, QEvent* AEvenement) override;
 
 private:
