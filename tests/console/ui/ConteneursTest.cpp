@@ -40,7 +40,7 @@ int PlusProche(const QImage& AImage, const QColor& ACouleur)
 }
 
 // The pixel at logical coordinates of a grab (device pixels at any scale).
-QColor Sonde(const QImage& AImage, int AX, int AY)
+QColor SondeConteneur(const QImage& AImage, int AX, int AY)
 {
   const double r = AImage.devicePixelRatio();
   return AImage.pixelColor(static_cast<int>(AX * r), static_cast<int>(AY * r));
@@ -147,7 +147,7 @@ TEST(KVToolBar, CouleursDesBoutonsParSonde)
     ASSERT_TRUE(b) << c.Nom;
     const QImage image = b->grab().toImage();
 
-    EXPECT_EQ(Sonde(image, 1, 1), c.Fond) << c.Nom;
+    EXPECT_EQ(SondeConteneur(image, 1, 1), c.Fond) << c.Nom;
     EXPECT_LT(PlusProche(image, c.Texte), 30) << c.Nom;
   }
   // The table itself.
@@ -360,10 +360,10 @@ TEST(AutoCloseListBox, DessinParLeProprietaire)
   const QRect r1 = l.visualRect(l.model()->index(1, 0));
   QImage image = l.viewport()->grab().toImage();
   EXPECT_FALSE(dessines.empty());
-  EXPECT_EQ(Sonde(image, r1.center().x(), r1.center().y()), QColor(0, 0, 0xFF));
+  EXPECT_EQ(SondeConteneur(image, r1.center().x(), r1.center().y()), QColor(0, 0, 0xFF));
   EXPECT_EQ(p.Lien.GetCanvas(), nullptr) << "only while drawing";
   QTest::mouseMove(l.viewport(), r1.center());
   QTRY_COMPARE_WITH_TIMEOUT(l.ItemSurvole(), 1, 2000);
   image = l.viewport()->grab().toImage();
-  EXPECT_EQ(Sonde(image, r1.left(), r1.center().y()), QCouleurEssai(ColorToRGB(clHighlight)));
+  EXPECT_EQ(SondeConteneur(image, r1.left(), r1.center().y()), QCouleurEssai(ColorToRGB(clHighlight)));
 }

@@ -68,7 +68,7 @@ struct TFenetreSaisie
   }
 };
 
-std::string Texte(const QLineEdit& AChamp) { return AChamp.text().toStdString(); }
+std::string TexteChamp(const QLineEdit& AChamp) { return AChamp.text().toStdString(); }
 }  // namespace
 
 // What typing gives in a decimal field under fr_FR, key by key, with the tip it shows.
@@ -123,7 +123,7 @@ TEST(KVNumericEdit, FrappesEtReparations)
         QTest::keyClick(f.Champ, Qt::Key_V, Qt::ControlModifier);
       else
         QTest::keyClick(f.Champ, *k);
-    EXPECT_EQ(Texte(*f.Champ), c.Texte) << c.Nom;
+    EXPECT_EQ(TexteChamp(*f.Champ), c.Texte) << c.Nom;
     EXPECT_EQ(f.Tip(), c.Tip) << c.Nom;
   }
 }
@@ -136,14 +136,14 @@ TEST(KVNumericEdit, SeparateurEnDernierPuisChiffre)
   f.Champ->SetValueType(vtFloat);
   f.Vider();
   QTest::keyClicks(f.Champ, "12,");
-  EXPECT_EQ(Texte(*f.Champ), "12,0");
+  EXPECT_EQ(TexteChamp(*f.Champ), "12,0");
   EXPECT_EQ(f.Champ->selectedText().toStdString(), "0");
   QTest::keyClick(f.Champ, '5');
-  EXPECT_EQ(Texte(*f.Champ), "12,5");
+  EXPECT_EQ(TexteChamp(*f.Champ), "12,5");
   EXPECT_DOUBLE_EQ(f.Champ->GetValue(), 12.5);
   // Backspace over the decimal takes the separator with it.
   QTest::keyClick(f.Champ, Qt::Key_Backspace);
-  EXPECT_EQ(Texte(*f.Champ), "12");
+  EXPECT_EQ(TexteChamp(*f.Champ), "12");
 }
 
 // Times: clamped hours, minutes past 59, hours and minutes, the empty field.
@@ -154,25 +154,25 @@ TEST(KVNumericEdit, Temps)
   f.Champ->SetValueType(vtTime);
   EXPECT_EQ(f.Champ->MaxValue(), 23.59);
   f.Champ->SetValue(25.30);
-  EXPECT_EQ(Texte(*f.Champ), "23:30");
+  EXPECT_EQ(TexteChamp(*f.Champ), "23:30");
   EXPECT_EQ(f.Tip(), "");
   f.Champ->SetValue(1.75);
-  EXPECT_EQ(Texte(*f.Champ), "01:59");
+  EXPECT_EQ(TexteChamp(*f.Champ), "01:59");
   EXPECT_EQ(f.Tip(), "Les valeurs saisies ne doivent pas dépasser 23:59");
   f.Champ->SetValue(7.05);
   EXPECT_EQ(f.Champ->Hours(), 7);
   EXPECT_EQ(f.Champ->Minutes(), 5);
-  EXPECT_EQ(Texte(*f.Champ), "07:05");
+  EXPECT_EQ(TexteChamp(*f.Champ), "07:05");
   f.Vider();
-  EXPECT_EQ(Texte(*f.Champ), "00:00");
+  EXPECT_EQ(TexteChamp(*f.Champ), "00:00");
   EXPECT_TRUE(std::isnan(f.Champ->ValeurStockee()));
   EXPECT_EQ(f.Champ->Hours(), 0);
   EXPECT_EQ(f.Champ->Minutes(), 0);
   EXPECT_EQ(f.Champ->GetValue(), 0);
   f.Champ->SetMinutes(75);
-  EXPECT_EQ(Texte(*f.Champ), "00:59");
+  EXPECT_EQ(TexteChamp(*f.Champ), "00:59");
   f.Champ->SetHours(3);
-  EXPECT_EQ(Texte(*f.Champ), "03:59");
+  EXPECT_EQ(TexteChamp(*f.Champ), "03:59");
 }
 
 // Steps by keys and wheel: past the last minute to the next hour, back with the range tip.
@@ -186,18 +186,18 @@ TEST(KVNumericEdit, Pas)
     f.Champ->setCursorPosition(4);
     EXPECT_DOUBLE_EQ(f.Champ->PasCourant(), 0.01);
     QTest::keyClick(f.Champ, Qt::Key_Up);
-    EXPECT_EQ(Texte(*f.Champ), "02:00");
+    EXPECT_EQ(TexteChamp(*f.Champ), "02:00");
     f.Champ->setCursorPosition(4);
     QTest::keyClick(f.Champ, Qt::Key_Down);
-    EXPECT_EQ(Texte(*f.Champ), "01:59");
+    EXPECT_EQ(TexteChamp(*f.Champ), "01:59");
     EXPECT_EQ(f.Tip(), "Les valeurs saisies ne doivent pas dépasser 23:59");
     // Before the separator the step is a whole hour; ten of them with the page keys.
     f.Champ->setCursorPosition(0);
     QTest::keyClick(f.Champ, Qt::Key_Up);
-    EXPECT_EQ(Texte(*f.Champ), "02:59");
+    EXPECT_EQ(TexteChamp(*f.Champ), "02:59");
     f.Champ->setCursorPosition(0);
     QTest::keyClick(f.Champ, Qt::Key_PageUp);
-    EXPECT_EQ(Texte(*f.Champ), "12:59");
+    EXPECT_EQ(TexteChamp(*f.Champ), "12:59");
   }
   {
     TFenetreSaisie<TKVNumericEdit> f;
@@ -206,12 +206,12 @@ TEST(KVNumericEdit, Pas)
     f.Champ->SetValue(1.95);
     f.Champ->setCursorPosition(0);
     QTest::keyClick(f.Champ, Qt::Key_Up);
-    EXPECT_EQ(Texte(*f.Champ), "2");
+    EXPECT_EQ(TexteChamp(*f.Champ), "2");
     const QPointF centre = f.Champ->rect().center();
     QWheelEvent molette(centre, f.Champ->mapToGlobal(centre), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
                         Qt::NoScrollPhase, false);
     QApplication::sendEvent(f.Champ, &molette);
-    EXPECT_EQ(Texte(*f.Champ), "2,1");
+    EXPECT_EQ(TexteChamp(*f.Champ), "2,1");
   }
   {
     // A minimum above the maximum: every step gives the minimum.
@@ -248,12 +248,12 @@ TEST(KVNumericEdit, SeparateursEnUS)
   EXPECT_EQ(f.Champ->Separator(), u'.');
   f.Vider();
   QTest::keyClicks(f.Champ, "3,5");
-  EXPECT_EQ(Texte(*f.Champ), "3.5");
+  EXPECT_EQ(TexteChamp(*f.Champ), "3.5");
   EXPECT_DOUBLE_EQ(f.Champ->GetValue(), 3.5);
   f.Champ->SetValueType(vtTime);
   EXPECT_EQ(f.Champ->Separator(), u':');
   f.Champ->SetValue(9.3);
-  EXPECT_EQ(Texte(*f.Champ), "09:30");
+  EXPECT_EQ(TexteChamp(*f.Champ), "09:30");
 }
 
 // The tip closes when the form moves, and the empty report closes it.
@@ -404,12 +404,12 @@ TEST(KVEditPassword, RevelerEtEffacer)
   QTRY_VERIFY_WITH_TIMEOUT(f.Champ->Revele(), 2000);
   QTest::mouseRelease(f.Champ, Qt::LeftButton, {}, centre);
   QTRY_VERIFY_WITH_TIMEOUT(!f.Champ->Revele(), 2000);
-  EXPECT_EQ(Texte(*f.Champ), "secret");
+  EXPECT_EQ(TexteChamp(*f.Champ), "secret");
 
   f.Champ->SetButtonMode(1);
   QTest::mousePress(f.Champ, Qt::LeftButton, {}, centre);
   QTest::mouseRelease(f.Champ, Qt::LeftButton, {}, centre);
-  QTRY_COMPARE_WITH_TIMEOUT(Texte(*f.Champ), std::string(), 2000);
+  QTRY_COMPARE_WITH_TIMEOUT(TexteChamp(*f.Champ), std::string(), 2000);
   EXPECT_FALSE(f.Champ->ButtonVisible());
 
   // Shown while it has the focus, without a button.

@@ -8,7 +8,6 @@
 
 #include "console/ui/controls/KVSmartSearch.h"
 #include "console/ui/draw/KVDPI.h"
-#include "framework/core/ParametresRegionaux.h"
 #include "platform/gui/Ecran.h"
 #include "tests/platform/gui/EnvironnementQt.h"
 
