@@ -270,6 +270,12 @@ TEST(KVNumericEdit, TipFermeQuandLaFormeBouge)
   ASSERT_NE(f.Tip(), "");
   f.Champ->ReportInputErrors(0);
   EXPECT_EQ(f.Tip(), "");
+  // Left alone, the tip goes after five seconds (counted in the timer's 100-ms ticks).
+  QTest::keyClick(f.Champ, 'z');
+  ASSERT_NE(f.Tip(), "");
+  QTest::qWait(4000);
+  EXPECT_NE(f.Tip(), "");
+  QTRY_COMPARE_WITH_TIMEOUT(f.Tip(), std::string(), 20000);
 }
 
 TEST(KVNumericEdit, FormatEtLecture)
