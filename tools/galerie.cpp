@@ -11,12 +11,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCursor>
 #include <QDragMoveEvent>
+#include <QEnterEvent>
 #include <QMimeData>
 #include <QTemporaryFile>
 #include <QUrl>
@@ -59,6 +61,9 @@
 #include "console/ui/draw/KVVantorFont.h"
 #include "console/ui/draw/KVVantorFontCodes.h"
 #include "console/ui/controls/KVComCtrls.h"
+#include "console/ui/controls/KVGaugeInfinie.h"
+#include "console/ui/controls/KVEditEntier.h"
+#include "console/ui/controls/KVLabel.h"
 #include "console/ui/menus/KVPopupMenu.h"
 #include "console/ui/forms/KVBoiteDeDialogue.h"
 #include "console/ui/forms/KVFichePatience.h"
@@ -592,8 +597,115 @@ void PagesMenus()
 }
 
 // --- saisies: edits, the information tip, combo box, integer edit, gauge, labels -------------
+// A gauge moved frame by frame.
+class TJaugeGalerie : public TKVGaugeInfinie
+{
+public:
+  using TKVGaugeInfinie::TKVGaugeInfinie;
+  void Avancer(int AImages)
+  {
+    for (int i = 0; i < AImages; ++i) SurMinuterie(MINUTERIE_TRAIN);
+  }
+};
+
 void PagesSaisies()
 {
+  {
+    // The integer edit: a value (right-aligned) and the special text.
+    QWidget forme;
+    forme.resize(ScaleToDPI(140), ScaleToDPI(70));
+    auto* valeur = new TKVEditEntier(&forme);
+    valeur->setGeometry(ScaleToDPI(10), ScaleToDPI(10), ScaleToDPI(120), ScaleToDPI(22));
+    valeur->SetBornes(true, -50, 100);
+    valeur->SetValeur(-42);
+    auto* special = new TKVEditEntier(&forme);
+    special->setGeometry(ScaleToDPI(10), ScaleToDPI(40), ScaleToDPI(120), ScaleToDPI(22));
+    special->AfficherTexteSpecial();
+    Enregistrer("saisies", "edit_entier", Capturer(forme));
+  }
+  {
+    // The five label styles; the link once under the mouse (underlined).
+    QWidget forme;
+    forme.resize(ScaleToDPI(260), ScaleToDPI(150));
+    QPalette p = forme.palette();
+    p.setColor(QPalette::Window, QColor::fromRgb(ColorToRGB(CouleurFondNeutre())));
+    forme.setPalette(p);
+    forme.setAutoFillBackground(true);
+    const struct
+    {
+      TypeLblStyle Style;
+      const char* Texte;
+    } styles[] = {{lDefault, "Libellé ordinaire"},
+                  {lHyperText, "Lien vers la documentation"},
+                  {LMainInformation, "Information principale"},
+                  {lDark, "Libellé sombre, opaque"},
+                  {lWarning, "Attention : avertissement"}};
+    int y = 8;
+    for (const auto& s : styles)
+    {
+      auto* l = new TKVLabel(&forme);
+      l->SetCaption(s.Texte);
+      l->SetLblStyle(s.Style);
+      l->move(ScaleToDPI(10), ScaleToDPI(y));
+      y += 22;
+    }
+    auto* survole = new TKVLabel(&forme);
+    survole->SetCaption("Lien sous la souris");
+    survole->SetLblStyle(lHyperText);
+    survole->move(ScaleToDPI(10), ScaleToDPI(y));
+    QEnterEvent entree(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+    QApplication::sendEvent(survole, &entree);
+    Enregistrer("saisies", "libelles", Capturer(forme));
+  }
+  {
+    // The combo box closed with its default text, closed with a choice, and open (the list
+    // is a window of its own: composed on the picture).
+    QWidget forme;
+    forme.resize(ScaleToDPI(330), ScaleToDPI(150));
+    auto* vide = new TKVComboBox(&forme);
+    vide->SetBounds(ScaleToDPI(10), ScaleToDPI(10), ScaleToDPI(140), 0);
+    vide->addItems({QStringLiteral("Lundi"), QStringLiteral("Mardi")});
+    vide->SetDefaultText("Choisir un jour");
+    auto* choix = new TKVComboBox(&forme);
+    choix->SetBounds(ScaleToDPI(10), ScaleToDPI(40), ScaleToDPI(140), 0);
+    choix->addItems({QStringLiteral("Classe de seconde"), QStringLiteral("Classe de première, section scientifique"),
+                     QStringLiteral("Terminale")});
+    choix->setCurrentIndex(0);
+    forme.show();
+    QApplication::processEvents();
+    Enregistrer("saisies", "combo_fermee", forme.grab().toImage());
+    choix->showPopup();
+    QApplication::processEvents();
+    QImage image = forme.grab().toImage();
+    {
+      QWidget* liste = choix->view()->window();
+      QPainter peintre(&image);
+      peintre.drawImage(forme.mapFromGlobal(liste->pos()), liste->grab().toImage());
+    }
+    choix->hidePopup();
+    forme.hide();
+    Enregistrer("saisies", "combo_ouverte", image);
+  }
+  {
+    // Three frames of the endless gauge, one above the other.
+    QWidget forme;
+    forme.resize(ScaleToDPI(220), ScaleToDPI(100));
+    std::vector<TJaugeGalerie*> jauges;
+    for (int i = 0; i < 3; ++i)
+    {
+      auto* j = new TJaugeGalerie(&forme);
+      j->setGeometry(ScaleToDPI(10), ScaleToDPI(10 + 30 * i), ScaleToDPI(200), ScaleToDPI(20));
+      jauges.push_back(j);
+    }
+    forme.show();
+    QApplication::processEvents();
+    for (int i = 0; i < 3; ++i)
+    {
+      jauges[static_cast<std::size_t>(i)]->Demarrer();
+      jauges[static_cast<std::size_t>(i)]->Avancer(ScaleToDPI(30 + 70 * i));
+    }
+    Enregistrer("saisies", "jauge_infinie", Capturer(forme));
+  }
   {
     QWidget forme;
     forme.resize(ScaleToDPI(260), ScaleToDPI(130));

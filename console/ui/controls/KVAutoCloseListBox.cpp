@@ -250,9 +250,9 @@ void TAutoCloseListBox::DessinerItem(QPainter* APeintre, const QStyleOptionViewI
 {
   TOwnerDrawState etat = 0;
   if (AOption.state & QStyle::State_Selected) etat |= odSelected;
-  if (AOption.state & QStyle::State_HasFocus) etat |= odFocus;
+  if (AOption.state & QStyle::State_HasFocus) etat |= odFocused;
   if (!(AOption.state & QStyle::State_Enabled)) etat |= odDisabled;
-  if (AIndex.row() == FSurvole) etat |= odHotLight;
+  if (AIndex.row() == FSurvole) etat |= odHotLightListe;
   const QRect r = AOption.rect;
   if (FOnDrawItem)
   {

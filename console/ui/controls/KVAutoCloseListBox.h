@@ -12,15 +12,15 @@
 
 #include <QPointer>
 
+#include "console/ui/controls/KVComCtrls.h"
 #include "console/ui/controls/KVConteneurs.h"
 #include "console/ui/controls/KVEvenements.h"
 #include "platform/gui/Graphiques.h"
 
 class QStyleOptionViewItem;
 
-// An item's drawing state.
-enum TOwnerDrawStateFlag : std::uint8_t { odSelected = 1, odFocus = 2, odDisabled = 4, odHotLight = 8 };
-using TOwnerDrawState = std::uint8_t;
+// The item under the pointer (the class library's hot-light bit), beside the edit unit's states.
+inline constexpr TOwnerDrawState odHotLightListe = 64;
 
 class TAbstractAutoCloseListBox
 {

@@ -12,6 +12,10 @@
 #include <QScreen>
 #include <QStyle>
 #include <QStyleHints>
+#include <QStyledItemDelegate>
+#include <QStylePainter>
+#include <QAbstractItemView>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cstdio>
@@ -26,6 +30,8 @@
 
 KV_CLASSE_IMPL(TKVCustomEdit)
 KV_CLASSE_IMPL(TKVEdit)
+KV_CLASSE_IMPL(TKVCustomComboBox)
+KV_CLASSE_IMPL(TKVComboBox)
 
 namespace
 {
@@ -651,4 +657,192 @@ void TKVCustomEdit::changeEvent(QEvent* AEvent)
       break;
     default: break;
   }
+}
+
+// ---------------------------------------------------------------------------------------
+// TKVCustomComboBox
+
+// The items of the drop-down list drawn by the combo box's event when it has one.
+class TDelegueComboBox : public QStyledItemDelegate
+{
+public:
+  explicit TDelegueComboBox(TKVCustomComboBox* ACombo) : QStyledItemDelegate(ACombo), FCombo(ACombo) {}
+
+  void paint(QPainter* APeintre, const QStyleOptionViewItem& AOption, const QModelIndex& AIndex) const override
+  {
+    if (!FCombo->FOnComboBoxDrawItem)
+    {
+      QStyledItemDelegate::paint(APeintre, AOption, AIndex);
+      return;
+    }
+    TOwnerDrawState etat = 0;
+    if (AOption.state & QStyle::State_Selected) etat |= odSelected;
+    if (!(AOption.state & QStyle::State_Enabled)) etat |= odDisabled;
+    if (AOption.state & QStyle::State_HasFocus) etat |= odFocused;
+    // The event draws on a picture of the item, at (0, 0), copied over the list.
+    const QRect r = AOption.rect;
+    const qreal ratio = APeintre->device()->devicePixelRatioF();
+    QImage image((r.size() * ratio), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(AOption.palette.color((etat & odSelected) ? QPalette::Highlight : QPalette::Base));
+    {
+      TCanvas canvas(&image);
+      canvas.Font() = FCombo->Font();
+      FCombo->FOnComboBoxDrawItem(FCombo, canvas, AIndex.row(), r.width(), r.height(), Rect(0, 0, r.width(), r.height()),
+                                  etat);
+    }
+    APeintre->drawImage(r.topLeft(), image);
+  }
+
+private:
+  TKVCustomComboBox* FCombo;
+};
+
+TKVCustomComboBox::TKVCustomComboBox(QWidget* AParent) : QComboBox(AParent), TKVControle(this)
+{
+  PreparerControleSkinTailleDefaut(this, TousStyleElements);
+  SetStyle(csDropDownList);
+  FBaseHeight = 20;
+  FListWidthDirty = true;
+  setMaxVisibleItems(30);
+  // Nothing is selected until chosen: Qt selects the first item added to an empty box
+  // unless it has a placeholder (the default text is painted here, the space never shows).
+  setPlaceholderText(QStringLiteral(" "));
+  Font() = PoliceEditionStandard();
+  AppliquerFont();
+  SetParentFont(false);
+  AppliquerHauteur();
+  // An item added or removed: the list's width is measured again at the next drop-down.
+  const auto sale = [this] { FListWidthDirty = true; };
+  connect(model(), &QAbstractItemModel::rowsInserted, this, sale);
+  connect(model(), &QAbstractItemModel::rowsRemoved, this, sale);
+  connect(model(), &QAbstractItemModel::modelReset, this, sale);
+  connect(model(), &QAbstractItemModel::dataChanged, this, sale);
+}
+
+TKVCustomComboBox::~TKVCustomComboBox() { CommencerDestruction(); }
+
+void TKVCustomComboBox::AppliquerHauteur() { setFixedHeight(ScaleToGivenDPI(FBaseHeight, CurrentPPI())); }
+
+void TKVCustomComboBox::SetStyle(TComboBoxStyle AStyle)
+{
+  FStyle = AStyle;
+  setEditable(AStyle != csDropDownList);
+  update();
+}
+
+void TKVCustomComboBox::SetDefaultText(const std::string& AText)
+{
+  FDefaultText = AText;
+  update();
+}
+
+std::int32_t TKVCustomComboBox::SelectionnerTexte(const std::string& AText)
+{
+  const int index = findText(QString::fromStdString(AText), Qt::MatchExactly | Qt::MatchCaseSensitive);
+  if (index >= 0) setCurrentIndex(index);
+  return index;
+}
+
+std::int32_t TKVCustomComboBox::CalculerLargeurListe()
+{
+  QImage brouillon(1, 1, QImage::Format_ARGB32_Premultiplied);
+  TCanvas canvas(&brouillon);
+  canvas.Font() = Font();
+  const QFontMetrics mesure(font());
+  std::int32_t largeur = 0;
+  if (count() > 0)
+  {
+    for (int i = 0; i < count(); ++i)
+      largeur = std::max(largeur, FOnCalcItemWidth ? FOnCalcItemWidth(this, canvas, i)
+                                                   : static_cast<std::int32_t>(mesure.horizontalAdvance(itemText(i))));
+  }
+  else
+    largeur = mesure.horizontalAdvance(currentText());
+  return largeur + style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this) + 10;
+}
+
+bool TKVCustomComboBox::DonnerFocus() { return DonnerFocusSiPossible(this); }
+
+void TKVCustomComboBox::SetOnComboBoxDrawItem(TKVDrawItem AEvent)
+{
+  FOnComboBoxDrawItem = std::move(AEvent);
+  if (FOnComboBoxDrawItem && !dynamic_cast<TDelegueComboBox*>(view()->itemDelegate()))
+    view()->setItemDelegate(new TDelegueComboBox(this));
+  update();
+}
+
+void TKVCustomComboBox::SetOnClosedBoxDrawItem(TKVDrawItem AEvent)
+{
+  FOnClosedBoxDrawItem = std::move(AEvent);
+  update();
+}
+
+void TKVCustomComboBox::showPopup()
+{
+  if (FListWidthDirty)
+  {
+    FListWidthDirty = false;
+    FLargeurListe = std::max(width(), CalculerLargeurListe());
+  }
+  QComboBox::showPopup();
+  // The drop-down window itself, frame included, takes the width.
+  QWidget* liste = view()->window();
+  if (liste != window() && liste->width() != std::max(width(), FLargeurListe))
+    liste->resize(std::max(width(), FLargeurListe), liste->height());
+}
+
+void TKVCustomComboBox::paintEvent(QPaintEvent* AEvent)
+{
+  const TKVDrawItem& dessin = FOnClosedBoxDrawItem ? FOnClosedBoxDrawItem : FOnComboBoxDrawItem;
+  const bool sansSelection = currentIndex() < 0;
+  const bool texteDefaut = sansSelection && !isEditable() && !FDefaultText.empty();
+  if ((!dessin || sansSelection) && !texteDefaut)
+  {
+    QComboBox::paintEvent(AEvent);
+    return;
+  }
+  QStyleOptionComboBox option;
+  initStyleOption(&option);
+  option.currentText.clear();
+  option.currentIcon = QIcon();
+  QRect champ;
+  {
+    QStylePainter peintre(this);
+    peintre.drawComplexControl(QStyle::CC_ComboBox, option);
+    champ = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+    if (texteDefaut)
+    {
+      TFont police;
+      InitialiserPolice(&police, fsItalic, 8, CouleurTexte(false));
+      peintre.setFont(police.EnQFont());
+      peintre.setPen(QCouleurComCtrls(CouleurTexte(false)));
+      peintre.drawText(champ.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                       QString::fromStdString(FDefaultText));
+      return;
+    }
+  }
+  TCanvas canvas(this);
+  canvas.Font() = Font();
+  TOwnerDrawState etat = odComboBoxEdit;
+  if (hasFocus()) etat |= odSelected | odFocused;
+  if (!isEnabled()) etat |= odDisabled;
+  dessin(this, canvas, currentIndex(), champ.width(), champ.height(),
+         Rect(champ.left(), champ.top(), champ.left() + champ.width(), champ.top() + champ.height()), etat);
+}
+
+void TKVCustomComboBox::wheelEvent(QWheelEvent* AEvent)
+{
+  if (FIgnorerMolette)
+  {
+    AEvent->accept();
+    return;
+  }
+  QComboBox::wheelEvent(AEvent);
+}
+
+void TKVCustomComboBox::changeEvent(QEvent* AEvent)
+{
+  QComboBox::changeEvent(AEvent);
+  if (AEvent->type() == QEvent::ScreenChangeInternal) AppliquerHauteur();
 }

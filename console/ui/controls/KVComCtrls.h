@@ -173,3 +173,77 @@ class TKVEdit : public TKVCustomEdit
   KV_CLASSE(TKVEdit, TKVCustomEdit)
   using TKVCustomEdit::TKVCustomEdit;
 };
+
+// The state an item is drawn in.
+enum TOwnerDrawStateFlag : std::uint16_t
+{
+  odSelected = 1,
+  odGrayed = 2,
+  odDisabled = 4,
+  odChecked = 8,
+  odFocused = 16,
+  odDefault = 32,
+  odComboBoxEdit = 4096
+};
+using TOwnerDrawState = std::uint16_t;
+
+enum TComboBoxStyle : std::uint8_t { csDropDown, csSimple, csDropDownList };
+
+using TKVDrawItem = std::function<void(QWidget* AControl, TCanvas& ACnvs, std::int32_t AIndex, std::int32_t AItemWidth,
+                                       std::int32_t AItemHeight, const TRect& ATxtRect, TOwnerDrawState AState)>;
+using TKVCalcItemWidth = std::function<std::int32_t(QWidget* AControl, TCanvas& ACnvs, std::int32_t AIndex)>;
+
+class TKVCustomComboBox : public QComboBox, public TKVControle
+{
+  KV_CLASSE(TKVCustomComboBox, TKVControle)
+  explicit TKVCustomComboBox(QWidget* AParent = nullptr);
+  ~TKVCustomComboBox() override;
+
+  TComboBoxStyle Style() const { return FStyle; }
+  void SetStyle(TComboBoxStyle AStyle);
+  const std::string& DefaultText() const { return FDefaultText; }
+  void SetDefaultText(const std::string& AText);
+  // When set the mouse wheel does nothing.
+  bool IgnorerMolette() const { return FIgnorerMolette; }
+  void SetIgnorerMolette(bool AValeur) { FIgnorerMolette = AValeur; }
+  // 20: the height at 96 DPI.
+  std::int32_t BaseHeight() const { return FBaseHeight; }
+
+  // The index of the item equal to AText, selected; -1 when none.
+  std::int32_t SelectionnerTexte(const std::string& AText);
+  // The width the drop-down list needs: its widest item (or the text without items), the
+  // scroll bar and 10 pixels.
+  std::int32_t CalculerLargeurListe();
+  bool DonnerFocus();
+  bool ListWidthDirty() const { return FListWidthDirty; }
+
+  void SetOnComboBoxDrawItem(TKVDrawItem AEvent);
+  void SetOnClosedBoxDrawItem(TKVDrawItem AEvent);
+  void SetOnCalcItemWidth(TKVCalcItemWidth AEvent) { FOnCalcItemWidth = std::move(AEvent); }
+
+  void showPopup() override;
+
+protected:
+  void paintEvent(QPaintEvent* AEvent) override;
+  void wheelEvent(QWheelEvent* AEvent) override;
+  void changeEvent(QEvent* AEvent) override;
+
+private:
+  friend class TDelegueComboBox;
+  void AppliquerHauteur();
+
+  std::int32_t FBaseHeight = 20;
+  bool FListWidthDirty = true;
+  std::int32_t FLargeurListe = 0;
+  std::string FDefaultText;
+  bool FIgnorerMolette = false;
+  TComboBoxStyle FStyle = csDropDownList;
+  TKVDrawItem FOnComboBoxDrawItem, FOnClosedBoxDrawItem;
+  TKVCalcItemWidth FOnCalcItemWidth;
+};
+
+class TKVComboBox : public TKVCustomComboBox
+{
+  KV_CLASSE(TKVComboBox, TKVCustomComboBox)
+  using TKVCustomComboBox::TKVCustomComboBox;
+};

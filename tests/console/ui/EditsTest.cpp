@@ -39,6 +39,7 @@ struct TFormeEditEssai
     Forme.show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&Forme));
     Forme.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&Forme));
     Edit->setFocus();
     QApplication::processEvents();
   }
