@@ -77,6 +77,15 @@
 #include "framework/core/OptionsKovalin.h"
 #include "platform/gui/ApplicationGui.h"
 #include "platform/gui/Theme.h"
+// The typed inputs, containers and auto-closing list.
+#include "console/ui/controls/KVAutoCloseListBox.h"
+#include "console/ui/controls/KVConteneurs.h"
+#include "console/ui/controls/KVEditMask.h"
+#include "console/ui/controls/KVNumericEdit.h"
+#include "console/ui/controls/KVSmartSearch.h"
+#include "console/ui/controls/KVSpinEdit.h"
+#include "console/ui/forms/KVColorDialog.h"
+#include <QKeyEvent>
 
 extern char** environ;
 
@@ -996,6 +1005,163 @@ void PagesListes()
   grille.hide();
 }
 
+// --- entrees: typed inputs, the tool bar, containers and the auto-closing list -------------
+void PagesEntrees()
+{
+  {
+    // The search field with its drop-down, drawn under the field in one picture.
+    QWidget forme;
+    forme.setGeometry(60, 60, ScaleToDPI(260), ScaleToDPI(150));
+    forme.setAutoFillBackground(true);
+    QPalette p = forme.palette();
+    const TColor fond = ColorToRGB(Fond());
+    p.setColor(QPalette::Window, QColor(RougeDe(fond), VertDe(fond), BleuDe(fond)));
+    forme.setPalette(p);
+    auto* champ = new TKVSmartSearch(&forme);
+    champ->setGeometry(ScaleToDPI(8), ScaleToDPI(8), ScaleToDPI(180), champ->height());
+    for (const char* s : {"Élève", "ELEVE", "Bâtiment élève", "Straße des élèves", "Délégué des élèves", "Salle 12"})
+      champ->AjouterElement(s, nullptr);
+    forme.show();
+    forme.activateWindow();
+    champ->setFocus();
+    champ->setText("eleve");
+    QApplication::processEvents();
+    QApplication::processEvents();
+    QImage image = forme.grab().toImage();
+    // Shown again in case the window lost the focus meanwhile (the gallery's windows do).
+    if (champ->ListeResultats()->ListBox()->count() > 0)
+    {
+      champ->PlacerListe();
+      champ->ListeResultats()->ListBox()->setCurrentRow(1);
+      QApplication::processEvents();
+      QPainter peintre(&image);
+      peintre.drawImage(champ->ListeResultats()->pos() - forme.pos(), champ->ListeResultats()->grab().toImage());
+    }
+    Enregistrer("entrees", "recherche", image);
+    forme.hide();
+  }
+  {
+    // The colour chooser, collapsed then expanded, on a palette colour with custom colours.
+    std::unique_ptr<TKVPickColorDialog> d(TKVCustomForm::Creer<TKVPickColorDialog>(nullptr, 1));
+    d->SetCouleurInitiale(CouleurHex(0x4576BA));
+    d->SetCouleurPerso(0, CouleurHex(0x4576BA));
+    d->SetCouleurPerso(1, CouleurHex(0xED679B));
+    d->SetNouvelleCouleur(CouleurHex(0x4576BA));
+    Enregistrer("entrees", "couleur_replie", Capturer(*d));
+    d->Deployer();
+    d->ChoisirPointMire(150, 60);
+    Enregistrer("entrees", "couleur_deploye", Capturer(*d));
+  }
+  {
+    // The four kinds, with and without a unit; one with its tip, focused, after a wrong key.
+    QWidget forme;
+    forme.setGeometry(40, 40, ScaleToDPI(520), ScaleToDPI(180));
+    forme.setAutoFillBackground(true);
+    QPalette p = forme.palette();
+    const TColor fond = ColorToRGB(Fond());
+    p.setColor(QPalette::Window, QColor(RougeDe(fond), VertDe(fond), BleuDe(fond)));
+    forme.setPalette(p);
+    const struct
+    {
+      TypeValueType Type;
+      double Valeur;
+      const char* Unite;
+    } champs[] = {{vtInteger, 8080, ""}, {vtFloat, 12.5, "mm"}, {vtHours, 37.30, "h"}, {vtTime, 9.05, ""}};
+    int y = ScaleToDPI(8);
+    for (const auto& c : champs)
+    {
+      auto* e = new TKVNumericEdit(&forme);
+      e->SetValueType(c.Type);
+      e->SetValue(c.Valeur);
+      e->SetUnitText(c.Unite);
+      e->move(ScaleToDPI(8), y);
+      y += ScaleToDPI(26);
+    }
+    auto* masque = new TKVEditMask(&forme);
+    masque->SetEditMask("!90\\/90\\/0000;1;_");
+    masque->SetButtonGlyph(QString(QChar(0xF073)).toStdString(), clNone);
+    masque->setText("14/07/2024");
+    masque->setGeometry(ScaleToDPI(8), y, ScaleToDPI(110), masque->height());
+    y += ScaleToDPI(26);
+    auto* motDePasse = new TKVEditPassword(&forme);
+    motDePasse->setText("secret");
+    motDePasse->setGeometry(ScaleToDPI(8), y, ScaleToDPI(110), motDePasse->height());
+    auto* spin = new TKVSpinEdit(&forme);
+    spin->SetMaxValue(50);
+    spin->SetIncrement(1);
+    spin->SetValue(12);
+    spin->setGeometry(ScaleToDPI(160), ScaleToDPI(8), ScaleToDPI(70), spin->height());
+    auto* erreur = new TKVNumericEdit(&forme);
+    erreur->SetValueType(vtFloat);
+    erreur->SetMaxValue(50);
+    erreur->move(ScaleToDPI(160), ScaleToDPI(60));
+    forme.show();
+    forme.activateWindow();
+    QApplication::processEvents();
+    Enregistrer("entrees", "champs_numeriques", forme.grab().toImage());
+    // With its tip (a window of its own, drawn over the picture beside the field).
+    erreur->setFocus();
+    QApplication::processEvents();
+    for (const char c : {'7', '5'})
+    {
+      QKeyEvent appui(QEvent::KeyPress, Qt::Key_0 + (c - '0'), Qt::NoModifier, QString(QChar(c)));
+      QApplication::sendEvent(erreur, &appui);
+    }
+    QApplication::processEvents();
+    QImage image = forme.grab().toImage();
+    if (TInfoTipWindow* tip = erreur->InfoTip(); tip && tip->isVisible())
+    {
+      QPainter peintre(&image);
+      peintre.drawImage(tip->pos() - forme.pos(), tip->grab().toImage());
+    }
+    Enregistrer("entrees", "champ_avec_info", image);
+    forme.hide();
+  }
+  {
+    QWidget forme;
+    forme.resize(ScaleToDPI(420), ScaleToDPI(120));
+    auto* barre = new TKVToolBar(&forme);
+    barre->setGeometry(0, 0, ScaleToDPI(420), ScaleToDPI(28));
+    barre->SetCouleurPolice(EstModeSombre() ? clWhite : CouleurHex(0xC5C5C5));
+    barre->SetCouleurFond(EstModeSombre() ? CouleurHex(0x4B4B4B) : CouleurHex(0x1E7751));
+    barre->addAction("Fichier");
+    QAction* choisi = barre->addAction("Affichage");
+    choisi->setCheckable(true);
+    choisi->setChecked(true);
+    barre->addAction("Outils")->setEnabled(false);
+    barre->addAction("Aide");
+    auto* pages = new TKVPageControl(&forme);
+    pages->addTab(new QLabel("Première page"), "Général");
+    pages->addTab(new QLabel("Seconde page"), "Options avancées");
+    pages->setGeometry(ScaleToDPI(4), ScaleToDPI(34), ScaleToDPI(412), ScaleToDPI(80));
+    Enregistrer("entrees", "barre_outils_onglets", Capturer(forme));
+  }
+  {
+    TKVScrollBox boite;
+    boite.resize(ScaleToDPI(200), ScaleToDPI(90));
+    for (int i = 0; i < 6; ++i)
+    {
+      auto* l = new QLabel(QString("Ligne %1 de la boîte de défilement").arg(i + 1), boite.Contenu());
+      l->setGeometry(ScaleToDPI(4), ScaleToDPI(4 + 22 * i), ScaleToDPI(240), ScaleToDPI(20));
+    }
+    Enregistrer("entrees", "boite_defilement", Capturer(boite));
+  }
+  {
+    QWidget proprietaire;
+    proprietaire.setGeometry(100, 100, ScaleToDPI(200), ScaleToDPI(22));
+    proprietaire.show();
+    TAutoCloseListBoxAbstractLinker lien(&proprietaire);
+    lien.DropDown(TPoint{0, 0}, {"Lundi", "Mardi", "Mercredi", "Jeudi", "Vendredi", "Samedi", "Dimanche", "Férié", "Congé"},
+                  ScaleToDPI(200), ScaleToDPI(22), 2);
+    QApplication::processEvents();
+    Enregistrer("entrees", "liste_autofermante", lien.Liste()->grab().toImage());
+    lien.DropDown(TPoint{0, 0}, {}, 0, ScaleToDPI(22), -1);
+    QApplication::processEvents();
+    Enregistrer("entrees", "liste_autofermante_vide", lien.Liste()->grab().toImage());
+    lien.Hide();
+  }
+}
+
 // The offscreen platform says what it cannot do (raise, grab the keyboard) at each menu: noise here.
 void FiltrerMessages(QtMsgType AType, const QMessageLogContext&, const QString& AMessage)
 {
@@ -1028,6 +1194,7 @@ int Rendre(int AArgc, char** AArgv, const std::string& AEchelle)
     PagesHtml();
     PagesMenus();
     PagesSaisies();
+    PagesEntrees();
   }
   std::printf("galerie : %d images à l'échelle %s dans %s\n", g_pages, AEchelle.c_str(), g_sortie.c_str());
   return 0;

@@ -20,6 +20,7 @@ TParametresRegionaux Lire(locale_t ALocale)
   if (!dec.empty()) p.SeparateurDecimal = dec;
   p.SeparateurMilliers = Info(THOUSEP, ALocale);
   p.FormatDateCourte = FormatDateCourteDepuisStrftime(Info(D_FMT, ALocale), p.SeparateurDate);
+  p.SeparateurHeure = SeparateurHeureDepuisStrftime(Info(T_FMT, ALocale), Info(T_FMT_AMPM, ALocale));
   for (int i = 0; i < 7; ++i)
   {
     p.NomsJoursCourts[i] = Info(ABDAY_1 + i, ALocale);
@@ -99,4 +100,25 @@ std::string FormatDateCourteDepuisStrftime(const std::string& ABrut, char& ASepa
   }
   if (format.empty()) format = "MM/dd/yyyy";
   return format;
+}
+
+char SeparateurHeureDepuisStrftime(const std::string& ABrut, const std::string& AFormeAmPm)
+{
+  bool apresChamp = false;
+  for (std::size_t i = 0; i < ABrut.size(); ++i)
+  {
+    if (ABrut[i] == '%' && i + 1 < ABrut.size())
+    {
+      char c = ABrut[++i];
+      if ((c == 'E' || c == 'O') && i + 1 < ABrut.size()) c = ABrut[++i];
+      if (c == 'T' || c == 'R') return ':';
+      // The 12-hour form inside itself would loop: only one level.
+      if (c == 'r') return AFormeAmPm.find("%r") == std::string::npos ? SeparateurHeureDepuisStrftime(AFormeAmPm, {}) : ':';
+      apresChamp = c == 'H' || c == 'I' || c == 'k' || c == 'l';
+      continue;
+    }
+    // The first character written after the hours.
+    if (apresChamp) return ABrut[i];
+  }
+  return ':';
 }

@@ -1,5 +1,5 @@
 // The user's regional settings: decimal and thousands separators, the short date
-// order and separator, day and month names. They come from the C library's locale
+// order and separator, the time separator, day and month names. They come from the C library's locale
 // named by the environment (LC_ALL, then LC_NUMERIC / LC_TIME, then LANG), read on a
 // locale object of their own: the process's global locale stays "C".
 #pragma once
@@ -14,6 +14,7 @@ struct TParametresRegionaux
   std::string SeparateurMilliers;       // may be empty, or several bytes (U+202F)
   std::string FormatDateCourte = "MM/dd/yyyy";  // "dd/MM/yyyy" form
   char SeparateurDate = '/';
+  char SeparateurHeure = ':';
   std::array<std::string, 7> NomsJoursCourts;   // Sunday first
   std::array<std::string, 7> NomsJoursLongs;
   std::array<std::string, 12> NomsMoisCourts;
@@ -29,3 +30,6 @@ TParametresRegionaux LireParametresRegionaux(const std::string& ALocale);
 // strftime's short date form ("%d/%m/%Y") in the "dd/MM/yyyy" form: %Y gives "yyyy", %y
 // "yy". ASeparateur receives the first separator (unchanged when there is none).
 std::string FormatDateCourteDepuisStrftime(const std::string& ABrut, char& ASeparateur);
+// The separator between hours and minutes in strftime's time form ("%H:%M:%S", "%T";
+// "%r" stands for AFormeAmPm, the locale's 12-hour form); ':' when the form has none.
+char SeparateurHeureDepuisStrftime(const std::string& ABrut, const std::string& AFormeAmPm);

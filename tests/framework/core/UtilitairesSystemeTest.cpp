@@ -271,6 +271,20 @@ TEST(ParametresRegionaux, FormatDateCourteDepuisStrftime)
   }
 }
 
+// The time separator: the character after the hours, through the composite forms.
+TEST(ParametresRegionaux, SeparateurHeureDepuisStrftime)
+{
+  struct
+  {
+    const char* Brut;
+    const char* AmPm;
+    char Separateur;
+  } cas[] = {{"%H:%M:%S", "", ':'}, {"%T", "", ':'},        {"%R", "", ':'},          {"%r", "%I:%M:%S %p", ':'},
+             {"%H.%M.%S", "", '.'}, {"%Hh%M", "", 'h'},      {"%r", "%I.%M.%S %p", '.'}, {"%r", "%r", ':'},
+             {"%OH:%OM", "", ':'},  {"%p %I.%M", "", '.'},   {"", "", ':'},            {"%H", "", ':'}};
+  for (const auto& c : cas) EXPECT_EQ(SeparateurHeureDepuisStrftime(c.Brut, c.AmPm), c.Separateur) << c.Brut << " / " << c.AmPm;
+}
+
 TEST(ParametresRegionaux, LusDansLaLocaleDeLEnvironnement)
 {
   TEnvironnement env;
@@ -307,6 +321,8 @@ TEST(ParametresRegionaux, LusDansLaLocaleDeLEnvironnement)
   EXPECT_EQ(fr.NomsJoursCourts[2], "mar.");
   EXPECT_EQ(fr.NomsMoisLongs[2], "mars");
   EXPECT_EQ(fr.SeparateurMilliers, "\u202F");
+  EXPECT_EQ(fr.SeparateurHeure, ':');
+  EXPECT_EQ(LireParametresRegionaux("en_US.UTF-8").SeparateurHeure, ':');
   EXPECT_EQ(LireParametresRegionaux("xx_XX.INCONNUE").SeparateurDecimal, ".") << "unknown: the C settings";
   EXPECT_STREQ(CaractereHeure, "h");
   EXPECT_STREQ(TexteMinute, "mn");

@@ -1,0 +1,268 @@
+#include "console/ui/controls/KVEditMask.h"
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QTimer>
+
+#include "console/ui/controls/KVControlsUtils.h"
+
+KV_CLASSE_IMPL(TKVCustomMaskEdit)
+KV_CLASSE_IMPL(TKVEditMask)
+KV_CLASSE_IMPL(TKVEditPassword)
+
+namespace
+{
+// Qt's mask characters, to be escaped where the library's mask writes them as literals.
+bool SpecialQt(char C)
+{
+  static const std::string s = "AaNnXx90Dd#HhBb><!\\[]{}";
+  return s.find(C) != std::string::npos;
+}
+}  // namespace
+
+std::string ConvertirMasque(const std::string& AMasque, char ASeparateurDate, char ASeparateurHeure, bool* AConserveLitteraux)
+{
+  // The fields: the mask, whether literals are kept, the blank character.
+  std::string masque = AMasque, conserve, blanc;
+  if (const std::size_t p = masque.rfind(';'); p != std::string::npos && p > 0 && masque[p - 1] != '\\')
+  {
+    blanc = masque.substr(p + 1);
+    masque.resize(p);
+    if (const std::size_t q = masque.rfind(';'); q != std::string::npos && q > 0 && masque[q - 1] != '\\')
+    {
+      conserve = masque.substr(q + 1);
+      masque.resize(q);
+    }
+    else
+    {
+      // One field only: it is the literals' flag.
+      conserve = blanc;
+      blanc.clear();
+    }
+  }
+  if (AConserveLitteraux) *AConserveLitteraux = conserve != "0";
+  auto litteral = [](std::string& AQt, char C) {
+    if (SpecialQt(C)) AQt += '\\';
+    AQt += C;
+  };
+  std::string qt;
+  for (std::size_t i = 0; i < masque.size(); ++i)
+  {
+    const char c = masque[i];
+    switch (c)
+    {
+      case '\\':
+        if (i + 1 < masque.size()) litteral(qt, masque[++i]);
+        break;
+      case '!': break;  // leading blanks: no such choice in Qt
+      case '0': qt += '9'; break;
+      case '9': qt += '0'; break;
+      case 'L': qt += 'A'; break;
+      case 'l': qt += 'a'; break;
+      case 'A': qt += 'N'; break;
+      case 'a': qt += 'n'; break;
+      case 'C': qt += 'X'; break;
+      case 'c': qt += 'x'; break;
+      case '#': qt += '#'; break;
+      case '>': qt += '>'; break;
+      case '<':
+        if (i + 1 < masque.size() && masque[i + 1] == '>')
+          qt += '!', ++i;
+        else
+          qt += '<';
+        break;
+      case '/': litteral(qt, ASeparateurDate); break;
+      case ':': litteral(qt, ASeparateurHeure); break;
+      case '_': qt += ' '; break;
+      default: litteral(qt, c);
+    }
+  }
+  if (!blanc.empty()) qt += ";" + blanc.substr(0, 1);
+  return qt;
+}
+
+// ---------------------------------------------------------------------------------------
+// TKVCustomMaskEdit
+
+TKVCustomMaskEdit::TKVCustomMaskEdit(QWidget* AParent) : TKVCustomEdit(AParent)
+{
+  SetStyleElements(seClient | seBorder);
+  SetOnEnterKey(nullptr);
+}
+
+TKVCustomMaskEdit::~TKVCustomMaskEdit() { CommencerDestruction(); }
+
+void TKVCustomMaskEdit::SetEditMask(const std::string& AMasque)
+{
+  FEditMask = AMasque;
+  setInputMask(QString::fromStdString(ConvertirMasque(AMasque, '/', ':')));
+}
+
+void TKVCustomMaskEdit::SetButtonGlyph(const std::string& AGlyphes, TColor ACouleur) { SetInfoZoneGlyphs(AGlyphes, ACouleur); }
+
+void TKVCustomMaskEdit::SetButtonPicture(std::unique_ptr<TGraphic> AImage) { SetInfoZoneGraphic(std::move(AImage)); }
+
+void TKVCustomMaskEdit::SetOnEnterKey(TEnterKeyEvent AEvenement)
+{
+  FOnEnterKey = std::move(AEvenement);
+  // Enter: Action 1 runs the exit notification, 0 stops the key there.
+  SetOnModalResult([this](TObject*, TModalResultEdit& AResultat) {
+    std::int32_t action = 1;
+    if (FOnEnterKey) FOnEnterKey(this, action);
+    AResultat = action;
+  });
+}
+
+void TKVCustomMaskEdit::ButtonClick()
+{
+  if (FOnButtonClick) FOnButtonClick(this);
+}
+
+void TKVCustomMaskEdit::ButtonUp()
+{
+  if (FOnButtonUp) FOnButtonUp(this);
+}
+
+void TKVCustomMaskEdit::DoInfoZoneDown()
+{
+  TKVCustomEdit::DoInfoZoneDown();
+  ButtonClick();
+}
+
+void TKVCustomMaskEdit::DoInfoZoneUp()
+{
+  TKVCustomEdit::DoInfoZoneUp();
+  ButtonUp();
+}
+
+bool TKVCustomMaskEdit::ValiderSaisie()
+{
+  if (FOnValidateEdit)
+  {
+    bool valide = true;
+    FOnValidateEdit(this, valide);
+    return valide;
+  }
+  return inputMask().isEmpty() || hasAcceptableInput();
+}
+
+void TKVCustomMaskEdit::focusInEvent(QFocusEvent* AEvent)
+{
+  TKVCustomEdit::focusInEvent(AEvent);
+  FTexteEntree = text();
+}
+
+void TKVCustomMaskEdit::focusOutEvent(QFocusEvent* AEvent)
+{
+  TKVCustomEdit::focusOutEvent(AEvent);
+  if (AEvent->reason() == Qt::PopupFocusReason || !isModified() || ValiderSaisie()) return;
+  // The mask's error: a beep, the field keeps the focus and says why.
+  QApplication::beep();
+  QTimer::singleShot(0, this, [this] {
+    if (DonnerFocusSiPossible(this)) AfficherInfo(LoadResString(Vcl_Consts_RS_SMaskEditErr));
+  });
+}
+
+void TKVCustomMaskEdit::keyPressEvent(QKeyEvent* AEvent)
+{
+  // Escape gives back the text the field had when entered.
+  if (AEvent->key() == Qt::Key_Escape && isModified())
+  {
+    setText(FTexteEntree);
+    setModified(false);
+    AfficherInfo("");
+    AEvent->accept();
+    return;
+  }
+  TKVCustomEdit::keyPressEvent(AEvent);
+}
+
+// ---------------------------------------------------------------------------------------
+// TKVEditPassword
+
+TKVEditPassword::TKVEditPassword(QWidget* AParent) : TKVEdit(AParent)
+{
+  setEchoMode(QLineEdit::Password);
+  SetButtonMode(0);
+  connect(this, &QLineEdit::textChanged, this, [this] {
+    MettreAJourBouton();
+    if (FRevelerSiFocus && hasFocus()) update();
+  });
+}
+
+TKVEditPassword::~TKVEditPassword() { CommencerDestruction(); }
+
+void TKVEditPassword::Appliquer(char16_t ACaractere) { setEchoMode(ACaractere == 0 ? QLineEdit::Normal : QLineEdit::Password); }
+
+void TKVEditPassword::SetPasswordChar(char16_t ACaractere)
+{
+  FPasswordChar = ACaractere;
+  if (!(FRevelerSiFocus && hasFocus())) Appliquer(ACaractere);
+}
+
+void TKVEditPassword::SetButtonMode(std::int32_t AMode)
+{
+  FButtonMode = AMode;
+  MettreAJourBouton();
+}
+
+void TKVEditPassword::SetAvecBouton(bool AValeur)
+{
+  FAvecBouton = AValeur;
+  MettreAJourBouton();
+}
+
+void TKVEditPassword::SetRevelerSiFocus(bool AValeur)
+{
+  FRevelerSiFocus = AValeur;
+  MettreAJourBouton();
+}
+
+bool TKVEditPassword::ButtonVisible() const { return !text().isEmpty() && FAvecBouton && !FRevelerSiFocus; }
+
+void TKVEditPassword::MettreAJourBouton()
+{
+  // The eye to show, the cross to clear.
+  const std::string glyphe = QString(QChar(FButtonMode == 0 ? 0xF06E : 0xF00D)).toStdString();
+  if (!ButtonVisible())
+  {
+    if (!InfoZoneGlyphs().empty()) RemoveInfoZone();
+  }
+  else if (InfoZoneGlyphs() != glyphe)
+    SetInfoZoneGlyphs(glyphe, clNone);
+}
+
+void TKVEditPassword::DoInfoZoneDown()
+{
+  TKVEdit::DoInfoZoneDown();
+  if (FButtonMode != 0) return;
+  FCaractereSauve = FPasswordChar;
+  Appliquer(0);
+  setCursorPosition(text().size());
+}
+
+void TKVEditPassword::DoInfoZoneUp()
+{
+  TKVEdit::DoInfoZoneUp();
+  if (FButtonMode == 0)
+  {
+    FPasswordChar = FCaractereSauve != 0 ? FCaractereSauve : u'*';
+    Appliquer(FPasswordChar);
+    setCursorPosition(text().size());
+  }
+  else if (FButtonMode == 1)
+    clear();
+}
+
+void TKVEditPassword::focusInEvent(QFocusEvent* AEvent)
+{
+  TKVEdit::focusInEvent(AEvent);
+  if (FRevelerSiFocus) Appliquer(0);
+}
+
+void TKVEditPassword::focusOutEvent(QFocusEvent* AEvent)
+{
+  TKVEdit::focusOutEvent(AEvent);
+  if (FRevelerSiFocus && AEvent->reason() != Qt::PopupFocusReason) Appliquer(FPasswordChar);
+}
