@@ -54,7 +54,7 @@ void TKVCustomFrame::SetShowCaptionVAlign(TVerticalAlignment AAlign)
 
 void TKVCustomFrame::DoPostResize()
 {
-  if (OnPostResize) OnPostResize(this);
+  if (FOnPostResize) FOnPostResize(this);
 }
 
 void TKVCustomFrame::PaintCaption(TCanvas& ACanvas)
@@ -103,46 +103,34 @@ void TKVCustomFrame::SurMinuterie(std::uint32_t AIdentifiant)
 
 TKVSkinFrame::TKVSkinFrame(QWidget* AParent, TKVSkinData* ASkinData, TEvenementsSkinFrame AEvenements)
     : TKVCustomFrame(AParent),
-      OnCreate(std::move(AEvenements.OnCreate)),
-      OnPostInitSkinData(std::move(AEvenements.OnPostInitSkinData)),
-      FSkinnable(std::make_unique<TKVCustomSkinnable>(this))
+      TDelegationSkinnable(this),
+      FOnCreate(std::move(AEvenements.OnCreate)),
+      FOnPostInitSkinData(std::move(AEvenements.OnPostInitSkinData))
 {
   SetName({});
-  FSkinnable->SetOnInitialiseSkinData([this](TKVSkinData* ADonnees) {
-    if (OnPostInitSkinData) OnPostInitSkinData(ADonnees);
+  KVSkinInformations()->SetOnInitialiseSkinData([this](TKVSkinData* ADonnees) {
+    if (FOnPostInitSkinData) FOnPostInitSkinData(ADonnees);
   });
-  if (ASkinData) FSkinnable->SetKVSkinData(ASkinData);
+  if (ASkinData) KVSkinInformations()->SetKVSkinData(ASkinData);
   InitSkinData();
-  if (OnCreate) OnCreate();
+  if (FOnCreate) FOnCreate();
 }
 
 TKVSkinFrame::~TKVSkinFrame()
 {
   CommencerDestruction();
-  if (OnDestroy) OnDestroy();
+  if (FOnDestroy) FOnDestroy();
 }
-
-TKVSkinData* TKVSkinFrame::GetKVSkinData() { return FSkinnable->GetKVSkinData(); }
-void TKVSkinFrame::SetKVSkinData(TKVSkinData* ASkinData) { FSkinnable->SetKVSkinData(ASkinData); }
-bool TKVSkinFrame::IsInitialized() { return FSkinnable->IsInitialized(); }
-TEventInitSkinData TKVSkinFrame::GetOnInitialiseSkinData() { return FSkinnable->GetOnInitialiseSkinData(); }
-void TKVSkinFrame::SetOnInitialiseSkinData(TEventInitSkinData AEvent)
-{
-  FSkinnable->SetOnInitialiseSkinData(std::move(AEvent));
-}
-bool TKVSkinFrame::GetUseSkinFont() { return FSkinnable->GetUseSkinFont(); }
-void TKVSkinFrame::SetUseSkinFont(bool AValeur) { FSkinnable->SetUseSkinFont(AValeur); }
-void TKVSkinFrame::ResetSkinData(bool ATraiteControleFils) { FSkinnable->ResetSkinData(ATraiteControleFils); }
 
 void TKVSkinFrame::Loaded()
 {
   ExclureEtat(csLoading);
-  if (OnLoaded) OnLoaded();
+  if (FOnLoaded) FOnLoaded();
 }
 
 void TKVSkinFrame::DoShowingChanged()
 {
-  if (OnShowingChanged) OnShowingChanged();
+  if (FOnShowingChanged) FOnShowingChanged();
 }
 
 bool TKVSkinFrame::event(QEvent* AEvenement)
@@ -152,7 +140,7 @@ bool TKVSkinFrame::event(QEvent* AEvenement)
   {
     case QEvent::ParentChange:
       // Put on an already skinned form or panel, the frame takes its skin data now.
-      if (ComponentState() == 0 && FSkinnable) FSkinnable->InitSiNecessaire();
+      if (ComponentState() == 0) KVSkinInformations()->InitSiNecessaire();
       break;
     case QEvent::Show:
     case QEvent::Hide:

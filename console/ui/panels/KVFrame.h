@@ -13,7 +13,7 @@
 #include "console/ui/controls/KVEvenements.h"
 #include "console/ui/draw/KVDrawTypes.h"
 #include "console/ui/panels/KVShowCaption.h"
-#include "console/ui/skin/I_Skinnable.h"
+#include "console/ui/skin/KVSkinnableDelegation.h"
 #include "platform/gui/Geometrie.h"
 
 class TKVCustomSkinnable;
@@ -38,7 +38,7 @@ class TKVCustomFrame : public QWidget, public TKVControle
   TRect CaptionRect() const { return FCaptionRect; }
 
   // Once after a burst of size changes (none while loading).
-  TNotifyEvent OnPostResize;
+  void SetOnPostResize(TNotifyEvent AEvenement) { FOnPostResize = std::move(AEvenement); }
 
 protected:
   virtual void DoPostResize();
@@ -54,6 +54,7 @@ private:
   TAlignment FShowCaptionHAlign = taCenter;
   TVerticalAlignment FShowCaptionVAlign = taVerticalCenter;
   std::string FShowCaption;
+  TNotifyEvent FOnPostResize;
 };
 
 using TKVFrame = TKVCustomFrame;
@@ -67,7 +68,7 @@ struct TEvenementsSkinFrame
   TNotifyEvent OnPostInitSkinData;
 };
 
-class TKVSkinFrame : public TKVCustomFrame, public virtual ISkinnable
+class TKVSkinFrame : public TKVCustomFrame, public TDelegationSkinnable
 {
   KV_CLASSE(TKVSkinFrame, TKVCustomFrame)
   KV_INTERFACES(ISkinnable)
@@ -77,25 +78,16 @@ class TKVSkinFrame : public TKVCustomFrame, public virtual ISkinnable
                         TEvenementsSkinFrame AEvenements = {});
   ~TKVSkinFrame() override;
 
-  TKVSkinData* GetKVSkinData() override;
-  void SetKVSkinData(TKVSkinData* ASkinData) override;
-  bool IsInitialized() override;
-  TEventInitSkinData GetOnInitialiseSkinData() override;
-  void SetOnInitialiseSkinData(TEventInitSkinData AEvent) override;
-  bool GetUseSkinFont() override;
-  void SetUseSkinFont(bool AValeur) override;
-  void ResetSkinData(bool ATraiteControleFils) override;
-  TKVCustomSkinnable* KVSkinInformations() const { return FSkinnable.get(); }
-
   // The frame's content was read: the loading state ends, then OnLoaded.
   void Loaded();
 
-  TFrameEvent OnCreate;
-  TFrameEvent OnDestroy;
-  TFrameEvent OnLoaded;
-  TFrameEvent OnShowingChanged;
+  // Those of the construction are given to the constructor.
+  void SetOnCreate(TFrameEvent AEvenement) { FOnCreate = std::move(AEvenement); }
+  void SetOnDestroy(TFrameEvent AEvenement) { FOnDestroy = std::move(AEvenement); }
+  void SetOnLoaded(TFrameEvent AEvenement) { FOnLoaded = std::move(AEvenement); }
+  void SetOnShowingChanged(TFrameEvent AEvenement) { FOnShowingChanged = std::move(AEvenement); }
   // Sender: the skin data received.
-  TNotifyEvent OnPostInitSkinData;
+  void SetOnPostInitSkinData(TNotifyEvent AEvenement) { FOnPostInitSkinData = std::move(AEvenement); }
 
 protected:
   // Called at the end of the construction; empty here.
@@ -104,5 +96,6 @@ protected:
   bool event(QEvent* AEvenement) override;
 
 private:
-  std::unique_ptr<TKVCustomSkinnable> FSkinnable;
+  TFrameEvent FOnCreate, FOnDestroy, FOnLoaded, FOnShowingChanged;
+  TNotifyEvent FOnPostInitSkinData;
 };

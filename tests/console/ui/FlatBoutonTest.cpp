@@ -54,7 +54,7 @@ TEST(FlatBouton, ClicSansFocusPossibleNeFaitRien)
   TFormeBoutons f;
   auto* b = f.Bouton(10);
   int clics = 0;
-  b->OnClick = [&](TObject*) { ++clics; };
+  b->SetOnClick([&](TObject*) { ++clics; });
   b->setFocusPolicy(Qt::NoFocus);
   QTest::mouseClick(b, Qt::LeftButton);
   EXPECT_EQ(clics, 0);
@@ -90,11 +90,13 @@ TEST(FlatBouton, GroupesEtEnfoncement)
   seul->SetDown(true);
   EXPECT_FALSE(seul->GetDown());
   int clics = 0;
-  a->OnClick = [&](TObject*) { ++clics; };
+  a->SetOnClick([&](TObject*) { ++clics; });
   a->SetDownSansClic(true);
   EXPECT_TRUE(a->GetDown());
   EXPECT_EQ(clics, 0);
-  EXPECT_TRUE(static_cast<bool>(a->OnClick));
+  // The handler is back once the state is set.
+  QTest::mouseClick(a, Qt::LeftButton);
+  EXPECT_EQ(clics, 1);
 }
 
 TEST(FlatBouton, EtatsDeDessin)
@@ -123,7 +125,7 @@ TEST(FlatBouton, RepetitionAuTroisiemeTick)
   auto* b = f.Bouton<TBoutonTicks>(10);
   b->SetAutoRepeat(true);
   int clics = 0;
-  b->OnClick = [&](TObject*) { ++clics; };
+  b->SetOnClick([&](TObject*) { ++clics; });
   QTest::mousePress(b, Qt::LeftButton, {}, QPoint(5, 5));
   EXPECT_TRUE(b->MinuterieActive(1));
   b->Tick();
@@ -218,12 +220,12 @@ TEST(FlatBouton, ImageParDefautEtIndices)
   auto* b = new TKVFlatBoutonImage(&f.Forme);
   // Neither image nor glyph: the placeholder picture of size 20.
   EXPECT_EQ(b->GetImage()->Height(), 20);
-  b->HintUp = "Ouvrir";
-  b->HintDown = "Fermer";
+  b->SetHintUp("Ouvrir");
+  b->SetHintDown("Fermer");
   EXPECT_EQ(b->HintCourant(), "Ouvrir");
   b->SetGroupIndex(9);
   b->SetDown(true);
   EXPECT_EQ(b->HintCourant(), "Fermer");
-  b->OnHint = [](std::string& AHint) { AHint += " !"; };
+  b->SetOnHint([](std::string& AHint) { AHint += " !"; });
   EXPECT_EQ(b->HintCourant(), "Fermer !");
 }

@@ -64,7 +64,7 @@ TEST(Frames, UnSeulPostResizeApresUneRafale)
 {
   TKVFrame frame;
   int postResize = 0;
-  frame.OnPostResize = [&](TObject*) { ++postResize; };
+  frame.SetOnPostResize([&](TObject*) { ++postResize; });
   frame.show();
   QTest::qWait(10);
   postResize = 0;
@@ -86,7 +86,7 @@ TEST(Frames, UnPostResizeEnAttenteVientALaMontree)
 {
   TKVFrame frame;
   int postResize = 0;
-  frame.OnPostResize = [&](TObject*) { ++postResize; };
+  frame.SetOnPostResize([&](TObject*) { ++postResize; });
   frame.resize(250, 120);
   frame.show();
   EXPECT_EQ(postResize, 1);
@@ -177,8 +177,8 @@ TEST(SkinPanel, PostResizeCoalesce)
 {
   TKVSkinPanel panneau;
   int avant = 0, apres = 0;
-  panneau.OnPreResize = [&](TObject*) { ++avant; };
-  panneau.OnPostResize = [&](TObject*) { ++apres; };
+  panneau.SetOnPreResize([&](TObject*) { ++avant; });
+  panneau.SetOnPostResize([&](TObject*) { ++apres; });
   panneau.show();
   QTest::qWait(10);
   avant = apres = 0;
@@ -222,10 +222,10 @@ TEST(SkinPanel, RienDeFichierRefuseALEntree)
   TKVSkinPanel panneau;
   panneau.resize(60, 40);
   int entrees = 0;
-  panneau.OnFileDragEnter = [&](TObject*, TShiftState, const TPoint&, TKVSkinPanel::TDragCursor&) {
+  panneau.SetOnFileDragEnter([&](TObject*, TShiftState, const TPoint&, TKVSkinPanel::TDragCursor&) {
     ++entrees;
     return true;
-  };
+  });
   auto absent = DonneesFichiers({QStringLiteral("/nulle/part/absent.txt")});
   auto texte = std::make_unique<QMimeData>();
   texte->setText(QStringLiteral("du texte"));
@@ -246,17 +246,17 @@ TEST(SkinPanel, EvenementsDeFichiersEtEtatDesTouches)
   panneau.resize(60, 40);
   TShiftState vu = 0;
   TPoint point{};
-  panneau.OnFileDragEnter = [&](TObject*, TShiftState s, const TPoint& p, TKVSkinPanel::TDragCursor& c) {
+  panneau.SetOnFileDragEnter([&](TObject*, TShiftState s, const TPoint& p, TKVSkinPanel::TDragCursor& c) {
     vu = s;
     point = p;
     c = TKVSkinPanel::dcLink;
     return true;
-  };
+  });
   int depots = 0;
-  panneau.OnFileDrop = [&](TObject*, TShiftState, const TPoint&, TKVSkinPanel::TDragCursor&) {
+  panneau.SetOnFileDrop([&](TObject*, TShiftState, const TPoint&, TKVSkinPanel::TDragCursor&) {
     ++depots;
     return true;
-  };
+  });
   auto d = DonneesFichiers({fichier.fileName()});
   QDragEnterEvent entree(QPoint(7, 9), Qt::CopyAction | Qt::LinkAction, d.get(), Qt::LeftButton, Qt::ControlModifier);
   QApplication::sendEvent(&panneau, &entree);
