@@ -796,5 +796,19 @@ bool TKVFlatBoutonImage::event(QEvent* AEvenement)
       QToolTip::showText(static_cast<QHelpEvent*>(AEvenement)->globalPos(), QString::fromStdString(texte), this);
     return true;
   }
-  return QWidget::event(AEvenement);
+  const bool resultat = QWidget::event(AEvenement);
+  // On another screen (another density): the state picture again, then the size.
+  if (AEvenement->type() == QEvent::ScreenChangeInternal && !EnEtat(csDestroying)) ChangeScale();
+  return resultat;
+}
+
+void TKVFlatBoutonImage::ChangeScale()
+{
+  if (FImageKind == gibPng && FImage)
+  {
+    LibererEtats();
+    ImageEtat(FDrawState);
+  }
+  AdjustBounds();
+  update();
 }

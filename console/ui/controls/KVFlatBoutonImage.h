@@ -131,6 +131,8 @@ public:
 
 protected:
   virtual bool DoCustomBkg(EnumFBITypeImage AState);
+  // The control's density changed: its state picture is built again and its size adjusted.
+  virtual void ChangeScale();
   virtual void StateChanged(TypeEtatBouton, bool) {}
 
   bool event(QEvent* AEvenement) override;
