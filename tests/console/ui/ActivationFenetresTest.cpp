@@ -4,6 +4,7 @@
 #include <QIcon>
 #include <QLineEdit>
 #include <QPointer>
+#include <QTest>
 
 #include "console/ui/forms/KVSkinForm.h"
 #include "console/ui/panels/DesactivateurFenetres.h"
@@ -106,6 +107,34 @@ TEST(DesactivateurFenetres, DesactiveEtRemetCommeAvant)
   d = nullptr;
   EXPECT_TRUE(a.isEnabled());
   EXPECT_FALSE(deja.isEnabled());
+}
+
+TEST(DesactivateurFenetres, RendLActivationALaFenetreActive)
+{
+  TKVSkinForm a, b;
+  a.show();
+  b.show();
+  QApplication::setActiveWindow(&a);
+  ASSERT_EQ(QApplication::activeWindow(), &a);
+  TRef<IDesactivateurFenetres> d = CreerDesactivateurFenetres();
+  d->Desactiver();
+  QApplication::setActiveWindow(&b);  // another window took it meanwhile
+  d->Reactiver();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &a; }, 2000));
+
+  // The active window destroyed meanwhile: no window is activated instead.
+  auto* c = new TKVSkinForm();
+  c->show();
+  QApplication::setActiveWindow(c);
+  d->Desactiver();
+  delete c;
+  TKVSkinForm nouvelle;  // opened after the deactivation, so enabled
+  nouvelle.show();
+  QApplication::setActiveWindow(&nouvelle);
+  d->Reactiver();
+  QTest::qWait(20);
+  EXPECT_EQ(QApplication::activeWindow(), &nouvelle);
+  EXPECT_TRUE(a.isEnabled() && b.isEnabled());
 }
 
 TEST(TransmetteurActivation, GestionActivationDescendJusquAuxTransmetteurs)

@@ -99,9 +99,10 @@ TEST(Affichages, UpdateCacheLeCourantEtEnChoisitUnAutre)
 
   // With no other available object the current one stays.
   t.B->SetOnMiseAJour(cacher);
+  t.G1->SetOnMiseAJour([](TObject*, TObjetAffichage*, TypeEtatMiseAJourAffichage& e) { e.Visible = true; });
   t.Haut.Update(nullptr, ch);
   EXPECT_EQ(enfants->ObjetAffichageCourant(), t.B);
-  // The group whose children are all hidden is hidden too, its own state aside.
+  // The group whose children are all hidden is hidden too, its own handler aside.
   EXPECT_FALSE(t.G1->Visible());
   EXPECT_TRUE(t.G2->Visible());
 }
