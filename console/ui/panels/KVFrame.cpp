@@ -44,12 +44,10 @@ bool CodeDefilement(int AAction, TScrollCode& ACode)
 }
 }  // namespace
 
-TKVCustomFrame::TKVCustomFrame(QWidget* AParent)
-    : QWidget(AParent),
-      TKVControle(this),
-      FBarreH(new QScrollBar(Qt::Horizontal, this)),
-      FBarreV(new QScrollBar(Qt::Vertical, this))
+TKVCustomFrame::TKVCustomFrame(QWidget* AParent) : QWidget(AParent), TKVControle(this)
 {
+  FBarreH = new QScrollBar(Qt::Horizontal, this);
+  FBarreV = new QScrollBar(Qt::Vertical, this);
   for (QScrollBar* b : {FBarreH, FBarreV})
   {
     b->hide();

@@ -84,8 +84,9 @@ private:
   void SurActionBarre(QScrollBar* ABarre, int AAction);
   void DefilerContenu();
 
-  QScrollBar* FBarreH;
-  QScrollBar* FBarreV;
+  // Made in the constructor's body: their arrival as children already reads them.
+  QScrollBar* FBarreH = nullptr;
+  QScrollBar* FBarreV = nullptr;
   bool FAutoScroll = true;
   std::int32_t FPorteeH = 0;
   std::int32_t FPorteeV = 0;
