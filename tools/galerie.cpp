@@ -22,6 +22,7 @@
 #include <QMimeData>
 #include <QTemporaryFile>
 #include <QUrl>
+#include <QWheelEvent>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
@@ -436,6 +437,23 @@ void PagesConteneurs()
     frame.resize(320, 120);
     frame.SetShowCaption("Administration Zororo MIRELTO");
     Enregistrer("conteneurs", "frame_libelle", Capturer(frame));
+  }
+  {
+    // A frame smaller than its content: both bars, scrolled down by one wheel turn.
+    TKVFrame frame;
+    frame.resize(320, 160);
+    auto* contenu = new TKVSkinPanel(&frame);
+    contenu->SetBounds(10, 10, 420, 300);
+    contenu->SetColor(CouleurFondSecondaire());
+    contenu->SetCaption("Contenu 420 × 300");
+    contenu->SetShowCaption(true);
+    frame.SetDefilementMolette(true);
+    frame.show();
+    QApplication::processEvents();
+    QWheelEvent roue(QPointF(50, 50), frame.mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                     Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&frame, &roue);
+    Enregistrer("conteneurs", "frame_defilement", Capturer(frame));
   }
   for (const bool voile : {false, true})
   {

@@ -12,6 +12,7 @@
 #include "console/ui/controls/KVControle.h"
 #include "console/ui/forms/I_KVForm.h"
 #include "console/ui/panels/I_ClientRectAtypique.h"
+#include "console/ui/panels/KVFrame.h"
 #include "platform/gui/Ecran.h"
 
 namespace
@@ -123,7 +124,13 @@ void RendreVisibleDansParents(QWidget* AControle)
 {
   if (!AControle) return;
   for (QWidget* p = AControle->parentWidget(); p; p = p->parentWidget())
-    if (auto* zone = qobject_cast<QScrollArea*>(p); zone && zone->isVisible()) zone->ensureWidgetVisible(AControle);
+  {
+    if (!p->isVisible()) continue;
+    if (auto* zone = qobject_cast<QScrollArea*>(p))
+      zone->ensureWidgetVisible(AControle);
+    else if (auto* frame = dynamic_cast<TKVCustomFrame*>(p))
+      frame->RendreVisible(AControle);
+  }
 }
 
 TSize CalculerTailleMinimale(QWidget* AConteneur, bool ARecursive)
@@ -332,6 +339,15 @@ bool RectangleEcranVisible(const QWidget* AControle, TRect& ARect)
       taille.setHeight(taille.height() + zone->verticalScrollBar()->maximum());
     if (zone->horizontalScrollBar()->isVisible())
       taille.setWidth(taille.width() + zone->horizontalScrollBar()->maximum());
+  }
+  else if (auto* frame = dynamic_cast<const TKVCustomFrame*>(AControle))
+  {
+    // Its client area, as wide (tall) as its range where a bar shows.
+    const QScrollBar* h = frame->BarreHorizontale();
+    const QScrollBar* v = frame->BarreVerticale();
+    const bool avecH = h->isVisibleTo(frame), avecV = v->isVisibleTo(frame);
+    taille = QSize(avecH ? frame->PorteeHorizontale() : frame->width() - (avecV ? v->width() : 0),
+                   avecV ? frame->PorteeVerticale() : frame->height() - (avecH ? h->height() : 0));
   }
   const QPoint o = AControle->mapToGlobal(QPoint(0, 0));
   ARect = Rect(o.x(), o.y(), o.x() + taille.width(), o.y() + taille.height());

@@ -149,18 +149,18 @@ void TKVFlatBoutonImage::SetDown(bool AValeur)
 
 void TKVFlatBoutonImage::SetDownSansClic(bool AValeur)
 {
-  TNotifyEvent clic = std::move(OnClick);
-  OnClick = nullptr;
+  TNotifyEvent clic = std::move(FOnClick);
+  FOnClick = nullptr;
   try
   {
     SetDown(AValeur);
   }
   catch (...)
   {
-    OnClick = std::move(clic);
+    FOnClick = std::move(clic);
     throw;
   }
-  OnClick = std::move(clic);
+  FOnClick = std::move(clic);
 }
 
 void TKVFlatBoutonImage::Click()
@@ -178,8 +178,8 @@ void TKVFlatBoutonImage::Click()
     FSkipNextClick = false;
     return;
   }
-  if (OnClick) OnClick(this);
-  if (OnImageClick && Contient(ebOverImage)) OnImageClick(this);
+  if (FOnClick) FOnClick(this);
+  if (FOnImageClick && Contient(ebOverImage)) FOnImageClick(this);
 }
 
 void TKVFlatBoutonImage::SetImage(const TKVPngImage* APng)
@@ -384,9 +384,9 @@ std::int32_t TKVFlatBoutonImage::Margin() const
 
 bool TKVFlatBoutonImage::DoCustomBkg(EnumFBITypeImage AState)
 {
-  if (!OnCustomBkg) return false;
+  if (!FOnCustomBkg) return false;
   TCanvas canvas(this);
-  OnCustomBkg(this, canvas, AState);
+  FOnCustomBkg(this, canvas, AState);
   return true;
 }
 
@@ -552,7 +552,7 @@ void TKVFlatBoutonImage::paintEvent(QPaintEvent*)
   if (FImageKind == gibPng)
   {
     EnumFBITypeImage etat = s;
-    if (OnImageClick && FDrawButtonFace && !Contient(ebOverImage)) etat = FBITI_Normal;
+    if (FOnImageClick && FDrawButtonFace && !Contient(ebOverImage)) etat = FBITI_Normal;
     if (TKVPngImage* image = ImageEtat(etat))
     {
       const TRect ri = ImageRect();
@@ -568,7 +568,7 @@ void TKVFlatBoutonImage::paintEvent(QPaintEvent*)
   else
   {
     TColor couleur = FPicto.FontColor;
-    if (WhiteGlyphAtRest) couleur = (s == FBITI_Normal || s == FBITI_Disabled) ? clWhite : FFaceColor;
+    if (FWhiteGlyphAtRest) couleur = (s == FBITI_Normal || s == FBITI_Disabled) ? clWhite : FFaceColor;
     // A rounded face is already painted: only the state's colours are taken.
     const bool fondRect = FDrawButtonFace && FFaceStyle == fsRect;
     AppliquerCouleursEtat(canvas, fondRect ? r : TRect(), s, fondRect, Color(), couleur, FPictoDown.FontColor);
@@ -614,7 +614,7 @@ void TKVFlatBoutonImage::paintEvent(QPaintEvent*)
     canvas.Brush().Color = clHighlight;
     canvas.FrameRect(r);
   }
-  if (OnPaint) OnPaint(this);
+  if (FOnPaint) FOnPaint(this);
 }
 
 void TKVFlatBoutonImage::DemarrerRepetition()
@@ -706,7 +706,7 @@ void TKVFlatBoutonImage::mouseReleaseEvent(QMouseEvent* AEvenement)
 void TKVFlatBoutonImage::mouseMoveEvent(QMouseEvent* AEvenement)
 {
   FPositionSouris = AEvenement->position().toPoint();
-  if (!OnImageClick) return;
+  if (!FOnImageClick) return;
   const TypeEtatsBouton avant = FStates;
   if (EnQRect(ImageRect()).contains(FPositionSouris))
     Inclure(ebOverImage);
@@ -777,11 +777,11 @@ void TKVFlatBoutonImage::changeEvent(QEvent* AEvenement)
 std::string TKVFlatBoutonImage::HintCourant()
 {
   std::string texte = FHint;
-  if (GetDown() && !HintDown.empty())
-    texte = HintDown;
-  else if (!HintUp.empty())
-    texte = HintUp;
-  if (OnHint) OnHint(texte);
+  if (GetDown() && !FHintDown.empty())
+    texte = FHintDown;
+  else if (!FHintUp.empty())
+    texte = FHintUp;
+  if (FOnHint) FOnHint(texte);
   return texte;
 }
 
@@ -796,5 +796,19 @@ bool TKVFlatBoutonImage::event(QEvent* AEvenement)
       QToolTip::showText(static_cast<QHelpEvent*>(AEvenement)->globalPos(), QString::fromStdString(texte), this);
     return true;
   }
-  return QWidget::event(AEvenement);
+  const bool resultat = QWidget::event(AEvenement);
+  // On another screen (another density): the state picture again, then the size.
+  if (AEvenement->type() == QEvent::ScreenChangeInternal && !EnEtat(csDestroying)) ChangeScale();
+  return resultat;
+}
+
+void TKVFlatBoutonImage::ChangeScale()
+{
+  if (FImageKind == gibPng && FImage)
+  {
+    LibererEtats();
+    ImageEtat(FDrawState);
+  }
+  AdjustBounds();
+  update();
 }

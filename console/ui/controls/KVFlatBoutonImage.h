@@ -94,21 +94,22 @@ public:
   const std::string& Hint() const { return FHint; }
   bool ShowHint() const { return FShowHint; }
 
-  // Public fields of the library.
-  bool WhiteGlyphAtRest = false;
-  std::string HintDown;
-  std::string HintUp;
+  // A white glyph on the normal and disabled faces.
+  bool WhiteGlyphAtRest() const { return FWhiteGlyphAtRest; }
+  void SetWhiteGlyphAtRest(bool AValeur) { FWhiteGlyphAtRest = AValeur; }
+  // The hints shown down and up instead of Hint when set.
+  void SetHintDown(std::string ATexte) { FHintDown = std::move(ATexte); }
+  void SetHintUp(std::string ATexte) { FHintUp = std::move(ATexte); }
 
-  TNotifyEvent OnClick;
-  TNotifyEvent OnImageClick;
-  TNotifyEvent OnPaint;
-  TPrcCustomBkg OnCustomBkg;
-  TOnHint OnHint;
+  void SetOnImageClick(TNotifyEvent AEvenement) { FOnImageClick = std::move(AEvenement); }
+  void SetOnPaint(TNotifyEvent AEvenement) { FOnPaint = std::move(AEvenement); }
+  void SetOnCustomBkg(TPrcCustomBkg AEvenement) { FOnCustomBkg = std::move(AEvenement); }
+  void SetOnHint(TOnHint AEvenement) { FOnHint = std::move(AEvenement); }
 
   // IActionCmd
   void SetEnabled(bool AValeur) override { setEnabled(AValeur); }
   void SetVisible(bool AValeur) override { setVisible(AValeur); }
-  void SetOnClick(TNotifyEvent AEvent) override { OnClick = std::move(AEvent); }
+  void SetOnClick(TNotifyEvent AEvent) override { FOnClick = std::move(AEvent); }
   void SetHint(const std::string& ATexte) override;
   void SetShowHint(bool AValeur) override { FShowHint = AValeur; }
   void SetOnDestroy(TNotifyEvent AEvent) override { FOnDestroyCmd = std::move(AEvent); }
@@ -130,6 +131,8 @@ public:
 
 protected:
   virtual bool DoCustomBkg(EnumFBITypeImage AState);
+  // The control's density changed: its state picture is built again and its size adjusted.
+  virtual void ChangeScale();
   virtual void StateChanged(TypeEtatBouton, bool) {}
 
   bool event(QEvent* AEvenement) override;
@@ -190,6 +193,11 @@ private:
   TypeGenreImageBouton FImageKind = gibPng;
   bool FDrawButtonFace = true;
   TNotifyEvent FOnDestroyCmd;
+  bool FWhiteGlyphAtRest = false;
+  std::string FHintDown, FHintUp;
+  TNotifyEvent FOnClick, FOnImageClick, FOnPaint;
+  TPrcCustomBkg FOnCustomBkg;
+  TOnHint FOnHint;
   std::string FCaption;
   std::string FHint;
   bool FShowHint = false;

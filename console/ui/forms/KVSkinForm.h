@@ -1,16 +1,12 @@
 // The skinned form: takes the skin data of its number from the skin service at
-// construction and hands it to the skinnable controls on it, through its own
-// skinnable delegate.
+// construction and hands it to the skinnable controls on it, through the skinnable
+// delegate its delegation base owns.
 #pragma once
 
-#include <memory>
-
 #include "console/ui/forms/KVForm.h"
-#include "console/ui/skin/I_Skinnable.h"
+#include "console/ui/skin/KVSkinnableDelegation.h"
 
-class TKVCustomSkinnable;
-
-class TKVSkinForm : public TKVCustomForm, public virtual ISkinnable
+class TKVSkinForm : public TKVCustomForm, public TDelegationSkinnable
 {
   KV_CLASSE(TKVSkinForm, TKVCustomForm)
   KV_INTERFACES(ISkinnable)
@@ -21,20 +17,6 @@ class TKVSkinForm : public TKVCustomForm, public virtual ISkinnable
   TKVSkinForm(QObject* AOwner, const std::string& ACaption, std::int32_t ANumeroSkin);
   ~TKVSkinForm() override;
 
-  TKVCustomSkinnable* KVSkinInformations() const { return FSkinnable.get(); }
-
-  // ISkinnable
-  TKVSkinData* GetKVSkinData() override;
-  void SetKVSkinData(TKVSkinData* ASkinData) override;
-  bool IsInitialized() override;
-  TEventInitSkinData GetOnInitialiseSkinData() override;
-  void SetOnInitialiseSkinData(TEventInitSkinData AEventInitSkinData) override;
-  bool GetUseSkinFont() override;
-  void SetUseSkinFont(bool AUseSkinFont) override;
-  void ResetSkinData(bool ATraiteControleFils) override;
-
 private:
   void PrendreSkin(std::int32_t ANumeroSkin);
-
-  std::unique_ptr<TKVCustomSkinnable> FSkinnable;
 };

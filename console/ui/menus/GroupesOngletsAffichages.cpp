@@ -88,9 +88,9 @@ void TCollectionAffichage::Update(TObject* AContexte, TypeChangementsUpdateColle
     const bool visibleAvant = o->FVisible, actifAvant = o->FActif;
     const std::string caption = o->FCaption, caption2 = o->FCaption2, hint = o->FHint;
     TypeEtatMiseAJourAffichage etat{true, o->FActif, false};
-    if (o->OnMiseAJour)
+    if (o->FOnMiseAJour)
     {
-      o->OnMiseAJour(AContexte, o, etat);
+      o->FOnMiseAJour(AContexte, o, etat);
       if (OptionsLibrairies.AffichagesToujoursVisibles) etat.Visible = etat.Actif = true;
     }
     if (o->FCaption != caption || o->FCaption2 != caption2 || o->FHint != hint) AChangements |= CUCA_Libelles;
@@ -177,14 +177,22 @@ void TSetupObjetAffichage::SetVisible(TObjetAffichage* AObjet, bool AValeur)
   AObjet->FVisible = AValeur || OptionsLibrairies.AffichagesToujoursVisibles;
 }
 
+// The deactivation event of one object (a friend of the class).
+void DesactiverAffichage(TObjetAffichage* AObjet, std::intptr_t AParametre);
+
 namespace
 {
 void DesactiverCourant(TObjetAffichage* ACourant, std::intptr_t AParametre)
 {
   for (TObjetAffichage* o = ACourant; o; o = o->CollectionEnfants() ? o->CollectionEnfants()->ObjetAffichageCourant() : nullptr)
-    if (o->OnDesactivation) o->OnDesactivation(o, AParametre);
+    DesactiverAffichage(o, AParametre);
 }
 }  // namespace
+
+void DesactiverAffichage(TObjetAffichage* AObjet, std::intptr_t AParametre)
+{
+  if (AObjet->FOnDesactivation) AObjet->FOnDesactivation(AObjet, AParametre);
+}
 
 bool Activer(TObjetAffichage* AObjet, bool AAvecAncetres, std::intptr_t AParametre)
 {
@@ -199,10 +207,10 @@ bool Activer(TObjetAffichage* AObjet, bool AAvecAncetres, std::intptr_t AParamet
     chaine.push_back(c->ObjetAffichageCourant());
 
   for (TObjetAffichage* o : chaine)
-    if (o->OnAvantActivation)
+    if (o->FOnAvantActivation)
     {
       bool autorise = true;
-      o->OnAvantActivation(o, AParametre, autorise);
+      o->FOnAvantActivation(o, AParametre, autorise);
       if (!autorise) return false;
     }
   for (TObjetAffichage* o : chaine)
@@ -211,7 +219,7 @@ bool Activer(TObjetAffichage* AObjet, bool AAvecAncetres, std::intptr_t AParamet
     if (!c) continue;
     DesactiverCourant(c->ObjetAffichageCourant(), AParametre);
     c->SetObjetAffichageCourant(o);
-    if (o->OnActivation) o->OnActivation(o, AParametre, o == AObjet);
+    if (o->FOnActivation) o->FOnActivation(o, AParametre, o == AObjet);
   }
   return true;
 }

@@ -120,14 +120,16 @@ class TObjetAffichage : public TObjetInterfacable
   TDictionnaireObjetParClasseEx* Objets() const { return FDictionnaireObjets; }
   TDictionnaireExtensions* Extensions() const { return FExtensions; }
 
-  TEvenementMiseAJourAffichage OnMiseAJour;
-  TEvenementActivationAffichage OnActivation;
-  TEvenementAvantActivationAffichage OnAvantActivation;
-  TEvenementDesactivationAffichage OnDesactivation;
+  void SetOnMiseAJour(TEvenementMiseAJourAffichage AEvenement) { FOnMiseAJour = std::move(AEvenement); }
+  void SetOnActivation(TEvenementActivationAffichage AEvenement) { FOnActivation = std::move(AEvenement); }
+  void SetOnAvantActivation(TEvenementAvantActivationAffichage AEvenement) { FOnAvantActivation = std::move(AEvenement); }
+  void SetOnDesactivation(TEvenementDesactivationAffichage AEvenement) { FOnDesactivation = std::move(AEvenement); }
 
 private:
   friend class TCollectionAffichage;
   friend class TSetupObjetAffichage;
+  friend bool Activer(TObjetAffichage* AObjet, bool AAvecAncetres, std::intptr_t AParametre);
+  friend void DesactiverAffichage(TObjetAffichage* AObjet, std::intptr_t AParametre);
   TDictionnaireObjetParClasseEx* FDictionnaireObjets = nullptr;
   TDictionnaireExtensions* FExtensions = nullptr;
   std::vector<std::string> FChaines;
@@ -140,6 +142,10 @@ private:
   bool FVisible = true;
   bool FActif = true;
   TCollectionAffichage* FEnfants = nullptr;
+  TEvenementMiseAJourAffichage FOnMiseAJour;
+  TEvenementActivationAffichage FOnActivation;
+  TEvenementAvantActivationAffichage FOnAvantActivation;
+  TEvenementDesactivationAffichage FOnDesactivation;
 };
 
 class TGroupeDeTravail : public TObjetAffichage

@@ -1,6 +1,8 @@
 // The frame base of every screen embedded in a window: a post-resize notification
 // coalesced through a timer (one after a burst of size changes), an optional caption
-// painted in its background, and, skinnable, creation, loading and showing events.
+// painted in its background, its own scroll bars when its content is larger than it
+// (scroll events, wheel scrolling on request), and, skinnable, creation, loading and
+// showing events.
 #pragma once
 
 #include <functional>
@@ -11,12 +13,13 @@
 
 #include "console/ui/controls/KVControle.h"
 #include "console/ui/controls/KVEvenements.h"
+#include "console/ui/controls/KVStdCtrls.h"
 #include "console/ui/draw/KVDrawTypes.h"
 #include "console/ui/panels/KVShowCaption.h"
-#include "console/ui/skin/I_Skinnable.h"
+#include "console/ui/skin/KVSkinnableDelegation.h"
 #include "platform/gui/Geometrie.h"
 
-class TKVCustomSkinnable;
+class QScrollBar;
 
 
 class TKVCustomFrame : public QWidget, public TKVControle
@@ -38,22 +41,65 @@ class TKVCustomFrame : public QWidget, public TKVControle
   TRect CaptionRect() const { return FCaptionRect; }
 
   // Once after a burst of size changes (none while loading).
-  TNotifyEvent OnPostResize;
+  void SetOnPostResize(TNotifyEvent AEvenement) { FOnPostResize = std::move(AEvenement); }
+
+  // Scrolling. A bar shows exactly when the frame is narrower (lower) than its range; with
+  // AutoScroll (the default) the ranges are the extent of the controls on the frame, else
+  // those set. A scroll event may change the position the bar goes to.
+  using TScrollEvent = std::function<void(QObject* ASender, TScrollCode ACode, std::int32_t& APosition)>;
+  bool AutoScroll() const { return FAutoScroll; }
+  void SetAutoScroll(bool AValeur);
+  std::int32_t PorteeHorizontale() const { return FPorteeH; }
+  std::int32_t PorteeVerticale() const { return FPorteeV; }
+  void SetPortees(std::int32_t AHorizontale, std::int32_t AVerticale);
+  QScrollBar* BarreHorizontale() const { return FBarreH; }
+  QScrollBar* BarreVerticale() const { return FBarreV; }
+  // A wheel turn nothing else took moves the vertical bar by 120 pixels.
+  bool DefilementMolette() const { return FDefilementMolette; }
+  void SetDefilementMolette(bool AValeur) { FDefilementMolette = AValeur; }
+  void SetOnScrollHorizontal(TScrollEvent AEvenement) { FOnScrollHorizontal = std::move(AEvenement); }
+  void SetOnScrollVertical(TScrollEvent AEvenement) { FOnScrollVertical = std::move(AEvenement); }
+  // Scrolls so that AControle, on the frame or below, is inside the visible part.
+  void RendreVisible(QWidget* AControle);
+  // Shows or hides the bars for the current ranges and size.
+  void MettreAJourBarres();
 
 protected:
   virtual void DoPostResize();
   virtual void PaintCaption(TCanvas& ACanvas);
+  bool event(QEvent* AEvenement) override;
+  bool eventFilter(QObject* AObjet, QEvent* AEvenement) override;
   void paintEvent(QPaintEvent* AEvenement) override;
   void resizeEvent(QResizeEvent* AEvenement) override;
   void showEvent(QShowEvent* AEvenement) override;
+  void wheelEvent(QWheelEvent* AEvenement) override;
   void SurMinuterie(std::uint32_t AIdentifiant) override;
+  void SurMessage(std::uint32_t AMessage, std::intptr_t AParametre) override;
 
 private:
+  // The controls' geometry changed: the bars follow once the queue is reached.
+  static constexpr std::uint32_t MESSAGE_BARRES = 1;
+  bool EstBarre(const QObject* AObjet) const { return AObjet == FBarreH || AObjet == FBarreV; }
+  void CalculerPortees();
+  void SurActionBarre(QScrollBar* ABarre, int AAction);
+  void DefilerContenu();
+
+  // Made in the constructor's body: their arrival as children already reads them.
+  QScrollBar* FBarreH = nullptr;
+  QScrollBar* FBarreV = nullptr;
+  bool FAutoScroll = true;
+  std::int32_t FPorteeH = 0;
+  std::int32_t FPorteeV = 0;
+  bool FDefilementMolette = false;
+  bool FMiseAJourBarres = false;
+  TPoint FDecalage{};  // how far the content is scrolled
+  TScrollEvent FOnScrollHorizontal, FOnScrollVertical;
   TRect FCaptionRect;
   TypePCaptionFormat FShowCaptionFormat = pcfDefault;
   TAlignment FShowCaptionHAlign = taCenter;
   TVerticalAlignment FShowCaptionVAlign = taVerticalCenter;
   std::string FShowCaption;
+  TNotifyEvent FOnPostResize;
 };
 
 using TKVFrame = TKVCustomFrame;
@@ -67,7 +113,7 @@ struct TEvenementsSkinFrame
   TNotifyEvent OnPostInitSkinData;
 };
 
-class TKVSkinFrame : public TKVCustomFrame, public virtual ISkinnable
+class TKVSkinFrame : public TKVCustomFrame, public TDelegationSkinnable
 {
   KV_CLASSE(TKVSkinFrame, TKVCustomFrame)
   KV_INTERFACES(ISkinnable)
@@ -77,25 +123,16 @@ class TKVSkinFrame : public TKVCustomFrame, public virtual ISkinnable
                         TEvenementsSkinFrame AEvenements = {});
   ~TKVSkinFrame() override;
 
-  TKVSkinData* GetKVSkinData() override;
-  void SetKVSkinData(TKVSkinData* ASkinData) override;
-  bool IsInitialized() override;
-  TEventInitSkinData GetOnInitialiseSkinData() override;
-  void SetOnInitialiseSkinData(TEventInitSkinData AEvent) override;
-  bool GetUseSkinFont() override;
-  void SetUseSkinFont(bool AValeur) override;
-  void ResetSkinData(bool ATraiteControleFils) override;
-  TKVCustomSkinnable* KVSkinInformations() const { return FSkinnable.get(); }
-
   // The frame's content was read: the loading state ends, then OnLoaded.
   void Loaded();
 
-  TFrameEvent OnCreate;
-  TFrameEvent OnDestroy;
-  TFrameEvent OnLoaded;
-  TFrameEvent OnShowingChanged;
+  // Those of the construction are given to the constructor.
+  void SetOnCreate(TFrameEvent AEvenement) { FOnCreate = std::move(AEvenement); }
+  void SetOnDestroy(TFrameEvent AEvenement) { FOnDestroy = std::move(AEvenement); }
+  void SetOnLoaded(TFrameEvent AEvenement) { FOnLoaded = std::move(AEvenement); }
+  void SetOnShowingChanged(TFrameEvent AEvenement) { FOnShowingChanged = std::move(AEvenement); }
   // Sender: the skin data received.
-  TNotifyEvent OnPostInitSkinData;
+  void SetOnPostInitSkinData(TNotifyEvent AEvenement) { FOnPostInitSkinData = std::move(AEvenement); }
 
 protected:
   // Called at the end of the construction; empty here.
@@ -104,5 +141,6 @@ protected:
   bool event(QEvent* AEvenement) override;
 
 private:
-  std::unique_ptr<TKVCustomSkinnable> FSkinnable;
+  TFrameEvent FOnCreate, FOnDestroy, FOnLoaded, FOnShowingChanged;
+  TNotifyEvent FOnPostInitSkinData;
 };

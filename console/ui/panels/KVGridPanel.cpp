@@ -24,10 +24,9 @@ bool DemandeDisposition(QEvent::Type AType)
 }
 }  // namespace
 
-TKVCustomFlowPanel::TKVCustomFlowPanel(QWidget* AParent) : QWidget(AParent), TKVControle(this)
+TKVCustomFlowPanel::TKVCustomFlowPanel(QWidget* AParent) : QWidget(AParent), TKVControle(this), TDelegationSkinnable(this)
 {
-  FSkinnable = std::make_unique<TKVCustomSkinnable>(this);
-  FSkinnable->SetOnInitialiseSkinData([this](TKVSkinData*) { DoPostInitSkinData(); });
+  KVSkinInformations()->SetOnInitialiseSkinData([this](TKVSkinData*) { DoPostInitSkinData(); });
   PreparerControleSkin(this, TousStyleElements);
   InitialiserPoliceStandard(&Font());
   AppliquerFont();
@@ -39,8 +38,8 @@ TKVCustomFlowPanel::~TKVCustomFlowPanel() { CommencerDestruction(); }
 bool TKVCustomFlowPanel::event(QEvent* AEvenement)
 {
   const bool resultat = QWidget::event(AEvenement);
-  if (AEvenement->type() == QEvent::ParentChange && ComponentState() == 0) FSkinnable->InitSiNecessaire();
-  if (AEvenement->type() == QEvent::Paint && !FSkinnable->IsInitialized()) FSkinnable->Init();
+  if (AEvenement->type() == QEvent::ParentChange && ComponentState() == 0) KVSkinInformations()->InitSiNecessaire();
+  if (AEvenement->type() == QEvent::Paint && !KVSkinInformations()->IsInitialized()) KVSkinInformations()->Init();
   if (DemandeDisposition(AEvenement->type()) && !EnEtat(csDestroying)) Disposer();
   return resultat;
 }
@@ -68,10 +67,9 @@ void TKVCustomFlowPanel::Disposer()
   FEnDisposition = false;
 }
 
-TKVCustomGridPanel::TKVCustomGridPanel(QWidget* AParent) : QWidget(AParent), TKVControle(this)
+TKVCustomGridPanel::TKVCustomGridPanel(QWidget* AParent) : QWidget(AParent), TKVControle(this), TDelegationSkinnable(this)
 {
-  FSkinnable = std::make_unique<TKVCustomSkinnable>(this);
-  FSkinnable->SetOnInitialiseSkinData([this](TKVSkinData*) { DoPostInitSkinData(); });
+  KVSkinInformations()->SetOnInitialiseSkinData([this](TKVSkinData*) { DoPostInitSkinData(); });
   SetColor(CouleurFondNeutre());
   PreparerControleSkin(this, TousStyleElements);
   InitialiserPoliceStandard(&Font());
@@ -189,7 +187,7 @@ void TKVCustomGridPanel::Disposer()
 bool TKVCustomGridPanel::event(QEvent* AEvenement)
 {
   const bool resultat = QWidget::event(AEvenement);
-  if (AEvenement->type() == QEvent::ParentChange && ComponentState() == 0) FSkinnable->InitSiNecessaire();
+  if (AEvenement->type() == QEvent::ParentChange && ComponentState() == 0) KVSkinInformations()->InitSiNecessaire();
   if ((AEvenement->type() == QEvent::Resize || AEvenement->type() == QEvent::Show) && !EnEtat(csDestroying))
     Disposer();
   return resultat;
@@ -197,7 +195,7 @@ bool TKVCustomGridPanel::event(QEvent* AEvenement)
 
 void TKVCustomGridPanel::paintEvent(QPaintEvent* AEvenement)
 {
-  if (!FSkinnable->IsInitialized()) FSkinnable->Init();
+  if (!KVSkinInformations()->IsInitialized()) KVSkinInformations()->Init();
   QWidget::paintEvent(AEvenement);
   if (!FDrawBorders) return;
   TCanvas canvas(this);

@@ -10,17 +10,15 @@
 #include <QWidget>
 
 #include "console/ui/controls/KVControle.h"
-#include "console/ui/skin/I_Skinnable.h"
 #include "console/ui/skin/KVSkinnableDelegation.h"
 #include "platform/gui/Geometrie.h"
 
-class TKVCustomFlowPanel : public QWidget, public TKVControle, public virtual ISkinnable
+class TKVCustomFlowPanel : public QWidget, public TKVControle, public TDelegationSkinnable
 {
   KV_CLASSE(TKVCustomFlowPanel, TKVControle)
   KV_INTERFACES(ISkinnable)
   explicit TKVCustomFlowPanel(QWidget* AParent = nullptr);
   ~TKVCustomFlowPanel() override;
-  KV_SKINNABLE_PAR_DELEGATION(FSkinnable)
 
   // Places the visible children in their order, wrapping at the right edge.
   void Disposer();
@@ -30,7 +28,6 @@ protected:
   bool event(QEvent* AEvenement) override;
 
 private:
-  std::unique_ptr<TKVCustomSkinnable> FSkinnable;
   bool FEnDisposition = false;
 };
 
@@ -51,13 +48,12 @@ struct TControlItem
   std::int32_t ColumnSpan = 1, RowSpan = 1;
 };
 
-class TKVCustomGridPanel : public QWidget, public TKVControle, public virtual ISkinnable
+class TKVCustomGridPanel : public QWidget, public TKVControle, public TDelegationSkinnable
 {
   KV_CLASSE(TKVCustomGridPanel, TKVControle)
   KV_INTERFACES(ISkinnable)
   explicit TKVCustomGridPanel(QWidget* AParent = nullptr);
   ~TKVCustomGridPanel() override;
-  KV_SKINNABLE_PAR_DELEGATION(FSkinnable)
 
   std::vector<TCellItem>& ColumnCollection() { return FColonnes; }
   std::vector<TCellItem>& RowCollection() { return FLignes; }
@@ -83,7 +79,6 @@ protected:
 private:
   std::vector<std::int32_t> Tailles(const std::vector<TCellItem>& AItems, std::int32_t ATotal, bool AColonnes) const;
 
-  std::unique_ptr<TKVCustomSkinnable> FSkinnable;
   std::vector<TCellItem> FColonnes{{}, {}};
   std::vector<TCellItem> FLignes{{}, {}};
   std::vector<TControlItem> FControles;

@@ -244,7 +244,7 @@ void TKVCustomPanelTitre::SetBouton(TypeBoutonTitre ANumero, bool AValeur)
     b->SetPictoInfos(haut, bas);
     b->SetGroupIndex(d.Bascule ? ANumero : 0);
     if (ANumero == btBasculeCours && !FAfficherCoursSelection) b->SetDownSansClic(true);
-    b->OnClick = [this, ANumero](TObject*) { ClicBouton(ANumero); };
+    b->SetOnClick([this, ANumero](TObject*) { ClicBouton(ANumero); });
     b->show();
   }
   else if (!AValeur && b)
@@ -346,7 +346,7 @@ void TKVCustomPanelTitre::SetExpandControl(QWidget* AControle)
     FBoutonDeploiement->SetDrawButtonFace(false);
     FBoutonDeploiement->SetButtonStates(bs1Etat);  // the picture is a single one
     FBoutonDeploiement->SetImageRessource("DeployerPourBandeau");
-    FBoutonDeploiement->OnClick = [this](TObject*) { MettreAJourControleDeploye(); };
+    FBoutonDeploiement->SetOnClick([this](TObject*) { MettreAJourControleDeploye(); });
     FBoutonDeploiement->show();
   }
   FExpandControl = AControle;
@@ -617,5 +617,5 @@ void TKVCustomPanelTitre::paintEvent(QPaintEvent*)
     canvas.Brush().Color = clBlack;
     canvas.FillRect(Rect(FEspacement, (height() - c) / 2, FEspacement + c, (height() - c) / 2 + c));
   }
-  if (OnPaint) OnPaint(this);
+  DoPaint();
 }

@@ -59,10 +59,10 @@ void Repondre(QDropEvent* AEvenement, bool AAccepte, TKVCustomSkinPanel::TDragCu
 TKVCustomSkinPanel::TKVCustomSkinPanel(QWidget* AParent)
     : QWidget(AParent),
       TKVControle(this),
-      FSkinnable(std::make_unique<TKVCustomSkinnable>(this)),
+      TDelegationSkinnable(this),
       FTransmetteurActivation(this)
 {
-  FSkinnable->SetOnInitialiseSkinData([this](TKVSkinData* ADonnees) { DoPostInitSkinData(ADonnees); });
+  KVSkinInformations()->SetOnInitialiseSkinData([this](TKVSkinData* ADonnees) { DoPostInitSkinData(ADonnees); });
   PreparerControleSkin(this, TousStyleElements);
   InitialiserPoliceStandard(&Font());
   AppliquerFont();
@@ -74,18 +74,6 @@ TKVCustomSkinPanel::TKVCustomSkinPanel(QWidget* AParent)
 }
 
 TKVCustomSkinPanel::~TKVCustomSkinPanel() { CommencerDestruction(); }
-
-TKVSkinData* TKVCustomSkinPanel::GetKVSkinData() { return FSkinnable->GetKVSkinData(); }
-void TKVCustomSkinPanel::SetKVSkinData(TKVSkinData* ASkinData) { FSkinnable->SetKVSkinData(ASkinData); }
-bool TKVCustomSkinPanel::IsInitialized() { return FSkinnable->IsInitialized(); }
-TEventInitSkinData TKVCustomSkinPanel::GetOnInitialiseSkinData() { return FSkinnable->GetOnInitialiseSkinData(); }
-void TKVCustomSkinPanel::SetOnInitialiseSkinData(TEventInitSkinData AEvent)
-{
-  FSkinnable->SetOnInitialiseSkinData(std::move(AEvent));
-}
-bool TKVCustomSkinPanel::GetUseSkinFont() { return FSkinnable->GetUseSkinFont(); }
-void TKVCustomSkinPanel::SetUseSkinFont(bool AValeur) { FSkinnable->SetUseSkinFont(AValeur); }
-void TKVCustomSkinPanel::ResetSkinData(bool ATraiteControleFils) { FSkinnable->ResetSkinData(ATraiteControleFils); }
 
 TNotifyEvent TKVCustomSkinPanel::GetSurActivation() { return FTransmetteurActivation.GetSurActivationB(); }
 void TKVCustomSkinPanel::SetSurActivation(TNotifyEvent AEvent)
@@ -106,9 +94,9 @@ void TKVCustomSkinPanel::SetEnabled(bool AValeur)
 std::unique_ptr<TypeDicoDebug> TKVCustomSkinPanel::GetInfosDebug()
 {
   auto dico = std::make_unique<TypeDicoDebug>();
-  if (!FSkinnable)
+  if (!KVSkinInformations())
     dico->AppendOrSetValueDbg(dgErreur, TexteErreurDebug("KVSkinInformations NIL"));
-  else if (TKVSkinData* donnees = FSkinnable->GetKVSkinData())
+  else if (TKVSkinData* donnees = KVSkinInformations()->GetKVSkinData())
     dico->AppendOrSetValueDbg(dgInfos, "<div>JeuCouleur: " + donnees->JeuxCouleurs().Nom + "</div>");
   else
     dico->AppendOrSetValueDbg(dgErreur, TexteErreurDebug("KVSkinInformations.KVSkinData NIL"));
@@ -158,42 +146,42 @@ void TKVCustomSkinPanel::SetVerticalAlignment(TVerticalAlignment AAlign)
 
 bool TKVCustomSkinPanel::DoFileDragEnter(TShiftState AShiftState, const TPoint& AMousePos, TDragCursor& ACursor)
 {
-  return !OnFileDragEnter || OnFileDragEnter(this, AShiftState, AMousePos, ACursor);
+  return !FOnFileDragEnter || FOnFileDragEnter(this, AShiftState, AMousePos, ACursor);
 }
 
 bool TKVCustomSkinPanel::DoFileDrop(TShiftState AShiftState, const TPoint& AMousePos, TDragCursor& ACursor)
 {
-  return !OnFileDrop || OnFileDrop(this, AShiftState, AMousePos, ACursor);
+  return !FOnFileDrop || FOnFileDrop(this, AShiftState, AMousePos, ACursor);
 }
 
 bool TKVCustomSkinPanel::DoFileDragOver(TShiftState AShiftState, const TPoint& AMousePos, TDragCursor& ACursor,
                                         bool&)
 {
-  return !OnFileDragOver || OnFileDragOver(this, AShiftState, AMousePos, ACursor);
+  return !FOnFileDragOver || FOnFileDragOver(this, AShiftState, AMousePos, ACursor);
 }
 
-bool TKVCustomSkinPanel::DoFileDragLeave() { return !OnFileDragLeave || OnFileDragLeave(this); }
+bool TKVCustomSkinPanel::DoFileDragLeave() { return !FOnFileDragLeave || FOnFileDragLeave(this); }
 
 void TKVCustomSkinPanel::DoPostInitSkinData(TKVSkinData* ASkinData)
 {
-  if (OnPostInitSkinData) OnPostInitSkinData(ASkinData);
+  if (FOnPostInitSkinData) FOnPostInitSkinData(ASkinData);
 }
 
 void TKVCustomSkinPanel::DoPreResize()
 {
-  if (OnPreResize) OnPreResize(this);
+  if (FOnPreResize) FOnPreResize(this);
 }
 
 void TKVCustomSkinPanel::DoPostResize()
 {
-  if (OnPostResize) OnPostResize(this);
+  if (FOnPostResize) FOnPostResize(this);
 }
 
 bool TKVCustomSkinPanel::event(QEvent* AEvenement)
 {
   if (AEvenement->type() == QEvent::Resize && !EnEtat(csLoading)) DoPreResize();
   const bool resultat = QWidget::event(AEvenement);
-  if (AEvenement->type() == QEvent::ParentChange && ComponentState() == 0) FSkinnable->InitSiNecessaire();
+  if (AEvenement->type() == QEvent::ParentChange && ComponentState() == 0) KVSkinInformations()->InitSiNecessaire();
   return resultat;
 }
 
@@ -207,7 +195,7 @@ void TKVCustomSkinPanel::changeEvent(QEvent* AEvenement)
 
 void TKVCustomSkinPanel::paintEvent(QPaintEvent* AEvenement)
 {
-  if (!FSkinnable->IsInitialized()) FSkinnable->Init();
+  if (!KVSkinInformations()->IsInitialized()) KVSkinInformations()->Init();
   QWidget::paintEvent(AEvenement);
   TCanvas canvas(this);
   if (FShowCaption)
@@ -220,7 +208,7 @@ void TKVCustomSkinPanel::paintEvent(QPaintEvent* AEvenement)
   else
     FLabelRect = TRect();
   if (!FDragRect.IsEmpty()) TCanvasHelper::DessinerVoileDepot(canvas, FDragRect, FDragAccepte);
-  if (OnPaint) OnPaint(this);
+  DoPaint();
 }
 
 void TKVCustomSkinPanel::resizeEvent(QResizeEvent* AEvenement)
@@ -287,7 +275,7 @@ void TKVCustomSkinPanel::dragMoveEvent(QDragMoveEvent* AEvenement)
   if (voile)
   {
     TRect rect = Rect(0, 0, width(), height());
-    if (OnFileCustomDrag) OnFileCustomDrag(this, point, rect);
+    if (FOnFileCustomDrag) FOnFileCustomDrag(this, point, rect);
     if (rect != FDragRect || accepte != FDragAccepte || FDragRect.IsEmpty())
     {
       FDragRect = rect;
@@ -329,4 +317,9 @@ void TKVCustomSkinPanel::dropEvent(QDropEvent* AEvenement)
                           PointDe(AEvenement->position()), curseur);
   RetirerVoile();
   Repondre(AEvenement, resultat, curseur);
+}
+
+void TKVCustomSkinPanel::DoPaint()
+{
+  if (FOnPaint) FOnPaint(this);
 }

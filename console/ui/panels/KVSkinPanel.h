@@ -16,7 +16,7 @@
 #include "console/ui/panels/KVFrame.h"
 #include "console/ui/panels/KVShowCaption.h"
 #include "console/ui/panels/KVTransmetteurActivation.h"
-#include "console/ui/skin/I_Skinnable.h"
+#include "console/ui/skin/KVSkinnableDelegation.h"
 #include "platform/gui/Geometrie.h"
 
 class TKVCustomSkinnable;
@@ -35,7 +35,7 @@ using TShiftState = std::uint8_t;
 
 class TKVCustomSkinPanel : public QWidget,
                            public TKVControle,
-                           public virtual ISkinnable,
+                           public TDelegationSkinnable,
                            public virtual ITransmetteurActivable,
                            public virtual IInfoDebug,
                            public virtual ICommandesDebug
@@ -55,16 +55,6 @@ public:
   explicit TKVCustomSkinPanel(QWidget* AParent = nullptr);
   ~TKVCustomSkinPanel() override;
 
-  // ISkinnable
-  TKVSkinData* GetKVSkinData() override;
-  void SetKVSkinData(TKVSkinData* ASkinData) override;
-  bool IsInitialized() override;
-  TEventInitSkinData GetOnInitialiseSkinData() override;
-  void SetOnInitialiseSkinData(TEventInitSkinData AEvent) override;
-  bool GetUseSkinFont() override;
-  void SetUseSkinFont(bool AValeur) override;
-  void ResetSkinData(bool ATraiteControleFils) override;
-  TKVCustomSkinnable* KVSkinInformations() const { return FSkinnable.get(); }
   // ITransmetteurActivable
   TNotifyEvent GetSurActivation() override;
   void SetSurActivation(TNotifyEvent AEvent) override;
@@ -96,16 +86,16 @@ public:
   TRect DragRect() const { return FDragRect; }
   bool DragAccepte() const { return FDragAccepte; }
 
-  TNotifyEvent OnPreResize;
-  TNotifyEvent OnPostResize;
+  void SetOnPreResize(TNotifyEvent AEvenement) { FOnPreResize = std::move(AEvenement); }
+  void SetOnPostResize(TNotifyEvent AEvenement) { FOnPostResize = std::move(AEvenement); }
   // Sender: the skin data received.
-  TNotifyEvent OnPostInitSkinData;
-  TNotifyEvent OnPaint;
-  TFileDragAction OnFileDragEnter;
-  TFileDragAction OnFileDrop;
-  TFileDragOver OnFileDragOver;
-  TFileDragLeave OnFileDragLeave;
-  TFileCustomDrag OnFileCustomDrag;
+  void SetOnPostInitSkinData(TNotifyEvent AEvenement) { FOnPostInitSkinData = std::move(AEvenement); }
+  void SetOnPaint(TNotifyEvent AEvenement) { FOnPaint = std::move(AEvenement); }
+  void SetOnFileDragEnter(TFileDragAction AEvenement) { FOnFileDragEnter = std::move(AEvenement); }
+  void SetOnFileDrop(TFileDragAction AEvenement) { FOnFileDrop = std::move(AEvenement); }
+  void SetOnFileDragOver(TFileDragOver AEvenement) { FOnFileDragOver = std::move(AEvenement); }
+  void SetOnFileDragLeave(TFileDragLeave AEvenement) { FOnFileDragLeave = std::move(AEvenement); }
+  void SetOnFileCustomDrag(TFileCustomDrag AEvenement) { FOnFileCustomDrag = std::move(AEvenement); }
 
 protected:
   virtual bool DoFileDragEnter(TShiftState AShiftState, const TPoint& AMousePos, TDragCursor& ACursor);
@@ -117,6 +107,8 @@ protected:
   virtual void DoPostInitSkinData(TKVSkinData* ASkinData);
   virtual void DoPreResize();
   virtual void DoPostResize();
+  // Fires OnPaint; descendants that paint themselves call it at the end.
+  void DoPaint();
   // Once, when the panel is first shown on screen.
   virtual void PremiereCreationFenetre() {}
 
@@ -138,7 +130,11 @@ private:
   std::string FCaption;
   TypePCaptionFormat FCaptionFormat = pcfDefault;
   TRect FLabelRect;
-  std::unique_ptr<TKVCustomSkinnable> FSkinnable;
+  TNotifyEvent FOnPreResize, FOnPostResize, FOnPostInitSkinData, FOnPaint;
+  TFileDragAction FOnFileDragEnter, FOnFileDrop;
+  TFileDragOver FOnFileDragOver;
+  TFileDragLeave FOnFileDragLeave;
+  TFileCustomDrag FOnFileCustomDrag;
   TKVTransmetteurActivation FTransmetteurActivation;
   bool FGestionActivation = false;
   bool FShowCaption = false;

@@ -138,7 +138,7 @@ void TKVSplitter::mouseMoveEvent(QMouseEvent* AEvenement)
 void TKVSplitter::mouseReleaseEvent(QMouseEvent* AEvenement)
 {
   QWidget::mouseReleaseEvent(AEvenement);
-  if (FVoisin && OnMoved) OnMoved(this);
+  if (FVoisin && FOnMoved) FOnMoved(this);
   FVoisin = nullptr;
 }
 

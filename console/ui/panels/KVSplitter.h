@@ -28,7 +28,7 @@ class TKVSplitter : public QWidget, public TKVControle
   // The control it resizes: the one aligned on the same side right before it.
   QWidget* ControleVoisin() const;
 
-  TNotifyEvent OnMoved;
+  void SetOnMoved(TNotifyEvent AEvenement) { FOnMoved = std::move(AEvenement); }
 
 protected:
   void paintEvent(QPaintEvent* AEvenement) override;
@@ -43,6 +43,7 @@ private:
   bool Vertical() const { return Align() == alLeft || Align() == alRight; }
   void ImposerEpaisseur();
 
+  TNotifyEvent FOnMoved;
   TResizeStyle FResizeStyle = rsUpdate;
   std::int32_t FMinSize = 30;
   QWidget* FVoisin = nullptr;

@@ -1,19 +1,35 @@
-// Every ISkinnable operation of a control handed to the skinnable delegate it owns
-// (a std::unique_ptr<TKVCustomSkinnable> member), written once for the containers.
+// The skinnable containers' one way of being skinnable: every ISkinnable operation is
+// handed to the skinnable delegate this base owns for the control.
 #pragma once
 
-#include "console/ui/skin/KVSkinnable.h"
+#include <memory>
 
-#define KV_SKINNABLE_PAR_DELEGATION(MEMBRE)                                                         \
-  TKVSkinData* GetKVSkinData() override { return MEMBRE->GetKVSkinData(); }                       \
-  void SetKVSkinData(TKVSkinData* ASkinData) override { MEMBRE->SetKVSkinData(ASkinData); }       \
-  bool IsInitialized() override { return MEMBRE->IsInitialized(); }                               \
-  TEventInitSkinData GetOnInitialiseSkinData() override { return MEMBRE->GetOnInitialiseSkinData(); } \
-  void SetOnInitialiseSkinData(TEventInitSkinData AEvent) override                                \
-  {                                                                                               \
-    MEMBRE->SetOnInitialiseSkinData(std::move(AEvent));                                           \
-  }                                                                                               \
-  bool GetUseSkinFont() override { return MEMBRE->GetUseSkinFont(); }                             \
-  void SetUseSkinFont(bool AValeur) override { MEMBRE->SetUseSkinFont(AValeur); }                 \
-  void ResetSkinData(bool ATraiteControleFils) override { MEMBRE->ResetSkinData(ATraiteControleFils); } \
-  TKVCustomSkinnable* KVSkinInformations() const { return MEMBRE.get(); }
+#include "console/ui/skin/I_Skinnable.h"
+
+class TKVControle;
+class TKVCustomSkinnable;
+
+class TDelegationSkinnable : public virtual ISkinnable
+{
+public:
+  TDelegationSkinnable(const TDelegationSkinnable&) = delete;
+  TDelegationSkinnable& operator=(const TDelegationSkinnable&) = delete;
+
+  TKVSkinData* GetKVSkinData() override;
+  void SetKVSkinData(TKVSkinData* ASkinData) override;
+  bool IsInitialized() override;
+  TEventInitSkinData GetOnInitialiseSkinData() override;
+  void SetOnInitialiseSkinData(TEventInitSkinData AEvent) override;
+  bool GetUseSkinFont() override;
+  void SetUseSkinFont(bool AValeur) override;
+  void ResetSkinData(bool ATraiteControleFils) override;
+  TKVCustomSkinnable* KVSkinInformations() const { return FSkinnable.get(); }
+
+protected:
+  // AControle: the control itself, whose skinnable children receive its skin data.
+  explicit TDelegationSkinnable(TKVControle* AControle);
+  ~TDelegationSkinnable();
+
+private:
+  std::unique_ptr<TKVCustomSkinnable> FSkinnable;
+};

@@ -4,10 +4,15 @@
 #include <QIcon>
 #include <QLineEdit>
 #include <QPointer>
+#include <QTest>
 
 #include "console/ui/forms/KVSkinForm.h"
 #include "console/ui/panels/DesactivateurFenetres.h"
+#include "console/framework/I_MonsieurFiche.h"
+#include "console/ui/controls/I_ControleFacadeEdition.h"
+#include "console/ui/draw/I_GestionCacheImages.h"
 #include "console/ui/panels/I_ClientRectAtypique.h"
+#include "console/ui/panels/I_PersonnalisationCalendrier.h"
 #include "console/ui/panels/KVForwardEvent.h"
 #include "console/ui/panels/KVIconeBouclier.h"
 #include "console/ui/panels/KVSkinPanel.h"
@@ -44,8 +49,20 @@ TEST(DeclarationsControles, RequetesSurSelection)
 
 TEST(DeclarationsControles, IdentitesDesInterfaces)
 {
-  EXPECT_EQ(IKVForm::IID, TGUID::Parse("{03E9A891-8013-42E0-913E-59E69AA3D2CE}"));
-  EXPECT_EQ(IClientRectAtypique::IID, TGUID::Parse("{372238FB-8C02-49E3-AA96-402153D4F1B9}"));
+  const struct
+  {
+    TGUID Declare;
+    const char* Attendu;
+  } interfaces[] = {
+      {IKVForm::IID, "{03E9A891-8013-42E0-913E-59E69AA3D2CE}"},
+      {IControleFacadeEdition::IID, "{331FC059-5A73-43ED-A37E-DB928F064646}"},
+      {IMonsieurFiche::IID, "{DA2A1438-2E27-402D-9781-EA0A61FE00FE}"},
+      {IClientRectAtypique::IID, "{372238FB-8C02-49E3-AA96-402153D4F1B9}"},
+      {IFournisseurTexteRemplacementImage::IID, "{B268A32E-2232-4E78-A41A-84C91F311B9D}"},
+      {IGestionCalendrier::IID, "{8ED1C7BE-EA83-47CD-B60F-952B7C235967}"},
+      {IPersonnalisationCalendrier::IID, "{1FA92DA2-BDFF-4448-9CE2-A1A3DE819E3C}"},
+  };
+  for (const auto& i : interfaces) EXPECT_EQ(i.Declare, TGUID::Parse(i.Attendu)) << i.Attendu;
   TKVSkinForm forme;
   TRef<IKVForm> f = Supports<IKVForm>(static_cast<TKVControle*>(&forme));
   ASSERT_TRUE(f);
@@ -90,6 +107,34 @@ TEST(DesactivateurFenetres, DesactiveEtRemetCommeAvant)
   d = nullptr;
   EXPECT_TRUE(a.isEnabled());
   EXPECT_FALSE(deja.isEnabled());
+}
+
+TEST(DesactivateurFenetres, RendLActivationALaFenetreActive)
+{
+  TKVSkinForm a, b;
+  a.show();
+  b.show();
+  QApplication::setActiveWindow(&a);
+  ASSERT_EQ(QApplication::activeWindow(), &a);
+  TRef<IDesactivateurFenetres> d = CreerDesactivateurFenetres();
+  d->Desactiver();
+  QApplication::setActiveWindow(&b);  // another window took it meanwhile
+  d->Reactiver();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &a; }, 2000));
+
+  // The active window destroyed meanwhile: no window is activated instead.
+  auto* c = new TKVSkinForm();
+  c->show();
+  QApplication::setActiveWindow(c);
+  d->Desactiver();
+  delete c;
+  TKVSkinForm nouvelle;  // opened after the deactivation, so enabled
+  nouvelle.show();
+  QApplication::setActiveWindow(&nouvelle);
+  d->Reactiver();
+  QTest::qWait(20);
+  EXPECT_EQ(QApplication::activeWindow(), &nouvelle);
+  EXPECT_TRUE(a.isEnabled() && b.isEnabled());
 }
 
 TEST(TransmetteurActivation, GestionActivationDescendJusquAuxTransmetteurs)

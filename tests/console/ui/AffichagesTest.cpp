@@ -15,10 +15,10 @@ struct TJournalAffichages
 
   void Suivre(TObjetAffichage* AObjet)
   {
-    AObjet->OnActivation = [this](TObjetAffichage* o, std::intptr_t, bool ACible) {
+    AObjet->SetOnActivation([this](TObjetAffichage* o, std::intptr_t, bool ACible) {
       Lignes.push_back("act " + o->Identifiant() + (ACible ? "*" : ""));
-    };
-    AObjet->OnDesactivation = [this](TObjetAffichage* o, std::intptr_t) { Lignes.push_back("des " + o->Identifiant()); };
+    });
+    AObjet->SetOnDesactivation([this](TObjetAffichage* o, std::intptr_t) { Lignes.push_back("des " + o->Identifiant()); });
   }
 };
 
@@ -87,7 +87,10 @@ TEST(Affichages, UpdateCacheLeCourantEtEnChoisitUnAutre)
   TArbreAffichages t;
   auto* enfants = t.G1->CollectionEnfants();
   enfants->SetObjetAffichageCourant(t.A);
-  t.A->OnMiseAJour = [](TObject*, TObjetAffichage*, TypeEtatMiseAJourAffichage& e) { e.Visible = false; };
+  const TEvenementMiseAJourAffichage cacher = [](TObject*, TObjetAffichage*, TypeEtatMiseAJourAffichage& e) {
+    e.Visible = false;
+  };
+  t.A->SetOnMiseAJour(cacher);
   TypeChangementsUpdateCollectionAffichage ch = 0;
   t.Haut.Update(nullptr, ch);
   EXPECT_EQ(ch, CUCA_Structure);
@@ -95,10 +98,11 @@ TEST(Affichages, UpdateCacheLeCourantEtEnChoisitUnAutre)
   EXPECT_EQ(enfants->ObjetAffichageCourant(), t.B);
 
   // With no other available object the current one stays.
-  t.B->OnMiseAJour = t.A->OnMiseAJour;
+  t.B->SetOnMiseAJour(cacher);
+  t.G1->SetOnMiseAJour([](TObject*, TObjetAffichage*, TypeEtatMiseAJourAffichage& e) { e.Visible = true; });
   t.Haut.Update(nullptr, ch);
   EXPECT_EQ(enfants->ObjetAffichageCourant(), t.B);
-  // The group whose children are all hidden is hidden too, its own state aside.
+  // The group whose children are all hidden is hidden too, its own handler aside.
   EXPECT_FALSE(t.G1->Visible());
   EXPECT_TRUE(t.G2->Visible());
 }
@@ -106,7 +110,7 @@ TEST(Affichages, UpdateCacheLeCourantEtEnChoisitUnAutre)
 TEST(Affichages, UpdateLibellesSeuls)
 {
   TArbreAffichages t;
-  t.C->OnMiseAJour = [](TObject*, TObjetAffichage* o, TypeEtatMiseAJourAffichage&) { o->SetHint("nouveau"); };
+  t.C->SetOnMiseAJour([](TObject*, TObjetAffichage* o, TypeEtatMiseAJourAffichage&) { o->SetHint("nouveau"); });
   TypeChangementsUpdateCollectionAffichage ch = 0;
   t.Haut.Update(nullptr, ch);
   EXPECT_EQ(ch, CUCA_Libelles);
@@ -118,10 +122,10 @@ TEST(Affichages, UpdateChangementForceEtContexte)
 {
   TArbreAffichages t;
   TObject* vu = nullptr;
-  t.G2->OnMiseAJour = [&vu](TObject* AContexte, TObjetAffichage*, TypeEtatMiseAJourAffichage& e) {
+  t.G2->SetOnMiseAJour([&vu](TObject* AContexte, TObjetAffichage*, TypeEtatMiseAJourAffichage& e) {
     vu = AContexte;
     e.ChangementForce = true;
-  };
+  });
   TObjetAffichage* marqueur = t.B;
   TypeChangementsUpdateCollectionAffichage ch = 0;
   t.Haut.Update(marqueur, ch);
@@ -134,7 +138,7 @@ TEST(Affichages, ToujoursVisibles)
   TOptionToujoursVisibles option(true);
   TArbreAffichages t;
   for (TObjetAffichage* o : {t.A, t.B, t.C, t.G2})
-    o->OnMiseAJour = [](TObject*, TObjetAffichage*, TypeEtatMiseAJourAffichage& e) { e.Visible = e.Actif = false; };
+    o->SetOnMiseAJour([](TObject*, TObjetAffichage*, TypeEtatMiseAJourAffichage& e) { e.Visible = e.Actif = false; });
   TypeChangementsUpdateCollectionAffichage ch = 0;
   t.Haut.Update(nullptr, ch);
   for (TObjetAffichage* o : {t.A, t.B, t.C, t.G1, t.G2})
@@ -190,13 +194,13 @@ TEST(Affichages, ActiverRefuse)
   Activer(t.A, true, 0);
   j.Lignes.clear();
   std::vector<std::string> demandes;
-  t.G2->OnAvantActivation = [&](TObjetAffichage* o, std::intptr_t p, bool&) {
+  t.G2->SetOnAvantActivation([&](TObjetAffichage* o, std::intptr_t p, bool&) {
     demandes.push_back(o->Identifiant() + std::to_string(p));
-  };
-  t.C->OnAvantActivation = [&](TObjetAffichage* o, std::intptr_t, bool& AAutorise) {
+  });
+  t.C->SetOnAvantActivation([&](TObjetAffichage* o, std::intptr_t, bool& AAutorise) {
     demandes.push_back(o->Identifiant());
     AAutorise = false;
-  };
+  });
   EXPECT_FALSE(Activer(t.C, true, 7));
   EXPECT_EQ(demandes, (std::vector<std::string>{"G27", "C"}));
   EXPECT_TRUE(j.Lignes.empty());

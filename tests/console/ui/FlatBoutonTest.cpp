@@ -4,8 +4,10 @@
 #include <QTest>
 
 #include "console/ui/controls/KVFlatBoutonImage.h"
+#include "console/ui/draw/KVPNGImage.h"
 #include "console/ui/forms/KVSkinForm.h"
 #include "console/ui/skin/TypeJeuCouleur.h"
+#include "platform/gui/Ecran.h"
 #include "tests/platform/gui/EnvironnementQt.h"
 
 namespace
@@ -41,6 +43,22 @@ struct TFormeBoutons
   }
 };
 
+// A widget whose logical DPI can change, as when its window moves to another monitor.
+template <class TBase>
+class TAvecDPI : public TBase
+{
+public:
+  using TBase::TBase;
+  int DPI = 0;  // 0: the screen's
+
+protected:
+  int metric(QPaintDevice::PaintDeviceMetric AMetrique) const override
+  {
+    if (DPI > 0 && (AMetrique == QPaintDevice::PdmDpiX || AMetrique == QPaintDevice::PdmDpiY)) return DPI;
+    return TBase::metric(AMetrique);
+  }
+};
+
 std::uint32_t PixelBouton(QWidget& AWidget, int AX, int AY)
 {
   const QImage image = AWidget.grab().toImage();
@@ -54,7 +72,7 @@ TEST(FlatBouton, ClicSansFocusPossibleNeFaitRien)
   TFormeBoutons f;
   auto* b = f.Bouton(10);
   int clics = 0;
-  b->OnClick = [&](TObject*) { ++clics; };
+  b->SetOnClick([&](TObject*) { ++clics; });
   b->setFocusPolicy(Qt::NoFocus);
   QTest::mouseClick(b, Qt::LeftButton);
   EXPECT_EQ(clics, 0);
@@ -90,11 +108,13 @@ TEST(FlatBouton, GroupesEtEnfoncement)
   seul->SetDown(true);
   EXPECT_FALSE(seul->GetDown());
   int clics = 0;
-  a->OnClick = [&](TObject*) { ++clics; };
+  a->SetOnClick([&](TObject*) { ++clics; });
   a->SetDownSansClic(true);
   EXPECT_TRUE(a->GetDown());
   EXPECT_EQ(clics, 0);
-  EXPECT_TRUE(static_cast<bool>(a->OnClick));
+  // The handler is back once the state is set.
+  QTest::mouseClick(a, Qt::LeftButton);
+  EXPECT_EQ(clics, 1);
 }
 
 TEST(FlatBouton, EtatsDeDessin)
@@ -123,7 +143,7 @@ TEST(FlatBouton, RepetitionAuTroisiemeTick)
   auto* b = f.Bouton<TBoutonTicks>(10);
   b->SetAutoRepeat(true);
   int clics = 0;
-  b->OnClick = [&](TObject*) { ++clics; };
+  b->SetOnClick([&](TObject*) { ++clics; });
   QTest::mousePress(b, Qt::LeftButton, {}, QPoint(5, 5));
   EXPECT_TRUE(b->MinuterieActive(1));
   b->Tick();
@@ -218,12 +238,59 @@ TEST(FlatBouton, ImageParDefautEtIndices)
   auto* b = new TKVFlatBoutonImage(&f.Forme);
   // Neither image nor glyph: the placeholder picture of size 20.
   EXPECT_EQ(b->GetImage()->Height(), 20);
-  b->HintUp = "Ouvrir";
-  b->HintDown = "Fermer";
+  b->SetHintUp("Ouvrir");
+  b->SetHintDown("Fermer");
   EXPECT_EQ(b->HintCourant(), "Ouvrir");
   b->SetGroupIndex(9);
   b->SetDown(true);
   EXPECT_EQ(b->HintCourant(), "Fermer");
-  b->OnHint = [](std::string& AHint) { AHint += " !"; };
+  b->SetOnHint([](std::string& AHint) { AHint += " !"; });
   EXPECT_EQ(b->HintCourant(), "Fermer !");
+}
+
+TEST(FlatBouton, RefaitALaNouvelleEchelle)
+{
+  // The main form and the buttons move to a screen half as dense again as the one they
+  // were built on; the window system then tells each widget its screen changed.
+  TAvecDPI<QWidget> forme;
+  const QWidget* avant = Ecran::FormePrincipale();
+  Ecran::DefinirFormePrincipale(&forme);
+  forme.resize(200, 100);
+  const int dpi = forme.logicalDpiX();
+  auto* png = new TAvecDPI<TKVFlatBoutonImage>(&forme);
+  png->move(10, 10);
+  png->show();
+  QImage carre(20, 20, QImage::Format_ARGB32_Premultiplied);  // 20 pixels at design
+  carre.fill(QColor(0x33, 0x66, 0x99));
+  TKVPngImage image(carre);
+  png->SetImage(&image);
+  auto* glyphe = new TAvecDPI<TKVFlatBoutonImage>(&forme);
+  glyphe->SetPicto(0xF013, clBlack);
+  glyphe->move(80, 10);
+  glyphe->show();
+  forme.show();
+  const int cote = 20 * dpi / 96;
+  ASSERT_EQ(png->width(), cote);
+  ASSERT_EQ(glyphe->width(), cote);
+
+  forme.DPI = png->DPI = glyphe->DPI = dpi * 3 / 2;
+  for (QWidget* w : std::initializer_list<QWidget*>{&forme, png, glyphe})
+  {
+    QEvent changement(QEvent::ScreenChangeInternal);
+    QApplication::sendEvent(w, &changement);
+  }
+  const int nouveau = 30 * dpi / 96;
+  EXPECT_EQ(png->width(), nouveau);
+  EXPECT_EQ(png->height(), nouveau);
+  EXPECT_EQ(glyphe->width(), nouveau);
+  EXPECT_EQ(glyphe->height(), nouveau);
+  // The picture is drawn whole at its new size: its colour up to its corners.
+  for (const QPoint p : {QPoint(1, 1), QPoint(nouveau - 2, nouveau / 2), QPoint(nouveau - 2, nouveau - 2)})
+    EXPECT_EQ(PixelBouton(*png, p.x(), p.y()), 0x336699u) << p.x() << "," << p.y() << " " << std::hex << PixelBouton(*png, p.x(), p.y());
+  // The glyph's ink reaches past the old side.
+  bool encre = false;
+  for (int x = cote; x < nouveau; ++x)
+    for (int y = 0; y < nouveau; ++y) encre = encre || PixelBouton(*glyphe, x, y) == 0;
+  EXPECT_TRUE(encre);
+  Ecran::DefinirFormePrincipale(const_cast<QWidget*>(avant));
 }

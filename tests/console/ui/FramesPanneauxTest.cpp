@@ -2,6 +2,7 @@
 
 #include <QDragEnterEvent>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QTemporaryFile>
 #include <QTest>
 #include <QUrl>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "console/ui/controls/KVControlsUtils.h"
 #include "console/ui/panels/KVFrame.h"
 #include "console/ui/panels/KVSkinPanel.h"
 #include "console/ui/skin/KVSkinData.h"
@@ -58,13 +60,22 @@ std::unique_ptr<QMimeData> DonneesFichiers(const QStringList& ANoms)
   d->setUrls(urls);
   return d;
 }
+// A wheel turn over AWidget at a point, as the mouse gives it: false when nothing took it.
+bool TourDeMolette(QWidget& AWidget, QPoint APoint, bool AVersLeBas)
+{
+  QWheelEvent roue(APoint, AWidget.mapToGlobal(APoint), QPoint(), QPoint(0, AVersLeBas ? -120 : 120), Qt::NoButton,
+                   Qt::NoModifier, Qt::NoScrollPhase, false);
+  roue.ignore();
+  QApplication::sendEvent(&AWidget, &roue);
+  return roue.isAccepted();
+}
 }  // namespace
 
 TEST(Frames, UnSeulPostResizeApresUneRafale)
 {
   TKVFrame frame;
   int postResize = 0;
-  frame.OnPostResize = [&](TObject*) { ++postResize; };
+  frame.SetOnPostResize([&](TObject*) { ++postResize; });
   frame.show();
   QTest::qWait(10);
   postResize = 0;
@@ -86,7 +97,7 @@ TEST(Frames, UnPostResizeEnAttenteVientALaMontree)
 {
   TKVFrame frame;
   int postResize = 0;
-  frame.OnPostResize = [&](TObject*) { ++postResize; };
+  frame.SetOnPostResize([&](TObject*) { ++postResize; });
   frame.resize(250, 120);
   frame.show();
   EXPECT_EQ(postResize, 1);
@@ -177,8 +188,8 @@ TEST(SkinPanel, PostResizeCoalesce)
 {
   TKVSkinPanel panneau;
   int avant = 0, apres = 0;
-  panneau.OnPreResize = [&](TObject*) { ++avant; };
-  panneau.OnPostResize = [&](TObject*) { ++apres; };
+  panneau.SetOnPreResize([&](TObject*) { ++avant; });
+  panneau.SetOnPostResize([&](TObject*) { ++apres; });
   panneau.show();
   QTest::qWait(10);
   avant = apres = 0;
@@ -222,10 +233,10 @@ TEST(SkinPanel, RienDeFichierRefuseALEntree)
   TKVSkinPanel panneau;
   panneau.resize(60, 40);
   int entrees = 0;
-  panneau.OnFileDragEnter = [&](TObject*, TShiftState, const TPoint&, TKVSkinPanel::TDragCursor&) {
+  panneau.SetOnFileDragEnter([&](TObject*, TShiftState, const TPoint&, TKVSkinPanel::TDragCursor&) {
     ++entrees;
     return true;
-  };
+  });
   auto absent = DonneesFichiers({QStringLiteral("/nulle/part/absent.txt")});
   auto texte = std::make_unique<QMimeData>();
   texte->setText(QStringLiteral("du texte"));
@@ -246,17 +257,17 @@ TEST(SkinPanel, EvenementsDeFichiersEtEtatDesTouches)
   panneau.resize(60, 40);
   TShiftState vu = 0;
   TPoint point{};
-  panneau.OnFileDragEnter = [&](TObject*, TShiftState s, const TPoint& p, TKVSkinPanel::TDragCursor& c) {
+  panneau.SetOnFileDragEnter([&](TObject*, TShiftState s, const TPoint& p, TKVSkinPanel::TDragCursor& c) {
     vu = s;
     point = p;
     c = TKVSkinPanel::dcLink;
     return true;
-  };
+  });
   int depots = 0;
-  panneau.OnFileDrop = [&](TObject*, TShiftState, const TPoint&, TKVSkinPanel::TDragCursor&) {
+  panneau.SetOnFileDrop([&](TObject*, TShiftState, const TPoint&, TKVSkinPanel::TDragCursor&) {
     ++depots;
     return true;
-  };
+  });
   auto d = DonneesFichiers({fichier.fileName()});
   QDragEnterEvent entree(QPoint(7, 9), Qt::CopyAction | Qt::LinkAction, d.get(), Qt::LeftButton, Qt::ControlModifier);
   QApplication::sendEvent(&panneau, &entree);
@@ -267,4 +278,182 @@ TEST(SkinPanel, EvenementsDeFichiersEtEtatDesTouches)
   QApplication::sendEvent(&panneau, &depot);
   EXPECT_EQ(depots, 1);
   EXPECT_TRUE(depot.isAccepted());
+}
+
+TEST(Frames, BarresDeDefilementSelonLaPortee)
+{
+  struct Cas
+  {
+    QRect Controle;
+    TAlign Align;
+    TAnchors Ancres;
+    bool Horizontale, Verticale;
+  };
+  const Cas cas[] = {
+      {QRect(0, 0, 150, 80), alNone, akLeft | akTop, false, false},
+      {QRect(0, 0, 200, 100), alNone, akLeft | akTop, false, false},  // exactly the frame's size
+      {QRect(0, 0, 201, 80), alNone, akLeft | akTop, true, false},
+      {QRect(20, 40, 150, 61), alNone, akLeft | akTop, false, true},
+      {QRect(0, 0, 300, 250), alNone, akLeft | akTop, true, true},
+      // Anchored to both edges it follows the frame: no range that way.
+      {QRect(0, 0, 300, 250), alNone, akLeft | akTop | akRight, false, true},
+      {QRect(0, 0, 300, 250), alNone, akLeft | akTop | akBottom, true, false},
+      // A top-aligned control is as wide as the frame and counts downwards only.
+      {QRect(0, 0, 300, 250), alTop, akLeft | akTop, false, true},
+  };
+  for (const Cas& c : cas)
+  {
+    TKVFrame frame;
+    frame.resize(200, 100);
+    auto* controle = new TKVSkinPanel(&frame);
+    controle->SetAnchors(c.Ancres);
+    controle->setGeometry(c.Controle);
+    controle->SetAlign(c.Align);
+    frame.show();
+    QApplication::processEvents();
+    EXPECT_EQ(frame.BarreHorizontale()->isVisible(), c.Horizontale) << c.Controle.width() << " " << int(c.Align);
+    EXPECT_EQ(frame.BarreVerticale()->isVisible(), c.Verticale) << c.Controle.height() << " " << int(c.Align);
+  }
+
+  // Ranges follow the content and the size: a control added later, then a larger frame.
+  TKVFrame frame;
+  frame.resize(200, 100);
+  frame.show();
+  auto* grand = new QWidget(&frame);
+  grand->setGeometry(0, 0, 180, 400);
+  grand->show();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return frame.BarreVerticale()->isVisible(); }, 2000));
+  EXPECT_EQ(frame.PorteeVerticale(), 400);
+  EXPECT_EQ(frame.BarreVerticale()->maximum(), 300);
+  frame.resize(200, 400);
+  EXPECT_FALSE(frame.BarreVerticale()->isVisible());
+  // Ranges set by hand.
+  frame.SetPortees(500, 0);
+  EXPECT_TRUE(frame.BarreHorizontale()->isVisible());
+  EXPECT_FALSE(frame.BarreVerticale()->isVisible());
+}
+
+TEST(Frames, MoletteSeulementSurDemande)
+{
+  TKVFrame frame;
+  frame.resize(200, 100);
+  auto* contenu = new QWidget(&frame);
+  contenu->setGeometry(0, 0, 150, 400);
+  frame.show();
+  QApplication::processEvents();
+  ASSERT_TRUE(frame.BarreVerticale()->isVisible());
+  EXPECT_FALSE(frame.DefilementMolette());
+
+  // Off (as created): the turn is left to the parents.
+  EXPECT_FALSE(TourDeMolette(frame, QPoint(50, 50), true));
+  EXPECT_EQ(frame.BarreVerticale()->value(), 0);
+
+  frame.SetDefilementMolette(true);
+  EXPECT_TRUE(TourDeMolette(frame, QPoint(50, 50), true));
+  EXPECT_EQ(frame.BarreVerticale()->value(), 120);
+  EXPECT_EQ(contenu->y(), -120);
+  EXPECT_TRUE(TourDeMolette(frame, QPoint(50, 50), false));
+  EXPECT_EQ(frame.BarreVerticale()->value(), 0);
+  EXPECT_EQ(contenu->y(), 0);
+  for (int i = 0; i < 4; ++i) TourDeMolette(frame, QPoint(50, 50), true);
+  EXPECT_EQ(frame.BarreVerticale()->value(), 300);  // no further than the range
+  EXPECT_EQ(contenu->y(), -300);
+
+  // A control that takes the turn itself keeps it: the frame does not move.
+  auto* barre = new QScrollBar(Qt::Vertical, &frame);
+  barre->setRange(0, 10);
+  barre->setGeometry(10, 10, 16, 80);
+  barre->show();
+  EXPECT_TRUE(TourDeMolette(*barre, QPoint(5, 40), true));
+  EXPECT_GT(barre->value(), 0);
+  EXPECT_EQ(frame.BarreVerticale()->value(), 300);
+
+  // Without a vertical bar there is nothing to scroll.
+  contenu->resize(150, 50);
+  barre->hide();
+  QApplication::processEvents();
+  ASSERT_FALSE(frame.BarreVerticale()->isVisible());
+  EXPECT_EQ(contenu->y(), 0);  // back to the origin with the bar
+  EXPECT_FALSE(TourDeMolette(frame, QPoint(50, 50), true));
+}
+
+TEST(Frames, EvenementsDeDefilement)
+{
+  TKVFrame frame;
+  frame.resize(200, 100);
+  auto* contenu = new QWidget(&frame);
+  contenu->setGeometry(0, 0, 900, 80);
+  frame.show();
+  QApplication::processEvents();
+  ASSERT_TRUE(frame.BarreHorizontale()->isVisible());
+  ASSERT_FALSE(frame.BarreVerticale()->isVisible());
+
+  std::vector<TScrollCode> codes;
+  QObject* emetteur = nullptr;
+  std::int32_t imposee = -1;
+  frame.SetOnScrollHorizontal([&](QObject* ASender, TScrollCode ACode, std::int32_t& APosition) {
+    emetteur = ASender;
+    codes.push_back(ACode);
+    if (imposee >= 0) APosition = imposee;
+  });
+  int verticaux = 0;
+  frame.SetOnScrollVertical([&](QObject*, TScrollCode, std::int32_t&) { ++verticaux; });
+  QScrollBar* h = frame.BarreHorizontale();
+  // A click on the bar's groove right of the slider: a page further.
+  QTest::mouseClick(h, Qt::LeftButton, Qt::NoModifier, QPoint(h->width() - h->height() - 4, h->height() / 2));
+  ASSERT_EQ(codes.size(), 1u);
+  EXPECT_EQ(codes[0], scPageDown);
+  EXPECT_EQ(emetteur, &frame);
+  EXPECT_GT(h->value(), 0);
+  EXPECT_EQ(contenu->x(), -h->value());
+
+  const struct
+  {
+    QAbstractSlider::SliderAction Action;
+    TScrollCode Code;
+  } actions[] = {{QAbstractSlider::SliderSingleStepAdd, scLineDown}, {QAbstractSlider::SliderSingleStepSub, scLineUp},
+                 {QAbstractSlider::SliderPageStepSub, scPageUp},     {QAbstractSlider::SliderToMaximum, scBottom},
+                 {QAbstractSlider::SliderToMinimum, scTop},          {QAbstractSlider::SliderMove, scTrack}};
+  for (const auto& a : actions)
+  {
+    codes.clear();
+    h->triggerAction(a.Action);
+    ASSERT_EQ(codes.size(), 1u);
+    EXPECT_EQ(codes[0], a.Code);
+  }
+  // The position the event gives back is the one the bar takes.
+  imposee = 7;
+  h->triggerAction(QAbstractSlider::SliderPageStepAdd);
+  EXPECT_EQ(h->value(), 7);
+  EXPECT_EQ(contenu->x(), -7);
+  // Moving the bar from code is no scroll message.
+  codes.clear();
+  h->setValue(50);
+  EXPECT_TRUE(codes.empty());
+  EXPECT_EQ(verticaux, 0);
+}
+
+TEST(Frames, ControleRenduVisibleDansLeFrame)
+{
+  TKVFrame frame;
+  frame.resize(200, 100);
+  auto* bas = new QWidget(&frame);
+  bas->setGeometry(10, 300, 50, 40);
+  auto* dedans = new QWidget(bas);
+  dedans->setGeometry(0, 30, 10, 10);
+  frame.show();
+  QApplication::processEvents();
+  ASSERT_TRUE(frame.BarreVerticale()->isVisible());
+
+  RendreVisibleDansParents(dedans);
+  const QPoint p = dedans->mapTo(&frame, QPoint(0, 0));
+  EXPECT_GE(p.y(), 0);
+  EXPECT_LE(p.y() + 10, frame.BarreVerticale()->pageStep());
+  EXPECT_EQ(frame.BarreVerticale()->value(), 340 - 100);
+
+  // The visible rectangle of a scrolling frame spans its range.
+  TRect r;
+  ASSERT_TRUE(RectangleEcranVisible(&frame, r));
+  EXPECT_EQ(r.Height(), 340);
+  EXPECT_EQ(r.Width(), 200 - frame.BarreVerticale()->width());
 }
