@@ -9,12 +9,14 @@
 #include <QMetaObject>
 #include <QPushButton>
 #include <QThread>
+#include <QVariant>
 
 #include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <string_view>
 
@@ -29,6 +31,8 @@ TypeEnvironnementDebug Environnement()
   std::lock_guard<std::mutex> v(g_verrouEnvironnement);
   return g_environnement;
 }
+
+constexpr const char* ProprieteIdBouton = "kvIdBouton";
 
 const char* const CaptionsUsuelles[11] = {"OK",    "Annuler", "Abandonner", "Réessayer",   "Ignorer",  "Oui",
                                           "Non",   "Fermer",  "Aide",       "Recommencer", "Continuer"};
@@ -51,28 +55,10 @@ QMessageBox::ButtonRole RoleBouton(TypeIdBouton AId)
 
 std::int32_t BoiteQt(const std::string& ACaption, const std::string& ATexte, std::uint32_t AFlags, const TypeNomsBoutons& ANoms)
 {
-  QMessageBox boite;
-  boite.setWindowTitle(QString::fromStdString(ACaption));
-  boite.setText(QString::fromStdString(ATexte));
-  switch (AFlags & 0xF0)
-  {
-    case BOITE_ICONE_ARRET: boite.setIcon(QMessageBox::Critical); break;
-    case BOITE_ICONE_QUESTION: boite.setIcon(QMessageBox::Question); break;
-    case BOITE_ICONE_ATTENTION: boite.setIcon(QMessageBox::Warning); break;
-    case BOITE_ICONE_INFORMATION: boite.setIcon(QMessageBox::Information); break;
-    default: break;
-  }
-  std::vector<std::pair<QAbstractButton*, TypeIdBouton>> boutons;
-  for (TypeIdBouton id : BoutonsBoite(AFlags))
-  {
-    const std::string& nom = ANoms[id];
-    QPushButton* b = boite.addButton(QString::fromStdString(nom.empty() ? CaptionsUsuelles[id - 1] : nom), RoleBouton(id));
-    boutons.emplace_back(b, id);
-    if (id == ID_BOUTON_ANNULER) boite.setEscapeButton(b);
-  }
-  boite.exec();
-  for (const auto& [b, id] : boutons)
-    if (boite.clickedButton() == b) return id;
+  std::unique_ptr<QMessageBox> boite = CreerBoiteMessageBoutons(ACaption, ATexte, AFlags, ANoms);
+  boite->exec();
+  if (QAbstractButton* b = boite->clickedButton())
+    if (const QVariant id = b->property(ProprieteIdBouton); id.isValid()) return id.toInt();
   return ID_BOUTON_ANNULER;
 }
 
@@ -99,6 +85,31 @@ std::string NomExecutable()
   return n > 0 ? std::string(chemin, static_cast<std::size_t>(n)) : std::string();
 }
 }  // namespace
+
+std::unique_ptr<QMessageBox> CreerBoiteMessageBoutons(const std::string& ACaption, const std::string& ATexte,
+                                                      std::uint32_t AFlags, const TypeNomsBoutons& ANoms)
+{
+  auto boite = std::make_unique<QMessageBox>();
+  boite->setWindowTitle(QString::fromStdString(ACaption));
+  // The texts keep the system's "\r\n"; a label breaks its lines at "\n" alone.
+  boite->setText(QString::fromStdString(ATexte).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+  switch (AFlags & 0xF0)
+  {
+    case BOITE_ICONE_ARRET: boite->setIcon(QMessageBox::Critical); break;
+    case BOITE_ICONE_QUESTION: boite->setIcon(QMessageBox::Question); break;
+    case BOITE_ICONE_ATTENTION: boite->setIcon(QMessageBox::Warning); break;
+    case BOITE_ICONE_INFORMATION: boite->setIcon(QMessageBox::Information); break;
+    default: break;
+  }
+  for (TypeIdBouton id : BoutonsBoite(AFlags))
+  {
+    const std::string& nom = ANoms[id];
+    QPushButton* b = boite->addButton(QString::fromStdString(nom.empty() ? CaptionsUsuelles[id - 1] : nom), RoleBouton(id));
+    b->setProperty(ProprieteIdBouton, static_cast<int>(id));
+    if (id == ID_BOUTON_ANNULER) boite->setEscapeButton(b);
+  }
+  return boite;
+}
 
 std::vector<TypeIdBouton> BoutonsBoite(std::uint32_t AFlags)
 {

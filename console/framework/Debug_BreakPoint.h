@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -38,8 +39,14 @@ struct TypeNomsBoutons
   const std::string& operator[](TypeIdBouton AId) const { return Noms[static_cast<std::size_t>(AId) - 1]; }
 };
 
+class QMessageBox;
+
 // The buttons of a box kind, left to right.
 std::vector<TypeIdBouton> BoutonsBoite(std::uint32_t AFlags);
+// The box itself, not shown: its buttons carry the captions (each button's "kvIdBouton"
+// property is its identifier), Cancel answers Escape.
+std::unique_ptr<QMessageBox> CreerBoiteMessageBoutons(const std::string& ACaption, const std::string& ATexte,
+                                                      std::uint32_t AFlags, const TypeNomsBoutons& ANoms);
 
 // What the aids touch of the system, replaceable by tests (an empty member keeps the
 // real one): the box, the debugger's presence, the break and the debugger's output.
