@@ -19,6 +19,7 @@
 #include <QCursor>
 #include <QDragMoveEvent>
 #include <QEnterEvent>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QTemporaryFile>
 #include <QUrl>
@@ -44,6 +45,8 @@
 #include <string>
 #include <vector>
 
+#include "console/framework/Debug_BreakPoint.h"
+#include "console/framework/Debug_IntercepteurAssert.h"
 #include "console/lists/KVSkinListe.h"
 #include "console/html/KVDrawHTML.h"
 #include "console/html/KVHTMLMemoDebug.h"
@@ -1181,6 +1184,37 @@ void PagesEntrees()
 }
 
 // The offscreen platform says what it cannot do (raise, grab the keyboard) at each menu: noise here.
+// The developers' boxes: a failed assertion's break-point dialog, its confirmation, and the
+// refusal to stop without a debugger.
+void PagesAidesDebug()
+{
+  const TypeTextesAssertion t =
+      TextesAssertion("la liste des postes doit être triée", "/src/console/lists/KVTreeTabAffList.cpp", 412);
+  TypeNomsBoutons noms;
+  noms[ID_BOUTON_OUI] = "Arrêter (INT3)";
+  noms[ID_BOUTON_NON] = "Continuer";
+  noms[ID_BOUTON_ANNULER] = "Tjs ignorer";
+  const struct
+  {
+    const char* Nom;
+    std::string Caption, Texte;
+    std::uint32_t Flags;
+    TypeNomsBoutons Noms;
+  } boites[] = {
+      {"point_arret", t.Caption, t.Texte, BOITE_OUI_NON_ANNULER | BOITE_ICONE_ARRET, noms},
+      {"confirmation", "Confirmation",
+       t.Detail + "\r\n\r\n(Cliquez sur \"Non\" pour revenir à l'écran précédent)", BOITE_OUI_NON | BOITE_ICONE_QUESTION, {}},
+      {"operation_impossible", "Opération impossible",
+       "Aucun débugger n'a été détecté.\r\nVeuiller attacher un debugger au processus actuel.\r\n\r\n/usr/bin/consoral (4242)",
+       BOITE_OK | BOITE_ICONE_ARRET, {}},
+  };
+  for (const auto& b : boites)
+  {
+    std::unique_ptr<QMessageBox> boite = CreerBoiteMessageBoutons(b.Caption, b.Texte, b.Flags, b.Noms);
+    Enregistrer("debug", b.Nom, Capturer(*boite));
+  }
+}
+
 void FiltrerMessages(QtMsgType AType, const QMessageLogContext&, const QString& AMessage)
 {
   if (AMessage.startsWith(QStringLiteral("This plugin does not support"))) return;
@@ -1213,6 +1247,7 @@ int Rendre(int AArgc, char** AArgv, const std::string& AEchelle)
     PagesMenus();
     PagesSaisies();
     PagesEntrees();
+    PagesAidesDebug();
   }
   std::printf("galerie : %d images à l'échelle %s dans %s\n", g_pages, AEchelle.c_str(), g_sortie.c_str());
   return 0;

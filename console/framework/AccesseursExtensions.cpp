@@ -1,5 +1,7 @@
 #include "console/framework/AccesseursExtensions.h"
 
+#include "framework/core/GestionGlobaleEvenements.h"
+
 TRef<IInformationsSessionApplicative> GetInformationsSessionApplicative(const TDictionnaireExtensions& ADictionnaire)
 {
   return ADictionnaire.GetExtension<IInformationsSessionApplicative>();
@@ -39,4 +41,11 @@ bool TryGetMonsieurFiche(TRef<IMonsieurFiche>& AMonsieurFiche)
 bool TryGetGestionDernieresBasesOuvertes(TRef<IGestionDernieresBasesOuvertes>& AGestion)
 {
   return TSingletonDictionnaireExtensions::TryGetExtension<IGestionDernieresBasesOuvertes>(AGestion);
+}
+
+TRef<IInvocateurMultiple> InvocateurFournisseursInformationsRapportErreur()
+{
+  return TSingletonDictionnaireExtensions::GetExtension<IGestionGlobaleEvenements>()
+      ->GestionnaireInvocateursMultiples()
+      .GetInvocateur(TypeInfo<IFournisseurInformationsRapportErreur>());
 }

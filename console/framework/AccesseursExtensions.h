@@ -7,6 +7,8 @@
 
 #include "console/framework/I_MonsieurFiche.h"
 #include "framework/core/DictionnaireExtensions.h"
+#include "framework/core/InvocateurMultipleInterface.h"
+#include "framework/errors/I_GestionRapportErreur.h"
 #include "framework/security/InformationsSession.h"
 #include "framework/transport/DonneesAnnexesComposees.h"
 
@@ -35,3 +37,6 @@ bool TryGetGestionSecurisationCompteServeur(const TDictionnaireExtensions& ADict
 TRef<IMemorisationJetonLogin> GetMemorisationJetonLogin();
 bool TryGetMonsieurFiche(TRef<IMonsieurFiche>& AMonsieurFiche);
 bool TryGetGestionDernieresBasesOuvertes(TRef<IGestionDernieresBasesOuvertes>& AGestion);
+// The multicast invoker of the error-report information providers, from the process's
+// events component (raises "Extension non recensée" when none is registered).
+TRef<IInvocateurMultiple> InvocateurFournisseursInformationsRapportErreur();

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <vector>
 
+#include "console/framework/Debug_IntercepteurAssert.h"
 #include "console/framework/InformationApplicationConsole.h"
 #include "console/framework/UtilitaireUlv_Duree.h"
 #include "console/shell/FormePrincipaleConsole.h"
@@ -46,6 +47,7 @@ void TApplicationCommuneGraphique::Initialiser()
   // The pictograms first; without the font, text falls back to what the system substitutes.
   ChargerPoliceVantor();
   TApplicationCommuneKovalin::Initialiser();
+  InstallerIntercepteurAssert();
   FGestionSkin = NouveauRef<TGestionSkin>(&GestionnaireInvocateursMultiples());
   AjouterExtension(IGestionSkin::IID, FGestionSkin);
   AppliquerPoliceApplication();
@@ -65,6 +67,7 @@ void TApplicationCommuneGraphique::Finaliser()
   FGestionCacheImages = nullptr;
   if (FGestionSkin) SupprimerExtension(IGestionSkin::IID);
   FGestionSkin = nullptr;
+  DesinstallerIntercepteurAssert();
   TApplicationCommuneKovalin::Finaliser();
 }
 

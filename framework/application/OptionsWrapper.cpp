@@ -297,10 +297,15 @@ void TOptionsWrapper::LireFichiersDeclares()
   Declares().clear();
 }
 
-TOptionsWrapperTable::TOptionsWrapperTable(const TDeclGroupeOptions& AGroupe) : FGroupe(AGroupe)
+TOptionsWrapperTable::TOptionsWrapperTable(const TDeclGroupeOptions& AGroupe) : TOptionsWrapperTable(AGroupe, AGroupe.Global)
+{
+  Initialiser();
+}
+
+TOptionsWrapperTable::TOptionsWrapperTable(const TDeclGroupeOptions& AGroupe, void* AEnregistrement)
+    : FGroupe(AGroupe), FEnregistrement(AEnregistrement)
 {
   FNomOptions = AGroupe.Nom.FDescription;
-  Initialiser();
 }
 
 void TOptionsWrapperTable::Lier(TypeModeLiaison AMode)
@@ -308,7 +313,7 @@ void TOptionsWrapperTable::Lier(TypeModeLiaison AMode)
   for (std::size_t i = 0; i < FGroupe.NombreChamps; ++i)
   {
     const TDeclChampOption& c = FGroupe.Champs[i];
-    void* v = c.Adresse(FGroupe.Global);
+    void* v = c.Adresse(FEnregistrement);
     const void* d = c.Adresse(const_cast<void*>(FGroupe.Defauts));
     const std::string descr = c.Description ? c.Description : "";
     switch (c.Genre)

@@ -108,8 +108,14 @@ class TOptionsWrapperTable : public TOptionsWrapper
   explicit TOptionsWrapperTable(const TDeclGroupeOptions& AGroupe);
   void Lier(TypeModeLiaison AMode) override;
 
+protected:
+  // Binds a record of the group other than its global (a copy the derived class
+  // holds): not initialised here, the derived class calls Initialiser once its record exists.
+  TOptionsWrapperTable(const TDeclGroupeOptions& AGroupe, void* AEnregistrement);
+
 private:
   const TDeclGroupeOptions& FGroupe;
+  void* FEnregistrement;
 };
 
 class TOptionsWrapperLibrairies : public TOptionsWrapperTable

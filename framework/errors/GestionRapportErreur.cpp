@@ -20,6 +20,14 @@
 #include "framework/transport/UtilitairesIpHlpApi.h"
 #include "platform/core/Fichiers.h"
 
+PTypeInfo KvTypeInfoDe(const TypeInformationsRapportErreur*)
+{
+  static const TTypeInfo s_info{.Kind = tkRecord, .Nom = "TypeInformationsRapportErreur",
+                                .Taille = sizeof(TypeInformationsRapportErreur),
+                                .Operations = &KvOperationsValeur<TypeInformationsRapportErreur>};
+  return &s_info;
+}
+
 KV_CLASSE_IMPL(TStockagePolitiqueRapportErreur)
 KV_CLASSE_IMPL(TGestionRapportErreur)
 KV_CLASSE_IMPL(TGestionRapportErreurService)

@@ -7,8 +7,15 @@
 
 #include "framework/core/Exceptions.h"
 #include "framework/core/Interfaces.h"
+#include "framework/core/ServiceDeclare.h"
 
-using TypeInformationsRapportErreur = std::map<std::string, std::string>;
+// A type of its own (not a bare map) so that its type information is found: the
+// providers are called through a multicast invoker.
+struct TypeInformationsRapportErreur : std::map<std::string, std::string>
+{
+  using std::map<std::string, std::string>::map;
+};
+PTypeInfo KvTypeInfoDe(const TypeInformationsRapportErreur*);
 
 // Adds key/value pairs to every report being built; only "AffichageCourant" is read.
 class IFournisseurInformationsRapportErreur : public virtual IInterface
@@ -17,6 +24,7 @@ public:
   KV_INTERFACE("{D7CD4D6D-E507-472E-A3E6-D7ACBDB91C2F}")
   virtual void AjouterInformations(TypeInformationsRapportErreur& AInformations) = 0;
 };
+KV_SERVICE(IFournisseurInformationsRapportErreur, IInterface, (AjouterInformations, "AInformations"))
 
 class IGestionRapportErreur : public virtual IInterface
 {

@@ -7,6 +7,7 @@
 #include "framework/core/InvocateurMultipleInterface.h"
 #include "framework/core/TraceSimple.h"
 #include "framework/peers/I_Interlocuteur.h"
+#include "framework/security/ContexteSerialisationMemorisationJeton.h"
 #include "framework/security/OrdreGUID.h"
 #include "framework/security/SessionsUtilisateurs.h"
 
@@ -205,11 +206,9 @@ void TGestionDonneesAnnexesJetonsLogin::Deserialiser(IFormatter* AFormateur, Typ
   // The components are not carried: a copy serves this program's own token.
   FGestionSessions = nullptr;
   FMemorisation = nullptr;
-  // A context without the object is a caller that keeps its token elsewhere.
-  TObject* objet = nullptr;
+  // A context without the memory is a caller that keeps its token elsewhere.
   if (TRef<IContexteSerialisation> contexte = AFormateur->GetContexte())
-    if (contexte->TryGetObjet("MemorisationJetonLogin", objet))
-      if (auto* m = dynamic_cast<IMemorisationJetonLogin*>(objet)) FMemorisation = m;
+    FMemorisation = MemorisationJetonDuContexte(contexte.get());
   if (!FMemorisation) TSingletonDictionnaireExtensions::TryGetExtension(FMemorisation);
 }
 

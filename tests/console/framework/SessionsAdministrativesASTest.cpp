@@ -6,6 +6,7 @@
 #include "console/framework/SessionsAdministrativesAS.h"
 #include "framework/application/ImplInformationApplication.h"
 #include "framework/core/Exceptions.h"
+#include "framework/core/GestionGlobaleEvenements.h"
 #include "framework/security/GestionDeconnexions.h"
 #include "framework/security/RemplisseursSession.h"
 #include "framework/security/SessionsUtilisateurs.h"
@@ -107,6 +108,54 @@ TEST(SessionsAdministrativesAS, DroitsDonnesParLeGestionnaire)
     session->ExecuterRemplissagesEnAttente();
     EXPECT_EQ(DroitsDe(session.get()), droits) << ident;
   }
+}
+
+namespace
+{
+// A provider that adds its own key and counts what it found before it.
+class TFournisseurInfosEssai : public TInterfacedObject, public virtual IFournisseurInformationsRapportErreur
+{
+  KV_CLASSE(TFournisseurInfosEssai, TInterfacedObject)
+  KV_INTERFACES(IFournisseurInformationsRapportErreur)
+  explicit TFournisseurInfosEssai(std::string ACle) : FCle(std::move(ACle)) {}
+  void AjouterInformations(TypeInformationsRapportErreur& AInformations) override
+  {
+    AInformations[FCle] = std::to_string(AInformations.size());
+  }
+
+private:
+  std::string FCle;
+};
+}  // namespace
+KV_CLASSE_IMPL(TFournisseurInfosEssai)
+
+TEST(AccesseursExtensions, InvocateurDesFournisseursDeRapportErreur)
+{
+  EXPECT_THROW(InvocateurFournisseursInformationsRapportErreur(), Exception);
+
+  auto evenements = NouveauRef<TGestionGlobaleEvenements>();
+  TSingletonDictionnaireExtensions::AjouterExtension(IGestionGlobaleEvenements::IID,
+                                                      static_cast<IGestionGlobaleEvenements*>(evenements.get()));
+  TRef<IInvocateurMultiple> invocateur = InvocateurFournisseursInformationsRapportErreur();
+  ASSERT_TRUE(invocateur);
+  EXPECT_EQ(invocateur.get(), InvocateurFournisseursInformationsRapportErreur().get()) << "one invoker per interface";
+  auto a = NouveauRef<TFournisseurInfosEssai>("A");
+  auto b = NouveauRef<TFournisseurInfosEssai>("B");
+  EXPECT_TRUE(invocateur->Abonner(static_cast<IFournisseurInformationsRapportErreur*>(a.get()), false));
+  EXPECT_TRUE(invocateur->Abonner(static_cast<IFournisseurInformationsRapportErreur*>(b.get()), false));
+
+  TRef<IFournisseurInformationsRapportErreur> declencheur =
+      Supports<IFournisseurInformationsRapportErreur>(invocateur->GetDeclencheur());
+  ASSERT_TRUE(declencheur);
+  TypeInformationsRapportErreur infos{{"AffichageCourant", "x"}};
+  declencheur->AjouterInformations(infos);
+  // Every provider saw the same record, in turn, and the caller sees what both added.
+  EXPECT_EQ(infos, (TypeInformationsRapportErreur{{"AffichageCourant", "x"}, {"A", "1"}, {"B", "2"}}));
+
+  declencheur = nullptr;
+  invocateur->Vider();
+  TSingletonDictionnaireExtensions::SupprimerExtension(IGestionGlobaleEvenements::IID);
+  EXPECT_THROW(InvocateurFournisseursInformationsRapportErreur(), Exception);
 }
 
 TEST(AccesseursExtensions, AvecEtSansEnregistrement)

@@ -9,6 +9,7 @@
 
 #include <cmath>
 
+#include "console/framework/Debug_IntercepteurAssert.h"
 #include "console/framework/InformationApplicationConsole.h"
 #include "console/framework/UtilitaireUlv_Duree.h"
 #include "console/shell/ApplicationCommuneGraphique.h"
@@ -73,6 +74,7 @@ protected:
     int HauteurTitre = 0;
     std::uint32_t FondTitre = 0;
     bool CadreEnDonnees0 = false;
+    bool IntercepteurAssert = false;
   };
 
   // Runs the application; once its main window is up, looks at it and closes it.
@@ -123,6 +125,7 @@ protected:
                         skin->GetJeuxCouleursSkinData(1) == JeuCouleursNeutre;
       vu.FormeEnDonnees0 = forme->GetKVSkinData() == skin->GetSkinData(0);
       vu.Principale = Ecran::FormePrincipale() == forme;
+      vu.IntercepteurAssert = IntercepteurAssertInstalle();
       if (TGraphic* coche = GetImageFromCache("CocheVerte")) vu.LargeurCoche = coche->Width();
       vu.PoliceConnue = QFontDatabase::families().contains(QStringLiteral("Vantor-Font"));
       if (TRef<IOutilDuree> outil = TSingletonDictionnaireExtensions::GetExtension<IOutilDuree>())
@@ -170,6 +173,9 @@ TEST_F(ApplicationGraphique, FenetrePrincipaleHabilleeEtFermetureTermine)
   EXPECT_FALSE(TSingletonDictionnaireExtensions::Connait(IGestionSkin::IID));
   EXPECT_FALSE(TSingletonDictionnaireExtensions::Connait(IOutilDuree::IID));
   EXPECT_EQ(Ecran::FormePrincipale(), nullptr);
+  // The assertion interceptor is in place while the application runs, removed at its finish.
+  EXPECT_TRUE(vu.IntercepteurAssert);
+  EXPECT_FALSE(IntercepteurAssertInstalle());
 }
 
 TEST_F(ApplicationGraphique, PoliceDePictogrammesEtCacheDImages)

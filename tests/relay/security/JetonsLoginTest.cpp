@@ -13,10 +13,12 @@
 
 #include "framework/application/Traduction.h"
 #include "framework/core/AttenteBloquante.h"
+#include "framework/core/BinaryFormatter.h"
 #include "framework/core/OptionsKovalin.h"
 #include "framework/core/TraceSimple.h"
 #include "framework/peers/Interlocuteur.h"
 #include "framework/peers/InvocateursInterlocuteurs.h"
+#include "framework/security/ContexteSerialisationMemorisationJeton.h"
 #include "relay/security/JetonsLogin.h"
 #include "tests/framework/peers/IntermediaireOctets.h"
 #include "tests/relay/security/Sessions.h"
@@ -245,6 +247,39 @@ TEST(JetonsLogin, LeDepartDeLAppelantFermeSesSessionsEtSesJetons)
   }
   EXPECT_TRUE(t.Sessions.Gestion->GetSession(jetonB));
   EXPECT_TRUE(t.Jetons->JetonExiste(jetonB));
+}
+
+// A copy of the token annex read under the token context sends that context's token,
+// whatever the process-wide memory holds; without the context, the process-wide one.
+TEST(JetonsLogin, CopieLueSousLeContexteDuJeton)
+{
+  auto processus = NouveauRef<TMemorisationJetonLogin>(0);
+  processus->AffecterJeton(Guid(0x11));
+  TSingletonDictionnaireExtensions::AjouterExtension(IMemorisationJetonLogin::IID,
+                                                      static_cast<IMemorisationJetonLogin*>(processus.get()));
+  auto propre = NouveauRef<TMemorisationJetonLogin>(0);
+  propre->AffecterJeton(Guid(0x22));
+  const auto jetonEcrit = [](IContexteSerialisation* AContexte) {
+    TMemoryStream vide;
+    TPossede<TBinaryFormatter> lecture(Nouveau<TBinaryFormatter>(&vide, false));
+    lecture->SetContexte(AContexte);
+    auto copie = NouveauRef<TGestionDonneesAnnexesJetonsLogin>(TArgCompte{true});
+    copie->Deserialiser(lecture.get(), nullptr);
+    TMemoryStream flux;
+    {
+      TPossede<TBinaryFormatter> ecriture(Nouveau<TBinaryFormatter>(&flux, false));
+      copie->EcrireDonneesAnnexes(ecriture.get(), 0);
+    }
+    flux.SetPosition(0);
+    TPossede<TBinaryFormatter> relecture(Nouveau<TBinaryFormatter>(&flux, false));
+    return relecture->ReadGUID();
+  };
+  EXPECT_EQ(jetonEcrit(nullptr), Guid(0x11));
+  auto contexte = NouveauRef<TContexteSerialisationMemorisationJeton>(propre.get());
+  EXPECT_EQ(jetonEcrit(contexte.get()), Guid(0x22));
+  // Found through a child context too (a base's context under the console's).
+  EXPECT_EQ(jetonEcrit(NouveauRef<TContexteSerialisation>(contexte.get()).get()), Guid(0x22));
+  TSingletonDictionnaireExtensions::SupprimerExtension(IMemorisationJetonLogin::IID);
 }
 
 // The sessions trace names each served call's session, on a bare token manager and on the
