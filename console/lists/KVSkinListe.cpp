@@ -575,7 +575,7 @@ bool TKovalinListe::event(QEvent* AEvenement)
 
 void TKovalinListe::RowHeightsChanged()
 {
-  if (OnRowHeightsChanged) OnRowHeightsChanged();
+  if (FOnRowHeightsChanged) FOnRowHeightsChanged();
   update();
 }
 
@@ -585,7 +585,7 @@ void TKovalinListe::RowHeightsChanged()
 void TKovalinListe::DeplacerCourante(std::int32_t ACol, std::int32_t ARow, bool AMoveAnchor)
 {
   if (ACol < 0 || ACol >= FColCount || ARow < 0 || ARow >= FRowCount) return;
-  if (OnSelectCell && !OnSelectCell(ACol, ARow)) return;
+  if (FOnSelectCell && !FOnSelectCell(ACol, ARow)) return;
   FCourante = TListCoord{ACol, ARow};
   if (AMoveAnchor || !FOptions.Contient(goRangeSelect))
     FAncre = TListCoord{FOptions.Contient(goCellSelect) ? ACol : FColCount - 1, ARow};
@@ -597,14 +597,14 @@ void TKovalinListe::DeplacerHautGauche(std::int32_t ALeft, std::int32_t ATop)
   if (nouveau == FHautGauche) return;
   const TListCoord ancien = FHautGauche;
   FHautGauche = nouveau;
-  if (OnPreTopLeftChanged) OnPreTopLeftChanged(ancien, nouveau);
+  if (FOnPreTopLeftChanged) FOnPreTopLeftChanged(ancien, nouveau);
   update();
   TopLeftChanged();
 }
 
 void TKovalinListe::TopLeftChanged()
 {
-  if (OnTopLeftChanged) OnTopLeftChanged();
+  if (FOnTopLeftChanged) FOnTopLeftChanged();
 }
 
 void TKovalinListe::RendreVisible(TListCoord C)
@@ -662,12 +662,12 @@ bool TKovalinListe::CelluleSelectionnable(TListCoord ACell, bool ATestColFixe)
       const std::uint32_t n = index->NumeroDeRang(ACell.Y - FFixedRows + 1);
       if (n != 0 && FSource->GetInfoCumul(n, info)) return info.OptionsCumul.Contient(ocSelectionnable);
     }
-  return !SurRequeteSelection || SurRequeteSelection(ACell);
+  return !FSurRequeteSelection || FSurRequeteSelection(ACell);
 }
 
 void TKovalinListe::NotifierSelection()
 {
-  if (SurSelection) SurSelection();
+  if (FSurSelection) FSurSelection();
   update();
 }
 
@@ -702,7 +702,7 @@ void TKovalinListe::EtendreSelectionLignes(TListCoord ACell)
       s.insert(static_cast<std::uint32_t>(r));
   if (s == FSelection) return;
   DefinirSelection(std::move(s));
-  if (SurRequeteSelectionBloc) SurRequeteSelectionBloc();
+  if (FSurRequeteSelectionBloc) FSurRequeteSelectionBloc();
 }
 
 void TKovalinListe::SelectionnerCellule(TListCoord ACell)
@@ -731,7 +731,7 @@ void TKovalinListe::SelectionnerBlocCellules(TListCoord AFrom, TListCoord ATo)
   if (v == FCellules) return;
   FCellules = std::move(v);
   NotifierSelection();
-  if (SurRequeteSelectionBloc) SurRequeteSelectionBloc();
+  if (FSurRequeteSelectionBloc) FSurRequeteSelectionBloc();
 }
 
 // ---------------------------------------------------------------------------
@@ -932,7 +932,7 @@ void TKovalinListe::AfficherColonne(std::int32_t ANumero, bool AVisible)
       ReconstruireColonnes();
     }
   }
-  if (!AVisible && SurColonneCachee) SurColonneCachee();
+  if (!AVisible && FSurColonneCachee) FSurColonneCachee();
 }
 
 void TKovalinListe::AfficherColonne(const std::string& ANom, bool AVisible)
@@ -940,8 +940,8 @@ void TKovalinListe::AfficherColonne(const std::string& ANom, bool AVisible)
   const std::int32_t n = NumeroColonne(ANom);
   if (n > 0)
     AfficherColonne(n, AVisible);
-  else if (!AVisible && SurColonneCachee)
-    SurColonneCachee();
+  else if (!AVisible && FSurColonneCachee)
+    FSurColonneCachee();
 }
 
 void TKovalinListe::DeplacerColonne(std::int32_t ANumero, std::int32_t ARang)
@@ -985,9 +985,9 @@ void TKovalinListe::MemoriserLargeursColonnes()
     const std::int32_t w = ColWidth(static_cast<std::int32_t>(k));
     if (FAffichage[k]->Largeur == w) continue;
     FAffichage[k]->Largeur = w;
-    if (SurTailleColonneChangee) SurTailleColonneChangee(FAffichage[k]->Numero);
+    if (FSurTailleColonneChangee) FSurTailleColonneChangee(FAffichage[k]->Numero);
   }
-  if (OnColWidthsChanged) OnColWidthsChanged();
+  if (FOnColWidthsChanged) FOnColWidthsChanged();
 }
 
 void TKovalinListe::DebuterMiseAJour()
@@ -1170,7 +1170,7 @@ void TKovalinListe::EtatRedimensionnement(std::int32_t X, std::int32_t Y, std::i
       if (touche)
       {
         bool accepte = defile;
-        if (SurAutoriserChangerTailleColonne) SurAutoriserChangerTailleColonne(c, accepte);
+        if (FSurAutoriserChangerTailleColonne) FSurAutoriserChangerTailleColonne(c, accepte);
         if (accepte)
         {
           AKind = 2;
@@ -1235,7 +1235,7 @@ void TKovalinListe::AppliquerColonnes(const std::vector<std::pair<std::string, b
       p.second = true;
       ++visibles;
     }
-  if (SurMiseAJourColonnes) SurMiseAJourColonnes(true);
+  if (FSurMiseAJourColonnes) FSurMiseAJourColonnes(true);
   bool change = false;
   for (std::size_t i = 0; i < l.size(); ++i)
   {
@@ -1258,10 +1258,10 @@ void TKovalinListe::AppliquerColonnes(const std::vector<std::pair<std::string, b
     if (p != rang)
     {
       DeplacerColonne(n, rang);
-      if (OnColumnMoved) OnColumnMoved(p - 1, static_cast<std::int32_t>(i));
+      if (FOnColumnMoved) FOnColumnMoved(p - 1, static_cast<std::int32_t>(i));
     }
   }
-  if (SurMiseAJourColonnes) SurMiseAJourColonnes(false);
+  if (FSurMiseAJourColonnes) FSurMiseAJourColonnes(false);
   if (change && FSource)
     if (const TypeSurColonnesAffichees e = FSource->GetSurColonnesAffichees()) e(NomsColonnesAffichees());
 }

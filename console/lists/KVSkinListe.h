@@ -243,7 +243,11 @@ class TKovalinListe : public QWidget, public TKVControle
   // lower border, 2 a column's right border; ANumero -1 when none.
   void EtatRedimensionnement(std::int32_t X, std::int32_t Y, std::int32_t& AKind, std::int32_t& ANumero,
                              std::int32_t& APos, std::int32_t& AOffset);
-  std::function<void(std::int32_t ACol, bool& AAccept)> SurAutoriserChangerTailleColonne;
+  // Asked for a column border under the pointer; AAccept comes with the grid's default.
+  void SetSurAutoriserChangerTailleColonne(std::function<void(std::int32_t ACol, bool& AAccept)> AEvenement)
+  {
+    FSurAutoriserChangerTailleColonne = std::move(AEvenement);
+  }
   std::vector<std::string> NomsColonnesOrdre() const;
   std::vector<std::string> NomsColonnesAffichees() const;
   // Pairs name → visible, in the wanted user order.
@@ -285,18 +289,18 @@ class TKovalinListe : public QWidget, public TKVControle
   TColor CouleurCadreSaisie() const { return FCouleurCadreSaisie; }
 
   // Container events; unassigned requests are granted.
-  std::function<bool(std::int32_t ACol, std::int32_t ARow)> OnSelectCell;
-  std::function<bool(TListCoord ACell)> SurRequeteSelection;
-  std::function<void()> SurSelection;
-  std::function<void()> SurRequeteSelectionBloc;
-  std::function<void(TListCoord AOld, TListCoord ANew)> OnPreTopLeftChanged;
-  std::function<void()> OnTopLeftChanged;
-  std::function<void()> OnRowHeightsChanged;
-  std::function<void()> OnColWidthsChanged;
-  std::function<void(std::int32_t ANumero)> SurTailleColonneChangee;
-  std::function<void()> SurColonneCachee;
-  std::function<void(std::int32_t AFrom, std::int32_t ATo)> OnColumnMoved;
-  std::function<void(bool ADebut)> SurMiseAJourColonnes;
+  void SetOnSelectCell(std::function<bool(std::int32_t ACol, std::int32_t ARow)> AEvenement) { FOnSelectCell = std::move(AEvenement); }
+  void SetSurRequeteSelection(std::function<bool(TListCoord ACell)> AEvenement) { FSurRequeteSelection = std::move(AEvenement); }
+  void SetSurSelection(std::function<void()> AEvenement) { FSurSelection = std::move(AEvenement); }
+  void SetSurRequeteSelectionBloc(std::function<void()> AEvenement) { FSurRequeteSelectionBloc = std::move(AEvenement); }
+  void SetOnPreTopLeftChanged(std::function<void(TListCoord AOld, TListCoord ANew)> AEvenement) { FOnPreTopLeftChanged = std::move(AEvenement); }
+  void SetOnTopLeftChanged(std::function<void()> AEvenement) { FOnTopLeftChanged = std::move(AEvenement); }
+  void SetOnRowHeightsChanged(std::function<void()> AEvenement) { FOnRowHeightsChanged = std::move(AEvenement); }
+  void SetOnColWidthsChanged(std::function<void()> AEvenement) { FOnColWidthsChanged = std::move(AEvenement); }
+  void SetSurTailleColonneChangee(std::function<void(std::int32_t ANumero)> AEvenement) { FSurTailleColonneChangee = std::move(AEvenement); }
+  void SetSurColonneCachee(std::function<void()> AEvenement) { FSurColonneCachee = std::move(AEvenement); }
+  void SetOnColumnMoved(std::function<void(std::int32_t AFrom, std::int32_t ATo)> AEvenement) { FOnColumnMoved = std::move(AEvenement); }
+  void SetSurMiseAJourColonnes(std::function<void(bool ADebut)> AEvenement) { FSurMiseAJourColonnes = std::move(AEvenement); }
 
 protected:
   void paintEvent(QPaintEvent* AEvenement) override;
@@ -312,6 +316,20 @@ private:
   void RowHeightsChanged();
   std::int32_t IndexParNumero(const std::vector<TAbstractInfoColonne*>& ATable, std::int32_t ANumero) const;
   std::int32_t LargeurCaractereZero();
+  // Container events.
+  std::function<bool(std::int32_t ACol, std::int32_t ARow)> FOnSelectCell;
+  std::function<bool(TListCoord ACell)> FSurRequeteSelection;
+  std::function<void()> FSurSelection;
+  std::function<void()> FSurRequeteSelectionBloc;
+  std::function<void(TListCoord AOld, TListCoord ANew)> FOnPreTopLeftChanged;
+  std::function<void()> FOnTopLeftChanged;
+  std::function<void()> FOnRowHeightsChanged;
+  std::function<void()> FOnColWidthsChanged;
+  std::function<void(std::int32_t ANumero)> FSurTailleColonneChangee;
+  std::function<void()> FSurColonneCachee;
+  std::function<void(std::int32_t AFrom, std::int32_t ATo)> FOnColumnMoved;
+  std::function<void(bool ADebut)> FSurMiseAJourColonnes;
+  std::function<void(std::int32_t ACol, bool& AAccept)> FSurAutoriserChangerTailleColonne;
   std::int32_t FPPIConnu = 0;  // the density the sizes were last scaled for
 
   std::int32_t FColCount = 5, FRowCount = 5, FFixedCols = 1, FFixedRows = 1;

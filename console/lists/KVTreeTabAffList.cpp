@@ -132,7 +132,7 @@ void TTableAffTreeList::MettreAJour(std::uint8_t AFlags)
     for (std::uint32_t n : PreOrdre())
       if (const TypeTreeNode* l = Ligne(n)) CheckNode(n, l->Checked, ccConstraints);
   if (AFlags & cMajVisibilite) FMajVisibilite->MettreAJour();
-  if (OnTreeChanged) OnTreeChanged();
+  if (FOnTreeChanged) FOnTreeChanged();
 }
 
 std::uint32_t TTableAffTreeList::AddNode(std::uint32_t AParent, TypePositionNoeud APosition, const TypeTreeNode& ANode)
@@ -295,7 +295,7 @@ bool TTableAffTreeList::CanChangeExpansion(std::uint32_t ANumero, const TypeTree
 {
   if (ANode.NumerosFils.empty() && !ANode.HasChildren) return false;
   bool accepte = true;
-  const TProcAcceptNodeEvent& e = ANode.EstDeploye ? OnCollapsing : OnExpanding;
+  const TProcAcceptNodeEvent& e = ANode.EstDeploye ? FOnCollapsing : FOnExpanding;
   if (e) e(nullptr, ANumero, ANode, accepte);
   return accepte;
 }
@@ -305,7 +305,7 @@ bool TTableAffTreeList::Deployer(std::uint32_t ANumero, bool ADeployer)
   TypeTreeNode n;
   if (!GetElement(ANumero, n)) return false;
   if (!CanChangeExpansion(ANumero, n)) return false;
-  if (n.HasChildren && n.NumerosFils.empty() && OnExpanding)
+  if (n.HasChildren && n.NumerosFils.empty() && FOnExpanding)
     // The event may have loaded the children.
     if (!GetElement(ANumero, n) || n.NumerosFils.empty()) return false;
   n.EstDeploye = ADeployer;
@@ -384,7 +384,7 @@ void TTableAffTreeList::ReplierSiVide(std::uint32_t ANumero, TypeTreeNode& ANode
 {
   if (!ANode.NumerosFils.empty() || !ANode.EstDeploye) return;
   bool accepte = true;
-  if (OnCollapsingEmpty) OnCollapsingEmpty(nullptr, ANumero, ANode, accepte);
+  if (FOnCollapsingEmpty) FOnCollapsingEmpty(nullptr, ANumero, ANode, accepte);
   if (accepte) ANode.EstDeploye = false;
 }
 
@@ -402,7 +402,7 @@ void TTableAffTreeList::DeleteNodes(const std::vector<std::uint32_t>& ANumeros)
   }
   const std::vector<std::uint32_t> numeros(tous.begin(), tous.end());
   bool accepte = true;
-  if (OnDeleting) OnDeleting(nullptr, numeros, accepte);
+  if (FOnDeleting) FOnDeleting(nullptr, numeros, accepte);
   if (!accepte) return;
   for (std::uint32_t n : ANumeros)
   {
@@ -559,7 +559,7 @@ void TTableAffTreeList::GetMoveUpDownStates(std::uint32_t ANumero, bool& EtatFle
 void TTableAffTreeList::EcrireAvecEvenement(std::uint32_t ANumero, const TypeTreeNode& ANode, TypeCheckContext AContext)
 {
   Modifier(ANumero, ANode);
-  if (OnNodeChecked) OnNodeChecked(nullptr, ANumero, ANode, AContext);
+  if (FOnNodeChecked) FOnNodeChecked(nullptr, ANumero, ANode, AContext);
 }
 
 void TTableAffTreeList::CascadeActivation(std::uint32_t ANumero, bool AValeur)

@@ -86,12 +86,12 @@ public:
   ~TTableAffTreeList() override;
 
   // Owner's events; the sender passed is nullptr (the table is no TObject).
-  TProcAcceptNodeEvent OnExpanding;
-  TProcAcceptNodeEvent OnCollapsing;
-  TProcCheckNodeEvent OnNodeChecked;
-  TProcAcceptNodeEvent OnCollapsingEmpty;
-  TProcDeletingEvent OnDeleting;
-  std::function<void()> OnTreeChanged;  // at the end of every update
+  void SetOnExpanding(TProcAcceptNodeEvent AEvenement) { FOnExpanding = std::move(AEvenement); }
+  void SetOnCollapsing(TProcAcceptNodeEvent AEvenement) { FOnCollapsing = std::move(AEvenement); }
+  void SetOnNodeChecked(TProcCheckNodeEvent AEvenement) { FOnNodeChecked = std::move(AEvenement); }
+  void SetOnCollapsingEmpty(TProcAcceptNodeEvent AEvenement) { FOnCollapsingEmpty = std::move(AEvenement); }
+  void SetOnDeleting(TProcDeletingEvent AEvenement) { FOnDeleting = std::move(AEvenement); }
+  void SetOnTreeChanged(std::function<void()> AEvenement) { FOnTreeChanged = std::move(AEvenement); }  // at the end of every update
 
   // A child of AParent (0: top level), first (2) or last (3); 0 and 1 add the node to
   // no children list. 0 when the parent is absent or a hook refused.
@@ -158,6 +158,12 @@ private:
   void CascadeActivation(std::uint32_t ANumero, bool AValeur);
   bool EstDescendant(std::uint32_t ANumero, std::uint32_t AAncetre) const;
 
+  TProcAcceptNodeEvent FOnExpanding;
+  TProcAcceptNodeEvent FOnCollapsing;
+  TProcCheckNodeEvent FOnNodeChecked;
+  TProcAcceptNodeEvent FOnCollapsingEmpty;
+  TProcDeletingEvent FOnDeleting;
+  std::function<void()> FOnTreeChanged;
   bool FVerrou = false;
   TRef<IMajChampBool> FMajVisibilite;
   TIndexComparaison_* FIndexArbre = nullptr;
