@@ -281,4 +281,46 @@ TEST(KVTreeTabAffList, LegendesHtmlLibereesAvecLeursNoeuds)
     EXPECT_TRUE(vide.expired()) << "document libéré par le vidage";
   }
 }
+
+// The widget's contract: tree operations, deploys and rows-changed events through the
+// interface reach the table; held past the table, it answers neutrally.
+TEST(KVTreeTabAffList, InterfaceDuWidget)
+{
+  TRef<ITreeTabAffList> arbre;
+  std::vector<std::uint8_t> genres;
+  {
+    TTableAffTreeList t;
+    arbre = t.InterfaceArbre();
+    ASSERT_TRUE(arbre);
+    EXPECT_TRUE(Supports<IInterfaceurListe>(arbre.get()));
+    arbre->SetSurModification([&genres](const std::vector<std::uint32_t>&, std::uint8_t G) { genres.push_back(G); });
+    EXPECT_TRUE(t.Interfaceur()->GetSurModification()) << "l'événement va à l'adaptateur de la table";
+    const auto a = arbre->AddNode(0, 3, Noeud("A"));
+    const auto b = arbre->AddNode(a, 3, Noeud("B"));
+    arbre->AddNode(0, 3, Noeud("C"));
+    EXPECT_FALSE(genres.empty());
+    EXPECT_EQ(arbre->GetChildCount(a), 1);
+    EXPECT_EQ(arbre->GetNodeDepth(b), 3);
+    EXPECT_EQ(arbre->GetParentNode(b), a);
+    EXPECT_TRUE(arbre->GetModeArbre());
+    EXPECT_EQ(arbre->GetNombreLignes(), 2) << "B replié sous A";
+    bool fournie = false;
+    std::vector<std::uint32_t> lignes;
+    EXPECT_TRUE(arbre->Deployer(a, true, fournie, lignes));
+    EXPECT_EQ(Affiche(t), (std::vector<std::string>{"A", "B", "C"}));
+    EXPECT_EQ(arbre->GetLigneDuNumero(b), 2);
+    TNoeud n;
+    ASSERT_TRUE(arbre->GetElement(b, n));
+    EXPECT_EQ(n.Caption, "B");
+    EXPECT_FALSE(arbre->MoveNode(a, b, dkInside)) << "dans son propre sous-arbre";
+  }
+  EXPECT_EQ(arbre->AddNode(0, 3, Noeud("D")), 0u);
+  EXPECT_EQ(arbre->GetNodeCount(), 0);
+  EXPECT_EQ(arbre->GetNodeDepth(1), 1);
+  EXPECT_EQ(arbre->GetChildIndex(1), -1);
+  TNoeud n;
+  EXPECT_FALSE(arbre->GetElement(1, n));
+  EXPECT_FALSE(arbre->EstNumeroValide(1));
+  EXPECT_EQ(arbre->GetIndexAffichage(), nullptr);
+}
 }  // namespace
