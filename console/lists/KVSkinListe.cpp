@@ -1487,9 +1487,10 @@ std::int32_t TKovalinListe::Echelle(std::int32_t N) const
 
 void TKovalinListe::DrawVantorFontTitle(const TRect& ARect, TAbstractInfoColonne& AColonne, TListORBDrawState)
 {
-  // The pictogram, centred in the title cell, in the title text colour.
+  // The pictogram, centred in the title cell; without a colour of its own, in the title
+  // text colour.
   TypeInfoChar glyphe = AColonne.VantorFont();
-  if (glyphe.FontColor == clNone || glyphe.FontColor == clBlack) glyphe.FontColor = CouleurTexteTitre();
+  if (glyphe.FontColor == clNone) glyphe.FontColor = CouleurTexteTitre();
   const std::int32_t marge = Echelle(2);
   const TRect r{ARect.Left + marge, ARect.Top + marge, ARect.Right - marge, ARect.Bottom - marge};
   if (r.Right <= r.Left || r.Bottom <= r.Top) return;
