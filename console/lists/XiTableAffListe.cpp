@@ -90,12 +90,23 @@ void THookXiModification::Notifier(std::vector<std::uint32_t> ANumeros, std::uin
 void THookXiModification::NotifierUn(std::uint32_t ANumero, std::uint8_t AGenre)
 {
   if (!FObjet->AvecSurModification()) return;
-  // One article: a buffer kept from call to call (a handler that changes the table again
-  // gets its own).
-  std::vector<std::uint32_t> numeros = std::move(FUn);
-  numeros.assign(1, ANumero);
-  FObjet->NotifierModification(numeros, AGenre);
-  FUn = std::move(numeros);
+  // One article: a buffer kept from call to call; a handler that changes the table again
+  // gets its own.
+  if (FUnPris)
+  {
+    FObjet->NotifierModification(std::vector<std::uint32_t>{ANumero}, AGenre);
+    return;
+  }
+  struct TPris
+  {
+    bool& FPris;
+    explicit TPris(bool& APris) : FPris(APris) { FPris = true; }
+    ~TPris() { FPris = false; }
+    TPris(const TPris&) = delete;
+    TPris& operator=(const TPris&) = delete;
+  } pris(FUnPris);
+  FUn[0] = ANumero;
+  FObjet->NotifierModification(FUn, AGenre);
 }
 
 void THookXiModification::ApresAjout(std::uint32_t ANumero) { NotifierUn(ANumero, 0); }

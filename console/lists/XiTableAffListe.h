@@ -125,7 +125,7 @@ class THookXiModification : public THookXi
 {
 public:
   THookXiModification(TCustomXi& ATable, TInterfaceurListe& AAdaptateur)
-      : THookXi(ATable), FAdaptateur(&AAdaptateur), FObjet(&AAdaptateur)
+      : THookXi(ATable), FAdaptateur(&AAdaptateur), FObjet(&AAdaptateur), FUn(1)
   {
   }
   void ApresAjout(std::uint32_t ANumero) override;
@@ -141,7 +141,8 @@ private:
   void NotifierUn(std::uint32_t ANumero, std::uint8_t AGenre);
   TRef<IInterfaceurListe> FAdaptateur;
   TInterfaceurListe* FObjet;  // the same adapter, kept alive by FAdaptateur
-  std::vector<std::uint32_t> FUn;
+  std::vector<std::uint32_t> FUn;  // one number, reused while no handler call is under way
+  bool FUnPris = false;
 };
 
 class TXiTableAffListe_ : public TCustomXi
