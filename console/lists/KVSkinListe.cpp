@@ -403,6 +403,8 @@ std::int32_t TKovalinListe::RowHeight(std::int32_t I) const
 
 void TKovalinListe::ChangerTaille(std::int32_t ANewColCount, std::int32_t ANewRowCount, bool)
 {
+  // The cache describes the old rows.
+  ViderCacheRecherche();
   if (ANewRowCount != FRowCount) AnnulerZoom();
   const std::int32_t ancienC = FColCount, ancienR = FRowCount;
   FColCount = ANewColCount;
@@ -1617,7 +1619,14 @@ void TKovalinListe::paintEvent(QPaintEvent*)
   PeindreImage();
   TCanvas canvas(this);
   FCanvasControle = &canvas;
-  // Present: the picture to the screen, then the feedback over it.
+  Present(canvas);
+  FCanvasControle = nullptr;
+}
+
+// The picture to the screen, then the feedback over it.
+void TKovalinListe::Present(TCanvas& ACanvas)
+{
+  TCanvas& canvas = ACanvas;
   canvas.Draw(0, 0, *FBitmap);
   if (FRetour == 2)
   {
@@ -1641,7 +1650,6 @@ void TKovalinListe::paintEvent(QPaintEvent*)
   }
   // Feedback lasts one paint: the next one clears it.
   FRetour = 0;
-  FCanvasControle = nullptr;
 }
 
 // ---------------------------------------------------------------------------

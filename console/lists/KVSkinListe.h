@@ -1,15 +1,17 @@
-// The inner grid of every console list (TKovalinListe) and the grid's columns.
+// The inner grid of every console list (TKovalinListe), the grid's columns and its
+// container (TKVCustomSkinListe).
 // The grid keeps the cell geometry (extents of widths and heights, fixed lines, line
 // widths), the scroll position, the current cell and the selection, its columns in
 // three tables (creation order, owning; user order; displayed), its data source and
-// the list font with its zoom. Its container's events are plain callbacks here: an
-// unassigned request is granted (creation excepted).
+// the list font with its zoom; it paints its picture into an off-screen bitmap. Its
+// events are callbacks set through setters: an unassigned request is granted (creation
+// excepted).
 // Main thread only.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
-#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -381,6 +383,7 @@ protected:
 private:
   friend class TKVCustomSkinListe;
   void PeindreTitres();
+  void Present(TCanvas& ACanvas);
   void CalculerAxe(TInfosAxe& AAxe, bool AHorz, std::int32_t AEtendue);
   std::int32_t Bord(const TInfosAxe& AAxe, bool AHorz, std::int32_t AIndex, bool AVisibleOnly) const;
   std::int32_t Taille(bool AHorz, std::int32_t AIndex) const { return AHorz ? ColWidth(AIndex) : RowHeight(AIndex); }

@@ -236,6 +236,9 @@ TEST(KovalinListeConteneur, CacheDeRecherche)
     EXPECT_EQ(g.GenreCacheRecherche(), c.Genre) << "colonne hors limites : rien ne change";
     g.RemplirCacheRecherche(1);
     EXPECT_EQ(g.GenreCacheRecherche(), dwDefault) << "colonne qui se dessine : texte vide sans export";
+    g.RemplirCacheRecherche(0);
+    g.SetRowCount(g.RowCount() + 1);
+    EXPECT_TRUE(g.CacheRecherche().empty()) << "vidé quand les lignes changent";
     g.DelierInterfaceur();
   }
 }
