@@ -1024,6 +1024,24 @@ void PagesListes()
   grille.MontrerTailleLigne(grille.CellRect(1, 3, false).Bottom);
   Enregistrer("listes", "taille_ligne", grille.grab().toImage());
   grille.hide();
+
+  // Title cells of a grid in its container: text titles (the short one where the long
+  // one does not fit) and a pictogram title.
+  TKVCustomSkinListe conteneur;
+  TKovalinListe& g = conteneur.Grille();
+  g.AjouterColonne(std::make_unique<TInfoColonne>("nom", "Nom", "Nom de l'élève", 150, "", false, nullptr));
+  g.AjouterColonne(std::make_unique<TInfoColonne>("classe", "Cl.", "Classe de l'élève", 40, "", false, nullptr));
+  auto etat = std::make_unique<TInfoColonne>("etat", "", "", 36, "", false, nullptr);
+  etat->SetVantorFont(TypeInfoChar::CreateBasic(C_icon_check, clNone, efsNormal, rGrand));
+  g.AjouterColonne(std::move(etat));
+  g.AjouterColonne(std::make_unique<TInfoColonne>("note", "Note", "Note", 80, "", false, nullptr));
+  g.SetRowCount(4);
+  g.ReinitialiserPosition();  // no fixed column: the first column on the left
+  conteneur.resize(ScaleToDPI(320), g.RowCount() * g.DefaultRowHeight());
+  conteneur.show();
+  QApplication::processEvents();
+  Enregistrer("listes", "titres", conteneur.grab().toImage());
+  conteneur.hide();
 }
 
 // --- entrees: typed inputs, the tool bar, containers and the auto-closing list -------------

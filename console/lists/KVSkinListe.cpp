@@ -8,10 +8,13 @@
 #include <cmath>
 #include <cstdio>
 
+#include "console/html/KVHTMLUtils.h"
 #include "console/ui/draw/KVDPI.h"
 #include "console/ui/draw/KVDessinGdi.h"
+#include "console/ui/draw/KVVantorFont.h"
 #include "console/ui/draw/MesureTexteDPI.h"
 #include "console/ui/skin/TypeJeuCouleur.h"
+#include "framework/core/Chaines.h"
 
 KV_CLASSE_IMPL(TAbstractInfoColonne)
 KV_CLASSE_IMPL(TInfoColonne)
@@ -56,6 +59,30 @@ std::int32_t TAbstractInfoColonne::GetLargeurDefaultAuDPI()
   }
   police.SetStyle(fsBold);
   return std::max(mesure(TitreCourt), mesure(ChaineLargeurInitialeUC));
+}
+
+void TAbstractInfoColonne::DessinerCelluleTitre(std::int32_t ACol, std::int32_t ARow, const TRect& ARect,
+                                                TListORBDrawState AState)
+{
+  if (!ORBStringList) return;
+  TRect r = ARect;
+  const std::uint32_t groupe = ORBStringList->RectangleTitreGroupe(Nom, ACol + 1, r, ARow, false, true);
+  std::string libelle;
+  if (groupe != 0 && ORBStringList->LibelleGroupe(groupe, libelle))
+    ORBStringList->DrawTitle(ARect, *this, libelle, libelle, AState);
+  else
+    DessinerTitreParDefaut(ARect, AState);
+}
+
+void TAbstractInfoColonne::DessinerTitreParDefaut(const TRect& ARect, TListORBDrawState AState)
+{
+  if (!ORBStringList) return;
+  if (TGraphic* image = Image(); image && !image->Empty())
+    ORBStringList->DrawPicTitle(ARect, *this, *image, TitrePicTxtPosition(), TitreLong, TitreCourt, AState);
+  else if (VantorFont().Initialized())
+    ORBStringList->DrawVantorFontTitle(ARect, *this, AState);
+  else if (!TitreLong.empty() || !TitreCourt.empty())
+    ORBStringList->DrawTitle(ARect, *this, TitreLong, TitreCourt, AState);
 }
 
 bool TAbstractInfoColonne::LargeurChaineTypeCol(std::int32_t& AWidth)
@@ -149,7 +176,7 @@ void TKovalinListe::DeplacerEtendue(TEtendues& AEtendues, std::int32_t ADe, std:
 // ---------------------------------------------------------------------------
 // Creation.
 
-TKovalinListe::TKovalinListe(QWidget* AParent) : QWidget(AParent), TKVControle(this)
+TKovalinListe::TKovalinListe(QWidget* AParent) : QWidget(AParent), TKVControle(this), FBitmap(std::make_unique<TBitmap>())
 {
   setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_OpaquePaintEvent);
@@ -376,6 +403,8 @@ std::int32_t TKovalinListe::RowHeight(std::int32_t I) const
 
 void TKovalinListe::ChangerTaille(std::int32_t ANewColCount, std::int32_t ANewRowCount, bool)
 {
+  // The cache describes the old rows.
+  ViderCacheRecherche();
   if (ANewRowCount != FRowCount) AnnulerZoom();
   const std::int32_t ancienC = FColCount, ancienR = FRowCount;
   FColCount = ANewColCount;
@@ -575,7 +604,7 @@ bool TKovalinListe::event(QEvent* AEvenement)
 
 void TKovalinListe::RowHeightsChanged()
 {
-  if (OnRowHeightsChanged) OnRowHeightsChanged();
+  if (FOnRowHeightsChanged) FOnRowHeightsChanged();
   update();
 }
 
@@ -585,7 +614,7 @@ void TKovalinListe::RowHeightsChanged()
 void TKovalinListe::DeplacerCourante(std::int32_t ACol, std::int32_t ARow, bool AMoveAnchor)
 {
   if (ACol < 0 || ACol >= FColCount || ARow < 0 || ARow >= FRowCount) return;
-  if (OnSelectCell && !OnSelectCell(ACol, ARow)) return;
+  if (FOnSelectCell && !FOnSelectCell(ACol, ARow)) return;
   FCourante = TListCoord{ACol, ARow};
   if (AMoveAnchor || !FOptions.Contient(goRangeSelect))
     FAncre = TListCoord{FOptions.Contient(goCellSelect) ? ACol : FColCount - 1, ARow};
@@ -597,14 +626,14 @@ void TKovalinListe::DeplacerHautGauche(std::int32_t ALeft, std::int32_t ATop)
   if (nouveau == FHautGauche) return;
   const TListCoord ancien = FHautGauche;
   FHautGauche = nouveau;
-  if (OnPreTopLeftChanged) OnPreTopLeftChanged(ancien, nouveau);
+  if (FOnPreTopLeftChanged) FOnPreTopLeftChanged(ancien, nouveau);
   update();
   TopLeftChanged();
 }
 
 void TKovalinListe::TopLeftChanged()
 {
-  if (OnTopLeftChanged) OnTopLeftChanged();
+  if (FOnTopLeftChanged) FOnTopLeftChanged();
 }
 
 void TKovalinListe::RendreVisible(TListCoord C)
@@ -662,12 +691,12 @@ bool TKovalinListe::CelluleSelectionnable(TListCoord ACell, bool ATestColFixe)
       const std::uint32_t n = index->NumeroDeRang(ACell.Y - FFixedRows + 1);
       if (n != 0 && FSource->GetInfoCumul(n, info)) return info.OptionsCumul.Contient(ocSelectionnable);
     }
-  return !SurRequeteSelection || SurRequeteSelection(ACell);
+  return !FSurRequeteSelection || FSurRequeteSelection(ACell);
 }
 
 void TKovalinListe::NotifierSelection()
 {
-  if (SurSelection) SurSelection();
+  if (FSurSelection) FSurSelection();
   update();
 }
 
@@ -702,7 +731,7 @@ void TKovalinListe::EtendreSelectionLignes(TListCoord ACell)
       s.insert(static_cast<std::uint32_t>(r));
   if (s == FSelection) return;
   DefinirSelection(std::move(s));
-  if (SurRequeteSelectionBloc) SurRequeteSelectionBloc();
+  if (FSurRequeteSelectionBloc) FSurRequeteSelectionBloc();
 }
 
 void TKovalinListe::SelectionnerCellule(TListCoord ACell)
@@ -731,7 +760,7 @@ void TKovalinListe::SelectionnerBlocCellules(TListCoord AFrom, TListCoord ATo)
   if (v == FCellules) return;
   FCellules = std::move(v);
   NotifierSelection();
-  if (SurRequeteSelectionBloc) SurRequeteSelectionBloc();
+  if (FSurRequeteSelectionBloc) FSurRequeteSelectionBloc();
 }
 
 // ---------------------------------------------------------------------------
@@ -932,7 +961,7 @@ void TKovalinListe::AfficherColonne(std::int32_t ANumero, bool AVisible)
       ReconstruireColonnes();
     }
   }
-  if (!AVisible && SurColonneCachee) SurColonneCachee();
+  if (!AVisible && FSurColonneCachee) FSurColonneCachee();
 }
 
 void TKovalinListe::AfficherColonne(const std::string& ANom, bool AVisible)
@@ -940,8 +969,8 @@ void TKovalinListe::AfficherColonne(const std::string& ANom, bool AVisible)
   const std::int32_t n = NumeroColonne(ANom);
   if (n > 0)
     AfficherColonne(n, AVisible);
-  else if (!AVisible && SurColonneCachee)
-    SurColonneCachee();
+  else if (!AVisible && FSurColonneCachee)
+    FSurColonneCachee();
 }
 
 void TKovalinListe::DeplacerColonne(std::int32_t ANumero, std::int32_t ARang)
@@ -985,9 +1014,9 @@ void TKovalinListe::MemoriserLargeursColonnes()
     const std::int32_t w = ColWidth(static_cast<std::int32_t>(k));
     if (FAffichage[k]->Largeur == w) continue;
     FAffichage[k]->Largeur = w;
-    if (SurTailleColonneChangee) SurTailleColonneChangee(FAffichage[k]->Numero);
+    if (FSurTailleColonneChangee) FSurTailleColonneChangee(FAffichage[k]->Numero);
   }
-  if (OnColWidthsChanged) OnColWidthsChanged();
+  if (FOnColWidthsChanged) FOnColWidthsChanged();
 }
 
 void TKovalinListe::DebuterMiseAJour()
@@ -1170,7 +1199,7 @@ void TKovalinListe::EtatRedimensionnement(std::int32_t X, std::int32_t Y, std::i
       if (touche)
       {
         bool accepte = defile;
-        if (SurAutoriserChangerTailleColonne) SurAutoriserChangerTailleColonne(c, accepte);
+        if (FSurAutoriserChangerTailleColonne) FSurAutoriserChangerTailleColonne(c, accepte);
         if (accepte)
         {
           AKind = 2;
@@ -1235,7 +1264,7 @@ void TKovalinListe::AppliquerColonnes(const std::vector<std::pair<std::string, b
       p.second = true;
       ++visibles;
     }
-  if (SurMiseAJourColonnes) SurMiseAJourColonnes(true);
+  if (FSurMiseAJourColonnes) FSurMiseAJourColonnes(true);
   bool change = false;
   for (std::size_t i = 0; i < l.size(); ++i)
   {
@@ -1258,10 +1287,10 @@ void TKovalinListe::AppliquerColonnes(const std::vector<std::pair<std::string, b
     if (p != rang)
     {
       DeplacerColonne(n, rang);
-      if (OnColumnMoved) OnColumnMoved(p - 1, static_cast<std::int32_t>(i));
+      if (FOnColumnMoved) FOnColumnMoved(p - 1, static_cast<std::int32_t>(i));
     }
   }
-  if (SurMiseAJourColonnes) SurMiseAJourColonnes(false);
+  if (FSurMiseAJourColonnes) FSurMiseAJourColonnes(false);
   if (change && FSource)
     if (const TypeSurColonnesAffichees e = FSource->GetSurColonnesAffichees()) e(NomsColonnesAffichees());
 }
@@ -1275,15 +1304,35 @@ void TKovalinListe::SauverColonnes()
   if (!s) return;
   const std::vector<std::string> noms = FusionnerOrdreColonnes(NomsColonnesOrdre(), FUtilitaire->GetNomsColonnes());
   for (std::size_t i = 0; i < noms.size(); ++i) s->DefinirRang(noms[i], static_cast<std::int32_t>(i) + 1);
-  s->DefinirLargeurCaractere(LargeurCaractereZero());
-  for (auto* c : FOrdre)
+  EcrireColonnes(*s, TPartiesColonnes{pcRangs, pcLargeurs, pcVisibilite, pcTri, pcValeurListe, pcNiveaux});
+}
+
+void TKovalinListe::EcrireColonnes(IPersistanceColonnes& APersistance, TPartiesColonnes AParties)
+{
+  IPersistanceColonnes& s = APersistance;
+  s.DefinirLargeurCaractere(LargeurCaractereZero());
+  for (std::size_t i = 0; i < FOrdre.size(); ++i)
   {
-    if (FOptions.Contient(goColSizing)) s->DefinirLargeur(c->Nom, c->Largeur, c->LargeurMM);
-    s->DefinirVisible(c->Nom, EstAffichee(c->Numero));
-    s->DefinirTri(c->Nom, false, -1, FSource != nullptr, 0);
+    TAbstractInfoColonne* c = FOrdre[i];
+    if (AParties.Contient(pcLargeurs) && FOptions.Contient(goColSizing)) s.DefinirLargeur(c->Nom, c->Largeur, c->LargeurMM);
+    // With a utility the ranks were written from the merged order.
+    if (AParties.Contient(pcRangs) && !FUtilitaire) s.DefinirRang(c->Nom, static_cast<std::int32_t>(i) + 1);
+    if (AParties.Contient(pcVisibilite)) s.DefinirVisible(c->Nom, EstAffichee(c->Numero));
+    if (AParties.Contient(pcAutorisee)) s.DefinirAutorisee(c->Nom, c->Autorisee);
+    if (AParties.Contient(pcEditable)) s.DefinirEditable(c->Nom, c->GetEditable());
+    if (AParties.Contient(pcTri))
+    {
+      // The container's sort keys 1 .. NombreTris hold column names.
+      std::int32_t position = -1;
+      if (FConteneur)
+        for (std::int32_t k = 1; k <= FConteneur->NombreTris() && position < 0; ++k)
+          if (FConteneur->GetColonneTri(k) == c->Nom) position = k;
+      const std::int32_t sens = FSource && position > 0 ? FSource->GetSensTris()[static_cast<std::size_t>(position - 1)] : 0;
+      s.DefinirTri(c->Nom, position > 0, position, FSource != nullptr, sens);
+    }
   }
-  s->DefinirValeurListe(0);
-  s->DefinirNiveaux(0, 0);
+  if (AParties.Contient(pcValeurListe)) s.DefinirValeurListe(FConteneur ? FConteneur->ValeurListe() : 0);
+  if (AParties.Contient(pcNiveaux)) s.DefinirNiveaux(FNombreNiveaux, FConteneur ? FConteneur->NiveauCourant() : 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -1369,12 +1418,216 @@ void TKovalinListe::MontrerTailleLigne(std::int32_t APos)
   update();
 }
 
-void TKovalinListe::paintEvent(QPaintEvent*)
+TCanvas& TKovalinListe::GetCanvasCourant()
 {
-  TCanvas canvas(this);
+  if (FCanvasExport) return *FCanvasExport;
+  if (FCanvasExterne) return *FCanvasExterne;
+  return FBitmap->Canvas();
+}
+
+TColor TKovalinListe::CouleurTexteTitre() const { return EstModeSombre() ? clWhite : FCouleurCadreSaisie; }
+
+TFont TKovalinListe::PoliceTitre() const
+{
+  TFont f = PoliceListe();
+  f.SetSize(TaillePoliceListe() + 1);
+  f.SetStyle(fsBold);
+  return f;
+}
+
+void TKovalinListe::PeindreImage()
+{
+  const double ratio = devicePixelRatioF();
+  if (FBitmap->DevicePixelRatio() != ratio) FBitmap->SetDevicePixelRatio(ratio);
+  if (FBitmap->Width() != width() || FBitmap->Height() != height()) FBitmap->SetSize(width(), height());
+  FBitmap->SetPixelsPerInch(PPI());
+  TCanvas& canvas = FBitmap->Canvas();
   // The neutral background, black in dark mode.
   canvas.Brush().Color = EstModeSombre() ? clBlack : FCouleurFond;
   canvas.FillRect(TRect{0, 0, width(), height()});
+  PeindreTitres();
+}
+
+// The title rows of the displayed columns (the creation line excepted); the cells
+// themselves are painted with the lists' cell painting.
+void TKovalinListe::PeindreTitres()
+{
+  std::int32_t lignes = FFixedRows;
+  if (FORBOptions.Contient(AvecCreation) && lignes > 0) --lignes;
+  if (lignes <= 0 || FAffichage.empty()) return;
+  TInfosDessin info;
+  CalculerInfosDessin(info);
+  TCanvas& canvas = GetCanvasCourant();
+  for (std::int32_t r = 0; r < lignes; ++r)
+    for (std::int32_t col = 0; col < FColCount && col < static_cast<std::int32_t>(FAffichage.size()); ++col)
+    {
+      const TRect rect = CellRect(col, r, true);
+      if (rect.Right <= rect.Left || rect.Bottom <= rect.Top) continue;
+      canvas.DefinirClip(rect);
+      FAffichage[static_cast<std::size_t>(col)]->DessinerCelluleTitre(col, r, rect, TListORBDrawState{gdFixed});
+    }
+  canvas.DefinirClip(TRect{});
+}
+
+void TKovalinListe::DrawTitle(const TRect& ARect, TAbstractInfoColonne&, const std::string& ATitreLong,
+                              const std::string& ATitreCourt, TListORBDrawState)
+{
+  TCanvas& canvas = GetCanvasCourant();
+  canvas.Font() = PoliceTitre();
+  canvas.Font().SetColor(CouleurTexteTitre());
+  const std::int32_t marge = Echelle(4);
+  TRect r{ARect.Left + marge, ARect.Top, ARect.Right - marge, ARect.Bottom};
+  std::string titre = ATitreLong;
+  if (!ATitreCourt.empty() && canvas.TextWidth(titre) > r.Right - r.Left) titre = ATitreCourt;
+  canvas.DrawText(titre, r, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
+}
+
+std::int32_t TKovalinListe::Echelle(std::int32_t N) const
+{
+  return static_cast<std::int32_t>(std::lround(ScaleToGivenDPI(N, PPI()) * FRatioHauteur));
+}
+
+void TKovalinListe::DrawVantorFontTitle(const TRect& ARect, TAbstractInfoColonne& AColonne, TListORBDrawState)
+{
+  // The pictogram, centred in the title cell; without a colour of its own, in the title
+  // text colour.
+  TypeInfoChar glyphe = AColonne.VantorFont();
+  if (glyphe.FontColor == clNone) glyphe.FontColor = CouleurTexteTitre();
+  const std::int32_t marge = Echelle(2);
+  const TRect r{ARect.Left + marge, ARect.Top + marge, ARect.Right - marge, ARect.Bottom - marge};
+  if (r.Right <= r.Left || r.Bottom <= r.Top) return;
+  // Centred both ways (2, 2).
+  DrawVantorFontChar(GetCanvasCourant(), r, glyphe, 2, 2, clNone);
+}
+
+void TKovalinListe::DrawPicTitle(const TRect& ARect, TAbstractInfoColonne& AColonne, TGraphic& AImage,
+                                 TPicTextPosition APosition, const std::string& ATitreLong,
+                                 const std::string& ATitreCourt, TListORBDrawState AState)
+{
+  TCanvas& canvas = GetCanvasCourant();
+  const std::int32_t marge = Echelle(4);
+  const std::int32_t y = ARect.Top + (ARect.Bottom - ARect.Top - AImage.Height()) / 2;
+  TRect texte = ARect;
+  switch (APosition)
+  {
+    case ptpLeftPicCenterTxt:
+    case ptpCenterPicLeftTxt:
+      canvas.Draw(ARect.Left + marge, y, AImage);
+      texte.Left = ARect.Left + marge + AImage.Width();
+      break;
+    case ptpRightPicCenterTxt:
+    case ptpCenterPicRightTxt:
+      canvas.Draw(ARect.Right - marge - AImage.Width(), y, AImage);
+      texte.Right = ARect.Right - marge - AImage.Width();
+      break;
+  }
+  if (!ATitreLong.empty() || !ATitreCourt.empty()) DrawTitle(texte, AColonne, ATitreLong, ATitreCourt, AState);
+}
+
+std::uint32_t TKovalinListe::LigneEnNumero(std::int32_t ARow) const
+{
+  if (!FSource || ARow < FFixedRows) return 0;
+  TIndexComparaison_* index = FSource->GetIndexAffichage();
+  return index ? index->NumeroDeRang(ARow - FFixedRows + 1) : 0;
+}
+
+void TKovalinListe::ViderCacheRecherche()
+{
+  FCacheRecherche.clear();
+  FGenreCacheRecherche = dwDefault;
+}
+
+void TKovalinListe::RemplirCacheRecherche(std::int32_t AColonne)
+{
+  if (AColonne < 0 || AColonne >= FColCount) return;
+  ViderCacheRecherche();
+  TAbstractInfoColonne* colonne =
+      AColonne < static_cast<std::int32_t>(FAffichage.size()) ? FAffichage[static_cast<std::size_t>(AColonne)] : nullptr;
+  std::map<TypeDrawCell, std::int32_t> comptes;
+  FCacheRecherche.reserve(static_cast<std::size_t>(FRowCount));
+  for (std::int32_t r = 0; r < FRowCount; ++r)
+  {
+    TypeInfosCell cellule;
+    if (r >= FFixedRows && colonne)
+    {
+      const std::uint32_t numero = LigneEnNumero(r);
+      if (!colonne->GetInfosCell(numero, TListORBDrawState{}, cellule))
+        // Drawn by its column: the text the export pass reads from the cell.
+        cellule = TypeInfosCell::CreateDepuisChaine(MinusculesLocale(SupprimerAccents(TexteExportCellule())));
+      if (cellule.FDrawCell != dwDefault && (cellule.FDrawCell != dwTexte || !cellule.FTexte.empty()))
+        ++comptes[cellule.FDrawCell];
+    }
+    FCacheRecherche.push_back(std::move(cellule));
+  }
+  // The most frequent kind; on a tie the earlier one of the enumeration.
+  std::int32_t meilleur = 0;
+  for (const auto& [genre, n] : comptes)
+    if (n > meilleur)
+    {
+      meilleur = n;
+      FGenreCacheRecherche = genre;
+    }
+}
+
+std::unique_ptr<TypeDicoDebug> TKovalinListe::GetInfosDebug()
+{
+  auto dico = std::make_unique<TypeDicoDebug>();
+  if (FColCount == 0)
+    dico->AppendOrSetValueDbg(dgInfos, "Aucune colonne");
+  else if (FOrdre.empty())
+    dico->AppendOrSetValueDbg(dgRecommande,
+                              "<div style=\"color: red; font-weight: bold;\">Liste codée sans InfoColonnes !</div>");
+  else
+  {
+    std::int32_t rang = 0;
+    const std::string texteFixe = ColorToHtml(CouleurTexteTitre());
+    const std::string fondFixe = ColorToHtml(EstModeSombre() ? clBlack : FCouleurFond);
+    const std::string fondNormal = ColorToHtml(EstModeSombre() ? clBlack : clWhite);
+    auto table = [&](const std::vector<TAbstractInfoColonne*>& AColonnes, bool AAvecRect) {
+      if (AColonnes.empty()) return std::string();
+      std::string t =
+          "<table border=\"1\"><tr><th>Rang</th><th>Numero</th><th>Nom</th><th>Long</th><th>Court</th><th>DPI96</th>"
+          "<th>Largeur</th><th>LuePersistance</th><th>TInfoColonne</th><th>Rect</th></tr>";
+      for (TAbstractInfoColonne* c : AColonnes)
+      {
+        ++rang;
+        const bool fixe = rang <= FFixedCols;
+        const std::string couleur = c->ToujoursVisible ? "color: red;" : fixe ? "color: " + texteFixe + ";" : "";
+        std::string classe = c->ClassName();
+        if (const std::size_t p = MinusculesInvariantes(classe).find("tinfocolonne"); p != std::string::npos)
+          classe.erase(p, 12);
+        t += "<tr style=\"" + couleur + "background-color: " + (fixe ? fondFixe : fondNormal) + ";\">";
+        t += "<td>" + std::to_string(rang) + "</td><td>" + std::to_string(c->Numero) + "</td><td>" + c->Nom + "</td><td>" +
+             c->TitreLong + "</td><td>" + c->TitreCourt + "</td><td>" + std::to_string(c->LargeurDefautDPI96()) +
+             "</td><td>" + std::to_string(c->Largeur) + "</td><td>" + (c->LargeurLuePersistance() ? "True" : "False") +
+             "</td><td>" + classe + "</td><td>" + (AAvecRect ? TexteRectDebug(c->DisplayRect()) : "Null") + "</td></tr>";
+      }
+      return t + "</table>";
+    };
+    std::vector<TAbstractInfoColonne*> autres;
+    for (TAbstractInfoColonne* c : FOrdre)
+      if (!EstAffichee(c->Numero)) autres.push_back(c);
+    dico->AppendOrSetValueDbg(dgInfosColonnes, "Triées visibles<br>" + table(FAffichage, true));
+    dico->AppendOrSetValueDbg(dgInfosColonnes, "Triées toutes<br>" + table(autres, false));
+  }
+  update();
+  return dico;
+}
+
+void TKovalinListe::paintEvent(QPaintEvent*)
+{
+  PeindreImage();
+  TCanvas canvas(this);
+  FCanvasControle = &canvas;
+  Present(canvas);
+  FCanvasControle = nullptr;
+}
+
+// The picture to the screen, then the feedback over it.
+void TKovalinListe::Present(TCanvas& ACanvas)
+{
+  TCanvas& canvas = ACanvas;
+  canvas.Draw(0, 0, *FBitmap);
   if (FRetour == 2)
   {
     TInfosDessin info;
@@ -1397,4 +1650,37 @@ void TKovalinListe::paintEvent(QPaintEvent*)
   }
   // Feedback lasts one paint: the next one clears it.
   FRetour = 0;
+}
+
+// ---------------------------------------------------------------------------
+// The container.
+
+TKVCustomSkinListe::TKVCustomSkinListe(QWidget* AParent) : QWidget(AParent), FGrille(new TKovalinListe(this))
+{
+  FGrille->FConteneur = this;
+  FGrille->setGeometry(rect());
+}
+
+TKVCustomSkinListe::~TKVCustomSkinListe()
+{
+  // The grid saves its layout while it goes, asking for the sort keys: it goes first.
+  delete FGrille;
+  FGrille = nullptr;
+}
+
+std::string TKVCustomSkinListe::GetColonneTri(std::int32_t AIndex) const
+{
+  if (AIndex < 1 || AIndex > FNombreTris) return {};
+  return FColonnesTri[static_cast<std::size_t>(AIndex - 1)];
+}
+
+void TKVCustomSkinListe::SetColonneTri(std::int32_t AIndex, const std::string& ANom)
+{
+  if (AIndex < 1 || AIndex > 2) return;
+  FColonnesTri[static_cast<std::size_t>(AIndex - 1)] = ANom;
+}
+
+void TKVCustomSkinListe::resizeEvent(QResizeEvent*)
+{
+  if (FGrille) FGrille->setGeometry(rect());
 }

@@ -1,12 +1,16 @@
-// The inner grid of every console list (TKovalinListe) and the grid's columns.
+// The inner grid of every console list (TKovalinListe), the grid's columns and its
+// container (TKVCustomSkinListe).
 // The grid keeps the cell geometry (extents of widths and heights, fixed lines, line
 // widths), the scroll position, the current cell and the selection, its columns in
 // three tables (creation order, owning; user order; displayed), its data source and
-// the list font with its zoom. Its container's events are plain callbacks here: an
-// unassigned request is granted (creation excepted).
+// the list font with its zoom; it paints its picture into an off-screen bitmap. Its
+// events are callbacks set through setters: an unassigned request is granted (creation
+// excepted).
 // Main thread only.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -22,8 +26,10 @@
 #include "console/lists/TypeInfoColonne.h"
 #include "console/lists/XiTableAffListe.h"
 #include "console/ui/controls/KVControle.h"
+#include "console/ui/panels/InfoDebug.h"
 
 class TKovalinListe;
+class TKVCustomSkinListe;
 
 class TAbstractInfoColonne : public TAbstractInfoColonneBase
 {
@@ -42,6 +48,11 @@ class TAbstractInfoColonne : public TAbstractInfoColonneBase
   bool LargeurChaineTypeCol(std::int32_t& AWidth);
 
   TKovalinListe* Grille() const { return ORBStringList; }
+
+  // The title cell: the grid's title-group caption when its group has one, else the
+  // default title (picture, pictogram or text, in that order of preference).
+  void DessinerCelluleTitre(std::int32_t ACol, std::int32_t ARow, const TRect& ARect, TListORBDrawState AState) override;
+  void DessinerTitreParDefaut(const TRect& ARect, TListORBDrawState AState);
 
 protected:
   friend class TKovalinListe;
@@ -74,6 +85,11 @@ public:
   virtual void DefinirTri(const std::string& ANom, bool ATriee, std::int32_t APosition, bool AAvecSens, std::int32_t ASens) = 0;
 };
 
+// What a layout write covers.
+KV_ENUM(TPartieColonnes, std::uint8_t, pcRangs, pcLargeurs, pcVisibilite, pcAutorisee, pcEditable, pcTri, pcValeurListe,
+        pcNiveaux)
+using TPartiesColonnes = TEnsemble<TPartieColonnes>;
+
 // The grid's column utility, set by the container.
 class IUtilitaireAffichageColonneStr
 {
@@ -92,11 +108,57 @@ public:
 std::vector<std::string> FusionnerOrdreColonnes(const std::vector<std::string>& ANomsListe,
                                                 const std::vector<std::string>& ANomsSauves);
 
-class TKovalinListe : public QWidget, public TKVControle
+class TKovalinListe : public QWidget, public TKVControle, public virtual IInfoDebug
 {
   KV_CLASSE(TKovalinListe, TKVControle)
+  KV_INTERFACES(IInfoDebug)
   explicit TKovalinListe(QWidget* AParent = nullptr);
   ~TKovalinListe() override;
+
+  // nullptr for a grid made without one.
+  TKVCustomSkinListe* Conteneur() const { return FConteneur; }
+
+  // Canvases. The picture is painted into the off-screen bitmap, then copied to the
+  // screen; the current canvas is the export canvas while one is installed, else the
+  // external canvas when set, else the bitmap's. The control's own canvas exists only
+  // while the grid paints (feedback and overlays over the copied picture).
+  TCanvas& GetCanvasCourant();
+  TCanvas* CanvasControle() const { return FCanvasControle; }
+  TBitmap& BitmapHorsEcran() { return *FBitmap; }
+  // Borrowed; nullptr removes it.
+  void SetCanvasExterne(TCanvas* ACanvas) { FCanvasExterne = ACanvas; }
+  void SetCanvasExport(TCanvas* ACanvas) { FCanvasExport = ACanvas; }
+  // The picture of the grid into the off-screen bitmap (sized to the control first).
+  void PeindreImage();
+
+  // Title painters: plain (the short title when the long one does not fit), pictogram
+  // title, picture title; each in the current canvas.
+  void DrawTitle(const TRect& ARect, TAbstractInfoColonne& AColonne, const std::string& ATitreLong,
+                 const std::string& ATitreCourt, TListORBDrawState AState);
+  void DrawVantorFontTitle(const TRect& ARect, TAbstractInfoColonne& AColonne, TListORBDrawState AState);
+  void DrawPicTitle(const TRect& ARect, TAbstractInfoColonne& AColonne, TGraphic& AImage, TPicTextPosition APosition,
+                    const std::string& ATitreLong, const std::string& ATitreCourt, TListORBDrawState AState);
+  TColor CouleurTexteTitre() const;
+  // n pixels at 96 DPI scaled to the screen and the zoom.
+  std::int32_t Echelle(std::int32_t N) const;
+  // The text of the cell under export; empty without export canvas.
+  std::string TexteExportCellule() const { return {}; }
+  // Bold, one point above the list font.
+  TFont PoliceTitre() const;
+
+  // The search cache of display column AColonne: one descriptor per grid row (empty for
+  // the title rows), and the kind that occurs most among them. A cell its column draws
+  // itself gives the text the export pass reads from it (empty until lists paint their
+  // cells), lower-cased and without accents.
+  void RemplirCacheRecherche(std::int32_t AColonne);
+  const std::vector<TypeInfosCell>& CacheRecherche() const { return FCacheRecherche; }
+  TypeDrawCell GenreCacheRecherche() const { return FGenreCacheRecherche; }
+  void ViderCacheRecherche();
+  // The line number shown on a data row; 0 for a title row or without source.
+  std::uint32_t LigneEnNumero(std::int32_t ARow) const;
+
+  // IInfoDebug: the displayed columns, then the others of the user order.
+  std::unique_ptr<TypeDicoDebug> GetInfosDebug() override;
 
   // Extent blocks: element 0 is the count, 1..n the sizes; empty for an absent block.
   using TEtendues = std::vector<std::int32_t>;
@@ -243,12 +305,20 @@ class TKovalinListe : public QWidget, public TKVControle
   // lower border, 2 a column's right border; ANumero -1 when none.
   void EtatRedimensionnement(std::int32_t X, std::int32_t Y, std::int32_t& AKind, std::int32_t& ANumero,
                              std::int32_t& APos, std::int32_t& AOffset);
-  std::function<void(std::int32_t ACol, bool& AAccept)> SurAutoriserChangerTailleColonne;
+  // Asked for a column border under the pointer; AAccept comes with the grid's default.
+  void SetSurAutoriserChangerTailleColonne(std::function<void(std::int32_t ACol, bool& AAccept)> AEvenement)
+  {
+    FSurAutoriserChangerTailleColonne = std::move(AEvenement);
+  }
   std::vector<std::string> NomsColonnesOrdre() const;
   std::vector<std::string> NomsColonnesAffichees() const;
   // Pairs name → visible, in the wanted user order.
   void AppliquerColonnes(const std::vector<std::pair<std::string, bool>>& AListe);
   void SauverColonnes();
+  void EcrireColonnes(IPersistanceColonnes& APersistance, TPartiesColonnes AParties);
+  // Set by the container (0..9).
+  std::int32_t NombreNiveaux() const { return FNombreNiveaux; }
+  void SetNombreNiveaux(std::int32_t AValeur) { FNombreNiveaux = std::clamp(AValeur, 0, 9); }
   // Borrowed; the grid tells it Detacher when it goes.
   void SetUtilitaireColonnes(IUtilitaireAffichageColonneStr* AUtilitaire) { FUtilitaire = AUtilitaire; }
   using TFabriqueColonne = std::function<std::unique_ptr<TAbstractInfoColonne>(const std::string& ANom)>;
@@ -259,6 +329,13 @@ class TKovalinListe : public QWidget, public TKVControle
   void DefinirGroupeTitre(const std::string& ANom, std::uint32_t AGroupe, std::int32_t ALigne);
   std::uint32_t GetGroupeTitre(const std::string& ANom, std::int32_t ALigne) const;
   void DefinirLibelleGroupe(std::uint32_t AGroupe, const std::string& ALibelle) { FLibellesGroupes[AGroupe] = ALibelle; }
+  bool LibelleGroupe(std::uint32_t AGroupe, std::string& ALibelle) const
+  {
+    const auto i = FLibellesGroupes.find(AGroupe);
+    if (i == FLibellesGroupes.end()) return false;
+    ALibelle = i->second;
+    return true;
+  }
   std::uint32_t RectangleTitreGroupe(const std::string& ANom, std::int32_t APosition, TRect& ARect, std::int32_t ALigne,
                                      bool AForcer, bool AVisiblesSeulement);
   void SetAvecGroupesTitres(bool AValeur) { FAvecGroupesTitres = AValeur; }
@@ -285,18 +362,18 @@ class TKovalinListe : public QWidget, public TKVControle
   TColor CouleurCadreSaisie() const { return FCouleurCadreSaisie; }
 
   // Container events; unassigned requests are granted.
-  std::function<bool(std::int32_t ACol, std::int32_t ARow)> OnSelectCell;
-  std::function<bool(TListCoord ACell)> SurRequeteSelection;
-  std::function<void()> SurSelection;
-  std::function<void()> SurRequeteSelectionBloc;
-  std::function<void(TListCoord AOld, TListCoord ANew)> OnPreTopLeftChanged;
-  std::function<void()> OnTopLeftChanged;
-  std::function<void()> OnRowHeightsChanged;
-  std::function<void()> OnColWidthsChanged;
-  std::function<void(std::int32_t ANumero)> SurTailleColonneChangee;
-  std::function<void()> SurColonneCachee;
-  std::function<void(std::int32_t AFrom, std::int32_t ATo)> OnColumnMoved;
-  std::function<void(bool ADebut)> SurMiseAJourColonnes;
+  void SetOnSelectCell(std::function<bool(std::int32_t ACol, std::int32_t ARow)> AEvenement) { FOnSelectCell = std::move(AEvenement); }
+  void SetSurRequeteSelection(std::function<bool(TListCoord ACell)> AEvenement) { FSurRequeteSelection = std::move(AEvenement); }
+  void SetSurSelection(std::function<void()> AEvenement) { FSurSelection = std::move(AEvenement); }
+  void SetSurRequeteSelectionBloc(std::function<void()> AEvenement) { FSurRequeteSelectionBloc = std::move(AEvenement); }
+  void SetOnPreTopLeftChanged(std::function<void(TListCoord AOld, TListCoord ANew)> AEvenement) { FOnPreTopLeftChanged = std::move(AEvenement); }
+  void SetOnTopLeftChanged(std::function<void()> AEvenement) { FOnTopLeftChanged = std::move(AEvenement); }
+  void SetOnRowHeightsChanged(std::function<void()> AEvenement) { FOnRowHeightsChanged = std::move(AEvenement); }
+  void SetOnColWidthsChanged(std::function<void()> AEvenement) { FOnColWidthsChanged = std::move(AEvenement); }
+  void SetSurTailleColonneChangee(std::function<void(std::int32_t ANumero)> AEvenement) { FSurTailleColonneChangee = std::move(AEvenement); }
+  void SetSurColonneCachee(std::function<void()> AEvenement) { FSurColonneCachee = std::move(AEvenement); }
+  void SetOnColumnMoved(std::function<void(std::int32_t AFrom, std::int32_t ATo)> AEvenement) { FOnColumnMoved = std::move(AEvenement); }
+  void SetSurMiseAJourColonnes(std::function<void(bool ADebut)> AEvenement) { FSurMiseAJourColonnes = std::move(AEvenement); }
 
 protected:
   void paintEvent(QPaintEvent* AEvenement) override;
@@ -304,6 +381,9 @@ protected:
   bool event(QEvent* AEvenement) override;
 
 private:
+  friend class TKVCustomSkinListe;
+  void PeindreTitres();
+  void Present(TCanvas& ACanvas);
   void CalculerAxe(TInfosAxe& AAxe, bool AHorz, std::int32_t AEtendue);
   std::int32_t Bord(const TInfosAxe& AAxe, bool AHorz, std::int32_t AIndex, bool AVisibleOnly) const;
   std::int32_t Taille(bool AHorz, std::int32_t AIndex) const { return AHorz ? ColWidth(AIndex) : RowHeight(AIndex); }
@@ -312,6 +392,20 @@ private:
   void RowHeightsChanged();
   std::int32_t IndexParNumero(const std::vector<TAbstractInfoColonne*>& ATable, std::int32_t ANumero) const;
   std::int32_t LargeurCaractereZero();
+  // Container events.
+  std::function<bool(std::int32_t ACol, std::int32_t ARow)> FOnSelectCell;
+  std::function<bool(TListCoord ACell)> FSurRequeteSelection;
+  std::function<void()> FSurSelection;
+  std::function<void()> FSurRequeteSelectionBloc;
+  std::function<void(TListCoord AOld, TListCoord ANew)> FOnPreTopLeftChanged;
+  std::function<void()> FOnTopLeftChanged;
+  std::function<void()> FOnRowHeightsChanged;
+  std::function<void()> FOnColWidthsChanged;
+  std::function<void(std::int32_t ANumero)> FSurTailleColonneChangee;
+  std::function<void()> FSurColonneCachee;
+  std::function<void(std::int32_t AFrom, std::int32_t ATo)> FOnColumnMoved;
+  std::function<void(bool ADebut)> FSurMiseAJourColonnes;
+  std::function<void(std::int32_t ACol, bool& AAccept)> FSurAutoriserChangerTailleColonne;
   std::int32_t FPPIConnu = 0;  // the density the sizes were last scaled for
 
   std::int32_t FColCount = 5, FRowCount = 5, FFixedCols = 1, FFixedRows = 1;
@@ -349,9 +443,52 @@ private:
   bool FEnMiseAJour = false;
   std::uint8_t FMarques = 0;  // 1 widths, 2 heights, 4 rebuild
   bool FEnReconstruction = false;
+  TKVCustomSkinListe* FConteneur = nullptr;
+  std::int32_t FNombreNiveaux = 0;
+  // Canvases.
+  std::unique_ptr<TBitmap> FBitmap;
+  TCanvas* FCanvasExterne = nullptr;
+  TCanvas* FCanvasExport = nullptr;
+  TCanvas* FCanvasControle = nullptr;
+  // Search.
+  std::vector<TypeInfosCell> FCacheRecherche;
+  TypeDrawCell FGenreCacheRecherche = dwDefault;
   // Feedback.
   std::uint8_t FRetour = 0;  // 0 none, 1 row line, 2 column sized
   std::int32_t FRetourIndex = -1, FRetourPos = 0;
   TColor FCouleurCadreSaisie = RGB(0x1E, 0x78, 0xD2);
   TColor FCouleurFond = RGB(0xF8, 0xF8, 0xF8);
+};
+
+// The container of a grid: owns exactly one grid, which fills it, and answers what the
+// grid asks of it (its sort keys, its list value and current level). Its skinned scroll
+// bars, search panel and buttons belong to the skinned list panel.
+class TKVCustomSkinListe : public QWidget
+{
+public:
+  explicit TKVCustomSkinListe(QWidget* AParent = nullptr);
+  ~TKVCustomSkinListe() override;
+
+  TKovalinListe& Grille() const { return *FGrille; }
+  // Sort keys 1 and 2: the number of keys (0..2) and each key's column name.
+  std::int32_t NombreTris() const { return FNombreTris; }
+  void SetNombreTris(std::int32_t AValeur) { FNombreTris = std::clamp(AValeur, 0, 2); }
+  // Empty when there is no such key.
+  std::string GetColonneTri(std::int32_t AIndex) const;
+  void SetColonneTri(std::int32_t AIndex, const std::string& ANom);
+  // Written with the column layout.
+  std::int32_t ValeurListe() const { return FValeurListe; }
+  void SetValeurListe(std::int32_t AValeur) { FValeurListe = AValeur; }
+  std::int32_t NiveauCourant() const { return FNiveauCourant; }
+  void SetNiveauCourant(std::int32_t AValeur) { FNiveauCourant = AValeur; }
+
+protected:
+  void resizeEvent(QResizeEvent* AEvenement) override;
+
+private:
+  TKovalinListe* FGrille;  // a child widget: Qt frees it
+  std::int32_t FNombreTris = 0;
+  std::array<std::string, 2> FColonnesTri;
+  std::int32_t FValeurListe = 0;
+  std::int32_t FNiveauCourant = 0;
 };

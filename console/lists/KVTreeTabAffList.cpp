@@ -37,6 +37,7 @@ TTableAffTreeList::TTableAffTreeList()
   });
   SetIndexAffichage(FIndexAffichage);
   Interfaceur()->SetModeArbre(true);
+  FInterfaceArbre = NouveauRef<TInterfaceurTreeList>(this, TRef<IInterfaceurListe>(Interfaceur()));
   FRacine = TypeTreeNode::DefaultTreeNode("", nullptr);
   FRacine.Visible = true;
   FRacine.EstDeploye = true;
@@ -44,6 +45,7 @@ TTableAffTreeList::TTableAffTreeList()
 
 TTableAffTreeList::~TTableAffTreeList()
 {
+  FInterfaceArbre->Detacher();
   FRacine.NumerosFils.clear();
   TCustomXi::Vider();
   FMajVisibilite = nullptr;
@@ -132,7 +134,7 @@ void TTableAffTreeList::MettreAJour(std::uint8_t AFlags)
     for (std::uint32_t n : PreOrdre())
       if (const TypeTreeNode* l = Ligne(n)) CheckNode(n, l->Checked, ccConstraints);
   if (AFlags & cMajVisibilite) FMajVisibilite->MettreAJour();
-  if (OnTreeChanged) OnTreeChanged();
+  if (FOnTreeChanged) FOnTreeChanged();
 }
 
 std::uint32_t TTableAffTreeList::AddNode(std::uint32_t AParent, TypePositionNoeud APosition, const TypeTreeNode& ANode)
@@ -295,7 +297,7 @@ bool TTableAffTreeList::CanChangeExpansion(std::uint32_t ANumero, const TypeTree
 {
   if (ANode.NumerosFils.empty() && !ANode.HasChildren) return false;
   bool accepte = true;
-  const TProcAcceptNodeEvent& e = ANode.EstDeploye ? OnCollapsing : OnExpanding;
+  const TProcAcceptNodeEvent& e = ANode.EstDeploye ? FOnCollapsing : FOnExpanding;
   if (e) e(nullptr, ANumero, ANode, accepte);
   return accepte;
 }
@@ -305,7 +307,7 @@ bool TTableAffTreeList::Deployer(std::uint32_t ANumero, bool ADeployer)
   TypeTreeNode n;
   if (!GetElement(ANumero, n)) return false;
   if (!CanChangeExpansion(ANumero, n)) return false;
-  if (n.HasChildren && n.NumerosFils.empty() && OnExpanding)
+  if (n.HasChildren && n.NumerosFils.empty() && FOnExpanding)
     // The event may have loaded the children.
     if (!GetElement(ANumero, n) || n.NumerosFils.empty()) return false;
   n.EstDeploye = ADeployer;
@@ -384,7 +386,7 @@ void TTableAffTreeList::ReplierSiVide(std::uint32_t ANumero, TypeTreeNode& ANode
 {
   if (!ANode.NumerosFils.empty() || !ANode.EstDeploye) return;
   bool accepte = true;
-  if (OnCollapsingEmpty) OnCollapsingEmpty(nullptr, ANumero, ANode, accepte);
+  if (FOnCollapsingEmpty) FOnCollapsingEmpty(nullptr, ANumero, ANode, accepte);
   if (accepte) ANode.EstDeploye = false;
 }
 
@@ -402,7 +404,7 @@ void TTableAffTreeList::DeleteNodes(const std::vector<std::uint32_t>& ANumeros)
   }
   const std::vector<std::uint32_t> numeros(tous.begin(), tous.end());
   bool accepte = true;
-  if (OnDeleting) OnDeleting(nullptr, numeros, accepte);
+  if (FOnDeleting) FOnDeleting(nullptr, numeros, accepte);
   if (!accepte) return;
   for (std::uint32_t n : ANumeros)
   {
@@ -559,7 +561,7 @@ void TTableAffTreeList::GetMoveUpDownStates(std::uint32_t ANumero, bool& EtatFle
 void TTableAffTreeList::EcrireAvecEvenement(std::uint32_t ANumero, const TypeTreeNode& ANode, TypeCheckContext AContext)
 {
   Modifier(ANumero, ANode);
-  if (OnNodeChecked) OnNodeChecked(nullptr, ANumero, ANode, AContext);
+  if (FOnNodeChecked) FOnNodeChecked(nullptr, ANumero, ANode, AContext);
 }
 
 void TTableAffTreeList::CascadeActivation(std::uint32_t ANumero, bool AValeur)
@@ -676,4 +678,183 @@ void TTableAffTreeList::CheckNode(std::uint32_t ANumero, bool AChecked, TypeChec
     }
     a = na.NumeroPere;
   }
+}
+
+// ---------------------------------------------------------------------------
+// The table's ITreeTabAffList.
+
+KV_CLASSE_IMPL(TInterfaceurTreeList)
+
+TInterfaceurTreeList::TInterfaceurTreeList(TTableAffTreeList* ATable, TRef<IInterfaceurListe> ASource)
+    : TObjetInterfacable(true), FTable(ATable), FSource(std::move(ASource))
+{
+}
+
+bool TInterfaceurTreeList::GetInfoCumul(std::uint32_t ANumero, TypeInfoCumul& AInfo)
+{
+  AInfo = TypeInfoCumul();
+  return FTable && FTable->GetInfoCumul(ANumero, AInfo);
+}
+
+bool TInterfaceurTreeList::Deployer(std::uint32_t ANumero, bool ADeployer, bool& ASelectionFournie,
+                                    std::vector<std::uint32_t>& ALignesSelection)
+{
+  ALignesSelection.clear();
+  return FTable && FTable->Deployer(ANumero, ADeployer, ASelectionFournie, ALignesSelection);
+}
+
+bool TInterfaceurTreeList::DeployerListe(const std::vector<std::uint32_t>& ANumeros, bool ADeployer,
+                                         bool& ASelectionFournie, std::vector<std::uint32_t>& ALignesSelection)
+{
+  ALignesSelection.clear();
+  return FTable && FTable->DeployerListe(ANumeros, ADeployer, ASelectionFournie, ALignesSelection);
+}
+
+bool TInterfaceurTreeList::ToutDeployer(bool ADeployer, bool& ASelectionFournie, std::vector<std::uint32_t>& ALignesSelection)
+{
+  ALignesSelection.clear();
+  return FTable && FTable->ToutDeployer(ADeployer, ASelectionFournie, ALignesSelection);
+}
+
+bool TInterfaceurTreeList::EstToutDeploye() { return FTable && FTable->EstToutDeploye(); }
+
+std::vector<std::uint32_t> TInterfaceurTreeList::GetListeFils(std::uint32_t ANumeroPere, bool AFilsDirects, bool ATrie)
+{
+  return FTable ? FTable->GetListeFils(ANumeroPere, AFilsDirects, ATrie) : std::vector<std::uint32_t>{};
+}
+
+std::uint32_t TInterfaceurTreeList::GetPere(std::uint32_t ANumero) { return FTable ? FTable->GetPere(ANumero) : 0; }
+
+void TInterfaceurTreeList::SetIndexAffichage(TIndexComparaison_* AIndex)
+{
+  if (FTable) FTable->SetIndexAffichage(AIndex);
+}
+
+bool TInterfaceurTreeList::GetModeArbre() { return FTable && FTable->GetModeArbre(); }
+
+void TInterfaceurTreeList::SetModeArbre(bool AValeur)
+{
+  if (FTable) FTable->SetModeArbre(AValeur);
+}
+
+std::uint32_t TInterfaceurTreeList::AddNode(std::uint32_t AParent, TypePositionNoeud APosition, const TypeTreeNode& ANode)
+{
+  return FTable ? FTable->AddNode(AParent, APosition, ANode) : 0;
+}
+
+std::uint32_t TInterfaceurTreeList::InsertNode(std::uint32_t AReference, TypePositionNoeud APosition,
+                                               const TypeTreeNode& ANode)
+{
+  return FTable ? FTable->InsertNode(AReference, APosition, ANode) : 0;
+}
+
+std::uint32_t TInterfaceurTreeList::GetNumeroDeLigne(std::int32_t ALigne)
+{
+  return FTable ? FTable->GetNumeroDeLigne(ALigne) : 0;
+}
+
+std::int32_t TInterfaceurTreeList::GetLigneDuNumero(std::uint32_t ANumero)
+{
+  return FTable ? FTable->GetLigneDuNumero(ANumero) : 0;
+}
+
+void TInterfaceurTreeList::CustomSortNode(std::uint32_t ANumero, bool ARafraichir)
+{
+  if (FTable) FTable->CustomSortNode(ANumero, ARafraichir);
+}
+
+std::int32_t TInterfaceurTreeList::GetChildIndex(std::uint32_t ANumero) { return FTable ? FTable->GetChildIndex(ANumero) : -1; }
+std::int32_t TInterfaceurTreeList::GetChildCount(std::uint32_t ANumero) { return FTable ? FTable->GetChildCount(ANumero) : 0; }
+std::int32_t TInterfaceurTreeList::GetNodeDepth(std::uint32_t ANumero) { return FTable ? FTable->GetNodeDepth(ANumero) : 1; }
+std::uint32_t TInterfaceurTreeList::GetFirstChild(std::uint32_t ANumero) { return FTable ? FTable->GetFirstChild(ANumero) : 0; }
+std::uint32_t TInterfaceurTreeList::GetLastChild(std::uint32_t ANumero) { return FTable ? FTable->GetLastChild(ANumero) : 0; }
+std::uint32_t TInterfaceurTreeList::GetLastNode() { return FTable ? FTable->GetLastNode() : 0; }
+std::uint32_t TInterfaceurTreeList::GetNextSibling(std::uint32_t ANumero) { return FTable ? FTable->GetNextSibling(ANumero) : 0; }
+std::uint32_t TInterfaceurTreeList::GetPrevSibling(std::uint32_t ANumero) { return FTable ? FTable->GetPrevSibling(ANumero) : 0; }
+std::int32_t TInterfaceurTreeList::GetNodeCount() { return FTable ? FTable->GetNodeCount() : 0; }
+std::int32_t TInterfaceurTreeList::GetNombreLignes() { return FTable ? FTable->GetNombreLignes() : 0; }
+std::uint32_t TInterfaceurTreeList::GetFirstNode() { return FTable ? FTable->GetFirstNode() : 0; }
+bool TInterfaceurTreeList::IsUpdating() { return FTable && FTable->IsUpdating(); }
+
+std::vector<std::uint32_t> TInterfaceurTreeList::ListeNumeros()
+{
+  return FTable ? FTable->ListeNumeros() : std::vector<std::uint32_t>{};
+}
+
+std::uint32_t TInterfaceurTreeList::GetParentNode(std::uint32_t ANumero) { return FTable ? FTable->GetParentNode(ANumero) : 0; }
+
+void TInterfaceurTreeList::ExpandNode(std::uint32_t ANumero, bool ARecursif)
+{
+  if (FTable) FTable->ExpandNode(ANumero, ARecursif);
+}
+
+void TInterfaceurTreeList::MakeVisible(std::uint32_t ANumero)
+{
+  if (FTable) FTable->MakeVisible(ANumero);
+}
+
+void TInterfaceurTreeList::SetNodeEnabled(std::uint32_t ANumero, bool AEnabled)
+{
+  if (FTable) FTable->SetNodeEnabled(ANumero, AEnabled);
+}
+
+void TInterfaceurTreeList::DeleteNodes(const std::vector<std::uint32_t>& ANumeros)
+{
+  if (FTable) FTable->DeleteNodes(ANumeros);
+}
+
+bool TInterfaceurTreeList::BeginUpdate() { return FTable && FTable->BeginUpdate(); }
+bool TInterfaceurTreeList::EndUpdate() { return FTable && FTable->EndUpdate(); }
+
+void TInterfaceurTreeList::Vider()
+{
+  if (FTable) FTable->Vider();
+}
+
+bool TInterfaceurTreeList::MoveNode(std::uint32_t ANumero, std::uint32_t ACible, TypeDropKind AGenre)
+{
+  return FTable && FTable->MoveNode(ANumero, ACible, AGenre);
+}
+
+bool TInterfaceurTreeList::MoveUpDown(std::uint32_t ANumero, std::int32_t ADirection)
+{
+  return FTable && FTable->MoveUpDown(ANumero, ADirection);
+}
+
+void TInterfaceurTreeList::GetMoveUpDownStates(std::uint32_t ANumero, bool& EtatFlecheBas, bool& EtatFlecheHaut)
+{
+  EtatFlecheBas = EtatFlecheHaut = false;
+  if (FTable) FTable->GetMoveUpDownStates(ANumero, EtatFlecheBas, EtatFlecheHaut);
+}
+
+bool TInterfaceurTreeList::CanChangeExpansion(std::uint32_t ANumero, const TypeTreeNode& ANode)
+{
+  return FTable && FTable->CanChangeExpansion(ANumero, ANode);
+}
+
+void TInterfaceurTreeList::CheckNode(std::uint32_t ANumero, bool AChecked, TypeCheckContext AContext)
+{
+  if (FTable) FTable->CheckNode(ANumero, AChecked, AContext);
+}
+
+bool TInterfaceurTreeList::GetElement(std::uint32_t ANumero, TypeTreeNode& ANode)
+{
+  if (!FTable)
+  {
+    ANode = TypeTreeNode();
+    return false;
+  }
+  return FTable->GetElement(ANumero, ANode);
+}
+
+bool TInterfaceurTreeList::Modifier(std::uint32_t ANumero, const TypeTreeNode& ANode)
+{
+  return FTable && FTable->Modifier(ANumero, ANode);
+}
+
+TypeTreeNode TInterfaceurTreeList::GetRootNode() { return FTable ? FTable->GetRootNode() : TypeTreeNode(); }
+
+void TInterfaceurTreeList::SetRootNode(const TypeTreeNode& ANode)
+{
+  if (FTable) FTable->SetRootNode(ANode);
 }

@@ -79,19 +79,149 @@ using TProcAcceptNodeEvent =
     std::function<void(TObject* ASender, std::uint32_t ANumero, const TypeTreeNode& ANode, bool& AAccept)>;
 using TProcDeletingEvent = std::function<void(TObject* ASender, const std::vector<std::uint32_t>& ANumeros, bool& AAccept)>;
 
+// What the tree-list widget asks of its table: the list data source, then the tree's
+// own operations.
+class ITreeTabAffList : public virtual IInterfaceurListe
+{
+public:
+  KV_INTERFACE("{412E288C-9A2A-40D9-8A1A-AC17A8AEA31C}")
+  virtual std::uint32_t AddNode(std::uint32_t AParent, TypePositionNoeud APosition, const TypeTreeNode& ANode) = 0;
+  virtual std::uint32_t InsertNode(std::uint32_t AReference, TypePositionNoeud APosition, const TypeTreeNode& ANode) = 0;
+  virtual std::uint32_t GetNumeroDeLigne(std::int32_t ALigne) = 0;
+  virtual std::int32_t GetLigneDuNumero(std::uint32_t ANumero) = 0;
+  virtual void CustomSortNode(std::uint32_t ANumero, bool ARafraichir) = 0;
+  virtual std::int32_t GetChildIndex(std::uint32_t ANumero) = 0;
+  virtual std::int32_t GetChildCount(std::uint32_t ANumero) = 0;
+  virtual std::int32_t GetNodeDepth(std::uint32_t ANumero) = 0;
+  virtual std::uint32_t GetFirstChild(std::uint32_t ANumero) = 0;
+  virtual std::uint32_t GetLastChild(std::uint32_t ANumero) = 0;
+  virtual std::uint32_t GetLastNode() = 0;
+  virtual std::uint32_t GetNextSibling(std::uint32_t ANumero) = 0;
+  virtual std::uint32_t GetPrevSibling(std::uint32_t ANumero) = 0;
+  virtual std::int32_t GetNodeCount() = 0;
+  virtual std::int32_t GetNombreLignes() = 0;
+  virtual std::uint32_t GetFirstNode() = 0;
+  virtual bool IsUpdating() = 0;
+  virtual std::vector<std::uint32_t> ListeNumeros() = 0;
+  virtual std::uint32_t GetParentNode(std::uint32_t ANumero) = 0;
+  virtual void ExpandNode(std::uint32_t ANumero, bool ARecursif) = 0;
+  virtual void MakeVisible(std::uint32_t ANumero) = 0;
+  virtual void SetNodeEnabled(std::uint32_t ANumero, bool AEnabled) = 0;
+  virtual void DeleteNodes(const std::vector<std::uint32_t>& ANumeros) = 0;
+  virtual bool BeginUpdate() = 0;
+  virtual bool EndUpdate() = 0;
+  virtual void Vider() = 0;
+  virtual bool MoveNode(std::uint32_t ANumero, std::uint32_t ACible, TypeDropKind AGenre) = 0;
+  virtual bool MoveUpDown(std::uint32_t ANumero, std::int32_t ADirection) = 0;
+  virtual void GetMoveUpDownStates(std::uint32_t ANumero, bool& EtatFlecheBas, bool& EtatFlecheHaut) = 0;
+  virtual bool CanChangeExpansion(std::uint32_t ANumero, const TypeTreeNode& ANode) = 0;
+  virtual void CheckNode(std::uint32_t ANumero, bool AChecked, TypeCheckContext AContext) = 0;
+  virtual bool GetElement(std::uint32_t ANumero, TypeTreeNode& ANode) = 0;
+  // A plain write: no update, no event.
+  virtual bool Modifier(std::uint32_t ANumero, const TypeTreeNode& ANode) = 0;
+  virtual TypeTreeNode GetRootNode() = 0;
+  virtual void SetRootNode(const TypeTreeNode& ANode) = 0;
+};
+
+class TTableAffTreeList;
+
+// The table's ITreeTabAffList. The tree questions and the deploy ones go to the table,
+// the others to its data-source adapter. It may outlive the table (held by a widget):
+// once the table is gone it answers neutrally.
+class TInterfaceurTreeList : public TObjetInterfacable, public virtual ITreeTabAffList
+{
+  KV_CLASSE(TInterfaceurTreeList, TObjetInterfacable)
+  KV_INTERFACES(ITreeTabAffList, IInterfaceurListe)
+  TInterfaceurTreeList(TTableAffTreeList* ATable, TRef<IInterfaceurListe> ASource);
+  void Detacher() { FTable = nullptr; }
+
+  // IInterfaceurListe
+  TypeSensTris GetSensTris() override { return FSource->GetSensTris(); }
+  void SetSensTris(TypeSensTris AValeur) override { FSource->SetSensTris(AValeur); }
+  bool GetInfoCumul(std::uint32_t ANumero, TypeInfoCumul& AInfo) override;
+  bool Deployer(std::uint32_t ANumero, bool ADeployer, bool& ASelectionFournie,
+                std::vector<std::uint32_t>& ALignesSelection) override;
+  bool DeployerListe(const std::vector<std::uint32_t>& ANumeros, bool ADeployer, bool& ASelectionFournie,
+                     std::vector<std::uint32_t>& ALignesSelection) override;
+  bool ToutDeployer(bool ADeployer, bool& ASelectionFournie, std::vector<std::uint32_t>& ALignesSelection) override;
+  bool EstToutDeploye() override;
+  std::vector<std::uint32_t> GetListeFils(std::uint32_t ANumeroPere, bool AFilsDirects, bool ATrie) override;
+  std::uint32_t GetPere(std::uint32_t ANumero) override;
+  bool EstNumeroValide(std::uint32_t ANumero) override { return FSource->EstNumeroValide(ANumero); }
+  TIndexComparaison_* GetIndexAffichage() override { return FSource->GetIndexAffichage(); }
+  void SetIndexAffichage(TIndexComparaison_* AIndex) override;
+  bool GetModeArbre() override;
+  void SetModeArbre(bool AValeur) override;
+  TypeSurModificationListe GetSurModification() override { return FSource->GetSurModification(); }
+  void SetSurModification(TypeSurModificationListe AEvenement) override { FSource->SetSurModification(std::move(AEvenement)); }
+  TypeSurLiberationListe GetSurLiberation() override { return FSource->GetSurLiberation(); }
+  void SetSurLiberation(TypeSurLiberationListe AEvenement) override { FSource->SetSurLiberation(std::move(AEvenement)); }
+  TypeSurColonnesAffichees GetSurColonnesAffichees() override { return FSource->GetSurColonnesAffichees(); }
+  void SetSurColonnesAffichees(TypeSurColonnesAffichees AEvenement) override
+  {
+    FSource->SetSurColonnesAffichees(std::move(AEvenement));
+  }
+  TRef<IInterface> GetDrawControlManager() override { return FSource->GetDrawControlManager(); }
+  void SetDrawControlManager(TRef<IInterface> AManager) override { FSource->SetDrawControlManager(std::move(AManager)); }
+
+  // ITreeTabAffList
+  std::uint32_t AddNode(std::uint32_t AParent, TypePositionNoeud APosition, const TypeTreeNode& ANode) override;
+  std::uint32_t InsertNode(std::uint32_t AReference, TypePositionNoeud APosition, const TypeTreeNode& ANode) override;
+  std::uint32_t GetNumeroDeLigne(std::int32_t ALigne) override;
+  std::int32_t GetLigneDuNumero(std::uint32_t ANumero) override;
+  void CustomSortNode(std::uint32_t ANumero, bool ARafraichir) override;
+  std::int32_t GetChildIndex(std::uint32_t ANumero) override;
+  std::int32_t GetChildCount(std::uint32_t ANumero) override;
+  std::int32_t GetNodeDepth(std::uint32_t ANumero) override;
+  std::uint32_t GetFirstChild(std::uint32_t ANumero) override;
+  std::uint32_t GetLastChild(std::uint32_t ANumero) override;
+  std::uint32_t GetLastNode() override;
+  std::uint32_t GetNextSibling(std::uint32_t ANumero) override;
+  std::uint32_t GetPrevSibling(std::uint32_t ANumero) override;
+  std::int32_t GetNodeCount() override;
+  std::int32_t GetNombreLignes() override;
+  std::uint32_t GetFirstNode() override;
+  bool IsUpdating() override;
+  std::vector<std::uint32_t> ListeNumeros() override;
+  std::uint32_t GetParentNode(std::uint32_t ANumero) override;
+  void ExpandNode(std::uint32_t ANumero, bool ARecursif) override;
+  void MakeVisible(std::uint32_t ANumero) override;
+  void SetNodeEnabled(std::uint32_t ANumero, bool AEnabled) override;
+  void DeleteNodes(const std::vector<std::uint32_t>& ANumeros) override;
+  bool BeginUpdate() override;
+  bool EndUpdate() override;
+  void Vider() override;
+  bool MoveNode(std::uint32_t ANumero, std::uint32_t ACible, TypeDropKind AGenre) override;
+  bool MoveUpDown(std::uint32_t ANumero, std::int32_t ADirection) override;
+  void GetMoveUpDownStates(std::uint32_t ANumero, bool& EtatFlecheBas, bool& EtatFlecheHaut) override;
+  bool CanChangeExpansion(std::uint32_t ANumero, const TypeTreeNode& ANode) override;
+  void CheckNode(std::uint32_t ANumero, bool AChecked, TypeCheckContext AContext) override;
+  bool GetElement(std::uint32_t ANumero, TypeTreeNode& ANode) override;
+  bool Modifier(std::uint32_t ANumero, const TypeTreeNode& ANode) override;
+  TypeTreeNode GetRootNode() override;
+  void SetRootNode(const TypeTreeNode& ANode) override;
+
+private:
+  TTableAffTreeList* FTable;
+  TRef<IInterfaceurListe> FSource;  // the table's data-source adapter
+};
+
 class TTableAffTreeList : public TXiTableAffListe<TypeTreeNode>
 {
 public:
   TTableAffTreeList();
   ~TTableAffTreeList() override;
 
+  // The contract the tree-list widget holds.
+  ITreeTabAffList* InterfaceArbre() const { return FInterfaceArbre.get(); }
+
   // Owner's events; the sender passed is nullptr (the table is no TObject).
-  TProcAcceptNodeEvent OnExpanding;
-  TProcAcceptNodeEvent OnCollapsing;
-  TProcCheckNodeEvent OnNodeChecked;
-  TProcAcceptNodeEvent OnCollapsingEmpty;
-  TProcDeletingEvent OnDeleting;
-  std::function<void()> OnTreeChanged;  // at the end of every update
+  void SetOnExpanding(TProcAcceptNodeEvent AEvenement) { FOnExpanding = std::move(AEvenement); }
+  void SetOnCollapsing(TProcAcceptNodeEvent AEvenement) { FOnCollapsing = std::move(AEvenement); }
+  void SetOnNodeChecked(TProcCheckNodeEvent AEvenement) { FOnNodeChecked = std::move(AEvenement); }
+  void SetOnCollapsingEmpty(TProcAcceptNodeEvent AEvenement) { FOnCollapsingEmpty = std::move(AEvenement); }
+  void SetOnDeleting(TProcDeletingEvent AEvenement) { FOnDeleting = std::move(AEvenement); }
+  void SetOnTreeChanged(std::function<void()> AEvenement) { FOnTreeChanged = std::move(AEvenement); }  // at the end of every update
 
   // A child of AParent (0: top level), first (2) or last (3); 0 and 1 add the node to
   // no children list. 0 when the parent is absent or a hook refused.
@@ -158,6 +288,13 @@ private:
   void CascadeActivation(std::uint32_t ANumero, bool AValeur);
   bool EstDescendant(std::uint32_t ANumero, std::uint32_t AAncetre) const;
 
+  TProcAcceptNodeEvent FOnExpanding;
+  TProcAcceptNodeEvent FOnCollapsing;
+  TProcCheckNodeEvent FOnNodeChecked;
+  TProcAcceptNodeEvent FOnCollapsingEmpty;
+  TProcDeletingEvent FOnDeleting;
+  std::function<void()> FOnTreeChanged;
+  TRef<TInterfaceurTreeList> FInterfaceArbre;
   bool FVerrou = false;
   TRef<IMajChampBool> FMajVisibilite;
   TIndexComparaison_* FIndexArbre = nullptr;

@@ -67,6 +67,7 @@ void TAbstractInfoColonneBase::InitialiserDefauts()
   DrawLines = true;
   DrawTitleLine = true;
   FTitrePicTxtPosition = ptpRightPicCenterTxt;
+  FVantorFont.Reset();
 }
 
 void TAbstractInfoColonneBase::SetFixed(bool AValue)

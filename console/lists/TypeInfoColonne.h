@@ -10,6 +10,7 @@
 #include <string>
 
 #include "console/lists/TypesListeKovalin.h"
+#include "console/ui/draw/KVVantorFontCombinaisons.h"
 #include "platform/gui/Graphiques.h"
 
 class TCanvas;
@@ -69,6 +70,9 @@ class TAbstractInfoColonneBase : public TObject
   void SetDisplayRect(const TRect& ARect) { FRect = ARect; }
   TGraphic* Image() const { return FImage; }
   TPicTextPosition TitrePicTxtPosition() const { return FTitrePicTxtPosition; }
+  // The title's pictogram; none (no glyph) by default.
+  const TypeInfoChar& VantorFont() const { return FVantorFont; }
+  void SetVantorFont(const TypeInfoChar& AValue) { FVantorFont = AValue; }
 
   std::int32_t NombreMinChar = 3;
   std::int32_t NombreMaxChar = 100;
@@ -99,4 +103,5 @@ private:
   TRect FRect{};
   TGraphic* FImage = nullptr;  // not owned
   TPicTextPosition FTitrePicTxtPosition = ptpRightPicCenterTxt;
+  TypeInfoChar FVantorFont;
 };

@@ -47,6 +47,32 @@ std::uint32_t TInterfaceurListe::GetPere(std::uint32_t ANumero) { return FTable 
 
 bool TInterfaceurListe::EstNumeroValide(std::uint32_t ANumero) { return FTable && FTable->ArticleExiste(ANumero); }
 
+void TInterfaceurListe::SetSurModification(TypeSurModificationListe AEvenement)
+{
+  auto nouveau = AEvenement ? std::make_unique<TypeSurModificationListe>(std::move(AEvenement)) : nullptr;
+  // The running handler's object must outlive its call.
+  if (FAppelsSurModification > 0 && FSurModification) FSurModificationRetirees.push_back(std::move(FSurModification));
+  FSurModification = std::move(nouveau);
+}
+
+void TInterfaceurListe::NotifierModification(const std::vector<std::uint32_t>& ANumeros, std::uint8_t AGenre)
+{
+  if (!FSurModification) return;
+  struct TAppel
+  {
+    TInterfaceurListe& FI;
+    explicit TAppel(TInterfaceurListe& AI) : FI(AI) { ++FI.FAppelsSurModification; }
+    ~TAppel()
+    {
+      if (--FI.FAppelsSurModification == 0) FI.FSurModificationRetirees.clear();
+    }
+    TAppel(const TAppel&) = delete;
+    TAppel& operator=(const TAppel&) = delete;
+  } appel(*this);
+  TypeSurModificationListe* e = FSurModification.get();
+  (*e)(ANumeros, AGenre);
+}
+
 void TInterfaceurListe::Detacher()
 {
   FTable = nullptr;
@@ -58,20 +84,29 @@ void TInterfaceurListe::Detacher()
 
 void THookXiModification::Notifier(std::vector<std::uint32_t> ANumeros, std::uint8_t AGenre)
 {
-  // A copy: the grid's handler may rebind the event while it runs.
-  if (const TypeSurModificationListe e = FAdaptateur->GetSurModification()) e(ANumeros, AGenre);
+  FObjet->NotifierModification(ANumeros, AGenre);
 }
 
 void THookXiModification::NotifierUn(std::uint32_t ANumero, std::uint8_t AGenre)
 {
-  if (!FObjet->SurModification()) return;
-  const TypeSurModificationListe e = FObjet->SurModification();
-  // One article: a buffer kept from call to call (a handler that changes the table again
-  // gets its own).
-  std::vector<std::uint32_t> numeros = std::move(FUn);
-  numeros.assign(1, ANumero);
-  e(numeros, AGenre);
-  FUn = std::move(numeros);
+  if (!FObjet->AvecSurModification()) return;
+  // One article: a buffer kept from call to call; a handler that changes the table again
+  // gets its own.
+  if (FUnPris)
+  {
+    FObjet->NotifierModification(std::vector<std::uint32_t>{ANumero}, AGenre);
+    return;
+  }
+  struct TPris
+  {
+    bool& FPris;
+    explicit TPris(bool& APris) : FPris(APris) { FPris = true; }
+    ~TPris() { FPris = false; }
+    TPris(const TPris&) = delete;
+    TPris& operator=(const TPris&) = delete;
+  } pris(FUnPris);
+  FUn[0] = ANumero;
+  FObjet->NotifierModification(FUn, AGenre);
 }
 
 void THookXiModification::ApresAjout(std::uint32_t ANumero) { NotifierUn(ANumero, 0); }

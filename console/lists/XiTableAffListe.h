@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -84,8 +85,11 @@ class TInterfaceurListe : public TObjetInterfacable, public virtual IInterfaceur
   void SetIndexAffichage(TIndexComparaison_* AIndex) override { FIndexAffichage = AIndex; }
   bool GetModeArbre() override { return FModeArbre; }
   void SetModeArbre(bool AValeur) override { FModeArbre = AValeur; }
-  TypeSurModificationListe GetSurModification() override { return FSurModification; }
-  void SetSurModification(TypeSurModificationListe AEvenement) override { FSurModification = std::move(AEvenement); }
+  TypeSurModificationListe GetSurModification() override
+  {
+    return FSurModification ? *FSurModification : TypeSurModificationListe{};
+  }
+  void SetSurModification(TypeSurModificationListe AEvenement) override;
   TypeSurLiberationListe GetSurLiberation() override { return FSurLiberation; }
   void SetSurLiberation(TypeSurLiberationListe AEvenement) override { FSurLiberation = std::move(AEvenement); }
   TypeSurColonnesAffichees GetSurColonnesAffichees() override { return FSurColonnesAffichees; }
@@ -96,13 +100,18 @@ class TInterfaceurListe : public TObjetInterfacable, public virtual IInterfaceur
   TRef<IInterface> GetDrawControlManager() override { return FDrawControlManager; }
   void SetDrawControlManager(TRef<IInterface> AManager) override { FDrawControlManager = std::move(AManager); }
 
-  const TypeSurModificationListe& SurModification() const { return FSurModification; }
+  // Calls the rows-changed handler in place (no copy per change); a handler replaced
+  // while one runs is kept until the outermost call has returned.
+  void NotifierModification(const std::vector<std::uint32_t>& ANumeros, std::uint8_t AGenre);
+  bool AvecSurModification() const { return FSurModification != nullptr; }
   // The table is going away.
   void Detacher();
 
 private:
   TXiTableAffListe_* FTable;
-  TypeSurModificationListe FSurModification;
+  std::unique_ptr<TypeSurModificationListe> FSurModification;  // nullptr when none
+  std::vector<std::unique_ptr<TypeSurModificationListe>> FSurModificationRetirees;
+  std::int32_t FAppelsSurModification = 0;
   TypeSurLiberationListe FSurLiberation;
   TIndexComparaison_* FIndexAffichage = nullptr;  // owned by the table
   bool FModeArbre = false;
@@ -116,7 +125,7 @@ class THookXiModification : public THookXi
 {
 public:
   THookXiModification(TCustomXi& ATable, TInterfaceurListe& AAdaptateur)
-      : THookXi(ATable), FAdaptateur(&AAdaptateur), FObjet(&AAdaptateur)
+      : THookXi(ATable), FAdaptateur(&AAdaptateur), FObjet(&AAdaptateur), FUn(1)
   {
   }
   void ApresAjout(std::uint32_t ANumero) override;
@@ -132,7 +141,8 @@ private:
   void NotifierUn(std::uint32_t ANumero, std::uint8_t AGenre);
   TRef<IInterfaceurListe> FAdaptateur;
   TInterfaceurListe* FObjet;  // the same adapter, kept alive by FAdaptateur
-  std::vector<std::uint32_t> FUn;
+  std::vector<std::uint32_t> FUn;  // one number, reused while no handler call is under way
+  bool FUnPris = false;
 };
 
 class TXiTableAffListe_ : public TCustomXi

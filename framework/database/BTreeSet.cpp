@@ -525,6 +525,16 @@ void BTreeSet::ShrinkRoot()
 
 bool BTreeSet::Add(std::uint32_t AVal)
 {
+  // Above the last value (numbers handed out in ascending order): its place is after
+  // the rightmost leaf's last key, found without a descent.
+  if (const std::int32_t k = FDerniereFeuille->keysCount; k > 0 && Comparer(FDerniereFeuille->keys()[k - 1], AVal) < 0)
+  {
+    const std::int32_t ordre = root->size + 1;
+    AvantModification();
+    if (FJournal) FJournal->AjouterOperation(opDel, ordre, AVal);
+    InsertAt(FinRef(), AVal);
+    return true;
+  }
   // Inside a transaction the journal needs the position's order: counted on the way down.
   std::int32_t ordre = 0;
   LeafNodeRef r = FJournal ? FindRefOrdre(AVal, ordre) : FindRef(AVal);

@@ -93,17 +93,17 @@ TEST(KovalinListe, CouranteEtSelection)
   TKovalinListe g;
   g.SetRowCount(8);
   std::int32_t notifs = 0, blocs = 0;
-  g.SurSelection = [&notifs] { ++notifs; };
-  g.SurRequeteSelectionBloc = [&blocs] { ++blocs; };
+  g.SetSurSelection([&notifs] { ++notifs; });
+  g.SetSurRequeteSelectionBloc([&blocs] { ++blocs; });
   g.DeplacerCourante(2, 3, true);
   EXPECT_EQ(g.CelluleCourante(), TListCoord::Create(2, 3));
   EXPECT_EQ(g.CelluleAncre(), TListCoord::Create(4, 3)) << "mode ligne : dernière colonne";
   g.DeplacerCourante(9, 3, true);
   EXPECT_EQ(g.CelluleCourante(), TListCoord::Create(2, 3));
-  g.OnSelectCell = [](std::int32_t, std::int32_t ARow) { return ARow != 5; };
+  g.SetOnSelectCell([](std::int32_t, std::int32_t ARow) { return ARow != 5; });
   g.DeplacerCourante(1, 5, true);
   EXPECT_EQ(g.CelluleCourante(), TListCoord::Create(2, 3)) << "refusé par OnSelectCell";
-  g.OnSelectCell = nullptr;
+  g.SetOnSelectCell(nullptr);
 
   g.SelectionnerLigneSeule(TListCoord::Create(1, 2));
   EXPECT_EQ(g.LignesSelectionnees(), (std::set<std::uint32_t>{2}));
@@ -112,10 +112,10 @@ TEST(KovalinListe, CouranteEtSelection)
   g.EtendreSelectionLignes(TListCoord::Create(1, 1));
   EXPECT_EQ(g.LignesSelectionnees(), (std::set<std::uint32_t>{1, 2})) << "l'ancre reste à la ligne 2";
   EXPECT_EQ(blocs, 2);
-  g.SurRequeteSelection = [](TListCoord ACell) { return ACell.Y != 3; };
+  g.SetSurRequeteSelection([](TListCoord ACell) { return ACell.Y != 3; });
   g.EtendreSelectionLignes(TListCoord::Create(1, 4));
   EXPECT_EQ(g.LignesSelectionnees(), (std::set<std::uint32_t>{2, 4})) << "une ligne refusée est sautée";
-  g.SurRequeteSelection = nullptr;
+  g.SetSurRequeteSelection(nullptr);
 
   g.SetOptions(TListOptions{goCellSelect});
   EXPECT_TRUE(g.LignesSelectionnees().empty());
@@ -243,7 +243,7 @@ TEST(KovalinListe, Colonnes)
   EXPECT_EQ(g.NomsColonnesAffichees(), (std::vector<std::string>{"zeros", "c", "d", "b"}));
 
   std::int32_t cachees = 0;
-  g.SurColonneCachee = [&cachees] { ++cachees; };
+  g.SetSurColonneCachee([&cachees] { ++cachees; });
   g.ColonneParNumero(3)->ToujoursVisible = true;
   g.AfficherColonne("c", false);
   EXPECT_TRUE(g.EstAffichee(3));
@@ -303,10 +303,10 @@ TEST(KovalinListe, BordsSousLaSourisEtPositions)
   EXPECT_EQ(numero, 1);
   EXPECT_EQ(pos, bordB);
   EXPECT_EQ(decalage, -1);
-  g.SurAutoriserChangerTailleColonne = [](std::int32_t, bool& AAccept) { AAccept = false; };
+  g.SetSurAutoriserChangerTailleColonne([](std::int32_t, bool& AAccept) { AAccept = false; });
   g.EtatRedimensionnement(bordB + 1, 5, genre, numero, pos, decalage);
   EXPECT_EQ(genre, 0) << "refusé par le conteneur";
-  g.SurAutoriserChangerTailleColonne = nullptr;
+  g.SetSurAutoriserChangerTailleColonne(nullptr);
   g.EtatRedimensionnement(bordB + 1, 40, genre, numero, pos, decalage);
   EXPECT_EQ(genre, 0) << "sous les titres";
   const std::int32_t basLigne2 = g.CellRect(0, 2, false).Bottom;

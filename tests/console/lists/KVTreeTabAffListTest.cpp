@@ -29,7 +29,7 @@ TEST(KVTreeTabAffList, PositionsEtPreOrdre)
 {
   TTableAffTreeList t;
   std::int32_t changements = 0;
-  t.OnTreeChanged = [&changements] { ++changements; };
+  t.SetOnTreeChanged([&changements] { ++changements; });
   const auto a = t.AddNode(0, 3, Noeud("A"));
   const auto b = t.AddNode(a, 3, Noeud("B"));
   const auto c = t.AddNode(0, 3, Noeud("C"));
@@ -89,7 +89,7 @@ TEST(KVTreeTabAffList, CochesRadioEtGroupes)
   const auto r2 = t.AddNode(p, 3, Noeud("r2", ncRadio));
   const auto r3 = t.AddNode(p, 3, Noeud("r3", ncRadio));
   std::vector<std::pair<std::uint32_t, TypeCheckContext>> evenements;
-  t.OnNodeChecked = [&](TObject*, std::uint32_t N, const TNoeud&, TypeCheckContext C) { evenements.emplace_back(N, C); };
+  t.SetOnNodeChecked([&](TObject*, std::uint32_t N, const TNoeud&, TypeCheckContext C) { evenements.emplace_back(N, C); });
   t.CheckNode(r1, false, ccUserAction);
   EXPECT_TRUE(t.Ligne(r1)->Checked) << "la dernière radio cochée le reste";
   t.CheckNode(r3, true, ccUserAction);
@@ -150,15 +150,15 @@ TEST(KVTreeTabAffList, SuppressionEtRepliDuParentVide)
   t.ExpandNode(b, false);
   EXPECT_EQ(Affiche(t), (std::vector<std::string>{"A", "A1", "A11", "B", "B1"}));
   std::vector<std::uint32_t> supprimes;
-  t.OnDeleting = [&](TObject*, const std::vector<std::uint32_t>& N, bool&) { supprimes = N; };
+  t.SetOnDeleting([&](TObject*, const std::vector<std::uint32_t>& N, bool&) { supprimes = N; });
   t.DeleteNodes({a1});
   EXPECT_EQ(supprimes, (std::vector<std::uint32_t>{a1, a11}));
   EXPECT_FALSE(t.Ligne(a)->EstDeploye) << "parent vidé replié";
   EXPECT_EQ(Affiche(t), (std::vector<std::string>{"A", "B", "B1"}));
-  t.OnCollapsingEmpty = [](TObject*, std::uint32_t, const TNoeud&, bool& AAccept) { AAccept = false; };
+  t.SetOnCollapsingEmpty([](TObject*, std::uint32_t, const TNoeud&, bool& AAccept) { AAccept = false; });
   t.DeleteNodes({b1});
   EXPECT_TRUE(t.Ligne(b)->EstDeploye) << "repli refusé";
-  t.OnDeleting = [](TObject*, const std::vector<std::uint32_t>&, bool& AAccept) { AAccept = false; };
+  t.SetOnDeleting([](TObject*, const std::vector<std::uint32_t>&, bool& AAccept) { AAccept = false; });
   t.DeleteNodes({b});
   EXPECT_TRUE(t.ArticleExiste(b));
 }
@@ -167,7 +167,7 @@ TEST(KVTreeTabAffList, LotsEtDeploiement)
 {
   TTableAffTreeList t;
   std::int32_t changements = 0;
-  t.OnTreeChanged = [&changements] { ++changements; };
+  t.SetOnTreeChanged([&changements] { ++changements; });
   EXPECT_FALSE(t.EndUpdate()) << "sans BeginUpdate";
   EXPECT_EQ(changements, 0);
   EXPECT_TRUE(t.BeginUpdate());
@@ -181,7 +181,7 @@ TEST(KVTreeTabAffList, LotsEtDeploiement)
   EXPECT_EQ(t.Ligne(a)->ChampTri, 1);
   EXPECT_FALSE(t.EstToutDeploye());
   bool refuse = true;
-  t.OnExpanding = [&refuse](TObject*, std::uint32_t, const TNoeud&, bool& AAccept) { AAccept = !refuse; };
+  t.SetOnExpanding([&refuse](TObject*, std::uint32_t, const TNoeud&, bool& AAccept) { AAccept = !refuse; });
   bool fournie = false;
   std::vector<std::uint32_t> lignes;
   EXPECT_FALSE(t.Interfaceur()->Deployer(a, true, fournie, lignes));
@@ -280,5 +280,47 @@ TEST(KVTreeTabAffList, LegendesHtmlLibereesAvecLeursNoeuds)
     t.Vider();
     EXPECT_TRUE(vide.expired()) << "document libéré par le vidage";
   }
+}
+
+// The widget's contract: tree operations, deploys and rows-changed events through the
+// interface reach the table; held past the table, it answers neutrally.
+TEST(KVTreeTabAffList, InterfaceDuWidget)
+{
+  TRef<ITreeTabAffList> arbre;
+  std::vector<std::uint8_t> genres;
+  {
+    TTableAffTreeList t;
+    arbre = t.InterfaceArbre();
+    ASSERT_TRUE(arbre);
+    EXPECT_TRUE(Supports<IInterfaceurListe>(arbre.get()));
+    arbre->SetSurModification([&genres](const std::vector<std::uint32_t>&, std::uint8_t G) { genres.push_back(G); });
+    EXPECT_TRUE(t.Interfaceur()->GetSurModification()) << "l'événement va à l'adaptateur de la table";
+    const auto a = arbre->AddNode(0, 3, Noeud("A"));
+    const auto b = arbre->AddNode(a, 3, Noeud("B"));
+    arbre->AddNode(0, 3, Noeud("C"));
+    EXPECT_FALSE(genres.empty());
+    EXPECT_EQ(arbre->GetChildCount(a), 1);
+    EXPECT_EQ(arbre->GetNodeDepth(b), 3);
+    EXPECT_EQ(arbre->GetParentNode(b), a);
+    EXPECT_TRUE(arbre->GetModeArbre());
+    EXPECT_EQ(arbre->GetNombreLignes(), 2) << "B replié sous A";
+    bool fournie = false;
+    std::vector<std::uint32_t> lignes;
+    EXPECT_TRUE(arbre->Deployer(a, true, fournie, lignes));
+    EXPECT_EQ(Affiche(t), (std::vector<std::string>{"A", "B", "C"}));
+    EXPECT_EQ(arbre->GetLigneDuNumero(b), 2);
+    TNoeud n;
+    ASSERT_TRUE(arbre->GetElement(b, n));
+    EXPECT_EQ(n.Caption, "B");
+    EXPECT_FALSE(arbre->MoveNode(a, b, dkInside)) << "dans son propre sous-arbre";
+  }
+  EXPECT_EQ(arbre->AddNode(0, 3, Noeud("D")), 0u);
+  EXPECT_EQ(arbre->GetNodeCount(), 0);
+  EXPECT_EQ(arbre->GetNodeDepth(1), 1);
+  EXPECT_EQ(arbre->GetChildIndex(1), -1);
+  TNoeud n;
+  EXPECT_FALSE(arbre->GetElement(1, n));
+  EXPECT_FALSE(arbre->EstNumeroValide(1));
+  EXPECT_EQ(arbre->GetIndexAffichage(), nullptr);
 }
 }  // namespace

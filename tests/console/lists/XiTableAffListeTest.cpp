@@ -195,6 +195,27 @@ TEST(XiTableAffListe, NotificationsEtLiberation)
   EXPECT_EQ(garde->GetIndexAffichage(), nullptr);
 }
 
+// A handler that replaces itself, or changes the table again, while it runs: its own
+// captures stay readable until it returns (the sanitizer pass sees a freed one), the
+// nested change is notified, and the next change goes to the new handler.
+TEST(XiTableAffListe, GestionnaireRemplaceOuReentrantPendantSonAppel)
+{
+  TTableEssai t;
+  IInterfaceurListe* const i = t.Interfaceur();
+  std::vector<std::string> journal;
+  const std::string nom(64, 'a');  // captured by value: held by the handler's object
+  i->SetSurModification([&journal, &t, i, nom](const std::vector<std::uint32_t>& N, std::uint8_t G) {
+    i->SetSurModification([&journal](const std::vector<std::uint32_t>&, std::uint8_t) { journal.push_back("nouveau"); });
+    if (G == 0) t.Ajouter(Ligne(0, 9));  // nested add
+    journal.push_back(nom.substr(0, 1) + std::to_string(N.front()));
+  });
+  t.Ajouter(Ligne(0, 1));
+  EXPECT_EQ(journal, (std::vector<std::string>{"nouveau", "a1"})) << "l'ajout imbriqué va au nouveau gestionnaire";
+  t.Ajouter(Ligne(0, 2));
+  EXPECT_EQ(journal.size(), 3u);
+  EXPECT_EQ(journal.back(), "nouveau");
+}
+
 // Two rows naming each other beside a third: the walks end, the visibility update
 // reports the loop to the caller of the change that closed it.
 TEST(XiTableAffListe, BoucleDeParente)

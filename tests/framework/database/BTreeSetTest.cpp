@@ -321,6 +321,15 @@ TEST(BTreeSet, PlaceApresLaDerniereValeur)
     }
     ASSERT_EQ(enFin.GetItems(), parAdd.GetItems());
     ASSERT_NO_FATAL_FAILURE(verifierFin(enFin));
+    // Add above the last value inside a transaction (journaled at order Count + 1), undone.
+    const auto avantAjouts = parAdd.GetItems();
+    parAdd.InitTrans();
+    for (std::uint32_t v = 5000; v < 5400; ++v) ASSERT_TRUE(parAdd.Add(v));
+    EXPECT_FALSE(parAdd.Add(5399));
+    ASSERT_NO_FATAL_FAILURE(verifierFin(parAdd));
+    parAdd.Rollback();
+    ASSERT_NO_FATAL_FAILURE(verifierFin(parAdd));
+    ASSERT_EQ(parAdd.GetItems(), avantAjouts);
     // The last values removed one by one: the rightmost leaves merge or borrow.
     for (std::uint32_t v = 2000; v > 1200; --v)
     {
