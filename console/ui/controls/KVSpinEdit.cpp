@@ -48,7 +48,7 @@ TKVSpinEdit::TKVSpinEdit(QWidget* AParent)
   {
     b->SetAutosize(false);
     b->SetPicto(b == FUpButton ? 0xF077 : 0xF078, clNone);
-    b->OnClick = [this, b](TObject*) { Pas(b); };
+    b->SetOnClick([this, b](TObject*) { Pas(b); });
     b->SetTabStop(false);
     b->SetVantorFontRatio(rGrand);
     b->SetAutoRepeat(true);
