@@ -139,6 +139,7 @@ std::int32_t TCanvas::DrawText(const std::string& ATexte, TRect& ARect, std::uin
   if (AFormat & DT_WORDBREAK) drapeaux |= Qt::TextWordWrap;
   if (AFormat & DT_SINGLELINE) drapeaux |= Qt::TextSingleLine;
   if (!(AFormat & DT_NOPREFIX)) drapeaux |= Qt::TextShowMnemonic;
+  if (AFormat & DT_NOCLIP) drapeaux |= Qt::TextDontClip;
   const QFont f = FFont.EnQFont();
   const QFontMetrics m(f, FSupport);
   QString t = EnQString(ATexte);
@@ -153,6 +154,14 @@ std::int32_t TCanvas::DrawText(const std::string& ATexte, TRect& ARect, std::uin
       for (QString& l : lignes) l = m.elidedText(l, Qt::ElideRight, ARect.Width());
       t = lignes.join(QLatin1Char('\n'));
     }
+  }
+  else if ((AFormat & DT_WORD_ELLIPSIS) && (AFormat & DT_WORDBREAK) && ARect.Width() > 0)
+  {
+    // Wrapping cannot break a word: one wider than the rectangle is shortened instead.
+    QStringList mots = t.split(QLatin1Char(' '));
+    for (QString& w : mots)
+      if (m.horizontalAdvance(w) > ARect.Width()) w = m.elidedText(w, Qt::ElideRight, ARect.Width());
+    t = mots.join(QLatin1Char(' '));
   }
   const QRect calcule = m.boundingRect(EnQRect(ARect), drapeaux, t);
   if (AFormat & DT_CALCRECT)
