@@ -67,7 +67,8 @@ TTexteNormalise Normaliser(const std::string& ATexte, TypeSearchSensitives ASens
 bool THtmlDocument::HitTest(std::int32_t AX, std::int32_t AY, THtmlContent*& AHtmlContent)
 {
   AHtmlContent = nullptr;
-  if (!DocumentReady()) return false;
+  // Only a painting pass records where the nodes are.
+  if (!DocumentReady() || !FLoaded) return false;
   auto passe = [&](auto ACondition) {
     for (auto it = FFlatChildNodes.rbegin(); it != FFlatChildNodes.rend(); ++it)
       if (ACondition(*it))
@@ -99,7 +100,7 @@ bool THtmlDocument::HitTest(std::int32_t AX, std::int32_t AY, THtmlContent*& AHt
 bool THtmlDocument::HitTestBlock(std::int32_t AX, std::int32_t AY, TypeHtmlsBlock ABlockTypes, THtmlBlock*& AHtmlBlock)
 {
   AHtmlBlock = nullptr;
-  if (!DocumentReady()) return false;
+  if (!DocumentReady() || !FLoaded) return false;
   for (auto it = FFlatChildNodes.rbegin(); it != FFlatChildNodes.rend(); ++it)
     if (TestBlockType(*it, ABlockTypes) && UnRectContient((*it)->FRects, AX, AY))
     {
@@ -112,7 +113,7 @@ bool THtmlDocument::HitTestBlock(std::int32_t AX, std::int32_t AY, TypeHtmlsBloc
 bool THtmlDocument::HitTestInline(std::int32_t AX, std::int32_t AY, TypeHtmlsInLine AInlineTypes, THtmlInLine*& AHtmlInLine)
 {
   AHtmlInLine = nullptr;
-  if (!DocumentReady()) return false;
+  if (!DocumentReady() || !FLoaded) return false;
   for (auto it = FFlatChildNodes.rbegin(); it != FFlatChildNodes.rend(); ++it)
     if (TestInLineType(*it, AInlineTypes) && Contient((*it)->ZoneRect(), AX, AY))
     {
@@ -126,6 +127,7 @@ void THtmlDocument::GetContentsAt(TPoint APt, std::vector<THtmlBlock*>& ABlocks,
 {
   ABlocks.clear();
   AInlines.clear();
+  if (!FLoaded) return;
   for (THtmlContent* n : FFlatChildNodes)
   {
     const bool dedans = n->FRects.empty() ? Contient(n->ZoneRect(), APt.X, APt.Y) : UnRectContient(n->FRects, APt.X, APt.Y);
