@@ -1,4 +1,5 @@
 #include "console/html/KVDrawHTML.h"
+#include "console/html/KVDrawHTMLTable.h"
 
 #include <algorithm>
 #include <cmath>

@@ -194,6 +194,7 @@ protected:
   friend class THtmlDocument;
   friend class THtmlBlock;
   friend class THtmlInLine;
+  friend class TTableManager;
 
   // Creation steps shared by both kinds: parent, document, draw routine, both lists.
   void Accrocher(std::unique_ptr<THtmlContent> AEnfant);
@@ -371,6 +372,8 @@ private:
   std::string FVantorStateText;
 };
 
+class TTableManager;
+
 class THtmlBlock : public THtmlContent
 {
 public:
@@ -406,6 +409,8 @@ public:
   std::int32_t ColSpan() const { return FColSpan; }
   std::int32_t CellPadding() const { return FCellPadding; }
   TRoutineNoeud<THtmlBlock> DrawFunc() const { return FDrawFunc; }
+  // A table's layout, made at its first layout (nullptr before and for other blocks).
+  TTableManager* TableManager() const { return FTM.get(); }
 
   // Line data (alignment and justification of the block's lines).
   void ResetLinesInfo();
@@ -420,9 +425,11 @@ public:
 private:
   friend class THtmlDocument;
   friend class THtmlContent;
+  friend class TTableManager;
   void DrawFieldSetBorders();
 
   TRoutineNoeud<THtmlBlock> FDrawFunc;
+  std::unique_ptr<TTableManager> FTM;
   TypeHtmlBlock FBlockType = hbDiv;
   std::int32_t FRowSpan = 0, FColSpan = 0;
   std::int32_t FCellPadding = 1;
@@ -610,6 +617,7 @@ private:
   bool FEnAnalyse = false;
 
   // ---- layout (state of the running draw)
+  friend class TTableManager;
   bool RoutineInterne(THtmlInLine* AHI, const TRect& ARect, TPoint& APos, std::int32_t& AMaxX);
   bool RoutineInterne(THtmlBlock* AHB, const TRect& ARect, TPoint& APos, std::int32_t& AMaxX);
   void SetDrawOptions(TypeDrawOptions A);
@@ -647,6 +655,7 @@ private:
   bool DrawBlockquote(THtmlBlock* AHB, const TRect& ARect, TPoint& APos, std::int32_t& AMaxX);
   bool DrawFieldSet(THtmlBlock* AHB, const TRect& ARect, TPoint& APos, std::int32_t& AMaxX);
   bool DrawCaption(THtmlBlock* AHB, const TRect& ARect, TPoint& APos, std::int32_t& AMaxX);
+  bool DrawTable(THtmlBlock* AHB, const TRect& ARect, TPoint& APos, std::int32_t& AMaxX);
   // Inlines.
   bool DrawTextNode(THtmlInLine* AHI, const TRect& ARect, TPoint& APos, std::int32_t& AMaxX);
   bool DrawLineBreak(THtmlInLine* AHI, const TRect& ARect, TPoint& APos, std::int32_t& AMaxX);

@@ -344,7 +344,7 @@ bool THtmlDocument::RoutineInterne(THtmlBlock* AHB, const TRect& ARect, TPoint& 
   switch (AHB->DrawFunc().Routine())
   {
     case rdDrawDivision: return DrawDivision(AHB, ARect, APos, AMaxX);
-    // Tables have no layout yet: they take no room.
+    case rdDrawTable: return DrawTable(AHB, ARect, APos, AMaxX);
     case rdDrawHeading: return DrawHeading(AHB, ARect, APos, AMaxX);
     case rdDrawList: return DrawList(AHB, ARect, APos, AMaxX);
     case rdDrawListItem: return DrawListItem(AHB, ARect, APos, AMaxX);
