@@ -242,23 +242,68 @@ TEST(MiseEnPageHTML, ListesNumeroteesEtPuces)
 {
   std::string items;
   for (int i = 0; i < 12; ++i) items += "<li>x</li>";
-  PageMiseEnPage p("<ol style=\"list-style-type: upper-roman\">" + items + "</ol>", 300, 400);
-  p.Dessiner(Rect(0, 0, 300, 400));
-  const std::int32_t xii = p.Bitmap.Canvas().TextWidth("XII");
-  (void)xii;
+  auto gaucheDuTexte = [&](const std::string& AType, std::vector<THtmlContent*>* AItems, PageMiseEnPage* AP) {
+    AP->D.SetHTMLString("<ol type=\"" + AType + "\">" + items + "</ol>");
+    AP->D.SetDefaultFont("Arial", 10, 0);
+    AP->Dessiner(Rect(0, 0, 300, 400));
+    for (THtmlContent* n : AP->D.FlatChildNodes())
+      if (THtmlDocument::TestBlockType(n, Blocs({hbLi}))) AItems->push_back(n);
+    return AItems->front()->Rects()[0].Left;
+  };
+  PageMiseEnPage p("", 300, 400), q("", 300, 400);
+  std::vector<THtmlContent*> lis, chiffres;
+  const int romain = gaucheDuTexte("I", &lis, &p);
+  const int decimal = gaucheDuTexte("1", &chiffres, &q);
+  ASSERT_EQ(lis.size(), 12u);
+  // Labels take 1.5 × twice the width of "XII" (1.5 × the width of "12" for numbers).
+  TCanvas& c = p.Bitmap.Canvas();
+  c.Font().SetName("Arial");
+  c.Font().SetSize(10);
+  EXPECT_EQ(romain - decimal, static_cast<int>(std::trunc(1.5 * 2 * c.TextWidth("XII"))) -
+                                  static_cast<int>(std::trunc(1.5 * c.TextWidth("12"))));
+  for (THtmlContent* li : lis) EXPECT_EQ(li->Rects()[0].Left, romain);
+  // Right-aligned labels "I." and "XII." end at the same place, just left of the text.
+  auto finEncre = [&](THtmlContent* ALi) {
+    const TRect r = ALi->Rects()[0];
+    int fin = -1;
+    for (int x = 0; x < romain; ++x)
+      if (p.Encre(Rect(x, r.Top, x + 1, r.Bottom)) > 0) fin = x;
+    return fin;
+  };
+  EXPECT_GT(finEncre(lis[0]), 0);
+  EXPECT_NEAR(finEncre(lis[0]), finEncre(lis[11]), 1);
+  int debutXII = romain, debutI = romain;
+  for (int x = romain - 1; x >= 0; --x)
+  {
+    if (p.Encre(Rect(x, lis[11]->Rects()[0].Top, x + 1, lis[11]->Rects()[0].Bottom)) > 0) debutXII = x;
+    if (p.Encre(Rect(x, lis[0]->Rects()[0].Top, x + 1, lis[0]->Rects()[0].Bottom)) > 0) debutI = x;
+  }
+  EXPECT_LT(debutXII, debutI);  // "XII." is wider and starts further left
+}
+
+TEST(MiseEnPageHTML, PucesImbriquees)
+{
+  // Without a style, nested lists cycle through disc, square, circle, dash, arrow: the
+  // first two are filled (ink at the bullet's centre), the circle is hollow.
+  PageMiseEnPage p("<ul><li>a<ul><li>b<ul><li>c</li></ul></li></ul></li></ul>", 300, 200);
+  p.Dessiner(Rect(0, 0, 300, 200));
   std::vector<THtmlContent*> lis;
   for (THtmlContent* n : p.D.FlatChildNodes())
     if (THtmlDocument::TestBlockType(n, Blocs({hbLi}))) lis.push_back(n);
-  ASSERT_EQ(lis.size(), 12u);
-  // Every item's text starts at the same place, after 1.5 × twice the width of "XII".
-  for (THtmlContent* li : lis) EXPECT_EQ(li->Rects()[0].Left, lis[0]->Rects()[0].Left);
-  // Labels are right-aligned: ink just left of the text of item 1 and item 12.
-  const int gauche = lis[0]->Rects()[0].Left;
-  for (THtmlContent* li : {lis[0], lis[11]})
-  {
-    const TRect r = li->Rects()[0];
-    EXPECT_GT(p.Encre(Rect(gauche - p.R(12), r.Top, gauche - 1, r.Bottom)), 0);
-  }
+  ASSERT_EQ(lis.size(), 3u);
+  const int cote = (p.Bitmap.Canvas().TextHeight("M") / 3) | 1;
+  (void)cote;
+  auto centre = [&](THtmlContent* ALi) {
+    const TRect r = ALi->Rects()[0];
+    // The bullet ends one bullet width left of the text; search the darkest pixel there.
+    int mini = 255;
+    for (int x = r.Left - 12; x < r.Left; ++x)
+      for (int y = r.Top; y < r.Top + 14; ++y) mini = std::min(mini, qGray(p.Bitmap.Image().pixel(x, y)));
+    return mini;
+  };
+  EXPECT_LT(centre(lis[0]), 128);
+  EXPECT_LT(centre(lis[1]), 128);
+  EXPECT_LT(centre(lis[2]), 200);
 }
 
 TEST(MiseEnPageHTML, ImagesEtRegles)
