@@ -683,6 +683,7 @@ private:
   std::int32_t FDefaultCharHeight = 0, FMWidth = 0, FComponentSpace = 0, FInputPadding = 0, FButtonSpace = 0,
                FMinInputWidth = 0, FMinButtonWidth = 0;
   bool FTextHappened = false, FSizeOverflow = false;
+  std::int32_t FProfondeur = 0;  // nesting of the node being laid out
   // Pages.
   bool FPageBreak = false;
   std::int32_t FCurrentCut = 0, FLastPageY = 0, FPageIndex = 0, FPageSize = 0, FSumTopPages = 0;

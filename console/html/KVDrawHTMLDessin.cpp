@@ -21,6 +21,8 @@ namespace
 constexpr TColor clSilverHtml = RGB(0xC0, 0xC0, 0xC0);
 constexpr TColor clGrayHtml = RGB(0x80, 0x80, 0x80);
 constexpr std::int32_t HAUTEUR_CALCUL = 65535;
+// Nodes nested deeper are not laid out: the walk recurses per level and must keep to the stack.
+constexpr std::int32_t PROFONDEUR_MAX = 1000;
 
 // Length of the separator at I (0 when none): the blank and the punctuation after which a
 // line may break; ¡ » ¿ in their UTF-8 form.
@@ -250,6 +252,7 @@ TRect THtmlDocument::Draw(TCanvas& ACanvas, TRect ARect, TypeDrawOptions AOption
 
 void THtmlDocument::BeginDraw(TPoint& APos)
 {
+  FProfondeur = 0;
   FCurrentCut = 0;
   FLiIndent = 0;
   FCurrTxtSize.cy = 0;
@@ -549,6 +552,17 @@ bool THtmlDocument::DrawNode(THtmlContent* ANode, const TRect& ARect, TPoint& AP
     ANode->FBckUpFirstOfTheLine = FFirstOfTheLine;
   }
   if (ANode->FHidden) return true;
+  if (FProfondeur >= PROFONDEUR_MAX)
+  {
+    ClearFullyVisible(ANode);
+    return true;
+  }
+  struct TNiveau
+  {
+    std::int32_t& P;
+    explicit TNiveau(std::int32_t& AP) : P(AP) { ++P; }
+    ~TNiveau() { --P; }
+  } niveau(FProfondeur);
   if (auto* b = dynamic_cast<THtmlBlock*>(ANode))
   {
     b->FEndingBlock = false;

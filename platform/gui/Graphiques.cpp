@@ -90,6 +90,27 @@ QFont TFont::EnQFont() const
 // ---------------------------------------------------------------------------
 
 TCanvas::TCanvas(QPaintDevice* ASupport) : FSupport(ASupport) {}
+
+const QFont& TCanvas::PoliceQt()
+{
+  if (!FPoliceQt || FNomMesure != FFont.Name() || FStyleMesure != FFont.Style() || FHauteurMesure != FFont.Height() ||
+      FPPIMesure != FFont.PixelsPerInch())
+  {
+    FPoliceQt = std::make_unique<QFont>(FFont.EnQFont());
+    FMetriques = std::make_unique<QFontMetrics>(*FPoliceQt, FSupport);
+    FNomMesure = FFont.Name();
+    FStyleMesure = FFont.Style();
+    FHauteurMesure = FFont.Height();
+    FPPIMesure = FFont.PixelsPerInch();
+  }
+  return *FPoliceQt;
+}
+
+const QFontMetrics& TCanvas::Metriques()
+{
+  PoliceQt();
+  return *FMetriques;
+}
 TCanvas::~TCanvas() = default;
 
 QPainter& TCanvas::Peintre()
@@ -111,8 +132,7 @@ void TCanvas::DefinirClip(const TRect& ARect) { FClip = ARect; }
 
 TSize TCanvas::TextExtent(const std::string& ATexte)
 {
-  QFont f = FFont.EnQFont();
-  const QFontMetrics m(f, FSupport);
+  const QFontMetrics& m = Metriques();
   return TSize{m.horizontalAdvance(EnQString(ATexte)), m.height()};
 }
 
@@ -140,8 +160,8 @@ std::int32_t TCanvas::DrawText(const std::string& ATexte, TRect& ARect, std::uin
   if (AFormat & DT_SINGLELINE) drapeaux |= Qt::TextSingleLine;
   if (!(AFormat & DT_NOPREFIX)) drapeaux |= Qt::TextShowMnemonic;
   if (AFormat & DT_NOCLIP) drapeaux |= Qt::TextDontClip;
-  const QFont f = FFont.EnQFont();
-  const QFontMetrics m(f, FSupport);
+  const QFont& f = PoliceQt();
+  const QFontMetrics& m = Metriques();
   QString t = EnQString(ATexte);
   // Lines that are not wrapped end with an ellipsis when wider than the rectangle.
   if ((AFormat & (DT_END_ELLIPSIS | DT_WORD_ELLIPSIS)) && ((AFormat & DT_SINGLELINE) || !(AFormat & DT_WORDBREAK)))

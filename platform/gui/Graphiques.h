@@ -12,6 +12,7 @@
 #include "platform/gui/Geometrie.h"
 
 class QFont;
+class QFontMetrics;
 class QImage;
 class QPainter;
 class QPaintDevice;
@@ -123,6 +124,15 @@ public:
 private:
   // The painter with the pen and the brush, anti-aliasing off (the caller puts it back).
   QPainter& PeintreSansLissage();
+  // The font and its metrics, made again only when name, style, size or DPI change: text
+  // is measured word by word.
+  const QFont& PoliceQt();
+  const QFontMetrics& Metriques();
+  std::unique_ptr<QFont> FPoliceQt;
+  std::unique_ptr<QFontMetrics> FMetriques;
+  std::string FNomMesure;
+  TFontStyles FStyleMesure = 0;
+  std::int32_t FHauteurMesure = 0, FPPIMesure = 0;
   QPaintDevice* FSupport;
   std::unique_ptr<QPainter> FPeintre;
   TFont FFont;

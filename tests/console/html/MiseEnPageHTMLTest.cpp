@@ -361,3 +361,17 @@ TEST(MiseEnPageHTML, TexteTourne)
   EXPECT_NEAR(box.Height(), ligne.Width() - p.Bitmap.Canvas().TextWidth(" ") * 0, 2);
   EXPECT_GT(p.Encre(box), 0);
 }
+
+TEST(MiseEnPageHTML, ImbricationProfonde)
+{
+  // The walk recurses per level: a text nested far deeper than any real one is laid out to
+  // a bounded depth, the rest left out, and the draw does not run out of stack.
+  std::string html;
+  for (int i = 0; i < 100000; ++i) html += "<b>";
+  html += "fond";
+  PageMiseEnPage p("avant " + html);
+  const TRect r = p.Dessiner(Rect(0, 0, 200, 100));
+  EXPECT_GT(r.Height(), 0);
+  EXPECT_FALSE(p.D.FullyVisible());
+  EXPECT_GT(p.Encre(Rect(0, 0, 200, 100)), 0);  // "avant" is painted
+}
