@@ -50,7 +50,7 @@ std::string SansBlancsAGauche(const std::string& S)
   return S.substr(i);
 }
 
-bool EstBlanc(const std::string& S) { return SansBlancsAGauche(S).empty(); }
+bool EstToutBlanc(const std::string& S) { return SansBlancsAGauche(S).empty(); }
 
 std::int32_t BulletSize(std::int32_t ACharHeight)
 {
@@ -721,9 +721,9 @@ bool THtmlDocument::DrawTextRun(THtmlInLine* AHI, const TRect& ARect, TPoint& AP
     if (FIgnoreSpace && AHI->FPreStyle) FIgnoreSpace = false;
     if (FIgnoreSpace)
     {
-      if (mot.empty() && EstBlanc(suite)) result = true;
+      if (mot.empty() && EstToutBlanc(suite)) result = true;
       else result = DrawWord(AHI, j, SansBlancsAGauche(mot) + suite, flags, ARect, APos, AMaxX, lineOverflow, stop);
-      if (!(mot.empty() && EstBlanc(suite))) FIgnoreSpace = false;
+      if (!(mot.empty() && EstToutBlanc(suite))) FIgnoreSpace = false;
     }
     else result = DrawWord(AHI, j, mot + suite, flags, ARect, APos, AMaxX, lineOverflow, stop);
     if (!result) return false;
@@ -771,7 +771,7 @@ bool THtmlDocument::DrawWord(THtmlInLine* AHI, THtmlBlock* AJustify, const std::
     coupe = true;
     ClearFullyVisible(AHI);
   }
-  if (!FTextHappened && !EstBlanc(AS)) FTextHappened = true;
+  if (!FTextHappened && !EstToutBlanc(AS)) FTextHappened = true;
   if (AHI->FVAlign == vaAlignTop || AHI->FVAlign == vaAlignBottom)
   {
     const std::int32_t leading = std::abs(FCurrTxtSize.cy + c.Font().Height());
@@ -787,12 +787,8 @@ bool THtmlDocument::DrawWord(THtmlInLine* AHI, THtmlBlock* AJustify, const std::
       FLineSize = std::max(FLineSize, FCurrTxtSize.cy + leading);
     }
   }
-  if (!IsDrawing())
-  {
-    TRect calc = r;
-    c.DrawText(AS, calc, AFlags | DT_CALCRECT);
-  }
-  else
+  // A calculation pass has measured the word already (its extent): nothing is drawn.
+  if (IsDrawing())
   {
     // A word cut at the rectangle's edge is clipped there.
     const std::uint32_t f = coupe ? (AFlags & ~DT_NOCLIP) : AFlags;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include <QBuffer>
 #include <QImage>
 
 #include "console/html/KVDrawHTML.h"
@@ -46,6 +47,18 @@ struct PageMiseEnPage
 };
 
 int Marge(PageMiseEnPage& P) { return P.R(3); }
+
+// A 40 × 20 red PNG as a data address.
+std::string ImageRouge()
+{
+  QImage image(40, 20, QImage::Format_RGB32);
+  image.fill(Qt::red);
+  QByteArray octets;
+  QBuffer tampon(&octets);
+  tampon.open(QIODevice::WriteOnly);
+  image.save(&tampon, "PNG");
+  return "data:image/png;base64," + octets.toBase64().toStdString();
+}
 }  // namespace
 
 TEST(MiseEnPageHTML, DocumentVideEtRectangleNul)
@@ -140,13 +153,11 @@ TEST(MiseEnPageHTML, JustificationEtLigneFinieParBr)
   for (const TRect& r : rs)
     if (r.Top == rs[0].Top) ligne.push_back(r);
   ASSERT_GT(ligne.size(), 2u);
-  const std::int32_t blanc = p.Bitmap.Canvas().TextWidth(" ");
-  (void)blanc;
   std::vector<int> ecarts;
   for (std::size_t i = 1; i < ligne.size(); ++i) ecarts.push_back(ligne[i].Left - ligne[i - 1].Right);
   const int mini = *std::min_element(ecarts.begin(), ecarts.end());
   const int maxi = *std::max_element(ecarts.begin(), ecarts.end());
-  EXPECT_LE(maxi - mini, 1 + 0) << "gaps share the free space";
+  EXPECT_LE(maxi - mini, 1) << "gaps share the free space";
   // Wider gaps come first.
   for (std::size_t i = 1; i < ecarts.size(); ++i)
     if (ecarts[i] == maxi) { EXPECT_EQ(ecarts[i - 1], maxi); }
@@ -156,6 +167,10 @@ TEST(MiseEnPageHTML, JustificationEtLigneFinieParBr)
   PageMiseEnPage plat("<p>" + mots + "<br>x y z</p>");
   plat.Dessiner(Rect(0, 0, droite, 200), DrawOpt(doViewerMode));
   EXPECT_EQ(plat.Inline(3)->Rects()[2].Left, fin->Rects()[2].Left);
+  // The line ended by the br keeps single blanks: its last word where the plain text has it.
+  ASSERT_EQ(plat.Inline(1)->Rects().size(), rs.size());
+  EXPECT_NE(plat.Inline(1)->Rects()[ligne.size() - 1].Left, ligne.back().Left);  // the first line is stretched
+  EXPECT_EQ(plat.Inline(1)->Rects().back().Left, rs.back().Left);
 }
 
 TEST(MiseEnPageHTML, RepeindreDonneLesMemesPixels)
@@ -291,8 +306,6 @@ TEST(MiseEnPageHTML, PucesImbriquees)
   for (THtmlContent* n : p.D.FlatChildNodes())
     if (THtmlDocument::TestBlockType(n, Blocs({hbLi}))) lis.push_back(n);
   ASSERT_EQ(lis.size(), 3u);
-  const int cote = (p.Bitmap.Canvas().TextHeight("M") / 3) | 1;
-  (void)cote;
   auto centre = [&](THtmlContent* ALi) {
     const TRect r = ALi->Rects()[0];
     // The bullet ends one bullet width left of the text; search the darkest pixel there.
@@ -332,8 +345,6 @@ TEST(MiseEnPageHTML, ChampsDeSaisie)
   THtmlInLine* bouton = p.Inline(1);
   THtmlInLine* cache = p.Inline(2);
   THtmlInLine* bascule = p.Inline(3);
-  const TSize m = p.Bitmap.Canvas().TextExtent("M");
-  (void)m;
   ASSERT_EQ(texte->Rects().size(), 2u);
   EXPECT_TRUE(cache->Rects().empty());
   // Two inputs in a row are one component space (3 pixels) apart; the first has no leading space.
@@ -358,7 +369,7 @@ TEST(MiseEnPageHTML, TexteTourne)
   const TRect ligne = droit.Inline(1)->Rects()[0];
   // As wide as the text is high, as high as it is long.
   EXPECT_EQ(box.Width(), ligne.Height());
-  EXPECT_NEAR(box.Height(), ligne.Width() - p.Bitmap.Canvas().TextWidth(" ") * 0, 2);
+  EXPECT_NEAR(box.Height(), ligne.Width(), 2);
   EXPECT_GT(p.Encre(box), 0);
 }
 
@@ -374,4 +385,34 @@ TEST(MiseEnPageHTML, ImbricationProfonde)
   EXPECT_GT(r.Height(), 0);
   EXPECT_FALSE(p.D.FullyVisible());
   EXPECT_GT(p.Encre(Rect(0, 0, 200, 100)), 0);  // "avant" is painted
+}
+
+TEST(MiseEnPageHTML, ImagesEtBasculeImprimee)
+{
+  // A width alone keeps the picture's ratio; the picture is drawn stretched there.
+  PageMiseEnPage p("<img style=\"width: 60px\" src=\"" + ImageRouge() + "\">");
+  p.Dessiner(Rect(0, 0, 300, 200));
+  ASSERT_EQ(p.Inline(0)->Rects().size(), 1u);
+  const TRect r = p.Inline(0)->Rects()[0];
+  EXPECT_EQ(r.Width(), p.R(60));  // CSS pixels are scaled by the screen's ratio
+  EXPECT_EQ(r.Height(), p.R(60) / 2);
+  EXPECT_EQ(p.Px(r.Left + 30, r.Top + 15), 0xFF0000u);
+  // Larger than the whole rectangle: not placed, the draw not finished.
+  PageMiseEnPage g("<img style=\"width: 400px; height: 40px\" src=\"" + ImageRouge() + "\">");
+  g.Dessiner(Rect(0, 0, 300, 200));
+  EXPECT_TRUE(g.PasFini());
+  EXPECT_TRUE(g.Inline(0)->Rects().empty());
+
+  // A toggle switch is drawn only with smooth shapes: not when printing.
+  for (const bool imprime : {false, true})
+  {
+    PageMiseEnPage b("<input type=\"toggleswitch\" checked>");
+    b.Dessiner(Rect(0, 0, 200, 60), imprime ? DrawOpt(doPrintMode) : 0);
+    ASSERT_FALSE(b.Inline(0)->Rects().empty());
+    int peints = 0;
+    const TRect t = b.Inline(0)->Rects()[0];
+    for (int y = t.Top; y < t.Bottom; ++y)
+      for (int x = t.Left; x < t.Right; ++x) peints += b.Px(x, y) != 0xFFFFFFu;
+    EXPECT_EQ(peints > 0, !imprime);
+  }
 }

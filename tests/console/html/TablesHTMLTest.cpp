@@ -36,7 +36,7 @@ struct PageTable
   TypeDrawErrors Erreurs = 0;
 };
 
-std::string Ligne(const std::vector<std::string>& ACellules)
+std::string LigneTable(const std::vector<std::string>& ACellules)
 {
   std::string r = "<tr>";
   for (const auto& c : ACellules) r += c;
@@ -47,15 +47,15 @@ std::string Ligne(const std::vector<std::string>& ACellules)
 TEST(TablesHTML, Matrice)
 {
   {
-    PageTable p("<table>" + Ligne({"<td>a</td>", "<td>b</td>"}) + Ligne({"<td>c</td>", "<td>d</td>", "<td>e</td>"}) + "</table>");
+    PageTable p("<table>" + LigneTable({"<td>a</td>", "<td>b</td>"}) + LigneTable({"<td>c</td>", "<td>d</td>", "<td>e</td>"}) + "</table>");
     p.Dessiner(Rect(0, 0, 400, 300), DrawOpt(doCalcSize));
     EXPECT_EQ(p.TM().MaxCols(), 3);
     EXPECT_EQ(p.TM().Cells()[0].size(), 2u);  // the short row is empty in the third column
   }
   {
     // colspan 3 on the second of three cells is cut to 2; a span cut to 1 disappears.
-    PageTable p("<table>" + Ligne({"<td>a</td>", "<td colspan=\"3\">b</td>", "<td colspan=\"2\">c</td>"}) +
-                Ligne({"<td>d</td>", "<td>e</td>", "<td>f</td>"}) + "</table>");
+    PageTable p("<table>" + LigneTable({"<td>a</td>", "<td colspan=\"3\">b</td>", "<td colspan=\"2\">c</td>"}) +
+                LigneTable({"<td>d</td>", "<td>e</td>", "<td>f</td>"}) + "</table>");
     p.Dessiner(Rect(0, 0, 400, 300), DrawOpt(doCalcSize));
     const auto c = p.Cellules();
     EXPECT_EQ(c[1]->ColSpan(), 2);
@@ -63,14 +63,14 @@ TEST(TablesHTML, Matrice)
   }
   {
     // A column only a span covers is removed, and the span shrinks with it.
-    PageTable p("<table>" + Ligne({"<td colspan=\"3\">a</td>"}) + Ligne({"<td>b</td>", "<td>c</td>"}) + "</table>");
+    PageTable p("<table>" + LigneTable({"<td colspan=\"3\">a</td>"}) + LigneTable({"<td>b</td>", "<td>c</td>"}) + "</table>");
     p.Dessiner(Rect(0, 0, 400, 300), DrawOpt(doCalcSize));
     EXPECT_EQ(p.TM().MaxCols(), 2);
     EXPECT_EQ(p.Cellules()[0]->ColSpan(), 2);
   }
   {
     PageTable p("<table>" +
-                Ligne({"<td style=\"width: 60%\">a</td>", "<td style=\"width: 60%\">b</td>", "<td style=\"width: 30%\">c</td>"}) +
+                LigneTable({"<td style=\"width: 60%\">a</td>", "<td style=\"width: 60%\">b</td>", "<td style=\"width: 30%\">c</td>"}) +
                 "</table>");
     p.Dessiner(Rect(0, 0, 400, 300), DrawOpt(doCalcSize));
     EXPECT_EQ(p.TM().ColPerCentWidths(), (std::vector<std::int32_t>{40, 40, 20}));
@@ -79,7 +79,7 @@ TEST(TablesHTML, Matrice)
 
 TEST(TablesHTML, DispositionsEtLargeurs)
 {
-  const std::string lignes = Ligne({"<td>un</td>", "<td>deux trois</td>"});
+  const std::string lignes = LigneTable({"<td>un</td>", "<td>deux trois</td>"});
   struct Cas
   {
     std::string Html;
@@ -107,7 +107,7 @@ TEST(TablesHTML, DispositionsEtLargeurs)
     }
   }
   // Equal natural widths shrink by the same factor.
-  PageTable p("<table>" + Ligne({"<td>MMMMMMMM</td>", "<td>MMMMMMMM</td>", "<td>MMMMMMMM</td>"}) + "</table>");
+  PageTable p("<table>" + LigneTable({"<td>MMMMMMMM</td>", "<td>MMMMMMMM</td>", "<td>MMMMMMMM</td>"}) + "</table>");
   p.Dessiner(Rect(0, 0, 120, 300));
   const auto& w = p.TM().ColWidths();
   EXPECT_EQ(p.TM().Layout(), TTableManager::tlCollapsed);
@@ -117,7 +117,7 @@ TEST(TablesHTML, DispositionsEtLargeurs)
 
 TEST(TablesHTML, CentrageHauteursEtRectangleTropEtroit)
 {
-  PageTable p("<table>" + Ligne({"<td>a<br>b<br>c</td>", "<td>x</td>"}) + "<tr style=\"height: 80px\"><td>y</td></tr></table>");
+  PageTable p("<table>" + LigneTable({"<td>a<br>b<br>c</td>", "<td>x</td>"}) + "<tr style=\"height: 80px\"><td>y</td></tr></table>");
   p.Dessiner(Rect(0, 0, 400, 300));
   const auto c = p.Cellules();
   // The short cell's text is half the spare height lower than its content box's top.
@@ -130,7 +130,7 @@ TEST(TablesHTML, CentrageHauteursEtRectangleTropEtroit)
   EXPECT_EQ(p.TM().RowHeights()[1], p.R(80));
 
   // Narrower than one spacing per column: nothing laid out.
-  PageTable etroit("<table>" + Ligne({"<td>a</td>", "<td>b</td>", "<td>c</td>"}) + "</table>");
+  PageTable etroit("<table>" + LigneTable({"<td>a</td>", "<td>b</td>", "<td>c</td>"}) + "</table>");
   etroit.Dessiner(Rect(0, 0, 8, 300));
   EXPECT_TRUE(etroit.Erreurs & (1u << deNotFinished));
   for (THtmlBlock* b : etroit.Cellules()) EXPECT_TRUE(b->Rects().empty());
@@ -138,7 +138,7 @@ TEST(TablesHTML, CentrageHauteursEtRectangleTropEtroit)
 
 TEST(TablesHTML, PasMesureeDeNouveauALaMemeLargeur)
 {
-  PageTable p("<table border=\"1\">" + Ligne({"<td>a</td>", "<td>b</td>"}) + "</table>");
+  PageTable p("<table border=\"1\">" + LigneTable({"<td>a</td>", "<td>b</td>"}) + "</table>");
   p.Dessiner(Rect(0, 0, 300, 200), DrawOpt(doCalcSize));
   EXPECT_EQ(p.TM().NombreCalculs(), 1);
   p.Dessiner(Rect(0, 0, 300, 200));
