@@ -449,7 +449,7 @@ void PagesHtml()
            {"titres, citation, règle", "<h3>Titre</h3><blockquote>Une citation en retrait.</blockquote><hr>après la règle",
             20, 260, 220, 150, nullptr}});
   const std::string cellules = "<tr><th>Nom</th><th>Valeur</th></tr><tr><td>un</td><td>premier texte</td></tr>"
-                               "<tr><td style=\"background-color: #D5E8D4\">deux</td><td>second</td></tr>";
+                               "<tr><td style=\"background-color: #6AA86A\">deux</td><td>second</td></tr>";
   planche("mise_en_page_tables", 760, 250,
           {{"naturelle", "<table border=\"1\">" + cellules + "</table>", 20, 30, 220, 200, nullptr},
            {"width 100 %", "<table border=\"1\" style=\"width: 100%\">" + cellules + "</table>", 270, 30, 220, 200, nullptr},

@@ -12,6 +12,7 @@
 #include "console/ui/draw/KVDessinLisse.h"
 #include "console/ui/draw/KVDraw6Etats.h"
 #include "console/ui/draw/KVVantorFont.h"
+#include "console/ui/skin/TypeJeuCouleur.h"
 
 namespace
 {
@@ -427,7 +428,8 @@ bool THtmlDocument::DrawInput(THtmlInLine* AHI, const TRect& ARect, TPoint& APos
           if (survol) code += 4;
           else code *= 2;
         }
-        AppliquerCouleursEtat(c, r, static_cast<EnumFBITypeImage>(code), true, clNone, clNone, clNone);
+        // The painter's own face is light in both modes: the secondary background follows the mode.
+        AppliquerCouleursEtat(c, r, static_cast<EnumFBITypeImage>(code), true, CouleurFondSecondaire(), clNone, clNone);
         if (AHI->THtmlContent::HasBorders())
         {
           c.Pen().Width = 1;
