@@ -416,3 +416,19 @@ TEST(MiseEnPageHTML, ImagesEtBasculeImprimee)
     EXPECT_EQ(peints > 0, !imprime);
   }
 }
+
+TEST(MiseEnPageHTML, RepeindreUnNoeud)
+{
+  // A check box changed after painting is painted again in place: the same pixels as a
+  // whole new painting.
+  const std::string html = "Option <input type=\"checkbox\"> et suite";
+  PageMiseEnPage p(html), ref(html);
+  p.Dessiner(Rect(0, 0, 300, 200));
+  ref.D.PrepareDocument();
+  ref.Inline(1)->SetChecked(true);
+  ref.Dessiner(Rect(0, 0, 300, 200));
+  EXPECT_FALSE(p.Bitmap.Image() == ref.Bitmap.Image());
+  p.Inline(1)->SetChecked(true);
+  p.D.ReDrawNode(p.Inline(1));
+  EXPECT_TRUE(p.Bitmap.Image() == ref.Bitmap.Image());
+}
