@@ -425,6 +425,69 @@ void PagesHtml()
     }
   }));
 
+  // Laid-out documents: each drawn by the layout into its frame, under its caption.
+  struct Document
+  {
+    const char* Libelle;
+    std::string Html;
+    int X, Y, L, H;
+    const char* Mot;  // highlighted by the word search when set
+  };
+  auto planche = [&](const char* ANom, int ALargeur, int AHauteur, const std::vector<Document>& ADocs) {
+    Enregistrer("html", ANom, Zone(ALargeur, AHauteur, true, [&](TCanvas& c) {
+      for (const Document& k : ADocs)
+      {
+        Libelle(c, k.X, k.Y - 16, k.Libelle);
+        THtmlDocument d;
+        d.SetHTMLString(k.Html);
+        d.SetDefaultFont("Arial", 9, 0);
+        if (k.Mot) d.SearchWords({k.Mot}, 0);
+        TypeDrawErrors e = 0;
+        const TRect r = Rect(k.X, k.Y, k.X + k.L, k.Y + k.H);
+        d.Draw(c, r, 0, e);
+        c.Brush().Color = CouleurTrait();
+        c.FrameRect(Rect(r.Left - 1, r.Top - 1, r.Right + 1, r.Bottom + 1));
+      }
+    }));
+  };
+  planche("mise_en_page_textes", 760, 430,
+          {{"retour à la ligne", "Un texte qui passe à la ligne, avec <b>du gras</b>, <i>de l'italique</i>, "
+                                 "<span style=\"color: red\">du rouge</span> et <a href=\"x\">un lien</a>.", 20, 30, 220, 90, nullptr},
+           {"justifié, puis br", "<p style=\"text-align: justify\">Les lignes justifiées partagent l'espace libre "
+                                 "entre leurs mots, sauf la dernière.<br>Ligne finie par br.</p>", 270, 30, 220, 110, nullptr},
+           {"centré et à droite", "<p style=\"text-align: center\">Un paragraphe centré</p>"
+                                  "<p style=\"text-align: right\">et un à droite</p>", 520, 30, 220, 110, nullptr},
+           {"points de suspension", "<div style=\"white-space: nowrap; overflow: hidden; text-overflow: ellipsis\">"
+                                    "Une ligne trop longue pour sa cellule</div>Motbeaucouptroplongpourlacase",
+            20, 170, 150, 60, nullptr},
+           {"listes", "<ol type=\"I\"><li>premier</li><li>deuxième</li><li>troisième</li>"
+                      "</ol><ul><li>disque<ul><li>carré<ul><li>cercle<ul><li>tiret<ul><li>flèche</li></ul></li></ul>"
+                      "</li></ul></li></ul></li></ul>",
+            270, 170, 220, 230, nullptr},
+           {"recherche « ete »", "Un été chaud, un ÉTÉ sec : l'été passe.", 520, 170, 220, 60, "ete"},
+           {"texte tourné, fond", "<div style=\"background-color: #5B9BD5; padding-left: 4px\">Fond sous le texte</div>"
+                                  "<div style=\"transform: rotate(90deg)\">Tourné 90°</div><div style=\"transform: rotate(45deg)\">45°</div>",
+            520, 270, 220, 130, nullptr},
+           {"titres, citation, règle", "<h3>Titre</h3><blockquote>Une citation en retrait.</blockquote><hr>après la règle",
+            20, 260, 220, 150, nullptr}});
+  const std::string cellules = "<tr><th>Nom</th><th>Valeur</th></tr><tr><td>un</td><td>premier texte</td></tr>"
+                               "<tr><td style=\"background-color: #6AA86A\">deux</td><td>second</td></tr>";
+  planche("mise_en_page_tables", 760, 250,
+          {{"naturelle", "<table border=\"1\">" + cellules + "</table>", 20, 30, 220, 200, nullptr},
+           {"width 100 %", "<table border=\"1\" style=\"width: 100%\">" + cellules + "</table>", 270, 30, 220, 200, nullptr},
+           {"resserrée", "<table border=\"1\"><caption>Légende</caption>" + cellules +
+                             "<tr><td colspan=\"2\">une cellule sur deux colonnes</td></tr></table>",
+            520, 30, 110, 200, nullptr}});
+  planche("mise_en_page_champs", 760, 200,
+          {{"champs", "Nom <input type=\"text\" value=\"Dupont\"> <input type=\"button\" value=\"Valider\"><br>"
+                      "<input type=\"checkbox\" checked> coché <input type=\"radio\" checked> choisi "
+                      "<input type=\"toggleswitch\" checked> bascule<br><input type=\"chips\" value=\"étiquette\"> "
+                      "<select><option>premier choix</option></select>",
+            20, 30, 340, 150, nullptr},
+           {"cadre et légende", "<fieldset><legend>Options</legend><input type=\"checkbox\"> une option<br>"
+                                "<textarea rows=\"2\">texte libre</textarea></fieldset>",
+            400, 30, 340, 150, nullptr}});
+
   TShowSourceForm source;
   source.Memo()->DefinirTexte("<div style=\"margin: 4px\"><p class=\"titre\">Relais <b>connecté</b></p>"
                               "<foo id=\"x\">inconnu</foo><table><tr><td>a</td><td>b</td></tr></table><br/></div>");

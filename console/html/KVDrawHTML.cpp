@@ -1,4 +1,5 @@
 #include "console/html/KVDrawHTML.h"
+#include "console/html/KVDrawHTMLTable.h"
 
 #include <algorithm>
 #include <cmath>
@@ -590,13 +591,13 @@ void THtmlDocument::DefinirRoutine(TypeRoutineDessin ARoutine, TDrawHbNodeFunc A
 bool THtmlDocument::AppelerRoutine(THtmlInLine* AHI, const TRect& ARect, TPoint& APos, std::int32_t& AMaxX)
 {
   auto& f = FRoutinesInline[AHI->DrawFunc().Routine()];
-  return f ? f(AHI, ARect, APos, AMaxX) : false;
+  return f ? f(AHI, ARect, APos, AMaxX) : RoutineInterne(AHI, ARect, APos, AMaxX);
 }
 
 bool THtmlDocument::AppelerRoutine(THtmlBlock* AHB, const TRect& ARect, TPoint& APos, std::int32_t& AMaxX)
 {
   auto& f = FRoutinesBloc[AHB->DrawFunc().Routine()];
-  return f ? f(AHB, ARect, APos, AMaxX) : false;
+  return f ? f(AHB, ARect, APos, AMaxX) : RoutineInterne(AHB, ARect, APos, AMaxX);
 }
 
 void THtmlDocument::ShowDebugBorders(TCanvas& ACanvas, bool ABlocks, bool AInlines)

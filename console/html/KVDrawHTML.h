@@ -21,6 +21,22 @@
 
 KV_RESOURCESTRING(KVDrawHTML_RS_ErrorNoeudInterdit, "Ajout noeud interdit !")
 KV_RESOURCESTRING(KVDrawHTML_RS_ErrorDocumentNil, "Impossible d'affecter un document !")
+KV_RESOURCESTRING(KVDrawHTML_RS_ErrorPrintOverflow, "Dépassement de taille lors de l'impression !")
+
+// Options of a draw (bits of TypeDrawOptions).
+enum TypeDrawOption : std::uint8_t
+{
+  doCalcSize, doForceFontSize, doCompactMode, doPrintMode, doMultiPages, doViewerMode, doDoNotEraseBkg
+};
+using TypeDrawOptions = std::uint8_t;
+constexpr TypeDrawOptions DrawOpt(TypeDrawOption A) { return static_cast<TypeDrawOptions>(1u << A); }
+enum TypeDrawError : std::uint8_t { deNotFinished };
+using TypeDrawErrors = std::uint8_t;
+// Space added below each line: 3, 6, 12 and 0 pixels at 96 dpi and zoom 1.
+enum class TypeLineSpacing : std::uint8_t { lsTiny, lsNormal, lsLarge, lsMemo };
+// Word search sensitivities (bits).
+enum TypeSearchSensitive : std::uint8_t { ssCaseSensitive = 1, ssDiacriticsSensitive = 2 };
+using TypeSearchSensitives = std::uint8_t;
 
 class THtmlBlock;
 class THtmlDocument;
@@ -164,6 +180,9 @@ public:
   TypeUlAttribute UlAttribute() const { return FUlAttribute; }
   TypeOlAttribute OlAttribute() const { return FOlAttribute; }
   TypeOverflowAttribute Overflow() const { return FOverflowAttribute; }
+  TypeWhiteSpace WhiteSpace() const { return FWhiteSpace; }
+  TypeTxtOverflowAttr TextOverflow() const { return FTxtOverflowAttribute; }
+  bool InternalUse() const { return FInternalUse; }
   bool AttrDecoded() const { return FAttrDecoded; }
   bool PreStyle() const { return FPreStyle; }
 
@@ -175,6 +194,7 @@ protected:
   friend class THtmlDocument;
   friend class THtmlBlock;
   friend class THtmlInLine;
+  friend class TTableManager;
 
   // Creation steps shared by both kinds: parent, document, draw routine, both lists.
   void Accrocher(std::unique_ptr<THtmlContent> AEnfant);
@@ -200,6 +220,11 @@ protected:
   TypeHAlignment FHAlign = haInherit;
   std::int32_t FTextAngle = 0;
   TRect FBckUpDrawingRect;
+  // Redraw state saved by the last painting pass.
+  TPoint FBckUpTopLeftPos;
+  std::int32_t FBckUpLineSize = 0, FBckUpIncreaseLineInputTop = 0, FBckUpIncreaseLineInputBottom = 0;
+  TColor FBckUpBrushColor = clNone;
+  bool FBckUpFirstOfTheLine = true;
   std::vector<TRect> FCalcRects, FRects;
   std::vector<std::unique_ptr<THtmlContent>> FChildNodes;
   TypeBlockState FState = TypeBlockState::opened;
@@ -347,6 +372,8 @@ private:
   std::string FVantorStateText;
 };
 
+class TTableManager;
+
 class THtmlBlock : public THtmlContent
 {
 public:
@@ -382,6 +409,8 @@ public:
   std::int32_t ColSpan() const { return FColSpan; }
   std::int32_t CellPadding() const { return FCellPadding; }
   TRoutineNoeud<THtmlBlock> DrawFunc() const { return FDrawFunc; }
+  // A table's layout, made at its first layout (nullptr before and for other blocks).
+  TTableManager* TableManager() const { return FTM.get(); }
 
   // Line data (alignment and justification of the block's lines).
   void ResetLinesInfo();
@@ -396,9 +425,11 @@ public:
 private:
   friend class THtmlDocument;
   friend class THtmlContent;
+  friend class TTableManager;
   void DrawFieldSetBorders();
 
   TRoutineNoeud<THtmlBlock> FDrawFunc;
+  std::unique_ptr<TTableManager> FTM;
   TypeHtmlBlock FBlockType = hbDiv;
   std::int32_t FRowSpan = 0, FColSpan = 0;
   std::int32_t FCellPadding = 1;
@@ -419,7 +450,6 @@ public:
                                              std::int32_t& AMaxXPos)>;
   using TDrawHbNodeFunc = std::function<bool(THtmlBlock* AHB, const TRect& ARect, TPoint& ACurrentPos,
                                              std::int32_t& AMaxXPos)>;
-  enum class TypeLineSpacing : std::uint8_t { lsNormal, lsCustom };
 
   THtmlDocument();
   ~THtmlDocument() override;
@@ -438,17 +468,56 @@ public:
   void SaveToFile(const std::string& AFileName) const;
   void ShowDebugBorders(TCanvas& ACanvas, bool ABlocks, bool AInlines);
 
-  // The routines that draw each kind; the layout binds them.
+  // The routines that draw each kind: the layout's own unless one is bound here.
   void DefinirRoutine(TypeRoutineDessin ARoutine, TDrawHiNodeFunc AFonction);
   void DefinirRoutine(TypeRoutineDessin ARoutine, TDrawHbNodeFunc AFonction);
   bool AppelerRoutine(THtmlInLine* AHI, const TRect& ARect, TPoint& APos, std::int32_t& AMaxX);
   bool AppelerRoutine(THtmlBlock* AHB, const TRect& ARect, TPoint& APos, std::int32_t& AMaxX);
 
-  // Colour hooks of the layout; plain until it gives them the skin's behaviour.
-  virtual TColor AutoColor(TColor AColor) { return AColor; }
-  virtual TColor AutoGrayTextColor() { return clGrayText; }
-  virtual TColor AutoDisabledColor() { return clGrayText; }
-  virtual TColor AutoWindowColor() { return clWindow; }
+  // Automatic colours: fixed without CouleursAuto, else after the console's light or dark mode.
+  virtual TColor AutoColor(TColor AColor);
+  virtual TColor AutoGrayTextColor();
+  virtual TColor AutoDisabledColor();
+  virtual TColor AutoWindowColor();
+  TColor AutoTextColor();
+  TColor AutoChipsColor();
+  TColor AutoChipsFrameColor();
+
+  // Lays out the document in ARect and, without doCalcSize, paints it; the rectangle used.
+  TRect Draw(TCanvas& ACanvas, TRect ARect, TypeDrawOptions AOptions, TypeDrawErrors& AErrors);
+  // Paints one node again where the last painting pass put it.
+  void ReDrawNode(THtmlContent* AHC);
+  void SetDefaultFont(const std::string& AFontName, std::int32_t AFontSize, TFontStyles AFontStyles);
+  // Shapes on the document's canvas (bullets, borders); smooth outside print mode.
+  void Ellipse(const TRect& ARect, std::uint8_t AAlpha);
+  void Line(TPoint APt1, TPoint APt2);
+  void Rectangle(const TRect& ARect);
+  void RoundRectangle(const TRect& ARect, std::int32_t ARadius);
+  bool UseGdiPlus() const { return FCanvas && !(FDrawOptions & DrawOpt(doPrintMode)); }
+  TypeDrawOptions DrawOptions() const { return FDrawOptions; }
+  // The height of the current line; raises EContentException without a selected node.
+  std::int32_t CurrentLineHeight();
+
+  // Pages (printing): a calculation draw with doMultiPages records the cuts for pages of
+  // PageSize; each painting draw with doMultiPages paints the next page of PagesHeights.
+  std::vector<std::int32_t> SuggestedCuts() const { return FSuggestedCuts; }
+  const std::vector<std::int32_t>& PagesHeights() const { return FPagesHeights; }
+  void SetPagesHeights(std::vector<std::int32_t> AHeights) { FPagesHeights = std::move(AHeights); }
+  std::int32_t PageSize() const { return FPageSize; }
+  void SetPageSize(std::int32_t A) { FPageSize = A; }
+  std::int32_t PageIndex() const { return FPageIndex; }
+  void ResetPages();
+
+  // Queries on the last painting pass (canvas coordinates).
+  bool HitTest(std::int32_t AX, std::int32_t AY, THtmlContent*& AHtmlContent);
+  bool HitTestBlock(std::int32_t AX, std::int32_t AY, TypeHtmlsBlock ABlockTypes, THtmlBlock*& AHtmlBlock);
+  bool HitTestInline(std::int32_t AX, std::int32_t AY, TypeHtmlsInLine AInlineTypes, THtmlInLine*& AHtmlInLine);
+  void GetContentsAt(TPoint APt, std::vector<THtmlBlock*>& ABlocks, std::vector<THtmlInLine*>& AInlines);
+  static THtmlContent* GetAHrefParent(THtmlContent* AHC);
+  static std::string GetNodeText(THtmlContent* AHC);
+  // Highlights every occurrence of the words; the highlighted text nodes (owned by the document).
+  std::vector<THtmlInLine*> SearchWords(const std::vector<std::string>& AWords, TypeSearchSensitives ASensitives);
+  void InsertNode(THtmlContent* AParent, std::unique_ptr<THtmlContent> ANode, std::int32_t APosition);
 
   bool VCLEnabled() const { return FVClEnabled; }
   void SetVCLEnabled(bool A) { FVClEnabled = A; }
@@ -465,6 +534,7 @@ public:
   void SetDocMargin(std::int32_t A) { FDocMargin = A; }
   std::int32_t LineSpacingPx() const { return FLineSpacingPx; }
   void SetLineSpacingPx(std::int32_t A) { FLineSpacingPx = A; }
+  void SetCouleursAuto(bool A);
   const std::vector<THtmlContent*>& FlatChildNodes() const { return FFlatChildNodes; }
   bool DocumentReady() const { return !FFlatChildNodes.empty(); }
   bool DocumentLoaded() const { return FLoaded; }
@@ -521,7 +591,7 @@ private:
   bool FWordsSelected = false;
   std::function<void(THtmlDocument*)> FOnDestroy;
   std::string FHTMLString;
-  TypeLineSpacing FLineSpacing = TypeLineSpacing::lsNormal;
+  TypeLineSpacing FLineSpacing = TypeLineSpacing::lsTiny;
   std::int32_t FLineSpacingPx = 0;
   std::chrono::nanoseconds FPrepareTime{0}, FDrawingTime{0};
   float FZoomFactor = 1.0f;
@@ -545,4 +615,78 @@ private:
   std::array<std::vector<THtmlContent*>, 23> FOuvertsParBloc;
   std::array<std::vector<THtmlContent*>, 28> FOuvertsParInline;
   bool FEnAnalyse = false;
+
+  // ---- layout (state of the running draw)
+  friend class TTableManager;
+  bool RoutineInterne(THtmlInLine* AHI, const TRect& ARect, TPoint& APos, std::int32_t& AMaxX);
+  bool RoutineInterne(THtmlBlock* AHB, const TRect& ARect, TPoint& APos, std::int32_t& AMaxX);
+  void SetDrawOptions(TypeDrawOptions A);
+  void BeginDraw(TPoint& APos);
+  bool DrawNode(THtmlContent* ANode, const TRect& ARect, TPoint& APos, std::int32_t& AMaxX, bool ARedraw);
+  bool DrawChildNodes(THtmlContent* ANode, const TRect& ARect, TPoint& APos, std::int32_t& AMaxX);
+  bool NewLine(const TRect& ARect, TPoint& APos, std::int32_t& AMaxX);
+  void ResetLine();
+  void IncreaseLineForInput(std::int32_t ATop, std::int32_t ABottom);
+  static void SetCurPosX(TPoint& APos, std::int32_t AX, std::int32_t& AMaxX);
+  static void UpdateMaxX(const TRect& ARect, const TRect& AInner, std::int32_t AInnerMax, std::int32_t& AMaxX);
+  bool CheckOverflow(std::int32_t ATop, std::int32_t ABottom, const TRect& ARect);
+  void PageBreak(std::int32_t AY);
+  void SelectNodeStyle(THtmlContent* ANode);
+  std::int32_t NodeFontSize(THtmlContent* ANode);
+  void ClearFullyVisible(THtmlContent* ANode);
+  void SetBackgroundColor(TColor AColor);
+  void CalculerMetriques();
+  // Text runs.
+  bool DrawTextRun(THtmlInLine* AHI, const TRect& ARect, TPoint& APos, std::int32_t& AMaxX);
+  bool DrawWord(THtmlInLine* AHI, THtmlBlock* AJustify, const std::string& AS, std::uint32_t AFlags, const TRect& ARect,
+                TPoint& APos, std::int32_t& AMaxX, bool& ALineOverflow, bool& AStop);
+  // Blocks.
+  bool EnsureLineStart(const TRect& ARect, TPoint& APos, std::int32_t& AMaxX);
+  bool EndBlockLine(THtmlBlock* AHB, const TRect& ARect, TPoint& APos, std::int32_t& AMaxX);
+  void BeginBlock(THtmlBlock* AHB, const TRect& ARect, TPoint APos);
+  void EndBlock(THtmlBlock* AHB, const TRect& ARect, const TRect& AInner, TPoint& APos, std::int32_t& AMaxX);
+  bool ParagraphEdge(THtmlBlock* AHB, bool AStart, const TRect& ARect, TPoint& APos, std::int32_t& AMaxX);
+  bool BeginBackgroundPass(THtmlBlock* AHB);
+  void FillBlockBackground(THtmlBlock* AHB, const TRect& AInner, std::size_t AFrom);
+  bool DrawDivision(THtmlBlock* AHB, const TRect& ARect, TPoint& APos, std::int32_t& AMaxX);
+  bool DrawHeading(THtmlBlock* AHB, const TRect& ARect, TPoint& APos, std::int32_t& AMaxX);
+  bool DrawList(THtmlBlock* AHB, const TRect& ARect, TPoint& APos, std::int32_t& AMaxX);
+  bool DrawListItem(THtmlBlock* AHB, const TRect& ARect, TPoint& APos, std::int32_t& AMaxX);
+  bool DrawBlockquote(THtmlBlock* AHB, const TRect& ARect, TPoint& APos, std::int32_t& AMaxX);
+  bool DrawFieldSet(THtmlBlock* AHB, const TRect& ARect, TPoint& APos, std::int32_t& AMaxX);
+  bool DrawCaption(THtmlBlock* AHB, const TRect& ARect, TPoint& APos, std::int32_t& AMaxX);
+  bool DrawTable(THtmlBlock* AHB, const TRect& ARect, TPoint& APos, std::int32_t& AMaxX);
+  // Inlines.
+  bool DrawTextNode(THtmlInLine* AHI, const TRect& ARect, TPoint& APos, std::int32_t& AMaxX);
+  bool DrawLineBreak(THtmlInLine* AHI, const TRect& ARect, TPoint& APos, std::int32_t& AMaxX);
+  bool DrawRule(THtmlInLine* AHI, const TRect& ARect, TPoint& APos, std::int32_t& AMaxX);
+  bool DrawInput(THtmlInLine* AHI, const TRect& ARect, TPoint& APos, std::int32_t& AMaxX);
+  bool DrawSelect(THtmlInLine* AHI, const TRect& ARect, TPoint& APos, std::int32_t& AMaxX);
+  bool DrawTextArea(THtmlInLine* AHI, const TRect& ARect, TPoint& APos, std::int32_t& AMaxX);
+  bool DrawImage(THtmlInLine* AHI, const TRect& ARect, TPoint& APos, std::int32_t& AMaxX);
+  bool DrawPictogram(THtmlInLine* AHI, const TRect& ARect, TPoint& APos, std::int32_t& AMaxX);
+  bool DrawInlineContainer(THtmlInLine* AHI, const TRect& ARect, TPoint& APos, std::int32_t& AMaxX);
+  TSize CalcInputSize(THtmlInLine* AHI, const TRect& ARect, const std::string& AText);
+  void DrawInputText(const TRect& AR, const std::string& AText);
+
+  TypeDrawOptions FDrawOptions = 0;
+  TRect FDestRect;
+  std::int32_t FLineSize = 0, FIncreaseLineInputTop = 0, FIncreaseLineInputBottom = 0;
+  bool FIgnoreSpace = false;
+  TSize FCurrTxtSize;
+  THtmlContent* FCurrContent = nullptr;
+  THtmlInLine* FCurrInline = nullptr;
+  THtmlBlock* FLastBlock = nullptr;
+  THtmlBlock* FCurrentUlOl = nullptr;
+  std::int32_t FLiCounter = 0, FLiLeftSpace = 0, FLiIndent = 0;
+  bool FOlSequence = false;
+  std::int32_t FDefaultCharHeight = 0, FMWidth = 0, FComponentSpace = 0, FInputPadding = 0, FButtonSpace = 0,
+               FMinInputWidth = 0, FMinButtonWidth = 0;
+  bool FTextHappened = false, FSizeOverflow = false;
+  std::int32_t FProfondeur = 0;  // nesting of the node being laid out
+  // Pages.
+  bool FPageBreak = false;
+  std::int32_t FCurrentCut = 0, FLastPageY = 0, FPageIndex = 0, FPageSize = 0, FSumTopPages = 0;
+  TypeDrawOptions FMPOptions = 0;
+  std::vector<std::int32_t> FPagesHeights, FSuggestedCuts;
 };

@@ -90,6 +90,27 @@ QFont TFont::EnQFont() const
 // ---------------------------------------------------------------------------
 
 TCanvas::TCanvas(QPaintDevice* ASupport) : FSupport(ASupport) {}
+
+const QFont& TCanvas::PoliceQt()
+{
+  if (!FPoliceQt || FNomMesure != FFont.Name() || FStyleMesure != FFont.Style() || FHauteurMesure != FFont.Height() ||
+      FPPIMesure != FFont.PixelsPerInch())
+  {
+    FPoliceQt = std::make_unique<QFont>(FFont.EnQFont());
+    FMetriques = std::make_unique<QFontMetrics>(*FPoliceQt, FSupport);
+    FNomMesure = FFont.Name();
+    FStyleMesure = FFont.Style();
+    FHauteurMesure = FFont.Height();
+    FPPIMesure = FFont.PixelsPerInch();
+  }
+  return *FPoliceQt;
+}
+
+const QFontMetrics& TCanvas::Metriques()
+{
+  PoliceQt();
+  return *FMetriques;
+}
 TCanvas::~TCanvas() = default;
 
 QPainter& TCanvas::Peintre()
@@ -111,8 +132,7 @@ void TCanvas::DefinirClip(const TRect& ARect) { FClip = ARect; }
 
 TSize TCanvas::TextExtent(const std::string& ATexte)
 {
-  QFont f = FFont.EnQFont();
-  const QFontMetrics m(f, FSupport);
+  const QFontMetrics& m = Metriques();
   return TSize{m.horizontalAdvance(EnQString(ATexte)), m.height()};
 }
 
@@ -139,8 +159,9 @@ std::int32_t TCanvas::DrawText(const std::string& ATexte, TRect& ARect, std::uin
   if (AFormat & DT_WORDBREAK) drapeaux |= Qt::TextWordWrap;
   if (AFormat & DT_SINGLELINE) drapeaux |= Qt::TextSingleLine;
   if (!(AFormat & DT_NOPREFIX)) drapeaux |= Qt::TextShowMnemonic;
-  const QFont f = FFont.EnQFont();
-  const QFontMetrics m(f, FSupport);
+  if (AFormat & DT_NOCLIP) drapeaux |= Qt::TextDontClip;
+  const QFont& f = PoliceQt();
+  const QFontMetrics& m = Metriques();
   QString t = EnQString(ATexte);
   // Lines that are not wrapped end with an ellipsis when wider than the rectangle.
   if ((AFormat & (DT_END_ELLIPSIS | DT_WORD_ELLIPSIS)) && ((AFormat & DT_SINGLELINE) || !(AFormat & DT_WORDBREAK)))
@@ -153,6 +174,14 @@ std::int32_t TCanvas::DrawText(const std::string& ATexte, TRect& ARect, std::uin
       for (QString& l : lignes) l = m.elidedText(l, Qt::ElideRight, ARect.Width());
       t = lignes.join(QLatin1Char('\n'));
     }
+  }
+  else if ((AFormat & DT_WORD_ELLIPSIS) && (AFormat & DT_WORDBREAK) && ARect.Width() > 0)
+  {
+    // Wrapping cannot break a word: one wider than the rectangle is shortened instead.
+    QStringList mots = t.split(QLatin1Char(' '));
+    for (QString& w : mots)
+      if (m.horizontalAdvance(w) > ARect.Width()) w = m.elidedText(w, Qt::ElideRight, ARect.Width());
+    t = mots.join(QLatin1Char(' '));
   }
   const QRect calcule = m.boundingRect(EnQRect(ARect), drapeaux, t);
   if (AFormat & DT_CALCRECT)

@@ -12,6 +12,7 @@
 #include "platform/gui/Geometrie.h"
 
 class QFont;
+class QFontMetrics;
 class QImage;
 class QPainter;
 class QPaintDevice;
@@ -76,7 +77,7 @@ struct TBrush
 
 // DrawText flags.
 inline constexpr std::uint32_t DT_LEFT = 0x0, DT_CENTER = 0x1, DT_RIGHT = 0x2, DT_VCENTER = 0x4, DT_BOTTOM = 0x8,
-                               DT_WORDBREAK = 0x10, DT_SINGLELINE = 0x20, DT_CALCRECT = 0x400,
+                               DT_WORDBREAK = 0x10, DT_SINGLELINE = 0x20, DT_NOCLIP = 0x100, DT_CALCRECT = 0x400,
                                DT_NOPREFIX = 0x800, DT_END_ELLIPSIS = 0x8000,
                                DT_WORD_ELLIPSIS = 0x40000;
 
@@ -99,7 +100,9 @@ public:
   std::int32_t TextWidth(const std::string& ATexte) { return TextExtent(ATexte).cx; }
   std::int32_t TextHeight(const std::string& ATexte) { return TextExtent(ATexte).cy; }
   void TextOut(std::int32_t AX, std::int32_t AY, const std::string& ATexte);
-  // With DT_CALCRECT the rectangle receives the text's extent and nothing is drawn.
+  // With DT_CALCRECT the rectangle receives the text's extent and nothing is drawn. The text
+  // is clipped to the rectangle unless DT_NOCLIP; with DT_WORDBREAK and DT_WORD_ELLIPSIS a
+  // word wider than the rectangle ends with an ellipsis.
   std::int32_t DrawText(const std::string& ATexte, TRect& ARect, std::uint32_t AFormat);
   void FillRect(const TRect& ARect);
   // The brush colour around the rectangle, one pixel wide.
@@ -121,6 +124,15 @@ public:
 private:
   // The painter with the pen and the brush, anti-aliasing off (the caller puts it back).
   QPainter& PeintreSansLissage();
+  // The font and its metrics, made again only when name, style, size or DPI change: text
+  // is measured word by word.
+  const QFont& PoliceQt();
+  const QFontMetrics& Metriques();
+  std::unique_ptr<QFont> FPoliceQt;
+  std::unique_ptr<QFontMetrics> FMetriques;
+  std::string FNomMesure;
+  TFontStyles FStyleMesure = 0;
+  std::int32_t FHauteurMesure = 0, FPPIMesure = 0;
   QPaintDevice* FSupport;
   std::unique_ptr<QPainter> FPeintre;
   TFont FFont;

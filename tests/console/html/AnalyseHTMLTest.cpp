@@ -37,6 +37,8 @@ struct Document
 {
   explicit Document(const std::string& AHtml)
   {
+    // The colours as the text gives them, not as the light or dark mode shows them.
+    D.SetCouleursAuto(false);
     D.SetHTMLString(AHtml);
     Resultat = D.PrepareDocument();
   }

@@ -1,6 +1,7 @@
 // libFuzzer target: random text through the HTML parser, then through what the layout
-// asks of every node (inheritance, texts, sizes, border rectangles), and appended to a
-// parsed document. The parser never raises; a crash, a leak or a hang is a fault.
+// asks of every node (inheritance, texts, sizes, border rectangles), appended to a parsed
+// document, laid out, painted, searched and hit-tested. Neither the parser nor the layout
+// raises; a crash, a leak or a hang is a fault.
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -54,5 +55,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* AData, std::size_t ATa
   Parcourir(d);
   d.AppendDocument(source.substr(source.size() / 2));
   Parcourir(d);
+  // Measured, then painted on a small page; a calculation never runs out of height.
+  static TBitmap page(160, 120);
+  TypeDrawErrors e = 0;
+  d.Draw(page.Canvas(), Rect(0, 0, 160, 120), DrawOpt(doCalcSize), e);
+  d.Draw(page.Canvas(), Rect(0, 0, 160, 120), DrawOpt(doViewerMode), e);
+  THtmlContent* n = nullptr;
+  d.HitTest(20, 20, n);
+  if (source.size() >= 2) d.SearchWords({source.substr(0, 2)}, 0);
+  d.Draw(page.Canvas(), Rect(0, 0, 160, 120), 0, e);
   return 0;
 }
