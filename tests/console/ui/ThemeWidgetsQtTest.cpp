@@ -160,7 +160,8 @@ TEST_F(ThemeWidgetsQt, FusionDessineBoutonsDesListesEtCompteurs)
     }
 }
 
-// A menu's separator line must stand out from the menu's background in both modes.
+// A menu's separator line must stand out from the menu's background in both modes, at every
+// scale (Fusion's own line vanishes at 1.5).
 TEST_F(ThemeWidgetsQt, SeparateurDeMenuVisible)
 {
   for (const bool sombre : {false, true})
@@ -173,11 +174,15 @@ TEST_F(ThemeWidgetsQt, SeparateurDeMenuVisible)
     menu.ensurePolished();
     menu.resize(menu.sizeHint());
     const QImage image = menu.grab().toImage();
-    const QRect zone = menu.actionGeometry(separateur);
-    ASSERT_TRUE(zone.isValid());
+    // The grab is in device pixels; the action's place in logical ones.
+    const qreal r = image.devicePixelRatio();
+    const QRect logique = menu.actionGeometry(separateur);
+    ASSERT_TRUE(logique.isValid());
+    const QRect zone(QPoint(qRound(logique.left() * r), qRound(logique.top() * r)),
+                     QPoint(qRound((logique.right() + 1) * r) - 1, qRound((logique.bottom() + 1) * r) - 1));
     const QColor fond = image.pixelColor(zone.center().x(), zone.top());
     double meilleur = 1.0;
-    for (int y = zone.top(); y <= zone.bottom(); ++y)
+    for (int y = std::max(0, zone.top() - 1); y <= std::min(image.height() - 1, zone.bottom() + 1); ++y)
       meilleur = std::max(meilleur, Contraste(fond, image.pixelColor(zone.center().x(), y)));
     EXPECT_GE(meilleur, 1.5) << (sombre ? "sombre" : "clair") << ": fond " << fond.name().toStdString();
   }
