@@ -134,6 +134,7 @@ void TKVListBoxForm::SetControleApercu(QWidget* AControle)
   FControleApercu = AControle;
   if (AControle)
   {
+    FHauteurControleApercu = AControle->height();
     AControle->setParent(FApercu);
     AControle->show();
   }
@@ -517,7 +518,7 @@ void TKVSmartSearch::SurLigne(std::intptr_t ALigne)
   {
     if (FOnApercu && FListe->ControleApercu())
     {
-      std::int32_t hauteur = FListe->ControleApercu()->height();
+      std::int32_t hauteur = FListe->HauteurControleApercu();
       FOnApercu(this, "", nullptr, FListe->ControleApercu(), hauteur);
     }
     Valider();
@@ -560,7 +561,7 @@ void TKVSmartSearch::PlacerListe()
     TKVSkinPanel* panneau = FListe->Apercu();
     const int ligne = liste->currentRow();
     const std::string texte = ligne >= 0 ? liste->item(ligne)->text().toStdString() : std::string();
-    std::int32_t hauteurApercu = controle->height();
+    std::int32_t hauteurApercu = FListe->HauteurControleApercu();
     if (FOnApercu) FOnApercu(this, texte, ObjetLigne(ligne), controle, hauteurApercu);
     hauteurApercu += ScaleToDPI(2);
     int largeurPanneau = controle->width();

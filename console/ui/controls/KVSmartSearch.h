@@ -67,8 +67,10 @@ public:
   // to the right it opens on the list's right, otherwise on its left.
   TKVSkinPanel* Apercu() const { return FApercu; }
   QWidget* ControleApercu() const { return FControleApercu; }
-  // The control is moved into the panel; nullptr: no preview.
+  // The control is moved into the panel; nullptr: no preview. Its height then is the one the
+  // preview event starts from (the panel's layout stretches the control afterwards).
   void SetControleApercu(QWidget* AControle);
+  std::int32_t HauteurControleApercu() const { return FHauteurControleApercu; }
   void SetLargeurApercu(std::int32_t ALargeur) { FLargeurApercu = ALargeur; }
   std::int32_t LargeurApercu() const { return FLargeurApercu; }
   // Rows highlighted under the mouse (hint or preview on).
@@ -94,6 +96,7 @@ private:
   TKVSkinPanel* FApercu;
   QWidget* FControleApercu = nullptr;
   std::int32_t FLargeurApercu = 0;
+  std::int32_t FHauteurControleApercu = 0;
   bool FSuiviSouris = false;
   std::vector<std::pair<QString, TObject*>> FSource;
   std::vector<QString> FSourceNormalisee;

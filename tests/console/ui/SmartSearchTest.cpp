@@ -242,6 +242,9 @@ TEST(KVSmartSearch, ApercuSuitLaLigne)
   QApplication::processEvents();
   EXPECT_EQ(vus.back(), "Bâtiment élève");
   EXPECT_EQ(apercu.text().toStdString(), "Bâtiment élève");
+  // Placed again and again, the drop-down keeps its height.
+  for (int i = 0; i < 3; ++i) r.Champ->PlacerListe();
+  EXPECT_EQ(liste->height(), 100 + ScaleToDPI(2));
 
   // Emptied: the preview hears of nothing, the choice is cleared.
   vus.clear();
