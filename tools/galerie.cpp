@@ -28,6 +28,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
@@ -1140,6 +1141,56 @@ void PagesEntrees()
       peintre.drawImage(champ->ListeResultats()->pos() - forme.pos(), champ->ListeResultats()->grab().toImage());
     }
     Enregistrer("entrees", "recherche", image);
+    forme.hide();
+  }
+  {
+    // The search field with a preview beside its rows, a pictogram before each row and the
+    // row under the mouse highlighted.
+    QWidget forme;
+    forme.setGeometry(60, 60, ScaleToDPI(420), ScaleToDPI(150));
+    forme.setAutoFillBackground(true);
+    QPalette p = forme.palette();
+    const TColor fond = ColorToRGB(Fond());
+    p.setColor(QPalette::Window, QColor(RougeDe(fond), VertDe(fond), BleuDe(fond)));
+    forme.setPalette(p);
+    auto* champ = new TKVSmartSearch(&forme);
+    champ->setGeometry(ScaleToDPI(160), ScaleToDPI(8), ScaleToDPI(180), champ->height());
+    for (const char* s : {"Élève", "Bâtiment élève", "Délégué des élèves", "Salle des élèves"}) champ->AjouterElement(s, nullptr);
+    auto* apercu = new QLabel;
+    apercu->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    apercu->setWordWrap(true);
+    apercu->setMargin(ScaleToDPI(4));
+    apercu->resize(ScaleToDPI(140), ScaleToDPI(60));
+    champ->SetControleApercu(apercu);
+    champ->SetOnApercu([](TObject*, const std::string& T, TObject*, QWidget* C, std::int32_t& H) {
+      static_cast<QLabel*>(C)->setText(QString::fromStdString("<b>" + T + "</b><br>Fiche, salle, classe"));
+      H = ScaleToDPI(60);
+    });
+    champ->SetOnDessinerElement([](TObject*, TCanvas&, std::int32_t, const std::string&, TObject*, const TRect&, TOwnerDrawState,
+                                   TGraphic*&, TypeInfoChar& P, bool&) {
+      P = TypeInfoChar::CreateBasic(C_icon_eleve, CouleurTexte(true), efsNormal, rNormal);
+    });
+    forme.show();
+    forme.activateWindow();
+    champ->setFocus();
+    champ->setText("eleve");
+    QApplication::processEvents();
+    QApplication::processEvents();
+    QImage image = forme.grab().toImage();
+    if (champ->ListeResultats()->ListBox()->count() > 2)
+    {
+      champ->PlacerListe();
+      TKVListBox* liste = champ->ListeResultats()->ListBox();
+      const QPoint survol = liste->visualItemRect(liste->item(2)).center();
+      QMouseEvent deplacement(QEvent::MouseMove, survol, liste->viewport()->mapToGlobal(survol), Qt::NoButton, Qt::NoButton, {});
+      QApplication::sendEvent(liste->viewport(), &deplacement);
+      QApplication::processEvents();
+      QApplication::processEvents();
+      QPainter peintre(&image);
+      peintre.drawImage(champ->ListeResultats()->pos() - forme.pos(), champ->ListeResultats()->grab().toImage());
+    }
+    Enregistrer("entrees", "recherche_apercu", image);
+    champ->FermerListe(false);
     forme.hide();
   }
   {

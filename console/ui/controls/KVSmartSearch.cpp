@@ -14,6 +14,8 @@
 
 #include "console/ui/controls/KVControlsUtils.h"
 #include "console/ui/draw/KVDPI.h"
+#include "console/ui/draw/KVDrawTypes.h"
+#include "console/ui/draw/KVVantorFont.h"
 #include "console/ui/skin/TypeJeuCouleur.h"
 #include "framework/core/Chaines.h"
 
@@ -65,7 +67,8 @@ std::vector<std::pair<int, int>> Plages(const TypeListe<std::int32_t>& AMasque)
 // ---------------------------------------------------------------------------------------
 // TKVListBoxForm
 
-TKVListBoxForm::TKVListBoxForm(TKVSmartSearch* AEdit) : TKVCustomSkinPanel(AEdit), FEdit(AEdit), FListBox(new TKVListBox(this))
+TKVListBoxForm::TKVListBoxForm(TKVSmartSearch* AEdit)
+    : TKVCustomSkinPanel(AEdit), FEdit(AEdit), FListBox(new TKVListBox(this)), FApercu(new TKVSkinPanel(this))
 {
   // A tool window: no task-bar button, never activated, never focused.
   setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus);
@@ -78,6 +81,9 @@ TKVListBoxForm::TKVListBoxForm(TKVSmartSearch* AEdit) : TKVCustomSkinPanel(AEdit
   FListBox->setUniformItemSizes(true);
   FListBox->setItemDelegate(new TDelegueRecherche(AEdit, FListBox));
   FListBox->viewport()->installEventFilter(this);
+  FApercu->SetName("Preview");
+  FApercu->SetParentColor(true);
+  FApercu->hide();
   connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState AEtat) {
     if (AEtat != Qt::ApplicationActive && isVisible()) FEdit->FermerListe(false);
   });
@@ -88,7 +94,73 @@ TKVListBoxForm::~TKVListBoxForm() { CommencerDestruction(); }
 void TKVListBoxForm::resizeEvent(QResizeEvent* AEvenement)
 {
   TKVCustomSkinPanel::resizeEvent(AEvenement);
-  FListBox->setGeometry(rect().adjusted(1, 1, -1, -1));
+  Disposer();
+}
+
+// Inside the border: the preview panel on its side, the list in the rest.
+void TKVListBoxForm::Disposer()
+{
+  QRect reste = rect().adjusted(1, 1, -1, -1);
+  if (!FApercu->isHidden())
+  {
+    const int l = std::min(FLargeurApercu, reste.width());
+    QRect panneau = reste;
+    if (FApercu->Align() == alRight)
+    {
+      panneau.setLeft(reste.right() + 1 - l);
+      reste.setRight(panneau.left() - 1);
+    }
+    else
+    {
+      panneau.setWidth(l);
+      reste.setLeft(panneau.right() + 1);
+    }
+    FApercu->setGeometry(panneau);
+    if (FControleApercu)
+    {
+      QRect interieur(QPoint(0, 0), panneau.size());
+      if (const TKVControle* c = TKVControle::De(FControleApercu); c && c->AlignWithMargins())
+        interieur.adjust(c->Margins().Left, c->Margins().Top, -c->Margins().Right, -c->Margins().Bottom);
+      FControleApercu->setGeometry(interieur);
+    }
+  }
+  FListBox->setGeometry(reste);
+}
+
+void TKVListBoxForm::SetControleApercu(QWidget* AControle)
+{
+  if (FControleApercu == AControle) return;
+  if (FControleApercu && FControleApercu->parentWidget() == FApercu) FControleApercu->hide();
+  FControleApercu = AControle;
+  if (AControle)
+  {
+    FHauteurControleApercu = AControle->height();
+    AControle->setParent(FApercu);
+    AControle->show();
+  }
+  else
+    FApercu->hide();
+}
+
+void TKVListBoxForm::SetSuiviSouris(bool AValeur)
+{
+  FSuiviSouris = AValeur;
+  FListBox->viewport()->setMouseTracking(AValeur);
+}
+
+void TKVListBoxForm::SurlignerLigne(std::int32_t ALigne)
+{
+  if (ALigne < 0 || ALigne >= FListBox->count() || ALigne == FListBox->currentRow()) return;
+  FListBox->setCurrentRow(ALigne);
+  FEdit->PosterMessage(TKVSmartSearch::MSG_LIGNE, ALigne);
+}
+
+void TKVListBoxForm::SurMessage(std::uint32_t AMessage, std::intptr_t AParametre)
+{
+  if (AMessage == TKVSmartSearch::MSG_SURVOL)
+    SurlignerLigne(static_cast<std::int32_t>(AParametre));
+  else
+    TKVCustomSkinPanel::SurMessage(AMessage, AParametre);
 }
 
 void TKVListBoxForm::paintEvent(QPaintEvent* AEvenement)
@@ -105,6 +177,11 @@ bool TKVListBoxForm::eventFilter(QObject* AObjet, QEvent* AEvenement)
   if (AObjet == FListBox->viewport())
   {
     if (AEvenement->type() == QEvent::MouseButtonPress) FSourisEnfoncee = true;
+    if (AEvenement->type() == QEvent::MouseMove && FSuiviSouris)
+    {
+      const int ligne = FListBox->indexAt(static_cast<QMouseEvent*>(AEvenement)->position().toPoint()).row();
+      if (ligne >= 0) PosterMessage(TKVSmartSearch::MSG_SURVOL, ligne);
+    }
     if (AEvenement->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(AEvenement)->button() == Qt::LeftButton)
     {
       const int ligne = FListBox->indexAt(static_cast<QMouseEvent*>(AEvenement)->position().toPoint()).row();
@@ -241,7 +318,7 @@ void TKVListBoxForm::Rechercher(const QString& ATexte)
     remplir(lignes);
   }
   if (FEdit->AcceptDropDown() && FListBox->count() > 0)
-    FEdit->PlacerListe();
+    FEdit->AfficherListe();
   else
     FEdit->FermerListe(false);
 }
@@ -361,11 +438,14 @@ void TKVSmartSearch::SurMessage(std::uint32_t AMessage, std::intptr_t AParametre
   {
     case MSG_RECHERCHE: Chercher(); return;
     case MSG_PERTE_FOCUS:
-      if (!FListe->hasFocus() && !FListe->ListBox()->hasFocus() && !FListe->SourisEnfoncee()) FermerListe(false);
+    {
+      // The focus gone to the drop-down itself (its window activated by the mouse) keeps it.
+      const QWidget* focus = QApplication::focusWidget();
+      const bool dansListe = QApplication::activeWindow() == FListe || (focus && (focus == FListe || FListe->isAncestorOf(focus)));
+      if (!dansListe && !FListe->SourisEnfoncee()) FermerListe(false);
+    }
       return;
-    case MSG_LIGNE:
-      if (AParametre == -2) Valider();
-      return;
+    case MSG_LIGNE: SurLigne(AParametre); return;
     default: TKVEdit::SurMessage(AMessage, AParametre);
   }
 }
@@ -375,6 +455,7 @@ void TKVSmartSearch::FermerListe(bool AValider)
   if (FListe->isVisible())
   {
     FListe->hide();
+    FListe->Apercu()->hide();
     DonnerFocusSiPossible(this);
     if (FAutoComplete) FListe->ListBox()->setCurrentRow(-1);
     FListe->SetSourisEnfoncee(false);
@@ -409,15 +490,55 @@ void TKVSmartSearch::ValiderSelection()
   {
     if (!FAutoComplete) DefinirTexte(FListe->ListBox()->item(ligne)->text());
     FTexteSelectionne = text().toStdString();
-    const auto& resultats = FListe->Resultats();
-    FObjetSelectionne = static_cast<std::size_t>(ligne) < resultats.size() ? resultats[ligne].FObject
-                        : static_cast<std::size_t>(ligne) < FListe->Source().size() ? FListe->Source()[ligne].second
-                                                                                     : nullptr;
+    FObjetSelectionne = ObjetLigne(ligne);
   }
   setCursorPosition(text().size());
   deselect();
   MettreAJourBoutonRaz();
   if (FOnSelection) FOnSelection(this);
+}
+
+TObject* TKVSmartSearch::ObjetLigne(std::int32_t ALigne) const
+{
+  if (ALigne < 0) return nullptr;
+  const auto i = static_cast<std::size_t>(ALigne);
+  const auto& resultats = FListe->Resultats();
+  if (i < resultats.size()) return resultats[i].FObject;
+  return i < FListe->Source().size() ? FListe->Source()[i].second : nullptr;
+}
+
+void TKVSmartSearch::SurLigne(std::intptr_t ALigne)
+{
+  if (ALigne >= 0)
+  {
+    // The preview follows the row; a closed drop-down stays closed.
+    if (FListe->isVisible()) PlacerListe();
+  }
+  else if (ALigne == -2)
+  {
+    if (FOnApercu && FListe->ControleApercu())
+    {
+      std::int32_t hauteur = FListe->HauteurControleApercu();
+      FOnApercu(this, "", nullptr, FListe->ControleApercu(), hauteur);
+    }
+    Valider();
+  }
+}
+
+void TKVSmartSearch::AfficherListe()
+{
+  TKVListBox* liste = FListe->ListBox();
+  FListe->Apercu()->hide();
+  FListe->SetSuiviSouris(!toolTip().isEmpty() || FListe->ControleApercu() != nullptr);
+  // The row equal to the text, else the first; none while completing words.
+  if (FAutoComplete)
+    liste->setCurrentRow(-1);
+  else
+  {
+    const auto trouves = liste->findItems(text(), Qt::MatchExactly);
+    liste->setCurrentRow(trouves.isEmpty() ? 0 : liste->row(trouves.first()));
+  }
+  PlacerListe();
 }
 
 void TKVSmartSearch::PlacerListe()
@@ -435,6 +556,26 @@ void TKVSmartSearch::PlacerListe()
     for (int i = 0; i < lignes; ++i) largeur = std::max(largeur, mesure.horizontalAdvance(liste->item(i)->text()) + 2 * ScaleToDPI(2));
     if (lignes > FMaxResults) largeur += style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
   }
+  if (QWidget* controle = FListe->ControleApercu())
+  {
+    TKVSkinPanel* panneau = FListe->Apercu();
+    const int ligne = liste->currentRow();
+    const std::string texte = ligne >= 0 ? liste->item(ligne)->text().toStdString() : std::string();
+    std::int32_t hauteurApercu = FListe->HauteurControleApercu();
+    if (FOnApercu) FOnApercu(this, texte, ObjetLigne(ligne), controle, hauteurApercu);
+    hauteurApercu += ScaleToDPI(2);
+    int largeurPanneau = controle->width();
+    if (const TKVControle* c = TKVControle::De(controle); c && c->AlignWithMargins())
+    {
+      hauteurApercu += c->Margins().Top + c->Margins().Bottom;
+      largeurPanneau += c->Margins().Left + c->Margins().Right;
+    }
+    FListe->SetLargeurApercu(largeurPanneau);
+    panneau->show();
+    if (panneau->Align() != alRight) gauche -= largeurPanneau + 1;
+    largeur += largeurPanneau;
+    hauteur = std::max(hauteur, hauteurApercu);
+  }
   QScreen* ecran = QGuiApplication::screenAt(origine);
   if (!ecran) ecran = screen();
   const QRect moniteur = ecran ? ecran->geometry() : QRect(0, 0, 800, 600);
@@ -444,14 +585,7 @@ void TKVSmartSearch::PlacerListe()
   if (gauche + largeur > moniteur.right() + 1) gauche = moniteur.right() + 1 - largeur;
   const QRect cible(gauche, haut, largeur, hauteur);
   if (FListe->geometry() != cible) FListe->setGeometry(cible);
-  // The row equal to the text, else the first; none while completing words.
-  if (FAutoComplete)
-    liste->setCurrentRow(-1);
-  else
-  {
-    const auto trouves = liste->findItems(text(), Qt::MatchExactly);
-    liste->setCurrentRow(trouves.isEmpty() ? 0 : liste->row(trouves.first()));
-  }
+  FListe->Disposer();
   FListe->show();
 }
 
@@ -460,7 +594,7 @@ void TKVSmartSearch::DeplacerLigne(std::int32_t ADelta)
   TKVListBox* liste = FListe->ListBox();
   const int n = liste->count();
   if (n == 0) return;
-  liste->setCurrentRow(std::clamp(liste->currentRow() + ADelta, 0, n - 1));
+  FListe->SurlignerLigne(std::clamp(liste->currentRow() + ADelta, 0, n - 1));
 }
 
 void TKVSmartSearch::keyPressEvent(QKeyEvent* AEvent)
@@ -500,7 +634,7 @@ void TKVSmartSearch::keyPressEvent(QKeyEvent* AEvent)
       if (visible)
         DeplacerLigne(1);
       else if (FListe->ListBox()->count() > 0)
-        PlacerListe();
+        AfficherListe();
       return;
     default: break;
   }
@@ -516,14 +650,61 @@ void TKVSmartSearch::focusOutEvent(QFocusEvent* AEvent)
 void TKVSmartSearch::DessinerLigne(QPainter& APeintre, const QRect& ARect, std::int32_t ALigne, bool ASelectionnee)
 {
   TKVListBox* liste = FListe->ListBox();
-  const QColor fond = QCouleurRecherche(ASelectionnee ? CouleurSelection() : CouleurFondMessage());
-  const QColor encre = QCouleurRecherche(ASelectionnee ? CouleurTexteSelection() : CouleurTexte(true));
+  const TColor couleurFond = ASelectionnee ? CouleurSelection() : CouleurFondMessage();
+  const TColor couleurEncre = ASelectionnee ? CouleurTexteSelection() : CouleurTexte(true);
+  const QColor fond = QCouleurRecherche(couleurFond);
+  const QColor encre = QCouleurRecherche(couleurEncre);
+  const QString texte = liste->item(ALigne)->text();
+  // The row is drawn on its own canvas, the rectangle at its origin, then copied.
+  const qreal ratio = APeintre.device() ? APeintre.device()->devicePixelRatioF() : 1.0;
+  QImage tampon((QSizeF(ARect.size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+  tampon.setDevicePixelRatio(ratio);
+  const QRect r(QPoint(0, 0), ARect.size());
+  const TRect rect(0, 0, r.width(), r.height());
+  {
+    TCanvas canvas(&tampon);
+    canvas.Brush().Color = couleurFond;
+    canvas.Font().SetColor(couleurEncre);
+    canvas.Peintre().fillRect(r, fond);
+    TGraphic* image = nullptr;
+    TypeInfoChar pictogramme;
+    bool parDefaut = true;
+    if (FOnDessinerElement)
+      FOnDessinerElement(this, canvas, ALigne, texte.toStdString(), ObjetLigne(ALigne), rect,
+                         ASelectionnee ? static_cast<TOwnerDrawState>(odSelected | odFocused) : TOwnerDrawState(0), image,
+                         pictogramme, parDefaut);
+    if (parDefaut)
+    {
+      int x = ScaleToDPI(2);
+      // An image or a pictogram in a square as high as the row, the text after it.
+      const TRect carre(x, 0, x + r.height(), r.height());
+      if (image && !image->Empty())
+      {
+        DrawGraphicInRect(canvas, carre, image, 2, 2);
+        x += r.height() + ScaleToDPI(2);
+      }
+      else if (pictogramme.Initialized())
+      {
+        DrawVantorFontChar(canvas, carre, pictogramme, 2, 2, clNone);
+        x += r.height() + ScaleToDPI(2);
+      }
+      DessinerTexteLigne(canvas.Peintre(), r, x, texte, ALigne, ASelectionnee, fond, encre);
+    }
+  }
+  APeintre.drawImage(ARect.topLeft(), tampon);
+}
+
+void TKVSmartSearch::DessinerTexteLigne(QPainter& APeintre, const QRect& ARect, int AX, const QString& ATexte,
+                                        std::int32_t ALigne, bool ASelectionnee, const QColor& AFond, const QColor& AEncre)
+{
+  TKVListBox* liste = FListe->ListBox();
   APeintre.save();
-  APeintre.fillRect(ARect, fond);
   APeintre.setFont(liste->font());
   const QFontMetrics mesure(liste->font());
-  const QString texte = liste->item(ALigne)->text();
-  int x = ARect.left() + ScaleToDPI(2);
+  const QString& texte = ATexte;
+  const int x = AX;
+  const QColor& fond = AFond;
+  const QColor& encre = AEncre;
   const int y = ARect.top() + (ARect.height() - mesure.height()) / 2;
   QRegion surlignee;
   if (FHighLightWords && !ASelectionnee)

@@ -15,11 +15,14 @@
 
 #include "console/ui/controls/KVComCtrls.h"
 #include "console/ui/controls/KVConteneurs.h"
+#include "console/ui/draw/KVVantorFontCombinaisons.h"
 #include "console/ui/panels/KVSkinPanel.h"
 #include "framework/core/Interfaces.h"
 #include "framework/database/TypeListe.h"
 
 class TKVSmartSearch;
+class TCanvas;
+class TGraphic;
 
 class IAccesSmartSearch : public virtual IInterface
 {
@@ -60,6 +63,23 @@ public:
   bool SourisEnfoncee() const { return FSourisEnfoncee; }
   void SetSourisEnfoncee(bool AValeur) { FSourisEnfoncee = AValeur; }
   const QStringList& MotsNormalises() const { return FMots; }
+  // The panel named "Preview" beside the list, shown only with a preview control; aligned
+  // to the right it opens on the list's right, otherwise on its left.
+  TKVSkinPanel* Apercu() const { return FApercu; }
+  QWidget* ControleApercu() const { return FControleApercu; }
+  // The control is moved into the panel; nullptr: no preview. Its height then is the one the
+  // preview event starts from (the panel's layout stretches the control afterwards).
+  void SetControleApercu(QWidget* AControle);
+  std::int32_t HauteurControleApercu() const { return FHauteurControleApercu; }
+  void SetLargeurApercu(std::int32_t ALargeur) { FLargeurApercu = ALargeur; }
+  std::int32_t LargeurApercu() const { return FLargeurApercu; }
+  // Rows highlighted under the mouse (hint or preview on).
+  bool SuiviSouris() const { return FSuiviSouris; }
+  void SetSuiviSouris(bool AValeur);
+  // Lays the preview panel and the list out inside the border.
+  void Disposer();
+  // Highlights a row; when it changes, the edit is told (message 5123).
+  void SurlignerLigne(std::int32_t ALigne);
 
   // The search of Part's steps 2 to 8: fills Resultats and the list.
   void Rechercher(const QString& ATexte);
@@ -68,10 +88,16 @@ protected:
   void resizeEvent(QResizeEvent* AEvenement) override;
   void paintEvent(QPaintEvent* AEvenement) override;
   bool eventFilter(QObject* AObjet, QEvent* AEvenement) override;
+  void SurMessage(std::uint32_t AMessage, std::intptr_t AParametre) override;
 
 private:
   TKVSmartSearch* FEdit;
   TKVListBox* FListBox;
+  TKVSkinPanel* FApercu;
+  QWidget* FControleApercu = nullptr;
+  std::int32_t FLargeurApercu = 0;
+  std::int32_t FHauteurControleApercu = 0;
+  bool FSuiviSouris = false;
   std::vector<std::pair<QString, TObject*>> FSource;
   std::vector<QString> FSourceNormalisee;
   TSearchResults FResultats;
@@ -86,6 +112,16 @@ class TKVSmartSearch : public TKVEdit, public virtual IAccesSmartSearch
   enum TypeSearchDepth : std::uint8_t { sdExactContains, sdPosDependant, sdPosIndependant, sdCustom };
   using TTexteEvent = std::function<void(TObject* ASender, const std::string& ATexte)>;
   using TResultatsEvent = std::function<void(TObject* ASender, const std::string& ATexte, const TSearchResults& AResultats)>;
+  // Fills the preview control for the highlighted row (empty text and no object when the
+  // list is emptied); AHauteur, the control's height on entry, may grow the drop-down.
+  using TApercuEvent =
+      std::function<void(TObject* ASender, const std::string& ATexte, TObject* AObjet, QWidget* AControle, std::int32_t& AHauteur)>;
+  // Custom drawing of a row on its canvas (the row's rectangle in it): may give an image or
+  // a pictogram drawn before the text, or clear ADessinParDefaut to draw the row itself.
+  using TDessinerElementEvent =
+      std::function<void(TObject* ASender, TCanvas& ACanvas, std::int32_t ALigne, const std::string& ATexte, TObject* AObjet,
+                         const TRect& ARect, TOwnerDrawState AEtat, TGraphic*& AImage, TypeInfoChar& APictogramme,
+                         bool& ADessinParDefaut)>;
 
   static constexpr std::uint32_t MSG_SURVOL = 5121, MSG_RECHERCHE = 5122, MSG_LIGNE = 5123, MSG_PERTE_FOCUS = 5124;
   static constexpr char16_t GLYPHE_RAZ = 0xE98A;
@@ -125,6 +161,13 @@ class TKVSmartSearch : public TKVEdit, public virtual IAccesSmartSearch
   void SetOnTexteModifie(TTexteEvent AEvenement) { FOnTexteModifie = std::move(AEvenement); }
   void SetOnResultats(TResultatsEvent AEvenement) { FOnResultats = std::move(AEvenement); }
   void SetOnSelection(TNotifyEvent AEvenement) { FOnSelection = std::move(AEvenement); }
+  void SetOnApercu(TApercuEvent AEvenement) { FOnApercu = std::move(AEvenement); }
+  void SetOnDessinerElement(TDessinerElementEvent AEvenement) { FOnDessinerElement = std::move(AEvenement); }
+  // The optional preview control shown beside the rows (its width is the panel's).
+  QWidget* ControleApercu() const { return FListe->ControleApercu(); }
+  void SetControleApercu(QWidget* AControle) { FListe->SetControleApercu(AControle); }
+  // The object of a row of the list (its result's, else its source item's).
+  TObject* ObjetLigne(std::int32_t ALigne) const;
 
   // IAccesSmartSearch
   void DebutMiseAJour() override {}
@@ -136,10 +179,14 @@ class TKVSmartSearch : public TKVEdit, public virtual IAccesSmartSearch
   void FermerListe(bool AValider);
   void Valider();
   void ValiderSelection();
-  // Shows the drop-down at its place (below, else above the field).
+  // Shows the drop-down: the row highlighted, then placed.
+  void AfficherListe();
+  // Places the drop-down (below, else above the field), with its preview, and shows it.
   void PlacerListe();
-  // Paints one row: colours, text, highlighted matches.
+  // Paints one row: colours, the custom drawing, text, highlighted matches.
   void DessinerLigne(QPainter& APeintre, const QRect& ARect, std::int32_t ALigne, bool ASelectionnee);
+  // Message 5123: the highlighted row changed (>= 0), or the list was emptied (-2).
+  void SurLigne(std::intptr_t ALigne);
 
 protected:
   void DoInfoZoneDown() override;
@@ -152,6 +199,9 @@ private:
   void DefinirTexte(const QString& ATexte);
   void MettreAJourBoutonRaz();
   void DeplacerLigne(std::int32_t ADelta);
+  // The default text of a row from AX, its matched characters on light blue.
+  void DessinerTexteLigne(QPainter& APeintre, const QRect& ARect, int AX, const QString& ATexte, std::int32_t ALigne,
+                          bool ASelectionnee, const QColor& AFond, const QColor& AEncre);
 
   TKVListBoxForm* FListe;
   QString FDernierTexte;
@@ -171,4 +221,6 @@ private:
   TTexteEvent FOnTexteModifie;
   TResultatsEvent FOnResultats;
   TNotifyEvent FOnSelection;
+  TApercuEvent FOnApercu;
+  TDessinerElementEvent FOnDessinerElement;
 };

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "console/ui/controls/KVStyleHooks.h"
 #include "console/ui/draw/KVDPI.h"
 #include "console/ui/draw/MesureTexteDPI.h"
 #include "console/ui/skin/TypeJeuCouleur.h"
@@ -35,6 +36,7 @@ constexpr std::int32_t DELAI_FIN_DEFILEMENT_MS = 250;
 
 TKVButton::TKVButton(QWidget* AParent) : QPushButton(AParent), TKVControle(this)
 {
+  AppliquerStyleHook(this, "TKVButton");
   // Built in code, a button has no edge to keep yet.
   const TLeftRight alignement = FGroupeAlignement;
   FGroupeAlignement = taLeftJustify;
@@ -148,6 +150,7 @@ void TKVButton::changeEvent(QEvent* AEvenement)
 
 TKVScrollBar::TKVScrollBar(Qt::Orientation AOrientation, QWidget* AParent) : QScrollBar(AOrientation, AParent), TKVControle(this)
 {
+  AppliquerStyleHook(this, "TKVScrollBar");
   PreparerControleSkinTailleDefaut(this, 0);
   connect(this, &QAbstractSlider::actionTriggered, this, [this](int AAction) { SurAction(AAction); });
   connect(this, &QAbstractSlider::sliderReleased, this, [this] {
@@ -246,6 +249,7 @@ void TKVScrollBar::SetParamsEtPage(std::int32_t AMin, std::int32_t AMax, std::in
 
 TKVProgressBar::TKVProgressBar(QWidget* AParent) : QProgressBar(AParent), TKVControle(this)
 {
+  AppliquerStyleHook(this, "TKVProgressBar");
   PreparerControleSkinTailleDefaut(this, seFont | seClient | seBorder);
   setTextVisible(false);
 }
@@ -361,6 +365,7 @@ void TKVPanelEdit::changeEvent(QEvent* AEvenement)
 
 TKVTrackBar::TKVTrackBar(QWidget* AParent) : QSlider(Qt::Horizontal, AParent), TKVControle(this)
 {
+  AppliquerStyleHook(this, "TKVTrackBar");
   PreparerControleSkinTailleDefaut(this, seClient | seBorder);
   InitialiserPoliceStandard(&Font());
   AppliquerFont();

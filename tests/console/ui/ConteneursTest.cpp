@@ -15,6 +15,7 @@
 
 #include "console/ui/controls/KVAutoCloseListBox.h"
 #include "console/ui/controls/KVConteneurs.h"
+#include "console/ui/controls/KVStdCtrls.h"
 #include "console/ui/controls/KVStyleHooks.h"
 #include "console/ui/draw/KVDPI.h"
 #include "platform/gui/Ecran.h"
@@ -98,6 +99,33 @@ TEST(StyleHooks, FusionPrendLaPaletteDuTheme)
   parent.setPalette(rouge);
   TKVPageControl pages(&parent);
   EXPECT_EQ(pages.palette().color(QPalette::Base), Theme::PaletteMode(true).color(QPalette::Base));
+  Theme::Reinitialiser();
+}
+
+// The standard controls of the table: those left to Fusion take the dark theme's palette
+// at construction, the progress bar (painted by its own code) keeps its parent's.
+TEST(StyleHooks, ControlesStandardSelonLaTable)
+{
+  std::string erreur;
+  ASSERT_TRUE(Theme::ChargerDepuisRessource("THEME_KVSOMBRE", true, erreur)) << erreur;
+  QWidget parent;
+  QPalette rouge = parent.palette();
+  for (const auto role : {QPalette::Base, QPalette::Button, QPalette::Window}) rouge.setColor(role, Qt::red);
+  parent.setPalette(rouge);
+  const QPalette theme = Theme::PaletteMode(true);
+  TKVButton bouton(&parent);
+  TKVScrollBar barre(Qt::Vertical, &parent);
+  TKVTrackBar curseur(&parent);
+  TKVProgressBar progression(&parent);
+  struct
+  {
+    const char* Classe;
+    QWidget* Controle;
+    bool Theme;
+  } cas[] = {{"TKVButton", &bouton, true}, {"TKVScrollBar", &barre, true}, {"TKVTrackBar", &curseur, true}, {"TKVProgressBar", &progression, false}};
+  for (const auto& c : cas)
+    for (const auto role : {QPalette::Base, QPalette::Button, QPalette::Window})
+      EXPECT_EQ(c.Controle->palette().color(role), c.Theme ? theme.color(role) : QColor(Qt::red)) << c.Classe << " " << role;
   Theme::Reinitialiser();
 }
 

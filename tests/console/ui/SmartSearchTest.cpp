@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
+#include <QPainter>
 #include <QTest>
 
 #include <string>
@@ -9,6 +11,7 @@
 #include "console/ui/controls/KVSmartSearch.h"
 #include "console/ui/draw/KVDPI.h"
 #include "platform/gui/Ecran.h"
+#include "platform/gui/Graphiques.h"
 #include "tests/platform/gui/EnvironnementQt.h"
 
 namespace
@@ -201,4 +204,142 @@ TEST(KVSmartSearch, BoutonRaz)
   EXPECT_EQ(resultats, 1);
   EXPECT_EQ(dernier, "");
   EXPECT_FALSE(r.Champ->ResetVisible());
+}
+
+// A preview control: the drop-down grows by its panel, on the list's left, as tall as the
+// preview asks; it follows the highlighted row, and hears of an emptied list.
+TEST(KVSmartSearch, ApercuSuitLaLigne)
+{
+  TRechercheEssai r({"Élève", "Bâtiment élève"});
+  QLabel apercu;
+  apercu.resize(120, 30);
+  r.Champ->SetControleApercu(&apercu);
+  std::vector<std::string> vus;
+  r.Champ->SetOnApercu([&](TObject*, const std::string& T, TObject* O, QWidget* C, std::int32_t& H) {
+    vus.push_back(T);
+    EXPECT_EQ(O, nullptr);
+    EXPECT_EQ(C, &apercu);
+    static_cast<QLabel*>(C)->setText(QString::fromStdString(T));
+    H = 100;
+  });
+  r.Taper("eleve");
+  ASSERT_TRUE(r.Ouverte());
+  ASSERT_FALSE(vus.empty());
+  EXPECT_EQ(vus.back(), "Élève");
+  TKVListBoxForm* liste = r.Champ->ListeResultats();
+  EXPECT_TRUE(liste->Apercu()->isVisible());
+  EXPECT_EQ(liste->Apercu()->Name(), "Preview");
+  const QPoint origine = r.Champ->mapToGlobal(QPoint(0, 0));
+  EXPECT_EQ(liste->geometry().left(), origine.x() - 2 - 121);
+  EXPECT_EQ(liste->height(), 100 + ScaleToDPI(2));
+  EXPECT_GE(liste->width(), r.Champ->width() + 120);
+  // The panel on the left, the list beside it.
+  EXPECT_EQ(liste->Apercu()->geometry().left(), 1);
+  EXPECT_EQ(liste->Apercu()->width(), 120);
+  EXPECT_GT(liste->ListBox()->geometry().left(), liste->Apercu()->geometry().right());
+
+  QTest::keyClick(r.Champ, Qt::Key_Down);
+  QApplication::processEvents();
+  EXPECT_EQ(vus.back(), "Bâtiment élève");
+  EXPECT_EQ(apercu.text().toStdString(), "Bâtiment élève");
+  // Placed again and again, the drop-down keeps its height.
+  for (int i = 0; i < 3; ++i) r.Champ->PlacerListe();
+  EXPECT_EQ(liste->height(), 100 + ScaleToDPI(2));
+
+  // Emptied: the preview hears of nothing, the choice is cleared.
+  vus.clear();
+  r.Champ->clear();
+  QApplication::processEvents();
+  QApplication::processEvents();
+  EXPECT_FALSE(r.Ouverte());
+  EXPECT_EQ(vus, (std::vector<std::string>{""}));
+  EXPECT_EQ(r.Champ->ObjetSelectionne(), nullptr);
+  EXPECT_FALSE(liste->Apercu()->isVisible());
+}
+
+// The row under the mouse is highlighted only with a hint or a preview.
+TEST(KVSmartSearch, SurvolSurligneLaLigne)
+{
+  struct
+  {
+    const char* Cas;
+    bool Apercu;
+    bool Bulle;
+    int LigneAttendue;
+  } cas[] = {{"nothing", false, false, 0}, {"preview", true, false, 2}, {"hint", false, true, 2}};
+  for (const auto& c : cas)
+  {
+    TRechercheEssai r({"élève 1", "élève 2", "élève 3"});
+    QLabel apercu;
+    apercu.resize(60, 20);
+    if (c.Apercu) r.Champ->SetControleApercu(&apercu);
+    if (c.Bulle) r.Champ->setToolTip("Rechercher");
+    r.Taper("eleve");
+    ASSERT_TRUE(r.Ouverte()) << c.Cas;
+    TKVListBox* liste = r.Champ->ListeResultats()->ListBox();
+    ASSERT_EQ(liste->currentRow(), 0) << c.Cas;
+    const QRect ligne = liste->visualItemRect(liste->item(2));
+    QTest::mouseMove(liste->viewport(), ligne.center());
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_EQ(liste->currentRow(), c.LigneAttendue) << c.Cas;
+    EXPECT_TRUE(r.Ouverte()) << c.Cas;
+    EXPECT_EQ(r.Champ->text().toStdString(), "eleve") << c.Cas << ": hovering chooses nothing";
+  }
+}
+
+// A row drawn by its owner: the event hears the row, may put a pictogram before the text
+// (the highlight moves right by the row's height) or draw the row itself.
+TEST(KVSmartSearch, DessinerElement)
+{
+  TRechercheEssai r({"Élève"});
+  TObject objet;
+  r.Champ->Vider();
+  r.Champ->AjouterElement("Élève", &objet);
+  enum { Defaut, Pictogramme, Proprietaire } mode = Defaut;
+  std::vector<std::string> textes;
+  bool selectionnee = true;
+  r.Champ->SetOnDessinerElement([&](TObject*, TCanvas& C, std::int32_t L, const std::string& T, TObject* O, const TRect& R,
+                                    TOwnerDrawState E, TGraphic*&, TypeInfoChar& P, bool& D) {
+    textes.push_back(T);
+    EXPECT_EQ(L, 0);
+    EXPECT_EQ(O, &objet);
+    selectionnee = (E & odSelected) != 0;
+    if (mode == Pictogramme) P = TypeInfoChar::CreateBasic(0xE98A, clBlack, efsNormal, rNormal);
+    if (mode == Proprietaire)
+    {
+      D = false;
+      C.Peintre().fillRect(QRect(R.Left, R.Top, R.Width(), R.Height()), QColor(0, 200, 0));
+    }
+  });
+  r.Taper("eleve");
+  ASSERT_TRUE(r.Ouverte());
+  TKVListBox* liste = r.Champ->ListeResultats()->ListBox();
+  liste->setCurrentRow(-1);
+  liste->clearSelection();
+  const QFontMetrics m(liste->font());
+  const QString texte = QString::fromUtf8("Élève");
+  const QRect ligne = liste->visualItemRect(liste->item(0));
+  const int y = ligne.top() + (ligne.height() - m.height()) / 2 + 1;
+  auto sonde = [&](int AX) {
+    const QImage image = liste->viewport()->grab().toImage();
+    const double ratio = image.devicePixelRatio();
+    return image.pixelColor(int(AX * ratio), int(y * ratio));
+  };
+  const QColor bleu(0xAD, 0xD8, 0xE6);
+  // The middle of the v, above its ink.
+  const int debut = ScaleToDPI(2) + m.horizontalAdvance(texte.left(3)) + m.horizontalAdvance(texte.mid(3, 1)) / 2;
+  EXPECT_EQ(sonde(debut), bleu);
+  EXPECT_EQ(textes.back(), "Élève");
+  EXPECT_FALSE(selectionnee);
+
+  mode = Pictogramme;
+  liste->viewport()->update();
+  EXPECT_NE(sonde(ScaleToDPI(2) + ligne.height() / 2), bleu) << "the pictogram's square";
+  EXPECT_EQ(sonde(debut + ligne.height() + ScaleToDPI(2)), bleu);
+
+  mode = Proprietaire;
+  liste->viewport()->update();
+  EXPECT_EQ(sonde(debut), QColor(0, 200, 0));
+  EXPECT_EQ(sonde(ligne.width() - 3), QColor(0, 200, 0));
 }
