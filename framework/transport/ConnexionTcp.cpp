@@ -19,7 +19,7 @@ bool Bloquerait(int AErreur) { return AErreur == EAGAIN || AErreur == EWOULDBLOC
 // ---------------------------------------------------------------------------
 
 TConnexionTcp::TConnexionTcp(TReacteurTcp& AReacteur, IObservateurConnexionTcp& AObservateur)
-    : FReacteur(AReacteur), FObservateur(AObservateur)
+    : FReacteur(AReacteur), FPresenceReacteur(AReacteur.Presence()), FObservateur(AObservateur)
 {
 }
 
@@ -28,7 +28,7 @@ TConnexionTcp::~TConnexionTcp()
   FSocket.reset();
   if (FDescripteur >= 0)
   {
-    FReacteur.Retirer(FInscription, FDescripteur);
+    if (!FPresenceReacteur.expired()) FReacteur.Retirer(FInscription, FDescripteur);
     ::close(FDescripteur);
   }
 }
@@ -180,7 +180,7 @@ void TConnexionTcp::Fermer(bool ANotifier)
   }
   if (FDescripteur >= 0)
   {
-    FReacteur.Retirer(FInscription, FDescripteur);
+    if (!FPresenceReacteur.expired()) FReacteur.Retirer(FInscription, FDescripteur);
     ::shutdown(FDescripteur, SHUT_RDWR);
     ::close(FDescripteur);
     FDescripteur = -1;

@@ -104,6 +104,7 @@ private:
   void NoterAdresses();
 
   TReacteurTcp& FReacteur;
+  std::weak_ptr<void> FPresenceReacteur;  // checked where the loop may be gone already
   IObservateurConnexionTcp& FObservateur;
   // The Asio side until connected (resolver and socket); then only the descriptor.
   std::unique_ptr<TSocketTcp> FSocket;

@@ -48,6 +48,8 @@ public:
   // FinDeLot once, at the end of the current batch (or of the current task).
   void DemanderFinDeLot(std::weak_ptr<IAbonneReacteurTcp> AAbonne);
   std::size_t NombreInscrits() const { return FAbonnes.size(); }
+  // Expires with the reactor: a subscriber that outlives its loop stops calling it.
+  std::weak_ptr<void> Presence() const { return FVivant; }
 
   // One receive area for the loop: a read lands here and is copied once into the
   // connection's queue, and nothing is zero-filled per read.
@@ -65,7 +67,8 @@ private:
   std::unique_ptr<std::uint8_t[]> FZone;
   std::unordered_map<std::uint64_t, std::weak_ptr<IAbonneReacteurTcp>> FAbonnes;
   std::vector<std::weak_ptr<IAbonneReacteurTcp>> FFinDeLot;
-  // The pending wait and posted end of batch find the reactor gone through it.
+  // The pending wait, the posted end of batch and late subscribers find the reactor
+  // gone through it.
   std::shared_ptr<TReacteurTcp*> FVivant;
   std::uint64_t FDernier = 0;
   bool FArme = false;
