@@ -230,84 +230,63 @@ void TCommunicationTcp::TracerFormat(std::string_view AFormat, TArgs AArgs, std:
 
 void TCommunicationTcp::ActiverMinuterieHeartbeat() { FTimerKeepAlive.Activer(FKeepAlive && FActif); }
 
-bool TCommunicationTcp::ConnexionLisible(TConnexionTcp& AConnexion)
+bool TCommunicationTcp::ConnexionDonnees(TConnexionTcp& AConnexion, TBufferDynamique& AFile, std::int64_t ALus)
 {
   TracerFormat("Lecture socket %d", {AConnexion.Descripteur()}, 2);
-  // The bytes first: a connection that only closed is not an active one.
-  std::int32_t code = 0;
-  bool donnees = false;
-  const std::int64_t avant = AConnexion.FileReception().GetSize();
-  const TResultatLecture lu = AConnexion.Lire(donnees, code);
-  const auto finir = [&] {
-    if (lu == TResultatLecture::Fermee)
-      AConnexion.Fermer(true);
-    else if (lu == TResultatLecture::Erreur && AConnexion.Ouvert())
-    {
-      ConnexionErreur(AConnexion, eeReceive, code);
-      AConnexion.Fermer(true);
-    }
-    return true;
-  };
-  if (!donnees) return finir();
   try
   {
-    TBufferDynamique* file = nullptr;
     std::int32_t ident = 0;
-    if (!GetBufferSocket(&AConnexion, 1, file, ident))
+    if (!IdentLecture(AConnexion, ident))
     {
-      // No row for these bytes: nobody will ever take them.
-      AConnexion.FileReception().Clear();
-      LectureSansFile(&AConnexion);
-      return finir();
+      // No row for these bytes: nobody will ever take them. The connection stays
+      // watched, so that its close is seen and it is freed.
+      AFile.Clear();
+      return true;
     }
     if (!LectureAutorisee(ident)) return false;
-    TracerFormat("buffer (avant lecture socket) : %d octets", {avant}, 2);
-    TracerFormat("buffer (après lecture socket) : %d octets", {file->GetSize()}, 2);
-    DecoderOrdres(AConnexion, *file, ident);
-    TracerFormat("buffer (après lecture buffer) : %d octets", {file->GetSize()}, 2);
-    return finir();
+    TracerFormat("buffer (avant lecture socket) : %d octets", {AFile.GetSize() - ALus}, 2);
+    TracerFormat("buffer (après lecture socket) : %d octets", {AFile.GetSize()}, 2);
+    DecoderOrdres(AConnexion, AFile, ident);
+    TracerFormat("buffer (après lecture buffer) : %d octets", {AFile.GetSize()}, 2);
   }
   catch (const std::bad_alloc&)
   {
     FermerSocket(&AConnexion);
-    return true;
   }
   catch (const std::exception& e)
   {
     TraiterExceptionLecture(&AConnexion, e);
-    return true;
   }
+  return true;
 }
 
 void TCommunicationTcp::DecoderOrdres(TConnexionTcp& AConnexion, TBufferDynamique& AFile, std::int32_t AIdent)
 {
-  const std::string nom = NomCanalSocket(&AConnexion);
   TTraceEchanges trace;
   if (FTraceFormatEchanges) trace = [this](const std::string& L) { Tracer(L, 1); };
   while (FActif && AConnexion.Ouvert())
   {
     TOrdreRecu ordre;
-    if (!DecoderTrame(AFile, nom, ordre, trace) || !ordre.ADispatcher) break;
-    VerifierParametresOrdre(ordre, OrdresGeres(), nom);
+    try
+    {
+      if (!DecoderTrame(AFile, {}, ordre, trace) || !ordre.ADispatcher) break;
+      VerifierParametresOrdre(ordre, OrdresGeres(), {});
+    }
+    catch (const EMauvaisFormatEchangeDonneesException& e)
+    {
+      // The connection's description, built only now that a frame is refused.
+      throw EMauvaisFormatEchangeDonneesException(NomCanalSocket(&AConnexion), e.Message());
+    }
     if (!TraiterOrdre(AConnexion.AdresseSocketDistante(), AIdent, ordre)) break;
   }
 }
 
-void TCommunicationTcp::ConnexionInscriptible(TConnexionTcp& AConnexion)
+void TCommunicationTcp::ConnexionEcrite(TConnexionTcp& AConnexion, std::int64_t AAvant, std::int64_t AReste)
 {
-  TBufferDynamique* file = nullptr;
-  std::int32_t ident = 0;
-  if (!GetBufferSocket(&AConnexion, 0, file, ident))
-  {
-    // Bytes queued before its row went still leave.
-    AConnexion.EnvoyerFile();
-    return;
-  }
   FTimerKeepAlive.Activer(false);
-  TracerFormat("Ecriture socket %d (%d octets)", {AConnexion.Descripteur(), file->GetSize()}, 2);
-  AConnexion.EnvoyerFile();
-  if (!file->EstVide())
-    TracerFormat("Reste à envoyer %d octets", {file->GetSize()}, 2);
+  TracerFormat("Ecriture socket %d (%d octets)", {AConnexion.Descripteur(), AAvant}, 2);
+  if (AReste != 0)
+    TracerFormat("Reste à envoyer %d octets", {AReste}, 2);
   else
     Tracer("Tout est écrit", 2);
   ActiverMinuterieHeartbeat();
@@ -319,9 +298,10 @@ void TCommunicationTcp::EcrireTrame(TConnexionTcp& AConnexion, TBytes&& ATrame)
   TracerFormat("Ecriture buffer (%d octets) socket %d", {ATrame.size(), AConnexion.Descripteur()}, 2);
   FTimerKeepAlive.Activer(false);
   AConnexion.Envoyer(std::move(ATrame));
-  const bool fermer = AConnexion.FileEnvoi().GetSize() > TAILLE_MAX_FILE_ENVOI;
-  if (!AConnexion.FileEnvoi().EstVide())
-    TracerFormat("Reste à envoyer %d octets", {AConnexion.FileEnvoi().GetSize()}, 2);
+  const std::int64_t enFile = AConnexion.TailleFileEnvoi();
+  const bool fermer = enFile > TAILLE_MAX_FILE_ENVOI;
+  if (enFile != 0)
+    TracerFormat("Reste à envoyer %d octets", {enFile}, 2);
   else
     Tracer("Tout est écrit", 2);
   TTraceSimple::Desindenter(FTraceFormatEchanges);
@@ -442,8 +422,7 @@ bool TCommunicationTcpClient::DesactiverCommunication(TypeModeDeconnexionApplica
   TCommunicationTcp::DesactiverCommunication(AMode);
   if (FConnexion)
   {
-    FConnexion->FileEnvoi().Clear();
-    FConnexion->FileReception().Clear();
+    FConnexion->ViderFiles();
     FConnexion->Fermer(false);
   }
   FConnecte = false;
@@ -488,15 +467,6 @@ void TCommunicationTcpClient::SignalerMauvaisFormat(TConnexionTcp* AConnexion, c
 {
   Desactiver(MDA_Aucun);
   TCommunicationTcp::SignalerMauvaisFormat(AConnexion, ANomCanal, ARaison);
-}
-
-bool TCommunicationTcpClient::GetBufferSocket(TConnexionTcp* AConnexion, int AQuelle, TBufferDynamique*& ABuffer,
-                                              std::int32_t& AIdent)
-{
-  if (!AConnexion) return false;
-  ABuffer = AQuelle == 0 ? &AConnexion->FileEnvoi() : &AConnexion->FileReception();
-  AIdent = 0;
-  return true;
 }
 
 void TCommunicationTcpClient::EnvoyerDonneesBrutes(std::int32_t, TBytes&& ATrame)

@@ -182,17 +182,17 @@ protected:
   virtual bool ActiverCommunication();
   virtual bool DesactiverCommunication(TypeModeDeconnexionApplicatif AMode);
   virtual void RemplirInfosHostClient(std::int32_t AIdentConnexion, TEnvoiHostClient& AHostClient);
-  // AQuelle: 0 send queue, 1 receive queue.
-  virtual bool GetBufferSocket(TConnexionTcp* AConnexion, int AQuelle, TBufferDynamique*& ABuffer, std::int32_t& AIdent) = 0;
+  // The identifier received bytes speak under: a server finds the connection's row
+  // there and refreshes its activity. False: nobody takes them (no row), they are dropped.
+  virtual bool IdentLecture(TConnexionTcp& AConnexion, std::int32_t& AIdent) = 0;
   virtual bool LectureAutorisee(std::int32_t AIdentConnexion) = 0;
-  // A readable connection that has no queue: true to keep watching it.
-  virtual bool LectureSansFile(TConnexionTcp*) { return false; }
   virtual void ConnexionSocket(TConnexionTcp* AConnexion) = 0;
   virtual void DeconnexionSocket(TConnexionTcp* AConnexion) = 0;
   virtual void TraiterExceptionLecture(TConnexionTcp* AConnexion, const std::exception& AException);
   virtual void FermerSocket(TConnexionTcp* AConnexion) = 0;
   virtual std::span<const std::uint32_t> OrdresGeres() const = 0;
-  // The description a malformed frame names before the identifier is known.
+  // The description a malformed frame names before the identifier is known; built only
+  // when one is raised.
   virtual std::string NomCanalSocket(TConnexionTcp* AConnexion) = 0;
 
   // The write routine: what the socket does not take now waits in the connection's
@@ -232,8 +232,8 @@ protected:
 private:
   // Connection notifications: the read handler and its neighbours.
   void ConnexionEtablie(TConnexionTcp& AConnexion) override { ConnexionSocket(&AConnexion); }
-  bool ConnexionLisible(TConnexionTcp& AConnexion) override;
-  void ConnexionInscriptible(TConnexionTcp& AConnexion) override;
+  bool ConnexionDonnees(TConnexionTcp& AConnexion, TBufferDynamique& AFile, std::int64_t ALus) override;
+  void ConnexionEcrite(TConnexionTcp& AConnexion, std::int64_t AAvant, std::int64_t AReste) override;
   void ConnexionFermee(TConnexionTcp& AConnexion) override { DeconnexionSocket(&AConnexion); }
   void ConnexionErreur(TConnexionTcp& AConnexion, TErrorEvent AEvenement, std::int32_t& ACode) override;
   void DecoderOrdres(TConnexionTcp& AConnexion, TBufferDynamique& AFile, std::int32_t AIdent);
@@ -277,7 +277,11 @@ protected:
   bool ActiverCommunication() override;
   bool DesactiverCommunication(TypeModeDeconnexionApplicatif AMode) override;
   void RemplirInfosHostClient(std::int32_t AIdentConnexion, TEnvoiHostClient& AHostClient) override;
-  bool GetBufferSocket(TConnexionTcp* AConnexion, int AQuelle, TBufferDynamique*& ABuffer, std::int32_t& AIdent) override;
+  bool IdentLecture(TConnexionTcp&, std::int32_t& AIdent) override
+  {
+    AIdent = 0;
+    return true;
+  }
   bool LectureAutorisee(std::int32_t) override { return true; }
   void ConnexionSocket(TConnexionTcp* AConnexion) override;
   void DeconnexionSocket(TConnexionTcp* AConnexion) override;

@@ -17,8 +17,8 @@
 class TAccepteurTcp
 {
 public:
-  TAccepteurTcp(asio::io_context& AContexte, TCommunicationTcpServeur& AServeur)
-      : FAccepteur(AContexte), FPause(AContexte), FServeur(AServeur), FVivant(std::make_shared<bool>(true))
+  TAccepteurTcp(asio::io_context& AContexte, TReacteurTcp& AReacteur, TCommunicationTcpServeur& AServeur)
+      : FAccepteur(AContexte), FPause(AContexte), FReacteur(AReacteur), FServeur(AServeur), FVivant(std::make_shared<bool>(true))
   {
   }
   ~TAccepteurTcp()
@@ -56,7 +56,7 @@ private:
     FAccepteur.async_accept([this, vivant](const asio::error_code& ec, asio::ip::tcp::socket s) {
       auto v = vivant.lock();
       if (!v || !*v || ec == asio::error::operation_aborted || !FAccepteur.is_open()) return;
-      if (!ec) FServeur.Accepter(TSocketTcp::Adopter(std::move(s), FServeur.Observateur()));
+      if (!ec) FServeur.Accepter(TSocketTcp::Adopter(std::move(s), FReacteur, FServeur.Observateur()));
       if (!*v || !FAccepteur.is_open()) return;
       if (!ec)
         Attendre();
@@ -80,6 +80,7 @@ private:
   static constexpr int PAUSE_APRES_ECHEC_MS = 100;
   asio::ip::tcp::acceptor FAccepteur;
   asio::steady_timer FPause;
+  TReacteurTcp& FReacteur;
   TCommunicationTcpServeur& FServeur;
   std::shared_ptr<bool> FVivant;
 };
@@ -103,7 +104,7 @@ TCommunicationTcpServeur::~TCommunicationTcpServeur()
   FTimerControleActiviteClients.Activer(false);
   SupprimerTable();
   FAccepteur.reset();
-  for (auto& [p, c] : FConnexions) c->Fermer(false);
+  for (auto& c : FConnexions) c->Fermer(false);
   FConnexions.clear();
 }
 
@@ -213,9 +214,10 @@ void TCommunicationTcpServeur::NotifierChangementsClientsConnectes(TypeGenreChan
 bool TCommunicationTcpServeur::ActiverCommunication()
 {
   asio::io_context* contexte = ContexteAsio(FBoucle);
-  if (!contexte) throw EActivationImpossible(FPortLocal);
+  TReacteurTcp* reacteur = ReacteurTcp(FBoucle);
+  if (!contexte || !reacteur) throw EActivationImpossible(FPortLocal);
   FAccepteur.reset();
-  FAccepteur = std::make_unique<TAccepteurTcp>(*contexte, *this);
+  FAccepteur = std::make_unique<TAccepteurTcp>(*contexte, *reacteur, *this);
   FSocketValide = true;
   TracerFormat(R"(TCommunicationTcpServeur(%x).ActiverCommunication (port serveur = "%d", adresse serveur = "%s") socket = %d)",
                 {static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(this)), FPortLocal, FAdresseLocal, -1},
@@ -251,7 +253,9 @@ bool TCommunicationTcpServeur::DesactiverCommunication(TypeModeDeconnexionApplic
   TCommunicationTcp::DesactiverCommunication(AMode);
   // What the clients were just told (that the server stops) leaves before their sockets
   // close; a socket without room keeps the rest.
-  for (auto& [socket, connexion] : FConnexions) connexion->EnvoyerFile();
+  // A copy: a failed send closes that connection, which leaves the list.
+  const auto connexions = FConnexions;
+  for (auto& connexion : connexions) connexion->EnvoyerFile();
   FSocketValide = false;
   SupprimerTable();
   FAccepteur.reset();
@@ -289,21 +293,36 @@ bool TCommunicationTcpServeur::AutoriserCreationClientConnecte(const TAdresseSoc
 
 void TCommunicationTcpServeur::Accepter(std::shared_ptr<TConnexionTcp> AConnexion)
 {
-  FConnexions[AConnexion.get()] = AConnexion;
+  AConnexion->SetPlace(FConnexions.size());
+  FConnexions.push_back(AConnexion);
   ConnexionSocket(AConnexion.get());
+}
+
+std::shared_ptr<TConnexionTcp> TCommunicationTcpServeur::Oublier(TConnexionTcp& AConnexion)
+{
+  const std::size_t i = AConnexion.Place();
+  if (i >= FConnexions.size() || FConnexions[i].get() != &AConnexion) return nullptr;
+  std::shared_ptr<TConnexionTcp> c = std::move(FConnexions[i]);
+  if (i + 1 != FConnexions.size())
+  {
+    FConnexions[i] = std::move(FConnexions.back());
+    FConnexions[i]->SetPlace(i);
+  }
+  FConnexions.pop_back();
+  return c;
 }
 
 void TCommunicationTcpServeur::ConnexionSocket(TConnexionTcp* AConnexion)
 {
   FCodeErreur = 0;
-  auto garde = FConnexions[AConnexion];
+  auto garde = AConnexion->shared_from_this();
   const TAdresseSocketIPv4 adresse = AConnexion->AdresseSocketDistante();
   // Identifiers are never reused: past the last one, no more programs are taken.
   if (!FTableClientConnecte || FIdentConnexion == std::numeric_limits<std::int32_t>::max() ||
       !AutoriserCreationClientConnecte(adresse))
   {
     AConnexion->Fermer(false);
-    FConnexions.erase(AConnexion);
+    Oublier(*AConnexion);
     return;
   }
   TypeClientIP c;
@@ -333,12 +352,7 @@ void TCommunicationTcpServeur::ConnexionSocket(TConnexionTcp* AConnexion)
 
 void TCommunicationTcpServeur::DeconnexionSocket(TConnexionTcp* AConnexion)
 {
-  std::shared_ptr<TConnexionTcp> garde;
-  if (auto it = FConnexions.find(AConnexion); it != FConnexions.end())
-  {
-    garde = std::move(it->second);
-    FConnexions.erase(it);
-  }
+  const std::shared_ptr<TConnexionTcp> garde = Oublier(*AConnexion);
   const TypeClientIP* ligne = LigneDeConnexion(*AConnexion);
   if (!ligne) return;
   const std::uint32_t n = AConnexion->NumeroLigne();
@@ -391,20 +405,17 @@ void TCommunicationTcpServeur::ClientNumeroDeconnecte(std::uint32_t ANumeroClien
 
 void TCommunicationTcpServeur::FermerConnexionClient(const TypeClientIP& AClientConnecte)
 {
+  // A row points at its connection only while that connection is open and here.
   if (!AClientConnecte.SocketClient) return;
-  auto it = FConnexions.find(AClientConnecte.SocketClient);
-  if (it == FConnexions.end()) return;
-  auto c = it->second;
+  auto c = AClientConnecte.SocketClient->shared_from_this();
   c->Fermer(true);  // the disconnection handler removes the row
 }
 
 void TCommunicationTcpServeur::FermerSocket(TConnexionTcp* AConnexion)
 {
-  if (auto it = FConnexions.find(AConnexion); it != FConnexions.end())
-  {
-    auto c = it->second;
-    c->Fermer(true);
-  }
+  if (!AConnexion) return;
+  auto c = AConnexion->shared_from_this();
+  c->Fermer(true);
 }
 
 void TCommunicationTcpServeur::DeconnecterClientAvecRaison(std::int32_t AIdent, TypeModeDeconnexionApplicatif ASignal,
@@ -429,23 +440,14 @@ void TCommunicationTcpServeur::DeconnecterClientAvecRaison(std::int32_t AIdent, 
   });
 }
 
-bool TCommunicationTcpServeur::GetBufferSocket(TConnexionTcp* AConnexion, int AQuelle, TBufferDynamique*& ABuffer,
-                                               std::int32_t& AIdent)
+bool TCommunicationTcpServeur::IdentLecture(TConnexionTcp& AConnexion, std::int32_t& AIdent)
 {
   // The connection knows its row: no search, and the activity counter (no key reads
   // it) is refreshed in place.
-  TypeClientIP* c = AConnexion ? LigneDeConnexion(*AConnexion) : nullptr;
+  TypeClientIP* c = LigneDeConnexion(AConnexion);
   if (!c) return false;
-  ABuffer = AQuelle == 0 ? &AConnexion->FileEnvoi() : &AConnexion->FileReception();
   AIdent = c->IdentConnexion;
-  if (AQuelle == 1) c->CompteurActivite = COMPTEUR_ACTIVITE_INITIAL;
-  return true;
-}
-
-bool TCommunicationTcpServeur::LectureSansFile(TConnexionTcp*)
-{
-  // Its row is gone and no row comes back for an accepted connection: its bytes were
-  // dropped, and it stays watched so that its close is seen and it is freed.
+  c->CompteurActivite = COMPTEUR_ACTIVITE_INITIAL;
   return true;
 }
 
@@ -488,9 +490,8 @@ void TCommunicationTcpServeur::EnvoyerDonneesBrutes(std::int32_t AIdentConnexion
   const TypeClientIP* c = LigneDIdent(AIdentConnexion);
   if (c && !c->ConnexionDirecte) c = LigneDIdent(c->IdentConnexionParent);
   if (!c || !c->SocketClient) return;
-  auto it = FConnexions.find(c->SocketClient);
-  if (it == FConnexions.end()) return;
-  auto garde = it->second;
+  // Held through the write: a queue over its limit closes the connection there.
+  auto garde = c->SocketClient->shared_from_this();
   EcrireTrame(*garde, std::move(ATrame));
 }
 

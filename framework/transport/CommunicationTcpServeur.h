@@ -5,9 +5,9 @@
 #pragma once
 
 #include <cstdint>
-#include <unordered_map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "framework/transport/ClientConnecte.h"
 #include "framework/transport/CommunicationTcp.h"
@@ -93,9 +93,8 @@ protected:
   void EnvoyerDonneesBrutes(std::int32_t AIdentConnexion, TBytes&& ATrame) override;
   bool ActiverCommunication() override;
   bool DesactiverCommunication(TypeModeDeconnexionApplicatif AMode) override;
-  bool GetBufferSocket(TConnexionTcp* AConnexion, int AQuelle, TBufferDynamique*& ABuffer, std::int32_t& AIdent) override;
+  bool IdentLecture(TConnexionTcp& AConnexion, std::int32_t& AIdent) override;
   bool LectureAutorisee(std::int32_t AIdentConnexion) override;
-  bool LectureSansFile(TConnexionTcp* AConnexion) override;
   void ConnexionSocket(TConnexionTcp* AConnexion) override;
   void DeconnexionSocket(TConnexionTcp* AConnexion) override;
   void TraiterExceptionLecture(TConnexionTcp* AConnexion, const std::exception& AException) override;
@@ -106,6 +105,8 @@ protected:
 private:
   friend class TAccepteurTcp;
   void Accepter(std::shared_ptr<TConnexionTcp> AConnexion);
+  // The accepted connection leaves the endpoint's list (it may be the last owner).
+  std::shared_ptr<TConnexionTcp> Oublier(TConnexionTcp& AConnexion);
   void SupprimerTable();
   void NotifierChangementClientsConnectes(TypeGenreChangementTableCommunication AChangement,
                                           const TypeInfosConnexionTcp& AInfosConnexion);
@@ -128,7 +129,8 @@ private:
   IJournalDeconnexionClientsMorts* FJournalDeconnexionClientsMorts;
   TMinuterieTcp FTimerControleActiviteClients;
   std::unique_ptr<TAccepteurTcp> FAccepteur;
-  // The accepted connections, with or without a row; rows point at them.
-  std::unordered_map<const TConnexionTcp*, std::shared_ptr<TConnexionTcp>> FConnexions;
+  // Owns the accepted connections, with or without a row (rows point at them); each
+  // knows its place here.
+  std::vector<std::shared_ptr<TConnexionTcp>> FConnexions;
   IControleurBlacklistage* FControleurBlacklistage = nullptr;
 };

@@ -1,49 +1,69 @@
 #include "framework/transport/ConnexionTcp.h"
 
+#include <fcntl.h>
 #include <sys/epoll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
 
+#include "framework/core/ExceptionCourante.h"
 #include "framework/transport/SocketTcp.h"
 #include "platform/core/BoucleAsio.h"
 
 namespace
 {
-// One receive area for the whole main thread: bytes are copied from it into the queue
-// once, and nothing is zero-filled per read.
-constexpr std::size_t TAILLE_LECTURE = 65536;
-std::uint8_t* ZoneLecture()
-{
-  thread_local std::unique_ptr<std::uint8_t[]> zone(new std::uint8_t[TAILLE_LECTURE]);
-  return zone.get();
-}
-bool Bloquerait(int AErreur) { return AErreur == EAGAIN || AErreur == EWOULDBLOCK || AErreur == EINTR; }
+bool Bloquerait(int AErreur) { return AErreur == EAGAIN || AErreur == EWOULDBLOCK; }
 }  // namespace
 
 // ---------------------------------------------------------------------------
 
-TConnexionTcp::TConnexionTcp(IObservateurConnexionTcp& AObservateur) : FObservateur(AObservateur) {}
+TConnexionTcp::TConnexionTcp(TReacteurTcp& AReacteur, IObservateurConnexionTcp& AObservateur)
+    : FReacteur(AReacteur), FPresenceReacteur(AReacteur.Presence()), FObservateur(AObservateur)
+{
+}
 
-TConnexionTcp::~TConnexionTcp() = default;
+TConnexionTcp::~TConnexionTcp()
+{
+  FSocket.reset();
+  if (FDescripteur >= 0)
+  {
+    if (!FPresenceReacteur.expired()) FReacteur.Retirer(FInscription, FDescripteur);
+    ::close(FDescripteur);
+  }
+}
 
 std::shared_ptr<TConnexionTcp> TConnexionTcp::Creer(IBoucleEvenements& ABoucle, IObservateurConnexionTcp& AObservateur)
 {
   asio::io_context* contexte = ContexteAsio(ABoucle);
-  if (!contexte) return nullptr;
-  auto c = std::make_shared<TConnexionTcp>(AObservateur);
-  c->FSocket = std::make_unique<TSocketTcp>(*contexte, *c);
+  TReacteurTcp* reacteur = ReacteurTcp(ABoucle);
+  if (!contexte || !reacteur) return nullptr;
+  auto c = std::make_shared<TConnexionTcp>(*reacteur, AObservateur);
+  c->FSocket = std::make_unique<TSocketTcp>(*contexte);
   return c;
 }
 
-bool TConnexionTcp::Ouvert() const { return FSocket && FSocket->FOuvert; }
-bool TConnexionTcp::Connecte() const { return FSocket && FSocket->FConnecte; }
+std::shared_ptr<TConnexionTcp> TSocketTcp::Adopter(asio::ip::tcp::socket&& ASocket, TReacteurTcp& AReacteur,
+                                                   IObservateurConnexionTcp& AObservateur)
+{
+  auto c = std::make_shared<TConnexionTcp>(AReacteur, AObservateur);
+  auto& contexte = static_cast<asio::io_context&>(ASocket.get_executor().context());
+  c->FSocket = std::make_unique<TSocketTcp>(contexte);
+  c->FSocket->FSocketAsio = std::move(ASocket);
+  c->NoterAdresses();
+  asio::error_code ec;
+  const int fd = c->FSocket->FSocketAsio.release(ec);
+  if (ec || fd < 0) throw Exception("Descripteur de socket indisponible : " + ec.message());
+  c->FOuvert = true;
+  c->Confier(fd);
+  c->FConnecte = true;
+  return c;
+}
+
 int TConnexionTcp::Descripteur() const
 {
-  if (!FSocket) return -1;
-  if (FSocket->FDescripteur >= 0) return FSocket->FDescripteur;
-  return FSocket->FSocketAsio.is_open() ? FSocket->FSocketAsio.native_handle() : -1;
+  if (FDescripteur >= 0) return FDescripteur;
+  return FSocket && FSocket->FSocketAsio.is_open() ? FSocket->FSocketAsio.native_handle() : -1;
 }
 
 void TConnexionTcp::NoterAdresses()
@@ -65,31 +85,57 @@ void TConnexionTcp::NoterAdresses()
   }
 }
 
+void TConnexionTcp::Confier(int ADescripteur)
+{
+  FDescripteur = ADescripteur;
+  const int drapeaux = ::fcntl(FDescripteur, F_GETFL);
+  if (drapeaux >= 0) ::fcntl(FDescripteur, F_SETFL, drapeaux | O_NONBLOCK);
+  FInscription = FReacteur.Inscrire(FDescripteur, weak_from_this());
+}
+
+void TConnexionTcp::Interet(bool ALecture, bool AEcriture)
+{
+  if (FLecture == ALecture && FEcriture == AEcriture) return;
+  FLecture = ALecture;
+  FEcriture = AEcriture;
+  if (FDescripteur >= 0) FReacteur.Modifier(FInscription, FDescripteur, ALecture, AEcriture);
+}
+
+void TConnexionTcp::Erreur(TErrorEvent AEvenement, std::int32_t ACode)
+{
+  auto garde = shared_from_this();
+  FObservateur.ConnexionErreur(*this, AEvenement, ACode);
+  Fermer(true);
+}
+
 void TConnexionTcp::Connecter(const std::string& AHote, bool AEstAdresse, std::uint16_t APort)
 {
   std::weak_ptr<TConnexionTcp> faible = weak_from_this();
   TSocketTcp& s = *FSocket;
   auto connecter = [this, &s, faible](const asio::ip::tcp::endpoint& AFin) {
-    s.FOuvert = true;
+    FOuvert = true;
     s.FSocketAsio.async_connect(AFin, [this, &s, faible](const asio::error_code& ec) {
       auto garde = faible.lock();
-      if (!garde || ec == asio::error::operation_aborted || !s.FOuvert) return;
+      if (!garde || ec == asio::error::operation_aborted || !FOuvert) return;
       if (ec)
       {
-        s.Erreur(eeConnect, ec.value());
+        Erreur(eeConnect, ec.value());
         return;
       }
       NoterAdresses();
       try
       {
-        s.Confier();
+        asio::error_code e;
+        const int fd = s.FSocketAsio.release(e);
+        if (e || fd < 0) throw Exception("Descripteur de socket indisponible : " + e.message());
+        Confier(fd);
       }
       catch (const std::exception&)
       {
-        s.Erreur(eeConnect, errno ? errno : EBADF);
+        Erreur(eeConnect, errno ? errno : EBADF);
         return;
       }
-      s.FConnecte = true;
+      FConnecte = true;
       FObservateur.ConnexionEtablie(*this);
     });
   };
@@ -101,14 +147,14 @@ void TConnexionTcp::Connecter(const std::string& AHote, bool AEstAdresse, std::u
     connecter(asio::ip::tcp::endpoint(adresse, APort));
     return;
   }
-  s.FOuvert = true;
+  FOuvert = true;
   s.FResolveur.async_resolve(AHote, std::to_string(APort),
-                             [faible, connecter, &s](const asio::error_code& ec, asio::ip::tcp::resolver::results_type r) {
+                             [this, faible, connecter](const asio::error_code& ec, asio::ip::tcp::resolver::results_type r) {
                                auto garde = faible.lock();
-                               if (!garde || ec == asio::error::operation_aborted || !s.FOuvert) return;
+                               if (!garde || ec == asio::error::operation_aborted || !FOuvert) return;
                                if (ec || r.empty())
                                {
-                                 s.Erreur(eeLookup, ec ? ec.value() : EHOSTUNREACH);
+                                 Erreur(eeLookup, ec ? ec.value() : EHOSTUNREACH);
                                  return;
                                }
                                connecter(*r.begin());
@@ -117,117 +163,168 @@ void TConnexionTcp::Connecter(const std::string& AHote, bool AEstAdresse, std::u
 
 void TConnexionTcp::DemarrerLecture()
 {
-  if (FSocket && FSocket->FOuvert && FSocket->FDescripteur >= 0) FSocket->Interet(true, FSocket->FEcriture);
-}
-
-void TConnexionTcp::DemanderEcriture()
-{
-  if (FSocket && FSocket->FOuvert && FSocket->FDescripteur >= 0) FSocket->Interet(FSocket->FLecture, true);
-}
-
-void TConnexionTcp::Pret(std::uint32_t AEvenements)
-{
-  auto garde = shared_from_this();
-  TSocketTcp& s = *FSocket;
-  if (!s.FOuvert) return;
-  if ((AEvenements & EPOLLOUT) && s.FEcriture)
-  {
-    s.Interet(s.FLecture, false);
-    FObservateur.ConnexionInscriptible(*this);
-    if (!s.FOuvert) return;
-  }
-  if ((AEvenements & (EPOLLIN | EPOLLRDHUP | EPOLLHUP | EPOLLERR)) && s.FLecture)
-  {
-    // The observer reads until the socket would block; false stops the notifications.
-    if (!FObservateur.ConnexionLisible(*this) && s.FOuvert) s.Interet(false, s.FEcriture);
-  }
-  else if ((AEvenements & (EPOLLHUP | EPOLLERR)) && !s.FLecture && s.FOuvert)
-  {
-    int erreur = 0;
-    socklen_t l = sizeof erreur;
-    ::getsockopt(s.FDescripteur, SOL_SOCKET, SO_ERROR, &erreur, &l);
-    if (erreur != 0)
-      s.Erreur(eeGeneral, erreur);
-    else
-      Fermer(true);
-  }
+  if (FOuvert && FDescripteur >= 0) Interet(true, FEcriture);
 }
 
 void TConnexionTcp::Fermer(bool ANotifier)
 {
-  if (!Ouvert()) return;
+  if (!FOuvert) return;
   auto garde = shared_from_this();
-  TSocketTcp& s = *FSocket;
-  s.FOuvert = false;
-  s.FConnecte = false;
-  asio::error_code ec;
-  s.FResolveur.cancel();
-  s.FSocketAsio.close(ec);
-  if (s.FDescripteur >= 0)
+  FOuvert = false;
+  FConnecte = false;
+  if (FSocket)
   {
-    if (s.FReacteur) s.FReacteur->Retirer(s.FInscription, s.FDescripteur);
-    ::shutdown(s.FDescripteur, SHUT_RDWR);
-    ::close(s.FDescripteur);
-    s.FDescripteur = -1;
+    asio::error_code ec;
+    FSocket->FResolveur.cancel();
+    FSocket->FSocketAsio.close(ec);
+  }
+  if (FDescripteur >= 0)
+  {
+    if (!FPresenceReacteur.expired()) FReacteur.Retirer(FInscription, FDescripteur);
+    ::shutdown(FDescripteur, SHUT_RDWR);
+    ::close(FDescripteur);
+    FDescripteur = -1;
   }
   if (ANotifier) FObservateur.ConnexionFermee(*this);
 }
 
-TResultatLecture TConnexionTcp::Lire(bool& ADonnees, std::int32_t& ACodeErreur)
+void TConnexionTcp::ViderFiles()
 {
-  ADonnees = false;
+  FEnvoi.Clear();
+  FReception.Clear();
+}
+
+// ---------------------------------------------------------------------------
+// The reactor's reports. What escapes a handler closes this connection only, so the
+// batch and the reactor go on.
+
+// The reactor holds the connection while it reports.
+void TConnexionTcp::Pret(std::uint32_t AEvenements) noexcept
+{
+  try
+  {
+    if (!FOuvert) return;
+    if ((AEvenements & EPOLLOUT) && FEcriture)
+    {
+      Interet(FLecture, false);
+      EnvoyerFile();
+      if (!FOuvert) return;
+    }
+    if ((AEvenements & (EPOLLIN | EPOLLRDHUP | EPOLLHUP | EPOLLERR)) && FLecture)
+      Recevoir();
+    else if ((AEvenements & (EPOLLHUP | EPOLLERR)) && !FLecture && FOuvert)
+    {
+      int erreur = 0;
+      socklen_t l = sizeof erreur;
+      ::getsockopt(FDescripteur, SOL_SOCKET, SO_ERROR, &erreur, &l);
+      if (erreur != 0)
+        Erreur(eeGeneral, erreur);
+      else
+        Fermer(true);
+    }
+  }
+  catch (...)
+  {
+    SignalerExceptionCouranteJournalSysteme("TConnexionTcp", FAdresseDistante);
+    try
+    {
+      Fermer(true);
+    }
+    catch (...)
+    {
+      SignalerExceptionCouranteJournalSysteme("TConnexionTcp.Fermer", FAdresseDistante);
+    }
+  }
+}
+
+void TConnexionTcp::FinDeLot() noexcept
+{
+  try
+  {
+    FEnvoiPlanifie = false;
+    if (FConnecte && !FEnvoi.EstVide()) EnvoyerFile();
+  }
+  catch (...)
+  {
+    SignalerExceptionCouranteJournalSysteme("TConnexionTcp", FAdresseDistante);
+    try
+    {
+      Fermer(true);
+    }
+    catch (...)
+    {
+      SignalerExceptionCouranteJournalSysteme("TConnexionTcp.Fermer", FAdresseDistante);
+    }
+  }
+}
+
+// The bytes first, then the close or the error that came with them: frames that
+// arrived just before the peer closed are handled.
+void TConnexionTcp::Recevoir()
+{
+  std::int64_t lus = 0;
+  std::int32_t code = 0;
+  const TFinLecture fin = Lire(lus, code);
+  if (lus > 0 && !FObservateur.ConnexionDonnees(*this, FReception, lus))
+  {
+    if (FOuvert) Interet(false, FEcriture);
+    return;
+  }
+  if (!FOuvert) return;  // the endpoint closed it
+  if (fin == TFinLecture::Fermee)
+    Fermer(true);
+  else if (fin == TFinLecture::Erreur)
+    Erreur(eeReceive, code);
+}
+
+TConnexionTcp::TFinLecture TConnexionTcp::Lire(std::int64_t& ALus, std::int32_t& ACodeErreur)
+{
+  ALus = 0;
   ACodeErreur = 0;
-  const int fd = Descripteur();
-  if (fd < 0) return TResultatLecture::Fermee;
-  std::uint8_t* zone = ZoneLecture();
+  if (FDescripteur < 0) return TFinLecture::Fermee;
+  const std::span<std::uint8_t> zone = FReacteur.ZoneReception();
   for (;;)
   {
-    const ssize_t n = ::recv(fd, zone, TAILLE_LECTURE, MSG_DONTWAIT);
+    const ssize_t n = ::recv(FDescripteur, zone.data(), zone.size(), MSG_DONTWAIT);
     if (n > 0)
     {
-      FReception.Put(zone, n);
-      ADonnees = true;
-      // A short read emptied the socket; re-arming the wait checks it again, so a
+      FReception.Put(zone.data(), n);
+      ALus += n;
+      // A short read emptied the socket; the level-triggered wait checks it again, so a
       // close that came with these bytes is still seen.
-      if (static_cast<std::size_t>(n) < TAILLE_LECTURE) return TResultatLecture::Attente;
+      if (static_cast<std::size_t>(n) < zone.size()) return TFinLecture::Attente;
       continue;
     }
-    if (n == 0) return TResultatLecture::Fermee;
+    if (n == 0) return TFinLecture::Fermee;
     if (errno == EINTR) continue;
-    if (Bloquerait(errno)) return TResultatLecture::Attente;
+    if (Bloquerait(errno)) return TFinLecture::Attente;
     ACodeErreur = errno;
-    return TResultatLecture::Erreur;
+    return TFinLecture::Erreur;
   }
 }
 
 void TConnexionTcp::Envoyer(TBytes&& ATrame)
 {
   // Not connected yet (or any more): the frame is dropped, as such a socket sends nothing.
-  if (!Connecte() || !FSocket->FReacteur) return;
+  if (!FConnecte) return;
   FEnvoi.Put(std::move(ATrame));
-  // Waiting for room: the write notification sends it. Otherwise it leaves with the
-  // other frames queued for this connection in the same batch, in one call.
-  if (FSocket->FEcriture || FSocket->FEnvoiPlanifie) return;
-  FSocket->FEnvoiPlanifie = true;
-  FSocket->FReacteur->PlanifierEnvoi(*this);
-}
-
-void TConnexionTcp::EnvoiPlanifie()
-{
-  FSocket->FEnvoiPlanifie = false;
-  // The endpoint's write handler sends, as when room comes back.
-  if (Connecte() && !FEnvoi.EstVide()) FObservateur.ConnexionInscriptible(*this);
+  // Waiting for room: the write readiness sends it. Otherwise it leaves with the other
+  // frames queued for this connection in the same batch, in one call.
+  if (FEcriture || FEnvoiPlanifie) return;
+  FEnvoiPlanifie = true;
+  FReacteur.DemanderFinDeLot(weak_from_this());
 }
 
 void TConnexionTcp::EnvoyerFile()
 {
-  if (!FSocket) return;
-  FSocket->FEnvoiPlanifie = false;
-  if (!Connecte()) return;
-  if (!FEnvoi.EcrireSocket(Descripteur()))
+  FEnvoiPlanifie = false;
+  if (!FConnecte) return;
+  const std::int64_t avant = FEnvoi.GetSize();
+  if (!FEnvoi.EcrireSocket(FDescripteur))
   {
-    FSocket->Erreur(eeSend, errno);
+    Erreur(eeSend, errno);
     return;
   }
-  if (!FEnvoi.EstVide()) DemanderEcriture();
+  if (!FEnvoi.EstVide() && FOuvert && FDescripteur >= 0) Interet(FLecture, true);
+  FObservateur.ConnexionEcrite(*this, avant, FEnvoi.GetSize());
 }

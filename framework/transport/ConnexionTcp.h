@@ -1,8 +1,11 @@
-// One TCP connection of an endpoint: its socket, its receive queue and its send queue,
-// and the identifier of the program it serves. Shared ownership: the endpoint keeps it,
-// and every pending socket operation holds it weakly, so a connection closed inside one
-// of its own notifications lives until that notification returns.
-// Main thread only; this header does not bring Asio in.
+// One TCP connection of an endpoint, and the whole of its state: its descriptor on the
+// loop's reactor, its receive and send queues, whether it is open and connected, and the
+// program and row it serves. It does its own reads and writes: what the socket holds goes
+// into its receive queue and to its endpoint in one call; what the endpoint queues leaves
+// at the end of the reactor's batch, in one send, and the rest when room comes back.
+// Shared ownership: the endpoint keeps it, the reactor and pending work hold it weakly,
+// so a connection closed inside one of its own notifications lives until that
+// notification returns. Main thread only; this header does not bring Asio in.
 #pragma once
 
 #include <cstdint>
@@ -12,72 +15,66 @@
 #include "framework/transport/BufferDynamique.h"
 #include "framework/transport/EvenementsClientServeurTcp.h"
 #include "framework/transport/TrameTCP.h"
+#include "platform/core/ReacteurTcp.h"
 
 class IBoucleEvenements;
 class TConnexionTcp;
-class TReacteurTcp;
 class TSocketTcp;
 
-// What a connection reports to the endpoint that owns it.
+// What a connection reports to the endpoint that owns it. The endpoint never has to call
+// the connection back for its bytes to move.
 class IObservateurConnexionTcp
 {
 public:
   virtual ~IObservateurConnexionTcp() = default;
   virtual void ConnexionEtablie(TConnexionTcp& AConnexion) = 0;
-  // Bytes wait: read them until the socket would block. False stops the readable
-  // notifications (the bytes stay in the socket).
-  virtual bool ConnexionLisible(TConnexionTcp& AConnexion) = 0;
-  virtual void ConnexionInscriptible(TConnexionTcp& AConnexion) = 0;
+  // ALus bytes came and wait at the end of AFile (the connection's receive queue, which
+  // may still hold the start of a frame); the endpoint takes the whole frames. False
+  // stops the reads of this connection (what follows stays in the socket).
+  virtual bool ConnexionDonnees(TConnexionTcp& AConnexion, TBufferDynamique& AFile, std::int64_t ALus) = 0;
+  // The send queue went to the socket: AAvant bytes were queued, AReste wait for room.
+  virtual void ConnexionEcrite(TConnexionTcp& AConnexion, std::int64_t AAvant, std::int64_t AReste) = 0;
   // The connection is closed (by the peer, after an error, or by Fermer(true)).
   virtual void ConnexionFermee(TConnexionTcp& AConnexion) = 0;
   // ACode may be cleared by the observer; the connection closes regardless.
   virtual void ConnexionErreur(TConnexionTcp& AConnexion, TErrorEvent AEvenement, std::int32_t& ACode) = 0;
 };
 
-// How a read ended: the socket would block, or the peer closed, or it failed.
-enum class TResultatLecture : std::uint8_t { Attente, Fermee, Erreur };
-
-class TConnexionTcp : public std::enable_shared_from_this<TConnexionTcp>
+class TConnexionTcp : public std::enable_shared_from_this<TConnexionTcp>, public IAbonneReacteurTcp
 {
 public:
   // An outgoing connection, not yet connected; nullptr when the loop is not an Asio loop.
   static std::shared_ptr<TConnexionTcp> Creer(IBoucleEvenements& ABoucle, IObservateurConnexionTcp& AObservateur);
-  // Builds the socket part; only the factories above and in SocketTcp.h call it.
-  explicit TConnexionTcp(IObservateurConnexionTcp& AObservateur);
+  // Only the factories (above, and TSocketTcp's for accepted sockets) call it.
+  TConnexionTcp(TReacteurTcp& AReacteur, IObservateurConnexionTcp& AObservateur);
   ~TConnexionTcp();
   TConnexionTcp(const TConnexionTcp&) = delete;
   TConnexionTcp& operator=(const TConnexionTcp&) = delete;
 
   // Resolves (without blocking the loop) and connects; reports ConnexionEtablie or an error.
   void Connecter(const std::string& AHote, bool AEstAdresse, std::uint16_t APort);
-  // Starts the readable notifications.
+  // Starts the reads.
   void DemarrerLecture();
-  // Reports ConnexionInscriptible once, when the socket can take more bytes.
-  void DemanderEcriture();
   // Closes; ConnexionFermee follows when ANotifier and the connection was open.
   void Fermer(bool ANotifier);
 
-  // Reads what the socket holds into the receive queue; ADonnees tells whether bytes
-  // came (they may come before a close).
-  TResultatLecture Lire(bool& ADonnees, std::int32_t& ACodeErreur);
   // Queues ATrame behind the bytes already queued; they leave together at the end of
   // the current batch of notifications, in order. A failed send reports an error and
   // closes the connection. Dropped when the connection is not connected.
   void Envoyer(TBytes&& ATrame);
-  // Sends what the queue holds and the socket takes; the rest waits for room.
+  // Sends now what the queue holds and the socket takes; the rest waits for room.
   void EnvoyerFile();
+  std::int64_t TailleFileEnvoi() const { return FEnvoi.GetSize(); }
+  void ViderFiles();
 
-  bool Ouvert() const;
-  bool Connecte() const;
+  bool Ouvert() const { return FOuvert; }
+  bool Connecte() const { return FConnecte; }
   int Descripteur() const;
   const std::string& AdresseLocale() const { return FAdresseLocale; }
   std::uint16_t PortLocal() const { return FPortLocal; }
   const std::string& AdresseDistante() const { return FAdresseDistante; }
   std::uint16_t PortDistant() const { return FPortDistant; }
   const TAdresseSocketIPv4& AdresseSocketDistante() const { return FAdresseSocketDistante; }
-
-  TBufferDynamique& FileReception() { return FReception; }
-  TBufferDynamique& FileEnvoi() { return FEnvoi; }
 
   // The program this connection serves, and its row in the endpoint's table (0: none).
   std::int32_t Ident() const { return FIdent; }
@@ -87,21 +84,42 @@ public:
     FIdent = AIdent;
     FNumeroLigne = ANumero;
   }
+  // Its place in the list of the endpoint that owns it (the endpoint's business).
+  std::size_t Place() const { return FPlace; }
+  void SetPlace(std::size_t APlace) { FPlace = APlace; }
 
 private:
   friend class TSocketTcp;
-  friend class TReacteurTcp;
-  void NoterAdresses();
-  // The reactor's readiness report (epoll events), and its end of a batch.
-  void Pret(std::uint32_t AEvenements);
-  void EnvoiPlanifie();
+  // How a read ended: the socket would block, or the peer closed, or it failed.
+  enum class TFinLecture : std::uint8_t { Attente, Fermee, Erreur };
 
+  void Pret(std::uint32_t AEvenements) noexcept override;
+  void FinDeLot() noexcept override;
+  void Recevoir();
+  TFinLecture Lire(std::int64_t& ALus, std::int32_t& ACodeErreur);
+  // The descriptor leaves Asio for the reactor.
+  void Confier(int ADescripteur);
+  void Interet(bool ALecture, bool AEcriture);
+  void Erreur(TErrorEvent AEvenement, std::int32_t ACode);
+  void NoterAdresses();
+
+  TReacteurTcp& FReacteur;
+  std::weak_ptr<void> FPresenceReacteur;  // checked where the loop may be gone already
   IObservateurConnexionTcp& FObservateur;
+  // The Asio side until connected (resolver and socket); then only the descriptor.
   std::unique_ptr<TSocketTcp> FSocket;
+  int FDescripteur = -1;
+  std::uint64_t FInscription = 0;
+  bool FOuvert = false;
+  bool FConnecte = false;
+  bool FLecture = false;
+  bool FEcriture = false;
+  bool FEnvoiPlanifie = false;
   TBufferDynamique FReception;
   TBufferDynamique FEnvoi;
   std::int32_t FIdent = 0;
   std::uint32_t FNumeroLigne = 0;
+  std::size_t FPlace = 0;
   std::string FAdresseLocale, FAdresseDistante;
   std::uint16_t FPortLocal = 0, FPortDistant = 0;
   TAdresseSocketIPv4 FAdresseSocketDistante;

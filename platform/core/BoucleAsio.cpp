@@ -6,6 +6,7 @@
 #include <map>
 
 #include "platform/core/BoucleEvenements.h"
+#include "platform/core/ReacteurTcp.h"
 
 namespace
 {
@@ -49,6 +50,11 @@ public:
   }
 
   asio::io_context& ContexteAsioBoucle() override { return FContexte; }
+  TReacteurTcp& ReacteurTcpBoucle() override
+  {
+    if (!FReacteur) FReacteur = std::make_unique<TReacteurTcp>(FContexte);
+    return *FReacteur;
+  }
 
 private:
   struct TMinuterie
@@ -80,6 +86,8 @@ private:
   asio::executor_work_guard<asio::io_context::executor_type> FGarde;
   std::map<std::uint64_t, std::shared_ptr<TMinuterie>> FMinuteries;
   std::uint64_t FDernierId = 0;
+  // After the io_context: its wait goes first.
+  std::unique_ptr<TReacteurTcp> FReacteur;
 };
 }  // namespace
 
@@ -92,4 +100,10 @@ asio::io_context* ContexteAsio(IBoucleEvenements& ABoucle)
 {
   auto* b = dynamic_cast<IBoucleAvecContexteAsio*>(&ABoucle);
   return b ? &b->ContexteAsioBoucle() : nullptr;
+}
+
+TReacteurTcp* ReacteurTcp(IBoucleEvenements& ABoucle)
+{
+  auto* b = dynamic_cast<IBoucleAvecContexteAsio*>(&ABoucle);
+  return b ? &b->ReacteurTcpBoucle() : nullptr;
 }

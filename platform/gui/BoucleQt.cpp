@@ -14,10 +14,12 @@
 #include <chrono>
 #include <exception>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "platform/core/BoucleAsio.h"
 #include "platform/core/BoucleEvenements.h"
+#include "platform/core/ReacteurTcp.h"
 
 namespace
 {
@@ -114,6 +116,11 @@ public:
   }
 
   asio::io_context& ContexteAsioBoucle() override { return FContexte; }
+  TReacteurTcp& ReacteurTcpBoucle() override
+  {
+    if (!FReacteur) FReacteur = std::make_unique<TReacteurTcp>(FContexte);
+    return *FReacteur;
+  }
 
 private:
   // Qt must not see an exception leave an event handler: the failure stops the loops
@@ -185,6 +192,8 @@ private:
   std::uint64_t FTachesExecutees = 0;
   std::atomic<bool> FArretee{false};
   std::exception_ptr FEchec;
+  // After the io_context: its wait goes first.
+  std::unique_ptr<TReacteurTcp> FReacteur;
 };
 }  // namespace
 

@@ -49,6 +49,7 @@ public:
     FSocket = -1;
   }
   bool Connecte() const { return FConnecte; }
+  int Descripteur() const { return FSocket; }
   void Envoyer(const TBytes& A) { ASSERT_EQ(::send(FSocket, A.data(), A.size(), MSG_NOSIGNAL), static_cast<ssize_t>(A.size())); }
   // Takes what arrived; true when a whole frame is decoded into AOrdre.
   bool Recevoir(TOrdreRecu& AOrdre)
@@ -534,10 +535,10 @@ public:
   int Lectures = 0;
 
 protected:
-  bool GetBufferSocket(TConnexionTcp* AConnexion, int AQuelle, TBufferDynamique*& ABuffer, std::int32_t& AIdent) override
+  bool IdentLecture(TConnexionTcp& AConnexion, std::int32_t& AIdent) override
   {
-    if (AQuelle == 1) ++Lectures;
-    return TCommunicationTcpServeur::GetBufferSocket(AConnexion, AQuelle, ABuffer, AIdent);
+    ++Lectures;
+    return TCommunicationTcpServeur::IdentLecture(AConnexion, AIdent);
   }
 };
 }  // namespace
@@ -856,4 +857,144 @@ TEST_F(EchangesTcp, TramesArriveesAvecLaFermetureTraiteesAvantElle)
   }
   ASSERT_TRUE(Pomper([&] { return FServeur->NombreClientsConnectes() == 0; }));
   EXPECT_EQ(tailles, (std::vector<std::size_t>{40000, 40000, 40000, 10}));
+}
+
+// The connection reads and writes for itself: a frame cut anywhere by the network is
+// decoded once it is whole, and a peer that leaves in the middle of a frame dispatches
+// nothing of it and takes its row away.
+TEST_F(EchangesTcp, TramesCoupeesEtPairQuiPartAuMilieuDUneTrame)
+{
+  std::vector<TBytes> recus;
+  FProprioServeur.ExecuterOrdreReseauF = [&](TCommunicationTcp*, const TAdresseSocketIPv4&, std::int32_t, std::int32_t,
+                                             std::span<const std::uint8_t> P) { recus.emplace_back(P.begin(), P.end()); };
+  std::vector<std::int32_t> deconnexions;
+  FProprioServeur.SurDeconnexionF = [&](TCommunicationTcp*, std::int32_t I, std::int32_t, const std::string&) {
+    deconnexions.push_back(I);
+  };
+  const std::uint16_t port = Demarrer();
+  const auto charge = [](std::uint8_t AGraine, std::size_t ATaille) {
+    TBytes o(ATaille);
+    for (std::size_t i = 0; i < ATaille; ++i) o[i] = static_cast<std::uint8_t>(AGraine + i * 7);
+    return o;
+  };
+  enum class TFin { Reste, Ferme, Reinitialise };
+  struct Cas
+  {
+    const char* Nom;
+    std::vector<std::size_t> Coupes;  // sends: the bytes up to each cut, then the rest
+    std::size_t Envoyes;              // bytes of the stream sent before the end (0: all)
+    TFin Fin;
+    std::size_t TramesAttendues;
+  };
+  // Three frames: 300 bytes of payload, then 70,000 (more than one read), then 5.
+  const std::vector<TBytes> charges = {charge(1, 300), charge(2, 70000), charge(3, 5)};
+  TBytes flux;
+  std::vector<std::size_t> fins;
+  for (const TBytes& c : charges)
+  {
+    const TBytes t = EncoderTrameOrdreReseau(0, 0, c);
+    flux.insert(flux.end(), t.begin(), t.end());
+    fins.push_back(flux.size());
+  }
+  // Inside the frame header (13 bytes), the body header (21) and the order's header (14).
+  const std::vector<std::size_t> octetParOctet = {1, 2, 5, 9, 12, 13, 14, 20, 33, 34, 35, 47, 48};
+  const Cas cas[] = {
+      {"en-têtes coupés octet par octet", octetParOctet, 0, TFin::Reste, 3},
+      {"à cheval sur les trames", {fins[0] - 3, fins[0] + 17, fins[1] - 1, fins[1] + 2}, 0, TFin::Reste, 3},
+      {"fermeture au milieu de la deuxième", {fins[0] + 100}, fins[0] + 40000, TFin::Ferme, 1},
+      {"fermeture dans l'en-tête de la troisième", {}, fins[1] + 6, TFin::Ferme, 2},
+      {"réinitialisée au milieu de la deuxième", {fins[0] + 100}, fins[0] + 40000, TFin::Reinitialise, 1},
+  };
+  std::int32_t ident = 0;
+  for (const Cas& c : cas)
+  {
+    SCOPED_TRACE(c.Nom);
+    recus.clear();
+    deconnexions.clear();
+    ++ident;
+    auto pair = std::make_unique<TPairBrut>(port);
+    ASSERT_TRUE(Pomper([&] { return FServeur->NombreClientsConnectes() == 1; }));
+    const std::size_t total = c.Envoyes ? c.Envoyes : flux.size();
+    std::size_t debut = 0;
+    for (std::size_t coupe : c.Coupes)
+    {
+      if (coupe >= total) break;
+      pair->Envoyer(TBytes(flux.begin() + debut, flux.begin() + coupe));
+      debut = coupe;
+      // The server reads what came so far before the next piece.
+      PomperUnPeu();
+    }
+    pair->Envoyer(TBytes(flux.begin() + debut, flux.begin() + total));
+    if (c.Fin == TFin::Reste)
+    {
+      ASSERT_TRUE(Pomper([&] { return recus.size() == c.TramesAttendues; }));
+      EXPECT_FALSE(pair->FermeParLePair());
+      EXPECT_EQ(FServeur->NombreClientsConnectes(), 1);
+    }
+    else
+    {
+      if (c.Fin == TFin::Reinitialise)
+      {
+        // Closing with unread bytes in flight, or with a zero linger, resets the connection.
+        linger l{1, 0};
+        ASSERT_EQ(::setsockopt(pair->Descripteur(), SOL_SOCKET, SO_LINGER, &l, sizeof l), 0);
+      }
+      pair.reset();
+      ASSERT_TRUE(Pomper([&] { return FServeur->NombreClientsConnectes() == 0; }));
+      ASSERT_TRUE(Pomper([&] { return FServeur->NombreSocketsOuverts() == 0; }));
+      EXPECT_EQ(deconnexions, (std::vector<std::int32_t>{ident}));
+    }
+    ASSERT_EQ(recus.size(), c.TramesAttendues);
+    for (std::size_t i = 0; i < recus.size(); ++i) EXPECT_EQ(recus[i], charges[i]) << "trame " << i;
+    EXPECT_TRUE(FRaisonsServeur.empty());
+    pair.reset();
+    ASSERT_TRUE(Pomper([&] { return FServeur->NombreSocketsOuverts() == 0; }));
+  }
+}
+
+// What waits in a connection's send queue leaves in order as the peer makes room, and a
+// peer that goes while bytes are still queued closes that connection only (the failed
+// send is reported, nothing is left behind).
+TEST_F(EchangesTcp, FileDEnvoiVideeAuRythmeDuPairEtPairPartiEnCoursDEnvoi)
+{
+  std::vector<TErrorEvent> erreurs;
+  FProprioServeur.SurErreurSocketF = [&](TCommunicationTcp*, TConnexionTcp*, TErrorEvent E, std::int32_t&) {
+    erreurs.push_back(E);
+  };
+  const std::uint16_t port = Demarrer();
+  TPairBrut lent(port);
+  ASSERT_TRUE(Pomper([&] { return FServeur->NombreClientsConnectes() == 1; }));
+  auto parti = std::make_unique<TPairBrut>(port);
+  ASSERT_TRUE(Pomper([&] { return FServeur->NombreClientsConnectes() == 2; }));
+
+  // Far more than both sockets take: most of it waits in the send queues.
+  const TBytes gros(6 << 20, 0x5A);
+  for (std::int32_t i = 1; i <= 4; ++i)
+  {
+    FServeur->EnvoyerOrdreReseau(1, i, gros);
+    FServeur->EnvoyerOrdreReseau(2, i, gros);
+  }
+  PomperUnPeu();
+  // The second peer leaves without reading: the kernel resets the connection.
+  parti.reset();
+  // The first reads what comes, the server writing as room comes back.
+  std::vector<std::int32_t> ordres;
+  ASSERT_TRUE(Pomper([&] {
+    TOrdreRecu o;
+    while (lent.Recevoir(o))
+    {
+      const auto r = LireOrdreReseau(o, "test");
+      EXPECT_EQ(static_cast<std::size_t>(std::count(r.Payload.begin(), r.Payload.end(), std::uint8_t{0x5A})), gros.size());
+      ordres.push_back(r.AutorisationsSpeciales);
+      o = {};
+    }
+    return ordres.size() == 4 && FServeur->NombreClientsConnectes() == 1;
+  }));
+  EXPECT_EQ(ordres, (std::vector<std::int32_t>{1, 2, 3, 4}));
+  EXPECT_EQ(Ligne(1).IdentConnexion, 1);
+  EXPECT_EQ(Ligne(2).IdentConnexion, 0);
+  EXPECT_EQ(FServeur->NombreSocketsOuverts(), 1u);
+  // Its close is seen as the peer's close or as a failed send, never as something else.
+  for (TErrorEvent e : erreurs) EXPECT_TRUE(e == eeSend || e == eeReceive) << static_cast<int>(e);
+  EXPECT_FALSE(lent.FermeParLePair());
 }

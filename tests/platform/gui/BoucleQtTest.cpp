@@ -215,17 +215,13 @@ public:
     const std::string m = "bonjour";
     AConnexion.Envoyer(TBytes(m.begin(), m.end()));
   }
-  bool ConnexionLisible(TConnexionTcp& AConnexion) override
+  bool ConnexionDonnees(TConnexionTcp&, TBufferDynamique& AFile, std::int64_t) override
   {
-    bool donnees = false;
-    std::int32_t code = 0;
-    AConnexion.Lire(donnees, code);
-    TBufferDynamique& f = AConnexion.FileReception();
     TBytes octets;
-    if (f.Get(octets, f.GetSize())) Recu.append(octets.begin(), octets.end());
+    if (AFile.Get(octets, AFile.GetSize())) Recu.append(octets.begin(), octets.end());
     return true;
   }
-  void ConnexionInscriptible(TConnexionTcp& AConnexion) override { AConnexion.EnvoyerFile(); }
+  void ConnexionEcrite(TConnexionTcp&, std::int64_t, std::int64_t) override {}
   void ConnexionFermee(TConnexionTcp&) override { Fermee = true; }
   void ConnexionErreur(TConnexionTcp&, TErrorEvent, std::int32_t&) override { Erreur = true; }
 
