@@ -13,17 +13,13 @@
 #include "console/ui/draw/KVDraw6Etats.h"
 #include "console/ui/draw/KVVantorFont.h"
 #include "console/ui/skin/TypeJeuCouleur.h"
+#include "platform/gui/CouleursQt.h"
 
 namespace
 {
 constexpr TColor GRIS_CADRE = CouleurHex(0x6B6E77);
 constexpr TColor GRIS_3D_CLAIR = CouleurHex(0xE3E3E3);
 
-QColor QCouleur(TColor A)
-{
-  const TColor c = ColorToRGB(A);
-  return QColor(RougeDe(c), VertDe(c), BleuDe(c));
-}
 }  // namespace
 
 bool THtmlDocument::DrawInlineContainer(THtmlInLine* AHI, const TRect& ARect, TPoint& APos, std::int32_t& AMaxX)
@@ -103,7 +99,7 @@ bool THtmlDocument::DrawTextNode(THtmlInLine* AHI, const TRect& ARect, TPoint& A
     QPainter& p = c.Peintre();
     p.save();
     p.setFont(c.Font().EnQFont());
-    p.setPen(QCouleur(c.Font().Color()));
+    p.setPen(EnQColor(c.Font().Color()));
     p.translate(o.X, o.Y);
     p.rotate(angle);
     p.drawText(QRect(0, 0, ext.cx, ext.cy), Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip | Qt::TextSingleLine,

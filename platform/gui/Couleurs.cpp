@@ -1,4 +1,5 @@
 #include "platform/gui/Couleurs.h"
+#include "platform/gui/CouleursQt.h"
 
 #include <QGuiApplication>
 #include <QPalette>
@@ -57,4 +58,10 @@ TColor ColorToRGB(TColor ACouleur)
   const QColor c = palette.color(QPalette::Active, Role(ACouleur));
   return RGB(static_cast<std::uint8_t>(c.red()), static_cast<std::uint8_t>(c.green()),
              static_cast<std::uint8_t>(c.blue()));
+}
+
+QColor EnQColor(TColor ACouleur)
+{
+  const TColor c = ColorToRGB(ACouleur);
+  return QColor(RougeDe(c), VertDe(c), BleuDe(c));
 }

@@ -1,4 +1,5 @@
 #include "platform/gui/Graphiques.h"
+#include "platform/gui/CouleursQt.h"
 
 #include <QFont>
 #include <QFontMetrics>
@@ -10,12 +11,6 @@
 
 namespace
 {
-QColor EnQColor(TColor ACouleur)
-{
-  const TColor c = ColorToRGB(ACouleur);
-  return QColor(RougeDe(c), VertDe(c), BleuDe(c));
-}
-
 QString EnQString(const std::string& ATexte) { return QString::fromUtf8(ATexte.data(), static_cast<qsizetype>(ATexte.size())); }
 
 QRect EnQRect(const TRect& R) { return QRect(R.Left, R.Top, R.Width(), R.Height()); }

@@ -17,17 +17,12 @@
 #include "console/ui/draw/KVDPI.h"
 #include "console/ui/skin/TypeJeuCouleur.h"
 #include "platform/gui/Ecran.h"
+#include "platform/gui/CouleursQt.h"
 
 KV_CLASSE_IMPL(TAutoCloseListBox)
 
 namespace
 {
-QColor QCouleurListe(TColor ACouleur)
-{
-  const TColor c = ColorToRGB(ACouleur);
-  return QColor(RougeDe(c), VertDe(c), BleuDe(c));
-}
-
 // Rows of one height, drawn by the list.
 class TDelegueListeAutoFermante final : public QStyledItemDelegate
 {
@@ -274,7 +269,7 @@ void TAutoCloseListBox::DessinerItem(QPainter* APeintre, const QStyleOptionViewI
     static_cast<TDelegueListeAutoFermante*>(itemDelegate())->PeindreParDefaut(APeintre, AOption, AIndex);
   // Hot tracking: the item under the pointer framed in the highlight colour.
   APeintre->save();
-  APeintre->setPen(QCouleurListe(AIndex.row() == FSurvole ? clHighlight : CouleurFondEdition(false)));
+  APeintre->setPen(EnQColor(AIndex.row() == FSurvole ? clHighlight : CouleurFondEdition(false)));
   APeintre->setBrush(Qt::NoBrush);
   APeintre->drawRect(r.adjusted(0, 0, -1, -1));
   APeintre->restore();

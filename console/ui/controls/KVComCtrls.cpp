@@ -27,6 +27,7 @@
 #include "console/ui/skin/TypeJeuCouleur.h"
 #include "framework/core/Dates.h"
 #include "platform/gui/Ecran.h"
+#include "platform/gui/CouleursQt.h"
 
 KV_CLASSE_IMPL(TKVCustomEdit)
 KV_CLASSE_IMPL(TKVEdit)
@@ -35,12 +36,6 @@ KV_CLASSE_IMPL(TKVComboBox)
 
 namespace
 {
-QColor QCouleurComCtrls(TColor ACouleur)
-{
-  const TColor c = ColorToRGB(ACouleur);
-  return QColor(RougeDe(c), VertDe(c), BleuDe(c));
-}
-
 QRect QRectComCtrls(const TRect& R) { return QRect(R.Left, R.Top, R.Right - R.Left, R.Bottom - R.Top); }
 
 // The standard edit font: Arial 8 bold in the enabled text colour.
@@ -150,8 +145,8 @@ void TKVCustomEdit::AppliquerCouleurs()
   // The edit's own colours win over the theme's: its palette, set after it.
   SetColor(CouleurFondEdition(isReadOnly()));
   QPalette p = palette();
-  p.setColor(QPalette::Base, QCouleurComCtrls(Color()));
-  p.setColor(QPalette::Text, QCouleurComCtrls(Font().Color()));
+  p.setColor(QPalette::Base, EnQColor(Color()));
+  p.setColor(QPalette::Text, EnQColor(Font().Color()));
   setPalette(p);
 }
 
@@ -297,7 +292,7 @@ void TKVCustomEdit::MettreEnAffichage()
   setReadOnly(true);
   SetColor(CouleurFondNeutre());
   QPalette p = palette();
-  p.setColor(QPalette::Base, QCouleurComCtrls(Color()));
+  p.setColor(QPalette::Base, EnQColor(Color()));
   setPalette(p);
   SetBorderStyle(bsEditNone);
   move(x(), y() + 3);
@@ -408,6 +403,17 @@ void TKVCustomEdit::AfficherInfo(const std::string& AText)
 
 // --- keys -------------------------------------------------------------------------------
 
+char16_t TKVCustomEdit::CaractereDeTouche(const QKeyEvent* AEvent)
+{
+  const int touche = AEvent->key();
+  if ((AEvent->modifiers() & Qt::ControlModifier) && touche >= Qt::Key_A && touche <= Qt::Key_Z)
+    return static_cast<char16_t>(touche - Qt::Key_A + 1);
+  if (touche == Qt::Key_Tab || touche == Qt::Key_Backtab) return 9;
+  if (touche == Qt::Key_Escape) return 27;
+  if (touche == Qt::Key_Backspace) return 8;
+  return AEvent->text().isEmpty() ? 0 : AEvent->text().at(0).unicode();
+}
+
 void TKVCustomEdit::keyPressEvent(QKeyEvent* AEvent)
 {
   const int touche = AEvent->key();
@@ -426,20 +432,8 @@ void TKVCustomEdit::keyPressEvent(QKeyEvent* AEvent)
     return;
   }
 
-  // The character the key gives, as the class library's key press sees it (Ctrl+letter:
-  // its control code); none for a key that gives no character.
   const Qt::KeyboardModifiers modificateurs = AEvent->modifiers();
-  char16_t caractere = 0;
-  if ((modificateurs & Qt::ControlModifier) && touche >= Qt::Key_A && touche <= Qt::Key_Z)
-    caractere = static_cast<char16_t>(touche - Qt::Key_A + 1);
-  else if (touche == Qt::Key_Tab || touche == Qt::Key_Backtab)
-    caractere = 9;
-  else if (touche == Qt::Key_Escape)
-    caractere = 27;
-  else if (touche == Qt::Key_Backspace)
-    caractere = 8;
-  else if (!AEvent->text().isEmpty())
-    caractere = AEvent->text().at(0).unicode();
+  const char16_t caractere = CaractereDeTouche(AEvent);
 
   std::string message;
   if (caractere != 0)
@@ -552,7 +546,7 @@ void TKVCustomEdit::paintEvent(QPaintEvent* AEvent)
     r.setRight(r.right() - 2);
     peintre.save();
     peintre.setClipRect(r);
-    peintre.setPen(QCouleurComCtrls(CouleurTexte(false)));
+    peintre.setPen(EnQColor(CouleurTexte(false)));
     const int hauteurTexte = mesure.height();
     peintre.drawText(QPoint(xTexte, (height() - hauteurTexte) / 2 + 1 + mesure.ascent()), texte);
     peintre.restore();
@@ -569,7 +563,7 @@ void TKVCustomEdit::DessinerCadreEtZone(QPainter& APeintre)
     if (FThickFrame || focus)
     {
       const bool epais = FThickFrame || (FThickFrameWhenFocused && focus);
-      QPen stylo(QCouleurComCtrls(FFrameColour));
+      QPen stylo(EnQColor(FFrameColour));
       stylo.setJoinStyle(Qt::MiterJoin);
       if (epais)
       {
@@ -585,13 +579,13 @@ void TKVCustomEdit::DessinerCadreEtZone(QPainter& APeintre)
     }
     else
     {
-      APeintre.setPen(QCouleurComCtrls(CouleurTexteSecondaire()));
+      APeintre.setPen(EnQColor(CouleurTexteSecondaire()));
       APeintre.drawRect(rect().adjusted(0, 0, -1, -1));
     }
   }
   if (!InfoZoneVisible()) return;
   const TRect zone = InfoZoneRect();
-  APeintre.fillRect(QRectComCtrls(zone), QCouleurComCtrls(CouleurFondEdition(true)));
+  APeintre.fillRect(QRectComCtrls(zone), EnQColor(CouleurFondEdition(true)));
   if (!InfoZoneActive()) return;
   if (!FZoneGlyphs.empty())
   {
@@ -816,7 +810,7 @@ void TKVCustomComboBox::paintEvent(QPaintEvent* AEvent)
       TFont police;
       InitialiserPolice(&police, fsItalic, 8, CouleurTexte(false));
       peintre.setFont(police.EnQFont());
-      peintre.setPen(QCouleurComCtrls(CouleurTexte(false)));
+      peintre.setPen(EnQColor(CouleurTexte(false)));
       peintre.drawText(champ.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                        QString::fromStdString(FDefaultText));
       return;

@@ -124,6 +124,10 @@ protected:
   // The text margins follow the border and the zone.
   void RedessinerCadre();
 
+  // The character a key gives, as the class library's key press sees it (Ctrl+letter: its
+  // control code; Tab, Escape, Backspace: theirs); 0 for a key that gives none.
+  static char16_t CaractereDeTouche(const QKeyEvent* AEvent);
+
   void keyPressEvent(QKeyEvent* AEvent) override;
   void keyReleaseEvent(QKeyEvent* AEvent) override;
   void mousePressEvent(QMouseEvent* AEvent) override;

@@ -17,6 +17,7 @@
 #include "console/ui/draw/KVDPI.h"
 #include "console/ui/skin/I_GestionSkin.h"
 #include "framework/core/DictionnaireExtensions.h"
+#include "platform/gui/CouleursQt.h"
 
 KV_CLASSE_IMPL(TKVToolBar)
 KV_CLASSE_IMPL(TKVPageControl)
@@ -25,12 +26,6 @@ KV_CLASSE_IMPL(TKVListBox)
 
 namespace
 {
-QColor QCouleurConteneur(TColor ACouleur)
-{
-  const TColor c = ColorToRGB(ACouleur);
-  return QColor(RougeDe(c), VertDe(c), BleuDe(c));
-}
-
 TJeuxCouleurs JeuCourant()
 {
   TRef<IGestionSkin> skin;
@@ -184,8 +179,8 @@ void TKVToolBar::DessinerBouton(QToolButton* ABouton)
   QPainter p(ABouton);
   // From the button's left to its right edge, over the bar's height.
   const QRect r(0, 0, ABouton->width(), std::max(ABouton->height(), height()));
-  p.fillRect(r, QCouleurConteneur(fond));
-  p.setPen(QCouleurConteneur(texte));
+  p.fillRect(r, EnQColor(fond));
+  p.setPen(EnQColor(texte));
   p.setFont(font());
   p.drawText(r, Qt::AlignCenter | Qt::TextSingleLine, ABouton->text());
 }
@@ -193,7 +188,7 @@ void TKVToolBar::DessinerBouton(QToolButton* ABouton)
 void TKVToolBar::paintEvent(QPaintEvent*)
 {
   QPainter p(this);
-  p.fillRect(rect(), QCouleurConteneur(FCouleurFond));
+  p.fillRect(rect(), EnQColor(FCouleurFond));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -347,8 +342,8 @@ TKVListBox::TKVListBox(QWidget* AParent) : QListWidget(AParent), TKVControle(thi
   InitialiserPoliceGras(&police, CouleurTexte(true));
   AppliquerFont();
   QPalette p = palette();
-  p.setColor(QPalette::Base, QCouleurConteneur(CouleurFondEdition(false)));
-  p.setColor(QPalette::Text, QCouleurConteneur(CouleurTexte(true)));
+  p.setColor(QPalette::Base, EnQColor(CouleurFondEdition(false)));
+  p.setColor(QPalette::Text, EnQColor(CouleurTexte(true)));
   setPalette(p);
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/gui/Ecran.h"
+#include "platform/gui/CouleursQt.h"
 
 KV_CLASSE_IMPL(TKVControle)
 
@@ -118,15 +119,6 @@ private:
   QPointer<QWidget> FParent;
   std::map<std::uint32_t, QBasicTimer> FMinuteries;
 };
-
-namespace
-{
-QColor EnQColor(TColor ACouleur)
-{
-  const TColor c = ColorToRGB(ACouleur);
-  return QColor(RougeDe(c), VertDe(c), BleuDe(c));
-}
-}  // namespace
 
 TKVControle::TKVControle(QWidget* AWidget)
     : TObjetInterfacable(false), FWidget(AWidget), FFiltre(new TFiltreControle(this, AWidget))

@@ -12,17 +12,12 @@
 #include "console/ui/skin/TypeJeuCouleur.h"
 #include "console/ui/skin/UtilitairesCouleur.h"
 #include "framework/core/DictionnaireExtensions.h"
+#include "platform/gui/CouleursQt.h"
 
 KV_CLASSE_IMPL(TKVGaugeInfinie)
 
 namespace
 {
-QColor QCouleurJauge(TColor ACouleur)
-{
-  const TColor c = ColorToRGB(ACouleur);
-  return QColor(RougeDe(c), VertDe(c), BleuDe(c));
-}
-
 // The medium shade of the current colour set.
 TColor CouleurMoyenneJauge()
 {
@@ -151,9 +146,9 @@ void TKVGaugeInfinie::paintEvent(QPaintEvent*)
 {
   {
     QPainter peintre(this);
-    const QColor trait = QCouleurJauge(CouleurMoyenneJauge());
+    const QColor trait = EnQColor(CouleurMoyenneJauge());
     peintre.setPen(trait);
-    peintre.setBrush(QCouleurJauge(FCouleurFond));
+    peintre.setBrush(EnQColor(FCouleurFond));
     peintre.drawRect(rect().adjusted(0, 0, -1, -1));
     // The corners rounded by a pixel each.
     const int d = width() - 2, b = height() - 2;
@@ -167,7 +162,7 @@ void TKVGaugeInfinie::paintEvent(QPaintEvent*)
     if (!FBande)
     {
       peintre.setPen(Qt::NoPen);
-      peintre.setBrush(QCouleurJauge(FCouleur));
+      peintre.setBrush(EnQColor(FCouleur));
       for (std::int32_t i = 0; i < FNbImage; ++i)
         peintre.drawRect(FMarge + FPosition + i * (FLargeurCarre + FMarge), FMarge, FLargeurCarre + 1, FHauteurCarre + 1);
       return;

@@ -578,20 +578,10 @@ void TKVNumericEdit::keyPressEvent(QKeyEvent* AEvent)
       return;
     }
   }
-  // The character the key gives, as the skinned edit reads it.
-  char16_t caractere = 0;
-  if ((mod & Qt::ControlModifier) && touche >= Qt::Key_A && touche <= Qt::Key_Z)
-    caractere = static_cast<char16_t>(touche - Qt::Key_A + 1);
-  else if (touche == Qt::Key_Tab || touche == Qt::Key_Backtab)
-    caractere = 9;
-  else if (touche == Qt::Key_Escape)
-    caractere = 27;
-  else if (touche == Qt::Key_Backspace)
-    caractere = 8;
-  else if (touche == Qt::Key_Return || touche == Qt::Key_Enter)
-    caractere = 13;
-  else if (!AEvent->text().isEmpty())
-    caractere = AEvent->text().at(0).unicode();
+  // The character the key gives, as the skinned edit reads it; Enter is a carriage return here
+  // whatever text the platform gives it.
+  const char16_t caractere =
+      touche == Qt::Key_Return || touche == Qt::Key_Enter ? char16_t{13} : CaractereDeTouche(AEvent);
   if (caractere != 0 && !isReadOnly() && !FiltrerCaractere(caractere))
   {
     AEvent->accept();

@@ -18,17 +18,12 @@
 #include "console/ui/draw/KVVantorFont.h"
 #include "console/ui/skin/TypeJeuCouleur.h"
 #include "framework/core/Chaines.h"
+#include "platform/gui/CouleursQt.h"
 
 KV_CLASSE_IMPL(TKVSmartSearch)
 
 namespace
 {
-QColor QCouleurRecherche(TColor ACouleur)
-{
-  const TColor c = ColorToRGB(ACouleur);
-  return QColor(RougeDe(c), VertDe(c), BleuDe(c));
-}
-
 class TDelegueRecherche final : public QStyledItemDelegate
 {
 public:
@@ -168,7 +163,7 @@ void TKVListBoxForm::paintEvent(QPaintEvent* AEvenement)
   TKVCustomSkinPanel::paintEvent(AEvenement);
   // The thin border of the drop-down.
   QPainter p(this);
-  p.setPen(QCouleurRecherche(CouleurTrait()));
+  p.setPen(EnQColor(CouleurTrait()));
   p.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
@@ -652,8 +647,8 @@ void TKVSmartSearch::DessinerLigne(QPainter& APeintre, const QRect& ARect, std::
   TKVListBox* liste = FListe->ListBox();
   const TColor couleurFond = ASelectionnee ? CouleurSelection() : CouleurFondMessage();
   const TColor couleurEncre = ASelectionnee ? CouleurTexteSelection() : CouleurTexte(true);
-  const QColor fond = QCouleurRecherche(couleurFond);
-  const QColor encre = QCouleurRecherche(couleurEncre);
+  const QColor fond = EnQColor(couleurFond);
+  const QColor encre = EnQColor(couleurEncre);
   const QString texte = liste->item(ALigne)->text();
   // The row is drawn on its own canvas, the rectangle at its origin, then copied.
   const qreal ratio = APeintre.device() ? APeintre.device()->devicePixelRatioF() : 1.0;

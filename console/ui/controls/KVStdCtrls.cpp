@@ -11,6 +11,7 @@
 #include "console/ui/draw/KVDPI.h"
 #include "console/ui/draw/MesureTexteDPI.h"
 #include "console/ui/skin/TypeJeuCouleur.h"
+#include "platform/gui/CouleursQt.h"
 #include <QStyle>
 
 KV_CLASSE_IMPL(TKVButton)
@@ -21,12 +22,6 @@ KV_CLASSE_IMPL(TKVTrackBar)
 
 namespace
 {
-QColor QCouleur(TColor ACouleur)
-{
-  const TColor c = ColorToRGB(ACouleur);
-  return QColor(RougeDe(c), VertDe(c), BleuDe(c));
-}
-
 constexpr std::uint32_t MINUTERIE_FIN_DEFILEMENT = 1;
 constexpr std::int32_t DELAI_FIN_DEFILEMENT_MS = 250;
 }  // namespace
@@ -336,20 +331,20 @@ void TKVPanelEdit::paintEvent(QPaintEvent*)
   QPainter peintre(this);
   const QRect client = rect();
   const QRect interieur = client.adjusted(1, 1, -1, -1);
-  peintre.fillRect(interieur, isEnabled() ? QCouleur(CouleurFondEdition(false)) : QColor(0xEF, 0xEF, 0xEF));
+  peintre.fillRect(interieur, isEnabled() ? EnQColor(CouleurFondEdition(false)) : QColor(0xEF, 0xEF, 0xEF));
   if (!FCaption.empty())
   {
     TFont police = Font();
     police.SetPixelsPerInch(CurrentPPI());
     peintre.setFont(police.EnQFont());
-    peintre.setPen(isEnabled() ? QCouleur(police.Color()) : QCouleur(clGrayText));
+    peintre.setPen(isEnabled() ? EnQColor(police.Color()) : EnQColor(clGrayText));
     Qt::Alignment alignement = Qt::AlignVCenter;
     alignement |= FAlignment == taRightJustify ? Qt::AlignRight : FAlignment == taCenter ? Qt::AlignHCenter : Qt::AlignLeft;
     if (layoutDirection() == Qt::RightToLeft) alignement = QStyle::visualAlignment(Qt::RightToLeft, alignement);
     peintre.drawText(interieur.adjusted(2, 1, -2, -1), static_cast<int>(alignement | Qt::TextSingleLine),
                      QString::fromStdString(FCaption));
   }
-  peintre.setPen(QCouleur(CouleurTexteSecondaire()));
+  peintre.setPen(EnQColor(CouleurTexteSecondaire()));
   peintre.setBrush(Qt::NoBrush);
   peintre.drawRect(client.adjusted(0, 0, -1, -1));
 }

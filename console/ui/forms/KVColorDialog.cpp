@@ -18,17 +18,12 @@
 #include "console/ui/panels/KVSkinPanel.h"
 #include "console/ui/skin/TypeJeuCouleur.h"
 #include "framework/core/Exceptions.h"
+#include "platform/gui/CouleursQt.h"
 
 KV_CLASSE_IMPL(TKVPickColorDialog)
 
 namespace
 {
-QColor QCouleurDialogue(TColor ACouleur)
-{
-  const TColor c = ColorToRGB(ACouleur);
-  return QColor(RougeDe(c), VertDe(c), BleuDe(c));
-}
-
 // The palette, row by row from the top.
 constexpr std::uint32_t PALETTE[] = {
     0xC34C1F, 0xD4534C, 0xA71B18, 0x802019, 0xA02E65,                                // 5
@@ -93,12 +88,12 @@ protected:
   void paintEvent(QPaintEvent*) override
   {
     QPainter p(this);
-    p.fillRect(rect(), QCouleurDialogue(Couleur));
-    p.setPen(QCouleurDialogue(CouleurTrait()));
+    p.fillRect(rect(), EnQColor(Couleur));
+    p.setPen(EnQColor(CouleurTrait()));
     p.drawRect(rect().adjusted(0, 0, -1, -1));
     if (Marque)
     {
-      p.setPen(QPen(QCouleurDialogue(CouleurPremierPlan()), 2));
+      p.setPen(QPen(EnQColor(CouleurPremierPlan()), 2));
       p.drawRect(QRectF(1, 1, width() - 2, height() - 2));
     }
   }
@@ -213,8 +208,8 @@ TKVPickColorDialog::TKVPickColorDialog(QObject* AOwner, std::int32_t ANumeroSkin
   FTSL = CouleurVersHLS(rouge);
   SetNouvelleCouleur(rouge);
   QPalette ancienne = FLblOldClr->palette();
-  ancienne.setColor(QPalette::Window, QCouleurDialogue(rouge));
-  ancienne.setColor(QPalette::WindowText, QCouleurDialogue(CouleurTexteContrastee(rouge)));
+  ancienne.setColor(QPalette::Window, EnQColor(rouge));
+  ancienne.setColor(QPalette::WindowText, EnQColor(CouleurTexteContrastee(rouge)));
   FLblOldClr->setPalette(ancienne);
   MettreAJourChamps(chTSL | chRGB);
   Redessiner();
@@ -356,8 +351,8 @@ void TKVPickColorDialog::SetNouvelleCouleur(TColor ACouleur)
 {
   FNouvelle = ACouleur;
   QPalette p = FLblNewClr->palette();
-  p.setColor(QPalette::Window, QCouleurDialogue(ACouleur));
-  p.setColor(QPalette::WindowText, QCouleurDialogue(CouleurTexteContrastee(ACouleur)));
+  p.setColor(QPalette::Window, EnQColor(ACouleur));
+  p.setColor(QPalette::WindowText, EnQColor(CouleurTexteContrastee(ACouleur)));
   FLblNewClr->setPalette(p);
   for (std::int32_t i = 0; i < NOMBRE_PERSO; ++i)
   {
@@ -371,8 +366,8 @@ void TKVPickColorDialog::SetCouleurInitiale(TColor ACouleur)
 {
   const TColor c = ColorToRGB(ACouleur);
   QPalette p = FLblOldClr->palette();
-  p.setColor(QPalette::Window, QCouleurDialogue(c));
-  p.setColor(QPalette::WindowText, QCouleurDialogue(CouleurTexteContrastee(c)));
+  p.setColor(QPalette::Window, EnQColor(c));
+  p.setColor(QPalette::WindowText, EnQColor(CouleurTexteContrastee(c)));
   FLblOldClr->setPalette(p);
   SetNouvelleCouleur(c);
   FTSL = CouleurVersHLS(c);
@@ -506,7 +501,9 @@ void TKVPickColorDialog::ChoisirImage(QWidget* AImage, const QPoint& APoint)
 bool TKVPickColorDialog::eventFilter(QObject* AObjet, QEvent* AEvenement)
 {
   const QEvent::Type t = AEvenement->type();
-  auto* souris = static_cast<QMouseEvent*>(AEvenement);
+  // Read only under a mouse event's type: any other event is not a QMouseEvent.
+  auto* souris = dynamic_cast<QMouseEvent*>(AEvenement);
+  if (!souris && t != QEvent::Wheel) return TKVSkinForm::eventFilter(AObjet, AEvenement);
   if (AObjet == FImgPolygon || AObjet == FImgMireHSL)
   {
     if ((t == QEvent::MouseButtonRelease && souris->button() == Qt::LeftButton) ||

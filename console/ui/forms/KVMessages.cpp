@@ -18,6 +18,7 @@
 #include "console/ui/skin/TypeJeuCouleur.h"
 #include "framework/application/I_InformationApplication.h"
 #include "framework/core/DictionnaireExtensions.h"
+#include "platform/gui/CouleursQt.h"
 
 KV_CLASSE_IMPL(TKVCustomMessage)
 KV_CLASSE_IMPL(TKVInformation)
@@ -27,12 +28,6 @@ KV_CLASSE_IMPL(TPileMessagesEnAttente)
 
 namespace
 {
-QColor QCouleurMessage(TColor ACouleur)
-{
-  const TColor c = ColorToRGB(ACouleur);
-  return QColor(RougeDe(c), VertDe(c), BleuDe(c));
-}
-
 // The band's pictograms: information, exclamation and question circles.
 constexpr TypeCodeChar PICTO_INFORMATION = 0xF05A, PICTO_CONFIRMATION = 0xF06A, PICTO_MR_FICHE = 0xF059;
 
@@ -187,10 +182,10 @@ void TKVCustomMessage::paintEvent(QPaintEvent*)
 {
   // The frame in the band's colour, over the border.
   QPainter p(this);
-  p.fillRect(rect(), QCouleurMessage(Color()));
+  p.fillRect(rect(), EnQColor(Color()));
   const int l = LargeurCadre();
   if (l <= 0 || !FPanneauTitre) return;
-  const QColor c = QCouleurMessage(FPanneauTitre->Color());
+  const QColor c = EnQColor(FPanneauTitre->Color());
   p.fillRect(0, 0, width(), l, c);
   p.fillRect(0, height() - l, width(), l, c);
   p.fillRect(0, 0, l, height(), c);
