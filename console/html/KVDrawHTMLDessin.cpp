@@ -15,6 +15,7 @@
 #include "console/ui/draw/KVDessinLisse.h"
 #include "console/ui/skin/TypeJeuCouleur.h"
 #include "framework/core/Chaines.h"
+#include "framework/core/ExceptionCourante.h"
 
 namespace
 {
@@ -603,6 +604,7 @@ bool THtmlDocument::DrawNode(THtmlContent* ANode, const TRect& ARect, TPoint& AP
               }
               catch (...)
               {
+                SignalerExceptionCouranteJournalSysteme("THtmlDocument.DrawNode", "mesure");
               }
               SetDrawOptions(avant);
               b->FLinesIndex = 0;
@@ -998,6 +1000,7 @@ void THtmlDocument::FillBlockBackground(THtmlBlock* AHB, const TRect& AInner, st
   catch (...)
   {
     // The measured walk went through: a failure while painting leaves the background.
+    SignalerExceptionCouranteJournalSysteme("THtmlDocument.FillBlockBackground");
   }
 }
 
