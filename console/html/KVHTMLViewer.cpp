@@ -522,7 +522,7 @@ void TKVCustomHTMLViewer::SurMinuterie(std::uint32_t AIdentifiant)
       StopTimer(TimerZoom);
       FEtiquetteZoom.clear();
       if (FLayoutDone) Reload();
-      else FZone->update();
+      else Invalidate();
       if (OnPostZoom) OnPostZoom(this);
       RefreshDisplay();
       break;
@@ -618,6 +618,11 @@ bool TKVCustomHTMLViewer::event(QEvent* AEvent)
 
 bool TKVCustomHTMLViewer::eventFilter(QObject* AObjet, QEvent* AEvent)
 {
+  if (FDebugger && AObjet == FDebugger->GetFiche() && AEvent->type() == QEvent::Close)
+  {
+    DebuggerClosed();
+    return false;
+  }
   // The scroll bar's own wheel steps are scroll steps too.
   if (AObjet == FScrollBar && AEvent->type() == QEvent::Wheel) ScrollNotify();
   return FiltrerEditeur(AObjet, AEvent);
@@ -748,6 +753,8 @@ void TKVCustomHTMLViewer::ShowDebugger(bool AShow)
     FDebugger->Charger();
     if (QWidget* fiche = FDebugger->GetFiche())
     {
+      // Its own close button ends it too (DebuggerClosed).
+      fiche->installEventFilter(this);
       fiche->show();
       PlacerFenetreDebug(DebugWindowRect(), fiche);
     }
@@ -756,6 +763,7 @@ void TKVCustomHTMLViewer::ShowDebugger(bool AShow)
   {
     if (QWidget* fiche = FDebugger->GetFiche())
     {
+      fiche->removeEventFilter(this);
       const QRect g = fiche->geometry();
       DebugWindowRect() = Rect(g.left(), g.top(), g.right() + 1, g.bottom() + 1);
       fiche->deleteLater();
@@ -764,6 +772,24 @@ void TKVCustomHTMLViewer::ShowDebugger(bool AShow)
   }
   UpdateDebugMenu();
   FZone->update();
+}
+
+void TKVCustomHTMLViewer::DebuggerClosed()
+{
+  QWidget* fiche = FDebugger->GetFiche();
+  const QRect g = fiche->geometry();
+  DebugWindowRect() = Rect(g.left(), g.top(), g.right() + 1, g.bottom() + 1);
+  fiche->removeEventFilter(this);
+  fiche->deleteLater();
+  FDebugger = nullptr;
+  UpdateDebugMenu();
+  FZone->update();
+}
+
+void TKVCustomHTMLViewer::Invalidate()
+{
+  FZone->update();
+  RefreshDisplay();
 }
 
 bool TKVCustomHTMLViewer::NavigationAutomatique() const { return FItems[miNavigation]->isChecked(); }

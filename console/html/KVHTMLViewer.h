@@ -120,6 +120,8 @@ public:
   // The layout for a width, the control's sizes untouched; the rectangle used.
   TRect CalcDocumentRect(TRect& ARect, std::int32_t AWidth, std::function<void(THtmlDocument*)> ANotify = {});
   void RefreshDisplay();
+  // Shows the buffer again with the overlay; the document is not drawn again.
+  void Invalidate();
   void DrawDebugFrame(THtmlContent* ANode);
   void ShowDebugger(bool AShow);
 
@@ -230,6 +232,7 @@ private:
   void MontrerMenu(TPoint AZone, TPoint AEcran);
   bool FiltrerEditeur(QObject* AObjet, QEvent* AEvent);
   bool NavigationAutomatique() const;
+  void DebuggerClosed();
   void UpdateDebugMenu();
   void OpenSourceWindow(const std::string& AText, TApplyProc AApply);
   TCanvas& CanvasMesure();

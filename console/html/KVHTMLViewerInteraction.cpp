@@ -55,6 +55,22 @@ std::string Rogne(const std::string& AS)
   return AS.substr(d, f - d);
 }
 
+// A text area's lines end with CR LF in the document, with LF in the memo.
+QString VersMemo(const std::string& ATexte)
+{
+  QString t = QString::fromStdString(ATexte);
+  t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  return t;
+}
+
+std::string DepuisMemo(const QString& ATexte)
+{
+  QString t = ATexte;
+  t.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+  return t.toStdString();
+}
+
 // The scheme of an address ("https"), empty for an anchor or a relative target.
 std::string Schema(const std::string& AAdresse)
 {
@@ -733,13 +749,13 @@ void TKVCustomHTMLViewer::OuvrirMemo(THtmlInLine* ANode)
     });
   }
   FMemo->setProperty("kvMaxLength", std::max(0, ANode->MaxLength()));
-  FMemo->setPlainText(QString::fromStdString(ANode->ClearText()));
+  FMemo->setPlainText(VersMemo(ANode->ClearText()));
   FMemo->setReadOnly(ANode->IsReadOnly() || ANode->MaxLength() == 0);
   FMemo->setTabChangesFocus(true);
   FMemo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   ApplyNodeFont(ANode, FMemo);
   TypePrepareEdit prepare = peSelectEnd;
-  if (OnPrepareEdit) OnPrepareEdit(this, ANode, FMemo->toPlainText().toStdString(), prepare);
+  if (OnPrepareEdit) OnPrepareEdit(this, ANode, DepuisMemo(FMemo->toPlainText()), prepare);
   ShowEditor(ANode, FMemo);
   if (prepare == peEraseAll) FMemo->clear();
   else if (prepare == peSelectAll) FMemo->selectAll();
@@ -766,7 +782,7 @@ void TKVCustomHTMLViewer::EndEdit()
       bool accepte = true;
       std::string texte;
       if (FEditor == FEditBox) texte = FEditBox->text().toStdString();
-      else if (FEditor == FMemo) texte = FMemo->toPlainText().toStdString();
+      else if (FEditor == FMemo) texte = DepuisMemo(FMemo->toPlainText());
       const bool change = (FEditor == FEditBox && texte != n->Value()) || (FEditor == FMemo && texte != n->ClearText());
       if (OnCanEdit && change) OnCanEdit(this, n, accepte, texte);
       if (accepte && FEditor != FListBox)

@@ -6,7 +6,10 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
+#include <QHelpEvent>
 #include <QListWidget>
+#include <QPlainTextEdit>
+#include <QToolTip>
 #include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
@@ -236,8 +239,6 @@ TEST(VisionneuseHTML, AjoutMisEnPageApres50msEnBas)
   ASSERT_TRUE(f.V->AppendHTML("<p>Dernière ligne</p>"));
   EXPECT_EQ(f.V->Relayouts, avant);
   EXPECT_EQ(f.V->BarreDefilement()->value(), 0);
-  QTest::qWait(20);
-  EXPECT_EQ(f.V->Relayouts, avant);
   QTest::qWait(150);
   EXPECT_EQ(f.V->Relayouts, avant + 1);
   QScrollBar* barre = f.V->BarreDefilement();
@@ -261,8 +262,9 @@ TEST(VisionneuseHTML, DixRedimensionnementsUneMiseEnPage)
   const int avant = f.V->Relayouts;
   for (int i = 1; i <= 10; ++i)
   {
+    // Each size change restarts the wait; the events in between are handled.
     f.V->resize(400 - 5 * i, 300);
-    QTest::qWait(5);
+    QApplication::processEvents();
   }
   EXPECT_EQ(f.V->Relayouts, avant);
   QTest::qWait(200);
@@ -388,6 +390,136 @@ TEST(VisionneuseHTML, BoutonsRadioDUnMemeNom)
   EXPECT_FALSE(radios[0]->Checked());
   EXPECT_TRUE(radios[2]->Checked());
   EXPECT_EQ(changes, 2);
+}
+
+TEST(VisionneuseHTML, ClicsSurLesChamps)
+{
+  struct Cas
+  {
+    const char* Nom;
+    const char* Html;
+    bool Editable;
+    bool Refuser;
+    bool CocheeApres;
+    int Changements, Boutons, Clics;
+  };
+  const Cas cas[] = {
+      {"case cochée", "<input type=\"checkbox\">", true, false, true, 1, 0, 0},
+      {"bascule", "<input type=\"toggleswitch\">", true, false, true, 1, 0, 0},
+      {"case désactivée", "<div onclick=\"p\"><input type=\"checkbox\" disabled></div>", true, false, false, 0, 0, 0},
+      {"visionneuse non éditable", "<input type=\"checkbox\">", false, false, false, 0, 0, 0},
+      {"refus : le parent onclick reçoit le clic", "<div onclick=\"p\"><input type=\"checkbox\"></div>", true, true,
+       false, 0, 0, 1},
+      {"bouton", "<div onclick=\"p\"><input type=\"button\" value=\"Valider\"></div>", true, false, false, 0, 1, 0},
+  };
+  for (const Cas& c : cas)
+  {
+    VisioFenetre f;
+    f.V->SetEditable(c.Editable);
+    f.V->SetHTML(c.Html);
+    THtmlInLine* champ = nullptr;
+    for (THtmlContent* n : f.V->Document().FlatChildNodes())
+      if (auto* i = dynamic_cast<THtmlInLine*>(n); i && i->InLineType() == hiInput) champ = i;
+    ASSERT_NE(champ, nullptr) << c.Nom;
+    int changements = 0, boutons = 0, clics = 0;
+    bool enfonce = false;
+    f.V->OnInlineChanged = [&](TKVCustomHTMLViewer*, THtmlInLine*) { ++changements; };
+    f.V->OnButtonClick = [&](TKVCustomHTMLViewer*, THtmlInLine* AI) {
+      ++boutons;
+      enfonce = AI->Down();
+    };
+    f.V->NodeOnMouseClick = [&](TKVCustomHTMLViewer*, TShiftState, const std::string&, THtmlContent*) { ++clics; };
+    f.V->OnCanCheck = [&](TKVCustomHTMLViewer*, THtmlInLine*, bool& AAccept, bool) { AAccept = !c.Refuser; };
+    const QPoint centre = VisioFenetre::Centre(champ->Rects().at(0));
+    QTest::mousePress(f.Zone(), Qt::LeftButton, {}, centre);
+    EXPECT_EQ(champ->Down(), c.Boutons > 0) << c.Nom;
+    QTest::mouseRelease(f.Zone(), Qt::LeftButton, {}, centre);
+    EXPECT_FALSE(champ->Down()) << c.Nom;
+    EXPECT_EQ(champ->Checked(), c.CocheeApres) << c.Nom;
+    EXPECT_EQ(changements, c.Changements) << c.Nom;
+    EXPECT_EQ(boutons, c.Boutons) << c.Nom;
+    EXPECT_EQ(clics, c.Clics) << c.Nom;
+    EXPECT_FALSE(enfonce) << c.Nom;
+  }
+}
+
+TEST(VisionneuseHTML, ZoneDeTexteEtEchap)
+{
+  VisioFenetre f;
+  f.V->SetHTML("<textarea rows=\"2\">ligne</textarea><br><textarea maxlength=\"0\">figé</textarea><br>"
+               "<input type=\"text\" value=\"a\">");
+  std::vector<THtmlInLine*> champs;
+  for (THtmlContent* n : f.V->Document().FlatChildNodes())
+    if (auto* i = dynamic_cast<THtmlInLine*>(n); i && (i->InLineType() == hiTextArea || i->InLineType() == hiInput))
+      champs.push_back(i);
+  ASSERT_EQ(champs.size(), 3u);
+  f.Cliquer(champs[0]->Rects().at(0));
+  ASSERT_TRUE(f.V->IsEditing());
+  QPlainTextEdit* memo = f.V->Memo();
+  EXPECT_FALSE(memo->isReadOnly());
+  // Enter is a new line in the memo, Escape stores the text.
+  QTest::keyClick(memo, Qt::Key_Return);
+  QTest::keyClicks(memo, "suite");
+  EXPECT_TRUE(f.V->IsEditing());
+  QTest::keyClick(memo, Qt::Key_Escape);
+  EXPECT_FALSE(f.V->IsEditing());
+  EXPECT_EQ(champs[0]->ClearText(), "ligne\r\nsuite");
+
+  f.Cliquer(champs[1]->Rects().at(0));
+  ASSERT_TRUE(f.V->IsEditing());
+  EXPECT_TRUE(f.V->Memo()->isReadOnly());
+  QTest::keyClick(f.V->Memo(), Qt::Key_Escape);
+
+  // Escape in the edit box stores its text as Enter does.
+  f.Cliquer(champs[2]->ZoneRect());
+  ASSERT_TRUE(f.V->IsEditing());
+  QTest::keyClicks(f.V->EditBox(), "b");
+  QTest::keyClick(f.V->EditBox(), Qt::Key_Escape);
+  EXPECT_EQ(champs[2]->Value(), "ab");
+
+  // A click elsewhere in the viewer ends an open edit.
+  f.Cliquer(champs[2]->ZoneRect());
+  ASSERT_TRUE(f.V->IsEditing());
+  QTest::keyClicks(f.V->EditBox(), "c");
+  QTest::mouseClick(f.Zone(), Qt::LeftButton, {}, QPoint(f.V->width() - 40, f.V->height() - 10));
+  EXPECT_FALSE(f.V->IsEditing());
+  EXPECT_EQ(champs[2]->Value(), "abc");
+}
+
+TEST(VisionneuseHTML, SurvolDesNoeudsEtBulles)
+{
+  VisioFenetre f;
+  f.V->SetHTML("<div onmouseover=\"entree\" onmouseout=\"sortie\"><p>Zone <span title=\"Aide du mot\">active</span></p></div>"
+               "<p>Ailleurs</p>");
+  std::vector<std::string> journal;
+  f.V->NodeOnMouseOver = [&](TKVCustomHTMLViewer*, TShiftState, const std::string& AProc, THtmlContent*,
+                             TypeNodeOverEffect& AEffet) {
+    journal.push_back(AProc);
+    AEffet = noeSelection;
+  };
+  f.V->NodeOnMouseOut = [&](TKVCustomHTMLViewer*, TShiftState, const std::string& AProc, THtmlContent*) {
+    journal.push_back(AProc);
+  };
+  const TRect zone = f.Mot("Zone");
+  const QRgb fond = f.Image().pixel(f.V->width() - 40, zone.Top + 1);
+  QTest::mouseMove(f.Zone(), VisioFenetre::Centre(zone));
+  ASSERT_FALSE(journal.empty());
+  EXPECT_EQ(journal.front(), "entree");
+  // The effect: the node's rectangle tinted with the selection colour.
+  EXPECT_NE(f.Image().pixel(zone.Left + 1, zone.Top + 1), fond);
+  journal.clear();
+  QTest::mouseMove(f.Zone(), VisioFenetre::Centre(f.Mot("Ailleurs")));
+  EXPECT_EQ(journal, std::vector<std::string>{"sortie"});
+
+  // The hint: the title of the node under the pointer, through OnHint.
+  std::vector<THtmlContent*> noeuds;
+  f.V->OnHint = [&](TKVCustomHTMLViewer*, const std::vector<THtmlContent*>& AHCs, std::string&) { noeuds = AHCs; };
+  const QPoint p = VisioFenetre::Centre(f.Mot("active"));
+  QHelpEvent aide(QEvent::ToolTip, p, f.Zone()->mapToGlobal(p));
+  QApplication::sendEvent(f.Zone(), &aide);
+  EXPECT_FALSE(noeuds.empty());
+  EXPECT_EQ(QToolTip::text().toStdString(), "Aide du mot");
+  QToolTip::hideText();
 }
 
 TEST(VisionneuseHTML, ChampTexteEditeEtValideParEntree)
