@@ -152,6 +152,44 @@ TEST(VisionneuseHTML, DocumentPlusHautQueLaLimite)
   EXPECT_EQ(f.V->Zone()->y(), -barre->maximum());
 }
 
+TEST(VisionneuseHTML, DefilementEtOnPostScroll)
+{
+  VisioFenetre f;
+  f.V->SetHTML(VisioLignes(80));
+  QScrollBar* barre = f.V->BarreDefilement();
+  ASSERT_TRUE(barre->isVisible());
+  int apres = 0;
+  f.V->OnPostScroll = [&](TKVCustomHTMLViewer*) { ++apres; };
+  for (int i = 0; i < 3; ++i) f.Molette(-120, Qt::NoModifier);
+  EXPECT_EQ(barre->value(), 3 * barre->singleStep());
+  EXPECT_EQ(f.V->Zone()->y(), -barre->value());
+  // Once, after the last step.
+  EXPECT_EQ(apres, 0);
+  QTest::qWait(700);
+  EXPECT_EQ(apres, 1);
+  // The keyboard scrolls without it.
+  f.V->setFocus();
+  QTest::keyClick(f.V, Qt::Key_PageDown);
+  EXPECT_EQ(barre->value(), 3 * barre->singleStep() + f.V->height());
+  QTest::keyClick(f.V, Qt::Key_Down);
+  EXPECT_EQ(barre->value(), 3 * barre->singleStep() + f.V->height() + 10);
+  QTest::keyClick(f.V, Qt::Key_Home);
+  EXPECT_EQ(barre->value(), 0);
+  QTest::qWait(700);
+  EXPECT_EQ(apres, 1);
+
+  // Without a scroll bar the wheel is left to others and Page Down does nothing.
+  f.V->SetRemoveScroll(true);
+  f.V->Reload();
+  EXPECT_FALSE(barre->isVisible());
+  EXPECT_EQ(f.V->Zone()->width(), f.V->width());
+  bool accepte = true;
+  f.Molette(-120, Qt::NoModifier, &accepte);
+  EXPECT_FALSE(accepte);
+  QTest::keyClick(f.V, Qt::Key_PageDown);
+  EXPECT_EQ(f.V->Zone()->y(), 0);
+}
+
 TEST(VisionneuseHTML, AjustementAuContenu)
 {
   VisioFenetre f;
