@@ -7,10 +7,13 @@
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QStyle>
 #include <QWheelEvent>
@@ -100,7 +103,17 @@ TKVCustomHTMLViewer::~TKVCustomHTMLViewer()
     delete FDebugger->GetFiche();
     FDebugger = nullptr;
   }
-  // The zone paints the document: it goes before it.
+  // The children that call back into the viewer go while it is whole: the editors (their
+  // filter), the scroll bar (its signals) and the zone, which paints the document.
+  delete FEditBox;
+  delete FListBox;
+  delete FMemo;
+  FEditBox = nullptr;
+  FListBox = nullptr;
+  FMemo = nullptr;
+  FEditor = nullptr;
+  delete FScrollBar;
+  FScrollBar = nullptr;
   delete FZone;
   FZone = nullptr;
   ClearSelection();

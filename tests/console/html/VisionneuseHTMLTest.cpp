@@ -752,4 +752,20 @@ TEST(VisionneuseHTML, MenuContextuel)
   EXPECT_EQ((*commandes)[5].Name, "SaveToFile");
   EXPECT_EQ((*commandes)[8].Name, "Copier la sélection");
   EXPECT_EQ((*commandes)[8].Tag, 10);
+
+  // "Afficher les parents": the nodes under the point framed in maroon on the buffer.
+  f.V->Reload();
+  const TRect mot = f.Mot("texte");
+  const QImage avant = f.Image();
+  f.V->ShowParents(TPoint{mot.Left + 2, mot.Top + 2});
+  const QImage apres = f.Image();
+  int maroon = 0;
+  for (int y = 0; y < apres.height(); ++y)
+    for (int x = 0; x < apres.width(); ++x) maroon += (apres.pixel(x, y) & 0xFFFFFF) == 0x800000;
+  EXPECT_GT(maroon, 0);
+  EXPECT_NE(avant, apres);
+  // A new layout paints them away.
+  f.V->Reload();
+  QApplication::processEvents();
+  EXPECT_EQ(f.Image(), avant);
 }
