@@ -208,6 +208,14 @@ void TKVHTMLViewer::SetAutoSizeLimits(std::int32_t AWidth, std::int32_t AHeight)
 
 bool TKVCustomHTMLViewer::SetHTML(const std::string& AText)
 {
+  // The new text frees the nodes: an open edit ends on its own node, and no reference to
+  // the old tree outlives it.
+  EndEdit();
+  ClearSelection();
+  FPressedButton = nullptr;
+  FMouseOverNode = FMouseOverEventNode = FMouseOutEventNode = FNoeudEffet = nullptr;
+  FNodeEffect = 0;
+  FLastHoveredText = TRect{};
   FDocument->SetHTMLString(AText);
   return LoadDocument();
 }

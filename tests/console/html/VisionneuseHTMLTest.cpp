@@ -522,6 +522,19 @@ TEST(VisionneuseHTML, ZoneDeTexteEtEchap)
   QTest::mouseClick(f.Zone(), Qt::LeftButton, {}, QPoint(f.V->width() - 40, f.V->height() - 10));
   EXPECT_FALSE(f.V->IsEditing());
   EXPECT_EQ(champs[2]->Value(), "abc");
+
+  // A new text while a field is edited: the edit ends on the old field, the new tree is untouched.
+  f.Cliquer(champs[2]->ZoneRect());
+  ASSERT_TRUE(f.V->IsEditing());
+  QTest::keyClicks(f.V->EditBox(), "z");
+  f.V->SetHTML("<input type=\"text\" value=\"neuf\">");
+  EXPECT_FALSE(f.V->IsEditing());
+  EXPECT_EQ(f.V->EditedInline(), nullptr);
+  champs.clear();
+  for (THtmlContent* n : f.V->Document().FlatChildNodes())
+    if (auto* i = dynamic_cast<THtmlInLine*>(n); i && i->InLineType() == hiInput) champs.push_back(i);
+  ASSERT_EQ(champs.size(), 1u);
+  EXPECT_EQ(champs[0]->Value(), "neuf");
 }
 
 TEST(VisionneuseHTML, SurvolDesNoeudsEtBulles)
