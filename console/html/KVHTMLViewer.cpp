@@ -623,14 +623,13 @@ void TKVCustomHTMLViewer::leaveEvent(QEvent* AEvent)
 
 bool TKVCustomHTMLViewer::event(QEvent* AEvent)
 {
-  // Up and Down scroll by 10 pixels; Tab keeps moving the focus.
-  if (AEvent->type() == QEvent::ShortcutOverride || AEvent->type() == QEvent::KeyPress)
+  // Up and Down scroll by 10 pixels (before the focus chain could take them).
+  if (AEvent->type() == QEvent::KeyPress)
   {
-    auto* touche = static_cast<QKeyEvent*>(AEvent);
-    if (AEvent->type() == QEvent::KeyPress && (touche->key() == Qt::Key_Up || touche->key() == Qt::Key_Down))
+    const int touche = static_cast<QKeyEvent*>(AEvent)->key();
+    if (touche == Qt::Key_Up || touche == Qt::Key_Down)
     {
-      if (FScrollBar->isVisible())
-        FScrollBar->setValue(FScrollBar->value() + (touche->key() == Qt::Key_Up ? -10 : 10));
+      if (FScrollBar->isVisible()) FScrollBar->setValue(FScrollBar->value() + (touche == Qt::Key_Up ? -10 : 10));
       return true;
     }
   }
