@@ -270,6 +270,8 @@ void TKVCustomHTMLViewer::Relayout(std::int32_t AScrollTo)
     TRect r = Rect(0, 0, (FAutoSizeWidth > 0 ? FAutoSizeWidth : width()) - sb, HauteurMax);
     TypeDrawErrors erreurs = 0;
     r = FDocument->Draw(CanvasMesure(), r, DrawOptions(true), erreurs);
+    // The zone paints nothing while the sizes change: it is painted once, below.
+    FTaillesEnCours = true;
     if (FAutoSizeHeight > 0) h = std::min(FAutoSizeHeight, r.Bottom);
     if (FAutoSizeWidth > 0) w = r.Right + sb;
     const std::int32_t d = std::min(HauteurMax, r.Bottom);
@@ -314,6 +316,7 @@ void TKVCustomHTMLViewer::Relayout(std::int32_t AScrollTo)
   }
   PlacerBarre(height());
   // The buffer is drawn anew at the zone's size.
+  FTaillesEnCours = false;
   FZone->Invalidate();
   FLayoutDone = true;
   FTailleMiseEnPage = size();
@@ -341,6 +344,7 @@ TRect TKVCustomHTMLViewer::CalcDocumentRect(TRect& ARect, std::int32_t AWidth,
 
 void TKVCustomHTMLViewer::PaintDocument(TCanvas& ACanvas)
 {
+  if (FTaillesEnCours) return;
   FDocument->SetVCLEnabled(isEnabled());
   TypeDrawErrors erreurs = 0;
   FDocument->Draw(ACanvas, Rect(0, 0, FZone->LargeurDessin(), FZone->HauteurDessin()), DrawOptions(false), erreurs);

@@ -273,6 +273,7 @@ private:
        FHTMLFontSize = true;
   Qt::CursorShape FCursorEdit = Qt::PointingHandCursor;
   bool FLayoutDone = false;
+  bool FTaillesEnCours = false;  // Relayout sets the sizes: no painting meanwhile
   QSize FTailleMiseEnPage;  // the size the last layout gave the control
   std::string FEtiquetteZoom;
   TPoint FPointMenu, FPointMenuEcran;
