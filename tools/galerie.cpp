@@ -51,6 +51,7 @@
 #include "console/lists/KVSkinListe.h"
 #include "console/html/KVDrawHTML.h"
 #include "console/html/KVHTMLMemoDebug.h"
+#include "console/html/KVHTMLViewer.h"
 #include "console/shell/FormePrincipaleConsole.h"
 #include "console/ui/controls/KVFlatBoutonImage.h"
 #include "console/ui/panels/KVFrame.h"
@@ -1347,6 +1348,53 @@ void PagesAidesDebug()
   }
 }
 
+// --- html: the viewer with a selection, form fields and a hovered link, zoom 1 and 2 ----------
+void PagesVisionneuse()
+{
+  for (const int zoom : {1, 2})
+  {
+    QWidget fenetre;
+    fenetre.resize(460, 300);
+    auto* v = new TKVHTMLViewer(&fenetre);
+    v->SetBounds(0, 0, 460, 300);
+    fenetre.show();
+    QApplication::processEvents();
+    v->Document().SetZoomFactor(static_cast<float>(zoom));
+    v->SetHTML("<p>Le relais <b>Ponteral</b> est connecté depuis ce matin ; les postes de la salle "
+               "informatique reçoivent leurs mises à jour.</p>"
+               "<p>Voir <a class=\"over\" href=\"https://exemple.test/aide\">la page d'aide</a> pour la suite.</p>"
+               "<p>Nom <input type=\"text\" value=\"Dupont\"> <input type=\"button\" value=\"Valider\"></p>"
+               "<p><input type=\"checkbox\" checked> archiver <input type=\"radio\" name=\"r\" checked> matin "
+               "<input type=\"radio\" name=\"r\"> soir <select><option>tous les postes</option></select></p>"
+               "<p><textarea rows=\"2\">Remarque libre</textarea></p>");
+    QWidget* zone = v->Zone();
+    // The rectangle of the first painted word holding AMot.
+    auto mot = [&](const std::string& AMot) {
+      for (THtmlContent* n : v->Document().FlatChildNodes())
+        if (auto* t = dynamic_cast<THtmlInLine*>(n); t && t->InLineType() == hiText)
+          for (std::size_t i = 0; i < t->TextArray().size() && i < t->Rects().size(); ++i)
+            if (t->TextArray()[i].find(AMot) != std::string::npos)
+            {
+              const TRect& r = t->Rects()[i];
+              return QPointF((r.Left + r.Right) / 2.0, (r.Top + r.Bottom) / 2.0);
+            }
+      return QPointF(1, 1);
+    };
+    auto souris = [&](QEvent::Type AType, QPointF APoint, Qt::MouseButton ABouton, Qt::MouseButtons ABoutons) {
+      QMouseEvent e(AType, APoint, zone->mapToGlobal(APoint), ABouton, ABoutons, {});
+      QApplication::sendEvent(zone, &e);
+    };
+    // A drag from the second word to the end of the first paragraph's second line, then the link hovered.
+    const QPointF de = mot("relais"), a = mot("reçoivent");
+    souris(QEvent::MouseButtonPress, de, Qt::LeftButton, Qt::LeftButton);
+    souris(QEvent::MouseMove, a, Qt::NoButton, Qt::LeftButton);
+    souris(QEvent::MouseButtonRelease, a, Qt::LeftButton, Qt::NoButton);
+    souris(QEvent::MouseMove, mot("page"), Qt::NoButton, Qt::NoButton);
+    QApplication::processEvents();
+    Enregistrer("html", "visionneuse_zoom" + std::to_string(zoom), fenetre.grab().toImage());
+  }
+}
+
 void FiltrerMessages(QtMsgType AType, const QMessageLogContext&, const QString& AMessage)
 {
   if (AMessage.startsWith(QStringLiteral("This plugin does not support"))) return;
@@ -1380,6 +1428,7 @@ int Rendre(int AArgc, char** AArgv, const std::string& AEchelle)
     PagesSaisies();
     PagesEntrees();
     PagesAidesDebug();
+    PagesVisionneuse();
   }
   std::printf("galerie : %d images à l'échelle %s dans %s\n", g_pages, AEchelle.c_str(), g_sortie.c_str());
   return 0;
