@@ -202,6 +202,14 @@ private:
   std::int32_t FTag = 0, FTag2 = 0;
 };
 
+// The grid's list lets its controls go through this: a control still referenced as an
+// interface goes on its last release.
+struct TLiberationDrawControl
+{
+  void operator()(TDrawControl* AControl) const { AControl->Liberer(); }
+};
+using TDrawControlPossede = std::unique_ptr<TDrawControl, TLiberationDrawControl>;
+
 // A PNG picture and two pictograms (the second for the pressed and down looks).
 class TDrawPictoClass : public TDrawControl
 {
