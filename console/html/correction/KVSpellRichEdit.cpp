@@ -114,6 +114,19 @@ TKVSpellRichEdit::TKVSpellRichEdit(QWidget* AParent)
   p.setColor(QPalette::Text, EnQColor(CouleurTexte(true)));
   setPalette(p);
   FDictionnaires = LoadDictionaryList(LDL_DEFAUT_EN_TETE);
+  // The bottom band's button: painted on the frame while it paints, fed the frame's mouse.
+  const TSourceCanvas canvas = [this] { return FCanvasPeinture; };
+  FBoutonBrut = Nouveau<TDrawButton>(this, canvas, canvas, false, crDefault);
+  FBoutonPossede.reset(FBoutonBrut);
+  FBoutonBrut->SetPeutDessiner([this](TDrawControl&) { return FCanvasPeinture != nullptr; });
+  FBoutonBrut->SetColors(TDrawControlColors{CouleurTexte(true), CouleurFondSecondaire(), clNone});
+  FBoutonBrut->SetOnClick([this](TObject*) {
+    PreparerMenuDictionnaires();
+    const TRect r = FBoutonBrut->GetBoundsRect();
+    const QPoint p = mapToGlobal(QPoint(r.Right, r.Top));
+    FMenuDictionnaires->Popup(p.x(), p.y());
+  });
+  setMouseTracking(true);
   connect(this, &QTextEdit::textChanged, this, [this] { Change(); });
   connect(this, &QTextEdit::cursorPositionChanged, this, [this] { update(); });
   AppliquerMarges();
@@ -406,6 +419,8 @@ void TKVSpellRichEdit::DemarrerVerification()
 void TKVSpellRichEdit::SetSpellCheckingKovalin(bool AValeur)
 {
   FVerificationKovalin = AValeur && CorrectionOrthographiqueAutorisee();
+  PlacerBouton();
+  update();
   if (FVerificationKovalin)
     DemarrerVerification();
   else
@@ -580,12 +595,79 @@ bool TKVSpellRichEdit::BandeBasVisible() const
   return FShowCharCount && 3 * QFontMetrics(font()).height() < height();
 }
 
+bool TKVSpellRichEdit::BoutonVisible() const { return FVerificationKovalin && BandeBasVisible(); }
+
+void TKVSpellRichEdit::PlacerBouton()
+{
+  const int bande = HauteurBande(), cote = bande - 1;
+  const int droite = width() - (FShowBorder ? 4 : 2);
+  FBoutonBrut->SetPicto(61459, cote, cote);
+  FBoutonBrut->SetPosition(TPoint{droite - cote, height() - bande});
+  FBoutonBrut->SetVisible(BoutonVisible());
+}
+
+void TKVSpellRichEdit::PreparerMenuDictionnaires()
+{
+  FMenuDictionnaires->ClearItems();
+  RemplirMenuDictionnaires([this](TKVMenuItem* AItem) { FMenuDictionnaires->Add(AItem); });
+}
+
+bool TKVSpellRichEdit::SourisCadre(QEvent* AEvent)
+{
+  if (AEvent->type() == QEvent::Leave)
+  {
+    if (FSurvolBouton || FBoutonBrut->Pressed())
+    {
+      FSurvolBouton = false;
+      FBoutonBrut->MouseLeave();
+      update();
+    }
+    return false;
+  }
+  const auto* souris = static_cast<QMouseEvent*>(AEvent);
+  const QPoint p = souris->position().toPoint();
+  const bool dessus = FBoutonBrut->GetVisible() && FBoutonBrut->HitTest(TPoint{p.x(), p.y()});
+  switch (AEvent->type())
+  {
+    case QEvent::MouseMove:
+      if (dessus != FSurvolBouton)
+      {
+        FSurvolBouton = dessus;
+        if (dessus)
+          FBoutonBrut->MouseMove(p.x(), p.y());
+        else
+          FBoutonBrut->MouseLeave();
+        update();
+      }
+      return dessus;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+      CacherInfo();
+      if (!dessus || souris->button() != Qt::LeftButton) return false;
+      FBoutonBrut->MouseDown(p.x(), p.y());
+      update();
+      return true;
+    case QEvent::MouseButtonRelease:
+      if (!dessus || souris->button() != Qt::LeftButton)
+      {
+        FBoutonBrut->MouseLeave();
+        return false;
+      }
+      FBoutonBrut->Click();
+      FSurvolBouton = false;
+      update();
+      return true;
+    default: return false;
+  }
+}
+
 void TKVSpellRichEdit::AppliquerMarges()
 {
   const int b = FShowBorder ? 1 : 0;
   const int bande = HauteurBande();
   setContentsMargins(b, b + (FShowCaption ? bande : 0), b, b + (BandeBasVisible() ? bande : 0));
   setViewportMargins(2, b, 2, b);
+  PlacerBouton();
   update();
 }
 
@@ -643,6 +725,7 @@ void TKVSpellRichEdit::PeindreCadre(QPainter& APeintre)
   {
     const int y = h - bande;
     int x = l - (FShowBorder ? 4 : 2);
+    if (FBoutonBrut->GetVisible()) x = FBoutonBrut->GetBoundsRect().Left - 2;
     if (!FWantReturns && FLargeurRappel + FLargeurCompteur + 8 < l)
     {
       APeintre.setPen(CouleurMemo(mfcGrayed));
@@ -688,12 +771,33 @@ void TKVSpellRichEdit::PeindreCadre(QPainter& APeintre)
 
 bool TKVSpellRichEdit::event(QEvent* AEvent)
 {
-  if (AEvent->type() == QEvent::Paint)
+  switch (AEvent->type())
   {
-    const bool r = QTextEdit::event(AEvent);
-    QPainter peintre(this);
-    PeindreCadre(peintre);
-    return r;
+    case QEvent::Paint:
+    {
+      const bool r = QTextEdit::event(AEvent);
+      {
+        QPainter peintre(this);
+        PeindreCadre(peintre);
+      }
+      if (FBoutonBrut->GetVisible())
+      {
+        TCanvas canvas(this);
+        FCanvasPeinture = &canvas;
+        FBoutonBrut->PaintHot(FSurvolBouton);
+        FCanvasPeinture = nullptr;
+      }
+      return r;
+    }
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseButtonRelease:
+    case QEvent::Leave:
+      // Only the frame's own mouse comes here; the text's goes through the viewport.
+      if (SourisCadre(AEvent)) return true;
+      break;
+    default: break;
   }
   return QTextEdit::event(AEvent);
 }

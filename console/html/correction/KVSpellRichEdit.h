@@ -19,6 +19,7 @@
 #include "console/html/correction/I_SpellRichEditDialog.h"
 #include "console/html/correction/KVSpellCheckingUtils.h"
 #include "console/html/correction/VerificateurOrthographe.h"
+#include "console/lists/grid/KVDrawControls.h"
 #include "console/ui/controls/KVControle.h"
 
 class QLabel;
@@ -135,6 +136,10 @@ class TKVSpellRichEdit : public QTextEdit, public TKVControle
   void PreparerMenuContextuel(const QPoint& APoint, bool AClavier);
   TKVPopupMenu* ContextMenu() const { return FMenuContextuel.get(); }
   TKVPopupMenu* MenuDictionnaires() const { return FMenuDictionnaires.get(); }
+  // The dictionary menu's items put in place (as when it opens).
+  void PreparerMenuDictionnaires();
+  // The bottom band's pictogram button that opens the dictionary menu.
+  TDrawButton* BoutonPictogramme() const { return FBoutonBrut; }
   // The word the context menu found ([start, end) in the text), -1 when none.
   std::int32_t DebutMotCurseur() const { return FDebutMot; }
   std::int32_t FinMotCurseur() const { return FFinMot; }
@@ -173,6 +178,10 @@ private:
   void RemplacerPlage(std::int32_t ADebut, std::int32_t AFin, const QString& ATexte, bool ACurseurApres);
   void RemplirMenuDictionnaires(const std::function<void(TKVMenuItem*)>& AAjouter);
   void OuvrirLienA(const QPoint& APoint);
+  bool BoutonVisible() const;
+  void PlacerBouton();
+  // The mouse on the frame (widget coordinates): true when the button took it.
+  bool SourisCadre(QEvent* AEvent);
   static QString Normaliser(const std::string& AText);
 
   std::unique_ptr<TVerificateurOrthographe> FVerificateur;
@@ -212,6 +221,10 @@ private:
 
   std::unique_ptr<TKVPopupMenu> FMenuContextuel;
   std::unique_ptr<TKVPopupMenu> FMenuDictionnaires;
+  TDrawControlPossede FBoutonPossede;
+  TDrawButton* FBoutonBrut = nullptr;
+  TCanvas* FCanvasPeinture = nullptr;  // while the frame paints
+  bool FSurvolBouton = false;
   QPointer<QLabel> FInfo;
   std::int32_t FAgeInfo = 0;
   QPoint FPositionInfo;
