@@ -127,6 +127,11 @@ TKVSpellRichEdit::TKVSpellRichEdit(QWidget* AParent)
     FMenuDictionnaires->Popup(p.x(), p.y());
   });
   setMouseTracking(true);
+  FCaleHaut = new QWidget(this);
+  FCaleBas = new QWidget(this);
+  for (QWidget* cale : {FCaleHaut, FCaleBas}) cale->setAttribute(Qt::WA_TransparentForMouseEvents);
+  addScrollBarWidget(FCaleHaut, Qt::AlignTop);
+  addScrollBarWidget(FCaleBas, Qt::AlignBottom);
   connect(this, &QTextEdit::textChanged, this, [this] { Change(); });
   connect(this, &QTextEdit::cursorPositionChanged, this, [this] { update(); });
   AppliquerMarges();
@@ -599,6 +604,7 @@ bool TKVSpellRichEdit::BoutonVisible() const { return FVerificationKovalin && Ba
 
 void TKVSpellRichEdit::PlacerBouton()
 {
+  if (!FBoutonBrut) return;  // while the constructor sets the font
   const int bande = HauteurBande(), cote = bande - 1;
   const int droite = width() - (FShowBorder ? 4 : 2);
   FBoutonBrut->SetPicto(61459, cote, cote);
@@ -614,6 +620,7 @@ void TKVSpellRichEdit::PreparerMenuDictionnaires()
 
 bool TKVSpellRichEdit::SourisCadre(QEvent* AEvent)
 {
+  if (!FBoutonBrut) return false;
   if (AEvent->type() == QEvent::Leave)
   {
     if (FSurvolBouton || FBoutonBrut->Pressed())
@@ -661,12 +668,21 @@ bool TKVSpellRichEdit::SourisCadre(QEvent* AEvent)
   }
 }
 
-void TKVSpellRichEdit::AppliquerMarges()
+QMargins TKVSpellRichEdit::MargesVoulues() const
 {
   const int b = FShowBorder ? 1 : 0;
   const int bande = HauteurBande();
-  setContentsMargins(b, b + (FShowCaption ? bande : 0), b, b + (BandeBasVisible() ? bande : 0));
-  setViewportMargins(2, b, 2, b);
+  return QMargins(b + 2, 2 * b + (FShowCaption ? bande : 0), b + 2, 2 * b + (BandeBasVisible() ? bande : 0));
+}
+
+void TKVSpellRichEdit::AppliquerMarges()
+{
+  // The bands and the border lie in the viewport's margins; the scroll bar, which runs the
+  // whole height, keeps wedges of their heights at its ends so that it stays between them.
+  const QMargins m = MargesVoulues();
+  setViewportMargins(m);
+  if (FCaleHaut) FCaleHaut->setFixedSize(1, m.top());
+  if (FCaleBas) FCaleBas->setFixedSize(1, m.bottom());
   PlacerBouton();
   update();
 }
@@ -725,7 +741,7 @@ void TKVSpellRichEdit::PeindreCadre(QPainter& APeintre)
   {
     const int y = h - bande;
     int x = l - (FShowBorder ? 4 : 2);
-    if (FBoutonBrut->GetVisible()) x = FBoutonBrut->GetBoundsRect().Left - 2;
+    if (FBoutonBrut && FBoutonBrut->GetVisible()) x = FBoutonBrut->GetBoundsRect().Left - 2;
     if (!FWantReturns && FLargeurRappel + FLargeurCompteur + 8 < l)
     {
       APeintre.setPen(CouleurMemo(mfcGrayed));
@@ -780,7 +796,7 @@ bool TKVSpellRichEdit::event(QEvent* AEvent)
         QPainter peintre(this);
         PeindreCadre(peintre);
       }
-      if (FBoutonBrut->GetVisible())
+      if (FBoutonBrut && FBoutonBrut->GetVisible())
       {
         TCanvas canvas(this);
         FCanvasPeinture = &canvas;
@@ -835,7 +851,7 @@ void TKVSpellRichEdit::resizeEvent(QResizeEvent* AEvent)
 void TKVSpellRichEdit::changeEvent(QEvent* AEvent)
 {
   QTextEdit::changeEvent(AEvent);
-  if (AEvent->type() == QEvent::FontChange)
+  if (AEvent->type() == QEvent::FontChange || AEvent->type() == QEvent::StyleChange)
   {
     AppliquerMarges();
     MettreAJourCompteur();

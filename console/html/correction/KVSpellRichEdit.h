@@ -169,6 +169,7 @@ private:
   void DemarrerVerification();
   void MettreAJourCompteur();
   void AppliquerMarges();
+  QMargins MargesVoulues() const;
   void PeindreCadre(QPainter& APeintre);
   bool ALaLimite();
   void MontrerInfo(const std::string& ATexte);
@@ -226,6 +227,8 @@ private:
   TCanvas* FCanvasPeinture = nullptr;  // while the frame paints
   bool FSurvolBouton = false;
   QPointer<QLabel> FInfo;
+  QWidget* FCaleHaut = nullptr;  // the scroll bar's wedges (children)
+  QWidget* FCaleBas = nullptr;
   std::int32_t FAgeInfo = 0;
   QPoint FPositionInfo;
 };
