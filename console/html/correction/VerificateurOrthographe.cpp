@@ -8,6 +8,7 @@
 #include <unicode/unistr.h>
 
 #include "console/html/correction/KVSpellCheckingUtils.h"
+#include "framework/application/InitialisationPlateforme.h"
 #include "framework/core/SystemeHote.h"
 #include "framework/core/Path.h"
 #include "platform/core/Fichiers.h"
@@ -38,6 +39,12 @@ icu::Locale LocaleDe(const std::string& ATag)
   icu::Locale l = icu::Locale::forLanguageTag(ATag, statut);
   return U_FAILURE(statut) ? icu::Locale::getRoot() : l;
 }
+
+// The probe runs while the application object builds, once.
+[[maybe_unused]] const bool g_sondeCorrecteur = [] {
+  AjouterRoutineInitialisation(&SonderCorrecteurOrthographe, false);
+  return true;
+}();
 
 bool QueDesBlancs(const icu::UnicodeString& ATexte, std::int32_t ADebut, std::int32_t AFin)
 {
