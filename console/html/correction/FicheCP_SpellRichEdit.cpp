@@ -11,6 +11,7 @@
 #include "console/ui/controls/KVFlatBoutonImage.h"
 #include "console/ui/controls/KVLabel.h"
 #include "console/ui/controls/KVStdCtrls.h"
+#include "console/ui/draw/KVVantorFontCodes.h"
 #include "console/ui/draw/KVVantorFontCombinaisons.h"
 #include "framework/application/I_MessageSimple.h"
 
@@ -80,8 +81,9 @@ TFormSpellRichEdit::TFormSpellRichEdit(QObject* AOwner, const QRect& AAncre, std
   auto* bas = new QHBoxLayout();
   FBtnDicos = new TKVFlatBoutonImage(this);
   FBtnDicos->SetCaption(LoadResString(KVSpellRichEdit_RS_EditDictionaries));
-  FBtnDicos->SetPictoInfo(TypeInfoChar::CreateBasic(59673, clNone, efsNormal, rNormal));
-  FBtnDicos->setFixedSize(162, 25);
+  FBtnDicos->SetPictoInfo(TypeInfoChar::CreateBasic(C_icon_editeur, clNone, efsNormal, rNormal));
+  FBtnDicos->SetCaptionLayout(ftlRight);
+  FBtnDicos->setFixedSize(190, 25);
   bas->addWidget(FBtnDicos);
   bas->addStretch(1);
   FBtnFermer = Bouton(this, FicheCP_SpellRichEdit_RS_Fermer);
@@ -176,7 +178,8 @@ void TFormSpellRichEdit::Next()
   FEdit->setTextCursor(c);
   FListe->clear();
   std::vector<std::string> suggestions;
-  if (FEdit->GetSuggestions(e.Word, suggestions))
+  // A repeated word is spelt right: its only correction is its removal.
+  if (e.CorrectiveAction != 3 && FEdit->GetSuggestions(e.Word, suggestions))
     for (const std::string& s : suggestions) FListe->addItem(EnQ(s));
   if (e.CorrectiveAction >= 1 && e.CorrectiveAction <= 3) MettreAJourPourAction(e.CorrectiveAction);
   DonnerFocusSiPossible(FListe);
