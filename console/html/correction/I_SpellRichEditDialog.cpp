@@ -17,7 +17,7 @@ TEtatCorrection& Etat()
   return etat;
 }
 
-std::string Remplacer(std::string AModele, const std::string& AValeur)
+std::string RemplacerMarqueS(std::string AModele, const std::string& AValeur)
 {
   if (const std::size_t p = AModele.find("%s"); p != std::string::npos) AModele.replace(p, 2, AValeur);
   return AModele;
@@ -27,7 +27,7 @@ std::string Remplacer(std::string AModele, const std::string& AValeur)
 std::string TGenHTML::SpellCheckerNotSupported(const std::string& ALangue)
 {
   // The language's name is text inside HTML: its entities encoded.
-  return Remplacer(LoadResString(I_SpellRichEditDialog_RS_SpellCheckerNotSupported_l1), EncoderEntitesSgml(ALangue, false)) +
+  return RemplacerMarqueS(LoadResString(I_SpellRichEditDialog_RS_SpellCheckerNotSupported_l1), EncoderEntitesSgml(ALangue, false)) +
          "<br />" + LoadResString(I_SpellRichEditDialog_RS_SpellCheckerNotSupported_l2);
 }
 

@@ -75,7 +75,7 @@ QColor CouleurMemo(TypeMemoFontColor ACouleur)
   return EnQColor(CouleurTexte(false));
 }
 
-std::string Remplacer(std::string AModele, const std::string& AValeur)
+std::string RemplacerMarqueD(std::string AModele, const std::string& AValeur)
 {
   if (const std::size_t p = AModele.find("%d"); p != std::string::npos) AModele.replace(p, 2, AValeur);
   return AModele;
@@ -450,7 +450,7 @@ void TKVSpellRichEdit::Change()
     FSansOnChange = sans;
     c.setPosition(std::min(FMaxLength, position));
     setTextCursor(c);
-    MontrerInfo(Remplacer(LoadResString(KVSpellRichEdit_RS_MaxLength), std::to_string(FMaxLength)));
+    MontrerInfo(RemplacerMarqueD(LoadResString(KVSpellRichEdit_RS_MaxLength), std::to_string(FMaxLength)));
     texte = TexteBrut(*document());
   }
   if (texte != FDernierTexte)
@@ -468,7 +468,7 @@ bool TKVSpellRichEdit::ALaLimite()
 {
   if (!textCursor().hasSelection() && FMaxLength > 0 && TexteBrut(*document()).size() >= FMaxLength)
   {
-    MontrerInfo(Remplacer(LoadResString(KVSpellRichEdit_RS_MaxLength), std::to_string(FMaxLength)));
+    MontrerInfo(RemplacerMarqueD(LoadResString(KVSpellRichEdit_RS_MaxLength), std::to_string(FMaxLength)));
     return true;
   }
   CacherInfo();
@@ -490,7 +490,7 @@ void TKVSpellRichEdit::insertFromMimeData(const QMimeData* ASource)
   {
     const qsizetype place =
       FMaxLength + (c.selectionEnd() - c.selectionStart()) - TexteBrut(*document()).size();
-    const std::string message = Remplacer(LoadResString(KVSpellRichEdit_RS_MaxLength), std::to_string(FMaxLength));
+    const std::string message = RemplacerMarqueD(LoadResString(KVSpellRichEdit_RS_MaxLength), std::to_string(FMaxLength));
     if (place <= 0)
     {
       MontrerInfo(message);
@@ -545,7 +545,11 @@ void TKVSpellRichEdit::SetMaxVisibleLines(std::int32_t AValeur)
 void TKVSpellRichEdit::SetMaxLength(std::int32_t AValeur)
 {
   FMaxLength = std::max(0, AValeur);
+  // A text already longer is cut now, without telling the owner of a change it did not make.
+  const bool sans = FSansOnChange;
+  FSansOnChange = true;
   Change();
+  FSansOnChange = sans;
   MettreAJourCompteur();
 }
 

@@ -26,7 +26,7 @@ bool PaireExiste(const std::string& ABase)
   return Fichiers::Existe(ABase + ".aff") && Fichiers::Existe(ABase + ".dic");
 }
 
-std::string EnUtf8(const icu::UnicodeString& ATexte)
+std::string VersUtf8Icu(const icu::UnicodeString& ATexte)
 {
   std::string r;
   ATexte.toUTF8String(r);
@@ -132,7 +132,7 @@ std::vector<TSpellingErrorRec> TVerificateurOrthographe::Verifier(const QString&
     if (finPrecedent >= 0 && QueDesBlancs(texte, finPrecedent, debut) &&
         mot.caseCompare(precedent, U_FOLD_CASE_DEFAULT) == 0)
       action = 3;
-    else if (!FHunspell->spell(EnUtf8(mot)))
+    else if (!FHunspell->spell(VersUtf8Icu(mot)))
       action = 1;
     precedent = mot;
     finPrecedent = fin;
@@ -141,7 +141,7 @@ std::vector<TSpellingErrorRec> TVerificateurOrthographe::Verifier(const QString&
     e.Start = static_cast<std::uint32_t>(debut);
     e.Length = static_cast<std::uint32_t>(fin - debut);
     e.CorrectiveAction = action;
-    e.Word = EnUtf8(icu::UnicodeString(mot).toLower(locale));
+    e.Word = VersUtf8Icu(icu::UnicodeString(mot).toLower(locale));
     erreurs.push_back(std::move(e));
   }
   return erreurs;
