@@ -26,6 +26,37 @@
 
 namespace
 {
+// The correction dialog's factory, noting what the edit asks and answering a text.
+class TFabriqueCorrectionNotee : public TObjetInterfacable, public virtual IInstanciateurSpellRichEditDialog
+{
+  KV_CLASSE(TFabriqueCorrectionNotee, TObjetInterfacable)
+  KV_INTERFACES(IInstanciateurSpellRichEditDialog)
+  TFabriqueCorrectionNotee() : TObjetInterfacable(true) {}
+  bool ExecuterCorrection(QWidget* AControl, std::int32_t AMaxLength, const QRect& AAncre, std::uint8_t AHAlign,
+                          std::uint8_t AVAlign, const std::string& AText, std::string& ATexte, TOnCountCharProc,
+                          TOnFermerCorrection AOnFermer, TOnErreurAffichee, std::uint8_t AMode) override
+  {
+    Controle = AControl;
+    Max = AMaxLength;
+    Ancre = AAncre;
+    Placement = {AHAlign, AVAlign, AMode};
+    Texte = AText;
+    AvecFermeture = static_cast<bool>(AOnFermer);
+    if (PendantLeDialogue) PendantLeDialogue();
+    ATexte = Reponse;
+    return Accepte;
+  }
+  bool RemplacerTexteCorrection(const std::string&, std::string&) override { return false; }
+  QWidget* Controle = nullptr;
+  std::int32_t Max = -1;
+  QRect Ancre;
+  std::vector<int> Placement;
+  std::string Texte, Reponse;
+  bool Accepte = true, AvecFermeture = true;
+  std::function<void()> PendantLeDialogue;
+};
+KV_CLASSE_IMPL(TFabriqueCorrectionNotee)
+
 class SpellRichEdit : public CorrectionIsolee
 {
 protected:
@@ -380,5 +411,46 @@ TEST_F(SpellRichEdit, BoutonDuBandeauOuvreLeMenuDesDictionnaires)
   EXPECT_TRUE(FEdit->ContextMenu()->Items(2)->isVisible());
   EXPECT_EQ(FEdit->ContextMenu()->Items(2)->Caption(), "Paramètres des dictionnaires");
   EXPECT_EQ(FEdit->ContextMenu()->Items(2)->Count(), 2);
+}
+
+TEST_F(SpellRichEdit, CorrecteurAvanceParLaFabriqueEnregistree)
+{
+  FEdit->SetMaxLength(80);
+  FEdit->SetAutoTrim(false);
+  Verifier(" le chta\r\nnoir ");
+  // Without a factory the item does nothing.
+  FEdit->ShowAdvancedCorrector();
+  EXPECT_EQ(FEdit->GetTexte(), " le chta\r\nnoir ");
+  auto fabrique = NouveauRef<TFabriqueCorrectionNotee>();
+  SetInstanciateurDialogueCorrection(fabrique.get());
+  int fins = 0, finsPendant = -1;
+  FEdit->SetOnEndEdit([&fins](QObject*) { ++fins; });
+  // Modified, the edit would tell the end of its edit on losing the focus: not to the dialog.
+  QTest::keyClick(FEdit, Qt::Key_End, Qt::ControlModifier);
+  QTest::keyClick(FEdit, Qt::Key_S);
+  fabrique->PendantLeDialogue = [&] {
+    FEdit->clearFocus();
+    QApplication::processEvents();
+    finsPendant = fins;
+  };
+  fabrique->Reponse = "le chat\r\nnoir";
+  const std::vector<std::string> items = MenuSur(1);
+  EXPECT_EQ(items.back(), "Afficher le correcteur avancé");
+  Item("Afficher le correcteur avancé")->trigger();
+  SetInstanciateurDialogueCorrection(nullptr);
+  EXPECT_EQ(fabrique->Controle, FEdit);
+  EXPECT_EQ(fabrique->Max, 80);
+  EXPECT_EQ(fabrique->Placement, (std::vector<int>{0, 2, 1})) << "à gauche, centré, montré d'emblée";
+  EXPECT_EQ(fabrique->Ancre.topLeft(), FEdit->mapToGlobal(QPoint(FEdit->width(), 0))) << "juste à droite";
+  EXPECT_EQ(fabrique->Ancre.size(), FEdit->size());
+  EXPECT_EQ(fabrique->Texte, " le chta\r\nnoir s") << "le texte tel quel";
+  EXPECT_FALSE(fabrique->AvecFermeture);
+  EXPECT_EQ(finsPendant, 0);
+  EXPECT_EQ(FEdit->GetTexte(), "le chat\r\nnoir");
+  FEdit->undo();
+  EXPECT_EQ(FEdit->GetTexte(), " le chta\r\nnoir s") << "un changement ordinaire, annulable";
+  // An owner rewriting the counter takes the item away; so does the dialog's own edit.
+  FEdit->SetOnCountChar([](QObject*, const std::string&, TCountCharInfo&) {});
+  EXPECT_NE(MenuSur(1).back(), "Afficher le correcteur avancé");
 }
 }  // namespace
