@@ -188,6 +188,9 @@ TKovalinListe::TKovalinListe(QWidget* AParent) : QWidget(AParent), TKVControle(t
 TKovalinListe::~TKovalinListe()
 {
   CommencerDestruction();
+  // Drawn controls may call their owner back while they go.
+  ViderDrawControls();
+  FListeDeroulante.reset();
   if (FUtilitaire)
   {
     SauverColonnes();
@@ -1437,6 +1440,12 @@ TFont TKovalinListe::PoliceTitre() const
 
 void TKovalinListe::PeindreImage()
 {
+  FEnPeinture = true;
+  struct TFinPeinture
+  {
+    bool& Drapeau;
+    ~TFinPeinture() { Drapeau = false; }
+  } fin{FEnPeinture};
   const double ratio = devicePixelRatioF();
   if (FBitmap->DevicePixelRatio() != ratio) FBitmap->SetDevicePixelRatio(ratio);
   if (FBitmap->Width() != width() || FBitmap->Height() != height()) FBitmap->SetSize(width(), height());

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "console/framework/Debug_IntercepteurAssert.h"
+#include "console/html/correction/FicheCP_SpellRichEdit.h"
+#include "console/html/correction/I_SpellRichEditDialog.h"
 #include "console/framework/InformationApplicationConsole.h"
 #include "console/framework/UtilitaireUlv_Duree.h"
 #include "console/shell/FormePrincipaleConsole.h"
@@ -56,11 +58,16 @@ void TApplicationCommuneGraphique::Initialiser()
   FGestionCacheImages = NouveauRef<TGestionCacheImages>();
   AjouterExtension(IGestionCacheImages::IID, FGestionCacheImages);
   RecenserOutilDuree(DictionnaireExtensions());
+  // The spell-checking edits check, and their advanced corrector has its dialog.
+  SetCorrectionOrthographiqueAutorisee(true);
+  SetInstanciateurDialogueCorrection(NouveauRef<TInstanciateurRichEditDialog>());
 }
 
 void TApplicationCommuneGraphique::Finaliser()
 {
   FFormes.clear();
+  SetInstanciateurDialogueCorrection(nullptr);
+  SetCorrectionOrthographiqueAutorisee(false);
   Ecran::DefinirFormePrincipale(nullptr);
   RetirerOutilDuree(DictionnaireExtensions());
   if (FGestionCacheImages) SupprimerExtension(IGestionCacheImages::IID);

@@ -27,6 +27,7 @@
 #include "platform/core/BoucleEvenements.h"
 #include "platform/core/JournalSysteme.h"
 #include "platform/gui/BoucleQt.h"
+#include "console/html/correction/I_SpellRichEditDialog.h"
 #include "platform/gui/Ecran.h"
 #include "platform/gui/Theme.h"
 #include "tests/framework/application/EnvironnementIsole.h"
@@ -75,6 +76,8 @@ protected:
     std::uint32_t FondTitre = 0;
     bool CadreEnDonnees0 = false;
     bool IntercepteurAssert = false;
+    bool CorrectionAutorisee = false;
+    bool InstanciateurCorrection = false;
   };
 
   // Runs the application; once its main window is up, looks at it and closes it.
@@ -126,6 +129,8 @@ protected:
       vu.FormeEnDonnees0 = forme->GetKVSkinData() == skin->GetSkinData(0);
       vu.Principale = Ecran::FormePrincipale() == forme;
       vu.IntercepteurAssert = IntercepteurAssertInstalle();
+      vu.CorrectionAutorisee = CorrectionOrthographiqueAutorisee();
+      vu.InstanciateurCorrection = InstanciateurDialogueCorrection() != nullptr;
       if (TGraphic* coche = GetImageFromCache("CocheVerte")) vu.LargeurCoche = coche->Width();
       vu.PoliceConnue = QFontDatabase::families().contains(QStringLiteral("Vantor-Font"));
       if (TRef<IOutilDuree> outil = TSingletonDictionnaireExtensions::GetExtension<IOutilDuree>())
@@ -176,6 +181,11 @@ TEST_F(ApplicationGraphique, FenetrePrincipaleHabilleeEtFermetureTermine)
   // The assertion interceptor is in place while the application runs, removed at its finish.
   EXPECT_TRUE(vu.IntercepteurAssert);
   EXPECT_FALSE(IntercepteurAssertInstalle());
+  // The spell-checking edits check and have their correction dialog while it runs.
+  EXPECT_TRUE(vu.CorrectionAutorisee);
+  EXPECT_TRUE(vu.InstanciateurCorrection);
+  EXPECT_FALSE(CorrectionOrthographiqueAutorisee());
+  EXPECT_EQ(InstanciateurDialogueCorrection(), nullptr);
 }
 
 TEST_F(ApplicationGraphique, PoliceDePictogrammesEtCacheDImages)

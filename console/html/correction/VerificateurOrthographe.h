@@ -1,0 +1,52 @@
+// The spelling checker of one language: hunspell with the system's UTF-8 dictionaries
+// (/usr/share/hunspell), words split with ICU's word breaks. The user's word list of the
+// language is added to each new checker; added and ignored words last as long as it.
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class Hunspell;
+
+// One error of a check pass; positions in UTF-16 units of the checked text.
+struct TSpellingErrorRec
+{
+  std::uint32_t Start = 0;
+  std::uint32_t Length = 0;
+  // 0 none, 1 suggestions (misspelt), 2 replace (never given here), 3 delete (repeated word).
+  std::uint8_t CorrectiveAction = 0;
+  std::string Word;  // lower-cased
+};
+
+// The folder holding the <name>.aff / <name>.dic pairs; tests point it elsewhere.
+const std::string& DossierDictionnairesOrthographe();
+void DefinirDossierDictionnairesOrthographe(const std::string& ADossier);
+// The dictionary's path without extension for a tag: "fr-FR" is "fr_FR", else "fr";
+// empty when neither pair exists.
+std::string FichierDictionnaireOrthographe(const std::string& ATag);
+inline bool LangueOrthographeSupportee(const std::string& ATag) { return !FichierDictionnaireOrthographe(ATag).empty(); }
+// The start-up probe: sets SpellCheckerFactoryNonRecense when no dictionary is found.
+void SonderCorrecteurOrthographe();
+
+class TVerificateurOrthographe
+{
+public:
+  // nullptr when the language has no dictionary or hunspell cannot load it.
+  static std::unique_ptr<TVerificateurOrthographe> Creer(const std::string& ATag);
+  ~TVerificateurOrthographe();
+
+  const std::string& Langue() const { return FLangue; }
+  std::vector<TSpellingErrorRec> Verifier(const QString& ATexte) const;
+  std::vector<std::string> Suggerer(const std::string& AMot) const;
+  void Ajouter(const std::string& AMot);
+  void Ignorer(const std::string& AMot);
+
+private:
+  TVerificateurOrthographe(std::string ALangue, std::unique_ptr<Hunspell> AHunspell);
+  std::string FLangue;
+  std::unique_ptr<Hunspell> FHunspell;
+};

@@ -1,0 +1,52 @@
+// An isolated user (HOME and XDG folders of its own), French first among the preferred
+// languages, the system's dictionaries, spell checking allowed and no language chosen yet.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QWidget>
+
+#include <string>
+
+#include "console/html/correction/I_SpellRichEditDialog.h"
+#include "console/html/correction/KVSpellCheckingUtils.h"
+#include "console/html/correction/VerificateurOrthographe.h"
+#include "framework/core/SystemeHote.h"
+#include "tests/framework/application/EnvironnementIsole.h"
+#include "tests/platform/gui/EnvironnementQt.h"
+
+class CorrectionIsolee : public EnvironnementIsole
+{
+protected:
+  void SetUp() override
+  {
+    EnvironnementIsole::SetUp();
+    ::setenv("LANGUAGE", "fr_FR", 1);
+    FDossierSysteme = DossierDictionnairesOrthographe();
+    SetLangueCorrectionActive({});
+    SetCorrectionOrthographiqueAutorisee(true);
+    RestrictionsApiWindows.SpellCheckerFactoryNonRecense = false;
+  }
+  void TearDown() override
+  {
+    DefinirDossierDictionnairesOrthographe(FDossierSysteme);
+    SetLangueCorrectionActive({});
+    RestrictionsApiWindows.SpellCheckerFactoryNonRecense = false;
+    ::unsetenv("LANGUAGE");
+    EnvironnementIsole::TearDown();
+  }
+  // <configuration>/Kovalin/Spelling/<tag>/default.dic
+  std::string FichierMots(const std::string& ATag) const { return GetUserDictionariesFolder() + ATag + "/default.dic"; }
+  // A window shown and active, the widget focused: tips show only then.
+  static void Activer(QWidget& AFenetre, QWidget& AFocus)
+  {
+    AFenetre.show();
+    AFenetre.activateWindow();
+    QApplication::setActiveWindow(&AFenetre);
+    AFocus.setFocus();
+    QApplication::processEvents();
+  }
+
+  std::string FDossierSysteme;
+};
