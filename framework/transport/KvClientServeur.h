@@ -95,6 +95,11 @@ protected:
   }
   void SurErreurSocket(TCommunicationTcp* ASender, TConnexionTcp* AConnexion, TErrorEvent AErreur,
                        std::int32_t& ACode) override;
+  // A network order from the TCP endpoint, handed to the intermediaries (TraiterEnveloppe).
+  // An order that fails is journalled and dropped, the endpoint serving on; a stop
+  // exception deactivates it (MDA_ArretFonctionServeur). The link has its own rule (KvClient).
+  void ExecuterOrdreReseau(TCommunicationTcp* ASender, const TAdresseSocketIPv4& AAdresse, std::int32_t AIdentConnexion,
+                           std::int32_t AAutorisations, std::span<const std::uint8_t> AOctets) override;
 
   virtual void SurDesactivationTcp(TCommunicationTcp* ASender);
   virtual void SurConnexionTcp(TCommunicationTcp* ASender, std::int32_t AIdentConnexion, std::int32_t AIdentServeur);
@@ -107,8 +112,9 @@ protected:
   void SignalerCommunicationPrete(std::int32_t AIdentDirect) { Signaler(TEvenementClientServeur::CommunicationPrete, AIdentDirect); }
   void AnnoncerIdentDirect(std::int32_t AIdentLocal, std::int32_t AIdentDirect);
   virtual bool GererCompatibilite(TypeCauseIncompatibiliteApplication ACause) = 0;
-  virtual bool TraiterEnveloppe(const TAdresseSocketIPv4& AAdresse, std::int32_t AIdentConnexion,
-                                std::int32_t AAutorisations, std::span<const std::uint8_t> AOctets);
+  // Reads the envelope and asks the intermediaries of that connection.
+  bool TraiterEnveloppe(const TAdresseSocketIPv4& AAdresse, std::int32_t AIdentConnexion, std::int32_t AAutorisations,
+                        std::span<const std::uint8_t> AOctets);
   void Signaler(TEvenementClientServeur AEvenement, std::int32_t AIdent = 0)
   {
     if (FProprietaire) FProprietaire->SurEvenement(*this, AEvenement, AIdent);
