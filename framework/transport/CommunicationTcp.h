@@ -176,6 +176,9 @@ public:
   virtual std::uint16_t PortServeur() const = 0;
   virtual std::string GetInfoConnexionDepuisIdent(std::int32_t AIdentConnexion) = 0;
   virtual std::int32_t DuClientOuAuClient(std::int32_t AIdentClient) const = 0;
+  // Whether a frame for AIdentConnexion can leave now (a client: connected; a server: a
+  // row has it).
+  virtual bool ConnexionOuverte(std::int32_t AIdentConnexion) const = 0;
   virtual void SendHeartBeat(TCommunicationTcp* ASender);
 
 protected:
@@ -264,6 +267,7 @@ public:
   {
     return AIdentClient != 0 ? AIdentClient : FIdentConnexionDirecte;
   }
+  bool ConnexionOuverte(std::int32_t) const override { return FConnecte; }
   void SendHeartBeat(TCommunicationTcp* ASender) override;
 
 protected:

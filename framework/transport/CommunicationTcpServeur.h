@@ -87,6 +87,7 @@ public:
   std::uint16_t PortServeur() const override { return FPortLocal; }
   std::string GetInfoConnexionDepuisIdent(std::int32_t AIdentConnexion) override;
   std::int32_t DuClientOuAuClient(std::int32_t AIdentClient) const override { return AIdentClient; }
+  bool ConnexionOuverte(std::int32_t AIdentConnexion) const override { return LigneDIdent(AIdentConnexion) != nullptr; }
   void EnvoyerOrdreReseau(std::int32_t AIdentConnexion, std::int32_t AAutorisations,
                           std::span<const std::uint8_t> ABuffer) override;
 

@@ -46,8 +46,12 @@ class TKvClientServeur : public TObjetInterfacable,
   virtual void DesactiverCommunication(const TypeContexteDesactivation& AContexte, bool AForcer);
   virtual void RetablirPortCommunication();
   virtual std::int32_t IdentCorrespondant(std::int32_t AIdentConnexion) = 0;
-  // IConnexionsReseau: whether a network order can leave on AIdentConnexion now.
-  bool ConnexionOuverte(std::int32_t AIdentConnexion) override = 0;
+  // IConnexionsReseau: whether a network order can leave on AIdentConnexion now (active,
+  // and the TCP endpoint has that connection).
+  bool ConnexionOuverte(std::int32_t AIdentConnexion) override
+  {
+    return FCommunication && FCommunication->Actif() && FCommunication->ConnexionOuverte(AIdentConnexion);
+  }
   // The relay's other side, when there is one (set by the pair's binding, not owned).
   virtual TKvClientServeur* Partenaire() const { return nullptr; }
 

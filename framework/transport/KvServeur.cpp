@@ -72,11 +72,6 @@ std::int32_t TKvServeur::IdentCorrespondant(std::int32_t AIdentConnexion)
   return c ? c->IdentConnexionServeur : 0;
 }
 
-bool TKvServeur::ConnexionOuverte(std::int32_t AIdentConnexion)
-{
-  return Actif() && Serveur().LigneDIdent(AIdentConnexion) != nullptr;
-}
-
 bool TKvServeur::TrouverClientConnecteDIdent(std::int32_t AIdent, std::uint32_t& ANumero, TypeClientIP& AClient) const
 {
   return Serveur().TrouverClientConnecteDIdent(AIdent, ANumero, AClient);

@@ -53,7 +53,6 @@ class TKvServeur : public TKvClientServeur, public virtual IServeur
   bool GetNomCanalSocket(TConnexionTcp* AConnexion, std::string& ANom) override;
   void RetablirPortCommunication() override;
   std::int32_t IdentCorrespondant(std::int32_t AIdentConnexion) override;
-  bool ConnexionOuverte(std::int32_t AIdentConnexion) override;
 
   TCommunicationTcpServeur& Serveur() const;
   bool TrouverClientConnecteDIdent(std::int32_t AIdent, std::uint32_t& ANumero, TypeClientIP& AClient) const;
