@@ -145,24 +145,6 @@ void TCommunicationTcp::SignalerMauvaisFormat(TConnexionTcp*, const std::string&
     FGestionnaireEvenements->GetInvocateur<TEvenementMauvaisFormatEchangeDonnees>().Invoquer(ANomCanal, ARaison);
 }
 
-bool TCommunicationTcp::TraiterOrdre(const TAdresseSocketIPv4& AAdresse, std::int32_t, const TOrdreRecu& AOrdre)
-{
-  switch (AOrdre.Ordre)
-  {
-    case CM_HEARTBEAT: return true;
-    case CM_ENVOYER_OrdreReseau:
-    {
-      // A view of the block VerifierParametresOrdre checked: no copy of the payload.
-      const TOrdreReseauRecu o = LireOrdreReseau(AOrdre, {});
-      FProprietaire->ExecuterOrdreReseau(this, AAdresse, AOrdre.IdentConnexion, o.AutorisationsSpeciales, o.Payload);
-      return true;
-    }
-    default:
-      throw EMauvaisFormatEchangeDonneesException(GetInfoConnexionDepuisIdent(AOrdre.IdentConnexion),
-                                                  Format("Ordre réseau 0x%x non trouvé", {AOrdre.Ordre}));
-  }
-}
-
 void TCommunicationTcp::TraiterExceptionLecture(TConnexionTcp* AConnexion, const std::exception& AException)
 {
   if (auto* e = dynamic_cast<const EMauvaisFormatEchangeDonneesException*>(&AException))
@@ -230,66 +212,10 @@ void TCommunicationTcp::TracerFormat(std::string_view AFormat, TArgs AArgs, std:
 
 void TCommunicationTcp::ActiverMinuterieHeartbeat() { FTimerKeepAlive.Activer(FKeepAlive && FActif); }
 
-bool TCommunicationTcp::ConnexionDonnees(TConnexionTcp& AConnexion, TBufferDynamique& AFile, std::int64_t ALus)
+TTraceEchanges TCommunicationTcp::TraceEchanges()
 {
-  TracerFormat("Lecture socket %d", {AConnexion.Descripteur()}, 2);
-  try
-  {
-    std::int32_t ident = 0;
-    if (!IdentLecture(AConnexion, ident))
-    {
-      // No row for these bytes: nobody will ever take them. The connection stays
-      // watched, so that its close is seen and it is freed.
-      AFile.Clear();
-      return true;
-    }
-    if (!LectureAutorisee(ident)) return false;
-    TracerFormat("buffer (avant lecture socket) : %d octets", {AFile.GetSize() - ALus}, 2);
-    TracerFormat("buffer (après lecture socket) : %d octets", {AFile.GetSize()}, 2);
-    DecoderOrdres(AConnexion, AFile, ident);
-    TracerFormat("buffer (après lecture buffer) : %d octets", {AFile.GetSize()}, 2);
-  }
-  catch (const std::bad_alloc&)
-  {
-    FermerSocket(&AConnexion);
-  }
-  catch (const std::exception& e)
-  {
-    TraiterExceptionLecture(&AConnexion, e);
-  }
-  return true;
-}
-
-void TCommunicationTcp::DecoderOrdres(TConnexionTcp& AConnexion, TBufferDynamique& AFile, std::int32_t AIdent)
-{
-  TTraceEchanges trace;
-  if (FTraceFormatEchanges) trace = [this](const std::string& L) { Tracer(L, 1); };
-  while (FActif && AConnexion.Ouvert())
-  {
-    TOrdreRecu ordre;
-    try
-    {
-      if (!DecoderTrame(AFile, {}, ordre, trace) || !ordre.ADispatcher) break;
-      VerifierParametresOrdre(ordre, OrdresGeres(), {});
-    }
-    catch (const EMauvaisFormatEchangeDonneesException& e)
-    {
-      // The connection's description, built only now that a frame is refused.
-      throw EMauvaisFormatEchangeDonneesException(NomCanalSocket(&AConnexion), e.Message());
-    }
-    if (!TraiterOrdre(AConnexion.AdresseSocketDistante(), AIdent, ordre)) break;
-  }
-}
-
-void TCommunicationTcp::ConnexionEcrite(TConnexionTcp& AConnexion, std::int64_t AAvant, std::int64_t AReste)
-{
-  FTimerKeepAlive.Activer(false);
-  TracerFormat("Ecriture socket %d (%d octets)", {AConnexion.Descripteur(), AAvant}, 2);
-  if (AReste != 0)
-    TracerFormat("Reste à envoyer %d octets", {AReste}, 2);
-  else
-    Tracer("Tout est écrit", 2);
-  ActiverMinuterieHeartbeat();
+  if (!FTraceFormatEchanges) return {};
+  return [this](const std::string& L) { Tracer(L, 1); };
 }
 
 void TCommunicationTcp::EcrireTrame(TConnexionTcp& AConnexion, TBytes&& ATrame)
@@ -394,6 +320,7 @@ bool TCommunicationTcpClient::ActiverCommunication()
     LibererSocket();
     FConnexion = TConnexionTcp::Creer(FBoucle, Observateur());
     if (!FConnexion) return false;
+    ConfierTrace(*FConnexion);
     FSocketValide = true;
     TracerFormat(R"(TCommunicationTcpClient(%x).ActiverCommunication (port serveur = "%d", adresse serveur = "%s") socket = %d)",
                  {static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(this)), FPortDistant, FAdresseDistant, -1},
@@ -476,11 +403,45 @@ void TCommunicationTcpClient::EnvoyerDonneesBrutes(std::int32_t, TBytes&& ATrame
   EcrireTrame(*garde, std::move(ATrame));
 }
 
-bool TCommunicationTcpClient::TraiterOrdre(const TAdresseSocketIPv4& AAdresse, std::int32_t AIdentSocket,
-                                           const TOrdreRecu& AOrdre)
+bool TCommunicationTcpClient::ConnexionDonnees(TConnexionTcp& AConnexion, TBufferDynamique& AFile, std::int64_t ALus)
+{
+  TracerFormat("Lecture socket %d", {AConnexion.Descripteur()}, 2);
+  try
+  {
+    TracerFormat("buffer (avant lecture socket) : %d octets", {AFile.GetSize() - ALus}, 2);
+    TracerFormat("buffer (après lecture socket) : %d octets", {AFile.GetSize()}, 2);
+    if (FActif && AConnexion.Ouvert())
+      DecoderOrdres(
+          AFile, ORDRES_COTE_CLIENT, TraceEchanges(),
+          [this] { return GetInfoConnexionDepuisIdent(FIdentConnexionDirecte); },
+          [&](const TOrdreRecu& AOrdre) {
+            return TraiterOrdre(AConnexion.AdresseSocketDistante(), AOrdre) && FActif && AConnexion.Ouvert();
+          });
+    TracerFormat("buffer (après lecture buffer) : %d octets", {AFile.GetSize()}, 2);
+  }
+  catch (const std::bad_alloc&)
+  {
+    FermerSocket(&AConnexion);
+  }
+  catch (const std::exception& e)
+  {
+    TraiterExceptionLecture(&AConnexion, e);
+  }
+  return true;
+}
+
+bool TCommunicationTcpClient::TraiterOrdre(const TAdresseSocketIPv4& AAdresse, const TOrdreRecu& AOrdre)
 {
   switch (AOrdre.Ordre)
   {
+    case CM_HEARTBEAT: return true;
+    case CM_ENVOYER_OrdreReseau:
+    {
+      // A view of the block the decoder checked: no copy of the payload.
+      const TOrdreReseauRecu o = LireOrdreReseau(AOrdre, {});
+      Proprietaire().ExecuterOrdreReseau(this, AAdresse, AOrdre.IdentConnexion, o.AutorisationsSpeciales, o.Payload);
+      return true;
+    }
     case CM_ENVOYER_HOST:
     {
       auto p = AOrdre.Parametres();
@@ -505,7 +466,9 @@ bool TCommunicationTcpClient::TraiterOrdre(const TAdresseSocketIPv4& AAdresse, s
       if (idents.IdentLocal == 0 && FActif) EnvoyerHostClient(DuClient(0), VHC_HostClient);
       return true;
     }
-    default: return TCommunicationTcp::TraiterOrdre(AAdresse, AIdentSocket, AOrdre);
+    default:
+      throw EMauvaisFormatEchangeDonneesException(GetInfoConnexionDepuisIdent(AOrdre.IdentConnexion),
+                                                  Format("Ordre réseau 0x%x non trouvé", {AOrdre.Ordre}));
   }
 }
 

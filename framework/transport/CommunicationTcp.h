@@ -2,8 +2,11 @@
 // server, TCommunicationTcpServeur (its own unit) listens and serves many. Both
 // exchange frames and orders, host records and connection identifiers, keep
 // connections alive with heartbeats, and report to their owner through its interface
-// (IProprietaireCommunicationTcp) and to subscribers through multicast events. Main thread only: sockets and timers run
-// on the loop given at creation; no locks.
+// (IProprietaireCommunicationTcp) and to subscribers through multicast events. The
+// base holds what both share: settings, activation, the encoder and the write routine;
+// each form reads for itself (ConnexionDonnees), from the row to the owner, without
+// going back through the base. Main thread only: sockets and timers run on the loop
+// given at creation; no locks.
 #pragma once
 
 #include <cstdint>
@@ -173,27 +176,21 @@ public:
   virtual std::uint16_t PortServeur() const = 0;
   virtual std::string GetInfoConnexionDepuisIdent(std::int32_t AIdentConnexion) = 0;
   virtual std::int32_t DuClientOuAuClient(std::int32_t AIdentClient) const = 0;
+  // Whether a frame for AIdentConnexion can leave now (a client: connected; a server: a
+  // row has it).
+  virtual bool ConnexionOuverte(std::int32_t AIdentConnexion) const = 0;
   virtual void SendHeartBeat(TCommunicationTcp* ASender);
 
 protected:
   virtual void SignalerMauvaisFormat(TConnexionTcp* AConnexion, const std::string& ANomCanal, const std::string& ARaison);
-  virtual bool TraiterOrdre(const TAdresseSocketIPv4& AAdresse, std::int32_t AIdentSocket, const TOrdreRecu& AOrdre);
   virtual void EnvoyerDonneesBrutes(std::int32_t AIdentConnexion, TBytes&& ATrame) = 0;
   virtual bool ActiverCommunication();
   virtual bool DesactiverCommunication(TypeModeDeconnexionApplicatif AMode);
   virtual void RemplirInfosHostClient(std::int32_t AIdentConnexion, TEnvoiHostClient& AHostClient);
-  // The identifier received bytes speak under: a server finds the connection's row
-  // there and refreshes its activity. False: nobody takes them (no row), they are dropped.
-  virtual bool IdentLecture(TConnexionTcp& AConnexion, std::int32_t& AIdent) = 0;
-  virtual bool LectureAutorisee(std::int32_t AIdentConnexion) = 0;
   virtual void ConnexionSocket(TConnexionTcp* AConnexion) = 0;
   virtual void DeconnexionSocket(TConnexionTcp* AConnexion) = 0;
   virtual void TraiterExceptionLecture(TConnexionTcp* AConnexion, const std::exception& AException);
   virtual void FermerSocket(TConnexionTcp* AConnexion) = 0;
-  virtual std::span<const std::uint32_t> OrdresGeres() const = 0;
-  // The description a malformed frame names before the identifier is known; built only
-  // when one is raised.
-  virtual std::string NomCanalSocket(TConnexionTcp* AConnexion) = 0;
 
   // The write routine: what the socket does not take now waits in the connection's
   // send queue, in order; past its limit the connection is closed.
@@ -202,6 +199,10 @@ protected:
   void Tracer(const std::string& ALigne, std::int32_t ANiveau);
   // Formats only when there is a trace: reads and writes pay nothing otherwise.
   void TracerFormat(std::string_view AFormat, TArgs AArgs, std::int32_t ANiveau);
+  // The decoder's trace of the frames (empty without a trace).
+  TTraceEchanges TraceEchanges();
+  // A new connection traces its sends in this endpoint's trace.
+  void ConfierTrace(TConnexionTcp& AConnexion) const { AConnexion.SetTrace(&FTraceFormatEchanges); }
   void ActiverMinuterieHeartbeat();
   void PlanifierUneFois(std::int64_t ADelaiMs, std::function<void()> ATache);
   void AnnulerPlanifies();
@@ -230,13 +231,11 @@ protected:
   std::vector<std::uint64_t> FPlanifies;
 
 private:
-  // Connection notifications: the read handler and its neighbours.
+  // Connection notifications but the read handler (ConnexionDonnees), which each form
+  // has of its own.
   void ConnexionEtablie(TConnexionTcp& AConnexion) override { ConnexionSocket(&AConnexion); }
-  bool ConnexionDonnees(TConnexionTcp& AConnexion, TBufferDynamique& AFile, std::int64_t ALus) override;
-  void ConnexionEcrite(TConnexionTcp& AConnexion, std::int64_t AAvant, std::int64_t AReste) override;
   void ConnexionFermee(TConnexionTcp& AConnexion) override { DeconnexionSocket(&AConnexion); }
   void ConnexionErreur(TConnexionTcp& AConnexion, TErrorEvent AEvenement, std::int32_t& ACode) override;
-  void DecoderOrdres(TConnexionTcp& AConnexion, TBufferDynamique& AFile, std::int32_t AIdent);
 
   IProprietaireCommunicationTcp* FProprietaire;
 };
@@ -268,28 +267,24 @@ public:
   {
     return AIdentClient != 0 ? AIdentClient : FIdentConnexionDirecte;
   }
+  bool ConnexionOuverte(std::int32_t) const override { return FConnecte; }
   void SendHeartBeat(TCommunicationTcp* ASender) override;
 
 protected:
   void SignalerMauvaisFormat(TConnexionTcp* AConnexion, const std::string& ANomCanal, const std::string& ARaison) override;
-  bool TraiterOrdre(const TAdresseSocketIPv4& AAdresse, std::int32_t AIdentSocket, const TOrdreRecu& AOrdre) override;
+  // A decoded order: heartbeat, network order, server host record, identifiers.
+  bool TraiterOrdre(const TAdresseSocketIPv4& AAdresse, const TOrdreRecu& AOrdre);
   void EnvoyerDonneesBrutes(std::int32_t AIdentConnexion, TBytes&& ATrame) override;
   bool ActiverCommunication() override;
   bool DesactiverCommunication(TypeModeDeconnexionApplicatif AMode) override;
   void RemplirInfosHostClient(std::int32_t AIdentConnexion, TEnvoiHostClient& AHostClient) override;
-  bool IdentLecture(TConnexionTcp&, std::int32_t& AIdent) override
-  {
-    AIdent = 0;
-    return true;
-  }
-  bool LectureAutorisee(std::int32_t) override { return true; }
   void ConnexionSocket(TConnexionTcp* AConnexion) override;
   void DeconnexionSocket(TConnexionTcp* AConnexion) override;
   void FermerSocket(TConnexionTcp* AConnexion) override;
-  std::span<const std::uint32_t> OrdresGeres() const override { return ORDRES_COTE_CLIENT; }
-  std::string NomCanalSocket(TConnexionTcp*) override { return GetInfoConnexionDepuisIdent(FIdentConnexionDirecte); }
 
 private:
+  // The read handler: the bytes speak under identifier 0 and every read is allowed.
+  bool ConnexionDonnees(TConnexionTcp& AConnexion, TBufferDynamique& AFile, std::int64_t ALus) override;
   void LibererSocket();
 
   // The connection of the current activation; a new one each time.

@@ -293,6 +293,7 @@ bool TCommunicationTcpServeur::AutoriserCreationClientConnecte(const TAdresseSoc
 
 void TCommunicationTcpServeur::Accepter(std::shared_ptr<TConnexionTcp> AConnexion)
 {
+  ConfierTrace(*AConnexion);
   AConnexion->SetPlace(FConnexions.size());
   FConnexions.push_back(AConnexion);
   ConnexionSocket(AConnexion.get());
@@ -440,6 +441,41 @@ void TCommunicationTcpServeur::DeconnecterClientAvecRaison(std::int32_t AIdent, 
   });
 }
 
+bool TCommunicationTcpServeur::ConnexionDonnees(TConnexionTcp& AConnexion, TBufferDynamique& AFile, std::int64_t ALus)
+{
+  TracerFormat("Lecture socket %d", {AConnexion.Descripteur()}, 2);
+  try
+  {
+    std::int32_t ident = 0;
+    if (!IdentLecture(AConnexion, ident))
+    {
+      // No row for these bytes: nobody will ever take them. The connection stays
+      // watched, so that its close is seen and it is freed.
+      AFile.Clear();
+      return true;
+    }
+    if (!LectureAutorisee(ident)) return false;
+    TracerFormat("buffer (avant lecture socket) : %d octets", {AFile.GetSize() - ALus}, 2);
+    TracerFormat("buffer (après lecture socket) : %d octets", {AFile.GetSize()}, 2);
+    if (FActif && AConnexion.Ouvert())
+      DecoderOrdres(
+          AFile, ORDRES_COTE_SERVEUR, TraceEchanges(), [&] { return NomCanalSocket(&AConnexion); },
+          [&](const TOrdreRecu& AOrdre) {
+            return TraiterOrdre(AConnexion.AdresseSocketDistante(), ident, AOrdre) && FActif && AConnexion.Ouvert();
+          });
+    TracerFormat("buffer (après lecture buffer) : %d octets", {AFile.GetSize()}, 2);
+  }
+  catch (const std::bad_alloc&)
+  {
+    FermerSocket(&AConnexion);
+  }
+  catch (const std::exception& e)
+  {
+    TraiterExceptionLecture(&AConnexion, e);
+  }
+  return true;
+}
+
 bool TCommunicationTcpServeur::IdentLecture(TConnexionTcp& AConnexion, std::int32_t& AIdent)
 {
   // The connection knows its row: no search, and the activity counter (no key reads
@@ -513,6 +549,15 @@ bool TCommunicationTcpServeur::TraiterOrdre(const TAdresseSocketIPv4& AAdresse, 
         Format("Identifiant de connexion %d étranger à cette connexion", {AOrdre.IdentConnexion}));
   switch (AOrdre.Ordre)
   {
+    case CM_HEARTBEAT: return true;
+    case CM_ENVOYER_OrdreReseau:
+    {
+      if (FOrdresReseauSansLigneIgnores && !LigneDIdent(AOrdre.IdentConnexion)) return true;
+      // A view of the block the decoder checked: no copy of the payload.
+      const TOrdreReseauRecu o = LireOrdreReseau(AOrdre, {});
+      Proprietaire().ExecuterOrdreReseau(this, AAdresse, AOrdre.IdentConnexion, o.AutorisationsSpeciales, o.Payload);
+      return true;
+    }
     case CM_ENVOYER_HOST:
     {
       std::uint32_t n = 0;
@@ -537,7 +582,9 @@ bool TCommunicationTcpServeur::TraiterOrdre(const TAdresseSocketIPv4& AAdresse, 
       if (AtteintPar(ident, AIdentSocket, false) && TrouverClientConnecteDIdent(ident, n, c)) ClientNumeroDeconnecte(n);
       return true;
     }
-    default: return TCommunicationTcp::TraiterOrdre(AAdresse, AIdentSocket, AOrdre);
+    default:
+      throw EMauvaisFormatEchangeDonneesException(GetInfoConnexionDepuisIdent(AOrdre.IdentConnexion),
+                                                  Format("Ordre réseau 0x%x non trouvé", {AOrdre.Ordre}));
   }
 }
 

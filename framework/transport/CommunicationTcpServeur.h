@@ -78,31 +78,41 @@ public:
   // The blacklisting's verdicts on channels (borrowed; null: every channel accepted).
   void SetControleurBlacklistage(IControleurBlacklistage* AControleur) { FControleurBlacklistage = AControleur; }
   IControleurBlacklistage* ControleurBlacklistage() const { return FControleurBlacklistage; }
+  // True: a network order under an identifier without a row is dropped here instead of
+  // reaching the owner (the endpoint object's rule; off by default).
+  void SetOrdresReseauSansLigneIgnores(bool AValeur) { FOrdresReseauSansLigneIgnores = AValeur; }
   std::string GetInfoConnexion(const TypeClientIP& AInfosClient) const;
 
   std::string AdresseIPSocketServeur() const override { return {}; }
   std::uint16_t PortServeur() const override { return FPortLocal; }
   std::string GetInfoConnexionDepuisIdent(std::int32_t AIdentConnexion) override;
   std::int32_t DuClientOuAuClient(std::int32_t AIdentClient) const override { return AIdentClient; }
+  bool ConnexionOuverte(std::int32_t AIdentConnexion) const override { return LigneDIdent(AIdentConnexion) != nullptr; }
   void EnvoyerOrdreReseau(std::int32_t AIdentConnexion, std::int32_t AAutorisations,
                           std::span<const std::uint8_t> ABuffer) override;
 
 protected:
   void SignalerMauvaisFormat(TConnexionTcp* AConnexion, const std::string& ANomCanal, const std::string& ARaison) override;
-  bool TraiterOrdre(const TAdresseSocketIPv4& AAdresse, std::int32_t AIdentSocket, const TOrdreRecu& AOrdre) override;
+  // A decoded order, AIdentSocket being the connection's own program: heartbeat,
+  // network order, host record, identifier request, departure of a program.
+  bool TraiterOrdre(const TAdresseSocketIPv4& AAdresse, std::int32_t AIdentSocket, const TOrdreRecu& AOrdre);
   void EnvoyerDonneesBrutes(std::int32_t AIdentConnexion, TBytes&& ATrame) override;
   bool ActiverCommunication() override;
   bool DesactiverCommunication(TypeModeDeconnexionApplicatif AMode) override;
-  bool IdentLecture(TConnexionTcp& AConnexion, std::int32_t& AIdent) override;
-  bool LectureAutorisee(std::int32_t AIdentConnexion) override;
+  // The identifier received bytes speak under: the connection's row, found by its
+  // number, whose activity is refreshed. False: nobody takes them (no row).
+  virtual bool IdentLecture(TConnexionTcp& AConnexion, std::int32_t& AIdent);
+  bool LectureAutorisee(std::int32_t AIdentConnexion);
   void ConnexionSocket(TConnexionTcp* AConnexion) override;
   void DeconnexionSocket(TConnexionTcp* AConnexion) override;
   void TraiterExceptionLecture(TConnexionTcp* AConnexion, const std::exception& AException) override;
   void FermerSocket(TConnexionTcp* AConnexion) override;
-  std::span<const std::uint32_t> OrdresGeres() const override { return ORDRES_COTE_SERVEUR; }
-  std::string NomCanalSocket(TConnexionTcp* AConnexion) override;
+  // The description a malformed frame names; built only when one is raised.
+  std::string NomCanalSocket(TConnexionTcp* AConnexion);
 
 private:
+  // The read handler, whole: row, verdict, decoding, orders, up to the owner.
+  bool ConnexionDonnees(TConnexionTcp& AConnexion, TBufferDynamique& AFile, std::int64_t ALus) override;
   friend class TAccepteurTcp;
   void Accepter(std::shared_ptr<TConnexionTcp> AConnexion);
   // The accepted connection leaves the endpoint's list (it may be the last owner).
@@ -133,4 +143,5 @@ private:
   // knows its place here.
   std::vector<std::shared_ptr<TConnexionTcp>> FConnexions;
   IControleurBlacklistage* FControleurBlacklistage = nullptr;
+  bool FOrdresReseauSansLigneIgnores = false;
 };

@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "framework/core/ExceptionCourante.h"
+#include "framework/core/TraceSimple.h"
 #include "framework/transport/SocketTcp.h"
 #include "platform/core/BoucleAsio.h"
 
@@ -320,11 +321,17 @@ void TConnexionTcp::EnvoyerFile()
   FEnvoiPlanifie = false;
   if (!FConnecte) return;
   const std::int64_t avant = FEnvoi.GetSize();
+  TTraceSimple* trace = FTrace ? *FTrace : nullptr;
+  if (trace) TTraceSimple::FormatterEtTracer(trace, "Ecriture socket %d (%d octets)", {FDescripteur, avant}, 2);
   if (!FEnvoi.EcrireSocket(FDescripteur))
   {
     Erreur(eeSend, errno);
     return;
   }
   if (!FEnvoi.EstVide() && FOuvert && FDescripteur >= 0) Interet(FLecture, true);
-  FObservateur.ConnexionEcrite(*this, avant, FEnvoi.GetSize());
+  if (!trace) return;
+  if (FEnvoi.EstVide())
+    TTraceSimple::Tracer(trace, "Tout est écrit", 2);
+  else
+    TTraceSimple::FormatterEtTracer(trace, "Reste à envoyer %d octets", {FEnvoi.GetSize()}, 2);
 }

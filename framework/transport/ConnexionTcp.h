@@ -20,9 +20,11 @@
 class IBoucleEvenements;
 class TConnexionTcp;
 class TSocketTcp;
+class TTraceSimple;
 
 // What a connection reports to the endpoint that owns it. The endpoint never has to call
-// the connection back for its bytes to move.
+// the connection back for its bytes to move, and a send is not reported: what the
+// endpoint queues is the connection's business from then on.
 class IObservateurConnexionTcp
 {
 public:
@@ -32,8 +34,6 @@ public:
   // may still hold the start of a frame); the endpoint takes the whole frames. False
   // stops the reads of this connection (what follows stays in the socket).
   virtual bool ConnexionDonnees(TConnexionTcp& AConnexion, TBufferDynamique& AFile, std::int64_t ALus) = 0;
-  // The send queue went to the socket: AAvant bytes were queued, AReste wait for room.
-  virtual void ConnexionEcrite(TConnexionTcp& AConnexion, std::int64_t AAvant, std::int64_t AReste) = 0;
   // The connection is closed (by the peer, after an error, or by Fermer(true)).
   virtual void ConnexionFermee(TConnexionTcp& AConnexion) = 0;
   // ACode may be cleared by the observer; the connection closes regardless.
@@ -66,6 +66,9 @@ public:
   void EnvoyerFile();
   std::int64_t TailleFileEnvoi() const { return FEnvoi.GetSize(); }
   void ViderFiles();
+  // Where the sends are traced: the endpoint's trace slot, read at each send (null or
+  // empty: nothing traced). The slot lives in the endpoint, as the observer does.
+  void SetTrace(TTraceSimple* const* ATrace) { FTrace = ATrace; }
 
   bool Ouvert() const { return FOuvert; }
   bool Connecte() const { return FConnecte; }
@@ -106,6 +109,7 @@ private:
   TReacteurTcp& FReacteur;
   std::weak_ptr<void> FPresenceReacteur;  // checked where the loop may be gone already
   IObservateurConnexionTcp& FObservateur;
+  TTraceSimple* const* FTrace = nullptr;
   // The Asio side until connected (resolver and socket); then only the descriptor.
   std::unique_ptr<TSocketTcp> FSocket;
   int FDescripteur = -1;

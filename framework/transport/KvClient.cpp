@@ -53,7 +53,6 @@ void TKvClient::DeconnexionDeForce(std::int32_t AIdentConnexion, const std::stri
 }
 // A plain link relays no program.
 std::int32_t TKvClient::IdentCorrespondant(std::int32_t) { return 0; }
-bool TKvClient::ConnexionOuverte(std::int32_t) { return Actif() && Connecte(); }
 bool TKvClient::PretPourDemandes() const
 {
   return FCommunication->Actif() && Client().IdentConnexionDirecte() != 0;

@@ -20,7 +20,6 @@ class TKvClient : public TKvClientServeur
                           const std::string& AMessage) override;
   void RetablirPortCommunication() override;
   std::int32_t IdentCorrespondant(std::int32_t AIdentConnexion) override;
-  bool ConnexionOuverte(std::int32_t AIdentConnexion) override;
 
   void ActiverVers(const std::string& AAdresse, std::uint16_t APort);
   TCommunicationTcpClient& Client() const;

@@ -4,6 +4,7 @@
 #include <sys/utsname.h>
 
 #include "framework/application/I_InformationApplication.h"
+#include "framework/core/ExceptionCourante.h"
 #include "framework/core/Format.h"
 
 KV_CLASSE_IMPL(TKvClientServeur)
@@ -251,6 +252,40 @@ bool TKvClientServeur::TraiterEnveloppe(const TAdresseSocketIPv4&, std::int32_t 
   if (!traite && (e.Autorisations & AUTORISATION_SANS_INTERMEDIAIRE) == 0)
     throw Exception(LoadResString(KvClientServeur_RS_IntermediaireNonTrouve));
   return true;
+}
+
+void TKvClientServeur::ExecuterOrdreReseau(TCommunicationTcp*, const TAdresseSocketIPv4& AAdresse,
+                                           std::int32_t AIdentConnexion, std::int32_t AAutorisations,
+                                           std::span<const std::uint8_t> AOctets)
+{
+  try
+  {
+    TraiterEnveloppe(AAdresse, AIdentConnexion, AAutorisations, AOctets);
+  }
+  catch (const std::exception& e)
+  {
+    if (PorteArretCommunication(e))
+    {
+      try
+      {
+        DesactiverCommunication(TypeContexteDesactivation{MDA_ArretFonctionServeur, false}, true);
+      }
+      catch (const std::exception& d)
+      {
+        JournaliserEvenement("BASE", std::string("GestionExceptionArretServeur : ") + d.what());
+      }
+      JournaliserEvenement("BASE", std::string("GestionExceptionArretServeur : ") + "GererOrdreReseau");
+      return;
+    }
+    // The order is dropped and the endpoint goes on serving: the cause is written down.
+    auto* o = dynamic_cast<const TObject*>(&e);
+    JournaliserEvenement("BASE", Format("GererOrdreReseau - Exception %s : %s",
+                                        {o ? o->ClassName() : std::string("Exception"), e.what()}));
+  }
+  catch (...)
+  {
+    JournaliserEvenement("BASE", "GererOrdreReseau - Exception " + DecrireExceptionCourante());
+  }
 }
 
 void TKvClientServeur::SurErreurSocket(TCommunicationTcp*, TConnexionTcp* AConnexion, TErrorEvent AErreur,

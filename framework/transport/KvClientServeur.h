@@ -46,8 +46,12 @@ class TKvClientServeur : public TObjetInterfacable,
   virtual void DesactiverCommunication(const TypeContexteDesactivation& AContexte, bool AForcer);
   virtual void RetablirPortCommunication();
   virtual std::int32_t IdentCorrespondant(std::int32_t AIdentConnexion) = 0;
-  // IConnexionsReseau: whether a network order can leave on AIdentConnexion now.
-  bool ConnexionOuverte(std::int32_t AIdentConnexion) override = 0;
+  // IConnexionsReseau: whether a network order can leave on AIdentConnexion now (active,
+  // and the TCP endpoint has that connection).
+  bool ConnexionOuverte(std::int32_t AIdentConnexion) override
+  {
+    return FCommunication && FCommunication->Actif() && FCommunication->ConnexionOuverte(AIdentConnexion);
+  }
   // The relay's other side, when there is one (set by the pair's binding, not owned).
   virtual TKvClientServeur* Partenaire() const { return nullptr; }
 
@@ -95,6 +99,11 @@ protected:
   }
   void SurErreurSocket(TCommunicationTcp* ASender, TConnexionTcp* AConnexion, TErrorEvent AErreur,
                        std::int32_t& ACode) override;
+  // A network order from the TCP endpoint, handed to the intermediaries (TraiterEnveloppe).
+  // An order that fails is journalled and dropped, the endpoint serving on; a stop
+  // exception deactivates it (MDA_ArretFonctionServeur). The link has its own rule (KvClient).
+  void ExecuterOrdreReseau(TCommunicationTcp* ASender, const TAdresseSocketIPv4& AAdresse, std::int32_t AIdentConnexion,
+                           std::int32_t AAutorisations, std::span<const std::uint8_t> AOctets) override;
 
   virtual void SurDesactivationTcp(TCommunicationTcp* ASender);
   virtual void SurConnexionTcp(TCommunicationTcp* ASender, std::int32_t AIdentConnexion, std::int32_t AIdentServeur);
@@ -107,8 +116,9 @@ protected:
   void SignalerCommunicationPrete(std::int32_t AIdentDirect) { Signaler(TEvenementClientServeur::CommunicationPrete, AIdentDirect); }
   void AnnoncerIdentDirect(std::int32_t AIdentLocal, std::int32_t AIdentDirect);
   virtual bool GererCompatibilite(TypeCauseIncompatibiliteApplication ACause) = 0;
-  virtual bool TraiterEnveloppe(const TAdresseSocketIPv4& AAdresse, std::int32_t AIdentConnexion,
-                                std::int32_t AAutorisations, std::span<const std::uint8_t> AOctets);
+  // Reads the envelope and asks the intermediaries of that connection.
+  bool TraiterEnveloppe(const TAdresseSocketIPv4& AAdresse, std::int32_t AIdentConnexion, std::int32_t AAutorisations,
+                        std::span<const std::uint8_t> AOctets);
   void Signaler(TEvenementClientServeur AEvenement, std::int32_t AIdent = 0)
   {
     if (FProprietaire) FProprietaire->SurEvenement(*this, AEvenement, AIdent);

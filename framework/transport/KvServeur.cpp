@@ -2,7 +2,6 @@
 
 #include <arpa/inet.h>
 
-#include "framework/core/ExceptionCourante.h"
 #include "framework/core/Format.h"
 #include "framework/transport/ClientConnecte.h"
 #include "framework/transport/CommunicationTcpServeur.h"
@@ -21,6 +20,8 @@ TKvServeur::TKvServeur(IBoucleEvenements& ABoucle, IInformationApplication* AInf
   FJournalEvenement = std::move(AJournalEvenement);
   FGenreApplication = GAI_ServeurDonnees;
   Adopter(std::make_unique<TCommunicationTcpServeur>(FGestionnaireEvenements.get(), ABoucle, AJournalClientsMorts));
+  // Orders only for a program that has a row, checked where the row is at hand.
+  Serveur().SetOrdresReseauSansLigneIgnores(true);
   SetPortCommunication(APortEcoute);
   SetProduitsCompatibles(AProduitsCompatibles);
 }
@@ -69,11 +70,6 @@ std::int32_t TKvServeur::IdentCorrespondant(std::int32_t AIdentConnexion)
 {
   const TypeClientIP* c = Serveur().LigneDIdent(AIdentConnexion);
   return c ? c->IdentConnexionServeur : 0;
-}
-
-bool TKvServeur::ConnexionOuverte(std::int32_t AIdentConnexion)
-{
-  return Actif() && Serveur().LigneDIdent(AIdentConnexion) != nullptr;
 }
 
 bool TKvServeur::TrouverClientConnecteDIdent(std::int32_t AIdent, std::uint32_t& ANumero, TypeClientIP& AClient) const
@@ -137,44 +133,3 @@ void TKvServeur::TraiterHostClient(std::int32_t AIdentConnexion, TEnvoiHostClien
   FGestionnaireEvenements->GetInvocateur<TEvenementReceptionHostClientBrut>().Invoquer(
       ligne ? c.NomCanal : std::string(), AHostClient, AClientAutorise);
 }
-
-bool TKvServeur::TraiterEnveloppe(const TAdresseSocketIPv4& AAdresse, std::int32_t AIdentConnexion,
-                                  std::int32_t AAutorisations, std::span<const std::uint8_t> AOctets)
-{
-  if (!Serveur().LigneDIdent(AIdentConnexion)) return true;
-  return TKvClientServeur::TraiterEnveloppe(AAdresse, AIdentConnexion, AAutorisations, AOctets);
-}
-
-void TKvServeur::ExecuterOrdreReseau(TCommunicationTcp*, const TAdresseSocketIPv4& AAdresse, std::int32_t AIdentConnexion,
-                                     std::int32_t AAutorisations, std::span<const std::uint8_t> AOctets)
-{
-  try
-  {
-    TraiterEnveloppe(AAdresse, AIdentConnexion, AAutorisations, AOctets);
-  }
-  catch (const std::exception& e)
-  {
-    if (PorteArretCommunication(e))
-    {
-      try
-      {
-        DesactiverCommunication(TypeContexteDesactivation{MDA_ArretFonctionServeur, false}, true);
-      }
-      catch (const std::exception& d)
-      {
-        JournaliserEvenement("BASE", std::string("GestionExceptionArretServeur : ") + d.what());
-      }
-      JournaliserEvenement("BASE", std::string("GestionExceptionArretServeur : ") + "GererOrdreReseau");
-      return;
-    }
-    // The order is dropped and the server goes on serving: the cause is written down.
-    auto* o = dynamic_cast<const TObject*>(&e);
-    JournaliserEvenement("BASE", Format("GererOrdreReseau - Exception %s : %s",
-                                        {o ? o->ClassName() : std::string("Exception"), e.what()}));
-  }
-  catch (...)
-  {
-    JournaliserEvenement("BASE", "GererOrdreReseau - Exception " + DecrireExceptionCourante());
-  }
-}
-

@@ -53,7 +53,6 @@ class TKvServeur : public TKvClientServeur, public virtual IServeur
   bool GetNomCanalSocket(TConnexionTcp* AConnexion, std::string& ANom) override;
   void RetablirPortCommunication() override;
   std::int32_t IdentCorrespondant(std::int32_t AIdentConnexion) override;
-  bool ConnexionOuverte(std::int32_t AIdentConnexion) override;
 
   TCommunicationTcpServeur& Serveur() const;
   bool TrouverClientConnecteDIdent(std::int32_t AIdent, std::uint32_t& ANumero, TypeClientIP& AClient) const;
@@ -65,11 +64,9 @@ class TKvServeur : public TKvClientServeur, public virtual IServeur
 
 protected:
   bool GererCompatibilite(TypeCauseIncompatibiliteApplication) override { return false; }
-  bool TraiterEnveloppe(const TAdresseSocketIPv4& AAdresse, std::int32_t AIdentConnexion, std::int32_t AAutorisations,
-                        std::span<const std::uint8_t> AOctets) override;
-  // The TCP server's reports (IProprietaireCommunicationTcp).
-  void ExecuterOrdreReseau(TCommunicationTcp* ASender, const TAdresseSocketIPv4& AAdresse, std::int32_t AIdentConnexion,
-                           std::int32_t AAutorisations, std::span<const std::uint8_t> AOctets) override;
+  // The TCP server's reports (IProprietaireCommunicationTcp). Its network orders go
+  // straight to the base's ExecuterOrdreReseau: the TCP server drops those of an
+  // identifier without a row.
   void OnRemplirInfosHostServeur(TCommunicationTcp*, std::int32_t, TEnvoiHostServeur& AHost) override
   {
     RemplirHostServeur(AHost);

@@ -102,6 +102,30 @@ inline constexpr std::uint32_t ORDRES_COTE_SERVEUR[] = {CM_HEARTBEAT, CM_ENVOYER
                                                        CM_DEMANDER_IDENT_CONNEXION,
                                                        CM_NOTIFDECONNEXIONCLIENTPASSERELLE};
 
+// The decoding loop of a read: takes the whole frames at the start of AFile, checks each
+// order against AOrdresGeres and hands it to ATraiter (TOrdreRecu → bool), until no
+// whole frame is left or ATraiter answers false. A malformed frame raises
+// EMauvaisFormatEchangeDonneesException named by ANomCanal(), called only then.
+template <class FNomCanal, class FTraiter>
+void DecoderOrdres(TBufferDynamique& AFile, std::span<const std::uint32_t> AOrdresGeres, const TTraceEchanges& ATrace,
+                   FNomCanal&& ANomCanal, FTraiter&& ATraiter)
+{
+  for (;;)
+  {
+    TOrdreRecu ordre;
+    try
+    {
+      if (!DecoderTrame(AFile, {}, ordre, ATrace) || !ordre.ADispatcher) return;
+      VerifierParametresOrdre(ordre, AOrdresGeres, {});
+    }
+    catch (const EMauvaisFormatEchangeDonneesException& e)
+    {
+      throw EMauvaisFormatEchangeDonneesException(ANomCanal(), e.Message());
+    }
+    if (!ATraiter(static_cast<const TOrdreRecu&>(ordre))) return;
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Parameter blocks.
 

@@ -52,6 +52,23 @@ private:
 };
 KV_CLASSE_IMPL(TIntermediaireVersLien)
 
+// Notes the connection identifier of every order it is asked to take.
+class TIntermediaireTemoin : public TObjetInterfacable, public virtual IIntermediaireReseau
+{
+  KV_CLASSE(TIntermediaireTemoin, TObjetInterfacable)
+  KV_INTERFACES(IIntermediaireReseau)
+  TIntermediaireTemoin() : TObjetInterfacable(true) {}
+  void TraiterOrdreReseau(std::int32_t AIdentConnexion, const TGUID&, const TGUID&, std::int32_t, std::int32_t,
+                          std::span<const std::uint8_t>, bool& ATraite) override
+  {
+    ATraite = true;
+    Idents.push_back(AIdentConnexion);
+  }
+  void TesterIdentAttribue(std::int32_t, bool&) override {}
+  std::vector<std::int32_t> Idents;
+};
+KV_CLASSE_IMPL(TIntermediaireTemoin)
+
 class Relais : public ::testing::Test
 {
 protected:
@@ -241,6 +258,28 @@ TEST_F(Relais, OrdresReseauPassentDansLesDeuxSens)
   EXPECT_EQ(e.IdEchange, 42);
   EXPECT_EQ(e.Autorisations, 0x10);
   EXPECT_EQ(e.Donnees, donnees);
+  DesabonnerIntermediaireReseau(FServeur->GetGestionnaireEvenements(), abonnement);
+}
+
+// The server endpoint object hands its intermediaries only the orders of an identifier
+// that has a row: not those under 0 (a program that does not know its identifier yet)
+// nor under an identifier nobody has, which the connection may still send.
+TEST_F(Relais, OrdreReseauSeulementPourUnIdentifiantQuiAUneLigne)
+{
+  FServeur->SetActif(true);
+  const std::int32_t sien = FServeur->Serveur().ProchainIdentConnexion();
+  auto temoin = NouveauRef<TIntermediaireTemoin>();
+  const auto abonnement = AbonnerIntermediaireReseau(FServeur->GetGestionnaireEvenements(), temoin);
+  TLiaisonSimulee pair;
+  ASSERT_TRUE(pair.Connecter("127.0.0.1", FServeur->Serveur().PortEcoute()));
+  ASSERT_TRUE(Pomper([&] { return FServeur->Serveur().NombreClientsConnectes() == 1; }));
+  const TBytes enveloppe = EcrireEnveloppeOrdreReseau(GUID_A, GUID_B, 1, 0, std::vector<std::uint8_t>{7});
+  // Its own identifier last: once it is taken, the two before it were read.
+  for (const std::int32_t ident : {0, sien + 1000, sien})
+    ASSERT_TRUE(pair.Envoyer(EncoderTrameOrdreReseau(ident, 0x400, enveloppe)));
+  ASSERT_TRUE(Pomper([&] { return !temoin->Idents.empty(); }));
+  EXPECT_EQ(temoin->Idents, std::vector<std::int32_t>{sien});
+  EXPECT_EQ(FServeur->Serveur().NombreClientsConnectes(), 1);
   DesabonnerIntermediaireReseau(FServeur->GetGestionnaireEvenements(), abonnement);
 }
 

@@ -221,7 +221,6 @@ public:
     if (AFile.Get(octets, AFile.GetSize())) Recu.append(octets.begin(), octets.end());
     return true;
   }
-  void ConnexionEcrite(TConnexionTcp&, std::int64_t, std::int64_t) override {}
   void ConnexionFermee(TConnexionTcp&) override { Fermee = true; }
   void ConnexionErreur(TConnexionTcp&, TErrorEvent, std::int32_t&) override { Erreur = true; }
 
