@@ -20,6 +20,7 @@
 #include "console/ui/draw/KVDPI.h"
 #include "platform/gui/Ecran.h"
 #include "platform/gui/Theme.h"
+#include "tests/console/AttenteQt.h"
 #include "tests/platform/gui/EnvironnementQt.h"
 
 namespace
@@ -158,7 +159,7 @@ TEST(KVToolBar, CouleursDesBoutonsParSonde)
   auto* boutonChaud = qobject_cast<QToolButton*>(barre.widgetForAction(chaud));
   ASSERT_TRUE(boutonChaud);
   QTest::mouseMove(boutonChaud, boutonChaud->rect().center());
-  QTRY_VERIFY_WITH_TIMEOUT(boutonChaud->underMouse(), 2000);
+  KV_ATTENDRE_VRAI(boutonChaud->underMouse(), 2000);
 
   struct
   {
@@ -208,25 +209,25 @@ TEST(KVScrollBox, UneSeuleNotificationParRafaleEtBarresAuBesoin)
   boite.resize(200, 150);
   boite.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&boite));
-  QTRY_COMPARE_WITH_TIMEOUT(boite.RedimensionnementEnAttente(), false, 2000);
+  KV_ATTENDRE_EGAL(boite.RedimensionnementEnAttente(), false, 2000);
   notifications = 0;
   for (int i = 0; i < 6; ++i) boite.resize(200 + i, 150 + i);
   EXPECT_EQ(notifications, 0);
-  QTRY_COMPARE_WITH_TIMEOUT(notifications, 1, 2000);
+  KV_ATTENDRE_EGAL(notifications, 1, 2000);
   QTest::qWait(30);
   EXPECT_EQ(notifications, 1);
 
   auto* grand = new QWidget(boite.Contenu());
   grand->setGeometry(0, 0, 150, 600);
   grand->show();
-  QTRY_VERIFY_WITH_TIMEOUT(boite.verticalScrollBar()->isVisible(), 2000);
+  KV_ATTENDRE_VRAI(boite.verticalScrollBar()->isVisible(), 2000);
   EXPECT_FALSE(boite.horizontalScrollBar()->isVisible());
   grand->resize(150, 50);
-  QTRY_VERIFY_WITH_TIMEOUT(!boite.verticalScrollBar()->isVisible(), 2000);
+  KV_ATTENDRE_VRAI(!boite.verticalScrollBar()->isVisible(), 2000);
 
   // The wheel: 120 per turn down or up; a scroll handler may move the bar elsewhere.
   grand->resize(150, 1000);
-  QTRY_VERIFY_WITH_TIMEOUT(boite.verticalScrollBar()->isVisible(), 2000);
+  KV_ATTENDRE_VRAI(boite.verticalScrollBar()->isVisible(), 2000);
   const QPointF centre = boite.viewport()->rect().center();
   QWheelEvent bas(centre, boite.viewport()->mapToGlobal(centre), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
                   Qt::NoScrollPhase, false);
@@ -275,7 +276,7 @@ TEST(AutoCloseListBox, SOuvreAuDessusPresDuBas)
   const int h = QFontMetrics(l.font()).height(), d = ScaleToGivenDPI(4, l.CurrentPPI());
   EXPECT_EQ(l.height(), d + (d + h) * 8) << "eight rows fit above";
   EXPECT_EQ(l.currentRow(), 3);
-  QTRY_VERIFY_WITH_TIMEOUT(l.hasFocus(), 2000);
+  KV_ATTENDRE_VRAI(l.hasFocus(), 2000);
 
   // Under the point when there is room, one pixel below the reference height.
   p.Lien.Hide();
@@ -313,16 +314,16 @@ TEST(AutoCloseListBox, ResteOuverteSurLaZoneDuProprietaire)
 
   QCursor::setPos(p.Champ.mapToGlobal(QPoint(20, 10)));
   p.Champ.activateWindow();
-  QTRY_VERIFY_WITH_TIMEOUT(p.Champ.hasFocus(), 2000);
+  KV_ATTENDRE_VRAI(p.Champ.hasFocus(), 2000);
   QTest::qWait(20);
   EXPECT_TRUE(l.isVisible());
   EXPECT_EQ(caches, 0);
 
   l.activateWindow();
-  QTRY_VERIFY_WITH_TIMEOUT(l.hasFocus(), 2000);
+  KV_ATTENDRE_VRAI(l.hasFocus(), 2000);
   QCursor::setPos(ailleurs.mapToGlobal(QPoint(5, 5)));
   ailleurs.activateWindow();
-  QTRY_VERIFY_WITH_TIMEOUT(!l.isVisible(), 2000);
+  KV_ATTENDRE_VRAI(!l.isVisible(), 2000);
   EXPECT_EQ(caches, 1);
   EXPECT_TRUE(l.ComboRect().IsEmpty());
 }
@@ -391,7 +392,7 @@ TEST(AutoCloseListBox, DessinParLeProprietaire)
   EXPECT_EQ(SondeConteneur(image, r1.center().x(), r1.center().y()), QColor(0, 0, 0xFF));
   EXPECT_EQ(p.Lien.GetCanvas(), nullptr) << "only while drawing";
   QTest::mouseMove(l.viewport(), r1.center());
-  QTRY_COMPARE_WITH_TIMEOUT(l.ItemSurvole(), 1, 2000);
+  KV_ATTENDRE_EGAL(l.ItemSurvole(), 1, 2000);
   image = l.viewport()->grab().toImage();
   EXPECT_EQ(SondeConteneur(image, r1.left(), r1.center().y()), QCouleurEssai(ColorToRGB(clHighlight)));
 }

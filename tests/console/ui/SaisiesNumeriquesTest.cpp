@@ -14,6 +14,7 @@
 #include "console/ui/controls/KVSpinEdit.h"
 #include "framework/core/Dates.h"
 #include "framework/core/ParametresRegionaux.h"
+#include "tests/console/AttenteQt.h"
 #include "tests/platform/gui/EnvironnementQt.h"
 
 namespace
@@ -265,7 +266,7 @@ TEST(KVNumericEdit, TipFermeQuandLaFormeBouge)
   QTest::keyClick(f.Champ, 'z');
   ASSERT_NE(f.Tip(), "");
   f.Fenetre.move(f.Fenetre.x() + 40, f.Fenetre.y() + 30);
-  QTRY_COMPARE_WITH_TIMEOUT(f.Tip(), std::string(), 2000);
+  KV_ATTENDRE_EGAL(f.Tip(), std::string(), 2000);
   QTest::keyClick(f.Champ, 'z');
   ASSERT_NE(f.Tip(), "");
   f.Champ->ReportInputErrors(0);
@@ -275,7 +276,7 @@ TEST(KVNumericEdit, TipFermeQuandLaFormeBouge)
   ASSERT_NE(f.Tip(), "");
   QTest::qWait(4000);
   EXPECT_NE(f.Tip(), "");
-  QTRY_COMPARE_WITH_TIMEOUT(f.Tip(), std::string(), 20000);
+  KV_ATTENDRE_EGAL(f.Tip(), std::string(), 20000);
 }
 
 TEST(KVNumericEdit, FormatEtLecture)
@@ -358,10 +359,10 @@ TEST(KVEditMask, BoutonEtControleEnSortie)
   ASSERT_FALSE(zone.IsEmpty());
   const QPoint centre((zone.Left + zone.Right) / 2, (zone.Top + zone.Bottom) / 2);
   QTest::mousePress(f.Champ, Qt::LeftButton, {}, centre);
-  QTRY_COMPARE_WITH_TIMEOUT(clics, 1, 2000);
+  KV_ATTENDRE_EGAL(clics, 1, 2000);
   EXPECT_TRUE(f.Champ->BoutonTenu());
   QTest::mouseRelease(f.Champ, Qt::LeftButton, {}, centre);
-  QTRY_COMPARE_WITH_TIMEOUT(relaches, 1, 2000);
+  KV_ATTENDRE_EGAL(relaches, 1, 2000);
   EXPECT_FALSE(f.Champ->BoutonTenu());
 
   f.Champ->SetEditMask("!90\\/90\\/0000;1;_");
@@ -374,8 +375,8 @@ TEST(KVEditMask, BoutonEtControleEnSortie)
   ASSERT_TRUE(f.Champ->isModified());
   autre.setFocus();
   // Incomplete: the field takes the focus back and says why.
-  QTRY_VERIFY_WITH_TIMEOUT(f.Champ->hasFocus(), 2000);
-  QTRY_COMPARE_WITH_TIMEOUT(f.Tip(), LoadResString(Vcl_Consts_RS_SMaskEditErr), 2000);
+  KV_ATTENDRE_VRAI(f.Champ->hasFocus(), 2000);
+  KV_ATTENDRE_EGAL(f.Tip(), LoadResString(Vcl_Consts_RS_SMaskEditErr), 2000);
   // The hook decides when there is one.
   bool valide = true;
   f.Champ->SetOnValidateEdit([&](TObject*, bool& AValid) { AValid = valide; });
@@ -407,15 +408,15 @@ TEST(KVEditPassword, RevelerEtEffacer)
   const TRect zone = f.Champ->InfoZoneRect();
   const QPoint centre((zone.Left + zone.Right) / 2, (zone.Top + zone.Bottom) / 2);
   QTest::mousePress(f.Champ, Qt::LeftButton, {}, centre);
-  QTRY_VERIFY_WITH_TIMEOUT(f.Champ->Revele(), 2000);
+  KV_ATTENDRE_VRAI(f.Champ->Revele(), 2000);
   QTest::mouseRelease(f.Champ, Qt::LeftButton, {}, centre);
-  QTRY_VERIFY_WITH_TIMEOUT(!f.Champ->Revele(), 2000);
+  KV_ATTENDRE_VRAI(!f.Champ->Revele(), 2000);
   EXPECT_EQ(TexteChamp(*f.Champ), "secret");
 
   f.Champ->SetButtonMode(1);
   QTest::mousePress(f.Champ, Qt::LeftButton, {}, centre);
   QTest::mouseRelease(f.Champ, Qt::LeftButton, {}, centre);
-  QTRY_COMPARE_WITH_TIMEOUT(TexteChamp(*f.Champ), std::string(), 2000);
+  KV_ATTENDRE_EGAL(TexteChamp(*f.Champ), std::string(), 2000);
   EXPECT_FALSE(f.Champ->ButtonVisible());
 
   // Shown while it has the focus, without a button.
@@ -447,13 +448,13 @@ TEST(KVSpinEdit, RepetitionMaximumEtFocus)
   QTest::mousePress(haut, Qt::LeftButton, {}, haut->rect().center());
   QTest::qWait(330);
   EXPECT_EQ(f.Champ->Value(), 10) << "two ticks: nothing yet";
-  QTRY_COMPARE_WITH_TIMEOUT(f.Champ->Value(), 11.0, 2000);
-  QTRY_COMPARE_WITH_TIMEOUT(f.Champ->Value(), 12.0, 2000);
+  KV_ATTENDRE_EGAL(f.Champ->Value(), 11.0, 2000);
+  KV_ATTENDRE_EGAL(f.Champ->Value(), 12.0, 2000);
   QTest::mouseRelease(haut, Qt::LeftButton, {}, haut->rect().center());
   const double relache = f.Champ->Value();
   EXPECT_GE(relache, 12);
   EXPECT_EQ(evenements, static_cast<int>(relache - 10));
-  QTRY_VERIFY_WITH_TIMEOUT(f.Champ->Edit()->hasFocus(), 2000);
+  KV_ATTENDRE_VRAI(f.Champ->Edit()->hasFocus(), 2000);
 
   f.Champ->SetValue(100);
   evenements = 0;

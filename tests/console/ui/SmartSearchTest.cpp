@@ -12,6 +12,7 @@
 #include "console/ui/draw/KVDPI.h"
 #include "platform/gui/Ecran.h"
 #include "platform/gui/Graphiques.h"
+#include "tests/console/AttenteQt.h"
 #include "tests/platform/gui/EnvironnementQt.h"
 
 namespace
@@ -200,7 +201,7 @@ TEST(KVSmartSearch, BoutonRaz)
   ASSERT_FALSE(zone.IsEmpty());
   const QPoint centre((zone.Left + zone.Right) / 2, (zone.Top + zone.Bottom) / 2);
   QTest::mouseClick(r.Champ, Qt::LeftButton, {}, centre);
-  QTRY_COMPARE_WITH_TIMEOUT(r.Champ->text().toStdString(), std::string(), 2000);
+  KV_ATTENDRE_EGAL(r.Champ->text().toStdString(), std::string(), 2000);
   EXPECT_EQ(resultats, 1);
   EXPECT_EQ(dernier, "");
   EXPECT_FALSE(r.Champ->ResetVisible());
