@@ -44,14 +44,19 @@ TKVCustomGroupBox::~TKVCustomGroupBox() { CommencerDestruction(); }
 
 TRect TKVCustomGroupBox::GetClientRectAtypique()
 {
-  const std::int32_t hauteurTexte = QFontMetrics(font()).height();
-  TRect r = Rect(0, 0, width(), height());
-  r.Top += hauteurTexte;
+  // Inside the frame the style draws, below the title line; without a caption (an empty
+  // title) no line is kept.
+  QStyleOptionGroupBox option;
+  initStyleOption(&option);
+  const QRect cadre = style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxFrame, this);
+  TRect r = Rect(0, std::max(0, cadre.top()), width(), height());
+  if (!title().isEmpty())
+  {
+    const QRect titre = style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, this);
+    r.Top = std::max({r.Top, titre.bottom() + 1, QFontMetrics(font()).height()});
+  }
   const std::int32_t retrait = ScaleToDPI(CADRE) + FBorderWidth;
-  r = Rect(r.Left + retrait, r.Top + retrait, r.Right - retrait, r.Bottom - retrait);
-  // Without a caption no title line is kept.
-  if (FCaption.empty()) r.Top -= hauteurTexte;
-  return r;
+  return Rect(r.Left + retrait, r.Top + retrait, r.Right - retrait, r.Bottom - retrait);
 }
 
 TNotifyEvent TKVCustomGroupBox::GetSurActivation() { return FTransmetteurActivation.GetSurActivationB(); }

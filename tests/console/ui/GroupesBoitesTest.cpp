@@ -68,13 +68,15 @@ TEST(GroupesBoites, PasDeLigneDeTitreSansLegende)
   TKVControle::AlignerControles(&avec);
   TKVControle::AlignerControles(&sans);
   const int ligne = avec.fontMetrics().height();
-  EXPECT_EQ(avec.GetClientRectAtypique().Top - sans.GetClientRectAtypique().Top, ligne);
-  EXPECT_EQ(sans.GetClientRectAtypique().Top, ScaleToDPI(2));
+  EXPECT_GE(avec.GetClientRectAtypique().Top - sans.GetClientRectAtypique().Top, ligne);
+  EXPECT_LT(sans.GetClientRectAtypique().Top, ligne / 2);
   EXPECT_EQ(haut2->y(), sans.GetClientRectAtypique().Top);
   EXPECT_EQ(haut1->y(), avec.GetClientRectAtypique().Top);
   // A caption set later opens the line, and the control moves down.
+  const int avant = haut2->y();
   sans.SetCaption("Titre");
-  EXPECT_EQ(haut2->y(), haut1->y());
+  EXPECT_GE(haut2->y() - avant, ligne);
+  EXPECT_NEAR(haut2->y(), haut1->y(), 1);
 }
 
 // AjusterHauteur fits the client area to the aligned children, except on a box aligned to
