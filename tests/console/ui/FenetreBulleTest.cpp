@@ -9,9 +9,12 @@
 #include <QTest>
 #include <QToolTip>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "console/ui/draw/KVDPI.h"
 #include "console/ui/draw/KVDrawingZone.h"
@@ -189,7 +192,8 @@ TEST(FenetreBulle, BordsDUnEcranX)
                                  "QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR=1 '" + exe +
                                  "' --gtest_filter=FenetreBulle.BordsDUnEcranX >/tmp/kv_bulle_x_$$.log 2>&1; "
                                  "r=$?; [ $r -eq 0 ] || cat /tmp/kv_bulle_x_$$.log; rm -f /tmp/kv_bulle_x_$$.log; exit $r";
-    if (::access("/usr/bin/xvfb-run", X_OK) != 0) GTEST_SKIP() << "xvfb-run absent";
+    if (::access("/usr/bin/xvfb-run", X_OK) != 0 || ::access("/usr/bin/xauth", X_OK) != 0)
+      GTEST_SKIP() << "xvfb-run ou xauth absent";
     EXPECT_EQ(std::system(commande.c_str()), 0);
     return;
   }
@@ -219,6 +223,16 @@ TEST(FenetreBulle, BordsDUnEcranX)
   g = montrer(milieu);
   EXPECT_EQ(g.height(), zone.Height());
   EXPECT_EQ(g.top(), zone.Top);
+}
+
+// The hide test answers only on the GUI thread.
+TEST(FenetreBulle, CacherSeulementSurLeFilPrincipal)
+{
+  TKVHintCommun h;
+  EXPECT_TRUE(h.ShouldHideHint());
+  bool ailleurs = true;
+  std::thread([&] { ailleurs = h.ShouldHideHint(); }).join();
+  EXPECT_FALSE(ailleurs);
 }
 
 // The tooltip animation is off while the hint shows, and on again afterwards.
