@@ -14,6 +14,7 @@
 #include "console/ui/draw/ImplGestionCacheImages.h"
 #include "console/ui/draw/KVDPI.h"
 #include "console/ui/draw/KVVantorFont.h"
+#include "console/ui/html/KVHint.h"
 #include "console/ui/skin/I_GestionSkin.h"
 #include "console/ui/skin/ImplGestionSkin.h"
 #include "framework/application/I_InformationApplication.h"
@@ -50,6 +51,7 @@ void TApplicationCommuneGraphique::Initialiser()
   ChargerPoliceVantor();
   TApplicationCommuneKovalin::Initialiser();
   InstallerIntercepteurAssert();
+  FGestionBulles = std::make_unique<THintManager>();
   FGestionSkin = NouveauRef<TGestionSkin>(&GestionnaireInvocateursMultiples());
   AjouterExtension(IGestionSkin::IID, FGestionSkin);
   AppliquerPoliceApplication();
@@ -74,6 +76,7 @@ void TApplicationCommuneGraphique::Finaliser()
   FGestionCacheImages = nullptr;
   if (FGestionSkin) SupprimerExtension(IGestionSkin::IID);
   FGestionSkin = nullptr;
+  FGestionBulles.reset();
   DesinstallerIntercepteurAssert();
   TApplicationCommuneKovalin::Finaliser();
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QFontDatabase>
+#include <QHelpEvent>
 #include <QImage>
 #include <QProcess>
 #include <QPixmap>
@@ -19,6 +20,7 @@
 #include "console/ui/draw/I_GestionCacheImages.h"
 #include "console/ui/draw/KVDPI.h"
 #include "console/ui/forms/KVSkinForm.h"
+#include "console/ui/html/KVHint.h"
 #include "console/ui/skin/I_GestionSkin.h"
 #include "console/ui/skin/KVSkinData.h"
 #include "framework/application/I_InformationApplication.h"
@@ -69,6 +71,11 @@ protected:
     std::string Duree;
     int LargeurCoche = 0;  // 0: the cache did not answer
     bool PoliceConnue = false;
+    bool GestionBulles = false;
+    // The narrowed window's title hovered: the hint window, its width and its frame.
+    bool BulleTitre = false;
+    int LargeurBulle = 0, LargeurBande = 0;
+    QRgb CadreBulle = 0;
     TRect Libelle;
     TRect Encre;  // the box of the pixels that differ from the background
     int Largeur = 0, Hauteur = 0;
@@ -135,6 +142,24 @@ protected:
       vu.PoliceConnue = QFontDatabase::families().contains(QStringLiteral("Vantor-Font"));
       if (TRef<IOutilDuree> outil = TSingletonDictionnaireExtensions::GetExtension<IOutilDuree>())
         vu.Duree = outil->MinutesEnChaine(90);
+      auto* bulles = dynamic_cast<THintManager*>(Bulle::Afficheur());
+      vu.GestionBulles = bulles != nullptr;
+      if (auto* principale = dynamic_cast<TFormePrincipaleConsole*>(forme); principale && bulles)
+      {
+        forme->resize(ScaleToDPI(110), forme->height());
+        TKVPanelTitre* titre = principale->Titre();
+        titre->grab();  // laid out at the new width
+        vu.LargeurBande = titre->width();
+        QHelpEvent aide(QEvent::ToolTip, QPoint(ScaleToDPI(12), titre->height() / 2),
+                        titre->mapToGlobal(QPoint(ScaleToDPI(12), titre->height() / 2)));
+        QApplication::sendEvent(titre, &aide);
+        vu.BulleTitre = bulles->BulleVisible();
+        if (vu.BulleTitre)
+        {
+          vu.LargeurBulle = bulles->Fenetre()->width();
+          vu.CadreBulle = bulles->Fenetre()->grab().toImage().pixel(0, 0) & 0xFFFFFF;
+        }
+      }
       forme->close();
     });
     // A hang fails instead of freezing the run.
@@ -159,6 +184,13 @@ TEST_F(ApplicationGraphique, FenetrePrincipaleHabilleeEtFermetureTermine)
   EXPECT_TRUE(vu.FormeEnDonnees0);
   EXPECT_TRUE(vu.Principale);
   EXPECT_EQ(vu.Duree, "1h30");
+  // Every tooltip is the library's hint window while the application runs: the cut title of
+  // the narrowed window shows whole in it, framed in the line colour.
+  EXPECT_TRUE(vu.GestionBulles);
+  EXPECT_EQ(Bulle::Afficheur(), nullptr);
+  EXPECT_TRUE(vu.BulleTitre);
+  EXPECT_GT(vu.LargeurBulle, vu.LargeurBande / 2);
+  EXPECT_EQ(vu.CadreBulle, 0xC5C5C5u);
   // A title band of 26 pixels at 96 DPI, in the neutral grey, both wearing the form's skin.
   EXPECT_GT(vu.HauteurTitre, 0);
   EXPECT_EQ(vu.FondTitre, 0xD9DBDCu);
