@@ -945,11 +945,10 @@ bool TKVEditDateCalendar::AnneeIncomplete() const
 
 bool TKVEditDateCalendar::SaisieVide() const
 {
-  if (FDerniereDateValide == 0) return true;
-  // The all-zero text, the blank mask and an empty text: no digit but zeros.
-  for (const QChar c : text())
-    if (c.isDigit() && c != u'0') return false;
-  return true;
+  // The all-zero text, the blank mask, an empty text.
+  const std::string texte = SansBlancs(text());
+  return FDerniereDateValide == 0 || texte == FTexteVide ||
+         texte.find_first_not_of(std::string(1, FSeparateur)) == std::string::npos;
 }
 
 void TKVEditDateCalendar::Afficher(const std::string& ATexte)
@@ -967,6 +966,7 @@ void TKVEditDateCalendar::SurChangement()
   std::int32_t code = -1;
   const bool lu = TexteEnDate(texte, date);
   if (lu) CorrigerDate(date, code);
+  FRaison.clear();
   if (lu && code == 0)
   {
     AfficherInfo("");
@@ -994,6 +994,7 @@ void TKVEditDateCalendar::SurChangement()
     case 3: raison = LoadResString(KVCalendar_RS_ForbiddenDate); break;
     default: raison = LoadResString(KVCalendar_RS_BadFormat);
   }
+  FRaison = raison;
   AfficherInfo(raison);
 }
 
@@ -1004,7 +1005,7 @@ void TKVEditDateCalendar::EffacerDate(bool AForcerTexte)
   if (FOnDateChanging) FOnDateChanging(this, FDate, nouvelle);
   if (nouvelle != 0)
     Afficher(DateEnTexte(nouvelle));
-  else if (AForcerTexte || SansBlancs(text()).find_first_not_of(std::string(1, FSeparateur) + "0") == std::string::npos)
+  else if (AForcerTexte)
     setText(QString());
   FDate = nouvelle;
   if (FOnDateChange) FOnDateChange(this);
@@ -1069,7 +1070,10 @@ void TKVEditDateCalendar::keyPressEvent(QKeyEvent* AEvent)
     CancelDropDown();
     return;
   }
+  // The edit closes the tip after each key; the reason this key's text gave stays shown.
+  FRaison.clear();
   TKVCustomMaskEdit::keyPressEvent(AEvent);
+  if (!FRaison.empty()) AfficherInfo(FRaison);
 }
 
 // The drop-down ------------------------------------------------------------------------
@@ -1122,7 +1126,6 @@ void TKVEditDateCalendar::DropDown()
   if (y + FPopup->height() > travail.Bottom) y = origine.y() - FPopup->height();
   FPopup->move(x, y);
   FPopup->show();
-  FPopup->raise();
   FPopup->activateWindow();
   FPopup->Zone()->Invalidate();
   FPopup->setFocus(Qt::PopupFocusReason);

@@ -303,6 +303,7 @@ private:
   void LibererPopup();
 
   std::string FFormat, FMasque, FTexteVide;
+  std::string FRaison;  // why the text typed last is refused
   char FSeparateur = '/';
   TDateTime FDate;
   TDateTime FDerniereDateValide;
