@@ -42,7 +42,8 @@ const TEnregistrementStyleHooks::TLigne LIGNES_CALENDRIER[] = {
     {"TKVEditDateCalendar", "TKVEditStyleHook", TPeintureStyle::ParSonCode}};
 const TEnregistrementStyleHooks g_stylesCalendrier(LIGNES_CALENDRIER);
 
-constexpr TColor GRIS_NEUTRE = CouleurHex(0xE2E2E2);
+// Light grey of what cannot be chosen; on the dark theme's black, a dark grey.
+TColor GrisNeutre() { return EstModeSombre() ? CouleurHex(0x4B4B4B) : CouleurHex(0xE2E2E2); }
 constexpr TColor GRIS_PASSE = CouleurHex(0xF8F8F8);
 constexpr TColor GRIS_TEXTE = CouleurHex(0x6B6E77);
 constexpr TColor GRIS_CADRE = CouleurHex(0xC5C5C5);
@@ -399,7 +400,7 @@ std::string TKVCustomMonthCalendar::ConstruireHTML() const
   {
     const auto d = static_cast<TbsDaysOfWeek>((i + FFirstDayOfWeek) % 7);
     const std::string nom = EncoderEntitesSgml(regional->NomsJoursCourts[d], false);
-    entete += JourDans(FJoursInterdits, d) ? Format("<td style=\"color: %d;\">%s</td>", {static_cast<int>(GRIS_NEUTRE), nom})
+    entete += JourDans(FJoursInterdits, d) ? Format("<td style=\"color: %d;\">%s</td>", {static_cast<int>(GrisNeutre()), nom})
                                            : Format("<td style=\"color: black;\">%s</td>", {nom});
   }
   entete += "</tr>";
@@ -439,7 +440,7 @@ std::string TKVCustomMonthCalendar::ConstruireHTML() const
         couleurs[fcsBkg] = clHighlight;
       }
       else if (interdit)
-        couleurs[fcsFont] = GRIS_NEUTRE;
+        couleurs[fcsFont] = GrisNeutre();
       else if (estMarque)
       {
         couleurs[fcsFont] = marque->second.FontCouleur;
