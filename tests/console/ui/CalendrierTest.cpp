@@ -18,10 +18,11 @@
 #include "platform/gui/Ecran.h"
 #include "tests/platform/gui/EnvironnementQt.h"
 
-using namespace Calendrier;
-
 namespace
 {
+using Calendrier::EncoderDate;
+using Calendrier::JourDeSemaine;
+
 // The regional settings of a named locale for the life of the object.
 class TLocaleCalendrier
 {
@@ -169,11 +170,11 @@ std::vector<std::string> ItemsMois(const TKVCustomMonthCalendar& ACal)
 }
 
 // A personalisation that restricts its calendar and marks one day.
-class TPersonnalisationEssai : public TObjetInterfacable, public virtual IPersonnalisationCalendrier
+class TPersonnalisationCalendrierEssai : public TObjetInterfacable, public virtual IPersonnalisationCalendrier
 {
-  KV_CLASSE(TPersonnalisationEssai, TObjetInterfacable)
+  KV_CLASSE(TPersonnalisationCalendrierEssai, TObjetInterfacable)
   KV_INTERFACES(IPersonnalisationCalendrier)
-  TPersonnalisationEssai() : TObjetInterfacable(true) {}
+  TPersonnalisationCalendrierEssai() : TObjetInterfacable(true) {}
   void Initialiser(IGestionCalendrier* AGestion) override
   {
     AGestion->SetDateMin(EncoderDate(2024, 1, 1));
@@ -193,7 +194,7 @@ class TPersonnalisationEssai : public TObjetInterfacable, public virtual IPerson
 };
 }  // namespace
 
-KV_CLASSE_IMPL(TPersonnalisationEssai)
+KV_CLASSE_IMPL(TPersonnalisationCalendrierEssai)
 
 // The first cell: the first of a month starting on the first weekday, the seventh cell
 // for one starting the day before, the grid's cells one day apart.
@@ -331,7 +332,11 @@ TEST(Calendrier, JourInterditGrisDansLEntete)
   {
     const auto jour = static_cast<TbsDaysOfWeek>((i + Mon) % 7);
     SCOPED_TRACE(ParametresRegionaux()->NomsJoursCourts[jour]);
-    const int sombre = CanalLePlusSombre(image, entete[static_cast<std::size_t>(i)]->ZoneRect());
+    // Inside the cell, clear of the line drawn under the header.
+    TRect z = entete[static_cast<std::size_t>(i)]->ZoneRect();
+    z.Top += 1;
+    z.Bottom -= 1;
+    const int sombre = CanalLePlusSombre(image, z);
     if (jour == Sat || jour == Wed)
     {
       EXPECT_GE(sombre, 0xD0);  // #E2E2E2 blended with white
@@ -349,7 +354,7 @@ TEST(Calendrier, PersonnalisationRestreintEtMarque)
   TFenetreCalendrier f;
   f.Cal->SetDate(EncoderDate(2023, 6, 10));
   const int largeur = f.Cal->width();
-  TRef<TPersonnalisationEssai> p(new TPersonnalisationEssai);
+  TRef<TPersonnalisationCalendrierEssai> p(new TPersonnalisationCalendrierEssai);
   f.Cal->SetPersonnalisationCalendrier(p);
   EXPECT_EQ(f.Cal->DateMin(), EncoderDate(2024, 1, 1));
   EXPECT_EQ(f.Cal->Date(), EncoderDate(2024, 1, 1));
