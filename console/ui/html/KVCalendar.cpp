@@ -247,6 +247,9 @@ TKVCustomMonthCalendar::TKVCustomMonthCalendar(QWidget* AParent)
 TKVCustomMonthCalendar::~TKVCustomMonthCalendar()
 {
   CommencerDestruction();
+  // The children outlive the document: nothing of theirs calls back from here on.
+  FZone->removeEventFilter(this);
+  FZone->SetOnCustomDraw(nullptr);
   FSpinAnnee->SetOnChange(nullptr);
   FComboMois->disconnect(this);
 }
