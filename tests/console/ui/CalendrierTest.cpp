@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -160,6 +161,17 @@ int CanalLePlusSombre(const QImage& AImage, const TRect& AZone)
       minimum = std::min({minimum, c.red(), c.green(), c.blue()});
     }
   return minimum;
+}
+
+// Runs the loop until the condition holds or the time is over; whether it holds.
+bool AttendreCalendrier(const std::function<bool()>& ACondition, int AMs = 2000)
+{
+  for (int attendu = 0; !ACondition(); attendu += 10)
+  {
+    if (attendu >= AMs) return false;
+    QTest::qWait(10);
+  }
+  return true;
 }
 
 std::vector<std::string> ItemsMois(const TKVCustomMonthCalendar& ACal)
@@ -417,7 +429,7 @@ TEST(EditDate, FrappeJourInterditAnneeIncompleteEtSortie)
     f.Taper(ChiffresDate(format, 2024, 2, 31));
     EXPECT_EQ(f.Tip(), LoadResString(KVCalendar_RS_BadFormat));
     f.Autre->setFocus();
-    QTRY_VERIFY_WITH_TIMEOUT(f.Autre->hasFocus(), 2000);
+    ASSERT_TRUE(AttendreCalendrier([&] { return f.Autre->hasFocus(); }));
     QTest::qWait(20);
     EXPECT_TRUE(f.Autre->hasFocus());
     EXPECT_EQ(f.Champ->text().toStdString(), f.Champ->DateEnTexte(EncoderDate(2024, 9, 20)));
@@ -500,13 +512,18 @@ TEST(EditDate, DeroulantPlaceEtFerme)
       EXPECT_EQ(f.Changements, std::vector<TDateTime>{jour});
       EXPECT_EQ(fermetures, 1);
       QPointer<TKVPopupMonthCalendar> libere(popup);
-      QTRY_VERIFY_WITH_TIMEOUT(libere.isNull(), 2000);
+      EXPECT_TRUE(AttendreCalendrier([&] { return libere.isNull(); }));
       EXPECT_EQ(f.Champ->Popup(), nullptr);
 
       // Escape from the month selector: nothing taken.
       f.Champ->DropDown();
       popup = f.Champ->Popup();
       ASSERT_NE(popup, nullptr);
+      // The month list opened from the drop-down does not close it.
+      popup->ComboMois()->showPopup();
+      QApplication::processEvents();
+      EXPECT_TRUE(f.Champ->Deroule());
+      popup->ComboMois()->hidePopup();
       popup->ComboMois()->setCurrentIndex(popup->ComboMois()->currentIndex() + 1);
       QTest::keyClick(popup->ComboMois(), Qt::Key_Escape);
       EXPECT_FALSE(f.Champ->Deroule());
@@ -525,6 +542,24 @@ TEST(EditDate, DeroulantPlaceEtFerme)
       QApplication::sendEvent(f.Champ, &touche);
       EXPECT_FALSE(f.Champ->Deroule());
       EXPECT_EQ(annulations, 1);
+      EXPECT_EQ(f.Champ->GetDate(), EncoderDate(2024, 7, 19));
+      // Another window activated, or a key on the drop-down itself: closed, nothing taken.
+      // The activation the closing gave back to the form settles first (the platform queues it).
+      QTest::qWait(100);
+      ASSERT_EQ(QApplication::activeWindow(), &f.Fenetre);
+      f.Champ->DropDown();
+      QPointer<TKVPopupMonthCalendar> active(f.Champ->Popup());
+      ASSERT_TRUE(active);
+      ASSERT_TRUE(AttendreCalendrier([&] { return active && QApplication::activeWindow() == active; }));
+      active->SetDate(EncoderDate(2024, 7, 1));
+      f.Fenetre.activateWindow();
+      EXPECT_TRUE(AttendreCalendrier([&] { return !f.Champ->Deroule(); }));
+      f.Champ->DropDown();
+      popup = f.Champ->Popup();
+      popup->SetDate(EncoderDate(2024, 7, 1));
+      QKeyEvent toucheCalendrier(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+      QApplication::sendEvent(popup, &toucheCalendrier);
+      EXPECT_FALSE(f.Champ->Deroule());
       EXPECT_EQ(f.Champ->GetDate(), EncoderDate(2024, 7, 19));
     }
   }
