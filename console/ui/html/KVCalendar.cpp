@@ -206,6 +206,12 @@ TSpinEditCalendar::TSpinEditCalendar(TKVCustomMonthCalendar* ACalendrier, QWidge
 {
   SetValueType(vtInteger);
   SetIncrement(1);
+  // Tab goes back to the month before the window's focus chain sees it.
+  SetOnEditKeyDown([this](TObject*, int& AKey, Qt::KeyboardModifiers) {
+    if (AKey != Qt::Key_Tab) return;
+    FCalendrier->FocusSuivant(Edit());
+    AKey = 0;
+  });
 }
 
 TSpinEditCalendar::~TSpinEditCalendar() { CommencerDestruction(); }
@@ -214,7 +220,6 @@ void TSpinEditCalendar::ToucheValidation(int AKey)
 {
   switch (AKey)
   {
-    case Qt::Key_Tab: FCalendrier->FocusSuivant(Edit()); break;
     case Qt::Key_Return:
     case Qt::Key_Enter: FCalendrier->ToucheFermeture(true); break;
     case Qt::Key_Escape: FCalendrier->ToucheFermeture(false); break;

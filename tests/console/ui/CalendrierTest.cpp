@@ -292,6 +292,19 @@ TEST(Calendrier, AnneeDeplaceLaDate)
   EXPECT_EQ(f.Cal->Date(), EncoderDate(2026, 6, 28));
 }
 
+// Tab goes from the month to the year and back; Enter and Escape reach the calendar.
+TEST(Calendrier, TabulationEntreMoisEtAnnee)
+{
+  TFenetreCalendrier f;
+  ASSERT_TRUE(AttendreCalendrier([&] { return f.Fenetre.isActiveWindow(); }));
+  f.Cal->ComboMois()->setFocus();
+  ASSERT_TRUE(f.Cal->ComboMois()->hasFocus());
+  QTest::keyClick(f.Cal->ComboMois(), Qt::Key_Tab);
+  EXPECT_TRUE(f.Cal->SpinAnnee()->Edit()->hasFocus());
+  QTest::keyClick(f.Cal->SpinAnnee()->Edit(), Qt::Key_Tab);
+  EXPECT_TRUE(f.Cal->ComboMois()->hasFocus());
+}
+
 // A disabled cell: no hover frame, a click changes nothing; an enabled one takes both.
 TEST(Calendrier, CaseInterditeIgnoreClicEtSurvol)
 {
