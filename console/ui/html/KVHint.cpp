@@ -10,6 +10,7 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <cmath>
 
 #include "console/ui/draw/KVDPI.h"
 #include "console/ui/draw/KVTextesHtml.h"
@@ -49,19 +50,35 @@ TKVHintCommun::TKVHintCommun(QWidget* AParent)
 
 TKVHintCommun::~TKVHintCommun() = default;
 
+void TKVHintCommun::PreparerPolice(TCanvas& ACanvas)
+{
+  ACanvas.Font().SetName(QToolTip::font().family().toStdString());
+  ACanvas.Font().SetColor(CouleurTexte(true));
+  ACanvas.Font().SetSize(TAILLE_POLICE_BULLE);
+  ACanvas.Font().SetStyle(0);
+}
+
+void TKVHintCommun::DimensionnerBitmap(std::int32_t ALargeur, std::int32_t AHauteur)
+{
+  // A new size is a new surface: its canvas takes the hint's font again.
+  FBitmap->SetSize(std::max(1, ALargeur), std::max(1, AHauteur));
+  PreparerPolice(FBitmap->Canvas());
+}
+
 TRect TKVHintCommun::CalcHintRect(std::int32_t AMaxWidth, const std::string& AHint, const QWidget* AForme)
 {
   const QWidget* forme = AForme ? AForme->window() : QApplication::activeWindow();
   if (!forme) return TRect{};
   FMargeH = ScaleToDPI(3);
   FMargeV = ScaleToDPI(1);
-  // Measured on a pixel at least: a painter needs a surface.
-  if (FBitmap->Empty()) FBitmap->SetSize(1, 1);
+  const double ratio = devicePixelRatioF();
+  if (FBitmap->DevicePixelRatio() != ratio || FBitmap->Empty())
+  {
+    FBitmap->SetDevicePixelRatio(ratio);
+    DimensionnerBitmap(1, 1);
+  }
   TCanvas& c = FBitmap->Canvas();
-  c.Font().SetName(QToolTip::font().family().toStdString());
-  c.Font().SetColor(CouleurTexte(true));
-  c.Font().SetSize(TAILLE_POLICE_BULLE);
-  c.Font().SetStyle(0);
+  PreparerPolice(c);
 
   if (IsKovalinHtml(AHint))
   {
@@ -82,12 +99,17 @@ TRect TKVHintCommun::CalcHintRect(std::int32_t AMaxWidth, const std::string& AHi
     }
     else if (FBitmap->Width() == FHintRect.Width() && FBitmap->Height() == FHintRect.Height())
       return FHintRect;
-    FBitmap->SetSize(std::max(1, FHintRect.Width()), std::max(1, FHintRect.Height()));
+    DimensionnerBitmap(FHintRect.Width(), FHintRect.Height());
     TypeDrawErrors erreurs = 0;
     ++FNombrePeintures;
     FHtml->Draw(FBitmap->Canvas(), FHintRect, FDrawOptions, erreurs);
+    // The space under the last line is cut off.
     FHintRect.Bottom -= FHtml->LineSpacingPx();
-    FBitmap->SetSize(std::max(1, FHintRect.Width()), std::max(1, FHintRect.Height()));
+    const QImage peinte = FBitmap->Image().copy(0, 0, static_cast<int>(std::ceil(FHintRect.Width() * ratio)),
+                                                 static_cast<int>(std::ceil(FHintRect.Height() * ratio)));
+    DimensionnerBitmap(FHintRect.Width(), FHintRect.Height());
+    FBitmap->Image() = peinte;
+    FBitmap->Image().setDevicePixelRatio(ratio);
     return FHintRect;
   }
 
@@ -97,7 +119,7 @@ TRect TKVHintCommun::CalcHintRect(std::int32_t AMaxWidth, const std::string& AHi
   c.DrawText(AHint, r, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
   r.Right += 2 * FMargeH;
   r.Bottom += 2 * FMargeV;
-  FBitmap->SetSize(std::max(1, r.Width()), std::max(1, r.Height()));
+  DimensionnerBitmap(r.Width(), r.Height());
   TCanvas& d = FBitmap->Canvas();
   d.Brush().Color = CouleurArrierePlan();
   d.FillRect(TRect{0, 0, FBitmap->Width(), FBitmap->Height()});
@@ -142,7 +164,6 @@ void TKVHintCommun::ActivateHint(const TRect& ARect, const std::string&)
   const bool animation = QApplication::isEffectEnabled(Qt::UI_AnimateTooltip);
   if (animation) QApplication::setEffectEnabled(Qt::UI_AnimateTooltip, false);
   show();
-  raise();
   update();
   if (animation) QApplication::setEffectEnabled(Qt::UI_AnimateTooltip, true);
 }

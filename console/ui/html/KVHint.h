@@ -61,6 +61,8 @@ protected:
   void paintEvent(QPaintEvent* AEvenement) override;
 
 private:
+  static void PreparerPolice(TCanvas& ACanvas);
+  void DimensionnerBitmap(std::int32_t ALargeur, std::int32_t AHauteur);
   std::unique_ptr<THtmlDocument> FHtml;
   std::unique_ptr<TBitmap> FBitmap;
   TypeDrawOptions FDrawOptions;
