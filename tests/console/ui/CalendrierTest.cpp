@@ -14,9 +14,11 @@
 #include "console/ui/controls/KVStyleHooks.h"
 #include "console/ui/draw/KVDrawingZone.h"
 #include "console/ui/html/KVCalendar.h"
+#include "framework/core/OptionsKovalin.h"
 #include "framework/core/ParametresRegionaux.h"
 #include "platform/gui/CouleursQt.h"
 #include "platform/gui/Ecran.h"
+#include "platform/gui/Theme.h"
 #include "tests/platform/gui/EnvironnementQt.h"
 
 namespace
@@ -47,6 +49,29 @@ public:
 
 private:
   std::optional<std::string> FAncienne;
+};
+
+// The light or dark mode and its palette for the life of the object, whatever an earlier
+// test left installed.
+class TModeCalendrier
+{
+public:
+  explicit TModeCalendrier(bool ASombre) : FAvant(OptionsLibrairies.GestionThemesVCL.ModeSombre), FPalette(QApplication::palette())
+  {
+    OptionsLibrairies.GestionThemesVCL.ModeSombre = ASombre;
+    QApplication::setPalette(Theme::PaletteMode(ASombre));
+  }
+  ~TModeCalendrier()
+  {
+    OptionsLibrairies.GestionThemesVCL.ModeSombre = FAvant;
+    QApplication::setPalette(FPalette);
+  }
+  TModeCalendrier(const TModeCalendrier&) = delete;
+  TModeCalendrier& operator=(const TModeCalendrier&) = delete;
+
+private:
+  bool FAvant;
+  QPalette FPalette;
 };
 
 // A shown, active window holding a calendar.
@@ -343,32 +368,41 @@ TEST(Calendrier, CaseInterditeIgnoreClicEtSurvol)
   }
 }
 
-// A forbidden weekday is written light grey in the header, the others dark.
+// A forbidden weekday is written light grey in the header, the others dark; on the dark
+// theme, dark grey and light.
 TEST(Calendrier, JourInterditGrisDansLEntete)
 {
-  TFenetreCalendrier f;
-  f.Cal->SetDate(EncoderDate(2024, 6, 10));
-  f.Cal->SetJoursInterdits(JoursDeSemaine({Sat, Wed}));
-  f.Cal->Zone()->Invalidate();
-  const std::vector<THtmlBlock*> entete = CellulesEntete(*f.Cal);
-  ASSERT_EQ(entete.size(), 7u);
-  const QImage image = f.Cal->Zone()->grab().toImage();
-  for (int i = 0; i < 7; ++i)
+  for (const bool sombre : {false, true})
   {
-    const auto jour = static_cast<TbsDaysOfWeek>((i + Mon) % 7);
-    SCOPED_TRACE(ParametresRegionaux()->NomsJoursCourts[jour]);
-    // Inside the cell, clear of the line drawn under the header.
-    TRect z = entete[static_cast<std::size_t>(i)]->ZoneRect();
-    z.Top += 1;
-    z.Bottom -= 1;
-    const int sombre = CanalLePlusSombre(image, z);
-    if (jour == Sat || jour == Wed)
+    SCOPED_TRACE(sombre ? "sombre" : "clair");
+    const TModeCalendrier mode(sombre);
+    TFenetreCalendrier f;
+    f.Cal->SetDate(EncoderDate(2024, 6, 10));
+    f.Cal->SetJoursInterdits(JoursDeSemaine({Sat, Wed}));
+    f.Cal->Zone()->Invalidate();
+    const std::vector<THtmlBlock*> entete = CellulesEntete(*f.Cal);
+    ASSERT_EQ(entete.size(), 7u);
+    const QImage image = f.Cal->Zone()->grab().toImage();
+    for (int i = 0; i < 7; ++i)
     {
-      EXPECT_GE(sombre, 0xD0);  // #E2E2E2 blended with white
-      EXPECT_LT(sombre, 0xF8);  // but written
+      const auto jour = static_cast<TbsDaysOfWeek>((i + Mon) % 7);
+      SCOPED_TRACE(ParametresRegionaux()->NomsJoursCourts[jour]);
+      // Inside the cell, clear of the line drawn under the header; on black the brightest
+      // channel is measured as the inverse of the darkest.
+      TRect z = entete[static_cast<std::size_t>(i)]->ZoneRect();
+      z.Top += 1;
+      z.Bottom -= 1;
+      QImage cellule = image;
+      if (sombre) cellule.invertPixels();
+      const int texte = CanalLePlusSombre(cellule, z);
+      if (jour == Sat || jour == Wed)
+      {
+        EXPECT_GE(texte, sombre ? 0xB0 : 0xD0);  // #E2E2E2 on white, #4B4B4B on black
+        EXPECT_LT(texte, 0xF8);                   // but written
+      }
+      else
+        EXPECT_LT(texte, 0x80);
     }
-    else
-      EXPECT_LT(sombre, 0x80);
   }
 }
 
