@@ -539,7 +539,9 @@ void TKVCustomMonthCalendar::changeEvent(QEvent* AEvenement)
 {
   TKVCustomSkinPanel::changeEvent(AEvenement);
   // Another pixel density or font: the table is measured again.
-  if (AEvenement->type() == QEvent::FontChange && !EnEtat(csDestroying)) Disposer();
+  if ((AEvenement->type() == QEvent::FontChange || AEvenement->type() == QEvent::ScreenChangeInternal) &&
+      !EnEtat(csDestroying))
+    Disposer();
 }
 
 void TKVCustomMonthCalendar::PremiereCreationFenetre()
