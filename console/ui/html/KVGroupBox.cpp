@@ -23,7 +23,7 @@ namespace
 {
 constexpr std::int32_t MARGE_GROUPE = 5;
 // The frame's own width inside the client rectangle, on every side.
-constexpr std::int32_t CADRE = 2;
+constexpr std::int32_t CADRE_GROUPE = 2;
 }  // namespace
 
 // ---------------------------------------------------------------- TKVCustomGroupBox
@@ -55,7 +55,7 @@ TRect TKVCustomGroupBox::GetClientRectAtypique()
     const QRect titre = style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, this);
     r.Top = std::max({r.Top, titre.bottom() + 1, QFontMetrics(font()).height()});
   }
-  const std::int32_t retrait = ScaleToDPI(CADRE) + FBorderWidth;
+  const std::int32_t retrait = ScaleToDPI(CADRE_GROUPE) + FBorderWidth;
   return Rect(r.Left + retrait, r.Top + retrait, r.Right - retrait, r.Bottom - retrait);
 }
 

@@ -38,8 +38,8 @@ const TEnregistrementStyleHooks::TLigne LIGNES_RADIO_COCHE[] = {
 };
 const TEnregistrementStyleHooks g_stylesRadioCoche(LIGNES_RADIO_COCHE);
 
-constexpr std::int32_t TAILLE_ROND = 12, TAILLE_CARRE = 11, ECART = 2, MARGE_HAUT = 1, HAUTEUR_MIN = 17;
-constexpr std::int32_t DECALAGE_ROND = 4, DECALAGE_CARRE = 5, TAILLE_INITIALE = 17;
+constexpr std::int32_t TAILLE_ROND = 12, TAILLE_CARRE = 11, ECART_LEGENDE = 2, MARGE_HAUT_LEGENDE = 1, HAUTEUR_MIN_LEGENDE = 17;
+constexpr std::int32_t DECALAGE_ROND = 4, DECALAGE_CARRE = 5, TAILLE_INITIALE_CASE = 17;
 constexpr std::int32_t REAFFICHAGE_BULLE_MS = 300;
 // The accelerator's marker while the caption is rewritten.
 constexpr std::string_view MARQUEUR_ACCELERATEUR = "\xE2\x95\x9A";
@@ -48,14 +48,14 @@ constexpr TypeDrawOptions OPTIONS_LEGENDE =
     DrawOpt(doForceFontSize) | DrawOpt(doCompactMode) | DrawOpt(doViewerMode) | DrawOpt(doDoNotEraseBkg);
 
 // The length of the UTF-8 sequence that starts at APos.
-std::size_t LongueurCaractere(std::string_view ATexte, std::size_t APos)
+std::size_t LongueurCaractereUtf8(std::string_view ATexte, std::size_t APos)
 {
   const auto c = static_cast<unsigned char>(ATexte[APos]);
   std::size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 1;
   return std::min(n, ATexte.size() - APos);
 }
 
-TShiftBoutons ShiftDe(Qt::KeyboardModifiers AModificateurs, Qt::MouseButtons ABoutons)
+TShiftBoutons ShiftDeSouris(Qt::KeyboardModifiers AModificateurs, Qt::MouseButtons ABoutons)
 {
   TShiftBoutons s = 0;
   if (AModificateurs & Qt::ShiftModifier) s |= sbShift;
@@ -67,7 +67,7 @@ TShiftBoutons ShiftDe(Qt::KeyboardModifiers AModificateurs, Qt::MouseButtons ABo
   return s;
 }
 
-bool Contient(const TRect& R, const QPoint& P) { return P.x() >= R.Left && P.x() < R.Right && P.y() >= R.Top && P.y() < R.Bottom; }
+bool ContientPointLegende(const TRect& R, const QPoint& P) { return P.x() >= R.Left && P.x() < R.Right && P.y() >= R.Top && P.y() < R.Bottom; }
 }  // namespace
 
 void DefinirLegendeHtml(const std::string& ACaption, bool AHtml, THtmlDocument& ADoc)
@@ -111,7 +111,7 @@ void DefinirLegendeHtml(const std::string& ACaption, bool AHtml, THtmlDocument& 
       html = avant;
     else
     {
-      const std::size_t n = LongueurCaractere(texte, suite);
+      const std::size_t n = LongueurCaractereUtf8(texte, suite);
       html = avant + "<span style=\"text-decoration: underline;\">" + HtmlEscapeMultiLine(texte.substr(suite, n)) +
              "</span>" + HtmlEscapeMultiLine(texte.substr(suite + n));
     }
@@ -136,7 +136,7 @@ TKVBoutonLegendeHtml::TKVBoutonLegendeHtml(QWidget* AParent, bool ARond)
   Bulle::MarquerTexteCalcule(this);
   setMouseTracking(true);
   setFocusPolicy(Qt::StrongFocus);
-  const std::int32_t t = ScaleToDPI(TAILLE_INITIALE);
+  const std::int32_t t = ScaleToDPI(TAILLE_INITIALE_CASE);
   resize(t, t);
   FCaptionRect = Rect(t, 0, t, t);
   // Clicks come as Qt's: a release inside the control, or the space bar.
@@ -225,8 +225,8 @@ void TKVBoutonLegendeHtml::DisposerEtPeindre(TCanvas& ACanvas, bool ADimensionne
   FEnDisposition = true;
   const std::int32_t ppi = CurrentPPI();
   const auto dpi = [ppi](std::int32_t AValeur) { return ScaleToGivenDPI(AValeur, ppi); };
-  const std::int32_t boite = dpi(FRond ? TAILLE_ROND : TAILLE_CARRE), ecart = dpi(ECART), margeHaut = dpi(MARGE_HAUT);
-  const std::int32_t hauteurMin = dpi(HAUTEUR_MIN), decalage = dpi(FRond ? DECALAGE_ROND : DECALAGE_CARRE);
+  const std::int32_t boite = dpi(FRond ? TAILLE_ROND : TAILLE_CARRE), ecart = dpi(ECART_LEGENDE), margeHaut = dpi(MARGE_HAUT_LEGENDE);
+  const std::int32_t hauteurMin = dpi(HAUTEUR_MIN_LEGENDE), decalage = dpi(FRond ? DECALAGE_ROND : DECALAGE_CARRE);
 
   // 1. Room.
   TPadding padding;
@@ -431,7 +431,7 @@ void TKVBoutonLegendeHtml::mousePressEvent(QMouseEvent* AEvenement)
   FMouseDownPoint = pt;
   // The link under the press, as a move there would have found it.
   FLinkNode = nullptr;
-  if (Contient(FCaptionRect, pt))
+  if (ContientPointLegende(FCaptionRect, pt))
   {
     std::vector<THtmlBlock*> blocs;
     std::vector<THtmlInLine*> inlines;
@@ -443,7 +443,7 @@ void TKVBoutonLegendeHtml::mousePressEvent(QMouseEvent* AEvenement)
         break;
       }
   }
-  NotifierNoeuds(FHitNodeMouseDown, pt, ShiftDe(AEvenement->modifiers(), AEvenement->buttons()));
+  NotifierNoeuds(FHitNodeMouseDown, pt, ShiftDeSouris(AEvenement->modifiers(), AEvenement->buttons()));
 }
 
 void TKVBoutonLegendeHtml::mouseMoveEvent(QMouseEvent* AEvenement)
@@ -452,7 +452,7 @@ void TKVBoutonLegendeHtml::mouseMoveEvent(QMouseEvent* AEvenement)
   const QPoint pt = AEvenement->position().toPoint();
   std::vector<THtmlBlock*> blocs;
   std::vector<THtmlInLine*> inlines;
-  if (Contient(FCaptionRect, pt)) FHtml->GetContentsAt(TPoint{pt.x(), pt.y()}, blocs, inlines);
+  if (ContientPointLegende(FCaptionRect, pt)) FHtml->GetContentsAt(TPoint{pt.x(), pt.y()}, blocs, inlines);
   THtmlContent* lien = nullptr;
   bool cliquable = false;
   for (THtmlInLine* i : inlines)
@@ -468,13 +468,13 @@ void TKVBoutonLegendeHtml::mouseMoveEvent(QMouseEvent* AEvenement)
   }
   FLinkNode = nullptr;
   unsetCursor();
-  NotifierNoeuds(FHitNodeMouseMove, pt, ShiftDe(AEvenement->modifiers(), AEvenement->buttons()));
+  NotifierNoeuds(FHitNodeMouseMove, pt, ShiftDeSouris(AEvenement->modifiers(), AEvenement->buttons()));
 }
 
 void TKVBoutonLegendeHtml::mouseReleaseEvent(QMouseEvent* AEvenement)
 {
   const QPoint pt = AEvenement->position().toPoint();
-  const TShiftBoutons shift = ShiftDe(AEvenement->modifiers(), AEvenement->buttons());
+  const TShiftBoutons shift = ShiftDeSouris(AEvenement->modifiers(), AEvenement->buttons());
   if (AEvenement->button() == Qt::LeftButton)
   {
     // A link in the caption, or a handler that takes the click: the box stays as it is.
@@ -493,7 +493,7 @@ void TKVBoutonLegendeHtml::mouseReleaseEvent(QMouseEvent* AEvenement)
 
 bool TKVBoutonLegendeHtml::TraiterClicLegende(const QPoint& APoint, Qt::MouseButton ABouton, TShiftBoutons AShift)
 {
-  if (!Contient(FCaptionRect, APoint)) return false;
+  if (!ContientPointLegende(FCaptionRect, APoint)) return false;
   // A click, not a drag: within the double-click distance of the press.
   const int d = std::max(2, QApplication::styleHints()->startDragDistance() / 2);
   if (std::abs(APoint.x() - FMouseDownPoint.x()) > d || std::abs(APoint.y() - FMouseDownPoint.y()) > d) return false;

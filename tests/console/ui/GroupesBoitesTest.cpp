@@ -10,7 +10,7 @@
 namespace
 {
 // A control aligned at the top of its container, AHauteur high.
-TKVCheckBox* EnHaut(QWidget* AParent, std::int32_t AHauteur)
+TKVCheckBox* CocheEnHautDuGroupe(QWidget* AParent, std::int32_t AHauteur)
 {
   auto* c = new TKVCheckBox(AParent);
   c->SetCaption("option");
@@ -63,8 +63,8 @@ TEST(GroupesBoites, PasDeLigneDeTitreSansLegende)
   avec.resize(200, 100);
   sans.resize(200, 100);
   avec.SetCaption("Mises à jour");
-  TKVCheckBox* haut1 = EnHaut(&avec, 20);
-  TKVCheckBox* haut2 = EnHaut(&sans, 20);
+  TKVCheckBox* haut1 = CocheEnHautDuGroupe(&avec, 20);
+  TKVCheckBox* haut2 = CocheEnHautDuGroupe(&sans, 20);
   TKVControle::AlignerControles(&avec);
   TKVControle::AlignerControles(&sans);
   const int ligne = avec.fontMetrics().height();
@@ -88,13 +88,13 @@ TEST(GroupesBoites, AjusterHauteur)
   TKVGroupBox libre(&forme);
   libre.SetCaption("Libre");
   libre.resize(200, 150);
-  EnHaut(&libre, 20);
-  EnHaut(&libre, 30);
+  CocheEnHautDuGroupe(&libre, 20);
+  CocheEnHautDuGroupe(&libre, 30);
   libre.AjusterHauteur();
   EXPECT_EQ(libre.GetClientRectAtypique().Height(), 50);
   TKVGroupBox client(&forme);
   client.SetAlign(alClient);
-  EnHaut(&client, 20);
+  CocheEnHautDuGroupe(&client, 20);
   const int avant = client.height();
   client.AjusterHauteur();
   EXPECT_EQ(client.height(), avant);

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QHelpEvent>
+#include <QPalette>
+#include <QStyle>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -85,14 +87,14 @@ QPoint CentreLien(THtmlDocument& ADoc)
 }
 
 // A form shown with its controls painted once.
-void Montrer(QWidget& AForme)
+void MontrerFormeLegendes(QWidget& AForme)
 {
   AForme.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&AForme));
   AForme.grab();
 }
 
-std::string Pre(const std::string& AHtml) { return "<pre style=\"font-family: Arial;\">" + AHtml + "</pre>"; }
+std::string PreLegende(const std::string& AHtml) { return "<pre style=\"font-family: Arial;\">" + AHtml + "</pre>"; }
 }  // namespace
 
 // A plain caption becomes HTML: "&&" one ampersand, the first single "&" underlines the next
@@ -106,14 +108,14 @@ TEST(RadioCocheHtml, LegendeSimpleEnHtml)
     bool Html;
     std::string Attendu;
   } cas[] = {
-      {"Pierre && Paul", false, Pre("Pierre &amp; Paul")},
-      {"&Fichier", false, Pre(souligne + "F</span>ichier")},
-      {"Ou&vrir & fermer", false, Pre("Ou" + souligne + "v</span>rir  fermer")},
-      {"Fin&", false, Pre("Fin")},
-      {"&&&x", false, Pre("&amp;" + souligne + "x</span>")},
-      {"&<b>", false, Pre(souligne + "&lt;</span>b&gt;")},
-      {"&été", false, Pre(souligne + HtmlEscape("é") + "</span>" + HtmlEscape("té"))},
-      {"deux\r\nlignes", false, Pre("deux<br />lignes")},
+      {"Pierre && Paul", false, PreLegende("Pierre &amp; Paul")},
+      {"&Fichier", false, PreLegende(souligne + "F</span>ichier")},
+      {"Ou&vrir & fermer", false, PreLegende("Ou" + souligne + "v</span>rir  fermer")},
+      {"Fin&", false, PreLegende("Fin")},
+      {"&&&x", false, PreLegende("&amp;" + souligne + "x</span>")},
+      {"&<b>", false, PreLegende(souligne + "&lt;</span>b&gt;")},
+      {"&été", false, PreLegende(souligne + HtmlEscape("é") + "</span>" + HtmlEscape("té"))},
+      {"deux\r\nlignes", false, PreLegende("deux<br />lignes")},
       {"<b>&gras</b>", true, "<b>&gras</b>"},
   };
   QWidget forme;
@@ -143,7 +145,7 @@ TEST(RadioCocheHtml, LienDeLaLegende)
   coche.SetCaption("Lire <a href=\"https://exemple.fr/conditions\">les conditions</a> avant");
   int clics = 0;
   coche.SetOnClick([&](TObject*) { ++clics; });
-  Montrer(forme);
+  MontrerFormeLegendes(forme);
   const QPoint lien = CentreLien(coche.Html());
   ASSERT_GE(lien.x(), 0);
   QTest::mouseClick(&coche, Qt::LeftButton, {}, lien);
@@ -201,7 +203,7 @@ TEST(RadioCocheHtml, GroupesDeBoutonsRadio)
   EXPECT_TRUE(c.Checked());
   EXPECT_TRUE(ailleurs.Checked());
   // A user's click does the same.
-  Montrer(forme);
+  MontrerFormeLegendes(forme);
   int clicsA = 0;
   a.SetOnClick([&](TObject*) { ++clicsA; });
   QTest::mouseClick(&a, Qt::LeftButton, {}, QPoint(4, a.height() / 2));
@@ -243,7 +245,7 @@ TEST(RadioCocheHtml, CheckedEnCodeEtSansClic)
   // A grey state only when allowed: the user's clicks go unchecked, grey, checked.
   coche.SetAllowGrayed(true);
   coche.SetCheckedSansClic(false);
-  Montrer(forme);
+  MontrerFormeLegendes(forme);
   QTest::mouseClick(&coche, Qt::LeftButton, {}, QPoint(3, coche.height() / 2));
   EXPECT_EQ(coche.State(), cbGrayed);
   QTest::mouseClick(&coche, Qt::LeftButton, {}, QPoint(3, coche.height() / 2));
@@ -262,7 +264,7 @@ TEST(RadioCocheHtml, BoiteADroiteAvecTaLeftJustify)
   coche.SetChecked(true);
   const int largeurAGauche = coche.width();
   coche.SetAlignment(taLeftJustify);
-  Montrer(forme);
+  MontrerFormeLegendes(forme);
   EXPECT_EQ(coche.width(), largeurAGauche);
   EXPECT_EQ(coche.GlyphRect().Right, coche.width());
   EXPECT_EQ(coche.CaptionRect().Left, 0);
@@ -292,7 +294,7 @@ TEST(RadioCocheHtml, TitreSousLeCurseurEnBulle)
   radio.SetHTMLCaption(true);
   radio.SetCaption("<span title=\"Le mot aidé\">mot</span> et <b>gras</b>");
   radio.setToolTip("aide du bouton");
-  Montrer(forme);
+  MontrerFormeLegendes(forme);
   THtmlDocument& d = radio.Html();
   QPoint mot(-1, -1), gras(-1, -1);
   for (THtmlContent* n : d.FlatChildNodes())
@@ -317,7 +319,7 @@ TEST(RadioCocheHtml, TitreSousLeCurseurEnBulle)
 namespace
 {
 // A check box with an HTML caption drawn on a form, as a picture, with its layout.
-struct RenduCoche
+struct RenduCocheHtml
 {
   QImage Image;
   TRect Boite, Legende;
@@ -325,7 +327,7 @@ struct RenduCoche
   bool DessinPropre = true;
 };
 
-RenduCoche RendreCoche()
+RenduCocheHtml RendreCocheHtml()
 {
   QWidget forme;
   forme.resize(320, 60);
@@ -339,7 +341,7 @@ RenduCoche RendreCoche()
   coche.resize(coche.width() + 20, coche.height() + 6);
   forme.show();
   EXPECT_TRUE(QTest::qWaitForWindowExposed(&forme));
-  RenduCoche r;
+  RenduCocheHtml r;
   r.Image = forme.grab(QRect(coche.pos(), coche.size())).toImage();
   r.Boite = coche.GlyphRect();
   r.Legende = coche.CaptionRect();
@@ -350,7 +352,7 @@ RenduCoche RendreCoche()
 }
 
 // The pixels that are not the background: the box and the caption's ink.
-std::vector<bool> Encre(const RenduCoche& R)
+std::vector<bool> EncreCoche(const RenduCocheHtml& R)
 {
   std::vector<bool> m(static_cast<std::size_t>(R.Image.width() * R.Image.height()));
   for (int y = 0; y < R.Image.height(); ++y)
@@ -370,6 +372,11 @@ protected:
   {
     FAvant = OptionsLibrairies.GestionThemesVCL;
     FPaletteAvant = QApplication::palette();
+    // Light and without a theme to begin with, whatever a test before left.
+    OptionsLibrairies.GestionThemesVCL.themeactif = false;
+    OptionsLibrairies.GestionThemesVCL.ModeSombre = false;
+    Theme::Reinitialiser();
+    QApplication::setPalette(QApplication::style()->standardPalette());
   }
   void TearDown() override
   {
@@ -396,11 +403,11 @@ private:
 // layout of the unstyled one: same rectangles, same ink outside the background.
 TEST_F(RadioCocheTheme, SombreMemeDispositionQueSansTheme)
 {
-  const RenduCoche clair = RendreCoche();
+  const RenduCocheHtml clair = RendreCocheHtml();
   EXPECT_TRUE(clair.DessinPropre);
   InstallerSombre();
   ASSERT_FALSE(Theme::ThemeActif().empty());
-  const RenduCoche sombre = RendreCoche();
+  const RenduCocheHtml sombre = RendreCocheHtml();
   EXPECT_FALSE(sombre.DessinPropre);  // painted by its style hook
   EXPECT_EQ(sombre.Boite, clair.Boite);
   EXPECT_EQ(sombre.Legende, clair.Legende);
@@ -410,7 +417,7 @@ TEST_F(RadioCocheTheme, SombreMemeDispositionQueSansTheme)
   EXPECT_GT(QColor(clair.Fond).lightness(), 200);
   // Anti-aliasing differs with the colours: the ink is compared by columns and rows (where the
   // box and each letter stand) and by its overlap.
-  const std::vector<bool> a = Encre(clair), b = Encre(sombre);
+  const std::vector<bool> a = EncreCoche(clair), b = EncreCoche(sombre);
   const int l = clair.Image.width(), h = clair.Image.height();
   const auto profil = [&](const std::vector<bool>& M, bool AColonnes) {
     std::vector<bool> p(static_cast<std::size_t>(AColonnes ? l : h));
