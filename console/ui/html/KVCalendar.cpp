@@ -474,7 +474,7 @@ std::string TKVCustomMonthCalendar::ConstruireHTML() const
   return "<table style=\"width: 100%; text-align: center;\">" + entete + lignes + "</table>";
 }
 
-void TKVCustomMonthCalendar::PreparerDocument() const
+void TKVCustomMonthCalendar::PreparerDocument()
 {
   std::string html = ConstruireHTML();
   if (html != FHTMLDocument || !FDocument->DocumentReady())
@@ -482,7 +482,7 @@ void TKVCustomMonthCalendar::PreparerDocument() const
     FDocument->SetHTMLString(html);
     FHTMLDocument = std::move(html);
   }
-  TFont& police = const_cast<TKVCustomMonthCalendar*>(this)->Font();
+  TFont& police = Font();
   FDocument->SetDefaultFont(police.Name(), police.Size(), 0);
   FDocument->SetColorBack(EstModeSombre() ? clBlack : clWhite);
 }

@@ -14,8 +14,6 @@
 #include <string>
 #include <vector>
 
-#include <QPointer>
-
 #include "console/ui/controls/KVComCtrls.h"
 #include "console/ui/controls/KVEditMask.h"
 #include "console/ui/controls/KVSpinEdit.h"
@@ -171,7 +169,7 @@ private:
   void SurChangementMois();
   void SurChangementAnnee();
   void Peindre(TCanvas& ACanvas);
-  void PreparerDocument() const;
+  void PreparerDocument();
   void SurvolSouris(std::int32_t AX, std::int32_t AY);
   void RelacheSouris(std::int32_t AX, std::int32_t AY);
   // The enabled day of the cell under the point, or 0.
@@ -180,7 +178,7 @@ private:
   void PlacerZone();
 
   std::unique_ptr<THtmlDocument> FDocument;
-  mutable std::string FHTMLDocument;  // the source the document holds
+  std::string FHTMLDocument;  // the source the document holds
   TKVDrawingZone* FZone;
   TComboCalendar* FComboMois;
   TSpinEditCalendar* FSpinAnnee;
