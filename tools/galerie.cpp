@@ -67,6 +67,7 @@
 #include "console/ui/draw/KVPNGImage.h"
 #include "console/ui/draw/KVVantorFont.h"
 #include "console/ui/draw/KVVantorFontCodes.h"
+#include "console/ui/html/KVCalendar.h"
 #include "console/ui/controls/KVComCtrls.h"
 #include "console/ui/controls/KVGaugeInfinie.h"
 #include "console/ui/controls/KVEditEntier.h"
@@ -1442,6 +1443,105 @@ void PagesEntrees()
 // The offscreen platform says what it cannot do (raise, grab the keyboard) at each menu: noise here.
 // The developers' boxes: a failed assertion's break-point dialog, its confirmation, and the
 // refusal to stop without a debugger.
+// The month calendar and the date edit: bounds, forbidden weekdays and dates, marked days.
+class TMarquesGalerie : public TObjetInterfacable, public virtual IPersonnalisationCalendrier
+{
+  KV_CLASSE(TMarquesGalerie, TObjetInterfacable)
+  KV_INTERFACES(IPersonnalisationCalendrier)
+  TMarquesGalerie() : TObjetInterfacable(true) {}
+  void Initialiser(IGestionCalendrier* AGestion) override
+  {
+    AGestion->AjouterDateInterdite(Calendrier::EncoderDate(2024, 6, 18));
+    AGestion->AjouterPeriodeInterdite(Calendrier::EncoderDate(2024, 6, 26), Calendrier::EncoderDate(2024, 6, 27));
+  }
+  void RemplirDatesMarquees(TDateTime, TDateTime, TDatesMarquees& ADates, const TypeStyleDateMarquees& AStyleDefaut) override
+  {
+    ADates[Calendrier::EncoderDate(2024, 6, 7)] = AStyleDefaut;
+    TypeStyleDateMarquees examen = AStyleDefaut;
+    examen.FontStyles = fsBold;
+    examen.FontCouleur = CouleurHex(0xDC001E);
+    examen.CouleurBordure = CouleurHex(0xDC001E);
+    examen.LargeurBordure = 2;
+    ADates[Calendrier::EncoderDate(2024, 6, 21)] = examen;
+    ADates[Calendrier::EncoderDate(2024, 7, 2)] = examen;
+  }
+  void DonnerOptions(double&, bool&, bool&) override {}
+};
+KV_CLASSE_IMPL(TMarquesGalerie)
+
+void PagesCalendrier()
+{
+  using Calendrier::EncoderDate;
+  {
+    QWidget forme;
+    forme.setAutoFillBackground(true);
+    QPalette p = forme.palette();
+    const TColor fond = ColorToRGB(Fond());
+    p.setColor(QPalette::Window, QColor(RougeDe(fond), VertDe(fond), BleuDe(fond)));
+    forme.setPalette(p);
+    auto* cal = new TKVMonthCalendar(&forme);
+    cal->SetTodayDefault(false);
+    cal->SetRange(EncoderDate(2024, 6, 5), EncoderDate(2024, 7, 20), EncoderDate(2024, 6, 12));
+    cal->SetJoursInterdits(JoursDeSemaine({Sun}));
+    cal->SetPersonnalisationCalendrier(TRef<IPersonnalisationCalendrier>(new TMarquesGalerie));
+    cal->move(ScaleToDPI(8), ScaleToDPI(8));
+    forme.resize(cal->width() + ScaleToDPI(16), cal->height() + ScaleToDPI(16));
+    forme.show();
+    cal->Zone()->Invalidate();
+    QApplication::processEvents();
+    Enregistrer("calendrier", "calendrier_bornes_marques", forme.grab().toImage());
+    // Every month between the bounds, each with its year, without the year selector.
+    cal->SetModeAffichageMois(MAM_TousEntreMinEtMax);
+    cal->SetRange(EncoderDate(2024, 11, 15), EncoderDate(2025, 2, 20), EncoderDate(2025, 1, 9));
+    forme.resize(cal->width() + ScaleToDPI(16), cal->height() + ScaleToDPI(16));
+    cal->Zone()->Invalidate();
+    QApplication::processEvents();
+    Enregistrer("calendrier", "calendrier_entre_bornes", forme.grab().toImage());
+    forme.hide();
+  }
+  {
+    // The date edit, then with its drop-down drawn under it in one picture.
+    QWidget forme;
+    forme.setGeometry(60, 60, ScaleToDPI(260), ScaleToDPI(60));
+    forme.setAutoFillBackground(true);
+    QPalette p = forme.palette();
+    const TColor fond = ColorToRGB(Fond());
+    p.setColor(QPalette::Window, QColor(RougeDe(fond), VertDe(fond), BleuDe(fond)));
+    forme.setPalette(p);
+    auto* champ = new TKVEditDateCalendar(&forme);
+    champ->setGeometry(ScaleToDPI(8), ScaleToDPI(8), ScaleToDPI(130), champ->height());
+    champ->SetJoursInterdits(JoursDeSemaine({Sun}));
+    champ->SetPersonnalisationCalendrier(TRef<IPersonnalisationCalendrier>(new TMarquesGalerie));
+    champ->SetDateMin(EncoderDate(2024, 6, 5));
+    champ->SetDate(EncoderDate(2024, 6, 12));
+    forme.show();
+    forme.activateWindow();
+    QApplication::processEvents();
+    Enregistrer("calendrier", "champ_date", forme.grab().toImage());
+    champ->DropDown();
+    QApplication::processEvents();
+    if (TKVPopupMonthCalendar* popup = champ->Popup())
+    {
+      popup->Zone()->Invalidate();
+      const QPoint place = popup->pos() - forme.pos();
+      const QImage dessus = popup->grab().toImage();
+      const QImage dessous = forme.grab().toImage();
+      QImage image(QSize(std::max(forme.width(), place.x() + popup->width()), std::max(forme.height(), place.y() + popup->height())) *
+                       dessous.devicePixelRatio(),
+                   QImage::Format_ARGB32_Premultiplied);
+      image.setDevicePixelRatio(dessous.devicePixelRatio());
+      image.fill(QColor(RougeDe(fond), VertDe(fond), BleuDe(fond)));
+      QPainter peintre(&image);
+      peintre.drawImage(QPoint(0, 0), dessous);
+      peintre.drawImage(place, dessus);
+      peintre.end();
+      Enregistrer("calendrier", "champ_date_deroule", image);
+    }
+    champ->CancelDropDown();
+    forme.hide();
+  }
+}
+
 void PagesAidesDebug()
 {
   const TypeTextesAssertion t =
@@ -1652,6 +1752,7 @@ int Rendre(int AArgc, char** AArgv, const std::string& AEchelle)
     PagesSaisies();
     PagesLegendesHtml();
     PagesEntrees();
+    PagesCalendrier();
     PagesAidesDebug();
     PagesVisionneuse();
     PagesCorrection();

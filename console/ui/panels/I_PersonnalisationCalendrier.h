@@ -12,6 +12,8 @@
 #include "platform/gui/Graphiques.h"
 
 enum TbsDaysOfWeek : std::uint8_t { Sun, Mon, Tue, Wed, Thu, Fri, Sat };
+// A set of weekdays: bit (1 << day).
+using TbsDaysOfWeeks = std::uint8_t;
 // A calendar year, or every month between the minimum and maximum dates.
 enum TypeModeAffichageMois : std::uint8_t { MAM_AnneeCivile, MAM_TousEntreMinEtMax };
 
