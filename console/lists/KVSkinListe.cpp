@@ -1440,12 +1440,6 @@ TFont TKovalinListe::PoliceTitre() const
 
 void TKovalinListe::PeindreImage()
 {
-  FEnPeinture = true;
-  struct TFinPeinture
-  {
-    bool& Drapeau;
-    ~TFinPeinture() { Drapeau = false; }
-  } fin{FEnPeinture};
   const double ratio = devicePixelRatioF();
   if (FBitmap->DevicePixelRatio() != ratio) FBitmap->SetDevicePixelRatio(ratio);
   if (FBitmap->Width() != width() || FBitmap->Height() != height()) FBitmap->SetSize(width(), height());

@@ -451,7 +451,6 @@ private:
   std::vector<TDrawControlPossede> FDrawControls;
   std::unique_ptr<TAutoCloseListBoxAbstractLinker> FListeDeroulante;
   bool FBlocageDeplacementControles = false;
-  bool FEnPeinture = false;  // the picture is being painted
   void PeindreTitres();
   void Present(TCanvas& ACanvas);
   void CalculerAxe(TInfosAxe& AAxe, bool AHorz, std::int32_t AEtendue);
