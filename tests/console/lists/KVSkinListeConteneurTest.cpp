@@ -168,9 +168,11 @@ TEST(KovalinListeConteneur, TitresPeintsDansLImage)
   EXPECT_EQ(PixelsDessines(image, g.CellRect(1, 0, true)), 0) << "sans titre";
   EXPECT_GT(PixelsDessines(image, g.CellRect(2, 0, true)), 0) << "pictogramme";
   {
-    // A data cell its column leaves empty shows its state background alone.
-    const TRect c = g.CellRect(1, 1, true);
-    const TColor f = g.CouleurFondCellule(TListORBDrawState{gdNotEditable});
+    // A data cell its column leaves empty shows its state background alone (under the
+    // title bar, which overlaps the first row by a pixel).
+    TRect c = g.CellRect(1, 1, true);
+    c.Top += 2;
+    const TColor f = g.CouleurFondCellule(TListORBDrawState{});
     const QColor fondCellule(RougeDe(f), VertDe(f), BleuDe(f));
     const qreal r = image.devicePixelRatio();
     std::int32_t autres = 0;
