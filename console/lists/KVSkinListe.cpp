@@ -193,6 +193,9 @@ TKovalinListe::TKovalinListe(QWidget* AParent) : QWidget(AParent), TKVControle(t
 TKovalinListe::~TKovalinListe()
 {
   CommencerDestruction();
+  // Drawn controls may call their owner back while they go.
+  ViderDrawControls();
+  FListeDeroulante.reset();
   if (FUtilitaire)
   {
     SauverColonnes();

@@ -25,6 +25,7 @@
 
 #include "console/lists/TypeInfoColonne.h"
 #include "console/lists/XiTableAffListe.h"
+#include "console/lists/grid/KVCellDrawControls.h"
 #include "console/ui/controls/KVControle.h"
 #include "console/ui/panels/InfoDebug.h"
 #include "console/ui/skin/TypeJeuCouleur.h"
@@ -122,10 +123,14 @@ struct TypeDrawHint
   TRect FRect{};
 };
 
-class TKovalinListe : public QWidget, public TKVControle, public virtual IInfoDebug, public virtual ICommandesDebug
+class TKovalinListe : public QWidget,
+                      public TKVControle,
+                      public virtual IInfoDebug,
+                      public virtual ICommandesDebug,
+                      public virtual IDrawControlManager
 {
   KV_CLASSE(TKovalinListe, TKVControle)
-  KV_INTERFACES(IInfoDebug, ICommandesDebug)
+  KV_INTERFACES(IInfoDebug, ICommandesDebug, IDrawControlManager)
   explicit TKovalinListe(QWidget* AParent = nullptr);
   ~TKovalinListe() override;
 
@@ -531,6 +536,60 @@ class TKovalinListe : public QWidget, public TKVControle, public virtual IInfoDe
   // The source viewer of a drawn document, opened where the last one was closed.
   void OnShowSourceButtonClick(THtmlDocument& ADoc);
 
+  // Drawn controls (IDrawControlManager): the grid owns them, in registration order.
+  TCellButton* AjouterBoutonImage(const std::string& ANom, const std::string& AImage, const std::string& AHint,
+                                  TNotifyEvent AOnClick, std::int32_t ASurface) override;
+  TCellGroupedButton* AjouterBoutonsGroupes(const std::string& ANom, TDrawGroupButtons::TOnButtonClick AOnClick,
+                                            std::int32_t ASurface) override;
+  TCellComboBox* AjouterComboBox(const std::string& ANom, const std::string& AHint, TDrawCombobox::TOnChange AOnChange,
+                                 std::int32_t ASurface) override;
+  TCellButton* AjouterBoutonPoints(const std::string& ANom, const std::string& AHint, TNotifyEvent AOnClick,
+                                   std::int32_t ASurface) override;
+  TCellButton* AjouterBoutonPicto(const std::string& ANom, TypeCodeChar ACode, const std::string& AHint,
+                                  TNotifyEvent AOnClick, std::int32_t ATaille, std::int32_t ATaille2,
+                                  std::int32_t ASurface) override;
+  TCellButton* AjouterBoutonPictos(const std::string& ANom, TypeCodeChar ACode, TypeCodeChar ACodeEnfonce,
+                                   const std::string& AHint, TNotifyEvent AOnClick, std::int32_t ATaille,
+                                   std::int32_t ATaille2, std::int32_t ASurface) override;
+  TCellButton* AjouterBoutonInfosChar(const std::string& ANom, const TypeInfoChar& APicto,
+                                      const TypeInfoChar& APictoEnfonce, const std::string& AHint,
+                                      TNotifyEvent AOnClick, std::int32_t ATaille, std::int32_t ATaille2,
+                                      std::int32_t ASurface) override;
+  TCellButton* AjouterBoutonInfoChar(const std::string& ANom, const TypeInfoChar& APicto, const std::string& AHint,
+                                     TNotifyEvent AOnClick, std::int32_t ATaille, std::int32_t ATaille2,
+                                     std::int32_t ASurface) override;
+  TDrawCheckbox* AjouterCheckBox(const std::string& ANom, const std::string& ACaption, const std::string& AHint,
+                                 TNotifyEvent AOnClick, std::int32_t ASurface) override;
+  TDrawRadioButton* AjouterRadioButton(const std::string& ANom, const std::string& ACaption, const std::string& AHint,
+                                       std::int32_t AGroupe, TNotifyEvent AOnClick, std::int32_t ASurface) override;
+  TDrawToggleSwitch* AjouterToggleSwitch(const std::string& ANom, const std::string& ATexteGauche,
+                                         const std::string& ATexteDroite, const std::string& AHint,
+                                         TNotifyEvent AOnClick, std::int32_t ASurface) override;
+  TDrawImage* AjouterImage(const std::string& ANom, const std::string& AImage, const std::string& AHint,
+                           std::int32_t ASurface) override;
+  TDrawImage* AjouterImageInfoChar(const std::string& ANom, const TypeInfoChar& APicto, const std::string& AHint,
+                                   std::int32_t ATaille, std::int32_t ASurface) override;
+  TCellZoneClick* AjouterZoneClic(const std::string& ANom, const std::string& AHint, TNotifyEvent AOnClick,
+                                  std::int32_t ASurface) override;
+  void ViderDrawControls() override;
+  void RetirerDrawControl(TDrawControl* AControl) override;
+  void RetirerDrawControlsDeClasse(TClass AClasse) override;
+  const std::vector<TDrawControlPossede>& DrawControls() const { return FDrawControls; }
+  // 0 or 1 for the grid's controls (1: direct), 2 or 3 for those of the list's fixed
+  // bottom rows or fixed right columns.
+  std::int32_t SurfaceDrawControl(TDrawControl* AControl);
+  bool ListeDeroulanteVisible() const;
+  // The first of that class (or a descendant) with exactly that name; nullptr when none.
+  TDrawControl* ChercherDrawControl(const std::string& ANom, TClass AClasse) const;
+  TDrawButton* ChercherBouton(const std::string& ANom) const;
+  // nullptr until the first combo box.
+  TAutoCloseListBoxAbstractLinker* ListeDeroulante() const { return FListeDeroulante.get(); }
+  // Gives the control the grid's answers (may it paint or move now, refresh, zoom,
+  // font) and appends it to the list, which owns it from then on.
+  void EnregistrerControleDessine(TDrawControl* AControl);
+  // While set, controls keep their place.
+  void SetBlocageDeplacementControles(bool AValeur) { FBlocageDeplacementControles = AValeur; }
+
 protected:
   void paintEvent(QPaintEvent* AEvenement) override;
   void wheelEvent(QWheelEvent* AEvenement) override;
@@ -543,6 +602,20 @@ protected:
 
 private:
   friend class TKVCustomSkinListe;
+  // Drawn controls.
+  template <class T>
+  T* CreerDrawControl(std::int32_t ASurface, const std::string& ANom, const std::string& AHint);
+  bool PeutDessinerControle(TDrawControl& AControl);
+  bool PeutDeplacerControle(TDrawControl& AControl);
+  void RafraichirControle(TDrawControl& AControl);
+  void PreparerPoliceControle(TDrawControl& AControl, TCanvas& ACanvas);
+  void GroupeRadio(TDrawRadioButton& AButton);
+  TCellButton* CreerBoutonPicto(const std::string& ANom, const TypeInfoChar& APicto, const TypeInfoChar& APictoEnfonce,
+                                const std::string& AHint, TNotifyEvent AOnClick, std::int32_t ATaille,
+                                std::int32_t ATaille2, std::int32_t ASurface);
+  std::vector<TDrawControlPossede> FDrawControls;
+  std::unique_ptr<TAutoCloseListBoxAbstractLinker> FListeDeroulante;
+  bool FBlocageDeplacementControles = false;
   void PeindreTitres();
   void Present(TCanvas& ACanvas);
   void CalculerAxe(TInfosAxe& AAxe, bool AHorz, std::int32_t AEtendue);
@@ -705,11 +778,20 @@ public:
   std::int32_t NiveauCourant() const { return FNiveauCourant; }
   void SetNiveauCourant(std::int32_t AValeur) { FNiveauCourant = AValeur; }
 
+  // The fixed areas: 0 the fixed bottom rows, 1 the fixed right columns; each has its
+  // picture and its place in the list (setting the place sizes the picture). Drawn
+  // controls of surfaces 2 and 3 are painted into them.
+  TBitmap& BitmapZoneFixe(std::int32_t AZone);
+  TRect ZoneFixe(std::int32_t AZone) const { return FZonesFixes.at(static_cast<std::size_t>(AZone)); }
+  void SetZoneFixe(std::int32_t AZone, const TRect& ARect);
+
 protected:
   void resizeEvent(QResizeEvent* AEvenement) override;
 
 private:
   TKovalinListe* FGrille;  // a child widget: Qt frees it
+  std::array<std::unique_ptr<TBitmap>, 2> FBitmapsZones;
+  std::array<TRect, 2> FZonesFixes{};
   std::int32_t FNombreTris = 0;
   std::array<std::string, 2> FColonnesTri;
   std::int32_t FValeurListe = 0;
