@@ -11,6 +11,7 @@
 #include <cstdio>
 
 #include "console/html/KVHTMLUtils.h"
+#include "console/ui/draw/KVBulle.h"
 #include "console/ui/draw/KVDPI.h"
 #include "console/ui/draw/KVDessinGdi.h"
 #include "console/ui/draw/KVVantorFont.h"
@@ -183,6 +184,7 @@ TKovalinListe::TKovalinListe(QWidget* AParent) : QWidget(AParent), TKVControle(t
 {
   FJeu = JeuCouleursBleu();
   setMouseTracking(true);
+  Bulle::MarquerTexteCalcule(this);
   setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_OpaquePaintEvent);
   SetColor(FCouleurFond);

@@ -524,6 +524,13 @@ class TKovalinListe : public QWidget,
   // Two sort keys: the sort menu opens at a screen point.
   void SetSurMenuTri(std::function<void(TPoint APointEcran)> AEvenement) { FSurMenuTri = std::move(AEvenement); }
   // The batch of the list model under its other names: batches do not nest.
+  // Drawn controls under a point: the first in registration order whose surface (0 or 1
+  // the grid's, 2 and 3 the list's fixed areas) is in the mask (bit 1 << surface).
+  TDrawControl* GetControleDessineEn(std::int32_t X, std::int32_t Y, std::uint8_t AMasque, bool AIgnorerVisible);
+  void SurvolerControlesDessines(TPoint APoint);
+  TDrawControl* ControleSurvole() const { return FControleSurvole; }
+  // A control of the list's fixed areas: its rectangle moved by the area's place.
+  void DecalerRectControle(TDrawControl& AControl, TRect& ARect);
   void BeginUpdate() { DebuterMiseAJour(); }
   void EndUpdate() { TerminerMiseAJour(); }
   void BornerCoinHautGauche();
@@ -752,6 +759,7 @@ private:
   void SuivreEnfants(QChildEvent* AEvenement);
   void MontrerHint(QHelpEvent* AEvenement);
   bool FCtrlSurvol = false;
+  TDrawControl* FControleSurvole = nullptr;
   void SurvolerDonneesOuTitre(Qt::KeyboardModifiers AModificateurs, TListCoord ACell, TRect ARect, std::int32_t X,
                               std::int32_t Y);
 };
