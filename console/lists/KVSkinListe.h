@@ -602,6 +602,7 @@ protected:
   void wheelEvent(QWheelEvent* AEvenement) override;
   bool event(QEvent* AEvenement) override;
   void resizeEvent(QResizeEvent* AEvenement) override;
+  void changeEvent(QEvent* AEvenement) override;
   void mouseMoveEvent(QMouseEvent* AEvenement) override;
   void leaveEvent(QEvent* AEvenement) override;
   void keyPressEvent(QKeyEvent* AEvenement) override;
@@ -633,6 +634,8 @@ private:
   void RowHeightsChanged();
   std::int32_t IndexParNumero(const std::vector<TAbstractInfoColonne*>& ATable, std::int32_t ANumero) const;
   std::int32_t LargeurCaractereZero();
+  void MemoriserLargeursEnAttente();
+  std::set<std::int32_t> FLargeursEnAttente;
   // Container events.
   std::function<bool(std::int32_t ACol, std::int32_t ARow)> FOnSelectCell;
   std::function<bool(TListCoord ACell)> FSurRequeteSelection;
