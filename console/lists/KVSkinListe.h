@@ -123,8 +123,11 @@ struct TypeDrawHint
   TRect FRect{};
 };
 
-class TKovalinListe : public QWidget, public TKVControle, public virtual IInfoDebug, public virtual ICommandesDebug,
-                     public virtual IDrawControlManager
+class TKovalinListe : public QWidget,
+                      public TKVControle,
+                      public virtual IInfoDebug,
+                      public virtual ICommandesDebug,
+                      public virtual IDrawControlManager
 {
   KV_CLASSE(TKovalinListe, TKVControle)
   KV_INTERFACES(IInfoDebug, ICommandesDebug, IDrawControlManager)
@@ -391,59 +394,6 @@ class TKovalinListe : public QWidget, public TKVControle, public virtual IInfoDe
   void SetOnColumnMoved(std::function<void(std::int32_t AFrom, std::int32_t ATo)> AEvenement) { FOnColumnMoved = std::move(AEvenement); }
   void SetSurMiseAJourColonnes(std::function<void(bool ADebut)> AEvenement) { FSurMiseAJourColonnes = std::move(AEvenement); }
 
-  // Drawn controls (IDrawControlManager): the grid owns them, in registration order.
-  TCellButton* AjouterBoutonImage(const std::string& ANom, const std::string& AImage, const std::string& AHint,
-                                  TNotifyEvent AOnClick, std::int32_t ASurface) override;
-  TCellGroupedButton* AjouterBoutonsGroupes(const std::string& ANom, TDrawGroupButtons::TOnButtonClick AOnClick,
-                                            std::int32_t ASurface) override;
-  TCellComboBox* AjouterComboBox(const std::string& ANom, const std::string& AHint, TDrawCombobox::TOnChange AOnChange,
-                                 std::int32_t ASurface) override;
-  TCellButton* AjouterBoutonPoints(const std::string& ANom, const std::string& AHint, TNotifyEvent AOnClick,
-                                   std::int32_t ASurface) override;
-  TCellButton* AjouterBoutonPicto(const std::string& ANom, TypeCodeChar ACode, const std::string& AHint,
-                                  TNotifyEvent AOnClick, std::int32_t ATaille, std::int32_t ATaille2,
-                                  std::int32_t ASurface) override;
-  TCellButton* AjouterBoutonPictos(const std::string& ANom, TypeCodeChar ACode, TypeCodeChar ACodeEnfonce,
-                                   const std::string& AHint, TNotifyEvent AOnClick, std::int32_t ATaille,
-                                   std::int32_t ATaille2, std::int32_t ASurface) override;
-  TCellButton* AjouterBoutonInfosChar(const std::string& ANom, const TypeInfoChar& APicto,
-                                      const TypeInfoChar& APictoEnfonce, const std::string& AHint,
-                                      TNotifyEvent AOnClick, std::int32_t ATaille, std::int32_t ATaille2,
-                                      std::int32_t ASurface) override;
-  TCellButton* AjouterBoutonInfoChar(const std::string& ANom, const TypeInfoChar& APicto, const std::string& AHint,
-                                     TNotifyEvent AOnClick, std::int32_t ATaille, std::int32_t ATaille2,
-                                     std::int32_t ASurface) override;
-  TDrawCheckbox* AjouterCheckBox(const std::string& ANom, const std::string& ACaption, const std::string& AHint,
-                                 TNotifyEvent AOnClick, std::int32_t ASurface) override;
-  TDrawRadioButton* AjouterRadioButton(const std::string& ANom, const std::string& ACaption, const std::string& AHint,
-                                       std::int32_t AGroupe, TNotifyEvent AOnClick, std::int32_t ASurface) override;
-  TDrawToggleSwitch* AjouterToggleSwitch(const std::string& ANom, const std::string& ATexteGauche,
-                                         const std::string& ATexteDroite, const std::string& AHint,
-                                         TNotifyEvent AOnClick, std::int32_t ASurface) override;
-  TDrawImage* AjouterImage(const std::string& ANom, const std::string& AImage, const std::string& AHint,
-                           std::int32_t ASurface) override;
-  TDrawImage* AjouterImageInfoChar(const std::string& ANom, const TypeInfoChar& APicto, const std::string& AHint,
-                                   std::int32_t ATaille, std::int32_t ASurface) override;
-  TCellZoneClick* AjouterZoneClic(const std::string& ANom, const std::string& AHint, TNotifyEvent AOnClick,
-                                  std::int32_t ASurface) override;
-  void ViderDrawControls() override;
-  void RetirerDrawControl(TDrawControl* AControl) override;
-  void RetirerDrawControlsDeClasse(TClass AClasse) override;
-  const std::vector<TDrawControlPossede>& DrawControls() const { return FDrawControls; }
-  // 0 or 1 for the grid's controls (1: direct), 2 or 3 for those of the list's fixed
-  // bottom rows or fixed right columns.
-  std::int32_t SurfaceDrawControl(TDrawControl* AControl);
-  bool ListeDeroulanteVisible() const;
-  // The first of that class (or a descendant) with exactly that name; nullptr when none.
-  TDrawControl* ChercherDrawControl(const std::string& ANom, TClass AClasse) const;
-  TDrawButton* ChercherBouton(const std::string& ANom) const;
-  // nullptr until the first combo box.
-  TAutoCloseListBoxAbstractLinker* ListeDeroulante() const { return FListeDeroulante.get(); }
-  // Gives the control the grid's answers (may it paint or move now, refresh, zoom,
-  // font) and appends it to the list, which owns it from then on.
-  void EnregistrerControleDessine(TDrawControl* AControl);
-  // While set, controls keep their place.
-  void SetBlocageDeplacementControles(bool AValeur) { FBlocageDeplacementControles = AValeur; }
 
   // ---- Grouped rows ----
   // Offsets are client x of the grid's unscrolled columns. The indentation of a group's
@@ -600,6 +550,13 @@ class TKovalinListe : public QWidget, public TKVControle, public virtual IInfoDe
   // Two sort keys: the sort menu opens at a screen point.
   void SetSurMenuTri(std::function<void(TPoint APointEcran)> AEvenement) { FSurMenuTri = std::move(AEvenement); }
   // The batch of the list model under its other names: batches do not nest.
+  // Drawn controls under a point: the first in registration order whose surface (0 or 1
+  // the grid's, 2 and 3 the list's fixed areas) is in the mask (bit 1 << surface).
+  TDrawControl* GetControleDessineEn(std::int32_t X, std::int32_t Y, std::uint8_t AMasque, bool AIgnorerVisible);
+  void SurvolerControlesDessines(TPoint APoint);
+  TDrawControl* ControleSurvole() const { return FControleSurvole; }
+  // A control of the list's fixed areas: its rectangle moved by the area's place.
+  void DecalerRectControle(TDrawControl& AControl, TRect& ARect);
   void BeginUpdate() { DebuterMiseAJour(); }
   void EndUpdate() { TerminerMiseAJour(); }
   void BornerCoinHautGauche();
@@ -612,11 +569,66 @@ class TKovalinListe : public QWidget, public TKVControle, public virtual IInfoDe
   // The source viewer of a drawn document, opened where the last one was closed.
   void OnShowSourceButtonClick(THtmlDocument& ADoc);
 
+  // Drawn controls (IDrawControlManager): the grid owns them, in registration order.
+  TCellButton* AjouterBoutonImage(const std::string& ANom, const std::string& AImage, const std::string& AHint,
+                                  TNotifyEvent AOnClick, std::int32_t ASurface) override;
+  TCellGroupedButton* AjouterBoutonsGroupes(const std::string& ANom, TDrawGroupButtons::TOnButtonClick AOnClick,
+                                            std::int32_t ASurface) override;
+  TCellComboBox* AjouterComboBox(const std::string& ANom, const std::string& AHint, TDrawCombobox::TOnChange AOnChange,
+                                 std::int32_t ASurface) override;
+  TCellButton* AjouterBoutonPoints(const std::string& ANom, const std::string& AHint, TNotifyEvent AOnClick,
+                                   std::int32_t ASurface) override;
+  TCellButton* AjouterBoutonPicto(const std::string& ANom, TypeCodeChar ACode, const std::string& AHint,
+                                  TNotifyEvent AOnClick, std::int32_t ATaille, std::int32_t ATaille2,
+                                  std::int32_t ASurface) override;
+  TCellButton* AjouterBoutonPictos(const std::string& ANom, TypeCodeChar ACode, TypeCodeChar ACodeEnfonce,
+                                   const std::string& AHint, TNotifyEvent AOnClick, std::int32_t ATaille,
+                                   std::int32_t ATaille2, std::int32_t ASurface) override;
+  TCellButton* AjouterBoutonInfosChar(const std::string& ANom, const TypeInfoChar& APicto,
+                                      const TypeInfoChar& APictoEnfonce, const std::string& AHint,
+                                      TNotifyEvent AOnClick, std::int32_t ATaille, std::int32_t ATaille2,
+                                      std::int32_t ASurface) override;
+  TCellButton* AjouterBoutonInfoChar(const std::string& ANom, const TypeInfoChar& APicto, const std::string& AHint,
+                                     TNotifyEvent AOnClick, std::int32_t ATaille, std::int32_t ATaille2,
+                                     std::int32_t ASurface) override;
+  TDrawCheckbox* AjouterCheckBox(const std::string& ANom, const std::string& ACaption, const std::string& AHint,
+                                 TNotifyEvent AOnClick, std::int32_t ASurface) override;
+  TDrawRadioButton* AjouterRadioButton(const std::string& ANom, const std::string& ACaption, const std::string& AHint,
+                                       std::int32_t AGroupe, TNotifyEvent AOnClick, std::int32_t ASurface) override;
+  TDrawToggleSwitch* AjouterToggleSwitch(const std::string& ANom, const std::string& ATexteGauche,
+                                         const std::string& ATexteDroite, const std::string& AHint,
+                                         TNotifyEvent AOnClick, std::int32_t ASurface) override;
+  TDrawImage* AjouterImage(const std::string& ANom, const std::string& AImage, const std::string& AHint,
+                           std::int32_t ASurface) override;
+  TDrawImage* AjouterImageInfoChar(const std::string& ANom, const TypeInfoChar& APicto, const std::string& AHint,
+                                   std::int32_t ATaille, std::int32_t ASurface) override;
+  TCellZoneClick* AjouterZoneClic(const std::string& ANom, const std::string& AHint, TNotifyEvent AOnClick,
+                                  std::int32_t ASurface) override;
+  void ViderDrawControls() override;
+  void RetirerDrawControl(TDrawControl* AControl) override;
+  void RetirerDrawControlsDeClasse(TClass AClasse) override;
+  const std::vector<TDrawControlPossede>& DrawControls() const { return FDrawControls; }
+  // 0 or 1 for the grid's controls (1: direct), 2 or 3 for those of the list's fixed
+  // bottom rows or fixed right columns.
+  std::int32_t SurfaceDrawControl(TDrawControl* AControl);
+  bool ListeDeroulanteVisible() const;
+  // The first of that class (or a descendant) with exactly that name; nullptr when none.
+  TDrawControl* ChercherDrawControl(const std::string& ANom, TClass AClasse) const;
+  TDrawButton* ChercherBouton(const std::string& ANom) const;
+  // nullptr until the first combo box.
+  TAutoCloseListBoxAbstractLinker* ListeDeroulante() const { return FListeDeroulante.get(); }
+  // Gives the control the grid's answers (may it paint or move now, refresh, zoom,
+  // font) and appends it to the list, which owns it from then on.
+  void EnregistrerControleDessine(TDrawControl* AControl);
+  // While set, controls keep their place.
+  void SetBlocageDeplacementControles(bool AValeur) { FBlocageDeplacementControles = AValeur; }
+
 protected:
   void paintEvent(QPaintEvent* AEvenement) override;
   void wheelEvent(QWheelEvent* AEvenement) override;
   bool event(QEvent* AEvenement) override;
   void resizeEvent(QResizeEvent* AEvenement) override;
+  void changeEvent(QEvent* AEvenement) override;
   void mouseMoveEvent(QMouseEvent* AEvenement) override;
   void leaveEvent(QEvent* AEvenement) override;
   void keyPressEvent(QKeyEvent* AEvenement) override;
@@ -649,6 +661,8 @@ private:
   void RowHeightsChanged();
   std::int32_t IndexParNumero(const std::vector<TAbstractInfoColonne*>& ATable, std::int32_t ANumero) const;
   std::int32_t LargeurCaractereZero();
+  void MemoriserLargeursEnAttente();
+  std::set<std::int32_t> FLargeursEnAttente;
   // Container events.
   std::function<bool(std::int32_t ACol, std::int32_t ARow)> FOnSelectCell;
   std::function<bool(TListCoord ACell)> FSurRequeteSelection;
@@ -775,6 +789,7 @@ private:
   void SuivreEnfants(QChildEvent* AEvenement);
   void MontrerHint(QHelpEvent* AEvenement);
   bool FCtrlSurvol = false;
+  TDrawControl* FControleSurvole = nullptr;
   void SurvolerDonneesOuTitre(Qt::KeyboardModifiers AModificateurs, TListCoord ACell, TRect ARect, std::int32_t X,
                               std::int32_t Y);
 };

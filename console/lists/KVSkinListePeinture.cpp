@@ -165,6 +165,15 @@ void TKovalinListe::PeindreGrille()
       i = j + 1;
     }
   }
+  // Drawn controls, last registered first: the cells that place them this cycle show
+  // them again.
+  const QPoint origine = mapToGlobal(QPoint(0, 0));
+  for (auto i = FDrawControls.rbegin(); i != FDrawControls.rend(); ++i)
+    if (TDrawControl* d = i->get(); d && d->Owner() == this)
+    {
+      d->SetClientOrigin(TPoint{origine.x(), origine.y()});
+      if (!d->Direct()) d->SetVisible(false);
+    }
   FHtmlDocsPeints.clear();
   FZonesHint.clear();
   if (FSurDebutPeinture) FSurDebutPeinture();
@@ -237,6 +246,13 @@ void TKovalinListe::PeindreGrille()
   if (creation && !FEnSaisie) DessinerInviteCreation(info);
   DessinerDecorationsTitres(info, droite);
   canvas.Brush().Style = bsClear;
+  if (!CanvasSansHandle())
+    for (const TDrawControlPossede& c : FDrawControls)
+      if (TDrawControl* d = c.get(); d && d->Owner() == this && !d->Direct() && d->GetVisible())
+      {
+        if (!isEnabled()) d->SetEnabled(false);
+        d->PaintHot(false);
+      }
   DessinerMarquesSelection(canvas);
   finir();
   DessinerCadreSaisie(canvas);
@@ -877,6 +893,9 @@ std::string TKovalinListe::TexteHint(TPoint P)
   }
   if (hint.empty()) hint = HintZoneDessinee(P);
   const TListCoord cellule = MouseCoord(P.X, P.Y);
+  // A drawn control's own hint; a marked text stays HTML only when the program marked it.
+  if (hint.empty())
+    if (TDrawControl* d = GetControleDessineEn(P.X, P.Y, 0x0F, true)) hint = d->GetHintText(P.X, P.Y);
   if (hint.empty() && FSurHintCellule && cellule.X >= 0) hint = FSurHintCellule(cellule);
   if (EspionPeinture() && cellule.X >= 0)
   {

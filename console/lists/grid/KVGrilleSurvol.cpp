@@ -7,17 +7,18 @@
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QToolTip>
 
 #include <algorithm>
 #include <memory>
 
 #include "console/html/KVDrawHTML.h"
 #include "console/lists/KVSkinListe.h"
+#include "console/ui/draw/KVBulle.h"
 #include "console/ui/draw/KVDPI.h"
 #include "console/ui/draw/KVDessinGdi.h"
 #include "console/ui/draw/KVDrawTypes.h"
 #include "framework/core/OptionsKovalin.h"
+#include "platform/gui/Ecran.h"
 
 namespace
 {
@@ -46,8 +47,57 @@ void TKovalinListe::RafraichirAffichage()
 {
   FSurcoucheMontree = false;
   FSurcouches.clear();
+  // The hovered control may have been removed since.
+  if (FControleSurvole && std::none_of(FDrawControls.begin(), FDrawControls.end(),
+                                       [this](const TDrawControlPossede& c) { return c.get() == FControleSurvole; }))
+    FControleSurvole = nullptr;
+  const bool chaud = FControleSurvole != nullptr;
+  if (FControleSurvole)
+  {
+    FControleSurvole->MouseLeave();
+    FControleSurvole->PaintHot(false);
+  }
+  FControleSurvole = nullptr;
   setCursor(Qt::ArrowCursor);
   update();
+  if (chaud)
+  {
+    const QPoint p = mapFromGlobal(QCursor::pos());
+    SurvolerControlesDessines(TPoint{p.x(), p.y()});
+  }
+}
+
+TDrawControl* TKovalinListe::GetControleDessineEn(std::int32_t X, std::int32_t Y, std::uint8_t AMasque, bool AIgnorerVisible)
+{
+  for (const TDrawControlPossede& c : FDrawControls)
+  {
+    TDrawControl* d = c.get();
+    if (!d || !(AMasque & (1u << SurfaceDrawControl(d)))) continue;
+    if (!AIgnorerVisible && !d->GetVisible()) continue;
+    TRect r = d->GetBoundsRect();
+    DecalerRectControle(*d, r);
+    if (X >= r.Left && X < r.Right && Y >= r.Top && Y < r.Bottom) return d;
+  }
+  return nullptr;
+}
+
+void TKovalinListe::SurvolerControlesDessines(TPoint P)
+{
+  for (const TDrawControlPossede& c : FDrawControls)
+  {
+    TDrawControl* d = c.get();
+    if (!d || d->Owner() != this || !d->GetVisible()) continue;
+    const bool dedans = d->HitTest(P);
+    if (dedans != d->Hot()) d->PaintHot(dedans);
+  }
+}
+
+void TKovalinListe::DecalerRectControle(TDrawControl& AControl, TRect& ARect)
+{
+  const std::int32_t s = SurfaceDrawControl(&AControl);
+  if ((s != 2 && s != 3) || !FConteneur) return;
+  const TRect zone = FConteneur->ZoneFixe(s - 2);
+  ARect = TRect{ARect.Left + zone.Left, ARect.Top + zone.Top, ARect.Right + zone.Left, ARect.Bottom + zone.Top};
 }
 
 void TKovalinListe::EffacerSurvol()
@@ -90,6 +140,24 @@ void TKovalinListe::SurvolerCellule(Qt::KeyboardModifiers AMods, Qt::MouseButton
   TInfosDessin info;
   CalculerInfosDessin(info);
   const TListCoord cellule = MouseCoord(X, Y, info);
+  // A drawn control of the cells: hot while the mouse is over it.
+  if (TDrawControl* d = GetControleDessineEn(X, Y, 1u << 0, false))
+  {
+    if (d != FControleSurvole)
+    {
+      effacer();
+      FControleSurvole = d;
+      d->PaintHot(true);
+      FSurcoucheMontree = true;
+      FDrapeauxSurvol = cSurvolControle;
+      DemarrerMinuterie(cMinuterieSurvol, 150);
+      update();
+    }
+    d->MouseMove(X, Y);
+    Ecran::AppliquerCurseur(this, d->GetCursorAt(X, Y));
+    return;
+  }
+  if (FControleSurvole) effacer();
   // The debug table of the point while Alt is held.
   if (OptionsLibrairies.EspionStructureKovalin && (AMods & Qt::AltModifier) && cellule.X >= 0)
   {
@@ -367,6 +435,12 @@ void TKovalinListe::keyPressEvent(QKeyEvent* AEvenement)
   }
 }
 
+void TKovalinListe::changeEvent(QEvent* AEvenement)
+{
+  QWidget::changeEvent(AEvenement);
+  if (AEvenement->type() == QEvent::EnabledChange) Invalider();
+}
+
 void TKovalinListe::resizeEvent(QResizeEvent* AEvenement)
 {
   QWidget::resizeEvent(AEvenement);
@@ -384,9 +458,12 @@ void TKovalinListe::SurMinuterie(std::uint32_t AIdentifiant)
 
 void TKovalinListe::SuivreEnfants(QChildEvent* AEvenement)
 {
-  if (!AEvenement->child() || !AEvenement->child()->isWidgetType()) return;
+  // A widget going away may no longer read as one: the count is made again.
   if (AEvenement->type() == QEvent::ChildAdded)
   {
+    if (!AEvenement->child() || !AEvenement->child()->isWidgetType()) return;
+    // The drop-down list of the cells' combo boxes is the grid's own.
+    if (FListeDeroulante && static_cast<QObject*>(FListeDeroulante->Liste()) == AEvenement->child()) return;
     FEnfantsEtrangers = true;
     if (FSurcoucheMontree || FDrapeauxSurvol != 0)
     {
@@ -403,9 +480,10 @@ void TKovalinListe::SuivreEnfants(QChildEvent* AEvenement)
 
 void TKovalinListe::MontrerHint(QHelpEvent* AEvenement)
 {
+  // The console's hint window; asked again 400 ms after a move while a hint shows.
   const std::string texte = TexteHint(TPoint{AEvenement->pos().x(), AEvenement->pos().y()});
   if (texte.empty())
-    QToolTip::hideText();
+    Bulle::Cacher();
   else
-    QToolTip::showText(AEvenement->globalPos(), QString::fromStdString(texte), this, QRect(), FDelaiReaffichageHint * 10);
+    Bulle::Afficher(this, AEvenement->globalPos(), texte, FDelaiReaffichageHint);
 }
