@@ -1230,6 +1230,57 @@ void PagesListesControlesDessines()
   }));
 }
 
+// --- listes: the buttons of grouped rows, state by state ---------------------------------
+void PagesListesBoutonsGroupes()
+{
+  TKovalinListe grille;
+  grille.SetColCount(2);
+  grille.resize(ScaleToDPI(360), ScaleToDPI(120));
+  const int h = grille.DefaultRowHeight();
+  TBitmap& image = grille.BitmapHorsEcran();
+  image.SetDevicePixelRatio(grille.devicePixelRatioF());
+  image.SetSize(ScaleToDPI(360), 7 * h);
+  image.SetPixelsPerInch(grille.PPI());
+  TCanvas& c = image.Canvas();
+  c.Brush() = TBrush{Fond(), bsSolid};
+  c.FillRect(Rect(0, 0, image.Width(), image.Height()));
+  grille.SetBoutonsGroupesSansFils(true);
+  struct Cas
+  {
+    const char* Libelle;
+    bool Deploye, Deployable, Selectionne, Souris;
+  };
+  const Cas cas[] = {{"replié", false, true, false, false},   {"déployé", true, true, false, false},
+                     {"sélectionné", false, true, true, false}, {"déployé, sélectionné", true, true, true, false},
+                     {"sous la souris", false, true, false, true}, {"sans enfants", false, false, false, false},
+                     {"cumul sélectionné", false, true, true, false}};
+  int y = 0;
+  for (const Cas& k : cas)
+  {
+    TypeInfoCumul g;
+    g.CreateLevel(k.Deploye, 1, 2, dcLigne);
+    if (k.Deployable) g.OptionsCumul = TypeOptionsCumul{ocDeployable};
+    g.BoutonsCumul = {bcPlus, bcPlus};
+    const TRect ligne = Rect(0, y, image.Width(), y + h);
+    if (k.Selectionne)
+    {
+      c.Brush() = TBrush{CouleurHex(0x6B6E77), bsSolid};
+      c.FillRect(ligne);
+    }
+    const TListORBDrawState etat = k.Selectionne ? TListORBDrawState{gdSelected} : TListORBDrawState{};
+    grille.DrawDeployButton(ligne, g, etat, k.Souris);
+    TRect b = Rect(grille.PositionBoutonCumul(g, bcPlus), y, grille.FinBoutonCumul(g, bcPlus), y + h);
+    grille.DrawCumulButton(b, etat, bcPlus, false);
+    const int pas = b.Width() + grille.Echelle(3);
+    b.Left += pas;
+    b.Right += pas;
+    grille.DrawCumulButton(b, etat, bcPlus, true);
+    Libelle(c, b.Right + ScaleToDPI(10), y + (h - ScaleToDPI(12)) / 2, k.Libelle);
+    y += h;
+  }
+  Enregistrer("listes", "boutons_groupes", image.Image());
+}
+
 // --- entrees: typed inputs, the tool bar, containers and the auto-closing list -------------
 void PagesEntrees()
 {
@@ -1498,6 +1549,7 @@ int Rendre(int AArgc, char** AArgv, const std::string& AEchelle)
     PagesPictogrammes();
     PagesListes();
     PagesListesControlesDessines();
+    PagesListesBoutonsGroupes();
     PagesHtml();
     PagesMenus();
     PagesSaisies();

@@ -9,6 +9,7 @@
 #include "console/ui/draw/KVVantorFont.h"
 #include "console/ui/panels/KVShowCaption.h"
 #include "console/ui/skin/Couleur.h"
+#include "console/ui/skin/TypeJeuCouleur.h"
 
 namespace
 {
@@ -175,7 +176,9 @@ void TKovalinListe::DrawCumulButton(const TRect& ARect, TListORBDrawState AState
   canvas.Font().SetName(NOM_POLICE_VANTOR);
   canvas.Font().SetStyle(0);
   canvas.Font().SetHeight(-std::max(1, ARect.Width()));
-  canvas.Font().SetColor(ASousSouris ? FJeu.CouleurFoncee : CouleurHex(0x4B4B4B));
+  // #4B4B4B would vanish on the dark theme's black: its light grey there.
+  const TColor normale = EstModeSombre() ? CouleurHex(0xC5C5C5) : CouleurHex(0x4B4B4B);
+  canvas.Font().SetColor(ASousSouris ? FJeu.CouleurFoncee : normale);
   canvas.Brush().Style = bsClear;
   const std::uint32_t halo = ASousSouris || AState.Contient(gdSelected) ? DESSIN_HALO : 0;
   TRect r = ARect;
