@@ -25,6 +25,7 @@
 
 #include "console/lists/TypeInfoColonne.h"
 #include "console/lists/XiTableAffListe.h"
+#include "console/lists/grid/KVPeintureCellules.h"
 #include "console/ui/controls/KVControle.h"
 #include "console/ui/panels/InfoDebug.h"
 
@@ -108,7 +109,7 @@ public:
 std::vector<std::string> FusionnerOrdreColonnes(const std::vector<std::string>& ANomsListe,
                                                 const std::vector<std::string>& ANomsSauves);
 
-class TKovalinListe : public QWidget, public TKVControle, public virtual IInfoDebug
+class TKovalinListe : public QWidget, public TKVControle, public virtual IInfoDebug, public TPeintureCellules
 {
   KV_CLASSE(TKovalinListe, TKVControle)
   KV_INTERFACES(IInfoDebug)
@@ -128,19 +129,18 @@ class TKovalinListe : public QWidget, public TKVControle, public virtual IInfoDe
   // Borrowed; nullptr removes it.
   void SetCanvasExterne(TCanvas* ACanvas) { FCanvasExterne = ACanvas; }
   void SetCanvasExport(TCanvas* ACanvas) { FCanvasExport = ACanvas; }
+  TCanvas* CanvasExterne() const { return FCanvasExterne; }
+  TCanvas* CanvasExportInstalle() const { return FCanvasExport; }
   // The picture of the grid into the off-screen bitmap (sized to the control first).
   void PeindreImage();
 
-  // Title painters: plain (the short title when the long one does not fit), pictogram
-  // title, picture title; each in the current canvas.
-  void DrawTitle(const TRect& ARect, TAbstractInfoColonne& AColonne, const std::string& ATitreLong,
-                 const std::string& ATitreCourt, TListORBDrawState AState);
-  void DrawVantorFontTitle(const TRect& ARect, TAbstractInfoColonne& AColonne, TListORBDrawState AState);
-  void DrawPicTitle(const TRect& ARect, TAbstractInfoColonne& AColonne, TGraphic& AImage, TPicTextPosition APosition,
-                    const std::string& ATitreLong, const std::string& ATitreCourt, TListORBDrawState AState);
+  // The title painters (DrawTitle, DrawPicTitle, DrawVantorFontTitle) are the cell
+  // paint procedures'.
   TColor CouleurTexteTitre() const;
   // n pixels at 96 DPI scaled to the screen and the zoom.
   std::int32_t Echelle(std::int32_t N) const;
+  // The vertical zoom factor (1 at zoom level 1).
+  double RatioZoom() const { return FRatioHauteur; }
   // The text of the cell under export; empty without export canvas.
   std::string TexteExportCellule() const { return {}; }
   // Bold, one point above the list font.
