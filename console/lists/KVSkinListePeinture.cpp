@@ -767,7 +767,8 @@ std::string TKovalinListe::TexteHint(TPoint P)
   const TListCoord cellule = MouseCoord(P.X, P.Y);
   // A drawn control's own hint; a marked text stays HTML only when the program marked it.
   if (hint.empty())
-    if (TDrawControl* d = GetControleDessineEn(P.X, P.Y, 0x0F, true)) hint = d->GetHintText(P.X, P.Y);
+    if (TDrawControl* d = GetControleDessineEn(P.X, P.Y, 0x0F, true))
+      hint = ConstruireHtmlCellule(d->GetHintText(P.X, P.Y), TColorsArray{clNone, clNone, clNone}, 0);
   if (hint.empty() && FSurHintCellule && cellule.X >= 0) hint = FSurHintCellule(cellule);
   if (EspionPeinture() && cellule.X >= 0)
   {

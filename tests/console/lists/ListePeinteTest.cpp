@@ -479,6 +479,16 @@ TEST(ListeHints, ZonesPictoAvantCelluleEtMarqueur)
   EXPECT_EQ(g.TexteHint(TPoint{2, 2}), "");
   EXPECT_EQ(g.DelaiReaffichageHint(), 0);
 
+  // A drawn control's hint: HTML of the cell, a typed marker written as text.
+  TCellZoneClick* zone = g.AjouterZoneClic("zone", std::string(MARQUEUR_KOVALIN_HTML) + "<b>x</b>", nullptr, 0);
+  ASSERT_NE(zone, nullptr);
+  zone->SetBoundsRect(TRect{100, 40, 120, 50});
+  const std::string hintZone = g.TexteHint(TPoint{105, 45});
+  ASSERT_TRUE(IsKovalinHtml(hintZone));
+  std::int32_t numero = 0;
+  EXPECT_NE(ExtractKovalinHtml(hintZone, numero, 0).find("&lt;kovalinhtml!&gt;&lt;b&gt;x"), std::string::npos) << hintZone;
+  g.RetirerDrawControl(zone);
+
   // With the spy, the procedure list joins the hint: a text that only looks marked stays text.
   TKovalinListe::SetEspionPeinture(true);
   const TRect cellule = g.CellRect(1, cLigne1, true);
