@@ -73,20 +73,20 @@ void TAbstractInfoColonne::DessinerCelluleTitre(std::int32_t ACol, std::int32_t 
   const std::uint32_t groupe = ORBStringList->RectangleTitreGroupe(Nom, ACol + 1, r, ARow, false, true);
   std::string libelle;
   if (groupe != 0 && ORBStringList->LibelleGroupe(groupe, libelle))
-    ORBStringList->DrawTitle(ARect, *this, libelle, libelle, AState);
+    ORBStringList->DrawTitle(ARect, libelle, libelle);
   else
     DessinerTitreParDefaut(ARect, AState);
 }
 
-void TAbstractInfoColonne::DessinerTitreParDefaut(const TRect& ARect, TListORBDrawState AState)
+void TAbstractInfoColonne::DessinerTitreParDefaut(const TRect& ARect, TListORBDrawState)
 {
   if (!ORBStringList) return;
   if (TGraphic* image = Image(); image && !image->Empty())
-    ORBStringList->DrawPicTitle(ARect, *this, *image, TitrePicTxtPosition(), TitreLong, TitreCourt, AState);
+    ORBStringList->DrawPicTitle(ARect, image, TitrePicTxtPosition(), TitreLong, TitreCourt);
   else if (VantorFont().Initialized())
-    ORBStringList->DrawVantorFontTitle(ARect, *this, AState);
+    ORBStringList->DrawVantorFontTitle(ARect, VantorFont(), TitrePicTxtPosition(), TitreLong, TitreCourt);
   else if (!TitreLong.empty() || !TitreCourt.empty())
-    ORBStringList->DrawTitle(ARect, *this, TitreLong, TitreCourt, AState);
+    ORBStringList->DrawTitle(ARect, TitreLong, TitreCourt);
 }
 
 bool TAbstractInfoColonne::LargeurChaineTypeCol(std::int32_t& AWidth)
@@ -182,7 +182,6 @@ void TKovalinListe::DeplacerEtendue(TEtendues& AEtendues, std::int32_t ADe, std:
 
 TKovalinListe::TKovalinListe(QWidget* AParent) : QWidget(AParent), TKVControle(this), FBitmap(std::make_unique<TBitmap>())
 {
-  FJeu = JeuCouleursBleu();
   setMouseTracking(true);
   Bulle::MarquerTexteCalcule(this);
   setFocusPolicy(Qt::StrongFocus);
@@ -1485,59 +1484,9 @@ TFont TKovalinListe::PoliceTitre() const
   return f;
 }
 
-void TKovalinListe::DrawTitle(const TRect& ARect, TAbstractInfoColonne&, const std::string& ATitreLong,
-                              const std::string& ATitreCourt, TListORBDrawState)
-{
-  TCanvas& canvas = GetCanvasCourant();
-  canvas.Font() = PoliceTitre();
-  canvas.Font().SetColor(CouleurTexteTitre());
-  const std::int32_t marge = Echelle(4);
-  TRect r{ARect.Left + marge, ARect.Top, ARect.Right - marge, ARect.Bottom};
-  std::string titre = ATitreLong;
-  if (!ATitreCourt.empty() && canvas.TextWidth(titre) > r.Right - r.Left) titre = ATitreCourt;
-  canvas.DrawText(titre, r, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
-}
-
 std::int32_t TKovalinListe::Echelle(std::int32_t N) const
 {
   return static_cast<std::int32_t>(std::lround(ScaleToGivenDPI(N, PPI()) * FRatioHauteur));
-}
-
-void TKovalinListe::DrawVantorFontTitle(const TRect& ARect, TAbstractInfoColonne& AColonne, TListORBDrawState)
-{
-  // The pictogram, centred in the title cell; without a colour of its own, in the title
-  // text colour.
-  TypeInfoChar glyphe = AColonne.VantorFont();
-  if (glyphe.FontColor == clNone) glyphe.FontColor = CouleurTexteTitre();
-  const std::int32_t marge = Echelle(2);
-  const TRect r{ARect.Left + marge, ARect.Top + marge, ARect.Right - marge, ARect.Bottom - marge};
-  if (r.Right <= r.Left || r.Bottom <= r.Top) return;
-  // Centred both ways (2, 2).
-  DrawVantorFontChar(GetCanvasCourant(), r, glyphe, 2, 2, clNone);
-}
-
-void TKovalinListe::DrawPicTitle(const TRect& ARect, TAbstractInfoColonne& AColonne, TGraphic& AImage,
-                                 TPicTextPosition APosition, const std::string& ATitreLong,
-                                 const std::string& ATitreCourt, TListORBDrawState AState)
-{
-  TCanvas& canvas = GetCanvasCourant();
-  const std::int32_t marge = Echelle(4);
-  const std::int32_t y = ARect.Top + (ARect.Bottom - ARect.Top - AImage.Height()) / 2;
-  TRect texte = ARect;
-  switch (APosition)
-  {
-    case ptpLeftPicCenterTxt:
-    case ptpCenterPicLeftTxt:
-      canvas.Draw(ARect.Left + marge, y, AImage);
-      texte.Left = ARect.Left + marge + AImage.Width();
-      break;
-    case ptpRightPicCenterTxt:
-    case ptpCenterPicRightTxt:
-      canvas.Draw(ARect.Right - marge - AImage.Width(), y, AImage);
-      texte.Right = ARect.Right - marge - AImage.Width();
-      break;
-  }
-  if (!ATitreLong.empty() || !ATitreCourt.empty()) DrawTitle(texte, AColonne, ATitreLong, ATitreCourt, AState);
 }
 
 std::uint32_t TKovalinListe::LigneEnNumero(std::int32_t ARow) const

@@ -16,28 +16,15 @@
 #include "console/ui/draw/KVDessinGdi.h"
 #include "console/ui/draw/KVDessinLisse.h"
 #include "console/ui/draw/KVTextesHtml.h"
+#include "console/ui/draw/I_GestionCacheImages.h"
 #include "console/ui/draw/KVVantorFont.h"
 #include "framework/core/Chaines.h"
 #include "framework/core/JournalException.h"
 #include "framework/core/ResourceStrings.h"
 
-KV_RESOURCESTRING(KVSkinListe_RS_ErrorLong, "Erreur")
-KV_RESOURCESTRING(KVSkinListe_RS_ErrorShort, "X")
-
 namespace
 {
-std::atomic<bool> GEspionPeinture{false};
-
-// The state backgrounds: without gdNotEditable 4 alternate 1, 5 alternate 2, 6 fixed,
-// 7 other; with it 0 to 3 in the same order.
-constexpr TypeCouleursEtats cEtatsClairs{RGB(0xED, 0xED, 0xED), RGB(0xE2, 0xE2, 0xE2), RGB(0xD9, 0xDB, 0xDC),
-                                         RGB(0xF6, 0xF6, 0xF6), RGB(0xFF, 0xFF, 0xFF), RGB(0xF8, 0xF8, 0xF8),
-                                         RGB(0xED, 0xED, 0xED), RGB(0xFF, 0xFF, 0xFF)};
-constexpr TypeCouleursEtats cEtatsSombres{RGB(0x30, 0x30, 0x30), RGB(0x38, 0x38, 0x38), RGB(0x4B, 0x4B, 0x4B),
-                                          RGB(0x2A, 0x2A, 0x2A), RGB(0x1E, 0x1E, 0x1E), RGB(0x26, 0x26, 0x26),
-                                          RGB(0x4B, 0x4B, 0x4B), RGB(0x00, 0x00, 0x00)};
-constexpr TColor cSelectionSansFocus = RGB(0x6B, 0x6E, 0x77);
-constexpr TColor cRouge = 0x0000FF, cVert = 0x008000, cBleu = 0xFF0000;
+constexpr TColor cRouge = 0x0000FF;
 
 bool Visible(const TRect& A, std::int32_t W, std::int32_t H)
 {
@@ -48,44 +35,14 @@ bool Visible(const TRect& A, std::int32_t W, std::int32_t H)
 // ---------------------------------------------------------------------------
 // Colours.
 
-const TypeCouleursEtats& TKovalinListe::TableEtats() const { return EstModeSombre() ? cEtatsSombres : cEtatsClairs; }
-
-TColor TKovalinListe::CouleurFondCellule(TListORBDrawState S) const
-{
-  if (S.Contient(gdSelected)) return FCouleurSelectionCycle;
-  const TypeCouleursEtats& t = TableEtats();
-  const std::size_t base = S.Contient(gdNotEditable) ? 0 : 4;
-  if (S.Contient(gdAlternate1)) return t[base];
-  if (S.Contient(gdAlternate2)) return t[base + 1];
-  if (S.Contient(gdFixed)) return t[base + 2];
-  return t[base + 3];
-}
-
-TColor TKovalinListe::CouleurTexteCellule(TListORBDrawState S, TColor C) const
-{
-  const bool choisie = S.Contient(gdSelected);
-  if (!EstModeSombre())
-  {
-    if (choisie) return CouleurTexteSelection();
-    return C == clNone ? CouleurTexte(true) : C;
-  }
-  if (C == clBlack || C == clNone || C == clWindowText) return choisie ? CouleurTexteSelection() : CouleurTexte(true);
-  if (C == cRouge) return CouleurRouge(choisie);
-  if (C == cVert) return CouleurVerte(choisie);
-  if (C == cBleu) return CouleurBleue(choisie);
-  return C;
-}
-
 void TKovalinListe::AppliquerJeuxCouleurs(const TJeuxCouleurs& AJeu)
 {
-  FJeu = AJeu;
+  TPeintureCellules::AppliquerJeuxCouleurs(AJeu);
   FCouleurCadreSaisie = AJeu.CouleurFoncee;
   Invalider();
 }
 
-TColor TKovalinListe::CouleurFondTitre() const { return EstModeSombre() ? FJeu.CouleurSombre : CouleurFond(); }
-
-TColor TKovalinListe::CouleurMarqueTitre() const { return EstModeSombre() ? FJeu.CouleurClaire : FCouleurCadreSaisie; }
+TColor TKovalinListe::CouleurMarqueTitre() const { return EstModeSombre() ? JeuCouleurs().CouleurClaire : FCouleurCadreSaisie; }
 
 void TKovalinListe::SetLibellesCreation(const std::string& ALong, const std::string& ACourt)
 {
@@ -137,7 +94,7 @@ void TKovalinListe::PeindreImage() { PeindreGrille(); }
 
 std::int32_t TKovalinListe::DebutColonnesCreation(const TInfosDessin& AInfo) const
 {
-  if (FColonnesCreation.empty()) return FAvecColonneNiveau ? Bord(AInfo.Horz, true, 1, false) : 0;
+  if (FColonnesCreation.empty()) return AvecColonneNiveau() ? Bord(AInfo.Horz, true, 1, false) : 0;
   const std::int32_t p = PositionAffichage(FColonnesCreation.front());
   return p > 0 ? Bord(AInfo.Horz, true, p - 1, false) : 0;
 }
@@ -148,22 +105,18 @@ void TKovalinListe::PeindreGrille()
   if (FEnPeinture) ++FReentrees;
   FEnPeinture = true;
   ++FNombreCycles;
-  // The selection colour: the list's own while the focus is in it or an input is open.
-  bool focus = FEnSaisie;
-  if (window() != this)
-    if (QWidget* f = window()->focusWidget())
-      focus = focus || f == this || isAncestorOf(f) || (FConteneur && (f == FConteneur || FConteneur->isAncestorOf(f)));
-  FCouleurSelectionCycle = focus ? CouleurSelection() : cSelectionSansFocus;
-  FMotsRecherche.clear();
-  if (FRechercheActive)
+  // The selection colour, once for the cycle.
+  DebuterCouleurSelection();
   {
+    std::vector<std::string> mots;
     std::size_t i = 0;
-    while (i < FTexteRecherche.size())
+    while (FRechercheActive && i < FTexteRecherche.size())
     {
       const std::size_t j = std::min(FTexteRecherche.find(' ', i), FTexteRecherche.size());
-      if (j > i) FMotsRecherche.push_back(FTexteRecherche.substr(i, j - i));
+      if (j > i) mots.push_back(FTexteRecherche.substr(i, j - i));
       i = j + 1;
     }
+    SetMotsRecherche(std::move(mots));
   }
   // Drawn controls, last registered first: the cells that place them this cycle show
   // them again.
@@ -174,8 +127,8 @@ void TKovalinListe::PeindreGrille()
       d->SetClientOrigin(TPoint{origine.x(), origine.y()});
       if (!d->Direct()) d->SetVisible(false);
     }
-  FHtmlDocsPeints.clear();
-  FZonesHint.clear();
+  ViderHtmlDocsPeints();
+  ViderZonesHint();
   if (FSurDebutPeinture) FSurDebutPeinture();
 
   TInfosDessin info;
@@ -201,6 +154,11 @@ void TKovalinListe::PeindreGrille()
     FEnPeinture = false;
     FReentrees = 0;
   };
+  struct TFinSelection
+  {
+    TKovalinListe& G;
+    ~TFinSelection() { G.TerminerCouleurSelection(); }
+  } finSelection{*this};
   bool continuer = true;
   if (FSurEtapePeinture) FSurEtapePeinture(1, continuer);
   if (!continuer)
@@ -231,13 +189,13 @@ void TKovalinListe::PeindreGrille()
   canvas.FillRect(TRect{droite, 0, w, v.LimiteGrille});
   canvas.FillRect(TRect{0, v.LimiteGrille, lw, lh});
   const bool creation = FORBOptions.Contient(AvecCreation) && FFixedRows > 0;
-  if (creation && (DebutColonnesCreation(info) > 0 || FAvecColonneNiveau))
+  if (creation && (DebutColonnesCreation(info) > 0 || AvecColonneNiveau()))
   {
     const TRect ligne = CellRect(0, FFixedRows - 1, false);
     canvas.Brush().Color = fond;
     canvas.FillRect(TRect{0, ligne.Top, DebutColonnesCreation(info) - h.EpaisseurLigne, ligne.Bottom});
   }
-  if (FAvecColonneNiveau && FColCount > 0)
+  if (AvecColonneNiveau() && FColCount > 0)
   {
     const std::int32_t x = ColWidth(0) + FListLineWidth - (FSeparateurMoinsUn ? 1 : 0);
     canvas.Brush().Color = FCouleurLignes;
@@ -294,7 +252,7 @@ void TKovalinListe::DrawLines(const TInfosDessin& AInfo, bool AVert, bool AHorz,
       {
         const std::int32_t largeur = ColWidth(c);
         TAbstractInfoColonne* col = ColonneAffichee(c);
-        if ((!col || col->DrawLines) && !(FAvecColonneNiveau && c == 0)) segments.emplace_back(x, std::min(R, x + largeur + lv));
+        if ((!col || col->DrawLines) && !(AvecColonneNiveau() && c == 0)) segments.emplace_back(x, std::min(R, x + largeur + lv));
         x += largeur + lv;
       }
     for (std::int32_t r = APremiereLigne, y = T; r < FRowCount; ++r)
@@ -378,10 +336,10 @@ void TKovalinListe::DrawCells(const TInfosDessin& AInfo, std::int32_t APremiereC
           if (choisie && !saisie) etat.Inclure(gdSelected);
           if (col && !col->GetEditable()) etat.Inclure(gdNotEditable);
         }
-        TColor fond = CouleurFondCellule(etat);
-        TColor texte = CouleurTexteCellule(etat, clBlack);
+        TColor fond = GetCouleurFondCellule(etat);
+        TColor texte = GetCouleurTexteCellule(etat, clBlack);
         canvas.Brush().Style = bsSolid;
-        if (FAvecColonneNiveau && c == 0)
+        if (AvecColonneNiveau() && c == 0)
           fond = CouleurFond();
         else
         {
@@ -390,7 +348,7 @@ void TKovalinListe::DrawCells(const TInfosDessin& AInfo, std::int32_t APremiereC
           if (r < FFixedRows && !ligneCreation) texte = CouleurTexteTitre();
           if (etat.Contient(gdSelected) && c >= FFixedCols)
           {
-            fond = FCouleurSelectionCycle;
+            fond = GetCouleurSelection();
             texte = CouleurTexteSelection();
           }
           else if (ligneCreation)
@@ -415,29 +373,19 @@ void TKovalinListe::DrawCells(const TInfosDessin& AInfo, std::int32_t APremiereC
 void TKovalinListe::DessinerCelluleGardee(TAbstractInfoColonne& AColonne, bool ATitre, std::int32_t ACol,
                                           std::int32_t ARow, const TRect& ARect, TListORBDrawState AState)
 {
-  try
-  {
+  DessinerSousGarde(ARect, [&] {
     if (ATitre)
       AColonne.DessinerCelluleTitre(ACol, ARow, ARect, AState);
     else
       AColonne.DessinerCellule(ACol, ARow, ARect, AState);
-  }
-  catch (const Exception&)
-  {
-    // The failure shows in the cell; its message is not for the user.
-    DrawCellError(ARect);
-  }
+  });
 }
 
 void TKovalinListe::DrawCell(const TInfosDessin& AInfo, std::int32_t ACol, std::int32_t ARow, const TRect& ARect,
                              TListORBDrawState AState, TypeInfosCell&)
 {
   const bool espion = EspionPeinture();
-  if (espion)
-  {
-    FEspionNoms.clear();
-    FEspionProfondeur = 0;
-  }
+  if (espion) ViderEspion();
   TCanvas& canvas = GetCanvasCourant();
   try
   {
@@ -494,7 +442,7 @@ void TKovalinListe::DrawCell(const TInfosDessin& AInfo, std::int32_t ACol, std::
     if (FOnDrawCell) FOnDrawCell(ACol, ARow, ARect, AState);
     if (espion && !CanvasSansHandle())
     {
-      const auto n = static_cast<std::int32_t>(FEspionNoms.size());
+      const auto n = static_cast<std::int32_t>(NomsProcPeinture().size());
       canvas.Brush().Style = bsSolid;
       canvas.Brush().Color = n <= 1 ? CouleurVerte(false) : n <= 3 ? CouleurOrange(false) : CouleurRouge(false);
       canvas.Font().SetColor(clWhite);
@@ -505,9 +453,9 @@ void TKovalinListe::DrawCell(const TInfosDessin& AInfo, std::int32_t ACol, std::
       canvas.DrawText(badge, r, DT_LEFT | DT_SINGLELINE | DT_NOPREFIX | DT_VCENTER);
       canvas.Brush().Style = bsSolid;
     }
-    if (espion && static_cast<std::int32_t>(FEspionNoms.size()) > FPireCompte)
+    if (espion && static_cast<std::int32_t>(NomsProcPeinture().size()) > FPireCompte)
     {
-      FPireCompte = static_cast<std::int32_t>(FEspionNoms.size());
+      FPireCompte = static_cast<std::int32_t>(NomsProcPeinture().size());
       FPireCellule = TListCoord{ACol, ARow};
     }
   }
@@ -532,32 +480,6 @@ void TKovalinListe::DrawColumnCell(TAbstractInfoColonne& AColonne, std::int32_t 
     DessinerCelluleGardee(AColonne, false, ACol, ARow, ARect, AState);
 }
 
-void TKovalinListe::DrawCellError(const TRect& ARect)
-{
-  TCanvas& canvas = GetCanvasCourant();
-  if (!CanvasSansHandle())
-  {
-    auto g = CreerGraphicsGdiPlus(canvas);
-    canvas.Pen().Color = CouleurRouge(false);
-    canvas.Pen().Width = 1;
-    canvas.Brush().Style = bsSolid;
-    canvas.Brush().Color = CouleurFond();
-    const TPointArr points{TPoint{ARect.Left, ARect.Top}, TPoint{ARect.Right, ARect.Top}, TPoint{ARect.Right, ARect.Bottom},
-                           TPoint{ARect.Left, ARect.Bottom}};
-    PolygoneRempliLisse(*g, canvas, points, 5, 150);
-    g.reset();
-    canvas.Brush().Style = bsClear;
-    canvas.Rectangle(ARect);
-  }
-  canvas.Font().SetColor(CouleurRouge(false));
-  const std::string erreur = LoadResString(KVSkinListe_RS_ErrorLong);
-  const std::string texte = canvas.TextWidth(erreur) > ARect.Right - ARect.Left ? LoadResString(KVSkinListe_RS_ErrorShort) : erreur;
-  TRect r = ARect;
-  canvas.Brush().Style = bsClear;
-  canvas.DrawText(" " + texte + " ", r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-  canvas.Brush().Style = bsSolid;
-}
-
 TRect TKovalinListe::BoitePicto(const TRect& ARect, std::int32_t AKind) const
 {
   const std::int32_t marge = AKind == 1 ? Echelle(2) : AKind == 2 ? Echelle(3) : AKind == 3 ? Echelle(4) : Echelle(1);
@@ -565,57 +487,49 @@ TRect TKovalinListe::BoitePicto(const TRect& ARect, std::int32_t AKind) const
   return TRect{ARect.Left, ARect.Top + marge, ARect.Left + cote, ARect.Top + marge + cote};
 }
 
-void TKovalinListe::DessinerImageCellule(TCanvas& ACanvas, const TPictureInfo& AImage, const TRect& ARect)
-{
-  switch (AImage.FKind)
-  {
-    case pkVantor:
-      EspionnerProcedure("DrawVantorFontType");
-      DrawVantorFontChar(ACanvas, ARect, AImage.FInfoChar, 2, 2, clNone);
-      FinProcPeinture();
-      break;
-    case pkShapeTxt:
-      EspionnerProcedure("DrawShapeText");
-      DrawTexteDansForme(ACanvas, AImage.FShape, ARect, AImage.FColors, AImage.FText, AImage.FSurface, AImage.FPerimetre,
-                         false, true);
-      FinProcPeinture();
-      break;
-    default:
-      break;
-  }
-}
-
 void TKovalinListe::DrawInfosCell(const TRect& ARect, TypeInfosCell& D, TListORBDrawState AState, bool ACumul)
 {
   TCanvas& canvas = GetCanvasCourant();
-  canvas.Font().SetStyle(D.FFontStyle | (ACumul ? fsBold : 0));
+  const TFontStyles style = D.FFontStyle | (ACumul ? fsBold : 0);
+  canvas.Font().SetStyle(style);
   if (D.Alterne) AState.Inclure(FAlterne == 2 ? gdAlternate1 : gdAlternate2);
+  const TColor couleur = D.FFontColor == 0 ? clNone : D.FFontColor;
   TRect w = ARect;
-  const bool sansDevice = CanvasSansHandle();
-  auto remplir = [&] {
-    EspionnerProcedure("FillStdCell");
-    if (!sansDevice)
-    {
-      canvas.Brush().Style = bsSolid;
-      canvas.Brush().Color = CouleurFondCellule(AState);
-      canvas.FillRect(ARect);
-    }
-    FinProcPeinture();
-  };
   if (!D.FLeftPictures.empty() || !D.FRightPictures.empty() || !D.FCenterPictures.empty())
   {
-    const std::int32_t e = EspacementImages();
+    const std::int32_t e = GetMargeImage();
     const TRect boite = BoitePicto(ARect, 1);
     const std::int32_t cote = boite.Right - boite.Left;
-    if (!ACumul) remplir();
-    auto dessiner = [&](const TPictureInfo& AImage, std::int32_t AX) {
-      const TRect r{AX, boite.Top, AX + cote, boite.Bottom};
-      if (AImage.FKind != pkEmpty)
+    if (!ACumul) FillStdCell(ARect, AState);
+    // One picture at AX; its width.
+    auto dessiner = [&](const TPictureInfo& P, std::int32_t AX) {
+      TRect r{AX, ARect.Top, AX + cote, ARect.Bottom};
+      std::int32_t largeur = cote;
+      switch (P.FKind)
       {
-        if (!sansDevice) DessinerImageCellule(canvas, AImage, r);
-        AjouterZoneHint(true, AImage.FHint, r);
+        case pkVantor: r = DrawVantorFontType(r, P.FInfoChar, AState, taLeftJustify, P.FVAlign); break;
+        case pkShapeEF:
+          r = DrawShapeVantorFont(r, P.FInfoChar, P.FShape, P.FColors, P.FSurface, P.FPerimetre, taLeftJustify, P.FVAlign);
+          break;
+        case pkShapeTxt:
+          r.Right = AX + canvas.TextWidth(P.FText) + cote;
+          r = DrawShapeText(r, P.FText, P.FShape, P.FColors, P.FSurface, P.FPerimetre, taLeftJustify, P.FVAlign);
+          break;
+        case pkPng:
+        {
+          TGraphic* g = GetImageFromCache(P.FText);
+          if (g) r.Right = AX + g->Width();
+          r = DrawPicCell(r, g, AState, taLeftJustify, P.FVAlign, {}, taLeftJustify, 0, clNone, true).PicRect;
+          break;
+        }
+        case pkEmpty: break;
       }
-      return cote;
+      if (P.FKind != pkEmpty)
+      {
+        largeur = std::max(largeur, r.Right - r.Left);
+        AjouterZoneHint(P.FHint, r, true);
+      }
+      return largeur;
     };
     w.Left += e;
     for (const TPictureInfo& p : D.FLeftPictures) w.Left += dessiner(p, w.Left) + e;
@@ -629,19 +543,9 @@ void TKovalinListe::DrawInfosCell(const TRect& ARect, TypeInfosCell& D, TListORB
       return;
     }
   }
-  const TColor couleur = CouleurTexteCellule(AState, D.FFontColor == 0 ? clNone : D.FFontColor);
-  auto texte = [&](const std::string& AProc, const std::string& ATexte) {
-    EspionnerProcedure(AProc);
-    if (!ACumul && D.FLeftPictures.empty() && D.FRightPictures.empty()) remplir();
-    canvas.Font().SetColor(couleur);
-    canvas.Brush().Style = bsClear;
-    const std::int32_t m = MargeCellule();
-    TRect r{w.Left + m, w.Top, w.Right - m, w.Bottom};
-    const std::uint32_t align = D.FTxtHAlign == taRightJustify ? DT_RIGHT : D.FTxtHAlign == taCenter ? DT_CENTER : DT_LEFT;
-    canvas.DrawText(ATexte, r, align | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
-    canvas.Brush().Style = bsSolid;
-    FinProcPeinture();
-  };
+  // Over pictures the background is filled already.
+  const TBrushStyle pinceau = w.Left != ARect.Left || w.Right != ARect.Right ? bsClear : bsSolid;
+  const TPictureInfo& seule = D.FSinglePictureInfo;
   switch (D.FDrawCell)
   {
     case dwDefault:
@@ -649,65 +553,39 @@ void TKovalinListe::DrawInfosCell(const TRect& ARect, TypeInfosCell& D, TListORB
     case dwPicsCombi:
       break;
     case dwTotal:
-      texte("DrawTotalCell", D.FTexte);
+      DrawTotalCell(w, D.FTexte, AState, D.FTxtHAlign, D.FTotalStyle, style, couleur);
       break;
     case dwImage:
+    {
+      const TResultatImageCellule r = DrawPicCell(w, GetImageFromCache(D.FNomRes), AState, D.FSinglePicHAlign, seule.FVAlign,
+                                                  D.FTexte, D.FTxtHAlign, style, couleur, ACumul);
+      AjouterZoneHint(D.FHintPng, r.PicRect, true);
+      break;
+    }
     case dwVantorFont:
-      if (D.FDrawCell == dwVantorFont)
-      {
-        EspionnerProcedure("DrawVantorFontCell");
-        if (!ACumul) remplir();
-        if (!sansDevice) DrawVantorFontChar(canvas, BoitePicto(w, 1), D.FSinglePictureInfo.FInfoChar, 2, 2, clNone);
-        FinProcPeinture();
-      }
+      DrawVantorFontCell(w, seule.FInfoChar, AState, D.FSinglePicHAlign, seule.FVAlign, D.FTexte, D.FTxtHAlign, style,
+                         couleur, ACumul);
       break;
     case dwHtml:
       if (D.FHtmlDoc)
-      {
-        EspionnerProcedure("DrawStdHTMLCache");
-        if (!ACumul) remplir();
-        if (!sansDevice)
-        {
-          TypeDrawErrors erreurs = 0;
-          const TRect zone{w.Left + MargeCellule(), w.Top, w.Right - MargeCellule(), w.Bottom};
-          D.FHtmlDoc->Draw(canvas, zone, 0, erreurs);
-          AjouterHtmlDocPeint(D.FHtmlDoc);
-        }
-        FinProcPeinture();
-      }
+        DrawStdHTMLCache(w, D.FHtmlDoc, AState, nullptr, ACumul);
       else
-      {
-        std::int32_t n = 0;
-        texte("DrawStdHTML", IsKovalinHtml(D.FTexte) ? HtmlToPlainText(ExtractKovalinHtml(D.FTexte, n, 0)) : D.FTexte);
-      }
+        DrawStdHTML(w, D.FTexte, AState, ACumul);
       break;
     case dwCoche:
+      DrawStdCoche(w, D.FTypeCoche, D.FCocheFille);
+      break;
+    case dwTel:
     {
-      EspionnerProcedure("DrawStdCoche");
-      if (!ACumul) remplir();
-      if (!sansDevice && D.FTypeCoche != csPasDeCoche)
-      {
-        const TRect b = BoitePicto(w, 2);
-        const std::int32_t cote = b.Right - b.Left;
-        const TRect r = AlignRect(cote, cote, w, 2, 2);
-        auto g = CreerGraphicsGdiPlus(canvas);
-        TypeEtatDessinControle etat;
-        etat.Coche = D.FTypeCoche == csCocheVerteAvecCadre || D.FTypeCoche == csCocheVerteInactiveAvecCadre;
-        etat.Partiel = D.FTypeCoche == csCocheGriseAvecCadre || D.FTypeCoche == csCocheGriseInactiveAvecCadre;
-        etat.Actif = D.FTypeCoche <= csCocheVideAvecCadre;
-        DrawCheckBox(*g, canvas, r, etat);
-      }
-      FinProcPeinture();
+      // The number and its prefix are data: written as text inside the markup.
+      DrawStdHTML(w, "<i>(" + HtmlEscapeLines(D.FPrefix) + ")</i>&nbsp;" + HtmlEscapeLines(D.FTexte), AState, ACumul);
       break;
     }
-    case dwTel:
-      texte("DrawStdHTML", "(" + D.FPrefix + ") " + D.FTexte);
-      break;
     default:
-      texte("DrawStdCell", D.ToString());
+      DrawStdCell(w, D.ToString(), AState, D.FTxtHAlign, style, couleur, ACumul ? bsClear : pinceau);
       break;
   }
-  AjouterZoneHint(false, D.FHint, ARect);
+  AjouterZoneHint(D.FHint, ARect, false);
 }
 
 bool TKovalinListe::GetInfosCell(std::int32_t ACol, std::int32_t ARow, const TRect& ARect, TypeInfosCell& AInfos)
@@ -737,7 +615,7 @@ bool TKovalinListe::GetInfoCumul(std::int32_t ACol, std::int32_t ARow, TypeInfoC
       C.DeclarerTypeCellule(ccRepetition);
   }
   if (!col->CompleterInfosCumul(numero, C, D)) return false;
-  if (FAvecColonneNiveau && C.FLevel < C.FLevelMax)
+  if (AvecColonneNiveau() && C.FLevel < C.FLevelMax)
   {
     if (C.DessinCumul == dcLigne || C.DessinCumul == dcLigneCustom || C.DessinCumul == dcTitre)
       C.CustomColIndex = std::max(1, C.CustomColIndex);
@@ -782,7 +660,7 @@ std::int32_t TKovalinListe::CellPicturesWidth(const TypeInfosCell& D)
   for (const auto& p : D.FLeftPictures) ajouter(p);
   for (const auto& p : D.FCenterPictures) ajouter(p);
   for (const auto& p : D.FRightPictures) ajouter(p);
-  return somme > 0 ? somme + n * Echelle(3) + MargeCellule() : 0;
+  return somme > 0 ? somme + n * Echelle(3) + GetMargeCellule() : 0;
 }
 
 void TKovalinListe::DessinerInviteCreation(const TInfosDessin& AInfo)
@@ -796,7 +674,7 @@ void TKovalinListe::DessinerInviteCreation(const TInfosDessin& AInfo)
   canvas.Brush().Color = FCouleurCreation;
   canvas.FillRect(zone);
   const std::int32_t premiere = FColonnesCreation.empty() ? 0 : PositionAffichage(FColonnesCreation.front()) - 1;
-  if ((FAvecColonneNiveau && premiere > 1) || (!FAvecColonneNiveau && premiere > 0))
+  if ((AvecColonneNiveau() && premiere > 1) || (!AvecColonneNiveau() && premiere > 0))
   {
     canvas.Brush().Color = FCouleurLignes;
     canvas.FillRect(TRect{zone.Left, zone.Top, zone.Left + 1, zone.Bottom});
@@ -809,7 +687,7 @@ void TKovalinListe::DessinerInviteCreation(const TInfosDessin& AInfo)
   const std::string mesure = FLibelleCreationLong.empty() ? FLibelleCreationCourt : FLibelleCreationLong;
   const std::int32_t hb = canvas.TextHeight(mesure.empty() ? "0" : mesure);
   const std::int32_t haut = zone.Top + (zone.Bottom - zone.Top - hb) / 2;
-  const TRect carre{zone.Left + MargeCellule(), haut, zone.Left + MargeCellule() + hb, haut + hb};
+  const TRect carre{zone.Left + GetMargeCellule(), haut, zone.Left + GetMargeCellule() + hb, haut + hb};
   {
     auto g = CreerGraphicsGdiPlus(canvas);
     DrawCercleAjouter(*g, canvas, EstModeSombre() ? RGB(0xF6, 0xF6, 0xF6) : RGB(0x6B, 0x6E, 0x77), carre);
@@ -861,17 +739,11 @@ void TKovalinListe::DessinerDecorationsTitres(const TInfosDessin& AInfo, std::in
 // ---------------------------------------------------------------------------
 // Hint zones and hints.
 
-void TKovalinListe::AjouterZoneHint(bool APicto, const std::string& ATexte, const TRect& ARect)
-{
-  if (ATexte.empty() || CanvasSansHandle()) return;
-  FZonesHint.push_back(TypeDrawHint{APicto, ATexte, ARect});
-}
-
 std::string TKovalinListe::HintZoneDessinee(TPoint P) const
 {
   auto contient = [&P](const TRect& R) { return P.X >= R.Left && P.X < R.Right && P.Y >= R.Top && P.Y < R.Bottom; };
   const TypeDrawHint* trouvee = nullptr;
-  for (auto i = FZonesHint.rbegin(); i != FZonesHint.rend(); ++i)
+  for (auto i = ZonesHint().rbegin(); i != ZonesHint().rend(); ++i)
     if (contient(i->FRect))
     {
       if (i->FPicto) return i->FTexte;
@@ -884,7 +756,7 @@ std::string TKovalinListe::TexteHint(TPoint P)
 {
   std::string hint;
   // Titles of the HTML nodes under the point: the first document hit only.
-  for (THtmlDocument* doc : FHtmlDocsPeints)
+  for (THtmlDocument* doc : HtmlDocsPeints())
   {
     THtmlContent* noeud = nullptr;
     if (!doc || !doc->HitTest(P.X, P.Y, noeud)) continue;
@@ -895,18 +767,19 @@ std::string TKovalinListe::TexteHint(TPoint P)
   const TListCoord cellule = MouseCoord(P.X, P.Y);
   // A drawn control's own hint; a marked text stays HTML only when the program marked it.
   if (hint.empty())
-    if (TDrawControl* d = GetControleDessineEn(P.X, P.Y, 0x0F, true)) hint = d->GetHintText(P.X, P.Y);
+    if (TDrawControl* d = GetControleDessineEn(P.X, P.Y, 0x0F, true))
+      hint = ConstruireHtmlCellule(d->GetHintText(P.X, P.Y), TColorsArray{clNone, clNone, clNone}, 0);
   if (hint.empty() && FSurHintCellule && cellule.X >= 0) hint = FSurHintCellule(cellule);
   if (EspionPeinture() && cellule.X >= 0)
   {
     EspionnerCellule(cellule);
-    if (!FEspionNoms.empty())
+    if (!NomsProcPeinture().empty())
     {
       std::int32_t numero = 0;
       std::string html = IsKovalinHtml(hint) ? ExtractKovalinHtml(hint, numero, 0) + "<br/>"
                                              : "<p>" + HtmlEscapeLines(hint) + "</p>";
       html += "<b><u>Liste des proc peinture</b></u><ol>";
-      for (const std::string& n : FEspionNoms) html += "<li>" + HtmlEscapeLines(n) + "</li>";
+      for (const std::string& n : NomsProcPeinture()) html += "<li>" + HtmlEscapeLines(n) + "</li>";
       hint = MakeKovalinHtml(html + "</ol>", 0);
     }
   }
@@ -916,22 +789,6 @@ std::string TKovalinListe::TexteHint(TPoint P)
 
 // ---------------------------------------------------------------------------
 // Paint spy.
-
-bool TKovalinListe::EspionPeinture() { return GEspionPeinture.load(std::memory_order_relaxed); }
-
-void TKovalinListe::SetEspionPeinture(bool AValeur) { GEspionPeinture.store(AValeur, std::memory_order_relaxed); }
-
-void TKovalinListe::EspionnerProcedure(const std::string& ANom)
-{
-  if (!EspionPeinture()) return;
-  FEspionNoms.push_back(ANom);
-  ++FEspionProfondeur;
-}
-
-void TKovalinListe::FinProcPeinture()
-{
-  if (EspionPeinture() && FEspionProfondeur > 0) --FEspionProfondeur;
-}
 
 std::unique_ptr<TDbgCommandList> TKovalinListe::GetCommandesDebug()
 {
@@ -953,27 +810,23 @@ void TKovalinListe::AfficherPireCellule()
   SetEspionPeinture(true);
   FPireCompte = 0;
   FPireCellule = TListCoord{-1, -1};
-  // The export pass: every cell painted once on a canvas without a device.
-  TBitmap passe(1, 1);
-  TCanvas& canvas = passe.Canvas();
-  TInfosDessin info;
-  CalculerInfosDessin(info, 65535, 65535);
-  SetCanvasExport(&canvas);
-  try
+  // The export pass: every cell painted once on the recording canvas.
   {
+    TPasseExport passe(*this, meCSV);
+    TInfosDessin info;
+    CalculerInfosDessin(info, 65535, 65535);
     TypeInfosCell scratch;
     for (std::int32_t r = 0; r < FRowCount; ++r)
     {
       if (r >= FFixedRows && FSurAvancer) FSurAvancer(TListCoord{0, r});
-      for (std::int32_t c = 0; c < FColCount; ++c) DrawCell(info, c, r, TRect{0, 0, ColWidth(c), RowHeight(r)}, TListORBDrawState{}, scratch);
+      for (std::int32_t c = 0; c < FColCount; ++c)
+      {
+        const TRect rect{0, 0, ColWidth(c), RowHeight(r)};
+        passe.DebuterCellule(rect);
+        DrawCell(info, c, r, rect, TListORBDrawState{}, scratch);
+      }
     }
   }
-  catch (...)
-  {
-    SetCanvasExport(nullptr);
-    throw;
-  }
-  SetCanvasExport(nullptr);
   if (FPireCellule.X < 0) return;
   RendreVisible(FPireCellule);
   if (FPireCellule.Y >= FFixedRows) SelectionnerLigneSeule(FPireCellule);
@@ -982,26 +835,20 @@ void TKovalinListe::AfficherPireCellule()
 
 void TKovalinListe::EspionnerCellule(TListCoord ACell)
 {
-  FEspionNoms.clear();
+  ViderEspion();
   if (ACell.X < 0 || ACell.X >= FColCount || ACell.Y < 0 || ACell.Y >= FRowCount) return;
   TInfosDessin info;
   CalculerInfosDessin(info, 65535, 65535);
   if (FSurAvancer) FSurAvancer(ACell);
-  TBitmap passe(1, 1);
-  SetCanvasExport(&passe.Canvas());
   const std::int32_t pire = FPireCompte;
   const TListCoord pireCellule = FPireCellule;
-  try
   {
+    TPasseExport passe(*this, meInfosCell);
+    const TRect rect = CellRect(ACell.X, ACell.Y, false);
+    passe.DebuterCellule(rect);
     TypeInfosCell scratch;
-    DrawCell(info, ACell.X, ACell.Y, CellRect(ACell.X, ACell.Y, false), TListORBDrawState{}, scratch);
+    DrawCell(info, ACell.X, ACell.Y, rect, TListORBDrawState{}, scratch);
   }
-  catch (...)
-  {
-    SetCanvasExport(nullptr);
-    throw;
-  }
-  SetCanvasExport(nullptr);
   FPireCompte = pire;
   FPireCellule = pireCellule;
 }

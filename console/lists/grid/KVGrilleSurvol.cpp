@@ -109,7 +109,7 @@ void TKovalinListe::EffacerSurvol()
 
 void TKovalinListe::TeinterRect(const TRect& ARect)
 {
-  const TColor c = CouleurSelection();
+  const TColor c = GetCouleurSelection();
   MontrerSurcouche([ARect, c](TCanvas& ACanvas) { TCanvasHelper::FillRectAlpha(ACanvas, 30, ARect, clNone, c); });
 }
 
@@ -337,7 +337,7 @@ void TKovalinListe::DessinerMarquesSelection(TCanvas& ACanvas)
   CalculerInfosDessin(info);
   const std::int32_t droite = FFixedCols > 0 ? info.Horz.LimiteFixe - info.Horz.EpaisseurLigne : CellRect(info.Horz.Premiere, FFixedRows, true).Right;
   const TypeCellSelectKind genre = FOptions.Contient(goCellSelect) ? ctkCell : ctkRow;
-  const TColor selection = FCouleurSelectionCycle;
+  const TColor selection = GetCouleurSelection();
   const std::int32_t e = ScaleToGivenDPI(2, PPI());
   for (std::int32_t l : lignes)
   {
