@@ -413,6 +413,13 @@ class TKovalinListe : public QWidget,
   TPlageCumul DrawDeployButton(const TRect& ARect, const TypeInfoCumul& C, TListORBDrawState AState, bool ASousSouris);
   TPlageCumul DrawCumulButtons(const TRect& ARect, const TypeInfoCumul& C, TListORBDrawState AState);
   void DrawCumulButton(const TRect& ARect, TListORBDrawState AState, TypeBoutonCumul AKind, bool ASousSouris);
+  // The grouped-row rules of a data cell whose line is grouped (DrawCell, when
+  // GetInfoCumul answers): the group's band, buttons and text, or the ordinary cell.
+  void DessinerCelluleCumul(const TInfosDessin& AInfo, std::int32_t ACol, std::int32_t ARow, const TRect& ARect,
+                            TListORBDrawState AState, TypeInfoCumul& C, TypeInfosCell& D);
+  // The group's background: the level-coloured band, or the state background.
+  void FillCumul(const TRect& ARect, const TypeInfoCumul& C, TListORBDrawState AState);
+  void DrawCumulText(const TRect& ARect, const TypeInfoCumul& C, TypeInfosCell& D, TListORBDrawState AState);
 
   // ---- The paint cycle ----
   // One cycle into the off-screen bitmap, then the screen refreshed from it. Invalider
