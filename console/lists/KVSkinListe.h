@@ -421,9 +421,11 @@ class TKovalinListe : public QWidget,
 
   // Grid properties of the picture.
   void SetLibellesCreation(const std::string& ALong, const std::string& ACourt);
-  TColor CouleurCreation() const { return FCouleurCreation; }
+  // clNone (the default): the background of a plain editable cell of the theme.
+  TColor CouleurCreation() const { return FCouleurCreation == clNone ? GetCouleurFondCellule(TListORBDrawState{}) : FCouleurCreation; }
   void SetCouleurCreation(TColor ACouleur);
-  TColor CouleurLignes() const { return FCouleurLignes; }
+  // clNone (the default): the theme's line colour.
+  TColor CouleurLignes() const { return FCouleurLignes == clNone ? CouleurLigne() : FCouleurLignes; }
   void SetCouleurLignes(TColor ACouleur) { FCouleurLignes = ACouleur; Invalider(); }
   TColor CouleurFond() const { return EstModeSombre() ? clBlack : FCouleurFond; }
   // Silver veil over a disabled grid.
@@ -694,8 +696,8 @@ private:
   std::string FTexteRecherche;
   std::int32_t FDelaiReaffichageHint = 0;
   std::string FLibelleCreationLong, FLibelleCreationCourt;
-  TColor FCouleurCreation = RGB(0xFF, 0xFF, 0xFF);
-  TColor FCouleurLignes = RGB(0xE2, 0xE2, 0xE2);
+  TColor FCouleurCreation = clNone;
+  TColor FCouleurLignes = clNone;
   bool FGriserSiInactif = true;
   bool FSeparateurMoinsUn = false;
   TListCoord FCelluleSaisie{-1, -1};

@@ -170,13 +170,13 @@ void TKovalinListe::PeindreGrille()
   const std::int32_t w = width();
   // Lines: corner, top band, left band, data.
   DrawLines(info, FOptions.Contient(goFixedVertLine), FOptions.Contient(goFixedHorzLine), 0, 0, 0, 0, h.LimiteFixe,
-            v.LimiteFixe, FCouleurLignes, couleurFixe);
+            v.LimiteFixe, CouleurLignes(), couleurFixe);
   DrawLines(info, FOptions.Contient(goFixedVertLine), FOptions.Contient(goFixedHorzLine), h.Premiere, 0, h.LimiteFixe, 0,
-            droite, v.LimiteFixe, FCouleurLignes, couleurFixe);
+            droite, v.LimiteFixe, CouleurLignes(), couleurFixe);
   DrawLines(info, FOptions.Contient(goFixedVertLine), FOptions.Contient(goFixedHorzLine), 0, v.Premiere, 0, v.LimiteFixe,
-            h.LimiteFixe, v.LimiteGrille, FCouleurLignes, couleurFixe);
+            h.LimiteFixe, v.LimiteGrille, CouleurLignes(), couleurFixe);
   DrawLines(info, FOptions.Contient(goVertLine), FOptions.Contient(goHorzLine), h.Premiere, v.Premiere, h.LimiteFixe,
-            v.LimiteFixe, droite, v.LimiteGrille, FCouleurLignes, fond);
+            v.LimiteFixe, droite, v.LimiteGrille, CouleurLignes(), fond);
   // Cells.
   const TListORBDrawState fixe{gdFixed, gdNotEditable};
   DrawCells(info, 0, 0, 0, 0, h.LimiteFixe, v.LimiteFixe, fixe);
@@ -198,7 +198,7 @@ void TKovalinListe::PeindreGrille()
   if (AvecColonneNiveau() && FColCount > 0)
   {
     const std::int32_t x = ColWidth(0) + FListLineWidth - (FSeparateurMoinsUn ? 1 : 0);
-    canvas.Brush().Color = FCouleurLignes;
+    canvas.Brush().Color = CouleurLignes();
     canvas.FillRect(TRect{x, 0, x + 1, lh});
   }
   if (creation && !FEnSaisie) DessinerInviteCreation(info);
@@ -352,7 +352,7 @@ void TKovalinListe::DrawCells(const TInfosDessin& AInfo, std::int32_t APremiereC
             texte = CouleurTexteSelection();
           }
           else if (ligneCreation)
-            fond = rect.Left < debutCreation ? CouleurFond() : FCouleurCreation;
+            fond = rect.Left < debutCreation ? CouleurFond() : CouleurCreation();
           else if (r < FFixedRows)
             fond = CouleurFondTitre();
         }
@@ -416,7 +416,7 @@ void TKovalinListe::DrawCell(const TInfosDessin& AInfo, std::int32_t ACol, std::
           {
             const std::int32_t x = std::min(width(), ARect.Right) - 1;
             canvas.Brush().Style = bsSolid;
-            canvas.Brush().Color = FCouleurLignes;
+            canvas.Brush().Color = CouleurLignes();
             canvas.FillRect(TRect{x, ARect.Top, x + 1, ARect.Bottom});
           }
         }
@@ -671,12 +671,12 @@ void TKovalinListe::DessinerInviteCreation(const TInfosDessin& AInfo)
   if (zone.Bottom <= zone.Top || CanvasSansHandle()) return;
   TCanvas& canvas = GetCanvasCourant();
   canvas.Brush().Style = bsSolid;
-  canvas.Brush().Color = FCouleurCreation;
+  canvas.Brush().Color = CouleurCreation();
   canvas.FillRect(zone);
   const std::int32_t premiere = FColonnesCreation.empty() ? 0 : PositionAffichage(FColonnesCreation.front()) - 1;
   if ((AvecColonneNiveau() && premiere > 1) || (!AvecColonneNiveau() && premiere > 0))
   {
-    canvas.Brush().Color = FCouleurLignes;
+    canvas.Brush().Color = CouleurLignes();
     canvas.FillRect(TRect{zone.Left, zone.Top, zone.Left + 1, zone.Bottom});
   }
   TFont police;

@@ -194,10 +194,13 @@ TEST(ListePeinte, FondsTitresEtLignes)
       << "le texte du titre";
   const std::int32_t barre = g.CellRect(2, 1, true).Top - 1;
   EXPECT_EQ(TListeExemple::Pixel(image, g.CellRect(2, 0, true).Left + 5, barre), Q(g.CouleurMarqueTitre())) << "barre de titre";
-  // Sort mark of key 1 (black with a white outline) in the title of "nom".
-  EXPECT_GT(TListeExemple::Compter(image, titre, [](const QColor& C) { return C == QColor(Qt::black); }), 3);
-  EXPECT_EQ(TListeExemple::Compter(image, g.CellRect(2, 0, true), [](const QColor& C) { return C == QColor(Qt::black); }), 0)
-      << "pas de marque sur une colonne non triée";
+  // Sort mark of key 1 (black with a white outline) on the bottom edge of the title.
+  auto marque = [&](TRect R) {
+    R.Bottom += g.ExtentZero().cy;
+    return TListeExemple::Compter(image, R, [](const QColor& C) { return C == QColor(Qt::black); });
+  };
+  EXPECT_GT(marque(titre), 3);
+  EXPECT_EQ(marque(g.CellRect(2, 0, true)), 0) << "pas de marque sur une colonne non triée";
 
   // The four state backgrounds: alternate rows, editable or read-only.
   struct Cas
