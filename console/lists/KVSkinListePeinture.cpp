@@ -429,9 +429,9 @@ void TKovalinListe::DrawCell(const TInfosDessin& AInfo, std::int32_t ACol, std::
         TypeInfoCumul cumul;
         TypeInfosCell infos;
         const bool couverte = FEnSaisie && FCelluleSaisie == TListCoord{ACol, ARow};
-        // Grouped lines are painted by the grouping rules; until a line is grouped its
-        // cells are ordinary ones.
-        if (!couverte)
+        if (GetInfoCumul(ACol, ARow, cumul, infos))
+          DessinerCelluleCumul(AInfo, ACol, ARow, ARect, AState, cumul, infos);
+        else if (!couverte)
         {
           canvas.DefinirClip(ARect);
           DrawColumnCell(*col, ACol, ARow, ARect, AState);
