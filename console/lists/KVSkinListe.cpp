@@ -1,5 +1,7 @@
 #include "console/lists/KVSkinListe.h"
 
+#include <QChildEvent>
+#include <QHelpEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QWheelEvent>
@@ -9,12 +11,14 @@
 #include <cstdio>
 
 #include "console/html/KVHTMLUtils.h"
+#include "console/ui/draw/KVBulle.h"
 #include "console/ui/draw/KVDPI.h"
 #include "console/ui/draw/KVDessinGdi.h"
 #include "console/ui/draw/KVVantorFont.h"
 #include "console/ui/draw/MesureTexteDPI.h"
 #include "console/ui/skin/TypeJeuCouleur.h"
 #include "framework/core/Chaines.h"
+#include "framework/core/JournalException.h"
 
 KV_CLASSE_IMPL(TAbstractInfoColonne)
 KV_CLASSE_IMPL(TInfoColonne)
@@ -178,6 +182,9 @@ void TKovalinListe::DeplacerEtendue(TEtendues& AEtendues, std::int32_t ADe, std:
 
 TKovalinListe::TKovalinListe(QWidget* AParent) : QWidget(AParent), TKVControle(this), FBitmap(std::make_unique<TBitmap>())
 {
+  FJeu = JeuCouleursBleu();
+  setMouseTracking(true);
+  Bulle::MarquerTexteCalcule(this);
   setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_OpaquePaintEvent);
   SetColor(FCouleurFond);
@@ -188,6 +195,9 @@ TKovalinListe::TKovalinListe(QWidget* AParent) : QWidget(AParent), TKVControle(t
 TKovalinListe::~TKovalinListe()
 {
   CommencerDestruction();
+  // Drawn controls may call their owner back while they go.
+  ViderDrawControls();
+  FListeDeroulante.reset();
   if (FUtilitaire)
   {
     SauverColonnes();
@@ -427,7 +437,7 @@ void TKovalinListe::ChangerTaille(std::int32_t ANewColCount, std::int32_t ANewRo
   // Lines that no longer exist leave the selection.
   const auto maxRang = static_cast<std::uint32_t>(std::max(0, FRowCount - FFixedRows));
   while (!FSelection.empty() && *FSelection.rbegin() > maxRang) FSelection.erase(std::prev(FSelection.end()));
-  update();
+  Invalider();
 }
 
 void TKovalinListe::SetColCount(std::int32_t N)
@@ -454,7 +464,7 @@ void TKovalinListe::SetFixedCols(std::int32_t N)
   if (N == FFixedCols) return;
   FFixedCols = N;
   ReinitialiserPosition();
-  update();
+  Invalider();
 }
 
 void TKovalinListe::SetFixedRows(std::int32_t N)
@@ -462,7 +472,7 @@ void TKovalinListe::SetFixedRows(std::int32_t N)
   if (N == FFixedRows) return;
   FFixedRows = N;
   ReinitialiserPosition();
-  update();
+  Invalider();
 }
 
 void TKovalinListe::SetColWidth(std::int32_t I, std::int32_t W)
@@ -475,7 +485,7 @@ void TKovalinListe::SetColWidth(std::int32_t I, std::int32_t W)
   else
   {
     MemoriserLargeursColonnes();
-    update();
+    Invalider();
   }
 }
 
@@ -500,7 +510,7 @@ void TKovalinListe::SetDefaultColWidth(std::int32_t W)
   else
   {
     MemoriserLargeursColonnes();
-    update();
+    Invalider();
   }
 }
 
@@ -523,14 +533,14 @@ void TKovalinListe::SetDefaultMinColWidth(std::int32_t M)
   FDefaultMinColWidth = M;
   for (std::size_t i = 1; i < FLargeurs.size(); ++i) FLargeurs[i] = std::max(FLargeurs[i], M);
   MemoriserLargeursColonnes();
-  update();
+  Invalider();
 }
 
 void TKovalinListe::SetListLineWidth(std::int32_t W)
 {
   if (W == FListLineWidth) return;
   FListLineWidth = W;
-  update();
+  Invalider();
 }
 
 void TKovalinListe::SetOptions(TListOptions AOptions)
@@ -539,7 +549,7 @@ void TKovalinListe::SetOptions(TListOptions AOptions)
   if (AOptions.Contient(goCellSelect) && !FOptions.Contient(goCellSelect)) FSelection.clear();
   if (!AOptions.Contient(goCellSelect) && FOptions.Contient(goCellSelect)) FCellules.clear();
   FOptions = AOptions;
-  update();
+  Invalider();
 }
 
 void TKovalinListe::SetORBOptions(TORBOptions AOptions)
@@ -554,7 +564,7 @@ void TKovalinListe::DefinirNombreLignes(std::int32_t ANombre, std::int32_t APrem
 {
   ChangerTaille(FColCount, ANombre + FFixedRows, true);
   if (APremiere > 0) SetTopRow(APremiere + FFixedRows - 1);
-  update();
+  Invalider();
 }
 
 namespace
@@ -592,6 +602,17 @@ void TKovalinListe::ChangeScale(std::int32_t AM, std::int32_t AD)
 
 bool TKovalinListe::event(QEvent* AEvenement)
 {
+  if (AEvenement->type() == QEvent::ChildAdded || AEvenement->type() == QEvent::ChildRemoved)
+  {
+    const bool r = QWidget::event(AEvenement);
+    SuivreEnfants(static_cast<QChildEvent*>(AEvenement));
+    return r;
+  }
+  if (AEvenement->type() == QEvent::ToolTip)
+  {
+    MontrerHint(static_cast<QHelpEvent*>(AEvenement));
+    return true;
+  }
   // A move to a screen of another logical density scales the grid once.
   if (AEvenement->type() == QEvent::ScreenChangeInternal || AEvenement->type() == QEvent::Show)
   {
@@ -605,7 +626,7 @@ bool TKovalinListe::event(QEvent* AEvenement)
 void TKovalinListe::RowHeightsChanged()
 {
   if (FOnRowHeightsChanged) FOnRowHeightsChanged();
-  update();
+  Invalider();
 }
 
 // ---------------------------------------------------------------------------
@@ -627,7 +648,7 @@ void TKovalinListe::DeplacerHautGauche(std::int32_t ALeft, std::int32_t ATop)
   const TListCoord ancien = FHautGauche;
   FHautGauche = nouveau;
   if (FOnPreTopLeftChanged) FOnPreTopLeftChanged(ancien, nouveau);
-  update();
+  Invalider();
   TopLeftChanged();
 }
 
@@ -697,7 +718,7 @@ bool TKovalinListe::CelluleSelectionnable(TListCoord ACell, bool ATestColFixe)
 void TKovalinListe::NotifierSelection()
 {
   if (FSurSelection) FSurSelection();
-  update();
+  Invalider();
 }
 
 void TKovalinListe::DefinirSelection(std::set<std::uint32_t> ALignes)
@@ -771,7 +792,7 @@ void TKovalinListe::LierInterfaceur(TRef<IInterfaceurListe> ASource)
   DelierInterfaceur();
   FSource = std::move(ASource);
   if (!FSource) return;
-  FSource->SetSurModification([this](const std::vector<std::uint32_t>&, std::uint8_t) { update(); });
+  FSource->SetSurModification([this](const std::vector<std::uint32_t>&, std::uint8_t) { Invalider(); });
   FSource->SetSurLiberation([this](TXiTableAffListe_*) {
     if (FUtilitaire) SauverColonnes();
     DelierInterfaceur();
@@ -823,7 +844,7 @@ void TKovalinListe::Zoomer(std::int32_t ADelta)
   else
     FDefaultRowHeight = static_cast<std::int32_t>(std::lround(FHauteurDefautSauvee * FRatioHauteur));
   FEnZoom = false;
-  update();
+  Invalider();
 }
 
 void TKovalinListe::AnnulerZoom()
@@ -836,12 +857,20 @@ void TKovalinListe::AnnulerZoom()
     FDefaultRowHeight = FHauteurDefautSauvee;
 }
 
-void TKovalinListe::DebuterSaisieCellule(TListCoord)
+void TKovalinListe::DebuterSaisieCellule(TListCoord ACell)
 {
   FEnSaisie = true;
+  FCelluleSaisie = ACell;
+  EffacerSurvol();
+  Invalider();
 }
 
-void TKovalinListe::TerminerSaisieCellule() { FEnSaisie = false; }
+void TKovalinListe::TerminerSaisieCellule()
+{
+  FEnSaisie = false;
+  FCelluleSaisie = TListCoord{-1, -1};
+  Invalider();
+}
 
 void TKovalinListe::wheelEvent(QWheelEvent* AEvenement)
 {
@@ -1039,7 +1068,7 @@ void TKovalinListe::TerminerMiseAJour()
     ReconstruireColonnes();
     ReinitialiserPosition();
   }
-  update();
+  Invalider();
 }
 
 void TKovalinListe::ReconstruireColonnes()
@@ -1435,40 +1464,6 @@ TFont TKovalinListe::PoliceTitre() const
   return f;
 }
 
-void TKovalinListe::PeindreImage()
-{
-  const double ratio = devicePixelRatioF();
-  if (FBitmap->DevicePixelRatio() != ratio) FBitmap->SetDevicePixelRatio(ratio);
-  if (FBitmap->Width() != width() || FBitmap->Height() != height()) FBitmap->SetSize(width(), height());
-  FBitmap->SetPixelsPerInch(PPI());
-  TCanvas& canvas = FBitmap->Canvas();
-  // The neutral background, black in dark mode.
-  canvas.Brush().Color = EstModeSombre() ? clBlack : FCouleurFond;
-  canvas.FillRect(TRect{0, 0, width(), height()});
-  PeindreTitres();
-}
-
-// The title rows of the displayed columns (the creation line excepted); the cells
-// themselves are painted with the lists' cell painting.
-void TKovalinListe::PeindreTitres()
-{
-  std::int32_t lignes = FFixedRows;
-  if (FORBOptions.Contient(AvecCreation) && lignes > 0) --lignes;
-  if (lignes <= 0 || FAffichage.empty()) return;
-  TInfosDessin info;
-  CalculerInfosDessin(info);
-  TCanvas& canvas = GetCanvasCourant();
-  for (std::int32_t r = 0; r < lignes; ++r)
-    for (std::int32_t col = 0; col < FColCount && col < static_cast<std::int32_t>(FAffichage.size()); ++col)
-    {
-      const TRect rect = CellRect(col, r, true);
-      if (rect.Right <= rect.Left || rect.Bottom <= rect.Top) continue;
-      canvas.DefinirClip(rect);
-      FAffichage[static_cast<std::size_t>(col)]->DessinerCelluleTitre(col, r, rect, TListORBDrawState{gdFixed});
-    }
-  canvas.DefinirClip(TRect{});
-}
-
 std::int32_t TKovalinListe::Echelle(std::int32_t N) const
 {
   return static_cast<std::int32_t>(std::lround(ScaleToGivenDPI(N, PPI()) * FRatioHauteur));
@@ -1566,7 +1561,23 @@ std::unique_ptr<TypeDicoDebug> TKovalinListe::GetInfosDebug()
 
 void TKovalinListe::paintEvent(QPaintEvent*)
 {
-  PeindreImage();
+  // A cycle only when the picture changed; overlays alone copy it again.
+  if (!FImageValide || FBitmap->DevicePixelRatio() != devicePixelRatioF() || FBitmap->Height() != height() ||
+      FBitmap->Width() < width())
+  {
+    try
+    {
+      Paint();
+    }
+    catch (const std::exception& e)
+    {
+      FEnPeinture = false;
+      FReentrees = 0;
+      FImageValide = true;
+      JournaliserException(e, "Peinture de la liste");
+    }
+  }
+  ++FNombrePresentations;
   TCanvas canvas(this);
   FCanvasControle = &canvas;
   Present(canvas);
@@ -1578,6 +1589,7 @@ void TKovalinListe::Present(TCanvas& ACanvas)
 {
   TCanvas& canvas = ACanvas;
   canvas.Draw(0, 0, *FBitmap);
+  for (const auto& dessin : FSurcouches) dessin(canvas);
   if (FRetour == 2)
   {
     TInfosDessin info;
