@@ -70,6 +70,7 @@
 #include "console/ui/controls/KVGaugeInfinie.h"
 #include "console/ui/controls/KVEditEntier.h"
 #include "console/ui/controls/KVLabel.h"
+#include "console/ui/menus/KVCurseurs.h"
 #include "console/ui/menus/KVPopupMenu.h"
 #include "console/ui/forms/KVBoiteDeDialogue.h"
 #include "console/ui/forms/KVFichePatience.h"
@@ -1108,6 +1109,127 @@ void PagesListes()
   conteneur.hide();
 }
 
+// --- listes: the controls drawn in list cells, state by state ---------------------------
+void PagesListesControlesDessines()
+{
+  // Each control painted on the zone's canvas; a row per kind, a column per state.
+  const int pas = ScaleToDPI(118), ligne = ScaleToDPI(30), x0 = ScaleToDPI(96);
+  Enregistrer("listes", "controles_dessines", Zone(x0 + 4 * pas, ScaleToDPI(12) + 7 * ligne, true, [&](TCanvas& c) {
+    std::vector<TDrawControlPossede> controles;
+    const auto creer = [&]<class T>(T*) {
+      T* ctl = Nouveau<T>(nullptr, CanvasFixe(&c), CanvasFixe(&c), false, TCursor{crKVClic});
+      controles.emplace_back(ctl);
+      return ctl;
+    };
+    int y = ScaleToDPI(8);
+    const auto placer = [&](TDrawControl* ACtl, int AColonne, int ALargeur, int AHauteur) {
+      ACtl->SetVisible(true);
+      ACtl->SetWidth(ALargeur);
+      ACtl->SetHeight(AHauteur);
+      ACtl->SetPosition(TPoint{x0 + AColonne * pas, y + (ligne - ScaleToDPI(6) - AHauteur) / 2});
+    };
+    const auto etat = [](TDrawControl* ACtl, int AEtat) {
+      // 0 normal, 1 hot, 2 pressed, 3 disabled
+      if (AEtat == 3) ACtl->SetEnabled(false);
+      if (AEtat == 2) ACtl->MouseDown(ACtl->GetPosition().X + 1, ACtl->GetPosition().Y + 1);
+      ACtl->PaintHot(AEtat == 1);
+    };
+    const char* etats[] = {"normal", "survolé", "enfoncé", "inactif"};
+    for (int i = 0; i < 4; ++i) Libelle(c, x0 + i * pas, y - ScaleToDPI(6), etats[i]);
+    y += ScaleToDPI(8);
+
+    Libelle(c, ScaleToDPI(6), y + ScaleToDPI(6), "Cases");
+    for (int i = 0; i < 4; ++i)
+    {
+      TDrawCheckbox* cb = creer(static_cast<TDrawCheckbox*>(nullptr));
+      cb->SetCaption(i % 2 ? "Coché" : "Présent");
+      placer(cb, i, 0, cb->GetHeight());
+      cb->SetChecked(i % 2 == 1);
+      etat(cb, i);
+    }
+    y += ligne;
+    Libelle(c, ScaleToDPI(6), y + ScaleToDPI(6), "Radios");
+    for (int i = 0; i < 4; ++i)
+    {
+      TDrawRadioButton* rb = creer(static_cast<TDrawRadioButton*>(nullptr));
+      rb->SetCaption(i % 2 ? "Choisi" : "Matin");
+      placer(rb, i, 0, rb->GetHeight());
+      rb->SetChecked(i % 2 == 1);
+      etat(rb, i);
+    }
+    y += ligne;
+    Libelle(c, ScaleToDPI(6), y + ScaleToDPI(6), "Interrupteurs");
+    for (int i = 0; i < 4; ++i)
+    {
+      TDrawToggleSwitch* t = creer(static_cast<TDrawToggleSwitch*>(nullptr));
+      t->SetTexts("Non", "Oui");
+      t->SetChecked(i % 2 == 1);
+      placer(t, i, 0, t->GetHeight());
+      etat(t, i);
+    }
+    y += ligne;
+    Libelle(c, ScaleToDPI(6), y + ScaleToDPI(6), "Boutons");
+    for (int i = 0; i < 4; ++i)
+    {
+      TDrawButton* b = creer(static_cast<TDrawButton*>(nullptr));
+      b->SetPicto(C_icon_pencil, ScaleToDPI(20), ScaleToDPI(22));
+      placer(b, i, ScaleToDPI(22), ScaleToDPI(20));
+      etat(b, i);
+      TDrawButton* l = creer(static_cast<TDrawButton*>(nullptr));
+      l->SetPicto(C_icon_plus, ScaleToDPI(20), 0);
+      l->SetCaption(i == 2 ? "Ajouter un élève" : "Ajouter");
+      l->SetVisible(true);
+      l->SetWidth(ScaleToDPI(i == 2 ? 84 : 84));
+      l->SetHeight(ScaleToDPI(22));
+      l->SetPosition(TPoint{x0 + i * pas + ScaleToDPI(26), y + (ligne - ScaleToDPI(6) - ScaleToDPI(22)) / 2});
+      etat(l, i);
+    }
+    y += ligne;
+    Libelle(c, ScaleToDPI(6), y + ScaleToDPI(6), "Points, image");
+    for (int i = 0; i < 4; ++i)
+    {
+      TDrawButton* b = creer(static_cast<TDrawButton*>(nullptr));
+      b->SetPicto(0xF141, ScaleToDPI(18), ScaleToDPI(24));
+      b->SetHasCaption(true);
+      b->SetThreeDots(true);
+      placer(b, i, ScaleToDPI(24), ScaleToDPI(18));
+      etat(b, i);
+      TDrawImage* im = creer(static_cast<TDrawImage*>(nullptr));
+      im->SetPictoInfo(TypeInfoChar::CreateBasic(C_icon_user, clNone, i == 3 ? efsDisabled : efsNormal, rGrand),
+                       ScaleToDPI(18), 0);
+      im->SetVisible(true);
+      im->SetPosition(TPoint{x0 + i * pas + ScaleToDPI(34), y + ScaleToDPI(2)});
+      im->PaintHot(false);
+    }
+    y += ligne;
+    Libelle(c, ScaleToDPI(6), y + ScaleToDPI(6), "Groupe");
+    {
+      TDrawGroupButtons* g = creer(static_cast<TDrawGroupButtons*>(nullptr));
+      g->AddButton("Absent", "", TDrawGroupButtons::clrRed);
+      g->AddButton("Retard", "", TDrawGroupButtons::clrOrange);
+      g->AddButton("Présent", "", TDrawGroupButtons::clrGreen);
+      g->AddButton("Dispensé", "", TDrawGroupButtons::clrBlue, false);
+      g->SetMode(TDrawGroupButtons::ModeRadio);
+      g->SetVisible(true);
+      g->SetBoundsRect(Rect(x0, y, x0 + 3 * pas, y + ligne - ScaleToDPI(6)));
+      g->SetChecked(2, true);
+      g->Layout();
+      const TRect survol = g->Button(0).FRect;
+      g->MouseMove(survol.Left + 2, survol.Top + 2);
+    }
+    y += ligne;
+    Libelle(c, ScaleToDPI(6), y + ScaleToDPI(6), "Listes");
+    for (int i = 0; i < 4; ++i)
+    {
+      TDrawCombobox* cb = creer(static_cast<TDrawCombobox*>(nullptr));
+      cb->Items() = {"Lundi", "Mardi", "Mercredi"};
+      cb->SetItemIndex(i == 0 ? -1 : 1);
+      placer(cb, i, ScaleToDPI(100), cb->GetHeight());
+      etat(cb, i);
+    }
+  }));
+}
+
 // --- entrees: typed inputs, the tool bar, containers and the auto-closing list -------------
 void PagesEntrees()
 {
@@ -1375,6 +1497,7 @@ int Rendre(int AArgc, char** AArgv, const std::string& AEchelle)
     PagesFenetre();
     PagesPictogrammes();
     PagesListes();
+    PagesListesControlesDessines();
     PagesHtml();
     PagesMenus();
     PagesSaisies();

@@ -974,6 +974,7 @@ void TKovalinListe::ReordonnerColonnesAffichees()
 
 void TKovalinListe::AfficherColonne(std::int32_t ANumero, bool AVisible)
 {
+  MemoriserLargeursEnAttente();
   TAbstractInfoColonne* c = ColonneParNumero(ANumero);
   if (c)
   {
@@ -1004,6 +1005,7 @@ void TKovalinListe::AfficherColonne(const std::string& ANom, bool AVisible)
 
 void TKovalinListe::DeplacerColonne(std::int32_t ANumero, std::int32_t ARang)
 {
+  MemoriserLargeursEnAttente();
   const std::int32_t i = IndexParNumero(FOrdre, ANumero);
   if (ARang <= 0 || i < 0) return;
   const std::int32_t cible = std::min<std::int32_t>(ARang, static_cast<std::int32_t>(FOrdre.size())) - 1;
@@ -1038,14 +1040,32 @@ void TKovalinListe::SetLargeurColonne(std::int32_t ANumero, std::int32_t ALargeu
 void TKovalinListe::MemoriserLargeursColonnes()
 {
   if (FEnReconstruction) return;
+  std::set<std::int32_t> changees;
+  changees.swap(FLargeursEnAttente);
   for (std::size_t k = 0; k < FAffichage.size() && static_cast<std::int32_t>(k) < FColCount; ++k)
   {
     const std::int32_t w = ColWidth(static_cast<std::int32_t>(k));
     if (FAffichage[k]->Largeur == w) continue;
     FAffichage[k]->Largeur = w;
-    if (FSurTailleColonneChangee) FSurTailleColonneChangee(FAffichage[k]->Numero);
+    changees.insert(FAffichage[k]->Numero);
   }
+  if (FSurTailleColonneChangee)
+    for (std::int32_t n : changees) FSurTailleColonneChangee(n);
   if (FOnColWidthsChanged) FOnColWidthsChanged();
+}
+
+void TKovalinListe::MemoriserLargeursEnAttente()
+{
+  // Widths set in a batch belong to the columns shown then: they are kept before the
+  // displayed columns change, and told at the end of the batch.
+  if (!FEnMiseAJour || !(FMarques & 1) || FEnReconstruction) return;
+  for (std::size_t k = 0; k < FAffichage.size() && static_cast<std::int32_t>(k) < FColCount; ++k)
+  {
+    const std::int32_t w = ColWidth(static_cast<std::int32_t>(k));
+    if (FAffichage[k]->Largeur == w) continue;
+    FAffichage[k]->Largeur = w;
+    FLargeursEnAttente.insert(FAffichage[k]->Numero);
+  }
 }
 
 void TKovalinListe::DebuterMiseAJour()
@@ -1127,6 +1147,7 @@ void TKovalinListe::ViderColonnes()
 void TKovalinListe::SetOrdreColonnes(const std::vector<std::int32_t>& ANumeros, const std::vector<bool>& AAffichees)
 {
   if (ANumeros.size() != AAffichees.size()) return;
+  MemoriserLargeursEnAttente();
   FOrdre.clear();
   FAffichage.clear();
   for (std::size_t i = 0; i < ANumeros.size(); ++i)

@@ -396,6 +396,32 @@ class TKovalinListe : public QWidget,
   void SetSurMiseAJourColonnes(std::function<void(bool ADebut)> AEvenement) { FSurMiseAJourColonnes = std::move(AEvenement); }
 
 
+  // ---- Grouped rows ----
+  // Offsets are client x of the grid's unscrolled columns. The indentation of a group's
+  // level (with the cell padding when asked); where its text starts.
+  std::int32_t GetDecalageNiveauCumul(const TypeInfoCumul& C, bool AAvecMarge = false);
+  std::int32_t GetDecalageTexteCumul(const TypeInfoCumul& C);
+  // The side of the deploy button (one less expanded).
+  std::int32_t TailleBoutonDeploiement(bool ADeploye);
+  bool SurBoutonDeploiement(const TypeInfoCumul& C, std::int32_t X);
+  std::int32_t LargeurBoutonCumul() const;
+  std::int32_t PositionBoutonCumul(const TypeInfoCumul& C, TypeBoutonCumul AKind);
+  std::int32_t FinBoutonCumul(const TypeInfoCumul& C, TypeBoutonCumul AKind);
+  std::int32_t FinBoutonsCumul(const TypeInfoCumul& C);
+  // The index of the cumul button under x (its kind in AKind), -1 when none.
+  std::int32_t BoutonCumulEn(const TypeInfoCumul& C, std::int32_t X, TypeBoutonCumul& AKind);
+  // A group line without children shows a collapsed button that cannot deploy.
+  bool BoutonsGroupesSansFils() const { return FBoutonsGroupesSansFils; }
+  void SetBoutonsGroupesSansFils(bool AValeur) { FBoutonsGroupesSansFils = AValeur; Invalider(); }
+  // What a grouped row's buttons take: from Debut to Fin (Debut = Fin: nothing).
+  struct TPlageCumul
+  {
+    std::int32_t Debut = 0, Fin = 0;
+  };
+  TPlageCumul DrawDeployButton(const TRect& ARect, const TypeInfoCumul& C, TListORBDrawState AState, bool ASousSouris);
+  TPlageCumul DrawCumulButtons(const TRect& ARect, const TypeInfoCumul& C, TListORBDrawState AState);
+  void DrawCumulButton(const TRect& ARect, TListORBDrawState AState, TypeBoutonCumul AKind, bool ASousSouris);
+
   // ---- The paint cycle ----
   // One cycle into the off-screen bitmap, then the screen refreshed from it. Invalider
   // asks for a cycle at the next refresh; a refresh without it copies the picture again
@@ -603,6 +629,7 @@ protected:
   void wheelEvent(QWheelEvent* AEvenement) override;
   bool event(QEvent* AEvenement) override;
   void resizeEvent(QResizeEvent* AEvenement) override;
+  void changeEvent(QEvent* AEvenement) override;
   void mouseMoveEvent(QMouseEvent* AEvenement) override;
   void leaveEvent(QEvent* AEvenement) override;
   void keyPressEvent(QKeyEvent* AEvenement) override;
@@ -625,6 +652,7 @@ private:
   std::vector<TDrawControlPossede> FDrawControls;
   std::unique_ptr<TAutoCloseListBoxAbstractLinker> FListeDeroulante;
   bool FBlocageDeplacementControles = false;
+  bool FBoutonsGroupesSansFils = false;
   void PeindreTitres();
   void Present(TCanvas& ACanvas);
   void CalculerAxe(TInfosAxe& AAxe, bool AHorz, std::int32_t AEtendue);
@@ -635,6 +663,8 @@ private:
   void RowHeightsChanged();
   std::int32_t IndexParNumero(const std::vector<TAbstractInfoColonne*>& ATable, std::int32_t ANumero) const;
   std::int32_t LargeurCaractereZero();
+  void MemoriserLargeursEnAttente();
+  std::set<std::int32_t> FLargeursEnAttente;
   // Container events.
   std::function<bool(std::int32_t ACol, std::int32_t ARow)> FOnSelectCell;
   std::function<bool(TListCoord ACell)> FSurRequeteSelection;

@@ -435,6 +435,12 @@ void TKovalinListe::keyPressEvent(QKeyEvent* AEvenement)
   }
 }
 
+void TKovalinListe::changeEvent(QEvent* AEvenement)
+{
+  QWidget::changeEvent(AEvenement);
+  if (AEvenement->type() == QEvent::EnabledChange) Invalider();
+}
+
 void TKovalinListe::resizeEvent(QResizeEvent* AEvenement)
 {
   QWidget::resizeEvent(AEvenement);
@@ -452,9 +458,12 @@ void TKovalinListe::SurMinuterie(std::uint32_t AIdentifiant)
 
 void TKovalinListe::SuivreEnfants(QChildEvent* AEvenement)
 {
-  if (!AEvenement->child() || !AEvenement->child()->isWidgetType()) return;
+  // A widget going away may no longer read as one: the count is made again.
   if (AEvenement->type() == QEvent::ChildAdded)
   {
+    if (!AEvenement->child() || !AEvenement->child()->isWidgetType()) return;
+    // The drop-down list of the cells' combo boxes is the grid's own.
+    if (FListeDeroulante && static_cast<QObject*>(FListeDeroulante->Liste()) == AEvenement->child()) return;
     FEnfantsEtrangers = true;
     if (FSurcoucheMontree || FDrapeauxSurvol != 0)
     {

@@ -58,7 +58,7 @@ void TKovalinListe::EnregistrerControleDessine(TDrawControl* AControl)
 bool TKovalinListe::PeutDessinerControle(TDrawControl& AControl)
 {
   // An export pass measures and records: nothing is painted then.
-  if (FCanvasExport) return false;
+  if (CanvasSansHandle()) return false;
   if (AControl.Owner() == this) return !FEnPeinture;
   return true;
 }

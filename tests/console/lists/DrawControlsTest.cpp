@@ -397,3 +397,16 @@ TEST(DrawControlsGrille, PoliceDuTitrePourUnControleDansLesTitres)
   EXPECT_EQ(g.BitmapHorsEcran().Canvas().Font().Size(), g.TaillePoliceListe());
 }
 }  // namespace
+
+namespace
+{
+TEST(DrawControlsGrille, ListeDeroulanteGardeLaPoliceDeListeDansLesTitres)
+{
+  TListeBanc banc;
+  TKovalinListe& g = banc.Grille;
+  TCellComboBox* c = g.AjouterComboBox("c", "", nullptr, 0);
+  c->SetPosition(TPoint{2, 1});
+  c->PrepareFont();
+  EXPECT_EQ(g.BitmapHorsEcran().Canvas().Font().Style(), 0) << "le look titre refusé";
+}
+}  // namespace
