@@ -15,8 +15,10 @@
 
 #include "console/html/KVDrawHTML.h"
 #include "console/lists/KVSkinListe.h"
+#include "console/ui/draw/ImplGestionCacheImages.h"
 #include "console/ui/draw/KVTextesHtml.h"
 #include "console/ui/draw/KVVantorFontCodes.h"
+#include "framework/core/DictionnaireExtensions.h"
 #include "framework/core/OptionsKovalin.h"
 #include "platform/gui/CouleursQt.h"
 
@@ -66,8 +68,12 @@ struct TListeExemple
   THtmlDocument Html;
   std::vector<std::uint32_t> Numeros;
 
+  // Check marks come from the image cache by name, as in the console.
+  TRef<TGestionCacheImages> Cache = NouveauRef<TGestionCacheImages>();
+
   TListeExemple()
   {
+    TSingletonDictionnaireExtensions::AjouterExtension(IGestionCacheImages::IID, Cache);
     Liste = new TKVCustomSkinListe(&Fenetre);
     TKovalinListe& g = Liste->Grille();
     Html.SetHTMLString("<b>Bien</b> vu");
@@ -131,7 +137,11 @@ struct TListeExemple
     Fenetre.show();
     QApplication::processEvents();
   }
-  ~TListeExemple() { Liste->Grille().DelierInterfaceur(); }
+  ~TListeExemple()
+  {
+    Liste->Grille().DelierInterfaceur();
+    TSingletonDictionnaireExtensions::SupprimerExtension(IGestionCacheImages::IID);
+  }
   TKovalinListe& G() { return Liste->Grille(); }
   QImage Image() { return G().grab().toImage(); }
   // The pixel at logical (X, Y).
@@ -233,7 +243,7 @@ TEST(ListePeinte, CellulesEtInviteDeCreation)
     return TListeExemple::Compter(image, c, [&](const QColor& C) { return !Proche(C, fond, 8); });
   };
   EXPECT_GT(dessines(3, cLigne1), 10) << "cellule HTML";
-  EXPECT_EQ(g.HtmlDocsPeints().size(), 4u) << "un document par ligne peinte";
+  EXPECT_EQ(g.HtmlDocsPeints().size(), 1u) << "le document des quatre lignes, listé une fois";
   EXPECT_GT(dessines(4, cLigne1), 10) << "coche";
   EXPECT_GT(dessines(5, cLigne1), 10) << "pictogramme";
   // The creation line: the circled plus in the pictogram colour, then the long text.
@@ -509,7 +519,18 @@ TEST(ListeDebug, BadgesDEspionEtPireCellule)
     return TListeExemple::Pixel(image, c.Left + 1, (c.Top + c.Bottom) / 2);
   };
   EXPECT_EQ(badge(0, cLigne1), Q(CouleurVerte(false))) << "aucune procédure";
-  EXPECT_EQ(badge(1, cLigne1 + 1), Q(CouleurOrange(false))) << "texte : remplissage et texte";
+  EXPECT_EQ(badge(1, cLigne1 + 1), Q(CouleurVerte(false))) << "texte : DrawStdCell seule";
+  // A cell with a pictogram before its text: filled, pictogram, text.
+  g.AjouterColonne(std::make_unique<TColonneExemple>("multi", "", 70, [](std::uint32_t, TypeInfosCell& C) {
+    C = TypeInfosCell::CreateStd("x", taLeftJustify, "");
+    C.FLeftPictures.push_back(TPictureInfo::CreateVantorFont(
+        TypeInfoChar::CreateBasic(C_icon_check, clNone, efsNormal, rGrand), taVerticalCenter));
+    return true;
+  }));
+  const QImage avecMulti = l.Image();
+  const TRect multi = g.CellRect(g.ColCount() - 1, cLigne1, true);
+  EXPECT_EQ(TListeExemple::Pixel(avecMulti, multi.Left + 1, (multi.Top + multi.Bottom) / 2), Q(CouleurOrange(false)))
+      << "trois procédures";
   // The export pass finds the worst cell, shows it and selects its line.
   g.SetRowCount(40);
   g.AfficherPireCellule();

@@ -463,9 +463,13 @@ TEST(PeintureCellules, Coches)
   const TRect coche = t.G.DrawStdCoche(r, csCocheVerteAvecCadre);
   TSingletonDictionnaireExtensions::SupprimerExtension(IGestionCacheImages::IID);
   const TGraphic* image = cache->GetImage("CocheVerteAvecCadre");
-  // Inside the band less one pixel above and below; a missing picture is a red square.
+  // Inside the band less one pixel above and below: the framed green mark.
   EXPECT_EQ(coche.Width(), std::min(image->Width(), t.G.DefaultRowHeight() - 2));
-  EXPECT_EQ(t.Px((coche.Left + coche.Right) / 2, (coche.Top + coche.Bottom) / 2), RGB(0xFF, 0, 0));
+  std::int32_t verts = 0;
+  for (std::int32_t y = coche.Top; y < coche.Bottom; ++y)
+    for (std::int32_t x = coche.Left; x < coche.Right; ++x)
+      if (const TColor p = t.Px(x, y); VertDe(p) > 90 && RougeDe(p) < 80 && BleuDe(p) < 80) ++verts;
+  EXPECT_GT(verts, 4);
   EXPECT_NEAR((coche.Left + coche.Right) / 2.0, (r.Left + r.Right) / 2.0, 1.0);
   EXPECT_NEAR((coche.Top + coche.Bottom) / 2.0, r.Top + t.G.DefaultRowHeight() / 2.0, 1.0);
 }
