@@ -9,6 +9,7 @@
 #include "console/lists/grid/KVPeintureCellules.h"
 #include "console/ui/draw/KVTextesHtml.h"
 #include "console/ui/panels/KVShowCaption.h"
+#include "console/ui/skin/TypeJeuCouleur.h"
 
 namespace
 {
@@ -159,12 +160,22 @@ TRect TPeintureCellules::DrawCellTextSurligne(const TRect& AR, const std::string
     x0 = AR.Left + (AR.Width() - largeur) / 2;
   const TColor fond = c.Brush().Style == bsClear ? Grille().CouleurFondCellule(AState) : c.Brush().Color;
   c.Brush().Style = bsSolid;
+  // The light blue runs, for the dark mode's black letters on them.
+  std::vector<std::pair<std::int32_t, std::int32_t>> plages;
+  auto marquer = [&](bool ATrouve, std::int32_t AGauche, std::int32_t ADroite) {
+    if (!ATrouve || ADroite <= AGauche) return;
+    if (!plages.empty() && plages.back().second == AGauche)
+      plages.back().second = ADroite;
+    else
+      plages.emplace_back(AGauche, ADroite);
+  };
   std::int32_t x = x0;
   for (std::size_t i = 0; i < AText.size();)
   {
     const std::size_t l = std::min(LongueurCaractere(static_cast<unsigned char>(AText[i])), AText.size() - i);
     const std::int32_t w = c.TextWidth(AText.substr(i, l));
     c.Brush().Color = trouves[i] ? CouleurSurlignage : fond;
+    marquer(trouves[i], std::max(x, AR.Left), std::min(x + w, AR.Right));
     if (x + w >= AR.Right)
     {
       c.FillRect(TRect{x, haut, AR.Right, haut + ALineHeight});
@@ -186,6 +197,19 @@ TRect TPeintureCellules::DrawCellTextSurligne(const TRect& AR, const std::string
                  std::min(clip.Right, clipAvant.Right), std::min(clip.Bottom, clipAvant.Bottom)};
   c.DefinirClip(TRect{clip.Left, haut, clip.Right, std::max(clip.Bottom, haut + ALineHeight)});
   c.TextOut(x0, haut, AText);
+  if (EstModeSombre())
+  {
+    // Light text does not read on light blue: the matched letters in black.
+    const TColor couleur = c.Font().Color();
+    c.Font().SetColor(clBlack);
+    for (const auto& [gauche, droite] : plages)
+    {
+      if (std::min(droite, clip.Right) <= std::max(gauche, clip.Left)) continue;
+      c.DefinirClip(TRect{std::max(gauche, clip.Left), haut, std::min(droite, clip.Right), haut + ALineHeight});
+      c.TextOut(x0, haut, AText);
+    }
+    c.Font().SetColor(couleur);
+  }
   c.DefinirClip(clipAvant);
   c.Brush().Color = fond;
   return TRect{std::max(x0, AR.Left), haut, std::min(x0 + largeur, AR.Right), haut + ALineHeight};
@@ -476,6 +500,33 @@ TRect TPeintureCellules::GetRectSaisieCellule(std::int32_t ACol, std::int32_t AR
 {
   TKovalinListe& g = Grille();
   TRect r = g.CellRect(ACol, ARow, true);
+  // A grouping line above the deepest level: the input starts at the group's text.
+  TypeInfoCumul cumul;
+  TypeInfosCell infos;
+  if (!(g.AvecColonneNiveau() && ACol == 0) && g.GetInfoCumul(ACol, ARow, cumul, infos) &&
+      EstNiveauIntermediaire(cumul.Level(), cumul.LevelMax()))
+  {
+    // Offsets run from the line's start: after the level column when there is one.
+    const std::int32_t debutLigne = g.AvecColonneNiveau() ? g.ColWidth(0) + g.ListLineWidth() : 0;
+    const std::int32_t texte = debutLigne + g.GetDecalageTexteCumul(cumul);
+    switch (cumul.DessinCumul)
+    {
+      case dcLigne:
+      case dcTitre:
+      {
+        TKovalinListe::TInfosDessin info;
+        g.CalculerInfosDessin(info);
+        r.Left = texte;
+        r.Right = info.Horz.LimiteGrille;
+        break;
+      }
+      case dcLigneCustom: r.Left = texte; break;
+      case dcCellule:
+      case dcCustom:
+        if (cumul.CelluleCumul() == ccPremiereCelluleDeNiveau && texte >= r.Left && texte < r.Right) r.Left = texte;
+        break;
+    }
+  }
   if (FEnPlacementSaisie && !Grille().CanvasSansHandle())
   {
     TCanvas& c = Canvas();
