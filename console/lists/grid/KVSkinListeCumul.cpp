@@ -126,7 +126,7 @@ TKovalinListe::TPlageCumul TKovalinListe::DrawDeployButton(const TRect& ARect, c
   if (ASousSouris)
   {
     crayon = clWhite;
-    pinceau = JeuCouleurs().CouleurFoncee;
+    pinceau = JeuxCouleurs().CouleurFoncee;
   }
   else if (!deployable)
   {
@@ -178,7 +178,7 @@ void TKovalinListe::DrawCumulButton(const TRect& ARect, TListORBDrawState AState
   canvas.Font().SetHeight(-std::max(1, ARect.Width()));
   // #4B4B4B would vanish on the dark theme's black: its light grey there.
   const TColor normale = EstModeSombre() ? CouleurHex(0xC5C5C5) : CouleurHex(0x4B4B4B);
-  canvas.Font().SetColor(ASousSouris ? JeuCouleurs().CouleurFoncee : normale);
+  canvas.Font().SetColor(ASousSouris ? JeuxCouleurs().CouleurFoncee : normale);
   canvas.Brush().Style = bsClear;
   const std::uint32_t halo = ASousSouris || AState.Contient(gdSelected) ? DESSIN_HALO : 0;
   TRect r = ARect;
