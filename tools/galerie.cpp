@@ -1574,6 +1574,7 @@ void PagesListesGroupes()
       for (int i = 0; i < 3; ++i) colonnes[i]->Textes[n] = l.Textes[i];
     table.Groupes[n] = c;
   }
+  g.AppliquerJeuxCouleurs(JeuCouleursBleu());
   g.LierInterfaceur(table.Interfaceur());
   g.SetFixedCols(0);
   g.SetRowCount(1 + rang);
