@@ -902,26 +902,22 @@ void TKovalinListe::AfficherPireCellule()
   FPireCompte = 0;
   FPireCellule = TListCoord{-1, -1};
   // The export pass: every cell painted once on a canvas without a device.
-  TBitmap passe(1, 1);
-  TCanvas& canvas = passe.Canvas();
   TInfosDessin info;
   CalculerInfosDessin(info, 65535, 65535);
-  SetCanvasExport(&canvas);
-  try
   {
+    TPasseExport passe(*this, meCSV);
     TypeInfosCell scratch;
     for (std::int32_t r = 0; r < FRowCount; ++r)
     {
       if (r >= FFixedRows && FSurAvancer) FSurAvancer(TListCoord{0, r});
-      for (std::int32_t c = 0; c < FColCount; ++c) DrawCell(info, c, r, TRect{0, 0, ColWidth(c), RowHeight(r)}, TListORBDrawState{}, scratch);
+      for (std::int32_t c = 0; c < FColCount; ++c)
+      {
+        const TRect cellule{0, 0, ColWidth(c), RowHeight(r)};
+        passe.DebuterCellule(cellule);
+        DrawCell(info, c, r, cellule, TListORBDrawState{}, scratch);
+      }
     }
   }
-  catch (...)
-  {
-    SetCanvasExport(nullptr);
-    throw;
-  }
-  SetCanvasExport(nullptr);
   if (FPireCellule.X < 0) return;
   RendreVisible(FPireCellule);
   if (FPireCellule.Y >= FFixedRows) SelectionnerLigneSeule(FPireCellule);
@@ -935,21 +931,16 @@ void TKovalinListe::EspionnerCellule(TListCoord ACell)
   TInfosDessin info;
   CalculerInfosDessin(info, 65535, 65535);
   if (FSurAvancer) FSurAvancer(ACell);
-  TBitmap passe(1, 1);
-  SetCanvasExport(&passe.Canvas());
   const std::int32_t pire = FPireCompte;
   const TListCoord pireCellule = FPireCellule;
-  try
   {
+    // The cell's description pass on a canvas without a device, removed whatever happens.
+    TPasseExport passe(*this, meInfosCell);
+    const TRect cellule = CellRect(ACell.X, ACell.Y, false);
+    passe.DebuterCellule(cellule);
     TypeInfosCell scratch;
-    DrawCell(info, ACell.X, ACell.Y, CellRect(ACell.X, ACell.Y, false), TListORBDrawState{}, scratch);
+    DrawCell(info, ACell.X, ACell.Y, cellule, TListORBDrawState{}, scratch);
   }
-  catch (...)
-  {
-    SetCanvasExport(nullptr);
-    throw;
-  }
-  SetCanvasExport(nullptr);
   FPireCompte = pire;
   FPireCellule = pireCellule;
 }
