@@ -182,7 +182,6 @@ void TKovalinListe::DeplacerEtendue(TEtendues& AEtendues, std::int32_t ADe, std:
 
 TKovalinListe::TKovalinListe(QWidget* AParent) : QWidget(AParent), TKVControle(this), FBitmap(std::make_unique<TBitmap>())
 {
-  FJeu = JeuCouleursBleu();
   setMouseTracking(true);
   Bulle::MarquerTexteCalcule(this);
   setFocusPolicy(Qt::StrongFocus);

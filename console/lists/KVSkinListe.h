@@ -421,6 +421,13 @@ class TKovalinListe : public QWidget,
   TPlageCumul DrawDeployButton(const TRect& ARect, const TypeInfoCumul& C, TListORBDrawState AState, bool ASousSouris);
   TPlageCumul DrawCumulButtons(const TRect& ARect, const TypeInfoCumul& C, TListORBDrawState AState);
   void DrawCumulButton(const TRect& ARect, TListORBDrawState AState, TypeBoutonCumul AKind, bool ASousSouris);
+  // The grouped-row rules of a data cell whose line is grouped (DrawCell, when
+  // GetInfoCumul answers): the group's band, buttons and text, or the ordinary cell.
+  void DessinerCelluleCumul(const TInfosDessin& AInfo, std::int32_t ACol, std::int32_t ARow, const TRect& ARect,
+                            TListORBDrawState AState, TypeInfoCumul& C, TypeInfosCell& D);
+  // The group's background: the level-coloured band, or the state background.
+  void FillCumul(const TRect& ARect, const TypeInfoCumul& C, TListORBDrawState AState);
+  void DrawCumulText(const TRect& ARect, const TypeInfoCumul& C, TypeInfosCell& D, TListORBDrawState AState);
 
   // ---- The paint cycle ----
   // One cycle into the off-screen bitmap, then the screen refreshed from it. Invalider
@@ -473,9 +480,11 @@ class TKovalinListe : public QWidget,
   bool AvecColonneNiveau() const { return FAvecColonneNiveau; }
   void SetAvecColonneNiveau(bool AValeur) { FAvecColonneNiveau = AValeur; Invalider(); }
   void SetLibellesCreation(const std::string& ALong, const std::string& ACourt);
-  TColor CouleurCreation() const { return FCouleurCreation; }
+  // clNone (the default): the background of a plain editable cell of the theme.
+  TColor CouleurCreation() const { return FCouleurCreation == clNone ? CouleurFondCellule(TListORBDrawState{}) : FCouleurCreation; }
   void SetCouleurCreation(TColor ACouleur);
-  TColor CouleurLignes() const { return FCouleurLignes; }
+  // clNone (the default): the theme's line colour.
+  TColor CouleurLignes() const { return FCouleurLignes == clNone ? CouleurTrait() : FCouleurLignes; }
   void SetCouleurLignes(TColor ACouleur) { FCouleurLignes = ACouleur; Invalider(); }
   TColor CouleurFond() const { return EstModeSombre() ? clBlack : FCouleurFond; }
   // Silver veil over a disabled grid.
@@ -761,8 +770,8 @@ private:
   std::int32_t FDelaiReaffichageHint = 0;
   bool FAvecColonneNiveau = false;
   std::string FLibelleCreationLong, FLibelleCreationCourt;
-  TColor FCouleurCreation = RGB(0xFF, 0xFF, 0xFF);
-  TColor FCouleurLignes = RGB(0xE2, 0xE2, 0xE2);
+  TColor FCouleurCreation = clNone;
+  TColor FCouleurLignes = clNone;
   bool FGriserSiInactif = true;
   bool FSeparateurMoinsUn = false;
   TListCoord FCelluleSaisie{-1, -1};

@@ -207,13 +207,13 @@ void TKovalinListe::PeindreGrille()
   const std::int32_t w = width();
   // Lines: corner, top band, left band, data.
   DrawLines(info, FOptions.Contient(goFixedVertLine), FOptions.Contient(goFixedHorzLine), 0, 0, 0, 0, h.LimiteFixe,
-            v.LimiteFixe, FCouleurLignes, couleurFixe);
+            v.LimiteFixe, CouleurLignes(), couleurFixe);
   DrawLines(info, FOptions.Contient(goFixedVertLine), FOptions.Contient(goFixedHorzLine), h.Premiere, 0, h.LimiteFixe, 0,
-            droite, v.LimiteFixe, FCouleurLignes, couleurFixe);
+            droite, v.LimiteFixe, CouleurLignes(), couleurFixe);
   DrawLines(info, FOptions.Contient(goFixedVertLine), FOptions.Contient(goFixedHorzLine), 0, v.Premiere, 0, v.LimiteFixe,
-            h.LimiteFixe, v.LimiteGrille, FCouleurLignes, couleurFixe);
+            h.LimiteFixe, v.LimiteGrille, CouleurLignes(), couleurFixe);
   DrawLines(info, FOptions.Contient(goVertLine), FOptions.Contient(goHorzLine), h.Premiere, v.Premiere, h.LimiteFixe,
-            v.LimiteFixe, droite, v.LimiteGrille, FCouleurLignes, fond);
+            v.LimiteFixe, droite, v.LimiteGrille, CouleurLignes(), fond);
   // Cells.
   const TListORBDrawState fixe{gdFixed, gdNotEditable};
   DrawCells(info, 0, 0, 0, 0, h.LimiteFixe, v.LimiteFixe, fixe);
@@ -235,7 +235,7 @@ void TKovalinListe::PeindreGrille()
   if (FAvecColonneNiveau && FColCount > 0)
   {
     const std::int32_t x = ColWidth(0) + FListLineWidth - (FSeparateurMoinsUn ? 1 : 0);
-    canvas.Brush().Color = FCouleurLignes;
+    canvas.Brush().Color = CouleurLignes();
     canvas.FillRect(TRect{x, 0, x + 1, lh});
   }
   if (creation && !FEnSaisie) DessinerInviteCreation(info);
@@ -389,7 +389,7 @@ void TKovalinListe::DrawCells(const TInfosDessin& AInfo, std::int32_t APremiereC
             texte = CouleurTexteSelection();
           }
           else if (ligneCreation)
-            fond = rect.Left < debutCreation ? CouleurFond() : FCouleurCreation;
+            fond = rect.Left < debutCreation ? CouleurFond() : CouleurCreation();
           else if (r < FFixedRows)
             fond = CouleurFondTitre();
         }
@@ -463,7 +463,7 @@ void TKovalinListe::DrawCell(const TInfosDessin& AInfo, std::int32_t ACol, std::
           {
             const std::int32_t x = std::min(width(), ARect.Right) - 1;
             canvas.Brush().Style = bsSolid;
-            canvas.Brush().Color = FCouleurLignes;
+            canvas.Brush().Color = CouleurLignes();
             canvas.FillRect(TRect{x, ARect.Top, x + 1, ARect.Bottom});
           }
         }
@@ -476,9 +476,9 @@ void TKovalinListe::DrawCell(const TInfosDessin& AInfo, std::int32_t ACol, std::
         TypeInfoCumul cumul;
         TypeInfosCell infos;
         const bool couverte = FEnSaisie && FCelluleSaisie == TListCoord{ACol, ARow};
-        // Grouped lines are painted by the grouping rules; until a line is grouped its
-        // cells are ordinary ones.
-        if (!couverte)
+        if (GetInfoCumul(ACol, ARow, cumul, infos))
+          DessinerCelluleCumul(AInfo, ACol, ARow, ARect, AState, cumul, infos);
+        else if (!couverte)
         {
           canvas.DefinirClip(ARect);
           DrawColumnCell(*col, ACol, ARow, ARect, AState);
@@ -741,12 +741,12 @@ void TKovalinListe::DessinerInviteCreation(const TInfosDessin& AInfo)
   if (zone.Bottom <= zone.Top || CanvasSansHandle()) return;
   TCanvas& canvas = GetCanvasCourant();
   canvas.Brush().Style = bsSolid;
-  canvas.Brush().Color = FCouleurCreation;
+  canvas.Brush().Color = CouleurCreation();
   canvas.FillRect(zone);
   const std::int32_t premiere = FColonnesCreation.empty() ? 0 : PositionAffichage(FColonnesCreation.front()) - 1;
   if ((FAvecColonneNiveau && premiere > 1) || (!FAvecColonneNiveau && premiere > 0))
   {
-    canvas.Brush().Color = FCouleurLignes;
+    canvas.Brush().Color = CouleurLignes();
     canvas.FillRect(TRect{zone.Left, zone.Top, zone.Left + 1, zone.Bottom});
   }
   TFont police;
@@ -843,7 +843,8 @@ std::string TKovalinListe::TexteHint(TPoint P)
   const TListCoord cellule = MouseCoord(P.X, P.Y);
   // A drawn control's own hint; a marked text stays HTML only when the program marked it.
   if (hint.empty())
-    if (TDrawControl* d = GetControleDessineEn(P.X, P.Y, 0x0F, true)) hint = d->GetHintText(P.X, P.Y);
+    if (TDrawControl* d = GetControleDessineEn(P.X, P.Y, 0x0F, true))
+      hint = ConstruireHtmlCellule(d->GetHintText(P.X, P.Y), TColorsArray{clNone, clNone, clNone}, 0);
   if (hint.empty() && FSurHintCellule && cellule.X >= 0) hint = FSurHintCellule(cellule);
   if (EspionPeinture() && cellule.X >= 0)
   {
@@ -901,20 +902,20 @@ void TKovalinListe::AfficherPireCellule()
   SetEspionPeinture(true);
   FPireCompte = 0;
   FPireCellule = TListCoord{-1, -1};
-  // The export pass: every cell painted once on a canvas without a device.
-  TInfosDessin info;
-  CalculerInfosDessin(info, 65535, 65535);
+  // The export pass: every cell painted once on the recording canvas.
   {
     TPasseExport passe(*this, meCSV);
+    TInfosDessin info;
+    CalculerInfosDessin(info, 65535, 65535);
     TypeInfosCell scratch;
     for (std::int32_t r = 0; r < FRowCount; ++r)
     {
       if (r >= FFixedRows && FSurAvancer) FSurAvancer(TListCoord{0, r});
       for (std::int32_t c = 0; c < FColCount; ++c)
       {
-        const TRect cellule{0, 0, ColWidth(c), RowHeight(r)};
-        passe.DebuterCellule(cellule);
-        DrawCell(info, c, r, cellule, TListORBDrawState{}, scratch);
+        const TRect rect{0, 0, ColWidth(c), RowHeight(r)};
+        passe.DebuterCellule(rect);
+        DrawCell(info, c, r, rect, TListORBDrawState{}, scratch);
       }
     }
   }
@@ -934,12 +935,11 @@ void TKovalinListe::EspionnerCellule(TListCoord ACell)
   const std::int32_t pire = FPireCompte;
   const TListCoord pireCellule = FPireCellule;
   {
-    // The cell's description pass on a canvas without a device, removed whatever happens.
     TPasseExport passe(*this, meInfosCell);
-    const TRect cellule = CellRect(ACell.X, ACell.Y, false);
-    passe.DebuterCellule(cellule);
+    const TRect rect = CellRect(ACell.X, ACell.Y, false);
+    passe.DebuterCellule(rect);
     TypeInfosCell scratch;
-    DrawCell(info, ACell.X, ACell.Y, cellule, TListORBDrawState{}, scratch);
+    DrawCell(info, ACell.X, ACell.Y, rect, TListORBDrawState{}, scratch);
   }
   FPireCompte = pire;
   FPireCellule = pireCellule;

@@ -109,7 +109,7 @@ void TKovalinListe::EffacerSurvol()
 
 void TKovalinListe::TeinterRect(const TRect& ARect)
 {
-  const TColor c = CouleurSelection();
+  const TColor c = GetCouleurSelection();
   MontrerSurcouche([ARect, c](TCanvas& ACanvas) { TCanvasHelper::FillRectAlpha(ACanvas, 30, ARect, clNone, c); });
 }
 
@@ -298,10 +298,10 @@ void TKovalinListe::SurvolerDonneesOuTitre(Qt::KeyboardModifiers, TListCoord ACe
   if (FSource && FConteneur->GetColonneTri(1) == col->Nom) sens = FSource->GetSensTris()[0];
   std::int32_t yFleche = 0;
   const std::int32_t taille = GetTailleFlecheTri(titre, yFleche);
-  const TColor selection = CouleurSelection();
-  MontrerSurcouche([titre, taille, yFleche, sens, selection](TCanvas& ACanvas) {
+  const TColor selection = GetCouleurSelection();
+  MontrerSurcouche([titre, taille, sens, selection](TCanvas& ACanvas) {
     const std::int32_t x = titre.Left + (titre.Right - titre.Left - taille) / 2;
-    DrawTriangleArrow(ACanvas, x, yFleche - taille / 2, taille, sens >= 0 ? 2 : 3, clWhite, selection);
+    DrawTriangleArrow(ACanvas, x, (titre.Top + titre.Bottom - taille / 2) / 2, taille, sens >= 0 ? 2 : 3, clWhite, selection);
   });
 }
 
@@ -321,7 +321,7 @@ void TKovalinListe::DessinerFlecheTri(TCanvas& ACanvas, const TRect& ARect, std:
   const std::int32_t sens = FSource ? FSource->GetSensTris()[static_cast<std::size_t>(std::clamp(ACleTri, 1, 2) - 1)] : 1;
   const std::int32_t x = ARect.Left + (ARect.Right - ARect.Left - taille) / 2;
   const bool cle1 = ACleTri == 1;
-  DrawTriangleArrow(ACanvas, x, y - taille / 2, taille, sens >= 0 ? 2 : 3, cle1 ? clWhite : clBlack, cle1 ? clBlack : clWhite);
+  DrawTriangleArrow(ACanvas, x, y, taille, sens >= 0 ? 2 : 3, cle1 ? clWhite : clBlack, cle1 ? clBlack : clWhite);
 }
 
 void TKovalinListe::DessinerMarquesSelection(TCanvas& ACanvas)
@@ -337,7 +337,7 @@ void TKovalinListe::DessinerMarquesSelection(TCanvas& ACanvas)
   CalculerInfosDessin(info);
   const std::int32_t droite = FFixedCols > 0 ? info.Horz.LimiteFixe - info.Horz.EpaisseurLigne : CellRect(info.Horz.Premiere, FFixedRows, true).Right;
   const TypeCellSelectKind genre = FOptions.Contient(goCellSelect) ? ctkCell : ctkRow;
-  const TColor selection = FCouleurSelectionCycle;
+  const TColor selection = GetCouleurSelection();
   const std::int32_t e = ScaleToGivenDPI(2, PPI());
   for (std::int32_t l : lignes)
   {

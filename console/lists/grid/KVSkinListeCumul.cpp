@@ -9,6 +9,7 @@
 #include "console/ui/draw/KVVantorFont.h"
 #include "console/ui/panels/KVShowCaption.h"
 #include "console/ui/skin/Couleur.h"
+#include "console/ui/skin/TypeJeuCouleur.h"
 
 namespace
 {
@@ -17,7 +18,7 @@ constexpr TypeCodeChar GLYPHE_PLUS = 0xF067;
 
 std::int32_t TKovalinListe::GetDecalageNiveauCumul(const TypeInfoCumul& C, bool AAvecMarge)
 {
-  std::int32_t d = AAvecMarge ? MargeCellule() : 0;
+  std::int32_t d = AAvecMarge ? GetMargeCellule() : 0;
   const std::int32_t unite = ExtentZero().cx;
   TInfosDessin info;
   CalculerInfosDessin(info);
@@ -50,7 +51,7 @@ std::int32_t TKovalinListe::GetDecalageTexteCumul(const TypeInfoCumul& C)
 {
   const std::int32_t niveau = GetDecalageNiveauCumul(C, true);
   if (C.DessinCumul == dcTitre) return niveau;
-  return niveau + TailleBoutonDeploiement(false) + MargeCellule();
+  return niveau + TailleBoutonDeploiement(false) + GetMargeCellule();
 }
 
 std::int32_t TKovalinListe::TailleBoutonDeploiement(bool ADeploye)
@@ -117,7 +118,7 @@ TKovalinListe::TPlageCumul TKovalinListe::DrawDeployButton(const TRect& ARect, c
   if (!montre || CanvasSansHandle()) return plage;
 
   const std::int32_t taille = TailleBoutonDeploiement(deploye);
-  const std::int32_t marge = MargeCellule();
+  const std::int32_t marge = GetMargeCellule();
   const std::int32_t haut = ARect.Height() >= ExtentZero().cy + 2 * marge ? ARect.Top + marge
                                                                           : ARect.Top + (ARect.Height() - taille) / 2;
   const bool selectionne = AState.Contient(gdSelected);
@@ -125,7 +126,7 @@ TKovalinListe::TPlageCumul TKovalinListe::DrawDeployButton(const TRect& ARect, c
   if (ASousSouris)
   {
     crayon = clWhite;
-    pinceau = FJeu.CouleurFoncee;
+    pinceau = JeuxCouleurs().CouleurFoncee;
   }
   else if (!deployable)
   {
@@ -175,7 +176,9 @@ void TKovalinListe::DrawCumulButton(const TRect& ARect, TListORBDrawState AState
   canvas.Font().SetName(NOM_POLICE_VANTOR);
   canvas.Font().SetStyle(0);
   canvas.Font().SetHeight(-std::max(1, ARect.Width()));
-  canvas.Font().SetColor(ASousSouris ? FJeu.CouleurFoncee : CouleurHex(0x4B4B4B));
+  // #4B4B4B would vanish on the dark theme's black: its light grey there.
+  const TColor normale = EstModeSombre() ? CouleurHex(0xC5C5C5) : CouleurHex(0x4B4B4B);
+  canvas.Font().SetColor(ASousSouris ? JeuxCouleurs().CouleurFoncee : normale);
   canvas.Brush().Style = bsClear;
   const std::uint32_t halo = ASousSouris || AState.Contient(gdSelected) ? DESSIN_HALO : 0;
   TRect r = ARect;
@@ -184,4 +187,173 @@ void TKovalinListe::DrawCumulButton(const TRect& ARect, TListORBDrawState AState
                         clNone);
   canvas.Font() = avant;
   canvas.Brush() = pinceau;
+}
+
+void TKovalinListe::FillCumul(const TRect& ARect, const TypeInfoCumul& C, TListORBDrawState AState)
+{
+  if (C.AvecCouleurs)
+    DrawStdCumul(ARect, {}, AState, C.FLevel, C.FLevelMax);
+  else
+    FillStdCell(ARect, AState);
+}
+
+void TKovalinListe::DrawCumulText(const TRect& ARect, const TypeInfoCumul& C, TypeInfosCell& D, TListORBDrawState AState)
+{
+  const TFontStyles style = D.FFontStyle | fsBold;
+  if (C.OptionsCumul.Contient(ocEditable) && C.AvecCouleurs)
+    DrawEditableCumul(ARect, D.FDrawCell == dwDefault ? C.Texte : std::string(), AState, D.FTxtHAlign, C.FLevel,
+                      C.FLevelMax, style);
+  else if (D.FDrawCell == dwDefault)
+  {
+    if (CanvasSansHandle())
+      TexteExportEnPoint(ARect.Left, ARect.Top, C.Texte, style, clNone, clNone);
+    else if (C.AvecCouleurs)
+      DrawStdCumul(ARect, C.Texte, AState, C.FLevel, C.FLevelMax, D.FTxtHAlign, style);
+    else
+      DrawStdCell(ARect, C.Texte, AState, D.FTxtHAlign, style, clNone, bsClear, taVerticalCenter);
+  }
+  else
+    DrawInfosCell(ARect, D, AState, true);
+}
+
+void TKovalinListe::DessinerCelluleCumul(const TInfosDessin& AInfo, std::int32_t ACol, std::int32_t ARow,
+                                         const TRect& ARect, TListORBDrawState AState, TypeInfoCumul& C,
+                                         TypeInfosCell& D)
+{
+  TAbstractInfoColonne* col = ColonneAffichee(ACol);
+  if (!col) return;
+  TCanvas& canvas = GetCanvasCourant();
+  const bool groupe = C.FLevel != C.FLevelMax;
+  // The row after a group line starts the alternation again.
+  if (groupe) FAlterne = 2;
+  if (C.FLevel < C.FLevelMax)
+  {
+    if (C.OptionsCumul.Contient(ocEditable))
+      AState.Exclure(gdNotEditable);
+    else
+      AState.Inclure(gdNotEditable);
+  }
+  const bool exporter = CanvasSansHandle();
+  TRect w = ARect;
+  const std::int32_t gaucheDonnees = AvecColonneNiveau() ? ColWidth(0) + FListLineWidth : 0;
+  TRect ligne{gaucheDonnees, ARect.Top, width(), ARect.Bottom};
+  const std::int32_t marge = GetMargeCellule();
+
+  // The check of a row shows in the level column; its first column keeps the text.
+  if (AvecColonneNiveau() && ACol == 0 && D.FDrawCell == dwCoche)
+  {
+    DrawCumulText(w, C, D, AState);
+    return;
+  }
+  switch (C.DessinCumul)
+  {
+    case dcLigne:
+    case dcLigneCustom:
+    case dcTitre:
+    {
+      if (!groupe)
+      {
+        if (C.DessinCumul == dcLigneCustom && C.CustomColIndex == -1) w.Left = std::max(w.Left, GetDecalageTexteCumul(C));
+        canvas.DefinirClip(ARect);
+        DrawColumnCell(*col, ACol, ARow, w, AState);
+        canvas.DefinirClip(TRect{});
+        return;
+      }
+      if (C.DessinCumul != dcLigneCustom)
+      {
+        // The whole row at once: once per row, with its last visible column.
+        if (exporter)
+        {
+          if (ACol != 0) return;
+          ligne.Left = 0;
+          DrawCumulText(ligne, C, D, AState);
+          return;
+        }
+        if (ACol != AInfo.Horz.DerniereVisible) return;
+        canvas.DefinirClip(ligne);
+        FillCumul(ligne, C, AState);
+        if (C.DessinCumul == dcLigne) ligne.Left = DrawDeployButton(ARect, C, AState, false).Fin;
+        if (!C.BoutonsCumul.empty()) ligne.Left = DrawCumulButtons(ligne, C, AState).Fin;
+        if (C.DessinCumul == dcTitre) D.FTxtHAlign = taCenter;
+        DrawCumulText(ligne, C, D, AState);
+        canvas.DefinirClip(TRect{});
+        return;
+      }
+      // Every cell of a custom group line.
+      canvas.DefinirClip(ARect);
+      if (!(AvecColonneNiveau() && ACol == 0)) FillCumul(w, C, AState);
+      const std::int32_t colonneNiveau = C.CustomColIndex >= 0 ? C.CustomColIndex : 0;
+      if (ACol == colonneNiveau)
+      {
+        w.Left = DrawDeployButton(ARect, C, AState, false).Fin;
+        if (!C.BoutonsCumul.empty()) w.Left = DrawCumulButtons(w, C, AState).Fin;
+      }
+      else
+      {
+        const std::int32_t debut = FinBoutonsCumul(C);
+        if (debut < w.Right) w.Left = std::max(w.Left, debut);
+      }
+      DrawCumulText(w, C, D, AState);
+      canvas.DefinirClip(TRect{});
+      col->DessinerCumulPersonnalise(C.NumeroArticle, w, ligne, AState, C);
+      return;
+    }
+    case dcCellule:
+    case dcCustom:
+    {
+      canvas.DefinirClip(ARect);
+      const bool retrait = col->EstDansRetraitNiveau(C.NumeroArticle, ACol, C);
+      const TRect ligneCustom{FinBoutonsCumul(C), ARect.Top, width(), ARect.Bottom};
+      if (!groupe)
+      {
+        if (retrait)
+        {
+          DrawShadeCell(w, {}, AState);
+          TRect contenu = w;
+          contenu.Left += TailleBoutonDeploiement(true) + marge;
+          if (D.FDrawCell != dwDefault)
+            DrawCumulText(contenu, C, D, AState);
+          else
+            DrawShadeCell(contenu, C.Texte, AState);
+          canvas.DefinirClip(TRect{});
+          if (C.DessinCumul == dcCustom) col->DessinerCumulPersonnalise(C.NumeroArticle, ARect, ligneCustom, AState, C);
+        }
+        else
+        {
+          DrawColumnCell(*col, ACol, ARow, ARect, AState);
+          canvas.DefinirClip(TRect{});
+        }
+        return;
+      }
+      if (retrait)
+      {
+        DrawShadeCell(w, {}, AState);
+        w.Left += TailleBoutonDeploiement(true) + marge;
+      }
+      else
+        FillCumul(w, C, AState);
+      // The level cell: its own column, else the level's column, or where it is scrolled to.
+      bool celluleNiveau = false;
+      if (C.CustomColIndex >= 0)
+        celluleNiveau = ACol == C.CustomColIndex;
+      else
+      {
+        const std::int32_t c = C.FLevel - 1;
+        const bool visible = c >= 0 && c < FColCount && !(c >= FFixedCols && c < AInfo.Horz.Premiere) &&
+                             c <= AInfo.Horz.DerniereVisible;
+        celluleNiveau = visible ? ACol == c : ACol + FFixedCols - AInfo.Horz.Premiere + 1 == C.FLevel;
+      }
+      if (celluleNiveau)
+      {
+        w.Left = DrawDeployButton(ARect, C, AState, false).Fin;
+        if (!C.BoutonsCumul.empty()) w.Left = DrawCumulButtons(w, C, AState).Fin;
+      }
+      else
+        w.Left += marge;
+      DrawCumulText(w, C, D, AState);
+      canvas.DefinirClip(TRect{});
+      if (C.DessinCumul == dcCustom) col->DessinerCumulPersonnalise(C.NumeroArticle, ARect, ligneCustom, AState, C);
+      return;
+    }
+  }
 }

@@ -3,6 +3,10 @@
 // line without children.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+
+#include <map>
+
 #include "console/lists/KVSkinListe.h"
 #include "console/ui/draw/KVDPI.h"
 #include "tests/platform/gui/EnvironnementQt.h"
@@ -46,7 +50,7 @@ struct TGrilleCumul
 TEST(GroupesCumul, DecalageDuTexteAuNiveau3)
 {
   TGrilleCumul g;
-  const std::int32_t marge = g.Grille.MargeCellule(), car = g.Grille.ExtentZero().cx;
+  const std::int32_t marge = g.Grille.GetMargeCellule(), car = g.Grille.ExtentZero().cx;
   const std::int32_t bouton = g.Grille.TailleBoutonDeploiement(false);
   EXPECT_EQ(bouton, static_cast<std::int32_t>(g.Grille.ExtentZero().cy * 2 / 3));
   EXPECT_EQ(g.Grille.TailleBoutonDeploiement(true), bouton - 1);
@@ -153,5 +157,70 @@ TEST(GroupesCumul, BoutonDUnGroupeSansFils)
   const std::int32_t g2 = g.Grille.GetDecalageNiveauCumul(detail, true);
   EXPECT_EQ(g.PixelsDifferents(Rect(g2, cellule.Top, g2 + 20, cellule.Bottom), fond), 0);
   g.Grille.DelierInterfaceur();
+}
+
+// Lines in their sort order, each with its grouping when it has one.
+struct TLigneGroupee
+{
+  std::int32_t ValeurTri = 0;
+};
+KV_RECORD(TLigneGroupee, KV_CHAMP(TLigneGroupee, ValeurTri))
+class TTableGroupee : public TXiTableAffListe<TLigneGroupee>
+{
+public:
+  std::map<std::uint32_t, TypeInfoCumul> Groupes;
+  bool GetInfoCumul(std::uint32_t ANumero, TypeInfoCumul& AInfo) override
+  {
+    const auto i = Groupes.find(ANumero);
+    if (i == Groupes.end()) return false;
+    AInfo = i->second;
+    AInfo.NumeroArticle = ANumero;
+    return true;
+  }
+};
+
+TEST(GroupesCumul, LigneDeGroupePeinteSurToutLeRang)
+{
+  TKVCustomSkinListe liste;
+  TKovalinListe& g = liste.Grille();
+  for (const char* n : {"a", "b", "c"}) g.AjouterColonne(TInfoColonne::CreateNom(n, 70, ""));
+  TTableGroupee t;
+  t.DefinirChampsArbre("", "", "", "ValeurTri", "");
+  TypeInfoCumul groupe = GroupeCumul(1, 2, dcLigne);
+  groupe.FEstDeploye = true;
+  groupe.AvecCouleurs = true;
+  groupe.Texte = "Sixième";
+  groupe.BoutonsCumul = {bcPlus};
+  for (std::int32_t v : {1, 2, 3})
+  {
+    TLigneGroupee l;
+    l.ValeurTri = v;
+    const std::uint32_t n = t.Ajouter(l);
+    t.Groupes[n] = v == 1 ? groupe : GroupeCumul(2, 2, dcLigne);
+  }
+  g.LierInterfaceur(t.Interfaceur());
+  g.SetFixedCols(0);
+  g.SetRowCount(4);
+  g.ReinitialiserPosition();
+  liste.resize(260, 4 * g.DefaultRowHeight() + 8);
+  liste.show();
+  QApplication::processEvents();
+  g.Paint();
+  const TBitmap& image = g.BitmapHorsEcran();
+  const TRect c0 = g.CellRect(0, 1), c2 = g.CellRect(2, 1), detail = g.CellRect(2, 2);
+  const TColor bande = image.Pixel(c2.Right - 3, c2.Bottom - 2);
+  EXPECT_EQ(image.Pixel(c0.Right - 1, c0.Bottom - 2), bande) << "la bande couvre la ligne, traits compris";
+  EXPECT_NE(image.Pixel(detail.Right - 3, detail.Bottom - 2), bande) << "une ligne de détail est ordinaire";
+  TypeInfoCumul c = groupe;
+  const std::int32_t gauche = g.GetDecalageNiveauCumul(c, true), taille = g.TailleBoutonDeploiement(true);
+  std::int32_t bouton = 0;
+  for (std::int32_t x = gauche; x <= gauche + taille; ++x)
+    for (std::int32_t y = c0.Top; y < c0.Bottom; ++y) bouton += image.Pixel(x, y) != bande;
+  EXPECT_GT(bouton, 0) << "le bouton de déploiement";
+  std::int32_t texte = 0;
+  for (std::int32_t x = g.FinBoutonsCumul(c) + 2; x < c2.Right; ++x)
+    for (std::int32_t y = c0.Top; y < c0.Bottom; ++y) texte += image.Pixel(x, y) != bande;
+  EXPECT_GT(texte, 0) << "le texte du groupe après ses boutons";
+  g.DelierInterfaceur();
 }
 }  // namespace

@@ -195,10 +195,13 @@ TEST(ListePeinte, FondsTitresEtLignes)
       << "le texte du titre";
   const std::int32_t barre = g.CellRect(2, 1, true).Top - 1;
   EXPECT_EQ(TListeExemple::Pixel(image, g.CellRect(2, 0, true).Left + 5, barre), Q(g.CouleurMarqueTitre())) << "barre de titre";
-  // Sort mark of key 1 (black with a white outline) in the title of "nom".
-  EXPECT_GT(TListeExemple::Compter(image, titre, [](const QColor& C) { return C == QColor(Qt::black); }), 3);
-  EXPECT_EQ(TListeExemple::Compter(image, g.CellRect(2, 0, true), [](const QColor& C) { return C == QColor(Qt::black); }), 0)
-      << "pas de marque sur une colonne non triée";
+  // Sort mark of key 1 (black with a white outline) on the bottom edge of the title.
+  auto marque = [&](TRect R) {
+    R.Bottom += g.ExtentZero().cy;
+    return TListeExemple::Compter(image, R, [](const QColor& C) { return C == QColor(Qt::black); });
+  };
+  EXPECT_GT(marque(titre), 3);
+  EXPECT_EQ(marque(g.CellRect(2, 0, true)), 0) << "pas de marque sur une colonne non triée";
 
   // The four state backgrounds: alternate rows, editable or read-only.
   struct Cas
@@ -479,6 +482,16 @@ TEST(ListeHints, ZonesPictoAvantCelluleEtMarqueur)
   EXPECT_EQ(g.DelaiReaffichageHint(), 400);
   EXPECT_EQ(g.TexteHint(TPoint{2, 2}), "");
   EXPECT_EQ(g.DelaiReaffichageHint(), 0);
+
+  // A drawn control's hint: HTML of the cell, a typed marker written as text.
+  TCellZoneClick* zone = g.AjouterZoneClic("zone", std::string(MARQUEUR_KOVALIN_HTML) + "<b>x</b>", nullptr, 0);
+  ASSERT_NE(zone, nullptr);
+  zone->SetBoundsRect(TRect{100, 40, 120, 50});
+  const std::string hintZone = g.TexteHint(TPoint{105, 45});
+  ASSERT_TRUE(IsKovalinHtml(hintZone));
+  std::int32_t numero = 0;
+  EXPECT_NE(ExtractKovalinHtml(hintZone, numero, 0).find("&lt;kovalinhtml!&gt;&lt;b&gt;x"), std::string::npos) << hintZone;
+  g.RetirerDrawControl(zone);
 
   // With the spy, the procedure list joins the hint: a text that only looks marked stays text.
   TKovalinListe::SetEspionPeinture(true);
