@@ -12,10 +12,12 @@
 
 class THtmlDocument;
 
+// Its drop-down menu (a QMenu) opens at the screen point.
 class TCellButton : public TDrawButton
 {
   KV_CLASSE(TCellButton, TDrawButton)
   using TDrawButton::TDrawButton;
+  void DropDown(std::int32_t X, std::int32_t Y) override;
 
 protected:
   ~TCellButton() override = default;
@@ -46,9 +48,11 @@ protected:
   ~TCellGroupedButton() override = default;
 };
 
-class TCellComboBox : public TDrawCombobox
+// Keeps the list font in the title rows.
+class TCellComboBox : public TDrawCombobox, public virtual IRejetterLookTitre
 {
   KV_CLASSE(TCellComboBox, TDrawCombobox)
+  KV_INTERFACES(IRejetterLookTitre)
   using TDrawCombobox::TDrawCombobox;
 
 protected:

@@ -516,8 +516,10 @@ void TDrawButton::Paint()
   const TRect& r = d.Bounds;
   if (FPicto.Initialized() || FThreeDots)
   {
-    AppliquerCouleursEtat(*c, r, k, false, Colors().Brush, Colors().Font, clNone);
+    // The state's frame first; its colours then fill inside the frame.
     TCanvasHelper::DessinerFondEtat(*c, r, k, FHasCaption, clNone);
+    const TRect interieur = FHasCaption ? Rect(r.Left + 1, r.Top + 1, r.Right - 1, r.Bottom - 1) : r;
+    AppliquerCouleursEtat(*c, interieur, k, false, Colors().Brush, Colors().Font, clNone);
     TRect icone = FHasCaption ? d.Icon : d.Bounds;
     ++icone.Left;
     --icone.Right;
@@ -866,6 +868,14 @@ void TDrawRadioButton::SetGroupIndex(std::int32_t AIndex)
 namespace
 {
 std::int32_t HauteurInterrupteur(TDrawControl& AControl) { return ScaleToFontHeight(AControl.Scale(14)); }
+
+// A text measured to fit its zone is drawn whole (the measure rounds its advance); one
+// cut short by the control's edge ends with an ellipsis.
+std::uint32_t FormatZone(TCanvas& ACanvas, const std::string& ATexte, const TRect& AZone)
+{
+  const std::uint32_t f = DT_LEFT | DT_SINGLELINE | DT_NOPREFIX;
+  return ACanvas.TextWidth(ATexte) <= AZone.Width() ? f | DT_NOCLIP : f | DT_END_ELLIPSIS;
+}
 }  // namespace
 
 void TDrawToggleSwitch::SetTexts(const std::string& ALeft, const std::string& ARight)
@@ -937,7 +947,7 @@ void TDrawToggleSwitch::Paint()
       c->Font().SetColor(FontColor(FEnabled));
       c->Brush().Style = bsClear;
       TRect r = zone;
-      c->DrawText(FLeftText, r, DT_LEFT | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+      c->DrawText(FLeftText, r, FormatZone(*c, FLeftText, zone));
       FLeftZone = zone;
     }
     // The regular text is narrower than the bold one: the switch stays where the bold puts it.
@@ -964,7 +974,7 @@ void TDrawToggleSwitch::Paint()
     const TRect zone = Rect(xd, b.Top + (b.Height() - t.cy) / 2, std::min(b.Right, xd + t.cx),
                             b.Top + (b.Height() - t.cy) / 2 + t.cy);
     TRect r = zone;
-    c->DrawText(FRightText, r, DT_LEFT | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+    c->DrawText(FRightText, r, FormatZone(*c, FRightText, zone));
     FRightZone = zone;
   }
 }
@@ -1099,7 +1109,12 @@ void TDrawCombobox::DropDown()
     FDropped = false;
     Relacher();
   });
-  FLinker->SetComboRect(GetBoundsRect());
+  // The point (and the combo's area with it) in the list's owner.
+  TPoint point = FPosition;
+  if (FPositionCallback) FPositionCallback(*this, point);
+  const TRect b = GetBoundsRect();
+  const std::int32_t dx = point.X - FPosition.X, dy = point.Y - FPosition.Y;
+  FLinker->SetComboRect(Rect(b.Left + dx, b.Top + dy, b.Right + dx, b.Bottom + dy));
   if (FOnDrawItem)
     FLinker->SetOnDrawItem([this](TObject*, std::int32_t AIndex, const TRect& ARect, TOwnerDrawState) {
       if (TCanvas* c = FLinker->GetCanvas()) FOnDrawItem(this, true, *c, AIndex, ARect);
@@ -1107,8 +1122,6 @@ void TDrawCombobox::DropDown()
   else
     FLinker->SetOnDrawItem(nullptr);
   if (TCanvas* c = Canvas()) FLinker->GetFont().SetSize(c->Font().Size());
-  TPoint point = FPosition;
-  if (FPositionCallback) FPositionCallback(*this, point);
   FLinker->DropDown(point, FItems, GetWidth(), GetHeight(), FItemIndex);
 }
 
