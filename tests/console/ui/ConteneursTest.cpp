@@ -158,6 +158,8 @@ TEST(KVToolBar, CouleursDesBoutonsParSonde)
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&barre));
   auto* boutonChaud = qobject_cast<QToolButton*>(barre.widgetForAction(chaud));
   ASSERT_TRUE(boutonChaud);
+  // Into the bar first: at a scale factor of 2 a single move from off the screen enters nothing.
+  QTest::mouseMove(&barre, QPoint(1, 1));
   QTest::mouseMove(boutonChaud, boutonChaud->rect().center());
   KV_ATTENDRE_VRAI(boutonChaud->underMouse(), 2000);
 
