@@ -232,8 +232,9 @@ bool TPeintureCellules::EnregistrerTexteExport(TRect& AResult, const TRect& ARec
 
 TPasseExport::TPasseExport(TKovalinListe& AGrille, TModeExport AMode) : FGrille(AGrille), FAncien(nullptr)
 {
-  // Measured at the grid's density: the bitmap's canvas is made at it.
-  AGrille.BitmapHorsEcran().SetPixelsPerInch(AGrille.PPI());
+  // Measured at the grid's density, as the bitmap's canvas is after a paint.
+  if (AGrille.BitmapHorsEcran().Canvas().PixelsPerInch() != AGrille.PPI())
+    AGrille.BitmapHorsEcran().SetPixelsPerInch(AGrille.PPI());
   TCanvas& source = AGrille.GetCanvasCourant();
   FCanvas = std::make_unique<TCanvasExportCSV>(source, AGrille.GetMargeCellule(), AGrille.GetMargeImage());
   FCanvas->SetModeExport(AMode);

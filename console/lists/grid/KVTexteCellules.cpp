@@ -91,10 +91,14 @@ TRect TPeintureCellules::DrawCellText(const TRect& ARect, const std::string& ATe
     r.Right -= demi;
   }
   const bool multiLigne = r.Height() >= 2 * hauteurLigne;
-  TRect calcul = r;
-  std::int32_t hauteurTexte = c.DrawText(AText, calcul, DT_WORDBREAK | DT_NOPREFIX | DT_WORD_ELLIPSIS | DT_CALCRECT);
-  if (multiLigne && hauteurTexte > r.Height()) hauteurTexte = (r.Height() / hauteurLigne) * hauteurLigne;
-  if (!multiLigne) hauteurTexte = hauteurLigne;
+  // One line high: no wrapped measure is needed.
+  std::int32_t hauteurTexte = hauteurLigne;
+  if (multiLigne)
+  {
+    TRect calcul = r;
+    hauteurTexte = c.DrawText(AText, calcul, DT_WORDBREAK | DT_NOPREFIX | DT_WORD_ELLIPSIS | DT_CALCRECT);
+    if (hauteurTexte > r.Height()) hauteurTexte = (r.Height() / hauteurLigne) * hauteurLigne;
+  }
   std::int32_t haut = r.Top;
   if (AVAlign == taAlignBottom)
     haut = r.Bottom - hauteurTexte;

@@ -489,3 +489,33 @@ TEST(PeintureCellules, TitreEtroitImageSeule)
 }
 
 }  // namespace
+
+namespace
+{
+TEST(PeintureCellules, RectangleDeSaisie)
+{
+  TGrilleCellules t(320, 200);
+  const std::int32_t pad = t.G.GetMargeCellule(), ligne = t.G.ExtentZero().cy;
+  const TRect cellule = t.G.CellRect(2, 2);
+  const TRect r = t.G.GetRectSaisieCellule(2, 2, pad);
+  EXPECT_EQ(r.Left, cellule.Left + pad);
+  EXPECT_EQ(r.Right, cellule.Right - pad);
+  EXPECT_EQ(r.Height(), ligne) << "une ligne de texte";
+  const std::int32_t haut = cellule.Height() >= ligne + 2 * pad ? cellule.Top + pad
+                                                                 : cellule.Top + (cellule.Height() - ligne) / 2;
+  EXPECT_EQ(r.Top, haut);
+  EXPECT_EQ(t.G.GetRectSaisieCellule(2, 2, 0), cellule) << "sans retrait, la cellule";
+  // Placed over the grid from a rectangle in client coordinates: the cell under its
+  // centre, painted white for the input.
+  EXPECT_FALSE(t.G.EnPlacementSaisie());
+  t.G.FillStdCell(cellule, TListORBDrawState{gdSelected});
+  EXPECT_NE(t.Px(cellule.Left + 1, cellule.Top + 1), RGB(0xFF, 0xFF, 0xFF));
+  EXPECT_EQ(t.G.AjusterRectSurCellule(TRect{cellule.Left + 2, cellule.Top + 2, cellule.Right - 2, cellule.Bottom - 2}), r);
+  EXPECT_TRUE(t.G.EnPlacementSaisie());
+  EXPECT_EQ(t.Px(cellule.Left + 1, cellule.Top + 1), RGB(0xFF, 0xFF, 0xFF));
+  t.G.TerminerPlacementSaisie();
+  const TRect dehors{2000, 2000, 2010, 2010};
+  EXPECT_EQ(t.G.AjusterRectSurCellule(dehors), dehors) << "hors des cellules";
+  EXPECT_FALSE(t.G.EnPlacementSaisie());
+}
+}  // namespace
