@@ -227,10 +227,10 @@ bool TKVCustomHTMLViewer::LoadDocument()
   FItems[miContoursBlocs]->setChecked(false);
   FItems[miContoursInlines]->setChecked(false);
   FScrollBar->setValue(0);
-  FDocument->SetOnDecodeClass(OnDecodeClass);
+  FDocument->SetOnDecodeClass(FOnDecodeClass);
   const bool r = FDocument->PrepareDocument();
   Reload();
-  if (OnDocumentLoaded) OnDocumentLoaded(this);
+  if (FOnDocumentLoaded) FOnDocumentLoaded(this);
   return r;
 }
 
@@ -368,11 +368,11 @@ void TKVCustomHTMLViewer::RefreshDisplay()
     if (lien && lien->UrlType() == utRollOver) StartTimer(TimerSurvol, 200);
     else if (!lien && FMouseOverEventNode && FZone->PointeurDansVisionneuse())
       FireNodeEvent(0, FMouseOverEventNode, enOver);
-    if (OnAfterDraw)
+    if (FOnAfterDraw)
     {
       try
       {
-        OnAfterDraw(this);
+        FOnAfterDraw(this);
       }
       catch (...)
       {
@@ -548,7 +548,7 @@ void TKVCustomHTMLViewer::SurMinuterie(std::uint32_t AIdentifiant)
       FEtiquetteZoom.clear();
       if (FLayoutDone) Reload();
       else Invalidate();
-      if (OnPostZoom) OnPostZoom(this);
+      if (FOnPostZoom) FOnPostZoom(this);
       RefreshDisplay();
       break;
     case TimerAjout:
@@ -558,7 +558,7 @@ void TKVCustomHTMLViewer::SurMinuterie(std::uint32_t AIdentifiant)
     case TimerSurvol: FinSurvol(); break;
     case TimerDefilement:
       StopTimer(TimerDefilement);
-      if (OnPostScroll) OnPostScroll(this);
+      if (FOnPostScroll) FOnPostScroll(this);
       break;
     default: break;
   }
@@ -573,7 +573,7 @@ void TKVCustomHTMLViewer::SurMessage(std::uint32_t AMessage, std::intptr_t)
 void TKVCustomHTMLViewer::ScrollNotify()
 {
   StopTimer(TimerDefilement);
-  if (OnPostScroll) StartTimer(TimerDefilement, 500);
+  if (FOnPostScroll) StartTimer(TimerDefilement, 500);
 }
 
 void TKVCustomHTMLViewer::Defiler(std::int32_t APosition)
@@ -676,7 +676,7 @@ void TKVCustomHTMLViewer::PreparerMenu()
 void TKVCustomHTMLViewer::MontrerMenu(TPoint, TPoint AEcran)
 {
   PreparerMenu();
-  if (OnBeforePopup) OnBeforePopup(this);
+  if (FOnBeforePopup) FOnBeforePopup(this);
   FPopupMenu->Popup(AEcran.X, AEcran.Y);
 }
 

@@ -182,22 +182,60 @@ public:
   const TJeuxCouleurs& JeuCouleur() const { return FJeuCouleur; }
 
   // Events.
-  TKVHTMLViewerInlineEvent OnButtonClick, OnInlineChanged;
-  TKVHTMLViewerCanCheck OnCanCheck;
-  TKVHTMLViewerCanEdit OnCanEdit;
-  TKVHTMLViewerPrepareEdit OnPrepareEdit;
-  TKVHTMLViewerBeforeBrowse OnBeforeBrowse;
-  TKVHTMLViewerNotifyEvent OnBeforePopup, OnDocumentLoaded, OnClick, OnAfterDraw, OnPostScroll, OnPostZoom;
-  TKVHTMLViewerHitTestEvent OnHitTestClick, OnHitTestMove, OnHitTestMouseDown, OnHitTestMouseUp;
-  TKVHTMLViewerNodeMouseOverEvent NodeOnMouseOver;
-  TKVHTMLViewerNodeMouseEvent NodeOnMouseOut, NodeOnMouseClick;
-  TKVHTMLViewerCustomCursor NodeOnCustomCursor;
-  TKVHTMLViewerOnHint OnHint;
-  THtmlDocument::TOnDecodeClassProc OnDecodeClass;
-  TKVHTMLViewerMouseEvent OnMouseDown, OnMouseUp;
-  TKVHTMLViewerMouseMoveEvent OnMouseMove;
+  void SetOnButtonClick(TKVHTMLViewerInlineEvent A) { FOnButtonClick = std::move(A); }
+  void SetOnInlineChanged(TKVHTMLViewerInlineEvent A) { FOnInlineChanged = std::move(A); }
+  void SetOnCanCheck(TKVHTMLViewerCanCheck A) { FOnCanCheck = std::move(A); }
+  void SetOnCanEdit(TKVHTMLViewerCanEdit A) { FOnCanEdit = std::move(A); }
+  void SetOnPrepareEdit(TKVHTMLViewerPrepareEdit A) { FOnPrepareEdit = std::move(A); }
+  void SetOnBeforeBrowse(TKVHTMLViewerBeforeBrowse A) { FOnBeforeBrowse = std::move(A); }
+  void SetOnBeforePopup(TKVHTMLViewerNotifyEvent A) { FOnBeforePopup = std::move(A); }
+  void SetOnDocumentLoaded(TKVHTMLViewerNotifyEvent A) { FOnDocumentLoaded = std::move(A); }
+  void SetOnClick(TKVHTMLViewerNotifyEvent A) { FOnClick = std::move(A); }
+  void SetOnAfterDraw(TKVHTMLViewerNotifyEvent A) { FOnAfterDraw = std::move(A); }
+  void SetOnPostScroll(TKVHTMLViewerNotifyEvent A) { FOnPostScroll = std::move(A); }
+  void SetOnPostZoom(TKVHTMLViewerNotifyEvent A) { FOnPostZoom = std::move(A); }
+  void SetOnHitTestClick(TKVHTMLViewerHitTestEvent A) { FOnHitTestClick = std::move(A); }
+  void SetOnHitTestMove(TKVHTMLViewerHitTestEvent A) { FOnHitTestMove = std::move(A); }
+  void SetOnHitTestMouseDown(TKVHTMLViewerHitTestEvent A) { FOnHitTestMouseDown = std::move(A); }
+  void SetOnHitTestMouseUp(TKVHTMLViewerHitTestEvent A) { FOnHitTestMouseUp = std::move(A); }
+  void SetNodeOnMouseOver(TKVHTMLViewerNodeMouseOverEvent A) { FNodeOnMouseOver = std::move(A); }
+  void SetNodeOnMouseOut(TKVHTMLViewerNodeMouseEvent A) { FNodeOnMouseOut = std::move(A); }
+  void SetNodeOnMouseClick(TKVHTMLViewerNodeMouseEvent A) { FNodeOnMouseClick = std::move(A); }
+  void SetNodeOnCustomCursor(TKVHTMLViewerCustomCursor A) { FNodeOnCustomCursor = std::move(A); }
+  void SetOnHint(TKVHTMLViewerOnHint A) { FOnHint = std::move(A); }
+  void SetOnDecodeClass(THtmlDocument::TOnDecodeClassProc A) { FOnDecodeClass = std::move(A); }
+  void SetOnMouseDown(TKVHTMLViewerMouseEvent A) { FOnMouseDown = std::move(A); }
+  void SetOnMouseUp(TKVHTMLViewerMouseEvent A) { FOnMouseUp = std::move(A); }
+  void SetOnMouseMove(TKVHTMLViewerMouseMoveEvent A) { FOnMouseMove = std::move(A); }
 
 protected:
+  // Event handlers, set through the setters above.
+  TKVHTMLViewerInlineEvent FOnButtonClick;
+  TKVHTMLViewerInlineEvent FOnInlineChanged;
+  TKVHTMLViewerCanCheck FOnCanCheck;
+  TKVHTMLViewerCanEdit FOnCanEdit;
+  TKVHTMLViewerPrepareEdit FOnPrepareEdit;
+  TKVHTMLViewerBeforeBrowse FOnBeforeBrowse;
+  TKVHTMLViewerNotifyEvent FOnBeforePopup;
+  TKVHTMLViewerNotifyEvent FOnDocumentLoaded;
+  TKVHTMLViewerNotifyEvent FOnClick;
+  TKVHTMLViewerNotifyEvent FOnAfterDraw;
+  TKVHTMLViewerNotifyEvent FOnPostScroll;
+  TKVHTMLViewerNotifyEvent FOnPostZoom;
+  TKVHTMLViewerHitTestEvent FOnHitTestClick;
+  TKVHTMLViewerHitTestEvent FOnHitTestMove;
+  TKVHTMLViewerHitTestEvent FOnHitTestMouseDown;
+  TKVHTMLViewerHitTestEvent FOnHitTestMouseUp;
+  TKVHTMLViewerNodeMouseOverEvent FNodeOnMouseOver;
+  TKVHTMLViewerNodeMouseEvent FNodeOnMouseOut;
+  TKVHTMLViewerNodeMouseEvent FNodeOnMouseClick;
+  TKVHTMLViewerCustomCursor FNodeOnCustomCursor;
+  TKVHTMLViewerOnHint FOnHint;
+  THtmlDocument::TOnDecodeClassProc FOnDecodeClass;
+  TKVHTMLViewerMouseEvent FOnMouseDown;
+  TKVHTMLViewerMouseEvent FOnMouseUp;
+  TKVHTMLViewerMouseMoveEvent FOnMouseMove;
+
   // The autosize limits (0: none); TKVHTMLViewer publishes the setter.
   std::int32_t FAutoSizeWidth = 0, FAutoSizeHeight = 0;
 

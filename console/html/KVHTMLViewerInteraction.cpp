@@ -150,7 +150,7 @@ void TZoneVisionneuseHTML::leaveEvent(QEvent* AEvenement)
 
 void TKVCustomHTMLViewer::ZoneClick()
 {
-  if (OnClick) OnClick(this);
+  if (FOnClick) FOnClick(this);
 }
 
 void TKVCustomHTMLViewer::FireHitTestEvent(const TKVHTMLViewerHitTestEvent& AEvent, TShiftState AShift,
@@ -179,22 +179,22 @@ void TKVCustomHTMLViewer::FireNodeEvent(TShiftState AShift, THtmlContent* ANode,
   switch (AKind)
   {
     case enClick:
-      if (NodeOnMouseClick && !ANode->OnClick().empty()) NodeOnMouseClick(this, AShift, ANode->OnClick(), ANode);
+      if (FNodeOnMouseClick && !ANode->OnClick().empty()) FNodeOnMouseClick(this, AShift, ANode->OnClick(), ANode);
       break;
     case enOver:
-      if (NodeOnMouseOver && !ANode->OnMouseOver().empty())
+      if (FNodeOnMouseOver && !ANode->OnMouseOver().empty())
       {
         FNodeEffect = 0;
-        NodeOnMouseOver(this, AShift, ANode->OnMouseOver(), ANode, FNodeEffect);
+        FNodeOnMouseOver(this, AShift, ANode->OnMouseOver(), ANode, FNodeEffect);
         // The effect is painted with the overlay.
         FNoeudEffet = FNodeEffect ? ANode : nullptr;
         if (FNodeEffect) StartTimer(TimerSurvol, 200);
       }
       break;
     case enOut:
-      if (NodeOnMouseOut && !ANode->OnMouseOut().empty())
+      if (FNodeOnMouseOut && !ANode->OnMouseOut().empty())
       {
-        NodeOnMouseOut(this, AShift, ANode->OnMouseOut(), ANode);
+        FNodeOnMouseOut(this, AShift, ANode->OnMouseOut(), ANode);
         StartTimer(TimerSurvol, 200);
       }
       break;
@@ -203,12 +203,12 @@ void TKVCustomHTMLViewer::FireNodeEvent(TShiftState AShift, THtmlContent* ANode,
 
 void TKVCustomHTMLViewer::UpdateCursor(Qt::CursorShape ACursor, std::int32_t AX, std::int32_t AY)
 {
-  if (NodeOnCustomCursor)
+  if (FNodeOnCustomCursor)
   {
     std::vector<THtmlBlock*> blocs;
     std::vector<THtmlInLine*> inlines;
     FDocument->GetContentsAt(TPoint{AX, AY}, blocs, inlines);
-    ACursor = NodeOnCustomCursor(this, ACursor, blocs, inlines);
+    ACursor = FNodeOnCustomCursor(this, ACursor, blocs, inlines);
   }
   FZone->setCursor(ACursor);
 }
@@ -298,7 +298,7 @@ void TKVCustomHTMLViewer::ViewerHint(std::int32_t AX, std::int32_t AY, std::stri
       trouve = true;
     }
   }
-  if (OnHint) OnHint(this, noeuds, AHint);
+  if (FOnHint) FOnHint(this, noeuds, AHint);
 }
 
 // ---------------------------------------------------------------- selection
@@ -409,15 +409,15 @@ void TKVCustomHTMLViewer::ViewerMouseDown(Qt::MouseButton AButton, TShiftState A
       RefreshDisplay();
     }
   }
-  if (OnMouseDown) OnMouseDown(this, AButton, AShift, AX, AY);
-  FireHitTestEvent(OnHitTestMouseDown, AShift, AX, AY);
+  if (FOnMouseDown) FOnMouseDown(this, AButton, AShift, AX, AY);
+  FireHitTestEvent(FOnHitTestMouseDown, AShift, AX, AY);
 }
 
 void TKVCustomHTMLViewer::ViewerMouseMove(TShiftState AShift, std::int32_t AX, std::int32_t AY, bool AGauche)
 {
   auto finale = [&] {
-    FireHitTestEvent(OnHitTestMove, AShift, AX, AY);
-    if (OnMouseMove) OnMouseMove(this, AShift, AX, AY);
+    FireHitTestEvent(FOnHitTestMove, AShift, AX, AY);
+    if (FOnMouseMove) FOnMouseMove(this, AShift, AX, AY);
   };
   if (IsEditing()) return finale();
   if (AGauche)
@@ -533,12 +533,12 @@ void TKVCustomHTMLViewer::ViewerMouseUp(Qt::MouseButton AButton, TShiftState ASh
   TPoint ancre;
   auto courte = [&] {
     if (ancre != TPoint{} && std::abs(ancre.X - AX) < dx && std::abs(ancre.Y - AY) < dy)
-      FireHitTestEvent(OnHitTestClick, AShift, AX, AY);
+      FireHitTestEvent(FOnHitTestClick, AShift, AX, AY);
   };
   auto complete = [&] {
     courte();
-    if (OnMouseUp) OnMouseUp(this, AButton, AShift, AX, AY);
-    FireHitTestEvent(OnHitTestMouseUp, AShift, AX, AY);
+    if (FOnMouseUp) FOnMouseUp(this, AButton, AShift, AX, AY);
+    FireHitTestEvent(FOnHitTestMouseUp, AShift, AX, AY);
   };
   if (FPressedButton)
   {
@@ -549,8 +549,8 @@ void TKVCustomHTMLViewer::ViewerMouseUp(Qt::MouseButton AButton, TShiftState ASh
   }
   if (AButton != Qt::LeftButton)
   {
-    if (OnMouseUp) OnMouseUp(this, AButton, AShift, AX, AY);
-    FireHitTestEvent(OnHitTestMouseUp, AShift, AX, AY);
+    if (FOnMouseUp) FOnMouseUp(this, AButton, AShift, AX, AY);
+    FireHitTestEvent(FOnHitTestMouseUp, AShift, AX, AY);
     return;
   }
   const bool clic = std::abs(FMouseDownPoint.X - AX) <= dx && std::abs(FMouseDownPoint.Y - AY) <= dy;
@@ -572,14 +572,14 @@ void TKVCustomHTMLViewer::ViewerMouseUp(Qt::MouseButton AButton, TShiftState ASh
     if (input && (type == iaSubmit || type == iaButton || type == iaFlat))
     {
       RefreshDisplay();
-      if (OnButtonClick) OnButtonClick(this, champ);
+      if (FOnButtonClick) FOnButtonClick(this, champ);
       return courte();
     }
     if (input && (type == iaCheckbox || type == iaRadio || type == iaToggleSwitch))
     {
       bool accepte = true;
       const bool etat = type == iaRadio ? true : !champ->Checked();
-      if (OnCanCheck) OnCanCheck(this, champ, accepte, etat);
+      if (FOnCanCheck) FOnCanCheck(this, champ, accepte, etat);
       if (accepte)
       {
         if (type == iaRadio)
@@ -595,7 +595,7 @@ void TKVCustomHTMLViewer::ViewerMouseUp(Qt::MouseButton AButton, TShiftState ASh
         champ->SetChecked(etat);
         FDocument->ReDrawNode(champ);
         RefreshDisplay();
-        if (OnInlineChanged) OnInlineChanged(this, champ);
+        if (FOnInlineChanged) FOnInlineChanged(this, champ);
         return courte();
       }
     }
@@ -614,10 +614,10 @@ void TKVCustomHTMLViewer::ViewerMouseUp(Qt::MouseButton AButton, TShiftState ASh
   else if (!n->URL().empty())
   {
     bool executer = true;
-    if (OnBeforeBrowse)
+    if (FOnBeforeBrowse)
     {
       THtmlContent* a = THtmlDocument::GetAHrefParent(n);
-      OnBeforeBrowse(this, a ? a : n, executer);
+      FOnBeforeBrowse(this, a ? a : n, executer);
     }
     if (executer) OpenURL(n->URL());
     return courte();
@@ -696,7 +696,7 @@ void TKVCustomHTMLViewer::OuvrirEditeurTexte(THtmlInLine* ANode)
   FEditBox->setReadOnly(ANode->IsReadOnly());
   ApplyNodeFont(ANode, FEditBox);
   TypePrepareEdit prepare = peSelectEnd;
-  if (OnPrepareEdit) OnPrepareEdit(this, ANode, FEditBox->text().toStdString(), prepare);
+  if (FOnPrepareEdit) FOnPrepareEdit(this, ANode, FEditBox->text().toStdString(), prepare);
   if (prepare == peEraseAll) FEditBox->clear();
   else if (prepare == peSelectAll) FEditBox->selectAll();
   else FEditBox->end(false);
@@ -755,7 +755,7 @@ void TKVCustomHTMLViewer::OuvrirMemo(THtmlInLine* ANode)
   FMemo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   ApplyNodeFont(ANode, FMemo);
   TypePrepareEdit prepare = peSelectEnd;
-  if (OnPrepareEdit) OnPrepareEdit(this, ANode, DepuisMemo(FMemo->toPlainText()), prepare);
+  if (FOnPrepareEdit) FOnPrepareEdit(this, ANode, DepuisMemo(FMemo->toPlainText()), prepare);
   ShowEditor(ANode, FMemo);
   if (prepare == peEraseAll) FMemo->clear();
   else if (prepare == peSelectAll) FMemo->selectAll();
@@ -784,7 +784,7 @@ void TKVCustomHTMLViewer::EndEdit()
       if (FEditor == FEditBox) texte = FEditBox->text().toStdString();
       else if (FEditor == FMemo) texte = DepuisMemo(FMemo->toPlainText());
       const bool change = (FEditor == FEditBox && texte != n->Value()) || (FEditor == FMemo && texte != n->ClearText());
-      if (OnCanEdit && change) OnCanEdit(this, n, accepte, texte);
+      if (FOnCanEdit && change) FOnCanEdit(this, n, accepte, texte);
       if (accepte && FEditor != FListBox)
       {
         const TRect z = n->ZoneRect();
@@ -793,7 +793,7 @@ void TKVCustomHTMLViewer::EndEdit()
         FDocument->ReDrawNode(n);
         if (n->ZoneRect() == z) RefreshDisplay();
         else recharger = true;
-        if (OnInlineChanged) OnInlineChanged(this, n);
+        if (FOnInlineChanged) FOnInlineChanged(this, n);
       }
     }
     FEditor->hide();

@@ -159,7 +159,7 @@ TEST(VisionneuseHTML, DefilementEtOnPostScroll)
   QScrollBar* barre = f.V->BarreDefilement();
   ASSERT_TRUE(barre->isVisible());
   int apres = 0;
-  f.V->OnPostScroll = [&](TKVCustomHTMLViewer*) { ++apres; };
+  f.V->SetOnPostScroll([&](TKVCustomHTMLViewer*) { ++apres; });
   for (int i = 0; i < 3; ++i) f.Molette(-120, Qt::NoModifier);
   EXPECT_EQ(barre->value(), 3 * barre->singleStep());
   EXPECT_EQ(f.V->Zone()->y(), -barre->value());
@@ -223,7 +223,7 @@ TEST(VisionneuseHTML, ZoomALaMolette)
   VisioFenetre f(500, 300);
   f.V->SetHTML(VisioLignes(3));
   int apresZoom = 0;
-  f.V->OnPostZoom = [&](TKVCustomHTMLViewer*) { ++apresZoom; };
+  f.V->SetOnPostZoom([&](TKVCustomHTMLViewer*) { ++apresZoom; });
   struct Pas
   {
     int Delta;
@@ -315,14 +315,14 @@ TEST(VisionneuseHTML, ClicRemonteAuParentOnclick)
   VisioFenetre f;
   f.V->SetHTML("<div onclick=\"ouvrirFiche\"><p>Texte <b>cliquable</b></p></div>");
   std::vector<std::pair<std::string, THtmlContent*>> clics;
-  f.V->NodeOnMouseClick = [&](TKVCustomHTMLViewer*, TShiftState, const std::string& AProc, THtmlContent* AN) {
+  f.V->SetNodeOnMouseClick([&](TKVCustomHTMLViewer*, TShiftState, const std::string& AProc, THtmlContent* AN) {
     clics.emplace_back(AProc, AN);
-  };
+  });
   int hitClick = 0, mouseUp = 0, clickZone = 0;
-  f.V->OnHitTestClick = [&](TKVCustomHTMLViewer*, TShiftState, const std::vector<THtmlBlock*>&,
-                            const std::vector<THtmlInLine*>&) { ++hitClick; };
-  f.V->OnMouseUp = [&](TKVCustomHTMLViewer*, Qt::MouseButton, TShiftState, std::int32_t, std::int32_t) { ++mouseUp; };
-  f.V->OnClick = [&](TKVCustomHTMLViewer*) { ++clickZone; };
+  f.V->SetOnHitTestClick([&](TKVCustomHTMLViewer*, TShiftState, const std::vector<THtmlBlock*>&,
+                            const std::vector<THtmlInLine*>&) { ++hitClick; });
+  f.V->SetOnMouseUp([&](TKVCustomHTMLViewer*, Qt::MouseButton, TShiftState, std::int32_t, std::int32_t) { ++mouseUp; });
+  f.V->SetOnClick([&](TKVCustomHTMLViewer*) { ++clickZone; });
   f.Cliquer(f.Mot("cliquable"));
   ASSERT_EQ(clics.size(), 1u);
   EXPECT_EQ(clics[0].first, "ouvrirFiche");
@@ -339,7 +339,7 @@ TEST(VisionneuseHTML, SelectionParGlisser)
   VisioFenetre f(500, 300);
   f.V->SetHTML("<p>un deux trois<br>quatre cinq six<br>sept huit neuf</p>");
   int mouseUp = 0;
-  f.V->OnMouseUp = [&](TKVCustomHTMLViewer*, Qt::MouseButton, TShiftState, std::int32_t, std::int32_t) { ++mouseUp; };
+  f.V->SetOnMouseUp([&](TKVCustomHTMLViewer*, Qt::MouseButton, TShiftState, std::int32_t, std::int32_t) { ++mouseUp; });
   struct Cas
   {
     const char* Nom;
@@ -408,8 +408,8 @@ TEST(VisionneuseHTML, BoutonsRadioDUnMemeNom)
   ASSERT_EQ(radios.size(), 4u);
   int changes = 0;
   std::vector<bool> demandes;
-  f.V->OnInlineChanged = [&](TKVCustomHTMLViewer*, THtmlInLine*) { ++changes; };
-  f.V->OnCanCheck = [&](TKVCustomHTMLViewer*, THtmlInLine*, bool&, bool AChecked) { demandes.push_back(AChecked); };
+  f.V->SetOnInlineChanged([&](TKVCustomHTMLViewer*, THtmlInLine*) { ++changes; });
+  f.V->SetOnCanCheck([&](TKVCustomHTMLViewer*, THtmlInLine*, bool&, bool AChecked) { demandes.push_back(AChecked); });
   f.Cliquer(radios[2]->Rects().at(0));
   EXPECT_FALSE(radios[0]->Checked());
   EXPECT_FALSE(radios[1]->Checked());
@@ -422,7 +422,7 @@ TEST(VisionneuseHTML, BoutonsRadioDUnMemeNom)
   EXPECT_EQ(demandes, (std::vector<bool>{true, true}));
 
   // Refused: nothing changes.
-  f.V->OnCanCheck = [&](TKVCustomHTMLViewer*, THtmlInLine*, bool& AAccept, bool) { AAccept = false; };
+  f.V->SetOnCanCheck([&](TKVCustomHTMLViewer*, THtmlInLine*, bool& AAccept, bool) { AAccept = false; });
   QTest::qWait(50);
   f.Cliquer(radios[0]->Rects().at(0));
   EXPECT_FALSE(radios[0]->Checked());
@@ -461,13 +461,13 @@ TEST(VisionneuseHTML, ClicsSurLesChamps)
     ASSERT_NE(champ, nullptr) << c.Nom;
     int changements = 0, boutons = 0, clics = 0;
     bool enfonce = false;
-    f.V->OnInlineChanged = [&](TKVCustomHTMLViewer*, THtmlInLine*) { ++changements; };
-    f.V->OnButtonClick = [&](TKVCustomHTMLViewer*, THtmlInLine* AI) {
+    f.V->SetOnInlineChanged([&](TKVCustomHTMLViewer*, THtmlInLine*) { ++changements; });
+    f.V->SetOnButtonClick([&](TKVCustomHTMLViewer*, THtmlInLine* AI) {
       ++boutons;
       enfonce = AI->Down();
-    };
-    f.V->NodeOnMouseClick = [&](TKVCustomHTMLViewer*, TShiftState, const std::string&, THtmlContent*) { ++clics; };
-    f.V->OnCanCheck = [&](TKVCustomHTMLViewer*, THtmlInLine*, bool& AAccept, bool) { AAccept = !c.Refuser; };
+    });
+    f.V->SetNodeOnMouseClick([&](TKVCustomHTMLViewer*, TShiftState, const std::string&, THtmlContent*) { ++clics; });
+    f.V->SetOnCanCheck([&](TKVCustomHTMLViewer*, THtmlInLine*, bool& AAccept, bool) { AAccept = !c.Refuser; });
     const QPoint centre = VisioFenetre::Centre(champ->Rects().at(0));
     QTest::mousePress(f.Zone(), Qt::LeftButton, {}, centre);
     EXPECT_EQ(champ->Down(), c.Boutons > 0) << c.Nom;
@@ -543,14 +543,14 @@ TEST(VisionneuseHTML, SurvolDesNoeudsEtBulles)
   f.V->SetHTML("<div onmouseover=\"entree\" onmouseout=\"sortie\"><p>Zone <span title=\"Aide du mot\">active</span></p></div>"
                "<p>Ailleurs</p>");
   std::vector<std::string> journal;
-  f.V->NodeOnMouseOver = [&](TKVCustomHTMLViewer*, TShiftState, const std::string& AProc, THtmlContent*,
+  f.V->SetNodeOnMouseOver([&](TKVCustomHTMLViewer*, TShiftState, const std::string& AProc, THtmlContent*,
                              TypeNodeOverEffect& AEffet) {
     journal.push_back(AProc);
     AEffet = noeSelection;
-  };
-  f.V->NodeOnMouseOut = [&](TKVCustomHTMLViewer*, TShiftState, const std::string& AProc, THtmlContent*) {
+  });
+  f.V->SetNodeOnMouseOut([&](TKVCustomHTMLViewer*, TShiftState, const std::string& AProc, THtmlContent*) {
     journal.push_back(AProc);
-  };
+  });
   const TRect zone = f.Mot("Zone");
   const QRgb fond = f.Image().pixel(f.V->width() - 40, zone.Top + 1);
   QTest::mouseMove(f.Zone(), VisioFenetre::Centre(zone));
@@ -564,7 +564,7 @@ TEST(VisionneuseHTML, SurvolDesNoeudsEtBulles)
 
   // The hint: the title of the node under the pointer, through OnHint.
   std::vector<THtmlContent*> noeuds;
-  f.V->OnHint = [&](TKVCustomHTMLViewer*, const std::vector<THtmlContent*>& AHCs, std::string&) { noeuds = AHCs; };
+  f.V->SetOnHint([&](TKVCustomHTMLViewer*, const std::vector<THtmlContent*>& AHCs, std::string&) { noeuds = AHCs; });
   const QPoint p = VisioFenetre::Centre(f.Mot("active"));
   QHelpEvent aide(QEvent::ToolTip, p, f.Zone()->mapToGlobal(p));
   QApplication::sendEvent(f.Zone(), &aide);
@@ -583,10 +583,10 @@ TEST(VisionneuseHTML, ChampTexteEditeEtValideParEntree)
   ASSERT_NE(champ, nullptr);
   std::vector<std::string> demandes;
   int changes = 0;
-  f.V->OnCanEdit = [&](TKVCustomHTMLViewer*, THtmlInLine*, bool&, const std::string& ATexte) {
+  f.V->SetOnCanEdit([&](TKVCustomHTMLViewer*, THtmlInLine*, bool&, const std::string& ATexte) {
     demandes.push_back(ATexte);
-  };
-  f.V->OnInlineChanged = [&](TKVCustomHTMLViewer*, THtmlInLine*) { ++changes; };
+  });
+  f.V->SetOnInlineChanged([&](TKVCustomHTMLViewer*, THtmlInLine*) { ++changes; });
   const TRect avant = champ->ZoneRect();
   f.Cliquer(avant);
   ASSERT_TRUE(f.V->IsEditing());
@@ -608,7 +608,7 @@ TEST(VisionneuseHTML, ChampTexteEditeEtValideParEntree)
   EXPECT_GT(champ->ZoneRect().Width(), avant.Width());
 
   // Refused: the value stays.
-  f.V->OnCanEdit = [&](TKVCustomHTMLViewer*, THtmlInLine*, bool& AAccept, const std::string&) { AAccept = false; };
+  f.V->SetOnCanEdit([&](TKVCustomHTMLViewer*, THtmlInLine*, bool& AAccept, const std::string&) { AAccept = false; });
   f.Cliquer(champ->ZoneRect());
   ASSERT_TRUE(f.V->IsEditing());
   QTest::keyClicks(f.V->EditBox(), "!");
@@ -628,7 +628,7 @@ TEST(VisionneuseHTML, ListeDeroulantePresDuBordDroit)
     if (auto* i = dynamic_cast<THtmlInLine*>(n); i && i->InLineType() == hiSelect) liste = i;
   ASSERT_NE(liste, nullptr);
   int changes = 0;
-  f.V->OnInlineChanged = [&](TKVCustomHTMLViewer*, THtmlInLine*) { ++changes; };
+  f.V->SetOnInlineChanged([&](TKVCustomHTMLViewer*, THtmlInLine*) { ++changes; });
   const TRect r = liste->Rects().at(0);
   f.Cliquer(r);
   QListWidget* choix = f.V->ListBox();
@@ -654,9 +654,9 @@ TEST(VisionneuseHTML, LiensOuvertsSeulementParOuvrirUrl)
                "<p><a href=\"#ancre\">ancre</a></p><p><a href=\"page.html\">relatif</a></p>"
                "<p><a href=\"javascript:alert(1)\">script</a></p>");
   int mouseUp = 0;
-  f.V->OnMouseUp = [&](TKVCustomHTMLViewer*, Qt::MouseButton, TShiftState, std::int32_t, std::int32_t) { ++mouseUp; };
+  f.V->SetOnMouseUp([&](TKVCustomHTMLViewer*, Qt::MouseButton, TShiftState, std::int32_t, std::int32_t) { ++mouseUp; });
   std::vector<THtmlContent*> demandes;
-  f.V->OnBeforeBrowse = [&](TKVCustomHTMLViewer*, THtmlContent* AHC, bool&) { demandes.push_back(AHC); };
+  f.V->SetOnBeforeBrowse([&](TKVCustomHTMLViewer*, THtmlContent* AHC, bool&) { demandes.push_back(AHC); });
   for (const char* mot : {"fichier", "ancre", "relatif", "script", "sécurisé"})
   {
     f.Cliquer(f.Mot(mot));
@@ -670,7 +670,7 @@ TEST(VisionneuseHTML, LiensOuvertsSeulementParOuvrirUrl)
   EXPECT_EQ(mouseUp, 0);
 
   // A veto keeps the link closed.
-  f.V->OnBeforeBrowse = [&](TKVCustomHTMLViewer*, THtmlContent*, bool& AExecute) { AExecute = false; };
+  f.V->SetOnBeforeBrowse([&](TKVCustomHTMLViewer*, THtmlContent*, bool& AExecute) { AExecute = false; });
   QTest::qWait(50);
   f.Cliquer(f.Mot("sécurisé"));
   EXPECT_EQ(ouvreur.Lu(), "https://exemple.test/page\n");
