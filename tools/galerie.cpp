@@ -1044,7 +1044,7 @@ void PagesLegendesHtml()
     };
     ajouter(0, "&Quotidien", false, 0);
     ajouter(1, "Hebdomadaire", false, 0)->SetChecked(true);
-    ajouter(2, "<span style=\"color: #DC001E\">Jamais</span> <i>(déconseillé)</i>", true, 0);
+    ajouter(2, "<span style=\"color: #DC001E\">Jamais </span><i>(déconseillé)</i>", true, 0);
     auto* inactif = ajouter(3, "Autre groupe, inactif", false, 1);
     inactif->SetChecked(true);
     inactif->setEnabled(false);
@@ -1437,7 +1437,7 @@ void PagesListesCellules()
   g.DrawTitle(colonne(1, r), "Titre long de la colonne", "Court");
   g.DrawTitle(colonne(2, r), "Titre", "");
   r = ligne("HTML");
-  g.DrawStdHTML(colonne(0, r), "<b>Bien</b> <i>vu</i>", rien);
+  g.DrawStdHTML(colonne(0, r), "<b>Bien </b><i>vu</i>", rien);
   THtmlDocument document;
   document.SetHTMLString("<span>Note :</span> <b>14</b>");
   document.PrepareDocument();
