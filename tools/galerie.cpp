@@ -70,6 +70,7 @@
 #include "console/ui/controls/KVGaugeInfinie.h"
 #include "console/ui/controls/KVEditEntier.h"
 #include "console/ui/controls/KVLabel.h"
+#include "console/ui/menus/KVCurseurs.h"
 #include "console/ui/menus/KVPopupMenu.h"
 #include "console/ui/forms/KVBoiteDeDialogue.h"
 #include "console/ui/forms/KVFichePatience.h"
@@ -91,6 +92,11 @@
 #include "console/ui/controls/KVSpinEdit.h"
 #include "console/ui/forms/KVColorDialog.h"
 #include <QKeyEvent>
+#include <QMouseEvent>
+// The sample list.
+#include "console/html/KVDrawHTML.h"
+#include "console/ui/draw/I_GestionCacheImages.h"
+#include "console/ui/draw/ImplGestionCacheImages.h"
 
 extern char** environ;
 
@@ -1108,6 +1114,300 @@ void PagesListes()
   conteneur.hide();
 }
 
+// --- listes/exemple: the sample list painted by the grid's paint cycle ----------------------
+struct TLigneGalerie
+{
+  std::int32_t ValeurTri = 0;
+};
+KV_RECORD(TLigneGalerie, KV_CHAMP(TLigneGalerie, ValeurTri))
+class TTableGalerie : public TXiTableAffListe<TLigneGalerie>
+{
+};
+
+// A column whose cells are given by a function of the line number.
+class TColonneGalerie : public TInfoColonne
+{
+public:
+  using TFournisseur = std::function<bool(std::uint32_t, TypeInfosCell&)>;
+  TColonneGalerie(const std::string& ANom, const std::string& ATitre, std::int32_t ALargeur, TFournisseur AFournisseur)
+      : TInfoColonne(ANom, ATitre, ATitre, ALargeur, "", false, nullptr), FFournisseur(std::move(AFournisseur))
+  {
+  }
+  bool GetInfosCell(std::uint32_t ANumero, TListORBDrawState, TypeInfosCell& ACell) override
+  {
+    return FFournisseur && FFournisseur(ANumero, ACell);
+  }
+
+private:
+  TFournisseur FFournisseur;
+};
+
+// Title row, creation line, level column, alternate rows, a selected line, a read-only
+// column, HTML, check and pictogram cells; enabled then disabled, then hovered with Ctrl.
+void PagesListeExemple()
+{
+  TSingletonDictionnaireExtensions::AjouterExtension(IGestionCacheImages::IID, NouveauRef<TGestionCacheImages>());
+  {
+    THtmlDocument html;
+    html.SetHTMLString("<b>Très</b> bien");
+    const char* const noms[] = {"Ana Durand", "Léo Martin", "Inès Petit", "Hugo Roux"};
+    const char* const classes[] = {"6e A", "5e B", "4e A", "3e C"};
+    QWidget fenetre;
+    auto* liste = new TKVCustomSkinListe(&fenetre);
+    TKovalinListe& g = liste->Grille();
+    TTableGalerie table;
+    table.DefinirChampsArbre("", "", "", "ValeurTri", "");
+    g.SetORBOptions(TORBOptions{AvecMultiSelec, AvecCreation});
+    g.SetAvecColonneNiveau(true);
+    g.SetLibellesCreation("Ajouter un élève", "Ajouter");
+    std::vector<std::uint32_t> numeros;
+    auto rang = [&numeros](std::uint32_t N) {
+      return static_cast<std::size_t>(std::find(numeros.begin(), numeros.end(), N) - numeros.begin()) % 4;
+    };
+    g.AjouterColonne(std::make_unique<TColonneGalerie>("niveau", "", 16, nullptr));
+    auto nom = std::make_unique<TColonneGalerie>("nom", "Nom", 110, [&](std::uint32_t N, TypeInfosCell& C) {
+      C = TypeInfosCell::CreateStd(noms[rang(N)], taLeftJustify, "");
+      C.Alterne = true;
+      return true;
+    });
+    nom->Borders = TColonneBorders{cbLeft};
+    g.AjouterColonne(std::move(nom));
+    auto classe = std::make_unique<TColonneGalerie>("classe", "Classe", 60, [&](std::uint32_t N, TypeInfosCell& C) {
+      C = TypeInfosCell::CreateStd(classes[rang(N)], taLeftJustify, "");
+      C.Alterne = true;
+      return true;
+    });
+    classe->SetEditable(false);
+    g.AjouterColonne(std::move(classe));
+    auto avis = std::make_unique<TColonneGalerie>("avis", "Avis", 90, [&](std::uint32_t, TypeInfosCell& C) {
+      C = TypeInfosCell::CreateHtmlCache(&html);
+      return true;
+    });
+    avis->DrawLines = false;
+    g.AjouterColonne(std::move(avis));
+    g.AjouterColonne(std::make_unique<TColonneGalerie>("vu", "Vu", 40, [&](std::uint32_t N, TypeInfosCell& C) {
+      C = TypeInfosCell();
+      C.FDrawCell = dwCoche;
+      C.FTypeCoche = rang(N) % 2 == 0 ? csCocheVerteAvecCadre : csCocheVideAvecCadre;
+      return true;
+    }));
+    g.AjouterColonne(std::make_unique<TColonneGalerie>("etat", "", 36, [](std::uint32_t, TypeInfosCell& C) {
+      C = TypeInfosCell::CreateVantorFontInfos(TypeInfoChar::CreateBasic(C_icon_check, clNone, efsNormal, rGrand),
+                                               taCenter, taVerticalCenter, "", taLeftJustify);
+      return true;
+    }));
+    g.SetFixedRows(2);
+    g.SetFixedCols(1);
+    g.SetDefaultRowHeight(g.ExtentZero().cy + 2 * g.Echelle(3));
+    for (std::int32_t i = 1; i <= 4; ++i)
+    {
+      TLigneGalerie l;
+      l.ValeurTri = i;
+      numeros.push_back(table.Ajouter(l));
+    }
+    g.LierInterfaceur(table.Interfaceur());
+    g.SetRowCount(4 + g.FixedRows());
+    g.ReinitialiserPosition();
+    g.DefinirSelection({3});
+    liste->SetNombreTris(1);
+    liste->SetColonneTri(1, "nom");
+    std::int32_t largeur = ScaleToDPI(12);
+    for (std::int32_t c = 0; c < g.ColCount(); ++c) largeur += g.ColWidth(c) + 1;
+    std::int32_t hauteur = ScaleToDPI(6);
+    for (std::int32_t r = 0; r < g.RowCount(); ++r) hauteur += g.RowHeight(r) + 1;
+    fenetre.resize(largeur, hauteur);
+    liste->setGeometry(0, 0, largeur, hauteur);
+    fenetre.show();
+    QApplication::processEvents();
+    Enregistrer("listes", "exemple", g.grab().toImage());
+    // Hovered with Ctrl over a cell of line 2.
+    const TRect c = g.CellRect(3, 3, true);
+    const QPoint p((c.Left + c.Right) / 2, (c.Top + c.Bottom) / 2);
+    QMouseEvent survol(QEvent::MouseMove, QPointF(p), g.mapToGlobal(QPointF(p)), Qt::NoButton, Qt::NoButton,
+                       Qt::ControlModifier);
+    QApplication::sendEvent(&g, &survol);
+    Enregistrer("listes", "exemple_croix", g.grab().toImage());
+    g.RafraichirAffichage();
+    g.setEnabled(false);
+    Enregistrer("listes", "exemple_inactive", g.grab().toImage());
+    fenetre.hide();
+    g.DelierInterfaceur();
+  }
+  TSingletonDictionnaireExtensions::SupprimerExtension(IGestionCacheImages::IID);
+}
+
+// --- listes: the controls drawn in list cells, state by state ---------------------------
+void PagesListesControlesDessines()
+{
+  // Each control painted on the zone's canvas; a row per kind, a column per state.
+  const int pas = ScaleToDPI(118), ligne = ScaleToDPI(30), x0 = ScaleToDPI(96);
+  Enregistrer("listes", "controles_dessines", Zone(x0 + 4 * pas, ScaleToDPI(12) + 7 * ligne, true, [&](TCanvas& c) {
+    std::vector<TDrawControlPossede> controles;
+    const auto creer = [&]<class T>(T*) {
+      T* ctl = Nouveau<T>(nullptr, CanvasFixe(&c), CanvasFixe(&c), false, TCursor{crKVClic});
+      controles.emplace_back(ctl);
+      return ctl;
+    };
+    int y = ScaleToDPI(8);
+    const auto placer = [&](TDrawControl* ACtl, int AColonne, int ALargeur, int AHauteur) {
+      ACtl->SetVisible(true);
+      ACtl->SetWidth(ALargeur);
+      ACtl->SetHeight(AHauteur);
+      ACtl->SetPosition(TPoint{x0 + AColonne * pas, y + (ligne - ScaleToDPI(6) - AHauteur) / 2});
+    };
+    const auto etat = [](TDrawControl* ACtl, int AEtat) {
+      // 0 normal, 1 hot, 2 pressed, 3 disabled
+      if (AEtat == 3) ACtl->SetEnabled(false);
+      if (AEtat == 2) ACtl->MouseDown(ACtl->GetPosition().X + 1, ACtl->GetPosition().Y + 1);
+      ACtl->PaintHot(AEtat == 1);
+    };
+    const char* etats[] = {"normal", "survolé", "enfoncé", "inactif"};
+    for (int i = 0; i < 4; ++i) Libelle(c, x0 + i * pas, y - ScaleToDPI(6), etats[i]);
+    y += ScaleToDPI(8);
+
+    Libelle(c, ScaleToDPI(6), y + ScaleToDPI(6), "Cases");
+    for (int i = 0; i < 4; ++i)
+    {
+      TDrawCheckbox* cb = creer(static_cast<TDrawCheckbox*>(nullptr));
+      cb->SetCaption(i % 2 ? "Coché" : "Présent");
+      placer(cb, i, 0, cb->GetHeight());
+      cb->SetChecked(i % 2 == 1);
+      etat(cb, i);
+    }
+    y += ligne;
+    Libelle(c, ScaleToDPI(6), y + ScaleToDPI(6), "Radios");
+    for (int i = 0; i < 4; ++i)
+    {
+      TDrawRadioButton* rb = creer(static_cast<TDrawRadioButton*>(nullptr));
+      rb->SetCaption(i % 2 ? "Choisi" : "Matin");
+      placer(rb, i, 0, rb->GetHeight());
+      rb->SetChecked(i % 2 == 1);
+      etat(rb, i);
+    }
+    y += ligne;
+    Libelle(c, ScaleToDPI(6), y + ScaleToDPI(6), "Interrupteurs");
+    for (int i = 0; i < 4; ++i)
+    {
+      TDrawToggleSwitch* t = creer(static_cast<TDrawToggleSwitch*>(nullptr));
+      t->SetTexts("Non", "Oui");
+      t->SetChecked(i % 2 == 1);
+      placer(t, i, 0, t->GetHeight());
+      etat(t, i);
+    }
+    y += ligne;
+    Libelle(c, ScaleToDPI(6), y + ScaleToDPI(6), "Boutons");
+    for (int i = 0; i < 4; ++i)
+    {
+      TDrawButton* b = creer(static_cast<TDrawButton*>(nullptr));
+      b->SetPicto(C_icon_pencil, ScaleToDPI(20), ScaleToDPI(22));
+      placer(b, i, ScaleToDPI(22), ScaleToDPI(20));
+      etat(b, i);
+      TDrawButton* l = creer(static_cast<TDrawButton*>(nullptr));
+      l->SetPicto(C_icon_plus, ScaleToDPI(20), 0);
+      l->SetCaption(i == 2 ? "Ajouter un élève" : "Ajouter");
+      l->SetVisible(true);
+      l->SetWidth(ScaleToDPI(i == 2 ? 84 : 84));
+      l->SetHeight(ScaleToDPI(22));
+      l->SetPosition(TPoint{x0 + i * pas + ScaleToDPI(26), y + (ligne - ScaleToDPI(6) - ScaleToDPI(22)) / 2});
+      etat(l, i);
+    }
+    y += ligne;
+    Libelle(c, ScaleToDPI(6), y + ScaleToDPI(6), "Points, image");
+    for (int i = 0; i < 4; ++i)
+    {
+      TDrawButton* b = creer(static_cast<TDrawButton*>(nullptr));
+      b->SetPicto(0xF141, ScaleToDPI(18), ScaleToDPI(24));
+      b->SetHasCaption(true);
+      b->SetThreeDots(true);
+      placer(b, i, ScaleToDPI(24), ScaleToDPI(18));
+      etat(b, i);
+      TDrawImage* im = creer(static_cast<TDrawImage*>(nullptr));
+      im->SetPictoInfo(TypeInfoChar::CreateBasic(C_icon_user, clNone, i == 3 ? efsDisabled : efsNormal, rGrand),
+                       ScaleToDPI(18), 0);
+      im->SetVisible(true);
+      im->SetPosition(TPoint{x0 + i * pas + ScaleToDPI(34), y + ScaleToDPI(2)});
+      im->PaintHot(false);
+    }
+    y += ligne;
+    Libelle(c, ScaleToDPI(6), y + ScaleToDPI(6), "Groupe");
+    {
+      TDrawGroupButtons* g = creer(static_cast<TDrawGroupButtons*>(nullptr));
+      g->AddButton("Absent", "", TDrawGroupButtons::clrRed);
+      g->AddButton("Retard", "", TDrawGroupButtons::clrOrange);
+      g->AddButton("Présent", "", TDrawGroupButtons::clrGreen);
+      g->AddButton("Dispensé", "", TDrawGroupButtons::clrBlue, false);
+      g->SetMode(TDrawGroupButtons::ModeRadio);
+      g->SetVisible(true);
+      g->SetBoundsRect(Rect(x0, y, x0 + 3 * pas, y + ligne - ScaleToDPI(6)));
+      g->SetChecked(2, true);
+      g->Layout();
+      const TRect survol = g->Button(0).FRect;
+      g->MouseMove(survol.Left + 2, survol.Top + 2);
+    }
+    y += ligne;
+    Libelle(c, ScaleToDPI(6), y + ScaleToDPI(6), "Listes");
+    for (int i = 0; i < 4; ++i)
+    {
+      TDrawCombobox* cb = creer(static_cast<TDrawCombobox*>(nullptr));
+      cb->Items() = {"Lundi", "Mardi", "Mercredi"};
+      cb->SetItemIndex(i == 0 ? -1 : 1);
+      placer(cb, i, ScaleToDPI(100), cb->GetHeight());
+      etat(cb, i);
+    }
+  }));
+}
+
+// --- listes: the buttons of grouped rows, state by state ---------------------------------
+void PagesListesBoutonsGroupes()
+{
+  TKovalinListe grille;
+  grille.SetColCount(2);
+  grille.resize(ScaleToDPI(360), ScaleToDPI(120));
+  const int h = grille.DefaultRowHeight();
+  TBitmap& image = grille.BitmapHorsEcran();
+  image.SetDevicePixelRatio(grille.devicePixelRatioF());
+  image.SetSize(ScaleToDPI(360), 7 * h);
+  image.SetPixelsPerInch(grille.PPI());
+  TCanvas& c = image.Canvas();
+  c.Brush() = TBrush{Fond(), bsSolid};
+  c.FillRect(Rect(0, 0, image.Width(), image.Height()));
+  grille.SetBoutonsGroupesSansFils(true);
+  struct Cas
+  {
+    const char* Libelle;
+    bool Deploye, Deployable, Selectionne, Souris;
+  };
+  const Cas cas[] = {{"replié", false, true, false, false},   {"déployé", true, true, false, false},
+                     {"sélectionné", false, true, true, false}, {"déployé, sélectionné", true, true, true, false},
+                     {"sous la souris", false, true, false, true}, {"sans enfants", false, false, false, false},
+                     {"cumul sélectionné", false, true, true, false}};
+  int y = 0;
+  for (const Cas& k : cas)
+  {
+    TypeInfoCumul g;
+    g.CreateLevel(k.Deploye, 1, 2, dcLigne);
+    if (k.Deployable) g.OptionsCumul = TypeOptionsCumul{ocDeployable};
+    g.BoutonsCumul = {bcPlus, bcPlus};
+    const TRect ligne = Rect(0, y, image.Width(), y + h);
+    if (k.Selectionne)
+    {
+      c.Brush() = TBrush{CouleurHex(0x6B6E77), bsSolid};
+      c.FillRect(ligne);
+    }
+    const TListORBDrawState etat = k.Selectionne ? TListORBDrawState{gdSelected} : TListORBDrawState{};
+    grille.DrawDeployButton(ligne, g, etat, k.Souris);
+    TRect b = Rect(grille.PositionBoutonCumul(g, bcPlus), y, grille.FinBoutonCumul(g, bcPlus), y + h);
+    grille.DrawCumulButton(b, etat, bcPlus, false);
+    const int pas = b.Width() + grille.Echelle(3);
+    b.Left += pas;
+    b.Right += pas;
+    grille.DrawCumulButton(b, etat, bcPlus, true);
+    Libelle(c, b.Right + ScaleToDPI(10), y + (h - ScaleToDPI(12)) / 2, k.Libelle);
+    y += h;
+  }
+  Enregistrer("listes", "boutons_groupes", image.Image());
+}
+
 // --- entrees: typed inputs, the tool bar, containers and the auto-closing list -------------
 void PagesEntrees()
 {
@@ -1366,6 +1666,13 @@ int Rendre(int AArgc, char** AArgv, const std::string& AEchelle)
     InstallerThemeSelonOptions();
     AppliquerPoliceApplication();
     g_suffixe = std::string(sombre ? "_sombre" : "_clair") + "_x" + AEchelle;
+    // The run at 144 DPI renders the sample list only.
+    if (const char* dpi = std::getenv("KV_GALERIE_DPI"))
+    {
+      g_suffixe = std::string(sombre ? "_sombre" : "_clair") + "_dpi" + dpi;
+      PagesListeExemple();
+      continue;
+    }
     PagesDessin();
     PagesCouleurs();
     PagesZone();
@@ -1375,6 +1682,9 @@ int Rendre(int AArgc, char** AArgv, const std::string& AEchelle)
     PagesFenetre();
     PagesPictogrammes();
     PagesListes();
+    PagesListeExemple();
+    PagesListesControlesDessines();
+    PagesListesBoutonsGroupes();
     PagesHtml();
     PagesMenus();
     PagesSaisies();
@@ -1386,7 +1696,7 @@ int Rendre(int AArgc, char** AArgv, const std::string& AEchelle)
 }
 
 // This program again under one scale; its exit status.
-int LancerAEchelle(char* AProgramme, const std::string& AEchelle)
+int LancerAEchelle(char* AProgramme, const std::string& AEchelle, const std::vector<std::string>& AEnvironnement = {})
 {
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e)
@@ -1397,6 +1707,7 @@ int LancerAEchelle(char* AProgramme, const std::string& AEchelle)
   if (!std::getenv("QT_QPA_PLATFORM")) env.emplace_back("QT_QPA_PLATFORM=offscreen");
   env.push_back("QT_SCALE_FACTOR=" + AEchelle);
   env.push_back("KV_GALERIE_ECHELLE=" + AEchelle);
+  env.insert(env.end(), AEnvironnement.begin(), AEnvironnement.end());
   std::vector<char*> envp;
   for (auto& v : env) envp.push_back(v.data());
   envp.push_back(nullptr);
@@ -1437,5 +1748,12 @@ int main(int argc, char** argv)
       std::fprintf(stderr, "galerie : échec à l'échelle %s (statut %d)\n", echelle, r);
       code = 1;
     }
+  // The sample list at 144 DPI as well (logical density, scale 1).
+  if (const int r = LancerAEchelle(argv[0], "1", {"QT_ENABLE_HIGHDPI_SCALING=0", "QT_FONT_DPI=144", "KV_GALERIE_DPI=144"});
+      r != 0)
+  {
+    std::fprintf(stderr, "galerie : échec à 144 DPI (statut %d)\n", r);
+    code = 1;
+  }
   return code;
 }
