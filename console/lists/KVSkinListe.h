@@ -33,6 +33,7 @@
 
 class QChildEvent;
 class QHelpEvent;
+class QKeyEvent;
 class TKovalinListe;
 class TKVCustomSkinListe;
 
@@ -116,6 +117,34 @@ public:
 std::vector<std::string> FusionnerOrdreColonnes(const std::vector<std::string>& ANomsListe,
                                                 const std::vector<std::string>& ANomsSauves);
 
+// ---- Text export of lists ----
+// What the list says of a cell before the text export reads it: add the painted text,
+// put its own text in place of the cell, or end the line with its own text.
+enum TypeIndexation : std::uint8_t { idxAjouter, idxRemplacerCellule, idxRemplacerLigne };
+using TOnIndexationLigne = std::function<void(TKovalinListe& AGrille, std::int32_t ACol, std::int32_t ALigne,
+                                              TypeIndexation& AKind, std::string& ATexte)>;
+// The list's fixed bottom rows and fixed right columns, as the text export and the
+// column sizing read them. Display column ACol; a paint answers false when that column
+// has no descriptor (or, for a right column, no cell at that row).
+class IZonesFixesExport
+{
+public:
+  virtual ~IZonesFixesExport() = default;
+  virtual std::int32_t NombreLignesFixesBas() = 0;
+  // The leading title columns of the bottom rows.
+  virtual std::int32_t NombreColonnesTitresBas() = 0;
+  virtual bool AvecDescripteurBas(std::int32_t ACol) = 0;
+  virtual bool DessinerFixedBottomRowTitre(std::int32_t ACol, std::int32_t AIndex, std::int32_t ALigne,
+                                           const TRect& ARect) = 0;
+  virtual bool DessinerFixedBottomRow(std::int32_t ACol, std::int32_t AIndex, std::int32_t ALigne, const TRect& ARect) = 0;
+  virtual std::int32_t NombreColonnesFixesDroite() = 0;
+  virtual bool AvecDescripteurDroite(std::int32_t ACol) = 0;
+  // The cells of a right column beyond the grid's rows.
+  virtual std::int32_t NombreCellulesSupDroite(std::int32_t ACol) = 0;
+  virtual bool DessinerFixedRightColTitre(std::int32_t ACol, std::int32_t ALigne, const TRect& ARect) = 0;
+  virtual bool DessinerFixedRightCol(std::int32_t ACol, std::int32_t ALigne, const TRect& ARect) = 0;
+};
+
 class TKovalinListe : public QWidget,
                       public TKVControle,
                       public virtual IInfoDebug,
@@ -154,7 +183,7 @@ class TKovalinListe : public QWidget,
   // The vertical zoom factor (1 at zoom level 1).
   double RatioZoom() const { return FRatioHauteur; }
   // The text of the cell under export; empty without export canvas.
-  std::string TexteExportCellule() const { return {}; }
+  std::string TexteExportCellule() { return GetTexteExport(); }
   // Bold, one point above the list font.
   TFont PoliceTitre() const;
 
@@ -422,6 +451,84 @@ class TKovalinListe : public QWidget,
   // The group's background: the level-coloured band, or the state background.
   void FillCumul(const TRect& ARect, const TypeInfoCumul& C, TListORBDrawState AState);
   void DrawCumulText(const TRect& ARect, const TypeInfoCumul& C, TypeInfosCell& D, TListORBDrawState AState);
+
+  // ---- Keyboard, typed search and timers ----
+  // Key codes of the key handling (Qt keys are mapped to them).
+  static constexpr std::int32_t vkBack = 8, vkTab = 9, vkReturn = 13, vkEscape = 27, vkPrior = 33, vkNext = 34,
+                                vkEnd = 35, vkHome = 36, vkLeft = 37, vkUp = 38, vkRight = 39, vkDown = 40,
+                                vkDelete = 46;
+  static std::int32_t CodeTouche(std::int32_t AToucheQt);
+  // The grid's timer 4: expiry of the typed search (1 is the end of hover).
+  static constexpr std::uint32_t cMinuterieRecherche = 4;
+  enum TypeMethodeParseur : std::uint8_t {
+    apValeur, apValeurPresque, apValeurTexte, apValeurTextePresque, apStartsWith, apOrd, apPire
+  };
+  struct TMatchParse
+  {
+    TypeMethodeParseur Methode = apPire;
+    std::uint8_t Ponderation = 0;
+    std::int32_t Index = -1;
+    double Distance = 0.0;
+    std::int32_t Profondeur = 0;
+    bool Avant = false;
+    TypeDrawCell TypeCell = dwDefault;
+  };
+  // Key set to 0 when the grid used it.
+  void KeyDown(std::int32_t& AKey, Qt::KeyboardModifiers AShift);
+  // One typed character; set to 0 when the grid used it.
+  void KeyPress(char16_t& AKey, Qt::KeyboardModifiers AShift);
+  bool LigneSuivanteSelectionnable(TListCoord& ACell);
+  bool LignePrecedenteSelectionnable(TListCoord& ACell);
+  // Delete: the lowest selected line, when the list grants its deletion.
+  void SupprimerLigneSelectionnee();
+  // The displayed column of sort key 1; nullptr when none.
+  TAbstractInfoColonne* ColonneDeTri();
+  bool TriDescendant();
+  void AnnulerRecherche();
+  void DemarrerSurvol();
+  const std::string& TexteRechercheTapee() const { return FTexteTape; }
+  std::uint8_t ModeRechercheTapee() const { return FModeTape; }  // 0 none, 1 cache, 2 the list's parser
+  std::pair<std::int32_t, std::int32_t> PlageRechercheTapee() const { return {FPlageDebut, FPlageFin}; }
+  const TMatchParse& DerniereCorrespondance() const { return FDerniereCorrespondance; }
+  // The period timer 4 was last started with.
+  std::int32_t DelaiRechercheTapee() const { return FDelaiTape; }
+  // Container events: a key first; the list's own parser of a typed text (a line rank,
+  // or < 0); a deletion asked, then done.
+  void SetOnKeyDown(std::function<void(std::int32_t& AKey, Qt::KeyboardModifiers AShift)> AEvenement) { FOnKeyDown = std::move(AEvenement); }
+  void SetSurParseur(std::function<std::int32_t(const std::string& ATexte)> AEvenement) { FSurParseur = std::move(AEvenement); }
+  void SetSurRequeteSuppression(std::function<bool(TListCoord ACell)> AEvenement) { FSurRequeteSuppression = std::move(AEvenement); }
+  void SetSurSuppression(std::function<void()> AEvenement) { FSurSuppression = std::move(AEvenement); }
+  // A Qt key event through KeyDown, then each of its characters through KeyPress;
+  // accepted when the grid used it.
+  void TraiterTouche(QKeyEvent* AEvenement);
+
+  // ---- Text export and measuring of cells ----
+  // Each cell is painted through its ordinary paint code onto a recording canvas that
+  // replaces the current canvas between BeginExportCSV and TerminerExport.
+  void BeginExportCSV(TModeExport AMode);
+  void TerminerExport();
+  void ReinitialiserExport(const TRect& ACellRect);
+  void AjouterEtendueExport(const TRect& ARect);
+  std::int32_t GetLargeurExport();
+  std::string GetTexteExport();
+  // The list's lines as delimited text (TAB for the clipboard, blank for the smart
+  // search): items with a blank, a control character, a quote or the delimiter quoted.
+  // A data cell showing only a picture asks APicture; still empty, its column's name
+  // joins AColonnesSansTexte once.
+  void ConstruireLignesTexte(std::vector<std::string>& ALignes, char ADelimiteur, TObject* AContexte,
+                             const TSurAccederHintEvent& APicture, std::int32_t& AColCount,
+                             std::vector<std::string>* AColonnesSansTexte);
+  // The width display column ACol needs (0: nothing to show, nothing applied).
+  std::int32_t CalculerLargeurOptimale(std::int32_t ACol, bool AAppliquer);
+  void LargeurLignesFixesBas(std::int32_t ACol, std::int32_t& AWidth, std::int32_t& ADisponible);
+  std::int32_t LimiterLargeurColonne(std::int32_t ACol, std::int32_t AWidth);
+  // The search cache of display column ACol: one description per row and its dominant kind.
+  void CalculerInfosColonne(std::int32_t ACol);
+  std::vector<std::string> GetNomsColonnes() const { return NomsColonnesAffichees(); }
+  void SetOnIndexationLigne(TOnIndexationLigne AEvenement) { FOnIndexationLigne = std::move(AEvenement); }
+  void SetOnCalcColWidth(TOnCalcColWidth AEvenement) { FOnCalcColWidth = std::move(AEvenement); }
+  // Borrowed; nullptr: the list has no fixed bottom rows or right columns.
+  void SetZonesFixesExport(IZonesFixesExport* AZones) { FZonesFixesExport = AZones; }
 
   // ---- The paint cycle ----
   // One cycle into the off-screen bitmap, then the screen refreshed from it. Invalider
@@ -705,6 +812,28 @@ private:
   // Search.
   std::vector<TypeInfosCell> FCacheRecherche;
   TypeDrawCell FGenreCacheRecherche = dwDefault;
+  // Keyboard and typed search.
+  std::string FTexteTape;
+  std::uint8_t FModeTape = 0;
+  std::int32_t FPlageDebut = 0, FPlageFin = 0;
+  TMatchParse FDerniereCorrespondance;
+  std::vector<TMatchParse> FCorrespondances;
+  std::int32_t FDelaiTape = 0;
+  std::function<void(std::int32_t&, Qt::KeyboardModifiers)> FOnKeyDown;
+  std::function<std::int32_t(const std::string&)> FSurParseur;
+  std::function<bool(TListCoord)> FSurRequeteSuppression;
+  std::function<void()> FSurSuppression;
+  void EtapeArbre(TListCoord& ACell, bool ADroite);
+  bool ChercherDansCache(TListCoord& APosition, TMatchParse& AMeilleur);
+  void AjouterCorrespondance(TypeMethodeParseur AMethode, std::uint8_t APonderation, std::int32_t AIndex,
+                             double ADistance, std::int32_t AProfondeur, bool AAvant);
+  bool ComparerTexteRecherche(std::int32_t AIndex, const std::string& ATexte, const std::string& ATape, bool APresque);
+  // Text export.
+  std::unique_ptr<TPasseExport> FPasseExport;
+  TOnIndexationLigne FOnIndexationLigne;
+  TOnCalcColWidth FOnCalcColWidth;
+  IZonesFixesExport* FZonesFixesExport = nullptr;
+  void AnnoncerLigneExport(std::int32_t ARow, bool& ADonneesLues);
   // Feedback.
   std::uint8_t FRetour = 0;  // 0 none, 1 row line, 2 column sized
   std::int32_t FRetourIndex = -1, FRetourPos = 0;

@@ -428,6 +428,7 @@ void TKovalinListe::leaveEvent(QEvent* AEvenement)
 void TKovalinListe::keyPressEvent(QKeyEvent* AEvenement)
 {
   QWidget::keyPressEvent(AEvenement);
+  TraiterTouche(AEvenement);
   if (FDrapeauxSurvol & cSurvolCroix)
   {
     EffacerSurvol();
@@ -449,6 +450,13 @@ void TKovalinListe::resizeEvent(QResizeEvent* AEvenement)
 
 void TKovalinListe::SurMinuterie(std::uint32_t AIdentifiant)
 {
+  if (AIdentifiant == cMinuterieRecherche)
+  {
+    ArreterMinuterie(cMinuterieRecherche);
+    AnnulerRecherche();
+    RafraichirAffichage();
+    return;
+  }
   if (AIdentifiant != cMinuterieSurvol) return;
   // The feedback goes once the mouse has left the grid.
   if (rect().contains(mapFromGlobal(QCursor::pos()))) return;
