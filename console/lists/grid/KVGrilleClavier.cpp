@@ -518,7 +518,7 @@ bool TKovalinListe::ChercherDansCache(TListCoord& X, TMatchParse& B)
         FPlageFin = FPlageDebut + static_cast<std::int32_t>(FSource->GetListeFils(pere, true, false).size()) - 1;
       }
     }
-  X.X = std::max(0, PositionAffichage(colonne->Numero));
+  X.X = std::max(0, PositionAffichage(colonne->Numero) - 1);  // from 1
   const bool remplir = FCacheRecherche.empty();
   if (remplir) CalculerInfosColonne(X.X);
   const TypeDrawCell genreCache = FGenreCacheRecherche;
