@@ -1236,6 +1236,63 @@ void PagesListeExemple()
   TSingletonDictionnaireExtensions::SupprimerExtension(IGestionCacheImages::IID);
 }
 
+// --- listes/recherche_tapee: a typed search under way over a list sorted by name ----------
+void PagesListesRechercheTapee()
+{
+  const char* const noms[] = {"Adam", "Agathe", "Bastien", "Camille", "Chloé", "Élise", "Emma", "Enzo", "Hugo",
+                              "Inès", "Jade", "Léa", "Léon", "Léonie", "Lina", "Louis", "Manon", "Nathan",
+                              "Noé", "Paul", "Rose", "Sacha", "Tom", "Zoé"};
+  QWidget fenetre;
+  auto* liste = new TKVCustomSkinListe(&fenetre);
+  TKovalinListe& g = liste->Grille();
+  TTableGalerie table;
+  table.DefinirChampsArbre("", "", "", "ValeurTri", "");
+  std::vector<std::uint32_t> numeros;
+  for (std::int32_t i = 0; i < 24; ++i)
+  {
+    TLigneGalerie l;
+    l.ValeurTri = i;
+    numeros.push_back(table.Ajouter(l));
+  }
+  auto rang = [&numeros](std::uint32_t N) {
+    return static_cast<std::size_t>(std::find(numeros.begin(), numeros.end(), N) - numeros.begin());
+  };
+  g.AjouterColonne(std::make_unique<TColonneGalerie>("prenom", "Prénom", 110, [&](std::uint32_t N, TypeInfosCell& C) {
+    C = TypeInfosCell::CreateStd(noms[rang(N)], taLeftJustify, "");
+    return true;
+  }));
+  g.AjouterColonne(std::make_unique<TColonneGalerie>("classe", "Classe", 60, [&](std::uint32_t N, TypeInfosCell& C) {
+    C = TypeInfosCell::CreateStd(rang(N) % 2 ? "5e B" : "6e A", taLeftJustify, "");
+    return true;
+  }));
+  g.SetFixedRows(1);
+  g.SetFixedCols(0);
+  g.SetDefaultRowHeight(g.ExtentZero().cy + 2 * g.Echelle(3));
+  g.LierInterfaceur(table.Interfaceur());
+  g.SetRowCount(24 + g.FixedRows());
+  g.ReinitialiserPosition();
+  liste->SetNombreTris(1);
+  liste->SetColonneTri(1, "prenom");
+  const std::int32_t largeur = g.ColWidth(0) + g.ColWidth(1) + 3 + ScaleToDPI(12);
+  const std::int32_t hauteur = 9 * (g.DefaultRowHeight() + 1);
+  fenetre.resize(largeur, hauteur);
+  liste->setGeometry(0, 0, largeur, hauteur);
+  fenetre.show();
+  QApplication::processEvents();
+  // "le" reaches Léa (accents ignored) below the first page: the frame shows arrows both ways.
+  g.SetTopRow(1);
+  for (const char c : std::string("le"))
+  {
+    char16_t k = static_cast<char16_t>(c);
+    g.KeyPress(k, Qt::NoModifier);
+  }
+  QApplication::processEvents();
+  Enregistrer("listes", "recherche_tapee", g.grab().toImage());
+  g.AnnulerRecherche();
+  fenetre.hide();
+  g.DelierInterfaceur();
+}
+
 // --- listes: the controls drawn in list cells, state by state ---------------------------
 void PagesListesControlesDessines()
 {
@@ -1782,6 +1839,7 @@ int Rendre(int AArgc, char** AArgv, const std::string& AEchelle)
     PagesListesControlesDessines();
     PagesListesBoutonsGroupes();
     PagesListesGroupes();
+    PagesListesRechercheTapee();
     PagesHtml();
     PagesMenus();
     PagesSaisies();

@@ -1584,6 +1584,7 @@ void TKovalinListe::Present(TCanvas& ACanvas)
   TCanvas& canvas = ACanvas;
   canvas.Draw(0, 0, *FBitmap);
   for (const auto& dessin : FSurcouches) dessin(canvas);
+  DessinerCadreRecherche(canvas);
   if (FRetour == 2)
   {
     TInfosDessin info;

@@ -498,6 +498,9 @@ class TKovalinListe : public QWidget,
   void SetSurParseur(std::function<std::int32_t(const std::string& ATexte)> AEvenement) { FSurParseur = std::move(AEvenement); }
   void SetSurRequeteSuppression(std::function<bool(TListCoord ACell)> AEvenement) { FSurRequeteSuppression = std::move(AEvenement); }
   void SetSurSuppression(std::function<void()> AEvenement) { FSurSuppression = std::move(AEvenement); }
+  // Over the picture while a typed search runs: its range framed in the sort column (arrows
+  // where it goes on beyond the page), the row reached tinted and the typed text on a label.
+  void DessinerCadreRecherche(TCanvas& ACanvas);
   // A Qt key event through KeyDown, then each of its characters through KeyPress;
   // accepted when the grid used it.
   void TraiterTouche(QKeyEvent* AEvenement);

@@ -363,6 +363,9 @@ void TKovalinListe::CalculerInfosColonne(std::int32_t ACol)
         DrawCell(info, ACol, r, rect, TListORBDrawState{}, scratch);
         cellule = TypeInfosCell::CreateDepuisChaine(MinusculesLocale(SupprimerAccents(GetTexteExport())));
       }
+      else if (r >= FFixedRows && colonne && cellule.FDrawCell != dwDefault)
+        // A described cell is compared as typed text is too: in lower case, without accents.
+        cellule.FToString = MinusculesLocale(SupprimerAccents(cellule.ToString()));
       if (cellule.FDrawCell != dwDefault && (cellule.FDrawCell != dwTexte || !cellule.FTexte.empty()))
         ++comptes[cellule.FDrawCell];
       FCacheRecherche.push_back(std::move(cellule));

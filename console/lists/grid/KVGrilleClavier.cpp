@@ -10,6 +10,7 @@
 
 #include "console/framework/DateFormat.h"
 #include "console/lists/KVSkinListe.h"
+#include "console/ui/draw/KVDessinGdi.h"
 #include "console/ui/controls/KVControlsUtils.h"
 #include "framework/core/Chaines.h"
 #include "framework/core/Dates.h"
@@ -645,4 +646,64 @@ void TKovalinListe::TraiterTouche(QKeyEvent* AEvenement)
     if (c == 0) utilisee = true;
   }
   AEvenement->setAccepted(utilisee);
+}
+
+void TKovalinListe::DessinerCadreRecherche(TCanvas& ACanvas)
+{
+  if (FTexteTape.empty() || FModeTape == 0) return;
+  TAbstractInfoColonne* colonne = ColonneDeTri();
+  if (!colonne) return;
+  const std::int32_t k = PositionAffichage(colonne->Numero) - 1;
+  if (k < 0) return;
+  TInfosDessin info;
+  CalculerInfosDessin(info);
+  const std::int32_t premiere = std::max(FPlageDebut, FHautGauche.Y);
+  // The last row the window shows, even in part.
+  const std::int32_t basVisible = MouseCoord(0, std::max(0, height() - 1), info).Y;
+  const std::int32_t derniere = std::min(FPlageFin, basVisible >= 0 ? basVisible : FRowCount - 1);
+  if (premiere > derniere) return;
+  const TRect haut = CellRect(k, premiere, true), bas = CellRect(k, derniere, true);
+  if (haut.Right <= haut.Left) return;
+  const TRect cadre{haut.Left, haut.Top, haut.Right, bas.Bottom};
+  const TColor couleur = FCouleurCadreSaisie;
+  const std::int32_t e = std::max(1, Echelle(2) / 2 + 1);
+  ACanvas.Brush().Style = bsSolid;
+  ACanvas.Brush().Color = couleur;
+  for (std::int32_t i = 0; i < e; ++i)
+    ACanvas.FrameRect(TRect{cadre.Left + i, cadre.Top + i, cadre.Right - i, cadre.Bottom - i});
+  // Arrows where the range goes on beyond the page, in the middle of the frame's edge.
+  const std::int32_t t = std::max(6, ExtentZero().cy / 2);
+  const std::int32_t milieu = (cadre.Left + cadre.Right - t) / 2;
+  auto fleches = [&] {
+    if (FPlageDebut < premiere) DrawTriangleArrow(ACanvas, milieu, cadre.Top + e + 1, t, 2, couleur, couleur);
+    if (FPlageFin > derniere) DrawTriangleArrow(ACanvas, milieu, cadre.Bottom - e - 2 - t, t, 3, couleur, couleur);
+  };
+  // The row reached: tinted, stronger for an exact or prefix match; the typed text on a
+  // label.
+  std::int32_t ligne = FDerniereCorrespondance.Index;
+  if (ligne < premiere || ligne > derniere)
+  {
+    fleches();
+    return;
+  }
+  const TRect r = CellRect(k, ligne, true);
+  const bool exacte = FDerniereCorrespondance.Methode == apValeur || FDerniereCorrespondance.Methode == apStartsWith;
+  TCanvasHelper::FillRectAlpha(ACanvas, exacte ? 70 : 35, TRect{r.Left + e, r.Top, r.Right - e, r.Bottom}, clNone, couleur);
+  TFont police = PoliceListe();
+  police.SetStyle(fsBold);
+  police.SetColor(clWhite);
+  ACanvas.Font() = police;
+  const TSize taille = ACanvas.TextExtent(FTexteTape);
+  const std::int32_t marge = Echelle(3);
+  // At the cell's right end, clear of the left-aligned texts.
+  const std::int32_t hautEtiquette = std::min(taille.cy + 2 * marge, r.Bottom - r.Top);
+  const std::int32_t y = (r.Top + r.Bottom - hautEtiquette) / 2;
+  const TRect etiquette{std::max(r.Left + e, r.Right - e - taille.cx - 2 * marge), y, r.Right - e, y + hautEtiquette};
+  ACanvas.Brush().Style = bsSolid;
+  ACanvas.Brush().Color = couleur;
+  ACanvas.FillRect(etiquette);
+  ACanvas.Brush().Style = bsClear;
+  ACanvas.TextOut(etiquette.Left + marge, etiquette.Top + (hautEtiquette - taille.cy) / 2, FTexteTape);
+  ACanvas.Brush().Style = bsSolid;
+  fleches();
 }

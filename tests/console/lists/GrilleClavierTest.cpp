@@ -12,6 +12,7 @@
 
 #include "console/lists/KVSkinListe.h"
 #include "framework/core/OptionsKovalin.h"
+#include "platform/gui/CouleursQt.h"
 #include "tests/platform/gui/EnvironnementQt.h"
 
 namespace
@@ -212,6 +213,7 @@ TEST(GrilleClavier, RechercheTapee)
       {"20 descendant", {"15", "10", "5"}, true, true, false, "20", 1, T::apPire},
       {"mb entre ma et mc", {"ma", "mc"}, false, false, false, "mb", 2, T::apOrd},
       {"E trouve École", {"Bus", "École", "Zoé"}, false, false, true, "E", 2, T::apStartsWith},
+      {"le trouve Léa décrite", {"Adam", "Léa", "Zoé"}, false, false, false, "le", 2, T::apStartsWith},
       {"21 caractères", {"abc", vingt, "zz"}, false, false, false, QString::fromStdString(vingt + "u"), 2,
        T::apStartsWith},
   };
@@ -295,5 +297,27 @@ TEST(GrilleClavier, EchapEntreeEtMinuterie)
   l.Taper("g");
   QTest::keyClick(&g, Qt::Key_Up);
   EXPECT_TRUE(g.TexteRechercheTapee().empty());
+}
+}  // namespace
+
+namespace
+{
+// While a search runs, its range is framed in the sort column; the frame goes with it.
+TEST(GrilleClavier, CadreDeLaRechercheSurLaColonneTriee)
+{
+  TListeClavier l({"ma", "mb", "mc", "md"});
+  TKovalinListe& g = l.G();
+  const TRect c = g.CellRect(0, 2, true);
+  auto bord = [&] {
+    const QImage image = g.grab().toImage();
+    const qreal r = image.devicePixelRatio();
+    return image.pixelColor(int(c.Left * r), int((c.Top + c.Bottom) / 2 * r));
+  };
+  const QColor cadre = EnQColor(g.CouleurCadreSaisie());
+  EXPECT_NE(bord(), cadre);
+  l.Taper("mc");
+  EXPECT_EQ(bord(), cadre);
+  g.AnnulerRecherche();
+  EXPECT_NE(bord(), cadre);
 }
 }  // namespace
