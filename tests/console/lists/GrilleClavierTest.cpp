@@ -321,3 +321,88 @@ TEST(GrilleClavier, CadreDeLaRechercheSurLaColonneTriee)
   EXPECT_NE(bord(), cadre);
 }
 }  // namespace
+
+namespace
+{
+struct TLigneArbreClavier
+{
+  std::uint32_t Pere = 0;
+  bool Deployable = false;
+  bool Deploye = false;
+  std::int32_t ValeurTri = 0;
+  bool Visible = false;
+  std::int32_t Cle = 0;
+};
+KV_RECORD(TLigneArbreClavier, KV_CHAMP(TLigneArbreClavier, Pere), KV_CHAMP(TLigneArbreClavier, Deployable),
+          KV_CHAMP(TLigneArbreClavier, Deploye), KV_CHAMP(TLigneArbreClavier, ValeurTri),
+          KV_CHAMP(TLigneArbreClavier, Visible), KV_CHAMP(TLigneArbreClavier, Cle))
+class TTableArbreClavier : public TXiTableAffListe<TLigneArbreClavier>
+{
+public:
+  std::int32_t ComparerContenusPourTri(const TLigneArbreClavier& A, const TLigneArbreClavier& B) override
+  {
+    return (A.Cle > B.Cle) - (A.Cle < B.Cle);
+  }
+  // Every row selectable; a row with children is a deployable group of level 1.
+  bool GetInfoCumul(std::uint32_t ANumero, TypeInfoCumul& C) override
+  {
+    const TLigneArbreClavier* l = Ligne(ANumero);
+    if (!l) return false;
+    C.CreateLevel(l->Deploye, l->Pere == 0 ? 1 : 2, 3, dcLigne);
+    C.OptionsCumul = l->Deployable ? TypeOptionsCumul{ocSelectionnable, ocDeployable} : TypeOptionsCumul{ocSelectionnable};
+    return true;
+  }
+};
+
+// Left folds an unfolded row, then goes to the parent; Right unfolds, then goes to the
+// first shown child.
+TEST(GrilleClavier, GaucheDroiteDansUnArbre)
+{
+  QWidget fenetre;
+  auto* liste = new TKVCustomSkinListe(&fenetre);
+  TKovalinListe& g = liste->Grille();
+  TTableArbreClavier t;
+  t.DefinirChampsArbre("Pere", "Deployable", "Deploye", "ValeurTri", "Visible");
+  auto ligne = [](std::uint32_t APere, std::int32_t ACle, bool AGroupe) {
+    TLigneArbreClavier l;
+    l.Pere = APere;
+    l.Cle = ACle;
+    l.Deployable = AGroupe;
+    l.Deploye = AGroupe;
+    return l;
+  };
+  const std::uint32_t a = t.Ajouter(ligne(0, 1, true));
+  const std::uint32_t a1 = t.Ajouter(ligne(a, 1, false));
+  t.Ajouter(ligne(a, 2, false));
+  t.Ajouter(ligne(0, 2, true));
+  t.GetMajValeurTri()->Actualiser();
+  t.GetMajVisibilite()->MettreAJour();
+  g.AjouterColonne(std::make_unique<TColonneClavier>("v", std::map<std::uint32_t, std::string>{}, false, false));
+  g.SetFixedCols(0);
+  g.SetFixedRows(1);
+  g.LierInterfaceur(t.Interfaceur());
+  ASSERT_TRUE(t.Interfaceur()->GetModeArbre());
+  g.SetRowCount(t.GetNombreLignes() + 1);
+  ASSERT_EQ(g.RowCount(), 5);
+  g.ReinitialiserPosition();
+  fenetre.resize(300, 300);
+  liste->setGeometry(0, 0, 300, 300);
+  fenetre.show();
+  QApplication::processEvents();
+  ASSERT_EQ(g.LigneEnNumero(1), a);
+  g.SelectionnerLigneSeule(TListCoord{0, 1});
+  QTest::keyClick(&g, Qt::Key_Left);
+  EXPECT_EQ(g.RowCount(), 3) << "replié";
+  EXPECT_EQ(g.CelluleCourante().Y, 1);
+  EXPECT_EQ(g.LignesSelectionnees(), (std::set<std::uint32_t>{1}));
+  QTest::keyClick(&g, Qt::Key_Right);
+  EXPECT_EQ(g.RowCount(), 5) << "déployé";
+  EXPECT_EQ(g.CelluleCourante().Y, 1);
+  QTest::keyClick(&g, Qt::Key_Right);
+  EXPECT_EQ(g.CelluleCourante().Y, 2) << "premier fils";
+  EXPECT_EQ(g.LigneEnNumero(2), a1);
+  QTest::keyClick(&g, Qt::Key_Left);
+  EXPECT_EQ(g.CelluleCourante().Y, 1) << "le père";
+  g.DelierInterfaceur();
+}
+}  // namespace
