@@ -63,6 +63,7 @@
 #include "console/ui/draw/KVDessinGdi.h"
 #include "console/ui/draw/KVDessinLisse.h"
 #include "console/ui/draw/KVDrawingZone.h"
+#include "console/ui/draw/ImplGestionCacheImages.h"
 #include "console/ui/draw/KVPNGImage.h"
 #include "console/ui/draw/KVVantorFont.h"
 #include "console/ui/draw/KVVantorFontCodes.h"
@@ -1293,6 +1294,140 @@ void PagesListesRechercheTapee()
   g.DelierInterfaceur();
 }
 
+// --- listes: the cell paint procedures, one kind of cell per row ----------------------
+void PagesListesCellules()
+{
+  TRef<TGestionCacheImages> cache = NouveauRef<TGestionCacheImages>();
+  TSingletonDictionnaireExtensions::AjouterExtension(IGestionCacheImages::IID, cache);
+  TKovalinListe g;
+  const int etiquette = ScaleToDPI(110), cellule = ScaleToDPI(150), pas = ScaleToDPI(4);
+  const int h = g.DefaultRowHeight() + 2;
+  const int largeur = etiquette + 3 * (cellule + pas) + pas;
+  const int lignes = 15;
+  g.resize(largeur, lignes * (h + pas) + 2 * pas);
+  auto ligneEn = [&](int AIndex) { return pas + AIndex * (h + pas); };
+  auto colonne = [&](int AColonne, int AHaut) {
+    const int x = etiquette + AColonne * (cellule + pas);
+    return Rect(x, AHaut, x + cellule, AHaut + h);
+  };
+  // First the rows with the search words (a cycle takes them), kept; then the others.
+  g.SetRecherche(true, "eleve");
+  g.Paint();
+  {
+    TBitmap& b = g.BitmapHorsEcran();
+    TCanvas& c = g.GetCanvasCourant();
+    c.Brush() = TBrush{Fond(), bsSolid};
+    c.FillRect(Rect(0, 0, b.Width(), b.Height()));
+    g.PreparerPoliceCellule();
+    const TListORBDrawState rien{};
+    int r = ligneEn(1);
+    Libelle(c, pas, r + 2, "recherche");
+    g.PreparerPoliceCellule();
+    g.DrawStdCell(colonne(0, r), "Un élève de 6e", rien);
+    g.DrawStdCell(colonne(1, r), "Élève, élève, élève, élève", rien);
+    g.DrawStdCell(colonne(2, r), "ELEVE à droite", TListORBDrawState{gdAlternate2}, taRightJustify);
+    r = ligneEn(13);
+    Libelle(c, pas, r + 2, "multiligne");
+    g.PreparerPoliceCellule();
+    g.DrawStdCell(Rect(colonne(0, r).Left, r, colonne(0, r).Right, r + 2 * h), "Un texte qui passe à la ligne suivante",
+                  rien);
+    g.DrawStdCell(Rect(colonne(1, r).Left, r, colonne(1, r).Right, r + 2 * h), "Une autre élève, sur deux lignes", rien);
+  }
+  TBitmap recherche(g.BitmapHorsEcran().Width(), g.BitmapHorsEcran().Height(), g.BitmapHorsEcran().DevicePixelRatio());
+  recherche.Image() = g.BitmapHorsEcran().Image().copy();
+  g.SetRecherche(false, "");
+  g.Paint();
+  TBitmap& b = g.BitmapHorsEcran();
+  TCanvas& c = g.GetCanvasCourant();
+  c.Draw(0, 0, recherche);
+  int y = pas;
+  auto ligne = [&](const char* ANom) {
+    if (y == ligneEn(1)) y += h + pas;  // the search row, drawn already
+    Libelle(c, pas, y + 2, ANom);
+    g.PreparerPoliceCellule();
+    const int haut = y;
+    y += h + pas;
+    return haut;
+  };
+  const TListORBDrawState rien{}, choisie{gdSelected}, lecture{gdNotEditable};
+  int r = ligne("texte");
+  g.DrawStdCell(colonne(0, r), "Texte ordinaire", rien);
+  g.DrawStdCell(colonne(1, r), "Lecture seule", lecture);
+  g.DrawStdCell(colonne(2, r), "Ligne choisie", choisie);
+  r = ligne("fixe, ombrée");
+  g.DrawFixedCell(colonne(0, r), "Fixe modifiable", rien);
+  g.DrawFixedCell(colonne(1, r), "Fixe en lecture", lecture);
+  g.DrawShadeCell(colonne(2, r), "Ombrée", rien);
+  r = ligne("regroupement");
+  for (int n = 1; n <= 3; ++n) g.DrawStdCumul(colonne(n - 1, r), "Niveau " + std::to_string(n) + " sur 4", rien, n, 4);
+  r = ligne("total");
+  g.DrawTotalCell(colonne(0, r), "1 234", rien, taRightJustify, tsDarkTotal);
+  g.DrawTotalCell(colonne(1, r), "56,7", TListORBDrawState{gdAlternate2}, taRightJustify, tsLightTotal);
+  g.DrawEditableTotalCell(colonne(2, r), "89", rien, taRightJustify, tsAverage);
+  r = ligne("titres");
+  g.DrawTitleExt(colonne(0, r), "Titre encadré", CouleurRouge(false));
+  g.DrawTitle(colonne(1, r), "Titre long de la colonne", "Court");
+  g.DrawTitle(colonne(2, r), "Titre", "");
+  r = ligne("HTML");
+  g.DrawStdHTML(colonne(0, r), "<b>Bien</b> <i>vu</i>", rien);
+  THtmlDocument document;
+  document.SetHTMLString("<span>Note :</span> <b>14</b>");
+  document.PrepareDocument();
+  THtmlContent* note = nullptr;
+  for (THtmlContent* n : document.FlatChildNodes())
+    if (n != &document && THtmlDocument::GetNodeText(n) == "14" && !n->ChildNodes().empty()) note = n;
+  g.DrawStdHTMLCache(colonne(1, r), &document, choisie, note);
+  g.DrawStdHTML(colonne(2, r), "<font color=\"#DC001E\">Rouge</font> et noir", choisie);
+  r = ligne("image et texte");
+  TGraphic* verte = TPeintureCellules::ImageDuCache("CocheVerte");
+  g.DrawPicCell(colonne(0, r), verte, rien, taLeftJustify, taVerticalCenter, "À gauche");
+  g.DrawPicCell(colonne(1, r), verte, rien, taCenter, taVerticalCenter, "Centrée", taRightJustify);
+  g.DrawPicCell(colonne(2, r), verte, rien, taRightJustify, taVerticalCenter, "À droite");
+  r = ligne("pictogramme");
+  TypeInfoChar picto = TypeInfoChar::CreateBasic(C_icon_check, clNone, efsNormal, rGrand);
+  g.DrawVantorFontCell(colonne(0, r), picto, rien, taLeftJustify, taVerticalCenter, "Présent");
+  TypeInfoChar rouge = TypeInfoChar::CreateBasic(C_icon_check, CouleurRouge(false), efsNormal, rGrand);
+  g.DrawVantorFontCell(colonne(1, r), rouge, choisie, taCenter, taVerticalCenter);
+  g.FillStdCell(colonne(2, r), rien);
+  g.DrawShapeText(colonne(2, r), "6e", csRoundRect, TCtrlColors::CreateMulti(clWhite, RGB(0x1E, 0x78, 0xD2), RGB(0x1E, 0x78, 0xD2)),
+                  sRemplie, pLisere, taLeftJustify, taVerticalCenter);
+  r = ligne("coches");
+  const TypeCocheSelec coches[] = {csCocheVerteAvecCadre, csCocheGriseAvecCadre, csCocheVideAvecCadre,
+                                   csCocheVerteInactiveAvecCadre, csCocheGriseInactiveAvecCadre,
+                                   csCocheVideInactiveAvecCadre};
+  for (int i = 0; i < 6; ++i)
+  {
+    const TRect t = colonne(0, r);
+    const int l = t.Left + i * (h + pas);
+    const TRect case_ = Rect(l, t.Top, l + h, t.Bottom);
+    g.FillStdCell(case_, rien);
+    g.DrawStdCoche(case_, coches[i]);
+  }
+  for (int i = 0; i < 6; ++i)
+  {
+    const TRect t = colonne(1, r);
+    const int l = t.Left + i * (h + pas);
+    const TRect case_ = Rect(l, t.Top, l + h, t.Bottom);
+    g.FillStdCell(case_, rien);
+    g.DrawStdCoche(case_, coches[i], true);
+  }
+  r = ligne("désactivée");
+  g.DrawDeactivatedCell(colonne(0, r));
+  g.DrawDeactivatedCell(Rect(colonne(1, r).Left, r, colonne(1, r).Left + ScaleToDPI(21), r + h));
+  r = ligne("échec");
+  g.DrawCellError(colonne(0, r));
+  g.DrawCellError(Rect(colonne(1, r).Left, r, colonne(1, r).Left + ScaleToDPI(24), r + h));
+  r = ligne("titre et image");
+  g.DrawPicTitle(colonne(0, r), verte, ptpLeftPicCenterTxt, "Présence");
+  g.DrawVantorFontTitle(colonne(1, r), picto, ptpCenterPicRightTxt, "Vu");
+  g.DrawPicTitle(Rect(colonne(2, r).Left, r, colonne(2, r).Left + ScaleToDPI(24), r + h), verte, ptpLeftPicCenterTxt,
+                 "Trop étroit");
+  y += 2 * h + pas;  // the two-line row, drawn already
+  QImage image = b.Image().copy(0, 0, int(largeur * b.DevicePixelRatio()), int(y * b.DevicePixelRatio()));
+  Enregistrer("listes", "cellules", image);
+  TSingletonDictionnaireExtensions::SupprimerExtension(IGestionCacheImages::IID);
+}
+
 // --- listes: the controls drawn in list cells, state by state ---------------------------
 void PagesListesControlesDessines()
 {
@@ -1496,6 +1631,7 @@ void PagesListesGroupes()
       for (int i = 0; i < 3; ++i) colonnes[i]->Textes[n] = l.Textes[i];
     table.Groupes[n] = c;
   }
+  g.AppliquerJeuxCouleurs(JeuCouleursBleu());
   g.LierInterfaceur(table.Interfaceur());
   g.SetFixedCols(0);
   g.SetRowCount(1 + rang);
@@ -1840,6 +1976,7 @@ int Rendre(int AArgc, char** AArgv, const std::string& AEchelle)
     PagesListesBoutonsGroupes();
     PagesListesGroupes();
     PagesListesRechercheTapee();
+    PagesListesCellules();
     PagesHtml();
     PagesMenus();
     PagesSaisies();

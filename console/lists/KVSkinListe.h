@@ -145,6 +145,14 @@ public:
   virtual bool DessinerFixedRightCol(std::int32_t ACol, std::int32_t ALigne, const TRect& ARect) = 0;
 };
 
+// A hint zone registered by the last paint cycle: a picture's (FPicto) or a cell's.
+struct TypeDrawHint
+{
+  bool FPicto = false;
+  std::string FTexte;
+  TRect FRect{};
+};
+
 class TKovalinListe : public QWidget,
                       public TKVControle,
                       public virtual IInfoDebug,
@@ -549,28 +557,46 @@ class TKovalinListe : public QWidget,
   void DrawColumnCell(TAbstractInfoColonne& AColonne, std::int32_t ACol, std::int32_t ARow, const TRect& ARect,
                       TListORBDrawState AState);
   void DrawInfosCell(const TRect& ARect, TypeInfosCell& AInfos, TListORBDrawState AState, bool ACumul);
+  // The hatched red cell of a column that failed to paint.
+  void DrawCellError(const TRect& ARect);
   bool GetInfosCell(std::int32_t ACol, std::int32_t ARow, const TRect& ARect, TypeInfosCell& AInfos);
   bool GetInfoCumul(std::int32_t ACol, std::int32_t ARow, TypeInfoCumul& ACumul, TypeInfosCell& AInfos);
   bool EstLigneAvecFils(std::uint32_t ANumero);
   std::int32_t CellPicturesWidth(const TypeInfosCell& AInfos);
   // A square of side DefaultRowHeight - 2 margins at the rectangle's left.
   TRect BoitePicto(const TRect& ARect, std::int32_t AKind) const;
-  // The colour set of the paint procedures; the input frame takes its dark shade.
+  std::int32_t MargeCellule() const { return Echelle(4); }
+  std::int32_t EspacementImages() const { return Echelle(2); }
+  // Colours by draw state, from the state table of the theme and the cycle's selection.
+  TColor CouleurFondCellule(TListORBDrawState AState) const;
+  TColor CouleurTexteCellule(TListORBDrawState AState, TColor ACouleur) const;
   void AppliquerJeuxCouleurs(const TJeuxCouleurs& AJeu);
+  const TJeuxCouleurs& JeuxCouleurs() const { return FJeu; }
+  TColor CouleurSelectionCycle() const { return FCouleurSelectionCycle; }
+  TColor CouleurFondTitre() const;
   TColor CouleurMarqueTitre() const;
-  // The hint of the zones registered by the last cycle under a point.
+  // True exactly while an export canvas is installed (no device: nothing is drawn).
+  bool CanvasSansHandle() const { return FCanvasExport != nullptr; }
+  // Hint zones and HTML documents of the last cycle.
+  void AjouterZoneHint(bool APicto, const std::string& ATexte, const TRect& ARect);
+  const std::vector<TypeDrawHint>& ZonesHint() const { return FZonesHint; }
   std::string HintZoneDessinee(TPoint APoint) const;
+  void AjouterHtmlDocPeint(THtmlDocument* ADoc) { FHtmlDocsPeints.push_back(ADoc); }
+  const std::vector<THtmlDocument*>& HtmlDocsPeints() const { return FHtmlDocsPeints; }
+  const std::vector<std::string>& MotsRecherche() const { return FMotsRecherche; }
   // The hint of the grid at a client point (the tool-tip event shows it).
   std::string TexteHint(TPoint APoint);
   std::int32_t DelaiReaffichageHint() const { return FDelaiReaffichageHint; }
 
   // Grid properties of the picture.
+  bool AvecColonneNiveau() const { return FAvecColonneNiveau; }
+  void SetAvecColonneNiveau(bool AValeur) { FAvecColonneNiveau = AValeur; Invalider(); }
   void SetLibellesCreation(const std::string& ALong, const std::string& ACourt);
   // clNone (the default): the background of a plain editable cell of the theme.
-  TColor CouleurCreation() const { return FCouleurCreation == clNone ? GetCouleurFondCellule(TListORBDrawState{}) : FCouleurCreation; }
+  TColor CouleurCreation() const { return FCouleurCreation == clNone ? CouleurFondCellule(TListORBDrawState{}) : FCouleurCreation; }
   void SetCouleurCreation(TColor ACouleur);
   // clNone (the default): the theme's line colour.
-  TColor CouleurLignes() const { return FCouleurLignes == clNone ? CouleurLigne() : FCouleurLignes; }
+  TColor CouleurLignes() const { return FCouleurLignes == clNone ? CouleurTrait() : FCouleurLignes; }
   void SetCouleurLignes(TColor ACouleur) { FCouleurLignes = ACouleur; Invalider(); }
   TColor CouleurFond() const { return EstModeSombre() ? clBlack : FCouleurFond; }
   // Silver veil over a disabled grid.
@@ -579,7 +605,12 @@ class TKovalinListe : public QWidget,
   // The owner's search panel: active with its text, its words are highlighted.
   void SetRecherche(bool AActive, const std::string& ATexte);
 
-  // Paint spy (the switch and the names are the paint procedures'): the worst cell.
+  // Paint spy: process-wide switch; the names recorded for the cell being drawn.
+  static bool EspionPeinture();
+  static void SetEspionPeinture(bool AValeur);
+  void EspionnerProcedure(const std::string& ANom);
+  void FinProcPeinture();
+  const std::vector<std::string>& ProceduresEspionnees() const { return FEspionNoms; }
   TListCoord PireCellule() const { return FPireCellule; }
   std::int32_t PireCompte() const { return FPireCompte; }
   std::unique_ptr<TDbgCommandList> GetCommandesDebug() override;
@@ -727,6 +758,7 @@ protected:
 
 private:
   friend class TKVCustomSkinListe;
+  friend class TPeintureCellules;
   // Drawn controls.
   template <class T>
   T* CreerDrawControl(std::int32_t ASurface, const std::string& ANom, const std::string& AHint);
@@ -849,10 +881,13 @@ private:
   void DrawCells(const TInfosDessin& AInfo, std::int32_t APremiereCol, std::int32_t APremiereLigne, std::int32_t ALeft,
                  std::int32_t ATop, std::int32_t ARight, std::int32_t ABottom, TListORBDrawState ABase);
   void DessinerInviteCreation(const TInfosDessin& AInfo);
+  void PlacerBoutonsDebugHtml();
   void DessinerDecorationsTitres(const TInfosDessin& AInfo, std::int32_t ADroite);
   std::int32_t DebutColonnesCreation(const TInfosDessin& AInfo) const;
   void DessinerCelluleGardee(TAbstractInfoColonne& AColonne, bool ATitre, std::int32_t ACol, std::int32_t ARow,
                              const TRect& ARect, TListORBDrawState AState);
+  void DessinerImageCellule(TCanvas& ACanvas, const TPictureInfo& AImage, const TRect& ARect);
+  const TypeCouleursEtats& TableEtats() const;
   bool FImageValide = false;
   bool FEnPeinture = false;
   bool FPeintureSuspendue = false;
@@ -860,15 +895,23 @@ private:
   std::int32_t FNombreCycles = 0;
   std::int32_t FNombrePresentations = 0;
   std::uint8_t FAlterne = 3;
+  TColor FCouleurSelectionCycle = RGB(0x6B, 0x6E, 0x77);
+  TJeuxCouleurs FJeu;
+  std::vector<TypeDrawHint> FZonesHint;
+  std::vector<THtmlDocument*> FHtmlDocsPeints;
+  std::vector<std::string> FMotsRecherche;
   bool FRechercheActive = false;
   std::string FTexteRecherche;
   std::int32_t FDelaiReaffichageHint = 0;
+  bool FAvecColonneNiveau = false;
   std::string FLibelleCreationLong, FLibelleCreationCourt;
   TColor FCouleurCreation = clNone;
   TColor FCouleurLignes = clNone;
   bool FGriserSiInactif = true;
   bool FSeparateurMoinsUn = false;
   TListCoord FCelluleSaisie{-1, -1};
+  std::vector<std::string> FEspionNoms;
+  std::int32_t FEspionProfondeur = 0;
   TListCoord FPireCellule{-1, -1};
   std::int32_t FPireCompte = 0;
   std::function<void(std::int32_t, bool&)> FSurEtapePeinture;

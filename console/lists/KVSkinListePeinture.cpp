@@ -16,15 +16,29 @@
 #include "console/ui/draw/KVDessinGdi.h"
 #include "console/ui/draw/KVDessinLisse.h"
 #include "console/ui/draw/KVTextesHtml.h"
-#include "console/ui/draw/I_GestionCacheImages.h"
 #include "console/ui/draw/KVVantorFont.h"
+#include "console/ui/menus/KVCurseurs.h"
 #include "framework/core/Chaines.h"
 #include "framework/core/JournalException.h"
+#include "framework/core/OptionsKovalin.h"
 #include "framework/core/ResourceStrings.h"
+
+KV_RESOURCESTRING(KVSkinListe_RS_ErrorLong, "Erreur")
+KV_RESOURCESTRING(KVSkinListe_RS_ErrorShort, "X")
 
 namespace
 {
-constexpr TColor cRouge = 0x0000FF;
+std::atomic<bool> GEspionPeinture{false};
+
+// The state backgrounds: without gdNotEditable 4 alternate 1, 5 alternate 2, 6 fixed,
+// 7 other; with it 0 to 3 in the same order.
+constexpr TypeCouleursEtats cEtatsClairs{RGB(0xED, 0xED, 0xED), RGB(0xE2, 0xE2, 0xE2), RGB(0xD9, 0xDB, 0xDC),
+                                         RGB(0xF6, 0xF6, 0xF6), RGB(0xFF, 0xFF, 0xFF), RGB(0xF8, 0xF8, 0xF8),
+                                         RGB(0xED, 0xED, 0xED), RGB(0xFF, 0xFF, 0xFF)};
+constexpr TypeCouleursEtats cEtatsSombres{RGB(0x30, 0x30, 0x30), RGB(0x38, 0x38, 0x38), RGB(0x4B, 0x4B, 0x4B),
+                                          RGB(0x2A, 0x2A, 0x2A), RGB(0x1E, 0x1E, 0x1E), RGB(0x26, 0x26, 0x26),
+                                          RGB(0x4B, 0x4B, 0x4B), RGB(0x00, 0x00, 0x00)};
+constexpr TColor cRouge = 0x0000FF, cVert = 0x008000, cBleu = 0xFF0000;
 
 bool Visible(const TRect& A, std::int32_t W, std::int32_t H)
 {
@@ -35,14 +49,44 @@ bool Visible(const TRect& A, std::int32_t W, std::int32_t H)
 // ---------------------------------------------------------------------------
 // Colours.
 
+const TypeCouleursEtats& TKovalinListe::TableEtats() const { return EstModeSombre() ? cEtatsSombres : cEtatsClairs; }
+
+TColor TKovalinListe::CouleurFondCellule(TListORBDrawState S) const
+{
+  if (S.Contient(gdSelected)) return FCouleurSelectionCycle;
+  const TypeCouleursEtats& t = TableEtats();
+  const std::size_t base = S.Contient(gdNotEditable) ? 0 : 4;
+  if (S.Contient(gdAlternate1)) return t[base];
+  if (S.Contient(gdAlternate2)) return t[base + 1];
+  if (S.Contient(gdFixed)) return t[base + 2];
+  return t[base + 3];
+}
+
+TColor TKovalinListe::CouleurTexteCellule(TListORBDrawState S, TColor C) const
+{
+  const bool choisie = S.Contient(gdSelected);
+  if (!EstModeSombre())
+  {
+    if (choisie) return CouleurTexteSelection();
+    return C == clNone ? CouleurTexte(true) : C;
+  }
+  if (C == clBlack || C == clNone || C == clWindowText) return choisie ? CouleurTexteSelection() : CouleurTexte(true);
+  if (C == cRouge) return CouleurRouge(choisie);
+  if (C == cVert) return CouleurVerte(choisie);
+  if (C == cBleu) return CouleurBleue(choisie);
+  return C;
+}
+
 void TKovalinListe::AppliquerJeuxCouleurs(const TJeuxCouleurs& AJeu)
 {
-  TPeintureCellules::AppliquerJeuxCouleurs(AJeu);
+  FJeu = AJeu;
   FCouleurCadreSaisie = AJeu.CouleurFoncee;
   Invalider();
 }
 
-TColor TKovalinListe::CouleurMarqueTitre() const { return EstModeSombre() ? JeuCouleurs().CouleurClaire : FCouleurCadreSaisie; }
+TColor TKovalinListe::CouleurFondTitre() const { return EstModeSombre() ? FJeu.CouleurSombre : CouleurFond(); }
+
+TColor TKovalinListe::CouleurMarqueTitre() const { return EstModeSombre() ? FJeu.CouleurClaire : FCouleurCadreSaisie; }
 
 void TKovalinListe::SetLibellesCreation(const std::string& ALong, const std::string& ACourt)
 {
@@ -94,7 +138,7 @@ void TKovalinListe::PeindreImage() { PeindreGrille(); }
 
 std::int32_t TKovalinListe::DebutColonnesCreation(const TInfosDessin& AInfo) const
 {
-  if (FColonnesCreation.empty()) return AvecColonneNiveau() ? Bord(AInfo.Horz, true, 1, false) : 0;
+  if (FColonnesCreation.empty()) return FAvecColonneNiveau ? Bord(AInfo.Horz, true, 1, false) : 0;
   const std::int32_t p = PositionAffichage(FColonnesCreation.front());
   return p > 0 ? Bord(AInfo.Horz, true, p - 1, false) : 0;
 }
@@ -105,19 +149,21 @@ void TKovalinListe::PeindreGrille()
   if (FEnPeinture) ++FReentrees;
   FEnPeinture = true;
   ++FNombreCycles;
-  // The selection colour, once for the cycle.
-  DebuterCouleurSelection();
+  // The selection colour: the list's own while the focus is in it or an input is open.
+  FCouleurSelectionCycle = GetCouleurSelection();
+  FMotsRecherche.clear();
+  if (FRechercheActive)
   {
-    std::vector<std::string> mots;
     std::size_t i = 0;
-    while (FRechercheActive && i < FTexteRecherche.size())
+    while (i < FTexteRecherche.size())
     {
       const std::size_t j = std::min(FTexteRecherche.find(' ', i), FTexteRecherche.size());
-      if (j > i) mots.push_back(FTexteRecherche.substr(i, j - i));
+      if (j > i) FMotsRecherche.push_back(FTexteRecherche.substr(i, j - i));
       i = j + 1;
     }
-    SetMotsRecherche(std::move(mots));
   }
+  // The HTML debug buttons belong to the last cycle's documents.
+  if (OptionsLibrairies.debug) RetirerDrawControlsDeClasse(THtmlDebugButton::ClasseStatique());
   // Drawn controls, last registered first: the cells that place them this cycle show
   // them again.
   const QPoint origine = mapToGlobal(QPoint(0, 0));
@@ -127,8 +173,8 @@ void TKovalinListe::PeindreGrille()
       d->SetClientOrigin(TPoint{origine.x(), origine.y()});
       if (!d->Direct()) d->SetVisible(false);
     }
-  ViderHtmlDocsPeints();
-  ViderZonesHint();
+  FHtmlDocsPeints.clear();
+  FZonesHint.clear();
   if (FSurDebutPeinture) FSurDebutPeinture();
 
   TInfosDessin info;
@@ -154,11 +200,6 @@ void TKovalinListe::PeindreGrille()
     FEnPeinture = false;
     FReentrees = 0;
   };
-  struct TFinSelection
-  {
-    TKovalinListe& G;
-    ~TFinSelection() { G.TerminerCouleurSelection(); }
-  } finSelection{*this};
   bool continuer = true;
   if (FSurEtapePeinture) FSurEtapePeinture(1, continuer);
   if (!continuer)
@@ -189,13 +230,13 @@ void TKovalinListe::PeindreGrille()
   canvas.FillRect(TRect{droite, 0, w, v.LimiteGrille});
   canvas.FillRect(TRect{0, v.LimiteGrille, lw, lh});
   const bool creation = FORBOptions.Contient(AvecCreation) && FFixedRows > 0;
-  if (creation && (DebutColonnesCreation(info) > 0 || AvecColonneNiveau()))
+  if (creation && (DebutColonnesCreation(info) > 0 || FAvecColonneNiveau))
   {
     const TRect ligne = CellRect(0, FFixedRows - 1, false);
     canvas.Brush().Color = fond;
     canvas.FillRect(TRect{0, ligne.Top, DebutColonnesCreation(info) - h.EpaisseurLigne, ligne.Bottom});
   }
-  if (AvecColonneNiveau() && FColCount > 0)
+  if (FAvecColonneNiveau && FColCount > 0)
   {
     const std::int32_t x = ColWidth(0) + FListLineWidth - (FSeparateurMoinsUn ? 1 : 0);
     canvas.Brush().Color = CouleurLignes();
@@ -204,6 +245,7 @@ void TKovalinListe::PeindreGrille()
   if (creation && !FEnSaisie) DessinerInviteCreation(info);
   DessinerDecorationsTitres(info, droite);
   canvas.Brush().Style = bsClear;
+  if (OptionsLibrairies.debug && !CanvasSansHandle()) PlacerBoutonsDebugHtml();
   if (!CanvasSansHandle())
     for (const TDrawControlPossede& c : FDrawControls)
       if (TDrawControl* d = c.get(); d && d->Owner() == this && !d->Direct() && d->GetVisible())
@@ -252,7 +294,7 @@ void TKovalinListe::DrawLines(const TInfosDessin& AInfo, bool AVert, bool AHorz,
       {
         const std::int32_t largeur = ColWidth(c);
         TAbstractInfoColonne* col = ColonneAffichee(c);
-        if ((!col || col->DrawLines) && !(AvecColonneNiveau() && c == 0)) segments.emplace_back(x, std::min(R, x + largeur + lv));
+        if ((!col || col->DrawLines) && !(FAvecColonneNiveau && c == 0)) segments.emplace_back(x, std::min(R, x + largeur + lv));
         x += largeur + lv;
       }
     for (std::int32_t r = APremiereLigne, y = T; r < FRowCount; ++r)
@@ -336,10 +378,10 @@ void TKovalinListe::DrawCells(const TInfosDessin& AInfo, std::int32_t APremiereC
           if (choisie && !saisie) etat.Inclure(gdSelected);
           if (col && !col->GetEditable()) etat.Inclure(gdNotEditable);
         }
-        TColor fond = GetCouleurFondCellule(etat);
-        TColor texte = GetCouleurTexteCellule(etat, clBlack);
+        TColor fond = CouleurFondCellule(etat);
+        TColor texte = CouleurTexteCellule(etat, clBlack);
         canvas.Brush().Style = bsSolid;
-        if (AvecColonneNiveau() && c == 0)
+        if (FAvecColonneNiveau && c == 0)
           fond = CouleurFond();
         else
         {
@@ -348,7 +390,7 @@ void TKovalinListe::DrawCells(const TInfosDessin& AInfo, std::int32_t APremiereC
           if (r < FFixedRows && !ligneCreation) texte = CouleurTexteTitre();
           if (etat.Contient(gdSelected) && c >= FFixedCols)
           {
-            fond = GetCouleurSelection();
+            fond = FCouleurSelectionCycle;
             texte = CouleurTexteSelection();
           }
           else if (ligneCreation)
@@ -373,19 +415,29 @@ void TKovalinListe::DrawCells(const TInfosDessin& AInfo, std::int32_t APremiereC
 void TKovalinListe::DessinerCelluleGardee(TAbstractInfoColonne& AColonne, bool ATitre, std::int32_t ACol,
                                           std::int32_t ARow, const TRect& ARect, TListORBDrawState AState)
 {
-  DessinerSousGarde(ARect, [&] {
+  try
+  {
     if (ATitre)
       AColonne.DessinerCelluleTitre(ACol, ARow, ARect, AState);
     else
       AColonne.DessinerCellule(ACol, ARow, ARect, AState);
-  });
+  }
+  catch (const Exception&)
+  {
+    // The failure shows in the cell; its message is not for the user.
+    DrawCellError(ARect);
+  }
 }
 
 void TKovalinListe::DrawCell(const TInfosDessin& AInfo, std::int32_t ACol, std::int32_t ARow, const TRect& ARect,
                              TListORBDrawState AState, TypeInfosCell&)
 {
   const bool espion = EspionPeinture();
-  if (espion) ViderEspion();
+  if (espion)
+  {
+    FEspionNoms.clear();
+    FEspionProfondeur = 0;
+  }
   TCanvas& canvas = GetCanvasCourant();
   try
   {
@@ -442,7 +494,7 @@ void TKovalinListe::DrawCell(const TInfosDessin& AInfo, std::int32_t ACol, std::
     if (FOnDrawCell) FOnDrawCell(ACol, ARow, ARect, AState);
     if (espion && !CanvasSansHandle())
     {
-      const auto n = static_cast<std::int32_t>(NomsProcPeinture().size());
+      const auto n = static_cast<std::int32_t>(FEspionNoms.size());
       canvas.Brush().Style = bsSolid;
       canvas.Brush().Color = n <= 1 ? CouleurVerte(false) : n <= 3 ? CouleurOrange(false) : CouleurRouge(false);
       canvas.Font().SetColor(clWhite);
@@ -453,9 +505,9 @@ void TKovalinListe::DrawCell(const TInfosDessin& AInfo, std::int32_t ACol, std::
       canvas.DrawText(badge, r, DT_LEFT | DT_SINGLELINE | DT_NOPREFIX | DT_VCENTER);
       canvas.Brush().Style = bsSolid;
     }
-    if (espion && static_cast<std::int32_t>(NomsProcPeinture().size()) > FPireCompte)
+    if (espion && static_cast<std::int32_t>(FEspionNoms.size()) > FPireCompte)
     {
-      FPireCompte = static_cast<std::int32_t>(NomsProcPeinture().size());
+      FPireCompte = static_cast<std::int32_t>(FEspionNoms.size());
       FPireCellule = TListCoord{ACol, ARow};
     }
   }
@@ -480,6 +532,32 @@ void TKovalinListe::DrawColumnCell(TAbstractInfoColonne& AColonne, std::int32_t 
     DessinerCelluleGardee(AColonne, false, ACol, ARow, ARect, AState);
 }
 
+void TKovalinListe::DrawCellError(const TRect& ARect)
+{
+  TCanvas& canvas = GetCanvasCourant();
+  if (!CanvasSansHandle())
+  {
+    auto g = CreerGraphicsGdiPlus(canvas);
+    canvas.Pen().Color = CouleurRouge(false);
+    canvas.Pen().Width = 1;
+    canvas.Brush().Style = bsSolid;
+    canvas.Brush().Color = CouleurFond();
+    const TPointArr points{TPoint{ARect.Left, ARect.Top}, TPoint{ARect.Right, ARect.Top}, TPoint{ARect.Right, ARect.Bottom},
+                           TPoint{ARect.Left, ARect.Bottom}};
+    PolygoneRempliLisse(*g, canvas, points, 5, 150);
+    g.reset();
+    canvas.Brush().Style = bsClear;
+    canvas.Rectangle(ARect);
+  }
+  canvas.Font().SetColor(CouleurRouge(false));
+  const std::string erreur = LoadResString(KVSkinListe_RS_ErrorLong);
+  const std::string texte = canvas.TextWidth(erreur) > ARect.Right - ARect.Left ? LoadResString(KVSkinListe_RS_ErrorShort) : erreur;
+  TRect r = ARect;
+  canvas.Brush().Style = bsClear;
+  canvas.DrawText(" " + texte + " ", r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+  canvas.Brush().Style = bsSolid;
+}
+
 TRect TKovalinListe::BoitePicto(const TRect& ARect, std::int32_t AKind) const
 {
   const std::int32_t marge = AKind == 1 ? Echelle(2) : AKind == 2 ? Echelle(3) : AKind == 3 ? Echelle(4) : Echelle(1);
@@ -487,49 +565,50 @@ TRect TKovalinListe::BoitePicto(const TRect& ARect, std::int32_t AKind) const
   return TRect{ARect.Left, ARect.Top + marge, ARect.Left + cote, ARect.Top + marge + cote};
 }
 
+void TKovalinListe::DessinerImageCellule(TCanvas&, const TPictureInfo& AImage, const TRect& ARect)
+{
+  switch (AImage.FKind)
+  {
+    case pkVantor:
+      DrawVantorFontType(ARect, AImage.FInfoChar, TListORBDrawState{}, taLeftJustify, AImage.FVAlign, clNone);
+      break;
+    case pkShapeEF:
+      DrawShapeVantorFont(ARect, AImage.FInfoChar, AImage.FShape, AImage.FColors, AImage.FSurface, AImage.FPerimetre,
+                          taLeftJustify, AImage.FVAlign);
+      break;
+    case pkShapeTxt:
+      DrawShapeText(ARect, AImage.FText, AImage.FShape, AImage.FColors, AImage.FSurface, AImage.FPerimetre, taLeftJustify,
+                    AImage.FVAlign);
+      break;
+    case pkPng:
+      DrawPicCell(ARect, ImageDuCache(AImage.FText), TListORBDrawState{}, taLeftJustify, AImage.FVAlign, {}, taLeftJustify,
+                  0, clNone, true);
+      break;
+    case pkEmpty: break;
+  }
+}
+
+// A cell from its description, through the named paint procedures.
 void TKovalinListe::DrawInfosCell(const TRect& ARect, TypeInfosCell& D, TListORBDrawState AState, bool ACumul)
 {
-  TCanvas& canvas = GetCanvasCourant();
-  const TFontStyles style = D.FFontStyle | (ACumul ? fsBold : 0);
-  canvas.Font().SetStyle(style);
+  const TFontStyles style = static_cast<TFontStyles>(D.FFontStyle | (ACumul ? fsBold : 0));
+  GetCanvasCourant().Font().SetStyle(style);
   if (D.Alterne) AState.Inclure(FAlterne == 2 ? gdAlternate1 : gdAlternate2);
-  const TColor couleur = D.FFontColor == 0 ? clNone : D.FFontColor;
   TRect w = ARect;
   if (!D.FLeftPictures.empty() || !D.FRightPictures.empty() || !D.FCenterPictures.empty())
   {
-    const std::int32_t e = GetMargeImage();
+    const std::int32_t e = EspacementImages();
     const TRect boite = BoitePicto(ARect, 1);
     const std::int32_t cote = boite.Right - boite.Left;
     if (!ACumul) FillStdCell(ARect, AState);
-    // One picture at AX; its width.
-    auto dessiner = [&](const TPictureInfo& P, std::int32_t AX) {
-      TRect r{AX, ARect.Top, AX + cote, ARect.Bottom};
-      std::int32_t largeur = cote;
-      switch (P.FKind)
+    auto dessiner = [&](const TPictureInfo& AImage, std::int32_t AX) {
+      const TRect r{AX, ARect.Top, AX + cote, ARect.Bottom};
+      if (AImage.FKind != pkEmpty)
       {
-        case pkVantor: r = DrawVantorFontType(r, P.FInfoChar, AState, taLeftJustify, P.FVAlign); break;
-        case pkShapeEF:
-          r = DrawShapeVantorFont(r, P.FInfoChar, P.FShape, P.FColors, P.FSurface, P.FPerimetre, taLeftJustify, P.FVAlign);
-          break;
-        case pkShapeTxt:
-          r.Right = AX + canvas.TextWidth(P.FText) + cote;
-          r = DrawShapeText(r, P.FText, P.FShape, P.FColors, P.FSurface, P.FPerimetre, taLeftJustify, P.FVAlign);
-          break;
-        case pkPng:
-        {
-          TGraphic* g = GetImageFromCache(P.FText);
-          if (g) r.Right = AX + g->Width();
-          r = DrawPicCell(r, g, AState, taLeftJustify, P.FVAlign, {}, taLeftJustify, 0, clNone, true).PicRect;
-          break;
-        }
-        case pkEmpty: break;
+        DessinerImageCellule(GetCanvasCourant(), AImage, r);
+        AjouterZoneHint(true, AImage.FHint, r);
       }
-      if (P.FKind != pkEmpty)
-      {
-        largeur = std::max(largeur, r.Right - r.Left);
-        AjouterZoneHint(P.FHint, r, true);
-      }
-      return largeur;
+      return cote;
     };
     w.Left += e;
     for (const TPictureInfo& p : D.FLeftPictures) w.Left += dessiner(p, w.Left) + e;
@@ -543,49 +622,45 @@ void TKovalinListe::DrawInfosCell(const TRect& ARect, TypeInfosCell& D, TListORB
       return;
     }
   }
-  // Over pictures the background is filled already.
-  const TBrushStyle pinceau = w.Left != ARect.Left || w.Right != ARect.Right ? bsClear : bsSolid;
-  const TPictureInfo& seule = D.FSinglePictureInfo;
+  // 0 in a description is no colour of its own.
+  const TColor couleur = D.FFontColor == 0 ? clNone : D.FFontColor;
   switch (D.FDrawCell)
   {
-    case dwDefault:
-      return;
-    case dwPicsCombi:
-      break;
-    case dwTotal:
-      DrawTotalCell(w, D.FTexte, AState, D.FTxtHAlign, D.FTotalStyle, style, couleur);
-      break;
+    case dwDefault: return;
+    case dwPicsCombi: break;
+    case dwTotal: DrawTotalCell(w, D.FTexte, AState, D.FTxtHAlign, D.FTotalStyle, style, couleur); break;
     case dwImage:
     {
-      const TResultatImageCellule r = DrawPicCell(w, GetImageFromCache(D.FNomRes), AState, D.FSinglePicHAlign, seule.FVAlign,
-                                                  D.FTexte, D.FTxtHAlign, style, couleur, ACumul);
-      AjouterZoneHint(D.FHintPng, r.PicRect, true);
+      const TResultatImageCellule res =
+          DrawPicCell(w, ImageDuCache(D.FNomRes), AState, D.FSinglePicHAlign, D.FSinglePictureInfo.FVAlign, D.FTexte,
+                      D.FTxtHAlign, style, couleur, ACumul);
+      AjouterZoneHint(true, D.FHintPng, res.PicRect);
       break;
     }
     case dwVantorFont:
-      DrawVantorFontCell(w, seule.FInfoChar, AState, D.FSinglePicHAlign, seule.FVAlign, D.FTexte, D.FTxtHAlign, style,
-                         couleur, ACumul);
+      DrawVantorFontCell(w, D.FSinglePictureInfo.FInfoChar, AState, D.FSinglePicHAlign, D.FSinglePictureInfo.FVAlign,
+                         D.FTexte, D.FTxtHAlign, style, couleur, ACumul);
       break;
     case dwHtml:
       if (D.FHtmlDoc)
         DrawStdHTMLCache(w, D.FHtmlDoc, AState, nullptr, ACumul);
       else
-        DrawStdHTML(w, D.FTexte, AState, ACumul);
+      {
+        std::int32_t n = 0;
+        DrawStdHTML(w, IsKovalinHtml(D.FTexte) ? ExtractKovalinHtml(D.FTexte, n, 0) : D.FTexte, AState, ACumul);
+      }
       break;
-    case dwCoche:
-      DrawStdCoche(w, D.FTypeCoche, D.FCocheFille);
-      break;
+    case dwCoche: DrawStdCoche(w, D.FTypeCoche, D.FCocheFille); break;
     case dwTel:
-    {
-      // The number and its prefix are data: written as text inside the markup.
-      DrawStdHTML(w, "<i>(" + HtmlEscapeLines(D.FPrefix) + ")</i>&nbsp;" + HtmlEscapeLines(D.FTexte), AState, ACumul);
+      // The number and its prefix are data: shown as text inside the markup.
+      DrawStdHTML(w, "<i>(" + HtmlEscape(D.FPrefix) + ")</i>&nbsp;" + HtmlEscape(D.FTexte), AState, ACumul);
       break;
-    }
     default:
-      DrawStdCell(w, D.ToString(), AState, D.FTxtHAlign, style, couleur, ACumul ? bsClear : pinceau);
+      DrawStdCell(w, D.ToString(), AState, D.FTxtHAlign, style, couleur, ACumul ? bsClear : bsSolid, taAlignTop,
+                  MARGE_CELLULE);
       break;
   }
-  AjouterZoneHint(D.FHint, ARect, false);
+  AjouterZoneHint(false, D.FHint, ARect);
 }
 
 bool TKovalinListe::GetInfosCell(std::int32_t ACol, std::int32_t ARow, const TRect& ARect, TypeInfosCell& AInfos)
@@ -615,7 +690,7 @@ bool TKovalinListe::GetInfoCumul(std::int32_t ACol, std::int32_t ARow, TypeInfoC
       C.DeclarerTypeCellule(ccRepetition);
   }
   if (!col->CompleterInfosCumul(numero, C, D)) return false;
-  if (AvecColonneNiveau() && C.FLevel < C.FLevelMax)
+  if (FAvecColonneNiveau && C.FLevel < C.FLevelMax)
   {
     if (C.DessinCumul == dcLigne || C.DessinCumul == dcLigneCustom || C.DessinCumul == dcTitre)
       C.CustomColIndex = std::max(1, C.CustomColIndex);
@@ -660,7 +735,7 @@ std::int32_t TKovalinListe::CellPicturesWidth(const TypeInfosCell& D)
   for (const auto& p : D.FLeftPictures) ajouter(p);
   for (const auto& p : D.FCenterPictures) ajouter(p);
   for (const auto& p : D.FRightPictures) ajouter(p);
-  return somme > 0 ? somme + n * Echelle(3) + GetMargeCellule() : 0;
+  return somme > 0 ? somme + n * Echelle(3) + MargeCellule() : 0;
 }
 
 void TKovalinListe::DessinerInviteCreation(const TInfosDessin& AInfo)
@@ -674,7 +749,7 @@ void TKovalinListe::DessinerInviteCreation(const TInfosDessin& AInfo)
   canvas.Brush().Color = CouleurCreation();
   canvas.FillRect(zone);
   const std::int32_t premiere = FColonnesCreation.empty() ? 0 : PositionAffichage(FColonnesCreation.front()) - 1;
-  if ((AvecColonneNiveau() && premiere > 1) || (!AvecColonneNiveau() && premiere > 0))
+  if ((FAvecColonneNiveau && premiere > 1) || (!FAvecColonneNiveau && premiere > 0))
   {
     canvas.Brush().Color = CouleurLignes();
     canvas.FillRect(TRect{zone.Left, zone.Top, zone.Left + 1, zone.Bottom});
@@ -687,7 +762,7 @@ void TKovalinListe::DessinerInviteCreation(const TInfosDessin& AInfo)
   const std::string mesure = FLibelleCreationLong.empty() ? FLibelleCreationCourt : FLibelleCreationLong;
   const std::int32_t hb = canvas.TextHeight(mesure.empty() ? "0" : mesure);
   const std::int32_t haut = zone.Top + (zone.Bottom - zone.Top - hb) / 2;
-  const TRect carre{zone.Left + GetMargeCellule(), haut, zone.Left + GetMargeCellule() + hb, haut + hb};
+  const TRect carre{zone.Left + MargeCellule(), haut, zone.Left + MargeCellule() + hb, haut + hb};
   {
     auto g = CreerGraphicsGdiPlus(canvas);
     DrawCercleAjouter(*g, canvas, EstModeSombre() ? RGB(0xF6, 0xF6, 0xF6) : RGB(0x6B, 0x6E, 0x77), carre);
@@ -736,14 +811,45 @@ void TKovalinListe::DessinerDecorationsTitres(const TInfosDessin& AInfo, std::in
   }
 }
 
+// One button per drawn document, at its bottom-right corner: it shows the source.
+void TKovalinListe::PlacerBoutonsDebugHtml()
+{
+  const std::vector<THtmlDocument*> documents = HtmlDocsPeints();
+  for (THtmlDocument* doc : documents)
+  {
+    if (!doc) continue;
+    auto* b = Nouveau<THtmlDebugButton>(this, [this]() -> TCanvas* { return &FBitmap->Canvas(); },
+                                        [this]() -> TCanvas* { return &GetCanvasCourant(); }, false,
+                                        static_cast<TCursor>(crKVClic));
+    b->SetName("DebugHtml");
+    b->SetHint("Voir le source HTML de la cellule");
+    b->SetDocument(doc);
+    const std::int32_t cote = FDefaultRowHeight;
+    b->SetPictos(TypeInfoChar::CreateBasic(0xF188, cRouge, efsNormal, rGrand),
+                 TypeInfoChar::CreateBasic(0xF188, cRouge, efsNormal, rGrand), cote, cote);
+    b->SetColors(TDrawControlColors{cRouge, clWhite, clNone});
+    b->SetOnClick([this, doc](TObject*) { OnShowSourceButtonClick(*doc); });
+    EnregistrerControleDessine(b);
+    const TRect zone = doc->ZoneRect();
+    b->SetBoundsRect(TRect{zone.Right - cote, zone.Bottom - cote, zone.Right, zone.Bottom});
+    b->SetVisible(true);
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Hint zones and hints.
+
+void TKovalinListe::AjouterZoneHint(bool APicto, const std::string& ATexte, const TRect& ARect)
+{
+  if (ATexte.empty() || CanvasSansHandle()) return;
+  FZonesHint.push_back(TypeDrawHint{APicto, ATexte, ARect});
+}
 
 std::string TKovalinListe::HintZoneDessinee(TPoint P) const
 {
   auto contient = [&P](const TRect& R) { return P.X >= R.Left && P.X < R.Right && P.Y >= R.Top && P.Y < R.Bottom; };
   const TypeDrawHint* trouvee = nullptr;
-  for (auto i = ZonesHint().rbegin(); i != ZonesHint().rend(); ++i)
+  for (auto i = FZonesHint.rbegin(); i != FZonesHint.rend(); ++i)
     if (contient(i->FRect))
     {
       if (i->FPicto) return i->FTexte;
@@ -756,7 +862,7 @@ std::string TKovalinListe::TexteHint(TPoint P)
 {
   std::string hint;
   // Titles of the HTML nodes under the point: the first document hit only.
-  for (THtmlDocument* doc : HtmlDocsPeints())
+  for (THtmlDocument* doc : FHtmlDocsPeints)
   {
     THtmlContent* noeud = nullptr;
     if (!doc || !doc->HitTest(P.X, P.Y, noeud)) continue;
@@ -773,13 +879,13 @@ std::string TKovalinListe::TexteHint(TPoint P)
   if (EspionPeinture() && cellule.X >= 0)
   {
     EspionnerCellule(cellule);
-    if (!NomsProcPeinture().empty())
+    if (!FEspionNoms.empty())
     {
       std::int32_t numero = 0;
       std::string html = IsKovalinHtml(hint) ? ExtractKovalinHtml(hint, numero, 0) + "<br/>"
                                              : "<p>" + HtmlEscapeLines(hint) + "</p>";
       html += "<b><u>Liste des proc peinture</b></u><ol>";
-      for (const std::string& n : NomsProcPeinture()) html += "<li>" + HtmlEscapeLines(n) + "</li>";
+      for (const std::string& n : FEspionNoms) html += "<li>" + HtmlEscapeLines(n) + "</li>";
       hint = MakeKovalinHtml(html + "</ol>", 0);
     }
   }
@@ -789,6 +895,22 @@ std::string TKovalinListe::TexteHint(TPoint P)
 
 // ---------------------------------------------------------------------------
 // Paint spy.
+
+bool TKovalinListe::EspionPeinture() { return GEspionPeinture.load(std::memory_order_relaxed); }
+
+void TKovalinListe::SetEspionPeinture(bool AValeur) { GEspionPeinture.store(AValeur, std::memory_order_relaxed); }
+
+void TKovalinListe::EspionnerProcedure(const std::string& ANom)
+{
+  if (!EspionPeinture()) return;
+  FEspionNoms.push_back(ANom);
+  ++FEspionProfondeur;
+}
+
+void TKovalinListe::FinProcPeinture()
+{
+  if (EspionPeinture() && FEspionProfondeur > 0) --FEspionProfondeur;
+}
 
 std::unique_ptr<TDbgCommandList> TKovalinListe::GetCommandesDebug()
 {
@@ -835,7 +957,7 @@ void TKovalinListe::AfficherPireCellule()
 
 void TKovalinListe::EspionnerCellule(TListCoord ACell)
 {
-  ViderEspion();
+  FEspionNoms.clear();
   if (ACell.X < 0 || ACell.X >= FColCount || ACell.Y < 0 || ACell.Y >= FRowCount) return;
   TInfosDessin info;
   CalculerInfosDessin(info, 65535, 65535);

@@ -7,6 +7,7 @@
 #include "console/ui/draw/I_GestionCacheImages.h"
 #include "console/ui/draw/KVDessinLisse.h"
 #include "console/ui/draw/KVVantorFont.h"
+#include "framework/core/DictionnaireExtensions.h"
 
 namespace
 {
@@ -24,15 +25,9 @@ TRect Deplace(const TRect& R, std::int32_t DX) { return TRect{R.Left + DX, R.Top
 // ---------------------------------------------------------------------------
 // Hint zones.
 
-void TPeintureCellules::AjouterZoneHint(const std::string& AText, const TRect& ARect, bool APicto)
-{
-  if (AText.empty() || CanvasSansHandle()) return;
-  FZonesHint.push_back(TypeDrawHint{APicto, AText, ARect});
-}
-
 void TPeintureCellules::AjouterZoneHintPictogramme(const TypeInfoChar& AInfoChar, const TRect& ARect)
 {
-  if (AInfoChar.Initialized()) AjouterZoneHint(AInfoChar.HintCommentaire, ARect, true);
+  if (AInfoChar.Initialized()) Grille().AjouterZoneHint(true, AInfoChar.HintCommentaire, ARect);
 }
 
 TRect TPeintureCellules::GetRectPictogramme(const TRect& ARect, TypeVantorFontRatio ARatio) const
@@ -242,22 +237,22 @@ TRect TPeintureCellules::DrawVantorFontType(const TRect& ARect, const TypeInfoCh
                                             TAlignment AHAlign, TVerticalAlignment AVAlign, TColor ABackground)
 {
   TProcPeinture espion(*this, "DrawVantorFontType");
-  if (CanvasSansHandle()) return TRect{ARect.Left, ARect.Top, ARect.Left, ARect.Bottom};
+  if (Grille().CanvasSansHandle()) return TRect{ARect.Left, ARect.Top, ARect.Left, ARect.Bottom};
   TypeInfoChar copie = AInfoChar;
   const bool couleurPropre = copie.FontColor != clNone;
   const bool selection = AState.Contient(gdSelected);
   if (!couleurPropre)
   {
-    copie.FontColor = GetCouleurTexteCellule(AState, clNone);
+    copie.FontColor = Grille().CouleurTexteCellule(AState, clNone);
     if (selection) copie.SuperposClr = fcBaseColor;
   }
   else
   {
     TListORBDrawState sans = AState;
     sans.Exclure(gdSelected);
-    copie.FontColor = GetCouleurTexteCellule(sans, copie.FontColor);
+    copie.FontColor = Grille().CouleurTexteCellule(sans, copie.FontColor);
   }
-  if (ABackground == clNone) ABackground = GetCouleurFondCellule(AState);
+  if (ABackground == clNone) ABackground = Grille().CouleurFondCellule(AState);
   const TRect carre = GetRectPictogramme(ARect, copie.FRatio);
   const TRect boite = AlignRect(carre.Width(), carre.Height(), ARect, AHAlign, AVAlign);
   TCanvas& c = Canvas();
@@ -279,7 +274,7 @@ TRect TPeintureCellules::DrawShapeVantorFont(const TRect& ARect, const TypeInfoC
                                              TAlignment AHAlign, TVerticalAlignment AVAlign)
 {
   TProcPeinture espion(*this, "DrawShapeVantorFont");
-  if (CanvasSansHandle()) return TRect{ARect.Left, ARect.Top, ARect.Left, ARect.Bottom};
+  if (Grille().CanvasSansHandle()) return TRect{ARect.Left, ARect.Top, ARect.Left, ARect.Bottom};
   const std::int32_t f = ScaleListe(1);
   const std::int32_t h = ZoomListe(Grille().DefaultRowHeight()) - 2 * f;
   TRect boite = AlignRect(h, h, ARect, AHAlign, AVAlign);
@@ -296,7 +291,7 @@ TRect TPeintureCellules::DrawShapeText(const TRect& ARect, const std::string& AT
                                        TAlignment AHAlign, TVerticalAlignment AVAlign)
 {
   TProcPeinture espion(*this, "DrawShapeText");
-  if (CanvasSansHandle()) return TRect{ARect.Left, ARect.Top, ARect.Left, ARect.Bottom};
+  if (Grille().CanvasSansHandle()) return TRect{ARect.Left, ARect.Top, ARect.Left, ARect.Bottom};
   TCanvas& c = Canvas();
   const std::int32_t f = ScaleListe(1);
   const std::int32_t h = ZoomListe(Grille().DefaultRowHeight()) - 2 * f;
@@ -313,6 +308,12 @@ TRect TPeintureCellules::DrawShapeText(const TRect& ARect, const std::string& AT
 
 // ---------------------------------------------------------------------------
 // Check marks.
+
+TGraphic* TPeintureCellules::ImageDuCache(const std::string& ANom)
+{
+  if (ANom.empty() || !TSingletonDictionnaireExtensions::Connait(IGestionCacheImages::IID)) return nullptr;
+  return GetImageFromCache(ANom);
+}
 
 std::string TPeintureCellules::NomImageCoche(TypeCocheSelec ATypeCoche, bool ASmall)
 {
@@ -337,17 +338,17 @@ TRect TPeintureCellules::DrawStdCoche(const TRect& ARect, TypeCocheSelec ATypeCo
 {
   TProcPeinture espion(*this, "DrawStdCoche");
   TKovalinListe& g = Grille();
-  if (FColonneNiveau && g.ColCount() > 0 && ARect.Left < g.ColWidth(0) && !CanvasSansHandle())
+  if (Grille().AvecColonneNiveau() && g.ColCount() > 0 && ARect.Left < g.ColWidth(0) && !Grille().CanvasSansHandle())
   {
     TCanvas& c = Canvas();
     c.Brush().Style = bsSolid;
-    c.Brush().Color = CouleurFondGrille();
+    c.Brush().Color = Grille().CouleurFond();
     c.FillRect(ARect);
   }
   TRect resultat{ARect.Left, ARect.Top, ARect.Right, ARect.Top + g.DefaultRowHeight()};
   const std::string nom = NomImageCoche(ATypeCoche, ASmall);
   if (nom.empty()) return resultat;
-  TGraphic* image = GetImageFromCache(nom);
+  TGraphic* image = ImageDuCache(nom);
   return DrawCellPicture(resultat, image, nullptr, taCenter, taVerticalCenter, TListORBDrawState{}, {}, taLeftJustify, 0,
                          clNone, true)
       .PicRect;
@@ -381,7 +382,7 @@ TResultatImageTitre TPeintureCellules::DrawCellPictureTitle(const TRect& ARect, 
   std::string texte = ALongTitle.empty() ? AShortTitle : ALongTitle;
   const std::int32_t gap = GetMargeTitreImage();
   TCanvas& c = Canvas();
-  const bool export_ = CanvasSansHandle();
+  const bool export_ = Grille().CanvasSansHandle();
   if (!texte.empty())
   {
     PreparerPoliceTitre();

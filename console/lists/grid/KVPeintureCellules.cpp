@@ -12,16 +12,9 @@
 #include "console/ui/draw/KVDPI.h"
 #include "console/ui/draw/KVDessinLisse.h"
 #include "console/ui/skin/Couleur.h"
-#include "framework/core/Exceptions.h"
-#include "framework/core/ResourceStrings.h"
-
-KV_RESOURCESTRING(KVSkinListe_RS_ErrorLong, "Erreur")
-KV_RESOURCESTRING(KVSkinListe_RS_ErrorShort, "X")
 
 namespace
 {
-bool SpyPeinture = false;
-
 bool Avec(TListORBDrawState AEtat, TORBDrawState AE) { return AEtat.Contient(AE); }
 TListORBDrawState Plus(TListORBDrawState AEtat, TORBDrawState AE)
 {
@@ -33,15 +26,6 @@ TListORBDrawState Moins(TListORBDrawState AEtat, TORBDrawState AE)
   AEtat.Exclure(AE);
   return AEtat;
 }
-
-// The list's eight state backgrounds: read-only alternate 1, alternate 2, fixed, plain,
-// then the same four for editable cells.
-constexpr std::array<TColor, 8> EtatsClairs{RGB(0xF6, 0xF6, 0xF6), RGB(0xED, 0xED, 0xED), RGB(0xE2, 0xE2, 0xE2),
-                                            RGB(0xF6, 0xF6, 0xF6), RGB(0xFF, 0xFF, 0xFF), RGB(0xF8, 0xF8, 0xF8),
-                                            RGB(0xED, 0xED, 0xED), RGB(0xFF, 0xFF, 0xFF)};
-constexpr std::array<TColor, 8> EtatsSombres{RGB(0x2B, 0x2B, 0x2B), RGB(0x36, 0x36, 0x36), RGB(0x4B, 0x4B, 0x4B),
-                                             RGB(0x2B, 0x2B, 0x2B), RGB(0x00, 0x00, 0x00), RGB(0x1A, 0x1A, 0x1A),
-                                             RGB(0x4B, 0x4B, 0x4B), RGB(0x00, 0x00, 0x00)};
 
 constexpr TColor GrisD9 = RGB(0xD9, 0xDB, 0xDC);
 constexpr TColor GrisE2 = RGB(0xE2, 0xE2, 0xE2);
@@ -59,12 +43,12 @@ void AppliquerPolice(TCanvas& ACanvas, const TFont& AModele)
 }
 }  // namespace
 
-TPeintureCellules::TPeintureCellules() : FJeuCouleurs(JeuCouleursBleu()) {}
+TPeintureCellules::TPeintureCellules() = default;
 
 TPeintureCellules::~TPeintureCellules()
 {
   // A cached document outliving the grid must not call back into it.
-  for (THtmlDocument* d : FHtmlDocsPeints) d->SetOnDestroy(nullptr);
+  for (THtmlDocument* d : FDocumentsSuivis) d->SetOnDestroy(nullptr);
 }
 
 TKovalinListe& TPeintureCellules::Grille() { return static_cast<TKovalinListe&>(*this); }
@@ -90,41 +74,8 @@ void TPeintureCellules::PreparerPoliceTitre() { AppliquerPolice(Canvas(), Grille
 // ---------------------------------------------------------------------------
 // Colours.
 
-TColor TPeintureCellules::GetCouleurFondCellule(TListORBDrawState AState) const
-{
-  if (Avec(AState, gdSelected)) return GetCouleurSelection();
-  const auto& table = EstModeSombre() ? EtatsSombres : EtatsClairs;
-  const std::size_t base = Avec(AState, gdNotEditable) ? 0 : 4;
-  std::size_t i = 3;
-  if (Avec(AState, gdAlternate1))
-    i = 0;
-  else if (Avec(AState, gdAlternate2))
-    i = 1;
-  else if (Avec(AState, gdFixed))
-    i = 2;
-  return table[base + i];
-}
-
-TColor TPeintureCellules::GetCouleurTexteCellule(TListORBDrawState AState, TColor AColor) const
-{
-  const bool selection = Avec(AState, gdSelected);
-  if (!EstModeSombre())
-  {
-    if (selection) return CouleurTexteSelection();
-    return AColor == clNone ? CouleurTexte(true) : AColor;
-  }
-  if (AColor == clBlack || AColor == clNone || AColor == clWindowText)
-    return selection ? CouleurTexteSelection() : CouleurTexte(true);
-  // The plain red, green and blue of the library's colour values.
-  if (AColor == RGB(0xFF, 0, 0)) return CouleurRouge(selection);
-  if (AColor == RGB(0, 0x80, 0)) return CouleurVerte(selection);
-  if (AColor == RGB(0, 0, 0xFF)) return CouleurBleue(selection);
-  return AColor;
-}
-
 TColor TPeintureCellules::GetCouleurSelection() const
 {
-  if (FSelectionCycleValide) return FSelectionCycle;
   const TKovalinListe& g = Grille();
   if (g.EnSaisie()) return CouleurSelection();
   const QWidget* fenetre = g.window();
@@ -136,20 +87,7 @@ TColor TPeintureCellules::GetCouleurSelection() const
   return Gris6B;
 }
 
-void TPeintureCellules::DebuterCouleurSelection()
-{
-  FSelectionCycleValide = false;
-  FSelectionCycle = GetCouleurSelection();
-  FSelectionCycleValide = true;
-}
-
-TColor TPeintureCellules::CouleurFondGrille() const { return EstModeSombre() ? clBlack : RGB(0xF8, 0xF8, 0xF8); }
-TColor TPeintureCellules::CouleurLigne() const { return CouleurTrait(); }
 TColor TPeintureCellules::CouleurLigneFixe() const { return EstModeSombre() ? Gris6B : RGB(0xC5, 0xC5, 0xC5); }
-TColor TPeintureCellules::CouleurFondTitre() const
-{
-  return EstModeSombre() ? FJeuCouleurs.CouleurSombre : CouleurFondGrille();
-}
 TColor TPeintureCellules::CouleurFondOmbre() const { return EstModeSombre() ? Gris4B : GrisE2; }
 TColor TPeintureCellules::CouleurTexteOmbre() const { return EstModeSombre() ? RGB(0xF6, 0xF6, 0xF6) : Gris6B; }
 TColor TPeintureCellules::CouleurFondDesactive() const { return GrisD9; }
@@ -161,25 +99,25 @@ bool TPeintureCellules::EstNiveauIntermediaire(std::int32_t ALevel, std::int32_t
 
 TColor TPeintureCellules::GetCouleurFondCumul(TListORBDrawState AState, std::int32_t ALevel, std::int32_t ALevelMax) const
 {
-  if (Avec(AState, gdSelected)) return GetCouleurSelection();
+  if (Avec(AState, gdSelected)) return Grille().CouleurSelectionCycle();
   if (ALevelMax == -1) ALevelMax = Grille().NombreNiveaux();
-  if (!EstNiveauIntermediaire(ALevel, ALevelMax)) return GetCouleurFondCellule(Plus(AState, gdNotEditable));
-  if (ALevelMax <= 2) return FJeuCouleurs.CouleurClaire;
+  if (!EstNiveauIntermediaire(ALevel, ALevelMax)) return Grille().CouleurFondCellule(Plus(AState, gdNotEditable));
+  if (ALevelMax <= 2) return Grille().JeuxCouleurs().CouleurClaire;
   if (ALevelMax <= 5)
   {
     switch (ALevel)
     {
-      case 1: return FJeuCouleurs.CouleurMoyen;
-      case 2: return FJeuCouleurs.CouleurClaire;
+      case 1: return Grille().JeuxCouleurs().CouleurMoyen;
+      case 2: return Grille().JeuxCouleurs().CouleurClaire;
       case 3: return GrisD9;
       default: return GrisE2;
     }
   }
   switch (ALevel)
   {
-    case 1: return FJeuCouleurs.CouleurFoncee;
-    case 2: return FJeuCouleurs.CouleurMoyen;
-    case 3: return FJeuCouleurs.CouleurClaire;
+    case 1: return Grille().JeuxCouleurs().CouleurFoncee;
+    case 2: return Grille().JeuxCouleurs().CouleurMoyen;
+    case 3: return Grille().JeuxCouleurs().CouleurClaire;
     case 4: return GrisD9;
     default: return GrisE2;
   }
@@ -197,7 +135,7 @@ void TPeintureCellules::GetCouleursTotal(TListORBDrawState AState, TypeTotalStyl
 {
   if (Avec(AState, gdSelected))
   {
-    ABackground = GetCouleurSelection();
+    ABackground = Grille().CouleurSelectionCycle();
     ATextColor = CouleurTexteSelection();
     return;
   }
@@ -223,25 +161,23 @@ TListORBDrawState TPeintureCellules::AjouterEtatAlterne(std::int32_t ARow, TList
 // ---------------------------------------------------------------------------
 // Paint spy.
 
-bool TPeintureCellules::EspionPeinture() { return SpyPeinture; }
-void TPeintureCellules::SetEspionPeinture(bool AActif) { SpyPeinture = AActif; }
-
+// Only the outermost procedure of a cell is named: one that delegates records once.
 void TPeintureCellules::EntrerProcPeinture(const char* ANom)
 {
-  if (!SpyPeinture) return;
-  if (FEspionProfondeur == 0) FEspionNoms.emplace_back(ANom);
-  ++FEspionProfondeur;
+  TKovalinListe& g = Grille();
+  if (!TKovalinListe::EspionPeinture()) return;
+  if (g.FEspionProfondeur == 0)
+    g.EspionnerProcedure(ANom);
+  else
+    ++g.FEspionProfondeur;
 }
 
-void TPeintureCellules::SortirProcPeinture()
-{
-  if (SpyPeinture && FEspionProfondeur > 0) --FEspionProfondeur;
-}
+void TPeintureCellules::SortirProcPeinture() { Grille().FinProcPeinture(); }
 
 void TPeintureCellules::ViderEspion()
 {
-  FEspionNoms.clear();
-  FEspionProfondeur = 0;
+  Grille().FEspionNoms.clear();
+  Grille().FEspionProfondeur = 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -249,11 +185,8 @@ void TPeintureCellules::ViderEspion()
 
 TCanvasExportCSV* TPeintureCellules::CanvasExport()
 {
-  TCanvas& c = Canvas();
-  return c.AvecSupport() ? nullptr : dynamic_cast<TCanvasExportCSV*>(&c);
+  return dynamic_cast<TCanvasExportCSV*>(Grille().CanvasExportInstalle());
 }
-
-bool TPeintureCellules::CanvasSansHandle() { return !Canvas().AvecSupport(); }
 
 bool TPeintureCellules::ExportHint()
 {
@@ -271,7 +204,7 @@ bool TPeintureCellules::TexteExport(const TRect& ARect, TRect& AOutRect, std::in
                                     TFontStyles AStyle, TColor AFontColor, TColor ABrushColor)
 {
   AOutRect = ARect;
-  if (!CanvasSansHandle()) return false;
+  if (!Grille().CanvasSansHandle()) return false;
   TCanvas& c = Canvas();
   c.Font().SetStyle(AStyle);
   c.Font().SetColor(AFontColor);
@@ -299,8 +232,9 @@ bool TPeintureCellules::EnregistrerTexteExport(TRect& AResult, const TRect& ARec
 
 TPasseExport::TPasseExport(TKovalinListe& AGrille, TModeExport AMode) : FGrille(AGrille), FAncien(nullptr)
 {
-  // Measured at the grid's density: the bitmap's canvas is made at it.
-  AGrille.BitmapHorsEcran().SetPixelsPerInch(AGrille.PPI());
+  // Measured at the grid's density, as the bitmap's canvas is after a paint.
+  if (AGrille.BitmapHorsEcran().Canvas().PixelsPerInch() != AGrille.PPI())
+    AGrille.BitmapHorsEcran().SetPixelsPerInch(AGrille.PPI());
   TCanvas& source = AGrille.GetCanvasCourant();
   FCanvas = std::make_unique<TCanvasExportCSV>(source, AGrille.GetMargeCellule(), AGrille.GetMargeImage());
   FCanvas->SetModeExport(AMode);
@@ -326,7 +260,7 @@ void TPeintureCellules::FillStdCell(const TRect& ARect, TListORBDrawState AState
   TCanvas& c = Canvas();
   const TBrushStyle style = c.Brush().Style;
   c.Brush().Style = bsSolid;
-  c.Brush().Color = GetCouleurFondCellule(AState);
+  c.Brush().Color = Grille().CouleurFondCellule(AState);
   c.FillRect(ARect);
   c.Brush().Style = style;
 }
@@ -342,7 +276,7 @@ TRect TPeintureCellules::DrawStdCell(const TRect& ARect, const std::string& ATex
   const std::int32_t marge = AMargin == MARGE_CELLULE ? GetMargeCellule() : ScaleListe(AMargin);
   TRect resultat;
   if (EnregistrerTexteExport(resultat, ARect, marge, AText, AFontStyle, AFontColor,
-                             GetCouleurFondCellule(Moins(AState, gdSelected))))
+                             Grille().CouleurFondCellule(Moins(AState, gdSelected))))
     return resultat;
   TCanvas& c = Canvas();
   if (ABrushStyle == bsClear)
@@ -350,10 +284,10 @@ TRect TPeintureCellules::DrawStdCell(const TRect& ARect, const std::string& ATex
   else
   {
     c.Brush().Style = ABrushStyle;
-    c.Brush().Color = GetCouleurFondCellule(AState);
+    c.Brush().Color = Grille().CouleurFondCellule(AState);
     c.FillRect(ARect);
   }
-  c.Font().SetColor(GetCouleurTexteCellule(AState, AFontColor));
+  c.Font().SetColor(Grille().CouleurTexteCellule(AState, AFontColor));
   return DrawCellText(ARect, AText, AState, marge, AHAlign, AVAlign, AFontStyle, 2);
 }
 
@@ -365,16 +299,16 @@ TRect TPeintureCellules::DrawFixedCell(const TRect& ARect, const std::string& AT
   const std::int32_t marge = GetMargeCellule();
   TRect resultat;
   if (EnregistrerTexteExport(resultat, ARect, marge, AText, AFontStyle, AFontColor,
-                             GetCouleurFondCellule(Plus(Moins(AState, gdSelected), gdNotEditable))))
+                             Grille().CouleurFondCellule(Plus(Moins(AState, gdSelected), gdNotEditable))))
     return resultat;
   TCanvas& c = Canvas();
-  c.Font().SetColor(GetCouleurTexteCellule(AState, AFontColor));
+  c.Font().SetColor(Grille().CouleurTexteCellule(AState, AFontColor));
   if (ABrushStyle == bsClear)
     c.Brush().Style = bsClear;
   else
   {
     c.Brush().Style = ABrushStyle;
-    c.Brush().Color = GetCouleurFondCellule(Plus(AState, gdNotEditable));
+    c.Brush().Color = Grille().CouleurFondCellule(Plus(AState, gdNotEditable));
     c.FillRect(ARect);
   }
   if (Avec(AState, gdNotEditable) || ABrushStyle == bsClear)
@@ -409,7 +343,7 @@ TRect TPeintureCellules::DrawEditableBase(const TRect& ARect, const std::string&
   c.Brush().Style = bsSolid;
   if (Avec(AState, gdSelected))
   {
-    c.Brush().Color = GetCouleurSelection();
+    c.Brush().Color = Grille().CouleurSelectionCycle();
     c.FillRect(ARect);
   }
   else
@@ -421,7 +355,7 @@ TRect TPeintureCellules::DrawEditableBase(const TRect& ARect, const std::string&
     c.FillRect(TRect{ARect.Left, ARect.Bottom - pad, ARect.Right, ARect.Bottom});
   }
   if (AText.empty()) return TRect{ARect.Left, ARect.Top, ARect.Left, ARect.Bottom};
-  c.Font().SetColor(GetCouleurTexteCellule(AState, AFontColor));
+  c.Font().SetColor(Grille().CouleurTexteCellule(AState, AFontColor));
   c.Brush().Style = bsClear;
   return DrawCellText(ARect, AText, AState, pad, AHAlign, taAlignTop, AFontStyle, 2);
 }
@@ -457,13 +391,13 @@ TRect TPeintureCellules::DrawEditableCumul(const TRect& ARect, const std::string
 {
   TProcPeinture espion(*this, "DrawEditableCumul");
   return DrawEditableBase(ARect, AText, AState, GetCouleurFondCumul(AState, ALevel, ALevelMax), AHAlign,
-                          GetCouleurTexteCellule(AState, clBlack), AFontStyle);
+                          Grille().CouleurTexteCellule(AState, clBlack), AFontStyle);
 }
 
 void TPeintureCellules::DrawDeactivatedCell(const TRect& ARect)
 {
   TProcPeinture espion(*this, "DrawDeactivatedCell");
-  if (CanvasSansHandle()) return;
+  if (Grille().CanvasSansHandle()) return;
   TCanvas& c = Canvas();
   c.Brush().Style = bsSolid;
   c.Brush().Color = CouleurFondDesactive();
@@ -472,9 +406,9 @@ void TPeintureCellules::DrawDeactivatedCell(const TRect& ARect)
   const std::int32_t y = ARect.Top + ARect.Height() / 2;
   const std::int32_t fin = centre + 4 + (ARect.Width() % 2 != 0 ? 1 : 0);
   // A one-pixel dash from centre − 4 up to the end point, which is not drawn.
-  c.Brush().Color = CouleurLigne();
+  c.Brush().Color = Grille().CouleurLignes();
   c.FillRect(TRect{centre - 4, y, fin, y + 1});
-  c.Pen().Color = CouleurLigne();
+  c.Pen().Color = Grille().CouleurLignes();
 }
 
 TRect TPeintureCellules::DrawTotalCell(const TRect& ARect, const std::string& AText, TListORBDrawState AState,
@@ -503,7 +437,7 @@ TRect TPeintureCellules::DrawEditableTotalCell(const TRect& ARect, const std::st
   TColor fond = Canvas().Brush().Color, texte = clNone;
   GetCouleursTotal(AState, ATotalStyle, fond, texte);
   // The style's text colour is not used on the white box.
-  const TColor couleur = AFontColor != clNone ? AFontColor : GetCouleurTexteCellule(AState, clNone);
+  const TColor couleur = AFontColor != clNone ? AFontColor : Grille().CouleurTexteCellule(AState, clNone);
   return DrawEditableBase(ARect, AText, AState, fond, AHAlign, couleur, AFontStyle);
 }
 
@@ -514,7 +448,7 @@ TRect TPeintureCellules::DrawTitleExt(const TRect& ARect, const std::string& ATe
   PreparerPoliceTitre();
   TRect resultat;
   if (EnregistrerTexteExport(resultat, ARect, GetMargeCellule(), AText, fsBold, Grille().CouleurTexteTitre(),
-                             CouleurFondTitre()))
+                             Grille().CouleurFondTitre()))
     return resultat;
   TCanvas& c = Canvas();
   TRect r = ARect;
@@ -531,7 +465,7 @@ TRect TPeintureCellules::DrawTitleExt(const TRect& ARect, const std::string& ATe
     r = TRect{r.Left + 1, r.Top + 1, r.Right - 1, r.Bottom - 1};
   }
   c.Brush().Style = bsSolid;
-  c.Brush().Color = CouleurFondTitre();
+  c.Brush().Color = Grille().CouleurFondTitre();
   c.FillRect(r);
   if (AText.empty()) return TRect{r.Left, r.Top, r.Left, r.Bottom};
   c.Font().SetColor(Grille().CouleurTexteTitre());
@@ -556,48 +490,4 @@ TRect TPeintureCellules::DrawTitle(const TRect& ARect, const std::string& ALongT
       titre = AShortTitle;
   }
   return DrawTitleExt(ARect, titre, clNone, taCenter, taVerticalCenter);
-}
-
-// ---------------------------------------------------------------------------
-// A cell whose drawing failed.
-
-void TPeintureCellules::DrawCellError(const TRect& ARect)
-{
-  if (CanvasSansHandle()) return;
-  TCanvas& c = Canvas();
-  {
-    auto g = CreerGraphicsGdiPlus(c);
-    const TColor rouge = CouleurRouge(false);
-    c.Pen().Color = rouge;
-    c.Pen().Style = psSolid;
-    c.Pen().Width = 1;
-    c.Brush().Style = bsSolid;
-    c.Brush().Color = CouleurFondGrille();
-    const TPointArr coins{TPoint{ARect.Left, ARect.Top}, TPoint{ARect.Right - 1, ARect.Top},
-                          TPoint{ARect.Right - 1, ARect.Bottom - 1}, TPoint{ARect.Left, ARect.Bottom - 1}};
-    // Hatch 5 (diagonal cross) in red over the background at 150 of 255.
-    PolygoneRempliLisse(*g, c, coins, 5, 150);
-    c.Brush().Style = bsClear;
-    c.Rectangle(ARect);
-  }
-  PreparerPoliceCellule();
-  c.Font().SetColor(CouleurRouge(false));
-  c.Font().SetStyle(0);
-  const std::string mot = LoadResString(KVSkinListe_RS_ErrorLong);
-  const std::string texte = ARect.Width() < c.TextWidth(mot) ? " " + LoadResString(KVSkinListe_RS_ErrorShort) + " " : " " + mot + " ";
-  c.Brush().Style = bsClear;
-  TRect r = ARect;
-  c.DrawText(texte, r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-}
-
-void TPeintureCellules::DessinerSousGarde(const TRect& ARect, const std::function<void()>& ADessin)
-{
-  try
-  {
-    ADessin();
-  }
-  catch (const Exception&)
-  {
-    DrawCellError(ARect);
-  }
 }

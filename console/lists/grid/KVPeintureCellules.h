@@ -1,8 +1,9 @@
 // The grid's cell paint procedures: the named routines every cell of a console list is
 // drawn through (text, title, grouping, total, HTML, picture, pictogram and check-mark
-// cells), the grid services they share (metrics, colours by state, the paint spy, the
-// search words, hint zones, the painted HTML documents) and the export routines that
-// send a cell's text to the recording canvas instead of painting it.
+// cells), their metrics and the export routines that send a cell's text to the
+// recording canvas instead of painting it. The services they share with the paint cycle
+// (colours by state, the paint spy, search words, hint zones, painted HTML documents)
+// are the grid's.
 // TKovalinListe derives from TPeintureCellules, so the procedures are the grid's own:
 // column descriptors call them on their grid from their drawing hooks.
 // Every procedure fills the background it owns, sets the canvas font and colours it
@@ -43,14 +44,6 @@ struct TResultatImageTitre
   bool TextWrapped = false;
 };
 
-// A hint zone registered while painting: a picture's (FPicto) or a cell's.
-struct TypeDrawHint
-{
-  bool FPicto = false;
-  std::string FTexte;
-  TRect FRect{};
-};
-
 // The margin argument that asks for the cell padding.
 inline constexpr std::int32_t MARGE_CELLULE = -1;
 
@@ -76,24 +69,11 @@ public:
   void PreparerPoliceCellule();
   void PreparerPoliceTitre();
 
-  // --- Colours.
-  // The colour set the grid paints with (a copy); its title and grouping shades.
-  const TJeuxCouleurs& JeuCouleurs() const { return FJeuCouleurs; }
-  void AppliquerJeuxCouleurs(const TJeuxCouleurs& AJeu) { FJeuCouleurs = AJeu; }
-  // Background by state: the selection colour when selected, else the state table.
-  TColor GetCouleurFondCellule(TListORBDrawState AState) const;
-  // Text by state and requested colour (clNone: automatic); dark mode maps the plain
-  // colours to readable ones.
-  TColor GetCouleurTexteCellule(TListORBDrawState AState, TColor AColor) const;
+  // --- Colours (the cell colours by state are the grid's).
   // The system highlight while the grid or its panel is active or an input is open on
-  // it, else #6B6E77. Kept once a paint has started (DebuterCouleurSelection).
+  // it, else #6B6E77.
   TColor GetCouleurSelection() const;
-  void DebuterCouleurSelection();
-  void TerminerCouleurSelection() { FSelectionCycleValide = false; }
-  TColor CouleurFondGrille() const;
-  TColor CouleurLigne() const;
   TColor CouleurLigneFixe() const;
-  TColor CouleurFondTitre() const;
   TColor CouleurFondOmbre() const;
   TColor CouleurTexteOmbre() const;
   TColor CouleurFondDesactive() const;
@@ -105,19 +85,12 @@ public:
   void GetCouleursTotal(TListORBDrawState AState, TypeTotalStyle AStyle, TColor& ABackground, TColor& ATextColor) const;
   // The first data row is alternate 1.
   TListORBDrawState AjouterEtatAlterne(std::int32_t ARow, TListORBDrawState AState) const;
-  // The grid's first column is its level column: a check mark drawn there leaves the
-  // column in the grid background.
-  bool AvecColonneNiveau() const { return FColonneNiveau; }
-  void SetAvecColonneNiveau(bool AValeur) { FColonneNiveau = AValeur; }
 
-  // --- Paint spy: the procedure names recorded for the cell being painted.
-  static bool EspionPeinture();
-  static void SetEspionPeinture(bool AActif);
+  // --- Paint spy: only the outermost procedure of a cell is named.
   void EntrerProcPeinture(const char* ANom);
   void SortirProcPeinture();
   // Before each cell.
   void ViderEspion();
-  const std::vector<std::string>& NomsProcPeinture() const { return FEspionNoms; }
 
   // --- Text procedures. Margin: left inset at 96 DPI, MARGE_CELLULE for the padding.
   void FillStdCell(const TRect& ARect, TListORBDrawState AState);
@@ -152,13 +125,6 @@ public:
   TRect DrawEditableBase(const TRect& ARect, const std::string& AText, TListORBDrawState AState, TColor ABackground,
                          TAlignment AHAlign, TColor AFontColor, TFontStyles AFontStyle);
 
-  // A cell whose drawing failed: red diagonal-cross hatch over the grid background,
-  // "Erreur", or "X" when narrower than that word.
-  void DrawCellError(const TRect& ARect);
-  // Runs ADessin; an exception of the run time's base class paints DrawCellError
-  // instead (its message is not shown); any other passes.
-  void DessinerSousGarde(const TRect& ARect, const std::function<void()>& ADessin);
-
   // --- Text layout and HTML cells.
   // Options: bit 0 one line, bit 1 no ellipsis.
   TRect DrawCellText(const TRect& ARect, const std::string& AText, TListORBDrawState AState, std::int32_t AMargin,
@@ -190,12 +156,15 @@ public:
   TRect AjusterRectSurCellule(const TRect& ARect);
   bool EnPlacementSaisie() const { return FEnPlacementSaisie; }
   void TerminerPlacementSaisie() { FEnPlacementSaisie = false; }
-  // Words of the list's smart search, highlighted in one-line texts.
-  const std::vector<std::string>& MotsRecherche() const { return FMotsRecherche; }
-  void SetMotsRecherche(std::vector<std::string> AMots) { FMotsRecherche = std::move(AMots); }
-  // The cached documents painted since the last full paint.
-  const std::vector<THtmlDocument*>& HtmlDocsPeints() const { return FHtmlDocsPeints; }
-  void ViderHtmlDocsPeints();
+  bool EstCelluleEnSaisie(std::int32_t ACol, std::int32_t ARow) const;
+  bool EstCelluleSousSaisie(std::int32_t ACol, std::int32_t ARow) const;
+  // False for a scrollable column left of the first visible one or beyond the last.
+  template <class TInfosDessin>
+  static bool EstColonneVisible(const TInfosDessin& AInfo, std::int32_t ACol)
+  {
+    return ACol < AInfo.Horz.NombreFixes || (ACol >= AInfo.Horz.Premiere && ACol <= AInfo.Horz.DerniereVisible);
+  }
+  // A cached document leaves the grid's painted documents when it is destroyed.
   void RetirerDocumentHtml(THtmlDocument* ADocument);
 
   // --- Picture, pictogram and check-mark cells.
@@ -234,20 +203,18 @@ public:
                       TypeSurface ASurface, TypePerimetre APerimetre, TAlignment AHAlign, TVerticalAlignment AVAlign);
   TRect DrawStdCoche(const TRect& ARect, TypeCocheSelec ATypeCoche, bool ASmall = false);
   TRect DrawStdCocheTitle(const TRect& ARect, TypeCocheSelec ATypeCoche);
+  // The picture the image cache holds under that name; nullptr without a cache (the
+  // cell is then drawn as text).
+  static TGraphic* ImageDuCache(const std::string& ANom);
   // The image-cache names of a check mark; empty for none.
   static std::string NomImageCoche(TypeCocheSelec ATypeCoche, bool ASmall);
   // A square of side default row height − 2 × inset at the rectangle's top-left.
   TRect GetRectPictogramme(const TRect& ARect, TypeVantorFontRatio ARatio) const;
 
-  // --- Hint zones of the last paint.
-  const std::vector<TypeDrawHint>& ZonesHint() const { return FZonesHint; }
-  void ViderZonesHint() { FZonesHint.clear(); }
-  // Nothing for an empty text or while exporting.
-  void AjouterZoneHint(const std::string& AText, const TRect& ARect, bool APicto);
+  // A pictogram's comment as a picture hint zone.
   void AjouterZoneHintPictogramme(const TypeInfoChar& AInfoChar, const TRect& ARect);
 
-  // --- Export: the current canvas has no device exactly while an export canvas is in.
-  bool CanvasSansHandle();
+  // --- Export (the grid's CanvasSansHandle says an export pass runs).
   // The installed export canvas, nullptr when none.
   TCanvasExportCSV* CanvasExport();
   bool ExportHint();
@@ -280,15 +247,7 @@ private:
   TRect DrawCellTextSurligne(const TRect& AR, const std::string& AText, TListORBDrawState AState,
                              TAlignment AHAlign, std::int32_t ALineHeight, bool& ATrouve);
 
-  TJeuxCouleurs FJeuCouleurs;
-  TColor FSelectionCycle = 0;
-  bool FSelectionCycleValide = false;
-  bool FColonneNiveau = false;
-  std::vector<std::string> FEspionNoms;
-  std::int32_t FEspionProfondeur = 0;
-  std::vector<std::string> FMotsRecherche;
-  std::vector<TypeDrawHint> FZonesHint;
-  std::vector<THtmlDocument*> FHtmlDocsPeints;
+  std::vector<THtmlDocument*> FDocumentsSuivis;  // whose destruction the grid hears
   std::unique_ptr<THtmlDocument> FDocumentCellule;
   bool FEnPlacementSaisie = false;
 };

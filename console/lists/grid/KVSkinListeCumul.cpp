@@ -126,7 +126,7 @@ TKovalinListe::TPlageCumul TKovalinListe::DrawDeployButton(const TRect& ARect, c
   if (ASousSouris)
   {
     crayon = clWhite;
-    pinceau = JeuCouleurs().CouleurFoncee;
+    pinceau = JeuxCouleurs().CouleurFoncee;
   }
   else if (!deployable)
   {
@@ -158,9 +158,9 @@ TKovalinListe::TPlageCumul TKovalinListe::DrawCumulButtons(const TRect& ARect, c
   TRect r{PositionBoutonCumul(C, premier), ARect.Top, FinBoutonCumul(C, premier), ARect.Bottom};
   const TPlageCumul plage{r.Left, r.Left};
   const std::int32_t pas = r.Width() + Echelle(3);
-  const TColor fond = AState.Contient(gdSelected) ? GetCouleurFondCellule(AState)
+  const TColor fond = AState.Contient(gdSelected) ? CouleurFondCellule(AState)
                       : C.AvecCouleurs            ? GetCouleurFondCumul(AState, C.FLevel, C.FLevelMax)
-                                                  : GetCouleurFondCellule(AState);
+                                                  : CouleurFondCellule(AState);
   for (TypeBoutonCumul b : C.BoutonsCumul)
   {
     DrawCumulButton(r, AState, b, false, fond);
@@ -185,7 +185,7 @@ void TKovalinListe::DrawCumulButton(const TRect& ARect, TListORBDrawState AState
   const bool selectionne = AState.Contient(gdSelected);
   const bool fondSombre = AFond != clNone && CouleurTexteContrastee(AFond) != CouleurTexteContrastee(clWhite);
   const TColor normale = fondSombre && !selectionne ? CouleurHex(0xC5C5C5) : CouleurHex(0x4B4B4B);
-  canvas.Font().SetColor(ASousSouris ? JeuCouleurs().CouleurFoncee : normale);
+  canvas.Font().SetColor(ASousSouris ? JeuxCouleurs().CouleurFoncee : normale);
   canvas.Brush().Style = bsClear;
   const std::uint32_t halo = ASousSouris || selectionne ? DESSIN_HALO : 0;
   TRect r = ARect;

@@ -9,6 +9,7 @@
 #include "console/lists/grid/KVPeintureCellules.h"
 #include "console/ui/draw/KVTextesHtml.h"
 #include "console/ui/panels/KVShowCaption.h"
+#include "console/ui/skin/TypeJeuCouleur.h"
 
 namespace
 {
@@ -68,7 +69,7 @@ TRect TPeintureCellules::DrawCellText(const TRect& ARect, const std::string& ATe
   TCanvas& c = Canvas();
   c.Font().SetStyle(AFontStyle);
   if (AText.empty()) return TRect{};
-  const bool surligner = !FMotsRecherche.empty() && Grille().CanvasExterne() == nullptr;
+  const bool surligner = !Grille().MotsRecherche().empty() && Grille().CanvasExterne() == nullptr;
   const std::int32_t hauteurLigne = c.TextHeight("0");
   const std::int32_t demi = GetMargeCellule() / 2;
   TRect r = ARect;
@@ -90,10 +91,14 @@ TRect TPeintureCellules::DrawCellText(const TRect& ARect, const std::string& ATe
     r.Right -= demi;
   }
   const bool multiLigne = r.Height() >= 2 * hauteurLigne;
-  TRect calcul = r;
-  std::int32_t hauteurTexte = c.DrawText(AText, calcul, DT_WORDBREAK | DT_NOPREFIX | DT_WORD_ELLIPSIS | DT_CALCRECT);
-  if (multiLigne && hauteurTexte > r.Height()) hauteurTexte = (r.Height() / hauteurLigne) * hauteurLigne;
-  if (!multiLigne) hauteurTexte = hauteurLigne;
+  // One line high: no wrapped measure is needed.
+  std::int32_t hauteurTexte = hauteurLigne;
+  if (multiLigne)
+  {
+    TRect calcul = r;
+    hauteurTexte = c.DrawText(AText, calcul, DT_WORDBREAK | DT_NOPREFIX | DT_WORD_ELLIPSIS | DT_CALCRECT);
+    if (hauteurTexte > r.Height()) hauteurTexte = (r.Height() / hauteurLigne) * hauteurLigne;
+  }
   std::int32_t haut = r.Top;
   if (AVAlign == taAlignBottom)
     haut = r.Bottom - hauteurTexte;
@@ -146,7 +151,7 @@ TRect TPeintureCellules::DrawCellText(const TRect& ARect, const std::string& ATe
 TRect TPeintureCellules::DrawCellTextSurligne(const TRect& AR, const std::string& AText, TListORBDrawState AState,
                                               TAlignment AHAlign, std::int32_t ALineHeight, bool& ATrouve)
 {
-  const std::vector<bool> trouves = OctetsTrouves(AText, FMotsRecherche);
+  const std::vector<bool> trouves = OctetsTrouves(AText, Grille().MotsRecherche());
   ATrouve = std::find(trouves.begin(), trouves.end(), true) != trouves.end();
   if (!ATrouve) return TRect{};
   TCanvas& c = Canvas();
@@ -157,14 +162,24 @@ TRect TPeintureCellules::DrawCellTextSurligne(const TRect& AR, const std::string
     x0 = AR.Right - largeur;
   else if (AHAlign == taCenter)
     x0 = AR.Left + (AR.Width() - largeur) / 2;
-  const TColor fond = c.Brush().Style == bsClear ? GetCouleurFondCellule(AState) : c.Brush().Color;
+  const TColor fond = c.Brush().Style == bsClear ? Grille().CouleurFondCellule(AState) : c.Brush().Color;
   c.Brush().Style = bsSolid;
+  // The light blue runs, for the dark mode's black letters on them.
+  std::vector<std::pair<std::int32_t, std::int32_t>> plages;
+  auto marquer = [&](bool ATrouve, std::int32_t AGauche, std::int32_t ADroite) {
+    if (!ATrouve || ADroite <= AGauche) return;
+    if (!plages.empty() && plages.back().second == AGauche)
+      plages.back().second = ADroite;
+    else
+      plages.emplace_back(AGauche, ADroite);
+  };
   std::int32_t x = x0;
   for (std::size_t i = 0; i < AText.size();)
   {
     const std::size_t l = std::min(LongueurCaractere(static_cast<unsigned char>(AText[i])), AText.size() - i);
     const std::int32_t w = c.TextWidth(AText.substr(i, l));
     c.Brush().Color = trouves[i] ? CouleurSurlignage : fond;
+    marquer(trouves[i], std::max(x, AR.Left), std::min(x + w, AR.Right));
     if (x + w >= AR.Right)
     {
       c.FillRect(TRect{x, haut, AR.Right, haut + ALineHeight});
@@ -186,6 +201,19 @@ TRect TPeintureCellules::DrawCellTextSurligne(const TRect& AR, const std::string
                  std::min(clip.Right, clipAvant.Right), std::min(clip.Bottom, clipAvant.Bottom)};
   c.DefinirClip(TRect{clip.Left, haut, clip.Right, std::max(clip.Bottom, haut + ALineHeight)});
   c.TextOut(x0, haut, AText);
+  if (EstModeSombre())
+  {
+    // Light text does not read on light blue: the matched letters in black.
+    const TColor couleur = c.Font().Color();
+    c.Font().SetColor(clBlack);
+    for (const auto& [gauche, droite] : plages)
+    {
+      if (std::min(droite, clip.Right) <= std::max(gauche, clip.Left)) continue;
+      c.DefinirClip(TRect{std::max(gauche, clip.Left), haut, std::min(droite, clip.Right), haut + ALineHeight});
+      c.TextOut(x0, haut, AText);
+    }
+    c.Font().SetColor(couleur);
+  }
   c.DefinirClip(clipAvant);
   c.Brush().Color = fond;
   return TRect{std::max(x0, AR.Left), haut, std::min(x0 + largeur, AR.Right), haut + ALineHeight};
@@ -244,24 +272,37 @@ TRect TPeintureCellules::DrawStdHTMLCache(const TRect& ARect, THtmlDocument* ADo
     return ARect;
   }
   const TRect resultat = DrawCellHtml(ARect, *ADocument, AState, ANode, 1, ATransparent);
+  TKovalinListe& g = Grille();
   if (resultat.Height() > 0 &&
-      std::find(FHtmlDocsPeints.begin(), FHtmlDocsPeints.end(), ADocument) == FHtmlDocsPeints.end())
+      std::find(g.FHtmlDocsPeints.begin(), g.FHtmlDocsPeints.end(), ADocument) == g.FHtmlDocsPeints.end())
   {
-    FHtmlDocsPeints.push_back(ADocument);
-    ADocument->SetOnDestroy([this](THtmlDocument* ADoc) { RetirerDocumentHtml(ADoc); });
+    g.AjouterHtmlDocPeint(ADocument);
+    if (std::find(FDocumentsSuivis.begin(), FDocumentsSuivis.end(), ADocument) == FDocumentsSuivis.end())
+    {
+      FDocumentsSuivis.push_back(ADocument);
+      ADocument->SetOnDestroy([this](THtmlDocument* ADoc) { RetirerDocumentHtml(ADoc); });
+    }
   }
   return resultat;
 }
 
 void TPeintureCellules::RetirerDocumentHtml(THtmlDocument* ADocument)
 {
-  FHtmlDocsPeints.erase(std::remove(FHtmlDocsPeints.begin(), FHtmlDocsPeints.end(), ADocument), FHtmlDocsPeints.end());
+  auto& peints = Grille().FHtmlDocsPeints;
+  peints.erase(std::remove(peints.begin(), peints.end(), ADocument), peints.end());
+  FDocumentsSuivis.erase(std::remove(FDocumentsSuivis.begin(), FDocumentsSuivis.end(), ADocument),
+                         FDocumentsSuivis.end());
 }
 
-void TPeintureCellules::ViderHtmlDocsPeints()
+bool TPeintureCellules::EstCelluleEnSaisie(std::int32_t ACol, std::int32_t ARow) const
 {
-  for (THtmlDocument* d : FHtmlDocsPeints) d->SetOnDestroy(nullptr);
-  FHtmlDocsPeints.clear();
+  const TKovalinListe& g = Grille();
+  return g.EnSaisie() && g.FCelluleSaisie == TListCoord{ACol, ARow};
+}
+
+bool TPeintureCellules::EstCelluleSousSaisie(std::int32_t ACol, std::int32_t ARow) const
+{
+  return FEnPlacementSaisie && EstCelluleEnSaisie(ACol, ARow);
 }
 
 TRect TPeintureCellules::DrawCellHtml(const TRect& ARect, THtmlDocument& ADocument, TListORBDrawState AState,
@@ -290,9 +331,9 @@ TRect TPeintureCellules::DrawCellHtml(const TRect& ARect, THtmlDocument& ADocume
   }
   TListORBDrawState sansSelection = AState;
   sansSelection.Exclure(gdSelected);
-  ADocument.SetColorFont(GetCouleurTexteCellule(sansSelection, clBlack));
+  ADocument.SetColorFont(Grille().CouleurTexteCellule(sansSelection, clBlack));
   THtmlContent* noeud = nullptr;
-  if (FMotsRecherche.empty())
+  if (Grille().MotsRecherche().empty())
   {
     if (ADocument.WordsSelected()) ADocument.PrepareDocument();
     if (!ADocument.DocumentReady()) ADocument.PrepareDocument();
@@ -308,7 +349,7 @@ TRect TPeintureCellules::DrawCellHtml(const TRect& ARect, THtmlDocument& ADocume
   else
   {
     if (!ADocument.DocumentReady()) ADocument.PrepareDocument();
-    ADocument.SearchWords(FMotsRecherche, 0);
+    ADocument.SearchWords(Grille().MotsRecherche(), 0);
     for (THtmlContent* n : ADocument.FlatChildNodes()) n->SetSelected(false);
     selection = false;
   }
@@ -320,12 +361,12 @@ TRect TPeintureCellules::DrawCellHtml(const TRect& ARect, THtmlDocument& ADocume
   }
   else if (noeud && selection)
   {
-    const TColor fond = GetCouleurFondCellule(sansSelection);
+    const TColor fond = Grille().CouleurFondCellule(sansSelection);
     ADocument.SetColorBack(fond);
     c.Brush().Color = fond;
-    if (!CanvasSansHandle()) c.FillRect(ARect);
+    if (!Grille().CanvasSansHandle()) c.FillRect(ARect);
     noeud->SetReservedDoNotUse(GarderFond(noeud->ColorBack()));
-    noeud->SetColorBack(GetCouleurFondCellule(AState));
+    noeud->SetColorBack(Grille().CouleurFondCellule(AState));
   }
   else
   {
@@ -334,10 +375,10 @@ TRect TPeintureCellules::DrawCellHtml(const TRect& ARect, THtmlDocument& ADocume
       ADocument.SetColorBack(clNone);
     else
     {
-      const TColor fond = GetCouleurFondCellule(AState);
+      const TColor fond = Grille().CouleurFondCellule(AState);
       ADocument.SetColorBack(fond);
       c.Brush().Color = fond;
-      if (!CanvasSansHandle()) c.FillRect(ARect);
+      if (!Grille().CanvasSansHandle()) c.FillRect(ARect);
     }
   }
   TRect r = ARect;
@@ -463,7 +504,34 @@ TRect TPeintureCellules::GetRectSaisieCellule(std::int32_t ACol, std::int32_t AR
 {
   TKovalinListe& g = Grille();
   TRect r = g.CellRect(ACol, ARow, true);
-  if (FEnPlacementSaisie && !CanvasSansHandle())
+  // A grouping line above the deepest level: the input starts at the group's text.
+  TypeInfoCumul cumul;
+  TypeInfosCell infos;
+  if (!(g.AvecColonneNiveau() && ACol == 0) && g.GetInfoCumul(ACol, ARow, cumul, infos) &&
+      EstNiveauIntermediaire(cumul.Level(), cumul.LevelMax()))
+  {
+    // Offsets run from the line's start: after the level column when there is one.
+    const std::int32_t debutLigne = g.AvecColonneNiveau() ? g.ColWidth(0) + g.ListLineWidth() : 0;
+    const std::int32_t texte = debutLigne + g.GetDecalageTexteCumul(cumul);
+    switch (cumul.DessinCumul)
+    {
+      case dcLigne:
+      case dcTitre:
+      {
+        TKovalinListe::TInfosDessin info;
+        g.CalculerInfosDessin(info);
+        r.Left = texte;
+        r.Right = info.Horz.LimiteGrille;
+        break;
+      }
+      case dcLigneCustom: r.Left = texte; break;
+      case dcCellule:
+      case dcCustom:
+        if (cumul.CelluleCumul() == ccPremiereCelluleDeNiveau && texte >= r.Left && texte < r.Right) r.Left = texte;
+        break;
+    }
+  }
+  if (FEnPlacementSaisie && !Grille().CanvasSansHandle())
   {
     TCanvas& c = Canvas();
     c.Brush().Style = bsSolid;

@@ -172,7 +172,7 @@ TEST(KovalinListeConteneur, TitresPeintsDansLImage)
     // title bar, which overlaps the first row by a pixel).
     TRect c = g.CellRect(1, 1, true);
     c.Top += 2;
-    const TColor f = g.GetCouleurFondCellule(TListORBDrawState{});
+    const TColor f = g.CouleurFondCellule(TListORBDrawState{});
     const QColor fondCellule(RougeDe(f), VertDe(f), BleuDe(f));
     const qreal r = image.devicePixelRatio();
     std::int32_t autres = 0;

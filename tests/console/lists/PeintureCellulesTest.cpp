@@ -15,6 +15,7 @@
 #include "console/ui/draw/I_GestionCacheImages.h"
 #include "console/ui/draw/ImplGestionCacheImages.h"
 #include "console/ui/draw/KVTextesHtml.h"
+#include "console/ui/draw/MesureTexteDPI.h"
 #include "console/ui/skin/TypeJeuCouleur.h"
 #include "framework/core/DictionnaireExtensions.h"
 #include "platform/gui/Graphiques.h"
@@ -26,11 +27,13 @@ namespace
 struct TGrilleCellules
 {
   TKovalinListe G;
-  explicit TGrilleCellules(std::int32_t W = 320, std::int32_t H = 120)
+  explicit TGrilleCellules(std::int32_t W = 320, std::int32_t H = 120, const std::string& ARecherche = {})
   {
     G.resize(W, H);
-    G.BitmapHorsEcran().SetPixelsPerInch(G.PPI());
-    G.BitmapHorsEcran().SetSize(W, H);
+    // A cycle takes the search words and the selection colour; then a blank surface.
+    G.SetRecherche(!ARecherche.empty(), ARecherche);
+    G.Paint();
+    G.BitmapHorsEcran().Image().fill(Qt::white);
     G.PreparerPoliceCellule();
   }
   TCanvas& C() { return G.GetCanvasCourant(); }
@@ -51,7 +54,7 @@ constexpr TColor BleuRecherche = RGB(0xAD, 0xD8, 0xE6);
 TEST(PeintureCellules, EspionRetientLaProcedureExterieure)
 {
   TGrilleCellules t;
-  TPeintureCellules::SetEspionPeinture(true);
+  TKovalinListe::SetEspionPeinture(true);
   struct Cas
   {
     const char* Nom;
@@ -73,19 +76,19 @@ TEST(PeintureCellules, EspionRetientLaProcedureExterieure)
   {
     t.G.ViderEspion();
     c.Peindre();
-    EXPECT_EQ(t.G.NomsProcPeinture(), c.Attendu) << c.Nom;
+    EXPECT_EQ(t.G.ProceduresEspionnees(), c.Attendu) << c.Nom;
   }
-  TPeintureCellules::SetEspionPeinture(false);
+  TKovalinListe::SetEspionPeinture(false);
   t.G.ViderEspion();
   t.G.DrawStdCell(r, "a", TListORBDrawState{});
-  EXPECT_TRUE(t.G.NomsProcPeinture().empty()) << "espion éteint";
+  EXPECT_TRUE(t.G.ProceduresEspionnees().empty()) << "espion éteint";
 }
 
 TEST(PeintureCellules, CouleursDeRegroupement)
 {
   TGrilleCellules t;
-  const TJeuxCouleurs& j = t.G.JeuCouleurs();
-  const TColor lectureSeule = t.G.GetCouleurFondCellule(TListORBDrawState{gdNotEditable});
+  const TJeuxCouleurs& j = t.G.JeuxCouleurs();
+  const TColor lectureSeule = t.G.CouleurFondCellule(TListORBDrawState{gdNotEditable});
   struct Cas
   {
     std::int32_t Niveau, NiveauMax;
@@ -118,8 +121,8 @@ TEST(PeintureCellules, TraitDeCelluleDesactivee)
     TGrilleCellules t;
     const TRect r{10, 10, 10 + largeur, 30};
     t.G.DrawDeactivatedCell(r);
-    EXPECT_EQ(t.Compter(TRect{r.Left, 20, r.Right, 21}, t.G.CouleurLigne()), trait) << largeur;
-    EXPECT_EQ(t.Compter(r, t.G.CouleurLigne()), trait) << "une seule ligne, " << largeur;
+    EXPECT_EQ(t.Compter(TRect{r.Left, 20, r.Right, 21}, t.G.CouleurLignes()), trait) << largeur;
+    EXPECT_EQ(t.Compter(r, t.G.CouleurLignes()), trait) << "une seule ligne, " << largeur;
     EXPECT_EQ(t.Px(r.Left, r.Top), RGB(0xD9, 0xDB, 0xDC));
   }
 }
@@ -128,7 +131,10 @@ TEST(PeintureCellules, TraitDeCelluleDesactivee)
 class TColonneEnPanne : public TInfoColonne
 {
 public:
-  explicit TColonneEnPanne(bool AExceptionMaison) : TInfoColonne("panne", 60, ""), FMaison(AExceptionMaison) {}
+  TColonneEnPanne(bool AExceptionMaison, std::int32_t ALargeur)
+      : TInfoColonne("panne", ALargeur, ""), FMaison(AExceptionMaison)
+  {
+  }
   void DessinerCellule(std::int32_t, std::int32_t, const TRect&, TListORBDrawState) override
   {
     if (FMaison) throw Exception("cassé");
@@ -141,23 +147,25 @@ private:
 
 TEST(PeintureCellules, ColonneEnPanneHachureeAvecErreur)
 {
-  const TColor rouge = CouleurRouge(false);
   for (const bool large : {true, false})
   {
-    TGrilleCellules t;
-    TColonneEnPanne colonne(true);
-    t.G.PreparerPoliceCellule();
-    const std::int32_t mot = t.C().TextWidth("Erreur");
-    const TRect r{0, 0, large ? mot + 40 : mot - 2, t.G.DefaultRowHeight() + 6};
-    t.G.DessinerSousGarde(r, [&] { colonne.DessinerCellule(1, 1, r, {}); });
-    // The hatch: red lines and lighter pixels between them.
-    std::int32_t rouges = 0, autres = 0;
-    std::int32_t gauche = r.Right, droite = r.Left;
+    TKovalinListe g;
+    g.resize(200, 80);
+    g.SetRowCount(3);
+    g.SetFixedCols(0);
+    TFont police = g.PoliceListe();
+    const std::int32_t mot = TextExtentDPI(police, "Erreur", g.PPI()).cx;
+    g.AjouterColonne(std::make_unique<TColonneEnPanne>(true, large ? mot + 40 : mot - 4));
+    g.SetColWidth(0, large ? mot + 40 : mot - 4);
+    g.Paint();
+    const TRect r = g.CellRect(0, 1);
+    TBitmap& b = g.BitmapHorsEcran();
+    // The hatch: red lines and lighter pixels between them; the text solid red.
+    std::int32_t rouges = 0, autres = 0, gauche = r.Right, droite = r.Left;
     for (std::int32_t y = r.Top + 1; y < r.Bottom - 1; ++y)
       for (std::int32_t x = r.Left + 1; x < r.Right - 1; ++x)
       {
-        const TColor p = t.Px(x, y);
-        // The text is solid red; the hatch lines are red over the lighter background.
+        const TColor p = b.Pixel(x, y);
         if (RougeDe(p) > 120 && VertDe(p) < 60)
         {
           gauche = std::min(gauche, x);
@@ -167,15 +175,17 @@ TEST(PeintureCellules, ColonneEnPanneHachureeAvecErreur)
       }
     EXPECT_GT(rouges, 0) << large;
     EXPECT_GT(autres, rouges / 4) << "hachures, pas un aplat " << large;
-    EXPECT_EQ(t.Px(r.Left, r.Top + 3), rouge) << "le cadre";
-    // The solid red is the text's: "Erreur" wide, "X" narrow.
-    const std::int32_t attendu = t.C().TextWidth(large ? "Erreur" : "X");
+    EXPECT_EQ(b.Pixel(r.Left, r.Top + 3), CouleurRouge(false)) << "le cadre";
+    // "Erreur" wide, "X" narrow.
+    const std::int32_t attendu = TextExtentDPI(police, large ? "Erreur" : "X", g.PPI()).cx;
     EXPECT_NEAR(droite - gauche, attendu, 3) << large;
   }
-  TGrilleCellules t;
-  TColonneEnPanne autre(false);
-  EXPECT_THROW(t.G.DessinerSousGarde(TRect{0, 0, 50, 20}, [&] { autre.DessinerCellule(1, 1, {}, {}); }),
-               std::runtime_error);
+  TKovalinListe g;
+  g.resize(200, 80);
+  g.SetRowCount(3);
+  g.SetFixedCols(0);
+  g.AjouterColonne(std::make_unique<TColonneEnPanne>(false, 60));
+  EXPECT_THROW(g.Paint(), std::runtime_error) << "une autre exception passe";
 }
 
 // Every procedure, once, in cells across the bitmap.
@@ -216,9 +226,9 @@ TEST(PeintureCellules, ExporterNeChangeAucunPixel)
   image.Canvas().Brush().Color = RGB(0, 0, 0xFF);
   image.Canvas().FillRect(TRect{0, 0, 16, 16});
   PeindreToutesLesCellules(t.G, &image);  // the same calls paint when not exporting
-  const QImage avant = t.G.BitmapHorsEcran().Image().copy();
   EXPECT_FALSE(t.G.ZonesHint().empty()) << "le pictogramme commenté en a une";
-  t.G.ViderZonesHint();
+  t.G.Paint();  // a cycle starts with no zone
+  const QImage avant = t.G.BitmapHorsEcran().Image().copy();
   for (const TModeExport mode : {meCSV, meCalcSize, meHint, meInfosCell})
   {
     TPasseExport passe(t.G, mode);
@@ -286,8 +296,7 @@ TEST(PeintureCellules, RetourALaLigneADeuxLignesExactement)
 
 TEST(PeintureCellules, SurlignageDeRecherche)
 {
-  TGrilleCellules t;
-  t.G.SetMotsRecherche({"ELEVE"});
+  TGrilleCellules t(320, 120, "ELEVE");
   const std::int32_t pad = t.G.GetMargeCellule(), demi = pad / 2;
   const std::int32_t ligne = t.C().TextHeight("0");
   const TRect cellule{0, 0, 300, ligne + pad};
@@ -300,21 +309,19 @@ TEST(PeintureCellules, SurlignageDeRecherche)
   EXPECT_EQ(res, (TRect{x0, demi, fin, demi + ligne})) << "le rectangle du texte dessiné";
 
   // Cut at the right edge: filled up to it, nothing beyond, and the rectangle is set.
-  TGrilleCellules u;
-  u.G.SetMotsRecherche({"eleve"});
+  TGrilleCellules u(320, 120, "eleve");
   const TRect etroite{0, 0, 60, ligne + pad};
   const TRect coupe = u.G.DrawStdCell(etroite, "élève élève élève élève", {});
   EXPECT_EQ(u.Px(etroite.Right - demi - 1, bas), BleuRecherche);
   for (std::int32_t x = etroite.Right - demi; x < etroite.Right; ++x)
     for (std::int32_t y = 0; y < etroite.Bottom; ++y)
-      EXPECT_EQ(u.Px(x, y), u.G.GetCouleurFondCellule({})) << x << "," << y;
+      EXPECT_EQ(u.Px(x, y), u.G.CouleurFondCellule({})) << x << "," << y;
   EXPECT_EQ(coupe, (TRect{pad, demi, etroite.Right - demi, demi + ligne}));
 }
 
 TEST(PeintureCellules, SurlignageSurPlusieursLignesParHtml)
 {
-  TGrilleCellules t(300, 200);
-  t.G.SetMotsRecherche({"eleve"});
+  TGrilleCellules t(300, 200, "eleve");
   const TRect r{0, 0, 120, 90};
   const TRect res = t.G.DrawStdCell(r, "un élève et un autre élève dans la classe", {});
   EXPECT_GT(res.Height(), t.C().TextHeight("0")) << "plusieurs lignes";
@@ -348,7 +355,7 @@ TEST(PeintureCellules, DocumentEnCacheNoeudSelectionne)
   EXPECT_GT(t.Compter(zone, selection), zone.Width() * zone.Height() / 3) << "le noeud en couleur de sélection";
   const TRect premier = NoeudDeTexte(*document, "premier")->ChildNodes().front()->Rects().front();
   EXPECT_EQ(t.Compter(premier, selection), 0) << "le reste non";
-  EXPECT_EQ(t.Px(r.Right - 2, r.Bottom - 2), t.G.GetCouleurFondCellule({}));
+  EXPECT_EQ(t.Px(r.Right - 2, r.Bottom - 2), t.G.CouleurFondCellule({}));
   // Painted again unselected: the node's own colour is back.
   t.G.DrawStdHTMLCache(r, document.get(), TListORBDrawState{}, second);
   EXPECT_EQ(t.Compter(r, selection), 0);
@@ -456,9 +463,13 @@ TEST(PeintureCellules, Coches)
   const TRect coche = t.G.DrawStdCoche(r, csCocheVerteAvecCadre);
   TSingletonDictionnaireExtensions::SupprimerExtension(IGestionCacheImages::IID);
   const TGraphic* image = cache->GetImage("CocheVerteAvecCadre");
-  // Inside the band less one pixel above and below; a missing picture is a red square.
+  // Inside the band less one pixel above and below: the framed green mark.
   EXPECT_EQ(coche.Width(), std::min(image->Width(), t.G.DefaultRowHeight() - 2));
-  EXPECT_EQ(t.Px((coche.Left + coche.Right) / 2, (coche.Top + coche.Bottom) / 2), RGB(0xFF, 0, 0));
+  std::int32_t verts = 0;
+  for (std::int32_t y = coche.Top; y < coche.Bottom; ++y)
+    for (std::int32_t x = coche.Left; x < coche.Right; ++x)
+      if (const TColor p = t.Px(x, y); VertDe(p) > 90 && RougeDe(p) < 80 && BleuDe(p) < 80) ++verts;
+  EXPECT_GT(verts, 4);
   EXPECT_NEAR((coche.Left + coche.Right) / 2.0, (r.Left + r.Right) / 2.0, 1.0);
   EXPECT_NEAR((coche.Top + coche.Bottom) / 2.0, r.Top + t.G.DefaultRowHeight() / 2.0, 1.0);
 }
@@ -477,4 +488,34 @@ TEST(PeintureCellules, TitreEtroitImageSeule)
   EXPECT_GE(avecTexte.TextRect.Left, avecTexte.PicRect.Right);
 }
 
+}  // namespace
+
+namespace
+{
+TEST(PeintureCellules, RectangleDeSaisie)
+{
+  TGrilleCellules t(320, 200);
+  const std::int32_t pad = t.G.GetMargeCellule(), ligne = t.G.ExtentZero().cy;
+  const TRect cellule = t.G.CellRect(2, 2);
+  const TRect r = t.G.GetRectSaisieCellule(2, 2, pad);
+  EXPECT_EQ(r.Left, cellule.Left + pad);
+  EXPECT_EQ(r.Right, cellule.Right - pad);
+  EXPECT_EQ(r.Height(), ligne) << "une ligne de texte";
+  const std::int32_t haut = cellule.Height() >= ligne + 2 * pad ? cellule.Top + pad
+                                                                 : cellule.Top + (cellule.Height() - ligne) / 2;
+  EXPECT_EQ(r.Top, haut);
+  EXPECT_EQ(t.G.GetRectSaisieCellule(2, 2, 0), cellule) << "sans retrait, la cellule";
+  // Placed over the grid from a rectangle in client coordinates: the cell under its
+  // centre, painted white for the input.
+  EXPECT_FALSE(t.G.EnPlacementSaisie());
+  t.G.FillStdCell(cellule, TListORBDrawState{gdSelected});
+  EXPECT_NE(t.Px(cellule.Left + 1, cellule.Top + 1), RGB(0xFF, 0xFF, 0xFF));
+  EXPECT_EQ(t.G.AjusterRectSurCellule(TRect{cellule.Left + 2, cellule.Top + 2, cellule.Right - 2, cellule.Bottom - 2}), r);
+  EXPECT_TRUE(t.G.EnPlacementSaisie());
+  EXPECT_EQ(t.Px(cellule.Left + 1, cellule.Top + 1), RGB(0xFF, 0xFF, 0xFF));
+  t.G.TerminerPlacementSaisie();
+  const TRect dehors{2000, 2000, 2010, 2010};
+  EXPECT_EQ(t.G.AjusterRectSurCellule(dehors), dehors) << "hors des cellules";
+  EXPECT_FALSE(t.G.EnPlacementSaisie());
+}
 }  // namespace
