@@ -853,6 +853,8 @@ private:
   std::int32_t FPlageDebut = 0, FPlageFin = 0;
   TMatchParse FDerniereCorrespondance;
   std::vector<TMatchParse> FCorrespondances;
+  std::vector<std::string> FTextesCache;  // the cache's texts and kinds, in its order
+  std::vector<TypeDrawCell> FGenresCache;
   std::int32_t FDelaiTape = 0;
   std::function<void(std::int32_t&, Qt::KeyboardModifiers)> FOnKeyDown;
   std::function<std::int32_t(const std::string&)> FSurParseur;

@@ -453,9 +453,11 @@ void TKovalinListe::AjouterCorrespondance(TypeMethodeParseur AMethode, std::uint
                                           double ADistance, std::int32_t AProfondeur, bool AAvant)
 {
   ADistance = std::fabs(ADistance);
-  const TypeDrawCell genre = AIndex >= 0 && AIndex < static_cast<std::int32_t>(FCacheRecherche.size())
-                                 ? FCacheRecherche[static_cast<std::size_t>(AIndex)].FDrawCell
-                                 : dwDefault;
+  auto genre = [this, AIndex] {
+    return AIndex >= 0 && AIndex < static_cast<std::int32_t>(FCacheRecherche.size())
+               ? FCacheRecherche[static_cast<std::size_t>(AIndex)].FDrawCell
+               : dwDefault;
+  };
   for (TMatchParse& m : FCorrespondances)
   {
     if (m.Methode != AMethode) continue;
@@ -466,33 +468,37 @@ void TKovalinListe::AjouterCorrespondance(TypeMethodeParseur AMethode, std::uint
       m.Distance = ADistance;
       m.Profondeur = AProfondeur;
       m.Avant = AAvant;
-      m.TypeCell = genre;
+      m.TypeCell = genre();
     }
     return;
   }
-  FCorrespondances.push_back(TMatchParse{AMethode, APonderation, AIndex, ADistance, AProfondeur, AAvant, genre});
+  FCorrespondances.push_back(TMatchParse{AMethode, APonderation, AIndex, ADistance, AProfondeur, AAvant, genre()});
 }
 
 bool TKovalinListe::ComparerTexteRecherche(std::int32_t AIndex, const std::string& ATexte, const std::string& ATape,
                                            bool APresque)
 {
   if (ATexte.empty() || ATape.empty()) return false;
-  if (ATexte.compare(0, ATape.size(), ATape) == 0)
+  const std::size_t n = std::min(ATexte.size(), ATape.size());
+  std::size_t j = static_cast<std::size_t>(std::mismatch(ATexte.begin(), ATexte.begin() + static_cast<std::ptrdiff_t>(n), ATape.begin()).first -
+                                           ATexte.begin());
+  if (j == ATape.size())
   {
     AjouterCorrespondance(apStartsWith, 4, AIndex, 0, 0, false);
     return true;
   }
-  if (!APresque) return false;
-  std::size_t i = 0, j = 0;
-  for (std::int32_t position = 1; i < ATexte.size() && j < ATape.size(); ++position)
-  {
-    const char32_t s = PointSuivant(ATexte, i), u = PointSuivant(ATape, j);
-    if (s != u)
-    {
-      AjouterCorrespondance(apOrd, 4, AIndex, std::fabs(double(s) - double(u)), position, u < s);
-      return false;
-    }
-  }
+  // The row's text a prefix of the typed one: no character to compare.
+  if (!APresque || j == ATexte.size()) return false;
+  // Back to the first byte of the differing character, the same in both texts.
+  while (j > 0 && (static_cast<unsigned char>(ATexte[j]) & 0xC0) == 0x80) --j;
+  std::int32_t position = 1;
+  for (std::size_t i = 0; i < j; ++i)
+    if ((static_cast<unsigned char>(ATexte[i]) & 0xC0) != 0x80) ++position;
+  std::size_t i = j;
+  const char32_t s = PointSuivant(ATexte, i);
+  i = j;
+  const char32_t u = PointSuivant(ATape, i);
+  AjouterCorrespondance(apOrd, 4, AIndex, std::fabs(double(s) - double(u)), position, u < s);
   return false;
 }
 
@@ -531,6 +537,19 @@ bool TKovalinListe::ChercherDansCache(TListCoord& X, TMatchParse& B)
     for (std::int32_t i = 0; i < FFixedRows && !FCacheRecherche.empty(); ++i)
       std::rotate(FCacheRecherche.rbegin(), FCacheRecherche.rbegin() + 1, FCacheRecherche.rend());
   }
+  // The compared texts side by side: one walk over them touches little memory.
+  if (remplir || FTextesCache.size() != FCacheRecherche.size())
+  {
+    FTextesCache.clear();
+    FGenresCache.clear();
+    FTextesCache.reserve(FCacheRecherche.size());
+    FGenresCache.reserve(FCacheRecherche.size());
+    for (TypeInfosCell& e : FCacheRecherche)
+    {
+      FTextesCache.push_back(e.ToString());
+      FGenresCache.push_back(e.FDrawCell);
+    }
+  }
   const auto taille = static_cast<std::int32_t>(FCacheRecherche.size());
   if (taille < FPlageDebut) return false;
   FPlageFin = std::min(FPlageFin, taille - 1);
@@ -558,7 +577,8 @@ bool TKovalinListe::ChercherDansCache(TListCoord& X, TMatchParse& B)
   }
   for (std::int32_t i = FPlageDebut; i <= FPlageFin; ++i)
   {
-    TypeInfosCell& e = FCacheRecherche[static_cast<std::size_t>(i)];
+    const auto u = static_cast<std::size_t>(i);
+    TypeInfosCell& e = FCacheRecherche[u];
     bool arret = false;
     switch (genreCache)
     {
@@ -607,15 +627,15 @@ bool TKovalinListe::ChercherDansCache(TListCoord& X, TMatchParse& B)
           dessous = i;
         break;
       default:
-        arret = ComparerTexteRecherche(i, e.ToString(), t, true);
+        arret = ComparerTexteRecherche(i, FTextesCache[static_cast<std::size_t>(i)], t, true);
         break;
     }
     if (arret) break;
-    if (e.FDrawCell == k.FDrawCell) dessous = i;
+    if (FGenresCache[u] == k.FDrawCell) dessous = i;
   }
   if (std::none_of(FCorrespondances.begin(), FCorrespondances.end(), [](const TMatchParse& m) { return m.Ponderation == 4; }))
     for (std::int32_t i = FPlageDebut; i <= FPlageFin; ++i)
-      if (const std::string& s = FCacheRecherche[static_cast<std::size_t>(i)].ToString(); !t.empty() && s.compare(0, t.size(), t) == 0)
+      if (const std::string& s = FTextesCache[static_cast<std::size_t>(i)]; !t.empty() && s.compare(0, t.size(), t) == 0)
       {
         AjouterCorrespondance(apStartsWith, 4, i, 0, 0, false);
         break;
