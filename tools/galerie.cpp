@@ -63,6 +63,7 @@
 #include "console/ui/draw/KVDessinGdi.h"
 #include "console/ui/draw/KVDessinLisse.h"
 #include "console/ui/draw/KVDrawingZone.h"
+#include "console/ui/draw/ImplGestionCacheImages.h"
 #include "console/ui/draw/KVPNGImage.h"
 #include "console/ui/draw/KVVantorFont.h"
 #include "console/ui/draw/KVVantorFontCodes.h"
@@ -70,6 +71,7 @@
 #include "console/ui/controls/KVGaugeInfinie.h"
 #include "console/ui/controls/KVEditEntier.h"
 #include "console/ui/controls/KVLabel.h"
+#include "console/ui/menus/KVCurseurs.h"
 #include "console/ui/menus/KVPopupMenu.h"
 #include "console/ui/forms/KVBoiteDeDialogue.h"
 #include "console/ui/forms/KVFichePatience.h"
@@ -91,6 +93,11 @@
 #include "console/ui/controls/KVSpinEdit.h"
 #include "console/ui/forms/KVColorDialog.h"
 #include <QKeyEvent>
+#include <QMouseEvent>
+// The sample list.
+#include "console/html/KVDrawHTML.h"
+#include "console/ui/draw/I_GestionCacheImages.h"
+#include "console/ui/draw/ImplGestionCacheImages.h"
 
 extern char** environ;
 
@@ -1108,6 +1115,434 @@ void PagesListes()
   conteneur.hide();
 }
 
+// --- listes/exemple: the sample list painted by the grid's paint cycle ----------------------
+struct TLigneGalerie
+{
+  std::int32_t ValeurTri = 0;
+};
+KV_RECORD(TLigneGalerie, KV_CHAMP(TLigneGalerie, ValeurTri))
+class TTableGalerie : public TXiTableAffListe<TLigneGalerie>
+{
+};
+
+// A column whose cells are given by a function of the line number.
+class TColonneGalerie : public TInfoColonne
+{
+public:
+  using TFournisseur = std::function<bool(std::uint32_t, TypeInfosCell&)>;
+  TColonneGalerie(const std::string& ANom, const std::string& ATitre, std::int32_t ALargeur, TFournisseur AFournisseur)
+      : TInfoColonne(ANom, ATitre, ATitre, ALargeur, "", false, nullptr), FFournisseur(std::move(AFournisseur))
+  {
+  }
+  bool GetInfosCell(std::uint32_t ANumero, TListORBDrawState, TypeInfosCell& ACell) override
+  {
+    return FFournisseur && FFournisseur(ANumero, ACell);
+  }
+
+private:
+  TFournisseur FFournisseur;
+};
+
+// Title row, creation line, level column, alternate rows, a selected line, a read-only
+// column, HTML, check and pictogram cells; enabled then disabled, then hovered with Ctrl.
+void PagesListeExemple()
+{
+  TSingletonDictionnaireExtensions::AjouterExtension(IGestionCacheImages::IID, NouveauRef<TGestionCacheImages>());
+  {
+    THtmlDocument html;
+    html.SetHTMLString("<b>Très</b> bien");
+    const char* const noms[] = {"Ana Durand", "Léo Martin", "Inès Petit", "Hugo Roux"};
+    const char* const classes[] = {"6e A", "5e B", "4e A", "3e C"};
+    QWidget fenetre;
+    auto* liste = new TKVCustomSkinListe(&fenetre);
+    TKovalinListe& g = liste->Grille();
+    TTableGalerie table;
+    table.DefinirChampsArbre("", "", "", "ValeurTri", "");
+    g.SetORBOptions(TORBOptions{AvecMultiSelec, AvecCreation});
+    g.SetAvecColonneNiveau(true);
+    g.SetLibellesCreation("Ajouter un élève", "Ajouter");
+    std::vector<std::uint32_t> numeros;
+    auto rang = [&numeros](std::uint32_t N) {
+      return static_cast<std::size_t>(std::find(numeros.begin(), numeros.end(), N) - numeros.begin()) % 4;
+    };
+    g.AjouterColonne(std::make_unique<TColonneGalerie>("niveau", "", 16, nullptr));
+    auto nom = std::make_unique<TColonneGalerie>("nom", "Nom", 110, [&](std::uint32_t N, TypeInfosCell& C) {
+      C = TypeInfosCell::CreateStd(noms[rang(N)], taLeftJustify, "");
+      C.Alterne = true;
+      return true;
+    });
+    nom->Borders = TColonneBorders{cbLeft};
+    g.AjouterColonne(std::move(nom));
+    auto classe = std::make_unique<TColonneGalerie>("classe", "Classe", 60, [&](std::uint32_t N, TypeInfosCell& C) {
+      C = TypeInfosCell::CreateStd(classes[rang(N)], taLeftJustify, "");
+      C.Alterne = true;
+      return true;
+    });
+    classe->SetEditable(false);
+    g.AjouterColonne(std::move(classe));
+    auto avis = std::make_unique<TColonneGalerie>("avis", "Avis", 90, [&](std::uint32_t, TypeInfosCell& C) {
+      C = TypeInfosCell::CreateHtmlCache(&html);
+      return true;
+    });
+    avis->DrawLines = false;
+    g.AjouterColonne(std::move(avis));
+    g.AjouterColonne(std::make_unique<TColonneGalerie>("vu", "Vu", 40, [&](std::uint32_t N, TypeInfosCell& C) {
+      C = TypeInfosCell();
+      C.FDrawCell = dwCoche;
+      C.FTypeCoche = rang(N) % 2 == 0 ? csCocheVerteAvecCadre : csCocheVideAvecCadre;
+      return true;
+    }));
+    g.AjouterColonne(std::make_unique<TColonneGalerie>("etat", "", 36, [](std::uint32_t, TypeInfosCell& C) {
+      C = TypeInfosCell::CreateVantorFontInfos(TypeInfoChar::CreateBasic(C_icon_check, clNone, efsNormal, rGrand),
+                                               taCenter, taVerticalCenter, "", taLeftJustify);
+      return true;
+    }));
+    g.SetFixedRows(2);
+    g.SetFixedCols(1);
+    g.SetDefaultRowHeight(g.ExtentZero().cy + 2 * g.Echelle(3));
+    for (std::int32_t i = 1; i <= 4; ++i)
+    {
+      TLigneGalerie l;
+      l.ValeurTri = i;
+      numeros.push_back(table.Ajouter(l));
+    }
+    g.LierInterfaceur(table.Interfaceur());
+    g.SetRowCount(4 + g.FixedRows());
+    g.ReinitialiserPosition();
+    g.DefinirSelection({3});
+    liste->SetNombreTris(1);
+    liste->SetColonneTri(1, "nom");
+    std::int32_t largeur = ScaleToDPI(12);
+    for (std::int32_t c = 0; c < g.ColCount(); ++c) largeur += g.ColWidth(c) + 1;
+    std::int32_t hauteur = ScaleToDPI(6);
+    for (std::int32_t r = 0; r < g.RowCount(); ++r) hauteur += g.RowHeight(r) + 1;
+    fenetre.resize(largeur, hauteur);
+    liste->setGeometry(0, 0, largeur, hauteur);
+    fenetre.show();
+    QApplication::processEvents();
+    Enregistrer("listes", "exemple", g.grab().toImage());
+    // Hovered with Ctrl over a cell of line 2.
+    const TRect c = g.CellRect(3, 3, true);
+    const QPoint p((c.Left + c.Right) / 2, (c.Top + c.Bottom) / 2);
+    QMouseEvent survol(QEvent::MouseMove, QPointF(p), g.mapToGlobal(QPointF(p)), Qt::NoButton, Qt::NoButton,
+                       Qt::ControlModifier);
+    QApplication::sendEvent(&g, &survol);
+    Enregistrer("listes", "exemple_croix", g.grab().toImage());
+    g.RafraichirAffichage();
+    g.setEnabled(false);
+    Enregistrer("listes", "exemple_inactive", g.grab().toImage());
+    fenetre.hide();
+    g.DelierInterfaceur();
+  }
+  TSingletonDictionnaireExtensions::SupprimerExtension(IGestionCacheImages::IID);
+}
+
+// --- listes: the cell paint procedures, one kind of cell per row ----------------------
+void PagesListesCellules()
+{
+  TRef<TGestionCacheImages> cache = NouveauRef<TGestionCacheImages>();
+  TSingletonDictionnaireExtensions::AjouterExtension(IGestionCacheImages::IID, cache);
+  TKovalinListe g;
+  const int etiquette = ScaleToDPI(110), cellule = ScaleToDPI(150), pas = ScaleToDPI(4);
+  const int h = g.DefaultRowHeight() + 2;
+  const int largeur = etiquette + 3 * (cellule + pas) + pas;
+  const int lignes = 15;
+  g.resize(largeur, lignes * (h + pas) + 2 * pas);
+  auto ligneEn = [&](int AIndex) { return pas + AIndex * (h + pas); };
+  auto colonne = [&](int AColonne, int AHaut) {
+    const int x = etiquette + AColonne * (cellule + pas);
+    return Rect(x, AHaut, x + cellule, AHaut + h);
+  };
+  // First the rows with the search words (a cycle takes them), kept; then the others.
+  g.SetRecherche(true, "eleve");
+  g.Paint();
+  {
+    TBitmap& b = g.BitmapHorsEcran();
+    TCanvas& c = g.GetCanvasCourant();
+    c.Brush() = TBrush{Fond(), bsSolid};
+    c.FillRect(Rect(0, 0, b.Width(), b.Height()));
+    g.PreparerPoliceCellule();
+    const TListORBDrawState rien{};
+    int r = ligneEn(1);
+    Libelle(c, pas, r + 2, "recherche");
+    g.PreparerPoliceCellule();
+    g.DrawStdCell(colonne(0, r), "Un élève de 6e", rien);
+    g.DrawStdCell(colonne(1, r), "Élève, élève, élève, élève", rien);
+    g.DrawStdCell(colonne(2, r), "ELEVE à droite", TListORBDrawState{gdAlternate2}, taRightJustify);
+    r = ligneEn(13);
+    Libelle(c, pas, r + 2, "multiligne");
+    g.PreparerPoliceCellule();
+    g.DrawStdCell(Rect(colonne(0, r).Left, r, colonne(0, r).Right, r + 2 * h), "Un texte qui passe à la ligne suivante",
+                  rien);
+    g.DrawStdCell(Rect(colonne(1, r).Left, r, colonne(1, r).Right, r + 2 * h), "Une autre élève, sur deux lignes", rien);
+  }
+  TBitmap recherche(g.BitmapHorsEcran().Width(), g.BitmapHorsEcran().Height(), g.BitmapHorsEcran().DevicePixelRatio());
+  recherche.Image() = g.BitmapHorsEcran().Image().copy();
+  g.SetRecherche(false, "");
+  g.Paint();
+  TBitmap& b = g.BitmapHorsEcran();
+  TCanvas& c = g.GetCanvasCourant();
+  c.Draw(0, 0, recherche);
+  int y = pas;
+  auto ligne = [&](const char* ANom) {
+    if (y == ligneEn(1)) y += h + pas;  // the search row, drawn already
+    Libelle(c, pas, y + 2, ANom);
+    g.PreparerPoliceCellule();
+    const int haut = y;
+    y += h + pas;
+    return haut;
+  };
+  const TListORBDrawState rien{}, choisie{gdSelected}, lecture{gdNotEditable};
+  int r = ligne("texte");
+  g.DrawStdCell(colonne(0, r), "Texte ordinaire", rien);
+  g.DrawStdCell(colonne(1, r), "Lecture seule", lecture);
+  g.DrawStdCell(colonne(2, r), "Ligne choisie", choisie);
+  r = ligne("fixe, ombrée");
+  g.DrawFixedCell(colonne(0, r), "Fixe modifiable", rien);
+  g.DrawFixedCell(colonne(1, r), "Fixe en lecture", lecture);
+  g.DrawShadeCell(colonne(2, r), "Ombrée", rien);
+  r = ligne("regroupement");
+  for (int n = 1; n <= 3; ++n) g.DrawStdCumul(colonne(n - 1, r), "Niveau " + std::to_string(n) + " sur 4", rien, n, 4);
+  r = ligne("total");
+  g.DrawTotalCell(colonne(0, r), "1 234", rien, taRightJustify, tsDarkTotal);
+  g.DrawTotalCell(colonne(1, r), "56,7", TListORBDrawState{gdAlternate2}, taRightJustify, tsLightTotal);
+  g.DrawEditableTotalCell(colonne(2, r), "89", rien, taRightJustify, tsAverage);
+  r = ligne("titres");
+  g.DrawTitleExt(colonne(0, r), "Titre encadré", CouleurRouge(false));
+  g.DrawTitle(colonne(1, r), "Titre long de la colonne", "Court");
+  g.DrawTitle(colonne(2, r), "Titre", "");
+  r = ligne("HTML");
+  g.DrawStdHTML(colonne(0, r), "<b>Bien</b> <i>vu</i>", rien);
+  THtmlDocument document;
+  document.SetHTMLString("<span>Note :</span> <b>14</b>");
+  document.PrepareDocument();
+  THtmlContent* note = nullptr;
+  for (THtmlContent* n : document.FlatChildNodes())
+    if (n != &document && THtmlDocument::GetNodeText(n) == "14" && !n->ChildNodes().empty()) note = n;
+  g.DrawStdHTMLCache(colonne(1, r), &document, choisie, note);
+  g.DrawStdHTML(colonne(2, r), "<font color=\"#DC001E\">Rouge</font> et noir", choisie);
+  r = ligne("image et texte");
+  TGraphic* verte = TPeintureCellules::ImageDuCache("CocheVerte");
+  g.DrawPicCell(colonne(0, r), verte, rien, taLeftJustify, taVerticalCenter, "À gauche");
+  g.DrawPicCell(colonne(1, r), verte, rien, taCenter, taVerticalCenter, "Centrée", taRightJustify);
+  g.DrawPicCell(colonne(2, r), verte, rien, taRightJustify, taVerticalCenter, "À droite");
+  r = ligne("pictogramme");
+  TypeInfoChar picto = TypeInfoChar::CreateBasic(C_icon_check, clNone, efsNormal, rGrand);
+  g.DrawVantorFontCell(colonne(0, r), picto, rien, taLeftJustify, taVerticalCenter, "Présent");
+  TypeInfoChar rouge = TypeInfoChar::CreateBasic(C_icon_check, CouleurRouge(false), efsNormal, rGrand);
+  g.DrawVantorFontCell(colonne(1, r), rouge, choisie, taCenter, taVerticalCenter);
+  g.FillStdCell(colonne(2, r), rien);
+  g.DrawShapeText(colonne(2, r), "6e", csRoundRect, TCtrlColors::CreateMulti(clWhite, RGB(0x1E, 0x78, 0xD2), RGB(0x1E, 0x78, 0xD2)),
+                  sRemplie, pLisere, taLeftJustify, taVerticalCenter);
+  r = ligne("coches");
+  const TypeCocheSelec coches[] = {csCocheVerteAvecCadre, csCocheGriseAvecCadre, csCocheVideAvecCadre,
+                                   csCocheVerteInactiveAvecCadre, csCocheGriseInactiveAvecCadre,
+                                   csCocheVideInactiveAvecCadre};
+  for (int i = 0; i < 6; ++i)
+  {
+    const TRect t = colonne(0, r);
+    const int l = t.Left + i * (h + pas);
+    const TRect case_ = Rect(l, t.Top, l + h, t.Bottom);
+    g.FillStdCell(case_, rien);
+    g.DrawStdCoche(case_, coches[i]);
+  }
+  for (int i = 0; i < 6; ++i)
+  {
+    const TRect t = colonne(1, r);
+    const int l = t.Left + i * (h + pas);
+    const TRect case_ = Rect(l, t.Top, l + h, t.Bottom);
+    g.FillStdCell(case_, rien);
+    g.DrawStdCoche(case_, coches[i], true);
+  }
+  r = ligne("désactivée");
+  g.DrawDeactivatedCell(colonne(0, r));
+  g.DrawDeactivatedCell(Rect(colonne(1, r).Left, r, colonne(1, r).Left + ScaleToDPI(21), r + h));
+  r = ligne("échec");
+  g.DrawCellError(colonne(0, r));
+  g.DrawCellError(Rect(colonne(1, r).Left, r, colonne(1, r).Left + ScaleToDPI(24), r + h));
+  r = ligne("titre et image");
+  g.DrawPicTitle(colonne(0, r), verte, ptpLeftPicCenterTxt, "Présence");
+  g.DrawVantorFontTitle(colonne(1, r), picto, ptpCenterPicRightTxt, "Vu");
+  g.DrawPicTitle(Rect(colonne(2, r).Left, r, colonne(2, r).Left + ScaleToDPI(24), r + h), verte, ptpLeftPicCenterTxt,
+                 "Trop étroit");
+  y += 2 * h + pas;  // the two-line row, drawn already
+  QImage image = b.Image().copy(0, 0, int(largeur * b.DevicePixelRatio()), int(y * b.DevicePixelRatio()));
+  Enregistrer("listes", "cellules", image);
+  TSingletonDictionnaireExtensions::SupprimerExtension(IGestionCacheImages::IID);
+}
+
+// --- listes: the controls drawn in list cells, state by state ---------------------------
+void PagesListesControlesDessines()
+{
+  // Each control painted on the zone's canvas; a row per kind, a column per state.
+  const int pas = ScaleToDPI(118), ligne = ScaleToDPI(30), x0 = ScaleToDPI(96);
+  Enregistrer("listes", "controles_dessines", Zone(x0 + 4 * pas, ScaleToDPI(12) + 7 * ligne, true, [&](TCanvas& c) {
+    std::vector<TDrawControlPossede> controles;
+    const auto creer = [&]<class T>(T*) {
+      T* ctl = Nouveau<T>(nullptr, CanvasFixe(&c), CanvasFixe(&c), false, TCursor{crKVClic});
+      controles.emplace_back(ctl);
+      return ctl;
+    };
+    int y = ScaleToDPI(8);
+    const auto placer = [&](TDrawControl* ACtl, int AColonne, int ALargeur, int AHauteur) {
+      ACtl->SetVisible(true);
+      ACtl->SetWidth(ALargeur);
+      ACtl->SetHeight(AHauteur);
+      ACtl->SetPosition(TPoint{x0 + AColonne * pas, y + (ligne - ScaleToDPI(6) - AHauteur) / 2});
+    };
+    const auto etat = [](TDrawControl* ACtl, int AEtat) {
+      // 0 normal, 1 hot, 2 pressed, 3 disabled
+      if (AEtat == 3) ACtl->SetEnabled(false);
+      if (AEtat == 2) ACtl->MouseDown(ACtl->GetPosition().X + 1, ACtl->GetPosition().Y + 1);
+      ACtl->PaintHot(AEtat == 1);
+    };
+    const char* etats[] = {"normal", "survolé", "enfoncé", "inactif"};
+    for (int i = 0; i < 4; ++i) Libelle(c, x0 + i * pas, y - ScaleToDPI(6), etats[i]);
+    y += ScaleToDPI(8);
+
+    Libelle(c, ScaleToDPI(6), y + ScaleToDPI(6), "Cases");
+    for (int i = 0; i < 4; ++i)
+    {
+      TDrawCheckbox* cb = creer(static_cast<TDrawCheckbox*>(nullptr));
+      cb->SetCaption(i % 2 ? "Coché" : "Présent");
+      placer(cb, i, 0, cb->GetHeight());
+      cb->SetChecked(i % 2 == 1);
+      etat(cb, i);
+    }
+    y += ligne;
+    Libelle(c, ScaleToDPI(6), y + ScaleToDPI(6), "Radios");
+    for (int i = 0; i < 4; ++i)
+    {
+      TDrawRadioButton* rb = creer(static_cast<TDrawRadioButton*>(nullptr));
+      rb->SetCaption(i % 2 ? "Choisi" : "Matin");
+      placer(rb, i, 0, rb->GetHeight());
+      rb->SetChecked(i % 2 == 1);
+      etat(rb, i);
+    }
+    y += ligne;
+    Libelle(c, ScaleToDPI(6), y + ScaleToDPI(6), "Interrupteurs");
+    for (int i = 0; i < 4; ++i)
+    {
+      TDrawToggleSwitch* t = creer(static_cast<TDrawToggleSwitch*>(nullptr));
+      t->SetTexts("Non", "Oui");
+      t->SetChecked(i % 2 == 1);
+      placer(t, i, 0, t->GetHeight());
+      etat(t, i);
+    }
+    y += ligne;
+    Libelle(c, ScaleToDPI(6), y + ScaleToDPI(6), "Boutons");
+    for (int i = 0; i < 4; ++i)
+    {
+      TDrawButton* b = creer(static_cast<TDrawButton*>(nullptr));
+      b->SetPicto(C_icon_pencil, ScaleToDPI(20), ScaleToDPI(22));
+      placer(b, i, ScaleToDPI(22), ScaleToDPI(20));
+      etat(b, i);
+      TDrawButton* l = creer(static_cast<TDrawButton*>(nullptr));
+      l->SetPicto(C_icon_plus, ScaleToDPI(20), 0);
+      l->SetCaption(i == 2 ? "Ajouter un élève" : "Ajouter");
+      l->SetVisible(true);
+      l->SetWidth(ScaleToDPI(i == 2 ? 84 : 84));
+      l->SetHeight(ScaleToDPI(22));
+      l->SetPosition(TPoint{x0 + i * pas + ScaleToDPI(26), y + (ligne - ScaleToDPI(6) - ScaleToDPI(22)) / 2});
+      etat(l, i);
+    }
+    y += ligne;
+    Libelle(c, ScaleToDPI(6), y + ScaleToDPI(6), "Points, image");
+    for (int i = 0; i < 4; ++i)
+    {
+      TDrawButton* b = creer(static_cast<TDrawButton*>(nullptr));
+      b->SetPicto(0xF141, ScaleToDPI(18), ScaleToDPI(24));
+      b->SetHasCaption(true);
+      b->SetThreeDots(true);
+      placer(b, i, ScaleToDPI(24), ScaleToDPI(18));
+      etat(b, i);
+      TDrawImage* im = creer(static_cast<TDrawImage*>(nullptr));
+      im->SetPictoInfo(TypeInfoChar::CreateBasic(C_icon_user, clNone, i == 3 ? efsDisabled : efsNormal, rGrand),
+                       ScaleToDPI(18), 0);
+      im->SetVisible(true);
+      im->SetPosition(TPoint{x0 + i * pas + ScaleToDPI(34), y + ScaleToDPI(2)});
+      im->PaintHot(false);
+    }
+    y += ligne;
+    Libelle(c, ScaleToDPI(6), y + ScaleToDPI(6), "Groupe");
+    {
+      TDrawGroupButtons* g = creer(static_cast<TDrawGroupButtons*>(nullptr));
+      g->AddButton("Absent", "", TDrawGroupButtons::clrRed);
+      g->AddButton("Retard", "", TDrawGroupButtons::clrOrange);
+      g->AddButton("Présent", "", TDrawGroupButtons::clrGreen);
+      g->AddButton("Dispensé", "", TDrawGroupButtons::clrBlue, false);
+      g->SetMode(TDrawGroupButtons::ModeRadio);
+      g->SetVisible(true);
+      g->SetBoundsRect(Rect(x0, y, x0 + 3 * pas, y + ligne - ScaleToDPI(6)));
+      g->SetChecked(2, true);
+      g->Layout();
+      const TRect survol = g->Button(0).FRect;
+      g->MouseMove(survol.Left + 2, survol.Top + 2);
+    }
+    y += ligne;
+    Libelle(c, ScaleToDPI(6), y + ScaleToDPI(6), "Listes");
+    for (int i = 0; i < 4; ++i)
+    {
+      TDrawCombobox* cb = creer(static_cast<TDrawCombobox*>(nullptr));
+      cb->Items() = {"Lundi", "Mardi", "Mercredi"};
+      cb->SetItemIndex(i == 0 ? -1 : 1);
+      placer(cb, i, ScaleToDPI(100), cb->GetHeight());
+      etat(cb, i);
+    }
+  }));
+}
+
+// --- listes: the buttons of grouped rows, state by state ---------------------------------
+void PagesListesBoutonsGroupes()
+{
+  TKovalinListe grille;
+  grille.SetColCount(2);
+  grille.resize(ScaleToDPI(360), ScaleToDPI(120));
+  const int h = grille.DefaultRowHeight();
+  TBitmap& image = grille.BitmapHorsEcran();
+  image.SetDevicePixelRatio(grille.devicePixelRatioF());
+  image.SetSize(ScaleToDPI(360), 7 * h);
+  image.SetPixelsPerInch(grille.PPI());
+  TCanvas& c = image.Canvas();
+  c.Brush() = TBrush{Fond(), bsSolid};
+  c.FillRect(Rect(0, 0, image.Width(), image.Height()));
+  grille.SetBoutonsGroupesSansFils(true);
+  struct Cas
+  {
+    const char* Libelle;
+    bool Deploye, Deployable, Selectionne, Souris;
+  };
+  const Cas cas[] = {{"replié", false, true, false, false},   {"déployé", true, true, false, false},
+                     {"sélectionné", false, true, true, false}, {"déployé, sélectionné", true, true, true, false},
+                     {"sous la souris", false, true, false, true}, {"sans enfants", false, false, false, false},
+                     {"cumul sélectionné", false, true, true, false}};
+  int y = 0;
+  for (const Cas& k : cas)
+  {
+    TypeInfoCumul g;
+    g.CreateLevel(k.Deploye, 1, 2, dcLigne);
+    if (k.Deployable) g.OptionsCumul = TypeOptionsCumul{ocDeployable};
+    g.BoutonsCumul = {bcPlus, bcPlus};
+    const TRect ligne = Rect(0, y, image.Width(), y + h);
+    if (k.Selectionne)
+    {
+      c.Brush() = TBrush{CouleurHex(0x6B6E77), bsSolid};
+      c.FillRect(ligne);
+    }
+    const TListORBDrawState etat = k.Selectionne ? TListORBDrawState{gdSelected} : TListORBDrawState{};
+    grille.DrawDeployButton(ligne, g, etat, k.Souris);
+    TRect b = Rect(grille.PositionBoutonCumul(g, bcPlus), y, grille.FinBoutonCumul(g, bcPlus), y + h);
+    grille.DrawCumulButton(b, etat, bcPlus, false);
+    const int pas = b.Width() + grille.Echelle(3);
+    b.Left += pas;
+    b.Right += pas;
+    grille.DrawCumulButton(b, etat, bcPlus, true);
+    Libelle(c, b.Right + ScaleToDPI(10), y + (h - ScaleToDPI(12)) / 2, k.Libelle);
+    y += h;
+  }
+  Enregistrer("listes", "boutons_groupes", image.Image());
+}
+
 // --- entrees: typed inputs, the tool bar, containers and the auto-closing list -------------
 void PagesEntrees()
 {
@@ -1366,6 +1801,13 @@ int Rendre(int AArgc, char** AArgv, const std::string& AEchelle)
     InstallerThemeSelonOptions();
     AppliquerPoliceApplication();
     g_suffixe = std::string(sombre ? "_sombre" : "_clair") + "_x" + AEchelle;
+    // The run at 144 DPI renders the sample list only.
+    if (const char* dpi = std::getenv("KV_GALERIE_DPI"))
+    {
+      g_suffixe = std::string(sombre ? "_sombre" : "_clair") + "_dpi" + dpi;
+      PagesListeExemple();
+      continue;
+    }
     PagesDessin();
     PagesCouleurs();
     PagesZone();
@@ -1375,6 +1817,10 @@ int Rendre(int AArgc, char** AArgv, const std::string& AEchelle)
     PagesFenetre();
     PagesPictogrammes();
     PagesListes();
+    PagesListeExemple();
+    PagesListesControlesDessines();
+    PagesListesBoutonsGroupes();
+    PagesListesCellules();
     PagesHtml();
     PagesMenus();
     PagesSaisies();
@@ -1386,7 +1832,7 @@ int Rendre(int AArgc, char** AArgv, const std::string& AEchelle)
 }
 
 // This program again under one scale; its exit status.
-int LancerAEchelle(char* AProgramme, const std::string& AEchelle)
+int LancerAEchelle(char* AProgramme, const std::string& AEchelle, const std::vector<std::string>& AEnvironnement = {})
 {
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e)
@@ -1397,6 +1843,7 @@ int LancerAEchelle(char* AProgramme, const std::string& AEchelle)
   if (!std::getenv("QT_QPA_PLATFORM")) env.emplace_back("QT_QPA_PLATFORM=offscreen");
   env.push_back("QT_SCALE_FACTOR=" + AEchelle);
   env.push_back("KV_GALERIE_ECHELLE=" + AEchelle);
+  env.insert(env.end(), AEnvironnement.begin(), AEnvironnement.end());
   std::vector<char*> envp;
   for (auto& v : env) envp.push_back(v.data());
   envp.push_back(nullptr);
@@ -1437,5 +1884,12 @@ int main(int argc, char** argv)
       std::fprintf(stderr, "galerie : échec à l'échelle %s (statut %d)\n", echelle, r);
       code = 1;
     }
+  // The sample list at 144 DPI as well (logical density, scale 1).
+  if (const int r = LancerAEchelle(argv[0], "1", {"QT_ENABLE_HIGHDPI_SCALING=0", "QT_FONT_DPI=144", "KV_GALERIE_DPI=144"});
+      r != 0)
+  {
+    std::fprintf(stderr, "galerie : échec à 144 DPI (statut %d)\n", r);
+    code = 1;
+  }
   return code;
 }

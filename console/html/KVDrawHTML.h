@@ -38,6 +38,17 @@ enum class TypeLineSpacing : std::uint8_t { lsTiny, lsNormal, lsLarge, lsMemo };
 enum TypeSearchSensitive : std::uint8_t { ssCaseSensitive = 1, ssDiacriticsSensitive = 2 };
 using TypeSearchSensitives = std::uint8_t;
 
+// A text normalised character by character for a word search, with, for each byte of
+// the result, the byte range of the source character it came from: upper-casing may
+// lengthen a character ("ß" gives "SS"), so a match is carried back to exactly the
+// characters it covers.
+struct TTexteNormalise
+{
+  std::string Texte;
+  std::vector<std::pair<std::size_t, std::size_t>> Source;
+};
+TTexteNormalise NormaliserTexteRecherche(const std::string& ATexte, TypeSearchSensitives ASensibilites);
+
 class THtmlBlock;
 class THtmlDocument;
 class THtmlInLine;

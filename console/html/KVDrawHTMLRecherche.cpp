@@ -27,16 +27,9 @@ std::size_t LongueurUtf8(unsigned char APremier)
   return 1;
 }
 
-// A text normalised character by character, with, for each byte of the result, the byte
-// range of the source character it came from: upper-casing may lengthen a character
-// ("ß" gives "SS"), so a match is carried back to exactly the characters it covers.
-struct TTexteNormalise
-{
-  std::string Texte;
-  std::vector<std::pair<std::size_t, std::size_t>> Source;
-};
+}  // namespace
 
-TTexteNormalise Normaliser(const std::string& ATexte, TypeSearchSensitives ASensibilites)
+TTexteNormalise NormaliserTexteRecherche(const std::string& ATexte, TypeSearchSensitives ASensibilites)
 {
   TTexteNormalise r;
   r.Texte.reserve(ATexte.size());
@@ -62,7 +55,6 @@ TTexteNormalise Normaliser(const std::string& ATexte, TypeSearchSensitives ASens
   }
   return r;
 }
-}  // namespace
 
 bool THtmlDocument::HitTest(std::int32_t AX, std::int32_t AY, THtmlContent*& AHtmlContent)
 {
@@ -199,7 +191,7 @@ std::vector<THtmlInLine*> THtmlDocument::SearchWords(const std::vector<std::stri
   };
   for (const std::string& mot : AWords)
   {
-    const std::string m = Normaliser(mot, ASensitives).Texte;
+    const std::string m = NormaliserTexteRecherche(mot, ASensitives).Texte;
     if (m.empty()) continue;
     for (std::size_t k = FFlatChildNodes.size(); k-- > 0;)
     {
@@ -208,7 +200,7 @@ std::vector<THtmlInLine*> THtmlDocument::SearchWords(const std::vector<std::stri
       while (!noeud->FClearText.empty())
       {
         const std::string t = noeud->FClearText;
-        const TTexteNormalise n = Normaliser(t, ASensitives);
+        const TTexteNormalise n = NormaliserTexteRecherche(t, ASensitives);
         const std::size_t p = n.Texte.find(m);
         if (p == std::string::npos) break;
         const std::size_t debut = n.Source[p].first, fin = n.Source[p + m.size() - 1].second;

@@ -1,5 +1,7 @@
 #include "console/lists/KVSkinListe.h"
 
+#include <QChildEvent>
+#include <QHelpEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QWheelEvent>
@@ -9,12 +11,14 @@
 #include <cstdio>
 
 #include "console/html/KVHTMLUtils.h"
+#include "console/ui/draw/KVBulle.h"
 #include "console/ui/draw/KVDPI.h"
 #include "console/ui/draw/KVDessinGdi.h"
 #include "console/ui/draw/KVVantorFont.h"
 #include "console/ui/draw/MesureTexteDPI.h"
 #include "console/ui/skin/TypeJeuCouleur.h"
 #include "framework/core/Chaines.h"
+#include "framework/core/JournalException.h"
 
 KV_CLASSE_IMPL(TAbstractInfoColonne)
 KV_CLASSE_IMPL(TInfoColonne)
@@ -69,20 +73,20 @@ void TAbstractInfoColonne::DessinerCelluleTitre(std::int32_t ACol, std::int32_t 
   const std::uint32_t groupe = ORBStringList->RectangleTitreGroupe(Nom, ACol + 1, r, ARow, false, true);
   std::string libelle;
   if (groupe != 0 && ORBStringList->LibelleGroupe(groupe, libelle))
-    ORBStringList->DrawTitle(ARect, *this, libelle, libelle, AState);
+    ORBStringList->DrawTitle(ARect, libelle, libelle);
   else
     DessinerTitreParDefaut(ARect, AState);
 }
 
-void TAbstractInfoColonne::DessinerTitreParDefaut(const TRect& ARect, TListORBDrawState AState)
+void TAbstractInfoColonne::DessinerTitreParDefaut(const TRect& ARect, TListORBDrawState)
 {
   if (!ORBStringList) return;
   if (TGraphic* image = Image(); image && !image->Empty())
-    ORBStringList->DrawPicTitle(ARect, *this, *image, TitrePicTxtPosition(), TitreLong, TitreCourt, AState);
+    ORBStringList->DrawPicTitle(ARect, image, TitrePicTxtPosition(), TitreLong, TitreCourt);
   else if (VantorFont().Initialized())
-    ORBStringList->DrawVantorFontTitle(ARect, *this, AState);
+    ORBStringList->DrawVantorFontTitle(ARect, VantorFont(), TitrePicTxtPosition(), TitreLong, TitreCourt);
   else if (!TitreLong.empty() || !TitreCourt.empty())
-    ORBStringList->DrawTitle(ARect, *this, TitreLong, TitreCourt, AState);
+    ORBStringList->DrawTitle(ARect, TitreLong, TitreCourt);
 }
 
 bool TAbstractInfoColonne::LargeurChaineTypeCol(std::int32_t& AWidth)
@@ -178,6 +182,8 @@ void TKovalinListe::DeplacerEtendue(TEtendues& AEtendues, std::int32_t ADe, std:
 
 TKovalinListe::TKovalinListe(QWidget* AParent) : QWidget(AParent), TKVControle(this), FBitmap(std::make_unique<TBitmap>())
 {
+  setMouseTracking(true);
+  Bulle::MarquerTexteCalcule(this);
   setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_OpaquePaintEvent);
   SetColor(FCouleurFond);
@@ -188,6 +194,9 @@ TKovalinListe::TKovalinListe(QWidget* AParent) : QWidget(AParent), TKVControle(t
 TKovalinListe::~TKovalinListe()
 {
   CommencerDestruction();
+  // Drawn controls may call their owner back while they go.
+  ViderDrawControls();
+  FListeDeroulante.reset();
   if (FUtilitaire)
   {
     SauverColonnes();
@@ -427,7 +436,7 @@ void TKovalinListe::ChangerTaille(std::int32_t ANewColCount, std::int32_t ANewRo
   // Lines that no longer exist leave the selection.
   const auto maxRang = static_cast<std::uint32_t>(std::max(0, FRowCount - FFixedRows));
   while (!FSelection.empty() && *FSelection.rbegin() > maxRang) FSelection.erase(std::prev(FSelection.end()));
-  update();
+  Invalider();
 }
 
 void TKovalinListe::SetColCount(std::int32_t N)
@@ -454,7 +463,7 @@ void TKovalinListe::SetFixedCols(std::int32_t N)
   if (N == FFixedCols) return;
   FFixedCols = N;
   ReinitialiserPosition();
-  update();
+  Invalider();
 }
 
 void TKovalinListe::SetFixedRows(std::int32_t N)
@@ -462,7 +471,7 @@ void TKovalinListe::SetFixedRows(std::int32_t N)
   if (N == FFixedRows) return;
   FFixedRows = N;
   ReinitialiserPosition();
-  update();
+  Invalider();
 }
 
 void TKovalinListe::SetColWidth(std::int32_t I, std::int32_t W)
@@ -475,7 +484,7 @@ void TKovalinListe::SetColWidth(std::int32_t I, std::int32_t W)
   else
   {
     MemoriserLargeursColonnes();
-    update();
+    Invalider();
   }
 }
 
@@ -500,7 +509,7 @@ void TKovalinListe::SetDefaultColWidth(std::int32_t W)
   else
   {
     MemoriserLargeursColonnes();
-    update();
+    Invalider();
   }
 }
 
@@ -523,14 +532,14 @@ void TKovalinListe::SetDefaultMinColWidth(std::int32_t M)
   FDefaultMinColWidth = M;
   for (std::size_t i = 1; i < FLargeurs.size(); ++i) FLargeurs[i] = std::max(FLargeurs[i], M);
   MemoriserLargeursColonnes();
-  update();
+  Invalider();
 }
 
 void TKovalinListe::SetListLineWidth(std::int32_t W)
 {
   if (W == FListLineWidth) return;
   FListLineWidth = W;
-  update();
+  Invalider();
 }
 
 void TKovalinListe::SetOptions(TListOptions AOptions)
@@ -539,7 +548,7 @@ void TKovalinListe::SetOptions(TListOptions AOptions)
   if (AOptions.Contient(goCellSelect) && !FOptions.Contient(goCellSelect)) FSelection.clear();
   if (!AOptions.Contient(goCellSelect) && FOptions.Contient(goCellSelect)) FCellules.clear();
   FOptions = AOptions;
-  update();
+  Invalider();
 }
 
 void TKovalinListe::SetORBOptions(TORBOptions AOptions)
@@ -554,7 +563,7 @@ void TKovalinListe::DefinirNombreLignes(std::int32_t ANombre, std::int32_t APrem
 {
   ChangerTaille(FColCount, ANombre + FFixedRows, true);
   if (APremiere > 0) SetTopRow(APremiere + FFixedRows - 1);
-  update();
+  Invalider();
 }
 
 namespace
@@ -592,6 +601,17 @@ void TKovalinListe::ChangeScale(std::int32_t AM, std::int32_t AD)
 
 bool TKovalinListe::event(QEvent* AEvenement)
 {
+  if (AEvenement->type() == QEvent::ChildAdded || AEvenement->type() == QEvent::ChildRemoved)
+  {
+    const bool r = QWidget::event(AEvenement);
+    SuivreEnfants(static_cast<QChildEvent*>(AEvenement));
+    return r;
+  }
+  if (AEvenement->type() == QEvent::ToolTip)
+  {
+    MontrerHint(static_cast<QHelpEvent*>(AEvenement));
+    return true;
+  }
   // A move to a screen of another logical density scales the grid once.
   if (AEvenement->type() == QEvent::ScreenChangeInternal || AEvenement->type() == QEvent::Show)
   {
@@ -605,7 +625,7 @@ bool TKovalinListe::event(QEvent* AEvenement)
 void TKovalinListe::RowHeightsChanged()
 {
   if (FOnRowHeightsChanged) FOnRowHeightsChanged();
-  update();
+  Invalider();
 }
 
 // ---------------------------------------------------------------------------
@@ -627,7 +647,7 @@ void TKovalinListe::DeplacerHautGauche(std::int32_t ALeft, std::int32_t ATop)
   const TListCoord ancien = FHautGauche;
   FHautGauche = nouveau;
   if (FOnPreTopLeftChanged) FOnPreTopLeftChanged(ancien, nouveau);
-  update();
+  Invalider();
   TopLeftChanged();
 }
 
@@ -697,7 +717,7 @@ bool TKovalinListe::CelluleSelectionnable(TListCoord ACell, bool ATestColFixe)
 void TKovalinListe::NotifierSelection()
 {
   if (FSurSelection) FSurSelection();
-  update();
+  Invalider();
 }
 
 void TKovalinListe::DefinirSelection(std::set<std::uint32_t> ALignes)
@@ -771,7 +791,7 @@ void TKovalinListe::LierInterfaceur(TRef<IInterfaceurListe> ASource)
   DelierInterfaceur();
   FSource = std::move(ASource);
   if (!FSource) return;
-  FSource->SetSurModification([this](const std::vector<std::uint32_t>&, std::uint8_t) { update(); });
+  FSource->SetSurModification([this](const std::vector<std::uint32_t>&, std::uint8_t) { Invalider(); });
   FSource->SetSurLiberation([this](TXiTableAffListe_*) {
     if (FUtilitaire) SauverColonnes();
     DelierInterfaceur();
@@ -823,7 +843,7 @@ void TKovalinListe::Zoomer(std::int32_t ADelta)
   else
     FDefaultRowHeight = static_cast<std::int32_t>(std::lround(FHauteurDefautSauvee * FRatioHauteur));
   FEnZoom = false;
-  update();
+  Invalider();
 }
 
 void TKovalinListe::AnnulerZoom()
@@ -836,12 +856,20 @@ void TKovalinListe::AnnulerZoom()
     FDefaultRowHeight = FHauteurDefautSauvee;
 }
 
-void TKovalinListe::DebuterSaisieCellule(TListCoord)
+void TKovalinListe::DebuterSaisieCellule(TListCoord ACell)
 {
   FEnSaisie = true;
+  FCelluleSaisie = ACell;
+  EffacerSurvol();
+  Invalider();
 }
 
-void TKovalinListe::TerminerSaisieCellule() { FEnSaisie = false; }
+void TKovalinListe::TerminerSaisieCellule()
+{
+  FEnSaisie = false;
+  FCelluleSaisie = TListCoord{-1, -1};
+  Invalider();
+}
 
 void TKovalinListe::wheelEvent(QWheelEvent* AEvenement)
 {
@@ -945,6 +973,7 @@ void TKovalinListe::ReordonnerColonnesAffichees()
 
 void TKovalinListe::AfficherColonne(std::int32_t ANumero, bool AVisible)
 {
+  MemoriserLargeursEnAttente();
   TAbstractInfoColonne* c = ColonneParNumero(ANumero);
   if (c)
   {
@@ -975,6 +1004,7 @@ void TKovalinListe::AfficherColonne(const std::string& ANom, bool AVisible)
 
 void TKovalinListe::DeplacerColonne(std::int32_t ANumero, std::int32_t ARang)
 {
+  MemoriserLargeursEnAttente();
   const std::int32_t i = IndexParNumero(FOrdre, ANumero);
   if (ARang <= 0 || i < 0) return;
   const std::int32_t cible = std::min<std::int32_t>(ARang, static_cast<std::int32_t>(FOrdre.size())) - 1;
@@ -1009,14 +1039,32 @@ void TKovalinListe::SetLargeurColonne(std::int32_t ANumero, std::int32_t ALargeu
 void TKovalinListe::MemoriserLargeursColonnes()
 {
   if (FEnReconstruction) return;
+  std::set<std::int32_t> changees;
+  changees.swap(FLargeursEnAttente);
   for (std::size_t k = 0; k < FAffichage.size() && static_cast<std::int32_t>(k) < FColCount; ++k)
   {
     const std::int32_t w = ColWidth(static_cast<std::int32_t>(k));
     if (FAffichage[k]->Largeur == w) continue;
     FAffichage[k]->Largeur = w;
-    if (FSurTailleColonneChangee) FSurTailleColonneChangee(FAffichage[k]->Numero);
+    changees.insert(FAffichage[k]->Numero);
   }
+  if (FSurTailleColonneChangee)
+    for (std::int32_t n : changees) FSurTailleColonneChangee(n);
   if (FOnColWidthsChanged) FOnColWidthsChanged();
+}
+
+void TKovalinListe::MemoriserLargeursEnAttente()
+{
+  // Widths set in a batch belong to the columns shown then: they are kept before the
+  // displayed columns change, and told at the end of the batch.
+  if (!FEnMiseAJour || !(FMarques & 1) || FEnReconstruction) return;
+  for (std::size_t k = 0; k < FAffichage.size() && static_cast<std::int32_t>(k) < FColCount; ++k)
+  {
+    const std::int32_t w = ColWidth(static_cast<std::int32_t>(k));
+    if (FAffichage[k]->Largeur == w) continue;
+    FAffichage[k]->Largeur = w;
+    FLargeursEnAttente.insert(FAffichage[k]->Numero);
+  }
 }
 
 void TKovalinListe::DebuterMiseAJour()
@@ -1039,7 +1087,7 @@ void TKovalinListe::TerminerMiseAJour()
     ReconstruireColonnes();
     ReinitialiserPosition();
   }
-  update();
+  Invalider();
 }
 
 void TKovalinListe::ReconstruireColonnes()
@@ -1098,6 +1146,7 @@ void TKovalinListe::ViderColonnes()
 void TKovalinListe::SetOrdreColonnes(const std::vector<std::int32_t>& ANumeros, const std::vector<bool>& AAffichees)
 {
   if (ANumeros.size() != AAffichees.size()) return;
+  MemoriserLargeursEnAttente();
   FOrdre.clear();
   FAffichage.clear();
   for (std::size_t i = 0; i < ANumeros.size(); ++i)
@@ -1435,93 +1484,9 @@ TFont TKovalinListe::PoliceTitre() const
   return f;
 }
 
-void TKovalinListe::PeindreImage()
-{
-  const double ratio = devicePixelRatioF();
-  if (FBitmap->DevicePixelRatio() != ratio) FBitmap->SetDevicePixelRatio(ratio);
-  if (FBitmap->Width() != width() || FBitmap->Height() != height()) FBitmap->SetSize(width(), height());
-  FBitmap->SetPixelsPerInch(PPI());
-  TCanvas& canvas = FBitmap->Canvas();
-  // The neutral background, black in dark mode.
-  canvas.Brush().Color = EstModeSombre() ? clBlack : FCouleurFond;
-  canvas.FillRect(TRect{0, 0, width(), height()});
-  PeindreTitres();
-}
-
-// The title rows of the displayed columns (the creation line excepted); the cells
-// themselves are painted with the lists' cell painting.
-void TKovalinListe::PeindreTitres()
-{
-  std::int32_t lignes = FFixedRows;
-  if (FORBOptions.Contient(AvecCreation) && lignes > 0) --lignes;
-  if (lignes <= 0 || FAffichage.empty()) return;
-  TInfosDessin info;
-  CalculerInfosDessin(info);
-  TCanvas& canvas = GetCanvasCourant();
-  for (std::int32_t r = 0; r < lignes; ++r)
-    for (std::int32_t col = 0; col < FColCount && col < static_cast<std::int32_t>(FAffichage.size()); ++col)
-    {
-      const TRect rect = CellRect(col, r, true);
-      if (rect.Right <= rect.Left || rect.Bottom <= rect.Top) continue;
-      canvas.DefinirClip(rect);
-      FAffichage[static_cast<std::size_t>(col)]->DessinerCelluleTitre(col, r, rect, TListORBDrawState{gdFixed});
-    }
-  canvas.DefinirClip(TRect{});
-}
-
-void TKovalinListe::DrawTitle(const TRect& ARect, TAbstractInfoColonne&, const std::string& ATitreLong,
-                              const std::string& ATitreCourt, TListORBDrawState)
-{
-  TCanvas& canvas = GetCanvasCourant();
-  canvas.Font() = PoliceTitre();
-  canvas.Font().SetColor(CouleurTexteTitre());
-  const std::int32_t marge = Echelle(4);
-  TRect r{ARect.Left + marge, ARect.Top, ARect.Right - marge, ARect.Bottom};
-  std::string titre = ATitreLong;
-  if (!ATitreCourt.empty() && canvas.TextWidth(titre) > r.Right - r.Left) titre = ATitreCourt;
-  canvas.DrawText(titre, r, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
-}
-
 std::int32_t TKovalinListe::Echelle(std::int32_t N) const
 {
   return static_cast<std::int32_t>(std::lround(ScaleToGivenDPI(N, PPI()) * FRatioHauteur));
-}
-
-void TKovalinListe::DrawVantorFontTitle(const TRect& ARect, TAbstractInfoColonne& AColonne, TListORBDrawState)
-{
-  // The pictogram, centred in the title cell; without a colour of its own, in the title
-  // text colour.
-  TypeInfoChar glyphe = AColonne.VantorFont();
-  if (glyphe.FontColor == clNone) glyphe.FontColor = CouleurTexteTitre();
-  const std::int32_t marge = Echelle(2);
-  const TRect r{ARect.Left + marge, ARect.Top + marge, ARect.Right - marge, ARect.Bottom - marge};
-  if (r.Right <= r.Left || r.Bottom <= r.Top) return;
-  // Centred both ways (2, 2).
-  DrawVantorFontChar(GetCanvasCourant(), r, glyphe, 2, 2, clNone);
-}
-
-void TKovalinListe::DrawPicTitle(const TRect& ARect, TAbstractInfoColonne& AColonne, TGraphic& AImage,
-                                 TPicTextPosition APosition, const std::string& ATitreLong,
-                                 const std::string& ATitreCourt, TListORBDrawState AState)
-{
-  TCanvas& canvas = GetCanvasCourant();
-  const std::int32_t marge = Echelle(4);
-  const std::int32_t y = ARect.Top + (ARect.Bottom - ARect.Top - AImage.Height()) / 2;
-  TRect texte = ARect;
-  switch (APosition)
-  {
-    case ptpLeftPicCenterTxt:
-    case ptpCenterPicLeftTxt:
-      canvas.Draw(ARect.Left + marge, y, AImage);
-      texte.Left = ARect.Left + marge + AImage.Width();
-      break;
-    case ptpRightPicCenterTxt:
-    case ptpCenterPicRightTxt:
-      canvas.Draw(ARect.Right - marge - AImage.Width(), y, AImage);
-      texte.Right = ARect.Right - marge - AImage.Width();
-      break;
-  }
-  if (!ATitreLong.empty() || !ATitreCourt.empty()) DrawTitle(texte, AColonne, ATitreLong, ATitreCourt, AState);
 }
 
 std::uint32_t TKovalinListe::LigneEnNumero(std::int32_t ARow) const
@@ -1616,7 +1581,23 @@ std::unique_ptr<TypeDicoDebug> TKovalinListe::GetInfosDebug()
 
 void TKovalinListe::paintEvent(QPaintEvent*)
 {
-  PeindreImage();
+  // A cycle only when the picture changed; overlays alone copy it again.
+  if (!FImageValide || FBitmap->DevicePixelRatio() != devicePixelRatioF() || FBitmap->Height() != height() ||
+      FBitmap->Width() < width())
+  {
+    try
+    {
+      Paint();
+    }
+    catch (const std::exception& e)
+    {
+      FEnPeinture = false;
+      FReentrees = 0;
+      FImageValide = true;
+      JournaliserException(e, "Peinture de la liste");
+    }
+  }
+  ++FNombrePresentations;
   TCanvas canvas(this);
   FCanvasControle = &canvas;
   Present(canvas);
@@ -1628,6 +1609,7 @@ void TKovalinListe::Present(TCanvas& ACanvas)
 {
   TCanvas& canvas = ACanvas;
   canvas.Draw(0, 0, *FBitmap);
+  for (const auto& dessin : FSurcouches) dessin(canvas);
   if (FRetour == 2)
   {
     TInfosDessin info;

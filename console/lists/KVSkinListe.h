@@ -25,9 +25,14 @@
 
 #include "console/lists/TypeInfoColonne.h"
 #include "console/lists/XiTableAffListe.h"
+#include "console/lists/grid/KVCellDrawControls.h"
+#include "console/lists/grid/KVPeintureCellules.h"
 #include "console/ui/controls/KVControle.h"
 #include "console/ui/panels/InfoDebug.h"
+#include "console/ui/skin/TypeJeuCouleur.h"
 
+class QChildEvent;
+class QHelpEvent;
 class TKovalinListe;
 class TKVCustomSkinListe;
 
@@ -53,6 +58,9 @@ class TAbstractInfoColonne : public TAbstractInfoColonneBase
   // default title (picture, pictogram or text, in that order of preference).
   void DessinerCelluleTitre(std::int32_t ACol, std::int32_t ARow, const TRect& ARect, TListORBDrawState AState) override;
   void DessinerTitreParDefaut(const TRect& ARect, TListORBDrawState AState);
+  // Feedback of the column over a hovered cell, drawn on the window over the picture;
+  // AHandled set when the column drew some.
+  virtual void DessinerCelluleOverlay(std::int32_t, std::int32_t, const TRect&, TCanvas&, bool, bool&) {}
 
 protected:
   friend class TKovalinListe;
@@ -108,10 +116,23 @@ public:
 std::vector<std::string> FusionnerOrdreColonnes(const std::vector<std::string>& ANomsListe,
                                                 const std::vector<std::string>& ANomsSauves);
 
-class TKovalinListe : public QWidget, public TKVControle, public virtual IInfoDebug
+// A hint zone registered by the last paint cycle: a picture's (FPicto) or a cell's.
+struct TypeDrawHint
+{
+  bool FPicto = false;
+  std::string FTexte;
+  TRect FRect{};
+};
+
+class TKovalinListe : public QWidget,
+                      public TKVControle,
+                      public virtual IInfoDebug,
+                      public virtual ICommandesDebug,
+                      public virtual IDrawControlManager,
+                      public TPeintureCellules
 {
   KV_CLASSE(TKovalinListe, TKVControle)
-  KV_INTERFACES(IInfoDebug)
+  KV_INTERFACES(IInfoDebug, ICommandesDebug, IDrawControlManager)
   explicit TKovalinListe(QWidget* AParent = nullptr);
   ~TKovalinListe() override;
 
@@ -128,19 +149,18 @@ class TKovalinListe : public QWidget, public TKVControle, public virtual IInfoDe
   // Borrowed; nullptr removes it.
   void SetCanvasExterne(TCanvas* ACanvas) { FCanvasExterne = ACanvas; }
   void SetCanvasExport(TCanvas* ACanvas) { FCanvasExport = ACanvas; }
+  TCanvas* CanvasExterne() const { return FCanvasExterne; }
+  TCanvas* CanvasExportInstalle() const { return FCanvasExport; }
   // The picture of the grid into the off-screen bitmap (sized to the control first).
   void PeindreImage();
 
-  // Title painters: plain (the short title when the long one does not fit), pictogram
-  // title, picture title; each in the current canvas.
-  void DrawTitle(const TRect& ARect, TAbstractInfoColonne& AColonne, const std::string& ATitreLong,
-                 const std::string& ATitreCourt, TListORBDrawState AState);
-  void DrawVantorFontTitle(const TRect& ARect, TAbstractInfoColonne& AColonne, TListORBDrawState AState);
-  void DrawPicTitle(const TRect& ARect, TAbstractInfoColonne& AColonne, TGraphic& AImage, TPicTextPosition APosition,
-                    const std::string& ATitreLong, const std::string& ATitreCourt, TListORBDrawState AState);
+  // The title painters (DrawTitle, DrawPicTitle, DrawVantorFontTitle) are the cell
+  // paint procedures'.
   TColor CouleurTexteTitre() const;
   // n pixels at 96 DPI scaled to the screen and the zoom.
   std::int32_t Echelle(std::int32_t N) const;
+  // The vertical zoom factor (1 at zoom level 1).
+  double RatioZoom() const { return FRatioHauteur; }
   // The text of the cell under export; empty without export canvas.
   std::string TexteExportCellule() const { return {}; }
   // Bold, one point above the list font.
@@ -375,13 +395,273 @@ class TKovalinListe : public QWidget, public TKVControle, public virtual IInfoDe
   void SetOnColumnMoved(std::function<void(std::int32_t AFrom, std::int32_t ATo)> AEvenement) { FOnColumnMoved = std::move(AEvenement); }
   void SetSurMiseAJourColonnes(std::function<void(bool ADebut)> AEvenement) { FSurMiseAJourColonnes = std::move(AEvenement); }
 
+
+  // ---- Grouped rows ----
+  // Offsets are client x of the grid's unscrolled columns. The indentation of a group's
+  // level (with the cell padding when asked); where its text starts.
+  std::int32_t GetDecalageNiveauCumul(const TypeInfoCumul& C, bool AAvecMarge = false);
+  std::int32_t GetDecalageTexteCumul(const TypeInfoCumul& C);
+  // The side of the deploy button (one less expanded).
+  std::int32_t TailleBoutonDeploiement(bool ADeploye);
+  bool SurBoutonDeploiement(const TypeInfoCumul& C, std::int32_t X);
+  std::int32_t LargeurBoutonCumul() const;
+  std::int32_t PositionBoutonCumul(const TypeInfoCumul& C, TypeBoutonCumul AKind);
+  std::int32_t FinBoutonCumul(const TypeInfoCumul& C, TypeBoutonCumul AKind);
+  std::int32_t FinBoutonsCumul(const TypeInfoCumul& C);
+  // The index of the cumul button under x (its kind in AKind), -1 when none.
+  std::int32_t BoutonCumulEn(const TypeInfoCumul& C, std::int32_t X, TypeBoutonCumul& AKind);
+  // A group line without children shows a collapsed button that cannot deploy.
+  bool BoutonsGroupesSansFils() const { return FBoutonsGroupesSansFils; }
+  void SetBoutonsGroupesSansFils(bool AValeur) { FBoutonsGroupesSansFils = AValeur; Invalider(); }
+  // What a grouped row's buttons take: from Debut to Fin (Debut = Fin: nothing).
+  struct TPlageCumul
+  {
+    std::int32_t Debut = 0, Fin = 0;
+  };
+  TPlageCumul DrawDeployButton(const TRect& ARect, const TypeInfoCumul& C, TListORBDrawState AState, bool ASousSouris);
+  TPlageCumul DrawCumulButtons(const TRect& ARect, const TypeInfoCumul& C, TListORBDrawState AState);
+  void DrawCumulButton(const TRect& ARect, TListORBDrawState AState, TypeBoutonCumul AKind, bool ASousSouris);
+  // The grouped-row rules of a data cell whose line is grouped (DrawCell, when
+  // GetInfoCumul answers): the group's band, buttons and text, or the ordinary cell.
+  void DessinerCelluleCumul(const TInfosDessin& AInfo, std::int32_t ACol, std::int32_t ARow, const TRect& ARect,
+                            TListORBDrawState AState, TypeInfoCumul& C, TypeInfosCell& D);
+  // The group's background: the level-coloured band, or the state background.
+  void FillCumul(const TRect& ARect, const TypeInfoCumul& C, TListORBDrawState AState);
+  void DrawCumulText(const TRect& ARect, const TypeInfoCumul& C, TypeInfosCell& D, TListORBDrawState AState);
+
+  // ---- The paint cycle ----
+  // One cycle into the off-screen bitmap, then the screen refreshed from it. Invalider
+  // asks for a cycle at the next refresh; a refresh without it copies the picture again
+  // and draws the overlays over it.
+  void Paint();
+  void Invalider();
+  bool ImageValide() const { return FImageValide; }
+  std::int32_t NombreCyclesPeinture() const { return FNombreCycles; }
+  std::int32_t NombrePresentations() const { return FNombrePresentations; }
+  bool EnPeinture() const { return FEnPeinture; }
+  void SetPeintureSuspendue(bool AValeur) { FPeintureSuspendue = AValeur; }
+  void DrawCell(const TInfosDessin& AInfo, std::int32_t ACol, std::int32_t ARow, const TRect& ARect,
+                TListORBDrawState AState, TypeInfosCell& AScratch);
+  void DrawColumnCell(TAbstractInfoColonne& AColonne, std::int32_t ACol, std::int32_t ARow, const TRect& ARect,
+                      TListORBDrawState AState);
+  void DrawInfosCell(const TRect& ARect, TypeInfosCell& AInfos, TListORBDrawState AState, bool ACumul);
+  // The hatched red cell of a column that failed to paint.
+  void DrawCellError(const TRect& ARect);
+  bool GetInfosCell(std::int32_t ACol, std::int32_t ARow, const TRect& ARect, TypeInfosCell& AInfos);
+  bool GetInfoCumul(std::int32_t ACol, std::int32_t ARow, TypeInfoCumul& ACumul, TypeInfosCell& AInfos);
+  bool EstLigneAvecFils(std::uint32_t ANumero);
+  std::int32_t CellPicturesWidth(const TypeInfosCell& AInfos);
+  // A square of side DefaultRowHeight - 2 margins at the rectangle's left.
+  TRect BoitePicto(const TRect& ARect, std::int32_t AKind) const;
+  std::int32_t MargeCellule() const { return Echelle(4); }
+  std::int32_t EspacementImages() const { return Echelle(2); }
+  // Colours by draw state, from the state table of the theme and the cycle's selection.
+  TColor CouleurFondCellule(TListORBDrawState AState) const;
+  TColor CouleurTexteCellule(TListORBDrawState AState, TColor ACouleur) const;
+  void AppliquerJeuxCouleurs(const TJeuxCouleurs& AJeu);
+  const TJeuxCouleurs& JeuxCouleurs() const { return FJeu; }
+  TColor CouleurSelectionCycle() const { return FCouleurSelectionCycle; }
+  TColor CouleurFondTitre() const;
+  TColor CouleurMarqueTitre() const;
+  // True exactly while an export canvas is installed (no device: nothing is drawn).
+  bool CanvasSansHandle() const { return FCanvasExport != nullptr; }
+  // Hint zones and HTML documents of the last cycle.
+  void AjouterZoneHint(bool APicto, const std::string& ATexte, const TRect& ARect);
+  const std::vector<TypeDrawHint>& ZonesHint() const { return FZonesHint; }
+  std::string HintZoneDessinee(TPoint APoint) const;
+  void AjouterHtmlDocPeint(THtmlDocument* ADoc) { FHtmlDocsPeints.push_back(ADoc); }
+  const std::vector<THtmlDocument*>& HtmlDocsPeints() const { return FHtmlDocsPeints; }
+  const std::vector<std::string>& MotsRecherche() const { return FMotsRecherche; }
+  // The hint of the grid at a client point (the tool-tip event shows it).
+  std::string TexteHint(TPoint APoint);
+  std::int32_t DelaiReaffichageHint() const { return FDelaiReaffichageHint; }
+
+  // Grid properties of the picture.
+  bool AvecColonneNiveau() const { return FAvecColonneNiveau; }
+  void SetAvecColonneNiveau(bool AValeur) { FAvecColonneNiveau = AValeur; Invalider(); }
+  void SetLibellesCreation(const std::string& ALong, const std::string& ACourt);
+  // clNone (the default): the background of a plain editable cell of the theme.
+  TColor CouleurCreation() const { return FCouleurCreation == clNone ? CouleurFondCellule(TListORBDrawState{}) : FCouleurCreation; }
+  void SetCouleurCreation(TColor ACouleur);
+  // clNone (the default): the theme's line colour.
+  TColor CouleurLignes() const { return FCouleurLignes == clNone ? CouleurTrait() : FCouleurLignes; }
+  void SetCouleurLignes(TColor ACouleur) { FCouleurLignes = ACouleur; Invalider(); }
+  TColor CouleurFond() const { return EstModeSombre() ? clBlack : FCouleurFond; }
+  // Silver veil over a disabled grid.
+  void SetGriserSiInactif(bool AValeur) { FGriserSiInactif = AValeur; Invalider(); }
+  void SetSeparateurMoinsUn(bool AValeur) { FSeparateurMoinsUn = AValeur; }
+  // The owner's search panel: active with its text, its words are highlighted.
+  void SetRecherche(bool AActive, const std::string& ATexte);
+
+  // Paint spy: process-wide switch; the names recorded for the cell being drawn.
+  static bool EspionPeinture();
+  static void SetEspionPeinture(bool AValeur);
+  void EspionnerProcedure(const std::string& ANom);
+  void FinProcPeinture();
+  const std::vector<std::string>& ProceduresEspionnees() const { return FEspionNoms; }
+  TListCoord PireCellule() const { return FPireCellule; }
+  std::int32_t PireCompte() const { return FPireCompte; }
+  std::unique_ptr<TDbgCommandList> GetCommandesDebug() override;
+  // Every cell painted once by an export pass with the spy on; the worst one shown.
+  void AfficherPireCellule();
+  void EspionnerCellule(TListCoord ACell);
+
+  // Owner events of the cycle.
+  void SetSurEtapePeinture(std::function<void(std::int32_t AEtape, bool& AContinuer)> AEvenement) { FSurEtapePeinture = std::move(AEvenement); }
+  void SetSurDebutPeinture(std::function<void()> AEvenement) { FSurDebutPeinture = std::move(AEvenement); }
+  void SetSurFinPeinture(std::function<void()> AEvenement) { FSurFinPeinture = std::move(AEvenement); }
+  void SetOnDrawCell(std::function<void(std::int32_t ACol, std::int32_t ARow, const TRect& ARect, TListORBDrawState AState)> AEvenement)
+  {
+    FOnDrawCell = std::move(AEvenement);
+  }
+  void SetSurSauverPointeurs(std::function<void()> AEvenement) { FSurSauverPointeurs = std::move(AEvenement); }
+  void SetSurAccederAuPremier(std::function<void(TListCoord ACell)> AEvenement) { FSurAccederAuPremier = std::move(AEvenement); }
+  void SetSurAvancer(std::function<void(TListCoord ACell)> AEvenement) { FSurAvancer = std::move(AEvenement); }
+  void SetSurRestaurerPointeurs(std::function<void()> AEvenement) { FSurRestaurerPointeurs = std::move(AEvenement); }
+  void SetOnBoutonCumulHint(TFuncBoutonHint AEvenement) { FOnBoutonCumulHint = std::move(AEvenement); }
+  // The owner's hint of a title, cell or fixed cell.
+  void SetSurHintCellule(std::function<std::string(TListCoord ACell)> AEvenement) { FSurHintCellule = std::move(AEvenement); }
+
+  // ---- Hover feedback and overlays (drawn on the window over the picture) ----
+  // Hover flags.
+  static constexpr std::uint8_t cSurvolControle = 1, cSurvolColonne = 2, cSurvolTeinte = 4, cSurvolCroix = 8,
+                                cSurvolTitre = 16, cSurvolBoutonCumul = 32;
+  static constexpr std::uint32_t cMinuterieSurvol = 1;
+  void RafraichirAffichage();
+  void SurvolerCellule(Qt::KeyboardModifiers AModificateurs, Qt::MouseButtons ABoutons, std::int32_t X, std::int32_t Y);
+  void EffacerSurvol();
+  void ReinitialiserCelluleSurvolee() { FCelluleSurvolee = TListCoord{-1, -1}; }
+  // The selection colour at opacity 30 over the rectangle, on the window.
+  void TeinterRect(const TRect& ARect);
+  std::uint8_t DrapeauxSurvol() const { return FDrapeauxSurvol; }
+  TListCoord CelluleSurvolee() const { return FCelluleSurvolee; }
+  bool SurcoucheMontree() const { return FSurcoucheMontree; }
+  // True while windows other than a drop-down's list (in-place inputs) are children.
+  bool EnfantsEtrangers() const { return FEnfantsEtrangers; }
+  void DessinerBarreInsertion(std::int32_t X1, std::int32_t Y, std::int32_t X2);
+  std::int32_t GetTailleFlecheTri(const TRect& ARect, std::int32_t& AY);
+  void DessinerFlecheTri(TCanvas& ACanvas, const TRect& ARect, std::int32_t ACleTri);
+  void DessinerMarquesSelection(TCanvas& ACanvas);
+  void DessinerCadreSaisie(TCanvas& ACanvas);
+  void CliquerTitre(const std::string& ANomColonne, std::int32_t X, std::int32_t Y);
+  void SetOnSelectKind(std::function<void(std::int32_t ACol, std::int32_t ARow, TypeCellSelectKind& AKind)> AEvenement)
+  {
+    FOnSelectKind = std::move(AEvenement);
+  }
+  void SetOnSelectCustomRect(std::function<void(std::int32_t ACol, std::int32_t ARow, TypeCellSelectKind AKind,
+                                                TypeSelectRectDrawing AQuoi, TRect& ARect)> AEvenement)
+  {
+    FOnSelectCustomRect = std::move(AEvenement);
+  }
+  void SetSurAutoriserTri(std::function<void(std::int32_t X, std::int32_t Y, const std::string& ANom, bool& AAutorise)> AEvenement)
+  {
+    FSurAutoriserTri = std::move(AEvenement);
+  }
+  // Two sort keys: the sort menu opens at a screen point.
+  void SetSurMenuTri(std::function<void(TPoint APointEcran)> AEvenement) { FSurMenuTri = std::move(AEvenement); }
+  // The batch of the list model under its other names: batches do not nest.
+  // Drawn controls under a point: the first in registration order whose surface (0 or 1
+  // the grid's, 2 and 3 the list's fixed areas) is in the mask (bit 1 << surface).
+  TDrawControl* GetControleDessineEn(std::int32_t X, std::int32_t Y, std::uint8_t AMasque, bool AIgnorerVisible);
+  void SurvolerControlesDessines(TPoint APoint);
+  TDrawControl* ControleSurvole() const { return FControleSurvole; }
+  // A control of the list's fixed areas: its rectangle moved by the area's place.
+  void DecalerRectControle(TDrawControl& AControl, TRect& ARect);
+  void BeginUpdate() { DebuterMiseAJour(); }
+  void EndUpdate() { TerminerMiseAJour(); }
+  void BornerCoinHautGauche();
+
+  // ---- Debug information ----
+  // The HTML table describing the grid, the cell and the column at a client point.
+  std::string GetInfosDebugCellule(std::int32_t X, std::int32_t Y);
+  // An edited source for a drawn document: set, highlight cleared, grid repainted.
+  void AppliquerSourceHtml(THtmlDocument& ADoc, const std::string& ASource);
+  // The source viewer of a drawn document, opened where the last one was closed.
+  void OnShowSourceButtonClick(THtmlDocument& ADoc);
+
+  // Drawn controls (IDrawControlManager): the grid owns them, in registration order.
+  TCellButton* AjouterBoutonImage(const std::string& ANom, const std::string& AImage, const std::string& AHint,
+                                  TNotifyEvent AOnClick, std::int32_t ASurface) override;
+  TCellGroupedButton* AjouterBoutonsGroupes(const std::string& ANom, TDrawGroupButtons::TOnButtonClick AOnClick,
+                                            std::int32_t ASurface) override;
+  TCellComboBox* AjouterComboBox(const std::string& ANom, const std::string& AHint, TDrawCombobox::TOnChange AOnChange,
+                                 std::int32_t ASurface) override;
+  TCellButton* AjouterBoutonPoints(const std::string& ANom, const std::string& AHint, TNotifyEvent AOnClick,
+                                   std::int32_t ASurface) override;
+  TCellButton* AjouterBoutonPicto(const std::string& ANom, TypeCodeChar ACode, const std::string& AHint,
+                                  TNotifyEvent AOnClick, std::int32_t ATaille, std::int32_t ATaille2,
+                                  std::int32_t ASurface) override;
+  TCellButton* AjouterBoutonPictos(const std::string& ANom, TypeCodeChar ACode, TypeCodeChar ACodeEnfonce,
+                                   const std::string& AHint, TNotifyEvent AOnClick, std::int32_t ATaille,
+                                   std::int32_t ATaille2, std::int32_t ASurface) override;
+  TCellButton* AjouterBoutonInfosChar(const std::string& ANom, const TypeInfoChar& APicto,
+                                      const TypeInfoChar& APictoEnfonce, const std::string& AHint,
+                                      TNotifyEvent AOnClick, std::int32_t ATaille, std::int32_t ATaille2,
+                                      std::int32_t ASurface) override;
+  TCellButton* AjouterBoutonInfoChar(const std::string& ANom, const TypeInfoChar& APicto, const std::string& AHint,
+                                     TNotifyEvent AOnClick, std::int32_t ATaille, std::int32_t ATaille2,
+                                     std::int32_t ASurface) override;
+  TDrawCheckbox* AjouterCheckBox(const std::string& ANom, const std::string& ACaption, const std::string& AHint,
+                                 TNotifyEvent AOnClick, std::int32_t ASurface) override;
+  TDrawRadioButton* AjouterRadioButton(const std::string& ANom, const std::string& ACaption, const std::string& AHint,
+                                       std::int32_t AGroupe, TNotifyEvent AOnClick, std::int32_t ASurface) override;
+  TDrawToggleSwitch* AjouterToggleSwitch(const std::string& ANom, const std::string& ATexteGauche,
+                                         const std::string& ATexteDroite, const std::string& AHint,
+                                         TNotifyEvent AOnClick, std::int32_t ASurface) override;
+  TDrawImage* AjouterImage(const std::string& ANom, const std::string& AImage, const std::string& AHint,
+                           std::int32_t ASurface) override;
+  TDrawImage* AjouterImageInfoChar(const std::string& ANom, const TypeInfoChar& APicto, const std::string& AHint,
+                                   std::int32_t ATaille, std::int32_t ASurface) override;
+  TCellZoneClick* AjouterZoneClic(const std::string& ANom, const std::string& AHint, TNotifyEvent AOnClick,
+                                  std::int32_t ASurface) override;
+  void ViderDrawControls() override;
+  void RetirerDrawControl(TDrawControl* AControl) override;
+  void RetirerDrawControlsDeClasse(TClass AClasse) override;
+  const std::vector<TDrawControlPossede>& DrawControls() const { return FDrawControls; }
+  // 0 or 1 for the grid's controls (1: direct), 2 or 3 for those of the list's fixed
+  // bottom rows or fixed right columns.
+  std::int32_t SurfaceDrawControl(TDrawControl* AControl);
+  bool ListeDeroulanteVisible() const;
+  // The first of that class (or a descendant) with exactly that name; nullptr when none.
+  TDrawControl* ChercherDrawControl(const std::string& ANom, TClass AClasse) const;
+  TDrawButton* ChercherBouton(const std::string& ANom) const;
+  // nullptr until the first combo box.
+  TAutoCloseListBoxAbstractLinker* ListeDeroulante() const { return FListeDeroulante.get(); }
+  // Gives the control the grid's answers (may it paint or move now, refresh, zoom,
+  // font) and appends it to the list, which owns it from then on.
+  void EnregistrerControleDessine(TDrawControl* AControl);
+  // While set, controls keep their place.
+  void SetBlocageDeplacementControles(bool AValeur) { FBlocageDeplacementControles = AValeur; }
+
 protected:
   void paintEvent(QPaintEvent* AEvenement) override;
   void wheelEvent(QWheelEvent* AEvenement) override;
   bool event(QEvent* AEvenement) override;
+  void resizeEvent(QResizeEvent* AEvenement) override;
+  void changeEvent(QEvent* AEvenement) override;
+  void mouseMoveEvent(QMouseEvent* AEvenement) override;
+  void leaveEvent(QEvent* AEvenement) override;
+  void keyPressEvent(QKeyEvent* AEvenement) override;
+  void SurMinuterie(std::uint32_t AIdentifiant) override;
 
 private:
   friend class TKVCustomSkinListe;
+  friend class TPeintureCellules;
+  // Drawn controls.
+  template <class T>
+  T* CreerDrawControl(std::int32_t ASurface, const std::string& ANom, const std::string& AHint);
+  bool PeutDessinerControle(TDrawControl& AControl);
+  bool PeutDeplacerControle(TDrawControl& AControl);
+  void RafraichirControle(TDrawControl& AControl);
+  void PreparerPoliceControle(TDrawControl& AControl, TCanvas& ACanvas);
+  void GroupeRadio(TDrawRadioButton& AButton);
+  TCellButton* CreerBoutonPicto(const std::string& ANom, const TypeInfoChar& APicto, const TypeInfoChar& APictoEnfonce,
+                                const std::string& AHint, TNotifyEvent AOnClick, std::int32_t ATaille,
+                                std::int32_t ATaille2, std::int32_t ASurface);
+  std::vector<TDrawControlPossede> FDrawControls;
+  std::unique_ptr<TAutoCloseListBoxAbstractLinker> FListeDeroulante;
+  bool FBlocageDeplacementControles = false;
+  bool FBoutonsGroupesSansFils = false;
   void PeindreTitres();
   void Present(TCanvas& ACanvas);
   void CalculerAxe(TInfosAxe& AAxe, bool AHorz, std::int32_t AEtendue);
@@ -392,6 +672,8 @@ private:
   void RowHeightsChanged();
   std::int32_t IndexParNumero(const std::vector<TAbstractInfoColonne*>& ATable, std::int32_t ANumero) const;
   std::int32_t LargeurCaractereZero();
+  void MemoriserLargeursEnAttente();
+  std::set<std::int32_t> FLargeursEnAttente;
   // Container events.
   std::function<bool(std::int32_t ACol, std::int32_t ARow)> FOnSelectCell;
   std::function<bool(TListCoord ACell)> FSurRequeteSelection;
@@ -458,6 +740,69 @@ private:
   std::int32_t FRetourIndex = -1, FRetourPos = 0;
   TColor FCouleurCadreSaisie = RGB(0x1E, 0x78, 0xD2);
   TColor FCouleurFond = RGB(0xF8, 0xF8, 0xF8);
+  // Paint cycle.
+  void PeindreGrille();
+  void DrawLines(const TInfosDessin& AInfo, bool AVert, bool AHorz, std::int32_t APremiereCol, std::int32_t APremiereLigne,
+                 std::int32_t ALeft, std::int32_t ATop, std::int32_t ARight, std::int32_t ABottom, TColor AOn, TColor AOff);
+  void DrawCells(const TInfosDessin& AInfo, std::int32_t APremiereCol, std::int32_t APremiereLigne, std::int32_t ALeft,
+                 std::int32_t ATop, std::int32_t ARight, std::int32_t ABottom, TListORBDrawState ABase);
+  void DessinerInviteCreation(const TInfosDessin& AInfo);
+  void DessinerDecorationsTitres(const TInfosDessin& AInfo, std::int32_t ADroite);
+  std::int32_t DebutColonnesCreation(const TInfosDessin& AInfo) const;
+  void DessinerCelluleGardee(TAbstractInfoColonne& AColonne, bool ATitre, std::int32_t ACol, std::int32_t ARow,
+                             const TRect& ARect, TListORBDrawState AState);
+  void DessinerImageCellule(TCanvas& ACanvas, const TPictureInfo& AImage, const TRect& ARect);
+  const TypeCouleursEtats& TableEtats() const;
+  bool FImageValide = false;
+  bool FEnPeinture = false;
+  bool FPeintureSuspendue = false;
+  std::int32_t FReentrees = 0;
+  std::int32_t FNombreCycles = 0;
+  std::int32_t FNombrePresentations = 0;
+  std::uint8_t FAlterne = 3;
+  TColor FCouleurSelectionCycle = RGB(0x6B, 0x6E, 0x77);
+  TJeuxCouleurs FJeu;
+  std::vector<TypeDrawHint> FZonesHint;
+  std::vector<THtmlDocument*> FHtmlDocsPeints;
+  std::vector<std::string> FMotsRecherche;
+  bool FRechercheActive = false;
+  std::string FTexteRecherche;
+  std::int32_t FDelaiReaffichageHint = 0;
+  bool FAvecColonneNiveau = false;
+  std::string FLibelleCreationLong, FLibelleCreationCourt;
+  TColor FCouleurCreation = clNone;
+  TColor FCouleurLignes = clNone;
+  bool FGriserSiInactif = true;
+  bool FSeparateurMoinsUn = false;
+  TListCoord FCelluleSaisie{-1, -1};
+  std::vector<std::string> FEspionNoms;
+  std::int32_t FEspionProfondeur = 0;
+  TListCoord FPireCellule{-1, -1};
+  std::int32_t FPireCompte = 0;
+  std::function<void(std::int32_t, bool&)> FSurEtapePeinture;
+  std::function<void()> FSurDebutPeinture, FSurFinPeinture;
+  std::function<void(std::int32_t, std::int32_t, const TRect&, TListORBDrawState)> FOnDrawCell;
+  std::function<void()> FSurSauverPointeurs, FSurRestaurerPointeurs;
+  std::function<void(TListCoord)> FSurAccederAuPremier, FSurAvancer;
+  TFuncBoutonHint FOnBoutonCumulHint;
+  std::function<std::string(TListCoord)> FSurHintCellule;
+  // Overlays: drawn in this order over the copied picture, until the next refresh.
+  std::vector<std::function<void(TCanvas&)>> FSurcouches;
+  bool FSurcoucheMontree = false;
+  std::uint8_t FDrapeauxSurvol = 0;
+  TListCoord FCelluleSurvolee{-1, -1};
+  bool FEnfantsEtrangers = false;
+  std::function<void(std::int32_t, std::int32_t, TypeCellSelectKind&)> FOnSelectKind;
+  std::function<void(std::int32_t, std::int32_t, TypeCellSelectKind, TypeSelectRectDrawing, TRect&)> FOnSelectCustomRect;
+  std::function<void(std::int32_t, std::int32_t, const std::string&, bool&)> FSurAutoriserTri;
+  std::function<void(TPoint)> FSurMenuTri;
+  void MontrerSurcouche(std::function<void(TCanvas&)> ADessin);
+  void SuivreEnfants(QChildEvent* AEvenement);
+  void MontrerHint(QHelpEvent* AEvenement);
+  bool FCtrlSurvol = false;
+  TDrawControl* FControleSurvole = nullptr;
+  void SurvolerDonneesOuTitre(Qt::KeyboardModifiers AModificateurs, TListCoord ACell, TRect ARect, std::int32_t X,
+                              std::int32_t Y);
 };
 
 // The container of a grid: owns exactly one grid, which fills it, and answers what the
@@ -482,11 +827,20 @@ public:
   std::int32_t NiveauCourant() const { return FNiveauCourant; }
   void SetNiveauCourant(std::int32_t AValeur) { FNiveauCourant = AValeur; }
 
+  // The fixed areas: 0 the fixed bottom rows, 1 the fixed right columns; each has its
+  // picture and its place in the list (setting the place sizes the picture). Drawn
+  // controls of surfaces 2 and 3 are painted into them.
+  TBitmap& BitmapZoneFixe(std::int32_t AZone);
+  TRect ZoneFixe(std::int32_t AZone) const { return FZonesFixes.at(static_cast<std::size_t>(AZone)); }
+  void SetZoneFixe(std::int32_t AZone, const TRect& ARect);
+
 protected:
   void resizeEvent(QResizeEvent* AEvenement) override;
 
 private:
   TKovalinListe* FGrille;  // a child widget: Qt frees it
+  std::array<std::unique_ptr<TBitmap>, 2> FBitmapsZones;
+  std::array<TRect, 2> FZonesFixes{};
   std::int32_t FNombreTris = 0;
   std::array<std::string, 2> FColonnesTri;
   std::int32_t FValeurListe = 0;

@@ -50,6 +50,12 @@ class TAbstractInfoColonneBase : public TObject
   virtual bool GetInfosCell(std::uint32_t, TListORBDrawState, TypeInfosCell&) { return false; }
   virtual void DessinerCellule(std::int32_t, std::int32_t, const TRect&, TListORBDrawState) {}
   virtual bool CompleterInfosCumul(std::uint32_t, TypeInfoCumul&, TypeInfosCell&) { return true; }
+  // After the grouped-row rules painted a group cell: number, cell rectangle, line
+  // rectangle, state, the group.
+  virtual void DessinerCumulPersonnalise(std::uint32_t, const TRect&, const TRect&, TListORBDrawState,
+                                         const TypeInfoCumul&)
+  {
+  }
   virtual void DessinerCelluleTitre(std::int32_t, std::int32_t, const TRect&, TListORBDrawState) {}
   virtual void DessinerCelluleCreation(std::int32_t, std::int32_t, const TRect&, TListORBDrawState) {}
   virtual bool EditableAvecProcedureEdition() { return GetEditable(); }

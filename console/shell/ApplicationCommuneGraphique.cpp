@@ -12,6 +12,7 @@
 #include "console/ui/draw/ImplGestionCacheImages.h"
 #include "console/ui/draw/KVDPI.h"
 #include "console/ui/draw/KVVantorFont.h"
+#include "console/ui/html/KVHint.h"
 #include "console/ui/skin/I_GestionSkin.h"
 #include "console/ui/skin/ImplGestionSkin.h"
 #include "framework/application/I_InformationApplication.h"
@@ -56,12 +57,14 @@ void TApplicationCommuneGraphique::Initialiser()
   FGestionCacheImages = NouveauRef<TGestionCacheImages>();
   AjouterExtension(IGestionCacheImages::IID, FGestionCacheImages);
   RecenserOutilDuree(DictionnaireExtensions());
+  FGestionBulles = std::make_unique<THintManager>();
 }
 
 void TApplicationCommuneGraphique::Finaliser()
 {
   FFormes.clear();
   Ecran::DefinirFormePrincipale(nullptr);
+  FGestionBulles.reset();
   RetirerOutilDuree(DictionnaireExtensions());
   if (FGestionCacheImages) SupprimerExtension(IGestionCacheImages::IID);
   FGestionCacheImages = nullptr;

@@ -10,6 +10,7 @@
 
 class IGestionCacheImages;
 class IGestionSkin;
+class THintManager;
 class TKVSkinForm;
 class TSignauxArretQt;
 
@@ -45,4 +46,6 @@ private:
   TRef<IGestionCacheImages> FGestionCacheImages;
   std::vector<std::unique_ptr<TKVSkinForm>> FFormes;
   std::unique_ptr<TSignauxArretQt> FSignaux;
+  // Every tooltip of the console, from the build to the finish.
+  std::unique_ptr<THintManager> FGestionBulles;
 };

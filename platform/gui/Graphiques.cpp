@@ -86,13 +86,26 @@ QFont TFont::EnQFont() const
 
 TCanvas::TCanvas(QPaintDevice* ASupport) : FSupport(ASupport) {}
 
+TCanvas::TCanvas(TSansSupport ASansSupport)
+    : FSupport(nullptr), FImageMesure(std::make_unique<QImage>(1, 1, QImage::Format_ARGB32))
+{
+  const int dpm = static_cast<int>(std::lround(ASansSupport.PPI * 1000.0 / 25.4));
+  FImageMesure->setDotsPerMeterX(dpm);
+  FImageMesure->setDotsPerMeterY(dpm);
+  FFont.SetPixelsPerInch(FImageMesure->logicalDpiX());
+}
+
+QPaintDevice* TCanvas::SupportMesure() const { return FSupport ? FSupport : FImageMesure.get(); }
+
+std::int32_t TCanvas::PixelsPerInch() const { return SupportMesure()->logicalDpiY(); }
+
 const QFont& TCanvas::PoliceQt()
 {
   if (!FPoliceQt || FNomMesure != FFont.Name() || FStyleMesure != FFont.Style() || FHauteurMesure != FFont.Height() ||
       FPPIMesure != FFont.PixelsPerInch())
   {
     FPoliceQt = std::make_unique<QFont>(FFont.EnQFont());
-    FMetriques = std::make_unique<QFontMetrics>(*FPoliceQt, FSupport);
+    FMetriques = std::make_unique<QFontMetrics>(*FPoliceQt, SupportMesure());
     FNomMesure = FFont.Name();
     FStyleMesure = FFont.Style();
     FHauteurMesure = FFont.Height();
@@ -112,7 +125,8 @@ QPainter& TCanvas::Peintre()
 {
   if (!FPeintre)
   {
-    FPeintre = std::make_unique<QPainter>(FSupport);
+    // Without a device the painter draws on the measuring image: nothing is seen.
+    FPeintre = std::make_unique<QPainter>(SupportMesure());
     FPeintre->setRenderHint(QPainter::Antialiasing);
     FPeintre->setRenderHint(QPainter::TextAntialiasing);
   }
@@ -133,6 +147,7 @@ TSize TCanvas::TextExtent(const std::string& ATexte)
 
 void TCanvas::TextOut(std::int32_t AX, std::int32_t AY, const std::string& ATexte)
 {
+  if (!FSupport) return;
   QPainter& p = Peintre();
   const QFont f = FFont.EnQFont();
   p.setFont(f);
@@ -185,6 +200,7 @@ std::int32_t TCanvas::DrawText(const std::string& ATexte, TRect& ARect, std::uin
     ARect.Bottom = ARect.Top + calcule.height();
     return calcule.height();
   }
+  if (!FSupport) return calcule.height();
   QPainter& p = Peintre();
   p.setFont(f);
   p.setPen(EnQColor(FFont.Color()));
@@ -194,7 +210,7 @@ std::int32_t TCanvas::DrawText(const std::string& ATexte, TRect& ARect, std::uin
 
 void TCanvas::FillRect(const TRect& ARect)
 {
-  if (FBrush.Style == bsClear) return;
+  if (FBrush.Style == bsClear || !FSupport) return;
   Peintre().fillRect(EnQRect(ARect), QBrush(EnQColor(FBrush.Color), StyleBrosse(FBrush.Style)));
 }
 
@@ -260,10 +276,14 @@ void TCanvas::Polyline(const std::vector<TPoint>& APoints)
 
 void TCanvas::Draw(std::int32_t AX, std::int32_t AY, TGraphic& AGraphique)
 {
+  if (!FSupport) return;
   AGraphique.Draw(*this, Rect(AX, AY, AX + AGraphique.Width(), AY + AGraphique.Height()));
 }
 
-void TCanvas::StretchDraw(const TRect& ARect, TGraphic& AGraphique) { AGraphique.Draw(*this, ARect); }
+void TCanvas::StretchDraw(const TRect& ARect, TGraphic& AGraphique)
+{
+  if (FSupport) AGraphique.Draw(*this, ARect);
+}
 
 // ---------------------------------------------------------------------------
 

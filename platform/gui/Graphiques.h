@@ -83,12 +83,20 @@ inline constexpr std::uint32_t DT_LEFT = 0x0, DT_CENTER = 0x1, DT_RIGHT = 0x2, D
 
 class TGraphic;
 
+// A canvas without a device: it measures text as a bitmap canvas at that density would,
+// and draws nothing.
+struct TSansSupport
+{
+  std::int32_t PPI = 96;
+};
+
 class TCanvas
 {
 public:
   // ASupport is borrowed; it must outlive the canvas.
   explicit TCanvas(QPaintDevice* ASupport);
-  ~TCanvas();
+  explicit TCanvas(TSansSupport ASansSupport);
+  virtual ~TCanvas();
   TCanvas(const TCanvas&) = delete;
   TCanvas& operator=(const TCanvas&) = delete;
 
@@ -96,14 +104,20 @@ public:
   TPen& Pen() { return FPen; }
   TBrush& Brush() { return FBrush; }
 
-  TSize TextExtent(const std::string& ATexte);
+  // False for a canvas without a device (it has no handle).
+  bool AvecSupport() const { return FSupport != nullptr; }
+  // The density text is measured at.
+  std::int32_t PixelsPerInch() const;
+
+  // The text and picture operations are virtual so that a recording canvas can take them.
+  virtual TSize TextExtent(const std::string& ATexte);
   std::int32_t TextWidth(const std::string& ATexte) { return TextExtent(ATexte).cx; }
   std::int32_t TextHeight(const std::string& ATexte) { return TextExtent(ATexte).cy; }
-  void TextOut(std::int32_t AX, std::int32_t AY, const std::string& ATexte);
+  virtual void TextOut(std::int32_t AX, std::int32_t AY, const std::string& ATexte);
   // With DT_CALCRECT the rectangle receives the text's extent and nothing is drawn. The text
   // is clipped to the rectangle unless DT_NOCLIP; with DT_WORDBREAK and DT_WORD_ELLIPSIS a
   // word wider than the rectangle ends with an ellipsis.
-  std::int32_t DrawText(const std::string& ATexte, TRect& ARect, std::uint32_t AFormat);
+  virtual std::int32_t DrawText(const std::string& ATexte, TRect& ARect, std::uint32_t AFormat);
   void FillRect(const TRect& ARect);
   // The brush colour around the rectangle, one pixel wide.
   void FrameRect(const TRect& ARect);
@@ -113,8 +127,8 @@ public:
   void Ellipse(const TRect& ARect);
   void Polygon(const std::vector<TPoint>& APoints);
   void Polyline(const std::vector<TPoint>& APoints);
-  void Draw(std::int32_t AX, std::int32_t AY, TGraphic& AGraphique);
-  void StretchDraw(const TRect& ARect, TGraphic& AGraphique);
+  virtual void Draw(std::int32_t AX, std::int32_t AY, TGraphic& AGraphique);
+  virtual void StretchDraw(const TRect& ARect, TGraphic& AGraphique);
   // Empty: no clip.
   void DefinirClip(const TRect& ARect);
   TRect ClipRect() const { return FClip; }
@@ -133,7 +147,10 @@ private:
   std::string FNomMesure;
   TFontStyles FStyleMesure = 0;
   std::int32_t FHauteurMesure = 0, FPPIMesure = 0;
+  // The device text is measured on: the support, else the canvas's own 1 × 1 image.
+  QPaintDevice* SupportMesure() const;
   QPaintDevice* FSupport;
+  std::unique_ptr<QImage> FImageMesure;
   std::unique_ptr<QPainter> FPeintre;
   TFont FFont;
   TPen FPen;

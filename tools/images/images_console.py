@@ -90,6 +90,21 @@ def coche_skinee():
     return i
 
 
+CADRE, CADRE_INACTIF = (107, 110, 119), (197, 197, 197)
+FOND_INACTIF, COCHE_INACTIVE, COCHE_GRISE_INACTIVE = (237, 237, 237), (148, 148, 148), (197, 197, 197)
+
+
+def coche_cadre(taille, cadre, fond, couleur):
+    """A list cell's check mark: a one-pixel frame, its fill, and the mark unless None."""
+    i = Image(taille, taille)
+    e = taille / 16
+    i.rect(1, 1, taille - 1, taille - 1, cadre)
+    i.rect(2, 2, taille - 2, taille - 2, fond)
+    if couleur:
+        i.trait([(x * e, y * e) for x, y in COCHE], 2.0 * e, couleur)
+    return i
+
+
 def coche_absence():
     i = Image(16, 16)
     i.disque(8, 8, 7, ORANGE)
@@ -139,6 +154,18 @@ IMAGES = {
     "LogoKovalinFairePatienter": logo,
     "DeployerPourBandeau": deployer,
 }
+# The list cells' framed check marks, normal and small ("Petit"), by state.
+for _nom, (_cadre, _fond, _couleur) in {
+    "CocheVerteAvecCadre": (CADRE, BLANC, VERT),
+    "CocheGriseAvecCadre": (CADRE, BLANC, GRIS),
+    "CocheVideAvecCadre": (CADRE, BLANC, None),
+    "CocheCocheeInactiveAvecCadre": (CADRE_INACTIF, FOND_INACTIF, COCHE_INACTIVE),
+    "CocheCocheeGriseInactiveAvecCadre": (CADRE_INACTIF, FOND_INACTIF, COCHE_GRISE_INACTIVE),
+    "cocheInactiveAvecCadre": (CADRE_INACTIF, FOND_INACTIF, None),
+}.items():
+    IMAGES[_nom] = lambda c=_cadre, f=_fond, k=_couleur: coche_cadre(16, c, f, k)
+    _petit = "CocheInactiveAvecCadrePetit" if _nom == "cocheInactiveAvecCadre" else _nom + "Petit"
+    IMAGES[_petit] = lambda c=_cadre, f=_fond, k=_couleur: coche_cadre(12, c, f, k)
 
 
 def main():

@@ -5,11 +5,11 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
-#include <QToolTip>
 
 #include <algorithm>
 #include <cmath>
 
+#include "console/ui/draw/KVBulle.h"
 #include "console/ui/draw/KVDessinGdi.h"
 #include "console/ui/draw/KVDessinLisse.h"
 #include "console/ui/draw/KVVantorFont.h"
@@ -41,6 +41,7 @@ QRect EnQRect(const TRect& ARect) { return QRect(ARect.Left, ARect.Top, ARect.Ri
 TKVFlatBoutonImage::TKVFlatBoutonImage(QWidget* AParent) : QWidget(AParent), TKVControle(this)
 {
   setFocusPolicy(Qt::StrongFocus);
+  Bulle::MarquerTexteCalcule(this);
   Ecran::AppliquerCurseur(this, crKVClic);
   SetParentDoubleBuffered(false);
   InitialiserPoliceStandard(&Font());
@@ -793,7 +794,7 @@ bool TKVFlatBoutonImage::event(QEvent* AEvenement)
     if (FDropDownShown) return true;
     const std::string texte = HintCourant();
     if (FShowHint && !texte.empty())
-      QToolTip::showText(static_cast<QHelpEvent*>(AEvenement)->globalPos(), QString::fromStdString(texte), this);
+      Bulle::Afficher(this, static_cast<QHelpEvent*>(AEvenement)->globalPos(), texte);
     return true;
   }
   const bool resultat = QWidget::event(AEvenement);

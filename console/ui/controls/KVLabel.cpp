@@ -4,12 +4,12 @@
 #include <QFontMetrics>
 #include <QHelpEvent>
 #include <QMouseEvent>
-#include <QToolTip>
 
 #include <algorithm>
 #include <cctype>
 
 #include "console/framework/InfosKovalin.h"
+#include "console/ui/draw/KVBulle.h"
 #include "console/ui/menus/KVCurseurs.h"
 #include "console/ui/skin/TypeJeuCouleur.h"
 #include "framework/application/ProcessusExterne.h"
@@ -25,6 +25,7 @@ KV_CLASSE_IMPL(TLabelLienPolitiqueMdP)
 TKVCustomLabel::TKVCustomLabel(QWidget* AParent) : QLabel(AParent), TKVControle(this)
 {
   setTextFormat(Qt::PlainText);
+  Bulle::MarquerTexteCalcule(this);
   SetParentColor(false);
   SetParentFont(false);
   resize(20, height());
@@ -134,9 +135,9 @@ bool TKVCustomLabel::event(QEvent* AEvent)
   {
     const std::string hint = FShowHint ? HintAMontrer() : std::string();
     if (hint.empty())
-      QToolTip::hideText();
+      Bulle::Cacher();
     else
-      QToolTip::showText(static_cast<QHelpEvent*>(AEvent)->globalPos(), QString::fromStdString(hint), this);
+      Bulle::Afficher(this, static_cast<QHelpEvent*>(AEvent)->globalPos(), hint);
     return true;
   }
   return QLabel::event(AEvent);

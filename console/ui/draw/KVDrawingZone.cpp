@@ -5,9 +5,9 @@
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
-#include <QToolTip>
 #include <algorithm>
 
+#include "console/ui/draw/KVBulle.h"
 #include "console/ui/skin/TypeJeuCouleur.h"
 
 KV_CLASSE_IMPL(TKVCustomDrawingZone)
@@ -16,13 +16,14 @@ KV_CLASSE_IMPL(TKVDrawingZone)
 namespace
 {
 constexpr std::int32_t TAILLE_MAX = 65535;
-constexpr int DELAI_BULLE_MS = 5000;
+constexpr int DELAI_REAFFICHAGE_BULLE_MS = 300;
 }  // namespace
 
 TKVCustomDrawingZone::TKVCustomDrawingZone(QWidget* AParent)
     : QWidget(AParent), TKVControle(this), FTampon(std::make_unique<TBitmap>())
 {
   setAttribute(Qt::WA_OpaquePaintEvent);
+  Bulle::MarquerTexteCalcule(this);
   InitialiserPoliceStandard(&Font());
   AppliquerFont();
   InitialiserPoliceStandard(&FPoliceTampon);
@@ -225,12 +226,12 @@ bool TKVCustomDrawingZone::event(QEvent* AEvenement)
   if (FOnTexteBulle) FOnTexteBulle(this, aide->pos().x(), aide->pos().y(), texte);
   if (texte.empty())
   {
-    QToolTip::hideText();
+    Bulle::Cacher();
     AEvenement->ignore();
     return true;
   }
-  // Shown for 5 s; a move within the widget asks again, which is the quick reshow.
-  QToolTip::showText(aide->globalPos(), QString::fromStdString(texte), this, QRect(), DELAI_BULLE_MS);
+  // The text depends on the point: asked again after a move.
+  Bulle::Afficher(this, aide->globalPos(), texte, DELAI_REAFFICHAGE_BULLE_MS);
   return true;
 }
 

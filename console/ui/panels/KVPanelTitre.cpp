@@ -4,12 +4,12 @@
 #include <QLineEdit>
 #include <QLabel>
 #include <QPaintEvent>
-#include <QToolTip>
 
 #include <algorithm>
 #include <cmath>
 
 #include "console/framework/I_MonsieurFiche.h"
+#include "console/ui/draw/KVBulle.h"
 #include "console/ui/draw/KVTextesHtml.h"
 #include "console/ui/draw/KVVantorFontImage.h"
 #include "console/ui/skin/KVSkinData.h"
@@ -59,6 +59,7 @@ void TTitleSep::paintEvent(QPaintEvent*)
 
 TKVCustomPanelTitre::TKVCustomPanelTitre(QWidget* AParent) : TKVCustomSkinPanel(AParent)
 {
+  Bulle::MarquerTexteCalcule(this);
   InitialiserPoliceGras(&Font(), CouleurTexte(true));
   AppliquerFont();
   SetParentColor(false);
@@ -582,7 +583,8 @@ bool TKVCustomPanelTitre::event(QEvent* AEvenement)
     auto* aide = static_cast<QHelpEvent*>(AEvenement);
     const std::string texte = HintTitre(aide->pos());
     // The hint window of the library shows the marked text as HTML.
-    if (!texte.empty()) QToolTip::showText(aide->globalPos(), QString::fromStdString(texte), this);
+    if (!texte.empty()) Bulle::Afficher(this, aide->globalPos(), texte);
+    else Bulle::Cacher();
     return true;
   }
   return TKVCustomSkinPanel::event(AEvenement);

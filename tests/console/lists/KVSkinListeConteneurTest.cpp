@@ -167,7 +167,20 @@ TEST(KovalinListeConteneur, TitresPeintsDansLImage)
   EXPECT_GT(PixelsDessines(image, g.CellRect(0, 0, true)), 0) << "titre texte";
   EXPECT_EQ(PixelsDessines(image, g.CellRect(1, 0, true)), 0) << "sans titre";
   EXPECT_GT(PixelsDessines(image, g.CellRect(2, 0, true)), 0) << "pictogramme";
-  EXPECT_EQ(PixelsDessines(image, g.CellRect(0, 1, true)), 0) << "les cellules viennent avec la peinture des listes";
+  {
+    // A data cell its column leaves empty shows its state background alone (under the
+    // title bar, which overlaps the first row by a pixel).
+    TRect c = g.CellRect(1, 1, true);
+    c.Top += 2;
+    const TColor f = g.CouleurFondCellule(TListORBDrawState{});
+    const QColor fondCellule(RougeDe(f), VertDe(f), BleuDe(f));
+    const qreal r = image.devicePixelRatio();
+    std::int32_t autres = 0;
+    for (int y = int(c.Top * r); y < int(c.Bottom * r); ++y)
+      for (int x = int(c.Left * r); x < int(c.Right * r); ++x)
+        if (image.pixelColor(x, y) != fondCellule) ++autres;
+    EXPECT_EQ(autres, 0) << "cellule sans contenu : son fond d'état seul";
+  }
   // Grouped with a caption: the untitled column shows the group's caption.
   g.DefinirLibelleGroupe(4, "Groupe");
   g.DefinirGroupeTitre("a", 4, 0);

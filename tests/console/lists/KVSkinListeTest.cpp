@@ -487,6 +487,7 @@ TEST(KovalinListe, RetourDeRedimensionnementDeColonne)
   const TColor cadre = g.CouleurCadreSaisie();
   const TRect col = g.CellRect(2, 1, false);
   const std::int32_t pos = col.Right + 20;
+  const QImage sans = g.grab().toImage();
   g.MontrerTailleColonne(2, pos);
   const QImage avec = g.grab().toImage();
   const qreal r = avec.devicePixelRatio();
@@ -509,11 +510,11 @@ TEST(KovalinListe, RetourDeRedimensionnementDeColonne)
 
   const QImage apres = g.grab().toImage();
   EXPECT_EQ(pixel(apres, col.Left + 10, 8), QColor(RougeDe(fond), VertDe(fond), BleuDe(fond))) << "effacé au dessin suivant";
-  EXPECT_EQ(pixel(apres, pos - t / 2, milieu), QColor(RougeDe(fond), VertDe(fond), BleuDe(fond)));
+  EXPECT_EQ(pixel(apres, pos - t / 2, milieu), pixel(sans, pos - t / 2, milieu)) << "effacé : l'image sans retour";
 
   g.MontrerTailleLigne(50);
   const QImage ligne = g.grab().toImage();
   EXPECT_EQ(pixel(ligne, 100, 50), QColor(RougeDe(cadre), VertDe(cadre), BleuDe(cadre)));
-  EXPECT_EQ(pixel(ligne, 100, 40), QColor(RougeDe(fond), VertDe(fond), BleuDe(fond)));
+  EXPECT_EQ(pixel(ligne, 100, 40), pixel(sans, 100, 40));
 }
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QFontDatabase>
+#include <QHelpEvent>
 #include <QImage>
 #include <QProcess>
 #include <QPixmap>
@@ -19,6 +20,7 @@
 #include "console/ui/draw/I_GestionCacheImages.h"
 #include "console/ui/draw/KVDPI.h"
 #include "console/ui/forms/KVSkinForm.h"
+#include "console/ui/html/KVHint.h"
 #include "console/ui/skin/I_GestionSkin.h"
 #include "console/ui/skin/KVSkinData.h"
 #include "framework/application/I_InformationApplication.h"
@@ -75,6 +77,11 @@ protected:
     std::uint32_t FondTitre = 0;
     bool CadreEnDonnees0 = false;
     bool IntercepteurAssert = false;
+    bool GestionBulles = false;
+    // The narrowed window's title hovered: the hint window, its width and its frame.
+    bool BulleTitre = false;
+    int LargeurBulle = 0, LargeurBande = 0;
+    QRgb CadreBulle = 0;
   };
 
   // Runs the application; once its main window is up, looks at it and closes it.
@@ -126,6 +133,24 @@ protected:
       vu.FormeEnDonnees0 = forme->GetKVSkinData() == skin->GetSkinData(0);
       vu.Principale = Ecran::FormePrincipale() == forme;
       vu.IntercepteurAssert = IntercepteurAssertInstalle();
+      auto* bulles = dynamic_cast<THintManager*>(Bulle::Afficheur());
+      vu.GestionBulles = bulles != nullptr;
+      if (auto* principale = dynamic_cast<TFormePrincipaleConsole*>(forme); principale && bulles)
+      {
+        forme->resize(ScaleToDPI(110), forme->height());
+        TKVPanelTitre* titre = principale->Titre();
+        titre->grab();  // laid out at the new width
+        vu.LargeurBande = titre->width();
+        QHelpEvent aide(QEvent::ToolTip, QPoint(ScaleToDPI(12), titre->height() / 2),
+                        titre->mapToGlobal(QPoint(ScaleToDPI(12), titre->height() / 2)));
+        QApplication::sendEvent(titre, &aide);
+        vu.BulleTitre = bulles->BulleVisible();
+        if (vu.BulleTitre)
+        {
+          vu.LargeurBulle = bulles->Fenetre()->width();
+          vu.CadreBulle = bulles->Fenetre()->grab().toImage().pixel(0, 0) & 0xFFFFFF;
+        }
+      }
       if (TGraphic* coche = GetImageFromCache("CocheVerte")) vu.LargeurCoche = coche->Width();
       vu.PoliceConnue = QFontDatabase::families().contains(QStringLiteral("Vantor-Font"));
       if (TRef<IOutilDuree> outil = TSingletonDictionnaireExtensions::GetExtension<IOutilDuree>())
@@ -176,6 +201,13 @@ TEST_F(ApplicationGraphique, FenetrePrincipaleHabilleeEtFermetureTermine)
   // The assertion interceptor is in place while the application runs, removed at its finish.
   EXPECT_TRUE(vu.IntercepteurAssert);
   EXPECT_FALSE(IntercepteurAssertInstalle());
+  // Every tooltip is the library's hint window while the application runs: the cut title of
+  // the narrowed window shows whole in it, framed in the line colour.
+  EXPECT_TRUE(vu.GestionBulles);
+  EXPECT_EQ(Bulle::Afficheur(), nullptr);
+  EXPECT_TRUE(vu.BulleTitre);
+  EXPECT_GT(vu.LargeurBulle, vu.LargeurBande / 2);
+  EXPECT_EQ(vu.CadreBulle, 0xC5C5C5u);
 }
 
 TEST_F(ApplicationGraphique, PoliceDePictogrammesEtCacheDImages)

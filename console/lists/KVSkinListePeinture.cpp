@@ -1,0 +1,946 @@
+// The grid's paint cycle: lines, cells area by area, decorations, the input frame and
+// the disabled veil, all into the off-screen bitmap; colours by state, hint zones and
+// the paint spy.
+#include <QApplication>
+#include <QPainter>
+#include <QWidget>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+
+#include "console/html/KVDrawHTML.h"
+#include "console/html/KVHTMLUtils.h"
+#include "console/lists/KVSkinListe.h"
+#include "console/ui/draw/KVDPI.h"
+#include "console/ui/draw/KVDessinGdi.h"
+#include "console/ui/draw/KVDessinLisse.h"
+#include "console/ui/draw/KVTextesHtml.h"
+#include "console/ui/draw/KVVantorFont.h"
+#include "framework/core/Chaines.h"
+#include "framework/core/JournalException.h"
+#include "framework/core/ResourceStrings.h"
+
+KV_RESOURCESTRING(KVSkinListe_RS_ErrorLong, "Erreur")
+KV_RESOURCESTRING(KVSkinListe_RS_ErrorShort, "X")
+
+namespace
+{
+std::atomic<bool> GEspionPeinture{false};
+
+// The state backgrounds: without gdNotEditable 4 alternate 1, 5 alternate 2, 6 fixed,
+// 7 other; with it 0 to 3 in the same order.
+constexpr TypeCouleursEtats cEtatsClairs{RGB(0xED, 0xED, 0xED), RGB(0xE2, 0xE2, 0xE2), RGB(0xD9, 0xDB, 0xDC),
+                                         RGB(0xF6, 0xF6, 0xF6), RGB(0xFF, 0xFF, 0xFF), RGB(0xF8, 0xF8, 0xF8),
+                                         RGB(0xED, 0xED, 0xED), RGB(0xFF, 0xFF, 0xFF)};
+constexpr TypeCouleursEtats cEtatsSombres{RGB(0x30, 0x30, 0x30), RGB(0x38, 0x38, 0x38), RGB(0x4B, 0x4B, 0x4B),
+                                          RGB(0x2A, 0x2A, 0x2A), RGB(0x1E, 0x1E, 0x1E), RGB(0x26, 0x26, 0x26),
+                                          RGB(0x4B, 0x4B, 0x4B), RGB(0x00, 0x00, 0x00)};
+constexpr TColor cRouge = 0x0000FF, cVert = 0x008000, cBleu = 0xFF0000;
+
+bool Visible(const TRect& A, std::int32_t W, std::int32_t H)
+{
+  return A.Right > 0 && A.Bottom > 0 && A.Left < W && A.Top < H && A.Right > A.Left && A.Bottom > A.Top;
+}
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Colours.
+
+const TypeCouleursEtats& TKovalinListe::TableEtats() const { return EstModeSombre() ? cEtatsSombres : cEtatsClairs; }
+
+TColor TKovalinListe::CouleurFondCellule(TListORBDrawState S) const
+{
+  if (S.Contient(gdSelected)) return FCouleurSelectionCycle;
+  const TypeCouleursEtats& t = TableEtats();
+  const std::size_t base = S.Contient(gdNotEditable) ? 0 : 4;
+  if (S.Contient(gdAlternate1)) return t[base];
+  if (S.Contient(gdAlternate2)) return t[base + 1];
+  if (S.Contient(gdFixed)) return t[base + 2];
+  return t[base + 3];
+}
+
+TColor TKovalinListe::CouleurTexteCellule(TListORBDrawState S, TColor C) const
+{
+  const bool choisie = S.Contient(gdSelected);
+  if (!EstModeSombre())
+  {
+    if (choisie) return CouleurTexteSelection();
+    return C == clNone ? CouleurTexte(true) : C;
+  }
+  if (C == clBlack || C == clNone || C == clWindowText) return choisie ? CouleurTexteSelection() : CouleurTexte(true);
+  if (C == cRouge) return CouleurRouge(choisie);
+  if (C == cVert) return CouleurVerte(choisie);
+  if (C == cBleu) return CouleurBleue(choisie);
+  return C;
+}
+
+void TKovalinListe::AppliquerJeuxCouleurs(const TJeuxCouleurs& AJeu)
+{
+  FJeu = AJeu;
+  FCouleurCadreSaisie = AJeu.CouleurFoncee;
+  Invalider();
+}
+
+TColor TKovalinListe::CouleurFondTitre() const { return EstModeSombre() ? FJeu.CouleurSombre : CouleurFond(); }
+
+TColor TKovalinListe::CouleurMarqueTitre() const { return EstModeSombre() ? FJeu.CouleurClaire : FCouleurCadreSaisie; }
+
+void TKovalinListe::SetLibellesCreation(const std::string& ALong, const std::string& ACourt)
+{
+  FLibelleCreationLong = ALong;
+  FLibelleCreationCourt = ACourt;
+  Invalider();
+}
+
+void TKovalinListe::SetCouleurCreation(TColor ACouleur)
+{
+  if (ACouleur == FCouleurCreation) return;
+  FCouleurCreation = ACouleur;
+  Invalider();
+}
+
+void TKovalinListe::SetRecherche(bool AActive, const std::string& ATexte)
+{
+  FRechercheActive = AActive;
+  FTexteRecherche = ATexte;
+  Invalider();
+}
+
+// ---------------------------------------------------------------------------
+// The cycle.
+
+void TKovalinListe::Invalider()
+{
+  FImageValide = false;
+  update();
+}
+
+void TKovalinListe::Paint()
+{
+  EffacerSurvol();
+  FSurcouches.clear();
+  FSurcoucheMontree = false;
+  bool continuer = true;
+  if (FSurEtapePeinture) FSurEtapePeinture(0, continuer);
+  if (continuer)
+  {
+    PeindreGrille();
+    if (FSurEtapePeinture) FSurEtapePeinture(2, continuer);
+  }
+  FImageValide = true;
+  update();
+}
+
+void TKovalinListe::PeindreImage() { PeindreGrille(); }
+
+std::int32_t TKovalinListe::DebutColonnesCreation(const TInfosDessin& AInfo) const
+{
+  if (FColonnesCreation.empty()) return FAvecColonneNiveau ? Bord(AInfo.Horz, true, 1, false) : 0;
+  const std::int32_t p = PositionAffichage(FColonnesCreation.front());
+  return p > 0 ? Bord(AInfo.Horz, true, p - 1, false) : 0;
+}
+
+void TKovalinListe::PeindreGrille()
+{
+  if (FPeintureSuspendue) return;
+  if (FEnPeinture) ++FReentrees;
+  FEnPeinture = true;
+  ++FNombreCycles;
+  // The selection colour: the list's own while the focus is in it or an input is open.
+  FCouleurSelectionCycle = GetCouleurSelection();
+  FMotsRecherche.clear();
+  if (FRechercheActive)
+  {
+    std::size_t i = 0;
+    while (i < FTexteRecherche.size())
+    {
+      const std::size_t j = std::min(FTexteRecherche.find(' ', i), FTexteRecherche.size());
+      if (j > i) FMotsRecherche.push_back(FTexteRecherche.substr(i, j - i));
+      i = j + 1;
+    }
+  }
+  // Drawn controls, last registered first: the cells that place them this cycle show
+  // them again.
+  const QPoint origine = mapToGlobal(QPoint(0, 0));
+  for (auto i = FDrawControls.rbegin(); i != FDrawControls.rend(); ++i)
+    if (TDrawControl* d = i->get(); d && d->Owner() == this)
+    {
+      d->SetClientOrigin(TPoint{origine.x(), origine.y()});
+      if (!d->Direct()) d->SetVisible(false);
+    }
+  FHtmlDocsPeints.clear();
+  FZonesHint.clear();
+  if (FSurDebutPeinture) FSurDebutPeinture();
+
+  TInfosDessin info;
+  CalculerInfosDessin(info);
+  const TInfosAxe& h = info.Horz;
+  const TInfosAxe& v = info.Vert;
+  std::int32_t droite = h.LimiteFixe;
+  for (std::int32_t c = h.Premiere; c <= std::min(FColCount - 1, h.DerniereEntiere + 1); ++c) droite += ColWidth(c) + h.EpaisseurLigne;
+  const std::int32_t lw = std::clamp(std::max(width(), droite), 0, 65535);
+  const std::int32_t lh = std::clamp(height(), 0, 65535);
+  const double ratio = devicePixelRatioF();
+  if (FBitmap->DevicePixelRatio() != ratio) FBitmap->SetDevicePixelRatio(ratio);
+  if (FBitmap->Width() != lw || FBitmap->Height() != lh) FBitmap->SetSize(lw, lh);
+  FBitmap->SetPixelsPerInch(PPI());
+  TCanvas& canvas = GetCanvasCourant();
+  const TColor fond = CouleurFond();
+  canvas.DefinirClip(TRect{});
+  canvas.Pen().Width = 1;
+  canvas.Brush().Style = bsSolid;
+  canvas.Brush().Color = fond;
+  canvas.FillRect(TRect{0, 0, lw, lh});
+  auto finir = [this] {
+    FEnPeinture = false;
+    FReentrees = 0;
+  };
+  bool continuer = true;
+  if (FSurEtapePeinture) FSurEtapePeinture(1, continuer);
+  if (!continuer)
+  {
+    finir();
+    return;
+  }
+  const TColor couleurFixe = fond;
+  const std::int32_t w = width();
+  // Lines: corner, top band, left band, data.
+  DrawLines(info, FOptions.Contient(goFixedVertLine), FOptions.Contient(goFixedHorzLine), 0, 0, 0, 0, h.LimiteFixe,
+            v.LimiteFixe, CouleurLignes(), couleurFixe);
+  DrawLines(info, FOptions.Contient(goFixedVertLine), FOptions.Contient(goFixedHorzLine), h.Premiere, 0, h.LimiteFixe, 0,
+            droite, v.LimiteFixe, CouleurLignes(), couleurFixe);
+  DrawLines(info, FOptions.Contient(goFixedVertLine), FOptions.Contient(goFixedHorzLine), 0, v.Premiere, 0, v.LimiteFixe,
+            h.LimiteFixe, v.LimiteGrille, CouleurLignes(), couleurFixe);
+  DrawLines(info, FOptions.Contient(goVertLine), FOptions.Contient(goHorzLine), h.Premiere, v.Premiere, h.LimiteFixe,
+            v.LimiteFixe, droite, v.LimiteGrille, CouleurLignes(), fond);
+  // Cells.
+  const TListORBDrawState fixe{gdFixed, gdNotEditable};
+  DrawCells(info, 0, 0, 0, 0, h.LimiteFixe, v.LimiteFixe, fixe);
+  DrawCells(info, h.Premiere, 0, h.LimiteFixe, 0, w + h.EpaisseurLigne, v.LimiteFixe, fixe);
+  DrawCells(info, 0, v.Premiere, 0, v.LimiteFixe, h.LimiteFixe, v.LimiteGrille, fixe);
+  DrawCells(info, h.Premiere, v.Premiere, h.LimiteFixe, v.LimiteFixe, w + h.EpaisseurLigne, v.LimiteGrille,
+            TListORBDrawState{});
+  canvas.Brush().Style = bsSolid;
+  canvas.Brush().Color = fond;
+  canvas.FillRect(TRect{droite, 0, w, v.LimiteGrille});
+  canvas.FillRect(TRect{0, v.LimiteGrille, lw, lh});
+  const bool creation = FORBOptions.Contient(AvecCreation) && FFixedRows > 0;
+  if (creation && (DebutColonnesCreation(info) > 0 || FAvecColonneNiveau))
+  {
+    const TRect ligne = CellRect(0, FFixedRows - 1, false);
+    canvas.Brush().Color = fond;
+    canvas.FillRect(TRect{0, ligne.Top, DebutColonnesCreation(info) - h.EpaisseurLigne, ligne.Bottom});
+  }
+  if (FAvecColonneNiveau && FColCount > 0)
+  {
+    const std::int32_t x = ColWidth(0) + FListLineWidth - (FSeparateurMoinsUn ? 1 : 0);
+    canvas.Brush().Color = CouleurLignes();
+    canvas.FillRect(TRect{x, 0, x + 1, lh});
+  }
+  if (creation && !FEnSaisie) DessinerInviteCreation(info);
+  DessinerDecorationsTitres(info, droite);
+  canvas.Brush().Style = bsClear;
+  if (!CanvasSansHandle())
+    for (const TDrawControlPossede& c : FDrawControls)
+      if (TDrawControl* d = c.get(); d && d->Owner() == this && !d->Direct() && d->GetVisible())
+      {
+        if (!isEnabled()) d->SetEnabled(false);
+        d->PaintHot(false);
+      }
+  DessinerMarquesSelection(canvas);
+  finir();
+  DessinerCadreSaisie(canvas);
+  canvas.Brush().Style = bsSolid;
+  canvas.Brush().Color = fond;
+  if (FSurFinPeinture) FSurFinPeinture();
+  if (!isEnabled() && FGriserSiInactif)
+    TCanvasHelper::FillRectAlpha(canvas, 80, TRect{0, 0, w, lh}, clNone, RGB(0xC0, 0xC0, 0xC0));
+}
+
+void TKovalinListe::DrawLines(const TInfosDessin& AInfo, bool AVert, bool AHorz, std::int32_t APremiereCol,
+                              std::int32_t APremiereLigne, std::int32_t L, std::int32_t T, std::int32_t R,
+                              std::int32_t B, TColor AOn, TColor AOff)
+{
+  const std::int32_t lv = AInfo.Horz.EpaisseurLigne, lh = AInfo.Vert.EpaisseurLigne;
+  if ((lv == 0 && lh == 0) || L == R || T == B) return;
+  TCanvas& canvas = GetCanvasCourant();
+  canvas.Brush().Style = bsSolid;
+  auto verticales = [&] {
+    if (lv == 0 || APremiereCol >= FColCount) return;
+    canvas.Brush().Color = AVert ? AOn : AOff;
+    std::int32_t c = APremiereCol;
+    for (std::int32_t x = L + ColWidth(c); x <= R;)
+    {
+      canvas.FillRect(TRect{x, T, x + lv, B});
+      if (++c >= FColCount) break;
+      x += ColWidth(c) + lv;
+    }
+  };
+  auto horizontales = [&] {
+    if (lh == 0) return;
+    canvas.Brush().Color = AHorz ? AOn : AOff;
+    // The segments: under each column with its lines, the level column excepted.
+    std::vector<std::pair<std::int32_t, std::int32_t>> segments;
+    if (FAffichage.empty())
+      segments.emplace_back(L, R);
+    else
+      for (std::int32_t c = APremiereCol, x = L; c < FColCount && x + 1 <= R; ++c)
+      {
+        const std::int32_t largeur = ColWidth(c);
+        TAbstractInfoColonne* col = ColonneAffichee(c);
+        if ((!col || col->DrawLines) && !(FAvecColonneNiveau && c == 0)) segments.emplace_back(x, std::min(R, x + largeur + lv));
+        x += largeur + lv;
+      }
+    for (std::int32_t r = APremiereLigne, y = T; r < FRowCount; ++r)
+    {
+      const std::int32_t t = RowHeight(r);
+      if (t == 0) continue;
+      y += t;
+      if (y > B) break;
+      for (const auto& [a, b] : segments) canvas.FillRect(TRect{a, y, b, y + lh});
+      y += lh;
+    }
+  };
+  if (AVert)
+  {
+    horizontales();
+    verticales();
+  }
+  else
+  {
+    verticales();
+    horizontales();
+  }
+}
+
+void TKovalinListe::DrawCells(const TInfosDessin& AInfo, std::int32_t APremiereCol, std::int32_t APremiereLigne,
+                              std::int32_t L, std::int32_t T, std::int32_t R, std::int32_t B, TListORBDrawState ABase)
+{
+  TCanvas& canvas = GetCanvasCourant();
+  const std::int32_t lv = AInfo.Horz.EpaisseurLigne, lh = AInfo.Vert.EpaisseurLigne;
+  const bool sansDevice = CanvasSansHandle();
+  const std::int32_t largeurCanvas = sansDevice ? 65535 : FBitmap->Width();
+  const std::int32_t hauteurCanvas = sansDevice ? 65535 : FBitmap->Height();
+  const bool creation = FORBOptions.Contient(AvecCreation) && FFixedRows > 0;
+  const std::int32_t debutCreation = creation ? DebutColonnesCreation(AInfo) : 0;
+  bool donnees = false;
+  TypeInfosCell scratch;
+  FAlterne = 3;
+  std::int32_t y = T;
+  for (std::int32_t r = APremiereLigne; r < FRowCount && y < B; ++r)
+  {
+    if (r >= FFixedRows)
+    {
+      if (!donnees)
+      {
+        donnees = true;
+        if (FSurSauverPointeurs) FSurSauverPointeurs();
+        if (FSurAccederAuPremier) FSurAccederAuPremier(TListCoord{APremiereCol, r});
+      }
+      else if (FSurAvancer)
+        FSurAvancer(TListCoord{APremiereCol, r});
+    }
+    const std::int32_t hauteur = RowHeight(r);
+    if (hauteur == 0) continue;
+    FAlterne = FAlterne == 2 ? 3 : 2;
+    std::int32_t x = L;
+    for (std::int32_t c = APremiereCol; c < FColCount && x < R; ++c)
+    {
+      const std::int32_t largeur = ColWidth(c);
+      TRect rect{x, y, x + largeur, y + hauteur};
+      TAbstractInfoColonne* col = ColonneAffichee(c);
+      if (col && !col->DrawLines) rect.Bottom += lh;
+      const bool optionV = c < FFixedCols ? FOptions.Contient(goFixedVertLine) : FOptions.Contient(goVertLine);
+      if (col && optionV && !(col->Borders.Contient(cbLeft) && col->Borders.Contient(cbRight)))
+      {
+        TAbstractInfoColonne* avant = ColonneAffichee(c - 1);
+        TAbstractInfoColonne* apres = c + 1 < FColCount ? ColonneAffichee(c + 1) : nullptr;
+        if (!col->Borders.Contient(cbLeft) || (avant && !avant->Borders.Contient(cbRight))) rect.Left -= lv;
+        if (!col->Borders.Contient(cbRight) || (apres && !apres->Borders.Contient(cbLeft))) rect.Right += lv;
+      }
+      if (sansDevice || Visible(rect, largeurCanvas, hauteurCanvas))
+      {
+        TListORBDrawState etat = ABase;
+        if (r >= FFixedRows - 1 && !FORBOptions.Contient(SansSelection))
+        {
+          const bool saisie = FEnSaisie && FCelluleSaisie == TListCoord{c, r};
+          bool choisie = false;
+          if (FOptions.Contient(goCellSelect))
+            choisie = std::find(FCellules.begin(), FCellules.end(), TListCoord{c, r}) != FCellules.end();
+          else if (r >= FFixedRows)
+            choisie = FSelection.count(static_cast<std::uint32_t>(r - FFixedRows + 1)) != 0;
+          if (choisie && !saisie) etat.Inclure(gdSelected);
+          if (col && !col->GetEditable()) etat.Inclure(gdNotEditable);
+        }
+        TColor fond = CouleurFondCellule(etat);
+        TColor texte = CouleurTexteCellule(etat, clBlack);
+        canvas.Brush().Style = bsSolid;
+        if (FAvecColonneNiveau && c == 0)
+          fond = CouleurFond();
+        else
+        {
+          canvas.Font() = PoliceListe();
+          const bool ligneCreation = creation && r == FFixedRows - 1;
+          if (r < FFixedRows && !ligneCreation) texte = CouleurTexteTitre();
+          if (etat.Contient(gdSelected) && c >= FFixedCols)
+          {
+            fond = FCouleurSelectionCycle;
+            texte = CouleurTexteSelection();
+          }
+          else if (ligneCreation)
+            fond = rect.Left < debutCreation ? CouleurFond() : CouleurCreation();
+          else if (r < FFixedRows)
+            fond = CouleurFondTitre();
+        }
+        canvas.Brush().Color = fond;
+        canvas.Font().SetColor(texte);
+        if (!sansDevice) canvas.FillRect(rect);
+        DrawCell(AInfo, c, r, rect, etat, scratch);
+        canvas.Brush().Color = fond;
+        canvas.Font().SetColor(texte);
+      }
+      x += largeur + lv;
+    }
+    y += hauteur + lh;
+  }
+  if (donnees && FSurRestaurerPointeurs) FSurRestaurerPointeurs();
+}
+
+void TKovalinListe::DessinerCelluleGardee(TAbstractInfoColonne& AColonne, bool ATitre, std::int32_t ACol,
+                                          std::int32_t ARow, const TRect& ARect, TListORBDrawState AState)
+{
+  try
+  {
+    if (ATitre)
+      AColonne.DessinerCelluleTitre(ACol, ARow, ARect, AState);
+    else
+      AColonne.DessinerCellule(ACol, ARow, ARect, AState);
+  }
+  catch (const Exception&)
+  {
+    // The failure shows in the cell; its message is not for the user.
+    DrawCellError(ARect);
+  }
+}
+
+void TKovalinListe::DrawCell(const TInfosDessin& AInfo, std::int32_t ACol, std::int32_t ARow, const TRect& ARect,
+                             TListORBDrawState AState, TypeInfosCell&)
+{
+  const bool espion = EspionPeinture();
+  if (espion)
+  {
+    FEspionNoms.clear();
+    FEspionProfondeur = 0;
+  }
+  TCanvas& canvas = GetCanvasCourant();
+  try
+  {
+    if (TAbstractInfoColonne* col = ColonneAffichee(ACol))
+    {
+      TRect w = ARect;
+      const bool creation = FORBOptions.Contient(AvecCreation) && ARow == FFixedRows - 1;
+      if (creation)
+      {
+        const TColor couleur = canvas.Font().Color();
+        canvas.Font() = PoliceListe();
+        canvas.Font().SetColor(couleur);
+        col->DessinerCelluleCreation(ACol, ARow, w, AState);
+      }
+      else if (ARow < FFixedRows)
+      {
+        const TColor couleur = canvas.Font().Color();
+        canvas.Font() = PoliceTitre();
+        canvas.Font().SetColor(couleur);
+        canvas.DefinirClip(ARect);
+        DessinerCelluleGardee(*col, true, ACol, ARow, w, AState);
+        canvas.DefinirClip(TRect{});
+        if (ACol == AInfo.Horz.DerniereVisible && FOptions.Contient(goColSizing))
+        {
+          bool accepte = ACol >= FFixedCols;
+          if (FSurAutoriserChangerTailleColonne) FSurAutoriserChangerTailleColonne(ACol, accepte);
+          if (accepte && !CanvasSansHandle())
+          {
+            const std::int32_t x = std::min(width(), ARect.Right) - 1;
+            canvas.Brush().Style = bsSolid;
+            canvas.Brush().Color = CouleurLignes();
+            canvas.FillRect(TRect{x, ARect.Top, x + 1, ARect.Bottom});
+          }
+        }
+      }
+      else
+      {
+        const TColor couleur = canvas.Font().Color();
+        canvas.Font() = PoliceListe();
+        canvas.Font().SetColor(couleur);
+        TypeInfoCumul cumul;
+        TypeInfosCell infos;
+        const bool couverte = FEnSaisie && FCelluleSaisie == TListCoord{ACol, ARow};
+        if (GetInfoCumul(ACol, ARow, cumul, infos))
+          DessinerCelluleCumul(AInfo, ACol, ARow, ARect, AState, cumul, infos);
+        else if (!couverte)
+        {
+          canvas.DefinirClip(ARect);
+          DrawColumnCell(*col, ACol, ARow, ARect, AState);
+          canvas.DefinirClip(TRect{});
+        }
+      }
+    }
+    if (FOnDrawCell) FOnDrawCell(ACol, ARow, ARect, AState);
+    if (espion && !CanvasSansHandle())
+    {
+      const auto n = static_cast<std::int32_t>(FEspionNoms.size());
+      canvas.Brush().Style = bsSolid;
+      canvas.Brush().Color = n <= 1 ? CouleurVerte(false) : n <= 3 ? CouleurOrange(false) : CouleurRouge(false);
+      canvas.Font().SetColor(clWhite);
+      const std::string badge = " " + std::to_string(n) + " ";
+      TRect r{ARect.Left, ARect.Top, std::min(ARect.Right, ARect.Left + canvas.TextWidth(badge)), ARect.Bottom};
+      canvas.FillRect(r);
+      canvas.Brush().Style = bsClear;
+      canvas.DrawText(badge, r, DT_LEFT | DT_SINGLELINE | DT_NOPREFIX | DT_VCENTER);
+      canvas.Brush().Style = bsSolid;
+    }
+    if (espion && static_cast<std::int32_t>(FEspionNoms.size()) > FPireCompte)
+    {
+      FPireCompte = static_cast<std::int32_t>(FEspionNoms.size());
+      FPireCellule = TListCoord{ACol, ARow};
+    }
+  }
+  catch (const Exception&)
+  {
+    canvas.DefinirClip(TRect{});
+    canvas.Brush().Style = bsSolid;
+    canvas.Brush().Color = cRouge;
+    if (!CanvasSansHandle()) canvas.FillRect(ARect);
+    throw;
+  }
+}
+
+void TKovalinListe::DrawColumnCell(TAbstractInfoColonne& AColonne, std::int32_t ACol, std::int32_t ARow,
+                                   const TRect& ARect, TListORBDrawState AState)
+{
+  TypeInfosCell d = TypeInfosCell::DefaultInfoCell(ARect);
+  const std::uint32_t numero = LigneEnNumero(ARow);
+  if (numero != 0 && AColonne.GetInfosCell(numero, AState, d))
+    DrawInfosCell(ARect, d, AState, false);
+  else
+    DessinerCelluleGardee(AColonne, false, ACol, ARow, ARect, AState);
+}
+
+void TKovalinListe::DrawCellError(const TRect& ARect)
+{
+  TCanvas& canvas = GetCanvasCourant();
+  if (!CanvasSansHandle())
+  {
+    auto g = CreerGraphicsGdiPlus(canvas);
+    canvas.Pen().Color = CouleurRouge(false);
+    canvas.Pen().Width = 1;
+    canvas.Brush().Style = bsSolid;
+    canvas.Brush().Color = CouleurFond();
+    const TPointArr points{TPoint{ARect.Left, ARect.Top}, TPoint{ARect.Right, ARect.Top}, TPoint{ARect.Right, ARect.Bottom},
+                           TPoint{ARect.Left, ARect.Bottom}};
+    PolygoneRempliLisse(*g, canvas, points, 5, 150);
+    g.reset();
+    canvas.Brush().Style = bsClear;
+    canvas.Rectangle(ARect);
+  }
+  canvas.Font().SetColor(CouleurRouge(false));
+  const std::string erreur = LoadResString(KVSkinListe_RS_ErrorLong);
+  const std::string texte = canvas.TextWidth(erreur) > ARect.Right - ARect.Left ? LoadResString(KVSkinListe_RS_ErrorShort) : erreur;
+  TRect r = ARect;
+  canvas.Brush().Style = bsClear;
+  canvas.DrawText(" " + texte + " ", r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+  canvas.Brush().Style = bsSolid;
+}
+
+TRect TKovalinListe::BoitePicto(const TRect& ARect, std::int32_t AKind) const
+{
+  const std::int32_t marge = AKind == 1 ? Echelle(2) : AKind == 2 ? Echelle(3) : AKind == 3 ? Echelle(4) : Echelle(1);
+  const std::int32_t cote = FDefaultRowHeight - 2 * marge;
+  return TRect{ARect.Left, ARect.Top + marge, ARect.Left + cote, ARect.Top + marge + cote};
+}
+
+void TKovalinListe::DessinerImageCellule(TCanvas&, const TPictureInfo& AImage, const TRect& ARect)
+{
+  switch (AImage.FKind)
+  {
+    case pkVantor:
+      DrawVantorFontType(ARect, AImage.FInfoChar, TListORBDrawState{}, taLeftJustify, AImage.FVAlign, clNone);
+      break;
+    case pkShapeEF:
+      DrawShapeVantorFont(ARect, AImage.FInfoChar, AImage.FShape, AImage.FColors, AImage.FSurface, AImage.FPerimetre,
+                          taLeftJustify, AImage.FVAlign);
+      break;
+    case pkShapeTxt:
+      DrawShapeText(ARect, AImage.FText, AImage.FShape, AImage.FColors, AImage.FSurface, AImage.FPerimetre, taLeftJustify,
+                    AImage.FVAlign);
+      break;
+    case pkPng:
+      DrawPicCell(ARect, ImageDuCache(AImage.FText), TListORBDrawState{}, taLeftJustify, AImage.FVAlign, {}, taLeftJustify,
+                  0, clNone, true);
+      break;
+    case pkEmpty: break;
+  }
+}
+
+// A cell from its description, through the named paint procedures.
+void TKovalinListe::DrawInfosCell(const TRect& ARect, TypeInfosCell& D, TListORBDrawState AState, bool ACumul)
+{
+  const TFontStyles style = static_cast<TFontStyles>(D.FFontStyle | (ACumul ? fsBold : 0));
+  GetCanvasCourant().Font().SetStyle(style);
+  if (D.Alterne) AState.Inclure(FAlterne == 2 ? gdAlternate1 : gdAlternate2);
+  TRect w = ARect;
+  if (!D.FLeftPictures.empty() || !D.FRightPictures.empty() || !D.FCenterPictures.empty())
+  {
+    const std::int32_t e = EspacementImages();
+    const TRect boite = BoitePicto(ARect, 1);
+    const std::int32_t cote = boite.Right - boite.Left;
+    if (!ACumul) FillStdCell(ARect, AState);
+    auto dessiner = [&](const TPictureInfo& AImage, std::int32_t AX) {
+      const TRect r{AX, ARect.Top, AX + cote, ARect.Bottom};
+      if (AImage.FKind != pkEmpty)
+      {
+        DessinerImageCellule(GetCanvasCourant(), AImage, r);
+        AjouterZoneHint(true, AImage.FHint, r);
+      }
+      return cote;
+    };
+    w.Left += e;
+    for (const TPictureInfo& p : D.FLeftPictures) w.Left += dessiner(p, w.Left) + e;
+    w.Right -= e;
+    for (const TPictureInfo& p : D.FRightPictures) w.Right -= dessiner(p, w.Right - cote) + e;
+    if (!D.FCenterPictures.empty())
+    {
+      const auto n = static_cast<std::int32_t>(D.FCenterPictures.size());
+      std::int32_t x = w.Left + (w.Right - w.Left - n * cote - (n - 1) * e) / 2;
+      for (const TPictureInfo& p : D.FCenterPictures) x += dessiner(p, x) + e;
+      return;
+    }
+  }
+  // 0 in a description is no colour of its own.
+  const TColor couleur = D.FFontColor == 0 ? clNone : D.FFontColor;
+  switch (D.FDrawCell)
+  {
+    case dwDefault: return;
+    case dwPicsCombi: break;
+    case dwTotal: DrawTotalCell(w, D.FTexte, AState, D.FTxtHAlign, D.FTotalStyle, style, couleur); break;
+    case dwImage:
+    {
+      const TResultatImageCellule res =
+          DrawPicCell(w, ImageDuCache(D.FNomRes), AState, D.FSinglePicHAlign, D.FSinglePictureInfo.FVAlign, D.FTexte,
+                      D.FTxtHAlign, style, couleur, ACumul);
+      AjouterZoneHint(true, D.FHintPng, res.PicRect);
+      break;
+    }
+    case dwVantorFont:
+      DrawVantorFontCell(w, D.FSinglePictureInfo.FInfoChar, AState, D.FSinglePicHAlign, D.FSinglePictureInfo.FVAlign,
+                         D.FTexte, D.FTxtHAlign, style, couleur, ACumul);
+      break;
+    case dwHtml:
+      if (D.FHtmlDoc)
+        DrawStdHTMLCache(w, D.FHtmlDoc, AState, nullptr, ACumul);
+      else
+      {
+        std::int32_t n = 0;
+        DrawStdHTML(w, IsKovalinHtml(D.FTexte) ? ExtractKovalinHtml(D.FTexte, n, 0) : D.FTexte, AState, ACumul);
+      }
+      break;
+    case dwCoche: DrawStdCoche(w, D.FTypeCoche, D.FCocheFille); break;
+    case dwTel:
+      // The number and its prefix are data: shown as text inside the markup.
+      DrawStdHTML(w, "<i>(" + HtmlEscape(D.FPrefix) + ")</i>&nbsp;" + HtmlEscape(D.FTexte), AState, ACumul);
+      break;
+    default:
+      DrawStdCell(w, D.ToString(), AState, D.FTxtHAlign, style, couleur, ACumul ? bsClear : bsSolid, taAlignTop,
+                  MARGE_CELLULE);
+      break;
+  }
+  AjouterZoneHint(false, D.FHint, ARect);
+}
+
+bool TKovalinListe::GetInfosCell(std::int32_t ACol, std::int32_t ARow, const TRect& ARect, TypeInfosCell& AInfos)
+{
+  AInfos = TypeInfosCell::DefaultInfoCell(ARect);
+  TAbstractInfoColonne* col = ColonneAffichee(ACol);
+  const std::uint32_t numero = LigneEnNumero(ARow);
+  if (!col || numero == 0) return false;
+  return col->GetInfosCell(numero, TListORBDrawState{}, AInfos);
+}
+
+bool TKovalinListe::GetInfoCumul(std::int32_t ACol, std::int32_t ARow, TypeInfoCumul& C, TypeInfosCell& D)
+{
+  C = TypeInfoCumul();
+  D = TypeInfosCell();
+  const std::uint32_t numero = LigneEnNumero(ARow);
+  TAbstractInfoColonne* col = ColonneAffichee(ACol);
+  if (numero == 0 || !col || !FSource) return false;
+  C.NumeroArticle = numero;
+  if (!FSource->GetInfoCumul(numero, C)) return false;
+  C.NumeroArticle = numero;
+  if (C.DessinCumul == dcCellule || C.DessinCumul == dcCustom)
+  {
+    if (col->EstCelluleNiveau(numero, ACol, C))
+      C.DeclarerTypeCellule(ccPremiereCelluleDeNiveau);
+    else if (col->EstDansRetraitNiveau(numero, ACol, C))
+      C.DeclarerTypeCellule(ccRepetition);
+  }
+  if (!col->CompleterInfosCumul(numero, C, D)) return false;
+  if (FAvecColonneNiveau && C.FLevel < C.FLevelMax)
+  {
+    if (C.DessinCumul == dcLigne || C.DessinCumul == dcLigneCustom || C.DessinCumul == dcTitre)
+      C.CustomColIndex = std::max(1, C.CustomColIndex);
+    else if (C.CustomColIndex < 0)
+    {
+      C.CustomColIndex = C.FLevel;
+      C.CustomIndentNegatif = C.FLevel;
+    }
+  }
+  return true;
+}
+
+bool TKovalinListe::EstLigneAvecFils(std::uint32_t ANumero)
+{
+  if (!FSource || !FSource->GetModeArbre()) return true;
+  return !FSource->GetListeFils(ANumero, true, false).empty();
+}
+
+std::int32_t TKovalinListe::CellPicturesWidth(const TypeInfosCell& D)
+{
+  const TRect b = BoitePicto(D.FCellRect, 1);
+  const std::int32_t w0 = b.Right - b.Left;
+  std::int32_t somme = 0, n = 0;
+  auto ajouter = [&](const TPictureInfo& p) {
+    switch (p.FKind)
+    {
+      case pkVantor:
+      {
+        const std::int32_t k = p.FInfoChar.FRatio == rGrand ? 0 : p.FInfoChar.FRatio == rNormal ? 1 : p.FInfoChar.FRatio == rMoyen ? 2 : 3;
+        const TRect r = BoitePicto(D.FCellRect, k);
+        somme += r.Right - r.Left;
+        break;
+      }
+      case pkShapeEF: somme += FDefaultRowHeight; break;
+      case pkShapeTxt: somme += GetCanvasCourant().TextWidth(p.FText); break;
+      case pkPng: break;
+      case pkEmpty: somme += w0; break;
+    }
+    ++n;
+  };
+  if (D.FSinglePictureInfo.FKind != pkEmpty) ajouter(D.FSinglePictureInfo);
+  for (const auto& p : D.FLeftPictures) ajouter(p);
+  for (const auto& p : D.FCenterPictures) ajouter(p);
+  for (const auto& p : D.FRightPictures) ajouter(p);
+  return somme > 0 ? somme + n * Echelle(3) + MargeCellule() : 0;
+}
+
+void TKovalinListe::DessinerInviteCreation(const TInfosDessin& AInfo)
+{
+  if (FLibelleCreationLong.empty() && FLibelleCreationCourt.empty()) return;
+  const TRect ligne = CellRect(0, FFixedRows - 1, false);
+  TRect zone{DebutColonnesCreation(AInfo), ligne.Top, AInfo.Horz.LimiteGrille - 1, ligne.Bottom};
+  if (zone.Bottom <= zone.Top || CanvasSansHandle()) return;
+  TCanvas& canvas = GetCanvasCourant();
+  canvas.Brush().Style = bsSolid;
+  canvas.Brush().Color = CouleurCreation();
+  canvas.FillRect(zone);
+  const std::int32_t premiere = FColonnesCreation.empty() ? 0 : PositionAffichage(FColonnesCreation.front()) - 1;
+  if ((FAvecColonneNiveau && premiere > 1) || (!FAvecColonneNiveau && premiere > 0))
+  {
+    canvas.Brush().Color = CouleurLignes();
+    canvas.FillRect(TRect{zone.Left, zone.Top, zone.Left + 1, zone.Bottom});
+  }
+  TFont police;
+  police.SetName("Arial");
+  police.SetSize(TaillePoliceListe());
+  police.SetColor(CouleurTexte(isEnabled()));
+  canvas.Font() = police;
+  const std::string mesure = FLibelleCreationLong.empty() ? FLibelleCreationCourt : FLibelleCreationLong;
+  const std::int32_t hb = canvas.TextHeight(mesure.empty() ? "0" : mesure);
+  const std::int32_t haut = zone.Top + (zone.Bottom - zone.Top - hb) / 2;
+  const TRect carre{zone.Left + MargeCellule(), haut, zone.Left + MargeCellule() + hb, haut + hb};
+  {
+    auto g = CreerGraphicsGdiPlus(canvas);
+    DrawCercleAjouter(*g, canvas, EstModeSombre() ? RGB(0xF6, 0xF6, 0xF6) : RGB(0x6B, 0x6E, 0x77), carre);
+  }
+  TRect texte{carre.Left + static_cast<std::int32_t>(1.4 * hb), zone.Top, zone.Right, zone.Bottom};
+  std::string libelle = FLibelleCreationLong;
+  if (libelle.empty() || canvas.TextWidth(libelle) >= zone.Right - zone.Left) libelle = FLibelleCreationCourt;
+  canvas.Brush().Style = bsClear;
+  canvas.DrawText(libelle, texte, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+  canvas.Brush().Style = bsSolid;
+  canvas.Font().SetStyle(0);
+}
+
+void TKovalinListe::DessinerDecorationsTitres(const TInfosDessin& AInfo, std::int32_t ADroite)
+{
+  const bool creation = FORBOptions.Contient(AvecCreation);
+  if (FFixedRows <= 0 || (FFixedRows == 1 && creation) || CanvasSansHandle()) return;
+  TCanvas& canvas = GetCanvasCourant();
+  std::int32_t y = AInfo.Vert.LimiteFixe - AInfo.Vert.EpaisseurLigne;
+  if (creation) y -= RowHeight(FFixedRows - 1) + AInfo.Vert.EpaisseurLigne;
+  const std::int32_t e = ScaleToGivenDPI(2, PPI());
+  const std::int32_t lv = AInfo.Horz.EpaisseurLigne;
+  canvas.Brush().Style = bsSolid;
+  canvas.Brush().Color = CouleurMarqueTitre();
+  if (FAffichage.empty())
+    canvas.FillRect(TRect{0, y, ADroite, y + e});
+  else
+    for (std::int32_t c = 0; c < FColCount; ++c)
+    {
+      TAbstractInfoColonne* col = ColonneAffichee(c);
+      if (!col || !col->DrawTitleLine || (c >= FFixedCols && (c < AInfo.Horz.Premiere || c > AInfo.Horz.DerniereVisible))) continue;
+      const TRect r = CellRect(c, 0, true);
+      if (r.Right <= r.Left) continue;
+      canvas.FillRect(TRect{r.Left - lv, y, r.Right + lv, y + e});
+    }
+  if (!FConteneur) return;
+  const std::int32_t derniereTitre = FFixedRows - 1 - (creation ? 1 : 0);
+  for (std::int32_t k = 1; k <= FConteneur->NombreTris(); ++k)
+  {
+    const std::string nom = FConteneur->GetColonneTri(k);
+    if (nom.empty()) continue;
+    const std::int32_t n = NumeroColonne(nom);
+    const std::int32_t p = n > 0 ? PositionAffichage(n) - 1 : -1;
+    if (p < 0 || (p >= FFixedCols && (p < AInfo.Horz.Premiere || p > AInfo.Horz.DerniereVisible))) continue;
+    DessinerFlecheTri(canvas, CellRect(p, derniereTitre, true), k);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Hint zones and hints.
+
+void TKovalinListe::AjouterZoneHint(bool APicto, const std::string& ATexte, const TRect& ARect)
+{
+  if (ATexte.empty() || CanvasSansHandle()) return;
+  FZonesHint.push_back(TypeDrawHint{APicto, ATexte, ARect});
+}
+
+std::string TKovalinListe::HintZoneDessinee(TPoint P) const
+{
+  auto contient = [&P](const TRect& R) { return P.X >= R.Left && P.X < R.Right && P.Y >= R.Top && P.Y < R.Bottom; };
+  const TypeDrawHint* trouvee = nullptr;
+  for (auto i = FZonesHint.rbegin(); i != FZonesHint.rend(); ++i)
+    if (contient(i->FRect))
+    {
+      if (i->FPicto) return i->FTexte;
+      if (!trouvee) trouvee = &*i;
+    }
+  return trouvee ? trouvee->FTexte : std::string();
+}
+
+std::string TKovalinListe::TexteHint(TPoint P)
+{
+  std::string hint;
+  // Titles of the HTML nodes under the point: the first document hit only.
+  for (THtmlDocument* doc : FHtmlDocsPeints)
+  {
+    THtmlContent* noeud = nullptr;
+    if (!doc || !doc->HitTest(P.X, P.Y, noeud)) continue;
+    for (THtmlContent* n = noeud; n && hint.empty(); n = n->Parent()) hint = n->Title();
+    break;
+  }
+  if (hint.empty()) hint = HintZoneDessinee(P);
+  const TListCoord cellule = MouseCoord(P.X, P.Y);
+  // A drawn control's own hint; a marked text stays HTML only when the program marked it.
+  if (hint.empty())
+    if (TDrawControl* d = GetControleDessineEn(P.X, P.Y, 0x0F, true))
+      hint = ConstruireHtmlCellule(d->GetHintText(P.X, P.Y), TColorsArray{clNone, clNone, clNone}, 0);
+  if (hint.empty() && FSurHintCellule && cellule.X >= 0) hint = FSurHintCellule(cellule);
+  if (EspionPeinture() && cellule.X >= 0)
+  {
+    EspionnerCellule(cellule);
+    if (!FEspionNoms.empty())
+    {
+      std::int32_t numero = 0;
+      std::string html = IsKovalinHtml(hint) ? ExtractKovalinHtml(hint, numero, 0) + "<br/>"
+                                             : "<p>" + HtmlEscapeLines(hint) + "</p>";
+      html += "<b><u>Liste des proc peinture</b></u><ol>";
+      for (const std::string& n : FEspionNoms) html += "<li>" + HtmlEscapeLines(n) + "</li>";
+      hint = MakeKovalinHtml(html + "</ol>", 0);
+    }
+  }
+  FDelaiReaffichageHint = hint.empty() ? 0 : 400;
+  return hint;
+}
+
+// ---------------------------------------------------------------------------
+// Paint spy.
+
+bool TKovalinListe::EspionPeinture() { return GEspionPeinture.load(std::memory_order_relaxed); }
+
+void TKovalinListe::SetEspionPeinture(bool AValeur) { GEspionPeinture.store(AValeur, std::memory_order_relaxed); }
+
+void TKovalinListe::EspionnerProcedure(const std::string& ANom)
+{
+  if (!EspionPeinture()) return;
+  FEspionNoms.push_back(ANom);
+  ++FEspionProfondeur;
+}
+
+void TKovalinListe::FinProcPeinture()
+{
+  if (EspionPeinture() && FEspionProfondeur > 0) --FEspionProfondeur;
+}
+
+std::unique_ptr<TDbgCommandList> TKovalinListe::GetCommandesDebug()
+{
+  auto l = std::make_unique<TDbgCommandList>();
+  l->AddCommand("Activer espion structure peintures", [this](const TDbgCommand&) {
+    SetEspionPeinture(true);
+    Invalider();
+  }, 0, nullptr);
+  l->AddCommand("Désactiver espion structure peintures", [this](const TDbgCommand&) {
+    SetEspionPeinture(false);
+    Invalider();
+  }, 0, nullptr);
+  l->AddCommand("ClampInView pire cellule", [this](const TDbgCommand&) { AfficherPireCellule(); }, 0, nullptr);
+  return l;
+}
+
+void TKovalinListe::AfficherPireCellule()
+{
+  SetEspionPeinture(true);
+  FPireCompte = 0;
+  FPireCellule = TListCoord{-1, -1};
+  // The export pass: every cell painted once on the recording canvas.
+  {
+    TPasseExport passe(*this, meCSV);
+    TInfosDessin info;
+    CalculerInfosDessin(info, 65535, 65535);
+    TypeInfosCell scratch;
+    for (std::int32_t r = 0; r < FRowCount; ++r)
+    {
+      if (r >= FFixedRows && FSurAvancer) FSurAvancer(TListCoord{0, r});
+      for (std::int32_t c = 0; c < FColCount; ++c)
+      {
+        const TRect rect{0, 0, ColWidth(c), RowHeight(r)};
+        passe.DebuterCellule(rect);
+        DrawCell(info, c, r, rect, TListORBDrawState{}, scratch);
+      }
+    }
+  }
+  if (FPireCellule.X < 0) return;
+  RendreVisible(FPireCellule);
+  if (FPireCellule.Y >= FFixedRows) SelectionnerLigneSeule(FPireCellule);
+  Invalider();
+}
+
+void TKovalinListe::EspionnerCellule(TListCoord ACell)
+{
+  FEspionNoms.clear();
+  if (ACell.X < 0 || ACell.X >= FColCount || ACell.Y < 0 || ACell.Y >= FRowCount) return;
+  TInfosDessin info;
+  CalculerInfosDessin(info, 65535, 65535);
+  if (FSurAvancer) FSurAvancer(ACell);
+  const std::int32_t pire = FPireCompte;
+  const TListCoord pireCellule = FPireCellule;
+  {
+    TPasseExport passe(*this, meInfosCell);
+    const TRect rect = CellRect(ACell.X, ACell.Y, false);
+    passe.DebuterCellule(rect);
+    TypeInfosCell scratch;
+    DrawCell(info, ACell.X, ACell.Y, rect, TListORBDrawState{}, scratch);
+  }
+  FPireCompte = pire;
+  FPireCellule = pireCellule;
+}

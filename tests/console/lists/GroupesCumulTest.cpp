@@ -1,0 +1,226 @@
+// Grouped rows of the grid: the level indentation and text offset, the cumul buttons'
+// places, the halo of their glyph on a selected row, and the deploy button of a group
+// line without children.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include <map>
+
+#include "console/lists/KVSkinListe.h"
+#include "console/ui/draw/KVDPI.h"
+#include "tests/platform/gui/EnvironnementQt.h"
+
+namespace
+{
+TypeInfoCumul GroupeCumul(std::int32_t ALevel, std::int32_t ALevelMax, TypeDessinCumul ADessin)
+{
+  TypeInfoCumul c;
+  c.CreateLevel(false, ALevel, ALevelMax, ADessin);
+  c.OptionsCumul = TypeOptionsCumul{ocDeployable};
+  return c;
+}
+
+struct TGrilleCumul
+{
+  TKovalinListe Grille;
+  TGrilleCumul()
+  {
+    Grille.SetColCount(4);
+    Grille.SetRowCount(6);
+    Grille.resize(400, 160);
+    Grille.BitmapHorsEcran().SetSize(400, 160);
+  }
+  // The pixels of the picture differing from ACouleur inside ARect.
+  std::int32_t PixelsDifferents(const TRect& ARect, TColor ACouleur)
+  {
+    std::int32_t n = 0;
+    for (std::int32_t x = ARect.Left; x < ARect.Right; ++x)
+      for (std::int32_t y = ARect.Top; y < ARect.Bottom; ++y) n += Grille.BitmapHorsEcran().Pixel(x, y) != ACouleur;
+    return n;
+  }
+  void Remplir(TColor ACouleur)
+  {
+    TCanvas& c = Grille.BitmapHorsEcran().Canvas();
+    c.Brush() = TBrush{ACouleur, bsSolid};
+    c.FillRect(Rect(0, 0, Grille.BitmapHorsEcran().Width(), Grille.BitmapHorsEcran().Height()));
+  }
+};
+
+TEST(GroupesCumul, DecalageDuTexteAuNiveau3)
+{
+  TGrilleCumul g;
+  const std::int32_t marge = g.Grille.GetMargeCellule(), car = g.Grille.ExtentZero().cx;
+  const std::int32_t bouton = g.Grille.TailleBoutonDeploiement(false);
+  EXPECT_EQ(bouton, static_cast<std::int32_t>(g.Grille.ExtentZero().cy * 2 / 3));
+  EXPECT_EQ(g.Grille.TailleBoutonDeploiement(true), bouton - 1);
+  const TypeInfoCumul c = GroupeCumul(3, 4, dcLigne);
+  EXPECT_EQ(g.Grille.GetDecalageNiveauCumul(c, true), marge + 2 * 2 * car);
+  EXPECT_EQ(g.Grille.GetDecalageNiveauCumul(c), 0) << "sans la marge, pas de retrait de niveau";
+  EXPECT_EQ(g.Grille.GetDecalageTexteCumul(c), marge + 2 * 2 * car + bouton + marge);
+  EXPECT_EQ(g.Grille.GetDecalageTexteCumul(GroupeCumul(3, 4, dcTitre)), marge + 2 * 2 * car) << "un titre n'a pas de bouton";
+  // A cell group is indented by the columns before its level.
+  const std::int32_t lw = g.Grille.ListLineWidth();
+  EXPECT_EQ(g.Grille.GetDecalageNiveauCumul(GroupeCumul(3, 4, dcCellule), true),
+            marge + g.Grille.ColWidth(0) + lw + g.Grille.ColWidth(1) + lw);
+  TypeInfoCumul perso = GroupeCumul(3, 4, dcLigneCustom);
+  perso.CustomColIndex = 1;
+  perso.CustomIndentNegatif = 1;
+  EXPECT_EQ(g.Grille.GetDecalageNiveauCumul(perso, true), marge + 2 * car + g.Grille.ColWidth(0) + lw);
+  EXPECT_TRUE(g.Grille.SurBoutonDeploiement(c, marge + 4 * car + 1));
+  EXPECT_FALSE(g.Grille.SurBoutonDeploiement(c, marge + 4 * car - 1));
+}
+
+TEST(GroupesCumul, BoutonsCumulEtIntervalle)
+{
+  TGrilleCumul g;
+  TypeInfoCumul c = GroupeCumul(1, 2, dcLigne);
+  TypeBoutonCumul genre = bcPlus;
+  EXPECT_EQ(g.Grille.FinBoutonsCumul(c), g.Grille.GetDecalageTexteCumul(c)) << "sans bouton";
+  EXPECT_EQ(g.Grille.BoutonCumulEn(c, g.Grille.GetDecalageTexteCumul(c) + 1, genre), -1);
+  c.BoutonsCumul = {bcPlus, bcPlus};
+  const std::int32_t largeur = g.Grille.DefaultRowHeight() - 2 * g.Grille.Echelle(3);
+  const std::int32_t debut = g.Grille.PositionBoutonCumul(c, bcPlus);
+  EXPECT_EQ(debut, g.Grille.GetDecalageTexteCumul(c));
+  EXPECT_EQ(g.Grille.FinBoutonCumul(c, bcPlus), debut + largeur);
+  const std::int32_t second = debut + largeur + g.Grille.Echelle(3);
+  EXPECT_EQ(g.Grille.FinBoutonsCumul(c), second + largeur);
+  struct Cas
+  {
+    std::int32_t X, Index;
+  };
+  for (const Cas cas : {Cas{debut, 0}, Cas{debut + largeur - 1, 0}, Cas{debut + largeur, -1}, Cas{second - 1, -1},
+                        Cas{second, 1}, Cas{second + largeur, -1}, Cas{debut - 1, -1}})
+    EXPECT_EQ(g.Grille.BoutonCumulEn(c, cas.X, genre), cas.Index) << "x = " << cas.X;
+}
+
+TEST(GroupesCumul, HaloDuGlypheSurUneLigneSelectionnee)
+{
+  TGrilleCumul g;
+  const TColor fond = CouleurHex(0x6B6E77);
+  const std::int32_t cote = g.Grille.DefaultRowHeight() - 2 * g.Grille.Echelle(3);
+  const TRect r = Rect(10, 10, 10 + cote, 10 + g.Grille.DefaultRowHeight());
+  const TRect sonde = Rect(r.Left - 2, r.Top, r.Right + 2, r.Bottom);
+  const auto blancs = [&] {
+    std::int32_t n = 0;
+    for (std::int32_t x = sonde.Left; x < sonde.Right; ++x)
+      for (std::int32_t y = sonde.Top; y < sonde.Bottom; ++y)
+      {
+        const TColor p = g.Grille.BitmapHorsEcran().Pixel(x, y);
+        n += RougeDe(p) > 0xD0 && VertDe(p) > 0xD0 && BleuDe(p) > 0xD0;
+      }
+    return n;
+  };
+  g.Remplir(fond);
+  g.Grille.DrawCumulButton(r, TListORBDrawState{}, bcPlus, false);
+  EXPECT_GT(g.PixelsDifferents(sonde, fond), 0) << "le glyphe est dessiné";
+  EXPECT_EQ(blancs(), 0) << "pas de halo hors sélection";
+  g.Remplir(fond);
+  g.Grille.DrawCumulButton(r, TListORBDrawState{gdSelected}, bcPlus, false);
+  EXPECT_GT(blancs(), 0) << "un halo clair sur une ligne sélectionnée";
+}
+
+TEST(GroupesCumul, BoutonDUnGroupeSansFils)
+{
+  TGrilleCumul g;
+  // A tree source whose lines have no children.
+  TRef<TInterfaceurListe> source = NouveauRef<TInterfaceurListe>(nullptr);
+  source->SetModeArbre(true);
+  g.Grille.LierInterfaceur(TRef<IInterfaceurListe>(source.get()));
+  TypeInfoCumul c = GroupeCumul(1, 2, dcLigne);
+  c.NumeroArticle = 7;
+  const TColor fond = clWhite;
+  const TRect cellule = Rect(0, 20, 200, 20 + g.Grille.DefaultRowHeight());
+  const std::int32_t gauche = g.Grille.GetDecalageNiveauCumul(c, true);
+  const TRect bouton = Rect(gauche, cellule.Top, gauche + g.Grille.TailleBoutonDeploiement(false) + 1, cellule.Bottom);
+
+  g.Remplir(fond);
+  const TKovalinListe::TPlageCumul plage = g.Grille.DrawDeployButton(cellule, c, TListORBDrawState{}, false);
+  EXPECT_EQ(plage.Debut, gauche);
+  EXPECT_EQ(plage.Fin, g.Grille.GetDecalageTexteCumul(c));
+  EXPECT_EQ(g.PixelsDifferents(bouton, fond), 0) << "pas de bouton sans enfants";
+
+  g.Grille.SetBoutonsGroupesSansFils(true);
+  g.Remplir(fond);
+  g.Grille.DrawDeployButton(cellule, c, TListORBDrawState{}, false);
+  EXPECT_GT(g.PixelsDifferents(bouton, fond), 0);
+  bool gris = false;
+  for (std::int32_t x = bouton.Left; x < bouton.Right; ++x)
+    for (std::int32_t y = bouton.Top; y < bouton.Bottom; ++y)
+      gris = gris || g.Grille.BitmapHorsEcran().Pixel(x, y) == CouleurHex(0xD9DBDC);
+  EXPECT_TRUE(gris) << "gris : il ne peut pas se déployer";
+
+  // A detail line never gets one.
+  TypeInfoCumul detail = GroupeCumul(2, 2, dcLigne);
+  g.Remplir(fond);
+  g.Grille.DrawDeployButton(cellule, detail, TListORBDrawState{}, false);
+  const std::int32_t g2 = g.Grille.GetDecalageNiveauCumul(detail, true);
+  EXPECT_EQ(g.PixelsDifferents(Rect(g2, cellule.Top, g2 + 20, cellule.Bottom), fond), 0);
+  g.Grille.DelierInterfaceur();
+}
+
+// Lines in their sort order, each with its grouping when it has one.
+struct TLigneGroupee
+{
+  std::int32_t ValeurTri = 0;
+};
+KV_RECORD(TLigneGroupee, KV_CHAMP(TLigneGroupee, ValeurTri))
+class TTableGroupee : public TXiTableAffListe<TLigneGroupee>
+{
+public:
+  std::map<std::uint32_t, TypeInfoCumul> Groupes;
+  bool GetInfoCumul(std::uint32_t ANumero, TypeInfoCumul& AInfo) override
+  {
+    const auto i = Groupes.find(ANumero);
+    if (i == Groupes.end()) return false;
+    AInfo = i->second;
+    AInfo.NumeroArticle = ANumero;
+    return true;
+  }
+};
+
+TEST(GroupesCumul, LigneDeGroupePeinteSurToutLeRang)
+{
+  TKVCustomSkinListe liste;
+  TKovalinListe& g = liste.Grille();
+  for (const char* n : {"a", "b", "c"}) g.AjouterColonne(TInfoColonne::CreateNom(n, 70, ""));
+  TTableGroupee t;
+  t.DefinirChampsArbre("", "", "", "ValeurTri", "");
+  TypeInfoCumul groupe = GroupeCumul(1, 2, dcLigne);
+  groupe.FEstDeploye = true;
+  groupe.AvecCouleurs = true;
+  groupe.Texte = "Sixième";
+  groupe.BoutonsCumul = {bcPlus};
+  for (std::int32_t v : {1, 2, 3})
+  {
+    TLigneGroupee l;
+    l.ValeurTri = v;
+    const std::uint32_t n = t.Ajouter(l);
+    t.Groupes[n] = v == 1 ? groupe : GroupeCumul(2, 2, dcLigne);
+  }
+  g.LierInterfaceur(t.Interfaceur());
+  g.SetFixedCols(0);
+  g.SetRowCount(4);
+  g.ReinitialiserPosition();
+  liste.resize(260, 4 * g.DefaultRowHeight() + 8);
+  liste.show();
+  QApplication::processEvents();
+  g.Paint();
+  const TBitmap& image = g.BitmapHorsEcran();
+  const TRect c0 = g.CellRect(0, 1), c2 = g.CellRect(2, 1), detail = g.CellRect(2, 2);
+  const TColor bande = image.Pixel(c2.Right - 3, c2.Bottom - 2);
+  EXPECT_EQ(image.Pixel(c0.Right - 1, c0.Bottom - 2), bande) << "la bande couvre la ligne, traits compris";
+  EXPECT_NE(image.Pixel(detail.Right - 3, detail.Bottom - 2), bande) << "une ligne de détail est ordinaire";
+  TypeInfoCumul c = groupe;
+  const std::int32_t gauche = g.GetDecalageNiveauCumul(c, true), taille = g.TailleBoutonDeploiement(true);
+  std::int32_t bouton = 0;
+  for (std::int32_t x = gauche; x <= gauche + taille; ++x)
+    for (std::int32_t y = c0.Top; y < c0.Bottom; ++y) bouton += image.Pixel(x, y) != bande;
+  EXPECT_GT(bouton, 0) << "le bouton de déploiement";
+  std::int32_t texte = 0;
+  for (std::int32_t x = g.FinBoutonsCumul(c) + 2; x < c2.Right; ++x)
+    for (std::int32_t y = c0.Top; y < c0.Bottom; ++y) texte += image.Pixel(x, y) != bande;
+  EXPECT_GT(texte, 0) << "le texte du groupe après ses boutons";
+  g.DelierInterfaceur();
+}
+}  // namespace
