@@ -1492,6 +1492,101 @@ void PagesListesControlesDessines()
   }));
 }
 
+// --- listes: a list with grouped lines, painted by its grid -------------------------------
+struct TLigneGalerieGroupe
+{
+  std::int32_t ValeurTri = 0;
+};
+KV_RECORD(TLigneGalerieGroupe, KV_CHAMP(TLigneGalerieGroupe, ValeurTri))
+class TTableGalerieGroupes : public TXiTableAffListe<TLigneGalerieGroupe>
+{
+public:
+  std::map<std::uint32_t, TypeInfoCumul> Groupes;
+  bool GetInfoCumul(std::uint32_t ANumero, TypeInfoCumul& AInfo) override
+  {
+    const auto i = Groupes.find(ANumero);
+    if (i == Groupes.end()) return false;
+    AInfo = i->second;
+    return true;
+  }
+};
+class TColonneGalerieGroupes : public TInfoColonne
+{
+public:
+  TColonneGalerieGroupes(const std::string& ANom, const std::string& ATitre, std::int32_t ALargeur)
+      : TInfoColonne(ANom, ATitre, ATitre, ALargeur, "", false, nullptr)
+  {
+  }
+  std::map<std::uint32_t, std::string> Textes;
+  bool GetInfosCell(std::uint32_t ANumero, TListORBDrawState, TypeInfosCell& ACell) override
+  {
+    const auto i = Textes.find(ANumero);
+    if (i == Textes.end()) return false;
+    ACell = TypeInfosCell::CreateStd(i->second, taLeftJustify, "");
+    return true;
+  }
+};
+
+void PagesListesGroupes()
+{
+  TKVCustomSkinListe liste;
+  TKovalinListe& g = liste.Grille();
+  auto eleve = std::make_unique<TColonneGalerieGroupes>("eleve", "Élève", 170);
+  auto note = std::make_unique<TColonneGalerieGroupes>("note", "Note", 60);
+  auto absences = std::make_unique<TColonneGalerieGroupes>("absences", "Absences", 80);
+  TColonneGalerieGroupes* colonnes[] = {eleve.get(), note.get(), absences.get()};
+  g.AjouterColonne(std::move(eleve));
+  g.AjouterColonne(std::move(note));
+  g.AjouterColonne(std::move(absences));
+  TTableGalerieGroupes table;
+  table.DefinirChampsArbre("", "", "", "ValeurTri", "");
+  struct Ligne
+  {
+    std::int32_t Niveau;
+    TypeDessinCumul Dessin;
+    bool Deploye;
+    const char* Textes[3];
+    bool Bouton;
+  };
+  const Ligne lignes[] = {
+      {1, dcLigne, true, {"Sixième A", "", ""}, true},   {2, dcLigne, true, {"Garçons", "", ""}, false},
+      {3, dcLigne, false, {"Martin Léo", "14,5", "2"}, false}, {3, dcLigne, false, {"Durand Hugo", "12", "0"}, false},
+      {2, dcLigne, true, {"Filles", "", ""}, true},     {3, dcLigne, false, {"Petit Emma", "16", "1"}, false},
+      {1, dcLigne, false, {"Sixième B", "", ""}, true},  {1, dcTitre, false, {"Options", "", ""}, false},
+  };
+  std::int32_t rang = 0;
+  for (const Ligne& l : lignes)
+  {
+    TLigneGalerieGroupe contenu;
+    contenu.ValeurTri = ++rang;
+    const std::uint32_t n = table.Ajouter(contenu);
+    TypeInfoCumul c;
+    c.CreateLevel(l.Deploye, l.Niveau, 3, l.Dessin);
+    c.NumeroArticle = n;
+    if (l.Niveau < 3)
+    {
+      c.Texte = l.Textes[0];
+      c.AvecCouleurs = true;
+      c.OptionsCumul = TypeOptionsCumul{ocDeployable, ocSelectionnable};
+      if (l.Bouton) c.BoutonsCumul = {bcPlus};
+    }
+    else
+      for (int i = 0; i < 3; ++i) colonnes[i]->Textes[n] = l.Textes[i];
+    table.Groupes[n] = c;
+  }
+  g.LierInterfaceur(table.Interfaceur());
+  g.SetFixedCols(0);
+  g.SetRowCount(1 + rang);
+  g.ReinitialiserPosition();
+  g.DefinirSelection({5});
+  liste.resize(ScaleToDPI(330), (1 + rang) * g.DefaultRowHeight() + (1 + rang) * g.ListLineWidth() + 2);
+  liste.show();
+  QApplication::processEvents();
+  Enregistrer("listes", "lignes_groupees", liste.grab().toImage());
+  liste.hide();
+  g.DelierInterfaceur();
+}
+
 // --- listes: the buttons of grouped rows, state by state ---------------------------------
 void PagesListesBoutonsGroupes()
 {
@@ -1532,11 +1627,12 @@ void PagesListesBoutonsGroupes()
     const TListORBDrawState etat = k.Selectionne ? TListORBDrawState{gdSelected} : TListORBDrawState{};
     grille.DrawDeployButton(ligne, g, etat, k.Souris);
     TRect b = Rect(grille.PositionBoutonCumul(g, bcPlus), y, grille.FinBoutonCumul(g, bcPlus), y + h);
-    grille.DrawCumulButton(b, etat, bcPlus, false);
+    const TColor sous = k.Selectionne ? CouleurHex(0x6B6E77) : Fond();
+    grille.DrawCumulButton(b, etat, bcPlus, false, sous);
     const int pas = b.Width() + grille.Echelle(3);
     b.Left += pas;
     b.Right += pas;
-    grille.DrawCumulButton(b, etat, bcPlus, true);
+    grille.DrawCumulButton(b, etat, bcPlus, true, sous);
     Libelle(c, b.Right + ScaleToDPI(10), y + (h - ScaleToDPI(12)) / 2, k.Libelle);
     y += h;
   }
@@ -1821,6 +1917,7 @@ int Rendre(int AArgc, char** AArgv, const std::string& AEchelle)
     PagesListesControlesDessines();
     PagesListesBoutonsGroupes();
     PagesListesCellules();
+    PagesListesGroupes();
     PagesHtml();
     PagesMenus();
     PagesSaisies();

@@ -420,7 +420,9 @@ class TKovalinListe : public QWidget,
   };
   TPlageCumul DrawDeployButton(const TRect& ARect, const TypeInfoCumul& C, TListORBDrawState AState, bool ASousSouris);
   TPlageCumul DrawCumulButtons(const TRect& ARect, const TypeInfoCumul& C, TListORBDrawState AState);
-  void DrawCumulButton(const TRect& ARect, TListORBDrawState AState, TypeBoutonCumul AKind, bool ASousSouris);
+  // AFond: the colour under the glyph when known (a dark one takes a light glyph).
+  void DrawCumulButton(const TRect& ARect, TListORBDrawState AState, TypeBoutonCumul AKind, bool ASousSouris,
+                       TColor AFond = clNone);
   // The grouped-row rules of a data cell whose line is grouped (DrawCell, when
   // GetInfoCumul answers): the group's band, buttons and text, or the ordinary cell.
   void DessinerCelluleCumul(const TInfosDessin& AInfo, std::int32_t ACol, std::int32_t ARow, const TRect& ARect,

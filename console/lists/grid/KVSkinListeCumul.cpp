@@ -158,16 +158,20 @@ TKovalinListe::TPlageCumul TKovalinListe::DrawCumulButtons(const TRect& ARect, c
   TRect r{PositionBoutonCumul(C, premier), ARect.Top, FinBoutonCumul(C, premier), ARect.Bottom};
   const TPlageCumul plage{r.Left, r.Left};
   const std::int32_t pas = r.Width() + Echelle(3);
+  const TColor fond = AState.Contient(gdSelected) ? GetCouleurFondCellule(AState)
+                      : C.AvecCouleurs            ? GetCouleurFondCumul(AState, C.FLevel, C.FLevelMax)
+                                                  : GetCouleurFondCellule(AState);
   for (TypeBoutonCumul b : C.BoutonsCumul)
   {
-    DrawCumulButton(r, AState, b, false);
+    DrawCumulButton(r, AState, b, false, fond);
     r.Left += pas;
     r.Right += pas;
   }
   return TPlageCumul{plage.Debut, r.Left};
 }
 
-void TKovalinListe::DrawCumulButton(const TRect& ARect, TListORBDrawState AState, TypeBoutonCumul, bool ASousSouris)
+void TKovalinListe::DrawCumulButton(const TRect& ARect, TListORBDrawState AState, TypeBoutonCumul, bool ASousSouris,
+                                    TColor AFond)
 {
   if (CanvasSansHandle()) return;
   TCanvas& canvas = GetCanvasCourant();
@@ -176,11 +180,14 @@ void TKovalinListe::DrawCumulButton(const TRect& ARect, TListORBDrawState AState
   canvas.Font().SetName(NOM_POLICE_VANTOR);
   canvas.Font().SetStyle(0);
   canvas.Font().SetHeight(-std::max(1, ARect.Width()));
-  // #4B4B4B would vanish on the dark theme's black: its light grey there.
-  const TColor normale = EstModeSombre() ? CouleurHex(0xC5C5C5) : CouleurHex(0x4B4B4B);
+  // #4B4B4B would vanish on a dark background (the dark theme's plain rows): light grey
+  // there, unless the halo of a selected row already sets it apart.
+  const bool selectionne = AState.Contient(gdSelected);
+  const bool fondSombre = AFond != clNone && CouleurTexteContrastee(AFond) != CouleurTexteContrastee(clWhite);
+  const TColor normale = fondSombre && !selectionne ? CouleurHex(0xC5C5C5) : CouleurHex(0x4B4B4B);
   canvas.Font().SetColor(ASousSouris ? JeuxCouleurs().CouleurFoncee : normale);
   canvas.Brush().Style = bsClear;
-  const std::uint32_t halo = ASousSouris || AState.Contient(gdSelected) ? DESSIN_HALO : 0;
+  const std::uint32_t halo = ASousSouris || selectionne ? DESSIN_HALO : 0;
   TRect r = ARect;
   DessinerTexteAvecHalo(canvas, r, TexteCodeChar(GLYPHE_PLUS),
                         DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_NOCLIP, DESSIN_SANS_ELLIPSE | halo,

@@ -223,4 +223,38 @@ TEST(GroupesCumul, LigneDeGroupePeinteSurToutLeRang)
   EXPECT_GT(texte, 0) << "le texte du groupe après ses boutons";
   g.DelierInterfaceur();
 }
+
+TEST(GroupesCumul, TexteDuGroupeExporteUneFoisEnColonne0)
+{
+  TKVCustomSkinListe liste;
+  TKovalinListe& g = liste.Grille();
+  for (const char* n : {"a", "b", "c"}) g.AjouterColonne(TInfoColonne::CreateNom(n, 70, ""));
+  TTableGroupee t;
+  t.DefinirChampsArbre("", "", "", "ValeurTri", "");
+  TypeInfoCumul groupe = GroupeCumul(1, 2, dcLigne);
+  groupe.Texte = "Sixième";
+  groupe.BoutonsCumul = {bcPlus};
+  TLigneGroupee l;
+  l.ValeurTri = 1;
+  t.Groupes[t.Ajouter(l)] = groupe;
+  g.LierInterfaceur(t.Interfaceur());
+  g.SetFixedCols(0);
+  g.SetRowCount(2);
+  g.ReinitialiserPosition();
+  liste.resize(260, 3 * g.DefaultRowHeight());
+  TKovalinListe::TInfosDessin info;
+  g.CalculerInfosDessin(info);
+  std::vector<std::string> textes;
+  for (std::int32_t col = 0; col < 3; ++col)
+  {
+    TPasseExport passe(g, meCSV);
+    const TRect r = g.CellRect(col, 1);
+    passe.DebuterCellule(r);
+    TypeInfosCell scratch;
+    g.DrawCell(info, col, 1, r, TListORBDrawState{}, scratch);
+    textes.push_back(passe.Canvas().Textes());
+  }
+  EXPECT_EQ(textes, (std::vector<std::string>{"Sixième", "", ""}));
+  g.DelierInterfaceur();
+}
 }  // namespace
