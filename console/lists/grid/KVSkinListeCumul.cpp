@@ -158,9 +158,9 @@ TKovalinListe::TPlageCumul TKovalinListe::DrawCumulButtons(const TRect& ARect, c
   TRect r{PositionBoutonCumul(C, premier), ARect.Top, FinBoutonCumul(C, premier), ARect.Bottom};
   const TPlageCumul plage{r.Left, r.Left};
   const std::int32_t pas = r.Width() + Echelle(3);
-  const TColor fond = AState.Contient(gdSelected) ? GetCouleurFondCellule(AState)
+  const TColor fond = AState.Contient(gdSelected) ? CouleurFondCellule(AState)
                       : C.AvecCouleurs            ? GetCouleurFondCumul(AState, C.FLevel, C.FLevelMax)
-                                                  : GetCouleurFondCellule(AState);
+                                                  : CouleurFondCellule(AState);
   for (TypeBoutonCumul b : C.BoutonsCumul)
   {
     DrawCumulButton(r, AState, b, false, fond);
