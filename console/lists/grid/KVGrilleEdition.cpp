@@ -190,7 +190,7 @@ void TKovalinListe::LancerEditionCreation(std::int32_t ACol)
       const std::int32_t n = FColonnesCreation[k];
       if (n == 0 || n > NombreColonnes()) break;
       TAbstractInfoColonne* colonne = ColonneParNumero(n);
-      const std::int32_t p = PositionAffichage(n);
+      const std::int32_t p = PositionAffichage(n) - 1;  // the display column, from 0
       if (!colonne || p < 0 || !colonne->EditableAvecProcedureEdition())
       {
         ++k;
