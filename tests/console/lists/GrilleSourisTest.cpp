@@ -83,7 +83,9 @@ struct TListeSouris
     g.SetDefaultRowHeight(20);
     g.ReinitialiserPosition();
     g.SetOnMouseUp([this](Qt::MouseButton, TKovalinListe::TEtatTouches, std::int32_t, std::int32_t) { ++MouseUps; });
-    Fenetre.resize(g.ColCount() * 61 + 40, 9 * 21 + 20);
+    std::int32_t largeur = 40;
+    for (std::int32_t c = 0; c < g.ColCount(); ++c) largeur += g.ColWidth(c) + 1;
+    Fenetre.resize(largeur, 9 * (g.RowHeight(1) + 1) + 20);
     Liste->setGeometry(0, 0, Fenetre.width(), Fenetre.height());
     Fenetre.show();
     QApplication::processEvents();
