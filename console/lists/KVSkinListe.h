@@ -26,6 +26,7 @@
 #include "console/lists/TypeInfoColonne.h"
 #include "console/lists/XiTableAffListe.h"
 #include "console/lists/grid/KVCellDrawControls.h"
+#include "console/lists/grid/KVDragControlKovalin.h"
 #include "console/lists/grid/KVPeintureCellules.h"
 #include "console/ui/controls/KVControle.h"
 #include "console/ui/panels/InfoDebug.h"
@@ -486,6 +487,27 @@ class TKovalinListe : public QWidget,
   void SetSurTerminerEdition(std::function<void()> AEvenement) { FSurTerminerEdition = std::move(AEvenement); }
   void SetSurTerminerCreation(std::function<bool()> AEvenement) { FSurTerminerCreation = std::move(AEvenement); }
 
+  // ---- Row drag and drop ----
+  // A row drag runs inside the console: the grid grabs the mouse, the drag image follows
+  // the cursor in a window of its own, and the list under the cursor is the target.
+  TDragControlKovalin* ObjetGlisser() const { return FDragObjet.get(); }
+  bool EnGlisser() const { return FEnGlisser; }
+  TListCoord OrigineGlisser() const { return FOrigineGlisser; }
+  TListCoord CibleGlisser() const { return FCibleGlisser; }
+  void OublierGlisser() { FOrigineGlisser = FCibleGlisser = TListCoord{-1, -1}; }
+  // The target's side: the cursor over this grid at (X, Y) (client coordinates).
+  void DragOver(TDragControlKovalin& ASource, std::int32_t X, std::int32_t Y, TDragState AState, bool& AAccept);
+  void DragDrop(TDragControlKovalin& ASource, std::int32_t X, std::int32_t Y);
+  // The source's side: the cursor at a screen point; the end with or without drop.
+  void GlisserVers(QPoint APointEcran);
+  void TerminerGlisser(bool ADepot, QPoint APointEcran);
+  static constexpr std::uint32_t cMinuterieGlisser = 3;
+  static constexpr TColor cCouleurDepotRefuse = 0x0000FF, cCouleurDepotAccepte = 0x008000;
+  void SetOnDragTitle(std::function<std::string(std::int32_t ACol, std::int32_t ARow)> AEvenement) { FOnDragTitle = std::move(AEvenement); }
+  void SetOnDragCreate(std::function<bool(TListCoord AOrigin, TDragControlKovalin& ADrag)> AEvenement) { FOnDragCreate = std::move(AEvenement); }
+  void SetOnDragInfos(std::function<void(TDragControlKovalin& ADrag, TDragState AState, TListCoord AOrigin, TListCoord ATarget)> AEvenement) { FOnDragInfos = std::move(AEvenement); }
+  void SetOnDropInfos(std::function<void(TDragControlKovalin& ADrag, TDropTargetInfo AInfo, TListCoord AOrigin, TListCoord ATarget)> AEvenement) { FOnDropInfos = std::move(AEvenement); }
+
   // ---- Grouped rows ----
   // Offsets are client x of the grid's unscrolled columns. The indentation of a group's
   // level (with the cell padding when asked); where its text starts.
@@ -816,6 +838,21 @@ private:
   std::function<bool(TListCoord)> FSurRequeteModification, FSurRequeteCreation, FSurRequeteSuppression,
       FSurRequeteDeplacement;
   std::function<void()> FSurSuppression, FSurModification, FSurClic;
+  // Row drag and drop.
+  bool DemarrerGlisser(TEtatTouches AShift, std::int32_t X, std::int32_t Y);
+  void NotifierGlisser(TDragControlKovalin& ADrag, TDragState AState);
+  void NotifierDepot(TDragControlKovalin& ADrag, TDropTargetInfo AInfo);
+  void MontrerImageGlisser(QPoint APointEcran);
+  std::unique_ptr<TDragControlKovalin> FDragObjet;
+  bool FEnGlisser = false;
+  TListCoord FOrigineGlisser{-1, -1}, FCibleGlisser{-1, -1};
+  TKovalinListe* FCibleGrille = nullptr;  // the grid under the cursor during a drag
+  QWidget* FCibleControle = nullptr;
+  std::unique_ptr<QWidget> FFenetreImage;
+  std::function<std::string(std::int32_t, std::int32_t)> FOnDragTitle;
+  std::function<bool(TListCoord, TDragControlKovalin&)> FOnDragCreate;
+  std::function<void(TDragControlKovalin&, TDragState, TListCoord, TListCoord)> FOnDragInfos;
+  std::function<void(TDragControlKovalin&, TDropTargetInfo, TListCoord, TListCoord)> FOnDropInfos;
   // Cell editing loop.
   bool FEnEdition = false;
   std::function<void(TListCoord, TypeToucheDeValidation, TListCoord&)> FSurContinuerEdition;

@@ -329,6 +329,12 @@ void TKovalinListe::BasculerLigneCtrl(TListCoord C)
 
 void TKovalinListe::MouseMove(TEtatTouches AShift, std::int32_t X, std::int32_t Y)
 {
+  // During a row drag the drag follows the cursor, nothing else.
+  if (FEnGlisser)
+  {
+    GlisserVers(mapToGlobal(QPoint(X, Y)));
+    return;
+  }
   TInfosDessin info;
   CalculerInfosDessin(info, width(), height());
   const TListCoord c = MouseCoord(X, Y, info);
@@ -384,6 +390,7 @@ void TKovalinListe::MouseMove(TEtatTouches AShift, std::int32_t X, std::int32_t 
       MontrerTailleColonne(cible, r.Left);
     return;
   }
+  if (FGeste == 0 && DemarrerGlisser(AShift, X, Y)) return;
   // An address under the pointer shows the hand.
   bool main = false;
   if (c.X >= 0 && c.Y >= FFixedRows)
@@ -483,6 +490,13 @@ void TKovalinListe::MouseUp(Qt::MouseButton ABouton, TEtatTouches AShift, std::i
     }
     Invalider();
     mouseUp();
+  }
+  else if (FEnGlisser || FDragObjet)
+  {
+    // The drag ends with a drop; no OnMouseUp, no click.
+    TerminerGlisser(true, mapToGlobal(QPoint(X, Y)));
+    finCourte();
+    return;
   }
   else
   {

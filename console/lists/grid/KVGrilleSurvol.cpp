@@ -415,7 +415,7 @@ void TKovalinListe::mouseMoveEvent(QMouseEvent* AEvenement)
   QWidget::mouseMoveEvent(AEvenement);
   const QPoint p = AEvenement->position().toPoint();
   MouseMove(EtatDepuisQt(AEvenement->modifiers(), AEvenement->buttons()), p.x(), p.y());
-  if (FGeste == 0) SurvolerCellule(AEvenement->modifiers(), AEvenement->buttons(), p.x(), p.y());
+  if (FGeste == 0 && !FEnGlisser) SurvolerCellule(AEvenement->modifiers(), AEvenement->buttons(), p.x(), p.y());
 }
 
 void TKovalinListe::leaveEvent(QEvent* AEvenement)
