@@ -230,6 +230,8 @@ void TDragControlKovalin::DessinerBloc(TCanvas& ACanvas, const TRect& ARect, con
   ACanvas.Font().SetName("Arial");
   if (FFontSize > 0) ACanvas.Font().SetSize(FFontSize);
   ACanvas.Font().SetStyle(AGras ? TFontStyles{fsBold} : TFontStyles{});
+  // The blocks are white in both themes.
+  ACanvas.Font().SetColor(clBlack);
   const std::int32_t h = ACanvas.TextExtent("0").cy;
   if (APicto.FCodeChar != 0 || !APicto.FSuperpositionText.empty())
   {
@@ -266,7 +268,9 @@ void TDragControlKovalin::RecreateImgDrag(QWidget* ASender, TDragState)
   const bool picto = FIcone.FCodeChar != 0;
   TSize titre = MesurerBloc(FTitle, false, true, FPPI);
   const TSize hint = MesurerBloc(texte, picto, false, FPPI);
-  titre.cx += c;
+  // Beside the cursor, and one pixel more each way for the shadow.
+  titre.cx += c + 1;
+  titre.cy += 1;
   const std::int32_t largeur = std::max(titre.cx, hint.cx + c), hauteur = hint.cy + titre.cy + g;
   FImage->SetSize(largeur, std::max(hauteur, titre.cy));
   TCanvas& cv = FImage->Canvas();

@@ -300,7 +300,7 @@ void TKovalinListe::DragOver(TDragControlKovalin& ASource, std::int32_t X, std::
         ACanvas.Brush() = TBrush{couleur, bsSolid};
         ACanvas.FillRect(TRect{r.Left, y - 1, r.Right, y + 1});
         DrawTriangleArrow(ACanvas, r.Left, y - s / 2, s, 1, couleur, couleur);
-        DrawTriangleArrow(ACanvas, r.Right - s, y - s / 2, s, 0, couleur, couleur);
+        DrawTriangleArrow(ACanvas, r.Right - (s / 2 + 1), y - s / 2, s, 0, couleur, couleur);
       }
     });
   }
