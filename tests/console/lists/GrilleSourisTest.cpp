@@ -1,7 +1,8 @@
 // The grid's mouse driven by QTest events: the border zones and the sizing gesture, the
 // double click on a border, column and row moves, the narrowing of a multiple
 // selection, Ctrl on an unselectable line, the right click and the context menu, the
-// sort click on a title, addresses of cells given to the opener; the selection by line.
+// sort click on a title, addresses of cells given to the opener; the selection by line;
+// the deploy of groups keeping the selected articles.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -403,5 +404,78 @@ TEST(GrilleSouris, SelectionParLigne)
   g.DeselectionnerTout();
   EXPECT_EQ(g.GetNbLignesSelectionnees(), 0);
   EXPECT_EQ(g.CelluleCourante().Y, g.FixedRows() - 1);
+}
+}  // namespace
+
+namespace
+{
+struct TLigneArbre
+{
+  std::uint32_t Pere = 0;
+  bool Deployable = true;
+  bool Deploye = false;
+  std::int32_t ValeurTri = 0;
+  bool Visible = false;
+  std::int32_t Cle = 0;
+};
+KV_RECORD(TLigneArbre, KV_CHAMP(TLigneArbre, Pere), KV_CHAMP(TLigneArbre, Deployable), KV_CHAMP(TLigneArbre, Deploye),
+          KV_CHAMP(TLigneArbre, ValeurTri), KV_CHAMP(TLigneArbre, Visible), KV_CHAMP(TLigneArbre, Cle))
+class TTableArbre : public TXiTableAffListe<TLigneArbre>
+{
+public:
+  std::int32_t ComparerContenusPourTri(const TLigneArbre& A, const TLigneArbre& B) override
+  {
+    return (A.Cle > B.Cle) - (A.Cle < B.Cle);
+  }
+};
+
+TEST(GrilleDeploiement, LesArticlesSelectionnesLeRestentALeursNouvellesLignes)
+{
+  QWidget fenetre;
+  auto* liste = new TKVCustomSkinListe(&fenetre);
+  TKovalinListe& g = liste->Grille();
+  g.AjouterColonne(std::make_unique<TColonneSouris>("nom", 80));
+  TTableArbre t;
+  t.DefinirChampsArbre("Pere", "Deployable", "Deploye", "ValeurTri", "Visible");
+  auto ligne = [](std::uint32_t APere, std::int32_t ACle, bool ADeploye) {
+    TLigneArbre l;
+    l.Pere = APere;
+    l.Cle = ACle;
+    l.Deploye = ADeploye;
+    return l;
+  };
+  const auto a = t.Ajouter(ligne(0, 1, false));
+  const auto b = t.Ajouter(ligne(0, 2, true));
+  t.Ajouter(ligne(a, 1, false));
+  t.Ajouter(ligne(a, 2, false));
+  const auto b1 = t.Ajouter(ligne(b, 1, false));
+  t.GetMajValeurTri()->Actualiser();
+  t.GetMajVisibilite()->MettreAJour();
+  g.LierInterfaceur(t.Interfaceur());
+  g.SetFixedCols(0);
+  g.SetFixedRows(1);
+  g.SetRowCount(1 + 3);  // a, b, b1
+  g.SelectionnerNumeros({b, b1});
+  ASSERT_EQ(g.LignesSelectionnees(), (std::set<std::uint32_t>{2, 3}));
+  bool deploiement = false;
+  g.SetSurDeploiement([&](bool ADeployer) { deploiement = ADeployer; });
+  TypeInfoCumul groupe;
+  groupe.CreateLevel(false, 1, 2, dcLigne);
+  groupe.OptionsCumul = TypeOptionsCumul{ocDeployable};
+  groupe.NumeroArticle = a;
+  // Refused while the search panel shows.
+  g.SetRecherche(true, "du");
+  EXPECT_FALSE(g.Deployer(groupe, true));
+  g.SetRecherche(false, "");
+  EXPECT_TRUE(g.Deployer(groupe, true));
+  EXPECT_TRUE(deploiement);
+  EXPECT_EQ(g.RowCount(), 1 + 5);
+  EXPECT_EQ(g.LignesSelectionnees(), (std::set<std::uint32_t>{4, 5})) << "b et b1 sous les enfants de a";
+  EXPECT_EQ(g.GetNumerosSelectionnes(), (std::vector<std::uint32_t>{b, b1}));
+  // Everything folded: b1 is gone, b is back on line 2.
+  g.ToutDeployer(false);
+  EXPECT_EQ(g.RowCount(), 1 + 2);
+  EXPECT_EQ(g.LignesSelectionnees(), (std::set<std::uint32_t>{2}));
+  g.DelierInterfaceur();
 }
 }  // namespace
