@@ -33,6 +33,7 @@
 #include "console/ui/skin/TypeJeuCouleur.h"
 
 class QChildEvent;
+class THtmlContent;
 class QContextMenuEvent;
 class QMenu;
 class QHelpEvent;
@@ -471,6 +472,10 @@ class TKovalinListe : public QWidget,
   void SetSurSuppression(std::function<void()> AEvenement) { FSurSuppression = std::move(AEvenement); }
   void SetSurModification(std::function<void()> AEvenement) { FSurModification = std::move(AEvenement); }
   void SetSurClic(std::function<void()> AEvenement) { FSurClic = std::move(AEvenement); }
+  // A link of a painted HTML cell, before it is opened (AExecute starts true).
+  void SetOnHtmlBeforeBrowse(std::function<void(std::int32_t ACol, std::int32_t ARow, THtmlContent* AHRef, bool& AExecute)> AEvenement) { FOnHtmlBeforeBrowse = std::move(AEvenement); }
+  // The link of a painted HTML document at a client point; nullptr when none.
+  THtmlContent* LienEn(std::int32_t X, std::int32_t Y);
 
   // ---- Cell editing loop ----
   // Edits ACell, then the cells the final keys lead to; true when the last input ended
@@ -816,6 +821,8 @@ private:
   void BasculerLigneCtrl(TListCoord ACell);
   void FinRelachement(Qt::MouseButton ABouton, bool AImmobile, bool ATriPermis, std::int32_t X, std::int32_t Y);
   void OuvrirAdresseCellule(TListCoord ACell);
+  // Opens an address through the checked opener; a refused one opens nothing.
+  void OuvrirAdresse(const std::string& AAdresse);
   void ApresDeploiement(bool ADeployer, bool ASelectionFournie, const std::vector<std::uint32_t>& ALignes,
                         const std::vector<std::uint32_t>& ANumeros);
   std::uint8_t FGeste = 0;
@@ -826,6 +833,8 @@ private:
   bool FIgnorerProchainRelachement = false;
   bool FClicDroitSelectionne = true;
   bool FCurseurMain = false;
+  bool FSurLien = false;  // a link of a painted document is under the pointer
+  std::function<void(std::int32_t, std::int32_t, THtmlContent*, bool&)> FOnHtmlBeforeBrowse;
   QMenu* FMenuContextuel = nullptr;
   TEvenementSouris FOnBeforeMouseDown, FOnMouseDown, FOnMouseUp;
   std::function<void(TEtatTouches, std::int32_t, std::int32_t)> FOnMouseMove;

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 
+#include "console/html/KVDrawHTML.h"
 #include "console/lists/KVSkinListe.h"
 #include "console/ui/controls/KVControlsUtils.h"
 #include "framework/application/ProcessusExterne.h"
@@ -391,6 +392,19 @@ void TKovalinListe::MouseMove(TEtatTouches AShift, std::int32_t X, std::int32_t 
     return;
   }
   if (FGeste == 0 && DemarrerGlisser(AShift, X, Y)) return;
+  // A link of an HTML cell: the hand, and nothing else.
+  if (LienEn(X, Y))
+  {
+    FSurLien = true;
+    setCursor(Qt::PointingHandCursor);
+    return;
+  }
+  if (FSurLien)
+  {
+    FSurLien = false;
+    FCurseurMain = false;
+    unsetCursor();
+  }
   // An address under the pointer shows the hand.
   bool main = false;
   if (c.X >= 0 && c.Y >= FFixedRows)
@@ -534,6 +548,16 @@ void TKovalinListe::MouseUp(Qt::MouseButton ABouton, TEtatTouches AShift, std::i
         traite = true;
       }
     }
+    if (!traite && ABouton == Qt::LeftButton && FSurLien)
+    {
+      if (THtmlContent* lien = LienEn(X, Y))
+      {
+        bool executer = true;
+        if (FOnHtmlBeforeBrowse) FOnHtmlBeforeBrowse(c.X, c.Y, lien, executer);
+        if (executer) OuvrirAdresse(lien->URL());
+      }
+      traite = true;
+    }
     if (!traite && ABouton == Qt::LeftButton && c.X >= 0 && c.Y >= FFixedRows) OuvrirAdresseCellule(c);
     mouseUp();
   }
@@ -574,10 +598,25 @@ void TKovalinListe::OuvrirAdresseCellule(TListCoord ACell)
   TypeInfosCell d;
   if (!GetInfosCell(ACell.X, ACell.Y, CellRect(ACell.X, ACell.Y, true), d)) return;
   if (d.FDrawCell != dwMail && d.FDrawCell != dwLink) return;
-  const std::string adresse = (d.FDrawCell == dwMail ? "mailto:" : "") + d.ToString();
+  OuvrirAdresse((d.FDrawCell == dwMail ? "mailto:" : "") + d.ToString());
+}
+
+THtmlContent* TKovalinListe::LienEn(std::int32_t X, std::int32_t Y)
+{
+  for (THtmlDocument* doc : FHtmlDocsPeints)
+  {
+    THtmlContent* noeud = nullptr;
+    if (doc && doc->HitTest(X, Y, noeud) && noeud)
+      if (THtmlContent* lien = THtmlDocument::GetAHrefParent(noeud); lien && !lien->URL().empty()) return lien;
+  }
+  return nullptr;
+}
+
+void TKovalinListe::OuvrirAdresse(const std::string& AAdresse)
+{
   try
   {
-    OuvrirUrl(adresse);
+    OuvrirUrl(AAdresse);
   }
   catch (...)
   {

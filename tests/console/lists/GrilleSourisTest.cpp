@@ -20,6 +20,7 @@
 #include <memory>
 #include <sstream>
 
+#include "console/html/KVDrawHTML.h"
 #include "console/lists/KVSkinListe.h"
 #include "framework/application/ProcessusExterne.h"
 
@@ -385,6 +386,40 @@ TEST(GrilleSouris, AdressesDesCellulesParLOuvreurVerifie)
   }
   EXPECT_EQ(ouvreur.Lu(), "mailto:eleve@ecole.example\nhttps://ecole.example/x\n");
   EXPECT_EQ(l.MouseUps, 3);
+}
+
+TEST(GrilleSouris, LienDUneCelluleHtml)
+{
+  TOuvreurEnregistreur ouvreur;
+  ASSERT_FALSE(ouvreur.Dossier.empty());
+  THtmlDocument doc;
+  doc.SetHTMLString("<a href=\"https://ecole.example/h\">lienlienlien</a>");
+  std::vector<std::unique_ptr<TAbstractInfoColonne>> colonnes;
+  colonnes.push_back(std::make_unique<TColonneSouris>("fixe", 30));
+  colonnes.push_back(std::make_unique<TColonneSouris>("html", 160, [&doc](TypeInfosCell& C) {
+    C = TypeInfosCell::CreateHtmlCache(&doc);
+    return true;
+  }));
+  TListeSouris l(0, std::move(colonnes));
+  // One document for every row: the last row painted holds its places.
+  l.G().grab();
+  const TRect r = l.G().CellRect(1, 8, true);
+  const QPoint p(r.Left + l.G().Echelle(12), (r.Top + r.Bottom) / 2);
+  ASSERT_NE(l.G().LienEn(p.x(), p.y()), nullptr);
+  std::vector<std::string> vus;
+  l.G().SetOnHtmlBeforeBrowse([&](std::int32_t, std::int32_t, THtmlContent* ALien, bool& AExecuter) {
+    vus.push_back(ALien->URL());
+    AExecuter = vus.size() > 1;  // the first one is kept back
+  });
+  for (int i = 0; i < 2; ++i)
+  {
+    QTest::mouseMove(&l.G(), p);
+    l.Presser(p);
+    l.Relacher(p);
+    l.G().grab();
+  }
+  EXPECT_EQ(vus.size(), 2u);
+  EXPECT_EQ(ouvreur.Lu(), "https://ecole.example/h\n");
 }
 
 TEST(GrilleSouris, SelectionParLigne)
