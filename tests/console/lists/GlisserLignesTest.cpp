@@ -123,13 +123,13 @@ TEST(GlisserLignes, SansTitrePasDeGlisser)
   QTest::mouseRelease(&l.G(), Qt::LeftButton, Qt::NoModifier, l.Centre(2, 5));
 }
 
-QColor Melange(const QColor& AFond, const QColor& ACouleur, int AOpacite)
+QColor MelangeDepot(const QColor& AFond, const QColor& ACouleur, int AOpacite)
 {
   auto m = [AOpacite](int F, int C) { return F + (C - F) * AOpacite / 255; };
   return QColor(m(AFond.red(), ACouleur.red()), m(AFond.green(), ACouleur.green()), m(AFond.blue(), ACouleur.blue()));
 }
 
-bool Proche(const QColor& A, const QColor& B, int ATolerance = 3)
+bool ProcheDepot(const QColor& A, const QColor& B, int ATolerance = 3)
 {
   return std::abs(A.red() - B.red()) <= ATolerance && std::abs(A.green() - B.green()) <= ATolerance &&
          std::abs(A.blue() - B.blue()) <= ATolerance;
@@ -159,11 +159,11 @@ TEST(GlisserLignes, VoilesDeDepotVertEtRougeA80Sur255)
   const QColor fond4 = sonde(4), fond5 = sonde(5);
   l.Tirer(l.Centre(2, 2), l.Centre(2, 4));
   ASSERT_TRUE(g.EnGlisser());
-  EXPECT_TRUE(Proche(sonde(4), Melange(fond4, EnQColor(TKovalinListe::cCouleurDepotAccepte), 80)))
+  EXPECT_TRUE(ProcheDepot(sonde(4), MelangeDepot(fond4, EnQColor(TKovalinListe::cCouleurDepotAccepte), 80)))
       << "vert: " << sonde(4).name().toStdString() << " sur " << fond4.name().toStdString();
-  EXPECT_TRUE(Proche(sonde(5), fond5)) << "une seule ligne voilée";
+  EXPECT_TRUE(ProcheDepot(sonde(5), fond5)) << "une seule ligne voilée";
   l.Glisser(l.Centre(2, 5));
-  EXPECT_TRUE(Proche(sonde(5), Melange(fond5, EnQColor(TKovalinListe::cCouleurDepotRefuse), 80)))
+  EXPECT_TRUE(ProcheDepot(sonde(5), MelangeDepot(fond5, EnQColor(TKovalinListe::cCouleurDepotRefuse), 80)))
       << "rouge: le changement de rang se voit même refusé";
   EXPECT_EQ(g.ObjetGlisser()->Etat(), 7);
   l.Glisser(l.Centre(2, 4));
