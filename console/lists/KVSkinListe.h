@@ -833,6 +833,7 @@ private:
   bool FIgnorerProchainRelachement = false;
   bool FClicDroitSelectionne = true;
   bool FCurseurMain = false;
+  std::uint8_t FZoneCurseur = 0;  // 1 a row border, 2 a column border under the pointer
   bool FSurLien = false;  // a link of a painted document is under the pointer
   std::function<void(std::int32_t, std::int32_t, THtmlContent*, bool&)> FOnHtmlBeforeBrowse;
   QMenu* FMenuContextuel = nullptr;

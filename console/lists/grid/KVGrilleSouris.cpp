@@ -392,6 +392,27 @@ void TKovalinListe::MouseMove(TEtatTouches AShift, std::int32_t X, std::int32_t 
     return;
   }
   if (FGeste == 0 && DemarrerGlisser(AShift, X, Y)) return;
+  // Over a border that may be sized, the splitter cursor.
+  {
+    std::int32_t zone = 0, n = -1, pos = 0, decalage = 0;
+    EtatRedimensionnement(X, Y, zone, n, pos, decalage);
+    if (zone != FZoneCurseur)
+    {
+      FZoneCurseur = static_cast<std::uint8_t>(zone);
+      if (zone == 1)
+        setCursor(Qt::SplitVCursor);
+      else if (zone == 2)
+        setCursor(Qt::SplitHCursor);
+      else
+        unsetCursor();
+      FCurseurMain = false;
+    }
+    if (zone != 0)
+    {
+      if (FOnMouseMove) FOnMouseMove(AShift, X, Y);
+      return;
+    }
+  }
   // A link of an HTML cell: the hand, and nothing else.
   if (LienEn(X, Y))
   {

@@ -147,6 +147,16 @@ TEST(GrilleSouris, ZonesDuBordDeColonneSelonLEpaisseurDesLignes)
   l.G().SetOptions(l.G().Options() + TListOptions{goColSizing});
   l.Presser(l.Bord(0));
   EXPECT_EQ(l.G().EtatGeste(), 0) << "bord d'une colonne fixe";
+  l.Relacher(l.Bord(0));
+  // The pointer over a border that may be sized shows the splitter.
+  auto survoler = [&](QPoint P) {
+    QMouseEvent e(QEvent::MouseMove, P, l.G().mapToGlobal(P), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&l.G(), &e);
+    return l.G().cursor().shape();
+  };
+  EXPECT_EQ(survoler(l.Bord(2)), Qt::SplitHCursor);
+  EXPECT_EQ(survoler(l.Centre(2, 3)), Qt::ArrowCursor);
+  EXPECT_EQ(survoler(l.Bord(0)), Qt::ArrowCursor) << "bord d'une colonne fixe";
 }
 
 TEST(GrilleSouris, RedimensionnementDUneColonne)
