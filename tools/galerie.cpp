@@ -92,6 +92,10 @@
 #include "console/ui/controls/KVSmartSearch.h"
 #include "console/ui/controls/KVSpinEdit.h"
 #include "console/ui/forms/KVColorDialog.h"
+#include "console/ui/html/KVGroupBox.h"
+#include "console/ui/draw/KVTextesHtml.h"
+#include "console/ui/html/KVHint.h"
+#include "console/ui/html/KVRadioCheck.h"
 #include <QKeyEvent>
 #include <QMouseEvent>
 // The sample list.
@@ -989,6 +993,119 @@ void PagesFormes()
   }
 }
 
+// --- legendes: check boxes, radio buttons and group boxes with HTML captions, the hints ----
+
+void PagesLegendesHtml()
+{
+  const int m = ScaleToDPI(10), pas = ScaleToDPI(24);
+  {
+    TKVSkinForm forme;
+    AppliquerAspectStandard(&forme);
+    forme.resize(ScaleToDPI(340), ScaleToDPI(170));
+    auto ajouter = [&](int ARang, const std::string& ALegende, bool AHtml) {
+      auto* c = new TKVCheckBox(&forme);
+      c->move(m, m + ARang * pas);
+      c->SetHTMLCaption(AHtml);
+      c->SetCaption(ALegende);
+      return c;
+    };
+    ajouter(0, "Non cochée", false);
+    ajouter(1, "&Mémoriser le mot de passe", false)->SetChecked(true);
+    auto* grise = ajouter(2, "Partielle (grise)", false);
+    grise->SetAllowGrayed(true);
+    grise->SetState(cbGrayed);
+    auto* inactive = ajouter(3, "Inactive, cochée", false);
+    inactive->SetChecked(true);
+    inactive->setEnabled(false);
+    ajouter(4, "Lire <b>les conditions</b> sur <a href=\"https://exemple.fr\">le site</a>", true)->SetChecked(true);
+    auto* droite = ajouter(5, "Boîte à droite", false);
+    droite->SetAlignment(taLeftJustify);
+    Enregistrer("legendes", "cases_a_cocher", Capturer(forme));
+  }
+  {
+    TKVSkinForm forme;
+    AppliquerAspectStandard(&forme);
+    forme.resize(ScaleToDPI(340), ScaleToDPI(150));
+    auto ajouter = [&](int ARang, const std::string& ALegende, bool AHtml, int AGroupe) {
+      auto* r = new TKVRadioButton(&forme);
+      r->move(m, m + ARang * pas);
+      r->SetGroupeIndex(AGroupe);
+      r->SetHTMLCaption(AHtml);
+      r->SetCaption(ALegende);
+      return r;
+    };
+    ajouter(0, "&Quotidien", false, 0);
+    ajouter(1, "Hebdomadaire", false, 0)->SetChecked(true);
+    ajouter(2, "<span style=\"color: #DC001E\">Jamais</span> <i>(déconseillé)</i>", true, 0);
+    auto* inactif = ajouter(3, "Autre groupe, inactif", false, 1);
+    inactif->SetChecked(true);
+    inactif->setEnabled(false);
+    ajouter(4, "Autre groupe", false, 1);
+    Enregistrer("legendes", "boutons_radio", Capturer(forme));
+  }
+  {
+    // A plain hint wrapped at its width and an HTML one (the title panel's).
+    QWidget forme;
+    TKVHintCommun bulle;
+    const std::string textes[] = {
+        "Les sauvegardes sont faites chaque nuit sur le serveur principal ; une copie est gardée trente jours "
+        "avant d'être effacée.",
+        MakeKovalinHtml("<div style=\"font-weight: bold\">Paramètres de sécurité du serveur principal</div>"
+                        "<div>Modifiés le <i>12 mars</i> par <span style=\"color: #1452D2\">l'administrateur</span></div>",
+                        0)};
+    const char* noms[] = {"bulle_simple", "bulle_html"};
+    for (int i = 0; i < 2; ++i)
+    {
+      const TRect r = bulle.CalcHintRect(ScaleToDPI(1000), textes[i], &forme);
+      bulle.setGeometry(0, 0, r.Width(), r.Height());
+      Enregistrer("legendes", noms[i], Capturer(bulle));
+    }
+  }
+  {
+    TKVSkinForm forme;
+    AppliquerAspectStandard(&forme);
+    forme.resize(ScaleToDPI(390), ScaleToDPI(215));
+    auto* groupe = new TKVGroupBox(&forme);
+    groupe->SetCaption("Connexion");
+    groupe->setGeometry(m, m, ScaleToDPI(180), ScaleToDPI(100));
+    auto* c1 = new TKVCheckBox(groupe);
+    c1->SetCaption("Chiffrer les échanges");
+    c1->SetChecked(true);
+    c1->SetAlign(alTop);
+    auto* c2 = new TKVCheckBox(groupe);
+    c2->SetCaption("Garder la session ouverte");
+    c2->move(0, ScaleToDPI(80));
+    c2->SetAlign(alTop);
+    groupe->AjusterHauteur();
+    auto* titreCoche = new TKVCheckBoxGroupBox(&forme);
+    titreCoche->setGeometry(ScaleToDPI(200), m, ScaleToDPI(180), ScaleToDPI(100));
+    titreCoche->SetCaption("Mises à jour auto&matiques");
+    titreCoche->SetCBCheckedSansClic(true);
+    auto* r1 = new TKVRadioButton(titreCoche);
+    r1->SetCaption("La nuit");
+    r1->SetChecked(true);
+    r1->SetAlign(alTop);
+    auto* r2 = new TKVRadioButton(titreCoche);
+    r2->SetCaption("Au démarrage");
+    r2->move(0, ScaleToDPI(80));
+    r2->SetAlign(alTop);
+    titreCoche->AjusterHauteur();
+    auto* sansTitre = new TKVGroupBox(&forme);
+    sansTitre->setGeometry(m, ScaleToDPI(130), ScaleToDPI(180), ScaleToDPI(50));
+    auto* c3 = new TKVCheckBox(sansTitre);
+    c3->SetCaption("Sans légende ni ligne de titre");
+    c3->SetAlign(alTop);
+    auto* inactif = new TKVCheckBoxGroupBox(&forme);
+    inactif->setGeometry(ScaleToDPI(200), ScaleToDPI(130), ScaleToDPI(180), ScaleToDPI(60));
+    inactif->SetCaption("Groupe inactif");
+    auto* c4 = new TKVCheckBox(inactif);
+    c4->SetCaption("Option du groupe");
+    c4->SetAlign(alTop);
+    inactif->SetEnabled(false);
+    Enregistrer("legendes", "boites_de_groupe", Capturer(forme));
+  }
+}
+
 // --- fenetre: the main window --------------------------------------------------------------
 void PagesFenetre()
 {
@@ -1574,6 +1691,7 @@ void PagesListesGroupes()
       for (int i = 0; i < 3; ++i) colonnes[i]->Textes[n] = l.Textes[i];
     table.Groupes[n] = c;
   }
+  g.AppliquerJeuxCouleurs(JeuCouleursBleu());
   g.LierInterfaceur(table.Interfaceur());
   g.SetFixedCols(0);
   g.SetRowCount(1 + rang);
@@ -2024,12 +2142,13 @@ int Rendre(int AArgc, char** AArgv, const std::string& AEchelle)
     PagesListeExemple();
     PagesListesControlesDessines();
     PagesListesBoutonsGroupes();
-    PagesListesCellules();
     PagesListesGroupes();
+    PagesListesCellules();
     PagesListesGlisser();
     PagesHtml();
     PagesMenus();
     PagesSaisies();
+    PagesLegendesHtml();
     PagesEntrees();
     PagesAidesDebug();
   }

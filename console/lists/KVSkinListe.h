@@ -929,6 +929,7 @@ private:
   void DrawCells(const TInfosDessin& AInfo, std::int32_t APremiereCol, std::int32_t APremiereLigne, std::int32_t ALeft,
                  std::int32_t ATop, std::int32_t ARight, std::int32_t ABottom, TListORBDrawState ABase);
   void DessinerInviteCreation(const TInfosDessin& AInfo);
+  void PlacerBoutonsDebugHtml();
   void DessinerDecorationsTitres(const TInfosDessin& AInfo, std::int32_t ADroite);
   std::int32_t DebutColonnesCreation(const TInfosDessin& AInfo) const;
   void DessinerCelluleGardee(TAbstractInfoColonne& AColonne, bool ATitre, std::int32_t ACol, std::int32_t ARow,

@@ -17,8 +17,10 @@
 #include "console/ui/draw/KVDessinLisse.h"
 #include "console/ui/draw/KVTextesHtml.h"
 #include "console/ui/draw/KVVantorFont.h"
+#include "console/ui/menus/KVCurseurs.h"
 #include "framework/core/Chaines.h"
 #include "framework/core/JournalException.h"
+#include "framework/core/OptionsKovalin.h"
 #include "framework/core/ResourceStrings.h"
 
 KV_RESOURCESTRING(KVSkinListe_RS_ErrorLong, "Erreur")
@@ -160,6 +162,8 @@ void TKovalinListe::PeindreGrille()
       i = j + 1;
     }
   }
+  // The HTML debug buttons belong to the last cycle's documents.
+  if (OptionsLibrairies.debug) RetirerDrawControlsDeClasse(THtmlDebugButton::ClasseStatique());
   // Drawn controls, last registered first: the cells that place them this cycle show
   // them again.
   const QPoint origine = mapToGlobal(QPoint(0, 0));
@@ -241,6 +245,7 @@ void TKovalinListe::PeindreGrille()
   if (creation && !FEnSaisie) DessinerInviteCreation(info);
   DessinerDecorationsTitres(info, droite);
   canvas.Brush().Style = bsClear;
+  if (OptionsLibrairies.debug && !CanvasSansHandle()) PlacerBoutonsDebugHtml();
   if (!CanvasSansHandle())
     for (const TDrawControlPossede& c : FDrawControls)
       if (TDrawControl* d = c.get(); d && d->Owner() == this && !d->Direct() && d->GetVisible())
@@ -803,6 +808,31 @@ void TKovalinListe::DessinerDecorationsTitres(const TInfosDessin& AInfo, std::in
     const std::int32_t p = n > 0 ? PositionAffichage(n) - 1 : -1;
     if (p < 0 || (p >= FFixedCols && (p < AInfo.Horz.Premiere || p > AInfo.Horz.DerniereVisible))) continue;
     DessinerFlecheTri(canvas, CellRect(p, derniereTitre, true), k);
+  }
+}
+
+// One button per drawn document, at its bottom-right corner: it shows the source.
+void TKovalinListe::PlacerBoutonsDebugHtml()
+{
+  const std::vector<THtmlDocument*> documents = HtmlDocsPeints();
+  for (THtmlDocument* doc : documents)
+  {
+    if (!doc) continue;
+    auto* b = Nouveau<THtmlDebugButton>(this, [this]() -> TCanvas* { return &FBitmap->Canvas(); },
+                                        [this]() -> TCanvas* { return &GetCanvasCourant(); }, false,
+                                        static_cast<TCursor>(crKVClic));
+    b->SetName("DebugHtml");
+    b->SetHint("Voir le source HTML de la cellule");
+    b->SetDocument(doc);
+    const std::int32_t cote = FDefaultRowHeight;
+    b->SetPictos(TypeInfoChar::CreateBasic(0xF188, cRouge, efsNormal, rGrand),
+                 TypeInfoChar::CreateBasic(0xF188, cRouge, efsNormal, rGrand), cote, cote);
+    b->SetColors(TDrawControlColors{cRouge, clWhite, clNone});
+    b->SetOnClick([this, doc](TObject*) { OnShowSourceButtonClick(*doc); });
+    EnregistrerControleDessine(b);
+    const TRect zone = doc->ZoneRect();
+    b->SetBoundsRect(TRect{zone.Right - cote, zone.Bottom - cote, zone.Right, zone.Bottom});
+    b->SetVisible(true);
   }
 }
 

@@ -1109,7 +1109,12 @@ void TDrawCombobox::DropDown()
     FDropped = false;
     Relacher();
   });
-  FLinker->SetComboRect(GetBoundsRect());
+  // The point (and the combo's area with it) in the list's owner.
+  TPoint point = FPosition;
+  if (FPositionCallback) FPositionCallback(*this, point);
+  const TRect b = GetBoundsRect();
+  const std::int32_t dx = point.X - FPosition.X, dy = point.Y - FPosition.Y;
+  FLinker->SetComboRect(Rect(b.Left + dx, b.Top + dy, b.Right + dx, b.Bottom + dy));
   if (FOnDrawItem)
     FLinker->SetOnDrawItem([this](TObject*, std::int32_t AIndex, const TRect& ARect, TOwnerDrawState) {
       if (TCanvas* c = FLinker->GetCanvas()) FOnDrawItem(this, true, *c, AIndex, ARect);
@@ -1117,8 +1122,6 @@ void TDrawCombobox::DropDown()
   else
     FLinker->SetOnDrawItem(nullptr);
   if (TCanvas* c = Canvas()) FLinker->GetFont().SetSize(c->Font().Size());
-  TPoint point = FPosition;
-  if (FPositionCallback) FPositionCallback(*this, point);
   FLinker->DropDown(point, FItems, GetWidth(), GetHeight(), FItemIndex);
 }
 

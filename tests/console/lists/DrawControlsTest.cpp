@@ -374,6 +374,10 @@ TEST(DrawControlsGrille, ListeDeroulanteSurface3SousSaColonne)
   const TRect bornes = g.ListeDeroulante()->Liste()->BoundsCible();
   EXPECT_EQ(bornes.Left, coin.x());
   EXPECT_EQ(bornes.Top, coin.y() + c->GetHeight() + 1);
+  const QPoint dansGrille = g.mapFrom(&banc.Liste, QPoint(300 + 10, 40));
+  EXPECT_EQ(g.ListeDeroulante()->Liste()->ComboRect(),
+            Rect(dansGrille.x(), dansGrille.y(), dansGrille.x() + 80, dansGrille.y() + c->GetHeight()))
+      << "la zone du combo dans la grille qui possède la liste";
   g.ListeDeroulante()->SetItemIndex(2);
   g.ListeDeroulante()->Liste()->Accepter();
   EXPECT_EQ(change, 2);

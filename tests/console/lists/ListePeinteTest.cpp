@@ -571,6 +571,26 @@ TEST(ListeDebug, TableDuPointEtSourceAppliquee)
   EXPECT_NE(dedans.find("<td>Editable</td><td>False</td>"), std::string::npos);
   EXPECT_EQ(dedans.find("Info cumuls"), std::string::npos) << "ligne sans regroupement";
 
+  // With the debug option, one source button per drawn document, made again by each cycle.
+  OptionsLibrairies.debug = true;
+  g.Invalider();
+  l.Image();
+  auto boutons = [&] {
+    std::vector<THtmlDebugButton*> r;
+    for (const auto& c : g.DrawControls())
+      if (auto* b = dynamic_cast<THtmlDebugButton*>(c.get())) r.push_back(b);
+    return r;
+  };
+  ASSERT_EQ(boutons().size(), g.HtmlDocsPeints().size());
+  EXPECT_EQ(boutons()[0]->Document(), &l.Html);
+  EXPECT_EQ(boutons()[0]->GetName(), "DebugHtml");
+  EXPECT_EQ(boutons()[0]->GetHint(), "Voir le source HTML de la cellule");
+  const std::size_t nombre = g.DrawControls().size();
+  g.Invalider();
+  l.Image();
+  EXPECT_EQ(g.DrawControls().size(), nombre) << "pas d'accumulation d'un cycle à l'autre";
+  OptionsLibrairies.debug = false;
+
   // An edited source applied to a drawn document repaints its cells at once.
   const TRect html = g.CellRect(3, cLigne1, true);
   const QImage avant = l.Image();
