@@ -92,6 +92,10 @@
 #include "console/ui/controls/KVSmartSearch.h"
 #include "console/ui/controls/KVSpinEdit.h"
 #include "console/ui/forms/KVColorDialog.h"
+#include "console/ui/html/KVGroupBox.h"
+#include "console/ui/draw/KVTextesHtml.h"
+#include "console/ui/html/KVHint.h"
+#include "console/ui/html/KVRadioCheck.h"
 #include <QKeyEvent>
 #include <QMouseEvent>
 // The sample list.
@@ -989,6 +993,119 @@ void PagesFormes()
   }
 }
 
+// --- legendes: check boxes, radio buttons and group boxes with HTML captions, the hints ----
+
+void PagesLegendesHtml()
+{
+  const int m = ScaleToDPI(10), pas = ScaleToDPI(24);
+  {
+    TKVSkinForm forme;
+    AppliquerAspectStandard(&forme);
+    forme.resize(ScaleToDPI(340), ScaleToDPI(170));
+    auto ajouter = [&](int ARang, const std::string& ALegende, bool AHtml) {
+      auto* c = new TKVCheckBox(&forme);
+      c->move(m, m + ARang * pas);
+      c->SetHTMLCaption(AHtml);
+      c->SetCaption(ALegende);
+      return c;
+    };
+    ajouter(0, "Non cochée", false);
+    ajouter(1, "&Mémoriser le mot de passe", false)->SetChecked(true);
+    auto* grise = ajouter(2, "Partielle (grise)", false);
+    grise->SetAllowGrayed(true);
+    grise->SetState(cbGrayed);
+    auto* inactive = ajouter(3, "Inactive, cochée", false);
+    inactive->SetChecked(true);
+    inactive->setEnabled(false);
+    ajouter(4, "Lire <b>les conditions</b> sur <a href=\"https://exemple.fr\">le site</a>", true)->SetChecked(true);
+    auto* droite = ajouter(5, "Boîte à droite", false);
+    droite->SetAlignment(taLeftJustify);
+    Enregistrer("legendes", "cases_a_cocher", Capturer(forme));
+  }
+  {
+    TKVSkinForm forme;
+    AppliquerAspectStandard(&forme);
+    forme.resize(ScaleToDPI(340), ScaleToDPI(150));
+    auto ajouter = [&](int ARang, const std::string& ALegende, bool AHtml, int AGroupe) {
+      auto* r = new TKVRadioButton(&forme);
+      r->move(m, m + ARang * pas);
+      r->SetGroupeIndex(AGroupe);
+      r->SetHTMLCaption(AHtml);
+      r->SetCaption(ALegende);
+      return r;
+    };
+    ajouter(0, "&Quotidien", false, 0);
+    ajouter(1, "Hebdomadaire", false, 0)->SetChecked(true);
+    ajouter(2, "<span style=\"color: #DC001E\">Jamais</span> <i>(déconseillé)</i>", true, 0);
+    auto* inactif = ajouter(3, "Autre groupe, inactif", false, 1);
+    inactif->SetChecked(true);
+    inactif->setEnabled(false);
+    ajouter(4, "Autre groupe", false, 1);
+    Enregistrer("legendes", "boutons_radio", Capturer(forme));
+  }
+  {
+    // A plain hint wrapped at its width and an HTML one (the title panel's).
+    QWidget forme;
+    TKVHintCommun bulle;
+    const std::string textes[] = {
+        "Les sauvegardes sont faites chaque nuit sur le serveur principal ; une copie est gardée trente jours "
+        "avant d'être effacée.",
+        MakeKovalinHtml("<div style=\"font-weight: bold\">Paramètres de sécurité du serveur principal</div>"
+                        "<div>Modifiés le <i>12 mars</i> par <span style=\"color: #1452D2\">l'administrateur</span></div>",
+                        0)};
+    const char* noms[] = {"bulle_simple", "bulle_html"};
+    for (int i = 0; i < 2; ++i)
+    {
+      const TRect r = bulle.CalcHintRect(ScaleToDPI(1000), textes[i], &forme);
+      bulle.setGeometry(0, 0, r.Width(), r.Height());
+      Enregistrer("legendes", noms[i], Capturer(bulle));
+    }
+  }
+  {
+    TKVSkinForm forme;
+    AppliquerAspectStandard(&forme);
+    forme.resize(ScaleToDPI(390), ScaleToDPI(215));
+    auto* groupe = new TKVGroupBox(&forme);
+    groupe->SetCaption("Connexion");
+    groupe->setGeometry(m, m, ScaleToDPI(180), ScaleToDPI(100));
+    auto* c1 = new TKVCheckBox(groupe);
+    c1->SetCaption("Chiffrer les échanges");
+    c1->SetChecked(true);
+    c1->SetAlign(alTop);
+    auto* c2 = new TKVCheckBox(groupe);
+    c2->SetCaption("Garder la session ouverte");
+    c2->move(0, ScaleToDPI(80));
+    c2->SetAlign(alTop);
+    groupe->AjusterHauteur();
+    auto* titreCoche = new TKVCheckBoxGroupBox(&forme);
+    titreCoche->setGeometry(ScaleToDPI(200), m, ScaleToDPI(180), ScaleToDPI(100));
+    titreCoche->SetCaption("Mises à jour auto&matiques");
+    titreCoche->SetCBCheckedSansClic(true);
+    auto* r1 = new TKVRadioButton(titreCoche);
+    r1->SetCaption("La nuit");
+    r1->SetChecked(true);
+    r1->SetAlign(alTop);
+    auto* r2 = new TKVRadioButton(titreCoche);
+    r2->SetCaption("Au démarrage");
+    r2->move(0, ScaleToDPI(80));
+    r2->SetAlign(alTop);
+    titreCoche->AjusterHauteur();
+    auto* sansTitre = new TKVGroupBox(&forme);
+    sansTitre->setGeometry(m, ScaleToDPI(130), ScaleToDPI(180), ScaleToDPI(50));
+    auto* c3 = new TKVCheckBox(sansTitre);
+    c3->SetCaption("Sans légende ni ligne de titre");
+    c3->SetAlign(alTop);
+    auto* inactif = new TKVCheckBoxGroupBox(&forme);
+    inactif->setGeometry(ScaleToDPI(200), ScaleToDPI(130), ScaleToDPI(180), ScaleToDPI(60));
+    inactif->SetCaption("Groupe inactif");
+    auto* c4 = new TKVCheckBox(inactif);
+    c4->SetCaption("Option du groupe");
+    c4->SetAlign(alTop);
+    inactif->SetEnabled(false);
+    Enregistrer("legendes", "boites_de_groupe", Capturer(forme));
+  }
+}
+
 // --- fenetre: the main window --------------------------------------------------------------
 void PagesFenetre()
 {
@@ -1645,6 +1762,114 @@ void PagesListesGroupes()
   g.DelierInterfaceur();
 }
 
+// --- listes: a row drag's image in each state, and the drop overlays --------------------
+void PagesListesGlisser()
+{
+  // The drag image of each state with a pictogram (and the refused drop inside without).
+  QWidget origine, autre;
+  struct Cas
+  {
+    TDragAction Action;
+    bool SurOrigine, Accepte;
+  };
+  const Cas cas[] = {{dlaSuppression, true, false},   {dlaDeplacement, false, true},   {dlaDeplacement, false, false},
+                     {dlaChangerPosition, false, true}, {dlaChangerPosition, true, true}, {dlaInsererDedans, false, true},
+                     {dlaInsererDedans, false, false}, {dlaExtraire, false, true}};
+  std::vector<QImage> images;
+  for (const Cas& c : cas)
+  {
+    TDragControlKovalin d(&origine, dlaAucun);
+    d.SetPPI(origine.logicalDpiX());
+    d.SetTitle("Martin Léo, 6e A");
+    d.RecreateImgDrag(c.SurOrigine ? &origine : &autre, dsDragMove);
+    d.SetLookDragAction(c.Action);
+    d.SetAcceptDrag(c.Accepte);
+    d.RecreateImgDrag(d.Target(), dsDragMove);
+    images.push_back(const_cast<TBitmap&>(d.ImageGlisser()).Image().convertToFormat(QImage::Format_ARGB32));
+  }
+  int largeur = 0, hauteur = 8;
+  for (const QImage& i : images)
+  {
+    largeur = std::max(largeur, i.width());
+    hauteur += i.height() + 8;
+  }
+  QImage feuille(largeur + 16, hauteur, QImage::Format_ARGB32);
+  feuille.fill(QColor(0xE8, 0xE8, 0xE8));
+  {
+    QPainter p(&feuille);
+    int y = 8;
+    for (QImage i : images)
+    {
+      // Fuchsia is the image's transparent colour.
+      for (int yy = 0; yy < i.height(); ++yy)
+      {
+        auto* l = reinterpret_cast<QRgb*>(i.scanLine(yy));
+        for (int x = 0; x < i.width(); ++x)
+          if ((l[x] & 0xFFFFFF) == 0xFF00FF) l[x] = 0;
+      }
+      p.drawImage(8, y, i);
+      y += i.height() + 8;
+    }
+  }
+  Enregistrer("listes", "glisser_images", feuille);
+
+  // A list while rows are dragged over it: accepted, refused, an insertion line.
+  TKVCustomSkinListe liste;
+  TKovalinListe& g = liste.Grille();
+  auto eleve = std::make_unique<TColonneGalerieGroupes>("eleve", "Élève", 170);
+  auto note = std::make_unique<TColonneGalerieGroupes>("note", "Note", 60);
+  TColonneGalerieGroupes* colonnes[] = {eleve.get(), note.get()};
+  g.AjouterColonne(std::move(eleve));
+  g.AjouterColonne(std::move(note));
+  TTableGalerieGroupes table;
+  table.DefinirChampsArbre("", "", "", "ValeurTri", "");
+  const char* noms[][2] = {{"Martin Léo", "14,5"}, {"Durand Hugo", "12"}, {"Petit Emma", "16"}, {"Bernard Lou", "11"}};
+  std::int32_t rang = 0;
+  for (const auto& n : noms)
+  {
+    TLigneGalerieGroupe contenu;
+    contenu.ValeurTri = ++rang;
+    const std::uint32_t numero = table.Ajouter(contenu);
+    colonnes[0]->Textes[numero] = n[0];
+    colonnes[1]->Textes[numero] = n[1];
+  }
+  g.LierInterfaceur(table.Interfaceur());
+  g.SetFixedCols(0);
+  g.SetRowCount(1 + rang);
+  g.SetORBOptions(TORBOptions{AvecDragDrop});
+  g.ReinitialiserPosition();
+  liste.resize(ScaleToDPI(260), (1 + rang) * (g.DefaultRowHeight() + g.ListLineWidth()) + 2);
+  liste.show();
+  QApplication::processEvents();
+  struct Voile
+  {
+    const char* Nom;
+    bool Accepte;
+    TDragControlKovalin::TDropLinePosition Ligne;
+  };
+  for (const Voile& v : {Voile{"glisser_accepte", true, TDragControlKovalin::dlpNone},
+                         Voile{"glisser_refuse", false, TDragControlKovalin::dlpNone},
+                         Voile{"glisser_ligne_dessous", true, TDragControlKovalin::dlpBottom},
+                         Voile{"glisser_dedans", true, TDragControlKovalin::dlpInside}})
+  {
+    g.SetOnDragInfos([&](TDragControlKovalin& D, TDragState, TListCoord, TListCoord) {
+      D.SetLookDragAction(dlaChangerPosition);
+      D.SetAcceptDrag(v.Accepte);
+      D.SetOverlayLine(v.Ligne);
+    });
+    TDragControlKovalin d(&g, dlaAucun);
+    d.SetTitle("Martin Léo");
+    bool accepte = false;
+    const TRect r = g.CellRect(0, 3, true);
+    g.DragOver(d, r.Left + 10, (r.Top + r.Bottom) / 2, dsDragEnter, accepte);
+    Enregistrer("listes", v.Nom, g.grab().toImage());
+    g.DragOver(d, 0, 0, dsDragLeave, accepte);
+  }
+  g.SetOnDragInfos(nullptr);
+  liste.hide();
+  g.DelierInterfaceur();
+}
+
 // --- listes: the buttons of grouped rows, state by state ---------------------------------
 void PagesListesBoutonsGroupes()
 {
@@ -1977,9 +2202,11 @@ int Rendre(int AArgc, char** AArgv, const std::string& AEchelle)
     PagesListesGroupes();
     PagesListesRechercheTapee();
     PagesListesCellules();
+    PagesListesGlisser();
     PagesHtml();
     PagesMenus();
     PagesSaisies();
+    PagesLegendesHtml();
     PagesEntrees();
     PagesAidesDebug();
   }

@@ -49,6 +49,7 @@ void TApplicationCommuneGraphique::Initialiser()
   ChargerPoliceVantor();
   TApplicationCommuneKovalin::Initialiser();
   InstallerIntercepteurAssert();
+  FGestionBulles = std::make_unique<THintManager>();
   FGestionSkin = NouveauRef<TGestionSkin>(&GestionnaireInvocateursMultiples());
   AjouterExtension(IGestionSkin::IID, FGestionSkin);
   AppliquerPoliceApplication();
@@ -57,19 +58,18 @@ void TApplicationCommuneGraphique::Initialiser()
   FGestionCacheImages = NouveauRef<TGestionCacheImages>();
   AjouterExtension(IGestionCacheImages::IID, FGestionCacheImages);
   RecenserOutilDuree(DictionnaireExtensions());
-  FGestionBulles = std::make_unique<THintManager>();
 }
 
 void TApplicationCommuneGraphique::Finaliser()
 {
   FFormes.clear();
   Ecran::DefinirFormePrincipale(nullptr);
-  FGestionBulles.reset();
   RetirerOutilDuree(DictionnaireExtensions());
   if (FGestionCacheImages) SupprimerExtension(IGestionCacheImages::IID);
   FGestionCacheImages = nullptr;
   if (FGestionSkin) SupprimerExtension(IGestionSkin::IID);
   FGestionSkin = nullptr;
+  FGestionBulles.reset();
   DesinstallerIntercepteurAssert();
   TApplicationCommuneKovalin::Finaliser();
 }

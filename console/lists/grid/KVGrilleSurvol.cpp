@@ -414,7 +414,8 @@ void TKovalinListe::mouseMoveEvent(QMouseEvent* AEvenement)
 {
   QWidget::mouseMoveEvent(AEvenement);
   const QPoint p = AEvenement->position().toPoint();
-  SurvolerCellule(AEvenement->modifiers(), AEvenement->buttons(), p.x(), p.y());
+  MouseMove(EtatDepuisQt(AEvenement->modifiers(), AEvenement->buttons()), p.x(), p.y());
+  if (FGeste == 0 && !FEnGlisser) SurvolerCellule(AEvenement->modifiers(), AEvenement->buttons(), p.x(), p.y());
 }
 
 void TKovalinListe::leaveEvent(QEvent* AEvenement)

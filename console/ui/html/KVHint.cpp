@@ -27,7 +27,7 @@ constexpr std::int32_t DECALAGE_SOUS_CURSEUR = 16;
 // How long a hint stays without a move, as Qt's own.
 constexpr int DUREE_BULLE_MS = 10000;
 
-QRect EnQRect(const TRect& R) { return QRect(R.Left, R.Top, R.Width(), R.Height()); }
+QRect EnQRectBulle(const TRect& R) { return QRect(R.Left, R.Top, R.Width(), R.Height()); }
 }  // namespace
 
 // ---------------------------------------------------------------- TKVHintCommun
@@ -160,7 +160,7 @@ void TKVHintCommun::ActivateHintData(TRect ARect, const std::string& AHint, std:
 
 void TKVHintCommun::ActivateHint(const TRect& ARect, const std::string&)
 {
-  setGeometry(EnQRect(ARect));
+  setGeometry(EnQRectBulle(ARect));
   const bool animation = QApplication::isEffectEnabled(Qt::UI_AnimateTooltip);
   if (animation) QApplication::setEffectEnabled(Qt::UI_AnimateTooltip, false);
   show();

@@ -70,6 +70,11 @@ protected:
     std::string Duree;
     int LargeurCoche = 0;  // 0: the cache did not answer
     bool PoliceConnue = false;
+    bool GestionBulles = false;
+    // The narrowed window's title hovered: the hint window, its width and its frame.
+    bool BulleTitre = false;
+    int LargeurBulle = 0, LargeurBande = 0;
+    QRgb CadreBulle = 0;
     TRect Libelle;
     TRect Encre;  // the box of the pixels that differ from the background
     int Largeur = 0, Hauteur = 0;
@@ -77,11 +82,6 @@ protected:
     std::uint32_t FondTitre = 0;
     bool CadreEnDonnees0 = false;
     bool IntercepteurAssert = false;
-    bool GestionBulles = false;
-    // The narrowed window's title hovered: the hint window, its width and its frame.
-    bool BulleTitre = false;
-    int LargeurBulle = 0, LargeurBande = 0;
-    QRgb CadreBulle = 0;
   };
 
   // Runs the application; once its main window is up, looks at it and closes it.
@@ -133,6 +133,10 @@ protected:
       vu.FormeEnDonnees0 = forme->GetKVSkinData() == skin->GetSkinData(0);
       vu.Principale = Ecran::FormePrincipale() == forme;
       vu.IntercepteurAssert = IntercepteurAssertInstalle();
+      if (TGraphic* coche = GetImageFromCache("CocheVerte")) vu.LargeurCoche = coche->Width();
+      vu.PoliceConnue = QFontDatabase::families().contains(QStringLiteral("Vantor-Font"));
+      if (TRef<IOutilDuree> outil = TSingletonDictionnaireExtensions::GetExtension<IOutilDuree>())
+        vu.Duree = outil->MinutesEnChaine(90);
       auto* bulles = dynamic_cast<THintManager*>(Bulle::Afficheur());
       vu.GestionBulles = bulles != nullptr;
       if (auto* principale = dynamic_cast<TFormePrincipaleConsole*>(forme); principale && bulles)
@@ -151,10 +155,6 @@ protected:
           vu.CadreBulle = bulles->Fenetre()->grab().toImage().pixel(0, 0) & 0xFFFFFF;
         }
       }
-      if (TGraphic* coche = GetImageFromCache("CocheVerte")) vu.LargeurCoche = coche->Width();
-      vu.PoliceConnue = QFontDatabase::families().contains(QStringLiteral("Vantor-Font"));
-      if (TRef<IOutilDuree> outil = TSingletonDictionnaireExtensions::GetExtension<IOutilDuree>())
-        vu.Duree = outil->MinutesEnChaine(90);
       forme->close();
     });
     // A hang fails instead of freezing the run.
@@ -179,6 +179,13 @@ TEST_F(ApplicationGraphique, FenetrePrincipaleHabilleeEtFermetureTermine)
   EXPECT_TRUE(vu.FormeEnDonnees0);
   EXPECT_TRUE(vu.Principale);
   EXPECT_EQ(vu.Duree, "1h30");
+  // Every tooltip is the library's hint window while the application runs: the cut title of
+  // the narrowed window shows whole in it, framed in the line colour.
+  EXPECT_TRUE(vu.GestionBulles);
+  EXPECT_EQ(Bulle::Afficheur(), nullptr);
+  EXPECT_TRUE(vu.BulleTitre);
+  EXPECT_GT(vu.LargeurBulle, vu.LargeurBande / 2);
+  EXPECT_EQ(vu.CadreBulle, 0xC5C5C5u);
   // A title band of 26 pixels at 96 DPI, in the neutral grey, both wearing the form's skin.
   EXPECT_GT(vu.HauteurTitre, 0);
   EXPECT_EQ(vu.FondTitre, 0xD9DBDCu);
@@ -201,13 +208,6 @@ TEST_F(ApplicationGraphique, FenetrePrincipaleHabilleeEtFermetureTermine)
   // The assertion interceptor is in place while the application runs, removed at its finish.
   EXPECT_TRUE(vu.IntercepteurAssert);
   EXPECT_FALSE(IntercepteurAssertInstalle());
-  // Every tooltip is the library's hint window while the application runs: the cut title of
-  // the narrowed window shows whole in it, framed in the line colour.
-  EXPECT_TRUE(vu.GestionBulles);
-  EXPECT_EQ(Bulle::Afficheur(), nullptr);
-  EXPECT_TRUE(vu.BulleTitre);
-  EXPECT_GT(vu.LargeurBulle, vu.LargeurBande / 2);
-  EXPECT_EQ(vu.CadreBulle, 0xC5C5C5u);
 }
 
 TEST_F(ApplicationGraphique, PoliceDePictogrammesEtCacheDImages)

@@ -4,46 +4,52 @@
 #include <QHelpEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPalette>
+#include <QStyle>
 #include <QTest>
 #include <QToolTip>
+
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "console/ui/draw/KVDPI.h"
 #include "console/ui/draw/KVDrawingZone.h"
 #include "console/ui/draw/KVTextesHtml.h"
 #include "console/ui/html/KVHint.h"
 #include "console/ui/skin/TypeJeuCouleur.h"
+#include "framework/core/OptionsKovalin.h"
 #include "platform/gui/Ecran.h"
 #include "tests/platform/gui/EnvironnementQt.h"
 
 namespace
 {
-void EnvoyerBulle(QWidget& AControle, const QPoint& ALocal)
+void EnvoyerEvenementBulle(QWidget& AControle, const QPoint& ALocal)
 {
   QHelpEvent aide(QEvent::ToolTip, ALocal, AControle.mapToGlobal(ALocal));
   QApplication::sendEvent(&AControle, &aide);
 }
 
 // A form with one control, shown, and the manager installed for the test.
-struct FormeBulle
+struct FormeAvecBulles
 {
-  FormeBulle()
+  FormeAvecBulles()
   {
     Forme.resize(300, 200);
     Controle = new QLabel(&Forme);
     Controle->setGeometry(10, 10, 200, 40);
     Forme.show();
   }
-  ~FormeBulle() { Gestion.reset(); }
+  ~FormeAvecBulles() { Gestion.reset(); }
   std::unique_ptr<THintManager> Gestion = std::make_unique<THintManager>();
   QWidget Forme;
   QLabel* Controle;
 };
 
-std::string TexteLong()
+std::string TexteLongBulle()
 {
   std::string t;
   for (int i = 0; i < 40; ++i) t += "mot" + std::to_string(i) + " ";
@@ -55,18 +61,18 @@ std::string TexteLong()
 // Qt's own tooltip stays hidden.
 TEST(FenetreBulle, TexteVideLaisseAQt)
 {
-  FormeBulle f;
-  EnvoyerBulle(*f.Controle, QPoint(5, 5));
+  FormeAvecBulles f;
+  EnvoyerEvenementBulle(*f.Controle, QPoint(5, 5));
   EXPECT_EQ(f.Gestion->Fenetre(), nullptr);
   EXPECT_FALSE(f.Gestion->BulleVisible());
   f.Controle->setToolTip("Une aide");
-  EnvoyerBulle(*f.Controle, QPoint(5, 5));
+  EnvoyerEvenementBulle(*f.Controle, QPoint(5, 5));
   ASSERT_TRUE(f.Gestion->BulleVisible());
   EXPECT_FALSE(QToolTip::isVisible());
   // The hint goes away with a click, and comes back on the next tool-tip event.
   QTest::mouseClick(f.Controle, Qt::LeftButton, {}, QPoint(5, 5));
   EXPECT_FALSE(f.Gestion->BulleVisible());
-  EnvoyerBulle(*f.Controle, QPoint(5, 5));
+  EnvoyerEvenementBulle(*f.Controle, QPoint(5, 5));
   EXPECT_TRUE(f.Gestion->BulleVisible());
   // Once the manager is gone, Qt's own machinery answers again.
   f.Gestion.reset();
@@ -90,12 +96,12 @@ TEST(FenetreBulle, TexteSimpleRevientALaLigneA450)
   EXPECT_EQ(court.Width(), texte.Width() + 2 * mh);
   EXPECT_EQ(court.Height(), texte.Height() + 2 * mv);
   EXPECT_LT(texte.Width(), c.TextWidth("Court") + 4);
-  const TRect lng = h.CalcHintRect(2000, TexteLong(), &forme);
+  const TRect lng = h.CalcHintRect(2000, TexteLongBulle(), &forme);
   EXPECT_LE(lng.Width(), ScaleToDPI(450) + 2 * mh);
   EXPECT_GT(lng.Width(), ScaleToDPI(450) * 3 / 4);
   EXPECT_GE(lng.Height(), 3 * c.TextHeight("M"));
   // A narrower maximum wins.
-  EXPECT_LE(h.CalcHintRect(200, TexteLong(), &forme).Width(), 200 + 2 * mh);
+  EXPECT_LE(h.CalcHintRect(200, TexteLongBulle(), &forme).Width(), 200 + 2 * mh);
   // Without a form there is nothing to show.
   EXPECT_TRUE(TKVHintCommun().CalcHintRect(2000, "x", nullptr).IsEmpty());
 
@@ -112,10 +118,15 @@ TEST(FenetreBulle, TexteSimpleRevientALaLigneA450)
 // The same HTML hint shown twice is measured and painted once; another one is measured again.
 TEST(FenetreBulle, MemeHtmlMesureEtPeintUneFois)
 {
-  FormeBulle f;
+  // In the light mode, whatever a test before left.
+  const auto avant = OptionsLibrairies.GestionThemesVCL;
+  const QPalette paletteAvant = QApplication::palette();
+  OptionsLibrairies.GestionThemesVCL.ModeSombre = false;
+  QApplication::setPalette(QApplication::style()->standardPalette());
+  FormeAvecBulles f;
   const std::string html = MakeKovalinHtml("<div style=\"font-weight: bold\">Un titre complet</div>", 0);
   f.Controle->setToolTip(QString::fromStdString(html));
-  EnvoyerBulle(*f.Controle, QPoint(5, 5));
+  EnvoyerEvenementBulle(*f.Controle, QPoint(5, 5));
   TKVHintCommun* h = f.Gestion->Fenetre();
   ASSERT_NE(h, nullptr);
   EXPECT_EQ(h->NombreMesuresHtml(), 1);
@@ -124,16 +135,16 @@ TEST(FenetreBulle, MemeHtmlMesureEtPeintUneFois)
   EXPECT_GT(premier.Width(), 20);
   EXPECT_LT(premier.Width(), ScaleToDPI(450));
   f.Gestion->CacherBulle();
-  EnvoyerBulle(*f.Controle, QPoint(6, 5));
+  EnvoyerEvenementBulle(*f.Controle, QPoint(6, 5));
   EXPECT_TRUE(f.Gestion->BulleVisible());
   EXPECT_EQ(h->NombreMesuresHtml(), 1);
   EXPECT_EQ(h->NombrePeinturesHtml(), 1);
   EXPECT_EQ(h->HintRect(), premier);
   // A plain hint in between empties the document: the HTML is laid out again after it.
   f.Controle->setToolTip("simple");
-  EnvoyerBulle(*f.Controle, QPoint(5, 5));
+  EnvoyerEvenementBulle(*f.Controle, QPoint(5, 5));
   f.Controle->setToolTip(QString::fromStdString(html));
-  EnvoyerBulle(*f.Controle, QPoint(5, 5));
+  EnvoyerEvenementBulle(*f.Controle, QPoint(5, 5));
   EXPECT_EQ(h->NombreMesuresHtml(), 2);
   // The bold text is painted dark on white, inside the frame.
   const QImage image = h->grab().toImage();
@@ -141,6 +152,8 @@ TEST(FenetreBulle, MemeHtmlMesureEtPeintUneFois)
   for (int x = 0; x < image.width() && !fonce; ++x)
     for (int y = 1; y < image.height() - 1 && !fonce; ++y) fonce = QColor(image.pixel(x, y)).lightness() < 80;
   EXPECT_TRUE(fonce);
+  OptionsLibrairies.GestionThemesVCL = avant;
+  QApplication::setPalette(paletteAvant);
 }
 
 // Placement in the work area: below the cursor, above it near the bottom, left of it near the
@@ -179,11 +192,12 @@ TEST(FenetreBulle, BordsDUnEcranX)
                                  "QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR=1 '" + exe +
                                  "' --gtest_filter=FenetreBulle.BordsDUnEcranX >/tmp/kv_bulle_x_$$.log 2>&1; "
                                  "r=$?; [ $r -eq 0 ] || cat /tmp/kv_bulle_x_$$.log; rm -f /tmp/kv_bulle_x_$$.log; exit $r";
-    if (::access("/usr/bin/xvfb-run", X_OK) != 0) GTEST_SKIP() << "xvfb-run absent";
+    if (::access("/usr/bin/xvfb-run", X_OK) != 0 || ::access("/usr/bin/xauth", X_OK) != 0)
+      GTEST_SKIP() << "xvfb-run ou xauth absent";
     EXPECT_EQ(std::system(commande.c_str()), 0);
     return;
   }
-  FormeBulle f;
+  FormeAvecBulles f;
   const TRect zone = Ecran::ZoneTravail(&f.Forme);
   ASSERT_GT(zone.Width(), 600);
   f.Controle->setToolTip("Une aide de quelques mots");
@@ -211,13 +225,23 @@ TEST(FenetreBulle, BordsDUnEcranX)
   EXPECT_EQ(g.top(), zone.Top);
 }
 
+// The hide test answers only on the GUI thread.
+TEST(FenetreBulle, CacherSeulementSurLeFilPrincipal)
+{
+  TKVHintCommun h;
+  EXPECT_TRUE(h.ShouldHideHint());
+  bool ailleurs = true;
+  std::thread([&] { ailleurs = h.ShouldHideHint(); }).join();
+  EXPECT_FALSE(ailleurs);
+}
+
 // The tooltip animation is off while the hint shows, and on again afterwards.
 TEST(FenetreBulle, AnimationRetablieApresAffichage)
 {
   QApplication::setEffectEnabled(Qt::UI_General, true);
   QApplication::setEffectEnabled(Qt::UI_AnimateTooltip, true);
   if (!QApplication::isEffectEnabled(Qt::UI_AnimateTooltip)) GTEST_SKIP() << "effets indisponibles";
-  FormeBulle f;
+  FormeAvecBulles f;
   f.Controle->setToolTip("Une aide");
   struct Espion : QObject
   {
@@ -232,10 +256,10 @@ TEST(FenetreBulle, AnimationRetablieApresAffichage)
       return false;
     }
   } espion;
-  EnvoyerBulle(*f.Controle, QPoint(5, 5));
+  EnvoyerEvenementBulle(*f.Controle, QPoint(5, 5));
   f.Gestion->CacherBulle();
   f.Gestion->Fenetre()->installEventFilter(&espion);
-  EnvoyerBulle(*f.Controle, QPoint(5, 5));
+  EnvoyerEvenementBulle(*f.Controle, QPoint(5, 5));
   EXPECT_TRUE(espion.Vu);
   EXPECT_FALSE(espion.AnimationPendant);
   EXPECT_TRUE(QApplication::isEffectEnabled(Qt::UI_AnimateTooltip));
@@ -246,7 +270,7 @@ TEST(FenetreBulle, AnimationRetablieApresAffichage)
 // within the zone asks again 300 ms later, and an empty answer hides it.
 TEST(FenetreBulle, ZoneDeDessinDansLaFenetreDesBulles)
 {
-  FormeBulle f;
+  FormeAvecBulles f;
   auto* zone = new TKVDrawingZone(&f.Forme);
   zone->setGeometry(20, 60, 200, 100);
   zone->show();
@@ -255,7 +279,7 @@ TEST(FenetreBulle, ZoneDeDessinDansLaFenetreDesBulles)
     ++demandes;
     ATexte = AX < 100 ? "gauche" : std::string();
   });
-  EnvoyerBulle(*zone, QPoint(10, 10));
+  EnvoyerEvenementBulle(*zone, QPoint(10, 10));
   EXPECT_EQ(demandes, 1);
   ASSERT_TRUE(f.Gestion->BulleVisible());
   EXPECT_FALSE(QToolTip::isVisible());
