@@ -618,11 +618,9 @@ class TKovalinListe : public QWidget,
   // The period timer 4 was last started with.
   std::int32_t DelaiRechercheTapee() const { return FDelaiTape; }
   // Container events: a key first; the list's own parser of a typed text (a line rank,
-  // or < 0); a deletion asked, then done.
+  // or < 0). Delete goes through the deletion request and SurSuppression.
   void SetOnKeyDown(std::function<void(std::int32_t& AKey, Qt::KeyboardModifiers AShift)> AEvenement) { FOnKeyDown = std::move(AEvenement); }
   void SetSurParseur(std::function<std::int32_t(const std::string& ATexte)> AEvenement) { FSurParseur = std::move(AEvenement); }
-  void SetSurRequeteSuppression(std::function<bool(TListCoord ACell)> AEvenement) { FSurRequeteSuppression = std::move(AEvenement); }
-  void SetSurSuppression(std::function<void()> AEvenement) { FSurSuppression = std::move(AEvenement); }
   // Over the picture while a typed search runs: its range framed in the sort column (arrows
   // where it goes on beyond the page), the row reached tinted and the typed text on a label.
   void DessinerCadreRecherche(TCanvas& ACanvas);
@@ -1038,8 +1036,6 @@ private:
   std::int32_t FDelaiTape = 0;
   std::function<void(std::int32_t&, Qt::KeyboardModifiers)> FOnKeyDown;
   std::function<std::int32_t(const std::string&)> FSurParseur;
-  std::function<bool(TListCoord)> FSurRequeteSuppression;
-  std::function<void()> FSurSuppression;
   void EtapeArbre(TListCoord& ACell, bool ADroite);
   bool ChercherDansCache(TListCoord& APosition, TMatchParse& AMeilleur);
   void AjouterCorrespondance(TypeMethodeParseur AMethode, std::uint8_t APonderation, std::int32_t AIndex,

@@ -191,10 +191,9 @@ void TKovalinListe::SupprimerLigneSelectionnee()
 {
   if (FSelection.empty()) return;
   const TListCoord c{FFixedCols, static_cast<std::int32_t>(*FSelection.begin()) + FFixedRows - 1};
-  if (!FORBOptions.Contient(AvecSuppression)) return;
   if (c.Y < FFixedRows || (c.X < FFixedCols && !FORBOptions.Contient(AvecSelectionFixedCol))) return;
-  if (FSurRequeteSuppression && !FSurRequeteSuppression(c)) return;
-  if (FSurSuppression) FSurSuppression();
+  if (!RequeteSuppression(c)) return;
+  Supprimer();
   Invalider();
   DonnerFocusSiPossible(this);
 }
@@ -207,6 +206,7 @@ void TKovalinListe::EtapeArbre(TListCoord& ACell, bool ADroite)
   TypeInfoCumul d;
   d.NumeroArticle = ligne;
   bool deployable = FSource->GetInfoCumul(ligne, d) && d.EstDeployable();
+  d.NumeroArticle = ligne;
   if (deployable)
   {
     TypeInfosCell infos;
@@ -227,23 +227,8 @@ void TKovalinListe::EtapeArbre(TListCoord& ACell, bool ADroite)
   };
   if (deployable && d.FEstDeploye != ADroite)
   {
-    // Fold or unfold in place; the selected lines stay selected where they go.
-    bool fournie = false;
-    std::vector<std::uint32_t> lignes;
-    const std::vector<std::uint32_t> numerosSelection = [&] {
-      std::vector<std::uint32_t> n;
-      for (const std::uint32_t rang : FSelection) n.push_back(LigneEnNumero(static_cast<std::int32_t>(rang) + FFixedRows - 1));
-      return n;
-    }();
-    if (FSource->Deployer(ligne, ADroite, fournie, lignes))
-    {
-      SetRowCount(FFixedRows + (index ? index->Nombre() : 0));
-      std::set<std::uint32_t> selection;
-      for (const std::uint32_t n : fournie ? lignes : numerosSelection)
-        if (const std::int32_t rang = index ? index->RangDeNumero(n) : 0; rang > 0) selection.insert(static_cast<std::uint32_t>(rang));
-      DefinirSelection(std::move(selection));
-      Invalider();
-    }
+    // Folded or unfolded in place; the selected lines stay selected where they go.
+    Deployer(d, ADroite);
     return;
   }
   if (!ADroite)
