@@ -621,6 +621,9 @@ class TKovalinListe : public QWidget,
   // or < 0). Delete goes through the deletion request and SurSuppression.
   void SetOnKeyDown(std::function<void(std::int32_t& AKey, Qt::KeyboardModifiers AShift)> AEvenement) { FOnKeyDown = std::move(AEvenement); }
   void SetSurParseur(std::function<std::int32_t(const std::string& ATexte)> AEvenement) { FSurParseur = std::move(AEvenement); }
+  // Timer 3 of a drag from this grid: near an edge (client point, within a scroll bar's
+  // width outside), the view moves one row or column that way.
+  void DefilerPendantGlisser(TPoint APoint);
   // Over the picture while a typed search runs: its range framed in the sort column (arrows
   // where it goes on beyond the page), the row reached tinted and the typed text on a label.
   void DessinerCadreRecherche(TCanvas& ACanvas);

@@ -1,6 +1,7 @@
 // The grid's keys: moves of the current cell and the selection, tree folding, Delete,
 // and the typed-character search over the search cache; the grid's timers.
 #include <QKeyEvent>
+#include <QStyle>
 
 #include <unicode/uchar.h>
 
@@ -10,6 +11,7 @@
 
 #include "console/framework/DateFormat.h"
 #include "console/lists/KVSkinListe.h"
+#include "console/lists/grid/KVDragControlKovalin.h"
 #include "console/ui/draw/KVDessinGdi.h"
 #include "console/ui/controls/KVControlsUtils.h"
 #include "framework/core/Chaines.h"
@@ -711,4 +713,30 @@ void TKovalinListe::DessinerCadreRecherche(TCanvas& ACanvas)
   ACanvas.TextOut(etiquette.Left + marge, etiquette.Top + (hautEtiquette - taille.cy) / 2, FTexteTape);
   ACanvas.Brush().Style = bsSolid;
   fleches();
+}
+
+void TKovalinListe::DefilerPendantGlisser(TPoint APoint)
+{
+  // A delete-drag, or one that does nothing here, never scrolls.
+  TDragControlKovalin* glisser = ObjetGlisser();
+  if (!EnGlisser() || !glisser || glisser->DragAction() == dlaSuppression || glisser->DragAction() == dlaAucun) return;
+  TInfosDessin info;
+  CalculerInfosDessin(info);
+  const TRect zone{info.Horz.LimiteFixe, info.Vert.LimiteFixe, info.Horz.LimiteGrille, info.Vert.LimiteGrille};
+  const std::int32_t barre = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+  const TRect autour{-barre, -barre, info.Horz.LimiteGrille + barre, info.Vert.LimiteGrille + barre};
+  auto dedans = [](const TRect& R, TPoint P) { return P.X >= R.Left && P.X < R.Right && P.Y >= R.Top && P.Y < R.Bottom; };
+  if (!dedans(autour, APoint) || dedans(zone, APoint)) return;
+  TListCoord c = FHautGauche;
+  if (info.Horz.DerniereVisible != info.Horz.DerniereEntiere || c.X != FFixedCols)
+  {
+    if (APoint.X < zone.Left) --c.X;
+    else if (APoint.X > zone.Right) ++c.X;
+  }
+  if (APoint.Y < zone.Top) --c.Y;
+  else if (APoint.Y > zone.Bottom) ++c.Y;
+  const TListCoord m = CalculerHautGaucheMax(TListCoord{FColCount - 1, FRowCount - 1}, info);
+  c.X = std::clamp(c.X, FFixedCols, std::max(FFixedCols, m.X));
+  c.Y = std::clamp(c.Y, FFixedRows, std::max(FFixedRows, m.Y));
+  if (!(c == FHautGauche)) DeplacerHautGauche(c.X, c.Y);
 }

@@ -458,6 +458,12 @@ void TKovalinListe::SurMinuterie(std::uint32_t AIdentifiant)
     RafraichirAffichage();
     return;
   }
+  if (AIdentifiant == cMinuterieGlisser)
+  {
+    const QPoint p = mapFromGlobal(QCursor::pos());
+    DefilerPendantGlisser(TPoint{p.x(), p.y()});
+    return;
+  }
   if (AIdentifiant != cMinuterieSurvol) return;
   // The feedback goes once the mouse has left the grid.
   if (rect().contains(mapFromGlobal(QCursor::pos()))) return;

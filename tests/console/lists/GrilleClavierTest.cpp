@@ -11,6 +11,7 @@
 #include <map>
 
 #include "console/lists/KVSkinListe.h"
+#include "console/lists/grid/KVDragControlKovalin.h"
 #include "framework/core/OptionsKovalin.h"
 #include "platform/gui/CouleursQt.h"
 #include "tests/platform/gui/EnvironnementQt.h"
@@ -404,5 +405,41 @@ TEST(GrilleClavier, GaucheDroiteDansUnArbre)
   QTest::keyClick(&g, Qt::Key_Left);
   EXPECT_EQ(g.CelluleCourante().Y, 1) << "le père";
   g.DelierInterfaceur();
+}
+}  // namespace
+
+namespace
+{
+// Timer 3 of a drag: near the bottom edge the view moves down one row, unless the drag
+// deletes its rows (or does nothing here).
+TEST(GrilleClavier, DefilementPendantUnGlisser)
+{
+  std::vector<std::string> v;
+  for (std::int32_t i = 1; i <= 30; ++i) v.push_back(std::to_string(i));
+  for (const TDragAction action : {dlaDeplacement, dlaSuppression, dlaAucun})
+  {
+    TListeClavier l(v, true, false, false, TORBOptions{AvecDragDrop, AvecSuppression}, 150);
+    TKovalinListe& g = l.G();
+    const TRect depart = g.CellRect(0, 2, true);
+    const QPoint p((depart.Left + depart.Right) / 2, (depart.Top + depart.Bottom) / 2);
+    QTest::mousePress(&g, Qt::LeftButton, Qt::NoModifier, p);
+    for (int i = 1; i <= 4; ++i)
+    {
+      const QPoint q = p + QPoint(0, 8 * i);
+      QMouseEvent e(QEvent::MouseMove, q, g.mapToGlobal(q), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(&g, &e);
+    }
+    ASSERT_TRUE(g.EnGlisser());
+    g.ObjetGlisser()->SetLookDragAction(action);
+    TKovalinListe::TInfosDessin info;
+    g.CalculerInfosDessin(info);
+    const std::int32_t haut = g.CelluleHautGauche().Y;
+    // Inside the cells: nothing; just below them: one row down.
+    g.DefilerPendantGlisser(TPoint{20, info.Vert.LimiteGrille / 2});
+    EXPECT_EQ(g.CelluleHautGauche().Y, haut);
+    g.DefilerPendantGlisser(TPoint{20, info.Vert.LimiteGrille + 2});
+    EXPECT_EQ(g.CelluleHautGauche().Y, action == dlaDeplacement ? haut + 1 : haut) << int(action);
+    QTest::mouseRelease(&g, Qt::LeftButton, Qt::NoModifier, p);
+  }
 }
 }  // namespace
