@@ -247,6 +247,8 @@ void TKovalinListe::EtapeArbre(TListCoord& ACell, bool ADroite)
 void TKovalinListe::KeyDown(std::int32_t& AKey, Qt::KeyboardModifiers AShift)
 {
   if (FOnKeyDown) FOnKeyDown(AKey, AShift);
+  // Escape closes the list's search panel.
+  if (AKey == vkEscape && FSurFermerRecherche) FSurFermerRecherche();
   if (AKey == 0) return;
   if (FFixedRows >= FRowCount)
   {

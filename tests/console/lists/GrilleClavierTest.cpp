@@ -270,12 +270,15 @@ TEST(GrilleClavier, EchapEntreeEtMinuterie)
     EXPECT_TRUE(g.MinuterieActive(TKovalinListe::cMinuterieRecherche)) << texte.toStdString();
     EXPECT_EQ(g.DelaiRechercheTapee(), delai) << texte.toStdString();
   }
-  // Escape with a text clears it and is consumed.
+  std::int32_t fermetures = 0;
+  g.SetSurFermerRecherche([&] { ++fermetures; });
+  // Escape with a text clears it and is consumed; the list's search panel closes.
   QKeyEvent echap(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b"));
   QApplication::sendEvent(&g, &echap);
   EXPECT_TRUE(echap.isAccepted());
   EXPECT_TRUE(g.TexteRechercheTapee().empty());
   EXPECT_FALSE(g.MinuterieActive(TKovalinListe::cMinuterieRecherche));
+  EXPECT_EQ(fermetures, 1);
   QKeyEvent echapVide(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b"));
   QApplication::sendEvent(&g, &echapVide);
   EXPECT_FALSE(echapVide.isAccepted()) << "rien à effacer";
