@@ -192,8 +192,8 @@ bool TKovalinListe::LignePrecedenteSelectionnable(TListCoord& ACell)
 void TKovalinListe::SupprimerLigneSelectionnee()
 {
   if (FSelection.empty()) return;
+  // The lowest selected rank, in the first scrolling column: always a data cell.
   const TListCoord c{FFixedCols, static_cast<std::int32_t>(*FSelection.begin()) + FFixedRows - 1};
-  if (c.Y < FFixedRows || (c.X < FFixedCols && !FORBOptions.Contient(AvecSelectionFixedCol))) return;
   if (!RequeteSuppression(c)) return;
   Supprimer();
   Invalider();
@@ -206,9 +206,8 @@ void TKovalinListe::EtapeArbre(TListCoord& ACell, bool ADroite)
   const std::uint32_t ligne = LigneEnNumero(ACell.Y);
   if (ligne == 0) return;
   TypeInfoCumul d;
-  d.NumeroArticle = ligne;
   bool deployable = FSource->GetInfoCumul(ligne, d) && d.EstDeployable();
-  d.NumeroArticle = ligne;
+  d.NumeroArticle = ligne;  // the data source's answer may have emptied it
   if (deployable)
   {
     TypeInfosCell infos;
