@@ -1362,6 +1362,63 @@ void PagesListeExemple()
   TSingletonDictionnaireExtensions::SupprimerExtension(IGestionCacheImages::IID);
 }
 
+// --- listes/recherche_tapee: a typed search under way over a list sorted by name ----------
+void PagesListesRechercheTapee()
+{
+  const char* const noms[] = {"Adam", "Agathe", "Bastien", "Camille", "Chloé", "Élise", "Emma", "Enzo", "Hugo",
+                              "Inès", "Jade", "Léa", "Léon", "Léonie", "Lina", "Louis", "Manon", "Nathan",
+                              "Noé", "Paul", "Rose", "Sacha", "Tom", "Zoé"};
+  QWidget fenetre;
+  auto* liste = new TKVCustomSkinListe(&fenetre);
+  TKovalinListe& g = liste->Grille();
+  TTableGalerie table;
+  table.DefinirChampsArbre("", "", "", "ValeurTri", "");
+  std::vector<std::uint32_t> numeros;
+  for (std::int32_t i = 0; i < 24; ++i)
+  {
+    TLigneGalerie l;
+    l.ValeurTri = i;
+    numeros.push_back(table.Ajouter(l));
+  }
+  auto rang = [&numeros](std::uint32_t N) {
+    return static_cast<std::size_t>(std::find(numeros.begin(), numeros.end(), N) - numeros.begin());
+  };
+  g.AjouterColonne(std::make_unique<TColonneGalerie>("prenom", "Prénom", 110, [&](std::uint32_t N, TypeInfosCell& C) {
+    C = TypeInfosCell::CreateStd(noms[rang(N)], taLeftJustify, "");
+    return true;
+  }));
+  g.AjouterColonne(std::make_unique<TColonneGalerie>("classe", "Classe", 60, [&](std::uint32_t N, TypeInfosCell& C) {
+    C = TypeInfosCell::CreateStd(rang(N) % 2 ? "5e B" : "6e A", taLeftJustify, "");
+    return true;
+  }));
+  g.SetFixedRows(1);
+  g.SetFixedCols(0);
+  g.SetDefaultRowHeight(g.ExtentZero().cy + 2 * g.Echelle(3));
+  g.LierInterfaceur(table.Interfaceur());
+  g.SetRowCount(24 + g.FixedRows());
+  g.ReinitialiserPosition();
+  liste->SetNombreTris(1);
+  liste->SetColonneTri(1, "prenom");
+  const std::int32_t largeur = g.ColWidth(0) + g.ColWidth(1) + 3 + ScaleToDPI(12);
+  const std::int32_t hauteur = 9 * (g.DefaultRowHeight() + 1);
+  fenetre.resize(largeur, hauteur);
+  liste->setGeometry(0, 0, largeur, hauteur);
+  fenetre.show();
+  QApplication::processEvents();
+  // "le" reaches Léa (accents ignored) below the first page: the frame shows arrows both ways.
+  g.SetTopRow(1);
+  for (const char c : std::string("le"))
+  {
+    char16_t k = static_cast<char16_t>(c);
+    g.KeyPress(k, Qt::NoModifier);
+  }
+  QApplication::processEvents();
+  Enregistrer("listes", "recherche_tapee", g.grab().toImage());
+  g.AnnulerRecherche();
+  fenetre.hide();
+  g.DelierInterfaceur();
+}
+
 // --- listes: the cell paint procedures, one kind of cell per row ----------------------
 void PagesListesCellules()
 {
@@ -1709,6 +1766,114 @@ void PagesListesGroupes()
   liste.show();
   QApplication::processEvents();
   Enregistrer("listes", "lignes_groupees", liste.grab().toImage());
+  liste.hide();
+  g.DelierInterfaceur();
+}
+
+// --- listes: a row drag's image in each state, and the drop overlays --------------------
+void PagesListesGlisser()
+{
+  // The drag image of each state with a pictogram (and the refused drop inside without).
+  QWidget origine, autre;
+  struct Cas
+  {
+    TDragAction Action;
+    bool SurOrigine, Accepte;
+  };
+  const Cas cas[] = {{dlaSuppression, true, false},   {dlaDeplacement, false, true},   {dlaDeplacement, false, false},
+                     {dlaChangerPosition, false, true}, {dlaChangerPosition, true, true}, {dlaInsererDedans, false, true},
+                     {dlaInsererDedans, false, false}, {dlaExtraire, false, true}};
+  std::vector<QImage> images;
+  for (const Cas& c : cas)
+  {
+    TDragControlKovalin d(&origine, dlaAucun);
+    d.SetPPI(origine.logicalDpiX());
+    d.SetTitle("Martin Léo, 6e A");
+    d.RecreateImgDrag(c.SurOrigine ? &origine : &autre, dsDragMove);
+    d.SetLookDragAction(c.Action);
+    d.SetAcceptDrag(c.Accepte);
+    d.RecreateImgDrag(d.Target(), dsDragMove);
+    images.push_back(const_cast<TBitmap&>(d.ImageGlisser()).Image().convertToFormat(QImage::Format_ARGB32));
+  }
+  int largeur = 0, hauteur = 8;
+  for (const QImage& i : images)
+  {
+    largeur = std::max(largeur, i.width());
+    hauteur += i.height() + 8;
+  }
+  QImage feuille(largeur + 16, hauteur, QImage::Format_ARGB32);
+  feuille.fill(QColor(0xE8, 0xE8, 0xE8));
+  {
+    QPainter p(&feuille);
+    int y = 8;
+    for (QImage i : images)
+    {
+      // Fuchsia is the image's transparent colour.
+      for (int yy = 0; yy < i.height(); ++yy)
+      {
+        auto* l = reinterpret_cast<QRgb*>(i.scanLine(yy));
+        for (int x = 0; x < i.width(); ++x)
+          if ((l[x] & 0xFFFFFF) == 0xFF00FF) l[x] = 0;
+      }
+      p.drawImage(8, y, i);
+      y += i.height() + 8;
+    }
+  }
+  Enregistrer("listes", "glisser_images", feuille);
+
+  // A list while rows are dragged over it: accepted, refused, an insertion line.
+  TKVCustomSkinListe liste;
+  TKovalinListe& g = liste.Grille();
+  auto eleve = std::make_unique<TColonneGalerieGroupes>("eleve", "Élève", 170);
+  auto note = std::make_unique<TColonneGalerieGroupes>("note", "Note", 60);
+  TColonneGalerieGroupes* colonnes[] = {eleve.get(), note.get()};
+  g.AjouterColonne(std::move(eleve));
+  g.AjouterColonne(std::move(note));
+  TTableGalerieGroupes table;
+  table.DefinirChampsArbre("", "", "", "ValeurTri", "");
+  const char* noms[][2] = {{"Martin Léo", "14,5"}, {"Durand Hugo", "12"}, {"Petit Emma", "16"}, {"Bernard Lou", "11"}};
+  std::int32_t rang = 0;
+  for (const auto& n : noms)
+  {
+    TLigneGalerieGroupe contenu;
+    contenu.ValeurTri = ++rang;
+    const std::uint32_t numero = table.Ajouter(contenu);
+    colonnes[0]->Textes[numero] = n[0];
+    colonnes[1]->Textes[numero] = n[1];
+  }
+  g.LierInterfaceur(table.Interfaceur());
+  g.SetFixedCols(0);
+  g.SetRowCount(1 + rang);
+  g.SetORBOptions(TORBOptions{AvecDragDrop});
+  g.ReinitialiserPosition();
+  liste.resize(ScaleToDPI(260), (1 + rang) * (g.DefaultRowHeight() + g.ListLineWidth()) + 2);
+  liste.show();
+  QApplication::processEvents();
+  struct Voile
+  {
+    const char* Nom;
+    bool Accepte;
+    TDragControlKovalin::TDropLinePosition Ligne;
+  };
+  for (const Voile& v : {Voile{"glisser_accepte", true, TDragControlKovalin::dlpNone},
+                         Voile{"glisser_refuse", false, TDragControlKovalin::dlpNone},
+                         Voile{"glisser_ligne_dessous", true, TDragControlKovalin::dlpBottom},
+                         Voile{"glisser_dedans", true, TDragControlKovalin::dlpInside}})
+  {
+    g.SetOnDragInfos([&](TDragControlKovalin& D, TDragState, TListCoord, TListCoord) {
+      D.SetLookDragAction(dlaChangerPosition);
+      D.SetAcceptDrag(v.Accepte);
+      D.SetOverlayLine(v.Ligne);
+    });
+    TDragControlKovalin d(&g, dlaAucun);
+    d.SetTitle("Martin Léo");
+    bool accepte = false;
+    const TRect r = g.CellRect(0, 3, true);
+    g.DragOver(d, r.Left + 10, (r.Top + r.Bottom) / 2, dsDragEnter, accepte);
+    Enregistrer("listes", v.Nom, g.grab().toImage());
+    g.DragOver(d, 0, 0, dsDragLeave, accepte);
+  }
+  g.SetOnDragInfos(nullptr);
   liste.hide();
   g.DelierInterfaceur();
 }
@@ -2290,7 +2455,9 @@ int Rendre(int AArgc, char** AArgv, const std::string& AEchelle)
     PagesListesControlesDessines();
     PagesListesBoutonsGroupes();
     PagesListesGroupes();
+    PagesListesRechercheTapee();
     PagesListesCellules();
+    PagesListesGlisser();
     PagesHtml();
     PagesMenus();
     PagesSaisies();

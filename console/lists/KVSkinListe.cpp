@@ -1504,34 +1504,8 @@ void TKovalinListe::ViderCacheRecherche()
 
 void TKovalinListe::RemplirCacheRecherche(std::int32_t AColonne)
 {
-  if (AColonne < 0 || AColonne >= FColCount) return;
-  ViderCacheRecherche();
-  TAbstractInfoColonne* colonne =
-      AColonne < static_cast<std::int32_t>(FAffichage.size()) ? FAffichage[static_cast<std::size_t>(AColonne)] : nullptr;
-  std::map<TypeDrawCell, std::int32_t> comptes;
-  FCacheRecherche.reserve(static_cast<std::size_t>(FRowCount));
-  for (std::int32_t r = 0; r < FRowCount; ++r)
-  {
-    TypeInfosCell cellule;
-    if (r >= FFixedRows && colonne)
-    {
-      const std::uint32_t numero = LigneEnNumero(r);
-      if (!colonne->GetInfosCell(numero, TListORBDrawState{}, cellule))
-        // Drawn by its column: the text the export pass reads from the cell.
-        cellule = TypeInfosCell::CreateDepuisChaine(MinusculesLocale(SupprimerAccents(TexteExportCellule())));
-      if (cellule.FDrawCell != dwDefault && (cellule.FDrawCell != dwTexte || !cellule.FTexte.empty()))
-        ++comptes[cellule.FDrawCell];
-    }
-    FCacheRecherche.push_back(std::move(cellule));
-  }
-  // The most frequent kind; on a tie the earlier one of the enumeration.
-  std::int32_t meilleur = 0;
-  for (const auto& [genre, n] : comptes)
-    if (n > meilleur)
-    {
-      meilleur = n;
-      FGenreCacheRecherche = genre;
-    }
+  // Every cell of the column painted once onto the recording canvas.
+  CalculerInfosColonne(AColonne);
 }
 
 std::unique_ptr<TypeDicoDebug> TKovalinListe::GetInfosDebug()
@@ -1610,6 +1584,7 @@ void TKovalinListe::Present(TCanvas& ACanvas)
   TCanvas& canvas = ACanvas;
   canvas.Draw(0, 0, *FBitmap);
   for (const auto& dessin : FSurcouches) dessin(canvas);
+  DessinerCadreRecherche(canvas);
   if (FRetour == 2)
   {
     TInfosDessin info;

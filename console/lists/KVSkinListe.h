@@ -26,13 +26,18 @@
 #include "console/lists/TypeInfoColonne.h"
 #include "console/lists/XiTableAffListe.h"
 #include "console/lists/grid/KVCellDrawControls.h"
+#include "console/lists/grid/KVDragControlKovalin.h"
 #include "console/lists/grid/KVPeintureCellules.h"
 #include "console/ui/controls/KVControle.h"
 #include "console/ui/panels/InfoDebug.h"
 #include "console/ui/skin/TypeJeuCouleur.h"
 
 class QChildEvent;
+class THtmlContent;
+class QContextMenuEvent;
+class QMenu;
 class QHelpEvent;
+class QKeyEvent;
 class TKovalinListe;
 class TKVCustomSkinListe;
 
@@ -116,6 +121,34 @@ public:
 std::vector<std::string> FusionnerOrdreColonnes(const std::vector<std::string>& ANomsListe,
                                                 const std::vector<std::string>& ANomsSauves);
 
+// ---- Text export of lists ----
+// What the list says of a cell before the text export reads it: add the painted text,
+// put its own text in place of the cell, or end the line with its own text.
+enum TypeIndexation : std::uint8_t { idxAjouter, idxRemplacerCellule, idxRemplacerLigne };
+using TOnIndexationLigne = std::function<void(TKovalinListe& AGrille, std::int32_t ACol, std::int32_t ALigne,
+                                              TypeIndexation& AKind, std::string& ATexte)>;
+// The list's fixed bottom rows and fixed right columns, as the text export and the
+// column sizing read them. Display column ACol; a paint answers false when that column
+// has no descriptor (or, for a right column, no cell at that row).
+class IZonesFixesExport
+{
+public:
+  virtual ~IZonesFixesExport() = default;
+  virtual std::int32_t NombreLignesFixesBas() = 0;
+  // The leading title columns of the bottom rows.
+  virtual std::int32_t NombreColonnesTitresBas() = 0;
+  virtual bool AvecDescripteurBas(std::int32_t ACol) = 0;
+  virtual bool DessinerFixedBottomRowTitre(std::int32_t ACol, std::int32_t AIndex, std::int32_t ALigne,
+                                           const TRect& ARect) = 0;
+  virtual bool DessinerFixedBottomRow(std::int32_t ACol, std::int32_t AIndex, std::int32_t ALigne, const TRect& ARect) = 0;
+  virtual std::int32_t NombreColonnesFixesDroite() = 0;
+  virtual bool AvecDescripteurDroite(std::int32_t ACol) = 0;
+  // The cells of a right column beyond the grid's rows.
+  virtual std::int32_t NombreCellulesSupDroite(std::int32_t ACol) = 0;
+  virtual bool DessinerFixedRightColTitre(std::int32_t ACol, std::int32_t ALigne, const TRect& ARect) = 0;
+  virtual bool DessinerFixedRightCol(std::int32_t ACol, std::int32_t ALigne, const TRect& ARect) = 0;
+};
+
 // A hint zone registered by the last paint cycle: a picture's (FPicto) or a cell's.
 struct TypeDrawHint
 {
@@ -162,7 +195,7 @@ class TKovalinListe : public QWidget,
   // The vertical zoom factor (1 at zoom level 1).
   double RatioZoom() const { return FRatioHauteur; }
   // The text of the cell under export; empty without export canvas.
-  std::string TexteExportCellule() const { return {}; }
+  std::string TexteExportCellule() { return GetTexteExport(); }
   // Bold, one point above the list font.
   TFont PoliceTitre() const;
 
@@ -396,6 +429,119 @@ class TKovalinListe : public QWidget,
   void SetSurMiseAJourColonnes(std::function<void(bool ADebut)> AEvenement) { FSurMiseAJourColonnes = std::move(AEvenement); }
 
 
+  // ---- Mouse, selection and deploy ----
+  // Shift states of a press: the modifier keys, the buttons held, a double click.
+  using TEtatTouches = std::uint8_t;
+  static constexpr TEtatTouches cShift = 1, cAlt = 2, cCtrl = 4, cGauche = 8, cDroit = 16, cMilieu = 32, cDouble = 64;
+  using TEvenementSouris = std::function<void(Qt::MouseButton ABouton, TEtatTouches AShift, std::int32_t X, std::int32_t Y)>;
+  // The mouse handling itself (the widget's events come here): a press, a move, a release.
+  void MouseDown(Qt::MouseButton ABouton, TEtatTouches AShift, std::int32_t X, std::int32_t Y);
+  void MouseMove(TEtatTouches AShift, std::int32_t X, std::int32_t Y);
+  void MouseUp(Qt::MouseButton ABouton, TEtatTouches AShift, std::int32_t X, std::int32_t Y);
+  // A double click: during column sizing the column is auto-sized later and the next
+  // release sends no OnMouseUp.
+  void DoubleClicGauche(std::int32_t X, std::int32_t Y);
+  // Gesture: 0 none, 1 row sizing, 2 column sizing, 3 row moving, 4 column moving.
+  std::uint8_t EtatGeste() const { return FGeste; }
+  std::int32_t PositionGeste() const { return FGestePos; }
+  // 0 none, 4 creation editing, 8 a press that may start a delete-drag, 16 editing,
+  // 64 a press that may start a drag.
+  std::uint8_t ActionPointeur() const { return FActionPointeur; }
+  TPoint PointAppui() const { return FPointAppui; }
+  void OublierPointAppui() { FPointAppui = TPoint{-1, -1}; }
+  // The pointer has not left the double-click rectangle of the press point.
+  bool DansZoneDoubleClic(std::int32_t X, std::int32_t Y) const;
+  bool PreparerClic(std::int32_t X, std::int32_t Y);
+  void RelacherDrawControls();
+  // Lines are ranks from 1.
+  bool SelectionnerLigne(std::int32_t ALigne);
+  bool DeselectionnerLigne(std::int32_t ALigne);
+  void SelectionnerLignes(const std::vector<std::int32_t>& ALignes);
+  void DeselectionnerTout();
+  void ViderSelection() { FSelection.clear(); }
+  std::int32_t GetNbLignesSelectionnees() const { return static_cast<std::int32_t>(FSelection.size()); }
+  std::int32_t GetLigneSelectionnee(std::int32_t AIndex) const;
+  bool EstLigneSelectionnee(std::int32_t ALigne) const;
+  void AfficherSelection();
+  std::vector<std::uint32_t> GetNumerosSelectionnes() const;
+  void SelectionnerNumeros(const std::vector<std::uint32_t>& ANumeros);
+  bool Deployer(const TypeInfoCumul& AInfoCumul, bool ADeployer);
+  void ToutDeployer(bool ADeployer);
+  // Moves of a line or a column from AFrom to ATo (already done in the extents).
+  void ColumnMoved(std::int32_t AFrom, std::int32_t ATo);
+  void RowMoved(std::int32_t AFrom, std::int32_t ATo);
+  // The context menu at a screen point; an invalid point (-1, -1) comes from the keyboard.
+  void OuvrirMenuContextuel(TPoint APointEcran, QMenu* AMenu);
+  void SetMenuContextuel(QMenu* AMenu) { FMenuContextuel = AMenu; }
+  QMenu* MenuContextuel() const { return FMenuContextuel; }
+  void SetClicDroitSelectionne(bool AValeur) { FClicDroitSelectionne = AValeur; }
+  // Requests of the container (granted when unassigned, AvecModification etc. first).
+  bool RequeteModification(TListCoord ACell);
+  bool RequeteCreation(TListCoord ACell);
+  bool RequeteSuppression(TListCoord ACell);
+  bool RequeteDeplacement(TListCoord ACell);
+  // The container's deletion of the selection (SurSuppression) and its modification hook.
+  void Supprimer();
+  void Modifier();
+  void SetOnBeforeMouseDown(TEvenementSouris AEvenement) { FOnBeforeMouseDown = std::move(AEvenement); }
+  void SetOnMouseDown(TEvenementSouris AEvenement) { FOnMouseDown = std::move(AEvenement); }
+  void SetOnMouseUp(TEvenementSouris AEvenement) { FOnMouseUp = std::move(AEvenement); }
+  void SetOnMouseMove(std::function<void(TEtatTouches AShift, std::int32_t X, std::int32_t Y)> AEvenement) { FOnMouseMove = std::move(AEvenement); }
+  void SetSurAutoriserDeplacementColonne(std::function<bool(std::int32_t ACol, std::int32_t APosColDest)> AEvenement) { FSurAutoriserDeplacementColonne = std::move(AEvenement); }
+  void SetOnRowMoved(std::function<void(std::int32_t AFrom, std::int32_t ATo)> AEvenement) { FOnRowMoved = std::move(AEvenement); }
+  void SetOnBoutonCumulClick(std::function<void(std::uint32_t ANumero, TypeBoutonCumul ABouton, const TRect& ARect)> AEvenement) { FOnBoutonCumulClick = std::move(AEvenement); }
+  void SetSurDeploiement(std::function<void(bool ADeployer)> AEvenement) { FSurDeploiement = std::move(AEvenement); }
+  // The container's automatic width of a column (after a double click on its border).
+  void SetSurAjusterLargeurColonne(std::function<void(std::int32_t ACol)> AEvenement) { FSurAjusterLargeurColonne = std::move(AEvenement); }
+  void SetSurFermerRecherche(std::function<void()> AEvenement) { FSurFermerRecherche = std::move(AEvenement); }
+  void SetSurRequeteModification(std::function<bool(TListCoord ACell)> AEvenement) { FSurRequeteModification = std::move(AEvenement); }
+  void SetSurRequeteCreation(std::function<bool(TListCoord ACell)> AEvenement) { FSurRequeteCreation = std::move(AEvenement); }
+  void SetSurRequeteSuppression(std::function<bool(TListCoord ACell)> AEvenement) { FSurRequeteSuppression = std::move(AEvenement); }
+  void SetSurRequeteDeplacement(std::function<bool(TListCoord ACell)> AEvenement) { FSurRequeteDeplacement = std::move(AEvenement); }
+  void SetSurSuppression(std::function<void()> AEvenement) { FSurSuppression = std::move(AEvenement); }
+  void SetSurModification(std::function<void()> AEvenement) { FSurModification = std::move(AEvenement); }
+  void SetSurClic(std::function<void()> AEvenement) { FSurClic = std::move(AEvenement); }
+  // A link of a painted HTML cell, before it is opened (AExecute starts true).
+  void SetOnHtmlBeforeBrowse(std::function<void(std::int32_t ACol, std::int32_t ARow, THtmlContent* AHRef, bool& AExecute)> AEvenement) { FOnHtmlBeforeBrowse = std::move(AEvenement); }
+  // The link of a painted HTML document at a client point; nullptr when none.
+  THtmlContent* LienEn(std::int32_t X, std::int32_t Y);
+
+  // ---- Cell editing loop ----
+  // Edits ACell, then the cells the final keys lead to; true when the last input ended
+  // with Return.
+  bool LancerEdition(TListCoord ACell);
+  // The creation line from column ACol: the creation columns in turn, line after line.
+  void LancerEditionCreation(std::int32_t ACol);
+  void DecalageSuivant(TListCoord ACell, TypeToucheDeValidation AKey, TListCoord& AOffset);
+  static void DecalageSuivantCreation(TListCoord ACell, TypeToucheDeValidation AKey, TListCoord& AOffset);
+  static void DecalageSuivantParDefaut(TListCoord ACell, TypeToucheDeValidation AKey, TListCoord& AOffset);
+  // True while a column's edit procedure runs.
+  bool EnEdition() const { return FEnEdition; }
+  void SetSurContinuerEdition(std::function<void(TListCoord ACell, TypeToucheDeValidation AKey, TListCoord& AOffset)> AEvenement) { FSurContinuerEdition = std::move(AEvenement); }
+  void SetSurTerminerEdition(std::function<void()> AEvenement) { FSurTerminerEdition = std::move(AEvenement); }
+  void SetSurTerminerCreation(std::function<bool()> AEvenement) { FSurTerminerCreation = std::move(AEvenement); }
+
+  // ---- Row drag and drop ----
+  // A row drag runs inside the console: the grid grabs the mouse, the drag image follows
+  // the cursor in a window of its own, and the list under the cursor is the target.
+  TDragControlKovalin* ObjetGlisser() const { return FDragObjet.get(); }
+  bool EnGlisser() const { return FEnGlisser; }
+  TListCoord OrigineGlisser() const { return FOrigineGlisser; }
+  TListCoord CibleGlisser() const { return FCibleGlisser; }
+  void OublierGlisser() { FOrigineGlisser = FCibleGlisser = TListCoord{-1, -1}; }
+  // The target's side: the cursor over this grid at (X, Y) (client coordinates).
+  void DragOver(TDragControlKovalin& ASource, std::int32_t X, std::int32_t Y, TDragState AState, bool& AAccept);
+  void DragDrop(TDragControlKovalin& ASource, std::int32_t X, std::int32_t Y);
+  // The source's side: the cursor at a screen point; the end with or without drop.
+  void GlisserVers(QPoint APointEcran);
+  void TerminerGlisser(bool ADepot, QPoint APointEcran);
+  static constexpr std::uint32_t cMinuterieGlisser = 3;
+  static constexpr TColor cCouleurDepotRefuse = 0x0000FF, cCouleurDepotAccepte = 0x008000;
+  void SetOnDragTitle(std::function<std::string(std::int32_t ACol, std::int32_t ARow)> AEvenement) { FOnDragTitle = std::move(AEvenement); }
+  void SetOnDragCreate(std::function<bool(TListCoord AOrigin, TDragControlKovalin& ADrag)> AEvenement) { FOnDragCreate = std::move(AEvenement); }
+  void SetOnDragInfos(std::function<void(TDragControlKovalin& ADrag, TDragState AState, TListCoord AOrigin, TListCoord ATarget)> AEvenement) { FOnDragInfos = std::move(AEvenement); }
+  void SetOnDropInfos(std::function<void(TDragControlKovalin& ADrag, TDropTargetInfo AInfo, TListCoord AOrigin, TListCoord ATarget)> AEvenement) { FOnDropInfos = std::move(AEvenement); }
+
   // ---- Grouped rows ----
   // Offsets are client x of the grid's unscrolled columns. The indentation of a group's
   // level (with the cell padding when asked); where its text starts.
@@ -430,6 +576,88 @@ class TKovalinListe : public QWidget,
   // The group's background: the level-coloured band, or the state background.
   void FillCumul(const TRect& ARect, const TypeInfoCumul& C, TListORBDrawState AState);
   void DrawCumulText(const TRect& ARect, const TypeInfoCumul& C, TypeInfosCell& D, TListORBDrawState AState);
+
+  // ---- Keyboard, typed search and timers ----
+  // Key codes of the key handling (Qt keys are mapped to them).
+  static constexpr std::int32_t vkBack = 8, vkTab = 9, vkReturn = 13, vkEscape = 27, vkPrior = 33, vkNext = 34,
+                                vkEnd = 35, vkHome = 36, vkLeft = 37, vkUp = 38, vkRight = 39, vkDown = 40,
+                                vkDelete = 46;
+  static std::int32_t CodeTouche(std::int32_t AToucheQt);
+  // The grid's timer 4: expiry of the typed search (1 is the end of hover).
+  static constexpr std::uint32_t cMinuterieRecherche = 4;
+  enum TypeMethodeParseur : std::uint8_t {
+    apValeur, apValeurPresque, apValeurTexte, apValeurTextePresque, apStartsWith, apOrd, apPire
+  };
+  struct TMatchParse
+  {
+    TypeMethodeParseur Methode = apPire;
+    std::uint8_t Ponderation = 0;
+    std::int32_t Index = -1;
+    double Distance = 0.0;
+    std::int32_t Profondeur = 0;
+    bool Avant = false;
+    TypeDrawCell TypeCell = dwDefault;
+  };
+  // Key set to 0 when the grid used it.
+  void KeyDown(std::int32_t& AKey, Qt::KeyboardModifiers AShift);
+  // One typed character; set to 0 when the grid used it.
+  void KeyPress(char16_t& AKey, Qt::KeyboardModifiers AShift);
+  bool LigneSuivanteSelectionnable(TListCoord& ACell);
+  bool LignePrecedenteSelectionnable(TListCoord& ACell);
+  // Delete: the lowest selected line, when the list grants its deletion.
+  void SupprimerLigneSelectionnee();
+  // The displayed column of sort key 1; nullptr when none.
+  TAbstractInfoColonne* ColonneDeTri();
+  bool TriDescendant();
+  void AnnulerRecherche();
+  void DemarrerSurvol();
+  const std::string& TexteRechercheTapee() const { return FTexteTape; }
+  std::uint8_t ModeRechercheTapee() const { return FModeTape; }  // 0 none, 1 cache, 2 the list's parser
+  std::pair<std::int32_t, std::int32_t> PlageRechercheTapee() const { return {FPlageDebut, FPlageFin}; }
+  const TMatchParse& DerniereCorrespondance() const { return FDerniereCorrespondance; }
+  // The period timer 4 was last started with.
+  std::int32_t DelaiRechercheTapee() const { return FDelaiTape; }
+  // Container events: a key first; the list's own parser of a typed text (a line rank,
+  // or < 0). Delete goes through the deletion request and SurSuppression.
+  void SetOnKeyDown(std::function<void(std::int32_t& AKey, Qt::KeyboardModifiers AShift)> AEvenement) { FOnKeyDown = std::move(AEvenement); }
+  void SetSurParseur(std::function<std::int32_t(const std::string& ATexte)> AEvenement) { FSurParseur = std::move(AEvenement); }
+  // Timer 3 of a drag from this grid: near an edge (client point, within a scroll bar's
+  // width outside), the view moves one row or column that way.
+  void DefilerPendantGlisser(TPoint APoint);
+  // Over the picture while a typed search runs: its range framed in the sort column (arrows
+  // where it goes on beyond the page), the row reached tinted and the typed text on a label.
+  void DessinerCadreRecherche(TCanvas& ACanvas);
+  // A Qt key event through KeyDown, then each of its characters through KeyPress;
+  // accepted when the grid used it.
+  void TraiterTouche(QKeyEvent* AEvenement);
+
+  // ---- Text export and measuring of cells ----
+  // Each cell is painted through its ordinary paint code onto a recording canvas that
+  // replaces the current canvas between BeginExportCSV and TerminerExport.
+  void BeginExportCSV(TModeExport AMode);
+  void TerminerExport();
+  void ReinitialiserExport(const TRect& ACellRect);
+  void AjouterEtendueExport(const TRect& ARect);
+  std::int32_t GetLargeurExport();
+  std::string GetTexteExport();
+  // The list's lines as delimited text (TAB for the clipboard, blank for the smart
+  // search): items with a blank, a control character, a quote or the delimiter quoted.
+  // A data cell showing only a picture asks APicture; still empty, its column's name
+  // joins AColonnesSansTexte once.
+  void ConstruireLignesTexte(std::vector<std::string>& ALignes, char ADelimiteur, TObject* AContexte,
+                             const TSurAccederHintEvent& APicture, std::int32_t& AColCount,
+                             std::vector<std::string>* AColonnesSansTexte);
+  // The width display column ACol needs (0: nothing to show, nothing applied).
+  std::int32_t CalculerLargeurOptimale(std::int32_t ACol, bool AAppliquer);
+  void LargeurLignesFixesBas(std::int32_t ACol, std::int32_t& AWidth, std::int32_t& ADisponible);
+  std::int32_t LimiterLargeurColonne(std::int32_t ACol, std::int32_t AWidth);
+  // The search cache of display column ACol: one description per row and its dominant kind.
+  void CalculerInfosColonne(std::int32_t ACol);
+  std::vector<std::string> GetNomsColonnes() const { return NomsColonnesAffichees(); }
+  void SetOnIndexationLigne(TOnIndexationLigne AEvenement) { FOnIndexationLigne = std::move(AEvenement); }
+  void SetOnCalcColWidth(TOnCalcColWidth AEvenement) { FOnCalcColWidth = std::move(AEvenement); }
+  // Borrowed; nullptr: the list has no fixed bottom rows or right columns.
+  void SetZonesFixesExport(IZonesFixesExport* AZones) { FZonesFixesExport = AZones; }
 
   // ---- The paint cycle ----
   // One cycle into the off-screen bitmap, then the screen refreshed from it. Invalider
@@ -643,6 +871,12 @@ protected:
   void changeEvent(QEvent* AEvenement) override;
   void mouseMoveEvent(QMouseEvent* AEvenement) override;
   void leaveEvent(QEvent* AEvenement) override;
+  // Mouse, selection and deploy.
+  void mousePressEvent(QMouseEvent* AEvenement) override;
+  void mouseReleaseEvent(QMouseEvent* AEvenement) override;
+  void mouseDoubleClickEvent(QMouseEvent* AEvenement) override;
+  void contextMenuEvent(QContextMenuEvent* AEvenement) override;
+  void SurMessage(std::uint32_t AMessage, std::intptr_t AParametre) override;
   void keyPressEvent(QKeyEvent* AEvenement) override;
   void SurMinuterie(std::uint32_t AIdentifiant) override;
 
@@ -690,6 +924,63 @@ private:
   std::function<void(std::int32_t AFrom, std::int32_t ATo)> FOnColumnMoved;
   std::function<void(bool ADebut)> FSurMiseAJourColonnes;
   std::function<void(std::int32_t ACol, bool& AAccept)> FSurAutoriserChangerTailleColonne;
+  // Mouse, selection and deploy.
+  static constexpr std::uint32_t cMessageAjusterLargeur = 0x2400;
+  static TEtatTouches EtatDepuisQt(Qt::KeyboardModifiers AMods, Qt::MouseButtons ABoutons);
+  bool ActionEditionCorrespond(TListCoord ACell, TEtatTouches AShift);
+  void PresserDonnee(TListCoord ACell, TEtatTouches AShift);
+  void BasculerLigneCtrl(TListCoord ACell);
+  void FinRelachement(Qt::MouseButton ABouton, bool AImmobile, bool ATriPermis, std::int32_t X, std::int32_t Y);
+  void OuvrirAdresseCellule(TListCoord ACell);
+  // Opens an address through the checked opener; a refused one opens nothing.
+  void OuvrirAdresse(const std::string& AAdresse);
+  void ApresDeploiement(bool ADeployer, bool ASelectionFournie, const std::vector<std::uint32_t>& ALignes,
+                        const std::vector<std::uint32_t>& ANumeros);
+  std::uint8_t FGeste = 0;
+  std::int32_t FGesteIndex = -1, FGestePos = 0, FGesteDecalage = 0;
+  bool FLigneTailleMontree = false, FLigneDeplacementMontree = false;
+  std::uint8_t FActionPointeur = 0;
+  TPoint FPointAppui{-1, -1};
+  bool FIgnorerProchainRelachement = false;
+  bool FClicDroitSelectionne = true;
+  bool FCurseurMain = false;
+  std::uint8_t FZoneCurseur = 0;  // 1 a row border, 2 a column border under the pointer
+  bool FSurLien = false;  // a link of a painted document is under the pointer
+  std::function<void(std::int32_t, std::int32_t, THtmlContent*, bool&)> FOnHtmlBeforeBrowse;
+  QMenu* FMenuContextuel = nullptr;
+  TEvenementSouris FOnBeforeMouseDown, FOnMouseDown, FOnMouseUp;
+  std::function<void(TEtatTouches, std::int32_t, std::int32_t)> FOnMouseMove;
+  std::function<bool(std::int32_t, std::int32_t)> FSurAutoriserDeplacementColonne;
+  std::function<void(std::int32_t, std::int32_t)> FOnRowMoved;
+  std::function<void(std::uint32_t, TypeBoutonCumul, const TRect&)> FOnBoutonCumulClick;
+  std::function<void(bool)> FSurDeploiement;
+  std::function<void(std::int32_t)> FSurAjusterLargeurColonne;
+  std::function<void()> FSurFermerRecherche;
+  std::function<bool(TListCoord)> FSurRequeteModification, FSurRequeteCreation, FSurRequeteSuppression,
+      FSurRequeteDeplacement;
+  std::function<void()> FSurSuppression, FSurModification, FSurClic;
+  // Row drag and drop.
+  bool DemarrerGlisser(TEtatTouches AShift, std::int32_t X, std::int32_t Y);
+  void NotifierGlisser(TDragControlKovalin& ADrag, TDragState AState);
+  void NotifierDepot(TDragControlKovalin& ADrag, TDropTargetInfo AInfo);
+  void MontrerImageGlisser(QPoint APointEcran);
+  std::unique_ptr<TDragControlKovalin> FDragObjet;
+  bool FEnGlisser = false;
+  TListCoord FOrigineGlisser{-1, -1}, FCibleGlisser{-1, -1};
+  TKovalinListe* FCibleGrille = nullptr;  // the grid under the cursor during a drag
+  QWidget* FCibleControle = nullptr;
+  std::unique_ptr<QWidget> FFenetreImage;
+  std::function<std::string(std::int32_t, std::int32_t)> FOnDragTitle;
+  std::function<bool(TListCoord, TDragControlKovalin&)> FOnDragCreate;
+  std::function<void(TDragControlKovalin&, TDragState, TListCoord, TListCoord)> FOnDragInfos;
+  std::function<void(TDragControlKovalin&, TDropTargetInfo, TListCoord, TListCoord)> FOnDropInfos;
+  // Cell editing loop.
+  bool FEnEdition = false;
+  std::function<void(TListCoord, TypeToucheDeValidation, TListCoord&)> FSurContinuerEdition;
+  std::function<void()> FSurTerminerEdition;
+  std::function<bool()> FSurTerminerCreation;
+  void AppliquerProcedureEdition(TAbstractInfoColonne& AColonne, TListCoord ACell, TypeToucheDeValidation& AKind,
+                                 bool& AContinue);
   std::int32_t FPPIConnu = 0;  // the density the sizes were last scaled for
 
   std::int32_t FColCount = 5, FRowCount = 5, FFixedCols = 1, FFixedRows = 1;
@@ -737,6 +1028,28 @@ private:
   // Search.
   std::vector<TypeInfosCell> FCacheRecherche;
   TypeDrawCell FGenreCacheRecherche = dwDefault;
+  // Keyboard and typed search.
+  std::string FTexteTape;
+  std::uint8_t FModeTape = 0;
+  std::int32_t FPlageDebut = 0, FPlageFin = 0;
+  TMatchParse FDerniereCorrespondance;
+  std::vector<TMatchParse> FCorrespondances;
+  std::vector<std::string> FTextesCache;  // the cache's texts and kinds, in its order
+  std::vector<TypeDrawCell> FGenresCache;
+  std::int32_t FDelaiTape = 0;
+  std::function<void(std::int32_t&, Qt::KeyboardModifiers)> FOnKeyDown;
+  std::function<std::int32_t(const std::string&)> FSurParseur;
+  void EtapeArbre(TListCoord& ACell, bool ADroite);
+  bool ChercherDansCache(TListCoord& APosition, TMatchParse& AMeilleur);
+  void AjouterCorrespondance(TypeMethodeParseur AMethode, std::uint8_t APonderation, std::int32_t AIndex,
+                             double ADistance, std::int32_t AProfondeur, bool AAvant);
+  bool ComparerTexteRecherche(std::int32_t AIndex, const std::string& ATexte, const std::string& ATape, bool APresque);
+  // Text export.
+  std::unique_ptr<TPasseExport> FPasseExport;
+  TOnIndexationLigne FOnIndexationLigne;
+  TOnCalcColWidth FOnCalcColWidth;
+  IZonesFixesExport* FZonesFixesExport = nullptr;
+  void AnnoncerLigneExport(std::int32_t ARow, bool& ADonneesLues);
   // Feedback.
   std::uint8_t FRetour = 0;  // 0 none, 1 row line, 2 column sized
   std::int32_t FRetourIndex = -1, FRetourPos = 0;

@@ -60,6 +60,9 @@ class TAbstractInfoColonneBase : public TObject
   virtual void DessinerCelluleCreation(std::int32_t, std::int32_t, const TRect&, TListORBDrawState) {}
   virtual bool EditableAvecProcedureEdition() { return GetEditable(); }
   virtual TypeActionEdition GetActionEdition(std::uint32_t, std::int32_t) { return aeDblClick; }
+  // The column's in-place edit of cell (ACol, ARow): AKind comes in as tvRetour and
+  // leaves as the key that ended the input; AContinue asks the loop to go on.
+  virtual void AppliquerProcedureEdition(std::int32_t, std::int32_t, TypeToucheDeValidation&, bool&) {}
   virtual std::string HintFixedBottomRow(std::int32_t) { return {}; }
   virtual std::string HintFixedRightCol(std::int32_t) { return {}; }
 

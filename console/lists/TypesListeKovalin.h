@@ -46,6 +46,11 @@ using TListORBDrawState = TEnsemble<TORBDrawState>;
 
 enum TypeTotalStyle : std::uint8_t { tsDarkTotal, tsLightTotal, tsAverage };
 enum TypeActionEdition : std::uint8_t { aeDblClick, aeClick, aeAucune };
+// The key that ended an input: the edit procedure gives it back as its kind.
+enum TypeToucheDeValidation : std::uint8_t {
+  tvAucune, tvRetour, tvTabulationAvant, tvTabulationArriere, tvFlecheHaut, tvFlecheBas, tvDebut, tvFin, tvPageHaut,
+  tvPageBas, tvFlecheGauche, tvFlecheDroite
+};
 enum TypeCellSelectKind : std::uint8_t { ctkRow, ctkCol, ctkCell, ctkNoSelection };
 enum TypeSelectRectDrawing : std::uint8_t { srdCellOverlay, srdLeftColOverlay, srdLeftColFixedDraw };
 enum TDropTargetInfo : std::uint8_t { dtiExchangePos, dtiReceiveDrop, dtiOuterDrop };

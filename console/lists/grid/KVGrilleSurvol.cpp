@@ -414,7 +414,8 @@ void TKovalinListe::mouseMoveEvent(QMouseEvent* AEvenement)
 {
   QWidget::mouseMoveEvent(AEvenement);
   const QPoint p = AEvenement->position().toPoint();
-  SurvolerCellule(AEvenement->modifiers(), AEvenement->buttons(), p.x(), p.y());
+  MouseMove(EtatDepuisQt(AEvenement->modifiers(), AEvenement->buttons()), p.x(), p.y());
+  if (FGeste == 0 && !FEnGlisser) SurvolerCellule(AEvenement->modifiers(), AEvenement->buttons(), p.x(), p.y());
 }
 
 void TKovalinListe::leaveEvent(QEvent* AEvenement)
@@ -428,6 +429,7 @@ void TKovalinListe::leaveEvent(QEvent* AEvenement)
 void TKovalinListe::keyPressEvent(QKeyEvent* AEvenement)
 {
   QWidget::keyPressEvent(AEvenement);
+  TraiterTouche(AEvenement);
   if (FDrapeauxSurvol & cSurvolCroix)
   {
     EffacerSurvol();
@@ -449,6 +451,19 @@ void TKovalinListe::resizeEvent(QResizeEvent* AEvenement)
 
 void TKovalinListe::SurMinuterie(std::uint32_t AIdentifiant)
 {
+  if (AIdentifiant == cMinuterieRecherche)
+  {
+    ArreterMinuterie(cMinuterieRecherche);
+    AnnulerRecherche();
+    RafraichirAffichage();
+    return;
+  }
+  if (AIdentifiant == cMinuterieGlisser)
+  {
+    const QPoint p = mapFromGlobal(QCursor::pos());
+    DefilerPendantGlisser(TPoint{p.x(), p.y()});
+    return;
+  }
   if (AIdentifiant != cMinuterieSurvol) return;
   // The feedback goes once the mouse has left the grid.
   if (rect().contains(mapFromGlobal(QCursor::pos()))) return;

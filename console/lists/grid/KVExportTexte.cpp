@@ -1,0 +1,383 @@
+// The grid's cells turned into text and widths: each cell is painted through its usual
+// code onto the recording canvas, which keeps what was drawn instead of drawing it.
+#include <algorithm>
+#include <map>
+
+#include "console/lists/KVSkinListe.h"
+#include "console/lists/grid/KVCanvasExport.h"
+#include "framework/core/Chaines.h"
+
+namespace
+{
+// An item quoted when it holds a blank, a control character, the quote or the delimiter.
+void AjouterItem(std::string& ALigne, bool APremier, const std::string& AItem, char ADelimiteur)
+{
+  if (!APremier) ALigne += ADelimiteur;
+  const bool aQuoter = std::any_of(AItem.begin(), AItem.end(), [ADelimiteur](char C) {
+    const auto u = static_cast<unsigned char>(C);
+    return u <= ' ' || u == 0x7F || C == '"' || C == ADelimiteur;
+  });
+  if (!aQuoter)
+  {
+    ALigne += AItem;
+    return;
+  }
+  ALigne += '"';
+  for (const char c : AItem)
+  {
+    if (c == '"') ALigne += '"';
+    ALigne += c;
+  }
+  ALigne += '"';
+}
+
+std::string JoindreItems(const std::vector<std::string>& AItems, char ADelimiteur)
+{
+  // One lone empty item would read as no item at all.
+  if (AItems.size() == 1 && AItems.front().empty()) return "\"\"";
+  std::string ligne;
+  for (std::size_t i = 0; i < AItems.size(); ++i) AjouterItem(ligne, i == 0, AItems[i], ADelimiteur);
+  return ligne;
+}
+}  // namespace
+
+void TKovalinListe::BeginExportCSV(TModeExport AMode)
+{
+  FPasseExport.reset();
+  FPasseExport = std::make_unique<TPasseExport>(*this, AMode);
+  // Texts measured as the grid's own window would measure them.
+  FPasseExport->Canvas().SetTextExtentProc([this](const TFont& AFont, const std::string& ATexte) {
+    TBitmap& b = BitmapHorsEcran();
+    TFont garde = b.Canvas().Font();
+    b.Canvas().Font() = AFont;
+    const TSize e = b.Canvas().TextExtent(ATexte);
+    b.Canvas().Font() = garde;
+    return e;
+  });
+}
+
+void TKovalinListe::TerminerExport() { FPasseExport.reset(); }
+
+void TKovalinListe::ReinitialiserExport(const TRect& ACellRect)
+{
+  if (FPasseExport) FPasseExport->DebuterCellule(ACellRect);
+}
+
+void TKovalinListe::AjouterEtendueExport(const TRect& ARect)
+{
+  if (TCanvasExportCSV* x = CanvasExport()) x->AjouterRect(ARect);
+}
+
+std::int32_t TKovalinListe::GetLargeurExport()
+{
+  TCanvasExportCSV* x = CanvasExport();
+  return x ? x->LargeurNecessaire() : 0;
+}
+
+std::string TKovalinListe::GetTexteExport()
+{
+  TCanvasExportCSV* x = CanvasExport();
+  return x ? x->TexteCellule() : std::string();
+}
+
+void TKovalinListe::AnnoncerLigneExport(std::int32_t ARow, bool& ADonneesLues)
+{
+  if (ARow < FFixedRows) return;
+  if (!ADonneesLues)
+  {
+    if (FSurSauverPointeurs) FSurSauverPointeurs();
+    if (FSurAccederAuPremier) FSurAccederAuPremier(TListCoord{0, ARow});
+    ADonneesLues = true;
+  }
+  else if (FSurAvancer)
+    FSurAvancer(TListCoord{0, ARow});
+}
+
+void TKovalinListe::ConstruireLignesTexte(std::vector<std::string>& ALignes, char ADelimiteur, TObject* AContexte,
+                                          const TSurAccederHintEvent& APicture, std::int32_t& AColCount,
+                                          std::vector<std::string>* AColonnesSansTexte)
+{
+  ALignes.assign(static_cast<std::size_t>(std::max(FRowCount, 0)), std::string());
+  AColCount = FColCount;
+  std::size_t produites = 0;
+  const bool creation = FORBOptions.Contient(AvecCreation);
+  TInfosDessin info;
+  CalculerInfosDessin(info, 65535, 65535);
+  const std::int32_t lh = info.Vert.EpaisseurLigne, lv = info.Horz.EpaisseurLigne;
+  bool donneesLues = false;
+  {
+    BeginExportCSV(meCSV);
+    struct TFin
+    {
+      TKovalinListe& G;
+      ~TFin() { G.TerminerExport(); }
+    } fin{*this};
+    std::vector<std::string> items;
+    TypeInfosCell scratch;
+    std::int32_t top = 0;
+    for (std::int32_t i = 0; i < FRowCount; ++i)
+    {
+      const std::int32_t h = RowHeight(i);
+      if (h <= 0) continue;
+      AnnoncerLigneExport(i, donneesLues);
+      items.clear();
+      std::int32_t left = 0;
+      for (std::int32_t k = 0; k < FColCount; ++k)
+      {
+        const TRect rect{left, top, left + ColWidth(k), top + h};
+        left = rect.Right + lv;
+        TypeIndexation genre = idxAjouter;
+        if (i >= FFixedRows)
+        {
+          std::string texte;
+          if (FOnIndexationLigne) FOnIndexationLigne(*this, k, i - FFixedRows, genre, texte);
+          if (!texte.empty()) items.push_back(texte);
+        }
+        if (genre == idxRemplacerLigne) break;
+        if (genre == idxRemplacerCellule) continue;
+        ReinitialiserExport(rect);
+        TListORBDrawState etat;
+        if (i < FFixedRows || k < FFixedCols) etat.Inclure(gdFixed);
+        DrawCell(info, k, i, rect, etat, scratch);
+        std::string t = GetTexteExport();
+        TCanvasExportCSV* x = CanvasExport();
+        if (t.empty() && x && x->Graphic())
+        {
+          TAbstractInfoColonne* colonne = ColonneAffichee(k);
+          if (i < FFixedRows)
+            t = colonne ? colonne->HintCelluleTitre() : std::string();
+          else
+          {
+            const std::string nom = colonne ? colonne->Nom : std::string();
+            if (APicture)
+            {
+              std::int32_t largeurSup = 0;
+              t = APicture(AContexte, k + 1, i - FFixedRows + 1, nom, largeurSup);
+            }
+            if (t.empty() && AColonnesSansTexte &&
+                std::find(AColonnesSansTexte->begin(), AColonnesSansTexte->end(), nom) == AColonnesSansTexte->end())
+              AColonnesSansTexte->push_back(nom);
+          }
+        }
+        items.push_back(std::move(t));
+      }
+      top += h + lh;
+      // The creation line is an input, not a line of the list.
+      if (creation && i == FFixedRows - 1) continue;
+      ALignes[produites++] = JoindreItems(items, ADelimiteur);
+    }
+  }
+  if (donneesLues && FSurRestaurerPointeurs) FSurRestaurerPointeurs();
+  ALignes.resize(produites);
+
+  IZonesFixesExport* zones = FZonesFixesExport;
+  if (!zones) return;
+  // The fixed bottom rows: TAB-separated, not quoted, after the grid's lines.
+  if (const std::int32_t n = zones->NombreLignesFixesBas(); n > 0)
+  {
+    BeginExportCSV(meCSV);
+    struct TFin
+    {
+      TKovalinListe& G;
+      ~TFin() { G.TerminerExport(); }
+    } fin{*this};
+    const std::int32_t titres = zones->NombreColonnesTitresBas();
+    for (std::int32_t j = 0; j < n; ++j)
+    {
+      std::string ligne;
+      bool premiere = true;
+      std::int32_t left = 0;
+      for (std::int32_t c = 0; c < FColCount; ++c)
+      {
+        const TRect rect{left, 0, left + ColWidth(c), FDefaultRowHeight};
+        left = rect.Right + FListLineWidth;
+        if (!zones->AvecDescripteurBas(c)) continue;
+        if (c < titres - 1) ligne += '\t';
+        if (titres > 0 && c == titres)
+        {
+          ReinitialiserExport(rect);
+          zones->DessinerFixedBottomRowTitre(c, c - titres, j, rect);
+          ligne += GetTexteExport();
+        }
+        if (c >= titres)
+        {
+          ReinitialiserExport(rect);
+          zones->DessinerFixedBottomRow(c, c - titres, j, rect);
+          if (!(titres == 0 && premiere)) ligne += '\t';
+          ligne += GetTexteExport();
+          premiere = false;
+        }
+        if (titres >= FColCount && c == FColCount - 1)
+        {
+          ReinitialiserExport(rect);
+          zones->DessinerFixedBottomRowTitre(c, 0, j, rect);
+          ligne += '\t' + GetTexteExport();
+        }
+      }
+      ALignes.push_back(std::move(ligne));
+    }
+  }
+  // The fixed right columns, appended to the lines beside them. A column may have more
+  // cells than lines were produced: those are not written.
+  if (const std::int32_t n = zones->NombreColonnesFixesDroite(); n > 0)
+  {
+    BeginExportCSV(meCSV);
+    struct TFin
+    {
+      TKovalinListe& G;
+      ~TFin() { G.TerminerExport(); }
+    } fin{*this};
+    std::int32_t sup = 0;
+    for (std::int32_t c = 0; c < n; ++c) sup = std::max(sup, zones->NombreCellulesSupDroite(c));
+    auto ajouter = [&](std::int64_t ALigne, const std::string& ATexte) {
+      if (ALigne >= 0 && ALigne < static_cast<std::int64_t>(ALignes.size()))
+        ALignes[static_cast<std::size_t>(ALigne)] += '\t' + ATexte;
+    };
+    const TRect rect{0, 0, FDefaultColWidth, FDefaultRowHeight};
+    for (std::int32_t c = 0; c < n; ++c)
+    {
+      if (!zones->AvecDescripteurDroite(c)) continue;
+      for (std::int32_t j = 0; j < FFixedRows; ++j)
+      {
+        if (creation && j == FFixedRows - 1) break;
+        ReinitialiserExport(rect);
+        zones->DessinerFixedRightColTitre(c, j, rect);
+        ajouter(j, GetTexteExport());
+      }
+      for (std::int32_t j = FFixedRows; j < FRowCount + sup; ++j)
+      {
+        ReinitialiserExport(rect);
+        const std::string t = zones->DessinerFixedRightCol(c, j, rect) ? GetTexteExport() : std::string();
+        ajouter(creation ? j - 1 : j, t);
+      }
+    }
+  }
+}
+
+std::int32_t TKovalinListe::LimiterLargeurColonne(std::int32_t ACol, std::int32_t AWidth)
+{
+  const std::int32_t chiffre = std::max<std::int32_t>(1, MesurerChiffre().cx);
+  std::int32_t mini = 3 * chiffre, maxi = 100 * chiffre;
+  if (TAbstractInfoColonne* colonne = ColonneAffichee(ACol))
+  {
+    mini = colonne->NombreMinChar * chiffre;
+    std::int32_t type = 0;
+    maxi = colonne->LargeurChaineTypeCol(type) && type > 0 ? type : colonne->NombreMaxChar * chiffre;
+  }
+  return std::clamp(AWidth, std::min(mini, maxi), std::max(mini, maxi));
+}
+
+void TKovalinListe::LargeurLignesFixesBas(std::int32_t ACol, std::int32_t& AWidth, std::int32_t& ADisponible)
+{
+  // The list's own width; the skinned panel takes its lines and scroll bar off it.
+  ADisponible = width();
+  IZonesFixesExport* zones = FZonesFixesExport;
+  if (!zones || ACol < 0 || ACol >= FColCount || !zones->AvecDescripteurBas(ACol)) return;
+  const std::int32_t titres = zones->NombreColonnesTitresBas();
+  const TRect rect{0, 0, ColWidth(ACol), FDefaultRowHeight};
+  for (std::int32_t j = 0; j < zones->NombreLignesFixesBas(); ++j)
+  {
+    ReinitialiserExport(rect);
+    zones->DessinerFixedBottomRow(ACol, ACol - titres, j, rect);
+    AWidth = std::max(AWidth, GetLargeurExport());
+  }
+}
+
+std::int32_t TKovalinListe::CalculerLargeurOptimale(std::int32_t ACol, bool AAppliquer)
+{
+  if (ACol < 0 || ACol >= FColCount) return 0;
+  std::int32_t largeur = 0;
+  bool poursuivre = true;
+  std::int32_t disponible = width();
+  if (FOnCalcColWidth) FOnCalcColWidth(this, ACol, largeur, poursuivre);
+  if (!poursuivre) return 0;
+  TAbstractInfoColonne* colonne = ColonneAffichee(ACol);
+  if (largeur == 0 && colonne) colonne->LargeurChaineTypeCol(largeur);
+  if (largeur == 0)
+  {
+    TInfosDessin info;
+    CalculerInfosDessin(info, 65535, 65535);
+    BeginExportCSV(meCalcSize);
+    struct TFin
+    {
+      TKovalinListe& G;
+      ~TFin() { G.TerminerExport(); }
+    } fin{*this};
+    bool donneesLues = false;
+    TypeInfosCell scratch;
+    for (std::int32_t r = 0; r < FRowCount; ++r)
+    {
+      AnnoncerLigneExport(r, donneesLues);
+      const TRect rect{0, 0, ColWidth(ACol), RowHeight(r)};
+      ReinitialiserExport(rect);
+      TListORBDrawState etat;
+      if (r < FFixedRows || ACol < FFixedCols) etat.Inclure(gdFixed);
+      DrawCell(info, ACol, r, rect, etat, scratch);
+      largeur = std::max(largeur, GetLargeurExport());
+    }
+    if (donneesLues && FSurRestaurerPointeurs) FSurRestaurerPointeurs();
+    LargeurLignesFixesBas(ACol, largeur, disponible);
+  }
+  if (largeur <= 0) return 0;
+  largeur = LimiterLargeurColonne(ACol, largeur) + 2 * GetMargeCellule();
+  if (AAppliquer)
+  {
+    largeur = std::max(FDefaultRowHeight, std::min(largeur, disponible - FDefaultRowHeight));
+    if (largeur == ColWidth(ACol))
+      Invalider();
+    else
+      SetColWidth(ACol, largeur);
+  }
+  else
+    largeur = std::max(largeur, FDefaultRowHeight);
+  return largeur;
+}
+
+void TKovalinListe::CalculerInfosColonne(std::int32_t ACol)
+{
+  if (ACol < 0 || ACol >= FColCount) return;
+  ViderCacheRecherche();
+  TAbstractInfoColonne* colonne = ColonneAffichee(ACol);
+  std::map<TypeDrawCell, std::int32_t> comptes;
+  FCacheRecherche.reserve(static_cast<std::size_t>(FRowCount));
+  TInfosDessin info;
+  CalculerInfosDessin(info, 65535, 65535);
+  {
+    BeginExportCSV(meInfosCell);
+    struct TFin
+    {
+      TKovalinListe& G;
+      ~TFin() { G.TerminerExport(); }
+    } fin{*this};
+    bool donneesLues = false;
+    TypeInfosCell scratch;
+    for (std::int32_t r = 0; r < FRowCount; ++r)
+    {
+      AnnoncerLigneExport(r, donneesLues);
+      const TRect rect{0, 0, ColWidth(ACol), RowHeight(r)};
+      ReinitialiserExport(rect);
+      TypeInfosCell cellule;
+      if (r >= FFixedRows && colonne && !colonne->GetInfosCell(LigneEnNumero(r), TListORBDrawState{}, cellule))
+      {
+        // Drawn by its column: its painted text, compared as the typed text is.
+        DrawCell(info, ACol, r, rect, TListORBDrawState{}, scratch);
+        cellule = TypeInfosCell::CreateDepuisChaine(MinusculesLocale(SupprimerAccents(GetTexteExport())));
+      }
+      else if (r >= FFixedRows && colonne && cellule.FDrawCell != dwDefault)
+        // A described cell is compared as typed text is too: in lower case, without accents.
+        cellule.FToString = MinusculesLocale(SupprimerAccents(cellule.ToString()));
+      if (cellule.FDrawCell != dwDefault && (cellule.FDrawCell != dwTexte || !cellule.FTexte.empty()))
+        ++comptes[cellule.FDrawCell];
+      FCacheRecherche.push_back(std::move(cellule));
+    }
+    if (donneesLues && FSurRestaurerPointeurs) FSurRestaurerPointeurs();
+  }
+  // The most frequent kind; on a tie the earlier one of the enumeration.
+  std::int32_t meilleur = 0;
+  for (const auto& [genre, n] : comptes)
+    if (n > meilleur)
+    {
+      meilleur = n;
+      FGenreCacheRecherche = genre;
+    }
+}

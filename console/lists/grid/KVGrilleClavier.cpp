@@ -1,0 +1,743 @@
+// The grid's keys: moves of the current cell and the selection, tree folding, Delete,
+// and the typed-character search over the search cache; the grid's timers.
+#include <QKeyEvent>
+#include <QStyle>
+
+#include <unicode/uchar.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+#include "console/framework/DateFormat.h"
+#include "console/lists/KVSkinListe.h"
+#include "console/lists/grid/KVDragControlKovalin.h"
+#include "console/ui/draw/KVDessinGdi.h"
+#include "console/ui/controls/KVControlsUtils.h"
+#include "framework/core/Chaines.h"
+#include "framework/core/Dates.h"
+#include "framework/core/OptionsKovalin.h"
+
+namespace
+{
+// The character classes a typed search takes: letters and digits, punctuation (with the
+// soft hyphen), symbols, Backspace, Escape and the space.
+bool CaractereRecherche(char16_t C)
+{
+  if (C == 8 || C == 27 || C == ' ' || C == 0xAD) return true;
+  if (C >= 0xD800 && C <= 0xDFFF) return false;
+  if (u_isalnum(C)) return true;
+  switch (u_charType(C))
+  {
+    case U_DASH_PUNCTUATION:
+    case U_START_PUNCTUATION:
+    case U_END_PUNCTUATION:
+    case U_CONNECTOR_PUNCTUATION:
+    case U_OTHER_PUNCTUATION:
+    case U_INITIAL_PUNCTUATION:
+    case U_FINAL_PUNCTUATION:
+    case U_CURRENCY_SYMBOL:
+    case U_MODIFIER_SYMBOL:
+    case U_MATH_SYMBOL:
+    case U_OTHER_SYMBOL: return true;
+    default: return false;
+  }
+}
+
+// The next code point of a UTF-8 text at I (I moves past it); 0xFFFD for a broken byte.
+char32_t PointSuivant(const std::string& S, std::size_t& I)
+{
+  const auto b = static_cast<unsigned char>(S[I++]);
+  if (b < 0x80) return b;
+  std::int32_t n = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : -1;
+  if (n < 0) return 0xFFFD;
+  char32_t c = b & (0x3F >> n);
+  while (n-- > 0 && I < S.size() && (static_cast<unsigned char>(S[I]) & 0xC0) == 0x80)
+    c = (c << 6) | (static_cast<unsigned char>(S[I++]) & 0x3F);
+  return c;
+}
+
+// The first N code points of a UTF-8 text.
+std::string Couper(const std::string& S, std::size_t N)
+{
+  std::size_t i = 0, n = 0;
+  while (i < S.size() && n < N)
+  {
+    PointSuivant(S, i);
+    ++n;
+  }
+  return S.substr(0, i);
+}
+
+std::size_t Longueur(const std::string& S)
+{
+  std::size_t i = 0, n = 0;
+  while (i < S.size())
+  {
+    PointSuivant(S, i);
+    ++n;
+  }
+  return n;
+}
+
+void AjouterUtf8(std::string& S, char16_t C)
+{
+  if (C < 0x80)
+    S += static_cast<char>(C);
+  else if (C < 0x800)
+  {
+    S += static_cast<char>(0xC0 | (C >> 6));
+    S += static_cast<char>(0x80 | (C & 0x3F));
+  }
+  else
+  {
+    S += static_cast<char>(0xE0 | (C >> 12));
+    S += static_cast<char>(0x80 | ((C >> 6) & 0x3F));
+    S += static_cast<char>(0x80 | (C & 0x3F));
+  }
+}
+
+// The last code point removed.
+void RetirerDernier(std::string& S)
+{
+  while (!S.empty())
+  {
+    const auto b = static_cast<unsigned char>(S.back());
+    S.pop_back();
+    if ((b & 0xC0) != 0x80) return;
+  }
+}
+
+bool EditionLigne(TORBOptions AOptions) { return AOptions.Contient(AvecCreation) || AOptions.Contient(AvecModification); }
+
+// Year, month and day over a reference date (its own for the zeros); 0 when not a date.
+double DateComposee(double AReference, std::uint16_t AAnnee, std::uint16_t AMois, std::uint16_t AJour)
+{
+  using namespace std::chrono;
+  const sys_days origine{year{1899} / December / 30};
+  const year_month_day ref{origine + days{static_cast<std::int64_t>(std::floor(AReference))}};
+  const year_month_day d{AAnnee != 0 ? year{AAnnee} : ref.year(), AMois != 0 ? month{AMois} : ref.month(), day{AJour}};
+  return d.ok() ? double((sys_days{d} - origine).count()) : 0.0;
+}
+
+bool GenreValeur(TypeDrawCell AGenre)
+{
+  return AGenre == dwNombre || AGenre == dwTime || AGenre == dwDuree || AGenre == dwValTexte;
+}
+}  // namespace
+
+std::int32_t TKovalinListe::CodeTouche(std::int32_t AToucheQt)
+{
+  switch (AToucheQt)
+  {
+    case Qt::Key_Backspace: return vkBack;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: return vkTab;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return vkReturn;
+    case Qt::Key_Escape: return vkEscape;
+    case Qt::Key_PageUp: return vkPrior;
+    case Qt::Key_PageDown: return vkNext;
+    case Qt::Key_End: return vkEnd;
+    case Qt::Key_Home: return vkHome;
+    case Qt::Key_Left: return vkLeft;
+    case Qt::Key_Up: return vkUp;
+    case Qt::Key_Right: return vkRight;
+    case Qt::Key_Down: return vkDown;
+    case Qt::Key_Delete: return vkDelete;
+    default: return AToucheQt;
+  }
+}
+
+TAbstractInfoColonne* TKovalinListe::ColonneDeTri()
+{
+  if (!FConteneur || FConteneur->NombreTris() <= 0) return nullptr;
+  const std::string nom = FConteneur->GetColonneTri(1);
+  return nom.empty() ? nullptr : ColonneAfficheeParNom(nom);
+}
+
+bool TKovalinListe::TriDescendant() { return FSource && FSource->GetSensTris()[0] == -1; }
+
+void TKovalinListe::DemarrerSurvol()
+{
+  // The screen now carries drawing the picture does not: the next refresh redraws it.
+  FSurcoucheMontree = true;
+  DemarrerMinuterie(cMinuterieSurvol, 150);
+}
+
+bool TKovalinListe::LigneSuivanteSelectionnable(TListCoord& ACell)
+{
+  for (std::int32_t r = ACell.Y + 1; r < FRowCount; ++r)
+    if (CelluleSelectionnable(TListCoord{ACell.X, r}, false))
+    {
+      ACell.Y = r;
+      return true;
+    }
+  return false;
+}
+
+bool TKovalinListe::LignePrecedenteSelectionnable(TListCoord& ACell)
+{
+  for (std::int32_t r = ACell.Y - 1; r > FFixedRows; --r)
+    if (CelluleSelectionnable(TListCoord{ACell.X, r}, false))
+    {
+      ACell.Y = r;
+      return true;
+    }
+  // The caller's own test decides whether the first data row is taken.
+  if (RowHeight(FFixedRows) != 0) ACell.Y = FFixedRows;
+  return false;
+}
+
+void TKovalinListe::SupprimerLigneSelectionnee()
+{
+  if (FSelection.empty()) return;
+  // The lowest selected rank, in the first scrolling column: always a data cell.
+  const TListCoord c{FFixedCols, static_cast<std::int32_t>(*FSelection.begin()) + FFixedRows - 1};
+  if (!RequeteSuppression(c)) return;
+  Supprimer();
+  Invalider();
+  DonnerFocusSiPossible(this);
+}
+
+void TKovalinListe::EtapeArbre(TListCoord& ACell, bool ADroite)
+{
+  if (!FSource || !FSource->GetModeArbre()) return;
+  const std::uint32_t ligne = LigneEnNumero(ACell.Y);
+  if (ligne == 0) return;
+  TypeInfoCumul d;
+  bool deployable = FSource->GetInfoCumul(ligne, d) && d.EstDeployable();
+  d.NumeroArticle = ligne;  // the data source's answer may have emptied it
+  if (deployable)
+  {
+    TypeInfosCell infos;
+    // The first column that makes the row no longer deployable ends the test.
+    for (TAbstractInfoColonne* c : FAffichage)
+    {
+      c->CompleterInfosCumul(ligne, d, infos);
+      if (!d.EstDeployable())
+      {
+        deployable = false;
+        break;
+      }
+    }
+  }
+  TIndexComparaison_* index = FSource->GetIndexAffichage();
+  auto ligneDeNumero = [&](std::uint32_t ANumero) {
+    return index ? index->RangDeNumero(ANumero) + FFixedRows - 1 : -1;
+  };
+  if (deployable && d.FEstDeploye != ADroite)
+  {
+    // Folded or unfolded in place; the selected lines stay selected where they go.
+    Deployer(d, ADroite);
+    return;
+  }
+  if (!ADroite)
+  {
+    if (const std::uint32_t pere = FSource->GetPere(ligne); pere != 0)
+      if (const std::int32_t r = ligneDeNumero(pere); r >= FFixedRows) ACell.Y = r;
+    return;
+  }
+  const std::vector<std::uint32_t> fils = FSource->GetListeFils(ligne, false, true);
+  if (!fils.empty())
+    if (const std::int32_t r = ligneDeNumero(fils.front()); r >= FFixedRows) ACell.Y = r;
+}
+
+void TKovalinListe::KeyDown(std::int32_t& AKey, Qt::KeyboardModifiers AShift)
+{
+  if (FOnKeyDown) FOnKeyDown(AKey, AShift);
+  // Escape closes the list's search panel.
+  if (AKey == vkEscape && FSurFermerRecherche) FSurFermerRecherche();
+  if (AKey == 0) return;
+  if (FFixedRows >= FRowCount)
+  {
+    AKey = 0;
+    return;
+  }
+  TListCoord n = FCourante;
+  TListCoord t = FHautGauche;
+  TInfosDessin info;
+  CalculerInfosDessin(info);
+  const auto [p, q] = CalculerTaillePage(info);
+  const bool celluleSeule = FOptions.Contient(goCellSelect);
+  if (AShift & Qt::ControlModifier)
+  {
+    switch (AKey)
+    {
+      case vkPrior: n.Y = t.Y; break;
+      case vkNext: n.Y = info.Vert.DerniereEntiere; break;
+      case vkEnd: n = TListCoord{FColCount - 1, FRowCount - 1}; break;
+      case vkHome: n = TListCoord{FFixedCols, FFixedRows}; break;
+      default: break;
+    }
+  }
+  else
+    switch (AKey)
+    {
+      case vkEscape:
+        if (EditionLigne(FORBOptions) && FEnSaisie)
+        {
+          if (FSurSelection) FSurSelection();
+          Invalider();
+        }
+        break;
+      case vkPrior: n.Y = FFixedRows + q - 1 < n.Y ? n.Y - q : FFixedRows; break;
+      case vkNext: n.Y = n.Y < FRowCount - 1 - q ? n.Y + q : FRowCount - 1; break;
+      case vkEnd: n.Y = FRowCount - 1; break;
+      case vkHome: n.Y = FFixedRows; break;
+      case vkLeft:
+        if (celluleSeule)
+          n.X = std::clamp(n.X - 1, FFixedCols, FColCount - 1);
+        else
+          EtapeArbre(n, false);
+        break;
+      case vkUp:
+        if (n.Y > FFixedRows) LignePrecedenteSelectionnable(n);
+        break;
+      case vkRight:
+        if (celluleSeule)
+          n.X = std::clamp(n.X + 1, FFixedCols, FColCount - 1);
+        else
+          EtapeArbre(n, true);
+        break;
+      case vkDown:
+        if (n.Y < FRowCount - 1) LigneSuivanteSelectionnable(n);
+        break;
+      case vkDelete:
+        // The key stays the caller's: nothing else happens here.
+        SupprimerLigneSelectionnee();
+        return;
+      default: break;
+    }
+  if (!(n == FCourante))
+  {
+    n.X = std::clamp(n.X, FFixedCols, std::max(FFixedCols, FColCount - 1));
+    n.Y = std::clamp(n.Y, FFixedRows, std::max(FFixedRows, FRowCount - 1));
+  }
+  if (n == FCourante)
+  {
+    DonnerFocusSiPossible(this);
+    return;
+  }
+  if (!CelluleSelectionnable(n, true)) return;
+  AnnulerRecherche();
+  const bool etendre = FORBOptions.Contient(AvecMultiSelec) && (AShift & Qt::ShiftModifier);
+  if (celluleSeule)
+  {
+    if (etendre && !FCellules.empty())
+      SelectionnerBlocCellules(FCellules.front(), n);
+    else
+      SelectionnerCellule(n);
+  }
+  else if (etendre && !FSelection.empty())
+    EtendreSelectionLignes(n);
+  else
+    SelectionnerLigneSeule(n);
+  // The new row becomes the top row when it was out of the page.
+  if (n.Y < t.Y || n.Y > t.Y + q - 1) t.Y = n.Y;
+  if (n.X < t.X || n.X > t.X + p) t.X = n.X;
+  if (!(t == FHautGauche))
+  {
+    const TListCoord m = CalculerHautGaucheMax(TListCoord{FColCount - 1, FRowCount - 1}, info);
+    t.X = std::clamp(t.X, FFixedCols, std::max(FFixedCols, m.X));
+    t.Y = std::clamp(t.Y, FFixedRows, std::max(FFixedRows, m.Y));
+    if (!(t == FHautGauche)) DeplacerHautGauche(t.X, t.Y);
+  }
+  DeplacerCourante(n.X, n.Y, false);
+  AKey = 0;
+  DonnerFocusSiPossible(this);
+}
+
+void TKovalinListe::AnnulerRecherche()
+{
+  FDerniereCorrespondance = TMatchParse{};
+  if (!FTexteTape.empty())
+  {
+    FTexteTape.clear();
+    if (FModeTape != 0)
+    {
+      ArreterMinuterie(cMinuterieRecherche);
+      RafraichirAffichage();
+    }
+  }
+  FModeTape = 0;
+}
+
+void TKovalinListe::KeyPress(char16_t& AKey, Qt::KeyboardModifiers AShift)
+{
+  if (AShift & (Qt::AltModifier | Qt::ControlModifier)) return;
+  if (AKey == vkReturn)
+  {
+    if (EditionLigne(FORBOptions)) AKey = 0;
+    AnnulerRecherche();
+    return;
+  }
+  if (!CaractereRecherche(AKey) || FFixedRows >= FRowCount) return;
+  if (AKey == vkBack)
+    RetirerDernier(FTexteTape);
+  else if (AKey == vkEscape)
+  {
+    // An Escape on an empty search text goes no further either.
+    if (!FTexteTape.empty())
+    {
+      AKey = 0;
+      AnnulerRecherche();
+    }
+    return;
+  }
+  else
+    AjouterUtf8(FTexteTape, AKey);
+  ArreterMinuterie(cMinuterieRecherche);
+  FPlageDebut = FFixedRows;
+  FPlageFin = FRowCount - 1;
+  TListCoord x = FCourante;
+  if (FOptions.Contient(goCellSelect))
+  {
+    if (!FCellules.empty()) x.Y = FCellules.front().Y;
+  }
+  else if (!FSelection.empty())
+    x.Y = static_cast<std::int32_t>(*FSelection.begin()) + FFixedRows - 1;
+  TMatchParse b;
+  b.Avant = true;
+  if (!OptionsLibrairies.ForcerParseurListeAutomatique && FSurParseur)
+  {
+    FModeTape = 2;
+    const std::int32_t r = FSurParseur(FTexteTape);
+    if (r >= 0)
+    {
+      b.Methode = apValeur;
+      b.Ponderation = 4;
+      b.Index = r + FFixedRows - 1;
+      b.Avant = false;
+    }
+  }
+  if (OptionsLibrairies.AutoriserParseurListeAutomatique && b.Index == -1)
+    // Ended early: the character stays in the text, nothing runs until the next key.
+    if (!ChercherDansCache(x, b)) return;
+  if (FModeTape != 2 && TriDescendant() && b.Index >= 0) b.Index = FRowCount + FFixedRows - b.Index - 1;
+  if (b.Index >= 0)
+  {
+    FDerniereCorrespondance = b;
+    b.Index = std::clamp(b.Index, FFixedRows, FRowCount - 1);
+    const bool choisie = FOptions.Contient(goCellSelect) ? !FCellules.empty() : !FSelection.empty();
+    if (b.Index != x.Y || !choisie)
+    {
+      x.Y = b.Index;
+      if (FOptions.Contient(goCellSelect))
+        SelectionnerCellule(x);
+      else
+        SelectionnerLigneSeule(x);
+      RendreVisible(x);
+      DeplacerCourante(x.X, x.Y, true);
+      DonnerFocusSiPossible(this);
+    }
+  }
+  FDelaiTape = 1000 + 300 * static_cast<std::int32_t>(std::min<std::size_t>(5, Longueur(FTexteTape)));
+  DemarrerMinuterie(cMinuterieRecherche, FDelaiTape);
+  RafraichirAffichage();
+}
+
+void TKovalinListe::AjouterCorrespondance(TypeMethodeParseur AMethode, std::uint8_t APonderation, std::int32_t AIndex,
+                                          double ADistance, std::int32_t AProfondeur, bool AAvant)
+{
+  ADistance = std::fabs(ADistance);
+  auto genre = [this, AIndex] {
+    return AIndex >= 0 && AIndex < static_cast<std::int32_t>(FCacheRecherche.size())
+               ? FCacheRecherche[static_cast<std::size_t>(AIndex)].FDrawCell
+               : dwDefault;
+  };
+  for (TMatchParse& m : FCorrespondances)
+  {
+    if (m.Methode != AMethode) continue;
+    if (AProfondeur > m.Profondeur || (AProfondeur == m.Profondeur && ADistance < m.Distance) ||
+        (AProfondeur == m.Profondeur && ADistance == m.Distance && !m.Avant))
+    {
+      m.Index = AIndex;
+      m.Distance = ADistance;
+      m.Profondeur = AProfondeur;
+      m.Avant = AAvant;
+      m.TypeCell = genre();
+    }
+    return;
+  }
+  FCorrespondances.push_back(TMatchParse{AMethode, APonderation, AIndex, ADistance, AProfondeur, AAvant, genre()});
+}
+
+bool TKovalinListe::ComparerTexteRecherche(std::int32_t AIndex, const std::string& ATexte, const std::string& ATape,
+                                           bool APresque)
+{
+  if (ATexte.empty() || ATape.empty()) return false;
+  const std::size_t n = std::min(ATexte.size(), ATape.size());
+  std::size_t j = static_cast<std::size_t>(std::mismatch(ATexte.begin(), ATexte.begin() + static_cast<std::ptrdiff_t>(n), ATape.begin()).first -
+                                           ATexte.begin());
+  if (j == ATape.size())
+  {
+    AjouterCorrespondance(apStartsWith, 4, AIndex, 0, 0, false);
+    return true;
+  }
+  // The row's text a prefix of the typed one: no character to compare.
+  if (!APresque || j == ATexte.size()) return false;
+  // Back to the first byte of the differing character, the same in both texts.
+  while (j > 0 && (static_cast<unsigned char>(ATexte[j]) & 0xC0) == 0x80) --j;
+  std::int32_t position = 1;
+  for (std::size_t i = 0; i < j; ++i)
+    if ((static_cast<unsigned char>(ATexte[i]) & 0xC0) != 0x80) ++position;
+  std::size_t i = j;
+  const char32_t s = PointSuivant(ATexte, i);
+  i = j;
+  const char32_t u = PointSuivant(ATape, i);
+  AjouterCorrespondance(apOrd, 4, AIndex, std::fabs(double(s) - double(u)), position, u < s);
+  return false;
+}
+
+bool TKovalinListe::ChercherDansCache(TListCoord& X, TMatchParse& B)
+{
+  TAbstractInfoColonne* colonne = ColonneDeTri();
+  if (!colonne) return false;
+  // In a tree, the search stays among the row's children or its siblings.
+  if (FSource && FSource->GetModeArbre())
+    if (const std::uint32_t ligne = LigneEnNumero(X.Y); ligne != 0)
+    {
+      TIndexComparaison_* index = FSource->GetIndexAffichage();
+      TypeInfoCumul cumul;
+      cumul.NumeroArticle = ligne;
+      if (FSource->GetInfoCumul(ligne, cumul) && cumul.FLevel < cumul.FLevelMax)
+      {
+        if (!LigneSuivanteSelectionnable(X)) return false;
+        FPlageDebut = X.Y;
+        FPlageFin = FPlageDebut + static_cast<std::int32_t>(FSource->GetListeFils(ligne, true, false).size()) - 1;
+      }
+      else if (const std::uint32_t pere = FSource->GetPere(ligne); pere != 0 && index)
+      {
+        FPlageDebut = index->RangDeNumero(pere) + FFixedRows;
+        FPlageFin = FPlageDebut + static_cast<std::int32_t>(FSource->GetListeFils(pere, true, false).size()) - 1;
+      }
+    }
+  X.X = std::max(0, PositionAffichage(colonne->Numero) - 1);  // from 1
+  const bool remplir = FCacheRecherche.empty();
+  if (remplir) CalculerInfosColonne(X.X);
+  const TypeDrawCell genreCache = FGenreCacheRecherche;
+  if (genreCache == dwDefault || genreCache == dwImage || genreCache == dwVantorFont || genreCache == dwCoche) return false;
+  if (remplir && TriDescendant())
+  {
+    // Title entries first again, then the data entries in reverse row order.
+    std::reverse(FCacheRecherche.begin(), FCacheRecherche.end());
+    for (std::int32_t i = 0; i < FFixedRows && !FCacheRecherche.empty(); ++i)
+      std::rotate(FCacheRecherche.rbegin(), FCacheRecherche.rbegin() + 1, FCacheRecherche.rend());
+  }
+  // The compared texts side by side: one walk over them touches little memory.
+  if (remplir || FTextesCache.size() != FCacheRecherche.size())
+  {
+    FTextesCache.clear();
+    FGenresCache.clear();
+    FTextesCache.reserve(FCacheRecherche.size());
+    FGenresCache.reserve(FCacheRecherche.size());
+    for (TypeInfosCell& e : FCacheRecherche)
+    {
+      FTextesCache.push_back(e.ToString());
+      FGenresCache.push_back(e.FDrawCell);
+    }
+  }
+  const auto taille = static_cast<std::int32_t>(FCacheRecherche.size());
+  if (taille < FPlageDebut) return false;
+  FPlageFin = std::min(FPlageFin, taille - 1);
+  FModeTape = 1;
+  const std::string t = Couper(SupprimerAccents(MinusculesLocale(FTexteTape)), 20);
+  TypeInfosCell k = TypeInfosCell::CreateDepuisChaine(t);
+  std::int32_t dessous = -1;
+  FCorrespondances.clear();
+  double refDate = 0;
+  if (genreCache == dwDate)
+  {
+    // A partial date: the missing month or year from the first dated row, else today.
+    std::uint16_t a = 0, m = 0, j = 0;
+    if (LireDatePartielle(t, a, m, j))
+    {
+      double reference = std::floor(double(MillisecondesUtcVersDateTime(MaintenantUtcMillisecondes(), false)));
+      for (std::int32_t i = FPlageDebut; i <= FPlageFin; ++i)
+        if (const TypeInfosCell& e = FCacheRecherche[static_cast<std::size_t>(i)]; e.FDrawCell == dwDate && e.FValue > 0)
+        {
+          reference = e.FValue;
+          break;
+        }
+      refDate = DateComposee(reference, a, m, j);
+    }
+  }
+  for (std::int32_t i = FPlageDebut; i <= FPlageFin; ++i)
+  {
+    const auto u = static_cast<std::size_t>(i);
+    TypeInfosCell& e = FCacheRecherche[u];
+    bool arret = false;
+    switch (genreCache)
+    {
+      case dwNombre:
+      case dwTime:
+      case dwDuree:
+        if (e.FValue == k.FValue)
+        {
+          AjouterCorrespondance(apValeur, 4, i, 0, 0, false);
+          arret = true;
+        }
+        else if (e.FValue > k.FValue)
+        {
+          if (FCorrespondances.empty()) AjouterCorrespondance(apValeurPresque, 3, i, e.FValue - k.FValue, 0, true);
+          arret = true;
+        }
+        else if (GenreValeur(k.FDrawCell))
+          dessous = i;
+        break;
+      case dwDate:
+        if (e.FValue == refDate)
+        {
+          AjouterCorrespondance(apValeur, 4, i, 0, 0, false);
+          arret = true;
+        }
+        else if (e.FValue > refDate)
+        {
+          AjouterCorrespondance(apValeurPresque, 3, i, e.FValue - k.FValue, 0, true);
+          arret = true;
+        }
+        break;
+      case dwValTexte:
+        if (e.FValue > k.FValue)
+        {
+          if (FCorrespondances.empty()) AjouterCorrespondance(apValeurTextePresque, 3, i, e.FValue - k.FValue, 0, true);
+          arret = true;
+        }
+        else if (e.FValue == k.FValue && k.FSuffix.empty())
+        {
+          AjouterCorrespondance(apValeur, 4, i, 0, 0, false);
+          arret = true;
+        }
+        else if (e.FValue == k.FValue && ComparerTexteRecherche(i, e.FSuffix, k.FSuffix, true))
+          arret = true;
+        else if (GenreValeur(k.FDrawCell))
+          dessous = i;
+        break;
+      default:
+        arret = ComparerTexteRecherche(i, FTextesCache[static_cast<std::size_t>(i)], t, true);
+        break;
+    }
+    if (arret) break;
+    if (FGenresCache[u] == k.FDrawCell) dessous = i;
+  }
+  if (std::none_of(FCorrespondances.begin(), FCorrespondances.end(), [](const TMatchParse& m) { return m.Ponderation == 4; }))
+    for (std::int32_t i = FPlageDebut; i <= FPlageFin; ++i)
+      if (const std::string& s = FTextesCache[static_cast<std::size_t>(i)]; !t.empty() && s.compare(0, t.size(), t) == 0)
+      {
+        AjouterCorrespondance(apStartsWith, 4, i, 0, 0, false);
+        break;
+      }
+  if (FCorrespondances.empty() && dessous >= 0) AjouterCorrespondance(apPire, 1, dessous, FRowCount, 0, false);
+  B.Ponderation = 0;
+  B.Distance = 2.0 * FRowCount;
+  B.Profondeur = 0;
+  B.Avant = true;
+  for (const TMatchParse& m : FCorrespondances)
+    if (m.Distance < B.Distance || (B.Profondeur > 0 && m.Profondeur > B.Profondeur) ||
+        (m.Distance == B.Distance && !B.Avant && !m.Avant) || (m.Distance != B.Distance && m.Ponderation > B.Ponderation))
+      B = m;
+  return true;
+}
+
+void TKovalinListe::TraiterTouche(QKeyEvent* AEvenement)
+{
+  std::int32_t touche = CodeTouche(AEvenement->key());
+  const Qt::KeyboardModifiers etat = AEvenement->modifiers();
+  KeyDown(touche, etat);
+  bool utilisee = touche == 0;
+  // The characters of the key, as the typed search reads them.
+  for (const QChar q : AEvenement->text())
+  {
+    char16_t c = q.unicode();
+    KeyPress(c, etat);
+    if (c == 0) utilisee = true;
+  }
+  AEvenement->setAccepted(utilisee);
+}
+
+void TKovalinListe::DessinerCadreRecherche(TCanvas& ACanvas)
+{
+  if (FTexteTape.empty() || FModeTape == 0) return;
+  TAbstractInfoColonne* colonne = ColonneDeTri();
+  if (!colonne) return;
+  const std::int32_t k = PositionAffichage(colonne->Numero) - 1;
+  if (k < 0) return;
+  TInfosDessin info;
+  CalculerInfosDessin(info);
+  const std::int32_t premiere = std::max(FPlageDebut, FHautGauche.Y);
+  // The last row the window shows, even in part.
+  const std::int32_t basVisible = MouseCoord(0, std::max(0, height() - 1), info).Y;
+  const std::int32_t derniere = std::min(FPlageFin, basVisible >= 0 ? basVisible : FRowCount - 1);
+  if (premiere > derniere) return;
+  const TRect haut = CellRect(k, premiere, true), bas = CellRect(k, derniere, true);
+  if (haut.Right <= haut.Left) return;
+  const TRect cadre{haut.Left, haut.Top, haut.Right, bas.Bottom};
+  const TColor couleur = FCouleurCadreSaisie;
+  const std::int32_t e = std::max(1, Echelle(2) / 2 + 1);
+  ACanvas.Brush().Style = bsSolid;
+  ACanvas.Brush().Color = couleur;
+  for (std::int32_t i = 0; i < e; ++i)
+    ACanvas.FrameRect(TRect{cadre.Left + i, cadre.Top + i, cadre.Right - i, cadre.Bottom - i});
+  // Arrows where the range goes on beyond the page, in the middle of the frame's edge.
+  const std::int32_t t = std::max(6, ExtentZero().cy / 2);
+  const std::int32_t milieu = (cadre.Left + cadre.Right - t) / 2;
+  auto fleches = [&] {
+    if (FPlageDebut < premiere) DrawTriangleArrow(ACanvas, milieu, cadre.Top + e + 1, t, 2, couleur, couleur);
+    if (FPlageFin > derniere) DrawTriangleArrow(ACanvas, milieu, cadre.Bottom - e - 2 - t, t, 3, couleur, couleur);
+  };
+  // The row reached: tinted, stronger for an exact or prefix match; the typed text on a
+  // label.
+  std::int32_t ligne = FDerniereCorrespondance.Index;
+  if (ligne < premiere || ligne > derniere)
+  {
+    fleches();
+    return;
+  }
+  const TRect r = CellRect(k, ligne, true);
+  const bool exacte = FDerniereCorrespondance.Methode == apValeur || FDerniereCorrespondance.Methode == apStartsWith;
+  TCanvasHelper::FillRectAlpha(ACanvas, exacte ? 70 : 35, TRect{r.Left + e, r.Top, r.Right - e, r.Bottom}, clNone, couleur);
+  TFont police = PoliceListe();
+  police.SetStyle(fsBold);
+  police.SetColor(clWhite);
+  ACanvas.Font() = police;
+  const TSize taille = ACanvas.TextExtent(FTexteTape);
+  const std::int32_t marge = Echelle(3);
+  // At the cell's right end, clear of the left-aligned texts.
+  const std::int32_t hautEtiquette = std::min(taille.cy + 2 * marge, r.Bottom - r.Top);
+  const std::int32_t y = (r.Top + r.Bottom - hautEtiquette) / 2;
+  const TRect etiquette{std::max(r.Left + e, r.Right - e - taille.cx - 2 * marge), y, r.Right - e, y + hautEtiquette};
+  ACanvas.Brush().Style = bsSolid;
+  ACanvas.Brush().Color = couleur;
+  ACanvas.FillRect(etiquette);
+  ACanvas.Brush().Style = bsClear;
+  ACanvas.TextOut(etiquette.Left + marge, etiquette.Top + (hautEtiquette - taille.cy) / 2, FTexteTape);
+  ACanvas.Brush().Style = bsSolid;
+  fleches();
+}
+
+void TKovalinListe::DefilerPendantGlisser(TPoint APoint)
+{
+  // A delete-drag, or one that does nothing here, never scrolls.
+  TDragControlKovalin* glisser = ObjetGlisser();
+  if (!EnGlisser() || !glisser || glisser->DragAction() == dlaSuppression || glisser->DragAction() == dlaAucun) return;
+  TInfosDessin info;
+  CalculerInfosDessin(info);
+  const TRect zone{info.Horz.LimiteFixe, info.Vert.LimiteFixe, info.Horz.LimiteGrille, info.Vert.LimiteGrille};
+  const std::int32_t barre = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+  const TRect autour{-barre, -barre, info.Horz.LimiteGrille + barre, info.Vert.LimiteGrille + barre};
+  auto dedans = [](const TRect& R, TPoint P) { return P.X >= R.Left && P.X < R.Right && P.Y >= R.Top && P.Y < R.Bottom; };
+  if (!dedans(autour, APoint) || dedans(zone, APoint)) return;
+  TListCoord c = FHautGauche;
+  if (info.Horz.DerniereVisible != info.Horz.DerniereEntiere || c.X != FFixedCols)
+  {
+    if (APoint.X < zone.Left) --c.X;
+    else if (APoint.X > zone.Right) ++c.X;
+  }
+  if (APoint.Y < zone.Top) --c.Y;
+  else if (APoint.Y > zone.Bottom) ++c.Y;
+  const TListCoord m = CalculerHautGaucheMax(TListCoord{FColCount - 1, FRowCount - 1}, info);
+  c.X = std::clamp(c.X, FFixedCols, std::max(FFixedCols, m.X));
+  c.Y = std::clamp(c.Y, FFixedRows, std::max(FFixedRows, m.Y));
+  if (!(c == FHautGauche)) DeplacerHautGauche(c.X, c.Y);
+}

@@ -1,0 +1,310 @@
+// Row drag and drop of the grid. Rows never leave the console, so the drag is ours: from
+// its start the source grid holds the mouse, moves the drag image in a window of its own
+// and asks the list under the cursor (the widget there or one of its parents) for its
+// decision; the release drops. The order of the notifications is the class library's:
+// DragOver on each move, DragDrop on the target, then EndDrag on the source.
+#include <QApplication>
+#include <QCursor>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPixmap>
+
+#include <algorithm>
+
+#include "console/lists/KVSkinListe.h"
+#include "console/ui/draw/KVDessinGdi.h"
+#include "framework/core/JournalException.h"
+
+namespace
+{
+// The list under a screen point: the widget there or its nearest grid parent.
+QWidget* ControleEn(QPoint APointEcran, QWidget* AFenetreImage)
+{
+  QWidget* w = QApplication::widgetAt(APointEcran);
+  if (w && AFenetreImage && (w == AFenetreImage || AFenetreImage->isAncestorOf(w))) w = nullptr;
+  return w;
+}
+
+TKovalinListe* GrilleDe(QWidget* AControle)
+{
+  for (QWidget* w = AControle; w; w = w->parentWidget())
+    if (auto* g = dynamic_cast<TKovalinListe*>(w)) return g;
+  return nullptr;
+}
+}  // namespace
+
+bool TKovalinListe::DemarrerGlisser(TEtatTouches AShift, std::int32_t X, std::int32_t Y)
+{
+  const bool pointAppui = FPointAppui.X >= 0 || FPointAppui.Y >= 0;
+  if (!(AShift & cGauche) || !pointAppui || DansZoneDoubleClic(X, Y) || FOptions.Contient(goRangeSelect)) return false;
+  const TListCoord o = MouseCoord(FPointAppui.X, FPointAppui.Y);
+  if (o.X < 0 || o.Y < FFixedRows) return false;
+  TypeInfoCumul g;
+  TypeInfosCell d;
+  const bool groupe = GetInfoCumul(o.X, o.Y, g, d);
+  const bool suppression = !(groupe && g.Level() < g.LevelMax()) && RequeteSuppression(o);
+  if (!suppression && !(FActionPointeur == 64 && RequeteDeplacement(o))) return false;
+  FCibleGlisser = TListCoord{-1, -1};
+  FOrigineGlisser = o;
+  FDragObjet = std::make_unique<TDragControlKovalin>(this, suppression ? dlaSuppression : dlaAucun);
+  FDragObjet->SetPPI(PPI());
+  std::string titre = FOnDragTitle ? FOnDragTitle(o.X, o.Y) : std::string{};
+  if (groupe)
+  {
+    if (g.OptionsCumul.Contient(ocDraggable) && titre.empty()) titre = g.Texte;
+  }
+  else if (titre.empty())
+  {
+    TypeInfosCell cellule;
+    if (GetInfosCell(o.X, o.Y, CellRect(o.X, o.Y, true), cellule)) titre = cellule.ToHint();
+  }
+  FDragObjet->SetTitle(titre);
+  if ((FOnDragCreate && !FOnDragCreate(o, *FDragObjet)) || FDragObjet->Title().empty())
+  {
+    // Refused: the move goes on as an ordinary one.
+    FDragObjet.reset();
+    OublierGlisser();
+    return false;
+  }
+  // The drag begins at once.
+  FEnGlisser = true;
+  grabMouse();
+  DemarrerMinuterie(cMinuterieGlisser, 250);
+  FCibleControle = this;
+  FCibleGrille = this;
+  GlisserVers(mapToGlobal(QPoint(X, Y)));
+  return true;
+}
+
+void TKovalinListe::MontrerImageGlisser(QPoint APointEcran)
+{
+  if (!FDragObjet || !FDragObjet->AvecImage())
+  {
+    if (FFenetreImage) FFenetreImage->hide();
+    return;
+  }
+  if (!FFenetreImage)
+  {
+    auto* l = new QLabel(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowTransparentForInput);
+    l->setAttribute(Qt::WA_TransparentForMouseEvents);
+    l->setAttribute(Qt::WA_TranslucentBackground);
+    l->setAttribute(Qt::WA_ShowWithoutActivating);
+    FFenetreImage.reset(l);
+  }
+  // The fuchsia of the picture is its transparent colour.
+  QImage image = const_cast<TBitmap&>(FDragObjet->ImageGlisser()).Image().convertToFormat(QImage::Format_ARGB32);
+  for (int y = 0; y < image.height(); ++y)
+  {
+    auto* ligne = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < image.width(); ++x)
+      if ((ligne[x] & 0xFFFFFF) == 0xFF00FF) ligne[x] = 0;
+  }
+  auto* l = static_cast<QLabel*>(FFenetreImage.get());
+  l->setPixmap(QPixmap::fromImage(image));
+  l->resize(image.size() / std::max<qreal>(1.0, image.devicePixelRatio()));
+  const TPoint chaud = FDragObjet->PointChaud();
+  l->move(APointEcran - QPoint(chaud.X, chaud.Y));
+  l->show();
+}
+
+void TKovalinListe::GlisserVers(QPoint APointEcran)
+{
+  if (!FEnGlisser || !FDragObjet) return;
+  QWidget* sous = ControleEn(APointEcran, FFenetreImage.get());
+  // No widget there (the offscreen platform has no windows under the point): the grid
+  // itself when the point is inside it.
+  if (!sous && rect().contains(mapFromGlobal(APointEcran))) sous = this;
+  TKovalinListe* grille = GrilleDe(sous);
+  QWidget* cible = grille ? grille : sous;
+  if (cible != FCibleControle)
+  {
+    if (FCibleGrille)
+    {
+      bool accepte = false;
+      FCibleGrille->DragOver(*FDragObjet, 0, 0, dsDragLeave, accepte);
+    }
+    FCibleControle = cible;
+    FCibleGrille = grille;
+    const std::int32_t curseur = FDragObjet->DragCursor(cible);
+    if (curseur != 0) setCursor(Qt::ForbiddenCursor);
+    if (grille)
+    {
+      bool accepte = false;
+      const QPoint p = grille->mapFromGlobal(APointEcran);
+      grille->DragOver(*FDragObjet, p.x(), p.y(), dsDragEnter, accepte);
+    }
+  }
+  else if (grille)
+  {
+    bool accepte = false;
+    const QPoint p = grille->mapFromGlobal(APointEcran);
+    grille->DragOver(*FDragObjet, p.x(), p.y(), dsDragMove, accepte);
+  }
+  else
+    FDragObjet->RecreateImgDrag(cible, dsDragMove);
+  MontrerImageGlisser(APointEcran);
+}
+
+void TKovalinListe::TerminerGlisser(bool ADepot, QPoint APointEcran)
+{
+  if (!FEnGlisser) return;
+  FEnGlisser = false;
+  if (QWidget::mouseGrabber() == this) releaseMouse();
+  if (FFenetreImage) FFenetreImage->hide();
+  unsetCursor();
+  TKovalinListe* grille = FCibleGrille;
+  try
+  {
+    if (ADepot && grille && FDragObjet)
+    {
+      const QPoint p = grille->mapFromGlobal(APointEcran);
+      grille->DragDrop(*FDragObjet, p.x(), p.y());
+    }
+    if (grille && grille != this) grille->Invalider();
+    if (FDragObjet)
+    {
+      const bool dehors = !rect().contains(mapFromGlobal(APointEcran));
+      if (FDragObjet->DragAction() == dlaSuppression && dehors)
+      {
+        if (ADepot) Supprimer();
+      }
+      else if (ADepot && FDragObjet->AcceptDrag() && FDragObjet->Target())
+      {
+        if (FDragObjet->Target() == this)
+        {
+          if (FDragObjet->DragAction() == dlaChangerPosition || FDragObjet->DragAction() == dlaInsererDedans)
+            NotifierDepot(*FDragObjet, dtiExchangePos);
+        }
+        else
+          NotifierDepot(*FDragObjet, dtiOuterDrop);
+      }
+    }
+  }
+  catch (...)
+  {
+    JournaliserExceptionCourante("TKovalinListe, fin d'un glisser");
+  }
+  // Whatever the outcome, the drag state goes.
+  ArreterMinuterie(cMinuterieGlisser);
+  if (grille && grille != this) grille->OublierGlisser();
+  OublierGlisser();
+  RelacherDrawControls();
+  FDragObjet.reset();
+  FCibleGrille = nullptr;
+  FCibleControle = nullptr;
+  FActionPointeur = 0;
+  FSurcouches.clear();
+  FSurcoucheMontree = false;
+  update();
+}
+
+void TKovalinListe::NotifierGlisser(TDragControlKovalin& ADrag, TDragState AState)
+{
+  if (FOnDragInfos) FOnDragInfos(ADrag, AState, ADrag.Control() == this ? FOrigineGlisser : TListCoord{-1, -1}, FCibleGlisser);
+}
+
+void TKovalinListe::NotifierDepot(TDragControlKovalin& ADrag, TDropTargetInfo AInfo)
+{
+  TListCoord origine = FOrigineGlisser, cible = FCibleGlisser;
+  if (AInfo == dtiOuterDrop)
+    if (auto* g = dynamic_cast<TKovalinListe*>(ADrag.Target())) cible = g->CibleGlisser();
+  if (AInfo == dtiReceiveDrop)
+    if (auto* g = dynamic_cast<TKovalinListe*>(ADrag.Control())) origine = g->OrigineGlisser();
+  if (FOnDropInfos) FOnDropInfos(ADrag, AInfo, origine, cible);
+  Invalider();
+}
+
+void TKovalinListe::DragDrop(TDragControlKovalin& ASource, std::int32_t, std::int32_t)
+{
+  if (ASource.AcceptDrag() && ASource.Target() && ASource.Control() != this && ASource.DragAction() != dlaSuppression)
+    NotifierDepot(ASource, dtiReceiveDrop);
+}
+
+void TKovalinListe::DragOver(TDragControlKovalin& ASource, std::int32_t X, std::int32_t Y, TDragState AState,
+                             bool& AAccept)
+{
+  if (ASource.Control() != this)
+  {
+    // Between two lists, both must allow drag and drop.
+    auto* source = dynamic_cast<TKovalinListe*>(ASource.Control());
+    if (!FORBOptions.Contient(AvecDragDrop) || (source && !source->ORBOptions().Contient(AvecDragDrop)))
+    {
+      AAccept = false;
+      ASource.SetAcceptDrag(false);
+      ASource.RecreateImgDrag(this, AState);
+      return;
+    }
+  }
+  TListCoord t{-1, -1};
+  if (AState != dsDragLeave)
+  {
+    TInfosDessin info;
+    CalculerInfosDessin(info, width(), height());
+    t = MouseCoord(X, Y, info);
+    if (X >= info.Horz.LimiteGrille)
+      t.X = info.Horz.DerniereVisible;
+    else if (X <= info.Horz.LimiteFixe || t.X < 0)
+      t.X = FFixedCols;
+    if (Y >= info.Vert.LimiteGrille)
+      t.Y = info.Vert.DerniereVisible;
+    else if (Y <= info.Vert.LimiteFixe || t.Y < 0)
+      t.Y = FFixedRows;
+  }
+  // A move inside the same cell repaints nothing.
+  if (t == FCibleGlisser && AState == dsDragMove)
+  {
+    AAccept = ASource.AcceptDrag();
+    return;
+  }
+  FCibleGlisser = t;
+  ASource.SetOverlayRect(TRect{});
+  ASource.SetOverlayLine(TDragControlKovalin::dlpNone);
+  ASource.SetLookDragAction(ASource.DefaultAction());
+  ASource.SetAcceptDrag(false);
+  NotifierGlisser(ASource, AState);
+  AAccept = ASource.AcceptDrag();
+  // The picture first (a cycle drops the overlays), then the feedback over it.
+  if (!FImageValide && isVisible()) Paint();
+  FSurcouches.clear();
+  FSurcoucheMontree = false;
+  const TDragAction action = ASource.DragAction();
+  if (AState != dsDragLeave &&
+      (action == dlaChangerPosition || ((action == dlaDeplacement || action == dlaInsererDedans) && AAccept)))
+  {
+    TRect r = ASource.OverlayRect();
+    if (r.Width() <= 0 || r.Height() <= 0)
+    {
+      if (action == dlaDeplacement)
+        r = TRect{0, 0, width(), height()};
+      else
+      {
+        r = CellRect(t.X, t.Y, true);
+        if (!FOptions.Contient(goCellSelect))
+        {
+          r.Left = 0;
+          r.Right = width();
+        }
+      }
+      ASource.SetOverlayRect(r);
+    }
+    const TColor couleur = AAccept ? cCouleurDepotAccepte : cCouleurDepotRefuse;
+    const TDragControlKovalin::TDropLinePosition ligne = ASource.OverlayLine();
+    const std::int32_t e3 = Echelle(3), s = std::max(Echelle(7), 1);
+    MontrerSurcouche([r, couleur, ligne, e3, s](TCanvas& ACanvas) {
+      TCanvasHelper::FillRectAlpha(ACanvas, 80, r, clNone, couleur);
+      if (ligne == TDragControlKovalin::dlpInside)
+        DrawTriangleArrow(ACanvas, r.Left, r.Top + e3, std::max(r.Height() - 2 * e3, 0), 1, couleur, couleur);
+      else if (ligne == TDragControlKovalin::dlpTop || ligne == TDragControlKovalin::dlpBottom)
+      {
+        const std::int32_t y = ligne == TDragControlKovalin::dlpTop ? r.Top : r.Bottom;
+        ACanvas.Brush() = TBrush{couleur, bsSolid};
+        ACanvas.FillRect(TRect{r.Left, y - 1, r.Right, y + 1});
+        DrawTriangleArrow(ACanvas, r.Left, y - s / 2, s, 1, couleur, couleur);
+        DrawTriangleArrow(ACanvas, r.Right - (s / 2 + 1), y - s / 2, s, 0, couleur, couleur);
+      }
+    });
+  }
+  else
+    update();
+  ASource.RecreateImgDrag(this, AState);
+}
