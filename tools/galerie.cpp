@@ -2180,7 +2180,7 @@ void PagesCalendrier()
     cal->SetTodayDefault(false);
     cal->SetRange(EncoderDate(2024, 6, 5), EncoderDate(2024, 7, 20), EncoderDate(2024, 6, 12));
     cal->SetJoursInterdits(JoursDeSemaine({Sun}));
-    cal->SetPersonnalisationCalendrier(TRef<IPersonnalisationCalendrier>(new TMarquesGalerie));
+    cal->SetPersonnalisationCalendrier(TRef<IPersonnalisationCalendrier>(Nouveau<TMarquesGalerie>()));
     cal->move(ScaleToDPI(8), ScaleToDPI(8));
     forme.resize(cal->width() + ScaleToDPI(16), cal->height() + ScaleToDPI(16));
     forme.show();
@@ -2208,7 +2208,7 @@ void PagesCalendrier()
     auto* champ = new TKVEditDateCalendar(&forme);
     champ->setGeometry(ScaleToDPI(8), ScaleToDPI(8), ScaleToDPI(130), champ->height());
     champ->SetJoursInterdits(JoursDeSemaine({Sun}));
-    champ->SetPersonnalisationCalendrier(TRef<IPersonnalisationCalendrier>(new TMarquesGalerie));
+    champ->SetPersonnalisationCalendrier(TRef<IPersonnalisationCalendrier>(Nouveau<TMarquesGalerie>()));
     champ->SetDateMin(EncoderDate(2024, 6, 5));
     champ->SetDate(EncoderDate(2024, 6, 12));
     forme.show();

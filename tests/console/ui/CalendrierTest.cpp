@@ -414,7 +414,7 @@ TEST(Calendrier, PersonnalisationRestreintEtMarque)
   TFenetreCalendrier f;
   f.Cal->SetDate(EncoderDate(2023, 6, 10));
   const int largeur = f.Cal->width();
-  TRef<TPersonnalisationCalendrierEssai> p(new TPersonnalisationCalendrierEssai);
+  TRef<TPersonnalisationCalendrierEssai> p(Nouveau<TPersonnalisationCalendrierEssai>());
   f.Cal->SetPersonnalisationCalendrier(p);
   EXPECT_EQ(f.Cal->DateMin(), EncoderDate(2024, 1, 1));
   EXPECT_EQ(f.Cal->Date(), EncoderDate(2024, 1, 1));
