@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QEnterEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QStyleHints>
@@ -22,6 +24,7 @@
 
 #include "console/html/KVDrawHTML.h"
 #include "console/lists/KVSkinListe.h"
+#include "tests/console/AttenteQt.h"
 #include "framework/application/ProcessusExterne.h"
 
 namespace
@@ -189,17 +192,22 @@ TEST(GrilleSouris, DoubleClicSurUnBordAjusteLaColonneSansOnMouseUp)
   TListeSouris l;
   TKovalinListe& g = l.G();
   g.SetOptions(g.Options() + TListOptions{goColSizing});
-  std::vector<std::int32_t> ajustees;
-  g.SetSurAjusterLargeurColonne([&](std::int32_t ACol) { ajustees.push_back(ACol); });
+  // The width column 3's cells need, as the automatic sizing finds it.
+  const std::int32_t attendue = g.CalculerLargeurOptimale(3, false);
+  ASSERT_GT(attendue, 0);
+  ASSERT_NE(attendue, g.ColWidth(3));
+  const std::int32_t autres[] = {g.ColWidth(1), g.ColWidth(2), g.ColWidth(4)};
   // Qt's sequence: press, release, then the double click in place of the second press.
   l.Presser(l.Bord(3));
   l.Relacher(l.Bord(3));
   QTest::mouseDClick(&g, Qt::LeftButton, Qt::NoModifier, l.Bord(3));
   l.Relacher(l.Bord(3));
-  QApplication::processEvents();
-  EXPECT_EQ(ajustees, std::vector<std::int32_t>{3});
+  KV_ATTENDRE_EGAL(g.ColWidth(3), attendue, 2000);
   EXPECT_EQ(l.MouseUps, 0) << "le relâchement qui suit le double clic";
   EXPECT_EQ(g.EtatGeste(), 0);
+  EXPECT_EQ(g.ColWidth(1), autres[0]);
+  EXPECT_EQ(g.ColWidth(2), autres[1]);
+  EXPECT_EQ(g.ColWidth(4), autres[2]);
 }
 
 TEST(GrilleSouris, DeplacementDeColonneEtColonneCourante)
@@ -430,6 +438,142 @@ TEST(GrilleSouris, LienDUneCelluleHtml)
   }
   EXPECT_EQ(vus.size(), 2u);
   EXPECT_EQ(ouvreur.Lu(), "https://ecole.example/h\n");
+}
+
+TEST(GrilleSouris, NoeudsHtmlSousLePointeurHorsDesLiens)
+{
+  TOuvreurEnregistreur ouvreur;
+  ASSERT_FALSE(ouvreur.Dossier.empty());
+  THtmlDocument doc;
+  doc.SetHTMLString("<b>grasgrasgras</b> <a href=\"https://ecole.example/n\">lienlienlien</a>");
+  std::vector<std::unique_ptr<TAbstractInfoColonne>> colonnes;
+  colonnes.push_back(std::make_unique<TColonneSouris>("fixe", 30));
+  colonnes.push_back(std::make_unique<TColonneSouris>("html", 220, [&doc](TypeInfosCell& C) {
+    C = TypeInfosCell::CreateHtmlCache(&doc);
+    return true;
+  }));
+  TListeSouris l(0, std::move(colonnes));
+  TKovalinListe& g = l.G();
+  // One document for every row: the last row painted holds its places.
+  g.grab();
+  const TRect r = g.CellRect(1, 8, true);
+  const std::int32_t y = (r.Top + r.Bottom) / 2;
+  std::int32_t xTexte = -1, xLien = -1;
+  for (std::int32_t x = r.Left; x < r.Right && xLien < 0; ++x)
+  {
+    std::vector<THtmlBlock*> b;
+    std::vector<THtmlInLine*> i;
+    doc.GetContentsAt(TPoint{x, y}, b, i);
+    if (g.LienEn(x, y))
+      xLien = x + 2;
+    else if (xTexte < 0 && !i.empty())
+      xTexte = x + 2;
+  }
+  ASSERT_GE(xTexte, 0);
+  ASSERT_GE(xLien, 0);
+
+  struct TAppel
+  {
+    std::int32_t Col, Row;
+    std::string Colonne, Texte;
+  };
+  std::vector<TAppel> mouvements, relachements;
+  auto noter = [](std::vector<TAppel>& AOu) {
+    return [&AOu](std::int32_t ACol, std::int32_t ARow, TAbstractInfoColonne* AInfo, const std::vector<THtmlBlock*>&,
+                  const std::vector<THtmlInLine*>& AInlines) {
+      std::string texte;
+      for (THtmlInLine* n : AInlines) texte += THtmlDocument::GetNodeText(n);
+      AOu.push_back(TAppel{ACol, ARow, AInfo ? AInfo->Nom : "", texte});
+    };
+  };
+  g.SetOnHtmlNodeMouseMove(noter(mouvements));
+  g.SetOnHtmlNodeMouseUp(noter(relachements));
+
+  // Over the bold text: its nodes, with the cell and its column. (The pointer starts
+  // elsewhere: a move to where it already is would not reach the grid.)
+  QTest::mouseMove(&g, QPoint(2, 2));
+  mouvements.clear();
+  QTest::mouseMove(&g, QPoint(xTexte, y));
+  ASSERT_EQ(mouvements.size(), 1u);
+  EXPECT_EQ(mouvements[0].Col, 1);
+  EXPECT_EQ(mouvements[0].Row, 8);
+  EXPECT_EQ(mouvements[0].Colonne, "html");
+  EXPECT_NE(mouvements[0].Texte.find("gras"), std::string::npos) << mouvements[0].Texte;
+  // Over the link: the hand, and no nodes.
+  QTest::mouseMove(&g, QPoint(xLien, y));
+  EXPECT_EQ(mouvements.size(), 1u);
+  EXPECT_EQ(g.cursor().shape(), Qt::PointingHandCursor);
+
+  // Released on the text with each button: the nodes; on the link: the link alone.
+  struct Cas
+  {
+    Qt::MouseButton Bouton;
+    std::int32_t X;
+    std::size_t Relachements;
+  };
+  for (const Cas c : {Cas{Qt::LeftButton, xTexte, 1}, Cas{Qt::RightButton, xTexte, 1}, Cas{Qt::MiddleButton, xTexte, 1},
+                      Cas{Qt::LeftButton, xLien, 0}})
+  {
+    relachements.clear();
+    QTest::mouseMove(&g, QPoint(c.X, y));
+    l.Presser(QPoint(c.X, y), Qt::NoModifier, c.Bouton);
+    l.Relacher(QPoint(c.X, y), Qt::NoModifier, c.Bouton);
+    g.grab();
+    EXPECT_EQ(relachements.size(), c.Relachements) << "bouton " << c.Bouton << ", x = " << c.X;
+  }
+  EXPECT_EQ(ouvreur.Lu(), "https://ecole.example/n\n");
+}
+
+TEST(GrilleSouris, EntreeEtSortieDuPointeur)
+{
+  TListeSouris l;
+  TKovalinListe& g = l.G();
+  // The pointer over a cell tints it (it starts elsewhere: a move to where it already is
+  // would not reach the grid).
+  QTest::mouseMove(&g, QPoint(2, 2));
+  QTest::mouseMove(&g, l.Centre(2, 3));
+  EXPECT_NE(g.DrapeauxSurvol(), 0);
+  std::vector<std::string> vus;
+  g.SetOnMouseEnter([&] { vus.push_back("entre"); });
+  g.SetOnMouseLeave([&] { vus.push_back("sort"); });
+  // Leaving takes the tint away and tells the list; coming back tells it too.
+  QEvent sortie(QEvent::Leave);
+  QApplication::sendEvent(&g, &sortie);
+  EXPECT_EQ(g.DrapeauxSurvol(), 0);
+  EXPECT_FALSE(g.SurcoucheMontree());
+  QEnterEvent entree(QPointF(5, 5), QPointF(5, 5), QPointF(g.mapToGlobal(QPoint(5, 5))));
+  QApplication::sendEvent(&g, &entree);
+  EXPECT_EQ(vus, (std::vector<std::string>{"sort", "entre"}));
+}
+
+// The selected line takes the list's selection colour only while the focus is in the
+// list: gaining and losing the focus paints it again.
+TEST(GrilleSouris, LeFocusRepeintLaSelection)
+{
+  TListeSouris l;
+  TKovalinListe& g = l.G();
+  auto* saisie = new QLineEdit(&l.Fenetre);
+  saisie->setGeometry(0, l.Fenetre.height() - 18, 60, 18);
+  saisie->show();
+  l.Fenetre.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&l.Fenetre));
+  g.DefinirSelection({3});
+  const QPoint p = l.Centre(2, 3) + QPoint(20, 0);
+  auto couleur = [&] {
+    const QImage i = g.grab().toImage();
+    return i.pixelColor(QPoint(int(p.x() * i.devicePixelRatio()), int(p.y() * i.devicePixelRatio())));
+  };
+  const QColor gris(0x6B, 0x6E, 0x77);
+  saisie->setFocus();
+  KV_ATTENDRE_VRAI(saisie->hasFocus(), 2000);
+  EXPECT_EQ(couleur(), gris) << "sans le focus";
+  g.setFocus();
+  KV_ATTENDRE_VRAI(g.hasFocus(), 2000);
+  const QColor avecFocus = couleur();
+  EXPECT_NE(avecFocus, gris) << "avec le focus";
+  saisie->setFocus();
+  KV_ATTENDRE_VRAI(!g.hasFocus(), 2000);
+  EXPECT_EQ(couleur(), gris) << "le focus parti";
 }
 
 TEST(GrilleSouris, SelectionParLigne)

@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTest>
 
 #include <map>
 
 #include "console/lists/KVSkinListe.h"
 #include "console/ui/draw/KVDPI.h"
+#include "console/ui/menus/KVCurseurs.h"
+#include "platform/gui/Ecran.h"
 #include "tests/platform/gui/EnvironnementQt.h"
 
 namespace
@@ -222,6 +225,97 @@ TEST(GroupesCumul, LigneDeGroupePeinteSurToutLeRang)
     for (std::int32_t y = c0.Top; y < c0.Bottom; ++y) texte += image.Pixel(x, y) != bande;
   EXPECT_GT(texte, 0) << "le texte du groupe après ses boutons";
   g.DelierInterfaceur();
+}
+
+// The deploy and cumul buttons of a group line under the pointer: drawn hot over the
+// picture with the click cursor, one at a time, gone once the pointer leaves them.
+TEST(GroupesCumul, BoutonsDeGroupeChaudsSousLePointeur)
+{
+  QImage fleche(16, 16, QImage::Format_ARGB32);
+  fleche.fill(Qt::black);
+  Ecran::DefinirCurseur(crKVClic, fleche, 0, 0);
+  TKVCustomSkinListe liste;
+  TKovalinListe& g = liste.Grille();
+  for (const char* n : {"a", "b", "c"}) g.AjouterColonne(TInfoColonne::CreateNom(n, 70, ""));
+  TTableGroupee t;
+  t.DefinirChampsArbre("", "", "", "ValeurTri", "");
+  TypeInfoCumul groupe = GroupeCumul(1, 2, dcLigne);
+  groupe.FEstDeploye = true;
+  groupe.Texte = "Sixième";
+  groupe.BoutonsCumul = {bcPlus, bcPlus};
+  for (std::int32_t v : {1, 2, 3})
+  {
+    TLigneGroupee l;
+    l.ValeurTri = v;
+    const std::uint32_t n = t.Ajouter(l);
+    t.Groupes[n] = v == 1 ? groupe : GroupeCumul(2, 2, dcLigne);
+  }
+  g.LierInterfaceur(t.Interfaceur());
+  g.SetFixedCols(0);
+  g.SetRowCount(4);
+  g.ReinitialiserPosition();
+  liste.resize(260, 4 * g.DefaultRowHeight() + 8);
+  liste.show();
+  QApplication::processEvents();
+  const TRect ligne = g.CellRect(0, 1, true);
+  const std::int32_t y = (ligne.Top + ligne.Bottom) / 2;
+  const std::int32_t deploiement = (g.GetDecalageNiveauCumul(groupe, true) + g.GetDecalageTexteCumul(groupe)) / 2;
+  const std::int32_t pas = g.LargeurBoutonCumul() + g.Echelle(3);
+  const std::int32_t cumul1 = g.PositionBoutonCumul(groupe, bcPlus) + g.LargeurBoutonCumul() / 2;
+  const std::int32_t texte = g.FinBoutonsCumul(groupe) + 30;
+  // The picture without feedback, the pointer on a detail line's cell of another column.
+  QTest::mouseMove(&g, QPoint(texte, (g.CellRect(0, 2).Top + g.CellRect(0, 2).Bottom) / 2));
+  g.RafraichirAffichage();
+  const QImage sans = g.grab().toImage();
+  auto differences = [&](const QImage& AImage, const TRect& R) {
+    std::int32_t n = 0;
+    const qreal d = AImage.devicePixelRatio();
+    for (std::int32_t py = int(R.Top * d); py < int(R.Bottom * d); ++py)
+      for (std::int32_t px = int(R.Left * d); px < int(R.Right * d); ++px) n += AImage.pixel(px, py) != sans.pixel(px, py);
+    return n;
+  };
+  struct Cas
+  {
+    const char* Quoi;
+    std::int32_t X;
+    TRect Bouton;  // empty: nothing hot
+  };
+  const std::int32_t gaucheCumul = g.PositionBoutonCumul(groupe, bcPlus);
+  const Cas cas[] = {
+      {"bouton de déploiement", deploiement,
+       TRect{g.GetDecalageNiveauCumul(groupe, true), ligne.Top, g.GetDecalageTexteCumul(groupe), ligne.Bottom}},
+      {"premier bouton de cumul", cumul1, TRect{gaucheCumul, ligne.Top, gaucheCumul + g.LargeurBoutonCumul(), ligne.Bottom}},
+      {"second bouton de cumul", cumul1 + pas,
+       TRect{gaucheCumul + pas, ligne.Top, gaucheCumul + pas + g.LargeurBoutonCumul(), ligne.Bottom}},
+      {"texte du groupe", texte, TRect{}},
+  };
+  for (const Cas& c : cas)
+  {
+    QTest::mouseMove(&g, QPoint(c.X, y));
+    const QImage image = g.grab().toImage();
+    EXPECT_EQ(g.BoutonGroupeChaud(), c.Bouton) << c.Quoi;
+    const TRect rangee{0, ligne.Top, g.width(), ligne.Bottom};
+    if (c.Bouton.IsEmpty())
+    {
+      EXPECT_EQ(g.DrapeauxSurvol() & TKovalinListe::cSurvolBoutonCumul, 0) << c.Quoi;
+      EXPECT_EQ(differences(image, rangee), 0) << c.Quoi << " : plus rien de chaud";
+      EXPECT_NE(g.cursor().shape(), Qt::BitmapCursor) << c.Quoi;
+      continue;
+    }
+    EXPECT_EQ(g.DrapeauxSurvol(), TKovalinListe::cSurvolBoutonCumul) << c.Quoi;
+    EXPECT_EQ(g.cursor().shape(), Qt::BitmapCursor) << c.Quoi << " : le curseur de clic";
+    const std::int32_t dedans = differences(image, c.Bouton);
+    EXPECT_GT(dedans, 0) << c.Quoi << " : dessiné chaud";
+    EXPECT_EQ(differences(image, rangee), dedans) << c.Quoi << " : rien d'autre sur la ligne";
+    // Moving inside the same button changes nothing.
+    QApplication::processEvents();
+    const std::int32_t presentations = g.NombrePresentations();
+    QTest::mouseMove(&g, QPoint(c.X + 1, y));
+    QApplication::processEvents();
+    EXPECT_EQ(g.NombrePresentations(), presentations) << c.Quoi;
+  }
+  g.DelierInterfaceur();
+  Ecran::OublierCurseur(crKVClic);
 }
 
 TEST(GroupesCumul, TexteDuGroupeExporteUneFoisEnColonne0)
