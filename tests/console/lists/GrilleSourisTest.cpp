@@ -25,18 +25,11 @@
 #include "console/html/KVDrawHTML.h"
 #include "console/lists/KVSkinListe.h"
 #include "tests/console/AttenteQt.h"
+#include "tests/console/lists/ListesExemples.h"
 #include "framework/application/ProcessusExterne.h"
 
 namespace
 {
-struct TLigneSouris
-{
-  std::int32_t ValeurTri = 0;
-};
-KV_RECORD(TLigneSouris, KV_CHAMP(TLigneSouris, ValeurTri))
-class TTableSouris : public TXiTableAffListe<TLigneSouris>
-{
-};
 
 // A column whose cells are given by a function of the grid row.
 class TColonneSouris : public TInfoColonne
@@ -63,7 +56,7 @@ struct TListeSouris
 {
   QWidget Fenetre;
   TKVCustomSkinListe* Liste;
-  TTableSouris Table;
+  exemples::TTableExemple Table;
   std::int32_t MouseUps = 0;
 
   explicit TListeSouris(std::int32_t ANbColonnes = 5, std::vector<std::unique_ptr<TAbstractInfoColonne>> AColonnes = {})
@@ -76,13 +69,7 @@ struct TListeSouris
     for (auto& c : AColonnes) g.AjouterColonne(std::move(c));
     g.SetFixedRows(1);
     g.SetFixedCols(1);
-    Table.DefinirChampsArbre("", "", "", "ValeurTri", "");
-    for (std::int32_t i = 1; i <= 8; ++i)
-    {
-      TLigneSouris ligne;
-      ligne.ValeurTri = i;
-      Table.Ajouter(ligne);
-    }
+    Table.Remplir(8);
     g.LierInterfaceur(Table.Interfaceur());
     g.SetRowCount(9);
     g.SetDefaultRowHeight(20);

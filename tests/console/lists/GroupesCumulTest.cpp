@@ -12,6 +12,7 @@
 #include "console/ui/draw/KVDPI.h"
 #include "console/ui/menus/KVCurseurs.h"
 #include "platform/gui/Ecran.h"
+#include "tests/console/lists/ListesExemples.h"
 #include "tests/platform/gui/EnvironnementQt.h"
 
 namespace
@@ -162,45 +163,20 @@ TEST(GroupesCumul, BoutonDUnGroupeSansFils)
   g.Grille.DelierInterfaceur();
 }
 
-// Lines in their sort order, each with its grouping when it has one.
-struct TLigneGroupee
-{
-  std::int32_t ValeurTri = 0;
-};
-KV_RECORD(TLigneGroupee, KV_CHAMP(TLigneGroupee, ValeurTri))
-class TTableGroupee : public TXiTableAffListe<TLigneGroupee>
-{
-public:
-  std::map<std::uint32_t, TypeInfoCumul> Groupes;
-  bool GetInfoCumul(std::uint32_t ANumero, TypeInfoCumul& AInfo) override
-  {
-    const auto i = Groupes.find(ANumero);
-    if (i == Groupes.end()) return false;
-    AInfo = i->second;
-    AInfo.NumeroArticle = ANumero;
-    return true;
-  }
-};
+using exemples::TTableExemple;
 
 TEST(GroupesCumul, LigneDeGroupePeinteSurToutLeRang)
 {
   TKVCustomSkinListe liste;
   TKovalinListe& g = liste.Grille();
   for (const char* n : {"a", "b", "c"}) g.AjouterColonne(TInfoColonne::CreateNom(n, 70, ""));
-  TTableGroupee t;
-  t.DefinirChampsArbre("", "", "", "ValeurTri", "");
+  TTableExemple t;
   TypeInfoCumul groupe = GroupeCumul(1, 2, dcLigne);
   groupe.FEstDeploye = true;
   groupe.AvecCouleurs = true;
   groupe.Texte = "Sixième";
   groupe.BoutonsCumul = {bcPlus};
-  for (std::int32_t v : {1, 2, 3})
-  {
-    TLigneGroupee l;
-    l.ValeurTri = v;
-    const std::uint32_t n = t.Ajouter(l);
-    t.Groupes[n] = v == 1 ? groupe : GroupeCumul(2, 2, dcLigne);
-  }
+  for (const std::uint32_t n : t.Remplir(3)) t.Groupes[n] = t.Groupes.empty() ? groupe : GroupeCumul(2, 2, dcLigne);
   g.LierInterfaceur(t.Interfaceur());
   g.SetFixedCols(0);
   g.SetRowCount(4);
@@ -237,19 +213,12 @@ TEST(GroupesCumul, BoutonsDeGroupeChaudsSousLePointeur)
   TKVCustomSkinListe liste;
   TKovalinListe& g = liste.Grille();
   for (const char* n : {"a", "b", "c"}) g.AjouterColonne(TInfoColonne::CreateNom(n, 70, ""));
-  TTableGroupee t;
-  t.DefinirChampsArbre("", "", "", "ValeurTri", "");
+  TTableExemple t;
   TypeInfoCumul groupe = GroupeCumul(1, 2, dcLigne);
   groupe.FEstDeploye = true;
   groupe.Texte = "Sixième";
   groupe.BoutonsCumul = {bcPlus, bcPlus};
-  for (std::int32_t v : {1, 2, 3})
-  {
-    TLigneGroupee l;
-    l.ValeurTri = v;
-    const std::uint32_t n = t.Ajouter(l);
-    t.Groupes[n] = v == 1 ? groupe : GroupeCumul(2, 2, dcLigne);
-  }
+  for (const std::uint32_t n : t.Remplir(3)) t.Groupes[n] = t.Groupes.empty() ? groupe : GroupeCumul(2, 2, dcLigne);
   g.LierInterfaceur(t.Interfaceur());
   g.SetFixedCols(0);
   g.SetRowCount(4);
@@ -323,14 +292,11 @@ TEST(GroupesCumul, TexteDuGroupeExporteUneFoisEnColonne0)
   TKVCustomSkinListe liste;
   TKovalinListe& g = liste.Grille();
   for (const char* n : {"a", "b", "c"}) g.AjouterColonne(TInfoColonne::CreateNom(n, 70, ""));
-  TTableGroupee t;
-  t.DefinirChampsArbre("", "", "", "ValeurTri", "");
+  TTableExemple t;
   TypeInfoCumul groupe = GroupeCumul(1, 2, dcLigne);
   groupe.Texte = "Sixième";
   groupe.BoutonsCumul = {bcPlus};
-  TLigneGroupee l;
-  l.ValeurTri = 1;
-  t.Groupes[t.Ajouter(l)] = groupe;
+  t.Groupes[t.Remplir(1)[0]] = groupe;
   g.LierInterfaceur(t.Interfaceur());
   g.SetFixedCols(0);
   g.SetRowCount(2);
