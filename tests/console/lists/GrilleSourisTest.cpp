@@ -81,6 +81,7 @@ struct TListeSouris
     Liste->setGeometry(0, 0, Fenetre.width(), Fenetre.height());
     Fenetre.show();
     QApplication::processEvents();
+    G().grab();
   }
   ~TListeSouris() { G().DelierInterfaceur(); }
   TKovalinListe& G() { return Liste->Grille(); }
@@ -393,21 +394,26 @@ TEST(GrilleSouris, AdressesDesCellulesParLOuvreurVerifie)
   EXPECT_EQ(l.MouseUps, 3);
 }
 
+// A fixed column, then one showing ADoc in every cell. The list is painted before the
+// test reads it: the document, one for every row, holds the places of the last row.
+std::vector<std::unique_ptr<TAbstractInfoColonne>> ColonnesHtml(THtmlDocument& ADoc, std::int32_t ALargeur)
+{
+  std::vector<std::unique_ptr<TAbstractInfoColonne>> colonnes;
+  colonnes.push_back(std::make_unique<TColonneSouris>("fixe", 30));
+  colonnes.push_back(std::make_unique<TColonneSouris>("html", ALargeur, [&ADoc](TypeInfosCell& C) {
+    C = TypeInfosCell::CreateHtmlCache(&ADoc);
+    return true;
+  }));
+  return colonnes;
+}
+
 TEST(GrilleSouris, LienDUneCelluleHtml)
 {
   TOuvreurEnregistreur ouvreur;
   ASSERT_FALSE(ouvreur.Dossier.empty());
   THtmlDocument doc;
   doc.SetHTMLString("<a href=\"https://ecole.example/h\">lienlienlien</a>");
-  std::vector<std::unique_ptr<TAbstractInfoColonne>> colonnes;
-  colonnes.push_back(std::make_unique<TColonneSouris>("fixe", 30));
-  colonnes.push_back(std::make_unique<TColonneSouris>("html", 160, [&doc](TypeInfosCell& C) {
-    C = TypeInfosCell::CreateHtmlCache(&doc);
-    return true;
-  }));
-  TListeSouris l(0, std::move(colonnes));
-  // One document for every row: the last row painted holds its places.
-  l.G().grab();
+  TListeSouris l(0, ColonnesHtml(doc, 160));
   const TRect r = l.G().CellRect(1, 8, true);
   const QPoint p(r.Left + l.G().Echelle(12), (r.Top + r.Bottom) / 2);
   ASSERT_NE(l.G().LienEn(p.x(), p.y()), nullptr);
@@ -433,16 +439,8 @@ TEST(GrilleSouris, NoeudsHtmlSousLePointeurHorsDesLiens)
   ASSERT_FALSE(ouvreur.Dossier.empty());
   THtmlDocument doc;
   doc.SetHTMLString("<b>grasgrasgras</b> <a href=\"https://ecole.example/n\">lienlienlien</a>");
-  std::vector<std::unique_ptr<TAbstractInfoColonne>> colonnes;
-  colonnes.push_back(std::make_unique<TColonneSouris>("fixe", 30));
-  colonnes.push_back(std::make_unique<TColonneSouris>("html", 220, [&doc](TypeInfosCell& C) {
-    C = TypeInfosCell::CreateHtmlCache(&doc);
-    return true;
-  }));
-  TListeSouris l(0, std::move(colonnes));
+  TListeSouris l(0, ColonnesHtml(doc, 220));
   TKovalinListe& g = l.G();
-  // One document for every row: the last row painted holds its places.
-  g.grab();
   const TRect r = g.CellRect(1, 8, true);
   const std::int32_t y = (r.Top + r.Bottom) / 2;
   std::int32_t xTexte = -1, xLien = -1;
@@ -546,10 +544,7 @@ TEST(GrilleSouris, LeFocusRepeintLaSelection)
   ASSERT_TRUE(QTest::qWaitForWindowActive(&l.Fenetre));
   g.DefinirSelection({3});
   const QPoint p = l.Centre(2, 3) + QPoint(20, 0);
-  auto couleur = [&] {
-    const QImage i = g.grab().toImage();
-    return i.pixelColor(QPoint(int(p.x() * i.devicePixelRatio()), int(p.y() * i.devicePixelRatio())));
-  };
+  auto couleur = [&] { return exemples::PixelLogique(g.grab().toImage(), p.x(), p.y()); };
   const QColor gris(0x6B, 0x6E, 0x77);
   saisie->setFocus();
   KV_ATTENDRE_VRAI(saisie->hasFocus(), 2000);

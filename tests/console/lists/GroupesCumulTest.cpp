@@ -165,25 +165,38 @@ TEST(GroupesCumul, BoutonDUnGroupeSansFils)
 
 using exemples::TTableExemple;
 
+// Three columns of 70; line 1 grouped by AGroupe, lines 2 and 3 its details; shown.
+struct TListeGroupee
+{
+  TKVCustomSkinListe Liste;
+  TTableExemple Table;
+  explicit TListeGroupee(const TypeInfoCumul& AGroupe)
+  {
+    TKovalinListe& g = G();
+    for (const char* n : {"a", "b", "c"}) g.AjouterColonne(TInfoColonne::CreateNom(n, 70, ""));
+    for (const std::uint32_t n : Table.Remplir(3))
+      Table.Groupes[n] = Table.Groupes.empty() ? AGroupe : GroupeCumul(2, 2, dcLigne);
+    g.LierInterfaceur(Table.Interfaceur());
+    g.SetFixedCols(0);
+    g.SetRowCount(4);
+    g.ReinitialiserPosition();
+    Liste.resize(260, 4 * g.DefaultRowHeight() + 8);
+    Liste.show();
+    QApplication::processEvents();
+  }
+  ~TListeGroupee() { G().DelierInterfaceur(); }
+  TKovalinListe& G() { return Liste.Grille(); }
+};
+
 TEST(GroupesCumul, LigneDeGroupePeinteSurToutLeRang)
 {
-  TKVCustomSkinListe liste;
-  TKovalinListe& g = liste.Grille();
-  for (const char* n : {"a", "b", "c"}) g.AjouterColonne(TInfoColonne::CreateNom(n, 70, ""));
-  TTableExemple t;
   TypeInfoCumul groupe = GroupeCumul(1, 2, dcLigne);
   groupe.FEstDeploye = true;
   groupe.AvecCouleurs = true;
   groupe.Texte = "Sixième";
   groupe.BoutonsCumul = {bcPlus};
-  for (const std::uint32_t n : t.Remplir(3)) t.Groupes[n] = t.Groupes.empty() ? groupe : GroupeCumul(2, 2, dcLigne);
-  g.LierInterfaceur(t.Interfaceur());
-  g.SetFixedCols(0);
-  g.SetRowCount(4);
-  g.ReinitialiserPosition();
-  liste.resize(260, 4 * g.DefaultRowHeight() + 8);
-  liste.show();
-  QApplication::processEvents();
+  TListeGroupee l(groupe);
+  TKovalinListe& g = l.G();
   g.Paint();
   const TBitmap& image = g.BitmapHorsEcran();
   const TRect c0 = g.CellRect(0, 1), c2 = g.CellRect(2, 1), detail = g.CellRect(2, 2);
@@ -200,7 +213,6 @@ TEST(GroupesCumul, LigneDeGroupePeinteSurToutLeRang)
   for (std::int32_t x = g.FinBoutonsCumul(c) + 2; x < c2.Right; ++x)
     for (std::int32_t y = c0.Top; y < c0.Bottom; ++y) texte += image.Pixel(x, y) != bande;
   EXPECT_GT(texte, 0) << "le texte du groupe après ses boutons";
-  g.DelierInterfaceur();
 }
 
 // The deploy and cumul buttons of a group line under the pointer: drawn hot over the
@@ -210,22 +222,12 @@ TEST(GroupesCumul, BoutonsDeGroupeChaudsSousLePointeur)
   QImage fleche(16, 16, QImage::Format_ARGB32);
   fleche.fill(Qt::black);
   Ecran::DefinirCurseur(crKVClic, fleche, 0, 0);
-  TKVCustomSkinListe liste;
-  TKovalinListe& g = liste.Grille();
-  for (const char* n : {"a", "b", "c"}) g.AjouterColonne(TInfoColonne::CreateNom(n, 70, ""));
-  TTableExemple t;
   TypeInfoCumul groupe = GroupeCumul(1, 2, dcLigne);
   groupe.FEstDeploye = true;
   groupe.Texte = "Sixième";
   groupe.BoutonsCumul = {bcPlus, bcPlus};
-  for (const std::uint32_t n : t.Remplir(3)) t.Groupes[n] = t.Groupes.empty() ? groupe : GroupeCumul(2, 2, dcLigne);
-  g.LierInterfaceur(t.Interfaceur());
-  g.SetFixedCols(0);
-  g.SetRowCount(4);
-  g.ReinitialiserPosition();
-  liste.resize(260, 4 * g.DefaultRowHeight() + 8);
-  liste.show();
-  QApplication::processEvents();
+  TListeGroupee l(groupe);
+  TKovalinListe& g = l.G();
   const TRect ligne = g.CellRect(0, 1, true);
   const std::int32_t y = (ligne.Top + ligne.Bottom) / 2;
   const std::int32_t deploiement = (g.GetDecalageNiveauCumul(groupe, true) + g.GetDecalageTexteCumul(groupe)) / 2;
@@ -283,7 +285,6 @@ TEST(GroupesCumul, BoutonsDeGroupeChaudsSousLePointeur)
     QApplication::processEvents();
     EXPECT_EQ(g.NombrePresentations(), presentations) << c.Quoi;
   }
-  g.DelierInterfaceur();
   Ecran::OublierCurseur(crKVClic);
 }
 

@@ -34,11 +34,7 @@ struct TListeExemple : exemples::TListeExemple
 {
   QImage Image() { return G().grab().toImage(); }
   // The pixel at logical (X, Y).
-  static QColor Pixel(const QImage& AImage, std::int32_t X, std::int32_t Y)
-  {
-    const qreal r = AImage.devicePixelRatio();
-    return AImage.pixelColor(int(X * r), int(Y * r));
-  }
+  static QColor Pixel(const QImage& AImage, std::int32_t X, std::int32_t Y) { return exemples::PixelLogique(AImage, X, Y); }
   // Pixels of the rectangle for which the test holds.
   static std::int32_t Compter(const QImage& AImage, const TRect& R, const std::function<bool(const QColor&)>& ATest)
   {

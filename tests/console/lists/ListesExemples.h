@@ -6,6 +6,8 @@
 #pragma once
 
 #include <QApplication>
+#include <QColor>
+#include <QImage>
 #include <QWidget>
 
 #include <array>
@@ -83,6 +85,13 @@ public:
 private:
   TFournisseur FFournisseur;
 };
+
+// The pixel at logical (X, Y) of a picture taken at any scale.
+inline QColor PixelLogique(const QImage& AImage, std::int32_t X, std::int32_t Y)
+{
+  const qreal r = AImage.devicePixelRatio();
+  return AImage.pixelColor(int(X * r), int(Y * r));
+}
 
 // What the sample list's cells show: one text for every line, or one per line.
 struct TContenuExemple
