@@ -277,7 +277,10 @@ TEST(GroupesCumul, BoutonsDeGroupeChaudsSousLePointeur)
     EXPECT_EQ(g.cursor().shape(), Qt::BitmapCursor) << c.Quoi << " : le curseur de clic";
     const std::int32_t dedans = differences(image, c.Bouton);
     EXPECT_GT(dedans, 0) << c.Quoi << " : dessiné chaud";
-    EXPECT_EQ(differences(image, rangee), dedans) << c.Quoi << " : rien d'autre sur la ligne";
+    // The glyph's halo may pass its button by a pixel or two.
+    const std::int32_t halo = g.Echelle(2);
+    const TRect autour{c.Bouton.Left - halo, c.Bouton.Top, c.Bouton.Right + halo, c.Bouton.Bottom};
+    EXPECT_EQ(differences(image, rangee), differences(image, autour)) << c.Quoi << " : rien d'autre sur la ligne";
     // Moving inside the same button changes nothing.
     QApplication::processEvents();
     const std::int32_t presentations = g.NombrePresentations();
