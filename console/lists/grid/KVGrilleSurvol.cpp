@@ -324,12 +324,12 @@ bool TKovalinListe::SurvolerBoutonGroupe(TListCoord ACell, std::int32_t X)
   TypeInfosCell d;
   if (!GetInfoCumul(ACell.X, ACell.Y, g, d) || g.FLevel >= g.FLevelMax) return false;
   const TRect ligne = CellRect(0, ACell.Y, true);
-  const bool deploiementMontre =
-      g.DessinCumul != dcTitre && (EstLigneAvecFils(g.NumeroArticle) || FBoutonsGroupesSansFils);
+  // Only a button that deploys: the grey one of a group without children stays as it is.
+  const bool deploiementActif = g.DessinCumul != dcTitre && g.EstDeployable() && EstLigneAvecFils(g.NumeroArticle);
   TypeBoutonCumul genre = bcPlus;
   std::int32_t indexCumul = -1;
   TRect bouton;
-  if (deploiementMontre && SurBoutonDeploiement(g, X))
+  if (deploiementActif && SurBoutonDeploiement(g, X))
     bouton = TRect{GetDecalageNiveauCumul(g, true), ligne.Top, GetDecalageTexteCumul(g), ligne.Bottom};
   else if ((indexCumul = BoutonCumulEn(g, X, genre)) >= 0)
   {

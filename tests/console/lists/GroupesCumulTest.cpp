@@ -288,6 +288,11 @@ TEST(GroupesCumul, BoutonsDeGroupeChaudsSousLePointeur)
     QApplication::processEvents();
     EXPECT_EQ(g.NombrePresentations(), presentations) << c.Quoi;
   }
+  // A group that cannot deploy: its button does not answer the pointer.
+  l.Table.Groupes.begin()->second.OptionsCumul = TypeOptionsCumul{};
+  QTest::mouseMove(&g, QPoint(deploiement, y));
+  EXPECT_EQ(g.BoutonGroupeChaud(), TRect{}) << "groupe qui ne se déploie pas";
+  EXPECT_EQ(g.DrapeauxSurvol() & TKovalinListe::cSurvolBoutonCumul, 0);
   Ecran::OublierCurseur(crKVClic);
 }
 
