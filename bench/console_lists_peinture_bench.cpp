@@ -17,6 +17,7 @@
 #include <string>
 
 #include "console/lists/KVSkinListe.h"
+#include "tests/console/lists/ListesExemples.h"
 
 namespace
 {
@@ -31,50 +32,28 @@ std::string Texte(std::int64_t ALigne, std::int32_t AColonne)
   return b;
 }
 
-struct TLignePage
-{
-  std::int32_t ValeurTri = 0;
-};
-KV_RECORD(TLignePage, KV_CHAMP(TLignePage, ValeurTri))
-class TTablePage : public TXiTableAffListe<TLignePage>
-{
-};
+using exemples::TTableExemple;
 
-class TColonnePage : public TInfoColonne
+// Column AIndex: "Ligne <sort value> col <AIndex>".
+std::unique_ptr<exemples::TColonneExemple> ColonnePage(std::int32_t AIndex, TTableExemple& ATable)
 {
-public:
-  TColonnePage(std::int32_t AIndex, TTablePage& ATable)
-      : TInfoColonne("c" + std::to_string(AIndex), "Col " + std::to_string(AIndex), "Col " + std::to_string(AIndex),
-                     LARGEUR_COLONNE, "", false, nullptr),
-        FIndex(AIndex), FTable(ATable)
-  {
-  }
-  bool GetInfosCell(std::uint32_t ANumero, TListORBDrawState, TypeInfosCell& ACell) override
-  {
-    const TLignePage* l = FTable.Ligne(ANumero);
-    ACell = TypeInfosCell::CreateStd(Texte(l ? l->ValeurTri : 0, FIndex), taLeftJustify, "");
-    return true;
-  }
-
-private:
-  std::int32_t FIndex;
-  TTablePage& FTable;
-};
+  const std::string titre = "Col " + std::to_string(AIndex);
+  return std::make_unique<exemples::TColonneExemple>(
+      "c" + std::to_string(AIndex), titre, LARGEUR_COLONNE, [AIndex, &ATable](std::uint32_t ANumero, TypeInfosCell& ACell) {
+        const exemples::TLigneExemple* l = ATable.Ligne(ANumero);
+        ACell = TypeInfosCell::CreateStd(Texte(l ? l->ValeurTri : 0, AIndex), taLeftJustify, "");
+        return true;
+      });
+}
 
 // The grid page over ALignes lines, shown from the middle.
 void PageGrille(benchmark::State& AEtat)
 {
   const auto lignes = static_cast<std::int32_t>(AEtat.range(0));
-  TTablePage table;
-  table.DefinirChampsArbre("", "", "", "ValeurTri", "");
-  TLignePage l;
-  for (std::int32_t i = 1; i <= lignes; ++i)
-  {
-    l.ValeurTri = i;
-    table.Ajouter(l);
-  }
+  TTableExemple table;
+  table.Remplir(lignes);
   TKovalinListe g;
-  for (std::int32_t c = 0; c < COLONNES; ++c) g.AjouterColonne(std::make_unique<TColonnePage>(c, table));
+  for (std::int32_t c = 0; c < COLONNES; ++c) g.AjouterColonne(ColonnePage(c, table));
   g.SetFixedCols(0);
   g.LierInterfaceur(table.Interfaceur());
   g.SetRowCount(lignes + g.FixedRows());

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "console/lists/KVSkinListe.h"
+#include "tests/console/lists/ListesExemples.h"
 
 namespace
 {
@@ -28,43 +29,20 @@ std::string TexteRecherche(std::int32_t ALigne)
   return b;
 }
 
-struct TLigneRecherche
-{
-  std::int32_t ValeurTri = 0;
-};
-KV_RECORD(TLigneRecherche, KV_CHAMP(TLigneRecherche, ValeurTri))
-class TTableRecherche : public TXiTableAffListe<TLigneRecherche>
-{
-};
-
-class TColonneRecherche : public TInfoColonne
-{
-public:
-  explicit TColonneRecherche(TTableRecherche& ATable) : TInfoColonne("nom", "Nom", "Nom", 120, "", false, nullptr), FTable(ATable) {}
-  bool GetInfosCell(std::uint32_t ANumero, TListORBDrawState, TypeInfosCell& C) override
-  {
-    const TLigneRecherche* l = FTable.Ligne(ANumero);
-    C = TypeInfosCell::CreateStd(l ? TexteRecherche(l->ValeurTri) : std::string(), taLeftJustify, "");
-    return true;
-  }
-
-private:
-  TTableRecherche& FTable;
-};
+using exemples::TTableExemple;
 
 void CaractereTape(benchmark::State& AEtat)
 {
-  TTableRecherche table;
-  table.DefinirChampsArbre("", "", "", "ValeurTri", "");
-  for (std::int32_t i = 0; i < LIGNES; ++i)
-  {
-    TLigneRecherche l;
-    l.ValeurTri = i;
-    table.Ajouter(l);
-  }
+  TTableExemple table;
+  table.Remplir(LIGNES, 0);
   TKVCustomSkinListe liste;
   TKovalinListe& g = liste.Grille();
-  g.AjouterColonne(std::make_unique<TColonneRecherche>(table));
+  g.AjouterColonne(std::make_unique<exemples::TColonneExemple>(
+      "nom", "Nom", 120, [&table](std::uint32_t ANumero, TypeInfosCell& C) {
+        const exemples::TLigneExemple* l = table.Ligne(ANumero);
+        C = TypeInfosCell::CreateStd(l ? TexteRecherche(l->ValeurTri) : std::string(), taLeftJustify, "");
+        return true;
+      }));
   g.SetFixedCols(0);
   g.SetFixedRows(1);
   g.LierInterfaceur(table.Interfaceur());

@@ -65,6 +65,7 @@
 #include "console/ui/draw/KVDessinLisse.h"
 #include "console/ui/draw/KVDrawingZone.h"
 #include "console/ui/draw/ImplGestionCacheImages.h"
+#include "tests/console/lists/ListesExemples.h"
 #include "console/ui/draw/KVPNGImage.h"
 #include "console/ui/draw/KVVantorFont.h"
 #include "console/ui/draw/KVVantorFontCodes.h"
@@ -1241,125 +1242,32 @@ void PagesListes()
 }
 
 // --- listes/exemple: the sample list painted by the grid's paint cycle ----------------------
-struct TLigneGalerie
-{
-  std::int32_t ValeurTri = 0;
-};
-KV_RECORD(TLigneGalerie, KV_CHAMP(TLigneGalerie, ValeurTri))
-class TTableGalerie : public TXiTableAffListe<TLigneGalerie>
-{
-};
-
-// A column whose cells are given by a function of the line number.
-class TColonneGalerie : public TInfoColonne
-{
-public:
-  using TFournisseur = std::function<bool(std::uint32_t, TypeInfosCell&)>;
-  TColonneGalerie(const std::string& ANom, const std::string& ATitre, std::int32_t ALargeur, TFournisseur AFournisseur)
-      : TInfoColonne(ANom, ATitre, ATitre, ALargeur, "", false, nullptr), FFournisseur(std::move(AFournisseur))
-  {
-  }
-  bool GetInfosCell(std::uint32_t ANumero, TListORBDrawState, TypeInfosCell& ACell) override
-  {
-    return FFournisseur && FFournisseur(ANumero, ACell);
-  }
-
-private:
-  TFournisseur FFournisseur;
-};
+using exemples::TColonneExemple;
+using exemples::TTableExemple;
 
 // Title row, creation line, level column, alternate rows, a selected line, a read-only
 // column, HTML, check and pictogram cells; enabled then disabled, then hovered with Ctrl.
 void PagesListeExemple()
 {
-  TSingletonDictionnaireExtensions::AjouterExtension(IGestionCacheImages::IID, NouveauRef<TGestionCacheImages>());
-  {
-    THtmlDocument html;
-    html.SetHTMLString("<b>Très</b> bien");
-    const char* const noms[] = {"Ana Durand", "Léo Martin", "Inès Petit", "Hugo Roux"};
-    const char* const classes[] = {"6e A", "5e B", "4e A", "3e C"};
-    QWidget fenetre;
-    auto* liste = new TKVCustomSkinListe(&fenetre);
-    TKovalinListe& g = liste->Grille();
-    TTableGalerie table;
-    table.DefinirChampsArbre("", "", "", "ValeurTri", "");
-    g.SetORBOptions(TORBOptions{AvecMultiSelec, AvecCreation});
-    g.SetAvecColonneNiveau(true);
-    g.SetLibellesCreation("Ajouter un élève", "Ajouter");
-    std::vector<std::uint32_t> numeros;
-    auto rang = [&numeros](std::uint32_t N) {
-      return static_cast<std::size_t>(std::find(numeros.begin(), numeros.end(), N) - numeros.begin()) % 4;
-    };
-    g.AjouterColonne(std::make_unique<TColonneGalerie>("niveau", "", 16, nullptr));
-    auto nom = std::make_unique<TColonneGalerie>("nom", "Nom", 110, [&](std::uint32_t N, TypeInfosCell& C) {
-      C = TypeInfosCell::CreateStd(noms[rang(N)], taLeftJustify, "");
-      C.Alterne = true;
-      return true;
-    });
-    nom->Borders = TColonneBorders{cbLeft};
-    g.AjouterColonne(std::move(nom));
-    auto classe = std::make_unique<TColonneGalerie>("classe", "Classe", 60, [&](std::uint32_t N, TypeInfosCell& C) {
-      C = TypeInfosCell::CreateStd(classes[rang(N)], taLeftJustify, "");
-      C.Alterne = true;
-      return true;
-    });
-    classe->SetEditable(false);
-    g.AjouterColonne(std::move(classe));
-    auto avis = std::make_unique<TColonneGalerie>("avis", "Avis", 90, [&](std::uint32_t, TypeInfosCell& C) {
-      C = TypeInfosCell::CreateHtmlCache(&html);
-      return true;
-    });
-    avis->DrawLines = false;
-    g.AjouterColonne(std::move(avis));
-    g.AjouterColonne(std::make_unique<TColonneGalerie>("vu", "Vu", 40, [&](std::uint32_t N, TypeInfosCell& C) {
-      C = TypeInfosCell();
-      C.FDrawCell = dwCoche;
-      C.FTypeCoche = rang(N) % 2 == 0 ? csCocheVerteAvecCadre : csCocheVideAvecCadre;
-      return true;
-    }));
-    g.AjouterColonne(std::make_unique<TColonneGalerie>("etat", "", 36, [](std::uint32_t, TypeInfosCell& C) {
-      C = TypeInfosCell::CreateVantorFontInfos(TypeInfoChar::CreateBasic(C_icon_check, clNone, efsNormal, rGrand),
-                                               taCenter, taVerticalCenter, "", taLeftJustify);
-      return true;
-    }));
-    g.SetFixedRows(2);
-    g.SetFixedCols(1);
-    g.SetDefaultRowHeight(g.ExtentZero().cy + 2 * g.Echelle(3));
-    for (std::int32_t i = 1; i <= 4; ++i)
-    {
-      TLigneGalerie l;
-      l.ValeurTri = i;
-      numeros.push_back(table.Ajouter(l));
-    }
-    g.LierInterfaceur(table.Interfaceur());
-    g.SetRowCount(4 + g.FixedRows());
-    g.ReinitialiserPosition();
-    g.DefinirSelection({3});
-    liste->SetNombreTris(1);
-    liste->SetColonneTri(1, "nom");
-    std::int32_t largeur = ScaleToDPI(12);
-    for (std::int32_t c = 0; c < g.ColCount(); ++c) largeur += g.ColWidth(c) + 1;
-    std::int32_t hauteur = ScaleToDPI(6);
-    for (std::int32_t r = 0; r < g.RowCount(); ++r) hauteur += g.RowHeight(r) + 1;
-    fenetre.resize(largeur, hauteur);
-    liste->setGeometry(0, 0, largeur, hauteur);
-    fenetre.show();
-    QApplication::processEvents();
-    Enregistrer("listes", "exemple", g.grab().toImage());
-    // Hovered with Ctrl over a cell of line 2.
-    const TRect c = g.CellRect(3, 3, true);
-    const QPoint p((c.Left + c.Right) / 2, (c.Top + c.Bottom) / 2);
-    QMouseEvent survol(QEvent::MouseMove, QPointF(p), g.mapToGlobal(QPointF(p)), Qt::NoButton, Qt::NoButton,
-                       Qt::ControlModifier);
-    QApplication::sendEvent(&g, &survol);
-    Enregistrer("listes", "exemple_croix", g.grab().toImage());
-    g.RafraichirAffichage();
-    g.setEnabled(false);
-    Enregistrer("listes", "exemple_inactive", g.grab().toImage());
-    fenetre.hide();
-    g.DelierInterfaceur();
-  }
-  TSingletonDictionnaireExtensions::SupprimerExtension(IGestionCacheImages::IID);
+  exemples::TContenuExemple contenu;
+  contenu.Noms = {"Ana Durand", "Léo Martin", "Inès Petit", "Hugo Roux"};
+  contenu.Classes = {"6e A", "5e B", "4e A", "3e C"};
+  contenu.Html = "<b>Très</b> bien";
+  contenu.CochesAlternees = true;
+  exemples::TListeExemple l(contenu, ScaleToDPI(12));
+  TKovalinListe& g = l.G();
+  Enregistrer("listes", "exemple", g.grab().toImage());
+  // Hovered with Ctrl over a cell of line 2.
+  const TRect c = g.CellRect(3, 3, true);
+  const QPoint p((c.Left + c.Right) / 2, (c.Top + c.Bottom) / 2);
+  QMouseEvent survol(QEvent::MouseMove, QPointF(p), g.mapToGlobal(QPointF(p)), Qt::NoButton, Qt::NoButton,
+                     Qt::ControlModifier);
+  QApplication::sendEvent(&g, &survol);
+  Enregistrer("listes", "exemple_croix", g.grab().toImage());
+  g.RafraichirAffichage();
+  g.setEnabled(false);
+  Enregistrer("listes", "exemple_inactive", g.grab().toImage());
+  l.Fenetre.hide();
 }
 
 // --- listes/recherche_tapee: a typed search under way over a list sorted by name ----------
@@ -1371,23 +1279,16 @@ void PagesListesRechercheTapee()
   QWidget fenetre;
   auto* liste = new TKVCustomSkinListe(&fenetre);
   TKovalinListe& g = liste->Grille();
-  TTableGalerie table;
-  table.DefinirChampsArbre("", "", "", "ValeurTri", "");
-  std::vector<std::uint32_t> numeros;
-  for (std::int32_t i = 0; i < 24; ++i)
-  {
-    TLigneGalerie l;
-    l.ValeurTri = i;
-    numeros.push_back(table.Ajouter(l));
-  }
+  TTableExemple table;
+  const std::vector<std::uint32_t> numeros = table.Remplir(24, 0);
   auto rang = [&numeros](std::uint32_t N) {
     return static_cast<std::size_t>(std::find(numeros.begin(), numeros.end(), N) - numeros.begin());
   };
-  g.AjouterColonne(std::make_unique<TColonneGalerie>("prenom", "Prénom", 110, [&](std::uint32_t N, TypeInfosCell& C) {
+  g.AjouterColonne(std::make_unique<TColonneExemple>("prenom", "Prénom", 110, [&](std::uint32_t N, TypeInfosCell& C) {
     C = TypeInfosCell::CreateStd(noms[rang(N)], taLeftJustify, "");
     return true;
   }));
-  g.AjouterColonne(std::make_unique<TColonneGalerie>("classe", "Classe", 60, [&](std::uint32_t N, TypeInfosCell& C) {
+  g.AjouterColonne(std::make_unique<TColonneExemple>("classe", "Classe", 60, [&](std::uint32_t N, TypeInfosCell& C) {
     C = TypeInfosCell::CreateStd(rang(N) % 2 ? "5e B" : "6e A", taLeftJustify, "");
     return true;
   }));
@@ -1675,53 +1576,27 @@ void PagesListesControlesDessines()
 }
 
 // --- listes: a list with grouped lines, painted by its grid -------------------------------
-struct TLigneGalerieGroupe
+// A column showing the texts given to its lines.
+std::unique_ptr<TColonneExemple> ColonneTextes(const std::string& ANom, const std::string& ATitre, std::int32_t ALargeur,
+                                               const std::map<std::uint32_t, std::string>& ATextes)
 {
-  std::int32_t ValeurTri = 0;
-};
-KV_RECORD(TLigneGalerieGroupe, KV_CHAMP(TLigneGalerieGroupe, ValeurTri))
-class TTableGalerieGroupes : public TXiTableAffListe<TLigneGalerieGroupe>
-{
-public:
-  std::map<std::uint32_t, TypeInfoCumul> Groupes;
-  bool GetInfoCumul(std::uint32_t ANumero, TypeInfoCumul& AInfo) override
-  {
-    const auto i = Groupes.find(ANumero);
-    if (i == Groupes.end()) return false;
-    AInfo = i->second;
+  return std::make_unique<TColonneExemple>(ANom, ATitre, ALargeur, [&ATextes](std::uint32_t N, TypeInfosCell& C) {
+    const auto i = ATextes.find(N);
+    if (i == ATextes.end()) return false;
+    C = TypeInfosCell::CreateStd(i->second, taLeftJustify, "");
     return true;
-  }
-};
-class TColonneGalerieGroupes : public TInfoColonne
-{
-public:
-  TColonneGalerieGroupes(const std::string& ANom, const std::string& ATitre, std::int32_t ALargeur)
-      : TInfoColonne(ANom, ATitre, ATitre, ALargeur, "", false, nullptr)
-  {
-  }
-  std::map<std::uint32_t, std::string> Textes;
-  bool GetInfosCell(std::uint32_t ANumero, TListORBDrawState, TypeInfosCell& ACell) override
-  {
-    const auto i = Textes.find(ANumero);
-    if (i == Textes.end()) return false;
-    ACell = TypeInfosCell::CreateStd(i->second, taLeftJustify, "");
-    return true;
-  }
-};
+  });
+}
 
 void PagesListesGroupes()
 {
   TKVCustomSkinListe liste;
   TKovalinListe& g = liste.Grille();
-  auto eleve = std::make_unique<TColonneGalerieGroupes>("eleve", "Élève", 170);
-  auto note = std::make_unique<TColonneGalerieGroupes>("note", "Note", 60);
-  auto absences = std::make_unique<TColonneGalerieGroupes>("absences", "Absences", 80);
-  TColonneGalerieGroupes* colonnes[] = {eleve.get(), note.get(), absences.get()};
-  g.AjouterColonne(std::move(eleve));
-  g.AjouterColonne(std::move(note));
-  g.AjouterColonne(std::move(absences));
-  TTableGalerieGroupes table;
-  table.DefinirChampsArbre("", "", "", "ValeurTri", "");
+  std::map<std::uint32_t, std::string> textes[3];
+  g.AjouterColonne(ColonneTextes("eleve", "Élève", 170, textes[0]));
+  g.AjouterColonne(ColonneTextes("note", "Note", 60, textes[1]));
+  g.AjouterColonne(ColonneTextes("absences", "Absences", 80, textes[2]));
+  TTableExemple table;
   struct Ligne
   {
     std::int32_t Niveau;
@@ -1739,9 +1614,7 @@ void PagesListesGroupes()
   std::int32_t rang = 0;
   for (const Ligne& l : lignes)
   {
-    TLigneGalerieGroupe contenu;
-    contenu.ValeurTri = ++rang;
-    const std::uint32_t n = table.Ajouter(contenu);
+    const std::uint32_t n = table.Remplir(1, ++rang)[0];
     TypeInfoCumul c;
     c.CreateLevel(l.Deploye, l.Niveau, 3, l.Dessin);
     c.NumeroArticle = n;
@@ -1753,7 +1626,7 @@ void PagesListesGroupes()
       if (l.Bouton) c.BoutonsCumul = {bcPlus};
     }
     else
-      for (int i = 0; i < 3; ++i) colonnes[i]->Textes[n] = l.Textes[i];
+      for (int i = 0; i < 3; ++i) textes[i][n] = l.Textes[i];
     table.Groupes[n] = c;
   }
   g.AppliquerJeuxCouleurs(JeuCouleursBleu());
@@ -1766,6 +1639,27 @@ void PagesListesGroupes()
   liste.show();
   QApplication::processEvents();
   Enregistrer("listes", "lignes_groupees", liste.grab().toImage());
+  // The pointer over the deploy button of "Sixième A", then over its cumul button: each
+  // drawn hot in its turn.
+  {
+    TypeInfoCumul c = table.Groupes.begin()->second;
+    TypeInfosCell d;
+    g.GetInfoCumul(0, 1, c, d);
+    const TRect r = g.CellRect(0, 1, true);
+    const std::int32_t y = (r.Top + r.Bottom) / 2;
+    const std::int32_t xDeploiement = (g.GetDecalageNiveauCumul(c, true) + g.GetDecalageTexteCumul(c)) / 2;
+    const std::int32_t xCumul = g.PositionBoutonCumul(c, bcPlus) + g.LargeurBoutonCumul() / 2;
+    for (const auto& [nom, x] : {std::pair{"lignes_groupees_deploiement_chaud", xDeploiement},
+                                 std::pair{"lignes_groupees_cumul_chaud", xCumul}})
+    {
+      QMouseEvent survol(QEvent::MouseMove, QPointF(x, y), g.mapToGlobal(QPointF(x, y)), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+      QApplication::sendEvent(&g, &survol);
+      Enregistrer("listes", nom, g.grab().toImage());
+    }
+    g.EffacerSurvol();
+    g.RafraichirAffichage();
+  }
   liste.hide();
   g.DelierInterfaceur();
 }
@@ -1824,22 +1718,17 @@ void PagesListesGlisser()
   // A list while rows are dragged over it: accepted, refused, an insertion line.
   TKVCustomSkinListe liste;
   TKovalinListe& g = liste.Grille();
-  auto eleve = std::make_unique<TColonneGalerieGroupes>("eleve", "Élève", 170);
-  auto note = std::make_unique<TColonneGalerieGroupes>("note", "Note", 60);
-  TColonneGalerieGroupes* colonnes[] = {eleve.get(), note.get()};
-  g.AjouterColonne(std::move(eleve));
-  g.AjouterColonne(std::move(note));
-  TTableGalerieGroupes table;
-  table.DefinirChampsArbre("", "", "", "ValeurTri", "");
+  std::map<std::uint32_t, std::string> textes[2];
+  g.AjouterColonne(ColonneTextes("eleve", "Élève", 170, textes[0]));
+  g.AjouterColonne(ColonneTextes("note", "Note", 60, textes[1]));
+  TTableExemple table;
   const char* noms[][2] = {{"Martin Léo", "14,5"}, {"Durand Hugo", "12"}, {"Petit Emma", "16"}, {"Bernard Lou", "11"}};
   std::int32_t rang = 0;
   for (const auto& n : noms)
   {
-    TLigneGalerieGroupe contenu;
-    contenu.ValeurTri = ++rang;
-    const std::uint32_t numero = table.Ajouter(contenu);
-    colonnes[0]->Textes[numero] = n[0];
-    colonnes[1]->Textes[numero] = n[1];
+    const std::uint32_t numero = table.Remplir(1, ++rang)[0];
+    textes[0][numero] = n[0];
+    textes[1][numero] = n[1];
   }
   g.LierInterfaceur(table.Interfaceur());
   g.SetFixedCols(0);

@@ -33,8 +33,12 @@
 #include "console/ui/skin/TypeJeuCouleur.h"
 
 class QChildEvent;
+class THtmlBlock;
 class THtmlContent;
+class THtmlInLine;
 class QContextMenuEvent;
+class QEnterEvent;
+class QFocusEvent;
 class QMenu;
 class QHelpEvent;
 class QKeyEvent;
@@ -491,8 +495,6 @@ class TKovalinListe : public QWidget,
   void SetOnRowMoved(std::function<void(std::int32_t AFrom, std::int32_t ATo)> AEvenement) { FOnRowMoved = std::move(AEvenement); }
   void SetOnBoutonCumulClick(std::function<void(std::uint32_t ANumero, TypeBoutonCumul ABouton, const TRect& ARect)> AEvenement) { FOnBoutonCumulClick = std::move(AEvenement); }
   void SetSurDeploiement(std::function<void(bool ADeployer)> AEvenement) { FSurDeploiement = std::move(AEvenement); }
-  // The container's automatic width of a column (after a double click on its border).
-  void SetSurAjusterLargeurColonne(std::function<void(std::int32_t ACol)> AEvenement) { FSurAjusterLargeurColonne = std::move(AEvenement); }
   void SetSurFermerRecherche(std::function<void()> AEvenement) { FSurFermerRecherche = std::move(AEvenement); }
   void SetSurRequeteModification(std::function<bool(TListCoord ACell)> AEvenement) { FSurRequeteModification = std::move(AEvenement); }
   void SetSurRequeteCreation(std::function<bool(TListCoord ACell)> AEvenement) { FSurRequeteCreation = std::move(AEvenement); }
@@ -505,6 +507,17 @@ class TKovalinListe : public QWidget,
   void SetOnHtmlBeforeBrowse(std::function<void(std::int32_t ACol, std::int32_t ARow, THtmlContent* AHRef, bool& AExecute)> AEvenement) { FOnHtmlBeforeBrowse = std::move(AEvenement); }
   // The link of a painted HTML document at a client point; nullptr when none.
   THtmlContent* LienEn(std::int32_t X, std::int32_t Y);
+  // The nodes of a painted HTML cell under the pointer where no link is: on a move, and
+  // on a release that no link or grouping button took. The first document that has
+  // nodes at the point answers.
+  using TEvenementNoeudsHtml =
+      std::function<void(std::int32_t ACol, std::int32_t ARow, TAbstractInfoColonne* AInfoCol,
+                         const std::vector<THtmlBlock*>& ABlocs, const std::vector<THtmlInLine*>& AInlines)>;
+  void SetOnHtmlNodeMouseMove(TEvenementNoeudsHtml AEvenement) { FOnHtmlNodeMouseMove = std::move(AEvenement); }
+  void SetOnHtmlNodeMouseUp(TEvenementNoeudsHtml AEvenement) { FOnHtmlNodeMouseUp = std::move(AEvenement); }
+  // The pointer entering and leaving the grid.
+  void SetOnMouseEnter(std::function<void()> AEvenement) { FOnMouseEnter = std::move(AEvenement); }
+  void SetOnMouseLeave(std::function<void()> AEvenement) { FOnMouseLeave = std::move(AEvenement); }
 
   // ---- Cell editing loop ----
   // Edits ACell, then the cells the final keys lead to; true when the last input ended
@@ -765,6 +778,8 @@ class TKovalinListe : public QWidget,
   void TeinterRect(const TRect& ARect);
   std::uint8_t DrapeauxSurvol() const { return FDrapeauxSurvol; }
   TListCoord CelluleSurvolee() const { return FCelluleSurvolee; }
+  // The rectangle of the hot grouping button, empty when none.
+  const TRect& BoutonGroupeChaud() const { return FBoutonGroupeChaud; }
   bool SurcoucheMontree() const { return FSurcoucheMontree; }
   // True while windows other than a drop-down's list (in-place inputs) are children.
   bool EnfantsEtrangers() const { return FEnfantsEtrangers; }
@@ -871,6 +886,9 @@ protected:
   void changeEvent(QEvent* AEvenement) override;
   void mouseMoveEvent(QMouseEvent* AEvenement) override;
   void leaveEvent(QEvent* AEvenement) override;
+  void enterEvent(QEnterEvent* AEvenement) override;
+  void focusInEvent(QFocusEvent* AEvenement) override;
+  void focusOutEvent(QFocusEvent* AEvenement) override;
   // Mouse, selection and deploy.
   void mousePressEvent(QMouseEvent* AEvenement) override;
   void mouseReleaseEvent(QMouseEvent* AEvenement) override;
@@ -954,7 +972,10 @@ private:
   std::function<void(std::int32_t, std::int32_t)> FOnRowMoved;
   std::function<void(std::uint32_t, TypeBoutonCumul, const TRect&)> FOnBoutonCumulClick;
   std::function<void(bool)> FSurDeploiement;
-  std::function<void(std::int32_t)> FSurAjusterLargeurColonne;
+  TEvenementNoeudsHtml FOnHtmlNodeMouseMove, FOnHtmlNodeMouseUp;
+  std::function<void()> FOnMouseEnter, FOnMouseLeave;
+  // Asks the painted documents for their nodes at (X, Y); true when one had any.
+  bool NoeudsHtmlEn(std::int32_t X, std::int32_t Y, const TEvenementNoeudsHtml& AEvenement);
   std::function<void()> FSurFermerRecherche;
   std::function<bool(TListCoord)> FSurRequeteModification, FSurRequeteCreation, FSurRequeteSuppression,
       FSurRequeteDeplacement;
@@ -1050,6 +1071,13 @@ private:
   TOnCalcColWidth FOnCalcColWidth;
   IZonesFixesExport* FZonesFixesExport = nullptr;
   void AnnoncerLigneExport(std::int32_t ARow, bool& ADonneesLues);
+  // One pass over the rows of column ACol on the recording canvas in mode AMode: each row
+  // announced to the list, the recording reset to its cell, then ACellule; AFin runs
+  // before the pass closes.
+  void ParcourirColonneExport(std::int32_t ACol, TModeExport AMode,
+                              const std::function<void(std::int32_t ARow, const TRect& ACellule,
+                                                       const TInfosDessin& AInfo)>& ACellule,
+                              const std::function<void()>& AFin = {});
   // Feedback.
   std::uint8_t FRetour = 0;  // 0 none, 1 row line, 2 column sized
   std::int32_t FRetourIndex = -1, FRetourPos = 0;
@@ -1119,6 +1147,10 @@ private:
   TDrawControl* FControleSurvole = nullptr;
   void SurvolerDonneesOuTitre(Qt::KeyboardModifiers AModificateurs, TListCoord ACell, TRect ARect, std::int32_t X,
                               std::int32_t Y);
+  // The deploy or cumul button of a group line under the pointer, drawn hot; false when
+  // there is none at (X, ACell's row).
+  bool SurvolerBoutonGroupe(TListCoord ACell, std::int32_t X);
+  TRect FBoutonGroupeChaud{};
 };
 
 // The container of a grid: owns exactly one grid, which fills it, and answers what the

@@ -31,6 +31,20 @@ void AjouterItem(std::string& ALigne, bool APremier, const std::string& AItem, c
   ALigne += '"';
 }
 
+// The recording canvas installed for a scope: the grid paints normally again after it,
+// exception or not.
+class TExportOuvert
+{
+public:
+  TExportOuvert(TKovalinListe& AGrille, TModeExport AMode) : FGrille(AGrille) { FGrille.BeginExportCSV(AMode); }
+  ~TExportOuvert() { FGrille.TerminerExport(); }
+  TExportOuvert(const TExportOuvert&) = delete;
+  TExportOuvert& operator=(const TExportOuvert&) = delete;
+
+private:
+  TKovalinListe& FGrille;
+};
+
 std::string JoindreItems(const std::vector<std::string>& AItems, char ADelimiteur)
 {
   // One lone empty item would read as no item at all.
@@ -106,12 +120,7 @@ void TKovalinListe::ConstruireLignesTexte(std::vector<std::string>& ALignes, cha
   const std::int32_t lh = info.Vert.EpaisseurLigne, lv = info.Horz.EpaisseurLigne;
   bool donneesLues = false;
   {
-    BeginExportCSV(meCSV);
-    struct TFin
-    {
-      TKovalinListe& G;
-      ~TFin() { G.TerminerExport(); }
-    } fin{*this};
+    const TExportOuvert passe(*this, meCSV);
     std::vector<std::string> items;
     TypeInfosCell scratch;
     std::int32_t top = 0;
@@ -175,12 +184,7 @@ void TKovalinListe::ConstruireLignesTexte(std::vector<std::string>& ALignes, cha
   // The fixed bottom rows: TAB-separated, not quoted, after the grid's lines.
   if (const std::int32_t n = zones->NombreLignesFixesBas(); n > 0)
   {
-    BeginExportCSV(meCSV);
-    struct TFin
-    {
-      TKovalinListe& G;
-      ~TFin() { G.TerminerExport(); }
-    } fin{*this};
+    const TExportOuvert passe(*this, meCSV);
     const std::int32_t titres = zones->NombreColonnesTitresBas();
     for (std::int32_t j = 0; j < n; ++j)
     {
@@ -221,12 +225,7 @@ void TKovalinListe::ConstruireLignesTexte(std::vector<std::string>& ALignes, cha
   // cells than lines were produced: those are not written.
   if (const std::int32_t n = zones->NombreColonnesFixesDroite(); n > 0)
   {
-    BeginExportCSV(meCSV);
-    struct TFin
-    {
-      TKovalinListe& G;
-      ~TFin() { G.TerminerExport(); }
-    } fin{*this};
+    const TExportOuvert passe(*this, meCSV);
     std::int32_t sup = 0;
     for (std::int32_t c = 0; c < n; ++c) sup = std::max(sup, zones->NombreCellulesSupDroite(c));
     auto ajouter = [&](std::int64_t ALigne, const std::string& ATexte) {
@@ -252,6 +251,28 @@ void TKovalinListe::ConstruireLignesTexte(std::vector<std::string>& ALignes, cha
       }
     }
   }
+}
+
+void TKovalinListe::ParcourirColonneExport(
+    std::int32_t ACol, TModeExport AMode,
+    const std::function<void(std::int32_t, const TRect&, const TInfosDessin&)>& ACellule,
+    const std::function<void()>& AFin)
+{
+  TInfosDessin info;
+  CalculerInfosDessin(info, 65535, 65535);
+  bool donneesLues = false;
+  {
+    const TExportOuvert passe(*this, AMode);
+    for (std::int32_t r = 0; r < FRowCount; ++r)
+    {
+      AnnoncerLigneExport(r, donneesLues);
+      const TRect rect{0, 0, ColWidth(ACol), RowHeight(r)};
+      ReinitialiserExport(rect);
+      ACellule(r, rect, info);
+    }
+    if (AFin) AFin();
+  }
+  if (donneesLues && FSurRestaurerPointeurs) FSurRestaurerPointeurs();
 }
 
 std::int32_t TKovalinListe::LimiterLargeurColonne(std::int32_t ACol, std::int32_t AWidth)
@@ -293,31 +314,17 @@ std::int32_t TKovalinListe::CalculerLargeurOptimale(std::int32_t ACol, bool AApp
   if (!poursuivre) return 0;
   TAbstractInfoColonne* colonne = ColonneAffichee(ACol);
   if (largeur == 0 && colonne) colonne->LargeurChaineTypeCol(largeur);
+  TypeInfosCell scratch;
   if (largeur == 0)
-  {
-    TInfosDessin info;
-    CalculerInfosDessin(info, 65535, 65535);
-    BeginExportCSV(meCalcSize);
-    struct TFin
-    {
-      TKovalinListe& G;
-      ~TFin() { G.TerminerExport(); }
-    } fin{*this};
-    bool donneesLues = false;
-    TypeInfosCell scratch;
-    for (std::int32_t r = 0; r < FRowCount; ++r)
-    {
-      AnnoncerLigneExport(r, donneesLues);
-      const TRect rect{0, 0, ColWidth(ACol), RowHeight(r)};
-      ReinitialiserExport(rect);
-      TListORBDrawState etat;
-      if (r < FFixedRows || ACol < FFixedCols) etat.Inclure(gdFixed);
-      DrawCell(info, ACol, r, rect, etat, scratch);
-      largeur = std::max(largeur, GetLargeurExport());
-    }
-    if (donneesLues && FSurRestaurerPointeurs) FSurRestaurerPointeurs();
-    LargeurLignesFixesBas(ACol, largeur, disponible);
-  }
+    ParcourirColonneExport(
+        ACol, meCalcSize,
+        [&](std::int32_t ARow, const TRect& ARect, const TInfosDessin& AInfo) {
+          TListORBDrawState etat;
+          if (ARow < FFixedRows || ACol < FFixedCols) etat.Inclure(gdFixed);
+          DrawCell(AInfo, ACol, ARow, ARect, etat, scratch);
+          largeur = std::max(largeur, GetLargeurExport());
+        },
+        [&] { LargeurLignesFixesBas(ACol, largeur, disponible); });
   if (largeur <= 0) return 0;
   largeur = LimiterLargeurColonne(ACol, largeur) + 2 * GetMargeCellule();
   if (AAppliquer)
@@ -340,38 +347,22 @@ void TKovalinListe::CalculerInfosColonne(std::int32_t ACol)
   TAbstractInfoColonne* colonne = ColonneAffichee(ACol);
   std::map<TypeDrawCell, std::int32_t> comptes;
   FCacheRecherche.reserve(static_cast<std::size_t>(FRowCount));
-  TInfosDessin info;
-  CalculerInfosDessin(info, 65535, 65535);
-  {
-    BeginExportCSV(meInfosCell);
-    struct TFin
+  TypeInfosCell scratch;
+  ParcourirColonneExport(ACol, meInfosCell, [&](std::int32_t ARow, const TRect& ARect, const TInfosDessin& AInfo) {
+    TypeInfosCell cellule;
+    if (ARow >= FFixedRows && colonne && !colonne->GetInfosCell(LigneEnNumero(ARow), TListORBDrawState{}, cellule))
     {
-      TKovalinListe& G;
-      ~TFin() { G.TerminerExport(); }
-    } fin{*this};
-    bool donneesLues = false;
-    TypeInfosCell scratch;
-    for (std::int32_t r = 0; r < FRowCount; ++r)
-    {
-      AnnoncerLigneExport(r, donneesLues);
-      const TRect rect{0, 0, ColWidth(ACol), RowHeight(r)};
-      ReinitialiserExport(rect);
-      TypeInfosCell cellule;
-      if (r >= FFixedRows && colonne && !colonne->GetInfosCell(LigneEnNumero(r), TListORBDrawState{}, cellule))
-      {
-        // Drawn by its column: its painted text, compared as the typed text is.
-        DrawCell(info, ACol, r, rect, TListORBDrawState{}, scratch);
-        cellule = TypeInfosCell::CreateDepuisChaine(MinusculesLocale(SupprimerAccents(GetTexteExport())));
-      }
-      else if (r >= FFixedRows && colonne && cellule.FDrawCell != dwDefault)
-        // A described cell is compared as typed text is too: in lower case, without accents.
-        cellule.FToString = MinusculesLocale(SupprimerAccents(cellule.ToString()));
-      if (cellule.FDrawCell != dwDefault && (cellule.FDrawCell != dwTexte || !cellule.FTexte.empty()))
-        ++comptes[cellule.FDrawCell];
-      FCacheRecherche.push_back(std::move(cellule));
+      // Drawn by its column: its painted text, compared as the typed text is.
+      DrawCell(AInfo, ACol, ARow, ARect, TListORBDrawState{}, scratch);
+      cellule = TypeInfosCell::CreateDepuisChaine(MinusculesLocale(SupprimerAccents(GetTexteExport())));
     }
-    if (donneesLues && FSurRestaurerPointeurs) FSurRestaurerPointeurs();
-  }
+    else if (ARow >= FFixedRows && colonne && cellule.FDrawCell != dwDefault)
+      // A described cell is compared as typed text is too: in lower case, without accents.
+      cellule.FToString = MinusculesLocale(SupprimerAccents(cellule.ToString()));
+    if (cellule.FDrawCell != dwDefault && (cellule.FDrawCell != dwTexte || !cellule.FTexte.empty()))
+      ++comptes[cellule.FDrawCell];
+    FCacheRecherche.push_back(std::move(cellule));
+  });
   // The most frequent kind; on a tie the earlier one of the enumeration.
   std::int32_t meilleur = 0;
   for (const auto& [genre, n] : comptes)

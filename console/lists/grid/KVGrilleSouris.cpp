@@ -65,10 +65,10 @@ void TKovalinListe::contextMenuEvent(QContextMenuEvent* AEvenement)
   AEvenement->accept();
 }
 
-void TKovalinListe::SurMessage(std::uint32_t AMessage, std::intptr_t)
+void TKovalinListe::SurMessage(std::uint32_t AMessage, std::intptr_t AParametre)
 {
-  if (AMessage == cMessageAjusterLargeur && FSurAjusterLargeurColonne && FGesteIndex >= 0)
-    FSurAjusterLargeurColonne(FGesteIndex);
+  // The column sized when the double click came: the width its cells need.
+  if (AMessage == cMessageAjusterLargeur) CalculerLargeurOptimale(static_cast<std::int32_t>(AParametre), true);
 }
 
 bool TKovalinListe::DansZoneDoubleClic(std::int32_t X, std::int32_t Y) const
@@ -420,6 +420,8 @@ void TKovalinListe::MouseMove(TEtatTouches AShift, std::int32_t X, std::int32_t 
     setCursor(Qt::PointingHandCursor);
     return;
   }
+  // Elsewhere in an HTML cell, its nodes under the pointer.
+  NoeudsHtmlEn(X, Y, FOnHtmlNodeMouseMove);
   if (FSurLien)
   {
     FSurLien = false;
@@ -579,7 +581,11 @@ void TKovalinListe::MouseUp(Qt::MouseButton ABouton, TEtatTouches AShift, std::i
       }
       traite = true;
     }
-    if (!traite && ABouton == Qt::LeftButton && c.X >= 0 && c.Y >= FFixedRows) OuvrirAdresseCellule(c);
+    if (!traite && (ABouton == Qt::RightButton || ABouton == Qt::MiddleButton)) NoeudsHtmlEn(X, Y, FOnHtmlNodeMouseUp);
+    // An HTML cell's nodes first; else the cell's address, when it shows one.
+    if (!traite && ABouton == Qt::LeftButton && !NoeudsHtmlEn(X, Y, FOnHtmlNodeMouseUp) && c.X >= 0 &&
+        c.Y >= FFixedRows)
+      OuvrirAdresseCellule(c);
     mouseUp();
   }
   FinRelachement(ABouton, immobile, triPermis, X, Y);
@@ -633,6 +639,23 @@ THtmlContent* TKovalinListe::LienEn(std::int32_t X, std::int32_t Y)
   return nullptr;
 }
 
+bool TKovalinListe::NoeudsHtmlEn(std::int32_t X, std::int32_t Y, const TEvenementNoeudsHtml& AEvenement)
+{
+  if (!AEvenement) return false;
+  std::vector<THtmlBlock*> blocs;
+  std::vector<THtmlInLine*> inlines;
+  for (THtmlDocument* doc : FHtmlDocsPeints)
+  {
+    if (!doc) continue;
+    doc->GetContentsAt(TPoint{X, Y}, blocs, inlines);
+    if (blocs.empty() && inlines.empty()) continue;
+    const TListCoord c = MouseCoord(X, Y);
+    AEvenement(c.X, c.Y, ColonneAffichee(c.X), blocs, inlines);
+    return true;
+  }
+  return false;
+}
+
 void TKovalinListe::OuvrirAdresse(const std::string& AAdresse)
 {
   try
@@ -650,7 +673,7 @@ void TKovalinListe::DoubleClicGauche(std::int32_t, std::int32_t)
 {
   if (FGeste != 2) return;
   FIgnorerProchainRelachement = true;
-  PosterMessage(cMessageAjusterLargeur);
+  PosterMessage(cMessageAjusterLargeur, FGesteIndex);
 }
 
 void TKovalinListe::ColumnMoved(std::int32_t AFrom, std::int32_t ATo)

@@ -3,6 +3,8 @@
 // of it is overlay state drawn over the copied picture by the paint event; erasing it
 // is a refresh without it, never a paint cycle.
 #include <QChildEvent>
+#include <QEnterEvent>
+#include <QFocusEvent>
 #include <QCursor>
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -17,6 +19,7 @@
 #include "console/ui/draw/KVDPI.h"
 #include "console/ui/draw/KVDessinGdi.h"
 #include "console/ui/draw/KVDrawTypes.h"
+#include "console/ui/menus/KVCurseurs.h"
 #include "framework/core/OptionsKovalin.h"
 #include "platform/gui/Ecran.h"
 
@@ -103,6 +106,7 @@ void TKovalinListe::DecalerRectControle(TDrawControl& AControl, TRect& ARect)
 void TKovalinListe::EffacerSurvol()
 {
   FDrapeauxSurvol = 0;
+  FBoutonGroupeChaud = TRect{};
   ReinitialiserCelluleSurvolee();
   ArreterMinuterie(cMinuterieSurvol);
 }
@@ -180,6 +184,14 @@ void TKovalinListe::SurvolerCellule(Qt::KeyboardModifiers AMods, Qt::MouseButton
       ACanvas.FillRect(zone);
       doc->Draw(ACanvas, zone, 0, erreurs);
     });
+    return;
+  }
+  // The buttons of a group line: the one under the pointer hot until the pointer leaves it.
+  if (SurvolerBoutonGroupe(cellule, X)) return;
+  if (FDrapeauxSurvol & cSurvolBoutonCumul)
+  {
+    EffacerSurvol();
+    RafraichirAffichage();
     return;
   }
   const bool ctrl = (AMods & Qt::ControlModifier) != 0;
@@ -305,6 +317,48 @@ void TKovalinListe::SurvolerDonneesOuTitre(Qt::KeyboardModifiers, TListCoord ACe
   });
 }
 
+bool TKovalinListe::SurvolerBoutonGroupe(TListCoord ACell, std::int32_t X)
+{
+  if (ACell.X < 0 || ACell.Y < FFixedRows || ACell.Y >= FRowCount) return false;
+  TypeInfoCumul g;
+  TypeInfosCell d;
+  if (!GetInfoCumul(ACell.X, ACell.Y, g, d) || g.FLevel >= g.FLevelMax) return false;
+  const TRect ligne = CellRect(0, ACell.Y, true);
+  // Only a button that deploys: the grey one of a group without children stays as it is.
+  const bool deploiementActif = g.DessinCumul != dcTitre && g.EstDeployable() && EstLigneAvecFils(g.NumeroArticle);
+  TypeBoutonCumul genre = bcPlus;
+  std::int32_t indexCumul = -1;
+  TRect bouton;
+  if (deploiementActif && SurBoutonDeploiement(g, X))
+    bouton = TRect{GetDecalageNiveauCumul(g, true), ligne.Top, GetDecalageTexteCumul(g), ligne.Bottom};
+  else if ((indexCumul = BoutonCumulEn(g, X, genre)) >= 0)
+  {
+    const std::int32_t x = GetDecalageTexteCumul(g) + indexCumul * (LargeurBoutonCumul() + Echelle(3));
+    bouton = TRect{x, ligne.Top, x + LargeurBoutonCumul(), ligne.Bottom};
+  }
+  else
+    return false;
+  if (bouton == FBoutonGroupeChaud && (FDrapeauxSurvol & cSurvolBoutonCumul)) return true;
+  RafraichirAffichage();
+  ReinitialiserCelluleSurvolee();
+  FBoutonGroupeChaud = bouton;
+  TListORBDrawState etat;
+  if (EstLigneSelectionnee(ACell.Y - FFixedRows + 1)) etat.Inclure(gdSelected);
+  // Drawn over the picture as the paint cycle draws it, in its hot colours.
+  MontrerSurcouche([this, g, etat, bouton, indexCumul, genre](TCanvas& ACanvas) {
+    TCanvas* avant = CanvasExterne();
+    SetCanvasExterne(&ACanvas);
+    if (indexCumul < 0)
+      DrawDeployButton(bouton, g, etat, true);
+    else
+      DrawCumulButton(bouton, etat, genre, true);
+    SetCanvasExterne(avant);
+  });
+  Ecran::AppliquerCurseur(this, crKVClic);
+  FDrapeauxSurvol = cSurvolBoutonCumul;
+  return true;
+}
+
 std::int32_t TKovalinListe::GetTailleFlecheTri(const TRect& ARect, std::int32_t& AY)
 {
   std::int32_t taille = static_cast<std::int32_t>(std::lround(ExtentZero().cy * 3.0 / 4.0));
@@ -421,9 +475,30 @@ void TKovalinListe::mouseMoveEvent(QMouseEvent* AEvenement)
 void TKovalinListe::leaveEvent(QEvent* AEvenement)
 {
   QWidget::leaveEvent(AEvenement);
-  const bool montree = FSurcoucheMontree;
+  const bool montree = FSurcoucheMontree || FDrapeauxSurvol != 0;
   EffacerSurvol();
   if (montree) RafraichirAffichage();
+  if (FOnMouseLeave) FOnMouseLeave();
+}
+
+void TKovalinListe::enterEvent(QEnterEvent* AEvenement)
+{
+  QWidget::enterEvent(AEvenement);
+  if (FOnMouseEnter) FOnMouseEnter();
+}
+
+// The selection takes the list's colour only while the focus is in it: both changes
+// paint the grid again.
+void TKovalinListe::focusInEvent(QFocusEvent* AEvenement)
+{
+  QWidget::focusInEvent(AEvenement);
+  Invalider();
+}
+
+void TKovalinListe::focusOutEvent(QFocusEvent* AEvenement)
+{
+  QWidget::focusOutEvent(AEvenement);
+  Invalider();
 }
 
 void TKovalinListe::keyPressEvent(QKeyEvent* AEvenement)

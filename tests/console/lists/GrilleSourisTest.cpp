@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QEnterEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QStyleHints>
@@ -22,18 +24,12 @@
 
 #include "console/html/KVDrawHTML.h"
 #include "console/lists/KVSkinListe.h"
+#include "tests/console/AttenteQt.h"
+#include "tests/console/lists/ListesExemples.h"
 #include "framework/application/ProcessusExterne.h"
 
 namespace
 {
-struct TLigneSouris
-{
-  std::int32_t ValeurTri = 0;
-};
-KV_RECORD(TLigneSouris, KV_CHAMP(TLigneSouris, ValeurTri))
-class TTableSouris : public TXiTableAffListe<TLigneSouris>
-{
-};
 
 // A column whose cells are given by a function of the grid row.
 class TColonneSouris : public TInfoColonne
@@ -60,7 +56,7 @@ struct TListeSouris
 {
   QWidget Fenetre;
   TKVCustomSkinListe* Liste;
-  TTableSouris Table;
+  exemples::TTableExemple Table;
   std::int32_t MouseUps = 0;
 
   explicit TListeSouris(std::int32_t ANbColonnes = 5, std::vector<std::unique_ptr<TAbstractInfoColonne>> AColonnes = {})
@@ -73,13 +69,7 @@ struct TListeSouris
     for (auto& c : AColonnes) g.AjouterColonne(std::move(c));
     g.SetFixedRows(1);
     g.SetFixedCols(1);
-    Table.DefinirChampsArbre("", "", "", "ValeurTri", "");
-    for (std::int32_t i = 1; i <= 8; ++i)
-    {
-      TLigneSouris ligne;
-      ligne.ValeurTri = i;
-      Table.Ajouter(ligne);
-    }
+    Table.Remplir(8);
     g.LierInterfaceur(Table.Interfaceur());
     g.SetRowCount(9);
     g.SetDefaultRowHeight(20);
@@ -91,6 +81,7 @@ struct TListeSouris
     Liste->setGeometry(0, 0, Fenetre.width(), Fenetre.height());
     Fenetre.show();
     QApplication::processEvents();
+    G().grab();
   }
   ~TListeSouris() { G().DelierInterfaceur(); }
   TKovalinListe& G() { return Liste->Grille(); }
@@ -189,17 +180,22 @@ TEST(GrilleSouris, DoubleClicSurUnBordAjusteLaColonneSansOnMouseUp)
   TListeSouris l;
   TKovalinListe& g = l.G();
   g.SetOptions(g.Options() + TListOptions{goColSizing});
-  std::vector<std::int32_t> ajustees;
-  g.SetSurAjusterLargeurColonne([&](std::int32_t ACol) { ajustees.push_back(ACol); });
+  // The width column 3's cells need, as the automatic sizing finds it.
+  const std::int32_t attendue = g.CalculerLargeurOptimale(3, false);
+  ASSERT_GT(attendue, 0);
+  ASSERT_NE(attendue, g.ColWidth(3));
+  const std::int32_t autres[] = {g.ColWidth(1), g.ColWidth(2), g.ColWidth(4)};
   // Qt's sequence: press, release, then the double click in place of the second press.
   l.Presser(l.Bord(3));
   l.Relacher(l.Bord(3));
   QTest::mouseDClick(&g, Qt::LeftButton, Qt::NoModifier, l.Bord(3));
   l.Relacher(l.Bord(3));
-  QApplication::processEvents();
-  EXPECT_EQ(ajustees, std::vector<std::int32_t>{3});
+  KV_ATTENDRE_EGAL(g.ColWidth(3), attendue, 2000);
   EXPECT_EQ(l.MouseUps, 0) << "le relâchement qui suit le double clic";
   EXPECT_EQ(g.EtatGeste(), 0);
+  EXPECT_EQ(g.ColWidth(1), autres[0]);
+  EXPECT_EQ(g.ColWidth(2), autres[1]);
+  EXPECT_EQ(g.ColWidth(4), autres[2]);
 }
 
 TEST(GrilleSouris, DeplacementDeColonneEtColonneCourante)
@@ -398,21 +394,26 @@ TEST(GrilleSouris, AdressesDesCellulesParLOuvreurVerifie)
   EXPECT_EQ(l.MouseUps, 3);
 }
 
+// A fixed column, then one showing ADoc in every cell. The list is painted before the
+// test reads it: the document, one for every row, holds the places of the last row.
+std::vector<std::unique_ptr<TAbstractInfoColonne>> ColonnesHtml(THtmlDocument& ADoc, std::int32_t ALargeur)
+{
+  std::vector<std::unique_ptr<TAbstractInfoColonne>> colonnes;
+  colonnes.push_back(std::make_unique<TColonneSouris>("fixe", 30));
+  colonnes.push_back(std::make_unique<TColonneSouris>("html", ALargeur, [&ADoc](TypeInfosCell& C) {
+    C = TypeInfosCell::CreateHtmlCache(&ADoc);
+    return true;
+  }));
+  return colonnes;
+}
+
 TEST(GrilleSouris, LienDUneCelluleHtml)
 {
   TOuvreurEnregistreur ouvreur;
   ASSERT_FALSE(ouvreur.Dossier.empty());
   THtmlDocument doc;
   doc.SetHTMLString("<a href=\"https://ecole.example/h\">lienlienlien</a>");
-  std::vector<std::unique_ptr<TAbstractInfoColonne>> colonnes;
-  colonnes.push_back(std::make_unique<TColonneSouris>("fixe", 30));
-  colonnes.push_back(std::make_unique<TColonneSouris>("html", 160, [&doc](TypeInfosCell& C) {
-    C = TypeInfosCell::CreateHtmlCache(&doc);
-    return true;
-  }));
-  TListeSouris l(0, std::move(colonnes));
-  // One document for every row: the last row painted holds its places.
-  l.G().grab();
+  TListeSouris l(0, ColonnesHtml(doc, 160));
   const TRect r = l.G().CellRect(1, 8, true);
   const QPoint p(r.Left + l.G().Echelle(12), (r.Top + r.Bottom) / 2);
   ASSERT_NE(l.G().LienEn(p.x(), p.y()), nullptr);
@@ -430,6 +431,131 @@ TEST(GrilleSouris, LienDUneCelluleHtml)
   }
   EXPECT_EQ(vus.size(), 2u);
   EXPECT_EQ(ouvreur.Lu(), "https://ecole.example/h\n");
+}
+
+TEST(GrilleSouris, NoeudsHtmlSousLePointeurHorsDesLiens)
+{
+  TOuvreurEnregistreur ouvreur;
+  ASSERT_FALSE(ouvreur.Dossier.empty());
+  THtmlDocument doc;
+  doc.SetHTMLString("<b>grasgrasgras</b> <a href=\"https://ecole.example/n\">lienlienlien</a>");
+  TListeSouris l(0, ColonnesHtml(doc, 220));
+  TKovalinListe& g = l.G();
+  const TRect r = g.CellRect(1, 8, true);
+  const std::int32_t y = (r.Top + r.Bottom) / 2;
+  std::int32_t xTexte = -1, xLien = -1;
+  for (std::int32_t x = r.Left; x < r.Right && xLien < 0; ++x)
+  {
+    std::vector<THtmlBlock*> b;
+    std::vector<THtmlInLine*> i;
+    doc.GetContentsAt(TPoint{x, y}, b, i);
+    if (g.LienEn(x, y))
+      xLien = x + 2;
+    else if (xTexte < 0 && !i.empty())
+      xTexte = x + 2;
+  }
+  ASSERT_GE(xTexte, 0);
+  ASSERT_GE(xLien, 0);
+
+  struct TAppel
+  {
+    std::int32_t Col, Row;
+    std::string Colonne, Texte;
+  };
+  std::vector<TAppel> mouvements, relachements;
+  auto noter = [](std::vector<TAppel>& AOu) {
+    return [&AOu](std::int32_t ACol, std::int32_t ARow, TAbstractInfoColonne* AInfo, const std::vector<THtmlBlock*>&,
+                  const std::vector<THtmlInLine*>& AInlines) {
+      std::string texte;
+      for (THtmlInLine* n : AInlines) texte += THtmlDocument::GetNodeText(n);
+      AOu.push_back(TAppel{ACol, ARow, AInfo ? AInfo->Nom : "", texte});
+    };
+  };
+  g.SetOnHtmlNodeMouseMove(noter(mouvements));
+  g.SetOnHtmlNodeMouseUp(noter(relachements));
+
+  // Over the bold text: its nodes, with the cell and its column. (The pointer starts
+  // elsewhere: a move to where it already is would not reach the grid.)
+  QTest::mouseMove(&g, QPoint(2, 2));
+  mouvements.clear();
+  QTest::mouseMove(&g, QPoint(xTexte, y));
+  ASSERT_EQ(mouvements.size(), 1u);
+  EXPECT_EQ(mouvements[0].Col, 1);
+  EXPECT_EQ(mouvements[0].Row, 8);
+  EXPECT_EQ(mouvements[0].Colonne, "html");
+  EXPECT_NE(mouvements[0].Texte.find("gras"), std::string::npos) << mouvements[0].Texte;
+  // Over the link: the hand, and no nodes.
+  QTest::mouseMove(&g, QPoint(xLien, y));
+  EXPECT_EQ(mouvements.size(), 1u);
+  EXPECT_EQ(g.cursor().shape(), Qt::PointingHandCursor);
+
+  // Released on the text with each button: the nodes; on the link: the link alone.
+  struct Cas
+  {
+    Qt::MouseButton Bouton;
+    std::int32_t X;
+    std::size_t Relachements;
+  };
+  for (const Cas c : {Cas{Qt::LeftButton, xTexte, 1}, Cas{Qt::RightButton, xTexte, 1}, Cas{Qt::MiddleButton, xTexte, 1},
+                      Cas{Qt::LeftButton, xLien, 0}})
+  {
+    relachements.clear();
+    QTest::mouseMove(&g, QPoint(c.X, y));
+    l.Presser(QPoint(c.X, y), Qt::NoModifier, c.Bouton);
+    l.Relacher(QPoint(c.X, y), Qt::NoModifier, c.Bouton);
+    g.grab();
+    EXPECT_EQ(relachements.size(), c.Relachements) << "bouton " << c.Bouton << ", x = " << c.X;
+  }
+  EXPECT_EQ(ouvreur.Lu(), "https://ecole.example/n\n");
+}
+
+TEST(GrilleSouris, EntreeEtSortieDuPointeur)
+{
+  TListeSouris l;
+  TKovalinListe& g = l.G();
+  // The pointer over a cell tints it (it starts elsewhere: a move to where it already is
+  // would not reach the grid).
+  QTest::mouseMove(&g, QPoint(2, 2));
+  QTest::mouseMove(&g, l.Centre(2, 3));
+  EXPECT_NE(g.DrapeauxSurvol(), 0);
+  std::vector<std::string> vus;
+  g.SetOnMouseEnter([&] { vus.push_back("entre"); });
+  g.SetOnMouseLeave([&] { vus.push_back("sort"); });
+  // Leaving takes the tint away and tells the list; coming back tells it too.
+  QEvent sortie(QEvent::Leave);
+  QApplication::sendEvent(&g, &sortie);
+  EXPECT_EQ(g.DrapeauxSurvol(), 0);
+  EXPECT_FALSE(g.SurcoucheMontree());
+  QEnterEvent entree(QPointF(5, 5), QPointF(5, 5), QPointF(g.mapToGlobal(QPoint(5, 5))));
+  QApplication::sendEvent(&g, &entree);
+  EXPECT_EQ(vus, (std::vector<std::string>{"sort", "entre"}));
+}
+
+// The selected line takes the list's selection colour only while the focus is in the
+// list: gaining and losing the focus paints it again.
+TEST(GrilleSouris, LeFocusRepeintLaSelection)
+{
+  TListeSouris l;
+  TKovalinListe& g = l.G();
+  auto* saisie = new QLineEdit(&l.Fenetre);
+  saisie->setGeometry(0, l.Fenetre.height() - 18, 60, 18);
+  saisie->show();
+  l.Fenetre.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&l.Fenetre));
+  g.DefinirSelection({3});
+  const QPoint p = l.Centre(2, 3) + QPoint(20, 0);
+  auto couleur = [&] { return exemples::PixelLogique(g.grab().toImage(), p.x(), p.y()); };
+  const QColor gris(0x6B, 0x6E, 0x77);
+  saisie->setFocus();
+  KV_ATTENDRE_VRAI(saisie->hasFocus(), 2000);
+  EXPECT_EQ(couleur(), gris) << "sans le focus";
+  g.setFocus();
+  KV_ATTENDRE_VRAI(g.hasFocus(), 2000);
+  const QColor avecFocus = couleur();
+  EXPECT_NE(avecFocus, gris) << "avec le focus";
+  saisie->setFocus();
+  KV_ATTENDRE_VRAI(!g.hasFocus(), 2000);
+  EXPECT_EQ(couleur(), gris) << "le focus parti";
 }
 
 TEST(GrilleSouris, SelectionParLigne)

@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTest>
 
 #include <map>
 
 #include "console/lists/KVSkinListe.h"
 #include "console/ui/draw/KVDPI.h"
+#include "console/ui/menus/KVCurseurs.h"
+#include "platform/gui/Ecran.h"
+#include "tests/console/lists/ListesExemples.h"
 #include "tests/platform/gui/EnvironnementQt.h"
 
 namespace
@@ -159,52 +163,40 @@ TEST(GroupesCumul, BoutonDUnGroupeSansFils)
   g.Grille.DelierInterfaceur();
 }
 
-// Lines in their sort order, each with its grouping when it has one.
-struct TLigneGroupee
+using exemples::TTableExemple;
+
+// Three columns of 70; line 1 grouped by AGroupe, lines 2 and 3 its details; shown.
+struct TListeGroupee
 {
-  std::int32_t ValeurTri = 0;
-};
-KV_RECORD(TLigneGroupee, KV_CHAMP(TLigneGroupee, ValeurTri))
-class TTableGroupee : public TXiTableAffListe<TLigneGroupee>
-{
-public:
-  std::map<std::uint32_t, TypeInfoCumul> Groupes;
-  bool GetInfoCumul(std::uint32_t ANumero, TypeInfoCumul& AInfo) override
+  TKVCustomSkinListe Liste;
+  TTableExemple Table;
+  explicit TListeGroupee(const TypeInfoCumul& AGroupe)
   {
-    const auto i = Groupes.find(ANumero);
-    if (i == Groupes.end()) return false;
-    AInfo = i->second;
-    AInfo.NumeroArticle = ANumero;
-    return true;
+    TKovalinListe& g = G();
+    for (const char* n : {"a", "b", "c"}) g.AjouterColonne(TInfoColonne::CreateNom(n, 70, ""));
+    for (const std::uint32_t n : Table.Remplir(3))
+      Table.Groupes[n] = Table.Groupes.empty() ? AGroupe : GroupeCumul(2, 2, dcLigne);
+    g.LierInterfaceur(Table.Interfaceur());
+    g.SetFixedCols(0);
+    g.SetRowCount(4);
+    g.ReinitialiserPosition();
+    Liste.resize(260, 4 * g.DefaultRowHeight() + 8);
+    Liste.show();
+    QApplication::processEvents();
   }
+  ~TListeGroupee() { G().DelierInterfaceur(); }
+  TKovalinListe& G() { return Liste.Grille(); }
 };
 
 TEST(GroupesCumul, LigneDeGroupePeinteSurToutLeRang)
 {
-  TKVCustomSkinListe liste;
-  TKovalinListe& g = liste.Grille();
-  for (const char* n : {"a", "b", "c"}) g.AjouterColonne(TInfoColonne::CreateNom(n, 70, ""));
-  TTableGroupee t;
-  t.DefinirChampsArbre("", "", "", "ValeurTri", "");
   TypeInfoCumul groupe = GroupeCumul(1, 2, dcLigne);
   groupe.FEstDeploye = true;
   groupe.AvecCouleurs = true;
   groupe.Texte = "Sixième";
   groupe.BoutonsCumul = {bcPlus};
-  for (std::int32_t v : {1, 2, 3})
-  {
-    TLigneGroupee l;
-    l.ValeurTri = v;
-    const std::uint32_t n = t.Ajouter(l);
-    t.Groupes[n] = v == 1 ? groupe : GroupeCumul(2, 2, dcLigne);
-  }
-  g.LierInterfaceur(t.Interfaceur());
-  g.SetFixedCols(0);
-  g.SetRowCount(4);
-  g.ReinitialiserPosition();
-  liste.resize(260, 4 * g.DefaultRowHeight() + 8);
-  liste.show();
-  QApplication::processEvents();
+  TListeGroupee l(groupe);
+  TKovalinListe& g = l.G();
   g.Paint();
   const TBitmap& image = g.BitmapHorsEcran();
   const TRect c0 = g.CellRect(0, 1), c2 = g.CellRect(2, 1), detail = g.CellRect(2, 2);
@@ -221,7 +213,87 @@ TEST(GroupesCumul, LigneDeGroupePeinteSurToutLeRang)
   for (std::int32_t x = g.FinBoutonsCumul(c) + 2; x < c2.Right; ++x)
     for (std::int32_t y = c0.Top; y < c0.Bottom; ++y) texte += image.Pixel(x, y) != bande;
   EXPECT_GT(texte, 0) << "le texte du groupe après ses boutons";
-  g.DelierInterfaceur();
+}
+
+// The deploy and cumul buttons of a group line under the pointer: drawn hot over the
+// picture with the click cursor, one at a time, gone once the pointer leaves them.
+TEST(GroupesCumul, BoutonsDeGroupeChaudsSousLePointeur)
+{
+  QImage fleche(16, 16, QImage::Format_ARGB32);
+  fleche.fill(Qt::black);
+  Ecran::DefinirCurseur(crKVClic, fleche, 0, 0);
+  TypeInfoCumul groupe = GroupeCumul(1, 2, dcLigne);
+  groupe.FEstDeploye = true;
+  groupe.Texte = "Sixième";
+  groupe.BoutonsCumul = {bcPlus, bcPlus};
+  TListeGroupee l(groupe);
+  TKovalinListe& g = l.G();
+  const TRect ligne = g.CellRect(0, 1, true);
+  const std::int32_t y = (ligne.Top + ligne.Bottom) / 2;
+  const std::int32_t deploiement = (g.GetDecalageNiveauCumul(groupe, true) + g.GetDecalageTexteCumul(groupe)) / 2;
+  const std::int32_t pas = g.LargeurBoutonCumul() + g.Echelle(3);
+  const std::int32_t cumul1 = g.PositionBoutonCumul(groupe, bcPlus) + g.LargeurBoutonCumul() / 2;
+  const std::int32_t texte = g.FinBoutonsCumul(groupe) + 30;
+  // The picture without feedback, the pointer on a detail line's cell of another column.
+  QTest::mouseMove(&g, QPoint(texte, (g.CellRect(0, 2).Top + g.CellRect(0, 2).Bottom) / 2));
+  g.RafraichirAffichage();
+  const QImage sans = g.grab().toImage();
+  auto differences = [&](const QImage& AImage, const TRect& R) {
+    std::int32_t n = 0;
+    const qreal d = AImage.devicePixelRatio();
+    for (std::int32_t py = int(R.Top * d); py < int(R.Bottom * d); ++py)
+      for (std::int32_t px = int(R.Left * d); px < int(R.Right * d); ++px) n += AImage.pixel(px, py) != sans.pixel(px, py);
+    return n;
+  };
+  struct Cas
+  {
+    const char* Quoi;
+    std::int32_t X;
+    TRect Bouton;  // empty: nothing hot
+  };
+  const std::int32_t gaucheCumul = g.PositionBoutonCumul(groupe, bcPlus);
+  const Cas cas[] = {
+      {"bouton de déploiement", deploiement,
+       TRect{g.GetDecalageNiveauCumul(groupe, true), ligne.Top, g.GetDecalageTexteCumul(groupe), ligne.Bottom}},
+      {"premier bouton de cumul", cumul1, TRect{gaucheCumul, ligne.Top, gaucheCumul + g.LargeurBoutonCumul(), ligne.Bottom}},
+      {"second bouton de cumul", cumul1 + pas,
+       TRect{gaucheCumul + pas, ligne.Top, gaucheCumul + pas + g.LargeurBoutonCumul(), ligne.Bottom}},
+      {"texte du groupe", texte, TRect{}},
+  };
+  for (const Cas& c : cas)
+  {
+    QTest::mouseMove(&g, QPoint(c.X, y));
+    const QImage image = g.grab().toImage();
+    EXPECT_EQ(g.BoutonGroupeChaud(), c.Bouton) << c.Quoi;
+    const TRect rangee{0, ligne.Top, g.width(), ligne.Bottom};
+    if (c.Bouton.IsEmpty())
+    {
+      EXPECT_EQ(g.DrapeauxSurvol() & TKovalinListe::cSurvolBoutonCumul, 0) << c.Quoi;
+      EXPECT_EQ(differences(image, rangee), 0) << c.Quoi << " : plus rien de chaud";
+      EXPECT_NE(g.cursor().shape(), Qt::BitmapCursor) << c.Quoi;
+      continue;
+    }
+    EXPECT_EQ(g.DrapeauxSurvol(), TKovalinListe::cSurvolBoutonCumul) << c.Quoi;
+    EXPECT_EQ(g.cursor().shape(), Qt::BitmapCursor) << c.Quoi << " : le curseur de clic";
+    const std::int32_t dedans = differences(image, c.Bouton);
+    EXPECT_GT(dedans, 0) << c.Quoi << " : dessiné chaud";
+    // The glyph's halo may pass its button by a pixel or two.
+    const std::int32_t halo = g.Echelle(2);
+    const TRect autour{c.Bouton.Left - halo, c.Bouton.Top, c.Bouton.Right + halo, c.Bouton.Bottom};
+    EXPECT_EQ(differences(image, rangee), differences(image, autour)) << c.Quoi << " : rien d'autre sur la ligne";
+    // Moving inside the same button changes nothing.
+    QApplication::processEvents();
+    const std::int32_t presentations = g.NombrePresentations();
+    QTest::mouseMove(&g, QPoint(c.X + 1, y));
+    QApplication::processEvents();
+    EXPECT_EQ(g.NombrePresentations(), presentations) << c.Quoi;
+  }
+  // A group that cannot deploy: its button does not answer the pointer.
+  l.Table.Groupes.begin()->second.OptionsCumul = TypeOptionsCumul{};
+  QTest::mouseMove(&g, QPoint(deploiement, y));
+  EXPECT_EQ(g.BoutonGroupeChaud(), TRect{}) << "groupe qui ne se déploie pas";
+  EXPECT_EQ(g.DrapeauxSurvol() & TKovalinListe::cSurvolBoutonCumul, 0);
+  Ecran::OublierCurseur(crKVClic);
 }
 
 TEST(GroupesCumul, TexteDuGroupeExporteUneFoisEnColonne0)
@@ -229,14 +301,11 @@ TEST(GroupesCumul, TexteDuGroupeExporteUneFoisEnColonne0)
   TKVCustomSkinListe liste;
   TKovalinListe& g = liste.Grille();
   for (const char* n : {"a", "b", "c"}) g.AjouterColonne(TInfoColonne::CreateNom(n, 70, ""));
-  TTableGroupee t;
-  t.DefinirChampsArbre("", "", "", "ValeurTri", "");
+  TTableExemple t;
   TypeInfoCumul groupe = GroupeCumul(1, 2, dcLigne);
   groupe.Texte = "Sixième";
   groupe.BoutonsCumul = {bcPlus};
-  TLigneGroupee l;
-  l.ValeurTri = 1;
-  t.Groupes[t.Ajouter(l)] = groupe;
+  t.Groupes[t.Remplir(1)[0]] = groupe;
   g.LierInterfaceur(t.Interfaceur());
   g.SetFixedCols(0);
   g.SetRowCount(2);

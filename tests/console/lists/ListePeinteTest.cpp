@@ -21,135 +21,20 @@
 #include "framework/core/DictionnaireExtensions.h"
 #include "framework/core/OptionsKovalin.h"
 #include "platform/gui/CouleursQt.h"
+#include "tests/console/lists/ListesExemples.h"
 
 namespace
 {
-struct TLigneExemple
-{
-  std::int32_t ValeurTri = 0;
-};
-KV_RECORD(TLigneExemple, KV_CHAMP(TLigneExemple, ValeurTri))
-class TTableExemple : public TXiTableAffListe<TLigneExemple>
-{
-};
-
-// A column whose cells are given by a function of the line number.
-class TColonneExemple : public TInfoColonne
-{
-public:
-  using TFournisseur = std::function<bool(std::uint32_t, TypeInfosCell&)>;
-  TColonneExemple(const std::string& ANom, const std::string& ATitre, std::int32_t ALargeur, TFournisseur AFournisseur)
-      : TInfoColonne(ANom, ATitre, ATitre, ALargeur, "", false, nullptr), FFournisseur(std::move(AFournisseur))
-  {
-  }
-  bool GetInfosCell(std::uint32_t ANumero, TListORBDrawState, TypeInfosCell& ACell) override
-  {
-    return FFournisseur && FFournisseur(ANumero, ACell);
-  }
-  std::function<void()> Lever;  // set: the column fails to draw its cells
-  void DessinerCellule(std::int32_t, std::int32_t, const TRect&, TListORBDrawState) override
-  {
-    if (Lever) Lever();
-  }
-
-private:
-  TFournisseur FFournisseur;
-};
+using exemples::TColonneExemple;
 
 QColor Q(TColor C) { return EnQColor(C); }
 
-// The sample list: level column, "nom" (no right border), "classe" (read-only),
-// "html" (no horizontal lines), "coche", "picto"; title row, creation line, 4 lines.
-struct TListeExemple
+// The sample list with the probes of its picture.
+struct TListeExemple : exemples::TListeExemple
 {
-  QWidget Fenetre;
-  TKVCustomSkinListe* Liste;
-  TTableExemple Table;
-  THtmlDocument Html;
-  std::vector<std::uint32_t> Numeros;
-
-  // Check marks come from the image cache by name, as in the console.
-  TRef<TGestionCacheImages> Cache = NouveauRef<TGestionCacheImages>();
-
-  TListeExemple()
-  {
-    TSingletonDictionnaireExtensions::AjouterExtension(IGestionCacheImages::IID, Cache);
-    Liste = new TKVCustomSkinListe(&Fenetre);
-    TKovalinListe& g = Liste->Grille();
-    Html.SetHTMLString("<b>Bien</b> vu");
-    Table.DefinirChampsArbre("", "", "", "ValeurTri", "");
-    g.SetORBOptions(TORBOptions{AvecMultiSelec, AvecCreation});
-    g.SetAvecColonneNiveau(true);
-    g.SetCouleurLignes(RGB(0xC5, 0xC5, 0xC5));
-    g.SetLibellesCreation("Ajouter un élève", "Ajouter");
-    auto texte = [](const char* ATexte) {
-      return [ATexte](std::uint32_t, TypeInfosCell& C) {
-        C = TypeInfosCell::CreateStd(ATexte, taLeftJustify, "");
-        C.Alterne = true;
-        return true;
-      };
-    };
-    g.AjouterColonne(std::make_unique<TColonneExemple>("niveau", "", 16, nullptr));
-    auto nom = std::make_unique<TColonneExemple>("nom", "Nom", 90, texte("Ana"));
-    nom->Borders = TColonneBorders{cbLeft};
-    g.AjouterColonne(std::move(nom));
-    auto classe = std::make_unique<TColonneExemple>("classe", "Classe", 60, texte("6e"));
-    classe->SetEditable(false);
-    g.AjouterColonne(std::move(classe));
-    auto html = std::make_unique<TColonneExemple>("html", "Avis", 80, [this](std::uint32_t, TypeInfosCell& C) {
-      C = TypeInfosCell::CreateHtmlCache(&Html);
-      return true;
-    });
-    html->DrawLines = false;
-    g.AjouterColonne(std::move(html));
-    g.AjouterColonne(std::make_unique<TColonneExemple>("coche", "Vu", 40, [](std::uint32_t, TypeInfosCell& C) {
-      C = TypeInfosCell();
-      C.FDrawCell = dwCoche;
-      C.FTypeCoche = csCocheVerteAvecCadre;
-      return true;
-    }));
-    g.AjouterColonne(std::make_unique<TColonneExemple>("picto", "", 40, [](std::uint32_t, TypeInfosCell& C) {
-      C = TypeInfosCell::CreateVantorFontInfos(TypeInfoChar::CreateBasic(C_icon_check, clNone, efsNormal, rGrand),
-                                               taCenter, taVerticalCenter, "", taLeftJustify);
-      return true;
-    }));
-    g.SetFixedRows(2);
-    g.SetFixedCols(1);
-    // Rows as high as the font asks at this density.
-    g.SetDefaultRowHeight(g.ExtentZero().cy + 2 * g.Echelle(3));
-    for (std::int32_t i = 1; i <= 4; ++i)
-    {
-      TLigneExemple l;
-      l.ValeurTri = i;
-      Numeros.push_back(Table.Ajouter(l));
-    }
-    g.LierInterfaceur(Table.Interfaceur());
-    g.SetRowCount(4 + g.FixedRows());
-    g.ReinitialiserPosition();
-    g.DefinirSelection({3});
-    Liste->SetNombreTris(1);
-    Liste->SetColonneTri(1, "nom");
-    // Room for every column and one more of 70 (the failure test adds it).
-    std::int32_t largeur = 100;
-    for (std::int32_t c = 0; c < g.ColCount(); ++c) largeur += g.ColWidth(c) + 1;
-    Fenetre.resize(largeur, g.RowCount() * (g.DefaultRowHeight() + 1) + 20);
-    Liste->setGeometry(0, 0, Fenetre.width(), Fenetre.height());
-    Fenetre.show();
-    QApplication::processEvents();
-  }
-  ~TListeExemple()
-  {
-    Liste->Grille().DelierInterfaceur();
-    TSingletonDictionnaireExtensions::SupprimerExtension(IGestionCacheImages::IID);
-  }
-  TKovalinListe& G() { return Liste->Grille(); }
   QImage Image() { return G().grab().toImage(); }
   // The pixel at logical (X, Y).
-  static QColor Pixel(const QImage& AImage, std::int32_t X, std::int32_t Y)
-  {
-    const qreal r = AImage.devicePixelRatio();
-    return AImage.pixelColor(int(X * r), int(Y * r));
-  }
+  static QColor Pixel(const QImage& AImage, std::int32_t X, std::int32_t Y) { return exemples::PixelLogique(AImage, X, Y); }
   // Pixels of the rectangle for which the test holds.
   static std::int32_t Compter(const QImage& AImage, const TRect& R, const std::function<bool(const QColor&)>& ATest)
   {

@@ -7,7 +7,6 @@
 
 #include <cstdlib>
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,37 +19,13 @@
 #include "platform/gui/CouleursQt.h"
 #include "platform/gui/Ecran.h"
 #include "platform/gui/Theme.h"
+#include "tests/console/framework/LocaleEssai.h"
 #include "tests/platform/gui/EnvironnementQt.h"
 
 namespace
 {
 using Calendrier::EncoderDate;
 using Calendrier::JourDeSemaine;
-
-// The regional settings of a named locale for the life of the object.
-class TLocaleCalendrier
-{
-public:
-  explicit TLocaleCalendrier(const char* ALocale)
-  {
-    if (const char* v = std::getenv("LC_ALL")) FAncienne = v;
-    ::setenv("LC_ALL", ALocale, 1);
-    RelireParametresRegionaux();
-  }
-  ~TLocaleCalendrier()
-  {
-    if (FAncienne)
-      ::setenv("LC_ALL", FAncienne->c_str(), 1);
-    else
-      ::unsetenv("LC_ALL");
-    RelireParametresRegionaux();
-  }
-  TLocaleCalendrier(const TLocaleCalendrier&) = delete;
-  TLocaleCalendrier& operator=(const TLocaleCalendrier&) = delete;
-
-private:
-  std::optional<std::string> FAncienne;
-};
 
 // The light or dark mode and its palette for the life of the object, whatever an earlier
 // test left installed.
@@ -276,7 +251,7 @@ TEST(Calendrier, BornesEtListeDesMois)
   for (const char* locale : {"fr_FR.UTF-8", "en_US.UTF-8"})
   {
     SCOPED_TRACE(locale);
-    TLocaleCalendrier l(locale);
+    TLocaleEssai l(locale);
     const auto noms = ParametresRegionaux()->NomsMoisLongs;
     TFenetreCalendrier f;
     f.Cal->SetRange(EncoderDate(2024, 3, 15), EncoderDate(2024, 5, 20), EncoderDate(2024, 4, 10));
@@ -446,7 +421,7 @@ TEST(EditDate, FrappeJourInterditAnneeIncompleteEtSortie)
   for (const char* locale : {"fr_FR.UTF-8", "en_US.UTF-8"})
   {
     SCOPED_TRACE(locale);
-    TLocaleCalendrier l(locale);
+    TLocaleEssai l(locale);
     TFenetreDate f;
     f.Champ->SetJoursInterdits(JoursDeSemaine({Sun}));
     f.Champ->SetDate(EncoderDate(2024, 9, 16));
@@ -490,7 +465,7 @@ TEST(EditDate, FrappeJourInterditAnneeIncompleteEtSortie)
 // OnDateChanging may replace a typed date.
 TEST(EditDate, BornesEtRemplacement)
 {
-  TLocaleCalendrier l("fr_FR.UTF-8");
+  TLocaleEssai l("fr_FR.UTF-8");
   TFenetreDate f;
   f.Champ->SetDate(EncoderDate(2024, 4, 10));
   f.Champ->SetDateMin(EncoderDate(2024, 3, 15));
@@ -520,7 +495,7 @@ TEST(EditDate, DeroulantPlaceEtFerme)
   for (const char* locale : {"fr_FR.UTF-8", "en_US.UTF-8"})
   {
     SCOPED_TRACE(locale);
-    TLocaleCalendrier l(locale);
+    TLocaleEssai l(locale);
     const TRect travail = Ecran::ZoneTravail();
     for (const bool enBas : {false, true})
     {

@@ -6,7 +6,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <optional>
 #include <string>
 
 #include "console/ui/controls/KVEditMask.h"
@@ -15,33 +14,11 @@
 #include "framework/core/Dates.h"
 #include "framework/core/ParametresRegionaux.h"
 #include "tests/console/AttenteQt.h"
+#include "tests/console/framework/LocaleEssai.h"
 #include "tests/platform/gui/EnvironnementQt.h"
 
 namespace
 {
-// The regional settings of a named locale for the life of the object.
-class TLocaleSaisie
-{
-public:
-  explicit TLocaleSaisie(const char* ALocale)
-  {
-    if (const char* v = std::getenv("LC_ALL")) FAncienne = v;
-    ::setenv("LC_ALL", ALocale, 1);
-    RelireParametresRegionaux();
-  }
-  ~TLocaleSaisie()
-  {
-    if (FAncienne)
-      ::setenv("LC_ALL", FAncienne->c_str(), 1);
-    else
-      ::unsetenv("LC_ALL");
-    RelireParametresRegionaux();
-  }
-
-private:
-  std::optional<std::string> FAncienne;
-};
-
 // A shown, active window holding one field with the focus (the tip shows only then).
 template <class T>
 struct TFenetreSaisie
@@ -75,7 +52,7 @@ std::string TexteChamp(const QLineEdit& AChamp) { return AChamp.text().toStdStri
 // What typing gives in a decimal field under fr_FR, key by key, with the tip it shows.
 TEST(KVNumericEdit, FrappesEtReparations)
 {
-  TLocaleSaisie locale("fr_FR.UTF-8");
+  TLocaleEssai locale("fr_FR.UTF-8");
   struct Cas
   {
     const char* Nom;
@@ -132,7 +109,7 @@ TEST(KVNumericEdit, FrappesEtReparations)
 // A separator typed last gets a zero after it, selected: the next digit replaces it.
 TEST(KVNumericEdit, SeparateurEnDernierPuisChiffre)
 {
-  TLocaleSaisie locale("fr_FR.UTF-8");
+  TLocaleEssai locale("fr_FR.UTF-8");
   TFenetreSaisie<TKVNumericEdit> f;
   f.Champ->SetValueType(vtFloat);
   f.Vider();
@@ -150,7 +127,7 @@ TEST(KVNumericEdit, SeparateurEnDernierPuisChiffre)
 // Times: clamped hours, minutes past 59, hours and minutes, the empty field.
 TEST(KVNumericEdit, Temps)
 {
-  TLocaleSaisie locale("fr_FR.UTF-8");
+  TLocaleEssai locale("fr_FR.UTF-8");
   TFenetreSaisie<TKVNumericEdit> f;
   f.Champ->SetValueType(vtTime);
   EXPECT_EQ(f.Champ->MaxValue(), 23.59);
@@ -179,7 +156,7 @@ TEST(KVNumericEdit, Temps)
 // Steps by keys and wheel: past the last minute to the next hour, back with the range tip.
 TEST(KVNumericEdit, Pas)
 {
-  TLocaleSaisie locale("fr_FR.UTF-8");
+  TLocaleEssai locale("fr_FR.UTF-8");
   {
     TFenetreSaisie<TKVNumericEdit> f;
     f.Champ->SetValueType(vtTime);
@@ -243,7 +220,7 @@ TEST(KVNumericEdit, Pas)
 // Under en_US the decimal separator is the point; a comma typed becomes it.
 TEST(KVNumericEdit, SeparateursEnUS)
 {
-  TLocaleSaisie locale("en_US.UTF-8");
+  TLocaleEssai locale("en_US.UTF-8");
   TFenetreSaisie<TKVNumericEdit> f;
   f.Champ->SetValueType(vtFloat);
   EXPECT_EQ(f.Champ->Separator(), u'.');
@@ -260,7 +237,7 @@ TEST(KVNumericEdit, SeparateursEnUS)
 // The tip closes when the form moves, and the empty report closes it.
 TEST(KVNumericEdit, TipFermeQuandLaFormeBouge)
 {
-  TLocaleSaisie locale("fr_FR.UTF-8");
+  TLocaleEssai locale("fr_FR.UTF-8");
   TFenetreSaisie<TKVNumericEdit> f;
   f.Champ->SetValueType(vtFloat);
   QTest::keyClick(f.Champ, 'z');
@@ -281,7 +258,7 @@ TEST(KVNumericEdit, TipFermeQuandLaFormeBouge)
 
 TEST(KVNumericEdit, FormatEtLecture)
 {
-  TLocaleSaisie locale("fr_FR.UTF-8");
+  TLocaleEssai locale("fr_FR.UTF-8");
   TKVNumericEdit e;
   e.SetValueType(vtFloat);
   EXPECT_EQ(e.FormatValue(2.5).toStdString(), "2,5");
@@ -327,7 +304,7 @@ TEST(KVEditMask, ConvertisseurDeMasques)
   }
   for (const char* locale : {"fr_FR.UTF-8", "en_US.UTF-8", "C"})
   {
-    TLocaleSaisie l(locale);
+    TLocaleEssai l(locale);
     std::string format, masque, vide;
     FormatsDateCourte(format, masque, vide);
     const std::string qt = ConvertirMasque(masque, '/', ':');
