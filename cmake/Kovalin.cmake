@@ -60,7 +60,117 @@ function(kv_test name target)
   # at -O1, which takes a quarter less time for the same checks (their code is glue around
   # the libraries' calls).
   target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-O1>)
+  if(KV_AVEC_PCH)
+    set_property(GLOBAL APPEND PROPERTY KV_PCH_ESSAIS ${target})
+    get_property(prevu GLOBAL PROPERTY KV_PCH_PREVU)
+    if(NOT prevu)
+      set_property(GLOBAL PROPERTY KV_PCH_PREVU ON)
+      # Once every folder has linked its programs: only then is it known which use Qt.
+      cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL kv_pch_attribuer)
+    endif()
+  endif()
   add_test(NAME ${name} COMMAND ${target} --gtest_brief=1)
   set_property(GLOBAL APPEND PROPERTY KV_EXECUTABLES_TEST ${target})
   set_tests_properties(${name} PROPERTIES TIMEOUT 300)
+endfunction()
+
+# Precompiled headers of the test programs (KV_PCH; on with KV_UNITE). Two headers serve them
+# all, each compiled once by a target of its own with the test programs' options and reused by
+# every program whose options match it: the programs without Qt, and those with Qt's widgets
+# (whose definitions and -fPIC the first lacks). Only headers from outside the project go in,
+# the ones most test units read: the test framework, the standard library, pugixml, the
+# system's calls and Qt's widgets; a header of ours there would be compiled into programs that
+# do not link its library, and rebuild every program when it changes. A program's own
+# definitions (paths of the programs it starts, Qt Test's folders) do not matter as none of
+# these headers reads them; were one to, the compiler would refuse the precompiled header
+# (-Winvalid-pch, an error under -Werror), never use it silently.
+set(KV_PCH_ENTETES
+    <gtest/gtest.h>
+    <algorithm> <array> <atomic> <chrono> <cmath> <condition_variable> <cstdint> <cstdio>
+    <cstdlib> <cstring> <deque> <filesystem> <fstream> <functional> <iostream> <list> <map>
+    <memory> <mutex> <optional> <random> <set> <sstream> <stdexcept> <string> <string_view>
+    <thread> <unordered_map> <unordered_set> <variant> <vector>
+    <arpa/inet.h> <fcntl.h> <netinet/in.h> <signal.h> <sys/socket.h> <sys/stat.h> <sys/wait.h>
+    <unistd.h>
+    <pugixml.hpp>)
+# Not QtTest: its header reads the program's own QT_TESTCASE_BUILDDIR.
+set(KV_PCH_ENTETES_QT
+    <QApplication> <QCheckBox> <QColor> <QComboBox> <QEvent> <QFont> <QFontMetrics> <QImage>
+    <QKeyEvent> <QLabel> <QLineEdit> <QMouseEvent> <QPainter> <QPixmap> <QPushButton> <QString>
+    <QTimer> <QWheelEvent> <QWidget>)
+
+# kv_pch_attribuer(): gives each test program its precompiled header (deferred to the end
+# of the configuration).
+function(kv_pch_attribuer)
+  get_property(programmes GLOBAL PROPERTY KV_PCH_ESSAIS)
+  foreach(programme ${programmes})
+    _kv_utilise_qt(${programme} qt)
+    if(qt)
+      set(donneur kv_pch_essais_qt)
+    else()
+      set(donneur kv_pch_essais)
+    endif()
+    if(NOT TARGET ${donneur})
+      _kv_pch_donneur(${donneur} ${qt})
+    endif()
+    set_target_properties(${programme} PROPERTIES PRECOMPILE_HEADERS_REUSE_FROM ${donneur})
+  endforeach()
+endfunction()
+
+# The target that compiles one of the two headers, with a test program's options.
+function(_kv_pch_donneur nom qt)
+  set(source ${PROJECT_BINARY_DIR}/kv_pch/${nom}.cpp)
+  file(CONFIGURE OUTPUT ${source} CONTENT "// Compiles ${nom}'s precompiled header.\n")
+  add_library(${nom} OBJECT ${source})
+  target_compile_options(${nom} PRIVATE ${KV_WARNINGS} $<$<CONFIG:Release>:-O1>)
+  if(KV_UNITE)
+    target_compile_options(${nom} PRIVATE -Wno-subobject-linkage)
+  endif()
+  target_link_libraries(${nom} PRIVATE GTest::gtest PkgConfig::PUGIXML)
+  target_precompile_headers(${nom} PRIVATE ${KV_PCH_ENTETES})
+  if(qt)
+    target_link_libraries(${nom} PRIVATE Qt6::Widgets)
+    target_precompile_headers(${nom} PRIVATE ${KV_PCH_ENTETES_QT})
+  endif()
+endfunction()
+
+# _kv_utilise_qt(<target> <variable>): whether <target> compiles with Qt's options, through
+# its own libraries or theirs (those linked only, $<LINK_ONLY:…>, pass no options on).
+function(_kv_utilise_qt cible variable)
+  set(a_voir ${cible})
+  set(vus "")
+  set(qt OFF)
+  list(LENGTH a_voir reste)
+  while(reste GREATER 0)
+    list(POP_FRONT a_voir t)
+    list(LENGTH a_voir reste)
+    if(t IN_LIST vus)
+      continue()
+    endif()
+    list(APPEND vus ${t})
+    if(t MATCHES "^Qt[0-9]*::")
+      set(qt ON)
+      break()
+    endif()
+    if(NOT TARGET ${t})
+      continue()
+    endif()
+    if(t STREQUAL cible)
+      get_target_property(libs ${t} LINK_LIBRARIES)
+    else()
+      get_target_property(libs ${t} INTERFACE_LINK_LIBRARIES)
+    endif()
+    if(NOT libs)
+      continue()
+    endif()
+    foreach(lib ${libs})
+      if(lib MATCHES "^\\$<LINK_LIBRARY:[^,]+,([^>]+)>$")
+        list(APPEND a_voir ${CMAKE_MATCH_1})
+      elseif(NOT lib MATCHES "^\\$<")
+        list(APPEND a_voir ${lib})
+      endif()
+    endforeach()
+    list(LENGTH a_voir reste)
+  endwhile()
+  set(${variable} ${qt} PARENT_SCOPE)
 endfunction()
