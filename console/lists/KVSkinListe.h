@@ -114,6 +114,17 @@ public:
   virtual IPersistanceColonnes* GetPersistance() = 0;
   virtual std::vector<std::string> GetNomsColonnes() = 0;
   virtual void Detacher() = 0;
+  // What a column made from the utility takes by its name; a utility that does not
+  // describe columns answers empty values.
+  virtual std::string GetTitreLong(const std::string&) { return {}; }
+  virtual std::string GetTitreCourt(const std::string&) { return {}; }
+  // Borrowed; nullptr for none.
+  virtual TGraphic* GetImageTitre(const std::string&) { return nullptr; }
+  virtual std::int32_t GetLargeur(const std::string&) { return 0; }
+  // A sample text whose width is the column's initial width.
+  virtual std::string GetChaineLargeurInitiale(const std::string&) { return {}; }
+  virtual std::string GetHintTitre(const std::string&) { return {}; }
+  virtual bool GetToujoursVisible(const std::string&) { return false; }
 };
 
 // A[] keeps its order; names known only to S go right after the last name that

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <unordered_map>
 
 #include "console/lists/TypesListeKovalin.h"
 #include "console/ui/draw/KVVantorFontCombinaisons.h"
@@ -18,6 +19,10 @@ class TGraphic;
 enum TypeToucheDeValidation : std::uint8_t;
 
 KV_ENUM(TColonneBorder, std::uint8_t, cbLeft, cbRight)
+
+// The collaborators a column may take when it is created, by class (the list it draws
+// for under TKVSkinListe). Borrowed objects.
+using TDictionnaireObjets = std::unordered_map<TClass, TObject*>;
 using TColonneBorders = TEnsemble<TColonneBorder>;
 
 class TAbstractInfoColonneBase : public TObject
@@ -65,6 +70,8 @@ class TAbstractInfoColonneBase : public TObject
   virtual void AppliquerProcedureEdition(std::int32_t, std::int32_t, TypeToucheDeValidation&, bool&) {}
   virtual std::string HintFixedBottomRow(std::int32_t) { return {}; }
   virtual std::string HintFixedRightCol(std::int32_t) { return {}; }
+  // Takes the column's collaborators from the dictionary (AObjets may be nullptr).
+  virtual void RecupererObjets(const TDictionnaireObjets*) {}
 
   // Both titles; an empty one takes the other's value.
   void AffecterTitres(const std::string& ATitreCourt, const std::string& ATitreLong);
