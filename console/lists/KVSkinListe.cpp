@@ -1608,36 +1608,3 @@ void TKovalinListe::Present(TCanvas& ACanvas)
   // Feedback lasts one paint: the next one clears it.
   FRetour = 0;
 }
-
-// ---------------------------------------------------------------------------
-// The container.
-
-TKVCustomSkinListe::TKVCustomSkinListe(QWidget* AParent) : QWidget(AParent), FGrille(new TKovalinListe(this))
-{
-  FGrille->FConteneur = this;
-  FGrille->setGeometry(rect());
-}
-
-TKVCustomSkinListe::~TKVCustomSkinListe()
-{
-  // The grid saves its layout while it goes, asking for the sort keys: it goes first.
-  delete FGrille;
-  FGrille = nullptr;
-}
-
-std::string TKVCustomSkinListe::GetColonneTri(std::int32_t AIndex) const
-{
-  if (AIndex < 1 || AIndex > FNombreTris) return {};
-  return FColonnesTri[static_cast<std::size_t>(AIndex - 1)];
-}
-
-void TKVCustomSkinListe::SetColonneTri(std::int32_t AIndex, const std::string& ANom)
-{
-  if (AIndex < 1 || AIndex > 2) return;
-  FColonnesTri[static_cast<std::size_t>(AIndex - 1)] = ANom;
-}
-
-void TKVCustomSkinListe::resizeEvent(QResizeEvent*)
-{
-  if (FGrille) FGrille->setGeometry(rect());
-}

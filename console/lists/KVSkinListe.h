@@ -1132,44 +1132,6 @@ private:
                               std::int32_t Y);
 };
 
-// The container of a grid: owns exactly one grid, which fills it, and answers what the
-// grid asks of it (its sort keys, its list value and current level). Its skinned scroll
-// bars, search panel and buttons belong to the skinned list panel.
-class TKVCustomSkinListe : public QWidget
-{
-public:
-  explicit TKVCustomSkinListe(QWidget* AParent = nullptr);
-  ~TKVCustomSkinListe() override;
-
-  TKovalinListe& Grille() const { return *FGrille; }
-  // Sort keys 1 and 2: the number of keys (0..2) and each key's column name.
-  std::int32_t NombreTris() const { return FNombreTris; }
-  void SetNombreTris(std::int32_t AValeur) { FNombreTris = std::clamp(AValeur, 0, 2); }
-  // Empty when there is no such key.
-  std::string GetColonneTri(std::int32_t AIndex) const;
-  void SetColonneTri(std::int32_t AIndex, const std::string& ANom);
-  // Written with the column layout.
-  std::int32_t ValeurListe() const { return FValeurListe; }
-  void SetValeurListe(std::int32_t AValeur) { FValeurListe = AValeur; }
-  std::int32_t NiveauCourant() const { return FNiveauCourant; }
-  void SetNiveauCourant(std::int32_t AValeur) { FNiveauCourant = AValeur; }
-
-  // The fixed areas: 0 the fixed bottom rows, 1 the fixed right columns; each has its
-  // picture and its place in the list (setting the place sizes the picture). Drawn
-  // controls of surfaces 2 and 3 are painted into them.
-  TBitmap& BitmapZoneFixe(std::int32_t AZone);
-  TRect ZoneFixe(std::int32_t AZone) const { return FZonesFixes.at(static_cast<std::size_t>(AZone)); }
-  void SetZoneFixe(std::int32_t AZone, const TRect& ARect);
-
-protected:
-  void resizeEvent(QResizeEvent* AEvenement) override;
-
-private:
-  TKovalinListe* FGrille;  // a child widget: Qt frees it
-  std::array<std::unique_ptr<TBitmap>, 2> FBitmapsZones;
-  std::array<TRect, 2> FZonesFixes{};
-  std::int32_t FNombreTris = 0;
-  std::array<std::string, 2> FColonnesTri;
-  std::int32_t FValeurListe = 0;
-  std::int32_t FNiveauCourant = 0;
-};
+// The panel that owns the grid; included here so that users of the grid's header keep
+// seeing it.
+#include "console/lists/panel/KVCustomSkinListe.h"

@@ -57,8 +57,9 @@ TEST(KovalinListeConteneur, TrisValeurEtNiveauxDansLaDisposition)
   EXPECT_EQ(l.GetColonneTri(2), "a");
   EXPECT_EQ(l.GetColonneTri(3), "");
   l.SetValeurListe(7);
-  l.SetNiveauCourant(2);
   g.SetNombreNiveaux(3);
+  // The level is refused beyond the number of levels: the levels come first.
+  l.SetNiveauCourant(2);
   for (const char* n : {"a", "b", "c"}) g.AjouterColonne(TInfoColonne::CreateNom(n, 40, ""));
   g.AfficherColonne("c", false);
 

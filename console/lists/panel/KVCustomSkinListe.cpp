@@ -1,0 +1,597 @@
+#include "console/lists/panel/KVCustomSkinListe.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QStyle>
+
+#include "console/framework/ChainesStd.h"
+#include "framework/core/Chaines.h"
+#include "console/ui/menus/KVPopupMenu.h"
+#include "console/ui/menus/MenuContextuel.h"
+#include "console/ui/skin/I_GestionSkin.h"
+#include "framework/core/DictionnaireExtensions.h"
+
+KV_CLASSE_IMPL(TKVCustomSkinListe)
+KV_CLASSE_IMPL(TKVSkinListe)
+
+KV_RESOURCESTRING(KVSkinListe_RS_IndexHorsLimites, "Index de grille hors limites")
+
+namespace
+{
+TJeuxCouleurs JeuCourantListe()
+{
+  TRef<IGestionSkin> skin;
+  if (TSingletonDictionnaireExtensions::TryGetExtension(skin) && skin) return skin->GetJeuxCouleursCourant();
+  return JeuCouleursIdentite;
+}
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The free zone.
+
+void TInfosZoneLibre::SetCaption(const std::string& ATexte)
+{
+  const std::string t(TrimBlancs(ATexte));
+  if (t == FCaption) return;
+  FCaption = t;
+  Relayout();
+}
+
+void TInfosZoneLibre::SetVisible(bool AValeur)
+{
+  if (AValeur == FVisible) return;
+  FVisible = AValeur;
+  Relayout();
+}
+
+void TInfosZoneLibre::Relayout()
+{
+  if (FSkinListe && FSkinListe->isVisible()) FSkinListe->Disposer();
+}
+
+// ---------------------------------------------------------------------------
+// Construction.
+
+void TKVCustomSkinListe::TSuppresseurLibelle::operator()(TInfosLibelle*) const {}
+
+TKVCustomSkinListe::TKVCustomSkinListe(QWidget* AParent)
+    : TKVCustomSkinListe(AParent, [](QWidget* AP) { return new TKovalinListe(AP); })
+{
+}
+
+TKVCustomSkinListe::TKVCustomSkinListe(QWidget* AParent, const TFabriqueListe& ACreerListe) : TKVCustomSkinPanel(AParent)
+{
+  // No layout before the end of the construction.
+  FEnMiseAJour = true;
+  FEpaisseurV = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this) + 2;
+  FEpaisseurH = FEpaisseurV;
+  FGrille = ACreerListe(this);
+  FGrille->SetName("Liste");
+  FGrille->setObjectName(QStringLiteral("Liste"));
+  FGrille->FConteneur = this;
+  AppliquerJeuxCouleurs(JeuCourantListe());
+  SetColor(CouleurFondNeutre());
+  setToolTipDuration(-1);
+  FGrille->SetCouleurCreation(EstModeSombre() ? TColor{0x000000} : TColor{0xFFFFFF});
+  resize(FGrille->width(), FGrille->height());
+  FGrille->installEventFilter(this);
+  FEnMiseAJour = false;
+  FGrille->setGeometry(rect());
+}
+
+TKVCustomSkinListe::~TKVCustomSkinListe()
+{
+  FDestruction = true;
+  // The grid saves its layout while it goes, asking for the sort keys: it goes first.
+  delete FGrille;
+  FGrille = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Batch.
+
+bool TKVCustomSkinListe::BeginUpdate()
+{
+  const bool ouvert = FEnMiseAJour;
+  if (!ouvert)
+  {
+    FDispositionEnAttente = false;
+    FAscenseursEnAttente = false;
+  }
+  FEnMiseAJour = true;
+  FGrille->BeginUpdate();
+  return !ouvert;
+}
+
+void TKVCustomSkinListe::EndUpdate()
+{
+  FGrille->EndUpdate();
+  ReinitialiserFixedBottomRows();
+  ReinitialiserFixedRightCols();
+  FEnMiseAJour = false;
+  if (FDispositionEnAttente)
+  {
+    FDispositionEnAttente = false;
+    Disposer();
+  }
+  FAscenseursEnAttente = false;
+  MettreAJourBoutons();
+}
+
+void TKVCustomSkinListe::Invalidate()
+{
+  if (FDestruction) return;
+  update();
+  if (FGrille) FGrille->Invalider();
+  FZonesFixesSales = true;
+}
+
+// ---------------------------------------------------------------------------
+// Properties.
+
+void TKVCustomSkinListe::SetColCount(std::int32_t N) { FGrille->SetColCount(N); }
+void TKVCustomSkinListe::SetRowCount(std::int32_t N) { FGrille->SetRowCount(N); }
+
+void TKVCustomSkinListe::SetFixedCols(std::int32_t N)
+{
+  FGrille->SetFixedCols(N);
+  Disposer();
+}
+
+void TKVCustomSkinListe::SetFixedRows(std::int32_t N)
+{
+  FGrille->SetFixedRows(N);
+  MettreAJourBoutons();
+}
+
+void TKVCustomSkinListe::SetOptions(TListOptions AOptions)
+{
+  const TListOptions avant = FGrille->Options();
+  FGrille->SetOptions(AOptions);
+  if (AOptions.Contient(goCellSelect) && !avant.Contient(goCellSelect))
+    FGrille->ViderSelection();
+  else if (!AOptions.Contient(goCellSelect) && avant.Contient(goCellSelect))
+    FGrille->FCellules.clear();
+  Invalidate();
+}
+
+void TKVCustomSkinListe::SetORBOptions(TORBOptions AOptions)
+{
+  if (AOptions.Contient(SansSelection)) AOptions.Exclure(AvecMultiSelec);
+  FGrille->SetORBOptions(AOptions);
+  if (AOptions.Contient(AvecCreation) && FGrille->FixedRows() == 0) SetFixedRows(1);
+}
+
+void TKVCustomSkinListe::SetEditable(bool AValeur) { FGrille->FEditable = AValeur; }
+
+bool TKVCustomSkinListe::Enabled() const { return FGrille->isEnabled(); }
+
+void TKVCustomSkinListe::SetEnabled(bool AValeur) { FGrille->setEnabled(AValeur); }
+
+TScrollStyle TKVCustomSkinListe::ScrollBars() const { return ssBoth; }
+
+void TKVCustomSkinListe::SetScrollBars(TScrollStyle) { Disposer(); }
+
+void TKVCustomSkinListe::SetLibelleCreationLong(const std::string& ATexte)
+{
+  FLibelleCreationLong = ATexte;
+  FGrille->SetLibellesCreation(FLibelleCreationLong, FLibelleCreationCourt);
+}
+
+void TKVCustomSkinListe::SetLibelleCreationCourt(const std::string& ATexte)
+{
+  FLibelleCreationCourt = ATexte;
+  FGrille->SetLibellesCreation(FLibelleCreationLong, FLibelleCreationCourt);
+}
+
+// ---------------------------------------------------------------------------
+// Built-in buttons, levels, arrows.
+
+bool TKVCustomSkinListe::AvecBouton(TypeBoutonInterne) const { return false; }
+void TKVCustomSkinListe::SetAvecBouton(TypeBoutonInterne, bool) {}
+bool TKVCustomSkinListe::AvecBoutonSansCumul() const { return false; }
+void TKVCustomSkinListe::SetAvecBoutonSansCumul(bool) {}
+TKVFlatBoutonImage* TKVCustomSkinListe::GetBoutonInterne(TypeBoutonInterne) { return nullptr; }
+
+void TKVCustomSkinListe::SetNombreNiveaux(std::int32_t AValeur)
+{
+  if (AValeur < 0 || AValeur > 9 || AValeur == FGrille->NombreNiveaux()) return;
+  FGrille->SetNombreNiveaux(AValeur);
+  FNiveauCourant = std::min(1, AValeur);
+}
+
+void TKVCustomSkinListe::SetNiveauCourant(std::int32_t AValeur)
+{
+  if (AValeur < 0 || AValeur > NombreNiveaux() || AValeur == FNiveauCourant) return;
+  if (AValeur == 0 && !AvecBoutonSansCumul()) return;
+  FNiveauCourant = AValeur;
+}
+
+void TKVCustomSkinListe::BoutonFlecheClick(std::intptr_t ATag)
+{
+  if (FOnBoutonFlecheClick) FOnBoutonFlecheClick(this, ATag);
+  MettreAJourBoutons();
+  Invalidate();
+}
+
+bool TKVCustomSkinListe::DoUpdateEtatBoutonsFleches(bool& ABas, bool& AHaut)
+{
+  if (!FSurUpdateEtatBoutonsFleches) return false;
+  FSurUpdateEtatBoutonsFleches(this, ABas, AHaut);
+  return true;
+}
+
+void TKVCustomSkinListe::DoDeploiement(bool ADeployer)
+{
+  if (FSurDeploiement) FSurDeploiement(this, ADeployer);
+  MettreAJourBoutons();
+}
+
+void TKVCustomSkinListe::MettreAJourBoutons() {}
+
+void TKVCustomSkinListe::AppliquerJeuxCouleurs(const TJeuxCouleurs& AJeu)
+{
+  FGrille->AppliquerJeuxCouleurs(AJeu);
+  AppliquerCouleursListe();
+}
+
+// ---------------------------------------------------------------------------
+// Captions, copy.
+
+void TKVCustomSkinListe::MettreAJourLibelles()
+{
+  if (FSurAfficherInfos) FSurAfficherInfos(this);
+}
+
+std::string TKVCustomSkinListe::TextePressePapiers()
+{
+  if (FGrille->ColCount() == 0 || FGrille->RowCount() == 0) return {};
+  if (FGestionExportCSV) return FGestionExportCSV->GetTexteExport('\t');
+  // The grid keeps at least one row: a list of title rows alone has no rows to copy.
+  if (FGrille->RowCount() <= FGrille->FixedRows()) return {};
+  std::vector<std::string> lignes;
+  std::int32_t colonnes = 0;
+  FGrille->ConstruireLignesTexte(lignes, '\t', this, FSurAccederHint, colonnes, nullptr);
+  std::string texte;
+  for (const std::string& l : lignes) texte += l + "\r\n";
+  return texte;
+}
+
+void TKVCustomSkinListe::CopierDansPressePapiers()
+{
+  const std::string texte = TextePressePapiers();
+  if (texte.empty()) return;
+  QApplication::clipboard()->setText(QString::fromStdString(texte));
+}
+
+// ---------------------------------------------------------------------------
+// Popup menus.
+
+TKVPopupMenu* TKVCustomSkinListe::GetPopupMenu()
+{
+  if (!FMenuListe)
+  {
+    FMenuListe = new TKVPopupMenu(this);
+    SetPopupMenuListe(FMenuListe);
+  }
+  return FMenuListe;
+}
+
+void TKVCustomSkinListe::SetPopupMenuListe(TKVPopupMenu* AMenu)
+{
+  FMenuCourant = AMenu;
+  FGrille->SetMenuContextuel(AMenu);
+}
+
+TMenuContextuel* TKVCustomSkinListe::GetMenuContextuel()
+{
+  if (!FMenuContextuel) FMenuContextuel.reset(Nouveau<TMenuContextuel>(GetPopupMenu()));
+  return FMenuContextuel.get();
+}
+
+// ---------------------------------------------------------------------------
+// Forwarding to the grid.
+
+TCellButton* TKVCustomSkinListe::AjouterBoutonImage(const std::string& ANom, const std::string& AImage,
+                                                    const std::string& AHint, TNotifyEvent AOnClick,
+                                                    std::int32_t ASurface)
+{
+  return FGrille->AjouterBoutonImage(ANom, AImage, AHint, std::move(AOnClick), ASurface);
+}
+
+TCellGroupedButton* TKVCustomSkinListe::AjouterBoutonsGroupes(const std::string& ANom,
+                                                              TDrawGroupButtons::TOnButtonClick AOnClick,
+                                                              std::int32_t ASurface)
+{
+  return FGrille->AjouterBoutonsGroupes(ANom, std::move(AOnClick), ASurface);
+}
+
+TCellComboBox* TKVCustomSkinListe::AjouterComboBox(const std::string& ANom, const std::string& AHint,
+                                                   TDrawCombobox::TOnChange AOnChange, std::int32_t ASurface)
+{
+  return FGrille->AjouterComboBox(ANom, AHint, std::move(AOnChange), ASurface);
+}
+
+TCellButton* TKVCustomSkinListe::AjouterBoutonPoints(const std::string& ANom, const std::string& AHint,
+                                                     TNotifyEvent AOnClick, std::int32_t ASurface)
+{
+  return FGrille->AjouterBoutonPoints(ANom, AHint, std::move(AOnClick), ASurface);
+}
+
+TCellButton* TKVCustomSkinListe::AjouterBoutonPicto(const std::string& ANom, TypeCodeChar ACode,
+                                                    const std::string& AHint, TNotifyEvent AOnClick,
+                                                    std::int32_t ATaille, std::int32_t ATaille2,
+                                                    std::int32_t ASurface)
+{
+  return FGrille->AjouterBoutonPicto(ANom, ACode, AHint, std::move(AOnClick), ATaille, ATaille2, ASurface);
+}
+
+TCellButton* TKVCustomSkinListe::AjouterBoutonPictos(const std::string& ANom, TypeCodeChar ACode,
+                                                     TypeCodeChar ACodeEnfonce, const std::string& AHint,
+                                                     TNotifyEvent AOnClick, std::int32_t ATaille,
+                                                     std::int32_t ATaille2, std::int32_t ASurface)
+{
+  return FGrille->AjouterBoutonPictos(ANom, ACode, ACodeEnfonce, AHint, std::move(AOnClick), ATaille, ATaille2,
+                                      ASurface);
+}
+
+TCellButton* TKVCustomSkinListe::AjouterBoutonInfosChar(const std::string& ANom, const TypeInfoChar& APicto,
+                                                        const TypeInfoChar& APictoEnfonce, const std::string& AHint,
+                                                        TNotifyEvent AOnClick, std::int32_t ATaille,
+                                                        std::int32_t ATaille2, std::int32_t ASurface)
+{
+  return FGrille->AjouterBoutonInfosChar(ANom, APicto, APictoEnfonce, AHint, std::move(AOnClick), ATaille, ATaille2,
+                                         ASurface);
+}
+
+TCellButton* TKVCustomSkinListe::AjouterBoutonInfoChar(const std::string& ANom, const TypeInfoChar& APicto,
+                                                       const std::string& AHint, TNotifyEvent AOnClick,
+                                                       std::int32_t ATaille, std::int32_t ATaille2,
+                                                       std::int32_t ASurface)
+{
+  return FGrille->AjouterBoutonInfoChar(ANom, APicto, AHint, std::move(AOnClick), ATaille, ATaille2, ASurface);
+}
+
+TDrawCheckbox* TKVCustomSkinListe::AjouterCheckBox(const std::string& ANom, const std::string& ACaption,
+                                                   const std::string& AHint, TNotifyEvent AOnClick,
+                                                   std::int32_t ASurface)
+{
+  return FGrille->AjouterCheckBox(ANom, ACaption, AHint, std::move(AOnClick), ASurface);
+}
+
+TDrawRadioButton* TKVCustomSkinListe::AjouterRadioButton(const std::string& ANom, const std::string& ACaption,
+                                                         const std::string& AHint, std::int32_t AGroupe,
+                                                         TNotifyEvent AOnClick, std::int32_t ASurface)
+{
+  return FGrille->AjouterRadioButton(ANom, ACaption, AHint, AGroupe, std::move(AOnClick), ASurface);
+}
+
+TDrawToggleSwitch* TKVCustomSkinListe::AjouterToggleSwitch(const std::string& ANom, const std::string& ATexteGauche,
+                                                           const std::string& ATexteDroite, const std::string& AHint,
+                                                           TNotifyEvent AOnClick, std::int32_t ASurface)
+{
+  return FGrille->AjouterToggleSwitch(ANom, ATexteGauche, ATexteDroite, AHint, std::move(AOnClick), ASurface);
+}
+
+TDrawImage* TKVCustomSkinListe::AjouterImage(const std::string& ANom, const std::string& AImage,
+                                             const std::string& AHint, std::int32_t ASurface)
+{
+  return FGrille->AjouterImage(ANom, AImage, AHint, ASurface);
+}
+
+TDrawImage* TKVCustomSkinListe::AjouterImageInfoChar(const std::string& ANom, const TypeInfoChar& APicto,
+                                                     const std::string& AHint, std::int32_t ATaille,
+                                                     std::int32_t ASurface)
+{
+  return FGrille->AjouterImageInfoChar(ANom, APicto, AHint, ATaille, ASurface);
+}
+
+TCellZoneClick* TKVCustomSkinListe::AjouterZoneClic(const std::string& ANom, const std::string& AHint,
+                                                    TNotifyEvent AOnClick, std::int32_t ASurface)
+{
+  return FGrille->AjouterZoneClic(ANom, AHint, std::move(AOnClick), ASurface);
+}
+
+void TKVCustomSkinListe::ViderDrawControls() { FGrille->ViderDrawControls(); }
+void TKVCustomSkinListe::RetirerDrawControl(TDrawControl* AControl) { FGrille->RetirerDrawControl(AControl); }
+void TKVCustomSkinListe::RetirerDrawControlsDeClasse(TClass AClasse) { FGrille->RetirerDrawControlsDeClasse(AClasse); }
+
+void TKVCustomSkinListe::SetInterfaceur(TRef<IInterfaceurListe> ASource)
+{
+  if (ASource)
+    FGrille->LierInterfaceur(std::move(ASource));
+  else
+    FGrille->DelierInterfaceur();
+  MettreAJourBoutons();
+}
+
+std::int32_t TKVCustomSkinListe::GetColWidths(std::int32_t ACol) const
+{
+  if (ACol < 0 || ACol >= FGrille->ColCount()) throw EInvalidListOperation(KVSkinListe_RS_IndexHorsLimites);
+  return FGrille->ColWidth(ACol);
+}
+
+void TKVCustomSkinListe::SetColWidths(std::int32_t ACol, std::int32_t AWidth)
+{
+  if (ACol < 0 || ACol >= FGrille->ColCount()) throw EInvalidListOperation(KVSkinListe_RS_IndexHorsLimites);
+  FGrille->SetColWidth(ACol, AWidth);
+}
+
+std::int32_t TKVCustomSkinListe::GetRowHeights(std::int32_t ARow) const
+{
+  if (ARow < 0 || ARow >= FGrille->RowCount()) throw EInvalidListOperation(KVSkinListe_RS_IndexHorsLimites);
+  return FGrille->RowHeight(ARow);
+}
+
+void TKVCustomSkinListe::SetRowHeights(std::int32_t ARow, std::int32_t AHeight)
+{
+  if (ARow < 0 || ARow >= FGrille->RowCount()) throw EInvalidListOperation(KVSkinListe_RS_IndexHorsLimites);
+  FGrille->SetRowHeight(ARow, AHeight);
+}
+
+std::int32_t TKVCustomSkinListe::GetNumeroColonneAPosition(std::int32_t APos) const
+{
+  const TAbstractInfoColonne* c = FGrille->ColonneAffichee(APos - 1);
+  return c ? FGrille->NumeroColonne(c->Nom) : -1;
+}
+
+std::int32_t TKVCustomSkinListe::GetNumeroColonneAPositionOrdonnee(std::int32_t APos) const
+{
+  const TAbstractInfoColonne* c = FGrille->ColonneRang(APos - 1);
+  return c ? FGrille->NumeroColonne(c->Nom) : -1;
+}
+
+std::int32_t TKVCustomSkinListe::GetPositionColonne(const std::string& ANom) const
+{
+  const std::int32_t n = FGrille->NumeroColonne(ANom);
+  return n < 0 ? -1 : GetPositionOrdonneeParNumero(n);
+}
+
+void TKVCustomSkinListe::SetPositionColonne(const std::string& ANom, std::int32_t APos)
+{
+  FGrille->DeplacerColonneNom(ANom, APos);
+}
+
+std::int32_t TKVCustomSkinListe::GetPositionParNumero(std::int32_t ANumero) const
+{
+  const std::int32_t p = FGrille->PositionAffichage(ANumero);
+  return p < 0 ? -1 : p + 1;
+}
+
+std::int32_t TKVCustomSkinListe::GetPositionOrdonneeParNumero(std::int32_t ANumero) const
+{
+  const std::int32_t p = FGrille->PositionRang(ANumero);
+  return p < 0 ? -1 : p + 1;
+}
+
+std::int32_t TKVCustomSkinListe::GetLargeurParNumero(std::int32_t ANumero) const
+{
+  return FGrille->LargeurColonne(ANumero);
+}
+
+void TKVCustomSkinListe::SetLargeurParNumero(std::int32_t ANumero, std::int32_t AWidth)
+{
+  FGrille->SetLargeurColonne(ANumero, AWidth);
+}
+
+std::int32_t TKVCustomSkinListe::GetLargeurColonne(const std::string& ANom) const
+{
+  const std::int32_t n = FGrille->NumeroColonne(ANom);
+  return n < 0 ? 0 : FGrille->LargeurColonne(n);
+}
+
+void TKVCustomSkinListe::SetLargeurColonne(const std::string& ANom, std::int32_t AWidth)
+{
+  const std::int32_t n = FGrille->NumeroColonne(ANom);
+  if (n >= 0) FGrille->SetLargeurColonne(n, AWidth);
+}
+
+std::string TKVCustomSkinListe::GetNomColonne(std::int32_t ANumero) const
+{
+  const TAbstractInfoColonne* c = FGrille->ColonneParNumero(ANumero);
+  return c ? c->Nom : std::string{};
+}
+
+std::string TKVCustomSkinListe::GetNomColonneAPosition(std::int32_t APos) const
+{
+  const TAbstractInfoColonne* c = FGrille->ColonneAffichee(APos - 1);
+  return c ? c->Nom : std::string{};
+}
+
+bool TKVCustomSkinListe::ColonneAffichee(const std::string& ANom) const
+{
+  return FGrille->ColonneAfficheeParNom(ANom) != nullptr;
+}
+
+void TKVCustomSkinListe::SetColonneVisible(const std::string& ANom, bool AVisible)
+{
+  FGrille->AfficherColonne(ANom, AVisible);
+}
+
+std::int32_t TKVCustomSkinListe::AjouterColonne(std::unique_ptr<TAbstractInfoColonne> AColonne)
+{
+  return FGrille->AjouterColonne(std::move(AColonne));
+}
+
+void TKVCustomSkinListe::ViderColonnes()
+{
+  FFixedRightCols.clear();
+  FGrille->ViderColonnes();
+}
+
+void TKVCustomSkinListe::SetAvecColonneNiveau(bool AValeur)
+{
+  FGrille->SetAvecColonneNiveau(AValeur);
+  if (AValeur && FGrille->FixedCols() < 1) FGrille->SetFixedCols(1);
+  Disposer();
+}
+
+std::int32_t TKVCustomSkinListe::GetLargeurColonneNiveau() const
+{
+  if (!FGrille->AvecColonneNiveau() || FGrille->ColCount() == 0) return 0;
+  return FGrille->ColWidth(0) + FGrille->ListLineWidth();
+}
+
+void TKVCustomSkinListe::MajNombreLignes(std::int32_t ANbLignes, std::int32_t AMode, std::int32_t ALigneHaut)
+{
+  FGrille->SetRowCount(ANbLignes + FGrille->FixedRows());
+  if (ALigneHaut > 0) FGrille->SetTopRow(ALigneHaut + FGrille->FixedRows() - 1);
+  FGrille->Invalider();
+  if (AMode == 2) FGrille->AfficherSelection();
+  MettreAJourBoutons();
+}
+
+void TKVCustomSkinListe::ViderSelection()
+{
+  FGrille->DeselectionnerTout();
+  MettreAJourBoutons();
+}
+
+std::string TKVCustomSkinListe::GetColonneTri(std::int32_t AIndex) const
+{
+  if (AIndex < 1 || AIndex > FNombreTris) return {};
+  return FColonnesTri[static_cast<std::size_t>(AIndex - 1)];
+}
+
+void TKVCustomSkinListe::SetColonneTri(std::int32_t AIndex, const std::string& ANom)
+{
+  if (AIndex < 1 || AIndex > 2) return;
+  FColonnesTri[static_cast<std::size_t>(AIndex - 1)] = ANom;
+}
+
+// ---------------------------------------------------------------------------
+// Debug information.
+
+std::unique_ptr<TypeDicoDebug> TKVCustomSkinListe::GetInfosDebug()
+{
+  std::unique_ptr<TypeDicoDebug> dico = TKVCustomSkinPanel::GetInfosDebug();
+  std::unique_ptr<TypeDicoDebug> grille = FGrille->GetInfosDebug();
+  dico->MergeAndFreeDico(grille);
+  return dico;
+}
+
+std::unique_ptr<TDbgCommandList> TKVCustomSkinListe::GetCommandesDebug() { return FGrille->GetCommandesDebug(); }
+
+// ---------------------------------------------------------------------------
+// Widget events.
+
+void TKVCustomSkinListe::resizeEvent(QResizeEvent* AEvenement)
+{
+  TKVCustomSkinPanel::resizeEvent(AEvenement);
+  if (FGrille) FGrille->setGeometry(rect());
+}
+
+void TKVCustomSkinListe::paintEvent(QPaintEvent* AEvenement) { TKVCustomSkinPanel::paintEvent(AEvenement); }
+
+void TKVCustomSkinListe::changeEvent(QEvent* AEvenement) { TKVCustomSkinPanel::changeEvent(AEvenement); }
+
+bool TKVCustomSkinListe::eventFilter(QObject* AObjet, QEvent* AEvenement)
+{
+  return TKVCustomSkinPanel::eventFilter(AObjet, AEvenement);
+}
+
+void TKVCustomSkinListe::DoDragOver(QWidget*, TPoint, TDragState, bool&) {}
+void TKVCustomSkinListe::DoDragDrop(QWidget*, TPoint) {}
+void TKVCustomSkinListe::DoEndDrag(QWidget*, TPoint) {}
+void TKVCustomSkinListe::SuivreGlisser(QWidget*) {}
