@@ -1353,7 +1353,7 @@ void TKovalinListe::SauverColonnes()
   if (!s) return;
   const std::vector<std::string> noms = FusionnerOrdreColonnes(NomsColonnesOrdre(), FUtilitaire->GetNomsColonnes());
   for (std::size_t i = 0; i < noms.size(); ++i) s->DefinirRang(noms[i], static_cast<std::int32_t>(i) + 1);
-  EcrireColonnes(*s, TPartiesColonnes{pcRangs, pcLargeurs, pcVisibilite, pcTri, pcValeurListe, pcNiveaux});
+  EcrireColonnes(*s, TPartiesColonnes{pcRangs, pcLargeurs, pcVisibilite, pcTri, pcColonnesFigees, pcNiveaux});
 }
 
 void TKovalinListe::EcrireColonnes(IPersistanceColonnes& APersistance, TPartiesColonnes AParties)
@@ -1380,7 +1380,7 @@ void TKovalinListe::EcrireColonnes(IPersistanceColonnes& APersistance, TPartiesC
       s.DefinirTri(c->Nom, position > 0, position, FSource != nullptr, sens);
     }
   }
-  if (AParties.Contient(pcValeurListe)) s.DefinirValeurListe(FConteneur ? FConteneur->ValeurListe() : 0);
+  if (AParties.Contient(pcColonnesFigees)) s.DefinirNombreColonnesFigees(FConteneur ? FConteneur->NombreColonnesFigees() : 0);
   if (AParties.Contient(pcNiveaux)) s.DefinirNiveaux(FNombreNiveaux, FConteneur ? FConteneur->NiveauCourant() : 0);
 }
 

@@ -82,24 +82,45 @@ class TInfoColonne : public TAbstractInfoColonne
   }
 };
 
-// A layout sink: each call records one fact of the column layout.
+// Where a list keeps the arrangement of its columns (the owner's store): the list reads
+// it when it loads its columns and writes it back fact by fact. A read answers false
+// when the store holds nothing for it (the current value stays); a store that keeps
+// nothing need not answer reads.
 class IPersistanceColonnes
 {
 public:
   virtual ~IPersistanceColonnes() = default;
+  // The width of "0" in the list font, given first on a load and a save.
   virtual void DefinirLargeurCaractere(std::int32_t ALargeur) = 0;
+  virtual bool ConnaitColonne(const std::string&) { return false; }
+  // Pixels, and the printed width in tenths of a millimetre.
+  virtual bool LireLargeur(const std::string&, std::int32_t&, std::int32_t&) { return false; }
+  virtual bool LireAutorisee(const std::string&, bool&) { return false; }
+  virtual bool LireEditable(const std::string&, bool&) { return false; }
+  // The display position, from 1.
+  virtual bool LireRang(const std::string&, std::int32_t&) { return false; }
+  virtual bool LireVisible(const std::string&, bool&) { return false; }
+  // The column is sort key APosition (1 or 2); ASens (1 or -1) is meant when AAvecSens.
+  virtual bool LireTri(const std::string&, std::int32_t& APosition, bool& AAvecSens, std::int8_t& ASens)
+  {
+    (void)APosition, (void)AAvecSens, (void)ASens;
+    return false;
+  }
+  virtual bool LireNombreColonnesFigees(std::int32_t&) { return false; }
+  virtual bool LireNiveaux(std::int32_t&, std::int32_t&) { return false; }
   virtual void DefinirRang(const std::string& ANom, std::int32_t ARang) = 0;
   virtual void DefinirLargeur(const std::string& ANom, std::int32_t ALargeur, std::int32_t ALargeurMM) = 0;
   virtual void DefinirVisible(const std::string& ANom, bool AVisible) = 0;
   virtual void DefinirAutorisee(const std::string& ANom, bool AAutorisee) = 0;
   virtual void DefinirEditable(const std::string& ANom, bool AEditable) = 0;
-  virtual void DefinirValeurListe(std::int32_t AValeur) = 0;
+  // The container's count of leading columns the user may not move.
+  virtual void DefinirNombreColonnesFigees(std::int32_t ANombre) = 0;
   virtual void DefinirNiveaux(std::int32_t ANombreNiveaux, std::int32_t ANiveauCourant) = 0;
   virtual void DefinirTri(const std::string& ANom, bool ATriee, std::int32_t APosition, bool AAvecSens, std::int32_t ASens) = 0;
 };
 
-// What a layout write covers.
-KV_ENUM(TPartieColonnes, std::uint8_t, pcRangs, pcLargeurs, pcVisibilite, pcAutorisee, pcEditable, pcTri, pcValeurListe,
+// What a layout load or save covers, one bit each in this order (0x01 .. 0x80).
+KV_ENUM(TPartieColonnes, std::uint8_t, pcRangs, pcLargeurs, pcVisibilite, pcAutorisee, pcEditable, pcTri, pcColonnesFigees,
         pcNiveaux)
 using TPartiesColonnes = TEnsemble<TPartieColonnes>;
 

@@ -33,6 +33,7 @@ class TInfosLibelle;
 class TCurseurTri;
 class THtmlBlock;
 class THtmlInLine;
+struct TypeDescriptifColonne;
 // The built-in buttons of the vertical bar (declared with the bars).
 enum TypeBoutonInterne : std::uint8_t;
 
@@ -221,6 +222,36 @@ public:
   TKVPopupMenu* GetPopupMenu();
   void SetPopupMenuListe(TKVPopupMenu* AMenu);
   TMenuContextuel* GetMenuContextuel();
+
+  // ==== Column loading, persistence and configuration (KVSkinListeColonnes.cpp) ====
+  // Reads the parts of the arrangement the store holds; true when it knows at least one
+  // column. Widths only with goColSizing; a sort key's column is shown.
+  bool ChargerColonnes(IPersistanceColonnes& APersistance, TPartiesColonnes AParties);
+  // The grid writes those parts.
+  void SauverColonnes(IPersistanceColonnes& APersistance, TPartiesColonnes AParties);
+  // The column chooser ("Personnalisation de la liste"): AFixes stay in place; the
+  // names of AEnsemble2 are hidden, of AEnsemble3 shown with the palette, of AEnsemble4
+  // may group the rows. AOptions: bit 0 the chooser shows pictures, bit 1 it offers no
+  // grouping (level 0). AValeur: the grouping levels, given and chosen. AParam: the
+  // deepest grouping offered (0: none). AModeDialogue: the chooser's variant; the plain
+  // one is the only one. True when confirmed; false without a chooser in the slot.
+  bool ConfigurerColonnes(const std::vector<std::string>& AFixes, const std::vector<std::string>& AEnsemble2,
+                          const std::vector<std::string>& AEnsemble3, const std::vector<std::string>& AEnsemble4,
+                          std::uint8_t AOptions, std::int32_t& AValeur, std::int32_t AParam, std::int32_t AModeDialogue,
+                          bool AAvecReinitialisation);
+  // What the key button does when OnBoutonCleClick is not set: the chooser with the
+  // first FixedCols displayed columns fixed and the default widths on offer.
+  void ConfigurerColonnesParDefaut();
+  // One descriptor per column, in their creation order, then sorted by place.
+  std::vector<TypeDescriptifColonne> ConstruireDescriptifs(const std::vector<std::string>& AFixes,
+                                                           const std::vector<std::string>& AEnsemble2,
+                                                           const std::vector<std::string>& AEnsemble3,
+                                                           const std::vector<std::string>& AEnsemble4,
+                                                           bool& AAvecTitresCourts, std::int32_t& ANombre);
+  // The captions of the column's super-columns, outermost first, each followed by " > ".
+  std::string CheminSurColonnes(const std::string& ANom);
+  // Ordered (name, shown) pairs.
+  void AppliquerChoixColonnes(const std::vector<std::pair<std::string, bool>>& AChoix);
 
   // ==== Forwarding to the grid ====
   // IDrawControlManager
