@@ -393,6 +393,7 @@ public:
   void ViderLargeursNaturelles() { FLargeursNaturelles.clear(); }
   TKVSkinListeBoutonImage* AjouterBouton(bool AVertical, std::int32_t APosition);
   bool AscenseurVerticalVisible() const;
+  bool AscenseurHorizontalVisible() const;
   std::int32_t GetLargeurCadre() const { return 1; }
   std::int32_t XAbsolu(std::int32_t X);
 
@@ -428,8 +429,9 @@ public:
     void SetColWidth(std::int32_t AValeur);
     bool LargeurParDefaut() const { return FDefaultColWidth; }
     TAbstractInfoColonne* InfoColonne() const { return FInfoColonne; }
+    // The fixed bottom rows that get a cell in this column, under the grid.
     std::int32_t FooterCellCnt() const { return FFooterCellCnt; }
-    void SetFooterCellCnt(std::int32_t AValeur) { FFooterCellCnt = AValeur; }
+    void SetFooterCellCnt(std::int32_t AValeur);
     std::vector<TypeFixedCell> Cells;
 
   private:
@@ -472,6 +474,22 @@ public:
   void SetZoneFixe(std::int32_t AZone, const TRect& ARect);
   // The DPI changed from AM to AD: set sizes of the fixed areas follow.
   void ChangeScale(std::int32_t AM, std::int32_t AD);
+
+  // ==== Bars: their buttons' clicks, scrolling phases, sort cursors (KVSkinListeBarres.cpp) ====
+  // A built-in button of the vertical bar was clicked: its event with the panel as
+  // sender, or, unassigned, the panel's own action where it has one.
+  void ClicBoutonInterne(TypeBoutonInterne ABouton, TKVFlatBoutonImage* ABoutonClique);
+  // A level button has set NiveauCourant.
+  void ClicBoutonNiveau();
+  // A bar's scrolling phase begins or ends (the bar is the sender); nothing here.
+  virtual void DebutDefilementAscenseur(TKVAscenseurListe*) {}
+  virtual void FinDefilementAscenseur(TKVAscenseurListe*) {}
+  // SurAutoriserTri's answer for a column name; granted when unassigned.
+  bool DemanderAutorisationTri(std::int32_t AX, std::int32_t AY, const std::string& ANom);
+  // The cursor of sort key 1 or 2, created on first call; nullptr for another key.
+  TCurseurTri* GetCurseurTri(std::int32_t AIdxTri);
+  // The cursor takes the column and the direction; then the rows are sorted again.
+  virtual void AppliquerTri(TCurseurTri& ACurseur, std::int32_t ANumeroColonne, std::int8_t ASens);
 
   // ==== Published events ====
   void SetOnDropInfos(TDropInfosEvent AEvenement) { FOnDropInfos = std::move(AEvenement); }
@@ -558,7 +576,10 @@ protected:
   using TFabriqueListe = std::function<TKovalinListe*(QWidget* AParent)>;
   TKVCustomSkinListe(QWidget* AParent, const TFabriqueListe& ACreerListe);
   void resizeEvent(QResizeEvent* AEvenement) override;
+  // The panel's painting: fixed areas, free zone, frame and the corner of the bars.
   void paintEvent(QPaintEvent* AEvenement) override;
+  // A change of the screen's logical density scales the set sizes of the fixed areas.
+  bool event(QEvent* AEvenement) override;
   void changeEvent(QEvent* AEvenement) override;
   bool eventFilter(QObject* AObjet, QEvent* AEvenement) override;
   // Drag relays: a drag moving over or dropped on one of the panel's children reaches
@@ -658,6 +679,13 @@ private:
   // ==== Layout ====
   std::int32_t FHauteurZoneLibre = 0;
   std::vector<std::int32_t> FLargeursNaturelles;
+  // The panel's canvas while it paints (the free zone is drawn on it).
+  TCanvas* FCanvasPanneau = nullptr;
+  void DisposerUneFois();
+  bool AscenseurHorizontalActif() const;
+  // The effective widths of the lines between columns and between rows.
+  std::int32_t EpaisseurLignesVerticales() const;
+  std::int32_t EpaisseurLignesHorizontales() const;
 
   // ==== Fixed areas ====
   std::vector<std::unique_ptr<TypeFixedBottomRow>> FFixedBottomRows;
@@ -666,9 +694,32 @@ private:
   bool FZonesFixesSales = true;
   std::array<std::unique_ptr<TBitmap>, 2> FBitmapsZones;
   std::array<TRect, 2> FZonesFixes{};
+  // The height a default row shows at the grid's zoom; a set height at the zoom.
+  std::int32_t HauteurParDefautZoomee() const;
+  std::int32_t HauteurZoomee(std::int32_t AHauteur) const;
+  void RedessinerFixedBottomRows();
+  void RedessinerFixedRightCols();
+  bool LignesVerticalesAbsentes() const;
+  bool LignesHorizontalesAbsentes() const;
+  // What the grid's text export reads of the fixed areas; installed with the first one.
+  class TExportZonesFixes;
+  struct TSuppresseurExport
+  {
+    void operator()(TExportZonesFixes* AExport) const;
+  };
+  std::unique_ptr<TExportZonesFixes, TSuppresseurExport> FExportZonesFixes;
+  void InstallerExportZonesFixes();
+  std::int32_t FPPIConnu = 0;  // the density the set sizes were last scaled for
   TListCoord FCelluleFixeSurvolee{-1, -1};
   TDrawControl* FControleFixeSurvole = nullptr;
   TRect FDernierRectDepot{};
+
+  // ==== Bars ====
+  struct TSuppresseurCurseur
+  {
+    void operator()(TCurseurTri* ACurseur) const;
+  };
+  std::array<std::unique_ptr<TCurseurTri, TSuppresseurCurseur>, 2> FCurseursTri;
 };
 
 // The panel forms place; it publishes what TKVCustomSkinListe holds.
