@@ -70,6 +70,7 @@ TKVCustomSkinListe::TKVCustomSkinListe(QWidget* AParent, const TFabriqueListe& A
   FGrille->SetName("Liste");
   FGrille->setObjectName(QStringLiteral("Liste"));
   FGrille->FConteneur = this;
+  BrancherHints();
   AppliquerJeuxCouleurs(JeuCourantListe());
   SetColor(CouleurFondNeutre());
   setToolTipDuration(-1);

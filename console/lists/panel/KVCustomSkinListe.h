@@ -253,6 +253,24 @@ public:
   // Ordered (name, shown) pairs.
   void AppliquerChoixColonnes(const std::vector<std::pair<std::string, bool>>& AChoix);
 
+  // ==== Hints of the list (KVSkinListeHints.cpp) ====
+  // The hint of the grid's cell ACell (display column, grid row) as HTML for the hint
+  // window; empty when the cell shows all it holds and no screen forces it. The grid
+  // asks it when nothing else under the cursor has a hint.
+  std::string RemplirHintCellule(TListCoord ACell);
+  // Over the panel's own surface (point in the panel): a drawn control of the fixed
+  // areas, a hint zone, a fixed bottom row's or right column's cell. Reshown after
+  // 400 ms with a hint, else not (0).
+  struct TypeHintPanneau
+  {
+    std::string Texte;
+    std::int32_t DelaiReaffichage = 0;
+  };
+  TypeHintPanneau HintPanneau(TPoint APoint);
+  // Called once by the constructor: the grid asks the panel for cell hints, the panel's
+  // tool-tip event shows its own.
+  void BrancherHints();
+
   // ==== Forwarding to the grid ====
   // IDrawControlManager
   TCellButton* AjouterBoutonImage(const std::string& ANom, const std::string& AImage, const std::string& AHint,
