@@ -12,7 +12,10 @@ void TKVCustomSkinListe::ClicBoutonInterne(TypeBoutonInterne ABouton, TKVFlatBou
   switch (ABouton)
   {
     case bCle:
-      if (FOnBoutonCleClick) FOnBoutonCleClick(this);
+      if (FOnBoutonCleClick)
+        FOnBoutonCleClick(this);
+      else
+        ConfigurerColonnesParDefaut();
       break;
     case bCrayon: evenement(FOnBoutonCrayonClick); break;
     case bPlus: evenement(FOnBoutonPlusClick); break;

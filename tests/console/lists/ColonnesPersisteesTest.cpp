@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 
+#include "console/lists/grid/KVAscenseursListe.h"
 #include "console/lists/panel/KVCustomSkinListe.h"
 #include "console/shell/interfaces/I_FicheCPColonne.h"
 #include "tests/platform/gui/EnvironnementQt.h"
@@ -400,6 +401,29 @@ TEST(ColonnesPersistees, ReponseDuChoix)
   EXPECT_EQ(actions.back(), "défaut");
   EXPECT_EQ(l.G().ColWidth(l.G().PositionAffichage(l.G().NumeroColonne("a")) - 1),
             l.G().ColonneRangParNom("a")->GetLargeurDefaultAuDPI());
+}
+
+TEST(ColonnesPersistees, BoutonCleSansGestionnaire)
+{
+  TEmplacementChoix emplacement;
+  TListePersistee l;
+  l.G().SetFixedCols(2);
+  emplacement.Fiche().Reponse = 2;
+  l.Liste.ClicBoutonInterne(bCle, nullptr);
+  const std::vector<TypeDescriptifColonne>& recus = emplacement.Fiche().Recus;
+  ASSERT_EQ(recus.size(), 4u);
+  EXPECT_EQ(std::vector<bool>({recus[0].Fixe, recus[1].Fixe, recus[2].Fixe, recus[3].Fixe}),
+            std::vector<bool>({true, true, false, false}));
+  EXPECT_TRUE(emplacement.Fiche().Reinitialiser) << "avec les largeurs par défaut";
+  EXPECT_EQ(emplacement.Fiche().Parametres, (std::vector<std::int32_t>{0, 0, 0, 0, 0}));
+
+  // A screen's handler replaces the chooser.
+  emplacement.Fiche().Recus.clear();
+  bool clic = false;
+  l.Liste.SetOnBoutonCleClick([&](TObject*) { clic = true; });
+  l.Liste.ClicBoutonInterne(bCle, nullptr);
+  EXPECT_TRUE(clic);
+  EXPECT_TRUE(emplacement.Fiche().Recus.empty());
 }
 
 TEST(ColonnesPersistees, SansChoixEnregistre)
