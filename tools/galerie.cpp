@@ -49,6 +49,10 @@
 #include "console/framework/Debug_BreakPoint.h"
 #include "console/framework/Debug_IntercepteurAssert.h"
 #include "console/lists/KVSkinListe.h"
+// The column chooser's cells and the list's hints.
+#include "console/lists/grid/InfoColChoixColonne.h"
+#include "console/lists/panel/KVCustomSkinListe.h"
+#include "console/shell/interfaces/I_FicheCPColonne.h"
 #include "console/html/KVDrawHTML.h"
 #include "console/html/KVHTMLMemoDebug.h"
 #include "console/html/KVHTMLViewer.h"
@@ -1930,6 +1934,161 @@ void PagesListesBoutonsGroupes()
   Enregistrer("listes", "boutons_groupes", image.Image());
 }
 
+// --- listes: the column chooser's shown list, and a cell's hint where its text is cut -----
+class TChoixColonnesGalerie : public TObjetInterfacable, public virtual IFicheCPChoixColonne
+{
+  KV_CLASSE(TChoixColonnesGalerie, TObjetInterfacable)
+  KV_INTERFACES(IFicheCPChoixColonne)
+  TChoixColonnesGalerie() : TObjetInterfacable(true) {}
+  void Initialiser(const std::vector<TypeDescriptifColonne>&, std::int32_t, const std::string&, bool, std::int32_t,
+                   std::int32_t, bool) override
+  {
+  }
+  void SetActionLargeursParDefaut(std::function<void(TObject*)>) override {}
+  std::int32_t GetResultat(std::vector<std::pair<std::string, bool>>&) override { return 0; }
+  std::int32_t GetNbCumuls() override { return 2; }
+  std::int32_t GetNbCumulsMax() override { return 3; }
+  std::string GetNomColonne(std::uint8_t, std::int32_t ALigne) override
+  {
+    return ALigne >= 1 && ALigne <= static_cast<std::int32_t>(Ordre.size()) ? Ordre[static_cast<std::size_t>(ALigne - 1)]
+                                                                            : std::string();
+  }
+  std::vector<std::string> GetColonnesCumulees() override { return {"classe", "groupe"}; }
+  const std::map<std::string, TypeDescriptifColonne>& GetDescriptifs() override { return Descriptifs; }
+  std::int32_t ShowModal() override { return 0; }
+  bool GetCumulsParDrapeau() override { return false; }
+  std::vector<std::string> Ordre;
+  std::map<std::string, TypeDescriptifColonne> Descriptifs;
+};
+KV_CLASSE_IMPL(TChoixColonnesGalerie)
+
+class TColonneGalerieHint : public TInfoColonne
+{
+public:
+  using TInfoColonne::TInfoColonne;
+  std::map<std::uint32_t, std::string> Textes;
+  bool GetInfosCell(std::uint32_t ANumero, TListORBDrawState, TypeInfosCell& ACell) override
+  {
+    const auto i = Textes.find(ANumero);
+    if (i == Textes.end()) return false;
+    ACell = TypeInfosCell::CreateStd(i->second, taLeftJustify, "");
+    return true;
+  }
+};
+
+void PagesListesColonnesEtHints()
+{
+  TSingletonDictionnaireExtensions::AjouterExtension(IGestionCacheImages::IID, NouveauRef<TGestionCacheImages>());
+  {
+    // The shown columns: always visible (red), grouping levels 1 and 2 with their sum
+    // marks, a colour, the palette, a pictogram, a hidden one (grey), a total at the right.
+    TRef<TChoixColonnesGalerie> choix = NouveauRef<TChoixColonnesGalerie>();
+    auto ajouter = [&](const char* ANom, const char* ACourt, const char* ALong,
+                       const std::function<void(TypeDescriptifColonne&)>& AReglage) {
+      TypeDescriptifColonne d = TypeDescriptifColonne::Create(ANom, ACourt, ALong, "", true, false, false, 0, 0);
+      AReglage(d);
+      choix->Descriptifs[ANom] = d;
+      choix->Ordre.push_back(ANom);
+    };
+    ajouter("classe", "Cl.", "Classe", [](TypeDescriptifColonne& D) { D.Cumulable = true; });
+    ajouter("groupe", "Gr.", "Groupe", [](TypeDescriptifColonne& D) {
+      D.Cumulable = true;
+      D.Couleur = RGB(0x14, 0x52, 0xD2);
+    });
+    ajouter("nom", "Nom", "Nom de l'élève", [](TypeDescriptifColonne& D) { D.ToujoursVisible = true; });
+    ajouter("regime", "Rég.", "Régime", [](TypeDescriptifColonne& D) { D.Cumulable = true; });
+    ajouter("couleur", "Coul.", "Couleur de l'étiquette", [](TypeDescriptifColonne& D) { D.AvecImgPaletteCouleur = true; });
+    ajouter("presence", "Prés.", "Présence", [](TypeDescriptifColonne& D) {
+      D.InfoVantorFont = TypeInfoChar::CreateBasic(C_icon_check, clNone, efsNormal, rGrand);
+    });
+    ajouter("note", "Note", "Note interne", [](TypeDescriptifColonne& D) { D.Cachee = true; });
+    ajouter("total", "Total", "Total des absences", [](TypeDescriptifColonne& D) { D.FixedRight = true; });
+    QWidget fenetre;
+    auto* g = new TKovalinListe(&fenetre);
+    g->SetColCount(0);
+    g->AjouterColonne(TInfoColonneChoixColonne::CreateChxCol(choix.get(), Destination, "1", "Colonnes affichées", ScaleToDPI(70)));
+    g->AjouterColonne(TInfoColonneChoixColonne::CreateChxCol(choix.get(), Destination, "2", "", ScaleToDPI(210)));
+    g->SetFixedCols(0);
+    g->SetFixedRows(1);
+    g->SetRowCount(1 + static_cast<std::int32_t>(choix->Ordre.size()));
+    g->SetDefaultRowHeight(g->ExtentZero().cy + 2 * g->Echelle(4));
+    g->ReinitialiserPosition();
+    const std::int32_t hauteur = g->RowCount() * (g->DefaultRowHeight() + g->ListLineWidth()) + 2;
+    fenetre.resize(ScaleToDPI(70) + ScaleToDPI(210) + 4, hauteur);
+    g->setGeometry(0, 0, fenetre.width(), fenetre.height());
+    fenetre.show();
+    QApplication::processEvents();
+    Enregistrer("listes", "choix_colonnes", g->grab().toImage());
+  }
+  {
+    // A comment cut by its column, and the hint the list shows over it, 16 pixels under
+    // the cursor as the hint window places it.
+    QWidget fenetre;
+    auto* liste = new TKVSkinListe(&fenetre);
+    TKovalinListe& g = liste->Grille();
+    g.SetColCount(0);
+    auto eleve = std::make_unique<TColonneGalerieHint>("eleve", "Élève", "Élève", ScaleToDPI(110), "", false, nullptr);
+    auto avis = std::make_unique<TColonneGalerieHint>("avis", "Avis", "Avis du conseil", ScaleToDPI(150), "", false, nullptr);
+    TColonneGalerieHint* colonnes[] = {eleve.get(), avis.get()};
+    g.AjouterColonne(std::move(eleve));
+    g.AjouterColonne(std::move(avis));
+    g.SetFixedCols(0);
+    TTableGalerieGroupes table;
+    table.DefinirChampsArbre("", "", "", "ValeurTri", "");
+    const char* const lignes[][2] = {{"Ana Durand", "Bon trimestre"},
+                                     {"Léo Martin", "Des progrès nets en mathématiques ; doit encore soigner l'écrit"},
+                                     {"Inès Petit", "Très bien"}};
+    std::int32_t rang = 0;
+    for (const auto& l : lignes)
+    {
+      TLigneGalerieGroupe contenu;
+      contenu.ValeurTri = ++rang;
+      const std::uint32_t n = table.Ajouter(contenu);
+      colonnes[0]->Textes[n] = l[0];
+      colonnes[1]->Textes[n] = l[1];
+    }
+    g.LierInterfaceur(table.Interfaceur());
+    g.SetRowCount(1 + rang);
+    g.ReinitialiserPosition();
+    liste->resize(ScaleToDPI(110) + ScaleToDPI(150) + 4, (1 + rang) * (g.DefaultRowHeight() + 1) + 2);
+    fenetre.resize(ScaleToDPI(420), liste->height() + ScaleToDPI(70));
+    fenetre.setAutoFillBackground(true);
+    fenetre.show();
+    QApplication::processEvents();
+    const TRect cellule = g.CellRect(1, 2);
+    const std::string texte = liste->RemplirHintCellule(TListCoord{1, 2});
+    TKVHintCommun bulle;
+    const TRect r = bulle.CalcHintRect(ScaleToDPI(450), texte, &fenetre);
+    bulle.setGeometry(0, 0, r.Width(), r.Height());
+    const QImage imageBulle = Capturer(bulle);
+    const QImage imageListe = fenetre.grab().toImage();
+    const QPoint curseur(cellule.Left + ScaleToDPI(40), (cellule.Top + cellule.Bottom) / 2);
+    const qreal ratio = imageListe.devicePixelRatio();
+    const QSize taille(std::max(fenetre.width(), curseur.x() + imageBulle.width() / int(ratio) + 10),
+                       std::max(fenetre.height(), curseur.y() + 16 + imageBulle.height() / int(ratio) + 10));
+    QImage image(taille * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(fenetre.palette().color(QPalette::Window));
+    {
+      QPainter p(&image);
+      p.drawImage(QPoint(0, 0), imageListe);
+      p.drawImage(QPoint(curseur.x(), curseur.y() + 16), imageBulle);
+      // The pointer where the hint was asked.
+      p.setPen(QPen(Qt::black, 1));
+      p.setBrush(Qt::white);
+      const QPoint fleche[] = {curseur, curseur + QPoint(0, 12), curseur + QPoint(3, 9), curseur + QPoint(8, 9)};
+      p.drawPolygon(fleche, 4);
+    }
+    Enregistrer("listes", "hint_cellule", image);
+    // The same text in a wide enough column: no hint.
+    g.SetLargeurColonne(g.NumeroColonne("avis"), ScaleToDPI(420));
+    if (!liste->RemplirHintCellule(TListCoord{1, 2}).empty())
+      std::fprintf(stderr, "galerie : un texte qui tient ne devrait pas avoir de hint\n");
+    g.DelierInterfaceur();
+  }
+  TSingletonDictionnaireExtensions::SupprimerExtension(IGestionCacheImages::IID);
+}
+
 // --- entrees: typed inputs, the tool bar, containers and the auto-closing list -------------
 void PagesEntrees()
 {
@@ -2457,6 +2616,7 @@ int Rendre(int AArgc, char** AArgv, const std::string& AEchelle)
     PagesListesGroupes();
     PagesListesRechercheTapee();
     PagesListesCellules();
+    PagesListesColonnesEtHints();
     PagesListesGlisser();
     PagesHtml();
     PagesMenus();

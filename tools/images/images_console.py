@@ -204,8 +204,9 @@ def cumul_sans():
     return bande_niveau(dessin)
 
 
-IMAGES["Sigma"] = lambda: sigma((64, 64, 64))
-IMAGES["SigmaInactif"] = lambda: sigma((197, 197, 197))
+# Blue and mid grey read on light and dark lists alike.
+IMAGES["Sigma"] = lambda: sigma(BLEU)
+IMAGES["SigmaInactif"] = lambda: sigma((150, 150, 150))
 for _n in range(1, 10):
     IMAGES["DeployerPourListe%d" % _n] = lambda n=_n: niveau(n)
 IMAGES["CumulSans"] = cumul_sans

@@ -237,20 +237,22 @@ TEST(ColonneChoixColonne, SommesAbsentesOuMontrees)
   EXPECT_LE(std::abs(PremiereEncre(sans, libelle("cumul")) - PremiereEncre(sans, libelle("plain"))), 5)
       << "pas de retrait sans sommes";
 
-  // With sums: the dark mark before the cumulable label, both labels moved right.
+  // With sums: the blue mark before the cumulable label, both labels moved right.
+  auto bleu = [](const QColor& C) { return PresDe(C, QColor(0, 112, 192), 40); };
+  auto gris = [](const QColor& C) { return PresDe(C, QColor(150, 150, 150), 25); };
   l.Choix->NbCumulsMax = 3;
   const QImage avec = l.Peindre();
-  EXPECT_LT(PlusSombre(avec, marque("cumul")), 90) << "le sigma du niveau 1";
+  EXPECT_GT(CompterDans(avec, marque("cumul"), bleu), 5) << "le sigma du niveau 1";
   EXPECT_GE(PremiereEncre(avec, libelle("plain")) - PremiereEncre(sans, libelle("plain")), 14)
       << "aligné sur les libellés cumulables";
   EXPECT_GE(DerniereEncre(avec, libelle("cumul")) - DerniereEncre(sans, libelle("cumul")), 14);
+  EXPECT_EQ(CompterDans(sans, marque("cumul"), bleu), 0);
 
-  // Out of the group: the light mark, and nothing dark where it stands.
+  // Out of the group: the grey mark.
   l.Choix->Cumulees.clear();
   const QImage inactif = l.Peindre();
-  const std::int32_t s = PlusSombre(inactif, marque("cumul"));
-  EXPECT_GT(s, 170);
-  EXPECT_LT(s, 230) << "le sigma inactif";
+  EXPECT_EQ(CompterDans(inactif, marque("cumul"), bleu), 0);
+  EXPECT_GT(CompterDans(inactif, marque("cumul"), gris), 5) << "le sigma inactif";
 }
 
 TEST(ColonneChoixColonne, ImageDuNiveau)
