@@ -140,11 +140,15 @@ std::string TKVCustomSkinListe::RemplirHintCellule(TListCoord ACell)
   {
     g.PreparerPoliceCellule();
     TCanvas& canvas = g.GetCanvasCourant();
+    constexpr std::uint32_t calcul = DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX;
     TRect r{0, 0, std::max(disponible, 1), 0};
-    canvas.DrawText(texte, r, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+    canvas.DrawText(texte, r, calcul);
+    // One line is the height of "0" measured the same way.
+    TRect ligneSeule{0, 0, std::max(disponible, 1), 0};
+    canvas.DrawText("0", ligneSeule, calcul);
     if (disponible < r.Width() + supplement)
       force = true;
-    else if (r.Height() > canvas.TextHeight("0") && cellule.Height() < g.GetHauteurTexte(disponible, texte))
+    else if (r.Height() > ligneSeule.Height() && cellule.Height() < g.GetHauteurTexte(disponible, texte))
       force = true;
   }
   // A text the program did not mark is shown as text, a forged marker included.

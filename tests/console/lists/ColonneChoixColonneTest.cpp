@@ -80,12 +80,12 @@ struct TListeChoix
       g.AjouterColonne(TInfoColonneChoixColonne::CreateChxCol(Choix.get(), Destination, "2", "", 200));
       g.SetFixedCols(0);
       g.SetFixedRows(1);
-      g.SetDefaultRowHeight(24);
+      g.SetDefaultRowHeight(g.Echelle(24));
     }
     g.SetRowCount(1 + static_cast<std::int32_t>(Choix->Affichees.size()));
     g.ReinitialiserPosition();
     g.Invalider();
-    Fenetre.resize(300, g.RowCount() * 25 + 10);
+    Fenetre.resize(g.Echelle(300), g.RowCount() * (g.DefaultRowHeight() + 1) + 10);
     g.setGeometry(0, 0, Fenetre.width(), Fenetre.height());
     Fenetre.show();
     QApplication::processEvents();

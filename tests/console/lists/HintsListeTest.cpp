@@ -85,7 +85,7 @@ struct TListeHints
     g.LierInterfaceur(Table.Interfaceur());
     g.SetRowCount(1 + 3);
     g.ReinitialiserPosition();
-    Liste.resize(420, 200);
+    Liste.resize(g.Echelle(420), g.Echelle(200));
     Liste.show();
     QApplication::processEvents();
   }
