@@ -444,6 +444,22 @@ public:
   // The DPI changed from AM to AD: set sizes of the fixed areas follow.
   void ChangeScale(std::int32_t AM, std::int32_t AD);
 
+  // ==== Bars: their buttons' clicks, scrolling phases, sort cursors (KVSkinListeBarres.cpp) ====
+  // A built-in button of the vertical bar was clicked: its event with the panel as
+  // sender, or, unassigned, the panel's own action where it has one.
+  void ClicBoutonInterne(TypeBoutonInterne ABouton, TKVFlatBoutonImage* ABoutonClique);
+  // A level button has set NiveauCourant.
+  void ClicBoutonNiveau();
+  // A bar's scrolling phase begins or ends (the bar is the sender); nothing here.
+  virtual void DebutDefilementAscenseur(TKVAscenseurListe*) {}
+  virtual void FinDefilementAscenseur(TKVAscenseurListe*) {}
+  // SurAutoriserTri's answer for a column name; granted when unassigned.
+  bool DemanderAutorisationTri(std::int32_t AX, std::int32_t AY, const std::string& ANom);
+  // The cursor of sort key 1 or 2, created on first call; nullptr for another key.
+  TCurseurTri* GetCurseurTri(std::int32_t AIdxTri);
+  // The cursor takes the column and the direction; then the rows are sorted again.
+  virtual void AppliquerTri(TCurseurTri& ACurseur, std::int32_t ANumeroColonne, std::int8_t ASens);
+
   // ==== Published events ====
   void SetOnDropInfos(TDropInfosEvent AEvenement) { FOnDropInfos = std::move(AEvenement); }
   void SetOnDragInfos(TDragInfosEvent AEvenement) { FOnDragInfos = std::move(AEvenement); }
@@ -643,6 +659,13 @@ private:
   TListCoord FCelluleFixeSurvolee{-1, -1};
   TDrawControl* FControleFixeSurvole = nullptr;
   TRect FDernierRectDepot{};
+
+  // ==== Bars ====
+  struct TSuppresseurCurseur
+  {
+    void operator()(TCurseurTri* ACurseur) const;
+  };
+  std::array<std::unique_ptr<TCurseurTri, TSuppresseurCurseur>, 2> FCurseursTri;
 };
 
 // The panel forms place; it publishes what TKVCustomSkinListe holds.
