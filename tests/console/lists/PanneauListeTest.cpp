@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "console/lists/panel/KVCustomSkinListe.h"
+#include "console/ui/menus/KVPopupMenu.h"
 #include "tests/console/AttenteQt.h"
 #include "tests/console/ServeurXvfb.h"
 #include "tests/platform/gui/EnvironnementQt.h"
@@ -234,4 +235,43 @@ TEST(PanneauListe, CopieLueParXclipSousXvfb)
   KV_ATTENDRE_VRAI(xclip.state() == QProcess::NotRunning, 20000);
   EXPECT_EQ(xclip.exitCode(), 0) << xclip.readAllStandardError().toStdString();
   EXPECT_EQ(xclip.readAllStandardOutput().toStdString(), cCopieAttendue);
+}
+
+// The grid's information, then the fixed bottom rows' count, the table of the fixed right
+// columns and the list menu's items (filled by its own pop-up event first).
+TEST(PanneauListe, InformationsDeDebogage)
+{
+  TKVCustomSkinListe l;
+  for (const char* n : {"a", "b"})
+    l.AjouterColonne(std::make_unique<TInfoColonne>(n, std::string(n) + " court", std::string(n) + " long", 40, "",
+                                                    false, nullptr));
+  std::unique_ptr<TypeDicoDebug> dico = l.GetInfosDebug();
+  std::string texte;
+  dico->TryGetValue(dgInfos, texte);
+  EXPECT_EQ(texte.find("FixedBottomRows"), std::string::npos);
+  EXPECT_FALSE(dico->TryGetValue(dgInfosColonnes, texte) && texte.find("<th>Titre</th>") != std::string::npos);
+  EXPECT_FALSE(dico->TryGetValue(dgInfosMenu, texte)) << "un menu sans article ne montre rien";
+
+  l.SetNombreFixedBottomRows(2);
+  TAbstractInfoColonne* b = l.GetColonneParNom("b");
+  ASSERT_NE(b, nullptr);
+  b->SetDisplayRect(TRect{10, 20, 50, 80});
+  l.AjouterFixedRightCol(b).SetColWidth(55);
+  TKVPopupMenu* menu = l.GetPopupMenu();
+  menu->SetOnInitBeforePopup([menu](QObject*) {
+    if (menu->Count() > 0) return;
+    auto* item = new TKVMenuItem(menu);
+    item->SetCaption("Copier la liste");
+    menu->Add(item);
+  });
+  dico = l.GetInfosDebug();
+  ASSERT_TRUE(dico->TryGetValue(dgInfos, texte));
+  EXPECT_NE(texte.find("<div>2 FixedBottomRows</div>"), std::string::npos) << texte;
+  ASSERT_TRUE(dico->TryGetValue(dgInfosColonnes, texte));
+  const std::string table = "<table border=\"1\"><tr><th>Rang</th><th>Nom</th><th>Titre</th><th>Largeur</th>"
+                            "<th>Rect</th></tr><tr><td>1</td><td>b</td><td>b long</td><td>55</td><td>" +
+                            TexteRectDebug(TRect{10, 20, 50, 80}) + "</td></tr></table>";
+  EXPECT_NE(texte.find(table), std::string::npos) << texte;
+  ASSERT_TRUE(dico->TryGetValue(dgInfosMenu, texte));
+  EXPECT_NE(texte.find("Copier la liste"), std::string::npos) << texte;
 }
