@@ -198,7 +198,10 @@ void TKVCustomSkinListe::DessinerZoneLibre(std::int32_t AY)
   TRect r{marge, AY, g.width() - marge, AY + FHauteurZoneLibre};
   TRect mesure{r.Left, 0, std::max(r.Left + 1, r.Right), 0};
   canvas.DrawText(FZoneLibre.Caption(), mesure, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
-  const bool uneLigne = mesure.Height() <= canvas.TextHeight("0");
+  // One line when the text is no taller than "0" measured the same way.
+  TRect zero{0, 0, 1000, 0};
+  canvas.DrawText("0", zero, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+  const bool uneLigne = mesure.Height() <= zero.Height();
   // Vertically centred by hand: a wrapped text has no single-line centring.
   const std::int32_t haut = AY + std::max(0, (FHauteurZoneLibre - mesure.Height()) / 2);
   TRect texte{r.Left, haut, r.Right, AY + FHauteurZoneLibre};
