@@ -76,6 +76,7 @@ TKVCustomSkinListe::TKVCustomSkinListe(QWidget* AParent, const TFabriqueListe& A
   FGrille->SetCouleurCreation(EstModeSombre() ? TColor{0x000000} : TColor{0xFFFFFF});
   resize(FGrille->width(), FGrille->height());
   FGrille->installEventFilter(this);
+  BrancherRelaisGrille();
   FEnMiseAJour = false;
   FGrille->setGeometry(rect());
 }

@@ -11,6 +11,7 @@ void TKVCustomSkinListe::ClicBoutonInterne(TypeBoutonInterne ABouton, TKVFlatBou
   };
   switch (ABouton)
   {
+    case bRecherche: OuvrirRecherche(); break;
     case bCle:
       if (FOnBoutonCleClick) FOnBoutonCleClick(this);
       break;
