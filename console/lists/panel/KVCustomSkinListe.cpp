@@ -534,6 +534,7 @@ std::int32_t TKVCustomSkinListe::GetLargeurColonneNiveau() const
 
 void TKVCustomSkinListe::MajNombreLignes(std::int32_t ANbLignes, std::int32_t AMode, std::int32_t ALigneHaut)
 {
+  ActiverRelanceRecherche();
   FGrille->SetRowCount(ANbLignes + FGrille->FixedRows());
   if (ALigneHaut > 0) FGrille->SetTopRow(ALigneHaut + FGrille->FixedRows() - 1);
   FGrille->Invalider();
