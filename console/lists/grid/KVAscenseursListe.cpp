@@ -72,6 +72,8 @@ TKVSkinListeBoutonImage::TKVSkinListeBoutonImage(TKVCustomSkinListe* AListe, boo
 {
   SetDrawButtonFace(false);
   SetColor(CouleurFondNeutre());
+  // The neutral background painted: the bar's line colour shows only between buttons.
+  SetParentBackground(false);
   SetAutosize(false);
 }
 

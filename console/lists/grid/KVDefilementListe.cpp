@@ -9,7 +9,7 @@
 namespace
 {
 // The line width of an axis, from the grid's drawing information.
-std::int32_t EpaisseurLigne(TKovalinListe& AGrille, bool AHorz)
+std::int32_t EpaisseurLigneAxe(TKovalinListe& AGrille, bool AHorz)
 {
   TKovalinListe::TInfosDessin info;
   AGrille.CalculerInfosDessin(info);
@@ -224,7 +224,7 @@ void TKVAscenseurHListe::Defiler(TScrollCode ACode, std::int32_t& APosition)
 {
   TKovalinListe& g = Grille();
   CalculerDefilement(ACode, APosition, g.FixedCols(), g.CelluleHautGauche().X, g.ColCount(), g.width(),
-                     EpaisseurLigne(g, true));
+                     EpaisseurLigneAxe(g, true));
 }
 
 std::int32_t TKVAscenseurHListe::GetTailleElement(std::int32_t I)
@@ -235,7 +235,7 @@ std::int32_t TKVAscenseurHListe::GetTailleElement(std::int32_t I)
 std::int32_t TKVAscenseurHListe::GetEtendueTotale()
 {
   TKovalinListe& g = Grille();
-  const std::int32_t ligne = EpaisseurLigne(g, true);
+  const std::int32_t ligne = EpaisseurLigneAxe(g, true);
   std::int32_t total = 0;
   for (std::int32_t i = g.FixedCols(); i < g.ColCount(); ++i) total += GetTailleElement(i) + ligne;
   return g.ColCount() > g.FixedCols() ? total - ligne : 0;
@@ -250,7 +250,7 @@ void TKVAscenseurHListe::SynchroniserPosition()
 {
   TKovalinListe& g = Grille();
   if (g.ColCount() == 1) return;
-  const std::int32_t ligne = EpaisseurLigne(g, true);
+  const std::int32_t ligne = EpaisseurLigneAxe(g, true);
   std::int32_t position = 0;
   for (std::int32_t i = g.FixedCols(); i < g.CelluleHautGauche().X; ++i) position += GetTailleElement(i) + ligne;
   FAscenseur->setValue(position);
@@ -262,7 +262,7 @@ std::int32_t TKVAscenseurHListe::GetEtendueVisible()
   const TKVAscenseurVListe* v = FListe->AscenseurV();
   const std::int32_t w =
       FListe->width() - (v && EstVisible(v) ? FListe->GetVerticalBarThickness() + 1 : 2);
-  const std::int32_t ligne = EpaisseurLigne(g, true);
+  const std::int32_t ligne = EpaisseurLigneAxe(g, true);
   std::int32_t fixes = 0;
   for (std::int32_t i = 0; i < g.FixedCols() && i < g.ColCount(); ++i) fixes += g.ColWidth(i) + ligne;
   return std::max(0, w - fixes - FListe->GetLargeurFixedRightCols());
@@ -275,7 +275,7 @@ void TKVAscenseurVListe::Defiler(TScrollCode ACode, std::int32_t& APosition)
 {
   TKovalinListe& g = Grille();
   CalculerDefilement(ACode, APosition, g.FixedRows(), g.CelluleHautGauche().Y, g.RowCount(), g.height(),
-                     EpaisseurLigne(g, false));
+                     EpaisseurLigneAxe(g, false));
 }
 
 std::int32_t TKVAscenseurVListe::GetTailleElement(std::int32_t I)
@@ -286,7 +286,7 @@ std::int32_t TKVAscenseurVListe::GetTailleElement(std::int32_t I)
 std::int32_t TKVAscenseurVListe::GetEtendueTotale()
 {
   TKovalinListe& g = Grille();
-  const std::int32_t ligne = EpaisseurLigne(g, false);
+  const std::int32_t ligne = EpaisseurLigneAxe(g, false);
   std::int32_t total = 0;
   bool un = false;
   for (std::int32_t i = g.FixedRows(); i < g.RowCount(); ++i)
@@ -307,7 +307,7 @@ void TKVAscenseurVListe::SetPremierVisible(std::int32_t I)
 void TKVAscenseurVListe::SynchroniserPosition()
 {
   TKovalinListe& g = Grille();
-  const std::int32_t ligne = EpaisseurLigne(g, false);
+  const std::int32_t ligne = EpaisseurLigneAxe(g, false);
   std::int32_t position = 0;
   for (std::int32_t i = g.FixedRows(); i < g.CelluleHautGauche().Y; ++i)
   {
@@ -324,7 +324,7 @@ std::int32_t TKVAscenseurVListe::GetEtendueVisible()
   const std::int32_t hauteur = FListe->height() -
                                (h && EstVisible(h) ? FListe->GetHorizontalBarThickness() + 1 : 2) -
                                FListe->HauteurZoneLibre();
-  const std::int32_t ligne = EpaisseurLigne(g, false);
+  const std::int32_t ligne = EpaisseurLigneAxe(g, false);
   std::int32_t fixes = 0;
   for (std::int32_t i = 0; i < g.FixedRows() && i < g.RowCount(); ++i)
   {

@@ -249,6 +249,8 @@ std::string TKVCustomSkinListe::TextePressePapiers()
 {
   if (FGrille->ColCount() == 0 || FGrille->RowCount() == 0) return {};
   if (FGestionExportCSV) return FGestionExportCSV->GetTexteExport('\t');
+  // The grid keeps at least one row: a list of title rows alone has no rows to copy.
+  if (FGrille->RowCount() <= FGrille->FixedRows()) return {};
   std::vector<std::string> lignes;
   std::int32_t colonnes = 0;
   FGrille->ConstruireLignesTexte(lignes, '\t', this, FSurAccederHint, colonnes, nullptr);
@@ -259,8 +261,8 @@ std::string TKVCustomSkinListe::TextePressePapiers()
 
 void TKVCustomSkinListe::CopierDansPressePapiers()
 {
-  if (FGrille->ColCount() == 0 || FGrille->RowCount() == 0) return;
   const std::string texte = TextePressePapiers();
+  if (texte.empty()) return;
   QApplication::clipboard()->setText(QString::fromStdString(texte));
 }
 

@@ -29,3 +29,8 @@ void TKVCustomSkinListe::AjusterLargeursColonnes() {}
 TKVSkinListeBoutonImage* TKVCustomSkinListe::AjouterBouton(bool, std::int32_t) { return nullptr; }
 bool TKVCustomSkinListe::AscenseurVerticalVisible() const { return false; }
 std::int32_t TKVCustomSkinListe::XAbsolu(std::int32_t X) { return X; }
+bool TKVCustomSkinListe::AscenseurHorizontalVisible() const { return false; }
+void TKVCustomSkinListe::DisposerUneFois() {}
+bool TKVCustomSkinListe::AscenseurHorizontalActif() const { return false; }
+std::int32_t TKVCustomSkinListe::EpaisseurLignesVerticales() const { return 0; }
+std::int32_t TKVCustomSkinListe::EpaisseurLignesHorizontales() const { return 0; }
