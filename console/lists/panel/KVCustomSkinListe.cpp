@@ -550,18 +550,6 @@ void TKVCustomSkinListe::ViderSelection()
   MettreAJourBoutons();
 }
 
-std::string TKVCustomSkinListe::GetColonneTri(std::int32_t AIndex) const
-{
-  if (AIndex < 1 || AIndex > FNombreTris) return {};
-  return FColonnesTri[static_cast<std::size_t>(AIndex - 1)];
-}
-
-void TKVCustomSkinListe::SetColonneTri(std::int32_t AIndex, const std::string& ANom)
-{
-  if (AIndex < 1 || AIndex > 2) return;
-  FColonnesTri[static_cast<std::size_t>(AIndex - 1)] = ANom;
-}
-
 // ---------------------------------------------------------------------------
 // Debug information.
 

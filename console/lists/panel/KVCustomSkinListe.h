@@ -24,6 +24,8 @@
 class QMenu;
 class QMouseEvent;
 class TKVPopupMenu;
+class TKVMenuItem;
+class TKVListeImages;
 class TMenuContextuel;
 class TKVFlatBoutonImage;
 class TKVSkinListeBoutonImage;
@@ -326,12 +328,38 @@ public:
   void MajNombreLignes(std::int32_t ANbLignes, std::int32_t AMode, std::int32_t ALigneHaut);
   void ViderSelection();
 
-  // ==== Sort keys (kept by the panel, read by the grid) ====
+  // ==== Sorting and the sort menu (KVSkinListeTri.cpp) ====
+  // Up to two sort keys, each a sort cursor (GetCurseurTri) naming a column and a
+  // direction; the screen re-sorts its rows on SurTrierColonnes.
   std::int32_t NombreTris() const { return FNombreTris; }
-  void SetNombreTris(std::int32_t AValeur) { FNombreTris = std::clamp(AValeur, 0, 2); }
-  // Empty when there is no such key.
+  // Clamped to 0..2; the cursors of the keys are created (never freed here); the sort
+  // menu is built again in every case.
+  void SetNombreTris(std::int32_t AValeur);
+  // The name of key 1's or 2's column; empty when the cursor does not exist.
   std::string GetColonneTri(std::int32_t AIndex) const;
+  // The key's cursor (created when missing) takes the named column.
   void SetColonneTri(std::int32_t AIndex, const std::string& ANom);
+  // Each key's cursor takes its own column again (after the columns changed).
+  void RafraichirCurseursTri();
+  // A title clicked (the grid asked SurAutoriserTri): one key sorts on that column, or
+  // reverses with a data source; two keys open the sort menu at the click.
+  void CliquerTitreTri(const std::string& ANomColonne, std::int32_t X, std::int32_t Y);
+  // Two keys: "Tri %d croissant" / "Tri %d décroissant" of each key (with a data
+  // source), else "Tri %d" of each; arrows drawn black for key 1, white for key 2.
+  void ConstruireMenuTri();
+  void ClicItemTri(TKVMenuItem* AItem);
+  // nullptr until the first build with two keys.
+  TKVPopupMenu* MenuTri() const { return FMenuTri; }
+  // The column the sort menu was opened on.
+  std::int32_t ColonneMenuTri() const { return FColonneMenuTri; }
+  void SetColonneMenuTri(std::int32_t ANumero) { FColonneMenuTri = ANumero; }
+
+private:
+  TKVPopupMenu* FMenuTri = nullptr;  // a child: Qt frees it
+  std::unique_ptr<TKVListeImages> FImagesMenuTri;
+  std::int32_t FColonneMenuTri = 0;
+
+public:
   // Written with the column layout.
   std::int32_t ValeurListe() const { return FValeurListe; }
   void SetValeurListe(std::int32_t AValeur) { FValeurListe = AValeur; }
@@ -749,7 +777,6 @@ private:
   std::int32_t FNombreColonnesFigees = 0;
   std::int32_t FNiveauCourant = 0;
   std::int32_t FNombreTris = 0;
-  std::array<std::string, 2> FColonnesTri;
   std::int32_t FValeurListe = 0;
   // Menus: owned by the panel as QObject children.
   TKVPopupMenu* FMenuListe = nullptr;

@@ -67,9 +67,3 @@ TCurseurTri* TKVCustomSkinListe::GetCurseurTri(std::int32_t AIdxTri)
   }
   return c.get();
 }
-
-void TKVCustomSkinListe::AppliquerTri(TCurseurTri& ACurseur, std::int32_t ANumeroColonne, std::int8_t ASens)
-{
-  ACurseur.AffecterColonne(ANumeroColonne);
-  ACurseur.SetSensTri(ASens);
-}

@@ -215,6 +215,9 @@ void TKVCustomSkinListe::BrancherRelaisGrille()
     if (AKey != 0 && RaccourciClavier(AKey, AShift)) AKey = 0;
   });
   g.SetSurFermerRecherche([this] { FermerRecherche(true); });
+  g.SetSurAutoriserTri([this](std::int32_t X, std::int32_t Y, const std::string& ANom, bool& AAccepte) {
+    if (FSurAutoriserTri) FSurAutoriserTri(this, X, Y, ANom, AAccepte);
+  });
   g.SetOnSelectKind([this](std::int32_t ACol, std::int32_t ARow, TypeCellSelectKind& AGenre) {
     DoSelectKind(ACol, ARow, AGenre);
   });
