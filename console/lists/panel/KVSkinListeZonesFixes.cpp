@@ -479,21 +479,6 @@ void TKVCustomSkinListe::RedessinerFixedRightCols()
       if (TypeFixedCell* cell = cellule(r)) cell->Rect = contenu;
       y += h + lv;
     }
-    // The title line and the sort marks of this column, on the last title row.
-    if (derniereTitre >= 0 && (g.FixedRows() > 1 || !creation))
-    {
-      const std::int32_t e = ScaleToGivenDPI(2, g.PPI());
-      if (colonne->DrawTitleLine)
-      {
-        canvas.Brush().Style = bsSolid;
-        canvas.Brush().Color = g.CouleurMarqueTitre();
-        canvas.FillRect(TRect{rectDerniereTitre.Left - lh, rectDerniereTitre.Bottom, rectDerniereTitre.Right + lh,
-                              rectDerniereTitre.Bottom + e});
-      }
-      for (std::int32_t cle = 1; cle <= NombreTris(); ++cle)
-        if (!colonne->Nom.empty() && GetColonneTri(cle) == colonne->Nom)
-          g.DessinerFlecheTri(canvas, rectDerniereTitre, cle);
-    }
     // The footer cells beside the bottom rows.
     std::int32_t yPied = basGrille + 1;
     const std::int32_t pieds = std::min(col.FFooterCellCnt, NombreFixedBottomRows());
@@ -507,6 +492,22 @@ void TKVCustomSkinListe::RedessinerFixedRightCols()
       colonne->DessinerFixedRightCol(index, r, contenu, etatFixe);
       if (TypeFixedCell* cell = cellule(r)) cell->Rect = contenu;
       yPied += hr;
+    }
+    // The title line and the sort marks of this column, on the last title row (over
+    // the first data cell's top line, as the grid draws its own).
+    if (derniereTitre >= 0 && (g.FixedRows() > 1 || !creation))
+    {
+      const std::int32_t e = ScaleToGivenDPI(2, g.PPI());
+      if (colonne->DrawTitleLine)
+      {
+        canvas.Brush().Style = bsSolid;
+        canvas.Brush().Color = g.CouleurMarqueTitre();
+        canvas.FillRect(TRect{rectDerniereTitre.Left - lh, rectDerniereTitre.Bottom, rectDerniereTitre.Right + lh,
+                              rectDerniereTitre.Bottom + e});
+      }
+      for (std::int32_t cle = 1; cle <= NombreTris(); ++cle)
+        if (!colonne->Nom.empty() && GetColonneTri(cle) == colonne->Nom)
+          g.DessinerFlecheTri(canvas, rectDerniereTitre, cle);
     }
     x += cw;
   }
