@@ -9,7 +9,7 @@ KV_CLASSE_IMPL(TInfoColonneChoixColonne)
 
 namespace
 {
-constexpr TColor cGrisCachee = 0x808080, cRouge = 0x0000FF;
+constexpr TColor cGrisColonneCachee = 0x808080, cRougeToujoursVisible = 0x0000FF;
 }  // namespace
 
 TInfoColonneChoixColonne::TInfoColonneChoixColonne(IFicheCPChoixColonne* AFicheCP, TypeListeSelection AZone,
@@ -79,7 +79,7 @@ void TInfoColonneChoixColonne::DessinerCellule(std::int32_t, std::int32_t ARow, 
     {
       const std::vector<std::string> cumulees = FFicheCPChoixColonne->GetColonnesCumulees();
       const bool groupe = std::find(cumulees.begin(), cumulees.end(), nom) != cumulees.end();
-      const TColor couleur = d.Cachee ? cGrisCachee : d.ToujoursVisible ? cRouge : clBlack;
+      const TColor couleur = d.Cachee ? cGrisColonneCachee : d.ToujoursVisible ? cRougeToujoursVisible : clBlack;
       g->DrawStdCell(reste, d.LibelleCourt, etat, taLeftJustify, groupe ? TFontStyles(fsBold) : TFontStyles(0), couleur,
                      bsSolid, taAlignTop, MARGE_CELLULE);
     }
@@ -114,7 +114,7 @@ void TInfoColonneChoixColonne::DessinerNiveau(const TypeDescriptifColonne& D, co
   TGraphic* sigma = nullptr;
   if (fiche.GetNbCumulsMax() > 0) sigma = niveau > 0 ? FImageSigma : FImageSigmaInactif;
   // Always visible wins over hidden here, the other way round in column "1".
-  const TColor couleur = D.ToujoursVisible ? cRouge : D.Cachee ? cGrisCachee : clBlack;
+  const TColor couleur = D.ToujoursVisible ? cRougeToujoursVisible : D.Cachee ? cGrisColonneCachee : clBlack;
 
   TRect r = ARect;
   if (!D.Image && !D.InfoVantorFont.Initialized())

@@ -13,28 +13,20 @@ KV_RESOURCESTRING(KVSkinListe_RS_ConfigurationDesColonnes, "Personnalisation de 
 
 namespace
 {
-// A column's number, display position and visibility while a load sorts them.
-struct TypeRangVisibilite
-{
-  std::int32_t FNumero = 0;
-  std::int32_t FRang = 0;
-  bool FVisibilite = false;
-};
-
-bool Contient(const std::vector<std::string>& ANoms, const std::string& ANom)
+bool NomDansListe(const std::vector<std::string>& ANoms, const std::string& ANom)
 {
   return std::find(ANoms.begin(), ANoms.end(), ANom) != ANoms.end();
 }
 
 // The two events a load must not fire while it sets the sort keys; put back on exit.
 template <class T>
-class TEvenementDetache
+class TEvenementDetacheChargement
 {
 public:
-  explicit TEvenementDetache(T& AEvenement) : FEvenement(AEvenement), FGarde(std::move(AEvenement)) { FEvenement = nullptr; }
-  ~TEvenementDetache() { FEvenement = std::move(FGarde); }
-  TEvenementDetache(const TEvenementDetache&) = delete;
-  TEvenementDetache& operator=(const TEvenementDetache&) = delete;
+  explicit TEvenementDetacheChargement(T& AEvenement) : FEvenement(AEvenement), FGarde(std::move(AEvenement)) { FEvenement = nullptr; }
+  ~TEvenementDetacheChargement() { FEvenement = std::move(FGarde); }
+  TEvenementDetacheChargement(const TEvenementDetacheChargement&) = delete;
+  TEvenementDetacheChargement& operator=(const TEvenementDetacheChargement&) = delete;
 
 private:
   T& FEvenement;
@@ -44,6 +36,13 @@ private:
 
 bool TKVCustomSkinListe::ChargerColonnes(IPersistanceColonnes& APersistance, TPartiesColonnes AParties)
 {
+  // A column's number, display position and visibility while the load sorts them.
+  struct TypeRangVisibilite
+  {
+    std::int32_t FNumero = 0;
+    std::int32_t FRang = 0;
+    bool FVisibilite = false;
+  };
   TKovalinListe& g = Grille();
   APersistance.DefinirLargeurCaractere(g.ExtentZero().cx);
   bool resultat = false;
@@ -105,8 +104,8 @@ bool TKVCustomSkinListe::ChargerColonnes(IPersistanceColonnes& APersistance, TPa
       SetNombreTris(std::max(nombre, ancienNombre));
       if (NombreTris() > 0)
       {
-        TEvenementDetache<TTrisChangesEvent> trier(FSurTrierColonnes);
-        TEvenementDetache<TTriAutoriseEvent> autoriser(FSurAutoriserTri);
+        TEvenementDetacheChargement<TTrisChangesEvent> trier(FSurTrierColonnes);
+        TEvenementDetacheChargement<TTriAutoriseEvent> autoriser(FSurAutoriserTri);
         const std::vector<std::string> affichees = g.NomsColonnesAffichees();
         for (std::int32_t k = 1; k <= NombreTris(); ++k)
         {
@@ -207,12 +206,12 @@ std::vector<TypeDescriptifColonne> TKVCustomSkinListe::ConstruireDescriptifs(
     d.LibelleCourt = c->TitreCourt;
     d.Hint = c->HintCelluleTitre();
     d.Visible = g.EstAffichee(numero);
-    d.Fixe = numero - 1 < g.FixedCols() || Contient(AFixes, c->Nom);
+    d.Fixe = numero - 1 < g.FixedCols() || NomDansListe(AFixes, c->Nom);
     d.ToujoursVisible = d.Fixe || c->ToujoursVisible;
     d.FixedRight = EstFixedRightCol(c);
-    d.Cachee = Contient(AEnsemble2, c->Nom);
-    d.AvecImgPaletteCouleur = Contient(AEnsemble3, c->Nom);
-    d.Cumulable = Contient(AEnsemble4, c->Nom);
+    d.Cachee = NomDansListe(AEnsemble2, c->Nom);
+    d.AvecImgPaletteCouleur = NomDansListe(AEnsemble3, c->Nom);
+    d.Cumulable = NomDansListe(AEnsemble4, c->Nom);
     d.Image = c->Image();
     d.InfoVantorFont = c->VantorFont();
     if (d.Visible) ++ANombre;

@@ -15,7 +15,7 @@ KV_RESOURCESTRING(KVSkinListe_RS_DblClicColAutoSize, "Double-cliquer pour redime
 
 namespace
 {
-const TColorsArray cSansCouleurs{clNone, clNone, clNone};
+const TColorsArray cHintSansCouleurs{clNone, clNone, clNone};
 
 // The panel's tool-tip events: its own surface's hint through the hint window.
 class TFiltreHintsPanneau : public QObject
@@ -58,13 +58,13 @@ std::string TKVCustomSkinListe::RemplirHintCellule(TListCoord ACell)
   {
     if (g.Options().Contient(goColSizing) && g.testAttribute(Qt::WA_SetCursor) &&
         g.cursor().shape() == Qt::SplitHCursor)
-      return g.ConstruireHtmlCellule(LoadResString(KVSkinListe_RS_DblClicColAutoSize), cSansCouleurs, 0);
+      return g.ConstruireHtmlCellule(LoadResString(KVSkinListe_RS_DblClicColAutoSize), cHintSansCouleurs, 0);
     if (!FShowHintTitre) return {};
     std::string texte;
     if (FOnHintTitre) texte = FOnHintTitre(this, col, row);
     if (texte.empty())
       if (TAbstractInfoColonne* c = g.ColonneAffichee(col)) texte = c->HintCelluleTitre();
-    return texte.empty() ? std::string() : g.ConstruireHtmlCellule(texte, cSansCouleurs, 0);
+    return texte.empty() ? std::string() : g.ConstruireHtmlCellule(texte, cHintSansCouleurs, 0);
   }
   const std::int32_t ligne = row - g.FixedRows() + 1;
   if (ligne <= 0) return {};
@@ -134,7 +134,7 @@ std::string TKVCustomSkinListe::RemplirHintCellule(TListCoord ACell)
       else if (!g.CalculerHauteurHtml(disponible, html, hauteur) || cellule.Height() < hauteur)
         force = true;
     }
-    return force ? g.ConstruireHtmlCelluleDepuisHtml(html, cSansCouleurs, 0, largeurHtml) : std::string();
+    return force ? g.ConstruireHtmlCelluleDepuisHtml(html, cHintSansCouleurs, 0, largeurHtml) : std::string();
   }
   if (!force)
   {
@@ -152,7 +152,7 @@ std::string TKVCustomSkinListe::RemplirHintCellule(TListCoord ACell)
       force = true;
   }
   // A text the program did not mark is shown as text, a forged marker included.
-  return force ? g.ConstruireHtmlCellule(texte, cSansCouleurs, 0) : std::string();
+  return force ? g.ConstruireHtmlCellule(texte, cHintSansCouleurs, 0) : std::string();
 }
 
 TKVCustomSkinListe::TypeHintPanneau TKVCustomSkinListe::HintPanneau(TPoint APoint)
@@ -161,7 +161,7 @@ TKVCustomSkinListe::TypeHintPanneau TKVCustomSkinListe::HintPanneau(TPoint APoin
   TypeHintPanneau hint;
   // A drawn control of the fixed areas, visible, under the point.
   if (TDrawControl* d = g.GetControleDessineEn(APoint.X, APoint.Y, 0x0C, false))
-    hint.Texte = g.ConstruireHtmlCellule(d->GetHintText(APoint.X, APoint.Y), cSansCouleurs, 0);
+    hint.Texte = g.ConstruireHtmlCellule(d->GetHintText(APoint.X, APoint.Y), cHintSansCouleurs, 0);
   if (hint.Texte.empty())
     for (std::int32_t zone = 0; zone < 2 && hint.Texte.empty(); ++zone)
     {
@@ -179,7 +179,7 @@ TKVCustomSkinListe::TypeHintPanneau TKVCustomSkinListe::HintPanneau(TPoint APoin
       texte = c->HintFixedBottomRow(coord.Y);
     else if (TAbstractInfoColonne* c = FixedRightColEn(APoint, coord))
       texte = c->HintFixedRightCol(coord.Y);
-    if (!texte.empty()) hint.Texte = g.ConstruireHtmlCellule(texte, cSansCouleurs, 0);
+    if (!texte.empty()) hint.Texte = g.ConstruireHtmlCellule(texte, cHintSansCouleurs, 0);
   }
   hint.DelaiReaffichage = hint.Texte.empty() ? 0 : 400;
   return hint;
