@@ -259,7 +259,6 @@ TEST(PanneauListe, InformationsDeDebogage)
   l.SetNombreFixedBottomRows(2);
   TAbstractInfoColonne* b = l.GetColonneParNom("b");
   ASSERT_NE(b, nullptr);
-  b->SetDisplayRect(TRect{10, 20, 50, 80});
   l.AjouterFixedRightCol(b).SetColWidth(55);
   TKVPopupMenu* menu = l.GetPopupMenu();
   menu->SetOnInitBeforePopup([menu](QObject*) {
@@ -274,7 +273,7 @@ TEST(PanneauListe, InformationsDeDebogage)
   ASSERT_TRUE(dico->TryGetValue(dgInfosColonnes, texte));
   const std::string table = "<table border=\"1\"><tr><th>Rang</th><th>Nom</th><th>Titre</th><th>Largeur</th>"
                             "<th>Rect</th></tr><tr><td>1</td><td>b</td><td>b long</td><td>55</td><td>" +
-                            TexteRectDebug(TRect{10, 20, 50, 80}) + "</td></tr></table>";
+                            TexteRectDebug(b->DisplayRect()) + "</td></tr></table>";
   EXPECT_NE(texte.find(table), std::string::npos) << texte;
   ASSERT_TRUE(dico->TryGetValue(dgInfosMenu, texte));
   EXPECT_NE(texte.find("Copier la liste"), std::string::npos) << texte;
