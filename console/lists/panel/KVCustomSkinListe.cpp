@@ -1,11 +1,17 @@
 #include "console/lists/panel/KVCustomSkinListe.h"
 
+#include <set>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QStyle>
 
 #include "console/framework/ChainesStd.h"
+#include "console/lists/grid/KVAscenseursListe.h"
+#include "console/lists/grid/KVLibellesCurseursTri.h"
+#include "console/ui/controls/KVLabel.h"
+#include "console/ui/skin/Couleur.h"
 #include "framework/core/Chaines.h"
 #include "console/ui/menus/KVPopupMenu.h"
 #include "console/ui/menus/MenuContextuel.h"
@@ -54,7 +60,7 @@ void TInfosZoneLibre::Relayout()
 // ---------------------------------------------------------------------------
 // Construction.
 
-void TKVCustomSkinListe::TSuppresseurLibelle::operator()(TInfosLibelle*) const {}
+void TKVCustomSkinListe::TSuppresseurLibelle::operator()(TInfosLibelle* ALibelle) const { delete ALibelle; }
 
 TKVCustomSkinListe::TKVCustomSkinListe(QWidget* AParent)
     : TKVCustomSkinListe(AParent, [](QWidget* AP) { return new TKovalinListe(AP); })
@@ -75,6 +81,15 @@ TKVCustomSkinListe::TKVCustomSkinListe(QWidget* AParent, const TFabriqueListe& A
   AppliquerJeuxCouleurs(JeuCourantListe());
   SetColor(CouleurFondNeutre());
   setToolTipDuration(-1);
+  FAscenseurV = new TKVAscenseurVListe(this, this);
+  FAscenseurH = new TKVAscenseurHListe(this, this);
+  FLibelleExtraction.reset(new TInfosLibelle(this, FAscenseurH->LibelleExtraction()));
+  FLibelleSelection.reset(new TInfosLibelle(this, FAscenseurH->LibelleSelection()));
+  SetScrollBars(ssBoth);
+  FShowHintTitre = false;
+  FNiveauCourant = 0;
+  FNombreColonnesFigees = 0;
+  SetAvecBouton(bExport, true);
   FGrille->SetCouleurCreation(EstModeSombre() ? TColor{0x000000} : TColor{0xFFFFFF});
   resize(FGrille->width(), FGrille->height());
   FGrille->installEventFilter(this);
@@ -113,12 +128,17 @@ void TKVCustomSkinListe::EndUpdate()
   ReinitialiserFixedBottomRows();
   ReinitialiserFixedRightCols();
   FEnMiseAJour = false;
+  if (FAscenseursEnAttente)
+  {
+    FAscenseursEnAttente = false;
+    if (FAscenseurV) FAscenseurV->MettreAJourVisibilite();
+    if (FAscenseurH) FAscenseurH->MettreAJourVisibilite();
+  }
   if (FDispositionEnAttente)
   {
     FDispositionEnAttente = false;
     Disposer();
   }
-  FAscenseursEnAttente = false;
   MettreAJourBoutons();
 }
 
@@ -177,9 +197,22 @@ bool TKVCustomSkinListe::Enabled() const
 
 void TKVCustomSkinListe::SetEnabled(bool AValeur) { FGrille->setEnabled(AValeur); }
 
-TScrollStyle TKVCustomSkinListe::ScrollBars() const { return ssBoth; }
+TScrollStyle TKVCustomSkinListe::ScrollBars() const
+{
+  const bool v = !FAscenseurV->Ascenseur()->isHidden(), h = !FAscenseurH->Ascenseur()->isHidden();
+  if (v && h) return ssBoth;
+  if (v) return ssVertical;
+  return h ? ssHorizontal : ssNone;
+}
 
-void TKVCustomSkinListe::SetScrollBars(TScrollStyle) { Disposer(); }
+void TKVCustomSkinListe::SetScrollBars(TScrollStyle AValeur)
+{
+  FAscenseurV->Ascenseur()->setVisible(AValeur == ssVertical || AValeur == ssBoth);
+  FAscenseurH->Ascenseur()->setVisible(AValeur == ssHorizontal || AValeur == ssBoth);
+  FAscenseurV->MettreAJourVisibilite();
+  FAscenseurH->MettreAJourVisibilite();
+  Disposer();
+}
 
 void TKVCustomSkinListe::SetLibelleCreationLong(const std::string& ATexte)
 {
@@ -196,16 +229,38 @@ void TKVCustomSkinListe::SetLibelleCreationCourt(const std::string& ATexte)
 // ---------------------------------------------------------------------------
 // Built-in buttons, levels, arrows.
 
-bool TKVCustomSkinListe::AvecBouton(TypeBoutonInterne) const { return false; }
-void TKVCustomSkinListe::SetAvecBouton(TypeBoutonInterne, bool) {}
-bool TKVCustomSkinListe::AvecBoutonSansCumul() const { return false; }
-void TKVCustomSkinListe::SetAvecBoutonSansCumul(bool) {}
-TKVFlatBoutonImage* TKVCustomSkinListe::GetBoutonInterne(TypeBoutonInterne) { return nullptr; }
+bool TKVCustomSkinListe::AvecBouton(TypeBoutonInterne ABouton) const
+{
+  return FAscenseurV->BoutonExiste(ABouton) && !FAscenseurV->GetBouton(ABouton)->isHidden();
+}
+
+void TKVCustomSkinListe::SetAvecBouton(TypeBoutonInterne ABouton, bool AValeur)
+{
+  FAscenseurV->GetBouton(ABouton)->setVisible(AValeur);
+  if (ABouton == bFlecheHaut) FAscenseurV->GetBouton(bFlecheBas)->setVisible(AValeur);
+  FAscenseurV->MettreAJourVisibilite();
+}
+
+bool TKVCustomSkinListe::AvecBoutonSansCumul() const
+{
+  return FAscenseurV->BoutonSansCumul() && !FAscenseurV->BoutonSansCumul()->isHidden();
+}
+
+void TKVCustomSkinListe::SetAvecBoutonSansCumul(bool AValeur) { FAscenseurV->AfficherBoutonSansCumul(AValeur); }
+
+TKVFlatBoutonImage* TKVCustomSkinListe::GetBoutonInterne(TypeBoutonInterne ABouton)
+{
+  return FAscenseurV->GetBouton(ABouton);
+}
 
 void TKVCustomSkinListe::SetNombreNiveaux(std::int32_t AValeur)
 {
   if (AValeur < 0 || AValeur > 9 || AValeur == FGrille->NombreNiveaux()) return;
   FGrille->SetNombreNiveaux(AValeur);
+  FAscenseurV->CreerBoutonsNiveaux();
+  if (AValeur == 0) FAscenseurV->AfficherBoutonSansCumul(false);
+  FAscenseurV->MettreAJourVisibilite();
+  // Set directly: 0 levels give level 0 whether the no-grouping button shows or not.
   FNiveauCourant = std::min(1, AValeur);
 }
 
@@ -236,7 +291,30 @@ void TKVCustomSkinListe::DoDeploiement(bool ADeployer)
   MettreAJourBoutons();
 }
 
-void TKVCustomSkinListe::MettreAJourBoutons() {}
+void TKVCustomSkinListe::MettreAJourBoutons()
+{
+  if (!FAscenseurV || FDestruction) return;
+  IInterfaceurListe* source = FGrille->Interfaceur();
+  TIndexComparaison_* index = source ? source->GetIndexAffichage() : nullptr;
+  const bool avecLignes = index ? index->Nombre() > 0 : FGrille->RowCount() - FGrille->FixedRows() > 0;
+  if (AvecBouton(bFlecheHaut))
+  {
+    bool bas = false, haut = false;
+    if (!DoUpdateEtatBoutonsFleches(bas, haut))
+    {
+      const std::set<std::uint32_t>& selection = FGrille->LignesSelectionnees();
+      const bool une = selection.size() == 1;
+      const std::int32_t ligne = une ? static_cast<std::int32_t>(*selection.begin()) : 0;
+      const std::int32_t creation = FGrille->ORBOptions().Contient(AvecCreation) ? 1 : 0;
+      haut = avecLignes && une && ligne + creation > std::max(1, FGrille->FixedRows());
+      bas = une && ligne < FGrille->RowCount() - FGrille->FixedRows();
+    }
+    FAscenseurV->GetBouton(bFlecheHaut)->setEnabled(haut);
+    FAscenseurV->GetBouton(bFlecheBas)->setEnabled(bas);
+  }
+  if (AvecBouton(bDeploiement) && index) FAscenseurV->GetBouton(bDeploiement)->SetDownSansClic(source->EstToutDeploye());
+  if (AvecBouton(bRecherche)) FAscenseurV->GetBouton(bRecherche)->setEnabled(avecLignes);
+}
 
 void TKVCustomSkinListe::AppliquerJeuxCouleurs(const TJeuxCouleurs& AJeu)
 {
@@ -249,6 +327,65 @@ void TKVCustomSkinListe::AppliquerJeuxCouleurs(const TJeuxCouleurs& AJeu)
 
 void TKVCustomSkinListe::MettreAJourLibelles()
 {
+  if (!FLibelleExtraction || FDestruction) return;
+  const auto fonte = [](TKVLabel* ALabel, TColor ACouleur) {
+    ALabel->Font().SetColor(ACouleur);
+    ALabel->AppliquerFont();
+  };
+  if (FLibelleExtraction->Visible())
+  {
+    TKVLabel* l = FLibelleExtraction->Label();
+    if (FLibelleExtraction->Automatique())
+      FLibelleExtraction->SetCaption(EntierAvecSeparateurMilliers(FGrille->RowCount() - FGrille->FixedRows()));
+    if (FLibelleExtraction->CustomColor() == clNone)
+      l->SetParentColor(true);
+    else
+      l->SetColor(FLibelleExtraction->CustomColor());
+    fonte(l, FLibelleExtraction->CustomFontColor() == clNone ? CouleurTexteContrastee(l->Color())
+                                                             : FLibelleExtraction->CustomFontColor());
+  }
+  if (FLibelleSelection->Visible())
+  {
+    TKVLabel* l = FLibelleSelection->Label();
+    const bool cellules = FGrille->Options().Contient(goCellSelect);
+    const bool selection = !FGrille->LignesSelectionnees().empty() || !FGrille->CellulesSelectionnees().empty();
+    if (FLibelleSelection->CustomColor() != clNone)
+    {
+      l->SetColor(FLibelleSelection->CustomColor());
+      fonte(l, CouleurTexteContrastee(FLibelleSelection->CustomColor()));
+    }
+    else if (selection)
+    {
+      l->SetColor(FGrille->CouleurSelectionCycle());
+      fonte(l, CouleurTexteSelection());
+    }
+    else
+    {
+      l->SetColor(0x808080);
+      fonte(l, 0x000000);
+    }
+    if (FLibelleSelection->Automatique())
+    {
+      std::string texte;
+      if (cellules)
+      {
+        const std::vector<TListCoord>& c = FGrille->CellulesSelectionnees();
+        std::set<std::int32_t> lignes, colonnes;
+        for (const TListCoord& x : c)
+        {
+          lignes.insert(x.Y);
+          colonnes.insert(x.X);
+        }
+        if (lignes.size() > 1 && colonnes.size() > 1)
+          texte = std::to_string(lignes.size()) + "x" + std::to_string(colonnes.size());
+        else
+          texte = EntierAvecSeparateurMilliers(static_cast<std::int64_t>(c.size()));
+      }
+      else
+        texte = EntierAvecSeparateurMilliers(FGrille->GetNbLignesSelectionnees());
+      FLibelleSelection->SetCaption(texte);
+    }
+  }
   if (FSurAfficherInfos) FSurAfficherInfos(this);
 }
 
@@ -549,12 +686,14 @@ void TKVCustomSkinListe::MajNombreLignes(std::int32_t ANbLignes, std::int32_t AM
   FGrille->Invalider();
   if (AMode == 2) FGrille->AfficherSelection();
   MettreAJourBoutons();
+  MettreAJourLibelles();
 }
 
 void TKVCustomSkinListe::ViderSelection()
 {
   FGrille->DeselectionnerTout();
   MettreAJourBoutons();
+  MettreAJourLibelles();
 }
 
 // ---------------------------------------------------------------------------
