@@ -53,8 +53,6 @@ void TInfosZoneLibre::Relayout()
 // ---------------------------------------------------------------------------
 // Construction.
 
-void TKVCustomSkinListe::TSuppresseurLibelle::operator()(TInfosLibelle*) const {}
-
 TKVCustomSkinListe::TKVCustomSkinListe(QWidget* AParent)
     : TKVCustomSkinListe(AParent, [](QWidget* AP) { return new TKovalinListe(AP); })
 {
@@ -71,6 +69,7 @@ TKVCustomSkinListe::TKVCustomSkinListe(QWidget* AParent, const TFabriqueListe& A
   FGrille->setObjectName(QStringLiteral("Liste"));
   FGrille->FConteneur = this;
   AppliquerJeuxCouleurs(JeuCourantListe());
+  CreerAscenseurs();
   SetColor(CouleurFondNeutre());
   setToolTipDuration(-1);
   FGrille->SetCouleurCreation(EstModeSombre() ? TColor{0x000000} : TColor{0xFFFFFF});
