@@ -23,7 +23,8 @@
 namespace
 {
 // A list whose grid is given its size directly: rows (row 0 fixed) and columns (column 0
-// fixed) of the given sizes, lines 1 pixel wide.
+// fixed) of the given sizes, lines 1 pixel wide. The panel's own layout, which each scroll
+// asks for, is held off by a batch: the grid keeps the size given.
 struct TListeDefilee
 {
   TKVCustomSkinListe Liste;
@@ -31,6 +32,7 @@ struct TListeDefilee
   TListeDefilee(const std::vector<std::int32_t>& AHauteurs, const std::vector<std::int32_t>& ALargeurs,
                 std::int32_t ALargeurGrille, std::int32_t AHauteurGrille)
   {
+    Liste.BeginUpdate();
     TKovalinListe& g = G();
     g.SetListLineWidth(1);
     g.SetRowCount(static_cast<std::int32_t>(AHauteurs.size()));
