@@ -60,8 +60,6 @@ void TInfosZoneLibre::Relayout()
 // ---------------------------------------------------------------------------
 // Construction.
 
-void TKVCustomSkinListe::TSuppresseurLibelle::operator()(TInfosLibelle* ALibelle) const { delete ALibelle; }
-
 TKVCustomSkinListe::TKVCustomSkinListe(QWidget* AParent)
     : TKVCustomSkinListe(AParent, [](QWidget* AP) { return new TKovalinListe(AP); })
 {
@@ -79,6 +77,7 @@ TKVCustomSkinListe::TKVCustomSkinListe(QWidget* AParent, const TFabriqueListe& A
   FGrille->FConteneur = this;
   BrancherHints();
   AppliquerJeuxCouleurs(JeuCourantListe());
+  CreerAscenseurs();
   SetColor(CouleurFondNeutre());
   setToolTipDuration(-1);
   FAscenseurV = new TKVAscenseurVListe(this, this);

@@ -876,6 +876,8 @@ private:
   TRect FDernierRectDepot{};
 
   // ==== Bars ====
+  // The two bars, the captions over the horizontal bar's labels (the constructor's step).
+  void CreerAscenseurs();
   struct TSuppresseurCurseur
   {
     void operator()(TCurseurTri* ACurseur) const;
