@@ -9,6 +9,7 @@
 #include "framework/core/Chaines.h"
 #include "console/ui/menus/KVPopupMenu.h"
 #include "console/ui/menus/MenuContextuel.h"
+#include "console/ui/skin/KVSkinData.h"
 #include "console/ui/skin/I_GestionSkin.h"
 #include "framework/core/DictionnaireExtensions.h"
 
@@ -164,7 +165,12 @@ void TKVCustomSkinListe::SetORBOptions(TORBOptions AOptions)
 
 void TKVCustomSkinListe::SetEditable(bool AValeur) { FGrille->FEditable = AValeur; }
 
-bool TKVCustomSkinListe::Enabled() const { return FGrille->isEnabled(); }
+bool TKVCustomSkinListe::Enabled() const
+{
+  // Before the panel has its window, what was set on the grid is not yet in force.
+  if (!testAttribute(Qt::WA_WState_Created)) return true;
+  return FGrille->isEnabled();
+}
 
 void TKVCustomSkinListe::SetEnabled(bool AValeur) { FGrille->setEnabled(AValeur); }
 
@@ -247,6 +253,8 @@ std::string TKVCustomSkinListe::TextePressePapiers()
 {
   if (FGrille->ColCount() == 0 || FGrille->RowCount() == 0) return {};
   if (FGestionExportCSV) return FGestionExportCSV->GetTexteExport('\t');
+  // The grid keeps at least one row: a list of title rows alone has no rows to copy.
+  if (FGrille->RowCount() <= FGrille->FixedRows()) return {};
   std::vector<std::string> lignes;
   std::int32_t colonnes = 0;
   FGrille->ConstruireLignesTexte(lignes, '\t', this, FSurAccederHint, colonnes, nullptr);
@@ -257,8 +265,8 @@ std::string TKVCustomSkinListe::TextePressePapiers()
 
 void TKVCustomSkinListe::CopierDansPressePapiers()
 {
-  if (FGrille->ColCount() == 0 || FGrille->RowCount() == 0) return;
   const std::string texte = TextePressePapiers();
+  if (texte.empty()) return;
   QApplication::clipboard()->setText(QString::fromStdString(texte));
 }
 
@@ -565,6 +573,30 @@ std::unique_ptr<TypeDicoDebug> TKVCustomSkinListe::GetInfosDebug()
   std::unique_ptr<TypeDicoDebug> dico = TKVCustomSkinPanel::GetInfosDebug();
   std::unique_ptr<TypeDicoDebug> grille = FGrille->GetInfosDebug();
   dico->MergeAndFreeDico(grille);
+  if (!FFixedBottomRows.empty())
+    dico->AppendOrSetValueDbg(dgInfos, "<div>" + std::to_string(FFixedBottomRows.size()) + " FixedBottomRows</div>");
+  if (!FFixedRightCols.empty())
+  {
+    std::string t = "<table border=\"1\"><tr><th>Rang</th><th>Nom</th><th>Titre</th><th>Largeur</th><th>Rect</th></tr>";
+    std::int32_t rang = 0;
+    for (const auto& c : FFixedRightCols)
+    {
+      const TAbstractInfoColonne* col = c->InfoColonne();
+      t += "<tr><td>" + std::to_string(++rang) + "</td><td>" + (col ? col->Nom : std::string{}) + "</td><td>" +
+           (col ? col->TitreLong : std::string{}) + "</td><td>" + std::to_string(c->ColWidth()) + "</td><td>" +
+           TexteRectDebug(col ? col->DisplayRect() : TRect{}) + "</td></tr>";
+    }
+    t += "</table>";
+    dico->AppendOrSetValueDbg(dgInfosColonnes, t);
+  }
+  TKVPopupMenu* menu = FMenuCourant ? FMenuCourant : GetPopupMenu();
+  if (menu)
+  {
+    // The menu fills itself before it shows: the same here, so that its items are listed.
+    if (menu->OnInitBeforePopup()) menu->OnInitBeforePopup()(menu);
+    const std::string html = TKVPopupMenu::MenuEnHtml(*menu);
+    if (!html.empty()) dico->AppendOrSetValueDbg(dgInfosMenu, html);
+  }
   return dico;
 }
 
@@ -582,6 +614,31 @@ void TKVCustomSkinListe::resizeEvent(QResizeEvent* AEvenement)
 void TKVCustomSkinListe::paintEvent(QPaintEvent* AEvenement) { TKVCustomSkinPanel::paintEvent(AEvenement); }
 
 void TKVCustomSkinListe::changeEvent(QEvent* AEvenement) { TKVCustomSkinPanel::changeEvent(AEvenement); }
+
+void TKVCustomSkinListe::contextMenuEvent(QContextMenuEvent* AEvenement)
+{
+  // Over the bars and the fixed areas: the list's menu, placed by the grid.
+  if (!FMenuCourant)
+  {
+    TKVCustomSkinPanel::contextMenuEvent(AEvenement);
+    return;
+  }
+  const TPoint p = AEvenement->reason() == QContextMenuEvent::Keyboard
+                       ? TPoint{-1, -1}
+                       : TPoint{AEvenement->globalPos().x(), AEvenement->globalPos().y()};
+  FGrille->OuvrirMenuContextuel(p, FMenuCourant);
+  AEvenement->accept();
+}
+
+void TKVCustomSkinListe::DoPostInitSkinData(TKVSkinData* ASkinData)
+{
+  if (ASkinData)
+  {
+    AppliquerJeuxCouleurs(ASkinData->JeuxCouleurs());
+    FGrille->Invalider();
+  }
+  TKVCustomSkinPanel::DoPostInitSkinData(ASkinData);
+}
 
 bool TKVCustomSkinListe::eventFilter(QObject* AObjet, QEvent* AEvenement)
 {

@@ -22,6 +22,8 @@
 
 class QMenu;
 class QMouseEvent;
+class QContextMenuEvent;
+class TKVSkinData;
 class TKVPopupMenu;
 class TMenuContextuel;
 class TKVFlatBoutonImage;
@@ -545,6 +547,9 @@ protected:
   void resizeEvent(QResizeEvent* AEvenement) override;
   void paintEvent(QPaintEvent* AEvenement) override;
   void changeEvent(QEvent* AEvenement) override;
+  void contextMenuEvent(QContextMenuEvent* AEvenement) override;
+  // The colour set of the skin data is applied to the grid.
+  void DoPostInitSkinData(TKVSkinData* ASkinData) override;
   bool eventFilter(QObject* AObjet, QEvent* AEvenement) override;
   // Drag relays: a drag moving over or dropped on one of the panel's children reaches
   // the panel as its own, in its own coordinates.
