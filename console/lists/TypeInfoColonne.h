@@ -63,6 +63,14 @@ class TAbstractInfoColonneBase : public TObject
   // The column's in-place edit of cell (ACol, ARow): AKind comes in as tvRetour and
   // leaves as the key that ended the input; AContinue asks the loop to go on.
   virtual void AppliquerProcedureEdition(std::int32_t, std::int32_t, TypeToucheDeValidation&, bool&) {}
+  // The cells of the list's fixed areas, drawn on the grid's current canvas: a fixed
+  // bottom row's title part and cell (ACol counted from the rows' title columns, ARow
+  // the bottom row), a fixed right column's title and cell (ACol the right column,
+  // ARow the grid row, continuing after the grid's rows for its footer cells).
+  virtual void DessinerFixedBottomRowTitre(std::int32_t, std::int32_t, const TRect&, TListORBDrawState) {}
+  virtual void DessinerFixedBottomRow(std::int32_t, std::int32_t, const TRect&, TListORBDrawState) {}
+  virtual void DessinerFixedRightColTitre(std::int32_t, std::int32_t, const TRect&, TListORBDrawState) {}
+  virtual void DessinerFixedRightCol(std::int32_t, std::int32_t, const TRect&, TListORBDrawState) {}
   virtual std::string HintFixedBottomRow(std::int32_t) { return {}; }
   virtual std::string HintFixedRightCol(std::int32_t) { return {}; }
 

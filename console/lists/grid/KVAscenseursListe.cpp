@@ -102,11 +102,16 @@ TKVAscenseurListe::TKVAscenseurListe(QWidget* AOwner, TKVCustomSkinListe* AListe
 
 TKVAscenseurListe::~TKVAscenseurListe() { CommencerDestruction(); }
 
-TKVFlatBoutonImage* TKVAscenseurListe::AjouterBoutonSupplementaire(std::unique_ptr<TKVFlatBoutonImage> ABouton)
+TKVFlatBoutonImage* TKVAscenseurListe::AjouterBoutonSupplementaire(std::unique_ptr<TKVFlatBoutonImage> ABouton,
+                                                                  std::int32_t APosition)
 {
   ABouton->setParent(this);
-  FBoutonsSupplementaires.push_back(std::move(ABouton));
-  return FBoutonsSupplementaires.back().get();
+  TKVFlatBoutonImage* b = ABouton.get();
+  if (APosition < 0 || APosition >= static_cast<std::int32_t>(FBoutonsSupplementaires.size()))
+    FBoutonsSupplementaires.push_back(std::move(ABouton));
+  else
+    FBoutonsSupplementaires.insert(FBoutonsSupplementaires.begin() + APosition, std::move(ABouton));
+  return b;
 }
 
 bool TKVAscenseurListe::EstVisible(const QWidget* AWidget) { return AWidget && !AWidget->isHidden(); }

@@ -80,7 +80,9 @@ class TKVAscenseurListe : public TKVCustomSkinPanel
   TKVScrollBar* Ascenseur() const { return FAscenseur; }
   // The extra buttons the list adds; the bar owns them (and is their parent).
   const std::vector<std::unique_ptr<TKVFlatBoutonImage>>& BoutonsSupplementaires() const { return FBoutonsSupplementaires; }
-  TKVFlatBoutonImage* AjouterBoutonSupplementaire(std::unique_ptr<TKVFlatBoutonImage> ABouton);
+  // At APosition in the list (appended when negative or beyond its end).
+  TKVFlatBoutonImage* AjouterBoutonSupplementaire(std::unique_ptr<TKVFlatBoutonImage> ABouton,
+                                                  std::int32_t APosition = -1);
 
   // Lays the bar's children out.
   virtual void Disposer() = 0;

@@ -611,8 +611,6 @@ void TKVCustomSkinListe::resizeEvent(QResizeEvent* AEvenement)
   if (FGrille) FGrille->setGeometry(rect());
 }
 
-void TKVCustomSkinListe::paintEvent(QPaintEvent* AEvenement) { TKVCustomSkinPanel::paintEvent(AEvenement); }
-
 void TKVCustomSkinListe::changeEvent(QEvent* AEvenement) { TKVCustomSkinPanel::changeEvent(AEvenement); }
 
 void TKVCustomSkinListe::contextMenuEvent(QContextMenuEvent* AEvenement)

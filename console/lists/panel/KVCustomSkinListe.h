@@ -364,6 +364,7 @@ public:
   void ViderLargeursNaturelles() { FLargeursNaturelles.clear(); }
   TKVSkinListeBoutonImage* AjouterBouton(bool AVertical, std::int32_t APosition);
   bool AscenseurVerticalVisible() const;
+  bool AscenseurHorizontalVisible() const;
   std::int32_t GetLargeurCadre() const { return 1; }
   std::int32_t XAbsolu(std::int32_t X);
 
@@ -399,8 +400,9 @@ public:
     void SetColWidth(std::int32_t AValeur);
     bool LargeurParDefaut() const { return FDefaultColWidth; }
     TAbstractInfoColonne* InfoColonne() const { return FInfoColonne; }
+    // The fixed bottom rows that get a cell in this column, under the grid.
     std::int32_t FooterCellCnt() const { return FFooterCellCnt; }
-    void SetFooterCellCnt(std::int32_t AValeur) { FFooterCellCnt = AValeur; }
+    void SetFooterCellCnt(std::int32_t AValeur);
     std::vector<TypeFixedCell> Cells;
 
   private:
@@ -545,7 +547,10 @@ protected:
   using TFabriqueListe = std::function<TKovalinListe*(QWidget* AParent)>;
   TKVCustomSkinListe(QWidget* AParent, const TFabriqueListe& ACreerListe);
   void resizeEvent(QResizeEvent* AEvenement) override;
+  // The panel's painting: fixed areas, free zone, frame and the corner of the bars.
   void paintEvent(QPaintEvent* AEvenement) override;
+  // A change of the screen's logical density scales the set sizes of the fixed areas.
+  bool event(QEvent* AEvenement) override;
   void changeEvent(QEvent* AEvenement) override;
   void contextMenuEvent(QContextMenuEvent* AEvenement) override;
   // The colour set of the skin data is applied to the grid.
@@ -648,6 +653,13 @@ private:
   // ==== Layout ====
   std::int32_t FHauteurZoneLibre = 0;
   std::vector<std::int32_t> FLargeursNaturelles;
+  // The panel's canvas while it paints (the free zone is drawn on it).
+  TCanvas* FCanvasPanneau = nullptr;
+  void DisposerUneFois();
+  bool AscenseurHorizontalActif() const;
+  // The effective widths of the lines between columns and between rows.
+  std::int32_t EpaisseurLignesVerticales() const;
+  std::int32_t EpaisseurLignesHorizontales() const;
 
   // ==== Fixed areas ====
   std::vector<std::unique_ptr<TypeFixedBottomRow>> FFixedBottomRows;
@@ -656,6 +668,22 @@ private:
   bool FZonesFixesSales = true;
   std::array<std::unique_ptr<TBitmap>, 2> FBitmapsZones;
   std::array<TRect, 2> FZonesFixes{};
+  // The height a default row shows at the grid's zoom; a set height at the zoom.
+  std::int32_t HauteurParDefautZoomee() const;
+  std::int32_t HauteurZoomee(std::int32_t AHauteur) const;
+  void RedessinerFixedBottomRows();
+  void RedessinerFixedRightCols();
+  bool LignesVerticalesAbsentes() const;
+  bool LignesHorizontalesAbsentes() const;
+  // What the grid's text export reads of the fixed areas; installed with the first one.
+  class TExportZonesFixes;
+  struct TSuppresseurExport
+  {
+    void operator()(TExportZonesFixes* AExport) const;
+  };
+  std::unique_ptr<TExportZonesFixes, TSuppresseurExport> FExportZonesFixes;
+  void InstallerExportZonesFixes();
+  std::int32_t FPPIConnu = 0;  // the density the set sizes were last scaled for
   TListCoord FCelluleFixeSurvolee{-1, -1};
   TDrawControl* FControleFixeSurvole = nullptr;
   TRect FDernierRectDepot{};
