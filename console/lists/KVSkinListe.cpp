@@ -437,6 +437,7 @@ void TKovalinListe::ChangerTaille(std::int32_t ANewColCount, std::int32_t ANewRo
   const auto maxRang = static_cast<std::uint32_t>(std::max(0, FRowCount - FFixedRows));
   while (!FSelection.empty() && *FSelection.rbegin() > maxRang) FSelection.erase(std::prev(FSelection.end()));
   Invalider();
+  if (FSurTailleChangee && (ancienC != FColCount || ancienR != FRowCount)) FSurTailleChangee(ancienC, ancienR);
 }
 
 void TKovalinListe::SetColCount(std::int32_t N)

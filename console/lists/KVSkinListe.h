@@ -427,6 +427,11 @@ class TKovalinListe : public QWidget,
   void SetSurColonneCachee(std::function<void()> AEvenement) { FSurColonneCachee = std::move(AEvenement); }
   void SetOnColumnMoved(std::function<void(std::int32_t AFrom, std::int32_t ATo)> AEvenement) { FOnColumnMoved = std::move(AEvenement); }
   void SetSurMiseAJourColonnes(std::function<void(bool ADebut)> AEvenement) { FSurMiseAJourColonnes = std::move(AEvenement); }
+  // The column or row count changed (the counts before the change).
+  void SetSurTailleChangee(std::function<void(std::int32_t AAncienColCount, std::int32_t AAncienRowCount)> AEvenement)
+  {
+    FSurTailleChangee = std::move(AEvenement);
+  }
 
 
   // ---- Mouse, selection and deploy ----
@@ -923,6 +928,7 @@ private:
   std::function<void()> FSurColonneCachee;
   std::function<void(std::int32_t AFrom, std::int32_t ATo)> FOnColumnMoved;
   std::function<void(bool ADebut)> FSurMiseAJourColonnes;
+  std::function<void(std::int32_t, std::int32_t)> FSurTailleChangee;
   std::function<void(std::int32_t ACol, bool& AAccept)> FSurAutoriserChangerTailleColonne;
   // Mouse, selection and deploy.
   static constexpr std::uint32_t cMessageAjusterLargeur = 0x2400;

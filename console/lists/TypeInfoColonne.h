@@ -73,6 +73,12 @@ class TAbstractInfoColonneBase : public TObject
   virtual void DessinerFixedRightCol(std::int32_t, std::int32_t, const TRect&, TListORBDrawState) {}
   virtual std::string HintFixedBottomRow(std::int32_t) { return {}; }
   virtual std::string HintFixedRightCol(std::int32_t) { return {}; }
+  // The pointer over a cell of the list's fixed areas: a double click on it, and the
+  // cursor (a TCursor, 0 the default) shown when the pointer enters it.
+  virtual void DoubleClickFixedBottomRow(std::int32_t, std::int32_t) {}
+  virtual void DoubleClickFixedRightCol(std::int32_t, std::int32_t) {}
+  virtual std::int16_t GetFixedBottomCursor(std::int32_t, std::int32_t, std::int32_t, std::int32_t) { return 0; }
+  virtual std::int16_t GetFixedRightCursor(std::int32_t, std::int32_t, std::int32_t, std::int32_t) { return 0; }
 
   // Both titles; an empty one takes the other's value.
   void AffecterTitres(const std::string& ATitreCourt, const std::string& ATitreLong);

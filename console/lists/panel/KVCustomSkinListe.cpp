@@ -76,6 +76,7 @@ TKVCustomSkinListe::TKVCustomSkinListe(QWidget* AParent, const TFabriqueListe& A
   FGrille->SetCouleurCreation(EstModeSombre() ? TColor{0x000000} : TColor{0xFFFFFF});
   resize(FGrille->width(), FGrille->height());
   FGrille->installEventFilter(this);
+  BrancherRelaisGrille();
   FEnMiseAJour = false;
   FGrille->setGeometry(rect());
 }
@@ -540,6 +541,7 @@ std::int32_t TKVCustomSkinListe::GetLargeurColonneNiveau() const
 
 void TKVCustomSkinListe::MajNombreLignes(std::int32_t ANbLignes, std::int32_t AMode, std::int32_t ALigneHaut)
 {
+  ActiverRelanceRecherche();
   FGrille->SetRowCount(ANbLignes + FGrille->FixedRows());
   if (ALigneHaut > 0) FGrille->SetTopRow(ALigneHaut + FGrille->FixedRows() - 1);
   FGrille->Invalider();
@@ -551,18 +553,6 @@ void TKVCustomSkinListe::ViderSelection()
 {
   FGrille->DeselectionnerTout();
   MettreAJourBoutons();
-}
-
-std::string TKVCustomSkinListe::GetColonneTri(std::int32_t AIndex) const
-{
-  if (AIndex < 1 || AIndex > FNombreTris) return {};
-  return FColonnesTri[static_cast<std::size_t>(AIndex - 1)];
-}
-
-void TKVCustomSkinListe::SetColonneTri(std::int32_t AIndex, const std::string& ANom)
-{
-  if (AIndex < 1 || AIndex > 2) return;
-  FColonnesTri[static_cast<std::size_t>(AIndex - 1)] = ANom;
 }
 
 // ---------------------------------------------------------------------------

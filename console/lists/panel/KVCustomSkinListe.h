@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "console/lists/KVSkinListe.h"
+#include "console/ui/controls/KVSmartSearch.h"
 #include "console/ui/panels/KVSkinPanel.h"
 
 class QMenu;
@@ -25,6 +26,8 @@ class QMouseEvent;
 class QContextMenuEvent;
 class TKVSkinData;
 class TKVPopupMenu;
+class TKVMenuItem;
+class TKVListeImages;
 class TMenuContextuel;
 class TKVFlatBoutonImage;
 class TKVSkinListeBoutonImage;
@@ -327,16 +330,151 @@ public:
   void MajNombreLignes(std::int32_t ANbLignes, std::int32_t AMode, std::int32_t ALigneHaut);
   void ViderSelection();
 
-  // ==== Sort keys (kept by the panel, read by the grid) ====
+  // ==== Sorting and the sort menu (KVSkinListeTri.cpp) ====
+  // Up to two sort keys, each a sort cursor (GetCurseurTri) naming a column and a
+  // direction; the screen re-sorts its rows on SurTrierColonnes.
   std::int32_t NombreTris() const { return FNombreTris; }
-  void SetNombreTris(std::int32_t AValeur) { FNombreTris = std::clamp(AValeur, 0, 2); }
-  // Empty when there is no such key.
+  // Clamped to 0..2; the cursors of the keys are created (never freed here); the sort
+  // menu is built again in every case.
+  void SetNombreTris(std::int32_t AValeur);
+  // The name of key 1's or 2's column; empty when the cursor does not exist.
   std::string GetColonneTri(std::int32_t AIndex) const;
+  // The key's cursor (created when missing) takes the named column.
   void SetColonneTri(std::int32_t AIndex, const std::string& ANom);
+  // Each key's cursor takes its own column again (after the columns changed).
+  void RafraichirCurseursTri();
+  // A title clicked (the grid asked SurAutoriserTri): one key sorts on that column, or
+  // reverses with a data source; two keys open the sort menu at the click.
+  void CliquerTitreTri(const std::string& ANomColonne, std::int32_t X, std::int32_t Y);
+  // Two keys: "Tri %d croissant" / "Tri %d décroissant" of each key (with a data
+  // source), else "Tri %d" of each; arrows drawn black for key 1, white for key 2.
+  void ConstruireMenuTri();
+  void ClicItemTri(TKVMenuItem* AItem);
+  // nullptr until the first build with two keys.
+  TKVPopupMenu* MenuTri() const { return FMenuTri; }
+  // The column the sort menu was opened on.
+  std::int32_t ColonneMenuTri() const { return FColonneMenuTri; }
+  void SetColonneMenuTri(std::int32_t ANumero) { FColonneMenuTri = ANumero; }
+
+private:
+  TKVPopupMenu* FMenuTri = nullptr;  // a child: Qt frees it
+  std::unique_ptr<TKVListeImages> FImagesMenuTri;
+  std::int32_t FColonneMenuTri = 0;
+
+public:
   // Written with the column layout.
   std::int32_t ValeurListe() const { return FValeurListe; }
   void SetValeurListe(std::int32_t AValeur) { FValeurListe = AValeur; }
 
+  // ==== Events, mouse over the fixed areas, keys and file drops (KVSkinListeEvenements.cpp) ====
+  // Each notification of the grid reaches the panel, which does its own follow-up and
+  // then fires its published event. The constructor wires them.
+  void BrancherRelaisGrille();
+  // The kind of selection a press on a cell makes: cells with goCellSelect, else rows;
+  // OnSelectKind may change it.
+  virtual void DoSelectKind(std::int32_t ACol, std::int32_t ARow, TypeCellSelectKind& AKind);
+  // Before the grid handles a press: the kind of the cell under the point switches
+  // goCellSelect (SetOptions clears the other kind of selection), then OnBeforeMouseDown.
+  // A list can so select cells in some columns and whole rows in others.
+  virtual void DoBeforeMouseDown(Qt::MouseButton AButton, TKovalinListe::TEtatTouches AShift, std::int32_t X,
+                                 std::int32_t Y);
+  virtual bool DoDragCreate(TListCoord AOrigin, TDragControlKovalin& ADrag);
+  virtual void DoDragInfos(TDragControlKovalin& ADrag, TDragState AState, TListCoord AOrigin, TListCoord ADestination);
+  virtual void DoDropInfos(TDragControlKovalin& ADrag, TDropTargetInfo AInfo, TListCoord AOrigin,
+                           TListCoord ADestination);
+  // goColMoving, never the level column nor onto it, then SurAutoriserDeplacementColonne.
+  bool AutoriserDeplacementColonne(std::int32_t ACol, std::int32_t APosColDest);
+  // Ctrl+C copies through the export button, Ctrl+F opens the search, each only while
+  // its button is shown and enabled; true when the key was used.
+  bool RaccourciClavier(std::int32_t AKey, Qt::KeyboardModifiers AShift);
+  // The selection changed: SurSelection, SurAfficherInfos, repaint, buttons.
+  void SelectionChangee();
+  // The first drawn control of a fixed area under a panel point (hidden ones too unless
+  // AVisibleSeulement); nullptr when none.
+  TDrawControl* ControleDessineEn(std::int32_t X, std::int32_t Y, bool AVisibleSeulement);
+  // Where a file dropped at a panel point goes: empty without a cell there; the whole
+  // creation line; nothing on the fixed rows above it; then OnFileCustomDrag.
+  TRect RectangleDepot(TPoint APos);
+  TRect DernierRectDepot() const { return FDernierRectDepot; }
+  // The cursor shown over the fixed areas (a TCursor, 0 the default).
+  TCursor CurseurZonesFixes() const { return FCurseurZonesFixes; }
+  TListCoord CelluleFixeSurvolee() const { return FCelluleFixeSurvolee; }
+  TDrawControl* ControleFixeSurvole() const { return FControleFixeSurvole; }
+
+  // ==== Search in the displayed lines (KVSkinListeRecherche.cpp) ====
+  // The search edit: its reset button does not clear the search, and Escape is told.
+  class TListeSmartSearch : public TKVSmartSearch
+  {
+  public:
+    using TKVSmartSearch::TKVSmartSearch;
+    void SetSurEchap(std::function<void()> AEvenement) { FSurEchap = std::move(AEvenement); }
+
+  protected:
+    void DoInfoZoneDown() override {}
+    void keyPressEvent(QKeyEvent* AEvent) override;
+
+  private:
+    std::function<void()> FSurEchap;
+  };
+  // A data row's height kept while a search hides rows: Numero is the line number of
+  // the data source, or the row index when rows do not map one to one to lines.
+  struct TypeRowHeight
+  {
+    std::uint32_t Numero = 0;
+    std::int32_t Height = 0;
+  };
+  bool RechercheVisible() const;
+  void OuvrirRecherche();
+  // False when there is nothing to search.
+  bool PreparerRecherche();
+  void PlacerRecherche();
+  // The edit's results: the rows that did not match (and are not parents of a match)
+  // are hidden; an empty text shows every row.
+  void AppliquerResultatsRecherche(TObject* ASender, const std::string& ATexte, const TSearchResults& AResultats);
+  void FermerRecherche(bool ARestaurerSelection);
+  void RelancerRecherche();
+  void RestaurerHauteurs(bool AAvecLigneCreation);
+  // After an edition, a deletion request or a change of row count.
+  void ActiverRelanceRecherche();
+  TKVSkinPanel* PanneauRecherche() const { return FPanneauRecherche; }
+  TListeSmartSearch* EditRecherche() const { return FEditRecherche; }
+  TKVFlatBoutonImage* BoutonRelanceRecherche() const { return FBoutonRelance; }
+  const std::vector<TypeRowHeight>& HauteursSauvees() const { return FHauteursSauvees; }
+  const std::vector<std::uint32_t>& SelectionSauvee() const { return FSelectionSauvee; }
+  // The data source's line numbers in display order (empty without source or index).
+  std::vector<std::uint32_t> NumerosEnOrdreAffichage() const;
+
+protected:
+  // The panel's own surface: the fixed areas and their drawn controls.
+  void mousePressEvent(QMouseEvent* AEvenement) override;
+  void mouseDoubleClickEvent(QMouseEvent* AEvenement) override;
+  void mouseMoveEvent(QMouseEvent* AEvenement) override;
+  void mouseReleaseEvent(QMouseEvent* AEvenement) override;
+  void wheelEvent(QWheelEvent* AEvenement) override;
+  bool DoFileDragEnter(TShiftState AShiftState, const TPoint& AMousePos, TDragCursor& ACursor) override;
+  bool DoFileDrop(TShiftState AShiftState, const TPoint& AMousePos, TDragCursor& ACursor) override;
+  bool DoFileDragOver(TShiftState AShiftState, const TPoint& AMousePos, TDragCursor& ACursor, bool& AOverlay) override;
+  bool DoFileDragLeave() override;
+
+private:
+  void SourisEnfoncee(Qt::MouseButton AButton, TKovalinListe::TEtatTouches AShift, std::int32_t X, std::int32_t Y);
+  void AppliquerCurseurZonesFixes(TCursor ACurseur);
+  void EffacerRetourDepot();
+  void OublierControleFixeSurvole();
+  TCursor FCurseurZonesFixes = 0;
+  TKVCustomSkinPanel::TDragCursor FCurseurDepot = TKVCustomSkinPanel::dcCopy;
+  std::unique_ptr<QObject> FEcouteurGrille;  // the grid's enter, leave and double click
+  // Search.
+  void CreerRecherche();
+  TKVSkinPanel* FPanneauRecherche = nullptr;  // child widgets: Qt frees them
+  TKVFlatBoutonImage* FBoutonRelance = nullptr;
+  TListeSmartSearch* FEditRecherche = nullptr;
+  std::int32_t FLargeurMaxRecherche = 0;
+  std::vector<TypeRowHeight> FHauteursSauvees;
+  std::vector<std::uint32_t> FSelectionSauvee;
+  std::int32_t FHauteurLigneCreation = -1;  // -1: not hidden by a search
+
+public:
   // ==== Debug information ====
   std::unique_ptr<TypeDicoDebug> GetInfosDebug() override;
   std::unique_ptr<TDbgCommandList> GetCommandesDebug() override;
@@ -467,8 +605,9 @@ public:
   void SetOnDragInfos(TDragInfosEvent AEvenement) { FOnDragInfos = std::move(AEvenement); }
   void SetOnDragTitle(TChaineEvent AEvenement) { FOnDragTitle = std::move(AEvenement); }
   void SetOnDragCreate(TDragCreateEvent AEvenement) { FOnDragCreate = std::move(AEvenement); }
-  void SetOnBoutonCumulClick(TProcBoutonClick AEvenement) { FOnBoutonCumulClick = std::move(AEvenement); }
-  void SetOnBoutonCumulHint(TFuncBoutonHint AEvenement) { FOnBoutonCumulHint = std::move(AEvenement); }
+  // Fired by the grid itself: these setters give the grid the handler.
+  void SetOnBoutonCumulClick(TProcBoutonClick AEvenement);
+  void SetOnBoutonCumulHint(TFuncBoutonHint AEvenement);
   void SetOnClick(TNotifyEvent AEvenement) { FOnClick = std::move(AEvenement); }
   void SetOnDblClick(TNotifyEvent AEvenement) { FOnDblClick = std::move(AEvenement); }
   void SetOnColumnMoved(TMovedEvent AEvenement) { FOnColumnMoved = std::move(AEvenement); }
@@ -501,7 +640,7 @@ public:
   void SetSurAvancer(TRequeteEvent AEvenement) { FSurAvancer = std::move(AEvenement); }
   void SetSurCreation(TCreationEvent AEvenement) { FSurCreation = std::move(AEvenement); }
   void SetSurModification(TNotifyEvent AEvenement) { FSurModification = std::move(AEvenement); }
-  void SetSurParseur(TParseurEvent AEvenement) { FSurParseur = std::move(AEvenement); }
+  void SetSurParseur(TParseurEvent AEvenement);
   void SetSurContinuerEdition(TORBContinuerEditionProc AEvenement) { FSurContinuerEdition = std::move(AEvenement); }
   void SetSurTerminerEdition(TORBTerminerEditionProc AEvenement) { FSurTerminerEdition = std::move(AEvenement); }
   void SetSurTerminerCreation(TORBTerminerCreationProc AEvenement) { FSurTerminerCreation = std::move(AEvenement); }
@@ -643,7 +782,6 @@ private:
   std::int32_t FNombreColonnesFigees = 0;
   std::int32_t FNiveauCourant = 0;
   std::int32_t FNombreTris = 0;
-  std::array<std::string, 2> FColonnesTri;
   std::int32_t FValeurListe = 0;
   // Menus: owned by the panel as QObject children.
   TKVPopupMenu* FMenuListe = nullptr;

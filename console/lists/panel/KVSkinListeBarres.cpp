@@ -21,6 +21,7 @@ void TKVCustomSkinListe::ClicBoutonInterne(TypeBoutonInterne ABouton, TKVFlatBou
   };
   switch (ABouton)
   {
+    case bRecherche: OuvrirRecherche(); break;
     case bCle:
       if (FOnBoutonCleClick) FOnBoutonCleClick(this);
       break;
@@ -75,10 +76,4 @@ TCurseurTri* TKVCustomSkinListe::GetCurseurTri(std::int32_t AIdxTri)
     c->Init(AIdxTri, this);
   }
   return c.get();
-}
-
-void TKVCustomSkinListe::AppliquerTri(TCurseurTri& ACurseur, std::int32_t ANumeroColonne, std::int8_t ASens)
-{
-  ACurseur.AffecterColonne(ANumeroColonne);
-  ACurseur.SetSensTri(ASens);
 }

@@ -49,18 +49,20 @@ TEST(KovalinListeConteneur, TrisValeurEtNiveauxDansLaDisposition)
   TKovalinListe& g = l.Grille();
   EXPECT_EQ(g.Conteneur(), &l);
   EXPECT_EQ(g.parentWidget(), &l);
-  l.SetColonneTri(1, "b");
-  l.SetColonneTri(2, "a");
-  EXPECT_EQ(l.GetColonneTri(1), "") << "aucune clé tant que NombreTris vaut 0";
+  // A sort key names a column of the list: the columns come first.
+  for (const char* n : {"a", "b", "c"}) g.AjouterColonne(TInfoColonne::CreateNom(n, 40, ""));
+  l.SetColonneTri(1, "x");
+  EXPECT_EQ(l.GetColonneTri(1), "") << "aucune colonne de ce nom";
   l.SetNombreTris(5);
   EXPECT_EQ(l.NombreTris(), 2);
+  l.SetColonneTri(1, "b");
+  l.SetColonneTri(2, "a");
   EXPECT_EQ(l.GetColonneTri(2), "a");
   EXPECT_EQ(l.GetColonneTri(3), "");
   l.SetValeurListe(7);
   g.SetNombreNiveaux(3);
   // The level is refused beyond the number of levels: the levels come first.
   l.SetNiveauCourant(2);
-  for (const char* n : {"a", "b", "c"}) g.AjouterColonne(TInfoColonne::CreateNom(n, 40, ""));
   g.AfficherColonne("c", false);
 
   TPersistanceDetaillee sans;
