@@ -111,6 +111,12 @@
 #include "console/ui/draw/I_GestionCacheImages.h"
 #include "console/ui/draw/ImplGestionCacheImages.h"
 
+// The list's bars.
+#include "console/framework/ChainesStd.h"
+#include "console/lists/grid/KVAscenseursListe.h"
+#include "console/lists/grid/KVLibellesCurseursTri.h"
+#include "console/lists/panel/KVCustomSkinListe.h"
+
 extern char** environ;
 
 namespace
@@ -1930,6 +1936,54 @@ void PagesListesBoutonsGroupes()
   Enregistrer("listes", "boutons_groupes", image.Image());
 }
 
+// --- listes/barre_*: the list's bars, every built-in button, the level buttons, the captions --
+void PagesListesBarres()
+{
+  // The vertical bar with every built-in button (deploy and families down), then the
+  // vertical bar of a list grouped on three levels with the no-grouping button.
+  auto barreV = [](const char* ANom, const std::function<void(TKVCustomSkinListe&)>& APreparer) {
+    TKVCustomSkinListe liste;
+    APreparer(liste);
+    TKVAscenseurVListe& v = *liste.AscenseurV();
+    v.resize(v.width(), 20 * v.width());
+    v.Disposer();
+    Enregistrer("listes", ANom, v.grab().toImage());
+  };
+  barreV("barre_v_boutons", [](TKVCustomSkinListe& AListe) {
+    TKVAscenseurVListe& v = *AListe.AscenseurV();
+    for (std::int32_t b = 0; b < NOMBRE_BOUTONS_INTERNES; ++b)
+      v.GetBouton(static_cast<TypeBoutonInterne>(b))->show();
+    v.GetBouton(bDeploiement)->SetDownSansClic(true);
+    v.GetBouton(bCumulEnListe)->SetDownSansClic(true);
+    v.GetBouton(bFlecheBas)->setEnabled(false);
+  });
+  barreV("barre_v_niveaux", [](TKVCustomSkinListe& AListe) {
+    AListe.SetNombreNiveaux(3);
+    AListe.AscenseurV()->CreerBoutonsNiveaux();
+    AListe.AscenseurV()->AfficherBoutonSansCumul(true);
+    AListe.AscenseurV()->GetBouton(bExport)->show();
+    AListe.AscenseurV()->GetBouton(bRecherche)->show();
+    AListe.AscenseurV()->GetBouton(bDeploiement)->show();
+  });
+
+  // The horizontal bar: both captions, an extra button and the scroll bar; wide, then so
+  // narrow that the button and the scroll bar cover the captions' end.
+  for (const auto& [nom, largeur] : {std::pair<const char*, int>{"barre_h_libelles", 360}, {"barre_h_etroite", 110}})
+  {
+    TKVCustomSkinListe liste;
+    TKVAscenseurHListe& h = *liste.AscenseurH();
+    liste.LibelleExtraction()->SetCaption(EntierAvecSeparateurMilliers(10000));
+    liste.LibelleSelection()->SetCaption("3x2");
+    auto bouton = std::make_unique<TKVSkinListeBoutonImage>(&liste, true);
+    bouton->SetPicto(C_icon_check, clNone);
+    h.AjouterBoutonSupplementaire(std::move(bouton));
+    h.resize(ScaleToDPI(largeur), liste.GetHorizontalBarThickness());
+    h.Disposer();
+    h.Disposer();
+    Enregistrer("listes", nom, h.grab().toImage());
+  }
+}
+
 // --- entrees: typed inputs, the tool bar, containers and the auto-closing list -------------
 void PagesEntrees()
 {
@@ -2458,6 +2512,7 @@ int Rendre(int AArgc, char** AArgv, const std::string& AEchelle)
     PagesListesRechercheTapee();
     PagesListesCellules();
     PagesListesGlisser();
+    PagesListesBarres();
     PagesHtml();
     PagesMenus();
     PagesSaisies();

@@ -1,14 +1,21 @@
 #include "console/lists/panel/KVCustomSkinListe.h"
 
+#include <set>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QStyle>
 
 #include "console/framework/ChainesStd.h"
+#include "console/lists/grid/KVAscenseursListe.h"
+#include "console/lists/grid/KVLibellesCurseursTri.h"
+#include "console/ui/controls/KVLabel.h"
+#include "console/ui/skin/Couleur.h"
 #include "framework/core/Chaines.h"
 #include "console/ui/menus/KVPopupMenu.h"
 #include "console/ui/menus/MenuContextuel.h"
+#include "console/ui/skin/KVSkinData.h"
 #include "console/ui/skin/I_GestionSkin.h"
 #include "framework/core/DictionnaireExtensions.h"
 
@@ -53,8 +60,6 @@ void TInfosZoneLibre::Relayout()
 // ---------------------------------------------------------------------------
 // Construction.
 
-void TKVCustomSkinListe::TSuppresseurLibelle::operator()(TInfosLibelle*) const {}
-
 TKVCustomSkinListe::TKVCustomSkinListe(QWidget* AParent)
     : TKVCustomSkinListe(AParent, [](QWidget* AP) { return new TKovalinListe(AP); })
 {
@@ -73,6 +78,12 @@ TKVCustomSkinListe::TKVCustomSkinListe(QWidget* AParent, const TFabriqueListe& A
   AppliquerJeuxCouleurs(JeuCourantListe());
   SetColor(CouleurFondNeutre());
   setToolTipDuration(-1);
+  CreerAscenseurs();
+  SetScrollBars(ssBoth);
+  FShowHintTitre = false;
+  FNiveauCourant = 0;
+  FNombreColonnesFigees = 0;
+  SetAvecBouton(bExport, true);
   FGrille->SetCouleurCreation(EstModeSombre() ? TColor{0x000000} : TColor{0xFFFFFF});
   resize(FGrille->width(), FGrille->height());
   FGrille->installEventFilter(this);
@@ -111,12 +122,17 @@ void TKVCustomSkinListe::EndUpdate()
   ReinitialiserFixedBottomRows();
   ReinitialiserFixedRightCols();
   FEnMiseAJour = false;
+  if (FAscenseursEnAttente)
+  {
+    FAscenseursEnAttente = false;
+    if (FAscenseurV) FAscenseurV->MettreAJourVisibilite();
+    if (FAscenseurH) FAscenseurH->MettreAJourVisibilite();
+  }
   if (FDispositionEnAttente)
   {
     FDispositionEnAttente = false;
     Disposer();
   }
-  FAscenseursEnAttente = false;
   MettreAJourBoutons();
 }
 
@@ -166,13 +182,31 @@ void TKVCustomSkinListe::SetORBOptions(TORBOptions AOptions)
 
 void TKVCustomSkinListe::SetEditable(bool AValeur) { FGrille->FEditable = AValeur; }
 
-bool TKVCustomSkinListe::Enabled() const { return FGrille->isEnabled(); }
+bool TKVCustomSkinListe::Enabled() const
+{
+  // Before the panel has its window, what was set on the grid is not yet in force.
+  if (!testAttribute(Qt::WA_WState_Created)) return true;
+  return FGrille->isEnabled();
+}
 
 void TKVCustomSkinListe::SetEnabled(bool AValeur) { FGrille->setEnabled(AValeur); }
 
-TScrollStyle TKVCustomSkinListe::ScrollBars() const { return ssBoth; }
+TScrollStyle TKVCustomSkinListe::ScrollBars() const
+{
+  const bool v = !FAscenseurV->Ascenseur()->isHidden(), h = !FAscenseurH->Ascenseur()->isHidden();
+  if (v && h) return ssBoth;
+  if (v) return ssVertical;
+  return h ? ssHorizontal : ssNone;
+}
 
-void TKVCustomSkinListe::SetScrollBars(TScrollStyle) { Disposer(); }
+void TKVCustomSkinListe::SetScrollBars(TScrollStyle AValeur)
+{
+  FAscenseurV->Ascenseur()->setVisible(AValeur == ssVertical || AValeur == ssBoth);
+  FAscenseurH->Ascenseur()->setVisible(AValeur == ssHorizontal || AValeur == ssBoth);
+  FAscenseurV->MettreAJourVisibilite();
+  FAscenseurH->MettreAJourVisibilite();
+  Disposer();
+}
 
 void TKVCustomSkinListe::SetLibelleCreationLong(const std::string& ATexte)
 {
@@ -189,16 +223,38 @@ void TKVCustomSkinListe::SetLibelleCreationCourt(const std::string& ATexte)
 // ---------------------------------------------------------------------------
 // Built-in buttons, levels, arrows.
 
-bool TKVCustomSkinListe::AvecBouton(TypeBoutonInterne) const { return false; }
-void TKVCustomSkinListe::SetAvecBouton(TypeBoutonInterne, bool) {}
-bool TKVCustomSkinListe::AvecBoutonSansCumul() const { return false; }
-void TKVCustomSkinListe::SetAvecBoutonSansCumul(bool) {}
-TKVFlatBoutonImage* TKVCustomSkinListe::GetBoutonInterne(TypeBoutonInterne) { return nullptr; }
+bool TKVCustomSkinListe::AvecBouton(TypeBoutonInterne ABouton) const
+{
+  return FAscenseurV->BoutonExiste(ABouton) && !FAscenseurV->GetBouton(ABouton)->isHidden();
+}
+
+void TKVCustomSkinListe::SetAvecBouton(TypeBoutonInterne ABouton, bool AValeur)
+{
+  FAscenseurV->GetBouton(ABouton)->setVisible(AValeur);
+  if (ABouton == bFlecheHaut) FAscenseurV->GetBouton(bFlecheBas)->setVisible(AValeur);
+  FAscenseurV->MettreAJourVisibilite();
+}
+
+bool TKVCustomSkinListe::AvecBoutonSansCumul() const
+{
+  return FAscenseurV->BoutonSansCumul() && !FAscenseurV->BoutonSansCumul()->isHidden();
+}
+
+void TKVCustomSkinListe::SetAvecBoutonSansCumul(bool AValeur) { FAscenseurV->AfficherBoutonSansCumul(AValeur); }
+
+TKVFlatBoutonImage* TKVCustomSkinListe::GetBoutonInterne(TypeBoutonInterne ABouton)
+{
+  return FAscenseurV->GetBouton(ABouton);
+}
 
 void TKVCustomSkinListe::SetNombreNiveaux(std::int32_t AValeur)
 {
   if (AValeur < 0 || AValeur > 9 || AValeur == FGrille->NombreNiveaux()) return;
   FGrille->SetNombreNiveaux(AValeur);
+  FAscenseurV->CreerBoutonsNiveaux();
+  if (AValeur == 0) FAscenseurV->AfficherBoutonSansCumul(false);
+  FAscenseurV->MettreAJourVisibilite();
+  // Set directly: 0 levels give level 0 whether the no-grouping button shows or not.
   FNiveauCourant = std::min(1, AValeur);
 }
 
@@ -229,7 +285,30 @@ void TKVCustomSkinListe::DoDeploiement(bool ADeployer)
   MettreAJourBoutons();
 }
 
-void TKVCustomSkinListe::MettreAJourBoutons() {}
+void TKVCustomSkinListe::MettreAJourBoutons()
+{
+  if (!FAscenseurV || FDestruction) return;
+  IInterfaceurListe* source = FGrille->Interfaceur();
+  TIndexComparaison_* index = source ? source->GetIndexAffichage() : nullptr;
+  const bool avecLignes = index ? index->Nombre() > 0 : FGrille->RowCount() - FGrille->FixedRows() > 0;
+  if (AvecBouton(bFlecheHaut))
+  {
+    bool bas = false, haut = false;
+    if (!DoUpdateEtatBoutonsFleches(bas, haut))
+    {
+      const std::set<std::uint32_t>& selection = FGrille->LignesSelectionnees();
+      const bool une = selection.size() == 1;
+      const std::int32_t ligne = une ? static_cast<std::int32_t>(*selection.begin()) : 0;
+      const std::int32_t creation = FGrille->ORBOptions().Contient(AvecCreation) ? 1 : 0;
+      haut = avecLignes && une && ligne + creation > std::max(1, FGrille->FixedRows());
+      bas = une && ligne < FGrille->RowCount() - FGrille->FixedRows();
+    }
+    FAscenseurV->GetBouton(bFlecheHaut)->setEnabled(haut);
+    FAscenseurV->GetBouton(bFlecheBas)->setEnabled(bas);
+  }
+  if (AvecBouton(bDeploiement) && index) FAscenseurV->GetBouton(bDeploiement)->SetDownSansClic(source->EstToutDeploye());
+  if (AvecBouton(bRecherche)) FAscenseurV->GetBouton(bRecherche)->setEnabled(avecLignes);
+}
 
 void TKVCustomSkinListe::AppliquerJeuxCouleurs(const TJeuxCouleurs& AJeu)
 {
@@ -242,6 +321,65 @@ void TKVCustomSkinListe::AppliquerJeuxCouleurs(const TJeuxCouleurs& AJeu)
 
 void TKVCustomSkinListe::MettreAJourLibelles()
 {
+  if (!FLibelleExtraction || FDestruction) return;
+  const auto fonte = [](TKVLabel* ALabel, TColor ACouleur) {
+    ALabel->Font().SetColor(ACouleur);
+    ALabel->AppliquerFont();
+  };
+  if (FLibelleExtraction->Visible())
+  {
+    TKVLabel* l = FLibelleExtraction->Label();
+    if (FLibelleExtraction->Automatique())
+      FLibelleExtraction->SetCaption(EntierAvecSeparateurMilliers(FGrille->RowCount() - FGrille->FixedRows()));
+    if (FLibelleExtraction->CustomColor() == clNone)
+      l->SetParentColor(true);
+    else
+      l->SetColor(FLibelleExtraction->CustomColor());
+    fonte(l, FLibelleExtraction->CustomFontColor() == clNone ? CouleurTexteContrastee(l->Color())
+                                                             : FLibelleExtraction->CustomFontColor());
+  }
+  if (FLibelleSelection->Visible())
+  {
+    TKVLabel* l = FLibelleSelection->Label();
+    const bool cellules = FGrille->Options().Contient(goCellSelect);
+    const bool selection = !FGrille->LignesSelectionnees().empty() || !FGrille->CellulesSelectionnees().empty();
+    if (FLibelleSelection->CustomColor() != clNone)
+    {
+      l->SetColor(FLibelleSelection->CustomColor());
+      fonte(l, CouleurTexteContrastee(FLibelleSelection->CustomColor()));
+    }
+    else if (selection)
+    {
+      l->SetColor(FGrille->CouleurSelectionCycle());
+      fonte(l, CouleurTexteSelection());
+    }
+    else
+    {
+      l->SetColor(0x808080);
+      fonte(l, 0x000000);
+    }
+    if (FLibelleSelection->Automatique())
+    {
+      std::string texte;
+      if (cellules)
+      {
+        const std::vector<TListCoord>& c = FGrille->CellulesSelectionnees();
+        std::set<std::int32_t> lignes, colonnes;
+        for (const TListCoord& x : c)
+        {
+          lignes.insert(x.Y);
+          colonnes.insert(x.X);
+        }
+        if (lignes.size() > 1 && colonnes.size() > 1)
+          texte = std::to_string(lignes.size()) + "x" + std::to_string(colonnes.size());
+        else
+          texte = EntierAvecSeparateurMilliers(static_cast<std::int64_t>(c.size()));
+      }
+      else
+        texte = EntierAvecSeparateurMilliers(FGrille->GetNbLignesSelectionnees());
+      FLibelleSelection->SetCaption(texte);
+    }
+  }
   if (FSurAfficherInfos) FSurAfficherInfos(this);
 }
 
@@ -542,12 +680,14 @@ void TKVCustomSkinListe::MajNombreLignes(std::int32_t ANbLignes, std::int32_t AM
   FGrille->Invalider();
   if (AMode == 2) FGrille->AfficherSelection();
   MettreAJourBoutons();
+  MettreAJourLibelles();
 }
 
 void TKVCustomSkinListe::ViderSelection()
 {
   FGrille->DeselectionnerTout();
   MettreAJourBoutons();
+  MettreAJourLibelles();
 }
 
 // ---------------------------------------------------------------------------
@@ -558,6 +698,30 @@ std::unique_ptr<TypeDicoDebug> TKVCustomSkinListe::GetInfosDebug()
   std::unique_ptr<TypeDicoDebug> dico = TKVCustomSkinPanel::GetInfosDebug();
   std::unique_ptr<TypeDicoDebug> grille = FGrille->GetInfosDebug();
   dico->MergeAndFreeDico(grille);
+  if (!FFixedBottomRows.empty())
+    dico->AppendOrSetValueDbg(dgInfos, "<div>" + std::to_string(FFixedBottomRows.size()) + " FixedBottomRows</div>");
+  if (!FFixedRightCols.empty())
+  {
+    std::string t = "<table border=\"1\"><tr><th>Rang</th><th>Nom</th><th>Titre</th><th>Largeur</th><th>Rect</th></tr>";
+    std::int32_t rang = 0;
+    for (const auto& c : FFixedRightCols)
+    {
+      const TAbstractInfoColonne* col = c->InfoColonne();
+      t += "<tr><td>" + std::to_string(++rang) + "</td><td>" + (col ? col->Nom : std::string{}) + "</td><td>" +
+           (col ? col->TitreLong : std::string{}) + "</td><td>" + std::to_string(c->ColWidth()) + "</td><td>" +
+           TexteRectDebug(col ? col->DisplayRect() : TRect{}) + "</td></tr>";
+    }
+    t += "</table>";
+    dico->AppendOrSetValueDbg(dgInfosColonnes, t);
+  }
+  TKVPopupMenu* menu = FMenuCourant ? FMenuCourant : GetPopupMenu();
+  if (menu)
+  {
+    // The menu fills itself before it shows: the same here, so that its items are listed.
+    if (menu->OnInitBeforePopup()) menu->OnInitBeforePopup()(menu);
+    const std::string html = TKVPopupMenu::MenuEnHtml(*menu);
+    if (!html.empty()) dico->AppendOrSetValueDbg(dgInfosMenu, html);
+  }
   return dico;
 }
 
@@ -573,6 +737,31 @@ void TKVCustomSkinListe::resizeEvent(QResizeEvent* AEvenement)
 }
 
 void TKVCustomSkinListe::changeEvent(QEvent* AEvenement) { TKVCustomSkinPanel::changeEvent(AEvenement); }
+
+void TKVCustomSkinListe::contextMenuEvent(QContextMenuEvent* AEvenement)
+{
+  // Over the bars and the fixed areas: the list's menu, placed by the grid.
+  if (!FMenuCourant)
+  {
+    TKVCustomSkinPanel::contextMenuEvent(AEvenement);
+    return;
+  }
+  const TPoint p = AEvenement->reason() == QContextMenuEvent::Keyboard
+                       ? TPoint{-1, -1}
+                       : TPoint{AEvenement->globalPos().x(), AEvenement->globalPos().y()};
+  FGrille->OuvrirMenuContextuel(p, FMenuCourant);
+  AEvenement->accept();
+}
+
+void TKVCustomSkinListe::DoPostInitSkinData(TKVSkinData* ASkinData)
+{
+  if (ASkinData)
+  {
+    AppliquerJeuxCouleurs(ASkinData->JeuxCouleurs());
+    FGrille->Invalider();
+  }
+  TKVCustomSkinPanel::DoPostInitSkinData(ASkinData);
+}
 
 bool TKVCustomSkinListe::eventFilter(QObject* AObjet, QEvent* AEvenement)
 {

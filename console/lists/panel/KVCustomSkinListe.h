@@ -23,6 +23,8 @@
 
 class QMenu;
 class QMouseEvent;
+class QContextMenuEvent;
+class TKVSkinData;
 class TKVPopupMenu;
 class TKVMenuItem;
 class TKVListeImages;
@@ -689,6 +691,9 @@ protected:
   // A change of the screen's logical density scales the set sizes of the fixed areas.
   bool event(QEvent* AEvenement) override;
   void changeEvent(QEvent* AEvenement) override;
+  void contextMenuEvent(QContextMenuEvent* AEvenement) override;
+  // The colour set of the skin data is applied to the grid.
+  void DoPostInitSkinData(TKVSkinData* ASkinData) override;
   bool eventFilter(QObject* AObjet, QEvent* AEvenement) override;
   // Drag relays: a drag moving over or dropped on one of the panel's children reaches
   // the panel as its own, in its own coordinates.
@@ -822,6 +827,8 @@ private:
   TRect FDernierRectDepot{};
 
   // ==== Bars ====
+  // The two bars, the captions over the horizontal bar's labels (the constructor's step).
+  void CreerAscenseurs();
   struct TSuppresseurCurseur
   {
     void operator()(TCurseurTri* ACurseur) const;

@@ -4,6 +4,16 @@
 #include "console/lists/grid/KVLibellesCurseursTri.h"
 #include "console/lists/panel/KVCustomSkinListe.h"
 
+void TKVCustomSkinListe::TSuppresseurLibelle::operator()(TInfosLibelle* ALibelle) const { delete ALibelle; }
+
+void TKVCustomSkinListe::CreerAscenseurs()
+{
+  FAscenseurV = new TKVAscenseurVListe(this, this);
+  FAscenseurH = new TKVAscenseurHListe(this, this);
+  FLibelleExtraction.reset(new TInfosLibelle(this, FAscenseurH->LibelleExtraction()));
+  FLibelleSelection.reset(new TInfosLibelle(this, FAscenseurH->LibelleSelection()));
+}
+
 void TKVCustomSkinListe::ClicBoutonInterne(TypeBoutonInterne ABouton, TKVFlatBoutonImage* ABoutonClique)
 {
   auto evenement = [this](const TNotifyEvent& AEvenement) {

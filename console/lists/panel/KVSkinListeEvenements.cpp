@@ -95,7 +95,8 @@ void TKVCustomSkinListe::BrancherRelaisGrille()
     if (FOnPreTopLeftChanged) FOnPreTopLeftChanged(this, AAncien, ANouveau);
   });
   g.SetOnTopLeftChanged([this] {
-    Disposer();
+    // The fixed areas follow the rows and columns shown.
+    if (NombreFixedBottomRows() > 0 || NombreFixedRightCols() > 0) Disposer();
     if (AscenseurV()) AscenseurV()->SynchroniserPosition();
     if (AscenseurH()) AscenseurH()->SynchroniserPosition();
     if (FOnTopLeftChanged) FOnTopLeftChanged(this);

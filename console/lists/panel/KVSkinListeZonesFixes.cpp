@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "console/lists/grid/KVAscenseursListe.h"
 #include "console/lists/panel/KVCustomSkinListe.h"
 #include "console/ui/draw/KVDPI.h"
 #include "platform/gui/Graphiques.h"
@@ -551,6 +552,8 @@ void TKVCustomSkinListe::ChangeScale(std::int32_t AM, std::int32_t AD)
   // right columns' set widths follow here.
   for (auto& c : FFixedRightCols)
     if (!c->FDefaultColWidth) c->FColWidth = MulDivArrondi(c->FColWidth, AM, AD);
+  if (FAscenseurV) FAscenseurV->Disposer();
+  if (FAscenseurH) FAscenseurH->Disposer();
   Disposer();
 }
 

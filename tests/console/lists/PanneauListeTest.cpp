@@ -11,7 +11,12 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "console/lists/grid/KVAscenseursListe.h"
+#include "console/lists/grid/KVLibellesCurseursTri.h"
 #include "console/lists/panel/KVCustomSkinListe.h"
+#include "console/ui/controls/KVLabel.h"
+#include "console/ui/controls/KVFlatBoutonImage.h"
+#include "console/ui/menus/KVPopupMenu.h"
 #include "tests/console/AttenteQt.h"
 #include "tests/console/ServeurXvfb.h"
 #include "tests/platform/gui/EnvironnementQt.h"
@@ -234,4 +239,192 @@ TEST(PanneauListe, CopieLueParXclipSousXvfb)
   KV_ATTENDRE_VRAI(xclip.state() == QProcess::NotRunning, 20000);
   EXPECT_EQ(xclip.exitCode(), 0) << xclip.readAllStandardError().toStdString();
   EXPECT_EQ(xclip.readAllStandardOutput().toStdString(), cCopieAttendue);
+}
+
+// The grid's information, then the fixed bottom rows' count, the table of the fixed right
+// columns and the list menu's items (filled by its own pop-up event first).
+TEST(PanneauListe, InformationsDeDebogage)
+{
+  TKVCustomSkinListe l;
+  for (const char* n : {"a", "b"})
+    l.AjouterColonne(std::make_unique<TInfoColonne>(n, std::string(n) + " court", std::string(n) + " long", 40, "",
+                                                    false, nullptr));
+  std::unique_ptr<TypeDicoDebug> dico = l.GetInfosDebug();
+  std::string texte;
+  dico->TryGetValue(dgInfos, texte);
+  EXPECT_EQ(texte.find("FixedBottomRows"), std::string::npos);
+  EXPECT_FALSE(dico->TryGetValue(dgInfosColonnes, texte) && texte.find("<th>Titre</th>") != std::string::npos);
+  EXPECT_FALSE(dico->TryGetValue(dgInfosMenu, texte)) << "un menu sans article ne montre rien";
+
+  l.SetNombreFixedBottomRows(2);
+  TAbstractInfoColonne* b = l.GetColonneParNom("b");
+  ASSERT_NE(b, nullptr);
+  b->SetDisplayRect(TRect{10, 20, 50, 80});
+  l.AjouterFixedRightCol(b).SetColWidth(55);
+  TKVPopupMenu* menu = l.GetPopupMenu();
+  menu->SetOnInitBeforePopup([menu](QObject*) {
+    if (menu->Count() > 0) return;
+    auto* item = new TKVMenuItem(menu);
+    item->SetCaption("Copier la liste");
+    menu->Add(item);
+  });
+  dico = l.GetInfosDebug();
+  ASSERT_TRUE(dico->TryGetValue(dgInfos, texte));
+  EXPECT_NE(texte.find("<div>2 FixedBottomRows</div>"), std::string::npos) << texte;
+  ASSERT_TRUE(dico->TryGetValue(dgInfosColonnes, texte));
+  const std::string table = "<table border=\"1\"><tr><th>Rang</th><th>Nom</th><th>Titre</th><th>Largeur</th>"
+                            "<th>Rect</th></tr><tr><td>1</td><td>b</td><td>b long</td><td>55</td><td>" +
+                            TexteRectDebug(TRect{10, 20, 50, 80}) + "</td></tr></table>";
+  EXPECT_NE(texte.find(table), std::string::npos) << texte;
+  ASSERT_TRUE(dico->TryGetValue(dgInfosMenu, texte));
+  EXPECT_NE(texte.find("Copier la liste"), std::string::npos) << texte;
+}
+
+TEST(PanneauListe, NouveauPanneau)
+{
+  TKVSkinListe l;
+  EXPECT_EQ(l.ColCount(), 5);
+  EXPECT_EQ(l.RowCount(), 5);
+  EXPECT_EQ(l.FixedRows(), 1);
+  EXPECT_EQ(l.FixedCols(), 1);
+  EXPECT_EQ(l.ScrollBars(), ssBoth);
+  EXPECT_EQ(l.Grille().Name(), "Liste");
+  EXPECT_EQ(l.NiveauCourant(), 0);
+  for (std::int32_t b = bRecherche; b <= bFlecheBas; ++b)
+    EXPECT_EQ(l.AvecBouton(static_cast<TypeBoutonInterne>(b)), b == bExport) << KvNoms_TypeBoutonInterne[b];
+  EXPECT_FALSE(l.AvecBoutonSansCumul());
+  l.SetScrollBars(ssVertical);
+  EXPECT_EQ(l.ScrollBars(), ssVertical);
+  l.SetScrollBars(ssNone);
+  EXPECT_EQ(l.ScrollBars(), ssNone);
+}
+
+// NombreNiveaux takes 0..9 and sets NiveauCourant to min(1, n); NiveauCourant takes
+// 0..NombreNiveaux, 0 only while the no-grouping button shows.
+TEST(PanneauListe, NiveauxDeRegroupement)
+{
+  TKVCustomSkinListe l;
+  for (std::int32_t n : {10, -1})
+  {
+    l.SetNombreNiveaux(n);
+    EXPECT_EQ(l.NombreNiveaux(), 0) << n;
+    EXPECT_EQ(l.NiveauCourant(), 0) << n;
+  }
+  l.SetNombreNiveaux(3);
+  EXPECT_EQ(l.NombreNiveaux(), 3);
+  EXPECT_EQ(l.NiveauCourant(), 1);
+  for (std::int32_t refuse : {0, 4, -1})
+  {
+    l.SetNiveauCourant(refuse);
+    EXPECT_EQ(l.NiveauCourant(), 1) << refuse;
+  }
+  l.SetNiveauCourant(3);
+  EXPECT_EQ(l.NiveauCourant(), 3);
+  l.SetAvecBoutonSansCumul(true);
+  EXPECT_TRUE(l.AvecBoutonSansCumul());
+  l.SetNiveauCourant(0);
+  EXPECT_EQ(l.NiveauCourant(), 0);
+  l.SetNiveauCourant(2);
+  l.SetNombreNiveaux(0);
+  EXPECT_EQ(l.NombreNiveaux(), 0);
+  EXPECT_EQ(l.NiveauCourant(), 0);
+  EXPECT_FALSE(l.AvecBoutonSansCumul());
+}
+
+// The arrows over four data lines, FixedRows 1, no creation line.
+TEST(PanneauListe, EtatsDesFleches)
+{
+  TKVCustomSkinListe l;
+  l.SetAvecBouton(bFlecheHaut, true);
+  EXPECT_TRUE(l.AvecBouton(bFlecheBas));
+  l.SetRowCount(5);
+  TKVFlatBoutonImage* haut = l.GetBoutonInterne(bFlecheHaut);
+  TKVFlatBoutonImage* bas = l.GetBoutonInterne(bFlecheBas);
+  struct Cas
+  {
+    const char* Nom;
+    std::set<std::uint32_t> Lignes;
+    bool Haut, Bas;
+  } cas[] = {
+      {"ligne 1", {1}, false, true},
+      {"ligne 2", {2}, true, true},
+      {"dernière", {4}, true, false},
+      {"deux lignes", {2, 3}, false, false},
+      {"aucune", {}, false, false},
+  };
+  for (const Cas& c : cas)
+  {
+    l.Grille().DefinirSelection(c.Lignes);
+    l.MettreAJourBoutons();
+    EXPECT_EQ(haut->isEnabled(), c.Haut) << c.Nom;
+    EXPECT_EQ(bas->isEnabled(), c.Bas) << c.Nom;
+  }
+  // A creation line counts one more: line 1 may go up over it.
+  l.SetORBOptions(TORBOptions{AvecCreation, AvecMultiSelec});
+  l.SetFixedRows(2);
+  l.Grille().DefinirSelection({2});
+  l.MettreAJourBoutons();
+  EXPECT_TRUE(haut->isEnabled());
+  // A handler decides instead.
+  l.SetSurUpdateEtatBoutonsFleches([](TObject*, bool& ABas, bool& AHaut) {
+    ABas = true;
+    AHaut = false;
+  });
+  l.Grille().DefinirSelection({1, 2});
+  l.MettreAJourBoutons();
+  EXPECT_FALSE(haut->isEnabled());
+  EXPECT_TRUE(bas->isEnabled());
+}
+
+// The selection caption: rows x columns for a block of cells, else the number of cells.
+TEST(PanneauListe, LibelleDeSelection)
+{
+  TKVCustomSkinListe l;
+  l.SetColCount(6);
+  l.SetRowCount(8);
+  l.SetOptions(l.Options() + TListOptions{goCellSelect});
+  l.Grille().SelectionnerBlocCellules(TListCoord{2, 2}, TListCoord{3, 4});
+  l.MettreAJourLibelles();
+  EXPECT_EQ(l.LibelleSelection()->Caption(), "3x2");
+  EXPECT_EQ(l.LibelleSelection()->Label()->Color(), l.Grille().CouleurSelectionCycle());
+  l.Grille().SelectionnerBlocCellules(TListCoord{1, 3}, TListCoord{4, 3});
+  l.MettreAJourLibelles();
+  EXPECT_EQ(l.LibelleSelection()->Caption(), "4");
+  // Lines: the number of selected lines; none, grey.
+  l.SetOptions(l.Options() - TListOptions{goCellSelect});
+  l.Grille().DefinirSelection({1, 2, 5});
+  l.MettreAJourLibelles();
+  EXPECT_EQ(l.LibelleSelection()->Caption(), "3");
+  l.Grille().DefinirSelection({});
+  l.MettreAJourLibelles();
+  EXPECT_EQ(l.LibelleSelection()->Caption(), "0");
+  EXPECT_EQ(l.LibelleSelection()->Label()->Color(), TColor{0x808080});
+  // The extraction caption counts the data rows.
+  EXPECT_EQ(l.LibelleExtraction()->Caption(), "7");
+  l.LibelleExtraction()->SetAutomatique(false);
+  l.LibelleExtraction()->SetCaption("fixe");
+  l.SetRowCount(3);
+  l.MettreAJourLibelles();
+  EXPECT_EQ(l.LibelleExtraction()->Caption(), "fixe");
+}
+
+// With a data source, lines are those of its display index; the deploy button shows
+// whether every line is deployed.
+TEST(PanneauListe, BoutonsAvecUneSource)
+{
+  TPanneauTextes p(std::vector<std::vector<std::string>>{{"un", "deux"}});
+  p.Liste->SetAvecBouton(bRecherche, true);
+  p.Liste->SetAvecBouton(bDeploiement, true);
+  // More grid rows than the source has lines: the source decides.
+  p.Liste->MettreAJourBoutons();
+  EXPECT_TRUE(p.Liste->GetBoutonInterne(bRecherche)->isEnabled());
+  EXPECT_EQ(p.Liste->GetBoutonInterne(bDeploiement)->GetDown(), p.Table.Interfaceur()->EstToutDeploye());
+  TPanneauTextes vide(std::vector<std::vector<std::string>>(1));
+  vide.Liste->SetAvecBouton(bRecherche, true);
+  vide.Liste->SetRowCount(4);
+  vide.Liste->MettreAJourBoutons();
+  EXPECT_FALSE(vide.Liste->GetBoutonInterne(bRecherche)->isEnabled()) << "la source n'a aucune ligne";
+  vide.Liste->SetInterfaceur(nullptr);
+  vide.Liste->MettreAJourBoutons();
+  EXPECT_TRUE(vide.Liste->GetBoutonInterne(bRecherche)->isEnabled()) << "sans source, les lignes de la grille";
 }

@@ -257,6 +257,11 @@ TEST(PanneauZonesFixes, ColonnesDeDroiteEtCellulesDePied)
   EXPECT_EQ(droite.ColWidth(), l.DefaultColWidth());
   droite.SetColWidth(50);
   EXPECT_EQ(l.GetLargeurFixedRightCols(), 50);
+  // A change of density scales a set width; the default one follows DefaultColWidth.
+  l.ChangeScale(144, 96);
+  EXPECT_EQ(droite.ColWidth(), 75);
+  l.ChangeScale(96, 144);
+  EXPECT_EQ(droite.ColWidth(), 50);
   l.SetNombreFixedBottomRows(2);
   droite.SetFooterCellCnt(1);
   EXPECT_EQ(static_cast<std::int32_t>(droite.Cells.size()), l.RowCount() + 1);
