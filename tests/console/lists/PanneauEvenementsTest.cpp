@@ -278,4 +278,26 @@ TEST(PanneauEvenements, DoubleClicsEtCurseursDesZonesFixes)
   EXPECT_TRUE(colonnes[0]->Appels.empty());
   l->ViderColonnes();
 }
+// Ctrl+C goes through the export button, only while it is shown; Ctrl+F opens the search
+// while its button is shown.
+TEST(PanneauEvenements, CtrlCEtCtrlF)
+{
+  TPanneauEssai p({{"Ana"}, {"Léo"}});
+  TKVCustomSkinListe& l = *p.Liste;
+  TKovalinListe& g = p.G();
+  std::int32_t copies = 0;
+  l.SetOnBoutonCSVClick([&](TObject*) { ++copies; });
+  g.setFocus();
+  l.SetAvecBouton(bExport, false);
+  QTest::keyClick(&g, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(copies, 0) << "bouton d'export caché";
+  l.SetAvecBouton(bExport, true);
+  QTest::keyClick(&g, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(copies, 1);
+  QTest::keyClick(&g, Qt::Key_F, Qt::ControlModifier);
+  EXPECT_FALSE(l.RechercheVisible()) << "sans bouton de recherche";
+  l.SetAvecBouton(bRecherche, true);
+  QTest::keyClick(&g, Qt::Key_F, Qt::ControlModifier);
+  EXPECT_TRUE(l.RechercheVisible());
+}
 }  // namespace
