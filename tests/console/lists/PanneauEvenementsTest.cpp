@@ -207,7 +207,7 @@ TEST(PanneauEvenements, FichierGlisseSurLesLignes)
 
 // The descriptors of the fixed areas: a double click on a bottom-row cell and on a right
 // column's cell, and the cursor each asks for when the pointer enters its cell.
-class TColonneSouris : public TInfoColonne
+class TColonneSourisFixe : public TInfoColonne
 {
 public:
   using TInfoColonne::TInfoColonne;
@@ -228,14 +228,14 @@ TEST(PanneauEvenements, DoubleClicsEtCurseursDesZonesFixes)
 {
   QWidget fenetre;
   auto* l = new TKVCustomSkinListe(&fenetre);
-  std::vector<TColonneSouris*> colonnes;
+  std::vector<TColonneSourisFixe*> colonnes;
   for (const char* n : {"a", "b"})
   {
-    auto c = std::make_unique<TColonneSouris>(n, n, n, 60, "", false, nullptr);
+    auto c = std::make_unique<TColonneSourisFixe>(n, n, n, 60, "", false, nullptr);
     colonnes.push_back(c.get());
     l->AjouterColonne(std::move(c));
   }
-  auto moyenne = std::make_unique<TColonneSouris>("m", "m", "m", 50, "", false, nullptr);
+  auto moyenne = std::make_unique<TColonneSourisFixe>("m", "m", "m", 50, "", false, nullptr);
   l->Grille().SetRowCount(4);
   l->Grille().SetFixedCols(0);
   l->SetNombreFixedBottomRows(1);
