@@ -1372,6 +1372,63 @@ void PagesListeExemple()
   TSingletonDictionnaireExtensions::SupprimerExtension(IGestionCacheImages::IID);
 }
 
+// --- listes/panneau_recherche, listes/menu_tri: the search hiding rows, the sort menu ------------
+void PagesListesPanneauRechercheEtTri()
+{
+  const char* const noms[] = {"Ana Durand", "Léo Martin", "Inès Petit", "Hugo Roux", "Léa Moreau", "Paul Roussel"};
+  QWidget fenetre;
+  auto* liste = new TKVCustomSkinListe(&fenetre);
+  TKovalinListe& g = liste->Grille();
+  TTableGalerie table;
+  table.DefinirChampsArbre("", "", "", "ValeurTri", "");
+  std::vector<std::uint32_t> numeros;
+  auto rang = [&numeros](std::uint32_t N) {
+    return static_cast<std::size_t>(std::find(numeros.begin(), numeros.end(), N) - numeros.begin()) % 6;
+  };
+  g.AjouterColonne(std::make_unique<TColonneGalerie>("nom", "Nom", 130, [&](std::uint32_t N, TypeInfosCell& C) {
+    C = TypeInfosCell::CreateStd(noms[rang(N)], taLeftJustify, "");
+    return true;
+  }));
+  g.AjouterColonne(std::make_unique<TColonneGalerie>("classe", "Classe", 70, [&](std::uint32_t N, TypeInfosCell& C) {
+    C = TypeInfosCell::CreateStd(rang(N) % 2 == 0 ? "6e A" : "5e B", taLeftJustify, "");
+    return true;
+  }));
+  g.SetFixedCols(0);
+  g.SetDefaultRowHeight(g.ExtentZero().cy + 2 * g.Echelle(3));
+  for (std::int32_t i = 1; i <= 6; ++i)
+  {
+    TLigneGalerie l;
+    l.ValeurTri = i;
+    numeros.push_back(table.Ajouter(l));
+  }
+  g.LierInterfaceur(table.Interfaceur());
+  g.SetRowCount(6 + g.FixedRows());
+  g.ReinitialiserPosition();
+  liste->SetAvecBouton(bRecherche, true);
+  liste->SetNombreTris(2);
+  liste->SetColonneTri(1, "nom");
+  liste->SetColonneTri(2, "classe");
+  const std::int32_t largeur = ScaleToDPI(300), hauteur = 8 * g.DefaultRowHeight() + ScaleToDPI(30);
+  fenetre.resize(largeur, hauteur);
+  liste->setGeometry(0, 0, largeur, hauteur);
+  fenetre.show();
+  QApplication::processEvents();
+  liste->Disposer();
+  liste->OuvrirRecherche();
+  // The search runs from a posted message once the text changed.
+  liste->EditRecherche()->setText(QStringLiteral("le"));
+  for (std::int32_t i = 0; i < 5; ++i) QApplication::processEvents();
+  Enregistrer("listes", "panneau_recherche", liste->grab().toImage());
+  liste->FermerRecherche(true);
+  // The menu of two keys, as a title click opens it.
+  TKVPopupMenu* menu = liste->MenuTri();
+  menu->PreparerImages();
+  menu->adjustSize();
+  Enregistrer("listes", "menu_tri", menu->grab().toImage());
+  fenetre.hide();
+  g.DelierInterfaceur();
+}
+
 // --- listes/recherche_tapee: a typed search under way over a list sorted by name ----------
 void PagesListesRechercheTapee()
 {
@@ -2667,6 +2724,7 @@ int Rendre(int AArgc, char** AArgv, const std::string& AEchelle)
     PagesListesBoutonsGroupes();
     PagesListesGroupes();
     PagesListesRechercheTapee();
+    PagesListesPanneauRechercheEtTri();
     PagesListesCellules();
     PagesListesColonnesEtHints();
     PagesListesGlisser();

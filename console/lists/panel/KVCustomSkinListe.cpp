@@ -77,13 +77,9 @@ TKVCustomSkinListe::TKVCustomSkinListe(QWidget* AParent, const TFabriqueListe& A
   FGrille->FConteneur = this;
   BrancherHints();
   AppliquerJeuxCouleurs(JeuCourantListe());
-  CreerAscenseurs();
   SetColor(CouleurFondNeutre());
   setToolTipDuration(-1);
-  FAscenseurV = new TKVAscenseurVListe(this, this);
-  FAscenseurH = new TKVAscenseurHListe(this, this);
-  FLibelleExtraction.reset(new TInfosLibelle(this, FAscenseurH->LibelleExtraction()));
-  FLibelleSelection.reset(new TInfosLibelle(this, FAscenseurH->LibelleSelection()));
+  CreerAscenseurs();
   SetScrollBars(ssBoth);
   FShowHintTitre = false;
   FNiveauCourant = 0;

@@ -95,7 +95,8 @@ void TKVCustomSkinListe::BrancherRelaisGrille()
     if (FOnPreTopLeftChanged) FOnPreTopLeftChanged(this, AAncien, ANouveau);
   });
   g.SetOnTopLeftChanged([this] {
-    Disposer();
+    // The fixed areas follow the rows and columns shown.
+    if (NombreFixedBottomRows() > 0 || NombreFixedRightCols() > 0) Disposer();
     if (AscenseurV()) AscenseurV()->SynchroniserPosition();
     if (AscenseurH()) AscenseurH()->SynchroniserPosition();
     if (FOnTopLeftChanged) FOnTopLeftChanged(this);
@@ -245,6 +246,8 @@ void TKVCustomSkinListe::BrancherRelaisGrille()
     if (AType == QEvent::MouseButtonDblClick && FOnDblClick) FOnDblClick(this);
   });
   g.installEventFilter(FEcouteurGrille.get());
+  // The fixed areas follow the pointer without a button held.
+  setMouseTracking(true);
 }
 
 void TKVCustomSkinListe::SetOnBoutonCumulClick(TProcBoutonClick AEvenement)
@@ -459,24 +462,21 @@ void TKVCustomSkinListe::mouseMoveEvent(QMouseEvent* AEvenement)
     return;
   }
   OublierControleFixeSurvole();
-  AppliquerCurseurZonesFixes(FNormalCursor);
   TListCoord cellule;
-  // Bottom rows first; the cursor is asked when the pointer enters another cell.
-  if (TAbstractInfoColonne* bas = FixedBottomRowEn(TPoint{X, Y}, cellule))
+  // Bottom rows first. The descriptor's cursor is asked when the pointer enters a cell
+  // and kept while it stays there.
+  TAbstractInfoColonne* bas = FixedBottomRowEn(TPoint{X, Y}, cellule);
+  TAbstractInfoColonne* droite = bas ? nullptr : FixedRightColEn(TPoint{X, Y}, cellule);
+  if (!bas && !droite)
   {
-    if (cellule != FCelluleFixeSurvolee)
-    {
-      FCelluleFixeSurvolee = cellule;
-      AppliquerCurseurZonesFixes(bas->GetFixedBottomCursor(X, Y, cellule.X, cellule.Y));
-    }
+    FCelluleFixeSurvolee = TListCoord{-1, -1};
+    AppliquerCurseurZonesFixes(FNormalCursor);
   }
-  else if (TAbstractInfoColonne* droite = FixedRightColEn(TPoint{X, Y}, cellule))
+  else if (cellule != FCelluleFixeSurvolee)
   {
-    if (cellule != FCelluleFixeSurvolee)
-    {
-      FCelluleFixeSurvolee = cellule;
-      AppliquerCurseurZonesFixes(droite->GetFixedRightCursor(X, Y, cellule.X, cellule.Y));
-    }
+    FCelluleFixeSurvolee = cellule;
+    AppliquerCurseurZonesFixes(bas ? bas->GetFixedBottomCursor(X, Y, cellule.X, cellule.Y)
+                                   : droite->GetFixedRightCursor(X, Y, cellule.X, cellule.Y));
   }
   if (FOnMouseMove) FOnMouseMove(this, etat, X, Y);
 }
@@ -571,6 +571,8 @@ bool TKVCustomSkinListe::DoFileDragOver(TShiftState AShiftState, const TPoint& A
     EffacerRetourDepot();
     if (!r.IsEmpty())
     {
+      // The feedback goes over the current picture: a cycle still due would wipe it.
+      if (!FGrille->ImageValide()) FGrille->Paint();
       const TColor couleur = CouleurDepot(ACursor);
       FGrille->MontrerSurcouche([r, couleur](TCanvas& ACanvas) {
         TCanvasHelper::FillRectAlpha(ACanvas, 60, r, clNone, couleur);

@@ -204,8 +204,10 @@ void TKVCustomSkinListe::ConstruireMenuTri()
     c.Brush().Style = bsSolid;
     c.Brush().Color = fond;
     c.FillRect(TRect{0, 0, S, S});
-    // Up for ascending, down for descending.
-    DrawTriangleArrow(c, x, y, A, i.Sens > 0 ? 2 : 3, i.Couleur, i.Couleur);
+    // Up for ascending, down for descending; outlined in the other colour, as the sort
+    // marks of the titles, so that each shows on a light or a dark menu.
+    const TColor contour = i.Couleur == TColor{0x000000} ? TColor{0xFFFFFF} : TColor{0x000000};
+    DrawTriangleArrow(c, x, y, A, i.Sens > 0 ? 2 : 3, contour, i.Couleur);
     item->SetImageIndex(FImagesMenuTri->Add(PixmapTransparente(dessin, fond)));
     item->SetTag(i.Sens > 0 ? i.Cle : -i.Cle);
     item->SetOnClick([this](TKVMenuItem* AItem) { ClicItemTri(AItem); });

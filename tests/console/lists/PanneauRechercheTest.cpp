@@ -170,6 +170,24 @@ TEST(PanneauRecherche, LaRelanceChercheAussiLesNouvellesLignes)
   EXPECT_EQ(p.LignesMontrees().size(), 3u);
 }
 
+// While searching, the pencil, bin, export and import buttons stay usable; the others
+// wait and come back on close. The search button opens it.
+TEST(PanneauRecherche, BoutonsDeLaBarrePendantLaRecherche)
+{
+  TPanneauEssai p({{"Ana"}, {"Léo"}});
+  const TypeBoutonInterne utilisables[] = {bCrayon, bPoubelle, bExport, bImport};
+  const TypeBoutonInterne enAttente[] = {bCle, bPlus};
+  for (TypeBoutonInterne b : {bRecherche, bCle, bCrayon, bPlus, bPoubelle, bExport, bImport})
+    p.Liste->SetAvecBouton(b, true);
+  TKVAscenseurVListe* barre = p.Liste->AscenseurV();
+  QTest::mouseClick(barre->GetBouton(bRecherche), Qt::LeftButton);
+  ASSERT_TRUE(p.Liste->RechercheVisible());
+  for (TypeBoutonInterne b : utilisables) EXPECT_TRUE(barre->GetBouton(b)->isEnabled()) << static_cast<int>(b);
+  for (TypeBoutonInterne b : enAttente) EXPECT_FALSE(barre->GetBouton(b)->isEnabled()) << static_cast<int>(b);
+  p.Liste->FermerRecherche(true);
+  for (TypeBoutonInterne b : enAttente) EXPECT_TRUE(barre->GetBouton(b)->isEnabled()) << static_cast<int>(b);
+}
+
 // The panel sits at the top right of the list, over the rows, with the edit focused.
 TEST(PanneauRecherche, PlaceEnHautADroite)
 {
