@@ -2150,6 +2150,8 @@ void PagesListesColonnesEtHints()
     g.DelierInterfaceur();
   }
   TSingletonDictionnaireExtensions::SupprimerExtension(IGestionCacheImages::IID);
+}
+
 // --- listes/barre_*: the list's bars, every built-in button, the level buttons, the captions --
 void PagesListesBarres()
 {
