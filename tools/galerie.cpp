@@ -49,6 +49,10 @@
 #include "console/framework/Debug_BreakPoint.h"
 #include "console/framework/Debug_IntercepteurAssert.h"
 #include "console/lists/KVSkinListe.h"
+// The column chooser's cells and the list's hints.
+#include "console/lists/grid/InfoColChoixColonne.h"
+#include "console/lists/panel/KVCustomSkinListe.h"
+#include "console/shell/interfaces/I_FicheCPColonne.h"
 #include "console/html/KVDrawHTML.h"
 #include "console/html/KVHTMLMemoDebug.h"
 #include "console/html/KVHTMLViewer.h"
@@ -111,6 +115,12 @@
 #include "console/html/KVDrawHTML.h"
 #include "console/ui/draw/I_GestionCacheImages.h"
 #include "console/ui/draw/ImplGestionCacheImages.h"
+
+// The list's bars.
+#include "console/framework/ChainesStd.h"
+#include "console/lists/grid/KVAscenseursListe.h"
+#include "console/lists/grid/KVLibellesCurseursTri.h"
+#include "console/lists/panel/KVCustomSkinListe.h"
 
 extern char** environ;
 
@@ -1270,6 +1280,63 @@ void PagesListeExemple()
   l.Fenetre.hide();
 }
 
+// --- listes/panneau_recherche, listes/menu_tri: the search hiding rows, the sort menu ------------
+void PagesListesPanneauRechercheEtTri()
+{
+  const char* const noms[] = {"Ana Durand", "Léo Martin", "Inès Petit", "Hugo Roux", "Léa Moreau", "Paul Roussel"};
+  QWidget fenetre;
+  auto* liste = new TKVCustomSkinListe(&fenetre);
+  TKovalinListe& g = liste->Grille();
+  TTableGalerie table;
+  table.DefinirChampsArbre("", "", "", "ValeurTri", "");
+  std::vector<std::uint32_t> numeros;
+  auto rang = [&numeros](std::uint32_t N) {
+    return static_cast<std::size_t>(std::find(numeros.begin(), numeros.end(), N) - numeros.begin()) % 6;
+  };
+  g.AjouterColonne(std::make_unique<TColonneGalerie>("nom", "Nom", 130, [&](std::uint32_t N, TypeInfosCell& C) {
+    C = TypeInfosCell::CreateStd(noms[rang(N)], taLeftJustify, "");
+    return true;
+  }));
+  g.AjouterColonne(std::make_unique<TColonneGalerie>("classe", "Classe", 70, [&](std::uint32_t N, TypeInfosCell& C) {
+    C = TypeInfosCell::CreateStd(rang(N) % 2 == 0 ? "6e A" : "5e B", taLeftJustify, "");
+    return true;
+  }));
+  g.SetFixedCols(0);
+  g.SetDefaultRowHeight(g.ExtentZero().cy + 2 * g.Echelle(3));
+  for (std::int32_t i = 1; i <= 6; ++i)
+  {
+    TLigneGalerie l;
+    l.ValeurTri = i;
+    numeros.push_back(table.Ajouter(l));
+  }
+  g.LierInterfaceur(table.Interfaceur());
+  g.SetRowCount(6 + g.FixedRows());
+  g.ReinitialiserPosition();
+  liste->SetAvecBouton(bRecherche, true);
+  liste->SetNombreTris(2);
+  liste->SetColonneTri(1, "nom");
+  liste->SetColonneTri(2, "classe");
+  const std::int32_t largeur = ScaleToDPI(300), hauteur = 8 * g.DefaultRowHeight() + ScaleToDPI(30);
+  fenetre.resize(largeur, hauteur);
+  liste->setGeometry(0, 0, largeur, hauteur);
+  fenetre.show();
+  QApplication::processEvents();
+  liste->Disposer();
+  liste->OuvrirRecherche();
+  // The search runs from a posted message once the text changed.
+  liste->EditRecherche()->setText(QStringLiteral("le"));
+  for (std::int32_t i = 0; i < 5; ++i) QApplication::processEvents();
+  Enregistrer("listes", "panneau_recherche", liste->grab().toImage());
+  liste->FermerRecherche(true);
+  // The menu of two keys, as a title click opens it.
+  TKVPopupMenu* menu = liste->MenuTri();
+  menu->PreparerImages();
+  menu->adjustSize();
+  Enregistrer("listes", "menu_tri", menu->grab().toImage());
+  fenetre.hide();
+  g.DelierInterfaceur();
+}
+
 // --- listes/recherche_tapee: a typed search under way over a list sorted by name ----------
 void PagesListesRechercheTapee()
 {
@@ -1819,6 +1886,209 @@ void PagesListesBoutonsGroupes()
   Enregistrer("listes", "boutons_groupes", image.Image());
 }
 
+// --- listes: the column chooser's shown list, and a cell's hint where its text is cut -----
+class TChoixColonnesGalerie : public TObjetInterfacable, public virtual IFicheCPChoixColonne
+{
+  KV_CLASSE(TChoixColonnesGalerie, TObjetInterfacable)
+  KV_INTERFACES(IFicheCPChoixColonne)
+  TChoixColonnesGalerie() : TObjetInterfacable(true) {}
+  void Initialiser(const std::vector<TypeDescriptifColonne>&, std::int32_t, const std::string&, bool, std::int32_t,
+                   std::int32_t, bool) override
+  {
+  }
+  void SetActionLargeursParDefaut(std::function<void(TObject*)>) override {}
+  std::int32_t GetResultat(std::vector<std::pair<std::string, bool>>&) override { return 0; }
+  std::int32_t GetNbCumuls() override { return 2; }
+  std::int32_t GetNbCumulsMax() override { return 3; }
+  std::string GetNomColonne(std::uint8_t, std::int32_t ALigne) override
+  {
+    return ALigne >= 1 && ALigne <= static_cast<std::int32_t>(Ordre.size()) ? Ordre[static_cast<std::size_t>(ALigne - 1)]
+                                                                            : std::string();
+  }
+  std::vector<std::string> GetColonnesCumulees() override { return {"classe", "groupe"}; }
+  const std::map<std::string, TypeDescriptifColonne>& GetDescriptifs() override { return Descriptifs; }
+  std::int32_t ShowModal() override { return 0; }
+  bool GetCumulsParDrapeau() override { return false; }
+  std::vector<std::string> Ordre;
+  std::map<std::string, TypeDescriptifColonne> Descriptifs;
+};
+KV_CLASSE_IMPL(TChoixColonnesGalerie)
+
+class TColonneGalerieHint : public TInfoColonne
+{
+public:
+  using TInfoColonne::TInfoColonne;
+  std::map<std::uint32_t, std::string> Textes;
+  bool GetInfosCell(std::uint32_t ANumero, TListORBDrawState, TypeInfosCell& ACell) override
+  {
+    const auto i = Textes.find(ANumero);
+    if (i == Textes.end()) return false;
+    ACell = TypeInfosCell::CreateStd(i->second, taLeftJustify, "");
+    return true;
+  }
+};
+
+void PagesListesColonnesEtHints()
+{
+  TSingletonDictionnaireExtensions::AjouterExtension(IGestionCacheImages::IID, NouveauRef<TGestionCacheImages>());
+  {
+    // The shown columns: always visible (red), grouping levels 1 and 2 with their sum
+    // marks, a colour, the palette, a pictogram, a hidden one (grey), a total at the right.
+    TRef<TChoixColonnesGalerie> choix = NouveauRef<TChoixColonnesGalerie>();
+    auto ajouter = [&](const char* ANom, const char* ACourt, const char* ALong,
+                       const std::function<void(TypeDescriptifColonne&)>& AReglage) {
+      TypeDescriptifColonne d = TypeDescriptifColonne::Create(ANom, ACourt, ALong, "", true, false, false, 0, 0);
+      AReglage(d);
+      choix->Descriptifs[ANom] = d;
+      choix->Ordre.push_back(ANom);
+    };
+    ajouter("classe", "Cl.", "Classe", [](TypeDescriptifColonne& D) { D.Cumulable = true; });
+    ajouter("groupe", "Gr.", "Groupe", [](TypeDescriptifColonne& D) {
+      D.Cumulable = true;
+      D.Couleur = RGB(0x14, 0x52, 0xD2);
+    });
+    ajouter("nom", "Nom", "Nom de l'élève", [](TypeDescriptifColonne& D) { D.ToujoursVisible = true; });
+    ajouter("regime", "Rég.", "Régime", [](TypeDescriptifColonne& D) { D.Cumulable = true; });
+    ajouter("couleur", "Coul.", "Couleur de l'étiquette", [](TypeDescriptifColonne& D) { D.AvecImgPaletteCouleur = true; });
+    ajouter("presence", "Prés.", "Présence", [](TypeDescriptifColonne& D) {
+      D.InfoVantorFont = TypeInfoChar::CreateBasic(C_icon_check, clNone, efsNormal, rGrand);
+    });
+    ajouter("note", "Note", "Note interne", [](TypeDescriptifColonne& D) { D.Cachee = true; });
+    ajouter("total", "Total", "Total des absences", [](TypeDescriptifColonne& D) { D.FixedRight = true; });
+    QWidget fenetre;
+    auto* g = new TKovalinListe(&fenetre);
+    g->SetColCount(0);
+    g->AjouterColonne(TInfoColonneChoixColonne::CreateChxCol(choix.get(), Destination, "1", "Colonnes affichées", ScaleToDPI(70)));
+    g->AjouterColonne(TInfoColonneChoixColonne::CreateChxCol(choix.get(), Destination, "2", "", ScaleToDPI(210)));
+    g->SetFixedCols(0);
+    g->SetFixedRows(1);
+    g->SetRowCount(1 + static_cast<std::int32_t>(choix->Ordre.size()));
+    g->SetDefaultRowHeight(g->ExtentZero().cy + 2 * g->Echelle(4));
+    g->ReinitialiserPosition();
+    const std::int32_t hauteur = g->RowCount() * (g->DefaultRowHeight() + g->ListLineWidth()) + 2;
+    fenetre.resize(ScaleToDPI(70) + ScaleToDPI(210) + 4, hauteur);
+    g->setGeometry(0, 0, fenetre.width(), fenetre.height());
+    fenetre.show();
+    QApplication::processEvents();
+    Enregistrer("listes", "choix_colonnes", g->grab().toImage());
+  }
+  {
+    // A comment cut by its column, and the hint the list shows over it, 16 pixels under
+    // the cursor as the hint window places it.
+    QWidget fenetre;
+    auto* liste = new TKVSkinListe(&fenetre);
+    TKovalinListe& g = liste->Grille();
+    g.SetColCount(0);
+    auto eleve = std::make_unique<TColonneGalerieHint>("eleve", "Élève", "Élève", ScaleToDPI(110), "", false, nullptr);
+    auto avis = std::make_unique<TColonneGalerieHint>("avis", "Avis", "Avis du conseil", ScaleToDPI(150), "", false, nullptr);
+    TColonneGalerieHint* colonnes[] = {eleve.get(), avis.get()};
+    g.AjouterColonne(std::move(eleve));
+    g.AjouterColonne(std::move(avis));
+    g.SetFixedCols(0);
+    TTableGalerieGroupes table;
+    table.DefinirChampsArbre("", "", "", "ValeurTri", "");
+    const char* const lignes[][2] = {{"Ana Durand", "Bon trimestre"},
+                                     {"Léo Martin", "Des progrès nets en mathématiques ; doit encore soigner l'écrit"},
+                                     {"Inès Petit", "Très bien"}};
+    std::int32_t rang = 0;
+    for (const auto& l : lignes)
+    {
+      TLigneGalerieGroupe contenu;
+      contenu.ValeurTri = ++rang;
+      const std::uint32_t n = table.Ajouter(contenu);
+      colonnes[0]->Textes[n] = l[0];
+      colonnes[1]->Textes[n] = l[1];
+    }
+    g.LierInterfaceur(table.Interfaceur());
+    g.SetRowCount(1 + rang);
+    g.ReinitialiserPosition();
+    liste->resize(ScaleToDPI(110) + ScaleToDPI(150) + 4, (1 + rang) * (g.DefaultRowHeight() + 1) + 2);
+    fenetre.resize(ScaleToDPI(420), liste->height() + ScaleToDPI(70));
+    fenetre.setAutoFillBackground(true);
+    fenetre.show();
+    QApplication::processEvents();
+    const TRect cellule = g.CellRect(1, 2);
+    const std::string texte = liste->RemplirHintCellule(TListCoord{1, 2});
+    TKVHintCommun bulle;
+    const TRect r = bulle.CalcHintRect(ScaleToDPI(450), texte, &fenetre);
+    bulle.setGeometry(0, 0, r.Width(), r.Height());
+    const QImage imageBulle = Capturer(bulle);
+    const QImage imageListe = fenetre.grab().toImage();
+    const QPoint curseur(cellule.Left + ScaleToDPI(40), (cellule.Top + cellule.Bottom) / 2);
+    const qreal ratio = imageListe.devicePixelRatio();
+    const QSize taille(std::max(fenetre.width(), curseur.x() + imageBulle.width() / int(ratio) + 10),
+                       std::max(fenetre.height(), curseur.y() + 16 + imageBulle.height() / int(ratio) + 10));
+    QImage image(taille * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(fenetre.palette().color(QPalette::Window));
+    {
+      QPainter p(&image);
+      p.drawImage(QPoint(0, 0), imageListe);
+      p.drawImage(QPoint(curseur.x(), curseur.y() + 16), imageBulle);
+      // The pointer where the hint was asked.
+      p.setPen(QPen(Qt::black, 1));
+      p.setBrush(Qt::white);
+      const QPoint fleche[] = {curseur, curseur + QPoint(0, 12), curseur + QPoint(3, 9), curseur + QPoint(8, 9)};
+      p.drawPolygon(fleche, 4);
+    }
+    Enregistrer("listes", "hint_cellule", image);
+    // The same text in a wide enough column: no hint.
+    g.SetLargeurColonne(g.NumeroColonne("avis"), ScaleToDPI(420));
+    if (!liste->RemplirHintCellule(TListCoord{1, 2}).empty())
+      std::fprintf(stderr, "galerie : un texte qui tient ne devrait pas avoir de hint\n");
+    g.DelierInterfaceur();
+  }
+  TSingletonDictionnaireExtensions::SupprimerExtension(IGestionCacheImages::IID);
+}
+
+// --- listes/barre_*: the list's bars, every built-in button, the level buttons, the captions --
+void PagesListesBarres()
+{
+  // The vertical bar with every built-in button (deploy and families down), then the
+  // vertical bar of a list grouped on three levels with the no-grouping button.
+  auto barreV = [](const char* ANom, const std::function<void(TKVCustomSkinListe&)>& APreparer) {
+    TKVCustomSkinListe liste;
+    APreparer(liste);
+    TKVAscenseurVListe& v = *liste.AscenseurV();
+    v.resize(v.width(), 20 * v.width());
+    v.Disposer();
+    Enregistrer("listes", ANom, v.grab().toImage());
+  };
+  barreV("barre_v_boutons", [](TKVCustomSkinListe& AListe) {
+    TKVAscenseurVListe& v = *AListe.AscenseurV();
+    for (std::int32_t b = 0; b < NOMBRE_BOUTONS_INTERNES; ++b)
+      v.GetBouton(static_cast<TypeBoutonInterne>(b))->show();
+    v.GetBouton(bDeploiement)->SetDownSansClic(true);
+    v.GetBouton(bCumulEnListe)->SetDownSansClic(true);
+    v.GetBouton(bFlecheBas)->setEnabled(false);
+  });
+  barreV("barre_v_niveaux", [](TKVCustomSkinListe& AListe) {
+    AListe.SetNombreNiveaux(3);
+    AListe.AscenseurV()->CreerBoutonsNiveaux();
+    AListe.AscenseurV()->AfficherBoutonSansCumul(true);
+    AListe.AscenseurV()->GetBouton(bExport)->show();
+    AListe.AscenseurV()->GetBouton(bRecherche)->show();
+    AListe.AscenseurV()->GetBouton(bDeploiement)->show();
+  });
+
+  // The horizontal bar: both captions, an extra button and the scroll bar; wide, then so
+  // narrow that the button and the scroll bar cover the captions' end.
+  for (const auto& [nom, largeur] : {std::pair<const char*, int>{"barre_h_libelles", 360}, {"barre_h_etroite", 110}})
+  {
+    TKVCustomSkinListe liste;
+    TKVAscenseurHListe& h = *liste.AscenseurH();
+    liste.LibelleExtraction()->SetCaption(EntierAvecSeparateurMilliers(10000));
+    liste.LibelleSelection()->SetCaption("3x2");
+    auto bouton = std::make_unique<TKVSkinListeBoutonImage>(&liste, true);
+    bouton->SetPicto(C_icon_check, clNone);
+    h.AjouterBoutonSupplementaire(std::move(bouton));
+    h.resize(ScaleToDPI(largeur), liste.GetHorizontalBarThickness());
+    h.Disposer();
+    h.Disposer();
+    Enregistrer("listes", nom, h.grab().toImage());
+  }
+}
+
 // --- entrees: typed inputs, the tool bar, containers and the auto-closing list -------------
 void PagesEntrees()
 {
@@ -2345,8 +2615,11 @@ int Rendre(int AArgc, char** AArgv, const std::string& AEchelle)
     PagesListesBoutonsGroupes();
     PagesListesGroupes();
     PagesListesRechercheTapee();
+    PagesListesPanneauRechercheEtTri();
     PagesListesCellules();
+    PagesListesColonnesEtHints();
     PagesListesGlisser();
+    PagesListesBarres();
     PagesHtml();
     PagesMenus();
     PagesSaisies();

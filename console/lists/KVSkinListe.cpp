@@ -437,6 +437,7 @@ void TKovalinListe::ChangerTaille(std::int32_t ANewColCount, std::int32_t ANewRo
   const auto maxRang = static_cast<std::uint32_t>(std::max(0, FRowCount - FFixedRows));
   while (!FSelection.empty() && *FSelection.rbegin() > maxRang) FSelection.erase(std::prev(FSelection.end()));
   Invalider();
+  if (FSurTailleChangee && (ancienC != FColCount || ancienR != FRowCount)) FSurTailleChangee(ancienC, ancienR);
 }
 
 void TKovalinListe::SetColCount(std::int32_t N)
@@ -1353,7 +1354,7 @@ void TKovalinListe::SauverColonnes()
   if (!s) return;
   const std::vector<std::string> noms = FusionnerOrdreColonnes(NomsColonnesOrdre(), FUtilitaire->GetNomsColonnes());
   for (std::size_t i = 0; i < noms.size(); ++i) s->DefinirRang(noms[i], static_cast<std::int32_t>(i) + 1);
-  EcrireColonnes(*s, TPartiesColonnes{pcRangs, pcLargeurs, pcVisibilite, pcTri, pcValeurListe, pcNiveaux});
+  EcrireColonnes(*s, TPartiesColonnes{pcRangs, pcLargeurs, pcVisibilite, pcTri, pcColonnesFigees, pcNiveaux});
 }
 
 void TKovalinListe::EcrireColonnes(IPersistanceColonnes& APersistance, TPartiesColonnes AParties)
@@ -1380,7 +1381,7 @@ void TKovalinListe::EcrireColonnes(IPersistanceColonnes& APersistance, TPartiesC
       s.DefinirTri(c->Nom, position > 0, position, FSource != nullptr, sens);
     }
   }
-  if (AParties.Contient(pcValeurListe)) s.DefinirValeurListe(FConteneur ? FConteneur->ValeurListe() : 0);
+  if (AParties.Contient(pcColonnesFigees)) s.DefinirNombreColonnesFigees(FConteneur ? FConteneur->NombreColonnesFigees() : 0);
   if (AParties.Contient(pcNiveaux)) s.DefinirNiveaux(FNombreNiveaux, FConteneur ? FConteneur->NiveauCourant() : 0);
 }
 
@@ -1607,37 +1608,4 @@ void TKovalinListe::Present(TCanvas& ACanvas)
   }
   // Feedback lasts one paint: the next one clears it.
   FRetour = 0;
-}
-
-// ---------------------------------------------------------------------------
-// The container.
-
-TKVCustomSkinListe::TKVCustomSkinListe(QWidget* AParent) : QWidget(AParent), FGrille(new TKovalinListe(this))
-{
-  FGrille->FConteneur = this;
-  FGrille->setGeometry(rect());
-}
-
-TKVCustomSkinListe::~TKVCustomSkinListe()
-{
-  // The grid saves its layout while it goes, asking for the sort keys: it goes first.
-  delete FGrille;
-  FGrille = nullptr;
-}
-
-std::string TKVCustomSkinListe::GetColonneTri(std::int32_t AIndex) const
-{
-  if (AIndex < 1 || AIndex > FNombreTris) return {};
-  return FColonnesTri[static_cast<std::size_t>(AIndex - 1)];
-}
-
-void TKVCustomSkinListe::SetColonneTri(std::int32_t AIndex, const std::string& ANom)
-{
-  if (AIndex < 1 || AIndex > 2) return;
-  FColonnesTri[static_cast<std::size_t>(AIndex - 1)] = ANom;
-}
-
-void TKVCustomSkinListe::resizeEvent(QResizeEvent*)
-{
-  if (FGrille) FGrille->setGeometry(rect());
 }

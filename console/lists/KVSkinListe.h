@@ -86,24 +86,45 @@ class TInfoColonne : public TAbstractInfoColonne
   }
 };
 
-// A layout sink: each call records one fact of the column layout.
+// Where a list keeps the arrangement of its columns (the owner's store): the list reads
+// it when it loads its columns and writes it back fact by fact. A read answers false
+// when the store holds nothing for it (the current value stays); a store that keeps
+// nothing need not answer reads.
 class IPersistanceColonnes
 {
 public:
   virtual ~IPersistanceColonnes() = default;
+  // The width of "0" in the list font, given first on a load and a save.
   virtual void DefinirLargeurCaractere(std::int32_t ALargeur) = 0;
+  virtual bool ConnaitColonne(const std::string&) { return false; }
+  // Pixels, and the printed width in tenths of a millimetre.
+  virtual bool LireLargeur(const std::string&, std::int32_t&, std::int32_t&) { return false; }
+  virtual bool LireAutorisee(const std::string&, bool&) { return false; }
+  virtual bool LireEditable(const std::string&, bool&) { return false; }
+  // The display position, from 1.
+  virtual bool LireRang(const std::string&, std::int32_t&) { return false; }
+  virtual bool LireVisible(const std::string&, bool&) { return false; }
+  // The column is sort key APosition (1 or 2); ASens (1 or -1) is meant when AAvecSens.
+  virtual bool LireTri(const std::string&, std::int32_t& APosition, bool& AAvecSens, std::int8_t& ASens)
+  {
+    (void)APosition, (void)AAvecSens, (void)ASens;
+    return false;
+  }
+  virtual bool LireNombreColonnesFigees(std::int32_t&) { return false; }
+  virtual bool LireNiveaux(std::int32_t&, std::int32_t&) { return false; }
   virtual void DefinirRang(const std::string& ANom, std::int32_t ARang) = 0;
   virtual void DefinirLargeur(const std::string& ANom, std::int32_t ALargeur, std::int32_t ALargeurMM) = 0;
   virtual void DefinirVisible(const std::string& ANom, bool AVisible) = 0;
   virtual void DefinirAutorisee(const std::string& ANom, bool AAutorisee) = 0;
   virtual void DefinirEditable(const std::string& ANom, bool AEditable) = 0;
-  virtual void DefinirValeurListe(std::int32_t AValeur) = 0;
+  // The container's count of leading columns the user may not move.
+  virtual void DefinirNombreColonnesFigees(std::int32_t ANombre) = 0;
   virtual void DefinirNiveaux(std::int32_t ANombreNiveaux, std::int32_t ANiveauCourant) = 0;
   virtual void DefinirTri(const std::string& ANom, bool ATriee, std::int32_t APosition, bool AAvecSens, std::int32_t ASens) = 0;
 };
 
-// What a layout write covers.
-KV_ENUM(TPartieColonnes, std::uint8_t, pcRangs, pcLargeurs, pcVisibilite, pcAutorisee, pcEditable, pcTri, pcValeurListe,
+// What a layout load or save covers, one bit each in this order (0x01 .. 0x80).
+KV_ENUM(TPartieColonnes, std::uint8_t, pcRangs, pcLargeurs, pcVisibilite, pcAutorisee, pcEditable, pcTri, pcColonnesFigees,
         pcNiveaux)
 using TPartiesColonnes = TEnsemble<TPartieColonnes>;
 
@@ -118,6 +139,17 @@ public:
   virtual IPersistanceColonnes* GetPersistance() = 0;
   virtual std::vector<std::string> GetNomsColonnes() = 0;
   virtual void Detacher() = 0;
+  // What a column made from the utility takes by its name; a utility that does not
+  // describe columns answers empty values.
+  virtual std::string GetTitreLong(const std::string&) { return {}; }
+  virtual std::string GetTitreCourt(const std::string&) { return {}; }
+  // Borrowed; nullptr for none.
+  virtual TGraphic* GetImageTitre(const std::string&) { return nullptr; }
+  virtual std::int32_t GetLargeur(const std::string&) { return 0; }
+  // A sample text whose width is the column's initial width.
+  virtual std::string GetChaineLargeurInitiale(const std::string&) { return {}; }
+  virtual std::string GetHintTitre(const std::string&) { return {}; }
+  virtual bool GetToujoursVisible(const std::string&) { return false; }
 };
 
 // A[] keeps its order; names known only to S go right after the last name that
@@ -431,6 +463,11 @@ class TKovalinListe : public QWidget,
   void SetSurColonneCachee(std::function<void()> AEvenement) { FSurColonneCachee = std::move(AEvenement); }
   void SetOnColumnMoved(std::function<void(std::int32_t AFrom, std::int32_t ATo)> AEvenement) { FOnColumnMoved = std::move(AEvenement); }
   void SetSurMiseAJourColonnes(std::function<void(bool ADebut)> AEvenement) { FSurMiseAJourColonnes = std::move(AEvenement); }
+  // The column or row count changed (the counts before the change).
+  void SetSurTailleChangee(std::function<void(std::int32_t AAncienColCount, std::int32_t AAncienRowCount)> AEvenement)
+  {
+    FSurTailleChangee = std::move(AEvenement);
+  }
 
 
   // ---- Mouse, selection and deploy ----
@@ -941,6 +978,7 @@ private:
   std::function<void()> FSurColonneCachee;
   std::function<void(std::int32_t AFrom, std::int32_t ATo)> FOnColumnMoved;
   std::function<void(bool ADebut)> FSurMiseAJourColonnes;
+  std::function<void(std::int32_t, std::int32_t)> FSurTailleChangee;
   std::function<void(std::int32_t ACol, bool& AAccept)> FSurAutoriserChangerTailleColonne;
   // Mouse, selection and deploy.
   static constexpr std::uint32_t cMessageAjusterLargeur = 0x2400;
@@ -1153,44 +1191,6 @@ private:
   TRect FBoutonGroupeChaud{};
 };
 
-// The container of a grid: owns exactly one grid, which fills it, and answers what the
-// grid asks of it (its sort keys, its list value and current level). Its skinned scroll
-// bars, search panel and buttons belong to the skinned list panel.
-class TKVCustomSkinListe : public QWidget
-{
-public:
-  explicit TKVCustomSkinListe(QWidget* AParent = nullptr);
-  ~TKVCustomSkinListe() override;
-
-  TKovalinListe& Grille() const { return *FGrille; }
-  // Sort keys 1 and 2: the number of keys (0..2) and each key's column name.
-  std::int32_t NombreTris() const { return FNombreTris; }
-  void SetNombreTris(std::int32_t AValeur) { FNombreTris = std::clamp(AValeur, 0, 2); }
-  // Empty when there is no such key.
-  std::string GetColonneTri(std::int32_t AIndex) const;
-  void SetColonneTri(std::int32_t AIndex, const std::string& ANom);
-  // Written with the column layout.
-  std::int32_t ValeurListe() const { return FValeurListe; }
-  void SetValeurListe(std::int32_t AValeur) { FValeurListe = AValeur; }
-  std::int32_t NiveauCourant() const { return FNiveauCourant; }
-  void SetNiveauCourant(std::int32_t AValeur) { FNiveauCourant = AValeur; }
-
-  // The fixed areas: 0 the fixed bottom rows, 1 the fixed right columns; each has its
-  // picture and its place in the list (setting the place sizes the picture). Drawn
-  // controls of surfaces 2 and 3 are painted into them.
-  TBitmap& BitmapZoneFixe(std::int32_t AZone);
-  TRect ZoneFixe(std::int32_t AZone) const { return FZonesFixes.at(static_cast<std::size_t>(AZone)); }
-  void SetZoneFixe(std::int32_t AZone, const TRect& ARect);
-
-protected:
-  void resizeEvent(QResizeEvent* AEvenement) override;
-
-private:
-  TKovalinListe* FGrille;  // a child widget: Qt frees it
-  std::array<std::unique_ptr<TBitmap>, 2> FBitmapsZones;
-  std::array<TRect, 2> FZonesFixes{};
-  std::int32_t FNombreTris = 0;
-  std::array<std::string, 2> FColonnesTri;
-  std::int32_t FValeurListe = 0;
-  std::int32_t FNiveauCourant = 0;
-};
+// The panel that owns the grid; included here so that users of the grid's header keep
+// seeing it.
+#include "console/lists/panel/KVCustomSkinListe.h"

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <unordered_map>
 
 #include "console/lists/TypesListeKovalin.h"
 #include "console/ui/draw/KVVantorFontCombinaisons.h"
@@ -18,6 +19,10 @@ class TGraphic;
 enum TypeToucheDeValidation : std::uint8_t;
 
 KV_ENUM(TColonneBorder, std::uint8_t, cbLeft, cbRight)
+
+// The collaborators a column may take when it is created, by class (the list it draws
+// for under TKVSkinListe). Borrowed objects.
+using TDictionnaireObjets = std::unordered_map<TClass, TObject*>;
 using TColonneBorders = TEnsemble<TColonneBorder>;
 
 class TAbstractInfoColonneBase : public TObject
@@ -63,8 +68,24 @@ class TAbstractInfoColonneBase : public TObject
   // The column's in-place edit of cell (ACol, ARow): AKind comes in as tvRetour and
   // leaves as the key that ended the input; AContinue asks the loop to go on.
   virtual void AppliquerProcedureEdition(std::int32_t, std::int32_t, TypeToucheDeValidation&, bool&) {}
+  // The cells of the list's fixed areas, drawn on the grid's current canvas: a fixed
+  // bottom row's title part and cell (ACol counted from the rows' title columns, ARow
+  // the bottom row), a fixed right column's title and cell (ACol the right column,
+  // ARow the grid row, continuing after the grid's rows for its footer cells).
+  virtual void DessinerFixedBottomRowTitre(std::int32_t, std::int32_t, const TRect&, TListORBDrawState) {}
+  virtual void DessinerFixedBottomRow(std::int32_t, std::int32_t, const TRect&, TListORBDrawState) {}
+  virtual void DessinerFixedRightColTitre(std::int32_t, std::int32_t, const TRect&, TListORBDrawState) {}
+  virtual void DessinerFixedRightCol(std::int32_t, std::int32_t, const TRect&, TListORBDrawState) {}
   virtual std::string HintFixedBottomRow(std::int32_t) { return {}; }
   virtual std::string HintFixedRightCol(std::int32_t) { return {}; }
+  // The pointer over a cell of the list's fixed areas: a double click on it, and the
+  // cursor (a TCursor, 0 the default) shown when the pointer enters it.
+  virtual void DoubleClickFixedBottomRow(std::int32_t, std::int32_t) {}
+  virtual void DoubleClickFixedRightCol(std::int32_t, std::int32_t) {}
+  virtual std::int16_t GetFixedBottomCursor(std::int32_t, std::int32_t, std::int32_t, std::int32_t) { return 0; }
+  virtual std::int16_t GetFixedRightCursor(std::int32_t, std::int32_t, std::int32_t, std::int32_t) { return 0; }
+  // Takes the column's collaborators from the dictionary (AObjets may be nullptr).
+  virtual void RecupererObjets(const TDictionnaireObjets*) {}
 
   // Both titles; an empty one takes the other's value.
   void AffecterTitres(const std::string& ATitreCourt, const std::string& ATitreLong);

@@ -168,6 +168,50 @@ for _nom, (_cadre, _fond, _couleur) in {
     IMAGES[_petit] = lambda c=_cadre, f=_fond, k=_couleur: coche_cadre(12, c, f, k)
 
 
+# The column chooser's sum marks and grouping levels (six-state strips, the first used).
+def sigma(couleur):
+    i = Image(16, 16)
+    i.trait([(12, 3.5), (4, 3.5), (8.5, 8), (4, 12.5), (12, 12.5)], 1.8, couleur)
+    return i
+
+
+SEGMENTS = {"a": [(5.5, 3.5), (10.5, 3.5)], "b": [(10.5, 3.5), (10.5, 8)], "c": [(10.5, 8), (10.5, 12.5)],
+            "d": [(5.5, 12.5), (10.5, 12.5)], "e": [(5.5, 8), (5.5, 12.5)], "f": [(5.5, 3.5), (5.5, 8)],
+            "g": [(5.5, 8), (10.5, 8)]}
+CHIFFRES = {1: "bc", 2: "abged", 3: "abgcd", 4: "fgbc", 5: "afgcd", 6: "afgedc", 7: "abc", 8: "abcdefg", 9: "abcdfg"}
+ETATS_NIVEAU = [(0, 112, 192), (0, 140, 230), (0, 80, 150), (0, 112, 192), (160, 160, 160), (0, 112, 192)]
+
+
+def bande_niveau(dessin):
+    i = Image(96, 16)
+    for k, fond in enumerate(ETATS_NIVEAU):
+        dessin(i, 16 * k, fond)
+    return i
+
+
+def niveau(n):
+    def dessin(i, x, fond):
+        i.rect(x + 1, 1, x + 15, 15, fond)
+        for seg in CHIFFRES[n]:
+            i.trait([(x + px, py) for px, py in SEGMENTS[seg]], 1.6, BLANC)
+    return bande_niveau(dessin)
+
+
+def cumul_sans():
+    def dessin(i, x, fond):
+        i.anneau(x + 8, 8, 5.5, 1.6, fond)
+        i.trait([(x + 4, 12), (x + 12, 4)], 1.6, fond)
+    return bande_niveau(dessin)
+
+
+# Blue and mid grey read on light and dark lists alike.
+IMAGES["Sigma"] = lambda: sigma(BLEU)
+IMAGES["SigmaInactif"] = lambda: sigma((150, 150, 150))
+for _n in range(1, 10):
+    IMAGES["DeployerPourListe%d" % _n] = lambda n=_n: niveau(n)
+IMAGES["CumulSans"] = cumul_sans
+
+
 def main():
     dossier = sys.argv[1]
     os.makedirs(dossier, exist_ok=True)

@@ -136,6 +136,10 @@ void TKovalinListe::MouseDown(Qt::MouseButton ABouton, TEtatTouches AShift, std:
     if (FSurFermerRecherche) FSurFermerRecherche();
     return;
   }
+  // In a panel, the panel switches the kind of selection (clearing the other kind).
+  if (FConteneur)
+    FConteneur->DoBeforeMouseDown(ABouton, AShift, X, Y);
+  else
   {
     const TListCoord c = MouseCoord(X, Y);
     if (FOnSelectKind && c.X >= 0 && c.Y >= 0)

@@ -424,33 +424,8 @@ void TKovalinListe::CliquerTitre(const std::string& ANomColonne, std::int32_t X,
 {
   bool autorise = true;
   if (FSurAutoriserTri) FSurAutoriserTri(X, Y, ANomColonne, autorise);
-  if (!autorise || !FConteneur) return;
-  if (FConteneur->NombreTris() == 1)
-  {
-    if (FConteneur->GetColonneTri(1) == ANomColonne)
-    {
-      if (!FSource) return;
-      TypeSensTris s = FSource->GetSensTris();
-      s[0] = static_cast<std::int8_t>(s[0] >= 0 ? -1 : 1);
-      FSource->SetSensTris(s);
-    }
-    else
-    {
-      FConteneur->SetColonneTri(1, ANomColonne);
-      if (FSource) FSource->SetSensTris(TypeSensTris{1, FSource->GetSensTris()[1]});
-    }
-    Invalider();
-  }
-  else if (FConteneur->NombreTris() == 2)
-  {
-    FConteneur->SetColonneTri(1, {});
-    FConteneur->SetColonneTri(2, {});
-    if (FSurMenuTri)
-    {
-      const QPoint p = mapToGlobal(QPoint(X, Y));
-      FSurMenuTri(TPoint{p.x(), p.y()});
-    }
-  }
+  // The sort keys are the panel's.
+  if (autorise && FConteneur) FConteneur->CliquerTitreTri(ANomColonne, X, Y);
 }
 
 void TKovalinListe::BornerCoinHautGauche()

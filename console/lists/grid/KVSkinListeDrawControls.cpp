@@ -330,23 +330,3 @@ TDrawButton* TKovalinListe::ChercherBouton(const std::string& ANom) const
 {
   return static_cast<TDrawButton*>(ChercherDrawControl(ANom, TDrawButton::ClasseStatique()));
 }
-
-// ---------------------------------------------------------------------------
-// The list's fixed areas.
-
-TBitmap& TKVCustomSkinListe::BitmapZoneFixe(std::int32_t AZone)
-{
-  std::unique_ptr<TBitmap>& b = FBitmapsZones.at(static_cast<std::size_t>(AZone));
-  if (!b) b = std::make_unique<TBitmap>();
-  return *b;
-}
-
-void TKVCustomSkinListe::SetZoneFixe(std::int32_t AZone, const TRect& ARect)
-{
-  FZonesFixes.at(static_cast<std::size_t>(AZone)) = ARect;
-  TBitmap& b = BitmapZoneFixe(AZone);
-  const double ratio = devicePixelRatioF();
-  if (b.DevicePixelRatio() != ratio) b.SetDevicePixelRatio(ratio);
-  if (b.Width() != ARect.Width() || b.Height() != ARect.Height()) b.SetSize(ARect.Width(), ARect.Height());
-  b.SetPixelsPerInch(FGrille ? FGrille->PPI() : 96);
-}

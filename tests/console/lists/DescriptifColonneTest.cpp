@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "console/lists/TypeInfoColonne.h"
-#include "console/lists/Type_DescriptifColonne.h"
+#include "console/shell/interfaces/Type_DescriptifColonne.h"
 
 namespace
 {

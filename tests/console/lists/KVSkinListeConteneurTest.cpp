@@ -23,7 +23,7 @@ public:
   void DefinirVisible(const std::string& N, bool V) override { Appels.push_back("Visible " + N + (V ? " 1" : " 0")); }
   void DefinirAutorisee(const std::string& N, bool A) override { Appels.push_back("Autorisee " + N + (A ? " 1" : " 0")); }
   void DefinirEditable(const std::string& N, bool E) override { Appels.push_back("Editable " + N + (E ? " 1" : " 0")); }
-  void DefinirValeurListe(std::int32_t V) override { Appels.push_back("ValeurListe " + std::to_string(V)); }
+  void DefinirNombreColonnesFigees(std::int32_t V) override { Appels.push_back("ColonnesFigees " + std::to_string(V)); }
   void DefinirNiveaux(std::int32_t N, std::int32_t C) override
   {
     Appels.push_back("Niveaux " + std::to_string(N) + " " + std::to_string(C));
@@ -49,17 +49,20 @@ TEST(KovalinListeConteneur, TrisValeurEtNiveauxDansLaDisposition)
   TKovalinListe& g = l.Grille();
   EXPECT_EQ(g.Conteneur(), &l);
   EXPECT_EQ(g.parentWidget(), &l);
-  l.SetColonneTri(1, "b");
-  l.SetColonneTri(2, "a");
-  EXPECT_EQ(l.GetColonneTri(1), "") << "aucune clé tant que NombreTris vaut 0";
+  // A sort key names a column of the list: the columns come first.
+  for (const char* n : {"a", "b", "c"}) g.AjouterColonne(TInfoColonne::CreateNom(n, 40, ""));
+  l.SetColonneTri(1, "x");
+  EXPECT_EQ(l.GetColonneTri(1), "") << "aucune colonne de ce nom";
   l.SetNombreTris(5);
   EXPECT_EQ(l.NombreTris(), 2);
+  l.SetColonneTri(1, "b");
+  l.SetColonneTri(2, "a");
   EXPECT_EQ(l.GetColonneTri(2), "a");
   EXPECT_EQ(l.GetColonneTri(3), "");
-  l.SetValeurListe(7);
-  l.SetNiveauCourant(2);
+  l.SetNombreColonnesFigees(7);
   g.SetNombreNiveaux(3);
-  for (const char* n : {"a", "b", "c"}) g.AjouterColonne(TInfoColonne::CreateNom(n, 40, ""));
+  // The level is refused beyond the number of levels: the levels come first.
+  l.SetNiveauCourant(2);
   g.AfficherColonne("c", false);
 
   TPersistanceDetaillee sans;
@@ -71,12 +74,12 @@ TEST(KovalinListeConteneur, TrisValeurEtNiveauxDansLaDisposition)
   g.LierInterfaceur(t.Interfaceur());
   t.Interfaceur()->SetSensTris({1, -1});
   TPersistanceDetaillee toutes;
-  g.EcrireColonnes(toutes, TPartiesColonnes{pcRangs, pcVisibilite, pcAutorisee, pcEditable, pcTri, pcValeurListe, pcNiveaux});
+  g.EcrireColonnes(toutes, TPartiesColonnes{pcRangs, pcVisibilite, pcAutorisee, pcEditable, pcTri, pcColonnesFigees, pcNiveaux});
   EXPECT_EQ(toutes.Appels, (std::vector<std::string>{
                                "Rang a 1", "Visible a 1", "Autorisee a 1", "Editable a 1", "Tri a 1 2 1 -1",  //
                                "Rang b 2", "Visible b 1", "Autorisee b 1", "Editable b 1", "Tri b 1 1 1 1",   //
                                "Rang c 3", "Visible c 0", "Autorisee c 1", "Editable c 1", "Tri c 0 -1 1 0",  //
-                               "ValeurListe 7", "Niveaux 3 2"}));
+                               "ColonnesFigees 7", "Niveaux 3 2"}));
   g.DelierInterfaceur();
 }
 

@@ -392,7 +392,7 @@ public:
   void DefinirVisible(const std::string& N, bool V) override { Appels.push_back("Visible " + N + (V ? " 1" : " 0")); }
   void DefinirAutorisee(const std::string& N, bool) override { Appels.push_back("Autorisee " + N); }
   void DefinirEditable(const std::string& N, bool) override { Appels.push_back("Editable " + N); }
-  void DefinirValeurListe(std::int32_t) override { Appels.push_back("ValeurListe"); }
+  void DefinirNombreColonnesFigees(std::int32_t) override { Appels.push_back("ColonnesFigees"); }
   void DefinirNiveaux(std::int32_t, std::int32_t) override { Appels.push_back("Niveaux"); }
   void DefinirTri(const std::string& N, bool, std::int32_t P, bool, std::int32_t) override
   {
@@ -429,7 +429,7 @@ TEST(KovalinListe, SauverColonnes)
     EXPECT_EQ(g.ColonneParNumero(1)->Largeur, ScaleToGivenDPI(40, g.PPI()));
     EXPECT_EQ(u.Persistance.Appels, (std::vector<std::string>{"Rang x 1", "Rang a 2", "Rang b 3", "LargeurCaractere", la,
                                                               "Visible a 1", "Tri a -1", lb, "Visible b 0", "Tri b -1",
-                                                              "ValeurListe", "Niveaux"}));
+                                                              "ColonnesFigees", "Niveaux"}));
     u.Persistance.Appels.clear();
   }
   EXPECT_TRUE(u.Detache);

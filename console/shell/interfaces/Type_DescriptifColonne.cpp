@@ -1,4 +1,4 @@
-#include "console/lists/Type_DescriptifColonne.h"
+#include "console/shell/interfaces/Type_DescriptifColonne.h"
 
 #include <algorithm>
 

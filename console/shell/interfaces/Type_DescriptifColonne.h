@@ -1,11 +1,13 @@
 // How a screen describes the columns it offers: names, titles, visibility rules, place
-// (Rang), and super-columns made of sub-columns.
+// (Rang), and super-columns made of sub-columns. The list builds them for the column
+// chooser, which paints and returns them.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "console/ui/draw/KVVantorFontCombinaisons.h"
 #include "platform/gui/Couleurs.h"
 
 class TGraphic;
@@ -26,6 +28,7 @@ struct TypeDescriptifColonne
   bool FixedRight = false;
   bool EstAutogen = false;  // a super-column built from its sub-columns
   TGraphic* Image = nullptr;  // not owned
+  TypeInfoChar InfoVantorFont;  // the title's pictogram; no glyph for none
   TColor Couleur = clNone;
   std::int32_t Rang = 0;
   std::int32_t IndexSurcolonne = 0;

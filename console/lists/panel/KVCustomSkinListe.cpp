@@ -1,0 +1,775 @@
+#include "console/lists/panel/KVCustomSkinListe.h"
+
+#include <set>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QStyle>
+
+#include "console/framework/ChainesStd.h"
+#include "console/lists/grid/KVAscenseursListe.h"
+#include "console/lists/grid/KVLibellesCurseursTri.h"
+#include "console/ui/controls/KVLabel.h"
+#include "console/ui/skin/Couleur.h"
+#include "framework/core/Chaines.h"
+#include "console/ui/menus/KVPopupMenu.h"
+#include "console/ui/menus/MenuContextuel.h"
+#include "console/ui/skin/KVSkinData.h"
+#include "console/ui/skin/I_GestionSkin.h"
+#include "framework/core/DictionnaireExtensions.h"
+
+KV_CLASSE_IMPL(TKVCustomSkinListe)
+KV_CLASSE_IMPL(TKVSkinListe)
+
+KV_RESOURCESTRING(KVSkinListe_RS_IndexHorsLimites, "Index de grille hors limites")
+
+namespace
+{
+TJeuxCouleurs JeuCourantListe()
+{
+  TRef<IGestionSkin> skin;
+  if (TSingletonDictionnaireExtensions::TryGetExtension(skin) && skin) return skin->GetJeuxCouleursCourant();
+  return JeuCouleursIdentite;
+}
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The free zone.
+
+void TInfosZoneLibre::SetCaption(const std::string& ATexte)
+{
+  const std::string t(TrimBlancs(ATexte));
+  if (t == FCaption) return;
+  FCaption = t;
+  Relayout();
+}
+
+void TInfosZoneLibre::SetVisible(bool AValeur)
+{
+  if (AValeur == FVisible) return;
+  FVisible = AValeur;
+  Relayout();
+}
+
+void TInfosZoneLibre::Relayout()
+{
+  if (FSkinListe && FSkinListe->isVisible()) FSkinListe->Disposer();
+}
+
+// ---------------------------------------------------------------------------
+// Construction.
+
+TKVCustomSkinListe::TKVCustomSkinListe(QWidget* AParent)
+    : TKVCustomSkinListe(AParent, [](QWidget* AP) { return new TKovalinListe(AP); })
+{
+}
+
+TKVCustomSkinListe::TKVCustomSkinListe(QWidget* AParent, const TFabriqueListe& ACreerListe) : TKVCustomSkinPanel(AParent)
+{
+  // No layout before the end of the construction.
+  FEnMiseAJour = true;
+  FEpaisseurV = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this) + 2;
+  FEpaisseurH = FEpaisseurV;
+  FGrille = ACreerListe(this);
+  FGrille->SetName("Liste");
+  FGrille->setObjectName(QStringLiteral("Liste"));
+  FGrille->FConteneur = this;
+  BrancherHints();
+  AppliquerJeuxCouleurs(JeuCourantListe());
+  SetColor(CouleurFondNeutre());
+  setToolTipDuration(-1);
+  CreerAscenseurs();
+  SetScrollBars(ssBoth);
+  FShowHintTitre = false;
+  FNiveauCourant = 0;
+  FNombreColonnesFigees = 0;
+  SetAvecBouton(bExport, true);
+  FGrille->SetCouleurCreation(EstModeSombre() ? TColor{0x000000} : TColor{0xFFFFFF});
+  resize(FGrille->width(), FGrille->height());
+  FGrille->installEventFilter(this);
+  BrancherRelaisGrille();
+  FEnMiseAJour = false;
+  FGrille->setGeometry(rect());
+}
+
+TKVCustomSkinListe::~TKVCustomSkinListe()
+{
+  FDestruction = true;
+  // The grid saves its layout while it goes, asking for the sort keys: it goes first.
+  delete FGrille;
+  FGrille = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Batch.
+
+bool TKVCustomSkinListe::BeginUpdate()
+{
+  const bool ouvert = FEnMiseAJour;
+  if (!ouvert)
+  {
+    FDispositionEnAttente = false;
+    FAscenseursEnAttente = false;
+  }
+  FEnMiseAJour = true;
+  FGrille->BeginUpdate();
+  return !ouvert;
+}
+
+void TKVCustomSkinListe::EndUpdate()
+{
+  FGrille->EndUpdate();
+  ReinitialiserFixedBottomRows();
+  ReinitialiserFixedRightCols();
+  FEnMiseAJour = false;
+  if (FAscenseursEnAttente)
+  {
+    FAscenseursEnAttente = false;
+    if (FAscenseurV) FAscenseurV->MettreAJourVisibilite();
+    if (FAscenseurH) FAscenseurH->MettreAJourVisibilite();
+  }
+  if (FDispositionEnAttente)
+  {
+    FDispositionEnAttente = false;
+    Disposer();
+  }
+  MettreAJourBoutons();
+}
+
+void TKVCustomSkinListe::Invalidate()
+{
+  if (FDestruction) return;
+  update();
+  if (FGrille) FGrille->Invalider();
+  FZonesFixesSales = true;
+}
+
+// ---------------------------------------------------------------------------
+// Properties.
+
+void TKVCustomSkinListe::SetColCount(std::int32_t N) { FGrille->SetColCount(N); }
+void TKVCustomSkinListe::SetRowCount(std::int32_t N) { FGrille->SetRowCount(N); }
+
+void TKVCustomSkinListe::SetFixedCols(std::int32_t N)
+{
+  FGrille->SetFixedCols(N);
+  Disposer();
+}
+
+void TKVCustomSkinListe::SetFixedRows(std::int32_t N)
+{
+  FGrille->SetFixedRows(N);
+  MettreAJourBoutons();
+}
+
+void TKVCustomSkinListe::SetOptions(TListOptions AOptions)
+{
+  const TListOptions avant = FGrille->Options();
+  FGrille->SetOptions(AOptions);
+  if (AOptions.Contient(goCellSelect) && !avant.Contient(goCellSelect))
+    FGrille->ViderSelection();
+  else if (!AOptions.Contient(goCellSelect) && avant.Contient(goCellSelect))
+    FGrille->FCellules.clear();
+  Invalidate();
+}
+
+void TKVCustomSkinListe::SetORBOptions(TORBOptions AOptions)
+{
+  if (AOptions.Contient(SansSelection)) AOptions.Exclure(AvecMultiSelec);
+  FGrille->SetORBOptions(AOptions);
+  if (AOptions.Contient(AvecCreation) && FGrille->FixedRows() == 0) SetFixedRows(1);
+}
+
+void TKVCustomSkinListe::SetEditable(bool AValeur) { FGrille->FEditable = AValeur; }
+
+bool TKVCustomSkinListe::Enabled() const
+{
+  // Before the panel has its window, what was set on the grid is not yet in force.
+  if (!testAttribute(Qt::WA_WState_Created)) return true;
+  return FGrille->isEnabled();
+}
+
+void TKVCustomSkinListe::SetEnabled(bool AValeur) { FGrille->setEnabled(AValeur); }
+
+TScrollStyle TKVCustomSkinListe::ScrollBars() const
+{
+  const bool v = !FAscenseurV->Ascenseur()->isHidden(), h = !FAscenseurH->Ascenseur()->isHidden();
+  if (v && h) return ssBoth;
+  if (v) return ssVertical;
+  return h ? ssHorizontal : ssNone;
+}
+
+void TKVCustomSkinListe::SetScrollBars(TScrollStyle AValeur)
+{
+  FAscenseurV->Ascenseur()->setVisible(AValeur == ssVertical || AValeur == ssBoth);
+  FAscenseurH->Ascenseur()->setVisible(AValeur == ssHorizontal || AValeur == ssBoth);
+  FAscenseurV->MettreAJourVisibilite();
+  FAscenseurH->MettreAJourVisibilite();
+  Disposer();
+}
+
+void TKVCustomSkinListe::SetLibelleCreationLong(const std::string& ATexte)
+{
+  FLibelleCreationLong = ATexte;
+  FGrille->SetLibellesCreation(FLibelleCreationLong, FLibelleCreationCourt);
+}
+
+void TKVCustomSkinListe::SetLibelleCreationCourt(const std::string& ATexte)
+{
+  FLibelleCreationCourt = ATexte;
+  FGrille->SetLibellesCreation(FLibelleCreationLong, FLibelleCreationCourt);
+}
+
+// ---------------------------------------------------------------------------
+// Built-in buttons, levels, arrows.
+
+bool TKVCustomSkinListe::AvecBouton(TypeBoutonInterne ABouton) const
+{
+  return FAscenseurV->BoutonExiste(ABouton) && !FAscenseurV->GetBouton(ABouton)->isHidden();
+}
+
+void TKVCustomSkinListe::SetAvecBouton(TypeBoutonInterne ABouton, bool AValeur)
+{
+  FAscenseurV->GetBouton(ABouton)->setVisible(AValeur);
+  if (ABouton == bFlecheHaut) FAscenseurV->GetBouton(bFlecheBas)->setVisible(AValeur);
+  FAscenseurV->MettreAJourVisibilite();
+}
+
+bool TKVCustomSkinListe::AvecBoutonSansCumul() const
+{
+  return FAscenseurV->BoutonSansCumul() && !FAscenseurV->BoutonSansCumul()->isHidden();
+}
+
+void TKVCustomSkinListe::SetAvecBoutonSansCumul(bool AValeur) { FAscenseurV->AfficherBoutonSansCumul(AValeur); }
+
+TKVFlatBoutonImage* TKVCustomSkinListe::GetBoutonInterne(TypeBoutonInterne ABouton)
+{
+  return FAscenseurV->GetBouton(ABouton);
+}
+
+void TKVCustomSkinListe::SetNombreNiveaux(std::int32_t AValeur)
+{
+  if (AValeur < 0 || AValeur > 9 || AValeur == FGrille->NombreNiveaux()) return;
+  FGrille->SetNombreNiveaux(AValeur);
+  FAscenseurV->CreerBoutonsNiveaux();
+  if (AValeur == 0) FAscenseurV->AfficherBoutonSansCumul(false);
+  FAscenseurV->MettreAJourVisibilite();
+  // Set directly: 0 levels give level 0 whether the no-grouping button shows or not.
+  FNiveauCourant = std::min(1, AValeur);
+}
+
+void TKVCustomSkinListe::SetNiveauCourant(std::int32_t AValeur)
+{
+  if (AValeur < 0 || AValeur > NombreNiveaux() || AValeur == FNiveauCourant) return;
+  if (AValeur == 0 && !AvecBoutonSansCumul()) return;
+  FNiveauCourant = AValeur;
+}
+
+void TKVCustomSkinListe::BoutonFlecheClick(std::intptr_t ATag)
+{
+  if (FOnBoutonFlecheClick) FOnBoutonFlecheClick(this, ATag);
+  MettreAJourBoutons();
+  Invalidate();
+}
+
+bool TKVCustomSkinListe::DoUpdateEtatBoutonsFleches(bool& ABas, bool& AHaut)
+{
+  if (!FSurUpdateEtatBoutonsFleches) return false;
+  FSurUpdateEtatBoutonsFleches(this, ABas, AHaut);
+  return true;
+}
+
+void TKVCustomSkinListe::DoDeploiement(bool ADeployer)
+{
+  if (FSurDeploiement) FSurDeploiement(this, ADeployer);
+  MettreAJourBoutons();
+}
+
+void TKVCustomSkinListe::MettreAJourBoutons()
+{
+  if (!FAscenseurV || FDestruction) return;
+  IInterfaceurListe* source = FGrille->Interfaceur();
+  TIndexComparaison_* index = source ? source->GetIndexAffichage() : nullptr;
+  const bool avecLignes = index ? index->Nombre() > 0 : FGrille->RowCount() - FGrille->FixedRows() > 0;
+  if (AvecBouton(bFlecheHaut))
+  {
+    bool bas = false, haut = false;
+    if (!DoUpdateEtatBoutonsFleches(bas, haut))
+    {
+      const std::set<std::uint32_t>& selection = FGrille->LignesSelectionnees();
+      const bool une = selection.size() == 1;
+      const std::int32_t ligne = une ? static_cast<std::int32_t>(*selection.begin()) : 0;
+      const std::int32_t creation = FGrille->ORBOptions().Contient(AvecCreation) ? 1 : 0;
+      haut = avecLignes && une && ligne + creation > std::max(1, FGrille->FixedRows());
+      bas = une && ligne < FGrille->RowCount() - FGrille->FixedRows();
+    }
+    FAscenseurV->GetBouton(bFlecheHaut)->setEnabled(haut);
+    FAscenseurV->GetBouton(bFlecheBas)->setEnabled(bas);
+  }
+  if (AvecBouton(bDeploiement) && index) FAscenseurV->GetBouton(bDeploiement)->SetDownSansClic(source->EstToutDeploye());
+  if (AvecBouton(bRecherche)) FAscenseurV->GetBouton(bRecherche)->setEnabled(avecLignes);
+}
+
+void TKVCustomSkinListe::AppliquerJeuxCouleurs(const TJeuxCouleurs& AJeu)
+{
+  FGrille->AppliquerJeuxCouleurs(AJeu);
+  AppliquerCouleursListe();
+}
+
+// ---------------------------------------------------------------------------
+// Captions, copy.
+
+void TKVCustomSkinListe::MettreAJourLibelles()
+{
+  if (!FLibelleExtraction || FDestruction) return;
+  const auto fonte = [](TKVLabel* ALabel, TColor ACouleur) {
+    ALabel->Font().SetColor(ACouleur);
+    ALabel->AppliquerFont();
+  };
+  if (FLibelleExtraction->Visible())
+  {
+    TKVLabel* l = FLibelleExtraction->Label();
+    if (FLibelleExtraction->Automatique())
+      FLibelleExtraction->SetCaption(EntierAvecSeparateurMilliers(FGrille->RowCount() - FGrille->FixedRows()));
+    if (FLibelleExtraction->CustomColor() == clNone)
+      l->SetParentColor(true);
+    else
+      l->SetColor(FLibelleExtraction->CustomColor());
+    fonte(l, FLibelleExtraction->CustomFontColor() == clNone ? CouleurTexteContrastee(l->Color())
+                                                             : FLibelleExtraction->CustomFontColor());
+  }
+  if (FLibelleSelection->Visible())
+  {
+    TKVLabel* l = FLibelleSelection->Label();
+    const bool cellules = FGrille->Options().Contient(goCellSelect);
+    const bool selection = !FGrille->LignesSelectionnees().empty() || !FGrille->CellulesSelectionnees().empty();
+    if (FLibelleSelection->CustomColor() != clNone)
+    {
+      l->SetColor(FLibelleSelection->CustomColor());
+      fonte(l, CouleurTexteContrastee(FLibelleSelection->CustomColor()));
+    }
+    else if (selection)
+    {
+      l->SetColor(FGrille->CouleurSelectionCycle());
+      fonte(l, CouleurTexteSelection());
+    }
+    else
+    {
+      l->SetColor(0x808080);
+      fonte(l, 0x000000);
+    }
+    if (FLibelleSelection->Automatique())
+    {
+      std::string texte;
+      if (cellules)
+      {
+        const std::vector<TListCoord>& c = FGrille->CellulesSelectionnees();
+        std::set<std::int32_t> lignes, colonnes;
+        for (const TListCoord& x : c)
+        {
+          lignes.insert(x.Y);
+          colonnes.insert(x.X);
+        }
+        if (lignes.size() > 1 && colonnes.size() > 1)
+          texte = std::to_string(lignes.size()) + "x" + std::to_string(colonnes.size());
+        else
+          texte = EntierAvecSeparateurMilliers(static_cast<std::int64_t>(c.size()));
+      }
+      else
+        texte = EntierAvecSeparateurMilliers(FGrille->GetNbLignesSelectionnees());
+      FLibelleSelection->SetCaption(texte);
+    }
+  }
+  if (FSurAfficherInfos) FSurAfficherInfos(this);
+}
+
+std::string TKVCustomSkinListe::TextePressePapiers()
+{
+  if (FGrille->ColCount() == 0 || FGrille->RowCount() == 0) return {};
+  if (FGestionExportCSV) return FGestionExportCSV->GetTexteExport('\t');
+  // The grid keeps at least one row: a list of title rows alone has no rows to copy.
+  if (FGrille->RowCount() <= FGrille->FixedRows()) return {};
+  std::vector<std::string> lignes;
+  std::int32_t colonnes = 0;
+  FGrille->ConstruireLignesTexte(lignes, '\t', this, FSurAccederHint, colonnes, nullptr);
+  std::string texte;
+  for (const std::string& l : lignes) texte += l + "\r\n";
+  return texte;
+}
+
+void TKVCustomSkinListe::CopierDansPressePapiers()
+{
+  const std::string texte = TextePressePapiers();
+  if (texte.empty()) return;
+  QApplication::clipboard()->setText(QString::fromStdString(texte));
+}
+
+// ---------------------------------------------------------------------------
+// Popup menus.
+
+TKVPopupMenu* TKVCustomSkinListe::GetPopupMenu()
+{
+  if (!FMenuListe)
+  {
+    FMenuListe = new TKVPopupMenu(this);
+    SetPopupMenuListe(FMenuListe);
+  }
+  return FMenuListe;
+}
+
+void TKVCustomSkinListe::SetPopupMenuListe(TKVPopupMenu* AMenu)
+{
+  FMenuCourant = AMenu;
+  FGrille->SetMenuContextuel(AMenu);
+}
+
+TMenuContextuel* TKVCustomSkinListe::GetMenuContextuel()
+{
+  if (!FMenuContextuel) FMenuContextuel.reset(Nouveau<TMenuContextuel>(GetPopupMenu()));
+  return FMenuContextuel.get();
+}
+
+// ---------------------------------------------------------------------------
+// Forwarding to the grid.
+
+TCellButton* TKVCustomSkinListe::AjouterBoutonImage(const std::string& ANom, const std::string& AImage,
+                                                    const std::string& AHint, TNotifyEvent AOnClick,
+                                                    std::int32_t ASurface)
+{
+  return FGrille->AjouterBoutonImage(ANom, AImage, AHint, std::move(AOnClick), ASurface);
+}
+
+TCellGroupedButton* TKVCustomSkinListe::AjouterBoutonsGroupes(const std::string& ANom,
+                                                              TDrawGroupButtons::TOnButtonClick AOnClick,
+                                                              std::int32_t ASurface)
+{
+  return FGrille->AjouterBoutonsGroupes(ANom, std::move(AOnClick), ASurface);
+}
+
+TCellComboBox* TKVCustomSkinListe::AjouterComboBox(const std::string& ANom, const std::string& AHint,
+                                                   TDrawCombobox::TOnChange AOnChange, std::int32_t ASurface)
+{
+  return FGrille->AjouterComboBox(ANom, AHint, std::move(AOnChange), ASurface);
+}
+
+TCellButton* TKVCustomSkinListe::AjouterBoutonPoints(const std::string& ANom, const std::string& AHint,
+                                                     TNotifyEvent AOnClick, std::int32_t ASurface)
+{
+  return FGrille->AjouterBoutonPoints(ANom, AHint, std::move(AOnClick), ASurface);
+}
+
+TCellButton* TKVCustomSkinListe::AjouterBoutonPicto(const std::string& ANom, TypeCodeChar ACode,
+                                                    const std::string& AHint, TNotifyEvent AOnClick,
+                                                    std::int32_t ATaille, std::int32_t ATaille2,
+                                                    std::int32_t ASurface)
+{
+  return FGrille->AjouterBoutonPicto(ANom, ACode, AHint, std::move(AOnClick), ATaille, ATaille2, ASurface);
+}
+
+TCellButton* TKVCustomSkinListe::AjouterBoutonPictos(const std::string& ANom, TypeCodeChar ACode,
+                                                     TypeCodeChar ACodeEnfonce, const std::string& AHint,
+                                                     TNotifyEvent AOnClick, std::int32_t ATaille,
+                                                     std::int32_t ATaille2, std::int32_t ASurface)
+{
+  return FGrille->AjouterBoutonPictos(ANom, ACode, ACodeEnfonce, AHint, std::move(AOnClick), ATaille, ATaille2,
+                                      ASurface);
+}
+
+TCellButton* TKVCustomSkinListe::AjouterBoutonInfosChar(const std::string& ANom, const TypeInfoChar& APicto,
+                                                        const TypeInfoChar& APictoEnfonce, const std::string& AHint,
+                                                        TNotifyEvent AOnClick, std::int32_t ATaille,
+                                                        std::int32_t ATaille2, std::int32_t ASurface)
+{
+  return FGrille->AjouterBoutonInfosChar(ANom, APicto, APictoEnfonce, AHint, std::move(AOnClick), ATaille, ATaille2,
+                                         ASurface);
+}
+
+TCellButton* TKVCustomSkinListe::AjouterBoutonInfoChar(const std::string& ANom, const TypeInfoChar& APicto,
+                                                       const std::string& AHint, TNotifyEvent AOnClick,
+                                                       std::int32_t ATaille, std::int32_t ATaille2,
+                                                       std::int32_t ASurface)
+{
+  return FGrille->AjouterBoutonInfoChar(ANom, APicto, AHint, std::move(AOnClick), ATaille, ATaille2, ASurface);
+}
+
+TDrawCheckbox* TKVCustomSkinListe::AjouterCheckBox(const std::string& ANom, const std::string& ACaption,
+                                                   const std::string& AHint, TNotifyEvent AOnClick,
+                                                   std::int32_t ASurface)
+{
+  return FGrille->AjouterCheckBox(ANom, ACaption, AHint, std::move(AOnClick), ASurface);
+}
+
+TDrawRadioButton* TKVCustomSkinListe::AjouterRadioButton(const std::string& ANom, const std::string& ACaption,
+                                                         const std::string& AHint, std::int32_t AGroupe,
+                                                         TNotifyEvent AOnClick, std::int32_t ASurface)
+{
+  return FGrille->AjouterRadioButton(ANom, ACaption, AHint, AGroupe, std::move(AOnClick), ASurface);
+}
+
+TDrawToggleSwitch* TKVCustomSkinListe::AjouterToggleSwitch(const std::string& ANom, const std::string& ATexteGauche,
+                                                           const std::string& ATexteDroite, const std::string& AHint,
+                                                           TNotifyEvent AOnClick, std::int32_t ASurface)
+{
+  return FGrille->AjouterToggleSwitch(ANom, ATexteGauche, ATexteDroite, AHint, std::move(AOnClick), ASurface);
+}
+
+TDrawImage* TKVCustomSkinListe::AjouterImage(const std::string& ANom, const std::string& AImage,
+                                             const std::string& AHint, std::int32_t ASurface)
+{
+  return FGrille->AjouterImage(ANom, AImage, AHint, ASurface);
+}
+
+TDrawImage* TKVCustomSkinListe::AjouterImageInfoChar(const std::string& ANom, const TypeInfoChar& APicto,
+                                                     const std::string& AHint, std::int32_t ATaille,
+                                                     std::int32_t ASurface)
+{
+  return FGrille->AjouterImageInfoChar(ANom, APicto, AHint, ATaille, ASurface);
+}
+
+TCellZoneClick* TKVCustomSkinListe::AjouterZoneClic(const std::string& ANom, const std::string& AHint,
+                                                    TNotifyEvent AOnClick, std::int32_t ASurface)
+{
+  return FGrille->AjouterZoneClic(ANom, AHint, std::move(AOnClick), ASurface);
+}
+
+void TKVCustomSkinListe::ViderDrawControls() { FGrille->ViderDrawControls(); }
+void TKVCustomSkinListe::RetirerDrawControl(TDrawControl* AControl) { FGrille->RetirerDrawControl(AControl); }
+void TKVCustomSkinListe::RetirerDrawControlsDeClasse(TClass AClasse) { FGrille->RetirerDrawControlsDeClasse(AClasse); }
+
+void TKVCustomSkinListe::SetInterfaceur(TRef<IInterfaceurListe> ASource)
+{
+  if (ASource)
+    FGrille->LierInterfaceur(std::move(ASource));
+  else
+    FGrille->DelierInterfaceur();
+  MettreAJourBoutons();
+}
+
+std::int32_t TKVCustomSkinListe::GetColWidths(std::int32_t ACol) const
+{
+  if (ACol < 0 || ACol >= FGrille->ColCount()) throw EInvalidListOperation(KVSkinListe_RS_IndexHorsLimites);
+  return FGrille->ColWidth(ACol);
+}
+
+void TKVCustomSkinListe::SetColWidths(std::int32_t ACol, std::int32_t AWidth)
+{
+  if (ACol < 0 || ACol >= FGrille->ColCount()) throw EInvalidListOperation(KVSkinListe_RS_IndexHorsLimites);
+  FGrille->SetColWidth(ACol, AWidth);
+}
+
+std::int32_t TKVCustomSkinListe::GetRowHeights(std::int32_t ARow) const
+{
+  if (ARow < 0 || ARow >= FGrille->RowCount()) throw EInvalidListOperation(KVSkinListe_RS_IndexHorsLimites);
+  return FGrille->RowHeight(ARow);
+}
+
+void TKVCustomSkinListe::SetRowHeights(std::int32_t ARow, std::int32_t AHeight)
+{
+  if (ARow < 0 || ARow >= FGrille->RowCount()) throw EInvalidListOperation(KVSkinListe_RS_IndexHorsLimites);
+  FGrille->SetRowHeight(ARow, AHeight);
+}
+
+std::int32_t TKVCustomSkinListe::GetNumeroColonneAPosition(std::int32_t APos) const
+{
+  const TAbstractInfoColonne* c = FGrille->ColonneAffichee(APos - 1);
+  return c ? FGrille->NumeroColonne(c->Nom) : -1;
+}
+
+std::int32_t TKVCustomSkinListe::GetNumeroColonneAPositionOrdonnee(std::int32_t APos) const
+{
+  const TAbstractInfoColonne* c = FGrille->ColonneRang(APos - 1);
+  return c ? FGrille->NumeroColonne(c->Nom) : -1;
+}
+
+std::int32_t TKVCustomSkinListe::GetPositionColonne(const std::string& ANom) const
+{
+  const std::int32_t n = FGrille->NumeroColonne(ANom);
+  return n < 0 ? -1 : GetPositionOrdonneeParNumero(n);
+}
+
+void TKVCustomSkinListe::SetPositionColonne(const std::string& ANom, std::int32_t APos)
+{
+  FGrille->DeplacerColonneNom(ANom, APos);
+}
+
+std::int32_t TKVCustomSkinListe::GetPositionParNumero(std::int32_t ANumero) const
+{
+  const std::int32_t p = FGrille->PositionAffichage(ANumero);
+  return p < 0 ? -1 : p + 1;
+}
+
+std::int32_t TKVCustomSkinListe::GetPositionOrdonneeParNumero(std::int32_t ANumero) const
+{
+  const std::int32_t p = FGrille->PositionRang(ANumero);
+  return p < 0 ? -1 : p + 1;
+}
+
+std::int32_t TKVCustomSkinListe::GetLargeurParNumero(std::int32_t ANumero) const
+{
+  return FGrille->LargeurColonne(ANumero);
+}
+
+void TKVCustomSkinListe::SetLargeurParNumero(std::int32_t ANumero, std::int32_t AWidth)
+{
+  FGrille->SetLargeurColonne(ANumero, AWidth);
+}
+
+std::int32_t TKVCustomSkinListe::GetLargeurColonne(const std::string& ANom) const
+{
+  const std::int32_t n = FGrille->NumeroColonne(ANom);
+  return n < 0 ? 0 : FGrille->LargeurColonne(n);
+}
+
+void TKVCustomSkinListe::SetLargeurColonne(const std::string& ANom, std::int32_t AWidth)
+{
+  const std::int32_t n = FGrille->NumeroColonne(ANom);
+  if (n >= 0) FGrille->SetLargeurColonne(n, AWidth);
+}
+
+std::string TKVCustomSkinListe::GetNomColonne(std::int32_t ANumero) const
+{
+  const TAbstractInfoColonne* c = FGrille->ColonneParNumero(ANumero);
+  return c ? c->Nom : std::string{};
+}
+
+std::string TKVCustomSkinListe::GetNomColonneAPosition(std::int32_t APos) const
+{
+  const TAbstractInfoColonne* c = FGrille->ColonneAffichee(APos - 1);
+  return c ? c->Nom : std::string{};
+}
+
+bool TKVCustomSkinListe::ColonneAffichee(const std::string& ANom) const
+{
+  return FGrille->ColonneAfficheeParNom(ANom) != nullptr;
+}
+
+void TKVCustomSkinListe::SetColonneVisible(const std::string& ANom, bool AVisible)
+{
+  FGrille->AfficherColonne(ANom, AVisible);
+}
+
+std::int32_t TKVCustomSkinListe::AjouterColonne(std::unique_ptr<TAbstractInfoColonne> AColonne)
+{
+  return FGrille->AjouterColonne(std::move(AColonne));
+}
+
+void TKVCustomSkinListe::ViderColonnes()
+{
+  FFixedRightCols.clear();
+  FGrille->ViderColonnes();
+}
+
+void TKVCustomSkinListe::SetAvecColonneNiveau(bool AValeur)
+{
+  FGrille->SetAvecColonneNiveau(AValeur);
+  if (AValeur && FGrille->FixedCols() < 1) FGrille->SetFixedCols(1);
+  Disposer();
+}
+
+std::int32_t TKVCustomSkinListe::GetLargeurColonneNiveau() const
+{
+  if (!FGrille->AvecColonneNiveau() || FGrille->ColCount() == 0) return 0;
+  return FGrille->ColWidth(0) + FGrille->ListLineWidth();
+}
+
+void TKVCustomSkinListe::MajNombreLignes(std::int32_t ANbLignes, std::int32_t AMode, std::int32_t ALigneHaut)
+{
+  ActiverRelanceRecherche();
+  FGrille->SetRowCount(ANbLignes + FGrille->FixedRows());
+  if (ALigneHaut > 0) FGrille->SetTopRow(ALigneHaut + FGrille->FixedRows() - 1);
+  FGrille->Invalider();
+  if (AMode == 2) FGrille->AfficherSelection();
+  MettreAJourBoutons();
+  MettreAJourLibelles();
+}
+
+void TKVCustomSkinListe::ViderSelection()
+{
+  FGrille->DeselectionnerTout();
+  MettreAJourBoutons();
+  MettreAJourLibelles();
+}
+
+// ---------------------------------------------------------------------------
+// Debug information.
+
+std::unique_ptr<TypeDicoDebug> TKVCustomSkinListe::GetInfosDebug()
+{
+  std::unique_ptr<TypeDicoDebug> dico = TKVCustomSkinPanel::GetInfosDebug();
+  std::unique_ptr<TypeDicoDebug> grille = FGrille->GetInfosDebug();
+  dico->MergeAndFreeDico(grille);
+  if (!FFixedBottomRows.empty())
+    dico->AppendOrSetValueDbg(dgInfos, "<div>" + std::to_string(FFixedBottomRows.size()) + " FixedBottomRows</div>");
+  if (!FFixedRightCols.empty())
+  {
+    std::string t = "<table border=\"1\"><tr><th>Rang</th><th>Nom</th><th>Titre</th><th>Largeur</th><th>Rect</th></tr>";
+    std::int32_t rang = 0;
+    for (const auto& c : FFixedRightCols)
+    {
+      const TAbstractInfoColonne* col = c->InfoColonne();
+      t += "<tr><td>" + std::to_string(++rang) + "</td><td>" + (col ? col->Nom : std::string{}) + "</td><td>" +
+           (col ? col->TitreLong : std::string{}) + "</td><td>" + std::to_string(c->ColWidth()) + "</td><td>" +
+           TexteRectDebug(col ? col->DisplayRect() : TRect{}) + "</td></tr>";
+    }
+    t += "</table>";
+    dico->AppendOrSetValueDbg(dgInfosColonnes, t);
+  }
+  TKVPopupMenu* menu = FMenuCourant ? FMenuCourant : GetPopupMenu();
+  if (menu)
+  {
+    // The menu fills itself before it shows: the same here, so that its items are listed.
+    if (menu->OnInitBeforePopup()) menu->OnInitBeforePopup()(menu);
+    const std::string html = TKVPopupMenu::MenuEnHtml(*menu);
+    if (!html.empty()) dico->AppendOrSetValueDbg(dgInfosMenu, html);
+  }
+  return dico;
+}
+
+std::unique_ptr<TDbgCommandList> TKVCustomSkinListe::GetCommandesDebug() { return FGrille->GetCommandesDebug(); }
+
+// ---------------------------------------------------------------------------
+// Widget events.
+
+void TKVCustomSkinListe::resizeEvent(QResizeEvent* AEvenement)
+{
+  TKVCustomSkinPanel::resizeEvent(AEvenement);
+  if (FGrille) FGrille->setGeometry(rect());
+}
+
+void TKVCustomSkinListe::changeEvent(QEvent* AEvenement) { TKVCustomSkinPanel::changeEvent(AEvenement); }
+
+void TKVCustomSkinListe::contextMenuEvent(QContextMenuEvent* AEvenement)
+{
+  // Over the bars and the fixed areas: the list's menu, placed by the grid.
+  if (!FMenuCourant)
+  {
+    TKVCustomSkinPanel::contextMenuEvent(AEvenement);
+    return;
+  }
+  const TPoint p = AEvenement->reason() == QContextMenuEvent::Keyboard
+                       ? TPoint{-1, -1}
+                       : TPoint{AEvenement->globalPos().x(), AEvenement->globalPos().y()};
+  FGrille->OuvrirMenuContextuel(p, FMenuCourant);
+  AEvenement->accept();
+}
+
+void TKVCustomSkinListe::DoPostInitSkinData(TKVSkinData* ASkinData)
+{
+  if (ASkinData)
+  {
+    AppliquerJeuxCouleurs(ASkinData->JeuxCouleurs());
+    FGrille->Invalider();
+  }
+  TKVCustomSkinPanel::DoPostInitSkinData(ASkinData);
+}
+
+bool TKVCustomSkinListe::eventFilter(QObject* AObjet, QEvent* AEvenement)
+{
+  return TKVCustomSkinPanel::eventFilter(AObjet, AEvenement);
+}
+
+void TKVCustomSkinListe::DoDragOver(QWidget*, TPoint, TDragState, bool&) {}
+void TKVCustomSkinListe::DoDragDrop(QWidget*, TPoint) {}
+void TKVCustomSkinListe::DoEndDrag(QWidget*, TPoint) {}
+void TKVCustomSkinListe::SuivreGlisser(QWidget*) {}

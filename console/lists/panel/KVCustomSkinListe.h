@@ -1,0 +1,895 @@
+// The skinned list panel that screens place on their forms: it owns the inner grid
+// (TKovalinListe, named "Liste"), its two skinned bars with their built-in buttons and
+// captions, the free-text zone, the fixed bottom rows and fixed right columns, and
+// relays the grid's notifications as events of its own. TKVCustomSkinListe holds the
+// behaviour; TKVSkinListe adds nothing (forms use either).
+// Blocks of this header follow the areas of the panel, each in its own units:
+// construction, properties, batches, buttons, captions and copy (KVCustomSkinListe.cpp);
+// layout and painting (KVSkinListeDisposition.cpp); fixed areas (KVSkinListeZonesFixes.cpp);
+// the bars are in console/lists/grid.
+// Main thread only.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "console/lists/KVSkinListe.h"
+#include "console/ui/controls/KVSmartSearch.h"
+#include "console/ui/panels/KVSkinPanel.h"
+
+class QMenu;
+class QMouseEvent;
+class QContextMenuEvent;
+class TKVSkinData;
+class TKVPopupMenu;
+class TKVMenuItem;
+class TKVListeImages;
+class TMenuContextuel;
+class TKVFlatBoutonImage;
+class TKVSkinListeBoutonImage;
+class TKVAscenseurListe;
+class TKVAscenseurVListe;
+class TKVAscenseurHListe;
+class TInfosLibelle;
+class TCurseurTri;
+class THtmlBlock;
+class THtmlInLine;
+struct TypeDescriptifColonne;
+// The built-in buttons of the vertical bar (declared with the bars).
+enum TypeBoutonInterne : std::uint8_t;
+
+enum TScrollStyle : std::uint8_t { ssNone, ssHorizontal, ssVertical, ssBoth };
+
+// A group of lists exported together: asked for the text of the whole group.
+class IGestionExportCSVMultiListes
+{
+public:
+  virtual ~IGestionExportCSVMultiListes() = default;
+  virtual std::string GetTexteExport(char ADelimiteur) = 0;
+};
+
+// ---- Event types of the panel (the sender is the panel unless said otherwise) ----
+using TOnSelectKind = std::function<void(TKVCustomSkinListe* ASender, std::int32_t ACol, std::int32_t ARow,
+                                         TypeCellSelectKind& ACellTrackKind)>;
+using TOnSelectCustomRect =
+    std::function<void(TKVCustomSkinListe* ASender, std::int32_t ACol, std::int32_t ARow,
+                       TypeCellSelectKind ACellTrackKind, TypeSelectRectDrawing AStageDrawing, TRect& ACustomRect)>;
+using TOnEditCustomRect =
+    std::function<void(TKVCustomSkinListe* ASender, std::int32_t ACol, std::int32_t ARow, TRect& ACustomRect)>;
+using TFileListeCustomDrag = std::function<void(TObject* ASender, const TPoint& APos, std::int32_t ACol,
+                                                std::int32_t ARow, TRect& ADragRect)>;
+using TDropInfosEvent = std::function<void(TObject* Sender, TDragControlKovalin& ADragInfos, TDropTargetInfo ATargetInfo,
+                                           TListCoord AOrigin, TListCoord ADestination)>;
+using TDragInfosEvent = std::function<void(TObject* Sender, TDragControlKovalin& ADragInfos, TDragState AState,
+                                           TListCoord AOrigin, TListCoord ADestination)>;
+using TDragCreateEvent = std::function<bool(TObject* Sender, TListCoord AOrigin, TDragControlKovalin& ACustomDragCtrl)>;
+using THintTitreEvent = std::function<std::string(TObject* Sender, std::int32_t ACol, std::int32_t ARow)>;
+using TORBContinuerEditionProc = std::function<void(TKovalinListe* Sender, TListCoord Cellule,
+                                                    TypeToucheDeValidation ToucheFinale, TListCoord& OffsetSuivant)>;
+using TORBTerminerEditionProc = std::function<void(TKovalinListe* Sender)>;
+using TORBTerminerCreationProc = std::function<bool(TKovalinListe* Sender)>;
+using TFlechesEvent = std::function<void(TObject* Sender, bool& ABasEnabled, bool& AHautEnabled)>;
+// Sort keys 1 and 2: bit 0 key 1, bit 1 key 2.
+using TypeTrisChanges = std::uint8_t;
+using TTrisChangesEvent = std::function<void(TObject* Sender, TypeTrisChanges TrisChanges)>;
+using TTriAutoriseEvent =
+    std::function<void(TObject* Sender, std::int32_t AX, std::int32_t AY, const std::string& AColName, bool& AAccept)>;
+enum TActionPersoColonne : std::uint8_t { pcParDefaut, pcAvantModale, pcApresModale };
+using TPersoColonneEvt = std::function<bool(TObject* Sender, TActionPersoColonne AAction)>;
+using TNotifyEventTag = std::function<void(TObject* Sender, std::intptr_t ATag)>;
+using TListeHitTestEvent =
+    std::function<void(TObject* ASender, std::int32_t ACol, std::int32_t ARow, TAbstractInfoColonne* AInfoCol,
+                       const std::vector<THtmlBlock*>& AHtmlBlocks, const std::vector<THtmlInLine*>& AHtmlInlines)>;
+using TListeBeforeBrowse = std::function<void(TObject* ASender, std::int32_t ACol, std::int32_t ARow,
+                                              THtmlContent* AHRef, bool& AExecute)>;
+using TOnIndexationLigneListe = std::function<void(TObject* ASender, std::int32_t ACol, std::int32_t ARow,
+                                                   TypeIndexation& ATypeIndexation, std::string& AText)>;
+using TKeyEventListe = std::function<void(TObject* Sender, std::int32_t& AKey, Qt::KeyboardModifiers AShift)>;
+using TMouseEventListe = std::function<void(TObject* Sender, Qt::MouseButton AButton, TKovalinListe::TEtatTouches AShift,
+                                            std::int32_t X, std::int32_t Y)>;
+using TMouseMoveEventListe =
+    std::function<void(TObject* Sender, TKovalinListe::TEtatTouches AShift, std::int32_t X, std::int32_t Y)>;
+
+class TKVCustomSkinListe;
+
+// The free-text zone under the rows; owned by the panel.
+class TInfosZoneLibre
+{
+public:
+  explicit TInfosZoneLibre(TKVCustomSkinListe* AListe) : FSkinListe(AListe) {}
+  const std::string& Caption() const { return FCaption; }
+  // Trimmed; a change re-lays the panel out when it is shown.
+  void SetCaption(const std::string& ATexte);
+  bool Visible() const { return FVisible; }
+  void SetVisible(bool AValeur);
+
+private:
+  void Relayout();
+  TKVCustomSkinListe* FSkinListe;
+  bool FVisible = false;
+  std::string FCaption;
+};
+
+class TKVCustomSkinListe : public TKVCustomSkinPanel, public virtual IDrawControlManager
+{
+  KV_CLASSE(TKVCustomSkinListe, TKVCustomSkinPanel)
+  KV_INTERFACES(IDrawControlManager)
+
+public:
+  explicit TKVCustomSkinListe(QWidget* AParent = nullptr);
+  ~TKVCustomSkinListe() override;
+
+  // ==== Construction, children, batch ====
+  TKovalinListe& Grille() const { return *FGrille; }
+  bool EnDestruction() const { return FDestruction; }
+  // The bars exist from the constructor to the destructor.
+  TKVAscenseurVListe* AscenseurV() const { return FAscenseurV; }
+  TKVAscenseurHListe* AscenseurH() const { return FAscenseurH; }
+  // System scroll-bar width / height for the panel's screen, plus 2.
+  std::int32_t GetVerticalBarThickness() const { return FEpaisseurV; }
+  std::int32_t GetHorizontalBarThickness() const { return FEpaisseurH; }
+  // Batches do not nest: true when this call opened the batch (call EndUpdate then).
+  virtual bool BeginUpdate();
+  virtual void EndUpdate();
+  // True inside a batch and during construction: layout and the bars' visibility wait.
+  bool EnMiseAJour() const { return FEnMiseAJour; }
+  // The work a batch defers, done at its end.
+  void DemanderDisposition() { FDispositionEnAttente = true; }
+  void DemanderVisibiliteAscenseurs() { FAscenseursEnAttente = true; }
+  bool DispositionEnAttente() const { return FDispositionEnAttente; }
+  bool AscenseursEnAttente() const { return FAscenseursEnAttente; }
+  // Nothing while the panel is destroyed; else panel, grid, and fixed areas dirty.
+  void Invalidate();
+
+  // ==== Grid properties ====
+  std::int32_t ColCount() const { return FGrille->ColCount(); }
+  void SetColCount(std::int32_t N);
+  std::int32_t RowCount() const { return FGrille->RowCount(); }
+  void SetRowCount(std::int32_t N);
+  std::int32_t FixedCols() const { return FGrille->FixedCols(); }
+  void SetFixedCols(std::int32_t N);
+  std::int32_t FixedRows() const { return FGrille->FixedRows(); }
+  void SetFixedRows(std::int32_t N);
+  std::int32_t DefaultColWidth() const { return FGrille->DefaultColWidth(); }
+  void SetDefaultColWidth(std::int32_t W) { FGrille->SetDefaultColWidth(W); }
+  std::int32_t DefaultRowHeight() const { return FGrille->DefaultRowHeight(); }
+  void SetDefaultRowHeight(std::int32_t H) { FGrille->SetDefaultRowHeight(H); }
+  std::int32_t DefaultMinColWidth() const { return FGrille->DefaultMinColWidth(); }
+  void SetDefaultMinColWidth(std::int32_t M) { FGrille->SetDefaultMinColWidth(M); }
+  std::int32_t ListLineWidth() const { return FGrille->ListLineWidth(); }
+  void SetListLineWidth(std::int32_t W) { FGrille->SetListLineWidth(W); }
+  TListOptions Options() const { return FGrille->Options(); }
+  // Switching goCellSelect on clears the selected lines, off the selected cells.
+  void SetOptions(TListOptions AOptions);
+  TORBOptions ORBOptions() const { return FGrille->ORBOptions(); }
+  // SansSelection drops AvecMultiSelec; AvecCreation on no fixed row gives one.
+  void SetORBOptions(TORBOptions AOptions);
+  bool Editable() const { return FGrille->Editable(); }
+  void SetEditable(bool AValeur);
+  bool Enabled() const;
+  void SetEnabled(bool AValeur);
+  TScrollStyle ScrollBars() const;
+  void SetScrollBars(TScrollStyle AValeur);
+  bool ShowHintTitre() const { return FShowHintTitre; }
+  void SetShowHintTitre(bool AValeur) { FShowHintTitre = AValeur; }
+  TCursor NormalCursor() const { return FNormalCursor; }
+  void SetNormalCursor(TCursor ACurseur) { FNormalCursor = ACurseur; }
+  const std::string& LibelleCreationLong() const { return FLibelleCreationLong; }
+  const std::string& LibelleCreationCourt() const { return FLibelleCreationCourt; }
+  void SetLibelleCreationLong(const std::string& ATexte);
+  void SetLibelleCreationCourt(const std::string& ATexte);
+  IGestionExportCSVMultiListes* GestionExportCSVMultiListes() const { return FGestionExportCSV; }
+  // Borrowed.
+  void SetGestionExportCSVMultiListes(IGestionExportCSVMultiListes* AGestion) { FGestionExportCSV = AGestion; }
+  std::int32_t NombreColonnesFigees() const { return FNombreColonnesFigees; }
+  void SetNombreColonnesFigees(std::int32_t AValeur) { FNombreColonnesFigees = AValeur; }
+
+  // ==== Built-in buttons, levels, arrows ====
+  // The built-in button exists and is shown; writing shows or hides it (bFlecheHaut:
+  // both arrows).
+  bool AvecBouton(TypeBoutonInterne ABouton) const;
+  void SetAvecBouton(TypeBoutonInterne ABouton, bool AValeur);
+  bool AvecBoutonSansCumul() const;
+  void SetAvecBoutonSansCumul(bool AValeur);
+  // The built-in button, created hidden on first use.
+  TKVFlatBoutonImage* GetBoutonInterne(TypeBoutonInterne ABouton);
+  // 0..9; other values and the same value are ignored. Sets NiveauCourant to min(1, N).
+  std::int32_t NombreNiveaux() const { return FGrille->NombreNiveaux(); }
+  void SetNombreNiveaux(std::int32_t AValeur);
+  // Accepted in 0..NombreNiveaux, 0 only while the no-grouping button is shown.
+  std::int32_t NiveauCourant() const { return FNiveauCourant; }
+  void SetNiveauCourant(std::int32_t AValeur);
+  virtual void BoutonFlecheClick(std::intptr_t ATag);
+  // True when a handler gave the states.
+  virtual bool DoUpdateEtatBoutonsFleches(bool& ABas, bool& AHaut);
+  virtual void DoDeploiement(bool ADeployer);
+  virtual void MettreAJourBoutons();
+  // Called after a colour set is applied.
+  virtual void AppliquerCouleursListe() {}
+  void AppliquerJeuxCouleurs(const TJeuxCouleurs& AJeu);
+
+  // ==== Captions, copy ====
+  TInfosLibelle* LibelleExtraction() const { return FLibelleExtraction.get(); }
+  TInfosLibelle* LibelleSelection() const { return FLibelleSelection.get(); }
+  // After each change of rows or selection; by the captions when their colours change.
+  void MettreAJourLibelles();
+  // The list as TAB-separated lines, each ended by CR LF, on the clipboard.
+  void CopierDansPressePapiers();
+  // The text CopierDansPressePapiers puts (empty: nothing is put).
+  std::string TextePressePapiers();
+
+  // ==== Popup menus ====
+  // Created on first call and made the panel's menu.
+  TKVPopupMenu* GetPopupMenu();
+  void SetPopupMenuListe(TKVPopupMenu* AMenu);
+  TMenuContextuel* GetMenuContextuel();
+
+  // ==== Column loading, persistence and configuration (KVSkinListeColonnes.cpp) ====
+  // Reads the parts of the arrangement the store holds; true when it knows at least one
+  // column. Widths only with goColSizing; a sort key's column is shown.
+  bool ChargerColonnes(IPersistanceColonnes& APersistance, TPartiesColonnes AParties);
+  // The grid writes those parts.
+  void SauverColonnes(IPersistanceColonnes& APersistance, TPartiesColonnes AParties);
+  // The column chooser ("Personnalisation de la liste"): AFixes stay in place; the
+  // names of AEnsemble2 are hidden, of AEnsemble3 shown with the palette, of AEnsemble4
+  // may group the rows. AOptions: bit 0 the chooser shows pictures, bit 1 it offers no
+  // grouping (level 0). AValeur: the grouping levels, given and chosen. AParam: the
+  // deepest grouping offered (0: none). AModeDialogue: the chooser's variant; the plain
+  // one is the only one. True when confirmed; false without a chooser in the slot.
+  bool ConfigurerColonnes(const std::vector<std::string>& AFixes, const std::vector<std::string>& AEnsemble2,
+                          const std::vector<std::string>& AEnsemble3, const std::vector<std::string>& AEnsemble4,
+                          std::uint8_t AOptions, std::int32_t& AValeur, std::int32_t AParam, std::int32_t AModeDialogue,
+                          bool AAvecReinitialisation);
+  // What the key button does when OnBoutonCleClick is not set: the chooser with the
+  // first FixedCols displayed columns fixed and the default widths on offer.
+  void ConfigurerColonnesParDefaut();
+  // One descriptor per column, in their creation order, then sorted by place.
+  std::vector<TypeDescriptifColonne> ConstruireDescriptifs(const std::vector<std::string>& AFixes,
+                                                           const std::vector<std::string>& AEnsemble2,
+                                                           const std::vector<std::string>& AEnsemble3,
+                                                           const std::vector<std::string>& AEnsemble4,
+                                                           bool& AAvecTitresCourts, std::int32_t& ANombre);
+  // The captions of the column's super-columns, outermost first, each followed by " > ".
+  std::string CheminSurColonnes(const std::string& ANom);
+  // Ordered (name, shown) pairs.
+  void AppliquerChoixColonnes(const std::vector<std::pair<std::string, bool>>& AChoix);
+
+  // ==== Hints of the list (KVSkinListeHints.cpp) ====
+  // The hint of the grid's cell ACell (display column, grid row) as HTML for the hint
+  // window; empty when the cell shows all it holds and no screen forces it. The grid
+  // asks it when nothing else under the cursor has a hint.
+  std::string RemplirHintCellule(TListCoord ACell);
+  // Over the panel's own surface (point in the panel): a drawn control of the fixed
+  // areas, a hint zone, a fixed bottom row's or right column's cell. Reshown after
+  // 400 ms with a hint, else not (0).
+  struct TypeHintPanneau
+  {
+    std::string Texte;
+    std::int32_t DelaiReaffichage = 0;
+  };
+  TypeHintPanneau HintPanneau(TPoint APoint);
+  // Called once by the constructor: the grid asks the panel for cell hints, the panel's
+  // tool-tip event shows its own.
+  void BrancherHints();
+
+  // ==== Forwarding to the grid ====
+  // IDrawControlManager
+  TCellButton* AjouterBoutonImage(const std::string& ANom, const std::string& AImage, const std::string& AHint,
+                                  TNotifyEvent AOnClick, std::int32_t ASurface) override;
+  TCellGroupedButton* AjouterBoutonsGroupes(const std::string& ANom, TDrawGroupButtons::TOnButtonClick AOnClick,
+                                            std::int32_t ASurface) override;
+  TCellComboBox* AjouterComboBox(const std::string& ANom, const std::string& AHint, TDrawCombobox::TOnChange AOnChange,
+                                 std::int32_t ASurface) override;
+  TCellButton* AjouterBoutonPoints(const std::string& ANom, const std::string& AHint, TNotifyEvent AOnClick,
+                                   std::int32_t ASurface) override;
+  TCellButton* AjouterBoutonPicto(const std::string& ANom, TypeCodeChar ACode, const std::string& AHint,
+                                  TNotifyEvent AOnClick, std::int32_t ATaille, std::int32_t ATaille2,
+                                  std::int32_t ASurface) override;
+  TCellButton* AjouterBoutonPictos(const std::string& ANom, TypeCodeChar ACode, TypeCodeChar ACodeEnfonce,
+                                   const std::string& AHint, TNotifyEvent AOnClick, std::int32_t ATaille,
+                                   std::int32_t ATaille2, std::int32_t ASurface) override;
+  TCellButton* AjouterBoutonInfosChar(const std::string& ANom, const TypeInfoChar& APicto,
+                                      const TypeInfoChar& APictoEnfonce, const std::string& AHint,
+                                      TNotifyEvent AOnClick, std::int32_t ATaille, std::int32_t ATaille2,
+                                      std::int32_t ASurface) override;
+  TCellButton* AjouterBoutonInfoChar(const std::string& ANom, const TypeInfoChar& APicto, const std::string& AHint,
+                                     TNotifyEvent AOnClick, std::int32_t ATaille, std::int32_t ATaille2,
+                                     std::int32_t ASurface) override;
+  TDrawCheckbox* AjouterCheckBox(const std::string& ANom, const std::string& ACaption, const std::string& AHint,
+                                 TNotifyEvent AOnClick, std::int32_t ASurface) override;
+  TDrawRadioButton* AjouterRadioButton(const std::string& ANom, const std::string& ACaption, const std::string& AHint,
+                                       std::int32_t AGroupe, TNotifyEvent AOnClick, std::int32_t ASurface) override;
+  TDrawToggleSwitch* AjouterToggleSwitch(const std::string& ANom, const std::string& ATexteGauche,
+                                         const std::string& ATexteDroite, const std::string& AHint,
+                                         TNotifyEvent AOnClick, std::int32_t ASurface) override;
+  TDrawImage* AjouterImage(const std::string& ANom, const std::string& AImage, const std::string& AHint,
+                           std::int32_t ASurface) override;
+  TDrawImage* AjouterImageInfoChar(const std::string& ANom, const TypeInfoChar& APicto, const std::string& AHint,
+                                   std::int32_t ATaille, std::int32_t ASurface) override;
+  TCellZoneClick* AjouterZoneClic(const std::string& ANom, const std::string& AHint, TNotifyEvent AOnClick,
+                                  std::int32_t ASurface) override;
+  void ViderDrawControls() override;
+  void RetirerDrawControl(TDrawControl* AControl) override;
+  void RetirerDrawControlsDeClasse(TClass AClasse) override;
+  // The data source.
+  void SetInterfaceur(TRef<IInterfaceurListe> ASource);
+  IInterfaceurListe* GetInterfaceur() const { return FGrille->Interfaceur(); }
+  // Out-of-range indexes raise "Index de grille hors limites".
+  std::int32_t GetColWidths(std::int32_t ACol) const;
+  void SetColWidths(std::int32_t ACol, std::int32_t AWidth);
+  std::int32_t GetRowHeights(std::int32_t ARow) const;
+  void SetRowHeights(std::int32_t ARow, std::int32_t AHeight);
+  std::int32_t GetTopRow() const { return FGrille->CelluleHautGauche().Y; }
+  void SetTopRow(std::int32_t ARow) { FGrille->SetTopRow(ARow); }
+  std::int32_t GetLeftCol() const { return FGrille->CelluleHautGauche().X; }
+  TColor GetCouleurLigneCreation() const { return FGrille->CouleurCreation(); }
+  // Positions from 1; -1 outside or for an unknown name or number.
+  std::int32_t GetNumeroColonneAPosition(std::int32_t APos) const;
+  std::int32_t GetNumeroColonneAPositionOrdonnee(std::int32_t APos) const;
+  std::int32_t GetPositionColonne(const std::string& ANom) const;
+  void SetPositionColonne(const std::string& ANom, std::int32_t APos);
+  std::int32_t GetNumeroColonne(const std::string& ANom) const { return FGrille->NumeroColonne(ANom); }
+  std::int32_t GetPositionParNumero(std::int32_t ANumero) const;
+  std::int32_t GetPositionOrdonneeParNumero(std::int32_t ANumero) const;
+  std::int32_t GetLargeurParNumero(std::int32_t ANumero) const;
+  void SetLargeurParNumero(std::int32_t ANumero, std::int32_t AWidth);
+  std::int32_t GetLargeurColonne(const std::string& ANom) const;
+  void SetLargeurColonne(const std::string& ANom, std::int32_t AWidth);
+  std::string GetNomColonne(std::int32_t ANumero) const;
+  std::string GetNomColonneAPosition(std::int32_t APos) const;
+  bool ColonneAfficheeParNumero(std::int32_t ANumero) const { return FGrille->EstAffichee(ANumero); }
+  bool ColonneAffichee(const std::string& ANom) const;
+  void SetColonneVisible(const std::string& ANom, bool AVisible);
+  std::int32_t GetNombreColonnes() const { return FGrille->NombreColonnes(); }
+  std::int32_t GetLigneSelectionnee(std::int32_t AIndex) const { return FGrille->GetLigneSelectionnee(AIndex); }
+  std::set<std::uint32_t> GetSelection() const { return FGrille->LignesSelectionnees(); }
+  TCanvas& GetCanvas() const { return FGrille->GetCanvasCourant(); }
+  bool SelectionnerLigne(std::int32_t ALigne) { return FGrille->SelectionnerLigne(ALigne); }
+  bool DeselectionnerLigne(std::int32_t ALigne) { return FGrille->DeselectionnerLigne(ALigne); }
+  std::int32_t GetNbLignesSelectionnees() const { return FGrille->GetNbLignesSelectionnees(); }
+  void PlacerSurSelection() { FGrille->AfficherSelection(); }
+  std::int32_t AjouterColonne(std::unique_ptr<TAbstractInfoColonne> AColonne);
+  // The fixed right columns first, then the grid's columns.
+  void ViderColonnes();
+  void SetSurColonne(std::int32_t AColonne, std::int32_t APosition) { FGrille->DefinirColonneCreation(AColonne, APosition); }
+  void MettreAJourColonnes() { FGrille->ReconstruireColonnes(); }
+  TAbstractInfoColonne* GetColonne(std::int32_t ANumero) const { return FGrille->ColonneParNumero(ANumero); }
+  TAbstractInfoColonne* GetColonneParNom(const std::string& ANom) const { return FGrille->ColonneRangParNom(ANom); }
+  bool GetAvecColonneNiveau() const { return FGrille->AvecColonneNiveau(); }
+  // On: FixedCols at least 1, then the children re-aligned.
+  void SetAvecColonneNiveau(bool AValeur);
+  TColor GetCouleurEtat(TListORBDrawState AEtat) const { return FGrille->CouleurFondCellule(AEtat); }
+  std::string GetNomColonneEnX(std::int32_t AX) const { return FGrille->NomColonneEnX(AX); }
+  std::int32_t GetXColonne(const std::string& ANom) const { return FGrille->PositionColonne(ANom); }
+  TRect CellRect(std::int32_t ACol, std::int32_t ARow, bool AVisibleOnly = true) const
+  {
+    return FGrille->CellRect(ACol, ARow, AVisibleOnly);
+  }
+  void CalcDrawInfo(TKovalinListe::TInfosDessin& AInfo) const { FGrille->CalculerInfosDessin(AInfo); }
+  TListCoord MouseCoord(std::int32_t X, std::int32_t Y) const { return FGrille->MouseCoord(X, Y); }
+  TColor GetCouleurSelection() const { return FGrille->CouleurSelectionCycle(); }
+  // The level column and its line when the grid has one, else 0.
+  std::int32_t GetLargeurColonneNiveau() const;
+  // Rows := ANbLignes + FixedRows; ALigneHaut > 0 becomes the top data line; mode 2
+  // brings the current row onto the first selected line.
+  void MajNombreLignes(std::int32_t ANbLignes, std::int32_t AMode, std::int32_t ALigneHaut);
+  void ViderSelection();
+
+  // ==== Sorting and the sort menu (KVSkinListeTri.cpp) ====
+  // Up to two sort keys, each a sort cursor (GetCurseurTri) naming a column and a
+  // direction; the screen re-sorts its rows on SurTrierColonnes.
+  std::int32_t NombreTris() const { return FNombreTris; }
+  // Clamped to 0..2; the cursors of the keys are created (never freed here); the sort
+  // menu is built again in every case.
+  void SetNombreTris(std::int32_t AValeur);
+  // The name of key 1's or 2's column; empty when the cursor does not exist.
+  std::string GetColonneTri(std::int32_t AIndex) const;
+  // The key's cursor (created when missing) takes the named column.
+  void SetColonneTri(std::int32_t AIndex, const std::string& ANom);
+  // Each key's cursor takes its own column again (after the columns changed).
+  void RafraichirCurseursTri();
+  // A title clicked (the grid asked SurAutoriserTri): one key sorts on that column, or
+  // reverses with a data source; two keys open the sort menu at the click.
+  void CliquerTitreTri(const std::string& ANomColonne, std::int32_t X, std::int32_t Y);
+  // Two keys: "Tri %d croissant" / "Tri %d décroissant" of each key (with a data
+  // source), else "Tri %d" of each; arrows drawn black for key 1, white for key 2.
+  void ConstruireMenuTri();
+  void ClicItemTri(TKVMenuItem* AItem);
+  // nullptr until the first build with two keys.
+  TKVPopupMenu* MenuTri() const { return FMenuTri; }
+  // The column the sort menu was opened on.
+  std::int32_t ColonneMenuTri() const { return FColonneMenuTri; }
+  void SetColonneMenuTri(std::int32_t ANumero) { FColonneMenuTri = ANumero; }
+
+private:
+  TKVPopupMenu* FMenuTri = nullptr;  // a child: Qt frees it
+  std::unique_ptr<TKVListeImages> FImagesMenuTri;
+  std::int32_t FColonneMenuTri = 0;
+
+public:
+  // Written with the column layout.
+  std::int32_t ValeurListe() const { return FValeurListe; }
+  void SetValeurListe(std::int32_t AValeur) { FValeurListe = AValeur; }
+
+  // ==== Events, mouse over the fixed areas, keys and file drops (KVSkinListeEvenements.cpp) ====
+  // Each notification of the grid reaches the panel, which does its own follow-up and
+  // then fires its published event. The constructor wires them.
+  void BrancherRelaisGrille();
+  // The kind of selection a press on a cell makes: cells with goCellSelect, else rows;
+  // OnSelectKind may change it.
+  virtual void DoSelectKind(std::int32_t ACol, std::int32_t ARow, TypeCellSelectKind& AKind);
+  // Before the grid handles a press: the kind of the cell under the point switches
+  // goCellSelect (SetOptions clears the other kind of selection), then OnBeforeMouseDown.
+  // A list can so select cells in some columns and whole rows in others.
+  virtual void DoBeforeMouseDown(Qt::MouseButton AButton, TKovalinListe::TEtatTouches AShift, std::int32_t X,
+                                 std::int32_t Y);
+  virtual bool DoDragCreate(TListCoord AOrigin, TDragControlKovalin& ADrag);
+  virtual void DoDragInfos(TDragControlKovalin& ADrag, TDragState AState, TListCoord AOrigin, TListCoord ADestination);
+  virtual void DoDropInfos(TDragControlKovalin& ADrag, TDropTargetInfo AInfo, TListCoord AOrigin,
+                           TListCoord ADestination);
+  // goColMoving, never the level column nor onto it, then SurAutoriserDeplacementColonne.
+  bool AutoriserDeplacementColonne(std::int32_t ACol, std::int32_t APosColDest);
+  // Ctrl+C copies through the export button, Ctrl+F opens the search, each only while
+  // its button is shown and enabled; true when the key was used.
+  bool RaccourciClavier(std::int32_t AKey, Qt::KeyboardModifiers AShift);
+  // The selection changed: SurSelection, SurAfficherInfos, repaint, buttons.
+  void SelectionChangee();
+  // The first drawn control of a fixed area under a panel point (hidden ones too unless
+  // AVisibleSeulement); nullptr when none.
+  TDrawControl* ControleDessineEn(std::int32_t X, std::int32_t Y, bool AVisibleSeulement);
+  // Where a file dropped at a panel point goes: empty without a cell there; the whole
+  // creation line; nothing on the fixed rows above it; then OnFileCustomDrag.
+  TRect RectangleDepot(TPoint APos);
+  TRect DernierRectDepot() const { return FDernierRectDepot; }
+  // The cursor shown over the fixed areas (a TCursor, 0 the default).
+  TCursor CurseurZonesFixes() const { return FCurseurZonesFixes; }
+  TListCoord CelluleFixeSurvolee() const { return FCelluleFixeSurvolee; }
+  TDrawControl* ControleFixeSurvole() const { return FControleFixeSurvole; }
+
+  // ==== Search in the displayed lines (KVSkinListeRecherche.cpp) ====
+  // The search edit: its reset button does not clear the search, and Escape is told.
+  class TListeSmartSearch : public TKVSmartSearch
+  {
+  public:
+    using TKVSmartSearch::TKVSmartSearch;
+    void SetSurEchap(std::function<void()> AEvenement) { FSurEchap = std::move(AEvenement); }
+
+  protected:
+    void DoInfoZoneDown() override {}
+    void keyPressEvent(QKeyEvent* AEvent) override;
+
+  private:
+    std::function<void()> FSurEchap;
+  };
+  // A data row's height kept while a search hides rows: Numero is the line number of
+  // the data source, or the row index when rows do not map one to one to lines.
+  struct TypeRowHeight
+  {
+    std::uint32_t Numero = 0;
+    std::int32_t Height = 0;
+  };
+  bool RechercheVisible() const;
+  void OuvrirRecherche();
+  // False when there is nothing to search.
+  bool PreparerRecherche();
+  void PlacerRecherche();
+  // The edit's results: the rows that did not match (and are not parents of a match)
+  // are hidden; an empty text shows every row.
+  void AppliquerResultatsRecherche(TObject* ASender, const std::string& ATexte, const TSearchResults& AResultats);
+  void FermerRecherche(bool ARestaurerSelection);
+  void RelancerRecherche();
+  void RestaurerHauteurs(bool AAvecLigneCreation);
+  // After an edition, a deletion request or a change of row count.
+  void ActiverRelanceRecherche();
+  TKVSkinPanel* PanneauRecherche() const { return FPanneauRecherche; }
+  TListeSmartSearch* EditRecherche() const { return FEditRecherche; }
+  TKVFlatBoutonImage* BoutonRelanceRecherche() const { return FBoutonRelance; }
+  const std::vector<TypeRowHeight>& HauteursSauvees() const { return FHauteursSauvees; }
+  const std::vector<std::uint32_t>& SelectionSauvee() const { return FSelectionSauvee; }
+  // The data source's line numbers in display order (empty without source or index).
+  std::vector<std::uint32_t> NumerosEnOrdreAffichage() const;
+
+protected:
+  // The panel's own surface: the fixed areas and their drawn controls.
+  void mousePressEvent(QMouseEvent* AEvenement) override;
+  void mouseDoubleClickEvent(QMouseEvent* AEvenement) override;
+  void mouseMoveEvent(QMouseEvent* AEvenement) override;
+  void mouseReleaseEvent(QMouseEvent* AEvenement) override;
+  void wheelEvent(QWheelEvent* AEvenement) override;
+  bool DoFileDragEnter(TShiftState AShiftState, const TPoint& AMousePos, TDragCursor& ACursor) override;
+  bool DoFileDrop(TShiftState AShiftState, const TPoint& AMousePos, TDragCursor& ACursor) override;
+  bool DoFileDragOver(TShiftState AShiftState, const TPoint& AMousePos, TDragCursor& ACursor, bool& AOverlay) override;
+  bool DoFileDragLeave() override;
+
+private:
+  void SourisEnfoncee(Qt::MouseButton AButton, TKovalinListe::TEtatTouches AShift, std::int32_t X, std::int32_t Y);
+  void AppliquerCurseurZonesFixes(TCursor ACurseur);
+  void EffacerRetourDepot();
+  void OublierControleFixeSurvole();
+  TCursor FCurseurZonesFixes = 0;
+  TKVCustomSkinPanel::TDragCursor FCurseurDepot = TKVCustomSkinPanel::dcCopy;
+  std::unique_ptr<QObject> FEcouteurGrille;  // the grid's enter, leave and double click
+  // Search.
+  void CreerRecherche();
+  TKVSkinPanel* FPanneauRecherche = nullptr;  // child widgets: Qt frees them
+  TKVFlatBoutonImage* FBoutonRelance = nullptr;
+  TListeSmartSearch* FEditRecherche = nullptr;
+  std::int32_t FLargeurMaxRecherche = 0;
+  std::vector<TypeRowHeight> FHauteursSauvees;
+  std::vector<std::uint32_t> FSelectionSauvee;
+  std::int32_t FHauteurLigneCreation = -1;  // -1: not hidden by a search
+
+public:
+  // ==== Debug information ====
+  std::unique_ptr<TypeDicoDebug> GetInfosDebug() override;
+  std::unique_ptr<TDbgCommandList> GetCommandesDebug() override;
+
+  // ==== Layout and painting (the panel's layout unit) ====
+  // Places the children; while updating it only asks for a layout at the batch's end.
+  virtual void Disposer();
+  TInfosZoneLibre& GetZoneLibre() { return FZoneLibre; }
+  // 0 while the free zone is empty or hidden.
+  std::int32_t HauteurZoneLibre() const { return FHauteurZoneLibre; }
+  void CalculerHauteurZoneLibre(std::int32_t ALargeur);
+  void DessinerZoneLibre(std::int32_t AY);
+  std::int32_t GetLargeurHorsColonnes();
+  std::int32_t GetHauteurHorsLignes();
+  std::int32_t GetHauteurMinAscenseur();
+  std::int32_t GetLargeurTotale();
+  std::int32_t GetHauteurMinimale();
+  std::int32_t GetHauteurTotale();
+  std::int32_t GetHauteurPourNbLignes(std::int32_t N);
+  std::int32_t GetLargeurPourRemplir(std::int32_t ANumero);
+  std::int32_t GetLargeurPourRemplirParNom(const std::string& ANom);
+  std::int32_t CalculerLargeursNaturelles();
+  void AjusterLargeursColonnes();
+  // The natural-width cache is cleared when the row count changes.
+  void ViderLargeursNaturelles() { FLargeursNaturelles.clear(); }
+  TKVSkinListeBoutonImage* AjouterBouton(bool AVertical, std::int32_t APosition);
+  bool AscenseurVerticalVisible() const;
+  bool AscenseurHorizontalVisible() const;
+  std::int32_t GetLargeurCadre() const { return 1; }
+  std::int32_t XAbsolu(std::int32_t X);
+
+  // ==== Fixed bottom rows and fixed right columns ====
+  // A cell of a fixed area: its content and its title part, in panel coordinates once
+  // painted; empty when not shown.
+  struct TypeFixedCell
+  {
+    TRect Rect{};
+    TRect TitleRect{};
+  };
+  class TypeFixedBottomRow
+  {
+  public:
+    explicit TypeFixedBottomRow(TKVCustomSkinListe* ASkinListe);
+    // The default follows the grid's DefaultRowHeight and zoom; a set one is scaled.
+    std::int32_t RowHeight() const;
+    void SetRowHeight(std::int32_t AValeur);
+    bool HauteurParDefaut() const { return FDefaultRowHeight; }
+    std::vector<TypeFixedCell> Cells;
+
+  private:
+    friend class TKVCustomSkinListe;
+    TKVCustomSkinListe* FSkinListe;
+    std::int32_t FRowHeight = 0;  // at 96 DPI
+    bool FDefaultRowHeight = true;
+  };
+  class TypeFixedRightCol
+  {
+  public:
+    TypeFixedRightCol(TKVCustomSkinListe* ASkinListe, TAbstractInfoColonne* AInfoColonne);
+    std::int32_t ColWidth() const;
+    void SetColWidth(std::int32_t AValeur);
+    bool LargeurParDefaut() const { return FDefaultColWidth; }
+    TAbstractInfoColonne* InfoColonne() const { return FInfoColonne; }
+    // The fixed bottom rows that get a cell in this column, under the grid.
+    std::int32_t FooterCellCnt() const { return FFooterCellCnt; }
+    void SetFooterCellCnt(std::int32_t AValeur);
+    std::vector<TypeFixedCell> Cells;
+
+  private:
+    friend class TKVCustomSkinListe;
+    TKVCustomSkinListe* FSkinListe;
+    TAbstractInfoColonne* FInfoColonne;  // borrowed from the grid's columns
+    std::int32_t FColWidth = 0;
+    std::int32_t FFooterCellCnt = 0;
+    bool FDefaultColWidth = true;
+  };
+  std::int32_t NombreFixedBottomRows() const { return static_cast<std::int32_t>(FFixedBottomRows.size()); }
+  std::int32_t NombreFixedRightCols() const { return static_cast<std::int32_t>(FFixedRightCols.size()); }
+  TypeFixedBottomRow& FixedBottomRow(std::int32_t AIndex) { return *FFixedBottomRows.at(static_cast<std::size_t>(AIndex)); }
+  TypeFixedRightCol& FixedRightCol(std::int32_t AIndex) { return *FFixedRightCols.at(static_cast<std::size_t>(AIndex)); }
+  // Appends a right column drawn by AColonne (a column of the grid); the panel owns it.
+  TypeFixedRightCol& AjouterFixedRightCol(TAbstractInfoColonne* AColonne);
+  void SetNombreFixedBottomRows(std::int32_t N);
+  void AjusterCellulesFixedBottomRows();
+  void AjusterCellulesFixedRightCols();
+  std::int32_t ColonnesTitreFixedBottomRows() const { return FColonnesTitreBas; }
+  void SetColonnesTitreFixedBottomRows(std::int32_t F);
+  bool EstFixedRightCol(const TAbstractInfoColonne* AColonne) const;
+  void ReinitialiserFixedBottomRows();
+  void ReinitialiserFixedRightCols();
+  TAbstractInfoColonne* FixedBottomRowEn(TPoint APoint, TListCoord& ACoord);
+  TAbstractInfoColonne* FixedRightColEn(TPoint APoint, TListCoord& ACoord);
+  void RedessinerZonesFixes();
+  std::int32_t DessinerZonesFixes(TCanvas& ACanvas);
+  TPoint OrigineFixedRightCols() const;
+  TPoint OrigineFixedBottomRows() const;
+  std::int32_t GetLargeurFixedRightCols() const;
+  std::int32_t GetHauteurFixedBottomRows() const;
+  bool ZonesFixesSales() const { return FZonesFixesSales; }
+  void MarquerZonesFixesSales() { FZonesFixesSales = true; }
+  // The two pictures: 0 the fixed bottom rows, 1 the fixed right columns; each has its
+  // place in the list (setting the place sizes the picture). Drawn controls of surfaces
+  // 2 and 3 are painted into them.
+  TBitmap& BitmapZoneFixe(std::int32_t AZone);
+  TRect ZoneFixe(std::int32_t AZone) const { return FZonesFixes.at(static_cast<std::size_t>(AZone)); }
+  void SetZoneFixe(std::int32_t AZone, const TRect& ARect);
+  // The DPI changed from AM to AD: set sizes of the fixed areas follow.
+  void ChangeScale(std::int32_t AM, std::int32_t AD);
+
+  // ==== Bars: their buttons' clicks, scrolling phases, sort cursors (KVSkinListeBarres.cpp) ====
+  // A built-in button of the vertical bar was clicked: its event with the panel as
+  // sender, or, unassigned, the panel's own action where it has one.
+  void ClicBoutonInterne(TypeBoutonInterne ABouton, TKVFlatBoutonImage* ABoutonClique);
+  // A level button has set NiveauCourant.
+  void ClicBoutonNiveau();
+  // A bar's scrolling phase begins or ends (the bar is the sender); nothing here.
+  virtual void DebutDefilementAscenseur(TKVAscenseurListe*) {}
+  virtual void FinDefilementAscenseur(TKVAscenseurListe*) {}
+  // SurAutoriserTri's answer for a column name; granted when unassigned.
+  bool DemanderAutorisationTri(std::int32_t AX, std::int32_t AY, const std::string& ANom);
+  // The cursor of sort key 1 or 2, created on first call; nullptr for another key.
+  TCurseurTri* GetCurseurTri(std::int32_t AIdxTri);
+  // The cursor takes the column and the direction; then the rows are sorted again.
+  virtual void AppliquerTri(TCurseurTri& ACurseur, std::int32_t ANumeroColonne, std::int8_t ASens);
+
+  // ==== Published events ====
+  void SetOnDropInfos(TDropInfosEvent AEvenement) { FOnDropInfos = std::move(AEvenement); }
+  void SetOnDragInfos(TDragInfosEvent AEvenement) { FOnDragInfos = std::move(AEvenement); }
+  void SetOnDragTitle(TChaineEvent AEvenement) { FOnDragTitle = std::move(AEvenement); }
+  void SetOnDragCreate(TDragCreateEvent AEvenement) { FOnDragCreate = std::move(AEvenement); }
+  // Fired by the grid itself: these setters give the grid the handler.
+  void SetOnBoutonCumulClick(TProcBoutonClick AEvenement);
+  void SetOnBoutonCumulHint(TFuncBoutonHint AEvenement);
+  void SetOnClick(TNotifyEvent AEvenement) { FOnClick = std::move(AEvenement); }
+  void SetOnDblClick(TNotifyEvent AEvenement) { FOnDblClick = std::move(AEvenement); }
+  void SetOnColumnMoved(TMovedEvent AEvenement) { FOnColumnMoved = std::move(AEvenement); }
+  void SetOnColWidthsChanged(TNotifyEvent AEvenement) { FOnColWidthsChanged = std::move(AEvenement); }
+  void SetSurTailleColonneChangee(TSizeEvent AEvenement) { FSurTailleColonneChangee = std::move(AEvenement); }
+  void SetOnDrawCell(TORBDrawCellEvent AEvenement) { FOnDrawCell = std::move(AEvenement); }
+  void SetOnHintTitre(THintTitreEvent AEvenement) { FOnHintTitre = std::move(AEvenement); }
+  void SetOnCalcColWidth(TOnCalcColWidth AEvenement) { FOnCalcColWidth = std::move(AEvenement); }
+  void SetOnEnter(TNotifyEvent AEvenement) { FOnEnter = std::move(AEvenement); }
+  void SetOnExit(TNotifyEvent AEvenement) { FOnExit = std::move(AEvenement); }
+  void SetOnKeyDown(TKeyEventListe AEvenement) { FOnKeyDown = std::move(AEvenement); }
+  void SetOnMouseDown(TMouseEventListe AEvenement) { FOnMouseDown = std::move(AEvenement); }
+  void SetOnMouseMove(TMouseMoveEventListe AEvenement) { FOnMouseMove = std::move(AEvenement); }
+  void SetOnMouseUp(TMouseEventListe AEvenement) { FOnMouseUp = std::move(AEvenement); }
+  void SetOnBeforeMouseDown(TMouseEventListe AEvenement) { FOnBeforeMouseDown = std::move(AEvenement); }
+  void SetOnMouseEnter(TNotifyEvent AEvenement) { FOnMouseEnter = std::move(AEvenement); }
+  void SetOnMouseLeave(TNotifyEvent AEvenement) { FOnMouseLeave = std::move(AEvenement); }
+  void SetOnPreTopLeftChanged(TTopLeftEvent AEvenement) { FOnPreTopLeftChanged = std::move(AEvenement); }
+  void SetOnRowCountChanged(TCountEvent AEvenement) { FOnRowCountChanged = std::move(AEvenement); }
+  void SetOnRowHeightsChanged(TNotifyEvent AEvenement) { FOnRowHeightsChanged = std::move(AEvenement); }
+  void SetOnRowMoved(TMovedEvent AEvenement) { FOnRowMoved = std::move(AEvenement); }
+  void SetOnSelectCell(TSelectCellEvent AEvenement) { FOnSelectCell = std::move(AEvenement); }
+  void SetOnTopLeftChanged(TNotifyEvent AEvenement) { FOnTopLeftChanged = std::move(AEvenement); }
+  void SetOnSizeChanged(TNotifyEvent AEvenement) { FOnSizeChanged = std::move(AEvenement); }
+  void SetOnSelectKind(TOnSelectKind AEvenement) { FOnSelectKind = std::move(AEvenement); }
+  void SetOnSelectCustomRect(TOnSelectCustomRect AEvenement) { FOnSelectCustomRect = std::move(AEvenement); }
+  void SetOnEditCustomRect(TOnEditCustomRect AEvenement) { FOnEditCustomRect = std::move(AEvenement); }
+  void SetSurAccederAuPremier(TRequeteEvent AEvenement) { FSurAccederAuPremier = std::move(AEvenement); }
+  void SetSurAfficherInfos(TNotifyEvent AEvenement) { FSurAfficherInfos = std::move(AEvenement); }
+  void SetSurAvancer(TRequeteEvent AEvenement) { FSurAvancer = std::move(AEvenement); }
+  void SetSurCreation(TCreationEvent AEvenement) { FSurCreation = std::move(AEvenement); }
+  void SetSurModification(TNotifyEvent AEvenement) { FSurModification = std::move(AEvenement); }
+  void SetSurParseur(TParseurEvent AEvenement);
+  void SetSurContinuerEdition(TORBContinuerEditionProc AEvenement) { FSurContinuerEdition = std::move(AEvenement); }
+  void SetSurTerminerEdition(TORBTerminerEditionProc AEvenement) { FSurTerminerEdition = std::move(AEvenement); }
+  void SetSurTerminerCreation(TORBTerminerCreationProc AEvenement) { FSurTerminerCreation = std::move(AEvenement); }
+  void SetSurAutoriserDeplacementColonne(TAutoriserMoveEvent AEvenement) { FSurAutoriserDeplacementColonne = std::move(AEvenement); }
+  void SetSurAutoriserChangerTailleColonne(TAutoriserSizeEvent AEvenement) { FSurAutoriserChangerTailleColonne = std::move(AEvenement); }
+  void SetSurUpdateEtatBoutonsFleches(TFlechesEvent AEvenement) { FSurUpdateEtatBoutonsFleches = std::move(AEvenement); }
+  void SetSurRequeteCreation(TRequeteEvent AEvenement) { FSurRequeteCreation = std::move(AEvenement); }
+  void SetSurRequeteDeplacement(TRequeteEvent AEvenement) { FSurRequeteDeplacement = std::move(AEvenement); }
+  void SetSurRequeteModification(TRequeteEvent AEvenement) { FSurRequeteModification = std::move(AEvenement); }
+  void SetSurRequeteSelection(TRequeteEvent AEvenement) { FSurRequeteSelection = std::move(AEvenement); }
+  void SetSurRequeteSelectionBloc(TNotifyEvent AEvenement) { FSurRequeteSelectionBloc = std::move(AEvenement); }
+  void SetSurRequeteSuppression(TRequeteEvent AEvenement) { FSurRequeteSuppression = std::move(AEvenement); }
+  void SetSurRestaurerPointeurs(TNotifyEvent AEvenement) { FSurRestaurerPointeurs = std::move(AEvenement); }
+  void SetSurSauverPointeurs(TNotifyEvent AEvenement) { FSurSauverPointeurs = std::move(AEvenement); }
+  void SetSurSelection(TNotifyEvent AEvenement) { FSurSelection = std::move(AEvenement); }
+  void SetSurDeploiement(TDeploiementEvent AEvenement) { FSurDeploiement = std::move(AEvenement); }
+  void SetSurSuppression(TNotifyEvent AEvenement) { FSurSuppression = std::move(AEvenement); }
+  void SetSurTrierColonnes(TTrisChangesEvent AEvenement) { FSurTrierColonnes = std::move(AEvenement); }
+  void SetSurAutoriserTri(TTriAutoriseEvent AEvenement) { FSurAutoriserTri = std::move(AEvenement); }
+  void SetOnActionPersoColonne(TPersoColonneEvt AEvenement) { FOnActionPersoColonne = std::move(AEvenement); }
+  void SetOnBoutonCleClick(TNotifyEvent AEvenement) { FOnBoutonCleClick = std::move(AEvenement); }
+  void SetOnBoutonCrayonClick(TNotifyEvent AEvenement) { FOnBoutonCrayonClick = std::move(AEvenement); }
+  void SetOnBoutonPoubelleClick(TNotifyEvent AEvenement) { FOnBoutonPoubelleClick = std::move(AEvenement); }
+  void SetOnBoutonPlusClick(TNotifyEvent AEvenement) { FOnBoutonPlusClick = std::move(AEvenement); }
+  void SetOnBoutonCSVClick(TNotifyEvent AEvenement) { FOnBoutonCSVClick = std::move(AEvenement); }
+  void SetOnBoutonImportClick(TNotifyEvent AEvenement) { FOnBoutonImportClick = std::move(AEvenement); }
+  void SetOnBoutonDeploiementClick(TNotifyEvent AEvenement) { FOnBoutonDeploiementClick = std::move(AEvenement); }
+  void SetOnBoutonStatClick(TNotifyEvent AEvenement) { FOnBoutonStatClick = std::move(AEvenement); }
+  void SetOnBoutonNiveauClick(TNotifyEvent AEvenement) { FOnBoutonNiveauClick = std::move(AEvenement); }
+  void SetOnBoutonFlecheClick(TNotifyEventTag AEvenement) { FOnBoutonFlecheClick = std::move(AEvenement); }
+  void SetOnBoutonFamillesClick(TNotifyEvent AEvenement) { FOnBoutonFamillesClick = std::move(AEvenement); }
+  void SetSurAccederHint(TSurAccederHintEvent AEvenement) { FSurAccederHint = std::move(AEvenement); }
+  void SetSurForcerHint(TSurForcerHintEvent AEvenement) { FSurForcerHint = std::move(AEvenement); }
+  void SetOnHtmlNodeMouseUp(TListeHitTestEvent AEvenement) { FOnHtmlNodeMouseUp = std::move(AEvenement); }
+  void SetOnHtmlNodeMouseMove(TListeHitTestEvent AEvenement) { FOnHtmlNodeMouseMove = std::move(AEvenement); }
+  void SetOnHtmlBeforeBrowse(TListeBeforeBrowse AEvenement) { FOnHtmlBeforeBrowse = std::move(AEvenement); }
+  void SetOnIndexationLigne(TOnIndexationLigneListe AEvenement) { FOnIndexationLigne = std::move(AEvenement); }
+  void SetOnFileCustomDrag(TFileListeCustomDrag AEvenement) { FOnFileListeCustomDrag = std::move(AEvenement); }
+
+protected:
+  // The grid's factory: descendants that use a subclass of the grid give theirs (a
+  // virtual factory would not reach them from the constructor).
+  using TFabriqueListe = std::function<TKovalinListe*(QWidget* AParent)>;
+  TKVCustomSkinListe(QWidget* AParent, const TFabriqueListe& ACreerListe);
+  void resizeEvent(QResizeEvent* AEvenement) override;
+  // The panel's painting: fixed areas, free zone, frame and the corner of the bars.
+  void paintEvent(QPaintEvent* AEvenement) override;
+  // A change of the screen's logical density scales the set sizes of the fixed areas.
+  bool event(QEvent* AEvenement) override;
+  void changeEvent(QEvent* AEvenement) override;
+  void contextMenuEvent(QContextMenuEvent* AEvenement) override;
+  // The colour set of the skin data is applied to the grid.
+  void DoPostInitSkinData(TKVSkinData* ASkinData) override;
+  bool eventFilter(QObject* AObjet, QEvent* AEvenement) override;
+  // Drag relays: a drag moving over or dropped on one of the panel's children reaches
+  // the panel as its own, in its own coordinates.
+  virtual void DoDragOver(QWidget* ASource, TPoint APoint, TDragState AState, bool& AAccept);
+  virtual void DoDragDrop(QWidget* ASource, TPoint APoint);
+  virtual void DoEndDrag(QWidget* ASource, TPoint APoint);
+
+  // ==== Published events: the handlers (fired by the panel's units) ====
+  TDropInfosEvent FOnDropInfos;
+  TDragInfosEvent FOnDragInfos;
+  TChaineEvent FOnDragTitle;
+  TDragCreateEvent FOnDragCreate;
+  TProcBoutonClick FOnBoutonCumulClick;
+  TFuncBoutonHint FOnBoutonCumulHint;
+  TNotifyEvent FOnClick, FOnDblClick;
+  TMovedEvent FOnColumnMoved;
+  TNotifyEvent FOnColWidthsChanged;
+  TSizeEvent FSurTailleColonneChangee;
+  TORBDrawCellEvent FOnDrawCell;
+  THintTitreEvent FOnHintTitre;
+  TOnCalcColWidth FOnCalcColWidth;
+  TNotifyEvent FOnEnter, FOnExit;
+  TKeyEventListe FOnKeyDown;
+  TMouseEventListe FOnMouseDown, FOnMouseUp, FOnBeforeMouseDown;
+  TMouseMoveEventListe FOnMouseMove;
+  TNotifyEvent FOnMouseEnter, FOnMouseLeave;
+  TTopLeftEvent FOnPreTopLeftChanged;
+  TCountEvent FOnRowCountChanged;
+  TNotifyEvent FOnRowHeightsChanged;
+  TMovedEvent FOnRowMoved;
+  TSelectCellEvent FOnSelectCell;
+  TNotifyEvent FOnTopLeftChanged, FOnSizeChanged;
+  TOnSelectKind FOnSelectKind;
+  TOnSelectCustomRect FOnSelectCustomRect;
+  TOnEditCustomRect FOnEditCustomRect;
+  TRequeteEvent FSurAccederAuPremier, FSurAvancer;
+  TNotifyEvent FSurAfficherInfos;
+  TCreationEvent FSurCreation;
+  TNotifyEvent FSurModification;
+  TParseurEvent FSurParseur;
+  TORBContinuerEditionProc FSurContinuerEdition;
+  TORBTerminerEditionProc FSurTerminerEdition;
+  TORBTerminerCreationProc FSurTerminerCreation;
+  TAutoriserMoveEvent FSurAutoriserDeplacementColonne;
+  TAutoriserSizeEvent FSurAutoriserChangerTailleColonne;
+  TFlechesEvent FSurUpdateEtatBoutonsFleches;
+  TRequeteEvent FSurRequeteCreation, FSurRequeteDeplacement, FSurRequeteModification, FSurRequeteSelection,
+      FSurRequeteSuppression;
+  TNotifyEvent FSurRequeteSelectionBloc, FSurRestaurerPointeurs, FSurSauverPointeurs, FSurSelection;
+  TDeploiementEvent FSurDeploiement;
+  TNotifyEvent FSurSuppression;
+  TTrisChangesEvent FSurTrierColonnes;
+  TTriAutoriseEvent FSurAutoriserTri;
+  TPersoColonneEvt FOnActionPersoColonne;
+  TNotifyEvent FOnBoutonCleClick, FOnBoutonCrayonClick, FOnBoutonPoubelleClick, FOnBoutonPlusClick, FOnBoutonCSVClick,
+      FOnBoutonImportClick, FOnBoutonDeploiementClick, FOnBoutonStatClick, FOnBoutonNiveauClick, FOnBoutonFamillesClick;
+  TNotifyEventTag FOnBoutonFlecheClick;
+  TSurAccederHintEvent FSurAccederHint;
+  TSurForcerHintEvent FSurForcerHint;
+  TListeHitTestEvent FOnHtmlNodeMouseUp, FOnHtmlNodeMouseMove;
+  TListeBeforeBrowse FOnHtmlBeforeBrowse;
+  TOnIndexationLigneListe FOnIndexationLigne;
+  TFileListeCustomDrag FOnFileListeCustomDrag;
+
+private:
+  // ==== Construction, batch ====
+  void SuivreGlisser(QWidget* AEnfant);
+  TKovalinListe* FGrille = nullptr;  // a child widget, freed first by the destructor
+  TKVAscenseurVListe* FAscenseurV = nullptr;  // child widgets: Qt frees them
+  TKVAscenseurHListe* FAscenseurH = nullptr;
+  // The captions are declared with the bars.
+  struct TSuppresseurLibelle
+  {
+    void operator()(TInfosLibelle* ALibelle) const;
+  };
+  std::unique_ptr<TInfosLibelle, TSuppresseurLibelle> FLibelleExtraction, FLibelleSelection;
+  TInfosZoneLibre FZoneLibre{this};
+  std::int32_t FEpaisseurV = 0, FEpaisseurH = 0;
+  bool FEnMiseAJour = true;  // no layout during construction
+  bool FDispositionEnAttente = false, FAscenseursEnAttente = false;
+  bool FDestruction = false;
+  bool FShowHintTitre = false;
+  TCursor FNormalCursor = 0;
+  std::string FLibelleCreationLong, FLibelleCreationCourt;
+  IGestionExportCSVMultiListes* FGestionExportCSV = nullptr;
+  std::int32_t FNombreColonnesFigees = 0;
+  std::int32_t FNiveauCourant = 0;
+  std::int32_t FNombreTris = 0;
+  std::int32_t FValeurListe = 0;
+  // Menus: owned by the panel as QObject children.
+  TKVPopupMenu* FMenuListe = nullptr;
+  TKVPopupMenu* FMenuCourant = nullptr;
+  TPossede<TMenuContextuel> FMenuContextuel;
+
+  // ==== Layout ====
+  std::int32_t FHauteurZoneLibre = 0;
+  std::vector<std::int32_t> FLargeursNaturelles;
+  // The panel's canvas while it paints (the free zone is drawn on it).
+  TCanvas* FCanvasPanneau = nullptr;
+  void DisposerUneFois();
+  bool AscenseurHorizontalActif() const;
+  // The effective widths of the lines between columns and between rows.
+  std::int32_t EpaisseurLignesVerticales() const;
+  std::int32_t EpaisseurLignesHorizontales() const;
+
+  // ==== Fixed areas ====
+  std::vector<std::unique_ptr<TypeFixedBottomRow>> FFixedBottomRows;
+  std::vector<std::unique_ptr<TypeFixedRightCol>> FFixedRightCols;
+  std::int32_t FColonnesTitreBas = 0;
+  bool FZonesFixesSales = true;
+  std::array<std::unique_ptr<TBitmap>, 2> FBitmapsZones;
+  std::array<TRect, 2> FZonesFixes{};
+  // The height a default row shows at the grid's zoom; a set height at the zoom.
+  std::int32_t HauteurParDefautZoomee() const;
+  std::int32_t HauteurZoomee(std::int32_t AHauteur) const;
+  void RedessinerFixedBottomRows();
+  void RedessinerFixedRightCols();
+  bool LignesVerticalesAbsentes() const;
+  bool LignesHorizontalesAbsentes() const;
+  // What the grid's text export reads of the fixed areas; installed with the first one.
+  class TExportZonesFixes;
+  struct TSuppresseurExport
+  {
+    void operator()(TExportZonesFixes* AExport) const;
+  };
+  std::unique_ptr<TExportZonesFixes, TSuppresseurExport> FExportZonesFixes;
+  void InstallerExportZonesFixes();
+  std::int32_t FPPIConnu = 0;  // the density the set sizes were last scaled for
+  TListCoord FCelluleFixeSurvolee{-1, -1};
+  TDrawControl* FControleFixeSurvole = nullptr;
+  TRect FDernierRectDepot{};
+
+  // ==== Bars ====
+  // The two bars, the captions over the horizontal bar's labels (the constructor's step).
+  void CreerAscenseurs();
+  struct TSuppresseurCurseur
+  {
+    void operator()(TCurseurTri* ACurseur) const;
+  };
+  std::array<std::unique_ptr<TCurseurTri, TSuppresseurCurseur>, 2> FCurseursTri;
+};
+
+// The panel forms place; it publishes what TKVCustomSkinListe holds.
+class TKVSkinListe : public TKVCustomSkinListe
+{
+  KV_CLASSE(TKVSkinListe, TKVCustomSkinListe)
+
+public:
+  using TKVCustomSkinListe::TKVCustomSkinListe;
+};

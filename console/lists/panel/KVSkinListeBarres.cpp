@@ -1,0 +1,82 @@
+// The panel's side of its bars: what a click on a built-in or level button does, the
+// scrolling phases, and the sort cursors with the screen's say on a sort column.
+#include "console/lists/grid/KVAscenseursListe.h"
+#include "console/lists/grid/KVLibellesCurseursTri.h"
+#include "console/lists/panel/KVCustomSkinListe.h"
+
+void TKVCustomSkinListe::TSuppresseurLibelle::operator()(TInfosLibelle* ALibelle) const { delete ALibelle; }
+
+void TKVCustomSkinListe::CreerAscenseurs()
+{
+  FAscenseurV = new TKVAscenseurVListe(this, this);
+  FAscenseurH = new TKVAscenseurHListe(this, this);
+  FLibelleExtraction.reset(new TInfosLibelle(this, FAscenseurH->LibelleExtraction()));
+  FLibelleSelection.reset(new TInfosLibelle(this, FAscenseurH->LibelleSelection()));
+}
+
+void TKVCustomSkinListe::ClicBoutonInterne(TypeBoutonInterne ABouton, TKVFlatBoutonImage* ABoutonClique)
+{
+  auto evenement = [this](const TNotifyEvent& AEvenement) {
+    if (AEvenement) AEvenement(this);
+  };
+  switch (ABouton)
+  {
+    case bRecherche: OuvrirRecherche(); break;
+    case bCle:
+      if (FOnBoutonCleClick)
+        FOnBoutonCleClick(this);
+      else
+        ConfigurerColonnesParDefaut();
+      break;
+    case bCrayon: evenement(FOnBoutonCrayonClick); break;
+    case bPlus: evenement(FOnBoutonPlusClick); break;
+    case bPoubelle:
+      if (FOnBoutonPoubelleClick)
+        FOnBoutonPoubelleClick(this);
+      else
+        Grille().SupprimerLigneSelectionnee();
+      break;
+    case bDeploiement:
+      Grille().ToutDeployer(ABoutonClique && ABoutonClique->GetDown());
+      evenement(FOnBoutonDeploiementClick);
+      break;
+    case bStat: evenement(FOnBoutonStatClick); break;
+    case bCumulEnListe: evenement(FOnBoutonFamillesClick); break;
+    case bExport:
+      if (FOnBoutonCSVClick)
+        FOnBoutonCSVClick(this);
+      else
+        CopierDansPressePapiers();
+      break;
+    case bImport: evenement(FOnBoutonImportClick); break;
+    case bFlecheHaut:
+    case bFlecheBas: BoutonFlecheClick(ABoutonClique ? ABoutonClique->Tag() : (ABouton == bFlecheHaut ? -1 : 1)); break;
+    default: break;
+  }
+}
+
+void TKVCustomSkinListe::ClicBoutonNiveau()
+{
+  if (FOnBoutonNiveauClick) FOnBoutonNiveauClick(this);
+}
+
+bool TKVCustomSkinListe::DemanderAutorisationTri(std::int32_t AX, std::int32_t AY, const std::string& ANom)
+{
+  bool accepte = true;
+  if (FSurAutoriserTri) FSurAutoriserTri(this, AX, AY, ANom, accepte);
+  return accepte;
+}
+
+void TKVCustomSkinListe::TSuppresseurCurseur::operator()(TCurseurTri* ACurseur) const { delete ACurseur; }
+
+TCurseurTri* TKVCustomSkinListe::GetCurseurTri(std::int32_t AIdxTri)
+{
+  if (AIdxTri < 1 || AIdxTri > 2) return nullptr;
+  auto& c = FCurseursTri[static_cast<std::size_t>(AIdxTri - 1)];
+  if (!c)
+  {
+    c.reset(new TCurseurTri());
+    c->Init(AIdxTri, this);
+  }
+  return c.get();
+}

@@ -1,0 +1,60 @@
+// The column chooser ("Personnalisation des listes") as the lists see it: the dialog
+// that shows a list's columns in two zones, shown (1) and hidden (0), lets the user move
+// them and choose the grouping levels, and hands the order back. The shell registers
+// the factory in the process-wide slot; with the slot empty, a list has no chooser.
+// Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "console/shell/interfaces/Type_DescriptifColonne.h"
+#include "framework/core/Interfaces.h"
+
+class QWidget;
+class TObject;
+
+class IFicheCPChoixColonne : public virtual IInterface
+{
+public:
+  KV_INTERFACE("{E1944340-5C6C-441F-BC61-A5F82ED3A27F}")
+  // Fills the dialog. ANbCumulsMax 0 disables grouping; ANbNiveauxProposes outside 1..8
+  // offers 8 levels.
+  virtual void Initialiser(const std::vector<TypeDescriptifColonne>& ADescriptifs, std::int32_t ANbNiveauxProposes,
+                           const std::string& ACaption, bool AAvecNiveauZero, std::int32_t ANbCumuls,
+                           std::int32_t ANbCumulsMax, bool AAvecImages) = 0;
+  // Shows the "default widths" button, AEvenement its click.
+  virtual void SetActionLargeursParDefaut(std::function<void(TObject* ASender)> AEvenement) = 0;
+  // (name, shown) in the chosen order; answers the number of shown columns.
+  virtual std::int32_t GetResultat(std::vector<std::pair<std::string, bool>>& AResultat) = 0;
+  // The grouping levels chosen.
+  virtual std::int32_t GetNbCumuls() = 0;
+  // The deepest grouping the list takes (0: no grouping, no sum marks).
+  virtual std::int32_t GetNbCumulsMax() = 0;
+  // The column on row ALigne (from 1) of the shown list (AZone 1) or of the hidden list.
+  virtual std::string GetNomColonne(std::uint8_t AZone, std::int32_t ALigne) = 0;
+  // The grouping columns, in level order.
+  virtual std::vector<std::string> GetColonnesCumulees() = 0;
+  virtual const std::map<std::string, TypeDescriptifColonne>& GetDescriptifs() = 0;
+  // 1: confirmed.
+  virtual std::int32_t ShowModal() = 0;
+  // The grouping columns are the flagged ones wherever they stand: levels follow the
+  // order of the grouping list, not the rows.
+  virtual bool GetCumulsParDrapeau() = 0;
+};
+
+class IInstanciateurFicheChoixColonne : public virtual IInterface
+{
+public:
+  KV_INTERFACE("{B606F973-F13D-4F22-A976-3F7368FEA518}")
+  // A new dialog owned by AProprietaire's window; freed with its last reference.
+  virtual TRef<IFicheCPChoixColonne> CreerFiche(QWidget* AProprietaire) = 0;
+};
+
+// The process-wide slot of the chooser's factory: empty until the shell fills it.
+TRef<IInstanciateurFicheChoixColonne> InstanciateurFicheChoixColonne();
+void SetInstanciateurFicheChoixColonne(TRef<IInstanciateurFicheChoixColonne> AInstanciateur);

@@ -1,0 +1,242 @@
+// The panel's sort keys: the number of keys and their cursors, the two-key sort menu (its
+// four items and their arrows, the swap of the keys' columns, the item that changes
+// nothing), title clicks with one key, and a sort while a search hides rows.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QTimer>
+
+#include "console/lists/grid/KVLibellesCurseursTri.h"
+#include "console/ui/menus/KVPopupMenu.h"
+#include "tests/console/AttenteQt.h"
+#include "tests/console/lists/PanneauEssai.h"
+
+namespace
+{
+using panneau_essai::TLigneEssai;
+using panneau_essai::TPanneauEssai;
+
+// A panel of two columns ("texte", "autre") whose screen sorts its rows on
+// SurTrierColonnes (by key 1's direction) and records what it is told.
+struct TPanneauTri : TPanneauEssai
+{
+  std::vector<TypeTrisChanges> Changes;
+
+  explicit TPanneauTri(const std::vector<TLigneEssai>& ALignes) : TPanneauEssai(ALignes)
+  {
+    G().AjouterColonne(std::make_unique<panneau_essai::TColonnePanneau>("autre", &Textes));
+    Liste->SetSurTrierColonnes([this](TObject*, TypeTrisChanges AChanges) {
+      Changes.push_back(AChanges);
+      Table.Trier(Table.Interfaceur()->GetSensTris()[0]);
+    });
+  }
+  std::int32_t Numero(const char* ANom) { return G().NumeroColonne(ANom); }
+  void ClicTitre(const char* ANom)
+  {
+    const std::int32_t c = G().PositionAffichage(Numero(ANom)) - 1;
+    const TRect r = G().CellRect(c, 0, true);
+    QTest::mouseClick(&G(), Qt::LeftButton, Qt::NoModifier, QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
+  }
+  TKVMenuItem* Item(const char* ACaption)
+  {
+    for (TKVMenuItem* i : Liste->MenuTri()->ListeItems())
+      if (i->Caption() == ACaption) return i;
+    return nullptr;
+  }
+};
+
+TEST(PanneauTri, NombreDeClesEtCurseurs)
+{
+  TPanneauTri p({{"Ana"}});
+  TKVCustomSkinListe& l = *p.Liste;
+  l.SetNombreTris(5);
+  EXPECT_EQ(l.NombreTris(), 2);
+  TCurseurTri* deux = l.GetCurseurTri(2);
+  ASSERT_NE(deux, nullptr);
+  EXPECT_EQ(deux->NumeroTri(), 2);
+  l.SetNombreTris(-1);
+  EXPECT_EQ(l.NombreTris(), 0);
+  l.SetNombreTris(1);
+  EXPECT_EQ(l.NombreTris(), 1);
+  EXPECT_EQ(l.GetCurseurTri(2), deux) << "le curseur 2 reste";
+  EXPECT_EQ(l.GetCurseurTri(3), nullptr);
+  EXPECT_EQ(l.GetColonneTri(0), "");
+}
+
+// Four items with a data source, their arrows up or down, black for key 1 and white for
+// key 2 on a transparent ground; two without.
+TEST(PanneauTri, MenuDeTriEtSesFleches)
+{
+  TPanneauTri p({{"Ana"}, {"Léo"}});
+  p.Liste->SetNombreTris(2);
+  TKVPopupMenu* menu = p.Liste->MenuTri();
+  ASSERT_NE(menu, nullptr);
+  struct TCas
+  {
+    const char* Caption;
+    std::intptr_t Tag;
+    QRgb Couleur;
+    bool VersLeHaut;
+  };
+  const TCas cas[] = {{"Tri 1 croissant", 1, qRgb(0, 0, 0), true},
+                      {"Tri 1 décroissant", -1, qRgb(0, 0, 0), false},
+                      {"Tri 2 croissant", 2, qRgb(255, 255, 255), true},
+                      {"Tri 2 décroissant", -2, qRgb(255, 255, 255), false}};
+  ASSERT_EQ(menu->Count(), 4);
+  for (std::int32_t i = 0; i < 4; ++i)
+  {
+    const TCas& c = cas[i];
+    SCOPED_TRACE(c.Caption);
+    TKVMenuItem* item = menu->Items(i);
+    EXPECT_EQ(item->Caption(), c.Caption);
+    EXPECT_EQ(item->Tag(), c.Tag);
+    const QImage image = menu->Images()->Image(item->ImageIndex()).toImage().convertToFormat(QImage::Format_ARGB32);
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0) << "fond transparent";
+    // The arrow's pixels: the wide side of the triangle is where it points from.
+    std::int32_t haut = 0, bas = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x)
+        if (qAlpha(image.pixel(x, y)) == 255 && (image.pixel(x, y) & 0xFFFFFF) == (c.Couleur & 0xFFFFFF))
+          (y < image.height() / 2 ? haut : bas)++;
+    EXPECT_GT(haut + bas, 4);
+    if (c.VersLeHaut)
+      EXPECT_LT(haut, bas);
+    else
+      EXPECT_GT(haut, bas);
+  }
+  // Without a data source: "Tri 1" and "Tri 2".
+  p.G().DelierInterfaceur();
+  p.Liste->SetNombreTris(2);
+  ASSERT_EQ(menu->Count(), 2);
+  EXPECT_EQ(menu->Items(0)->Caption(), "Tri 1");
+  EXPECT_EQ(menu->Items(1)->Caption(), "Tri 2");
+  p.G().LierInterfaceur(p.Table.Interfaceur());
+}
+
+// "Tri 1 décroissant" on key 2's column: the keys swap their columns and the screen hears
+// of both; the item matching the current state changes nothing.
+TEST(PanneauTri, MenuEchangeLesClesOuNeFaitRien)
+{
+  TPanneauTri p({{"Ana"}, {"Léo"}});
+  TKVCustomSkinListe& l = *p.Liste;
+  l.SetNombreTris(2);
+  l.SetColonneTri(1, "texte");
+  l.SetColonneTri(2, "autre");
+  p.Changes.clear();
+  l.SetColonneMenuTri(p.Numero("autre"));
+  p.Item("Tri 1 décroissant")->trigger();
+  EXPECT_EQ(l.GetColonneTri(1), "autre");
+  EXPECT_EQ(l.GetColonneTri(2), "texte");
+  EXPECT_EQ(p.Changes, std::vector<TypeTrisChanges>{0b11}) << "[1, 2]";
+  EXPECT_EQ(p.Table.Interfaceur()->GetSensTris()[0], -1);
+
+  // The menu opened again (a title click clears the swaps).
+  l.GetCurseurTri(1)->SetInversionPopup(false);
+  l.GetCurseurTri(2)->SetInversionPopup(false);
+  p.Changes.clear();
+  p.Item("Tri 1 décroissant")->trigger();
+  EXPECT_TRUE(p.Changes.empty()) << "déjà trié ainsi";
+  EXPECT_EQ(l.GetColonneTri(1), "autre");
+  p.Item("Tri 1 croissant")->trigger();
+  EXPECT_EQ(p.Changes, std::vector<TypeTrisChanges>{0b01});
+  EXPECT_EQ(p.Table.Interfaceur()->GetSensTris()[0], 1);
+}
+
+// With two keys a title click opens the sort menu on that column.
+TEST(PanneauTri, ClicDeTitreAvecDeuxClesOuvreLeMenu)
+{
+  TPanneauTri p({{"Ana"}, {"Léo"}});
+  p.Liste->SetNombreTris(2);
+  bool ouvert = false;
+  QTimer::singleShot(0, [&] {
+    if (QWidget* m = QApplication::activePopupWidget())
+    {
+      ouvert = m == p.Liste->MenuTri();
+      m->close();
+    }
+  });
+  p.ClicTitre("autre");
+  EXPECT_TRUE(ouvert);
+  EXPECT_EQ(p.Liste->ColonneMenuTri(), p.Numero("autre"));
+}
+
+// One key with a data source: a title sorts ascending, each further click reverses.
+TEST(PanneauTri, ClicsDeTitreAvecUneCle)
+{
+  TPanneauTri p({{"Ana"}, {"Léo"}, {"Inès"}});
+  p.Liste->SetNombreTris(1);
+  p.Liste->SetColonneTri(1, "texte");
+  p.Changes.clear();
+  p.ClicTitre("autre");
+  EXPECT_EQ(p.Liste->GetColonneTri(1), "autre");
+  EXPECT_EQ(p.Table.Interfaceur()->GetSensTris()[0], 1);
+  for (const std::int8_t attendu : {-1, 1, -1})
+  {
+    p.ClicTitre("autre");
+    EXPECT_EQ(p.Table.Interfaceur()->GetSensTris()[0], attendu);
+  }
+  EXPECT_EQ(p.Changes.size(), 4u);
+  EXPECT_EQ(p.LignesMontrees(), (std::vector<std::string>{"Inès", "Léo", "Ana"})) << "l'écran a trié";
+  // A title the screen refuses.
+  p.Liste->SetSurAutoriserTri([](TObject*, std::int32_t, std::int32_t, const std::string& N, bool& A) { A = N != "texte"; });
+  p.ClicTitre("texte");
+  EXPECT_EQ(p.Liste->GetColonneTri(1), "autre");
+}
+
+// Without a data source a click on key 1's own column does nothing.
+TEST(PanneauTri, ClicsDeTitreSansSource)
+{
+  QWidget fenetre;
+  auto* l = new TKVCustomSkinListe(&fenetre);
+  TKovalinListe& g = l->Grille();
+  for (const char* n : {"a", "b"}) g.AjouterColonne(TInfoColonne::CreateNom(n, 60, ""));
+  g.SetFixedCols(0);
+  g.SetRowCount(3);
+  l->SetNombreTris(1);
+  l->SetColonneTri(1, "a");
+  std::int32_t appels = 0;
+  l->SetSurTrierColonnes([&](TObject*, TypeTrisChanges) { ++appels; });
+  fenetre.resize(300, 200);
+  l->setGeometry(0, 0, 300, 200);
+  fenetre.show();
+  QApplication::processEvents();
+  auto clic = [&](std::int32_t ACol) {
+    const TRect r = g.CellRect(ACol, 0, true);
+    QTest::mouseClick(&g, Qt::LeftButton, Qt::NoModifier, QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
+  };
+  clic(0);
+  EXPECT_EQ(appels, 0);
+  EXPECT_EQ(l->GetColonneTri(1), "a");
+  clic(1);
+  EXPECT_EQ(appels, 1);
+  EXPECT_EQ(l->GetColonneTri(1), "b");
+}
+
+// A sort while the search hides rows: the same lines stay hidden and selected, and the
+// heights from before the search come back on close, each with its line.
+TEST(PanneauTri, TrierPendantUneRecherche)
+{
+  TPanneauTri p({{"Ana"}, {"Léo"}, {"Inès"}, {"Hugo"}, {"Paul"}});
+  TKovalinListe& g = p.G();
+  p.Liste->SetNombreTris(1);
+  p.Liste->SetColonneTri(1, "texte");
+  const std::uint32_t ines = p.Numeros[2], hugo = p.Numeros[3];
+  g.SetRowHeight(p.RangeeDe(ines), 31);
+  p.Liste->OuvrirRecherche();
+  p.Liste->EditRecherche()->setFocus();
+  QTest::keyClicks(p.Liste->EditRecherche(), "o");
+  KV_ATTENDRE_EGAL(p.LignesMontrees(), (std::vector<std::string>{"Léo", "Hugo"}), 2000);
+  g.DefinirSelection({static_cast<std::uint32_t>(p.RangeeDe(hugo) - g.FixedRows() + 1)});
+  p.ClicTitre("texte");
+  EXPECT_EQ(p.Table.Interfaceur()->GetSensTris()[0], -1);
+  EXPECT_EQ(p.LignesMontrees(), (std::vector<std::string>{"Hugo", "Léo"}));
+  EXPECT_EQ(g.GetNumerosSelectionnes(), std::vector<std::uint32_t>{hugo});
+  EXPECT_FALSE(p.Liste->EnMiseAJour());
+  p.Liste->FermerRecherche(true);
+  EXPECT_EQ(p.LignesMontrees(), (std::vector<std::string>{"Paul", "Hugo", "Inès", "Léo", "Ana"}));
+  EXPECT_EQ(g.RowHeight(p.RangeeDe(ines)), 31);
+  EXPECT_EQ(g.RowHeight(p.RangeeDe(p.Numeros[0])), 20);
+  EXPECT_EQ(g.GetNumerosSelectionnes(), std::vector<std::uint32_t>{hugo});
+}
+}  // namespace
