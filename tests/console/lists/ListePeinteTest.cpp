@@ -129,10 +129,10 @@ struct TListeExemple
     g.DefinirSelection({3});
     Liste->SetNombreTris(1);
     Liste->SetColonneTri(1, "nom");
-    // Room for every column and one more of 70 (the failure test adds it).
-    std::int32_t largeur = 100;
+    // Room for every column, one more of 70 (the failure test adds it) and the bar.
+    std::int32_t largeur = 150;
     for (std::int32_t c = 0; c < g.ColCount(); ++c) largeur += g.ColWidth(c) + 1;
-    Fenetre.resize(largeur, g.RowCount() * (g.DefaultRowHeight() + 1) + 20);
+    Fenetre.resize(largeur, g.RowCount() * (g.DefaultRowHeight() + 1) + 60);
     Liste->setGeometry(0, 0, Fenetre.width(), Fenetre.height());
     Fenetre.show();
     QApplication::processEvents();
