@@ -114,7 +114,11 @@ void TKVCustomSkinListe::DisposerUneFois()
   }
 
   const std::int32_t gaucheV = colle ? w + fr + 1 : width() - v;
-  if (vVisible) FAscenseurV->setGeometry(gaucheV, 0, v, hauteurV);
+  if (vVisible)
+  {
+    FAscenseurV->setGeometry(gaucheV, 0, v, hauteurV);
+    FAscenseurV->Disposer();
+  }
   if (hVisible)
   {
     std::int32_t decalage = 0;
