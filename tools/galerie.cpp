@@ -1834,6 +1834,142 @@ void PagesListesGlisser()
   g.DelierInterfaceur();
 }
 
+// --- listes/panneau: the panel screens place, scrolled to the top and to the middle ------
+// A column of the panel page: cells from the line number, footer and right-column cells.
+class TColonnePanneau : public TColonneGalerie
+{
+public:
+  using TColonneGalerie::TColonneGalerie;
+  std::function<std::string(std::int32_t ARow)> Bas, Droite;
+  void DessinerFixedBottomRowTitre(std::int32_t, std::int32_t ARow, const TRect& R, TListORBDrawState AState) override
+  {
+    Ecrire(R, AState, ARow == 0 ? "Moyenne de la page" : "Élèves absents", taLeftJustify);
+  }
+  void DessinerFixedBottomRow(std::int32_t, std::int32_t ARow, const TRect& R, TListORBDrawState AState) override
+  {
+    if (Bas) Ecrire(R, AState, Bas(ARow), taRightJustify);
+  }
+  void DessinerFixedRightColTitre(std::int32_t, std::int32_t, const TRect& R, TListORBDrawState AState) override
+  {
+    Ecrire(R, AState, TitreCourt, taCenter);
+  }
+  void DessinerFixedRightCol(std::int32_t, std::int32_t ARow, const TRect& R, TListORBDrawState AState) override
+  {
+    if (Droite) Ecrire(R, AState, Droite(ARow), taRightJustify);
+  }
+
+private:
+  void Ecrire(const TRect& R, TListORBDrawState AState, const std::string& ATexte, TAlignment AAlign)
+  {
+    TKovalinListe& g = *Grille();
+    TCanvas& c = g.GetCanvasCourant();
+    c.Font() = g.PoliceListe();
+    c.Font().SetColor(g.CouleurTexteCellule(AState, clNone));
+    c.Brush().Style = bsClear;
+    const std::int32_t m = g.MargeCellule();
+    TRect r{R.Left + m, R.Top, R.Right - m, R.Bottom};
+    const std::uint32_t h = AAlign == taCenter ? DT_CENTER : AAlign == taRightJustify ? DT_RIGHT : DT_LEFT;
+    c.DrawText(ATexte, r, h | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+  }
+};
+
+// 10,000 lines, two footer rows under a title part, a right column with footer cells,
+// both captions, the free zone and every built-in button with three grouping levels.
+void PagesListesPanneau()
+{
+  const char* const prenoms[] = {"Ana", "Léo", "Inès", "Hugo", "Zoé", "Noah", "Lina", "Tom"};
+  const char* const noms[] = {"Durand", "Martin", "Petit", "Roux", "Moreau", "Fournier", "Girard"};
+  const char* const classes[] = {"6e A", "5e B", "4e A", "3e C", "2de 1"};
+  QWidget fenetre;
+  auto* liste = new TKVSkinListe(&fenetre);
+  TKovalinListe& g = liste->Grille();
+  TTableGalerie table;
+  table.DefinirChampsArbre("", "", "", "ValeurTri", "");
+  const bool ouvert = liste->BeginUpdate();
+  auto texte = [](std::function<std::string(std::uint32_t)> AFonction, TAlignment AAlign) {
+    return [AFonction, AAlign](std::uint32_t N, TypeInfosCell& C) {
+      C = TypeInfosCell::CreateStd(AFonction(N), AAlign, "");
+      C.Alterne = true;
+      return true;
+    };
+  };
+  auto note = [](std::uint32_t N) { return 8.0 + static_cast<double>((N * 37) % 120) / 10.0; };
+  auto nom = std::make_unique<TColonnePanneau>("nom", "Élève", 150, texte([&](std::uint32_t N) {
+    return std::string(noms[N % 7]) + " " + prenoms[(N / 7) % 8];
+  }, taLeftJustify));
+  auto classe = std::make_unique<TColonnePanneau>("classe", "Classe", 60, texte([&](std::uint32_t N) {
+    return std::string(classes[N % 5]);
+  }, taLeftJustify));
+  auto moyenne = std::make_unique<TColonnePanneau>("moyenne", "Moyenne", 80, texte([&](std::uint32_t N) {
+    char b[16];
+    std::snprintf(b, sizeof b, "%.1f", note(N));
+    return std::string(b);
+  }, taRightJustify));
+  auto absences = std::make_unique<TColonnePanneau>("absences", "Absences", 80, texte([](std::uint32_t N) {
+    return std::to_string((N * 13) % 9);
+  }, taRightJustify));
+  moyenne->Bas = [](std::int32_t R) { return std::string(R == 0 ? "13,9" : ""); };
+  absences->Bas = [](std::int32_t R) { return std::string(R == 0 ? "4,0" : "1 212"); };
+  auto rang = std::make_unique<TColonnePanneau>("rang", "Rang", 50, nullptr);
+  TColonnePanneau* colonneRang = rang.get();
+  rang->Droite = [&g](std::int32_t R) {
+    const std::int32_t ligne = R - g.FixedRows() + 1;
+    if (R >= g.RowCount()) return std::string(R == g.RowCount() ? "—" : "");
+    return std::to_string(((ligne * 7919) % 10000) + 1);
+  };
+  liste->AjouterColonne(std::move(nom));
+  liste->AjouterColonne(std::move(classe));
+  liste->AjouterColonne(std::move(moyenne));
+  liste->AjouterColonne(std::move(absences));
+  liste->AjouterColonne(std::move(rang));
+  liste->SetColonneVisible("rang", false);
+  liste->SetFixedCols(0);
+  for (std::int32_t i = 1; i <= 10000; ++i)
+  {
+    TLigneGalerie l;
+    l.ValeurTri = i;
+    table.Ajouter(l);
+  }
+  liste->SetInterfaceur(table.Interfaceur());
+  liste->MajNombreLignes(10000, 0, 0);
+  for (std::uint8_t b = bRecherche; b <= bFlecheBas; ++b)
+    liste->SetAvecBouton(static_cast<TypeBoutonInterne>(b), true);
+  liste->SetNombreNiveaux(3);
+  liste->SetAvecBoutonSansCumul(true);
+  liste->SetNombreFixedBottomRows(2);
+  liste->SetColonnesTitreFixedBottomRows(2);
+  liste->AjouterFixedRightCol(colonneRang).SetFooterCellCnt(1);
+  liste->LibelleExtraction()->SetVisible(true);
+  liste->LibelleSelection()->SetVisible(true);
+  liste->GetZoneLibre().SetCaption("Moyennes du deuxième trimestre, arrêtées au conseil de classe.");
+  liste->GetZoneLibre().SetVisible(true);
+  if (ouvert) liste->EndUpdate();
+  g.DefinirSelection({2, 3, 4});
+  liste->MettreAJourLibelles();
+  const std::int32_t largeur = ScaleToDPI(560), hauteur = ScaleToDPI(470);
+  fenetre.resize(largeur, hauteur);
+  liste->setGeometry(0, 0, largeur, hauteur);
+  // The bars lay their children out on a timer after each resize.
+  auto attendre = []() {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 60) QApplication::processEvents();
+  };
+  fenetre.show();
+  attendre();
+  liste->Disposer();
+  attendre();
+  Enregistrer("listes", "panneau_haut", liste->grab().toImage());
+  liste->SetTopRow(5000 + g.FixedRows() - 1);
+  liste->Invalidate();
+  liste->Disposer();
+  attendre();
+  Enregistrer("listes", "panneau_milieu", liste->grab().toImage());
+  fenetre.hide();
+  liste->ViderColonnes();
+  g.DelierInterfaceur();
+}
+
 // --- listes: the buttons of grouped rows, state by state ---------------------------------
 void PagesListesBoutonsGroupes()
 {
@@ -2620,6 +2756,7 @@ int Rendre(int AArgc, char** AArgv, const std::string& AEchelle)
     PagesListesColonnesEtHints();
     PagesListesGlisser();
     PagesListesBarres();
+    PagesListesPanneau();
     PagesHtml();
     PagesMenus();
     PagesSaisies();

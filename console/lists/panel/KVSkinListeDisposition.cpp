@@ -33,6 +33,8 @@ void TKVCustomSkinListe::Disposer()
     FDispositionEnAttente = true;
     return;
   }
+  // No layout before the window exists.
+  if (!testAttribute(Qt::WA_WState_Created)) return;
   // A scroll part that turns on or off changes where the vertical bar goes: then once more.
   for (std::int32_t passe = 0; passe < 2; ++passe)
   {
@@ -112,7 +114,11 @@ void TKVCustomSkinListe::DisposerUneFois()
   }
 
   const std::int32_t gaucheV = colle ? w + fr + 1 : width() - v;
-  if (vVisible) FAscenseurV->setGeometry(gaucheV, 0, v, hauteurV);
+  if (vVisible)
+  {
+    FAscenseurV->setGeometry(gaucheV, 0, v, hauteurV);
+    FAscenseurV->Disposer();
+  }
   if (hVisible)
   {
     std::int32_t decalage = 0;

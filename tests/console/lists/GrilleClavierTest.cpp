@@ -90,6 +90,8 @@ struct TListeClavier
     Fenetre.show();
     G().setFocus();
     QApplication::processEvents();
+    // The panel's layout (its bars beside the grid) before pages are measured.
+    Liste->Disposer();
   }
   ~TListeClavier() { G().DelierInterfaceur(); }
   TKovalinListe& G() { return Liste->Grille(); }

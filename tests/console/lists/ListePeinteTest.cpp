@@ -32,6 +32,8 @@ QColor Q(TColor C) { return EnQColor(C); }
 // The sample list with the probes of its picture.
 struct TListeExemple : exemples::TListeExemple
 {
+  // Room for every column, one more of 70 (the failure test adds it) and the bars.
+  TListeExemple() : exemples::TListeExemple({}, 150, 60) {}
   QImage Image() { return G().grab().toImage(); }
   // The pixel at logical (X, Y).
   static QColor Pixel(const QImage& AImage, std::int32_t X, std::int32_t Y) { return exemples::PixelLogique(AImage, X, Y); }

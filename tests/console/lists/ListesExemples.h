@@ -115,8 +115,9 @@ struct TListeExemple
   // Check marks come from the image cache by name, as in the console.
   TRef<TGestionCacheImages> Cache = NouveauRef<TGestionCacheImages>();
 
-  // AMarge: room left right of the columns (a test adds one of 70).
-  explicit TListeExemple(const TContenuExemple& AContenu = {}, std::int32_t AMarge = 100)
+  // AMarge: room left right of the columns (a test adds one of 70); AMargeBas: below the rows
+  // (the panel's bars take room at both).
+  explicit TListeExemple(const TContenuExemple& AContenu = {}, std::int32_t AMarge = 100, std::int32_t AMargeBas = 20)
       : FContenu(AContenu)
   {
     TSingletonDictionnaireExtensions::AjouterExtension(IGestionCacheImages::IID, Cache);
@@ -171,7 +172,7 @@ struct TListeExemple
     Liste->SetColonneTri(1, "nom");
     std::int32_t largeur = AMarge;
     for (std::int32_t c = 0; c < g.ColCount(); ++c) largeur += g.ColWidth(c) + 1;
-    Fenetre.resize(largeur, g.RowCount() * (g.DefaultRowHeight() + 1) + 20);
+    Fenetre.resize(largeur, g.RowCount() * (g.DefaultRowHeight() + 1) + AMargeBas);
     Liste->setGeometry(0, 0, Fenetre.width(), Fenetre.height());
     Fenetre.show();
     QApplication::processEvents();
