@@ -1287,17 +1287,17 @@ void PagesListesPanneauRechercheEtTri()
   QWidget fenetre;
   auto* liste = new TKVCustomSkinListe(&fenetre);
   TKovalinListe& g = liste->Grille();
-  TTableGalerie table;
+  TTableExemple table;
   table.DefinirChampsArbre("", "", "", "ValeurTri", "");
   std::vector<std::uint32_t> numeros;
   auto rang = [&numeros](std::uint32_t N) {
     return static_cast<std::size_t>(std::find(numeros.begin(), numeros.end(), N) - numeros.begin()) % 6;
   };
-  g.AjouterColonne(std::make_unique<TColonneGalerie>("nom", "Nom", 130, [&](std::uint32_t N, TypeInfosCell& C) {
+  g.AjouterColonne(std::make_unique<TColonneExemple>("nom", "Nom", 130, [&](std::uint32_t N, TypeInfosCell& C) {
     C = TypeInfosCell::CreateStd(noms[rang(N)], taLeftJustify, "");
     return true;
   }));
-  g.AjouterColonne(std::make_unique<TColonneGalerie>("classe", "Classe", 70, [&](std::uint32_t N, TypeInfosCell& C) {
+  g.AjouterColonne(std::make_unique<TColonneExemple>("classe", "Classe", 70, [&](std::uint32_t N, TypeInfosCell& C) {
     C = TypeInfosCell::CreateStd(rang(N) % 2 == 0 ? "6e A" : "5e B", taLeftJustify, "");
     return true;
   }));
@@ -1305,7 +1305,7 @@ void PagesListesPanneauRechercheEtTri()
   g.SetDefaultRowHeight(g.ExtentZero().cy + 2 * g.Echelle(3));
   for (std::int32_t i = 1; i <= 6; ++i)
   {
-    TLigneGalerie l;
+    exemples::TLigneExemple l;
     l.ValeurTri = i;
     numeros.push_back(table.Ajouter(l));
   }
@@ -1836,10 +1836,10 @@ void PagesListesGlisser()
 
 // --- listes/panneau: the panel screens place, scrolled to the top and to the middle ------
 // A column of the panel page: cells from the line number, footer and right-column cells.
-class TColonnePanneau : public TColonneGalerie
+class TColonnePanneau : public TColonneExemple
 {
 public:
-  using TColonneGalerie::TColonneGalerie;
+  using TColonneExemple::TColonneExemple;
   std::function<std::string(std::int32_t ARow)> Bas, Droite;
   void DessinerFixedBottomRowTitre(std::int32_t, std::int32_t ARow, const TRect& R, TListORBDrawState AState) override
   {
@@ -1883,7 +1883,7 @@ void PagesListesPanneau()
   QWidget fenetre;
   auto* liste = new TKVSkinListe(&fenetre);
   TKovalinListe& g = liste->Grille();
-  TTableGalerie table;
+  TTableExemple table;
   table.DefinirChampsArbre("", "", "", "ValeurTri", "");
   const bool ouvert = liste->BeginUpdate();
   auto texte = [](std::function<std::string(std::uint32_t)> AFonction, TAlignment AAlign) {
@@ -1926,7 +1926,7 @@ void PagesListesPanneau()
   liste->SetFixedCols(0);
   for (std::int32_t i = 1; i <= 10000; ++i)
   {
-    TLigneGalerie l;
+    exemples::TLigneExemple l;
     l.ValeurTri = i;
     table.Ajouter(l);
   }
@@ -2121,7 +2121,7 @@ void PagesListesColonnesEtHints()
     g.AjouterColonne(std::move(eleve));
     g.AjouterColonne(std::move(avis));
     g.SetFixedCols(0);
-    TTableGalerieGroupes table;
+    TTableExemple table;
     table.DefinirChampsArbre("", "", "", "ValeurTri", "");
     const char* const lignes[][2] = {{"Ana Durand", "Bon trimestre"},
                                      {"Léo Martin", "Des progrès nets en mathématiques ; doit encore soigner l'écrit"},
@@ -2129,7 +2129,7 @@ void PagesListesColonnesEtHints()
     std::int32_t rang = 0;
     for (const auto& l : lignes)
     {
-      TLigneGalerieGroupe contenu;
+      exemples::TLigneExemple contenu;
       contenu.ValeurTri = ++rang;
       const std::uint32_t n = table.Ajouter(contenu);
       colonnes[0]->Textes[n] = l[0];

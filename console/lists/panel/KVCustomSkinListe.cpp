@@ -734,7 +734,23 @@ std::unique_ptr<TDbgCommandList> TKVCustomSkinListe::GetCommandesDebug() { retur
 void TKVCustomSkinListe::resizeEvent(QResizeEvent* AEvenement)
 {
   TKVCustomSkinPanel::resizeEvent(AEvenement);
-  if (FGrille) FGrille->setGeometry(rect());
+  if (!FGrille) return;
+  // Before the window exists there is nothing to lay out yet: the grid fills the panel.
+  if (!testAttribute(Qt::WA_WState_Created))
+  {
+    FGrille->setGeometry(rect());
+    return;
+  }
+  if (FAscenseurV) FAscenseurV->MettreAJourBornes();
+  if (FAscenseurH) FAscenseurH->MettreAJourBornes();
+  Disposer();
+}
+
+void TKVCustomSkinListe::showEvent(QShowEvent* AEvenement)
+{
+  TKVCustomSkinPanel::showEvent(AEvenement);
+  // The window exists from here: the first layout, bars included.
+  if (FGrille) Disposer();
 }
 
 void TKVCustomSkinListe::changeEvent(QEvent* AEvenement) { TKVCustomSkinPanel::changeEvent(AEvenement); }

@@ -735,6 +735,7 @@ protected:
   using TFabriqueListe = std::function<TKovalinListe*(QWidget* AParent)>;
   TKVCustomSkinListe(QWidget* AParent, const TFabriqueListe& ACreerListe);
   void resizeEvent(QResizeEvent* AEvenement) override;
+  void showEvent(QShowEvent* AEvenement) override;
   // The panel's painting: fixed areas, free zone, frame and the corner of the bars.
   void paintEvent(QPaintEvent* AEvenement) override;
   // A change of the screen's logical density scales the set sizes of the fixed areas.

@@ -101,8 +101,15 @@ void TKVCustomSkinListe::BrancherRelaisGrille()
     if (AscenseurH()) AscenseurH()->SynchroniserPosition();
     if (FOnTopLeftChanged) FOnTopLeftChanged(this);
   });
-  g.SetSurTailleChangee([this](std::int32_t, std::int32_t AAncienRowCount) {
+  g.SetSurTailleChangee([this](std::int32_t AAncienColCount, std::int32_t AAncienRowCount) {
     if (FOnSizeChanged) FOnSizeChanged(this);
+    // A column added or removed changes the widths as a resize of one would.
+    if (AAncienColCount != FGrille->ColCount())
+    {
+      if (AscenseurH()) AscenseurH()->MettreAJourBornes();
+      ReinitialiserFixedRightCols();
+      Disposer();
+    }
     if (AAncienRowCount == FGrille->RowCount()) return;
     MettreAJourBoutons();
     if (AscenseurV())

@@ -75,9 +75,10 @@ struct TListeSouris
     g.SetDefaultRowHeight(20);
     g.ReinitialiserPosition();
     g.SetOnMouseUp([this](Qt::MouseButton, TKovalinListe::TEtatTouches, std::int32_t, std::int32_t) { ++MouseUps; });
-    std::int32_t largeur = 40;
+    // Room for every row and column beside the panel's bars.
+    std::int32_t largeur = 40 + Liste->GetVerticalBarThickness();
     for (std::int32_t c = 0; c < g.ColCount(); ++c) largeur += g.ColWidth(c) + 1;
-    Fenetre.resize(largeur, 9 * (g.RowHeight(1) + 1) + 20);
+    Fenetre.resize(largeur, 9 * (g.RowHeight(1) + 1) + 20 + Liste->GetHorizontalBarThickness());
     Liste->setGeometry(0, 0, Fenetre.width(), Fenetre.height());
     Fenetre.show();
     QApplication::processEvents();

@@ -93,17 +93,25 @@ TEST(PanneauTri, MenuDeTriEtSesFleches)
     const QImage image = menu->Images()->Image(item->ImageIndex()).toImage().convertToFormat(QImage::Format_ARGB32);
     ASSERT_FALSE(image.isNull());
     EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0) << "fond transparent";
-    // The arrow's pixels: the wide side of the triangle is where it points from.
-    std::int32_t haut = 0, bas = 0;
+    // The arrow's pixels: the wide side of the triangle is where it points from, so its
+    // widest row lies on that side of the rows it covers (wherever the icon places it).
+    std::int32_t total = 0, premiere = -1, derniere = -1, large = -1, largeur = 0;
     for (int y = 0; y < image.height(); ++y)
+    {
+      std::int32_t n = 0;
       for (int x = 0; x < image.width(); ++x)
-        if (qAlpha(image.pixel(x, y)) == 255 && (image.pixel(x, y) & 0xFFFFFF) == (c.Couleur & 0xFFFFFF))
-          (y < image.height() / 2 ? haut : bas)++;
-    EXPECT_GT(haut + bas, 4);
+        if (qAlpha(image.pixel(x, y)) == 255 && (image.pixel(x, y) & 0xFFFFFF) == (c.Couleur & 0xFFFFFF)) ++n;
+      if (n == 0) continue;
+      total += n;
+      if (premiere < 0) premiere = y;
+      derniere = y;
+      if (n > largeur) largeur = n, large = y;
+    }
+    EXPECT_GT(total, 4);
     if (c.VersLeHaut)
-      EXPECT_LT(haut, bas);
+      EXPECT_GT(2 * large, premiere + derniere);
     else
-      EXPECT_GT(haut, bas);
+      EXPECT_LT(2 * large, premiere + derniere);
   }
   // Without a data source: "Tri 1" and "Tri 2".
   p.G().DelierInterfaceur();
