@@ -14,6 +14,7 @@
 #include "console/lists/grid/KVDragControlKovalin.h"
 #include "framework/core/OptionsKovalin.h"
 #include "platform/gui/CouleursQt.h"
+#include "tests/console/lists/PanneauEssai.h"
 #include "tests/platform/gui/EnvironnementQt.h"
 
 namespace
@@ -330,18 +331,8 @@ TEST(GrilleClavier, CadreDeLaRechercheSurLaColonneTriee)
 
 namespace
 {
-struct TLigneArbreClavier
-{
-  std::uint32_t Pere = 0;
-  bool Deployable = false;
-  bool Deploye = false;
-  std::int32_t ValeurTri = 0;
-  bool Visible = false;
-  std::int32_t Cle = 0;
-};
-KV_RECORD(TLigneArbreClavier, KV_CHAMP(TLigneArbreClavier, Pere), KV_CHAMP(TLigneArbreClavier, Deployable),
-          KV_CHAMP(TLigneArbreClavier, Deploye), KV_CHAMP(TLigneArbreClavier, ValeurTri),
-          KV_CHAMP(TLigneArbreClavier, Visible), KV_CHAMP(TLigneArbreClavier, Cle))
+// The tree lines of the panel tests.
+using TLigneArbreClavier = panneau_essai::TLignePanneau;
 class TTableArbreClavier : public TXiTableAffListe<TLigneArbreClavier>
 {
 public:
