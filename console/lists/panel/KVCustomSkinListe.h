@@ -856,6 +856,9 @@ private:
   bool FZonesFixesSales = true;
   std::array<std::unique_ptr<TBitmap>, 2> FBitmapsZones;
   std::array<TRect, 2> FZonesFixes{};
+  // Places area AZone (ALargeur × AHauteur at AOrigine), fills its picture with the panel's
+  // colour and makes it the grid's canvas; its canvas.
+  TCanvas& PreparerZoneFixe(std::int32_t AZone, TPoint AOrigine, std::int32_t ALargeur, std::int32_t AHauteur);
   // The height a default row shows at the grid's zoom; a set height at the zoom.
   std::int32_t HauteurParDefautZoomee() const;
   std::int32_t HauteurZoomee(std::int32_t AHauteur) const;

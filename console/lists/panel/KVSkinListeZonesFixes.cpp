@@ -118,6 +118,18 @@ void TKVCustomSkinListe::SetZoneFixe(std::int32_t AZone, const TRect& ARect)
   b.SetPixelsPerInch(FGrille ? FGrille->PPI() : 96);
 }
 
+TCanvas& TKVCustomSkinListe::PreparerZoneFixe(std::int32_t AZone, TPoint AOrigine, std::int32_t ALargeur,
+                                               std::int32_t AHauteur)
+{
+  SetZoneFixe(AZone, TRect{AOrigine.X, AOrigine.Y, AOrigine.X + ALargeur, AOrigine.Y + AHauteur});
+  TCanvas& canvas = BitmapZoneFixe(AZone).Canvas();
+  canvas.Brush().Style = bsSolid;
+  canvas.Brush().Color = Color();
+  canvas.FillRect(TRect{0, 0, ALargeur, AHauteur});
+  FGrille->SetCanvasExterne(&canvas);
+  return canvas;
+}
+
 bool TKVCustomSkinListe::event(QEvent* AEvenement)
 {
   // A move to a screen of another logical density scales the set sizes once.
@@ -304,13 +316,7 @@ void TKVCustomSkinListe::RedessinerFixedBottomRows()
   std::int32_t hauteur = 0;
   for (const auto& r : FFixedBottomRows) hauteur += r->RowHeight();
   const std::int32_t bh = BorneBitmap(hauteur);
-  SetZoneFixe(0, TRect{origine.X, origine.Y, origine.X + bw, origine.Y + bh});
-  TBitmap& bitmap = BitmapZoneFixe(0);
-  TCanvas& canvas = bitmap.Canvas();
-  canvas.Brush().Style = bsSolid;
-  canvas.Brush().Color = Color();
-  canvas.FillRect(TRect{0, 0, bw, bh});
-  g.SetCanvasExterne(&canvas);
+  TCanvas& canvas = PreparerZoneFixe(0, origine, bw, bh);
   const TColor trait = g.CouleurLignes();
 
   for (auto& r : FFixedBottomRows)
@@ -399,13 +405,7 @@ void TKVCustomSkinListe::RedessinerFixedRightCols()
   std::int32_t largeur = 0;
   for (const auto& c : FFixedRightCols) largeur += c->ColWidth();
   const std::int32_t bw = BorneBitmap(largeur), bh = BorneBitmap(height() - 1);
-  SetZoneFixe(1, TRect{origine.X, origine.Y, origine.X + bw, origine.Y + bh});
-  TBitmap& bitmap = BitmapZoneFixe(1);
-  TCanvas& canvas = bitmap.Canvas();
-  canvas.Brush().Style = bsSolid;
-  canvas.Brush().Color = Color();
-  canvas.FillRect(TRect{0, 0, bw, bh});
-  g.SetCanvasExterne(&canvas);
+  TCanvas& canvas = PreparerZoneFixe(1, origine, bw, bh);
   TKovalinListe::TInfosDessin info;
   g.CalculerInfosDessin(info);
   const std::int32_t lh = info.Horz.EpaisseurLigne, lv = info.Vert.EpaisseurLigne;
