@@ -8,6 +8,7 @@
 #include "framework/core/ResourceStrings.h"
 
 KV_RESOURCESTRING(ChainesStd_RS_Libelle_S, "%s :")
+KV_RESOURCESTRING(ChainesStd_RS_Fermer, "Fermer")
 
 // "Nom" gives "Nom :".
 std::string Libelle(std::string_view ATexte);
