@@ -31,3 +31,17 @@ void TListeSelec::Redimensionner(std::int32_t) {}
 void TListeSelec::LibererControlesParesseux() {}
 void TListeSelec::ComboBoxTriChange(TObject*) {}
 void TListeSelec::OnTimeoutScroll() {}
+// Used by the checks, the actions and the pop-up form until their units define them.
+void TListeSelec::DefinirColonnesEditables(const std::vector<std::int32_t>& AEditables,
+                                           const std::vector<std::int32_t>& ACreation)
+{
+  FColonnesEditables = AEditables;
+  FColonnesCreation = ACreation;
+}
+void TListeSelec::AjusterHauteurLigne(std::int32_t, bool) {}
+void TListeSelec::AjusterHauteursLignes() {}
+void TListeSelec::SetHauteurMin(std::int32_t H) { FHauteurMin = H; }
+std::int32_t TListeSelec::GetHauteurPreferee() { return height(); }
+std::int32_t TListeSelec::GetLargeurPreferee() { return width(); }
+std::int32_t TListeSelec::CalculerNbLignesAfficheesMax() { return FColonnes.NbLignesAfficheesMax; }
+void TListeSelec::RepartirLargeursColonnes(std::int32_t, std::int32_t, std::int32_t) {}
