@@ -2,6 +2,8 @@
 // over a provider of 10 000 lines in a real display table, offscreen.
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include <stdexcept>
 
 #include "console/lists/grid/KVAscenseursListe.h"
@@ -199,6 +201,19 @@ TEST(ListeSelec, PeutValider)
   EXPECT_FALSE(f.Liste->PeutValider());
 }
 
+TEST(ListeSelec, PeutValiderApresUnClicSurUneCoche)
+{
+  TFenetreSelec f(10000);
+  ASSERT_TRUE(f.Charger(OptionsListeSelec::ColonneCoche));
+  EXPECT_FALSE(f.Liste->PeutValider());
+  const TRect r = f.G().CellRect(0, f.Liste->GetRangDansListe(2));
+  ASSERT_GT(r.Right, r.Left);
+  QTest::mouseClick(&f.G(), Qt::LeftButton, Qt::NoModifier, QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
+  EXPECT_EQ(f.Liste->GetCoches(), (std::set<std::int32_t>{2}));
+  EXPECT_TRUE(f.Liste->PeutValider());
+  EXPECT_GE(f.Conteneur.ChangementsSelection, 1);
+}
+
 TEST(ListeSelec, ValiderRapporteSonResultatAuConteneur)
 {
   struct Cas
@@ -282,6 +297,21 @@ TEST(ListeSelec, BoutonDebugSeulementAvecSonOptionEtUneProcedure)
     }
   }
   OptionsLibrairies.BoutonTableAffListesSelec = avant;
+}
+
+TEST(ListeSelec, RectangleDUneCelluleAmeneeALaVue)
+{
+  TFenetreSelec f(10000);
+  ASSERT_TRUE(f.Charger(0));
+  const TRect r = f.Liste->GetRectCelluleEcran(0, 9000);
+  EXPECT_GT(r.Bottom, r.Top);
+  // Scrolled into view, inside the frame.
+  EXPECT_GE(r.Top, 0);
+  EXPECT_LE(r.Bottom, f.Liste->height());
+  EXPECT_LE(f.G().CelluleHautGauche().Y, f.Liste->GetRangDansListe(9000));
+  // A column not shown, a line beyond the last: nothing.
+  EXPECT_EQ(f.Liste->GetRectCelluleEcran(3, 10), TRect{});
+  EXPECT_EQ(f.Liste->GetRectCelluleEcran(0, 10000), TRect{});
 }
 
 TEST(ListeSelec, DetacherContenuRendLeContenu)
