@@ -113,6 +113,40 @@ TEST(ListeSelec, OptionsEtSelectionPilotee)
   }
 }
 
+TEST(ListeSelec, OptionsDeLaGrilleSelonLesOptions)
+{
+  using namespace OptionsListeSelec;
+  struct Cas
+  {
+    std::uint32_t Options;
+    bool Multi, Creation, Suppression, Glisser, Modification, CellSelect, LignesVerticales, Tailles;
+  };
+  const Cas cas[] = {
+      {0, false, false, false, false, false, false, true, false},
+      {MultiSelection | SansLignesVerticales, true, false, false, false, false, false, false, false},
+      {LigneCreation | SuppressionParListe | GlisserDeposer, false, true, true, true, false, false, true, false},
+      {EditionCellules | SelectionCellules | ColonnesModifiables, false, false, false, false, true, true, true, true},
+      // Cells edited in place, but the check column takes the clicks.
+      {EditionCellules | ColonneCoche, false, false, false, false, false, false, true, false},
+  };
+  for (const auto& c : cas)
+  {
+    SCOPED_TRACE(testing::Message() << std::hex << c.Options);
+    TFenetreSelec f(10);
+    ASSERT_TRUE(f.Charger(c.Options));
+    const TORBOptions orb = f.Liste->ListeChoix()->ORBOptions();
+    const TListOptions lo = f.Liste->ListeChoix()->Options();
+    EXPECT_EQ(orb.Contient(AvecMultiSelec), c.Multi);
+    EXPECT_EQ(orb.Contient(AvecCreation), c.Creation);
+    EXPECT_EQ(orb.Contient(AvecSuppression), c.Suppression);
+    EXPECT_EQ(orb.Contient(AvecDragDrop), c.Glisser);
+    EXPECT_EQ(orb.Contient(AvecModification), c.Modification);
+    EXPECT_EQ(lo.Contient(goCellSelect), c.CellSelect);
+    EXPECT_EQ(lo.Contient(goVertLine), c.LignesVerticales);
+    EXPECT_EQ(lo.Contient(goColSizing), c.Tailles);
+  }
+}
+
 TEST(ListeSelec, OrdreDesAppelsAuChargementEtAuRechargement)
 {
   TFenetreSelec f(20);
