@@ -27,7 +27,7 @@ TEST(ListeSelec, ChargeLesLignesDuContenuDansLaGrille)
   EXPECT_EQ(f.G().LigneEnNumero(f.Liste->GetRangDansListe(9999)), f.Contenu->Numeros[9999]);
 }
 
-struct CasRangees
+struct CasRangeesFixes
 {
   std::vector<double> Titres;
   std::uint32_t Options;
@@ -36,7 +36,7 @@ struct CasRangees
 
 TEST(ListeSelec, RangeesFixesEtCorrespondanceLigneRangee)
 {
-  const CasRangees cas[] = {
+  const CasRangeesFixes cas[] = {
       {{}, 0, 0},
       {{}, OptionsListeSelec::LigneCreation, 1},
       {{1.0}, OptionsListeSelec::LigneCreation, 2},
