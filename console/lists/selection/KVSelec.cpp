@@ -279,7 +279,7 @@ void TKVSelec::AvantAffichage()
 void TKVSelec::PlacerParRapportAuProprietaire()
 {
   // Beside the anchor when there is one; else by the form base's rules.
-  if (Vide(FAncre)) TKVSkinForm::PlacerParRapportAuProprietaire();
+  if (Vide(FAncre) && !FPlaceeAupresAncre) TKVSkinForm::PlacerParRapportAuProprietaire();
 }
 
 TRect TKVSelec::ZoneTravailFiche() const
@@ -363,6 +363,7 @@ void TKVSelec::PlacerAupresAncre()
   // The list takes the height left to it.
   FListe->resize(FListe->width(), std::max(0, height() - HauteurHorsListe()));
   FAncre = TRect{};
+  FPlaceeAupresAncre = true;
 }
 
 void TKVSelec::changeEvent(QEvent* AEvenement)
@@ -372,6 +373,16 @@ void TKVSelec::changeEvent(QEvent* AEvenement)
   if (AEvenement->type() == QEvent::ActivationChange && FCharge && isVisible() && !isActiveWindow() &&
       !(FOptions & (OptionsSelec::Modale | OptionsSelec::ResteOuverte)))
     close();
+}
+
+void TKVSelec::showEvent(QShowEvent* AEvenement)
+{
+  TKVSkinForm::showEvent(AEvenement);
+  if (!FCharge) return;
+  // A pop-up takes the focus, which it gives to the list's grid.
+  if (!(FOptions & OptionsSelec::Modale)) activateWindow();
+  QWidget& grille = FListe->ListeChoix()->Grille();
+  if (grille.isVisible() && grille.isEnabled()) grille.setFocus();
 }
 
 void TKVSelec::hideEvent(QHideEvent* AEvenement)

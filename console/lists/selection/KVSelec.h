@@ -88,6 +88,7 @@ protected:
   void AutoriserAscenseurs(bool& AAutoriser) override { AAutoriser = false; }
   void changeEvent(QEvent* AEvenement) override;
   void hideEvent(QHideEvent* AEvenement) override;
+  void showEvent(QShowEvent* AEvenement) override;
   void resizeEvent(QResizeEvent* AEvenement) override;
 
 private:
@@ -116,6 +117,7 @@ private:
   TListeSelec* FListe = nullptr;
   std::uint32_t FOptions = 0;
   TRect FAncre{};
+  bool FPlaceeAupresAncre = false;  // the form base's placement no longer applies
   bool FCharge = false;
   bool FRedimensionneParUtilisateur = false;
   std::int32_t FLargeurVoulue = 0;
