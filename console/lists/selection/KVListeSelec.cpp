@@ -438,7 +438,20 @@ void TListeSelec::InitialiserAffichage()
   }
   if (AOption(SansAscenseurs)) FListeChoix->SetScrollBars(ssNone);
 
-  // 8, 9, 10: the columns the user may move and size, their saved state, the sort.
+  // 8. The columns the user may move (with the key button) and size.
+  {
+    TListOptions o = FListeChoix->Options();
+    o.Exclure(goColMoving);
+    o.Exclure(goColSizing);
+    if (AOption(ColonnesModifiables))
+    {
+      if (FListeChoix->AvecBouton(bCle)) o.Inclure(goColMoving);
+      o.Inclure(goColSizing);
+    }
+    FListeChoix->SetOptions(o);
+  }
+
+  // 9, 10: their saved state, the sort.
   const bool restaure = RestaurerColonnes();
   if (!restaure && AOption(LargeursPropres))
     for (const std::int32_t c : FColonnes.RangsColonnesVisibles)

@@ -296,6 +296,25 @@ class TInfoColonneListeSelec : public TAbstractInfoColonne
   void SetMargeLargeurMaxCol(std::int32_t AValeur) { FMargeLargeurMaxCol = AValeur; }
 
   // ---- Painting (KVListeSelecPeinture.cpp) ----
+  void DessinerCellule(std::int32_t ACol, std::int32_t ARow, const TRect& ARect, TListORBDrawState AState) override;
+  void DessinerCumulPersonnalise(std::uint32_t ANumero, const TRect& ACellRect, const TRect& ALineRect,
+                                 TListORBDrawState AState, const TypeInfoCumul& AInfosCumul) override;
+  bool CompleterInfosCumul(std::uint32_t ANumero, TypeInfoCumul& AInfosCumul, TypeInfosCell& ASpecialiserCell) override;
+  void DessinerCelluleOverlay(std::int32_t ACol, std::int32_t ARow, const TRect& ARect, TCanvas& ACanvasOverlay,
+                              bool ASurLigneCreation, bool& ARafraichir) override;
+  void DessinerCelluleTitre(std::int32_t ACol, std::int32_t ARow, const TRect& ARect, TListORBDrawState AState) override;
+  void DessinerCelluleCreation(std::int32_t ACol, std::int32_t ARow, const TRect& ARect, TListORBDrawState AState) override;
+  void DessinerFixedBottomRowTitre(std::int32_t ACol, std::int32_t ARow, const TRect& ARect,
+                                   TListORBDrawState AState) override;
+  void DessinerFixedBottomRow(std::int32_t ACol, std::int32_t ARow, const TRect& ARect, TListORBDrawState AState) override;
+  void DoubleClickFixedBottomRow(std::int32_t ACol, std::int32_t ARow) override;
+  std::string HintFixedBottomRow(std::int32_t ARow) override;
+  // The check box of content line ALigne (a negative line: the title's box).
+  void DessinerCocheCellule(std::int32_t ALigne, const TRect& ARect, TListORBDrawState AState);
+  // The rectangle a cell covers once merged by its options (its own otherwise); ACol
+  // becomes the grid column the merged cell is treated as.
+  TRect RectangleFusionne(const TypeOptionsAffichageCellule& AOptions, std::int32_t ARow, const TRect& ARect,
+                          std::int32_t& ACol);
 
 private:
   TListeSelec* FListeSelec;
@@ -587,6 +606,33 @@ public:
   bool ListeChoixSurAutoriserDeplacementColonne(TObject* ASender, std::int32_t ACol, std::int32_t APosColDest);
   bool ListeChoixActionPersoColonne(TObject* ASender, TActionPersoColonne AAction);
   void ListeChoixCalcColWidth(TObject* ASender, std::int32_t ACol, std::int32_t& AColWidth, bool& AAccept);
+  // The grid changed its sort keys (bit 0 key 1, bit 1 key 2).
+  void ListeChoixSurTrierColonnes(TObject* ASender, std::uint8_t ATrisChanges);
+  // The grid's widths changed: taken as the user's while a column border is dragged.
+  void ListeChoixColWidthsChanged(TObject* ASender);
+  // The user's widths read into the column record (a column border was dragged).
+  void LireLargeursUtilisateur();
+  void ListeChoixColumnMoved(TObject* ASender, std::int32_t AFrom, std::int32_t ATo);
+  bool ListeChoixSurAutoriserChangerTailleColonne(std::int32_t ACol);
+  // The screen's column settings, before the columns are defined.
+  void SetColonnesCachees(const std::set<std::int32_t>& AColonnes) { FColonnes.ColonnesCachees = AColonnes; }
+  void SetColonnesTriNonAutorise(const std::set<std::int32_t>& AColonnes) { FColonnes.ColonnesTriNonAutorise = AColonnes; }
+  void SetNombreColonnesFixes(std::int32_t N) { FColonnes.NombreColonnesFixes = N; }
+  void SetColonnesTotal(const std::set<std::int32_t>& AColonnes, std::int32_t ANombreLignes)
+  {
+    FColonnes.ColonnesTotal = AColonnes;
+    FColonnes.NombreLignesTotal = ANombreLignes;
+  }
+  void SetColonnesTri(std::int32_t AColonneTri1, std::int32_t AColonneTri2)
+  {
+    FColonneTri1 = AColonneTri1;
+    FColonneTri2 = AColonneTri2;
+  }
+  // The flags of a column layout load or save (the list's meaning).
+  std::uint32_t DrapeauxPersistance();
+  // Fixed width of the frame around its columns (lines, vertical bar, check column).
+  std::int32_t GetLargeurFixe();
+  std::int32_t NombreNiveaux() const { return FNombreNiveaux; }
 
 protected:
   // Creation with the settings of a frame laid out by its screen.

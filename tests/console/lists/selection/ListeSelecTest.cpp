@@ -2,6 +2,8 @@
 // over a provider of 10 000 lines in a real display table, offscreen.
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include <stdexcept>
 
 #include "console/lists/grid/KVAscenseursListe.h"
@@ -111,6 +113,40 @@ TEST(ListeSelec, OptionsEtSelectionPilotee)
   }
 }
 
+TEST(ListeSelec, OptionsDeLaGrilleSelonLesOptions)
+{
+  using namespace OptionsListeSelec;
+  struct Cas
+  {
+    std::uint32_t Options;
+    bool Multi, Creation, Suppression, Glisser, Modification, CellSelect, LignesVerticales, Tailles;
+  };
+  const Cas cas[] = {
+      {0, false, false, false, false, false, false, true, false},
+      {MultiSelection | SansLignesVerticales, true, false, false, false, false, false, false, false},
+      {LigneCreation | SuppressionParListe | GlisserDeposer, false, true, true, true, false, false, true, false},
+      {EditionCellules | SelectionCellules | ColonnesModifiables, false, false, false, false, true, true, true, true},
+      // Cells edited in place, but the check column takes the clicks.
+      {EditionCellules | ColonneCoche, false, false, false, false, false, false, true, false},
+  };
+  for (const auto& c : cas)
+  {
+    SCOPED_TRACE(testing::Message() << std::hex << c.Options);
+    TFenetreSelec f(10);
+    ASSERT_TRUE(f.Charger(c.Options));
+    const TORBOptions orb = f.Liste->ListeChoix()->ORBOptions();
+    const TListOptions lo = f.Liste->ListeChoix()->Options();
+    EXPECT_EQ(orb.Contient(AvecMultiSelec), c.Multi);
+    EXPECT_EQ(orb.Contient(AvecCreation), c.Creation);
+    EXPECT_EQ(orb.Contient(AvecSuppression), c.Suppression);
+    EXPECT_EQ(orb.Contient(AvecDragDrop), c.Glisser);
+    EXPECT_EQ(orb.Contient(AvecModification), c.Modification);
+    EXPECT_EQ(lo.Contient(goCellSelect), c.CellSelect);
+    EXPECT_EQ(lo.Contient(goVertLine), c.LignesVerticales);
+    EXPECT_EQ(lo.Contient(goColSizing), c.Tailles);
+  }
+}
+
 TEST(ListeSelec, OrdreDesAppelsAuChargementEtAuRechargement)
 {
   TFenetreSelec f(20);
@@ -199,6 +235,19 @@ TEST(ListeSelec, PeutValider)
   EXPECT_FALSE(f.Liste->PeutValider());
 }
 
+TEST(ListeSelec, PeutValiderApresUnClicSurUneCoche)
+{
+  TFenetreSelec f(10000);
+  ASSERT_TRUE(f.Charger(OptionsListeSelec::ColonneCoche));
+  EXPECT_FALSE(f.Liste->PeutValider());
+  const TRect r = f.G().CellRect(0, f.Liste->GetRangDansListe(2));
+  ASSERT_GT(r.Right, r.Left);
+  QTest::mouseClick(&f.G(), Qt::LeftButton, Qt::NoModifier, QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
+  EXPECT_EQ(f.Liste->GetCoches(), (std::set<std::int32_t>{2}));
+  EXPECT_TRUE(f.Liste->PeutValider());
+  EXPECT_GE(f.Conteneur.ChangementsSelection, 1);
+}
+
 TEST(ListeSelec, ValiderRapporteSonResultatAuConteneur)
 {
   struct Cas
@@ -282,6 +331,21 @@ TEST(ListeSelec, BoutonDebugSeulementAvecSonOptionEtUneProcedure)
     }
   }
   OptionsLibrairies.BoutonTableAffListesSelec = avant;
+}
+
+TEST(ListeSelec, RectangleDUneCelluleAmeneeALaVue)
+{
+  TFenetreSelec f(10000);
+  ASSERT_TRUE(f.Charger(0));
+  const TRect r = f.Liste->GetRectCelluleEcran(0, 9000);
+  EXPECT_GT(r.Bottom, r.Top);
+  // Scrolled into view, inside the frame.
+  EXPECT_GE(r.Top, 0);
+  EXPECT_LE(r.Bottom, f.Liste->height());
+  EXPECT_LE(f.G().CelluleHautGauche().Y, f.Liste->GetRangDansListe(9000));
+  // A column not shown, a line beyond the last: nothing.
+  EXPECT_EQ(f.Liste->GetRectCelluleEcran(3, 10), TRect{});
+  EXPECT_EQ(f.Liste->GetRectCelluleEcran(0, 10000), TRect{});
 }
 
 TEST(ListeSelec, DetacherContenuRendLeContenu)
