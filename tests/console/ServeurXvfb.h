@@ -18,7 +18,8 @@ namespace serveur_xvfb
 class TXvfb
 {
 public:
-  TXvfb()
+  // AEcran: the screen's geometry and depth, as Xvfb's -screen takes it.
+  explicit TXvfb(const char* AEcran = "1280x1024x24")
   {
     if (::access("/usr/bin/Xvfb", X_OK) != 0) return;
     int tube[2];
@@ -32,7 +33,7 @@ public:
       const int nul = ::open("/dev/null", O_WRONLY);
       ::dup2(nul, 1);
       ::dup2(nul, 2);
-      ::execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+      ::execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", AEcran, "-nolisten", "tcp",
               "-noreset", static_cast<char*>(nullptr));
       ::_exit(127);
     }

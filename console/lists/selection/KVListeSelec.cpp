@@ -82,6 +82,9 @@ void TListeSelec::Construire(bool AIntegre)
   FTimerDefilement->setSingleShot(false);
   QObject::connect(FTimerDefilement, &QTimer::timeout, this, [this] { OnTimeoutScroll(); });
 
+  // No provider yet: no row.
+  FListeChoix->SetFixedRows(0);
+  FListeChoix->SetRowCount(0);
   FListeChoix->SetAvecBouton(bExport, AIntegre);
   FListeChoix->SetScrollBars(AIntegre ? ssVertical : ssBoth);
   FColonnes.NbLignesAfficheesMax = AIntegre ? INT32_MAX : 25;
@@ -287,10 +290,6 @@ bool TListeSelec::Charger(TContenuSelec* AContenu, std::uint32_t AOptions)
   FContenu = AContenu;
   FListeChoix->SetInterfaceur(FContenu ? FContenu->GetInterfaceur() : nullptr);
   FZonesClic.clear();
-  FListeChoix->SetFixedRows(NbLignesTitre());
-  for (const std::int32_t c : FColonnes.ColonnesCachees)
-    if (const std::int32_t col = ColonneContenuVersListe(c); col >= 0 && col < FListeChoix->ColCount())
-      FListeChoix->SetColWidths(col, 0);
   if (!FContenu) return false;
 
   FContenu->SetListeSelec(this);
@@ -298,6 +297,12 @@ bool TListeSelec::Charger(TContenuSelec* AContenu, std::uint32_t AOptions)
   std::vector<std::int32_t> coches, decoches;
   std::int32_t nb = FNbLignes;
   if (FContenu->Charger(this, coches, decoches, nb, 0)) return false;
+  // The fixed rows and hidden columns change only with a load that succeeded: a failed
+  // one leaves the rows as they were.
+  FListeChoix->SetFixedRows(NbLignesTitre());
+  for (const std::int32_t c : FColonnes.ColonnesCachees)
+    if (const std::int32_t col = ColonneContenuVersListe(c); col >= 0 && col < FListeChoix->ColCount())
+      FListeChoix->SetColWidths(col, 0);
   FNbLignes = std::max(0, nb);
   FCoches = std::set<std::int32_t>(coches.begin(), coches.end());
   FDecoches = std::set<std::int32_t>(decoches.begin(), decoches.end());
@@ -433,7 +438,20 @@ void TListeSelec::InitialiserAffichage()
   }
   if (AOption(SansAscenseurs)) FListeChoix->SetScrollBars(ssNone);
 
-  // 8, 9, 10: the columns the user may move and size, their saved state, the sort.
+  // 8. The columns the user may move (with the key button) and size.
+  {
+    TListOptions o = FListeChoix->Options();
+    o.Exclure(goColMoving);
+    o.Exclure(goColSizing);
+    if (AOption(ColonnesModifiables))
+    {
+      if (FListeChoix->AvecBouton(bCle)) o.Inclure(goColMoving);
+      o.Inclure(goColSizing);
+    }
+    FListeChoix->SetOptions(o);
+  }
+
+  // 9, 10: their saved state, the sort.
   const bool restaure = RestaurerColonnes();
   if (!restaure && AOption(LargeursPropres))
     for (const std::int32_t c : FColonnes.RangsColonnesVisibles)
@@ -507,18 +525,21 @@ void TListeSelec::AppliquerChargement(std::int32_t ANbLignes, const std::vector<
 
 std::int32_t TListeSelec::Valider()
 {
-  std::int32_t resultat = 0;
+  // Not accepted until the provider says so: a provider that raises is not reported as
+  // having taken the checks.
+  std::int32_t resultat = 1;
   const auto signaler = [this, &resultat] {
     if (FConteneur && !AOption(OptionsListeSelec::SansNotification)) FConteneur->SurValidation(this, resultat);
   };
   try
   {
-    if (!FContenu) return resultat;
+    if (!FContenu) return 0;
     std::vector<std::int32_t> coches(FCoches.begin(), FCoches.end()), decoches(FDecoches.begin(), FDecoches.end());
-    if (!FContenu->Valider(this, coches, decoches))
+    if (FContenu->Valider(this, coches, decoches))
+      resultat = 0;
+    else
     {
       // Refused: the provider's lines come back.
-      resultat = 1;
       coches.clear();
       decoches.clear();
       std::int32_t nb = FNbLignes;

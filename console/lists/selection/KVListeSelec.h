@@ -526,6 +526,41 @@ class TListeSelec : public TKVSkinFrame, public virtual IListeSelec
                                  const std::vector<THtmlBlock*>& ABlocs, const std::vector<THtmlInLine*>& AInlines);
   void ListeChoixHtmlBeforeBrowse(TObject* ASender, std::int32_t ACol, std::int32_t ARow, THtmlContent* ALien,
                                   bool& AExecuter);
+  // The column's in-place edition of a grid cell: the creation line creates (again while
+  // it succeeds with the repeated-creation option), another cell is edited, going on to the
+  // next line when the provider hands it back.
+  void EditerCelluleEnPlace(TListCoord ACellule, bool& AToucheFinale, bool& AContinuerEdition);
+  // 0 when every column given was edited, 1 when one stopped.
+  std::int32_t EditerColonnes(TypeModeEditionSelec AMode, std::int32_t ALigne, const std::vector<std::int32_t>& AColonnes);
+  // What the pop-up choice form reads of the layout.
+  std::int32_t HauteurMin() const { return FHauteurMin; }
+  std::int32_t LargeurRegroupement() const { return FLargeurRegroupement; }
+
+private:
+  // A grid cell under the pointer in content terms.
+  struct TCelluleSouris
+  {
+    bool Valide = false;
+    std::int32_t Col = -1, Rang = -1;
+    std::int32_t Colonne = -2;   // content column, -1 the checks, -2 none
+    std::int32_t Ligne = 0;      // content line (-1 the creation line)
+    std::int32_t LigneTitre = 0; // -1 the title row nearest the data, 0 not a title row
+  };
+  TCelluleSouris CelluleSouris(std::int32_t X, std::int32_t Y) const;
+  // After one line's change: reloads when the provider asks, else repaints; the caption.
+  void NotifierChangementLigne(bool AAjout);
+  void MettreAJourLibelleCoches();
+  void ClicTitreCoche();
+  // Selects those lines' rows without asking the provider.
+  void SelectionnerRangsSansRequete(const std::vector<std::int32_t>& ALignes);
+  void TraiterDoubleClic();
+  TypeCoordListeSelec CoordContenu(TListCoord ACellule) const;
+  void EchangerEtatsCoches(std::int32_t ALigne1, std::int32_t ALigne2);
+  bool ReordonnementParGlisser() const;
+  bool FSelectionProgrammee = false;
+  TPoint FPointDernierAppui{-1, -1};
+
+public:
 
   // ==== Columns, painting, layout and captions (KVListeSelecColonnes.cpp,
   // KVListeSelecPeinture.cpp, KVListeSelecDisposition.cpp) ====

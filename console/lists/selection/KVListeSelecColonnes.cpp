@@ -18,7 +18,7 @@ std::int32_t EchelleSignee(std::int32_t ALargeur)
   return ALargeur < 0 ? -ScaleToDPI(-ALargeur) : ScaleToDPI(ALargeur);
 }
 
-bool Contient(const std::vector<std::int32_t>& AListe, std::int32_t AValeur)
+bool ContientColonne(const std::vector<std::int32_t>& AListe, std::int32_t AValeur)
 {
   return std::find(AListe.begin(), AListe.end(), AValeur) != AListe.end();
 }
@@ -39,7 +39,7 @@ void TListeSelec::DefinirColonnes(const std::vector<std::int32_t>& AColonnes, co
   d.RangsColonnesVisibles.clear();
   // A column the screen hides stays out of the displayed ones: grid positions follow them.
   for (const std::int32_t c : AColonnes)
-    if (!Contient(AColonnesMasquees, c) && !d.ColonnesCachees.contains(c)) d.RangsColonnesVisibles.push_back(c);
+    if (!ContientColonne(AColonnesMasquees, c) && !d.ColonnesCachees.contains(c)) d.RangsColonnesVisibles.push_back(c);
   d.LargeursInitialesColonnes.clear();
   d.LargeursColonnes.clear();
   d.NomInterneColonnes.clear();
@@ -62,11 +62,11 @@ void TListeSelec::DefinirColonnes(const std::vector<std::int32_t>& AColonnes, co
   std::uint8_t trisChanges = 0;
   if (EstTrie() && !d.RangsColonnes.empty())
   {
-    if (!Contient(d.RangsColonnesVisibles, FColonneTri1))
+    if (!ContientColonne(d.RangsColonnesVisibles, FColonneTri1))
     {
       FColonneTri1 = d.RangsColonnes[0];
       trisChanges |= 1;
-      if (FColonneTri2 >= 0 && !Contient(d.RangsColonnesVisibles, FColonneTri2))
+      if (FColonneTri2 >= 0 && !ContientColonne(d.RangsColonnesVisibles, FColonneTri2))
       {
         FColonneTri2 = d.RangsColonnes[0] != FColonneTri1 ? d.RangsColonnes[0]
                        : d.RangsColonnes.size() > 1       ? d.RangsColonnes[1]
@@ -105,8 +105,8 @@ void TListeSelec::CreerColonnesListe()
     const auto i = FColonnes.LargeursInitialesColonnes.find(c);
     const std::int32_t w = i == FColonnes.LargeursInitialesColonnes.end() ? 0 : std::abs(i->second);
     const std::int32_t n = l.AjouterColonne(std::make_unique<TInfoColonneListeSelec>(
-        this, GetNomInterneColonne(c), c, w, "", Contient(FColonnesEditables, c) || Contient(FColonnesCreation, c)));
-    if (!Contient(FColonnes.RangsColonnesVisibles, c) || FColonnes.ColonnesCachees.contains(c))
+        this, GetNomInterneColonne(c), c, w, "", ContientColonne(FColonnesEditables, c) || ContientColonne(FColonnesCreation, c)));
+    if (!ContientColonne(FColonnes.RangsColonnesVisibles, c) || FColonnes.ColonnesCachees.contains(c))
       l.Grille().AfficherColonne(n, false);
   }
   // Columns in grid order, each at its current width.
@@ -126,7 +126,7 @@ void TListeSelec::DefinirColonnesEditables(const std::vector<std::int32_t>& AEdi
   FColonnesCreation = ACreation;
   for (std::int32_t i = 0; i < FListeChoix->GetNombreColonnes(); ++i)
     if (auto* c = dynamic_cast<TInfoColonneListeSelec*>(FListeChoix->Grille().ColonneRang(i)))
-      if (Contient(AEditables, c->ColContenu()) || Contient(ACreation, c->ColContenu())) c->SetEditable(true);
+      if (ContientColonne(AEditables, c->ColContenu()) || ContientColonne(ACreation, c->ColContenu())) c->SetEditable(true);
 }
 
 std::int32_t TListeSelec::GetColonneParNomInterne(const std::string& ANom) const
@@ -287,7 +287,7 @@ bool TListeSelec::ListeChoixSurAutoriserDeplacementColonne(TObject*, std::int32_
   bool r = !AOption(OptionsListeSelec::ColonneCoche) || (ACol > 0 && APosColDest > 0);
   if (!FColonnesCumulables.empty())
   {
-    const auto cumulable = [&](std::int32_t APos) { return Contient(FColonnesCumulables, ColonneListeVersContenu(APos)); };
+    const auto cumulable = [&](std::int32_t APos) { return ContientColonne(FColonnesCumulables, ColonneListeVersContenu(APos)); };
     if (!cumulable(ACol))
       r = APosColDest >= N;
     else if (ACol < N && APosColDest >= N)
