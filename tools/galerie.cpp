@@ -124,6 +124,9 @@
 #include "console/lists/grid/KVLibellesCurseursTri.h"
 #include "console/lists/panel/KVCustomSkinListe.h"
 
+// The selection list.
+#include "console/lists/selection/KVListeSelec.h"
+
 extern char** environ;
 
 namespace
@@ -2741,7 +2744,7 @@ public:
                                    "Lycée professionnel", "Internat"};
 };
 
-void PagesSelection()
+void PagesSelectionFiche()
 {
   TRef<IGestionSkin> skin;
   TSingletonDictionnaireExtensions::TryGetExtension(skin);
@@ -2761,6 +2764,107 @@ void PagesSelection()
     fiche->ListeSelec()->DetacherContenu();
     if (vivante) delete fiche;
   }
+}
+
+// --- selection: the selection list with the four check states, a grouping line, two
+// title rows and the creation line, editable and read only --------------------------
+namespace galerie_selection
+{
+struct TLigneSelection
+{
+  std::int32_t ValeurTri = 0;
+};
+KV_RECORD(TLigneSelection, KV_CHAMP(TLigneSelection, ValeurTri))
+
+// Pupils of a class with their option: a grouping line heads the class.
+class TContenuGalerie : public TContenuSelec
+{
+public:
+  TContenuGalerie()
+  {
+    Table.DefinirChampsArbre("", "", "", "ValeurTri", "");
+    for (std::int32_t i = 0; i < static_cast<std::int32_t>(std::size(Eleves)); ++i)
+    {
+      TLigneSelection l;
+      l.ValeurTri = i;
+      Table.Ajouter(l);
+    }
+  }
+  static constexpr const char* Eleves[] = {"Classe de 4e A", "Durand Ana",   "Martin Léo",  "Petit Inès",
+                                           "Roux Hugo",      "Moreau Zoé",   "Girard Noah", "Fournier Lina"};
+  static constexpr const char* Options[] = {"", "Latin", "Grec", "Latin", "", "Allemand", "Latin", ""};
+  TXiTableAffListe<TLigneSelection> Table;
+
+  TRef<IInterfaceurListe> GetInterfaceur() override { return Table.Interfaceur(); }
+  bool Valider(TListeSelec*, const std::vector<std::int32_t>&, const std::vector<std::int32_t>&) override { return true; }
+  bool Charger(TListeSelec*, std::vector<std::int32_t>& ACoches, std::vector<std::int32_t>&, std::int32_t& ANbLignes,
+               std::uint8_t) override
+  {
+    ANbLignes = static_cast<std::int32_t>(std::size(Eleves));
+    ACoches = {5};
+    return false;
+  }
+  bool EstLigneCumul(TListeSelec*, std::int32_t ALigne) override { return ALigne == 0; }
+  TypeEtatCoche GetEtatCocheInitial(TListeSelec*, std::int32_t ALigne) override
+  {
+    switch (ALigne)
+    {
+      case 0: return cEtatMixte;
+      case 1: return cEtatCoche;
+      case 2: return cEtatPseudoCoche;
+      case 3: return cEtatPseudoMixte;
+      default: return cEtatDecoche;
+    }
+  }
+  bool EstCocheBloquee(std::int32_t ALigne) override { return ALigne == 2; }
+  std::string GetTexteCellule(TListeSelec*, std::int32_t AColonne, std::int32_t ALigne) override
+  {
+    if (ALigne < 0 || ALigne >= static_cast<std::int32_t>(std::size(Eleves))) return {};
+    return AColonne == 0 ? Eleves[ALigne] : Options[ALigne];
+  }
+  bool GetOptionsAffichageCellule(TListeSelec*, std::int32_t, std::int32_t ALigne, TypeOptionsAffichageCellule& AOptions) override
+  {
+    if (ALigne == 0) AOptions.InitCumul(1, false);
+    return true;
+  }
+  std::string GetTexteTitre(TListeSelec*, std::int32_t AColonne, TypeLigneTitre ALigneTitre) override
+  {
+    if (ALigneTitre == -2) return AColonne == 0 ? "Élèves" : "Langues";
+    return AColonne == 0 ? "Nom et prénom" : "Option";
+  }
+  bool GetOptionsAffichageTitre(TListeSelec*, TypeLigneTitre ALigneTitre, std::int32_t, TypeOptionsAffichageTitre& AOptions) override
+  {
+    if (ALigneTitre == -2) AOptions.FusionnerCellules({0, 1}, -2, -2);
+    return true;
+  }
+};
+}  // namespace galerie_selection
+
+void PagesSelection()
+{
+  using namespace galerie_selection;
+  TRef<TGestionCacheImages> cache = NouveauRef<TGestionCacheImages>();
+  TSingletonDictionnaireExtensions::AjouterExtension(IGestionCacheImages::IID, cache);
+  for (const bool lectureSeule : {false, true})
+  {
+    QWidget fenetre;
+    fenetre.resize(ScaleToDPI(380), ScaleToDPI(260));
+    TPossede<TContenuGalerie> contenu(Nouveau<TContenuGalerie>());
+    auto* liste = new TListeSelec(&fenetre, nullptr);
+    liste->setGeometry(0, 0, fenetre.width(), fenetre.height());
+    liste->SetAlign(alClient);
+    liste->SetLignesTitres({1, 1});
+    liste->DefinirColonnes({0, 1}, {30, 12});
+    std::uint32_t options = OptionsListeSelec::ColonneCoche | OptionsListeSelec::LigneCreation |
+                            OptionsListeSelec::BoutonPoubelle | OptionsListeSelec::BoutonCrayon;
+    // Read only: nothing can be created, so no creation line.
+    if (lectureSeule) options = OptionsListeSelec::ColonneCoche | OptionsListeSelec::LectureSeule;
+    liste->Charger(contenu.get(), options);
+    liste->ListeChoix()->MettreAJourLibelles();
+    Enregistrer("selection", lectureSeule ? "liste_lecture_seule" : "liste_modifiable", Capturer(fenetre));
+    delete liste;
+  }
+  TSingletonDictionnaireExtensions::SupprimerExtension(IGestionCacheImages::IID);
 }
 
 void FiltrerMessages(QtMsgType AType, const QMessageLogContext&, const QString& AMessage)
@@ -2819,6 +2923,7 @@ int Rendre(int AArgc, char** AArgv, const std::string& AEchelle)
     PagesVisionneuse();
     PagesCorrection();
     PagesSelection();
+    PagesSelectionFiche();
   }
   std::printf("galerie : %d images à l'échelle %s dans %s\n", g_pages, AEchelle.c_str(), g_sortie.c_str());
   return 0;
