@@ -2748,6 +2748,9 @@ void PagesSelectionFiche()
 {
   TRef<IGestionSkin> skin;
   TSingletonDictionnaireExtensions::TryGetExtension(skin);
+  // The check boxes' pictures.
+  TRef<TGestionCacheImages> cache = NouveauRef<TGestionCacheImages>();
+  TSingletonDictionnaireExtensions::AjouterExtension(IGestionCacheImages::IID, cache);
   TPossede<TContenuGalerieSelec> contenu(Nouveau<TContenuGalerieSelec>());
   for (const bool avecCustom : {false, true})
   {
@@ -2764,6 +2767,7 @@ void PagesSelectionFiche()
     fiche->ListeSelec()->DetacherContenu();
     if (vivante) delete fiche;
   }
+  TSingletonDictionnaireExtensions::SupprimerExtension(IGestionCacheImages::IID);
 }
 
 // --- selection: the selection list with the four check states, a grouping line, two
