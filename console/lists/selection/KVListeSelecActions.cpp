@@ -477,7 +477,7 @@ void TListeSelec::ListeChoixKeyDown(TObject*, std::int32_t& AKey, Qt::KeyboardMo
 {
   using namespace OptionsListeSelec;
   if (!FContenu) return;
-  if (AKey == Qt::Key_Delete && AOption(ToucheSuppr) && !AOption(LectureSeule))
+  if ((AKey == TKovalinListe::vkDelete || AKey == Qt::Key_Delete) && AOption(ToucheSuppr) && !AOption(LectureSeule))
     SupprimerSelection();
   else if (AKey == Qt::Key_F2 && AOption(BoutonCrayon))
     BoutonCrayonClick(this);

@@ -272,7 +272,8 @@ void TListeSelec::ListeChoixMouseDown(TObject*, Qt::MouseButton AButton, TKovali
 
   // 4. Checks only, never on the creation line.
   const bool coche = AOption(ColonneCoche);
-  if (AButton != Qt::LeftButton || (!coche && !AOption(SansSelectionParClic)) || creation || !c.Valide)
+  if ((!coche && !AOption(SansSelectionParClic)) || creation || !c.Valide) return;
+  if (AButton != Qt::LeftButton)
   {
     oublierClic();
     return;

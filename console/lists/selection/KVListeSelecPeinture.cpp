@@ -280,6 +280,7 @@ void TInfoColonneListeSelec::DessinerCocheCellule(std::int32_t ALigne, const TRe
         ALigne != -1)
       return;
     r.Top = ARect.Top - (g.CellRect(0, proche, false).Top - g.CellRect(0, 0, false).Top);
+    g.GetCanvasCourant().DefinirClip(r);
   }
   const TypeEtatCoche etat = f.GetEtatCoche(ALigne);
   TypeOptionsAffichageCellule o(&g, ALigne, false);
@@ -621,6 +622,17 @@ void TInfoColonneListeSelec::DessinerCelluleTitre(std::int32_t ACol, std::int32_
       std::int32_t de = ACol, a = ACol;
       while (std::find(cols.begin(), cols.end(), de - 1) != cols.end()) --de;
       while (std::find(cols.begin(), cols.end(), a + 1) != cols.end()) ++a;
+      if (de != ACol)
+      {
+        // The run's first column paints the merged title, with its own texts.
+        if (auto* premiere = dynamic_cast<TInfoColonneListeSelec*>(g.ColonneAffichee(de)); premiere && premiere != this)
+        {
+          const TRect ici = g.CellRect(ACol, ARow, false), debut = g.CellRect(de, ARow, false);
+          const std::int32_t dx = debut.Left - ici.Left;
+          premiere->DessinerCelluleTitre(de, ARow, TRect{ARect.Left + dx, ARect.Top, ARect.Right + dx, ARect.Bottom}, AState);
+          return;
+        }
+      }
       const std::int32_t decalage = f.AOption(OptionsListeSelec::LigneCreation) ? 1 : 0;
       const std::int32_t haut = g.FixedRows() - decalage + o.TopRowFusion();
       const std::int32_t bas = g.FixedRows() - decalage + o.BottomRowFusion();

@@ -1,0 +1,107 @@
+// The selection list's size and captions: a host that decides the size, the lines the
+// frame wants at most and at least, title rows' height factors, and the selection
+// caption that counts the checked states.
+#include <gtest/gtest.h>
+
+#include <climits>
+
+#include "console/lists/grid/KVLibellesCurseursTri.h"
+#include "console/ui/controls/KVLabel.h"
+#include "tests/console/lists/selection/ContenuEssai.h"
+
+namespace
+{
+using namespace contenu_essai;
+
+TEST(ListeSelecDisposition, LHoteDecideDeLaTaille)
+{
+  TFenetreSelec f(30);
+  ASSERT_TRUE(f.Charger(0));
+  const QSize avant = f.Liste->size();
+  f.Conteneur.Dimensions.clear();
+  f.Liste->Redimensionner(0);
+  ASSERT_EQ(f.Conteneur.Dimensions.size(), 1u);
+  EXPECT_EQ(f.Conteneur.Dimensions[0].first, f.Liste->GetLargeurPreferee());
+  EXPECT_EQ(f.Conteneur.Dimensions[0].second, f.Liste->GetHauteurPreferee());
+  EXPECT_EQ(f.Liste->size(), avant) << "le cadre ne change pas sa taille lui-même";
+
+  // Without a host the frame takes its size, unless its window lays it out.
+  TFenetreSelec seul(30, false);
+  ASSERT_TRUE(seul.Charger(0));
+  seul.Liste->Redimensionner(150);
+  EXPECT_EQ(seul.Liste->height(), 150);
+  seul.Liste->SetAlign(alClient);
+  const QSize client = seul.Liste->size();
+  seul.Liste->Redimensionner(90);
+  EXPECT_EQ(seul.Liste->size(), client);
+}
+
+TEST(ListeSelecDisposition, LignesAfficheesAuPlusEtAuMoins)
+{
+  TFenetreSelec f(10000);
+  ASSERT_TRUE(f.Charger(0));
+  TKVSkinListe& l = *f.Liste->ListeChoix();
+  TKovalinListe::TInfosDessin info;
+  f.G().CalculerInfosDessin(info);
+  const std::int32_t pas = l.DefaultRowHeight() + info.Vert.EpaisseurLigne;
+  f.Liste->SetNbLignesAfficheesMax(6);
+  const std::int32_t six = f.Liste->GetHauteurPreferee();
+  f.Liste->SetNbLignesAfficheesMax(5);
+  EXPECT_EQ(six - f.Liste->GetHauteurPreferee(), pas) << "une ligne de moins";
+
+  // Fewer lines than the maximum: never below the minimum height.
+  TFenetreSelec peu(1);
+  ASSERT_TRUE(peu.Charger(0));
+  const std::int32_t h = peu.Liste->GetHauteurPreferee();
+  EXPECT_GE(h, 2 * (peu.Liste->ListeChoix()->DefaultRowHeight() + peu.Liste->ListeChoix()->ListLineWidth()));
+  peu.Liste->SetHauteurMin(h + 40);
+  EXPECT_EQ(peu.Liste->GetHauteurPreferee(), h + 40);
+
+  // A frame too small for any line still shows two.
+  f.Liste->ListeChoix()->resize(f.Liste->ListeChoix()->width(), 5);
+  EXPECT_EQ(f.Liste->CalculerNbLignesAfficheesMax(), 2);
+  EXPECT_EQ(f.Liste->DescriptionColonnes().NbLignesAfficheesMax, 2);
+}
+
+TEST(ListeSelecDisposition, HauteurMinAgranditLeCadreSansHote)
+{
+  TFenetreSelec f(3, false);
+  ASSERT_TRUE(f.Charger(0));
+  f.Liste->SetHauteurMin(f.Liste->height() + 50);
+  EXPECT_EQ(f.Liste->height(), f.Liste->GetHauteurPreferee());
+}
+
+TEST(ListeSelecDisposition, FacteursDesLignesDeTitre)
+{
+  TFenetreSelec f(20);
+  f.Liste->ListeChoix()->SetDefaultRowHeight(18);
+  f.Liste->SetLignesTitres({0, 1.5});
+  ASSERT_TRUE(f.Charger(OptionsListeSelec::LigneCreation));
+  TKVSkinListe& l = *f.Liste->ListeChoix();
+  EXPECT_EQ(l.FixedRows(), 3) << "deux titres et la ligne de création";
+  EXPECT_EQ(l.RowCount(), 23);
+  EXPECT_EQ(l.GetRowHeights(1), 27);
+  EXPECT_EQ(l.GetRowHeights(0), 18) << "un facteur 0 laisse la ligne";
+}
+
+TEST(ListeSelecDisposition, LibelleDeSelectionCompteLesQuatreEtatsCoches)
+{
+  TFenetreSelec f(20);
+  f.Contenu->EtatsInitiaux = {{2, cEtatMixte}, {3, cEtatPseudoCoche}, {4, cEtatPseudoMixte}};
+  ASSERT_TRUE(f.Charger(OptionsListeSelec::ColonneCoche));
+  TInfosLibelle* libelle = f.Liste->ListeChoix()->LibelleSelection();
+  libelle->SetVisible(true);
+  f.Liste->SetEtatCoche(7, cEtatCoche, 2, false);
+  f.Liste->ListeChoix()->MettreAJourLibelles();
+  EXPECT_EQ(libelle->Caption(), "4");
+  EXPECT_NE(libelle->Label()->Color(), 0x808080);
+
+  TFenetreSelec vide(20);
+  ASSERT_TRUE(vide.Charger(OptionsListeSelec::ColonneCoche));
+  TInfosLibelle* libelleVide = vide.Liste->ListeChoix()->LibelleSelection();
+  libelleVide->SetVisible(true);
+  vide.Liste->ListeChoix()->MettreAJourLibelles();
+  EXPECT_EQ(libelleVide->Caption(), "0");
+  EXPECT_EQ(libelleVide->Label()->Color(), 0x808080) << "gris sans coche";
+}
+}  // namespace
