@@ -395,5 +395,14 @@ TEST(ListeSelec, ChoixDeRegroupement)
   EXPECT_GE(f.Liste->ListeChoix()->y(), f.Liste->PanelTri()->height());
   // Filling the combo is not the user's choice.
   EXPECT_TRUE(choix.empty());
+
+  // Laid out before its window shows too (a picture taken offscreen).
+  QWidget cachee;
+  TListeSelec* l = new TListeSelec(&cachee, nullptr);
+  l->resize(300, 200);
+  l->SetChoixRegroupement({"Aucun", "Classe"}, 0, nullptr);
+  EXPECT_GT(l->ListeChoix()->y(), 0);
+  EXPECT_EQ(l->ListeChoix()->y(), l->PanelTri()->height());
+  delete l;
 }
 }  // namespace
