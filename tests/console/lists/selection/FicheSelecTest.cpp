@@ -177,7 +177,7 @@ TEST(FicheSelecX, AncreEnBasADroite)
     f.Fiche->ListeSelec()->DefinirColonnes({0, 1}, {-(c.Largeur - 40), -10});
     f.Fiche->ListeSelec()->SetNbLignesAfficheesMax(c.Hauteur / 20);
     QRect g;
-    const TModalResult r = f.Executer(OptionsSelec::HauteurCourante, OptionsListeSelec::ColonneCoche, [&] {
+    const TModalResult r = f.Executer(0, OptionsListeSelec::ColonneCoche, [&] {
       g = f.Fiche->frameGeometry();
       f.Fiche->BoutonFermer()->click();
     });
