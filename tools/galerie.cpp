@@ -116,6 +116,8 @@
 #include "console/ui/draw/I_GestionCacheImages.h"
 #include "console/ui/draw/ImplGestionCacheImages.h"
 
+// The pop-up choice form.
+#include "console/lists/selection/KVSelec.h"
 // The list's bars.
 #include "console/framework/ChainesStd.h"
 #include "console/lists/grid/KVAscenseursListe.h"
@@ -2714,6 +2716,60 @@ void PagesCorrection()
       ::unsetenv(anciens[i]);
 }
 
+// --- selection: the pop-up choice form --------------------------------------------------
+
+// A few servers to choose from, some checked from the start.
+class TContenuGalerieSelec : public TContenuSelec
+{
+public:
+  bool Charger(TListeSelec*, std::vector<std::int32_t>&, std::vector<std::int32_t>&, std::int32_t& ANbLignes,
+               std::uint8_t) override
+  {
+    ANbLignes = static_cast<std::int32_t>(Noms.size());
+    return false;
+  }
+  bool Valider(TListeSelec*, const std::vector<std::int32_t>&, const std::vector<std::int32_t>&) override { return true; }
+  TypeEtatCoche GetEtatCocheInitial(TListeSelec*, std::int32_t ALigne) override
+  {
+    return ALigne == 1 || ALigne == 4 ? cEtatCoche : ALigne == 6 ? cEtatMixte : cEtatDecoche;
+  }
+  std::string GetTexteCellule(TListeSelec*, std::int32_t AColonne, std::int32_t ALigne) override
+  {
+    if (ALigne < 0 || ALigne >= static_cast<std::int32_t>(Noms.size())) return {};
+    return AColonne == 0 ? Noms[static_cast<std::size_t>(ALigne)] : std::string();
+  }
+  std::string GetTexteTitre(TListeSelec*, std::int32_t, TypeLigneTitre) override { return "Serveur"; }
+  std::vector<std::string> Noms = {"Lycée Jean Moulin",   "Collège Victor Hugo", "École des Tilleuls",
+                                   "Lycée Marie Curie",   "Collège Jules Ferry", "École du Centre",
+                                   "Lycée professionnel", "Internat"};
+};
+
+void PagesSelectionFiche()
+{
+  TRef<IGestionSkin> skin;
+  TSingletonDictionnaireExtensions::TryGetExtension(skin);
+  // The check boxes' pictures.
+  TRef<TGestionCacheImages> cache = NouveauRef<TGestionCacheImages>();
+  TSingletonDictionnaireExtensions::AjouterExtension(IGestionCacheImages::IID, cache);
+  TPossede<TContenuGalerieSelec> contenu(Nouveau<TContenuGalerieSelec>());
+  for (const bool avecCustom : {false, true})
+  {
+    auto* fiche = new TKVSelec(nullptr, "Serveurs", skin ? skin->GetSkinData(1) : nullptr, TRect{});
+    QPointer<TKVSelec> vivante(fiche);
+    if (avecCustom) fiche->SetBoutonPersonnalise("Nouveau", [](const TRect&) { return cActionNeutre; });
+    fiche->ListeSelec()->SetLignesTitres({1.0});
+    fiche->SurDimensionnement(fiche->ListeSelec(), ScaleToDPI(320), ScaleToDPI(230));
+    fiche->Executer(contenu.get(), OptionsSelec::NonBloquante | OptionsSelec::ResteOuverte | OptionsSelec::HauteurCourante,
+                    OptionsListeSelec::ColonneCoche);
+    fiche->ListeSelec()->CocherLignes({1, 2, 4});
+    QApplication::processEvents();
+    Enregistrer("selection", avecCustom ? "fiche_choix_bouton_perso" : "fiche_choix", fiche->grab().toImage());
+    fiche->ListeSelec()->DetacherContenu();
+    if (vivante) delete fiche;
+  }
+  TSingletonDictionnaireExtensions::SupprimerExtension(IGestionCacheImages::IID);
+}
+
 // --- selection: the selection list with the four check states, a grouping line, two
 // title rows and the creation line, editable and read only --------------------------
 namespace galerie_selection
@@ -2815,6 +2871,27 @@ void PagesSelection()
   TSingletonDictionnaireExtensions::SupprimerExtension(IGestionCacheImages::IID);
 }
 
+// --- selection: the grouping band above the list ---------------------------------------
+void PagesSelectionRegroupement()
+{
+  using namespace galerie_selection;
+  TRef<TGestionCacheImages> cache = NouveauRef<TGestionCacheImages>();
+  TSingletonDictionnaireExtensions::AjouterExtension(IGestionCacheImages::IID, cache);
+  QWidget fenetre;
+  fenetre.resize(ScaleToDPI(380), ScaleToDPI(260));
+  TPossede<TContenuGalerie> contenu(Nouveau<TContenuGalerie>());
+  auto* liste = new TListeSelec(&fenetre, nullptr);
+  liste->setGeometry(0, 0, fenetre.width(), fenetre.height());
+  liste->SetAlign(alClient);
+  liste->DefinirColonnes({0, 1}, {30, 12});
+  liste->SetChoixRegroupement({"Aucun", "Classe", "Option"}, 1, nullptr);
+  liste->Charger(contenu.get(), OptionsListeSelec::ColonneCoche);
+  liste->ListeChoix()->MettreAJourLibelles();
+  Enregistrer("selection", "liste_regroupement", Capturer(fenetre));
+  delete liste;
+  TSingletonDictionnaireExtensions::SupprimerExtension(IGestionCacheImages::IID);
+}
+
 void FiltrerMessages(QtMsgType AType, const QMessageLogContext&, const QString& AMessage)
 {
   if (AMessage.startsWith(QStringLiteral("This plugin does not support"))) return;
@@ -2871,6 +2948,8 @@ int Rendre(int AArgc, char** AArgv, const std::string& AEchelle)
     PagesVisionneuse();
     PagesCorrection();
     PagesSelection();
+    PagesSelectionFiche();
+    PagesSelectionRegroupement();
   }
   std::printf("galerie : %d images à l'échelle %s dans %s\n", g_pages, AEchelle.c_str(), g_sortie.c_str());
   return 0;

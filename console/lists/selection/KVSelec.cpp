@@ -94,6 +94,8 @@ TKVSelec::TKVSelec(QObject* AOwner, const std::string& ACaption, TKVSkinData* AS
     if (ModalResult() == mrNone) SetModalResult(mrCancel);
     AAction = (FOptions & OptionsSelec::NonBloquante) ? caFree : caHide;
   });
+  // The form's own creation is done before its user sets its custom button.
+  TerminerCreation();
 }
 
 TKVSelec::~TKVSelec()
@@ -177,8 +179,8 @@ void TKVSelec::Disposer()
   const std::int32_t bas = FPanelBoutons->isHidden() ? ClientHeight() : FPanelBoutons->y() - mb.Top;
   FPanelPrincipal->setGeometry(mp.Left, mp.Top, std::max(0, ClientWidth() - mp.Left - mp.Right),
                                std::max(0, bas - mp.Top - mp.Bottom));
-  // The list follows its panel.
-  FListe->setGeometry(0, 0, FPanelPrincipal->width(), FPanelPrincipal->height());
+  // Once shown, the list follows its panel; before, the list's wanted size makes the form's.
+  if (FListeSuitPanneau) FListe->setGeometry(0, 0, FPanelPrincipal->width(), FPanelPrincipal->height());
   FEnDisposition = false;
 }
 
@@ -271,6 +273,7 @@ void TKVSelec::AvantAffichage()
   const std::int32_t h = (FOptions & OptionsSelec::HauteurCourante) ? FListe->height() : FListe->GetHauteurPreferee();
   SetClientWidth(FLargeurVoulue + ExtraH());
   SetClientHeight(h + ExtraV());
+  FListeSuitPanneau = true;
   Disposer();
   AjusterDansZoneTravail(hauteurAvant);
   PlacerAupresAncre();

@@ -124,5 +124,6 @@ private:
   TypeActionCustom FActionCustom;
   bool FAjusteUneFois = false;
   bool FEnDisposition = false;
+  bool FListeSuitPanneau = false;
   bool FFermetureEnCours = false;  // "Fermer" hands the checks over before cancelling
 };
