@@ -176,6 +176,8 @@ TEST(FicheSelecX, AncreEnBasADroite)
     // The frame asks for its size on loading: its columns and lines give it.
     f.Fiche->ListeSelec()->DefinirColonnes({0, 1}, {-(c.Largeur - 40), -10});
     f.Fiche->ListeSelec()->SetNbLignesAfficheesMax(c.Hauteur / 20);
+    // The form keeps the list's current height (HauteurCourante).
+    f.Fiche->ListeSelec()->resize(c.Largeur, c.Hauteur);
     QRect g;
     const TModalResult r = f.Executer(0, OptionsListeSelec::ColonneCoche, [&] {
       g = f.Fiche->frameGeometry();
