@@ -179,7 +179,7 @@ TEST(FicheSelecX, AncreEnBasADroite)
     // The form keeps the list's current height (HauteurCourante).
     f.Fiche->ListeSelec()->resize(c.Largeur, c.Hauteur);
     QRect g;
-    const TModalResult r = f.Executer(0, OptionsListeSelec::ColonneCoche, [&] {
+    const TModalResult r = f.Executer(OptionsSelec::HauteurCourante, OptionsListeSelec::ColonneCoche, [&] {
       g = f.Fiche->frameGeometry();
       f.Fiche->BoutonFermer()->click();
     });
