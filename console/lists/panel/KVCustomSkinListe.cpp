@@ -310,7 +310,8 @@ void TKVCustomSkinListe::MettreAJourBoutons()
     FAscenseurV->GetBouton(bFlecheBas)->setEnabled(bas);
   }
   if (AvecBouton(bDeploiement) && index) FAscenseurV->GetBouton(bDeploiement)->SetDownSansClic(source->EstToutDeploye());
-  if (AvecBouton(bRecherche)) FAscenseurV->GetBouton(bRecherche)->setEnabled(avecLignes);
+  // While the search shows, its button waits, down, for the search to close.
+  if (AvecBouton(bRecherche) && !RechercheVisible()) FAscenseurV->GetBouton(bRecherche)->setEnabled(avecLignes);
 }
 
 void TKVCustomSkinListe::AppliquerJeuxCouleurs(const TJeuxCouleurs& AJeu)

@@ -220,6 +220,11 @@ TEST(PanneauRecherche, BoutonDeRechercheEnfonceTantQueLaRechercheEstOuverte)
   ASSERT_TRUE(p.Liste->RechercheVisible());
   EXPECT_TRUE(bouton->GetDown());
   EXPECT_FALSE(bouton->isEnabled());
+  // Typing: the rows change under a batch whose end updates the buttons.
+  TaperRecherche(p, QStringLiteral("a"));
+  KV_ATTENDRE_VRAI(p.LignesMontrees() == TTextes{"Ana"}, 1000);
+  EXPECT_TRUE(bouton->GetDown());
+  EXPECT_FALSE(bouton->isEnabled());
   const QColor enfonce = fond();
   EXPECT_EQ(enfonce.rgb() & 0xFFFFFF, 0xC5C5C5u) << enfonce.name().toStdString() << " au repos " << repos.name().toStdString();
   EXPECT_NE(enfonce, repos);
