@@ -1332,6 +1332,8 @@ void PagesListesPanneauRechercheEtTri()
   liste->EditRecherche()->setText(QStringLiteral("le"));
   for (std::int32_t i = 0; i < 5; ++i) QApplication::processEvents();
   Enregistrer("listes", "panneau_recherche", liste->grab().toImage());
+  // The vertical bar while the search shows: its search button down.
+  Enregistrer("listes", "barre_v_recherche_ouverte", liste->AscenseurV()->grab().toImage());
   liste->FermerRecherche(true);
   // The menu of two keys, as a title click opens it.
   TKVPopupMenu* menu = liste->MenuTri();

@@ -524,6 +524,8 @@ class TKovalinListe : public QWidget,
   // The container's deletion of the selection (SurSuppression) and its modification hook.
   void Supprimer();
   void Modifier();
+  // A creation asked of the container: its answer, false when it has none.
+  bool Creer();
   void SetOnBeforeMouseDown(TEvenementSouris AEvenement) { FOnBeforeMouseDown = std::move(AEvenement); }
   void SetOnMouseDown(TEvenementSouris AEvenement) { FOnMouseDown = std::move(AEvenement); }
   void SetOnMouseUp(TEvenementSouris AEvenement) { FOnMouseUp = std::move(AEvenement); }
@@ -539,6 +541,7 @@ class TKovalinListe : public QWidget,
   void SetSurRequeteDeplacement(std::function<bool(TListCoord ACell)> AEvenement) { FSurRequeteDeplacement = std::move(AEvenement); }
   void SetSurSuppression(std::function<void()> AEvenement) { FSurSuppression = std::move(AEvenement); }
   void SetSurModification(std::function<void()> AEvenement) { FSurModification = std::move(AEvenement); }
+  void SetSurCreation(std::function<bool()> AEvenement) { FSurCreation = std::move(AEvenement); }
   void SetSurClic(std::function<void()> AEvenement) { FSurClic = std::move(AEvenement); }
   // A link of a painted HTML cell, before it is opened (AExecute starts true).
   void SetOnHtmlBeforeBrowse(std::function<void(std::int32_t ACol, std::int32_t ARow, THtmlContent* AHRef, bool& AExecute)> AEvenement) { FOnHtmlBeforeBrowse = std::move(AEvenement); }
@@ -822,7 +825,8 @@ class TKovalinListe : public QWidget,
   bool EnfantsEtrangers() const { return FEnfantsEtrangers; }
   void DessinerBarreInsertion(std::int32_t X1, std::int32_t Y, std::int32_t X2);
   std::int32_t GetTailleFlecheTri(const TRect& ARect, std::int32_t& AY);
-  void DessinerFlecheTri(TCanvas& ACanvas, const TRect& ARect, std::int32_t ACleTri);
+  // The mark of sort key ACleTri in a title cell; where the arrow was drawn.
+  TRect DessinerFlecheTri(TCanvas& ACanvas, const TRect& ARect, std::int32_t ACleTri);
   void DessinerMarquesSelection(TCanvas& ACanvas);
   void DessinerCadreSaisie(TCanvas& ACanvas);
   void CliquerTitre(const std::string& ANomColonne, std::int32_t X, std::int32_t Y);
@@ -1018,6 +1022,7 @@ private:
   std::function<bool(TListCoord)> FSurRequeteModification, FSurRequeteCreation, FSurRequeteSuppression,
       FSurRequeteDeplacement;
   std::function<void()> FSurSuppression, FSurModification, FSurClic;
+  std::function<bool()> FSurCreation;
   // Row drag and drop.
   bool DemarrerGlisser(TEtatTouches AShift, std::int32_t X, std::int32_t Y);
   void NotifierGlisser(TDragControlKovalin& ADrag, TDragState AState);

@@ -12,6 +12,7 @@
 #include "console/html/KVDrawHTML.h"
 #include "console/html/KVHTMLUtils.h"
 #include "console/lists/KVSkinListe.h"
+#include "console/lists/grid/KVLibellesCurseursTri.h"
 #include "console/ui/draw/KVDPI.h"
 #include "console/ui/draw/KVDessinGdi.h"
 #include "console/ui/draw/KVDessinLisse.h"
@@ -802,12 +803,29 @@ void TKovalinListe::DessinerDecorationsTitres(const TInfosDessin& AInfo, std::in
   const std::int32_t derniereTitre = FFixedRows - 1 - (creation ? 1 : 0);
   for (std::int32_t k = 1; k <= FConteneur->NombreTris(); ++k)
   {
+    // Where each cursor's arrow shows, in the panel's coordinates: a press there opens
+    // the sort menu. A column the grid does not display may show in a right column.
+    TCurseurTri* curseur = FConteneur->GetCurseurTri(k);
     const std::string nom = FConteneur->GetColonneTri(k);
-    if (nom.empty()) continue;
-    const std::int32_t n = NumeroColonne(nom);
+    const std::int32_t n = nom.empty() ? -1 : NumeroColonne(nom);
     const std::int32_t p = n > 0 ? PositionAffichage(n) - 1 : -1;
-    if (p < 0 || (p >= FFixedCols && (p < AInfo.Horz.Premiere || p > AInfo.Horz.DerniereVisible))) continue;
-    DessinerFlecheTri(canvas, CellRect(p, derniereTitre, true), k);
+    if (p < 0)
+    {
+      if (nom.empty()) curseur->SetArrowRect(TRect{});
+      continue;
+    }
+    if (p >= FFixedCols && (p < AInfo.Horz.Premiere || p > AInfo.Horz.DerniereVisible))
+    {
+      curseur->SetArrowRect(TRect{});
+      continue;
+    }
+    TRect fleche = DessinerFlecheTri(canvas, CellRect(p, derniereTitre, true), k);
+    const QPoint place = pos();
+    fleche.Left += place.x();
+    fleche.Right += place.x();
+    fleche.Top += place.y();
+    fleche.Bottom += place.y();
+    curseur->SetArrowRect(fleche);
   }
 }
 

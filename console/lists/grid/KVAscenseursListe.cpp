@@ -272,6 +272,8 @@ TKVFlatBoutonImage* TKVAscenseurVListe::GetBouton(TypeBoutonInterne ABouton)
     b->SetAllowAllUp(true);
     b->SetGroupIndex(static_cast<std::int32_t>(ABouton));
   }
+  // Not a toggle, but shown down (and disabled) while the search panel is open.
+  if (ABouton == bRecherche) b->SetDownHorsGroupe(true);
   b->SetOnClick([this, ABouton](TObject*) { ClicBouton(ABouton); });
   if (d.HintBas)
   {

@@ -300,3 +300,9 @@ void TDragControlKovalin::RecreateImgDrag(QWidget* ASender, TDragState)
   FImage->SetTransparent(true);
   FPointChaud = TPoint{-m, -m};
 }
+
+QEvent::Type TEvenementGlisser::TypeEvenement()
+{
+  static const QEvent::Type type = static_cast<QEvent::Type>(QEvent::registerEventType());
+  return type;
+}

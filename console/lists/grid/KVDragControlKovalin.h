@@ -11,6 +11,9 @@
 #include <memory>
 #include <string>
 
+#include <QEvent>
+#include <QPoint>
+
 #include "console/ui/draw/KVVantorFontCombinaisons.h"
 #include "framework/core/DictionnaireExtensions.h"
 #include "platform/gui/Geometrie.h"
@@ -118,4 +121,34 @@ private:
   std::int32_t FFontSize = 0;
   TPoint FPointChaud{};
   std::int32_t FPPI = 96;
+};
+
+// The row drag told to the controls it meets, as the class library tells its controls: a
+// move over a control and a drop on it (sent to that control, Autre the drag's source),
+// then the end (sent to the source, Autre the control under the cursor or nullptr). The
+// list panel relays those its children receive to its own drag operations.
+class TEvenementGlisser : public QEvent
+{
+public:
+  enum TGenre : std::uint8_t { egSurvol, egDepot, egFin };
+  static QEvent::Type TypeEvenement();
+  TEvenementGlisser(TGenre AGenre, QWidget* AAutre, QPoint APointEcran, TDragState AEtat, bool AAccepte)
+      : QEvent(TypeEvenement()), FGenre(AGenre), FAutre(AAutre), FPointEcran(APointEcran), FEtat(AEtat),
+        FAccepte(AAccepte)
+  {
+  }
+  TGenre Genre() const { return FGenre; }
+  QWidget* Autre() const { return FAutre; }
+  QPoint PointEcran() const { return FPointEcran; }
+  TDragState Etat() const { return FEtat; }
+  // A move: the target's answer so far.
+  bool Accepte() const { return FAccepte; }
+  void SetAccepte(bool AValeur) { FAccepte = AValeur; }
+
+private:
+  TGenre FGenre;
+  QWidget* FAutre;
+  QPoint FPointEcran;
+  TDragState FEtat;
+  bool FAccepte;
 };

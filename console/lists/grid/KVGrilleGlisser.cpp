@@ -2,7 +2,8 @@
 // its start the source grid holds the mouse, moves the drag image in a window of its own
 // and asks the list under the cursor (the widget there or one of its parents) for its
 // decision; the release drops. The order of the notifications is the class library's:
-// DragOver on each move, DragDrop on the target, then EndDrag on the source.
+// DragOver on each move, DragDrop on the target, then EndDrag on the source. Each is also
+// sent as a TEvenementGlisser to the control concerned, for the panel around it.
 #include <QApplication>
 #include <QCursor>
 #include <QLabel>
@@ -30,6 +31,16 @@ TKovalinListe* GrilleDe(QWidget* AControle)
   for (QWidget* w = AControle; w; w = w->parentWidget())
     if (auto* g = dynamic_cast<TKovalinListe*>(w)) return g;
   return nullptr;
+}
+
+// The drag told to a control (its panel hears it); a move answers the acceptance.
+bool Relayer(QWidget* AControle, TEvenementGlisser::TGenre AGenre, QWidget* AAutre, QPoint APointEcran,
+             TDragState AEtat, bool AAccepte)
+{
+  if (!AControle) return AAccepte;
+  TEvenementGlisser e(AGenre, AAutre, APointEcran, AEtat, AAccepte);
+  QApplication::sendEvent(AControle, &e);
+  return e.Accepte();
 }
 }  // namespace
 
@@ -123,25 +134,31 @@ void TKovalinListe::GlisserVers(QPoint APointEcran)
       bool accepte = false;
       FCibleGrille->DragOver(*FDragObjet, 0, 0, dsDragLeave, accepte);
     }
+    Relayer(FCibleControle, TEvenementGlisser::egSurvol, this, APointEcran, dsDragLeave, false);
     FCibleControle = cible;
     FCibleGrille = grille;
     const std::int32_t curseur = FDragObjet->DragCursor(cible);
     if (curseur != 0) setCursor(Qt::ForbiddenCursor);
+    bool accepte = false;
     if (grille)
     {
-      bool accepte = false;
       const QPoint p = grille->mapFromGlobal(APointEcran);
       grille->DragOver(*FDragObjet, p.x(), p.y(), dsDragEnter, accepte);
     }
+    Relayer(cible, TEvenementGlisser::egSurvol, this, APointEcran, dsDragEnter, accepte);
   }
   else if (grille)
   {
     bool accepte = false;
     const QPoint p = grille->mapFromGlobal(APointEcran);
     grille->DragOver(*FDragObjet, p.x(), p.y(), dsDragMove, accepte);
+    Relayer(cible, TEvenementGlisser::egSurvol, this, APointEcran, dsDragMove, accepte);
   }
   else
+  {
     FDragObjet->RecreateImgDrag(cible, dsDragMove);
+    Relayer(cible, TEvenementGlisser::egSurvol, this, APointEcran, dsDragMove, false);
+  }
   MontrerImageGlisser(APointEcran);
 }
 
@@ -153,6 +170,7 @@ void TKovalinListe::TerminerGlisser(bool ADepot, QPoint APointEcran)
   if (FFenetreImage) FFenetreImage->hide();
   unsetCursor();
   TKovalinListe* grille = FCibleGrille;
+  QWidget* cible = FCibleControle;
   try
   {
     if (ADepot && grille && FDragObjet)
@@ -160,6 +178,7 @@ void TKovalinListe::TerminerGlisser(bool ADepot, QPoint APointEcran)
       const QPoint p = grille->mapFromGlobal(APointEcran);
       grille->DragDrop(*FDragObjet, p.x(), p.y());
     }
+    if (ADepot && cible) Relayer(cible, TEvenementGlisser::egDepot, this, APointEcran, dsDragMove, true);
     if (grille && grille != this) grille->Invalider();
     if (FDragObjet)
     {
@@ -179,6 +198,8 @@ void TKovalinListe::TerminerGlisser(bool ADepot, QPoint APointEcran)
           NotifierDepot(*FDragObjet, dtiOuterDrop);
       }
     }
+    // The end, told to the source with the control the drag ended over.
+    Relayer(this, TEvenementGlisser::egFin, ADepot ? cible : nullptr, APointEcran, dsDragLeave, false);
   }
   catch (...)
   {

@@ -136,6 +136,17 @@ void TKovalinListe::MouseDown(Qt::MouseButton ABouton, TEtatTouches AShift, std:
     if (FSurFermerRecherche) FSurFermerRecherche();
     return;
   }
+  // A sort cursor's arrow opens the panel's sort menu; the press goes no further.
+  if (FConteneur && ABouton == Qt::LeftButton && !(AShift & cDouble))
+  {
+    const QPoint p = mapTo(FConteneur, QPoint(X, Y));
+    if (FConteneur->OuvrirMenuTriDepuisFleche(TPoint{p.x(), p.y()}))
+    {
+      OublierPointAppui();
+      FIgnorerProchainRelachement = true;
+      return;
+    }
+  }
   // In a panel, the panel switches the kind of selection (clearing the other kind).
   if (FConteneur)
     FConteneur->DoBeforeMouseDown(ABouton, AShift, X, Y);
@@ -888,3 +899,5 @@ void TKovalinListe::Modifier()
 {
   if (FSurModification) FSurModification();
 }
+
+bool TKovalinListe::Creer() { return FSurCreation && FSurCreation(); }

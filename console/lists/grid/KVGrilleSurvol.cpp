@@ -367,7 +367,7 @@ std::int32_t TKovalinListe::GetTailleFlecheTri(const TRect& ARect, std::int32_t&
   return taille;
 }
 
-void TKovalinListe::DessinerFlecheTri(TCanvas& ACanvas, const TRect& ARect, std::int32_t ACleTri)
+TRect TKovalinListe::DessinerFlecheTri(TCanvas& ACanvas, const TRect& ARect, std::int32_t ACleTri)
 {
   std::int32_t y = 0;
   std::int32_t taille = GetTailleFlecheTri(ARect, y);
@@ -375,7 +375,7 @@ void TKovalinListe::DessinerFlecheTri(TCanvas& ACanvas, const TRect& ARect, std:
   const std::int32_t sens = FSource ? FSource->GetSensTris()[static_cast<std::size_t>(std::clamp(ACleTri, 1, 2) - 1)] : 1;
   const std::int32_t x = ARect.Left + (ARect.Right - ARect.Left - taille) / 2;
   const bool cle1 = ACleTri == 1;
-  DrawTriangleArrow(ACanvas, x, y, taille, sens >= 0 ? 2 : 3, cle1 ? clWhite : clBlack, cle1 ? clBlack : clWhite);
+  return DrawTriangleArrow(ACanvas, x, y, taille, sens >= 0 ? 2 : 3, cle1 ? clWhite : clBlack, cle1 ? clBlack : clWhite);
 }
 
 void TKovalinListe::DessinerMarquesSelection(TCanvas& ACanvas)

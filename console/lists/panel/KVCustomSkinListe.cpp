@@ -89,6 +89,8 @@ TKVCustomSkinListe::TKVCustomSkinListe(QWidget* AParent, const TFabriqueListe& A
   resize(FGrille->width(), FGrille->height());
   FGrille->installEventFilter(this);
   BrancherRelaisGrille();
+  // The drag relays: the grid and every control placed in the panel so far.
+  for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) SuivreGlisser(w);
   FEnMiseAJour = false;
   FGrille->setGeometry(rect());
 }
@@ -308,7 +310,8 @@ void TKVCustomSkinListe::MettreAJourBoutons()
     FAscenseurV->GetBouton(bFlecheBas)->setEnabled(bas);
   }
   if (AvecBouton(bDeploiement) && index) FAscenseurV->GetBouton(bDeploiement)->SetDownSansClic(source->EstToutDeploye());
-  if (AvecBouton(bRecherche)) FAscenseurV->GetBouton(bRecherche)->setEnabled(avecLignes);
+  // While the search shows, its button waits, down, for the search to close.
+  if (AvecBouton(bRecherche) && !RechercheVisible()) FAscenseurV->GetBouton(bRecherche)->setEnabled(avecLignes);
 }
 
 void TKVCustomSkinListe::AppliquerJeuxCouleurs(const TJeuxCouleurs& AJeu)
@@ -676,19 +679,21 @@ std::int32_t TKVCustomSkinListe::GetLargeurColonneNiveau() const
 void TKVCustomSkinListe::MajNombreLignes(std::int32_t ANbLignes, std::int32_t AMode, std::int32_t ALigneHaut)
 {
   ActiverRelanceRecherche();
+  const std::int32_t avant = FGrille->RowCount();
   FGrille->SetRowCount(ANbLignes + FGrille->FixedRows());
   if (ALigneHaut > 0) FGrille->SetTopRow(ALigneHaut + FGrille->FixedRows() - 1);
   FGrille->Invalider();
   if (AMode == 2) FGrille->AfficherSelection();
   MettreAJourBoutons();
-  MettreAJourLibelles();
+  // A new count has already refreshed the captions.
+  if (FGrille->RowCount() == avant) MettreAJourLibelles();
 }
 
 void TKVCustomSkinListe::ViderSelection()
 {
+  // The grid tells the selection change: captions included.
   FGrille->DeselectionnerTout();
   MettreAJourBoutons();
-  MettreAJourLibelles();
 }
 
 // ---------------------------------------------------------------------------
@@ -782,10 +787,38 @@ void TKVCustomSkinListe::DoPostInitSkinData(TKVSkinData* ASkinData)
 
 bool TKVCustomSkinListe::eventFilter(QObject* AObjet, QEvent* AEvenement)
 {
+  if (AEvenement->type() == TEvenementGlisser::TypeEvenement() && !FDestruction)
+  {
+    // A row drag met one of the panel's children: the panel's own, in its coordinates,
+    // its source (or, at the end, its target) the panel when it lies inside.
+    auto* e = static_cast<TEvenementGlisser*>(AEvenement);
+    QWidget* autre = e->Autre();
+    if (autre && (autre == this || isAncestorOf(autre))) autre = this;
+    const QPoint p = mapFromGlobal(e->PointEcran());
+    const TPoint point{p.x(), p.y()};
+    switch (e->Genre())
+    {
+      case TEvenementGlisser::egSurvol:
+      {
+        bool accepte = e->Accepte();
+        DoDragOver(autre, point, e->Etat(), accepte);
+        e->SetAccepte(accepte);
+        break;
+      }
+      case TEvenementGlisser::egDepot: DoDragDrop(autre, point); break;
+      case TEvenementGlisser::egFin: DoEndDrag(autre, point); break;
+    }
+    return false;
+  }
   return TKVCustomSkinPanel::eventFilter(AObjet, AEvenement);
 }
 
 void TKVCustomSkinListe::DoDragOver(QWidget*, TPoint, TDragState, bool&) {}
 void TKVCustomSkinListe::DoDragDrop(QWidget*, TPoint) {}
 void TKVCustomSkinListe::DoEndDrag(QWidget*, TPoint) {}
-void TKVCustomSkinListe::SuivreGlisser(QWidget*) {}
+
+void TKVCustomSkinListe::SuivreGlisser(QWidget* AEnfant)
+{
+  AEnfant->installEventFilter(this);
+  for (QWidget* w : AEnfant->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) SuivreGlisser(w);
+}

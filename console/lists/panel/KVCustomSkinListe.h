@@ -399,6 +399,11 @@ public:
   // source), else "Tri %d" of each; arrows drawn black for key 1, white for key 2.
   void ConstruireMenuTri();
   void ClicItemTri(TKVMenuItem* AItem);
+  // The cursor whose arrow was last drawn under a panel point; nullptr when none.
+  TCurseurTri* CurseurTriEn(TPoint APoint) const;
+  // A press on a cursor's arrow (two keys): the sort menu opens at once on the cursor's
+  // column. True when it opened; the press is then spent.
+  bool OuvrirMenuTriDepuisFleche(TPoint APoint);
   // nullptr until the first build with two keys.
   TKVPopupMenu* MenuTri() const { return FMenuTri; }
   // The column the sort menu was opened on.
@@ -407,6 +412,7 @@ public:
 
 private:
   TKVPopupMenu* FMenuTri = nullptr;  // a child: Qt frees it
+  bool FRelachementApresMenuTri = false;  // the release after a press that opened the menu
   std::unique_ptr<TKVListeImages> FImagesMenuTri;
   std::int32_t FColonneMenuTri = 0;
 
@@ -723,8 +729,9 @@ public:
   void SetOnBoutonFamillesClick(TNotifyEvent AEvenement) { FOnBoutonFamillesClick = std::move(AEvenement); }
   void SetSurAccederHint(TSurAccederHintEvent AEvenement) { FSurAccederHint = std::move(AEvenement); }
   void SetSurForcerHint(TSurForcerHintEvent AEvenement) { FSurForcerHint = std::move(AEvenement); }
-  void SetOnHtmlNodeMouseUp(TListeHitTestEvent AEvenement) { FOnHtmlNodeMouseUp = std::move(AEvenement); }
-  void SetOnHtmlNodeMouseMove(TListeHitTestEvent AEvenement) { FOnHtmlNodeMouseMove = std::move(AEvenement); }
+  // The grid's HTML nodes under the pointer on a release or a move (the grid is the sender).
+  void SetOnHtmlNodeMouseUp(TListeHitTestEvent AEvenement);
+  void SetOnHtmlNodeMouseMove(TListeHitTestEvent AEvenement);
   void SetOnHtmlBeforeBrowse(TListeBeforeBrowse AEvenement) { FOnHtmlBeforeBrowse = std::move(AEvenement); }
   void SetOnIndexationLigne(TOnIndexationLigneListe AEvenement) { FOnIndexationLigne = std::move(AEvenement); }
   void SetOnFileCustomDrag(TFileListeCustomDrag AEvenement) { FOnFileListeCustomDrag = std::move(AEvenement); }
@@ -745,11 +752,12 @@ protected:
   // The colour set of the skin data is applied to the grid.
   void DoPostInitSkinData(TKVSkinData* ASkinData) override;
   bool eventFilter(QObject* AObjet, QEvent* AEvenement) override;
-  // Drag relays: a drag moving over or dropped on one of the panel's children reaches
-  // the panel as its own, in its own coordinates.
+  // Drag relays: a row drag moving over or dropped on one of the panel's children, or
+  // ending from one, reaches the panel as its own, in the panel's coordinates; a source
+  // (or an end's target) inside the panel is the panel itself. Empty here.
   virtual void DoDragOver(QWidget* ASource, TPoint APoint, TDragState AState, bool& AAccept);
   virtual void DoDragDrop(QWidget* ASource, TPoint APoint);
-  virtual void DoEndDrag(QWidget* ASource, TPoint APoint);
+  virtual void DoEndDrag(QWidget* ATarget, TPoint APoint);
 
   // ==== Published events: the handlers (fired by the panel's units) ====
   TDropInfosEvent FOnDropInfos;
@@ -810,6 +818,7 @@ protected:
 
 private:
   // ==== Construction, batch ====
+  // The drag relays on a child and every widget inside it.
   void SuivreGlisser(QWidget* AEnfant);
   TKovalinListe* FGrille = nullptr;  // a child widget, freed first by the destructor
   TKVAscenseurVListe* FAscenseurV = nullptr;  // child widgets: Qt frees them

@@ -6,6 +6,8 @@
 #include <QMouseEvent>
 #include <QWheelEvent>
 
+#include <utility>
+
 #include "console/lists/grid/KVAscenseursListe.h"
 #include "console/lists/panel/KVCustomSkinListe.h"
 #include "console/ui/controls/KVControlsUtils.h"
@@ -112,6 +114,7 @@ void TKVCustomSkinListe::BrancherRelaisGrille()
     }
     if (AAncienRowCount == FGrille->RowCount()) return;
     MettreAJourBoutons();
+    MettreAJourLibelles();
     if (AscenseurV())
     {
       AscenseurV()->MettreAJourBornes();
@@ -163,6 +166,7 @@ void TKVCustomSkinListe::BrancherRelaisGrille()
   g.SetSurModification([this] {
     if (FSurModification) FSurModification(this);
   });
+  g.SetSurCreation([this] { return FSurCreation && FSurCreation(this); });
   g.SetSurContinuerEdition([this](TListCoord ACell, TypeToucheDeValidation ATouche, TListCoord& ADecalage) {
     if (FSurContinuerEdition)
       FSurContinuerEdition(FGrille, ACell, ATouche, ADecalage);
@@ -270,6 +274,38 @@ void TKVCustomSkinListe::SetOnBoutonCumulClick(TProcBoutonClick AEvenement)
   });
 }
 
+// The grid hands a release on HTML nodes to the cell's address only when no one listens:
+// its handlers are installed only with the panel's.
+void TKVCustomSkinListe::SetOnHtmlNodeMouseMove(TListeHitTestEvent AEvenement)
+{
+  FOnHtmlNodeMouseMove = std::move(AEvenement);
+  if (!FOnHtmlNodeMouseMove)
+  {
+    FGrille->SetOnHtmlNodeMouseMove(nullptr);
+    return;
+  }
+  FGrille->SetOnHtmlNodeMouseMove([this](std::int32_t ACol, std::int32_t ARow, TAbstractInfoColonne* AInfo,
+                                         const std::vector<THtmlBlock*>& ABlocs,
+                                         const std::vector<THtmlInLine*>& AInlines) {
+    if (FOnHtmlNodeMouseMove) FOnHtmlNodeMouseMove(FGrille, ACol, ARow, AInfo, ABlocs, AInlines);
+  });
+}
+
+void TKVCustomSkinListe::SetOnHtmlNodeMouseUp(TListeHitTestEvent AEvenement)
+{
+  FOnHtmlNodeMouseUp = std::move(AEvenement);
+  if (!FOnHtmlNodeMouseUp)
+  {
+    FGrille->SetOnHtmlNodeMouseUp(nullptr);
+    return;
+  }
+  FGrille->SetOnHtmlNodeMouseUp([this](std::int32_t ACol, std::int32_t ARow, TAbstractInfoColonne* AInfo,
+                                       const std::vector<THtmlBlock*>& ABlocs,
+                                       const std::vector<THtmlInLine*>& AInlines) {
+    if (FOnHtmlNodeMouseUp) FOnHtmlNodeMouseUp(FGrille, ACol, ARow, AInfo, ABlocs, AInlines);
+  });
+}
+
 void TKVCustomSkinListe::SetOnBoutonCumulHint(TFuncBoutonHint AEvenement)
 {
   FOnBoutonCumulHint = AEvenement;
@@ -290,7 +326,8 @@ void TKVCustomSkinListe::SetSurParseur(TParseurEvent AEvenement)
 void TKVCustomSkinListe::SelectionChangee()
 {
   if (FSurSelection) FSurSelection(this);
-  if (FSurAfficherInfos) FSurAfficherInfos(this);
+  // The captions, then SurAfficherInfos.
+  MettreAJourLibelles();
   Invalidate();
   MettreAJourBoutons();
 }
@@ -411,6 +448,13 @@ void TKVCustomSkinListe::SourisEnfoncee(Qt::MouseButton AButton, TKovalinListe::
                                         std::int32_t Y)
 {
   const bool double_ = (AShift & TKovalinListe::cDouble) != 0;
+  FRelachementApresMenuTri = false;
+  // A sort cursor's arrow over a right column.
+  if (AButton == Qt::LeftButton && !double_ && OuvrirMenuTriDepuisFleche(TPoint{X, Y}))
+  {
+    FRelachementApresMenuTri = true;
+    return;
+  }
   if (!double_) DonnerFocusSiPossible(FGrille);
   const QPoint origine = mapToGlobal(QPoint(0, 0));
   for (const TDrawControlPossede& c : FGrille->DrawControls())
@@ -498,8 +542,10 @@ void TKVCustomSkinListe::mouseReleaseEvent(QMouseEvent* AEvenement)
     if (TDrawControl* d = ControleDessineEn(X, Y, false); d && d->GetEnabled()) d->Click();
     FGrille->RelacherDrawControls();
   }
-  // A title of a right column sorts like the grid's titles.
-  for (std::int32_t i = 0; i < NombreFixedRightCols(); ++i)
+  // A title of a right column sorts like the grid's titles (not after the press that
+  // opened the sort menu from an arrow).
+  const bool apresMenu = std::exchange(FRelachementApresMenuTri, false);
+  for (std::int32_t i = 0; i < NombreFixedRightCols() && !apresMenu; ++i)
   {
     TypeFixedRightCol& colonne = FixedRightCol(i);
     const std::int32_t n = std::min<std::int32_t>(FixedRows(), static_cast<std::int32_t>(colonne.Cells.size()));

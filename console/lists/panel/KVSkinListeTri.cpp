@@ -164,6 +164,34 @@ void TKVCustomSkinListe::CliquerTitreTri(const std::string& ANomColonne, std::in
   }
 }
 
+TCurseurTri* TKVCustomSkinListe::CurseurTriEn(TPoint APoint) const
+{
+  for (std::int32_t k = 1; k <= FNombreTris; ++k)
+  {
+    const auto& c = FCurseursTri[static_cast<std::size_t>(k - 1)];
+    if (!c || c->NumeroColonne() <= 0) continue;
+    const TRect& r = c->ArrowRect();
+    if (APoint.X >= r.Left && APoint.X < r.Right && APoint.Y >= r.Top && APoint.Y < r.Bottom) return c.get();
+  }
+  return nullptr;
+}
+
+bool TKVCustomSkinListe::OuvrirMenuTriDepuisFleche(TPoint APoint)
+{
+  if (FNombreTris != 2) return false;
+  TCurseurTri* c = CurseurTriEn(APoint);
+  if (!c) return false;
+  FColonneMenuTri = c->NumeroColonne();
+  GetCurseurTri(1)->SetInversionPopup(false);
+  GetCurseurTri(2)->SetInversionPopup(false);
+  if (!FMenuTri) ConstruireMenuTri();
+  if (!FMenuTri) return false;
+  // Under the arrow.
+  const QPoint p = mapToGlobal(QPoint(c->ArrowRect().Left, c->ArrowRect().Bottom));
+  FMenuTri->Popup(p.x(), p.y());
+  return true;
+}
+
 void TKVCustomSkinListe::ConstruireMenuTri()
 {
   if (FNombreTris <= 1) return;

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "console/lists/grid/KVAscenseursListe.h"
+#include "console/lists/grid/KVLibellesCurseursTri.h"
 #include "console/lists/panel/KVCustomSkinListe.h"
 #include "console/ui/draw/KVDPI.h"
 #include "platform/gui/Graphiques.h"
@@ -508,7 +509,10 @@ void TKVCustomSkinListe::RedessinerFixedRightCols()
       }
       for (std::int32_t cle = 1; cle <= NombreTris(); ++cle)
         if (!colonne->Nom.empty() && GetColonneTri(cle) == colonne->Nom)
-          g.DessinerFlecheTri(canvas, rectDerniereTitre, cle);
+        {
+          const TRect f = g.DessinerFlecheTri(canvas, rectDerniereTitre, cle);
+          GetCurseurTri(cle)->SetArrowRect(TRect{f.Left + origine.X, f.Top + origine.Y, f.Right + origine.X, f.Bottom + origine.Y});
+        }
     }
     x += cw;
   }

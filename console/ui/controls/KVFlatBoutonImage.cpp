@@ -93,7 +93,7 @@ void TKVFlatBoutonImage::Exclure(TypeEtatBouton AEtat)
 void TKVFlatBoutonImage::UpdateDrawState()
 {
   if (!isEnabled())
-    FDrawState = FBITI_Disabled;
+    FDrawState = FDownHorsGroupe && GetDown() ? FBITI_Down : FBITI_Disabled;
   else if (Contient(ebPressed))
     FDrawState = FBITI_Click;
   else if (Contient(ebHot))
@@ -131,9 +131,15 @@ void TKVFlatBoutonImage::RecevoirGroupe(TKVFlatBoutonImage* AEmetteur)
   FAllowAllUp = AEmetteur->FAllowAllUp;
 }
 
+void TKVFlatBoutonImage::SetDownHorsGroupe(bool AValeur)
+{
+  FDownHorsGroupe = AValeur;
+  UpdateDrawState();
+}
+
 void TKVFlatBoutonImage::SetDown(bool AValeur)
 {
-  if (FGroupIndex != 0 && AValeur)
+  if ((FGroupIndex != 0 || FDownHorsGroupe) && AValeur)
   {
     if (GetDown()) return;
     Inclure(ebDown);

@@ -55,8 +55,13 @@ public:
   bool GetDown() const { return Contient(ebDown); }
   bool IsPressed() const { return Contient(ebPressed); }
   bool IsHot() const { return Contient(ebHot); }
-  // In a group a button goes down (its siblings up); without a group it never does.
+  // In a group a button goes down (its siblings up); without a group it never does,
+  // unless it keeps its down state outside a group (below).
   void SetDown(bool AValeur);
+  // Outside a group: the down state given by SetDown is kept (a click still releases
+  // it) and shown even while the button is disabled. Off by default.
+  bool DownHorsGroupe() const { return FDownHorsGroupe; }
+  void SetDownHorsGroupe(bool AValeur);
   // SetDown without OnClick.
   void SetDownSansClic(bool AValeur);
   EnumFBITypeImage DrawState() const { return FDrawState; }
@@ -183,6 +188,7 @@ private:
   EnumFBITypeImage FDrawState = FBITI_Normal;
   std::int32_t FGroupIndex = 0;
   bool FAllowAllUp = false;
+  bool FDownHorsGroupe = false;
   TypeFaceStyle FFaceStyle = fsRect;
   TColor FFaceColor = 0;
   TypeVantorFontRatio FVantorFontRatio = rNormal;

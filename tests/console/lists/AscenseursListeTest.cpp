@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QStyle>
+#include <QTest>
 
 #include <memory>
 #include <set>
@@ -321,6 +322,13 @@ TEST(AscenseursListe, BoutonsInternesGlyphesHintsBasculesEtClics)
     EXPECT_EQ(b->HintCourant(), c.Hint);
     b->Click();
     EXPECT_EQ(evenements.Dernier(), c.Evenement);
+    if (c.Bouton == bRecherche)
+    {
+      // The search it opened shows: the button stays down until it closes.
+      EXPECT_TRUE(l.RechercheVisible());
+      EXPECT_TRUE(b->GetDown());
+      l.FermerRecherche(false);
+    }
     EXPECT_EQ(b->GetDown(), c.Bascule) << "une bascule s'enfonce";
     if (c.Bascule)
     {
@@ -331,6 +339,36 @@ TEST(AscenseursListe, BoutonsInternesGlyphesHintsBasculesEtClics)
     }
   }
   EXPECT_EQ(v.GetBouton(static_cast<TypeBoutonInterne>(NOMBRE_BOUTONS_INTERNES)), nullptr);
+}
+
+// On a shown panel, a real click on the "SansCumul" button goes back to level 0.
+TEST(AscenseursListe, ClicSurSansCumulRevientAuNiveauZero)
+{
+  QWidget fenetre;
+  auto* l = new TKVCustomSkinListe(&fenetre);
+  std::int32_t clics = 0;
+  l->SetOnBoutonNiveauClick([&](TObject* ASender) {
+    EXPECT_EQ(ASender, l);
+    ++clics;
+  });
+  l->SetNombreNiveaux(3);
+  l->SetAvecBoutonSansCumul(true);
+  l->SetNiveauCourant(2);
+  fenetre.resize(300, 400);
+  l->setGeometry(0, 0, 300, 400);
+  fenetre.show();
+  QApplication::processEvents();
+  auto* sans = l->findChild<TKVFlatBoutonImage*>(QStringLiteral("SansCumul"));
+  ASSERT_NE(sans, nullptr);
+  ASSERT_TRUE(sans->isVisible());
+  QTest::mouseClick(sans, Qt::LeftButton);
+  EXPECT_EQ(l->NiveauCourant(), 0);
+  EXPECT_EQ(clics, 1);
+  // Hidden, the no-grouping level is refused again.
+  l->SetNiveauCourant(1);
+  l->SetAvecBoutonSansCumul(false);
+  l->SetNiveauCourant(0);
+  EXPECT_EQ(l->NiveauCourant(), 1);
 }
 
 TEST(AscenseursListe, BoutonsDeNiveauxEtSansCumul)

@@ -10,6 +10,10 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include "console/html/KVDrawHTML.h"
+#include "console/lists/grid/KVDragControlKovalin.h"
+#include "console/lists/grid/KVLibellesCurseursTri.h"
+#include "console/ui/controls/KVLabel.h"
 #include "tests/console/AttenteQt.h"
 #include "tests/console/lists/PanneauEssai.h"
 
@@ -67,7 +71,7 @@ TEST(PanneauEvenements, ChaqueNotificationDeLaGrilleUneFois)
   const TCas cas[] = {
       {"colonne déplacée", [&] { g.ColumnMoved(0, 1); }, {"OnColumnMoved 0 1"}},
       {"défilement", [&] { g.SetTopRow(5); }, {"OnPreTopLeftChanged", "OnTopLeftChanged"}},
-      {"nombre de lignes", [&] { g.SetRowCount(g.RowCount() - 1); }, {"OnSizeChanged", "OnRowCountChanged"}},
+      {"nombre de lignes", [&] { g.SetRowCount(g.RowCount() - 1); }, {"OnSizeChanged", "SurAfficherInfos", "OnRowCountChanged"}},
       {"hauteur de ligne", [&] { g.SetRowHeight(4, 33); }, {"OnRowHeightsChanged"}},
       {"ligne déplacée", [&] { g.RowMoved(3, 4); }, {"OnRowMoved 3 4"}},
       {"sélection", [&] {
@@ -299,5 +303,233 @@ TEST(PanneauEvenements, CtrlCEtCtrlF)
   l.SetAvecBouton(bRecherche, true);
   QTest::keyClick(&g, Qt::Key_F, Qt::ControlModifier);
   EXPECT_TRUE(l.RechercheVisible());
+}
+
+// The captions follow the grid: a click selection and rows added by the screen.
+TEST(PanneauEvenements, LibellesSuiventLaSelectionEtLesLignes)
+{
+  TPanneauEssai p({{"Ana"}, {"Léo"}, {"Inès"}});
+  TKVCustomSkinListe& l = *p.Liste;
+  TKovalinListe& g = p.G();
+  auto clic = [&](std::int32_t ARow, Qt::KeyboardModifiers AMods) {
+    const TRect r = g.CellRect(0, ARow, true);
+    QTest::mouseClick(&g, Qt::LeftButton, AMods, QPoint(r.Left + 3, (r.Top + r.Bottom) / 2));
+  };
+  clic(1, Qt::NoModifier);
+  EXPECT_EQ(l.LibelleSelection()->Caption(), "1");
+  EXPECT_EQ(l.LibelleSelection()->Label()->Color(), g.CouleurSelectionCycle());
+  clic(3, Qt::ControlModifier);
+  EXPECT_EQ(l.LibelleSelection()->Caption(), "2");
+  for (const char* t : {"Hugo", "Paul"})
+  {
+    panneau_essai::TLignePanneau ligne;
+    ligne.Cle = static_cast<std::int32_t>(p.Numeros.size());
+    const std::uint32_t n = p.Table.Ajouter(ligne);
+    p.Numeros.push_back(n);
+    p.Textes[n] = t;
+  }
+  p.Table.GetMajValeurTri()->Actualiser();
+  p.Table.GetMajVisibilite()->MettreAJour();
+  g.SetRowCount(g.RowCount() + 2);
+  EXPECT_EQ(l.LibelleExtraction()->Caption(), "5");
+  EXPECT_EQ(l.LibelleSelection()->Caption(), "2");
+  l.ViderSelection();
+  EXPECT_EQ(l.LibelleSelection()->Caption(), "0");
+  EXPECT_EQ(l.LibelleSelection()->Label()->Color(), TColor{0x808080});
+}
+
+// A column whose cells show one HTML document.
+class TColonneHtmlPanneau : public TInfoColonne
+{
+public:
+  explicit TColonneHtmlPanneau(THtmlDocument* ADoc) : TInfoColonne("html", "html", "html", 220, "", false, nullptr), FDoc(ADoc) {}
+  bool GetInfosCell(std::uint32_t, TListORBDrawState, TypeInfosCell& C) override
+  {
+    C = TypeInfosCell::CreateHtmlCache(FDoc);
+    return true;
+  }
+
+private:
+  THtmlDocument* FDoc;
+};
+
+// The grid's HTML nodes under the pointer reach the panel's events (the grid as sender),
+// once per move and per release; a creation asked reaches SurCreation.
+TEST(PanneauEvenements, NoeudsHtmlEtCreationDemandee)
+{
+  THtmlDocument doc;
+  doc.SetHTMLString("<b>grasgrasgras</b>");
+  TPanneauEssai p({{"Ana"}, {"Léo"}});
+  TKVCustomSkinListe& l = *p.Liste;
+  TKovalinListe& g = p.G();
+  g.AjouterColonne(std::make_unique<TColonneHtmlPanneau>(&doc));
+  l.Disposer();
+  g.grab();
+  // The document holds the places of the last row it was painted in.
+  const TRect r = g.CellRect(1, g.RowCount() - 1, true);
+  const std::int32_t y = (r.Top + r.Bottom) / 2;
+  std::int32_t xTexte = -1;
+  for (std::int32_t x = r.Left; x < r.Right && xTexte < 0; ++x)
+  {
+    std::vector<THtmlBlock*> b;
+    std::vector<THtmlInLine*> i;
+    doc.GetContentsAt(TPoint{x, y}, b, i);
+    if (!i.empty()) xTexte = x + 2;
+  }
+  ASSERT_GE(xTexte, 0);
+  struct TAppel
+  {
+    TObject* Sender;
+    std::int32_t Col, Row;
+  };
+  std::vector<TAppel> mouvements, relachements;
+  auto noter = [](std::vector<TAppel>& AOu) {
+    return [&AOu](TObject* ASender, std::int32_t ACol, std::int32_t ARow, TAbstractInfoColonne*,
+                  const std::vector<THtmlBlock*>&, const std::vector<THtmlInLine*>&) {
+      AOu.push_back(TAppel{ASender, ACol, ARow});
+    };
+  };
+  l.SetOnHtmlNodeMouseMove(noter(mouvements));
+  l.SetOnHtmlNodeMouseUp(noter(relachements));
+  QTest::mouseMove(&g, QPoint(2, 2));
+  ASSERT_TRUE(mouvements.empty()) << "hors du document";
+  QTest::mouseMove(&g, QPoint(xTexte, y));
+  ASSERT_EQ(mouvements.size(), 1u);
+  EXPECT_EQ(mouvements[0].Sender, &g);
+  EXPECT_EQ(mouvements[0].Col, 1);
+  EXPECT_EQ(mouvements[0].Row, g.RowCount() - 1);
+  QTest::mouseClick(&g, Qt::RightButton, Qt::NoModifier, QPoint(xTexte, y));
+  ASSERT_EQ(relachements.size(), 1u);
+  EXPECT_EQ(relachements[0].Sender, &g);
+  // Unassigned, the grid hears nothing more.
+  l.SetOnHtmlNodeMouseMove(nullptr);
+  QTest::mouseMove(&g, QPoint(2, 2));
+  QTest::mouseMove(&g, QPoint(xTexte, y));
+  EXPECT_EQ(mouvements.size(), 1u);
+
+  EXPECT_FALSE(g.Creer()) << "sans gestionnaire, refusée";
+  std::vector<TObject*> creations;
+  l.SetSurCreation([&](TObject* ASender) {
+    creations.push_back(ASender);
+    return true;
+  });
+  EXPECT_TRUE(g.Creer());
+  EXPECT_EQ(creations, std::vector<TObject*>{&l});
+}
+
+// A panel that writes down what its drag relays tell it.
+class TPanneauGlisse : public TKVCustomSkinListe
+{
+public:
+  using TKVCustomSkinListe::TKVCustomSkinListe;
+  struct TAppel
+  {
+    std::string Genre;
+    QWidget* Autre;
+    TPoint Point;
+    TDragState Etat;
+  };
+  std::vector<TAppel> Appels;
+  std::vector<std::string> Genres() const
+  {
+    std::vector<std::string> v;
+    for (const TAppel& a : Appels)
+      if (v.empty() || v.back() != a.Genre) v.push_back(a.Genre);
+    return v;
+  }
+
+protected:
+  void DoDragOver(QWidget* ASource, TPoint APoint, TDragState AEtat, bool&) override
+  {
+    const char* genres[] = {"entree", "sortie", "survol"};
+    Appels.push_back(TAppel{genres[AEtat], ASource, APoint, AEtat});
+  }
+  void DoDragDrop(QWidget* ASource, TPoint APoint) override { Appels.push_back(TAppel{"depot", ASource, APoint, dsDragMove}); }
+  void DoEndDrag(QWidget* ACible, TPoint APoint) override { Appels.push_back(TAppel{"fin", ACible, APoint, dsDragLeave}); }
+};
+
+// Rows dragged with the mouse from one panel to another: each panel hears the drag as its
+// own, in its coordinates, the source being the panel itself when the rows are its own.
+TEST(PanneauEvenements, GlisserEntreDeuxPanneauxPasseParLesPanneaux)
+{
+  // The tables outlive the panels bound to them.
+  std::map<std::uint32_t, std::string> textes;
+  panneau_essai::TTablePanneau tables[2];
+  QWidget fenetre;
+  TPanneauGlisse* panneaux[2];
+  for (std::int32_t k = 0; k < 2; ++k)
+  {
+    TPanneauGlisse* l = panneaux[k] = new TPanneauGlisse(&fenetre);
+    panneau_essai::TTablePanneau& t = tables[k];
+    t.Textes = &textes;
+    t.DefinirChampsArbre("Pere", "Deployable", "Deploye", "ValeurTri", "Visible");
+    for (std::int32_t i = 0; i < 4; ++i)
+    {
+      panneau_essai::TLignePanneau ligne;
+      ligne.Cle = i;
+      textes[t.Ajouter(ligne)] = "ligne " + std::to_string(i);
+    }
+    t.GetMajValeurTri()->Actualiser();
+    t.GetMajVisibilite()->MettreAJour();
+    l->SetORBOptions(TORBOptions{AvecDragDrop});
+    TKovalinListe& g = l->Grille();
+    g.AjouterColonne(std::make_unique<panneau_essai::TColonnePanneau>("texte", &textes));
+    g.SetFixedCols(0);
+    g.LierInterfaceur(t.Interfaceur());
+    g.SetDefaultRowHeight(20);
+    g.SetRowCount(5);
+    g.ReinitialiserPosition();
+    l->setGeometry(k * 320, 0, 300, 240);
+  }
+  // The target takes the rows.
+  panneaux[1]->SetOnDragInfos([](TObject*, TDragControlKovalin& D, TDragState, TListCoord, TListCoord) {
+    D.SetLookDragAction(dlaDeplacement);
+    D.SetAcceptDrag(true);
+  });
+  fenetre.resize(640, 260);
+  fenetre.show();
+  QApplication::processEvents();
+  TKovalinListe& ga = panneaux[0]->Grille();
+  TKovalinListe& gb = panneaux[1]->Grille();
+  const TRect ra = ga.CellRect(0, 2, true), rb = gb.CellRect(0, 3, true);
+  const QPoint depart((ra.Left + ra.Right) / 2, (ra.Top + ra.Bottom) / 2);
+  const QPoint ecran = gb.mapToGlobal(QPoint((rb.Left + rb.Right) / 2, (rb.Top + rb.Bottom) / 2));
+  ASSERT_EQ(QApplication::widgetAt(ecran), &gb) << "la liste sous le pointeur";
+  const QPoint arrivee = ga.mapFromGlobal(ecran);
+  QTest::mousePress(&ga, Qt::LeftButton, Qt::NoModifier, depart);
+  for (int i = 1; i <= 6; ++i)
+  {
+    const QPoint pt = depart + (arrivee - depart) * i / 6;
+    QMouseEvent e(QEvent::MouseMove, pt, ga.mapToGlobal(pt), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&ga, &e);
+  }
+  ASSERT_TRUE(ga.EnGlisser());
+  QTest::mouseRelease(&ga, Qt::LeftButton, Qt::NoModifier, arrivee);
+  EXPECT_FALSE(ga.EnGlisser());
+
+  TPanneauGlisse& a = *panneaux[0];
+  TPanneauGlisse& b = *panneaux[1];
+  // The way out may cross the panel's bars (its children too) before it leaves.
+  const std::vector<std::string> genresA = a.Genres();
+  ASSERT_GE(genresA.size(), 3u);
+  EXPECT_EQ(genresA.front(), "survol");
+  EXPECT_EQ(std::vector<std::string>(genresA.end() - 2, genresA.end()), (std::vector<std::string>{"sortie", "fin"}));
+  EXPECT_EQ(b.Genres(), (std::vector<std::string>{"entree", "survol", "depot"}));
+  for (const auto& x : a.Appels)
+  {
+    if (x.Genre != "fin")
+    {
+      EXPECT_EQ(x.Autre, &a) << "la source est le panneau lui-même";
+    }
+  }
+  for (const auto& x : b.Appels) EXPECT_EQ(x.Autre, &ga) << x.Genre << ": une source d'ailleurs reste elle-même";
+  const QPoint dansB = b.mapFromGlobal(ecran), dansA = a.mapFromGlobal(ecran);
+  ASSERT_FALSE(b.Appels.empty());
+  EXPECT_EQ(b.Appels.back().Point, (TPoint{dansB.x(), dansB.y()})) << "le point dans le panneau cible";
+  ASSERT_FALSE(a.Appels.empty());
+  EXPECT_EQ(a.Appels.back().Autre, &gb) << "la fin nomme la liste d'arrivée";
+  EXPECT_EQ(a.Appels.back().Point, (TPoint{dansA.x(), dansA.y()}));
+  ga.DelierInterfaceur();
+  gb.DelierInterfaceur();
 }
 }  // namespace

@@ -4,6 +4,7 @@
 // refresh leaves no batch open, the bar's other buttons wait while the search shows.
 #include <gtest/gtest.h>
 
+#include "console/ui/controls/KVFlatBoutonImage.h"
 #include "tests/console/AttenteQt.h"
 #include "tests/console/lists/PanneauEssai.h"
 
@@ -200,5 +201,41 @@ TEST(PanneauRecherche, PlaceEnHautADroite)
   EXPECT_GE(panneau->x(), 0);
   EXPECT_EQ(panneau->height(), p.Liste->EditRecherche()->height() + 2);
   KV_ATTENDRE_VRAI(p.Liste->EditRecherche()->hasFocus(), 1000);
+}
+// The search button shows down while the search panel is open (disabled, as the bar's
+// other waiting buttons), up again once it closes; by state and by its face's colour.
+TEST(PanneauRecherche, BoutonDeRechercheEnfonceTantQueLaRechercheEstOuverte)
+{
+  TPanneauEssai p({{"Ana"}, {"Léo"}});
+  p.Liste->SetAvecBouton(bRecherche, true);
+  p.Liste->Disposer();
+  TKVFlatBoutonImage* bouton = p.Liste->AscenseurV()->GetBouton(bRecherche);
+  // A corner of the face, away from the glyph.
+  auto fond = [bouton] {
+    const QImage image = bouton->grab().toImage();
+    return image.pixelColor(int(2 * image.devicePixelRatio()), int(2 * image.devicePixelRatio()));
+  };
+  const QColor repos = fond();
+  QTest::mouseClick(bouton, Qt::LeftButton);
+  ASSERT_TRUE(p.Liste->RechercheVisible());
+  EXPECT_TRUE(bouton->GetDown());
+  EXPECT_FALSE(bouton->isEnabled());
+  // Typing: the rows change under a batch whose end updates the buttons.
+  TaperRecherche(p, QStringLiteral("a"));
+  KV_ATTENDRE_VRAI(p.LignesMontrees() == TTextes{"Ana"}, 1000);
+  EXPECT_TRUE(bouton->GetDown());
+  EXPECT_FALSE(bouton->isEnabled());
+  const QColor enfonce = fond();
+  EXPECT_EQ(enfonce.rgb() & 0xFFFFFF, 0xC5C5C5u) << enfonce.name().toStdString() << " au repos " << repos.name().toStdString();
+  EXPECT_NE(enfonce, repos);
+  p.Liste->FermerRecherche(true);
+  EXPECT_FALSE(bouton->GetDown());
+  EXPECT_TRUE(bouton->isEnabled());
+  EXPECT_EQ(fond(), repos);
+  // Ctrl+F shows it the same way.
+  p.G().setFocus();
+  QTest::keyClick(&p.G(), Qt::Key_F, Qt::ControlModifier);
+  ASSERT_TRUE(p.Liste->RechercheVisible());
+  EXPECT_TRUE(bouton->GetDown());
 }
 }  // namespace

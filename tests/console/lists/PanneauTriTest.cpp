@@ -169,6 +169,52 @@ TEST(PanneauTri, ClicDeTitreAvecDeuxClesOuvreLeMenu)
   EXPECT_EQ(p.Liste->ColonneMenuTri(), p.Numero("autre"));
 }
 
+// With two keys a press on a sort cursor's arrow opens the sort menu at once, on that
+// cursor's column; the release after it opens nothing more.
+TEST(PanneauTri, PressionSurLaFlecheDUnCurseurOuvreLeMenu)
+{
+  TPanneauTri p({{"Ana"}, {"Léo"}});
+  TKVCustomSkinListe& l = *p.Liste;
+  l.SetNombreTris(2);
+  l.SetColonneTri(1, "texte");
+  l.SetColonneTri(2, "autre");
+  p.G().grab();
+  TCurseurTri* deux = l.GetCurseurTri(2);
+  const TRect f = deux->ArrowRect();
+  ASSERT_FALSE(f.IsEmpty()) << "la flèche dessinée dans le titre";
+  const QPoint dansListe((f.Left + f.Right) / 2, (f.Top + f.Bottom) / 2);
+  EXPECT_EQ(l.CurseurTriEn(TPoint{dansListe.x(), dansListe.y()}), deux);
+  const QPoint point = p.G().mapFrom(&l, dansListe);
+  std::int32_t ouvertures = 0;
+  auto fermerMenu = [&] {
+    QTimer::singleShot(0, [&] {
+      if (QWidget* m = QApplication::activePopupWidget())
+      {
+        if (m == l.MenuTri()) ++ouvertures;
+        m->close();
+      }
+    });
+  };
+  l.SetColonneMenuTri(0);
+  fermerMenu();
+  QTest::mousePress(&p.G(), Qt::LeftButton, Qt::NoModifier, point);
+  EXPECT_EQ(ouvertures, 1) << "dès la pression";
+  EXPECT_EQ(l.ColonneMenuTri(), p.Numero("autre"));
+  fermerMenu();
+  QTest::mouseRelease(&p.G(), Qt::LeftButton, Qt::NoModifier, point);
+  QApplication::processEvents();
+  EXPECT_EQ(ouvertures, 1);
+  // One key: the arrow is the title's, a click reverses the sort.
+  l.SetNombreTris(1);
+  p.G().grab();
+  const TRect f1 = l.GetCurseurTri(1)->ArrowRect();
+  ASSERT_FALSE(f1.IsEmpty());
+  const std::int8_t avant = p.Table.Interfaceur()->GetSensTris()[0];
+  QTest::mouseClick(&p.G(), Qt::LeftButton, Qt::NoModifier, p.G().mapFrom(&l, QPoint((f1.Left + f1.Right) / 2, (f1.Top + f1.Bottom) / 2)));
+  EXPECT_EQ(p.Table.Interfaceur()->GetSensTris()[0], -avant);
+  EXPECT_EQ(ouvertures, 1);
+}
+
 // One key with a data source: a title sorts ascending, each further click reverses.
 TEST(PanneauTri, ClicsDeTitreAvecUneCle)
 {
