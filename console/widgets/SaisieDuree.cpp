@@ -138,7 +138,7 @@ void TChampsSaisieDuree::keyPressEvent(QKeyEvent* AEvent)
 void TChampsSaisieDuree::focusOutEvent(QFocusEvent* AEvent)
 {
   TKVEdit::focusOutEvent(AEvent);
-  ValiderParClicAilleurs();
+  NoterPerteFocus(AEvent);
 }
 
 bool OuvrirSaisieDuree(QWidget* AParent, const TRect& ARect, double ADureeMin, double ADureeMax, double ADureeSequence,
@@ -185,7 +185,7 @@ bool OuvrirSaisieDuree(QWidget* AParent, const TRect& ARect, double ADureeMin, d
       continue;
     }
     champ->SignalerErreurDuree(erreur);
-    if (garde && champ->hasFocus())
+    if (garde && champ->FocusDansLeChamp(*champ))
     {
       champ->setText(initial);
       TSingletonGestionSaisies::SetEtatSaisie(esInit);

@@ -150,6 +150,22 @@ void TChampsSaisieBase::PreparerChamp(QLineEdit& AChamp)
   TSingletonGestionSaisies::SetEtatSaisie(esInit);
 }
 
+void TChampsSaisieBase::NoterPerteFocus(const QFocusEvent* AEvent)
+{
+  // Here the application's focus widget is already the one that takes the focus.
+  FFocusPrisParClic = AEvent->reason() == Qt::MouseFocusReason ? QApplication::focusWidget() : nullptr;
+  ValiderParClicAilleurs();
+}
+
+bool TChampsSaisieBase::FocusDansLeChamp(QWidget& AChamp)
+{
+  if (AChamp.hasFocus()) return true;
+  if (!FFocusPrisParClic || QApplication::focusWidget() != FFocusPrisParClic) return false;
+  FFocusPrisParClic = nullptr;
+  AChamp.setFocus(Qt::OtherFocusReason);
+  return AChamp.hasFocus();
+}
+
 void ValiderParClicAilleurs()
 {
   if (TSingletonGestionSaisies::EtatSaisie() == esInit)
@@ -248,7 +264,7 @@ void TChampsSaisieSimple::keyPressEvent(QKeyEvent* AEvent)
 void TChampsSaisieSimple::focusOutEvent(QFocusEvent* AEvent)
 {
   TKVEdit::focusOutEvent(AEvent);
-  ValiderParClicAilleurs();
+  NoterPerteFocus(AEvent);
 }
 
 TChampsSaisieEntier::TChampsSaisieEntier(QWidget* AParent) : TKVEditEntier(AParent)
@@ -265,7 +281,7 @@ void TChampsSaisieEntier::keyPressEvent(QKeyEvent* AEvent)
 void TChampsSaisieEntier::focusOutEvent(QFocusEvent* AEvent)
 {
   TKVEditEntier::focusOutEvent(AEvent);
-  ValiderParClicAilleurs();
+  NoterPerteFocus(AEvent);
 }
 
 // --- shared machinery --------------------------------------------------------------------
@@ -443,7 +459,7 @@ bool OuvrirSaisieEntier(QWidget* AParent, const TRect& ARect, bool AAutoriserNeg
       SignalerSaisieIncorrecte(AMessageErreur.empty()
                                    ? Format(LoadResString(Saisies_RS_ErreurMinMaxEntier), {AMin, AMax})
                                    : AMessageErreur);
-      if (garde && champ->hasFocus())
+      if (garde && champ->FocusDansLeChamp(*champ))
       {
         champ->setText(initial);
         TSingletonGestionSaisies::SetEtatSaisie(esInit);

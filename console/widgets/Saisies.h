@@ -67,10 +67,23 @@ protected:
   // The field's set-up shared by every in-place field: hidden, no border, the standard
   // font (the list's cell size over a list), state esInit.
   static void PreparerChamp(QLineEdit& AChamp);
+  // A lost focus, from the field's focusOutEvent: validates an input still in progress.
+  void NoterPerteFocus(const QFocusEvent* AEvent);
+
+public:
+  // After a refused value: true when the field still has the focus. The press of a click
+  // elsewhere gives the focus to its target before the input's filter swallows it; that
+  // focus (still where the click put it) is taken back, as the click never happened.
+  bool FocusDansLeChamp(QWidget& AChamp);
+
+protected:
 
   bool FObligatoire = false;
   TypeFonctionToucheValidation FFonctionTouche;
   TypeToucheDeValidation FToucheValidation = tvAucune;
+
+private:
+  QPointer<QWidget> FFocusPrisParClic;
 };
 
 class TChampsSaisieSimple : public TKVEdit, public TChampsSaisieBase, public virtual IControleDynamiqueSaisie

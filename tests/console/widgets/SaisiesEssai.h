@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -63,6 +64,7 @@ struct TFenetreSaisie
   QWidget Fenetre;
   TKVPanelEdit* Panneau = new TKVPanelEdit(&Fenetre);
   QPushButton* Bouton = new QPushButton(QStringLiteral("Autre"), &Fenetre);
+  QLineEdit* Ailleurs = new QLineEdit(&Fenetre);  // where a message box would leave the focus
   TRef<TPileGestionMessageSimple> Pile = NouveauRef<TPileGestionMessageSimple>();
   TRef<TMessagesVus> Messages = NouveauRef<TMessagesVus>();
 
@@ -73,6 +75,7 @@ struct TFenetreSaisie
     Fenetre.resize(300, 120);
     Panneau->setGeometry(10, 10, 200, 22);
     Bouton->setGeometry(10, 60, 80, 24);
+    Ailleurs->setGeometry(100, 60, 80, 24);
     Fenetre.show();
     Fenetre.activateWindow();
     EXPECT_TRUE(QTest::qWaitForWindowActive(&Fenetre));

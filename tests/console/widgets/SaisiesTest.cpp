@@ -155,7 +155,7 @@ TEST(SaisiesEnPlace, SaisieDeTexteAuClavierEtALaSouris)
     EXPECT_EQ(touche, c.Touche);
     // The field is gone, and the mouse is the window's again.
     EXPECT_EQ(TSingletonGestionSaisies::ControleDynamiqueSaisie(), nullptr);
-    EXPECT_EQ(f.Fenetre.findChildren<TChampsSaisieSimple*>().size(), 0u);
+    for (QObject* enfant : f.Fenetre.children()) EXPECT_EQ(dynamic_cast<TChampsSaisieSimple*>(enfant), nullptr);
   }
   EXPECT_TRUE(f.Messages->Vus.empty());
 }
@@ -201,7 +201,7 @@ TEST(SaisiesEnPlace, EntierHorsBornesSignaleEtLaSaisieContinue)
   EXPECT_EQ(touche, tvTabulationAvant);
 
   // A message of the caller's; the focus gone with the message, the input is cancelled.
-  f.Messages->PendantMessage = [&] { f.Bouton->setFocus(); };
+  f.Messages->PendantMessage = [&] { f.Ailleurs->setFocus(); };
   TScenario annule({Taper("7"), Touche(Qt::Key_Return)});
   valeur = 80;
   EXPECT_FALSE(OuvrirSaisieEntierSimple(&f.Fenetre, rect, false, 10, 20, true, false, nullptr, touche, valeur, false,
