@@ -66,6 +66,18 @@ TEST(SaisieDuree, HeuresSaisiesEtMaximumExclu)
     EXPECT_EQ(touche, tvRetour);
   }
   EXPECT_TRUE(f.Messages->Vus.empty());
+  {
+    // Over an edit-looking control: the field opens on its text.
+    QWidget* parent = nullptr;
+    TScenario scenario({Faire([&](QWidget& AChamp) { parent = AChamp.parentWidget(); }), Taper("9"),
+                        Touche(Qt::Key_Return)});
+    double heure = 0.0;
+    std::string texte = "avant";
+    TypeToucheDeValidation touche;
+    EXPECT_TRUE(SaisirHeureSurControle(f.Panneau, touche, heure, texte));
+    EXPECT_EQ(texte, "09h00");
+    EXPECT_EQ(parent, f.Panneau);
+  }
 
   // 24:00 is the excluded maximum: the message, then the input goes on from its first
   // text; Escape then cancels it, leaving midnight.
