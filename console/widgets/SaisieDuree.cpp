@@ -154,14 +154,16 @@ bool OuvrirSaisieDuree(QWidget* AParent, const TRect& ARect, double ADureeMin, d
   struct TLiberation
   {
     QPointer<QWidget>& Champ;
+    QPointer<QWidget> Parent;
     ~TLiberation()
     {
+      saisies_en_place::TerminerPlacement(Parent);
       if (Champ && TSingletonGestionSaisies::ControleDynamiqueSaisie() &&
           TSingletonGestionSaisies::ControleDynamiqueSaisie()->Handle() == Champ.data())
         TSingletonGestionSaisies::AffecterControleDynamiqueSaisie(nullptr);
       delete Champ.data();
     }
-  } liberation{garde};
+  } liberation{garde, AParent};
   TSingletonGestionSaisies::AffecterControleDynamiqueSaisie(champ);
   champ->setAlignment((champ->Heure() ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter);
   champ->SetMaxLength(12);

@@ -38,7 +38,7 @@ bool CurseurALaFin(const QLineEdit& AChamp)
   return !AChamp.hasSelectedText() && AChamp.cursorPosition() == AChamp.text().size();
 }
 
-TEtatSaisie Etat() { return TSingletonGestionSaisies::EtatSaisie(); }
+TEtatSaisie EtatCourant() { return TSingletonGestionSaisies::EtatSaisie(); }
 
 bool AvecValeur(TEtatSaisie AEtat) { return AEtat != esAnnulation && AEtat != esError; }
 
@@ -52,8 +52,10 @@ bool ValideParSortie(TEtatSaisie AEtat)
 struct TLiberationChamp
 {
   QWidget* Champ;
+  QPointer<QWidget> Parent;
   ~TLiberationChamp()
   {
+    saisies_en_place::TerminerPlacement(Parent);
     if (TSingletonGestionSaisies::ControleDynamiqueSaisie() &&
         TSingletonGestionSaisies::ControleDynamiqueSaisie()->Handle() == Champ)
       TSingletonGestionSaisies::AffecterControleDynamiqueSaisie(nullptr);
@@ -303,6 +305,11 @@ void PoserChamp(QWidget& AChamp, QWidget* AParent, const TRect& ARect)
   if (AChamp.isVisible() && AChamp.isEnabled() && AChamp.focusPolicy() != Qt::NoFocus) AChamp.setFocus(Qt::OtherFocusReason);
 }
 
+void TerminerPlacement(QWidget* AParent)
+{
+  if (TKovalinListe* liste = ListeDe(AParent)) liste->TerminerPlacementSaisie();
+}
+
 void TraiterUnMessage(const QPointer<QWidget>& AChamp)
 {
   if (!AChamp)
@@ -351,7 +358,7 @@ bool OuvrirSaisie(QWidget* AParent, const TRect& ARect, std::int32_t AMaxLength,
                   std::string& ATexte, const TypeProcKeyOverride& AFiltre, bool AAnnulerSiInchange)
 {
   auto* champ = new TChampsSaisieSimple(AParent);
-  TLiberationChamp liberation{champ};
+  TLiberationChamp liberation{champ, AParent};
   TSingletonGestionSaisies::AffecterControleDynamiqueSaisie(champ);
   champ->SetMaxLength(AMaxLength);
   champ->setText(QString::fromStdString(ATexte));
@@ -365,7 +372,7 @@ bool OuvrirSaisie(QWidget* AParent, const TRect& ARect, std::int32_t AMaxLength,
     champ->setCursorPosition(champ->text().size());
 
   QPointer<QWidget> garde(champ);
-  while (Etat() == esInit) saisies_en_place::TraiterUnMessage(garde);
+  while (EtatCourant() == esInit) saisies_en_place::TraiterUnMessage(garde);
   if (!garde)
   {
     liberation.Champ = nullptr;
@@ -376,14 +383,14 @@ bool OuvrirSaisie(QWidget* AParent, const TRect& ARect, std::int32_t AMaxLength,
   champ->hide();
   AToucheValidation = champ->ToucheValidation();
 
-  if (ValideParSortie(Etat()))
+  if (ValideParSortie(EtatCourant()))
   {
     if (texte.empty() && AObligatoire)
       TSingletonGestionSaisies::SetEtatSaisie(esAnnulation);
     else if (AAnnulerSiInchange && texte == ATexte)
       TSingletonGestionSaisies::SetEtatSaisie(esAnnulation);
   }
-  if (!AvecValeur(Etat())) return false;
+  if (!AvecValeur(EtatCourant())) return false;
   ATexte = texte;
   return true;
 }
@@ -421,7 +428,7 @@ bool OuvrirSaisieEntier(QWidget* AParent, const TRect& ARect, bool AAutoriserNeg
                         const std::string& AMessageErreur, bool AAnnulerSiInchange)
 {
   auto* champ = new TChampsSaisieEntier(AParent);
-  TLiberationChamp liberation{champ};
+  TLiberationChamp liberation{champ, AParent};
   TSingletonGestionSaisies::AffecterControleDynamiqueSaisie(champ);
   champ->SetZeroSiVide(AAutoriserVide);
   champ->SetBornes(AAutoriserNegatif, AMin, AMax);
@@ -445,7 +452,7 @@ bool OuvrirSaisieEntier(QWidget* AParent, const TRect& ARect, bool AAutoriserNeg
   {
     saisies_en_place::TraiterUnMessage(garde);
     if (!garde) break;
-    const TEtatSaisie etat = Etat();
+    const TEtatSaisie etat = EtatCourant();
     // An error ends the input as it is: only a value typed is checked here.
     if (etat == esInit || etat == esAnnulation || etat == esError) continue;
     if (champ->EstTexteSpecial())
@@ -468,7 +475,7 @@ bool OuvrirSaisieEntier(QWidget* AParent, const TRect& ARect, bool AAutoriserNeg
       else
         TSingletonGestionSaisies::SetEtatSaisie(esAnnulation);
     }
-  } while (Etat() == esInit && garde);
+  } while (EtatCourant() == esInit && garde);
   if (!garde)
   {
     liberation.Champ = nullptr;
@@ -481,14 +488,14 @@ bool OuvrirSaisieEntier(QWidget* AParent, const TRect& ARect, bool AAutoriserNeg
   champ->hide();
   AToucheValidation = champ->ToucheValidation();
 
-  if (ValideParSortie(Etat()))
+  if (ValideParSortie(EtatCourant()))
   {
     if (vide && AObligatoire)
       TSingletonGestionSaisies::SetEtatSaisie(esAnnulation);
     else if (AAnnulerSiInchange && valeur == AValeur)
       TSingletonGestionSaisies::SetEtatSaisie(esAnnulation);
   }
-  if (!AvecValeur(Etat())) return false;
+  if (!AvecValeur(EtatCourant())) return false;
   AValeur = valeur;
   AVide = vide;
   return true;

@@ -172,6 +172,8 @@ bool EstEnCreation(TKovalinListe* AListe);
 // The field on ARect (over a list: the input rectangle of the cell under its centre),
 // shown and focused when it can take the focus.
 void PoserChamp(QWidget& AChamp, QWidget* AParent, const TRect& ARect);
+// The input placed over a list is over: the list forgets the placement.
+void TerminerPlacement(QWidget* AParent);
 // One event at a time while the state is esInit; an exception escaping a handler ends the
 // input as an error (shown by the application's display). Returns when the state left
 // esInit or the field is gone (then cancelled).

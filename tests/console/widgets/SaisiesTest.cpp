@@ -311,6 +311,8 @@ TEST(SaisiesEnPlace, SurUneCelluleDeListe)
   const TRect attendu = g.GetRectSaisieCellule(1, 3, g.MargeCellule());
   EXPECT_EQ(place, QRect(attendu.Left, attendu.Top, attendu.Width(), attendu.Height()));
   EXPECT_EQ(taille, g.TaillePoliceListe());
+  // The list no longer paints a cell as placed under an input.
+  EXPECT_FALSE(g.EnPlacementSaisie());
 
   // Unchanged and left by a click: cancelled on a line, accepted on the creation line,
   // where Tab validates as Return.
