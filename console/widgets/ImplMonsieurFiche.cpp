@@ -12,7 +12,6 @@
 #include "console/widgets/KVCadreTraductionEditeur.h"
 #include "framework/core/Encodage.h"
 #include "framework/core/FichierTexte.h"
-#include "framework/core/Format.h"
 
 KV_CLASSE_IMPL(TMonsieurFiche)
 
@@ -39,9 +38,10 @@ std::int32_t TMonsieurFiche::Afficher(const std::string& ANomMessage)
 
 std::string TMonsieurFiche::GetTitre(const std::string& ANomMessage)
 {
+  // Title panels ask for it while their form is built: a help text missing from the
+  // resources gives no title rather than a form that cannot open.
   QFile fichier(QString::fromStdString(CheminDescriptionMessage(ANomMessage)));
-  if (ANomMessage.empty() || !fichier.open(QIODevice::ReadOnly))
-    throw EResNotFound(Format(LoadResString(Vcl_Consts_RS_SResNotFound_S), {ANomMessage}));
+  if (ANomMessage.empty() || !fichier.open(QIODevice::ReadOnly)) return {};
   const QByteArray octets = fichier.readAll();
   TRessourceTexte flux(std::span(reinterpret_cast<const std::uint8_t*>(octets.constData()),
                                  static_cast<std::size_t>(octets.size())));

@@ -1,12 +1,16 @@
 #include "console/widgets/KVMessagesAvecDelai.h"
 
+#include <QEvent>
 #include <QTimer>
 
 KV_CLASSE_IMPL(TKVSkinBoiteDeDialogueNCheckBoxAvecDelai)
 KV_CLASSE_IMPL(TKVConfirmationNCheckBoxAvecDelai)
 KV_CLASSE_IMPL(TKVInformationNCheckBoxAvecDelai)
 
-TKVCustomDelai::TKVCustomDelai(TKVCustomBoiteDeDialogue* ABoite) : QObject(ABoite), FBoite(ABoite) {}
+TKVCustomDelai::TKVCustomDelai(TKVCustomBoiteDeDialogue* ABoite) : QObject(ABoite), FBoite(ABoite)
+{
+  if (ABoite) ABoite->installEventFilter(this);
+}
 
 TKVCustomDelai::~TKVCustomDelai()
 {
@@ -41,8 +45,20 @@ void TKVCustomDelai::SetDelai(std::int32_t ADelai)
   }
 }
 
+void TKVCustomDelai::Arreter()
+{
+  if (FTimer) FTimer->stop();
+}
+
+bool TKVCustomDelai::eventFilter(QObject* AObjet, QEvent* AEvenement)
+{
+  if (AObjet == FBoite && AEvenement->type() == QEvent::Hide) Arreter();
+  return QObject::eventFilter(AObjet, AEvenement);
+}
+
 void TKVCustomDelai::DelaiEcoule()
 {
+  Arreter();
   if (!FBoite) return;
   FBoite->SetModalResult(mrOk);
   // Shown: closed as by its system menu.

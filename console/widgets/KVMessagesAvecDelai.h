@@ -13,7 +13,8 @@
 
 class QTimer;
 
-// The countdown of one box, a child of the box.
+// The countdown of one box, a child of the box. It stops when it runs out and when the
+// box closes, so that a closed box is left alone.
 class TKVCustomDelai : public QObject
 {
 public:
@@ -25,7 +26,12 @@ public:
   void DelaiEcoule();
   bool Actif() const;
 
+protected:
+  bool eventFilter(QObject* AObjet, QEvent* AEvenement) override;
+
 private:
+  void Arreter();
+
   QPointer<TKVCustomBoiteDeDialogue> FBoite;
   QTimer* FTimer = nullptr;  // child, made by the first non-zero delay
 };

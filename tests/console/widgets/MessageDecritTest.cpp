@@ -13,6 +13,7 @@
 
 #include "console/html/KVHTMLViewer.h"
 #include "console/shell/interfaces/JSONUtilitaire.h"
+#include "console/ui/controls/KVFlatBoutonImage.h"
 #include "console/ui/draw/KVDPI.h"
 #include "console/ui/forms/KVMessages.h"
 #include "console/ui/panels/KVPanelTitre.h"
@@ -170,15 +171,19 @@ TEST(MessageDecrit, AideAbsenteNEmpechePasLaFiche)
   TServiceEnregistre service;
   EXPECT_EQ(service.Service->Afficher("Absente"), 0);
   EXPECT_EQ(service.Service->GetTitreMessage("Absente"), "");
-  std::unique_ptr<TKVInformation> m;
-  ASSERT_NO_THROW({
-    m.reset(TKVCustomForm::Creer<TKVInformation>(nullptr, nullptr));
-    m->SetAide("Absente", nullptr);
-  });
-  ASSERT_NE(m->BoutonAide(), nullptr);
-  m->show();
+  std::unique_ptr<TKVInformation> m(TKVCustomForm::Creer<TKVInformation>(nullptr, nullptr));
+  m->SetAide("Absente", nullptr);
+  ASSERT_NO_THROW(m->show());
   EXPECT_TRUE(QTest::qWaitForWindowExposed(m.get()));
+  // The band shows its help button, without a title.
+  TKVFlatBoutonImage* aide = m->PanneauTitre()->Bouton(TKVCustomPanelTitre::btAide);
+  ASSERT_NE(aide, nullptr);
+  EXPECT_EQ(aide->Hint(), "");
   m->hide();
+  // A title panel given the name while its frame is built.
+  TKVCustomPanelTitre titre;
+  ASSERT_NO_THROW(titre.SetIdentifiantAide("Absente"));
+  EXPECT_NE(titre.Bouton(TKVCustomPanelTitre::btAide), nullptr);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -229,6 +229,7 @@ TEST(MessagesAvecDelai, PlusRienApresFermeture)
   QTimer::singleShot(20, [&] { autre->Bouton(KVBYes)->click(); });
   EXPECT_EQ(autre->ShowModal(), mrYes);
   EXPECT_FALSE(autre->Delai()->Actif());
+  autre->SetModalResult(mrNone);
   QTest::qWait(300);
-  EXPECT_EQ(autre->ModalResult(), mrYes);
+  EXPECT_EQ(autre->ModalResult(), mrNone);
 }
