@@ -177,7 +177,7 @@ TKVTelephonesEdit::TKVTelephonesEdit(QWidget* AParent) : TKVCustomSkinPanel(APar
   SetGestionActivation(true);
   FLibelle = new TKVLabel(this);
   FLibelle->SetAlign(alTop);
-  FLibelle->SetAutoSize(true);
+  FLibelle->SetAutoSizeLabel(true);
   FLibelle->SetCaption(LoadResString(KVTelephones_RS_Telephones));
   for (std::size_t i = 0; i < NOMBRE_GENRES_TELEPHONE; ++i)
   {
@@ -269,7 +269,7 @@ void TKVTelephonesEdit::MettreAJourPanneaux()
 {
   if (FEnMiseAJour) return;
   FEnMiseAJour = true;
-  std::int32_t y = FLibelle->y() + HauteurAvecMarges(FLibelle);
+  std::int32_t y = FLibelle->y() + FLibelle->height();
   for (TPanelTelephoneEdition* ligne : FPanneaux)
   {
     const TypeGenreTelephone genre = ligne->Genre();
@@ -294,15 +294,16 @@ void TKVTelephonesEdit::MettreEnPage()
 {
   FMiseEnPageDemandee = false;
   MettreAJourPanneaux();
-  std::int32_t hauteur = HauteurAvecMarges(FLibelle);
+  std::int32_t hauteur = FLibelle->height();
   std::int32_t largeur = 0;
   bool uneLigne = false;
   for (TPanelTelephoneEdition* ligne : FPanneaux)
     if (ligne->isVisibleTo(this))
     {
       uneLigne = true;
-      hauteur += HauteurAvecMarges(ligne);
+      // Sizes the line first.
       largeur = std::max(largeur, ligne->LargeurNecessaire());
+      hauteur += HauteurAvecMarges(ligne);
     }
   if (!uneLigne) largeur = FLibelle->sizeHint().width();
   switch (Align())
