@@ -2,6 +2,7 @@
 
 #include <QFontMetrics>
 #include <QLineEdit>
+#include <QStyle>
 
 #include <algorithm>
 
@@ -55,7 +56,11 @@ TPanelTelephoneEdition::TPanelTelephoneEdition(TKVTelephonesEdit* AOwner, TypeGe
   AppliquerFont();
   resize(width(), HauteurStandardDPI());
 
-  auto placer = [this](QWidget* AControle, std::int32_t AMargeGauche) {
+  // Left-aligned controls keep the order of their left edges.
+  std::int32_t gauche = 0;
+  auto placer = [&gauche](QWidget* AControle, std::int32_t AMargeGauche) {
+    AControle->move(gauche, 0);
+    gauche += 100;
     TKVControle* c = TKVControle::De(AControle);
     c->SetMargins(TMargins{AMargeGauche, 0, 0, 0});
     c->SetAlignWithMargins(true);
@@ -124,8 +129,13 @@ void TPanelTelephoneEdition::AjusterTailles()
 {
   resize(width(), HauteurStandardDPI());
   const QFontMetrics fm = fontMetrics();
-  FEditIndicatif->resize(fm.horizontalAdvance(QStringLiteral("_____")) + ScaleToDPI(4), FEditIndicatif->height());
-  FEditNumero->resize(6 * fm.horizontalAdvance(QString::fromUtf8("\u2013\u2013 ")) + ScaleToDPI(4), FEditNumero->height());
+  // Besides the text, an edit's frame and inner margins.
+  const QMargins m = FEditNumero->textMargins();
+  const std::int32_t cadre = 2 * FEditNumero->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, FEditNumero) +
+                             2 * 2 + m.left() + m.right();
+  FEditIndicatif->resize(fm.horizontalAdvance(QStringLiteral("_____")) + ScaleToDPI(4) + cadre, FEditIndicatif->height());
+  FEditNumero->resize(6 * fm.horizontalAdvance(QString::fromUtf8("\u2013\u2013 ")) + ScaleToDPI(4) + cadre,
+                      FEditNumero->height());
 }
 
 std::int32_t TPanelTelephoneEdition::LargeurNecessaire()
