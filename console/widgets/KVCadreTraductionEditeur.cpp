@@ -20,7 +20,7 @@ KV_CLASSE_IMPL(TKVTraductionEditeur)
 namespace
 {
 // The set written as an unsigned decimal of at most 32 bits; empty otherwise.
-TKVBDBoutons BoutonsDepuisTexte(const std::string& ATexte)
+TKVBDBoutons BoutonsDescription(const std::string& ATexte)
 {
   TKVBDBoutons r;
   std::uint32_t bits = 0;
@@ -74,7 +74,7 @@ void TKVTraductionEditeur::ChargerFlux(TStream& AFlux)
     TJSONUtilitaire::GetInteger(objet.get(), "type", genre);
     if (!TJSONUtilitaire::GetInteger(objet.get(), "width", largeur)) largeur = LargeurDefaut;
     if (TJSONUtilitaire::GetVariable(objet.get(), "boutons", TypeHttpSetOf_MrFiche, boutonsTexte))
-      boutons = BoutonsDepuisTexte(boutonsTexte);
+      boutons = BoutonsDescription(boutonsTexte);
   }
   FGenre = static_cast<std::uint8_t>(genre);
 

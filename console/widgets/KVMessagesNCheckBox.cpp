@@ -11,7 +11,7 @@ KV_CLASSE_IMPL(TKVInformationNCheckBox)
 namespace
 {
 // The check box or radio button of a name; a choice button is no such control.
-TKVBoutonLegendeHtml* BoutonACocher(TFrameNCheckBox* AFrame, const std::string& ANom)
+TKVBoutonLegendeHtml* BoutonACocherNomme(TFrameNCheckBox* AFrame, const std::string& ANom)
 {
   QWidget* c = AFrame->Controle(ANom);
   if (!c) return nullptr;
@@ -20,7 +20,7 @@ TKVBoutonLegendeHtml* BoutonACocher(TFrameNCheckBox* AFrame, const std::string& 
   return b;
 }
 
-TFrameNCheckBox* FrameDe(TKVCustomBoiteDeDialogue* ABoite)
+TFrameNCheckBox* CadreNCheckBoxDe(TKVCustomBoiteDeDialogue* ABoite)
 {
   return dynamic_cast<TFrameNCheckBox*>(ABoite->Contenu());
 }
@@ -68,7 +68,7 @@ std::uint32_t TKVCustomNCheckBox::NbCheckBox() const
 
 bool TKVCustomNCheckBox::CheckBoxChecked(const std::string& ANom) const
 {
-  TKVBoutonLegendeHtml* b = BoutonACocher(FFrameNCheck, ANom);
+  TKVBoutonLegendeHtml* b = BoutonACocherNomme(FFrameNCheck, ANom);
   if (auto* r = dynamic_cast<TKVRadioButton*>(b)) return r->Checked();
   if (auto* c = dynamic_cast<TKVCheckBox*>(b)) return c->Checked();
   return false;
@@ -76,7 +76,7 @@ bool TKVCustomNCheckBox::CheckBoxChecked(const std::string& ANom) const
 
 void TKVCustomNCheckBox::SetCheckBoxChecked(const std::string& ANom, bool AValeur)
 {
-  TKVBoutonLegendeHtml* b = BoutonACocher(FFrameNCheck, ANom);
+  TKVBoutonLegendeHtml* b = BoutonACocherNomme(FFrameNCheck, ANom);
   if (auto* r = dynamic_cast<TKVRadioButton*>(b))
     r->SetChecked(AValeur);
   else if (auto* c = dynamic_cast<TKVCheckBox*>(b))
@@ -96,13 +96,13 @@ void TKVCustomNCheckBox::SetCheckBoxEnabled(const std::string& ANom, bool AValeu
 
 TNotifyEvent TKVCustomNCheckBox::CheckBoxOnClick(const std::string& ANom) const
 {
-  TKVBoutonLegendeHtml* b = BoutonACocher(FFrameNCheck, ANom);
+  TKVBoutonLegendeHtml* b = BoutonACocherNomme(FFrameNCheck, ANom);
   return b ? b->OnClick() : TNotifyEvent();
 }
 
 void TKVCustomNCheckBox::SetCheckBoxOnClick(const std::string& ANom, TNotifyEvent AValeur)
 {
-  if (TKVBoutonLegendeHtml* b = BoutonACocher(FFrameNCheck, ANom)) b->SetOnClick(std::move(AValeur));
+  if (TKVBoutonLegendeHtml* b = BoutonACocherNomme(FFrameNCheck, ANom)) b->SetOnClick(std::move(AValeur));
 }
 
 std::string TKVCustomNCheckBox::NomIemeCheckBox(std::uint32_t AIeme) const
@@ -201,7 +201,7 @@ void TDelegationNCheckBox::AjouterUnBouton(const std::string& ATitre, const std:
 TKVSkinBoiteDeDialogueNCheckBox::TKVSkinBoiteDeDialogueNCheckBox(QObject* AOwner, TKVBDBoutons ABoutons,
                                                                  const std::string& ACaption)
     : TKVBoiteDeDialogueGenerale(AOwner, ABoutons, ACaption, new TFrameNCheckBox()),
-      TDelegationNCheckBox(this, FrameDe(this))
+      TDelegationNCheckBox(this, CadreNCheckBoxDe(this))
 {
   GarderContenu();
 }
@@ -209,7 +209,7 @@ TKVSkinBoiteDeDialogueNCheckBox::TKVSkinBoiteDeDialogueNCheckBox(QObject* AOwner
 TKVSkinBoiteDeDialogueNCheckBox::~TKVSkinBoiteDeDialogueNCheckBox() { CommencerDestruction(); }
 
 TKVConfirmationNCheckBox::TKVConfirmationNCheckBox(QObject* AOwner, TKVBDBoutons ABoutons)
-    : TKVConfirmation(AOwner, ABoutons, new TFrameNCheckBox()), TDelegationNCheckBox(this, FrameDe(this))
+    : TKVConfirmation(AOwner, ABoutons, new TFrameNCheckBox()), TDelegationNCheckBox(this, CadreNCheckBoxDe(this))
 {
   GarderContenu();
 }
@@ -217,7 +217,7 @@ TKVConfirmationNCheckBox::TKVConfirmationNCheckBox(QObject* AOwner, TKVBDBoutons
 TKVConfirmationNCheckBox::~TKVConfirmationNCheckBox() { CommencerDestruction(); }
 
 TKVInformationNCheckBox::TKVInformationNCheckBox(QObject* AOwner, TKVBDBoutons ABoutons)
-    : TKVInformation(AOwner, new TFrameNCheckBox()), TDelegationNCheckBox(this, FrameDe(this))
+    : TKVInformation(AOwner, new TFrameNCheckBox()), TDelegationNCheckBox(this, CadreNCheckBoxDe(this))
 {
   GarderContenu();
   ABoutons.Inclure(KVBFermer);

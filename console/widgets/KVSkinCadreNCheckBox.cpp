@@ -34,7 +34,7 @@ bool MemeNom(const std::string& A, const std::string& B)
   return QString::fromStdString(A).compare(QString::fromStdString(B), Qt::CaseInsensitive) == 0;
 }
 
-std::int32_t HauteurAvecMarges(QWidget* AControle)
+std::int32_t HauteurAvecMargesCadre(QWidget* AControle)
 {
   const TKVControle* c = TKVControle::De(AControle);
   const TMargins m = c && c->AlignWithMargins() ? c->Margins() : TMargins{};
@@ -206,8 +206,8 @@ void TFrameNCheckBox::MettreAJourAffichage()
   if (!html.empty())
   {
     std::int32_t disponible = Constraints().MaxHeight - FHTMLViewer->Margins().Top - FHTMLViewer->Margins().Bottom;
-    if (FCheckBoxBas->isVisibleTo(this)) disponible -= HauteurAvecMarges(FCheckBoxBas);
-    if (FPanelCheckBox->isVisibleTo(this)) disponible -= HauteurAvecMarges(FPanelCheckBox);
+    if (FCheckBoxBas->isVisibleTo(this)) disponible -= HauteurAvecMargesCadre(FCheckBoxBas);
+    if (FPanelCheckBox->isVisibleTo(this)) disponible -= HauteurAvecMargesCadre(FPanelCheckBox);
     FHTMLViewer->SetAutoSizeLimits(FHTMLViewer->width(), disponible);
     FHTMLViewer->SetHTML(html);
     FHTMLViewer->SetAutoSizeLimits(0, 0);

@@ -1,6 +1,7 @@
 #include "console/widgets/KVTelephones.h"
 
 #include <QFontMetrics>
+#include <QEvent>
 #include <QLineEdit>
 #include <QStyle>
 
@@ -21,7 +22,7 @@ namespace
 {
 constexpr const char* MASQUE_INDICATIF = "!\\+\\ 999;0; ";
 
-TypeCodeChar GlypheGenre(TypeGenreTelephone AGenre)
+TypeCodeChar GlypheGenreTelephone(TypeGenreTelephone AGenre)
 {
   switch (AGenre)
   {
@@ -35,9 +36,9 @@ TypeCodeChar GlypheGenre(TypeGenreTelephone AGenre)
 
 // Both masks hold digits only between their literals: the text without its literals is
 // its digits.
-std::string TexteEdit(const TKVEditMask* AEdit) { return ChiffresSeuls(AEdit->text().toStdString()); }
+std::string TexteSansLitteraux(const TKVEditMask* AEdit) { return ChiffresSeuls(AEdit->text().toStdString()); }
 
-std::int32_t HauteurAvecMarges(const QWidget* AControle)
+std::int32_t HauteurAvecMargesLigne(const QWidget* AControle)
 {
   const TKVControle* c = TKVControle::De(const_cast<QWidget*>(AControle));
   const TMargins m = c && c->AlignWithMargins() ? c->Margins() : TMargins{};
@@ -106,8 +107,8 @@ void TPanelTelephoneEdition::SetAccepteSMS(bool AValeur)
 void TPanelTelephoneEdition::MettreAJour()
 {
   // setText does not pass through the edited signal: nothing is reported from here.
-  if (TexteEdit(FEditNumero) != FNumero) FEditNumero->setText(QString::fromStdString(FNumero));
-  if (TexteEdit(FEditIndicatif) != FIndicatif) FEditIndicatif->setText(QString::fromStdString(FIndicatif));
+  if (TexteSansLitteraux(FEditNumero) != FNumero) FEditNumero->setText(QString::fromStdString(FNumero));
+  if (TexteSansLitteraux(FEditIndicatif) != FIndicatif) FEditIndicatif->setText(QString::fromStdString(FIndicatif));
   if (FGestionSMS && FGenre == TGTMobile)
   {
     FCheckBoxSMS->setVisible(true);
@@ -150,14 +151,14 @@ std::int32_t TPanelTelephoneEdition::LargeurNecessaire()
 
 void TPanelTelephoneEdition::NumeroEdite()
 {
-  FNumero = TexteEdit(FEditNumero);
+  FNumero = TexteSansLitteraux(FEditNumero);
   MettreAJour();
   if (FOnNumeroChange) FOnNumeroChange(this);
 }
 
 void TPanelTelephoneEdition::IndicatifEdite()
 {
-  FIndicatif = TexteEdit(FEditIndicatif);
+  FIndicatif = TexteSansLitteraux(FEditIndicatif);
   if (FOnIndicatifChange) FOnIndicatifChange(this);
 }
 
@@ -175,7 +176,7 @@ void TPanelTelephoneEdition::paintEvent(QPaintEvent* AEvenement)
   canvas.Font().SetPixelsPerInch(logicalDpiY());
   const std::int32_t marge = ScaleToDPI(2);
   const TRect zone = Rect(0, marge, FEditIndicatif->Margins().Left, height() - marge);
-  DrawVantorFontChar(canvas, zone, TypeInfoChar::CreateBasic(GlypheGenre(FGenre), clNone, efsNormal, rNormal), 2, 2,
+  DrawVantorFontChar(canvas, zone, TypeInfoChar::CreateBasic(GlypheGenreTelephone(FGenre), clNone, efsNormal, rNormal), 2, 2,
                      clNone);
 }
 
@@ -293,7 +294,7 @@ void TKVTelephonesEdit::MettreAJourPanneaux()
     {
       // The top alignment keeps the lines in the order of their tops.
       ligne->move(ligne->x(), y);
-      y += HauteurAvecMarges(ligne);
+      y += HauteurAvecMargesLigne(ligne);
     }
   }
   TKVControle::AlignerControles(this);
@@ -313,7 +314,7 @@ void TKVTelephonesEdit::MettreEnPage()
       uneLigne = true;
       // Sizes the line first.
       largeur = std::max(largeur, ligne->LargeurNecessaire());
-      hauteur += HauteurAvecMarges(ligne);
+      hauteur += HauteurAvecMargesLigne(ligne);
     }
   if (!uneLigne) largeur = FLibelle->sizeHint().width();
   switch (Align())
@@ -325,6 +326,18 @@ void TKVTelephonesEdit::MettreEnPage()
     case alRight: resize(largeur, height()); break;
     default: break;
   }
+}
+
+bool TKVTelephonesEdit::event(QEvent* AEvenement)
+{
+  // Another screen, another scale: the lines are sized and laid out again.
+  if (AEvenement->type() == QEvent::ScreenChangeInternal)
+  {
+    for (TPanelTelephoneEdition* ligne : FPanneaux) ligne->AjusterTailles();
+    MettreAJourPanneaux();
+    DemanderMiseEnPage();
+  }
+  return TKVCustomSkinPanel::event(AEvenement);
 }
 
 void TKVTelephonesEdit::paintEvent(QPaintEvent* AEvenement)

@@ -53,6 +53,8 @@ public:
   void SetAccepteSMS(bool AValeur);
   void MettreAJour();
   std::int32_t LargeurNecessaire();
+  // The line's and its edits' sizes for the current scale.
+  void AjusterTailles();
 
   TKVEditMask* EditIndicatif() const { return FEditIndicatif; }
   TKVEditMask* EditNumero() const { return FEditNumero; }
@@ -66,7 +68,6 @@ protected:
   void paintEvent(QPaintEvent* AEvenement) override;
 
 private:
-  void AjusterTailles();
   void NumeroEdite();
   void IndicatifEdite();
   void SMSClique();
@@ -116,6 +117,7 @@ public:
 
 protected:
   void paintEvent(QPaintEvent* AEvenement) override;
+  bool event(QEvent* AEvenement) override;
 
 private:
   void DemanderMiseEnPage();

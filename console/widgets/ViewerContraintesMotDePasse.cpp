@@ -7,7 +7,7 @@ KV_CLASSE_IMPL(TViewerContraintesMDP)
 
 namespace
 {
-std::string TexteLigne(TLigneAAfficher ALigne, std::int32_t ATailleMin)
+std::string TexteContrainte(TLigneAAfficher ALigne, std::int32_t ATailleMin)
 {
   switch (ALigne)
   {
@@ -36,7 +36,7 @@ std::string TViewerContraintesMDP::HtmlContraintes(std::int32_t ATailleMin, cons
   // The map is ordered by row: the display order whatever the caller's filling order.
   for (const auto& [ligne, respectee] : ALignes)
   {
-    const std::string texte = HtmlEscapeLines(TexteLigne(ligne, ATailleMin));
+    const std::string texte = HtmlEscapeLines(TexteContrainte(ligne, ATailleMin));
     if (AOptions.Contient(oacMarques))
     {
       const std::string image = std::string("<img style=\"margin-left: 3px; margin-right: 3px;\" resourceid=\"") +

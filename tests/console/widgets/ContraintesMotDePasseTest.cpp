@@ -10,7 +10,7 @@
 
 namespace
 {
-std::size_t Position(const std::string& AHtml, const std::string& ATexte) { return AHtml.find(ATexte); }
+std::size_t PositionDans(const std::string& AHtml, const std::string& ATexte) { return AHtml.find(ATexte); }
 }  // namespace
 
 // The dictionary's filling order does not matter: rows follow the enumeration; the
@@ -20,18 +20,18 @@ TEST(ContraintesMotDePasse, LignesDansLOrdre)
   const TLignesAAfficher lignes{{NouveauMDP, false}, {Special, false}, {Taille, false}, {Chiffre, false}};
   const std::string html = TViewerContraintesMDP::HtmlContraintes(8, lignes, {});
   EXPECT_EQ(html.rfind("<div>Le mot de passe doit :</div><table>", 0), 0u) << html;
-  const std::size_t taille = Position(html, "contenir au moins 8 caractères");
-  const std::size_t chiffre = Position(html, "contenir au moins un caractère numérique");
-  const std::size_t special = Position(html, "contenir au moins un caractère spécial <br />(ni lettre, ni chiffre)");
-  const std::size_t nouveau = Position(html, "être différent du mot de passe actuel");
+  const std::size_t taille = PositionDans(html, "contenir au moins 8 caractères");
+  const std::size_t chiffre = PositionDans(html, "contenir au moins un caractère numérique");
+  const std::size_t special = PositionDans(html, "contenir au moins un caractère spécial <br />(ni lettre, ni chiffre)");
+  const std::size_t nouveau = PositionDans(html, "être différent du mot de passe actuel");
   ASSERT_NE(taille, std::string::npos) << html;
   ASSERT_NE(special, std::string::npos) << html;
   EXPECT_LT(taille, chiffre);
   EXPECT_LT(chiffre, special);
   EXPECT_LT(special, nouveau);
-  EXPECT_EQ(Position(html, "une lettre"), std::string::npos);
-  EXPECT_EQ(Position(html, "<img"), std::string::npos);
-  EXPECT_NE(Position(html, "<tr><td style=\"width: 22px;\"></td><td>contenir au moins 8 caractères</td></tr>"),
+  EXPECT_EQ(PositionDans(html, "une lettre"), std::string::npos);
+  EXPECT_EQ(PositionDans(html, "<img"), std::string::npos);
+  EXPECT_NE(PositionDans(html, "<tr><td style=\"width: 22px;\"></td><td>contenir au moins 8 caractères</td></tr>"),
             std::string::npos);
   EXPECT_EQ(TViewerContraintesMDP::HtmlContraintes(8, {}, {}), "<div>Le mot de passe doit :</div><table></table>");
 }
@@ -44,10 +44,10 @@ TEST(ContraintesMotDePasse, Marques)
   const std::string html = TViewerContraintesMDP::HtmlContraintes(0, lignes, TOptionsAffichageContraintes{oacMarques});
   const std::string coche = "<img style=\"margin-left: 3px; margin-right: 3px;\" resourceid=\"CocheVerte\"/>";
   const std::string croix = "<img style=\"margin-left: 3px; margin-right: 3px;\" resourceid=\"CocheCroixRouge\"/>";
-  EXPECT_NE(Position(html, "<tr><td style=\"vertical-align: top;\">" + coche + "</td><td>contenir au moins une lettre</td></tr>"),
+  EXPECT_NE(PositionDans(html, "<tr><td style=\"vertical-align: top;\">" + coche + "</td><td>contenir au moins une lettre</td></tr>"),
             std::string::npos)
       << html;
-  EXPECT_NE(Position(html, croix + "</td><td>mélanger des minuscules et des majuscules</td></tr>"), std::string::npos);
+  EXPECT_NE(PositionDans(html, croix + "</td><td>mélanger des minuscules et des majuscules</td></tr>"), std::string::npos);
 
   QWidget parent;
   parent.resize(400, 300);
@@ -60,7 +60,7 @@ TEST(ContraintesMotDePasse, Marques)
   EXPECT_GT(uneLigne, 0);
   v->AfficherContraintes(8, {{Special, true}}, TOptionsAffichageContraintes{oacMarques});
   QApplication::processEvents();
-  EXPECT_EQ(Position(v->Document().HTMLString(), "numérique"), std::string::npos);
-  EXPECT_NE(Position(v->Document().HTMLString(), "CocheVerte"), std::string::npos);
+  EXPECT_EQ(PositionDans(v->Document().HTMLString(), "numérique"), std::string::npos);
+  EXPECT_NE(PositionDans(v->Document().HTMLString(), "CocheVerte"), std::string::npos);
   EXPECT_GT(v->height(), uneLigne);
 }
