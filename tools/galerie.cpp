@@ -130,6 +130,10 @@
 #include "console/lists/grid/KVLibellesCurseursTri.h"
 #include "console/lists/panel/KVCustomSkinListe.h"
 
+// In-place inputs.
+#include "console/widgets/SaisieDuree.h"
+#include "console/widgets/Saisies.h"
+
 extern char** environ;
 
 namespace
@@ -2786,6 +2790,47 @@ void PagesWidgetsMessages()
   }
 }
 
+// --- widgets/saisie_cellule, widgets/saisie_heure: in-place inputs over a list cell ---------
+void PagesWidgetsSaisiesEnPlace()
+{
+  exemples::TContenuExemple contenu;
+  contenu.Noms = {"Ana Durand", "Léo Martin", "Inès Petit", "Hugo Roux"};
+  contenu.Classes = {"6e A", "5e B", "4e A", "3e C"};
+  exemples::TListeExemple l(contenu, ScaleToDPI(12));
+  TKovalinListe& g = l.G();
+  // The input runs its own loop: a timer types into the field, takes the picture, then
+  // leaves the input.
+  auto photographier = [&](const char* ANom, const char* ATexte, std::function<void()> AOuvrir) {
+    QTimer minuterie;
+    minuterie.setInterval(10);
+    QObject::connect(&minuterie, &QTimer::timeout, [&] {
+      IControleDynamiqueSaisie* c = TSingletonGestionSaisies::ControleDynamiqueSaisie();
+      if (!c || !c->EnSaisie()) return;
+      minuterie.stop();
+      auto* champ = static_cast<QLineEdit*>(c->Handle());
+      champ->setText(QString::fromUtf8(ATexte));
+      champ->setCursorPosition(static_cast<int>(champ->text().size()));
+      QApplication::processEvents();
+      Enregistrer("widgets", ANom, l.Fenetre.grab().toImage());
+      TSingletonGestionSaisies::SortirSiEnSaisie(true);
+    });
+    minuterie.start();
+    AOuvrir();
+  };
+  photographier("saisie_cellule", "Inès Petitot", [&] {
+    std::string texte = "Inès Petit";
+    TypeToucheDeValidation touche;
+    OuvrirSaisieSurCellule(&g, 1, 4, 0, false, true, nullptr, touche, texte, nullptr);
+  });
+  photographier("saisie_heure", "830", [&] {
+    double heure = 8.0 / 24;
+    std::string texte;
+    TypeToucheDeValidation touche;
+    SaisirHeure(&g, g.CellRect(2, 3), touche, heure, texte);
+  });
+  l.Fenetre.hide();
+}
+
 void FiltrerMessages(QtMsgType AType, const QMessageLogContext&, const QString& AMessage)
 {
   if (AMessage.startsWith(QStringLiteral("This plugin does not support"))) return;
@@ -2842,6 +2887,7 @@ int Rendre(int AArgc, char** AArgv, const std::string& AEchelle)
     PagesVisionneuse();
     PagesCorrection();
     PagesWidgetsMessages();
+    PagesWidgetsSaisiesEnPlace();
   }
   std::printf("galerie : %d images à l'échelle %s dans %s\n", g_pages, AEchelle.c_str(), g_sortie.c_str());
   return 0;

@@ -90,3 +90,10 @@ TypeDuree TypeDuree::CentiemesEnMinutes() const
 }
 
 std::int64_t TypeDuree::EnCentiemesDHeure() const { return MinutesEnCentiemes().EnNombreDUnites(2400); }
+
+std::int32_t DureeEnMinutes(double ADuree)
+{
+  const std::int64_t minutes = TypeDuree(ADuree).EnNombreDUnites(1440);
+  return static_cast<std::int32_t>(
+      std::clamp<std::int64_t>(minutes, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+}

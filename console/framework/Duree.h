@@ -43,5 +43,9 @@ private:
 
 using TypeTableauDurees = std::vector<TypeDuree>;
 
+// A duration in days as whole minutes, rounded to the nearest, halves up; NaN gives 0,
+// values beyond the 32-bit range the nearest bound.
+std::int32_t DureeEnMinutes(double ADuree);
+
 // True when A and B agree within the relative tolerance 1E-12 (never less than 1E-12).
 bool MemeValeurDuree(double A, double B);

@@ -11,6 +11,7 @@
 
 #include "console/framework/DateFormat.h"
 #include "console/framework/Type_FormatDureeEnChaine.h"
+#include "console/ui/controls/I_Saisies.h"
 #include "console/ui/draw/KVDrawTypes.h"
 #include "console/ui/draw/KVVantorFontCombinaisons.h"
 #include "framework/core/Exceptions.h"
@@ -46,11 +47,6 @@ using TListORBDrawState = TEnsemble<TORBDrawState>;
 
 enum TypeTotalStyle : std::uint8_t { tsDarkTotal, tsLightTotal, tsAverage };
 enum TypeActionEdition : std::uint8_t { aeDblClick, aeClick, aeAucune };
-// The key that ended an input: the edit procedure gives it back as its kind.
-enum TypeToucheDeValidation : std::uint8_t {
-  tvAucune, tvRetour, tvTabulationAvant, tvTabulationArriere, tvFlecheHaut, tvFlecheBas, tvDebut, tvFin, tvPageHaut,
-  tvPageBas, tvFlecheGauche, tvFlecheDroite
-};
 enum TypeCellSelectKind : std::uint8_t { ctkRow, ctkCol, ctkCell, ctkNoSelection };
 enum TypeSelectRectDrawing : std::uint8_t { srdCellOverlay, srdLeftColOverlay, srdLeftColFixedDraw };
 enum TDropTargetInfo : std::uint8_t { dtiExchangePos, dtiReceiveDrop, dtiOuterDrop };

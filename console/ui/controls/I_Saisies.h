@@ -22,7 +22,7 @@ enum TEtatSaisie : std::uint8_t
   esValidationParSortirSiEnSaisie
 };
 
-// The key that ends an input.
+// The key that ends an input (also the kind a list's edit procedure gives back).
 enum TypeToucheDeValidation : std::uint8_t
 {
   tvAucune,

@@ -1,2 +1,0 @@
-#pragma once
-// In-place inputs typed over a list cell.

@@ -1,9 +1,0 @@
-// In-place inputs over a list cell.
-#include <gtest/gtest.h>
-
-#include "console/widgets/KVSaisieEnPlace.h"
-
-TEST(SaisieEnPlace, EnTeteSeul)
-{
-  SUCCEED();
-}
