@@ -52,6 +52,14 @@
 // The column chooser's cells and the list's hints.
 #include "console/lists/grid/InfoColChoixColonne.h"
 #include "console/lists/panel/KVCustomSkinListe.h"
+
+// The phone editor, the message boxes with check boxes, a described help message and
+// the password rules.
+#include "console/widgets/KVCadreTraductionEditeur.h"
+#include "console/widgets/KVMessagesNCheckBox.h"
+#include "console/widgets/KVTelephones.h"
+#include "console/widgets/ViewerContraintesMotDePasse.h"
+#include "framework/core/FichierTexte.h"
 #include "console/shell/interfaces/I_FicheCPColonne.h"
 #include "console/html/KVDrawHTML.h"
 #include "console/html/KVHTMLMemoDebug.h"
@@ -2894,9 +2902,76 @@ void PagesSelectionRegroupement()
   liste->ListeChoix()->MettreAJourLibelles();
   Enregistrer("selection", "liste_regroupement", Capturer(fenetre));
   delete liste;
+  TSingletonDictionnaireExtensions::SupprimerExtension(IGestionCacheImages::IID);
 }
 
-  TSingletonDictionnaireExtensions::SupprimerExtension(IGestionCacheImages::IID);
+// --- widgets: the phone editor, message boxes with check boxes, a described help
+// message, the password rules --------------------------------------------------------------
+void PagesWidgetsMessages()
+{
+  {
+    QWidget fond;
+    fond.setAutoFillBackground(true);
+    QPalette p = fond.palette();
+    p.setColor(QPalette::Window, EnQColor(Fond()));
+    fond.setPalette(p);
+    auto* e = new TKVTelephonesEdit(&fond);
+    e->move(ScaleToDPI(8), ScaleToDPI(8));
+    e->SetGenreTelephones(TypeGenresTelephones{TGTFixe, TGTMobile});
+    e->SetGestionSMS(true);
+    e->SetIndicatif(TGTFixe, "33");
+    e->SetNumero(TGTFixe, "01 23 45 67 89");
+    e->SetIndicatif(TGTMobile, "33");
+    e->SetNumero(TGTMobile, "06 12 34 56");
+    fond.resize(ScaleToDPI(320), ScaleToDPI(90));
+    fond.show();
+    QApplication::processEvents();
+    e->repaint();
+    QApplication::processEvents();
+    fond.resize(e->width() + ScaleToDPI(16), e->height() + ScaleToDPI(16));
+    Enregistrer("widgets", "telephones_deux_lignes", Capturer(fond));
+  }
+  {
+    std::unique_ptr<TKVConfirmationNCheckBox> m(
+        TKVCustomForm::Creer<TKVConfirmationNCheckBox>(nullptr, TKVBDBoutons{KVBYes, KVBNo}));
+    m->SetTitreMessage("Suppression de la classe 4e B");
+    m->SetTexteMessage("La classe et ses 27 élèves vont être retirés de l'année en cours.");
+    m->SetTitreQuestion("Que faire des notes déjà saisies ?");
+    m->AjouterUneCheckBox("Archiver les notes (niveau 0)", 0, "archiver", -1, true, {});
+    m->AjouterUneCheckBox("Avec les appréciations (niveau 2)", 2, "appreciations", -1, false, {});
+    m->AjouterUnRadioButton("Prévenir les professeurs (niveau 2)", 2, "prevenir", -1, true, {});
+    m->AjouterUnBouton("Voir les notes", "voir", -1, {});
+    m->SetTexteCheckBoxBas("Ne plus poser la question");
+    Enregistrer("widgets", "message_cases_niveaux", Capturer(*m));
+  }
+  {
+    const std::string description = R"({"html": {"_T": 23, "V": "<p>Choisissez d'abord la <b>classe</b>, puis l'élève dont vous voulez consulter le dossier.</p><p>La liste ne montre que les élèves de l'année en cours ; les anciens élèves se trouvent dans les <i>archives</i>.</p>"},
+        "titre": "Consulter un dossier", "type": 4, "width": 360})";
+    TFluxMemoireTexte flux(std::span(reinterpret_cast<const std::uint8_t*>(description.data()), description.size()));
+    TKVTraductionEditeur panneau;
+    panneau.ChargerFlux(flux);
+    if (TKVCustomBoiteDeDialogue* b = panneau.Boite()) Enregistrer("widgets", "message_aide_json", Capturer(*b));
+  }
+  {
+    QWidget fond;
+    fond.resize(ScaleToDPI(300), ScaleToDPI(150));
+    fond.setAutoFillBackground(true);
+    QPalette p = fond.palette();
+    p.setColor(QPalette::Window, EnQColor(Fond()));
+    fond.setPalette(p);
+    // The marks are pictures of the image cache.
+    TSingletonDictionnaireExtensions::AjouterExtension(IGestionCacheImages::IID, NouveauRef<TGestionCacheImages>());
+    auto* v = new TViewerContraintesMDP(&fond);
+    const TLignesAAfficher lignes{{Taille, true}, {Chiffre, false}, {Lettre, true}, {Special, false}, {MajMin, true},
+                                  {Login, true}, {NouveauMDP, false}};
+    v->AfficherContraintes(8, lignes, {});
+    Enregistrer("widgets", "contraintes_mdp_sans_marques", Capturer(*v));
+    v->AfficherContraintes(8, lignes, TOptionsAffichageContraintes{oacMarques});
+    Enregistrer("widgets", "contraintes_mdp_marques", Capturer(*v));
+    TSingletonDictionnaireExtensions::SupprimerExtension(IGestionCacheImages::IID);
+  }
+}
+
 // --- widgets/saisie_cellule, widgets/saisie_heure: in-place inputs over a list cell ---------
 void PagesWidgetsSaisiesEnPlace()
 {
@@ -2996,6 +3071,7 @@ int Rendre(int AArgc, char** AArgv, const std::string& AEchelle)
     PagesSelection();
     PagesSelectionFiche();
     PagesSelectionRegroupement();
+    PagesWidgetsMessages();
     PagesWidgetsSaisiesEnPlace();
   }
   std::printf("galerie : %d images à l'échelle %s dans %s\n", g_pages, AEchelle.c_str(), g_sortie.c_str());

@@ -4,13 +4,7 @@ namespace
 {
 constexpr std::size_t MAX_CHIFFRES_NUMERO = 12;
 
-std::string Chiffres(std::string_view ATexte)
-{
-  std::string r;
-  for (char c : ATexte)
-    if (c >= '0' && c <= '9') r.push_back(c);
-  return r;
-}
+std::string Chiffres(std::string_view ATexte) { return ChiffresSeuls(ATexte); }
 
 std::string NumeroCoupe(std::string_view ATexte)
 {
@@ -19,6 +13,16 @@ std::string NumeroCoupe(std::string_view ATexte)
   return r;
 }
 }  // namespace
+
+std::string ChiffresSeuls(std::string_view ATexte)
+{
+  std::string r;
+  for (char c : ATexte)
+    if (c >= '0' && c <= '9') r.push_back(c);
+  return r;
+}
+
+std::string MasqueSaisieNumero() { return "!99 99 99 99 99 99;0;\u2013"; }
 
 TypeTelephone TypeTelephone::Create(std::string_view AInd, std::string_view ANum)
 {

@@ -7,6 +7,12 @@
 
 #include "framework/transport/Type_ChaineChiffree.h"
 
+// The digits of the text, in order.
+std::string ChiffresSeuls(std::string_view ATexte);
+// The edit mask of phone numbers: six optional pairs of digits separated by spaces,
+// literals not kept in the text, blanks shown as en dashes.
+std::string MasqueSaisieNumero();
+
 struct TypeTelephone
 {
   std::string FIndicatif;

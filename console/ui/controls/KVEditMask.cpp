@@ -78,7 +78,8 @@ std::string ConvertirMasque(const std::string& AMasque, char ASeparateurDate, ch
       default: litteral(qt, c);
     }
   }
-  if (!blanc.empty()) qt += ";" + blanc.substr(0, 1);
+  // The blank is one character, which may take several bytes (an en dash).
+  if (!blanc.empty()) qt += ";" + QString::fromStdString(blanc).left(1).toStdString();
   return qt;
 }
 
