@@ -1,0 +1,1 @@
+#include "console/forms/FenetrePrincipaleCommune.h"

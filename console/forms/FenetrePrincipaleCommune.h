@@ -1,0 +1,2 @@
+// The common main-window base.
+#pragma once

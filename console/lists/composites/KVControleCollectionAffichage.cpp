@@ -1,0 +1,1 @@
+#include "console/lists/composites/KVControleCollectionAffichage.h"

@@ -1,0 +1,2 @@
+// The display tab strip.
+#pragma once

@@ -1,0 +1,3 @@
+#include <gtest/gtest.h>
+
+#include "console/lists/composites/KVControleCollectionAffichage.h"
