@@ -1,1 +1,0 @@
-#include "console/forms/FenetrePrincipaleCommune.h"

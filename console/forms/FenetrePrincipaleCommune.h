@@ -1,2 +1,0 @@
-// The common main-window base.
-#pragma once
