@@ -26,8 +26,8 @@ class TKVFenetrePrincipaleCommune : public TKVSkinForm, public virtual IServiceK
 {
   KV_CLASSE(TKVFenetrePrincipaleCommune, TKVSkinForm)
   KV_INTERFACES(IServiceKovalin)
-  // The main window takes skin data 0.
-  explicit TKVFenetrePrincipaleCommune(QObject* AOwner = nullptr, std::int32_t ANumeroSkin = 0);
+  // As a skinned form (the application gives the main window its skin data 0).
+  explicit TKVFenetrePrincipaleCommune(QObject* AOwner = nullptr, std::int32_t ANumeroSkin = 1);
   ~TKVFenetrePrincipaleCommune() override;
 
   // IServiceKovalin
