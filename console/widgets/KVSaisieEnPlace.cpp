@@ -1,0 +1,1 @@
+#include "console/widgets/KVSaisieEnPlace.h"

@@ -1,0 +1,2 @@
+#pragma once
+// In-place inputs typed over a list cell.
