@@ -255,7 +255,7 @@ void TGraphicTab::PreparerPolice(TCanvas& ACanvas)
 void TGraphicTab::DessinerTexte(TCanvas& ACanvas)
 {
   ACanvas.Brush().Style = bsClear;
-  DrawTextInRectEx(ACanvas, GetRectTexte(ACanvas), FLibelle, 1, ACanvas.Font().Style(), DT_SINGLELINE, clNone);
+  DrawTextInRectEx(ACanvas, GetRectTexte(ACanvas), FLibelle, 2, ACanvas.Font().Style(), DESSIN_LIGNE_SIMPLE, clNone);
 }
 
 void TGraphicTab::paintEvent(QPaintEvent*)
