@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPlainTextEdit>
+#include <QSessionManager>
 #include <QTextEdit>
 #include <QTreeView>
 #include <QWindow>
@@ -54,6 +55,7 @@ TKVFenetrePrincipaleCommune::TKVFenetrePrincipaleCommune(QObject* AOwner, std::i
     : TKVSkinForm(AOwner, ANumeroSkin), FServices(std::make_unique<TServices>())
 {
   qApp->installEventFilter(this);
+  QObject::connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) { FinDeSessionDemandee(); });
 }
 
 TKVFenetrePrincipaleCommune::~TKVFenetrePrincipaleCommune()
@@ -132,6 +134,12 @@ void TKVFenetrePrincipaleCommune::RecevoirActivation(std::int32_t ASession)
   RestaurerApplication();
   raise();
   activateWindow();
+}
+
+void TKVFenetrePrincipaleCommune::FinDeSessionDemandee()
+{
+  // The main window closed as by its close box: the program ends with it.
+  if (AccepterFinDeSession()) close();
 }
 
 void TKVFenetrePrincipaleCommune::RestaurerApplication()

@@ -44,6 +44,9 @@ class TKVFenetrePrincipaleCommune : public TKVSkinForm, public virtual IServiceK
   bool IsShortCut(QKeyEvent* AMessage);
   // An activation request of a refused launch; ASession is the sender's session.
   void RecevoirActivation(std::int32_t ASession);
+  // The desktop asks to end the session (Qt's commit-data request): when the form's
+  // standard answer lets it end, the window closes as by its close box, which ends the program.
+  void FinDeSessionDemandee();
 
   // The ids of the two messages (0: that reaction is off).
   std::uint32_t MessageActivation() const { return FMessageActivation; }
@@ -68,6 +71,8 @@ protected:
   // The window's own shortcuts.
   virtual bool RaccourciFenetre(QKeyEvent*) { return false; }
   virtual void TraitementPeriodique() = 0;
+  // The standard answer to the end of the session: true lets it end.
+  virtual bool AccepterFinDeSession() { return true; }
 
   bool eventFilter(QObject* AObjet, QEvent* AEvenement) override;
 

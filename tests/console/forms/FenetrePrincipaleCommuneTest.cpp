@@ -35,8 +35,10 @@ public:
   int Restaurations = 0;
   int Raccourcis = 0;
   bool Prioritaire = false;
+  bool Accord = true;
 
 protected:
+  bool AccepterFinDeSession() override { return Accord; }
   void TraitementPeriodique() override { ++Traitements; }
   void RestaurerApplication() override { ++Restaurations; }
   bool RaccourciPrioritaire(QKeyEvent* AMessage) override
@@ -154,6 +156,20 @@ TEST_F(FenetrePrincipaleCommune, RaccourcisGardesParLesSaisies)
   edit->setFocus();
   QTest::keyClick(edit, Qt::Key_A);
   EXPECT_EQ(edit->text(), "a");
+}
+
+// The end of the session, agreed by the standard answer, closes the main window (which
+// ends the program); refused, the window stays.
+TEST_F(FenetrePrincipaleCommune, FinDeSessionFermeLaFenetre)
+{
+  std::unique_ptr<TFenetreComptee> f(TKVCustomForm::Creer<TFenetreComptee>());
+  for (const bool accord : {false, true})
+  {
+    f->Accord = accord;
+    f->show();
+    f->FinDeSessionDemandee();
+    EXPECT_EQ(f->isVisible(), !accord) << accord;
+  }
 }
 
 TEST_F(FenetrePrincipaleCommune, DeplacerSeulementSansBordure)
