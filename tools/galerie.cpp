@@ -137,6 +137,10 @@
 // In-place inputs.
 #include "console/widgets/SaisieDuree.h"
 #include "console/widgets/Saisies.h"
+// The display tab strip.
+#include <QMenu>
+#include "console/lists/composites/KVControleCollectionAffichage.h"
+#include "console/ui/menus/GroupesOngletsAffichages.h"
 
 extern char** environ;
 
@@ -3013,6 +3017,68 @@ void PagesWidgetsSaisiesEnPlace()
   l.Fenetre.hide();
 }
 
+// --- onglets: the display tab strip, a hovered tab, its menu ----------------------------------
+void PagesOngletsAffichage()
+{
+  TCollectionAffichage collection;
+  struct
+  {
+    const char* Id;
+    const char* Libelle;
+    TJeuxCouleurs Jeu;
+  } groupes[] = {{"eleves", "Élèves", JeuCouleursBleu()},
+                 {"notes", "Notes et compétences", JeuCouleursFramboise()},
+                 {"absences", "Absences", JeuCouleursCitrouille()},
+                 {"agenda", "Agenda", JeuCouleursLavande()}};
+  for (const auto& g : groupes)
+  {
+    auto* o = new TGroupeDeTravail(&collection, g.Id, g.Jeu);
+    o->SetCaption(g.Libelle);
+  }
+  TObjetAffichage* notes = collection.GetItemFromID("notes");
+  auto* enfants = new TCollectionAffichage(notes);
+  notes->AffecterCollectionEnfants(enfants);
+  (new TObjetAffichage(enfants, "saisie"))->SetCaption("Saisie des notes");
+  (new TObjetAffichage(enfants, "bulletins"))->SetCaption("Bulletins");
+  new TObjetAffichage(enfants, "bilans");
+  collection.SetObjetAffichageCourant(collection.GetItemFromID("eleves"));
+  QWidget fenetre;
+  fenetre.resize(620, 130);
+  fenetre.setAutoFillBackground(true);
+  QPalette palette = fenetre.palette();
+  palette.setColor(QPalette::Window, EnQColor(Fond()));
+  fenetre.setPalette(palette);
+  auto* strip = new TKVControleCollectionAffichage(&fenetre);
+  strip->setGeometry(0, 0, 620, 30);
+  strip->SetCollection(&collection);
+  fenetre.show();
+  QApplication::processEvents();
+  TGraphicTab* survol = strip->GetOngletParID("notes");
+  survol->Entrer();
+  Enregistrer("onglets", "bande_onglet_survole", strip->grab().toImage());
+  // The hovered tab's menu of sub-objects, under it (one without caption).
+  survol->OuvrirMenu(survol->mapToGlobal(survol->rect().center()));
+  QApplication::processEvents();
+  QImage image(620, 130, QImage::Format_ARGB32);
+  image.fill(EnQColor(Fond()));
+  {
+    QPainter p(&image);
+    p.drawImage(0, 0, strip->grab().toImage().scaled(620, 30));
+    if (QMenu* menu = survol->Menu())
+      p.drawImage(survol->x(), 30, menu->grab().toImage().scaled(menu->size()));
+  }
+  Enregistrer("onglets", "bande_menu_sous_objets", image);
+  if (QMenu* menu = survol->Menu()) menu->close();
+  QApplication::processEvents();
+  survol->Quitter();
+  TUTabTimer::Instance().Arreter();
+  // Narrow: every tab but the current one shrunk.
+  strip->setGeometry(0, 0, 300, 30);
+  QApplication::processEvents();
+  Enregistrer("onglets", "bande_etroite", strip->grab().toImage());
+  fenetre.hide();
+}
+
 void FiltrerMessages(QtMsgType AType, const QMessageLogContext&, const QString& AMessage)
 {
   if (AMessage.startsWith(QStringLiteral("This plugin does not support"))) return;
@@ -3073,6 +3139,7 @@ int Rendre(int AArgc, char** AArgv, const std::string& AEchelle)
     PagesSelectionRegroupement();
     PagesWidgetsMessages();
     PagesWidgetsSaisiesEnPlace();
+    PagesOngletsAffichage();
   }
   std::printf("galerie : %d images à l'échelle %s dans %s\n", g_pages, AEchelle.c_str(), g_sortie.c_str());
   return 0;

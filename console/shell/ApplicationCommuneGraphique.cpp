@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "console/framework/Debug_IntercepteurAssert.h"
+#include "console/framework/I_MonsieurFiche.h"
 #include "console/html/correction/FicheCP_SpellRichEdit.h"
 #include "console/html/correction/I_SpellRichEditDialog.h"
 #include "console/framework/InformationApplicationConsole.h"
@@ -31,6 +32,20 @@ TRef<IInformationApplication> InformationOuConsole(IInformationApplication* AInf
 {
   return AInformation ? TRef<IInformationApplication>(AInformation) : CreerInformationApplicationConsole();
 }
+
+// The help-message service until the JSON message panel is linked in: no message has a
+// title and none is shown, so title panels offer their help button without a text.
+class TMonsieurFicheSansPanneau : public TObjetInterfacable, public virtual IMonsieurFiche
+{
+  KV_CLASSE(TMonsieurFicheSansPanneau, TObjetInterfacable)
+  KV_INTERFACES(IMonsieurFiche)
+  TMonsieurFicheSansPanneau() : TObjetInterfacable(true) {}
+  std::int32_t Afficher(const std::string&) override { return 0; }
+  std::string GetTitre(const std::string&) override { return {}; }
+  std::int32_t AfficherMessage(const std::string& ANomMessage) override { return Afficher(ANomMessage); }
+  std::string GetTitreMessage(const std::string& ANomMessage) override { return GetTitre(ANomMessage); }
+};
+KV_CLASSE_IMPL(TMonsieurFicheSansPanneau)
 }  // namespace
 
 TApplicationCommuneGraphique::TApplicationCommuneGraphique(IInformationApplication* AInformation)
@@ -63,11 +78,14 @@ void TApplicationCommuneGraphique::Initialiser()
   // The spell-checking edits check, and their advanced corrector has its dialog.
   SetCorrectionOrthographiqueAutorisee(true);
   SetInstanciateurDialogueCorrection(NouveauRef<TInstanciateurRichEditDialog>());
+  // Title panels given a message name show their help button through it.
+  AjouterExtension(IMonsieurFiche::IID, NouveauRef<TMonsieurFicheSansPanneau>());
 }
 
 void TApplicationCommuneGraphique::Finaliser()
 {
   FFormes.clear();
+  SupprimerExtension(IMonsieurFiche::IID);
   SetInstanciateurDialogueCorrection(nullptr);
   SetCorrectionOrthographiqueAutorisee(false);
   Ecran::DefinirFormePrincipale(nullptr);

@@ -35,7 +35,7 @@ TRect TFormePrincipaleConsole::RectLibelle() const
 
 void TFormePrincipaleConsole::changeEvent(QEvent* AEvenement)
 {
-  TKVSkinForm::changeEvent(AEvenement);
+  TKVFenetrePrincipaleCommune::changeEvent(AEvenement);
   // The window's title is the application's name: the band and the frame show it.
   if (AEvenement->type() == QEvent::WindowTitleChange)
   {

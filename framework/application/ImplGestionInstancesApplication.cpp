@@ -2,6 +2,10 @@
 
 #include "framework/application/VerrousNommes.h"
 #include "framework/core/Format.h"
+#include "framework/core/SystemeHote.h"
+#include "platform/core/Fichiers.h"
+
+#include <zlib.h>
 
 KV_CLASSE_IMPL(TGestionInstancesApplication)
 
@@ -14,9 +18,12 @@ TGestionInstancesApplication::TGestionInstancesApplication(IInformationApplicati
                                                TypeVersion(AInformation->Version(), ANombreNumeros).EnChaine("."),
                                                AContexte ? AContexte->Identifiant() : std::string()});
   FNomSemaphore = Format("%s\\%s%s", {AGlobal ? "Global" : "Local", base, ASuffixe});
-  // The broadcast message of the desktop has no counterpart here: a running copy is
-  // told apart by its lock only.
-  FMessageDiffusion = 0;
+  // A refused launch asks the running copies of the same executable to come forward;
+  // the id stands for that message (its receivers register under the same name).
+  FActivation = DecrireMessageInterProcessus(Fichiers::CheminExecutable(), OIP_Activation);
+  const auto crc = ::crc32(0L, reinterpret_cast<const Bytef*>(FActivation.Nom.data()),
+                           static_cast<uInt>(FActivation.Nom.size()));
+  FMessageDiffusion = 0xC000u + static_cast<std::uint32_t>(crc % 0x4000u);
 }
 
 TGestionInstancesApplication::~TGestionInstancesApplication() = default;
@@ -52,10 +59,12 @@ bool TGestionInstancesApplication::InstanceExiste(std::int32_t ANombreMax)
   return false;
 }
 
-bool TGestionInstancesApplication::Verifier(std::int32_t ANombreMax, std::string& AMessage, bool)
+bool TGestionInstancesApplication::Verifier(std::int32_t ANombreMax, std::string& AMessage, bool ADiffuser)
 {
   AMessage.clear();
   if (Reserver(ANombreMax)) return true;
+  // Only the copies of the same session come forward: another desktop's is left alone.
+  if (ADiffuser) DiffuserMessageInterProcessus(FActivation, true);
   AMessage = ANombreMax == 1 ? LoadResString(ImplGestionInstancesApplication_RS_MessageDeuxiemeLancement)
                              : Format(LoadResString(ImplGestionInstancesApplication_RS_MessageNiemeLancement),
                                       {ANombreMax});

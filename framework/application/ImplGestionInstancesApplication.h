@@ -8,6 +8,7 @@
 
 #include "framework/application/I_InformationApplication.h"
 #include "framework/core/ObjetInterfacable.h"
+#include "framework/core/SystemeHote.h"
 
 class TVerrouNomme;
 
@@ -21,9 +22,11 @@ class IGestionInstancesApplication : public virtual IInterface
 public:
   KV_INTERFACE("{F8D63F24-72CB-4558-9E87-E9A09D0FEA02}")
   virtual std::string NomSemaphore() = 0;
+  // The id of the activation message a refused launch broadcasts (0: none).
   virtual std::uint32_t MessageDiffusion() = 0;
   // Takes the first free of ANombreMax names and keeps it while the object lives.
   virtual bool Reserver(std::int32_t ANombreMax) = 0;
+  // ADiffuser: a refused launch asks the running copies of its session to come forward.
   virtual bool Verifier(std::int32_t ANombreMax, std::string& AMessage, bool ADiffuser) = 0;
   virtual bool InstanceExiste(std::int32_t ANombreMax) = 0;
 };
@@ -48,5 +51,6 @@ private:
 
   std::string FNomSemaphore;
   std::uint32_t FMessageDiffusion = 0;
+  TMessageInterProcessus FActivation;
   std::unique_ptr<TVerrouNomme> FSemaphore;
 };

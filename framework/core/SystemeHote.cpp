@@ -260,19 +260,39 @@ std::string LienExe(pid_t APid)
 }
 }  // namespace
 
-TMessageInterProcessus EnregistrerMessageInterProcessus(const std::string& AExecutable,
-                                                        TypeOperationInterProcessus AOperation)
+int SignalMessageInterProcessus(TypeOperationInterProcessus AOperation)
+{
+  return AOperation == OIP_Activation ? SIGUSR1 : SIGTERM;
+}
+
+TMessageInterProcessus DecrireMessageInterProcessus(const std::string& AExecutable,
+                                                    TypeOperationInterProcessus AOperation)
 {
   TMessageInterProcessus m;
   m.Executable = AExecutable;
+  m.Operation = AOperation;
   m.Nom = Format("%s#%s", {MinusculesLocale(AExecutable), NomValeurEnum(AOperation)});
   m.Dossier = DossierMessages(m.Nom);
+  return m;
+}
+
+TMessageInterProcessus EnregistrerMessageInterProcessus(const std::string& AExecutable,
+                                                        TypeOperationInterProcessus AOperation)
+{
+  TMessageInterProcessus m = DecrireMessageInterProcessus(AExecutable, AOperation);
   if (Fichiers::CreerDossiers(m.Dossier))
   {
     ::chmod(m.Dossier.c_str(), 0700);
     std::ofstream(TPath::Combine({m.Dossier, std::to_string(::getpid())})) << m.Nom << '\n';
   }
   return m;
+}
+
+void RetirerMessageInterProcessus(const TMessageInterProcessus& AMessage)
+{
+  if (AMessage.Dossier.empty()) return;
+  const std::string fichier = TPath::Combine({AMessage.Dossier, std::to_string(::getpid())});
+  ::unlink(fichier.c_str());
 }
 
 std::int32_t DiffuserMessageInterProcessus(const TMessageInterProcessus& AMessage, bool AAvecSession)
@@ -299,7 +319,10 @@ std::int32_t DiffuserMessageInterProcessus(const TMessageInterProcessus& AMessag
     }
     if (s.st_uid != ::geteuid() || LienExe(static_cast<pid_t>(pid)) != AMessage.Executable) continue;
     if (AAvecSession && ::getsid(static_cast<pid_t>(pid)) != session) continue;
-    if (::kill(static_cast<pid_t>(pid), SIGTERM) == 0) ++n;
+    // The session goes with the signal, so that a receiver can still tell it once we are gone.
+    union sigval valeur = {};
+    valeur.sival_int = static_cast<int>(session);
+    if (::sigqueue(static_cast<pid_t>(pid), SignalMessageInterProcessus(AMessage.Operation), valeur) == 0) ++n;
   }
   return n;
 }

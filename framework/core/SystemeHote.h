@@ -120,7 +120,7 @@ public:
   static bool LeDisqueEstPret(const std::string& AChemin, std::string* AMessage, bool AEstUnLecteur);
 };
 
-KV_ENUM(TypeOperationInterProcessus, std::uint8_t, OIP_ArretDemande)
+KV_ENUM(TypeOperationInterProcessus, std::uint8_t, OIP_ArretDemande, OIP_Activation)
 
 // A message between copies of one program: a folder of the runtime folder holding
 // one pid file per copy that listens to it.
@@ -129,12 +129,21 @@ struct TMessageInterProcessus
   std::string Nom;          // "<executable lower-cased>#<operation>"
   std::string Executable;
   std::string Dossier;
+  TypeOperationInterProcessus Operation = OIP_ArretDemande;
 };
-// Registers this process as a receiver of the message (SIGTERM is its delivery).
+// The signal that delivers an operation: SIGTERM for a stop, SIGUSR1 for an activation.
+int SignalMessageInterProcessus(TypeOperationInterProcessus AOperation);
+// The message without registering this process as one of its receivers (for senders).
+TMessageInterProcessus DecrireMessageInterProcessus(const std::string& AExecutable,
+                                                    TypeOperationInterProcessus AOperation);
+// Registers this process as a receiver of the message (its signal is the delivery).
 TMessageInterProcessus EnregistrerMessageInterProcessus(const std::string& AExecutable,
                                                         TypeOperationInterProcessus AOperation);
-// Sends SIGTERM to the other registered copies that run the same executable under the
-// same user (and, with AAvecSession, in the same session); returns how many were signalled.
+// Removes this process's pid file from the message's folder.
+void RetirerMessageInterProcessus(const TMessageInterProcessus& AMessage);
+// Sends the operation's signal to the other registered copies that run the same executable
+// under the same user (and, with AAvecSession, in the same session); returns how many were
+// signalled.
 std::int32_t DiffuserMessageInterProcessus(const TMessageInterProcessus& AMessage, bool AAvecSession);
 
 // String values of the registry (Registre.h). The current user's hive and the

@@ -14,6 +14,8 @@
 #include "console/framework/InformationApplicationConsole.h"
 #include "console/framework/UtilitaireUlv_Duree.h"
 #include "console/shell/ApplicationCommuneGraphique.h"
+#include "console/forms/KVFenetrePrincipaleCommune.h"
+#include "console/framework/I_MonsieurFiche.h"
 #include "console/shell/FormePrincipaleConsole.h"
 #include "console/ui/panels/KVFrame.h"
 #include "console/ui/panels/KVPanelTitre.h"
@@ -85,6 +87,9 @@ protected:
     bool IntercepteurAssert = false;
     bool CorrectionAutorisee = false;
     bool InstanciateurCorrection = false;
+    bool MonsieurFiche = false;
+    bool FenetreCommune = false;
+    std::uint32_t MessageArret = 0;
   };
 
   // Runs the application; once its main window is up, looks at it and closes it.
@@ -138,6 +143,12 @@ protected:
       vu.IntercepteurAssert = IntercepteurAssertInstalle();
       vu.CorrectionAutorisee = CorrectionOrthographiqueAutorisee();
       vu.InstanciateurCorrection = InstanciateurDialogueCorrection() != nullptr;
+      vu.MonsieurFiche = TSingletonDictionnaireExtensions::Connait(IMonsieurFiche::IID);
+      if (auto* commune = dynamic_cast<TKVFenetrePrincipaleCommune*>(forme))
+      {
+        vu.FenetreCommune = true;
+        vu.MessageArret = commune->MessageArret();
+      }
       if (TGraphic* coche = GetImageFromCache("CocheVerte")) vu.LargeurCoche = coche->Width();
       vu.PoliceConnue = QFontDatabase::families().contains(QStringLiteral("Vantor-Font"));
       if (TRef<IOutilDuree> outil = TSingletonDictionnaireExtensions::GetExtension<IOutilDuree>())
@@ -218,6 +229,12 @@ TEST_F(ApplicationGraphique, FenetrePrincipaleHabilleeEtFermetureTermine)
   EXPECT_TRUE(vu.InstanciateurCorrection);
   EXPECT_FALSE(CorrectionOrthographiqueAutorisee());
   EXPECT_EQ(InstanciateurDialogueCorrection(), nullptr);
+  // The help-message service answers while it runs; the main window has the common base
+  // and listens to its sister copies' stop requests.
+  EXPECT_TRUE(vu.MonsieurFiche);
+  EXPECT_FALSE(TSingletonDictionnaireExtensions::Connait(IMonsieurFiche::IID));
+  EXPECT_TRUE(vu.FenetreCommune);
+  EXPECT_NE(vu.MessageArret, 0u);
 }
 
 TEST_F(ApplicationGraphique, PoliceDePictogrammesEtCacheDImages)

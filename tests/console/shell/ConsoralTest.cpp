@@ -17,6 +17,7 @@
 
 #include "console/framework/InformationApplicationConsole.h"
 #include "framework/application/I_InformationApplication.h"
+#include "framework/core/SystemeHote.h"
 #include "tests/console/ServeurXvfb.h"
 #include "tests/framework/application/EnvironnementIsole.h"
 #include "tests/framework/application/ProcessusLance.h"
@@ -100,6 +101,23 @@ TEST_F(Consoral, SigtermFermeCommeLaCaseDeFermeture)
   Processus p = Lancer({}, HORS_ECRAN);
   ASSERT_TRUE(AttendreGestionSigterm(p.Pid));
   ::kill(p.Pid, SIGTERM);
+  std::string sortie;
+  EXPECT_EQ(Attendre(p, &sortie), 0) << sortie;
+}
+
+// A sister copy's stop request (the same executable, user and session) ends the console
+// as SIGTERM does; the request names the program, so this test can send it.
+TEST_F(Consoral, DemandeDArretDUneCopieSoeur)
+{
+  Processus p = Lancer({}, HORS_ECRAN);
+  ASSERT_TRUE(AttendreGestionSigterm(p.Pid));
+  const TMessageInterProcessus m =
+      DecrireMessageInterProcessus(std::filesystem::canonical(KV_CONSORAL).string(), OIP_ArretDemande);
+  // Registered once the main window exists, a moment after the signals are caught.
+  const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  while (!std::filesystem::exists(m.Dossier + "/" + std::to_string(p.Pid)) && std::chrono::steady_clock::now() < limite)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(DiffuserMessageInterProcessus(m, true), 1);
   std::string sortie;
   EXPECT_EQ(Attendre(p, &sortie), 0) << sortie;
 }
