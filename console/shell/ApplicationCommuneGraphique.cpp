@@ -18,6 +18,7 @@
 #include "console/ui/html/KVHint.h"
 #include "console/ui/skin/I_GestionSkin.h"
 #include "console/ui/skin/ImplGestionSkin.h"
+#include "console/widgets/ImplMonsieurFiche.h"
 #include "framework/application/I_InformationApplication.h"
 #include "framework/application/OptionsWrapper.h"
 #include "platform/core/BoucleEvenements.h"
@@ -32,20 +33,6 @@ TRef<IInformationApplication> InformationOuConsole(IInformationApplication* AInf
 {
   return AInformation ? TRef<IInformationApplication>(AInformation) : CreerInformationApplicationConsole();
 }
-
-// The help-message service until the JSON message panel is linked in: no message has a
-// title and none is shown, so title panels offer their help button without a text.
-class TMonsieurFicheSansPanneau : public TObjetInterfacable, public virtual IMonsieurFiche
-{
-  KV_CLASSE(TMonsieurFicheSansPanneau, TObjetInterfacable)
-  KV_INTERFACES(IMonsieurFiche)
-  TMonsieurFicheSansPanneau() : TObjetInterfacable(true) {}
-  std::int32_t Afficher(const std::string&) override { return 0; }
-  std::string GetTitre(const std::string&) override { return {}; }
-  std::int32_t AfficherMessage(const std::string& ANomMessage) override { return Afficher(ANomMessage); }
-  std::string GetTitreMessage(const std::string& ANomMessage) override { return GetTitre(ANomMessage); }
-};
-KV_CLASSE_IMPL(TMonsieurFicheSansPanneau)
 }  // namespace
 
 TApplicationCommuneGraphique::TApplicationCommuneGraphique(IInformationApplication* AInformation)
@@ -79,7 +66,7 @@ void TApplicationCommuneGraphique::Initialiser()
   SetCorrectionOrthographiqueAutorisee(true);
   SetInstanciateurDialogueCorrection(NouveauRef<TInstanciateurRichEditDialog>());
   // Title panels given a message name show their help button through it.
-  AjouterExtension(IMonsieurFiche::IID, NouveauRef<TMonsieurFicheSansPanneau>());
+  AjouterExtension(IMonsieurFiche::IID, NouveauRef<TMonsieurFiche>());
 }
 
 void TApplicationCommuneGraphique::Finaliser()
