@@ -2871,6 +2871,27 @@ void PagesSelection()
   TSingletonDictionnaireExtensions::SupprimerExtension(IGestionCacheImages::IID);
 }
 
+// --- selection: the grouping band above the list ---------------------------------------
+void PagesSelectionRegroupement()
+{
+  using namespace galerie_selection;
+  TRef<TGestionCacheImages> cache = NouveauRef<TGestionCacheImages>();
+  TSingletonDictionnaireExtensions::AjouterExtension(IGestionCacheImages::IID, cache);
+  QWidget fenetre;
+  fenetre.resize(ScaleToDPI(380), ScaleToDPI(260));
+  TPossede<TContenuGalerie> contenu(Nouveau<TContenuGalerie>());
+  auto* liste = new TListeSelec(&fenetre, nullptr);
+  liste->setGeometry(0, 0, fenetre.width(), fenetre.height());
+  liste->SetAlign(alClient);
+  liste->DefinirColonnes({0, 1}, {30, 12});
+  liste->SetChoixRegroupement({"Aucun", "Classe", "Option"}, 1, nullptr);
+  liste->Charger(contenu.get(), OptionsListeSelec::ColonneCoche);
+  liste->ListeChoix()->MettreAJourLibelles();
+  Enregistrer("selection", "liste_regroupement", Capturer(fenetre));
+  delete liste;
+  TSingletonDictionnaireExtensions::SupprimerExtension(IGestionCacheImages::IID);
+}
+
 void FiltrerMessages(QtMsgType AType, const QMessageLogContext&, const QString& AMessage)
 {
   if (AMessage.startsWith(QStringLiteral("This plugin does not support"))) return;
@@ -2928,6 +2949,7 @@ int Rendre(int AArgc, char** AArgv, const std::string& AEchelle)
     PagesCorrection();
     PagesSelection();
     PagesSelectionFiche();
+    PagesSelectionRegroupement();
   }
   std::printf("galerie : %d images à l'échelle %s dans %s\n", g_pages, AEchelle.c_str(), g_sortie.c_str());
   return 0;

@@ -117,7 +117,7 @@ void TListeSelec::Disposer()
 {
   // The grouping band on top when it shows, the list under it over the rest.
   std::int32_t haut = 0;
-  if (FPanelTri->isVisible())
+  if (!FPanelTri->isHidden())
   {
     const std::int32_t h = std::max(FComboBoxTri->sizeHint().height(), FLabelPar->height() + 3);
     FPanelTri->setGeometry(0, 0, width(), h);

@@ -2,6 +2,7 @@
 // title rows' heights, the captions under the list, the grouping combo, resizing,
 // scrolling and the lazy controls over cells, and the pointer filters.
 #include <QEvent>
+#include <QFontMetrics>
 #include <QObject>
 #include <QTimer>
 
@@ -211,6 +212,16 @@ void TListeSelec::Redimensionner(std::int32_t AHauteur)
 void TListeSelec::ListeChoixResize(TObject*)
 {
   if (!FControlesParesseux.empty()) LibererControlesParesseux();
+  if (FComboBoxTri->count() > 0)
+  {
+    // The grouping combo as wide as its widest item, within the list's width.
+    const QFontMetrics fm(FComboBoxTri->font());
+    std::int32_t large = 0;
+    for (int i = 0; i < FComboBoxTri->count(); ++i) large = std::max(large, static_cast<std::int32_t>(fm.horizontalAdvance(FComboBoxTri->itemText(i))));
+    large += FComboBoxTri->sizeHint().width() - fm.horizontalAdvance(FComboBoxTri->currentText());
+    const std::int32_t w = std::min(FListeChoix->width() - FComboBoxTri->x(), large);
+    if (w > 0) FComboBoxTri->resize(w, FComboBoxTri->height());
+  }
   if (FEnRedimensionnement) return;
   // The frame's new width is spread over its columns once it is loaded and shown.
   if (FContenu && isVisible() && !AOption(OptionsListeSelec::LargeursPropres))

@@ -146,15 +146,6 @@ void TypeOptionsAffichageTitre::AfficherCoche(TypeCocheSelec AEtatCoche)
 
 namespace
 {
-// A cell edited in place: an editable column of a frame that edits cells, not read only.
-bool CelluleEditable(TListeSelec& f, std::int32_t AColonne, std::int32_t ALigne)
-{
-  const auto& e = f.ColonnesEditables();
-  return f.AOption(OptionsListeSelec::EditionCellules) && !f.AOption(OptionsListeSelec::LectureSeule) &&
-         std::find(e.begin(), e.end(), AColonne) != e.end() && f.Contenu() &&
-         !f.Contenu()->EstLectureSeule(&f, AColonne, ALigne);
-}
-
 bool PictoVide(const TypeInfoChar& APicto)
 {
   return APicto.FCodeChar == 0 && APicto.FVantorString.empty();
@@ -445,7 +436,7 @@ void TInfoColonneListeSelec::DessinerCellule(std::int32_t ACol, std::int32_t ARo
   std::int32_t col = ACol;
   if (!f.EstLigneCreation(L))
   {
-    o.EstEditable = !AState.Contient(gdNotEditable) && CelluleEditable(f, FColContenu, L);
+    o.EstEditable = !AState.Contient(gdNotEditable) && f.EstCelluleEditable(FColContenu, L);
     peindre = p->GetOptionsAffichageCellule(&f, FColContenu, L, o);
     rect = RectangleFusionne(o, ARow, ARect, col);
     if (rect.Left != ARect.Left || rect.Right != ARect.Right || rect.Top != ARect.Top || rect.Bottom != ARect.Bottom)
@@ -527,7 +518,7 @@ bool TInfoColonneListeSelec::CompleterInfosCumul(std::uint32_t ANumero, TypeInfo
   const TypeDessinCumul dessin = AInfosCumul.DessinCumul;
   AInfosCumul = o.InfosCumul;
   AInfosCumul.DessinCumul = dessin == dcLigneCustom || dessin == dcCustom ? dessin : AInfosCumul.DessinCumul;
-  if (o.EstEditable || CelluleEditable(f, FColContenu, L)) AInfosCumul.OptionsCumul.Inclure(ocEditable);
+  if (o.EstEditable || f.EstCelluleEditable(FColContenu, L)) AInfosCumul.OptionsCumul.Inclure(ocEditable);
   if (AInfosCumul.DessinCumul == dcLigne && !o.FusionLigneEntiere) AInfosCumul.DessinCumul = dcLigneCustom;
   ASpecialiserCell = o.SpecialiserCell;
   if (AInfosCumul.DessinCumul != dcLigneCustom && AInfosCumul.DessinCumul != dcCustom)
@@ -567,7 +558,7 @@ void TInfoColonneListeSelec::DessinerCumulPersonnalise(std::uint32_t ANumero, co
   TypeOptionsAffichageCellule o(&g, L, false);
   if (AInfosCumul.AvecCouleurs) o.InitCumul(AInfosCumul.FLevel, true);
   o.SetEstSelectionne(AState.Contient(gdSelected));
-  o.EstEditable = !AState.Contient(gdNotEditable) && CelluleEditable(f, FColContenu, L);
+  o.EstEditable = !AState.Contient(gdNotEditable) && f.EstCelluleEditable(FColContenu, L);
   if (!p->GetOptionsAffichageCellule(&f, FColContenu, L, o)) return;
   TRect r = ACellRect;
   if (AInfosCumul.DessinCumul == dcLigne || AInfosCumul.DessinCumul == dcLigneCustom || o.FusionLigneEntiere)

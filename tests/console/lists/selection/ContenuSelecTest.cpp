@@ -8,7 +8,7 @@ namespace
 {
 using namespace contenu_essai;
 
-class TContenuMinimal : public TContenuSelec
+class TContenuDefauts : public TContenuSelec
 {
 public:
   std::int32_t Nombre = 6;
@@ -21,23 +21,23 @@ public:
   }
 };
 
-struct TFenetreMinimale
+struct TFenetreDefauts
 {
   QWidget Fenetre;
   TListeSelec* Liste = new TListeSelec(&Fenetre, nullptr);
-  TPossede<TContenuMinimal> Contenu{Nouveau<TContenuMinimal>()};
-  explicit TFenetreMinimale(std::uint32_t AOptions)
+  TPossede<TContenuDefauts> Contenu{Nouveau<TContenuDefauts>()};
+  explicit TFenetreDefauts(std::uint32_t AOptions)
   {
     Liste->resize(300, 200);
     EXPECT_TRUE(Liste->Charger(Contenu.get(), AOptions));
   }
-  ~TFenetreMinimale() { delete Liste; }
+  ~TFenetreDefauts() { delete Liste; }
 };
 
 TEST(ContenuSelec, UnContenuMinimalALesCochesLibresEtNeSupprimeRien)
 {
-  TFenetreMinimale f(OptionsListeSelec::ColonneCoche);
-  TContenuMinimal& c = *f.Contenu;
+  TFenetreDefauts f(OptionsListeSelec::ColonneCoche);
+  TContenuDefauts& c = *f.Contenu;
   TListeSelec* l = f.Liste;
   for (std::int32_t i = 0; i < c.Nombre; ++i)
   {
@@ -85,14 +85,14 @@ TEST(ContenuSelec, SuppressionOfferteSelonLesOptions)
                         Cas{OptionsListeSelec::BoutonCrayon, false}})
   {
     SCOPED_TRACE(testing::Message() << std::hex << cas.Options);
-    TFenetreMinimale f(cas.Options);
+    TFenetreDefauts f(cas.Options);
     std::string message = "ancien";
     EXPECT_EQ(f.Contenu->EstSupprimable(f.Liste, {0}, message), cas.Supprimable);
     EXPECT_TRUE(message.empty());
   }
 }
 
-class TContenuTextes : public TContenuMinimal
+class TContenuTextesDefauts : public TContenuDefauts
 {
 public:
   std::string GetTexteCellule(TListeSelec*, std::int32_t AColonne, std::int32_t ALigne) override
@@ -109,7 +109,7 @@ TEST(ContenuSelec, BullesEtRechercheParDefaut)
 {
   QWidget fenetre;
   TListeSelec* l = new TListeSelec(&fenetre, nullptr);
-  TPossede<TContenuTextes> c(Nouveau<TContenuTextes>());
+  TPossede<TContenuTextesDefauts> c(Nouveau<TContenuTextesDefauts>());
   bool afficher = true;
   EXPECT_EQ(c->GetHint(l, -1, 2, afficher), "");
   EXPECT_FALSE(afficher);

@@ -173,7 +173,11 @@ TEST(FicheSelecX, AncreEnBasADroite)
   for (const TCas& c : {TCas{"large", 900, 300, true}, TCas{"haute", 300, 800, false}})
   {
     TFiche f(ancre);
-    f.Fiche->SurDimensionnement(f.Fiche->ListeSelec(), c.Largeur, c.Hauteur);
+    // The frame asks for its size on loading: its columns and lines give it.
+    f.Fiche->ListeSelec()->DefinirColonnes({0, 1}, {-(c.Largeur - 40), -10});
+    f.Fiche->ListeSelec()->SetNbLignesAfficheesMax(c.Hauteur / 20);
+    // The form keeps the list's current height (HauteurCourante).
+    f.Fiche->ListeSelec()->resize(c.Largeur, c.Hauteur);
     QRect g;
     const TModalResult r = f.Executer(OptionsSelec::HauteurCourante, OptionsListeSelec::ColonneCoche, [&] {
       g = f.Fiche->frameGeometry();

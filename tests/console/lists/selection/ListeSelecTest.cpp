@@ -27,7 +27,7 @@ TEST(ListeSelec, ChargeLesLignesDuContenuDansLaGrille)
   EXPECT_EQ(f.G().LigneEnNumero(f.Liste->GetRangDansListe(9999)), f.Contenu->Numeros[9999]);
 }
 
-struct CasRangees
+struct CasRangeesFixes
 {
   std::vector<double> Titres;
   std::uint32_t Options;
@@ -36,7 +36,7 @@ struct CasRangees
 
 TEST(ListeSelec, RangeesFixesEtCorrespondanceLigneRangee)
 {
-  const CasRangees cas[] = {
+  const CasRangeesFixes cas[] = {
       {{}, 0, 0},
       {{}, OptionsListeSelec::LigneCreation, 1},
       {{1.0}, OptionsListeSelec::LigneCreation, 2},
@@ -395,5 +395,14 @@ TEST(ListeSelec, ChoixDeRegroupement)
   EXPECT_GE(f.Liste->ListeChoix()->y(), f.Liste->PanelTri()->height());
   // Filling the combo is not the user's choice.
   EXPECT_TRUE(choix.empty());
+
+  // Laid out before its window shows too (a picture taken offscreen).
+  QWidget cachee;
+  TListeSelec* l = new TListeSelec(&cachee, nullptr);
+  l->resize(300, 200);
+  l->SetChoixRegroupement({"Aucun", "Classe"}, 0, nullptr);
+  EXPECT_GT(l->ListeChoix()->y(), 0);
+  EXPECT_EQ(l->ListeChoix()->y(), l->PanelTri()->height());
+  delete l;
 }
 }  // namespace
