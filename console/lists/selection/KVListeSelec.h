@@ -316,6 +316,12 @@ class TInfoColonneListeSelec : public TAbstractInfoColonne
   TRect RectangleFusionne(const TypeOptionsAffichageCellule& AOptions, std::int32_t ARow, const TRect& ARect,
                           std::int32_t& ACol);
 
+  // ---- Editing (KVListeSelecActions.cpp) ----
+  // The grid's in-place edition of a cell: the frame edits it (the creation line creates);
+  // when the provider hands the next line back the grid goes on down the column.
+  void AppliquerProcedureEdition(std::int32_t ACol, std::int32_t ARow, TypeToucheDeValidation& AKind,
+                                 bool& AContinue) override;
+
 private:
   TListeSelec* FListeSelec;
   std::int32_t FColContenu;
@@ -558,6 +564,7 @@ private:
   void EchangerEtatsCoches(std::int32_t ALigne1, std::int32_t ALigne2);
   bool ReordonnementParGlisser() const;
   bool FSelectionProgrammee = false;
+  bool FDansProcedureEdition = false;
   TPoint FPointDernierAppui{-1, -1};
 
 public:

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <utility>
 
 #include "console/lists/selection/KVListeSelec.h"
 #include "console/html/KVDrawHTML.h"
@@ -149,9 +150,12 @@ void TListeSelec::EditerCelluleEnPlace(TListCoord ACellule, bool& AToucheFinale,
   const TRect rect = GetRectCelluleEcran(colonne, ligne);
   if (EstLigneCreation(ligne))
   {
+    // The grid counts its own procedure as an edition: the creation runs inside it.
+    const bool avant = std::exchange(FDansProcedureEdition, true);
     while (CreerLigne() && AOption(CreationRepetee))
     {
     }
+    FDansProcedureEdition = avant;
     return;
   }
   for (;;)
@@ -174,6 +178,21 @@ void TListeSelec::EditerCelluleEnPlace(TListCoord ACellule, bool& AToucheFinale,
   if (FListeChoix->Grille().EnEdition())
     FValidationDoubleClic = !AContinuerEdition && !AOption(SansSelectionParClic);
   NotifierChangementCoche(true);
+}
+
+void TInfoColonneListeSelec::AppliquerProcedureEdition(std::int32_t ACol, std::int32_t ARow, TypeToucheDeValidation& AKind,
+                                                       bool& AContinue)
+{
+  AContinue = false;
+  if (FColContenu == -1 && !FListeSelec->EstLigneCreation(FListeSelec->GetLigneDeRang(ARow))) return;
+  bool toucheFinale = false, continuer = false;
+  FListeSelec->EditerCelluleEnPlace(TListCoord{ACol, ARow}, toucheFinale, continuer);
+  if (continuer)
+  {
+    // The same column of the next line.
+    AKind = tvFlecheBas;
+    AContinue = true;
+  }
 }
 
 std::int32_t TListeSelec::EditerColonnes(TypeModeEditionSelec AMode, std::int32_t ALigne,
@@ -251,7 +270,7 @@ void TListeSelec::BoutonCrayonClick(TObject*)
 bool TListeSelec::CreerLigne()
 {
   using namespace OptionsListeSelec;
-  if (!FContenu || FListeChoix->Grille().EnEdition()) return false;
+  if (!FContenu || (FListeChoix->Grille().EnEdition() && !FDansProcedureEdition)) return false;
   if (AOption(ColonneCoche) && !FSelectionPilotee && !FListeChoix->Grille().LignesSelectionnees().empty())
   {
     std::vector<std::int32_t> lignes;

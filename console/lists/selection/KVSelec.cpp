@@ -275,6 +275,10 @@ void TKVSelec::AvantAffichage()
   SetClientHeight(h + ExtraV());
   FListeSuitPanneau = true;
   Disposer();
+  if (Resizeable())
+    // Never narrower than the buttons or the grouping combo, nor lower than the list's minimum.
+    setMinimumSize(std::max(LargeurBoutons(), FListe->LargeurRegroupement()) + LargeurHorsListe(),
+                   FListe->HauteurMin() + HauteurHorsListe());
   AjusterDansZoneTravail(hauteurAvant);
   PlacerAupresAncre();
 }
