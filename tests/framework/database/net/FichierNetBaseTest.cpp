@@ -20,10 +20,6 @@
 #include "tests/framework/database/net/BaseFichierTemoin.h"
 #include "tests/framework/database/net/DetenteurFichier.h"
 
-// The helpers of this file in a namespace of their own: it shares its unit with its neighbours.
-namespace fichier_net_base_test
-{
-
 using namespace bft;
 
 namespace
@@ -1037,4 +1033,3 @@ TEST(FichierNetBase, CopiesEnvoiPartielEtOrdre)
   base->NetMembres.reset();
   EXPECT_EQ(base->Fichier->NetDonneesSuivies().size(), 1u);
 }
-}  // namespace fichier_net_base_test

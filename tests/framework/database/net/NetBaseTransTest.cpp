@@ -14,10 +14,6 @@ namespace btt
 KV_CLASSE_IMPL(TParametresEcole)
 }
 
-// The helpers of this file in a namespace of their own: it shares its unit with its neighbours.
-namespace net_base_trans_test
-{
-
 namespace
 {
 using namespace btt;
@@ -577,4 +573,3 @@ TEST(NetBaseTrans, RapportDeNumerosParIdents)
   g->SetContexte(b.Base->ContexteSerialisation().get());
   EXPECT_THROW(relu.Deserialiser(g.get(), TFSTout::Classe()), EExceptionArticleInexistant);
 }
-}  // namespace net_base_trans_test
