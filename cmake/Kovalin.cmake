@@ -48,9 +48,12 @@ function(kv_test name target)
   target_link_libraries(${target} PRIVATE GTest::gtest GTest::gtest_main ${T_DEPS})
   if(KV_UNITE)
     # Test sources share their heavy headers (the test framework, the tables, the
-    # transport) eight to a unit too; a source whose helpers clash with a neighbour's
-    # (same names in unnamed namespaces) is named under HORS_UNITE in its folder's list.
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    # transport): the compiler's time goes to reading them and instantiating their
+    # templates, once a unit, so a folder's sources go 32 to a unit (most folders in one).
+    # A source whose helpers clash with a neighbour's (same names in unnamed namespaces)
+    # keeps its helpers in a namespace of its own; one that cannot is named under
+    # HORS_UNITE in its folder's list.
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 32)
     target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
     foreach(source ${T_HORS_UNITE})
       set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)

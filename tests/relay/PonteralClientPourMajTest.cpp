@@ -21,6 +21,10 @@
 #include "tools/ServiceMiseAJourSimule.h"
 #include "tools/SimulateurServeurPrincipal.h"
 
+// The helpers of this file in a namespace of their own: it shares its unit with its neighbours.
+namespace ponteral_client_pour_maj_test
+{
+
 namespace
 {
 constexpr int DELAI_MS = 10000;
@@ -232,3 +236,4 @@ TEST_F(PonteralClientPourMaj, ServeurDUnAutreProduitOublie)
   EXPECT_EQ(FichierMemorisation(), "");
   EXPECT_FALSE(Demande("InstallerVersion")) << testing::PrintToString(FService->Demandes());
 }
+}  // namespace ponteral_client_pour_maj_test

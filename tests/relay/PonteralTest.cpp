@@ -58,6 +58,10 @@
 #include "tools/SimulateurServeurPrincipal.h"
 #include "tools/ServeurPrincipalSimule.h"
 
+// The helpers of this file in a namespace of their own: it shares its unit with its neighbours.
+namespace ponteral_test
+{
+
 namespace
 {
 constexpr int DELAI_MS = 10000;
@@ -1426,3 +1430,4 @@ TEST_F(PonteralRetablissement, VersionMineureDifferenteLeRelaisReessaie)
   EXPECT_TRUE(AttendreQue([&] { return Entrees("EnEdition") == 1; }, DELAI_MS)) << testing::PrintToString(Etats());
   Arreter();
 }
+}  // namespace ponteral_test

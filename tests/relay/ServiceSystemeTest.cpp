@@ -33,6 +33,10 @@
 #include "tools/LiaisonSimulee.h"
 #include "tools/LoginConsoleEssai.h"
 
+// The helpers of this file in a namespace of their own: it shares its unit with its neighbours.
+namespace service_systeme_test
+{
+
 using namespace essai;
 
 namespace
@@ -209,3 +213,4 @@ TEST_F(ServiceSysteme, DossiersDeSystemdEtConsoleDuGroupeAdministration)
   Console->Service<IServiceAdministrationApplicatifServeur>()->StopperApplication();
   EXPECT_EQ(ProcessusLances::Attendre(relais), 0);
 }
+}  // namespace service_systeme_test

@@ -31,6 +31,10 @@
 #include "tools/SimulateurClient.h"
 #include "tools/SimulateurServeurPrincipal.h"
 
+// The helpers of this file in a namespace of their own: it shares its unit with its neighbours.
+namespace transport_relais_test
+{
+
 namespace
 {
 struct TGardeDelai
@@ -338,3 +342,4 @@ TEST_F(TransportRelais, LienFermeParLeRelaisOublieLeServeurPrincipal)
   ASSERT_TRUE(echo);
   EXPECT_EQ(echo->Echo({4, 5}), (TBytesPair{4, 5}));
 }
+}  // namespace transport_relais_test

@@ -5,6 +5,10 @@
 #include "LocaleEssai.h"
 #include "console/framework/FormateurDuree.h"
 
+// The helpers of this file in a namespace of their own: it shares its unit with its neighbours.
+namespace formateur_duree_test
+{
+
 namespace
 {
 constexpr double Minute = 1.0 / 1440;
@@ -212,3 +216,4 @@ TEST(FormateurDuree, Debogage)
     EXPECT_EQ(f.DureeEnChaine(d), special);
   }
 }
+}  // namespace formateur_duree_test

@@ -7,6 +7,10 @@
 #include "console/framework/UtilitaireUlv_Duree.h"
 #include "framework/core/DictionnaireExtensions.h"
 
+// The helpers of this file in a namespace of their own: it shares its unit with its neighbours.
+namespace outil_duree_test
+{
+
 namespace
 {
 constexpr double Minute = 1.0 / 1440;
@@ -222,3 +226,4 @@ TEST(OutilDuree, RecenseDansLeDictionnaireEtRetire)
   EXPECT_FALSE(dictionnaire.TryGetExtension(apres));
   EXPECT_EQ(o->MinutesEnChaine(30), "0h30") << "a holder keeps its own reference";
 }
+}  // namespace outil_duree_test

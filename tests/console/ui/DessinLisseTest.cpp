@@ -4,6 +4,10 @@
 
 #include "console/ui/draw/KVDessinLisse.h"
 
+// The helpers of this file in a namespace of their own: it shares its unit with its neighbours.
+namespace dessin_lisse_test
+{
+
 namespace
 {
 std::uint32_t Rgb(TBitmap& B, int AX, int AY) { return B.Image().pixel(AX, AY) & 0xFFFFFF; }
@@ -289,3 +293,4 @@ TEST(DessinLisse, FormeRemplieAvecPinceauTransparent)
     EXPECT_EQ(b.Canvas().Brush().Style, bsClear) << c.Nom << " : le pinceau de l'appelant revient";
   }
 }
+}  // namespace dessin_lisse_test

@@ -13,6 +13,10 @@
 #include "framework/peers/ServiceInvocable.h"
 #include "framework/transport/I_Chiffreur.h"
 
+// The helpers of this file in a namespace of their own: it shares its unit with its neighbours.
+namespace intermediaire_service_communication_test
+{
+
 namespace
 {
 constexpr TypeCanal CANAL = 42;
@@ -401,3 +405,4 @@ TEST_F(Canal, Version3MalFormeeFermeLeCanal)
     FInterlocuteur->SetRoutable(false);
   }
 }
+}  // namespace intermediaire_service_communication_test

@@ -20,6 +20,10 @@
 #include "framework/transport/UtilitairesWinsock.h"
 #include "platform/core/BoucleEvenements.h"
 
+// The helpers of this file in a namespace of their own: it shares its unit with its neighbours.
+namespace service_communication_test
+{
+
 namespace
 {
 class TAbonneJournal : public TObjetInterfacable, public virtual IAbonneServiceCommunication
@@ -253,3 +257,4 @@ TEST(ServiceCommunicationArrete, DiffusionImmediateEtIdentifiants)
   EXPECT_EQ(service->NouvelIdentifiant(), INT32_MAX);
   EXPECT_EQ(service->NouvelIdentifiant(), 1);
 }
+}  // namespace service_communication_test

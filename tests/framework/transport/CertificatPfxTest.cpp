@@ -14,6 +14,10 @@
 #include "framework/core/SystemeHote.h"
 #include "framework/transport/CertificatPfx.h"
 
+// The helpers of this file in a namespace of their own: it shares its unit with its neighbours.
+namespace certificat_pfx_test
+{
+
 namespace
 {
 namespace fs = std::filesystem;
@@ -228,3 +232,4 @@ TEST_F(CertificatPfx, CertificatDepuisSesOctets)
     EXPECT_EQ(m.rfind("Impossible de charger le certificat [0x", 0), 0u) << m;
   }
 }
+}  // namespace certificat_pfx_test

@@ -7,6 +7,10 @@
 #include "framework/transport/Certificat.h"
 #include "framework/transport/ExceptionChiffrement.h"
 
+// The helpers of this file in a namespace of their own: it shares its unit with its neighbours.
+namespace certificat_test
+{
+
 namespace
 {
 TBytes Octets(std::string_view s) { return TBytes(s.begin(), s.end()); }
@@ -215,3 +219,4 @@ TEST_F(CertificatOpenssl, EmetteurNumeroDeSerieEtNoms)
   EXPECT_EQ(NomCertificatEnTexte(CERT_ENCODAGE_X509, der, CERT_NOM_X500), "CN=\"Dupont, Jean\", O=Lycée, C=FR");
   EXPECT_THROW(TexteEnNomCertificat(CERT_ENCODAGE_X509, "pas un nom", CERT_NOM_X500), Exception);
 }
+}  // namespace certificat_test

@@ -4,6 +4,10 @@
 #include "framework/transport/ChiffrementKovalin.h"
 #include "framework/transport/NombreAleatoire.h"
 
+// The helpers of this file in a namespace of their own: it shares its unit with its neighbours.
+namespace chiffrement_kovalin_test
+{
+
 namespace
 {
 TBytes Octets(std::string_view s) { return TBytes(s.begin(), s.end()); }
@@ -178,3 +182,4 @@ TEST(NombreAleatoire, GrainesReglables)
   EXPECT_FALSE(lu);
   EXPECT_EQ(DechiffrerChaine(chiffre), "secret");
 }
+}  // namespace chiffrement_kovalin_test

@@ -10,6 +10,10 @@
 #include "framework/transport/ClientHttp.h"
 #include "framework/transport/ExceptionWinhttp.h"
 
+// The helpers of this file in a namespace of their own: it shares its unit with its neighbours.
+namespace client_http_test
+{
+
 namespace
 {
 const char* const IDENTIFIANT_PROXY = "eleve";
@@ -405,3 +409,4 @@ TEST_F(ClientHttpIntegration, Interruption)
     arret.join();
   }
 }
+}  // namespace client_http_test

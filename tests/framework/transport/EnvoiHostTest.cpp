@@ -5,6 +5,10 @@
 #include "framework/core/OptionsKovalin.h"
 #include "framework/transport/EnvoiHost.h"
 
+// The helpers of this file in a namespace of their own: it shares its unit with its neighbours.
+namespace envoi_host_test
+{
+
 namespace
 {
 TBytes Octets(const std::string& S) { return TBytes(S.begin(), S.end()); }
@@ -198,3 +202,4 @@ TEST(EnvoiHost, PaysControleSelonLOptionEtRegleParDefaut)
   }
   EXPECT_EQ(VerifierCompatibiliteDefaut(pair, {{6, 0, 0, 3}, FRANCE}, PKV_ORB, cause), CA_ApplicationsIncompatibles);
 }
+}  // namespace envoi_host_test

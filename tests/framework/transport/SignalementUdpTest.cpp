@@ -25,6 +25,10 @@
 #include "framework/transport/UtilitairesWinsock.h"
 #include "platform/core/BoucleEvenements.h"
 
+// The helpers of this file in a namespace of their own: it shares its unit with its neighbours.
+namespace signalement_udp_test
+{
+
 namespace
 {
 using Octets = std::vector<std::uint8_t>;
@@ -314,3 +318,4 @@ TEST(ServeurSignalementUdp, PortOccupeNommeLApplication)
   }
   ::close(occupant);
 }
+}  // namespace signalement_udp_test

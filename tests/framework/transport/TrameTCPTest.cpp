@@ -7,6 +7,10 @@
 
 #include "framework/transport/TrameTCP.h"
 
+// The helpers of this file in a namespace of their own: it shares its unit with its neighbours.
+namespace trame_tcp_test
+{
+
 namespace
 {
 std::span<const std::uint8_t> Octets(const std::string& s) { return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()}; }
@@ -348,3 +352,4 @@ TEST(BufferDynamique, SaveRestoreAndCommit)
   EXPECT_EQ(std::string(t, 3), "efg");
   EXPECT_TRUE(f.EstVide());
 }
+}  // namespace trame_tcp_test

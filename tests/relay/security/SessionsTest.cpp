@@ -5,6 +5,10 @@
 #include "framework/database/net/BaseXiAvecSession.h"
 #include "tests/relay/security/Sessions.h"
 
+// The helpers of this file in a namespace of their own: it shares its unit with its neighbours.
+namespace sessions_test
+{
+
 using namespace essai;
 
 namespace
@@ -281,3 +285,4 @@ TEST(IdentitesEtDroits, LeChargementDUneBaseAvecSessionsRelanceLesRemplissages)
   base.DefinirDonneesChargees(true);
   EXPECT_TRUE(session->ConnaitExtension(IDroitAdministrationServeur::IID));
 }
+}  // namespace sessions_test

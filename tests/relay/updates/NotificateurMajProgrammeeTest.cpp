@@ -3,6 +3,10 @@
 #include "framework/core/ServicesApplication.h"
 #include "relay/updates/NotificateurMajProgrammee.h"
 
+// The helpers of this file in a namespace of their own: it shares its unit with its neighbours.
+namespace notificateur_maj_programmee_test
+{
+
 namespace
 {
 constexpr std::int64_t HEURE = 3600000;
@@ -182,3 +186,4 @@ TEST(NotificateurMajProgrammee, AnnulationSansAnnonceNeDitRien)
   b.notificateur.reset();
   EXPECT_EQ(b.Verifier(), Recus{}) << "the idle service went with the notifier";
 }
+}  // namespace notificateur_maj_programmee_test

@@ -12,6 +12,10 @@
 #include "relay/users/ServeursDonnees.h"
 #include "tools/ServeurBaseUtilisateursSimule.h"
 
+// The helpers of this file in a namespace of their own: it shares its unit with its neighbours.
+namespace articles_initiaux_test
+{
+
 namespace
 {
 std::uint32_t Bits(const TypeFonctionsUtilisateur& AFonctions)
@@ -179,3 +183,4 @@ TEST_F(ArticlesInitiaux, DeuxPairesIndependantesEtFermetureSignalee)
   FGestion->LibererBase();
   EXPECT_EQ(FServeur->NombreFermetures(), 1);
 }
+}  // namespace articles_initiaux_test

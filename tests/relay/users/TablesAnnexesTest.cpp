@@ -19,6 +19,10 @@
 #include "relay/users/UtilisateursServeursDonnees.h"
 #include "tests/framework/database/net/BaseFichierTemoin.h"
 
+// The helpers of this file in a namespace of their own: it shares its unit with its neighbours.
+namespace tables_annexes_test
+{
+
 namespace
 {
 TGUID Guid(std::uint8_t AOctet)
@@ -574,3 +578,4 @@ TEST(TablesAnnexes, ErreursDeConversion)
     EXPECT_EQ(r && r->EstErreur(), c.erreur) << c.nom << " " << texte(r);
   }
 }
+}  // namespace tables_annexes_test

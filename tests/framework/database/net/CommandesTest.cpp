@@ -10,6 +10,10 @@
 #include "tests/framework/database/Graine.h"
 #include "tests/framework/database/net/TablesCS.h"
 
+// The helpers of this file in a namespace of their own: it shares its unit with its neighbours.
+namespace commandes_test
+{
+
 using namespace tcs;
 
 namespace
@@ -346,3 +350,4 @@ TEST(Commandes, AliasDesClassesDeCommandes)
   EXPECT_TRUE(TSingletonMetaInfo::GetMetaInfoParNom("IAvecAliasCommande"));
   EXPECT_TRUE(TSingletonMetaInfo::GetMetaInfoParNom("IAliasCommande"));
 }
+}  // namespace commandes_test

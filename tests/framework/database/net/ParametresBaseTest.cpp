@@ -6,6 +6,10 @@
 #include "framework/database/net/ParametresBase.h"
 #include "tests/framework/database/net/TransactionsTemoins.h"
 
+// The helpers of this file in a namespace of their own: it shares its unit with its neighbours.
+namespace parametres_base_test
+{
+
 namespace
 {
 // Stand-in transactions: nested levels, each keeping its extra information.
@@ -250,3 +254,4 @@ TEST(ParametresBase, UnePersistanceRemplaceeNeDetachePasLaSuivante)
   base->Annuler();
   EXPECT_EQ(p.Longueur(), 8);
 }
+}  // namespace parametres_base_test
