@@ -94,23 +94,11 @@ void TChampsSaisieDuree::SignalerErreurDuree(TSaisieHoraire::TypeErreurSaisieHor
 
 bool TChampsSaisieDuree::event(QEvent* AEvent)
 {
-  if (AEvent->type() == QEvent::ShortcutOverride || AEvent->type() == QEvent::KeyPress)
+  if (QKeyEvent* touche = ToucheDuChamp(AEvent))
   {
-    auto* touche = static_cast<QKeyEvent*>(AEvent);
-    switch (touche->key())
-    {
-      case Qt::Key_Tab:
-      case Qt::Key_Backtab:
-      case Qt::Key_Return:
-      case Qt::Key_Enter:
-      case Qt::Key_Escape:
-      case Qt::Key_Left:
-      case Qt::Key_Right:
-        if (AEvent->type() == QEvent::KeyPress) keyPressEvent(touche);
-        AEvent->accept();
-        return true;
-      default: break;
-    }
+    if (AEvent->type() == QEvent::KeyPress) keyPressEvent(touche);
+    AEvent->accept();
+    return true;
   }
   return TKVEdit::event(AEvent);
 }

@@ -112,6 +112,23 @@ bool ToucheValidationCreation(int AKey, Qt::KeyboardModifiers AShift, bool ACurs
 
 // --- fields ---------------------------------------------------------------------------------
 
+QKeyEvent* TChampsSaisieBase::ToucheDuChamp(QEvent* AEvent)
+{
+  if (AEvent->type() != QEvent::ShortcutOverride && AEvent->type() != QEvent::KeyPress) return nullptr;
+  auto* touche = static_cast<QKeyEvent*>(AEvent);
+  switch (touche->key())
+  {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Escape:
+    case Qt::Key_Left:
+    case Qt::Key_Right: return touche;
+    default: return nullptr;
+  }
+}
+
 bool TChampsSaisieBase::GererToucheSaisie(QLineEdit& AChamp, QKeyEvent* AEvent, bool AVide)
 {
   if (AEvent->key() == Qt::Key_Escape)
@@ -212,25 +229,11 @@ void TChampsSaisieSimple::FiltrerTexte()
 
 bool TChampsSaisieSimple::event(QEvent* AEvent)
 {
-  // Tab, Enter, Escape, Left and Right are the field's: neither the focus chain nor a
-  // dialog's buttons take them.
-  if (AEvent->type() == QEvent::ShortcutOverride || AEvent->type() == QEvent::KeyPress)
+  if (QKeyEvent* touche = ToucheDuChamp(AEvent))
   {
-    auto* touche = static_cast<QKeyEvent*>(AEvent);
-    switch (touche->key())
-    {
-      case Qt::Key_Tab:
-      case Qt::Key_Backtab:
-      case Qt::Key_Return:
-      case Qt::Key_Enter:
-      case Qt::Key_Escape:
-      case Qt::Key_Left:
-      case Qt::Key_Right:
-        if (AEvent->type() == QEvent::KeyPress) keyPressEvent(touche);
-        AEvent->accept();
-        return true;
-      default: break;
-    }
+    if (AEvent->type() == QEvent::KeyPress) keyPressEvent(touche);
+    AEvent->accept();
+    return true;
   }
   return TKVEdit::event(AEvent);
 }

@@ -64,6 +64,10 @@ protected:
   // Escape cancels; a validating key ends the input unless the field is empty and
   // mandatory. True when the key was consumed.
   bool GererToucheSaisie(QLineEdit& AChamp, QKeyEvent* AEvent, bool AVide);
+  // Tab, Enter, Escape, Left and Right are the field's own: neither the focus chain nor a
+  // dialog's buttons take them. The key event when AEvent is one of them (press or shortcut
+  // override), else null.
+  static QKeyEvent* ToucheDuChamp(QEvent* AEvent);
   // The field's set-up shared by every in-place field: hidden, no border, the standard
   // font (the list's cell size over a list), state esInit.
   static void PreparerChamp(QLineEdit& AChamp);
