@@ -18,6 +18,7 @@
 #include "console/ui/panels/KVShowCaption.h"
 #include "console/ui/skin/Couleur.h"
 #include "console/ui/skin/TypeJeuCouleur.h"
+#include "framework/core/JournalException.h"
 #include "platform/gui/Ecran.h"
 
 KV_CLASSE_IMPL(TKVFlatBoutonImage)
@@ -71,7 +72,8 @@ void TKVFlatBoutonImage::LibererEtats()
     }
     catch (...)
     {
-      // A picture that fails to free leaves nothing to act on: the button goes on.
+      // A picture that fails to free is let go: the button goes on.
+      JournaliserExceptionCourante("TKVFlatBoutonImage, image d'un état");
       e.release();
     }
 }
