@@ -498,6 +498,8 @@ class TListeSelec : public TKVSkinFrame, public virtual IListeSelec
   void BoutonCrayonClick(TObject* ASender);
   void BoutonPoubelleClick(TObject* ASender);
   void BoutonFlecheClick(TObject* ASender, std::intptr_t ATag);
+  // The arrows' states: a single selected row that its neighbour may swap with.
+  void SurUpdateEtatBoutonsFleches(TObject* ASender, bool& ABas, bool& AHaut);
   void ListeChoixMouseDown(TObject* ASender, Qt::MouseButton AButton, TKovalinListe::TEtatTouches AShift,
                            std::int32_t X, std::int32_t Y);
   void ListeChoixMouseUp(TObject* ASender, Qt::MouseButton AButton, TKovalinListe::TEtatTouches AShift,

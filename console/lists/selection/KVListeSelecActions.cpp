@@ -397,6 +397,25 @@ void TListeSelec::BoutonFlecheClick(TObject*, std::intptr_t ATag)
   if (FConteneur) FConteneur->SurModification(this, 3, LIGNES_INDETERMINEES);
 }
 
+void TListeSelec::SurUpdateEtatBoutonsFleches(TObject*, bool& ABas, bool& AHaut)
+{
+  ABas = AHaut = false;
+  const auto& sel = FListeChoix->Grille().LignesSelectionnees();
+  if (!FContenu || FColonnes.RangsColonnesVisibles.empty() || !AOption(OptionsListeSelec::BoutonsFleches) ||
+      sel.size() != 1)
+    return;
+  const std::int32_t premiere = FColonnes.RangsColonnesVisibles.front();
+  const TypeCoordListeSelec o = TypeCoordListeSelec::Create(premiere, static_cast<std::int32_t>(*sel.begin()) - 1);
+  std::int32_t precedente = -1, suivante = -1;
+  FContenu->GetVoisins(this, o.Rang, precedente, suivante);
+  // While a search shows only some lines, neighbours may be hidden: no move then.
+  if (FListeChoix->RechercheVisible()) return;
+  ABas = o.Rang < FNbLignes - 1 && suivante != -1 &&
+         FContenu->AutoriserDepot(this, o, TypeCoordListeSelec::Create(premiere, suivante), true);
+  AHaut = o.Rang > 0 && precedente != -1 &&
+          FContenu->AutoriserDepot(this, o, TypeCoordListeSelec::Create(premiere, precedente), true);
+}
+
 bool TListeSelec::ReordonnementParGlisser() const
 {
   return AOption(OptionsListeSelec::GlisserDeposer) && AOption(OptionsListeSelec::BoutonsFleches);
