@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <exception>
 
 #include "console/lists/grid/KVAscenseursListe.h"
@@ -448,7 +449,8 @@ void TListeSelec::InitialiserAffichage()
   if (!restaure && AOption(LargeursPropres))
     for (const std::int32_t c : FColonnes.RangsColonnesVisibles)
       if (const auto i = FColonnes.LargeursInitialesColonnes.find(c); i != FColonnes.LargeursInitialesColonnes.end())
-        if (const std::int32_t col = ColonneContenuVersListe(c); col >= 0) FListeChoix->SetColWidths(col, ScaleToDPI(i->second));
+        if (const std::int32_t col = ColonneContenuVersListe(c); col >= 0)
+          FListeChoix->SetColWidths(col, ScaleToDPI(std::abs(i->second)));  // a fixed width is negative
   if (EstTrie()) FContenu->Trier(this, FColonneTri1, FColonneTri2);
   if (FPersistanceColonnes) Redimensionner(0);
 

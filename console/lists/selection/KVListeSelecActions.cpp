@@ -15,6 +15,7 @@
 #include "console/html/KVDrawHTML.h"
 #include "console/lists/grid/KVAscenseursListe.h"
 #include "console/ui/controls/KVFlatBoutonImage.h"
+#include "console/ui/draw/KVTextesHtml.h"
 #include "console/ui/menus/KVPopupMenu.h"
 #include "framework/core/Dates.h"
 
@@ -573,7 +574,12 @@ std::string TListeSelec::ListeChoixSurAccederHint(TObject*, std::int32_t AColonn
   if (!FContenu || ALigne <= 0) return {};
   const std::int32_t colonne = ColonneListeVersContenu(AColonne - 1), ligne = ALigne - 1;
   if (colonne < -1) return {};
-  return FContenu->GetHint(this, colonne, ligne, AAfficher);
+  const std::string hint = FContenu->GetHint(this, colonne, ligne, AAfficher);
+  // A cell painted as HTML gives an HTML hint: marked, the hint window renders it.
+  TypeOptionsAffichageCellule options(&FListeChoix->Grille(), ligne, false);
+  if (FContenu->GetOptionsAffichageCellule(this, colonne, ligne, options) && options.AfficherEnHtml())
+    return MakeKovalinHtml(hint, 0);
+  return hint;
 }
 
 bool TListeSelec::ListeChoixSurForcerHint(TObject*, std::int32_t ANumLigne, const std::string& ANomCol)

@@ -3,6 +3,7 @@
 // reordering drags, and the double click after an edit.
 #include <gtest/gtest.h>
 
+#include <QHelpEvent>
 #include <QTest>
 
 #include <string>
@@ -10,6 +11,8 @@
 
 #include "console/lists/grid/KVAscenseursListe.h"
 #include "console/ui/controls/KVFlatBoutonImage.h"
+#include "console/ui/draw/KVBulle.h"
+#include "console/ui/draw/KVTextesHtml.h"
 #include "framework/application/I_MessageSimple.h"
 #include "tests/console/lists/selection/ContenuEssai.h"
 
@@ -336,6 +339,56 @@ TEST(ActionsSelec, EtatDesFleches)
     }
     for (const std::int32_t k : contenu->ColonnesDepot) EXPECT_EQ(k, 0) << c.Nom;
   }
+}
+
+// The hint a cell shows: marked as HTML when the provider paints the cell as HTML, plain
+// text otherwise (its tags then shown as they are).
+TEST(ActionsSelec, HintHtmlDesCellulesHtml)
+{
+  class TContenuHint : public TContenuActions
+  {
+  public:
+    using TContenuActions::TContenuActions;
+    std::string GetHint(TListeSelec*, std::int32_t, std::int32_t, bool& AAfficher) override
+    {
+      AAfficher = true;
+      return "<b>gras</b>";
+    }
+    bool GetOptionsAffichageCellule(TListeSelec*, std::int32_t AColonne, std::int32_t,
+                                    TypeOptionsAffichageCellule& AOptions) override
+    {
+      if (AColonne == 0) AOptions.AfficherHtml(true);
+      return true;
+    }
+  };
+  class TBulleSelecNotee : public IAfficheurBulle
+  {
+  public:
+    TBulleSelecNotee() { Bulle::DefinirAfficheur(this); }
+    ~TBulleSelecNotee() override { Bulle::DefinirAfficheur(nullptr); }
+    void AfficherBulle(QWidget*, const QPoint&, const std::string& ATexte, std::int32_t) override { Texte = ATexte; }
+    void CacherBulle() override { Texte.clear(); }
+    std::string Texte;
+  };
+  TFenetreSelec f(10);
+  f.Contenu.reset(Nouveau<TContenuHint>(10));
+  f.Liste->DefinirColonnes({0, 1}, {10, 10});
+  ASSERT_TRUE(f.Charger(0));
+  TBulleSelecNotee bulle;
+  auto survoler = [&](std::int32_t AColonne) {
+    bulle.Texte.clear();
+    const TRect r = f.G().CellRect(f.Liste->ColonneContenuVersListe(AColonne), f.Liste->GetRangDansListe(2));
+    const QPoint p((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+    QHelpEvent e(QEvent::ToolTip, p, f.G().mapToGlobal(p));
+    QApplication::sendEvent(&f.G(), &e);
+    return bulle.Texte;
+  };
+  const std::string html = survoler(0);
+  EXPECT_TRUE(IsKovalinHtml(html)) << html;
+  EXPECT_NE(html.find("<b>gras</b>"), std::string::npos) << html;
+  const std::string texte = survoler(1);
+  EXPECT_EQ(texte.find("<b>gras</b>"), std::string::npos) << texte;
+  EXPECT_NE(texte.find("&lt;b&gt;gras"), std::string::npos) << texte;
 }
 
 // Typed search: the first line not below the text; beyond every text the last searchable
