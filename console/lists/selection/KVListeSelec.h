@@ -653,6 +653,8 @@ private:
   // The grouping band on top when it shows, the list under it.
   void Disposer();
   void CreerBoutonDebug();
+  // The grouping combo as wide as its widest item, within the list's width.
+  void AjusterLargeurComboTri();
   void OublierContenu();
   // What a load returned becomes the frame's lines and pending checks.
   void AppliquerChargement(std::int32_t ANbLignes, const std::vector<std::int32_t>& ACoches,

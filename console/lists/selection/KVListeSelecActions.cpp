@@ -79,6 +79,7 @@ void TListeSelec::BrancherCochesEtActions()
 void TListeSelec::MettreAJourBoutons()
 {
   using namespace OptionsListeSelec;
+  AjusterLargeurComboTri();
   if (!FContenu) return;
   const std::vector<std::int32_t> s = GetLignesSelectionnees();
   if (AOption(BoutonPoubelle) && FListeChoix->AvecBouton(bPoubelle))

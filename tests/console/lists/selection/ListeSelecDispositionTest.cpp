@@ -3,9 +3,12 @@
 // caption that counts the checked states.
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include <climits>
 
 #include "console/lists/grid/KVLibellesCurseursTri.h"
+#include "console/ui/controls/KVComCtrls.h"
 #include "console/ui/controls/KVLabel.h"
 #include "tests/console/lists/selection/ContenuEssai.h"
 
@@ -34,6 +37,25 @@ TEST(ListeSelecDisposition, LHoteDecideDeLaTaille)
   const QSize client = seul.Liste->size();
   seul.Liste->Redimensionner(90);
   EXPECT_EQ(seul.Liste->size(), client);
+}
+
+// Grouping choices given again while the band already shows: no resize follows, and the
+// next refresh of the buttons (here a click on a line) brings the combo back within the list.
+TEST(ListeSelecDisposition, ComboDeRegroupementRamenePendantLesBoutons)
+{
+  TFenetreSelec f(30);
+  ASSERT_TRUE(f.Charger(0));
+  f.Liste->SetChoixRegroupement({"Aucun", "Classe"}, 0, nullptr);
+  QApplication::processEvents();
+  f.Liste->SetChoixRegroupement(
+      {"Aucun", "Niveau de la classe, de la section et du groupe d'enseignement choisi pour l'année"}, 0, nullptr);
+  QApplication::processEvents();
+  TKVComboBox* combo = f.Liste->ComboBoxTri();
+  const std::int32_t dispo = f.Liste->ListeChoix()->width() - combo->x();
+  ASSERT_GT(combo->width(), dispo) << "le libellé doit dépasser la liste";
+  const TRect r = f.G().CellRect(0, f.Liste->GetRangDansListe(2));
+  QTest::mouseClick(&f.G(), Qt::LeftButton, Qt::NoModifier, QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
+  EXPECT_EQ(combo->width(), dispo);
 }
 
 TEST(ListeSelecDisposition, LignesAfficheesAuPlusEtAuMoins)
