@@ -430,6 +430,8 @@ void TListeSelec::InitialiserAffichage()
           TListCoord{FListeChoix->FixedCols(), static_cast<std::int32_t>(*sel.begin()) + FListeChoix->FixedRows() - 1});
   }
   if (AOption(SansAscenseurs)) FListeChoix->SetScrollBars(ssNone);
+  FListeChoix->SetOnBeforeScroll([this](TObject* S) { ListeChoixOnBeforeScroll(S); });
+  FListeChoix->SetOnScrollBarMouseUp([this](TObject* S) { ListeChoixScrollBarMouseUp(S); });
 
   // 8. The columns the user may move (with the key button) and size.
   {

@@ -608,6 +608,8 @@ public:
   void ListeChoixPreTopLeftChanged(TObject* ASender, TListCoord AOld, TListCoord ANew);
   void ListeChoixOnBeforeScroll(TObject* ASender);
   void ListeChoixScrollBarMouseUp(TObject* ASender);
+  // From the start of a scroll until its timer fires or the bar is released.
+  bool Defilement() const { return FDefilement; }
   void ListeChoixMouseMove(TObject* ASender, TKovalinListe::TEtatTouches AShift, std::int32_t X, std::int32_t Y);
   void ListeChoixMouseLeave(TObject* ASender);
   void ListeChoixSurAfficherInfos(TObject* ASender);

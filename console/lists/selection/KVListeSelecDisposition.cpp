@@ -249,7 +249,7 @@ void TListeSelec::ListeChoixRowHeightsChanged(TObject*)
 
 void TListeSelec::LibererControlesParesseux()
 {
-  if (!isVisible() || FControlesParesseux.empty()) return;
+  if (!isVisible()) return;
   std::vector<std::unique_ptr<TControleParesseuxBase>> gardes;
   std::vector<std::unique_ptr<TControleParesseuxBase>> liberes;
   for (auto& c : FControlesParesseux)
