@@ -1136,6 +1136,8 @@ private:
   void PlacerBoutonsDebugHtml();
   void DessinerDecorationsTitres(const TInfosDessin& AInfo, std::int32_t ADroite);
   std::int32_t DebutColonnesCreation(const TInfosDessin& AInfo) const;
+  // The display column (from 0) where the creation columns start.
+  std::int32_t PremiereColonneCreation() const;
   void DessinerCelluleGardee(TAbstractInfoColonne& AColonne, bool ATitre, std::int32_t ACol, std::int32_t ARow,
                              const TRect& ARect, TListORBDrawState AState);
   void DessinerImageCellule(TCanvas& ACanvas, const TPictureInfo& AImage, const TRect& ARect);

@@ -144,6 +144,12 @@ std::int32_t TKovalinListe::DebutColonnesCreation(const TInfosDessin& AInfo) con
   return p > 0 ? Bord(AInfo.Horz, true, p - 1, false) : 0;
 }
 
+std::int32_t TKovalinListe::PremiereColonneCreation() const
+{
+  if (FColonnesCreation.empty()) return FAvecColonneNiveau ? 1 : 0;
+  return std::max(0, PositionAffichage(FColonnesCreation.front()) - 1);
+}
+
 void TKovalinListe::PeindreGrille()
 {
   if (FPeintureSuspendue) return;

@@ -240,7 +240,7 @@ void TKovalinListe::MouseDown(Qt::MouseButton ABouton, TEtatTouches AShift, std:
     {
       if (ligneCreation && FEditable)
       {
-        if (c.X >= DebutColonnesCreation(info)) LancerEditionCreation(c.X);
+        if (c.X >= PremiereColonneCreation()) LancerEditionCreation(c.X);
       }
       else
       {

@@ -645,9 +645,10 @@ public:
   void ClicBoutonInterne(TypeBoutonInterne ABouton, TKVFlatBoutonImage* ABoutonClique);
   // A level button has set NiveauCourant.
   void ClicBoutonNiveau();
-  // A bar's scrolling phase begins or ends (the bar is the sender); nothing here.
-  virtual void DebutDefilementAscenseur(TKVAscenseurListe*) {}
-  virtual void FinDefilementAscenseur(TKVAscenseurListe*) {}
+  // A bar's scrolling phase begins or ends (the bar is the sender): OnBeforeScroll and
+  // OnScrollBarMouseUp.
+  virtual void DebutDefilementAscenseur(TKVAscenseurListe* AAscenseur);
+  virtual void FinDefilementAscenseur(TKVAscenseurListe* AAscenseur);
   // SurAutoriserTri's answer for a column name; granted when unassigned.
   bool DemanderAutorisationTri(std::int32_t AX, std::int32_t AY, const std::string& ANom);
   // The cursor of sort key 1 or 2, created on first call; nullptr for another key.
@@ -681,6 +682,8 @@ public:
   void SetOnMouseEnter(TNotifyEvent AEvenement) { FOnMouseEnter = std::move(AEvenement); }
   void SetOnMouseLeave(TNotifyEvent AEvenement) { FOnMouseLeave = std::move(AEvenement); }
   void SetOnPreTopLeftChanged(TTopLeftEvent AEvenement) { FOnPreTopLeftChanged = std::move(AEvenement); }
+  void SetOnBeforeScroll(TNotifyEvent AEvenement) { FOnBeforeScroll = std::move(AEvenement); }
+  void SetOnScrollBarMouseUp(TNotifyEvent AEvenement) { FOnScrollBarMouseUp = std::move(AEvenement); }
   void SetOnRowCountChanged(TCountEvent AEvenement) { FOnRowCountChanged = std::move(AEvenement); }
   void SetOnRowHeightsChanged(TNotifyEvent AEvenement) { FOnRowHeightsChanged = std::move(AEvenement); }
   void SetOnRowMoved(TMovedEvent AEvenement) { FOnRowMoved = std::move(AEvenement); }
@@ -779,6 +782,7 @@ protected:
   TMouseMoveEventListe FOnMouseMove;
   TNotifyEvent FOnMouseEnter, FOnMouseLeave;
   TTopLeftEvent FOnPreTopLeftChanged;
+  TNotifyEvent FOnBeforeScroll, FOnScrollBarMouseUp;
   TCountEvent FOnRowCountChanged;
   TNotifyEvent FOnRowHeightsChanged;
   TMovedEvent FOnRowMoved;

@@ -60,6 +60,16 @@ void TKVCustomSkinListe::ClicBoutonNiveau()
   if (FOnBoutonNiveauClick) FOnBoutonNiveauClick(this);
 }
 
+void TKVCustomSkinListe::DebutDefilementAscenseur(TKVAscenseurListe* AAscenseur)
+{
+  if (FOnBeforeScroll) FOnBeforeScroll(AAscenseur);
+}
+
+void TKVCustomSkinListe::FinDefilementAscenseur(TKVAscenseurListe* AAscenseur)
+{
+  if (FOnScrollBarMouseUp) FOnScrollBarMouseUp(AAscenseur);
+}
+
 bool TKVCustomSkinListe::DemanderAutorisationTri(std::int32_t AX, std::int32_t AY, const std::string& ANom)
 {
   bool accepte = true;

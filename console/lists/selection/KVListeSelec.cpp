@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <exception>
 
 #include "console/lists/grid/KVAscenseursListe.h"
@@ -335,16 +336,8 @@ void TListeSelec::InitialiserAffichage()
   if (fleches)
   {
     FListeChoix->SetOnBoutonFlecheClick([this](TObject* S, std::intptr_t T) { BoutonFlecheClick(S, T); });
-    FListeChoix->SetSurUpdateEtatBoutonsFleches([this](TObject*, bool& ABas, bool& AHaut) {
-      std::int32_t prec = -1, suiv = -1;
-      const auto s = GetLignesSelectionnees();
-      ABas = AHaut = false;
-      if (s.size() != 1 || !FContenu) return;
-      FContenu->GetVoisins(this, s[0], prec, suiv);
-      const TypeCoordListeSelec o = TypeCoordListeSelec::Create(-1, s[0]);
-      AHaut = prec >= 0 && FContenu->AutoriserDepot(this, o, TypeCoordListeSelec::Create(-1, prec));
-      ABas = suiv >= 0 && FContenu->AutoriserDepot(this, o, TypeCoordListeSelec::Create(-1, suiv));
-    });
+    FListeChoix->SetSurUpdateEtatBoutonsFleches(
+        [this](TObject* S, bool& ABas, bool& AHaut) { SurUpdateEtatBoutonsFleches(S, ABas, AHaut); });
   }
   else
   {
@@ -437,6 +430,8 @@ void TListeSelec::InitialiserAffichage()
           TListCoord{FListeChoix->FixedCols(), static_cast<std::int32_t>(*sel.begin()) + FListeChoix->FixedRows() - 1});
   }
   if (AOption(SansAscenseurs)) FListeChoix->SetScrollBars(ssNone);
+  FListeChoix->SetOnBeforeScroll([this](TObject* S) { ListeChoixOnBeforeScroll(S); });
+  FListeChoix->SetOnScrollBarMouseUp([this](TObject* S) { ListeChoixScrollBarMouseUp(S); });
 
   // 8. The columns the user may move (with the key button) and size.
   {
@@ -456,21 +451,26 @@ void TListeSelec::InitialiserAffichage()
   if (!restaure && AOption(LargeursPropres))
     for (const std::int32_t c : FColonnes.RangsColonnesVisibles)
       if (const auto i = FColonnes.LargeursInitialesColonnes.find(c); i != FColonnes.LargeursInitialesColonnes.end())
-        if (const std::int32_t col = ColonneContenuVersListe(c); col >= 0) FListeChoix->SetColWidths(col, ScaleToDPI(i->second));
+        if (const std::int32_t col = ColonneContenuVersListe(c); col >= 0)
+          FListeChoix->SetColWidths(col, ScaleToDPI(std::abs(i->second)));  // a fixed width is negative
   if (EstTrie()) FContenu->Trier(this, FColonneTri1, FColonneTri2);
   if (FPersistanceColonnes) Redimensionner(0);
 
   // 11. The creation line's editing order.
+  // The grid's order holds one entry per column; each entry is a column number, not a
+  // display position.
   if (!FColonnesCreation.empty())
   {
     std::int32_t position = 1;
     const std::int32_t nb = FListeChoix->ColCount();
+    FListeChoix->Grille().SetColonnesCreation(std::vector<std::int32_t>(static_cast<std::size_t>(std::max(nb, 0)), 0));
     for (const std::int32_t c : FColonnesCreation)
     {
       if (position > nb) break;
-      FListeChoix->Grille().DefinirColonneCreation(ColonneContenuVersListe(c), position++);
+      // A hidden column keeps its number: the grid passes over it.
+      FListeChoix->SetSurColonne(std::max(0, FListeChoix->Grille().NumeroColonne(GetNomInterneColonne(c))), position++);
     }
-    if (position <= nb) FListeChoix->Grille().DefinirColonneCreation(0, position);
+    if (position <= nb) FListeChoix->SetSurColonne(0, position);
   }
 
   // 12. Captions, buttons, done.

@@ -498,6 +498,8 @@ class TListeSelec : public TKVSkinFrame, public virtual IListeSelec
   void BoutonCrayonClick(TObject* ASender);
   void BoutonPoubelleClick(TObject* ASender);
   void BoutonFlecheClick(TObject* ASender, std::intptr_t ATag);
+  // The arrows' states: a single selected row that its neighbour may swap with.
+  void SurUpdateEtatBoutonsFleches(TObject* ASender, bool& ABas, bool& AHaut);
   void ListeChoixMouseDown(TObject* ASender, Qt::MouseButton AButton, TKovalinListe::TEtatTouches AShift,
                            std::int32_t X, std::int32_t Y);
   void ListeChoixMouseUp(TObject* ASender, Qt::MouseButton AButton, TKovalinListe::TEtatTouches AShift,
@@ -606,6 +608,8 @@ public:
   void ListeChoixPreTopLeftChanged(TObject* ASender, TListCoord AOld, TListCoord ANew);
   void ListeChoixOnBeforeScroll(TObject* ASender);
   void ListeChoixScrollBarMouseUp(TObject* ASender);
+  // From the start of a scroll until its timer fires or the bar is released.
+  bool Defilement() const { return FDefilement; }
   void ListeChoixMouseMove(TObject* ASender, TKovalinListe::TEtatTouches AShift, std::int32_t X, std::int32_t Y);
   void ListeChoixMouseLeave(TObject* ASender);
   void ListeChoixSurAfficherInfos(TObject* ASender);
@@ -651,6 +655,8 @@ private:
   // The grouping band on top when it shows, the list under it.
   void Disposer();
   void CreerBoutonDebug();
+  // The grouping combo as wide as its widest item, within the list's width.
+  void AjusterLargeurComboTri();
   void OublierContenu();
   // What a load returned becomes the frame's lines and pending checks.
   void AppliquerChargement(std::int32_t ANbLignes, const std::vector<std::int32_t>& ACoches,

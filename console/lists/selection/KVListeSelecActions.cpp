@@ -15,6 +15,7 @@
 #include "console/html/KVDrawHTML.h"
 #include "console/lists/grid/KVAscenseursListe.h"
 #include "console/ui/controls/KVFlatBoutonImage.h"
+#include "console/ui/draw/KVTextesHtml.h"
 #include "console/ui/menus/KVPopupMenu.h"
 #include "framework/core/Dates.h"
 
@@ -78,6 +79,7 @@ void TListeSelec::BrancherCochesEtActions()
 void TListeSelec::MettreAJourBoutons()
 {
   using namespace OptionsListeSelec;
+  AjusterLargeurComboTri();
   if (!FContenu) return;
   const std::vector<std::int32_t> s = GetLignesSelectionnees();
   if (AOption(BoutonPoubelle) && FListeChoix->AvecBouton(bPoubelle))
@@ -397,6 +399,25 @@ void TListeSelec::BoutonFlecheClick(TObject*, std::intptr_t ATag)
   if (FConteneur) FConteneur->SurModification(this, 3, LIGNES_INDETERMINEES);
 }
 
+void TListeSelec::SurUpdateEtatBoutonsFleches(TObject*, bool& ABas, bool& AHaut)
+{
+  ABas = AHaut = false;
+  const auto& sel = FListeChoix->Grille().LignesSelectionnees();
+  if (!FContenu || FColonnes.RangsColonnesVisibles.empty() || !AOption(OptionsListeSelec::BoutonsFleches) ||
+      sel.size() != 1)
+    return;
+  const std::int32_t premiere = FColonnes.RangsColonnesVisibles.front();
+  const TypeCoordListeSelec o = TypeCoordListeSelec::Create(premiere, static_cast<std::int32_t>(*sel.begin()) - 1);
+  std::int32_t precedente = -1, suivante = -1;
+  FContenu->GetVoisins(this, o.Rang, precedente, suivante);
+  // While a search shows only some lines, neighbours may be hidden: no move then.
+  if (FListeChoix->RechercheVisible()) return;
+  ABas = o.Rang < FNbLignes - 1 && suivante != -1 &&
+         FContenu->AutoriserDepot(this, o, TypeCoordListeSelec::Create(premiere, suivante), true);
+  AHaut = o.Rang > 0 && precedente != -1 &&
+          FContenu->AutoriserDepot(this, o, TypeCoordListeSelec::Create(premiere, precedente), true);
+}
+
 bool TListeSelec::ReordonnementParGlisser() const
 {
   return AOption(OptionsListeSelec::GlisserDeposer) && AOption(OptionsListeSelec::BoutonsFleches);
@@ -554,7 +575,12 @@ std::string TListeSelec::ListeChoixSurAccederHint(TObject*, std::int32_t AColonn
   if (!FContenu || ALigne <= 0) return {};
   const std::int32_t colonne = ColonneListeVersContenu(AColonne - 1), ligne = ALigne - 1;
   if (colonne < -1) return {};
-  return FContenu->GetHint(this, colonne, ligne, AAfficher);
+  const std::string hint = FContenu->GetHint(this, colonne, ligne, AAfficher);
+  // A cell painted as HTML gives an HTML hint: marked, the hint window renders it.
+  TypeOptionsAffichageCellule options(&FListeChoix->Grille(), ligne, false);
+  if (FContenu->GetOptionsAffichageCellule(this, colonne, ligne, options) && options.AfficherEnHtml())
+    return MakeKovalinHtml(hint, 0);
+  return hint;
 }
 
 bool TListeSelec::ListeChoixSurForcerHint(TObject*, std::int32_t ANumLigne, const std::string& ANomCol)

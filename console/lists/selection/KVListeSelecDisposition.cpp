@@ -209,19 +209,23 @@ void TListeSelec::Redimensionner(std::int32_t AHauteur)
 // ---------------------------------------------------------------------------
 // Resizing and showing.
 
+void TListeSelec::AjusterLargeurComboTri()
+{
+  if (FComboBoxTri->count() == 0) return;
+  // The grouping combo as wide as its widest item, within the list's width.
+  const QFontMetrics fm(FComboBoxTri->font());
+  std::int32_t large = 0;
+  for (int i = 0; i < FComboBoxTri->count(); ++i)
+    large = std::max(large, static_cast<std::int32_t>(fm.horizontalAdvance(FComboBoxTri->itemText(i))));
+  large += FComboBoxTri->sizeHint().width() - fm.horizontalAdvance(FComboBoxTri->currentText());
+  const std::int32_t w = std::min(FListeChoix->width() - FComboBoxTri->x(), large);
+  if (w > 0) FComboBoxTri->resize(w, FComboBoxTri->height());
+}
+
 void TListeSelec::ListeChoixResize(TObject*)
 {
   if (!FControlesParesseux.empty()) LibererControlesParesseux();
-  if (FComboBoxTri->count() > 0)
-  {
-    // The grouping combo as wide as its widest item, within the list's width.
-    const QFontMetrics fm(FComboBoxTri->font());
-    std::int32_t large = 0;
-    for (int i = 0; i < FComboBoxTri->count(); ++i) large = std::max(large, static_cast<std::int32_t>(fm.horizontalAdvance(FComboBoxTri->itemText(i))));
-    large += FComboBoxTri->sizeHint().width() - fm.horizontalAdvance(FComboBoxTri->currentText());
-    const std::int32_t w = std::min(FListeChoix->width() - FComboBoxTri->x(), large);
-    if (w > 0) FComboBoxTri->resize(w, FComboBoxTri->height());
-  }
+  AjusterLargeurComboTri();
   if (FEnRedimensionnement) return;
   // The frame's new width is spread over its columns once it is loaded and shown.
   if (FContenu && isVisible() && !AOption(OptionsListeSelec::LargeursPropres))
@@ -245,7 +249,7 @@ void TListeSelec::ListeChoixRowHeightsChanged(TObject*)
 
 void TListeSelec::LibererControlesParesseux()
 {
-  if (!isVisible() || FControlesParesseux.empty()) return;
+  if (!isVisible()) return;
   std::vector<std::unique_ptr<TControleParesseuxBase>> gardes;
   std::vector<std::unique_ptr<TControleParesseuxBase>> liberes;
   for (auto& c : FControlesParesseux)

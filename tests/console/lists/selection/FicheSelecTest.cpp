@@ -5,13 +5,16 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <QGuiApplication>
+#include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -123,6 +126,29 @@ TEST(FicheSelec, PlacementAupresDeLAncre)
   {
     const TRect r = TKVSelec::PlacementAupres(c.Ancre, c.Largeur, c.Hauteur, c.Zone);
     EXPECT_EQ(r, c.Attendu) << c.Nom << " : " << r.Left << "," << r.Top << "," << r.Right << "," << r.Bottom;
+  }
+}
+
+// A provider with no lines and a caption on the panel: the list hides and the caption
+// shows in its place (dark text pixels across the panel's middle); with lines the list shows.
+TEST(FicheSelec, SansLigneLeLibelleDuPanneau)
+{
+  for (const std::int32_t nombre : {0, 5})
+  {
+    TFiche f(Rect(300, 200, 400, 220), nombre);
+    f.Fiche->PanelPrincipal()->SetCaption("Aucun serveur n'est déclaré");
+    ASSERT_EQ(f.Fiche->Executer(f.Contenu.get(), OptionsSelec::NonBloquante | OptionsSelec::ResteOuverte, 0), 0);
+    QApplication::processEvents();
+    ASSERT_TRUE(f.Fiche->isVisible());
+    EXPECT_EQ(f.Fiche->ListeSelec()->isVisible(), nombre > 0) << nombre;
+    if (nombre > 0) continue;
+    const QImage image = f.Fiche->PanelPrincipal()->grab().toImage();
+    const std::int32_t y = image.height() / 2;
+    std::int32_t sombres = 0;
+    for (std::int32_t x = 0; x < image.width(); ++x)
+      for (std::int32_t dy = -6; dy <= 6; ++dy)
+        if (qGray(image.pixel(x, std::clamp(y + dy, 0, image.height() - 1))) < 100) ++sombres;
+    EXPECT_GT(sombres, 20) << "le libellé du panneau ne se voit pas";
   }
 }
 

@@ -3,6 +3,7 @@
 // reordering drags, and the double click after an edit.
 #include <gtest/gtest.h>
 
+#include <QHelpEvent>
 #include <QTest>
 
 #include <string>
@@ -10,6 +11,8 @@
 
 #include "console/lists/grid/KVAscenseursListe.h"
 #include "console/ui/controls/KVFlatBoutonImage.h"
+#include "console/ui/draw/KVBulle.h"
+#include "console/ui/draw/KVTextesHtml.h"
 #include "framework/application/I_MessageSimple.h"
 #include "tests/console/lists/selection/ContenuEssai.h"
 
@@ -227,6 +230,165 @@ TEST(ActionsSelec, CreationRepeteeJusquaUnAbandon)
   ASSERT_TRUE(g.Charger(LigneCreation));
   g.Liste->EditerCelluleEnPlace(TListCoord{0, g.Liste->GetRangDansListe(-1)}, toucheFinale, continuer);
   EXPECT_EQ(g.C->NombreAppels("ValiderCreation debut"), 1);
+}
+
+// A real click on the creation line starts a creation on the creation columns; a click
+// left of them (the check column) does not. With the check column the grid's column
+// numbers and display positions differ.
+TEST(ActionsSelec, ClicSurLaLigneDeCreation)
+{
+  struct TCas
+  {
+    const char* Nom;
+    std::uint32_t Options;
+  };
+  for (const TCas& cas : {TCas{"sans coches", LigneCreation}, TCas{"avec coches", LigneCreation | ColonneCoche}})
+  {
+    TActions f(20);
+    f.Liste->DefinirColonnes({0, 1}, {10, 10});
+    f.Liste->DefinirColonnesEditables({}, {1});
+    f.C->CreationsReussies = 1;
+    ASSERT_TRUE(f.Charger(cas.Options)) << cas.Nom;
+    const std::size_t debut = f.C->Appels.size();
+    if (cas.Options & ColonneCoche)
+    {
+      QTest::mouseClick(&f.G(), Qt::LeftButton, Qt::NoModifier, f.Centre(-1, 0));
+      EXPECT_EQ(f.C->NombreAppels("ValiderCreation debut"), 0) << cas.Nom;
+    }
+    QTest::mouseClick(&f.G(), Qt::LeftButton, Qt::NoModifier, f.Centre(-1, f.Liste->ColonneContenuVersListe(1)));
+    QApplication::processEvents();
+    const std::vector<std::string> attendu = {"ValiderCreation debut", "Editer 2 1 -1", "ValiderCreation ok", "Charger 1"};
+    EXPECT_EQ(f.AppelsDepuis(debut), attendu) << cas.Nom;
+    // The column filled in, then the line created.
+    EXPECT_EQ(f.Conteneur.Modifications, (std::vector<std::pair<std::int32_t, std::int32_t>>{{1, -1}, {0, -1}})) << cas.Nom;
+  }
+}
+
+// The arrows' states, by the selected row, the provider's neighbours and drops, the
+// search panel; the provider hears the first displayed column in the positions it gets.
+TEST(ActionsSelec, EtatDesFleches)
+{
+  class TContenuFleches : public TContenuActions
+  {
+  public:
+    using TContenuActions::TContenuActions;
+    bool SansPrecedente = false;
+    std::int32_t DepotRefuse = -1;
+    std::vector<std::int32_t> ColonnesDepot;
+    void GetVoisins(TListeSelec* L, std::int32_t ALigne, std::int32_t& P, std::int32_t& N) override
+    {
+      TContenuActions::GetVoisins(L, ALigne, P, N);
+      if (SansPrecedente) P = -1;
+    }
+    bool AutoriserDepot(TListeSelec*, const TypeCoordListeSelec& O, const TypeCoordListeSelec& D, bool) override
+    {
+      ColonnesDepot.push_back(O.Colonne);
+      ColonnesDepot.push_back(D.Colonne);
+      return D.Rang != DepotRefuse;
+    }
+  };
+  struct TCas
+  {
+    const char* Nom;
+    std::uint32_t Options;
+    std::vector<std::int32_t> Lignes;  // clicked, the others with Ctrl
+    bool SansPrecedente;
+    std::int32_t DepotRefuse;
+    bool Recherche;
+    bool Haut, Bas;
+  };
+  constexpr std::uint32_t base = BoutonsFleches | MultiSelection;
+  const TCas cas[] = {
+      {"ligne du milieu", base, {4}, false, -1, false, true, true},
+      {"première ligne", base, {0}, false, -1, false, false, true},
+      {"dernière ligne", base, {9}, false, -1, false, true, false},
+      {"deux lignes", base, {3, 5}, false, -1, false, false, false},
+      {"sans voisine précédente", base, {4}, true, -1, false, false, true},
+      {"dépôt refusé en dessous", base, {4}, false, 5, false, true, false},
+      {"recherche ouverte", base, {4}, false, -1, true, false, false},
+      {"avec coches, dernière ligne", base | ColonneCoche, {9}, false, -1, false, true, false},
+  };
+  for (const TCas& c : cas)
+  {
+    TFenetreSelec f(10);
+    auto* contenu = Nouveau<TContenuFleches>(10);
+    f.Contenu.reset(contenu);
+    f.Liste->DefinirColonnes({2, 0}, {10, 10}, {2});
+    contenu->SansPrecedente = c.SansPrecedente;
+    contenu->DepotRefuse = c.DepotRefuse;
+    ASSERT_TRUE(f.Charger(c.Options)) << c.Nom;
+    const std::int32_t col = f.Liste->ColonneContenuVersListe(0);
+    for (std::size_t i = 0; i < c.Lignes.size(); ++i)
+    {
+      const TRect r = f.G().CellRect(col, f.Liste->GetRangDansListe(c.Lignes[i]));
+      QTest::mouseClick(&f.G(), Qt::LeftButton, i == 0 ? Qt::NoModifier : Qt::ControlModifier,
+                        QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
+    }
+    QApplication::processEvents();
+    ASSERT_EQ(f.G().LignesSelectionnees().size(), c.Lignes.size()) << c.Nom;
+    if (c.Recherche) f.Liste->ListeChoix()->OuvrirRecherche();
+    bool haut = false, bas = false;
+    f.Liste->SurUpdateEtatBoutonsFleches(nullptr, bas, haut);
+    EXPECT_EQ(haut, c.Haut) << c.Nom;
+    EXPECT_EQ(bas, c.Bas) << c.Nom;
+    if (!c.Recherche)
+    {
+      // The buttons themselves, as the click left them.
+      EXPECT_EQ(f.Liste->ListeChoix()->GetBoutonInterne(bFlecheHaut)->isEnabled(), c.Haut) << c.Nom;
+      EXPECT_EQ(f.Liste->ListeChoix()->GetBoutonInterne(bFlecheBas)->isEnabled(), c.Bas) << c.Nom;
+    }
+    for (const std::int32_t k : contenu->ColonnesDepot) EXPECT_EQ(k, 0) << c.Nom;
+  }
+}
+
+// The hint a cell shows: marked as HTML when the provider paints the cell as HTML, plain
+// text otherwise (its tags then shown as they are).
+TEST(ActionsSelec, HintHtmlDesCellulesHtml)
+{
+  class TContenuHint : public TContenuActions
+  {
+  public:
+    using TContenuActions::TContenuActions;
+    std::string GetHint(TListeSelec*, std::int32_t, std::int32_t, bool& AAfficher) override
+    {
+      AAfficher = true;
+      return "<b>gras</b>";
+    }
+    bool GetOptionsAffichageCellule(TListeSelec*, std::int32_t AColonne, std::int32_t,
+                                    TypeOptionsAffichageCellule& AOptions) override
+    {
+      if (AColonne == 0) AOptions.AfficherHtml(true);
+      return true;
+    }
+  };
+  class TBulleSelecNotee : public IAfficheurBulle
+  {
+  public:
+    TBulleSelecNotee() { Bulle::DefinirAfficheur(this); }
+    ~TBulleSelecNotee() override { Bulle::DefinirAfficheur(nullptr); }
+    void AfficherBulle(QWidget*, const QPoint&, const std::string& ATexte, std::int32_t) override { Texte = ATexte; }
+    void CacherBulle() override { Texte.clear(); }
+    std::string Texte;
+  };
+  TFenetreSelec f(10);
+  f.Contenu.reset(Nouveau<TContenuHint>(10));
+  f.Liste->DefinirColonnes({0, 1}, {10, 10});
+  ASSERT_TRUE(f.Charger(0));
+  TBulleSelecNotee bulle;
+  auto survoler = [&](std::int32_t AColonne) {
+    bulle.Texte.clear();
+    const TRect r = f.G().CellRect(f.Liste->ColonneContenuVersListe(AColonne), f.Liste->GetRangDansListe(2));
+    const QPoint p((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+    QHelpEvent e(QEvent::ToolTip, p, f.G().mapToGlobal(p));
+    QApplication::sendEvent(&f.G(), &e);
+    return bulle.Texte;
+  };
+  const std::string html = survoler(0);
+  EXPECT_TRUE(IsKovalinHtml(html)) << html;
+  EXPECT_NE(html.find("<b>gras</b>"), std::string::npos) << html;
+  const std::string texte = survoler(1);
+  EXPECT_EQ(texte.find("<b>gras</b>"), std::string::npos) << texte;
+  EXPECT_NE(texte.find("&lt;b&gt;gras"), std::string::npos) << texte;
 }
 
 // Typed search: the first line not below the text; beyond every text the last searchable

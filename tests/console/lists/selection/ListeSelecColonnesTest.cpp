@@ -3,6 +3,7 @@
 // the screen hides kept hidden but saved as the user showed it.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 #include <set>
 #include <string>
@@ -32,6 +33,35 @@ TEST(ListeSelecColonnes, LargeursInitialesRelevees)
   EXPECT_EQ(f.Liste->GetNomInterneColonne(2), "TListeSelec_2");
   EXPECT_EQ(f.Liste->GetColonneParNomInterne("TListeSelec_1"), 1);
   EXPECT_EQ(f.Liste->GetColonneParNomInterne("inconnue"), -1);
+}
+
+// Columns that keep their own widths start at their initial widths, fixed (negative)
+// ones at their absolute value, with or without the check column.
+TEST(ListeSelecColonnes, LargeursPropresAuChargement)
+{
+  struct Cas
+  {
+    const char* Nom;
+    std::uint32_t Options;
+    std::vector<std::int32_t> Largeurs;
+  };
+  const std::vector<Cas> cas = {
+      {"fixes et poids", OptionsListeSelec::LargeursPropres, {-50, 30, -120}},
+      {"fixes seules", OptionsListeSelec::LargeursPropres, {-200, -16}},
+      {"avec coches", OptionsListeSelec::LargeursPropres | OptionsListeSelec::ColonneCoche, {-70, 45, -33}},
+  };
+  for (const Cas& c : cas)
+  {
+    TFenetreSelec f(20);
+    std::vector<std::int32_t> colonnes;
+    for (std::size_t i = 0; i < c.Largeurs.size(); ++i) colonnes.push_back(static_cast<std::int32_t>(i));
+    f.Liste->DefinirColonnes(colonnes, c.Largeurs);
+    ASSERT_TRUE(f.Charger(c.Options)) << c.Nom;
+    for (std::size_t i = 0; i < c.Largeurs.size(); ++i)
+      EXPECT_EQ(f.Liste->ListeChoix()->GetColWidths(f.Liste->ColonneContenuVersListe(colonnes[i])),
+                ScaleToDPI(std::abs(c.Largeurs[i])))
+          << c.Nom << ", colonne " << i;
+  }
 }
 
 TEST(ListeSelecColonnes, RepartitionDesLargeurs)

@@ -3,10 +3,17 @@
 // caption that counts the checked states.
 #include <gtest/gtest.h>
 
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QTest>
+
 #include <climits>
 
+#include "console/lists/grid/KVAscenseursListe.h"
 #include "console/lists/grid/KVLibellesCurseursTri.h"
+#include "console/ui/controls/KVComCtrls.h"
 #include "console/ui/controls/KVLabel.h"
+#include "console/ui/controls/KVStdCtrls.h"
 #include "tests/console/lists/selection/ContenuEssai.h"
 
 namespace
@@ -34,6 +41,68 @@ TEST(ListeSelecDisposition, LHoteDecideDeLaTaille)
   const QSize client = seul.Liste->size();
   seul.Liste->Redimensionner(90);
   EXPECT_EQ(seul.Liste->size(), client);
+}
+
+// Grouping choices given again while the band already shows: no resize follows, and the
+// next refresh of the buttons (here a click on a line) brings the combo back within the list.
+TEST(ListeSelecDisposition, ComboDeRegroupementRamenePendantLesBoutons)
+{
+  TFenetreSelec f(30);
+  ASSERT_TRUE(f.Charger(0));
+  f.Liste->SetChoixRegroupement({"Aucun", "Classe"}, 0, nullptr);
+  QApplication::processEvents();
+  f.Liste->SetChoixRegroupement(
+      {"Aucun", "Niveau de la classe, de la section et du groupe d'enseignement choisi pour l'année"}, 0, nullptr);
+  QApplication::processEvents();
+  TKVComboBox* combo = f.Liste->ComboBoxTri();
+  const std::int32_t dispo = f.Liste->ListeChoix()->width() - combo->x();
+  ASSERT_GT(combo->width(), dispo) << "le libellé doit dépasser la liste";
+  const TRect r = f.G().CellRect(0, f.Liste->GetRangDansListe(2));
+  QTest::mouseClick(&f.G(), Qt::LeftButton, Qt::NoModifier, QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
+  EXPECT_EQ(combo->width(), dispo);
+}
+
+// Dragging the vertical bar's thumb is a scroll from its first move until the bar is
+// released; the provider hears SurDefilement when the scroll starts and when it ends.
+TEST(ListeSelecDisposition, DefilementParLAscenseur)
+{
+  class TContenuDefilement : public TContenuEssai
+  {
+  public:
+    using TContenuEssai::TContenuEssai;
+    void SurDefilement(TListeSelec*) override { Noter("SurDefilement"); }
+  };
+  TFenetreSelec f(200);
+  auto* contenu = Nouveau<TContenuDefilement>(200);
+  f.Contenu.reset(contenu);
+  ASSERT_TRUE(f.Charger(0));
+  QApplication::processEvents();
+  TKVScrollBar* barre = f.Liste->ListeChoix()->AscenseurV()->Ascenseur();
+  ASSERT_TRUE(barre->isVisible());
+  QStyleOptionSlider o;
+  o.initFrom(barre);
+  o.orientation = barre->orientation();
+  o.minimum = barre->minimum();
+  o.maximum = barre->maximum();
+  o.sliderPosition = o.sliderValue = barre->value();
+  o.singleStep = barre->singleStep();
+  o.pageStep = barre->pageStep();
+  o.subControls = QStyle::SC_All;
+  const QPoint pouce = barre->style()->subControlRect(QStyle::CC_ScrollBar, &o, QStyle::SC_ScrollBarSlider, barre).center();
+
+  // The load's own move to the first row ends as its timer would end it.
+  f.Liste->OnTimeoutScroll();
+  ASSERT_FALSE(f.Liste->Defilement());
+  QTest::mousePress(barre, Qt::LeftButton, Qt::NoModifier, pouce);
+  EXPECT_FALSE(f.Liste->Defilement());
+  QTest::mouseMove(barre, pouce + QPoint(0, 40));
+  EXPECT_TRUE(f.Liste->Defilement());
+  EXPECT_GT(f.Liste->ListeChoix()->GetTopRow(), f.Liste->ListeChoix()->FixedRows());
+  const std::int32_t avant = contenu->NombreAppels("SurDefilement");
+  EXPECT_GE(avant, 1);
+  QTest::mouseRelease(barre, Qt::LeftButton, Qt::NoModifier, pouce + QPoint(0, 40));
+  EXPECT_FALSE(f.Liste->Defilement());
+  EXPECT_EQ(contenu->NombreAppels("SurDefilement"), avant + 1);
 }
 
 TEST(ListeSelecDisposition, LignesAfficheesAuPlusEtAuMoins)
