@@ -732,7 +732,6 @@ void TKVSkinTransfert::SetOnMoveItem(TTriEvent AEvenement)
 {
   FOnMoveItem = std::move(AEvenement);
   FListeDestination->SetAvecBouton(bFlecheHaut, static_cast<bool>(FOnMoveItem));
-  if (FOnMoveItem) FListeDestination->SetOnBoutonFlecheClick([this](TObject*, std::intptr_t ATag) { ClicFleche(ATag); });
 }
 
 void TKVSkinTransfert::SetLibellesBoutonsTout(const std::string& ATous, const std::string& AAucun)
