@@ -634,8 +634,15 @@ TEST_F(SkinTransfert, EvenementsRelayes)
 
 TEST_F(SkinTransfert, LibellesDesBoutonsTout)
 {
+  const std::int32_t initiale = T->PanneauBoutons()->width();
   T->SetLibellesBoutonsTout("Toutes >", "< Aucune");
   EXPECT_EQ(T->BoutonTous()->Caption(), "Toutes >");
   EXPECT_EQ(T->BoutonAucun()->Caption(), "< Aucune");
+  // A long caption widens the column of buttons, a short one again narrows it.
+  T->SetLibellesBoutonsTout("Tous les élèves de la classe >", "< Aucun");
+  EXPECT_GT(T->PanneauBoutons()->width(), initiale);
+  EXPECT_EQ(T->BoutonVersDestination()->width(), T->PanneauBoutons()->width());
+  T->SetLibellesBoutonsTout("Tous >", "< Aucun");
+  EXPECT_EQ(T->PanneauBoutons()->width(), initiale);
 }
 }  // namespace skin_transfert_test
