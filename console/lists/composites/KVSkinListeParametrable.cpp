@@ -1,6 +1,8 @@
 #include "console/lists/composites/KVSkinListeParametrable.h"
 
+#include <QColor>
 #include <QEvent>
+#include <QPalette>
 #include <QPoint>
 #include <QResizeEvent>
 
@@ -328,7 +330,9 @@ void TKVSkinListeParametrable::PeindreZoneImprimee()
   const TRect fond{zone.Left + (zone.Width() - largeur) / 2, (h - taille.cy) / 2,
                    zone.Left + (zone.Width() - largeur) / 2 + largeur, (h - taille.cy) / 2 + taille.cy};
   c.Brush().Style = bsSolid;
-  c.Brush().Color = bande.Color();
+  // The colour the band shows, whether its own or its parent's through it.
+  const QColor fondBande = bande.palette().color(bande.backgroundRole());
+  c.Brush().Color = RGB(fondBande.red(), fondBande.green(), fondBande.blue());
   c.FillRect(fond);
   c.Brush().Style = bsClear;
   DrawTextInRect(c, zone, texte, 2, DESSIN_LIGNE_SIMPLE, clNone);
