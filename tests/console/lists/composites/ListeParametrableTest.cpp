@@ -11,6 +11,7 @@
 
 #include "console/lists/composites/KVSkinListeParametrable.h"
 #include "console/ui/skin/TypeJeuCouleur.h"
+#include "platform/gui/Ecran.h"
 
 namespace listeparametrable_test
 {
@@ -206,6 +207,24 @@ TEST_F(ListeParametrable, HintsEnMillimetres)
   // shows the hint; over its title nothing.
   EXPECT_NE(Org->Liste().RemplirHintCellule(TListCoord{1, 1}).find("5 mm"), std::string::npos);
   EXPECT_EQ(Org->Liste().RemplirHintCellule(TListCoord{1, 0}), "");
+}
+
+TEST_F(ListeParametrable, CurseurUnSurLaLigneDeCellules)
+{
+  AjouterColonnes({45, 45});
+  Org->SetLargeurImprimableMM(180);
+  QImage croix(16, 16, QImage::Format_ARGB32);
+  croix.fill(Qt::red);
+  Ecran::DefinirCurseur(1, croix, 8, 8);
+  auto survoler = [&](QPoint P) {
+    QMouseEvent e(QEvent::MouseMove, P, G().mapToGlobal(P), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&G(), &e);
+    return Org->Liste().cursor().shape();
+  };
+  const TRect cellule = G().CellRect(0, 1, true);
+  EXPECT_EQ(survoler(QPoint(cellule.Left + 20, (cellule.Top + cellule.Bottom) / 2)), Qt::BitmapCursor);
+  EXPECT_EQ(survoler(CentreTitre(0)), Qt::ArrowCursor);
+  Ecran::OublierCurseur(1);
 }
 
 TEST_F(ListeParametrable, DefilementDeplaceLaSeparation)
