@@ -25,6 +25,13 @@ std::string TImprimante::Nom()
   return FNom;
 }
 
+std::vector<std::string> TImprimante::Imprimantes() const
+{
+  std::vector<std::string> noms;
+  for (const QString& nom : QPrinterInfo::availablePrinterNames()) noms.push_back(nom.toStdString());
+  return noms;
+}
+
 bool TImprimante::SelectionnerParDefaut()
 {
   const QPrinterInfo defaut = QPrinterInfo::defaultPrinter();

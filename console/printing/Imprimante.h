@@ -20,6 +20,8 @@ public:
   // The name of the selected printer; the default printer is selected first when none
   // is (or the one selected has gone). Empty when the service knows no printer.
   std::string Nom();
+  // The names of the queues the service knows.
+  std::vector<std::string> Imprimantes() const;
   // Selects the service's default printer; false, nothing selected, when there is none.
   bool SelectionnerParDefaut();
   // Selects a queue by name; false, selection unchanged, when the service does not know it.

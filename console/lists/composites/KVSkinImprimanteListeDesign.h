@@ -96,6 +96,9 @@ public:
   // selected when it is there exactly, else the first.
   void RemplirPolices();
   void RemplirPolices(const std::vector<std::string>& APolices);
+  // "Copies triées" enabled with more than one copy, "Améliorer la lisibilité" while shown
+  // and black and white is checked. The host calls it after changing those controls.
+  void ActualiserEtatsOptions();
 
   // ==== Published ====
   TKVSkinListeParametrable* ListeParametrable() const { return FListeParametrable; }
@@ -352,7 +355,6 @@ private:
   void ParentRecu();
   void RemplirTaillesPolice();
   void RemplirNombresCopies();
-  void ActualiserEtatsOptions();
   void ActualiserCadreMMP();
   void ActualiserBoutons();
 
