@@ -131,6 +131,7 @@
 #include "console/lists/grid/KVAscenseursListe.h"
 #include "console/lists/grid/KVLibellesCurseursTri.h"
 #include "console/lists/panel/KVCustomSkinListe.h"
+#include "console/lists/composites/KVSkinListeParametrable.h"
 
 // The selection list.
 #include "console/lists/selection/KVListeSelec.h"
@@ -1992,6 +1993,52 @@ void PagesListesPanneau()
   g.DelierInterfaceur();
 }
 
+// --- composites: the column organiser of a printed list ---------------------------------
+// Four columns that fill the 180 mm of the page: the band with its dimension line, the
+// separator and the hatch beyond it; then the first column dragged over the third, with
+// the red bar on the separator between its two arrows and the moved column's width.
+void PagesListeParametrable()
+{
+  QWidget fenetre;
+  fenetre.resize(ScaleToDPI(560), ScaleToDPI(220));
+  auto* org = new TKVSkinListeParametrable();
+  org->Loaded();
+  org->setParent(&fenetre);
+  org->setGeometry(ScaleToDPI(8), ScaleToDPI(8), ScaleToDPI(540), org->height());
+  struct
+  {
+    const char* Nom;
+    const char* Titre;
+    std::int32_t Millimetres;
+  } const colonnes[] = {{"nom", "Nom", 60}, {"prenom", "Prénom", 45}, {"classe", "Classe", 30}, {"naissance", "Né(e) le", 45}};
+  for (const auto& c : colonnes)
+  {
+    auto colonne = std::make_unique<TInfoColonne>(c.Nom, c.Titre, c.Titre, 50, "", false, nullptr);
+    colonne->LargeurMM = c.Millimetres * 10;
+    org->Liste().AjouterColonne(std::move(colonne));
+  }
+  org->SetLargeurImprimableMM(180);
+  fenetre.show();
+  QApplication::processEvents();
+  Enregistrer("composites", "organiseur_colonnes", org->grab().toImage());
+  TKovalinListe& g = org->Liste().Grille();
+  auto centre = [&](std::int32_t ACol) {
+    const TRect r = g.CellRect(ACol, 0, true);
+    return QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+  };
+  auto souris = [&](QEvent::Type AType, QPoint P, Qt::MouseButton ABouton) {
+    QMouseEvent e(AType, P, g.mapToGlobal(P), ABouton, AType == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                  Qt::NoModifier);
+    QApplication::sendEvent(&g, &e);
+  };
+  souris(QEvent::MouseButtonPress, centre(0), Qt::LeftButton);
+  souris(QEvent::MouseMove, centre(0) + QPoint(8, 0), Qt::NoButton);
+  souris(QEvent::MouseMove, centre(2), Qt::NoButton);
+  Enregistrer("composites", "organiseur_colonnes_deplacement", org->grab().toImage());
+  souris(QEvent::MouseButtonRelease, centre(2), Qt::LeftButton);
+  fenetre.hide();
+}
+
 // --- listes: the buttons of grouped rows, state by state ---------------------------------
 void PagesListesBoutonsGroupes()
 {
@@ -3125,6 +3172,7 @@ int Rendre(int AArgc, char** AArgv, const std::string& AEchelle)
     PagesListesGlisser();
     PagesListesBarres();
     PagesListesPanneau();
+    PagesListeParametrable();
     PagesHtml();
     PagesMenus();
     PagesSaisies();

@@ -1599,6 +1599,13 @@ void TKovalinListe::Present(TCanvas& ACanvas)
     const std::int32_t haut = height() / 2 - t / 2;
     DrawTriangleArrow(canvas, FRetourPos - d - 2, haut, t, 1, FCouleurCadreSaisie, clWhite);
     DrawTriangleArrow(canvas, FRetourPos + 1, haut, t, 0, FCouleurCadreSaisie, clWhite);
+    // A column being moved: the owner draws over its marker.
+    if (FGeste == 4 && FLigneDeplacementMontree && FSurDessinDeplacementColonne && FGesteIndex >= 0 &&
+        FGesteIndex < FColCount)
+    {
+      const TRect marqueur{FRetourPos, 0, FRetourPos + ColWidth(FGesteIndex), std::min(height(), info.Vert.LimiteGrille)};
+      FSurDessinDeplacementColonne(canvas, FGesteIndex, marqueur);
+    }
   }
   else if (FRetour == 1)
   {

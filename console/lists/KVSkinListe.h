@@ -793,6 +793,11 @@ class TKovalinListe : public QWidget,
   void SetSurEtapePeinture(std::function<void(std::int32_t AEtape, bool& AContinuer)> AEvenement) { FSurEtapePeinture = std::move(AEvenement); }
   void SetSurDebutPeinture(std::function<void()> AEvenement) { FSurDebutPeinture = std::move(AEvenement); }
   void SetSurFinPeinture(std::function<void()> AEvenement) { FSurFinPeinture = std::move(AEvenement); }
+  // While a column is dragged, after its drop marker is drawn on the window: the canvas,
+  // the moved column's display position and the marker's rectangle (the moved column's
+  // width from the drop place, over the painted rows).
+  using TDessinDeplacementColonne = std::function<void(TCanvas& ACanvas, std::int32_t APosition, const TRect& AMarqueur)>;
+  void SetSurDessinDeplacementColonne(TDessinDeplacementColonne AEvenement) { FSurDessinDeplacementColonne = std::move(AEvenement); }
   void SetOnDrawCell(std::function<void(std::int32_t ACol, std::int32_t ARow, const TRect& ARect, TListORBDrawState AState)> AEvenement)
   {
     FOnDrawCell = std::move(AEvenement);
@@ -1168,6 +1173,7 @@ private:
   std::int32_t FPireCompte = 0;
   std::function<void(std::int32_t, bool&)> FSurEtapePeinture;
   std::function<void()> FSurDebutPeinture, FSurFinPeinture;
+  TDessinDeplacementColonne FSurDessinDeplacementColonne;
   std::function<void(std::int32_t, std::int32_t, const TRect&, TListORBDrawState)> FOnDrawCell;
   std::function<void()> FSurSauverPointeurs, FSurRestaurerPointeurs;
   std::function<void(TListCoord)> FSurAccederAuPremier, FSurAvancer;

@@ -52,6 +52,8 @@ private:
 };
 }  // namespace
 
+KV_CLASSE_IMPL(TKVSkinTransfert)
+
 TKVSkinTransfert::TKVSkinTransfert(QWidget* AOwner) : TKVCustomSkinPanel(AOwner)
 {
   SetCaption("");

@@ -122,9 +122,16 @@ void TKovalinListe::GlisserVers(QPoint APointEcran)
 {
   if (!FEnGlisser || !FDragObjet) return;
   QWidget* sous = ControleEn(APointEcran, FFenetreImage.get());
-  // No widget there (the offscreen platform has no windows under the point): the grid
-  // itself when the point is inside it.
-  if (!sous && rect().contains(mapFromGlobal(APointEcran))) sous = this;
+  // Nothing found there: platforms that cannot see through the drag image's window (it
+  // lies under the cursor) or that place no windows answer nothing. The widgets of the
+  // grid's own window are then looked at directly.
+  if (!sous)
+  {
+    QWidget* fenetre = window();
+    const QPoint p = fenetre->mapFromGlobal(APointEcran);
+    if (fenetre->rect().contains(p)) sous = fenetre->childAt(p);
+    if (!sous && rect().contains(mapFromGlobal(APointEcran))) sous = this;
+  }
   TKovalinListe* grille = GrilleDe(sous);
   QWidget* cible = grille ? grille : sous;
   if (cible != FCibleControle)
