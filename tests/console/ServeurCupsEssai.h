@@ -122,8 +122,12 @@ private:
       ::setenv("CUPS_SERVER", AServeur, 1);
     else
       ::unsetenv("CUPS_SERVER");
+    // Qt's print plugin loads the library privately: found by its name when loaded.
+    void* bibliotheque = ::dlopen("libcups.so.2", RTLD_NOW | RTLD_NOLOAD);
+    if (!bibliotheque) return;
     using TSetServer = void (*)(const char*);
-    if (auto* f = reinterpret_cast<TSetServer>(::dlsym(RTLD_DEFAULT, "cupsSetServer"))) f(AServeur);
+    if (auto* f = reinterpret_cast<TSetServer>(::dlsym(bibliotheque, "cupsSetServer"))) f(AServeur);
+    ::dlclose(bibliotheque);
   }
 
   bool SocketPret() const

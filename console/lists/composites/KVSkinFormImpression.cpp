@@ -4,6 +4,8 @@
 
 #include "console/lists/composites/KVSkinImprimanteListeDesign.h"
 
+KV_CLASSE_IMPL(TKVSkinFormImpression)
+
 TKVSkinFormImpression::TKVSkinFormImpression(QObject* AOwner, const std::string& ATexte,
                                              TRef<IFournisseurOptionsFicheImpression> AFournisseur)
     : TKVSkinForm(AOwner, 1), FTexte(ATexte), FFournisseur(std::move(AFournisseur))

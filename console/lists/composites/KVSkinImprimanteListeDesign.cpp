@@ -23,11 +23,8 @@
 #include "console/ui/html/KVRadioCheck.h"
 #include "console/ui/panels/KVPanelTitre.h"
 
-class TPageControlHacked : public TKVPageControl
-{
-  KV_CLASSE(TPageControlHacked, TKVPageControl)
-  using TKVPageControl::TKVPageControl;
-};
+KV_CLASSE_IMPL(TPageControlHacked)
+KV_CLASSE_IMPL(TKVSkinImprimanteListeDesign)
 
 namespace
 {
@@ -286,8 +283,9 @@ void TKVSkinImprimanteListeDesign::Construire()
         std::tuple{&FRBSortieIcal, "RBSortieIcal", "iCal", false},
         std::tuple{&FRBSortieCourrier, "RBSortieCourrier", "Courrier", false}})
   {
-    *membre = Radio(FPanelTypeSortie, nom, caption, 0, 0, visible);
+    *membre = Radio(FPanelTypeSortie, nom, caption, 0, 0);
     FPanelTypeSortie->AjouterControle(*membre, 0, 5);
+    (*membre)->setVisible(visible);
   }
   ConstruireImprimante();
   ConstruireEmail();
@@ -1029,9 +1027,7 @@ void TKVSkinImprimanteListeDesign::SetB_DetailRessources(bool AValeur)
   if (!AValeur) return;
   FLabelTitreDetailRessources->show();
   FLabelDetailRessources->show();
-  FLabelTitreDetailRessources->move(0, FLabelTitreDetailRessources->y());
-  FLabelDetailRessources->move(FLabelTitreDetailRessources->x() + FLabelTitreDetailRessources->width(),
-                               FLabelDetailRessources->y());
+  // Both align left: the title first, the detail right after it.
   OrdonnerControlesAlignes({FLabelTitreDetailRessources, FLabelDetailRessources});
 }
 

@@ -14,6 +14,7 @@
 
 #include "console/lists/composites/KVSkinListeParametrable.h"
 #include "console/lists/composites/KVSkinTransfert.h"
+#include "console/ui/controls/KVConteneurs.h"
 #include "console/ui/panels/KVSkinPanel.h"
 #include "framework/core/ResourceStrings.h"
 
@@ -26,7 +27,6 @@ class TKVFlatBoutonImage;
 class TKVGroupBox;
 class TKVLabel;
 class TKVNumericEdit;
-class TKVPageControl;
 class TKVRadioButton;
 class TImage;
 class TKVCustomPanelTitre;
@@ -37,7 +37,11 @@ KV_RESOURCESTRING(KVSkinImprimanteListeDesign_RS_PX, "px")
 KV_RESOURCESTRING(KVSkinImprimanteListeDesign_RS_PersonnalisationColonnes, "Personnalisation des colonnes")
 
 // The panel's page control; nothing of its own.
-class TPageControlHacked;
+class TPageControlHacked : public TKVPageControl
+{
+  KV_CLASSE(TPageControlHacked, TKVPageControl)
+  using TKVPageControl::TKVPageControl;
+};
 
 enum TypeBouton : std::uint8_t { BoutonFermer, BoutonApercu, BoutonImprimer, BoutonFormatImpression };
 // A set of TypeBouton, one bit each.

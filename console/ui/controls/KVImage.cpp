@@ -4,6 +4,8 @@
 
 #include "console/ui/draw/KVPNGImage.h"
 
+KV_CLASSE_IMPL(TImage)
+
 TImage::TImage(QWidget* AParent) : QWidget(AParent), TKVControle(this) {}
 
 TImage::~TImage() { CommencerDestruction(); }
