@@ -141,6 +141,9 @@
 // The display tab strip.
 #include <QMenu>
 #include "console/lists/composites/KVControleCollectionAffichage.h"
+// --- transfert (begin)
+#include "console/lists/composites/KVSkinTransfert.h"
+// --- transfert (end)
 #include "console/ui/menus/GroupesOngletsAffichages.h"
 
 extern char** environ;
@@ -3126,6 +3129,67 @@ void PagesOngletsAffichage()
   fenetre.hide();
 }
 
+// --- transfert (begin): the transfer list, elements on both sides, the destination's arrows
+class TColonneTransfertGalerie : public TInfoColonne
+{
+public:
+  TColonneTransfertGalerie(TKVSkinTransfert* ATransfert, bool ADestination, std::vector<std::string> ANoms)
+      : TInfoColonne("nom", "Élève", "Élève", 120, "", false, nullptr),
+        FTransfert(ATransfert),
+        FDestination(ADestination),
+        FNoms(std::move(ANoms))
+  {
+  }
+  void DessinerCellule(std::int32_t, std::int32_t ARow, const TRect& ARect, TListORBDrawState AState) override
+  {
+    std::uint32_t e = 0;
+    const std::int32_t ligne = ARow - Grille()->FixedRows() + 1;
+    if ((FDestination ? FTransfert->ElementDestination(ligne, e) : FTransfert->ElementOrigine(ligne, e)) &&
+        e < FNoms.size())
+      Grille()->DrawStdCell(ARect, FNoms[e], AState);
+  }
+
+private:
+  TKVSkinTransfert* FTransfert;
+  bool FDestination;
+  std::vector<std::string> FNoms;
+};
+
+void PagesTransfert()
+{
+  const std::vector<std::string> noms = {"Adam Bernard", "Chloé Dubois",   "Emma Fontaine", "Gabriel Henry",
+                                         "Inès Jacob",   "Jules Klein",    "Léa Martin",    "Nathan Olivier",
+                                         "Zoé Perrin",   "Hugo Roussel"};
+  QWidget fenetre;
+  fenetre.resize(520, 230);
+  fenetre.setAutoFillBackground(true);
+  QPalette palette = fenetre.palette();
+  palette.setColor(QPalette::Window, EnQColor(Fond()));
+  fenetre.setPalette(palette);
+  auto* t = new TKVSkinTransfert(&fenetre);
+  t->setGeometry(0, 0, 520, 230);
+  t->AjouterColonne(false, std::make_unique<TColonneTransfertGalerie>(t, false, noms));
+  t->AjouterColonne(true, std::make_unique<TColonneTransfertGalerie>(t, true, noms));
+  for (std::uint32_t e : {0u, 2u, 3u, 5u, 7u, 9u}) t->AjouterOrigine(e);
+  for (std::uint32_t e : {8u, 1u, 4u, 6u}) t->AjouterDestination(e);
+  t->SetOnMoveItem([t](TObject*, std::uint32_t AInf, std::uint32_t ASup) {
+    const TypeListe<std::uint32_t> d = t->GetElementsDestination();
+    t->DeplacerElementDestination(d.IndexOf(AInf), d.IndexOf(ASup));
+  });
+  t->Rafraichir();
+  fenetre.show();
+  QApplication::processEvents();
+  t->Disposer();
+  // One line chosen on the right: "<<" and both arrows enabled.
+  t->ListeDestination()->SelectionnerLigne(2);
+  t->ListeDestination()->MettreAJourBoutons();
+  t->MettreAJourBoutons();
+  QApplication::processEvents();
+  Enregistrer("transfert", "liste_transfert", fenetre.grab().toImage());
+  fenetre.hide();
+}
+// --- transfert (end)
+
 void FiltrerMessages(QtMsgType AType, const QMessageLogContext&, const QString& AMessage)
 {
   if (AMessage.startsWith(QStringLiteral("This plugin does not support"))) return;
@@ -3188,6 +3252,9 @@ int Rendre(int AArgc, char** AArgv, const std::string& AEchelle)
     PagesWidgetsMessages();
     PagesWidgetsSaisiesEnPlace();
     PagesOngletsAffichage();
+    // --- transfert (begin)
+    PagesTransfert();
+    // --- transfert (end)
   }
   std::printf("galerie : %d images à l'échelle %s dans %s\n", g_pages, AEchelle.c_str(), g_sortie.c_str());
   return 0;

@@ -29,12 +29,12 @@ public:
       : TInfoColonne(ANom, ATitre, ATitre, 80, "", false, nullptr), FTransfert(ATransfert), FDestination(ADestination)
   {
   }
-  void DessinerCellule(std::int32_t, std::int32_t ARow, const TRect& ARect, TListORBDrawState) override
+  void DessinerCellule(std::int32_t, std::int32_t ARow, const TRect& ARect, TListORBDrawState AState) override
   {
     std::uint32_t e = 0;
     const std::int32_t ligne = ARow - Grille()->FixedRows() + 1;
     if (FDestination ? FTransfert->ElementDestination(ligne, e) : FTransfert->ElementOrigine(ligne, e))
-      Grille()->GetCanvasCourant().TextOut(ARect.Left + 2, ARect.Top, "Élément " + std::to_string(e));
+      Grille()->DrawStdCell(ARect, "Élément " + std::to_string(e), AState);
   }
 
 private:
