@@ -228,14 +228,14 @@ def imp_page(largeur, hauteur):
     i.rect(1, 1, largeur - 1, hauteur - 1, BLANC)
     i.trait([(1, 1), (largeur - 6, 1), (largeur - 1, 6), (largeur - 1, hauteur - 1), (1, hauteur - 1), (1, 1)],
             1.2, GRIS)
-    for y in range(7, hauteur - 4, 4):
+    for y in range(5, hauteur - 3, 3):
         i.trait([(4, y), (largeur - 4, y)], 1.0, BLEU)
     return i
 
 
 IMAGES["ImpParametres"] = imp_parametres
-IMAGES["ImpPortrait"] = lambda: imp_page(16, 22)
-IMAGES["ImpPaysage"] = lambda: imp_page(22, 16)
+IMAGES["ImpPortrait"] = lambda: imp_page(12, 16)
+IMAGES["ImpPaysage"] = lambda: imp_page(16, 12)
 
 
 def main():

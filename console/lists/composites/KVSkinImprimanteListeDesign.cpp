@@ -217,6 +217,19 @@ std::int32_t HauteurAvecMarges(const QWidget* AControle)
   return h;
 }
 
+// The aligned controls of a container and of every container below it, top-down. Containers
+// sized while hidden (the panel before its form shows, a tab sheet behind another) keep
+// their children's layout of that time: the panel lays its tree out again when shown and
+// a tab sheet when brought to the front.
+void RealignerArbre(QWidget* AConteneur)
+{
+  if (!AConteneur) return;
+  TKVControle::AlignerControles(AConteneur);
+  for (QObject* o : AConteneur->children())
+    if (auto* w = qobject_cast<QWidget*>(o); w && !w->isWindow() && !w->isHidden() && TKVControle::De(w))
+      RealignerArbre(w);
+}
+
 std::string AvecDeuxPoints(const TResourceString& ARessource) { return LoadResString(ARessource) + " :"; }
 std::string Titre(const TResourceString& ARessource) { return " " + LoadResString(ARessource) + " "; }
 }  // namespace
@@ -263,6 +276,7 @@ void TKVSkinImprimanteListeDesign::Construire()
     *membre = Radio(FPanelRessAImprimer, nom, caption, 0, 0);
     Aligner(*membre, alLeft, &margesRadio);
   }
+  OrdonnerControlesAlignes({FRBSelection, FRBExtraction, FRBTout});
   FPanelRessAImprimer->resize(FPanelRessAImprimer->width(),
                               std::max(S(20), CalculerTailleMinimale(FPanelRessAImprimer, false).cy));
   const TMargins haut4{0, 4, 0, 0};
@@ -270,6 +284,7 @@ void TKVSkinImprimanteListeDesign::Construire()
   FPanelDetailRessAImprimer->hide();
   FLabelTitreDetailRessources = LabelAligne(FPanelDetailRessAImprimer, "LabelTitreDetailRessources", "Détail :", 5);
   FLabelDetailRessources = LabelAligne(FPanelDetailRessAImprimer, "LabelDetailRessources", "", 5);
+  OrdonnerControlesAlignes({FLabelTitreDetailRessources, FLabelDetailRessources});
 
   FPanelSousChoixDonnees = Panel(this, "PanelSousChoixDonnees", alTop, &bas8, 0, 0, 600, 0);
   FPanelSousChoixDonnees->SetAlignWithMargins(false);
@@ -321,6 +336,8 @@ void TKVSkinImprimanteListeDesign::Construire()
   // ---- The tabs, filling the rest ----
   FPageControle = Nommer(new TPageControlHacked(this), "PageControle");
   FPageControle->SetAlign(alClient);
+  QObject::connect(FPageControle, &QTabWidget::currentChanged, FPageControle,
+                   [this](int) { RealignerArbre(FPageControle->currentWidget()); });
   FTabMiseEnPage = Panel(FPageControle, "TabMiseEnPage", alNone, nullptr, 0, 0, 600, 200);
   FTabContenu = Panel(FPageControle, "TabContenu", alNone, nullptr, 0, 0, 600, 200);
   FTabOptions = Panel(FPageControle, "TabOptions", alNone, nullptr, 0, 0, 600, 200);
@@ -476,6 +493,7 @@ void TKVSkinImprimanteListeDesign::ConstruirePdf()
   FPDFBtnOptionsPDFAvancees->SetGroupIndex(1);
   FPDFBtnOptionsPDFAvancees->SetAllowAllUp(true);
   FPDFBtnOptionsPDFAvancees->SetPictos(0xF031, 0xF031, clDefault, clDefault);
+  OrdonnerControlesAlignes({FPDFCBProtegerPDF, FPDFBtnProtegerAvance, FPDFCBPDFImprimable, FPDFBtnOptionsPDFAvancees});
   FPDFPanelDossier = Panel(FPDFPanelOptions, "PDFPanelDossier", alTop, nullptr, 0, 37, 400, 18);
   FPDFCBOuvertureDossier =
       Coche(FPDFPanelDossier, "PDFCBOuvertureDossier", "Ouvrir le dossier à l'issue de la génération", alLeft);
@@ -517,6 +535,8 @@ void TKVSkinImprimanteListeDesign::ConstruireMiseEnPage()
   FAvecNomBase = Coche(FPanelEntete, "AvecNomBase", "Nom de base", alLeft);
   FImpressionNomEtablissement = Coche(FPanelEntete, "ImpressionNomEtablissement", "Nom de l'établissement", alLeft);
 
+  OrdonnerControlesAlignes(
+      {FImpressionEntete, FImpressionDateEtHeure, FImpressionNumeroPage, FAvecNomBase, FImpressionNomEtablissement});
   FPanelTitrePage = Panel(FGBTitrePage, "PanelTitrePage", alTop, nullptr, 0, 23, 600, 23);
   FImpressionTitreDePage = LabelAligne(FPanelTitrePage, "ImpressionTitreDePage", "Titre de page :", 8);
   FChkTitre = Coche(FPanelTitrePage, "ChkTitre", "", alLeft);
@@ -543,6 +563,7 @@ void TKVSkinImprimanteListeDesign::ConstruireMiseEnPage()
   FChoixPiedDePagePersonnalise->SetAlign(alRight);
   FFLblChoixPied = Label(FPanelPiedDePage, "FLblChoixPied", "Choix pied de page", 0, 0);
   FFLblChoixPied->SetAlign(alRight);
+  ReorganiserEntetePied();
 }
 
 // The transfer list's questions: the panel's event, else the column manager, else the
@@ -599,7 +620,23 @@ bool TKVSkinImprimanteListeDesign::event(QEvent* AEvenement)
 void TKVSkinImprimanteListeDesign::resizeEvent(QResizeEvent* AEvenement)
 {
   TKVCustomSkinPanel::resizeEvent(AEvenement);
-  if (FConstruit) Reorganiser();
+  if (!FConstruit) return;
+  Reorganiser();
+  // Sized by its parent's layout, the panel cannot lay its own children out from here (the
+  // control library skips a container's layout while its parent places it): it does so
+  // once back in the event loop.
+  PosterMessage(MESSAGE_REALIGNER);
+}
+
+void TKVSkinImprimanteListeDesign::SurMessage(std::uint32_t AMessage, std::intptr_t AParametre)
+{
+  if (AMessage != MESSAGE_REALIGNER)
+  {
+    TKVCustomSkinPanel::SurMessage(AMessage, AParametre);
+    return;
+  }
+  RealignerArbre(this);
+  Reorganiser();
 }
 
 void TKVSkinImprimanteListeDesign::ParentRecu()
@@ -810,6 +847,13 @@ void TKVSkinImprimanteListeDesign::Reorganiser()
   bas.push_back(FPanelSousOnglet);
   OrdonnerControlesAlignes(bas);
   OrdonnerControlesAlignes({FBoutonPrint, FBoutonPreview, FBoutonQuitter});
+  if (isVisible()) RealignerArbre(FPageControle->currentWidget());
+}
+
+void TKVSkinImprimanteListeDesign::showEvent(QShowEvent* AEvenement)
+{
+  TKVCustomSkinPanel::showEvent(AEvenement);
+  RealignerArbre(this);
 }
 
 void TKVSkinImprimanteListeDesign::ReorganiserEntetePied()
@@ -867,8 +911,13 @@ void TKVSkinImprimanteListeDesign::SetListeParametrable(TKVSkinListeParametrable
 {
   FListeParametrable = AListe;
   if (!AListe) return;
+  // Qt hides a widget that changes parent: the organiser keeps its own visibility (one
+  // never shown nor hidden counts as visible, as a control is at creation).
+  const bool visible = AListe->parentWidget() ? !AListe->isHidden()
+                                              : !(AListe->isHidden() && AListe->testAttribute(Qt::WA_WState_ExplicitShowHide));
   AListe->setParent(this);
-  if (!AListe->isHidden())
+  AListe->setVisible(visible);
+  if (visible)
   {
     AListe->SetAlign(alBottom);
     AListe->RecalculerZone();

@@ -346,8 +346,11 @@ public:
 protected:
   bool event(QEvent* AEvenement) override;
   void resizeEvent(QResizeEvent* AEvenement) override;
+  void showEvent(QShowEvent* AEvenement) override;
+  void SurMessage(std::uint32_t AMessage, std::intptr_t AParametre) override;
 
 private:
+  static constexpr std::uint32_t MESSAGE_REALIGNER = 13360;
   void Construire();
   void ConstruireImprimante();
   void ConstruireEmail();

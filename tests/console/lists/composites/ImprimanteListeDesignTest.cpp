@@ -492,6 +492,18 @@ TEST_F(ImprimanteListeDesign, FormeDImpressionALaTailleDeSonPanneau)
   forme->AjusterHauteur();
   EXPECT_EQ(panneau->Align(), alClient);
   EXPECT_EQ(forme->ClientHeight(), panneau->y() + panneau->HauteurNecessaire());
+  // Shown, the form takes its height again and the panel lays its blocks out in it: the
+  // page control ends where the button bar begins.
+  forme->show();
+  QApplication::processEvents();
+  QApplication::processEvents();
+  EXPECT_EQ(forme->ClientHeight(), panneau->HauteurNecessaire());
+  EXPECT_EQ(panneau->height(), forme->ClientHeight());
+  const QWidget* pc = panneau->PageControle();
+  EXPECT_LE(pc->y() + pc->height(), panneau->PanelBoutons()->y());
+  EXPECT_EQ(panneau->PanelBoutons()->y() + panneau->PanelBoutons()->height() +
+                panneau->PanelBoutons()->Margins().Bottom + panneau->Padding().Bottom,
+            panneau->height());
   // Fewer blocks, a shorter form.
   const int avant = forme->ClientHeight();
   panneau->SetBoutonsVisible(0);
@@ -640,5 +652,25 @@ TEST(ImprimanteListeDesignPolices, ArialChercheeExactement)
   EXPECT_EQ(p.EFont()->currentText().toStdString(), "Arial");
   p.RemplirPolices({});
   EXPECT_EQ(p.EFont()->currentIndex(), -1);
+}
+
+TEST_F(ImprimanteListeDesign, OrganisateurPlaceEnBasEtCompteDansLaHauteur)
+{
+  Charger();
+  const int sans = Panneau->HauteurNecessaire();
+  auto* org = new TKVSkinListeParametrable();
+  org->Loaded();
+  Panneau->SetListeParametrable(org);
+  EXPECT_EQ(Panneau->ListeParametrable(), org);
+  EXPECT_EQ(org->parentWidget(), Panneau);
+  EXPECT_EQ(org->Align(), alBottom);
+  QApplication::processEvents();
+  const int hauteurOrg = org->height() + (org->AlignWithMargins() ? org->Margins().Top + org->Margins().Bottom : 0);
+  EXPECT_EQ(Panneau->HauteurNecessaire(), sans + hauteurOrg);
+  // Stacked from the bottom: the buttons, then the organiser, the tabs above it.
+  EXPECT_LE(org->y() + org->height(), Panneau->PanelBoutons()->y());
+  EXPECT_LE(Panneau->PageControle()->y() + Panneau->PageControle()->height(), org->y());
+  org->hide();
+  EXPECT_EQ(Panneau->HauteurNecessaire(), sans);
 }
 }  // namespace imprimante_liste_design_test
