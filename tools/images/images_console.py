@@ -226,16 +226,16 @@ def imp_parametres():
 def imp_page(largeur, hauteur):
     i = Image(largeur, hauteur)
     i.rect(1, 1, largeur - 1, hauteur - 1, BLANC)
-    i.trait([(1, 1), (largeur - 6, 1), (largeur - 1, 6), (largeur - 1, hauteur - 1), (1, hauteur - 1), (1, 1)],
+    i.trait([(1, 1), (largeur - 4, 1), (largeur - 1, 4), (largeur - 1, hauteur - 1), (1, hauteur - 1), (1, 1)],
             1.2, GRIS)
-    for y in range(5, hauteur - 3, 3):
+    for y in range(4, hauteur - 2, 2):
         i.trait([(4, y), (largeur - 4, y)], 1.0, BLEU)
     return i
 
 
 IMAGES["ImpParametres"] = imp_parametres
-IMAGES["ImpPortrait"] = lambda: imp_page(12, 16)
-IMAGES["ImpPaysage"] = lambda: imp_page(16, 12)
+IMAGES["ImpPortrait"] = lambda: imp_page(10, 14)
+IMAGES["ImpPaysage"] = lambda: imp_page(14, 8)
 
 
 def main():

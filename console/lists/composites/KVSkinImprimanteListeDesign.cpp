@@ -389,6 +389,8 @@ void TKVSkinImprimanteListeDesign::ConstruireImprimante()
   FCBUnDocumentParRessource = CocheEn(p, "CBUnDocumentParRessource", "Un document par ressource", 10, 64);
   const TMargins margesConfig{5, 0, 5, 0};
   FBoutonImprimante = BoutonPlat(p, "BoutonImprimante", alNone, &margesConfig);
+  // One picture, not a strip of state pictures.
+  FBoutonImprimante->SetButtonStates(bs1Etat);
   FBoutonImprimante->SetImageRessource("ImpParametres");
   FBoutonImprimante->SetHint("Configuration");
   FBoutonImprimante->SetShowHint(true);
