@@ -2019,7 +2019,8 @@ void PagesListeParametrable()
     const char* Nom;
     const char* Titre;
     std::int32_t Millimetres;
-  } const colonnes[] = {{"nom", "Nom", 60}, {"prenom", "Prénom", 45}, {"classe", "Classe", 30}, {"naissance", "Né(e) le", 45}};
+  } const colonnes[] = {
+      {"nom", "Nom", 60}, {"prenom", "Prénom", 45}, {"classe", "Classe", 30}, {"naissance", "Né(e) le", 45}};
   for (const auto& c : colonnes)
   {
     auto colonne = std::make_unique<TInfoColonne>(c.Nom, c.Titre, c.Titre, 50, "", false, nullptr);
@@ -2036,8 +2037,8 @@ void PagesListeParametrable()
     return QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
   };
   auto souris = [&](QEvent::Type AType, QPoint P, Qt::MouseButton ABouton) {
-    QMouseEvent e(AType, P, g.mapToGlobal(P), ABouton, AType == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
-                  Qt::NoModifier);
+    const Qt::MouseButtons tenus = AType == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent e(AType, P, g.mapToGlobal(P), ABouton, tenus, Qt::NoModifier);
     QApplication::sendEvent(&g, &e);
   };
   souris(QEvent::MouseButtonPress, centre(0), Qt::LeftButton);

@@ -1603,7 +1603,8 @@ void TKovalinListe::Present(TCanvas& ACanvas)
     if (FGeste == 4 && FLigneDeplacementMontree && FSurDessinDeplacementColonne && FGesteIndex >= 0 &&
         FGesteIndex < FColCount)
     {
-      const TRect marqueur{FRetourPos, 0, FRetourPos + ColWidth(FGesteIndex), std::min(height(), info.Vert.LimiteGrille)};
+      const TRect marqueur{FRetourPos, 0, FRetourPos + ColWidth(FGesteIndex),
+                           std::min(height(), info.Vert.LimiteGrille)};
       FSurDessinDeplacementColonne(canvas, FGesteIndex, marqueur);
     }
   }

@@ -796,8 +796,12 @@ class TKovalinListe : public QWidget,
   // While a column is dragged, after its drop marker is drawn on the window: the canvas,
   // the moved column's display position and the marker's rectangle (the moved column's
   // width from the drop place, over the painted rows).
-  using TDessinDeplacementColonne = std::function<void(TCanvas& ACanvas, std::int32_t APosition, const TRect& AMarqueur)>;
-  void SetSurDessinDeplacementColonne(TDessinDeplacementColonne AEvenement) { FSurDessinDeplacementColonne = std::move(AEvenement); }
+  using TDessinDeplacementColonne =
+      std::function<void(TCanvas& ACanvas, std::int32_t APosition, const TRect& AMarqueur)>;
+  void SetSurDessinDeplacementColonne(TDessinDeplacementColonne AEvenement)
+  {
+    FSurDessinDeplacementColonne = std::move(AEvenement);
+  }
   void SetOnDrawCell(std::function<void(std::int32_t ACol, std::int32_t ARow, const TRect& ARect, TListORBDrawState AState)> AEvenement)
   {
     FOnDrawCell = std::move(AEvenement);

@@ -147,7 +147,6 @@ std::int32_t TKVSkinListeParametrable::NombreLignesTitre() const { return FListe
 
 void TKVSkinListeParametrable::SetNombreLignesTitre(std::int32_t AValeur)
 {
-  if (AValeur < 0) return;
   // The rows first: the grid keeps at least one row below its title rows.
   FListe->SetRowCount(AValeur + 1);
   FListe->SetFixedRows(AValeur);

@@ -75,7 +75,10 @@ public:
   // The organiser received a parent: the host defines the columns now.
   void SetSurDefinirColonne(TNotifyEvent AEvenement) { FSurDefinirColonne = std::move(AEvenement); }
   // The columns' widths or order changed.
-  void SetActualiserPointeurInfosColonne(TNotifyEvent AEvenement) { FActualiserPointeurInfosColonne = std::move(AEvenement); }
+  void SetActualiserPointeurInfosColonne(TNotifyEvent AEvenement)
+  {
+    FActualiserPointeurInfosColonne = std::move(AEvenement);
+  }
 
   // ==== What the host supplies ====
   // The printable width of the page; the columns are laid out again when it changes.

@@ -11,6 +11,7 @@
 
 #include "console/lists/composites/KVSkinListeParametrable.h"
 #include "console/ui/skin/TypeJeuCouleur.h"
+#include "platform/gui/Ecran.h"
 
 namespace listeparametrable_test
 {
@@ -161,7 +162,7 @@ TEST_F(ListeParametrable, LignesDeTitreEtHauteur)
 
 TEST_F(ListeParametrable, LargeursEnPixelsEtEnMillimetres)
 {
-  TRef<TGestionnaireNote> gestionnaire(new TGestionnaireNote);
+  TRef<TGestionnaireNote> gestionnaire = NouveauRef<TGestionnaireNote>();
   Org->SetGestionnaireColonnes(gestionnaire);
   AjouterColonnes({45, 30});
   // No printable width yet: every column is shown at the grid's minimum.
@@ -170,7 +171,8 @@ TEST_F(ListeParametrable, LargeursEnPixelsEtEnMillimetres)
   EXPECT_EQ(Org->Liste().GetColonne(1)->Largeur, 100);
   EXPECT_EQ(G().ColWidth(0), 100);
   EXPECT_EQ(G().ColWidth(1), 67) << "30 mm = 66,67 pixels";
-  EXPECT_EQ(gestionnaire->Actualisations, 0) << "les largeurs posées par l'organiseur ne sont pas celles de l'utilisateur";
+  EXPECT_EQ(gestionnaire->Actualisations, 0)
+      << "les largeurs posées par l'organiseur ne sont pas celles de l'utilisateur";
 
   // The user drags the first column's border 20 pixels right: 120 pixels are 54 mm.
   const TRect r = G().CellRect(0, 0, true);
@@ -208,6 +210,24 @@ TEST_F(ListeParametrable, HintsEnMillimetres)
   EXPECT_EQ(Org->Liste().RemplirHintCellule(TListCoord{1, 0}), "");
 }
 
+TEST_F(ListeParametrable, CurseurUnSurLaLigneDeCellules)
+{
+  AjouterColonnes({45, 45});
+  Org->SetLargeurImprimableMM(180);
+  QImage croix(16, 16, QImage::Format_ARGB32);
+  croix.fill(Qt::red);
+  Ecran::DefinirCurseur(1, croix, 8, 8);
+  auto survoler = [&](QPoint P) {
+    QMouseEvent e(QEvent::MouseMove, P, G().mapToGlobal(P), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&G(), &e);
+    return Org->Liste().cursor().shape();
+  };
+  const TRect cellule = G().CellRect(0, 1, true);
+  EXPECT_EQ(survoler(QPoint(cellule.Left + 20, (cellule.Top + cellule.Bottom) / 2)), Qt::BitmapCursor);
+  EXPECT_EQ(survoler(CentreTitre(0)), Qt::ArrowCursor);
+  Ecran::OublierCurseur(1);
+}
+
 TEST_F(ListeParametrable, DefilementDeplaceLaSeparation)
 {
   AjouterColonnes({45, 45, 45, 45, 45, 45});
@@ -243,7 +263,7 @@ TEST_F(ListeParametrable, ParentRecuDefinitLesColonnes)
 
 TEST_F(ListeParametrable, ColonneDeplaceeEtTriVontAuGestionnaireOuAuxEvenements)
 {
-  TRef<TGestionnaireNote> gestionnaire(new TGestionnaireNote);
+  TRef<TGestionnaireNote> gestionnaire = NouveauRef<TGestionnaireNote>();
   Org->SetGestionnaireColonnes(gestionnaire);
   AjouterColonnes({45, 45, 45});
   Org->SetLargeurImprimableMM(180);
@@ -301,7 +321,8 @@ TEST_F(ListeParametrable, BarreRougeSurLaSeparationQuandLesColonnesRemplissentLa
   // Two arrows in the separator's colour point at the bar from either side, in the last
   // row: a = 9, their tips 2 pixels away from the bar.
   const std::int32_t a = G().DefaultRowHeight() / 2;
-  const std::int32_t yFleche = DansOrganiseur(QPoint(0, cellule.Bottom - G().DefaultRowHeight() + (G().DefaultRowHeight() - a) / 2 + a / 2 + 1)).y();
+  const std::int32_t hauteur = G().DefaultRowHeight();
+  const std::int32_t yFleche = DansOrganiseur(QPoint(0, cellule.Bottom - hauteur + (hauteur - a) / 2 + a / 2 + 1)).y();
   const std::int32_t xBarre = sep;  // the bar's x in the organiser
   EXPECT_EQ(Pixel(image, QPoint(xBarre - 2 - 3, yFleche)), trait) << "flèche de gauche";
   EXPECT_EQ(Pixel(image, QPoint(xBarre + 2 + 4, yFleche)), trait) << "flèche de droite";
