@@ -606,8 +606,10 @@ void TKVSkinTransfert::Disposer()
   std::int32_t b = 0, t = 0;
   for (const TKVButton* x : boutons)
   {
-    b = std::max(b, x->width());
-    t += x->height() + 2;
+    // Each button's own size (the last layout widened them all to the widest then).
+    const TPoint taille = x->TailleMesuree();
+    b = std::max(b, taille.X > 0 ? taille.X : x->width());
+    t += (taille.Y > 0 ? taille.Y : x->height()) + 2;
   }
   const std::int32_t w = width(), h = height();
   const std::int32_t moitie = std::max(0, (w - b) / 2);
@@ -732,7 +734,6 @@ void TKVSkinTransfert::SetOnMoveItem(TTriEvent AEvenement)
 {
   FOnMoveItem = std::move(AEvenement);
   FListeDestination->SetAvecBouton(bFlecheHaut, static_cast<bool>(FOnMoveItem));
-  if (FOnMoveItem) FListeDestination->SetOnBoutonFlecheClick([this](TObject*, std::intptr_t ATag) { ClicFleche(ATag); });
 }
 
 void TKVSkinTransfert::SetLibellesBoutonsTout(const std::string& ATous, const std::string& AAucun)

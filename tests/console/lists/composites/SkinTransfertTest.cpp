@@ -104,6 +104,17 @@ protected:
     for (std::size_t i = 0; i < ALignes.size(); ++i) Cliquer(G, ALignes[i], i == 0 ? Qt::NoModifier : Qt::ControlModifier);
   }
   static void Clic(QWidget* AWidget) { QTest::mouseClick(AWidget, Qt::LeftButton); }
+  // A double click as the platform delivers it: press, release, double click, release
+  // (QTest's own sends no releases).
+  static void DoubleCliquer(TKovalinListe& G, std::int32_t ALigne)
+  {
+    const QPoint p = Centre(G, ALigne);
+    QTest::mousePress(&G, Qt::LeftButton, Qt::NoModifier, p);
+    QTest::mouseRelease(&G, Qt::LeftButton, Qt::NoModifier, p);
+    QMouseEvent d(QEvent::MouseButtonDblClick, p, G.mapToGlobal(p), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&G, &d);
+    QTest::mouseRelease(&G, Qt::LeftButton, Qt::NoModifier, p);
+  }
   // Pressed on a line of ASource and dragged, still held, to a line of ACible.
   static void Tirer(TKovalinListe& ASource, std::int32_t ALigne, TKovalinListe& ACible, std::int32_t ALigneCible)
   {
@@ -351,16 +362,23 @@ TEST_F(SkinTransfert, EtatsDesBoutons)
 
 TEST_F(SkinTransfert, DoubleClicDeplaceUneLigne)
 {
-  QTest::mouseDClick(&GO(), Qt::LeftButton, Qt::NoModifier, Centre(GO(), 2));
+  DoubleCliquer(GO(), 2);
   EXPECT_EQ(Origine(*T), (V{10, 30, 40}));
   EXPECT_EQ(Destination(*T), (V{20}));
-  QTest::mouseDClick(&GD(), Qt::LeftButton, Qt::NoModifier, Centre(GD(), 1));
+  DoubleCliquer(GD(), 1);
   EXPECT_EQ(Origine(*T), (V{10, 20, 30, 40}));
   EXPECT_TRUE(Destination(*T).empty());
   EXPECT_TRUE(Selection(T->ListeDestination()).empty());
-  // The next single click is the user's again: it selects and updates the buttons.
-  Cliquer(GO(), 3);
+  EXPECT_EQ(Selection(T->ListeOrigine()), (V{2})) << "revenu, sélectionné";
+  // Once released, the double click is spent: a selection by the keys is the user's.
+  std::int32_t selections = 0;
+  T->SetSurSelectionOrigine([&](TObject*) { ++selections; });
+  QTest::keyClick(&GO(), Qt::Key_Down);
   EXPECT_EQ(Selection(T->ListeOrigine()), (V{3}));
+  EXPECT_EQ(selections, 1);
+  Cliquer(GO(), 1);
+  EXPECT_EQ(Selection(T->ListeOrigine()), (V{1}));
+  EXPECT_EQ(selections, 2);
   EXPECT_TRUE(T->BoutonVersDestination()->isEnabled());
 }
 
@@ -570,14 +588,61 @@ TEST_F(SkinTransfert, ColonnesTitresEtHints)
   EXPECT_EQ(T->HintElement(T->ListeOrigine(), 3), "trente");
   EXPECT_EQ(T->HintElement(T->ListeDestination(), 1), "vingt");
   EXPECT_EQ(T->HintElement(T->ListeDestination(), 2), "");
+  // What the list's hint window asks: the line's element's text, forced.
+  EXPECT_NE(T->ListeOrigine()->RemplirHintCellule(TListCoord{0, 3}).find("trente"), std::string::npos);
+  EXPECT_NE(T->ListeDestination()->RemplirHintCellule(TListCoord{0, 1}).find("vingt"), std::string::npos);
   T->ViderHints();
   EXPECT_EQ(T->HintElement(T->ListeDestination(), 1), "");
 }
 
+// The lists' events reach the screen as the transfer list's; a user's selection in one
+// list clears the other's.
+TEST_F(SkinTransfert, EvenementsRelayes)
+{
+  std::vector<std::string> appels;
+  auto noter = [&](const char* ANom) {
+    return [&appels, ANom, this](TObject* S) {
+      appels.push_back(ANom);
+      EXPECT_EQ(S, static_cast<TObject*>(T)) << ANom;
+    };
+  };
+  T->SetSurSelectionOrigine(noter("selection origine"));
+  T->SetSurSelectionDestination(noter("selection destination"));
+  T->AjouterDestination(50);
+  T->Rafraichir();
+  Cliquer(GO(), 2);
+  Cliquer(GD(), 1);
+  EXPECT_TRUE(Selection(T->ListeOrigine()).empty());
+  Cliquer(GO(), 1);
+  EXPECT_TRUE(Selection(T->ListeDestination()).empty());
+  EXPECT_EQ(appels, (std::vector<std::string>{"selection origine", "selection destination", "selection origine"}));
+  Clic(T->BoutonVersDestination());
+  EXPECT_EQ(appels.size(), 3u) << "les sélections du contrôle ne sont pas celles de l'utilisateur";
+
+  // The drag's title: the list itself as sender, the row counted from the first data line.
+  TObject* expediteur = nullptr;
+  T->SetSurInfoDragOrigine([&](TObject* S, std::int32_t, std::int32_t ARow) {
+    expediteur = S;
+    return "ligne " + std::to_string(ARow);
+  });
+  Tirer(GO(), 2, GD(), 1);
+  ASSERT_TRUE(GO().EnGlisser());
+  EXPECT_EQ(expediteur, static_cast<TObject*>(T->ListeOrigine()));
+  EXPECT_EQ(GO().ObjetGlisser()->Title(), "ligne 1");
+  Lacher(GO(), GD(), 1);
+}
+
 TEST_F(SkinTransfert, LibellesDesBoutonsTout)
 {
+  const std::int32_t initiale = T->PanneauBoutons()->width();
   T->SetLibellesBoutonsTout("Toutes >", "< Aucune");
   EXPECT_EQ(T->BoutonTous()->Caption(), "Toutes >");
   EXPECT_EQ(T->BoutonAucun()->Caption(), "< Aucune");
+  // A long caption widens the column of buttons, a short one again narrows it.
+  T->SetLibellesBoutonsTout("Tous les élèves de la classe >", "< Aucun");
+  EXPECT_GT(T->PanneauBoutons()->width(), initiale);
+  EXPECT_EQ(T->BoutonVersDestination()->width(), T->PanneauBoutons()->width());
+  T->SetLibellesBoutonsTout("Tous >", "< Aucun");
+  EXPECT_EQ(T->PanneauBoutons()->width(), initiale);
 }
 }  // namespace skin_transfert_test
