@@ -3244,6 +3244,15 @@ void PagesImpression()
   panneau->PageControle()->setCurrentIndex(1);
   QApplication::processEvents();
   Enregistrer("impression", "panneau_contenu", fenetre.grab().toImage());
+  // The e-mail and PDF targets, as a host shows them.
+  panneau->RBSortieEmail()->SetChecked(true);
+  panneau->PanelEmail()->raise();
+  QApplication::processEvents();
+  Enregistrer("impression", "cible_email", panneau->GBSortieImpression()->grab().toImage());
+  panneau->RBSortiePDF()->SetChecked(true);
+  panneau->PanelPDF()->raise();
+  QApplication::processEvents();
+  Enregistrer("impression", "cible_pdf", panneau->GBSortieImpression()->grab().toImage());
   fenetre.hide();
 
   // The form fitted to a panel without the data choice.

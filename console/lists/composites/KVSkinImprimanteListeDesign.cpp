@@ -137,12 +137,14 @@ TKVGroupBox* Groupe(QWidget* AParent, const char* ANom, const char* ACaption, TA
   return c;
 }
 
-// Check boxes align with a left margin of 6; the caption-only kind sizes itself.
+// Check boxes align with a left margin of 6; the caption-only kind sizes itself and wraps
+// its caption when its parent's width runs short.
 TKVCheckBox* Coche(QWidget* AParent, const char* ANom, const char* ACaption, TAlign AAlign = alNone)
 {
   auto* c = Nommer(new TKVCheckBox(AParent), ANom);
   c->SetCaption(ACaption);
   c->SetAutoSize(true);
+  c->SetWordWrap(true);
   const TMargins m{6, 0, 0, 0};
   Aligner(c, AAlign, &m);
   return c;
