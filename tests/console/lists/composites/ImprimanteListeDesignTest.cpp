@@ -582,7 +582,7 @@ TEST_F(ImprimanteListeDesign, ListeDeTransfertRelieeAuxEvenementsPuisAuGestionna
   // Nothing assigned: every element passes.
   EXPECT_EQ(remplir(), 3);
   // The column manager answers when the panel's event is not assigned.
-  TRef<TGestionnaireEssai> gestionnaire(new TGestionnaireEssai);
+  TRef<TGestionnaireEssai> gestionnaire = NouveauRef<TGestionnaireEssai>();
   gestionnaire->Refuse = 2;
   Panneau->SetGestionnaireColonnes(gestionnaire);
   EXPECT_EQ(remplir(), 2);
