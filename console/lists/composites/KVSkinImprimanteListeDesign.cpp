@@ -439,11 +439,7 @@ void TKVSkinImprimanteListeDesign::ConstruireFormat(QWidget* AParent, bool APdf)
 {
   // The e-mail block starts at the top left; the PDF one leaves room for its label.
   const std::int32_t dx = APdf ? 5 : 0, dy = APdf ? 20 : 0;
-  const auto nom = [APdf](const char* ASuffixe) {
-    static thread_local std::string tampon;
-    tampon = std::string(APdf ? "PDF" : "Email") + ASuffixe;
-    return tampon.c_str();
-  };
+  const auto nom = [APdf](const char* ASuffixe) { return std::string(APdf ? "PDF" : "Email") + ASuffixe; };
   if (APdf)
     FPDFLabelFormat = Label(AParent, "PDFLabelFormat", "Format :", 0, 5);
   else
@@ -451,17 +447,17 @@ void TKVSkinImprimanteListeDesign::ConstruireFormat(QWidget* AParent, bool APdf)
     FEmailPanelSeparateur = Panel(AParent, "EmailPanelSeparateur", alNone, nullptr, 0, 0, 2, 25);
     FEmailPanelSeparateur->hide();
   }
-  auto* a5 = Radio(AParent, nom("RBA5"), "A5", 0 + dx, 0 + dy);
-  auto* a4 = Radio(AParent, nom("RBA4"), "A4", 0 + dx, 20 + dy);
-  auto* a3 = Radio(AParent, nom("RBA3"), "A3", 0 + dx, 40 + dy);
-  auto* perso = Radio(AParent, nom("RBPersonnalise"), "Personnalisé", APdf ? 45 : 42, 0 + dy);
+  auto* a5 = Radio(AParent, nom("RBA5").c_str(), "A5", 0 + dx, 0 + dy);
+  auto* a4 = Radio(AParent, nom("RBA4").c_str(), "A4", 0 + dx, 20 + dy);
+  auto* a3 = Radio(AParent, nom("RBA3").c_str(), "A3", 0 + dx, 40 + dy);
+  auto* perso = Radio(AParent, nom("RBPersonnalise").c_str(), "Personnalisé", APdf ? 45 : 42, 0 + dy);
   const std::int32_t gx = APdf ? 60 : 55, ex = APdf ? 80 : 75, cx = APdf ? 125 : 120;
-  auto* labelL = Label(AParent, nom("LabelL"), "L :", gx, APdf ? 42 : 22);
-  auto* labelH = Label(AParent, nom("LabelH"), "H :", gx, APdf ? 60 : 42);
-  auto* editL = Edit(AParent, nom("EditL"), ex, 20 + dy, 40);
-  auto* editH = Edit(AParent, nom("EditH"), ex, 40 + dy, 40);
-  auto* comboL = Combo(AParent, nom("ComboL"), cx, 20 + dy, 50);
-  auto* comboH = Combo(AParent, nom("ComboH"), cx, 40 + dy, 50);
+  auto* labelL = Label(AParent, nom("LabelL").c_str(), "L :", gx, APdf ? 42 : 22);
+  auto* labelH = Label(AParent, nom("LabelH").c_str(), "H :", gx, APdf ? 60 : 42);
+  auto* editL = Edit(AParent, nom("EditL").c_str(), ex, 20 + dy, 40);
+  auto* editH = Edit(AParent, nom("EditH").c_str(), ex, 40 + dy, 40);
+  auto* comboL = Combo(AParent, nom("ComboL").c_str(), cx, 20 + dy, 50);
+  auto* comboH = Combo(AParent, nom("ComboH").c_str(), cx, 40 + dy, 50);
   if (APdf)
   {
     FPDFRBA5 = a5, FPDFRBA4 = a4, FPDFRBA3 = a3, FPDFRBPersonnalise = perso;
