@@ -258,7 +258,22 @@ TKVSkinImprimanteListeDesign::TKVSkinImprimanteListeDesign(QWidget* AParent) : T
   if (parentWidget()) ParentRecu();
 }
 
-TKVSkinImprimanteListeDesign::~TKVSkinImprimanteListeDesign() { CommencerDestruction(); }
+TKVSkinImprimanteListeDesign::~TKVSkinImprimanteListeDesign()
+{
+  CommencerDestruction();
+  // The transfer list outlives this object's members (Qt frees children last): it calls
+  // none of the panel's handlers from here on.
+  if (FEdtSelection)
+  {
+    FEdtSelection->SetOnListeChange({});
+    FEdtSelection->SetSurRequetePassage({});
+    FEdtSelection->SetSurAutoriserBoutonBas({});
+    FEdtSelection->SetSurAutoriserBoutonHaut({});
+    FEdtSelection->SetOnMoveItem({});
+    FEdtSelection->SetSurInfoDragDestination({});
+    FEdtSelection->SetSurInfoDragOrigine({});
+  }
+}
 
 void TKVSkinImprimanteListeDesign::Construire()
 {
