@@ -673,4 +673,22 @@ TEST_F(ImprimanteListeDesign, OrganisateurPlaceEnBasEtCompteDansLaHauteur)
   org->hide();
   EXPECT_EQ(Panneau->HauteurNecessaire(), sans);
 }
+TEST_F(ImprimanteListeDesign, HauteurDuPlusHautDesOngletsVisibles)
+{
+  Charger();
+  const int miseEnPage = Panneau->CadreMMP()->height() + Panneau->GBTitrePage()->height();
+  const int contenu = Panneau->GBContenu()->height();
+  ASSERT_GT(contenu, miseEnPage);
+  const int h1 = Panneau->HauteurNecessaire();
+  // A hidden tab counts for nothing, a shown one for its content.
+  Panneau->SetContenu_Affichage(true);
+  EXPECT_EQ(Panneau->HauteurNecessaire(), h1 + contenu - miseEnPage);
+  Panneau->SetAvecChoixInfosPageEntete(false);
+  EXPECT_EQ(Panneau->HauteurNecessaire(), h1 + contenu - miseEnPage);
+  // Without tabs, the blocks alone.
+  Panneau->SetAvecOnglets(false);
+  EXPECT_EQ(Panneau->HauteurNecessaire(), h1 - miseEnPage -
+                                              (Panneau->PageControle()->height() -
+                                               Panneau->PageControle()->currentWidget()->height()));
+}
 }  // namespace imprimante_liste_design_test
