@@ -144,6 +144,12 @@
 // --- transfert (begin)
 #include "console/lists/composites/KVSkinTransfert.h"
 // --- transfert (end)
+// --- impression (begin): the print design panel and its form.
+#include "console/lists/composites/KVSkinFormImpression.h"
+#include "console/lists/composites/KVSkinImprimanteListeDesign.h"
+#include "console/ui/html/KVRadioCheck.h"
+// --- impression (end)
+
 #include "console/ui/menus/GroupesOngletsAffichages.h"
 
 extern char** environ;
@@ -3191,6 +3197,82 @@ void PagesTransfert()
 }
 // --- transfert (end)
 
+// --- impression (begin): the print design panel, its layout and content tabs, its form ----
+void PagesImpression()
+{
+  const std::vector<std::string> noms = {"Nom", "Prénom", "Classe", "Né(e) le", "Régime", "Option"};
+  auto remplir = [&](TKVSkinImprimanteListeDesign& APanneau) {
+    TKVSkinTransfert* t = APanneau.EdtSelection();
+    t->AjouterColonne(false, std::make_unique<TColonneTransfertGalerie>(t, false, noms));
+    t->AjouterColonne(true, std::make_unique<TColonneTransfertGalerie>(t, true, noms));
+    for (std::uint32_t e : {4u, 5u}) t->AjouterOrigine(e);
+    for (std::uint32_t e : {0u, 1u, 2u, 3u}) t->AjouterDestination(e);
+    t->Rafraichir();
+  };
+  auto organiseur = [&]() {
+    auto* org = new TKVSkinListeParametrable();
+    org->Loaded();
+    const std::int32_t millimetres[] = {60, 45, 30, 45};
+    for (int i = 0; i < 4; ++i)
+    {
+      auto colonne = std::make_unique<TInfoColonne>(noms[static_cast<std::size_t>(i)], noms[static_cast<std::size_t>(i)],
+                                                    noms[static_cast<std::size_t>(i)], 50, "", false, nullptr);
+      colonne->LargeurMM = millimetres[i] * 10;
+      org->Liste().AjouterColonne(std::move(colonne));
+    }
+    org->SetLargeurImprimableMM(180);
+    return org;
+  };
+  auto preparer = [&](TKVSkinImprimanteListeDesign& APanneau) {
+    APanneau.SetOnDefinirContenuListe([&](TObject*, TKVSkinTransfert*) { remplir(APanneau); });
+    APanneau.Loaded();
+    // The host shows the printer's options.
+    APanneau.RBSortieImprimante()->SetChecked(true);
+    APanneau.PanelImprimante()->raise();
+    APanneau.SetContenu_Affichage(true);
+  };
+
+  QWidget fenetre;
+  fenetre.resize(ScaleToDPI(640), ScaleToDPI(700));
+  auto* panneau = new TKVSkinImprimanteListeDesign(&fenetre);
+  panneau->setGeometry(0, 0, ScaleToDPI(640), ScaleToDPI(700));
+  preparer(*panneau);
+  panneau->SetListeParametrable(organiseur());
+  fenetre.show();
+  QApplication::processEvents();
+  Enregistrer("impression", "panneau_mise_en_page", fenetre.grab().toImage());
+  panneau->PageControle()->setCurrentIndex(1);
+  QApplication::processEvents();
+  Enregistrer("impression", "panneau_contenu", fenetre.grab().toImage());
+  // The e-mail and PDF targets, as a host shows them.
+  panneau->RBSortieEmail()->SetChecked(true);
+  panneau->PanelEmail()->raise();
+  QApplication::processEvents();
+  Enregistrer("impression", "cible_email", panneau->GBSortieImpression()->grab().toImage());
+  panneau->RBSortiePDF()->SetChecked(true);
+  panneau->PanelPDF()->raise();
+  QApplication::processEvents();
+  Enregistrer("impression", "cible_pdf", panneau->GBSortieImpression()->grab().toImage());
+  fenetre.hide();
+
+  // The form fitted to a panel without the data choice.
+  auto* forme = TKVCustomForm::Creer<TKVSkinFormImpression>(nullptr, "Impression de la liste des élèves", nullptr);
+  forme->SetCaption("Impression de la liste des élèves");
+  forme->SetClientWidth(ScaleToDPI(640));
+  auto* dans = new TKVSkinImprimanteListeDesign(forme);
+  preparer(*dans);
+  dans->SetAvecChoixDonnees(false);
+  forme->AjusterHauteur();
+  forme->show();
+  QApplication::processEvents();
+  forme->AjusterHauteur();
+  QApplication::processEvents();
+  Enregistrer("impression", "fiche_impression", forme->grab().toImage());
+  forme->hide();
+  delete forme;
+}
+// --- impression (end)
+
 void FiltrerMessages(QtMsgType AType, const QMessageLogContext&, const QString& AMessage)
 {
   if (AMessage.startsWith(QStringLiteral("This plugin does not support"))) return;
@@ -3256,6 +3338,9 @@ int Rendre(int AArgc, char** AArgv, const std::string& AEchelle)
     // --- transfert (begin)
     PagesTransfert();
     // --- transfert (end)
+    // --- impression (begin)
+    PagesImpression();
+    // --- impression (end)
   }
   std::printf("galerie : %d images à l'échelle %s dans %s\n", g_pages, AEchelle.c_str(), g_sortie.c_str());
   return 0;

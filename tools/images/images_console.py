@@ -212,6 +212,32 @@ for _n in range(1, 10):
 IMAGES["CumulSans"] = cumul_sans
 
 
+# The print design panel: the printer settings button and the two page orientations.
+def imp_parametres():
+    i = Image(20, 20)
+    for k in range(8):
+        a = k * math.pi / 4
+        i.trait([(10 + 5 * math.cos(a), 10 + 5 * math.sin(a)), (10 + 8 * math.cos(a), 10 + 8 * math.sin(a))],
+                2.6, GRIS)
+    i.anneau(10, 10, 4.6, 2.4, GRIS)
+    return i
+
+
+def imp_page(largeur, hauteur):
+    i = Image(largeur, hauteur)
+    i.rect(1, 1, largeur - 1, hauteur - 1, BLANC)
+    i.trait([(1, 1), (largeur - 4, 1), (largeur - 1, 4), (largeur - 1, hauteur - 1), (1, hauteur - 1), (1, 1)],
+            1.2, GRIS)
+    for y in range(4, hauteur - 2, 2):
+        i.trait([(4, y), (largeur - 4, y)], 1.0, BLEU)
+    return i
+
+
+IMAGES["ImpParametres"] = imp_parametres
+IMAGES["ImpPortrait"] = lambda: imp_page(10, 14)
+IMAGES["ImpPaysage"] = lambda: imp_page(14, 8)
+
+
 def main():
     dossier = sys.argv[1]
     os.makedirs(dossier, exist_ok=True)

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "console/ui/controls/KVControlsUtils.h"
 #include "console/ui/draw/KVDPI.h"
@@ -729,6 +730,36 @@ void TKVCustomComboBox::SetDefaultText(const std::string& AText)
 {
   FDefaultText = AText;
   update();
+}
+
+void TKVCustomComboBox::SetSorted(bool AValeur)
+{
+  if (AValeur == FSorted) return;
+  FSorted = AValeur;
+  if (!FSorted || count() < 2) return;
+  // The items already there put in order, the current one kept.
+  std::vector<QString> textes;
+  for (int i = 0; i < count(); ++i) textes.push_back(itemText(i));
+  std::stable_sort(textes.begin(), textes.end(),
+                   [](const QString& A, const QString& B) { return A.compare(B, Qt::CaseInsensitive) < 0; });
+  const QString courant = currentIndex() >= 0 ? currentText() : QString();
+  const QSignalBlocker bloqueur(this);
+  for (int i = 0; i < count(); ++i) setItemText(i, textes[static_cast<std::size_t>(i)]);
+  setCurrentIndex(courant.isNull() ? -1 : findText(courant, Qt::MatchExactly));
+}
+
+std::int32_t TKVCustomComboBox::AddItem(const std::string& AText)
+{
+  const QString texte = QString::fromStdString(AText);
+  int position = count();
+  if (FSorted)
+  {
+    position = 0;
+    while (position < count() && itemText(position).compare(texte, Qt::CaseInsensitive) <= 0) ++position;
+  }
+  insertItem(position, texte);
+  FListWidthDirty = true;
+  return position;
 }
 
 std::int32_t TKVCustomComboBox::SelectionnerTexte(const std::string& AText)

@@ -215,6 +215,12 @@ class TKVCustomComboBox : public QComboBox, public TKVControle
 
   // The index of the item equal to AText, selected; -1 when none.
   std::int32_t SelectionnerTexte(const std::string& AText);
+  // A sorted box keeps the items added through AddItem in alphabetical order, case
+  // ignored (an equal item goes after its peers); off at creation.
+  bool Sorted() const { return FSorted; }
+  void SetSorted(bool AValeur);
+  // Adds an item (in its place when sorted); its index.
+  std::int32_t AddItem(const std::string& AText);
   // The width the drop-down list needs: its widest item (or the text without items), the
   // scroll bar and 10 pixels.
   std::int32_t CalculerLargeurListe();
@@ -242,6 +248,7 @@ private:
   std::string FDefaultText;
   bool FIgnorerMolette = false;
   TComboBoxStyle FStyle = csDropDownList;
+  bool FSorted = false;
   TKVDrawItem FOnComboBoxDrawItem, FOnClosedBoxDrawItem;
   TKVCalcItemWidth FOnCalcItemWidth;
 };

@@ -1,0 +1,44 @@
+#include "console/ui/controls/KVImage.h"
+
+#include <QPainter>
+
+#include "console/ui/draw/KVPNGImage.h"
+
+KV_CLASSE_IMPL(TImage)
+
+TImage::TImage(QWidget* AParent) : QWidget(AParent), TKVControle(this) {}
+
+TImage::~TImage() { CommencerDestruction(); }
+
+void TImage::ChargerRessource(const std::string& ANom)
+{
+  FImage = ChargerPngRessource(ANom);
+  AjusterTaille();
+  update();
+}
+
+void TImage::SetAutoSize(bool AValeur)
+{
+  FAutoSize = AValeur;
+  AjusterTaille();
+}
+
+void TImage::SetStretch(bool AValeur)
+{
+  FStretch = AValeur;
+  update();
+}
+
+void TImage::AjusterTaille()
+{
+  if (FAutoSize && FImage && !FImage->Empty()) resize(FImage->Width(), FImage->Height());
+}
+
+void TImage::paintEvent(QPaintEvent*)
+{
+  if (!FImage || FImage->Empty()) return;
+  QPainter p(this);
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  const QRect cible = FStretch ? rect() : QRect(0, 0, FImage->Width(), FImage->Height());
+  p.drawImage(cible, FImage->Image());
+}

@@ -1,0 +1,39 @@
+// The class library's image control: a PNG picture drawn at its logical size from the
+// top-left corner, not stretched; with AutoSize the control takes the picture's size.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include <QWidget>
+
+#include "console/ui/controls/KVControle.h"
+
+class TKVPngImage;
+
+class TImage : public QWidget, public TKVControle
+{
+  KV_CLASSE(TImage, TKVControle)
+
+public:
+  explicit TImage(QWidget* AParent = nullptr);
+  ~TImage() override;
+
+  // The picture of a PNG resource; a missing one shows the loader's placeholder.
+  void ChargerRessource(const std::string& ANom);
+  const TKVPngImage* Picture() const { return FImage.get(); }
+  bool AutoSize() const { return FAutoSize; }
+  void SetAutoSize(bool AValeur);
+  bool Stretch() const { return FStretch; }
+  void SetStretch(bool AValeur);
+
+protected:
+  void paintEvent(QPaintEvent* AEvenement) override;
+
+private:
+  void AjusterTaille();
+
+  std::unique_ptr<TKVPngImage> FImage;
+  bool FAutoSize = false;
+  bool FStretch = false;
+};
