@@ -218,7 +218,7 @@ void TKVControle::SetBounds(std::int32_t ALeft, std::int32_t ATop, std::int32_t 
 {
   FWidget->setGeometry(ALeft, ATop, Borner(AWidth, FContraintes.MinWidth, FContraintes.MaxWidth),
                        Borner(AHeight, FContraintes.MinHeight, FContraintes.MaxHeight));
-  if (!FEnAlignement)
+  if (!FPlaceParParent)
   {
     NoterAncres();
     RealignerParent();
@@ -322,9 +322,9 @@ void TKVControle::SuivreAncres()
     y += dh / 2;
   FLargeurParent = parent->width();
   FHauteurParent = parent->height();
-  FEnAlignement = true;
+  FPlaceParParent = true;
   SetBounds(x, y, l, h);
-  FEnAlignement = false;
+  FPlaceParParent = false;
 }
 
 void TKVControle::AlignerControles(QWidget* AParent)
@@ -382,9 +382,9 @@ void TKVControle::AlignerControles(QWidget* AParent)
           r = Rect(reste.Left + m.Left, reste.Top + m.Top, reste.Right - m.Right, reste.Bottom - m.Bottom);
           break;
       }
-      c->FEnAlignement = true;
+      c->FPlaceParParent = true;
       c->SetBounds(r.Left, r.Top, std::max(r.Width(), 0), std::max(r.Height(), 0));
-      c->FEnAlignement = false;
+      c->FPlaceParParent = false;
       // The space taken is the control's size after its constraints.
       const QRect g = c->FWidget->geometry();
       switch (genre)

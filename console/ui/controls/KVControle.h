@@ -160,7 +160,11 @@ private:
   bool FAutoSize = false;
   std::int32_t FDistanceDroite = 0, FDistanceBas = 0;
   std::int32_t FLargeurParent = 0, FHauteurParent = 0;
+  // Laying out its own children (a guard against re-entry).
   bool FEnAlignement = false;
+  // Being placed by its parent's layout or its anchors: the parent is not told again. Apart from
+  // FEnAlignement so that a visible child resized by its parent still lays out its own children.
+  bool FPlaceParParent = false;
   std::string FNom;
   std::intptr_t FTag = 0;
   TComponentState FEtat = 0;

@@ -52,6 +52,26 @@ TEST(Alignement, OrdreHautBasGaucheDroiteClient)
   EXPECT_EQ(R(gauche), QRect(5, 5, 30, 130));
 }
 
+TEST(Alignement, EnfantVisibleReplaceSesPropresEnfants)
+{
+  // Three levels, all shown: a container resized by its parent's layout lays out its own
+  // children for its new size, not for the old one.
+  TPanneau fenetre;
+  fenetre.SetBounds(0, 0, 200, 100);
+  auto* cadre = Enfant(&fenetre, alClient, 10, 10);
+  auto* barre = Enfant(cadre, alBottom, 10, 20);
+  auto* droite = Enfant(cadre, alRight, 30, 10);
+  fenetre.show();
+  ASSERT_TRUE(cadre->isVisible());
+  EXPECT_EQ(R(barre), QRect(0, 80, 200, 20));
+  EXPECT_EQ(R(droite), QRect(170, 0, 30, 80));
+
+  fenetre.SetBounds(0, 0, 300, 150);
+  EXPECT_EQ(R(cadre), QRect(0, 0, 300, 150));
+  EXPECT_EQ(R(barre), QRect(0, 130, 300, 20));
+  EXPECT_EQ(R(droite), QRect(270, 0, 30, 130));
+}
+
 TEST(Alignement, MargesEtOrdreSelonLaPosition)
 {
   TPanneau parent;
