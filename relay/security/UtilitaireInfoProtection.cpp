@@ -28,7 +28,6 @@
 #include "framework/application/ImplInformationApplication.h"
 #include "framework/application/Version.h"
 #include "framework/core/ExceptionCourante.h"
-#include "framework/core/JournalException.h"
 #include "framework/peers/UtilitaireInterlocuteursDistants.h"
 #include "framework/transport/EnvoiHost.h"
 
@@ -167,8 +166,9 @@ ISourceInfoPoste& SourceInfoPosteSysteme()
 
 std::shared_ptr<ISourceInfoPoste> SourceInfoPosteSystemePartagee()
 {
-  // The process's own: never freed.
-  return std::shared_ptr<ISourceInfoPoste>(&SourceInfoPosteSysteme(), [](ISourceInfoPoste*) {});
+  // An object of its own, not the static one: a thread still waiting on the resolver
+  // when the process ends holds it while the statics are destroyed.
+  return std::make_shared<TSourceInfoPosteSysteme>();
 }
 
 TRef<IDOMDocument> TUtilitaireInfoProtection::ConstruireInfoStd(IInformationApplication* AInfo)
@@ -178,13 +178,33 @@ TRef<IDOMDocument> TUtilitaireInfoProtection::ConstruireInfoStd(IInformationAppl
 
 namespace
 {
-// The machine part once its wait is over: what the resolution would give stands as an
-// exception, the other lookups are quick and made here.
-class TSourceSansResolution : public ISourceInfoPoste
+// The two lookups that may wait on the resolver, as the machine part's thread got them:
+// a value or what was raised.
+struct TResolution
+{
+  std::string NomPoste;
+  std::exception_ptr ErreurNomPoste;
+  std::vector<std::string> AdressesIP;
+  std::exception_ptr ErreurAdressesIP;
+};
+
+// The machine part at its first use: the name and the addresses from the resolution
+// (raised as exceptions when it did not end in time), the other lookups, quick, from
+// the source itself.
+class TSourceApresResolution : public ISourceInfoPoste
 {
 public:
-  explicit TSourceSansResolution(ISourceInfoPoste& ASource) : FSource(ASource) {}
-  std::string NomPoste() override { throw Exception(LoadResString(UtilitaireInfoProtection_RS_ResolutionTropLongue)); }
+  // AResolution: nullptr when the wait is over.
+  TSourceApresResolution(ISourceInfoPoste& ASource, const TResolution* AResolution)
+      : FSource(ASource), FResolution(AResolution)
+  {
+  }
+  std::string NomPoste() override
+  {
+    if (!FResolution) throw Exception(LoadResString(UtilitaireInfoProtection_RS_ResolutionTropLongue));
+    if (FResolution->ErreurNomPoste) std::rethrow_exception(FResolution->ErreurNomPoste);
+    return FResolution->NomPoste;
+  }
   std::uint32_t IdSession() override { return FSource.IdSession(); }
   std::string Utilisateur() override { return FSource.Utilisateur(); }
   std::string Executable() override { return FSource.Executable(); }
@@ -193,14 +213,25 @@ public:
   bool AdresseMac(std::uint8_t (&AOctets)[6]) override { return FSource.AdresseMac(AOctets); }
   std::vector<std::string> AdressesIP() override
   {
-    throw Exception(LoadResString(UtilitaireInfoProtection_RS_ResolutionTropLongue));
+    if (!FResolution) throw Exception(LoadResString(UtilitaireInfoProtection_RS_ResolutionTropLongue));
+    if (FResolution->ErreurAdressesIP) std::rethrow_exception(FResolution->ErreurAdressesIP);
+    return FResolution->AdressesIP;
   }
 
 private:
   ISourceInfoPoste& FSource;
+  const TResolution* FResolution;
 };
 
-// The application part at once; the machine part joined at the first use.
+// The application part at once; the machine part at the first use.
+//
+// The host name's resolution runs on a detached thread: a resolver that never answers
+// must hold neither the first use (bounded wait) nor the program's stop. That thread may
+// therefore still run while the process ends and its statics and libraries' exit
+// handlers tear down (the digests' library frees its locks then). So it makes the two
+// lookups only and touches nothing but the source and the shared state, both of which it
+// owns with the document; the document's elements and digests are made at the first
+// use, on the user's thread.
 class TDocumentInfoProtectionDiffere : public TObjetInterfacable, public virtual IDOMDocument
 {
   KV_INTERFACES(IDOMDocument)
@@ -216,22 +247,27 @@ public:
         FEtat(std::make_shared<TEtat>())
   {
     TUtilitaireInfoProtection::EcrireInfoApp(AInfo, FDocument.get());
-    // Detached: a resolver that never answers must not hold the relay's stop.
     std::thread([etat = FEtat, source = FSource] {
-      std::unique_ptr<pugi::xml_document> partie = std::make_unique<pugi::xml_document>();
+      TResolution resolution;
+      // What is raised is written in the document at its use, as the direct making does.
       try
       {
-        TRef<IDOMDocument> d = TUtilitaireInfoProtection::ConstruireInfoVide();
-        TUtilitaireInfoProtection::EcrireInfoBlacklistage(d.get(), *source);
-        partie->reset(d->Document());
+        resolution.NomPoste = source->NomPoste();
       }
       catch (...)
       {
-        JournaliserExceptionCourante("Informations de la machine pour les interlocuteurs");
-        partie.reset();
+        resolution.ErreurNomPoste = std::current_exception();
+      }
+      try
+      {
+        resolution.AdressesIP = source->AdressesIP();
+      }
+      catch (...)
+      {
+        resolution.ErreurAdressesIP = std::current_exception();
       }
       std::lock_guard verrou(etat->Verrou);
-      etat->Partie = std::move(partie);
+      etat->Resolution = std::move(resolution);
       etat->Fini = true;
       etat->Condition.notify_all();
     }).detach();
@@ -249,31 +285,23 @@ private:
     std::mutex Verrou;
     std::condition_variable Condition;
     bool Fini = false;
-    std::unique_ptr<pugi::xml_document> Partie;  // its document element's children
+    TResolution Resolution;
   };
 
   IDOMDocument& Complet()
   {
     if (FComplet) return *FDocument;
     FComplet = true;
-    std::unique_ptr<pugi::xml_document> partie;
+    TResolution resolution;
     bool fini;
     {
       std::unique_lock verrou(FEtat->Verrou);
       fini = FEtat->Condition.wait_for(verrou, std::chrono::milliseconds(std::max<std::int64_t>(FDelaiMaxMs, 0)),
                                        [this] { return FEtat->Fini; });
-      partie = std::move(FEtat->Partie);
+      if (fini) resolution = std::move(FEtat->Resolution);
     }
-    if (fini && partie)
-    {
-      IDOMNode racine = FDocument->DocumentElement();
-      for (pugi::xml_node n : partie->document_element().children()) racine.append_copy(n);
-    }
-    else
-    {
-      TSourceSansResolution source(*FSource);
-      TUtilitaireInfoProtection::EcrireInfoBlacklistage(FDocument.get(), source);
-    }
+    TSourceApresResolution source(*FSource, fini ? &resolution : nullptr);
+    TUtilitaireInfoProtection::EcrireInfoBlacklistage(FDocument.get(), source);
     return *FDocument;
   }
 

@@ -59,7 +59,8 @@ public:
   // resolution may wait for a slow resolver): returned at once, its first use waits for
   // that part at most ADelaiMaxMs; past it the name and the addresses are given as
   // exceptions, the rest as usual. ASource is shared with that thread, which may
-  // outlive the document.
+  // outlive the document and, still waiting on the resolver, the program's end: it
+  // asks ASource for the name and the addresses only, the rest is read at the use.
   static TRef<IDOMDocument> ConstruireInfoStdDifferee(IInformationApplication* AInfo, std::shared_ptr<ISourceInfoPoste> ASource,
                                                       std::int64_t ADelaiMaxMs);
   static TRef<IDOMDocument> ConstruireInfoVide();

@@ -194,7 +194,11 @@ bool TFichierNetBase::Supprimer()
   return !Existe();
 }
 
-TFichierReseau* TFichierNetBase::SetFichierReseau(TFichierReseau* ANouveau) { return std::exchange(FFichierReseau, ANouveau); }
+TFichierReseau* TFichierNetBase::SetFichierReseau(TFichierReseau* ANouveau)
+{
+  FDebutCommandeTronquee = -1;
+  return std::exchange(FFichierReseau, ANouveau);
+}
 
 // --- Opening
 
@@ -202,6 +206,7 @@ TRef<IResultat> TFichierNetBase::Ouvrir(TypeModeOuvertureFichier AMode, bool ARe
 {
   if (FFichierReseau) return {};
   if (!Existe()) return Erreur(Texte(FichierNetBase_RS_FichierInexistant_S, FNomComplet));
+  FDebutCommandeTronquee = -1;
   try
   {
     FFichierReseau = Nouveau<TFichierReseau>(FNomComplet, AMode, false, false, AReessayer);
@@ -229,6 +234,7 @@ TRef<IResultat> TFichierNetBase::Creer(TypeModeOuvertureFichier AMode)
 
 void TFichierNetBase::Fermer()
 {
+  FDebutCommandeTronquee = -1;
   if (FFichierReseau) DetruireObjet(std::exchange(FFichierReseau, nullptr));
 }
 
@@ -414,6 +420,13 @@ TRef<IResultat> TFichierNetBase::EcrireCommandes(const std::vector<TypeCommandeS
   try
   {
     fin = flux->Seek(0, soEnd);
+    if (FDebutCommandeTronquee >= 0 && FDebutCommandeTronquee < fin)
+    {
+      // The cut command goes; what is appended takes its place.
+      flux->SetSize(FDebutCommandeTronquee);
+      fin = flux->Seek(FDebutCommandeTronquee, soBeginning);
+    }
+    FDebutCommandeTronquee = -1;
     if (flux->Write(octets.data(), static_cast<std::int64_t>(octets.size())) != static_cast<std::int64_t>(octets.size()))
       throw EExceptionEcritureFichier(Erreur(Texte(FormatFichierBase_RS_TailleEcriteNonValide)));
   }
@@ -526,6 +539,7 @@ void TFichierNetBase::Lire(TRef<IResultat>& AResultat, TypeStrategieCertificatCh
 {
   const std::string titre = Texte(FichierNetBase_RS_ErreurLecture_S, FNomComplet);
   bool traducteur = false;
+  FDebutCommandeTronquee = -1;
   try
   {
     TNetFormatterClass classe = FListe ? FListe->ClassePourFichier(this) : nullptr;
@@ -546,6 +560,7 @@ void TFichierNetBase::Lire(TRef<IResultat>& AResultat, TypeStrategieCertificatCh
         AProgression->SetValeurMax(f->EnteteNetBase().NombreNetDonnees + 1);
     Fusionner(AResultat, titre, LireDonnees(AClassesTables, AProgression));
     Fusionner(AResultat, titre, LireCommandes());
+    if (auto* f = dynamic_cast<TNetDatabaseFormatter*>(FFormateurLecture)) FDebutCommandeTronquee = f->DebutCommandeTronquee();
   }
   catch (...)
   {
@@ -665,6 +680,7 @@ void TFichierNetBase::EcrireUneFois(TRef<IResultat>& AResultat, IFormatter* ACib
         else if (misDeCote)
         {
           RemplacerContenu(*misDeCote, *image);
+          FDebutCommandeTronquee = -1;
           if (ATransmettreApres && FAbonneEnvoiPartiel)
           {
             try

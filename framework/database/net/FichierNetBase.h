@@ -7,7 +7,9 @@
 // the same folder, opened and locked in the base's open mode, flushed to the disk and
 // renamed over the base file; that descriptor becomes the open file, so the lock never
 // lapses and later commands append to the new file. A failed save leaves the old file
-// whole, open and locked. Main-thread objects.
+// whole, open and locked. A last command cut short (a crash while appending), which the
+// read leaves out, is cut off by the next append: what follows it would be read as its
+// end. Main-thread objects.
 #pragma once
 
 #include <cstdint>
@@ -275,6 +277,9 @@ private:
   IBaseFichierNet* FBase;
   TRef<IContexteSerialisation> FContexte;
   TFichierReseau* FFichierReseau = nullptr;
+  // Where the open file's last command, cut short by a crash while appending, begins
+  // (found by the last read), else -1: the next append goes there, not after it.
+  std::int64_t FDebutCommandeTronquee = -1;
   // The deletion callbacks given to the netdonnees outlive nothing they point to.
   std::shared_ptr<TFichierNetBase*> FVivant;
 };

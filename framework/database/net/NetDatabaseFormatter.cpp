@@ -406,6 +406,7 @@ TRef<IResultat> TNetDatabaseFormatter::LireNetDonneeFichier(TCustomNetDonnee*& A
 bool TNetDatabaseFormatter::CommandeSuivante()
 {
   FCommandeTronquee = false;
+  FDebutSection = FFlux->Position();
   if (ReadStringIfEqual(kMarqueCommande)) return true;
   const std::int64_t restant = FFlux->Restant();
   if (restant == 0) return false;
@@ -445,8 +446,9 @@ TRef<IResultat> TNetDatabaseFormatter::LireCommandeFichier(TRef<TCommandeModific
   }
   if (FCommandeTronquee || taille < 0 || taille > FFlux->Restant())
   {
-    // Left out; the next save drops it.
+    // Left out; the next save or append drops it.
     FCommandeTronquee = false;
+    FDebutCommandeTronquee = FDebutSection;
     FFlux->Seek(0, soEnd);
     return Erreur(Texte(FormatFichierBase_RS_CommandeTronquee_S, NomFichier()));
   }

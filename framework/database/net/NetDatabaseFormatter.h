@@ -103,6 +103,8 @@ class TNetDatabaseFormatter : public TNetFormatter, public virtual INetFormatter
   TypePaysDistribution PaysDistribution() const { return FPaysDistribution; }
   const TypeVersion& VersionBase() const { return FVersionBase; }
   TRef<IGestionSecretChiffrementSymetrique> GestionSecret() const { return FGestionSecret; }
+  // Where the last command read began when it was cut short (its marker), else -1.
+  std::int64_t DebutCommandeTronquee() const { return FDebutCommandeTronquee; }
 
 private:
   [[noreturn]] void LeverLecture(const std::string& ATexte);
@@ -126,4 +128,6 @@ private:
   TRef<IGestionSecretChiffrementSymetrique> FGestionSecret;
   std::int32_t FNombreNetDonneesLues = 0;
   bool FCommandeTronquee = false;
+  std::int64_t FDebutSection = -1;  // of the command CommandeSuivante found
+  std::int64_t FDebutCommandeTronquee = -1;
 };

@@ -2,12 +2,17 @@
 // the relay reads back from a caller's document.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 #include <pugixml.hpp>
 
@@ -290,4 +295,63 @@ TEST(UtilitaireInfoProtection, ResolutionDuNomHorsDuChemin)
   EXPECT_EQ(exceptions, 2);
   // Its thread ends on its own; the machine it reads stays until then.
   bloque->Liberer();
+}
+
+namespace
+{
+// A machine whose addresses come once the process has begun to end.
+class TPosteJusquALaFin : public TPosteEssai
+{
+public:
+  std::vector<std::string> AdressesIP() override
+  {
+    while (!FinCommencee.load()) std::this_thread::yield();
+    return TPosteEssai::AdressesIP();
+  }
+  static inline std::atomic<bool> FinCommencee{false};
+};
+
+// How a child ended: "" when it exited with 0; killed after 20 s.
+std::string FinEnfant(pid_t APid)
+{
+  int statut = 0;
+  const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  pid_t r;
+  while ((r = ::waitpid(APid, &statut, WNOHANG)) == 0 && std::chrono::steady_clock::now() < limite)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  if (r == 0)
+  {
+    ::kill(APid, SIGKILL);
+    ::waitpid(APid, &statut, 0);
+    return "bloqué à la fin";
+  }
+  if (WIFSIGNALED(statut)) return "signal " + std::to_string(WTERMSIG(statut));
+  return WEXITSTATUS(statut) == 0 ? "" : "code " + std::to_string(WEXITSTATUS(statut));
+}
+}  // namespace
+
+// A process that ends while the machine part's thread is still at work ends cleanly:
+// each child lets that thread go on as its exit begins, racing the statics' and the
+// libraries' teardown.
+TEST(UtilitaireInfoProtection, FinDuProcessusPendantLaResolution)
+{
+  int echecs = 0;
+  std::string premier;
+  for (int essai = 0; essai < 200; ++essai)
+  {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0)
+    {
+      TRef<IDOMDocument> d =
+          TUtilitaireInfoProtection::ConstruireInfoStdDifferee(InfoEssai().get(), std::make_shared<TPosteJusquALaFin>(), 0);
+      d = nullptr;
+      // Run first of the exit handlers: registered last.
+      std::atexit([] { TPosteJusquALaFin::FinCommencee = true; });
+      std::exit(0);
+    }
+    const std::string fin = FinEnfant(pid);
+    if (!fin.empty() && echecs++ == 0) premier = fin;
+  }
+  EXPECT_EQ(echecs, 0) << "200 children, the first failure: " << premier;
 }

@@ -901,6 +901,65 @@ TEST(FichierNetBase, ArretBrutalPendantSauvegardesEtAjouts)
   EXPECT_EQ(arrets, 1000) << "not all kills within the time allowed";
 }
 
+// A crash while appending leaves the last command cut short; the read leaves it out.
+// The next append must go where that command began: written after it, it would be read
+// as the cut command's end and the file would no longer read. Every cut inside the
+// last command, then an append, then a read.
+TEST(FichierNetBase, AjoutApresUneCommandeCoupee)
+{
+  const std::string dossier = DossierTest();
+  const std::string chemin = dossier + "/modele.kvb";
+  TBytes modele;
+  std::size_t debutDerniere = 0;
+  {
+    auto base = BaseSauvee(chemin);
+    for (const char* nom : {"a", "b", "c"})
+      ASSERT_FALSE(base->Fichier->EcrireCommandes({base->CommandeCreation(base->CreerGroupe(nom))}));
+    base->Fichier->Fermer();
+    modele = LireFichier(chemin);
+    debutDerniere = modele.size() - base->CommandeCreation(base->Groupes.NombreArticles()).Flux.size();
+  }
+  const std::vector<std::string> avant = {"Terminale S", "Première ES", "a", "b"};
+  auto noms = [](TBaseFichier& ABase) {
+    std::vector<std::string> n;
+    for (const auto& [ident, nom] : ABase.EtatGroupes()) n.push_back(nom);
+    return n;
+  };
+  for (std::size_t coupe = debutDerniere; coupe < modele.size(); ++coupe)
+  {
+    SCOPED_TRACE("coupé à " + std::to_string(coupe - debutDerniere) + " octets de la dernière commande");
+    const std::string fichier = dossier + "/coupe.kvb";
+    EcrireFichier(fichier, TBytes(modele.begin(), modele.begin() + static_cast<std::ptrdiff_t>(coupe)));
+    TypeCommandeSerialisee ajout;
+    {
+      auto base = NouveauRef<TBaseFichier>();
+      base->Fichier->SetNomFichier(fichier, false);
+      ASSERT_FALSE(base->Fichier->Ouvrir(GOF_LectureEcritureExclusive, false));
+      bool echec = false;
+      const std::string texte = Lire(*base, &echec);
+      ASSERT_FALSE(echec) << texte;
+      EXPECT_EQ(texte.find("dernière commande tronquée ignorée") != std::string::npos, coupe > debutDerniere) << texte;
+      EXPECT_EQ(noms(*base), avant);
+      ajout = base->CommandeCreation(base->CreerGroupe("après"));
+      ASSERT_FALSE(base->Fichier->EcrireCommandes({ajout}));
+      base->Fichier->Fermer();
+    }
+    TBytes attendu(modele.begin(), modele.begin() + static_cast<std::ptrdiff_t>(debutDerniere));
+    Ajouter(attendu, ajout.Flux);
+    EXPECT_EQ(LireFichier(fichier), attendu);
+    auto relue = NouveauRef<TBaseFichier>();
+    relue->Fichier->SetNomFichier(fichier, false);
+    ASSERT_FALSE(relue->Fichier->Ouvrir(GOF_LectureSeule, false));
+    bool echec = false;
+    EXPECT_EQ(Lire(*relue, &echec), "");
+    EXPECT_FALSE(echec);
+    std::vector<std::string> apres = avant;
+    apres.push_back("après");
+    EXPECT_EQ(noms(*relue), apres);
+    if (HasFailure()) break;
+  }
+}
+
 TEST(FichierNetBase, FichiersEndommages)
 {
   const std::uint64_t graine = GraineTest();
