@@ -9,6 +9,7 @@
 #include "console/lists/grid/KVLibellesCurseursTri.h"
 #include "console/lists/panel/KVCustomSkinListe.h"
 #include "console/shell/interfaces/PlacementFenetre.h"
+#include "console/shell/interfaces/UtilAffichageListeActions.h"
 #include "console/ui/controls/KVStdCtrls.h"
 #include "console/ui/forms/KVBoiteDeDialogue.h"
 #include "console/ui/menus/KVPopupMenu.h"
@@ -117,7 +118,8 @@ TFicheListeTokenSAV::TFicheListeTokenSAV(QObject* AOwner) : TKVSkinForm(AOwner, 
   FListeTokenSAV->SetSurSuppression([this](TObject*) { SupprimerSelection(); });
   FListeTokenSAV->SetSurTrierColonnes([this](TObject*, TypeTrisChanges) { ListeTokenSAVSurTrierColonnes(); });
 
-  FActionSupprimerSelection = &FActionSupprimer.Ajouter();
+  FActionSupprimerSelection = FActionSupprimer.Add(std::make_unique<TAction>());
+  FActionSupprimerSelection->SetName("ActionSupprimerSelection");
 
   SetOnCreate([this](TObject*) { KVSkinFormCreate(); });
   SetOnShow([this](TObject*) { KVSkinFormShow(); });
@@ -153,10 +155,10 @@ void TFicheListeTokenSAV::KVSkinFormCreate()
 
   TAction& action = *FActionSupprimerSelection;
   action.SetCaption(LoadResString(Chaines_CP_RS_SupprimerLaSelection));
-  action.SetOnExecute([this](TAction&) { SupprimerSelection(); });
-  action.SetOnUpdate([this](TAction& AAction) {
-    AAction.SetVisible(FListeTokenSAV->ORBOptions().Contient(AvecSuppression));
-    AAction.SetEnabled(FListeTokenSAV->GetNbLignesSelectionnees() > 0);
+  action.SetOnExecute([this](TAction*) { SupprimerSelection(); });
+  action.SetOnUpdate([this](TAction* AAction) {
+    AAction->SetVisible(FListeTokenSAV->ORBOptions().Contient(AvecSuppression));
+    AAction->SetEnabled(FListeTokenSAV->GetNbLignesSelectionnees() > 0);
   });
   TKVPopupMenu* menu = FListeTokenSAV->GetPopupMenu();
   menu->SetOnInitBeforePopup(
@@ -165,14 +167,14 @@ void TFicheListeTokenSAV::KVSkinFormCreate()
 
 void TFicheListeTokenSAV::KVSkinFormShow()
 {
-  ChargerPlacementFenetre(*this);
+  ChargerPlacementFenetre(this);
   if (FGestionnaire) FGestionnaire->ChargerTokens(*FTable);
   FTable->SetNbModifies(0);
   FTable->SetNbSupprimes(0);
   Rafraichir();
 }
 
-void TFicheListeTokenSAV::KVSkinFormClose() { SauverPlacementFenetre(*this); }
+void TFicheListeTokenSAV::KVSkinFormClose() { SauverPlacementFenetre(this); }
 
 void TFicheListeTokenSAV::KVSkinFormPostResize()
 {

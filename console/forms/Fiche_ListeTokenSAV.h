@@ -11,7 +11,7 @@
 #include "console/forms/I_GestionnaireListeTokenSAV.h"
 #include "console/forms/TableAffTokenSAV.h"
 #include "console/lists/KVSkinListe.h"
-#include "console/shell/interfaces/UtilAffichageListeActions.h"
+#include "console/shell/interfaces/ListeActions.h"
 #include "console/ui/forms/KVSkinForm.h"
 #include "framework/core/ResourceStrings.h"
 

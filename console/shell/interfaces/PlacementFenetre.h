@@ -1,13 +1,20 @@
-// Where a form was left on the screen, kept from one showing to the next in the user's
-// registry (one value per form name under "\Software\Kovalin\Placements": its left and
-// top edges, its width and height). Main thread only.
+// A form's placement kept between runs in the current user's registry: the key
+// "\Software\Kovalin\Windows" followed by the caller's path, the value named after the
+// form's class and the caller's suffix, the text "maximised;top;left;bottom;right" in
+// screen pixels (the window's frame position and its client size). Main thread only.
 #pragma once
+
+#include <string>
+#include <vector>
 
 class TKVCustomForm;
 
-// Puts the form back where it was saved; a form never saved keeps its own placement
-// (centred on what it opens over). Call before the form is placed: at its showing.
-void ChargerPlacementFenetre(TKVCustomForm& AForme);
-// Keeps the form's place and size; a maximised or minimised form keeps the last saved
-// one.
-void SauverPlacementFenetre(TKVCustomForm& AForme);
+// The saved placement, kept within the screens; without a valid one the form keeps its
+// size and is centred on the monitor of the application's main form (the primary one
+// when there is none).
+void ChargerPlacementFenetre(TKVCustomForm* AForme, const std::vector<std::string>& AChemin = {},
+                             const std::string& ASuffixe = {});
+// The form's normal placement (its restored bounds when maximised); nothing is raised
+// when the registry cannot be written.
+void SauverPlacementFenetre(TKVCustomForm* AForme, const std::vector<std::string>& AChemin = {},
+                            const std::string& ASuffixe = {});

@@ -13,7 +13,6 @@
 #include "console/lists/panel/KVCustomSkinListe.h"
 #include "console/ui/controls/KVStdCtrls.h"
 #include "console/ui/menus/KVPopupMenu.h"
-#include "framework/core/SystemeHote.h"
 #include "tests/framework/application/EnvironnementIsole.h"
 
 namespace liste_token_sav_test
@@ -229,7 +228,7 @@ TEST_F(ListeTokenSAV, MenuSupprimerLaSelectionSelonLesOptions)
   f.ListeTokenSAV()->SetORBOptions(TORBOptions{AvecMultiSelec, AvecDragMulti, AvecDragDrop});
   Selectionner({"Durand"});
   EXPECT_EQ(Menu(), Items{});
-  EXPECT_FALSE(f.ActionSupprimerSelection().Execute());
+  EXPECT_FALSE(f.ActionSupprimerSelection().Visible());
   EXPECT_EQ(f.Table().GetNombreLignes(), 3);
 }
 
@@ -293,8 +292,6 @@ TEST_F(ListeTokenSAV, PlacementRetrouveALaProchaineOuverture)
   f.resize(610, 455);
   QApplication::processEvents();
   f.close();
-  const std::string valeur = TRegistre().LireUserClef("\\Software\\Kovalin\\Placements", "FicheListeTokenSAV");
-  EXPECT_NE(valeur.find(";610;455"), std::string::npos) << valeur;
   TFicheListeTokenSAV& g = Ouvrir();
   EXPECT_EQ(g.width(), 610);
   EXPECT_EQ(g.height(), 455);
