@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QTest>
 #include <QTimer>
 
@@ -13,6 +14,7 @@
 #include "console/lists/panel/KVCustomSkinListe.h"
 #include "console/ui/controls/KVStdCtrls.h"
 #include "console/ui/menus/KVPopupMenu.h"
+#include "platform/gui/CouleursQt.h"
 #include "tests/framework/application/EnvironnementIsole.h"
 
 namespace liste_token_sav_test
@@ -252,6 +254,17 @@ TEST_F(ListeTokenSAV, OmbragesAlternesSelonLaPlaceDAffichage)
   ToucheSuppr();
   // The lines after the deleted one change shade with their place.
   EXPECT_EQ(etats(), "1212");
+  // As painted: each row's background is its place's shade (the first cell, past its
+  // text). The grid keeps the deleted line's rank selected: cleared for the probe.
+  Grille().DeselectionnerTout();
+  const QImage image = Grille().grab().toImage();
+  const qreal ratio = image.devicePixelRatio();
+  for (std::int32_t l = 1; l <= 4; ++l)
+  {
+    const TRect r = Grille().CellRect(3, Grille().FixedRows() + l - 1);
+    const QColor attendu = EnQColor(f.ListeTokenSAV()->GetCouleurEtat(TListORBDrawState{l % 2 ? gdAlternate1 : gdAlternate2}));
+    EXPECT_EQ(image.pixelColor(int((r.Right - 3) * ratio), int((r.Top + 2) * ratio)), attendu) << "ligne " << l;
+  }
   TListORBDrawState etat;
   TypeInfosCell cellule;
   const std::uint32_t bernard = 2;
