@@ -6,6 +6,7 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 #include <string>
@@ -193,5 +194,25 @@ TEST_F(MentionsLegales, TailleCalculeeDepuisLesLignes)
     EXPECT_EQ(f.BtnFermer()->x() + f.BtnFermer()->width(), f.PanelFermer()->width() - 10);
     EXPECT_FALSE(f.Resizeable());
   }
+}
+}  // namespace mentions_legales_test
+
+namespace mentions_legales_test
+{
+TEST_F(MentionsLegales, AfficherMentionsLegalesJusquAFermer)
+{
+  // The launcher's form has no owner: found among the top-level widgets once shown.
+  int lignes = -1;
+  QTimer::singleShot(0, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* f = dynamic_cast<TFicheMentionsLegales*>(w); f && f->isVisible())
+      {
+        lignes = static_cast<int>(f->Credits().size());
+        QTest::mouseClick(f->BtnFermer(), Qt::LeftButton);
+      }
+  });
+  AfficherMentionsLegales(1, "Consoral");
+  EXPECT_EQ(lignes, 7);
+  for (QWidget* w : QApplication::topLevelWidgets()) EXPECT_EQ(dynamic_cast<TFicheMentionsLegales*>(w), nullptr);
 }
 }  // namespace mentions_legales_test
