@@ -38,13 +38,9 @@ class TGestionnaireFactice : public TObjetInterfacable, public virtual IGestionn
   void AppliquerSuppressions(TTableAffTokenSAV& ATable) override
   {
     ++Applications;
-    for (std::int32_t l = 1;; ++l)
-    {
-      // Marked rows are out of the display order: walk every number instead.
-      if (l > 1000) break;
-      const TypeTokenSAV* t = ATable.Ligne(static_cast<std::uint32_t>(l));
-      if (t && t->Statut == TypeTokenSAV::supprime) Revoques.push_back(t->Nom);
-    }
+    // Marked rows are out of the display order: every number the table gave instead.
+    for (std::uint32_t n = 1; n <= Tokens.size(); ++n)
+      if (const TypeTokenSAV* t = ATable.Ligne(n); t && t->Statut == TypeTokenSAV::supprime) Revoques.push_back(t->Nom);
   }
 };
 
