@@ -151,6 +151,9 @@
 // --- impression (end)
 
 #include "console/ui/menus/GroupesOngletsAffichages.h"
+// The support access list and the legal notices.
+#include "console/forms/Fiche_ListeTokenSAV.h"
+#include "console/forms/Fiche_MentionsLegales.h"
 
 extern char** environ;
 
@@ -3272,6 +3275,68 @@ void PagesImpression()
   delete forme;
 }
 // --- impression (end)
+// --- formes_support: the support access list with marked lines, the legal notices ----------
+// The accesses a manager would hand out.
+class TGestionnaireTokensGalerie : public TObjetInterfacable, public virtual IGestionnaireListeTokenSAV
+{
+  KV_CLASSE(TGestionnaireTokensGalerie, TObjetInterfacable)
+  KV_INTERFACES(IGestionnaireListeTokenSAV)
+  TGestionnaireTokensGalerie() : TObjetInterfacable(true) {}
+  void ChargerTokens(TTableAffTokenSAV& ATable) override
+  {
+    const struct
+    {
+      const char* Genre;
+      const char* Nom;
+      const char* Prenom;
+      double Fin;
+    } lignes[] = {{"Technicien", "Durand", "Alice", 46010.5},  {"Commercial", "Bernard", "Hugo", 46002.25},
+                  {"Technicien", "Arnaud", "Léa", 46030.75},   {"Formateur", "Martin", "Paul", 46001.5},
+                  {"Technicien", "Caron", "Zoé", 46020.5},     {"Formateur", "Lefèvre", "Inès", 46015.5},
+                  {"Commercial", "Moreau", "Jules", 46040.5}};
+    for (const auto& l : lignes)
+    {
+      TypeTokenSAV t;
+      t.GenreRessource = l.Genre;
+      t.Nom = l.Nom;
+      t.Prenom = l.Prenom;
+      t.DateFinValidite = l.Fin;
+      ATable.Ajouter(t);
+    }
+  }
+  void AppliquerSuppressions(TTableAffTokenSAV&) override {}
+};
+KV_CLASSE_IMPL(TGestionnaireTokensGalerie)
+
+void PagesFormesSupport()
+{
+  {
+    TRef<TGestionnaireTokensGalerie> gestionnaire = NouveauRef<TGestionnaireTokensGalerie>();
+    TFicheListeTokenSAV fiche(nullptr);
+    fiche.SetGestionnaire(TRef<IGestionnaireListeTokenSAV>(gestionnaire.get()));
+    fiche.show();
+    QApplication::processEvents();
+    Enregistrer("formes_support", "acces_assistance", fiche.grab().toImage());
+    // One line marked (gone from the list, "Annuler" enabled), two others selected.
+    TKovalinListe& grille = fiche.ListeTokenSAV()->Grille();
+    grille.SelectionnerLigne(2);
+    fiche.SupprimerSelection();
+    grille.DeselectionnerTout();
+    grille.SelectionnerLigne(1);
+    grille.SelectionnerLigne(3);
+    fiche.ListeTokenSAV()->MettreAJourLibelles();
+    QApplication::processEvents();
+    Enregistrer("formes_support", "acces_assistance_marques", fiche.grab().toImage());
+    fiche.hide();
+  }
+  for (const auto& [nom, selection, produit] :
+       {std::tuple{"mentions_legales", 3, ""}, std::tuple{"mentions_legales_selection1", 1, "Consoral"}})
+  {
+    TFicheMentionsLegales fiche(nullptr);
+    fiche.Configurer(static_cast<std::uint8_t>(selection), produit);
+    Enregistrer("formes_support", nom, Capturer(fiche));
+  }
+}
 
 void FiltrerMessages(QtMsgType AType, const QMessageLogContext&, const QString& AMessage)
 {
@@ -3341,6 +3406,7 @@ int Rendre(int AArgc, char** AArgv, const std::string& AEchelle)
     // --- impression (begin)
     PagesImpression();
     // --- impression (end)
+    PagesFormesSupport();
   }
   std::printf("galerie : %d images à l'échelle %s dans %s\n", g_pages, AEchelle.c_str(), g_sortie.c_str());
   return 0;

@@ -533,7 +533,7 @@ void TKovalinListe::DrawColumnCell(TAbstractInfoColonne& AColonne, std::int32_t 
 {
   TypeInfosCell d = TypeInfosCell::DefaultInfoCell(ARect);
   const std::uint32_t numero = LigneEnNumero(ARow);
-  if (numero != 0 && AColonne.GetInfosCell(numero, AState, d))
+  if (numero != 0 && AColonne.GetInfosCellAvecEtat(numero, AState, d))
     DrawInfosCell(ARect, d, AState, false);
   else
     DessinerCelluleGardee(AColonne, false, ACol, ARow, ARect, AState);

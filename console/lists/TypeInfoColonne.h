@@ -53,6 +53,12 @@ class TAbstractInfoColonneBase : public TObject
   virtual std::string HintCelluleTitre() { return FDefaultHintCelluleTitre; }
   // False: the column draws its cells itself.
   virtual bool GetInfosCell(std::uint32_t, TListORBDrawState, TypeInfosCell&) { return false; }
+  // What the painter asks: the cell, and the draw state the column may change (its own
+  // alternate shading). GetInfosCell's answer with the state as given by default.
+  virtual bool GetInfosCellAvecEtat(std::uint32_t ANumero, TListORBDrawState& AState, TypeInfosCell& ACell)
+  {
+    return GetInfosCell(ANumero, AState, ACell);
+  }
   virtual void DessinerCellule(std::int32_t, std::int32_t, const TRect&, TListORBDrawState) {}
   virtual bool CompleterInfosCumul(std::uint32_t, TypeInfoCumul&, TypeInfosCell&) { return true; }
   // After the grouped-row rules painted a group cell: number, cell rectangle, line

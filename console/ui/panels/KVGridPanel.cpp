@@ -54,15 +54,19 @@ void TKVCustomFlowPanel::Disposer()
   for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
   {
     if (w->isWindow() || !w->isVisibleTo(this)) continue;
-    if (x > p.Left && x + w->width() > droite)
+    // A control aligned with its margins keeps them around it in the flow.
+    const TKVControle* c = TKVControle::De(w);
+    const TMargins m = c && c->AlignWithMargins() ? c->Margins() : TMargins{0, 0, 0, 0};
+    const std::int32_t largeur = m.Left + w->width() + m.Right;
+    if (x > p.Left && x + largeur > droite)
     {
       x = p.Left;
       y += hauteurLigne;
       hauteurLigne = 0;
     }
-    w->move(x, y);
-    x += w->width();
-    hauteurLigne = std::max(hauteurLigne, w->height());
+    w->move(x + m.Left, y + m.Top);
+    x += largeur;
+    hauteurLigne = std::max(hauteurLigne, m.Top + w->height() + m.Bottom);
   }
   FEnDisposition = false;
 }

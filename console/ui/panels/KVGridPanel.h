@@ -20,7 +20,8 @@ class TKVCustomFlowPanel : public QWidget, public TKVControle, public TDelegatio
   explicit TKVCustomFlowPanel(QWidget* AParent = nullptr);
   ~TKVCustomFlowPanel() override;
 
-  // Places the visible children in their order, wrapping at the right edge.
+  // Places the visible children in their order, wrapping at the right edge; a child
+  // aligned with its margins keeps them around it.
   void Disposer();
 
 protected:

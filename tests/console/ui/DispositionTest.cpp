@@ -141,3 +141,24 @@ TEST(FlowPanel, ALaLigneAuBordDroit)
   EXPECT_EQ(w[1]->pos(), QPoint(40, 0));
   EXPECT_EQ(w[2]->pos(), QPoint(0, 21));
 }
+
+// Controls aligned with their margins keep them in the flow: a row of tiles fits exactly
+// when the widths with margins add up to the panel's.
+TEST(FlowPanel, MargesDesControlesAlignesAvecMarges)
+{
+  TKVFlowPanel flux;
+  flux.resize(100, 100);
+  std::vector<TKVFlowPanel*> w;
+  for (int i = 0; i < 3; ++i)
+  {
+    w.push_back(new TKVFlowPanel(&flux));
+    w.back()->resize(34, 20);
+    w.back()->SetAlignWithMargins(true);
+    w.back()->SetMargins(TMargins{8, 0, 8, 6});
+  }
+  flux.show();
+  flux.Disposer();
+  EXPECT_EQ(w[0]->pos(), QPoint(8, 0));
+  EXPECT_EQ(w[1]->pos(), QPoint(58, 0));
+  EXPECT_EQ(w[2]->pos(), QPoint(8, 26));
+}

@@ -1,0 +1,78 @@
+// The support actions of the assistance form: a tile, a button or a link that runs
+// something when it is clicked. The server's support source makes them (news, answers,
+// personal services, footer items); the form that shows them owns them. Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/gui/Graphiques.h"
+
+class TKVPngImage;
+
+enum TypeGenreVisibiliteActionAssistance : std::uint8_t { GVAA_Invisible, GVAA_VisibleDisabled, GVAA_Visible };
+
+class TActionAssistance
+{
+public:
+  // The picture is owned by the action (AProprietaireImage) or borrowed from an owner
+  // that outlives it (the image cache); it may be nil.
+  TActionAssistance(std::string ACaption, TKVPngImage* AImgAssistance, bool AProprietaireImage,
+                    TColor ACaptionClr = clBlack);
+  TActionAssistance(const TActionAssistance&) = delete;
+  TActionAssistance& operator=(const TActionAssistance&) = delete;
+  virtual ~TActionAssistance();
+
+  const std::string& Caption() const { return FCaption; }
+  TKVPngImage* ImgAssistance() const { return FImgAssistance; }
+  bool ProprietaireImage() const { return FProprietaireImage; }
+  TColor CaptionClr() const { return FCaptionClr; }
+
+  virtual TypeGenreVisibiliteActionAssistance Visibilite() const { return GVAA_Visible; }
+  virtual void Execute() = 0;
+
+private:
+  std::string FCaption;
+  TKVPngImage* FImgAssistance;
+  bool FProprietaireImage;
+  TColor FCaptionClr;
+};
+
+// A current news item; its page's address.
+class TActionQuestion : public TActionAssistance
+{
+public:
+  TActionQuestion(std::string ACaption, TKVPngImage* AImgAssistance, bool AProprietaireImage, TColor ACaptionClr,
+                  std::string AUrl);
+  const std::string& Url() const { return FUrl; }
+
+private:
+  std::string FUrl;
+};
+
+class TActionReponse : public TActionAssistance
+{
+public:
+  using TActionAssistance::TActionAssistance;
+};
+
+class TActionService : public TActionAssistance
+{
+public:
+  using TActionAssistance::TActionAssistance;
+};
+
+// A footer item: a flat picture button (its caption as hint) or a text link.
+enum TypeCtrlFooter : std::uint8_t { cfFlat, cfLien };
+
+class TActionFooter : public TActionAssistance
+{
+public:
+  TActionFooter(std::string ACaption, TKVPngImage* AImgAssistance, bool AProprietaireImage, TColor ACaptionClr,
+                TypeCtrlFooter ACtrlFooter);
+  TypeCtrlFooter CtrlFooter() const { return FCtrlFooter; }
+
+private:
+  TypeCtrlFooter FCtrlFooter;
+};
