@@ -111,13 +111,11 @@ TEST_F(EnvironnementIsole, ValeurDeLangueDansLeRegistre)
   ASSERT_TRUE(TRegistreXml::LireCle("Software\\Kovalin\\Locales", valeurs));
   EXPECT_EQ(valeurs, (TValeursRegistre{{"/usr/bin/consoral", "1036"}, {"/usr/bin/ponteral", "1033"}}));
   EXPECT_TRUE(GetDefinitionsLangues().empty()) << "no translation loaded in this process";
-  // The registry's file replaced by a folder: the write fails, is said to, and the values stay.
+  // The registry's replacement file cannot be made (a folder holds its name): the write
+  // fails, is said to, and the values stay.
   const std::string fichier = TRegistreXml::CheminFichier();
   const std::string sauve = Lire(fichier);
-  std::filesystem::rename(fichier, fichier + ".garde");
-  std::filesystem::create_directories(fichier + "/occupe");
+  std::filesystem::create_directories(fichier + ".tmp/occupe");
   EXPECT_FALSE(EcrireValeurLocales(false, "/usr/bin/consoral", 1033));
-  std::filesystem::remove_all(fichier);
-  std::filesystem::rename(fichier + ".garde", fichier);
   EXPECT_EQ(Lire(fichier), sauve);
 }
