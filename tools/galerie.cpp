@@ -155,6 +155,14 @@
 #include "console/forms/Fiche_ListeTokenSAV.h"
 #include "console/forms/Fiche_MentionsLegales.h"
 
+// --- The language choice form (its own block). ---
+#include <QTemporaryDir>
+#include "console/forms/Fiche_ChoixLangue.h"
+#include "console/framework/InformationApplicationConsole.h"
+#include "framework/application/I_InformationApplication.h"
+#include "framework/application/Traduction.h"
+// --- end of the language choice form's includes ---
+
 extern char** environ;
 
 namespace
@@ -3338,6 +3346,34 @@ void PagesFormesSupport()
   }
 }
 
+// --- forms: the language choice, the active language selected and none selected, from a
+// language configuration of three languages (the texts stay the built-in ones) ---------
+void PagesChoixLangue()
+{
+  QTemporaryDir dossier;
+  const std::string lng = (dossier.path() + QStringLiteral("/galerie.lng")).toStdString();
+  {
+    std::ofstream(lng) << "[Module_A]\nFichier=galerie.kvl\nLangues=1036,1033,1031\nLangueParDefaut=1036\n";
+    std::ofstream((dossier.path() + QStringLiteral("/galerie.kvl")).toStdString());
+  }
+  ActiverTraduction(lng);
+  DefinirTraducteurRessources(nullptr);
+  TRef<IInformationApplication> information;
+  const bool sansInformation = !TryGetInformationApplication(information);
+  if (sansInformation)
+    TSingletonDictionnaireExtensions::AjouterExtension(IInformationApplication::IID,
+                                                       TRef<IInterface>(CreerInformationApplicationConsole().get()));
+  for (const bool active : {true, false})
+  {
+    std::unique_ptr<TFicheChoixLangue> fiche(TKVCustomForm::Creer<TFicheChoixLangue>(nullptr, 1));
+    if (!active) fiche->CBLangues()->setCurrentIndex(-1);
+    Enregistrer("formes", active ? "choix_langue" : "choix_langue_sans_choix", Capturer(*fiche));
+  }
+  if (sansInformation) TSingletonDictionnaireExtensions::SupprimerExtension(IInformationApplication::IID);
+  TSingletonDictionnaireTraductions::Liberer();
+}
+// --- end of the language choice form ---
+
 void FiltrerMessages(QtMsgType AType, const QMessageLogContext&, const QString& AMessage)
 {
   if (AMessage.startsWith(QStringLiteral("This plugin does not support"))) return;
@@ -3407,6 +3443,8 @@ int Rendre(int AArgc, char** AArgv, const std::string& AEchelle)
     PagesImpression();
     // --- impression (end)
     PagesFormesSupport();
+    // The language choice form.
+    PagesChoixLangue();
   }
   std::printf("galerie : %d images à l'échelle %s dans %s\n", g_pages, AEchelle.c_str(), g_sortie.c_str());
   return 0;

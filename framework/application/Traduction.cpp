@@ -676,10 +676,11 @@ TypeDefinitionsLangues GetDefinitionsLangues()
   return Etat().DefinitionsLangues;
 }
 
-void EcrireValeurLocales(bool, const std::string& ANom, std::uint16_t AValeur)
+bool EcrireValeurLocales(bool, const std::string& ANom, std::uint16_t AValeur)
 {
   TRegistre registre;
   registre.EcrireUserClef("\\Software\\Kovalin\\Locales", ANom, std::to_string(AValeur));
+  return !registre.WasError();
 }
 
 void ActiverTraduction(const std::string& AFichierConfiguration)

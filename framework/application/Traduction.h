@@ -88,8 +88,9 @@ private:
 TypeDefinitionsLangues GetDefinitionsLangues();
 // Writes AValeur (a language identifier) as the value named ANom of the language
 // settings key "\Software\Kovalin\Locales" (the registry of SystemeHote.h, whose machine and
-// user hives are the instance's); nothing is written, and nothing raised, when it cannot be.
-void EcrireValeurLocales(bool AMachine, const std::string& ANom, std::uint16_t AValeur);
+// user hives are the instance's). False when it could not be written: the registry is then
+// as it was. Never raises.
+bool EcrireValeurLocales(bool AMachine, const std::string& ANom, std::uint16_t AValeur);
 
 class IPersonnalisationTraductions : public virtual IInterface
 {

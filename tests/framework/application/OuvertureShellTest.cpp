@@ -105,10 +105,17 @@ TEST_F(OuvreurFactice, ExecuterShellLanceEtSignaleLEchec)
 
 TEST_F(EnvironnementIsole, ValeurDeLangueDansLeRegistre)
 {
-  EcrireValeurLocales(false, "/usr/bin/consoral", 1036);
-  EcrireValeurLocales(true, "/usr/bin/ponteral", 1033);
+  EXPECT_TRUE(EcrireValeurLocales(false, "/usr/bin/consoral", 1036));
+  EXPECT_TRUE(EcrireValeurLocales(true, "/usr/bin/ponteral", 1033));
   TValeursRegistre valeurs;
   ASSERT_TRUE(TRegistreXml::LireCle("Software\\Kovalin\\Locales", valeurs));
   EXPECT_EQ(valeurs, (TValeursRegistre{{"/usr/bin/consoral", "1036"}, {"/usr/bin/ponteral", "1033"}}));
   EXPECT_TRUE(GetDefinitionsLangues().empty()) << "no translation loaded in this process";
+  // The registry's replacement file cannot be made (a folder holds its name): the write
+  // fails, is said to, and the values stay.
+  const std::string fichier = TRegistreXml::CheminFichier();
+  const std::string sauve = Lire(fichier);
+  std::filesystem::create_directories(fichier + ".tmp/occupe");
+  EXPECT_FALSE(EcrireValeurLocales(false, "/usr/bin/consoral", 1033));
+  EXPECT_EQ(Lire(fichier), sauve);
 }
