@@ -15,10 +15,24 @@ std::string TRegistreXml::CheminFichier()
   return TPath::Combine({DossiersXdg::DossierConfiguration(), "Kovalin", "Registre.xml"});
 }
 
+namespace
+{
+// The registry file read whole: true with an empty document when there is none yet, false
+// when it exists but cannot be read (damaged, or a folder in its place).
+bool ChargerRegistre(const std::string& AFichier, pugi::xml_document& ADocument)
+{
+  if (Fichiers::EstDossier(AFichier)) return false;
+  const pugi::xml_parse_result r = ADocument.load_file(AFichier.c_str());
+  if (r) return true;
+  ADocument.reset();
+  return r.status == pugi::status_file_not_found;
+}
+}  // namespace
+
 bool TRegistreXml::LireCle(const std::string& ACle, TValeursRegistre& AValeurs)
 {
   pugi::xml_document doc;
-  if (!doc.load_file(CheminFichier().c_str())) return false;
+  if (!ChargerRegistre(CheminFichier(), doc)) return false;
   pugi::xml_node cle = doc.child("Registre").find_child_by_attribute("Cle", "Nom", ACle.c_str());
   if (!cle) return false;
   for (pugi::xml_node v : cle.children("Valeur")) AValeurs.emplace_back(v.attribute("Nom").value(), v.text().get());
@@ -34,7 +48,8 @@ bool TRegistreXml::EcrireValeurs(const std::string& ACle, const TValeursRegistre
   TVerrouFichier verrou;
   if (!verrou.Prendre(fichier + ".lock", true)) return false;
   pugi::xml_document doc;
-  doc.load_file(fichier.c_str());
+  // Replacing a file that could not be read would lose every other value it holds.
+  if (!ChargerRegistre(fichier, doc)) return false;
   pugi::xml_node racine = doc.child("Registre");
   if (!racine) racine = doc.append_child("Registre");
   pugi::xml_node cle = racine.find_child_by_attribute("Cle", "Nom", ACle.c_str());

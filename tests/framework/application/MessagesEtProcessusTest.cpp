@@ -132,9 +132,9 @@ TEST_F(ProcessusExterne, CodeDeSortieEtDepassementDuDelai)
     EXPECT_NE(::kill(pid, 0), 0) << "le processus vit encore";
   }
   // A parameter text is split like a command line and never reaches a shell.
-  EXPECT_TRUE(LancerProcessusEtAttendre("touch", Chemin("a b") + " \"" + Chemin("c;d") + "\"", {}, "open", true, 1,
-                                        false, nullptr, code, nullptr, 5000));
-  EXPECT_TRUE(std::filesystem::exists(Chemin("c;d")));
+  EXPECT_TRUE(LancerProcessusEtAttendre("touch", Chemin("a") + " " + Chemin("b") + " \"" + Chemin("c;d") + "\"", {},
+                                        "open", true, 1, false, nullptr, code, nullptr, 5000));
+  for (const char* nom : {"a", "b", "c;d"}) EXPECT_TRUE(std::filesystem::exists(Chemin(nom))) << nom;
   // A program that cannot be started: false, or the message when asked to raise.
   EXPECT_FALSE(LancerProcessusEtAttendre("/inexistant/prog", "", {}, "open", true, 1, false, nullptr, code, nullptr, 0));
   try

@@ -119,3 +119,26 @@ TEST_F(EnvironnementIsole, ValeurDeLangueDansLeRegistre)
   EXPECT_FALSE(EcrireValeurLocales(false, "/usr/bin/consoral", 1033));
   EXPECT_EQ(Lire(fichier), sauve);
 }
+
+TEST_F(EnvironnementIsole, RegistreIllisibleNiEcraseNiLuCommeVide)
+{
+  // A registry file that cannot be read whole (damaged, or a folder in its place) is never
+  // replaced by one holding only the new value: the other programs' values would be lost.
+  const std::string fichier = TRegistreXml::CheminFichier();
+  std::filesystem::create_directories(std::filesystem::path(fichier).parent_path());
+  const std::string abime = "<?xml version=\"1.0\"?><Registre><Cle Nom=\"Software\\Kovalin\\Locales\"><Valeur Nom=\"/usr/bin/ponteral\">1033</Val";
+  {
+    std::ofstream f(fichier, std::ios::binary);
+    f << abime;
+  }
+  EXPECT_FALSE(EcrireValeurLocales(false, "/usr/bin/consoral", 1036));
+  EXPECT_EQ(Lire(fichier), abime);
+  TValeursRegistre valeurs;
+  EXPECT_FALSE(TRegistreXml::LireCle("Software\\Kovalin\\Locales", valeurs));
+
+  std::filesystem::remove(fichier);
+  std::filesystem::create_directories(fichier + "/occupe");
+  EXPECT_FALSE(TRegistreXml::LireCle("Software\\Kovalin\\Locales", valeurs));
+  EXPECT_FALSE(EcrireValeurLocales(false, "/usr/bin/consoral", 1036));
+  EXPECT_TRUE(std::filesystem::is_directory(fichier + "/occupe"));
+}
