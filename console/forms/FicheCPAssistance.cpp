@@ -160,14 +160,12 @@ TFicheAssistance::TFicheAssistance(QObject* AOwner, IGestionSkin* ASkin, IFourni
     FServices = AFournisseur->GetServices();
     FFooters = AFournisseur->GetFooters();
     FFlowQuestions->setVisible(!FQuestions.empty());
-    const std::int32_t hauteurTuile = [](TKVCustomFlowPanel* AFlow, TKVCustomSkinPanel* ATitre) {
-      return AFlow->height() - 2 * ATitre->height();
-    }(FFlowQuestions, FPanelTitreQuestions);
+    const std::int32_t hauteurQuestion = FFlowQuestions->height() - 2 * FPanelTitreQuestions->height();
     const std::size_t premiere =
         FQuestions.size() > QUESTIONS_MONTREES ? FQuestions.size() - QUESTIONS_MONTREES : 0;
     for (std::size_t i = premiere; i < FQuestions.size(); ++i)
       if (FQuestions[i]->Visibilite() != GVAA_Invisible)
-        AjouterTuile(FFlowQuestions, FQuestions[i].get(), 5, hauteurTuile, Neutre(1), FQuestions[i]->CaptionClr(),
+        AjouterTuile(FFlowQuestions, FQuestions[i].get(), 5, hauteurQuestion, Neutre(1), FQuestions[i]->CaptionClr(),
                      ftlBottom, TKVFlatBoutonImage::fsRoundRect);
     const std::int32_t parLigne = FReponses.size() == 7 ? 7 : 6;
     for (const auto& r : FReponses)
@@ -208,7 +206,7 @@ TFicheAssistance::TFicheAssistance(QObject* AOwner, IGestionSkin* ASkin, IFourni
 TFicheAssistance::~TFicheAssistance()
 {
   CommencerDestruction();
-  // The controls hold the actions: they go first.
+  // The tiles and footer items point to the actions: they go before them.
   delete FPanelFooter;
   delete FFlowQuestions;
   delete FFlowReponses;
