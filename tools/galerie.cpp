@@ -94,6 +94,11 @@
 #include "console/framework/I_MonsieurFiche.h"
 #include "framework/core/DictionnaireExtensions.h"
 #include "console/ui/panels/KVShowCaption.h"
+// The support window and the main screen's top bar.
+#include "console/forms/FicheCPAssistance.h"
+#include "console/ui/skin/ImplGestionSkin.h"
+#include "tests/console/forms/AssistanceEssai.h"
+#include "tests/console/forms/BarreEcranEssai.h"
 #include "console/ui/skin/ImplGestionSkin.h"
 #include "console/ui/skin/TypeJeuCouleur.h"
 #include "framework/core/OptionsKovalin.h"
@@ -3374,6 +3379,75 @@ void PagesChoixLangue()
 }
 // --- end of the language choice form ---
 
+// --- assistance: the support window with a sample source (and without one), the main
+// screen's top bar with its round buttons and Assistance button, active, inactive and
+// hovered ------------------------------------------------------------------------------
+namespace galerie_assistance
+{
+TRef<assistance_essai::TFournisseurEssai> SourceExemple()
+{
+  auto f = NouveauRef<assistance_essai::TFournisseurEssai>();
+  f->NomImageEntete = "LogoKovalinFairePatienter";
+  f->NbQuestions = 6;
+  f->TextesQuestions = {"Ancienne nouvelle", "Nouvelle version de la console", "Maintenance du 12 janvier",
+                        "Les sauvegardes automatiques", "Webinaire : les accès à distance",
+                        "Sécurité : renouveler les certificats"};
+  f->NbReponses = 7;
+  f->TextesReponses = {"Installer la console", "Ajouter un serveur", "Gérer les comptes", "Sauvegarder",
+                       "Restaurer une base", "Configurer le relais", "Mettre à jour"};
+  f->NbServices = 3;
+  f->TextesServices = {"Contacter l'assistance", "Prendre rendez-vous", "Suivre mes demandes"};
+  f->Pieds = {{"Aide en ligne", cfFlat},
+              {"Forum", cfFlat},
+              {"Conditions d'utilisation", cfLien},
+              {"Accès temporaires", cfLien, GVAA_VisibleDisabled}};
+  return f;
+}
+}  // namespace galerie_assistance
+
+void PagesAssistance()
+{
+  TRef<TGestionCacheImages> cache = NouveauRef<TGestionCacheImages>();
+  TSingletonDictionnaireExtensions::AjouterExtension(IGestionCacheImages::IID, cache);
+  TRef<IGestionSkin> skin = NouveauRef<TGestionSkin>(nullptr);
+  skin->SetJeuxCouleursCourant(JeuCouleursBleuOcean());
+  {
+    TRef<assistance_essai::TFournisseurEssai> source = galerie_assistance::SourceExemple();
+    std::unique_ptr<TFicheAssistance> fiche(TKVCustomForm::Creer<TFicheAssistance>(nullptr, skin.get(), source.get()));
+    // Grabbed unshown: larger than the offscreen screen, shown it would be kept within it.
+    Enregistrer("assistance", "fiche_assistance", fiche->grab().toImage());
+  }
+  {
+    std::unique_ptr<TFicheAssistance> fiche(TKVCustomForm::Creer<TFicheAssistance>(nullptr, skin.get(), nullptr));
+    Enregistrer("assistance", "fiche_assistance_sans_source", fiche->grab().toImage());
+  }
+  {
+    TRef<assistance_essai::TFournisseurEssai> source = galerie_assistance::SourceExemple();
+    QWidget fenetre;
+    fenetre.resize(ScaleToDPI(560), ScaleToDPI(60));
+    const barre_essai::TBarreEcran barre = barre_essai::ConstruireBarre(&fenetre, skin.get(), source.get());
+    TKVControle::AlignerControles(barre.Barre);
+    for (const bool actif : {true, false})
+    {
+      barre.Activation(actif);
+      fenetre.show();
+      QApplication::processEvents();
+      Enregistrer("assistance", actif ? "barre_active" : "barre_inactive", barre.Barre->grab().toImage());
+    }
+    // The Assistance button under the mouse: its caption in the set's middle shade.
+    barre.Activation(true);
+    QEnterEvent entree(QPointF(4, 4), QPointF(4, 4), QPointF(4, 4));
+    QApplication::sendEvent(barre.Assistance, &entree);
+    QMouseEvent deplacement(QEvent::MouseMove, QPointF(4, 4), QPointF(4, 4), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(barre.Assistance, &deplacement);
+    QApplication::processEvents();
+    Enregistrer("assistance", "barre_assistance_survolee", barre.Barre->grab().toImage());
+    fenetre.hide();
+  }
+  TSingletonDictionnaireExtensions::SupprimerExtension(IGestionCacheImages::IID);
+}
+// --- end of the support window and the top bar ---
+
 void FiltrerMessages(QtMsgType AType, const QMessageLogContext&, const QString& AMessage)
 {
   if (AMessage.startsWith(QStringLiteral("This plugin does not support"))) return;
@@ -3445,6 +3519,7 @@ int Rendre(int AArgc, char** AArgv, const std::string& AEchelle)
     PagesFormesSupport();
     // The language choice form.
     PagesChoixLangue();
+    PagesAssistance();
   }
   std::printf("galerie : %d images à l'échelle %s dans %s\n", g_pages, AEchelle.c_str(), g_sortie.c_str());
   return 0;

@@ -64,6 +64,19 @@ void TLabelLienAssistance::changeEvent(QEvent* AEvenement)
   if (AEvenement->type() == QEvent::EnabledChange) AppliquerCouleur();
 }
 
+// The link style gives a white text the link colour in dark mode: the footer keeps white.
+void TLabelLienAssistance::enterEvent(QEnterEvent* AEvenement)
+{
+  TKVLabel::enterEvent(AEvenement);
+  AppliquerCouleur();
+}
+
+void TLabelLienAssistance::leaveEvent(QEvent* AEvenement)
+{
+  TKVLabel::leaveEvent(AEvenement);
+  AppliquerCouleur();
+}
+
 // White on the dark footer; greyed when disabled.
 void TLabelLienAssistance::AppliquerCouleur()
 {
@@ -112,24 +125,21 @@ TFicheAssistance::TFicheAssistance(QObject* AOwner, IGestionSkin* ASkin, IFourni
 
   FFlowQuestions = CreerSection(FicheCPAssistance_RS_QuestionsTitle,
                                 TypeInfoChar::CreateBasic(C_icon_exclamation_sign, clNone, efsNormal, rNormal),
-                                FPanelTitreQuestions, FLblQuestions);
+                                jeu.CouleurMoyen, FPanelTitreQuestions, FLblQuestions);
   FFlowQuestions->SetName("FlowQuestions");
   FFlowReponses = CreerSection(
       FicheCPAssistance_RS_ReponsesTitle,
       TypeInfoChar::CreateFull(C_icon_appreciation_manquante, fsQuestion, SUP_VALIGN_HAUT, fcNone, efsNormal),
-      FPanelTitreReponses, FLblReponses);
+      clWhite, FPanelTitreReponses, FLblReponses);
   FFlowReponses->SetName("FlowReponses");
   FFlowService = CreerSection(FicheCPAssistance_RS_ServicesTitle,
-                              TypeInfoChar::CreateBasic(C_icon_uniF2BD, clNone, efsNormal, rNormal), FPanelTitreService,
-                              FLblServices);
+                              TypeInfoChar::CreateBasic(C_icon_uniF2BD, clNone, efsNormal, rNormal), Neutre(4),
+                              FPanelTitreService, FLblServices);
   FFlowService->SetName("FlowService");
-  FFlowQuestions->SetColor(jeu.CouleurMoyen);
-  FFlowReponses->SetColor(clWhite);
-  FFlowService->SetColor(Neutre(4));
 
   FPanelFooter = new TKVCustomSkinPanel(this);
   FPanelFooter->SetName("PanelFooter");
-  FPanelFooter->SetParentColor(true);
+  FPanelFooter->SetColor(Color());
   FPanelFooter->SetPadding(TPadding{6, 6, 6, 6});
   FPanelFooter->SetAlign(alBottom);
   FPanelFooter->resize(width(), ScaleToDPI(HAUTEUR_PIED));
@@ -150,14 +160,12 @@ TFicheAssistance::TFicheAssistance(QObject* AOwner, IGestionSkin* ASkin, IFourni
     FServices = AFournisseur->GetServices();
     FFooters = AFournisseur->GetFooters();
     FFlowQuestions->setVisible(!FQuestions.empty());
-    const std::int32_t hauteurTuile = [](TKVCustomFlowPanel* AFlow, TKVCustomSkinPanel* ATitre) {
-      return AFlow->height() - 2 * ATitre->height();
-    }(FFlowQuestions, FPanelTitreQuestions);
+    const std::int32_t hauteurQuestion = FFlowQuestions->height() - 2 * FPanelTitreQuestions->height();
     const std::size_t premiere =
         FQuestions.size() > QUESTIONS_MONTREES ? FQuestions.size() - QUESTIONS_MONTREES : 0;
     for (std::size_t i = premiere; i < FQuestions.size(); ++i)
       if (FQuestions[i]->Visibilite() != GVAA_Invisible)
-        AjouterTuile(FFlowQuestions, FQuestions[i].get(), 5, hauteurTuile, Neutre(1), FQuestions[i]->CaptionClr(),
+        AjouterTuile(FFlowQuestions, FQuestions[i].get(), 5, hauteurQuestion, Neutre(1), FQuestions[i]->CaptionClr(),
                      ftlBottom, TKVFlatBoutonImage::fsRoundRect);
     const std::int32_t parLigne = FReponses.size() == 7 ? 7 : 6;
     for (const auto& r : FReponses)
@@ -198,7 +206,7 @@ TFicheAssistance::TFicheAssistance(QObject* AOwner, IGestionSkin* ASkin, IFourni
 TFicheAssistance::~TFicheAssistance()
 {
   CommencerDestruction();
-  // The controls hold the actions: they go first.
+  // The tiles and footer items point to the actions: they go before them.
   delete FPanelFooter;
   delete FFlowQuestions;
   delete FFlowReponses;
@@ -206,16 +214,18 @@ TFicheAssistance::~TFicheAssistance()
 }
 
 TKVCustomFlowPanel* TFicheAssistance::CreerSection(const TResourceString& ATitre, const TypeInfoChar& APicto,
-                                                    TKVCustomSkinPanel*& APanelTitre, TKVLabel*& ALibelle)
+                                                    TColor ACouleur, TKVCustomSkinPanel*& APanelTitre,
+                                                    TKVLabel*& ALibelle)
 {
   auto* flux = new TKVCustomFlowPanel(this);
+  flux->SetColor(ACouleur);
   flux->SetAlign(alTop);
   flux->resize(width(), ScaleToDPI(HAUTEUR_SECTION));
   // Below the sections already made.
   flux->move(0, height());
 
   APanelTitre = new TKVCustomSkinPanel(flux);
-  APanelTitre->SetParentColor(true);
+  APanelTitre->SetColor(ACouleur);
   APanelTitre->SetAlignWithMargins(true);
   APanelTitre->resize(ScaleToDPI(850), ScaleToDPI(26));
 
@@ -224,17 +234,20 @@ TKVCustomFlowPanel* TFicheAssistance::CreerSection(const TResourceString& ATitre
   image->SetMargins(TMargins{0, 3, 0, 3});
   image->SetAlign(alLeft);
   image->resize(ScaleToDPI(35), ScaleToDPI(20));
+  image->SetColor(ACouleur);
+  // The sections keep their light colours in the dark mode: their glyphs stay dark.
   TypeInfoChar picto = APicto;
-  picto.FontColor = GRIS_TEXTE_ASSISTANCE;
+  picto.FontColor = clBlack;
   image->SetInfoChar(picto);
   if (APicto.FSuperposition != fsNone) image->SetVerticalAlignment(0);
 
   ALibelle = new TKVLabel(APanelTitre);
   ALibelle->SetAlign(alLeft);
   ALibelle->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  ALibelle->SetCaption(LoadResString(ATitre));
+  // The font first: the label fits its width to the caption when it is given.
   InitialiserPolice(&ALibelle->Font(), fsBold, 12, GRIS_TEXTE_ASSISTANCE);
   ALibelle->AppliquerFont();
+  ALibelle->SetCaption(LoadResString(ATitre));
   return flux;
 }
 
@@ -280,11 +293,12 @@ void TFicheAssistance::AjouterPied(TActionFooter* AAction, std::vector<QWidget*>
   else
   {
     auto* lien = new TLabelLienAssistance(FPanelFooter, AAction);
-    lien->SetCaption(AAction->Caption());
     lien->SetLblStyle(lHyperText);
     lien->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     InitialiserPolice(&lien->Font(), 0, 9, clWhite);
     lien->AppliquerFont();
+    lien->SetCaption(AAction->Caption());
+    lien->AppliquerCouleur();
     lien->SetAlignWithMargins(true);
     lien->SetMargins(TMargins{3, 0, 3, 0});
     lien->SetAlign(alRight);

@@ -49,13 +49,16 @@ class TLabelLienAssistance : public TKVLabel
   TLabelLienAssistance(QWidget* AParent, TActionAssistance* AActionAssistance);
   TActionAssistance* ActionAssistance() const { return FActionAssistance; }
   virtual void Click();
+  // White while enabled, grey otherwise.
+  void AppliquerCouleur();
 
 protected:
   void changeEvent(QEvent* AEvenement) override;
+  void enterEvent(QEnterEvent* AEvenement) override;
+  void leaveEvent(QEvent* AEvenement) override;
   void mouseReleaseEvent(QMouseEvent* AEvenement) override;
 
 private:
-  void AppliquerCouleur();
   TActionAssistance* FActionAssistance;
 };
 
@@ -83,7 +86,7 @@ protected:
   void paintEvent(QPaintEvent* AEvenement) override;
 
 private:
-  TKVCustomFlowPanel* CreerSection(const TResourceString& ATitre, const TypeInfoChar& APicto,
+  TKVCustomFlowPanel* CreerSection(const TResourceString& ATitre, const TypeInfoChar& APicto, TColor ACouleur,
                                    TKVCustomSkinPanel*& APanelTitre, TKVLabel*& ALibelle);
   void AjouterTuile(TKVCustomFlowPanel* ASection, TActionAssistance* AAction, std::int32_t AParLigne,
                     std::int32_t AHauteur, TColor ACouleur, TColor ACouleurLibelle, TypeFlatTextLayout ADisposition,

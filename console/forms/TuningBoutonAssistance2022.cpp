@@ -26,16 +26,20 @@ constexpr std::int32_t RAYON_COINS = 14;
 TBoutonSansImageEcranPrincipaux::TBoutonSansImageEcranPrincipaux(TKVCustomPanelTitre* APanel,
                                                                  const std::string& ACaption, TColor AFond,
                                                                  TColor ATexteActif, TColor ATexteNormal)
-    : TKVFlatBoutonImage(APanel), FCaptionGardee(ACaption), FTexteActif(ATexteActif), FTexteNormal(ATexteNormal)
+    : TKVFlatBoutonImage(nullptr), FCaptionGardee(ACaption), FTexteActif(ATexteActif), FTexteNormal(ATexteNormal)
 {
-  hide();
+  // Out of any window until placed, so that its look follows the placing (the title
+  // panel gives its controls its font first); the panel frees it if it never is.
+  if (APanel)
+    QObject::connect(APanel, &QObject::destroyed, this, [this] {
+      if (!parentWidget()) delete this;
+    });
   SetColor(AFond);
   SetTabStop(false);
   SetDrawButtonFace(true);
   SetFaceStyle(fsRounded);
   SetCaptionLayout(ftlRight);
   SetCaptionLineCount(1);
-  if (parentWidget()) AppliquerParent();
 }
 
 TColor TBoutonSansImageEcranPrincipaux::CouleurTexte() const

@@ -19,7 +19,8 @@ KV_RESOURCESTRING(TuningBoutonAssistance2022_RS_Assistance, "Assistance")
 class TBoutonSansImageEcranPrincipaux : public TKVFlatBoutonImage
 {
   KV_CLASSE(TBoutonSansImageEcranPrincipaux, TKVFlatBoutonImage)
-  // Made in the panel, hidden until its owner places it (TKVPanelTitre::AjouterControle).
+  // Owned by the panel; placed by its owner (TKVPanelTitre::AjouterControle), it takes
+  // its look then, once in the panel.
   TBoutonSansImageEcranPrincipaux(TKVCustomPanelTitre* APanel, const std::string& ACaption, TColor AFond,
                                   TColor ATexteActif, TColor ATexteNormal);
 

@@ -64,7 +64,7 @@ REGLES = [
     ("brouillon", 0xF040), ("appreciation", 0xF040), ("carnet", 0xF02D), ("observation", 0xF06E),
     ("encouragement", 0xF087), ("valorisation", 0xF087), ("engagement", 0xF2B5),
     ("nouveau", 0xF067), ("nouvelle", 0xF067), ("nouvel", 0xF067), ("plus", 0xF067),
-    ("widget", 0xF009), ("liste", 0xF03A), ("menu_burger", 0xF0C9), ("filtre", 0xF0B0),
+    ("fermeture", 0xF00D), ("widget", 0xF009), ("liste", 0xF03A), ("menu_burger", 0xF0C9), ("filtre", 0xF0B0),
     ("legende", 0xF05A), ("info", 0xF05A), ("text", 0xF031), ("etiquette", 0xF02B), ("connexion", 0xF090),
     ("retour", 0xF112), ("clic", 0xF245), ("externalise", 0xF08E), ("orientation", 0xF14E),
     ("pipette", 0xF1FB), ("carre", 0xF0C8), ("rond", 0xF111), ("diode", 0xF111), ("pastille", 0xF111),
