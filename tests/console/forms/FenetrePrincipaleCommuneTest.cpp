@@ -24,6 +24,7 @@
 #include "tests/console/AttenteQt.h"
 #include "tests/framework/application/EnvironnementIsole.h"
 #include "tests/framework/application/ProcessusLance.h"
+#include "tests/platform/gui/EnvironnementQt.h"
 
 namespace
 {
@@ -77,13 +78,6 @@ protected:
   {
     EnvironnementIsole::SetUp();
     std::filesystem::permissions(FRacine + "/XDG_RUNTIME_DIR", std::filesystem::perms::owner_all);
-    if (!qApp)
-    {
-      static int argc = 1;
-      static char nom[] = "test_console_forms";
-      static char* argv[] = {nom, nullptr};
-      new QApplication(argc, argv);
-    }
   }
 };
 }  // namespace

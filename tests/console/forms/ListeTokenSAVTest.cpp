@@ -16,6 +16,7 @@
 #include "console/ui/menus/KVPopupMenu.h"
 #include "platform/gui/CouleursQt.h"
 #include "tests/framework/application/EnvironnementIsole.h"
+#include "tests/platform/gui/EnvironnementQt.h"
 
 namespace liste_token_sav_test
 {
@@ -62,13 +63,6 @@ protected:
   void SetUp() override
   {
     EnvironnementIsole::SetUp();
-    if (!qApp)
-    {
-      static int argc = 1;
-      static char nom[] = "test_console_forms";
-      static char* argv[] = {nom, nullptr};
-      new QApplication(argc, argv);
-    }
     Gestionnaire = NouveauRef<TGestionnaireFactice>();
     // End dates out of name order: the list opens sorted on them.
     Gestionnaire->Tokens = {Token("Technicien", "Durand", "Alice", 46010), Token("Commercial", "bernard", "Hugo", 46002),

@@ -17,6 +17,7 @@
 #include "console/ui/panels/KVSkinPanel.h"
 #include "framework/application/ProcessusExterne.h"
 #include "tests/framework/application/EnvironnementIsole.h"
+#include "tests/platform/gui/EnvironnementQt.h"
 
 namespace mentions_legales_test
 {
@@ -26,13 +27,6 @@ protected:
   void SetUp() override
   {
     EnvironnementIsole::SetUp();
-    if (!qApp)
-    {
-      static int argc = 1;
-      static char nom[] = "test_console_forms";
-      static char* argv[] = {nom, nullptr};
-      new QApplication(argc, argv);
-    }
     const std::string script = Chemin("ouvreur.sh");
     Ecrire(script, "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + Chemin("journal") + "'\nexit 0\n");
     ::chmod(script.c_str(), 0755);

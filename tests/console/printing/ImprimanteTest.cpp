@@ -10,6 +10,7 @@
 #include "console/printing/I_FournisseurOptionsFicheImpression.h"
 #include "console/printing/Imprimante.h"
 #include "tests/console/ServeurCupsEssai.h"
+#include "tests/platform/gui/EnvironnementQt.h"
 
 namespace imprimante_test
 {
@@ -22,13 +23,6 @@ class ImprimanteCups : public ::testing::Test
 protected:
   static void SetUpTestSuite()
   {
-    if (!qApp)
-    {
-      static int argc = 1;
-      static char nom[] = "test_console_printing";
-      static char* argv[] = {nom, nullptr};
-      new QApplication(argc, argv);
-    }
     Serveur = std::make_unique<TServeurCups>();
   }
   static void TearDownTestSuite() { Serveur.reset(); }

@@ -23,18 +23,12 @@
 #include "console/ui/panels/KVPanelTitre.h"
 #include "framework/core/ResourceStrings.h"
 #include "tests/console/ServeurCupsEssai.h"
+#include "tests/platform/gui/EnvironnementQt.h"
 
 namespace imprimante_liste_design_test
 {
 void AssurerApplication()
 {
-  if (!qApp)
-  {
-    static int argc = 1;
-    static char nom[] = "test_console_lists_composites";
-    static char* argv[] = {nom, nullptr};
-    new QApplication(argc, argv);
-  }
 }
 
 QWidget* Composant(QWidget& APanneau, const char* ANom)

@@ -12,6 +12,7 @@
 #include "console/lists/composites/KVSkinListeParametrable.h"
 #include "console/ui/skin/TypeJeuCouleur.h"
 #include "platform/gui/Ecran.h"
+#include "tests/platform/gui/EnvironnementQt.h"
 
 namespace listeparametrable_test
 {
@@ -43,13 +44,6 @@ class ListeParametrable : public ::testing::Test
 protected:
   void SetUp() override
   {
-    if (!qApp)
-    {
-      static int argc = 1;
-      static char nom[] = "test_console_lists_composites";
-      static char* argv[] = {nom, nullptr};
-      new QApplication(argc, argv);
-    }
     Fenetre = std::make_unique<QWidget>();
     Fenetre->resize(640, 320);
     Org = new TKVSkinListeParametrable();

@@ -12,6 +12,7 @@
 #include "console/lists/composites/KVControleCollectionAffichage.h"
 #include "console/ui/menus/GroupesOngletsAffichages.h"
 #include "tests/console/AttenteQt.h"
+#include "tests/platform/gui/EnvironnementQt.h"
 
 namespace
 {
@@ -22,13 +23,6 @@ class OngletsAffichage : public ::testing::Test
 protected:
   void SetUp() override
   {
-    if (!qApp)
-    {
-      static int argc = 1;
-      static char nom[] = "test_console_lists_composites";
-      static char* argv[] = {nom, nullptr};
-      new QApplication(argc, argv);
-    }
     Collection = std::make_unique<TCollectionAffichage>();
     for (const char* id : {"eleves", "notes", "absences"})
     {

@@ -17,6 +17,7 @@
 #include "console/lists/grid/KVDragControlKovalin.h"
 #include "console/ui/controls/KVStdCtrls.h"
 #include "console/ui/controls/KVFlatBoutonImage.h"
+#include "tests/platform/gui/EnvironnementQt.h"
 
 namespace skin_transfert_test
 {
@@ -60,13 +61,6 @@ class SkinTransfert : public ::testing::Test
 protected:
   void SetUp() override
   {
-    if (!qApp)
-    {
-      static int argc = 1;
-      static char nom[] = "test_console_lists_composites";
-      static char* argv[] = {nom, nullptr};
-      new QApplication(argc, argv);
-    }
     Fenetre = std::make_unique<QWidget>();
     Fenetre->resize(640, 320);
     T = new TKVSkinTransfert(Fenetre.get());
