@@ -358,7 +358,11 @@ void TKVTreeviewListe::ModifierNoeud(std::uint32_t ANumero, const TypeTreeNode& 
   n.FontColor = ANode.FontColor;
   n.FontStyles = ANode.FontStyles;
   n.HtmlDocument = ANode.HtmlDocument;  // shared: the previous one goes with its last holder
+  // Through a batch of the table, so that what it derives from the nodes (the widest
+  // pictures' count among them) follows.
+  const bool ouvert = FTable->BeginUpdate();
   FTable->Modifier(ANumero, n);
+  if (ouvert) FTable->EndUpdate();
   if (cocheDiffere) FTable->CheckNode(ANumero, ANode.Checked, ccConstraints);
   Rafraichir();
 }
