@@ -255,7 +255,7 @@ void TKVTreeviewListe::ConfigureTreeview()
   SetRowCount(0);
   const double zoom = g.RatioZoom();
   SetDefaultRowHeight(zoom != 1.0 ? static_cast<std::int32_t>(std::lround(16 * zoom)) : 16);
-  g.setToolTipDuration(-1);
+  g.SetCouleurFond(CouleurFondListe());
   SetScrollBars(ssVertical);
   FTable = std::make_unique<TTableAffTreeList>();
   FTable->SetOnExpanding([this](TObject*, std::uint32_t N, const TypeTreeNode& ANode, bool& AAccept) {
