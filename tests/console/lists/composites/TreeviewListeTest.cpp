@@ -346,3 +346,40 @@ TEST(TreeviewListe, DeuxMoitiesDeLaLigne)
       EXPECT_EQ(t.L.GetNumerosFils(0).front(), t.E);  // before A, or A after it
   }
 }
+
+// The same move with the mouse: pressed on D, dragged onto E, released.
+TEST(TreeviewListe, GlisserALaSouris)
+{
+  Arbre t;
+  t.L.SetActiverDragDrop(true);
+  t.L.DeployerNoeud(t.A, true);
+  TypeTreeNode e = t.L.GetNoeud(t.E);
+  e.ActionDrop = TypeActionDrop{adDropIn};
+  t.L.ModifierNoeud(t.E, e);
+  t.L.show();
+  QApplication::processEvents();
+  TKovalinListe& g = t.L.Grille();
+  const auto centre = [&](std::uint32_t N) {
+    const TRect r = t.L.CellRect(0, t.Rangee(N), false);
+    return QPoint(r.Left + 60, (r.Top + r.Bottom) / 2);
+  };
+  const auto souris = [&](QEvent::Type AType, QPoint P) {
+    const Qt::MouseButtons tenus = AType == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    const Qt::MouseButton bouton = AType == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent ev(AType, P, g.mapToGlobal(P), bouton, tenus, Qt::NoModifier);
+    QApplication::sendEvent(&g, &ev);
+  };
+  bool cree = false;
+  t.L.SetOnDragCreateNoeud([&](TObject*, const TypeNodeInfo& AOrigine, TDragControlKovalin& ADrag) {
+    cree = AOrigine.Numero == t.D && ADrag.Title() == "D";
+    return true;
+  });
+  souris(QEvent::MouseButtonPress, centre(t.D));
+  souris(QEvent::MouseMove, centre(t.D) + QPoint(0, 6));
+  souris(QEvent::MouseMove, centre(t.E));
+  souris(QEvent::MouseMove, centre(t.E) + QPoint(1, 0));
+  souris(QEvent::MouseButtonRelease, centre(t.E));
+  EXPECT_TRUE(cree);
+  EXPECT_EQ(t.L.GetNumeroPere(t.D), t.E);
+  EXPECT_EQ(t.L.GetNumeroSelectionne(), t.D);
+}
