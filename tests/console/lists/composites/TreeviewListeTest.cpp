@@ -383,3 +383,30 @@ TEST(TreeviewListe, GlisserALaSouris)
   EXPECT_EQ(t.L.GetNumeroPere(t.D), t.E);
   EXPECT_EQ(t.L.GetNumeroSelectionne(), t.D);
 }
+
+// The down arrow moves the node past its next sibling and keeps it selected; a refused
+// move and a refused deletion change nothing.
+TEST(TreeviewListe, FlechesEtSuppression)
+{
+  Arbre t;
+  t.L.SelectionnerNoeud(t.B);
+  t.L.BoutonFlecheClick(+1);
+  EXPECT_EQ(t.L.GetNumerosFils(t.A), (std::vector<std::uint32_t>{t.D, t.B}));
+  EXPECT_EQ(t.L.GetNumeroSelectionne(), t.B);
+  t.L.SetOnNodeUpDown([](TObject*, const TypeNodeInfo&, const TypeNodeInfo&, bool& AAccept) { AAccept = false; });
+  t.L.BoutonFlecheClick(-1);
+  EXPECT_EQ(t.L.GetNumerosFils(t.A), (std::vector<std::uint32_t>{t.D, t.B}));
+
+  std::vector<std::uint32_t> demandes;
+  t.L.SetOnNodeDeleting([&](TObject*, const std::vector<std::uint32_t>& ANumeros, bool& AAccept) {
+    demandes = ANumeros;
+    AAccept = false;
+  });
+  t.L.SupprimerSelection();
+  EXPECT_EQ(t.L.GetNombreNoeuds(), 5);
+  EXPECT_EQ(demandes.size(), 2u);  // B and its child C
+  t.L.SetOnNodeDeleting(nullptr);
+  t.L.SupprimerSelection();
+  EXPECT_EQ(t.L.GetNombreNoeuds(), 3);
+  EXPECT_EQ(t.L.GetNumerosFils(t.A), std::vector<std::uint32_t>{t.D});
+}
