@@ -410,3 +410,19 @@ TEST(TreeviewListe, FlechesEtSuppression)
   EXPECT_EQ(t.L.GetNombreNoeuds(), 3);
   EXPECT_EQ(t.L.GetNumerosFils(t.A), std::vector<std::uint32_t>{t.D});
 }
+
+// A record copied from a node with children and added elsewhere brings no children
+// along: they keep their one parent and are not shown twice.
+TEST(TreeviewListe, CopieDUnNoeudAvecFils)
+{
+  Arbre t;
+  const std::uint32_t copie = t.L.AjouterFils(t.E, t.L.GetNoeud(t.A));
+  EXPECT_TRUE(t.L.GetNumerosFils(copie).empty());
+  EXPECT_EQ(t.L.GetNumerosFils(t.A), (std::vector<std::uint32_t>{t.B, t.D}));
+  t.L.DeployerNoeud(0, true);
+  t.L.DeployerNoeud(t.E, true);
+  t.L.DeployerNoeud(t.A, true);
+  EXPECT_EQ(t.L.Table().GetNombreLignes(), 6);
+  t.L.SupprimerNoeuds({copie});
+  EXPECT_EQ(t.L.GetNombreNoeuds(), 5);
+}
