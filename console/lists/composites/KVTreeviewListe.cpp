@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "console/html/KVDrawHTML.h"
+#include "console/html/KVHTMLUtils.h"
 #include "console/lists/KVSkinListe.h"
 #include "console/lists/grid/KVAscenseursListe.h"
 #include "console/lists/grid/KVLibellesCurseursTri.h"
@@ -578,7 +580,7 @@ std::string TKVTreeviewListe::CheminNoeud(std::uint32_t ANumero, bool ACourt) co
   {
     TypeTreeNode e;
     if (!FTable->GetElement(n, e)) break;
-    std::string nom = Tronque(e.Caption);
+    std::string nom = Tronque(e.HtmlDocument ? HtmlToPlainText(e.HtmlDocument->HTMLString()) : e.Caption);
     if (ACourt && !premier) nom = Raccourci(nom);
     chemin = premier ? nom : nom + "\\" + chemin;
     premier = false;

@@ -121,6 +121,9 @@ TEST(TreeviewListe, CheminCourt)
   const auto c = l.AjouterFils(b, TypeTreeNode::DefaultTreeNode("Un nom de feuille assez long", nullptr));
   EXPECT_EQ(l.CheminNoeud(c, false), "Etablissement principal\\Classe\\Un nom de feuille assez long");
   EXPECT_EQ(l.CheminNoeud(c, true), "Etablisse...\\Classe\\Un nom de feuille assez long");
+  // A rich caption is named by its plain text, up to its first line break.
+  const auto h = l.AjouterFils(c, TypeTreeNode::DefaultHtmlTreeNode("<b>Groupe</b> B", nullptr));
+  EXPECT_EQ(l.CheminNoeud(h, false), l.CheminNoeud(c, false) + "\\Groupe B");
 }
 
 TEST(TreeviewListe, DescendantEtFleches)
