@@ -429,3 +429,31 @@ TEST(TreeviewListe, CopieDUnNoeudAvecFils)
   t.L.SupprimerNoeuds({copie});
   EXPECT_EQ(t.L.GetNombreNoeuds(), 5);
 }
+
+// A click on the check control toggles it unless OnNodeChecking refuses; a click past it
+// does not.
+TEST(TreeviewListe, ClicSurLaCoche)
+{
+  Arbre t;
+  TypeTreeNode e = t.L.GetNoeud(t.E);
+  e.CheckType = ncCheck;
+  t.L.ModifierNoeud(t.E, e);
+  t.L.show();
+  QApplication::processEvents();
+  TKovalinListe& g = t.L.Grille();
+  TypeInfoCumul c;
+  c.CreateLevel(false, 1, 2, dcLigneCustom);
+  const std::int32_t debut = g.GetDecalageTexteCumul(c);
+  const TRect r = t.L.CellRect(0, t.Rangee(t.E), false);
+  const auto cliquer = [&](std::int32_t X) {
+    QTest::mouseClick(&g, Qt::LeftButton, Qt::NoModifier, QPoint(X, (r.Top + r.Bottom) / 2));
+    QApplication::processEvents();
+  };
+  cliquer(debut + t.L.DefaultRowHeight() / 2);
+  EXPECT_TRUE(t.L.GetNoeud(t.E).Checked);
+  cliquer(debut + t.L.DefaultRowHeight() + 30);
+  EXPECT_TRUE(t.L.GetNoeud(t.E).Checked);
+  t.L.SetOnNodeChecking([](TObject*, std::uint32_t, const TypeTreeNode&, bool& AAccept) { AAccept = false; });
+  cliquer(debut + t.L.DefaultRowHeight() / 2);
+  EXPECT_TRUE(t.L.GetNoeud(t.E).Checked);
+}
