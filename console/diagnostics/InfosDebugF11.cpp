@@ -13,12 +13,11 @@ const char* const CaptionsDebugF11[5] = {"Erreur", "Recommandation", "InfoColonn
 
 namespace
 {
-// Visible here is the control's own flag and its ancestors', not whether it is shown.
+// Visible here is the control's own flag and its ancestors' up to its window.
 bool VisibleJusquEnHaut(const QWidget* AControle)
 {
-  for (const QWidget* w = AControle; w; w = w->parentWidget())
-    if (w->isHidden()) return false;
-  return true;
+  const QWidget* fenetre = AControle->window();
+  return fenetre->isVisible() && AControle->isVisibleTo(fenetre);
 }
 
 struct TypeInfoCtrl
