@@ -354,7 +354,10 @@ void TFicheEspionStructureF11::RemplirListe()
   {
     // Parents come before their children: the model is numbered depth first.
     const TArbreControlesF11::TNoeud& noeud = FArbre.Noeud(n);
-    FNumerosListe[n - 1] = FTVControls->AjouterFils(NumeroListe(noeud.Pere), noeud.Noeud);
+    // The list numbers its nodes itself: the model's child numbers would point elsewhere.
+    TypeTreeNode t = noeud.Noeud;
+    t.NumerosFils.clear();
+    FNumerosListe[n - 1] = FTVControls->AjouterFils(NumeroListe(noeud.Pere), t);
   }
 }
 

@@ -151,3 +151,26 @@ TEST_F(Espion, EchapFermeLaFiche)
   EXPECT_EQ(Fiche->ModalResult(), mrCancel);
 }
 }  // namespace espion_structure_f11_test
+
+namespace espion_structure_f11_test
+{
+// The list shows the controls in child order, each under its parent, whatever was hidden.
+TEST_F(Espion, LignesDansLOrdreDesEnfants)
+{
+  {
+    std::vector<std::uint32_t> ordre;
+    TypeNodeInfo info;
+    for (std::int32_t ligne = 1; Fiche->TVControls()->GetInfoNoeud(ligne, info); ++ligne)
+      ordre.push_back(Fiche->NumeroModele(info.Numero));
+    EXPECT_EQ(ordre, (std::vector<std::uint32_t>{1, 2, 3, 4}));
+  }
+  Fiche->BasculerInvisibles(true);
+  Attendre([&] { return ArbreContient("INVISIBLE - Cache"); });
+  Fiche->TVControls()->DeployerNoeud(Fiche->TVControls()->GetPremierNumero(), true);
+  std::vector<std::uint32_t> ordre;
+  TypeNodeInfo info;
+  for (std::int32_t ligne = 1; Fiche->TVControls()->GetInfoNoeud(ligne, info); ++ligne)
+    ordre.push_back(Fiche->NumeroModele(info.Numero));
+  EXPECT_EQ(ordre, (std::vector<std::uint32_t>{1, 2, 3, 4, 5}));
+}
+}  // namespace espion_structure_f11_test
