@@ -232,7 +232,8 @@ void TFicheEspionStructureF11::CreerCasesDebug()
     m.Left = 0;
     c->SetMargins(m);
     c->SetAlign(alLeft);
-    c->setGeometry(0, 0, 110, 22);
+    // As wide as its caption: the strip holds the seven boxes side by side.
+    c->setGeometry(0, 0, c->fontMetrics().horizontalAdvance(QString::fromStdString(ACaption)) + 26, 22);
     c->SetCheckedSansClic(AChecked);
     c->SetOnClick([this, c](TObject*) { CBInfosDebugClick(c); });
     return c;
