@@ -202,3 +202,25 @@ TEST_F(Espion, GlisserDeposerChangeLeParentSaufVersUnDescendant)
   EXPECT_TRUE(Bouton1->isVisible());
 }
 }  // namespace espion_structure_f11_test
+
+namespace espion_structure_f11_test
+{
+// The section boxes take a second row when the strip is too narrow for them.
+TEST_F(Espion, BandeauDesSectionsSurDeuxRangsQuandEtroit)
+{
+  QWidget* bandeau = Fiche->CBEfficiency()->parentWidget();
+  QWidget* filtres = bandeau->parentWidget();
+  const int haute = filtres->height();
+  Fiche->resize(1100, 600);
+  Attendre([&] { return filtres->height() == haute; });
+  const int base = filtres->height();
+  Fiche->TVControls()->resize(950, Fiche->TVControls()->height());
+  TKVControle::AlignerControles(Fiche.get());
+  Attendre([&] { return filtres->height() != base; });
+  EXPECT_EQ(filtres->height(), 2 * base);
+  Fiche->TVControls()->resize(200, Fiche->TVControls()->height());
+  TKVControle::AlignerControles(Fiche.get());
+  Attendre([&] { return filtres->height() == base; });
+  EXPECT_EQ(filtres->height(), base);
+}
+}  // namespace espion_structure_f11_test
