@@ -483,7 +483,7 @@ void TFicheEspionStructureF11::RefreshInfosDebug()
       item->SetTag(static_cast<std::intptr_t>(i));
       QPointer<QWidget> cible = c;
       if (auto evenement = (*liste)[i].Event)
-        item->SetOnClick([evenement](TKVMenuItem* AItem) { evenement(nullptr), (void)AItem; });
+        item->SetOnClick([evenement](TKVMenuItem*) { evenement(nullptr); });
       else
         item->SetOnClick(
             [cible](TKVMenuItem* AItem)

@@ -17,6 +17,7 @@
 #include "console/ui/controls/KVLabel.h"
 #include "console/ui/controls/KVStdCtrls.h"
 #include "console/ui/html/KVRadioCheck.h"
+#include "console/ui/menus/KVPopupMenu.h"
 #include "console/ui/panels/KVSkinPanel.h"
 #include "tests/console/AttenteQt.h"
 #include "tests/platform/gui/EnvironnementQt.h"
@@ -222,5 +223,22 @@ TEST_F(Espion, BandeauDesSectionsSurDeuxRangsQuandEtroit)
   TKVControle::AlignerControles(Fiche.get());
   Attendre([&] { return filtres->height() == base; });
   EXPECT_EQ(filtres->height(), base);
+}
+}  // namespace espion_structure_f11_test
+
+namespace espion_structure_f11_test
+{
+// "Commandes debug" lists the current control's commands, runs them by position, and
+// stays empty for a control without any.
+TEST_F(Espion, CommandesDebugDuControleCourant)
+{
+  ASSERT_TRUE(Fiche->ChoisirControle(Panneau));
+  TKVMenuItem* commandes = Fiche->CmdDebug();
+  ASSERT_EQ(commandes->Count(), 2);
+  EXPECT_EQ(commandes->Items(0)->Caption(), "ShowCaption := True");
+  commandes->Items(0)->OnClick()(commandes->Items(0));
+  EXPECT_TRUE(Panneau->ShowCaption());
+  ASSERT_TRUE(Fiche->ChoisirControle(Fenetre.get()));
+  EXPECT_EQ(Fiche->CmdDebug()->Count(), 0);
 }
 }  // namespace espion_structure_f11_test
