@@ -2140,6 +2140,16 @@ class TChoixColonnesGalerie : public TObjetInterfacable, public virtual IFicheCP
   const std::map<std::string, TypeDescriptifColonne>& GetDescriptifs() override { return Descriptifs; }
   std::int32_t ShowModal() override { return 0; }
   bool GetCumulsParDrapeau() override { return false; }
+  void SetDecorateur(const TRef<IDecorateurChoixColonne>&) override {}
+  void LibererDecorateur() override {}
+  void Vider() override {}
+  void SetCumulsParDrapeau(bool) override {}
+  void LibererUtilitaires() override {}
+  void SetAvecSurcolonnes(bool) override {}
+  void SetSurcolonnes(const std::map<std::int32_t, TypeDescriptifColonne>&, bool) override {}
+  void GetColonnesAffichees(std::vector<std::string>&) override {}
+  std::vector<TypeDescriptifColonne> GetDescriptifsResultat() override { return {}; }
+  bool GetOrdreFixe() override { return false; }
   std::vector<std::string> Ordre;
   std::map<std::string, TypeDescriptifColonne> Descriptifs;
 };

@@ -10,6 +10,7 @@
 #include "console/html/correction/I_SpellRichEditDialog.h"
 #include "console/framework/InformationApplicationConsole.h"
 #include "console/framework/UtilitaireUlv_Duree.h"
+#include "console/shell/FicheCPChoixColonne.h"
 #include "console/shell/FormePrincipaleConsole.h"
 #include "console/ui/draw/I_GestionCacheImages.h"
 #include "console/ui/draw/ImplGestionCacheImages.h"
@@ -62,6 +63,8 @@ void TApplicationCommuneGraphique::Initialiser()
   FGestionCacheImages = NouveauRef<TGestionCacheImages>();
   AjouterExtension(IGestionCacheImages::IID, FGestionCacheImages);
   RecenserOutilDuree(DictionnaireExtensions());
+  // Lists open their column chooser through this slot.
+  SetInstanciateurFicheChoixColonne(NouveauRef<TInstanciateurFicheCPColonne>());
   // The spell-checking edits check, and their advanced corrector has its dialog.
   SetCorrectionOrthographiqueAutorisee(true);
   SetInstanciateurDialogueCorrection(NouveauRef<TInstanciateurRichEditDialog>());
@@ -73,6 +76,7 @@ void TApplicationCommuneGraphique::Finaliser()
 {
   FFormes.clear();
   SupprimerExtension(IMonsieurFiche::IID);
+  SetInstanciateurFicheChoixColonne(nullptr);
   SetInstanciateurDialogueCorrection(nullptr);
   SetCorrectionOrthographiqueAutorisee(false);
   Ecran::DefinirFormePrincipale(nullptr);

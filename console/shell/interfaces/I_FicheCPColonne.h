@@ -18,6 +18,18 @@
 class QWidget;
 class TObject;
 
+// The optional companion of the chooser: a control placed on it and, when it follows
+// the choice, told the shown columns (in shown order) and the grouping count.
+class IDecorateurChoixColonne : public virtual IInterface
+{
+public:
+  KV_INTERFACE("{9898C731-FA1F-41B7-B9BF-5D61AE467E77}")
+  // Top or bottom aligned: where the chooser stacks it. The chooser parents it.
+  virtual QWidget* GetControle() = 0;
+  virtual bool GetSuitChoix() = 0;
+  virtual void NotifierChoix(const std::vector<std::string>& ANomsAffiches, std::int32_t ANbCumuls) = 0;
+};
+
 class IFicheCPChoixColonne : public virtual IInterface
 {
 public:
@@ -29,12 +41,29 @@ public:
                            std::int32_t ANbCumulsMax, bool AAvecImages) = 0;
   // Shows the "default widths" button, AEvenement its click.
   virtual void SetActionLargeursParDefaut(std::function<void(TObject* ASender)> AEvenement) = 0;
+  // A null decorator is ignored.
+  virtual void SetDecorateur(const TRef<IDecorateurChoixColonne>& ADecorateur) = 0;
+  // Takes the decorator's control off the dialog and releases the decorator.
+  virtual void LibererDecorateur() = 0;
+  virtual void Vider() = 0;
+  virtual void SetCumulsParDrapeau(bool AValeur) = 0;
+  virtual void LibererUtilitaires() = 0;
+  // Columns sharing a super-column number show as one line.
+  virtual void SetAvecSurcolonnes(bool AValeur) = 0;
+  virtual void SetSurcolonnes(const std::map<std::int32_t, TypeDescriptifColonne>& ASurcolonnes,
+                              bool AAvecSurcolonnes) = 0;
   // (name, shown) in the chosen order; answers the number of shown columns.
   virtual std::int32_t GetResultat(std::vector<std::pair<std::string, bool>>& AResultat) = 0;
+  virtual void GetColonnesAffichees(std::vector<std::string>& ANoms) = 0;
+  // Each column once (super-columns as their sub-columns), with its place (Rang, from
+  // 1), shown and grouping flags.
+  virtual std::vector<TypeDescriptifColonne> GetDescriptifsResultat() = 0;
   // The grouping levels chosen.
   virtual std::int32_t GetNbCumuls() = 0;
   // The deepest grouping the list takes (0: no grouping, no sum marks).
   virtual std::int32_t GetNbCumulsMax() = 0;
+  // Every column is fixed: the order cannot change.
+  virtual bool GetOrdreFixe() = 0;
   // The column on row ALigne (from 1) of the shown list (AZone 1) or of the hidden list.
   virtual std::string GetNomColonne(std::uint8_t AZone, std::int32_t ALigne) = 0;
   // The grouping columns, in level order.
