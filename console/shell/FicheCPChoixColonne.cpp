@@ -205,7 +205,13 @@ void TFicheCPChoixColonne::ChargerDescriptifs(const std::vector<TypeDescriptifCo
         FSurcolonnes[d.IndexSurcolonne] = std::move(s);
       }
       else if (i->second.EstAutogen)
+      {
+        // Joining a sub-column renames a built super-column: its place in the order
+        // follows, or the super-column would drop out of the lists and the results.
+        const std::string ancien = i->second.Nom;
         i->second.AjouterSouscolonne(d);
+        std::replace(FOrdreColonnes.begin(), FOrdreColonnes.end(), ancien, i->second.Nom);
+      }
       else if (!Contient(FOrdreColonnes, i->second.Nom))
         FOrdreColonnes.push_back(i->second.Nom);
       surcolonnes.insert(d.IndexSurcolonne);
