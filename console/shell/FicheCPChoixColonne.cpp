@@ -103,8 +103,9 @@ TFicheCPChoixColonne::TFicheCPChoixColonne(QObject* AProprietaire)
   FCBNombresCumuls->setObjectName("CBNombresCumuls");
   FCBNombresCumuls->resize(60, 22);
   FPanelDefinitionCumuls->AjouterControle(FHTMLViewerDefinitionCumuls, 0, 0, 2, 1);
+  // The row is as high as the combo, which sits free just right of the label.
+  FLabelNombreCumuls->setMinimumHeight(FCBNombresCumuls->height());
   FPanelDefinitionCumuls->AjouterControle(FLabelNombreCumuls, 0, 1);
-  FPanelDefinitionCumuls->AjouterControle(FCBNombresCumuls, 1, 1);
   connect(FCBNombresCumuls, &QComboBox::currentIndexChanged, this,
           [this](int AIndex) { ChangerNbCumuls(AIndex + (FAvecNiveauZero ? 0 : 1)); });
 
@@ -163,7 +164,9 @@ void TFicheCPChoixColonne::Initialiser(const std::vector<TypeDescriptifColonne>&
       FCBNombresCumuls->addItem(QString::number(i));
     FCBNombresCumuls->setCurrentIndex(EntreeCombo(FNbCumuls));
     const TMargins m = FLabelNombreCumuls->Margins();
-    FCBNombresCumuls->move(FLabelNombreCumuls->geometry().right() + 1 + m.Left, FCBNombresCumuls->y());
+    FLabelNombreCumuls->adjustSize();
+    FCBNombresCumuls->move(FLabelNombreCumuls->geometry().right() + 1 + m.Left, FLabelNombreCumuls->y());
+    FCBNombresCumuls->raise();
   }
   else
   {
@@ -251,9 +254,10 @@ void TFicheCPChoixColonne::ConstruireAffichage()
                                                         : FicheCPChoixColonne_RS_ColonnesCachees);
     if (FAvecImages)
     {
+      // One title over the pair: the lists have a single title row, where a merged
+      // group title would not show.
       FTransfert->AjouterColonne(destination, colonne(zone, "1", titre, 50));
-      FTransfert->AjouterColonne(destination, colonne(zone, "2", titre, 130));
-      FTransfert->FusionnerTitres();
+      FTransfert->AjouterColonne(destination, colonne(zone, "2", "", 130));
     }
     else
       FTransfert->AjouterColonne(destination, colonne(zone, "2", titre, 180));
