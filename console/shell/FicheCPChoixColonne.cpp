@@ -23,6 +23,7 @@
 #include "framework/application/I_MessageSimple.h"
 
 KV_CLASSE_IMPL(TFicheCPChoixColonne)
+KV_CLASSE_IMPL(TFicheCPChoixColonneDynamique)
 KV_CLASSE_IMPL(TInstanciateurFicheCPColonne)
 
 namespace
@@ -680,9 +681,112 @@ std::vector<TypeDescriptifColonne> TFicheCPChoixColonne::GetDescriptifsResultat(
 
 std::int32_t TFicheCPChoixColonne::ShowModal() { return TKVSkinForm::ShowModal(); }
 
+std::uint32_t TFicheCPChoixColonne::AjouterColonneDynamique(const TypeDescriptifColonne& ADescriptif)
+{
+  FNoms.push_back(ADescriptif.Nom);
+  FOrdreColonnes.push_back(ADescriptif.Nom);
+  FDescriptifs[ADescriptif.Nom] = ADescriptif;
+  return static_cast<std::uint32_t>(FNoms.size());
+}
+
+// ---------------------------------------------------------------------------
+// Dynamic variant.
+
+TFicheCPChoixColonneDynamique::TFicheCPChoixColonneDynamique(
+    QObject* AProprietaire, const std::vector<TRef<IUtilitaireAffichageColonneDynamique>>& AUtilitaires)
+  : TFicheCPChoixColonne(AProprietaire), FUtilitaires(AUtilitaires)
+{
+  FPanelNiveaux = new TKVSkinPanel(this);
+  FPanelNiveaux->setObjectName("PanelNiveaux");
+  FPanelNiveaux->SetCaption("");
+  std::int32_t hauteur = 0;
+  for (std::size_t i = 0; i < FUtilitaires.size(); ++i)
+  {
+    IUtilitaireAffichageColonneDynamique* u = FUtilitaires[i].get();
+    u->MemoriserEtat();
+    FNiveaux.push_back(u->GetNiveauCourant());
+    FCombos.push_back(nullptr);
+    const std::string libelle = u->GetLibelleCombo();
+    if (libelle.empty()) continue;
+    // A row: the caption, 5 pixels, the combo; 5 pixels above each row.
+    auto* l = new TKVLabel(FPanelNiveaux);
+    l->SetCaption(libelle);
+    l->adjustSize();
+    auto* c = new TKVComboBox(FPanelNiveaux);
+    c->resize(60, 22);
+    for (std::int32_t n = 0; n <= u->GetNiveauMax(); ++n) c->addItem(QString::number(n));
+    c->setCurrentIndex(FNiveaux.back());
+    const std::int32_t ligne = std::max(l->height(), c->height());
+    l->move(8, hauteur + 5 + (ligne - l->height()) / 2);
+    c->move(8 + l->width() + 5, hauteur + 5);
+    hauteur += 5 + ligne;
+    FCombos.back() = c;
+    connect(c, &QComboBox::currentIndexChanged, this, [this, i](int AIndex) { ChangerNiveau(i, AIndex); });
+  }
+  FPanelNiveaux->resize(width(), hauteur + (hauteur > 0 ? 5 : 0));
+  FPanelNiveaux->SetAlign(alTop);
+  OrdonnerControlesAlignes({static_cast<QWidget*>(FPanelNiveaux), GBDefinitionCumul()});
+  connect(BtnAnnuler(), &QPushButton::clicked, this, [this] {
+    for (const auto& u : FUtilitaires) u->RestaurerEtat();
+  });
+}
+
+TFicheCPChoixColonneDynamique::~TFicheCPChoixColonneDynamique() = default;
+
+void TFicheCPChoixColonneDynamique::LibererUtilitaires() { FUtilitaires.clear(); }
+
+TKVComboBox* TFicheCPChoixColonneDynamique::ComboUtilitaire(std::size_t AIndex) const
+{
+  return AIndex < FCombos.size() ? FCombos[AIndex] : nullptr;
+}
+
+void TFicheCPChoixColonneDynamique::ChangerNiveau(std::size_t AIndex, std::int32_t ANiveau)
+{
+  if (AIndex >= FUtilitaires.size() || ANiveau < 0) return;
+  IUtilitaireAffichageColonneDynamique* u = FUtilitaires[AIndex].get();
+  const std::int32_t ancien = FNiveaux[AIndex];
+  if (ANiveau == ancien) return;
+  const std::vector<std::string> noms = u->GetNomsColonnesNiveau(ANiveau);
+  ITransfertOrigineDestination& t = Transfert();
+  if (ANiveau > ancien)
+  {
+    for (const std::string& nom : noms)
+    {
+      std::uint32_t e = Element(nom);
+      const bool visible = u->EstVisible(nom);
+      if (e == 0)
+      {
+        TypeDescriptifColonne d = TypeDescriptifColonne::Create(nom, u->GetLibelleCourt(nom), u->GetLibelleLong(nom),
+                                                                u->GetHint(nom), visible, false, false, 0, 0);
+        d.Rang = static_cast<std::int32_t>(GetDescriptifs().size() + 1);
+        e = AjouterColonneDynamique(d);
+      }
+      else if (t.GetElementsDestination().Contains(e) || t.GetElementsOrigine().Contains(e))
+        continue;
+      // A column taken away by a lower level comes back to its side as well.
+      t.AjouterElement(e, visible, false);
+    }
+  }
+  else
+  {
+    // The columns of the old level that the new one does not have leave both lists.
+    for (const std::string& nom : u->GetNomsColonnesNiveau(ancien))
+      if (std::find(noms.begin(), noms.end(), nom) == noms.end())
+        if (const std::uint32_t e = Element(nom)) t.RetirerElement(e);
+  }
+  FNiveaux[AIndex] = ANiveau;
+  t.Rafraichir();
+}
+
 // ---------------------------------------------------------------------------
 
 TRef<IFicheCPChoixColonne> TInstanciateurFicheCPColonne::CreerFiche(QWidget* AProprietaire)
 {
   return TRef<IFicheCPChoixColonne>(new TFicheCPChoixColonne(AProprietaire));
+}
+
+TRef<IFicheCPChoixColonne> TInstanciateurFicheCPColonne::CreerFicheDynamique(
+    QWidget* AProprietaire, const std::vector<TRef<IUtilitaireAffichageColonneDynamique>>& AUtilitaires)
+{
+  return TRef<IFicheCPChoixColonne>(new TFicheCPChoixColonneDynamique(AProprietaire, AUtilitaires));
 }

@@ -112,6 +112,11 @@ public:
 
 protected:
   void AvantAffichage() override;
+  std::uint32_t Element(const std::string& ANom) const;
+  std::string NomElement(std::uint32_t AElement) const;
+  ITransfertOrigineDestination& Transfert() const { return *FTransfert; }
+  // A column added after filling (the dynamic variant's): its item number.
+  std::uint32_t AjouterColonneDynamique(const TypeDescriptifColonne& ADescriptif);
 
 private:
   void ChargerDescriptifs(const std::vector<TypeDescriptifColonne>& ADescriptifs);
@@ -125,9 +130,6 @@ private:
   std::string TexteLigne(bool ADestination, std::int32_t ALigne);
   bool AutoriserFleche(std::int32_t ADelta);
 
-  // Item numbers of the transfer list: place in FNoms plus one.
-  std::uint32_t Element(const std::string& ANom) const;
-  std::string NomElement(std::uint32_t AElement) const;
   const TypeDescriptifColonne* Descriptif(const std::string& ANom) const;
   bool EstAffichee(const std::string& ANom) const;
   bool EstCumulee(const std::string& ANom) const;
@@ -136,6 +138,7 @@ private:
   std::vector<std::string> NomsAffiches() const;
   std::vector<std::int32_t> LignesSelectionnees() const;
 
+  // Item numbers of the transfer list: place in FNoms plus one.
   std::vector<std::string> FNoms;
   std::vector<std::string> FOrdreColonnes;
   std::vector<std::string> FColonnesCumulees;
@@ -166,6 +169,33 @@ private:
   TKVComboBox* FCBNombresCumuls = nullptr;
 };
 
+class IUtilitaireAffichageColonneDynamique;
+
+// The chooser with, above it, a level combo per dynamic column source: raising a level
+// adds that level's columns, lowering it takes the others away; "Annuler" puts every
+// source's state back.
+class TFicheCPChoixColonneDynamique : public TFicheCPChoixColonne
+{
+  KV_CLASSE(TFicheCPChoixColonneDynamique, TFicheCPChoixColonne)
+
+public:
+  TFicheCPChoixColonneDynamique(QObject* AProprietaire,
+                                const std::vector<TRef<IUtilitaireAffichageColonneDynamique>>& AUtilitaires);
+  ~TFicheCPChoixColonneDynamique() override;
+
+  void LibererUtilitaires() override;
+  // The combo of utility AIndex (nullptr without a caption).
+  TKVComboBox* ComboUtilitaire(std::size_t AIndex) const;
+  TKVSkinPanel* PanelNiveaux() const { return FPanelNiveaux; }
+  void ChangerNiveau(std::size_t AIndex, std::int32_t ANiveau);
+
+private:
+  std::vector<TRef<IUtilitaireAffichageColonneDynamique>> FUtilitaires;
+  std::vector<std::int32_t> FNiveaux;  // each utility's current level
+  std::vector<TKVComboBox*> FCombos;
+  TKVSkinPanel* FPanelNiveaux = nullptr;
+};
+
 class TInstanciateurFicheCPColonne : public TObjetInterfacable, public virtual IInstanciateurFicheChoixColonne
 {
   KV_CLASSE(TInstanciateurFicheCPColonne, TObjetInterfacable)
@@ -174,4 +204,6 @@ class TInstanciateurFicheCPColonne : public TObjetInterfacable, public virtual I
 public:
   TInstanciateurFicheCPColonne() : TObjetInterfacable(true) {}
   TRef<IFicheCPChoixColonne> CreerFiche(QWidget* AProprietaire) override;
+  TRef<IFicheCPChoixColonne> CreerFicheDynamique(
+      QWidget* AProprietaire, const std::vector<TRef<IUtilitaireAffichageColonneDynamique>>& AUtilitaires) override;
 };

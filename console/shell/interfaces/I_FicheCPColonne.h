@@ -30,6 +30,27 @@ public:
   virtual void NotifierChoix(const std::vector<std::string>& ANomsAffiches, std::int32_t ANbCumuls) = 0;
 };
 
+// A source of columns that come and go with a level the user picks (a combo above the
+// chooser's lists): their titles, which columns each level has, and a state kept while
+// the chooser is open, put back when it is cancelled.
+class IUtilitaireAffichageColonneDynamique : public virtual IInterface
+{
+public:
+  KV_INTERFACE("{97AA0093-F936-4D21-9582-EEC1C5AB692B}")
+  virtual std::string GetLibelleCourt(const std::string& ANom) = 0;
+  virtual std::string GetLibelleLong(const std::string& ANom) = 0;
+  virtual std::string GetHint(const std::string& ANom) = 0;
+  virtual bool EstVisible(const std::string& ANom) = 0;
+  virtual std::int32_t GetNiveauMax() = 0;
+  virtual std::int32_t GetNiveauCourant() = 0;
+  // Every column the level shows.
+  virtual std::vector<std::string> GetNomsColonnesNiveau(std::int32_t ANiveau) = 0;
+  virtual void MemoriserEtat() = 0;
+  virtual void RestaurerEtat() = 0;
+  // Empty: no combo for this utility.
+  virtual std::string GetLibelleCombo() = 0;
+};
+
 class IFicheCPChoixColonne : public virtual IInterface
 {
 public:
@@ -82,6 +103,9 @@ public:
   KV_INTERFACE("{B606F973-F13D-4F22-A976-3F7368FEA518}")
   // A new dialog owned by AProprietaire's window; freed with its last reference.
   virtual TRef<IFicheCPChoixColonne> CreerFiche(QWidget* AProprietaire) = 0;
+  // The same with a level combo per utility that has a caption.
+  virtual TRef<IFicheCPChoixColonne> CreerFicheDynamique(
+      QWidget* AProprietaire, const std::vector<TRef<IUtilitaireAffichageColonneDynamique>>& AUtilitaires) = 0;
 };
 
 // The process-wide slot of the chooser's factory: empty until the shell fills it.

@@ -307,6 +307,11 @@ class TFabriqueChoixNotee : public TObjetInterfacable, public virtual IInstancia
     Fiche->Proprietaire = AProprietaire;
     return TRef<IFicheCPChoixColonne>(Fiche.get());
   }
+  TRef<IFicheCPChoixColonne> CreerFicheDynamique(QWidget*,
+                                                 const std::vector<TRef<IUtilitaireAffichageColonneDynamique>>&) override
+  {
+    return {};
+  }
   TRef<TChoixColonnesNote> Fiche = NouveauRef<TChoixColonnesNote>();
 };
 KV_CLASSE_IMPL(TFabriqueChoixNotee)

@@ -365,6 +365,84 @@ TEST_F(FicheCPChoixColonne, AjusterGridPanelEtSpans)
   EXPECT_EQ(p->width(), 300);
 }
 
+// Periods p1..pN for level N; state calls noted.
+class TUtilitairePeriodes : public TObjetInterfacable, public virtual IUtilitaireAffichageColonneDynamique
+{
+  KV_CLASSE(TUtilitairePeriodes, TObjetInterfacable)
+  KV_INTERFACES(IUtilitaireAffichageColonneDynamique)
+
+public:
+  TUtilitairePeriodes(std::string ALibelle, std::int32_t ANiveau)
+    : TObjetInterfacable(true), Libelle(std::move(ALibelle)), Niveau(ANiveau)
+  {
+  }
+  std::string GetLibelleCourt(const std::string& ANom) override { return "P" + ANom.substr(1); }
+  std::string GetLibelleLong(const std::string& ANom) override { return "Période " + ANom.substr(1); }
+  std::string GetHint(const std::string&) override { return {}; }
+  bool EstVisible(const std::string& ANom) override { return ANom != "p3"; }
+  std::int32_t GetNiveauMax() override { return 3; }
+  std::int32_t GetNiveauCourant() override { return Niveau; }
+  std::vector<std::string> GetNomsColonnesNiveau(std::int32_t ANiveau) override
+  {
+    std::vector<std::string> r;
+    for (std::int32_t i = 1; i <= ANiveau; ++i) r.push_back("p" + std::to_string(i));
+    return r;
+  }
+  void MemoriserEtat() override { Appels.push_back("memoriser"); }
+  void RestaurerEtat() override { Appels.push_back("restaurer"); }
+  std::string GetLibelleCombo() override { return Libelle; }
+  std::string Libelle;
+  std::int32_t Niveau;
+  std::vector<std::string> Appels;
+};
+KV_CLASSE_IMPL(TUtilitairePeriodes)
+
+TEST_F(FicheCPChoixColonne, VarianteDynamique)
+{
+  auto periodes = NouveauRef<TUtilitairePeriodes>("Périodes :", 1);
+  auto sansCombo = NouveauRef<TUtilitairePeriodes>("", 0);
+  TInstanciateurFicheCPColonne fabrique;
+  TRef<IFicheCPChoixColonne> fiche = fabrique.CreerFicheDynamique(
+      nullptr, {TRef<IUtilitaireAffichageColonneDynamique>(periodes.get()),
+                TRef<IUtilitaireAffichageColonneDynamique>(sansCombo.get())});
+  auto* f = dynamic_cast<TFicheCPChoixColonneDynamique*>(fiche.get());
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(periodes->Appels, (std::vector<std::string>{"memoriser"}));
+  ASSERT_NE(f->ComboUtilitaire(0), nullptr);
+  EXPECT_EQ(f->ComboUtilitaire(1), nullptr) << "sans libellé, pas de combo";
+  EXPECT_EQ(f->ComboUtilitaire(0)->count(), 4);
+  EXPECT_EQ(f->ComboUtilitaire(0)->currentText(), "1");
+  EXPECT_GT(f->PanelNiveaux()->height(), 0);
+  fiche->Initialiser({Descriptif({"a", "A", "V"}), Descriptif({"p1", "Période 1", "V"})}, 8, "Dyn", false, 0, 0, false);
+  auto affichees = [&] {
+    std::vector<std::string> n;
+    fiche->GetColonnesAffichees(n);
+    return n;
+  };
+  struct Cas
+  {
+    std::int32_t Niveau;
+    std::vector<std::string> Affichees;
+    std::string Cachee1;
+  } cas[] = {
+      {3, {"a", "p1", "p2"}, "p3"},  // p3 is not visible: hidden list
+      {1, {"a", "p1"}, ""},
+      {2, {"a", "p1", "p2"}, ""},  // p2 comes back
+  };
+  for (const Cas& c : cas)
+  {
+    f->ComboUtilitaire(0)->setCurrentIndex(c.Niveau);
+    EXPECT_EQ(affichees(), c.Affichees) << c.Niveau;
+    EXPECT_EQ(fiche->GetNomColonne(0, 1), c.Cachee1) << c.Niveau;
+  }
+  EXPECT_EQ(fiche->GetDescriptifs().at("p2").LibelleLong, "Période 2");
+  QTest::mouseClick(f->BtnAnnuler(), Qt::LeftButton);
+  EXPECT_EQ(periodes->Appels, (std::vector<std::string>{"memoriser", "restaurer"}));
+  fiche->LibererUtilitaires();
+  fiche = nullptr;
+  EXPECT_EQ(periodes->RefCount(), 1);
+}
+
 TEST_F(FicheCPChoixColonne, UneListeOuvreLeChoixEnregistre)
 {
   SetInstanciateurFicheChoixColonne(NouveauRef<TInstanciateurFicheCPColonne>());
