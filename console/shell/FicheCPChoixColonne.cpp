@@ -96,6 +96,9 @@ TFicheCPChoixColonne::TFicheCPChoixColonne(QObject* AProprietaire)
   FPanelDefinitionCumuls->SetAlign(alTop);
   FHTMLViewerDefinitionCumuls = new TKVHTMLViewer(FPanelDefinitionCumuls);
   FHTMLViewerDefinitionCumuls->setObjectName("HTMLViewerDefinitionCumuls");
+  // One line or two, never scrolled: measured at the width it draws in.
+  FHTMLViewerDefinitionCumuls->SetRemoveScroll(true);
+  FHTMLViewerDefinitionCumuls->SetParentColor(true);
   FLabelNombreCumuls = new TKVLabel(FPanelDefinitionCumuls);
   FLabelNombreCumuls->setObjectName("LabelNombreCumuls");
   FLabelNombreCumuls->SetCaption(LoadResString(FicheCPChoixColonne_RS_NombreCumuls));
@@ -113,13 +116,31 @@ TFicheCPChoixColonne::TFicheCPChoixColonne(QObject* AProprietaire)
   const std::string sigma =
       GraphicToHtmlImg(TPeintureCellules::ImageDuCache("Sigma"), 0, TRect{}, std::string_view(), std::string_view());
   FHTMLViewerDefinitionCumuls->SetHTML(sigma + " " + HtmlEscape(LoadResString(FicheCPChoixColonne_RS_ExplicationCumuls)));
-  TRect r{0, 0, 540, 0};
-  const TRect document = FHTMLViewerDefinitionCumuls->CalcDocumentRect(r, 520);
-  FHTMLViewerDefinitionCumuls->resize(520, std::max<std::int32_t>(16, document.Height()));
+  AjusterDefinitionCumuls();
+}
+
+void TFicheCPChoixColonne::AjusterDefinitionCumuls()
+{
+  const std::int32_t largeur = std::max(100, FPanelDefinitionCumuls->width());
+  FHTMLViewerDefinitionCumuls->resize(largeur, std::max(16, FHTMLViewerDefinitionCumuls->height()));
+  // Laid out at the width the viewer really draws in (inside its frame).
+  const QMargins cadre = FHTMLViewerDefinitionCumuls->contentsMargins();
+  TRect r{0, 0, largeur, 0};
+  const TRect document = FHTMLViewerDefinitionCumuls->CalcDocumentRect(r, largeur - cadre.left() - cadre.right());
+  FHTMLViewerDefinitionCumuls->resize(largeur,
+                                      std::max<std::int32_t>(16, document.Height() + cadre.top() + cadre.bottom()));
+  FHTMLViewerDefinitionCumuls->Relayout(0);
   AjusterGridPanel(FPanelDefinitionCumuls);
   FGBDefinitionCumul->resize(FGBDefinitionCumul->width(),
                              FPanelDefinitionCumuls->height() + FGBDefinitionCumul->height() -
                                  FGBDefinitionCumul->contentsRect().height());
+}
+
+void TFicheCPChoixColonne::DoPostResize()
+{
+  TKVSkinForm::DoPostResize();
+  if (FPanelDefinitionCumuls && FHTMLViewerDefinitionCumuls->width() != FPanelDefinitionCumuls->width())
+    AjusterDefinitionCumuls();
 }
 
 TFicheCPChoixColonne::~TFicheCPChoixColonne() = default;

@@ -112,6 +112,7 @@ public:
 
 protected:
   void AvantAffichage() override;
+  void DoPostResize() override;
   std::uint32_t Element(const std::string& ANom) const;
   std::string NomElement(std::uint32_t AElement) const;
   ITransfertOrigineDestination& Transfert() const { return *FTransfert; }
@@ -119,6 +120,8 @@ protected:
   std::uint32_t AjouterColonneDynamique(const TypeDescriptifColonne& ADescriptif);
 
 private:
+  // The explanation wraps to the group box's width; the grid and the box follow its height.
+  void AjusterDefinitionCumuls();
   void ChargerDescriptifs(const std::vector<TypeDescriptifColonne>& ADescriptifs);
   void ConstruireAffichage();
   void CalculerColonnesCumulees();
