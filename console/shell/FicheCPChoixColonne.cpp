@@ -379,7 +379,7 @@ void TFicheCPChoixColonne::SetDecorateur(const TRef<IDecorateurChoixColonne>& AD
     c->setParent(this);
     const TKVControle* k = TKVControle::De(c);
     if (k && k->Align() == alBottom)
-      OrdonnerControlesAlignes({static_cast<QWidget*>(FPanelPiedDePage), c});
+      OrdonnerControlesAlignes({c, static_cast<QWidget*>(FPanelPiedDePage)});
     else if (k && k->Align() == alTop)
       OrdonnerControlesAlignes({static_cast<QWidget*>(FGBDefinitionCumul), c});
     c->show();

@@ -5,6 +5,7 @@
 // chooser through the slot the console fills.
 #include <gtest/gtest.h>
 
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 
@@ -20,6 +21,7 @@
 #include "console/ui/controls/KVStdCtrls.h"
 #include "console/ui/draw/ImplGestionCacheImages.h"
 #include "console/ui/html/KVGroupBox.h"
+#include "console/ui/panels/KVSkinPanel.h"
 #include "framework/application/I_MessageSimple.h"
 #include "framework/core/DictionnaireExtensions.h"
 #include "tests/platform/gui/EnvironnementQt.h"
@@ -441,6 +443,54 @@ TEST_F(FicheCPChoixColonne, VarianteDynamique)
   fiche->LibererUtilitaires();
   fiche = nullptr;
   EXPECT_EQ(periodes->RefCount(), 1);
+}
+
+// A bottom panel that follows the choice.
+class TDecorateurNote : public TObjetInterfacable, public virtual IDecorateurChoixColonne
+{
+  KV_CLASSE(TDecorateurNote, TObjetInterfacable)
+  KV_INTERFACES(IDecorateurChoixColonne)
+
+public:
+  TDecorateurNote() : TObjetInterfacable(true)
+  {
+    Panneau->resize(200, 30);
+    Panneau->SetAlign(alBottom);
+  }
+  ~TDecorateurNote() override { delete Panneau.data(); }
+  QWidget* GetControle() override { return Panneau.data(); }
+  bool GetSuitChoix() override { return true; }
+  void NotifierChoix(const std::vector<std::string>& ANoms, std::int32_t ANbCumuls) override
+  {
+    std::string t;
+    for (const std::string& n : ANoms) t += n + ",";
+    Notes.push_back(t + std::to_string(ANbCumuls));
+  }
+  QPointer<TKVSkinPanel> Panneau = new TKVSkinPanel();
+  std::vector<std::string> Notes;
+};
+KV_CLASSE_IMPL(TDecorateurNote)
+
+TEST_F(FicheCPChoixColonne, DecorateurPlaceEtSuitLeChoix)
+{
+  TFicheCPChoixColonne& f = Ouvrir({{"a", "A", "VC"}, {"b", "B", "VC"}, {"c", "C", "V"}}, 1, 3);
+  auto d = NouveauRef<TDecorateurNote>();
+  FFiche->SetDecorateur(nullptr);  // ignored
+  FFiche->SetDecorateur(TRef<IDecorateurChoixColonne>(d.get()));
+  EXPECT_EQ(d->Panneau->parentWidget(), &f);
+  f.resize(500, 400);
+  f.show();
+  QApplication::processEvents();
+  // Stacked under the footer: below it, on the form's bottom edge.
+  EXPECT_GE(d->Panneau->geometry().top(), f.PanelPiedDePage()->geometry().bottom());
+  SelectionnerAffichees({2});
+  T().TransfererSelectionVersOrigine();
+  EXPECT_EQ(d->Notes, (std::vector<std::string>{"a,c,1"}));
+  FFiche->LibererDecorateur();
+  EXPECT_EQ(d->Panneau->parentWidget(), nullptr);
+  T().TransfererToutVersDestination();
+  EXPECT_EQ(d->Notes.size(), 1u) << "plus suivi";
+  f.hide();
 }
 
 TEST_F(FicheCPChoixColonne, UneListeOuvreLeChoixEnregistre)
