@@ -64,6 +64,7 @@
 #include "console/html/KVDrawHTML.h"
 #include "console/html/KVHTMLMemoDebug.h"
 #include "console/html/KVHTMLViewer.h"
+#include "console/shell/FicheCPChoixColonne.h"
 #include "console/shell/FormePrincipaleConsole.h"
 #include "console/ui/controls/KVFlatBoutonImage.h"
 #include "console/ui/panels/KVFrame.h"
@@ -2252,6 +2253,16 @@ class TChoixColonnesGalerie : public TObjetInterfacable, public virtual IFicheCP
   const std::map<std::string, TypeDescriptifColonne>& GetDescriptifs() override { return Descriptifs; }
   std::int32_t ShowModal() override { return 0; }
   bool GetCumulsParDrapeau() override { return false; }
+  void SetDecorateur(const TRef<IDecorateurChoixColonne>&) override {}
+  void LibererDecorateur() override {}
+  void Vider() override {}
+  void SetCumulsParDrapeau(bool) override {}
+  void LibererUtilitaires() override {}
+  void SetAvecSurcolonnes(bool) override {}
+  void SetSurcolonnes(const std::map<std::int32_t, TypeDescriptifColonne>&, bool) override {}
+  void GetColonnesAffichees(std::vector<std::string>&) override {}
+  std::vector<TypeDescriptifColonne> GetDescriptifsResultat() override { return {}; }
+  bool GetOrdreFixe() override { return false; }
   std::vector<std::string> Ordre;
   std::map<std::string, TypeDescriptifColonne> Descriptifs;
 };
@@ -2380,6 +2391,38 @@ void PagesListesColonnesEtHints()
     if (!liste->RemplirHintCellule(TListCoord{1, 2}).empty())
       std::fprintf(stderr, "galerie : un texte qui tient ne devrait pas avoir de hint\n");
     g.DelierInterfaceur();
+  }
+  TSingletonDictionnaireExtensions::SupprimerExtension(IGestionCacheImages::IID);
+}
+
+// --- choix_colonnes: the column chooser, with grouping levels and pictures, and without -----
+void PagesChoixColonnes()
+{
+  TSingletonDictionnaireExtensions::AjouterExtension(IGestionCacheImages::IID, NouveauRef<TGestionCacheImages>());
+  auto descriptif = [](const char* ANom, const char* ACourt, const char* ALong, bool AVisible,
+                       const std::function<void(TypeDescriptifColonne&)>& AReglage) {
+    TypeDescriptifColonne d = TypeDescriptifColonne::Create(ANom, ACourt, ALong, "", AVisible, false, false, 0, 0);
+    if (AReglage) AReglage(d);
+    return d;
+  };
+  const std::vector<TypeDescriptifColonne> colonnes = {
+      descriptif("classe", "Cl.", "Classe", true, [](TypeDescriptifColonne& D) { D.Cumulable = true; }),
+      descriptif("groupe", "Gr.", "Groupe", true, [](TypeDescriptifColonne& D) { D.Cumulable = true; }),
+      descriptif("nom", "Nom", "Nom de l'élève", true, [](TypeDescriptifColonne& D) { D.ToujoursVisible = true; }),
+      descriptif("regime", "Rég.", "Régime", true, [](TypeDescriptifColonne& D) { D.Cumulable = true; }),
+      descriptif("naissance", "Né(e)", "Date de naissance", false, {}),
+      descriptif("note", "Note", "Note interne", false, {}),
+      descriptif("total", "Total", "Total des absences", false, [](TypeDescriptifColonne& D) { D.FixedRight = true; }),
+  };
+  for (const bool avecCumuls : {true, false})
+  {
+    auto* f = new TFicheCPChoixColonne();
+    TRef<IFicheCPChoixColonne> fiche(f);
+    fiche->Initialiser(colonnes, 8, "Personnalisation de la liste", false, avecCumuls ? 2 : 0, avecCumuls ? 3 : 0,
+                       avecCumuls);
+    if (avecCumuls) fiche->SetActionLargeursParDefaut([](TObject*) {});
+    f->resize(ScaleToDPI(560), ScaleToDPI(avecCumuls ? 460 : 400));
+    Enregistrer("choix_colonnes", avecCumuls ? "cumuls_images" : "simple", Capturer(*f));
   }
   TSingletonDictionnaireExtensions::SupprimerExtension(IGestionCacheImages::IID);
 }
@@ -3603,6 +3646,9 @@ int Rendre(int AArgc, char** AArgv, const std::string& AEchelle)
     PagesListesPanneauRechercheEtTri();
     PagesListesCellules();
     PagesListesColonnesEtHints();
+    // --- choix de colonnes (begin)
+    PagesChoixColonnes();
+    // --- choix de colonnes (end)
     PagesListesGlisser();
     PagesListesBarres();
     PagesListesPanneau();

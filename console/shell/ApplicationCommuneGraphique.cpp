@@ -14,6 +14,7 @@
 #include "console/html/correction/I_SpellRichEditDialog.h"
 #include "console/framework/InformationApplicationConsole.h"
 #include "console/framework/UtilitaireUlv_Duree.h"
+#include "console/shell/FicheCPChoixColonne.h"
 #include "console/shell/FormePrincipaleConsole.h"
 #include "console/ui/draw/I_GestionCacheImages.h"
 #include "console/ui/draw/ImplGestionCacheImages.h"
@@ -97,6 +98,8 @@ void TApplicationCommuneGraphique::Initialiser()
   FGestionCacheImages = NouveauRef<TGestionCacheImages>();
   AjouterExtension(IGestionCacheImages::IID, FGestionCacheImages);
   RecenserOutilDuree(DictionnaireExtensions());
+  // Lists open their column chooser through this slot.
+  SetInstanciateurFicheChoixColonne(NouveauRef<TInstanciateurFicheCPColonne>());
   // The spell-checking edits check, and their advanced corrector has its dialog.
   SetCorrectionOrthographiqueAutorisee(true);
   SetInstanciateurDialogueCorrection(NouveauRef<TInstanciateurRichEditDialog>());
@@ -112,6 +115,7 @@ void TApplicationCommuneGraphique::Finaliser()
   FFiltreF11.reset();
   FFormes.clear();
   SupprimerExtension(IMonsieurFiche::IID);
+  SetInstanciateurFicheChoixColonne(nullptr);
   SetInstanciateurDialogueCorrection(nullptr);
   SetCorrectionOrthographiqueAutorisee(false);
   Ecran::DefinirFormePrincipale(nullptr);

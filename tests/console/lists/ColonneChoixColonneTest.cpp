@@ -44,6 +44,16 @@ class TChoixColonnesPeint : public TObjetInterfacable, public virtual IFicheCPCh
   const std::map<std::string, TypeDescriptifColonne>& GetDescriptifs() override { return Descriptifs; }
   std::int32_t ShowModal() override { return 0; }
   bool GetCumulsParDrapeau() override { return ParDrapeau; }
+  void SetDecorateur(const TRef<IDecorateurChoixColonne>&) override {}
+  void LibererDecorateur() override {}
+  void Vider() override {}
+  void SetCumulsParDrapeau(bool) override {}
+  void LibererUtilitaires() override {}
+  void SetAvecSurcolonnes(bool) override {}
+  void SetSurcolonnes(const std::map<std::int32_t, TypeDescriptifColonne>&, bool) override {}
+  void GetColonnesAffichees(std::vector<std::string>&) override {}
+  std::vector<TypeDescriptifColonne> GetDescriptifsResultat() override { return {}; }
+  bool GetOrdreFixe() override { return false; }
 
   void Ajouter(const std::string& ANom, const std::string& ACourt, const std::string& ALong,
                const std::function<void(TypeDescriptifColonne&)>& AReglage = {})

@@ -274,6 +274,16 @@ class TChoixColonnesNote : public TObjetInterfacable, public virtual IFicheCPCho
     return Reponse;
   }
   bool GetCumulsParDrapeau() override { return false; }
+  void SetDecorateur(const TRef<IDecorateurChoixColonne>&) override {}
+  void LibererDecorateur() override {}
+  void Vider() override {}
+  void SetCumulsParDrapeau(bool) override {}
+  void LibererUtilitaires() override {}
+  void SetAvecSurcolonnes(bool) override {}
+  void SetSurcolonnes(const std::map<std::int32_t, TypeDescriptifColonne>&, bool) override {}
+  void GetColonnesAffichees(std::vector<std::string>&) override {}
+  std::vector<TypeDescriptifColonne> GetDescriptifsResultat() override { return {}; }
+  bool GetOrdreFixe() override { return false; }
 
   std::vector<TypeDescriptifColonne> Recus;
   std::string Titre;
@@ -296,6 +306,11 @@ class TFabriqueChoixNotee : public TObjetInterfacable, public virtual IInstancia
   {
     Fiche->Proprietaire = AProprietaire;
     return TRef<IFicheCPChoixColonne>(Fiche.get());
+  }
+  TRef<IFicheCPChoixColonne> CreerFicheDynamique(QWidget*,
+                                                 const std::vector<TRef<IUtilitaireAffichageColonneDynamique>>&) override
+  {
+    return {};
   }
   TRef<TChoixColonnesNote> Fiche = NouveauRef<TChoixColonnesNote>();
 };

@@ -17,6 +17,7 @@
 #include "console/forms/KVFenetrePrincipaleCommune.h"
 #include "console/framework/I_MonsieurFiche.h"
 #include "console/shell/FormePrincipaleConsole.h"
+#include "console/shell/interfaces/I_FicheCPColonne.h"
 #include "console/ui/panels/KVFrame.h"
 #include "console/ui/panels/KVPanelTitre.h"
 #include "console/ui/draw/I_GestionCacheImages.h"
@@ -87,6 +88,7 @@ protected:
     bool IntercepteurAssert = false;
     bool CorrectionAutorisee = false;
     bool InstanciateurCorrection = false;
+    bool ChoixColonnes = false;
     bool MonsieurFiche = false;
     bool FenetreCommune = false;
     std::uint32_t MessageArret = 0;
@@ -143,6 +145,7 @@ protected:
       vu.IntercepteurAssert = IntercepteurAssertInstalle();
       vu.CorrectionAutorisee = CorrectionOrthographiqueAutorisee();
       vu.InstanciateurCorrection = InstanciateurDialogueCorrection() != nullptr;
+      vu.ChoixColonnes = InstanciateurFicheChoixColonne() != nullptr;
       vu.MonsieurFiche = TSingletonDictionnaireExtensions::Connait(IMonsieurFiche::IID);
       if (auto* commune = dynamic_cast<TKVFenetrePrincipaleCommune*>(forme))
       {
@@ -229,6 +232,9 @@ TEST_F(ApplicationGraphique, FenetrePrincipaleHabilleeEtFermetureTermine)
   EXPECT_TRUE(vu.InstanciateurCorrection);
   EXPECT_FALSE(CorrectionOrthographiqueAutorisee());
   EXPECT_EQ(InstanciateurDialogueCorrection(), nullptr);
+  // Lists find their column chooser while the console runs.
+  EXPECT_TRUE(vu.ChoixColonnes);
+  EXPECT_EQ(InstanciateurFicheChoixColonne(), nullptr);
   // The help-message service answers while it runs; the main window has the common base
   // and listens to its sister copies' stop requests.
   EXPECT_TRUE(vu.MonsieurFiche);
