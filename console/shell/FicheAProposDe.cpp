@@ -287,7 +287,7 @@ void TFicheAProposDe::RemplirContact()
     bas = std::max(bas, l.Valeur->geometry().bottom() + 1);
   }
   const std::int32_t mi = ScaleToDPI(MargeInformations);
-  FPanelInfosKovalin->setGeometry(mi, mi, std::max(v + c + 2 * g, FCommentaires->width()), bas);
+  FPanelInfosKovalin->setGeometry(0, 0, std::max(v + c + 2 * g, FCommentaires->width()), bas);
   // Room for both columns, the contact panel's margins (it sits at the left of its
   // parent) and the "about" panel's left position (the margin; it has no margins).
   FLargeurContenu = std::max(FLargeurContenu, v + c + 2 * g + 2 * mi + ScaleToDPI(Marge));
@@ -320,7 +320,8 @@ void TFicheAProposDe::Disposer()
   PanelCopyRightPostResize();
 
   const std::int32_t mi = ScaleToDPI(MargeInformations);
-  FPanelInformationsKovalin->setGeometry(0, mi, w, FPanelInfosKovalin->height());
+  // The contact panel lies within its margins in the "about" panel.
+  FPanelInformationsKovalin->setGeometry(mi, mi, std::max(0, w - 2 * mi), FPanelInfosKovalin->height());
   FPanelPropos->setGeometry(m, FPanelCopyRight->geometry().bottom() + 1 + g, w,
                             FPanelInformationsKovalin->height() + 2 * mi);
 
