@@ -49,6 +49,8 @@
 #include "console/shell/FicheAProposDe.h"
 #include "framework/application/ImplInformationApplicationCommuneKovalin.h"
 #include "console/shell/FrameAfficHtml.h"
+#include "console/shell/FicheParametrageKovalin.h"
+#include "console/framework/OptionsConsole.h"
 #include "console/shell/FrameDeSaisieDiverse.h"
 #include "console/framework/Debug_BreakPoint.h"
 #include "console/framework/Debug_IntercepteurAssert.h"
@@ -3501,6 +3503,19 @@ void PagesDialoguesShellValeurs()
         nullptr, TKVBDBoutons{KVBFermer}, std::string("Échec"), &cadre));
     boite->SetTailleContenu(cadre.width(), cadre.height());
     Enregistrer("saisie_diverse", "erreur_html", Capturer(*boite));
+  }
+  {
+    // The options editor on the console's three sets, in tree and flat modes.
+    TKVFicheParametrageKovalin* fiche = TKVFicheParametrageKovalin::OuvrirEditeurOptions(
+        {new TOptionsWrapperAdminServeur(), new TOptionsWrapperCommunProduits(), new TOptionsWrapperLibrairies()},
+        "Options dynamiques", true);
+    QApplication::processEvents();
+    Enregistrer("options", "editeur_arbre", fiche->grab().toImage());
+    fiche->OnBoutonNiveauClick();
+    QApplication::processEvents();
+    Enregistrer("options", "editeur_plat", fiche->grab().toImage());
+    fiche->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
 }
 // --- saisie de valeurs et à propos (end)

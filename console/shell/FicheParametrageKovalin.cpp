@@ -55,7 +55,7 @@ TKVFicheParametrageKovalin* g_editeurExemple = nullptr;
 class TInfoColonneOption : public TInfoColonne
 {
 public:
-  TInfoColonneOption(TypeColonneListe AColonne, TKVFicheParametrageKovalin& AFiche)
+  TInfoColonneOption(TTableAffOptions::TypeColonneListe AColonne, TKVFicheParametrageKovalin& AFiche)
       : TInfoColonne(COLONNES[AColonne].Nom,
                      COLONNES[AColonne].Titre ? LoadResString(*COLONNES[AColonne].Titre) : std::string(),
                      COLONNES[AColonne].Titre ? LoadResString(*COLONNES[AColonne].Titre) : std::string(),
@@ -65,7 +65,7 @@ public:
   {
     SetEditable(true);
   }
-  TypeColonneListe Colonne() const { return FColonne; }
+  TTableAffOptions::TypeColonneListe Colonne() const { return FColonne; }
 
   bool GetInfosCell(std::uint32_t ANumero, TListORBDrawState, TypeInfosCell& ACell) override
   {
@@ -73,8 +73,8 @@ public:
     if (!FFiche.Table().GetElement(ANumero, o) || o.FEstGroupe || o.FRootCumul) return false;
     switch (FColonne)
     {
-      case colId: ACell = TypeInfosCell::CreateStd(std::to_string(o.FIdxWrapper + 1), taRightJustify, ""); break;
-      case colDefault:
+      case TTableAffOptions::colId: ACell = TypeInfosCell::CreateStd(std::to_string(o.FIdxWrapper + 1), taRightJustify, ""); break;
+      case TTableAffOptions::colDefault:
         if (!o.FDefault) return false;
         ACell = TypeInfosCell::CreateImage("CocheVerte", taCenter, "", taVerticalCenter, "", taLeftJustify);
         break;
@@ -96,7 +96,7 @@ public:
   }
 
 private:
-  TypeColonneListe FColonne;
+  TTableAffOptions::TypeColonneListe FColonne;
   TKVFicheParametrageKovalin& FFiche;
 };
 
@@ -126,12 +126,12 @@ std::int32_t TTableAffOptions::ComparerContenusPourTri(const TypeOption& A, cons
     }
     return vide;
   };
-  if (A.FEstGroupe || B.FEstGroupe) return ComparerTextes(textes(A)[colDesc], textes(B)[colDesc]);
+  if (A.FEstGroupe || B.FEstGroupe) return ComparerTextes(textes(A)[TTableAffOptions::colDesc], textes(B)[TTableAffOptions::colDesc]);
   std::int32_t r = 0;
   switch (FColonneTri)
   {
-    case colId: r = (A.FIdxWrapper > B.FIdxWrapper) - (A.FIdxWrapper < B.FIdxWrapper); break;
-    case colDefault: r = static_cast<int>(A.FDefault) - static_cast<int>(B.FDefault); break;
+    case TTableAffOptions::colId: r = (A.FIdxWrapper > B.FIdxWrapper) - (A.FIdxWrapper < B.FIdxWrapper); break;
+    case TTableAffOptions::colDefault: r = static_cast<int>(A.FDefault) - static_cast<int>(B.FDefault); break;
     default: r = ComparerTextes(textes(A)[FColonneTri], textes(B)[FColonneTri]); break;
   }
   return r * FSens;
@@ -154,12 +154,12 @@ bool TTableAffOptions::GetInfoCumul(std::uint32_t ANumero, TypeInfoCumul& AInfo)
   // One grouping line with its expand button and the set's name; never selectable.
   AInfo.CreateLevel(o->FEstDeploye, 1, 2, dcLigne);
   AInfo.NumeroArticle = ANumero;
-  if (const TTextes* t = TextesDe(ANumero)) AInfo.Texte = (*t)[colDesc];
+  if (const TTextes* t = TextesDe(ANumero)) AInfo.Texte = (*t)[TTableAffOptions::colDesc];
   AInfo.OptionsCumul = TypeOptionsCumul{ocDeployable};
   return true;
 }
 
-void TTableAffOptions::SetTri(TypeColonneListe AColonne, std::int32_t ASens)
+void TTableAffOptions::SetTri(TTableAffOptions::TypeColonneListe AColonne, std::int32_t ASens)
 {
   FColonneTri = AColonne;
   FSens = ASens < 0 ? -1 : 1;
@@ -185,7 +185,7 @@ TKVFicheParametrageKovalin::TKVFicheParametrageKovalin(QObject* AOwner, const st
   TKovalinListe& g = FListe->Grille();
   g.SetColCount(0);
   for (std::size_t c = 0; c < NOMBRE_COLONNES_OPTIONS; ++c)
-    g.AjouterColonne(std::make_unique<TInfoColonneOption>(static_cast<TypeColonneListe>(c), *this));
+    g.AjouterColonne(std::make_unique<TInfoColonneOption>(static_cast<TTableAffOptions::TypeColonneListe>(c), *this));
   g.SetFixedCols(0);
   FListe->SetFixedRows(1);
   g.SetSurRequeteSelection([this](TListCoord ACell) {
@@ -329,7 +329,7 @@ void TKVFicheParametrageKovalin::Charger()
     groupe.FWrapper = static_cast<std::int32_t>(w);
     const std::uint32_t numeroGroupe = FTable.Ajouter(groupe);
     TTableAffOptions::TTextes t{};
-    t[colDesc] = wrapper.NomOptions();
+    t[TTableAffOptions::colDesc] = wrapper.NomOptions();
     FTable.Textes()[numeroGroupe] = t;
     const TVueOptionsWrapper vue(wrapper, this);
     for (std::int32_t i = 0; i < vue.GetNbOptions(); ++i)
@@ -345,7 +345,7 @@ void TKVFicheParametrageKovalin::Charger()
                             vue.GetStrType(i), vue.GetStrValeur(i), {}};
     }
   }
-  FTable.SetTri(colProp, 1);
+  FTable.SetTri(TTableAffOptions::colProp, 1);
   TKovalinListe& g = FListe->Grille();
   g.LierInterfaceur(FTable.Interfaceur());
   MettreAJourListe();
@@ -364,8 +364,9 @@ void TKVFicheParametrageKovalin::Disposer()
 {
   const std::int32_t m = ScaleToDPI(6);
   const std::int32_t hBouton = ScaleToDPI(25);
-  FListe->setGeometry(m, m, width() - 2 * m, std::max(0, height() - 3 * m - hBouton));
-  const std::int32_t y = height() - m - hBouton;
+  const std::int32_t largeur = ClientWidth(), hauteur = ClientHeight();
+  FListe->setGeometry(m, m, largeur - 2 * m, std::max(0, hauteur - 3 * m - hBouton));
+  const std::int32_t y = hauteur - m - hBouton;
   std::int32_t x = m;
   for (TKVButton* b : {FBtnDemo, FBtnValeursParDefaut, FBtnSave, FBtnDelete})
   {
@@ -374,7 +375,7 @@ void TKVFicheParametrageKovalin::Disposer()
     b->setGeometry(x, y, l, hBouton);
     x += l + m;
   }
-  std::int32_t droite = width() - m;
+  std::int32_t droite = largeur - m;
   for (TKVButton* b : {FBtnFermer, FBtnAnnuler})
   {
     if (b->isHidden()) continue;
@@ -443,7 +444,7 @@ bool TKVFicheParametrageKovalin::SurRequeteSelection(std::uint32_t ANumero) cons
 std::string TKVFicheParametrageKovalin::SurAccederHint(std::uint32_t ANumero) const
 {
   const TTableAffOptions::TTextes* t = FTable.TextesDe(ANumero);
-  return t ? (*t)[colDesc] : std::string();
+  return t ? (*t)[TTableAffOptions::colDesc] : std::string();
 }
 
 std::string TKVFicheParametrageKovalin::LegendeSelection() const
@@ -461,10 +462,10 @@ std::string TKVFicheParametrageKovalin::LegendeExtraction(std::uint32_t ANumeroC
   if (!o) return {};
   const std::uint32_t groupe = o->FEstGroupe ? ANumeroCourant : o->FPereBackup;
   const TTableAffOptions::TTextes* t = FTable.TextesDe(groupe);
-  return t ? (*t)[colDesc] : std::string();
+  return t ? (*t)[TTableAffOptions::colDesc] : std::string();
 }
 
-void TKVFicheParametrageKovalin::SurTrierColonnes(TypeColonneListe AColonne, std::int32_t ASens)
+void TKVFicheParametrageKovalin::SurTrierColonnes(TTableAffOptions::TypeColonneListe AColonne, std::int32_t ASens)
 {
   FTable.SetTri(AColonne, ASens);
   MettreAJourListe();
@@ -486,12 +487,12 @@ void TKVFicheParametrageKovalin::Valider(std::int32_t AWrapper)
   FWrappers[static_cast<std::size_t>(AWrapper)]->Valider();
 }
 
-void TKVFicheParametrageKovalin::EditerCellule(std::uint32_t ANumero, TypeColonneListe AColonne)
+void TKVFicheParametrageKovalin::EditerCellule(std::uint32_t ANumero, TTableAffOptions::TypeColonneListe AColonne)
 {
   const TypeOption* l = FTable.Ligne(ANumero);
   if (!l || l->FEstGroupe || l->FRootCumul) return;
   const TypeOption o = *l;
-  if (AColonne == colDefault)
+  if (AColonne == TTableAffOptions::colDefault)
   {
     if (o.FDefault) return;
     ResetLigne(ANumero);

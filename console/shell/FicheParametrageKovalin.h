@@ -40,7 +40,6 @@ class TOptionsWrapper;
 class TOptionsWrapperTest;
 class QMenu;
 
-enum TypeColonneListe : std::uint8_t { colId, colProp, colDesc, colType, colVal, colDefault };
 inline constexpr std::size_t NOMBRE_COLONNES_OPTIONS = 6;
 
 // One row of the table: the tree's fields; the texts are kept beside (TTableAffOptions::Textes).
@@ -62,6 +61,8 @@ struct TypeOption
 class TTableAffOptions : public TXiTableAffListe<TypeOption>
 {
 public:
+  // The six columns (inside the table: another list of the console has its own).
+  enum TypeColonneListe : std::uint8_t { colId, colProp, colDesc, colType, colVal, colDefault };
   TTableAffOptions();
   using TTextes = std::array<std::string, NOMBRE_COLONNES_OPTIONS>;
 
@@ -91,6 +92,7 @@ class TKVFicheParametrageKovalin : public TKVSkinForm, public virtual IOptionSai
 {
   KV_CLASSE(TKVFicheParametrageKovalin, TKVSkinForm)
   KV_INTERFACES(IOptionSaisiesDiverses)
+  using TypeColonneListe = TTableAffOptions::TypeColonneListe;
   TKVFicheParametrageKovalin(QObject* AOwner, const std::string& ACaption, bool AModeSelection, bool AAvecExemple);
   ~TKVFicheParametrageKovalin() override;
 

@@ -31,11 +31,11 @@ std::vector<TOptionsWrapper*> TroisJeux()
 std::uint32_t Ligne(TKVFicheParametrageKovalin& F, const std::string& AIdentifiant)
 {
   for (std::uint32_t n : F.LignesOptions())
-    if ((*F.Table().TextesDe(n))[colProp] == AIdentifiant) return n;
+    if ((*F.Table().TextesDe(n))[TTableAffOptions::colProp] == AIdentifiant) return n;
   return 0;
 }
 
-TypeInfosCell Cellule(TKVFicheParametrageKovalin& F, std::uint32_t ANumero, TypeColonneListe AColonne, bool& AAvec)
+TypeInfosCell Cellule(TKVFicheParametrageKovalin& F, std::uint32_t ANumero, TTableAffOptions::TypeColonneListe AColonne, bool& AAvec)
 {
   TypeInfosCell c;
   const char* noms[] = {"colId", "colProp", "colDesc", "colType", "colVal", "colDefault"};
@@ -83,7 +83,7 @@ TEST_F(EditeurOptions, ImmediatArbreEtPlatGrasEtFermeture)
   EXPECT_TRUE(f->Table().Element(debug).FVisible);
   EXPECT_FALSE(f->SurRequeteSelection(groupe));
   EXPECT_TRUE(f->SurRequeteSelection(debug));
-  EXPECT_EQ(f->LegendeExtraction(debug), f->Table().TextesDe(f->Table().Element(debug).FPereBackup)->at(colDesc));
+  EXPECT_EQ(f->LegendeExtraction(debug), f->Table().TextesDe(f->Table().Element(debug).FPereBackup)->at(TTableAffOptions::colDesc));
   TKovalinListe& g = f->ListeParam()->Grille();
   EXPECT_TRUE(g.ColonneAfficheeParNom("colId"));
   const std::int32_t lignesArbre = f->Table().GetNombreLignes();
@@ -102,26 +102,26 @@ TEST_F(EditeurOptions, ImmediatArbreEtPlatGrasEtFermeture)
 
   // At its default: plain text and the green check.
   bool avec = false;
-  EXPECT_EQ(Cellule(*f, debug, colVal, avec).FFontStyle, 0);
+  EXPECT_EQ(Cellule(*f, debug, TTableAffOptions::colVal, avec).FFontStyle, 0);
   EXPECT_TRUE(avec);
-  Cellule(*f, debug, colDefault, avec);
+  Cellule(*f, debug, TTableAffOptions::colDefault, avec);
   EXPECT_TRUE(avec);
   // A Boolean is toggled without a dialog and reaches the options record at once.
-  f->EditerCellule(debug, colVal);
+  f->EditerCellule(debug, TTableAffOptions::colVal);
   EXPECT_TRUE(OptionsAdminServeur.debug);
   EXPECT_FALSE(f->Table().Element(debug).FDefault);
-  EXPECT_EQ(Cellule(*f, debug, colVal, avec).FFontStyle, fsBold);
-  EXPECT_EQ(Cellule(*f, debug, colProp, avec).FFontStyle, fsBold);
-  Cellule(*f, debug, colDefault, avec);
+  EXPECT_EQ(Cellule(*f, debug, TTableAffOptions::colVal, avec).FFontStyle, fsBold);
+  EXPECT_EQ(Cellule(*f, debug, TTableAffOptions::colProp, avec).FFontStyle, fsBold);
+  Cellule(*f, debug, TTableAffOptions::colDefault, avec);
   EXPECT_FALSE(avec) << "no green check for a changed value";
   // "Défaut" resets it; again on a default value changes nothing.
-  f->EditerCellule(debug, colDefault);
+  f->EditerCellule(debug, TTableAffOptions::colDefault);
   EXPECT_FALSE(OptionsAdminServeur.debug);
   EXPECT_TRUE(f->Table().Element(debug).FDefault);
-  f->EditerCellule(debug, colDefault);
+  f->EditerCellule(debug, TTableAffOptions::colDefault);
   EXPECT_TRUE(f->Table().Element(debug).FDefault);
   // A set row is not edited.
-  f->EditerCellule(groupe, colVal);
+  f->EditerCellule(groupe, TTableAffOptions::colVal);
 
   // "Fermer" closes and frees the form (and the sets with it).
   f->BtnFermer()->click();
