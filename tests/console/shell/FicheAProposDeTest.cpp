@@ -213,6 +213,12 @@ TEST_F(AProposDe, FermerEtEchap)
   });
   EXPECT_EQ(f->ShowModal(), mrCancel);
   EXPECT_TRUE(focus);
-  QTimer::singleShot(0, [&] { f->BtnFermer()->click(); });
-  EXPECT_EQ(f->ShowModal(), mrCancel);
+
+  auto g = std::make_unique<TFicheAProposDeUlvane>(nullptr);
+  g->Initialiser(Information(FRANCE).get());
+  QTimer::singleShot(0, [&] {
+    EXPECT_TRUE(QTest::qWaitForWindowActive(g.get()));
+    g->BtnFermer()->click();
+  });
+  EXPECT_EQ(g->ShowModal(), mrCancel);
 }
