@@ -27,7 +27,7 @@ struct TCasElargir
   std::vector<TRegle> Regles;
   std::int32_t Espace;
   std::int32_t Rendu;
-  std::map<std::string, std::int32_t> Largeurs;  // every column starts at 50
+  std::map<std::string, std::int32_t> Ajouts;  // width added to each column
 };
 
 class ListeColonnes
@@ -37,11 +37,13 @@ public:
   {
     G = new TKovalinListe(&Fenetre);
     for (const char* nom : {"A", "B", "Message"}) G->AjouterColonne(TInfoColonne::CreateNom(nom, 50, ""));
+    Initiale = Largeur("A");  // 50 at the screen's DPI
   }
   std::int32_t Largeur(const std::string& ANom) const { return G->LargeurColonne(G->NumeroColonne(ANom)); }
 
   QWidget Fenetre;
   TKovalinListe* G;
+  std::int32_t Initiale = 0;
 };
 }  // namespace table_elargissements_test
 
@@ -50,17 +52,17 @@ using namespace table_elargissements_test;
 TEST(TableElargissementsColonnes, PartageLaLargeurSelonLesRegles)
 {
   const TCasElargir cas[] = {
-      {"une règle prend tout", {{"Message", 1, 0}}, 100, 100, {{"Message", 150}, {"A", 50}}},
-      {"colonnes absentes ignorées", {{"Absente", 1, 0}, {"Autre", 2, 5}}, 100, 0, {{"A", 50}, {"Message", 50}}},
-      {"absente à côté d'une présente", {{"Absente", 5, 0}, {"B", 1, 0}}, 80, 80, {{"B", 130}}},
-      {"1 et 3", {{"A", 1, 0}, {"B", 3, 0}}, 100, 100, {{"A", 75}, {"B", 125}}},
-      {"plafond d'abord", {{"A", 1, 10}, {"B", 1, 0}}, 100, 100, {{"A", 60}, {"B", 140}}},
-      {"plafond déclaré après", {{"B", 1, 0}, {"A", 1, 10}}, 100, 100, {{"A", 60}, {"B", 140}}},
-      {"tout plafonné", {{"A", 1, 10}, {"B", 1, 20}}, 100, 30, {{"A", 60}, {"B", 70}}},
+      {"une règle prend tout", {{"Message", 1, 0}}, 100, 100, {{"Message", 100}, {"A", 0}}},
+      {"colonnes absentes ignorées", {{"Absente", 1, 0}, {"Autre", 2, 5}}, 100, 0, {{"A", 0}, {"Message", 0}}},
+      {"absente à côté d'une présente", {{"Absente", 5, 0}, {"B", 1, 0}}, 80, 80, {{"B", 80}}},
+      {"1 et 3", {{"A", 1, 0}, {"B", 3, 0}}, 100, 100, {{"A", 25}, {"B", 75}}},
+      {"plafond d'abord", {{"A", 1, 10}, {"B", 1, 0}}, 100, 100, {{"A", 10}, {"B", 90}}},
+      {"plafond déclaré après", {{"B", 1, 0}, {"A", 1, 10}}, 100, 100, {{"A", 10}, {"B", 90}}},
+      {"tout plafonné", {{"A", 1, 10}, {"B", 1, 20}}, 100, 30, {{"A", 10}, {"B", 20}}},
       {"division tronquée", {{"A", 1, 0}, {"B", 1, 0}, {"Message", 1, 0}}, 100, 100,
-       {{"A", 83}, {"B", 83}, {"Message", 84}}},
-      {"largeur négative", {{"A", 1, 0}, {"B", 3, 0}}, -40, -40, {{"A", 40}, {"B", 20}}},
-      {"coefficient nul sans effet", {{"A", 0, 0}}, 100, 0, {{"A", 50}}},
+       {{"A", 33}, {"B", 33}, {"Message", 34}}},
+      {"largeur négative", {{"A", 1, 0}, {"B", 3, 0}}, -40, -40, {{"A", -10}, {"B", -30}}},
+      {"coefficient nul sans effet", {{"A", 0, 0}}, 100, 0, {{"A", 0}}},
   };
   for (const auto& c : cas)
   {
@@ -69,7 +71,7 @@ TEST(TableElargissementsColonnes, PartageLaLargeurSelonLesRegles)
     TTableElargissementsColonnes table;
     for (const auto& r : c.Regles) table.DefinirElargissement(r.Nom, r.Coeff, r.Maximum);
     EXPECT_EQ(table.Elargir(*l.G, c.Espace), c.Rendu);
-    for (const auto& [nom, largeur] : c.Largeurs) EXPECT_EQ(l.Largeur(nom), largeur) << nom;
+    for (const auto& [nom, ajout] : c.Ajouts) EXPECT_EQ(l.Largeur(nom) - l.Initiale, ajout) << nom;
   }
 }
 
@@ -85,13 +87,13 @@ TEST(TableElargissementsColonnes, ReglesEtAppelsRepetes)
   // Each call adds its widening: the caller passes the space still free.
   EXPECT_EQ(table.Elargir(*l.G, 30), 30);
   EXPECT_EQ(table.Elargir(*l.G, 30), 30);
-  EXPECT_EQ(l.Largeur("Message"), 110);
+  EXPECT_EQ(l.Largeur("Message"), l.Initiale + 60);
   // A list that narrows takes the width back.
   EXPECT_EQ(table.Elargir(*l.G, -60), -60);
-  EXPECT_EQ(l.Largeur("Message"), 50);
+  EXPECT_EQ(l.Largeur("Message"), l.Initiale);
   table.Clear();
   EXPECT_EQ(table.Elargir(*l.G, 30), 0);
-  EXPECT_EQ(l.Largeur("Message"), 50);
+  EXPECT_EQ(l.Largeur("Message"), l.Initiale);
 
   table.DefinirElargissement("A", 4, 10);
   EXPECT_DOUBLE_EQ(table.Regles()[0].Priorite, 2.5);
