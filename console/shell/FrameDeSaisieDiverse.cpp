@@ -275,7 +275,10 @@ void TFrameDeSaisieDiverse::Disposer()
   FScrollBox->setGeometry(0, 0, width(), height());
   QWidget* contenu = FScrollBox->Contenu();
   const std::int32_t m = ScaleToDPI(Marge);
-  const std::int32_t largeur = std::max(0, FScrollBox->viewport()->width() - 2 * m);
+  // From the frame's width: the viewport follows the box's geometry only later.
+  const QScrollBar* barre = FScrollBox->verticalScrollBar();
+  const std::int32_t largeurVue = width() - (barre && barre->isVisible() ? barre->width() : 0);
+  const std::int32_t largeur = std::max(0, largeurVue - 2 * m);
   std::int32_t y = 0;
   auto placer = [&](QWidget* W) {
     y += m;
@@ -286,7 +289,7 @@ void TFrameDeSaisieDiverse::Disposer()
   };
   if (FEditeur) placer(FEditeur);
   for (TKVCheckBox* c : FCoches) placer(c);
-  contenu->resize(FScrollBox->viewport()->width(), y);
+  contenu->resize(largeurVue, y);
 }
 
 std::int32_t TFrameDeSaisieDiverse::HauteurNecessaire() const
