@@ -16,6 +16,8 @@
 #include "console/lists/panel/KVCustomSkinListe.h"
 #include "console/shell/FicheParametrageKovalin.h"
 #include "console/ui/controls/KVStdCtrls.h"
+#include "console/ui/draw/ImplGestionCacheImages.h"
+#include "framework/core/DictionnaireExtensions.h"
 #include "framework/core/OptionsKovalin.h"
 #include "tests/framework/application/EnvironnementIsole.h"
 #include "tests/platform/gui/EnvironnementQt.h"
@@ -44,6 +46,41 @@ TypeInfosCell Cellule(TKVFicheParametrageKovalin& F, std::uint32_t ANumero, TTab
   return c;
 }
 
+// The cell of column ANom on the row of ANumero, in the grid's picture.
+TRect RectCellule(TKVFicheParametrageKovalin& F, std::uint32_t ANumero, const std::string& ANom)
+{
+  TKovalinListe& g = F.ListeParam()->Grille();
+  std::int32_t colonne = -1;
+  for (std::int32_t i = 0; g.ColonneAffichee(i); ++i)
+    if (g.ColonneAffichee(i)->Nom == ANom) colonne = i;
+  for (std::int32_t r = g.FixedRows(); r < g.RowCount(); ++r)
+    if (g.LigneEnNumero(r) == ANumero) return g.CellRect(colonne, r, true);
+  return {};
+}
+
+// Pixels of the cell: green ones (the check) and dark ones (the text's ink).
+struct TEncre
+{
+  std::int32_t Verts = 0, Sombres = 0;
+};
+TEncre Encre(TKVFicheParametrageKovalin& F, std::uint32_t ANumero, const std::string& ANom)
+{
+  TKovalinListe& g = F.ListeParam()->Grille();
+  g.Invalider();
+  QApplication::processEvents();
+  const QImage image = g.grab().toImage();
+  const TRect r = RectCellule(F, ANumero, ANom);
+  TEncre e;
+  for (std::int32_t y = r.Top + 1; y < r.Bottom - 1; ++y)
+    for (std::int32_t x = r.Left + 1; x < r.Right - 1; ++x)
+    {
+      const QColor c = image.pixelColor(x, y);
+      if (c.green() > 100 && c.green() > c.red() + 40 && c.green() > c.blue() + 20) ++e.Verts;
+      if (c.lightness() < 110) ++e.Sombres;
+    }
+  return e;
+}
+
 class EditeurOptions : public EnvironnementIsole
 {
 protected:
@@ -51,13 +88,17 @@ protected:
   {
     EnvironnementIsole::SetUp();
     FAdmin = OptionsAdminServeur;
+    // The cells' pictures come from the image cache, as under the console's application.
+    TSingletonDictionnaireExtensions::AjouterExtension(IGestionCacheImages::IID, FCache);
   }
   void TearDown() override
   {
+    TSingletonDictionnaireExtensions::SupprimerExtension(IGestionCacheImages::IID);
     OptionsAdminServeur = FAdmin;
     EnvironnementIsole::TearDown();
   }
   TypeOptionsAdminServeur FAdmin;
+  TRef<TGestionCacheImages> FCache = NouveauRef<TGestionCacheImages>();
 };
 }  // namespace fiche_parametrage_test
 
@@ -106,6 +147,11 @@ TEST_F(EditeurOptions, ImmediatArbreEtPlatGrasEtFermeture)
   EXPECT_TRUE(avec);
   Cellule(*f, debug, TTableAffOptions::colDefault, avec);
   EXPECT_TRUE(avec);
+  // Probes: the green check, the identifier's ink before the change (every column in view).
+  g.AfficherColonne(std::string("colDesc"), false);
+  g.AfficherColonne(std::string("colType"), false);
+  const TEncre avant = Encre(*f, debug, "colProp");
+  EXPECT_GT(Encre(*f, debug, "colDefault").Verts, 5);
   // A Boolean is toggled without a dialog and reaches the options record at once.
   f->EditerCellule(debug, TTableAffOptions::colVal);
   EXPECT_TRUE(OptionsAdminServeur.debug);
@@ -114,6 +160,8 @@ TEST_F(EditeurOptions, ImmediatArbreEtPlatGrasEtFermeture)
   EXPECT_EQ(Cellule(*f, debug, TTableAffOptions::colProp, avec).FFontStyle, fsBold);
   Cellule(*f, debug, TTableAffOptions::colDefault, avec);
   EXPECT_FALSE(avec) << "no green check for a changed value";
+  EXPECT_EQ(Encre(*f, debug, "colDefault").Verts, 0);
+  EXPECT_GT(Encre(*f, debug, "colProp").Sombres, avant.Sombres * 11 / 10) << "bold text has more ink";
   // "Défaut" resets it; again on a default value changes nothing.
   f->EditerCellule(debug, TTableAffOptions::colDefault);
   EXPECT_FALSE(OptionsAdminServeur.debug);
