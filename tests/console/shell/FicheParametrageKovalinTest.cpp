@@ -5,11 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPalette>
 #include <QPointer>
+#include <QStyle>
 #include <QTest>
 #include <QTimer>
 
+#include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 
 #include "console/framework/OptionsConsole.h"
@@ -58,7 +62,7 @@ TRect RectCellule(TKVFicheParametrageKovalin& F, std::uint32_t ANumero, const st
   return {};
 }
 
-// Pixels of the cell: green ones (the check) and dark ones (the text's ink).
+// Pixels of the cell: green ones (the check) and the text's ink (far from the background).
 struct TEncre
 {
   std::int32_t Verts = 0, Sombres = 0;
@@ -70,13 +74,22 @@ TEncre Encre(TKVFicheParametrageKovalin& F, std::uint32_t ANumero, const std::st
   QApplication::processEvents();
   const QImage image = g.grab().toImage();
   const TRect r = RectCellule(F, ANumero, ANom);
+  // The background is the cell's most frequent colour, whatever the theme.
+  std::map<QRgb, std::int32_t> frequences;
+  for (std::int32_t y = r.Top + 1; y < r.Bottom - 1; ++y)
+    for (std::int32_t x = r.Left + 1; x < r.Right - 1; ++x) ++frequences[image.pixel(x, y)];
+  QRgb fond = 0;
+  std::int32_t plus = -1;
+  for (const auto& [couleur, n] : frequences)
+    if (n > plus) plus = n, fond = couleur;
+  const QColor f(fond);
   TEncre e;
   for (std::int32_t y = r.Top + 1; y < r.Bottom - 1; ++y)
     for (std::int32_t x = r.Left + 1; x < r.Right - 1; ++x)
     {
       const QColor c = image.pixelColor(x, y);
       if (c.green() > 100 && c.green() > c.red() + 40 && c.green() > c.blue() + 20) ++e.Verts;
-      if (c.lightness() < 110) ++e.Sombres;
+      if (std::abs(c.lightness() - f.lightness()) > 60) ++e.Sombres;
     }
   return e;
 }
@@ -90,15 +103,20 @@ protected:
     FAdmin = OptionsAdminServeur;
     // The cells' pictures come from the image cache, as under the console's application.
     TSingletonDictionnaireExtensions::AjouterExtension(IGestionCacheImages::IID, FCache);
+    // The probes read dark text on a light list, whatever a previous test left.
+    FPalette = QApplication::palette();
+    QApplication::setPalette(QApplication::style()->standardPalette());
   }
   void TearDown() override
   {
     TSingletonDictionnaireExtensions::SupprimerExtension(IGestionCacheImages::IID);
+    QApplication::setPalette(FPalette);
     OptionsAdminServeur = FAdmin;
     EnvironnementIsole::TearDown();
   }
   TypeOptionsAdminServeur FAdmin;
   TRef<TGestionCacheImages> FCache = NouveauRef<TGestionCacheImages>();
+  QPalette FPalette;
 };
 }  // namespace fiche_parametrage_test
 
