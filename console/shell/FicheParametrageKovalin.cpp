@@ -10,6 +10,7 @@
 #include "console/framework/ExempleOptionsParametrables.h"
 #include "console/lists/panel/KVCustomSkinListe.h"
 #include "console/shell/FrameDeSaisieDiverse.h"
+#include "console/shell/interfaces/PlacementFenetre.h"
 #include "console/ui/controls/KVStdCtrls.h"
 #include "console/ui/draw/KVDPI.h"
 #include "console/ui/skin/KVSkinnable.h"
@@ -188,6 +189,15 @@ TKVFicheParametrageKovalin::TKVFicheParametrageKovalin(QObject* AOwner, const st
     g.AjouterColonne(std::make_unique<TInfoColonneOption>(static_cast<TTableAffOptions::TypeColonneListe>(c), *this));
   g.SetFixedCols(0);
   FListe->SetFixedRows(1);
+  FListe->SetOnBoutonNiveauClick([this](TObject*) { OnBoutonNiveauClick(); });
+  FListe->SetNombreTris(1);
+  FListe->SetColonneTri(1, COLONNES[TTableAffOptions::colProp].Nom);
+  FListe->SetSurTrierColonnes([this](TObject*, TypeTrisChanges) {
+    // The list's first sort column names the table's.
+    const std::string nom = FListe->GetColonneTri(1);
+    for (std::size_t c = 0; c < NOMBRE_COLONNES_OPTIONS; ++c)
+      if (nom == COLONNES[c].Nom) SurTrierColonnes(static_cast<TTableAffOptions::TypeColonneListe>(c), 1);
+  });
   g.SetSurRequeteSelection([this](TListCoord ACell) {
     return SurRequeteSelection(FListe->Grille().LigneEnNumero(ACell.Y));
   });
@@ -262,6 +272,7 @@ bool TKVFicheParametrageKovalin::ChoisirOptionsServeur(const std::vector<TOption
       new TKVFicheParametrageKovalin(Ecran::FormePrincipale(), ACaption, true, false));
   for (TOptionsWrapper* w : AWrappers) fiche->AjouterWrapper(w);
   const bool ok = fiche->ShowModal() == mrOk;
+  SauverPlacementFenetre(fiche.get());
   ANomsASauvegarder.assign(fiche->FASauvegarder.begin(), fiche->FASauvegarder.end());
   ANomsASupprimer.assign(fiche->FASupprimer.begin(), fiche->FASupprimer.end());
   return ok;
@@ -277,6 +288,7 @@ TModalResult TKVFicheParametrageKovalin::EditerOptionsTest(TOptionsWrapperTest* 
   g_editeurExemple = fiche.get();
   const TModalResult r = fiche->ShowModal();
   g_editeurExemple = precedent;
+  SauverPlacementFenetre(fiche.get());
   return r;
 }
 
@@ -303,7 +315,11 @@ bool TKVFicheParametrageKovalin::Saisir(TProprietes::TypeValeurProp& AValeur, co
 void TKVFicheParametrageKovalin::AvantAffichage()
 {
   TKVSkinForm::AvantAffichage();
-  if (!FCharge) Charger();
+  if (!FCharge)
+  {
+    ChargerPlacementFenetre(this);
+    Charger();
+  }
   Disposer();
 }
 
@@ -394,6 +410,7 @@ void TKVFicheParametrageKovalin::resizeEvent(QResizeEvent* AEvenement)
 
 void TKVFicheParametrageKovalin::closeEvent(QCloseEvent* AEvenement)
 {
+  SauverPlacementFenetre(this);
   TKVSkinForm::closeEvent(AEvenement);
 }
 
