@@ -46,6 +46,12 @@
 #include <string>
 #include <vector>
 
+#include "console/shell/FicheAProposDe.h"
+#include "framework/application/ImplInformationApplicationCommuneKovalin.h"
+#include "console/shell/FrameAfficHtml.h"
+#include "console/shell/FicheParametrageKovalin.h"
+#include "console/framework/OptionsConsole.h"
+#include "console/shell/FrameDeSaisieDiverse.h"
 #include "console/framework/Debug_BreakPoint.h"
 #include "console/framework/Debug_IntercepteurAssert.h"
 #include "console/lists/KVSkinListe.h"
@@ -3601,6 +3607,73 @@ void PagesAssistance()
   }
   TSingletonDictionnaireExtensions::SupprimerExtension(IGestionCacheImages::IID);
 }
+
+// --- saisie de valeurs et à propos (begin)
+// The about box per country, the value input per kind, the HTML error frame.
+void PagesDialoguesShellValeurs()
+{
+  TRef<IGestionSkin> skin = NouveauRef<TGestionSkin>(nullptr);
+  skin->SetJeuxCouleursCourant(JeuCouleursBleuOcean());
+  for (const TypePaysDistribution pays : {FRANCE, ITALIE, BELGIQUE})
+  {
+    TRef<IInformationApplication> info =
+        NouveauRef<TInformationApplicationCommuneKovalin>(PKV_MIRELTO, GAI_AdminZororo, TypeVersion{}, win64, pays);
+    std::unique_ptr<TFicheAProposDeUlvane> fiche(new TFicheAProposDeUlvane(nullptr));
+    fiche->Initialiser(info.get());
+    Enregistrer("apropos", "fiche_" + CodePaysDistribution(pays), Capturer(*fiche));
+  }
+  const std::vector<std::string> jours{"Lundi", "Mardi", "Mercredi", "Jeudi"};
+  const std::int32_t entier = 12;
+  const std::int64_t grand = 99999999999;
+  const double reel = 3.14159, date = 46000.5;
+  const std::string texte = "Une valeur";
+  const std::uint8_t ensemble[4] = {0x2A, 0, 0, 0};
+  struct
+  {
+    const char* Nom;
+    std::uint8_t Genre;
+    const void* Valeur;
+    std::vector<std::string> Libelles;
+    std::int32_t Decalage, Taille;
+  } genres[] = {{"entier", gsdEntier, &entier, {}, 0, 0},       {"entier_libelles", gsdEntier, &entier, jours, 10, 0},
+                {"int64", gsdInt64, &grand, {}, 0, 0},          {"reel", gsdReel, &reel, {}, 0, 0},
+                {"chaine", gsdChaine, &texte, {}, 0, 0},        {"ensemble_texte", gsdEnsemble, ensemble, {}, 0, 4},
+                {"ensemble_coches", gsdEnsemble, ensemble, jours, 1, 4}, {"date", gsdDateHeure, &date, {}, 0, 0}};
+  for (const auto& g : genres)
+  {
+    TFrameDeSaisieDiverse cadre;
+    std::unique_ptr<TKVBoiteDeDialogueGenerale> boite(TKVCustomForm::Creer<TKVBoiteDeDialogueGenerale>(
+        nullptr, TKVBDBoutons{KVBCancel, KVBOK}, std::string("Valeur (") + g.Nom + ")", &cadre));
+    cadre.Initialiser(g.Genre, g.Valeur, g.Libelles, g.Decalage, g.Taille);
+    boite->SetTailleContenu(std::max(cadre.width(), ScaleToDPI(300)), cadre.height());
+    boite->Ajuster(true);
+    Enregistrer("saisie_diverse", g.Nom, Capturer(*boite));
+  }
+  {
+    TFrameAfficHtml cadre;
+    cadre.SetExplication("Le service de mise à jour n'a pas pu être joint.");
+    cadre.SetMessageErreur("Connexion refusée (111)");
+    cadre.SetHtml("<p><b>Détail</b> : la requête <i>GET /maj</i> a échoué.</p><ul><li>Vérifiez le service.</li></ul>");
+    std::unique_ptr<TKVBoiteDeDialogueGenerale> boite(TKVCustomForm::Creer<TKVBoiteDeDialogueGenerale>(
+        nullptr, TKVBDBoutons{KVBFermer}, std::string("Échec"), &cadre));
+    boite->SetTailleContenu(cadre.width(), cadre.height());
+    Enregistrer("saisie_diverse", "erreur_html", Capturer(*boite));
+  }
+  {
+    // The options editor on the console's three sets, in tree and flat modes.
+    TKVFicheParametrageKovalin* fiche = TKVFicheParametrageKovalin::OuvrirEditeurOptions(
+        {new TOptionsWrapperAdminServeur(), new TOptionsWrapperCommunProduits(), new TOptionsWrapperLibrairies()},
+        "Options dynamiques", true);
+    QApplication::processEvents();
+    Enregistrer("options", "editeur_arbre", fiche->grab().toImage());
+    fiche->OnBoutonNiveauClick();
+    QApplication::processEvents();
+    Enregistrer("options", "editeur_plat", fiche->grab().toImage());
+    fiche->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+// --- saisie de valeurs et à propos (end)
 // --- end of the support window and the top bar ---
 
 void FiltrerMessages(QtMsgType AType, const QMessageLogContext&, const QString& AMessage)
@@ -3680,6 +3753,9 @@ int Rendre(int AArgc, char** AArgv, const std::string& AEchelle)
     // The language choice form.
     PagesChoixLangue();
     PagesAssistance();
+    // --- saisie de valeurs et à propos (begin)
+    PagesDialoguesShellValeurs();
+    // --- saisie de valeurs et à propos (end)
   }
   std::printf("galerie : %d images à l'échelle %s dans %s\n", g_pages, AEchelle.c_str(), g_sortie.c_str());
   return 0;

@@ -200,6 +200,8 @@ class TKVCheckBox : public TKVCustomCheckBox
 
 public:
   explicit TKVCheckBox(QWidget* AParent = nullptr) : TKVCustomCheckBox(AParent) {}
+  // Ticked (a grey box is not).
+  using TKVCustomCheckBox::EstCoche;
 };
 
 // Under a theme the styled control is painted by its hook: the control's own layout and
