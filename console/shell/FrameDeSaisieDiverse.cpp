@@ -27,18 +27,18 @@ namespace
 constexpr std::int32_t Marge = 3;
 
 // Dates are days since 1899-12-30, the fraction being the time of day.
-const QDateTime& Origine()
+const QDateTime& OrigineDesDates()
 {
   static const QDateTime origine(QDate(1899, 12, 30), QTime(0, 0));
   return origine;
 }
 QDateTime VersQDateTime(double AValeur)
 {
-  return Origine().addMSecs(static_cast<qint64>(std::llround(AValeur * 86400000.0)));
+  return OrigineDesDates().addMSecs(static_cast<qint64>(std::llround(AValeur * 86400000.0)));
 }
 double DepuisQDateTime(const QDateTime& AValeur)
 {
-  return static_cast<double>(Origine().msecsTo(AValeur)) / 86400000.0;
+  return static_cast<double>(OrigineDesDates().msecsTo(AValeur)) / 86400000.0;
 }
 
 bool BitPresent(const std::uint8_t* AEnsemble, std::int32_t ATaille, std::int32_t ABit)
@@ -66,7 +66,7 @@ TFrameDeSaisieDiverse::TFrameDeSaisieDiverse(QWidget* AParent, TKVSkinData* ASki
   FEditDate = new QDateTimeEdit(contenu);
   FEditDate->setObjectName("EditDate");
   FEditDate->setCalendarPopup(true);
-  FEditDate->setMinimumDateTime(Origine().addYears(-1000));
+  FEditDate->setMinimumDateTime(OrigineDesDates().addYears(-1000));
   for (QWidget* w : std::initializer_list<QWidget*>{FCombo, FEditChaine, FEditNumerique, FEditDate}) w->hide();
   FEditChaine->installEventFilter(this);
   FEditNumerique->installEventFilter(this);
