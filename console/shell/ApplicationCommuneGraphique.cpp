@@ -11,6 +11,7 @@
 #include "console/framework/InformationApplicationConsole.h"
 #include "console/framework/UtilitaireUlv_Duree.h"
 #include "console/shell/FormePrincipaleConsole.h"
+#include "console/shell/GestionMessageSimpleSkin.h"
 #include "console/ui/draw/I_GestionCacheImages.h"
 #include "console/ui/draw/ImplGestionCacheImages.h"
 #include "console/ui/draw/KVDPI.h"
@@ -56,6 +57,10 @@ void TApplicationCommuneGraphique::Initialiser()
   FGestionBulles = std::make_unique<THintManager>();
   FGestionSkin = NouveauRef<TGestionSkin>(&GestionnaireInvocateursMultiples());
   AjouterExtension(IGestionSkin::IID, FGestionSkin);
+  // The framework's simple messages as skinned boxes. After the skin, which the boxes need:
+  // a start that fails before it says why on the standard error.
+  FPileMessagesSimples = NouveauRef<TPileGestionMessageSimple>(NouveauRef<TGestionMessageSimpleSkin>(1).get());
+  AjouterExtension(IPileGestionMessageSimple::IID, FPileMessagesSimples);
   AppliquerPoliceApplication();
   FGestionSkin->DefinirJeuxCouleurs(0, JeuCouleursIdentite);
   FGestionSkin->SetJeuxCouleursCourant(JeuCouleursIdentite);
@@ -79,6 +84,8 @@ void TApplicationCommuneGraphique::Finaliser()
   RetirerOutilDuree(DictionnaireExtensions());
   if (FGestionCacheImages) SupprimerExtension(IGestionCacheImages::IID);
   FGestionCacheImages = nullptr;
+  if (FPileMessagesSimples) SupprimerExtension(IPileGestionMessageSimple::IID);
+  FPileMessagesSimples = nullptr;
   if (FGestionSkin) SupprimerExtension(IGestionSkin::IID);
   FGestionSkin = nullptr;
   FGestionBulles.reset();

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "framework/application/ApplicationCommuneKovalin.h"
+#include "framework/application/I_MessageSimple.h"
 
 class IGestionCacheImages;
 class IGestionSkin;
@@ -44,6 +45,7 @@ private:
 
   TRef<IGestionSkin> FGestionSkin;
   TRef<IGestionCacheImages> FGestionCacheImages;
+  TRef<IPileGestionMessageSimple> FPileMessagesSimples;
   std::vector<std::unique_ptr<TKVSkinForm>> FFormes;
   std::unique_ptr<TSignauxArretQt> FSignaux;
   // Every tooltip of the console, from the build to the finish.
