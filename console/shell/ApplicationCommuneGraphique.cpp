@@ -22,6 +22,7 @@
 #include "console/widgets/ImplMonsieurFiche.h"
 #include "framework/application/I_InformationApplication.h"
 #include "framework/application/OptionsWrapper.h"
+#include "framework/core/SystemeHote.h"
 #include "platform/core/BoucleEvenements.h"
 #include "platform/gui/Ecran.h"
 #include "platform/gui/SignauxArretQt.h"
@@ -54,6 +55,8 @@ void TApplicationCommuneGraphique::Initialiser()
   ChargerPoliceVantor();
   TApplicationCommuneKovalin::Initialiser();
   InstallerIntercepteurAssert();
+  // The forms keep their placement under the user's registry.
+  InstallerRegistreProcessus(std::make_unique<TRegistre>(), "\\Software\\Kovalin");
   FGestionBulles = std::make_unique<THintManager>();
   FGestionSkin = NouveauRef<TGestionSkin>(&GestionnaireInvocateursMultiples());
   AjouterExtension(IGestionSkin::IID, FGestionSkin);
@@ -90,6 +93,7 @@ void TApplicationCommuneGraphique::Finaliser()
   FGestionSkin = nullptr;
   FGestionBulles.reset();
   DesinstallerIntercepteurAssert();
+  InstallerRegistreProcessus(nullptr, {});
   TApplicationCommuneKovalin::Finaliser();
 }
 
