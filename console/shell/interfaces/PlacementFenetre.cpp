@@ -133,7 +133,7 @@ void RestaurerPlacementFenetre(TKVCustomForm* AForme, const std::vector<std::str
     maximise = p.Maximise;
   }
   else
-    r = Centrer(AForme->frameGeometry().size(), EcranDeLaFormePrincipale(), ACentrage);
+    r = Centrer(AForme->size(), EcranDeLaFormePrincipale(), ACentrage);
   const QRegion bureau = Bureau();
   QScreen* ecran;
   if (bureau.contains(r.topLeft()))
