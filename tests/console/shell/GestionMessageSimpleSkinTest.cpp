@@ -10,6 +10,8 @@
 
 #include "console/shell/GestionMessageSimpleSkin.h"
 #include "console/ui/controls/KVControle.h"
+#include "console/ui/panels/KVPanelTitre.h"
+#include "platform/gui/CouleursQt.h"
 #include "console/ui/forms/KVMessages.h"
 #include "console/ui/panels/KVSkinPanel.h"
 #include "console/widgets/KVMessagesNCheckBox.h"
@@ -94,6 +96,17 @@ TEST(GestionMessageSimpleSkin, BoutonsEtResultats)
     QuandOuverte([&](TKVCustomBoiteDeDialogue* b) {
       bonGenre = genre == 1 ? dynamic_cast<TKVConfirmationNCheckBox*>(b) != nullptr
                             : dynamic_cast<TKVInformationNCheckBox*>(b) != nullptr && b->Boutons() == TKVBDBoutons{KVBFermer};
+      // The title band in the kind's colour, across the box's top.
+      if (auto* m = dynamic_cast<TKVCustomMessage*>(b))
+      {
+        const QImage image = b->grab().toImage();
+        const QColor bande = image.pixelColor(image.width() / 2, m->PanneauTitre()->geometry().center().y());
+        const QColor attendue = EnQColor(m->CouleurTitre());
+        EXPECT_LE(std::abs(bande.red() - attendue.red()) + std::abs(bande.green() - attendue.green()) +
+                      std::abs(bande.blue() - attendue.blue()),
+                  12)
+            << int(genre);
+      }
       if (genre != 1)
       {
         EXPECT_EQ(dynamic_cast<INCheckBoxable*>(b)->GetTitreMessage(), "Titre");
