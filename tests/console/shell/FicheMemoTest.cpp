@@ -54,6 +54,9 @@ TEST(FicheMemo, EntreeValideMajEntreeRetourALaLigne)
     vue = f;
     EXPECT_EQ(QApplication::focusWidget(), f->MemoTexte());
     EXPECT_FALSE(f->PanelTitre()->isHidden());
+    // Shrinking keeps 60 pixels of memo and the help line whole.
+    EXPECT_EQ(f->minimumHeight(), f->height() - f->MemoTexte()->height() + 60);
+    EXPECT_GE(f->minimumWidth(), f->LabelRetourALaLigne()->sizeHint().width());
     QTest::keyClicks(f->MemoTexte(), " a");
     QTest::keyClick(f->MemoTexte(), Qt::Key_Return, Qt::ShiftModifier);
     QTest::keyClicks(f->MemoTexte(), "b");
