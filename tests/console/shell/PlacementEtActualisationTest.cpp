@@ -103,7 +103,7 @@ TEST_F(Placement, RestaurationSelonLeTexte)
 {
   const QRect zone = QGuiApplication::primaryScreen()->availableGeometry();
   const QRect ecran = QGuiApplication::primaryScreen()->geometry();
-  const QSize taille(160, 100);
+  const QSize taille(240, 200);
   const QPoint centre = zone.center();
   struct Cas
   {
@@ -114,7 +114,7 @@ TEST_F(Placement, RestaurationSelonLeTexte)
   const Cas cas[] = {
       // Maximised, with its restored bounds.
       {"1;10;20;300;400", true, QRect(QPoint(20, 10), QPoint(399, 299))},
-      {"0;30;40;130;240", false, QRect(QPoint(40, 30), QPoint(239, 129))},
+      {"0;30;40;250;280", false, QRect(QPoint(40, 30), QPoint(279, 249))},
       {"0;10;20;300", false, QRect()},
       {"0;10;vingt;300;400", false, QRect()},
       // Partly off the screens: centred on its screen, at its size.
