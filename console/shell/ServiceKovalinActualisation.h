@@ -39,7 +39,8 @@ class TServiceKovalinActualisation : public TObjetInterfacable, public virtual I
   void SetActif(bool AActif) override { SetActifService(AActif); }
   // Runs Actualiser(true) when the period has run out (or at the first call).
   bool Executer() override;
-  bool Entrer() override { return ++FCompteurEntrees == 1 || (--FCompteurEntrees, false); }
+  // One run at a time: an entry while one runs is refused (and not to be left).
+  bool Entrer() override;
   void Sortir() override { --FCompteurEntrees; }
 
 private:

@@ -253,6 +253,7 @@ TEST(ServiceKovalinActualisation, ListesAbandonEtErreurs)
   EXPECT_TRUE(service->Entrer());
   EXPECT_FALSE(service->Entrer());
   service->Sortir();
+  EXPECT_TRUE(service->Entrer());
   service->Sortir();
   journal.clear();
   service->Arreter();
