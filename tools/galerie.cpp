@@ -96,6 +96,8 @@
 #include "console/ui/menus/KVCurseurs.h"
 #include "console/ui/menus/KVPopupMenu.h"
 #include "console/ui/forms/KVBoiteDeDialogue.h"
+#include "console/shell/FicheMemo.h"
+#include "console/shell/GestionMessageSimpleSkin.h"
 #include "console/ui/forms/KVFichePatience.h"
 #include "console/ui/forms/KVMessages.h"
 #include "console/framework/I_MonsieurFiche.h"
@@ -3676,6 +3678,89 @@ void PagesDialoguesShellValeurs()
 // --- saisie de valeurs et à propos (end)
 // --- end of the support window and the top bar ---
 
+// --- shell: simple messages and memo (begin) ---
+namespace galerie_coquille
+{
+// Runs AAfficher, which opens a box modally; the box is grabbed once shown and closed with
+// AFermer.
+void CapturerBoite(const std::string& ANom, const std::function<void()>& AAfficher,
+                   const std::function<void(TKVCustomBoiteDeDialogue*)>& AFermer)
+{
+  QTimer minuterie;
+  int essais = 0;
+  QObject::connect(&minuterie, &QTimer::timeout, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* b = dynamic_cast<TKVCustomBoiteDeDialogue*>(w); b && b->isVisible())
+      {
+        minuterie.stop();
+        QApplication::processEvents();
+        Enregistrer("coquille", ANom, b->grab().toImage());
+        AFermer(b);
+        return;
+      }
+    if (++essais > 500) minuterie.stop();
+  });
+  minuterie.start(10);
+  AAfficher();
+}
+}  // namespace galerie_coquille
+
+void PagesCoquille()
+{
+  using galerie_coquille::CapturerBoite;
+  TRef<TGestionMessageSimpleSkin> g = NouveauRef<TGestionMessageSimpleSkin>(1);
+  const auto fermer = [](TKVCustomBoiteDeDialogue* AB) {
+    for (TKVBDBouton b : {KVBFermer, KVBNo, KVBCancel, KVBOK, KVBYes})
+      if (AB->Boutons().Contient(b))
+      {
+        AB->Bouton(b)->click();
+        return;
+      }
+    AB->SetModalResult(mrCancel);
+  };
+  const struct
+  {
+    const char* nom;
+    std::uint8_t genre;
+    std::uint16_t boutons;
+    bool largeurAuto;
+  } messages[] = {
+      {"message_information", 0, 8, false},   {"message_confirmation", 1, 3, false},
+      {"message_general", 2, 4 | 8, false},    {"message_erreur", 3, 8, false},
+      {"message_fiche", 4, 8, false},          {"message_largeur_auto", 1, 1 | 2 | 4, true},
+  };
+  for (const auto& m : messages)
+    CapturerBoite(
+        m.nom,
+        [&] {
+          g->AfficherMessage(true,
+                             m.largeurAuto ? "Une ligne assez longue pour élargir la boîte au-delà de sa largeur"
+                                           : "Les paramètres du serveur ont été enregistrés.\nIls s'appliquent dès maintenant.",
+                             "Paramètres du serveur", m.genre, m.boutons, nullptr, m.largeurAuto, true, 1, 0);
+        },
+        fermer);
+  CapturerBoite(
+      "message_avec_delai",
+      [&] { g->AfficherMessageTemporise("Ce message se ferme tout seul.", "Délai", 5000, 1, 1 | 2, true, 1, 0); },
+      fermer);
+  // The memo, editable with its help, and read-only.
+  for (const bool modifiable : {true, false})
+  {
+    TFicheMemo::SetObservateurOuverture([modifiable](TFicheMemo* AFiche) {
+      QTimer::singleShot(50, AFiche, [AFiche, modifiable] {
+        QApplication::processEvents();
+        Enregistrer("coquille", modifiable ? "memo" : "memo_lecture_seule", AFiche->grab().toImage());
+        AFiche->BtnAnnule()->click();
+      });
+    });
+    std::string texte = "L'erreur est apparue à l'ouverture de la liste des serveurs.\nAucune autre fenêtre n'était ouverte.";
+    TFicheMemo::Saisir("Circonstances de l'erreur", "Décrivez ce que vous faisiez :", 0, 0, 0, texte, modifiable,
+                       modifiable ? "Ces informations accompagnent le rapport d'erreur." : "", false);
+  }
+  TFicheMemo::SetObservateurOuverture(nullptr);
+}
+// --- shell: simple messages and memo (end) ---
+
 void FiltrerMessages(QtMsgType AType, const QMessageLogContext&, const QString& AMessage)
 {
   if (AMessage.startsWith(QStringLiteral("This plugin does not support"))) return;
@@ -3756,6 +3841,7 @@ int Rendre(int AArgc, char** AArgv, const std::string& AEchelle)
     // --- saisie de valeurs et à propos (begin)
     PagesDialoguesShellValeurs();
     // --- saisie de valeurs et à propos (end)
+    PagesCoquille();
   }
   std::printf("galerie : %d images à l'échelle %s dans %s\n", g_pages, AEchelle.c_str(), g_sortie.c_str());
   return 0;

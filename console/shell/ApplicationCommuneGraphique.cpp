@@ -16,6 +16,7 @@
 #include "console/framework/UtilitaireUlv_Duree.h"
 #include "console/shell/FicheCPChoixColonne.h"
 #include "console/shell/FormePrincipaleConsole.h"
+#include "console/shell/GestionMessageSimpleSkin.h"
 #include "console/ui/draw/I_GestionCacheImages.h"
 #include "console/ui/draw/ImplGestionCacheImages.h"
 #include "console/ui/draw/KVDPI.h"
@@ -27,6 +28,7 @@
 #include "framework/application/I_InformationApplication.h"
 #include "framework/application/OptionsWrapper.h"
 #include "framework/core/OptionsKovalin.h"
+#include "framework/core/SystemeHote.h"
 #include "platform/core/BoucleEvenements.h"
 #include "platform/gui/Ecran.h"
 #include "platform/gui/SignauxArretQt.h"
@@ -89,9 +91,15 @@ void TApplicationCommuneGraphique::Initialiser()
   ChargerPoliceVantor();
   TApplicationCommuneKovalin::Initialiser();
   InstallerIntercepteurAssert();
+  // The forms keep their placement under the user's registry.
+  InstallerRegistreProcessus(std::make_unique<TRegistre>(), "\\Software\\Kovalin");
   FGestionBulles = std::make_unique<THintManager>();
   FGestionSkin = NouveauRef<TGestionSkin>(&GestionnaireInvocateursMultiples());
   AjouterExtension(IGestionSkin::IID, FGestionSkin);
+  // The framework's simple messages as skinned boxes. After the skin, which the boxes need:
+  // a start that fails before it says why on the standard error.
+  FPileMessagesSimples = NouveauRef<TPileGestionMessageSimple>(NouveauRef<TGestionMessageSimpleSkin>(1).get());
+  AjouterExtension(IPileGestionMessageSimple::IID, FPileMessagesSimples);
   AppliquerPoliceApplication();
   FGestionSkin->DefinirJeuxCouleurs(0, JeuCouleursIdentite);
   FGestionSkin->SetJeuxCouleursCourant(JeuCouleursIdentite);
@@ -122,10 +130,13 @@ void TApplicationCommuneGraphique::Finaliser()
   RetirerOutilDuree(DictionnaireExtensions());
   if (FGestionCacheImages) SupprimerExtension(IGestionCacheImages::IID);
   FGestionCacheImages = nullptr;
+  if (FPileMessagesSimples) SupprimerExtension(IPileGestionMessageSimple::IID);
+  FPileMessagesSimples = nullptr;
   if (FGestionSkin) SupprimerExtension(IGestionSkin::IID);
   FGestionSkin = nullptr;
   FGestionBulles.reset();
   DesinstallerIntercepteurAssert();
+  InstallerRegistreProcessus(nullptr, {});
   TApplicationCommuneKovalin::Finaliser();
 }
 

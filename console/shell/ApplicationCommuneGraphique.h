@@ -8,6 +8,7 @@
 
 #include "console/diagnostics/ParametresF11.h"
 #include "framework/application/ApplicationCommuneKovalin.h"
+#include "framework/application/I_MessageSimple.h"
 
 class IGestionCacheImages;
 class IGestionSkin;
@@ -48,6 +49,7 @@ private:
 
   TRef<IGestionSkin> FGestionSkin;
   TRef<IGestionCacheImages> FGestionCacheImages;
+  TRef<IPileGestionMessageSimple> FPileMessagesSimples;
   std::vector<std::unique_ptr<TKVSkinForm>> FFormes;
   std::unique_ptr<TSignauxArretQt> FSignaux;
   // Every tooltip of the console, from the build to the finish.

@@ -49,7 +49,7 @@ std::string TMonsieurFiche::GetTitre(const std::string& ANomMessage)
   const TEncoding* encodage = nullptr;
   LireContenuTexte(flux, texte, TEncoding::UTF8(), encodage);
   if (texte.empty()) return titre;
-  const std::unique_ptr<nlohmann::json> objet = TJSONUtilitaire::Parse(texte);
+  const std::unique_ptr<TJSONObjet> objet = TJSONUtilitaire::Parse(texte);
   TJSONUtilitaire::GetString(objet.get(), "titre", titre, -1);
   return titre;
 }

@@ -65,10 +65,10 @@ void TKVTraductionEditeur::ChargerFlux(TStream& AFlux)
   if (texte.empty()) return;
 
   std::string html, titre, boutonsTexte;
-  std::int64_t genre = 0, largeur = LargeurDefaut;
+  std::int32_t genre = 0, largeur = LargeurDefaut;
   TKVBDBoutons boutons{KVBFermer};
   {
-    const std::unique_ptr<nlohmann::json> objet = TJSONUtilitaire::Parse(texte);
+    const std::unique_ptr<TJSONObjet> objet = TJSONUtilitaire::Parse(texte);
     html = TJSONUtilitaire::GetStringBrute(objet.get(), "html");
     TJSONUtilitaire::GetString(objet.get(), "titre", titre, -1);
     TJSONUtilitaire::GetInteger(objet.get(), "type", genre);

@@ -345,3 +345,28 @@ std::int64_t TMemory::ProcessMemory()
 }
 
 void AutoriserMessagesFenetre(void*, std::initializer_list<std::uint32_t>) {}
+
+namespace
+{
+struct TRegistreDuProcessus
+{
+  std::unique_ptr<TRegistre> Registre;
+  std::string CleBase;
+};
+
+TRegistreDuProcessus& RegistreDuProcessus()
+{
+  static TRegistreDuProcessus r;
+  return r;
+}
+}  // namespace
+
+TRegistre* RegistreProcessus() { return RegistreDuProcessus().Registre.get(); }
+
+const std::string& CleBaseRegistre() { return RegistreDuProcessus().CleBase; }
+
+void InstallerRegistreProcessus(std::unique_ptr<TRegistre> ARegistre, std::string ACleBase)
+{
+  RegistreDuProcessus().Registre = std::move(ARegistre);
+  RegistreDuProcessus().CleBase = std::move(ACleBase);
+}

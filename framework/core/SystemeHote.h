@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <string>
 
 #include "framework/core/ClasseFinalisable.h"
@@ -164,6 +165,13 @@ private:
   bool FWasError = false;
   std::string FErrorMessage;
 };
+
+// The process's registry object and the base key its values go under ("\Software\…"),
+// none and empty at start: a program that keeps values in the registry installs them at
+// its start and removes them (nullptr) at its end. Main thread only.
+TRegistre* RegistreProcessus();
+const std::string& CleBaseRegistre();
+void InstallerRegistreProcessus(std::unique_ptr<TRegistre> ARegistre, std::string ACleBase);
 
 KV_RESOURCESTRING(SystemeHote_RS_ErreurSysteme_DS, "Erreur système. Code : %0:d.\n%1:s")
 

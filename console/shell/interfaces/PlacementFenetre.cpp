@@ -13,72 +13,145 @@ namespace
 {
 std::string Cle(const std::vector<std::string>& AChemin)
 {
-  std::string cle = "\\Software\\Kovalin\\Windows";
+  std::string cle = CleBaseRegistre() + "\\Windows";
   for (const std::string& e : AChemin) cle += "\\" + e;
   return cle;
 }
 
-bool LireEntier(const std::string& ATexte, int& AValeur)
+bool LireEntier(const std::string& ATexte, std::int32_t& AValeur)
 {
   const char* fin = ATexte.data() + ATexte.size();
   const auto r = std::from_chars(ATexte.data(), fin, AValeur);
   return r.ec == std::errc() && r.ptr == fin;
 }
 
-// Split strictly at ";": exactly five parts, a Boolean then four integers.
-bool LirePlacement(const std::string& ATexte, bool& AMaximise, QRect& ARect)
+bool LireBooleen(const std::string& ATexte, bool& AValeur)
 {
+  if (ATexte == "1" || ATexte == "True" || ATexte == "true" || ATexte == "-1")
+    AValeur = true;
+  else if (ATexte == "0" || ATexte == "False" || ATexte == "false")
+    AValeur = false;
+  else
+    return false;
+  return true;
+}
+
+QRect Rectangle(std::int32_t AGauche, std::int32_t AHaut, std::int32_t ADroite, std::int32_t ABas)
+{
+  return QRect(QPoint(AGauche, AHaut), QPoint(ADroite - 1, ABas - 1));
+}
+
+// The union of the screens' areas.
+QRegion Bureau()
+{
+  QRegion r;
+  for (const QScreen* e : QGuiApplication::screens()) r += e->geometry();
+  return r;
+}
+
+QScreen* EcranLePlusProche(const QPoint& APoint)
+{
+  QScreen* meilleur = QGuiApplication::primaryScreen();
+  std::int64_t distance = -1;
+  for (QScreen* e : QGuiApplication::screens())
+  {
+    const QRect g = e->geometry();
+    const std::int64_t dx = APoint.x() < g.left() ? g.left() - APoint.x() : APoint.x() > g.right() ? APoint.x() - g.right() : 0;
+    const std::int64_t dy = APoint.y() < g.top() ? g.top() - APoint.y() : APoint.y() > g.bottom() ? APoint.y() - g.bottom() : 0;
+    if (distance < 0 || dx * dx + dy * dy < distance)
+    {
+      distance = dx * dx + dy * dy;
+      meilleur = e;
+    }
+  }
+  return meilleur;
+}
+
+QScreen* EcranDeLaFormePrincipale()
+{
+  if (const QWidget* principale = Ecran::FormePrincipale())
+    if (QScreen* e = principale->screen()) return e;
+  return QGuiApplication::primaryScreen();
+}
+
+// The rectangle of the centring kind: the form's size centred on AEcran (kind 1), or 80 %
+// of the primary work area centred on it (kind 2).
+QRect Centrer(const QSize& ATaille, QScreen* AEcran, TypeCentrage ACentrage)
+{
+  if (ACentrage == tcQuatreVingtPourCent)
+  {
+    const QRect w = QGuiApplication::primaryScreen()->availableGeometry();
+    const QSize t(w.width() * 8 / 10, w.height() * 8 / 10);
+    return QRect(w.left() + (w.width() - t.width()) / 2, w.top() + (w.height() - t.height()) / 2, t.width(), t.height());
+  }
+  const QRect w = AEcran->availableGeometry();
+  return QRect(w.left() + (w.width() - ATaille.width()) / 2, w.top() + (w.height() - ATaille.height()) / 2,
+               ATaille.width(), ATaille.height());
+}
+
+void Appliquer(TKVCustomForm* AForme, const QRect& ARect, bool AMaximise)
+{
+  AForme->resize(ARect.size());
+  AForme->SetRectPlacement(Rect(ARect.left(), ARect.top(), ARect.left() + ARect.width(), ARect.top() + ARect.height()));
+  if (AMaximise) AForme->setWindowState(AForme->windowState() | Qt::WindowMaximized);
+}
+}  // namespace
+
+bool LirePlacementFenetre(TKVCustomForm* AForme, const std::vector<std::string>& AChemin, const std::string& ASuffixe,
+                          TypePlacementFenetre& APlacement)
+{
+  TRegistre* registre = RegistreProcessus();
+  if (!registre) return false;
+  const std::string texte = registre->LireUserClef(Cle(AChemin), AForme->ClassName() + ASuffixe);
+  if (registre->WasError()) return false;
   std::vector<std::string> parties(1);
-  for (char c : ATexte)
+  for (char c : texte)
     if (c == ';')
       parties.emplace_back();
     else
       parties.back() += c;
-  if (parties.size() != 5) return false;
-  if (parties[0] == "1" || parties[0] == "True" || parties[0] == "true")
-    AMaximise = true;
-  else if (parties[0] == "0" || parties[0] == "False" || parties[0] == "false")
-    AMaximise = false;
-  else
+  TypePlacementFenetre p;
+  if (parties.size() != 5 || !LireBooleen(parties[0], p.Maximise) || !LireEntier(parties[1], p.Haut) ||
+      !LireEntier(parties[2], p.Gauche) || !LireEntier(parties[3], p.Bas) || !LireEntier(parties[4], p.Droite))
     return false;
-  int haut = 0, gauche = 0, bas = 0, droite = 0;
-  if (!LireEntier(parties[1], haut) || !LireEntier(parties[2], gauche) || !LireEntier(parties[3], bas) ||
-      !LireEntier(parties[4], droite) || droite <= gauche || bas <= haut)
-    return false;
-  ARect = QRect(QPoint(gauche, haut), QPoint(droite - 1, bas - 1));
+  p.Ecran = QGuiApplication::screenAt(QPoint(p.Gauche, p.Haut));
+  APlacement = p;
   return true;
 }
 
-bool DansLeBureau(const QRect& ARect)
+void RestaurerPlacementFenetre(TKVCustomForm* AForme, const std::vector<std::string>& AChemin,
+                               const std::string& ASuffixe, TypeCentrage ACentrage)
 {
-  const QScreen* ecran = QGuiApplication::screenAt(ARect.topLeft());
-  return ecran && ecran->virtualGeometry().contains(ARect);
-}
-}  // namespace
-
-void ChargerPlacementFenetre(TKVCustomForm* AForme, const std::vector<std::string>& AChemin,
-                             const std::string& ASuffixe)
-{
-  TRegistre registre;
-  const std::string texte = registre.LireUserClef(Cle(AChemin), AForme->ClassName() + ASuffixe);
-  bool maximise = false;
+  if (!RegistreProcessus() || !QGuiApplication::primaryScreen()) return;
+  TypePlacementFenetre p;
   QRect r;
-  if (!registre.WasError() && LirePlacement(texte, maximise, r) && DansLeBureau(r))
+  bool maximise = false;
+  // An empty or reversed rectangle is no placement either.
+  if (LirePlacementFenetre(AForme, AChemin, ASuffixe, p) && p.Droite > p.Gauche && p.Bas > p.Haut)
   {
-    AForme->resize(r.size());
-    AForme->SetRectPlacement(Rect(r.left(), r.top(), r.left() + r.width(), r.top() + r.height()));
-    if (maximise) AForme->setWindowState(AForme->windowState() | Qt::WindowMaximized);
-    return;
+    r = Rectangle(p.Gauche, p.Haut, p.Droite, p.Bas);
+    maximise = p.Maximise;
   }
-  const TRect w = Ecran::ZoneTravail(Ecran::FormePrincipale());
-  const QRect f = AForme->frameGeometry();
-  const std::int32_t x = w.Left + (w.Width() - f.width()) / 2, y = w.Top + (w.Height() - f.height()) / 2;
-  AForme->SetRectPlacement(Rect(x, y, x + f.width(), y + f.height()));
+  else
+    r = Centrer(AForme->size(), EcranDeLaFormePrincipale(), ACentrage);
+  const QRegion bureau = Bureau();
+  QScreen* ecran;
+  if (bureau.contains(r.topLeft()))
+    ecran = EcranLePlusProche(r.topLeft());
+  else
+  {
+    ecran = QGuiApplication::primaryScreen();
+    r.moveTopLeft(ecran->availableGeometry().topLeft());
+  }
+  if (QRegion(r).subtracted(bureau).isEmpty() == false) r = Centrer(r.size(), ecran, ACentrage);
+  Appliquer(AForme, r, maximise);
 }
 
 void SauverPlacementFenetre(TKVCustomForm* AForme, const std::vector<std::string>& AChemin,
                             const std::string& ASuffixe)
 {
+  TRegistre* registre = RegistreProcessus();
+  if (!registre) return;
   const bool maximise = AForme->isMaximized();
   // A maximised window keeps its restored bounds aside.
   const QRect client = maximise ? AForme->normalGeometry() : AForme->geometry();
@@ -86,6 +159,5 @@ void SauverPlacementFenetre(TKVCustomForm* AForme, const std::vector<std::string
   const std::string texte = std::to_string(maximise ? 1 : 0) + ";" + std::to_string(origine.y()) + ";" +
                             std::to_string(origine.x()) + ";" + std::to_string(origine.y() + client.height()) + ";" +
                             std::to_string(origine.x() + client.width());
-  TRegistre registre;
-  registre.EcrireUserClef(Cle(AChemin), AForme->ClassName() + ASuffixe, texte);
+  registre->EcrireUserClef(Cle(AChemin), AForme->ClassName() + ASuffixe, texte);
 }

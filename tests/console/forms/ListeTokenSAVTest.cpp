@@ -15,6 +15,7 @@
 #include "console/ui/controls/KVStdCtrls.h"
 #include "console/ui/menus/KVPopupMenu.h"
 #include "platform/gui/CouleursQt.h"
+#include "framework/core/SystemeHote.h"
 #include "tests/framework/application/EnvironnementIsole.h"
 #include "tests/platform/gui/EnvironnementQt.h"
 
@@ -63,6 +64,8 @@ protected:
   void SetUp() override
   {
     EnvironnementIsole::SetUp();
+    // The registry object the console installs: the form keeps its placement in it.
+    InstallerRegistreProcessus(std::make_unique<TRegistre>(), "\\Software\\Kovalin");
     Gestionnaire = NouveauRef<TGestionnaireFactice>();
     // End dates out of name order: the list opens sorted on them.
     Gestionnaire->Tokens = {Token("Technicien", "Durand", "Alice", 46010), Token("Commercial", "bernard", "Hugo", 46002),
@@ -72,6 +75,7 @@ protected:
   void TearDown() override
   {
     Fiche.reset();
+    InstallerRegistreProcessus(nullptr, {});
     EnvironnementIsole::TearDown();
   }
   // The form as the support-mail form opens it, shown (not modally).

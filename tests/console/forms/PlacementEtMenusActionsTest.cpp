@@ -11,6 +11,7 @@
 #include "console/ui/forms/KVSkinForm.h"
 #include "console/ui/menus/KVPopupMenu.h"
 #include "framework/core/Registre.h"
+#include "framework/core/SystemeHote.h"
 #include "platform/gui/Ecran.h"
 #include "tests/framework/application/EnvironnementIsole.h"
 #include "tests/platform/gui/EnvironnementQt.h"
@@ -31,6 +32,7 @@ protected:
   void SetUp() override
   {
     EnvironnementIsole::SetUp();
+    InstallerRegistreProcessus(std::make_unique<TRegistre>(), "\\Software\\Kovalin");
     FPrincipale.setGeometry(0, 0, 500, 400);
     FPrincipale.show();
     Ecran::DefinirFormePrincipale(&FPrincipale);
@@ -38,6 +40,7 @@ protected:
   void TearDown() override
   {
     Ecran::DefinirFormePrincipale(nullptr);
+    InstallerRegistreProcessus(nullptr, {});
     EnvironnementIsole::TearDown();
   }
   QWidget FPrincipale;
@@ -91,12 +94,12 @@ TEST_F(PlacementFenetre, SauveeEtRestaureeSousLeNomDeLaClasse)
   EXPECT_EQ(fiche.frameGeometry().topLeft(), QPoint(40, 50));
 }
 
-// Nothing saved, or a value that is not five parts (a Boolean, four integers) or not
-// on the screens: the form keeps its size, centred.
+// Nothing saved, or a value that is not five parts (a Boolean, four integers) or an
+// empty rectangle: the form keeps its size, centred.
 TEST_F(PlacementFenetre, SansValeurValideCentree)
 {
   const char* valeurs[] = {nullptr,         "",          "0;10;10;200;300;4", "1;10;10;200",   "oui;10;10;200;300",
-                           "0;10;dix;200;300", "0;200;10;100;300", "0;5000;5000;5200;5300", "0; 10;10;200;300"};
+                           "0;10;dix;200;300", "0;200;10;100;300", "0; 10;10;200;300"};
   for (const char* v : valeurs)
   {
     const std::string cas = v ? v : "(rien)";

@@ -19,6 +19,10 @@
 #include "console/shell/FormePrincipaleConsole.h"
 #include "console/shell/interfaces/I_FicheCPColonne.h"
 #include "console/ui/panels/KVFrame.h"
+#include "console/widgets/KVMessagesNCheckBox.h"
+#include "framework/application/I_MessageSimple.h"
+#include "framework/core/SystemeHote.h"
+#include "platform/gui/CouleursQt.h"
 #include "console/ui/panels/KVPanelTitre.h"
 #include "console/ui/draw/I_GestionCacheImages.h"
 #include "console/ui/draw/KVDPI.h"
@@ -91,6 +95,11 @@ protected:
     bool ChoixColonnes = false;
     bool MonsieurFiche = false;
     bool FenetreCommune = false;
+    bool RegistreInstalle = false;
+    // A framework message while the application runs: the skinned information box.
+    bool MessageSkinne = false;
+    int LargeurMessage = 0;
+    bool BandeMessage = false;
     std::uint32_t MessageArret = 0;
   };
 
@@ -174,6 +183,25 @@ protected:
           vu.CadreBulle = bulles->Fenetre()->grab().toImage().pixel(0, 0) & 0xFFFFFF;
         }
       }
+      vu.RegistreInstalle = RegistreProcessus() != nullptr;
+      {
+        QTimer sonde;
+        QObject::connect(&sonde, &QTimer::timeout, [&] {
+          for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* b = dynamic_cast<TKVInformationNCheckBox*>(w); b && b->isVisible())
+            {
+              sonde.stop();
+              vu.MessageSkinne = dynamic_cast<INCheckBoxable*>(b)->GetTexteMessage() == "Message du framework";
+              vu.LargeurMessage = b->width();
+              const QImage image = b->grab().toImage();
+              const QColor bande = image.pixelColor(image.width() / 2, b->PanneauTitre()->geometry().center().y());
+              vu.BandeMessage = bande == EnQColor(b->CouleurTitre());
+              b->Bouton(KVBFermer)->click();
+            }
+        });
+        sonde.start(10);
+        SignalerMessageSimple("Message du framework", "Titre");
+      }
       forme->close();
     });
     // A hang fails instead of freezing the run.
@@ -241,6 +269,14 @@ TEST_F(ApplicationGraphique, FenetrePrincipaleHabilleeEtFermetureTermine)
   EXPECT_FALSE(TSingletonDictionnaireExtensions::Connait(IMonsieurFiche::IID));
   EXPECT_TRUE(vu.FenetreCommune);
   EXPECT_NE(vu.MessageArret, 0u);
+  // The framework's simple messages are skinned boxes while it runs; the forms' placement
+  // has its registry object; both leave at its finish.
+  EXPECT_TRUE(vu.MessageSkinne);
+  EXPECT_GE(vu.LargeurMessage, ScaleToDPI(300));
+  EXPECT_TRUE(vu.BandeMessage);
+  EXPECT_FALSE(TSingletonDictionnaireExtensions::Connait(IPileGestionMessageSimple::IID));
+  EXPECT_TRUE(vu.RegistreInstalle);
+  EXPECT_EQ(RegistreProcessus(), nullptr);
 }
 
 TEST_F(ApplicationGraphique, PoliceDePictogrammesEtCacheDImages)

@@ -198,7 +198,7 @@ TEST(JSONUtilitaire, Lectures)
       "brute": {"_T": 23, "V": "<b>x</b>"}, "autre": {"_T": 22, "V": "y"}, "hors": {"_T": 28, "V": "z"},
       "vnum": {"_T": 23, "V": 5}})");
   ASSERT_NE(o, nullptr);
-  std::int64_t n = -1;
+  std::int32_t n = -1;
   EXPECT_TRUE(TJSONUtilitaire::GetInteger(o.get(), "n", n));
   EXPECT_EQ(n, 12);
   for (const char* nom : {"f", "s", "absent", "grand", "imbrique"})

@@ -1,0 +1,55 @@
+// The periodic refresh of a window or of an administered entity: an idle application
+// service that, once per period, refreshes its subscribers of the cycle list and then
+// those of the constant list (refreshed on every run, forced ones included). Not counted:
+// its owner creates it, stops it with Arreter and frees it with Liberer. GUI thread only.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "console/shell/interfaces/I_Actualisable.h"
+#include "framework/core/ServicesApplication.h"
+
+class TServiceKovalinActualisation : public TObjetInterfacable, public virtual IServiceKovalin
+{
+  KV_CLASSE(TServiceKovalinActualisation, TObjetInterfacable)
+  KV_INTERFACES(IServiceKovalin)
+  // Registered with the idle services, inactive.
+  explicit TServiceKovalinActualisation(std::int32_t APeriodeSecondes);
+  ~TServiceKovalinActualisation() override;
+
+  // A change also makes the next call run at once.
+  bool Actif() const { return FActif; }
+  void SetActifService(bool AActif);
+
+  // Each subscriber is in a list at most once; the caller keeps it alive while subscribed.
+  void Abonner(IActualisable* AAbonne, bool ACycle);
+  void Desabonner(IActualisable* AAbonne, bool ACycle);
+  // One run: nothing while a combo box's list is open; the cycle list first when ACycle.
+  // Between two subscribers the service must still be active. A subscriber's abort ends
+  // the walk of its list; any other error is left behind and the walk goes on.
+  void Actualiser(bool ACycle);
+  // Leaves the idle services, forgets its subscribers and becomes inactive.
+  void Arreter();
+  // Stops and frees the service.
+  void Liberer();
+
+  // IServiceKovalin
+  bool GetActif() override { return FActif; }
+  void SetActif(bool AActif) override { SetActifService(AActif); }
+  // Runs Actualiser(true) when the period has run out (or at the first call).
+  bool Executer() override;
+  // One run at a time: an entry while one runs is refused (and not to be left).
+  bool Entrer() override;
+  void Sortir() override { --FCompteurEntrees; }
+
+private:
+  void ActualiserListe(const std::vector<IActualisable*>& AListe);
+
+  bool FActif = false;
+  std::int64_t FPeriode;
+  std::int64_t FProchainTick = 0;
+  std::vector<IActualisable*> FCycle, FConstants;
+  std::int32_t FCompteurEntrees = 0;
+  bool FEnregistre = false;
+};
