@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QPainter>
+#include <QTest>
 #include <QWidget>
 
 #include <functional>
@@ -62,13 +63,18 @@ protected:
     TDebuggerListeImage::Reset();
     OptionsLibrairies.EspionStructureKovalin = true;
     Fenetre.resize(200, 100);
-    Fenetre.show();
   }
   void TearDown() override
   {
     OptionsLibrairies.EspionStructureKovalin = false;
     TDebuggerListeImage::Reset();
     TSingletonDictionnaireExtensions::SupprimerExtension(IGestionCacheImages::IID);
+  }
+  // Children made after the window shows would stay hidden: shown once they are all there.
+  void Montrer()
+  {
+    Fenetre.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Fenetre));
   }
   static std::size_t Compter(const std::string& ATexte, const std::string& AMotif)
   {
@@ -84,6 +90,7 @@ protected:
 TEST_F(RapportImages, RienTraceTexteVide)
 {
   new TDessinateur(&Fenetre, [](TCanvas&) {});
+  Montrer();
   EXPECT_EQ(RapportImagesControle(&Fenetre, false), "");
   // With the trace off, what is drawn is not recorded either.
   OptionsLibrairies.EspionStructureKovalin = false;
@@ -97,6 +104,7 @@ TEST_F(RapportImages, UneLigneParImageQuelQueSoitLeNombreDeDessins)
     for (int i = 0; i < 5; ++i) GetImageFromCache("CocheVerte");
   });
   new TDessinateur(&Fenetre, [](TCanvas&) { GetImageFromCache("CocheVerte"); });
+  Montrer();
   GetImageFromCache("CocheVerte");  // loaded before the report: a hit is what is traced
   const std::string r = RapportImagesControle(&Fenetre, false);
   TGraphic* coche = GetImageFromCache("CocheVerte");
@@ -113,6 +121,7 @@ TEST_F(RapportImages, TroisGlyphesSixCellulesEtElementDuPremier)
 {
   const std::u16string codes{C_icon_direction, 0xE001, C_icon_bug};
   new TDessinateur(&Fenetre, [&](TCanvas& c) { DessinerTexte(c, Glyphes(codes)); });
+  Montrer();
   const std::string r = RapportImagesControle(&Fenetre, false);
   const std::string nom0(TDebuggerListeImage::NomGlyphe(C_icon_direction));
   const std::string nom1(TDebuggerListeImage::NomGlyphe(0xE001));
@@ -131,6 +140,7 @@ TEST_F(RapportImages, TexteBrutEchappeEtSectionsDansLOrdreDeLaTrace)
     DessinerTexte(c, "<i>x");
     DessinerTexte(c, Glyphes(std::u16string(1, C_icon_bug)));
   });
+  Montrer();
   const std::string r = RapportImagesControle(&Fenetre, false);
   EXPECT_EQ(r.find("<i>x"), std::string::npos);
   EXPECT_NE(r.find("<tr><th>Texte brut</th></tr><tr><td>&lt;i&gt;x</td></tr>"), std::string::npos) << r;
@@ -142,7 +152,9 @@ TEST_F(RapportImages, SeulsLesEnfantsWidgetsSontRepeints)
   auto* enfant = new TDessinateur(&Fenetre, [](TCanvas& c) { DessinerTexte(c, "enfant"); });
   auto* petit = new TDessinateur(enfant, [](TCanvas& c) { DessinerTexte(c, "petit"); });
   auto* voisin = new TDessinateur(&Fenetre, [](TCanvas& c) { DessinerTexte(c, "voisin"); });
+  voisin->move(120, 0);  // clear of the control: Qt repaints what overlaps it
   QObject nonWidget(enfant);  // a child that cannot paint is passed over
+  Montrer();
   QApplication::processEvents();
   const int avant = petit->Peintures;
   const std::string r = RapportImagesControle(enfant, false);
@@ -150,6 +162,5 @@ TEST_F(RapportImages, SeulsLesEnfantsWidgetsSontRepeints)
   EXPECT_NE(r.find("<td>petit</td>"), std::string::npos) << r;
   EXPECT_EQ(r.find("voisin"), std::string::npos) << r;  // not a child of the control
   EXPECT_GT(petit->Peintures, avant);
-  (void)voisin;
 }
 }  // namespace rapport_images_test
