@@ -49,7 +49,8 @@ private:
 std::string TexteCompteursF11();
 
 class TKVTreeviewListe;
-class TKVSkinPanel;
+class TKVCustomSkinPanel;
+using TKVSkinPanel = TKVCustomSkinPanel;
 class TKVSplitter;
 class TKVLabel;
 class TKVHTMLViewer;
