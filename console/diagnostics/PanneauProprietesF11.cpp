@@ -228,6 +228,7 @@ TPanneauProprietesF11::TPanneauProprietesF11(IHoteProprietesF11& AHote, QWidget*
     QMessageBox::information(ABas ? ABas->window() : nullptr, QString(), QString::fromStdString(ATexte));
   };
   FExecuterCouleur = [](TKVColorDialog& ADialogue) { return ADialogue.Execute(); };
+  FResoudreUnite = [](const std::string& AUnite, std::string& ATexte) { return ChercherFichierUnite(AUnite, ATexte); };
   Construire(ABas, ADroite);
 }
 
@@ -782,7 +783,7 @@ void TPanneauProprietesF11::PFtClrDblClick()
 void TPanneauProprietesF11::OuvrirUnite(const std::string& AUnite)
 {
   std::string texte;
-  if (!ChercherFichierUnite(AUnite, texte))
+  if (!FResoudreUnite(AUnite, texte))
   {
     FAfficherMessage(texte);
     return;

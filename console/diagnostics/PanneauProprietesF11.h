@@ -65,6 +65,11 @@ public:
 
   // How a unit's source is opened (the shell by default); tests record it instead.
   void SetOuvrirFichier(std::function<bool(const std::string&)> AOuvrir) { FOuvrirFichier = std::move(AOuvrir); }
+  // How a unit's source is found (ChercherFichierUnite by default).
+  void SetResoudreUnite(std::function<bool(const std::string&, std::string&)> AResoudre)
+  {
+    FResoudreUnite = std::move(AResoudre);
+  }
   // How a message is shown (a plain message box by default).
   void SetAfficherMessage(std::function<void(const std::string&)> AAfficher) { FAfficherMessage = std::move(AAfficher); }
   // How the colour dialog runs (its own Execute by default).
@@ -107,6 +112,7 @@ private:
   std::unique_ptr<TComposants> F;
   std::vector<TLigneProprieteF11> FLignes;
   std::function<bool(const std::string&)> FOuvrirFichier;
+  std::function<bool(const std::string&, std::string&)> FResoudreUnite;
   std::function<void(const std::string&)> FAfficherMessage;
   std::function<bool(TKVColorDialog&)> FExecuterCouleur;
   bool FEnRafraichissement = false;
