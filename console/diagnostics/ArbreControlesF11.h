@@ -26,6 +26,12 @@ public:
   virtual QWidget* Controle(std::uint32_t ANumero) const = 0;
 };
 
+// The control's class name (the library's class for its controls); its name, else the
+// widget's object name; its child controls (windows excluded), in child order.
+std::string NomClasseControle(const QWidget* AControle);
+std::string NomControle(const QWidget* AControle);
+std::vector<QWidget*> EnfantsControle(const QWidget* AControle);
+
 // Pictograms of the tree's picture list.
 enum TImageEspionF11 : std::int32_t { ieFiche = 0, ieSeulEnfantClient = 1, ieMasque = 2, ieDelegue = 3 };
 

@@ -50,7 +50,6 @@ std::string TexteCompteursF11();
 
 class TKVTreeviewListe;
 class TKVCustomSkinPanel;
-using TKVSkinPanel = TKVCustomSkinPanel;
 class TKVSplitter;
 class TKVLabel;
 class TKVHTMLViewer;
@@ -118,8 +117,8 @@ public:
 
   // What the property panel and the tests reach.
   TKVTreeviewListe* TVControls() const { return FTVControls; }
-  TKVSkinPanel* PanelBottom() const { return FPanelBottom; }
-  TKVSkinPanel* PanelRight() const { return FPanelRight; }
+  TKVCustomSkinPanel* PanelBottom() const { return FPanelBottom; }
+  TKVCustomSkinPanel* PanelRight() const { return FPanelRight; }
   TKVHTMLViewer* HTMLViewer() const { return FHTMLViewer; }
   TKVLabel* LblInfos() const { return FLblInfos; }
   TKVCheckBox* CBDebug(TypeDebugGenerique AType) const { return FCBDebug[AType]; }
@@ -152,10 +151,10 @@ private:
 
   TKVSplitter* FSplitter = nullptr;
   TKVTreeviewListe* FTVControls = nullptr;
-  TKVSkinPanel* FPanelBottom = nullptr;
-  TKVSkinPanel* FPanelRight = nullptr;
+  TKVCustomSkinPanel* FPanelBottom = nullptr;
+  TKVCustomSkinPanel* FPanelRight = nullptr;
   TKVLabel* FLblInfos = nullptr;
-  TKVSkinPanel* FPanelFiltres = nullptr;
+  TKVCustomSkinPanel* FPanelFiltres = nullptr;
   QWidget* FPanelTitreInfosDebug = nullptr;
   std::int32_t FHauteurBaseFiltres = 0;
   TKVHTMLViewer* FHTMLViewer = nullptr;

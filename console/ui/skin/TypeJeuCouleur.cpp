@@ -78,6 +78,8 @@ TColor CouleurTexte(bool AActif)
   return Selon(0x6B6E77, 0x808080);
 }
 TColor CouleurTexteSecondaire() { return Selon(0x6B6E77, 0xF6F6F6); }
+TColor CouleurFondListe() { return Selon(0xFFFFFF, 0x6B6E77); }
+TColor CouleurTexteGrise(bool ASelectionne) { return CouleurHex(ASelectionne || EstModeSombre() ? 0xD9DBDC : 0x6B6E77); }
 TColor CouleurPictogrammeNeutre(bool AActif) { return AActif ? Selon(0x4B4B4B, 0xFFFFFF) : Selon(0xC5C5C5, 0x6B6E77); }
 TColor CouleurTrait() { return Selon(0xC5C5C5, 0xFFFFFF); }
 TColor CouleurPremierPlan() { return Selon(0x000000, 0xFFFFFF); }

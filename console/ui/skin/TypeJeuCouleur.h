@@ -82,6 +82,10 @@ TColor CouleurFondClair();
 TColor CouleurFondEdition(bool AGrise);
 TColor CouleurTexte(bool AActif);
 TColor CouleurTexteSecondaire();
+// A list's background (white; grey in dark mode).
+TColor CouleurFondListe();
+// Secondary grey text; lighter on a selected line and in dark mode.
+TColor CouleurTexteGrise(bool ASelectionne);
 TColor CouleurPictogrammeNeutre(bool AActif);
 TColor CouleurTrait();
 TColor CouleurPremierPlan();
