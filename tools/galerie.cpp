@@ -137,6 +137,7 @@
 #include "console/lists/grid/KVLibellesCurseursTri.h"
 #include "console/lists/panel/KVCustomSkinListe.h"
 #include "console/lists/composites/KVSkinListeParametrable.h"
+#include "console/lists/composites/KVTreeviewListe.h"
 
 // The selection list.
 #include "console/lists/selection/KVListeSelec.h"
@@ -2022,6 +2023,48 @@ void PagesListesPanneau()
 // Four columns that fill the 180 mm of the page: the band with its dimension line, the
 // separator and the hatch beyond it; then the first column dragged over the third, with
 // the red bar on the separator between its two arrows and the moved column's width.
+// --- composites/arbre: the tree-view list with checks, pictograms, counts, dotted lines and
+// the selected node's path in its title row.
+void PagesArbre()
+{
+  TKVTreeviewListe arbre;
+  arbre.resize(ScaleToDPI(320), ScaleToDPI(230));
+  arbre.SetActiverCreation(true);
+  arbre.SetActiverSuppression(true);
+  arbre.SetActiverEdition(true);
+  arbre.SetAvecBouton(bFlecheHaut, true);
+  arbre.SetShowCheckCount(true);
+  arbre.SetShowNodePath(true);
+  arbre.Pictogrammes().push_back(TypeInfoChar::CreateBasic(C_icon_check, clNone, efsNormal, rGrand));
+  arbre.Pictogrammes().push_back(TypeInfoChar::CreateBasic(C_icon_encouragement, clNone, efsNormal, rGrand));
+  const auto noeud = [](const char* ACaption, TypeNodeCheck ACheck, bool ACoche, std::int32_t APicto) {
+    TypeTreeNode n = TypeTreeNode::DefaultTreeNode(ACaption, nullptr);
+    n.CheckType = ACheck;
+    n.Checked = ACoche;
+    if (APicto >= 0) n.LeftImageIndex = {APicto};
+    return n;
+  };
+  const auto etab = arbre.AjouterFils(0, noeud("Etablissement principal", ncNone, false, 0));
+  const auto college = arbre.AjouterFils(etab, noeud("Collège", ncNone, false, 1));
+  arbre.AjouterFils(college, noeud("6e A", ncCheck, true, -1));
+  arbre.AjouterFils(college, noeud("6e B", ncCheck, false, -1));
+  const auto c5 = arbre.AjouterFils(college, noeud("5e A", ncCheck, true, -1));
+  TypeTreeNode rouge = noeud("Groupe de soutien", ncToggle, true, -1);
+  rouge.FontColor = CouleurHex(0xC00000);
+  arbre.AjouterFils(c5, rouge);
+  const auto lycee = arbre.AjouterFils(etab, noeud("Lycée", ncNone, false, 1));
+  arbre.AjouterFils(lycee, noeud("Seconde 1", ncRadio, true, -1));
+  arbre.AjouterFils(lycee, noeud("Seconde 2", ncRadio, false, -1));
+  arbre.AjouterFils(0, noeud("Annexe", ncNone, false, 0));
+  arbre.DeployerNoeud(etab, true);
+  arbre.show();
+  QApplication::processEvents();
+  arbre.SelectionnerNoeud(c5);
+  QApplication::processEvents();
+  Enregistrer("composites", "arbre", arbre.grab().toImage());
+  arbre.hide();
+}
+
 void PagesListeParametrable()
 {
   QWidget fenetre;
@@ -3495,6 +3538,7 @@ int Rendre(int AArgc, char** AArgv, const std::string& AEchelle)
     PagesListesBarres();
     PagesListesPanneau();
     PagesListeParametrable();
+    PagesArbre();
     PagesHtml();
     PagesMenus();
     PagesSaisies();

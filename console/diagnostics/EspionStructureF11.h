@@ -55,8 +55,8 @@ class TKVLabel;
 class TKVHTMLViewer;
 class TKVCheckBox;
 class TKVPopupMenu;
-class QAction;
-class QMenu;
+class TKVMenuItem;
+class TKVSkinListeBoutonImage;
 
 // The property panel of the spy form (its lines, the colour dialog): built by the form
 // when it is created, told each time the selection changes.
@@ -86,6 +86,7 @@ public:
   TypeParametresF11& Params() { return FInstanciateur.Params(); }
   const TArbreControlesF11& Arbre() const { return FArbre; }
   TWCtrlFrameRect* Overlay() const { return FOverlay; }
+  void SetOverlay(TWCtrlFrameRect* AOverlay) { FOverlay = AOverlay; }
   TWCtrlFrameRect::TDrawingType DrawingType() const { return FDrawingType; }
   void SetDrawingType(TWCtrlFrameRect::TDrawingType AType);
 
@@ -124,11 +125,18 @@ public:
   TKVCheckBox* CBDebug(TypeDebugGenerique AType) const { return FCBDebug[AType]; }
   TKVCheckBox* CBEfficiency() const { return FCBEfficiency; }
   TKVCheckBox* CBPictures() const { return FCBPictures; }
-  QMenu* CmdDebug() const { return FCmdDebug; }
+  TKVMenuItem* CmdDebug() const { return FCmdDebug; }
+  TKVPopupMenu* PopupMenu() const { return FPopupMenu; }
+  TKVSkinListeBoutonImage* BoutonListe(std::int32_t AIndex) const { return FBoutons[AIndex]; }
   IPanneauProprietesF11* Proprietes() const { return FProprietes.get(); }
+
+  // The model number of a tree-view node and back (0 when none).
+  std::uint32_t NumeroModele(std::uint32_t ANumeroListe) const;
+  std::uint32_t NumeroListe(std::uint32_t ANumeroModele) const;
 
 protected:
   void SurMessage(std::uint32_t AMessage, std::intptr_t AParametre) override;
+  void showEvent(QShowEvent* AEvent) override;
 
 private:
   void FormCreate();
@@ -136,7 +144,9 @@ private:
   void CBInfosDebugClick(TKVCheckBox* ASender);
   void TVControlsNodeChange();
   void RemplirListe();
+  void ConstruireMenu();
   void ExporterAvecDialogue();
+  void FinReconstruction();
 
   TInstanciateurF11& FInstanciateur;
   QPointer<QWidget> FCtrlCurseur;
@@ -162,6 +172,8 @@ private:
   TKVCheckBox* FCBEfficiency = nullptr;
   TKVCheckBox* FCBDebug[5] = {};
   TKVPopupMenu* FPopupMenu = nullptr;
-  QMenu* FCmdDebug = nullptr;
+  TKVMenuItem* FCmdDebug = nullptr;
+  TKVSkinListeBoutonImage* FBoutons[5] = {};
+  bool FSablier = false;
   std::unique_ptr<IPanneauProprietesF11> FProprietes;
 };

@@ -290,6 +290,7 @@ bool TTableAffTreeList::GetInfoCumul(std::uint32_t ANumero, TypeInfoCumul& AInfo
   if (!n) return false;
   AInfo.CreateLevel(n->EstDeploye, n->Level, GetNodeDepth(ANumero), dcLigneCustom);
   AInfo.AvecCouleurs = false;
+  if (FOnCompleterInfoCumul) FOnCompleterInfoCumul(ANumero, AInfo);
   return true;
 }
 

@@ -222,6 +222,12 @@ public:
   void SetOnCollapsingEmpty(TProcAcceptNodeEvent AEvenement) { FOnCollapsingEmpty = std::move(AEvenement); }
   void SetOnDeleting(TProcDeletingEvent AEvenement) { FOnDeleting = std::move(AEvenement); }
   void SetOnTreeChanged(std::function<void()> AEvenement) { FOnTreeChanged = std::move(AEvenement); }  // at the end of every update
+  // The widget's options of a node line (selectable, deployable, ...), asked after the
+  // table filled the line's drawing kind.
+  void SetOnCompleterInfoCumul(std::function<void(std::uint32_t, TypeInfoCumul&)> AEvenement)
+  {
+    FOnCompleterInfoCumul = std::move(AEvenement);
+  }
 
   // A child of AParent (0: top level), first (2) or last (3); 0 and 1 add the node to
   // no children list. 0 when the parent is absent or a hook refused.
@@ -294,6 +300,7 @@ private:
   TProcAcceptNodeEvent FOnCollapsingEmpty;
   TProcDeletingEvent FOnDeleting;
   std::function<void()> FOnTreeChanged;
+  std::function<void(std::uint32_t, TypeInfoCumul&)> FOnCompleterInfoCumul;
   TRef<TInterfaceurTreeList> FInterfaceArbre;
   bool FVerrou = false;
   TRef<IMajChampBool> FMajVisibilite;

@@ -4,6 +4,10 @@
 #include <csignal>
 #include <vector>
 
+#include <QApplication>
+#include <QKeyEvent>
+
+#include "console/diagnostics/EspionStructureF11.h"
 #include "console/framework/Debug_IntercepteurAssert.h"
 #include "console/framework/I_MonsieurFiche.h"
 #include "console/html/correction/FicheCP_SpellRichEdit.h"
@@ -21,6 +25,7 @@
 #include "console/widgets/ImplMonsieurFiche.h"
 #include "framework/application/I_InformationApplication.h"
 #include "framework/application/OptionsWrapper.h"
+#include "framework/core/OptionsKovalin.h"
 #include "platform/core/BoucleEvenements.h"
 #include "platform/gui/Ecran.h"
 #include "platform/gui/SignauxArretQt.h"
@@ -47,6 +52,36 @@ TApplicationCommuneGraphique::~TApplicationCommuneGraphique()
   Ecran::DefinirFormePrincipale(nullptr);
 }
 
+// F11 released anywhere in the console, with the debug flag set, opens the structure
+// spy on the control under the cursor; a second F11 while it is open is ignored.
+class TFiltreToucheF11 : public QObject
+{
+public:
+  explicit TFiltreToucheF11(TypeParametresF11& AParams) : FParams(AParams) {}
+
+protected:
+  bool eventFilter(QObject* AObjet, QEvent* AEvenement) override
+  {
+    if (AEvenement->type() != QEvent::KeyRelease || !OptionsLibrairies.debug) return QObject::eventFilter(AObjet, AEvenement);
+    auto* touche = static_cast<QKeyEvent*>(AEvenement);
+    if (touche->key() != Qt::Key_F11 || touche->isAutoRepeat()) return QObject::eventFilter(AObjet, AEvenement);
+    // Qt hands the release to the widget and then to each of its parents: one spy only.
+    if (FOuvert) return true;
+    FOuvert = true;
+    {
+      TInstanciateurF11 instanciateur(FParams);
+      instanciateur.ShowInfos();
+      FParams = instanciateur.Params();
+    }
+    FOuvert = false;
+    return true;
+  }
+
+private:
+  TypeParametresF11& FParams;
+  bool FOuvert = false;
+};
+
 void TApplicationCommuneGraphique::Initialiser()
 {
   // The pictograms first; without the font, text falls back to what the system substitutes.
@@ -67,10 +102,14 @@ void TApplicationCommuneGraphique::Initialiser()
   SetInstanciateurDialogueCorrection(NouveauRef<TInstanciateurRichEditDialog>());
   // Title panels given a message name show their help button through it.
   AjouterExtension(IMonsieurFiche::IID, NouveauRef<TMonsieurFiche>());
+  FParametresF11.Reset();
+  FFiltreF11 = std::make_unique<TFiltreToucheF11>(FParametresF11);
+  if (qApp) qApp->installEventFilter(FFiltreF11.get());
 }
 
 void TApplicationCommuneGraphique::Finaliser()
 {
+  FFiltreF11.reset();
   FFormes.clear();
   SupprimerExtension(IMonsieurFiche::IID);
   SetInstanciateurDialogueCorrection(nullptr);

@@ -6,11 +6,13 @@
 
 #include <memory>
 
+#include "console/diagnostics/ParametresF11.h"
 #include "framework/application/ApplicationCommuneKovalin.h"
 
 class IGestionCacheImages;
 class IGestionSkin;
 class THintManager;
+class TFiltreToucheF11;
 class TKVSkinForm;
 class TSignauxArretQt;
 
@@ -32,6 +34,8 @@ class TApplicationCommuneGraphique : public TApplicationCommuneKovalin
     return p;
   }
   TKVSkinForm* FormePrincipale() const;
+  // The structure spy's options, kept from one F11 to the next for the whole run.
+  TypeParametresF11& ParametresF11() { return FParametresF11; }
 
 protected:
   void Initialiser() override;
@@ -48,4 +52,7 @@ private:
   std::unique_ptr<TSignauxArretQt> FSignaux;
   // Every tooltip of the console, from the build to the finish.
   std::unique_ptr<THintManager> FGestionBulles;
+  TypeParametresF11 FParametresF11;
+  // With the debug flag, F11 released anywhere opens the structure spy.
+  std::unique_ptr<TFiltreToucheF11> FFiltreF11;
 };

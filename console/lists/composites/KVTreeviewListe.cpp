@@ -274,6 +274,11 @@ void TKVTreeviewListe::ConfigureTreeview()
     if (FOnNodeChecked) FOnNodeChecked(this, N, ANode, AContexte);
   });
   FTable->SetOnTreeChanged([this] { MettreAJourLignes(); });
+  FTable->SetOnCompleterInfoCumul([this](std::uint32_t N, TypeInfoCumul& AInfo) {
+    TypeInfosCell c;
+    if (auto* colonne = dynamic_cast<TInfoColonneTreeList*>(Grille().ColonneParNumero(1)))
+      colonne->CompleterInfosCumul(N, AInfo, c);
+  });
   g.SetSurEtapePeinture([this](std::int32_t AEtape, bool&) {
     if (AEtape == 2) DoPaint();
   });
@@ -302,8 +307,13 @@ void TKVTreeviewListe::ConfigureTreeview()
 
 void TKVTreeviewListe::AjusterLargeurColonne()
 {
-  if (ColCount() < 1) return;
-  SetColWidths(0, std::max(0, width() - GetLargeurHorsColonnes()));
+  if (ColCount() < 1 || FAjustementLargeur) return;
+  const std::int32_t w = std::max(0, width() - GetLargeurHorsColonnes());
+  if (GetColWidths(0) == w) return;
+  // Setting the width lays the panel out again, which comes back here.
+  FAjustementLargeur = true;
+  SetColWidths(0, w);
+  FAjustementLargeur = false;
 }
 
 void TKVTreeviewListe::Disposer()
@@ -348,7 +358,11 @@ void TKVTreeviewListe::ModifierNoeud(std::uint32_t ANumero, const TypeTreeNode& 
   n.FontColor = ANode.FontColor;
   n.FontStyles = ANode.FontStyles;
   n.HtmlDocument = ANode.HtmlDocument;  // shared: the previous one goes with its last holder
+  // Through a batch of the table, so that what it derives from the nodes (the widest
+  // pictures' count among them) follows.
+  const bool ouvert = FTable->BeginUpdate();
   FTable->Modifier(ANumero, n);
+  if (ouvert) FTable->EndUpdate();
   if (cocheDiffere) FTable->CheckNode(ANumero, ANode.Checked, ccConstraints);
   Rafraichir();
 }
@@ -552,10 +566,8 @@ bool TKVTreeviewListe::GetInfoCumulNoeud(std::uint32_t ANumero, TypeInfoCumul& A
 {
   IInterfaceurListe* source = GetInterfaceur();
   if (!source || !source->GetIndexAffichage()) return false;
-  if (!source->GetInfoCumul(ANumero, AInfo)) return false;
-  TypeInfosCell c;
-  auto* colonne = dynamic_cast<TInfoColonneTreeList*>(Grille().ColonneParNumero(1));
-  return colonne && colonne->CompleterInfosCumul(ANumero, AInfo, c);
+  // The table has the tree column complete it.
+  return source->GetInfoCumul(ANumero, AInfo);
 }
 
 std::string TKVTreeviewListe::CheminNoeud(std::uint32_t ANumero, bool ACourt) const

@@ -233,6 +233,7 @@ private:
   TypeInfosCell FCelluleNombreFils;
   std::vector<std::uint32_t> FSelectionSauvee;
   bool FPresseSurSelection = false;
+  bool FAjustementLargeur = false;
   bool FShowChildCount = false, FShowCheckCount = false, FShowLines = true, FShowNodePath = false;
   bool FLockButtons = false, FVariableRowHeight = false, FVariableIconSpacing = false;
   TProcNodeEvent FOnNodeChange, FOnNodeEdited;
