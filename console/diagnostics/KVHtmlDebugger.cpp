@@ -132,6 +132,12 @@ void TKVHtmlDebugger::MarquerDecalages()
     TypeTreeNode noeud;
     if (!FTVDebug->TrouverNoeud(numero, noeud)) continue;
     const bool decale = EstDecale(contenu);
+    // A check is cleared while the node still has one: a node without check keeps its state.
+    if (noeud.Checked && !decale)
+    {
+      noeud.Checked = false;
+      FTVDebug->ModifierNoeud(numero, noeud);
+    }
     noeud.Checked = decale;
     noeud.CheckType = decale ? ncCheck : ncNone;
     noeud.FontColor = decale ? 255 : 0;

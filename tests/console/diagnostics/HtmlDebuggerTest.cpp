@@ -76,7 +76,9 @@ TEST_F(HtmlDebugger, ArbreDuDocument)
   const std::uint32_t racine = D->TVDebug()->GetPremierNumero();
   EXPECT_EQ(D->Contenu(racine), &V->Document());
   EXPECT_TRUE(D->TVDebug()->GetNoeud(racine).EstDeploye);
-  const std::string libelle = D->TVDebug()->GetNoeud(D->NumeroDe(Bloc("haut"))).Caption;
+  const TypeTreeNode noeud = D->TVDebug()->GetNoeud(D->NumeroDe(Bloc("haut")));
+  ASSERT_TRUE(noeud.HtmlDocument);
+  const std::string libelle = noeud.HtmlDocument->HTMLString();
   EXPECT_NE(libelle.find("color: red; font-family: Courier New;\">"), std::string::npos) << libelle;
   EXPECT_NE(libelle.find("&nbsp;F&nbsp;"), std::string::npos) << libelle;
 }
