@@ -1,6 +1,5 @@
 #include "console/diagnostics/KVHtmlDebugger.h"
 
-#include <QApplication>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 
@@ -11,6 +10,7 @@
 #include "console/lists/composites/KVTreeviewListe.h"
 #include "console/lists/grid/KVAscenseursListe.h"
 #include "console/ui/draw/KVVantorFontCodes.h"
+#include "platform/gui/Ecran.h"
 
 KV_CLASSE_IMPL(TKVHtmlDebugger)
 KV_CLASSE_IMPL(TInstanciateurTVDebugger)
@@ -153,7 +153,7 @@ TRef<IHtmlTVDebugger> TInstanciateurTVDebugger::Creer(QWidget* AVisionneuse)
   auto* visionneuse = dynamic_cast<TKVCustomHTMLViewer*>(AVisionneuse);
   if (!visionneuse) return nullptr;
   QWidget* proprietaire = visionneuse->window();
-  if (!proprietaire || proprietaire == visionneuse) proprietaire = QApplication::activeWindow();
+  if (!proprietaire || proprietaire == visionneuse) proprietaire = Ecran::FormePrincipale();
   return TRef<IHtmlTVDebugger>(new TKVHtmlDebugger(proprietaire, visionneuse));
 }
 

@@ -57,6 +57,7 @@ class TInstanciateurTVDebugger : public TObjetInterfacable, public virtual IInst
 {
   KV_CLASSE(TInstanciateurTVDebugger, TObjetInterfacable)
   KV_INTERFACES(IInstanciateurTVDebugger)
+  TInstanciateurTVDebugger() : TObjetInterfacable(true) {}
   // A debugger owned by the viewer's window (the main form when it has none); null for
   // anything but an HTML viewer.
   TRef<IHtmlTVDebugger> Creer(QWidget* AVisionneuse) override;
@@ -66,5 +67,6 @@ class TInstanciateurMemoDebugger : public TObjetInterfacable, public virtual IIn
 {
   KV_CLASSE(TInstanciateurMemoDebugger, TObjetInterfacable)
   KV_INTERFACES(IInstanciateurMemoDebugger)
+  TInstanciateurMemoDebugger() : TObjetInterfacable(true) {}
   TRef<IHTMLMemoDebug> Creer(QWidget* AProprietaire) override;
 };

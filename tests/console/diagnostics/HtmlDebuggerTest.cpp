@@ -10,6 +10,7 @@
 #include "console/diagnostics/KVHtmlDebugger.h"
 #include "console/diagnostics/KVHtmlDebuggerCalculs.h"
 #include "console/html/KVDrawHTML.h"
+#include "console/html/KVHTMLMemoDebug.h"
 #include "console/html/KVHTMLViewer.h"
 #include "console/lists/composites/KVTreeviewListe.h"
 #include "tests/platform/gui/EnvironnementQt.h"
@@ -169,5 +170,24 @@ TEST(DefilementDebugger, ResteOuPlaceA20Pixels)
   const Cas cas[] = {{100, 0, 300, std::nullopt}, {0, 0, 300, std::nullopt},  {300, 0, 300, std::nullopt},
                      {301, 0, 300, 281},          {50, 100, 300, 30},          {10, 100, 300, -10}};
   for (const Cas& c : cas) EXPECT_EQ(DefilementPourMontrer(c.Haut, c.Position, c.Hauteur), c.Attendu) << c.Haut;
+}
+}  // namespace html_debugger_test
+
+namespace html_debugger_test
+{
+TEST_F(HtmlDebugger, FabriquesSurLaFenetreDeLaVisionneuse)
+{
+  TRef<TInstanciateurTVDebugger> arbres = NouveauRef<TInstanciateurTVDebugger>();
+  QWidget autre;
+  EXPECT_FALSE(arbres->Creer(&autre));
+  TRef<IHtmlTVDebugger> d = arbres->Creer(V);
+  ASSERT_TRUE(d);
+  EXPECT_EQ(d->GetFiche()->parent(), &Fenetre);
+  delete d->GetFiche();
+
+  TRef<TInstanciateurMemoDebugger> memos = NouveauRef<TInstanciateurMemoDebugger>();
+  TRef<IHTMLMemoDebug> memo = memos->Creer(&autre);
+  ASSERT_TRUE(memo);
+  EXPECT_EQ(autre.findChildren<TKVHTMLMemoDebug*>().size(), 1);
 }
 }  // namespace html_debugger_test

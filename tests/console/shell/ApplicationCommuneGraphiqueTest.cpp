@@ -10,6 +10,7 @@
 
 #include <cmath>
 
+#include "console/html/I_HTMLDebug.h"
 #include "console/framework/Debug_IntercepteurAssert.h"
 #include "console/framework/InformationApplicationConsole.h"
 #include "console/framework/UtilitaireUlv_Duree.h"
@@ -88,6 +89,7 @@ protected:
     bool CorrectionAutorisee = false;
     bool InstanciateurCorrection = false;
     bool MonsieurFiche = false;
+    bool DebogueursHtml = false;
     bool FenetreCommune = false;
     std::uint32_t MessageArret = 0;
   };
@@ -144,6 +146,7 @@ protected:
       vu.CorrectionAutorisee = CorrectionOrthographiqueAutorisee();
       vu.InstanciateurCorrection = InstanciateurDialogueCorrection() != nullptr;
       vu.MonsieurFiche = TSingletonDictionnaireExtensions::Connait(IMonsieurFiche::IID);
+      vu.DebogueursHtml = InstanciateurDebogueurArbre() && InstanciateurDebogueurMemo();
       if (auto* commune = dynamic_cast<TKVFenetrePrincipaleCommune*>(forme))
       {
         vu.FenetreCommune = true;
@@ -235,6 +238,10 @@ TEST_F(ApplicationGraphique, FenetrePrincipaleHabilleeEtFermetureTermine)
   EXPECT_FALSE(TSingletonDictionnaireExtensions::Connait(IMonsieurFiche::IID));
   EXPECT_TRUE(vu.FenetreCommune);
   EXPECT_NE(vu.MessageArret, 0u);
+  // The HTML viewers' tree debugger and source memo have their factories while it runs.
+  EXPECT_TRUE(vu.DebogueursHtml);
+  EXPECT_FALSE(InstanciateurDebogueurArbre());
+  EXPECT_FALSE(InstanciateurDebogueurMemo());
 }
 
 TEST_F(ApplicationGraphique, PoliceDePictogrammesEtCacheDImages)
