@@ -2,6 +2,7 @@
 
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QVBoxLayout>
 
 #include "console/diagnostics/KVHtmlDebuggerCalculs.h"
 #include "console/html/KVDrawHTML.h"
@@ -9,6 +10,7 @@
 #include "console/html/KVHTMLViewer.h"
 #include "console/lists/composites/KVTreeviewListe.h"
 #include "console/lists/grid/KVAscenseursListe.h"
+#include "console/ui/draw/KVDPI.h"
 #include "console/ui/draw/KVVantorFontCodes.h"
 #include "platform/gui/Ecran.h"
 
@@ -28,18 +30,21 @@ void TKVHtmlDebugger::FormCreate()
 {
   setWindowTitle("HTML");
   resize(800, 600);
-  FMemo = new QPlainTextEdit(this);
-  FMemo->setReadOnly(true);
-  FMemo->setObjectName("Memo");
-  FMemo->setFixedHeight(140);
-  TKVControle::AlignerControles(this);
   FTVDebug = new TKVTreeviewListe(this);
   FTVDebug->SetName("TVDebug");
   FTVDebug->SetActiverEdition(false);
   FTVDebug->SetActiverDragDrop(false);
   FTVDebug->SetAvecBouton(bRecherche, true);
   FTVDebug->SetAvecBouton(bExport, false);
-  FTVDebug->SetAlign(alClient);
+  FMemo = new QPlainTextEdit(this);
+  FMemo->setReadOnly(true);
+  FMemo->setObjectName("Memo");
+  FMemo->setFixedHeight(ScaleToDPI(140));
+  auto* disposition = new QVBoxLayout(this);
+  disposition->setContentsMargins(0, 0, 0, 0);
+  disposition->setSpacing(ScaleToDPI(2));
+  disposition->addWidget(FTVDebug, 1);
+  disposition->addWidget(FMemo);
   if (TKVSkinListeBoutonImage* bouton = FTVDebug->AjouterBouton(true, -1))
   {
     bouton->SetPicto(C_icon_punition, clNone);

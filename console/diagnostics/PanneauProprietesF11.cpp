@@ -25,6 +25,7 @@
 #include "console/ui/controls/KVLabel.h"
 #include "console/ui/controls/KVNumericEdit.h"
 #include "console/ui/controls/KVStdCtrls.h"
+#include "console/ui/draw/KVDPI.h"
 #include "console/ui/forms/KVColorDialog.h"
 #include "console/ui/html/KVRadioCheck.h"
 #include "console/ui/panels/KVPanelTitre.h"
@@ -267,6 +268,7 @@ void TPanneauProprietesF11::Construire(QWidget* ABas, QWidget* ADroite)
   auto coche = [&](QWidget* AParent, const std::string& ANom, const std::string& ACaption) {
     auto* c = new TKVCheckBox(AParent);
     c->SetCaption(ACaption);
+    c->setMinimumHeight(ScaleToDPI(20));
     nommer(c, ANom);
     return c;
   };
