@@ -141,6 +141,8 @@
 #include "console/lists/panel/KVCustomSkinListe.h"
 #include "console/lists/composites/KVSkinListeParametrable.h"
 #include "console/lists/composites/KVTreeviewListe.h"
+#include "console/diagnostics/EspionStructureF11.h"
+#include "console/diagnostics/WCtrlFrameRect.h"
 
 // The selection list.
 #include "console/lists/selection/KVListeSelec.h"
@@ -2068,6 +2070,70 @@ void PagesArbre()
   arbre.hide();
 }
 
+// The structure spy on a sample window: the form (tree, debug sections, counters), then
+// the sample under its overlay for each drawing kind.
+void PagesEspion()
+{
+  QWidget echantillon;
+  echantillon.setObjectName("Echantillon");
+  echantillon.resize(360, 220);
+  auto* panneau = new TKVSkinPanel(&echantillon);
+  panneau->SetName("PanneauBordure");
+  panneau->setGeometry(10, 10, 220, 150);
+  panneau->SetPadding(TPadding{6, 6, 6, 6});
+  for (int i = 0; i < 3; ++i)
+  {
+    auto* b = new TKVButton(panneau);
+    b->SetName("Bouton" + std::to_string(i + 1));
+    b->setText(QString("Bouton %1").arg(i + 1));
+    b->setGeometry(12, 12 + 34 * i, 90, 26);
+  }
+  auto* deborde = new TKVButton(panneau);
+  deborde->SetName("Deborde");
+  deborde->setText("Déborde");
+  deborde->setGeometry(170, 110, 90, 26);
+  auto* cache = new TKVSkinPanel(&echantillon);
+  cache->SetName("Cache");
+  cache->setGeometry(240, 10, 100, 100);
+  cache->hide();
+  echantillon.show();
+  QApplication::processEvents();
+
+  TypeParametresF11 parametres;
+  parametres.Reset();
+  TInstanciateurF11 instanciateur(parametres);
+  TWCtrlFrameRect calque;
+  std::unique_ptr<TFicheEspionStructureF11> fiche(
+      TKVCustomForm::Creer<TFicheEspionStructureF11>(nullptr, instanciateur, panneau->findChild<TKVButton*>(), nullptr, &calque));
+  calque.SetArbre(&fiche->Arbre());
+  fiche->resize(ScaleToDPI(900), ScaleToDPI(520));
+  fiche->show();
+  for (int i = 0; i < 20 && fiche->NumeroCourant() == 0; ++i) QApplication::processEvents();
+  fiche->ChoisirControle(panneau);
+  QApplication::processEvents();
+  Enregistrer("diagnostics", "espion", fiche->grab().toImage());
+
+  const std::pair<TWCtrlFrameRect::TDrawingType, const char*> genres[] = {
+      {TWCtrlFrameRect::dtControls, "calque_enfants"},
+      {TWCtrlFrameRect::dtMargins, "calque_marges"},
+      {TWCtrlFrameRect::dtControl, "calque_zone_cliente"},
+      {TWCtrlFrameRect::dtFindFormControls, "calque_identiques"}};
+  for (const auto& [genre, nom] : genres)
+  {
+    QWidget* cible = genre == TWCtrlFrameRect::dtFindFormControls ? static_cast<QWidget*>(deborde) : panneau;
+    calque.Dessiner(cible, genre);
+    QImage image = echantillon.grab().toImage();
+    QPainter p(&image);
+    p.setOpacity(150.0 / 255.0);
+    const QPoint o = echantillon.mapFromGlobal(QPoint(calque.RectangleEcran().Left, calque.RectangleEcran().Top));
+    p.drawImage(QRect(o, calque.Bitmap().size()), calque.Bitmap());
+    p.end();
+    Enregistrer("diagnostics", nom, image);
+  }
+  fiche->hide();
+  echantillon.hide();
+}
+
 void PagesListeParametrable()
 {
   QWidget fenetre;
@@ -3636,6 +3702,7 @@ int Rendre(int AArgc, char** AArgv, const std::string& AEchelle)
     PagesListesPanneau();
     PagesListeParametrable();
     PagesArbre();
+    PagesEspion();
     PagesHtml();
     PagesMenus();
     PagesSaisies();

@@ -149,6 +149,7 @@ void TFicheEspionStructureF11::FormCreate()
   auto choisir = [this](std::uint32_t AModele)
   {
     if (const std::uint32_t n = NumeroListe(AModele)) FTVControls->SelectionnerNoeud(n);
+    TVControlsNodeChange();
   };
   if (FBoutons[0]) FBoutons[0]->SetOnClick([this, choisir](TObject*) { choisir(FNumeroFocused); });
   if (FBoutons[1]) FBoutons[1]->SetOnClick([this, choisir](TObject*) { choisir(FNumeroCurseur); });
@@ -318,6 +319,7 @@ bool TFicheEspionStructureF11::ChoisirControle(const QWidget* AControle)
   const std::uint32_t n = NumeroListe(FArbre.GetNumeroDeData(AControle));
   if (n == 0) return false;
   FTVControls->SelectionnerNoeud(n);
+  TVControlsNodeChange();
   return true;
 }
 
@@ -352,7 +354,10 @@ void TFicheEspionStructureF11::RemplirListe()
   {
     // Parents come before their children: the model is numbered depth first.
     const TArbreControlesF11::TNoeud& noeud = FArbre.Noeud(n);
-    FNumerosListe[n - 1] = FTVControls->AjouterFils(NumeroListe(noeud.Pere), noeud.Noeud);
+    // The list numbers its nodes itself: the model's child numbers would point elsewhere.
+    TypeTreeNode t = noeud.Noeud;
+    t.NumerosFils.clear();
+    FNumerosListe[n - 1] = FTVControls->AjouterFils(NumeroListe(noeud.Pere), t);
   }
 }
 
@@ -375,6 +380,8 @@ void TFicheEspionStructureF11::FinReconstruction()
   if (FNumeroCurseur) FTVControls->SelectionnerNoeud(NumeroListe(FNumeroCurseur));
   if (FNumeroAReselectionner) FTVControls->SelectionnerNoeud(NumeroListe(FNumeroAReselectionner));
   FCtrlAReselectionner = nullptr;
+  // A choice made by program fires no node change of the list.
+  TVControlsNodeChange();
   FTVControls->setFocus();
   if (FSablier) QApplication::restoreOverrideCursor();
   FSablier = false;
@@ -483,10 +490,12 @@ bool TFicheEspionStructureF11::SelectionnerAnomalies()
   std::vector<std::uint32_t> noeuds;
   for (std::uint32_t n : FArbre.NoeudsAnomalies()) noeuds.push_back(NumeroListe(n));
   FTVControls->SelectionnerNoeuds(noeuds);
+  TVControlsNodeChange();
   return !noeuds.empty();
 }
 
 void TFicheEspionStructureF11::SelectionnerPlusProfond()
 {
   if (const std::uint32_t n = NumeroListe(FArbre.NoeudLePlusProfond())) FTVControls->SelectionnerNoeud(n);
+  TVControlsNodeChange();
 }

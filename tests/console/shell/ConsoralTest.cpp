@@ -469,3 +469,81 @@ TEST_F(Consoral, TitreCoupeMontreEnBulleSousXvfb)
   std::string sortie;
   EXPECT_EQ(Attendre(p, &sortie), 0) << sortie;
 }
+
+namespace
+{
+bool FenetreExiste(const std::string& AAffichage, const std::string& ATitre)
+{
+  return Executer("xwininfo -display " + AAffichage + " -name '" + ATitre + "' 2>/dev/null").find("Map State: IsViewable") !=
+         std::string::npos;
+}
+
+bool AttendreFenetre(const std::string& AAffichage, const std::string& ATitre, bool APresente, int ADixiemes = 100)
+{
+  for (int essai = 0; essai < ADixiemes; ++essai)
+  {
+    if (FenetreExiste(AAffichage, ATitre) == APresente) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return false;
+}
+}  // namespace
+
+// F11 over the main window opens the structure spy only with the libraries' debug option;
+// Escape closes it and a second F11 opens it again.
+TEST_F(Consoral, F11OuvreLEspionAvecLOptionDebugSousXvfb)
+{
+  for (const char* outil : {"/usr/bin/xwininfo", "/usr/bin/xdotool"})
+    if (::access(outil, X_OK) != 0) GTEST_SKIP() << outil << " absent";
+  TXvfb xvfb;
+  if (xvfb.Affichage().empty()) GTEST_SKIP() << "Xvfb absent";
+  const std::string titre = CreerInformationApplicationConsole()->NomApplication();
+  const std::string espion = "Emplacement contrôle sous le curseur";
+  const std::string display = "DISPLAY=" + xvfb.Affichage() + " ";
+  for (const bool debug : {false, true})
+  {
+    std::vector<std::string> args;
+    if (debug)
+    {
+      std::string chemin = std::filesystem::canonical(KV_CONSORAL).string();
+      const auto point = chemin.find_last_of('.');
+      if (point != std::string::npos && point > chemin.find_last_of('/')) chemin.erase(point);
+      for (char& c : chemin)
+        if (c == '/') c = '#';
+      Ecrire(FRacine + "/XDG_DATA_HOME/Kovalin/_Interne/Applications/" + chemin + "/Options Librairies.xml",
+             "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Options><Boolean nom=\"debug\" val=\"-1\"/></Options>");
+      args.push_back("-options");
+    }
+    Processus p = Lancer(args, {"DISPLAY=" + xvfb.Affichage(), "QT_QPA_PLATFORM=xcb"});
+    int x = 0, y = 0, l = 0, h = 0;
+    ASSERT_TRUE(Geometrie(xvfb.Affichage(), titre, x, y, l, h));
+    ASSERT_TRUE(AttendreGestionSigterm(p.Pid));
+    auto f11 = [&]
+    {
+      Executer(display + "xdotool search --name '" + titre + "' windowfocus");
+      Executer(display + "xdotool mousemove " + std::to_string(x + l / 2) + " " + std::to_string(y + h / 2));
+      Executer(display + "xdotool key F11");
+    };
+    f11();
+    if (!debug)
+    {
+      EXPECT_TRUE(AttendreFenetre(xvfb.Affichage(), espion, false, 15));
+      std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+      EXPECT_FALSE(FenetreExiste(xvfb.Affichage(), espion)) << "sans l'option debug";
+    }
+    else
+    {
+      ASSERT_TRUE(AttendreFenetre(xvfb.Affichage(), espion, true)) << "F11 n'a pas ouvert l'espion";
+      Executer(display + "xdotool search --name '" + espion + "' windowfocus");
+      Executer(display + "xdotool key Escape");
+      ASSERT_TRUE(AttendreFenetre(xvfb.Affichage(), espion, false)) << "Échap n'a pas fermé l'espion";
+      f11();
+      EXPECT_TRUE(AttendreFenetre(xvfb.Affichage(), espion, true)) << "second F11";
+      Executer(display + "xdotool search --name '" + espion + "' windowfocus");
+      Executer(display + "xdotool key Escape");
+      EXPECT_TRUE(AttendreFenetre(xvfb.Affichage(), espion, false));
+    }
+    ::kill(p.Pid, SIGTERM);
+    EXPECT_EQ(Attendre(p), 0);
+  }
+}

@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "console/diagnostics/EspionStructureF11.h"
+#include "console/diagnostics/WCtrlFrameRect.h"
+#include "console/html/KVHTMLViewer.h"
+#include "console/lists/composites/KVTreeviewListe.h"
+#include "console/lists/grid/KVAscenseursListe.h"
+#include "console/ui/controls/KVLabel.h"
+#include "console/ui/controls/KVStdCtrls.h"
+#include "console/ui/html/KVRadioCheck.h"
+#include "console/ui/panels/KVSkinPanel.h"
+#include "tests/console/AttenteQt.h"
+#include "tests/platform/gui/EnvironnementQt.h"
+
+namespace espion_structure_f11_test
+{
+// A sample window with a panel of two buttons and a hidden panel; the spy opened on the
+// second button as if the cursor were on it, shown without its modal loop.
+class Espion : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    Fenetre = std::make_unique<QWidget>();
+    Fenetre->setObjectName("Echantillon");
+    Fenetre->setGeometry(30, 30, 400, 300);
+    Panneau = new TKVSkinPanel(Fenetre.get());
+    Panneau->SetName("Panneau");
+    Panneau->setGeometry(0, 0, 200, 200);
+    Bouton1 = new TKVButton(Panneau);
+    Bouton1->SetName("Bouton1");
+    Bouton1->setGeometry(10, 10, 60, 24);
+    Bouton2 = new TKVButton(Panneau);
+    Bouton2->SetName("Bouton2");
+    Bouton2->setGeometry(10, 40, 60, 24);
+    Cache = new TKVSkinPanel(Fenetre.get());
+    Cache->SetName("Cache");
+    Cache->hide();
+    Fenetre->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Fenetre.get()));
+    Parametres.Reset();
+    Parametres.ShowInvisibles = false;
+    Instanciateur = std::make_unique<TInstanciateurF11>(Parametres);
+    Fiche.reset(TKVCustomForm::Creer<TFicheEspionStructureF11>(nullptr, *Instanciateur, Bouton2, Bouton1, &Calque));
+    Calque.SetArbre(&Fiche->Arbre());
+    Fiche->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Fiche.get()));
+    Attendre([&] { return Fiche->NumeroCourant() != 0; });
+  }
+  void TearDown() override
+  {
+    Fiche.reset();
+    Instanciateur.reset();
+    Fenetre.reset();
+  }
+  template <class P>
+  static void Attendre(P APredicat)
+  {
+    for (int i = 0; i < 100 && !APredicat(); ++i) QTest::qWait(10);
+  }
+  bool ArbreContient(const std::string& ADebut) const
+  {
+    const TArbreControlesF11& a = Fiche->Arbre();
+    for (std::uint32_t n = 1; n <= a.Count(); ++n)
+      if (a.Noeud(n).Noeud.Caption.rfind(ADebut, 0) == 0) return true;
+    return false;
+  }
+
+  std::unique_ptr<QWidget> Fenetre;
+  TKVSkinPanel* Panneau = nullptr;
+  TKVButton* Bouton1 = nullptr;
+  TKVButton* Bouton2 = nullptr;
+  TKVSkinPanel* Cache = nullptr;
+  TypeParametresF11 Parametres;
+  TWCtrlFrameRect Calque;
+  std::unique_ptr<TInstanciateurF11> Instanciateur;
+  std::unique_ptr<TFicheEspionStructureF11> Fiche;
+};
+
+TEST_F(Espion, OuvertSurLeControleSousLeCurseur)
+{
+  EXPECT_EQ(Fiche->windowTitle().toStdString(), "Emplacement contrôle sous le curseur");
+  QWidget* courant = nullptr;
+  ASSERT_TRUE(Fiche->ControleCourant(courant));
+  EXPECT_EQ(courant, Bouton2);
+  EXPECT_EQ(Fiche->TVControls()->GetNombreNoeuds(), 4);
+  EXPECT_EQ(Fiche->ControlesSelectionnes(), std::vector<QWidget*>{Bouton2});
+  // The overlay follows the selection, sky blue over a shown control.
+  EXPECT_EQ(Calque.RectangleEcran().Left, Bouton2->mapToGlobal(QPoint(0, 0)).x());
+  EXPECT_EQ(Calque.Bitmap().pixel(30, 12), 0xFF87CEEBu);
+  // The focused control's button.
+  ASSERT_TRUE(Fiche->BoutonListe(0));
+  Fiche->BoutonListe(0)->Click();
+  ASSERT_TRUE(Fiche->ControleCourant(courant));
+  EXPECT_EQ(courant, Bouton1);
+  EXPECT_NE(Fiche->LblInfos()->Caption().find(" RAM: "), std::string::npos);
+}
+
+TEST_F(Espion, BasculeDesInvisiblesReconstruitEtGardeLaSelection)
+{
+  EXPECT_FALSE(ArbreContient("INVISIBLE - "));
+  Fiche->BoutonListe(0)->Click();  // Bouton1 current: it stays chosen across the rebuild
+  Fiche->BasculerInvisibles(true);
+  Attendre([&] { return ArbreContient("INVISIBLE - Cache"); });
+  EXPECT_TRUE(ArbreContient("INVISIBLE - Cache"));
+  EXPECT_TRUE(Fiche->Params().ShowInvisibles);
+  QWidget* courant = nullptr;
+  ASSERT_TRUE(Fiche->ControleCourant(courant));
+  EXPECT_EQ(courant, Bouton1);
+}
+
+TEST_F(Espion, ExportDesEnfantsQuatreEspacesParNiveau)
+{
+  ASSERT_TRUE(Fiche->ChoisirControle(Panneau));
+  QTemporaryDir dossier;
+  const std::string fichier = dossier.filePath("export.txt").toStdString();
+  ASSERT_TRUE(Fiche->EcrireExport(fichier));
+  std::ifstream f(fichier);
+  std::stringstream contenu;
+  contenu << f.rdbuf();
+  EXPECT_EQ(contenu.str(), "Panneau: TKVCustomSkinPanel [ 2 - 2/3 ]\r\n    Bouton1: TKVButton\r\n    Bouton2: TKVButton\r\n");
+}
+
+TEST_F(Espion, SectionsEtAltClicGardantUneSeuleSection)
+{
+  ASSERT_TRUE(Fiche->ChoisirControle(Panneau));
+  EXPECT_TRUE(Fiche->CBEfficiency()->Checked());
+  TKVCheckBox* infos = Fiche->CBDebug(dgInfos);
+  infos->SetCheckedSansClic(false);
+  QTest::mouseClick(infos, Qt::LeftButton, Qt::AltModifier, QPoint(5, infos->height() / 2));
+  EXPECT_TRUE(infos->Checked());
+  EXPECT_FALSE(Fiche->CBEfficiency()->Checked());
+  EXPECT_FALSE(Fiche->CBPictures()->Checked());
+  EXPECT_FALSE(Fiche->CBDebug(dgErreur)->Checked());
+  EXPECT_FALSE(Fiche->Params().ShowEfficiency);
+  EXPECT_TRUE(Fiche->Params().CheckBoxDebugState[dgInfos]);
+}
+
+TEST_F(Espion, EchapFermeLaFiche)
+{
+  QTest::keyClick(Fiche->TVControls(), Qt::Key_Escape);
+  QTest::keyClick(Fiche.get(), Qt::Key_Escape);
+  EXPECT_EQ(Fiche->ModalResult(), mrCancel);
+}
+}  // namespace espion_structure_f11_test
+
+namespace espion_structure_f11_test
+{
+// The list shows the controls in child order, each under its parent, whatever was hidden.
+TEST_F(Espion, LignesDansLOrdreDesEnfants)
+{
+  {
+    std::vector<std::uint32_t> ordre;
+    TypeNodeInfo info;
+    for (std::int32_t ligne = 1; Fiche->TVControls()->GetInfoNoeud(ligne, info); ++ligne)
+      ordre.push_back(Fiche->NumeroModele(info.Numero));
+    EXPECT_EQ(ordre, (std::vector<std::uint32_t>{1, 2, 3, 4}));
+  }
+  Fiche->BasculerInvisibles(true);
+  Attendre([&] { return ArbreContient("INVISIBLE - Cache"); });
+  Fiche->TVControls()->DeployerNoeud(Fiche->TVControls()->GetPremierNumero(), true);
+  std::vector<std::uint32_t> ordre;
+  TypeNodeInfo info;
+  for (std::int32_t ligne = 1; Fiche->TVControls()->GetInfoNoeud(ligne, info); ++ligne)
+    ordre.push_back(Fiche->NumeroModele(info.Numero));
+  EXPECT_EQ(ordre, (std::vector<std::uint32_t>{1, 2, 3, 4, 5}));
+}
+}  // namespace espion_structure_f11_test
