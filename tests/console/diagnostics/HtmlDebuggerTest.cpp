@@ -180,14 +180,64 @@ TEST_F(HtmlDebugger, FabriquesSurLaFenetreDeLaVisionneuse)
   TRef<TInstanciateurTVDebugger> arbres = NouveauRef<TInstanciateurTVDebugger>();
   QWidget autre;
   EXPECT_FALSE(arbres->Creer(&autre));
-  TRef<IHtmlTVDebugger> d = arbres->Creer(V);
-  ASSERT_TRUE(d);
-  EXPECT_EQ(d->GetFiche()->parent(), &Fenetre);
-  delete d->GetFiche();
+  {
+    TRef<IHtmlTVDebugger> d = arbres->Creer(V);
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->GetFiche()->parent(), &Fenetre);
+    // The form is a control: the reference goes before the form does.
+    QWidget* fiche = d->GetFiche();
+    d = nullptr;
+    delete fiche;
+  }
 
   TRef<TInstanciateurMemoDebugger> memos = NouveauRef<TInstanciateurMemoDebugger>();
   TRef<IHTMLMemoDebug> memo = memos->Creer(&autre);
   ASSERT_TRUE(memo);
-  EXPECT_EQ(autre.findChildren<TKVHTMLMemoDebug*>().size(), 1);
+  int memosTrouves = 0;
+  for (QWidget* w : autre.findChildren<QWidget*>()) memosTrouves += dynamic_cast<TKVHTMLMemoDebug*>(w) != nullptr;
+  EXPECT_EQ(memosTrouves, 1);
+}
+}  // namespace html_debugger_test
+
+namespace html_debugger_test
+{
+// Library controls have no meta-object of their own: found by their C++ class.
+std::vector<TKVHtmlDebugger*> Debogueurs(QWidget& AFenetre)
+{
+  std::vector<TKVHtmlDebugger*> r;
+  for (QWidget* w : AFenetre.findChildren<QWidget*>())
+    if (auto* d = dynamic_cast<TKVHtmlDebugger*>(w)) r.push_back(d);
+  return r;
+}
+
+// The viewer's debug entry opens the debugger through the registered factory; the form may go
+// before the viewer (its window closed) or with it.
+TEST(DebuggerDeLaVisionneuse, FicheDetruiteAvantOuAvecLaVisionneuse)
+{
+  InstanciateurDebogueurArbre() = NouveauRef<TInstanciateurTVDebugger>();
+  for (bool ficheDAbord : {true, false})
+  {
+    QWidget fenetre;
+    auto* v = new TKVHTMLViewer(&fenetre);
+    v->SetBounds(0, 0, 300, 200);
+    fenetre.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&fenetre));
+    v->SetHTML("<div>a</div><p>b</p>");
+    QApplication::processEvents();
+    v->ShowDebugger(true);
+    auto fiches = Debogueurs(fenetre);
+    ASSERT_EQ(fiches.size(), 1) << ficheDAbord;
+    EXPECT_GT(fiches[0]->TVDebug()->GetNombreNoeuds(), 1);
+    if (ficheDAbord)
+    {
+      delete fiches[0];
+      // The entry reads closed; opening again makes a new form.
+      v->ShowDebugger(true);
+      EXPECT_EQ(Debogueurs(fenetre).size(), 1u);
+    }
+    delete v;
+    EXPECT_TRUE(Debogueurs(fenetre).empty()) << ficheDAbord;
+  }
+  InstanciateurDebogueurArbre() = nullptr;
 }
 }  // namespace html_debugger_test
