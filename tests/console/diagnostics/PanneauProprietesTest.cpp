@@ -16,6 +16,7 @@
 #include "console/ui/controls/KVLabel.h"
 #include "console/ui/controls/KVNumericEdit.h"
 #include "console/ui/controls/KVStdCtrls.h"
+#include "console/ui/forms/KVColorDialog.h"
 #include "console/ui/html/KVRadioCheck.h"
 #include "tests/platform/gui/EnvironnementQt.h"
 
@@ -214,6 +215,53 @@ TEST_F(PanneauProprietes, FichierProjetPiegeNOuvreRien)
   ASSERT_EQ(ouverts.size(), 1u);
   EXPECT_EQ(ouverts[0], (dossier / "Vrai.cpp").string());
   fs::remove_all(dossier);
+}
+
+TEST_F(PanneauProprietes, DoubleClicCouleurPoliceOuFond)
+{
+  auto* label = new TKVLabel(&Echantillon);
+  TKVControle::De(label)->SetColor(0x112233);
+  label->Font().SetColor(0x445566);
+  label->AppliquerFont();
+  Hote.Courant = label;
+  Hote.Selection = {label};
+  Fiche.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&Fiche));
+  Panneau->RafraichirProprietes();
+  std::vector<TColor> ouvertures;
+  Panneau->SetExecuterCouleur([&](TKVColorDialog& ADialogue) {
+    ouvertures.push_back(ADialogue.Color());
+    ADialogue.SetColor(0x0000FF);
+    return true;
+  });
+  QTest::mouseDClick(C<QWidget>("PFtClr"), Qt::LeftButton);
+  QTest::mouseDClick(C<QWidget>("EdColor"), Qt::LeftButton);
+  ASSERT_EQ(ouvertures.size(), 2u);
+  EXPECT_EQ(ouvertures[0], 0x445566);
+  EXPECT_EQ(ouvertures[1], 0x112233);
+  EXPECT_EQ(label->Font().Color(), 0x0000FF);
+  EXPECT_EQ(TKVControle::De(label)->Color(), 0x0000FF);
+  // A chosen background is the control's own: the skin no longer paints its client area.
+  EXPECT_FALSE(TKVControle::De(label)->StyleElements() & seClient);
+}
+
+TEST_F(PanneauProprietes, StyleElementsPuisResselectionApresLeRepaint)
+{
+  auto* a = new TKVButton(&Echantillon);
+  auto* b = new TKVButton(&Echantillon);
+  Hote.Courant = a;
+  Hote.Selection = {a, b};
+  TKVControle::De(a)->SetStyleElements(TousStyleElements);
+  Panneau->RafraichirProprietes();
+  auto* client = C<TKVCheckBox>("CBseClient");
+  client->SetChecked(false);
+  client->OnClick()(nullptr);
+  // The current control's boxes give the set to every selected control.
+  EXPECT_EQ(TKVControle::De(a)->StyleElements(), seFont | seBorder);
+  EXPECT_EQ(TKVControle::De(b)->StyleElements(), seFont | seBorder);
+  // The tree's choice comes back once the controls had their repaint, the loop running meanwhile.
+  EXPECT_TRUE(Hote.Reselectionnes.empty());
+  QTRY_COMPARE_WITH_TIMEOUT(Hote.Reselectionnes.size(), std::size_t{2}, 5000);
 }
 
 TEST(SourceOuvrable, SeulUnFichierSourceExistant)
