@@ -28,6 +28,7 @@
 #include "console/ui/draw/KVDPI.h"
 #include "console/ui/forms/KVColorDialog.h"
 #include "console/ui/html/KVRadioCheck.h"
+#include "console/ui/panels/KVFrame.h"
 #include "console/ui/panels/KVPanelTitre.h"
 #include "console/ui/panels/KVSkinPanel.h"
 #include "console/ui/skin/TypeJeuCouleur.h"
@@ -472,7 +473,7 @@ void TPanneauProprietesF11::RafraichirProprietes()
   const std::string classe = NomClasse(w);
   std::string unite = UniteDeClasse(classe);
   for (QWidget* p = w; p; p = p->parentWidget())
-    if (p->isWindow())
+    if (p->isWindow() || dynamic_cast<TKVCustomFrame*>(p))
     {
       unite = UniteDeClasse(NomClasse(p));
       break;
