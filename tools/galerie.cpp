@@ -2106,7 +2106,10 @@ void PagesEspion()
   std::unique_ptr<TFicheEspionStructureF11> fiche(
       TKVCustomForm::Creer<TFicheEspionStructureF11>(nullptr, instanciateur, panneau->findChild<TKVButton*>(), nullptr, &calque));
   calque.SetArbre(&fiche->Arbre());
-  fiche->resize(ScaleToDPI(900), ScaleToDPI(520));
+  fiche->resize(ScaleToDPI(1100), ScaleToDPI(520));
+  // The offscreen screen is 800 wide: a narrower tree leaves the sections their strip.
+  fiche->TVControls()->resize(ScaleToDPI(300), fiche->TVControls()->height());
+  TKVControle::AlignerControles(fiche.get());
   fiche->show();
   for (int i = 0; i < 20 && fiche->NumeroCourant() == 0; ++i) QApplication::processEvents();
   fiche->ChoisirControle(panneau);

@@ -1,6 +1,7 @@
 #include "console/diagnostics/EspionStructureF11.h"
 
 #include <fstream>
+#include <functional>
 
 #include <QApplication>
 #include <QCursor>
@@ -30,6 +31,29 @@
 namespace
 {
 const char* const HintPlusProfond = "Afficher le noeud le plus profond dans l'arbre [%d]";
+}  // namespace
+
+namespace
+{
+// Runs its action after each resize of the watched widget.
+class TSuiviRedimension : public QObject
+{
+public:
+  TSuiviRedimension(QWidget* AWidget, std::function<void()> AAction) : QObject(AWidget), FAction(std::move(AAction))
+  {
+    AWidget->installEventFilter(this);
+  }
+
+protected:
+  bool eventFilter(QObject* AObjet, QEvent* AEvenement) override
+  {
+    if (AEvenement->type() == QEvent::Resize) FAction();
+    return QObject::eventFilter(AObjet, AEvenement);
+  }
+
+private:
+  std::function<void()> FAction;
+};
 }  // namespace
 
 // ===== Factory =====
@@ -211,6 +235,7 @@ void TFicheEspionStructureF11::FormCreate()
   ConstruireMenu();
 
   CreerCasesDebug();
+  new TSuiviRedimension(FPanelTitreInfosDebug, [this] { PanelFiltresPostResize(); });
   FDrawingType = Params().DrawingType;
   SetOnKeyDown(
       [this](QObject*, int& AKey, Qt::KeyboardModifiers)
@@ -232,7 +257,8 @@ void TFicheEspionStructureF11::CreerCasesDebug()
     m.Left = 0;
     c->SetMargins(m);
     c->SetAlign(alLeft);
-    c->setGeometry(0, 0, 110, 22);
+    // As wide as its caption: the strip holds the seven boxes side by side.
+    c->setGeometry(0, 0, c->fontMetrics().horizontalAdvance(QString::fromStdString(ACaption)) + 26, 22);
     c->SetCheckedSansClic(AChecked);
     c->SetOnClick([this, c](TObject*) { CBInfosDebugClick(c); });
     return c;
@@ -240,6 +266,23 @@ void TFicheEspionStructureF11::CreerCasesDebug()
   FCBPictures = cree(CaptionImagesF11, Params().ShowPictures);
   FCBEfficiency = cree(CaptionEfficienceF11, Params().ShowEfficiency);
   for (std::int32_t g = 0; g < 5; ++g) FCBDebug[g] = cree(CaptionsDebugF11[g], Params().CheckBoxDebugState[g]);
+}
+
+void TFicheEspionStructureF11::PanelFiltresPostResize()
+{
+  // Two rows when the boxes side by side do not fit in the strip.
+  if (FHauteurBaseFiltres == 0) FHauteurBaseFiltres = FPanelFiltres->height();
+  std::int32_t largeur = 0;
+  for (QWidget* w : EnfantsControle(FPanelTitreInfosDebug))
+  {
+    if (w->isHidden()) continue;
+    largeur += w->width();
+    if (const TKVControle* c = TKVControle::De(w); c && c->AlignWithMargins()) largeur += c->Margins().Left + c->Margins().Right;
+  }
+  const std::int32_t hauteur = FPanelTitreInfosDebug->width() < largeur ? 2 * FHauteurBaseFiltres : FHauteurBaseFiltres;
+  if (hauteur == FPanelFiltres->height()) return;
+  FPanelFiltres->resize(FPanelFiltres->width(), hauteur);
+  AlignerControles(FPanelRight);
 }
 
 void TFicheEspionStructureF11::ConstruireMenu()
@@ -440,7 +483,7 @@ void TFicheEspionStructureF11::RefreshInfosDebug()
       item->SetTag(static_cast<std::intptr_t>(i));
       QPointer<QWidget> cible = c;
       if (auto evenement = (*liste)[i].Event)
-        item->SetOnClick([evenement](TKVMenuItem* AItem) { evenement(nullptr), (void)AItem; });
+        item->SetOnClick([evenement](TKVMenuItem*) { evenement(nullptr); });
       else
         item->SetOnClick(
             [cible](TKVMenuItem* AItem)

@@ -145,6 +145,7 @@ private:
   void TVControlsNodeChange();
   void RemplirListe();
   void ConstruireMenu();
+  void PanelFiltresPostResize();
   void ExporterAvecDialogue();
   void FinReconstruction();
 

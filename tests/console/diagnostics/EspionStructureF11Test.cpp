@@ -13,9 +13,11 @@
 #include "console/html/KVHTMLViewer.h"
 #include "console/lists/composites/KVTreeviewListe.h"
 #include "console/lists/grid/KVAscenseursListe.h"
+#include "console/lists/grid/KVDragControlKovalin.h"
 #include "console/ui/controls/KVLabel.h"
 #include "console/ui/controls/KVStdCtrls.h"
 #include "console/ui/html/KVRadioCheck.h"
+#include "console/ui/menus/KVPopupMenu.h"
 #include "console/ui/panels/KVSkinPanel.h"
 #include "tests/console/AttenteQt.h"
 #include "tests/platform/gui/EnvironnementQt.h"
@@ -172,5 +174,71 @@ TEST_F(Espion, LignesDansLOrdreDesEnfants)
   for (std::int32_t ligne = 1; Fiche->TVControls()->GetInfoNoeud(ligne, info); ++ligne)
     ordre.push_back(Fiche->NumeroModele(info.Numero));
   EXPECT_EQ(ordre, (std::vector<std::uint32_t>{1, 2, 3, 4, 5}));
+}
+}  // namespace espion_structure_f11_test
+
+namespace espion_structure_f11_test
+{
+// A control dropped on a node of the tree moves under that node's control, but never
+// under itself or one of its descendants (that would make a parent loop).
+TEST_F(Espion, GlisserDeposerChangeLeParentSaufVersUnDescendant)
+{
+  TKVTreeviewListe& tv = *Fiche->TVControls();
+  tv.DeployerNoeud(tv.GetPremierNumero(), true);
+  auto rangee = [&](const QWidget* AControle)
+  { return tv.Table().GetLigneDuNumero(Fiche->NumeroListe(Fiche->Arbre().GetNumeroDeData(AControle))) + tv.FixedRows() - 1; };
+  TDragControlKovalin glisser(&tv.Grille(), dlaInsererDedans);
+  glisser.SetLookDragAction(dlaInsererDedans);
+
+  tv.DoDragInfos(glisser, dsDragMove, TListCoord{0, rangee(Panneau)}, TListCoord{0, rangee(Bouton1)});
+  EXPECT_FALSE(glisser.AcceptDrag());
+  glisser.SetLookDragAction(dlaInsererDedans);
+  tv.DoDropInfos(glisser, dtiExchangePos, TListCoord{0, rangee(Panneau)}, TListCoord{0, rangee(Bouton1)});
+  EXPECT_EQ(Panneau->parentWidget(), Fenetre.get());
+  EXPECT_EQ(Bouton1->parentWidget(), Panneau);
+
+  glisser.SetLookDragAction(dlaInsererDedans);
+  tv.DoDropInfos(glisser, dtiExchangePos, TListCoord{0, rangee(Bouton1)}, TListCoord{0, rangee(Fenetre.get())});
+  EXPECT_EQ(Bouton1->parentWidget(), Fenetre.get());
+  EXPECT_TRUE(Bouton1->isVisible());
+}
+}  // namespace espion_structure_f11_test
+
+namespace espion_structure_f11_test
+{
+// The section boxes take a second row when the strip is too narrow for them.
+TEST_F(Espion, BandeauDesSectionsSurDeuxRangsQuandEtroit)
+{
+  QWidget* bandeau = Fiche->CBEfficiency()->parentWidget();
+  QWidget* filtres = bandeau->parentWidget();
+  const int haute = filtres->height();
+  Fiche->resize(1100, 600);
+  Attendre([&] { return filtres->height() == haute; });
+  const int base = filtres->height();
+  Fiche->TVControls()->resize(950, Fiche->TVControls()->height());
+  TKVControle::AlignerControles(Fiche.get());
+  Attendre([&] { return filtres->height() != base; });
+  EXPECT_EQ(filtres->height(), 2 * base);
+  Fiche->TVControls()->resize(200, Fiche->TVControls()->height());
+  TKVControle::AlignerControles(Fiche.get());
+  Attendre([&] { return filtres->height() == base; });
+  EXPECT_EQ(filtres->height(), base);
+}
+}  // namespace espion_structure_f11_test
+
+namespace espion_structure_f11_test
+{
+// "Commandes debug" lists the current control's commands, runs them by position, and
+// stays empty for a control without any.
+TEST_F(Espion, CommandesDebugDuControleCourant)
+{
+  ASSERT_TRUE(Fiche->ChoisirControle(Panneau));
+  TKVMenuItem* commandes = Fiche->CmdDebug();
+  ASSERT_EQ(commandes->Count(), 2);
+  EXPECT_EQ(commandes->Items(0)->Caption(), "ShowCaption := True");
+  commandes->Items(0)->OnClick()(commandes->Items(0));
+  EXPECT_TRUE(Panneau->ShowCaption());
+  ASSERT_TRUE(Fiche->ChoisirControle(Fenetre.get()));
+  EXPECT_EQ(Fiche->CmdDebug()->Count(), 0);
 }
 }  // namespace espion_structure_f11_test
