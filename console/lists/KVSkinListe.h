@@ -770,6 +770,7 @@ class TKovalinListe : public QWidget,
   TColor CouleurLignes() const { return FCouleurLignes == clNone ? CouleurTrait() : FCouleurLignes; }
   void SetCouleurLignes(TColor ACouleur) { FCouleurLignes = ACouleur; Invalider(); }
   TColor CouleurFond() const { return EstModeSombre() ? clBlack : FCouleurFond; }
+  void SetCouleurFond(TColor ACouleur) { FCouleurFond = ACouleur; Invalider(); }
   // Silver veil over a disabled grid.
   void SetGriserSiInactif(bool AValeur) { FGriserSiInactif = AValeur; Invalider(); }
   void SetSeparateurMoinsUn(bool AValeur) { FSeparateurMoinsUn = AValeur; }

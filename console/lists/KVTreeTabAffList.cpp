@@ -140,6 +140,9 @@ void TTableAffTreeList::MettreAJour(std::uint8_t AFlags)
 std::uint32_t TTableAffTreeList::AddNode(std::uint32_t AParent, TypePositionNoeud APosition, const TypeTreeNode& ANode)
 {
   TypeTreeNode copie = ANode;
+  // A new node has no children yet: a record copied from another node would otherwise
+  // claim that node's children, which would then have two parents.
+  copie.NumerosFils.clear();
   TypeTreeNode parent;
   if (AParent == 0)
     copie.Visible = true;
@@ -166,6 +169,7 @@ std::uint32_t TTableAffTreeList::InsertNode(std::uint32_t AReference, TypePositi
   const TypeTreeNode* ref = Ligne(AReference);
   if (!ref) return 0;
   TypeTreeNode copie = ANode;
+  copie.NumerosFils.clear();  // as in AddNode
   copie.Level = ref->Level;
   copie.NumeroPere = ref->NumeroPere;
   const std::uint32_t p = ref->NumeroPere;

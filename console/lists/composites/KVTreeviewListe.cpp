@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "console/html/KVDrawHTML.h"
+#include "console/html/KVHTMLUtils.h"
 #include "console/lists/KVSkinListe.h"
 #include "console/lists/grid/KVAscenseursListe.h"
 #include "console/lists/grid/KVLibellesCurseursTri.h"
@@ -255,7 +257,7 @@ void TKVTreeviewListe::ConfigureTreeview()
   SetRowCount(0);
   const double zoom = g.RatioZoom();
   SetDefaultRowHeight(zoom != 1.0 ? static_cast<std::int32_t>(std::lround(16 * zoom)) : 16);
-  g.setToolTipDuration(-1);
+  g.SetCouleurFond(CouleurFondListe());
   SetScrollBars(ssVertical);
   FTable = std::make_unique<TTableAffTreeList>();
   FTable->SetOnExpanding([this](TObject*, std::uint32_t N, const TypeTreeNode& ANode, bool& AAccept) {
@@ -578,7 +580,7 @@ std::string TKVTreeviewListe::CheminNoeud(std::uint32_t ANumero, bool ACourt) co
   {
     TypeTreeNode e;
     if (!FTable->GetElement(n, e)) break;
-    std::string nom = Tronque(e.Caption);
+    std::string nom = Tronque(e.HtmlDocument ? HtmlToPlainText(e.HtmlDocument->HTMLString()) : e.Caption);
     if (ACourt && !premier) nom = Raccourci(nom);
     chemin = premier ? nom : nom + "\\" + chemin;
     premier = false;

@@ -121,6 +121,9 @@ TEST(TreeviewListe, CheminCourt)
   const auto c = l.AjouterFils(b, TypeTreeNode::DefaultTreeNode("Un nom de feuille assez long", nullptr));
   EXPECT_EQ(l.CheminNoeud(c, false), "Etablissement principal\\Classe\\Un nom de feuille assez long");
   EXPECT_EQ(l.CheminNoeud(c, true), "Etablisse...\\Classe\\Un nom de feuille assez long");
+  // A rich caption is named by its plain text, up to its first line break.
+  const auto h = l.AjouterFils(c, TypeTreeNode::DefaultHtmlTreeNode("<b>Groupe</b> B", nullptr));
+  EXPECT_EQ(l.CheminNoeud(h, false), l.CheminNoeud(c, false) + "\\Groupe B");
 }
 
 TEST(TreeviewListe, DescendantEtFleches)
@@ -345,4 +348,112 @@ TEST(TreeviewListe, DeuxMoitiesDeLaLigne)
     else
       EXPECT_EQ(t.L.GetNumerosFils(0).front(), t.E);  // before A, or A after it
   }
+}
+
+// The same move with the mouse: pressed on D, dragged onto E, released.
+TEST(TreeviewListe, GlisserALaSouris)
+{
+  Arbre t;
+  t.L.SetActiverDragDrop(true);
+  t.L.DeployerNoeud(t.A, true);
+  TypeTreeNode e = t.L.GetNoeud(t.E);
+  e.ActionDrop = TypeActionDrop{adDropIn};
+  t.L.ModifierNoeud(t.E, e);
+  t.L.show();
+  QApplication::processEvents();
+  TKovalinListe& g = t.L.Grille();
+  const auto centre = [&](std::uint32_t N) {
+    const TRect r = t.L.CellRect(0, t.Rangee(N), false);
+    return QPoint(r.Left + 60, (r.Top + r.Bottom) / 2);
+  };
+  const auto souris = [&](QEvent::Type AType, QPoint P) {
+    const Qt::MouseButtons tenus = AType == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    const Qt::MouseButton bouton = AType == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent ev(AType, P, g.mapToGlobal(P), bouton, tenus, Qt::NoModifier);
+    QApplication::sendEvent(&g, &ev);
+  };
+  bool cree = false;
+  t.L.SetOnDragCreateNoeud([&](TObject*, const TypeNodeInfo& AOrigine, TDragControlKovalin& ADrag) {
+    cree = AOrigine.Numero == t.D && ADrag.Title() == "D";
+    return true;
+  });
+  souris(QEvent::MouseButtonPress, centre(t.D));
+  souris(QEvent::MouseMove, centre(t.D) + QPoint(0, 6));
+  souris(QEvent::MouseMove, centre(t.E));
+  souris(QEvent::MouseMove, centre(t.E) + QPoint(1, 0));
+  souris(QEvent::MouseButtonRelease, centre(t.E));
+  EXPECT_TRUE(cree);
+  EXPECT_EQ(t.L.GetNumeroPere(t.D), t.E);
+  EXPECT_EQ(t.L.GetNumeroSelectionne(), t.D);
+}
+
+// The down arrow moves the node past its next sibling and keeps it selected; a refused
+// move and a refused deletion change nothing.
+TEST(TreeviewListe, FlechesEtSuppression)
+{
+  Arbre t;
+  t.L.SelectionnerNoeud(t.B);
+  t.L.BoutonFlecheClick(+1);
+  EXPECT_EQ(t.L.GetNumerosFils(t.A), (std::vector<std::uint32_t>{t.D, t.B}));
+  EXPECT_EQ(t.L.GetNumeroSelectionne(), t.B);
+  t.L.SetOnNodeUpDown([](TObject*, const TypeNodeInfo&, const TypeNodeInfo&, bool& AAccept) { AAccept = false; });
+  t.L.BoutonFlecheClick(-1);
+  EXPECT_EQ(t.L.GetNumerosFils(t.A), (std::vector<std::uint32_t>{t.D, t.B}));
+
+  std::vector<std::uint32_t> demandes;
+  t.L.SetOnNodeDeleting([&](TObject*, const std::vector<std::uint32_t>& ANumeros, bool& AAccept) {
+    demandes = ANumeros;
+    AAccept = false;
+  });
+  t.L.SupprimerSelection();
+  EXPECT_EQ(t.L.GetNombreNoeuds(), 5);
+  EXPECT_EQ(demandes.size(), 2u);  // B and its child C
+  t.L.SetOnNodeDeleting(nullptr);
+  t.L.SupprimerSelection();
+  EXPECT_EQ(t.L.GetNombreNoeuds(), 3);
+  EXPECT_EQ(t.L.GetNumerosFils(t.A), std::vector<std::uint32_t>{t.D});
+}
+
+// A record copied from a node with children and added elsewhere brings no children
+// along: they keep their one parent and are not shown twice.
+TEST(TreeviewListe, CopieDUnNoeudAvecFils)
+{
+  Arbre t;
+  const std::uint32_t copie = t.L.AjouterFils(t.E, t.L.GetNoeud(t.A));
+  EXPECT_TRUE(t.L.GetNumerosFils(copie).empty());
+  EXPECT_EQ(t.L.GetNumerosFils(t.A), (std::vector<std::uint32_t>{t.B, t.D}));
+  t.L.DeployerNoeud(0, true);
+  t.L.DeployerNoeud(t.E, true);
+  t.L.DeployerNoeud(t.A, true);
+  EXPECT_EQ(t.L.Table().GetNombreLignes(), 6);
+  t.L.SupprimerNoeuds({copie});
+  EXPECT_EQ(t.L.GetNombreNoeuds(), 5);
+}
+
+// A click on the check control toggles it unless OnNodeChecking refuses; a click past it
+// does not.
+TEST(TreeviewListe, ClicSurLaCoche)
+{
+  Arbre t;
+  TypeTreeNode e = t.L.GetNoeud(t.E);
+  e.CheckType = ncCheck;
+  t.L.ModifierNoeud(t.E, e);
+  t.L.show();
+  QApplication::processEvents();
+  TKovalinListe& g = t.L.Grille();
+  TypeInfoCumul c;
+  c.CreateLevel(false, 1, 2, dcLigneCustom);
+  const std::int32_t debut = g.GetDecalageTexteCumul(c);
+  const TRect r = t.L.CellRect(0, t.Rangee(t.E), false);
+  const auto cliquer = [&](std::int32_t X) {
+    QTest::mouseClick(&g, Qt::LeftButton, Qt::NoModifier, QPoint(X, (r.Top + r.Bottom) / 2));
+    QApplication::processEvents();
+  };
+  cliquer(debut + t.L.DefaultRowHeight() / 2);
+  EXPECT_TRUE(t.L.GetNoeud(t.E).Checked);
+  cliquer(debut + t.L.DefaultRowHeight() + 30);
+  EXPECT_TRUE(t.L.GetNoeud(t.E).Checked);
+  t.L.SetOnNodeChecking([](TObject*, std::uint32_t, const TypeTreeNode&, bool& AAccept) { AAccept = false; });
+  cliquer(debut + t.L.DefaultRowHeight() / 2);
+  EXPECT_TRUE(t.L.GetNoeud(t.E).Checked);
 }
