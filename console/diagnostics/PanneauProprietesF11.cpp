@@ -855,12 +855,47 @@ private:
   TFicheEspionStructureF11& FFiche;
 };
 
+// The form's bottom panel grows to hold the identity and the lines beside its status label; the
+// right one keeps its sections and gives the options a column at its right.
+QWidget* ZoneBas(TFicheEspionStructureF11& AFiche)
+{
+  TKVSkinPanel* bas = AFiche.PanelBottom();
+  const int hauteur = ScaleToDPI(210);
+  bas->resize(bas->width(), bas->height() + hauteur);
+  auto* zone = new TKVSkinPanel(bas);
+  zone->SetName("ProprietesBas");
+  zone->setGeometry(0, 0, bas->width(), hauteur);
+  zone->SetAlign(alTop);
+  TKVControle::AlignerControles(bas);
+  TKVControle::AlignerControles(&AFiche);
+  return zone;
+}
+
+QWidget* ZoneDroite(TFicheEspionStructureF11& AFiche)
+{
+  TKVSkinPanel* droite = AFiche.PanelRight();
+  auto* zone = new TKVSkinPanel(droite);
+  zone->SetName("ProprietesDroite");
+  zone->setGeometry(0, 0, ScaleToDPI(400), droite->height());
+  zone->SetAlign(alRight);
+  TKVControle::AlignerControles(droite);
+  // A short form scrolls the options rather than crushing them.
+  auto* defilement = new QScrollArea(zone);
+  defilement->setFrameShape(QFrame::NoFrame);
+  defilement->setWidgetResizable(true);
+  auto* contenu = new QWidget;
+  defilement->setWidget(contenu);
+  auto* disposition = new QVBoxLayout(zone);
+  disposition->setContentsMargins(0, 0, 0, 0);
+  disposition->addWidget(defilement);
+  return contenu;
+}
+
 class TPanneauFicheF11 : public IPanneauProprietesF11
 {
 public:
   explicit TPanneauFicheF11(TFicheEspionStructureF11& AFiche)
-      : FHote(AFiche), FPanneau(FHote, AFiche.PanelBottom(),
-                                AFiche.PanelRight())
+      : FHote(AFiche), FPanneau(FHote, ZoneBas(AFiche), ZoneDroite(AFiche))
   {
   }
   void RafraichirProprietes() override { FPanneau.RafraichirProprietes(); }
