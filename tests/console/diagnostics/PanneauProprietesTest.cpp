@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "console/diagnostics/PanneauProprietesF11.h"
+#include "console/lists/composites/KVTreeviewListe.h"
 #include "console/framework/ResolveUnitPathDebug.h"
 #include "console/ui/controls/KVComCtrls.h"
 #include "console/ui/controls/KVLabel.h"
@@ -282,5 +283,57 @@ TEST(SourceOuvrable, SeulUnFichierSourceExistant)
                      {(dossier / "Lien.cpp").string(), false},   {"Vrai.cpp", false}};
   for (const Cas& c : cas) EXPECT_EQ(EstSourceOuvrable(c.Chemin), c.Attendu) << c.Chemin;
   fs::remove_all(dossier);
+}
+}  // namespace panneau_proprietes_test
+
+namespace panneau_proprietes_test
+{
+// The panel inside the spy form, opened on a sample window: a new left goes to every node
+// selected in the tree, and a password edit shows masked.
+TEST(PanneauDansLEspion, GaucheAppliqueeALaSelectionEtMotDePasseMasque)
+{
+  QWidget fenetre;
+  fenetre.setGeometry(30, 30, 400, 300);
+  auto* b1 = new TKVButton(&fenetre);
+  b1->SetName("B1");
+  b1->setGeometry(10, 10, 60, 24);
+  auto* b2 = new TKVButton(&fenetre);
+  b2->SetName("B2");
+  b2->setGeometry(10, 40, 60, 24);
+  auto* mdp = new TKVEdit(&fenetre);
+  mdp->SetName("Mdp");
+  mdp->setEchoMode(QLineEdit::Password);
+  mdp->setText("secret");
+  mdp->setGeometry(10, 70, 100, 24);
+  fenetre.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&fenetre));
+  TypeParametresF11 parametres;
+  parametres.Reset();
+  TWCtrlFrameRect calque;
+  TInstanciateurF11 instanciateur(parametres);
+  std::unique_ptr<TFicheEspionStructureF11> fiche(
+      TKVCustomForm::Creer<TFicheEspionStructureF11>(nullptr, instanciateur, b2, b1, &calque));
+  fiche->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(fiche.get()));
+  for (int i = 0; i < 100 && fiche->NumeroCourant() == 0; ++i) QTest::qWait(10);
+  ASSERT_NE(fiche->NumeroCourant(), 0u);
+  ASSERT_NE(fiche->Proprietes(), nullptr);
+
+  // Both buttons selected, the second current.
+  const std::uint32_t n1 = fiche->NumeroListe(fiche->Arbre().GetNumeroDeData(b1));
+  const std::uint32_t n2 = fiche->NumeroListe(fiche->Arbre().GetNumeroDeData(b2));
+  fiche->TVControls()->SetActiverMultiSelection(true);
+  fiche->TVControls()->SelectionnerNoeuds({n1, n2});
+  ASSERT_EQ(fiche->ControlesSelectionnes().size(), 2u);
+  auto* gauche = dynamic_cast<TKVNumericEdit*>(fiche->findChild<QWidget*>("EdLeft"));
+  ASSERT_NE(gauche, nullptr);
+  gauche->SetValue(120);
+  EXPECT_EQ(b1->x(), 120);
+  EXPECT_EQ(b2->x(), 120);
+
+  ASSERT_TRUE(fiche->ChoisirControle(mdp));
+  auto* texte = dynamic_cast<QLineEdit*>(fiche->findChild<QWidget*>("EdCaption"));
+  ASSERT_NE(texte, nullptr);
+  EXPECT_EQ(texte->text().toStdString().find("secret"), std::string::npos);
 }
 }  // namespace panneau_proprietes_test
