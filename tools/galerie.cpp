@@ -71,6 +71,9 @@
 #include "console/html/KVHTMLMemoDebug.h"
 #include "console/html/KVHTMLViewer.h"
 #include "console/shell/FicheCPChoixColonne.h"
+#include "console/diagnostics/KVHtmlDebugger.h"
+#include "console/diagnostics/PanneauProprietesF11.h"
+#include "console/lists/TracePngControlEcran.h"
 #include "console/shell/FormePrincipaleConsole.h"
 #include "console/ui/controls/KVFlatBoutonImage.h"
 #include "console/ui/panels/KVFrame.h"
@@ -3568,6 +3571,100 @@ TRef<assistance_essai::TFournisseurEssai> SourceExemple()
 }
 }  // namespace galerie_assistance
 
+// --- debogueurs (begin)
+// The spy's property panel, as a host with one control shows it.
+class THoteGalerieF11 : public IHoteProprietesF11
+{
+public:
+  QWidget* ControleCourant() const override { return Controle; }
+  std::vector<QWidget*> ControlesSelectionnes() const override { return {Controle}; }
+  TWCtrlFrameRect::TDrawingType DrawingType() const override { return TWCtrlFrameRect::dtNone; }
+  void SetDrawingType(TWCtrlFrameRect::TDrawingType) override {}
+  void MontrerOverlay(QWidget*) override {}
+  void MasquerOverlay() override {}
+  void RepeindreArbre() override {}
+  void Reselectionner(const std::vector<QWidget*>&) override {}
+  QWidget* Controle = nullptr;
+};
+
+void PagesDebogueurs()
+{
+  TRef<TGestionCacheImages> cache = NouveauRef<TGestionCacheImages>();
+  TSingletonDictionnaireExtensions::AjouterExtension(IGestionCacheImages::IID, cache);
+  {
+    // The HTML tree debugger on a sample document, one block drawn 6 pixels below its place.
+    QWidget fenetre;
+    fenetre.resize(ScaleToDPI(420), ScaleToDPI(200));
+    auto* v = new TKVHTMLViewer(&fenetre);
+    v->SetBounds(0, 0, ScaleToDPI(420), ScaleToDPI(200));
+    fenetre.show();
+    v->SetHTML("<div id=\"titre\" style=\"background-color: #E0F0FF; color: #003060;\"><b>Titre</b></div>"
+               "<table border=\"1\"><tr><td>a</td><td style=\"color: red;\">b</td></tr></table>"
+               "<p>Un paragraphe avec un <a href=\"https://exemple.fr\">lien</a>.</p>");
+    QApplication::processEvents();
+    TKVHtmlDebugger debogueur(nullptr, v);
+    debogueur.resize(ScaleToDPI(640), ScaleToDPI(480));
+    debogueur.Charger();
+    for (THtmlContent* n : v->Document().FlatChildNodes())
+      if (n->Id() == "titre" && !n->Rects().empty())
+      {
+        std::vector<TRect> r = n->Rects();
+        r[0].Top += 6;
+        r[0].Bottom += 6;
+        n->DefinirRects(r);
+      }
+    debogueur.MarquerDecalages();
+    Enregistrer("diagnostics", "debogueur_html", Capturer(debogueur));
+    fenetre.hide();
+  }
+  {
+    // What a sample panel draws, as the spy shows it.
+    const bool avant = OptionsLibrairies.EspionStructureKovalin;
+    OptionsLibrairies.EspionStructureKovalin = true;
+    QWidget echantillon;
+    echantillon.resize(ScaleToDPI(200), ScaleToDPI(60));
+    auto* bouton = new TKVFlatBoutonImage(&echantillon);
+    bouton->SetPicto(C_icon_bug, clNone);
+    bouton->setGeometry(4, 4, ScaleToDPI(32), ScaleToDPI(32));
+    auto* coche = new TKVFlatBoutonImage(&echantillon);
+    coche->SetImageRessource("CocheVerte");
+    coche->setGeometry(ScaleToDPI(44), 4, ScaleToDPI(32), ScaleToDPI(32));
+    echantillon.show();
+    QApplication::processEvents();
+    const std::string rapport = RapportImagesControle(&echantillon, false);
+    OptionsLibrairies.EspionStructureKovalin = avant;
+    echantillon.hide();
+    TKVHTMLViewer vue;
+    vue.resize(ScaleToDPI(420), ScaleToDPI(220));
+    vue.SetHTML(rapport.empty() ? "(rien)" : rapport);
+    Enregistrer("diagnostics", "rapport_images", Capturer(vue));
+  }
+  {
+    // The property panels on a label whose font colour is its background's.
+    QWidget fenetre;
+    fenetre.resize(ScaleToDPI(900), ScaleToDPI(420));
+    auto* bas = new QWidget(&fenetre);
+    auto* droite = new QWidget(&fenetre);
+    bas->setGeometry(0, 0, ScaleToDPI(500), ScaleToDPI(420));
+    droite->setGeometry(ScaleToDPI(500), 0, ScaleToDPI(400), ScaleToDPI(420));
+    QWidget echantillon;
+    auto* libelle = new TKVLabel(&echantillon);
+    libelle->SetCaption("Exemple");
+    libelle->SetName("LblExemple");
+    libelle->SetHint("Une bulle");
+    TKVControle::De(libelle)->SetColor(0x00C000);
+    libelle->Font().SetColor(0x00C000);
+    libelle->AppliquerFont();
+    THoteGalerieF11 hote;
+    hote.Controle = libelle;
+    TPanneauProprietesF11 panneau(hote, bas, droite);
+    panneau.RafraichirProprietes();
+    Enregistrer("diagnostics", "panneau_proprietes", Capturer(fenetre));
+  }
+  TSingletonDictionnaireExtensions::SupprimerExtension(IGestionCacheImages::IID);
+}
+// --- debogueurs (end)
+
 void PagesAssistance()
 {
   TRef<TGestionCacheImages> cache = NouveauRef<TGestionCacheImages>();
@@ -3837,6 +3934,9 @@ int Rendre(int AArgc, char** AArgv, const std::string& AEchelle)
     PagesFormesSupport();
     // The language choice form.
     PagesChoixLangue();
+    // --- debogueurs (begin)
+    PagesDebogueurs();
+    // --- debogueurs (end)
     PagesAssistance();
     // --- saisie de valeurs et à propos (begin)
     PagesDialoguesShellValeurs();

@@ -100,8 +100,10 @@ TKVCustomHTMLViewer::~TKVCustomHTMLViewer()
   CommencerDestruction();
   if (FDebugger)
   {
-    delete FDebugger->GetFiche();
-    FDebugger = nullptr;
+    // The form is a control: the reference is let go before the form is deleted.
+    QWidget* fiche = FDebugger->GetFiche();
+    FDebugger.Detacher();
+    delete fiche;
   }
   // The children that call back into the viewer go while it is whole: the editors (their
   // filter), the scroll bar (its signals) and the zone, which paints the document.
@@ -771,7 +773,17 @@ void TKVCustomHTMLViewer::ShowDebugger(bool AShow)
   if (AShow && !InstanciateurDebogueurArbre()) return;
   if (AShow && FDocument->DocumentReady())
   {
-    if (!FDebugger) FDebugger = InstanciateurDebogueurArbre()->Creer(this);
+    if (!FDebugger)
+    {
+      FDebugger = InstanciateurDebogueurArbre()->Creer(this);
+      // Its window may close first and take the form with it: the reference goes with the form.
+      if (QWidget* fiche = FDebugger ? FDebugger->GetFiche() : nullptr)
+        connect(fiche, &QObject::destroyed, this, [this, d = FDebugger.get()] {
+          // The form is half gone: compared, never called.
+          if (FDebugger.get() == d) FDebugger.Detacher();
+          if (!EnEtat(csDestroying)) UpdateDebugMenu();
+        });
+    }
     else if (FDebugger->GetFiche() && FDebugger->GetFiche()->isVisible()) return;
     if (!FDebugger) return;
     FDebugger->Charger();

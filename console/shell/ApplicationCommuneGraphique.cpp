@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 
 #include "console/diagnostics/EspionStructureF11.h"
+#include "console/diagnostics/KVHtmlDebugger.h"
 #include "console/framework/Debug_IntercepteurAssert.h"
 #include "console/framework/I_MonsieurFiche.h"
 #include "console/html/correction/FicheCP_SpellRichEdit.h"
@@ -113,6 +114,9 @@ void TApplicationCommuneGraphique::Initialiser()
   SetInstanciateurDialogueCorrection(NouveauRef<TInstanciateurRichEditDialog>());
   // Title panels given a message name show their help button through it.
   AjouterExtension(IMonsieurFiche::IID, NouveauRef<TMonsieurFiche>());
+  // The HTML viewers' debug menu opens the tree debugger and the source memo through these.
+  InstanciateurDebogueurArbre() = NouveauRef<TInstanciateurTVDebugger>();
+  InstanciateurDebogueurMemo() = NouveauRef<TInstanciateurMemoDebugger>();
   FParametresF11.Reset();
   FFiltreF11 = std::make_unique<TFiltreToucheF11>(FParametresF11);
   if (qApp) qApp->installEventFilter(FFiltreF11.get());
@@ -122,6 +126,8 @@ void TApplicationCommuneGraphique::Finaliser()
 {
   FFiltreF11.reset();
   FFormes.clear();
+  InstanciateurDebogueurArbre() = nullptr;
+  InstanciateurDebogueurMemo() = nullptr;
   SupprimerExtension(IMonsieurFiche::IID);
   SetInstanciateurFicheChoixColonne(nullptr);
   SetInstanciateurDialogueCorrection(nullptr);

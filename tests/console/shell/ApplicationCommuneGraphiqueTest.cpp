@@ -10,6 +10,7 @@
 
 #include <cmath>
 
+#include "console/html/I_HTMLDebug.h"
 #include "console/framework/Debug_IntercepteurAssert.h"
 #include "console/framework/InformationApplicationConsole.h"
 #include "console/framework/UtilitaireUlv_Duree.h"
@@ -94,6 +95,7 @@ protected:
     bool InstanciateurCorrection = false;
     bool ChoixColonnes = false;
     bool MonsieurFiche = false;
+    bool DebogueursHtml = false;
     bool FenetreCommune = false;
     bool RegistreInstalle = false;
     // A framework message while the application runs: the skinned information box.
@@ -156,6 +158,7 @@ protected:
       vu.InstanciateurCorrection = InstanciateurDialogueCorrection() != nullptr;
       vu.ChoixColonnes = InstanciateurFicheChoixColonne() != nullptr;
       vu.MonsieurFiche = TSingletonDictionnaireExtensions::Connait(IMonsieurFiche::IID);
+      vu.DebogueursHtml = InstanciateurDebogueurArbre() && InstanciateurDebogueurMemo();
       if (auto* commune = dynamic_cast<TKVFenetrePrincipaleCommune*>(forme))
       {
         vu.FenetreCommune = true;
@@ -277,6 +280,10 @@ TEST_F(ApplicationGraphique, FenetrePrincipaleHabilleeEtFermetureTermine)
   EXPECT_FALSE(TSingletonDictionnaireExtensions::Connait(IPileGestionMessageSimple::IID));
   EXPECT_TRUE(vu.RegistreInstalle);
   EXPECT_EQ(RegistreProcessus(), nullptr);
+  // The HTML viewers' tree debugger and source memo have their factories while it runs.
+  EXPECT_TRUE(vu.DebogueursHtml);
+  EXPECT_FALSE(InstanciateurDebogueurArbre());
+  EXPECT_FALSE(InstanciateurDebogueurMemo());
 }
 
 TEST_F(ApplicationGraphique, PoliceDePictogrammesEtCacheDImages)
