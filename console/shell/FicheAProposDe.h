@@ -127,8 +127,6 @@ class TFicheAProposDeUlvane : public TFicheAProposDe, public virtual IAProposDe
   KV_CLASSE(TFicheAProposDeUlvane, TFicheAProposDe)
   KV_INTERFACES(IAProposDe)
   using TFicheAProposDe::TFicheAProposDe;
-  // Never devirtualised into the base's callers: GCC 12 then links the call to the
-  // wrong symbol in a unity build.
-  [[gnu::noipa]] void GetNomImageBandeau(std::string& ANom, IInformationApplication* AInformation) override;
-  [[gnu::noipa]] void GetNomIconeProduit(std::string& ANom, IInformationApplication* AInformation) override;
+  void GetNomImageBandeau(std::string& ANom, IInformationApplication* AInformation) override;
+  void GetNomIconeProduit(std::string& ANom, IInformationApplication* AInformation) override;
 };
