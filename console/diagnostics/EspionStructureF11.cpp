@@ -11,10 +11,12 @@
 
 #include "console/diagnostics/InfosDebugF11.h"
 #include "console/diagnostics/WCtrlFrameRect.h"
+#include "console/lists/TracePngControlEcran.h"
 #include "console/lists/composites/KVTreeviewListe.h"
 #include "console/lists/grid/KVAscenseursListe.h"
 #include "console/lists/grid/KVDragControlKovalin.h"
 #include "console/ui/controls/KVLabel.h"
+#include "console/ui/draw/KVDrawingZone.h"
 #include "console/ui/draw/KVTextesHtml.h"
 #include "console/ui/draw/KVVantorFontCombinaisons.h"
 #include "console/ui/html/KVRadioCheck.h"
@@ -141,6 +143,11 @@ void TFicheEspionStructureF11::FormCreate()
   FHTMLViewer = new TKVHTMLViewer(FPanelRight);
   FHTMLViewer->SetName("HTMLViewer");
   FHTMLViewer->SetAlign(alClient);
+  FHTMLViewer->SetOnAfterDraw(
+      [](TKVCustomHTMLViewer* AVue)
+      {
+        if (TCanvas* c = AVue->Zone()->GetCanvasDessin()) SignalerImagesNonDessinees(AVue->Document(), *c);
+      });
 
   // The tree's pictures, in the numbering the nodes use.
   auto& pictos = FTVControls->Pictogrammes();
@@ -468,9 +475,12 @@ void TFicheEspionStructureF11::RefreshInfosDebug()
   choix.Efficience = FCBEfficiency->Checked();
   choix.Images = FCBPictures->Checked();
   for (std::int32_t g = 0; g < 5; ++g) choix.Textes[g] = FCBDebug[g]->Checked();
+  const std::string images = choix.Images ? RapportImagesControle(c, false) : std::string();
+  const std::string menu = choix.Textes[dgInfosMenu] ? PopupMenuToHtml(PopupMenuDuControle(c)) : std::string();
   std::string html;
-  for (const TSectionDebugF11& s : SectionsInfosDebug(c, choix, std::string(), std::string()))
+  for (const TSectionDebugF11& s : SectionsInfosDebug(c, choix, images, menu))
     html += TitreSectionHtml(s.Titre) + s.Contenu;
+  FHtmlInfosDebug = html;
   FHTMLViewer->SetHTML(html);
 
   // The control's debug commands under "Commandes debug", asked again when one runs.

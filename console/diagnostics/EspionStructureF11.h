@@ -121,6 +121,8 @@ public:
   TKVCustomSkinPanel* PanelBottom() const { return FPanelBottom; }
   TKVCustomSkinPanel* PanelRight() const { return FPanelRight; }
   TKVHTMLViewer* HTMLViewer() const { return FHTMLViewer; }
+  // The sections the viewer last received.
+  const std::string& HtmlInfosDebug() const { return FHtmlInfosDebug; }
   TKVLabel* LblInfos() const { return FLblInfos; }
   TKVCheckBox* CBDebug(TypeDebugGenerique AType) const { return FCBDebug[AType]; }
   TKVCheckBox* CBEfficiency() const { return FCBEfficiency; }
@@ -169,6 +171,7 @@ private:
   QWidget* FPanelTitreInfosDebug = nullptr;
   std::int32_t FHauteurBaseFiltres = 0;
   TKVHTMLViewer* FHTMLViewer = nullptr;
+  std::string FHtmlInfosDebug;
   TKVCheckBox* FCBPictures = nullptr;
   TKVCheckBox* FCBEfficiency = nullptr;
   TKVCheckBox* FCBDebug[5] = {};

@@ -6,7 +6,9 @@
 
 #include "console/diagnostics/ArbreControlesF11.h"
 
+#include "console/html/KVDrawHTML.h"
 #include "console/ui/controls/KVControle.h"
+#include "console/ui/skin/TypeJeuCouleur.h"
 #include "framework/core/Format.h"
 
 const char* const CaptionsDebugF11[5] = {"Erreur", "Recommandation", "InfoColonnes", "Menu", "Infos"};
@@ -129,4 +131,24 @@ bool ExecuterCommandeDebug(QWidget* AControle, std::int32_t APosition)
   if (!commande.Execute) return false;
   commande.Execute(commande);
   return true;
+}
+
+void SignalerImagesNonDessinees(THtmlContent& ADocument, TCanvas& ACanvas)
+{
+  for (const auto& enfant : ADocument.ChildNodes())
+  {
+    auto* inline_ = dynamic_cast<THtmlInLine*>(enfant.get());
+    if (inline_ && inline_->InLineType() == hiImg && inline_->Rects().empty())
+    {
+      THtmlContent* bloc = inline_->ParentBlock();
+      TRect zone = bloc ? bloc->ZoneRect() : TRect{};
+      if (!zone.IsEmpty())
+      {
+        ACanvas.Brush().Style = bsClear;
+        ACanvas.Font().SetColor(CouleurRouge(false));
+        ACanvas.DrawText(TexteImageNonDessinee, zone, DT_WORDBREAK | DT_NOPREFIX);
+      }
+    }
+    SignalerImagesNonDessinees(*enfant, ACanvas);
+  }
 }

@@ -12,6 +12,8 @@
 #include "console/ui/panels/InfoDebug.h"
 
 class QWidget;
+class TCanvas;
+class THtmlContent;
 
 struct TSectionDebugF11
 {
@@ -41,6 +43,11 @@ std::vector<TSectionDebugF11> SectionsInfosDebug(QWidget* AControle, const TChoi
 std::unique_ptr<TDbgCommandList> CommandesDebug(QWidget* AControle);
 // Runs command number APosition of the control's list (asked again); false when absent.
 bool ExecuterCommandeDebug(QWidget* AControle, std::int32_t APosition);
+
+// Over each picture of ADocument left undrawn (too small for its place), the notice in
+// red inside its parent block's zone, on the viewer's canvas.
+void SignalerImagesNonDessinees(THtmlContent& ADocument, TCanvas& ACanvas);
+inline constexpr const char* TexteImageNonDessinee = "Agrandir pour voir l'image";
 
 // Captions of the strip's check boxes.
 extern const char* const CaptionsDebugF11[5];

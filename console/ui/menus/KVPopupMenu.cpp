@@ -225,3 +225,13 @@ std::string TKVPopupMenu::ItemsEnHtml(const std::vector<TKVMenuItem*>& AItems)
   for (const TKVMenuItem* item : AItems) LignesHtml(item, 0, lignes);
   return lignes.empty() ? std::string() : "<table cellpadding=\"0\">" + lignes + "</table>";
 }
+
+std::string PopupMenuToHtml(const TKVPopupMenu* AMenu) { return AMenu ? TKVPopupMenu::MenuEnHtml(*AMenu) : std::string(); }
+
+TKVPopupMenu* PopupMenuDuControle(const QWidget* AControle)
+{
+  if (!AControle) return nullptr;
+  for (QObject* enfant : AControle->children())
+    if (auto* menu = dynamic_cast<TKVPopupMenu*>(enfant)) return menu;
+  return nullptr;
+}

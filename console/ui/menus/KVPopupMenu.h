@@ -137,3 +137,10 @@ private:
   TNotifyEvent FOnPopupClosed;
   std::vector<std::unique_ptr<TBitmap>> FBitmaps;
 };
+
+// A popup menu's items as an HTML table for the debugging displays, as its class renders
+// them; empty without a menu or items.
+std::string PopupMenuToHtml(const TKVPopupMenu* AMenu);
+// The popup menu a control carries: the first TKVPopupMenu among its children, nullptr
+// without one.
+TKVPopupMenu* PopupMenuDuControle(const QWidget* AControle);

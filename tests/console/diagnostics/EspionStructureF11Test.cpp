@@ -242,3 +242,98 @@ TEST_F(Espion, CommandesDebugDuControleCourant)
   EXPECT_EQ(Fiche->CmdDebug()->Count(), 0);
 }
 }  // namespace espion_structure_f11_test
+
+#include <QPainter>
+
+#include "console/diagnostics/InfosDebugF11.h"
+#include "console/ui/draw/ImplGestionCacheImages.h"
+#include "console/ui/draw/KVDrawingZone.h"
+#include "console/ui/draw/TracePngEcran.h"
+#include "framework/core/DictionnaireExtensions.h"
+#include "framework/core/OptionsKovalin.h"
+
+namespace espion_structure_f11_test
+{
+// A widget that takes a picture from the image cache at each paint.
+class TDessinateurImage : public QWidget
+{
+public:
+  using QWidget::QWidget;
+
+protected:
+  void paintEvent(QPaintEvent*) override { GetImageFromCache("CocheVerte"); }
+};
+
+// "Images" lists what the current control drew, with the trace on.
+TEST_F(Espion, ImagesDessineesParLeControleCourant)
+{
+  auto cache = NouveauRef<TGestionCacheImages>();
+  TSingletonDictionnaireExtensions::AjouterExtension(IGestionCacheImages::IID, cache);
+  OptionsLibrairies.EspionStructureKovalin = true;
+  GetImageFromCache("CocheVerte");  // loaded beforehand: a cache hit is what is traced
+  auto* dessinateur = new TDessinateurImage(Panneau);
+  dessinateur->setGeometry(100, 10, 40, 40);
+  dessinateur->show();
+  ASSERT_TRUE(Fiche->CBPictures()->Checked());
+  ASSERT_TRUE(Fiche->ChoisirControle(Panneau));
+  const std::string html = Fiche->HtmlInfosDebug();
+  OptionsLibrairies.EspionStructureKovalin = false;
+  TDebuggerListeImage::Reset();
+  TSingletonDictionnaireExtensions::SupprimerExtension(IGestionCacheImages::IID);
+  EXPECT_NE(html.find(TitreSectionHtml("Images") + "<table border=\"1\"><tr><th>PngImage</th></tr><tr><td>CocheVerte</td>"),
+            std::string::npos)
+      << html;
+}
+
+// "Menu" shows the current control's popup menu, and nothing for a control without one.
+TEST_F(Espion, MenuDuControleCourantEnTable)
+{
+  auto* menu = new TKVPopupMenu(Bouton1);
+  auto* item = new TKVMenuItem();
+  item->SetCaption("Ouvrir la fiche");
+  menu->Add(item);
+  EXPECT_EQ(PopupMenuDuControle(Bouton1), menu);
+  EXPECT_EQ(PopupMenuDuControle(Bouton2), nullptr);
+  EXPECT_EQ(PopupMenuToHtml(nullptr), "");
+  const std::string table = PopupMenuToHtml(menu);
+  EXPECT_NE(table.find("Ouvrir la fiche"), std::string::npos) << table;
+
+  Fiche->CBDebug(dgInfosMenu)->SetCheckedSansClic(true);
+  ASSERT_TRUE(Fiche->ChoisirControle(Bouton1));
+  EXPECT_NE(Fiche->HtmlInfosDebug().find(TitreSectionHtml("Menu") + table), std::string::npos) << Fiche->HtmlInfosDebug();
+  ASSERT_TRUE(Fiche->ChoisirControle(Bouton2));
+  EXPECT_EQ(Fiche->HtmlInfosDebug().find(TitreSectionHtml("Menu")), std::string::npos);
+  // Unchecked, the section goes.
+  Fiche->CBDebug(dgInfosMenu)->SetCheckedSansClic(false);
+  ASSERT_TRUE(Fiche->ChoisirControle(Bouton1));
+  EXPECT_EQ(Fiche->HtmlInfosDebug().find(TitreSectionHtml("Menu")), std::string::npos);
+}
+
+// A picture left undrawn gets the red notice in its block, drawn after the document.
+TEST_F(Espion, ImageNonDessineeSignaleeEnRouge)
+{
+  auto rouges = [&]
+  {
+    QTest::qWait(50);
+    const QImage image = Fiche->HTMLViewer()->Zone()->grab().toImage();
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x)
+      {
+        const QColor c = image.pixelColor(x, y);
+        if (c.red() > 150 && c.green() < 110 && c.blue() < 110) ++n;
+      }
+    return n;
+  };
+  TKVHTMLViewer* vue = Fiche->HTMLViewer();
+  // The offscreen screen is narrow: room for the viewer beside the property panel.
+  Fiche->resize(1300, 734);
+  QTest::qWait(20);
+  ASSERT_TRUE(vue->SetHTML("<div style=\"width: 180px; height: 60px;\">a</div>"));
+  vue->Zone()->repaint();
+  EXPECT_EQ(rouges(), 0);
+  ASSERT_TRUE(vue->SetHTML("<div style=\"width: 180px; height: 60px;\">a<img src=\"absente\"></div>"));
+  vue->Zone()->repaint();
+  EXPECT_GT(rouges(), 0);
+}
+}  // namespace espion_structure_f11_test
