@@ -321,7 +321,7 @@ TEST_F(EditeurOptions, ListeLegendesHintAlternanceDeploiementEtTri)
   EXPECT_EQ(liste.LibelleSelection()->Caption(), "0 / " + total);
   const std::vector<std::uint32_t> premiers = OptionsDuPremierJeu(*f);
   ASSERT_GE(premiers.size(), 2u);
-  const TRect cellule = RectCellule(*f, premiers[0], "colType");
+  const TRect cellule = RectCellule(*f, premiers[0], "colProp");
   QTest::mouseClick(&g, Qt::LeftButton, {}, QPoint(cellule.Left + 4, (cellule.Top + cellule.Bottom) / 2));
   QApplication::processEvents();
   EXPECT_EQ(liste.LibelleSelection()->Caption(), "1 / " + total);
@@ -333,7 +333,7 @@ TEST_F(EditeurOptions, ListeLegendesHintAlternanceDeploiementEtTri)
   const std::uint32_t debug = Ligne(*f, "debug");
   f->EditerCellule(debug, TTableAffOptions::colVal);
   ASSERT_TRUE(OptionsAdminServeur.debug);
-  const TRect celluleDebug = RectCellule(*f, debug, "colType");
+  const TRect celluleDebug = RectCellule(*f, debug, "colProp");
   ASSERT_GT(celluleDebug.Bottom, celluleDebug.Top);
   QTest::mouseClick(&g, Qt::LeftButton, {}, QPoint(celluleDebug.Left + 4, (celluleDebug.Top + celluleDebug.Bottom) / 2));
   QApplication::processEvents();
@@ -350,15 +350,16 @@ TEST_F(EditeurOptions, ListeLegendesHintAlternanceDeploiementEtTri)
     if (g.LigneEnNumero(r) == premiers[1]) rang = r;
   ASSERT_GE(rang, 0);
   const std::string description = f->Table().TextesDe(premiers[1])->at(TTableAffOptions::colDesc);
+  // The narrow "Type" cell cannot hold the description: the list shows the hint.
   ASSERT_FALSE(description.empty());
   EXPECT_NE(liste.RemplirHintCellule(TListCoord{g.NumeroColonne("colType"), rang}).find(description), std::string::npos);
 
   // Rows below a set row alternate their background.
   g.ViderSelection();
-  EXPECT_NE(Fond(*f, premiers[0], "colType"), Fond(*f, premiers[1], "colType"));
+  EXPECT_NE(Fond(*f, premiers[0], "colProp"), Fond(*f, premiers[1], "colProp"));
   if (premiers.size() > 2)
   {
-    EXPECT_EQ(Fond(*f, premiers[0], "colType"), Fond(*f, premiers[2], "colType"));
+    EXPECT_EQ(Fond(*f, premiers[0], "colProp"), Fond(*f, premiers[2], "colProp"));
   }
 
   // Expand-all released: the sets fold; flat and back keep them folded; pressed again:
