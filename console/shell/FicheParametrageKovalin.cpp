@@ -8,7 +8,10 @@
 #include <memory>
 
 #include "console/framework/ExempleOptionsParametrables.h"
+#include "console/lists/grid/KVAscenseursListe.h"
+#include "console/lists/grid/KVLibellesCurseursTri.h"
 #include "console/lists/panel/KVCustomSkinListe.h"
+#include "console/ui/controls/KVFlatBoutonImage.h"
 #include "console/shell/FrameDeSaisieDiverse.h"
 #include "console/shell/interfaces/PlacementFenetre.h"
 #include "console/ui/controls/KVStdCtrls.h"
@@ -87,6 +90,8 @@ public:
         break;
       }
     }
+    // The painter restarts the alternation below each set row.
+    ACell.Alterne = true;
     return true;
   }
   void AppliquerProcedureEdition(std::int32_t, std::int32_t ARow, TypeToucheDeValidation&, bool& AContinuer) override
@@ -189,14 +194,29 @@ TKVFicheParametrageKovalin::TKVFicheParametrageKovalin(QObject* AOwner, const st
     g.AjouterColonne(std::make_unique<TInfoColonneOption>(static_cast<TTableAffOptions::TypeColonneListe>(c), *this));
   g.SetFixedCols(0);
   FListe->SetFixedRows(1);
+  FListe->SetNombreNiveaux(1);
+  FListe->SetAvecBouton(bRecherche, true);
+  FListe->SetAvecBouton(bDeploiement, true);
   FListe->SetOnBoutonNiveauClick([this](TObject*) { OnBoutonNiveauClick(); });
+  FListe->SetOnBoutonDeploiementClick([this](TObject*) {
+    if (const TKVFlatBoutonImage* tout = FListe->GetBoutonInterne(bDeploiement)) FToutDeploye = tout->GetDown();
+  });
   FListe->SetNombreTris(1);
   FListe->SetColonneTri(1, COLONNES[TTableAffOptions::colProp].Nom);
   FListe->SetSurTrierColonnes([this](TObject*, TypeTrisChanges) {
-    // The list's first sort column names the table's.
+    // The list's first sort key names the table's column and gives the direction.
     const std::string nom = FListe->GetColonneTri(1);
+    const TCurseurTri* curseur = FListe->GetCurseurTri(1);
+    const std::int32_t sens = curseur ? curseur->SensTri() : 1;
     for (std::size_t c = 0; c < NOMBRE_COLONNES_OPTIONS; ++c)
-      if (nom == COLONNES[c].Nom) SurTrierColonnes(static_cast<TTableAffOptions::TypeColonneListe>(c), 1);
+      if (nom == COLONNES[c].Nom) SurTrierColonnes(static_cast<TTableAffOptions::TypeColonneListe>(c), sens);
+  });
+  // The captions are written by the form, not counted by the list.
+  FListe->LibelleExtraction()->SetAutomatique(false);
+  FListe->LibelleSelection()->SetAutomatique(false);
+  FListe->SetSurAfficherInfos([this](TObject*) { AfficherInfos(); });
+  FListe->SetSurAccederHint([this](TObject*, std::int32_t, std::int32_t ALigne, const std::string&, std::int32_t&) {
+    return SurAccederHint(FTable.GetNumeroDeLigne(ALigne));
   });
   g.SetSurRequeteSelection([this](TListCoord ACell) {
     return SurRequeteSelection(FListe->Grille().LigneEnNumero(ACell.Y));
@@ -365,6 +385,14 @@ void TKVFicheParametrageKovalin::Charger()
   TKovalinListe& g = FListe->Grille();
   g.LierInterfaceur(FTable.Interfaceur());
   MettreAJourListe();
+  // The sets open expanded, and the expand-all button shows it.
+  if (TKVFlatBoutonImage* tout = FListe->GetBoutonInterne(bDeploiement))
+  {
+    tout->SetDownSansClic(true);
+    FListe->ClicBoutonInterne(bDeploiement, tout);
+  }
+  FToutDeploye = true;
+  MettreAJourListe();
 }
 
 void TKVFicheParametrageKovalin::MettreAJourListe()
@@ -374,6 +402,26 @@ void TKVFicheParametrageKovalin::MettreAJourListe()
   g.SetRowCount(FTable.GetNombreLignes() + 1);
   g.ReinitialiserPosition();
   g.Invalider();
+  FListe->MettreAJourBoutons();
+  FListe->MettreAJourLibelles();
+}
+
+std::vector<std::uint32_t> TKVFicheParametrageKovalin::NumerosSelectionnes() const
+{
+  // The grid selects display lines; the rows are found through the table's order.
+  std::vector<std::uint32_t> r;
+  for (std::uint32_t l : FListe->Grille().LignesSelectionnees())
+    if (const std::uint32_t n = FTable.GetNumeroDeLigne(static_cast<std::int32_t>(l)); n != 0) r.push_back(n);
+  return r;
+}
+
+void TKVFicheParametrageKovalin::AfficherInfos()
+{
+  TKovalinListe& g = FListe->Grille();
+  FListe->LibelleSelection()->SetCaption(LegendeSelection());
+  if (FTable.ModeArbre())
+    FListe->LibelleExtraction()->SetCaption(
+        g.CelluleCourante().Y >= g.FixedRows() ? LegendeExtraction(g.LigneEnNumero(g.CelluleCourante().Y)) : std::string());
 }
 
 void TKVFicheParametrageKovalin::Disposer()
@@ -435,11 +483,17 @@ void TKVFicheParametrageKovalin::OnBoutonNiveauClick()
   const bool arbre = !FTable.ModeArbre();
   FTable.SetModeArbreOptions(arbre);
   FListe->Grille().AfficherColonne(std::string("colId"), arbre);
+  FListe->LibelleExtraction()->SetVisible(arbre);
+  // Flat, every set counts as expanded and the list shows the button down: the tree's
+  // state is kept aside to come back with.
+  if (!arbre)
+    if (const TKVFlatBoutonImage* tout = FListe->GetBoutonInterne(bDeploiement)) FToutDeploye = tout->GetDown();
+  const bool deployer = !arbre || FToutDeploye;
   for (std::uint32_t n : LignesGroupes())
   {
     TypeOption o = FTable.Element(n);
     o.FAffichable = arbre;
-    o.FEstDeploye = true;
+    o.FEstDeploye = deployer;
     FTable.Modifier(n, o);
   }
   for (std::uint32_t n : LignesOptions())
@@ -467,7 +521,7 @@ std::string TKVFicheParametrageKovalin::SurAccederHint(std::uint32_t ANumero) co
 std::string TKVFicheParametrageKovalin::LegendeSelection() const
 {
   std::int32_t selection = 0;
-  for (std::uint32_t n : FListe->Grille().LignesSelectionnees())
+  for (std::uint32_t n : NumerosSelectionnes())
     if (SurRequeteSelection(n)) ++selection;
   return std::to_string(selection) + " / " + std::to_string(LignesOptions().size());
 }
@@ -539,8 +593,7 @@ void TKVFicheParametrageKovalin::ApresResets()
 
 void TKVFicheParametrageKovalin::CmdValeurParDefautClick()
 {
-  const std::set<std::uint32_t> selection = FListe->Grille().LignesSelectionnees();
-  for (std::uint32_t n : selection)
+  for (std::uint32_t n : NumerosSelectionnes())
     if (SurRequeteSelection(n)) ResetLigne(n);
   ApresResets();
 }

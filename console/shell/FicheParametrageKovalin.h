@@ -161,11 +161,16 @@ private:
   void Valider(std::int32_t AWrapper);
   TVueOptionsWrapper Vue(std::int32_t AWrapper);
   void MettreAJourListe();
+  // The list's two captions: the selection count, and the current row's set in tree mode.
+  void AfficherInfos();
+  // The table's rows of the grid's selected lines.
+  std::vector<std::uint32_t> NumerosSelectionnes() const;
 
   std::vector<TOptionsWrapper*> FWrappers;  // not owned, unless immediate
   bool FImmediat = false;
   bool FModeSelection = false;
   bool FCharge = false;
+  bool FToutDeploye = true;  // the expand-all state the tree comes back with
   std::set<std::string> FASauvegarder, FASupprimer;
   TTableAffOptions FTable;
   TKVCustomSkinListe* FListe;

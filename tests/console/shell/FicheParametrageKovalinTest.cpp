@@ -11,13 +11,17 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
 
 #include "console/framework/OptionsConsole.h"
+#include "console/lists/grid/KVAscenseursListe.h"
+#include "console/lists/grid/KVLibellesCurseursTri.h"
 #include "console/lists/panel/KVCustomSkinListe.h"
+#include "console/ui/controls/KVFlatBoutonImage.h"
 #include "console/shell/FicheParametrageKovalin.h"
 #include "console/ui/controls/KVStdCtrls.h"
 #include "console/ui/draw/ImplGestionCacheImages.h"
@@ -248,6 +252,157 @@ TEST_F(EditeurOptions, ExempleOuvreJeuxDeTests)
   EXPECT_EQ(groupes, 1u);
   EXPECT_TRUE(sansExemple);
   EXPECT_EQ(TKVFicheParametrageKovalin::EditeurOuvert(), nullptr);
+  f->close();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+namespace fiche_parametrage_test
+{
+// The displayed option rows below the first set row, in display order.
+std::vector<std::uint32_t> OptionsDuPremierJeu(TKVFicheParametrageKovalin& F)
+{
+  std::vector<std::uint32_t> r;
+  bool dans = false;
+  for (std::int32_t l = 1; l <= F.Table().GetNombreLignes(); ++l)
+  {
+    const std::uint32_t n = F.Table().GetNumeroDeLigne(l);
+    if (F.Table().Element(n).FEstGroupe)
+    {
+      if (dans) break;
+      dans = true;
+    }
+    else if (dans)
+      r.push_back(n);
+  }
+  return r;
+}
+
+// The most frequent colour of the cell, in the grid's picture.
+QRgb Fond(TKVFicheParametrageKovalin& F, std::uint32_t ANumero, const std::string& ANom)
+{
+  TKovalinListe& g = F.ListeParam()->Grille();
+  g.Invalider();
+  QApplication::processEvents();
+  const QImage image = g.grab().toImage();
+  const TRect r = RectCellule(F, ANumero, ANom);
+  std::map<QRgb, std::int32_t> frequences;
+  for (std::int32_t y = r.Top + 1; y < r.Bottom - 1; ++y)
+    for (std::int32_t x = r.Left + 1; x < r.Right - 1; ++x) ++frequences[image.pixel(x, y)];
+  return std::max_element(frequences.begin(), frequences.end(),
+                          [](const auto& A, const auto& B) { return A.second < B.second; })
+      ->first;
+}
+
+bool TousDeployes(TKVFicheParametrageKovalin& F, bool AValeur)
+{
+  for (std::uint32_t n : F.LignesGroupes())
+    if (F.Table().Element(n).FEstDeploye != AValeur) return false;
+  return true;
+}
+}  // namespace fiche_parametrage_test
+
+TEST_F(EditeurOptions, ListeLegendesHintAlternanceDeploiementEtTri)
+{
+  OptionsAdminServeur = OptionsAdminServeurDefaut;
+  QPointer<TKVFicheParametrageKovalin> f =
+      TKVFicheParametrageKovalin::OuvrirEditeurOptions(TroisJeux(), "Options dynamiques", false);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(f.data()));
+  TKVCustomSkinListe& liste = *f->ListeParam();
+  TKovalinListe& g = liste.Grille();
+  const std::string total = std::to_string(f->LignesOptions().size());
+
+  // Loaded with the expand-all button down.
+  TKVFlatBoutonImage* tout = liste.GetBoutonInterne(bDeploiement);
+  ASSERT_NE(tout, nullptr);
+  EXPECT_TRUE(tout->GetDown());
+  EXPECT_TRUE(TousDeployes(*f, true));
+
+  // Captions: a click on an option row selects it and names its set.
+  EXPECT_EQ(liste.LibelleSelection()->Caption(), "0 / " + total);
+  const std::vector<std::uint32_t> premiers = OptionsDuPremierJeu(*f);
+  ASSERT_GE(premiers.size(), 2u);
+  const TRect cellule = RectCellule(*f, premiers[0], "colProp");
+  QTest::mouseClick(&g, Qt::LeftButton, {}, QPoint(cellule.Left + 4, (cellule.Top + cellule.Bottom) / 2));
+  QApplication::processEvents();
+  EXPECT_EQ(liste.LibelleSelection()->Caption(), "1 / " + total);
+  const std::string jeu = f->Table().TextesDe(f->LignesGroupes()[0])->at(TTableAffOptions::colDesc);
+  EXPECT_EQ(liste.LibelleExtraction()->Caption(), jeu);
+  EXPECT_TRUE(liste.LibelleExtraction()->Visible());
+
+  // "Valeur par défaut" resets the option of the clicked row (the grid selects lines).
+  const std::uint32_t debug = Ligne(*f, "debug");
+  f->EditerCellule(debug, TTableAffOptions::colVal);
+  ASSERT_TRUE(OptionsAdminServeur.debug);
+  const TRect celluleDebug = RectCellule(*f, debug, "colProp");
+  ASSERT_GT(celluleDebug.Bottom, celluleDebug.Top);
+  QTest::mouseClick(&g, Qt::LeftButton, {}, QPoint(celluleDebug.Left + 4, (celluleDebug.Top + celluleDebug.Bottom) / 2));
+  QApplication::processEvents();
+  EXPECT_EQ(liste.LibelleSelection()->Caption(), "1 / " + total);
+  QAction* valeurParDefaut = f->findChild<QAction*>("CmdValeurParDefaut");
+  ASSERT_NE(valeurParDefaut, nullptr);
+  valeurParDefaut->trigger();
+  EXPECT_FALSE(OptionsAdminServeur.debug);
+  EXPECT_TRUE(f->Table().Element(debug).FDefault);
+
+  // The hint of an option row is its description.
+  std::int32_t rang = -1;
+  for (std::int32_t r = g.FixedRows(); r < g.RowCount(); ++r)
+    if (g.LigneEnNumero(r) == premiers[1]) rang = r;
+  ASSERT_GE(rang, 0);
+  const std::string description = f->Table().TextesDe(premiers[1])->at(TTableAffOptions::colDesc);
+  // The narrow "Type" cell cannot hold the description: the list shows the hint.
+  ASSERT_FALSE(description.empty());
+  EXPECT_NE(liste.RemplirHintCellule(TListCoord{g.NumeroColonne("colType"), rang}).find(description), std::string::npos);
+
+  // Rows below a set row alternate their background.
+  g.ViderSelection();
+  EXPECT_NE(Fond(*f, premiers[0], "colProp"), Fond(*f, premiers[1], "colProp"));
+  if (premiers.size() > 2)
+  {
+    EXPECT_EQ(Fond(*f, premiers[0], "colProp"), Fond(*f, premiers[2], "colProp"));
+  }
+
+  // Expand-all released: the sets fold; flat and back keep them folded; pressed again:
+  // flat and back bring them expanded.
+  QTest::mouseClick(tout, Qt::LeftButton);
+  EXPECT_FALSE(tout->GetDown());
+  EXPECT_TRUE(TousDeployes(*f, false));
+  TKVFlatBoutonImage* niveau = liste.AscenseurV()->BoutonNiveau(0);
+  ASSERT_NE(niveau, nullptr);
+  QTest::mouseClick(niveau, Qt::LeftButton);
+  EXPECT_FALSE(f->Table().ModeArbre());
+  EXPECT_FALSE(liste.LibelleExtraction()->Visible());
+  EXPECT_EQ(f->Table().GetNombreLignes(), static_cast<std::int32_t>(f->LignesOptions().size()));
+  QTest::mouseClick(niveau, Qt::LeftButton);
+  EXPECT_TRUE(f->Table().ModeArbre());
+  EXPECT_TRUE(TousDeployes(*f, false));
+  EXPECT_EQ(f->Table().GetNombreLignes(), 3);
+  QTest::mouseClick(tout, Qt::LeftButton);
+  EXPECT_TRUE(tout->GetDown());
+  QTest::mouseClick(niveau, Qt::LeftButton);
+  QTest::mouseClick(niveau, Qt::LeftButton);
+  EXPECT_TRUE(TousDeployes(*f, true));
+  EXPECT_EQ(f->Table().GetNombreLignes(), static_cast<std::int32_t>(f->LignesOptions().size() + 3));
+
+  // The sort direction comes from the list's sort key, both ways.
+  auto identifiants = [&] {
+    std::vector<std::string> r;
+    for (std::uint32_t n : OptionsDuPremierJeu(*f)) r.push_back(f->Table().TextesDe(n)->at(TTableAffOptions::colProp));
+    return r;
+  };
+  const auto insensible = [](const std::string& A, const std::string& B) {
+    return QString::compare(QString::fromStdString(A), QString::fromStdString(B), Qt::CaseInsensitive) < 0;
+  };
+  const std::int32_t colProp = g.NumeroColonne("colProp");
+  liste.AppliquerTri(*liste.GetCurseurTri(1), colProp, -1);
+  std::vector<std::string> ordre = identifiants();
+  ASSERT_GE(ordre.size(), 2u);
+  EXPECT_TRUE(std::is_sorted(ordre.rbegin(), ordre.rend(), insensible));
+  EXPECT_FALSE(std::is_sorted(ordre.begin(), ordre.end(), insensible));
+  liste.AppliquerTri(*liste.GetCurseurTri(1), colProp, 1);
+  ordre = identifiants();
+  EXPECT_TRUE(std::is_sorted(ordre.begin(), ordre.end(), insensible));
+
   f->close();
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
