@@ -13,6 +13,7 @@
 #include "framework/core/Registre.h"
 #include "framework/core/SystemeHote.h"
 #include "platform/gui/Ecran.h"
+#include "tests/console/EnvironnementPlacement.h"
 #include "tests/framework/application/EnvironnementIsole.h"
 #include "tests/platform/gui/EnvironnementQt.h"
 
@@ -26,24 +27,8 @@ class TFicheNotee : public TKVSkinForm
 KV_CLASSE_IMPL(TFicheNotee)
 
 // The forms are placed with the application's main form behind them.
-class PlacementFenetre : public EnvironnementIsole
+class PlacementFenetre : public EnvironnementPlacement
 {
-protected:
-  void SetUp() override
-  {
-    EnvironnementIsole::SetUp();
-    InstallerRegistreProcessus(std::make_unique<TRegistre>(), "\\Software\\Kovalin");
-    FPrincipale.setGeometry(0, 0, 500, 400);
-    FPrincipale.show();
-    Ecran::DefinirFormePrincipale(&FPrincipale);
-  }
-  void TearDown() override
-  {
-    Ecran::DefinirFormePrincipale(nullptr);
-    InstallerRegistreProcessus(nullptr, {});
-    EnvironnementIsole::TearDown();
-  }
-  QWidget FPrincipale;
 };
 
 // The value a form's placement is kept in.

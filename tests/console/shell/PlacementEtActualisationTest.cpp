@@ -23,6 +23,7 @@
 #include "framework/errors/TraitementDiffere.h"
 #include "platform/gui/Ecran.h"
 #include "tests/console/AttenteQt.h"
+#include "tests/console/EnvironnementPlacement.h"
 #include "tests/framework/application/EnvironnementIsole.h"
 #include "tests/platform/gui/EnvironnementQt.h"
 
@@ -35,29 +36,13 @@ class TFichePlacee : public TKVSkinForm
 };
 KV_CLASSE_IMPL(TFichePlacee)
 
-class Placement : public EnvironnementIsole
+class Placement : public EnvironnementPlacement
 {
 protected:
-  void SetUp() override
-  {
-    EnvironnementIsole::SetUp();
-    InstallerRegistreProcessus(std::make_unique<TRegistre>(), "\\Software\\Kovalin");
-    // The forms are placed with the application's main form behind them.
-    FPrincipale.setGeometry(0, 0, 500, 400);
-    FPrincipale.show();
-    Ecran::DefinirFormePrincipale(&FPrincipale);
-  }
-  void TearDown() override
-  {
-    Ecran::DefinirFormePrincipale(nullptr);
-    InstallerRegistreProcessus(nullptr, {});
-    EnvironnementIsole::TearDown();
-  }
   static void Ecrire(const std::string& AValeur)
   {
     ASSERT_TRUE(TRegistreXml::EcrireValeurs("Software\\Kovalin\\Windows\\Essai", {{"TFichePlacee_s", AValeur}}));
   }
-  QWidget FPrincipale;
 };
 
 TEST_F(Placement, LectureDuTexte)
