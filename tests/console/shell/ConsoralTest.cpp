@@ -524,6 +524,18 @@ TEST_F(Consoral, F11OuvreLEspionAvecLOptionDebugSousXvfb)
       Executer(display + "xdotool mousemove " + std::to_string(x + l / 2) + " " + std::to_string(y + h / 2));
       Executer(display + "xdotool key F11");
     };
+    // A key sent while the window just mapped may reach it before it has the focus: Escape is
+    // sent again, a few times, until the spy goes.
+    auto fermerParEchap = [&]
+    {
+      for (int essai = 0; essai < 5; ++essai)
+      {
+        Executer(display + "xdotool search --name '" + espion + "' windowfocus");
+        Executer(display + "xdotool key Escape");
+        if (AttendreFenetre(xvfb.Affichage(), espion, false, 30)) return true;
+      }
+      return false;
+    };
     f11();
     if (!debug)
     {
@@ -534,14 +546,10 @@ TEST_F(Consoral, F11OuvreLEspionAvecLOptionDebugSousXvfb)
     else
     {
       ASSERT_TRUE(AttendreFenetre(xvfb.Affichage(), espion, true)) << "F11 n'a pas ouvert l'espion";
-      Executer(display + "xdotool search --name '" + espion + "' windowfocus");
-      Executer(display + "xdotool key Escape");
-      ASSERT_TRUE(AttendreFenetre(xvfb.Affichage(), espion, false)) << "Échap n'a pas fermé l'espion";
+      ASSERT_TRUE(fermerParEchap()) << "Échap n'a pas fermé l'espion";
       f11();
       EXPECT_TRUE(AttendreFenetre(xvfb.Affichage(), espion, true)) << "second F11";
-      Executer(display + "xdotool search --name '" + espion + "' windowfocus");
-      Executer(display + "xdotool key Escape");
-      EXPECT_TRUE(AttendreFenetre(xvfb.Affichage(), espion, false));
+      EXPECT_TRUE(fermerParEchap());
     }
     ::kill(p.Pid, SIGTERM);
     EXPECT_EQ(Attendre(p), 0);
