@@ -1,8 +1,9 @@
 # Build helpers shared by every folder.
 #
-# Each folder is one static library. Units declare their classes and
+# Each folder is one static library (shared with KV_PARTAGE). Units declare their classes and
 # meta-information from static initialisers, so programs and tests link our
-# libraries whole: the linker must not drop a unit nobody names.
+# libraries whole: the linker must not drop a unit nobody names. A shared library is
+# loaded whole, initialisers included.
 
 set(KV_WARNINGS -Wall -Wextra -Werror -Wno-missing-field-initializers)
 # GCC 12's flow analysis reports false overlaps, overflows and out-of-bounds reads inside
@@ -21,7 +22,11 @@ endif()
 
 # kv_library(<target> <sources...>)
 function(kv_library target)
-  add_library(${target} STATIC ${ARGN})
+  if(KV_PARTAGE)
+    add_library(${target} SHARED ${ARGN})
+  else()
+    add_library(${target} STATIC ${ARGN})
+  endif()
   target_compile_options(${target} PRIVATE ${KV_WARNINGS})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
   if(KV_UNITE)
@@ -34,7 +39,11 @@ endfunction()
 # kv_link(<target> <PUBLIC|PRIVATE> <our libraries...>): links our libraries whole.
 function(kv_link target scope)
   foreach(lib ${ARGN})
-    target_link_libraries(${target} ${scope} "$<LINK_LIBRARY:WHOLE_ARCHIVE,${lib}>")
+    if(KV_PARTAGE)
+      target_link_libraries(${target} ${scope} ${lib})
+    else()
+      target_link_libraries(${target} ${scope} "$<LINK_LIBRARY:WHOLE_ARCHIVE,${lib}>")
+    endif()
   endforeach()
 endfunction()
 
