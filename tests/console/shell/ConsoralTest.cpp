@@ -520,17 +520,27 @@ TEST_F(Consoral, F11OuvreLEspionAvecLOptionDebugSousXvfb)
     ASSERT_TRUE(AttendreGestionSigterm(p.Pid));
     auto f11 = [&]
     {
-      Executer(display + "xdotool search --name '" + titre + "' windowfocus");
+      Executer(display + "xdotool search --onlyvisible --name '" + titre + "' windowfocus");
       Executer(display + "xdotool mousemove " + std::to_string(x + l / 2) + " " + std::to_string(y + h / 2));
       Executer(display + "xdotool key F11");
     };
-    // A key sent while the window just mapped may reach it before it has the focus: Escape is
-    // sent again, a few times, until the spy goes.
+    // A key sent while the window just mapped may reach it before it has the focus (the focus
+    // request itself fails on a window not yet viewable): F11 and Escape are sent again, a few
+    // times, until the spy comes or goes.
+    auto ouvrirParF11 = [&]
+    {
+      for (int essai = 0; essai < 5; ++essai)
+      {
+        f11();
+        if (AttendreFenetre(xvfb.Affichage(), espion, true, 50)) return true;
+      }
+      return false;
+    };
     auto fermerParEchap = [&]
     {
       for (int essai = 0; essai < 5; ++essai)
       {
-        Executer(display + "xdotool search --name '" + espion + "' windowfocus");
+        Executer(display + "xdotool search --onlyvisible --name '" + espion + "' windowfocus");
         Executer(display + "xdotool key Escape");
         if (AttendreFenetre(xvfb.Affichage(), espion, false, 30)) return true;
       }
@@ -545,10 +555,9 @@ TEST_F(Consoral, F11OuvreLEspionAvecLOptionDebugSousXvfb)
     }
     else
     {
-      ASSERT_TRUE(AttendreFenetre(xvfb.Affichage(), espion, true)) << "F11 n'a pas ouvert l'espion";
+      ASSERT_TRUE(AttendreFenetre(xvfb.Affichage(), espion, true, 50) || ouvrirParF11()) << "F11 n'a pas ouvert l'espion";
       ASSERT_TRUE(fermerParEchap()) << "Échap n'a pas fermé l'espion";
-      f11();
-      EXPECT_TRUE(AttendreFenetre(xvfb.Affichage(), espion, true)) << "second F11";
+      EXPECT_TRUE(ouvrirParF11()) << "second F11";
       EXPECT_TRUE(fermerParEchap());
     }
     ::kill(p.Pid, SIGTERM);
