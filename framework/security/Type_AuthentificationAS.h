@@ -1,6 +1,6 @@
-// The console's login dialogue with the relay as both sides see it: the two services, the
-// records that cross the wire and the exceptions they raise. Light on purpose: the test
-// console includes it.
+// What crosses the wire in the console's login dialogue with a server: the records, the
+// answer key, the exceptions. Apart from the services' declarations (I_ServiceASAuthentification.h)
+// so that a program linking these definitions does not declare the services themselves.
 #pragma once
 
 #include <cstdint>
@@ -49,36 +49,12 @@ inline constexpr std::uint8_t cCleReponseAuthentificationParDefaut[16] = {0x4B, 
 inline constexpr std::uint32_t NUMERO_BASE_SANS_SUPER_ADMINISTRATEUR = 0xFFFFFFFEu;
 inline constexpr std::uint32_t NUMERO_PREMIER_SUPER_ADMINISTRATEUR = 0xFFFFFFFFu;
 
-class IServiceASAuthentification : public virtual IInterface
-{
-public:
-  KV_INTERFACE("{35143BFD-4BAD-4E23-8AD2-11427289EE97}")
-  // Empty: authentication is necessary. Else the answer enciphered with the answer key,
-  // and ADonneesOpaques the block to log in with directly.
-  virtual TBytes AuthentificationNecessaire(bool ACasHeberge, TBytes& ADonneesOpaques) = 0;
-  // Empty: this caller may not try now.
-  virtual TBytes InitialiserLogin() = 0;
-  virtual TypeReponseIdentificationUtilisateur IdentifierUtilisateur(TBytes& ADonneesOpaquesLogin,
-                                                                     const TBytes& AReponseDefiIdentification) = 0;
-  // Empty: refused; else the answer enciphered with the authentication key.
-  virtual TBytes AuthentifierUtilisateur(TBytes& ADonneesOpaquesLogin, const TBytes& AReponseDefiAuthentification) = 0;
-  virtual bool SeLoguer(const TBytes& ADonneesOpaquesLogin, TGUID& AJetonObtenu, std::string& AMessageRefus) = 0;
-  virtual TypeModeDeverrouillageSpecialHebergement GetModeDeverrouillageSpecialHebergement() = 0;
-  virtual TypeEtatBaseUtilisateurPrete BaseUtilisateursPrete() = 0;
-};
-KV_SERVICE(IServiceASAuthentification, IInterface, (AuthentificationNecessaire, "ACasHeberge", KvSortie("ADonneesOpaques")),
-           (InitialiserLogin), (IdentifierUtilisateur, "ADonneesOpaquesLogin", "AReponseDefiIdentification"),
-           (AuthentifierUtilisateur, "ADonneesOpaquesLogin", "AReponseDefiAuthentification"),
-           (SeLoguer, "ADonneesOpaquesLogin", KvSortie("AJetonObtenu"), KvSortie("AMessageRefus")),
-           (GetModeDeverrouillageSpecialHebergement), (BaseUtilisateursPrete))
 
-class IServiceASAuthentificationAsync : public virtual IInterface
-{
-public:
-  KV_INTERFACE("{034C78DA-0657-49EB-A164-FBD8377FE47E}")
-  virtual void SeDeloguer() = 0;
-};
-KV_SERVICE(IServiceASAuthentificationAsync, IInterface, (SeDeloguer))
+// The answer key of AuthentificationNecessaire as the settings file gives it (node
+// "AUTHENTIFICATIONCONSOLE", element "CLEREPONSE", 32 hexadecimal digits); empty, for the
+// default key, when the file has none. A malformed value is reported and not used.
+class IPersistanceParametresApplicatif;
+TBytes LireCleReponseAuthentification(IPersistanceParametresApplicatif* APersistance);
 
 class ESAEchecAuthentification : public EExceptionSerialisable
 {
