@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -126,6 +127,8 @@ class TGestionServeursAdministres : public TObjetInterfacable, public virtual IG
   bool AjouterServeurADistance(const std::string& AAdresse, std::uint16_t APort, const std::string& AIdentifiant,
                                const std::string& ANom, const std::string& ADescription, bool AAfficherErreur);
 
+  // Adds the entry of the remote list with that identifier (the deferred addition).
+  void AjouterServeurDeLaListe(const std::string& AIdentifiant);
   // The remote list's notifications, as the subscriber hands them on.
   void SurAjoutServeurListe(const std::string& AIdentifiant);
   void SurModificationServeurListe(const std::string& AIdentifiant);
@@ -187,4 +190,6 @@ private:
   TypeActionsSysteme FActions;
   TypeDossiersServiceMachine FDossiersMachine;
   std::shared_ptr<TGestionServeursAdministres*> FSoiMeme;
+  // Identifiers of the relays read from the machine's list.
+  std::set<std::string> FServeursMachine;
 };
