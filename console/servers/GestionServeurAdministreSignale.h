@@ -95,6 +95,7 @@ class TAbonneInterlocuteurClient : public TAbonneInterlocuteurBase
   void Detacher() { FGestion = nullptr; }
 
 private:
+  void Traiter(IInterlocuteur* AInterlocuteur);
   TGestionServeurAdministreSignale* FGestion;
 };
 
