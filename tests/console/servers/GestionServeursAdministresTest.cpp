@@ -2,8 +2,11 @@
 // real lists of administrable servers.
 #include <gtest/gtest.h>
 
+#include <QTimer>
+
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <set>
 
 #include "console/servers/GestionServeurAdministreSignale.h"
@@ -69,9 +72,11 @@ class TInstanciateurEssai : public TObjetInterfacable, public virtual IInstancia
   TRef<TGestionServeurAdministreSignale> Instancier(IInstanciateurPointDAttache* APoint, const std::string& AGuid) override
   {
     Points.emplace_back(APoint);
+    Guids.push_back(AGuid);
     return NouveauRef<TServeurEssai>(APoint, AGuid, FTraitements, FInformation, FAttente, Detruits);
   }
   std::vector<TRef<IInstanciateurPointDAttache>> Points;
+  TJ Guids;
   TJ Detruits;
 
 private:
@@ -519,5 +524,34 @@ TEST_F(GestionServeurs, ExecutableCompatibleLePlusProcheDeLaConsole)
   Creer().DemarrerServeurLocal({});
   EXPECT_EQ(FMessages->Montres, TJ{"3 Impossible de trouver un exécutable compatible.\r\nVeuillez réinstaller l'applicatif"});
   EXPECT_EQ(FInstanciateur->Points.size(), construits) << "no server was built";
+}
+
+TEST_F(GestionServeurs, DemarrageDUnServeurLocal)
+{
+  const std::string exe = Executable("ponteral");
+  EcrireListe(FichierListeUtilisateur(), {}, {{"", "", exe}});
+  TGestionServeursAdministres& g = Creer();
+  // A clock that runs 8 s per reading: the 15 s wait ends after two passes.
+  std::int64_t maintenant = 0;
+  TGestionServeursAdministres::TypeActionsSysteme actions;
+  actions.Horloge = [&] { return maintenant += 8000; };
+  g.DefinirActionsSysteme(std::move(actions));
+  g.Demarrer(nullptr);
+  // The relay writes itself into the list while the console waits; it is listed then, but
+  // not reachable, so nobody is asked to name it.
+  QTimer::singleShot(0, [&] { EcrireListe(FichierListeUtilisateur(), {{"relais-n", "N", exe, "{GUID-N}"}}, {{"", "", exe}}); });
+  g.DemarrerServeurLocal("{GUID-N}");
+  ASSERT_EQ(FInstanciateur->Guids.size(), 2u);
+  EXPECT_EQ(FInstanciateur->Guids[0], "{GUID-N}") << "the temporary server takes the GUID given";
+  EXPECT_EQ(FInstanciateur->Guids[1], "{GUID-N}");
+  EXPECT_EQ(Journal, TJ{"ajout relais-n"});
+  EXPECT_TRUE(FMessages->Montres.empty());
+
+  g.DemarrerServeurLocal({});
+  ASSERT_EQ(FInstanciateur->Guids.size(), 3u);
+  EXPECT_TRUE(std::regex_match(FInstanciateur->Guids[2],
+                               std::regex(R"(\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\})")))
+      << FInstanciateur->Guids[2];
+  EXPECT_EQ(Identifiants(), TJ{"relais-n"}) << "the temporary servers are not kept";
 }
 }  // namespace gestion_serveurs_administres_test
