@@ -16,6 +16,7 @@
 #include "framework/core/Guid.h"
 #include "framework/core/I_Attente.h"
 #include "framework/core/InvocateurMultipleInterface.h"
+#include "framework/core/JournalException.h"
 #include "framework/core/Path.h"
 #include "framework/transport/UtilitairesWinsock.h"
 #include "platform/core/BoucleEvenements.h"
@@ -300,12 +301,40 @@ std::vector<TGestionServeursAdministres::TListeLocale> TGestionServeursAdministr
       std::error_code ec;
       if (dossier != propre && std::filesystem::is_directory(dossier, ec) &&
           ::access(dossier.c_str(), R_OK | X_OK) == 0)
-        FPersistanceInfosServeursMachine =
-            std::make_unique<TPersistanceInfosServeursAdministres>(FInformationApplication.get(), dossier);
+        try
+        {
+          FPersistanceInfosServeursMachine =
+              std::make_unique<TPersistanceInfosServeursAdministres>(FInformationApplication.get(), dossier);
+        }
+        catch (const std::exception& E)
+        {
+          JournaliserException(E, "Liste des serveurs administrables de la machine");
+        }
     }
   }
   if (FPersistanceInfosServeursMachine) r.push_back({FPersistanceInfosServeursMachine.get(), FDossiersMachine.Execution});
   return r;
+}
+
+bool TGestionServeursAdministres::LireListe(const TListeLocale& AListe, TypeInfosServeurs& AInfos)
+{
+  if (AListe.DossierExecution.empty())
+  {
+    AInfos = AListe.Persistance->GetInfosServeursAdministres();
+    return true;
+  }
+  try
+  {
+    AInfos = AListe.Persistance->GetInfosServeursAdministres();
+    return true;
+  }
+  catch (const std::exception& E)
+  {
+    // The machine's list belongs to the service's account: one that cannot be read leaves
+    // the console with the user's relays.
+    JournaliserException(E, "Lecture de la liste des serveurs administrables de la machine");
+    return false;
+  }
 }
 
 void TGestionServeursAdministres::SynchroniserServeursLocaux(bool AInitialisation)
@@ -313,7 +342,8 @@ void TGestionServeursAdministres::SynchroniserServeursLocaux(bool AInitialisatio
   std::set<std::string> vus;
   for (const TListeLocale& liste : ListesLocales())
   {
-    const TypeInfosServeurs infos = liste.Persistance->GetInfosServeursAdministres();
+    TypeInfosServeurs infos;
+    if (!LireListe(liste, infos)) continue;
     for (const TypeInfosServeurAdministre& s : infos.InfosServeursSignales)
     {
       // A relay listed in both lists is the user's.
@@ -371,8 +401,12 @@ std::string TGestionServeursAdministres::GetCheminExecutableCompatible()
         info && convient(e.Serveur->CheminExecutable(), info->Version(), info->Plateforme()))
       candidats.push_back(e.Serveur->CheminExecutable());
   for (const TListeLocale& liste : ListesLocales())
-    for (const TypeInfosExecutable& x : liste.Persistance->GetInfosServeursAdministres().InfosExecutables)
-      if (convient(x.CheminCompletExe, x.Version, x.Plateforme)) candidats.push_back(x.CheminCompletExe);
+  {
+    TypeInfosServeurs infos;
+    if (LireListe(liste, infos))
+      for (const TypeInfosExecutable& x : infos.InfosExecutables)
+        if (convient(x.CheminCompletExe, x.Version, x.Plateforme)) candidats.push_back(x.CheminCompletExe);
+  }
 
   const std::string console = Fichiers::CheminExecutable();
   std::string resultat;

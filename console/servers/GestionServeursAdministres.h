@@ -164,6 +164,8 @@ private:
     std::string DossierExecution;  // empty: the console's own runtime folder
   };
   std::vector<TListeLocale> ListesLocales();
+  // False (journalled) when the machine's list cannot be read; the user's raises.
+  bool LireListe(const TListeLocale& AListe, TypeInfosServeurs& AInfos);
   void SynchroniserServeurLocal(const TypeInfosServeurAdministre& AInfos, const std::string& ADossierExecution,
                                 bool AInitialisation);
 

@@ -473,6 +473,19 @@ TEST_F(GestionServeurs, ServeursLocauxDesDeuxListes)
   EXPECT_TRUE(Journal.empty()) << "the stop tells nobody";
 }
 
+TEST_F(GestionServeurs, ListeDeLaMachineIllisibleLaisseCelleDeLUtilisateur)
+{
+  const std::string exe = Executable("ponteral");
+  EcrireListe(FichierListeUtilisateur(), {{"relais-a", "A", exe, ""}}, {{"", "", exe}});
+  EcrireListe(FichierListeMachine(), {{"relais-systeme", "S", exe, ""}}, {{"", "", exe}});
+  // A lock that cannot be taken (a folder in its place): the machine's list cannot be read.
+  std::filesystem::create_directories(FichierListeMachine() + ".verrou");
+  TGestionServeursAdministres& g = Creer();
+  g.Demarrer(nullptr);
+  EXPECT_EQ(Identifiants(), TJ{"relais-a"});
+  EXPECT_EQ(g.GetCheminExecutableCompatible(), exe);
+}
+
 TEST_F(GestionServeurs, ExecutableCompatibleLePlusProcheDeLaConsole)
 {
   // Candidates beside the test program, which stands for the console.
