@@ -156,6 +156,8 @@ bool TPatienceInterlocuteurAS::PeutAfficherPatience() { return !FGestion || !FGe
 
 void TAbonneClientSvcMajServeurAdministre::SurArretPourMaj()
 {
+  // Only a server an administrator logged into may end the console.
+  if (!FGestion || FGestion->Verrouille()) return;
   // The update service replaces the console: it must leave.
   if (QCoreApplication* app = QCoreApplication::instance()) app->quit();
 }
@@ -268,7 +270,7 @@ void TGestionServeurAdministreSignale::AfterConstruction()
   FDossierSpecial = NouveauRef<TDossierSpecial>(InformationApplicationServeur(), FContexteExecution.get(), nullptr);
 
   FNotifications = std::make_unique<TGestionnaireInvocateursMultiplesCS>();
-  FAbonneClientSvcMaj = NouveauRef<TAbonneClientSvcMajServeurAdministre>();
+  FAbonneClientSvcMaj = NouveauRef<TAbonneClientSvcMajServeurAdministre>(this);
   FNotifications->InvocateurDe<IAbonneClientSvcMaj>().Abonner(static_cast<IAbonneClientSvcMaj*>(FAbonneClientSvcMaj.get()), false);
   FAbonneProgression = NouveauRef<TAbonneNotificationsProgression>(this);
   FNotifications->InvocateurDe<IFabriqueProgressionAsync>().Abonner(
@@ -301,6 +303,7 @@ TGestionServeurAdministreSignale::~TGestionServeurAdministreSignale()
     TServicesApplication::Enlever(FServiceReconnexion.get());
   }
   if (FAbonneProgression) FAbonneProgression->Detacher();
+  if (FAbonneClientSvcMaj) FAbonneClientSvcMaj->Detacher();
   if (FAbonneAdministration) FAbonneAdministration->Detacher();
   if (FPatience) FPatience->Detacher();
   // Nothing refreshes any more (closing the channel below waits on the loop), and the

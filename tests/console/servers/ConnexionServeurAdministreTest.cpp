@@ -155,15 +155,29 @@ TEST_F(ConnexionServeurAdministre, ServeurLocalAbsentPuisConnecteVerrouillePuisP
   EXPECT_GE(abonne->Etats, 1);
   EXPECT_TRUE(FServeur->ActualisationActive());
 
-  // The administrator logs in; a progress window of the server shows.
-  FServeur->Deverrouiller();
-  FServeur->SetModeDeverrouillageSpecial(MDSH_Academie);
-  FServeur->MemorisationJeton()->AffecterJeton(TKVFactoryGUID::NouveauGUID());
+  // Before any login the server's progress windows are not opened.
   const TGUID progression = TKVFactoryGUID::NouveauGUID();
   auto& fabrique = FServeur->Notifications().InvocateurDe<IFabriqueProgressionAsync>().Declencheur<IFabriqueProgressionAsync>();
   fabrique.Instancier(progression, {}, "Sauvegarde");
   fabrique.Afficher(progression);
+  EXPECT_FALSE(FServeur->ProgressionVisible());
+  EXPECT_TRUE(FServeur->Progressions().empty());
+
+  // The administrator logs in: they are. Locking again closes them.
+  FServeur->Deverrouiller();
+  fabrique.Instancier(progression, {}, "Sauvegarde");
+  fabrique.Afficher(progression);
   fabrique.SetValeur(TKVFactoryGUID::NouveauGUID(), 3);  // unknown: ignored
+  EXPECT_TRUE(FServeur->ProgressionVisible());
+  FServeur->Verrouiller(true);
+  EXPECT_FALSE(FServeur->ProgressionVisible());
+  EXPECT_TRUE(FServeur->Progressions().empty());
+
+  FServeur->Deverrouiller();
+  FServeur->SetModeDeverrouillageSpecial(MDSH_Academie);
+  FServeur->MemorisationJeton()->AffecterJeton(TKVFactoryGUID::NouveauGUID());
+  fabrique.Instancier(progression, {}, "Sauvegarde");
+  fabrique.Afficher(progression);
   EXPECT_TRUE(FServeur->ProgressionVisible());
 
   ArreterServeur();
