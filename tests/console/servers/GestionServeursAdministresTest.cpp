@@ -1,0 +1,570 @@
+// The manager of administered servers in its three modes, on real settings files and
+// real lists of administrable servers.
+#include <gtest/gtest.h>
+
+#include <QTimer>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+
+#include "console/servers/GestionServeurAdministreSignale.h"
+#include "console/servers/GestionServeursAdministres.h"
+#include "console/shell/ListeServeursAdministresADistance.h"
+#include "console/ui/menus/GroupesOngletsAffichages.h"
+#include "framework/application/I_MessageSimple.h"
+#include "framework/application/ImplDossierSpecial.h"
+#include "framework/application/ImplInformationApplication.h"
+#include "framework/application/PersistanceInfosServeursAdministres.h"
+#include "framework/application/PersistanceParametresApplicatif.h"
+#include "framework/application/AttenteApplicationVcl.h"
+#include "framework/core/DictionnaireExtensions.h"
+#include "framework/core/Path.h"
+#include "platform/core/BoucleEvenements.h"
+#include "platform/core/Fichiers.h"
+#include "platform/gui/BoucleQt.h"
+#include "tests/framework/application/EnvironnementIsole.h"
+#include "tests/platform/gui/EnvironnementQt.h"
+
+namespace gestion_serveurs_administres_test
+{
+using TJ = std::vector<std::string>;
+
+// A name that the resolver refuses without asking any name server.
+constexpr const char* HOTE_INVALIDE = "serveur..invalide";
+
+std::string DossierDe(const std::string& AChemin) { return AChemin.substr(0, AChemin.find_last_of('/') + 1); }
+
+// The least concrete administered server.
+class TServeurEssai : public TGestionServeurAdministreSignale
+{
+  KV_CLASSE(TServeurEssai, TGestionServeurAdministreSignale)
+  TServeurEssai(IInstanciateurPointDAttache* APoint, std::string AGuid, IGestionTraitementDiffere* ATraitements,
+                IInformationApplication* AInformation, IAttente* AAttente, TJ& ADetruits)
+      : TGestionServeurAdministreSignale(APoint, std::move(AGuid), nullptr, ATraitements, AInformation, nullptr, "IconeZororo",
+                                         "IconeZororo64", GAI_Zororo, AAttente, nullptr),
+        FDetruits(ADetruits)
+  {
+  }
+  ~TServeurEssai() override { FDetruits.push_back(Identifiant()); }
+  std::unique_ptr<TCollectionAffichage> CreerCollectionAffichage() override { return nullptr; }
+  bool Deverrouiller() override { return false; }
+  std::unique_ptr<TGestionOptionsDynamiques> CreerGestionOptionsDynamiques() override { return nullptr; }
+  void EnregistrerInstanciateursSessions() override {}
+  void ActionPrincipaleUpdate(TAction*) override {}
+  void ActionPrincipaleExecute(TAction*) override {}
+  std::string GetLibelleActionServiceWindows(std::uint8_t) override { return {}; }
+
+private:
+  TJ& FDetruits;
+};
+KV_CLASSE_IMPL(TServeurEssai)
+
+class TInstanciateurEssai : public TObjetInterfacable, public virtual IInstanciateurGestionServeurAdministre
+{
+  KV_CLASSE(TInstanciateurEssai, TObjetInterfacable)
+  KV_INTERFACES(IInstanciateurGestionServeurAdministre)
+  TInstanciateurEssai(IGestionTraitementDiffere* ATraitements, IInformationApplication* AInformation, IAttente* AAttente)
+      : TObjetInterfacable(true), FTraitements(ATraitements), FInformation(AInformation), FAttente(AAttente)
+  {
+  }
+  TRef<TGestionServeurAdministreSignale> Instancier(IInstanciateurPointDAttache* APoint, const std::string& AGuid) override
+  {
+    Points.emplace_back(APoint);
+    Guids.push_back(AGuid);
+    return NouveauRef<TServeurEssai>(APoint, AGuid, FTraitements, FInformation, FAttente, Detruits);
+  }
+  std::vector<TRef<IInstanciateurPointDAttache>> Points;
+  TJ Guids;
+  TJ Detruits;
+
+private:
+  IGestionTraitementDiffere* FTraitements;
+  IInformationApplication* FInformation;
+  IAttente* FAttente;
+};
+KV_CLASSE_IMPL(TInstanciateurEssai)
+
+class TAbonneEssai : public TObjetInterfacable, public virtual IAbonneGestionServeursAdministres
+{
+  KV_CLASSE(TAbonneEssai, TObjetInterfacable)
+  KV_INTERFACES(IAbonneGestionServeursAdministres)
+  explicit TAbonneEssai(TJ& AJournal) : TObjetInterfacable(true), FJournal(AJournal) {}
+  void SurAjoutServeur(TEntiteAdministrable* A) override { FJournal.push_back("ajout " + A->Identifiant()); }
+  void SurSuppressionServeur(TEntiteAdministrable* A) override { FJournal.push_back("suppression " + A->Identifiant()); }
+  void SurChangementServeurActif(TEntiteAdministrable*, TEntiteAdministrable* A, bool) override
+  {
+    FJournal.push_back("actif " + A->Identifiant());
+  }
+
+private:
+  TJ& FJournal;
+};
+KV_CLASSE_IMPL(TAbonneEssai)
+
+class TSignalementEssai : public TObjetInterfacable, public virtual IAbonneGestionServeurAdministre
+{
+  KV_CLASSE(TSignalementEssai, TObjetInterfacable)
+  KV_INTERFACES(IAbonneGestionServeurAdministre)
+  explicit TSignalementEssai(TJ& AJournal) : TObjetInterfacable(true), FJournal(AJournal) {}
+  void SurSignalement(TGestionServeurAdministre* A) override { FJournal.push_back("signalement " + A->Identifiant()); }
+  void SurChangementEtat(TGestionServeurAdministre*) override {}
+  void SurModificationLibelles(TGestionServeurAdministre* A) override { FJournal.push_back("libelles " + A->Nom()); }
+
+private:
+  TJ& FJournal;
+};
+KV_CLASSE_IMPL(TSignalementEssai)
+
+// The messages shown, answered from a script.
+class TMessagesEssai : public TObjetInterfacable, public virtual IGestionMessageSimple
+{
+  KV_CLASSE(TMessagesEssai, TObjetInterfacable)
+  KV_INTERFACES(IGestionMessageSimple)
+  TMessagesEssai() : TObjetInterfacable(true) {}
+  std::int32_t AfficherMessage(bool, const std::string& AMessage, const std::string&, std::uint8_t AGenre, std::uint16_t,
+                               void*, bool, bool, std::uint8_t, std::uint8_t) override
+  {
+    Montres.push_back(std::to_string(AGenre) + " " + AMessage);
+    return Reponse;
+  }
+  std::int32_t AfficherMessageTemporise(const std::string&, const std::string&, std::int64_t, std::uint8_t, std::uint16_t, bool,
+                                        bool, std::uint8_t) override
+  {
+    return Reponse;
+  }
+  std::int32_t GenreGestionnaire() override { return 1; }
+  TJ Montres;
+  std::int32_t Reponse = RMS_Oui;
+};
+KV_CLASSE_IMPL(TMessagesEssai)
+
+const TypeVersion VERSION_CONSOLE{3, 1, 0, 5};
+
+class GestionServeurs : public EnvironnementIsole
+{
+protected:
+  void SetUp() override
+  {
+    EnvironnementIsole::SetUp();
+    FInformation = NouveauRef<TInformationApplication>("CONSORAL", PKV_MIRELTO, GAI_AdminZororo, VERSION_CONSOLE, win64, FRANCE, 0);
+    FDossiers = NouveauRef<TDossierSpecial>(FInformation.get(), nullptr, nullptr);
+    // The console's wait: the main loop (Qt's) keeps running meanwhile.
+    FBoucle = CreerBoucleQt();
+    FBouclePrecedente = BouclePrincipale();
+    DefinirBouclePrincipale(FBoucle.get());
+    FAttente = NouveauRef<TAttenteApplicationVcl>();
+    FTraitements = NouveauRef<TGestionTraitementDiffere>([] { return false; });
+    FInstanciateur = NouveauRef<TInstanciateurEssai>(FTraitements.get(), FInformation.get(), FAttente.get());
+    FPersistance = TPersistanceParametresApplicatif::CreateFichier(Chemin("consoral.xcfg"), nullptr, "1.0");
+    FListe = NouveauRef<TListeServeursAdministresADistance>(FPersistance.get(), FTraitements.get(), std::vector<std::uint16_t>{});
+    FMessages = NouveauRef<TMessagesEssai>();
+    FPile = NouveauRef<TPileGestionMessageSimple>(FMessages.get());
+    TSingletonDictionnaireExtensions::AjouterExtension(IPileGestionMessageSimple::IID, TRef<IInterface>(FPile.get()));
+  }
+  void TearDown() override
+  {
+    FGestion = nullptr;
+    TSingletonDictionnaireExtensions::SupprimerExtension(IPileGestionMessageSimple::IID);
+    FListe = nullptr;
+    FInstanciateur = nullptr;
+    FTraitements = nullptr;
+    FAttente = nullptr;
+    DefinirBouclePrincipale(FBouclePrecedente);
+    FBoucle.reset();
+    EnvironnementIsole::TearDown();
+  }
+
+  TGestionServeursAdministres& Creer(TypeInfosAdministrationADistance AInfos = {})
+  {
+    FGestion = NouveauRef<TGestionServeursAdministres>(FInstanciateur.get(), "\\\\.\\pipe\\Kovalin\\annonces", "Ajouter un relais ...",
+                                                       "", "sans service ?", "avec service ?", AInfos, FListe.get(),
+                                                       FTraitements.get(), FInformation.get(), FAttente.get(),
+                                                       FDossiers.get(), nullptr);
+    TGestionServeursAdministres::TypeActionsSysteme actions;
+    actions.ServiceInstalle = [this](const std::string& ANom) { return ServicesInstalles.count(ANom) > 0; };
+    actions.SupprimerService = [this](const std::string& ANom) { ServicesSupprimes.push_back(ANom); };
+    actions.TerminerApplication = [this] { ++Terminaisons; };
+    FGestion->DefinirActionsSysteme(std::move(actions));
+    FGestion->DefinirDossiersServiceMachine({Chemin("service/var-lib"), Chemin("service/run")});
+    FGestion->GetAbonnes()->Abonner(NouveauRef<TAbonneEssai>(Journal).get(), false);
+    return *FGestion;
+  }
+  void ExecuterTraitements()
+  {
+    for (int i = 0; i < 50 && FTraitements->AuMoinsUnTraitement(); ++i) FTraitements->Traiter(true);
+  }
+  TJ Identifiants()
+  {
+    TJ r;
+    for (TGestionServeurAdministreSignale* s : FGestion->GetServeurs()) r.push_back(s->Identifiant());
+    return r;
+  }
+  std::string AjouterDistant(const std::string& AHote, std::uint16_t APort, const std::string& ANom)
+  {
+    TypeServeurAdministreADistance s;
+    s.AdresseServeur = AHote;
+    s.PortServeur = APort;
+    s.Nom = ANom;
+    return FListe->AjouterServeur(s);
+  }
+
+  // The console user's list of administrable servers, and the machine's at the same place
+  // below the service's state folder.
+  std::string FichierListeUtilisateur()
+  {
+    return TPersistanceInfosServeursAdministres(FInformation.get(), FDossiers.get(), "ADMINZORORO").NomFichier();
+  }
+  std::string FichierListeMachine()
+  {
+    const std::string u = FichierListeUtilisateur();
+    return Chemin("service/var-lib/") + u.substr(u.find("/Kovalin/") + 1);
+  }
+  // An executable that exists (the list forgets entries whose program is gone).
+  std::string Executable(const std::string& ANom)
+  {
+    const std::string c = Chemin("bin/" + ANom);
+    Ecrire(c, "#!/bin/sh\n");
+    return c;
+  }
+  struct TRelais
+  {
+    std::string Service, Nom, Exe, Guid;
+    TypeVersion Version = VERSION_CONSOLE;
+    std::string Plateforme = "win64";
+  };
+  static std::string Numeros(const TypeVersion& AVersion)
+  {
+    std::string r = "<TypeVersion>";
+    for (std::uint32_t n : AVersion.Numeros) r += "<Numero>" + std::to_string(n) + "</Numero>";
+    return r + "</TypeVersion>";
+  }
+  static void EcrireListe(const std::string& AFichier, const std::vector<TRelais>& ARelais,
+                          const std::vector<TRelais>& AExecutables = {})
+  {
+    std::string x = "<ROOT VERSION=\"1.0\"><SERVEURS>";
+    for (const TRelais& r : ARelais)
+      x += "<SERVEUR><NOMTUBENOMME>\\\\.\\pipe\\" + r.Service + "</NOMTUBENOMME><NOM>" + r.Nom +
+           "</NOM><DESCRIPTIF>d</DESCRIPTIF><IDENTIFIANTSERVICEWINDOWS>" + r.Service +
+           "</IDENTIFIANTSERVICEWINDOWS><CHEMINCOMPLETEXE>" + r.Exe + "</CHEMINCOMPLETEXE>" + Numeros(r.Version) +
+           "<PLATEFORME>" + r.Plateforme + "</PLATEFORME><PAYSDISTRIBUTION>FRANCE</PAYSDISTRIBUTION><GUID>" + r.Guid +
+           "</GUID></SERVEUR>";
+    x += "</SERVEURS><EXECUTABLES>";
+    for (const TRelais& r : AExecutables)
+      x += "<EXECUTABLE><CHEMINCOMPLETEXE>" + r.Exe + "</CHEMINCOMPLETEXE><PLATEFORME>" + r.Plateforme +
+           "</PLATEFORME><PAYSDISTRIBUTION>FRANCE</PAYSDISTRIBUTION>" + Numeros(r.Version) + "</EXECUTABLE>";
+    Ecrire(AFichier, x + "</EXECUTABLES></ROOT>");
+  }
+
+  TRef<TInformationApplication> FInformation;
+  TRef<TDossierSpecial> FDossiers;
+  std::unique_ptr<IBoucleEvenements> FBoucle;
+  IBoucleEvenements* FBouclePrecedente = nullptr;
+  TRef<TAttenteApplicationVcl> FAttente;
+  TRef<TGestionTraitementDiffere> FTraitements;
+  TRef<TInstanciateurEssai> FInstanciateur;
+  TRef<TPersistanceParametresApplicatif> FPersistance;
+  TRef<TListeServeursAdministresADistance> FListe;
+  TRef<TMessagesEssai> FMessages;
+  TRef<TPileGestionMessageSimple> FPile;
+  TRef<TGestionServeursAdministres> FGestion;
+  TJ Journal;
+  std::set<std::string> ServicesInstalles;
+  TJ ServicesSupprimes;
+  int Terminaisons = 0;
+};
+
+TEST_F(GestionServeurs, ModeFixeALaConstruction)
+{
+  struct Cas
+  {
+    const char* nom;
+    bool monoServeur;
+    bool listeActive;
+    bool aDistance;
+    bool local;
+  };
+  const Cas cas[] = {
+      {"ligne de commande", true, false, false, false},
+      {"ligne de commande, liste active", true, true, false, false},
+      {"liste active", false, true, true, false},
+      {"adresse sans port: le mode suit la liste", false, false, false, true},
+  };
+  for (const Cas& c : cas)
+  {
+    SCOPED_TRACE(c.nom);
+    FListe->SetActive(c.listeActive);
+    TypeInfosAdministrationADistance infos;
+    infos.Active_MonoServeur = c.monoServeur;
+    infos.AdresseServeur = "127.0.0.1";
+    TGestionServeursAdministres& g = Creer(infos);
+    EXPECT_EQ(g.ModeADistance(), c.aDistance);
+    EXPECT_EQ(g.AjoutServeurPossible(), c.local);
+    FListe->SetActive(!c.listeActive);
+    EXPECT_EQ(g.AjoutServeurPossible(), c.local) << "for the whole run";
+    EXPECT_EQ(g.GetTitreMenuAjoutServeur(), "Ajouter un relais ...");
+    EXPECT_EQ(g.GetEtatServeur("inconnu"), ESA_Eteint);
+  }
+}
+
+TEST_F(GestionServeurs, ServeurUniqueDeLaLigneDeCommande)
+{
+  TypeInfosAdministrationADistance infos{true, "127.0.0.1", 1};
+  TGestionServeursAdministres& g = Creer(infos);
+  g.Demarrer(nullptr);
+  EXPECT_EQ(Identifiants(), TJ{"tcp"});
+  ASSERT_NE(g.GetServeur("tcp"), nullptr);
+  EXPECT_EQ(g.GetServeur("tcp")->Adresse(), "127.0.0.1");
+  EXPECT_FALSE(g.GetServeur("tcp")->EstLocal());
+  EXPECT_EQ(Journal, TJ{"ajout tcp"});
+  EXPECT_EQ(Terminaisons, 0);
+  EXPECT_TRUE(FMessages->Montres.empty());
+  g.SupprimerServeur(g.GetServeur("tcp"), false);
+  EXPECT_TRUE(g.GetServeurs().empty()) << "removed though it is in no list";
+  EXPECT_EQ(FInstanciateur->Detruits, TJ{"tcp"});
+}
+
+TEST_F(GestionServeurs, ServeurUniqueIntrouvableTermineLApplication)
+{
+  TypeInfosAdministrationADistance infos{true, HOTE_INVALIDE, 1};
+  TGestionServeursAdministres& g = Creer(infos);
+  g.Demarrer(nullptr);
+  EXPECT_TRUE(g.GetServeurs().empty());
+  EXPECT_TRUE(Journal.empty());
+  EXPECT_EQ(Terminaisons, 1);
+  ASSERT_EQ(FMessages->Montres.size(), 1u);
+  EXPECT_EQ(FMessages->Montres[0].rfind("0 Échec de la résolution DNS du nom \"serveur..invalide\"", 0), 0u)
+      << FMessages->Montres[0];
+}
+
+TEST_F(GestionServeurs, ModeADistanceSuitLaListe)
+{
+  FListe->SetActive(true);
+  const std::string a = AjouterDistant("127.0.0.1", 1, "a");
+  const std::string b = AjouterDistant(HOTE_INVALIDE, 2, "introuvable");
+  TGestionServeursAdministres& g = Creer();
+  g.Demarrer(nullptr);
+  EXPECT_EQ(Identifiants(), (TJ{a, b})) << "an unresolved server is still added";
+  EXPECT_EQ(Journal, (TJ{"ajout " + a, "ajout " + b}));
+  EXPECT_TRUE(FMessages->Montres.empty());
+  EXPECT_EQ(g.GetServeur(b)->Nom(), "introuvable");
+  EXPECT_EQ(g.GetServeur(b)->Adresse(), HOTE_INVALIDE);
+
+  // An addition reaches the collection from the main loop.
+  Journal.clear();
+  const std::string c = AjouterDistant("127.0.0.2", 3, "c");
+  EXPECT_FALSE(g.ServeurExiste(c));
+  ExecuterTraitements();
+  EXPECT_EQ(Identifiants(), (TJ{a, b, c}));
+  EXPECT_EQ(Journal, TJ{"ajout " + c});
+
+  // A new name is given in place, told to the entity's own subscribers.
+  TJ entite;
+  g.GetServeur(a)->AbonnesGestion().Abonner(NouveauRef<TSignalementEssai>(entite).get());
+  Journal.clear();
+  TypeServeurAdministreADistance m = FListe->GetServeur(a);
+  m.Nom = "renommé";
+  FListe->ModifierServeur(a, m);
+  EXPECT_EQ(g.GetServeur(a)->Nom(), "renommé");
+  EXPECT_EQ(entite, TJ{"libelles renommé"});
+  EXPECT_TRUE(Journal.empty());
+
+  // A new port is another server: the old one goes, a new one comes at the end.
+  m.PortServeur = 4;
+  FListe->ModifierServeur(a, m);
+  ExecuterTraitements();
+  ASSERT_EQ(Identifiants().size(), 3u);
+  const std::string a2 = Identifiants()[2];
+  EXPECT_EQ(Journal, (TJ{"suppression " + a, "ajout " + a2}));
+  EXPECT_EQ(FInstanciateur->Detruits, TJ{a});
+
+  // The user removes a server: asked first, then the list removes it and tells back.
+  Journal.clear();
+  FMessages->Reponse = 7;
+  g.SupprimerServeur(g.GetServeur(b), true);
+  EXPECT_TRUE(g.ServeurExiste(b)) << "a refusal changes nothing";
+  FMessages->Reponse = RMS_Oui;
+  g.SupprimerServeur(g.GetServeur(b), true);
+  EXPECT_FALSE(g.ServeurExiste(b));
+  EXPECT_EQ(FListe->GetServeurs().size(), 2u);
+  EXPECT_EQ(Journal, TJ{"suppression " + b});
+  EXPECT_EQ(FMessages->Montres, (TJ{"1 Confirmez-vous la suppression de l'administration à distance de ce serveur ?",
+                                    "1 Confirmez-vous la suppression de l'administration à distance de ce serveur ?"}));
+  EXPECT_FALSE(g.AjoutServeurPossible());
+}
+
+TEST_F(GestionServeurs, AjoutDiffereAbandonne)
+{
+  FListe->SetActive(true);
+  Creer().Demarrer(nullptr);
+  // Removed before the addition runs: the list's error ends the treatment, nothing is added.
+  const std::string a = AjouterDistant("127.0.0.1", 1, "a");
+  FListe->SupprimerServeur(a);
+  ExecuterTraitements();
+  EXPECT_TRUE(FGestion->GetServeurs().empty());
+  // The manager gone, a pending addition is dropped.
+  AjouterDistant("127.0.0.1", 1, "b");
+  FGestion = nullptr;
+  ExecuterTraitements();
+  EXPECT_FALSE(FTraitements->AuMoinsUnTraitement());
+  AjouterDistant("127.0.0.1", 1, "c");
+  EXPECT_FALSE(FTraitements->AuMoinsUnTraitement()) << "unsubscribed from the list";
+}
+
+TEST_F(GestionServeurs, ServeursLocauxDesDeuxListes)
+{
+  const std::string exe = Executable("ponteral");
+  TypeVersion autre{3, 0, 9, 1};
+  EcrireListe(FichierListeUtilisateur(), {{"relais-a", "A", exe, "{GUID-A}"}, {"relais-vieux", "V", exe, "", autre},
+                                          {"relais-commun", "utilisateur", exe, ""}});
+  EcrireListe(FichierListeMachine(), {{"relais-commun", "machine", exe, ""}, {"relais-systeme", "S", exe, "{GUID-S}"}});
+  TGestionServeursAdministres& g = Creer();
+  EXPECT_TRUE(g.AjoutServeurPossible());
+  g.Demarrer(nullptr);
+  EXPECT_EQ(Identifiants(), (TJ{"relais-a", "relais-commun", "relais-systeme"}));
+  EXPECT_TRUE(Journal.empty()) << "the start tells nobody";
+  TGestionServeurAdministreSignale* a = g.GetServeur("relais-a");
+  EXPECT_EQ(a->Nom(), "A");
+  EXPECT_EQ(a->Descriptif(), "d");
+  EXPECT_EQ(a->NomServiceWindows(), "relais-a");
+  EXPECT_EQ(a->CheminExecutable(), exe);
+  EXPECT_EQ(a->GuidServeur(), "{GUID-A}");
+  EXPECT_TRUE(a->EstLocal());
+  EXPECT_EQ(g.GetServeur("relais-commun")->Nom(), "utilisateur") << "listed in both: the user's";
+  ASSERT_EQ(FInstanciateur->Points.size(), 3u);
+  auto* tube = dynamic_cast<TInstanciateurPointDAttacheTubeNomme*>(FInstanciateur->Points[2].get());
+  ASSERT_NE(tube, nullptr);
+  EXPECT_EQ(tube->NomTube(), "\\\\.\\pipe\\relais-systeme");
+
+  // Announcements: a changed version leaves, a new relay comes, a known one is told again.
+  TJ entite;
+  a->AbonnesGestion().Abonner(NouveauRef<TSignalementEssai>(entite).get());
+  EcrireListe(FichierListeUtilisateur(), {{"relais-a", "A2", exe, "{GUID-A}"}, {"relais-commun", "u", exe, "", autre},
+                                          {"relais-b", "B", exe, ""}});
+  g.SynchroniserServeursLocaux(false);
+  EXPECT_EQ(Journal, (TJ{"suppression relais-commun", "ajout relais-b"}));
+  EXPECT_EQ(Identifiants(), (TJ{"relais-a", "relais-systeme", "relais-b"})) << "a relay gone from the file stays";
+  EXPECT_EQ(entite, TJ{"signalement relais-a"}) << "the new name is set without its own notification";
+  EXPECT_EQ(a->Nom(), "A2");
+  EXPECT_EQ(FInstanciateur->Detruits, TJ{"relais-commun"});
+
+  // Removal of a local relay: its service first when installed, then its entry.
+  ServicesInstalles.insert("relais-a");
+  Journal.clear();
+  FMessages->Reponse = 7;
+  g.SupprimerServeur(a, true);
+  EXPECT_TRUE(g.ServeurExiste("relais-a"));
+  FMessages->Reponse = RMS_Oui;
+  g.SupprimerServeur(a, true);
+  g.SupprimerServeur(g.GetServeur("relais-b"), true);
+  EXPECT_EQ(FMessages->Montres, (TJ{"1 avec service ?", "1 avec service ?", "1 sans service ?"}));
+  EXPECT_EQ(ServicesSupprimes, TJ{"relais-a"});
+  EXPECT_EQ(Journal, (TJ{"suppression relais-a", "suppression relais-b"}));
+  EXPECT_EQ(Identifiants(), TJ{"relais-systeme"});
+  const std::string liste = Lire(FichierListeUtilisateur());
+  EXPECT_EQ(liste.find("relais-a"), std::string::npos) << liste;
+  EXPECT_EQ(liste.find("relais-b"), std::string::npos) << liste;
+  EXPECT_NE(liste.find("relais-commun"), std::string::npos) << liste;
+
+  Journal.clear();
+  g.Arreter();
+  EXPECT_TRUE(g.GetServeurs().empty());
+  EXPECT_TRUE(Journal.empty()) << "the stop tells nobody";
+}
+
+TEST_F(GestionServeurs, ListeDeLaMachineIllisibleLaisseCelleDeLUtilisateur)
+{
+  const std::string exe = Executable("ponteral");
+  EcrireListe(FichierListeUtilisateur(), {{"relais-a", "A", exe, ""}}, {{"", "", exe}});
+  EcrireListe(FichierListeMachine(), {{"relais-systeme", "S", exe, ""}}, {{"", "", exe}});
+  // A lock that cannot be taken (a folder in its place): the machine's list cannot be read.
+  std::filesystem::create_directories(FichierListeMachine() + ".verrou");
+  TGestionServeursAdministres& g = Creer();
+  g.Demarrer(nullptr);
+  EXPECT_EQ(Identifiants(), TJ{"relais-a"});
+  EXPECT_EQ(g.GetCheminExecutableCompatible(), exe);
+}
+
+TEST_F(GestionServeurs, ExecutableCompatibleLePlusProcheDeLaConsole)
+{
+  // Candidates beside the test program, which stands for the console.
+  const std::string dossier = DossierDe(Fichiers::CheminExecutable());
+  char modele[4096];
+  std::snprintf(modele, sizeof modele, "%sexecutables_XXXXXX", dossier.c_str());
+  const std::string base = ::mkdtemp(modele);
+  auto creer = [&](const std::string& ARelatif) {
+    const std::string c = base + "/" + ARelatif;
+    Ecrire(c, "");
+    return c;
+  };
+  const std::string profond = creer("a/b/ponteral");
+  const std::string profond2 = creer("a/c/ponteral");
+  const std::string voisin = creer("ponteral");
+  const std::string loin = Executable("ponteral");
+  struct Cas
+  {
+    const char* nom;
+    std::vector<TRelais> executables;
+    std::string attendu;
+  };
+  const TypeVersion autre{3, 1, 0, 6};
+  const Cas cas[] = {
+      {"aucun", {}, ""},
+      {"le plus proche", {{"", "", loin}, {"", "", voisin}}, voisin},
+      {"à égalité le premier", {{"", "", profond2}, {"", "", profond}}, profond2},
+      {"autre version", {{"", "", voisin, "", autre}, {"", "", loin}}, loin},
+      {"autre plate-forme", {{"", "", voisin, "", VERSION_CONSOLE, "win32"}}, ""},
+      {"fichier absent", {{"", "", base + "/absent"}}, ""},
+  };
+  for (const Cas& c : cas)
+  {
+    SCOPED_TRACE(c.nom);
+    EcrireListe(FichierListeUtilisateur(), {}, c.executables);
+    EXPECT_EQ(Creer().GetCheminExecutableCompatible(), c.attendu);
+  }
+  // The relays listed count too, before the file's executables.
+  EcrireListe(FichierListeUtilisateur(), {{"relais", "R", loin, ""}}, {{"", "", loin}});
+  TGestionServeursAdministres& g = Creer();
+  g.Demarrer(nullptr);
+  EXPECT_EQ(g.GetCheminExecutableCompatible(), loin);
+  std::filesystem::remove_all(base);
+
+  // Without one, starting a new local relay says so and stops there.
+  EcrireListe(FichierListeUtilisateur(), {});
+  FMessages->Montres.clear();
+  const std::size_t construits = FInstanciateur->Points.size();
+  Creer().DemarrerServeurLocal({});
+  EXPECT_EQ(FMessages->Montres, TJ{"3 Impossible de trouver un exécutable compatible.\r\nVeuillez réinstaller l'applicatif"});
+  EXPECT_EQ(FInstanciateur->Points.size(), construits) << "no server was built";
+}
+
+TEST_F(GestionServeurs, DemarrageDUnServeurLocal)
+{
+  const std::string exe = Executable("ponteral");
+  EcrireListe(FichierListeUtilisateur(), {}, {{"", "", exe}});
+  TGestionServeursAdministres& g = Creer();
+  // A clock that runs 8 s per reading: the 15 s wait ends after two passes.
+  std::int64_t maintenant = 0;
+  TGestionServeursAdministres::TypeActionsSysteme actions;
+  actions.Horloge = [&] { return maintenant += 8000; };
+  g.DefinirActionsSysteme(std::move(actions));
+  g.Demarrer(nullptr);
+  // The relay writes itself into the list while the console waits; it is listed then, but
+  // not reachable, so nobody is asked to name it.
+  QTimer::singleShot(0, [&] { EcrireListe(FichierListeUtilisateur(), {{"relais-n", "N", exe, "{GUID-N}"}}, {{"", "", exe}}); });
+  g.DemarrerServeurLocal("{GUID-N}");
+  ASSERT_EQ(FInstanciateur->Guids.size(), 2u);
+  EXPECT_EQ(FInstanciateur->Guids[0], "{GUID-N}") << "the temporary server takes the GUID given";
+  EXPECT_EQ(FInstanciateur->Guids[1], "{GUID-N}");
+  EXPECT_EQ(Journal, TJ{"ajout relais-n"});
+  EXPECT_TRUE(FMessages->Montres.empty());
+
+  g.DemarrerServeurLocal({});
+  ASSERT_EQ(FInstanciateur->Guids.size(), 3u);
+  EXPECT_TRUE(std::regex_match(FInstanciateur->Guids[2],
+                               std::regex(R"(\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\})")))
+      << FInstanciateur->Guids[2];
+  EXPECT_EQ(Identifiants(), TJ{"relais-n"}) << "the temporary servers are not kept";
+}
+}  // namespace gestion_serveurs_administres_test
