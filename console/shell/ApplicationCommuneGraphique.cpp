@@ -28,9 +28,12 @@
 #include "console/widgets/ImplMonsieurFiche.h"
 #include "framework/application/I_InformationApplication.h"
 #include "framework/application/OptionsWrapper.h"
+#include "framework/core/GestionExceptionApplication.h"
+#include "framework/core/JournalException.h"
 #include "framework/core/OptionsKovalin.h"
 #include "framework/core/SystemeHote.h"
 #include "platform/core/BoucleEvenements.h"
+#include "platform/gui/ApplicationGui.h"
 #include "platform/gui/Ecran.h"
 #include "platform/gui/SignauxArretQt.h"
 
@@ -43,6 +46,30 @@ TRef<IInformationApplication> InformationOuConsole(IInformationApplication* AInf
   return AInformation ? TRef<IInformationApplication>(AInformation) : CreerInformationApplicationConsole();
 }
 }  // namespace
+
+void TransmettreExceptionEvenement(std::exception_ptr AException)
+{
+  try
+  {
+    std::rethrow_exception(AException);
+  }
+  catch (const EAbort&)
+  {
+  }
+  catch (const Exception& e)
+  {
+    GererExceptionApplication(nullptr, e, "Gestionnaire d'événement");
+  }
+  catch (const std::exception& e)
+  {
+    const Exception copie(e.what());
+    GererExceptionApplication(nullptr, copie, "Gestionnaire d'événement");
+  }
+  catch (...)
+  {
+    JournaliserExceptionCourante("Gestionnaire d'événement");
+  }
+}
 
 TApplicationCommuneGraphique::TApplicationCommuneGraphique(IInformationApplication* AInformation)
     : TApplicationCommuneKovalin(InformationOuConsole(AInformation).get(), nullptr, false)
@@ -90,6 +117,7 @@ void TApplicationCommuneGraphique::Initialiser()
 {
   // The pictograms first; without the font, text falls back to what the system substitutes.
   ChargerPoliceVantor();
+  DefinirCrochetExceptionEvenement(&TransmettreExceptionEvenement);
   TApplicationCommuneKovalin::Initialiser();
   InstallerIntercepteurAssert();
   // The forms keep their placement under the user's registry.
@@ -144,6 +172,7 @@ void TApplicationCommuneGraphique::Finaliser()
   DesinstallerIntercepteurAssert();
   InstallerRegistreProcessus(nullptr, {});
   TApplicationCommuneKovalin::Finaliser();
+  DefinirCrochetExceptionEvenement({});
 }
 
 void TApplicationCommuneGraphique::AdopterForme(std::unique_ptr<TKVSkinForm> AForme)

@@ -4,6 +4,7 @@
 // window as its close box would.
 #pragma once
 
+#include <exception>
 #include <memory>
 
 #include "console/diagnostics/ParametresF11.h"
@@ -16,6 +17,11 @@ class THintManager;
 class TFiltreToucheF11;
 class TKVSkinForm;
 class TSignauxArretQt;
+
+// What escaped an event handler, handed to the program's exception handler (EAbort, a
+// user's cancellation, silently dropped; a standard exception as an Exception of its
+// text). Installed on the Qt dispatch from the build to the finish. Never raises.
+void TransmettreExceptionEvenement(std::exception_ptr AException);
 
 class TApplicationCommuneGraphique : public TApplicationCommuneKovalin
 {

@@ -6,6 +6,7 @@
 #include "console/ui/controls/KVControlsUtils.h"
 #include "console/widgets/KVMessagesNCheckBox.h"
 #include "framework/application/I_MessageSimple.h"
+#include "framework/core/Dates.h"
 #include "framework/core/JournalException.h"
 #include "platform/gui/Ecran.h"
 
@@ -40,6 +41,8 @@ void TGestionRapportErreurAppGraphique::SetObservateurOuverture(
 TKVCustomBoiteDeDialogue* TGestionRapportErreurAppGraphique::CreerBoite(const std::string& AMessage)
 {
   auto* boite = TKVCustomForm::Creer<TKVInformationNCheckBox>(Ecran::FormePrincipale(), TKVBDBoutons{KVBRappErr});
+  // The information box adds its close button: sending is the only one here (Escape closes).
+  boite->SetBoutons(TKVBDBoutons{KVBRappErr});
   // Its own box, shown now: never queued behind other messages.
   boite->SetEmpilable(false);
   boite->SetTitreMessage(LoadResString(GestionRapportErreurAppGraphique_RS_TitreErreur));
@@ -75,7 +78,7 @@ void TGestionRapportErreurAppGraphique::GererException(TObject*, const Exception
     }
   } restitution{*this, FException, FDate, FBoite};
   FException = &E;
-  FDate = Maintenant();
+  FDate = MillisecondesUtcVersDateTime(MaintenantUtcMillisecondes(), false);
   std::unique_ptr<TKVCustomBoiteDeDialogue> boite(CreerBoite(E.Message()));
   FBoite = boite.get();
   boite->SetEvenementBouton(KVBRappErr, [this](TObject*) { DemanderComplement(); });
