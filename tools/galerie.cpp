@@ -178,6 +178,9 @@
 // --- The language choice form (its own block). ---
 #include <QTemporaryDir>
 #include "console/forms/Fiche_ChoixLangue.h"
+// --- rapport d'erreur (begin)
+#include "console/shell/GestionRapportErreurAppGraphique.h"
+// --- rapport d'erreur (end)
 #include "console/framework/InformationApplicationConsole.h"
 #include "framework/application/I_InformationApplication.h"
 #include "framework/application/Traduction.h"
@@ -3858,6 +3861,16 @@ void PagesCoquille()
 }
 // --- shell: simple messages and memo (end) ---
 
+// --- rapport d'erreur (begin): the box that offers to send an error report ---
+void PagesRapportErreur()
+{
+  std::unique_ptr<TKVCustomBoiteDeDialogue> boite(
+      TGestionRapportErreurAppGraphique::CreerBoite("Index de liste hors limites (5) dans la liste des relais."));
+  galerie_coquille::CapturerBoite("rapport_erreur", [&] { boite->Afficher(true); },
+                                  [](TKVCustomBoiteDeDialogue* AB) { AB->close(); });
+}
+// --- rapport d'erreur (end) ---
+
 void FiltrerMessages(QtMsgType AType, const QMessageLogContext&, const QString& AMessage)
 {
   if (AMessage.startsWith(QStringLiteral("This plugin does not support"))) return;
@@ -3942,6 +3955,9 @@ int Rendre(int AArgc, char** AArgv, const std::string& AEchelle)
     PagesDialoguesShellValeurs();
     // --- saisie de valeurs et à propos (end)
     PagesCoquille();
+    // --- rapport d'erreur (begin)
+    PagesRapportErreur();
+    // --- rapport d'erreur (end)
   }
   std::printf("galerie : %d images à l'échelle %s dans %s\n", g_pages, AEchelle.c_str(), g_sortie.c_str());
   return 0;
