@@ -337,13 +337,11 @@ void TGestionServeursAdministres::SynchroniserServeurLocal(const TypeInfosServeu
       Retirer(cle);
       return;
     }
-    // Set without the labels' notification: the announcement below tells it all.
-    serveur->AbonnesGestion().Suspendre();
-    serveur->SetLibelles(AInfos.Nom, AInfos.Descriptif);
-    serveur->AbonnesGestion().Reprendre();
+    // Without the labels' notification: the announcement below tells it all.
+    serveur->SetNomDescriptif(AInfos.Nom, AInfos.Descriptif);
     serveur->SetCheminExecutable(AInfos.CheminCompletExe);
     serveur->AffecterVersionServeur(AInfos.Version, AInfos.Plateforme, AInfos.PaysDistribution);
-    if (!AInitialisation) serveur->AbonnesGestion().Declencheur<IAbonneGestionServeurAdministre>().SurSignalement(serveur.get());
+    if (!AInitialisation) serveur->AbonnesGestion().Notifier([&](IAbonneGestionServeurAdministre& A) { A.SurSignalement(serveur.get()); });
     serveur->TenterConnexion();
     return;
   }
@@ -351,9 +349,7 @@ void TGestionServeursAdministres::SynchroniserServeurLocal(const TypeInfosServeu
   auto point = NouveauRef<TInstanciateurPointDAttacheTubeNomme>(AInfos.NomTubeNomme, ADossierExecution);
   TRef<TGestionServeurAdministreSignale> serveur = FInstanciateur->Instancier(point.get(), AInfos.GUID);
   serveur->SetIdentifiant(cle);
-  serveur->AbonnesGestion().Suspendre();
-  serveur->SetLibelles(AInfos.Nom, AInfos.Descriptif);
-  serveur->AbonnesGestion().Reprendre();
+  serveur->SetNomDescriptif(AInfos.Nom, AInfos.Descriptif);
   serveur->SetNomServiceWindows(cle);
   serveur->SetCheminExecutable(AInfos.CheminCompletExe);
   serveur->AffecterVersionServeur(AInfos.Version, AInfos.Plateforme, AInfos.PaysDistribution);
