@@ -193,7 +193,8 @@ void TApplicationAdminServeur::Demarrer()
   FFormePrincipale = forme;
   MontrerFormePrincipale(forme);
   TypePersonnalisationInstanciateurServeurs instanciateur;
-  PersonnaliserInstanciateurServeurs(instanciateur, sessions.get(), attente.get(), liste->GetActive(),
+  PersonnaliserInstanciateurServeurs(instanciateur, dynamic_cast<IExecuteurRequetesHttp*>(sessions.get()), attente.get(),
+                                     liste->GetActive(),
                                      FInfoProtection.get());
   gestion->Demarrer(instanciateur.EntiteInstanciateurServeurs.get());
   FGestionnaireMethodeEnvoi = NouveauRef<TGestionnaireMethodeEnvoiEMail>(

@@ -23,6 +23,19 @@ TGestionServeurAdministrePonteral::TGestionServeurAdministrePonteral(
 {
 }
 
+std::string TGestionServeurAdministrePonteral::GetLibelleActionServiceWindows(std::uint8_t AEtat)
+{
+  switch (AEtat)
+  {
+  case 0:
+    return LoadResString(GestionServeurAdministrePonteral_RS_InstallerServiceWindows);
+  case 1:
+    return LoadResString(GestionServeurAdministrePonteral_RS_DemarrerServiceWindows);
+  default:
+    return LoadResString(GestionServeurAdministrePonteral_RS_ArreterServiceWindows);
+  }
+}
+
 TInstanciateurGestionServeurAdministrePonteral::TInstanciateurGestionServeurAdministrePonteral(
     IExecuteurRequetesHttp* ASessions, IAttente* AAttente, IDOMDocument* AInfoProtection,
     IGestionTraitementDiffere* ATraitementsDifferes, IInformationApplication* AInformationApplication,

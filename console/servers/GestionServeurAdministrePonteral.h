@@ -9,6 +9,10 @@
 class IExecuteurRequetesHttp;
 class IGestionTraitementDiffere;
 
+KV_RESOURCESTRING(GestionServeurAdministrePonteral_RS_InstallerServiceWindows, "Installer le service Windows du relais")
+KV_RESOURCESTRING(GestionServeurAdministrePonteral_RS_DemarrerServiceWindows, "Démarrer le service Windows du relais")
+KV_RESOURCESTRING(GestionServeurAdministrePonteral_RS_ArreterServiceWindows, "Arrêter le service Windows du relais")
+
 class TGestionServeurAdministrePonteral : public TGestionServeurAdministreSignale
 {
   KV_CLASSE(TGestionServeurAdministrePonteral, TGestionServeurAdministreSignale)
@@ -18,6 +22,8 @@ class TGestionServeurAdministrePonteral : public TGestionServeurAdministreSignal
                                     IInformationApplication* AInformationApplicationConsole,
                                     IClientSvcMajSecondaire* AClientMiseAJour, IAttente* AAttente,
                                     IDOMDocument* AInfoProtection);
+
+  std::string GetLibelleActionServiceWindows(std::uint8_t AEtat) override;
 };
 
 class TInstanciateurGestionServeurAdministrePonteral : public TObjetInterfacable,

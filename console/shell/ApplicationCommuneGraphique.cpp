@@ -198,6 +198,8 @@ void TApplicationCommuneGraphique::AdopterForme(std::unique_ptr<TKVSkinForm> AFo
   FFormes.push_back(std::move(AForme));
 }
 
+TRef<IGestionSkin> TApplicationCommuneGraphique::GestionSkin() const { return FGestionSkin; }
+
 TKVSkinForm* TApplicationCommuneGraphique::FormePrincipale() const
 {
   return FFormes.empty() ? nullptr : FFormes.front().get();

@@ -48,7 +48,7 @@ class TApplicationCommuneGraphique : public TApplicationCommuneKovalin
   TKVSkinForm* FormePrincipale() const;
   // The structure spy's options, kept from one F11 to the next for the whole run.
   TypeParametresF11& ParametresF11() { return FParametresF11; }
-  TRef<IGestionSkin> GestionSkin() const { return FGestionSkin; }
+  TRef<IGestionSkin> GestionSkin() const;
 
 protected:
   void Initialiser() override;
