@@ -1,14 +1,15 @@
 // The challenge ciphers of a login: the login (and for authentication the password
 // digest) make a text key turned into an AES cipher. The relay, the console and the
-// main server build them alike, so the two characters below are part of the protocol.
+// main server build them alike, so the two characters below and the password digest
+// are part of the protocol.
 #pragma once
 
 #include "framework/core/Interfaces.h"
 #include "framework/transport/I_Chiffreur.h"
 #include "framework/transport/Type_LoginChiffre.h"
 
-inline constexpr char cCaractereEncadrementDefi = '~';
-inline constexpr char cCaractereSeparationDefi = '|';
+inline constexpr char cCaractereEncadrementDefi = '$';
+inline constexpr char cCaractereSeparationDefi = '-';
 
 // Options as the comparison-option set is stored (bit 2 case, bit 4 accents).
 std::uint16_t OptionsComparaisonEnEntier(const TCompareOptions& AOptions);
@@ -19,3 +20,7 @@ TRef<IChiffreur> CreerChiffreurDefiIdentification(const TypeLoginChiffre& ALogin
 // plain text + framing.
 TRef<IChiffreur> CreerChiffreurDefiAuthentification(const TypeLoginChiffre& ALogin, const TCompareOptions& AModeComparaisonLogin,
                                                     const TypeMotDePasseChiffre& AEmpreinteNumerique);
+// SHA-256 of salt then password (normalised without case and accents, Turkish i
+// included, when ANormaliser), 64 upper-case hexadecimal digits.
+TypeMotDePasseChiffre CalculerEmpreinteMotDePasseLogin(const TypeMotDePasseChiffre& AMotDePasse, const TypeMotDePasseChiffre& AAlea,
+                                                       bool ANormaliser);

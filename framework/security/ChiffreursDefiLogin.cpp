@@ -1,9 +1,10 @@
-#include "relay/login/ChiffreursDefiLogin.h"
+#include "framework/security/ChiffreursDefiLogin.h"
 
 #include <string>
 
 #include "framework/core/Chaines.h"
 #include "framework/transport/Chiffrement.h"
+#include "framework/transport/Hachage.h"
 
 std::uint16_t OptionsComparaisonEnEntier(const TCompareOptions& AOptions)
 {
@@ -30,4 +31,12 @@ TRef<IChiffreur> CreerChiffreurDefiAuthentification(const TypeLoginChiffre& ALog
   cle += AEmpreinteNumerique.Valeur();
   cle += cCaractereEncadrementDefi;
   return InitialiserChiffreurDepuisSecret(std::string_view(cle));
+}
+
+TypeMotDePasseChiffre CalculerEmpreinteMotDePasseLogin(const TypeMotDePasseChiffre& AMotDePasse, const TypeMotDePasseChiffre& AAlea,
+                                                       bool ANormaliser)
+{
+  std::string p = AMotDePasse.Valeur();
+  if (ANormaliser) p = NormaliserChaine(p, OPTION_IGNORER_CASSE | OPTION_IGNORER_ACCENTS, true);
+  return TypeMotDePasseChiffre::Create(EmpreinteSha256EnHexa(EmpreinteSha256DeChaine(AAlea.Valeur() + p)));
 }
