@@ -5,7 +5,7 @@
 #include "framework/transport/Chiffrement.h"
 #include "framework/transport/DonneesAnnexesComposees.h"
 #include "framework/security/ChiffreursDefiLogin.h"
-#include "relay/login/I_ServiceASAuthentification.h"
+#include "framework/security/I_ServiceASAuthentification.h"
 #include "relay/security/SecretAuthentification.h"
 #include "tools/ConsoleEssai.h"
 

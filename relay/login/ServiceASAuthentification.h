@@ -12,7 +12,7 @@
 #include "framework/application/I_InformationApplication.h"
 #include "framework/peers/ServiceInvocable.h"
 #include "framework/security/I_SessionUtilisateur.h"
-#include "relay/login/I_ServiceASAuthentification.h"
+#include "framework/security/I_ServiceASAuthentification.h"
 #include "relay/security/BlacklistageAdminServeur.h"
 #include "relay/security/JetonsLogin.h"
 #include "relay/users/I_GestionBaseUtilisateurs.h"
@@ -29,11 +29,6 @@ KV_RESOURCESTRING(ImplServiceASAuthentification_RS_UtilisateurAvecDroitsInsuffis
                   "L'utilisateur authentifié n'a pas les droits suffisants.")
 KV_RESOURCESTRING(Type_ResultatReponseLogin_RS_UtilisateurDesactiveClient, "Votre compte a été désactivé.")
 KV_RESOURCESTRING(ImplServiceASAuthentification_RS_ClientNonHeberge, "Client non hébergé : Renseignement mot de passe obligatoire")
-
-// The answer key of AuthentificationNecessaire as the settings file gives it (node
-// "AUTHENTIFICATIONCONSOLE", element "CLEREPONSE", 32 hexadecimal digits); empty, for the
-// default key, when the file has none. A malformed value is reported and not used.
-TBytes LireCleReponseAuthentification(IPersistanceParametresApplicatif* APersistance);
 
 // The login mode that admits super-administrators only (the relay's).
 inline constexpr std::uint8_t MODE_LOGIN_SUPER_ADMINISTRATEURS = 3;

@@ -23,7 +23,7 @@
 #include "framework/transport/DonneesAnnexesComposees.h"
 #include "platform/core/BoucleEvenements.h"
 #include "relay/ServiceASConnexionServeurSecondaire.h"
-#include "relay/login/I_ServiceASAuthentification.h"
+#include "framework/security/I_ServiceASAuthentification.h"
 #include "relay/remoteadmin/AdminZororoPublication.h"
 #include "relay/remoteadmin/OptionsDynamiquesServeur.h"
 #include "relay/remoteadmin/ParametresAdministrationDistance.h"

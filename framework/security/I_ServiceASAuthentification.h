@@ -80,6 +80,12 @@ public:
 };
 KV_SERVICE(IServiceASAuthentificationAsync, IInterface, (SeDeloguer))
 
+// The answer key of AuthentificationNecessaire as the settings file gives it (node
+// "AUTHENTIFICATIONCONSOLE", element "CLEREPONSE", 32 hexadecimal digits); empty, for the
+// default key, when the file has none. A malformed value is reported and not used.
+class IPersistanceParametresApplicatif;
+TBytes LireCleReponseAuthentification(IPersistanceParametresApplicatif* APersistance);
+
 class ESAEchecAuthentification : public EExceptionSerialisable
 {
   KV_EXCEPTION(ESAEchecAuthentification, EExceptionSerialisable)

@@ -1,0 +1,5 @@
+#include "console/servers/EntiteAdministrable.h"
+
+KV_CLASSE_IMPL(TEntiteAdministrable)
+KV_CLASSE_IMPL(TTraitementDiffereAbonneEntiteAdministrable)
+KV_CLASSE_IMPL(TTraitementDiffereForcerActualisation)

@@ -1,0 +1,9 @@
+#include "console/servers/GestionServeurAdministre.h"
+
+KV_CLASSE_IMPL(TGestionServeurAdministre)
+KV_CLASSE_IMPL(TGestionActualisationMoteurAffichage)
+KV_CLASSE_IMPL(TAbonneNotificationsProgression)
+KV_CLASSE_IMPL(TAbonneAdministrationApplicatifServeur)
+KV_CLASSE_IMPL(TTraitementDiffereDeverrouillerGestionServeurAdministre)
+KV_CLASSE_IMPL(TTraitementDiffereMiseAJour)
+KV_CLASSE_IMPL(TConditionAttenteTraitementDiffere)

@@ -1,0 +1,9 @@
+#include "console/servers/GestionServeurAdministreSignale.h"
+
+KV_CLASSE_IMPL(TInstanciateurPointDAttacheTubeNomme)
+KV_CLASSE_IMPL(TInstanciateurPointDAttacheSocket)
+KV_CLASSE_IMPL(TAbonneInterlocuteurClient)
+KV_CLASSE_IMPL(TServiceReconnexionServeurAdministre)
+KV_CLASSE_IMPL(TPatienceInterlocuteurAS)
+KV_CLASSE_IMPL(TGestionOptionsDynamiques)
+KV_CLASSE_IMPL(TGestionServeurAdministreSignale)

@@ -1,0 +1,238 @@
+// The administered server reached over its administration channel: a local socket for a
+// server of this machine, TCP for a remote one. The constructor builds the client stack
+// once (endpoint, connector, peer, invoker factory with its wait handler, the subscribers
+// of the server's notifications); an idle service retries the connection every 4 seconds.
+// When the server's administration endpoint connects the entity checks a remote server's
+// compatibility, makes every call carry the login token and locks itself until an
+// administrator logs in. Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <sys/socket.h>
+#include <vector>
+
+#include "console/servers/GestionServeurAdministre.h"
+#include "console/ui/forms/PatienceInterlocuteur.h"
+#include "framework/core/ServicesApplication.h"
+#include "framework/peers/I_Interlocuteur.h"
+#include "framework/security/I_ServiceASAuthentification.h"
+
+class IContexteExecution;
+class IDossierSpecial;
+class IPointDAttacheCanauxCommunication;
+class TConnecteurServiceCommunication;
+class TInterlocuteurServiceCommunication;
+class TFabriqueInvocateursInterlocuteurs;
+class TOptionsWrapper;
+class TGestionServeurAdministreSignale;
+
+KV_RESOURCESTRING(GestionServeurAdministre_RS_ServeurIncompatible, "Serveur incompatible")
+KV_RESOURCESTRING(GestionServeurAdministre_RS_ServiceWindowsAssocie_S, "Service Windows associé : %s")
+KV_RESOURCESTRING(GestionServeurAdministre_RS_OptionsDynamiques, "Options dynamique du serveur")
+
+// Attribute bits of the endpoints met on the administration channel.
+inline constexpr std::int32_t AIS_Console = 1024;
+inline constexpr std::int32_t AIS_Administration = 0x100;
+inline constexpr std::int32_t AIS_Reseau = 0x200;
+inline constexpr std::int32_t AIS_BaseUtilisateurs = 8;
+inline constexpr std::int32_t AIS_Services = 2;
+
+// Reconnection period, milliseconds.
+inline constexpr std::int64_t DELAI_RECONNEXION_SERVEUR_ADMINISTRE_MS = 4000;
+
+class IInstanciateurPointDAttache : public virtual IInterface
+{
+public:
+  KV_INTERFACE("{68C680FA-C504-40AF-B5DD-3844A22E9DF0}")
+  virtual TRef<IPointDAttacheCanauxCommunication> Creer() = 0;
+  virtual bool EstLocal() = 0;
+};
+
+// A server of this machine, on its local socket.
+class TInstanciateurPointDAttacheTubeNomme : public TObjetInterfacable, public virtual IInstanciateurPointDAttache
+{
+  KV_CLASSE(TInstanciateurPointDAttacheTubeNomme, TObjetInterfacable)
+  KV_INTERFACES(IInstanciateurPointDAttache)
+  // ADossierExecution: the runtime folder of a relay run as a system service.
+  explicit TInstanciateurPointDAttacheTubeNomme(std::string ANomTube, std::string ADossierExecution = {})
+      : TObjetInterfacable(true), FNomTube(std::move(ANomTube)), FDossierExecution(std::move(ADossierExecution))
+  {
+  }
+  TRef<IPointDAttacheCanauxCommunication> Creer() override;
+  bool EstLocal() override { return true; }
+  const std::string& NomTube() const { return FNomTube; }
+
+private:
+  std::string FNomTube;
+  std::string FDossierExecution;
+};
+
+// A remote server, at a resolved address.
+class TInstanciateurPointDAttacheSocket : public TObjetInterfacable, public virtual IInstanciateurPointDAttache
+{
+  KV_CLASSE(TInstanciateurPointDAttacheSocket, TObjetInterfacable)
+  KV_INTERFACES(IInstanciateurPointDAttache)
+  explicit TInstanciateurPointDAttacheSocket(const sockaddr_storage& AAdresse) : TObjetInterfacable(true), FAdresse(AAdresse) {}
+  TRef<IPointDAttacheCanauxCommunication> Creer() override;
+  bool EstLocal() override { return false; }
+
+private:
+  sockaddr_storage FAdresse;
+};
+
+// The peer's events of the administered server's channel.
+class TAbonneInterlocuteurClient : public TAbonneInterlocuteurBase
+{
+  KV_CLASSE(TAbonneInterlocuteurClient, TAbonneInterlocuteurBase)
+  explicit TAbonneInterlocuteurClient(TGestionServeurAdministreSignale* AGestion);
+  void SurConnexion(IInterlocuteur* AInterlocuteur) override;
+  void SurDeconnexion(IInterlocuteur* AInterlocuteur) override;
+  void SurErreur(IInterlocuteur* AInterlocuteur, const std::string& AMessage) override;
+  void Detacher() { FGestion = nullptr; }
+
+private:
+  TGestionServeurAdministreSignale* FGestion;
+};
+
+// Retries the connection every 4 seconds from the idle loop.
+class TServiceReconnexionServeurAdministre : public TServiceKovalinNonReentrant
+{
+  KV_CLASSE(TServiceReconnexionServeurAdministre, TServiceKovalinNonReentrant)
+  explicit TServiceReconnexionServeurAdministre(TGestionServeurAdministreSignale* AGestion);
+  bool Executer() override;
+
+private:
+  TGestionServeurAdministreSignale* FGestion;
+  std::int64_t FProchaineTentative;
+};
+
+// The wait window of a pending call stays hidden while a server-driven progress shows.
+class TPatienceInterlocuteurAS : public TPatienceInterlocuteur
+{
+  KV_CLASSE(TPatienceInterlocuteurAS, TPatienceInterlocuteur)
+  explicit TPatienceInterlocuteurAS(TGestionServeurAdministre* AGestion) : TPatienceInterlocuteur(true), FGestion(AGestion) {}
+  void Detacher() { FGestion = nullptr; }
+
+protected:
+  bool PeutAfficherPatience() override;
+
+private:
+  TGestionServeurAdministre* FGestion;
+};
+
+// The server's dynamic options, edited from the console's debug menu.
+class TGestionOptionsDynamiques : public TObject
+{
+  KV_CLASSE(TGestionOptionsDynamiques, TObject)
+  TGestionOptionsDynamiques(TGestionServeurAdministre* AGestionServeurAdministre,
+                            std::vector<std::unique_ptr<TOptionsWrapper>> AWrappers);
+  ~TGestionOptionsDynamiques() override;
+  void ChargerOptionsServeur();
+  const std::vector<std::unique_ptr<TOptionsWrapper>>& Wrappers() const { return FOptionsWrapper; }
+
+private:
+  TGestionServeurAdministre* FGestionServeurAdministre;
+  std::vector<std::unique_ptr<TOptionsWrapper>> FOptionsWrapper;
+};
+
+class TGestionServeurAdministreSignale : public TGestionServeurAdministre
+{
+  KV_CLASSE(TGestionServeurAdministreSignale, TGestionServeurAdministre)
+  // Without an endpoint instanciator: no endpoint, not local, TenterConnexion does nothing.
+  // AClientMiseAJour is kept for remote servers only. AInfoProtection: the identity
+  // document the console sends.
+  TGestionServeurAdministreSignale(IInstanciateurPointDAttache* AInstanciateurPointDAttache, std::string AGuidServeur,
+                                   IVerrouillageAdministrationAuthentification* AVerrouillage,
+                                   IGestionTraitementDiffere* ATraitementsDifferes,
+                                   IInformationApplication* AInformationApplicationConsole,
+                                   IClientSvcMajSecondaire* AClientMiseAJour, std::string ANomIcone,
+                                   std::string ANomIcone64, TypeGenreApplicationKovalin AGenreApplicationServeur,
+                                   IAttente* AAttente, IDOMDocument* AInfoProtection);
+  ~TGestionServeurAdministreSignale() override;
+
+  // The base's steps, then the stack (connector, peer, subscribers, actions, companions)
+  // and a first attempt.
+  void AfterConstruction() override;
+
+  // Starts the channel thread when there is an endpoint and none runs.
+  void TenterConnexion();
+
+  const std::string& GuidServeur() const { return FGuidServeur; }
+  const std::string& NomServiceWindows() const { return FNomServiceWindows; }
+  void SetNomServiceWindows(std::string ANom) { FNomServiceWindows = std::move(ANom); }
+  const std::string& Adresse() const { return FAdresse; }
+  void SetAdresse(std::string AAdresse) { FAdresse = std::move(AAdresse); }
+  TypeModeDeverrouillageSpecialHebergement ModeDeverrouillageSpecial() const { return FModeDeverrouillageSpecial; }
+  void SetModeDeverrouillageSpecial(TypeModeDeverrouillageSpecialHebergement AMode) { FModeDeverrouillageSpecial = AMode; }
+  TInterlocuteurServiceCommunication* Pair() const { return FPair.get(); }
+  TConnecteurServiceCommunication* Connecteur() const { return FConnecteur.get(); }
+  IInterlocuteur* InterlocuteurServeur() const { return FInterlocuteurServeur.get(); }
+  // The server-side multicast manager through which the server's notifications arrive.
+  TGestionnaireInvocateursMultiplesCS& Notifications() { return *FNotifications; }
+  TServiceReconnexionServeurAdministre& ServiceReconnexion() const { return *FServiceReconnexion; }
+  IContexteExecution* ContexteExecution() const { return FContexteExecution.get(); }
+  IDossierSpecial* DossierSpecial() const { return FDossierSpecial.get(); }
+  TAction* ActionArret() const { return FActionArret.get(); }
+  TAction* ActionServiceWindows() const { return FActionServiceWindows.get(); }
+
+  bool ServiceWindowsDemarre();
+  bool ServiceWindowsInstalle();
+  void InstallerServiceWindows(bool ADemarrer, std::int32_t AOption1, bool AOption2);
+
+  // TEntiteAdministrable / TGestionServeurAdministre
+  void Verrouiller(bool AVerrouiller) override;
+  bool EstConnecte() override;
+  std::uint8_t GenreEntite() override { return EstLocal() ? GEA_ServeurLocal : GEA_ServeurDistant; }
+  std::string GetInfoBulle() override;
+  std::string GetTitre() override;
+  std::uint8_t GetEtat() override;
+  bool ServiceDisponible(const TGUID& AGuid) override;
+  bool TryGetService(const TGUID& AGuid, TRef<IInterface>& AService) override;
+  using TGestionServeurAdministre::TryGetService;
+  TRef<IInterlocuteur> GetInterlocuteurServeur(std::int32_t AAttributs) override;
+
+  // 0 install, 1 start, 2 stop.
+  virtual std::string GetLibelleActionServiceWindows(std::uint8_t AEtat) = 0;
+
+  // Called by the peer subscriber (main thread).
+  void SurConnexionInterlocuteur(IInterlocuteur* AInterlocuteur);
+  void SurDeconnexionInterlocuteur(IInterlocuteur* AInterlocuteur);
+  void SurErreurInterlocuteur(const std::string& AMessage);
+
+protected:
+  IClientSvcMajSecondaire* ClientMiseAJour() override { return FClientMiseAJour.get(); }
+  void DesactiverReconnexion() override;
+  virtual void ActionArretUpdate(TAction* AAction);
+  virtual void ActionArretExecute(TAction* AAction);
+  virtual void ActionServiceWindowsUpdate(TAction* AAction);
+  virtual void ActionServiceWindowsExecute(TAction* AAction);
+  // The group of the stop action (a secondary server's: 41).
+  virtual std::int32_t GroupeActionArret() { return GAS_ArretApplication; }
+
+private:
+  TRef<IInstanciateurPointDAttache> FInstanciateur;
+  TRef<IPointDAttacheCanauxCommunication> FPointDAttache;
+  std::string FGuidServeur;
+  TRef<IClientSvcMajSecondaire> FClientMiseAJour;
+  TRef<IDOMDocument> FInfoProtection;
+  TRef<TPatienceInterlocuteurAS> FPatience;
+  TRef<TFabriqueInvocateursInterlocuteurs> FFabriqueInvocateurs;
+  TRef<TConnecteurServiceCommunication> FConnecteur;
+  TRef<TInterlocuteurServiceCommunication> FPair;
+  std::unique_ptr<TGestionnaireInvocateursMultiplesCS> FNotifications;
+  TRef<IInterlocuteur> FInterlocuteurServeur;
+  TRef<TAbonneInterlocuteurClient> FAbonneInterlocuteur;
+  TRef<TServiceReconnexionServeurAdministre> FServiceReconnexion;
+  TRef<IContexteExecution> FContexteExecution;
+  TRef<IDossierSpecial> FDossierSpecial;
+  std::string FNomServiceWindows;
+  TypeModeDeverrouillageSpecialHebergement FModeDeverrouillageSpecial = MDSH_Aucun;
+  std::string FAdresse;
+  TRef<IInterface> FAbonneClientSvcMaj;
+  TRef<TAbonneNotificationsProgression> FAbonneProgression;
+  TRef<TAbonneAdministrationApplicatifServeur> FAbonneAdministration;
+  std::unique_ptr<TAction> FActionArret;
+  std::unique_ptr<TAction> FActionServiceWindows;
+};
