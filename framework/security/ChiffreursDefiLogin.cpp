@@ -14,23 +14,34 @@ std::uint16_t OptionsComparaisonEnEntier(const TCompareOptions& AOptions)
   return r;
 }
 
-TRef<IChiffreur> CreerChiffreurDefiIdentification(const TypeLoginChiffre& ALogin)
+std::string TexteCleDefiIdentification(const TypeLoginChiffre& ALogin)
 {
   std::string cle(1, cCaractereEncadrementDefi);
   cle += NormaliserChaine(ALogin.Valeur(), OPTION_IGNORER_CASSE | OPTION_IGNORER_ACCENTS, true);
   cle += cCaractereEncadrementDefi;
-  return InitialiserChiffreurDepuisSecret(std::string_view(cle));
+  return cle;
 }
 
-TRef<IChiffreur> CreerChiffreurDefiAuthentification(const TypeLoginChiffre& ALogin, const TCompareOptions& AModeComparaisonLogin,
-                                                    const TypeMotDePasseChiffre& AEmpreinteNumerique)
+std::string TexteCleDefiAuthentification(const TypeLoginChiffre& ALogin, const TCompareOptions& AModeComparaisonLogin,
+                                         const TypeMotDePasseChiffre& AEmpreinteNumerique)
 {
   std::string cle(1, cCaractereEncadrementDefi);
   cle += NormaliserChaine(ALogin.Valeur(), OptionsComparaisonEnEntier(AModeComparaisonLogin), true);
   cle += cCaractereSeparationDefi;
   cle += AEmpreinteNumerique.Valeur();
   cle += cCaractereEncadrementDefi;
-  return InitialiserChiffreurDepuisSecret(std::string_view(cle));
+  return cle;
+}
+
+TRef<IChiffreur> CreerChiffreurDefiIdentification(const TypeLoginChiffre& ALogin)
+{
+  return InitialiserChiffreurDepuisSecret(std::string_view(TexteCleDefiIdentification(ALogin)));
+}
+
+TRef<IChiffreur> CreerChiffreurDefiAuthentification(const TypeLoginChiffre& ALogin, const TCompareOptions& AModeComparaisonLogin,
+                                                    const TypeMotDePasseChiffre& AEmpreinteNumerique)
+{
+  return InitialiserChiffreurDepuisSecret(std::string_view(TexteCleDefiAuthentification(ALogin, AModeComparaisonLogin, AEmpreinteNumerique)));
 }
 
 TypeMotDePasseChiffre CalculerEmpreinteMotDePasseLogin(const TypeMotDePasseChiffre& AMotDePasse, const TypeMotDePasseChiffre& AAlea,

@@ -4,6 +4,8 @@
 // are part of the protocol.
 #pragma once
 
+#include <string>
+
 #include "framework/core/Interfaces.h"
 #include "framework/transport/I_Chiffreur.h"
 #include "framework/transport/Type_LoginChiffre.h"
@@ -13,6 +15,12 @@ inline constexpr char cCaractereSeparationDefi = '-';
 
 // Options as the comparison-option set is stored (bit 2 case, bit 4 accents).
 std::uint16_t OptionsComparaisonEnEntier(const TCompareOptions& AOptions);
+
+// The two text keys, before they become ciphers (AES-256-CBC, key and vector the first 32
+// and next 16 bytes of the key's SHA-384).
+std::string TexteCleDefiIdentification(const TypeLoginChiffre& ALogin);
+std::string TexteCleDefiAuthentification(const TypeLoginChiffre& ALogin, const TCompareOptions& AModeComparaisonLogin,
+                                         const TypeMotDePasseChiffre& AEmpreinteNumerique);
 
 // Key: framing + login normalised without case and accents + framing.
 TRef<IChiffreur> CreerChiffreurDefiIdentification(const TypeLoginChiffre& ALogin);
