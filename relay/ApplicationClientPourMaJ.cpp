@@ -22,7 +22,7 @@
 #include "platform/core/BoucleEvenements.h"
 #include "relay/PersonnalisationZororo.h"
 #include "relay/StockageConnexionServeurPourMaj.h"
-#include "relay/security/UtilitaireInfoProtection.h"
+#include "framework/security/UtilitaireInfoProtection.h"
 #include "relay/updates/ClientBasNiveauSvcMaj.h"
 
 KV_CLASSE_IMPL(TClientSvcMajPourMaj)

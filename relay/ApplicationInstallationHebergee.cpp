@@ -20,7 +20,7 @@
 #include "framework/http/SessionsClientsHttp.h"
 #include "platform/core/Fichiers.h"
 #include "relay/remoteadmin/GestionAdministrationADistance.h"
-#include "relay/security/UtilitaireInfoProtection.h"
+#include "framework/security/UtilitaireInfoProtection.h"
 
 KV_CLASSE_IMPL(TApplicationInstallationHebergee)
 

@@ -60,7 +60,7 @@
 #include "relay/remoteadmin/AdminZororoPublication.h"
 #include "relay/security/JetonsLogin.h"
 #include "relay/security/SecretAuthentification.h"
-#include "relay/security/UtilitaireInfoProtection.h"
+#include "framework/security/UtilitaireInfoProtection.h"
 #include "relay/updates/ClientSvcMaj.h"
 #include "relay/updates/DiffuseurMajProgrammee.h"
 #include "relay/users/EvenementsBaseUtilisateurs.h"

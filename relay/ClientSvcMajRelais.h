@@ -7,7 +7,7 @@
 #include <string>
 
 #include "framework/core/ObjetInterfacable.h"
-#include "relay/updates/I_ClientSvcMaj.h"
+#include "framework/administration/I_ClientSvcMaj.h"
 
 class IAttente;
 class IConfigClientsHttp;

@@ -19,7 +19,7 @@
 #include "relay/login/I_InformationsMachineAEtats.h"
 #include "relay/login/I_MessagesServeur.h"
 #include "relay/remoteadmin/AdminZororoPublication.h"
-#include "relay/updates/I_ClientSvcMaj.h"
+#include "framework/administration/I_ClientSvcMaj.h"
 
 KV_CLASSE_IMPL(TModuleClientZororo)
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "framework/core/Resultat.h"
-#include "relay/updates/I_ServiceSvcMaj.h"
+#include "framework/administration/I_ServiceSvcMaj.h"
 
 class IAttente;
 

@@ -11,9 +11,8 @@
 
 #include "console/shell/interfaces/I_Actualisable.h"
 #include "framework/core/DictionnaireExtensions.h"
-#include "framework/core/InvocateurMultipleInterface.h"
+#include "framework/core/ListeAbonnesInterface.h"
 #include "framework/core/ObjetInterfacable.h"
-#include "framework/core/ServiceDeclare.h"
 #include "framework/errors/TraitementDiffere.h"
 
 class IInformationApplication;
@@ -30,8 +29,6 @@ public:
   virtual void BasculerVers(const std::string& AIdentifiantUnique) = 0;
   virtual void Actualiser(const std::string& AIdentifiantUnique) = 0;
 };
-KV_SERVICE(IAbonneDemandeActionSurEntiteAdministrable, IInterface, (BasculerVers, "AIdentifiantUnique"),
-           (Actualiser, "AIdentifiantUnique"))
 
 class IAbonneAvantDestructionEntiteAdministrable : public virtual IInterface
 {
@@ -39,7 +36,6 @@ public:
   KV_INTERFACE("{9EDBD116-A5E1-4C79-B1D4-8F0428DDCD0F}")
   virtual void AvantDestruction() = 0;
 };
-KV_SERVICE(IAbonneAvantDestructionEntiteAdministrable, IInterface, (AvantDestruction))
 
 // Kinds answered by GenreEntite.
 inline constexpr std::uint8_t GEA_ListeServeursDistants = 1;
@@ -80,14 +76,14 @@ class TEntiteAdministrable : public TObjetInterfacable
   // Nil when the lock does not lock entities one by one.
   IVerrouillageAdminAS* VerrouillageAS() const;
   IGestionTraitementDiffere* TraitementsDifferes() const { return FTraitementsDifferes.get(); }
-  TObjInvocateurMultipleInterface& AbonnesDemandeAction() const { return *FAbonnesDemandeAction; }
-  TObjInvocateurMultipleInterface& AbonnesAvantDestruction() const { return *FAbonnesAvantDestruction; }
+  TListeAbonnesInterface<IAbonneDemandeActionSurEntiteAdministrable>& AbonnesDemandeAction() { return FAbonnesDemandeAction; }
+  TListeAbonnesInterface<IAbonneAvantDestructionEntiteAdministrable>& AbonnesAvantDestruction() { return FAbonnesAvantDestruction; }
 
   // The object registered under that class, nil when none.
   template <class C>
   C* GetObjet() const
   {
-    return static_cast<C*>(FObjets->Get_(C::ClassType(), true));
+    return static_cast<C*>(FObjets->Get_(C::ClasseStatique(), true));
   }
   // With AActualisable and an IActualisable object, it is also subscribed to the refresh
   // service: to its cycle list when APeriodique, else to its constant list.
@@ -134,8 +130,8 @@ private:
   TRef<IVerrouillageAdministrationAuthentification> FVerrouillage;
   TRef<IGestionTraitementDiffere> FTraitementsDifferes;
   bool FVerrouille = false;
-  TRef<TObjInvocateurMultipleInterface> FAbonnesDemandeAction;
-  TRef<TObjInvocateurMultipleInterface> FAbonnesAvantDestruction;
+  TListeAbonnesInterface<IAbonneDemandeActionSurEntiteAdministrable> FAbonnesDemandeAction;
+  TListeAbonnesInterface<IAbonneAvantDestructionEntiteAdministrable> FAbonnesAvantDestruction;
   THorlogeEntite FHorloge;
 };
 

@@ -6,7 +6,8 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
+#include <functional>
+#include <unordered_map>
 #include <memory>
 #include <string>
 
@@ -57,6 +58,11 @@ inline constexpr std::int32_t GAS_ArretApplication = 40;
 inline constexpr std::int32_t GAS_ServiceWindows = 41;
 inline constexpr std::int32_t GAS_ActionPrincipale = 42;
 
+// The labels dialog of a server (name and description): true when validated. The
+// console's forms set it; without one the labels cannot be typed.
+using TSaisieLibellesServeur = std::function<bool(std::string& ANom, std::string& ADescriptif)>;
+void DefinirSaisieLibellesServeur(TSaisieLibellesServeur ASaisie);
+
 class IAbonneGestionServeurAdministre : public virtual IInterface
 {
 public:
@@ -65,8 +71,6 @@ public:
   virtual void SurChangementEtat(TGestionServeurAdministre* AGestion) = 0;
   virtual void SurModificationLibelles(TGestionServeurAdministre* AGestion) = 0;
 };
-KV_SERVICE(IAbonneGestionServeurAdministre, IInterface, (SurSignalement, "AGestion"),
-           (SurChangementEtat, "AGestion"), (SurModificationLibelles, "AGestion"))
 
 class IAbonneEvenementLoginServeurAdministre : public virtual IInterface
 {
@@ -78,15 +82,12 @@ public:
                                 std::uint32_t AIdentUtilisateur) = 0;
   virtual void SurDeLogin(bool ASurVerrouillage) = 0;
 };
-KV_SERVICE(IAbonneEvenementLoginServeurAdministre, IInterface, (SurMemorisationLogin, "ALoginChiffre"),
-           (SurServeurBaseUtilisateursPret), (SurReussiteLogin, "ALoginChiffre", "AIdSession", "AIdentUtilisateur"),
-           (SurDeLogin, "ASurVerrouillage"))
 
 class IGestionServeurAdministre : public virtual IInterface
 {
 public:
   KV_INTERFACE("{C3BF25EA-B84B-4C8A-83C9-A40FDB5EC8A8}")
-  virtual TObjInvocateurMultipleInterface& AbonnesGestion() = 0;
+  virtual TListeAbonnesInterface<IAbonneGestionServeurAdministre>& AbonnesGestion() = 0;
   virtual std::unique_ptr<TGestionOptionsDynamiques> CreerGestionOptionsDynamiques() = 0;
 };
 
@@ -107,8 +108,8 @@ class TGestionServeurAdministre : public TEntiteAdministrable, public virtual IG
   void AfterConstruction() override;
 
   // IGestionServeurAdministre
-  TObjInvocateurMultipleInterface& AbonnesGestion() override { return *FAbonnesGestion; }
-  TObjInvocateurMultipleInterface& AbonnesLogin() const { return *FAbonnesLogin; }
+  TListeAbonnesInterface<IAbonneGestionServeurAdministre>& AbonnesGestion() override { return FAbonnesGestion; }
+  TListeAbonnesInterface<IAbonneEvenementLoginServeurAdministre>& AbonnesLogin() { return FAbonnesLogin; }
 
   IInformationApplication* InformationApplicationConsole() const { return FInformationApplicationConsole.get(); }
   IInformationApplication* InformationApplicationAttendue() const { return FInformationApplicationAttendue.get(); }
@@ -132,7 +133,7 @@ class TGestionServeurAdministre : public TEntiteAdministrable, public virtual IG
   // Server-driven progress windows.
   bool ProgressionVisible() const;
   void MasquerProgressions();
-  std::map<TGUID, TRef<IProgression>>& Progressions() { return FProgressions; }
+  std::unordered_map<TGUID, TRef<IProgression>, THachageGUID>& Progressions() { return FProgressions; }
 
   // Raises the proxy list's "service not published" error naming the GUID.
   TRef<IInterface> GetService(const TGUID& AGuid);
@@ -181,6 +182,9 @@ protected:
   virtual IClientSvcMajSecondaire* ClientMiseAJour() { return nullptr; }
   // Stops retrying the connection (a server newer than the console).
   virtual void DesactiverReconnexion() {}
+  // After AffecterInformationApplication (the stop action's caption).
+  virtual void ApresAffectationInformationApplication() {}
+  std::string TexteIncompatibilite(IInformationApplication* AInformationServeur);
 
 private:
   TRef<IInformationApplication> FInformationApplicationConsole;
@@ -198,9 +202,9 @@ private:
   TRef<IMemorisationJetonLogin> FMemorisationJeton;
   TRef<TGestionSessionsUtilisateurs> FGestionSessions;
   std::uint8_t FEtat = ESA_Eteint;
-  TRef<TObjInvocateurMultipleInterface> FAbonnesGestion;
-  TRef<TObjInvocateurMultipleInterface> FAbonnesLogin;
-  std::map<TGUID, TRef<IProgression>> FProgressions;
+  TListeAbonnesInterface<IAbonneGestionServeurAdministre> FAbonnesGestion;
+  TListeAbonnesInterface<IAbonneEvenementLoginServeurAdministre> FAbonnesLogin;
+  std::unordered_map<TGUID, TRef<IProgression>, THachageGUID> FProgressions;
   std::unique_ptr<TAction> FActionPrincipale;
   std::string FCheminExecutable;
   TypeGenreApplicationKovalin FGenreApplicationServeur;

@@ -17,7 +17,7 @@
 #include "framework/peers/ServiceInvocable.h"
 #include "relay/remoteadmin/I_GestionAdministrationADistance.h"
 #include "relay/remoteadmin/ParametresAdministrationDistance.h"
-#include "relay/updates/I_ClientSvcMaj.h"
+#include "framework/administration/I_ClientSvcMaj.h"
 #include "relay/users/I_GestionBaseUtilisateurs.h"
 
 class IAttente;

@@ -10,17 +10,7 @@
 #include "framework/application/OptionsWrapper.h"
 #include "framework/core/ServiceDeclare.h"
 #include "framework/peers/ServiceInvocable.h"
-
-class IServiceASOptionsDynamiquesServeur : public virtual IInterface
-{
-public:
-  KV_INTERFACE("{D2717159-AA7F-4608-873E-FE5CB836054A}")
-  virtual std::string GetFluxXML() = 0;
-  virtual void SetFluxXML(const std::string& AFluxXML, const std::vector<std::string>& AOptionsASauvegarder,
-                          const std::vector<std::string>& AFichiersOptionsASupprimer) = 0;
-};
-KV_SERVICE(IServiceASOptionsDynamiquesServeur, IInterface, (GetFluxXML),
-           (SetFluxXML, "AFluxXML", "AOptionsASauvegarder", "AFichiersOptionsASupprimer"))
+#include "framework/administration/I_ServiceASOptionsDynamiquesServeur.h"
 
 class TServiceASOptionsDynamiquesServeur : public TServiceInvocable, public virtual IServiceASOptionsDynamiquesServeur
 {

@@ -6,21 +6,9 @@
 
 #include "framework/core/ServiceDeclare.h"
 #include "framework/security/SessionsUtilisateurs.h"
+#include "framework/administration/I_ServiceAdministrationApplicatifServeur.h"
 
 class TGestionAdministrationADistance;
-
-class IServiceAdministrationApplicatifServeur : public virtual IInterface
-{
-public:
-  KV_INTERFACE("{FC1D84A2-E778-405E-9634-58BD2834E883}")
-  virtual void StopperApplication() = 0;
-  virtual void AffecterLibelles(const std::string& ANom, const std::string& ADescriptif) = 0;
-  virtual bool GetConfigRapportErreur() = 0;
-  virtual void SetConfigRapportErreur(bool ActiveAuto) = 0;
-  virtual void GenererException() = 0;
-};
-KV_SERVICE(IServiceAdministrationApplicatifServeur, IInterface, (StopperApplication), (AffecterLibelles, "ANom", "ADescriptif"),
-           (GetConfigRapportErreur), (SetConfigRapportErreur, "ActiveAuto"), (GenererException))
 
 class TServiceAdministrationApplicatifServeurAS : public TServiceInvocableAvecSession,
                                                   public virtual IServiceAdministrationApplicatifServeur

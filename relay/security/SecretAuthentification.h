@@ -13,6 +13,7 @@
 #include "framework/database/net/NetChaineChiffree.h"
 #include "framework/transport/Type_ChaineChiffree.h"
 #include "framework/transport/Type_LoginChiffre.h"
+#include "framework/administration/Type_OptionsGenerationMotDePasse.h"
 
 class IChiffreurBase;
 
@@ -115,9 +116,6 @@ KV_ENUM(TypeGenreSourceConnexion, std::uint8_t, GSC_ClientLourd, GSC_Application
 KV_ENUM(TypeContexteBaseClient, std::uint8_t, CBC_BaseClient, CBC_AuthentificationParTokenSAV)
 using TypesContexteBaseClient = TEnsemble<TypeContexteBaseClient>;
 KV_ENUM(TypeRaisonPersonnalisationMotDePasse, std::uint8_t, RPMDP_MdpInitial, RPMDP_ForcerPersonnalisation, RPMDP_Expiration)
-KV_ENUM(TypeOptionGenerationMotDePasse, std::uint8_t, OGMDP_AvecAuMoinsUneLettre, OGMDP_AvecAuMoinsUnChiffre,
-        OGMDP_AvecAuMoinsUnCaractereSpecial, OGMDP_AvecMelangeMinusculeMajuscule, OGMDP_AvecControleIdentifiantDifferent)
-using TypeOptionsGenerationMotDePasse = TEnsemble<TypeOptionGenerationMotDePasse>;
 
 struct TypeInfosSecurisationCompte
 {

@@ -16,7 +16,7 @@
 #include "framework/core/I_Attente.h"
 #include "framework/core/ObjetInterfacable.h"
 #include "framework/peers/I_Interlocuteur.h"
-#include "relay/updates/I_ClientSvcMaj.h"
+#include "framework/administration/I_ClientSvcMaj.h"
 
 class IServiceKovalin;
 class IGestionAttenteMaxInterlocuteur;

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "framework/core/ObjetInterfacable.h"
-#include "relay/updates/I_ClientSvcMaj.h"
+#include "framework/administration/I_ClientSvcMaj.h"
 
 KV_RESOURCESTRING(ClientSvcMaj_RS_ExtractionNonImplementee, "Extraction sur ce journal non implémentée")
 

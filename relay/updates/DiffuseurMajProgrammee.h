@@ -5,7 +5,7 @@
 #pragma once
 
 #include "framework/peers/GestionnaireInvocateursMultiplesCS.h"
-#include "relay/updates/I_ClientSvcMaj.h"
+#include "framework/administration/I_ClientSvcMaj.h"
 
 class IInterlocuteur;
 class TAbonneInterlocuteurBase;

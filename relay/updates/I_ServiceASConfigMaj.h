@@ -8,7 +8,7 @@
 #include <string>
 
 #include "framework/core/ServiceDeclare.h"
-#include "relay/updates/I_ClientSvcMaj.h"
+#include "framework/administration/I_ClientSvcMaj.h"
 
 class IServiceASConfigMaj : public virtual IInterface
 {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "framework/application/DomXml.h"
-#include "relay/updates/EvenementsSvcMaj.h"
+#include "framework/administration/EvenementsSvcMaj.h"
 
 struct TypeEntreeJournalSvcMaj
 {

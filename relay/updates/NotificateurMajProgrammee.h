@@ -8,7 +8,7 @@
 
 #include "framework/core/Interfaces.h"
 #include "framework/core/TypeInfo.h"
-#include "relay/updates/I_ServiceSvcMaj.h"
+#include "framework/administration/I_ServiceSvcMaj.h"
 
 class IServiceKovalin;
 

@@ -9,58 +9,10 @@
 
 #include "framework/core/Format.h"
 #include "framework/transport/PointDAttacheTubesNommes.h"
+#include "framework/transport/VerificationTubeLocal.h"
 #include "platform/core/JournalSysteme.h"
 
 KV_CLASSE_IMPL(TPointDAttacheClientSvcMaj)
-
-bool DossiersTubeSurs(const std::string& AChemin, uid_t AUtilisateur, std::string& ARaison)
-{
-  const std::size_t fin = AChemin.rfind('/');
-  if (AChemin.empty() || AChemin[0] != '/' || fin == std::string::npos)
-  {
-    ARaison = Format("chemin relatif %s", {AChemin});
-    return false;
-  }
-  // From the socket's own folder up to the root: each one could let another user put
-  // a socket of their own under the expected name.
-  std::string dossier = AChemin.substr(0, fin);
-  while (true)
-  {
-    const std::string d = dossier.empty() ? "/" : dossier;
-    struct stat s;
-    if (::lstat(d.c_str(), &s) != 0 || !S_ISDIR(s.st_mode))
-    {
-      ARaison = Format("dossier %s absent ou remplacé", {d});
-      return false;
-    }
-    if (s.st_uid != 0 && s.st_uid != AUtilisateur)
-    {
-      ARaison = Format("dossier %s appartenant à l'utilisateur %d", {d, static_cast<int>(s.st_uid)});
-      return false;
-    }
-    if ((s.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (s.st_mode & S_ISVTX) == 0)
-    {
-      ARaison = Format("dossier %s modifiable par d'autres utilisateurs", {d});
-      return false;
-    }
-    if (dossier.empty()) return true;
-    dossier.resize(dossier.rfind('/'));
-  }
-}
-
-bool PairTubeAutorise(int ASocket, uid_t AUtilisateur, std::string& ARaison)
-{
-  ucred cred{};
-  socklen_t l = sizeof cred;
-  if (::getsockopt(ASocket, SOL_SOCKET, SO_PEERCRED, &cred, &l) != 0)
-  {
-    ARaison = Format("identité du service illisible (%d)", {errno});
-    return false;
-  }
-  if (cred.uid == 0 || cred.uid == AUtilisateur) return true;
-  ARaison = Format("service tenu par le processus %d de l'utilisateur %d", {static_cast<int>(cred.pid), static_cast<int>(cred.uid)});
-  return false;
-}
 
 TPointDAttacheClientSvcMaj::TPointDAttacheClientSvcMaj(const std::string& ANom, std::uint32_t AAccesDesire, std::uint32_t AMode)
     : FNom(ANom), FTube(NouveauRef<TPointDAttacheClientTubeNomme>(ANom, AAccesDesire, AMode))

@@ -11,16 +11,10 @@
 
 #include "framework/core/ObjetInterfacable.h"
 #include "framework/transport/I_SequenceurCommunication.h"
-#include "relay/updates/I_ServiceSvcMaj.h"
+#include "framework/transport/VerificationTubeLocal.h"
+#include "framework/administration/I_ServiceSvcMaj.h"
 
 class TPointDAttacheClientTubeNomme;
-
-// True when no folder from the root to the socket's own folder can be changed by anyone
-// but root or AUtilisateur (owner root or AUtilisateur, not writable by group or others
-// unless sticky, like /tmp). AChemin is the socket's path; ARaison tells why not.
-bool DossiersTubeSurs(const std::string& AChemin, uid_t AUtilisateur, std::string& ARaison);
-// True when the process at the other end of ASocket runs as root or as AUtilisateur.
-bool PairTubeAutorise(int ASocket, uid_t AUtilisateur, std::string& ARaison);
 
 class TPointDAttacheClientSvcMaj : public TInterfacedObject, public virtual IPointDAttacheCanauxCommunication
 {

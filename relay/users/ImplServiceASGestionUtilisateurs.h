@@ -12,6 +12,7 @@
 #include "framework/security/SessionsUtilisateurs.h"
 #include "framework/transport/Type_LoginChiffre.h"
 #include "relay/security/SecretAuthentification.h"
+#include "framework/administration/I_ServiceASGestionUtilisateurs.h"
 
 class IAdminJournalEvenement;
 class IGestionBaseUtilisateurs;
@@ -22,18 +23,6 @@ KV_RESOURCESTRING(ImplServiceASGestionUtilisateurs_RS_EchecCreationPremierSupeAd
                   "Echec lors de la création du premier superadministrateur (%s)")
 KV_RESOURCESTRING(ImplServiceASGestionUtilisateurs_RS_SuperAdministrateurExistant,
                   "La base utilisateurs a déjà un superadministrateur")
-
-class IServiceASGestionUtilisateurs : public virtual IInterface
-{
-public:
-  KV_INTERFACE("{44FFB2C3-5A04-4964-AE38-CD34CAE9872D}")
-  virtual void RecupererOptionsGenerationMotDePasse(std::int32_t& ATailleMin, TypeOptionsGenerationMotDePasse& AOptions) = 0;
-  virtual void CreerPremierSuperAdministrateur(const std::string& ANom, const std::string& APrenom, const TypeLoginChiffre& ALogin,
-                                               const TypeMotDePasseChiffre& AMotDePasse) = 0;
-};
-KV_SERVICE(IServiceASGestionUtilisateurs, IInterface,
-           (RecupererOptionsGenerationMotDePasse, KvSortie("ATailleMin"), KvSortie("AOptions")),
-           (CreerPremierSuperAdministrateur, "ANom", "APrenom", "ALogin", "AMotDePasse"))
 
 class TServiceASGestionUtilisateurs : public TServiceInvocableAvecSession, public virtual IServiceASGestionUtilisateurs
 {

@@ -45,7 +45,7 @@
 #include "relay/remoteadmin/AdminZororoPublication.h"
 #include "relay/remoteadmin/I_GestionAdministrationADistance.h"
 #include "relay/security/JetonsLogin.h"
-#include "relay/updates/I_ClientSvcMaj.h"
+#include "framework/administration/I_ClientSvcMaj.h"
 #include "relay/users/I_GestionBaseUtilisateurs.h"
 #include "tests/framework/application/EnvironnementIsole.h"
 

@@ -28,7 +28,7 @@
 #include "relay/remoteadmin/OptionsDynamiquesServeur.h"
 #include "relay/remoteadmin/ParametresAdministrationDistance.h"
 #include "relay/remoteadmin/ServiceAdministrationApplicatifServeur.h"
-#include "relay/security/UtilitaireInfoProtection.h"
+#include "framework/security/UtilitaireInfoProtection.h"
 #include "relay/users/ImplServiceASGestionUtilisateurs.h"
 #include "relay/users/ServeursDonnees.h"
 #include "relay/users/Utilisateurs.h"

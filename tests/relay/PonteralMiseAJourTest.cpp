@@ -19,7 +19,7 @@
 #include "framework/peers/GestionnaireInvocateursMultiplesCS.h"
 #include "framework/transport/DonneesAnnexesComposees.h"
 #include "platform/core/BoucleEvenements.h"
-#include "relay/security/UtilitaireInfoProtection.h"
+#include "framework/security/UtilitaireInfoProtection.h"
 #include "relay/updates/I_ServiceASConfigMaj.h"
 #include "tests/framework/application/EnvironnementIsole.h"
 #include "tests/framework/application/ProcessusLance.h"

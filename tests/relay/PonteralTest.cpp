@@ -32,7 +32,7 @@
 #include "framework/transport/I_Chiffreur.h"
 #include "framework/transport/KvZororo.h"
 #include "framework/transport/MessageSignalement.h"
-#include "relay/security/UtilitaireInfoProtection.h"
+#include "framework/security/UtilitaireInfoProtection.h"
 #include "framework/core/AttenteBloquante.h"
 #include "framework/peers/InterlocuteurServiceCommunication.h"
 #include "framework/peers/InvocateursInterlocuteurs.h"

@@ -24,7 +24,7 @@
 #include "framework/transport/DonneesAnnexesComposees.h"
 #include "platform/core/BoucleEvenements.h"
 #include "relay/remoteadmin/ServiceAdministrationApplicatifServeur.h"
-#include "relay/security/UtilitaireInfoProtection.h"
+#include "framework/security/UtilitaireInfoProtection.h"
 #include "tests/framework/application/EnvironnementIsole.h"
 #include "tests/framework/application/ProcessusLance.h"
 #include "tests/framework/application/SocketNotification.h"

@@ -13,7 +13,7 @@
 #include "relay/login/EvenementsLogin.h"
 #include "relay/security/StockageParametresSecurite.h"
 #include "relay/security/SuiviConnexionsBlacklistage.h"
-#include "relay/security/UtilitaireInfoProtection.h"
+#include "framework/security/UtilitaireInfoProtection.h"
 #include "tests/framework/application/EnvironnementIsole.h"
 #include "tests/relay/security/JournalEvenementsEssai.h"
 

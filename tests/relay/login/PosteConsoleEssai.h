@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "relay/security/UtilitaireInfoProtection.h"
+#include "framework/security/UtilitaireInfoProtection.h"
 
 namespace
 {

@@ -31,7 +31,7 @@
 #include "relay/login/ServiceASAuthentification.h"
 #include "relay/security/BlacklistageAdminServeur.h"
 #include "relay/security/JetonsLogin.h"
-#include "relay/security/UtilitaireInfoProtection.h"
+#include "framework/security/UtilitaireInfoProtection.h"
 #include "tests/framework/application/EnvironnementIsole.h"
 #include "tests/relay/login/PosteConsoleEssai.h"
 #include "tests/relay/security/JournalEvenementsEssai.h"

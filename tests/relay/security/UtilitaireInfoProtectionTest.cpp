@@ -18,7 +18,7 @@
 
 #include "framework/application/ImplInformationApplication.h"
 #include "framework/application/XMLUtils.h"
-#include "relay/security/UtilitaireInfoProtection.h"
+#include "framework/security/UtilitaireInfoProtection.h"
 
 namespace
 {

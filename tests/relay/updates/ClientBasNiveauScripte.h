@@ -8,7 +8,7 @@
 
 #include "framework/application/ImplInformationApplication.h"
 #include "framework/core/Exceptions.h"
-#include "relay/updates/I_ClientSvcMaj.h"
+#include "framework/administration/I_ClientSvcMaj.h"
 
 class TClientBasNiveauScripte : public TObjetInterfacable, public virtual IClientBasNiveauSvcMaj
 {

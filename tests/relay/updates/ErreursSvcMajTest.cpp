@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
-#include "relay/updates/ErreursSvcMaj.h"
-#include "relay/updates/EvenementsSvcMaj.h"
+#include "framework/administration/ErreursSvcMaj.h"
+#include "framework/administration/EvenementsSvcMaj.h"
 #include "tests/framework/core/OutilsSerialisation.h"
 
 namespace

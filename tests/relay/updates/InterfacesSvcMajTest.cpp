@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "relay/updates/I_ServiceSvcMaj.h"
+#include "framework/administration/I_ServiceSvcMaj.h"
 
 // Methods are invoked by position (declaration index + 3): the tables are the format.
 TEST(InterfacesSvcMaj, PositionsDesMethodes)

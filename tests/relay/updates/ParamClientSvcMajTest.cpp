@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "framework/core/Exceptions.h"
-#include "relay/updates/Type_ParamClientSvcMaj.h"
+#include "framework/administration/Type_ParamClientSvcMaj.h"
 
 namespace
 {

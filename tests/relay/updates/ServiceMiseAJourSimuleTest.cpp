@@ -14,7 +14,7 @@
 #include "framework/peers/ServiceInvocable.h"
 #include "framework/transport/PointDAttacheTubesNommes.h"
 #include "platform/core/BoucleEvenements.h"
-#include "relay/updates/ErreursSvcMaj.h"
+#include "framework/administration/ErreursSvcMaj.h"
 #include "tools/ServiceMiseAJourSimule.h"
 
 namespace

@@ -1,4 +1,4 @@
-#include "relay/updates/ConversionsStrictes.h"
+#include "framework/administration/ConversionsStrictes.h"
 
 #include <charconv>
 #include <strings.h>

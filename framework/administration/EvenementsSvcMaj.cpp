@@ -1,4 +1,4 @@
-#include "relay/updates/EvenementsSvcMaj.h"
+#include "framework/administration/EvenementsSvcMaj.h"
 
 #include <charconv>
 #include <pugixml.hpp>
@@ -6,8 +6,8 @@
 
 #include "framework/core/Exceptions.h"
 #include "framework/core/Format.h"
-#include "relay/updates/ConversionsStrictes.h"
-#include "relay/updates/EvenementsSvcMaj_RS.h"
+#include "framework/administration/ConversionsStrictes.h"
+#include "framework/administration/EvenementsSvcMaj_RS.h"
 
 using G = TypeChampEvenementSvcMaj;
 

@@ -9,8 +9,8 @@
 
 #include "framework/application/I_SourceJournalEvenements.h"
 #include "framework/application/Version.h"
-#include "relay/updates/I_ServiceSvcMaj.h"
-#include "relay/updates/Type_ParamClientSvcMaj.h"
+#include "framework/administration/I_ServiceSvcMaj.h"
+#include "framework/administration/Type_ParamClientSvcMaj.h"
 
 class IInformationApplication;
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "framework/application/DomXml.h"
-#include "relay/updates/I_ServiceSvcMaj.h"
+#include "framework/administration/I_ServiceSvcMaj.h"
 
 struct TypeParamClientSvcMaj
 {

@@ -1,4 +1,4 @@
-#include "relay/security/UtilitaireInfoProtection.h"
+#include "framework/security/UtilitaireInfoProtection.h"
 
 #include <ifaddrs.h>
 #include <linux/if_packet.h>

@@ -1,9 +1,9 @@
-#include "relay/updates/ErreursSvcMaj.h"
+#include "framework/administration/ErreursSvcMaj.h"
 
 #include <vector>
 
 #include "framework/core/Format.h"
-#include "relay/updates/EvenementsSvcMaj.h"
+#include "framework/administration/EvenementsSvcMaj.h"
 
 KV_CLASSE_IMPL(TSvcMajErreurChaine)
 KV_CLASSE_IMPL_CREABLE(TSvcMajErreurVersionInexistante, &KvCreerObjet<TSvcMajErreurVersionInexistante>)

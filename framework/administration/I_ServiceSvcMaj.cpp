@@ -1,7 +1,7 @@
-#include "relay/updates/I_ServiceSvcMaj.h"
+#include "framework/administration/I_ServiceSvcMaj.h"
 
-#include "relay/updates/ErreursSvcMaj.h"
-#include "relay/updates/EvenementsSvcMaj.h"
+#include "framework/administration/ErreursSvcMaj.h"
+#include "framework/administration/EvenementsSvcMaj.h"
 
 namespace
 {

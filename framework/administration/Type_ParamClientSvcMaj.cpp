@@ -1,8 +1,8 @@
-#include "relay/updates/Type_ParamClientSvcMaj.h"
+#include "framework/administration/Type_ParamClientSvcMaj.h"
 
 #include <pugixml.hpp>
 
-#include "relay/updates/ConversionsStrictes.h"
+#include "framework/administration/ConversionsStrictes.h"
 
 namespace
 {
