@@ -5,7 +5,7 @@
 #include "console/servers/DlgVerificationMDP.h"
 #include "console/servers/FicheCreationNouvelUtilisateur.h"
 #include "console/servers/GestionServeurAdministreSignale.h"
-#include "console/servers/ServicesUtilisateursAS.h"
+#include "framework/administration/I_ServiceASGestionUtilisateurs.h"
 #include "framework/application/I_MessageSimple.h"
 #include "framework/application/I_PersistanceParametresApplicatif.h"
 #include "framework/core/DictionnaireExtensions.h"
@@ -112,9 +112,10 @@ TypeCanalLoginAS CanalDe(TGestionServeurAdministreSignale& AGestion)
   return canal;
 }
 
-TRef<IAbonneEvenementLoginServeurAdministre> AbonnesLoginDe(TGestionServeurAdministre& AGestion)
+template <class F>
+void NotifierLogin(TGestionServeurAdministre& AGestion, F&& AAppel)
 {
-  return Supports<IAbonneEvenementLoginServeurAdministre>(AGestion.AbonnesLogin().GetDeclencheur());
+  AGestion.AbonnesLogin().Notifier(std::forward<F>(AAppel));
 }
 }  // namespace
 
@@ -167,7 +168,9 @@ bool TGestionServeurAdministreSignale::Deverrouiller()
   }
   if (reussi && etaitVerrouille)
   {
-    AbonnesLoginDe(*this)->SurReussiteLogin(loginSaisi, resultat.Jeton, resultat.IdentUtilisateur);
+    NotifierLogin(*this, [&](IAbonneEvenementLoginServeurAdministre& A) {
+      A.SurReussiteLogin(loginSaisi, resultat.Jeton, resultat.IdentUtilisateur);
+    });
     if (creerSuperAdministrateur)
     {
       TypeLoginChiffre cree;
@@ -183,7 +186,7 @@ bool TGestionServeurAdministreSignale::Deverrouiller()
     }
   }
   if (!reussi) return false;
-  AbonnesLoginDe(*this)->SurMemorisationLogin(loginSaisi);
+  NotifierLogin(*this, [&](IAbonneEvenementLoginServeurAdministre& A) { A.SurMemorisationLogin(loginSaisi); });
   Verrouillage()->SetVerrouille(false);
   return true;
 }
@@ -205,7 +208,8 @@ void TGestionServeurAdministreSignale::RetablirSession(std::uint32_t& AIdentUtil
   {
     const TypeResultatLoginAS r = LoguerAvecMotDePasseAS(CanalDe(*this), login.Valeur(), motDePasse.Valeur());
     AIdentUtilisateur = r.IdentUtilisateur;
-    if (ANotifier) AbonnesLoginDe(*this)->SurReussiteLogin(login, r.Jeton, r.IdentUtilisateur);
+    if (ANotifier)
+      NotifierLogin(*this, [&](IAbonneEvenementLoginServeurAdministre& A) { A.SurReussiteLogin(login, r.Jeton, r.IdentUtilisateur); });
   }
   catch (const std::exception&)
   {
