@@ -25,6 +25,13 @@ std::function<void(TFicheCreationNouvelUtilisateur*)>& ObservateurFiche()
   return observateur;
 }
 
+// A value never set reads as empty.
+template <class T>
+std::string EnClair(const T& AValeur)
+{
+  return AValeur.FValeurChiffree.empty() ? std::string() : AValeur.Valeur();
+}
+
 std::string TexteEdit(const QLineEdit* AEdit) { return std::string(TrimBlancs(AEdit->text().toStdString())); }
 
 // The rows the policy shows, each with the verdict given.
@@ -124,9 +131,12 @@ TFicheCreationNouvelUtilisateur::TFicheCreationNouvelUtilisateur(QObject* AOwner
   ajouter(FLabelLogin, FEditLogin, LoadResString(Fiche_CreationNouvelUtilisateur_RS_Login));
   ajouter(FLblMotDePasse, FEditMotDePasse, Format(LoadResString(Fiche_CreationNouvelUtilisateur_RS_MotDePasse_D), {ATailleMin}));
   ajouter(FLblConfirmationMDP, FEditMotDePasseConf, LoadResString(Fiche_CreationNouvelUtilisateur_RS_Confirmation));
-  // The policy link beside the confirmation.
-  FLienPolitique = new TLabelLienPolitiqueMdP(panelMotDePasse, AInformationApplication);
-  grille->addWidget(FLienPolitique, ligne - 1, 1);
+  // The policy link beside the confirmation (it needs the application to name).
+  if (AInformationApplication)
+  {
+    FLienPolitique = new TLabelLienPolitiqueMdP(panelMotDePasse, AInformationApplication);
+    grille->addWidget(FLienPolitique, ligne - 1, 1);
+  }
   principal->addWidget(panelMotDePasse);
 
   FViewer = TUtilitaireMotDePasseFrame::CreateViewerInitialiseSansCoches(FPanelMessages, ATailleMin, AOptions, false, false);
@@ -197,9 +207,9 @@ bool SaisirNouvelUtilisateur(const std::string& ATitre, const std::string& AExpl
   fiche->SetExplication(AExplication);
   fiche->EditNom()->setText(QString::fromStdString(ANom));
   fiche->EditPrenom()->setText(QString::fromStdString(APrenom));
-  fiche->EditLogin()->setText(QString::fromStdString(ALogin.Valeur()));
-  fiche->EditMotDePasse()->setText(QString::fromStdString(AMotDePasse.Valeur()));
-  fiche->EditMotDePasseConf()->setText(QString::fromStdString(AMotDePasse.Valeur()));
+  fiche->EditLogin()->setText(QString::fromStdString(EnClair(ALogin)));
+  fiche->EditMotDePasse()->setText(QString::fromStdString(EnClair(AMotDePasse)));
+  fiche->EditMotDePasseConf()->setText(QString::fromStdString(EnClair(AMotDePasse)));
   TFicheCreationNouvelUtilisateur::NotifierOuverture(fiche.get());
   if (fiche->ShowModal() != mrOk) return false;
   ANom = TexteEdit(fiche->EditNom());

@@ -144,7 +144,8 @@ bool TGestionServeurAdministreSignale::Deverrouiller()
       while (!reussi && echecs < TENTATIVES_MAX)
       {
         std::string login, motDePasse;
-        if (!DemanderIdentification({}, {}, DernierLogin().Valeur(), login, motDePasse)) break;
+        if (!DemanderIdentification({}, {}, DernierLogin().FValeurChiffree.empty() ? std::string() : DernierLogin().Valeur(), login,
+                                    motDePasse)) break;
         SetDernierLogin(TypeLoginChiffre::Create(login));
         try
         {
@@ -227,8 +228,8 @@ bool TGestionServeurAdministreSignale::CreerPremierSuperAdministrateur(TypeLogin
   TypeOptionsGenerationMotDePasse options;
   service->RecupererOptionsGenerationMotDePasse(tailleMin, options);
   std::string nom, prenom;
-  TypeLoginChiffre login;
-  TypeMotDePasseChiffre motDePasse;
+  TypeLoginChiffre login = TypeLoginChiffre::Create({});
+  TypeMotDePasseChiffre motDePasse = TypeMotDePasseChiffre::Create({});
   for (;;)
   {
     if (!SaisirNouvelUtilisateur(LoadResString(GestionServeurAdministre_RS_TitreNouvelUser),
