@@ -61,6 +61,8 @@ class TEntiteAdministrable : public TObjetInterfacable
   const std::string& Descriptif() const { return FDescriptif; }
   const std::string& Identifiant() const { return FIdentifiant; }
   void SetIdentifiant(std::string AIdentifiant) { FIdentifiant = std::move(AIdentifiant); }
+  // Without telling anybody (the manager sets the labels of a relay it re-reads).
+  void SetNomDescriptif(std::string ANom, std::string ADescriptif);
   bool EstLocal() const { return FEstLocal; }
   const std::string& NomIcone() const { return FNomIcone; }
   const std::string& NomIcone64() const { return FNomIcone64; }
@@ -113,7 +115,6 @@ class TEntiteAdministrable : public TObjetInterfacable
   virtual bool EstVerrouillable() { return EstAccessible(); }
 
 protected:
-  void SetNomDescriptif(std::string ANom, std::string ADescriptif);
   void SetEstLocal(bool AEstLocal) { FEstLocal = AEstLocal; }
   void SetVerrouilleInterne(bool AVerrouille) { FVerrouille = AVerrouille; }
   void SetInformationApplicationServeur(IInformationApplication* AInformation);

@@ -1,5 +1,36 @@
 #include "console/servers/GestionServeurAdministreSignale.h"
 
+#include <QCoreApplication>
+#include <pugixml.hpp>
+
+#include <algorithm>
+
+#include "console/servers/GestionASMessagesServeur.h"
+#include "console/servers/I_VerrouillageAdminAS.h"
+#include "framework/administration/I_ClientSvcMaj.h"
+#include "framework/administration/I_ServiceASOptionsDynamiquesServeur.h"
+#include "framework/application/DomXml.h"
+#include "framework/application/I_MessageSimple.h"
+#include "framework/application/ImplContexteExecution.h"
+#include "framework/application/ImplDossierSpecial.h"
+#include "framework/application/OptionsWrapper.h"
+#include "framework/application/ServiceControlManager.h"
+#include "framework/application/XMLUtils.h"
+#include "framework/core/Format.h"
+#include "framework/core/JournalException.h"
+#include "framework/peers/InterlocuteurServiceCommunication.h"
+#include "framework/peers/InvocateursInterlocuteurs.h"
+#include "framework/peers/ServiceCommunication.h"
+#include "framework/peers/UtilitaireInterlocuteursDistants.h"
+#include "framework/security/ContexteSerialisationMemorisationJeton.h"
+#include "framework/security/QuiDroits.h"
+#include "framework/security/SessionsUtilisateurs.h"
+#include "framework/security/UtilitaireInfoProtection.h"
+#include "framework/transport/DonneesAnnexesComposees.h"
+#include "framework/transport/PointDAttacheClientSocket.h"
+#include "framework/transport/PointDAttacheTubesNommes.h"
+#include "framework/transport/VerificationTubeLocal.h"
+
 KV_CLASSE_IMPL(TInstanciateurPointDAttacheTubeNomme)
 KV_CLASSE_IMPL(TInstanciateurPointDAttacheSocket)
 KV_CLASSE_IMPL(TAbonneInterlocuteurClient)
@@ -7,3 +38,498 @@ KV_CLASSE_IMPL(TServiceReconnexionServeurAdministre)
 KV_CLASSE_IMPL(TPatienceInterlocuteurAS)
 KV_CLASSE_IMPL(TGestionOptionsDynamiques)
 KV_CLASSE_IMPL(TGestionServeurAdministreSignale)
+KV_CLASSE_IMPL(TAbonneClientSvcMajServeurAdministre)
+KV_CLASSE_IMPL(TTraitementDiffereGestionAuthentificationSpecialHebergement)
+
+namespace
+{
+// The client-type code of the console's invokers and the frame version of its channels.
+constexpr std::uint32_t TYPE_CLIENT_CONSOLE = 128;
+constexpr std::int32_t VERSION_TRAME_CONSOLE = 14;
+// GENERIC_READ | GENERIC_WRITE.
+constexpr std::uint32_t ACCES_LECTURE_ECRITURE = 0xC0000000u;
+// State 4 of the service manager: running.
+constexpr std::uint32_t ETAT_SERVICE_DEMARRE = 4;
+
+TEditeurOptionsDynamiques& EditeurOptions()
+{
+  static TEditeurOptionsDynamiques s_editeur;
+  return s_editeur;
+}
+
+// The rights of the current user session allow stopping the server.
+bool DroitArretServeur(TGestionServeurAdministre& AGestion)
+{
+  TRef<ISessionUtilisateur> session = AGestion.GestionSessions().GetGestionSessionCourante()->GetSessionCourante();
+  TRef<IDroitAdministrationServeur> droit = Supports<IDroitAdministrationServeur>(session.get());
+  return droit && droit->PeutArreterApplication();
+}
+}  // namespace
+
+void DefinirEditeurOptionsDynamiques(TEditeurOptionsDynamiques AEditeur) { EditeurOptions() = std::move(AEditeur); }
+
+TRef<IPointDAttacheCanauxCommunication> TInstanciateurPointDAttacheTubeNomme::Creer()
+{
+  // Whatever listens at the path answers as the server: its owner is checked.
+  return TRef<IPointDAttacheCanauxCommunication>(
+      NouveauRef<TPointDAttacheClientTubeNommeVerifie>(FNomTube, ACCES_LECTURE_ECRITURE, 0u, FDossierExecution));
+}
+
+TRef<IPointDAttacheCanauxCommunication> TInstanciateurPointDAttacheSocket::Creer()
+{
+  return TRef<IPointDAttacheCanauxCommunication>(NouveauRef<TPointDAttacheClientSocket>(FAdresse));
+}
+
+// ---------------------------------------------------------------------------
+
+TAbonneInterlocuteurClient::TAbonneInterlocuteurClient(TGestionServeurAdministreSignale* AGestion) : FGestion(AGestion) {}
+
+void TAbonneInterlocuteurClient::SurConnexion(IInterlocuteur* AInterlocuteur)
+{
+  if (FGestion) FGestion->SurConnexionInterlocuteur(AInterlocuteur);
+}
+
+void TAbonneInterlocuteurClient::SurDeconnexion(IInterlocuteur* AInterlocuteur)
+{
+  if (FGestion) FGestion->SurDeconnexionInterlocuteur(AInterlocuteur);
+}
+
+void TAbonneInterlocuteurClient::SurErreur(IInterlocuteur*, const std::string& AMessage)
+{
+  if (FGestion) FGestion->SurErreurInterlocuteur(AMessage);
+}
+
+// ---------------------------------------------------------------------------
+
+TServiceReconnexionServeurAdministre::TServiceReconnexionServeurAdministre(TGestionServeurAdministreSignale* AGestion)
+    : FGestion(AGestion), FProchaineTentative(AGestion->Maintenant() + DELAI_RECONNEXION_SERVEUR_ADMINISTRE_MS)
+{
+  FActif = true;
+}
+
+bool TServiceReconnexionServeurAdministre::Executer()
+{
+  if (!FGestion) return true;
+  const std::int64_t maintenant = FGestion->Maintenant();
+  if (maintenant >= FProchaineTentative)
+  {
+    FProchaineTentative = maintenant + DELAI_RECONNEXION_SERVEUR_ADMINISTRE_MS;
+    FGestion->TenterConnexion();
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+
+bool TPatienceInterlocuteurAS::PeutAfficherPatience() { return !FGestion || !FGestion->ProgressionVisible(); }
+
+// ---------------------------------------------------------------------------
+
+void TAbonneClientSvcMajServeurAdministre::SurArretPourMaj()
+{
+  // The update service replaces the console: it must leave.
+  if (QCoreApplication* app = QCoreApplication::instance()) app->quit();
+}
+
+// ---------------------------------------------------------------------------
+
+TTraitementDiffereGestionAuthentificationSpecialHebergement::TTraitementDiffereGestionAuthentificationSpecialHebergement(
+    TGestionServeurAdministreSignale* AGestion)
+    : TTraitementDiffereAbonneEntiteAdministrable(AGestion)
+{
+}
+
+void TTraitementDiffereGestionAuthentificationSpecialHebergement::ExecuterSurEntite()
+{
+  auto* gestion = static_cast<TGestionServeurAdministreSignale*>(Entite());
+  TypeModeDeverrouillageSpecialHebergement mode = MDSH_Aucun;
+  try
+  {
+    TRef<IServiceASAuthentification> service;
+    if (gestion->TryGetService(service)) mode = service->GetModeDeverrouillageSpecialHebergement();
+  }
+  catch (...)
+  {
+    mode = MDSH_Aucun;
+  }
+  // The entity may have gone during the call.
+  if (Entite()) gestion->SetModeDeverrouillageSpecial(mode);
+}
+
+// ---------------------------------------------------------------------------
+
+TGestionOptionsDynamiques::TGestionOptionsDynamiques(TGestionServeurAdministre* AGestionServeurAdministre,
+                                                     std::vector<std::unique_ptr<TOptionsWrapper>> AWrappers)
+    : FGestionServeurAdministre(AGestionServeurAdministre), FOptionsWrapper(std::move(AWrappers))
+{
+}
+
+TGestionOptionsDynamiques::~TGestionOptionsDynamiques() = default;
+
+void TGestionOptionsDynamiques::ChargerOptionsServeur()
+{
+  TRef<IServiceASOptionsDynamiquesServeur> service = FGestionServeurAdministre->GetService<IServiceASOptionsDynamiquesServeur>();
+  TRef<IDOMDocument> document = ChargerDocumentDom(service->GetFluxXML());
+  for (IDOMNode fils = document->DocumentElement().first_child(); fils; fils = fils.next_sibling())
+  {
+    if (fils.type() != pugi::node_element) continue;
+    const std::string nom = TXMLUtils::ValeurAttribut(fils, "nom");
+    auto it = std::find_if(FOptionsWrapper.begin(), FOptionsWrapper.end(),
+                           [&](const std::unique_ptr<TOptionsWrapper>& O) { return O->NomOptions() == nom; });
+    if (it != FOptionsWrapper.end()) (*it)->FromXMLNode(fils);
+  }
+  std::vector<std::string> aSauvegarder, aSupprimer;
+  if (!EditeurOptions() ||
+      !EditeurOptions()(FOptionsWrapper, LoadResString(GestionServeurAdministre_RS_OptionsDynamiques), aSauvegarder, aSupprimer))
+    return;
+  TRef<IDOMDocument> sortie = TXMLUtils::NouveauDocumentAvecRacine("root");
+  for (const auto& options : FOptionsWrapper)
+  {
+    IDOMNode groupe = TXMLUtils::AjouterNoeudFils(sortie->DocumentElement(), "optionsdyn");
+    TXMLUtils::AffecterAttribut(groupe, "nom", options->NomOptions());
+    options->ToXmlNode(groupe);
+  }
+  service->SetFluxXML(TXMLUtils::DocumentEnChaine(sortie.get(), false), aSauvegarder, aSupprimer);
+}
+
+// ---------------------------------------------------------------------------
+
+TGestionServeurAdministreSignale::TGestionServeurAdministreSignale(
+    IInstanciateurPointDAttache* AInstanciateurPointDAttache, std::string AGuidServeur,
+    IVerrouillageAdministrationAuthentification* AVerrouillage, IGestionTraitementDiffere* ATraitementsDifferes,
+    IInformationApplication* AInformationApplicationConsole, IClientSvcMajSecondaire* AClientMiseAJour, std::string ANomIcone,
+    std::string ANomIcone64, TypeGenreApplicationKovalin AGenreApplicationServeur, IAttente* AAttente,
+    IDOMDocument* AInfoProtection)
+    : TGestionServeurAdministre(AVerrouillage, ATraitementsDifferes, AInformationApplicationConsole, false, std::move(ANomIcone),
+                                std::move(ANomIcone64), AGenreApplicationServeur, AAttente),
+      FInstanciateur(AInstanciateurPointDAttache),
+      FGuidServeur(std::move(AGuidServeur)),
+      FClientMiseAJour(AClientMiseAJour),
+      FInfoProtection(AInfoProtection)
+{
+}
+
+void TGestionServeurAdministreSignale::AfterConstruction()
+{
+  TGestionServeurAdministre::AfterConstruction();
+  FServiceReconnexion = NouveauRef<TServiceReconnexionServeurAdministre>(this);
+  TServicesApplication::Ajouter(FServiceReconnexion.get(), dsiIdle, psiIndifferent, true);
+  FPatience = NouveauRef<TPatienceInterlocuteurAS>(this);
+  FFabriqueInvocateurs = NouveauRef<TFabriqueInvocateursInterlocuteurs>(TYPE_CLIENT_CONSOLE, Attente(), FPatience.get());
+  if (FInstanciateur)
+  {
+    SetEstLocal(FInstanciateur->EstLocal());
+    FPointDAttache = FInstanciateur->Creer();
+  }
+  else
+    SetEstLocal(false);
+  // Only a remote server may be newer than the console's own update knows.
+  if (EstLocal()) FClientMiseAJour = nullptr;
+  FConnecteur = NouveauRef<TConnecteurServiceCommunication>(FPointDAttache.get(), Attente(), FFabriqueInvocateurs.get(), VERSION_TRAME_CONSOLE);
+  FPair = NouveauRef<TInterlocuteurServiceCommunication>(AIS_Console, FConnecteur.get(), FInfoProtection.get(), false);
+  FPair->SetRoutable(true);
+  FAbonneInterlocuteur = NouveauRef<TAbonneInterlocuteurClient>(this);
+  FPair->GetAbonnes().Abonner(FAbonneInterlocuteur.get());
+  if (!FGuidServeur.empty())
+  {
+    auto contexte = NouveauRef<TContexteExecution>(static_cast<std::uint8_t>(0), FGuidServeur);
+    contexte->SetTexte("Serveur");
+    FContexteExecution = contexte;
+  }
+  FDossierSpecial = NouveauRef<TDossierSpecial>(InformationApplicationServeur(), FContexteExecution.get(), nullptr);
+
+  FNotifications = std::make_unique<TGestionnaireInvocateursMultiplesCS>();
+  FAbonneClientSvcMaj = NouveauRef<TAbonneClientSvcMajServeurAdministre>();
+  FNotifications->InvocateurDe<IAbonneClientSvcMaj>().Abonner(static_cast<IAbonneClientSvcMaj*>(FAbonneClientSvcMaj.get()), false);
+  FAbonneProgression = NouveauRef<TAbonneNotificationsProgression>(this);
+  FNotifications->InvocateurDe<IFabriqueProgressionAsync>().Abonner(
+      static_cast<IFabriqueProgressionAsync*>(FAbonneProgression.get()), false);
+  FAbonneAdministration = NouveauRef<TAbonneAdministrationApplicatifServeur>(this);
+  FNotifications->InvocateurDe<INotifieurCSAdministrationApplicatifServeur>().Abonner(
+      static_cast<INotifieurCSAdministrationApplicatifServeur*>(FAbonneAdministration.get()), false);
+
+  FActionArret = std::make_unique<TAction>();
+  FActionArret->SetName("ActionArretApplication");
+  FActionArret->SetOnUpdate([this](TAction* A) { ActionArretUpdate(A); });
+  FActionArret->SetOnExecute([this](TAction* A) { ActionArretExecute(A); });
+  ApresAffectationInformationApplication();
+  FActionServiceWindows = std::make_unique<TAction>();
+  FActionServiceWindows->SetName("ActionServiceWindows");
+  FActionServiceWindows->SetOnUpdate([this](TAction* A) { ActionServiceWindowsUpdate(A); });
+  FActionServiceWindows->SetOnExecute([this](TAction* A) { ActionServiceWindowsExecute(A); });
+
+  Nouveau<TGestionASMessagesServeur>(this);
+  Nouveau<TAfficheurMessagesServeurAS>(this);
+
+  TenterConnexion();
+}
+
+TGestionServeurAdministreSignale::~TGestionServeurAdministreSignale()
+{
+  if (FServiceReconnexion)
+  {
+    FServiceReconnexion->Oublier();
+    TServicesApplication::Enlever(FServiceReconnexion.get());
+  }
+  if (FAbonneProgression) FAbonneProgression->Detacher();
+  if (FAbonneAdministration) FAbonneAdministration->Detacher();
+  if (FPatience) FPatience->Detacher();
+  // The queue of messages leaves the server's notifications while the manager is there.
+  Objets().Vider();
+  if (FPair)
+  {
+    try
+    {
+      if (FNotifications)
+      {
+        FNotifications->InvocateurDe<IAbonneClientSvcMaj>().Desabonner(static_cast<IAbonneClientSvcMaj*>(FAbonneClientSvcMaj.get()));
+        FNotifications->InvocateurDe<IFabriqueProgressionAsync>().Desabonner(
+            static_cast<IFabriqueProgressionAsync*>(FAbonneProgression.get()));
+        FNotifications->InvocateurDe<INotifieurCSAdministrationApplicatifServeur>().Desabonner(
+            static_cast<INotifieurCSAdministrationApplicatifServeur*>(FAbonneAdministration.get()));
+      }
+      if (FInterlocuteurServeur && FNotifications) FInterlocuteurServeur->Desactiver(FNotifications.get());
+      FInterlocuteurServeur = nullptr;
+      FPair->GetAbonnes().Desabonner(FAbonneInterlocuteur.get());
+      FPair->SetRoutable(false);
+      FPair->Connecter(false);
+    }
+    catch (...)
+    {
+      JournaliserExceptionCourante("Fermeture du canal d'un serveur administré");
+    }
+  }
+  if (FAbonneInterlocuteur) FAbonneInterlocuteur->Detacher();
+  FActionArret.reset();
+  FActionServiceWindows.reset();
+}
+
+void TGestionServeurAdministreSignale::TenterConnexion()
+{
+  if (FPointDAttache && FConnecteur) FConnecteur->DemarrerThread();
+}
+
+bool TGestionServeurAdministreSignale::EstConnecte() { return FPair && FPair->EstConnecte(); }
+
+std::string TGestionServeurAdministreSignale::GetInfoBulle()
+{
+  std::string texte = TGestionServeurAdministre::GetInfoBulle();
+  if (!FNomServiceWindows.empty())
+    texte += "\r\n\r\n" + Format(LoadResString(GestionServeurAdministre_RS_ServiceWindowsAssocie_S), {FNomServiceWindows});
+  return texte;
+}
+
+std::string TGestionServeurAdministreSignale::GetTitre()
+{
+  IInformationApplication* console = InformationApplicationConsole();
+  IInformationApplication* serveur = InformationApplicationServeur();
+  if (!console || !serveur) return Nom();
+  if (EstLocal()) return console->LibelleVersion(0, 2) + serveur->LibelleVersion(4, 29);
+  return console->LibelleVersion(4, 18) + " / " + FAdresse + " - " + serveur->LibelleVersion(4, 22);
+}
+
+std::uint8_t TGestionServeurAdministreSignale::GetEtat()
+{
+  std::uint8_t etat;
+  if (FInterlocuteurServeur)
+    etat = GetEtatConnecte();
+  else
+    etat = ServiceWindowsInstalle() ? ESA_ServiceInstalle : ESA_Eteint;
+  return MemoriserEtat(etat);
+}
+
+bool TGestionServeurAdministreSignale::ServiceDisponible(const TGUID& AGuid)
+{
+  return FInterlocuteurServeur && FInterlocuteurServeur->GetListeProxies().ProxyRecense(AGuid);
+}
+
+bool TGestionServeurAdministreSignale::TryGetService(const TGUID& AGuid, TRef<IInterface>& AService)
+{
+  if (!FInterlocuteurServeur) return false;
+  return FInterlocuteurServeur->GetListeProxies().TryGetServiceDeGuid(AGuid, AService);
+}
+
+TRef<IInterlocuteur> TGestionServeurAdministreSignale::GetInterlocuteurServeur(std::int32_t AAttributs)
+{
+  if (!FInterlocuteurServeur) return nullptr;
+  if ((FInterlocuteurServeur->GetFonctions() & AAttributs) != 0) return FInterlocuteurServeur;
+  return TryGetInterlocuteurConnecte(FInterlocuteurServeur.get(), AAttributs);
+}
+
+void TGestionServeurAdministreSignale::Verrouiller(bool AVerrouiller)
+{
+  TGestionServeurAdministre::Verrouiller(AVerrouiller);
+  // The session key of the channel dies with the login; the default key takes over.
+  if (AVerrouiller && FInterlocuteurServeur && !TryDesactiverChiffrementCanalOrigine(FInterlocuteurServeur.get()))
+    JournaliserException(Exception(LoadResString(UtilitaireInterlocuteursDistants_RS_IntermediaireIntrouvable)),
+                         "Verrouillage d'un serveur administré");
+}
+
+void TGestionServeurAdministreSignale::DesactiverReconnexion()
+{
+  if (FServiceReconnexion) FServiceReconnexion->SetActif(false);
+}
+
+void TGestionServeurAdministreSignale::ApresAffectationInformationApplication()
+{
+  if (!FActionArret) return;
+  IInformationApplication* info = InformationApplicationServeur();
+  FActionArret->SetCaption(
+      Format(LoadResString(GestionServeurAdministre_RS_ArreterApplication_S), {info ? info->NomApplication() : Nom()}));
+}
+
+void TGestionServeurAdministreSignale::SurConnexionInterlocuteur(IInterlocuteur* AInterlocuteur)
+{
+  const std::int32_t attributs = AInterlocuteur->GetFonctions();
+  if (!EstLocal() && (attributs & (AIS_Reseau | AIS_Administration)) != 0)
+  {
+    TypeOptionsLancementExecutable options;
+    TRef<IInformationApplication> info = TUtilitaireInfoProtection::LireInfoApp(AInterlocuteur->GetInfoProtection().get(), options);
+    if (!VerifierCompatibilite(info.get())) throw EAbort(LoadResString(GestionServeurAdministre_RS_ServeurIncompatible));
+    AffecterInformationApplication(info.get());
+  }
+  const auto armer = [&](TGestionnaireInvocateursMultiplesCS* AGestionnaire) {
+    AInterlocuteur->SetContexteSerialisation(NouveauRef<TContexteSerialisationMemorisationJeton>(MemorisationJeton()).get());
+    AInterlocuteur->Activer(AGestionnaire);
+  };
+  if ((attributs & AIS_Administration) != 0)
+  {
+    armer(FNotifications.get());
+    if (IVerrouillageAdminAS* verrou = VerrouillageAS())
+      verrou->VerrouillerGestion(this, true);
+    else
+      Verrouiller(true);
+    FInterlocuteurServeur = AInterlocuteur;
+    SetActualisationActive(true);
+    Actualiser();
+    AbonnesGestion().Notifier([this](IAbonneGestionServeurAdministre& A) { A.SurChangementEtat(this); });
+    GetEtat();
+    if (TraitementsDifferes())
+      TraitementsDifferes()->AjouterTraitement(NouveauRef<TTraitementDiffereGestionAuthentificationSpecialHebergement>(this).get(),
+                                               false);
+  }
+  else if ((attributs & AIS_BaseUtilisateurs) != 0)
+  {
+    try
+    {
+      armer(nullptr);
+      AbonnesLogin().Notifier([](IAbonneEvenementLoginServeurAdministre& A) { A.SurServeurBaseUtilisateursPret(); });
+    }
+    catch (...)
+    {
+      JournaliserExceptionCourante("Connexion de la base utilisateurs d'un serveur administré");
+    }
+  }
+  else if ((attributs & AIS_Services) != 0)
+    armer(nullptr);
+}
+
+void TGestionServeurAdministreSignale::SurDeconnexionInterlocuteur(IInterlocuteur* AInterlocuteur)
+{
+  const std::int32_t attributs = AInterlocuteur->GetFonctions();
+  if ((attributs & AIS_Administration) != 0)
+  {
+    if (FNotifications) AInterlocuteur->Desactiver(FNotifications.get());
+    FModeDeverrouillageSpecial = MDSH_Aucun;
+    MasquerProgressions();
+    SetActualisationActive(false);
+    FInterlocuteurServeur = nullptr;
+    if (IVerrouillageAdminAS* verrou = VerrouillageAS())
+      verrou->VerrouillerGestion(this, false);
+    else
+      SetVerrouilleInterne(false);
+    AbonnesGestion().Notifier([this](IAbonneGestionServeurAdministre& A) { A.SurChangementEtat(this); });
+    GetEtat();
+    MemorisationJeton()->EffacerJeton();
+  }
+  else if ((attributs & AIS_BaseUtilisateurs) != 0)
+  {
+    if (Verrouillage()) Verrouillage()->SetVerrouille(true);
+  }
+}
+
+void TGestionServeurAdministreSignale::SurErreurInterlocuteur(const std::string& AMessage) { SetDerniereErreur(AMessage); }
+
+bool TGestionServeurAdministreSignale::ServiceWindowsDemarre()
+{
+  return !FNomServiceWindows.empty() && TServiceControlManager::EtatDuServiceNT(FNomServiceWindows) == ETAT_SERVICE_DEMARRE;
+}
+
+bool TGestionServeurAdministreSignale::ServiceWindowsInstalle()
+{
+  return !FNomServiceWindows.empty() && TServiceControlManager::ServiceNTEstInstalle(FNomServiceWindows);
+}
+
+void TGestionServeurAdministreSignale::InstallerServiceWindows(bool ADemarrer, std::int32_t AOption1, bool AOption2)
+{
+  // The service's parameters are the concrete server's.
+  (void)ADemarrer;
+  (void)AOption1;
+  (void)AOption2;
+}
+
+bool TGestionServeurAdministreSignale::DemanderServiceWindows(std::uint32_t AEtat)
+{
+  std::uint32_t obtenu = 0, code = 0;
+  return TServiceControlManager::ChangerEtatServiceNT(FNomServiceWindows, AEtat, Attente(), obtenu, code);
+}
+
+void TGestionServeurAdministreSignale::ActionArretUpdate(TAction* AAction)
+{
+  AAction->SetVisible(EstLocal() && EstConnecte() && !ServiceWindowsDemarre());
+  AAction->SetEnabled(!EstInaccessible());
+}
+
+void TGestionServeurAdministreSignale::ActionArretExecute(TAction*)
+{
+  if (!Deverrouiller()) return;
+  if (DroitArretServeur(*this))
+    ArreterApplication();
+  else
+    SignalerMessageSimple(LoadResString(I_SessionUtilisateur_RS_DroitsInsuffisants), "");
+}
+
+void TGestionServeurAdministreSignale::ActionServiceWindowsUpdate(TAction* AAction)
+{
+  if (!EstLocal())
+  {
+    AAction->SetVisible(false);
+    return;
+  }
+  AAction->SetVisible(true);
+  if (ServiceWindowsDemarre())
+  {
+    AAction->SetCaption(GetLibelleActionServiceWindows(2));
+    AAction->SetEnabled(GetEtat() == ESA_Arrete);
+  }
+  else if (ServiceWindowsInstalle())
+  {
+    AAction->SetCaption(GetLibelleActionServiceWindows(1));
+    AAction->SetEnabled(!EstConnecte());
+  }
+  else
+    AAction->SetCaption(GetLibelleActionServiceWindows(0));
+}
+
+void TGestionServeurAdministreSignale::ActionServiceWindowsExecute(TAction*)
+{
+  if (ServiceWindowsDemarre())
+  {
+    if (Deverrouiller())
+    {
+      if (!DroitArretServeur(*this))
+      {
+        SignalerMessageSimple(LoadResString(I_SessionUtilisateur_RS_DroitsInsuffisants), "");
+        return;
+      }
+      SetActualisationActive(false);
+      if (Verrouillage()) Verrouillage()->SetVerrouille(true);
+      DemanderServiceWindows(1);
+    }
+  }
+  else if (ServiceWindowsInstalle())
+    DemanderServiceWindows(ETAT_SERVICE_DEMARRE);
+  else
+    InstallerServiceWindows(true, 0, true);
+  Actualiser();
+}

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <sys/socket.h>
@@ -17,6 +18,7 @@
 #include "console/ui/forms/PatienceInterlocuteur.h"
 #include "framework/core/ServicesApplication.h"
 #include "framework/peers/I_Interlocuteur.h"
+#include "framework/administration/I_ServiceSvcMaj.h"
 #include "framework/security/I_ServiceASAuthentification.h"
 
 class IContexteExecution;
@@ -102,6 +104,7 @@ class TServiceReconnexionServeurAdministre : public TServiceKovalinNonReentrant
   KV_CLASSE(TServiceReconnexionServeurAdministre, TServiceKovalinNonReentrant)
   explicit TServiceReconnexionServeurAdministre(TGestionServeurAdministreSignale* AGestion);
   bool Executer() override;
+  void Oublier() { FGestion = nullptr; }
 
 private:
   TGestionServeurAdministreSignale* FGestion;
@@ -121,6 +124,37 @@ protected:
 private:
   TGestionServeurAdministre* FGestion;
 };
+
+// Stops the console when the update service replaces it.
+class TAbonneClientSvcMajServeurAdministre : public TObjetInterfacable, public virtual IAbonneClientSvcMaj
+{
+  KV_CLASSE(TAbonneClientSvcMajServeurAdministre, TObjetInterfacable)
+  KV_INTERFACES(IAbonneClientSvcMaj)
+  TAbonneClientSvcMajServeurAdministre() : TObjetInterfacable(true) {}
+  void SurArretPourMaj() override;
+  void SurMajProgrammee(TypeProduitKovalin, TypeGenreApplicationKovalin, const TypeVersion&, std::int32_t,
+                        TypeNatureDelaiAvantMaj) override
+  {
+  }
+  void SurMajAnnulee() override {}
+};
+
+// Reads the server's special unlock mode once its administration endpoint is there.
+class TTraitementDiffereGestionAuthentificationSpecialHebergement : public TTraitementDiffereAbonneEntiteAdministrable
+{
+  KV_CLASSE(TTraitementDiffereGestionAuthentificationSpecialHebergement, TTraitementDiffereAbonneEntiteAdministrable)
+  explicit TTraitementDiffereGestionAuthentificationSpecialHebergement(TGestionServeurAdministreSignale* AGestion);
+
+protected:
+  void ExecuterSurEntite() override;
+};
+
+// The editor of a server's dynamic options: true when validated, with the groups to save
+// and the option files to delete. The console's forms set it.
+using TEditeurOptionsDynamiques =
+    std::function<bool(const std::vector<std::unique_ptr<TOptionsWrapper>>& AWrappers, const std::string& ATitre,
+                       std::vector<std::string>& AASauvegarder, std::vector<std::string>& AASupprimer)>;
+void DefinirEditeurOptionsDynamiques(TEditeurOptionsDynamiques AEditeur);
 
 // The server's dynamic options, edited from the console's debug menu.
 class TGestionOptionsDynamiques : public TObject
@@ -179,7 +213,8 @@ class TGestionServeurAdministreSignale : public TGestionServeurAdministre
 
   bool ServiceWindowsDemarre();
   bool ServiceWindowsInstalle();
-  void InstallerServiceWindows(bool ADemarrer, std::int32_t AOption1, bool AOption2);
+  // The concrete server's service parameters; nothing here.
+  virtual void InstallerServiceWindows(bool ADemarrer, std::int32_t AOption1, bool AOption2);
 
   // TEntiteAdministrable / TGestionServeurAdministre
   void Verrouiller(bool AVerrouiller) override;
@@ -215,6 +250,9 @@ class TGestionServeurAdministreSignale : public TGestionServeurAdministre
 protected:
   IClientSvcMajSecondaire* ClientMiseAJour() override { return FClientMiseAJour.get(); }
   void DesactiverReconnexion() override;
+  void ApresAffectationInformationApplication() override;
+  // Asks the service manager for the service's state (1 stopped, 4 running).
+  virtual bool DemanderServiceWindows(std::uint32_t AEtat);
   virtual void ActionArretUpdate(TAction* AAction);
   virtual void ActionArretExecute(TAction* AAction);
   virtual void ActionServiceWindowsUpdate(TAction* AAction);
@@ -241,7 +279,7 @@ private:
   std::string FNomServiceWindows;
   TypeModeDeverrouillageSpecialHebergement FModeDeverrouillageSpecial = MDSH_Aucun;
   std::string FAdresse;
-  TRef<IInterface> FAbonneClientSvcMaj;
+  TRef<TAbonneClientSvcMajServeurAdministre> FAbonneClientSvcMaj;
   TRef<TAbonneNotificationsProgression> FAbonneProgression;
   TRef<TAbonneAdministrationApplicatifServeur> FAbonneAdministration;
   std::unique_ptr<TAction> FActionArret;
