@@ -7,12 +7,9 @@
 #include <vector>
 
 #include "framework/core/CustomCodage.h"
+#include "framework/administration/Type_OptionsGenerationMotDePasse.h"
 #include "framework/core/TypeInfo.h"
 
-KV_ENUM(TypeOptionGenerationMotDePasse, std::uint8_t, OGMDP_AvecAuMoinsUneLettre, OGMDP_AvecAuMoinsUnChiffre,
-        OGMDP_AvecAuMoinsUnCaractereSpecial, OGMDP_AvecMelangeMinusculeMajuscule,
-        OGMDP_AvecControleIdentifiantDifferent)
-using TypeOptionsGenerationMotDePasse = TEnsemble<TypeOptionGenerationMotDePasse>;
 
 struct TypeParametresSaisieMotsDePasse
 {
