@@ -1,6 +1,7 @@
 #include "console/servers/GestionServeurAdministrePonteral.h"
 
 #include "console/servers/I_VerrouillageAdminAS.h"
+#include "console/ui/menus/GroupesOngletsAffichages.h"
 #include "framework/administration/I_ClientSvcMaj.h"
 #include "framework/application/DomXml.h"
 #include "framework/application/I_InformationApplication.h"
@@ -34,6 +35,17 @@ std::string TGestionServeurAdministrePonteral::GetLibelleActionServiceWindows(st
   default:
     return LoadResString(GestionServeurAdministrePonteral_RS_ArreterServiceWindows);
   }
+}
+
+std::unique_ptr<TGestionOptionsDynamiques> TGestionServeurAdministrePonteral::CreerGestionOptionsDynamiques()
+{
+  return nullptr;
+}
+
+std::unique_ptr<TCollectionAffichage> TGestionServeurAdministrePonteral::CreerCollectionAffichage()
+{
+  // No screen yet: an empty tab collection.
+  return std::make_unique<TCollectionAffichage>();
 }
 
 TInstanciateurGestionServeurAdministrePonteral::TInstanciateurGestionServeurAdministrePonteral(

@@ -24,6 +24,14 @@ class TGestionServeurAdministrePonteral : public TGestionServeurAdministreSignal
                                     IDOMDocument* AInfoProtection);
 
   std::string GetLibelleActionServiceWindows(std::uint8_t AEtat) override;
+  // The relay's screens, options and main action come with the administered relay's work.
+  std::unique_ptr<TGestionOptionsDynamiques> CreerGestionOptionsDynamiques() override;
+  std::unique_ptr<TCollectionAffichage> CreerCollectionAffichage() override;
+
+protected:
+  void EnregistrerInstanciateursSessions() override {}
+  void ActionPrincipaleUpdate(TAction*) override {}
+  void ActionPrincipaleExecute(TAction*) override {}
 };
 
 class TInstanciateurGestionServeurAdministrePonteral : public TObjetInterfacable,
