@@ -36,13 +36,13 @@ TApplicationConsoral::~TApplicationConsoral() = default;
 void TApplicationConsoral::Initialiser()
 {
   TApplicationAdminServeur::Initialiser();
-  RecenserOutilDuree(DictionnaireExtensions());
+  AjouterExtension(IOutilDuree::IID, TRef<IOutilDuree>(NouveauRef<TOutilDuree>()));
   if (TRef<IGestionSkin> skin = GestionSkin()) skin->SetJeuxCouleursCourant(JeuCouleursIdentite);
 }
 
 void TApplicationConsoral::Finaliser()
 {
-  RetirerOutilDuree(DictionnaireExtensions());
+  SupprimerExtension(IOutilDuree::IID);
   TApplicationAdminServeur::Finaliser();
 }
 
