@@ -305,11 +305,14 @@ std::string TGestionServeurAdministre::GetMessageInaccessibilite()
     debut = fin + 2;
   }
   lignes.resize(7);
+  // The identifier is the user's (a remote server's address): escaped like the lines, the
+  // HTML engine gives the link target back as it was.
+  const std::string identifiant = EncoderEntitesSgml(Identifiant(), true);
   return Format("<div style=\"font-size: 12px;\"><p style=\"font-weight: bold;\">%s</p><div>%s</div><ul><li>%s</li><li>%s</li>"
                 "<li>%s</li><li>%s</li><li><a href=\"%s\">%s</a></li></ul><div style=\"color: red;\" id=\"%s\" "
                 "title=\"%s\">%s</div></div>",
                 {LoadResString(GestionServeurAdministre_RS_ServeurInacessible), lignes[0], lignes[1], lignes[2], lignes[3],
-                 lignes[4], Identifiant(), lignes[5], std::string("IDErreurConnexion"), Identifiant(), lignes[6]});
+                 lignes[4], identifiant, lignes[5], std::string("IDErreurConnexion"), identifiant, lignes[6]});
 }
 
 void TGestionServeurAdministre::GetTexteEtat(std::string& ADiode, std::string& ATexte)
