@@ -3819,6 +3819,8 @@ void PagesServeurs()
   // that breaks the rules and validated, the rules ticked and crossed.
   const TypeOptionsGenerationMotDePasse options{OGMDP_AvecAuMoinsUneLettre, OGMDP_AvecAuMoinsUnChiffre,
                                                 OGMDP_AvecMelangeMinusculeMajuscule};
+  // The rules' marks are pictures of the image cache.
+  TSingletonDictionnaireExtensions::AjouterExtension(IGestionCacheImages::IID, NouveauRef<TGestionCacheImages>());
   for (const bool rempli : {false, true})
   {
     TFicheCreationNouvelUtilisateur::SetObservateurOuverture([rempli](TFicheCreationNouvelUtilisateur* F) {
@@ -3847,6 +3849,7 @@ void PagesServeurs()
                             options, 8, CreerInformationApplicationConsole().get(), nom, prenom, l, m);
   }
   TFicheCreationNouvelUtilisateur::SetObservateurOuverture(nullptr);
+  TSingletonDictionnaireExtensions::SupprimerExtension(IGestionCacheImages::IID);
 
   // The lock button, locked (up, closed padlock) and unlocked (down, open padlock).
   auto verrou = NouveauRef<galerie_serveurs::VerrouGalerie>();
