@@ -3855,8 +3855,13 @@ void PagesServeurs()
   auto verrou = NouveauRef<galerie_serveurs::VerrouGalerie>();
   for (const bool verrouille : {true, false})
   {
-    TKVSkinPanel fond;
+    // On the main screen's top bar, as the main window shows it.
+    QWidget fond;
     fond.resize(48, 40);
+    fond.setAutoFillBackground(true);
+    QPalette palette = fond.palette();
+    palette.setColor(QPalette::Window, EnQColor(CouleursNeutres[8]));
+    fond.setPalette(palette);
     auto* bouton = new TKVFlatBoutonImage(&fond);
     bouton->setGeometry(6, 4, 36, 32);
     verrou->Verrou = verrouille;
