@@ -283,6 +283,8 @@ void TGestionServeurAdministre::Verrouiller(bool AVerrouiller)
 {
   SetVerrouilleInterne(AVerrouiller);
   if (!AVerrouiller) return;
+  MasquerProgressions();
+  FProgressions.clear();
   FAbonnesLogin.Notifier([](IAbonneEvenementLoginServeurAdministre& A) { A.SurDeLogin(true); });
   FMemorisationJeton->EffacerJeton();
   FGestionSessions->FermerSessionCouranteDeClient();
@@ -381,7 +383,8 @@ IProgression* TAbonneNotificationsProgression::Trouver(const TGUID& AIdentifiant
 
 void TAbonneNotificationsProgression::Instancier(const TGUID& AIdentifiant, TKVPatienceOptions AOptions, const std::string& ACaption)
 {
-  if (!FGestion) return;
+  // Windows opened on the console's screen are an administrator's: none before a login.
+  if (!FGestion || FGestion->Verrouille()) return;
   TRef<IFabriqueProgression> fabrique;
   if (!TSingletonDictionnaireExtensions::TryGetExtension(fabrique)) fabrique = CreerFabriqueMerePatience(true);
   TRef<IProgression> p = fabrique->CreerProgression(AOptions, ACaption);
