@@ -217,6 +217,8 @@ TEST_F(VerrouillageAdminAS, ConnexionEtDeconnexion)
   auto s = AjouterServeur();
   Activer(s.get());
   s->Verrouiller(false);
+  // The entities find the lock's own hook through its interfaces.
+  EXPECT_EQ(s->VerrouillageAS(), static_cast<IVerrouillageAdminAS*>(Verrou.get()));
   // The connection layer: lock on connection, clear on closing; the watch is left alone.
   const bool actif = Verrou->Controleur()->EstActif();
   Verrou->VerrouillerGestion(s.get(), true);
