@@ -76,6 +76,7 @@ protected:
   {
     EnvironnementIsole::SetUp();
     Boucle = CreerBoucleQt();
+    DefinirBouclePrincipale(Boucle.get());
     Attente = NouveauRef<TAttenteBloquante>(true, Boucle.get());
     Traitements = NouveauRef<TGestionTraitementDiffere>([] { return false; });
     TSingletonDictionnaireExtensions::AjouterExtension(IGestionTraitementDiffere::IID, TRef<IInterface>(Traitements.get()));
@@ -98,6 +99,7 @@ protected:
     TSingletonDictionnaireExtensions::SupprimerExtension(IGestionTraitementDiffere::IID);
     Traitements = nullptr;
     Attente = nullptr;
+    DefinirBouclePrincipale(nullptr);
     Boucle.reset();
     EnvironnementIsole::TearDown();
   }
@@ -168,10 +170,7 @@ protected:
 };
 
 // A base without administrator: the console of the machine is let in without a password.
-// Disabled: against the real relay the entity's peer reports "Routage impossible depuis
-// {…}" and the relay's administration endpoint never reaches the entity (the channel opens);
-// to enable once the connection stack passes it.
-TEST_F(ConsoleRelais, DISABLED_BaseSansAdministrateurDeverrouilleeSansMotDePasse)
+TEST_F(ConsoleRelais, BaseSansAdministrateurDeverrouilleeSansMotDePasse)
 {
   EcrireConfiguration();
   LancerRelais();
@@ -183,9 +182,10 @@ TEST_F(ConsoleRelais, DISABLED_BaseSansAdministrateurDeverrouilleeSansMotDePasse
   EXPECT_TRUE(Relais->Verrouille()) << "locked at connection";
   EXPECT_TRUE(Verrou->EstVerrouille());
 
-  EXPECT_TRUE(Relais->Deverrouiller());
+  ASSERT_TRUE(Relais->Deverrouiller());
   EXPECT_FALSE(Relais->Verrouille());
   EXPECT_EQ(Dialogues, 0) << "no password asked";
+  EXPECT_FALSE(Relais->MemorisationJeton()->GetJeton().EstNul()) << "the relay opened a session";
 
   // The console locks: the next unlock goes to the server again.
   Verrou->SetVerrouille(true);
