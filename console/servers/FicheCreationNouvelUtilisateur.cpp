@@ -106,9 +106,8 @@ TFicheCreationNouvelUtilisateur::TFicheCreationNouvelUtilisateur(QObject* AOwner
   principal->setContentsMargins(10, 10, 10, 10);
   principal->setSpacing(6);
 
+  // The viewer sizes itself to its text: the panel follows its height, no layout inside.
   FPanelMessages = new TKVSkinPanel(this);
-  auto* messages = new QVBoxLayout(FPanelMessages);
-  messages->setContentsMargins(0, 0, 0, 0);
   principal->addWidget(FPanelMessages);
 
   auto* panelMotDePasse = new TKVSkinPanel(this);
@@ -140,7 +139,7 @@ TFicheCreationNouvelUtilisateur::TFicheCreationNouvelUtilisateur(QObject* AOwner
   principal->addWidget(panelMotDePasse);
 
   FViewer = TUtilitaireMotDePasseFrame::CreateViewerInitialiseSansCoches(FPanelMessages, ATailleMin, AOptions, false, false);
-  messages->addWidget(FViewer, 0, Qt::AlignTop);
+  FViewer->move(0, 0);
 
   auto* panelBouton = new TKVSkinPanel(this);
   auto* boutons = new QHBoxLayout(panelBouton);
@@ -179,7 +178,16 @@ void TFicheCreationNouvelUtilisateur::SetExplication(const std::string& ATexte)
 void TFicheCreationNouvelUtilisateur::showEvent(QShowEvent* AEvenement)
 {
   TKVSkinForm::showEvent(AEvenement);
+  // Laid out only now: the rules take the panel's width.
+  if (!FVerifie)
+    FViewer->AfficherContraintes(FTailleMin, Lignes(FTailleMin, FOptions, false, false, [](TLigneAAfficher) { return false; }), {});
+  AjusterPanelMessages();
   FEditNom->setFocus();
+}
+
+void TFicheCreationNouvelUtilisateur::AjusterPanelMessages()
+{
+  FPanelMessages->setFixedHeight(FViewer->height());
 }
 
 void TFicheCreationNouvelUtilisateur::SurChangement()
@@ -192,8 +200,11 @@ void TFicheCreationNouvelUtilisateur::SurChangement()
 void TFicheCreationNouvelUtilisateur::Valider()
 {
   if (FEditMotDePasse->text() != FEditMotDePasseConf->text()) return;
-  if (TUtilitaireMotDePasseFrame::VerifContraintesUpdateFrame(FTailleMin, FOptions, TexteEdit(FEditMotDePasse), {}, false, false, FViewer))
-    SetModalResult(mrOk);
+  FVerifie = true;
+  const bool valide =
+      TUtilitaireMotDePasseFrame::VerifContraintesUpdateFrame(FTailleMin, FOptions, TexteEdit(FEditMotDePasse), {}, false, false, FViewer);
+  AjusterPanelMessages();
+  if (valide) SetModalResult(mrOk);
 }
 
 bool SaisirNouvelUtilisateur(const std::string& ATitre, const std::string& AExplication, TypeOptionsGenerationMotDePasse AOptions,

@@ -74,9 +74,12 @@ protected:
 private:
   void SurChangement();
   void Valider();
+  void AjusterPanelMessages();
 
   std::int32_t FTailleMin;
   TypeOptionsGenerationMotDePasse FOptions;
+  // The rules were checked once: the viewer shows the marks.
+  bool FVerifie = false;
   TKVCustomSkinPanel* FPanelMessages = nullptr;
   TViewerContraintesMDP* FViewer = nullptr;
   TKVLabel* FLabelExplication = nullptr;

@@ -284,6 +284,8 @@ void TGestionServeurAdministre::Verrouiller(bool AVerrouiller)
 {
   SetVerrouilleInterne(AVerrouiller);
   if (!AVerrouiller) return;
+  MasquerProgressions();
+  FProgressions.clear();
   FAbonnesLogin.Notifier([](IAbonneEvenementLoginServeurAdministre& A) { A.SurDeLogin(true); });
   FMemorisationJeton->EffacerJeton();
   FGestionSessions->FermerSessionCouranteDeClient();
@@ -306,11 +308,14 @@ std::string TGestionServeurAdministre::GetMessageInaccessibilite()
     debut = fin + 2;
   }
   lignes.resize(7);
+  // The identifier is the user's (a remote server's address): escaped like the lines, the
+  // HTML engine gives the link target back as it was.
+  const std::string identifiant = EncoderEntitesSgml(Identifiant(), true);
   return Format("<div style=\"font-size: 12px;\"><p style=\"font-weight: bold;\">%s</p><div>%s</div><ul><li>%s</li><li>%s</li>"
                 "<li>%s</li><li>%s</li><li><a href=\"%s\">%s</a></li></ul><div style=\"color: red;\" id=\"%s\" "
                 "title=\"%s\">%s</div></div>",
                 {LoadResString(GestionServeurAdministre_RS_ServeurInacessible), lignes[0], lignes[1], lignes[2], lignes[3],
-                 lignes[4], Identifiant(), lignes[5], std::string("IDErreurConnexion"), Identifiant(), lignes[6]});
+                 lignes[4], identifiant, lignes[5], std::string("IDErreurConnexion"), identifiant, lignes[6]});
 }
 
 void TGestionServeurAdministre::GetTexteEtat(std::string& ADiode, std::string& ATexte)
@@ -379,7 +384,8 @@ IProgression* TAbonneNotificationsProgression::Trouver(const TGUID& AIdentifiant
 
 void TAbonneNotificationsProgression::Instancier(const TGUID& AIdentifiant, TKVPatienceOptions AOptions, const std::string& ACaption)
 {
-  if (!FGestion) return;
+  // Windows opened on the console's screen are an administrator's: none before a login.
+  if (!FGestion || FGestion->Verrouille()) return;
   TRef<IFabriqueProgression> fabrique;
   if (!TSingletonDictionnaireExtensions::TryGetExtension(fabrique)) fabrique = CreerFabriqueMerePatience(true);
   TRef<IProgression> p = fabrique->CreerProgression(AOptions, ACaption);

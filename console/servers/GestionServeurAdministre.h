@@ -224,7 +224,8 @@ private:
   TEntiteAdministrable* FEntite;
 };
 
-// The progress windows the server opens in the console.
+// The progress windows the server opens in the console: only while an administrator is
+// logged in (the entity unlocked); locking closes them.
 class TAbonneNotificationsProgression : public TObjetInterfacable, public virtual IFabriqueProgressionAsync
 {
   KV_CLASSE(TAbonneNotificationsProgression, TObjetInterfacable)

@@ -30,6 +30,7 @@
 #include "framework/transport/PointDAttacheClientSocket.h"
 #include "framework/transport/PointDAttacheTubesNommes.h"
 #include "framework/transport/VerificationTubeLocal.h"
+#include "platform/core/BoucleEvenements.h"
 
 KV_CLASSE_IMPL(TInstanciateurPointDAttacheTubeNomme)
 KV_CLASSE_IMPL(TInstanciateurPointDAttacheSocket)
@@ -86,7 +87,35 @@ TAbonneInterlocuteurClient::TAbonneInterlocuteurClient(TGestionServeurAdministre
 
 void TAbonneInterlocuteurClient::SurConnexion(IInterlocuteur* AInterlocuteur)
 {
-  if (FGestion) FGestion->SurConnexionInterlocuteur(AInterlocuteur);
+  if (!FGestion) return;
+  // The endpoint is told while its routes are being set up: it can answer the calls of
+  // its activation on the next pass of the loop.
+  IBoucleEvenements* boucle = BouclePrincipale();
+  if (!boucle)
+  {
+    Traiter(AInterlocuteur);
+    return;
+  }
+  boucle->Poster([moi = TRef<TAbonneInterlocuteurClient>(this), interlocuteur = TRef<IInterlocuteur>(AInterlocuteur)] {
+    // Gone meanwhile: its disconnection was told, or the entity is no more.
+    if (moi->FGestion && interlocuteur->EstRoutable()) moi->Traiter(interlocuteur.get());
+  });
+}
+
+void TAbonneInterlocuteurClient::Traiter(IInterlocuteur* AInterlocuteur)
+{
+  try
+  {
+    FGestion->SurConnexionInterlocuteur(AInterlocuteur);
+  }
+  catch (const EAbort&)
+  {
+    // An incompatible server: the reason is in DerniereErreur.
+  }
+  catch (...)
+  {
+    JournaliserExceptionCourante("Connexion d'un serveur administré");
+  }
 }
 
 void TAbonneInterlocuteurClient::SurDeconnexion(IInterlocuteur* AInterlocuteur)
@@ -127,6 +156,8 @@ bool TPatienceInterlocuteurAS::PeutAfficherPatience() { return !FGestion || !FGe
 
 void TAbonneClientSvcMajServeurAdministre::SurArretPourMaj()
 {
+  // Only a server an administrator logged into may end the console.
+  if (!FGestion || FGestion->Verrouille()) return;
   // The update service replaces the console: it must leave.
   if (QCoreApplication* app = QCoreApplication::instance()) app->quit();
 }
@@ -239,7 +270,7 @@ void TGestionServeurAdministreSignale::AfterConstruction()
   FDossierSpecial = NouveauRef<TDossierSpecial>(InformationApplicationServeur(), FContexteExecution.get(), nullptr);
 
   FNotifications = std::make_unique<TGestionnaireInvocateursMultiplesCS>();
-  FAbonneClientSvcMaj = NouveauRef<TAbonneClientSvcMajServeurAdministre>();
+  FAbonneClientSvcMaj = NouveauRef<TAbonneClientSvcMajServeurAdministre>(this);
   FNotifications->InvocateurDe<IAbonneClientSvcMaj>().Abonner(static_cast<IAbonneClientSvcMaj*>(FAbonneClientSvcMaj.get()), false);
   FAbonneProgression = NouveauRef<TAbonneNotificationsProgression>(this);
   FNotifications->InvocateurDe<IFabriqueProgressionAsync>().Abonner(
@@ -272,9 +303,12 @@ TGestionServeurAdministreSignale::~TGestionServeurAdministreSignale()
     TServicesApplication::Enlever(FServiceReconnexion.get());
   }
   if (FAbonneProgression) FAbonneProgression->Detacher();
+  if (FAbonneClientSvcMaj) FAbonneClientSvcMaj->Detacher();
   if (FAbonneAdministration) FAbonneAdministration->Detacher();
   if (FPatience) FPatience->Detacher();
-  // The queue of messages leaves the server's notifications while the manager is there.
+  // Nothing refreshes any more (closing the channel below waits on the loop), and the
+  // queue of messages leaves the server's notifications while their manager is there.
+  ServiceActualisation().Arreter();
   Objets().Vider();
   if (FPair)
   {
@@ -429,6 +463,8 @@ void TGestionServeurAdministreSignale::SurDeconnexionInterlocuteur(IInterlocuteu
   const std::int32_t attributs = AInterlocuteur->GetFonctions();
   if ((attributs & AIS_Administration) != 0)
   {
+    // Only the endpoint the entity took: one refused or not yet handled changed nothing.
+    if (AInterlocuteur != FInterlocuteurServeur.get()) return;
     if (FNotifications) AInterlocuteur->Desactiver(FNotifications.get());
     FModeDeverrouillageSpecial = MDSH_Aucun;
     MasquerProgressions();

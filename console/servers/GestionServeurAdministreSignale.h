@@ -95,6 +95,7 @@ class TAbonneInterlocuteurClient : public TAbonneInterlocuteurBase
   void Detacher() { FGestion = nullptr; }
 
 private:
+  void Traiter(IInterlocuteur* AInterlocuteur);
   TGestionServeurAdministreSignale* FGestion;
 };
 
@@ -125,18 +126,23 @@ private:
   TGestionServeurAdministre* FGestion;
 };
 
-// Stops the console when the update service replaces it.
+// Stops the console when the update service replaces it (told by a server an administrator
+// logged into; before a login the event is dropped).
 class TAbonneClientSvcMajServeurAdministre : public TObjetInterfacable, public virtual IAbonneClientSvcMaj
 {
   KV_CLASSE(TAbonneClientSvcMajServeurAdministre, TObjetInterfacable)
   KV_INTERFACES(IAbonneClientSvcMaj)
-  TAbonneClientSvcMajServeurAdministre() : TObjetInterfacable(true) {}
+  explicit TAbonneClientSvcMajServeurAdministre(TGestionServeurAdministre* AGestion) : TObjetInterfacable(true), FGestion(AGestion) {}
+  void Detacher() { FGestion = nullptr; }
   void SurArretPourMaj() override;
   void SurMajProgrammee(TypeProduitKovalin, TypeGenreApplicationKovalin, const TypeVersion&, std::int32_t,
                         TypeNatureDelaiAvantMaj) override
   {
   }
   void SurMajAnnulee() override {}
+
+private:
+  TGestionServeurAdministre* FGestion;
 };
 
 // Reads the server's special unlock mode once its administration endpoint is there.

@@ -15,29 +15,36 @@ KV_CLASSE_IMPL(TPointDAttacheClientTubeNommeVerifie)
 
 namespace
 {
-// Walks the folders from ADossier up to the root; ASticky: a sticky folder writable by
-// others is accepted.
+// One folder: owned by root or AUtilisateur, not writable by group or others (unless
+// sticky when ASticky).
+bool DossierSur(const std::string& ADossier, uid_t AUtilisateur, bool ASticky, std::string& ARaison)
+{
+  const std::string d = ADossier.empty() ? "/" : ADossier;
+  struct stat s;
+  if (::lstat(d.c_str(), &s) != 0 || !S_ISDIR(s.st_mode))
+  {
+    ARaison = Format("dossier %s absent ou remplacé", {d});
+    return false;
+  }
+  if (s.st_uid != 0 && s.st_uid != AUtilisateur)
+  {
+    ARaison = Format("dossier %s appartenant à l'utilisateur %d", {d, static_cast<int>(s.st_uid)});
+    return false;
+  }
+  if ((s.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (!ASticky || (s.st_mode & S_ISVTX) == 0))
+  {
+    ARaison = Format("dossier %s modifiable par d'autres utilisateurs", {d});
+    return false;
+  }
+  return true;
+}
+
+// From ADossier up to the root.
 bool DossiersSurs(std::string ADossier, uid_t AUtilisateur, bool ASticky, std::string& ARaison)
 {
   while (true)
   {
-    const std::string d = ADossier.empty() ? "/" : ADossier;
-    struct stat s;
-    if (::lstat(d.c_str(), &s) != 0 || !S_ISDIR(s.st_mode))
-    {
-      ARaison = Format("dossier %s absent ou remplacé", {d});
-      return false;
-    }
-    if (s.st_uid != 0 && s.st_uid != AUtilisateur)
-    {
-      ARaison = Format("dossier %s appartenant à l'utilisateur %d", {d, static_cast<int>(s.st_uid)});
-      return false;
-    }
-    if ((s.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (!ASticky || (s.st_mode & S_ISVTX) == 0))
-    {
-      ARaison = Format("dossier %s modifiable par d'autres utilisateurs", {d});
-      return false;
-    }
+    if (!DossierSur(ADossier, AUtilisateur, ASticky, ARaison)) return false;
     if (ADossier.empty()) return true;
     ADossier.resize(ADossier.rfind('/'));
   }
@@ -95,10 +102,14 @@ bool PairTubeProprietaireAutorise(int ASocket, const std::string& AChemin, uid_t
     ARaison = refus;
     return false;
   }
-  // Above it nobody else may write: otherwise another user could have made that folder
-  // under the expected name. A sticky /tmp does not stop a name that does not exist yet.
+  // Only root or our user may write in the folder that holds it: otherwise another user
+  // could have made that folder under the expected name (a sticky folder, like /tmp, does
+  // not stop a name that does not exist yet). Higher up, a sticky folder keeps the folders
+  // of root or our user in place.
+  const std::string parent = dossier.substr(0, dossier.rfind('/'));
   std::string raison;
-  if (!DossiersSurs(dossier.substr(0, dossier.rfind('/')), AUtilisateur, false, raison))
+  if (!DossierSur(parent, AUtilisateur, false, raison) ||
+      (!parent.empty() && !DossiersSurs(parent.substr(0, parent.rfind('/')), AUtilisateur, true, raison)))
   {
     ARaison = refus + " (" + raison + ")";
     return false;

@@ -1,4 +1,4 @@
-#include "framework/security/I_ServiceASAuthentification.h"
+#include "framework/security/Type_AuthentificationAS.h"
 
 #include <errno.h>
 #include <syslog.h>

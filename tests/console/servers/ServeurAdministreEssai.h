@@ -1,0 +1,147 @@
+// What the tests of the administered servers share: the console's information, a lock that
+// locks and unlocks the entities it is handed (as the console's does), and a concrete
+// administered server with nothing of its own beyond what the abstract classes leave open.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "console/servers/GestionServeurAdministreSignale.h"
+#include "console/servers/I_VerrouillageAdminAS.h"
+#include "console/ui/menus/GroupesOngletsAffichages.h"
+#include "framework/application/ImplInformationApplication.h"
+
+namespace serveurs_essai
+{
+inline TRef<IInformationApplication> InformationConsole(TypeVersion AVersion = {5, 1, 2, 0}, TypePaysDistribution APays = FRANCE)
+{
+  return TRef<IInformationApplication>(
+      NouveauRef<TInformationApplication>("PONTERAL", PKV_MIRELTO, GAI_AdminZororo, AVersion, win64, APays, 0));
+}
+
+// The server's information as its identity document would carry it.
+inline TRef<IInformationApplication> InformationServeur(TypeVersion AVersion, TypePaysDistribution APays = FRANCE,
+                                                        TypeGenreApplicationKovalin AGenre = GAI_Zororo)
+{
+  return TRef<IInformationApplication>(NouveauRef<TInformationApplication>("PONTERAL", PKV_MIRELTO, AGenre, AVersion, win64, APays, 0));
+}
+
+class TVerrouillageEssai : public TObjetInterfacable,
+                           public virtual IVerrouillageAdministrationAuthentification,
+                           public virtual IVerrouillageAdminAS
+{
+  KV_INTERFACES(IVerrouillageAdministrationAuthentification, IVerrouillageAdminAS)
+public:
+  using Heritee = TObjetInterfacable;
+  TVerrouillageEssai() : TObjetInterfacable(true) {}
+  bool EstVerrouille() override { return FVerrou; }
+  void SetVerrouille(bool AVerrou) override
+  {
+    FVerrou = AVerrou;
+    ++AppelsSetVerrouille;
+  }
+  void VerrouillerTout() override { FVerrou = true; }
+  void AppliquerEtat(bool AVerrou) override { FVerrou = AVerrou; }
+  std::int32_t GetDelaiVerrouillage() override { return 180; }
+  void SetDelaiVerrouillage(std::int32_t) override {}
+  void ActiverControleActivite(bool) override {}
+  TDateTime GetEcheanceVerrouillage() override { return 0; }
+  void InitialiserBouton(TKVFlatBoutonImage*) override {}
+  void ActualiserBouton(TKVFlatBoutonImage*) override {}
+  TNotificationsChangementVerrouillageIU& GetNotificationsChangement() override { return FNotifications; }
+  void VerrouillerGestion(TEntiteAdministrable* AGestion, bool AVerrou) override
+  {
+    Appels.push_back(AVerrou);
+    AGestion->Verrouiller(AVerrou);
+  }
+  std::vector<bool> Appels;
+  int AppelsSetVerrouille = 0;
+
+private:
+  bool FVerrou = false;
+  TNotificationsChangementVerrouillageIU FNotifications;
+};
+
+class TServeurEssai : public TGestionServeurAdministreSignale
+{
+public:
+  using TGestionServeurAdministreSignale::TGestionServeurAdministreSignale;
+  std::unique_ptr<TCollectionAffichage> CreerCollectionAffichage() override { return std::make_unique<TCollectionAffichage>(); }
+  void EnregistrerInstanciateursSessions() override {}
+  void ActionPrincipaleUpdate(TAction*) override {}
+  void ActionPrincipaleExecute(TAction*) override {}
+  bool Deverrouiller() override
+  {
+    if (Verrouille()) Verrouiller(false);
+    return true;
+  }
+  std::string GetLibelleActionServiceWindows(std::uint8_t AEtat) override { return std::to_string(AEtat); }
+  std::unique_ptr<TGestionOptionsDynamiques> CreerGestionOptionsDynamiques() override { return nullptr; }
+};
+
+// An administered server whose state the test sets.
+class TServeurEtatEssai : public TGestionServeurAdministre
+{
+public:
+  TServeurEtatEssai(IVerrouillageAdministrationAuthentification* AVerrouillage, IGestionTraitementDiffere* ATraitements,
+                    IInformationApplication* AConsole, bool AEstLocal)
+      : TGestionServeurAdministre(AVerrouillage, ATraitements, AConsole, false, "IconeZororo", "IconeZororo64", GAI_Zororo, nullptr)
+  {
+    SetEstLocal(AEstLocal);
+  }
+  std::unique_ptr<TCollectionAffichage> CreerCollectionAffichage() override { return std::make_unique<TCollectionAffichage>(); }
+  void EnregistrerInstanciateursSessions() override {}
+  void ActionPrincipaleUpdate(TAction*) override {}
+  void ActionPrincipaleExecute(TAction*) override {}
+  std::uint8_t GenreEntite() override { return EstLocal() ? GEA_ServeurLocal : GEA_ServeurDistant; }
+  bool Deverrouiller() override { return true; }
+  std::unique_ptr<TGestionOptionsDynamiques> CreerGestionOptionsDynamiques() override { return nullptr; }
+  std::uint8_t GetEtat() override { return MemoriserEtat(Etat); }
+  bool ServiceDisponible(const TGUID&) override { return false; }
+  bool TryGetService(const TGUID&, TRef<IInterface>&) override { return false; }
+  using TGestionServeurAdministre::TryGetService;
+  TRef<IInterlocuteur> GetInterlocuteurServeur(std::int32_t) override { return nullptr; }
+  void DesactiverReconnexion() override { ReconnexionDesactivee = true; }
+
+  std::uint8_t Etat = ESA_Eteint;
+  bool ReconnexionDesactivee = false;
+};
+
+// Counts the entity's events.
+class TAbonneGestionEssai : public TObjetInterfacable, public virtual IAbonneGestionServeurAdministre
+{
+  KV_INTERFACES(IAbonneGestionServeurAdministre)
+public:
+  using Heritee = TObjetInterfacable;
+  TAbonneGestionEssai() : TObjetInterfacable(true) {}
+  void SurSignalement(TGestionServeurAdministre*) override {}
+  void SurChangementEtat(TGestionServeurAdministre*) override { ++Etats; }
+  void SurModificationLibelles(TGestionServeurAdministre*) override { ++Libelles; }
+  int Etats = 0, Libelles = 0;
+};
+
+class TAbonneLoginEssai : public TObjetInterfacable, public virtual IAbonneEvenementLoginServeurAdministre
+{
+  KV_INTERFACES(IAbonneEvenementLoginServeurAdministre)
+public:
+  using Heritee = TObjetInterfacable;
+  TAbonneLoginEssai() : TObjetInterfacable(true) {}
+  void SurMemorisationLogin(const TypeLoginChiffre&) override {}
+  void SurServeurBaseUtilisateursPret() override {}
+  void SurReussiteLogin(const TypeLoginChiffre&, const TGUID&, std::uint32_t) override {}
+  void SurDeLogin(bool ASurVerrouillage) override { DeLogins.push_back(ASurVerrouillage); }
+  std::vector<bool> DeLogins;
+};
+
+// Counts its refreshes.
+class TActualisableEssai : public TObjetInterfacable, public virtual IActualisable
+{
+  KV_INTERFACES(IActualisable)
+public:
+  using Heritee = TObjetInterfacable;
+  TActualisableEssai() : TObjetInterfacable(true) {}
+  void Actualiser() override { ++Nombre; }
+  int Nombre = 0;
+};
+}  // namespace serveurs_essai
