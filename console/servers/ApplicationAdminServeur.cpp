@@ -8,6 +8,7 @@
 #include "console/servers/FormePrincipaleAdminServeur.h"
 #include "console/servers/GestionServeursAdministres.h"
 #include "console/servers/I_VerrouillageAdminAS.h"
+#include "console/servers/VerrouillageAdminAS.h"
 #include "console/shell/GestionRapportErreurAppGraphique.h"
 #include "console/shell/ListeServeursAdministresADistance.h"
 #include "console/ui/draw/I_GestionCacheImages.h"
@@ -28,6 +29,7 @@
 #include "framework/errors/TraitementDiffere.h"
 #include "framework/peers/UtilitaireInterlocuteursDistants.h"
 #include "framework/security/GestionDeconnexions.h"
+#include "framework/security/GestionDonneesAnnexesJetonsLogin.h"
 #include "framework/security/UtilitaireInfoProtection.h"
 #include "framework/transport/ChiffreurAESSerialisable.h"
 #include "framework/transport/DonneesAnnexesComposees.h"
@@ -160,7 +162,12 @@ void TApplicationAdminServeur::Initialiser()
                        NouveauRef<TGestionInstancesApplication>(information.get(), contexte.get(), false, 4,
                                                                 listeADistance->GetActive() ? "DISTANT" : "LOCAL")
                            .get()));
-  // 20. The administration lock comes with the lock of administered servers.
+  // 20. The administration lock of every administered server.
+  AjouterExtension(IVerrouillageAdministrationAuthentification::IID,
+                   TRef<IVerrouillageAdministrationAuthentification>(
+                       NouveauRef<TVerrouillageAdminAS>(d.GetExtension<IGestionServeursAdministres>().get(),
+                                                        FParametresApplication.get())
+                           .get()));
   // 21. What escapes a handler ends in the error-report box.
   AjouterExtension(IGestionRapportErreur::IID,
                    TRef<IGestionRapportErreur>(NouveauRef<TGestionRapportErreurAppGraphique>(
@@ -170,6 +177,7 @@ void TApplicationAdminServeur::Initialiser()
   // 22. Classes a server may send, known before the first exchange.
   for (TClass classe : {TGestionDonneesAnnexesComposee::ClasseStatique(),
                         TGestionDonneesAnnexesPreferencesLinguistiques::ClasseStatique(),
+                        TGestionDonneesAnnexesJetonsLogin::ClasseStatique(),
                         TResultatEnvoiMailServeur::ClasseStatique(), TResultatEnvoiCourrier::ClasseStatique()})
     TObjetSerialisable::DeclarerMetaInfoClasse(classe);
   EExceptionDeconnexionClient::DeclarerMetaInfo();

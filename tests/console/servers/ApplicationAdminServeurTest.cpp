@@ -276,9 +276,9 @@ TEST_F(ApplicationAdminServeur, OrdreDesEnregistrementsEtDesSuppressions)
       {"IGestionServeursAdministres", IGestionServeursAdministres::IID, 9, 6},
       {"IPersistanceParametresApplicatif", IPersistanceParametresApplicatif::IID, 0, 5},
       {"IGestionInstancesApplication", IGestionInstancesApplication::IID, 10, 4},
-      {"IVerrouillageAdministrationAuthentification", IVerrouillageAdministrationAuthentification::IID, 0, 3},
-      {"IGestionRapportErreur", IGestionRapportErreur::IID, 11, 2},
-      {"IOutilDuree", IOutilDuree::IID, 12, 1},
+      {"IVerrouillageAdministrationAuthentification", IVerrouillageAdministrationAuthentification::IID, 11, 3},
+      {"IGestionRapportErreur", IGestionRapportErreur::IID, 12, 2},
+      {"IOutilDuree", IOutilDuree::IID, 13, 1},
   };
   std::map<std::string, std::string> noms;
   std::vector<std::string> ajouts(std::size(table)), suppressions(std::size(table));
