@@ -22,6 +22,7 @@
 #include "console/ui/forms/KVBoiteDeDialogue.h"
 #include "console/widgets/KVMessagesNCheckBox.h"
 #include "framework/application/I_MessageSimple.h"
+#include "framework/application/EmpreinteMd5.h"
 #include "framework/core/DictionnaireExtensions.h"
 #include "framework/core/GestionExceptionApplication.h"
 #include "framework/core/OptionsKovalin.h"
@@ -245,6 +246,9 @@ TEST_F(GestionRapportErreurAppGraphique, ValiderEnvoieUnRapportAnnulerAucun)
   auto& s = essai_rapports::ServeursRapport::Instance();
   if (!s.Absent.empty()) GTEST_SKIP() << "Programme " << s.Absent << " absent : envoi des rapports non essayé";
   ASSERT_EQ(s.Echec, "");
+  // OpenSSL's one-time start keeps a block of the thread that runs it: on the main thread, as
+  // in the console, not on the sessions' configuration thread, which ends before the program.
+  EmpreinteMd5Hexa("");
   outils::DossierTemporaire dossier;
   outils::EcrireTexte(dossier / "ProxyParDefaut.xcfg",
                       "<?xml version=\"1.0\"?><ProxyParDefaut><GenreConfig>1</GenreConfig></ProxyParDefaut>");
