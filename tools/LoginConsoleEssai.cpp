@@ -4,7 +4,7 @@
 #include "framework/core/DictionnaireExtensions.h"
 #include "framework/transport/Chiffrement.h"
 #include "framework/transport/DonneesAnnexesComposees.h"
-#include "relay/login/ChiffreursDefiLogin.h"
+#include "framework/security/ChiffreursDefiLogin.h"
 #include "framework/security/I_ServiceASAuthentification.h"
 #include "relay/security/SecretAuthentification.h"
 #include "tools/ConsoleEssai.h"

@@ -12,7 +12,7 @@
 #include "framework/peers/ServiceInvocable.h"
 #include "framework/peers/ServicesIntegresInterlocuteur.h"
 #include "framework/transport/Chiffrement.h"
-#include "relay/login/ChiffreursDefiLogin.h"
+#include "framework/security/ChiffreursDefiLogin.h"
 #include "relay/login/ServicesServeurPrincipal.h"
 #include "relay/users/BaseUtilisateurs.h"
 #include "relay/users/Utilisateurs.h"

@@ -161,6 +161,14 @@
 // The display tab strip.
 #include <QMenu>
 #include "console/lists/composites/KVControleCollectionAffichage.h"
+// --- serveurs (begin): includes
+#include "console/framework/InformationApplicationConsole.h"
+#include "console/servers/DlgVerificationMDP.h"
+#include "console/servers/FicheCreationNouvelUtilisateur.h"
+#include "console/shell/VerrouillageAdministration.h"
+#include "console/ui/controls/KVComCtrls.h"
+#include "console/ui/controls/KVEditMask.h"
+// --- serveurs (end): includes
 // --- transfert (begin)
 #include "console/lists/composites/KVSkinTransfert.h"
 // --- transfert (end)
@@ -178,6 +186,9 @@
 // --- The language choice form (its own block). ---
 #include <QTemporaryDir>
 #include "console/forms/Fiche_ChoixLangue.h"
+// --- rapport d'erreur (begin)
+#include "console/shell/GestionRapportErreurAppGraphique.h"
+// --- rapport d'erreur (end)
 #include "console/framework/InformationApplicationConsole.h"
 #include "framework/application/I_InformationApplication.h"
 #include "framework/application/Traduction.h"
@@ -3775,6 +3786,95 @@ void PagesDialoguesShellValeurs()
 // --- saisie de valeurs et à propos (end)
 // --- end of the support window and the top bar ---
 
+// --- serveurs: the login dialog, the first super-administrator dialog, the lock button (begin) ---
+namespace galerie_serveurs
+{
+// The lock machinery with one flag for the active entity.
+class VerrouGalerie : public TCustomVerrouillageAdmin
+{
+public:
+  VerrouGalerie() : TCustomVerrouillageAdmin(nullptr) {}
+  bool Verrou = true;
+  bool EstVerrouille() override { return Verrou; }
+
+protected:
+  void AppliquerVerrouillage(bool AVerrou, bool) override { Verrou = AVerrou; }
+  bool EstToutVerrouille() override { return Verrou; }
+};
+}  // namespace galerie_serveurs
+
+void PagesServeurs()
+{
+  // The login dialog, prefilled with the last login, the password being typed.
+  TDlgVerificationMDP::SetObservateurOuverture([](TDlgVerificationMDP* D) {
+    QTimer::singleShot(50, D, [D] {
+      D->EditMotDePasse()->setText("motdepasse");
+      QApplication::processEvents();
+      Enregistrer("serveurs", "connexion", D->grab().toImage());
+      D->BtnCancel()->click();
+    });
+  });
+  std::string login, motDePasse;
+  DemanderIdentification({}, {}, "elodie.martin", login, motDePasse);
+  TDlgVerificationMDP::SetObservateurOuverture(nullptr);
+
+  // The first super-administrator: empty (Valider greyed), then filled with a password
+  // that breaks the rules and validated, the rules ticked and crossed.
+  const TypeOptionsGenerationMotDePasse options{OGMDP_AvecAuMoinsUneLettre, OGMDP_AvecAuMoinsUnChiffre,
+                                                OGMDP_AvecMelangeMinusculeMajuscule};
+  // The rules' marks are pictures of the image cache.
+  TSingletonDictionnaireExtensions::AjouterExtension(IGestionCacheImages::IID, NouveauRef<TGestionCacheImages>());
+  for (const bool rempli : {false, true})
+  {
+    TFicheCreationNouvelUtilisateur::SetObservateurOuverture([rempli](TFicheCreationNouvelUtilisateur* F) {
+      QTimer::singleShot(50, F, [F, rempli] {
+        if (rempli)
+        {
+          F->EditNom()->setText("Martin");
+          F->EditPrenom()->setText("Élodie");
+          F->EditLogin()->setText("elodie.martin");
+          F->EditMotDePasse()->setText("secret1");
+          F->EditMotDePasseConf()->setText("secret1");
+          F->BtnOK()->click();
+        }
+        QApplication::processEvents();
+        Enregistrer("serveurs", rempli ? "premier_superadministrateur_regles" : "premier_superadministrateur", F->grab().toImage());
+        F->BtnCancel()->click();
+      });
+    });
+    std::string nom, prenom;
+    TypeLoginChiffre l = TypeLoginChiffre::Create({});
+    TypeMotDePasseChiffre m = TypeMotDePasseChiffre::Create({});
+    SaisirNouvelUtilisateur("Création d'un superadministrateur",
+                            "La mise en service de la base nécessite la création d'au moins un superadministrateur qui aura "
+                            "tous les droits sur la base et ses données.\r\nMerci de renseigner tous les champs ci-dessous afin de "
+                            "créer le premier superadministrateur.",
+                            options, 8, CreerInformationApplicationConsole().get(), nom, prenom, l, m);
+  }
+  TFicheCreationNouvelUtilisateur::SetObservateurOuverture(nullptr);
+  TSingletonDictionnaireExtensions::SupprimerExtension(IGestionCacheImages::IID);
+
+  // The lock button, locked (up, closed padlock) and unlocked (down, open padlock).
+  auto verrou = NouveauRef<galerie_serveurs::VerrouGalerie>();
+  for (const bool verrouille : {true, false})
+  {
+    // On the main screen's top bar, as the main window shows it.
+    QWidget fond;
+    fond.resize(48, 40);
+    fond.setAutoFillBackground(true);
+    QPalette palette = fond.palette();
+    palette.setColor(QPalette::Window, EnQColor(CouleursNeutres[8]));
+    fond.setPalette(palette);
+    auto* bouton = new TKVFlatBoutonImage(&fond);
+    bouton->setGeometry(6, 4, 36, 32);
+    verrou->Verrou = verrouille;
+    verrou->InitialiserBouton(bouton);
+    fond.show();
+    QApplication::processEvents();
+    Enregistrer("serveurs", verrouille ? "bouton_verrou_verrouille" : "bouton_verrou_deverrouille", fond.grab().toImage());
+  }
+}
+// --- serveurs: the login dialog, the first super-administrator dialog, the lock button (end) ---
 // --- shell: simple messages and memo (begin) ---
 namespace galerie_coquille
 {
@@ -3857,6 +3957,16 @@ void PagesCoquille()
   TFicheMemo::SetObservateurOuverture(nullptr);
 }
 // --- shell: simple messages and memo (end) ---
+
+// --- rapport d'erreur (begin): the box that offers to send an error report ---
+void PagesRapportErreur()
+{
+  std::unique_ptr<TKVCustomBoiteDeDialogue> boite(
+      TGestionRapportErreurAppGraphique::CreerBoite("Index de liste hors limites (5) dans la liste des relais."));
+  galerie_coquille::CapturerBoite("rapport_erreur", [&] { boite->Afficher(true); },
+                                  [](TKVCustomBoiteDeDialogue* AB) { AB->close(); });
+}
+// --- rapport d'erreur (end) ---
 
 void FiltrerMessages(QtMsgType AType, const QMessageLogContext&, const QString& AMessage)
 {
@@ -3942,6 +4052,12 @@ int Rendre(int AArgc, char** AArgv, const std::string& AEchelle)
     PagesDialoguesShellValeurs();
     // --- saisie de valeurs et à propos (end)
     PagesCoquille();
+    // --- rapport d'erreur (begin)
+    PagesRapportErreur();
+    // --- rapport d'erreur (end)
+    // --- serveurs (begin)
+    PagesServeurs();
+    // --- serveurs (end)
   }
   std::printf("galerie : %d images à l'échelle %s dans %s\n", g_pages, AEchelle.c_str(), g_sortie.c_str());
   return 0;

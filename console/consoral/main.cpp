@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <exception>
 
-#include "console/shell/ProgrammeConsoral.h"
+#include "console/servers/ProgrammeConsoral.h"
 
 int main(int argc, char** argv)
 {

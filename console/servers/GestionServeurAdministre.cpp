@@ -8,6 +8,7 @@
 #include "console/lists/composites/KVControleCollectionAffichage.h"
 #include "console/ui/forms/KVFichePatience.h"
 #include "console/ui/menus/GroupesOngletsAffichages.h"
+#include "framework/core/Dates.h"
 #include "framework/administration/I_ClientSvcMaj.h"
 #include "framework/administration/I_ServiceAdministrationApplicatifServeur.h"
 #include "framework/application/I_MessageSimple.h"

@@ -237,6 +237,17 @@ class TGestionServeurAdministreSignale : public TGestionServeurAdministre
   // 0 install, 1 start, 2 stop.
   virtual std::string GetLibelleActionServiceWindows(std::uint8_t AEtat) = 0;
 
+  // --- login (LoginServeurAdministre.cpp) ---
+  // Unlocks, asking for the administrator's login when the server needs one (three
+  // failed attempts at most); true when unlocked.
+  bool Deverrouiller() override;
+  // Silent re-login with the remembered credentials (forgotten by it); locks again on
+  // failure.
+  void RetablirSession(std::uint32_t& AIdentUtilisateur, bool ANotifier);
+  // Asks for the first super-administrator and creates it; false when cancelled.
+  bool CreerPremierSuperAdministrateur(TypeLoginChiffre& ALogin);
+  // --- end of login ---
+
   // Called by the peer subscriber (main thread).
   void SurConnexionInterlocuteur(IInterlocuteur* AInterlocuteur);
   void SurDeconnexionInterlocuteur(IInterlocuteur* AInterlocuteur);

@@ -10,27 +10,28 @@
 #include "console/diagnostics/EspionStructureF11.h"
 #include "console/diagnostics/KVHtmlDebugger.h"
 #include "console/framework/Debug_IntercepteurAssert.h"
-#include "console/framework/I_MonsieurFiche.h"
 #include "console/html/correction/FicheCP_SpellRichEdit.h"
 #include "console/html/correction/I_SpellRichEditDialog.h"
 #include "console/framework/InformationApplicationConsole.h"
-#include "console/framework/UtilitaireUlv_Duree.h"
 #include "console/shell/FicheCPChoixColonne.h"
-#include "console/shell/FormePrincipaleConsole.h"
+#include "console/shell/ConfigAdminWindows.h"
 #include "console/shell/GestionMessageSimpleSkin.h"
-#include "console/ui/draw/I_GestionCacheImages.h"
-#include "console/ui/draw/ImplGestionCacheImages.h"
+#include "console/ui/forms/KVMessages.h"
+#include "framework/application/ServiceTraitementLongBloquantThreadSecondaire.h"
+#include "framework/core/Format.h"
+#include "framework/core/Path.h"
 #include "console/ui/draw/KVDPI.h"
 #include "console/ui/draw/KVVantorFont.h"
-#include "console/ui/html/KVHint.h"
 #include "console/ui/skin/I_GestionSkin.h"
 #include "console/ui/skin/ImplGestionSkin.h"
-#include "console/widgets/ImplMonsieurFiche.h"
 #include "framework/application/I_InformationApplication.h"
 #include "framework/application/OptionsWrapper.h"
+#include "framework/core/GestionExceptionApplication.h"
+#include "framework/core/JournalException.h"
 #include "framework/core/OptionsKovalin.h"
 #include "framework/core/SystemeHote.h"
 #include "platform/core/BoucleEvenements.h"
+#include "platform/gui/ApplicationGui.h"
 #include "platform/gui/Ecran.h"
 #include "platform/gui/SignauxArretQt.h"
 
@@ -43,6 +44,30 @@ TRef<IInformationApplication> InformationOuConsole(IInformationApplication* AInf
   return AInformation ? TRef<IInformationApplication>(AInformation) : CreerInformationApplicationConsole();
 }
 }  // namespace
+
+void TransmettreExceptionEvenement(std::exception_ptr AException)
+{
+  try
+  {
+    std::rethrow_exception(AException);
+  }
+  catch (const EAbort&)
+  {
+  }
+  catch (const Exception& e)
+  {
+    GererExceptionApplication(nullptr, e, "Gestionnaire d'événement");
+  }
+  catch (const std::exception& e)
+  {
+    const Exception copie(e.what());
+    GererExceptionApplication(nullptr, copie, "Gestionnaire d'événement");
+  }
+  catch (...)
+  {
+    JournaliserExceptionCourante("Gestionnaire d'événement");
+  }
+}
 
 TApplicationCommuneGraphique::TApplicationCommuneGraphique(IInformationApplication* AInformation)
     : TApplicationCommuneKovalin(InformationOuConsole(AInformation).get(), nullptr, false)
@@ -90,11 +115,11 @@ void TApplicationCommuneGraphique::Initialiser()
 {
   // The pictograms first; without the font, text falls back to what the system substitutes.
   ChargerPoliceVantor();
+  FParametresF11.Reset();
+  DefinirCrochetExceptionEvenement(&TransmettreExceptionEvenement);
   TApplicationCommuneKovalin::Initialiser();
-  InstallerIntercepteurAssert();
   // The forms keep their placement under the user's registry.
   InstallerRegistreProcessus(std::make_unique<TRegistre>(), "\\Software\\Kovalin");
-  FGestionBulles = std::make_unique<THintManager>();
   FGestionSkin = NouveauRef<TGestionSkin>(&GestionnaireInvocateursMultiples());
   AjouterExtension(IGestionSkin::IID, FGestionSkin);
   // The framework's simple messages as skinned boxes. After the skin, which the boxes need:
@@ -102,48 +127,58 @@ void TApplicationCommuneGraphique::Initialiser()
   FPileMessagesSimples = NouveauRef<TPileGestionMessageSimple>(NouveauRef<TGestionMessageSimpleSkin>(1).get());
   AjouterExtension(IPileGestionMessageSimple::IID, FPileMessagesSimples);
   AppliquerPoliceApplication();
-  FGestionSkin->DefinirJeuxCouleurs(0, JeuCouleursIdentite);
-  FGestionSkin->SetJeuxCouleursCourant(JeuCouleursIdentite);
-  FGestionCacheImages = NouveauRef<TGestionCacheImages>();
-  AjouterExtension(IGestionCacheImages::IID, FGestionCacheImages);
-  RecenserOutilDuree(DictionnaireExtensions());
-  // Lists open their column chooser through this slot.
-  SetInstanciateurFicheChoixColonne(NouveauRef<TInstanciateurFicheCPColonne>());
-  // The spell-checking edits check, and their advanced corrector has its dialog.
-  SetCorrectionOrthographiqueAutorisee(true);
-  SetInstanciateurDialogueCorrection(NouveauRef<TInstanciateurRichEditDialog>());
-  // Title panels given a message name show their help button through it.
-  AjouterExtension(IMonsieurFiche::IID, NouveauRef<TMonsieurFiche>());
   // The HTML viewers' debug menu opens the tree debugger and the source memo through these.
   InstanciateurDebogueurArbre() = NouveauRef<TInstanciateurTVDebugger>();
   InstanciateurDebogueurMemo() = NouveauRef<TInstanciateurMemoDebugger>();
-  FParametresF11.Reset();
+  // Lists open their column chooser through this slot.
+  SetInstanciateurFicheChoixColonne(NouveauRef<TInstanciateurFicheCPColonne>());
+  // The spell-checking edits check, and their advanced corrector has its dialog.
+  SetInstanciateurDialogueCorrection(NouveauRef<TInstanciateurRichEditDialog>());
+  SetCorrectionOrthographiqueAutorisee(true);
+  InstallerIntercepteurAssert();
   FFiltreF11 = std::make_unique<TFiltreToucheF11>(FParametresF11);
   if (qApp) qApp->installEventFilter(FFiltreF11.get());
+  VerifierDroitsDossierDonnees();
+}
+
+void TApplicationCommuneGraphique::VerifierDroitsDossierDonnees()
+{
+  const std::string dossier = GetDossierSpecial()->DossierDonnees();
+  // A failure leaves the check below to decide.
+  AccorderControleTotalUtilisateurs(dossier, false);
+  if (TFile::DroitReelDEcrireDansRepertoire(dossier)) return;
+  if (QuestionMessageSimple(Format(LoadResString(ApplicationCommuneGraphique_RS_DroitsEcriture_S), {dossier}),
+                            NomProduit()) == RMS_Oui)
+  {
+    TypeParamConfigAdminWindows parametres;
+    parametres.Titre = LoadResString(ApplicationCommuneGraphique_RS_AttributionDroits);
+    parametres.DossierConfig = dossier;
+    TRef<IExecuteurRequetesHttp> sessions;
+    DictionnaireExtensions().TryGetExtension<IExecuteurRequetesHttp>(sessions);
+    OuvrirConfigAdminWindows(nullptr, parametres, sessions.get());
+  }
+  if (!TFile::DroitReelDEcrireDansRepertoire(dossier))
+    throw Exception(LoadResString(ApplicationCommuneGraphique_RS_DroitsInsuffisants));
 }
 
 void TApplicationCommuneGraphique::Finaliser()
 {
   FFiltreF11.reset();
   FFormes.clear();
+  Ecran::DefinirFormePrincipale(nullptr);
+  if (FGestionSkin) SupprimerExtension(IGestionSkin::IID);
+  FGestionSkin = nullptr;
   InstanciateurDebogueurArbre() = nullptr;
   InstanciateurDebogueurMemo() = nullptr;
-  SupprimerExtension(IMonsieurFiche::IID);
   SetInstanciateurFicheChoixColonne(nullptr);
   SetInstanciateurDialogueCorrection(nullptr);
   SetCorrectionOrthographiqueAutorisee(false);
-  Ecran::DefinirFormePrincipale(nullptr);
-  RetirerOutilDuree(DictionnaireExtensions());
-  if (FGestionCacheImages) SupprimerExtension(IGestionCacheImages::IID);
-  FGestionCacheImages = nullptr;
-  if (FPileMessagesSimples) SupprimerExtension(IPileGestionMessageSimple::IID);
-  FPileMessagesSimples = nullptr;
-  if (FGestionSkin) SupprimerExtension(IGestionSkin::IID);
-  FGestionSkin = nullptr;
-  FGestionBulles.reset();
-  DesinstallerIntercepteurAssert();
   InstallerRegistreProcessus(nullptr, {});
   TApplicationCommuneKovalin::Finaliser();
+  if (FPileMessagesSimples) SupprimerExtension(IPileGestionMessageSimple::IID);
+  FPileMessagesSimples = nullptr;
+  DesinstallerIntercepteurAssert();
+  DefinirCrochetExceptionEvenement({});
 }
 
 void TApplicationCommuneGraphique::AdopterForme(std::unique_ptr<TKVSkinForm> AForme)
@@ -163,18 +198,19 @@ void TApplicationCommuneGraphique::AdopterForme(std::unique_ptr<TKVSkinForm> AFo
   FFormes.push_back(std::move(AForme));
 }
 
+TRef<IGestionSkin> TApplicationCommuneGraphique::GestionSkin() const { return FGestionSkin; }
+
 TKVSkinForm* TApplicationCommuneGraphique::FormePrincipale() const
 {
   return FFormes.empty() ? nullptr : FFormes.front().get();
 }
 
-void TApplicationCommuneGraphique::Demarrer()
+void TApplicationCommuneGraphique::MontrerFormePrincipale(TKVSkinForm* AForme)
 {
-  TFormePrincipaleConsole* forme = CreerForme<TFormePrincipaleConsole>();
-  AppliquerAspectStandard(forme);
-  FGestionSkin->AppliquerSkinData(forme, 0);
-  forme->SetCaption(GetInformationApplication()->NomApplication());
-  forme->SetOnClose([](TCloseAction&) {
+  AppliquerAspectStandard(AForme);
+  FGestionSkin->AppliquerSkinData(AForme, 0);
+  AForme->SetCaption(GetInformationApplication()->NomApplication());
+  AForme->SetOnClose([](TCloseAction&) {
     if (IBoucleEvenements* boucle = BouclePrincipale()) boucle->Arreter();
   });
   // Signals come through Qt's loop, not the io_context: at rest nothing is polled.
@@ -184,7 +220,7 @@ void TApplicationCommuneGraphique::Demarrer()
   FSignaux = std::make_unique<TSignauxArretQt>(signaux, ignores, [this](int) {
     if (TKVSkinForm* principale = FormePrincipale()) principale->close();
   });
-  forme->show();
+  AForme->show();
 }
 
 void TApplicationCommuneGraphique::Arreter()

@@ -1,21 +1,32 @@
-// The console's graphic application object: its build installs the skin manager
-// (theme, colour sets, the identity colours of the served product); its start shows
-// the main window, whose closing ends the run. SIGINT and SIGTERM close the main
-// window as its close box would.
+// The base of the console's graphic application objects: its build installs the skin
+// manager, the skinned simple messages, the diagnostic tools, and checks that the
+// program's data folder may be written (offering to repair it). The main window a
+// derived start shows (MontrerFormePrincipale) ends the run when it closes; SIGINT and
+// SIGTERM close it as its close box would.
 #pragma once
 
+#include <exception>
 #include <memory>
 
 #include "console/diagnostics/ParametresF11.h"
 #include "framework/application/ApplicationCommuneKovalin.h"
 #include "framework/application/I_MessageSimple.h"
 
-class IGestionCacheImages;
 class IGestionSkin;
-class THintManager;
 class TFiltreToucheF11;
 class TKVSkinForm;
 class TSignauxArretQt;
+
+// What escaped an event handler, handed to the program's exception handler (EAbort, a
+// user's cancellation, silently dropped; a standard exception as an Exception of its
+// text). Installed on the Qt dispatch from the build to the finish. Never raises.
+void TransmettreExceptionEvenement(std::exception_ptr AException);
+
+KV_RESOURCESTRING(ApplicationCommuneGraphique_RS_DroitsEcriture_S,
+                  "Vous devez avoir les droits en écriture sur le dossier \"%s\" pour continuer.\r\nVoulez-vous "
+                  "corriger les droits sur ce dossier en tant qu'administrateur Windows ?")
+KV_RESOURCESTRING(ApplicationCommuneGraphique_RS_AttributionDroits, "Attribution des droits")
+KV_RESOURCESTRING(ApplicationCommuneGraphique_RS_DroitsInsuffisants, "Droits insuffisants")
 
 class TApplicationCommuneGraphique : public TApplicationCommuneKovalin
 {
@@ -37,23 +48,26 @@ class TApplicationCommuneGraphique : public TApplicationCommuneKovalin
   TKVSkinForm* FormePrincipale() const;
   // The structure spy's options, kept from one F11 to the next for the whole run.
   TypeParametresF11& ParametresF11() { return FParametresF11; }
+  TRef<IGestionSkin> GestionSkin() const;
 
 protected:
   void Initialiser() override;
   void Finaliser() override;
-  void Demarrer() override;
   void Arreter() override;
+  // Skins AForme as the main window, titles it with the application's name, makes its
+  // closing end the run and shows it.
+  void MontrerFormePrincipale(TKVSkinForm* AForme);
+  // The write-rights check of the program's data folder; raises "Droits insuffisants"
+  // when writing there is still denied after the offer to repair it.
+  void VerifierDroitsDossierDonnees();
 
 private:
   void AdopterForme(std::unique_ptr<TKVSkinForm> AForme);
 
   TRef<IGestionSkin> FGestionSkin;
-  TRef<IGestionCacheImages> FGestionCacheImages;
   TRef<IPileGestionMessageSimple> FPileMessagesSimples;
   std::vector<std::unique_ptr<TKVSkinForm>> FFormes;
   std::unique_ptr<TSignauxArretQt> FSignaux;
-  // Every tooltip of the console, from the build to the finish.
-  std::unique_ptr<THintManager> FGestionBulles;
   TypeParametresF11 FParametresF11;
   // With the debug flag, F11 released anywhere opens the structure spy.
   std::unique_ptr<TFiltreToucheF11> FFiltreF11;

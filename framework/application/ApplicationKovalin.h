@@ -37,9 +37,10 @@ class TApplicationKovalin : public TObject
 
   void Execute();
 
-  void AjouterExtension(const TGUID& AGuid, TInterfaceDonnee AExtension);
-  void AjouterExtensions(const std::vector<TGUID>& AGuids, TInterfaceDonnee AExtension);
-  void SupprimerExtension(const TGUID& AGuid);
+  // Virtual so that a test may follow the order of an application's registrations.
+  virtual void AjouterExtension(const TGUID& AGuid, TInterfaceDonnee AExtension);
+  virtual void AjouterExtensions(const std::vector<TGUID>& AGuids, TInterfaceDonnee AExtension);
+  virtual void SupprimerExtension(const TGUID& AGuid);
 
   TRef<IInformationApplication> GetInformationApplication() const;
   TRef<IDossierSpecial> GetDossierSpecial() const;

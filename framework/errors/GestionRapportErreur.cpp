@@ -259,7 +259,7 @@ void TGestionRapportErreurService::Signaler(const Exception& E, TDateTime ADate,
   }
 }
 
-void TGestionRapportErreurService::EnvoyerRapport(const std::string& AClasse, const std::string& AMessage,
+void TGestionRapportErreur::EnvoyerRapport(const std::string& AClasse, const std::string& AMessage,
                                                   TDateTime APremiereDate, TDateTime ADate, std::uint32_t ANombre,
                                                   const std::string& ACommentaire)
 {
@@ -297,12 +297,11 @@ void TGestionRapportErreurService::EnvoyerRapport(const std::string& AClasse, co
                                         {static_cast<std::int32_t>(ANombre), DateDePremiereRepetition(APremiereDate)});
       contenu.Commentaire = ACommentaire.empty() ? phrase : Format("%s (%s)", {ACommentaire, phrase});
     }
-    if (!Poster(id, contenu) && !FAdresseRefuseeJournalisee)
+    if (!Poster(id, contenu) && !FAdresseRefuseeSignalee)
     {
-      FAdresseRefuseeJournalisee = true;
-      const std::string adresse = TRef<TServiceRapportErreur>(NouveauRef<TServiceRapportErreur>(nullptr, id, FAdresseIntegree))->Adresse();
-      if (FJournal)
-        FJournal->AjouterEvenement({"TRACE"}, 1, Format(LoadResString(GestionRapportErreur_RS_AdresseNonHttps_S), {adresse}));
+      FAdresseRefuseeSignalee = true;
+      SignalerAdresseRefusee(
+          TRef<TServiceRapportErreur>(NouveauRef<TServiceRapportErreur>(nullptr, id, FAdresseIntegree))->Adresse());
     }
   }
   catch (const std::exception&)
@@ -311,7 +310,13 @@ void TGestionRapportErreurService::EnvoyerRapport(const std::string& AClasse, co
   }
 }
 
-bool TGestionRapportErreurService::Poster(const TypeIdentificationRapportErreur& AIdentification,
+void TGestionRapportErreurService::SignalerAdresseRefusee(const std::string& AAdresse)
+{
+  if (FJournal)
+    FJournal->AjouterEvenement({"TRACE"}, 1, Format(LoadResString(GestionRapportErreur_RS_AdresseNonHttps_S), {AAdresse}));
+}
+
+bool TGestionRapportErreur::Poster(const TypeIdentificationRapportErreur& AIdentification,
                                           const TypeContenuRapportErreur& AContenu)
 {
   TRef<TServiceRapportErreur> s(NouveauRef<TServiceRapportErreur>(FSessionsHttp.get(), AIdentification, FAdresseIntegree));

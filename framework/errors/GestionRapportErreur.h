@@ -54,8 +54,21 @@ class TGestionRapportErreur : public TObjetInterfacable, public virtual IGestion
   void AjouterFournisseur(IFournisseurInformationsRapportErreur* AFournisseur) override;
   void SupprimerFournisseur(IFournisseurInformationsRapportErreur* AFournisseur) override;
   virtual void Signaler(const Exception& E, TDateTime ADate, const std::string& ACommentaire) = 0;
+  // The address reports go to unless a test address is active (LireAdresseRapportErreur).
+  void DefinirAdresseIntegree(std::string AAdresse) { FAdresseIntegree = std::move(AAdresse); }
+  const std::string& AdresseIntegree() const { return FAdresseIntegree; }
 
 protected:
+  // Builds one report (the providers' information, the machine's) and posts it; never
+  // raises. ANombre above 1 adds the repeat sentence to the comment.
+  void EnvoyerRapport(const std::string& AClasse, const std::string& AMessage, TDateTime APremiereDate, TDateTime ADate,
+                      std::uint32_t ANombre, const std::string& ACommentaire);
+  // Builds the report's values and posts it; the tests see it here.
+  // False when nothing left: the report address is not an "https://" one.
+  virtual bool Poster(const TypeIdentificationRapportErreur& AIdentification, const TypeContenuRapportErreur& AContenu);
+  // Called once, the first time the address is refused.
+  virtual void SignalerAdresseRefusee(const std::string&) {}
+
   // 1: recorded without report; 2: ignored; 0: reported.
   std::uint8_t Classer(const Exception& E) const;
   // Calls every provider in turn; the first that raises stops them and the report.
@@ -67,6 +80,8 @@ protected:
 private:
   std::vector<TClass> FClassesIgnorees, FClassesSansRapport;
   std::vector<TRef<IFournisseurInformationsRapportErreur>> FFournisseurs;
+  bool FAdresseRefuseeSignalee = false;
+  std::string FAdresseIntegree = ADRESSE_RAPPORT_ERREUR_DEFAUT;
 };
 
 KV_RESOURCESTRING(GestionRapportErreur_RS_ErreurRepetee_DS, "Cette erreur est apparue %d fois depuis le %s")
@@ -86,18 +101,11 @@ class TGestionRapportErreurService : public TGestionRapportErreur
 
   void GererException(TObject* ASender, const Exception& E) override;
   void Signaler(const Exception& E, TDateTime ADate, const std::string& ACommentaire) override;
-  // The address reports go to unless a test address is active (LireAdresseRapportErreur).
-  void DefinirAdresseIntegree(std::string AAdresse) { FAdresseIntegree = std::move(AAdresse); }
-  const std::string& AdresseIntegree() const { return FAdresseIntegree; }
 
 protected:
-  // Builds the report's values and posts it; the tests see it here.
-  // False when nothing left: the report address is not an "https://" one.
-  virtual bool Poster(const TypeIdentificationRapportErreur& AIdentification, const TypeContenuRapportErreur& AContenu);
+  void SignalerAdresseRefusee(const std::string& AAdresse) override;
 
 private:
-  void EnvoyerRapport(const std::string& AClasse, const std::string& AMessage, TDateTime APremiereDate, TDateTime ADate,
-                      std::uint32_t ANombre, const std::string& ACommentaire);
   bool PolitiqueActive();
 
   TRef<IJournalException> FJournalException;
@@ -108,6 +116,4 @@ private:
   std::uint32_t FCompteurRepetitions = 0;
   TDateTime FDateDernierRapport = 0;
   TDateTime FDatePremiereRepetition = 0;
-  bool FAdresseRefuseeJournalisee = false;
-  std::string FAdresseIntegree = ADRESSE_RAPPORT_ERREUR_DEFAUT;
 };

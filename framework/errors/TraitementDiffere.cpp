@@ -130,10 +130,10 @@ bool BoucleArretee()
 TGestionTraitementDiffere::TGestionTraitementDiffere(std::function<bool()> ATerminee)
     : TObjetInterfacable(true), FTerminee(ATerminee ? std::move(ATerminee) : std::function<bool()>(&BoucleArretee))
 {
+  // The services join the program's passes only while a treatment waits: a program at
+  // rest keeps no pace for an empty queue.
   FServiceIdle = NouveauRef<TServiceTraitementDiffere>(this, false);
-  TServicesApplication::Ajouter(FServiceIdle.get(), dsiIdle, psiEnPremier, true);
   FServicePrincipal = NouveauRef<TServiceTraitementDiffere>(this, true);
-  TServicesApplication::Ajouter(FServicePrincipal.get(), dsiBouclePrincApp, psiEnPremier, true);
 }
 
 TGestionTraitementDiffere::~TGestionTraitementDiffere()
@@ -301,13 +301,20 @@ void TGestionTraitementDiffere::MettreAJourMinuterie()
   FMinuterieActive = active;
   if (active)
   {
+    TServicesApplication::Ajouter(FServiceIdle.get(), dsiIdle, psiEnPremier, true);
+    TServicesApplication::Ajouter(FServicePrincipal.get(), dsiBouclePrincApp, psiEnPremier, true);
     FBoucleMinuterie = BouclePrincipale();
     if (FBoucleMinuterie) FMinuterie = FBoucleMinuterie->ProgrammerMinuterie(INTERVALLE_MINUTERIE_MS, [] {});
   }
-  else if (FBoucleMinuterie)
+  else
   {
-    FBoucleMinuterie->AnnulerMinuterie(FMinuterie);
-    FBoucleMinuterie = nullptr;
-    FMinuterie = 0;
+    TServicesApplication::Enlever(FServiceIdle.get());
+    TServicesApplication::Enlever(FServicePrincipal.get());
+    if (FBoucleMinuterie)
+    {
+      FBoucleMinuterie->AnnulerMinuterie(FMinuterie);
+      FBoucleMinuterie = nullptr;
+      FMinuterie = 0;
+    }
   }
 }

@@ -5,10 +5,79 @@
 #include <QTranslator>
 
 #include <clocale>
+#include <cstdio>
+
+namespace
+{
+TCrochetExceptionEvenement& Crochet()
+{
+  static TCrochetExceptionEvenement c;
+  return c;
+}
+
+void EcrireSurErreurStandard(std::exception_ptr AException)
+{
+  try
+  {
+    std::rethrow_exception(AException);
+  }
+  catch (const std::exception& e)
+  {
+    std::fprintf(stderr, "Exception dans un gestionnaire d'événement : %s\n", e.what());
+  }
+  catch (...)
+  {
+    std::fputs("Exception inconnue dans un gestionnaire d'événement\n", stderr);
+  }
+}
+
+// Qt's dispatch is not exception-safe: whatever a handler raises stops here, so that the
+// loop and Qt's own state below survive.
+class TApplicationQt : public QApplication
+{
+public:
+  using QApplication::QApplication;
+
+  bool notify(QObject* AObjet, QEvent* AEvenement) override
+  {
+    try
+    {
+      return QApplication::notify(AObjet, AEvenement);
+    }
+    catch (...)
+    {
+      Transmettre(std::current_exception());
+      return false;
+    }
+  }
+
+private:
+  static void Transmettre(std::exception_ptr AException)
+  {
+    // A copy: the hook may remove itself while it runs.
+    const TCrochetExceptionEvenement crochet = Crochet();
+    if (!crochet)
+    {
+      EcrireSurErreurStandard(AException);
+      return;
+    }
+    try
+    {
+      crochet(AException);
+    }
+    catch (...)
+    {
+      EcrireSurErreurStandard(std::current_exception());
+    }
+  }
+};
+}  // namespace
+
+void DefinirCrochetExceptionEvenement(TCrochetExceptionEvenement ACrochet) { Crochet() = std::move(ACrochet); }
 
 std::unique_ptr<QApplication> CreerApplicationGui(int& AArgc, char** AArgv)
 {
-  auto app = std::make_unique<QApplication>(AArgc, AArgv);
+  auto app = std::make_unique<TApplicationQt>(AArgc, AArgv);
   std::setlocale(LC_NUMERIC, "C");
   // A window's closing is the application's decision (its main form), not Qt's.
   QApplication::setQuitOnLastWindowClosed(false);

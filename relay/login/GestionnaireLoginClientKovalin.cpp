@@ -9,7 +9,7 @@
 #include "framework/security/GestionDeconnexions.h"
 #include "framework/security/I_SessionUtilisateur.h"
 #include "framework/transport/DonneesAnnexesComposees.h"
-#include "relay/login/ChiffreursDefiLogin.h"
+#include "framework/security/ChiffreursDefiLogin.h"
 #include "relay/login/EvenementsLogin.h"
 #include "relay/login/InfosLogin.h"
 #include "relay/login/ManagerGestionnairesLoginClient.h"

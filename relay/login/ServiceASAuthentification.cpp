@@ -21,7 +21,7 @@
 #include "framework/security/I_SessionUtilisateur.h"
 #include "framework/transport/Chiffrement.h"
 #include "platform/core/JournalSysteme.h"
-#include "relay/login/ChiffreursDefiLogin.h"
+#include "framework/security/ChiffreursDefiLogin.h"
 #include "relay/login/ServicesServeurPrincipal.h"
 #include "relay/security/BlacklistageAdminServeur.h"
 #include "relay/security/JetonsLogin.h"

@@ -4,6 +4,7 @@
 
 #include "framework/core/Chaines.h"
 #include "framework/core/Dates.h"
+#include "framework/security/ChiffreursDefiLogin.h"
 #include "framework/transport/Hachage.h"
 
 KV_CLASSE_IMPL(TConvertisseurSecretServiceNTClient)
@@ -71,9 +72,7 @@ TCompareOptions TypeSecretAuthentification::GetModeComparaisonMotDePasse() const
 TypeMotDePasseChiffre TypeSecretAuthentification::CalculerEmpreinteMotDePasse(const TypeMotDePasseChiffre& AMotDePasse,
                                                                               const TypeMotDePasseChiffre& AAlea, bool ANormaliser)
 {
-  std::string p = AMotDePasse.Valeur();
-  if (ANormaliser) p = NormaliserChaine(p, OPTION_IGNORER_CASSE | OPTION_IGNORER_ACCENTS, true);
-  return TypeMotDePasseChiffre::Create(EmpreinteSha256EnHexa(EmpreinteSha256DeChaine(AAlea.Valeur() + p)));
+  return CalculerEmpreinteMotDePasseLogin(AMotDePasse, AAlea, ANormaliser);
 }
 
 TypeGestionDoubleAuthentification TypeNetGestionDoubleAuthentification::Deserialiser(IChiffreurBase* AChiffreurBase,

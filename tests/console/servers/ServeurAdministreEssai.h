@@ -42,6 +42,14 @@ public:
     ++AppelsSetVerrouille;
   }
   void VerrouillerTout() override { FVerrou = true; }
+  void AppliquerEtat(bool AVerrou) override { FVerrou = AVerrou; }
+  std::int32_t GetDelaiVerrouillage() override { return 180; }
+  void SetDelaiVerrouillage(std::int32_t) override {}
+  void ActiverControleActivite(bool) override {}
+  TDateTime GetEcheanceVerrouillage() override { return 0; }
+  void InitialiserBouton(TKVFlatBoutonImage*) override {}
+  void ActualiserBouton(TKVFlatBoutonImage*) override {}
+  TNotificationsChangementVerrouillageIU& GetNotificationsChangement() override { return FNotifications; }
   void VerrouillerGestion(TEntiteAdministrable* AGestion, bool AVerrou) override
   {
     Appels.push_back(AVerrou);
@@ -52,6 +60,7 @@ public:
 
 private:
   bool FVerrou = false;
+  TNotificationsChangementVerrouillageIU FNotifications;
 };
 
 class TServeurEssai : public TGestionServeurAdministreSignale

@@ -122,6 +122,58 @@ TEST_F(Consoral, DemandeDArretDUneCopieSoeur)
   EXPECT_EQ(Attendre(p, &sortie), 0) << sortie;
 }
 
+// A second console of the same mode ends at once, silent and with status 0, while the
+// first one runs on; the first listens for the activation the second broadcasts.
+TEST_F(Consoral, DeuxiemeLancementSArreteSansMessage)
+{
+  Processus premiere = Lancer({}, HORS_ECRAN);
+  ASSERT_TRUE(AttendreGestionSigterm(premiere.Pid));
+  const TMessageInterProcessus activation =
+      DecrireMessageInterProcessus(std::filesystem::canonical(KV_CONSORAL).string(), OIP_Activation);
+  const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  while (!std::filesystem::exists(activation.Dossier + "/" + std::to_string(premiere.Pid)) &&
+         std::chrono::steady_clock::now() < limite)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_TRUE(std::filesystem::exists(activation.Dossier + "/" + std::to_string(premiere.Pid)));
+  Processus seconde = Lancer({}, HORS_ECRAN);
+  std::string sortie;
+  EXPECT_EQ(Attendre(seconde, &sortie), 0) << sortie;
+  EXPECT_EQ(sortie, "");
+  EXPECT_EQ(::kill(premiere.Pid, 0), 0) << "la première console s'est arrêtée";
+  ::kill(premiere.Pid, SIGTERM);
+  EXPECT_EQ(Attendre(premiere, &sortie), 0) << sortie;
+}
+
+// "INSTALLATION_ADMINADISTANCE" turns the remote list on in the settings file and ends
+// without a window; a second run finds it on and writes nothing.
+TEST_F(Consoral, InstallationAdminADistanceActiveLaListeUneFois)
+{
+  if (::access("/usr/bin/xmllint", X_OK) != 0) GTEST_SKIP() << "xmllint absent";
+  Processus p = Lancer({"INSTALLATION_ADMINADISTANCE"}, HORS_ECRAN);
+  std::string sortie;
+  ASSERT_EQ(Attendre(p, &sortie), 0) << sortie;
+  std::string fichier;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(FRacine))
+    if (e.path().filename() == "consoral.xcfg") fichier = e.path().string();
+  ASSERT_FALSE(fichier.empty());
+  const auto lire = [&] {
+    std::string r;
+    FILE* f = ::popen(("xmllint --xpath 'string(/ROOT/LISTESERVEURSADMINADISTANCE/ACTIVE)' '" + fichier + "'").c_str(), "r");
+    char tampon[64];
+    while (f && std::fgets(tampon, sizeof tampon, f)) r += tampon;
+    if (f) ::pclose(f);
+    return r;
+  };
+  EXPECT_EQ(lire(), "true\n");
+  const auto date = std::filesystem::last_write_time(fichier);
+  const std::string avant = Lire(fichier);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  Processus q = Lancer({"INSTALLATION_ADMINADISTANCE"}, HORS_ECRAN);
+  ASSERT_EQ(Attendre(q, &sortie), 0) << sortie;
+  EXPECT_EQ(std::filesystem::last_write_time(fichier), date);
+  EXPECT_EQ(Lire(fichier), avant);
+}
+
 // Help is printed without a display: no window is opened (without a display an X
 // connection would abort), status 0.
 TEST_F(Consoral, AideSansFenetre)

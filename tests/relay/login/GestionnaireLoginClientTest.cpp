@@ -9,7 +9,7 @@
 #include "framework/peers/GestionnaireInterlocuteurs.h"
 #include "framework/peers/Interlocuteur.h"
 #include "framework/transport/DonneesAnnexesComposees.h"
-#include "relay/login/ChiffreursDefiLogin.h"
+#include "framework/security/ChiffreursDefiLogin.h"
 #include "relay/login/EvenementsLogin.h"
 #include "relay/login/GestionnaireLoginClientKovalin.h"
 #include "relay/login/InfosLogin.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "relay/login/ChiffreursDefiLogin.h"
+#include "framework/security/ChiffreursDefiLogin.h"
 #include "relay/login/InfosLogin.h"
 #include "relay/users/Utilisateurs.h"
 

@@ -27,7 +27,7 @@
 #include "framework/transport/PointDAttacheTubesNommes.h"
 #include "framework/transport/UtilitairesWinsock.h"
 #include "platform/core/BoucleEvenements.h"
-#include "relay/login/ChiffreursDefiLogin.h"
+#include "framework/security/ChiffreursDefiLogin.h"
 #include "relay/login/ServiceASAuthentification.h"
 #include "relay/security/BlacklistageAdminServeur.h"
 #include "relay/security/JetonsLogin.h"

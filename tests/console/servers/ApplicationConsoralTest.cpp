@@ -14,7 +14,7 @@
 #include "console/framework/Debug_IntercepteurAssert.h"
 #include "console/framework/InformationApplicationConsole.h"
 #include "console/framework/UtilitaireUlv_Duree.h"
-#include "console/shell/ApplicationCommuneGraphique.h"
+#include "console/servers/ApplicationConsoral.h"
 #include "console/forms/KVFenetrePrincipaleCommune.h"
 #include "console/framework/I_MonsieurFiche.h"
 #include "console/shell/FormePrincipaleConsole.h"
@@ -43,7 +43,7 @@
 #include "tests/framework/application/EnvironnementIsole.h"
 #include "tests/platform/gui/EnvironnementQt.h"
 
-namespace
+namespace application_consoral_test
 {
 class ApplicationGraphique : public EnvironnementIsole
 {
@@ -109,7 +109,7 @@ protected:
   TVu Executer()
   {
     TVu vu;
-    TApplicationCommuneGraphique application;
+    TApplicationConsoral application;
     // Timers with a context die with the run: none fires into a later test.
     QObject contexte;
     QTimer::singleShot(0, &contexte, [&] {
@@ -216,7 +216,9 @@ protected:
   std::unique_ptr<IBoucleEvenements> FBoucle;
   decltype(OptionsLibrairies.GestionThemesVCL) FOptions;
 };
-}  // namespace
+}  // namespace application_consoral_test
+
+using namespace application_consoral_test;
 
 TEST_F(ApplicationGraphique, FenetrePrincipaleHabilleeEtFermetureTermine)
 {
@@ -317,7 +319,7 @@ TEST_F(ApplicationGraphique, ThemeIntrouvableEchoueALaConstruction)
   EXPECT_FALSE(TSingletonDictionnaireExtensions::Connait(IGestionSkin::IID));
 }
 
-namespace
+namespace application_consoral_test
 {
 // The console's information as if its ".distrib" file were missing.
 class TInformationSansPays : public TInformationApplicationCommuneKovalin
@@ -337,7 +339,7 @@ TEST_F(ApplicationGraphique, PaysDeDistributionAbsentJournalNommeLeFichier)
   testing::internal::CaptureStderr();
   {
     TRef<IInformationApplication> information = NouveauRef<TInformationSansPays>();
-    TApplicationCommuneGraphique application(information.get());
+    TApplicationConsoral application(information.get());
     application.Execute();
   }
   const std::string sortie = testing::internal::GetCapturedStderr();

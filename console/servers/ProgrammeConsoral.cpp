@@ -1,11 +1,11 @@
-#include "console/shell/ProgrammeConsoral.h"
+#include "console/servers/ProgrammeConsoral.h"
 
 #include <QApplication>
 
 #include <cstdio>
 #include <cstring>
 
-#include "console/shell/ApplicationCommuneGraphique.h"
+#include "console/servers/ApplicationConsoral.h"
 #include "framework/application/ApplicationKovalin.h"
 #include "platform/core/BoucleEvenements.h"
 #include "platform/gui/ApplicationGui.h"
@@ -14,8 +14,13 @@
 namespace
 {
 constexpr const char* USAGE =
-    "Utilisation : consoral [options de Qt]\n"
+    "Utilisation : consoral [MODE] [commutateurs] [options de Qt]\n"
     "La console d'administration des relais : une fenêtre de bureau.\n"
+    "  CONFIG_ADMIN_WINDOWS [PARAMETRES]  la configuration de l'hôte seule\n"
+    "  INSTALLATION_ADMINADISTANCE        passe la console en administration à distance\n"
+    "  FERMETUREAPPSOEURS                 ferme les autres copies de la console\n"
+    "  -maj                               la mise à jour des serveurs administrés\n"
+    "  -AdminDistance -AdresseServeur H -PortServeur P   administre le serveur H:P\n"
     "  --help, -h   affiche cette aide et s'arrête\n"
     "Les options de Qt (-platform, -display, -style…) sont reconnues ; l'aspect vient des\n"
     "options de la librairie, lues à chaque démarrage.\n";
@@ -42,8 +47,9 @@ int ExecuterProgrammeConsoral(int& AArgc, char** AArgv)
   int code = 0;
   try
   {
-    TApplicationCommuneGraphique application;
-    application.Execute();
+    std::unique_ptr<TApplicationKovalin> application = InstancierApplication();
+    application->Execute();
+    application.reset();
     code = CodeSortieApplication();
   }
   catch (...)

@@ -1,0 +1,62 @@
+#include "console/mail/EnvoiEMail.h"
+
+#include "framework/application/I_InformationApplication.h"
+#include "framework/application/I_PersistanceParametresApplicatif.h"
+#include "framework/application/ServiceTraitementLongBloquantThreadSecondaire.h"
+#include "framework/core/I_Attente.h"
+
+KV_CLASSE_IMPL(TProtectionEnvoi)
+KV_CLASSE_IMPL(TInstanciateurProtectionEnvoi)
+KV_CLASSE_IMPL(TInstanciateurConvertisseurStandard)
+KV_CLASSE_IMPL(TConstructeurMethodeEnvoi)
+KV_CLASSE_IMPL(TConstructeurMethodeSmtpAsync)
+KV_CLASSE_IMPL(TGestionnaireMethodeEnvoiEMail)
+KV_CLASSE_IMPL(TAncienEditeurParametresEmails)
+KV_CLASSE_IMPL(TStockageParametresInternet)
+KV_CLASSE_IMPL(TCalculateurStrategieApplicativeMethodeEnvoiCAStatique)
+KV_CLASSE_IMPL(TResultatEnvoiMailServeur)
+KV_CLASSE_IMPL(TResultatEnvoiCourrier)
+
+bool TypeParametresSmtp::ParametresIncomplets() const
+{
+  if (ComptesExpediteur.empty()) return true;
+  return !EnvoyerSurLeServeur && ConfigSmtp.Serveur.empty();
+}
+
+bool TProtectionEnvoi::ConfirmerAdresses(const std::vector<std::string>&) { return true; }
+
+TProtectionEnvoi* TInstanciateurProtectionEnvoi::Creer() { return new TProtectionEnvoi(); }
+
+TConstructeurMethodeSmtpAsync::TConstructeurMethodeSmtpAsync(IAttente* AAttente) : FAttente(AAttente) {}
+
+TGestionnaireMethodeEnvoiEMail::TGestionnaireMethodeEnvoiEMail(TInstanciateurConvertisseurStandard* AConvertisseur,
+                                                               TInstanciateurProtectionEnvoi* AProtection)
+    : TObjetInterfacable(true), FConvertisseur(AConvertisseur), FProtection(AProtection)
+{
+}
+
+TAncienEditeurParametresEmails::TAncienEditeurParametresEmails(IExecuteurRequetesHttp* ASessions,
+                                                               IInformationApplication* AInformation, IAttente* AAttente)
+    : TObjetInterfacable(true), FSessions(ASessions), FInformation(AInformation), FAttente(AAttente)
+{
+}
+
+TStockageParametresInternet::TStockageParametresInternet(std::int32_t AGenre, IDossierSpecial*, IExecuteurRequetesHttp*,
+                                                         IAttente*, IListePersistanceParametresApplicatif*,
+                                                         TAncienEditeurParametresEmails* AEditeur)
+    : TObjetInterfacable(true), FGenre(AGenre), FEditeur(AEditeur)
+{
+}
+
+TStockageParametresInternet::~TStockageParametresInternet() = default;
+
+void TStockageParametresInternet::SetGestionnaireMethodeEnvoi(TGestionnaireMethodeEnvoiEMail* AGestionnaire)
+{
+  FGestionnaire = TRef<TGestionnaireMethodeEnvoiEMail>(AGestionnaire);
+}
+
+TRef<TCalculateurStrategieApplicativeMethodeEnvoiCAStatique>& CalculateurStrategieMethodeEnvoiCA()
+{
+  static TRef<TCalculateurStrategieApplicativeMethodeEnvoiCAStatique> calculateur;
+  return calculateur;
+}

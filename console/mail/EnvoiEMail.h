@@ -1,0 +1,180 @@
+// The console's side of mail sending, as far as the application object needs it: the
+// Internet (SMTP) settings storage, the manager of sending methods with its converter,
+// its send guard and its asynchronous SMTP method, the fixed strategy of support mails,
+// and the two serialisable results a server sends back. The sending itself and the
+// settings editors come with the console's mail screens. GUI thread only.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "framework/core/Interfaces.h"
+#include "framework/core/ObjetInterfacable.h"
+#include "framework/core/Serialisation.h"
+#include "framework/core/TypeInfo.h"
+
+class IAttente;
+class IDossierSpecial;
+class IExecuteurRequetesHttp;
+class IInformationApplication;
+class IListePersistanceParametresApplicatif;
+
+struct TypeCompteExpediteur
+{
+  std::string Adresse;
+  std::string Nom;
+};
+
+struct TypeConfigSmtp
+{
+  std::string Serveur;
+  std::uint16_t Port = 0;
+};
+
+struct TypeParametresSmtp
+{
+  std::vector<TypeCompteExpediteur> ComptesExpediteur;
+  // Mail goes through the server, not from the console.
+  bool EnvoyerSurLeServeur = false;
+  TypeConfigSmtp ConfigSmtp;
+  // Not enough to send: no sender, or (sending from the console) no server.
+  bool ParametresIncomplets() const;
+};
+
+// Confirms the addresses of a sending before they are used.
+class TProtectionEnvoi : public TObject
+{
+  KV_CLASSE(TProtectionEnvoi, TObject)
+  TProtectionEnvoi() = default;
+  virtual bool ConfirmerAdresses(const std::vector<std::string>& AAdresses);
+};
+
+class TInstanciateurProtectionEnvoi : public TObjetInterfacable
+{
+  KV_CLASSE(TInstanciateurProtectionEnvoi, TObjetInterfacable)
+  TInstanciateurProtectionEnvoi() : TObjetInterfacable(true) {}
+  // A guard for one sending, owned by the caller.
+  virtual TProtectionEnvoi* Creer();
+};
+
+// Turns a mail into what a method sends.
+class TInstanciateurConvertisseurStandard : public TObjetInterfacable
+{
+  KV_CLASSE(TInstanciateurConvertisseurStandard, TObjetInterfacable)
+  TInstanciateurConvertisseurStandard() : TObjetInterfacable(true) {}
+};
+
+class TConstructeurMethodeEnvoi : public TObjetInterfacable
+{
+  KV_CLASSE(TConstructeurMethodeEnvoi, TObjetInterfacable)
+  TConstructeurMethodeEnvoi() : TObjetInterfacable(true) {}
+  virtual std::string Nom() const = 0;
+};
+
+// Sending over SMTP on a secondary thread, the GUI waiting through AAttente.
+class TConstructeurMethodeSmtpAsync : public TConstructeurMethodeEnvoi
+{
+  KV_CLASSE(TConstructeurMethodeSmtpAsync, TConstructeurMethodeEnvoi)
+  explicit TConstructeurMethodeSmtpAsync(IAttente* AAttente);
+  std::string Nom() const override { return "SMTP"; }
+
+private:
+  TRef<IAttente> FAttente;
+};
+
+class TGestionnaireMethodeEnvoiEMail : public TObjetInterfacable
+{
+  KV_CLASSE(TGestionnaireMethodeEnvoiEMail, TObjetInterfacable)
+  TGestionnaireMethodeEnvoiEMail(TInstanciateurConvertisseurStandard* AConvertisseur,
+                                 TInstanciateurProtectionEnvoi* AProtection);
+  void AjouterConstructeur(TConstructeurMethodeEnvoi* AConstructeur) { FConstructeurs.emplace_back(AConstructeur); }
+  const std::vector<TRef<TConstructeurMethodeEnvoi>>& Constructeurs() const { return FConstructeurs; }
+  TInstanciateurProtectionEnvoi* Protection() const { return FProtection.get(); }
+
+private:
+  TRef<TInstanciateurConvertisseurStandard> FConvertisseur;
+  TRef<TInstanciateurProtectionEnvoi> FProtection;
+  std::vector<TRef<TConstructeurMethodeEnvoi>> FConstructeurs;
+};
+
+class IStockageParametresInternet : public virtual IInterface
+{
+public:
+  KV_INTERFACE("{0C6E9C3C-3E1B-4B7B-9D0B-6F8A61D2B6E4}")
+  virtual TypeParametresSmtp LireParametres() = 0;
+  virtual void EcrireParametres(const TypeParametresSmtp& AParametres) = 0;
+  // Nil detaches the manager (at the application's stop).
+  virtual void SetGestionnaireMethodeEnvoi(TGestionnaireMethodeEnvoiEMail* AGestionnaire) = 0;
+  virtual TGestionnaireMethodeEnvoiEMail* GestionnaireMethodeEnvoi() = 0;
+};
+
+// The settings editor of older versions, kept for the storage.
+class TAncienEditeurParametresEmails : public TObjetInterfacable
+{
+  KV_CLASSE(TAncienEditeurParametresEmails, TObjetInterfacable)
+  TAncienEditeurParametresEmails(IExecuteurRequetesHttp* ASessions, IInformationApplication* AInformation,
+                                 IAttente* AAttente);
+
+private:
+  TRef<IExecuteurRequetesHttp> FSessions;
+  TRef<IInformationApplication> FInformation;
+  TRef<IAttente> FAttente;
+};
+
+// Kind 0: the parameters live in memory until the console's mail screens give them a file.
+class TStockageParametresInternet : public TObjetInterfacable, public virtual IStockageParametresInternet
+{
+  KV_CLASSE(TStockageParametresInternet, TObjetInterfacable)
+  KV_INTERFACES(IStockageParametresInternet)
+  TStockageParametresInternet(std::int32_t AGenre, IDossierSpecial* ADossierSpecial, IExecuteurRequetesHttp* ASessions,
+                              IAttente* AAttente, IListePersistanceParametresApplicatif* AParametres,
+                              TAncienEditeurParametresEmails* AEditeur);
+  ~TStockageParametresInternet() override;
+
+  TypeParametresSmtp LireParametres() override { return FParametres; }
+  void EcrireParametres(const TypeParametresSmtp& AParametres) override { FParametres = AParametres; }
+  void SetGestionnaireMethodeEnvoi(TGestionnaireMethodeEnvoiEMail* AGestionnaire) override;
+  TGestionnaireMethodeEnvoiEMail* GestionnaireMethodeEnvoi() override { return FGestionnaire.get(); }
+  std::int32_t Genre() const { return FGenre; }
+  TAncienEditeurParametresEmails* Editeur() const { return FEditeur.get(); }
+
+private:
+  std::int32_t FGenre;
+  TypeParametresSmtp FParametres;
+  TRef<TAncienEditeurParametresEmails> FEditeur;
+  TRef<TGestionnaireMethodeEnvoiEMail> FGestionnaire;
+};
+
+// How support mails leave: through the maker's web site, or by the SMTP settings.
+KV_ENUM(TypeStrategieMethodeEnvoi, std::uint8_t, SME_Automatique, SME_ForcerEnvoiHttp, SME_ForcerEnvoiSmtp)
+
+class TCalculateurStrategieApplicativeMethodeEnvoiCAStatique : public TObjetInterfacable
+{
+  KV_CLASSE(TCalculateurStrategieApplicativeMethodeEnvoiCAStatique, TObjetInterfacable)
+  explicit TCalculateurStrategieApplicativeMethodeEnvoiCAStatique(TypeStrategieMethodeEnvoi AStrategie)
+      : TObjetInterfacable(true), FStrategie(AStrategie)
+  {
+  }
+  TypeStrategieMethodeEnvoi Strategie() const { return FStrategie; }
+
+private:
+  TypeStrategieMethodeEnvoi FStrategie;
+};
+
+// The process's strategy of support mails, set by the application object (nil: none).
+TRef<TCalculateurStrategieApplicativeMethodeEnvoiCAStatique>& CalculateurStrategieMethodeEnvoiCA();
+
+// Results of a sending a server reports.
+class TResultatEnvoiMailServeur : public TObjetSerialisable
+{
+  KV_CLASSE(TResultatEnvoiMailServeur, TObjetSerialisable)
+  explicit TResultatEnvoiMailServeur(TArgCompte AArg) : TObjetSerialisable(AArg) {}
+};
+
+class TResultatEnvoiCourrier : public TObjetSerialisable
+{
+  KV_CLASSE(TResultatEnvoiCourrier, TObjetSerialisable)
+  explicit TResultatEnvoiCourrier(TArgCompte AArg) : TObjetSerialisable(AArg) {}
+};

@@ -1,0 +1,86 @@
+#include "console/servers/ApplicationConfigAdminWindows.h"
+
+#include "console/mail/SessionsClientsHttpAppGraphique.h"
+#include "console/shell/GestionMessageSimpleSkin.h"
+#include "console/ui/draw/I_GestionCacheImages.h"
+#include "console/ui/draw/ImplGestionCacheImages.h"
+#include "console/ui/skin/I_GestionSkin.h"
+#include "console/ui/skin/ImplGestionSkin.h"
+#include "framework/administration/I_ClientSvcMaj.h"
+#include "framework/application/I_InformationApplication.h"
+#include "framework/application/I_MessageSimple.h"
+#include "framework/core/I_Attente.h"
+#include "framework/core/LigneDeCommande.h"
+#include "platform/core/BoucleEvenements.h"
+#include "platform/core/Fichiers.h"
+
+KV_CLASSE_IMPL(TApplicationConfigAdminWindows)
+
+TApplicationConfigAdminWindows::TApplicationConfigAdminWindows(IInformationApplication* AInformation,
+                                                               std::string AParametre)
+    : TApplicationKovalinVcl(AInformation, nullptr, false), FParamStr(std::move(AParametre))
+{
+}
+
+TApplicationConfigAdminWindows::~TApplicationConfigAdminWindows() = default;
+
+void TApplicationConfigAdminWindows::Initialiser()
+{
+  TApplicationKovalinVcl::Initialiser();
+  AjouterExtension(IGestionSkin::IID, TRef<IGestionSkin>(NouveauRef<TGestionSkin>(&GestionnaireInvocateursMultiples()).get()));
+  AjouterExtension(IPileGestionMessageSimple::IID,
+                   TRef<IPileGestionMessageSimple>(
+                       NouveauRef<TPileGestionMessageSimple>(NouveauRef<TGestionMessageSimpleSkin>(1).get()).get()));
+  AjouterExtension(IGestionCacheImages::IID, TRef<IGestionCacheImages>(NouveauRef<TGestionCacheImages>().get()));
+  AjouterExtension(ISessionsClientsHttp::IID,
+                   TRef<ISessionsClientsHttp>(
+                       NouveauRef<TSessionsClientsHttpAppGraphique>(GetInformationApplication().get(),
+                                                                    GetDossierSpecial().get())
+                           .get()));
+  LireParametres();
+}
+
+void TApplicationConfigAdminWindows::LireParametres()
+{
+  if (!FParamStr.empty())
+  {
+    FParam = TypeParamConfigAdminWindows::DepuisTexte(FParamStr);
+    return;
+  }
+  FParam = TypeParamConfigAdminWindows{};
+  FParam.Affichages = TypeAffichagesConfigAdminWindows{cawServeurHttp, cawServices};
+  const std::string chemin = Fichiers::CheminExecutable();
+  const std::size_t p = chemin.find_last_of("/\\:");
+  FParam.Titre = p == std::string::npos ? chemin : chemin.substr(p + 1);
+}
+
+void TApplicationConfigAdminWindows::Demarrer()
+{
+  FFicheConfig = std::make_unique<TFicheConfigAdminWindows>();
+  TRef<IExecuteurRequetesHttp> sessions;
+  DictionnaireExtensions().TryGetExtension(sessions);
+  TRef<IAttente> attente;
+  DictionnaireExtensions().TryGetExtension(attente);
+  if (TRef<IGestionSkin> skin = DictionnaireExtensions().GetExtension<IGestionSkin>())
+    skin->AppliquerSkinData(FFicheConfig.get(), 0);
+  // Nothing left to show: the run ends without a window.
+  if (!FFicheConfig->Executer(FParam, sessions.get(), attente.get())) throw EAbort();
+  FFicheConfig->SetOnClose([](TCloseAction&) {
+    if (IBoucleEvenements* boucle = BouclePrincipale()) boucle->Arreter();
+  });
+  FFicheConfig->show();
+}
+
+void TApplicationConfigAdminWindows::Arreter()
+{
+  FFicheConfig.reset();
+  TApplicationKovalinVcl::Arreter();
+}
+
+void TApplicationConfigAdminWindows::Finaliser()
+{
+  for (const TGUID& g : {IClientSvcMaj::IID, ISessionsClientsHttp::IID, IGestionCacheImages::IID,
+                         IPileGestionMessageSimple::IID, IGestionSkin::IID})
+    SupprimerExtension(g);
+  TApplicationKovalinVcl::Finaliser();
+}

@@ -1,0 +1,35 @@
+// The mode "CONFIG_ADMIN_WINDOWS": the host configuration form alone, from the parameters
+// of its second command-line parameter (none: both pages, under the executable's name).
+// The form's closing ends the run; a run with no page left to show ends at once.
+#pragma once
+
+#include <string>
+
+#include "console/shell/ConfigAdminWindows.h"
+#include "framework/application/ApplicationKovalinVcl.h"
+
+class IGestionSkin;
+class IPileGestionMessageSimple;
+
+class TApplicationConfigAdminWindows : public TApplicationKovalinVcl
+{
+  KV_CLASSE(TApplicationConfigAdminWindows, TApplicationKovalinVcl)
+  TApplicationConfigAdminWindows(IInformationApplication* AInformation, std::string AParametre);
+  ~TApplicationConfigAdminWindows() override;
+
+  const TypeParamConfigAdminWindows& Parametres() const { return FParam; }
+  TFicheConfigAdminWindows* Fiche() const { return FFicheConfig.get(); }
+
+protected:
+  void Initialiser() override;
+  void Demarrer() override;
+  void Arreter() override;
+  void Finaliser() override;
+
+private:
+  void LireParametres();
+
+  std::string FParamStr;
+  TypeParamConfigAdminWindows FParam;
+  std::unique_ptr<TFicheConfigAdminWindows> FFicheConfig;
+};

@@ -1,0 +1,94 @@
+#include "console/servers/ApplicationConsoral.h"
+
+#include "console/framework/InformationApplicationConsole.h"
+#include "console/framework/UtilitaireUlv_Duree.h"
+#include "console/servers/ApplicationAdminServeurPourMaJ.h"
+#include "console/servers/ApplicationConfigAdminWindows.h"
+#include "console/servers/ApplicationInstallationAdminADistance.h"
+#include "console/servers/GestionServeurAdministrePonteral.h"
+#include "console/ui/skin/I_GestionSkin.h"
+#include "framework/administration/I_ClientSvcMaj.h"
+#include "framework/application/ApplicationFermetureApplicationSoeurs.h"
+#include "framework/application/ServiceTraitementLongBloquantThreadSecondaire.h"
+#include "framework/core/LigneDeCommande.h"
+#include "framework/errors/TraitementDiffere.h"
+
+KV_CLASSE_IMPL(TApplicationConsoral)
+
+namespace
+{
+TRef<IInformationApplication> InformationOuConsole(IInformationApplication* AInformation)
+{
+  return AInformation ? TRef<IInformationApplication>(AInformation) : CreerInformationApplicationConsole();
+}
+
+// Ports no remote server may use: the relay's own.
+const std::vector<std::uint16_t> PORTS_INTERDITS = {49300, 49400, 49500, 49600};
+}  // namespace
+
+TApplicationConsoral::TApplicationConsoral(IInformationApplication* AInformation)
+    : TApplicationAdminServeur(InformationOuConsole(AInformation).get(), nullptr, PORTS_INTERDITS)
+{
+}
+
+TApplicationConsoral::~TApplicationConsoral() = default;
+
+void TApplicationConsoral::Initialiser()
+{
+  TApplicationAdminServeur::Initialiser();
+  AjouterExtension(IOutilDuree::IID, TRef<IOutilDuree>(NouveauRef<TOutilDuree>()));
+  if (TRef<IGestionSkin> skin = GestionSkin()) skin->SetJeuxCouleursCourant(JeuCouleursIdentite);
+}
+
+void TApplicationConsoral::Finaliser()
+{
+  SupprimerExtension(IOutilDuree::IID);
+  TApplicationAdminServeur::Finaliser();
+}
+
+void TApplicationConsoral::Personnaliser(IExecuteurRequetesHttp* ASessions, IAttente* AAttente, bool, IDOMDocument* AInfoProtection,
+                                         TypePersonnalisationAffichage& APersonnalisation,
+                                         TypePersonnalisationInstanciationServeursAdministres& AInstanciation)
+{
+  APersonnalisation.NomImageProduit = "IconeLogoMR";
+  APersonnalisation.NomImageVerrouillage = "AccueilReseau";
+  APersonnalisation.LogoEnteteFicheAssistance = "IconeLogoMRViewerGeogebra";
+  APersonnalisation.StrechImageVerrouillage = false;
+  APersonnalisation.NomImageBoutonDemarrer.clear();
+  APersonnalisation.IdentifiantMFicheDemarrer.clear();
+  APersonnalisation.JeuxCouleursAffichage = JeuCouleursIdentite;
+  APersonnalisation.CouleurFond = EstModeSombre() ? 0 : 0xF8F8F8;
+  APersonnalisation.TitreMenuAjoutServeur = "Ajouter un relais ...";
+  TRef<IGestionTraitementDiffere> traitements;
+  DictionnaireExtensions().TryGetExtension(traitements);
+  TRef<IClientSvcMajSecondaire> client;
+  DictionnaireExtensions().TryGetExtension(client);
+  AInstanciation.Instanciateur = TRef<IInstanciateurGestionServeurAdministre>(
+      NouveauRef<TInstanciateurGestionServeurAdministrePonteral>(ASessions, AAttente, AInfoProtection, traitements.get(),
+                                                                 GetInformationApplication().get(), client.get())
+          .get());
+}
+
+void TApplicationConsoral::PersonnaliserInstanciateurServeurs(TypePersonnalisationInstanciateurServeurs& AInstanciateur,
+                                                              IExecuteurRequetesHttp* ASessions, IAttente* AAttente,
+                                                              bool AListeActive, IDOMDocument* AInfoProtection)
+{
+  // The remote list's own entity comes with the remote servers' screens.
+  TApplicationAdminServeur::PersonnaliserInstanciateurServeurs(AInstanciateur, ASessions, AAttente, AListeActive,
+                                                               AInfoProtection);
+}
+
+std::unique_ptr<TApplicationKovalin> InstancierApplication()
+{
+  TRef<IInformationApplication> information = CreerInformationApplicationConsole();
+  const std::string premier = TLigneDeCommande::ParamCount() >= 1 ? TLigneDeCommande::ParamStr(1) : std::string();
+  if (premier == "CONFIG_ADMIN_WINDOWS")
+    return std::make_unique<TApplicationConfigAdminWindows>(
+        information.get(), TLigneDeCommande::ParamCount() >= 2 ? TLigneDeCommande::ParamStr(2) : std::string());
+  if (TLigneDeCommande::ParametrePresent("maj"))
+    return std::make_unique<TApplicationAdminServeurPourMaJ>(information.get(), GAI_Zororo);
+  if (premier == "INSTALLATION_ADMINADISTANCE")
+    return std::make_unique<TApplicationInstallationAdminADistance>(information.get());
+  if (premier == "FERMETUREAPPSOEURS") return std::make_unique<TApplicationFermetureApplicationSoeurs>();
+  return std::make_unique<TApplicationConsoral>(information.get());
+}

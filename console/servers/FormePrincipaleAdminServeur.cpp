@@ -1,0 +1,3 @@
+#include "console/servers/FormePrincipaleAdminServeur.h"
+
+KV_CLASSE_IMPL(TFormePrincipaleAdminServeur)

@@ -1,0 +1,71 @@
+#include "console/servers/GestionServeurAdministrePonteral.h"
+
+#include "console/servers/I_VerrouillageAdminAS.h"
+#include "console/ui/menus/GroupesOngletsAffichages.h"
+#include "framework/administration/I_ClientSvcMaj.h"
+#include "framework/application/DomXml.h"
+#include "framework/application/I_InformationApplication.h"
+#include "framework/application/ServiceTraitementLongBloquantThreadSecondaire.h"
+#include "framework/core/DictionnaireExtensions.h"
+#include "framework/core/I_Attente.h"
+#include "framework/errors/TraitementDiffere.h"
+
+KV_CLASSE_IMPL(TGestionServeurAdministrePonteral)
+KV_CLASSE_IMPL(TInstanciateurGestionServeurAdministrePonteral)
+
+TGestionServeurAdministrePonteral::TGestionServeurAdministrePonteral(
+    IInstanciateurPointDAttache* AInstanciateurPointDAttache, std::string AGuidServeur,
+    IVerrouillageAdministrationAuthentification* AVerrouillage, IGestionTraitementDiffere* ATraitementsDifferes,
+    IInformationApplication* AInformationApplicationConsole, IClientSvcMajSecondaire* AClientMiseAJour, IAttente* AAttente,
+    IDOMDocument* AInfoProtection)
+    : TGestionServeurAdministreSignale(AInstanciateurPointDAttache, std::move(AGuidServeur), AVerrouillage,
+                                       ATraitementsDifferes, AInformationApplicationConsole, AClientMiseAJour,
+                                       "IconeZororo", "IconeZororo64", GAI_Zororo, AAttente, AInfoProtection)
+{
+}
+
+std::string TGestionServeurAdministrePonteral::GetLibelleActionServiceWindows(std::uint8_t AEtat)
+{
+  switch (AEtat)
+  {
+  case 0:
+    return LoadResString(GestionServeurAdministrePonteral_RS_InstallerServiceWindows);
+  case 1:
+    return LoadResString(GestionServeurAdministrePonteral_RS_DemarrerServiceWindows);
+  default:
+    return LoadResString(GestionServeurAdministrePonteral_RS_ArreterServiceWindows);
+  }
+}
+
+std::unique_ptr<TGestionOptionsDynamiques> TGestionServeurAdministrePonteral::CreerGestionOptionsDynamiques()
+{
+  return nullptr;
+}
+
+std::unique_ptr<TCollectionAffichage> TGestionServeurAdministrePonteral::CreerCollectionAffichage()
+{
+  // No screen yet: an empty tab collection.
+  return std::make_unique<TCollectionAffichage>();
+}
+
+TInstanciateurGestionServeurAdministrePonteral::TInstanciateurGestionServeurAdministrePonteral(
+    IExecuteurRequetesHttp* ASessions, IAttente* AAttente, IDOMDocument* AInfoProtection,
+    IGestionTraitementDiffere* ATraitementsDifferes, IInformationApplication* AInformationApplication,
+    IClientSvcMajSecondaire* AClientMiseAJour)
+    : TObjetInterfacable(true), FSessions(ASessions), FAttente(AAttente), FInfoProtection(AInfoProtection),
+      FTraitementsDifferes(ATraitementsDifferes), FInformationApplication(AInformationApplication),
+      FClientMiseAJour(AClientMiseAJour)
+{
+}
+
+TInstanciateurGestionServeurAdministrePonteral::~TInstanciateurGestionServeurAdministrePonteral() = default;
+
+TRef<TGestionServeurAdministreSignale> TInstanciateurGestionServeurAdministrePonteral::Instancier(
+    IInstanciateurPointDAttache* AInstanciateurPointDAttache, const std::string& AGuidServeur)
+{
+  TRef<IVerrouillageAdministrationAuthentification> verrou;
+  TSingletonDictionnaireExtensions::TryGetExtension(verrou);
+  return TRef<TGestionServeurAdministreSignale>(NouveauRef<TGestionServeurAdministrePonteral>(
+      AInstanciateurPointDAttache, AGuidServeur, verrou.get(), FTraitementsDifferes.get(),
+      FInformationApplication.get(), FClientMiseAJour.get(), FAttente.get(), FInfoProtection.get()));
+}

@@ -1,0 +1,67 @@
+// The administrator's login to an administered server, as the console runs it: the
+// silent road (the server says no password is needed: a base without administrator, or the
+// special unlock of a hosted installation) and the challenge with login and password, where
+// the password never travels and the server's answer gives the channel's new key. The unlock
+// of the entity itself (TGestionServeurAdministreSignale::Deverrouiller) stands on these.
+// Main thread only: the service calls wait on the program's blocking wait.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "framework/core/Guid.h"
+#include "framework/core/ResourceStrings.h"
+#include "framework/security/I_ServiceASAuthentification.h"
+#include "framework/transport/Type_LoginChiffre.h"
+
+class IChiffreur;
+class IMemorisationJetonLogin;
+
+KV_RESOURCESTRING(GestionServeurAdministre_RS_DemandeAuthentificationRejetee,
+                  "Vous n'êtes temporairement plus autorisé à vous authentifier, veuillez réessayer plus tard.")
+KV_RESOURCESTRING(GestionServeurAdministre_RS_ServeurCompromis,
+                  "Ce serveur n'est pas authentique, veuillez contacter votre administrateur.")
+KV_RESOURCESTRING(GestionServeurAdministre_RS_TitreNouvelUser, "Création d'un superadministrateur")
+KV_RESOURCESTRING(GestionServeurAdministre_RS_Explication,
+                  "La mise en service de la base nécessite la création d'au moins un superadministrateur qui aura tous "
+                  "les droits sur la base et ses données.\r\nMerci de renseigner tous les champs ci-dessous afin de créer "
+                  "le premier superadministrateur.")
+KV_RESOURCESTRING(GestionServeurAdministre_RS_DeverrouillerIU, "Voulez-vous déverrouiller l'interface utilisateur ?")
+KV_RESOURCESTRING(GestionServeurAdministre_RS_SpecialHebergement, "SPECIAL HEBERGEMENT !!!")
+
+// What the login road works with.
+struct TypeCanalLoginAS
+{
+  TRef<IServiceASAuthentification> Service;
+  // Puts the channel to the server under the key the server gave.
+  std::function<void(const TBytes&)> ActiverChiffrement;
+  // Takes the token; may be absent.
+  TRef<IMemorisationJetonLogin> MemorisationJeton;
+  // The silent road's answer key, 16 bytes; empty: the default one.
+  TBytes CleReponse;
+};
+
+struct TypeResultatLoginAS
+{
+  std::uint32_t IdentUtilisateur = 0;
+  bool NecessiteCreationSuperAdministrateur = false;
+  TGUID Jeton;
+};
+
+// The answer of an authentication deciphered with ACipher; the channel then goes under
+// the secret it carries. Raises "Ce serveur n'est pas authentique…" when it does not
+// decipher or read.
+TypeResultatLoginAS DecoderReponseAuthentificationAS(const TypeCanalLoginAS& ACanal, IChiffreur* AChiffreur, const TBytes& AReponse);
+
+// The password challenge. Raises ESAEchecAuthentification for a wrong login or password
+// (or the server's refusal text), the temporary refusal text when the server refuses new
+// attempts, the authenticity error when the server cannot prove the password.
+TypeResultatLoginAS LoguerAvecMotDePasseAS(const TypeCanalLoginAS& ACanal, const std::string& ALogin, const std::string& AMotDePasse);
+
+// True when a password is needed. Otherwise AResultat holds the silent login. A refusal
+// of the server is shown; any error means a password is needed.
+bool AuthentificationNecessaireAS(const TypeCanalLoginAS& ACanal, bool ACasHeberge, TypeResultatLoginAS& AResultat);
+
+// The console's own answer key, from its settings (the default when none).
+TBytes CleReponseAuthentificationConsole();
