@@ -13,6 +13,7 @@
 #include "framework/application/I_MessageSimple.h"
 #include "framework/core/Format.h"
 #include "framework/core/GestionExceptionApplication.h"
+#include "platform/gui/ApplicationGui.h"
 #include "platform/gui/Graphiques.h"
 
 KV_CLASSE_IMPL(TChampsSaisieSimple)
@@ -322,6 +323,7 @@ void TraiterUnMessage(const QPointer<QWidget>& AChamp)
   }
   try
   {
+    const TRemonteeExceptionsEvenements remontee;
     QEventLoop boucle;
     boucle.processEvents(QEventLoop::WaitForMoreEvents);
   }

@@ -15,6 +15,8 @@ TCrochetExceptionEvenement& Crochet()
   return c;
 }
 
+thread_local int ProfondeurRemontee = 0;
+
 void EcrireSurErreurStandard(std::exception_ptr AException)
 {
   try
@@ -46,6 +48,7 @@ public:
     }
     catch (...)
     {
+      if (ProfondeurRemontee > 0) throw;
       Transmettre(std::current_exception());
       return false;
     }
@@ -72,6 +75,9 @@ private:
   }
 };
 }  // namespace
+
+TRemonteeExceptionsEvenements::TRemonteeExceptionsEvenements() { ++ProfondeurRemontee; }
+TRemonteeExceptionsEvenements::~TRemonteeExceptionsEvenements() { --ProfondeurRemontee; }
 
 void DefinirCrochetExceptionEvenement(TCrochetExceptionEvenement ACrochet) { Crochet() = std::move(ACrochet); }
 

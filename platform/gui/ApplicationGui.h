@@ -20,3 +20,14 @@ std::unique_ptr<QApplication> CreerApplicationGui(int& AArgc, char** AArgv);
 // error. A hook that raises is treated the same way. An empty function removes the hook.
 using TCrochetExceptionEvenement = std::function<void(std::exception_ptr AException)>;
 void DefinirCrochetExceptionEvenement(TCrochetExceptionEvenement ACrochet);
+
+// While one lives on the GUI thread, what escapes an event's handler goes on up to the one who
+// pumps the events (an in-place input's own loop ends in error on it) instead of the hook.
+class TRemonteeExceptionsEvenements
+{
+public:
+  TRemonteeExceptionsEvenements();
+  ~TRemonteeExceptionsEvenements();
+  TRemonteeExceptionsEvenements(const TRemonteeExceptionsEvenements&) = delete;
+  TRemonteeExceptionsEvenements& operator=(const TRemonteeExceptionsEvenements&) = delete;
+};
