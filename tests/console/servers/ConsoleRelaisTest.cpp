@@ -19,12 +19,16 @@
 
 #include "console/framework/InformationApplicationConsole.h"
 #include "console/servers/DlgVerificationMDP.h"
+#include "console/ui/controls/KVComCtrls.h"
+#include "console/ui/controls/KVEditMask.h"
+#include "console/ui/controls/KVStdCtrls.h"
 #include "console/servers/GestionServeurAdministreSignale.h"
 #include "console/servers/VerrouillageAdminAS.h"
 #include "console/ui/menus/GroupesOngletsAffichages.h"
 #include "framework/core/AttenteBloquante.h"
 #include "framework/core/Dates.h"
 #include "framework/core/DictionnaireExtensions.h"
+#include "framework/application/I_MessageSimple.h"
 #include "framework/errors/TraitementDiffere.h"
 #include "framework/security/UtilitaireInfoProtection.h"
 #include "framework/transport/DonneesAnnexesComposees.h"
@@ -36,6 +40,9 @@
 #include "tests/framework/application/SocketNotification.h"
 #include "tests/platform/gui/EnvironnementQt.h"
 #include "tests/relay/login/PosteConsoleEssai.h"
+#include "tools/ServeurBaseUtilisateursSimule.h"
+#include "tools/ServeurPrincipalSimule.h"
+#include "tools/SimulateurServeurPrincipal.h"
 
 namespace console_relais_test
 {
@@ -103,13 +110,21 @@ protected:
     Boucle.reset();
     EnvironnementIsole::TearDown();
   }
-  // No main server: the relay's base has no super-administrator.
-  void EcrireConfiguration()
+  // Without ALie no main server: the relay's base has no super-administrator. With it, the
+  // simulated main server with the relay's account there, whose base the relay loads.
+  void EcrireConfiguration(bool ALie = false)
   {
+    std::string lien = "<ADRESSEIPSERVEUR></ADRESSEIPSERVEUR><PORTTCPSERVEUR>0</PORTTCPSERVEUR>";
+    if (ALie)
+    {
+      const std::uint32_t compte = Principal.AjouterCompte("Relais", "relais.zororo", "secret du relais");
+      lien = "<ADRESSEIPSERVEUR>127.0.0.1</ADRESSEIPSERVEUR><PORTTCPSERVEUR>" + std::to_string(Simulateur.Port()) +
+             "</PORTTCPSERVEUR><LOGIN>" + TypeLoginChiffre::Create("relais.zororo").EnHexa() + "</LOGIN><EMPREINTENUMERIQUE>" +
+             Principal.Empreinte(compte).EnHexa() + "</EMPREINTENUMERIQUE>";
+    }
     Ecrire(FRacine + "/XDG_DATA_HOME/Kovalin/MIRELTO/ZORORO/FR/config.xcfg",
            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ROOT>\n"
-           "<PARAMETRESSERVICENT VERSION=\"1\"><ADRESSEIPSERVEUR></ADRESSEIPSERVEUR><PORTTCPSERVEUR>0</PORTTCPSERVEUR>"
-           "</PARAMETRESSERVICENT>\n"
+           "<PARAMETRESSERVICENT VERSION=\"1\">" + lien + "</PARAMETRESSERVICENT>\n"
            "<ParametresConnexionServeur VERSION=\"2\"><PortTCP>" +
                std::to_string(PortTcpLibre()) +
                "</PortTCP><AdresseEcoute>127.0.0.1</AdresseEcoute><ServeurSignalementUdp><EcouterIpV4>false</EcouterIpV4>"
@@ -164,6 +179,8 @@ protected:
   TRef<TVerrouillageAdminAS> Verrou;
   TRef<TMemorisationJetonLogin> Memoire;
   TRef<RelaisAdministre> Relais;
+  TSimulateurServeurPrincipal Simulateur;
+  TServeurPrincipalSimule Principal{Simulateur};
   ProcessusLances Lances;
   int Dialogues = 0;
   std::int64_t Decalage = 0;
@@ -203,5 +220,119 @@ TEST_F(ConsoleRelais, BaseSansAdministrateurDeverrouilleeSansMotDePasse)
     return Relais->InterlocuteurServeur() != nullptr;
   }));
   EXPECT_TRUE(Relais->Verrouille());
+}
+
+// Notes the messages shown.
+class MessagesNotes : public TObjetInterfacable, public virtual IGestionMessageSimple
+{
+  KV_CLASSE(MessagesNotes, TObjetInterfacable)
+  KV_INTERFACES(IGestionMessageSimple)
+public:
+  MessagesNotes() : TObjetInterfacable(true) {}
+  std::int32_t AfficherMessage(bool, const std::string& AMessage, const std::string&, std::uint8_t, std::uint16_t, void*, bool, bool,
+                               std::uint8_t, std::uint8_t) override
+  {
+    Messages.push_back(AMessage);
+    return RMS_Oui;
+  }
+  std::int32_t AfficherMessageTemporise(const std::string&, const std::string&, std::int64_t, std::uint8_t, std::uint16_t, bool, bool,
+                                        std::uint8_t) override
+  {
+    return 0;
+  }
+  std::int32_t GenreGestionnaire() override { return 1; }
+  std::vector<std::string> Messages;
+};
+KV_CLASSE_IMPL(MessagesNotes)
+
+// The base of the main server with its super-administrator, the relay loading it.
+class ConsoleRelaisMotDePasse : public ConsoleRelais
+{
+protected:
+  void SetUp() override
+  {
+    ConsoleRelais::SetUp();
+    Principal.AvecBase([](TServeurBaseUtilisateursSimule& B) {
+      B.CreerPremierSuperAdministrateur("Martin", "Élodie", TypeLoginChiffre::Create("emartin"),
+                                        TypeMotDePasseChiffre::Create("Secret1"));
+    });
+    Principal.PublierBase(Chemin("serveur-principal"));
+    ASSERT_TRUE(Simulateur.Demarrer());
+    EcrireConfiguration(true);
+    LancerRelais();
+    ASSERT_TRUE(Attendre([&] { return Principal.NbFluxFabriques() > 0 && !Tube().empty(); })) << "the relay did not load the base";
+    Messages = NouveauRef<MessagesNotes>();
+    Pile = NouveauRef<TPileGestionMessageSimple>(Messages.get());
+    TSingletonDictionnaireExtensions::AjouterExtension(IPileGestionMessageSimple::IID, TRef<IInterface>(Pile.get()));
+    // The dialog: the login typed with capitals (the key ignores them) unless one is offered,
+    // the password of the test; cancelled from the dialog numbered Annulation on.
+    TDlgVerificationMDP::SetObservateurOuverture([this](TDlgVerificationMDP* D) {
+      ++Dialogues;
+      LoginsProposes.push_back(D->PUserName()->text().toStdString());
+      QTimer::singleShot(0, D, [this, D] {
+        if (Dialogues >= Annulation)
+        {
+          D->BtnCancel()->click();
+          return;
+        }
+        if (D->PUserName()->text().isEmpty()) D->PUserName()->setText("EMARTIN");
+        D->EditMotDePasse()->setText(QString::fromStdString(MotDePasse));
+        D->BtnOK()->click();
+      });
+    });
+    Relais = CreerRelais(Tube());
+    Relais->TenterConnexion();
+    ASSERT_TRUE(Attendre([&] { return Relais->InterlocuteurServeur() != nullptr; })) << Relais->DerniereErreur();
+    ASSERT_TRUE(Relais->Verrouille());
+  }
+  void TearDown() override
+  {
+    TSingletonDictionnaireExtensions::SupprimerExtension(IPileGestionMessageSimple::IID);
+    ConsoleRelais::TearDown();
+  }
+  TRef<MessagesNotes> Messages;
+  TRef<TPileGestionMessageSimple> Pile;
+  std::string MotDePasse;
+  std::vector<std::string> LoginsProposes;
+  int Annulation = 10;
+};
+
+// Three wrong passwords end the dialog loop; the relay's blacklisting counted them too: the
+// right password is then refused for a while, which costs no attempt (the dialog comes back).
+TEST_F(ConsoleRelaisMotDePasse, TroisEchecsPuisRefusTemporaire)
+{
+  MotDePasse = "Mauvais1";
+  EXPECT_FALSE(Relais->Deverrouiller());
+  EXPECT_EQ(Dialogues, 3);
+  EXPECT_EQ(LoginsProposes, std::vector<std::string>({"", "EMARTIN", "EMARTIN"})) << "the last login typed is offered";
+  EXPECT_EQ(Messages->Messages, std::vector<std::string>(3, "Identifiant ou mot de passe incorrect"));
+  EXPECT_TRUE(Relais->Verrouille());
+
+  Dialogues = 0;
+  Annulation = 3;
+  Messages->Messages.clear();
+  MotDePasse = "Secret1";
+  EXPECT_FALSE(Relais->Deverrouiller());
+  EXPECT_EQ(Dialogues, 3) << "two refusals that do not count, then Cancel";
+  EXPECT_EQ(Messages->Messages,
+            std::vector<std::string>(2, "Vous n'êtes temporairement plus autorisé à vous authentifier, veuillez réessayer plus tard."));
+  EXPECT_TRUE(Relais->Verrouille());
+}
+
+// The right password unlocks; a lock of the console asks for it again.
+TEST_F(ConsoleRelaisMotDePasse, MotDePasseDeverrouillePuisRedemandeApresVerrouillage)
+{
+  MotDePasse = "Secret1";
+  ASSERT_TRUE(Relais->Deverrouiller()) << (Messages->Messages.empty() ? "" : Messages->Messages.back());
+  EXPECT_EQ(Dialogues, 1);
+  EXPECT_FALSE(Relais->Verrouille());
+  EXPECT_FALSE(Relais->MemorisationJeton()->GetJeton().EstNul());
+
+  Verrou->SetVerrouille(true);
+  EXPECT_TRUE(Relais->Verrouille());
+  EXPECT_TRUE(Relais->MemorisationJeton()->GetJeton().EstNul()) << "the lock forgot the token";
+  ASSERT_TRUE(Relais->Deverrouiller());
+  EXPECT_EQ(Dialogues, 2) << "asked again";
+  EXPECT_EQ(LoginsProposes.back(), "EMARTIN");
 }
 }  // namespace console_relais_test
