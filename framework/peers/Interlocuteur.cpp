@@ -905,16 +905,27 @@ TypeInfoInterlocuteursConnectes TInterlocuteur::GetInfosConnectes(IIntermediaire
   infos.reserve(FRoutage.size());
   bool restreint = FIsolation && AIntermediaire;
   const std::unordered_map<TGUID, std::size_t, THachageGUID>* isolations = nullptr;
+  TGUID isolationPair;
   if (restreint)
+  {
     if (auto e = FEtatsIntermediaires.find(AIntermediaire); e != FEtatsIntermediaires.end())
     {
       restreint = e->second.NonRestreintes == 0;
       isolations = &e->second.Isolations;
     }
+    else if (auto* pair = dynamic_cast<TInterlocuteur*>(AIntermediaire))
+    {
+      // An endpoint of this process not joined yet: its own route will carry its
+      // isolation here, so it sees now what it would be given later (an image, the
+      // routes of its client, its origin's among them).
+      restreint = !pair->FIdIsolation.EstNul();
+      isolationPair = pair->FIdIsolation;
+    }
+  }
   FRoutesParcourues += FRoutage.size();
   for (const auto& [id, r] : FRoutage)
   {
-    if (restreint && !r.IdIsolation.EstNul() && r.IdIsolation != FIdIsolation &&
+    if (restreint && !r.IdIsolation.EstNul() && r.IdIsolation != FIdIsolation && r.IdIsolation != isolationPair &&
         (!isolations || isolations->count(r.IdIsolation) == 0))
       continue;
     infos.push_back({id, TRef<IInterlocuteur>(CibleDe(r)), r.IdIsolation, r.InfoItineraire, false});
