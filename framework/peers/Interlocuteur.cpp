@@ -1436,9 +1436,10 @@ void TInterlocuteur::RecevoirDeclaration(IIntermediaire* AIntermediaireSource, s
 void TInterlocuteur::RecevoirRetrait(IIntermediaire* AIntermediaireSource, std::span<const std::uint8_t> ADonnees)
 {
   const TypeInfoInterlocuteursConnectesPortableEtDeclarant d = LireInfoConnectesPortable(ADonnees);
+  // The declarant's route may have just gone on this side while its withdrawal was on
+  // the way: a crossing, journalled; the channel and its other routes stay.
   if (FRoutage.find(d.IdInterlocuteurDeclarant) == FRoutage.end())
-    throw EExceptionMauvaisFormatInfoRoutage(
-        Format(LoadResString(Interlocuteur_RS_RetraitSansDeclarant_S), {d.IdInterlocuteurDeclarant.ToString()}));
+    SignalerErreur(Format(LoadResString(Interlocuteur_RS_RetraitSansDeclarant_S), {d.IdInterlocuteurDeclarant.ToString()}));
   TypeInfoInterlocuteursConnectes infos;
   for (const auto& e : d.InfoConnectes)
   {

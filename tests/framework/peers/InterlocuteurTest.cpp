@@ -654,6 +654,27 @@ TEST(Declarations, ImageSousIsolationGardeLaRouteDeSonOrigine)
   i->SetRoutable(false);
 }
 
+// The client's withdrawal crosses this side's withdrawal of the client itself: it is
+// journalled and still applied to the channel's routes, the channel is not failed.
+TEST(Declarations, RetraitCroiseAvecCeluiDuDeclarant)
+{
+  auto i = NouveauRef<TInterlocuteur>(0, nullptr, nullptr, false);
+  auto journal = NouveauRef<TAbonneJournal>();
+  i->GetAbonnes().Abonner(journal.get());
+  auto canal = NouveauRef<TIntermediaireOctets>("canal");
+  const TGUID y = TGUID::Parse("{F1000000-0000-0000-0000-0000000000F1}");
+  i->Transmettre(canal.get(), D, ID_DESTINATAIRE_DECLARATIONS, 0, AUT_DeclarationConnectes,
+                 Declaration(D, {Entree(D, D), Entree(y, y)}));
+  ASSERT_TRUE(i->Route(y));
+  i->RetirerConnectes({{D, nullptr, TGUID{}, {}, false}}, canal.get());
+  ASSERT_FALSE(i->Route(D));
+  EXPECT_NO_THROW(i->Transmettre(canal.get(), D, ID_DESTINATAIRE_DECLARATIONS, 0, AUT_RetraitConnectes,
+                                 Declaration(D, {Entree(y, y)})));
+  EXPECT_FALSE(i->Route(y));
+  EXPECT_EQ(journal->Erreurs.size(), 1u);
+  i->SetRoutable(false);
+}
+
 TEST(Declarations, DoublonSurUnNouveauCanalSondeLAncien)
 {
   auto i = NouveauRef<TInterlocuteur>(0, nullptr, nullptr, false);
