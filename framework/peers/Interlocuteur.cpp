@@ -905,16 +905,27 @@ TypeInfoInterlocuteursConnectes TInterlocuteur::GetInfosConnectes(IIntermediaire
   infos.reserve(FRoutage.size());
   bool restreint = FIsolation && AIntermediaire;
   const std::unordered_map<TGUID, std::size_t, THachageGUID>* isolations = nullptr;
+  TGUID isolationPair;
   if (restreint)
+  {
     if (auto e = FEtatsIntermediaires.find(AIntermediaire); e != FEtatsIntermediaires.end())
     {
       restreint = e->second.NonRestreintes == 0;
       isolations = &e->second.Isolations;
     }
+    else if (auto* pair = dynamic_cast<TInterlocuteur*>(AIntermediaire))
+    {
+      // An endpoint of this process not joined yet: its own route will carry its
+      // isolation here, so it sees now what it would be given later (an image, the
+      // routes of its client, its origin's among them).
+      restreint = !pair->FIdIsolation.EstNul();
+      isolationPair = pair->FIdIsolation;
+    }
+  }
   FRoutesParcourues += FRoutage.size();
   for (const auto& [id, r] : FRoutage)
   {
-    if (restreint && !r.IdIsolation.EstNul() && r.IdIsolation != FIdIsolation &&
+    if (restreint && !r.IdIsolation.EstNul() && r.IdIsolation != FIdIsolation && r.IdIsolation != isolationPair &&
         (!isolations || isolations->count(r.IdIsolation) == 0))
       continue;
     infos.push_back({id, TRef<IInterlocuteur>(CibleDe(r)), r.IdIsolation, r.InfoItineraire, false});
@@ -1425,9 +1436,10 @@ void TInterlocuteur::RecevoirDeclaration(IIntermediaire* AIntermediaireSource, s
 void TInterlocuteur::RecevoirRetrait(IIntermediaire* AIntermediaireSource, std::span<const std::uint8_t> ADonnees)
 {
   const TypeInfoInterlocuteursConnectesPortableEtDeclarant d = LireInfoConnectesPortable(ADonnees);
+  // The declarant's route may have just gone on this side while its withdrawal was on
+  // the way: a crossing, journalled; the channel and its other routes stay.
   if (FRoutage.find(d.IdInterlocuteurDeclarant) == FRoutage.end())
-    throw EExceptionMauvaisFormatInfoRoutage(
-        Format(LoadResString(Interlocuteur_RS_RetraitSansDeclarant_S), {d.IdInterlocuteurDeclarant.ToString()}));
+    SignalerErreur(Format(LoadResString(Interlocuteur_RS_RetraitSansDeclarant_S), {d.IdInterlocuteurDeclarant.ToString()}));
   TypeInfoInterlocuteursConnectes infos;
   for (const auto& e : d.InfoConnectes)
   {

@@ -611,6 +611,70 @@ TEST(Declarations, IsolationSousLIdentifiantDuDeclarant)
   i->SetRoutable(false);
 }
 
+// An isolating endpoint (one channel per client): the image of a client's endpoint is
+// joined with the client's isolation, so it routes to its origin and stays open while
+// other routes of that client come and go.
+TEST(Declarations, ImageSousIsolationGardeLaRouteDeSonOrigine)
+{
+  auto i = NouveauRef<TInterlocuteur>(0, nullptr, nullptr, true);
+  auto local = NouveauRef<TInterlocuteur>(0, nullptr, nullptr, false);
+  ConnecterInterlocuteurs(local.get(), i.get());
+  auto canal = NouveauRef<TIntermediaireOctets>("canal");
+  const TGUID y = TGUID::Parse("{F1000000-0000-0000-0000-0000000000F1}");
+  i->Transmettre(canal.get(), D, ID_DESTINATAIRE_DECLARATIONS, 0, AUT_DeclarationConnectes, Declaration(D, {Entree(D, D)}));
+  ASSERT_TRUE(i->Route(D));
+  TRef<IInterlocuteur> image = i->Route(D)->Cible;
+  auto* reelle = dynamic_cast<TInterlocuteur*>(image.get());
+  ASSERT_NE(reelle, nullptr);
+  const auto origine = reelle->Route(D);
+  ASSERT_TRUE(origine);
+  EXPECT_EQ(origine->Intermediaire.get(), static_cast<IIntermediaire*>(i.get()));
+  EXPECT_TRUE(local->Route(D));
+  // Another endpoint of the same client comes and goes through the channel.
+  i->Transmettre(canal.get(), D, ID_DESTINATAIRE_DECLARATIONS, 0, AUT_DeclarationConnectes, Declaration(D, {Entree(y, y)}));
+  ASSERT_TRUE(reelle->Route(y));
+  canal->Flags.clear();
+  canal->Corps.clear();
+  i->Transmettre(canal.get(), D, ID_DESTINATAIRE_DECLARATIONS, 0, AUT_RetraitConnectes, Declaration(D, {Entree(y, y)}));
+  EXPECT_FALSE(reelle->Route(y));
+  EXPECT_TRUE(image->EstRoutable());
+  EXPECT_TRUE(i->Route(D));
+  EXPECT_TRUE(local->Route(D));
+  // The client's endpoint is not withdrawn back to it.
+  for (std::size_t k = 0; k < canal->Flags.size(); ++k)
+  {
+    if ((canal->Flags[k] & AUT_RetraitConnectes) == 0) continue;
+    for (const auto& e : LireInfoConnectesPortable(canal->Corps[k]).InfoConnectes) EXPECT_NE(e.Identifiant, D);
+  }
+  // The client's own withdrawal still closes the image.
+  i->Transmettre(canal.get(), D, ID_DESTINATAIRE_DECLARATIONS, 0, AUT_RetraitConnectes, Declaration(D, {Entree(D, D)}));
+  EXPECT_FALSE(image->EstRoutable());
+  EXPECT_FALSE(local->Route(D));
+  local->SetRoutable(false);
+  i->SetRoutable(false);
+}
+
+// The client's withdrawal crosses this side's withdrawal of the client itself: it is
+// journalled and still applied to the channel's routes, the channel is not failed.
+TEST(Declarations, RetraitCroiseAvecCeluiDuDeclarant)
+{
+  auto i = NouveauRef<TInterlocuteur>(0, nullptr, nullptr, false);
+  auto journal = NouveauRef<TAbonneJournal>();
+  i->GetAbonnes().Abonner(journal.get());
+  auto canal = NouveauRef<TIntermediaireOctets>("canal");
+  const TGUID y = TGUID::Parse("{F1000000-0000-0000-0000-0000000000F1}");
+  i->Transmettre(canal.get(), D, ID_DESTINATAIRE_DECLARATIONS, 0, AUT_DeclarationConnectes,
+                 Declaration(D, {Entree(D, D), Entree(y, y)}));
+  ASSERT_TRUE(i->Route(y));
+  i->RetirerConnectes({{D, nullptr, TGUID{}, {}, false}}, canal.get());
+  ASSERT_FALSE(i->Route(D));
+  EXPECT_NO_THROW(i->Transmettre(canal.get(), D, ID_DESTINATAIRE_DECLARATIONS, 0, AUT_RetraitConnectes,
+                                 Declaration(D, {Entree(y, y)})));
+  EXPECT_FALSE(i->Route(y));
+  EXPECT_EQ(journal->Erreurs.size(), 1u);
+  i->SetRoutable(false);
+}
+
 TEST(Declarations, DoublonSurUnNouveauCanalSondeLAncien)
 {
   auto i = NouveauRef<TInterlocuteur>(0, nullptr, nullptr, false);

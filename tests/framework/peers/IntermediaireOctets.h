@@ -21,6 +21,7 @@ public:
   {
     ++Messages;
     Flags.push_back(F);
+    Corps.push_back(D);
     if (Coupe || !FLoin) return;
     const TBytes octets = EcrireEnveloppeOrdreReseau(S, C, E, F, D);
     const TEnveloppeOrdreReseau lu = LireEnveloppeOrdreReseau(octets);
@@ -38,6 +39,7 @@ public:
   void Delier() { FLoin = nullptr; }
   int Messages = 0;
   std::vector<std::int32_t> Flags;
+  std::vector<TBytes> Corps;
   bool Coupe = false;
 
 private:
