@@ -4,7 +4,12 @@
 // relay reconnects locked.
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -18,6 +23,9 @@
 #include <pugixml.hpp>
 
 #include "console/framework/InformationApplicationConsole.h"
+#include "console/servers/GestionServeursAdministres.h"
+#include "framework/application/ImplDossierSpecial.h"
+#include "framework/application/PersistanceInfosServeursAdministres.h"
 #include "console/servers/DlgVerificationMDP.h"
 #include "console/ui/controls/KVComCtrls.h"
 #include "console/ui/controls/KVEditMask.h"
@@ -32,6 +40,7 @@
 #include "framework/errors/TraitementDiffere.h"
 #include "framework/security/UtilitaireInfoProtection.h"
 #include "framework/transport/DonneesAnnexesComposees.h"
+#include "framework/transport/PointDAttacheTubesNommes.h"
 #include "platform/core/BoucleEvenements.h"
 #include "platform/gui/BoucleQt.h"
 #include "tests/console/servers/ServeurAdministreEssai.h"
@@ -99,6 +108,7 @@ protected:
   void TearDown() override
   {
     TDlgVerificationMDP::SetObservateurOuverture(nullptr);
+    Gestion = nullptr;
     Relais = nullptr;
     Verrou = nullptr;
     Lances.Tuer();
@@ -129,6 +139,21 @@ protected:
                std::to_string(PortTcpLibre()) +
                "</PortTCP><AdresseEcoute>127.0.0.1</AdresseEcoute><ServeurSignalementUdp><EcouterIpV4>false</EcouterIpV4>"
                "<EcouterIpV6>false</EcouterIpV6></ServeurSignalementUdp></ParametresConnexionServeur>\n</ROOT>\n");
+  }
+  // Opens the relay's remote administration over TCP to loopback, in the file named after the
+  // program that the relay's first start wrote in its instance's folder; then restarts it.
+  void ActiverAdministrationTcp()
+  {
+    std::string chemin;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(FRacine))
+      if (e.path().filename() == "ponteral.xcfg" && e.path().parent_path().parent_path().filename() == "Serveurs") chemin = e.path();
+    ASSERT_FALSE(chemin.empty()) << "the relay wrote no settings of its own";
+    Ecrire(chemin, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ROOT><PARAMETRESADMINISTRATIONADISTANCE VERSION=\"1\"><NOM>Relais</NOM>"
+                   "<DESCRIPTIF/><TCPACTIF>true</TCPACTIF><ADRESSEECOUTE>127.0.0.1</ADRESSEECOUTE><PORTTCP>" +
+                       std::to_string(PortAdministration = PortTcpLibre()) +
+                       "</PORTTCP><ADRESSESAUTORISEES>127.0.0.1</ADRESSESAUTORISEES></PARAMETRESADMINISTRATIONADISTANCE></ROOT>\n");
+    Lances.Tuer();
+    LancerRelais();
   }
   Processus LancerRelais()
   {
@@ -163,11 +188,15 @@ protected:
   }
   TRef<RelaisAdministre> CreerRelais(const std::string& ATube)
   {
+    return CreerRelais(NouveauRef<TInstanciateurPointDAttacheTubeNomme>(ATube).get());
+  }
+  TRef<RelaisAdministre> CreerRelais(IInstanciateurPointDAttache* APoint, const std::string& AGuid = {})
+  {
     TPosteEssai poste("poste1");
     TRef<IInformationApplication> console = CreerInformationApplicationConsole();
-    auto r = NouveauRef<RelaisAdministre>(NouveauRef<TInstanciateurPointDAttacheTubeNomme>(ATube).get(), "", Verrou.get(),
-                                          Traitements.get(), console.get(), nullptr, "IconeZororo", "IconeZororo64", GAI_Zororo,
-                                          Attente.get(), TUtilitaireInfoProtection::ConstruireInfoStd(console.get(), poste).get());
+    auto r = NouveauRef<RelaisAdministre>(APoint, AGuid, Verrou.get(), Traitements.get(), console.get(), nullptr, "IconeZororo",
+                                          "IconeZororo64", GAI_Zororo, Attente.get(),
+                                          TUtilitaireInfoProtection::ConstruireInfoStd(console.get(), poste).get());
     r->SetHorloge([this] { return TickCountActuel() + Decalage; });
     Verrou->SetEntiteActive(r.get());
     return r;
@@ -184,7 +213,52 @@ protected:
   ProcessusLances Lances;
   int Dialogues = 0;
   std::int64_t Decalage = 0;
+  std::uint16_t PortAdministration = 0;  // the relay's remote administration over TCP
+  TRef<TGestionServeursAdministres> Gestion;  // the manager of administered servers, when the case has one
+  int Terminaisons = 0;
 };
+
+// The console's manager of administered servers, creating the test's relay entities.
+class InstanciateurRelais : public TObjetInterfacable, public virtual IInstanciateurGestionServeurAdministre
+{
+  KV_CLASSE(InstanciateurRelais, TObjetInterfacable)
+  KV_INTERFACES(IInstanciateurGestionServeurAdministre)
+public:
+  explicit InstanciateurRelais(std::function<TRef<RelaisAdministre>(IInstanciateurPointDAttache*, const std::string&)> ACreer)
+      : TObjetInterfacable(true), FCreer(std::move(ACreer))
+  {
+  }
+  TRef<TGestionServeurAdministreSignale> Instancier(IInstanciateurPointDAttache* APoint, const std::string& AGuid) override
+  {
+    return TRef<TGestionServeurAdministreSignale>(FCreer(APoint, AGuid).get());
+  }
+
+private:
+  std::function<TRef<RelaisAdministre>(IInstanciateurPointDAttache*, const std::string&)> FCreer;
+};
+KV_CLASSE_IMPL(InstanciateurRelais)
+
+// Builds the manager as the console does, in the mode AInfos gives, and starts it.
+TRef<TGestionServeursAdministres> DemarrerGestion(const std::string& ARacine,
+                                                  const TypeInfosAdministrationADistance& AInfos,
+                                                  std::function<TRef<RelaisAdministre>(IInstanciateurPointDAttache*, const std::string&)> ACreer,
+                                                  IGestionTraitementDiffere* ATraitements, IAttente* AAttente, int& ATerminaisons)
+{
+  TRef<IInformationApplication> console = CreerInformationApplicationConsole();
+  auto dossiers = NouveauRef<TDossierSpecial>(console.get(), nullptr, nullptr);
+  auto gestion = NouveauRef<TGestionServeursAdministres>(NouveauRef<InstanciateurRelais>(std::move(ACreer)).get(), "annonces",
+                                                         "Ajouter un relais ...", "", "", "", AInfos, nullptr, ATraitements,
+                                                         console.get(), AAttente, dossiers.get(), nullptr);
+  TGestionServeursAdministres::TypeActionsSysteme actions;
+  actions.ServiceInstalle = [](const std::string&) { return false; };
+  actions.SupprimerService = [](const std::string&) {};
+  actions.TerminerApplication = [&ATerminaisons] { ++ATerminaisons; };
+  gestion->DefinirActionsSysteme(std::move(actions));
+  // No relay run as a system service on the test's machine is read.
+  gestion->DefinirDossiersServiceMachine({ARacine + "/service/var-lib", ARacine + "/service/run"});
+  gestion->Demarrer(nullptr);
+  return gestion;
+}
 
 // A base without administrator: the console of the machine is let in without a password.
 TEST_F(ConsoleRelais, BaseSansAdministrateurDeverrouilleeSansMotDePasse)
@@ -220,6 +294,99 @@ TEST_F(ConsoleRelais, BaseSansAdministrateurDeverrouilleeSansMotDePasse)
     return Relais->InterlocuteurServeur() != nullptr;
   }));
   EXPECT_TRUE(Relais->Verrouille());
+}
+
+// As consoral starts in local mode: the manager finds the relay in the user's list of
+// administrable servers and creates its entity, which connects locked.
+TEST_F(ConsoleRelais, ModeLocalParLeGestionnaire)
+{
+  EcrireConfiguration();
+  LancerRelais();
+  // The relay writes itself into the list once serving: where the console reads it.
+  TRef<IInformationApplication> console = CreerInformationApplicationConsole();
+  const std::string liste = TPersistanceInfosServeursAdministres(
+                                console.get(), NouveauRef<TDossierSpecial>(console.get(), nullptr, nullptr).get(),
+                                console->CodeGenreApplication())
+                                .NomFichier();
+  ASSERT_TRUE(Attendre([&] { return std::filesystem::exists(liste); })) << "no entry in " << liste;
+  std::vector<std::string> guids;
+  auto gestion = DemarrerGestion(
+      FRacine, {},
+      [&](IInstanciateurPointDAttache* APoint, const std::string& AGuid) {
+        guids.push_back(AGuid);
+        return CreerRelais(APoint, AGuid);
+      },
+      Traitements.get(), Attente.get(), Terminaisons);
+  Gestion = gestion;
+  ASSERT_TRUE(gestion->ModeLocal());
+  ASSERT_EQ(gestion->GetServeurs().size(), 1u) << "the relay's entry in the list";
+  ASSERT_EQ(guids.size(), 1u);
+  EXPECT_FALSE(guids[0].empty()) << "the instance's identifier from the list";
+  Relais = dynamic_cast<RelaisAdministre*>(gestion->GetServeurs()[0]);
+  ASSERT_TRUE(Relais);
+  EXPECT_TRUE(Relais->EstLocal());
+  ASSERT_TRUE(Attendre([&] { return Relais->InterlocuteurServeur() != nullptr; })) << Relais->DerniereErreur();
+  EXPECT_TRUE(Relais->Verrouille()) << "locked at connection";
+  ASSERT_TRUE(Relais->Deverrouiller());
+  EXPECT_FALSE(Relais->Verrouille());
+  EXPECT_EQ(Dialogues, 0);
+  EXPECT_EQ(Terminaisons, 0);
+}
+
+// A listener of another account on the relay's socket path, in a folder anybody may write:
+// the entity refuses it and never takes it for the relay.
+TEST_F(ConsoleRelais, EcouteParUnAutreCompteRefusee)
+{
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to listen as another account: the refusal is not checked end to end";
+  const uid_t autre = 65534;
+  char modele[] = "/tmp/kv-autre-XXXXXX";
+  ASSERT_NE(::mkdtemp(modele), nullptr);
+  const std::string dossier = modele;
+  ::chmod(dossier.c_str(), 0777);
+  const std::string nom = "\\\\.\\pipe\\Kovalin\\ZORORO\\Administration";
+  std::string chemin;
+  ASSERT_TRUE(CheminTubeNomme(nom, chemin, dossier));
+  int pret[2], fin[2];
+  ASSERT_EQ(::pipe(pret), 0);
+  ASSERT_EQ(::pipe(fin), 0);
+  const pid_t pid = ::fork();
+  if (pid == 0)
+  {
+    if (::setgid(autre) != 0 || ::setuid(autre) != 0) ::_exit(2);
+    std::filesystem::create_directories(std::filesystem::path(chemin).parent_path());
+    const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    std::snprintf(a.sun_path, sizeof a.sun_path, "%s", chemin.c_str());
+    if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(s, 4) != 0) ::_exit(3);
+    (void)!::write(pret[1], "p", 1);
+    // Tells the test once the console has let go of the connection it was offered.
+    const int c = ::accept(s, nullptr, nullptr);
+    char o;
+    while (::read(c, &o, 1) > 0)
+    {
+    }
+    (void)!::write(fin[1], "f", 1);
+    ::pause();
+    ::_exit(0);
+  }
+  char o;
+  ASSERT_EQ(::read(pret[0], &o, 1), 1);
+  Relais = CreerRelais(NouveauRef<TInstanciateurPointDAttacheTubeNomme>(nom, dossier).get());
+  Relais->TenterConnexion();
+  const bool relache = Attendre([&] {
+    pollfd p{fin[0], POLLIN, 0};
+    return ::poll(&p, 1, 0) == 1;
+  });
+  // A pass of the loop more: an endpoint would be handled there.
+  Attendre([] { return false; }, 50);
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+  for (int d : {pret[0], pret[1], fin[0], fin[1]}) ::close(d);
+  std::filesystem::remove_all(dossier);
+  EXPECT_TRUE(relache) << "the console kept the connection";
+  EXPECT_EQ(Relais->InterlocuteurServeur(), nullptr);
+  EXPECT_FALSE(Relais->EstConnecte());
 }
 
 // Notes the messages shown.
@@ -347,5 +514,43 @@ TEST_F(ConsoleRelaisMotDePasse, MotDePasseDeverrouillePuisRedemandeApresVerrouil
   ASSERT_TRUE(Relais->Deverrouiller());
   EXPECT_EQ(Dialogues, 2) << "asked again";
   EXPECT_EQ(LoginsProposes.back(), "EMARTIN");
+}
+// As consoral's command line gives it ("AdminDistance"): the single server over TCP, found by
+// the manager, connects locked; the administrator's password unlocks.
+TEST_F(ConsoleRelaisMotDePasse, AdministrationADistanceTcp)
+{
+  ActiverAdministrationTcp();
+  if (HasFatalFailure()) return;
+  TypeInfosAdministrationADistance infos;
+  infos.Active_MonoServeur = true;
+  infos.AdresseServeur = "127.0.0.1";
+  infos.PortServeur = PortAdministration;
+  auto gestion = DemarrerGestion(
+      FRacine, infos, [&](IInstanciateurPointDAttache* APoint, const std::string& AGuid) { return CreerRelais(APoint, AGuid); },
+      Traitements.get(), Attente.get(), Terminaisons);
+  Gestion = gestion;
+  ASSERT_TRUE(gestion->ModeMonoServeur());
+  ASSERT_EQ(gestion->GetServeurs().size(), 1u);
+  TRef<RelaisAdministre> distant(dynamic_cast<RelaisAdministre*>(gestion->GetServeur("tcp")));
+  ASSERT_TRUE(distant);
+  EXPECT_FALSE(distant->EstLocal());
+  ASSERT_TRUE(Attendre([&] { return distant->InterlocuteurServeur() != nullptr; })) << distant->DerniereErreur();
+  EXPECT_TRUE(distant->Verrouille()) << "locked at connection";
+  // The restarted relay reads the main server's base again: until then no password is asked.
+  Annulation = 1;
+  ASSERT_TRUE(Attendre([&] {
+    if (!distant->Deverrouiller()) return true;
+    Verrou->SetVerrouille(true);
+    return false;
+  })) << "the relay never asked a password";
+  ASSERT_TRUE(distant->Verrouille());
+  Dialogues = 0;
+  Annulation = 10;
+  MotDePasse = "Secret1";
+  ASSERT_TRUE(distant->Deverrouiller()) << (Messages->Messages.empty() ? "" : Messages->Messages.back());
+  EXPECT_EQ(Dialogues, 1);
+  EXPECT_FALSE(distant->Verrouille());
+  EXPECT_FALSE(distant->MemorisationJeton()->GetJeton().EstNul());
+  EXPECT_EQ(Terminaisons, 0);
 }
 }  // namespace console_relais_test
