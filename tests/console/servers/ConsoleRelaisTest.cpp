@@ -23,6 +23,7 @@
 #include <pugixml.hpp>
 
 #include "console/framework/InformationApplicationConsole.h"
+#include "console/servers/GestionASMessagesServeur.h"
 #include "console/servers/GestionServeursAdministres.h"
 #include "framework/application/ImplDossierSpecial.h"
 #include "framework/application/PersistanceInfosServeursAdministres.h"
@@ -41,6 +42,15 @@
 #include "framework/security/UtilitaireInfoProtection.h"
 #include "framework/transport/DonneesAnnexesComposees.h"
 #include "framework/transport/PointDAttacheTubesNommes.h"
+#include "framework/peers/GestionnaireInvocateursMultiplesCS.h"
+#include "framework/peers/InterlocuteurServiceCommunication.h"
+#include "framework/peers/InvocateursInterlocuteurs.h"
+#include "framework/peers/ServiceCommunication.h"
+#include "framework/peers/ServiceInvocable.h"
+#include "framework/peers/UtilitaireInterlocuteursDistants.h"
+#include "framework/security/ChiffreursDefiLogin.h"
+#include "framework/security/I_ServiceASAuthentification.h"
+#include "framework/transport/Chiffrement.h"
 #include "platform/core/BoucleEvenements.h"
 #include "platform/gui/BoucleQt.h"
 #include "tests/console/servers/ServeurAdministreEssai.h"
@@ -552,5 +562,189 @@ TEST_F(ConsoleRelaisMotDePasse, AdministrationADistanceTcp)
   EXPECT_FALSE(distant->Verrouille());
   EXPECT_FALSE(distant->MemorisationJeton()->GetJeton().EstNul());
   EXPECT_EQ(Terminaisons, 0);
+}
+
+// --- stand-ins on the relay's socket path -----------------------------------
+
+const std::string TUBE_DOUBLURE = "\\\\.\\pipe\\Kovalin\\Doublure\\Administration";
+
+// What a server answers at login: a silent road under the console's default answer key
+// (the channel then under a key of its own), or a password road whose proven answer is
+// enciphered under a key that is not the account's.
+class AuthentificationDoublure : public TServiceInvocable, public virtual IServiceASAuthentification
+{
+public:
+  KV_INTERFACES(IServiceASAuthentification)
+  using Heritee = TServiceInvocable;
+  AuthentificationDoublure(TListeProxiesServicesInvocables* AListe, TInterlocuteurServiceCommunication* APair, bool ACleFausse)
+      : TServiceInvocable(AListe), FPair(APair), FCleFausse(ACleFausse)
+  {
+  }
+  void DefinirProxies() override
+  {
+    // As the relay declares it: the dialogue runs under the channel's default key, the
+    // login under the key the silent road's answer carries.
+    TRef<IInfoServiceInvocable> d = DescriptionService(TypeInfo<IServiceASAuthentification>());
+    for (const char* m : {"AuthentificationNecessaire", "InitialiserLogin", "IdentifierUtilisateur", "AuthentifierUtilisateur",
+                          "GetModeDeverrouillageSpecialHebergement", "BaseUtilisateursPrete"})
+      d->TrouverMethode(m)->SetAutorisationsSpeciales(AUT_ChiffrementParDefaut);
+    RecenserProxy(NouveauRef<TProxyGeneriqueServiceInvocable>(d.get()).get());
+  }
+  TBytes AuthentificationNecessaire(bool, TBytes& ADonneesOpaques) override
+  {
+    if (FCleFausse) return {};
+    TypeReponseAuthentificationASUtilisateur r;
+    r.IdentUtilisateur = 0xFFFFFFFE;
+    ActiverChiffrementCanalAppelant(FPair, r.SecretChiffrement);
+    ADonneesOpaques = {1, 2, 3};
+    const TBytes cle(std::begin(cCleReponseAuthentificationParDefaut), std::end(cCleReponseAuthentificationParDefaut));
+    return CreerChiffreurAesCbc(cle)->Chiffrer(ReponseAuthentificationEnBytes(r));
+  }
+  TBytes InitialiserLogin() override { return {0x10, 0x20, 0x30, 0x40, 0x50, 0x60, 0x70, 0x80}; }
+  TypeReponseIdentificationUtilisateur IdentifierUtilisateur(TBytes&, const TBytes&) override
+  {
+    TypeReponseIdentificationUtilisateur r;
+    r.ModeComparaisonLogin = TCompareOptions{coIgnoreCase};
+    r.ModeComparaisonMotDePasse = TCompareOptions{coIgnoreCase};
+    r.AleaPourEmpreinteMotDePasse = TypeMotDePasseChiffre::Create("9C41D2").EnHexa();
+    return r;
+  }
+  TBytes AuthentifierUtilisateur(TBytes&, const TBytes&) override
+  {
+    TypeReponseAuthentificationASUtilisateur r;
+    r.IdentUtilisateur = 42;
+    r.SecretChiffrement = TBytes(16, 7);
+    return CreerChiffreurDefiIdentification(TypeLoginChiffre::Create("autre"))->Chiffrer(ReponseAuthentificationEnBytes(r));
+  }
+  bool SeLoguer(const TBytes&, TGUID& AJeton, std::string&) override
+  {
+    ++Logins;
+    AJeton = TGUID::Parse("{11111111-2222-3333-4444-555555555555}");
+    return true;
+  }
+  TypeModeDeverrouillageSpecialHebergement GetModeDeverrouillageSpecialHebergement() override { return MDSH_Aucun; }
+  TypeEtatBaseUtilisateurPrete BaseUtilisateursPrete() override { return EBUP_Prete; }
+  int Logins = 0;
+
+private:
+  TInterlocuteurServiceCommunication* FPair;  // outlives the service
+  bool FCleFausse;
+};
+
+// The console against a stand-in listening where the relay would (same account).
+class ConsoleDoublure : public ConsoleRelais
+{
+protected:
+  void SetUp() override
+  {
+    ConsoleRelais::SetUp();
+    Messages = NouveauRef<MessagesNotes>();
+    Pile = NouveauRef<TPileGestionMessageSimple>(Messages.get());
+    TSingletonDictionnaireExtensions::AjouterExtension(IPileGestionMessageSimple::IID, TRef<IInterface>(Pile.get()));
+  }
+  void TearDown() override
+  {
+    Relais = nullptr;
+    if (Pair)
+    {
+      Pair->SetRoutable(false);
+      Pair->Connecter(false);
+    }
+    Service = nullptr;
+    Pair = nullptr;
+    Connecteur = nullptr;
+    TSingletonDictionnaireExtensions::SupprimerExtension(IPileGestionMessageSimple::IID);
+    ConsoleRelais::TearDown();
+  }
+  void DemarrerDoublure(bool ACleFausse)
+  {
+    auto point = NouveauRef<TPointDAttacheServeurTubesNommes>(TUBE_DOUBLURE, 0x40080003u, 0u, 255u, 65536u, 65536u, 50u, "");
+    Connecteur = NouveauRef<TConnecteurServiceCommunication>(point.get(), Attente.get(), nullptr, 14);
+    Pair = NouveauRef<TInterlocuteurServiceCommunication>(0x100, Connecteur.get(), nullptr, true, TKVFactoryGUID::NouveauGUID());
+    Service = CreerServiceInvocable<AuthentificationDoublure>(&Pair->GetListeProxies(), Pair.get(), ACleFausse);
+    // The server's notifications, as the relay declares them.
+    TRef<IInvocateurService> invocateur = CreerInvocateurNotificationInterlocuteur(Pair.get(), 0x100);
+    DeclarerProxiesNotification<TImplNotifieurCSMessagesServeur>(Pair->GetGestionnaireCS(), invocateur.get());
+    DeclarerProxiesNotification<TImplNotifieurCSProgression>(Pair->GetGestionnaireCS(), invocateur.get());
+    Pair->Connecter(true);
+  }
+  void EnvoyerMessage(const std::string& ATexte)
+  {
+    Pair->GetGestionnaireCS()
+        .InvocateurDe<INotificationMessagesServeur>()
+        .Declencheur<INotificationMessagesServeur>()
+        .SurAjoutMessage(ATexte, "Relais", false);
+  }
+  void EnvoyerProgression(const TGUID& AIdentifiant)
+  {
+    Pair->GetGestionnaireCS()
+        .InvocateurDe<IFabriqueProgressionAsync>()
+        .Declencheur<IFabriqueProgressionAsync>()
+        .Instancier(AIdentifiant, TKVPatienceOptions{}, "Sauvegarde");
+  }
+  std::size_t MessagesRecus() { return Relais->GetObjet<TGestionASMessages>()->Nombre(); }
+
+  TRef<TConnecteurServiceCommunication> Connecteur;
+  TRef<TInterlocuteurServiceCommunication> Pair;
+  TRef<AuthentificationDoublure> Service;
+  TRef<MessagesNotes> Messages;
+  TRef<TPileGestionMessageSimple> Pile;
+};
+
+// Before login a server message is heard (kept for when the server's screens show) and a
+// progress window is not opened; after login both come.
+TEST_F(ConsoleDoublure, MessageEtProgressionAvantEtApresLogin)
+{
+  DemarrerDoublure(false);
+  Relais = CreerRelais(TUBE_DOUBLURE);
+  ASSERT_TRUE(Attendre([&] { return Relais->InterlocuteurServeur() != nullptr; })) << Relais->DerniereErreur();
+  ASSERT_TRUE(Relais->Verrouille());
+
+  const TGUID avant = TKVFactoryGUID::NouveauGUID(), apres = TKVFactoryGUID::NouveauGUID();
+  // The channel keeps the order: once the message is in, the progress was handled.
+  EnvoyerProgression(avant);
+  EnvoyerMessage("Base en cours de chargement");
+  ASSERT_TRUE(Attendre([&] { return MessagesRecus() == 1; })) << "the message before login was lost";
+  EXPECT_TRUE(Relais->Progressions().empty()) << "a progress window before login";
+
+  ASSERT_TRUE(Relais->Deverrouiller());
+  ASSERT_FALSE(Relais->Verrouille());
+  EXPECT_EQ(Service->Logins, 1);
+  EnvoyerProgression(apres);
+  EnvoyerMessage("Sauvegarde lancée");
+  ASSERT_TRUE(Attendre([&] { return MessagesRecus() == 2; })) << "the message after login was lost";
+  EXPECT_EQ(Relais->Progressions().size(), 1u);
+  EXPECT_EQ(Relais->Progressions().count(apres), 1u);
+  EXPECT_TRUE(Messages->Messages.empty());
+}
+
+// A server whose proven answer is not under the account's key is no relay of the account:
+// the console says so, does not count it as a wrong password, and stays locked.
+TEST_F(ConsoleDoublure, CleFausseServeurNonAuthentique)
+{
+  DemarrerDoublure(true);
+  Relais = CreerRelais(TUBE_DOUBLURE);
+  ASSERT_TRUE(Attendre([&] { return Relais->InterlocuteurServeur() != nullptr; })) << Relais->DerniereErreur();
+  int ouvertures = 0;
+  TDlgVerificationMDP::SetObservateurOuverture([&](TDlgVerificationMDP* D) {
+    ++ouvertures;
+    QTimer::singleShot(0, D, [&ouvertures, D] {
+      if (ouvertures > 4)
+      {
+        D->BtnCancel()->click();
+        return;
+      }
+      D->PUserName()->setText("emartin");
+      D->EditMotDePasse()->setText("Secret1");
+      D->BtnOK()->click();
+    });
+  });
+  EXPECT_FALSE(Relais->Deverrouiller());
+  EXPECT_EQ(ouvertures, 5) << "an unauthentic server costs no attempt";
+  EXPECT_EQ(Messages->Messages,
+            std::vector<std::string>(4, "Ce serveur n'est pas authentique, veuillez contacter votre administrateur."));
+  EXPECT_EQ(Service->Logins, 0);
+  EXPECT_TRUE(Relais->Verrouille());
+  EXPECT_TRUE(Relais->MemorisationJeton()->GetJeton().EstNul());
 }
 }  // namespace console_relais_test
