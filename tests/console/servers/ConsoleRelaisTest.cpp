@@ -1,7 +1,10 @@
 // End to end: `ponteral -svc` in an isolated HOME and the console's own administered-server
-// entity, lock and login road in this process. The relay is found in the machine's list,
-// the entity connects locked, the login unlocks it, a lock asks again, a restart of the
-// relay reconnects locked.
+// entity, lock and login road in this process. The relay is found in the machine's list
+// (by the test, or by the manager of administered servers in local mode), the entity
+// connects locked, the login unlocks it, a lock asks again, a restart of the relay
+// reconnects locked; "AdminDistance" reaches it over TCP. Stand-ins on the socket path: a
+// listener of another account, a server sending messages and progress around the login, a
+// server whose proven answer is under another key.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
