@@ -412,6 +412,13 @@ void TGestionServeurAdministreSignale::ApresAffectationInformationApplication()
       Format(LoadResString(GestionServeurAdministre_RS_ArreterApplication_S), {info ? info->NomApplication() : Nom()}));
 }
 
+bool TGestionServeurAdministreSignale::EstEndpointAdministration(std::int32_t AAttributs)
+{
+  // Over TCP the relay's network endpoint serves the administration services and
+  // notifications itself: it is the server endpoint of a remote server.
+  return (AAttributs & AIS_Administration) != 0 || (!EstLocal() && (AAttributs & AIS_Reseau) != 0);
+}
+
 void TGestionServeurAdministreSignale::SurConnexionInterlocuteur(IInterlocuteur* AInterlocuteur)
 {
   const std::int32_t attributs = AInterlocuteur->GetFonctions();
@@ -426,8 +433,11 @@ void TGestionServeurAdministreSignale::SurConnexionInterlocuteur(IInterlocuteur*
     AInterlocuteur->SetContexteSerialisation(NouveauRef<TContexteSerialisationMemorisationJeton>(MemorisationJeton()).get());
     AInterlocuteur->Activer(AGestionnaire);
   };
-  if ((attributs & AIS_Administration) != 0)
+  if (EstEndpointAdministration(attributs))
   {
+    // One server endpoint: a relay that also announces its administration endpoint through
+    // its network one is already served.
+    if (FInterlocuteurServeur) return;
     armer(FNotifications.get());
     if (IVerrouillageAdminAS* verrou = VerrouillageAS())
       verrou->VerrouillerGestion(this, true);
@@ -461,7 +471,7 @@ void TGestionServeurAdministreSignale::SurConnexionInterlocuteur(IInterlocuteur*
 void TGestionServeurAdministreSignale::SurDeconnexionInterlocuteur(IInterlocuteur* AInterlocuteur)
 {
   const std::int32_t attributs = AInterlocuteur->GetFonctions();
-  if ((attributs & AIS_Administration) != 0)
+  if (EstEndpointAdministration(attributs))
   {
     // Only the endpoint the entity took: one refused or not yet handled changed nothing.
     if (AInterlocuteur != FInterlocuteurServeur.get()) return;

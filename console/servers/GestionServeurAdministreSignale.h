@@ -250,6 +250,9 @@ class TGestionServeurAdministreSignale : public TGestionServeurAdministre
 
   // Called by the peer subscriber (main thread).
   void SurConnexionInterlocuteur(IInterlocuteur* AInterlocuteur);
+  // The endpoint that is the server's own: its administration endpoint, or a remote
+  // server's network endpoint.
+  bool EstEndpointAdministration(std::int32_t AAttributs);
   void SurDeconnexionInterlocuteur(IInterlocuteur* AInterlocuteur);
   void SurErreurInterlocuteur(const std::string& AMessage);
 

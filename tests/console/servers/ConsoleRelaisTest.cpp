@@ -1,10 +1,18 @@
 // End to end: `ponteral -svc` in an isolated HOME and the console's own administered-server
-// entity, lock and login road in this process. The relay is found in the machine's list,
-// the entity connects locked, the login unlocks it, a lock asks again, a restart of the
-// relay reconnects locked.
+// entity, lock and login road in this process. The relay is found in the machine's list
+// (by the test, or by the manager of administered servers in local mode), the entity
+// connects locked, the login unlocks it, a lock asks again, a restart of the relay
+// reconnects locked; "AdminDistance" reaches it over TCP. Stand-ins on the socket path: a
+// listener of another account, a server sending messages and progress around the login, a
+// server whose proven answer is under another key.
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -18,6 +26,10 @@
 #include <pugixml.hpp>
 
 #include "console/framework/InformationApplicationConsole.h"
+#include "console/servers/GestionASMessagesServeur.h"
+#include "console/servers/GestionServeursAdministres.h"
+#include "framework/application/ImplDossierSpecial.h"
+#include "framework/application/PersistanceInfosServeursAdministres.h"
 #include "console/servers/DlgVerificationMDP.h"
 #include "console/ui/controls/KVComCtrls.h"
 #include "console/ui/controls/KVEditMask.h"
@@ -32,6 +44,16 @@
 #include "framework/errors/TraitementDiffere.h"
 #include "framework/security/UtilitaireInfoProtection.h"
 #include "framework/transport/DonneesAnnexesComposees.h"
+#include "framework/transport/PointDAttacheTubesNommes.h"
+#include "framework/peers/GestionnaireInvocateursMultiplesCS.h"
+#include "framework/peers/InterlocuteurServiceCommunication.h"
+#include "framework/peers/InvocateursInterlocuteurs.h"
+#include "framework/peers/ServiceCommunication.h"
+#include "framework/peers/ServiceInvocable.h"
+#include "framework/peers/UtilitaireInterlocuteursDistants.h"
+#include "framework/security/ChiffreursDefiLogin.h"
+#include "framework/security/I_ServiceASAuthentification.h"
+#include "framework/transport/Chiffrement.h"
 #include "platform/core/BoucleEvenements.h"
 #include "platform/gui/BoucleQt.h"
 #include "tests/console/servers/ServeurAdministreEssai.h"
@@ -99,6 +121,7 @@ protected:
   void TearDown() override
   {
     TDlgVerificationMDP::SetObservateurOuverture(nullptr);
+    Gestion = nullptr;
     Relais = nullptr;
     Verrou = nullptr;
     Lances.Tuer();
@@ -129,6 +152,21 @@ protected:
                std::to_string(PortTcpLibre()) +
                "</PortTCP><AdresseEcoute>127.0.0.1</AdresseEcoute><ServeurSignalementUdp><EcouterIpV4>false</EcouterIpV4>"
                "<EcouterIpV6>false</EcouterIpV6></ServeurSignalementUdp></ParametresConnexionServeur>\n</ROOT>\n");
+  }
+  // Opens the relay's remote administration over TCP to loopback, in the file named after the
+  // program that the relay's first start wrote in its instance's folder; then restarts it.
+  void ActiverAdministrationTcp()
+  {
+    std::string chemin;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(FRacine))
+      if (e.path().filename() == "ponteral.xcfg" && e.path().parent_path().parent_path().filename() == "Serveurs") chemin = e.path();
+    ASSERT_FALSE(chemin.empty()) << "the relay wrote no settings of its own";
+    Ecrire(chemin, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ROOT><PARAMETRESADMINISTRATIONADISTANCE VERSION=\"1\"><NOM>Relais</NOM>"
+                   "<DESCRIPTIF/><TCPACTIF>true</TCPACTIF><ADRESSEECOUTE>127.0.0.1</ADRESSEECOUTE><PORTTCP>" +
+                       std::to_string(PortAdministration = PortTcpLibre()) +
+                       "</PORTTCP><ADRESSESAUTORISEES>127.0.0.1</ADRESSESAUTORISEES></PARAMETRESADMINISTRATIONADISTANCE></ROOT>\n");
+    Lances.Tuer();
+    LancerRelais();
   }
   Processus LancerRelais()
   {
@@ -163,11 +201,15 @@ protected:
   }
   TRef<RelaisAdministre> CreerRelais(const std::string& ATube)
   {
+    return CreerRelais(NouveauRef<TInstanciateurPointDAttacheTubeNomme>(ATube).get());
+  }
+  TRef<RelaisAdministre> CreerRelais(IInstanciateurPointDAttache* APoint, const std::string& AGuid = {})
+  {
     TPosteEssai poste("poste1");
     TRef<IInformationApplication> console = CreerInformationApplicationConsole();
-    auto r = NouveauRef<RelaisAdministre>(NouveauRef<TInstanciateurPointDAttacheTubeNomme>(ATube).get(), "", Verrou.get(),
-                                          Traitements.get(), console.get(), nullptr, "IconeZororo", "IconeZororo64", GAI_Zororo,
-                                          Attente.get(), TUtilitaireInfoProtection::ConstruireInfoStd(console.get(), poste).get());
+    auto r = NouveauRef<RelaisAdministre>(APoint, AGuid, Verrou.get(), Traitements.get(), console.get(), nullptr, "IconeZororo",
+                                          "IconeZororo64", GAI_Zororo, Attente.get(),
+                                          TUtilitaireInfoProtection::ConstruireInfoStd(console.get(), poste).get());
     r->SetHorloge([this] { return TickCountActuel() + Decalage; });
     Verrou->SetEntiteActive(r.get());
     return r;
@@ -184,7 +226,52 @@ protected:
   ProcessusLances Lances;
   int Dialogues = 0;
   std::int64_t Decalage = 0;
+  std::uint16_t PortAdministration = 0;  // the relay's remote administration over TCP
+  TRef<TGestionServeursAdministres> Gestion;  // the manager of administered servers, when the case has one
+  int Terminaisons = 0;
 };
+
+// The console's manager of administered servers, creating the test's relay entities.
+class InstanciateurRelais : public TObjetInterfacable, public virtual IInstanciateurGestionServeurAdministre
+{
+  KV_CLASSE(InstanciateurRelais, TObjetInterfacable)
+  KV_INTERFACES(IInstanciateurGestionServeurAdministre)
+public:
+  explicit InstanciateurRelais(std::function<TRef<RelaisAdministre>(IInstanciateurPointDAttache*, const std::string&)> ACreer)
+      : TObjetInterfacable(true), FCreer(std::move(ACreer))
+  {
+  }
+  TRef<TGestionServeurAdministreSignale> Instancier(IInstanciateurPointDAttache* APoint, const std::string& AGuid) override
+  {
+    return TRef<TGestionServeurAdministreSignale>(FCreer(APoint, AGuid).get());
+  }
+
+private:
+  std::function<TRef<RelaisAdministre>(IInstanciateurPointDAttache*, const std::string&)> FCreer;
+};
+KV_CLASSE_IMPL(InstanciateurRelais)
+
+// Builds the manager as the console does, in the mode AInfos gives, and starts it.
+TRef<TGestionServeursAdministres> DemarrerGestion(const std::string& ARacine,
+                                                  const TypeInfosAdministrationADistance& AInfos,
+                                                  std::function<TRef<RelaisAdministre>(IInstanciateurPointDAttache*, const std::string&)> ACreer,
+                                                  IGestionTraitementDiffere* ATraitements, IAttente* AAttente, int& ATerminaisons)
+{
+  TRef<IInformationApplication> console = CreerInformationApplicationConsole();
+  auto dossiers = NouveauRef<TDossierSpecial>(console.get(), nullptr, nullptr);
+  auto gestion = NouveauRef<TGestionServeursAdministres>(NouveauRef<InstanciateurRelais>(std::move(ACreer)).get(), "annonces",
+                                                         "Ajouter un relais ...", "", "", "", AInfos, nullptr, ATraitements,
+                                                         console.get(), AAttente, dossiers.get(), nullptr);
+  TGestionServeursAdministres::TypeActionsSysteme actions;
+  actions.ServiceInstalle = [](const std::string&) { return false; };
+  actions.SupprimerService = [](const std::string&) {};
+  actions.TerminerApplication = [&ATerminaisons] { ++ATerminaisons; };
+  gestion->DefinirActionsSysteme(std::move(actions));
+  // No relay run as a system service on the test's machine is read.
+  gestion->DefinirDossiersServiceMachine({ARacine + "/service/var-lib", ARacine + "/service/run"});
+  gestion->Demarrer(nullptr);
+  return gestion;
+}
 
 // A base without administrator: the console of the machine is let in without a password.
 TEST_F(ConsoleRelais, BaseSansAdministrateurDeverrouilleeSansMotDePasse)
@@ -220,6 +307,99 @@ TEST_F(ConsoleRelais, BaseSansAdministrateurDeverrouilleeSansMotDePasse)
     return Relais->InterlocuteurServeur() != nullptr;
   }));
   EXPECT_TRUE(Relais->Verrouille());
+}
+
+// As consoral starts in local mode: the manager finds the relay in the user's list of
+// administrable servers and creates its entity, which connects locked.
+TEST_F(ConsoleRelais, ModeLocalParLeGestionnaire)
+{
+  EcrireConfiguration();
+  LancerRelais();
+  // The relay writes itself into the list once serving: where the console reads it.
+  TRef<IInformationApplication> console = CreerInformationApplicationConsole();
+  const std::string liste = TPersistanceInfosServeursAdministres(
+                                console.get(), NouveauRef<TDossierSpecial>(console.get(), nullptr, nullptr).get(),
+                                console->CodeGenreApplication())
+                                .NomFichier();
+  ASSERT_TRUE(Attendre([&] { return std::filesystem::exists(liste); })) << "no entry in " << liste;
+  std::vector<std::string> guids;
+  auto gestion = DemarrerGestion(
+      FRacine, {},
+      [&](IInstanciateurPointDAttache* APoint, const std::string& AGuid) {
+        guids.push_back(AGuid);
+        return CreerRelais(APoint, AGuid);
+      },
+      Traitements.get(), Attente.get(), Terminaisons);
+  Gestion = gestion;
+  ASSERT_TRUE(gestion->ModeLocal());
+  ASSERT_EQ(gestion->GetServeurs().size(), 1u) << "the relay's entry in the list";
+  ASSERT_EQ(guids.size(), 1u);
+  EXPECT_FALSE(guids[0].empty()) << "the instance's identifier from the list";
+  Relais = dynamic_cast<RelaisAdministre*>(gestion->GetServeurs()[0]);
+  ASSERT_TRUE(Relais);
+  EXPECT_TRUE(Relais->EstLocal());
+  ASSERT_TRUE(Attendre([&] { return Relais->InterlocuteurServeur() != nullptr; })) << Relais->DerniereErreur();
+  EXPECT_TRUE(Relais->Verrouille()) << "locked at connection";
+  ASSERT_TRUE(Relais->Deverrouiller());
+  EXPECT_FALSE(Relais->Verrouille());
+  EXPECT_EQ(Dialogues, 0);
+  EXPECT_EQ(Terminaisons, 0);
+}
+
+// A listener of another account on the relay's socket path, in a folder anybody may write:
+// the entity refuses it and never takes it for the relay.
+TEST_F(ConsoleRelais, EcouteParUnAutreCompteRefusee)
+{
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to listen as another account: the refusal is not checked end to end";
+  const uid_t autre = 65534;
+  char modele[] = "/tmp/kv-autre-XXXXXX";
+  ASSERT_NE(::mkdtemp(modele), nullptr);
+  const std::string dossier = modele;
+  ::chmod(dossier.c_str(), 0777);
+  const std::string nom = "\\\\.\\pipe\\Kovalin\\ZORORO\\Administration";
+  std::string chemin;
+  ASSERT_TRUE(CheminTubeNomme(nom, chemin, dossier));
+  int pret[2], fin[2];
+  ASSERT_EQ(::pipe(pret), 0);
+  ASSERT_EQ(::pipe(fin), 0);
+  const pid_t pid = ::fork();
+  if (pid == 0)
+  {
+    if (::setgid(autre) != 0 || ::setuid(autre) != 0) ::_exit(2);
+    std::filesystem::create_directories(std::filesystem::path(chemin).parent_path());
+    const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    std::snprintf(a.sun_path, sizeof a.sun_path, "%s", chemin.c_str());
+    if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(s, 4) != 0) ::_exit(3);
+    (void)!::write(pret[1], "p", 1);
+    // Tells the test once the console has let go of the connection it was offered.
+    const int c = ::accept(s, nullptr, nullptr);
+    char o;
+    while (::read(c, &o, 1) > 0)
+    {
+    }
+    (void)!::write(fin[1], "f", 1);
+    ::pause();
+    ::_exit(0);
+  }
+  char o;
+  ASSERT_EQ(::read(pret[0], &o, 1), 1);
+  Relais = CreerRelais(NouveauRef<TInstanciateurPointDAttacheTubeNomme>(nom, dossier).get());
+  Relais->TenterConnexion();
+  const bool relache = Attendre([&] {
+    pollfd p{fin[0], POLLIN, 0};
+    return ::poll(&p, 1, 0) == 1;
+  });
+  // A pass of the loop more: an endpoint would be handled there.
+  Attendre([] { return false; }, 50);
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+  for (int d : {pret[0], pret[1], fin[0], fin[1]}) ::close(d);
+  std::filesystem::remove_all(dossier);
+  EXPECT_TRUE(relache) << "the console kept the connection";
+  EXPECT_EQ(Relais->InterlocuteurServeur(), nullptr);
+  EXPECT_FALSE(Relais->EstConnecte());
 }
 
 // Notes the messages shown.
@@ -347,5 +527,227 @@ TEST_F(ConsoleRelaisMotDePasse, MotDePasseDeverrouillePuisRedemandeApresVerrouil
   ASSERT_TRUE(Relais->Deverrouiller());
   EXPECT_EQ(Dialogues, 2) << "asked again";
   EXPECT_EQ(LoginsProposes.back(), "EMARTIN");
+}
+// As consoral's command line gives it ("AdminDistance"): the single server over TCP, found by
+// the manager, connects locked; the administrator's password unlocks.
+TEST_F(ConsoleRelaisMotDePasse, AdministrationADistanceTcp)
+{
+  ActiverAdministrationTcp();
+  if (HasFatalFailure()) return;
+  TypeInfosAdministrationADistance infos;
+  infos.Active_MonoServeur = true;
+  infos.AdresseServeur = "127.0.0.1";
+  infos.PortServeur = PortAdministration;
+  auto gestion = DemarrerGestion(
+      FRacine, infos, [&](IInstanciateurPointDAttache* APoint, const std::string& AGuid) { return CreerRelais(APoint, AGuid); },
+      Traitements.get(), Attente.get(), Terminaisons);
+  Gestion = gestion;
+  ASSERT_TRUE(gestion->ModeMonoServeur());
+  ASSERT_EQ(gestion->GetServeurs().size(), 1u);
+  TRef<RelaisAdministre> distant(dynamic_cast<RelaisAdministre*>(gestion->GetServeur("tcp")));
+  ASSERT_TRUE(distant);
+  EXPECT_FALSE(distant->EstLocal());
+  ASSERT_TRUE(Attendre([&] { return distant->InterlocuteurServeur() != nullptr; })) << distant->DerniereErreur();
+  EXPECT_TRUE(distant->Verrouille()) << "locked at connection";
+  // The restarted relay reads the main server's base again: until then no password is asked.
+  Annulation = 1;
+  ASSERT_TRUE(Attendre([&] {
+    if (!distant->Deverrouiller()) return true;
+    Verrou->SetVerrouille(true);
+    return false;
+  })) << "the relay never asked a password";
+  ASSERT_TRUE(distant->Verrouille());
+  Dialogues = 0;
+  Annulation = 10;
+  MotDePasse = "Secret1";
+  ASSERT_TRUE(distant->Deverrouiller()) << (Messages->Messages.empty() ? "" : Messages->Messages.back());
+  EXPECT_EQ(Dialogues, 1);
+  EXPECT_FALSE(distant->Verrouille());
+  EXPECT_FALSE(distant->MemorisationJeton()->GetJeton().EstNul());
+  EXPECT_EQ(Terminaisons, 0);
+}
+
+// --- stand-ins on the relay's socket path -----------------------------------
+
+const std::string TUBE_DOUBLURE = "\\\\.\\pipe\\Kovalin\\Doublure\\Administration";
+
+// What a server answers at login: a silent road under the console's default answer key
+// (the channel then under a key of its own), or a password road whose proven answer is
+// enciphered under a key that is not the account's.
+class AuthentificationDoublure : public TServiceInvocable, public virtual IServiceASAuthentification
+{
+public:
+  KV_INTERFACES(IServiceASAuthentification)
+  using Heritee = TServiceInvocable;
+  AuthentificationDoublure(TListeProxiesServicesInvocables* AListe, TInterlocuteurServiceCommunication* APair, bool ACleFausse)
+      : TServiceInvocable(AListe), FPair(APair), FCleFausse(ACleFausse)
+  {
+  }
+  void DefinirProxies() override
+  {
+    // As the relay declares it: the dialogue runs under the channel's default key, the
+    // login under the key the silent road's answer carries.
+    TRef<IInfoServiceInvocable> d = DescriptionService(TypeInfo<IServiceASAuthentification>());
+    for (const char* m : {"AuthentificationNecessaire", "InitialiserLogin", "IdentifierUtilisateur", "AuthentifierUtilisateur",
+                          "GetModeDeverrouillageSpecialHebergement", "BaseUtilisateursPrete"})
+      d->TrouverMethode(m)->SetAutorisationsSpeciales(AUT_ChiffrementParDefaut);
+    RecenserProxy(NouveauRef<TProxyGeneriqueServiceInvocable>(d.get()).get());
+  }
+  TBytes AuthentificationNecessaire(bool, TBytes& ADonneesOpaques) override
+  {
+    if (FCleFausse) return {};
+    TypeReponseAuthentificationASUtilisateur r;
+    r.IdentUtilisateur = 0xFFFFFFFE;
+    ActiverChiffrementCanalAppelant(FPair, r.SecretChiffrement);
+    ADonneesOpaques = {1, 2, 3};
+    const TBytes cle(std::begin(cCleReponseAuthentificationParDefaut), std::end(cCleReponseAuthentificationParDefaut));
+    return CreerChiffreurAesCbc(cle)->Chiffrer(ReponseAuthentificationEnBytes(r));
+  }
+  TBytes InitialiserLogin() override { return {0x10, 0x20, 0x30, 0x40, 0x50, 0x60, 0x70, 0x80}; }
+  TypeReponseIdentificationUtilisateur IdentifierUtilisateur(TBytes&, const TBytes&) override
+  {
+    TypeReponseIdentificationUtilisateur r;
+    r.ModeComparaisonLogin = TCompareOptions{coIgnoreCase};
+    r.ModeComparaisonMotDePasse = TCompareOptions{coIgnoreCase};
+    r.AleaPourEmpreinteMotDePasse = TypeMotDePasseChiffre::Create("9C41D2").EnHexa();
+    return r;
+  }
+  TBytes AuthentifierUtilisateur(TBytes&, const TBytes&) override
+  {
+    TypeReponseAuthentificationASUtilisateur r;
+    r.IdentUtilisateur = 42;
+    r.SecretChiffrement = TBytes(16, 7);
+    return CreerChiffreurDefiIdentification(TypeLoginChiffre::Create("autre"))->Chiffrer(ReponseAuthentificationEnBytes(r));
+  }
+  bool SeLoguer(const TBytes&, TGUID& AJeton, std::string&) override
+  {
+    ++Logins;
+    AJeton = TGUID::Parse("{11111111-2222-3333-4444-555555555555}");
+    return true;
+  }
+  TypeModeDeverrouillageSpecialHebergement GetModeDeverrouillageSpecialHebergement() override { return MDSH_Aucun; }
+  TypeEtatBaseUtilisateurPrete BaseUtilisateursPrete() override { return EBUP_Prete; }
+  int Logins = 0;
+
+private:
+  TInterlocuteurServiceCommunication* FPair;  // outlives the service
+  bool FCleFausse;
+};
+
+// The console against a stand-in listening where the relay would (same account).
+class ConsoleDoublure : public ConsoleRelais
+{
+protected:
+  void SetUp() override
+  {
+    ConsoleRelais::SetUp();
+    Messages = NouveauRef<MessagesNotes>();
+    Pile = NouveauRef<TPileGestionMessageSimple>(Messages.get());
+    TSingletonDictionnaireExtensions::AjouterExtension(IPileGestionMessageSimple::IID, TRef<IInterface>(Pile.get()));
+  }
+  void TearDown() override
+  {
+    Relais = nullptr;
+    if (Pair)
+    {
+      Pair->SetRoutable(false);
+      Pair->Connecter(false);
+    }
+    Service = nullptr;
+    Pair = nullptr;
+    Connecteur = nullptr;
+    TSingletonDictionnaireExtensions::SupprimerExtension(IPileGestionMessageSimple::IID);
+    ConsoleRelais::TearDown();
+  }
+  void DemarrerDoublure(bool ACleFausse)
+  {
+    auto point = NouveauRef<TPointDAttacheServeurTubesNommes>(TUBE_DOUBLURE, 0x40080003u, 0u, 255u, 65536u, 65536u, 50u, "");
+    Connecteur = NouveauRef<TConnecteurServiceCommunication>(point.get(), Attente.get(), nullptr, 14);
+    Pair = NouveauRef<TInterlocuteurServiceCommunication>(0x100, Connecteur.get(), nullptr, true, TKVFactoryGUID::NouveauGUID());
+    Service = CreerServiceInvocable<AuthentificationDoublure>(&Pair->GetListeProxies(), Pair.get(), ACleFausse);
+    // The server's notifications, as the relay declares them.
+    TRef<IInvocateurService> invocateur = CreerInvocateurNotificationInterlocuteur(Pair.get(), 0x100);
+    DeclarerProxiesNotification<TImplNotifieurCSMessagesServeur>(Pair->GetGestionnaireCS(), invocateur.get());
+    DeclarerProxiesNotification<TImplNotifieurCSProgression>(Pair->GetGestionnaireCS(), invocateur.get());
+    Pair->Connecter(true);
+  }
+  void EnvoyerMessage(const std::string& ATexte)
+  {
+    Pair->GetGestionnaireCS()
+        .InvocateurDe<INotificationMessagesServeur>()
+        .Declencheur<INotificationMessagesServeur>()
+        .SurAjoutMessage(ATexte, "Relais", false);
+  }
+  void EnvoyerProgression(const TGUID& AIdentifiant)
+  {
+    Pair->GetGestionnaireCS()
+        .InvocateurDe<IFabriqueProgressionAsync>()
+        .Declencheur<IFabriqueProgressionAsync>()
+        .Instancier(AIdentifiant, TKVPatienceOptions{}, "Sauvegarde");
+  }
+  std::size_t MessagesRecus() { return Relais->GetObjet<TGestionASMessages>()->Nombre(); }
+
+  TRef<TConnecteurServiceCommunication> Connecteur;
+  TRef<TInterlocuteurServiceCommunication> Pair;
+  TRef<AuthentificationDoublure> Service;
+  TRef<MessagesNotes> Messages;
+  TRef<TPileGestionMessageSimple> Pile;
+};
+
+// Before login a server message is heard (kept for when the server's screens show) and a
+// progress window is not opened; after login both come.
+TEST_F(ConsoleDoublure, MessageEtProgressionAvantEtApresLogin)
+{
+  DemarrerDoublure(false);
+  Relais = CreerRelais(TUBE_DOUBLURE);
+  ASSERT_TRUE(Attendre([&] { return Relais->InterlocuteurServeur() != nullptr; })) << Relais->DerniereErreur();
+  ASSERT_TRUE(Relais->Verrouille());
+
+  const TGUID avant = TKVFactoryGUID::NouveauGUID(), apres = TKVFactoryGUID::NouveauGUID();
+  // The channel keeps the order: once the message is in, the progress was handled.
+  EnvoyerProgression(avant);
+  EnvoyerMessage("Base en cours de chargement");
+  ASSERT_TRUE(Attendre([&] { return MessagesRecus() == 1; })) << "the message before login was lost";
+  EXPECT_TRUE(Relais->Progressions().empty()) << "a progress window before login";
+
+  ASSERT_TRUE(Relais->Deverrouiller());
+  ASSERT_FALSE(Relais->Verrouille());
+  EXPECT_EQ(Service->Logins, 1);
+  EnvoyerProgression(apres);
+  EnvoyerMessage("Sauvegarde lancée");
+  ASSERT_TRUE(Attendre([&] { return MessagesRecus() == 2; })) << "the message after login was lost";
+  EXPECT_EQ(Relais->Progressions().size(), 1u);
+  EXPECT_EQ(Relais->Progressions().count(apres), 1u);
+  EXPECT_TRUE(Messages->Messages.empty());
+}
+
+// A server whose proven answer is not under the account's key is no relay of the account:
+// the console says so, does not count it as a wrong password, and stays locked.
+TEST_F(ConsoleDoublure, CleFausseServeurNonAuthentique)
+{
+  DemarrerDoublure(true);
+  Relais = CreerRelais(TUBE_DOUBLURE);
+  ASSERT_TRUE(Attendre([&] { return Relais->InterlocuteurServeur() != nullptr; })) << Relais->DerniereErreur();
+  int ouvertures = 0;
+  TDlgVerificationMDP::SetObservateurOuverture([&](TDlgVerificationMDP* D) {
+    ++ouvertures;
+    QTimer::singleShot(0, D, [&ouvertures, D] {
+      if (ouvertures > 4)
+      {
+        D->BtnCancel()->click();
+        return;
+      }
+      D->PUserName()->setText("emartin");
+      D->EditMotDePasse()->setText("Secret1");
+      D->BtnOK()->click();
+    });
+  });
+  EXPECT_FALSE(Relais->Deverrouiller());
+  EXPECT_EQ(ouvertures, 5) << "an unauthentic server costs no attempt";
+  EXPECT_EQ(Messages->Messages,
+            std::vector<std::string>(4, "Ce serveur n'est pas authentique, veuillez contacter votre administrateur."));
+  EXPECT_EQ(Service->Logins, 0);
+  EXPECT_TRUE(Relais->Verrouille());
+  EXPECT_TRUE(Relais->MemorisationJeton()->GetJeton().EstNul());
 }
 }  // namespace console_relais_test
