@@ -23,6 +23,7 @@
 #include "console/servers/ApplicationConsoral.h"
 #include "console/servers/FormePrincipaleAdminServeur.h"
 #include "console/servers/I_GestionServeursAdministres.h"
+#include "console/servers/I_ParametresRechercheUDP.h"
 #include "console/servers/I_VerrouillageAdminAS.h"
 #include "console/shell/I_ListeServeursAdministresADistance.h"
 #include "console/ui/draw/I_GestionCacheImages.h"
@@ -38,6 +39,7 @@
 #include "framework/errors/I_GestionRapportErreur.h"
 #include "framework/errors/TraitementDiffere.h"
 #include "framework/http/I_SessionsClientsHttp.h"
+#include "framework/updates/ClientSvcMaj.h"
 #include "framework/core/OptionsKovalin.h"
 #include "platform/core/BoucleEvenements.h"
 #include "platform/gui/BoucleQt.h"
@@ -264,21 +266,23 @@ TEST_F(ApplicationAdminServeur, OrdreDesEnregistrementsEtDesSuppressions)
     int Ajout;
     int Suppression;
   } table[] = {
-      {"IGestionSkin", IGestionSkin::IID, 1, 14},
-      {"IPileGestionMessageSimple", IPileGestionMessageSimple::IID, 2, 15},
-      {"IGestionTraitementDiffere", IGestionTraitementDiffere::IID, 3, 13},
-      {"IGestionCacheImages", IGestionCacheImages::IID, 4, 12},
-      {"ISessionsClientsHttp", ISessionsClientsHttp::IID, 5, 11},
-      {"IStockageParametresInternet", IStockageParametresInternet::IID, 6, 10},
-      {"IListeServeursAdministresADistance", IListeServeursAdministresADistance::IID, 7, 9},
-      {"IMonsieurFiche", IMonsieurFiche::IID, 8, 8},
-      {"IClientSvcMaj", IClientSvcMaj::IID, 0, 7},
-      {"IGestionServeursAdministres", IGestionServeursAdministres::IID, 9, 6},
-      {"IPersistanceParametresApplicatif", IPersistanceParametresApplicatif::IID, 0, 5},
-      {"IGestionInstancesApplication", IGestionInstancesApplication::IID, 10, 4},
-      {"IVerrouillageAdministrationAuthentification", IVerrouillageAdministrationAuthentification::IID, 11, 3},
-      {"IGestionRapportErreur", IGestionRapportErreur::IID, 12, 2},
-      {"IOutilDuree", IOutilDuree::IID, 13, 1},
+      {"IGestionSkin", IGestionSkin::IID, 1, 16},
+      {"IPileGestionMessageSimple", IPileGestionMessageSimple::IID, 2, 17},
+      {"IGestionTraitementDiffere", IGestionTraitementDiffere::IID, 3, 15},
+      {"IGestionCacheImages", IGestionCacheImages::IID, 4, 14},
+      {"ISessionsClientsHttp", ISessionsClientsHttp::IID, 5, 13},
+      {"IStockageParametresInternet", IStockageParametresInternet::IID, 6, 12},
+      {"IListeServeursAdministresADistance", IListeServeursAdministresADistance::IID, 7, 11},
+      {"IMonsieurFiche", IMonsieurFiche::IID, 8, 10},
+      {"IClientSvcMaj", IClientSvcMaj::IID, 0, 8},
+      {"IClientSvcMajSecondaire", IClientSvcMajSecondaire::IID, 0, 9},
+      {"IGestionServeursAdministres", IGestionServeursAdministres::IID, 9, 7},
+      {"IPersistanceParametresApplicatif", IPersistanceParametresApplicatif::IID, 0, 6},
+      {"IGestionInstancesApplication", IGestionInstancesApplication::IID, 10, 5},
+      {"IVerrouillageAdministrationAuthentification", IVerrouillageAdministrationAuthentification::IID, 11, 4},
+      {"IGestionRapportErreur", IGestionRapportErreur::IID, 12, 3},
+      {"IOutilDuree", IOutilDuree::IID, 13, 2},
+      {"IParametresRechercheUDP", IParametresRechercheUDP::IID, 14, 1},
   };
   std::map<std::string, std::string> noms;
   std::vector<std::string> ajouts(std::size(table)), suppressions(std::size(table));
@@ -313,6 +317,46 @@ TEST_F(ApplicationAdminServeur, OrdreDesEnregistrementsEtDesSuppressions)
   EXPECT_EQ(vusAjouts, ajouts);
   EXPECT_EQ(vusSuppressions, suppressions);
   for (const auto& l : table) EXPECT_FALSE(TSingletonDictionnaireExtensions::Connait(l.Guid)) << l.Nom;
+}
+
+// A console of remote servers follows the update service: one client registered under both
+// interfaces; a console of the machine's relays has none. The finish removes both.
+TEST_F(ApplicationAdminServeur, ClientDuServiceDeMiseAJourDesConsolesADistance)
+{
+  const struct
+  {
+    std::vector<std::string> Arguments;
+    bool Client;
+  } cas[] = {
+      {{}, false},
+      {{"-AdminDistance", "-AdresseServeur", "relais.lycee"}, false},
+      {{"-AdminDistance", "-AdresseServeur", "relais.lycee", "-PortServeur", "8093"}, true},
+  };
+  for (const auto& c : cas)
+  {
+    SCOPED_TRACE(Joindre(c.Arguments));
+    Parametres p(c.Arguments);
+    TConsoralNotee application;
+    bool principal = false, secondaire = false, meme = false, connecte = false;
+    Executer(application, [&] {
+      TDictionnaireExtensions& d = application.DictionnaireExtensions();
+      TRef<IClientSvcMaj> client;
+      TRef<IClientSvcMajSecondaire> clientSecondaire;
+      principal = d.TryGetExtension(client);
+      secondaire = d.TryGetExtension(clientSecondaire);
+      meme = principal && secondaire && client.get() == static_cast<IClientSvcMaj*>(clientSecondaire.get()) &&
+             dynamic_cast<TClientSvcMajNonGraphiqueSecondaire*>(client.get()) != nullptr;
+      // Started by whoever needs the service: nothing is asked of it at the console's start.
+      connecte = principal && client->GetConnecte();
+    });
+    EXPECT_EQ(CodeSortieApplication(), 0);
+    EXPECT_EQ(principal, c.Client);
+    EXPECT_EQ(secondaire, c.Client);
+    EXPECT_EQ(meme, c.Client);
+    EXPECT_FALSE(connecte);
+    EXPECT_FALSE(TSingletonDictionnaireExtensions::Connait(IClientSvcMaj::IID));
+    EXPECT_FALSE(TSingletonDictionnaireExtensions::Connait(IClientSvcMajSecondaire::IID));
+  }
 }
 
 // A data folder nobody may write to, not even after the offer to repair it, fails the
