@@ -155,6 +155,12 @@ public:
   void AjouterExtension(const TGUID& AGuid, TInterfaceDonnee AExtension) override
   {
     Notes.push_back("+" + AGuid.ToString());
+    if (AGuid == IClientSvcMaj::IID || AGuid == IClientSvcMajSecondaire::IID)
+    {
+      auto* client = dynamic_cast<TClientSvcMajNonGraphiqueSecondaire*>(AExtension.Intf);
+      ClientsSvcMaj.push_back(client ? client->ClassName() : std::string("?"));
+      ObjetsClientsSvcMaj.push_back(client);
+    }
     TApplicationConsoral::AjouterExtension(AGuid, AExtension);
   }
   void SupprimerExtension(const TGUID& AGuid) override
@@ -163,6 +169,10 @@ public:
     TApplicationConsoral::SupprimerExtension(AGuid);
   }
   std::vector<std::string> Notes;
+  // The classes and objects registered as the update service's client, in order (the
+  // objects only compared: they are gone after the finish).
+  std::vector<std::string> ClientsSvcMaj;
+  std::vector<const void*> ObjetsClientsSvcMaj;
 };
 }  // namespace application_admin_serveur_test
 
@@ -329,30 +339,34 @@ TEST_F(ApplicationAdminServeur, ClientDuServiceDeMiseAJourDesConsolesADistance)
     bool Client;
   } cas[] = {
       {{}, false},
-      {{"-AdminDistance", "-AdresseServeur", "relais.lycee"}, false},
-      {{"-AdminDistance", "-AdresseServeur", "relais.lycee", "-PortServeur", "8093"}, true},
+      {{"-AdminDistance", "-AdresseServeur", "127.0.0.1"}, false},
+      {{"-AdminDistance", "-AdresseServeur", "127.0.0.1", "-PortServeur", "9"}, true},
   };
   for (const auto& c : cas)
   {
     SCOPED_TRACE(Joindre(c.Arguments));
     Parametres p(c.Arguments);
+    // The single remote server is added at the start; what it says is closed.
+    FermeurDeBoites boites;
     TConsoralNotee application;
-    bool principal = false, secondaire = false, meme = false, connecte = false;
+    bool connecte = false;
     Executer(application, [&] {
-      TDictionnaireExtensions& d = application.DictionnaireExtensions();
       TRef<IClientSvcMaj> client;
-      TRef<IClientSvcMajSecondaire> clientSecondaire;
-      principal = d.TryGetExtension(client);
-      secondaire = d.TryGetExtension(clientSecondaire);
-      meme = principal && secondaire && client.get() == static_cast<IClientSvcMaj*>(clientSecondaire.get()) &&
-             dynamic_cast<TClientSvcMajNonGraphiqueSecondaire*>(client.get()) != nullptr;
       // Started by whoever needs the service: nothing is asked of it at the console's start.
-      connecte = principal && client->GetConnecte();
+      connecte = application.DictionnaireExtensions().TryGetExtension(client) && client->GetConnecte();
     });
-    EXPECT_EQ(CodeSortieApplication(), 0);
-    EXPECT_EQ(principal, c.Client);
-    EXPECT_EQ(secondaire, c.Client);
-    EXPECT_EQ(meme, c.Client);
+    EXPECT_EQ(CodeSortieApplication(), 0) << Joindre(boites.Textes);
+    const auto note = [&](char ASens, const TGUID& AGuid) {
+      return std::count(application.Notes.begin(), application.Notes.end(), ASens + AGuid.ToString());
+    };
+    EXPECT_EQ(note('+', IClientSvcMaj::IID), c.Client ? 1 : 0);
+    EXPECT_EQ(note('+', IClientSvcMajSecondaire::IID), c.Client ? 1 : 0);
+    EXPECT_EQ(application.ClientsSvcMaj,
+              c.Client ? std::vector<std::string>(2, "TClientSvcMajNonGraphiqueSecondaire") : std::vector<std::string>{});
+    if (application.ObjetsClientsSvcMaj.size() == 2)
+    {
+      EXPECT_EQ(application.ObjetsClientsSvcMaj[0], application.ObjetsClientsSvcMaj[1]) << "one client under both interfaces";
+    }
     EXPECT_FALSE(connecte);
     EXPECT_FALSE(TSingletonDictionnaireExtensions::Connait(IClientSvcMaj::IID));
     EXPECT_FALSE(TSingletonDictionnaireExtensions::Connait(IClientSvcMajSecondaire::IID));
