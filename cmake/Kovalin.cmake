@@ -15,6 +15,14 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_G
        $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-Wno-error=restrict;-Wno-error=stringop-overflow;-Wno-error=stringop-overread;-Wno-error=array-bounds>)
 endif()
 
+# GCC 12 miscompiles some guessed calls through a virtual thunk (our interfaces are virtual
+# bases): with the thunk and its target inlined at the call, the call kept the thunk's
+# arguments but became a memcpy of them (the about box's banner name, -O2 and -O3; whether it
+# happens depends on what else the unit inlines). No guessed devirtualization, then.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  add_compile_options(-fno-devirtualize-speculatively)
+endif()
+
 if(KV_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)

@@ -23,7 +23,7 @@
 #include "relay/PersonnalisationZororo.h"
 #include "relay/StockageConnexionServeurPourMaj.h"
 #include "framework/security/UtilitaireInfoProtection.h"
-#include "relay/updates/ClientBasNiveauSvcMaj.h"
+#include "framework/updates/ClientBasNiveauSvcMaj.h"
 
 KV_CLASSE_IMPL(TClientSvcMajPourMaj)
 KV_CLASSE_IMPL(TEtatClientPourMaJDeconnecte)

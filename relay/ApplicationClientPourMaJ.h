@@ -16,7 +16,7 @@
 #include "framework/transport/I_ProprietaireClientServeur.h"
 #include "relay/MachineAEtatsClientKovalin.h"
 #include "relay/Module_ClientZororo.h"
-#include "relay/updates/ClientSvcMaj.h"
+#include "framework/updates/ClientSvcMaj.h"
 
 class IInterlocuteur;
 class IStockageConnexionServeurPourMaj;

@@ -61,7 +61,7 @@
 #include "relay/security/JetonsLogin.h"
 #include "relay/security/SecretAuthentification.h"
 #include "framework/security/UtilitaireInfoProtection.h"
-#include "relay/updates/ClientSvcMaj.h"
+#include "framework/updates/ClientSvcMaj.h"
 #include "relay/updates/DiffuseurMajProgrammee.h"
 #include "relay/users/EvenementsBaseUtilisateurs.h"
 #include "relay/users/ImplGestionBaseUtilisateurs.h"

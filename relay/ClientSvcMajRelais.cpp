@@ -2,8 +2,8 @@
 
 #include "framework/core/JournalException.h"
 #include "framework/http/I_SessionsClientsHttp.h"
-#include "relay/updates/ClientBasNiveauSvcMaj.h"
-#include "relay/updates/ClientSvcMaj.h"
+#include "framework/updates/ClientBasNiveauSvcMaj.h"
+#include "framework/updates/ClientSvcMaj.h"
 
 // The service re-reads the HTTP settings when they change; no error while it is away.
 class TAbonneChangementConfigHttpClientSvcMaj : public TObjetInterfacable, public virtual IAbonneChangementConfigClientsHttp

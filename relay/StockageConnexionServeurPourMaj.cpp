@@ -10,7 +10,7 @@
 #include "framework/transport/EnvoiHost.h"
 #include "framework/transport/I_KvClientServeur.h"
 #include "framework/transport/KvClient.h"
-#include "relay/updates/InfosProcessusSvcMaj.h"
+#include "framework/updates/InfosProcessusSvcMaj.h"
 
 KV_CLASSE_IMPL(TStockageConnexionServeurPourMaj)
 KV_CLASSE_IMPL(TGestionMemorisationServeurPourMaj)

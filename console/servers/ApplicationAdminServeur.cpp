@@ -33,6 +33,9 @@
 #include "framework/security/UtilitaireInfoProtection.h"
 #include "framework/transport/ChiffreurAESSerialisable.h"
 #include "framework/transport/DonneesAnnexesComposees.h"
+#include "framework/updates/ClientBasNiveauSvcMaj.h"
+#include "framework/updates/ClientSvcMaj.h"
+#include "platform/core/BoucleEvenements.h"
 #include "framework/application/Traduction.h"
 
 KV_CLASSE_IMPL(TApplicationAdminServeur)
@@ -131,7 +134,24 @@ void TApplicationAdminServeur::Initialiser()
   FADistance = FInfosADistance.Active_MonoServeur || listeADistance->GetActive();
   // 12. The help panels.
   AjouterExtension(IMonsieurFiche::IID, TRef<IMonsieurFiche>(NouveauRef<TMonsieurFiche>().get()));
-  // 13. The update service's client of remote consoles comes with the update-service screens.
+  // 13. A console of remote servers follows the update service, over the versioned settings;
+  // it installs nothing by itself unless those settings ask it to.
+  if (FADistance)
+  {
+    TypeCollaborateursClientSvcMaj c;
+    c.InformationApplication = information;
+    c.Attente = attente;
+    c.Persistance = versionnes;
+    c.Evenements = &GestionnaireInvocateursMultiples();
+    c.TerminerApplication = [] {
+      if (IBoucleEvenements* boucle = BouclePrincipale()) boucle->Arreter();
+    };
+    TRef<IClientBasNiveauSvcMaj> bas(
+        NouveauRef<TClientBasNiveauSvcMajNonGraphique>(std::move(c), TypeParamClientSvcMaj{}, true).get());
+    TRef<IClientSvcMajSecondaire> client(NouveauRef<TClientSvcMajNonGraphiqueSecondaire>(bas.get()).get());
+    AjouterExtension(IClientSvcMaj::IID, TRef<IClientSvcMaj>(client.get()));
+    AjouterExtension(IClientSvcMajSecondaire::IID, client);
+  }
   // 14 to 17.
   FPersonnalisationAffichage.Init();
   FPersonnalisationInstanciationServeursAdministres = TypePersonnalisationInstanciationServeursAdministres{};
@@ -233,7 +253,8 @@ void TApplicationAdminServeur::Finaliser()
   FHintManager.reset();
   for (const TGUID& g : {IGestionRapportErreur::IID, IVerrouillageAdministrationAuthentification::IID,
                          IGestionInstancesApplication::IID, IPersistanceParametresApplicatif::IID,
-                         IGestionServeursAdministres::IID, IClientSvcMaj::IID, IMonsieurFiche::IID,
+                         IGestionServeursAdministres::IID, IClientSvcMaj::IID, IClientSvcMajSecondaire::IID,
+                         IMonsieurFiche::IID,
                          IListeServeursAdministresADistance::IID, IStockageParametresInternet::IID,
                          ISessionsClientsHttp::IID, IGestionCacheImages::IID, IGestionTraitementDiffere::IID})
     SupprimerExtension(g);

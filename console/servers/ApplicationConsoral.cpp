@@ -6,9 +6,11 @@
 #include "console/servers/ApplicationConfigAdminWindows.h"
 #include "console/servers/ApplicationInstallationAdminADistance.h"
 #include "console/servers/GestionServeurAdministrePonteral.h"
+#include "console/servers/ParametresRechercheUDP.h"
 #include "console/ui/skin/I_GestionSkin.h"
 #include "framework/administration/I_ClientSvcMaj.h"
 #include "framework/application/ApplicationFermetureApplicationSoeurs.h"
+#include "framework/application/I_PersistanceParametresApplicatif.h"
 #include "framework/application/ServiceTraitementLongBloquantThreadSecondaire.h"
 #include "framework/core/LigneDeCommande.h"
 #include "framework/errors/TraitementDiffere.h"
@@ -36,12 +38,18 @@ TApplicationConsoral::~TApplicationConsoral() = default;
 void TApplicationConsoral::Initialiser()
 {
   TApplicationAdminServeur::Initialiser();
+  TRef<IPersistanceParametresApplicatif> parametres =
+      DictionnaireExtensions().GetExtension<IListePersistanceParametresApplicatif>()->Persistance(NDS_Application);
   AjouterExtension(IOutilDuree::IID, TRef<IOutilDuree>(NouveauRef<TOutilDuree>()));
+  AjouterExtension(IParametresRechercheUDP::IID,
+                   TRef<IParametresRechercheUDP>(
+                       NouveauRef<TParametresRechercheUDP>(parametres.get(), ParametresRechercheUDPParDefaut()).get()));
   if (TRef<IGestionSkin> skin = GestionSkin()) skin->SetJeuxCouleursCourant(JeuCouleursIdentite);
 }
 
 void TApplicationConsoral::Finaliser()
 {
+  SupprimerExtension(IParametresRechercheUDP::IID);
   SupprimerExtension(IOutilDuree::IID);
   TApplicationAdminServeur::Finaliser();
 }

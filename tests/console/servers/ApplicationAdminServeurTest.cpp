@@ -23,6 +23,7 @@
 #include "console/servers/ApplicationConsoral.h"
 #include "console/servers/FormePrincipaleAdminServeur.h"
 #include "console/servers/I_GestionServeursAdministres.h"
+#include "console/servers/I_ParametresRechercheUDP.h"
 #include "console/servers/I_VerrouillageAdminAS.h"
 #include "console/shell/I_ListeServeursAdministresADistance.h"
 #include "console/ui/draw/I_GestionCacheImages.h"
@@ -38,6 +39,7 @@
 #include "framework/errors/I_GestionRapportErreur.h"
 #include "framework/errors/TraitementDiffere.h"
 #include "framework/http/I_SessionsClientsHttp.h"
+#include "framework/updates/ClientSvcMaj.h"
 #include "framework/core/OptionsKovalin.h"
 #include "platform/core/BoucleEvenements.h"
 #include "platform/gui/BoucleQt.h"
@@ -153,6 +155,12 @@ public:
   void AjouterExtension(const TGUID& AGuid, TInterfaceDonnee AExtension) override
   {
     Notes.push_back("+" + AGuid.ToString());
+    if (AGuid == IClientSvcMaj::IID || AGuid == IClientSvcMajSecondaire::IID)
+    {
+      auto* client = dynamic_cast<TClientSvcMajNonGraphiqueSecondaire*>(AExtension.Intf);
+      ClientsSvcMaj.push_back(client ? client->ClassName() : std::string("?"));
+      ObjetsClientsSvcMaj.push_back(client);
+    }
     TApplicationConsoral::AjouterExtension(AGuid, AExtension);
   }
   void SupprimerExtension(const TGUID& AGuid) override
@@ -161,6 +169,10 @@ public:
     TApplicationConsoral::SupprimerExtension(AGuid);
   }
   std::vector<std::string> Notes;
+  // The classes and objects registered as the update service's client, in order (the
+  // objects only compared: they are gone after the finish).
+  std::vector<std::string> ClientsSvcMaj;
+  std::vector<const void*> ObjetsClientsSvcMaj;
 };
 }  // namespace application_admin_serveur_test
 
@@ -264,21 +276,23 @@ TEST_F(ApplicationAdminServeur, OrdreDesEnregistrementsEtDesSuppressions)
     int Ajout;
     int Suppression;
   } table[] = {
-      {"IGestionSkin", IGestionSkin::IID, 1, 14},
-      {"IPileGestionMessageSimple", IPileGestionMessageSimple::IID, 2, 15},
-      {"IGestionTraitementDiffere", IGestionTraitementDiffere::IID, 3, 13},
-      {"IGestionCacheImages", IGestionCacheImages::IID, 4, 12},
-      {"ISessionsClientsHttp", ISessionsClientsHttp::IID, 5, 11},
-      {"IStockageParametresInternet", IStockageParametresInternet::IID, 6, 10},
-      {"IListeServeursAdministresADistance", IListeServeursAdministresADistance::IID, 7, 9},
-      {"IMonsieurFiche", IMonsieurFiche::IID, 8, 8},
-      {"IClientSvcMaj", IClientSvcMaj::IID, 0, 7},
-      {"IGestionServeursAdministres", IGestionServeursAdministres::IID, 9, 6},
-      {"IPersistanceParametresApplicatif", IPersistanceParametresApplicatif::IID, 0, 5},
-      {"IGestionInstancesApplication", IGestionInstancesApplication::IID, 10, 4},
-      {"IVerrouillageAdministrationAuthentification", IVerrouillageAdministrationAuthentification::IID, 11, 3},
-      {"IGestionRapportErreur", IGestionRapportErreur::IID, 12, 2},
-      {"IOutilDuree", IOutilDuree::IID, 13, 1},
+      {"IGestionSkin", IGestionSkin::IID, 1, 16},
+      {"IPileGestionMessageSimple", IPileGestionMessageSimple::IID, 2, 17},
+      {"IGestionTraitementDiffere", IGestionTraitementDiffere::IID, 3, 15},
+      {"IGestionCacheImages", IGestionCacheImages::IID, 4, 14},
+      {"ISessionsClientsHttp", ISessionsClientsHttp::IID, 5, 13},
+      {"IStockageParametresInternet", IStockageParametresInternet::IID, 6, 12},
+      {"IListeServeursAdministresADistance", IListeServeursAdministresADistance::IID, 7, 11},
+      {"IMonsieurFiche", IMonsieurFiche::IID, 8, 10},
+      {"IClientSvcMaj", IClientSvcMaj::IID, 0, 8},
+      {"IClientSvcMajSecondaire", IClientSvcMajSecondaire::IID, 0, 9},
+      {"IGestionServeursAdministres", IGestionServeursAdministres::IID, 9, 7},
+      {"IPersistanceParametresApplicatif", IPersistanceParametresApplicatif::IID, 0, 6},
+      {"IGestionInstancesApplication", IGestionInstancesApplication::IID, 10, 5},
+      {"IVerrouillageAdministrationAuthentification", IVerrouillageAdministrationAuthentification::IID, 11, 4},
+      {"IGestionRapportErreur", IGestionRapportErreur::IID, 12, 3},
+      {"IOutilDuree", IOutilDuree::IID, 13, 2},
+      {"IParametresRechercheUDP", IParametresRechercheUDP::IID, 14, 1},
   };
   std::map<std::string, std::string> noms;
   std::vector<std::string> ajouts(std::size(table)), suppressions(std::size(table));
@@ -313,6 +327,50 @@ TEST_F(ApplicationAdminServeur, OrdreDesEnregistrementsEtDesSuppressions)
   EXPECT_EQ(vusAjouts, ajouts);
   EXPECT_EQ(vusSuppressions, suppressions);
   for (const auto& l : table) EXPECT_FALSE(TSingletonDictionnaireExtensions::Connait(l.Guid)) << l.Nom;
+}
+
+// A console of remote servers follows the update service: one client registered under both
+// interfaces; a console of the machine's relays has none. The finish removes both.
+TEST_F(ApplicationAdminServeur, ClientDuServiceDeMiseAJourDesConsolesADistance)
+{
+  const struct
+  {
+    std::vector<std::string> Arguments;
+    bool Client;
+  } cas[] = {
+      {{}, false},
+      {{"-AdminDistance", "-AdresseServeur", "127.0.0.1"}, false},
+      {{"-AdminDistance", "-AdresseServeur", "127.0.0.1", "-PortServeur", "9"}, true},
+  };
+  for (const auto& c : cas)
+  {
+    SCOPED_TRACE(Joindre(c.Arguments));
+    Parametres p(c.Arguments);
+    // The single remote server is added at the start; what it says is closed.
+    FermeurDeBoites boites;
+    TConsoralNotee application;
+    bool connecte = false;
+    Executer(application, [&] {
+      TRef<IClientSvcMaj> client;
+      // Started by whoever needs the service: nothing is asked of it at the console's start.
+      connecte = application.DictionnaireExtensions().TryGetExtension(client) && client->GetConnecte();
+    });
+    EXPECT_EQ(CodeSortieApplication(), 0) << Joindre(boites.Textes);
+    const auto note = [&](char ASens, const TGUID& AGuid) {
+      return std::count(application.Notes.begin(), application.Notes.end(), ASens + AGuid.ToString());
+    };
+    EXPECT_EQ(note('+', IClientSvcMaj::IID), c.Client ? 1 : 0);
+    EXPECT_EQ(note('+', IClientSvcMajSecondaire::IID), c.Client ? 1 : 0);
+    EXPECT_EQ(application.ClientsSvcMaj,
+              c.Client ? std::vector<std::string>(2, "TClientSvcMajNonGraphiqueSecondaire") : std::vector<std::string>{});
+    if (application.ObjetsClientsSvcMaj.size() == 2)
+    {
+      EXPECT_EQ(application.ObjetsClientsSvcMaj[0], application.ObjetsClientsSvcMaj[1]) << "one client under both interfaces";
+    }
+    EXPECT_FALSE(connecte);
+    EXPECT_FALSE(TSingletonDictionnaireExtensions::Connait(IClientSvcMaj::IID));
+    EXPECT_FALSE(TSingletonDictionnaireExtensions::Connait(IClientSvcMajSecondaire::IID));
+  }
 }
 
 // A data folder nobody may write to, not even after the offer to repair it, fails the

@@ -312,6 +312,59 @@ TEST_F(Consoral, FenetreSousXvfb)
   }
 }
 
+// Under X, the second start brings the first console's window to the front: a window
+// that covered it goes below it again.
+TEST_F(Consoral, DeuxiemeLancementRameneLaPremiereFenetreDevant)
+{
+  if (::access("/usr/bin/xwininfo", X_OK) != 0 || ::access("/usr/bin/xmessage", X_OK) != 0)
+    GTEST_SKIP() << "xwininfo ou xmessage absent";
+  TXvfb xvfb;
+  if (xvfb.Affichage().empty()) GTEST_SKIP() << "Xvfb absent";
+  const std::vector<std::string> x11 = {"DISPLAY=" + xvfb.Affichage(), "QT_QPA_PLATFORM=xcb"};
+  const std::string titre = CreerInformationApplicationConsole()->NomApplication();
+  Processus premiere = Lancer({}, x11);
+  int x = 0, y = 0, l = 0, h = 0;
+  ASSERT_TRUE(Geometrie(xvfb.Affichage(), titre, x, y, l, h)) << "pas de fenêtre « " << titre << " »";
+  ASSERT_TRUE(AttendreGestionSigterm(premiere.Pid));
+  const TMessageInterProcessus activation =
+      DecrireMessageInterProcessus(std::filesystem::canonical(KV_CONSORAL).string(), OIP_Activation);
+  const std::string ecoute = activation.Dossier + "/" + std::to_string(premiere.Pid);
+  for (int essai = 0; essai < 750 && !std::filesystem::exists(ecoute); ++essai)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_TRUE(std::filesystem::exists(ecoute));
+
+  // A red window over the point probed (no window manager: the stacking is the programs').
+  const int px = x + l / 4, py = y + h / 4;
+  const std::string sonde = "DISPLAY=" + xvfb.Affichage() + " QT_SCALE_FACTOR=1 " + KV_SONDE_ECRAN + " " +
+                            std::to_string(px) + " " + std::to_string(py);
+  const auto attendreCouleur = [&](const std::string& ACouleur) {
+    std::string lu;
+    for (int essai = 0; essai < 100 && lu != ACouleur; ++essai)
+    {
+      lu = Executer(sonde);
+      if (!lu.empty() && lu.back() == '\n') lu.pop_back();
+      if (lu != ACouleur) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return lu;
+  };
+  ASSERT_EQ(attendreCouleur("F8F8F8"), "F8F8F8");
+  Processus couvrante = FLances.Lancer({"/usr/bin/xmessage", "-display", xvfb.Affichage(), "-bg", "#FF0000", "-geometry",
+                                        "200x120+" + std::to_string(px - 100) + "+" + std::to_string(py - 60), "couvre"},
+                                       {}, true);
+  ASSERT_EQ(attendreCouleur("FF0000"), "FF0000") << "la fenêtre rouge ne couvre pas la console";
+
+  Processus seconde = Lancer({}, x11);
+  std::string sortie;
+  EXPECT_EQ(Attendre(seconde, &sortie), 0) << sortie;
+  EXPECT_EQ(sortie, "");
+  EXPECT_EQ(attendreCouleur("F8F8F8"), "F8F8F8") << "la première console n'est pas revenue devant";
+
+  ::kill(couvrante.Pid, SIGTERM);
+  Attendre(couvrante);
+  ::kill(premiere.Pid, SIGTERM);
+  EXPECT_EQ(Attendre(premiere, &sortie), 0) << sortie;
+}
+
 namespace
 {
 // The process's voluntary context switches, all threads: each is a thread going back to

@@ -33,7 +33,7 @@
 #include "framework/peers/ServiceInvocable.h"
 #include "framework/transport/PointDAttacheTubesNommes.h"
 #include "platform/core/BoucleEvenements.h"
-#include "relay/updates/ClientBasNiveauSvcMaj.h"
+#include "framework/updates/ClientBasNiveauSvcMaj.h"
 #include "tools/ServiceMiseAJourSimule.h"
 
 namespace

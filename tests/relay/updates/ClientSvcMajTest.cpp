@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ClientBasNiveauScripte.h"
-#include "relay/updates/ClientSvcMaj.h"
+#include "framework/updates/ClientSvcMaj.h"
 
 KV_CLASSE_IMPL(TClientBasNiveauScripte)
 

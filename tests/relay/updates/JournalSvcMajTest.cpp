@@ -7,8 +7,8 @@
 #include "ClientBasNiveauScripte.h"
 #include "framework/core/Exceptions.h"
 #include "framework/core/MetaInfo.h"
-#include "relay/updates/ClientSvcMaj.h"
-#include "relay/updates/LectureJournalSvcMaj.h"
+#include "framework/updates/ClientSvcMaj.h"
+#include "framework/updates/LectureJournalSvcMaj.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/core/ServicesApplication.h"
-#include "relay/updates/NotificateurMajProgrammee.h"
+#include "framework/updates/NotificateurMajProgrammee.h"
 
 // The helpers of this file in a namespace of their own: it shares its unit with its neighbours.
 namespace notificateur_maj_programmee_test

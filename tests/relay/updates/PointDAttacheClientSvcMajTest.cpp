@@ -16,8 +16,8 @@
 #include "framework/transport/PointDAttacheTubesNommes.h"
 #include "framework/transport/PortTerminaison.h"
 #include "platform/core/JournalSysteme.h"
-#include "relay/updates/InfosProcessusSvcMaj.h"
-#include "relay/updates/PointDAttacheClientSvcMaj.h"
+#include "framework/updates/InfosProcessusSvcMaj.h"
+#include "framework/updates/PointDAttacheClientSvcMaj.h"
 
 namespace
 {

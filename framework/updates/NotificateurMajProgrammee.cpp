@@ -1,4 +1,4 @@
-#include "relay/updates/NotificateurMajProgrammee.h"
+#include "framework/updates/NotificateurMajProgrammee.h"
 
 #include "framework/core/Dates.h"
 #include "framework/core/ServicesApplication.h"

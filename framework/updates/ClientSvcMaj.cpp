@@ -1,4 +1,4 @@
-#include "relay/updates/ClientSvcMaj.h"
+#include "framework/updates/ClientSvcMaj.h"
 
 #include "framework/application/I_InformationApplication.h"
 #include "framework/core/Exceptions.h"

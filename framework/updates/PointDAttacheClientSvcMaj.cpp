@@ -1,4 +1,4 @@
-#include "relay/updates/PointDAttacheClientSvcMaj.h"
+#include "framework/updates/PointDAttacheClientSvcMaj.h"
 
 #include <sys/socket.h>
 #include <sys/stat.h>

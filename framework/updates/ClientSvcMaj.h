@@ -64,7 +64,8 @@ private:
   bool Conclure();
 };
 
-// What the relay creates and publishes as IClientSvcMaj and IClientSvcMajSecondaire.
+// What the relay and a console of remote servers publish as IClientSvcMaj and
+// IClientSvcMajSecondaire.
 class TClientSvcMajNonGraphiqueSecondaire : public TClientSvcMajNonGraphique, public virtual IClientSvcMajSecondaire
 {
   KV_CLASSE(TClientSvcMajNonGraphiqueSecondaire, TClientSvcMajNonGraphique)

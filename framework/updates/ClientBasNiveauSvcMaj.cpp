@@ -1,4 +1,4 @@
-#include "relay/updates/ClientBasNiveauSvcMaj.h"
+#include "framework/updates/ClientBasNiveauSvcMaj.h"
 
 #include <unistd.h>
 
@@ -29,9 +29,9 @@
 #include "framework/peers/TimeoutInterlocuteur.h"
 #include "framework/transport/PointDAttacheTubesNommes.h"
 #include "platform/core/BoucleEvenements.h"
-#include "relay/updates/InfosProcessusSvcMaj.h"
-#include "relay/updates/NotificateurMajProgrammee.h"
-#include "relay/updates/PointDAttacheClientSvcMaj.h"
+#include "framework/updates/InfosProcessusSvcMaj.h"
+#include "framework/updates/NotificateurMajProgrammee.h"
+#include "framework/updates/PointDAttacheClientSvcMaj.h"
 
 KV_CLASSE_IMPL(TClientBasNiveauSvcMaj)
 KV_CLASSE_IMPL(TClientBasNiveauSvcMajNonGraphique)

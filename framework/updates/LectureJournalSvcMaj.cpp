@@ -1,4 +1,4 @@
-#include "relay/updates/LectureJournalSvcMaj.h"
+#include "framework/updates/LectureJournalSvcMaj.h"
 
 #include <pugixml.hpp>
 

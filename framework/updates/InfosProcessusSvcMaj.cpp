@@ -1,4 +1,4 @@
-#include "relay/updates/InfosProcessusSvcMaj.h"
+#include "framework/updates/InfosProcessusSvcMaj.h"
 
 #include <unistd.h>
 
