@@ -532,3 +532,27 @@ TEST_F(ConfigurationMenuTest, ActionAjouteeParUnBandeau)
                              "Accéder aux fichiers de configuration de l'application ...", "-", "A propos ..."}));
   EXPECT_EQ(gestion.ActionsMenuConfiguration().Actions(gestion.ActionsMenuConfiguration().Count() - 1), &miseAJour);
 }
+
+// The main window frees the module of the previous entity and lets a new one fill the
+// same item: nothing of the first (items, pictures) may stay behind in it.
+TEST_F(ConfigurationMenuTest, ModuleRemplaceSurLeMemeItem)
+{
+  TKVMenuItem menu;
+  auto premier = std::make_unique<TGestionMenuConfiguration>(TypeParamGestionMenuConfiguration{});
+  premier->SetMenu(&menu);
+  ASSERT_GT(menu.Count(), 0);
+  ASSERT_NE(menu.SubMenuImages(), nullptr);
+  premier.reset();
+  EXPECT_EQ(menu.Count(), 0);
+  EXPECT_EQ(menu.SubMenuImages(), nullptr);
+
+  TypeParamGestionMenuConfiguration p;
+  p.Affichages = TypeAffichagesConfigAdminWindows{cawServices};
+  TGestionMenuConfiguration second(std::move(p));
+  second.SetMenu(&menu);
+  EXPECT_EQ(menu.SubMenuImages(), second.ActionsMenuConfiguration().Images());
+  EXPECT_EQ(Ouvrir(menu), (V{"Gérer les profils d'envoi d'e-mails", "Configuration HTTP...", "-",
+                             "Administration des paramètres Windows ...",
+                             "Accéder aux fichiers de configuration de l'application ...", "-", "A propos ..."}));
+  EXPECT_FALSE(menu.Items(5)->icon().isNull());
+}
