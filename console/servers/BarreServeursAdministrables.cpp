@@ -345,7 +345,13 @@ void TControleServeurAdministrable::SurModificationLibelles(TGestionServeurAdmin
   CalculerDisposition();
 }
 
-void TControleServeurAdministrable::AvantDestruction() { Desabonner(); }
+void TControleServeurAdministrable::AvantDestruction()
+{
+  // Called from the entity's destructor: its derived parts are gone and its lists go
+  // with it, so nothing of it is touched.
+  FServeur = nullptr;
+  FEntite = nullptr;
+}
 
 void TControleServeurAdministrable::ModifierLibellesUpdate(TAction* AAction)
 {
