@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QImage>
 #include <QTest>
 
@@ -357,6 +358,9 @@ TEST_F(BarreServeurs, LigneDEtatEtApparence)
     Barre->ActualiserServeur(s->Identifiant());
     if (!k.Local) continue;
     EXPECT_EQ(c->LabelEtat()->Caption(), k.Texte) << k.Texte;
+    // The state text is never cut in a bar of ordinary width.
+    const QFontMetrics mesure(c->LabelEtat()->font());
+    EXPECT_EQ(mesure.elidedText(c->LabelEtat()->text(), Qt::ElideRight, c->LabelEtat()->width()), c->LabelEtat()->text()) << k.Texte;
     EXPECT_EQ(c->Diode()->isVisibleTo(c), k.Diode) << k.Texte;
     if (!k.Diode)
     {
