@@ -119,6 +119,7 @@ TGestionServeursAdministres::~TGestionServeursAdministres()
 {
   *FSoiMeme = nullptr;
   // No announcement reaches a manager on its way out.
+  if (FSignalement) FSignalement->Fermer();
   FSignalement = nullptr;
   if (FListeServeursADistance) FListeServeursADistance->GetAbonnes()->Desabonner(FAbonneListe.get());
   FAbonneListe->Detacher();

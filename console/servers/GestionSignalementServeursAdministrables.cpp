@@ -101,39 +101,33 @@ void TImplNotifieurSignalementServeurAdministrable::DefinirProxies()
 
 // ---------------------------------------------------------------------------
 
-void TAbonneInterlocuteurRoleClient::SurConnexion(IInterlocuteur* AInterlocuteur)
+void TAbonneInterlocuteurRoleClient::SurConnexion(IInterlocuteur*) { ActiverImage(); }
+
+void TAbonneInterlocuteurRoleClient::SurAjoutIdentifiantImage(const TGUID&) { ActiverImage(); }
+
+void TAbonneInterlocuteurRoleClient::ActiverImage()
 {
-  if (!*FGestion) return;
-  // The serving console's image loads its proxies by a call that waits for the answer:
-  // outside the peer's notification.
-  Poster([cellule = FGestion, image = TRef<IInterlocuteur>(AInterlocuteur)] {
-    TGestionSignalementServeursAdministrables* gestion = *cellule;
-    if (!gestion || !gestion->InterlocuteurClient() || !image->EstRoutable()) return;
-    try
-    {
-      image->Activer(&gestion->InterlocuteurClient()->GetGestionnaireCS());
-    }
-    catch (...)
-    {
-      JournaliserExceptionCourante("Écoute des annonces des serveurs locaux");
-    }
+  TGestionSignalementServeursAdministrables* gestion = *FGestion;
+  if (!gestion) return;
+  gestion->SurConnexionClient();
+  // The image loads its proxies by a call that waits for the answer: outside the peer's
+  // notification.
+  Poster([cellule = FGestion] {
+    if (TGestionSignalementServeursAdministrables* gestion = *cellule) gestion->ActiverImageServeur();
   });
 }
 
-void TAbonneInterlocuteurRoleClient::SurDeconnexion(IInterlocuteur* AInterlocuteur)
+void TAbonneInterlocuteurRoleClient::SurDeconnexion(IInterlocuteur*)
 {
-  TGestionSignalementServeursAdministrables* gestion = *FGestion;
-  if (!gestion || !gestion->InterlocuteurClient()) return;
-  if (AInterlocuteur)
-    gestion->InterlocuteurClient()->GetGestionnaireCS().DesabonnerProxies(AInterlocuteur->GetGestionnaireCS());
-  gestion->QuitterRoleClient();
+  if (TGestionSignalementServeursAdministrables* gestion = *FGestion) gestion->QuitterRoleClient();
 }
 
 void TAbonneInterlocuteurRoleClient::SurErreur(IInterlocuteur* AInterlocuteur, const std::string&)
 {
-  // Only an error of the channel itself ends the role.
-  if (AInterlocuteur) return;
-  if (TGestionSignalementServeursAdministrables* gestion = *FGestion) gestion->QuitterRoleClient();
+  TGestionSignalementServeursAdministrables* gestion = *FGestion;
+  // Only an error of the channel itself (told by the client peer) ends the role.
+  if (!gestion || (AInterlocuteur && AInterlocuteur != gestion->InterlocuteurClient())) return;
+  gestion->SurErreurCanalClient();
 }
 
 // ---------------------------------------------------------------------------
@@ -198,8 +192,18 @@ TGestionSignalementServeursAdministrables::TGestionSignalementServeursAdministra
         false);
 }
 
-TGestionSignalementServeursAdministrables::~TGestionSignalementServeursAdministrables()
+TGestionSignalementServeursAdministrables::~TGestionSignalementServeursAdministrables() { FermerRoles(); }
+
+void TGestionSignalementServeursAdministrables::Fermer()
 {
+  // The client peer's notifier may hold the last reference: it goes at the end.
+  TRef<TGestionSignalementServeursAdministrables> garde(this);
+  FermerRoles();
+}
+
+void TGestionSignalementServeursAdministrables::FermerRoles()
+{
+  if (!*FSoiMeme) return;
   *FSoiMeme = nullptr;
   try
   {
@@ -232,7 +236,13 @@ void TGestionSignalementServeursAdministrables::FermerClient()
   TRef<TAbonneInterlocuteurRoleClient> abonne = std::move(FAbonneClient);
   FInterlocuteurClient = nullptr;
   FAbonneClient = nullptr;
+  FClientConnecte = false;
   if (!client) return;
+  if (FImageServeur)
+  {
+    client->GetGestionnaireCS().DesabonnerProxies(FImageServeur->GetGestionnaireCS());
+    FImageServeur = nullptr;
+  }
   Arreter(client.get());
   client->GetGestionnaireCS().InvocateurDe<INotifieurSignalementServeurAdministrable>().Desabonner(
       static_cast<INotifieurSignalementServeurAdministrable*>(this));
@@ -260,7 +270,7 @@ void TGestionSignalementServeursAdministrables::SynchroniserServeurs()
 
 void TGestionSignalementServeursAdministrables::OuvrirTubesServeur()
 {
-  if (!*FSoiMeme || RoleServeur()) return;
+  if (!*FSoiMeme || FInterlocuteurDiffusion || FInterlocuteurDeclaration) return;
   try
   {
     auto timeout = NouveauRef<TTimeoutInterlocuteur>();
@@ -272,15 +282,16 @@ void TGestionSignalementServeursAdministrables::OuvrirTubesServeur()
       return NouveauRef<TInterlocuteurServiceCommunication>(TYPE_CLIENT_SERVEUR, connecteur.get(), FInfoProtection.get(), true,
                                                             TKVFactoryGUID::NouveauGUID());
     };
-    FInterlocuteurDeclaration = servir(FNomTubeDeclaration);
-    CreerServiceInvocable<TServiceSignalerServeurAdministrable>(&FInterlocuteurDeclaration->GetListeProxies(), FSoiMeme,
-                                                                 FGestionTraitementDiffere.get());
-    FInterlocuteurDeclaration->Connecter(true);
+    // "Diffusion" first: a console that finds "Declaration" taken finds "Diffusion" served.
     FInterlocuteurDiffusion = servir(FNomTubeDiffusion);
     TRef<IInvocateurService> invocateur = CreerInvocateurNotificationInterlocuteur(FInterlocuteurDiffusion.get(), TYPE_CLIENT_DIFFUSION);
     DeclarerProxiesNotification<TImplNotifieurSignalementServeurAdministrable>(FInterlocuteurDiffusion->GetGestionnaireCS(),
                                                                                 invocateur.get());
     FInterlocuteurDiffusion->Connecter(true);
+    FInterlocuteurDeclaration = servir(FNomTubeDeclaration);
+    CreerServiceInvocable<TServiceSignalerServeurAdministrable>(&FInterlocuteurDeclaration->GetListeProxies(), FSoiMeme,
+                                                                 FGestionTraitementDiffere.get());
+    FInterlocuteurDeclaration->Connecter(true);
   }
   catch (const std::exception&)
   {
@@ -294,7 +305,7 @@ void TGestionSignalementServeursAdministrables::OuvrirTubesServeur()
 
 void TGestionSignalementServeursAdministrables::SeConnecterEnClient()
 {
-  if (!*FSoiMeme || RoleServeur() || RoleClient()) return;
+  if (!*FSoiMeme || FInterlocuteurDiffusion || FInterlocuteurDeclaration || RoleClient()) return;
   auto timeout = NouveauRef<TTimeoutInterlocuteur>();
   auto fabrique = NouveauRef<TFabriqueInvocateursInterlocuteurs>(TYPE_CLIENT_DIFFUSION, FAttente.get(), timeout.get());
   // Whatever listens there makes this console re-read its lists: it must be this user's
@@ -319,20 +330,68 @@ void TGestionSignalementServeursAdministrables::SeConnecterEnClient()
   }
 }
 
+void TGestionSignalementServeursAdministrables::ActiverImageServeur()
+{
+  if (!FInterlocuteurClient || FImageServeur) return;
+  for (const auto& i : FInterlocuteurClient->GetInterlocuteursConnectes())
+    if (i->EstImage() && i->EstRoutable())
+    {
+      FImageServeur = i;
+      try
+      {
+        // Its notifications reach this console's subscribers.
+        i->Activer(&FInterlocuteurClient->GetGestionnaireCS());
+      }
+      catch (...)
+      {
+        JournaliserExceptionCourante("Écoute des annonces des serveurs locaux");
+      }
+      return;
+    }
+}
+
+void TGestionSignalementServeursAdministrables::SurConnexionClient()
+{
+  if (FInterlocuteurClient) FClientConnecte = true;
+}
+
+void TGestionSignalementServeursAdministrables::SurErreurCanalClient()
+{
+  if (!FInterlocuteurClient) return;
+  if (FClientConnecte)
+  {
+    QuitterRoleClient();
+    return;
+  }
+  // The connection never opened (nobody serves "Diffusion" any more, or its owner was
+  // refused): the attempt failed, and no other is made.
+  LacherClient();
+}
+
 void TGestionSignalementServeursAdministrables::QuitterRoleClient()
 {
   if (!FInterlocuteurClient) return;
-  TRef<TInterlocuteurServiceCommunication> client = std::move(FInterlocuteurClient);
-  TRef<TAbonneInterlocuteurRoleClient> abonne = std::move(FAbonneClient);
-  FInterlocuteurClient = nullptr;
-  FAbonneClient = nullptr;
-  client->GetGestionnaireCS().InvocateurDe<INotifieurSignalementServeurAdministrable>().Desabonner(
-      static_cast<INotifieurSignalementServeurAdministrable*>(this));
-  client->GetAbonnes().Desabonner(abonne.get());
-  ArreterPlusTard(std::move(client));
+  LacherClient();
   if (FGestionTraitementDiffere)
     FGestionTraitementDiffere->AjouterTraitement(NouveauRef<TTraitementDiffereGestionSignalementServeur>(FSoiMeme, true).get(),
                                                  false);
+}
+
+void TGestionSignalementServeursAdministrables::LacherClient()
+{
+  TRef<TInterlocuteurServiceCommunication> client = std::move(FInterlocuteurClient);
+  TRef<TAbonneInterlocuteurRoleClient> abonne = std::move(FAbonneClient);
+  TRef<IInterlocuteur> image = std::move(FImageServeur);
+  FInterlocuteurClient = nullptr;
+  FAbonneClient = nullptr;
+  FImageServeur = nullptr;
+  FClientConnecte = false;
+  if (image) client->GetGestionnaireCS().DesabonnerProxies(image->GetGestionnaireCS());
+  client->GetGestionnaireCS().InvocateurDe<INotifieurSignalementServeurAdministrable>().Desabonner(
+      static_cast<INotifieurSignalementServeurAdministrable*>(this));
+  client->GetAbonnes().Desabonner(abonne.get());
+  // Called from the peer's own notifications: it stops once they have returned.
+  ArreterPlusTard(std::move(client));
 }
 
 void TGestionSignalementServeursAdministrables::DiffuserDemarrageServeur()

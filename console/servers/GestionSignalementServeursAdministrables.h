@@ -56,10 +56,14 @@ class TAbonneInterlocuteurRoleClient : public TAbonneInterlocuteurBase
   KV_CLASSE(TAbonneInterlocuteurRoleClient, TAbonneInterlocuteurBase)
   explicit TAbonneInterlocuteurRoleClient(TCelluleSignalement AGestion) : FGestion(std::move(AGestion)) {}
   void SurConnexion(IInterlocuteur* AInterlocuteur) override;
+  void SurAjoutIdentifiantImage(const TGUID& AIdentifiant) override;
   void SurDeconnexion(IInterlocuteur* AInterlocuteur) override;
   void SurErreur(IInterlocuteur* AInterlocuteur, const std::string& AMessage) override;
 
 private:
+  // Activates the serving console's image once it is declared, outside the notification.
+  void ActiverImage();
+
   TCelluleSignalement FGestion;
 };
 
@@ -102,6 +106,9 @@ class TGestionSignalementServeursAdministrables : public TObjetInterfacable,
                                             IGestionTraitementDiffere* AGestionTraitementDiffere,
                                             const std::string& ANomBaseTubes, IAttente* AAttente, IDOMDocument* AInfoProtection);
   ~TGestionSignalementServeursAdministrables() override;
+  // Leaves either role for good: nothing is served or heard afterwards. The owner calls it
+  // before letting the object go (the client peer's notifier holds it while subscribed).
+  void Fermer();
 
   // INotifieurSignalementServeurAdministrable: the serving console's news (client role).
   void SignalerDemarrageServeur() override;
@@ -112,6 +119,10 @@ class TGestionSignalementServeursAdministrables : public TObjetInterfacable,
   void SeConnecterEnClient();
   // The connection to the serving console is lost: queues the server role.
   void QuitterRoleClient();
+  // The client peer's events: the channel opened; the channel failed (before it opened:
+  // the attempt failed and the console stays without role; after: QuitterRoleClient).
+  void SurConnexionClient();
+  void SurErreurCanalClient();
   // Tells every client console of a start (server role).
   void DiffuserDemarrageServeur();
   // Re-reads the lists of administrable servers.
@@ -119,12 +130,18 @@ class TGestionSignalementServeursAdministrables : public TObjetInterfacable,
 
   bool RoleServeur() const { return FInterlocuteurDeclaration != nullptr; }
   bool RoleClient() const { return FInterlocuteurClient != nullptr; }
+  // Client role, and the serving console's notices reach this one.
+  bool EcouteActive() const { return FImageServeur != nullptr; }
   const std::string& NomTubeDeclaration() const { return FNomTubeDeclaration; }
   const std::string& NomTubeDiffusion() const { return FNomTubeDiffusion; }
   IGestionTraitementDiffere* GestionTraitementDiffere() const { return FGestionTraitementDiffere.get(); }
   TInterlocuteurServiceCommunication* InterlocuteurClient() const { return FInterlocuteurClient.get(); }
+  // The serving console's image on the client peer, once activated.
+  void ActiverImageServeur();
 
 private:
+  void FermerRoles();
+  void LacherClient();
   void FermerTubesServeur();
   void FermerClient();
 
@@ -138,5 +155,7 @@ private:
   TRef<TInterlocuteurServiceCommunication> FInterlocuteurDiffusion;
   TRef<TInterlocuteurServiceCommunication> FInterlocuteurClient;
   TRef<TAbonneInterlocuteurRoleClient> FAbonneClient;
+  TRef<IInterlocuteur> FImageServeur;
+  bool FClientConnecte = false;
   TCelluleSignalement FSoiMeme;
 };

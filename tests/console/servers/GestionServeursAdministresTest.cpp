@@ -612,9 +612,10 @@ class AnnoncesLocales : public GestionServeurs
 protected:
   struct TConsole
   {
+    // The journal outlives the manager that writes in it.
+    TJ Journal;
     TRef<TGestionTraitementDiffere> Traitements = NouveauRef<TGestionTraitementDiffere>([] { return false; });
     TRef<TGestionServeursAdministres> Gestion;
-    TJ Journal;
     TGestionSignalementServeursAdministrables& Signalement() { return *Gestion->Signalement(); }
   };
   std::unique_ptr<TConsole> NouvelleConsole(const std::string& ATubes = TUBES)
@@ -643,6 +644,12 @@ protected:
     return APredicat();
   }
   static inline const std::string TUBES = "\\\\.\\pipe\\Kovalin\\annonces";
+  static std::string Roles(TConsole& AConsole)
+  {
+    TGestionSignalementServeursAdministrables& s = AConsole.Signalement();
+    return std::string(s.RoleServeur() ? "S" : "-") + (s.RoleClient() ? "C" : "-") + (s.EcouteActive() ? "E" : "-") +
+           (AConsole.Traitements->AuMoinsUnTraitement() ? "T" : "-");
+  }
 };
 
 // Two consoles of one version: the first serves both sockets, the second listens to it; a
@@ -656,17 +663,21 @@ TEST_F(AnnoncesLocales, DeuxConsolesPuisReprise)
   auto autreVersion = NouvelleConsole("\\\\.\\pipe\\Kovalin\\annonces-autre");
   EXPECT_FALSE(premiere->Signalement().RoleServeur()) << "nothing is opened during construction";
   std::vector<TConsole*> toutes{premiere.get(), seconde.get(), autreVersion.get()};
+  // Whichever tries first serves; the other listens to it.
+  const auto servant = [](TConsole* A) { return A->Signalement().RoleServeur() && !A->Signalement().RoleClient(); };
+  const auto ecoutant = [](TConsole* A) { return !A->Signalement().RoleServeur() && A->Signalement().EcouteActive(); };
   ASSERT_TRUE(Attendre(toutes, [&] {
-    return premiere->Signalement().RoleServeur() && seconde->Signalement().RoleClient() &&
-           autreVersion->Signalement().RoleServeur();
-  }));
-  EXPECT_FALSE(seconde->Signalement().RoleServeur());
+    return ((servant(premiere.get()) && ecoutant(seconde.get())) || (servant(seconde.get()) && ecoutant(premiere.get()))) &&
+           servant(autreVersion.get());
+  })) << Roles(*premiere) << " " << Roles(*seconde) << " " << Roles(*autreVersion);
+  if (servant(seconde.get())) std::swap(premiere, seconde);
   EXPECT_EQ(premiere->Signalement().NomTubeDeclaration(), TUBES + "\\Declaration");
   EXPECT_EQ(premiere->Signalement().NomTubeDiffusion(), TUBES + "\\Diffusion");
 
   EcrireListe(FichierListeUtilisateur(), {{"relais-a", "A", exe, "{GUID-A}"}});
   AnnoncerDemarrage(FAttente.get(), premiere->Signalement().NomTubeDeclaration());
-  ASSERT_TRUE(Attendre(toutes, [&] { return !premiere->Journal.empty() && !seconde->Journal.empty(); }));
+  ASSERT_TRUE(Attendre(toutes, [&] { return !premiere->Journal.empty() && !seconde->Journal.empty(); }))
+      << premiere->Journal.size() << " " << seconde->Journal.size();
   EXPECT_EQ(premiere->Journal, TJ{"ajout relais-a"});
   EXPECT_EQ(seconde->Journal, TJ{"ajout relais-a"});
   EXPECT_EQ(autreVersion->Journal, TJ{}) << "read at its start only";
@@ -674,21 +685,22 @@ TEST_F(AnnoncesLocales, DeuxConsolesPuisReprise)
   // The serving console goes: the other one takes its place and hears the next start.
   premiere.reset();
   toutes = {seconde.get(), autreVersion.get()};
-  ASSERT_TRUE(Attendre(toutes, [&] { return seconde->Signalement().RoleServeur(); }));
-  EXPECT_FALSE(seconde->Signalement().RoleClient());
+  ASSERT_TRUE(Attendre(toutes, [&] { return servant(seconde.get()); }));
   auto troisieme = NouvelleConsole();
   toutes.push_back(troisieme.get());
-  ASSERT_TRUE(Attendre(toutes, [&] { return troisieme->Signalement().RoleClient(); }));
+  ASSERT_TRUE(Attendre(toutes, [&] { return ecoutant(troisieme.get()); }));
   EcrireListe(FichierListeUtilisateur(), {{"relais-a", "A", exe, "{GUID-A}"}, {"relais-b", "B", exe, "{GUID-B}"}});
   AnnoncerDemarrage(FAttente.get(), seconde->Signalement().NomTubeDeclaration());
   ASSERT_TRUE(Attendre(toutes, [&] { return seconde->Journal.size() == 2 && troisieme->Journal.size() == 1; }));
   EXPECT_EQ(seconde->Journal, (TJ{"ajout relais-a", "ajout relais-b"}));
   EXPECT_EQ(troisieme->Journal, TJ{"ajout relais-b"}) << "relais-a was read at its start";
+  EXPECT_EQ(autreVersion->Journal, TJ{});
 
   // Gone while in the client role: its peer and watcher go with it, the server stays.
   troisieme.reset();
-  AttendreAvecDelai(FAttente.get(), 50);
-  EXPECT_TRUE(seconde->Signalement().RoleServeur());
+  int passes = 0;
+  Attendre({seconde.get()}, [&] { return ++passes > 30; });
+  EXPECT_TRUE(servant(seconde.get()));
 }
 
 // A relay updated from this version announces itself on this version's socket too: its
@@ -734,11 +746,8 @@ TEST_F(AnnoncesLocales, DiffusionDUnAutreUtilisateurRefusee)
       ::_exit(1);
     char c = 1;
     if (::write(tube[1], &c, 1) != 1) ::_exit(1);
-    for (;;)
-    {
-      const int client = ::accept(s, nullptr, nullptr);
-      if (client >= 0) ::close(client);
-    }
+    // Keeps what connects: a console that accepted this listener would wait on it.
+    for (;;) (void)::accept(s, nullptr, nullptr);
   }
   ::close(tube[1]);
   char c = 0;
@@ -748,8 +757,8 @@ TEST_F(AnnoncesLocales, DiffusionDUnAutreUtilisateurRefusee)
   int passes = 0;
   Attendre({console.get()}, [&] { return ++passes > 30 && !console->Traitements->AuMoinsUnTraitement(); });
   EXPECT_FALSE(console->Signalement().RoleServeur());
-  EXPECT_FALSE(console->Signalement().RoleClient());
-  EXPECT_FALSE(console->Traitements->AuMoinsUnTraitement()) << "no new attempt is queued";
+  EXPECT_FALSE(console->Signalement().RoleClient()) << "the refused attempt leaves the console without role";
+  EXPECT_FALSE(console->Traitements->AuMoinsUnTraitement()) << "no role change is queued";
   ::kill(enfant, SIGKILL);
   ::waitpid(enfant, nullptr, 0);
 }
