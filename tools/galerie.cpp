@@ -166,6 +166,10 @@
 #include "console/shell/MenuKovalin.h"
 #include "framework/application/ImplInformationApplication.h"
 // --- menus de configuration (end): includes
+// --- mise a jour (begin): includes
+#include "console/shell/ClientSvcMajGraphique.h"
+#include "console/widgets/KVMessagesAvecDelai.h"
+// --- mise a jour (end): includes
 // --- serveurs (begin): includes
 #include "console/framework/InformationApplicationConsole.h"
 #include "console/servers/DlgVerificationMDP.h"
@@ -2899,6 +2903,46 @@ void PagesAidesDebug()
 }
 
 // --- html: the viewer with a selection, form fields and a hovered link, zoom 1 and 2 ----------
+// --- mise a jour (begin): the update client's prompts -------------------------------------
+// The update service's stop request, and the questions and notices the client puts through
+// the console's message boxes.
+void PagesMiseAJour()
+{
+  {
+    std::unique_ptr<TKVConfirmationNCheckBoxAvecDelai> m(
+        TKVCustomForm::Creer<TKVConfirmationNCheckBoxAvecDelai>(nullptr, TKVBDBoutons{KVBCancel, KVBOK}));
+    m->SetTexteMessage(LoadResString(ClientSvcMajGraphique_RS_DemandeArret));
+    Enregistrer("mise_a_jour", "demande_arret", Capturer(*m));
+  }
+  const struct
+  {
+    const char* Nom;
+    std::string Texte;
+  } questions[] = {
+      {"question_telecharger", LoadResString(ClientSvcMajGraphique_RS_TelechargerEtInstaller)},
+      {"question_version_obligatoire", LoadResString(ClientSvcMajGraphique_RS_ConnexionImpossible) + "\r\n" +
+                                           LoadResString(ClientSvcMajGraphique_RS_VersionDisponible)},
+      {"question_plusieurs_processus",
+       Format(LoadResString(ClientSvcMajGraphique_RS_PlusieursProcessus_S), {std::string("Consoral")})},
+      {"question_version_compatible",
+       LoadResString(ClientSvcMajGraphique_RS_ConnexionImpossible) + "\r\n\r\n" +
+           Format(LoadResString(ClientSvcMajGraphique_RS_InstallerVersionCompatible_S), {std::string("6.0.0.0")})},
+  };
+  for (const auto& q : questions)
+  {
+    std::unique_ptr<TKVConfirmationNCheckBox> m(
+        TKVCustomForm::Creer<TKVConfirmationNCheckBox>(nullptr, TKVBDBoutons{KVBYes, KVBNo}));
+    m->SetTexteMessage(q.Texte);
+    Enregistrer("mise_a_jour", q.Nom, Capturer(*m));
+  }
+  {
+    std::unique_ptr<TKVInformationNCheckBox> m(TKVCustomForm::Creer<TKVInformationNCheckBox>(nullptr, TKVBDBoutons{}));
+    m->SetTexteMessage(LoadResString(ClientSvcMajGraphique_RS_DejaDerniereVersion));
+    Enregistrer("mise_a_jour", "deja_derniere_version", Capturer(*m));
+  }
+}
+// --- mise a jour (end)
+
 void PagesVisionneuse()
 {
   for (const int zoom : {1, 2})
@@ -4219,6 +4263,9 @@ int Rendre(int AArgc, char** AArgv, const std::string& AEchelle)
     PagesQt();
     PagesConteneurs();
     PagesFormes();
+    // --- mise a jour (begin)
+    PagesMiseAJour();
+    // --- mise a jour (end)
     PagesFenetre();
     PagesPictogrammes();
     PagesListes();

@@ -9,6 +9,7 @@
 #include "console/servers/GestionServeursAdministres.h"
 #include "console/servers/I_VerrouillageAdminAS.h"
 #include "console/servers/VerrouillageAdminAS.h"
+#include "console/shell/ClientSvcMajGraphique.h"
 #include "console/shell/GestionRapportErreurAppGraphique.h"
 #include "console/shell/ListeServeursAdministresADistance.h"
 #include "console/ui/draw/I_GestionCacheImages.h"
@@ -33,8 +34,6 @@
 #include "framework/security/UtilitaireInfoProtection.h"
 #include "framework/transport/ChiffreurAESSerialisable.h"
 #include "framework/transport/DonneesAnnexesComposees.h"
-#include "framework/updates/ClientBasNiveauSvcMaj.h"
-#include "framework/updates/ClientSvcMaj.h"
 #include "platform/core/BoucleEvenements.h"
 #include "framework/application/Traduction.h"
 
@@ -135,7 +134,7 @@ void TApplicationAdminServeur::Initialiser()
   // 12. The help panels.
   AjouterExtension(IMonsieurFiche::IID, TRef<IMonsieurFiche>(NouveauRef<TMonsieurFiche>().get()));
   // 13. A console of remote servers follows the update service, over the versioned settings;
-  // it installs nothing by itself unless those settings ask it to.
+  // the user is asked before anything is downloaded or installed.
   if (FADistance)
   {
     TypeCollaborateursClientSvcMaj c;
@@ -147,8 +146,8 @@ void TApplicationAdminServeur::Initialiser()
       if (IBoucleEvenements* boucle = BouclePrincipale()) boucle->Arreter();
     };
     TRef<IClientBasNiveauSvcMaj> bas(
-        NouveauRef<TClientBasNiveauSvcMajNonGraphique>(std::move(c), TypeParamClientSvcMaj{}, true).get());
-    TRef<IClientSvcMajSecondaire> client(NouveauRef<TClientSvcMajNonGraphiqueSecondaire>(bas.get()).get());
+        NouveauRef<TClientBasNiveauSvcMajGraphique>(std::move(c), TypeParamClientSvcMaj{}, true).get());
+    TRef<IClientSvcMajSecondaire> client(NouveauRef<TClientSvcMajGraphiqueSecondaire>(bas.get()).get());
     AjouterExtension(IClientSvcMaj::IID, TRef<IClientSvcMaj>(client.get()));
     AjouterExtension(IClientSvcMajSecondaire::IID, client);
   }

@@ -1,6 +1,7 @@
 #include "console/servers/ApplicationConfigAdminWindows.h"
 
 #include "console/mail/SessionsClientsHttpAppGraphique.h"
+#include "console/shell/ClientSvcMajGraphique.h"
 #include "console/shell/GestionMessageSimpleSkin.h"
 #include "console/ui/draw/I_GestionCacheImages.h"
 #include "console/ui/draw/ImplGestionCacheImages.h"
@@ -9,6 +10,7 @@
 #include "framework/administration/I_ClientSvcMaj.h"
 #include "framework/application/I_InformationApplication.h"
 #include "framework/application/I_MessageSimple.h"
+#include "framework/application/PersistanceParametresApplicatif.h"
 #include "framework/core/I_Attente.h"
 #include "framework/core/LigneDeCommande.h"
 #include "platform/core/BoucleEvenements.h"
@@ -38,6 +40,23 @@ void TApplicationConfigAdminWindows::Initialiser()
                                                                     GetDossierSpecial().get())
                            .get()));
   LireParametres();
+  // Asked by the caller: the update service's requests reach this window too.
+  if (FParam.SignalementSvcMiseAJour)
+  {
+    TypeCollaborateursClientSvcMaj c;
+    c.InformationApplication = GetInformationApplication();
+    DictionnaireExtensions().TryGetExtension(c.Attente);
+    c.Persistance = TRef<IPersistanceParametresApplicatif>(
+        TPersistanceParametresApplicatif::CreateConfigXcfg(GetDossierSpecial().get(), NDS_AppliVersionnee, std::string(), nullptr)
+            .get());
+    c.Evenements = &GestionnaireInvocateursMultiples();
+    c.TerminerApplication = [] {
+      if (IBoucleEvenements* boucle = BouclePrincipale()) boucle->Arreter();
+    };
+    TRef<IClientBasNiveauSvcMaj> bas(
+        NouveauRef<TClientBasNiveauSvcMajGraphique>(std::move(c), TypeParamClientSvcMaj{}, true).get());
+    AjouterExtension(IClientSvcMaj::IID, TRef<IClientSvcMaj>(NouveauRef<TClientSvcMajGraphique>(bas.get()).get()));
+  }
 }
 
 void TApplicationConfigAdminWindows::LireParametres()

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "console/servers/GestionServeurAdministreSignale.h"
+#include "console/servers/GestionSignalementServeursAdministrables.h"
 #include "console/ui/forms/KVFichePatience.h"
 #include "framework/application/I_MessageSimple.h"
 #include "framework/application/PersistanceInfosServeursAdministres.h"
@@ -104,8 +105,12 @@ TGestionServeursAdministres::TGestionServeursAdministres(
   };
   FActions.Horloge = [] { return TickCountActuel(); };
   if (ModeLocal())
+  {
     FPersistanceInfosServeurs = std::make_unique<TPersistanceInfosServeursAdministres>(
         FInformationApplication.get(), FDossierSpecial.get(), FInformationApplication->CodeGenreApplication());
+    FSignalement = NouveauRef<TGestionSignalementServeursAdministrables>(this, FGestionTraitementDiffere.get(), FNomBaseTubes,
+                                                                        FAttente.get(), FInfoProtection.get());
+  }
   FAbonneListe = NouveauRef<TAbonneListeServeursAdministresADistance>(this);
   if (FListeServeursADistance) FListeServeursADistance->GetAbonnes()->Abonner(FAbonneListe.get(), false);
 }
@@ -113,6 +118,9 @@ TGestionServeursAdministres::TGestionServeursAdministres(
 TGestionServeursAdministres::~TGestionServeursAdministres()
 {
   *FSoiMeme = nullptr;
+  // No announcement reaches a manager on its way out.
+  if (FSignalement) FSignalement->Fermer();
+  FSignalement = nullptr;
   if (FListeServeursADistance) FListeServeursADistance->GetAbonnes()->Desabonner(FAbonneListe.get());
   FAbonneListe->Detacher();
   FEntiteInstanciateurServeurs = nullptr;

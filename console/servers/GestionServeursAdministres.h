@@ -27,6 +27,7 @@ class IDOMDocument;
 class IDossierSpecial;
 class IInformationApplication;
 class TObjInvocateurMultipleInterface;
+class TGestionSignalementServeursAdministrables;
 class TPersistanceInfosServeursAdministres;
 struct TypeInfosServeurAdministre;
 struct TypeInfosServeurs;
@@ -146,6 +147,8 @@ class TGestionServeursAdministres : public TObjetInterfacable, public virtual IG
   };
   void DefinirActionsSysteme(TypeActionsSysteme AActions);
   void DefinirDossiersServiceMachine(TypeDossiersServiceMachine ADossiers) { FDossiersMachine = std::move(ADossiers); }
+  // Local mode: the announcements of this machine's relays; nil in the other modes.
+  TGestionSignalementServeursAdministrables* Signalement() const { return FSignalement.get(); }
 
 private:
   struct TEntree
@@ -192,6 +195,7 @@ private:
   TypeActionsSysteme FActions;
   TypeDossiersServiceMachine FDossiersMachine;
   std::shared_ptr<TGestionServeursAdministres*> FSoiMeme;
+  TRef<TGestionSignalementServeursAdministrables> FSignalement;
   // Identifiers of the relays read from the machine's list.
   std::set<std::string> FServeursMachine;
 };

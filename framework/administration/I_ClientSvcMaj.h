@@ -96,6 +96,7 @@ public:
   // only once the service holds it. AAutomatique: failures are swallowed and only the
   // stored parameters decide whether to install.
   virtual bool MettreAJourVersion(const TypeVersion& AVersion, bool ASiDejaTelechargee, bool AAutomatique) = 0;
-  // Nothing to offer in a program without user interface: false.
-  virtual bool InstallerVersionCompatible() = 0;
+  // Starts the installed version AVersion, or installs it first when the user agrees,
+  // and ends the program: true then. A program without user interface does nothing: false.
+  virtual bool InstallerVersionCompatible(const TypeVersion& AVersion, bool AAutomatique) = 0;
 };

@@ -101,7 +101,8 @@ bool TServicesApplication::AuMoinsUnService()
 {
   if (!g_listes) return false;
   for (const auto& l : *g_listes)
-    if (!l.empty()) return true;
+    for (const TRef<IServiceKovalin>& s : l)
+      if (!Supports<IServiceKovalinSurReveil>(s.get())) return true;
   return false;
 }
 

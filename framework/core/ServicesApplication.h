@@ -25,6 +25,14 @@ public:
   virtual void Sortir() = 0;
 };
 
+// A service whose every piece of work comes with a wake-up of the main loop (posted by the
+// thread that brings it): it needs no periodic pass of its own.
+class IServiceKovalinSurReveil : public virtual IInterface
+{
+public:
+  KV_INTERFACE("{DAE99389-33C0-4A16-9B52-C727784567A6}")
+};
+
 class TServiceKovalinNonReentrant : public TObjetInterfacable, public virtual IServiceKovalin
 {
   KV_CLASSE(TServiceKovalinNonReentrant, TObjetInterfacable)
@@ -50,8 +58,8 @@ public:
   static bool Enlever(IServiceKovalin* AServiceKovalin);
   // Runs the active services of the trigger; true when each one had no more immediate work.
   static bool Invoquer(TypeDeclenchementServiceKovalin ADeclenchement);
-  // True while some service is registered, active or not: the loop that runs them
-  // needs its timer only then.
+  // True while some service is registered, active or not, that is not woken on demand
+  // (IServiceKovalinSurReveil): the loop that runs them needs its timer only then.
   static bool AuMoinsUnService();
   // Called after each registration (one observer; empty: none), on the main thread.
   static void DefinirSurAjout(std::function<void()> AObservateur);

@@ -36,10 +36,14 @@ public:
   virtual std::int32_t NouvelIdentifiant() = 0;
 };
 
-class TServiceCommunication : public TObjetInterfacable, public virtual IServiceCommunication, public virtual IReveilThread
+// Woken by its thread for each burst of events and at the thread's end: no periodic pass.
+class TServiceCommunication : public TObjetInterfacable,
+                              public virtual IServiceCommunication,
+                              public virtual IReveilThread,
+                              public virtual IServiceKovalinSurReveil
 {
   KV_CLASSE(TServiceCommunication, TObjetInterfacable)
-  KV_INTERFACES(IServiceKovalin, IServiceCommunication, IReveilThread)
+  KV_INTERFACES(IServiceKovalin, IServiceCommunication, IReveilThread, IServiceKovalinSurReveil)
   TServiceCommunication(IPointDAttacheCanauxCommunication* APointDAttache, IAttente* AAttente, bool AEncapsuler);
   ~TServiceCommunication() override;
 

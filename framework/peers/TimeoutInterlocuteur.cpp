@@ -23,7 +23,6 @@ bool TServiceAttenteMaxInterlocuteur::Executer()
 TGestionAttenteMaxInterlocuteur::TGestionAttenteMaxInterlocuteur() : TObjetInterfacable(true)
 {
   FService = NouveauRef<TServiceAttenteMaxInterlocuteur>(this);
-  TServicesApplication::Ajouter(FService.get(), dsiIdle, psiIndifferent, false);
 }
 
 TGestionAttenteMaxInterlocuteur::~TGestionAttenteMaxInterlocuteur()
@@ -62,12 +61,15 @@ void TGestionAttenteMaxInterlocuteur::Interrompre(const std::string& AMessage)
     e.Interlocuteur->InterrompreAttente(e.IdSource, e.IdCible, e.IdEchange, e.Autorisations, AMessage);
 }
 
-void TGestionAttenteMaxInterlocuteur::Demarrer() { FService->SetActif(true); }
+// The check runs only while an exchange waits: a program whose peers are idle is not
+// woken for it.
+void TGestionAttenteMaxInterlocuteur::Demarrer() { TServicesApplication::Ajouter(FService.get(), dsiIdle, psiIndifferent, true); }
 
 void TGestionAttenteMaxInterlocuteur::Arreter()
 {
   FInterruptionEnCours = false;
   FService->SetActif(false);
+  TServicesApplication::Enlever(FService.get());
 }
 
 TTimeoutInterlocuteur::TTimeoutInterlocuteur() : FDelaiMax(OptionsLibrairies.Interlocuteur.DelaiAttenteMax) {}

@@ -76,7 +76,7 @@ class TClientSvcMajNonGraphiqueSecondaire : public TClientSvcMajNonGraphique, pu
   {
     return TClientSvcMajNonGraphique::MettreAJourVersion(AVersion, ASiDejaTelechargee, AAutomatique);
   }
-  bool InstallerVersionCompatible() override { return false; }
+  bool InstallerVersionCompatible(const TypeVersion&, bool) override { return false; }
 };
 
 // Whether the program may move from ACourante to AVersion: only upwards, and within the

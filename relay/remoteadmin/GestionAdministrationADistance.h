@@ -12,6 +12,7 @@
 
 #include "framework/application/DomXml.h"
 #include "framework/application/Version.h"
+#include "framework/administration/I_ServiceSignalerServeurAdministrable.h"
 #include "framework/errors/I_GestionRapportErreur.h"
 #include "framework/errors/TraitementDiffere.h"
 #include "framework/peers/ServiceInvocable.h"
@@ -43,14 +44,6 @@ KV_RESOURCESTRING(ImplGestionAdministrationADistance_RS_ErreurOuvertureCommunica
 KV_RESOURCESTRING(ImplGestionAdministrationADistance_RS_ErreurActivationADminADistance,
                   "Erreur lors de l'activation de l'administration à distance : %s")
 
-// What the console calls to learn that a server of the machine started.
-class IServiceSignalerServeurAdministrable : public virtual IInterface
-{
-public:
-  KV_INTERFACE("{9A611487-5134-4B32-A455-E130266D5DEA}")
-  virtual void SignalerDemarrageServeur() = 0;
-};
-KV_SERVICE(IServiceSignalerServeurAdministrable, IInterface, (SignalerDemarrageServeur))
 
 struct TypeCollaborateursAdministrationADistance
 {

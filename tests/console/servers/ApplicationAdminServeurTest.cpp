@@ -39,7 +39,7 @@
 #include "framework/errors/I_GestionRapportErreur.h"
 #include "framework/errors/TraitementDiffere.h"
 #include "framework/http/I_SessionsClientsHttp.h"
-#include "framework/updates/ClientSvcMaj.h"
+#include "console/shell/ClientSvcMajGraphique.h"
 #include "framework/core/OptionsKovalin.h"
 #include "platform/core/BoucleEvenements.h"
 #include "platform/gui/BoucleQt.h"
@@ -157,7 +157,7 @@ public:
     Notes.push_back("+" + AGuid.ToString());
     if (AGuid == IClientSvcMaj::IID || AGuid == IClientSvcMajSecondaire::IID)
     {
-      auto* client = dynamic_cast<TClientSvcMajNonGraphiqueSecondaire*>(AExtension.Intf);
+      auto* client = dynamic_cast<TClientSvcMajGraphiqueSecondaire*>(AExtension.Intf);
       ClientsSvcMaj.push_back(client ? client->ClassName() : std::string("?"));
       ObjetsClientsSvcMaj.push_back(client);
     }
@@ -362,7 +362,7 @@ TEST_F(ApplicationAdminServeur, ClientDuServiceDeMiseAJourDesConsolesADistance)
     EXPECT_EQ(note('+', IClientSvcMaj::IID), c.Client ? 1 : 0);
     EXPECT_EQ(note('+', IClientSvcMajSecondaire::IID), c.Client ? 1 : 0);
     EXPECT_EQ(application.ClientsSvcMaj,
-              c.Client ? std::vector<std::string>(2, "TClientSvcMajNonGraphiqueSecondaire") : std::vector<std::string>{});
+              c.Client ? std::vector<std::string>(2, "TClientSvcMajGraphiqueSecondaire") : std::vector<std::string>{});
     if (application.ObjetsClientsSvcMaj.size() == 2)
     {
       EXPECT_EQ(application.ObjetsClientsSvcMaj[0], application.ObjetsClientsSvcMaj[1]) << "one client under both interfaces";

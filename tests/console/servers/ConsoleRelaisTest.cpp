@@ -28,6 +28,7 @@
 #include "console/framework/InformationApplicationConsole.h"
 #include "console/servers/GestionASMessagesServeur.h"
 #include "console/servers/GestionServeursAdministres.h"
+#include "console/servers/GestionSignalementServeursAdministrables.h"
 #include "framework/application/ImplDossierSpecial.h"
 #include "framework/application/PersistanceInfosServeursAdministres.h"
 #include "console/servers/DlgVerificationMDP.h"
@@ -51,6 +52,7 @@
 #include "framework/peers/ServiceCommunication.h"
 #include "framework/peers/ServiceInvocable.h"
 #include "framework/peers/UtilitaireInterlocuteursDistants.h"
+#include "framework/application/I_InformationApplication.h"
 #include "framework/security/ChiffreursDefiLogin.h"
 #include "framework/security/I_ServiceASAuthentification.h"
 #include "framework/transport/Chiffrement.h"
@@ -750,4 +752,58 @@ TEST_F(ConsoleDoublure, CleFausseServeurNonAuthentique)
   EXPECT_TRUE(Relais->Verrouille());
   EXPECT_TRUE(Relais->MemorisationJeton()->GetJeton().EstNul());
 }
+
+// --- local announcements with consoral (begin)
+// The program consoral serves the announcement sockets of its version; this process's
+// manager, of the same version and home, listens to it. `ponteral -svc` starting announces
+// itself: consoral re-reads its lists, then passes the news on, and this manager finds the
+// relay. When consoral ends, this manager takes the sockets over.
+TEST_F(ConsoleRelais, AnnonceDuRelaisAuxConsoles)
+{
+  std::filesystem::permissions(FRacine + "/XDG_RUNTIME_DIR", std::filesystem::perms::owner_all);
+  TRef<IInformationApplication> console = CreerInformationApplicationConsole();
+  const std::string tubes = NomTubeServeurAdministrable(console->CodeProduit(), console->CodeGenreApplication(),
+                                                        CodePaysDistribution(console->PaysDistribution()), console->Version());
+  std::string declaration, diffusion;
+  ASSERT_TRUE(CheminTubeNomme(tubes + "\\Declaration", declaration));
+  ASSERT_TRUE(CheminTubeNomme(tubes + "\\Diffusion", diffusion));
+  std::vector<std::string> env = ProcessusLances::EnvironnementIsole(FRacine);
+  env.push_back("QT_QPA_PLATFORM=offscreen");
+  for (const char* v : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
+    if (const char* valeur = std::getenv(v)) env.push_back(std::string(v) + "=" + valeur);
+  Processus consoral = Lances.Lancer({KV_CONSORAL}, env, true);
+  ASSERT_TRUE(Attendre([&] { return std::filesystem::exists(declaration) && std::filesystem::exists(diffusion); }, 20000))
+      << "consoral serves " << declaration;
+
+  auto dossiers = NouveauRef<TDossierSpecial>(console.get(), nullptr, nullptr);
+  Gestion = NouveauRef<TGestionServeursAdministres>(
+      NouveauRef<InstanciateurRelais>([&](IInstanciateurPointDAttache* APoint, const std::string& AGuid) {
+        return CreerRelais(APoint, AGuid);
+      }).get(),
+      tubes, "Ajouter un relais ...", "", "", "", TypeInfosAdministrationADistance{}, nullptr, Traitements.get(), console.get(),
+      Attente.get(), dossiers.get(), nullptr);
+  Gestion->DefinirDossiersServiceMachine({FRacine + "/service/var-lib", FRacine + "/service/run"});
+  Gestion->Demarrer(nullptr);
+  ASSERT_TRUE(Gestion->Signalement());
+  const auto attendre = [&](const std::function<bool()>& APredicat, std::int64_t AMs = DELAI_MS) {
+    return Attendre([&] {
+      Traitements->Traiter(true);
+      return APredicat();
+    }, AMs);
+  };
+  ASSERT_TRUE(attendre([&] { return Gestion->Signalement()->EcouteActive(); })) << "listening to consoral";
+  EXPECT_FALSE(Gestion->Signalement()->RoleServeur());
+  EXPECT_TRUE(Gestion->GetServeurs().empty());
+
+  EcrireConfiguration();
+  LancerRelais();
+  ASSERT_TRUE(attendre([&] { return Gestion->GetServeurs().size() == 1; }, 20000)) << "consoral passed the relay's start on";
+
+  ::kill(consoral.Pid, SIGTERM);
+  std::string sortie;
+  EXPECT_EQ(ProcessusLances::Attendre(consoral, &sortie), 0) << sortie;
+  ASSERT_TRUE(attendre([&] { return Gestion->Signalement()->RoleServeur(); })) << "the sockets taken over";
+  EXPECT_TRUE(std::filesystem::exists(diffusion));
+}
+// --- local announcements with consoral (end)
 }  // namespace console_relais_test

@@ -5,12 +5,18 @@
 #include <QTimer>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <regex>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <set>
 
 #include "console/servers/GestionServeurAdministreSignale.h"
 #include "console/servers/GestionServeursAdministres.h"
+#include "console/servers/GestionSignalementServeursAdministrables.h"
 #include "console/shell/ListeServeursAdministresADistance.h"
 #include "console/ui/menus/GroupesOngletsAffichages.h"
 #include "framework/application/I_MessageSimple.h"
@@ -21,6 +27,11 @@
 #include "framework/application/AttenteApplicationVcl.h"
 #include "framework/core/DictionnaireExtensions.h"
 #include "framework/core/Path.h"
+#include "framework/peers/InterlocuteurServiceCommunication.h"
+#include "framework/peers/InvocateursInterlocuteurs.h"
+#include "framework/peers/ServiceCommunication.h"
+#include "framework/peers/TimeoutInterlocuteur.h"
+#include "framework/transport/PointDAttacheTubesNommes.h"
 #include "platform/core/BoucleEvenements.h"
 #include "platform/core/Fichiers.h"
 #include "platform/gui/BoucleQt.h"
@@ -566,5 +577,189 @@ TEST_F(GestionServeurs, DemarrageDUnServeurLocal)
                                std::regex(R"(\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\})")))
       << FInstanciateur->Guids[2];
   EXPECT_EQ(Identifiants(), TJ{"relais-n"}) << "the temporary servers are not kept";
+}
+
+// --- local announcements ---
+
+// What the machine's relays do when they start: call the console's service on "Declaration".
+void AnnoncerDemarrage(IAttente* AAttente, const std::string& ATube)
+{
+  auto timeout = NouveauRef<TTimeoutInterlocuteur>();
+  auto fabrique = NouveauRef<TFabriqueInvocateursInterlocuteurs>(2048u, AAttente, timeout.get());
+  auto point = NouveauRef<TPointDAttacheClientTubeNomme>(ATube, 0xC0000000u, 0u);
+  auto connecteur = NouveauRef<TConnecteurServiceCommunication>(point.get(), AAttente, fabrique.get(), 14);
+  auto pair = NouveauRef<TInterlocuteurServiceCommunication>(0x800, connecteur.get(), nullptr, false);
+  pair->Connecter(true);
+  TRef<IInterlocuteur> image;
+  for (int i = 0; i < 500 && !image; ++i)
+  {
+    for (const auto& c : pair->GetInterlocuteursConnectes())
+      if (c->EstImage()) image = c;
+    if (!image) AttendreAvecDelai(AAttente, 10);
+  }
+  ASSERT_TRUE(image) << "the console's endpoint was declared on " << ATube;
+  image->Activer(nullptr);
+  TRef<IInterface> service;
+  ASSERT_TRUE(image->GetListeProxies().TryGetServiceDeGuid(IServiceSignalerServeurAdministrable::IID, service));
+  Supports<IServiceSignalerServeurAdministrable>(service)->SignalerDemarrageServeur();
+  image->Desactiver(nullptr);
+  pair->Connecter(false);
+  pair->SetRoutable(false);
+}
+
+class AnnoncesLocales : public GestionServeurs
+{
+protected:
+  struct TConsole
+  {
+    // The journal outlives the manager that writes in it.
+    TJ Journal;
+    TRef<TGestionTraitementDiffere> Traitements = NouveauRef<TGestionTraitementDiffere>([] { return false; });
+    TRef<TGestionServeursAdministres> Gestion;
+    TGestionSignalementServeursAdministrables& Signalement() { return *Gestion->Signalement(); }
+  };
+  std::unique_ptr<TConsole> NouvelleConsole(const std::string& ATubes = TUBES)
+  {
+    auto c = std::make_unique<TConsole>();
+    c->Gestion = NouveauRef<TGestionServeursAdministres>(FInstanciateur.get(), ATubes, "Ajouter un relais ...", "", "", "",
+                                                         TypeInfosAdministrationADistance{}, FListe.get(), c->Traitements.get(),
+                                                         FInformation.get(), FAttente.get(), FDossiers.get(), nullptr);
+    c->Gestion->DefinirDossiersServiceMachine({Chemin("service/var-lib"), Chemin("service/run")});
+    c->Gestion->GetAbonnes()->Abonner(NouveauRef<TAbonneEssai>(c->Journal).get(), false);
+    c->Gestion->Demarrer(nullptr);
+    return c;
+  }
+  // Runs the consoles' queues and the loop until APredicat holds (5 s at most).
+  bool Attendre(const std::vector<TConsole*>& AConsoles, const std::function<bool()>& APredicat)
+  {
+    for (int i = 0; i < 500 && !APredicat(); ++i)
+    {
+      for (TConsole* c : AConsoles)
+      {
+        c->Traitements->Traiter(false);
+        c->Traitements->Traiter(true);
+      }
+      AttendreAvecDelai(FAttente.get(), 10);
+    }
+    return APredicat();
+  }
+  static inline const std::string TUBES = "\\\\.\\pipe\\Kovalin\\annonces";
+  static std::string Roles(TConsole& AConsole)
+  {
+    TGestionSignalementServeursAdministrables& s = AConsole.Signalement();
+    return std::string(s.RoleServeur() ? "S" : "-") + (s.RoleClient() ? "C" : "-") + (s.EcouteActive() ? "E" : "-") +
+           (AConsole.Traitements->AuMoinsUnTraitement() ? "T" : "-");
+  }
+};
+
+// Two consoles of one version: the first serves both sockets, the second listens to it; a
+// relay's start makes both re-read the list. When the first goes, the second takes over.
+TEST_F(AnnoncesLocales, DeuxConsolesPuisReprise)
+{
+  const std::string exe = Executable("ponteral");
+  auto premiere = NouvelleConsole();
+  auto seconde = NouvelleConsole();
+  // A console of another version serves its own sockets and hears nothing of this one's.
+  auto autreVersion = NouvelleConsole("\\\\.\\pipe\\Kovalin\\annonces-autre");
+  EXPECT_FALSE(premiere->Signalement().RoleServeur()) << "nothing is opened during construction";
+  std::vector<TConsole*> toutes{premiere.get(), seconde.get(), autreVersion.get()};
+  // Whichever tries first serves; the other listens to it.
+  const auto servant = [](TConsole* A) { return A->Signalement().RoleServeur() && !A->Signalement().RoleClient(); };
+  const auto ecoutant = [](TConsole* A) { return !A->Signalement().RoleServeur() && A->Signalement().EcouteActive(); };
+  ASSERT_TRUE(Attendre(toutes, [&] {
+    return ((servant(premiere.get()) && ecoutant(seconde.get())) || (servant(seconde.get()) && ecoutant(premiere.get()))) &&
+           servant(autreVersion.get());
+  })) << Roles(*premiere) << " " << Roles(*seconde) << " " << Roles(*autreVersion);
+  if (servant(seconde.get())) std::swap(premiere, seconde);
+  EXPECT_EQ(premiere->Signalement().NomTubeDeclaration(), TUBES + "\\Declaration");
+  EXPECT_EQ(premiere->Signalement().NomTubeDiffusion(), TUBES + "\\Diffusion");
+
+  EcrireListe(FichierListeUtilisateur(), {{"relais-a", "A", exe, "{GUID-A}"}});
+  AnnoncerDemarrage(FAttente.get(), premiere->Signalement().NomTubeDeclaration());
+  ASSERT_TRUE(Attendre(toutes, [&] { return !premiere->Journal.empty() && !seconde->Journal.empty(); }))
+      << premiere->Journal.size() << " " << seconde->Journal.size();
+  EXPECT_EQ(premiere->Journal, TJ{"ajout relais-a"});
+  EXPECT_EQ(seconde->Journal, TJ{"ajout relais-a"});
+  EXPECT_EQ(autreVersion->Journal, TJ{}) << "read at its start only";
+
+  // The serving console goes: the other one takes its place and hears the next start.
+  premiere.reset();
+  toutes = {seconde.get(), autreVersion.get()};
+  ASSERT_TRUE(Attendre(toutes, [&] { return servant(seconde.get()); }));
+  auto troisieme = NouvelleConsole();
+  toutes.push_back(troisieme.get());
+  ASSERT_TRUE(Attendre(toutes, [&] { return ecoutant(troisieme.get()); }));
+  EcrireListe(FichierListeUtilisateur(), {{"relais-a", "A", exe, "{GUID-A}"}, {"relais-b", "B", exe, "{GUID-B}"}});
+  AnnoncerDemarrage(FAttente.get(), seconde->Signalement().NomTubeDeclaration());
+  ASSERT_TRUE(Attendre(toutes, [&] { return seconde->Journal.size() == 2 && troisieme->Journal.size() == 1; }));
+  EXPECT_EQ(seconde->Journal, (TJ{"ajout relais-a", "ajout relais-b"}));
+  EXPECT_EQ(troisieme->Journal, TJ{"ajout relais-b"}) << "relais-a was read at its start";
+  EXPECT_EQ(autreVersion->Journal, TJ{});
+
+  // Gone while in the client role: its peer and watcher go with it, the server stays.
+  troisieme.reset();
+  int passes = 0;
+  Attendre({seconde.get()}, [&] { return ++passes > 30; });
+  EXPECT_TRUE(servant(seconde.get()));
+}
+
+// A relay updated from this version announces itself on this version's socket too: its
+// record now bears another version, and the consoles drop its entity.
+TEST_F(AnnoncesLocales, RelaisMisAJourRetire)
+{
+  const std::string exe = Executable("ponteral");
+  EcrireListe(FichierListeUtilisateur(), {{"relais-a", "A", exe, "{GUID-A}"}});
+  auto console = NouvelleConsole();
+  ASSERT_TRUE(Attendre({console.get()}, [&] { return console->Signalement().RoleServeur(); }));
+  ASSERT_EQ(console->Gestion->GetServeurs().size(), 1u);
+  TRelais nouveau{"relais-a", "A", exe, "{GUID-A}"};
+  nouveau.Version = {3, 2, 0, 0};
+  EcrireListe(FichierListeUtilisateur(), {nouveau});
+  AnnoncerDemarrage(FAttente.get(), console->Signalement().NomTubeDeclaration());
+  ASSERT_TRUE(Attendre({console.get()}, [&] { return !console->Journal.empty(); }));
+  EXPECT_EQ(console->Journal, TJ{"suppression relais-a"});
+  EXPECT_TRUE(console->Gestion->GetServeurs().empty());
+}
+
+// Whoever listens on "Diffusion" makes the consoles re-read their lists: a listener of
+// another user is refused, and the console stays without a role.
+TEST_F(AnnoncesLocales, DiffusionDUnAutreUtilisateurRefusee)
+{
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to listen as another user";
+  auto console = NouvelleConsole();
+  std::string chemin;
+  ASSERT_TRUE(CheminTubeNomme(console->Signalement().NomTubeDiffusion(), chemin));
+  std::filesystem::create_directories(std::filesystem::path(chemin).parent_path());
+  int tube[2];
+  ASSERT_EQ(::pipe(tube), 0);
+  const pid_t enfant = ::fork();
+  ASSERT_GE(enfant, 0);
+  if (enfant == 0)
+  {
+    // The credentials a client reads are those of listen(): bound as root, listening as nobody.
+    const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    std::snprintf(a.sun_path, sizeof a.sun_path, "%s", chemin.c_str());
+    if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
+        ::setresuid(65534, 65534, 65534) != 0 || ::listen(s, 8) != 0)
+      ::_exit(1);
+    char c = 1;
+    if (::write(tube[1], &c, 1) != 1) ::_exit(1);
+    // Keeps what connects: a console that accepted this listener would wait on it.
+    for (;;) (void)::accept(s, nullptr, nullptr);
+  }
+  ::close(tube[1]);
+  char c = 0;
+  ASSERT_EQ(::read(tube[0], &c, 1), 1) << "the other user listens";
+  ::close(tube[0]);
+  // The server attempt finds "Diffusion" taken, the client attempt refuses its owner.
+  int passes = 0;
+  Attendre({console.get()}, [&] { return ++passes > 30 && !console->Traitements->AuMoinsUnTraitement(); });
+  EXPECT_FALSE(console->Signalement().RoleServeur());
+  EXPECT_FALSE(console->Signalement().RoleClient()) << "the refused attempt leaves the console without role";
+  EXPECT_FALSE(console->Traitements->AuMoinsUnTraitement()) << "no role change is queued";
+  ::kill(enfant, SIGKILL);
+  ::waitpid(enfant, nullptr, 0);
 }
 }  // namespace gestion_serveurs_administres_test

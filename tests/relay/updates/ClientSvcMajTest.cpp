@@ -179,7 +179,7 @@ TEST(ClientSvcMaj, LancerMiseAJourEtTransmissions)
   d.facade->SetParam(p);
   EXPECT_EQ(d.facade->GetParam(), p);
   EXPECT_EQ(d.facade->GetClientBasNiveau().get(), static_cast<IClientBasNiveauSvcMaj*>(d.bas.get()));
-  EXPECT_FALSE(d.facade->InstallerVersionCompatible());
+  EXPECT_FALSE(d.facade->InstallerVersionCompatible({5, 3, 0, 0}, false));
   EXPECT_TRUE(Supports<IClientSvcMaj>(d.facade.get()));
   EXPECT_TRUE(Supports<ISourceJournalEvenements>(d.facade.get()));
 }
