@@ -28,6 +28,9 @@ public:
   void SetEnabled(bool AValeur) { FEnabled = AValeur; }
   bool Visible() const { return FVisible; }
   void SetVisible(bool AValeur) { FVisible = AValeur; }
+  // The group a menu item bound to the action sorts in.
+  std::int32_t GroupIndex() const { return FGroupIndex; }
+  void SetGroupIndex(std::int32_t AGroupe) { FGroupIndex = AGroupe; }
 
   void SetOnExecute(TEvenement AEvenement) { FOnExecute = std::move(AEvenement); }
   void SetOnUpdate(TEvenement AEvenement) { FOnUpdate = std::move(AEvenement); }
@@ -40,6 +43,7 @@ private:
   std::string FNom, FCaption, FHint;
   bool FEnabled = true;
   bool FVisible = true;
+  std::int32_t FGroupIndex = 0;
   TEvenement FOnExecute, FOnUpdate;
 };
 

@@ -75,6 +75,21 @@ void TKVMenuItem::Add(TKVMenuItem* AItem)
   FSousMenu->addAction(AItem);
 }
 
+void TKVMenuItem::Insert(std::int32_t AIndex, TKVMenuItem* AItem)
+{
+  const std::int32_t n = Count();
+  if (AIndex < 0 || AIndex >= n)
+  {
+    Add(AItem);
+    return;
+  }
+  QAction* avant = FItems[static_cast<std::size_t>(AIndex)];
+  AItem->setParent(this);
+  AItem->FParent = this;
+  FItems.insert(FItems.begin() + AIndex, AItem);
+  FSousMenu->insertAction(avant, AItem);
+}
+
 TKVPopupMenu::TKVPopupMenu(QWidget* AProprietaire) : QMenu(AProprietaire) {}
 
 TKVPopupMenu::~TKVPopupMenu() { ClearItems(); }

@@ -63,6 +63,8 @@ public:
   TKVMenuItem* Items(std::int32_t AIndex) const { return FItems[static_cast<std::size_t>(AIndex)]; }
   // The item becomes a sub-item of this one (which owns it).
   void Add(TKVMenuItem* AItem);
+  // The same at AIndex among the sub-items (clamped to their count).
+  void Insert(std::int32_t AIndex, TKVMenuItem* AItem);
   // The item above, nullptr for an item of a menu or of nothing.
   TKVMenuItem* ParentItem() const { return FParent; }
   // The menu whose top-level item this is, nullptr otherwise.
