@@ -173,6 +173,10 @@ public:
   static void SetVisible(TObjetAffichage* AObjet, bool AValeur);
 };
 
+// The parameter of Activer when the user asked for the activation (a click on a tab, a
+// choice in a strip's tab menu); 0 is an activation by the program.
+inline constexpr std::intptr_t ACTIVATION_PAR_UTILISATEUR = 1;
+
 // Selects AObjet (and its ancestors when asked): every OnAvantActivation of the chain
 // may refuse (false, nothing changed); then from the top down each element becomes its
 // collection's current object, the one it replaces being told first.
