@@ -13,7 +13,6 @@ KV_CLASSE_IMPL(TInstanciateurFrameBandeauDefaut)
 
 namespace
 {
-constexpr const char* PROPRIETE_ACTION = "kv_action";
 constexpr const char* PROPRIETE_GROUPE = "kv_groupe";
 constexpr int HAUTEUR_BANDEAU_DEFAUT = 40;
 
@@ -106,18 +105,12 @@ namespace MenusActions
 {
 void Lier(TKVMenuItem* AItem, TAction* AAction)
 {
-  AItem->setProperty(PROPRIETE_ACTION, QVariant::fromValue(static_cast<void*>(AAction)));
+  TAction::Lier(*AItem, AAction);
   SetGroupe(AItem, AAction ? AAction->GroupIndex() : 0);
-  AItem->SetOnClick([AAction](TKVMenuItem*) {
-    if (AAction) AAction->Execute();
-  });
   Actualiser(AItem);
 }
 
-TAction* ActionDe(const TKVMenuItem* AItem)
-{
-  return static_cast<TAction*>(AItem->property(PROPRIETE_ACTION).value<void*>());
-}
+TAction* ActionDe(const TKVMenuItem* AItem) { return TAction::DeItem(*AItem); }
 
 std::int32_t Groupe(const TKVMenuItem* AItem) { return AItem->property(PROPRIETE_GROUPE).toInt(); }
 void SetGroupe(TKVMenuItem* AItem, std::int32_t AGroupe) { AItem->setProperty(PROPRIETE_GROUPE, AGroupe); }
@@ -126,10 +119,8 @@ void Actualiser(TKVMenuItem* AItem)
 {
   TAction* action = ActionDe(AItem);
   if (!action) return;
+  // The link copies the action's states to the item.
   action->Update();
-  AItem->SetCaption(action->Caption());
-  AItem->setVisible(action->Visible());
-  AItem->setEnabled(action->Enabled());
 }
 
 void ActualiserArbre(TKVMenuItem* AItem)
