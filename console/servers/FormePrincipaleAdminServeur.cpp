@@ -17,10 +17,12 @@
 #include "console/html/KVHTMLViewer.h"
 #include "console/servers/AffichageAS.h"
 #include "console/servers/BarreServeursAdministrables.h"
+#include "console/servers/GestionMenuConfigurationAdminServeur.h"
 #include "console/servers/GestionServeurAdministreSignale.h"
 #include "console/servers/UtilitaireServeursAdministres.h"
 #include "console/shell/FermetureFenetres.h"
 #include "console/shell/FicheParametrageKovalin.h"
+#include "console/shell/MenuKovalin.h"
 #include "console/shell/I_ListeServeursAdministresADistance.h"
 #include "console/shell/I_VerrouillageAdministration.h"
 #include "console/shell/ServiceKovalinActualisation.h"
@@ -44,6 +46,7 @@
 #include "framework/core/Chaines.h"
 #include "framework/core/ResourceStrings.h"
 #include "framework/core/SurchargeRepertoiresWindows.h"
+#include "framework/application/ServiceTraitementLongBloquantThreadSecondaire.h"
 #include "framework/http/I_SessionsClientsHttp.h"
 #include "platform/gui/Graphiques.h"
 
@@ -130,7 +133,18 @@ TFormePrincipaleAdminServeur::~TFormePrincipaleAdminServeur()
   TServicesApplication::Enlever(this);
   // The added items refer to actions that go with the window.
   FItemsAjoutes.clear();
+  FGestionMenuConfiguration.reset();
   FMenuPrincipal.reset();
+}
+
+void TFormePrincipaleAdminServeur::CreerGestionMenuConfiguration(TEntiteAdministrable* AEntite)
+{
+  FGestionMenuConfiguration.reset();
+  FGestionMenuConfiguration = std::make_unique<TGestionMenuConfigurationAdminServeur>(
+      this, AEntite, dynamic_cast<IExecuteurRequetesHttp*>(FComposants.Sessions.get()), FComposants.Attente.get());
+  FGestionMenuConfiguration->SetAffichages(FPersonnalisation.PagesConfigSuppl);
+  FGestionMenuConfiguration->SetMenu(FCmdConfiguration);
+  FGestionMenuConfiguration->ActionsMenuConfiguration().UpdateActions();
 }
 
 void TFormePrincipaleAdminServeur::CreerControles()
@@ -331,7 +345,8 @@ void TFormePrincipaleAdminServeur::DoCreate()
     if (FComposants.MonsieurFiche && !FPersonnalisation.IdentifiantAideDemarrer.empty())
       FComposants.MonsieurFiche->Afficher(FPersonnalisation.IdentifiantAideDemarrer);
   });
-  // 11. The internal menu: owned by its own builder's rules (the internal menu's unit).
+  // 11. The internal menu where the machine allows it.
+  FMenuKovalin->setVisible(TMenuKovalin::Configurer(*FMenuKovalin, FComposants.Information.get(), {}));
   // 12. The server bar.
   FBarre = new TBarreServeursAdministrables(FPanelListeServeurs);
   FBarre->setObjectName("BarreServeurs");
@@ -345,6 +360,8 @@ void TFormePrincipaleAdminServeur::DoCreate()
   // 14. Captions.
   FCmdFichier->SetCaption(LoadResString(FormePrincipaleAdminServeur_RS_Fichier));
   FCmdConfiguration->SetCaption(LoadResString(FormePrincipaleAdminServeur_RS_Configuration));
+  // 15. The configuration menu for no entity.
+  CreerGestionMenuConfiguration(nullptr);
   // 16. The lock's toggle.
   if (FComposants.Verrouillage) FComposants.Verrouillage->InitialiserBouton(FBtnVerrou);
   // 18. The shield beside what needs the administrator's rights.
@@ -648,6 +665,7 @@ void TFormePrincipaleAdminServeur::ViderEntite(TEntiteAdministrable* AAncienne)
   for (auto it = FItemsAjoutes.rbegin(); it != FItemsAjoutes.rend(); ++it) delete *it;
   FItemsAjoutes.clear();
   FActionsAjoutees.clear();
+  FGestionMenuConfiguration.reset();
   delete FFrameBandeau;
   FFrameBandeau = nullptr;
   LibererFrameEcran();
@@ -663,7 +681,7 @@ void TFormePrincipaleAdminServeur::AfficherServeur(TEntiteAdministrable* AAncien
   if (ANouvelle)
   {
     FImageBandeau->ChargerRessource(ANouvelle->NomIcone64());
-    // The configuration menu for this entity: the configuration menu's own unit fills it.
+    CreerGestionMenuConfiguration(ANouvelle);
     const bool liste = FComposants.GestionServeurs && ANouvelle == FComposants.GestionServeurs->GetEntiteInstanciateurServeurs();
     IInstanciateurFrameAdminServeur* instanciateur =
         liste ? FPersonnalisation.InstanciateurBandeauListe.get() : FPersonnalisation.InstanciateurBandeauServeurs.get();
@@ -675,7 +693,8 @@ void TFormePrincipaleAdminServeur::AfficherServeur(TEntiteAdministrable* AAncien
     }
     std::vector<TypeInfosMenus> menus;
     FFrameBandeau = instanciateur->InstancierBandeau(this, FMenuPrincipal.get(), ANouvelle, 0, FPersonnalisation.CouleurFond,
-                                                    FPersonnalisation.LogoAssistance, nullptr, menus, FActionsAssistance);
+                                                    FPersonnalisation.LogoAssistance, FGestionMenuConfiguration.get(), menus,
+                                                    FActionsAssistance);
     FusionnerMenus(*FMenuPrincipal, menus, FIndexBouclier, ConsoleElevee(), FItemsAjoutes, FActionsAjoutees);
     MajBarreMenus();
     ActualiserActionsMenu();

@@ -51,6 +51,7 @@ class TKVScrollBox;
 class TKVSkinFrame;
 class TKVToolBar;
 class TServiceKovalinActualisation;
+class TGestionMenuConfigurationAdminServeur;
 
 KV_RESOURCESTRING(FormePrincipaleAdminServeur_RS_Fichier, "Fichier")
 KV_RESOURCESTRING(FormePrincipaleAdminServeur_RS_Configuration, "Configuration")
@@ -182,6 +183,7 @@ class TFormePrincipaleAdminServeur : public TKVFenetrePrincipaleCommune,
   TKVListeImages* ImagesMenu() const { return FImagesMenu.get(); }
   std::int32_t IndexBouclier() const { return FIndexBouclier; }
   const std::vector<TKVMenuItem*>& ItemsAjoutes() const { return FItemsAjoutes; }
+  TGestionMenuConfigurationAdminServeur* GestionMenuConfiguration() const { return FGestionMenuConfiguration.get(); }
   TServiceKovalinActualisation* ServiceActualisation() const { return FServiceActualisation; }
   QSystemTrayIcon* TrayIcon() const { return FTrayIcon; }
   std::int32_t AffichagesTray() const { return FAffichagesTray; }
@@ -212,6 +214,7 @@ private:
   void DimensionnerPanelArrondi(std::int32_t ALargeur, std::int32_t AHauteur);
   void MajBarreMenus();
   void DisposerPanelBoutons();
+  void CreerGestionMenuConfiguration(TEntiteAdministrable* AEntite);
   TGestionServeurAdministreSignale* TrouverServeur(const std::string& AIdentifiant) const;
   void OptionsDebugServeur();
   void ExplorerOptionsDebugServeur();
@@ -259,6 +262,7 @@ private:
   TKVControleCollectionAffichageAS* FControleCollection = nullptr;
   QSystemTrayIcon* FTrayIcon = nullptr;
 
+  std::unique_ptr<TGestionMenuConfigurationAdminServeur> FGestionMenuConfiguration;
   std::unique_ptr<TKVMenuItem> FMenuPrincipal;
   std::unique_ptr<TKVListeImages> FImagesMenu;
   TKVMenuItem* FCmdFichier = nullptr;

@@ -53,7 +53,7 @@ void Inserer(TKVMenuItem& AParent, TKVMenuItem* AItem, std::vector<TKVMenuItem*>
 }  // namespace
 
 TKVSkinFrame* TInstanciateurFrameBandeauDefaut::InstancierBandeau(QWidget* AOwner, TKVMenuItem*, TEntiteAdministrable* AEntite,
-                                                                  std::int32_t, TColor ACouleur, const std::string&, QObject*,
+                                                                  std::int32_t, TColor ACouleur, const std::string&, TGestionMenuConfiguration*,
                                                                   std::vector<TypeInfosMenus>& AMenus,
                                                                   TRef<IFournisseurActionsAssistance>& AActionsAssistance)
 {

@@ -17,6 +17,7 @@ class QWidget;
 class TEntiteAdministrable;
 class TKVMenuItem;
 class TKVSkinFrame;
+class TGestionMenuConfiguration;
 
 // Bits of TypeOptionsFabricationMenus.
 enum TypeOptionFabricationMenus : std::uint8_t
@@ -53,7 +54,7 @@ public:
   // (the latter nil when the banner offers no support).
   virtual TKVSkinFrame* InstancierBandeau(QWidget* AOwner, TKVMenuItem* AMenuPrincipal, TEntiteAdministrable* AEntite,
                                           std::int32_t ASkinData, TColor ACouleur, const std::string& ATexte,
-                                          QObject* AMenuConfiguration, std::vector<TypeInfosMenus>& AMenus,
+                                          TGestionMenuConfiguration* AMenuConfiguration, std::vector<TypeInfosMenus>& AMenus,
                                           TRef<IFournisseurActionsAssistance>& AActionsAssistance) = 0;
 };
 
@@ -65,7 +66,7 @@ class TInstanciateurFrameBandeauDefaut : public TObjetInterfacable, public virtu
   TInstanciateurFrameBandeauDefaut() : TObjetInterfacable(true) {}
   TKVSkinFrame* InstancierBandeau(QWidget* AOwner, TKVMenuItem* AMenuPrincipal, TEntiteAdministrable* AEntite,
                                   std::int32_t ASkinData, TColor ACouleur, const std::string& ATexte,
-                                  QObject* AMenuConfiguration, std::vector<TypeInfosMenus>& AMenus,
+                                  TGestionMenuConfiguration* AMenuConfiguration, std::vector<TypeInfosMenus>& AMenus,
                                   TRef<IFournisseurActionsAssistance>& AActionsAssistance) override;
 };
 
