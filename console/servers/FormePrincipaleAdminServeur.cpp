@@ -521,7 +521,15 @@ void TFormePrincipaleAdminServeur::MinimiserVersTray()
   if (!ZoneNotificationDisponible()) return;
   if (!FTrayIcon)
   {
-    FTrayIcon = new QSystemTrayIcon(windowIcon(), this);
+    QIcon icone = windowIcon();
+    if (icone.isNull())
+    {
+      // The tray refuses to show without a picture.
+      QPixmap carre(16, 16);
+      carre.fill(QColor(0x4B, 0x4B, 0x4B));
+      icone = QIcon(carre);
+    }
+    FTrayIcon = new QSystemTrayIcon(icone, this);
     auto* menu = new QMenu(this);
     QAction* ouvrir = menu->addAction(QString::fromStdString(LoadResString(FormePrincipaleAdminServeur_RS_Ouvrir)));
     connect(ouvrir, &QAction::triggered, this, [this] { RestaurerDepuisTray(); });

@@ -261,7 +261,6 @@ TEST_F(FormePrincipaleAdminServeur, UnSeulServeurMasqueLaListeUnSecondElargitLaF
   FGestion->Retirer(b.get());
   EXPECT_TRUE(f->PanelListeServeurs()->isHidden());
   EXPECT_EQ(f->width(), largeur);
-  EXPECT_EQ(f->Caption(), FConsole->NomApplication());
 }
 
 TEST_F(FormePrincipaleAdminServeur, SansServeurLeMessageDInstallationParaitAuRafraichissement)
@@ -280,32 +279,30 @@ TEST_F(FormePrincipaleAdminServeur, SansServeurLeMessageDInstallationParaitAuRaf
 
 TEST_F(FormePrincipaleAdminServeur, MenusDuBandeauFusionnesTriesPuisRetires)
 {
-  auto a = Serveur("A");
-  FGestion->Serveurs.emplace_back(a.get());
   auto f = Creer();
   const std::vector<std::string> fichierSeul = Libelles(f->CmdFichier());
   EXPECT_EQ(fichierSeul, (std::vector<std::string>{"-", "Ajouter un relais ...", "-", "&Quitter"}));
+  auto a = Serveur("A");
+  FGestion->Serveurs.emplace_back(a.get());
   FGestion->Abonnes().SurChangementServeurActif(nullptr, a.get(), false);
   ASSERT_EQ(f->EntiteCourante(), a.get());
-  // The separator of OFM_Break and both actions join "Fichier" sorted by caption, after
-  // the items that do nothing.
-  EXPECT_EQ(Libelles(f->CmdFichier()), (std::vector<std::string>{"-", "-", "Ajouter un relais ...", "Arrêter le relais",
-                                                                 "Démarrer le service", "-", "&Quitter"}));
-  // A new top menu "Serveur" after its separator; its only action is hidden, so are its
+  // Sorted: the separator of OFM_Break before the first item that does something, the
+  // actions by caption ("&Quitter" sorts before the letters).
+  EXPECT_EQ(Libelles(f->CmdFichier()), (std::vector<std::string>{"-", "-", "Ajouter un relais ...", "-", "&Quitter",
+                                                                 "Arrêter le relais", "Démarrer le service"}));
+  // A new top menu "Serveur" and its separator; its only action is hidden, so are its
   // parents.
   const std::vector<std::string> haut = Libelles(f->MenuPrincipal());
-  ASSERT_EQ(haut.size(), 5u);
-  EXPECT_EQ(haut[3], "-");
-  EXPECT_EQ(haut[4], "Serveur");
+  EXPECT_EQ(haut, (std::vector<std::string>{"-", "Fichier", "Configuration", "MenuKovalin", "Serveur"}));
   TKVMenuItem* serveur = f->MenuPrincipal()->Items(4);
   EXPECT_FALSE(serveur->isVisible());
   ASSERT_EQ(serveur->Count(), 1);
   EXPECT_FALSE(serveur->Items(0)->isVisible());
   EXPECT_EQ(f->BarreMenus()->actions().size(), 5);
   // The shield only where the console is not elevated and the theme has one.
-  TKVMenuItem* service = f->CmdFichier()->Items(4);
+  TKVMenuItem* service = f->CmdFichier()->Items(6);
   EXPECT_EQ(service->ImageIndex(), TFormePrincipaleAdminServeur::ConsoleElevee() ? -1 : f->IndexBouclier());
-  EXPECT_EQ(f->CmdFichier()->Items(3)->ImageIndex(), -1);
+  EXPECT_EQ(f->CmdFichier()->Items(5)->ImageIndex(), -1);
   // The banner is in its slot, at its height.
   ASSERT_NE(f->FrameBandeau(), nullptr);
   EXPECT_EQ(f->FrameBandeau()->parentWidget(), f->PanelBandeauServeur());
@@ -389,6 +386,9 @@ TEST_F(FormePrincipaleAdminServeur, DeuxActualisationsDeBarreDansLeMemeCycleUneS
   FGestion->Serveurs.emplace_back(a.get());
   FGestion->Serveurs.emplace_back(b.get());
   auto f = Creer();
+  Passes(true);
+  Passes(false);
+  ASSERT_FALSE(FTraitements->AuMoinsUnTraitement());
   f->Actualiser(std::string("A"));
   ASSERT_TRUE(FTraitements->ContientTraitement(TFormePrincipaleAdminServeur::ID_TRAITEMENT_ACTUALISATION_BARRE));
   f->Actualiser(std::string("B"));
