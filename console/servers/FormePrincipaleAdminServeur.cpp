@@ -431,7 +431,9 @@ void TFormePrincipaleAdminServeur::InitialiserPersonnalisation(const TypeParamet
       item->setVisible(!AParametres.ADistance);
   }
   FPanelPilotageServeur->SetColor(AParametres.CouleurFond);
-  if (!AParametres.NomImageVerrouillage.empty()) FImageVerrouillage->ChargerRessource(AParametres.NomImageVerrouillage);
+  // The lock picture is read when it is first shown: a large picture is scaled on Qt's
+  // thread pool, whose threads a console that never locks need not start.
+  FImageVerrouillageChargee = false;
   FImageVerrouillage->SetStretch(AParametres.EtirerImageVerrouillage);
   if (!AParametres.NomImageBoutonDemarrer.empty() && !AParametres.IdentifiantAideDemarrer.empty())
   {
@@ -459,6 +461,8 @@ void TFormePrincipaleAdminServeur::DoShow()
   MettreAJourVisibiliteListeServeurs(0);
   if (FControleCollection) FControleCollection->SetJeuCouleurs(FPersonnalisation.JeuCouleurs);
   DimensionnerPanelArrondi(FScrollBox->viewport()->width(), FScrollBox->viewport()->height());
+  // The refresh's first run comes at once, the next ones with its period.
+  Actualiser();
 }
 
 void TFormePrincipaleAdminServeur::AppliquerTailleMinimale()
@@ -852,6 +856,9 @@ void TFormePrincipaleAdminServeur::AfficherImageVerrouillage(bool ASansBoutonVer
   FScrollBox->SetAlignWithMargins(!montrer);
   if (montrer)
   {
+    if (!FImageVerrouillageChargee && !FPersonnalisation.NomImageVerrouillage.empty())
+      FImageVerrouillage->ChargerRessource(FPersonnalisation.NomImageVerrouillage);
+    FImageVerrouillageChargee = true;
     FHtmlViewer->hide();
     const QSize client = FScrollBox->viewport()->size();
     DimensionnerPanelArrondi(client.width(), client.height());

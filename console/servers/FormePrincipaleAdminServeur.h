@@ -233,6 +233,7 @@ private:
   std::int32_t FLargeurEcran = 0, FHauteurEcran = 0;
   TRef<IFournisseurActionsAssistance> FActionsAssistance;
   bool FOccupe = false;
+  bool FImageVerrouillageChargee = false;
   bool FListeServeursVisible = false;
   std::int32_t FIndexBouclier = -1;
   std::int32_t FAffichagesTray = 0;

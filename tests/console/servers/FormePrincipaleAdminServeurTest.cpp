@@ -265,14 +265,14 @@ TEST_F(FormePrincipaleAdminServeur, UnSeulServeurMasqueLaListeUnSecondElargitLaF
 
 TEST_F(FormePrincipaleAdminServeur, SansServeurLeMessageDInstallationParaitAuRafraichissement)
 {
-  auto f = Creer();
+  // Not before the window shows; its refresh runs first when it shows, then every 10 s.
+  auto f = Creer(false);
   EXPECT_TRUE(f->LabelErreur()->isHidden());
-  // The refresh runs every 10 seconds; one run, as its period brings.
-  ASSERT_TRUE(f->MinuterieActualisation()->isActive());
-  EXPECT_EQ(f->MinuterieActualisation()->interval(), 10000);
-  f->Actualiser();
+  f->show();
   EXPECT_FALSE(f->LabelErreur()->isHidden());
   EXPECT_NE(f->LabelErreur()->Caption().find("Un problème est survenu lors de l'installation."), std::string::npos);
+  ASSERT_TRUE(f->MinuterieActualisation()->isActive());
+  EXPECT_EQ(f->MinuterieActualisation()->interval(), 10000);
   auto a = Serveur("A");
   FGestion->Ajouter(a.get());
   f->Actualiser();
