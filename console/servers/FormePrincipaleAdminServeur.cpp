@@ -149,10 +149,10 @@ void TFormePrincipaleAdminServeur::CreerControles()
   FBordure->SetName("BorderPanel");
   FMainToolBar = new TKVToolBar(FBordure);
   FMainToolBar->SetName("MainToolBar");
-  FMainToolBar->SetAlign(alLeft);
+  FMainToolBar->SetAlign(alClient);
   FPanelBoutons = new TKVCustomPanelTitre(FBordure);
   FPanelBoutons->SetName("PanelBoutons");
-  FPanelBoutons->SetAlign(alClient);
+  FPanelBoutons->SetAlign(alRight);
   FPanelBoutons->installEventFilter(this);
 
   FPanelListeServeurs = NouveauPanel(this, "PanelListeServeurs", alLeft);
@@ -511,8 +511,8 @@ bool TFormePrincipaleAdminServeur::eventFilter(QObject* AObjet, QEvent* AEveneme
 {
   if (AObjet == FPanelBoutons && AEvenement->type() == QEvent::MouseButtonPress)
     DeplacerFenetre(static_cast<QMouseEvent*>(AEvenement)->button());
-  else if (FScrollBox && AObjet == FScrollBox->viewport() && AEvenement->type() == QEvent::Resize &&
-           FImageVerrouillage && FImageVerrouillage->isHidden() && (FFrameEcran || !FHtmlViewer->isHidden()))
+  else if (FScrollBox && AObjet == FScrollBox->viewport() && AEvenement->type() == QEvent::Resize && FImageVerrouillage &&
+           FImageVerrouillage->isHidden())
   {
     // The area follows the box, never smaller than the screen's natural size.
     const QSize client = FScrollBox->maximumViewportSize();
@@ -940,6 +940,12 @@ void TFormePrincipaleAdminServeur::CliquerBoutonVerrou()
 void TFormePrincipaleAdminServeur::DisposerPanelBoutons()
 {
   if (!FPanelBoutons) return;
+  // The panel takes the width its visible buttons need.
+  int largeur = ScaleToDPI(10);
+  for (QObject* o : FPanelBoutons->children())
+    if (auto* w = qobject_cast<QWidget*>(o); w && !w->isHidden()) largeur += w->width() + ScaleToDPI(5);
+  FPanelBoutons->resize(largeur, FPanelBoutons->height());
+  TKVControle::AlignerControles(FBordure);
   TKVControle::AlignerControles(FPanelBoutons);
   FPanelBoutons->update();
 }
@@ -957,9 +963,6 @@ void TFormePrincipaleAdminServeur::MajBarreMenus()
     if (auto* bouton = qobject_cast<QToolButton*>(FMainToolBar->widgetForAction(item)))
       bouton->setPopupMode(QToolButton::InstantPopup);
   }
-  // The tool bar takes its buttons' width; the buttons' panel the rest.
-  FMainToolBar->adjustSize();
-  FMainToolBar->resize(FMainToolBar->sizeHint().width(), FMainToolBar->height());
   TKVControle::AlignerControles(FBordure);
 }
 
