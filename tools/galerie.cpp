@@ -169,6 +169,11 @@
 #include "framework/core/InvocateurMultipleInterface.h"
 #include "framework/errors/TraitementDiffere.h"
 // --- fenetre_admin (end): includes
+// --- menus de configuration (begin): includes
+#include "console/shell/GestionMenuConfiguration.h"
+#include "console/shell/MenuKovalin.h"
+#include "framework/application/ImplInformationApplication.h"
+// --- menus de configuration (end): includes
 // --- serveurs (begin): includes
 #include "console/framework/InformationApplicationConsole.h"
 #include "console/servers/DlgVerificationMDP.h"
@@ -793,6 +798,57 @@ void PagesMenus()
   Enregistrer("menus", "popup", menu.grab().toImage());
   menu.hide();
 }
+
+// --- menus de configuration (begin): the configuration menu and the internal menu, open ---
+void EnregistrerSousMenu(const char* ANom, TKVMenuItem& AMenu)
+{
+  QMenu* sousMenu = AMenu.menu();
+  sousMenu->popup(QPoint(0, 0));
+  QApplication::processEvents();
+  Enregistrer("menus", ANom, sousMenu->grab().toImage());
+  sousMenu->hide();
+}
+
+void PagesMenusConfiguration()
+{
+  {
+    TypeParamGestionMenuConfiguration p;
+    p.ConsoleEleve = false;
+    p.AfficherAProposDeLaBase = true;
+    p.Affichages = TypeAffichagesConfigAdminWindows{cawServices};
+    p.TesterPerformancesConnexion = [] {};
+    p.MettreAJourFichierVacances = [] {};
+    TGestionMenuConfiguration gestion(std::move(p));
+    TKVMenuItem menu;
+    menu.SetCaption("Configuration");
+    gestion.SetMenu(&menu);
+    TAction miseAJour("Rechercher une mise à jour ...");
+    gestion.AjouterAction(SecteurConfigurationKovalin2, &miseAJour, aLaFin);
+    EnregistrerSousMenu("configuration", menu);
+  }
+  {
+    TKVMenuItem menu;
+    menu.SetCaption("MenuKovalin");
+    for (const char* caption : {"Options debug AdminServeur", "Options debug Serveur", "Explorer Options debug Serveur", "-",
+                                "Déclencher une exception", "Déclencher une exception sur le service"})
+    {
+      auto* item = new TKVMenuItem;
+      item->SetCaption(caption);
+      menu.Add(item);
+    }
+    auto information =
+      NouveauRef<TInformationApplication>("CONSORAL", PKV_MIRELTO, GAI_AdminZororo, FRANCE, SEN_Environnement);
+    information->SetEnvironnementDeploiement(1);
+    std::vector<std::unique_ptr<TActionMenuKovalin>> actions;
+    actions.push_back(std::make_unique<TActionMenuKovalin>("Action fournie"));
+    const bool avant = OptionsCommunProduits.VerifRegistreMenuKovalin;
+    OptionsCommunProduits.VerifRegistreMenuKovalin = false;
+    TMenuKovalin::Configurer(menu, information.get(), std::move(actions));
+    OptionsCommunProduits.VerifRegistreMenuKovalin = avant;
+    EnregistrerSousMenu("interne", menu);
+  }
+}
+// --- menus de configuration (end) ------------------------------------------------------------
 
 // --- saisies: edits, the information tip, combo box, integer edit, gauge, labels -------------
 // A gauge moved frame by frame.
@@ -4215,6 +4271,9 @@ int Rendre(int AArgc, char** AArgv, const std::string& AEchelle)
     // --- rapport d'erreur (begin)
     PagesRapportErreur();
     // --- rapport d'erreur (end)
+    // --- menus de configuration (begin)
+    PagesMenusConfiguration();
+    // --- menus de configuration (end)
     // --- serveurs (begin)
     PagesServeurs();
     // --- serveurs (end)
