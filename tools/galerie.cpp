@@ -182,6 +182,13 @@
 #include "console/ui/controls/KVComCtrls.h"
 #include "console/ui/controls/KVEditMask.h"
 // --- serveurs (end): includes
+// --- serveurs/barre et onglets (begin): includes
+#include "console/servers/AffichageAS.h"
+#include "console/servers/BarreServeursAdministrables.h"
+#include "console/servers/GestionServeurAdministreSignale.h"
+#include "framework/core/InvocateurMultipleInterface.h"
+#include "framework/errors/TraitementDiffere.h"
+// --- serveurs/barre et onglets (end): includes
 // --- transfert (begin)
 #include "console/lists/composites/KVSkinTransfert.h"
 // --- transfert (end)
@@ -4090,6 +4097,162 @@ void PagesServeurs()
   }
 }
 // --- serveurs: the login dialog, the first super-administrator dialog, the lock button (end) ---
+// --- serveurs/barre et onglets (begin): the administration tab strip and the server bar ---
+namespace galerie_barre
+{
+class EntiteGalerie : public TEntiteAdministrable
+{
+public:
+  using TEntiteAdministrable::TEntiteAdministrable;
+  std::unique_ptr<TCollectionAffichage> CreerCollectionAffichage() override { return std::make_unique<TCollectionAffichage>(); }
+  void Verrouiller(bool AVerrouiller) override { SetVerrouilleInterne(AVerrouiller); }
+  std::uint8_t GenreEntite() override { return GEA_ListeServeursDistants; }
+  bool EstAccessible() override { return true; }
+  std::string GetMessageInaccessibilite() override { return {}; }
+  bool Deverrouiller() override { return true; }
+};
+
+class ServeurGalerie : public TGestionServeurAdministreSignale
+{
+public:
+  ServeurGalerie(IVerrouillageAdministrationAuthentification* AVerrou, IGestionTraitementDiffere* ATraitements, bool ALocal,
+                 std::uint8_t AEtat)
+      : TGestionServeurAdministreSignale(nullptr, {}, AVerrou, ATraitements, CreerInformationApplicationConsole().get(), nullptr,
+                                         "IconeZororo", "IconeZororo64", static_cast<TypeGenreApplicationKovalin>(3), nullptr,
+                                         nullptr),
+        FLocal(ALocal),
+        FEtat(AEtat)
+  {
+  }
+  void AfterConstruction() override
+  {
+    TGestionServeurAdministreSignale::AfterConstruction();
+    SetEstLocal(FLocal);
+  }
+  std::unique_ptr<TCollectionAffichage> CreerCollectionAffichage() override { return std::make_unique<TCollectionAffichage>(); }
+  std::unique_ptr<TGestionOptionsDynamiques> CreerGestionOptionsDynamiques() override { return nullptr; }
+  void EnregistrerInstanciateursSessions() override {}
+  void ActionPrincipaleUpdate(TAction*) override {}
+  void ActionPrincipaleExecute(TAction*) override {}
+  std::string GetLibelleActionServiceWindows(std::uint8_t) override { return {}; }
+  std::uint8_t GenreEntite() override { return EstLocal() ? GEA_ServeurLocal : GEA_ServeurDistant; }
+  std::uint8_t GetEtat() override { return MemoriserEtat(FEtat); }
+
+private:
+  bool FLocal;
+  std::uint8_t FEtat;
+};
+
+class GestionGalerie : public TObjetInterfacable, public virtual IGestionServeursAdministres
+{
+  KV_INTERFACES(IGestionServeursAdministres)
+public:
+  using Heritee = TObjetInterfacable;
+  GestionGalerie() : TObjetInterfacable(true)
+  {
+    FAbonnes = NouveauRef<TObjInvocateurMultipleInterface>(DescriptionService(TypeInfo<IAbonneGestionServeursAdministres>()).get(),
+                                                           geiPoursuivre);
+  }
+  std::vector<TRef<ServeurGalerie>> Serveurs;
+  TRef<EntiteGalerie> Liste;
+  TRef<IInvocateurMultiple> GetAbonnes() override { return FAbonnes.get(); }
+  std::vector<TGestionServeurAdministreSignale*> GetServeurs() override
+  {
+    std::vector<TGestionServeurAdministreSignale*> r;
+    for (auto& s : Serveurs) r.push_back(s.get());
+    return r;
+  }
+  bool ServeurExiste(const std::string&) override { return false; }
+  TGestionServeurAdministreSignale* GetServeur(const std::string&) override { return nullptr; }
+  void Demarrer(TEntiteAdministrable*) override {}
+  void Arreter() override {}
+  void SupprimerServeur(TGestionServeurAdministreSignale*, bool) override {}
+  void DemarrerServeurLocal(const std::string&) override {}
+  bool AjoutServeurPossible() override { return false; }
+  std::string GetTitreMenuAjoutServeur() override { return {}; }
+  std::string GetCheminExecutableCompatible() override { return {}; }
+  std::uint8_t GetEtatServeur(const std::string&) override { return 0; }
+  TEntiteAdministrable* GetEntiteInstanciateurServeurs() override { return Liste.get(); }
+
+private:
+  TRef<TObjInvocateurMultipleInterface> FAbonnes;
+};
+}  // namespace galerie_barre
+
+void PagesBarreServeurs()
+{
+  using namespace galerie_barre;
+  TSingletonDictionnaireExtensions::AjouterExtension(IGestionCacheImages::IID, NouveauRef<TGestionCacheImages>());
+  auto verrou = NouveauRef<galerie_serveurs::VerrouGalerie>();
+  verrou->Verrou = false;
+  auto traitements = NouveauRef<TGestionTraitementDiffere>([] { return false; });
+  const TJeuxCouleurs jeu = JeuCouleursBleuOcean();
+
+  // The vertical tab strip: the second tab current, the third hovered, the last disabled;
+  // then the whole strip disabled.
+  {
+    auto entite = NouveauRef<EntiteGalerie>(verrou.get(), traitements.get(), "I", "I64");
+    TCollectionAffichage collection;
+    std::vector<TOngletAS*> onglets;
+    for (const char* libelle : {"Journal", "Administration à distance", "Utilisateurs connectés", "Sécurité client-serveur",
+                                "Mise à jour"})
+    {
+      auto* o = new TOngletAS(&collection, libelle, entite.get());
+      o->SetCaption(libelle);
+      onglets.push_back(o);
+    }
+    TSetupObjetAffichage::SetActif(onglets.back(), false);
+    collection.SetObjetAffichageCourant(onglets[1]);
+    for (const bool actif : {true, false})
+    {
+      TKVControleCollectionAffichageAS strip;
+      strip.resize(190, 300);
+      strip.SetJeuCouleurs(jeu);
+      strip.setEnabled(actif);
+      strip.SetCollection(&collection);
+      // The pointer away from the strip: only the tab chosen below is hovered.
+      QCursor::setPos(-1000, -1000);
+      strip.show();
+      QApplication::processEvents();
+      if (actif) strip.GetOngletDeObjet(onglets[2])->Entrer();
+      Enregistrer("serveurs", actif ? "onglets_administration" : "onglets_administration_inactifs", Capturer(strip));
+    }
+  }
+
+  // The server bar: the remote list, then relays in each state (one selected); then the
+  // same bar too short, with its arrows, scrolled by one.
+  {
+    auto gestion = NouveauRef<GestionGalerie>();
+    gestion->Liste = NouveauRef<EntiteGalerie>(verrou.get(), traitements.get(), "IconeZororo", "IconeZororo64");
+    gestion->Liste->SetNomDescriptif("Serveurs distants", "");
+    struct Serveur
+    {
+      const char* Nom;
+      bool Local;
+      std::uint8_t Etat;
+    };
+    for (const Serveur& s : {Serveur{"Relais du lycée", true, ESA_EnService}, Serveur{"annexe", true, ESA_Arrete},
+                             Serveur{"Relais de secours", true, ESA_Eteint}, Serveur{"Collège voisin", false, ESA_Eteint}})
+    {
+      auto serveur = NouveauRef<ServeurGalerie>(verrou.get(), traitements.get(), s.Local, s.Etat);
+      serveur->SetIdentifiant(s.Nom);
+      serveur->SetNomDescriptif(s.Nom, "");
+      gestion->Serveurs.push_back(serveur);
+    }
+    for (const bool court : {false, true})
+    {
+      TBarreServeursAdministrables barre;
+      barre.resize(110, court ? 330 : 620);
+      barre.show();
+      barre.Initialiser(jeu, CouleursNeutres[1], gestion.get(), traitements.get(), false, 8);
+      if (court) barre.SurClicFleche(barre.FlecheBas());
+      QApplication::processEvents();
+      Enregistrer("serveurs", court ? "barre_serveurs_fleches" : "barre_serveurs", Capturer(barre));
+    }
+  }
+  TSingletonDictionnaireExtensions::SupprimerExtension(IGestionCacheImages::IID);
+}
+// --- serveurs/barre et onglets (end) ---
 // --- shell: simple messages and memo (begin) ---
 namespace galerie_coquille
 {
@@ -4277,6 +4440,9 @@ int Rendre(int AArgc, char** AArgv, const std::string& AEchelle)
     // --- serveurs (begin)
     PagesServeurs();
     // --- serveurs (end)
+    // --- serveurs/barre et onglets (begin)
+    PagesBarreServeurs();
+    // --- serveurs/barre et onglets (end)
   }
   std::printf("galerie : %d images à l'échelle %s dans %s\n", g_pages, AEchelle.c_str(), g_sortie.c_str());
   return 0;
