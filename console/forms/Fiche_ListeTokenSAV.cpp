@@ -162,7 +162,10 @@ void TFicheListeTokenSAV::KVSkinFormCreate()
   });
   TKVPopupMenu* menu = FListeTokenSAV->GetPopupMenu();
   menu->SetOnInitBeforePopup(
-      [this, menu](QObject*) { TUtilAffichageListeActions::ConstruireMenu(FActionSupprimer, *menu); });
+      [this, menu](QObject*) {
+        menu->ClearItems();
+        TUtilAffichageListeActions::ConstruireMenu(FActionSupprimer, *menu);
+      });
 }
 
 void TFicheListeTokenSAV::KVSkinFormShow()

@@ -122,7 +122,6 @@ class TKVControleCollectionAffichageAS : public TKVControleCollectionAffichage
   const TJeuxCouleurs& JeuCouleurs() const { return FJeuCouleurs; }
   void SetJeuCouleurs(const TJeuxCouleurs& AJeu);
 
-  bool AutoriserActivation(TGraphicTab* ATab) override;
   void OngletActive(TGraphicTab* ATab, bool AParMenu) override;
 
 private:

@@ -92,10 +92,11 @@ public:
 // The control of one administered server.
 class TControleServeurAdministrable : public TCustomControleServeurAdministrable,
                                       public TObjetInterfacable,
-                                      public virtual IAbonneGestionServeurAdministre
+                                      public virtual IAbonneGestionServeurAdministre,
+                                      public virtual IAbonneAvantDestructionEntiteAdministrable
 {
   KV_CLASSE(TControleServeurAdministrable, TObjetInterfacable)
-  KV_INTERFACES(IAbonneGestionServeurAdministre)
+  KV_INTERFACES(IAbonneGestionServeurAdministre, IAbonneAvantDestructionEntiteAdministrable)
   explicit TControleServeurAdministrable(QWidget* AParent = nullptr);
   ~TControleServeurAdministrable() override;
 
@@ -118,11 +119,15 @@ class TControleServeurAdministrable : public TCustomControleServeurAdministrable
   void SurSignalement(TGestionServeurAdministre* AGestion) override;
   void SurChangementEtat(TGestionServeurAdministre* AGestion) override;
   void SurModificationLibelles(TGestionServeurAdministre* AGestion) override;
+  // IAbonneAvantDestructionEntiteAdministrable: a server freed without a removal notice
+  // (the manager emptied at the end) is forgotten.
+  void AvantDestruction() override;
 
 protected:
   void contextMenuEvent(QContextMenuEvent* AEvenement) override;
 
 private:
+  void Desabonner();
   void ModifierLibellesUpdate(TAction* AAction);
   void SupprimerUpdate(TAction* AAction);
   void SupprimerExecute(TAction* AAction);
@@ -181,13 +186,15 @@ class TBarreServeursAdministrables : public QWidget,
   std::int32_t PremierVisible() const { return FPremierVisible; }
   const TJeuxCouleurs& JeuCouleurs() const { return FJeuCouleurs; }
   TColor CouleurSelection() const { return FCouleurSelection; }
+  // The bar's own background (the colour set's middle shade).
+  TColor CouleurFond() const;
   IGestionServeursAdministres* GestionServeurs() const { return FGestionServeurs.get(); }
   IGestionTraitementDiffere* GestionTraitementDiffere() const { return FGestionTraitementDiffere.get(); }
   TKVListeImages* ListeImages() const { return FListeImages.get(); }
   // -1 when the shield is not in the image list.
   std::int32_t IndexBouclier() const { return FIndexBouclier; }
-  // Tests: the shield shown without the effective-uid test.
-  void ForcerBouclierPourTest(bool AAvecBouclier);
+  // The shield's picture for the menus; nil forgets it (the console then runs as root).
+  void DefinirBouclier(const QPixmap* AImage);
 
   // IAbonneGestionServeursAdministres
   void SurAjoutServeur(TEntiteAdministrable* AGestion) override;
@@ -205,12 +212,8 @@ protected:
 private:
   void ChargerBouclier();
 
-  struct TSuppressionControle
-  {
-    void operator()(TControleServeurAdministrable* AControle) const;
-  };
-  // The bar owns the controls (case kept in the identifier).
-  std::map<std::string, std::unique_ptr<TControleServeurAdministrable, TSuppressionControle>> FControles;
+  // The bar owns the controls, by the server's identifier.
+  std::map<std::string, std::unique_ptr<TControleServeurAdministrable>> FControles;
   std::unique_ptr<TControleInstanciateurServeur> FControleListe;
   TKVFlatBoutonImage* FFlecheHaut;
   TKVFlatBoutonImage* FFlecheBas;

@@ -5,6 +5,7 @@
 #include "console/servers/DlgVerificationMDP.h"
 #include "console/servers/FicheCreationNouvelUtilisateur.h"
 #include "console/servers/GestionServeurAdministreSignale.h"
+#include "console/shell/I_VerrouillageAdministration.h"
 #include "framework/administration/I_ServiceASGestionUtilisateurs.h"
 #include "framework/application/I_MessageSimple.h"
 #include "framework/application/I_PersistanceParametresApplicatif.h"

@@ -54,7 +54,7 @@ void RemplirMenu(QMenu* AMenu, TCollectionAffichage* ACollection, TGraphicTab* A
     QObject::connect(action, &QAction::triggered, ATab, [ATab, o] {
       TKVControleCollectionAffichage* strip = ATab->Strip();
       if (!strip->AutoriserActivation(ATab)) return;
-      if (Activer(o, true, 0)) strip->MettreAJour(true);
+      if (Activer(o, true, ACTIVATION_PAR_UTILISATEUR)) strip->MettreAJour(true);
     });
   }
 }
@@ -337,7 +337,7 @@ void TGraphicTab::Cliquer()
   if (FObjet->EstCourant() && !AccepteReclic()) return;
   if (!FStrip->AutoriserActivation(this)) return;
   TUTabTimer::Instance().Arreter();
-  if (Activer(FObjet, false, 0)) FStrip->OngletActive(this, false);
+  if (Activer(FObjet, false, ACTIVATION_PAR_UTILISATEUR)) FStrip->OngletActive(this, false);
 }
 
 void TGraphicTab::contextMenuEvent(QContextMenuEvent* AEvenement)

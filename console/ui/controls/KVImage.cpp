@@ -17,6 +17,19 @@ void TImage::ChargerRessource(const std::string& ANom)
   update();
 }
 
+void TImage::DefinirGraphic(TGraphic* AGraphic)
+{
+  if (!AGraphic)
+    FImage.reset();
+  else
+  {
+    FImage = std::make_unique<TKVPngImage>();
+    FImage->Assign(*AGraphic);
+  }
+  AjusterTaille();
+  update();
+}
+
 void TImage::SetAutoSize(bool AValeur)
 {
   FAutoSize = AValeur;

@@ -9,6 +9,7 @@
 
 #include "console/ui/controls/KVControle.h"
 
+class TGraphic;
 class TKVPngImage;
 
 class TImage : public QWidget, public TKVControle
@@ -21,6 +22,8 @@ public:
 
   // The picture of a PNG resource; a missing one shows the loader's placeholder.
   void ChargerRessource(const std::string& ANom);
+  // A copy of the graphic (a cached one stays the cache's); nil shows nothing.
+  void DefinirGraphic(TGraphic* AGraphic);
   const TKVPngImage* Picture() const { return FImage.get(); }
   bool AutoSize() const { return FAutoSize; }
   void SetAutoSize(bool AValeur);

@@ -32,7 +32,15 @@ TKVMenuItem::TKVMenuItem(QObject* AProprietaire) : QAction(AProprietaire)
 
 TKVMenuItem::~TKVMenuItem()
 {
-  // The sub-items first, while this item still exists for them to leave.
+  // The link first: an action this item owns may be the linked one.
+  if (FActionLiee)
+  {
+    TKVActionLiee* action = FActionLiee;
+    FActionLiee = nullptr;
+    action->ClientDetruit(this);
+  }
+  FActionPossedee.reset();
+  // The sub-items next, while this item still exists for them to leave.
   while (!FItems.empty()) delete FItems.back();
   FSousMenu.reset();
   auto retirer = [this](std::vector<TKVMenuItem*>& AListe) {
@@ -62,30 +70,145 @@ void TKVMenuItem::SetSubMenuImagesPropres(std::unique_ptr<TKVListeImages> AImage
   FImagesSousMenu = FImagesSousMenuPropres.get();
 }
 
-void TKVMenuItem::Add(TKVMenuItem* AItem)
+void TKVMenuItem::Add(TKVMenuItem* AItem) { Insert(Count(), AItem); }
+
+namespace
+{
+// Out of the list and the menu it is shown in; its QObject parent stays.
+void Detacher(TKVMenuItem* AItem, std::vector<TKVMenuItem*>& AListe, QMenu* AMenu)
+{
+  AListe.erase(std::remove(AListe.begin(), AListe.end(), AItem), AListe.end());
+  if (AMenu) AMenu->removeAction(AItem);
+}
+}  // namespace
+
+void TKVMenuItem::Insert(std::int32_t AIndex, TKVMenuItem* AItem)
 {
   if (!FSousMenu)
   {
     FSousMenu = std::make_unique<QMenu>();
     setMenu(FSousMenu.get());
+    QObject::connect(FSousMenu.get(), &QMenu::aboutToShow, this, [this] { PreparerOuverture(); });
   }
+  if (AItem->FParent) AItem->FParent->Remove(AItem);
+  if (AItem->FMenu) AItem->FMenu->Remove(AItem);
+  const std::int32_t index = std::clamp(AIndex, 0, Count());
+  QAction* avant = index < Count() ? FItems[static_cast<std::size_t>(index)] : nullptr;
   AItem->setParent(this);
   AItem->FParent = this;
-  FItems.push_back(AItem);
-  FSousMenu->addAction(AItem);
+  FItems.insert(FItems.begin() + index, AItem);
+  FSousMenu->insertAction(avant, AItem);
 }
 
-TKVPopupMenu::TKVPopupMenu(QWidget* AProprietaire) : QMenu(AProprietaire) {}
+void TKVMenuItem::Remove(TKVMenuItem* AItem)
+{
+  if (!AItem || AItem->FParent != this) return;
+  Detacher(AItem, FItems, FSousMenu.get());
+  AItem->FParent = nullptr;
+}
+
+std::int32_t TKVMenuItem::IndexOf(const TKVMenuItem* AItem) const
+{
+  const auto i = std::find(FItems.begin(), FItems.end(), AItem);
+  return i == FItems.end() ? -1 : static_cast<std::int32_t>(i - FItems.begin());
+}
+
+void TKVMenuItem::SetActionPossedee(std::unique_ptr<TKVActionLiee> AAction)
+{
+  if (FActionPossedee && FActionLiee == FActionPossedee.get())
+  {
+    FActionLiee = nullptr;
+    FActionPossedee->ClientDetruit(this);
+  }
+  FActionPossedee = std::move(AAction);
+}
+
+namespace
+{
+// Lines hidden where they lead, trail or follow another line among the visible items.
+void RepenserLignes(const std::vector<TKVMenuItem*>& AItems)
+{
+  bool contenuAvant = false;
+  TKVMenuItem* ligne = nullptr;
+  for (TKVMenuItem* item : AItems)
+  {
+    if (item->IsLine())
+    {
+      item->setVisible(false);
+      if (contenuAvant && !ligne) ligne = item;
+    }
+    else if (item->isVisible())
+    {
+      if (ligne) ligne->setVisible(true);
+      ligne = nullptr;
+      contenuAvant = true;
+    }
+  }
+}
+
+void MettreAJourActions(const std::vector<TKVMenuItem*>& AItems)
+{
+  // A copy: an update may change the menu.
+  const std::vector<TKVMenuItem*> items = AItems;
+  for (TKVMenuItem* item : items)
+    if (TKVActionLiee* action = item->ActionLiee()) action->Update();
+}
+}  // namespace
+
+void TKVMenuItem::RethinkLines() { RepenserLignes(FItems); }
+
+void TKVMenuItem::PreparerOuverture()
+{
+  if (FActionLiee) FActionLiee->Update();
+  MettreAJourActions(FItems);
+  if (FAutoLineReduction) RethinkLines();
+  if (FImagesSousMenu)
+    for (TKVMenuItem* item : FItems)
+    {
+      const QPixmap image = FImagesSousMenu->Image(item->ImageIndex());
+      item->setIcon(image.isNull() ? QIcon() : QIcon(image));
+    }
+}
+
+TKVPopupMenu::TKVPopupMenu(QWidget* AProprietaire) : QMenu(AProprietaire)
+{
+  QObject::connect(this, &QMenu::aboutToShow, this, [this] { PreparerOuverture(); });
+}
+
+void TKVPopupMenu::Insert(std::int32_t AIndex, TKVMenuItem* AItem)
+{
+  if (AItem->FParent) AItem->FParent->Remove(AItem);
+  if (AItem->FMenu) AItem->FMenu->Remove(AItem);
+  const std::int32_t index = std::clamp(AIndex, 0, Count());
+  QAction* avant = index < Count() ? FItems[static_cast<std::size_t>(index)] : nullptr;
+  AItem->setParent(this);
+  AItem->FMenu = this;
+  FItems.insert(FItems.begin() + index, AItem);
+  insertAction(avant, AItem);
+}
+
+void TKVPopupMenu::Remove(TKVMenuItem* AItem)
+{
+  if (!AItem || AItem->FMenu != this) return;
+  Detacher(AItem, FItems, this);
+  AItem->FMenu = nullptr;
+}
+
+std::int32_t TKVPopupMenu::IndexOf(const TKVMenuItem* AItem) const
+{
+  const auto i = std::find(FItems.begin(), FItems.end(), AItem);
+  return i == FItems.end() ? -1 : static_cast<std::int32_t>(i - FItems.begin());
+}
+
+void TKVPopupMenu::PreparerOuverture()
+{
+  MettreAJourActions(FItems);
+  RepenserLignes(FItems);
+}
 
 TKVPopupMenu::~TKVPopupMenu() { ClearItems(); }
 
-void TKVPopupMenu::Add(TKVMenuItem* AItem)
-{
-  AItem->setParent(this);
-  AItem->FMenu = this;
-  FItems.push_back(AItem);
-  addAction(AItem);
-}
+void TKVPopupMenu::Add(TKVMenuItem* AItem) { Insert(Count(), AItem); }
 
 void TKVPopupMenu::ClearItems()
 {

@@ -15,6 +15,7 @@
 #include <vector>
 
 class TBitmap;
+class TKVMenuItem;
 class TKVPopupMenu;
 struct TypeInfoChar;
 
@@ -29,6 +30,21 @@ public:
 
 private:
   std::vector<QPixmap> FImages;
+};
+
+// The action side of an item's link (the shell's TAction): the item has it update its
+// states when the item's menu is about to show, runs it on a click, and tells it when
+// the item goes. The action keeps the item's caption and states in step.
+class TKVActionLiee
+{
+public:
+  virtual ~TKVActionLiee() = default;
+  virtual bool Update() = 0;
+  virtual bool Execute() = 0;
+
+protected:
+  friend class TKVMenuItem;
+  virtual void ClientDetruit(TKVMenuItem* AItem) = 0;
 };
 
 // One item: a separator when its caption is "-". Its sub-items make it a submenu; they
@@ -58,11 +74,35 @@ public:
   TKVListeImages* SubMenuImages() const { return FImagesSousMenu; }
   void SetSubMenuImages(TKVListeImages* AImages);
   void SetSubMenuImagesPropres(std::unique_ptr<TKVListeImages> AImages);
+  bool SubMenuImagesPossedees() const { return FImagesSousMenuPropres != nullptr; }
 
   std::int32_t Count() const { return static_cast<std::int32_t>(FItems.size()); }
   TKVMenuItem* Items(std::int32_t AIndex) const { return FItems[static_cast<std::size_t>(AIndex)]; }
   // The item becomes a sub-item of this one (which owns it).
   void Add(TKVMenuItem* AItem);
+  // At AIndex (clamped to 0..Count()); an item of another menu leaves it first.
+  void Insert(std::int32_t AIndex, TKVMenuItem* AItem);
+  // Takes the sub-item out of the sub-menu without freeing it: it stays a child object
+  // of this item (freed with it) unless the caller frees or re-parents it.
+  void Remove(TKVMenuItem* AItem);
+  std::int32_t IndexOf(const TKVMenuItem* AItem) const;
+
+  // The action the item shows; nullptr for none. Set through the action's link.
+  TKVActionLiee* ActionLiee() const { return FActionLiee; }
+  void SetActionLiee(TKVActionLiee* AAction) { FActionLiee = AAction; }
+  // An action the item owns (freed with it, after the link went); replaces the one it
+  // owned before.
+  void SetActionPossedee(std::unique_ptr<TKVActionLiee> AAction);
+
+  // With it, the sub-items' lines are re-thought each time the sub-menu opens.
+  bool AutoLineReduction() const { return FAutoLineReduction; }
+  void SetAutoLineReduction(bool AValeur) { FAutoLineReduction = AValeur; }
+  // Hides the leading, trailing and repeated lines among the visible sub-items, shows
+  // the others.
+  void RethinkLines();
+  // What opening the sub-menu does first: each sub-item's action updates (this item's
+  // own action first), then the lines are re-thought when AutoLineReduction is on.
+  void PreparerOuverture();
   // The item above, nullptr for an item of a menu or of nothing.
   TKVMenuItem* ParentItem() const { return FParent; }
   // The menu whose top-level item this is, nullptr otherwise.
@@ -79,6 +119,9 @@ private:
   std::unique_ptr<QMenu> FSousMenu;
   TKVMenuItem* FParent = nullptr;
   TKVPopupMenu* FMenu = nullptr;
+  TKVActionLiee* FActionLiee = nullptr;
+  std::unique_ptr<TKVActionLiee> FActionPossedee;
+  bool FAutoLineReduction = false;
 };
 
 class TKVPopupMenu : public QMenu
@@ -96,11 +139,29 @@ public:
   const std::vector<TKVMenuItem*>& ListeItems() const { return FItems; }
   // The item becomes a top-level item of the menu, which owns it.
   void Add(TKVMenuItem* AItem);
+  // At AIndex (clamped to 0..Count()); an item of another menu leaves it first.
+  void Insert(std::int32_t AIndex, TKVMenuItem* AItem);
+  // Takes the item out of the menu without freeing it: it stays a child object of the
+  // menu (freed with it) unless the caller frees or re-parents it.
+  void Remove(TKVMenuItem* AItem);
+  std::int32_t IndexOf(const TKVMenuItem* AItem) const;
+  // The items' actions update, then the lines are re-thought (as when the menu opens).
+  void PreparerOuverture();
   // Every item freed.
   void ClearItems();
-  // Not owned.
+  // Not owned unless given with SetImagesPropres.
   TKVListeImages* Images() const { return FImages; }
-  void SetImages(TKVListeImages* AImages) { FImages = AImages; }
+  void SetImages(TKVListeImages* AImages)
+  {
+    FImagesPropres.reset();
+    FImages = AImages;
+  }
+  void SetImagesPropres(std::unique_ptr<TKVListeImages> AImages)
+  {
+    FImagesPropres = std::move(AImages);
+    FImages = FImagesPropres.get();
+  }
+  bool ImagesPossedees() const { return FImagesPropres != nullptr; }
 
   using TNotifyEvent = std::function<void(QObject*)>;
   void SetOnInitBeforePopup(TNotifyEvent AGestion) { FOnInitBeforePopup = std::move(AGestion); }
@@ -133,6 +194,7 @@ private:
   bool FOwnerDraw = true;
   std::vector<TKVMenuItem*> FItems;
   TKVListeImages* FImages = nullptr;
+  std::unique_ptr<TKVListeImages> FImagesPropres;
   TNotifyEvent FOnInitBeforePopup;
   TNotifyEvent FOnPopupClosed;
   std::vector<std::unique_ptr<TBitmap>> FBitmaps;
