@@ -43,7 +43,7 @@ constexpr const char* cCheminJournalSuivant = "/ROOT/JOURNALSUIVANT[text()=\"tru
 constexpr char16_t cPictoPrecedent = 59862;
 constexpr char16_t cPictoSuivant = 59861;
 
-std::int32_t NombreEvenements(IDOMDocument* ADocument)
+std::int32_t CompterEvenements(IDOMDocument* ADocument)
 {
   return ADocument ? static_cast<std::int32_t>(SelectionnerNoeuds(ADocument->Noeud(), cCheminEvenements).size()) : 0;
 }
@@ -255,14 +255,14 @@ void TFrameJournalDesEvenements::Charger()
         FDescripteur.empty() ? FSource->GetDocumentJournal(FCategories, i) : FSource->GetDocumentExtraction(FDescripteur);
     if (!document) return;
     IDOMNode racine = SelectionnerNoeud(document->Noeud(), "/ROOT");
-    std::int32_t n = NombreEvenements(document.get());
+    std::int32_t n = CompterEvenements(document.get());
     std::int32_t enAttente = 0;
     TRef<IDOMDocument> dernier = document;
     while (AJournalSuivant(dernier.get()))
     {
       ++i;
       dernier = FSource->GetDocumentJournal(FCategories, i);
-      enAttente = NombreEvenements(dernier.get());
+      enAttente = CompterEvenements(dernier.get());
       const bool suivanteConnue = FDebutsPages.size() > courante + 1;
       // An empty journal adds nothing to the page: it never closes it, or the older
       // journals behind it could not be reached.
