@@ -171,6 +171,7 @@ TFrameJournalDesEvenements::TFrameJournalDesEvenements(QWidget* AOwner, bool ACo
   FBtnAssistance->SetHint(LoadResString(FrameJournalDesEvenements_RS_Assistance));
   FBtnPrecedent->SetPicto(cPictoPrecedent, clNone);
   FBtnSuivant->SetPicto(cPictoSuivant, clNone);
+  FBtnAssistance->SetButtonStates(bs1Etat);
   FBtnAssistance->SetImageRessource("EnvoyerJournalSav");
 
   FBtnPrecedent->SetOnClick([this](TObject*) { BtnPrecedentClick(); });
@@ -311,6 +312,8 @@ void TFrameJournalDesEvenements::AfficherPage()
   l.SetRowCount(l.FixedRows() + static_cast<std::int32_t>(FEvenements.size()));
   l.Grille().ReinitialiserPosition();
   l.GetZoneLibre().SetVisible(!FSource || !FDocument);
+  // The rows may have brought the vertical bar: the message column gives way to it.
+  if (l.width() > 0) FTableElargissements->Elargir(l.Grille(), l.width() - l.GetLargeurTotale());
   l.Invalidate();
 }
 
