@@ -217,14 +217,51 @@ void TApplicationAdminServeur::Demarrer()
   // A second console of this mode ends without a word; the first one comes forward.
   std::string message;
   if (!instances->Verifier(1, message, true)) throw EAbort();
-  TFormePrincipaleAdminServeur* forme = CreerForme<TFormePrincipaleAdminServeur>();
+  // The window takes nine components from its class's holder while it is created.
+  TComposantsFormePrincipaleAdminServeur& composants = TFormePrincipaleAdminServeur::ComposantsACreer();
+  composants.Sessions = sessions;
+  composants.Attente = attente;
+  d.TryGetExtension(composants.TraitementsDifferes);
+  composants.ListeADistance = liste;
+  d.TryGetExtension(composants.Verrouillage);
+  composants.GestionServeurs = gestion;
+  composants.Skin = GestionSkin();
+  composants.Information = GetInformationApplication();
+  d.TryGetExtension(composants.MonsieurFiche);
+  TFormePrincipaleAdminServeur* forme = nullptr;
+  {
+    struct TVidage
+    {
+      TComposantsFormePrincipaleAdminServeur& Composants;
+      ~TVidage() { Composants = TComposantsFormePrincipaleAdminServeur{}; }
+    } vidage{composants};
+    forme = CreerForme<TFormePrincipaleAdminServeur>();
+  }
   FFormePrincipale = forme;
-  MontrerFormePrincipale(forme);
   TypePersonnalisationInstanciateurServeurs instanciateur;
   PersonnaliserInstanciateurServeurs(instanciateur, dynamic_cast<IExecuteurRequetesHttp*>(sessions.get()), attente.get(),
                                      liste->GetActive(),
                                      FInfoProtection.get());
   gestion->Demarrer(instanciateur.EntiteInstanciateurServeurs.get());
+  TypeParametresPersonnalisationFenetre p;
+  p.ADistance = FADistance;
+  p.NomImageProduit = FPersonnalisationAffichage.NomImageProduit;
+  p.NomImageVerrouillage = FPersonnalisationAffichage.NomImageVerrouillage;
+  p.LogoAssistance = FPersonnalisationAffichage.LogoEnteteFicheAssistance;
+  p.EtirerImageVerrouillage = FPersonnalisationAffichage.StrechImageVerrouillage;
+  p.NomImageBoutonDemarrer = FPersonnalisationAffichage.NomImageBoutonDemarrer;
+  p.IdentifiantAideDemarrer = FPersonnalisationAffichage.IdentifiantMFicheDemarrer;
+  p.JeuCouleurs = FPersonnalisationAffichage.JeuxCouleursAffichage;
+  p.CouleurFond = FPersonnalisationAffichage.CouleurFond;
+  p.OcculterModificationLibelles = FPersonnalisationAffichage.OcculterModificationLibelles;
+  p.InstanciateurBandeauServeurs =
+      Supports<IInstanciateurFrameAdminServeur>(FPersonnalisationInstanciationServeursAdministres.InstanciateurFrameBandeau);
+  p.InstanciateurBandeauListe = Supports<IInstanciateurFrameAdminServeur>(instanciateur.InstanciateurFrameBandeau);
+  p.PagesConfigSuppl = FPersonnalisationAffichage.OptionsAdminConfigSuppl;
+  p.MinHeight = FPersonnalisationAffichage.MinHeight;
+  p.MinWidth = FPersonnalisationAffichage.MinWidth;
+  forme->InitialiserPersonnalisation(p);
+  MontrerFormePrincipale(forme);
   FGestionnaireMethodeEnvoi = NouveauRef<TGestionnaireMethodeEnvoiEMail>(
       NouveauRef<TInstanciateurConvertisseurStandard>().get(), NouveauRef<TInstanciateurProtectionEnvoi>().get());
   FGestionnaireMethodeEnvoi->AjouterConstructeur(NouveauRef<TConstructeurMethodeSmtpAsync>(attente.get()).get());

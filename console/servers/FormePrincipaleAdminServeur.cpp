@@ -1,3 +1,1051 @@
 #include "console/servers/FormePrincipaleAdminServeur.h"
 
+#include <unistd.h>
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMenuBar>
+#include <QPainter>
+#include <QSystemTrayIcon>
+#include <QWindowStateChangeEvent>
+
+#include "console/forms/TuningBarreEcranPrincipal.h"
+#include "console/forms/TuningBoutonAssistance2022.h"
+#include "console/framework/I_MonsieurFiche.h"
+#include "console/framework/OptionsConsole.h"
+#include "console/html/KVDrawHTML.h"
+#include "console/html/KVHTMLViewer.h"
+#include "console/servers/AffichageAS.h"
+#include "console/servers/BarreServeursAdministrables.h"
+#include "console/servers/GestionMenuConfigurationAdminServeur.h"
+#include "console/servers/GestionServeurAdministreSignale.h"
+#include "console/servers/UtilitaireServeursAdministres.h"
+#include "console/shell/FermetureFenetres.h"
+#include "console/shell/FicheParametrageKovalin.h"
+#include "console/shell/MenuKovalin.h"
+#include "console/shell/I_ListeServeursAdministresADistance.h"
+#include "console/shell/I_VerrouillageAdministration.h"
+#include "console/shell/ServiceKovalinActualisation.h"
+#include "console/shell/interfaces/I_FournisseurActionsAssistance.h"
+#include "console/ui/controls/I_Saisies.h"
+#include "console/ui/controls/KVConteneurs.h"
+#include "console/ui/controls/KVFlatBoutonImage.h"
+#include "console/ui/controls/KVImage.h"
+#include "console/ui/controls/KVLabel.h"
+#include "console/ui/draw/KVDPI.h"
+#include "console/ui/draw/KVPNGImage.h"
+#include "console/ui/menus/KVPopupMenu.h"
+#include "console/ui/panels/KVFrame.h"
+#include "console/ui/panels/KVIconeBouclier.h"
+#include "console/ui/panels/KVPanelTitre.h"
+#include "console/ui/skin/I_GestionSkin.h"
+#include "framework/administration/I_ServiceAdministrationApplicatifServeur.h"
+#include "framework/application/I_InformationApplication.h"
+#include "framework/application/OptionsWrapper.h"
+#include "framework/application/ProcessusExterne.h"
+#include "framework/core/Chaines.h"
+#include "framework/core/ResourceStrings.h"
+#include "framework/core/SurchargeRepertoiresWindows.h"
+#include "framework/application/ServiceTraitementLongBloquantThreadSecondaire.h"
+#include "framework/http/I_SessionsClientsHttp.h"
+#include "platform/gui/Graphiques.h"
+
 KV_CLASSE_IMPL(TFormePrincipaleAdminServeur)
+KV_CLASSE_IMPL(TTraitementDiffereChangementAffichage)
+KV_CLASSE_IMPL(TTraitementDiffereChangementServeurAdministre)
+KV_CLASSE_IMPL(TTraitementDifferePassageALEtatEteint)
+KV_CLASSE_IMPL(TTraitementDiffereActualisationBarre)
+
+namespace
+{
+constexpr int LARGEUR = 1024;
+constexpr int HAUTEUR = 700;
+constexpr int LARGEUR_LISTE_SERVEURS = 220;
+constexpr int LARGEUR_NAVIGATION = 190;
+constexpr int TAILLE_PANEL_ARRONDI_MASQUE = 200;
+
+
+// The window's caption follows each login event of the current server.
+class TAbonneLoginFenetre : public TObjetInterfacable, public virtual IAbonneEvenementLoginServeurAdministre
+{
+  KV_INTERFACES(IAbonneEvenementLoginServeurAdministre)
+public:
+  using Heritee = TObjetInterfacable;
+  TAbonneLoginFenetre(TFormePrincipaleAdminServeur* AForme, TEntiteAdministrable* AEntite)
+      : TObjetInterfacable(true), FForme(AForme), FEntite(AEntite)
+  {
+  }
+  void SurMemorisationLogin(const TypeLoginChiffre&) override { Titrer(); }
+  void SurServeurBaseUtilisateursPret() override { Titrer(); }
+  void SurReussiteLogin(const TypeLoginChiffre&, const TGUID&, std::uint32_t) override { Titrer(); }
+  void SurDeLogin(bool) override { Titrer(); }
+
+private:
+  void Titrer()
+  {
+    if (FForme) FForme->SetCaption(FEntite->GetTitre());
+  }
+  QPointer<TFormePrincipaleAdminServeur> FForme;
+  TEntiteAdministrable* FEntite;
+};
+
+TKVCustomSkinPanel* NouveauPanel(QWidget* AParent, const char* ANom, TAlign AAlign)
+{
+  auto* p = new TKVCustomSkinPanel(AParent);
+  p->SetName(ANom);
+  p->SetAlign(AAlign);
+  return p;
+}
+}  // namespace
+
+// --- Creation ---
+
+TComposantsFormePrincipaleAdminServeur& TFormePrincipaleAdminServeur::ComposantsACreer()
+{
+  thread_local TComposantsFormePrincipaleAdminServeur composants;
+  return composants;
+}
+
+TFormePrincipaleAdminServeur::TFormePrincipaleAdminServeur() : TKVFenetrePrincipaleCommune(nullptr, 0)
+{
+  SetName("FormePrincipaleAdminServeur");
+  resize(LARGEUR, HAUTEUR);
+  CreerControles();
+  CreerMenus();
+}
+
+TFormePrincipaleAdminServeur::~TFormePrincipaleAdminServeur()
+{
+  // FormDestroy.
+  if (FEntiteListeAbonnee) FEntiteListeAbonnee->AbonnesDemandeAction().Desabonner(this);
+  FEntiteListeAbonnee = nullptr;
+  if (FServiceActualisation)
+  {
+    FServiceActualisation->Desabonner(this, false);
+    FServiceActualisation->Liberer();
+    FServiceActualisation = nullptr;
+  }
+  if (FComposants.Verrouillage && FAbonneVerrou)
+    FComposants.Verrouillage->GetNotificationsChangement().Desabonner(FAbonnementVerrou);
+  FComposants.Verrouillage = nullptr;
+  AfficherServeur(FEntiteCourante, nullptr, false);
+  if (FComposants.GestionServeurs) FComposants.GestionServeurs->GetAbonnes()->Desabonner(this);
+  TServicesApplication::Enlever(this);
+  // The added items refer to actions that go with the window.
+  FItemsAjoutes.clear();
+  FGestionMenuConfiguration.reset();
+  FMenuPrincipal.reset();
+}
+
+void TFormePrincipaleAdminServeur::CreerGestionMenuConfiguration(TEntiteAdministrable* AEntite)
+{
+  FGestionMenuConfiguration.reset();
+  FGestionMenuConfiguration = std::make_unique<TGestionMenuConfigurationAdminServeur>(
+      this, AEntite, dynamic_cast<IExecuteurRequetesHttp*>(FComposants.Sessions.get()), FComposants.Attente.get());
+  FGestionMenuConfiguration->SetAffichages(FPersonnalisation.PagesConfigSuppl);
+  FGestionMenuConfiguration->SetMenu(FCmdConfiguration);
+  FGestionMenuConfiguration->ActionsMenuConfiguration().UpdateActions();
+}
+
+void TFormePrincipaleAdminServeur::CreerControles()
+{
+  FBordure = new TBorderPanel(this);
+  FBordure->SetName("BorderPanel");
+  FMainToolBar = new TKVToolBar(FBordure);
+  FMainToolBar->SetName("MainToolBar");
+  FMainToolBar->SetAlign(alLeft);
+  FBarreMenus = new QMenuBar(FMainToolBar);
+  FBarreMenus->setNativeMenuBar(false);
+  FMainToolBar->addWidget(FBarreMenus);
+  FPanelBoutons = new TKVCustomPanelTitre(FBordure);
+  FPanelBoutons->SetName("PanelBoutons");
+  FPanelBoutons->SetAlign(alClient);
+  FPanelBoutons->installEventFilter(this);
+
+  FPanelListeServeurs = NouveauPanel(this, "PanelListeServeurs", alLeft);
+  FPanelListeServeurs->resize(ScaleToDPI(LARGEUR_LISTE_SERVEURS), FPanelListeServeurs->height());
+  FPanelListeServeurs->SetColor(clGrayText);
+  FPanelListeServeurs->hide();
+  FPanelServeurActif = NouveauPanel(this, "PanelServeurActif", alClient);
+
+  FLabelErreur = new TKVLabel(FPanelServeurActif);
+  FLabelErreur->SetName("LabelErreur");
+  FLabelErreur->SetAlign(alTop);
+  FLabelErreur->setWordWrap(true);
+  FLabelErreur->hide();
+
+  FPanelBandeauServeur = NouveauPanel(FPanelServeurActif, "PanelBandeauServeur", alTop);
+  FPanelBandeauServeur->resize(FPanelBandeauServeur->width(), 0);
+  FImageBandeau = new TImage(FPanelBandeauServeur);
+  FImageBandeau->SetName("ImageBandeau");
+  FImageBandeau->SetAlign(alLeft);
+
+  FPanelPilotageServeur = NouveauPanel(FPanelServeurActif, "PanelPilotageServeur", alClient);
+  FPanelPilotageServeur->installEventFilter(this);
+  FPanelBarreNavigation = NouveauPanel(FPanelPilotageServeur, "PanelBarreNavigation", alLeft);
+  FPanelBarreNavigation->resize(ScaleToDPI(LARGEUR_NAVIGATION), FPanelBarreNavigation->height());
+  FImageProduit = new TImage(FPanelBarreNavigation);
+  FImageProduit->SetName("ImageProduit");
+  FImageProduit->SetAlign(alTop);
+  FImageProduit->resize(FImageProduit->width(), 0);
+
+  FScrollBox = new TKVScrollBox(FPanelPilotageServeur);
+  FScrollBox->SetName("ScrollBoxContainer");
+  FScrollBox->SetAlign(alClient);
+  FScrollBox->SetAlignWithMargins(true);
+  FSkinPanelArrondi = new TKVCustomSkinPanel(FScrollBox->Contenu());
+  FSkinPanelArrondi->SetName("SkinPanelArrondi");
+  FHtmlViewer = new TKVCustomHTMLViewer(FSkinPanelArrondi);
+  FHtmlViewer->SetName("KVHtmlViewer");
+  FHtmlViewer->hide();
+  FHtmlViewer->SetOnBeforeBrowse([this](TKVCustomHTMLViewer*, THtmlContent* AContenu, bool& AExecuter) {
+    // The failure page's links name a server: they are never followed.
+    AExecuter = false;
+    if (AContenu) AvantNavigationHtml(AContenu->Id());
+  });
+  FHtmlViewer->SetOnHint([this](TKVCustomHTMLViewer*, const std::vector<THtmlContent*>& AContenus, std::string& AHint) {
+    for (THtmlContent* c : AContenus)
+    {
+      if (!dynamic_cast<THtmlBlock*>(c) || c->Id() != "IDErreurConnexion") continue;
+      if (TGestionServeurAdministreSignale* s = TrouverServeur(c->Title()))
+        AHint = s->DerniereErreur().empty() ? LoadResString(FormePrincipaleAdminServeur_RS_AucunMessage)
+                                            : s->DerniereErreur();
+      break;
+    }
+  });
+}
+
+void TFormePrincipaleAdminServeur::CreerMenus()
+{
+  FMenuPrincipal = std::make_unique<TKVMenuItem>();
+  FImagesMenu = std::make_unique<TKVListeImages>();
+  FMenuPrincipal->SetSubMenuImages(FImagesMenu.get());
+  auto item = [](const std::string& ACaption) {
+    auto* i = new TKVMenuItem();
+    i->SetCaption(ACaption);
+    return i;
+  };
+  FCmdFichier = item(LoadResString(FormePrincipaleAdminServeur_RS_Fichier));
+  FCmdConfiguration = item(LoadResString(FormePrincipaleAdminServeur_RS_Configuration));
+  FMenuKovalin = item("MenuKovalin");
+  for (TKVMenuItem* i : {FCmdFichier, FCmdConfiguration, FMenuKovalin}) FMenuPrincipal->Add(i);
+  FMenuKovalin->setVisible(false);
+
+  FActionQuitter = FActionsMainMenu.Add(std::make_unique<TAction>(LoadResString(FormePrincipaleAdminServeur_RS_Quitter)));
+  FActionQuitter->SetName("ActionQuitter");
+  FActionQuitter->SetOnExecute([this](TAction*) { close(); });
+  FActionAjoutServeur =
+      FActionsMainMenu.Add(std::make_unique<TAction>(LoadResString(FormePrincipaleAdminServeur_RS_AjouterServeur)));
+  FActionAjoutServeur->SetName("ActionAjoutServeur");
+  FActionAjoutServeur->SetOnExecute([this](TAction*) {
+    if (FComposants.GestionServeurs) FComposants.GestionServeurs->DemarrerServeurLocal(std::string());
+  });
+  FActionAjoutServeur->SetOnUpdate([this](TAction* A) {
+    IGestionServeursAdministres* g = FComposants.GestionServeurs.get();
+    if (g) A->SetCaption(g->GetTitreMenuAjoutServeur());
+    A->SetVisible(g && g->AjoutServeurPossible());
+    if (FSeparateurN3) FSeparateurN3->setVisible(A->Visible());
+  });
+  FActionExceptionServeur =
+      FActionsMainMenu.Add(std::make_unique<TAction>(LoadResString(FormePrincipaleAdminServeur_RS_ExceptionServeur)));
+  FActionExceptionServeur->SetName("CmdDeclenchementExceptionServeur");
+  FActionExceptionServeur->SetOnExecute([this](TAction*) { DeclencherExceptionServeur(); });
+  FActionExceptionServeur->SetOnUpdate([this](TAction* A) { A->SetEnabled(FEntiteCourante != nullptr); });
+
+  FSeparateurN3 = item("-");
+  FCmdFichier->Add(FSeparateurN3);
+  FItemAjouterServeur = new TKVMenuItem();
+  MenusActions::Lier(FItemAjouterServeur, FActionAjoutServeur);
+  FCmdFichier->Add(FItemAjouterServeur);
+  FCmdFichier->Add(item("-"));
+  auto* quitter = new TKVMenuItem();
+  MenusActions::Lier(quitter, FActionQuitter);
+  FCmdFichier->Add(quitter);
+
+  auto commande = [&](const std::string& ACaption, std::function<void()> AQuoi) {
+    auto* i = item(ACaption);
+    i->SetOnClick([AQuoi](TKVMenuItem*) { AQuoi(); });
+    FMenuKovalin->Add(i);
+    return i;
+  };
+  commande("Options debug AdminServeur", [] {
+    std::vector<TOptionsWrapper*> sets{new TOptionsWrapperAdminServeur(), new TOptionsWrapperCommunProduits(),
+                                       new TOptionsWrapperLibrairies()};
+    TKVFicheParametrageKovalin::OuvrirEditeurOptions(sets, "Options dynamiques", false);
+  })->setObjectName("CmdOptionsdebug");
+  commande("Options debug Serveur", [this] { OptionsDebugServeur(); })->setObjectName("CmdOptionsDebugServeur");
+  commande("Explorer Options debug Serveur", [this] { ExplorerOptionsDebugServeur(); })
+      ->setObjectName("ExplorerOptionsdebugServeur");
+  FMenuKovalin->Add(item("-"));
+  commande("Déclencher une exception", [] {
+    throw Exception(LoadResString(FormePrincipaleAdminServeur_RS_ExceptionTest));
+  })->setObjectName("CmdDeclencherException");
+  auto* exceptionServeur = new TKVMenuItem();
+  MenusActions::Lier(exceptionServeur, FActionExceptionServeur);
+  FMenuKovalin->Add(exceptionServeur);
+  MajBarreMenus();
+}
+
+void TFormePrincipaleAdminServeur::DoCreate()
+{
+  TKVFenetrePrincipaleCommune::DoCreate();
+  // 1. The components handed over by the application.
+  FComposants = ComposantsACreer();
+  // 2. Centred, titled with the four-part version.
+  if (IInformationApplication* info = FComposants.Information ? FComposants.Information.get() : InformationApplication())
+    SetCaption(info->LibelleVersion(4, OLV_NomApplication));
+  if (QScreen* ecran = QGuiApplication::primaryScreen())
+    move(ecran->availableGeometry().center() - rect().center());
+  // 3. The flag of the distribution country.
+  ChargerDrapeau();
+  // 4. An idle service: the collection check every 500 ms.
+  TServicesApplication::Ajouter(this, dsiIdle, psiIndifferent, true);
+  // 5. The lock's changes.
+  if (FComposants.Verrouillage)
+  {
+    FAbonnementVerrou =
+        FComposants.Verrouillage->GetNotificationsChangement().Abonner([this](bool AVerrou) { SurChangementVerrouillage(AVerrou); });
+    FAbonneVerrou = true;
+  }
+  // 6. The lock button hidden; the installation message.
+  FBtnVerrou = new TKVFlatBoutonImage(FPanelBoutons);
+  FBtnVerrou->SetName("BtnVerrou");
+  FBtnVerrou->SetOnClick([this](TObject*) { CliquerBoutonVerrou(); });
+  FBtnVerrou->hide();
+  QFont gras = FLabelErreur->font();
+  gras.setBold(true);
+  FLabelErreur->setFont(gras);
+  const std::string produit = FComposants.Information ? FComposants.Information->NomApplication() : std::string();
+  FLabelErreur->SetCaption(Format(LoadResString(FormePrincipaleAdminServeur_RS_ProblemeInstallation), {produit}));
+  // 7. The refresh every 10 seconds.
+  FServiceActualisation = new TServiceKovalinActualisation(PERIODE_ACTUALISATION_S);
+  FServiceActualisation->SetActifService(true);
+  FServiceActualisation->Abonner(this, false);
+  // 8. The tab strip.
+  FControleCollection = new TKVControleCollectionAffichageAS(FPanelBarreNavigation);
+  FControleCollection->SetName("ControleCollection");
+  FControleCollection->SetAlign(alClient);
+  FControleCollection->SetAlignWithMargins(true);
+  FControleCollection->SetMargins({ScaleToDPI(12), 0, 0, 0});
+  FControleCollection->SetSurChangementAffichage([this](TKVControleCollectionAffichageAS*, TAffichageAS* AAffichage) {
+    if (AAffichage && FComposants.TraitementsDifferes)
+      FComposants.TraitementsDifferes->AjouterTraitement(
+          NouveauRef<TTraitementDiffereChangementAffichage>(AAffichage, this).get(), true);
+  });
+  // 9. The manager's subscriber.
+  if (FComposants.GestionServeurs) FComposants.GestionServeurs->GetAbonnes()->Abonner(this, false);
+  // 10. The lock picture and the start button.
+  FImageVerrouillage = new TImage(FSkinPanelArrondi);
+  FImageVerrouillage->SetName("ImageVerrouillage");
+  FImageVerrouillage->hide();
+  FBoutonDemarrer = new TKVFlatBoutonImage(FSkinPanelArrondi);
+  FBoutonDemarrer->SetName("BoutonDemarrer");
+  FBoutonDemarrer->hide();
+  FBoutonDemarrer->SetOnClick([this](TObject*) {
+    if (FComposants.MonsieurFiche && !FPersonnalisation.IdentifiantAideDemarrer.empty())
+      FComposants.MonsieurFiche->Afficher(FPersonnalisation.IdentifiantAideDemarrer);
+  });
+  // 11. The internal menu where the machine allows it.
+  FMenuKovalin->setVisible(TMenuKovalin::Configurer(*FMenuKovalin, FComposants.Information.get(), {}));
+  // 12. The server bar.
+  FBarre = new TBarreServeursAdministrables(FPanelListeServeurs);
+  FBarre->setObjectName("BarreServeurs");
+  if (auto* c = TKVControle::De(FBarre)) c->SetAlign(alClient);
+  FBarre->setGeometry(FPanelListeServeurs->rect());
+  // 13. Tool bar left, buttons right: lock, support, flag.
+  FBoutonAssistance = new TBoutonAssistance(FPanelBoutons, FComposants.Skin.get(), nullptr);
+  FBoutonAssistance->hide();
+  for (QWidget* w : std::initializer_list<QWidget*>{FBtnVerrou, FBoutonAssistance, FImageDrapeau})
+    FPanelBoutons->AjouterControle(w, 2, ScaleToDPI(5));
+  // 14. Captions.
+  FCmdFichier->SetCaption(LoadResString(FormePrincipaleAdminServeur_RS_Fichier));
+  FCmdConfiguration->SetCaption(LoadResString(FormePrincipaleAdminServeur_RS_Configuration));
+  // 15. The configuration menu for no entity.
+  CreerGestionMenuConfiguration(nullptr);
+  // 16. The lock's toggle.
+  if (FComposants.Verrouillage) FComposants.Verrouillage->InitialiserBouton(FBtnVerrou);
+  // 18. The shield beside what needs the administrator's rights.
+  if (!ConsoleElevee())
+  {
+    TBitmap bouclier;
+    if (TBitmapHelper::LoadShieldIcon(bouclier))
+    {
+      FIndexBouclier = FImagesMenu->Add(QPixmap::fromImage(bouclier.Image()));
+      FItemAjouterServeur->SetImageIndex(FIndexBouclier);
+      FItemAjouterServeur->setIcon(QIcon(QPixmap::fromImage(bouclier.Image())));
+    }
+  }
+  ActualiserActionsMenu();
+}
+
+bool TFormePrincipaleAdminServeur::ConsoleElevee() { return ::geteuid() == 0; }
+
+std::string TFormePrincipaleAdminServeur::NomImageDrapeau(TypePaysDistribution APays)
+{
+  return APays == FRANCE ? std::string() : "flag" + CodePaysDistribution(APays);
+}
+
+void TFormePrincipaleAdminServeur::ChargerDrapeau()
+{
+  FImageDrapeau = new TImage(FPanelBoutons);
+  FImageDrapeau->SetName("ImageDrapeau");
+  FImageDrapeau->hide();
+  if (!FComposants.Information) return;
+  const std::string nom = NomImageDrapeau(FComposants.Information->PaysDistribution());
+  if (nom.empty()) return;
+  try
+  {
+    FImageDrapeau->SetAutoSize(true);
+    FImageDrapeau->ChargerRessource(nom);
+    FImageDrapeau->show();
+  }
+  catch (const Exception&)
+  {
+    // A flag that cannot be read is left out.
+    FImageDrapeau->hide();
+  }
+}
+
+void TFormePrincipaleAdminServeur::InitialiserPersonnalisation(const TypeParametresPersonnalisationFenetre& AParametres)
+{
+  FPersonnalisation = AParametres;
+  if (!FPersonnalisation.InstanciateurBandeauServeurs)
+    FPersonnalisation.InstanciateurBandeauServeurs = NouveauRef<TInstanciateurFrameBandeauDefaut>().get();
+  if (!FPersonnalisation.InstanciateurBandeauListe)
+    FPersonnalisation.InstanciateurBandeauListe = FPersonnalisation.InstanciateurBandeauServeurs;
+  if (FComposants.GestionServeurs)
+    if (TEntiteAdministrable* liste = FComposants.GestionServeurs->GetEntiteInstanciateurServeurs())
+    {
+      FEntiteListeAbonnee = liste;
+      liste->AbonnesDemandeAction().Abonner(this);
+    }
+  if (AParametres.ADistance)
+    FPersonnalisation.PagesConfigSuppl = TypeAffichagesConfigAdminWindows{};
+  else
+    FPersonnalisation.PagesConfigSuppl = AParametres.PagesConfigSuppl + TypeAffichagesConfigAdminWindows{cawServices};
+  for (std::int32_t i = 0; i < FMenuKovalin->Count(); ++i)
+  {
+    TKVMenuItem* item = FMenuKovalin->Items(i);
+    if (item->objectName() == "CmdOptionsDebugServeur" || item->objectName() == "ExplorerOptionsdebugServeur")
+      item->setVisible(!AParametres.ADistance);
+  }
+  FPanelPilotageServeur->SetColor(AParametres.CouleurFond);
+  if (!AParametres.NomImageVerrouillage.empty()) FImageVerrouillage->ChargerRessource(AParametres.NomImageVerrouillage);
+  FImageVerrouillage->SetStretch(AParametres.EtirerImageVerrouillage);
+  if (!AParametres.NomImageBoutonDemarrer.empty() && !AParametres.IdentifiantAideDemarrer.empty())
+  {
+    FBoutonDemarrer->SetImageRessource(AParametres.NomImageBoutonDemarrer);
+    FBoutonDemarrer->SetAnchors(akRight | akBottom);
+    FBoutonDemarrer->show();
+  }
+  else
+    FBoutonDemarrer->hide();
+  if (!AParametres.NomImageProduit.empty())
+  {
+    FImageProduit->ChargerRessource(AParametres.NomImageProduit);
+    if (const TKVPngImage* png = FImageProduit->Picture()) FImageProduit->resize(FImageProduit->width(), png->Height());
+  }
+  AppliquerTailleMinimale();
+}
+
+void TFormePrincipaleAdminServeur::DoShow()
+{
+  TKVFenetrePrincipaleCommune::DoShow();
+  if (FBarre && !FBarre->Initialise())
+    FBarre->Initialiser(FPersonnalisation.JeuCouleurs, FPersonnalisation.CouleurFond, FComposants.GestionServeurs.get(),
+                        FComposants.TraitementsDifferes.get(), FPersonnalisation.OcculterModificationLibelles,
+                        FMainToolBar->height());
+  MettreAJourVisibiliteListeServeurs(0);
+  if (FControleCollection) FControleCollection->SetJeuCouleurs(FPersonnalisation.JeuCouleurs);
+  DimensionnerPanelArrondi(FScrollBox->viewport()->width(), FScrollBox->viewport()->height());
+}
+
+void TFormePrincipaleAdminServeur::AppliquerTailleMinimale()
+{
+  TSizeConstraints c = Constraints();
+  if (FPersonnalisation.MinHeight > 0)
+  {
+    c.MinHeight = 0;
+    SetConstraints(c);
+    resize(width(), FPersonnalisation.MinHeight);
+    c.MinHeight = height();
+  }
+  if (FPersonnalisation.MinWidth > 0)
+  {
+    c.MinWidth = 0;
+    SetConstraints(c);
+    resize(FPersonnalisation.MinWidth, height());
+    c.MinWidth = width();
+  }
+  SetConstraints(c);
+}
+
+void TFormePrincipaleAdminServeur::TraitementPeriodique()
+{
+  // The tab strip follows its collection's visibility and activity.
+  if (!FControleCollection || !FControleCollection->Collection()) return;
+  TypeChangementsUpdateCollectionAffichage changements{};
+  FControleCollection->Collection()->Update(nullptr, changements);
+  if (changements != TypeChangementsUpdateCollectionAffichage{}) FControleCollection->MettreAJour(false);
+}
+
+// --- Close, tray ---
+
+void TFormePrincipaleAdminServeur::closeEvent(QCloseEvent* AEvenement)
+{
+  // An input in progress is ended, and this close refused.
+  if (TSingletonGestionSaisies::SortirSiEnSaisie(false))
+  {
+    AEvenement->ignore();
+    return;
+  }
+  TKVFenetrePrincipaleCommune::closeEvent(AEvenement);
+}
+
+bool TFormePrincipaleAdminServeur::ZoneNotificationDisponible() const
+{
+  return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void TFormePrincipaleAdminServeur::changeEvent(QEvent* AEvenement)
+{
+  TKVFenetrePrincipaleCommune::changeEvent(AEvenement);
+  if (AEvenement->type() == QEvent::WindowStateChange && isMinimized()) MinimiserVersTray();
+  if (AEvenement->type() == QEvent::ActivationChange && FMainToolBar)
+    MettreAJourCouleursBarre(FMainToolBar, isActiveWindow());
+}
+
+void TFormePrincipaleAdminServeur::MinimiserVersTray()
+{
+  // Without a notification area the window minimises as any other.
+  if (!ZoneNotificationDisponible()) return;
+  if (!FTrayIcon)
+  {
+    QIcon icone = windowIcon();
+    if (icone.isNull())
+    {
+      // The tray refuses to show without a picture.
+      QPixmap carre(16, 16);
+      carre.fill(QColor(0x4B, 0x4B, 0x4B));
+      icone = QIcon(carre);
+    }
+    FTrayIcon = new QSystemTrayIcon(icone, this);
+    auto* menu = new QMenu(this);
+    QAction* ouvrir = menu->addAction(QString::fromStdString(LoadResString(FormePrincipaleAdminServeur_RS_Ouvrir)));
+    connect(ouvrir, &QAction::triggered, this, [this] { RestaurerDepuisTray(); });
+    FTrayIcon->setContextMenu(menu);
+    connect(FTrayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason ARaison) {
+      if (ARaison == QSystemTrayIcon::DoubleClick) RestaurerDepuisTray();
+    });
+  }
+  hide();
+  if (FTrayIcon->isVisible()) return;
+  FTrayIcon->show();
+  ++FAffichagesTray;
+  FTrayIcon->showMessage(QString::fromStdString(LoadResString(FormePrincipaleAdminServeur_RS_TitreBulleTray)),
+                         QString::fromStdString(LoadResString(FormePrincipaleAdminServeur_RS_TexteBulleTray)));
+}
+
+void TFormePrincipaleAdminServeur::RestaurerDepuisTray()
+{
+  if (FTrayIcon) FTrayIcon->hide();
+  setWindowState(windowState() & ~Qt::WindowMinimized);
+  show();
+  AppliquerTailleMinimale();
+  raise();
+  activateWindow();
+}
+
+void TFormePrincipaleAdminServeur::RestaurerApplication()
+{
+  if (FTrayIcon && FTrayIcon->isVisible())
+    RestaurerDepuisTray();
+  else
+    TKVFenetrePrincipaleCommune::RestaurerApplication();
+}
+
+// --- Refresh and the server list ---
+
+void TFormePrincipaleAdminServeur::Actualiser()
+{
+  IGestionServeursAdministres* g = FComposants.GestionServeurs.get();
+  const bool aucun = !g || (g->GetServeurs().empty() && !g->GetEntiteInstanciateurServeurs());
+  FLabelErreur->setVisible(aucun);
+  if (!g) return;
+  for (TGestionServeurAdministreSignale* s : g->GetServeurs()) Actualiser(s->Identifiant());
+}
+
+void TFormePrincipaleAdminServeur::MettreAJourVisibiliteListeServeurs(std::int32_t APendants)
+{
+  IGestionServeursAdministres* g = FComposants.GestionServeurs.get();
+  const std::int32_t nombre = g ? static_cast<std::int32_t>(g->GetServeurs().size()) : 0;
+  const bool visible =
+      OptionsAdminServeur.ForcerVisibiliteBarre || (g && g->GetEntiteInstanciateurServeurs()) || nombre - APendants > 1;
+  if (visible == FListeServeursVisible && FPanelListeServeurs->isVisible() == visible) return;
+  const bool change = visible != FListeServeursVisible;
+  FListeServeursVisible = visible;
+  FPanelListeServeurs->setVisible(visible);
+  // The right side keeps its size.
+  if (change && FPersonnalisation.MinWidth <= 0)
+    resize(width() + (visible ? 1 : -1) * FPanelListeServeurs->width(), height());
+  TKVControle::AlignerControles(this);
+}
+
+void TFormePrincipaleAdminServeur::SurAjoutServeur(TEntiteAdministrable*) { MettreAJourVisibiliteListeServeurs(0); }
+
+void TFormePrincipaleAdminServeur::SurSuppressionServeur(TEntiteAdministrable* AGestion)
+{
+  if (FComposants.Information) SetCaption(FComposants.Information->NomApplication());
+  MettreAJourVisibiliteListeServeurs(1);
+  if (AGestion && AGestion == FEntiteCourante) AfficherServeur(FEntiteCourante, nullptr, false);
+}
+
+void TFormePrincipaleAdminServeur::SurChangementServeurActif(TEntiteAdministrable* AAncienneGestion,
+                                                            TEntiteAdministrable* ANouvelleGestion, bool ADeverrouiller)
+{
+  AfficherServeur(AAncienneGestion, ANouvelleGestion, ADeverrouiller);
+}
+
+TGestionServeurAdministreSignale* TFormePrincipaleAdminServeur::TrouverServeur(const std::string& AIdentifiant) const
+{
+  if (!FComposants.GestionServeurs) return nullptr;
+  for (TGestionServeurAdministreSignale* s : FComposants.GestionServeurs->GetServeurs())
+  {
+    std::int32_t r = 1;
+    ComparerChainesSansCasse(s->Identifiant(), AIdentifiant, r);
+    if (r == 0) return s;
+  }
+  return nullptr;
+}
+
+void TFormePrincipaleAdminServeur::BasculerVers(const std::string& AIdentifiantUnique)
+{
+  TGestionServeurAdministreSignale* s = TrouverServeur(AIdentifiantUnique);
+  if (s && FComposants.TraitementsDifferes)
+    FComposants.TraitementsDifferes->AjouterTraitement(
+        NouveauRef<TTraitementDiffereChangementServeurAdministre>(s, this, FComposants.GestionServeurs.get()).get(), true);
+}
+
+void TFormePrincipaleAdminServeur::Actualiser(const std::string& AIdentifiantUnique)
+{
+  TGestionServeurAdministreSignale* s = TrouverServeur(AIdentifiantUnique);
+  IGestionTraitementDiffere* t = FComposants.TraitementsDifferes.get();
+  // One pending bar refresh at most.
+  if (!s || !t || t->ContientTraitement(ID_TRAITEMENT_ACTUALISATION_BARRE)) return;
+  t->AjouterTraitement(NouveauRef<TTraitementDiffereActualisationBarre>(s->Identifiant(), FBarre).get(), true);
+}
+
+// --- The current server ---
+
+void TFormePrincipaleAdminServeur::SurChangementEtat(TGestionServeurAdministre* AGestion)
+{
+  if (!AGestion) return;
+  const std::uint8_t etat = AGestion->GetEtat();
+  if (etat <= 1 && FComposants.TraitementsDifferes)
+    FComposants.TraitementsDifferes->AjouterTraitement(NouveauRef<TTraitementDifferePassageALEtatEteint>(AGestion, this).get(),
+                                                       false);
+  else
+    ActualiserEtatServeur(AGestion);
+}
+
+void TFormePrincipaleAdminServeur::SurModificationLibelles(TGestionServeurAdministre* AGestion)
+{
+  if (AGestion && AGestion == FEntiteCourante) FImageBandeau->setToolTip(QString::fromStdString(AGestion->GetInfoBulle()));
+}
+
+void TFormePrincipaleAdminServeur::ViderEntite(TEntiteAdministrable* AAncienne)
+{
+  if (AAncienne)
+  {
+    AAncienne->SetActualisationActive(false);
+    if (auto* serveur = dynamic_cast<TGestionServeurAdministre*>(AAncienne))
+    {
+      if (FAbonneLogin) serveur->AbonnesLogin().Desabonner(FAbonneLogin.get());
+      serveur->AbonnesGestion().Desabonner(this);
+    }
+    AAncienne->SetControleCollection(nullptr);
+    FImageBandeau->setToolTip(QString());
+  }
+  else if (FControleCollection)
+    FControleCollection->SetCollection(nullptr);
+  FAbonneLogin = nullptr;
+  // Last added first.
+  for (auto it = FItemsAjoutes.rbegin(); it != FItemsAjoutes.rend(); ++it) delete *it;
+  FItemsAjoutes.clear();
+  FActionsAjoutees.clear();
+  FGestionMenuConfiguration.reset();
+  delete FFrameBandeau;
+  FFrameBandeau = nullptr;
+  LibererFrameEcran();
+  if (FControleCollection) FControleCollection->SetCollection(nullptr);
+}
+
+void TFormePrincipaleAdminServeur::AfficherServeur(TEntiteAdministrable* AAncienne, TEntiteAdministrable* ANouvelle,
+                                                   bool ADeverrouiller)
+{
+  ViderEntite(AAncienne ? AAncienne : FEntiteCourante);
+  FEntiteCourante = ANouvelle;
+  FActionsAssistance = nullptr;
+  if (ANouvelle)
+  {
+    FImageBandeau->ChargerRessource(ANouvelle->NomIcone64());
+    CreerGestionMenuConfiguration(ANouvelle);
+    const bool liste = FComposants.GestionServeurs && ANouvelle == FComposants.GestionServeurs->GetEntiteInstanciateurServeurs();
+    IInstanciateurFrameAdminServeur* instanciateur =
+        liste ? FPersonnalisation.InstanciateurBandeauListe.get() : FPersonnalisation.InstanciateurBandeauServeurs.get();
+    if (!instanciateur)
+    {
+      if (!FPersonnalisation.InstanciateurBandeauServeurs)
+        FPersonnalisation.InstanciateurBandeauServeurs = NouveauRef<TInstanciateurFrameBandeauDefaut>().get();
+      instanciateur = FPersonnalisation.InstanciateurBandeauServeurs.get();
+    }
+    std::vector<TypeInfosMenus> menus;
+    FFrameBandeau = instanciateur->InstancierBandeau(this, FMenuPrincipal.get(), ANouvelle, 0, FPersonnalisation.CouleurFond,
+                                                    FPersonnalisation.LogoAssistance, FGestionMenuConfiguration.get(), menus,
+                                                    FActionsAssistance);
+    FusionnerMenus(*FMenuPrincipal, menus, FIndexBouclier, ConsoleElevee(), FItemsAjoutes, FActionsAjoutees);
+    MajBarreMenus();
+    ActualiserActionsMenu();
+    if (auto* serveur = dynamic_cast<TGestionServeurAdministre*>(ANouvelle))
+    {
+      FAbonneLogin = NouveauRef<TAbonneLoginFenetre>(this, ANouvelle).get();
+      serveur->AbonnesLogin().Abonner(FAbonneLogin.get());
+      serveur->AbonnesGestion().Abonner(this);
+    }
+    ANouvelle->SetControleCollection(FControleCollection);
+    FImageBandeau->setToolTip(QString::fromStdString(ANouvelle->GetInfoBulle()));
+    if (FFrameBandeau)
+    {
+      FFrameBandeau->hide();
+      FFrameBandeau->setParent(FPanelBandeauServeur);
+      FFrameBandeau->SetAlign(alClient);
+      FPanelBandeauServeur->resize(FPanelBandeauServeur->width(), FFrameBandeau->height());
+      FFrameBandeau->show();
+      TKVControle::AlignerControles(FPanelServeurActif);
+      TKVControle::AlignerControles(FPanelBandeauServeur);
+    }
+    ANouvelle->Actualiser();
+    ActualiserEtatServeur(ANouvelle);
+    if (FControleCollection)
+    {
+      FControleCollection->SetCollection(ANouvelle->CollectionAffichage());
+      if (!FControleCollection->isEnabled() && ANouvelle->CollectionAffichage())
+        AfficherEcran(dynamic_cast<TAffichageAS*>(ANouvelle->CollectionAffichage()->ObjetAffichageCourant()));
+    }
+    if (FComposants.Verrouillage) FComposants.Verrouillage->ActualiserBouton(FBtnVerrou);
+    SetCaption(ANouvelle->GetTitre());
+    ANouvelle->SetActualisationActive(true);
+    if (ADeverrouiller && ANouvelle->EstAccessible() && ANouvelle->Verrouille()) ANouvelle->Deverrouiller();
+  }
+  else
+    FPanelBandeauServeur->resize(FPanelBandeauServeur->width(), 0);
+  // 5. The support button follows the banner's support.
+  FBoutonAssistance->SetSource(FActionsAssistance.get());
+  FBoutonAssistance->setVisible(FActionsAssistance != nullptr);
+  DisposerPanelBoutons();
+}
+
+void TFormePrincipaleAdminServeur::LibererFrameEcran()
+{
+  delete FFrameEcran;
+  FFrameEcran = nullptr;
+  FLargeurEcran = FHauteurEcran = 0;
+}
+
+void TFormePrincipaleAdminServeur::DimensionnerPanelArrondi(std::int32_t ALargeur, std::int32_t AHauteur)
+{
+  FSkinPanelArrondi->setGeometry(0, 0, ALargeur, AHauteur);
+  FScrollBox->Contenu()->resize(ALargeur, AHauteur);
+}
+
+void TFormePrincipaleAdminServeur::AfficherEcran(TAffichageAS* AAffichage)
+{
+  FOccupe = true;
+  struct TFin
+  {
+    bool& Occupe;
+    ~TFin() { Occupe = false; }
+  } fin{FOccupe};
+  LibererFrameEcran();
+  const QSize client = FScrollBox->viewport()->size();
+  if (FControleCollection && FControleCollection->isEnabled())
+  {
+    FHtmlViewer->hide();
+    if (!AAffichage) return;
+    TEntiteAdministrable* entite = AAffichage->Entite();
+    if ((entite && entite->Verrouille()) || !AAffichage->Instanciateur())
+    {
+      FSkinPanelArrondi->SetCaption(AAffichage->Caption());
+      FSkinPanelArrondi->SetShowCaption(true);
+      return;
+    }
+    FSkinPanelArrondi->hide();
+    FSkinPanelArrondi->SetCaption(std::string());
+    FSkinPanelArrondi->SetShowCaption(false);
+    FSkinPanelArrondi->SetAlign(alNone);
+    TKVSkinFrame* frame = nullptr;
+    try
+    {
+      frame = AAffichage->Instanciateur()->Instancier(this);
+      if (!frame) return;
+      frame->setObjectName(QString());
+      frame->SetName(std::string());
+      FLargeurEcran = frame->width();
+      FHauteurEcran = frame->height();
+      DimensionnerPanelArrondi(std::max(FLargeurEcran, client.width()), std::max(FHauteurEcran, client.height()));
+      frame->setParent(FSkinPanelArrondi);
+      frame->SetAlign(alClient);
+      frame->setGeometry(FSkinPanelArrondi->rect());
+      frame->show();
+      FFrameEcran = frame;
+    }
+    catch (const Exception&)
+    {
+      // A screen that fails to build leaves the area empty.
+      delete frame;
+      FLargeurEcran = FHauteurEcran = 0;
+      return;
+    }
+    FSkinPanelArrondi->show();
+    return;
+  }
+  // The failure page of the current entity, centred.
+  DimensionnerPanelArrondi(client.width(), client.height());
+  FHtmlViewer->setGeometry(FSkinPanelArrondi->rect());
+  FHtmlViewer->SetHTML(FEntiteCourante ? FEntiteCourante->GetMessageInaccessibilite() : std::string());
+  FHtmlViewer->move((FSkinPanelArrondi->width() - FHtmlViewer->width()) / 2,
+                    (FSkinPanelArrondi->height() - FHtmlViewer->height()) / 2);
+  FHtmlViewer->lower();
+  FHtmlViewer->show();
+  FSkinPanelArrondi->show();
+}
+
+void TFormePrincipaleAdminServeur::ActualiserEtatServeur(TEntiteAdministrable* AEntite)
+{
+  if (!AEntite) return;
+  if (FControleCollection) FControleCollection->setEnabled(AEntite->EstAccessible());
+  FBtnVerrou->setVisible(AEntite->EstVerrouillable());
+  AfficherImageVerrouillage(FBtnVerrou->isHidden());
+  if (FControleCollection && AEntite == FEntiteCourante)
+  {
+    TCollectionAffichage* collection = FControleCollection->Collection();
+    if (FControleCollection->isEnabled() && collection && !collection->ObjetAffichageCourant())
+      FControleCollection->SetCollection(collection);
+    else if (!FControleCollection->isEnabled() && collection)
+      AfficherEcran(dynamic_cast<TAffichageAS*>(collection->ObjetAffichageCourant()));
+    else if (!FControleCollection->isEnabled() && !collection)
+      AfficherEcran(nullptr);
+  }
+  DisposerPanelBoutons();
+}
+
+void TFormePrincipaleAdminServeur::AfficherImageVerrouillage(bool ASansBoutonVerrou)
+{
+  const bool montrer = FComposants.Verrouillage && FComposants.Verrouillage->EstVerrouille() && !ASansBoutonVerrou;
+  if (montrer == FImageVerrouillage->isVisible()) return;
+  FImageVerrouillage->setVisible(montrer);
+  FBoutonDemarrer->setVisible(montrer && !FPersonnalisation.IdentifiantAideDemarrer.empty() &&
+                              !FPersonnalisation.NomImageBoutonDemarrer.empty());
+  FScrollBox->SetAlignWithMargins(!montrer);
+  if (montrer)
+  {
+    FHtmlViewer->hide();
+    const QSize client = FScrollBox->viewport()->size();
+    DimensionnerPanelArrondi(client.width(), client.height());
+    FSkinPanelArrondi->SetAlign(alClient);
+    FImageVerrouillage->setGeometry(FSkinPanelArrondi->rect());
+    FImageVerrouillage->raise();
+    FSkinPanelArrondi->show();
+    const int m = ScaleToDPI(20);
+    FBoutonDemarrer->move(FSkinPanelArrondi->width() - FBoutonDemarrer->width() - m,
+                          FSkinPanelArrondi->height() - FBoutonDemarrer->height() - m);
+    FBoutonDemarrer->raise();
+  }
+  else
+  {
+    FSkinPanelArrondi->SetAlign(alNone);
+    DimensionnerPanelArrondi(TAILLE_PANEL_ARRONDI_MASQUE, TAILLE_PANEL_ARRONDI_MASQUE);
+  }
+}
+
+void TFormePrincipaleAdminServeur::SurChangementVerrouillage(bool AVerrou)
+{
+  // A lock waits until the input and the open dialogs are gone.
+  if (!AVerrou || (!TSingletonGestionSaisies::SortirSiEnSaisie(true) && !FermerFenetresOuvertes(this)))
+  {
+    AppliquerEtatVerrouillage();
+    return;
+  }
+  if (FComposants.TraitementsDifferes)
+  {
+    QPointer<TFormePrincipaleAdminServeur> moi(this);
+    FComposants.TraitementsDifferes->AjouterCallback(
+        [moi] {
+          if (moi) moi->AppliquerEtatVerrouillage();
+        },
+        false);
+  }
+}
+
+void TFormePrincipaleAdminServeur::AppliquerEtatVerrouillage()
+{
+  if (ApplicationTerminee()) return;
+  AfficherImageVerrouillage(FBtnVerrou->isHidden());
+  const bool verrou = FComposants.Verrouillage && FComposants.Verrouillage->EstVerrouille();
+  if (verrou)
+    LibererFrameEcran();
+  else if (FControleCollection && FControleCollection->Collection())
+    FControleCollection->SetCollection(FControleCollection->Collection());
+  if (FComposants.Verrouillage) FComposants.Verrouillage->ActualiserBouton(FBtnVerrou);
+}
+
+void TFormePrincipaleAdminServeur::CliquerBoutonVerrou()
+{
+  if (!FComposants.Verrouillage) return;
+  if (FComposants.Verrouillage->EstVerrouille())
+  {
+    if (FEntiteCourante) FEntiteCourante->Deverrouiller();
+    FComposants.Verrouillage->ActualiserBouton(FBtnVerrou);
+  }
+  else
+    FComposants.Verrouillage->SetVerrouille(true);
+}
+
+void TFormePrincipaleAdminServeur::DisposerPanelBoutons()
+{
+  if (!FPanelBoutons) return;
+  TKVControle::AlignerControles(FPanelBoutons);
+  FPanelBoutons->update();
+}
+
+// --- Menus ---
+
+void TFormePrincipaleAdminServeur::MajBarreMenus()
+{
+  FBarreMenus->clear();
+  for (std::int32_t i = 0; i < FMenuPrincipal->Count(); ++i) FBarreMenus->addAction(FMenuPrincipal->Items(i));
+}
+
+void TFormePrincipaleAdminServeur::ActualiserActionsMenu()
+{
+  FActionsMainMenu.UpdateActions();
+  MenusActions::ActualiserArbre(FMenuPrincipal.get());
+}
+
+void TFormePrincipaleAdminServeur::OptionsDebugServeur()
+{
+  auto* serveur = dynamic_cast<TGestionServeurAdministre*>(FEntiteCourante);
+  if (!serveur || !serveur->EstAccessible() || !serveur->Deverrouiller()) return;
+  if (std::unique_ptr<TGestionOptionsDynamiques> options = serveur->CreerGestionOptionsDynamiques())
+    options->ChargerOptionsServeur();
+}
+
+void TFormePrincipaleAdminServeur::ExplorerOptionsDebugServeur()
+{
+  const std::string chemin = FComposants.GestionServeurs ? FComposants.GestionServeurs->GetCheminExecutableCompatible()
+                                                         : std::string();
+  OuvrirAvecShell(::DossierInterneApplication(chemin), "explore");
+}
+
+void TFormePrincipaleAdminServeur::DeclencherExceptionServeur()
+{
+  auto* serveur = dynamic_cast<TGestionServeurAdministre*>(FEntiteCourante);
+  if (!FEntiteCourante || !FEntiteCourante->Deverrouiller() || !serveur) return;
+  try
+  {
+    TRef<IServiceAdministrationApplicatifServeur> service;
+    if (serveur->TryGetService(service) && service) service->GenererException();
+  }
+  catch (const Exception&)
+  {
+    // A test command: whatever the server answers is of no interest.
+  }
+}
+
+void TFormePrincipaleAdminServeur::AvantNavigationHtml(const std::string&)
+{
+  // The remote server's address dialog comes with the address-entry form; until then a
+  // click on the failure page only stays on the page.
+}
+
+// --- Deferred treatments ---
+
+namespace
+{
+std::uint8_t EtatChangement(bool AApplicationTerminee, TFormePrincipaleAdminServeur* AForme)
+{
+  if (AApplicationTerminee || !AForme) return ETD_Abandonner;
+  if (TSingletonGestionSaisies::SortirSiEnSaisie(false) || AForme->Occupe()) return ETD_Attendre;
+  return ETD_Pret;
+}
+}  // namespace
+
+TTraitementDiffereChangementAffichage::TTraitementDiffereChangementAffichage(TAffichageAS* AAffichage,
+                                                                             TFormePrincipaleAdminServeur* AForme)
+    : TTraitementDiffereAbonneEntiteAdministrable(AAffichage->Entite()), FAffichage(AAffichage), FForme(AForme)
+{
+}
+
+std::uint8_t TTraitementDiffereChangementAffichage::GetEtat(bool AApplicationTerminee)
+{
+  const std::uint8_t base = TTraitementDiffereAbonneEntiteAdministrable::GetEtat(AApplicationTerminee);
+  if (base != ETD_Pret) return base;
+  return EtatChangement(AApplicationTerminee, FForme.data());
+}
+
+void TTraitementDiffereChangementAffichage::ExecuterSurEntite()
+{
+  if (!FForme) return;
+  if (Entite() && !Entite()->EstAccessible())
+    FForme->AfficherEcran(nullptr);
+  else
+    FForme->AfficherEcran(FAffichage);
+}
+
+TTraitementDiffereChangementServeurAdministre::TTraitementDiffereChangementServeurAdministre(
+    TGestionServeurAdministre* AServeur, TFormePrincipaleAdminServeur* AForme, IGestionServeursAdministres* AGestion)
+    : FServeur(AServeur), FForme(AForme), FGestion(AGestion)
+{
+}
+
+std::uint8_t TTraitementDiffereChangementServeurAdministre::GetEtat(bool AApplicationTerminee)
+{
+  return EtatChangement(AApplicationTerminee, FForme.data());
+}
+
+void TTraitementDiffereChangementServeurAdministre::Executer()
+{
+  if (!FForme || !FGestion) return;
+  TRef<IAbonneGestionServeursAdministres> abonnes = Supports<IAbonneGestionServeursAdministres>(FGestion->GetAbonnes()->GetDeclencheur());
+  if (abonnes) abonnes->SurChangementServeurActif(FForme->EntiteCourante(), FServeur.get(), false);
+  if (IGestionTraitementDiffere* t = FForme->TraitementsDifferes())
+    t->AjouterTraitement(NouveauRef<TTraitementDiffereDeverrouillerGestionServeurAdministre>(FServeur.get()).get(), true);
+}
+
+TTraitementDifferePassageALEtatEteint::TTraitementDifferePassageALEtatEteint(TGestionServeurAdministre* AServeur,
+                                                                             TFormePrincipaleAdminServeur* AForme)
+    : TTraitementDiffereApresSortieSaisieEtFermetureFiches(AForme), FServeur(AServeur), FForme(AForme)
+{
+}
+
+void TTraitementDifferePassageALEtatEteint::Executer()
+{
+  if (!ApplicationTerminee() && FForme) FForme->ActualiserEtatServeur(FServeur.get());
+}
+
+TTraitementDiffereActualisationBarre::TTraitementDiffereActualisationBarre(const std::string& AIdentifiant,
+                                                                           TBarreServeursAdministrables* ABarre)
+    : TTraitementDiffere(TFormePrincipaleAdminServeur::ID_TRAITEMENT_ACTUALISATION_BARRE), FIdentifiant(AIdentifiant),
+      FBarre(ABarre)
+{
+}
+
+std::uint8_t TTraitementDiffereActualisationBarre::GetEtat(bool AApplicationTerminee)
+{
+  return AApplicationTerminee ? ETD_Abandonner : ETD_Pret;
+}
+
+void TTraitementDiffereActualisationBarre::Executer()
+{
+  if (auto* barre = static_cast<TBarreServeursAdministrables*>(FBarre.data())) barre->ActualiserServeur(FIdentifiant);
+}

@@ -48,6 +48,9 @@ public:
   std::intptr_t Tag() const { return FTag; }
   void SetTag(std::intptr_t ATag) { FTag = ATag; }
   TActionList* ActionList() const { return FListe; }
+  // The group a menu item bound to the action sorts in.
+  std::int32_t GroupIndex() const { return FGroupIndex; }
+  void SetGroupIndex(std::int32_t AGroupe) { FGroupIndex = AGroupe; }
 
   void SetOnExecute(TEvenement AEvenement) { FOnExecute = std::move(AEvenement); }
   void SetOnUpdate(TEvenement AEvenement) { FOnUpdate = std::move(AEvenement); }
@@ -73,6 +76,7 @@ private:
   std::string FNom, FCaption, FHint, FCategorie;
   bool FEnabled = true;
   bool FVisible = true;
+  std::int32_t FGroupIndex = 0;
   bool FChecked = false;
   std::int32_t FImageIndex = -1;
   std::intptr_t FTag = 0;
