@@ -236,6 +236,7 @@ void TApplicationAdminServeur::Demarrer()
       ~TVidage() { Composants = TComposantsFormePrincipaleAdminServeur{}; }
     } vidage{composants};
     forme = CreerForme<TFormePrincipaleAdminServeur>();
+    forme->TerminerCreation();
   }
   FFormePrincipale = forme;
   TypePersonnalisationInstanciateurServeurs instanciateur;
@@ -274,6 +275,12 @@ void TApplicationAdminServeur::Arreter()
   TRef<IStockageParametresInternet> stockage;
   if (d.TryGetExtension(stockage)) stockage->SetGestionnaireMethodeEnvoi(nullptr);
   FGestionnaireMethodeEnvoi = nullptr;
+  // The window goes first: its bar and its screens refer to the servers.
+  if (FFormePrincipale)
+  {
+    FFormePrincipale->hide();
+    LibererForme(FFormePrincipale);
+  }
   FFormePrincipale = nullptr;
   TRef<IGestionServeursAdministres> gestion;
   if (d.TryGetExtension(gestion)) gestion->Arreter();

@@ -7,6 +7,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <QWindowStateChangeEvent>
 
 #include "console/forms/TuningBarreEcranPrincipal.h"
@@ -25,7 +26,6 @@
 #include "console/shell/MenuKovalin.h"
 #include "console/shell/I_ListeServeursAdministresADistance.h"
 #include "console/shell/I_VerrouillageAdministration.h"
-#include "console/shell/ServiceKovalinActualisation.h"
 #include "console/shell/interfaces/I_FournisseurActionsAssistance.h"
 #include "console/ui/controls/I_Saisies.h"
 #include "console/ui/controls/KVConteneurs.h"
@@ -119,18 +119,13 @@ TFormePrincipaleAdminServeur::~TFormePrincipaleAdminServeur()
   // FormDestroy.
   if (FEntiteListeAbonnee) FEntiteListeAbonnee->AbonnesDemandeAction().Desabonner(this);
   FEntiteListeAbonnee = nullptr;
-  if (FServiceActualisation)
-  {
-    FServiceActualisation->Desabonner(this, false);
-    FServiceActualisation->Liberer();
-    FServiceActualisation = nullptr;
-  }
+  FMinuterieActualisation->stop();
+  FMinuterieCollection->stop();
   if (FComposants.Verrouillage && FAbonneVerrou)
     FComposants.Verrouillage->GetNotificationsChangement().Desabonner(FAbonnementVerrou);
   FComposants.Verrouillage = nullptr;
   AfficherServeur(FEntiteCourante, nullptr, false);
   if (FComposants.GestionServeurs) FComposants.GestionServeurs->GetAbonnes()->Desabonner(this);
-  TServicesApplication::Enlever(this);
   // The added items refer to actions that go with the window.
   FItemsAjoutes.clear();
   FGestionMenuConfiguration.reset();
@@ -298,8 +293,12 @@ void TFormePrincipaleAdminServeur::DoCreate()
     move(ecran->availableGeometry().center() - rect().center());
   // 3. The flag of the distribution country.
   ChargerDrapeau();
-  // 4. An idle service: the collection check every 500 ms.
-  TServicesApplication::Ajouter(this, dsiIdle, psiIndifferent, true);
+  // 4. The collection check every 500 ms. The window's timer, not an application
+  // service: any registered service paces the loop ten times a second, and a console at
+  // rest must sleep. It runs only while the strip shows a collection.
+  FMinuterieCollection = new QTimer(this);
+  FMinuterieCollection->setInterval(500);
+  connect(FMinuterieCollection, &QTimer::timeout, this, [this] { TraitementPeriodique(); });
   // 5. The lock's changes.
   if (FComposants.Verrouillage)
   {
@@ -317,10 +316,12 @@ void TFormePrincipaleAdminServeur::DoCreate()
   FLabelErreur->setFont(gras);
   const std::string produit = FComposants.Information ? FComposants.Information->NomApplication() : std::string();
   FLabelErreur->SetCaption(Format(LoadResString(FormePrincipaleAdminServeur_RS_ProblemeInstallation), {produit}));
-  // 7. The refresh every 10 seconds.
-  FServiceActualisation = new TServiceKovalinActualisation(PERIODE_ACTUALISATION_S);
-  FServiceActualisation->SetActifService(true);
-  FServiceActualisation->Abonner(this, false);
+  // 7. The refresh every 10 seconds (a timer, for the same reason).
+  FMinuterieActualisation = new QTimer(this);
+  FMinuterieActualisation->setTimerType(Qt::CoarseTimer);
+  FMinuterieActualisation->setInterval(PERIODE_ACTUALISATION_S * 1000);
+  connect(FMinuterieActualisation, &QTimer::timeout, this, [this] { Actualiser(); });
+  FMinuterieActualisation->start();
   // 8. The tab strip.
   FControleCollection = new TKVControleCollectionAffichageAS(FPanelBarreNavigation);
   FControleCollection->SetName("ControleCollection");
@@ -430,7 +431,9 @@ void TFormePrincipaleAdminServeur::InitialiserPersonnalisation(const TypeParamet
       item->setVisible(!AParametres.ADistance);
   }
   FPanelPilotageServeur->SetColor(AParametres.CouleurFond);
-  if (!AParametres.NomImageVerrouillage.empty()) FImageVerrouillage->ChargerRessource(AParametres.NomImageVerrouillage);
+  // The lock picture is read when it is first shown: a large picture is scaled on Qt's
+  // thread pool, whose threads a console that never locks need not start.
+  FImageVerrouillageChargee = false;
   FImageVerrouillage->SetStretch(AParametres.EtirerImageVerrouillage);
   if (!AParametres.NomImageBoutonDemarrer.empty() && !AParametres.IdentifiantAideDemarrer.empty())
   {
@@ -458,6 +461,8 @@ void TFormePrincipaleAdminServeur::DoShow()
   MettreAJourVisibiliteListeServeurs(0);
   if (FControleCollection) FControleCollection->SetJeuCouleurs(FPersonnalisation.JeuCouleurs);
   DimensionnerPanelArrondi(FScrollBox->viewport()->width(), FScrollBox->viewport()->height());
+  // The refresh's first run comes at once, the next ones with its period.
+  Actualiser();
 }
 
 void TFormePrincipaleAdminServeur::AppliquerTailleMinimale()
@@ -674,6 +679,7 @@ void TFormePrincipaleAdminServeur::ViderEntite(TEntiteAdministrable* AAncienne)
   FItemsAjoutes.clear();
   FActionsAjoutees.clear();
   FGestionMenuConfiguration.reset();
+  if (FMinuterieCollection) FMinuterieCollection->stop();
   delete FFrameBandeau;
   FFrameBandeau = nullptr;
   LibererFrameEcran();
@@ -729,6 +735,7 @@ void TFormePrincipaleAdminServeur::AfficherServeur(TEntiteAdministrable* AAncien
     if (FControleCollection)
     {
       FControleCollection->SetCollection(ANouvelle->CollectionAffichage());
+      if (ANouvelle->CollectionAffichage()) FMinuterieCollection->start();
       if (!FControleCollection->isEnabled() && ANouvelle->CollectionAffichage())
         AfficherEcran(dynamic_cast<TAffichageAS*>(ANouvelle->CollectionAffichage()->ObjetAffichageCourant()));
     }
@@ -849,6 +856,9 @@ void TFormePrincipaleAdminServeur::AfficherImageVerrouillage(bool ASansBoutonVer
   FScrollBox->SetAlignWithMargins(!montrer);
   if (montrer)
   {
+    if (!FImageVerrouillageChargee && !FPersonnalisation.NomImageVerrouillage.empty())
+      FImageVerrouillage->ChargerRessource(FPersonnalisation.NomImageVerrouillage);
+    FImageVerrouillageChargee = true;
     FHtmlViewer->hide();
     const QSize client = FScrollBox->viewport()->size();
     DimensionnerPanelArrondi(client.width(), client.height());

@@ -50,7 +50,7 @@ class TKVMenuItem;
 class TKVScrollBox;
 class TKVSkinFrame;
 class TKVToolBar;
-class TServiceKovalinActualisation;
+class QTimer;
 class TGestionMenuConfigurationAdminServeur;
 
 KV_RESOURCESTRING(FormePrincipaleAdminServeur_RS_Fichier, "Fichier")
@@ -184,7 +184,10 @@ class TFormePrincipaleAdminServeur : public TKVFenetrePrincipaleCommune,
   std::int32_t IndexBouclier() const { return FIndexBouclier; }
   const std::vector<TKVMenuItem*>& ItemsAjoutes() const { return FItemsAjoutes; }
   TGestionMenuConfigurationAdminServeur* GestionMenuConfiguration() const { return FGestionMenuConfiguration.get(); }
-  TServiceKovalinActualisation* ServiceActualisation() const { return FServiceActualisation; }
+  // The 10-second refresh and the 500 ms check of the tab strip's collection (running
+  // only while the strip shows one).
+  QTimer* MinuterieActualisation() const { return FMinuterieActualisation; }
+  QTimer* MinuterieCollection() const { return FMinuterieCollection; }
   QSystemTrayIcon* TrayIcon() const { return FTrayIcon; }
   std::int32_t AffichagesTray() const { return FAffichagesTray; }
   bool Occupe() const { return FOccupe; }
@@ -230,12 +233,14 @@ private:
   std::int32_t FLargeurEcran = 0, FHauteurEcran = 0;
   TRef<IFournisseurActionsAssistance> FActionsAssistance;
   bool FOccupe = false;
+  bool FImageVerrouillageChargee = false;
   bool FListeServeursVisible = false;
   std::int32_t FIndexBouclier = -1;
   std::int32_t FAffichagesTray = 0;
   std::size_t FAbonnementVerrou = 0;
   bool FAbonneVerrou = false;
-  TServiceKovalinActualisation* FServiceActualisation = nullptr;
+  QTimer* FMinuterieActualisation = nullptr;
+  QTimer* FMinuterieCollection = nullptr;
   TRef<IAbonneEvenementLoginServeurAdministre> FAbonneLogin;
 
   TBorderPanel* FBordure = nullptr;

@@ -223,6 +223,16 @@ void TApplicationCommuneGraphique::MontrerFormePrincipale(TKVSkinForm* AForme)
   AForme->show();
 }
 
+void TApplicationCommuneGraphique::LibererForme(TKVSkinForm* AForme)
+{
+  auto it = std::find_if(FFormes.begin(), FFormes.end(), [&](const auto& F) { return F.get() == AForme; });
+  if (it == FFormes.end()) return;
+  if (Ecran::FormePrincipale() == AForme) Ecran::DefinirFormePrincipale(nullptr);
+  std::unique_ptr<TKVSkinForm> forme = std::move(*it);
+  FFormes.erase(it);
+  forme.reset();
+}
+
 void TApplicationCommuneGraphique::Arreter()
 {
   FSignaux.reset();

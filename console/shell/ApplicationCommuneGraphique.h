@@ -57,6 +57,8 @@ protected:
   // Skins AForme as the main window, titles it with the application's name, makes its
   // closing end the run and shows it.
   void MontrerFormePrincipale(TKVSkinForm* AForme);
+  // Frees one of the forms it owns, before what that form shows goes away.
+  void LibererForme(TKVSkinForm* AForme);
   // The write-rights check of the program's data folder; raises "Droits insuffisants"
   // when writing there is still denied after the offer to repair it.
   void VerifierDroitsDossierDonnees();

@@ -17,7 +17,10 @@
 #include "console/servers/ApplicationConsoral.h"
 #include "console/forms/KVFenetrePrincipaleCommune.h"
 #include "console/framework/I_MonsieurFiche.h"
-#include "console/shell/FormePrincipaleConsole.h"
+#include "console/servers/FormePrincipaleAdminServeur.h"
+#include "console/ui/controls/KVLabel.h"
+#include "console/ui/panels/KVSkinPanel.h"
+#include <QMenuBar>
 #include "console/shell/interfaces/I_FicheCPColonne.h"
 #include "console/ui/panels/KVFrame.h"
 #include "console/widgets/KVMessagesNCheckBox.h"
@@ -80,15 +83,7 @@ protected:
     int LargeurCoche = 0;  // 0: the cache did not answer
     bool PoliceConnue = false;
     bool GestionBulles = false;
-    // The narrowed window's title hovered: the hint window, its width and its frame.
-    bool BulleTitre = false;
-    int LargeurBulle = 0, LargeurBande = 0;
-    QRgb CadreBulle = 0;
-    TRect Libelle;
-    TRect Encre;  // the box of the pixels that differ from the background
     int Largeur = 0, Hauteur = 0;
-    int HauteurTitre = 0;
-    std::uint32_t FondTitre = 0;
     bool CadreEnDonnees0 = false;
     bool IntercepteurAssert = false;
     bool CorrectionAutorisee = false;
@@ -103,6 +98,10 @@ protected:
     int LargeurMessage = 0;
     bool BandeMessage = false;
     std::uint32_t MessageArret = 0;
+    bool FenetreAdmin = false;
+    bool ListeMasquee = false;
+    std::string LabelErreur;
+    std::vector<std::string> Menus;
   };
 
   // Runs the application; once its main window is up, looks at it and closes it.
@@ -123,30 +122,17 @@ protected:
       // Away from the caption in the middle.
       vu.Fond = image.pixel(image.width() / 4, image.height() / 4);
       // The grab holds device pixels; the caption's rectangle is logical.
-      const double r = image.devicePixelRatio();
       vu.Largeur = forme->width();
       vu.Hauteur = forme->height();
-      if (auto* principale = dynamic_cast<TFormePrincipaleConsole*>(forme))
+      if (auto* principale = dynamic_cast<TFormePrincipaleAdminServeur*>(forme))
       {
-        vu.Libelle = principale->RectLibelle();
-        vu.HauteurTitre = principale->Titre()->height();
-        // At the right of the band, away from its title.
-        vu.FondTitre = image.pixel(static_cast<int>(image.width() - 3 * r), static_cast<int>(3 * r)) & 0xFFFFFF;
+        vu.FenetreAdmin = true;
+        vu.ListeMasquee = principale->PanelListeServeurs()->isHidden();
+        vu.LabelErreur = principale->LabelErreur()->Caption();
+        for (QAction* a : principale->BarreMenus()->actions()) vu.Menus.push_back(a->text().toStdString());
         TRef<IGestionSkin> gestion = TSingletonDictionnaireExtensions::GetExtension<IGestionSkin>();
-        vu.CadreEnDonnees0 = principale->Cadre()->GetKVSkinData() == gestion->GetSkinData(0) &&
-                             principale->Titre()->GetKVSkinData() == gestion->GetSkinData(0);
+        vu.CadreEnDonnees0 = principale->GetKVSkinData() == gestion->GetSkinData(0);
       }
-      vu.Encre = Rect(vu.Largeur, vu.Hauteur, 0, 0);
-      // Below the title band: the frame and its caption.
-      for (int y = static_cast<int>(std::ceil(vu.HauteurTitre * r)); y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-          if (image.pixel(x, y) != vu.Fond)
-          {
-            const int gauche = static_cast<int>(x / r), haut = static_cast<int>(y / r);
-            const int droite = static_cast<int>(std::ceil((x + 1) / r)), bas = static_cast<int>(std::ceil((y + 1) / r));
-            vu.Encre = Rect(std::min(vu.Encre.Left, gauche), std::min(vu.Encre.Top, haut), std::max(vu.Encre.Right, droite),
-                            std::max(vu.Encre.Bottom, bas));
-          }
       TRef<IGestionSkin> skin = TSingletonDictionnaireExtensions::GetExtension<IGestionSkin>();
       vu.SkinIdentite = skin->GetJeuxCouleursSkinData(0) == JeuCouleursIdentite &&
                         skin->GetJeuxCouleursCourant() == JeuCouleursIdentite &&
@@ -170,22 +156,6 @@ protected:
         vu.Duree = outil->MinutesEnChaine(90);
       auto* bulles = dynamic_cast<THintManager*>(Bulle::Afficheur());
       vu.GestionBulles = bulles != nullptr;
-      if (auto* principale = dynamic_cast<TFormePrincipaleConsole*>(forme); principale && bulles)
-      {
-        forme->resize(ScaleToDPI(110), forme->height());
-        TKVPanelTitre* titre = principale->Titre();
-        titre->grab();  // laid out at the new width
-        vu.LargeurBande = titre->width();
-        QHelpEvent aide(QEvent::ToolTip, QPoint(ScaleToDPI(12), titre->height() / 2),
-                        titre->mapToGlobal(QPoint(ScaleToDPI(12), titre->height() / 2)));
-        QApplication::sendEvent(titre, &aide);
-        vu.BulleTitre = bulles->BulleVisible();
-        if (vu.BulleTitre)
-        {
-          vu.LargeurBulle = bulles->Fenetre()->width();
-          vu.CadreBulle = bulles->Fenetre()->grab().toImage().pixel(0, 0) & 0xFFFFFF;
-        }
-      }
       vu.RegistreInstalle = RegistreProcessus() != nullptr;
       {
         QTimer sonde;
@@ -235,23 +205,15 @@ TEST_F(ApplicationGraphique, FenetrePrincipaleHabilleeEtFermetureTermine)
   // the narrowed window shows whole in it, framed in the line colour.
   EXPECT_TRUE(vu.GestionBulles);
   EXPECT_EQ(Bulle::Afficheur(), nullptr);
-  EXPECT_TRUE(vu.BulleTitre);
-  EXPECT_GT(vu.LargeurBulle, vu.LargeurBande / 2);
-  EXPECT_EQ(vu.CadreBulle, 0xC5C5C5u);
-  // A title band of 26 pixels at 96 DPI, in the neutral grey, both wearing the form's skin.
-  EXPECT_GT(vu.HauteurTitre, 0);
-  EXPECT_EQ(vu.FondTitre, 0xD9DBDCu);
+  // The administration window, no server in this isolated home: no server list, the
+  // menus "Fichier" and "Configuration", the installation message ready, skinned as data 0.
+  EXPECT_TRUE(vu.FenetreAdmin);
+  EXPECT_TRUE(vu.ListeMasquee);
+  ASSERT_GE(vu.Menus.size(), 2u);
+  EXPECT_EQ(vu.Menus[0], "Fichier");
+  EXPECT_EQ(vu.Menus[1], "Configuration");
+  EXPECT_NE(vu.LabelErreur.find("Un problème est survenu lors de l'installation."), std::string::npos);
   EXPECT_TRUE(vu.CadreEnDonnees0);
-  // The frame's caption is drawn centred below it: its ink lies inside the caption's rectangle.
-  EXPECT_FALSE(vu.Libelle.IsEmpty());
-  EXPECT_NEAR(vu.Libelle.Left + vu.Libelle.Right, vu.Largeur, 1);
-  EXPECT_NEAR(vu.Libelle.Top + vu.Libelle.Bottom, vu.Hauteur + vu.HauteurTitre, 1);
-  EXPECT_FALSE(vu.Encre.IsEmpty());
-  EXPECT_GE(vu.Encre.Left, vu.Libelle.Left);
-  EXPECT_LE(vu.Encre.Right, vu.Libelle.Right);
-  EXPECT_GE(vu.Encre.Top, vu.Libelle.Top);
-  EXPECT_LE(vu.Encre.Bottom, vu.Libelle.Bottom);
-  EXPECT_NEAR(vu.Encre.Left + vu.Encre.Right, vu.Largeur, 4);
   EXPECT_EQ(CodeSortieApplication(), 0);
   // Finished: the skin manager and the duration tool left the dictionary, the main form is gone.
   EXPECT_FALSE(TSingletonDictionnaireExtensions::Connait(IGestionSkin::IID));

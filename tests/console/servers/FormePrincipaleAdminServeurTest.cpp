@@ -265,15 +265,17 @@ TEST_F(FormePrincipaleAdminServeur, UnSeulServeurMasqueLaListeUnSecondElargitLaF
 
 TEST_F(FormePrincipaleAdminServeur, SansServeurLeMessageDInstallationParaitAuRafraichissement)
 {
-  auto f = Creer();
+  // Not before the window shows; its refresh runs first when it shows, then every 10 s.
+  auto f = Creer(false);
   EXPECT_TRUE(f->LabelErreur()->isHidden());
-  // One run of the window's refresh service, as its 10-second period brings.
-  f->ServiceActualisation()->Actualiser(true);
+  f->show();
   EXPECT_FALSE(f->LabelErreur()->isHidden());
   EXPECT_NE(f->LabelErreur()->Caption().find("Un problème est survenu lors de l'installation."), std::string::npos);
+  ASSERT_TRUE(f->MinuterieActualisation()->isActive());
+  EXPECT_EQ(f->MinuterieActualisation()->interval(), 10000);
   auto a = Serveur("A");
   FGestion->Ajouter(a.get());
-  f->ServiceActualisation()->Actualiser(true);
+  f->Actualiser();
   EXPECT_TRUE(f->LabelErreur()->isHidden());
 }
 
@@ -286,6 +288,7 @@ TEST_F(FormePrincipaleAdminServeur, MenusDuBandeauFusionnesTriesPuisRetires)
   FGestion->Serveurs.emplace_back(a.get());
   FGestion->Abonnes().SurChangementServeurActif(nullptr, a.get(), false);
   ASSERT_EQ(f->EntiteCourante(), a.get());
+  EXPECT_TRUE(f->MinuterieCollection()->isActive()) << "the strip's collection is checked";
   // Sorted: the separator of OFM_Break before the first item that does something, the
   // actions by caption ("&Quitter" sorts before the letters).
   EXPECT_EQ(Libelles(f->CmdFichier()), (std::vector<std::string>{"-", "-", "Ajouter un relais ...", "-", "&Quitter",
@@ -312,6 +315,7 @@ TEST_F(FormePrincipaleAdminServeur, MenusDuBandeauFusionnesTriesPuisRetires)
   EXPECT_EQ(f->FrameBandeau(), nullptr);
   EXPECT_EQ(Libelles(f->CmdFichier()), fichierSeul);
   EXPECT_EQ(f->MenuPrincipal()->Count(), 3);
+  EXPECT_FALSE(f->MinuterieCollection()->isActive());
 }
 
 TEST_F(FormePrincipaleAdminServeur, AjouterUnServeurSuitLeGestionnaire)

@@ -288,24 +288,10 @@ TEST_F(Consoral, FenetreSousXvfb)
       return Executer("DISPLAY=" + xvfb.Affichage() + " QT_SCALE_FACTOR=1 " + KV_SONDE_ECRAN + " " + std::to_string(AX) + " " +
                       std::to_string(AY) + ASuite);
     };
-    // The title band: 26 pixels in the neutral grey of the mode, the name at its left.
-    constexpr int BANDE = 26;
-    const std::string grisBande = c.Sombre ? "4B4B4B\n" : "D9DBDC\n";
-    EXPECT_EQ(sonde(x + l - 3, y + 3), grisBande);
-    EXPECT_EQ(sonde(x + l - 3, y + BANDE - 1), grisBande);
-    EXPECT_EQ(sonde(x + l - 3, y + BANDE), std::string(c.Fond) + "\n");
-    std::istringstream nom(sonde(x, y, " " + std::to_string(l) + " " + std::to_string(BANDE)));
-    int g = 0, t = 0, d = 0, b = 0;
-    ASSERT_TRUE(nom >> g >> t >> d >> b) << nom.str();
-    EXPECT_GE(g, 5);
-    EXPECT_LT(d, l / 2);
-    // The frame's caption, the application's name, is drawn in the middle of the frame.
-    std::istringstream boite(sonde(x, y + BANDE, " " + std::to_string(l) + " " + std::to_string(h - BANDE)));
-    ASSERT_TRUE(boite >> g >> t >> d >> b) << boite.str();
-    EXPECT_NEAR(g + d, l, 4) << g << " " << d;
-    EXPECT_NEAR(t + b, h - BANDE, 4) << t << " " << b;
-    EXPECT_LT(d - g, l / 4);
-    EXPECT_LT(b - t, 40);
+    // The menu bar across the top, darker than the background; below it, at the right,
+    // the screens' area in the background's colour.
+    EXPECT_NE(sonde(x + l - 3, y + 3), std::string(c.Fond) + "\n");
+    EXPECT_EQ(sonde(x + l - 40, y + h / 2), std::string(c.Fond) + "\n");
     ::kill(p.Pid, SIGTERM);
     std::string sortie;
     EXPECT_EQ(Attendre(p, &sortie), 0) << sortie;
@@ -466,113 +452,6 @@ TEST_F(Consoral, FenetreTientDansLEcran)
       EXPECT_EQ(h, 700);
     }
   }
-}
-
-// Narrowed under a real X server until its title band cuts the title, the window shows the
-// whole title, in bold, in the library's hint window framed in the line colour when the
-// title is hovered: read from the screen.
-TEST_F(Consoral, TitreCoupeMontreEnBulleSousXvfb)
-{
-  for (const char* outil : {"/usr/bin/xwininfo", "/usr/bin/xdotool"})
-    if (::access(outil, X_OK) != 0) GTEST_SKIP() << outil << " absent";
-  TXvfb xvfb;
-  if (xvfb.Affichage().empty()) GTEST_SKIP() << "Xvfb absent";
-  const std::string titre = CreerInformationApplicationConsole()->NomApplication();
-  Processus p = Lancer({}, {"DISPLAY=" + xvfb.Affichage(), "QT_QPA_PLATFORM=xcb"});
-  int x = 0, y = 0, l = 0, h = 0;
-  ASSERT_TRUE(Geometrie(xvfb.Affichage(), titre, x, y, l, h));
-  ASSERT_TRUE(AttendreGestionSigterm(p.Pid));
-  const std::string display = "DISPLAY=" + xvfb.Affichage() + " ";
-  const auto sonde = [&](int AX, int AY, const std::string& ASuite = {}) {
-    std::string r = Executer(display + "QT_SCALE_FACTOR=1 " + KV_SONDE_ECRAN + " " + std::to_string(AX) + " " +
-                             std::to_string(AY) + ASuite);
-    if (!r.empty() && r.back() == '\n') r.pop_back();
-    return r;
-  };
-  constexpr int BANDE = 26;
-  // The whole title's ink in the band, before narrowing.
-  int g = 0, t = 0, d = 0, b = 0;
-  for (int essai = 0; essai < 50; ++essai)
-  {
-    std::istringstream nom(sonde(x, y, " " + std::to_string(l / 2) + " " + std::to_string(BANDE)));
-    if (nom >> g >> t >> d >> b && d > g) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  const int largeurTitre = d - g;
-  ASSERT_GT(largeurTitre, 40);
-  // Narrowed: the band, with its buttons at the right, cuts the title.
-  const int etroite = std::max(120, g + largeurTitre * 3 / 4);
-  Executer(display + "xdotool search --name '" + titre + "' windowsize " + std::to_string(etroite) + " " +
-           std::to_string(h));
-  int nx = 0, ny = 0, nl = 0, nh = 0;
-  for (int essai = 0; essai < 50; ++essai)
-  {
-    if (Geometrie(xvfb.Affichage(), titre, nx, ny, nl, nh) && nl < l) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  ASSERT_LT(nl, l);
-  // Hovered: the hint opens below the cursor, its frame in the line colour. Tooltips come to
-  // the active window only: without a window manager, the focus is given to it.
-  Executer(display + "xdotool search --name '" + titre + "' windowfocus");
-  const int sx = nx + g + 4, sy = ny + BANDE / 2;
-  Executer(display + "xdotool mousemove " + std::to_string(sx - 2) + " " + std::to_string(sy));
-  Executer(display + "xdotool mousemove " + std::to_string(sx) + " " + std::to_string(sy));
-  const std::string fichier = FRacine + "/bulle.png";
-  const QColor trait(0xC5, 0xC5, 0xC5);
-  QImage image;
-  QRect cadre;
-  for (int essai = 0; essai < 50 && cadre.isNull(); ++essai)
-  {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    // The area below and right of the cursor, read once per try.
-    Executer(display + "QT_SCALE_FACTOR=1 " + KV_SONDE_ECRAN + " " + std::to_string(sx) + " " + std::to_string(sy) +
-             " 700 60 " + fichier);
-    if (!image.load(QString::fromStdString(fichier))) continue;
-    // The frame's top-left corner: a line-colour pixel with the line going right and down.
-    for (int j = 0; j + 3 < image.height() && cadre.isNull(); ++j)
-      for (int i = 0; i + 3 < image.width() && cadre.isNull(); ++i)
-        if (QColor(image.pixel(i, j)) == trait && QColor(image.pixel(i + 3, j)) == trait &&
-            QColor(image.pixel(i, j + 3)) == trait)
-        {
-          int droite = i, bas = j;
-          while (droite + 1 < image.width() && QColor(image.pixel(droite + 1, j)) == trait) ++droite;
-          while (bas + 1 < image.height() && QColor(image.pixel(i, bas + 1)) == trait) ++bas;
-          if (droite - i > 20 && bas - j > 8) cadre = QRect(QPoint(i, j), QPoint(droite, bas));
-        }
-  }
-  ASSERT_FALSE(cadre.isNull()) << "pas de bulle sous le curseur";
-  EXPECT_EQ(QColor(image.pixel(cadre.left() + 1, cadre.top() + 1)), QColor(Qt::white));
-  // The text inside the frame: the whole title, wider than what the narrowed band shows.
-  int eg = cadre.right(), ed = cadre.left(), et = cadre.bottom(), eb = cadre.top();
-  for (int j = cadre.top() + 1; j < cadre.bottom(); ++j)
-    for (int i = cadre.left() + 1; i < cadre.right(); ++i)
-      if (QColor(image.pixel(i, j)).lightness() < 128)
-      {
-        eg = std::min(eg, i), ed = std::max(ed, i + 1), et = std::min(et, j), eb = std::max(eb, j + 1);
-      }
-  ASSERT_GT(ed, eg);
-  EXPECT_GT(ed - eg, nl - g);
-  EXPECT_GT(ed - eg, largeurTitre * 3 / 5);
-  // Bold: vertical strokes two pixels wide or more, on most of the text's middle row.
-  int traits = 0, epais = 0, suite = 0;
-  const int milieu = (et + eb) / 2;
-  for (int i = eg; i <= ed; ++i)
-  {
-    const bool encre = i < ed && QColor(image.pixel(i, milieu)).lightness() < 128;
-    if (encre)
-      ++suite;
-    else if (suite > 0)
-    {
-      ++traits;
-      epais += suite >= 2;
-      suite = 0;
-    }
-  }
-  EXPECT_GT(traits, 3);
-  EXPECT_GE(epais * 2, traits) << epais << " / " << traits;
-  ::kill(p.Pid, SIGTERM);
-  std::string sortie;
-  EXPECT_EQ(Attendre(p, &sortie), 0) << sortie;
 }
 
 namespace
