@@ -161,6 +161,11 @@
 // The display tab strip.
 #include <QMenu>
 #include "console/lists/composites/KVControleCollectionAffichage.h"
+// --- menus de configuration (begin): includes
+#include "console/shell/GestionMenuConfiguration.h"
+#include "console/shell/MenuKovalin.h"
+#include "framework/application/ImplInformationApplication.h"
+// --- menus de configuration (end): includes
 // --- serveurs (begin): includes
 #include "console/framework/InformationApplicationConsole.h"
 #include "console/servers/DlgVerificationMDP.h"
@@ -175,6 +180,13 @@
 #include "console/servers/FrameJournalDesEvenementsAS.h"
 #include "framework/application/XMLUtils.h"
 // --- journal (end): includes
+// --- serveurs/barre et onglets (begin): includes
+#include "console/servers/AffichageAS.h"
+#include "console/servers/BarreServeursAdministrables.h"
+#include "console/servers/GestionServeurAdministreSignale.h"
+#include "framework/core/InvocateurMultipleInterface.h"
+#include "framework/errors/TraitementDiffere.h"
+// --- serveurs/barre et onglets (end): includes
 // --- transfert (begin)
 #include "console/lists/composites/KVSkinTransfert.h"
 // --- transfert (end)
@@ -791,6 +803,57 @@ void PagesMenus()
   Enregistrer("menus", "popup", menu.grab().toImage());
   menu.hide();
 }
+
+// --- menus de configuration (begin): the configuration menu and the internal menu, open ---
+void EnregistrerSousMenu(const char* ANom, TKVMenuItem& AMenu)
+{
+  QMenu* sousMenu = AMenu.menu();
+  sousMenu->popup(QPoint(0, 0));
+  QApplication::processEvents();
+  Enregistrer("menus", ANom, sousMenu->grab().toImage());
+  sousMenu->hide();
+}
+
+void PagesMenusConfiguration()
+{
+  {
+    TypeParamGestionMenuConfiguration p;
+    p.ConsoleEleve = false;
+    p.AfficherAProposDeLaBase = true;
+    p.Affichages = TypeAffichagesConfigAdminWindows{cawServices};
+    p.TesterPerformancesConnexion = [] {};
+    p.MettreAJourFichierVacances = [] {};
+    TGestionMenuConfiguration gestion(std::move(p));
+    TKVMenuItem menu;
+    menu.SetCaption("Configuration");
+    gestion.SetMenu(&menu);
+    TAction miseAJour("Rechercher une mise à jour ...");
+    gestion.AjouterAction(SecteurConfigurationKovalin2, &miseAJour, aLaFin);
+    EnregistrerSousMenu("configuration", menu);
+  }
+  {
+    TKVMenuItem menu;
+    menu.SetCaption("MenuKovalin");
+    for (const char* caption : {"Options debug AdminServeur", "Options debug Serveur", "Explorer Options debug Serveur", "-",
+                                "Déclencher une exception", "Déclencher une exception sur le service"})
+    {
+      auto* item = new TKVMenuItem;
+      item->SetCaption(caption);
+      menu.Add(item);
+    }
+    auto information =
+      NouveauRef<TInformationApplication>("CONSORAL", PKV_MIRELTO, GAI_AdminZororo, FRANCE, SEN_Environnement);
+    information->SetEnvironnementDeploiement(1);
+    std::vector<std::unique_ptr<TActionMenuKovalin>> actions;
+    actions.push_back(std::make_unique<TActionMenuKovalin>("Action fournie"));
+    const bool avant = OptionsCommunProduits.VerifRegistreMenuKovalin;
+    OptionsCommunProduits.VerifRegistreMenuKovalin = false;
+    TMenuKovalin::Configurer(menu, information.get(), std::move(actions));
+    OptionsCommunProduits.VerifRegistreMenuKovalin = avant;
+    EnregistrerSousMenu("interne", menu);
+  }
+}
+// --- menus de configuration (end) ------------------------------------------------------------
 
 // --- saisies: edits, the information tip, combo box, integer edit, gauge, labels -------------
 // A gauge moved frame by frame.
@@ -3945,6 +4008,162 @@ void PagesJournal()
   TSingletonDictionnaireExtensions::SupprimerExtension(IGestionCacheImages::IID);
 }
 // --- journal: the event journal screen, alone and as the relay's tab (end) ---
+// --- serveurs/barre et onglets (begin): the administration tab strip and the server bar ---
+namespace galerie_barre
+{
+class EntiteGalerie : public TEntiteAdministrable
+{
+public:
+  using TEntiteAdministrable::TEntiteAdministrable;
+  std::unique_ptr<TCollectionAffichage> CreerCollectionAffichage() override { return std::make_unique<TCollectionAffichage>(); }
+  void Verrouiller(bool AVerrouiller) override { SetVerrouilleInterne(AVerrouiller); }
+  std::uint8_t GenreEntite() override { return GEA_ListeServeursDistants; }
+  bool EstAccessible() override { return true; }
+  std::string GetMessageInaccessibilite() override { return {}; }
+  bool Deverrouiller() override { return true; }
+};
+
+class ServeurGalerie : public TGestionServeurAdministreSignale
+{
+public:
+  ServeurGalerie(IVerrouillageAdministrationAuthentification* AVerrou, IGestionTraitementDiffere* ATraitements, bool ALocal,
+                 std::uint8_t AEtat)
+      : TGestionServeurAdministreSignale(nullptr, {}, AVerrou, ATraitements, CreerInformationApplicationConsole().get(), nullptr,
+                                         "IconeZororo", "IconeZororo64", static_cast<TypeGenreApplicationKovalin>(3), nullptr,
+                                         nullptr),
+        FLocal(ALocal),
+        FEtat(AEtat)
+  {
+  }
+  void AfterConstruction() override
+  {
+    TGestionServeurAdministreSignale::AfterConstruction();
+    SetEstLocal(FLocal);
+  }
+  std::unique_ptr<TCollectionAffichage> CreerCollectionAffichage() override { return std::make_unique<TCollectionAffichage>(); }
+  std::unique_ptr<TGestionOptionsDynamiques> CreerGestionOptionsDynamiques() override { return nullptr; }
+  void EnregistrerInstanciateursSessions() override {}
+  void ActionPrincipaleUpdate(TAction*) override {}
+  void ActionPrincipaleExecute(TAction*) override {}
+  std::string GetLibelleActionServiceWindows(std::uint8_t) override { return {}; }
+  std::uint8_t GenreEntite() override { return EstLocal() ? GEA_ServeurLocal : GEA_ServeurDistant; }
+  std::uint8_t GetEtat() override { return MemoriserEtat(FEtat); }
+
+private:
+  bool FLocal;
+  std::uint8_t FEtat;
+};
+
+class GestionGalerie : public TObjetInterfacable, public virtual IGestionServeursAdministres
+{
+  KV_INTERFACES(IGestionServeursAdministres)
+public:
+  using Heritee = TObjetInterfacable;
+  GestionGalerie() : TObjetInterfacable(true)
+  {
+    FAbonnes = NouveauRef<TObjInvocateurMultipleInterface>(DescriptionService(TypeInfo<IAbonneGestionServeursAdministres>()).get(),
+                                                           geiPoursuivre);
+  }
+  std::vector<TRef<ServeurGalerie>> Serveurs;
+  TRef<EntiteGalerie> Liste;
+  TRef<IInvocateurMultiple> GetAbonnes() override { return FAbonnes.get(); }
+  std::vector<TGestionServeurAdministreSignale*> GetServeurs() override
+  {
+    std::vector<TGestionServeurAdministreSignale*> r;
+    for (auto& s : Serveurs) r.push_back(s.get());
+    return r;
+  }
+  bool ServeurExiste(const std::string&) override { return false; }
+  TGestionServeurAdministreSignale* GetServeur(const std::string&) override { return nullptr; }
+  void Demarrer(TEntiteAdministrable*) override {}
+  void Arreter() override {}
+  void SupprimerServeur(TGestionServeurAdministreSignale*, bool) override {}
+  void DemarrerServeurLocal(const std::string&) override {}
+  bool AjoutServeurPossible() override { return false; }
+  std::string GetTitreMenuAjoutServeur() override { return {}; }
+  std::string GetCheminExecutableCompatible() override { return {}; }
+  std::uint8_t GetEtatServeur(const std::string&) override { return 0; }
+  TEntiteAdministrable* GetEntiteInstanciateurServeurs() override { return Liste.get(); }
+
+private:
+  TRef<TObjInvocateurMultipleInterface> FAbonnes;
+};
+}  // namespace galerie_barre
+
+void PagesBarreServeurs()
+{
+  using namespace galerie_barre;
+  TSingletonDictionnaireExtensions::AjouterExtension(IGestionCacheImages::IID, NouveauRef<TGestionCacheImages>());
+  auto verrou = NouveauRef<galerie_serveurs::VerrouGalerie>();
+  verrou->Verrou = false;
+  auto traitements = NouveauRef<TGestionTraitementDiffere>([] { return false; });
+  const TJeuxCouleurs jeu = JeuCouleursBleuOcean();
+
+  // The vertical tab strip: the second tab current, the third hovered, the last disabled;
+  // then the whole strip disabled.
+  {
+    auto entite = NouveauRef<EntiteGalerie>(verrou.get(), traitements.get(), "I", "I64");
+    TCollectionAffichage collection;
+    std::vector<TOngletAS*> onglets;
+    for (const char* libelle : {"Journal", "Administration à distance", "Utilisateurs connectés", "Sécurité client-serveur",
+                                "Mise à jour"})
+    {
+      auto* o = new TOngletAS(&collection, libelle, entite.get());
+      o->SetCaption(libelle);
+      onglets.push_back(o);
+    }
+    TSetupObjetAffichage::SetActif(onglets.back(), false);
+    collection.SetObjetAffichageCourant(onglets[1]);
+    for (const bool actif : {true, false})
+    {
+      TKVControleCollectionAffichageAS strip;
+      strip.resize(190, 300);
+      strip.SetJeuCouleurs(jeu);
+      strip.setEnabled(actif);
+      strip.SetCollection(&collection);
+      // The pointer away from the strip: only the tab chosen below is hovered.
+      QCursor::setPos(-1000, -1000);
+      strip.show();
+      QApplication::processEvents();
+      if (actif) strip.GetOngletDeObjet(onglets[2])->Entrer();
+      Enregistrer("serveurs", actif ? "onglets_administration" : "onglets_administration_inactifs", Capturer(strip));
+    }
+  }
+
+  // The server bar: the remote list, then relays in each state (one selected); then the
+  // same bar too short, with its arrows, scrolled by one.
+  {
+    auto gestion = NouveauRef<GestionGalerie>();
+    gestion->Liste = NouveauRef<EntiteGalerie>(verrou.get(), traitements.get(), "IconeZororo", "IconeZororo64");
+    gestion->Liste->SetNomDescriptif("Serveurs distants", "");
+    struct Serveur
+    {
+      const char* Nom;
+      bool Local;
+      std::uint8_t Etat;
+    };
+    for (const Serveur& s : {Serveur{"Relais du lycée", true, ESA_EnService}, Serveur{"annexe", true, ESA_Arrete},
+                             Serveur{"Relais de secours", true, ESA_Eteint}, Serveur{"Collège voisin", false, ESA_Eteint}})
+    {
+      auto serveur = NouveauRef<ServeurGalerie>(verrou.get(), traitements.get(), s.Local, s.Etat);
+      serveur->SetIdentifiant(s.Nom);
+      serveur->SetNomDescriptif(s.Nom, "");
+      gestion->Serveurs.push_back(serveur);
+    }
+    for (const bool court : {false, true})
+    {
+      TBarreServeursAdministrables barre;
+      barre.resize(110, court ? 330 : 620);
+      barre.show();
+      barre.Initialiser(jeu, CouleursNeutres[1], gestion.get(), traitements.get(), false, 8);
+      if (court) barre.SurClicFleche(barre.FlecheBas());
+      QApplication::processEvents();
+      Enregistrer("serveurs", court ? "barre_serveurs_fleches" : "barre_serveurs", Capturer(barre));
+    }
+  }
+  TSingletonDictionnaireExtensions::SupprimerExtension(IGestionCacheImages::IID);
+}
+// --- serveurs/barre et onglets (end) ---
 // --- shell: simple messages and memo (begin) ---
 namespace galerie_coquille
 {
@@ -4125,12 +4344,18 @@ int Rendre(int AArgc, char** AArgv, const std::string& AEchelle)
     // --- rapport d'erreur (begin)
     PagesRapportErreur();
     // --- rapport d'erreur (end)
+    // --- menus de configuration (begin)
+    PagesMenusConfiguration();
+    // --- menus de configuration (end)
     // --- serveurs (begin)
     PagesServeurs();
     // --- serveurs (end)
     // --- journal (begin)
     PagesJournal();
     // --- journal (end)
+    // --- serveurs/barre et onglets (begin)
+    PagesBarreServeurs();
+    // --- serveurs/barre et onglets (end)
   }
   std::printf("galerie : %d images à l'échelle %s dans %s\n", g_pages, AEchelle.c_str(), g_sortie.c_str());
   return 0;

@@ -3,12 +3,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QCursor>
 #include <QEnterEvent>
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -50,9 +52,9 @@ public:
   void DefinirApparence(TColor ACouleur, bool AGras)
   {
     FCouleur = ACouleur;
-    QFont police = font();
-    police.setBold(AGras);
-    setFont(police);
+    // Through the library's font, which the label's style re-applies on its changes.
+    Font().SetStyle(AGras ? fsBold : 0);
+    AppliquerFont();
     update();
   }
   // The height the text needs at that width.
@@ -62,7 +64,11 @@ public:
     if (!wordWrap() || text().isEmpty()) return m.height();
     return m.boundingRect(QRect(0, 0, std::max(1, ALargeur), 100000), Qt::AlignHCenter | Qt::TextWordWrap, text()).height();
   }
-  std::int32_t LargeurTexte() const { return QFontMetrics(font()).horizontalAdvance(text()); }
+  // Rounded up: the ellipsis compares the text's fractional width.
+  std::int32_t LargeurTexte() const
+  {
+    return static_cast<std::int32_t>(std::ceil(QFontMetricsF(font()).horizontalAdvance(text()))) + 1;
+  }
   TColor Couleur() const { return FCouleur; }
 
 protected:
@@ -144,6 +150,9 @@ TCustomControleServeurAdministrable::TCustomControleServeurAdministrable(QWidget
   }
   FLabelLibelle->setAlignment(Qt::AlignHCenter);
   FLabelEtat->setAlignment(Qt::AlignHCenter);
+  // A style polishing the labels when first shown may change their font: laid out again.
+  FLabelLibelle->installEventFilter(this);
+  FLabelEtat->installEventFilter(this);
   AppliquerApparence();
 }
 
@@ -177,11 +186,19 @@ void TCustomControleServeurAdministrable::AppliquerApparence()
   const bool fort = FSelectionne || FSurvole;
   Libelle(FLabelLibelle)->DefinirApparence(fort ? clBlack : clWhite, fort);
   Libelle(FLabelEtat)->DefinirApparence(fort ? clBlack : clWhite, fort);
+  // Bold text is wider: the state line is centred again.
+  if (FEntite) CalculerDisposition();
   update();
 }
 
 void TCustomControleServeurAdministrable::CalculerDisposition()
 {
+  FEnDisposition = true;
+  struct TFin
+  {
+    bool& Drapeau;
+    ~TFin() { Drapeau = false; }
+  } fin{FEnDisposition};
   if (parentWidget()) resize(parentWidget()->width(), height());
   const std::int32_t w = width();
   std::int32_t y = ScaleToDPI(MARGE_HAUT_IMAGE);
@@ -244,8 +261,13 @@ void TCustomControleServeurAdministrable::leaveEvent(QEvent* AEvenement)
 
 bool TCustomControleServeurAdministrable::eventFilter(QObject* AObjet, QEvent* AEvenement)
 {
+  if ((AObjet == FLabelLibelle || AObjet == FLabelEtat) && AEvenement->type() == QEvent::FontChange)
+  {
+    if (FEntite && !FEnDisposition) CalculerDisposition();
+    return QWidget::eventFilter(AObjet, AEvenement);
+  }
   // The pictures count as the control (the labels let the mouse through).
-  if (AEvenement->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(AEvenement)->button() == Qt::LeftButton)
+  if ((AObjet == FImage || AObjet == FDiode) && AEvenement->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(AEvenement)->button() == Qt::LeftButton)
   {
     Cliquer();
     return true;
@@ -345,7 +367,13 @@ void TControleServeurAdministrable::SurModificationLibelles(TGestionServeurAdmin
   CalculerDisposition();
 }
 
-void TControleServeurAdministrable::AvantDestruction() { Desabonner(); }
+void TControleServeurAdministrable::AvantDestruction()
+{
+  // Called from the entity's destructor: its derived parts are gone and its lists go
+  // with it, so nothing of it is touched.
+  FServeur = nullptr;
+  FEntite = nullptr;
+}
 
 void TControleServeurAdministrable::ModifierLibellesUpdate(TAction* AAction)
 {
@@ -414,6 +442,8 @@ TBarreServeursAdministrables::TBarreServeursAdministrables(QWidget* AOwner)
 {
   for (TKVFlatBoutonImage* fleche : {FFlecheHaut, FFlecheBas})
   {
+    fleche->SetDrawButtonFace(false);
+    fleche->setFocusPolicy(Qt::NoFocus);
     fleche->SetButtonStates(bs1Etat);
     fleche->SetVisible(false);
     fleche->SetOnClick([this, fleche](TObject*) { SurClicFleche(fleche); });
@@ -461,7 +491,7 @@ void TBarreServeursAdministrables::DefinirBouclier(const QPixmap* AImage)
   for (auto& [id, c] : FControles) c->Actions().SetImages(FListeImages.get());
 }
 
-TColor TBarreServeursAdministrables::CouleurFond() const { return FJeuCouleurs.CouleurMoyen; }
+TColor TBarreServeursAdministrables::CouleurFond() const { return FJeuCouleurs.CouleurFoncee; }
 
 void TBarreServeursAdministrables::Initialiser(const TJeuxCouleurs& AJeuCouleurs, TColor ACouleurSelection,
                                                IGestionServeursAdministres* AGestionServeurs,

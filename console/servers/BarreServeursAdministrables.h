@@ -78,6 +78,7 @@ private:
   bool FAvecLigneEtat = true;
   bool FSelectionne = false;
   bool FSurvole = false;
+  bool FEnDisposition = false;
 };
 
 // The control of the remote-servers list: no state line, no hint, no menu.
@@ -186,7 +187,7 @@ class TBarreServeursAdministrables : public QWidget,
   std::int32_t PremierVisible() const { return FPremierVisible; }
   const TJeuxCouleurs& JeuCouleurs() const { return FJeuCouleurs; }
   TColor CouleurSelection() const { return FCouleurSelection; }
-  // The bar's own background (the colour set's middle shade).
+  // The bar's own background (the colour set's dark shade).
   TColor CouleurFond() const;
   IGestionServeursAdministres* GestionServeurs() const { return FGestionServeurs.get(); }
   IGestionTraitementDiffere* GestionTraitementDiffere() const { return FGestionTraitementDiffere.get(); }

@@ -88,7 +88,13 @@ TGestionMenuConfiguration::TGestionMenuConfiguration(TypeParamGestionMenuConfigu
   }
 }
 
-TGestionMenuConfiguration::~TGestionMenuConfiguration() = default;
+TGestionMenuConfiguration::~TGestionMenuConfiguration()
+{
+  // The next module fills the same item: it must find neither items of actions gone nor
+  // the pictures of this one.
+  FStructure.LibererItems();
+  if (FMenu && FMenu->SubMenuImages() == FActions.Images()) FMenu->SetSubMenuImages(nullptr);
+}
 
 void TGestionMenuConfiguration::SetMenu(TKVMenuItem* AMenu)
 {

@@ -3,6 +3,8 @@
 // out in sectors that other components add their own actions to. GUI thread only.
 #pragma once
 
+#include <QPointer>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -67,7 +69,7 @@ public:
   explicit TGestionMenuConfiguration(TypeParamGestionMenuConfiguration AParametres);
   TGestionMenuConfiguration(const TGestionMenuConfiguration&) = delete;
   TGestionMenuConfiguration& operator=(const TGestionMenuConfiguration&) = delete;
-  // The items built in the top item stay with it; their link to the actions goes.
+  // The items it built in the top item go with it, and the top item forgets its pictures.
   virtual ~TGestionMenuConfiguration();
 
   // Keeps the top item, gives it the actions' pictures and builds the menu in it.
@@ -111,7 +113,8 @@ private:
   TypeParamGestionMenuConfiguration FParametres;
   TActionList FActions;
   TStructureMenu FStructure;
-  TKVMenuItem* FMenu = nullptr;
+  // The main window's item, which may go first.
+  QPointer<TKVMenuItem> FMenu;
   std::int32_t FIndiceBouclier = -1;
   TAction* FGestionProfilMessagerie = nullptr;
   TAction* FConfigClientsHttp = nullptr;

@@ -99,7 +99,7 @@ void TStructureMenu::ViderSecteur(std::int32_t ASecteur)
   for (auto e = static_cast<std::int32_t>(FElements.size()) - 1; e >= 0; --e)
   {
     if (FElements[static_cast<std::size_t>(e)].secteur != ASecteur) continue;
-    delete FElements[static_cast<std::size_t>(e)].item;
+    delete FElements[static_cast<std::size_t>(e)].item.data();
     FElements.erase(FElements.begin() + e);
     FRangElems.erase(std::remove(FRangElems.begin(), FRangElems.end(), e), FRangElems.end());
     for (std::int32_t& r : FRangElems)
@@ -107,6 +107,13 @@ void TStructureMenu::ViderSecteur(std::int32_t ASecteur)
   }
   for (auto s = static_cast<std::size_t>(ASecteur) + 1; s < FSecteurs.size(); ++s)
     if (FSecteurs[s].pere == ASecteur) ViderSecteur(static_cast<std::int32_t>(s));
+}
+
+void TStructureMenu::LibererItems()
+{
+  for (TypeElement& e : FElements) delete e.item.data();
+  for (QPointer<TKVMenuItem>& ligne : FLignes) delete ligne.data();
+  FLignes.clear();
 }
 
 void TStructureMenu::ViderContenu(const std::string& AConteneur)
@@ -156,6 +163,8 @@ void TStructureMenu::ConstruireNiveau(TKVMenuItem& AMenu, std::int32_t ASecteur,
         auto* ligne = new TKVMenuItem();
         ligne->SetCaption("-");
         AMenu.Insert(i, ligne);
+        FLignes.erase(std::remove(FLignes.begin(), FLignes.end(), nullptr), FLignes.end());
+        FLignes.emplace_back(ligne);
         ++i;
         AMenu.SetAutoLineReduction(true);
       }

@@ -5,6 +5,8 @@
 // stale ones. Main thread only.
 #pragma once
 
+#include <QPointer>
+
 #include <cstdint>
 #include <map>
 #include <string>
@@ -33,7 +35,8 @@ public:
   struct TypeElement
   {
     std::string libelle;
-    TKVMenuItem* item = nullptr;
+    // Cleared when its menu frees it.
+    QPointer<TKVMenuItem> item;
     TAction* action = nullptr;
     std::int32_t secteur = -1;
     TypePositionDansSecteur position = aLaFin;
@@ -44,6 +47,9 @@ public:
   TStructureMenu& operator=(const TStructureMenu&) = delete;
   // Built items belong to their menus and stay.
   ~TStructureMenu() = default;
+  // Frees the entries' items and the lines it made, those still alive (a menu left to
+  // another structure).
+  void LibererItems();
 
   // Each sector of ASecteurs, in order, becomes a child of AConteneur (registered first
   // as a root sector when unknown). A sector already known keeps its place; a root one
@@ -76,6 +82,7 @@ private:
   std::map<std::string, std::int32_t> FLibelles;
   std::vector<std::int32_t> FRangSects;
   std::vector<std::int32_t> FRangElems;
+  std::vector<QPointer<TKVMenuItem>> FLignes;
 };
 
 // The action a built menu gets: on update it has each sub-item's action update, then

@@ -123,7 +123,8 @@ protected:
     TKVPopupMenu* m = Fiche->ListeTokenSAV()->GetPopupMenu();
     m->OnInitBeforePopup()(m);
     std::vector<std::pair<std::string, bool>> v;
-    for (TKVMenuItem* i : m->ListeItems()) v.emplace_back(i->Caption(), i->isEnabled());
+    for (TKVMenuItem* i : m->ListeItems())
+      if (i->isVisible()) v.emplace_back(i->Caption(), i->isEnabled());
     return v;
   }
 

@@ -102,8 +102,9 @@ TEST_F(PlacementFenetre, SansValeurValideCentree)
   }
 }
 
-// A menu made from an action list: the visible actions after their update, in order,
-// enabled as their action; a click runs the action; building again replaces the items.
+// A menu made from an action list: one item per action, hidden and enabled as its action
+// after the update, in order; a click runs the action; a rebuild after clearing replaces
+// the items.
 TEST(MenuListeActions, ItemsDesActionsVisibles)
 {
   TActionList liste;
@@ -121,18 +122,20 @@ TEST(MenuListeActions, ItemsDesActionsVisibles)
 
   TKVPopupMenu menu;
   TUtilAffichageListeActions::ConstruireMenu(liste, menu);
-  ASSERT_EQ(menu.Count(), 2);
+  ASSERT_EQ(menu.Count(), 3);
   EXPECT_EQ(menu.Items(0)->Caption(), "Supprimer la sélection");
   EXPECT_FALSE(menu.Items(0)->isEnabled());
-  EXPECT_EQ(menu.Items(1)->Caption(), "Copier");
-  EXPECT_TRUE(menu.Items(1)->isEnabled());
-  menu.Items(1)->trigger();
+  EXPECT_FALSE(menu.Items(1)->isVisible());
+  EXPECT_EQ(menu.Items(2)->Caption(), "Copier");
+  EXPECT_TRUE(menu.Items(2)->isEnabled());
+  menu.Items(2)->trigger();
   menu.Items(0)->trigger();
   EXPECT_EQ(executees, std::vector<std::string>{"Copier"});
 
   selection = true;
+  menu.ClearItems();
   TUtilAffichageListeActions::ConstruireMenu(liste, menu);
-  ASSERT_EQ(menu.Count(), 2);
+  ASSERT_EQ(menu.Count(), 3);
   EXPECT_TRUE(menu.Items(0)->isEnabled());
   menu.Items(0)->trigger();
   EXPECT_EQ(executees, (std::vector<std::string>{"Copier", "Supprimer la sélection"}));
@@ -140,11 +143,10 @@ TEST(MenuListeActions, ItemsDesActionsVisibles)
   // Under an item: its sub-items.
   TKVMenuItem item;
   TUtilAffichageListeActions::ConstruireMenu(liste, item);
-  TUtilAffichageListeActions::ConstruireMenu(liste, item);
-  ASSERT_EQ(item.Count(), 2);
-  EXPECT_EQ(item.Items(1)->Caption(), "Copier");
+  ASSERT_EQ(item.Count(), 3);
+  EXPECT_EQ(item.Items(2)->Caption(), "Copier");
   // An action disabled since the menu was made does nothing.
   copier->SetEnabled(false);
-  item.Items(1)->trigger();
+  item.Items(2)->trigger();
   EXPECT_EQ(executees.size(), 2u);
 }
