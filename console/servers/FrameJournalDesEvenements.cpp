@@ -35,7 +35,8 @@ KV_CLASSE_IMPL(TInfoColonneListeEvenements)
 KV_CLASSE_IMPL(TFrameJournalDesEvenements)
 KV_CLASSE_IMPL(TFicheModaleJournalEvenements)
 
-namespace
+// Named: the library's sources are compiled several to a unit.
+namespace frame_journal_evenements
 {
 constexpr const char* cNomsColonnes[] = {"Date", "Niveau", "Categorie", "Message"};
 constexpr const char* cCheminEvenements = "/ROOT/EVENTS/EVENT";
@@ -111,7 +112,8 @@ TGraphic* ImageNiveau(const std::string& AStatut)
   if (AStatut == "2") return GetImageFromCache("EvenementErreur");
   return nullptr;
 }
-}  // namespace
+}  // namespace frame_journal_evenements
+using namespace frame_journal_evenements;
 
 // ---------------------------------------------------------------------------
 
@@ -349,8 +351,15 @@ std::string TFrameJournalDesEvenements::TexteCellule(TypeColListeEvenements ACol
     const std::string date = e.child("DATE").text().as_string();
     if (date.empty()) return {};
     TDateTime d;
-    if (!Iso8601EnDateHeure(date, d)) return LoadResString(FrameJournalDesEvenements_RS_DateIncorrecte);
-    return DateHeureSysteme(d);
+    try
+    {
+      if (Iso8601EnDateHeure(date, d)) return DateHeureSysteme(d);
+    }
+    catch (const std::exception&)
+    {
+      // A date the calendar cannot hold (before 1601) converts no better than a malformed one.
+    }
+    return LoadResString(FrameJournalDesEvenements_RS_DateIncorrecte);
   }
   case colCategorie:
     return SelectionnerNoeud(e, "CATEGORIE[last()]").text().as_string();

@@ -15,7 +15,8 @@
 KV_CLASSE_IMPL(TFrameJournalDesEvenementsAS)
 KV_CLASSE_IMPL(TInstanciateurJournalDesEvenements)
 
-namespace
+// Named: the library's sources are compiled several to a unit.
+namespace frame_journal_evenements_as
 {
 TRef<IServiceFournisseurJournalEvenements> ServiceJournaux(TGestionServeurAdministre* AEntite, std::int32_t AGenres)
 {
@@ -24,7 +25,8 @@ TRef<IServiceFournisseurJournalEvenements> ServiceJournaux(TGestionServeurAdmini
   if (!pair) return nullptr;
   return pair->GetListeProxies().TryService<IServiceFournisseurJournalEvenements>();
 }
-}  // namespace
+}  // namespace frame_journal_evenements_as
+using frame_journal_evenements_as::ServiceJournaux;
 
 TFrameJournalDesEvenementsAS::TFrameJournalDesEvenementsAS(QWidget* AOwner, TGestionServeurAdministre* AEntite,
                                                            IExecuteurRequetesHttp* ASessions, IAttente* AAttente,
@@ -43,7 +45,16 @@ TFrameJournalDesEvenementsAS::TFrameJournalDesEvenementsAS(QWidget* AOwner, TGes
     FEntite->AbonnerActualisable(this, true);
     FAbonne = true;
   }
-  ActualiserEnvoiAutomatique();
+  try
+  {
+    ActualiserEnvoiAutomatique();
+  }
+  catch (...)
+  {
+    // Not built: the refresh service must not keep a frame that is going.
+    if (FAbonne) FEntite->DesabonnerActualisable(this, true);
+    throw;
+  }
 }
 
 TFrameJournalDesEvenementsAS::~TFrameJournalDesEvenementsAS()

@@ -240,15 +240,17 @@ TEST_F(JournalEvenements, CellulesEtBulles)
       {"<!doctype html><p>x</p>", "1", ""},
       {"date fausse", "2", "hier"},
       {"niveau inconnu", "7"},
+      {"avant le calendrier", "0", "1500-01-01T00:00:00Z"},
   });
   // Rows show the last written first.
-  const std::int32_t inconnu = 0, fausse = 1, html = 2, deux = 3;
+  const std::int32_t ancienne = 0, inconnu = 1, fausse = 2, html = 3, deux = 4;
   auto f = Ouvrir(source.get(), {});
   EXPECT_EQ(f->TexteCellule(colMessage, deux), "deux lignes");
   EXPECT_EQ(f->ListeEvenementsSurAccederHint(deux + 1, "Message"), "deux\r\nlignes") << "la bulle garde les sauts";
   EXPECT_EQ(f->TexteCellule(colCategorie, deux), "SECURITE") << "la dernière catégorie";
   EXPECT_TRUE(f->TexteCellule(colDate, html).empty());
   EXPECT_EQ(f->TexteCellule(colDate, fausse), "???");
+  EXPECT_EQ(f->TexteCellule(colDate, ancienne), "???");
   const std::string date = f->TexteCellule(colDate, deux);
   // Local time: whatever the offset, minutes and seconds stay.
   EXPECT_TRUE(date.ends_with(":06:07")) << date;
@@ -266,7 +268,7 @@ TEST_F(JournalEvenements, CellulesEtBulles)
   EXPECT_TRUE(f->ListeEvenementsSurForcerHint("Niveau"));
   EXPECT_TRUE(f->ListeEvenementsSurForcerHint("Message"));
   EXPECT_FALSE(f->ListeEvenementsSurForcerHint("Date"));
-  EXPECT_FALSE(f->GetNoeudEvenement(4));
+  EXPECT_FALSE(f->GetNoeudEvenement(5));
   EXPECT_FALSE(f->GetNoeudEvenement(-1));
 
   // An event whose class this console does not know keeps its recorded message.
