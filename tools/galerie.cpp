@@ -166,6 +166,14 @@
 #include "console/shell/MenuKovalin.h"
 #include "framework/application/ImplInformationApplication.h"
 // --- menus de configuration (end): includes
+// --- fenetre_admin (begin): includes
+#include "console/servers/AffichageAS.h"
+#include "console/servers/FormePrincipaleAdminServeur.h"
+#include "console/servers/GestionServeurAdministreSignale.h"
+#include "console/ui/controls/KVImage.h"
+#include "framework/core/InvocateurMultipleInterface.h"
+#include "framework/errors/TraitementDiffere.h"
+// --- fenetre_admin (end): includes
 // --- serveurs (begin): includes
 #include "console/framework/InformationApplicationConsole.h"
 #include "console/servers/DlgVerificationMDP.h"
@@ -1275,6 +1283,157 @@ void PagesFenetre()
   forme.resize(ScaleToDPI(1024) / 2, ScaleToDPI(700) / 2);
   Enregistrer("fenetre", "principale", Capturer(forme));
 }
+
+// --- fenetre_admin (begin): the administration window with its server bar, tabs, banner and
+// lock picture, on stand-in servers -----------------------------------------------------
+namespace galerie_fenetre_admin
+{
+class TVerrou : public TObjetInterfacable, public virtual IVerrouillageAdministrationAuthentification
+{
+  KV_INTERFACES(IVerrouillageAdministrationAuthentification)
+public:
+  using Heritee = TObjetInterfacable;
+  TVerrou() : TObjetInterfacable(true) {}
+  bool EstVerrouille() override { return Verrou; }
+  void SetVerrouille(bool AVerrou) override { Verrou = AVerrou; }
+  void VerrouillerTout() override { Verrou = true; }
+  void AppliquerEtat(bool AVerrou) override { Verrou = AVerrou; }
+  std::int32_t GetDelaiVerrouillage() override { return 180; }
+  void SetDelaiVerrouillage(std::int32_t) override {}
+  void ActiverControleActivite(bool) override {}
+  TDateTime GetEcheanceVerrouillage() override { return 0; }
+  void InitialiserBouton(TKVFlatBoutonImage*) override {}
+  void ActualiserBouton(TKVFlatBoutonImage*) override {}
+  TNotificationsChangementVerrouillageIU& GetNotificationsChangement() override { return Notifications; }
+  bool Verrou = false;
+  TNotificationsChangementVerrouillageIU Notifications;
+};
+
+// A screen: a frame with a caption in its middle.
+class TInstanciateurEcran : public TInstanciateurFrameAS
+{
+public:
+  using TInstanciateurFrameAS::TInstanciateurFrameAS;
+  TKVSkinFrame* Instancier(QWidget* AOwner) override
+  {
+    auto* f = new TKVSkinFrame(AOwner);
+    f->SetShowCaption("Écran du relais");
+    f->resize(400, 300);
+    return f;
+  }
+};
+
+class TServeur : public TGestionServeurAdministreSignale
+{
+public:
+  TServeur(IVerrouillageAdministrationAuthentification* AVerrou, IGestionTraitementDiffere* ATraitements,
+           IInformationApplication* AConsole)
+      : TGestionServeurAdministreSignale(nullptr, "", AVerrou, ATraitements, AConsole, nullptr, "IconeZororo", "IconeZororo64",
+                                         GAI_Zororo, nullptr, nullptr)
+  {
+  }
+  std::unique_ptr<TCollectionAffichage> CreerCollectionAffichage() override
+  {
+    auto c = std::make_unique<TCollectionAffichage>();
+    for (const char* nom : {"Utilisateurs connectés", "Publication", "Journal"})
+    {
+      auto* o = new TOngletAS(c.get(), nom, this);
+      o->SetCaption(nom);
+      o->SetInstanciateur(NouveauRef<TInstanciateurEcran>(this).get());
+    }
+    return c;
+  }
+  void EnregistrerInstanciateursSessions() override {}
+  void ActionPrincipaleUpdate(TAction*) override {}
+  void ActionPrincipaleExecute(TAction*) override {}
+  bool Deverrouiller() override { return true; }
+  bool EstAccessible() override { return true; }
+  std::uint8_t GetEtat() override { return ESA_EnService; }
+  std::string GetLibelleActionServiceWindows(std::uint8_t) override { return {}; }
+  std::unique_ptr<TGestionOptionsDynamiques> CreerGestionOptionsDynamiques() override { return nullptr; }
+};
+
+class TGestion : public TObjetInterfacable, public virtual IGestionServeursAdministres
+{
+  KV_INTERFACES(IGestionServeursAdministres)
+public:
+  using Heritee = TObjetInterfacable;
+  TGestion() : TObjetInterfacable(true), Abonnes(CreerInvocateurMultiple(TypeInfo<IAbonneGestionServeursAdministres>(), geiAbandonner)) {}
+  TRef<IInvocateurMultiple> GetAbonnes() override { return Abonnes; }
+  std::vector<TGestionServeurAdministreSignale*> GetServeurs() override
+  {
+    std::vector<TGestionServeurAdministreSignale*> r;
+    for (auto& s : Serveurs) r.push_back(s.get());
+    return r;
+  }
+  bool ServeurExiste(const std::string& AId) override { return GetServeur(AId) != nullptr; }
+  TGestionServeurAdministreSignale* GetServeur(const std::string& AId) override
+  {
+    for (auto& s : Serveurs)
+      if (s->Identifiant() == AId) return s.get();
+    return nullptr;
+  }
+  void Demarrer(TEntiteAdministrable*) override {}
+  void Arreter() override {}
+  void SupprimerServeur(TGestionServeurAdministreSignale*, bool) override {}
+  void DemarrerServeurLocal(const std::string&) override {}
+  bool AjoutServeurPossible() override { return true; }
+  std::string GetTitreMenuAjoutServeur() override { return "Ajouter un relais ..."; }
+  std::string GetCheminExecutableCompatible() override { return {}; }
+  std::uint8_t GetEtatServeur(const std::string&) override { return ESA_EnService; }
+  TEntiteAdministrable* GetEntiteInstanciateurServeurs() override { return nullptr; }
+  std::vector<TRef<TServeur>> Serveurs;
+  TRef<TObjInvocateurMultipleInterface> Abonnes;
+};
+}  // namespace galerie_fenetre_admin
+
+void PagesFenetreAdmin()
+{
+  using namespace galerie_fenetre_admin;
+  TRef<TGestionTraitementDiffere> traitements = NouveauRef<TGestionTraitementDiffere>([] { return false; });
+  TRef<TVerrou> verrou = NouveauRef<TVerrou>();
+  TRef<TGestion> gestion = NouveauRef<TGestion>();
+  TRef<IInformationApplication> console = CreerInformationApplicationConsole();
+  for (const char* nom : {"Collège Jean Moulin", "lycée Victor Hugo"})
+  {
+    auto s = NouveauRef<TServeur>(verrou.get(), traitements.get(), console.get());
+    s->SetIdentifiant(nom);
+    s->SetNomDescriptif(nom, "Relais de l'établissement");
+    gestion->Serveurs.push_back(s);
+  }
+  TComposantsFormePrincipaleAdminServeur& c = TFormePrincipaleAdminServeur::ComposantsACreer();
+  c.TraitementsDifferes = traitements;
+  c.Verrouillage = verrou;
+  c.GestionServeurs = gestion;
+  c.Information = console;
+  {
+    auto forme = std::make_unique<TFormePrincipaleAdminServeur>();
+    forme->TerminerCreation();
+    c = TComposantsFormePrincipaleAdminServeur{};
+    AppliquerAspectStandard(forme.get());
+    TypeParametresPersonnalisationFenetre p;
+    p.NomImageVerrouillage = "IconeZororo64";
+    p.EtirerImageVerrouillage = true;
+    p.CouleurFond = Fond();
+    p.JeuCouleurs = JeuCouleursIdentite;
+    forme->InitialiserPersonnalisation(p);
+    forme->resize(ScaleToDPI(1024), ScaleToDPI(700));
+    forme->show();
+    QApplication::processEvents();
+    TServeur* premier = gestion->Serveurs.front().get();
+    forme->SurChangementServeurActif(forme->EntiteCourante(), premier, false);
+    premier->Verrouiller(false);
+    forme->AfficherEcran(dynamic_cast<TAffichageAS*>(premier->CollectionAffichage()->ObjetAffichageCourant()));
+    Enregistrer("fenetre_admin", "serveurs_onglets", Capturer(*forme));
+    verrou->Verrou = true;
+    forme->show();
+    forme->AppliquerEtatVerrouillage();
+    Enregistrer("fenetre_admin", "verrouillage", Capturer(*forme));
+    verrou->Verrou = false;
+  }
+  traitements->Vider();
+}
+// --- fenetre_admin (end)
 
 // --- pictogrammes: the pictogram font's glyphs, the superpositions, state backgrounds ------
 void PagesPictogrammes()
@@ -4290,6 +4449,7 @@ int Rendre(int AArgc, char** AArgv, const std::string& AEchelle)
     PagesConteneurs();
     PagesFormes();
     PagesFenetre();
+    PagesFenetreAdmin();  // --- fenetre_admin
     PagesPictogrammes();
     PagesListes();
     PagesListeExemple();

@@ -4,7 +4,8 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QMenuBar>
+#include <QToolButton>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -148,13 +149,10 @@ void TFormePrincipaleAdminServeur::CreerControles()
   FBordure->SetName("BorderPanel");
   FMainToolBar = new TKVToolBar(FBordure);
   FMainToolBar->SetName("MainToolBar");
-  FMainToolBar->SetAlign(alLeft);
-  FBarreMenus = new QMenuBar(FMainToolBar);
-  FBarreMenus->setNativeMenuBar(false);
-  FMainToolBar->addWidget(FBarreMenus);
+  FMainToolBar->SetAlign(alClient);
   FPanelBoutons = new TKVCustomPanelTitre(FBordure);
   FPanelBoutons->SetName("PanelBoutons");
-  FPanelBoutons->SetAlign(alClient);
+  FPanelBoutons->SetAlign(alRight);
   FPanelBoutons->installEventFilter(this);
 
   FPanelListeServeurs = NouveauPanel(this, "PanelListeServeurs", alLeft);
@@ -176,7 +174,6 @@ void TFormePrincipaleAdminServeur::CreerControles()
   FImageBandeau->SetAlign(alLeft);
 
   FPanelPilotageServeur = NouveauPanel(FPanelServeurActif, "PanelPilotageServeur", alClient);
-  FPanelPilotageServeur->installEventFilter(this);
   FPanelBarreNavigation = NouveauPanel(FPanelPilotageServeur, "PanelBarreNavigation", alLeft);
   FPanelBarreNavigation->resize(ScaleToDPI(LARGEUR_NAVIGATION), FPanelBarreNavigation->height());
   FImageProduit = new TImage(FPanelBarreNavigation);
@@ -188,6 +185,7 @@ void TFormePrincipaleAdminServeur::CreerControles()
   FScrollBox->SetName("ScrollBoxContainer");
   FScrollBox->SetAlign(alClient);
   FScrollBox->SetAlignWithMargins(true);
+  FScrollBox->viewport()->installEventFilter(this);
   FSkinPanelArrondi = new TKVCustomSkinPanel(FScrollBox->Contenu());
   FSkinPanelArrondi->SetName("SkinPanelArrondi");
   FHtmlViewer = new TKVCustomHTMLViewer(FSkinPanelArrondi);
@@ -356,8 +354,10 @@ void TFormePrincipaleAdminServeur::DoCreate()
   // 13. Tool bar left, buttons right: lock, support, flag.
   FBoutonAssistance = new TBoutonAssistance(FPanelBoutons, FComposants.Skin.get(), nullptr);
   FBoutonAssistance->hide();
-  for (QWidget* w : std::initializer_list<QWidget*>{FBtnVerrou, FBoutonAssistance, FImageDrapeau})
-    FPanelBoutons->AjouterControle(w, 2, ScaleToDPI(5));
+  // The support button placed itself at the right when it was made.
+  FBtnVerrou->resize(ScaleToDPI(22), ScaleToDPI(22));
+  for (QWidget* w : std::initializer_list<QWidget*>{FBtnVerrou, FImageDrapeau})
+    FPanelBoutons->AjouterControle(w, 1, ScaleToDPI(5));
   // 14. Captions.
   FCmdFichier->SetCaption(LoadResString(FormePrincipaleAdminServeur_RS_Fichier));
   FCmdConfiguration->SetCaption(LoadResString(FormePrincipaleAdminServeur_RS_Configuration));
@@ -460,7 +460,7 @@ void TFormePrincipaleAdminServeur::DoShow()
                         FMainToolBar->height());
   MettreAJourVisibiliteListeServeurs(0);
   if (FControleCollection) FControleCollection->SetJeuCouleurs(FPersonnalisation.JeuCouleurs);
-  DimensionnerPanelArrondi(FScrollBox->viewport()->width(), FScrollBox->viewport()->height());
+  DimensionnerPanelArrondi(FScrollBox->maximumViewportSize().width(), FScrollBox->maximumViewportSize().height());
   // The refresh's first run comes at once, the next ones with its period.
   Actualiser();
 }
@@ -505,6 +505,21 @@ void TFormePrincipaleAdminServeur::closeEvent(QCloseEvent* AEvenement)
     return;
   }
   TKVFenetrePrincipaleCommune::closeEvent(AEvenement);
+}
+
+bool TFormePrincipaleAdminServeur::eventFilter(QObject* AObjet, QEvent* AEvenement)
+{
+  if (AObjet == FPanelBoutons && AEvenement->type() == QEvent::MouseButtonPress)
+    DeplacerFenetre(static_cast<QMouseEvent*>(AEvenement)->button());
+  else if (FScrollBox && AObjet == FScrollBox->viewport() && AEvenement->type() == QEvent::Resize && FImageVerrouillage &&
+           FImageVerrouillage->isHidden())
+  {
+    // The area follows the box, never smaller than the screen's natural size.
+    const QSize client = FScrollBox->maximumViewportSize();
+    DimensionnerPanelArrondi(std::max(FLargeurEcran, client.width()), std::max(FHauteurEcran, client.height()));
+    if (FFrameEcran) FFrameEcran->setGeometry(FSkinPanelArrondi->rect());
+  }
+  return TKVFenetrePrincipaleCommune::eventFilter(AObjet, AEvenement);
 }
 
 bool TFormePrincipaleAdminServeur::ZoneNotificationDisponible() const
@@ -763,6 +778,7 @@ void TFormePrincipaleAdminServeur::DimensionnerPanelArrondi(std::int32_t ALargeu
 {
   FSkinPanelArrondi->setGeometry(0, 0, ALargeur, AHauteur);
   FScrollBox->Contenu()->resize(ALargeur, AHauteur);
+  FScrollBox->AjusterBarres();
 }
 
 void TFormePrincipaleAdminServeur::AfficherEcran(TAffichageAS* AAffichage)
@@ -774,7 +790,7 @@ void TFormePrincipaleAdminServeur::AfficherEcran(TAffichageAS* AAffichage)
     ~TFin() { Occupe = false; }
   } fin{FOccupe};
   LibererFrameEcran();
-  const QSize client = FScrollBox->viewport()->size();
+  const QSize client = FScrollBox->maximumViewportSize();
   if (FControleCollection && FControleCollection->isEnabled())
   {
     FHtmlViewer->hide();
@@ -860,7 +876,7 @@ void TFormePrincipaleAdminServeur::AfficherImageVerrouillage(bool ASansBoutonVer
       FImageVerrouillage->ChargerRessource(FPersonnalisation.NomImageVerrouillage);
     FImageVerrouillageChargee = true;
     FHtmlViewer->hide();
-    const QSize client = FScrollBox->viewport()->size();
+    const QSize client = FScrollBox->maximumViewportSize();
     DimensionnerPanelArrondi(client.width(), client.height());
     FSkinPanelArrondi->SetAlign(alClient);
     FImageVerrouillage->setGeometry(FSkinPanelArrondi->rect());
@@ -924,6 +940,12 @@ void TFormePrincipaleAdminServeur::CliquerBoutonVerrou()
 void TFormePrincipaleAdminServeur::DisposerPanelBoutons()
 {
   if (!FPanelBoutons) return;
+  // The panel takes the width its visible buttons need.
+  int largeur = ScaleToDPI(10);
+  for (QObject* o : FPanelBoutons->children())
+    if (auto* w = qobject_cast<QWidget*>(o); w && !w->isHidden()) largeur += w->width() + ScaleToDPI(5);
+  FPanelBoutons->resize(largeur, FPanelBoutons->height());
+  TKVControle::AlignerControles(FBordure);
   TKVControle::AlignerControles(FPanelBoutons);
   FPanelBoutons->update();
 }
@@ -932,8 +954,16 @@ void TFormePrincipaleAdminServeur::DisposerPanelBoutons()
 
 void TFormePrincipaleAdminServeur::MajBarreMenus()
 {
-  FBarreMenus->clear();
-  for (std::int32_t i = 0; i < FMenuPrincipal->Count(); ++i) FBarreMenus->addAction(FMenuPrincipal->Items(i));
+  // The main menu's top items as the tool bar's buttons, each opening its menu at once.
+  FMainToolBar->clear();
+  for (std::int32_t i = 0; i < FMenuPrincipal->Count(); ++i)
+  {
+    TKVMenuItem* item = FMenuPrincipal->Items(i);
+    FMainToolBar->addAction(item);
+    if (auto* bouton = qobject_cast<QToolButton*>(FMainToolBar->widgetForAction(item)))
+      bouton->setPopupMode(QToolButton::InstantPopup);
+  }
+  TKVControle::AlignerControles(FBordure);
 }
 
 void TFormePrincipaleAdminServeur::ActualiserActionsMenu()

@@ -22,7 +22,13 @@
 #include "console/shell/ConfigAdminWindows.h"
 #include "console/shell/FermetureFenetres.h"
 #include "console/shell/interfaces/I_Actualisable.h"
+#include "console/framework/I_MonsieurFiche.h"
+#include "console/shell/I_ListeServeursAdministresADistance.h"
+#include "console/shell/I_VerrouillageAdministration.h"
+#include "console/ui/skin/I_GestionSkin.h"
 #include "console/ui/skin/TypeJeuCouleur.h"
+#include "framework/core/I_Attente.h"
+#include "framework/http/I_SessionsClientsHttp.h"
 #include "framework/core/ResourceStrings.h"
 
 class IAttente;
@@ -32,7 +38,6 @@ class IListeServeursAdministresADistance;
 class IMonsieurFiche;
 class ISessionsClientsHttp;
 class IVerrouillageAdministrationAuthentification;
-class QMenuBar;
 class QSystemTrayIcon;
 class TAffichageAS;
 class TBarreServeursAdministrables;
@@ -179,7 +184,8 @@ class TFormePrincipaleAdminServeur : public TKVFenetrePrincipaleCommune,
   TKVMenuItem* CmdConfiguration() const { return FCmdConfiguration; }
   TKVMenuItem* MenuKovalin() const { return FMenuKovalin; }
   TKVMenuItem* ItemAjouterServeur() const { return FItemAjouterServeur; }
-  QMenuBar* BarreMenus() const { return FBarreMenus; }
+  // The tool bar showing the main menu's top items.
+  TKVToolBar* BarreMenus() const { return FMainToolBar; }
   TKVListeImages* ImagesMenu() const { return FImagesMenu.get(); }
   std::int32_t IndexBouclier() const { return FIndexBouclier; }
   const std::vector<TKVMenuItem*>& ItemsAjoutes() const { return FItemsAjoutes; }
@@ -202,6 +208,7 @@ protected:
   void TraitementPeriodique() override;
   void changeEvent(QEvent* AEvenement) override;
   void closeEvent(QCloseEvent* AEvenement) override;
+  bool eventFilter(QObject* AObjet, QEvent* AEvenement) override;
   void RestaurerApplication() override;
   void AutoriserAscenseurs(bool& AAutoriser) override { AAutoriser = false; }
   // Whether the desktop has a notification area (tests say otherwise).
@@ -245,7 +252,6 @@ private:
 
   TBorderPanel* FBordure = nullptr;
   TKVToolBar* FMainToolBar = nullptr;
-  QMenuBar* FBarreMenus = nullptr;
   TKVCustomPanelTitre* FPanelBoutons = nullptr;
   TImage* FImageDrapeau = nullptr;
   TKVFlatBoutonImage* FBtnVerrou = nullptr;

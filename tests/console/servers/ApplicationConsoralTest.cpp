@@ -20,7 +20,7 @@
 #include "console/servers/FormePrincipaleAdminServeur.h"
 #include "console/ui/controls/KVLabel.h"
 #include "console/ui/panels/KVSkinPanel.h"
-#include <QMenuBar>
+#include "console/ui/controls/KVConteneurs.h"
 #include "console/shell/interfaces/I_FicheCPColonne.h"
 #include "console/ui/panels/KVFrame.h"
 #include "console/widgets/KVMessagesNCheckBox.h"

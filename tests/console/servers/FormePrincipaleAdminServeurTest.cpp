@@ -7,7 +7,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
-#include <QMenuBar>
+#include "console/ui/controls/KVConteneurs.h"
 #include <QSystemTrayIcon>
 #include <QTest>
 

@@ -292,6 +292,14 @@ TEST_F(Consoral, FenetreSousXvfb)
     // the screens' area in the background's colour.
     EXPECT_NE(sonde(x + l - 3, y + 3), std::string(c.Fond) + "\n");
     EXPECT_EQ(sonde(x + l - 40, y + h / 2), std::string(c.Fond) + "\n");
+    // No server in this home: no server bar, and from the first refresh the installation
+    // message across the top of the right side, from its left edge.
+    std::istringstream message(sonde(x + 2, y + 26, " " + std::to_string(l - 4) + " 24"));
+    int g = 0, t = 0, d = 0, b = 0;
+    ASSERT_TRUE(message >> g >> t >> d >> b) << message.str();
+    EXPECT_LT(g, 12);
+    EXPECT_GT(d - g, l / 4);
+    EXPECT_GT(b - t, 8);
     ::kill(p.Pid, SIGTERM);
     std::string sortie;
     EXPECT_EQ(Attendre(p, &sortie), 0) << sortie;
