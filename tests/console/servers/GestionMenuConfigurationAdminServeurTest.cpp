@@ -15,10 +15,10 @@
 #include "tests/framework/application/EnvironnementIsole.h"
 #include "tests/platform/gui/EnvironnementQt.h"
 
-using namespace serveurs_essai;
-
 namespace menu_configuration_admin_serveur_test
 {
+using namespace serveurs_essai;
+
 using V = std::vector<std::string>;
 
 // A server whose kind the test chooses (the remote-servers list among them).
@@ -67,10 +67,6 @@ protected:
   TRef<TGestionTraitementDiffere> FTraitements = NouveauRef<TGestionTraitementDiffere>([] { return false; });
   TRef<IInformationApplication> FConsole = InformationConsole();
 };
-}  // namespace menu_configuration_admin_serveur_test
-
-using namespace menu_configuration_admin_serveur_test;
-
 TEST_F(MenuConfigurationAdminServeur, ItemsSelonLEntiteEtLesLangues)
 {
   const std::string http = "Configuration HTTP...";
@@ -122,3 +118,4 @@ TEST_F(MenuConfigurationAdminServeur, SecteurDuBandeau)
                              "Administration des paramètres Windows ...",
                              "Accéder aux fichiers de configuration de l'application ...", "-", "A propos ..."}));
 }
+}  // namespace menu_configuration_admin_serveur_test

@@ -77,10 +77,6 @@ public:
   }
   TActionList FListe;
 };
-}  // namespace menus_structures_test
-
-using namespace menus_structures_test;
-
 // Positions inside a sector, sectors in registration order and nested sectors after
 // their parent's subtree, each behind a line unless its flag was cleared.
 TEST(StructureMenu, OrdreDesSecteursEtPositions)
@@ -318,8 +314,6 @@ TEST(MenuListeActions, CheminCategorie)
   }
 }
 
-namespace menus_structures_test
-{
 // The product's options and the registry file of an isolated instance.
 class MenuKovalinTest : public EnvironnementIsole
 {
@@ -342,8 +336,6 @@ public:
 private:
   int& FDetruites;
 };
-}  // namespace menus_structures_test
-
 TEST_F(MenuKovalinTest, VisibiliteSelonOptionEtRegistre)
 {
   enum Registre { Aucun, CleSansValeur, Zero, Un };
@@ -422,8 +414,6 @@ TEST_F(MenuKovalinTest, CompletionEtEnvironnements)
   EXPECT_EQ(autre.Count(), 0);
 }
 
-namespace menus_structures_test
-{
 // An icon theme of the test's own holding the shield.
 class ConfigurationMenuTest : public EnvironnementIsole
 {
@@ -459,8 +449,6 @@ protected:
   QString FThemeAvant;
   QStringList FCheminsAvant;
 };
-}  // namespace menus_structures_test
-
 // Without the administrator's rights the host settings carry the shield; with them not.
 // They show only when pages are offered; "Langues ..." only with two languages.
 TEST_F(ConfigurationMenuTest, BouclierPagesEtLangues)
@@ -556,3 +544,4 @@ TEST_F(ConfigurationMenuTest, ModuleRemplaceSurLeMemeItem)
                              "Accéder aux fichiers de configuration de l'application ...", "-", "A propos ..."}));
   EXPECT_FALSE(menu.Items(5)->icon().isNull());
 }
+}  // namespace menus_structures_test
