@@ -161,6 +161,11 @@
 // The display tab strip.
 #include <QMenu>
 #include "console/lists/composites/KVControleCollectionAffichage.h"
+// --- menus de configuration (begin): includes
+#include "console/shell/GestionMenuConfiguration.h"
+#include "console/shell/MenuKovalin.h"
+#include "framework/application/ImplInformationApplication.h"
+// --- menus de configuration (end): includes
 // --- fenetre_admin (begin): includes
 #include "console/servers/AffichageAS.h"
 #include "console/servers/FormePrincipaleAdminServeur.h"
@@ -186,6 +191,12 @@
 #include "console/ui/controls/KVComCtrls.h"
 #include "console/ui/controls/KVEditMask.h"
 // --- serveurs (end): includes
+// --- journal (begin): includes
+#include "console/lists/panel/KVCustomSkinListe.h"
+#include <pugixml.hpp>
+#include "console/servers/FrameJournalDesEvenementsAS.h"
+#include "framework/application/XMLUtils.h"
+// --- journal (end): includes
 // --- serveurs/barre et onglets (begin): includes
 #include "console/servers/AffichageAS.h"
 #include "console/servers/BarreServeursAdministrables.h"
@@ -4141,6 +4152,70 @@ void PagesServeurs()
   }
 }
 // --- serveurs: the login dialog, the first super-administrator dialog, the lock button (end) ---
+// --- journal: the event journal screen, alone and as the relay's tab (begin) ---
+namespace galerie_journal
+{
+// A relay's journal of a few events of each level; a second, older journal follows.
+class SourceGalerie : public TObjetInterfacable, public virtual ISourceJournalEvenements
+{
+  KV_INTERFACES(ISourceJournalEvenements)
+public:
+  using Heritee = TObjetInterfacable;
+  SourceGalerie() : TObjetInterfacable(true) {}
+  TRef<IDOMDocument> GetDocumentJournal(const std::vector<std::string>&, std::int32_t AIndice) override
+  {
+    struct Ligne
+    {
+      const char* Statut;
+      const char* Categorie;
+      const char* Date;
+      const char* Message;
+    };
+    static const Ligne lignes[] = {
+        {"0", "HIST", "2026-12-14T08:02:03.000Z", "Lancement du relais"},
+        {"0", "HIST", "2026-12-14T08:02:05.000Z", "Connexion au serveur principal établie"},
+        {"1", "SECURITE", "2026-12-14T09:15:40.000Z", "Trois échecs de connexion depuis 192.168.1.20"},
+        {"2", "HIST", "2026-12-14T10:00:00.000Z", "Perte de la connexion au serveur principal"},
+        {"0", "HIST", "2026-12-14T10:00:12.000Z", "Connexion au serveur principal rétablie"},
+    };
+    if (AIndice > 1) return nullptr;
+    TRef<IDOMDocument> d = TXMLUtils::NouveauDocumentAvecRacine("ROOT");
+    pugi::xml_node evenements = d->DocumentElement().append_child("EVENTS");
+    for (const Ligne& l : lignes)
+    {
+      pugi::xml_node e = evenements.append_child("EVENT");
+      e.append_child("CATEGORIE").text().set(l.Categorie);
+      e.append_child("STATUT").text().set(l.Statut);
+      e.append_child("MESSAGE").text().set(AIndice == 0 ? l.Message : "Événement d'un journal précédent");
+      e.append_child("DATE").text().set(l.Date);
+    }
+    if (AIndice == 0) d->DocumentElement().append_child("JOURNALSUIVANT").text().set("true");
+    return d;
+  }
+  TRef<IDOMDocument> GetDocumentExtraction(const std::vector<TypeChampDescripteur>&) override { return nullptr; }
+};
+}  // namespace galerie_journal
+
+void PagesJournal()
+{
+  TSingletonDictionnaireExtensions::AjouterExtension(IGestionCacheImages::IID, NouveauRef<TGestionCacheImages>());
+  auto source = NouveauRef<galerie_journal::SourceGalerie>();
+  {
+    // Every category: the category column shows.
+    TFrameJournalDesEvenements cadre;
+    cadre.resize(760, 300);
+    cadre.Initialiser(source.get(), {}, {}, nullptr, nullptr, nullptr);
+    Enregistrer("journal", "journal_evenements", Capturer(cadre));
+  }
+  {
+    // The relay's tab, without its relay: the check box, and the empty list.
+    TFrameJournalDesEvenementsAS onglet(nullptr, nullptr, nullptr, nullptr, 256, {"HIST"});
+    onglet.resize(760, 240);
+    Enregistrer("journal", "onglet_relais_vide", Capturer(onglet));
+  }
+  TSingletonDictionnaireExtensions::SupprimerExtension(IGestionCacheImages::IID);
+}
+// --- journal: the event journal screen, alone and as the relay's tab (end) ---
 // --- serveurs/barre et onglets (begin): the administration tab strip and the server bar ---
 namespace galerie_barre
 {
@@ -4487,6 +4562,9 @@ int Rendre(int AArgc, char** AArgv, const std::string& AEchelle)
     // --- serveurs (begin)
     PagesServeurs();
     // --- serveurs (end)
+    // --- journal (begin)
+    PagesJournal();
+    // --- journal (end)
     // --- serveurs/barre et onglets (begin)
     PagesBarreServeurs();
     // --- serveurs/barre et onglets (end)

@@ -1,11 +1,17 @@
 #include "console/framework/PieceJointeJournalEvenement.h"
 
+#include "framework/application/XMLUtils.h"
 #include "framework/core/Flux.h"
 
 KV_CLASSE_IMPL(TPieceJointeJournalEvenement)
 
 TPieceJointeJournalEvenement::TPieceJointeJournalEvenement(IAdminJournalEvenement* AJournal)
     : TObjetInterfacable(true), FJournal(AJournal)
+{
+}
+
+TPieceJointeJournalEvenement::TPieceJointeJournalEvenement(ISourceJournalEvenements* ASource)
+    : TObjetInterfacable(true), FSource(ASource)
 {
 }
 
@@ -21,7 +27,14 @@ bool TPieceJointeJournalEvenement::Ecrire(TStream& AFlux)
   try
   {
     // The whole current journal, every category.
-    const std::string xml = FJournal->GetJournalXML({}, 0);
+    std::string xml;
+    if (FJournal)
+      xml = FJournal->GetJournalXML({}, 0);
+    else if (FSource)
+    {
+      TRef<IDOMDocument> document = FSource->GetDocumentJournal({}, 0);
+      if (document) xml = TXMLUtils::DocumentEnChaine(document.get(), false);
+    }
     if (xml.empty()) return false;
     AFlux.WriteBuffer(xml.data(), static_cast<std::int64_t>(xml.size()));
     return true;

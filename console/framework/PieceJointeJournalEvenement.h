@@ -4,6 +4,7 @@
 #include <string>
 
 #include "framework/administration/AdminServeurJournalEvenement.h"
+#include "framework/application/I_SourceJournalEvenements.h"
 #include "framework/core/ObjetInterfacable.h"
 #include "framework/core/ResourceStrings.h"
 
@@ -32,6 +33,8 @@ class TPieceJointeJournalEvenement : public TObjetInterfacable, public virtual I
   KV_CLASSE(TPieceJointeJournalEvenement, TObjetInterfacable)
   KV_INTERFACES(IPieceJointeCourrierAssistance)
   explicit TPieceJointeJournalEvenement(IAdminJournalEvenement* AJournal);
+  // A journal read through a source (a relay's, over its administration channel).
+  explicit TPieceJointeJournalEvenement(ISourceJournalEvenements* ASource);
   bool GetSelectionnee() override { return FSelectionnee; }
   void SetSelectionnee(bool AValeur) override { FSelectionnee = AValeur; }
   bool EstDisponible() override { return true; }
@@ -42,5 +45,6 @@ class TPieceJointeJournalEvenement : public TObjetInterfacable, public virtual I
 
 private:
   TRef<IAdminJournalEvenement> FJournal;
+  TRef<ISourceJournalEvenements> FSource;
   bool FSelectionnee = true;
 };

@@ -1,5 +1,6 @@
 #include "console/servers/GestionServeurAdministrePonteral.h"
 
+#include "console/servers/FrameJournalDesEvenementsAS.h"
 #include "console/servers/I_VerrouillageAdminAS.h"
 #include "console/ui/menus/GroupesOngletsAffichages.h"
 #include "framework/administration/I_ClientSvcMaj.h"
@@ -17,12 +18,15 @@ TGestionServeurAdministrePonteral::TGestionServeurAdministrePonteral(
     IInstanciateurPointDAttache* AInstanciateurPointDAttache, std::string AGuidServeur,
     IVerrouillageAdministrationAuthentification* AVerrouillage, IGestionTraitementDiffere* ATraitementsDifferes,
     IInformationApplication* AInformationApplicationConsole, IClientSvcMajSecondaire* AClientMiseAJour, IAttente* AAttente,
-    IDOMDocument* AInfoProtection)
+    IDOMDocument* AInfoProtection, IExecuteurRequetesHttp* ASessions)
     : TGestionServeurAdministreSignale(AInstanciateurPointDAttache, std::move(AGuidServeur), AVerrouillage,
                                        ATraitementsDifferes, AInformationApplicationConsole, AClientMiseAJour,
-                                       "IconeZororo", "IconeZororo64", GAI_Zororo, AAttente, AInfoProtection)
+                                       "IconeZororo", "IconeZororo64", GAI_Zororo, AAttente, AInfoProtection),
+      FSessions(ASessions)
 {
 }
+
+TGestionServeurAdministrePonteral::~TGestionServeurAdministrePonteral() = default;
 
 std::string TGestionServeurAdministrePonteral::GetLibelleActionServiceWindows(std::uint8_t AEtat)
 {
@@ -44,8 +48,13 @@ std::unique_ptr<TGestionOptionsDynamiques> TGestionServeurAdministrePonteral::Cr
 
 std::unique_ptr<TCollectionAffichage> TGestionServeurAdministrePonteral::CreerCollectionAffichage()
 {
-  // No screen yet: an empty tab collection.
-  return std::make_unique<TCollectionAffichage>();
+  auto collection = std::make_unique<TCollectionAffichage>();
+  auto* journal = new TOngletAS(collection.get(), "JOURNALADMIN", this);
+  journal->SetCaption(LoadResString(Const_AffichageAdministration_RS_AffJournal));
+  journal->ChargerImages("ConsoleJournal");
+  journal->SetInstanciateur(
+      NouveauRef<TInstanciateurJournalDesEvenements>(this, FSessions.get(), Attente(), GENRES_JOURNAL_RELAIS).get());
+  return collection;
 }
 
 TInstanciateurGestionServeurAdministrePonteral::TInstanciateurGestionServeurAdministrePonteral(
@@ -67,5 +76,5 @@ TRef<TGestionServeurAdministreSignale> TInstanciateurGestionServeurAdministrePon
   TSingletonDictionnaireExtensions::TryGetExtension(verrou);
   return TRef<TGestionServeurAdministreSignale>(NouveauRef<TGestionServeurAdministrePonteral>(
       AInstanciateurPointDAttache, AGuidServeur, verrou.get(), FTraitementsDifferes.get(),
-      FInformationApplication.get(), FClientMiseAJour.get(), FAttente.get(), FInfoProtection.get()));
+      FInformationApplication.get(), FClientMiseAJour.get(), FAttente.get(), FInfoProtection.get(), FSessions.get()));
 }

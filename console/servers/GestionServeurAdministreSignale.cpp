@@ -7,6 +7,7 @@
 
 #include "console/servers/GestionASMessagesServeur.h"
 #include "console/servers/I_VerrouillageAdminAS.h"
+#include "console/shell/ServiceKovalinActualisation.h"
 #include "framework/administration/I_ClientSvcMaj.h"
 #include "framework/administration/I_ServiceASOptionsDynamiquesServeur.h"
 #include "framework/application/DomXml.h"

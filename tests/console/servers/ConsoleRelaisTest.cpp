@@ -58,6 +58,18 @@
 #include "framework/transport/Chiffrement.h"
 #include "platform/core/BoucleEvenements.h"
 #include "platform/gui/BoucleQt.h"
+// --- journal du relais, de bout en bout (begin): includes
+#include <QTest>
+#include "console/lists/panel/KVCustomSkinListe.h"
+#include "console/servers/AffichageAS.h"
+#include "console/servers/BarreServeursAdministrables.h"
+#include "console/servers/FormePrincipaleAdminServeur.h"
+#include "console/servers/FrameJournalDesEvenementsAS.h"
+#include "console/servers/GestionServeurAdministrePonteral.h"
+#include "console/ui/controls/KVImage.h"
+#include "console/ui/controls/KVLabel.h"
+#include "console/ui/draw/ImplGestionCacheImages.h"
+// --- journal du relais, de bout en bout (end): includes
 #include "tests/console/servers/ServeurAdministreEssai.h"
 #include "tests/framework/application/EnvironnementIsole.h"
 #include "tests/framework/application/ProcessusLance.h"
@@ -806,4 +818,189 @@ TEST_F(ConsoleRelais, AnnonceDuRelaisAuxConsoles)
   EXPECT_TRUE(std::filesystem::exists(diffusion));
 }
 // --- local announcements with consoral (end)
+
+// --- journal du relais, de bout en bout (begin) ---
+// The console's main window over the manager of administered servers and the product's
+// relay entity, against `ponteral -svc` and the simulated main server: the bar lists the
+// relay with its state, the lock picture stays until the administrator logs in, then the
+// "journal" tab (opened with Ctrl+Shift: every category, the relay's start being an
+// "APPLICATION" event) lists the relay's operations journal, and "Rafraîchir" brings the
+// lines the relay wrote since, once its link to the main server came up.
+class ConsoleRelaisFenetre : public ConsoleRelais
+{
+protected:
+  void SetUp() override
+  {
+    ConsoleRelais::SetUp();
+    TSingletonDictionnaireExtensions::AjouterExtension(IGestionCacheImages::IID, TRef<IInterface>(Cache.get()));
+    // The relay's link goes to a main server that is not there yet: once it comes, the
+    // relay links, loads its base and puts its publication in service, which it journals.
+    PortPrincipal = PortTcpLibre();
+    const std::uint32_t compte = Principal.AjouterCompte("Relais", "relais.zororo", "secret du relais");
+    Principal.PublierBase(Chemin("serveur-principal"));
+    Ecrire(FRacine + "/XDG_DATA_HOME/Kovalin/MIRELTO/ZORORO/FR/config.xcfg",
+           "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ROOT>\n<PARAMETRESSERVICENT VERSION=\"1\"><ADRESSEIPSERVEUR>127.0.0.1"
+           "</ADRESSEIPSERVEUR><PORTTCPSERVEUR>" + std::to_string(PortPrincipal) + "</PORTTCPSERVEUR><LOGIN>" +
+               TypeLoginChiffre::Create("relais.zororo").EnHexa() + "</LOGIN><EMPREINTENUMERIQUE>" +
+               Principal.Empreinte(compte).EnHexa() +
+               "</EMPREINTENUMERIQUE></PARAMETRESSERVICENT>\n"
+               "<ParametresConnexionServeur VERSION=\"2\"><PortTCP>" + std::to_string(PortTcpLibre()) +
+               "</PortTCP><AdresseEcoute>127.0.0.1</AdresseEcoute><ServeurSignalementUdp><EcouterIpV4>false</EcouterIpV4>"
+               "<EcouterIpV6>false</EcouterIpV6></ServeurSignalementUdp></ParametresConnexionServeur>\n</ROOT>\n");
+    LancerRelais();
+    ASSERT_TRUE(Attendre([&] { return !Tube().empty(); })) << "no entry in the machine's list";
+  }
+  void TearDown() override
+  {
+    Fenetre.reset();
+    if (GestionFenetre) GestionFenetre->Arreter();
+    GestionFenetre = nullptr;
+    TSingletonDictionnaireExtensions::SupprimerExtension(IVerrouillageAdministrationAuthentification::IID);
+    VerrouFenetre = nullptr;
+    TSingletonDictionnaireExtensions::SupprimerExtension(IGestionCacheImages::IID);
+    ConsoleRelais::TearDown();
+  }
+  // The relay's operations journal, as the relay wrote it.
+  std::vector<std::string> MessagesJournalRelais()
+  {
+    std::vector<std::string> r;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(FRacine))
+      if (e.path().filename() == "JournalOperations.xml" && e.path().parent_path().filename() == "JournalOperations")
+      {
+        pugi::xml_document d;
+        if (!d.load_file(e.path().c_str())) continue;
+        for (pugi::xml_node n = d.child("ROOT").child("EVENTS").child("EVENT"); n; n = n.next_sibling("EVENT"))
+          r.push_back(n.child_value("MESSAGE"));
+      }
+    return r;
+  }
+  // Both queues of deferred treatments run, as the console's loop runs them.
+  bool AttendreFenetre(const std::function<bool()>& APredicat, std::int64_t AMs = DELAI_MS)
+  {
+    return Attendre([&] {
+      Traitements->Traiter(true);
+      return APredicat();
+    }, AMs);
+  }
+  static std::vector<std::string> MessagesAffiches(TFrameJournalDesEvenements& AJournal)
+  {
+    std::vector<std::string> r;
+    for (std::int32_t i = 0; i < AJournal.NombreEvenements(); ++i) r.push_back(AJournal.TexteCellule(colMessage, i));
+    return r;
+  }
+
+  TRef<TGestionCacheImages> Cache = NouveauRef<TGestionCacheImages>();
+  std::uint16_t PortPrincipal = 0;
+  TRef<TGestionServeursAdministres> GestionFenetre;
+  TRef<TVerrouillageAdminAS> VerrouFenetre;
+  std::unique_ptr<TFormePrincipaleAdminServeur> Fenetre;
+};
+
+TEST_F(ConsoleRelaisFenetre, BarreVerrouPuisJournalDuRelais)
+{
+  // The manager as consoral builds it in local mode, with the product's relay entities.
+  TRef<IInformationApplication> console = CreerInformationApplicationConsole();
+  TPosteEssai poste("poste1");
+  TRef<IDOMDocument> protection = TUtilitaireInfoProtection::ConstruireInfoStd(console.get(), poste);
+  auto instanciateur = NouveauRef<TInstanciateurGestionServeurAdministrePonteral>(nullptr, Attente.get(), protection.get(),
+                                                                                 Traitements.get(), console.get(), nullptr);
+  auto dossiers = NouveauRef<TDossierSpecial>(console.get(), nullptr, nullptr);
+  GestionFenetre = NouveauRef<TGestionServeursAdministres>(instanciateur.get(), "annonces", "Ajouter un relais ...", "", "",
+                                                           "", TypeInfosAdministrationADistance{}, nullptr, Traitements.get(),
+                                                           console.get(), Attente.get(), dossiers.get(), nullptr);
+  TGestionServeursAdministres::TypeActionsSysteme actions;
+  actions.ServiceInstalle = [](const std::string&) { return false; };
+  actions.SupprimerService = [](const std::string&) {};
+  actions.TerminerApplication = [this] { ++Terminaisons; };
+  GestionFenetre->DefinirActionsSysteme(std::move(actions));
+  GestionFenetre->DefinirDossiersServiceMachine({FRacine + "/service/var-lib", FRacine + "/service/run"});
+  VerrouFenetre = NouveauRef<TVerrouillageAdminAS>(GestionFenetre.get(), nullptr);
+  TSingletonDictionnaireExtensions::AjouterExtension(IVerrouillageAdministrationAuthentification::IID,
+                                                     TRef<IInterface>(VerrouFenetre.get()));
+
+  // The window, the manager started, then the window shown (as the application object does).
+  TComposantsFormePrincipaleAdminServeur& c = TFormePrincipaleAdminServeur::ComposantsACreer();
+  c.TraitementsDifferes = Traitements;
+  c.Verrouillage = VerrouFenetre;
+  c.GestionServeurs = GestionFenetre;
+  c.Information = console;
+  c.Attente = Attente;
+  Fenetre = std::make_unique<TFormePrincipaleAdminServeur>();
+  Fenetre->TerminerCreation();
+  c = TComposantsFormePrincipaleAdminServeur{};
+  TypeParametresPersonnalisationFenetre p;
+  // A missing picture: the loader's red square, stretched over the screen area.
+  p.NomImageVerrouillage = "ImageVerrouillageAbsente";
+  p.EtirerImageVerrouillage = true;
+  Fenetre->InitialiserPersonnalisation(p);
+  GestionFenetre->Demarrer(nullptr);
+  Fenetre->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(Fenetre.get()));
+
+  // The relay in the bar, connected and locked.
+  TGestionServeurAdministreSignale* relais = nullptr;
+  ASSERT_TRUE(AttendreFenetre([&] {
+    const auto serveurs = GestionFenetre->GetServeurs();
+    relais = serveurs.empty() ? nullptr : serveurs.front();
+    return relais && relais->InterlocuteurServeur() != nullptr && Fenetre->EntiteCourante() == relais;
+  })) << (relais ? relais->DerniereErreur() : std::string("no relay listed"));
+  ASSERT_NE(dynamic_cast<TGestionServeurAdministrePonteral*>(relais), nullptr);
+  TControleServeurAdministrable* controle = Fenetre->Barre()->GetControle(relais->Identifiant());
+  ASSERT_NE(controle, nullptr);
+  std::string diode, etat;
+  ASSERT_TRUE(AttendreFenetre([&] {
+    relais->GetTexteEtat(diode, etat);
+    return !etat.empty() && controle->LabelEtat()->Caption() == etat;
+  })) << "bar: \"" << controle->LabelEtat()->Caption() << "\", relay: \"" << etat << "\"";
+  EXPECT_EQ(controle->Diode()->isHidden(), diode.empty()) << diode;
+  EXPECT_TRUE(relais->Verrouille());
+
+  // Locked: the lock picture fills the screen area.
+  ASSERT_TRUE(AttendreFenetre([&] { return !Fenetre->ImageVerrouillage()->isHidden(); }));
+  {
+    const QImage image = Fenetre->ImageVerrouillage()->grab().toImage();
+    ASSERT_FALSE(image.isNull());
+    const QColor centre = image.pixelColor(image.width() / 2, image.height() / 2);
+    EXPECT_GT(centre.red(), 200);
+    EXPECT_LT(centre.green(), 60);
+  }
+  EXPECT_EQ(Fenetre->FrameEcran(), nullptr);
+
+  // The administrator opens the "journal" tab holding Ctrl and Shift: the login comes first.
+  auto* onglet = dynamic_cast<TAffichageAS*>(relais->CollectionAffichage()->GetItemFromID("JOURNALADMIN"));
+  ASSERT_NE(onglet, nullptr);
+  EXPECT_EQ(onglet->Caption(), "Journal des opérations");
+  QTest::keyPress(Fenetre.get(), Qt::Key_Control, Qt::ShiftModifier | Qt::ControlModifier);
+  ASSERT_TRUE(Activer(onglet, true, ACTIVATION_PAR_UTILISATEUR));
+  EXPECT_FALSE(relais->Verrouille()) << "logged in by the tab's activation";
+  EXPECT_EQ(Dialogues, 0) << "a base without administrator: no password asked";
+  // The strip's change of screen.
+  Fenetre->AfficherEcran(onglet);
+  ASSERT_TRUE(AttendreFenetre([&] {
+    return Fenetre->ImageVerrouillage()->isHidden() &&
+           dynamic_cast<TFrameJournalDesEvenementsAS*>(Fenetre->FrameEcran()) != nullptr && !Traitements->AuMoinsUnTraitement();
+  })) << "the lock picture stays";
+  QTest::keyRelease(Fenetre.get(), Qt::Key_Control, Qt::NoModifier);
+  auto* journal = dynamic_cast<TFrameJournalDesEvenementsAS*>(Fenetre->FrameEcran());
+  ASSERT_NE(journal, nullptr);
+  EXPECT_TRUE(journal->Categories().empty()) << "every category";
+  const std::vector<std::string> affiches = MessagesAffiches(*journal);
+  ASSERT_FALSE(affiches.empty());
+  EXPECT_NE(std::find(affiches.begin(), affiches.end(), "Lancement du relais"), affiches.end());
+  EXPECT_EQ(affiches.back(), MessagesJournalRelais().front()) << "the oldest last";
+
+  // Lines the relay writes from now on show on "Rafraîchir", first.
+  const std::size_t avant = MessagesJournalRelais().size();
+  ASSERT_TRUE(Simulateur.Demarrer("127.0.0.1", PortPrincipal));
+  // The link is tried again every quarter of a minute.
+  ASSERT_TRUE(AttendreFenetre([&] { return MessagesJournalRelais().size() > avant; }, 40000))
+      << "the relay wrote nothing more";
+  QTest::mouseClick(journal->BtnRafraichir(), Qt::LeftButton);
+  const std::vector<std::string> ecrits = MessagesJournalRelais();
+  const std::vector<std::string> apres = MessagesAffiches(*journal);
+  EXPECT_GT(apres.size(), affiches.size());
+  EXPECT_EQ(apres.front(), ecrits.back()) << "the last written first";
+  EXPECT_NE(std::find(apres.begin(), apres.end(), "Mise en service du Zororo"), apres.end());
+}
+// --- journal du relais, de bout en bout (end) ---
 }  // namespace console_relais_test
