@@ -10,6 +10,7 @@
 
 #include "console/shell/interfaces/ListeActions.h"
 #include "framework/core/Interfaces.h"
+#include "framework/core/ObjetInterfacable.h"
 #include "platform/gui/Couleurs.h"
 
 class IFournisseurActionsAssistance;

@@ -68,7 +68,7 @@ TEST_F(DossierPersonnelIsole, JournalJointAuCourrierDAssistance)
 {
   auto journal = NouveauRef<TAdminServeurJournalEvenement>(Racine + "/Journaux", TypeParametresJournal{});
   journal->AjouterEvenement({"HIST"}, 1, "Adresse refusée");
-  auto piece = NouveauRef<TPieceJointeJournalEvenement>(journal.get());
+  auto piece = NouveauRef<TPieceJointeJournalEvenement>(static_cast<IAdminJournalEvenement*>(journal.get()));
   EXPECT_TRUE(piece->GetSelectionnee());
   EXPECT_TRUE(piece->EstDisponible());
   EXPECT_TRUE(piece->EstProposee());
