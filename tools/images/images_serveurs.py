@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Draws the server bar's pictures: the state diodes, the scroll arrows and the relay's icon.
+"""Draws the server bar's pictures (the state diodes, the scroll arrows, the relay's icon) and the
+main window's product logo and lock picture.
 
 Usage: images_serveurs.py OUT_DIR
 
@@ -45,12 +46,72 @@ def icone_relais():
     return i
 
 
+GRIS_FONCE, GRIS_MOYEN = (75, 75, 75), (150, 150, 150)
+OR = (240, 170, 30)
+
+
+def poste(i, x, y, echelle, couleur):
+    """A small screen on its foot, top-left at (x, y), 16 × 22 units."""
+    e = echelle
+    i.rect(x, y, x + 16 * e, y + 12 * e, couleur)
+    i.rect(x + 2 * e, y + 2 * e, x + 14 * e, y + 10 * e, BLEU_CLAIR)
+    i.rect(x + 6 * e, y + 12 * e, x + 10 * e, y + 16 * e, couleur)
+    i.rect(x + 3 * e, y + 16 * e, x + 13 * e, y + 18 * e, couleur)
+
+
+def logo_produit(largeur=190, hauteur=56):
+    # The product's mark over the tab strip: the relay's two machines and their link,
+    # then three bars growing to the right (the network it serves).
+    i = Image(largeur, hauteur)
+    poste(i, 12, 10, 1.5, BLEU)
+    poste(i, 52, 10, 1.5, BLEU)
+    i.trait([(24, 44), (64, 44)], 2.6, GRIS_MOYEN)
+    i.disque(44, 44, 5, VERT)
+    for k, h in enumerate((14, 22, 30)):
+        x = 96 + k * 26
+        i.rect(x, 46 - h, x + 18, 46, BLEU if k < 2 else VERT)
+    return i
+
+
+def cadenas(i, cx, cy, r, couleur):
+    """A padlock centred on (cx, cy), its body r wide."""
+    i.anneau(cx, cy - r * 0.45, r * 0.32, r * 0.12, couleur)
+    i.rect(cx - r * 0.32 - r * 0.06, cy - r * 0.45, cx - r * 0.32 + r * 0.06, cy, couleur)
+    i.rect(cx + r * 0.32 - r * 0.06, cy - r * 0.45, cx + r * 0.32 + r * 0.06, cy, couleur)
+    i.rect(cx - r / 2, cy - r * 0.05, cx + r / 2, cy + r * 0.6, couleur)
+    i.disque(cx, cy + r * 0.22, r * 0.08, BLANC)
+    i.rect(cx - r * 0.03, cy + r * 0.22, cx + r * 0.03, cy + r * 0.42, BLANC)
+
+
+def accueil_reseau(largeur=240, hauteur=180):
+    # The lock picture: the machines of the network around the relay, closed by a padlock.
+    i = Image(largeur, hauteur)
+    cx, cy = largeur / 2, hauteur / 2 + 6
+    positions = [(24, 20), (largeur - 48, 20), (24, hauteur - 56), (largeur - 48, hauteur - 56)]
+    for x, y in positions:
+        i.trait([(x + 12, y + 14), (cx, cy)], 2.4, GRIS_MOYEN)
+    for x, y in positions:
+        poste(i, x, y, 1.5, BLEU)
+    i.disque(cx, cy, 46, BLANC)
+    i.anneau(cx, cy, 46, 4, BLEU)
+    cadenas(i, cx, cy + 4, 52, OR)
+    return i
+
+
+def logo_assistance():
+    # The support form's header: the product's mark on its own, smaller.
+    return logo_produit(120, 56)
+
+
 IMAGES = {
     "DiodeVerte": lambda: diode(VERT),
     "DiodeRouge": lambda: diode(ROUGE),
     "ConsoleFlecheHautPlanning": lambda: fleche(True),
     "ConsoleFlecheBasPlanning": lambda: fleche(False),
     "IconeZororo64": icone_relais,
+    "IconeLogoMR": logo_produit,
+    "AccueilReseau": accueil_reseau,
+    "IconeLogoMRViewerGeogebra": logo_assistance,
 }
 
 
