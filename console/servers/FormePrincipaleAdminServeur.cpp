@@ -174,6 +174,7 @@ void TFormePrincipaleAdminServeur::CreerControles()
   FImageBandeau->SetAlign(alLeft);
 
   FPanelPilotageServeur = NouveauPanel(FPanelServeurActif, "PanelPilotageServeur", alClient);
+  FPanelPilotageServeur->SetOnPaint([this](TObject*) { PeindreCadrePilotage(); });
   FPanelBarreNavigation = NouveauPanel(FPanelPilotageServeur, "PanelBarreNavigation", alLeft);
   FPanelBarreNavigation->resize(ScaleToDPI(LARGEUR_NAVIGATION), FPanelBarreNavigation->height());
   FImageProduit = new TImage(FPanelBarreNavigation);
@@ -336,6 +337,10 @@ void TFormePrincipaleAdminServeur::DoCreate()
   // 10. The lock picture and the start button.
   FImageVerrouillage = new TImage(FSkinPanelArrondi);
   FImageVerrouillage->SetName("ImageVerrouillage");
+  // Unstretched, the picture stands in the middle of the area.
+  FImageVerrouillage->SetCenter(true);
+  // Opaque over the whole area, as the locked screen's caption lies beneath it.
+  FImageVerrouillage->setAutoFillBackground(true);
   FImageVerrouillage->hide();
   FBoutonDemarrer = new TKVFlatBoutonImage(FSkinPanelArrondi);
   FBoutonDemarrer->SetName("BoutonDemarrer");
@@ -358,6 +363,7 @@ void TFormePrincipaleAdminServeur::DoCreate()
   FBtnVerrou->resize(ScaleToDPI(22), ScaleToDPI(22));
   for (QWidget* w : std::initializer_list<QWidget*>{FBtnVerrou, FImageDrapeau})
     FPanelBoutons->AjouterControle(w, 1, ScaleToDPI(5));
+  RecolorerBarre(false);
   // 14. Captions.
   FCmdFichier->SetCaption(LoadResString(FormePrincipaleAdminServeur_RS_Fichier));
   FCmdConfiguration->SetCaption(LoadResString(FormePrincipaleAdminServeur_RS_Configuration));
@@ -531,8 +537,29 @@ void TFormePrincipaleAdminServeur::changeEvent(QEvent* AEvenement)
 {
   TKVFenetrePrincipaleCommune::changeEvent(AEvenement);
   if (AEvenement->type() == QEvent::WindowStateChange && isMinimized()) MinimiserVersTray();
-  if (AEvenement->type() == QEvent::ActivationChange && FMainToolBar)
-    MettreAJourCouleursBarre(FMainToolBar, isActiveWindow());
+  if (AEvenement->type() == QEvent::ActivationChange && FMainToolBar) RecolorerBarre(isActiveWindow());
+}
+
+void TFormePrincipaleAdminServeur::RecolorerBarre(bool AActive)
+{
+  // The whole top bar, tool bar, its border panel and the buttons' panel, in one colour.
+  MettreAJourCouleursBarre(FMainToolBar, AActive);
+  FBordure->SetCouleurRemplissage(FMainToolBar->CouleurFond());
+  FPanelBoutons->SetColor(FMainToolBar->CouleurFond());
+  for (QWidget* w : std::initializer_list<QWidget*>{FBordure, FPanelBoutons, FMainToolBar}) w->update();
+}
+
+void TFormePrincipaleAdminServeur::PeindreCadrePilotage()
+{
+  // A frame in the colour set's dark colour around the screens' area, right of the tabs.
+  TCanvas canvas(FPanelPilotageServeur);
+  canvas.Brush().Color = FPersonnalisation.JeuCouleurs.CouleurFoncee;
+  TRect r = Rect(FPanelBarreNavigation->width(), 0, FPanelPilotageServeur->width(), FPanelPilotageServeur->height());
+  for (int i = 0; i < ScaleToDPI(2) + 1; ++i)
+  {
+    canvas.FrameRect(r);
+    r = Rect(r.Left + 1, r.Top + 1, r.Right - 1, r.Bottom - 1);
+  }
 }
 
 void TFormePrincipaleAdminServeur::MinimiserVersTray()

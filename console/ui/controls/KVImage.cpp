@@ -47,11 +47,19 @@ void TImage::AjusterTaille()
   if (FAutoSize && FImage && !FImage->Empty()) resize(FImage->Width(), FImage->Height());
 }
 
+void TImage::SetCenter(bool AValeur)
+{
+  if (FCenter == AValeur) return;
+  FCenter = AValeur;
+  update();
+}
+
 void TImage::paintEvent(QPaintEvent*)
 {
   if (!FImage || FImage->Empty()) return;
   QPainter p(this);
   p.setRenderHint(QPainter::SmoothPixmapTransform);
-  const QRect cible = FStretch ? rect() : QRect(0, 0, FImage->Width(), FImage->Height());
+  QRect cible = FStretch ? rect() : QRect(0, 0, FImage->Width(), FImage->Height());
+  if (!FStretch && FCenter) cible.moveCenter(rect().center());
   p.drawImage(cible, FImage->Image());
 }

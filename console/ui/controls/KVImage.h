@@ -1,5 +1,5 @@
 // The class library's image control: a PNG picture drawn at its logical size from the
-// top-left corner, not stretched; with AutoSize the control takes the picture's size.
+// top-left corner (or centred), not stretched; with AutoSize the control takes the picture's size.
 #pragma once
 
 #include <memory>
@@ -29,6 +29,9 @@ public:
   void SetAutoSize(bool AValeur);
   bool Stretch() const { return FStretch; }
   void SetStretch(bool AValeur);
+  // Unstretched, the picture in the middle of the control rather than at its top-left.
+  bool Center() const { return FCenter; }
+  void SetCenter(bool AValeur);
 
 protected:
   void paintEvent(QPaintEvent* AEvenement) override;
@@ -39,4 +42,5 @@ private:
   std::unique_ptr<TKVPngImage> FImage;
   bool FAutoSize = false;
   bool FStretch = false;
+  bool FCenter = false;
 };

@@ -21,6 +21,7 @@
 #include "tests/console/ServeurXvfb.h"
 #include "tests/framework/application/EnvironnementIsole.h"
 #include "tests/framework/application/ProcessusLance.h"
+#include "tests/framework/application/SocketNotification.h"
 
 namespace
 {
@@ -554,5 +555,94 @@ TEST_F(Consoral, F11OuvreLEspionAvecLOptionDebugSousXvfb)
     }
     ::kill(p.Pid, SIGTERM);
     EXPECT_EQ(Attendre(p), 0);
+  }
+}
+
+namespace consoral_relais_xvfb
+{
+// The relay's settings: no main server, its client port on loopback, no UDP announce.
+std::string ConfigurationRelais()
+{
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ROOT>\n"
+         "<PARAMETRESSERVICENT VERSION=\"1\"><ADRESSEIPSERVEUR></ADRESSEIPSERVEUR><PORTTCPSERVEUR>0</PORTTCPSERVEUR>"
+         "</PARAMETRESSERVICENT>\n<ParametresConnexionServeur VERSION=\"2\"><PortTCP>0</PortTCP><AdresseEcoute>127.0.0.1"
+         "</AdresseEcoute><ServeurSignalementUdp><EcouterIpV4>false</EcouterIpV4><EcouterIpV6>false</EcouterIpV6>"
+         "</ServeurSignalementUdp></ParametresConnexionServeur>\n</ROOT>\n";
+}
+
+// Pixels of the picture near the colour (each component within 24).
+int Compter(const QImage& AImage, QColor ACouleur)
+{
+  int n = 0;
+  for (int y = 0; y < AImage.height(); ++y)
+    for (int x = 0; x < AImage.width(); ++x)
+    {
+      const QColor c = AImage.pixelColor(x, y);
+      if (std::abs(c.red() - ACouleur.red()) < 24 && std::abs(c.green() - ACouleur.green()) < 24 &&
+          std::abs(c.blue() - ACouleur.blue()) < 24)
+        ++n;
+    }
+  return n;
+}
+}  // namespace consoral_relais_xvfb
+
+// One real relay in the machine's list, at 96 and 144 DPI: the console connects to it
+// locked and shows the lock picture (its padlock, not the loader's red placeholder) and the
+// product logo; with a single local server the bar stays hidden and the window keeps its
+// designed width; the installation message does not show.
+TEST_F(Consoral, RelaisReelSousXvfb)
+{
+  using namespace consoral_relais_xvfb;
+  if (::access("/usr/bin/xwininfo", X_OK) != 0) GTEST_SKIP() << "xwininfo absent";
+  TXvfb xvfb;
+  if (xvfb.Affichage().empty()) GTEST_SKIP() << "Xvfb absent";
+  Ecrire(FRacine + "/XDG_DATA_HOME/Kovalin/MIRELTO/ZORORO/FR/config.xcfg", ConfigurationRelais());
+  {
+    std::vector<std::string> env = ProcessusLances::EnvironnementIsole(FRacine);
+    env.push_back("NOTIFY_SOCKET=" + Chemin("notify.sock"));
+    SocketNotification gestionnaire(Chemin("notify.sock"));
+    FLances.Lancer({KV_PONTERAL, "-svc"}, std::move(env), false);
+    ASSERT_NE(gestionnaire.RecevoirJusqua("READY=1"), "") << "le relais n'a pas démarré";
+  }
+  const std::string titre = CreerInformationApplicationConsole()->NomApplication();
+  struct
+  {
+    const char* Nom;
+    std::vector<std::string> Env;
+    int Echelle;  // percent
+  } cas[] = {{"96 DPI", {}, 100}, {"144 DPI", {"QT_ENABLE_HIGHDPI_SCALING=0", "QT_FONT_DPI=144"}, 150}};
+  for (const auto& c : cas)
+  {
+    std::vector<std::string> env = {"DISPLAY=" + xvfb.Affichage(), "QT_QPA_PLATFORM=xcb"};
+    env.insert(env.end(), c.Env.begin(), c.Env.end());
+    Processus p = Lancer({}, env);
+    int x = 0, y = 0, l = 0, h = 0;
+    ASSERT_TRUE(Geometrie(xvfb.Affichage(), titre, x, y, l, h)) << c.Nom;
+    ASSERT_TRUE(AttendreGestionSigterm(p.Pid)) << c.Nom;
+    // The relay is reached, locked, within moments: the padlock's gold fills part of the area.
+    const std::string fichier = Chemin("fenetre.png");
+    QImage image;
+    int or_ = 0;
+    for (int essai = 0; essai < 150 && or_ < 500; ++essai)
+    {
+      Executer("DISPLAY=" + xvfb.Affichage() + " QT_SCALE_FACTOR=1 " + KV_SONDE_ECRAN + " " + std::to_string(x) + " " +
+               std::to_string(y) + " " + std::to_string(l) + " " + std::to_string(h) + " " + fichier + " 2>/dev/null");
+      image.load(QString::fromStdString(fichier));
+      or_ = image.isNull() ? 0 : Compter(image, QColor(240, 170, 30));
+      if (or_ < 500) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    EXPECT_GE(or_, 500) << c.Nom << " : pas d'image de verrouillage";
+    // Our pictures, not the loader's red squares.
+    EXPECT_EQ(Compter(image, QColor(255, 0, 0)), 0) << c.Nom << " : une image manque aux ressources";
+    // The logo's green bar over the tab strip, at the left.
+    EXPECT_GT(Compter(image.copy(0, 0, 200 * c.Echelle / 100, h / 3), QColor(30, 170, 60)), 50) << c.Nom;
+    // A single local server: no bar, so the window is not widened by it.
+    if (c.Env.empty())
+    {
+      EXPECT_EQ(l, 1024) << c.Nom;
+    }
+    ::kill(p.Pid, SIGTERM);
+    std::string sortie;
+    EXPECT_EQ(Attendre(p, &sortie), 0) << c.Nom << "\n" << sortie;
   }
 }
