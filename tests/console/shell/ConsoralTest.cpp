@@ -584,6 +584,31 @@ int Compter(const QImage& AImage, QColor ACouleur)
     }
   return n;
 }
+
+// The console's main window by its class: its title becomes the current server's once the
+// relay is reached.
+bool GeometrieConsole(const std::string& AAffichage, int& AX, int& AY, int& ALargeur, int& AHauteur)
+{
+  const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (std::chrono::steady_clock::now() < limite)
+  {
+    std::istringstream arbre(Executer("xwininfo -display " + AAffichage + " -root -tree 2>/dev/null"));
+    std::string ligne;
+    while (std::getline(arbre, ligne))
+    {
+      if (ligne.find("(\"consoral\" \"consoral\")") == std::string::npos) continue;
+      std::istringstream mots(ligne);
+      std::string id;
+      mots >> id;
+      const std::string info = Executer("xwininfo -display " + AAffichage + " -id " + id + " 2>/dev/null");
+      if (Champ(info, "Absolute upper-left X:", AX) && Champ(info, "Absolute upper-left Y:", AY) &&
+          Champ(info, "Width:", ALargeur) && Champ(info, "Height:", AHauteur) && ALargeur > 100)
+        return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return false;
+}
 }  // namespace consoral_relais_xvfb
 
 // One real relay in the machine's list, at 96 and 144 DPI: the console connects to it
@@ -604,7 +629,6 @@ TEST_F(Consoral, RelaisReelSousXvfb)
     FLances.Lancer({KV_PONTERAL, "-svc"}, std::move(env), false);
     ASSERT_NE(gestionnaire.RecevoirJusqua("READY=1"), "") << "le relais n'a pas démarré";
   }
-  const std::string titre = CreerInformationApplicationConsole()->NomApplication();
   struct
   {
     const char* Nom;
@@ -617,7 +641,7 @@ TEST_F(Consoral, RelaisReelSousXvfb)
     env.insert(env.end(), c.Env.begin(), c.Env.end());
     Processus p = Lancer({}, env);
     int x = 0, y = 0, l = 0, h = 0;
-    ASSERT_TRUE(Geometrie(xvfb.Affichage(), titre, x, y, l, h)) << c.Nom;
+    ASSERT_TRUE(GeometrieConsole(xvfb.Affichage(), x, y, l, h)) << c.Nom;
     ASSERT_TRUE(AttendreGestionSigterm(p.Pid)) << c.Nom;
     // The relay is reached, locked, within moments: the padlock's gold fills part of the area.
     const std::string fichier = Chemin("fenetre.png");
