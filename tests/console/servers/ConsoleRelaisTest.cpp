@@ -565,7 +565,7 @@ TEST_F(ConsoleRelaisMotDePasse, AdministrationADistanceTcp)
   EXPECT_FALSE(distant->EstLocal());
   ASSERT_TRUE(Attendre([&] { return distant->InterlocuteurServeur() != nullptr; })) << distant->DerniereErreur();
   EXPECT_TRUE(distant->Verrouille()) << "locked at connection";
-  // The restarted relay reads the main server's base again: until then no password is asked.
+  // The restarted relay asks a password (or lets a console in while its base is empty).
   Annulation = 1;
   ASSERT_TRUE(Attendre([&] {
     if (!distant->Deverrouiller()) return true;
@@ -573,6 +573,11 @@ TEST_F(ConsoleRelaisMotDePasse, AdministrationADistanceTcp)
     return false;
   })) << "the relay never asked a password";
   ASSERT_TRUE(distant->Verrouille());
+  // Over TCP a password is asked whatever the base holds: the administrator is known once
+  // the relay, linked again to the main server, has its users.
+  TRef<IServiceASAuthentification> authentification;
+  ASSERT_TRUE(distant->TryGetService(authentification));
+  ASSERT_TRUE(Attendre([&] { return authentification->BaseUtilisateursPrete() == EBUP_Prete; })) << "the relay's base never came";
   Dialogues = 0;
   Annulation = 10;
   MotDePasse = "Secret1";
@@ -878,15 +883,17 @@ TEST_F(ConsoleRelais, DeuxConsolesSurDeuxAffichages)
     return Lances.Lancer({KV_CONSORAL}, env, true);
   };
   Processus premiere = lancer(":91");
+  // "Diffusion" is served before "Declaration". Not probed before the second connects: a
+  // probe's own connection would be counted below.
   ASSERT_TRUE(Attendre([&] { return deux_consoles::Proprietaire(declaration) == premiere.Pid; }, 20000))
       << "the first console serves " << declaration;
-  ASSERT_EQ(deux_consoles::Proprietaire(diffusion), premiere.Pid);
   Processus seconde = lancer(":92");
   // The second runs on (its guard is its display's) and listens to the first.
   ASSERT_TRUE(Attendre([&] { return deux_consoles::ConnexionsAcceptees(diffusion) >= 1; }, 20000))
       << "the second console never connected to " << diffusion;
   EXPECT_EQ(::waitpid(seconde.Pid, nullptr, WNOHANG), 0) << "the second console ended";
   EXPECT_EQ(deux_consoles::Proprietaire(declaration), premiere.Pid);
+  EXPECT_EQ(deux_consoles::Proprietaire(diffusion), premiere.Pid);
   // Another screen of the first one's display is the same session: that start ends at once.
   Processus meme = lancer(":91.0");
   std::string sortie;
