@@ -326,9 +326,12 @@ void TGestionSignalementServeursAdministrables::SeConnecterEnClient()
   FInterlocuteurClient->GetAbonnes().Abonner(FAbonneClient.get());
   FInterlocuteurClient->GetGestionnaireCS().InvocateurDe<INotifieurSignalementServeurAdministrable>().Abonner(
       static_cast<INotifieurSignalementServeurAdministrable*>(this), false);
+  // The connection waits in a nested loop, where a failed channel may already let the peer
+  // go (LacherClient): it lives until Connecter returns.
+  TRef<TInterlocuteurServiceCommunication> client = FInterlocuteurClient;
   try
   {
-    FInterlocuteurClient->Connecter(true);
+    client->Connecter(true);
   }
   catch (...)
   {
