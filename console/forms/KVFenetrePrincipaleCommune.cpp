@@ -129,8 +129,8 @@ void TKVFenetrePrincipaleCommune::DeplacerFenetre(Qt::MouseButton ABouton)
 
 void TKVFenetrePrincipaleCommune::RecevoirActivation(std::int32_t ASession)
 {
-  // Only the copy of the sender's session comes forward.
-  if (FMessageActivation == 0 || ASession < 0 || static_cast<std::uint32_t>(ASession) != SessionCourante()) return;
+  // Only the copy of the sender's desktop session comes forward (the one its guard refused it for).
+  if (FMessageActivation == 0 || ASession < 0 || static_cast<std::uint32_t>(ASession) != SessionBureau()) return;
   RestaurerApplication();
   raise();
   activateWindow();

@@ -222,6 +222,13 @@ void TGestionSignalementServeursAdministrables::FermerTubesServeur()
   TRef<TInterlocuteurServiceCommunication> diffusion = std::move(FInterlocuteurDiffusion);
   FInterlocuteurDeclaration = nullptr;
   FInterlocuteurDiffusion = nullptr;
+  // The clients that lose their connection compete for the names at once: they must find
+  // them free, not still answered by listeners that close only after the connections.
+  for (TRef<TPointDAttacheServeurTubesNommes>* point : {&FPointDeclaration, &FPointDiffusion})
+  {
+    if (*point) (*point)->LibererNom();
+    *point = nullptr;
+  }
   if (declaration)
   {
     Arreter(declaration.get());
@@ -275,20 +282,21 @@ void TGestionSignalementServeursAdministrables::OuvrirTubesServeur()
   {
     auto timeout = NouveauRef<TTimeoutInterlocuteur>();
     auto fabrique = NouveauRef<TFabriqueInvocateursInterlocuteurs>(TYPE_CLIENT_SERVEUR, FAttente.get(), timeout.get());
-    const auto servir = [&](const std::string& ANom) {
+    const auto servir = [&](const std::string& ANom, TRef<TPointDAttacheServeurTubesNommes>& APoint) {
       auto point = NouveauRef<TPointDAttacheServeurTubesNommes>(ANom, MODE_OUVERTURE_SERVEUR, 0u, 255u, 0x10000u, 0x10000u, 50u,
                                                                 "D:(D;;GA;;;NU)(A;;GA;;;WD)");
+      APoint = point;
       auto connecteur = NouveauRef<TConnecteurServiceCommunication>(point.get(), FAttente.get(), fabrique.get(), VERSION_TRAME_ANNONCES);
       return NouveauRef<TInterlocuteurServiceCommunication>(TYPE_CLIENT_SERVEUR, connecteur.get(), FInfoProtection.get(), true,
                                                             TKVFactoryGUID::NouveauGUID());
     };
     // "Diffusion" first: a console that finds "Declaration" taken finds "Diffusion" served.
-    FInterlocuteurDiffusion = servir(FNomTubeDiffusion);
+    FInterlocuteurDiffusion = servir(FNomTubeDiffusion, FPointDiffusion);
     TRef<IInvocateurService> invocateur = CreerInvocateurNotificationInterlocuteur(FInterlocuteurDiffusion.get(), TYPE_CLIENT_DIFFUSION);
     DeclarerProxiesNotification<TImplNotifieurSignalementServeurAdministrable>(FInterlocuteurDiffusion->GetGestionnaireCS(),
                                                                                 invocateur.get());
     FInterlocuteurDiffusion->Connecter(true);
-    FInterlocuteurDeclaration = servir(FNomTubeDeclaration);
+    FInterlocuteurDeclaration = servir(FNomTubeDeclaration, FPointDeclaration);
     CreerServiceInvocable<TServiceSignalerServeurAdministrable>(&FInterlocuteurDeclaration->GetListeProxies(), FSoiMeme,
                                                                  FGestionTraitementDiffere.get());
     FInterlocuteurDeclaration->Connecter(true);
@@ -318,9 +326,12 @@ void TGestionSignalementServeursAdministrables::SeConnecterEnClient()
   FInterlocuteurClient->GetAbonnes().Abonner(FAbonneClient.get());
   FInterlocuteurClient->GetGestionnaireCS().InvocateurDe<INotifieurSignalementServeurAdministrable>().Abonner(
       static_cast<INotifieurSignalementServeurAdministrable*>(this), false);
+  // The connection waits in a nested loop, where a failed channel may already let the peer
+  // go (LacherClient): it lives until Connecter returns.
+  TRef<TInterlocuteurServiceCommunication> client = FInterlocuteurClient;
   try
   {
-    FInterlocuteurClient->Connecter(true);
+    client->Connecter(true);
   }
   catch (...)
   {

@@ -22,6 +22,7 @@ class IAttente;
 class IDOMDocument;
 class TGestionServeursAdministres;
 class TInterlocuteurServiceCommunication;
+class TPointDAttacheServeurTubesNommes;
 class TGestionSignalementServeursAdministrables;
 
 // The owner's cell, emptied when it goes: what its companions and queued treatments hold.
@@ -153,6 +154,9 @@ private:
   TGestionServeursAdministres* FGestionServeurs;  // the owner
   TRef<TInterlocuteurServiceCommunication> FInterlocuteurDeclaration;
   TRef<TInterlocuteurServiceCommunication> FInterlocuteurDiffusion;
+  // Their listeners: the names are freed before the clients lose their connections.
+  TRef<TPointDAttacheServeurTubesNommes> FPointDeclaration;
+  TRef<TPointDAttacheServeurTubesNommes> FPointDiffusion;
   TRef<TInterlocuteurServiceCommunication> FInterlocuteurClient;
   TRef<TAbonneInterlocuteurRoleClient> FAbonneClient;
   TRef<IInterlocuteur> FImageServeur;

@@ -17,7 +17,11 @@ TGestionInstancesApplication::TGestionInstancesApplication(IInformationApplicati
   const std::string base = Format("%s %s %s", {AInformation->NomApplication(),
                                                TypeVersion(AInformation->Version(), ANombreNumeros).EnChaine("."),
                                                AContexte ? AContexte->Identifiant() : std::string()});
-  FNomSemaphore = Format("%s\\%s%s", {AGlobal ? "Global" : "Local", base, ASuffixe});
+  // "Local" is the desktop session: the copies of one user on two displays run side by side
+  // (and share the user's sockets), a second start on the same display is refused.
+  const std::string affichage = AGlobal ? std::string() : AffichageCourant();
+  FNomSemaphore = Format("%s\\%s%s%s", {AGlobal ? "Global" : "Local", base,
+                                          affichage.empty() ? std::string() : " [" + affichage + "]", ASuffixe});
   // A refused launch asks the running copies of the same executable to come forward;
   // the id stands for that message (its receivers register under the same name).
   FActivation = DecrireMessageInterProcessus(Fichiers::CheminExecutable(), OIP_Activation);
@@ -63,7 +67,7 @@ bool TGestionInstancesApplication::Verifier(std::int32_t ANombreMax, std::string
 {
   AMessage.clear();
   if (Reserver(ANombreMax)) return true;
-  // Only the copies of the same session come forward: another desktop's is left alone.
+  // Only the copies of the same desktop session come forward: another display's is left alone.
   if (ADiffuser) DiffuserMessageInterProcessus(FActivation, true);
   AMessage = ANombreMax == 1 ? LoadResString(ImplGestionInstancesApplication_RS_MessageDeuxiemeLancement)
                              : Format(LoadResString(ImplGestionInstancesApplication_RS_MessageNiemeLancement),

@@ -26,7 +26,7 @@ public:
   virtual std::uint32_t MessageDiffusion() = 0;
   // Takes the first free of ANombreMax names and keeps it while the object lives.
   virtual bool Reserver(std::int32_t ANombreMax) = 0;
-  // ADiffuser: a refused launch asks the running copies of its session to come forward.
+  // ADiffuser: a refused launch asks the running copies of its desktop session to come forward.
   virtual bool Verifier(std::int32_t ANombreMax, std::string& AMessage, bool ADiffuser) = 0;
   virtual bool InstanceExiste(std::int32_t ANombreMax) = 0;
 };

@@ -124,6 +124,28 @@ std::uint32_t SessionCourante()
   return static_cast<std::uint32_t>(s);
 }
 
+std::string AffichageCourant()
+{
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if (wayland && *wayland) return wayland;
+  const char* x11 = std::getenv("DISPLAY");
+  if (!x11 || !*x11) return {};
+  std::string affichage = x11;
+  // "host:display.screen": the screens of one display are one session.
+  const auto deuxPoints = affichage.rfind(':');
+  const auto point = affichage.find('.', deuxPoints == std::string::npos ? 0 : deuxPoints);
+  if (deuxPoints != std::string::npos && point != std::string::npos) affichage.erase(point);
+  return affichage;
+}
+
+std::uint32_t SessionBureau()
+{
+  const std::string affichage = AffichageCourant();
+  if (affichage.empty()) return SessionCourante();
+  const auto crc = ::crc32(0L, reinterpret_cast<const Bytef*>(affichage.data()), static_cast<uInt>(affichage.size()));
+  return 0x40000000u | (static_cast<std::uint32_t>(crc) & 0x3FFFFFFFu);
+}
+
 void TypeInfoOS::Remplir()
 {
   *this = TypeInfoOS{};
@@ -251,6 +273,21 @@ std::string DossierMessages(const std::string& ANom)
                          Format("%.8x", {static_cast<unsigned long>(crc)})});
 }
 
+// The desktop session a receiver wrote in its pid file; a file without it (an older copy)
+// stands for the receiver's process session.
+std::uint32_t SessionBureauInscrite(const std::string& AFichier, pid_t APid)
+{
+  std::ifstream f(AFichier);
+  std::string nom, session;
+  if (std::getline(f, nom) && std::getline(f, session) && !session.empty())
+  {
+    char* fin = nullptr;
+    const unsigned long v = std::strtoul(session.c_str(), &fin, 10);
+    if (fin && !*fin) return static_cast<std::uint32_t>(v);
+  }
+  return static_cast<std::uint32_t>(::getsid(APid));
+}
+
 std::string LienExe(pid_t APid)
 {
   char t[4096];
@@ -283,7 +320,8 @@ TMessageInterProcessus EnregistrerMessageInterProcessus(const std::string& AExec
   if (Fichiers::CreerDossiers(m.Dossier))
   {
     ::chmod(m.Dossier.c_str(), 0700);
-    std::ofstream(TPath::Combine({m.Dossier, std::to_string(::getpid())})) << m.Nom << '\n';
+    // The desktop session follows the name: senders that keep to theirs read it here.
+    std::ofstream(TPath::Combine({m.Dossier, std::to_string(::getpid())})) << m.Nom << '\n' << SessionBureau() << '\n';
   }
   return m;
 }
@@ -300,7 +338,7 @@ std::int32_t DiffuserMessageInterProcessus(const TMessageInterProcessus& AMessag
   std::vector<std::string> noms;
   if (!Fichiers::Lister(AMessage.Dossier, noms)) return 0;
   const pid_t moi = ::getpid();
-  const pid_t session = ::getsid(0);
+  const std::uint32_t session = SessionBureau();
   std::int32_t n = 0;
   for (const auto& nom : noms)
   {
@@ -318,7 +356,7 @@ std::int32_t DiffuserMessageInterProcessus(const TMessageInterProcessus& AMessag
       continue;
     }
     if (s.st_uid != ::geteuid() || LienExe(static_cast<pid_t>(pid)) != AMessage.Executable) continue;
-    if (AAvecSession && ::getsid(static_cast<pid_t>(pid)) != session) continue;
+    if (AAvecSession && SessionBureauInscrite(fichier, static_cast<pid_t>(pid)) != session) continue;
     // The session goes with the signal, so that a receiver can still tell it once we are gone.
     union sigval valeur = {};
     valeur.sival_int = static_cast<int>(session);

@@ -92,6 +92,12 @@ TRef<IHandle> CreerObjHandle(int AHandle);
 std::string NomUtilisateurCourant(int AFormat = 0);
 // The process's session identifier (getsid).
 std::uint32_t SessionCourante();
+// The display this program shows on, naming its desktop session: WAYLAND_DISPLAY, else
+// DISPLAY without its screen number (":0.1" and ":0" are one session); empty without one.
+std::string AffichageCourant();
+// The desktop session as one number: the display's (bit 30 set, so that it never equals a
+// process session) when there is one, else SessionCourante().
+std::uint32_t SessionBureau();
 
 struct TypeInfoOS
 {
@@ -143,8 +149,8 @@ TMessageInterProcessus EnregistrerMessageInterProcessus(const std::string& AExec
 // Removes this process's pid file from the message's folder.
 void RetirerMessageInterProcessus(const TMessageInterProcessus& AMessage);
 // Sends the operation's signal to the other registered copies that run the same executable
-// under the same user (and, with AAvecSession, in the same session); returns how many were
-// signalled.
+// under the same user (and, with AAvecSession, in the same desktop session: SessionBureau);
+// returns how many were signalled. The signal carries the sender's SessionBureau().
 std::int32_t DiffuserMessageInterProcessus(const TMessageInterProcessus& AMessage, bool AAvecSession);
 
 // String values of the registry (Registre.h). The current user's hive and the

@@ -237,6 +237,16 @@ std::uint32_t TPointDAttacheServeurTubesNommes::FermerCanal(TypeCanal ACanal)
   return rc == 0 ? 0 : static_cast<std::uint32_t>(errno);
 }
 
+void TPointDAttacheServeurTubesNommes::LibererNom()
+{
+  std::string chemin;
+  const ino_t inode = FInodeSocket.exchange(0);
+  if (inode == 0 || !CheminTubeNomme(FNom, chemin)) return;
+  // Only our own socket file goes: another instance may have taken the name since.
+  struct stat s;
+  if (::lstat(chemin.c_str(), &s) == 0 && s.st_ino == inode) ::unlink(chemin.c_str());
+}
+
 void TPointDAttacheServeurTubesNommes::AnnulerOuvertures()
 {
   if (FPort && FSocketServeur >= 0) FPort->Annuler(FSocketServeur);

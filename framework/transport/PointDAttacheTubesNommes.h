@@ -5,6 +5,8 @@
 // and each client's credentials are checked against them.
 #pragma once
 
+#include <atomic>
+
 #include <sys/types.h>
 
 #include <cstdint>
@@ -41,6 +43,9 @@ class TPointDAttacheServeurTubesNommes : public TInterfacedObject, public virtua
   // The group whose members may connect besides the owner and root (default: the
   // administration group of the settings, when it exists).
   void DefinirGroupeAutorise(std::optional<gid_t> AGroupe) { FGroupeAutorise = AGroupe; }
+  // Removes this listener's socket file while it still runs (any thread): the name is free
+  // at once for whoever competes for it, though the connections served go on until closed.
+  void LibererNom();
 
   // IPointDAttacheCanauxCommunication
   bool Verrouille() override { return FVerrouille; }
@@ -67,7 +72,7 @@ private:
   std::string FSddl;
   std::optional<gid_t> FGroupeAutorise;
   std::string FChemin;
-  ino_t FInodeSocket = 0;
+  std::atomic<ino_t> FInodeSocket{0};  // written by the communication thread, read by LibererNom
   int FSocketServeur = -1;
   TPortTerminaison* FPort = nullptr;
 };

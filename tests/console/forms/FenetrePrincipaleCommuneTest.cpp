@@ -197,7 +197,7 @@ TEST_F(FenetrePrincipaleCommune, ActivationDeLaMemeSessionSeulement)
   {
     std::unique_ptr<TFenetreComptee> sans(TKVCustomForm::Creer<TFenetreComptee>());
     EXPECT_EQ(sans->MessageActivation(), 0u);
-    sans->RecevoirActivation(static_cast<std::int32_t>(SessionCourante()));
+    sans->RecevoirActivation(static_cast<std::int32_t>(SessionBureau()));
     EXPECT_EQ(sans->Restaurations, 0);
   }
   TSingletonDictionnaireExtensions::AjouterExtension(IGestionInstancesApplication::IID,
@@ -205,9 +205,9 @@ TEST_F(FenetrePrincipaleCommune, ActivationDeLaMemeSessionSeulement)
   std::unique_ptr<TFenetreComptee> f(TKVCustomForm::Creer<TFenetreComptee>());
   TSingletonDictionnaireExtensions::SupprimerExtension(IGestionInstancesApplication::IID);
   EXPECT_EQ(f->MessageActivation(), 0xC123u);
-  f->RecevoirActivation(static_cast<std::int32_t>(SessionCourante()) + 1);
+  f->RecevoirActivation(static_cast<std::int32_t>(SessionBureau()) + 1);
   EXPECT_EQ(f->Restaurations, 0) << "another session's request";
-  f->RecevoirActivation(static_cast<std::int32_t>(SessionCourante()));
+  f->RecevoirActivation(static_cast<std::int32_t>(SessionBureau()));
   EXPECT_EQ(f->Restaurations, 1);
   // Delivered as a signal: a plain kill carries no session and is ignored; a queued one
   // with ours comes through the event loop.
@@ -215,7 +215,7 @@ TEST_F(FenetrePrincipaleCommune, ActivationDeLaMemeSessionSeulement)
   QTest::qWait(50);
   EXPECT_EQ(f->Restaurations, 1);
   union sigval v = {};
-  v.sival_int = static_cast<int>(SessionCourante());
+  v.sival_int = static_cast<int>(SessionBureau());
   ASSERT_EQ(::sigqueue(::getpid(), SIGUSR1, v), 0);
   KV_ATTENDRE_EGAL(f->Restaurations, 2, 5000);
 }
@@ -282,7 +282,7 @@ TEST_F(DeuxProcessus, DeuxiemeLancementActivationEtArret)
       << sortie;
   // A signal from another program (this test) is not a request of a copy.
   union sigval v = {};
-  v.sival_int = static_cast<int>(SessionCourante());
+  v.sival_int = static_cast<int>(SessionBureau());
   ASSERT_EQ(::sigqueue(premier.Pid, SIGUSR1, v), 0);
 
   // The same session: the running copy comes forward.

@@ -23,6 +23,8 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <fstream>
+#include <sstream>
 #include <pugixml.hpp>
 
 #include "console/framework/InformationApplicationConsole.h"
@@ -563,7 +565,7 @@ TEST_F(ConsoleRelaisMotDePasse, AdministrationADistanceTcp)
   EXPECT_FALSE(distant->EstLocal());
   ASSERT_TRUE(Attendre([&] { return distant->InterlocuteurServeur() != nullptr; })) << distant->DerniereErreur();
   EXPECT_TRUE(distant->Verrouille()) << "locked at connection";
-  // The restarted relay reads the main server's base again: until then no password is asked.
+  // The restarted relay asks a password (or lets a console in while its base is empty).
   Annulation = 1;
   ASSERT_TRUE(Attendre([&] {
     if (!distant->Deverrouiller()) return true;
@@ -571,6 +573,11 @@ TEST_F(ConsoleRelaisMotDePasse, AdministrationADistanceTcp)
     return false;
   })) << "the relay never asked a password";
   ASSERT_TRUE(distant->Verrouille());
+  // Over TCP a password is asked whatever the base holds: the administrator is known once
+  // the relay, linked again to the main server, has its users.
+  TRef<IServiceASAuthentification> authentification;
+  ASSERT_TRUE(distant->TryGetService(authentification));
+  ASSERT_TRUE(Attendre([&] { return authentification->BaseUtilisateursPrete() == EBUP_Prete; })) << "the relay's base never came";
   Dialogues = 0;
   Annulation = 10;
   MotDePasse = "Secret1";
@@ -816,6 +823,99 @@ TEST_F(ConsoleRelais, AnnonceDuRelaisAuxConsoles)
   EXPECT_EQ(ProcessusLances::Attendre(consoral, &sortie), 0) << sortie;
   ASSERT_TRUE(attendre([&] { return Gestion->Signalement()->RoleServeur(); })) << "the sockets taken over";
   EXPECT_TRUE(std::filesystem::exists(diffusion));
+}
+
+namespace deux_consoles
+{
+// The pid of the process listening on a local socket, as a peer sees it.
+pid_t Proprietaire(const std::string& AChemin)
+{
+  const int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un a{};
+  a.sun_family = AF_UNIX;
+  std::snprintf(a.sun_path, sizeof a.sun_path, "%s", AChemin.c_str());
+  pid_t pid = -1;
+  if (::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0)
+  {
+    ucred c{};
+    socklen_t l = sizeof c;
+    if (::getsockopt(s, SOL_SOCKET, SO_PEERCRED, &c, &l) == 0) pid = c.pid;
+  }
+  ::close(s);
+  return pid;
+}
+
+// Connected sockets bound to APath (the listener's accepted connections), from /proc/net/unix.
+int ConnexionsAcceptees(const std::string& AChemin)
+{
+  std::ifstream f("/proc/net/unix");
+  std::string ligne;
+  int n = 0;
+  while (std::getline(f, ligne))
+  {
+    std::istringstream l(ligne);
+    std::string num, ref, proto, flags, type, etat, inode, chemin;
+    l >> num >> ref >> proto >> flags >> type >> etat >> inode >> chemin;
+    if (chemin == AChemin && etat == "03") ++n;
+  }
+  return n;
+}
+}  // namespace deux_consoles
+
+// Two consoles of one user on two displays: the first serves both sockets, the second
+// listens on "Diffusion". `ponteral -svc` starting makes both re-read their lists (each
+// connects to the relay it found); when the first ends, the second serves the sockets.
+TEST_F(ConsoleRelais, DeuxConsolesSurDeuxAffichages)
+{
+  std::filesystem::permissions(FRacine + "/XDG_RUNTIME_DIR", std::filesystem::perms::owner_all);
+  TRef<IInformationApplication> console = CreerInformationApplicationConsole();
+  const std::string tubes = NomTubeServeurAdministrable(console->CodeProduit(), console->CodeGenreApplication(),
+                                                        CodePaysDistribution(console->PaysDistribution()), console->Version());
+  std::string declaration, diffusion;
+  ASSERT_TRUE(CheminTubeNomme(tubes + "\\Declaration", declaration));
+  ASSERT_TRUE(CheminTubeNomme(tubes + "\\Diffusion", diffusion));
+  const auto lancer = [&](const std::string& AAffichage) {
+    std::vector<std::string> env = ProcessusLances::EnvironnementIsole(FRacine);
+    env.push_back("QT_QPA_PLATFORM=offscreen");
+    env.push_back("DISPLAY=" + AAffichage);
+    for (const char* v : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
+      if (const char* valeur = std::getenv(v)) env.push_back(std::string(v) + "=" + valeur);
+    return Lances.Lancer({KV_CONSORAL}, env, true);
+  };
+  Processus premiere = lancer(":91");
+  // "Diffusion" is served before "Declaration". Not probed before the second connects: a
+  // probe's own connection would be counted below.
+  ASSERT_TRUE(Attendre([&] { return deux_consoles::Proprietaire(declaration) == premiere.Pid; }, 20000))
+      << "the first console serves " << declaration;
+  Processus seconde = lancer(":92");
+  // The second runs on (its guard is its display's) and listens to the first.
+  ASSERT_TRUE(Attendre([&] { return deux_consoles::ConnexionsAcceptees(diffusion) >= 1; }, 20000))
+      << "the second console never connected to " << diffusion;
+  EXPECT_EQ(::waitpid(seconde.Pid, nullptr, WNOHANG), 0) << "the second console ended";
+  EXPECT_EQ(deux_consoles::Proprietaire(declaration), premiere.Pid);
+  EXPECT_EQ(deux_consoles::Proprietaire(diffusion), premiere.Pid);
+  // Another screen of the first one's display is the same session: that start ends at once.
+  Processus meme = lancer(":91.0");
+  std::string sortie;
+  EXPECT_EQ(ProcessusLances::Attendre(meme, &sortie), 0) << sortie;
+  EXPECT_EQ(::waitpid(premiere.Pid, nullptr, WNOHANG), 0);
+
+  // The relay's start: both consoles read their lists again and connect to it.
+  EcrireConfiguration();
+  LancerRelais();
+  ASSERT_TRUE(Attendre([&] { return !Tube().empty(); })) << "no entry in the machine's list";
+  std::string relais;
+  ASSERT_TRUE(CheminTubeNomme(Tube(), relais));
+  EXPECT_TRUE(Attendre([&] { return deux_consoles::ConnexionsAcceptees(relais) >= 2; }, 20000))
+      << deux_consoles::ConnexionsAcceptees(relais) << " console(s) connected to the relay";
+
+  ::kill(premiere.Pid, SIGTERM);
+  EXPECT_EQ(ProcessusLances::Attendre(premiere, &sortie), 0) << sortie;
+  EXPECT_TRUE(Attendre([&] { return deux_consoles::Proprietaire(diffusion) == seconde.Pid; }, 20000))
+      << "the second console took the sockets over";
+  EXPECT_TRUE(Attendre([&] { return deux_consoles::Proprietaire(declaration) == seconde.Pid; }, 20000));
+  ::kill(seconde.Pid, SIGTERM);
+  EXPECT_EQ(ProcessusLances::Attendre(seconde, &sortie), 0) << sortie;
 }
 // --- local announcements with consoral (end)
 

@@ -168,6 +168,42 @@ TEST_F(Service, ReservationParmiPlusieursNoms)
   EXPECT_EQ(message, "Cette application ne peut être lancée que 3 fois sur ce poste.");
 }
 
+// A user's guard ("Local") is the desktop session's: the display the program shows on is in
+// its name, so a second display runs its own copy while the same display refuses it.
+TEST_F(Service, GardeLocaleParAffichage)
+{
+  auto info = InfoRelais();
+  auto contexte = NouveauRef<TContexteExecution>(0, "C");
+  const auto garde = [&](const char* AWayland, const char* AX11) {
+    AWayland ? ::setenv("WAYLAND_DISPLAY", AWayland, 1) : ::unsetenv("WAYLAND_DISPLAY");
+    AX11 ? ::setenv("DISPLAY", AX11, 1) : ::unsetenv("DISPLAY");
+    return NouveauRef<TGestionInstancesApplication>(info.get(), contexte.get(), false, 1, "LOCAL");
+  };
+  auto premier = garde(nullptr, ":91");
+  EXPECT_EQ(premier->NomSemaphore(), "Local\\Zororo MIRELTO 2024 C [:91]LOCAL");
+  ASSERT_TRUE(premier->Reserver(1));
+  std::string message;
+  // The same display, another screen of it: refused.
+  EXPECT_FALSE(garde(nullptr, ":91.1")->Verifier(1, message, false));
+  EXPECT_EQ(message, "Cette application ne peut être lancée qu'une seule fois sur ce poste.");
+  // Another display, then a Wayland display (named before X's): their own copies.
+  auto deuxieme = garde(nullptr, "localhost:92.0");
+  EXPECT_EQ(deuxieme->NomSemaphore(), "Local\\Zororo MIRELTO 2024 C [localhost:92]LOCAL");
+  EXPECT_TRUE(deuxieme->Reserver(1));
+  auto wayland = garde("wayland-1", ":91");
+  EXPECT_EQ(wayland->NomSemaphore(), "Local\\Zororo MIRELTO 2024 C [wayland-1]LOCAL");
+  EXPECT_TRUE(wayland->Reserver(1));
+  // Without a display, one copy for the user, as a global guard ignores the display.
+  auto sans = garde(nullptr, nullptr);
+  EXPECT_EQ(sans->NomSemaphore(), "Local\\Zororo MIRELTO 2024 CLOCAL");
+  EXPECT_TRUE(sans->Reserver(1));
+  EXPECT_FALSE(garde(nullptr, nullptr)->Reserver(1));
+  ::setenv("DISPLAY", ":91", 1);
+  EXPECT_EQ(NouveauRef<TGestionInstancesApplication>(info.get(), contexte.get(), true, 1, "")->NomSemaphore(),
+            "Global\\Zororo MIRELTO 2024 C");
+  ::unsetenv("DISPLAY");
+}
+
 namespace
 {
 // Answers systemctl like a manager whose service goes through the given states.

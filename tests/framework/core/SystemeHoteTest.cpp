@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 #include "framework/core/CodeLangueCourante.h"
@@ -112,6 +115,62 @@ TEST_F(InstanceIsolee, DisquesPoigneesEtMessagesEntreCopies)
   EXPECT_EQ(m.Dossier.rfind(FRacine + "/run/Kovalin/MessagesInterProcessus/", 0), 0u) << m.Dossier;
   std::ofstream(TPath::Combine({m.Dossier, "1"})) << "forgé";  // pid 1 is not a copy of us
   EXPECT_EQ(DiffuserMessageInterProcessus(m, true), 0);
+}
+
+// The desktop session is the display's: its screens are one session, Wayland's name comes
+// first; the activation and stop messages keep to it.
+TEST_F(InstanceIsolee, SessionDuBureauParAffichage)
+{
+  struct Cas
+  {
+    const char* Wayland;
+    const char* X11;
+    std::string Attendu;
+  };
+  const Cas cas[] = {{nullptr, ":0", ":0"},
+                     {nullptr, ":0.1", ":0"},
+                     {nullptr, "localhost:10.0", "localhost:10"},
+                     {nullptr, "/tmp/launch-x/org.xquartz:0", "/tmp/launch-x/org.xquartz:0"},
+                     {"wayland-0", ":1", "wayland-0"},
+                     {"", ":2", ":2"},
+                     {nullptr, nullptr, ""}};
+  for (const Cas& c : cas)
+  {
+    c.Wayland ? ::setenv("WAYLAND_DISPLAY", c.Wayland, 1) : ::unsetenv("WAYLAND_DISPLAY");
+    c.X11 ? ::setenv("DISPLAY", c.X11, 1) : ::unsetenv("DISPLAY");
+    EXPECT_EQ(AffichageCourant(), c.Attendu) << (c.X11 ? c.X11 : "(none)");
+  }
+  EXPECT_EQ(SessionBureau(), SessionCourante()) << "without a display, the process session";
+  ::setenv("DISPLAY", ":91", 1);
+  const std::uint32_t d91 = SessionBureau();
+  EXPECT_NE(d91, SessionCourante());
+  EXPECT_GE(d91, 0x40000000u);
+  EXPECT_LE(d91, 0x7FFFFFFFu) << "carried as a positive int";
+
+  // A copy registered on display :92 is not asked from :91; one registered on :91 is.
+  const pid_t enfant = ::fork();
+  if (enfant == 0)
+  {
+    ::pause();
+    ::_exit(0);
+  }
+  const TMessageInterProcessus m = EnregistrerMessageInterProcessus("/proc/self/exe", OIP_ArretDemande);
+  const std::string fichier = TPath::Combine({m.Dossier, std::to_string(enfant)});
+  ::setenv("DISPLAY", ":92", 1);
+  std::ofstream(fichier) << m.Nom << '\n' << SessionBureau() << '\n';
+  ::setenv("DISPLAY", ":91", 1);
+  // The child runs our executable: only its display keeps it out.
+  TMessageInterProcessus vers = m;
+  vers.Executable = std::filesystem::read_symlink("/proc/self/exe").string();
+  EXPECT_EQ(DiffuserMessageInterProcessus(vers, true), 0);
+  std::ofstream(fichier) << m.Nom << '\n' << SessionBureau() << '\n';
+  EXPECT_EQ(DiffuserMessageInterProcessus(vers, true), 1);
+  int statut = 0;
+  ::waitpid(enfant, &statut, 0);
+  EXPECT_TRUE(WIFSIGNALED(statut) && WTERMSIG(statut) == SIGTERM);
+  ::unlink(fichier.c_str());
+  RetirerMessageInterProcessus(m);
+  ::unsetenv("DISPLAY");
 }
 
 TEST_F(InstanceIsolee, SurchargesEtDossierInterne)
