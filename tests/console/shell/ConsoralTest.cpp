@@ -714,9 +714,11 @@ TEST_F(Consoral, RelaisReelSousXvfb)
     QImage image;
     int or_ = 0, texte = 0;
     QRect diode;
-    auto pret = [&] { return or_ >= 500 && (!c.Barre || texte >= 20); };
+    auto pret = [&] { return or_ >= 500 && (!c.Barre || (texte >= 20 && (c.Echelle != 100 || l > 1024))); };
     for (int essai = 0; essai < 150 && !pret(); ++essai)
     {
+      // The window may widen after it first shows (the bar is placed on the first show).
+      if (c.Barre) GeometrieConsole(xvfb.Affichage(), x, y, l, h);
       Executer("DISPLAY=" + xvfb.Affichage() + " QT_SCALE_FACTOR=1 " + KV_SONDE_ECRAN + " " + std::to_string(x) + " " +
                std::to_string(y) + " " + std::to_string(l) + " " + std::to_string(h) + " " + fichier + " 2>/dev/null");
       image.load(QString::fromStdString(fichier));
