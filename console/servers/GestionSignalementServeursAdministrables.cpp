@@ -318,9 +318,12 @@ void TGestionSignalementServeursAdministrables::SeConnecterEnClient()
   FInterlocuteurClient->GetAbonnes().Abonner(FAbonneClient.get());
   FInterlocuteurClient->GetGestionnaireCS().InvocateurDe<INotifieurSignalementServeurAdministrable>().Abonner(
       static_cast<INotifieurSignalementServeurAdministrable*>(this), false);
+  // The connection's wait runs posted work, which may let the client go (a refusal closes
+  // it): it lives until its own call has returned.
+  TRef<TInterlocuteurServiceCommunication> client = FInterlocuteurClient;
   try
   {
-    FInterlocuteurClient->Connecter(true);
+    client->Connecter(true);
   }
   catch (...)
   {
