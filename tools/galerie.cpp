@@ -1318,7 +1318,7 @@ public:
   TNotificationsChangementVerrouillageIU Notifications;
 };
 
-// A screen: a frame with a caption in its middle.
+// A screen: a frame with a caption in its middle, smaller than the area (no scroll bars).
 class TInstanciateurEcran : public TInstanciateurFrameAS
 {
 public:
@@ -1327,7 +1327,7 @@ public:
   {
     auto* f = new TKVSkinFrame(AOwner);
     f->SetShowCaption("Écran du relais");
-    f->resize(400, 300);
+    f->resize(320, 240);
     return f;
   }
 };

@@ -466,7 +466,7 @@ void TFormePrincipaleAdminServeur::DoShow()
                         FMainToolBar->height());
   MettreAJourVisibiliteListeServeurs(0);
   if (FControleCollection) FControleCollection->SetJeuCouleurs(FPersonnalisation.JeuCouleurs);
-  DimensionnerPanelArrondi(FScrollBox->maximumViewportSize().width(), FScrollBox->maximumViewportSize().height());
+  DimensionnerPanelSelonEcran();
   // The refresh's first run comes at once, the next ones with its period.
   Actualiser();
 }
@@ -520,9 +520,7 @@ bool TFormePrincipaleAdminServeur::eventFilter(QObject* AObjet, QEvent* AEveneme
   else if (FScrollBox && AObjet == FScrollBox->viewport() && AEvenement->type() == QEvent::Resize && FImageVerrouillage &&
            FImageVerrouillage->isHidden())
   {
-    // The area follows the box, never smaller than the screen's natural size.
-    const QSize client = FScrollBox->maximumViewportSize();
-    DimensionnerPanelArrondi(std::max(FLargeurEcran, client.width()), std::max(FHauteurEcran, client.height()));
+    DimensionnerPanelSelonEcran();
     if (FFrameEcran) FFrameEcran->setGeometry(FSkinPanelArrondi->rect());
   }
   return TKVFenetrePrincipaleCommune::eventFilter(AObjet, AEvenement);
@@ -808,6 +806,13 @@ void TFormePrincipaleAdminServeur::DimensionnerPanelArrondi(std::int32_t ALargeu
   FScrollBox->AjusterBarres();
 }
 
+void TFormePrincipaleAdminServeur::DimensionnerPanelSelonEcran()
+{
+  // The area fills the view the screen leaves, never smaller than the screen's natural size.
+  const QSize vue = FScrollBox->VuePour(QSize(FLargeurEcran, FHauteurEcran));
+  DimensionnerPanelArrondi(std::max(FLargeurEcran, vue.width()), std::max(FHauteurEcran, vue.height()));
+}
+
 void TFormePrincipaleAdminServeur::AfficherEcran(TAffichageAS* AAffichage)
 {
   FOccupe = true;
@@ -817,7 +822,7 @@ void TFormePrincipaleAdminServeur::AfficherEcran(TAffichageAS* AAffichage)
     ~TFin() { Occupe = false; }
   } fin{FOccupe};
   LibererFrameEcran();
-  const QSize client = FScrollBox->maximumViewportSize();
+  const QSize client = FScrollBox->VuePour(QSize());
   if (FControleCollection && FControleCollection->isEnabled())
   {
     FHtmlViewer->hide();
@@ -842,7 +847,7 @@ void TFormePrincipaleAdminServeur::AfficherEcran(TAffichageAS* AAffichage)
       frame->SetName(std::string());
       FLargeurEcran = frame->width();
       FHauteurEcran = frame->height();
-      DimensionnerPanelArrondi(std::max(FLargeurEcran, client.width()), std::max(FHauteurEcran, client.height()));
+      DimensionnerPanelSelonEcran();
       frame->setParent(FSkinPanelArrondi);
       frame->SetAlign(alClient);
       frame->setGeometry(FSkinPanelArrondi->rect());
@@ -903,7 +908,7 @@ void TFormePrincipaleAdminServeur::AfficherImageVerrouillage(bool ASansBoutonVer
       FImageVerrouillage->ChargerRessource(FPersonnalisation.NomImageVerrouillage);
     FImageVerrouillageChargee = true;
     FHtmlViewer->hide();
-    const QSize client = FScrollBox->maximumViewportSize();
+    const QSize client = FScrollBox->VuePour(QSize());
     DimensionnerPanelArrondi(client.width(), client.height());
     FSkinPanelArrondi->SetAlign(alClient);
     FImageVerrouillage->setGeometry(FSkinPanelArrondi->rect());

@@ -222,6 +222,7 @@ private:
   void ViderEntite(TEntiteAdministrable* AAncienne);
   void LibererFrameEcran();
   void DimensionnerPanelArrondi(std::int32_t ALargeur, std::int32_t AHauteur);
+  void DimensionnerPanelSelonEcran();
   // The top bar's colours for the window's activation.
   void RecolorerBarre(bool AActive);
   void PeindreCadrePilotage();

@@ -251,15 +251,26 @@ void TKVScrollBox::AjusterBarres()
   QRect etendue;
   for (QObject* o : FContenu->children())
     if (auto* w = qobject_cast<QWidget*>(o); w && !w->isWindow() && !w->isHidden()) etendue |= w->geometry();
-  const QSize vue = maximumViewportSize();
   const int largeur = std::max(0, etendue.right() + 1), hauteur = std::max(0, etendue.bottom() + 1);
-  const bool barreH = vue.width() < largeur;
-  const bool barreV = vue.height() - (barreH ? horizontalScrollBar()->sizeHint().height() : 0) < hauteur;
-  const bool barreH2 = barreH || vue.width() - (barreV ? verticalScrollBar()->sizeHint().width() : 0) < largeur;
-  setHorizontalScrollBarPolicy(barreH2 ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
-  setVerticalScrollBarPolicy(barreV ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
-  FContenu->resize(std::max(largeur, viewport()->width()), std::max(hauteur, viewport()->height()));
+  const QSize vue = VuePour(QSize(largeur, hauteur));
+  setHorizontalScrollBarPolicy(vue.width() < largeur ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+  setVerticalScrollBarPolicy(vue.height() < hauteur ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+  FContenu->resize(std::max(largeur, vue.width()), std::max(hauteur, vue.height()));
   FEnAjustement = false;
+}
+
+QSize TKVScrollBox::VuePour(const QSize& AContenu) const
+{
+  // Qt's maximum leaves out the bars set always on: with them counted again the answer
+  // does not depend on the bars of the previous content.
+  QSize interieur = maximumViewportSize();
+  const int h = horizontalScrollBar()->sizeHint().height(), v = verticalScrollBar()->sizeHint().width();
+  if (horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOn) interieur.rheight() += h;
+  if (verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn) interieur.rwidth() += v;
+  const bool barreH = interieur.width() < AContenu.width();
+  const bool barreV = interieur.height() - (barreH ? h : 0) < AContenu.height();
+  const bool barreH2 = barreH || interieur.width() - (barreV ? v : 0) < AContenu.width();
+  return {interieur.width() - (barreV ? v : 0), interieur.height() - (barreH2 ? h : 0)};
 }
 
 bool TKVScrollBox::eventFilter(QObject* AObjet, QEvent* AEvenement)

@@ -92,6 +92,9 @@ class TKVScrollBox : public QScrollArea, public TKVControle
 
   // The bars shown only where the content passes the view.
   void AjusterBarres();
+  // The view a content of this size gets: the box's inside less the bars that content needs,
+  // whatever bars show at the moment.
+  QSize VuePour(const QSize& AContenu) const;
 
 protected:
   bool eventFilter(QObject* AObjet, QEvent* AEvenement) override;

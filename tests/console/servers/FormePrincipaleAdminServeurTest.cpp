@@ -1,12 +1,13 @@
 // The console's main window on a stand-in manager of administered servers: the server
 // list's visibility and the window's width, the installation label, the banner's menus
-// merged and removed, the screen shown for a tab, the failure page of an unreachable
-// server, the lock picture, and the deferred treatments that wait for an input to end or
-// for a dialog to close. Offscreen, real widgets.
+// merged and removed, the screen shown for a tab (the area scrolling only around a larger
+// one), the failure page of an unreachable server, the lock picture, and the deferred
+// treatments that wait for an input to end or for a dialog to close. Offscreen, real widgets.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QScrollBar>
 #include "console/ui/controls/KVConteneurs.h"
 #include <QSystemTrayIcon>
 #include <QTest>
@@ -54,9 +55,10 @@ public:
     if (Echouer) throw Exception("écran impossible");
     auto* f = new TKVSkinFrame(AOwner);
     f->SetName("EcranEssai");
-    f->resize(640, 480);
+    f->resize(Taille);
     return f;
   }
+  QSize Taille{640, 480};
   int Appels = 0;
   bool Echouer = false;
 };
@@ -424,6 +426,39 @@ TEST_F(FormePrincipaleAdminServeur, ServeurInjoignableDesactiveLesOngletsEtCentr
   EXPECT_NEAR(page.center().x(), zone.center().x(), 1);
   EXPECT_NEAR(page.center().y(), zone.center().y(), 1);
   EXPECT_EQ(f->FrameEcran(), nullptr);
+}
+
+TEST_F(FormePrincipaleAdminServeur, LaZoneDefileSeulementPourUnEcranPlusGrandQuElle)
+{
+  auto a = Serveur("A");
+  FGestion->Serveurs.emplace_back(a.get());
+  auto f = Creer();
+  f->resize(1024, 700);
+  FGestion->Abonnes().SurChangementServeurActif(nullptr, a.get(), false);
+  auto* ecran = dynamic_cast<TAffichageAS*>(a->CollectionAffichage()->GetItemFromID("ecran"));
+  auto* instanciateur = dynamic_cast<TInstanciateurEcranEssai*>(ecran->Instanciateur());
+  ASSERT_NE(instanciateur, nullptr);
+  TKVScrollBox* boite = f->ScrollBoxContainer();
+  struct
+  {
+    QSize Ecran;
+    bool BarreH, BarreV;
+  } cas[] = {{{400, 300}, false, false}, {{3000, 300}, true, false}, {{400, 3000}, false, true},
+             {{3000, 3000}, true, true}, {{400, 300}, false, false}};
+  for (const auto& c : cas)
+  {
+    instanciateur->Taille = c.Ecran;
+    f->AfficherEcran(ecran);
+    QApplication::processEvents();
+    SCOPED_TRACE(std::to_string(c.Ecran.width()) + "x" + std::to_string(c.Ecran.height()));
+    ASSERT_NE(f->FrameEcran(), nullptr);
+    EXPECT_EQ(boite->horizontalScrollBar()->isVisible(), c.BarreH);
+    EXPECT_EQ(boite->verticalScrollBar()->isVisible(), c.BarreV);
+    // The screen fills the view where it is smaller, keeps its size where it is larger.
+    const QSize vue = boite->viewport()->size();
+    EXPECT_EQ(f->FrameEcran()->width(), c.BarreH ? c.Ecran.width() : vue.width());
+    EXPECT_EQ(f->FrameEcran()->height(), c.BarreV ? c.Ecran.height() : vue.height());
+  }
 }
 
 TEST_F(FormePrincipaleAdminServeur, VerrouAvecUnDialogueOuvertLeFermepuisMontreLImage)

@@ -78,15 +78,21 @@ protected:
     return false;
   }
 
-  // The library options of the program, read at its start when it has arguments.
-  void EcrireOptionsLibrairies(const std::string& ACorps)
+  // The program's own folder of option files, read at its start.
+  std::string DossierOptions() const
   {
     std::string chemin = std::filesystem::canonical(KV_CONSORAL).string();
     const auto point = chemin.find_last_of('.');
     if (point != std::string::npos && point > chemin.find_last_of('/')) chemin.erase(point);
     for (char& c : chemin)
       if (c == '/') c = '#';
-    Ecrire(FRacine + "/XDG_DATA_HOME/Kovalin/_Interne/Applications/" + chemin + "/Options Librairies.xml",
+    return FRacine + "/XDG_DATA_HOME/Kovalin/_Interne/Applications/" + chemin;
+  }
+
+  // The library options of the program, read at its start when it has arguments.
+  void EcrireOptionsLibrairies(const std::string& ACorps)
+  {
+    Ecrire(DossierOptions() + "/Options Librairies.xml",
            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Options><Proprietes nom=\"GestionThemesVCL\">" + ACorps +
                "</Proprietes></Options>");
   }
@@ -585,6 +591,52 @@ int Compter(const QImage& AImage, QColor ACouleur)
   return n;
 }
 
+// The diode of the bar's state line: the lowest patch of the diodes' red or green in the
+// bar (the server's picture above it has a green dot of its own).
+QRect DiodeDansLaBarre(const QImage& AImage, int ALargeurBarre)
+{
+  QRect meilleure;
+  for (const QColor couleur : {QColor(215, 30, 40), QColor(30, 170, 60)})
+  {
+    int bas = -1;
+    for (int y = 0; y < AImage.height(); ++y)
+      for (int x = 0; x < std::min(ALargeurBarre, AImage.width()); ++x)
+      {
+        const QColor c = AImage.pixelColor(x, y);
+        if (std::abs(c.red() - couleur.red()) < 24 && std::abs(c.green() - couleur.green()) < 24 &&
+            std::abs(c.blue() - couleur.blue()) < 24)
+          bas = y;
+      }
+    if (bas < 0) continue;
+    // The patch: the pixels of that colour within a diode's height above the lowest one.
+    QRect patch;
+    for (int y = std::max(0, bas - 20); y <= bas; ++y)
+      for (int x = 0; x < std::min(ALargeurBarre, AImage.width()); ++x)
+      {
+        const QColor c = AImage.pixelColor(x, y);
+        if (std::abs(c.red() - couleur.red()) < 24 && std::abs(c.green() - couleur.green()) < 24 &&
+            std::abs(c.blue() - couleur.blue()) < 24)
+          patch |= QRect(x, y, 1, 1);
+      }
+    if (patch.bottom() > meilleure.bottom() || meilleure.isEmpty()) meilleure = patch;
+  }
+  return meilleure;
+}
+
+// Dark pixels (text) in the rows of the rectangle, right of it up to the bar's edge.
+int PixelsSombresADroite(const QImage& AImage, const QRect& ARect, int ALargeurBarre)
+{
+  int n = 0;
+  if (ARect.isEmpty()) return 0;
+  for (int y = ARect.top(); y <= ARect.bottom(); ++y)
+    for (int x = ARect.right() + 1; x < std::min(ALargeurBarre, AImage.width()); ++x)
+    {
+      const QColor c = AImage.pixelColor(x, y);
+      if (std::max({c.red(), c.green(), c.blue()}) < 90) ++n;
+    }
+  return n;
+}
+
 // The console's main window by its class: its title becomes the current server's once the
 // relay is reached.
 bool GeometrieConsole(const std::string& AAffichage, int& AX, int& AY, int& ALargeur, int& AHauteur)
@@ -614,7 +666,9 @@ bool GeometrieConsole(const std::string& AAffichage, int& AX, int& AY, int& ALar
 // One real relay in the machine's list, at 96 and 144 DPI: the console connects to it
 // locked and shows the lock picture (its padlock, not the loader's red placeholder) and the
 // product logo; with a single local server the bar stays hidden and the window keeps its
-// designed width; the installation message does not show.
+// designed width; the installation message does not show. With the console's option that
+// forces the bar, the bar widens the window by its width and shows the reached relay's state:
+// a diode and, beside it, the state text (dark on the selection: it is the current server).
 TEST_F(Consoral, RelaisReelSousXvfb)
 {
   using namespace consoral_relais_xvfb;
@@ -629,41 +683,77 @@ TEST_F(Consoral, RelaisReelSousXvfb)
     FLances.Lancer({KV_PONTERAL, "-svc"}, std::move(env), false);
     ASSERT_NE(gestionnaire.RecevoirJusqua("READY=1"), "") << "le relais n'a pas démarré";
   }
+  const std::string optionsConsole = DossierOptions() + "/Options Admin Serveur.xml";
   struct
   {
     const char* Nom;
     std::vector<std::string> Env;
     int Echelle;  // percent
-  } cas[] = {{"96 DPI", {}, 100}, {"144 DPI", {"QT_ENABLE_HIGHDPI_SCALING=0", "QT_FONT_DPI=144"}, 150}};
+    bool Barre;
+  } cas[] = {{"96 DPI", {}, 100, false},
+             {"96 DPI, barre forcée", {}, 100, true},
+             {"144 DPI", {"QT_ENABLE_HIGHDPI_SCALING=0", "QT_FONT_DPI=144"}, 150, false},
+             {"144 DPI, barre forcée", {"QT_ENABLE_HIGHDPI_SCALING=0", "QT_FONT_DPI=144"}, 150, true}};
   for (const auto& c : cas)
   {
+    std::filesystem::remove(optionsConsole);
+    if (c.Barre)
+      Ecrire(optionsConsole, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Options><Boolean nom=\"ForcerVisibiliteBarre\" "
+                             "val=\"-1\"/></Options>");
     std::vector<std::string> env = {"DISPLAY=" + xvfb.Affichage(), "QT_QPA_PLATFORM=xcb"};
     env.insert(env.end(), c.Env.begin(), c.Env.end());
     Processus p = Lancer({}, env);
     int x = 0, y = 0, l = 0, h = 0;
     ASSERT_TRUE(GeometrieConsole(xvfb.Affichage(), x, y, l, h)) << c.Nom;
     ASSERT_TRUE(AttendreGestionSigterm(p.Pid)) << c.Nom;
-    // The relay is reached, locked, within moments: the padlock's gold fills part of the area.
+    // The bar at the window's left, at its designed width.
+    const int largeurBarre = c.Barre ? 220 * c.Echelle / 100 : 0;
+    // The relay is reached, locked, within moments: the padlock's gold fills part of the
+    // area; with the bar, the relay's diode shows too.
     const std::string fichier = Chemin("fenetre.png");
     QImage image;
-    int or_ = 0;
-    for (int essai = 0; essai < 150 && or_ < 500; ++essai)
+    int or_ = 0, texte = 0;
+    QRect diode;
+    auto pret = [&] { return or_ >= 500 && (!c.Barre || (texte >= 20 && (c.Echelle != 100 || l > 1024))); };
+    for (int essai = 0; essai < 150 && !pret(); ++essai)
     {
+      // The window may widen after it first shows (the bar is placed on the first show).
+      if (c.Barre) GeometrieConsole(xvfb.Affichage(), x, y, l, h);
       Executer("DISPLAY=" + xvfb.Affichage() + " QT_SCALE_FACTOR=1 " + KV_SONDE_ECRAN + " " + std::to_string(x) + " " +
                std::to_string(y) + " " + std::to_string(l) + " " + std::to_string(h) + " " + fichier + " 2>/dev/null");
       image.load(QString::fromStdString(fichier));
       or_ = image.isNull() ? 0 : Compter(image, QColor(240, 170, 30));
-      if (or_ < 500) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      if (c.Barre && !image.isNull())
+      {
+        diode = DiodeDansLaBarre(image, largeurBarre);
+        texte = PixelsSombresADroite(image, diode, largeurBarre);
+      }
+      if (!pret()) std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
     EXPECT_GE(or_, 500) << c.Nom << " : pas d'image de verrouillage";
     // Our pictures, not the loader's red squares.
     EXPECT_EQ(Compter(image, QColor(255, 0, 0)), 0) << c.Nom << " : une image manque aux ressources";
-    // The logo's green bar over the tab strip, at the left.
-    EXPECT_GT(Compter(image.copy(0, 0, 200 * c.Echelle / 100, h / 3), QColor(30, 170, 60)), 50) << c.Nom;
-    // A single local server: no bar, so the window is not widened by it.
-    if (c.Env.empty())
+    if (!c.Barre)
     {
-      EXPECT_EQ(l, 1024) << c.Nom;
+      // The logo's green bar over the tab strip, at the left.
+      EXPECT_GT(Compter(image.copy(0, 0, 200 * c.Echelle / 100, h / 3), QColor(30, 170, 60)), 50) << c.Nom;
+      // A single local server: no bar, so the window is not widened by it.
+      if (c.Echelle == 100)
+      {
+        EXPECT_EQ(l, 1024) << c.Nom;
+      }
+    }
+    else
+    {
+      // The forced bar widens the window by its own width.
+      if (c.Echelle == 100)
+      {
+        EXPECT_EQ(l, 1024 + largeurBarre) << c.Nom;
+      }
+      // The relay reached: a diode (red or green, a state the relay reports) at the bottom
+      // of its control, then its state text in the same line.
+      EXPECT_GE(diode.width() * diode.height(), 20) << c.Nom << " : pas de diode dans la barre";
+      EXPECT_GE(texte, 20) << c.Nom << " : pas de texte d'état à côté de la diode";
     }
     ::kill(p.Pid, SIGTERM);
     std::string sortie;
