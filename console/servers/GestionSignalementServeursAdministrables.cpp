@@ -2,6 +2,7 @@
 
 #include "console/servers/GestionServeursAdministres.h"
 #include "framework/application/DomXml.h"
+#include "framework/core/Dates.h"
 #include "framework/core/Guid.h"
 #include "framework/core/I_Attente.h"
 #include "framework/core/InvocateurMultipleInterface.h"
@@ -28,6 +29,9 @@ constexpr std::uint32_t TYPE_CLIENT_ANNONCE = 2048;
 constexpr std::uint32_t TYPE_CLIENT_SERVEUR = 1024;
 constexpr std::uint32_t TYPE_CLIENT_DIFFUSION = 512;
 constexpr std::int32_t VERSION_TRAME_ANNONCES = 14;
+// A takeover's tries: the serving console's names are free within a few seconds of its end.
+constexpr std::int32_t ESSAIS_REPRISE = 10;
+constexpr std::int64_t DELAI_REPRISE_MS = 300;
 // Duplex, overlapped, first instance only: a name another process serves is refused.
 constexpr std::uint32_t MODE_OUVERTURE_SERVEUR = 0x40080003u;
 // GENERIC_READ | GENERIC_WRITE.
@@ -132,10 +136,18 @@ void TAbonneInterlocuteurRoleClient::SurErreur(IInterlocuteur* AInterlocuteur, c
 
 // ---------------------------------------------------------------------------
 
+TTraitementDiffereGestionSignalementServeur::TTraitementDiffereGestionSignalementServeur(TCelluleSignalement AGestion,
+                                                                                         bool ARoleServeur, std::int64_t ADelaiMs)
+    : FGestion(std::move(AGestion)), FRoleServeur(ARoleServeur), FPasAvant(ADelaiMs > 0 ? TickCountActuel() + ADelaiMs : 0)
+{
+}
+
 std::uint8_t TTraitementDiffereGestionSignalementServeur::GetEtat(bool AApplicationTerminee)
 {
   if (!*FGestion) return ETD_Abandonner;
-  return TTraitementDiffere::GetEtat(AApplicationTerminee);
+  const std::uint8_t etat = TTraitementDiffere::GetEtat(AApplicationTerminee);
+  if (etat == ETD_Pret && FPasAvant != 0 && TickCountActuel() < FPasAvant) return ETD_Attendre;
+  return etat;
 }
 
 void TTraitementDiffereGestionSignalementServeur::Executer()
@@ -153,6 +165,7 @@ void TTraitementDiffereGestionSignalementServeur::Executer()
   {
     // Without a role the console still works; it only misses the next relays' starts.
     JournaliserExceptionCourante("Annonces des serveurs locaux");
+    if (!FRoleServeur) gestion->ReprendreApresEchec();
   }
 }
 
@@ -277,6 +290,7 @@ void TGestionSignalementServeursAdministrables::SynchroniserServeurs()
 
 void TGestionSignalementServeursAdministrables::OuvrirTubesServeur()
 {
+  FRepriseEnFile = false;
   if (!*FSoiMeme || FInterlocuteurDiffusion || FInterlocuteurDeclaration) return;
   try
   {
@@ -300,6 +314,7 @@ void TGestionSignalementServeursAdministrables::OuvrirTubesServeur()
     CreerServiceInvocable<TServiceSignalerServeurAdministrable>(&FInterlocuteurDeclaration->GetListeProxies(), FSoiMeme,
                                                                  FGestionTraitementDiffere.get());
     FInterlocuteurDeclaration->Connecter(true);
+    FEssaisReprise = 0;
   }
   catch (const std::exception&)
   {
@@ -363,7 +378,19 @@ void TGestionSignalementServeursAdministrables::ActiverImageServeur()
 
 void TGestionSignalementServeursAdministrables::SurConnexionClient()
 {
-  if (FInterlocuteurClient) FClientConnecte = true;
+  if (!FInterlocuteurClient) return;
+  FClientConnecte = true;
+  FEssaisReprise = 0;
+}
+
+void TGestionSignalementServeursAdministrables::ReprendreApresEchec()
+{
+  if (FEssaisReprise <= 0 || FRepriseEnFile || !FGestionTraitementDiffere || FInterlocuteurClient || FInterlocuteurDiffusion)
+    return;
+  --FEssaisReprise;
+  FRepriseEnFile = true;
+  FGestionTraitementDiffere->AjouterTraitement(
+      NouveauRef<TTraitementDiffereGestionSignalementServeur>(FSoiMeme, true, DELAI_REPRISE_MS).get(), false);
 }
 
 void TGestionSignalementServeursAdministrables::SurErreurCanalClient()
@@ -375,14 +402,16 @@ void TGestionSignalementServeursAdministrables::SurErreurCanalClient()
     return;
   }
   // The connection never opened (nobody serves "Diffusion" any more, or its owner was
-  // refused): the attempt failed, and no other is made.
+  // refused): the attempt failed; only a takeover in progress tries again.
   LacherClient();
+  ReprendreApresEchec();
 }
 
 void TGestionSignalementServeursAdministrables::QuitterRoleClient()
 {
   if (!FInterlocuteurClient) return;
   LacherClient();
+  FEssaisReprise = ESSAIS_REPRISE;
   if (FGestionTraitementDiffere)
     FGestionTraitementDiffere->AjouterTraitement(NouveauRef<TTraitementDiffereGestionSignalementServeur>(FSoiMeme, true).get(),
                                                  false);

@@ -72,16 +72,15 @@ private:
 class TTraitementDiffereGestionSignalementServeur : public TTraitementDiffere
 {
   KV_CLASSE(TTraitementDiffereGestionSignalementServeur, TTraitementDiffere)
-  TTraitementDiffereGestionSignalementServeur(TCelluleSignalement AGestion, bool ARoleServeur)
-      : FGestion(std::move(AGestion)), FRoleServeur(ARoleServeur)
-  {
-  }
+  // ADelaiMs: waits that long before running (a takeover tried again).
+  TTraitementDiffereGestionSignalementServeur(TCelluleSignalement AGestion, bool ARoleServeur, std::int64_t ADelaiMs = 0);
   std::uint8_t GetEtat(bool AApplicationTerminee) override;
   void Executer() override;
 
 private:
   TCelluleSignalement FGestion;
   bool FRoleServeur;
+  std::int64_t FPasAvant;
 };
 
 // One relay start heard on "Declaration": re-read the lists, then tell the other consoles.
@@ -121,9 +120,13 @@ class TGestionSignalementServeursAdministrables : public TObjetInterfacable,
   // The connection to the serving console is lost: queues the server role.
   void QuitterRoleClient();
   // The client peer's events: the channel opened; the channel failed (before it opened:
-  // the attempt failed and the console stays without role; after: QuitterRoleClient).
+  // the attempt failed and the console stays without role, unless a takeover is in
+  // progress; after: QuitterRoleClient).
   void SurConnexionClient();
   void SurErreurCanalClient();
+  // A client turn of a takeover failed: the server role is tried again a little later, a
+  // bounded number of times.
+  void ReprendreApresEchec();
   // Tells every client console of a start (server role).
   void DiffuserDemarrageServeur();
   // Re-reads the lists of administrable servers.
@@ -161,5 +164,10 @@ private:
   TRef<TAbonneInterlocuteurRoleClient> FAbonneClient;
   TRef<IInterlocuteur> FImageServeur;
   bool FClientConnecte = false;
+  // Takeover attempts left after the serving console went: while it is still closing, its
+  // names may be held a moment longer, and a failed turn must not leave this console
+  // without any role.
+  std::int32_t FEssaisReprise = 0;
+  bool FRepriseEnFile = false;
   TCelluleSignalement FSoiMeme;
 };

@@ -119,6 +119,14 @@ TPointDAttacheServeurTubesNommes::~TPointDAttacheServeurTubesNommes()
   if (FSocketServeur >= 0) ::close(FSocketServeur);
 }
 
+namespace
+{
+std::int64_t NanosecondesChangement(const struct stat& AStat)
+{
+  return static_cast<std::int64_t>(AStat.st_ctim.tv_sec) * 1000000000 + AStat.st_ctim.tv_nsec;
+}
+}  // namespace
+
 std::uint32_t TPointDAttacheServeurTubesNommes::Initialiser(TPortTerminaison& APortTerminaison)
 {
   FPort = &APortTerminaison;
@@ -168,6 +176,7 @@ std::uint32_t TPointDAttacheServeurTubesNommes::Initialiser(TPortTerminaison& AP
     return static_cast<std::uint32_t>(e);
   }
   FChemin = chemin;
+  FChangeSocket = NanosecondesChangement(cree);
   FInodeSocket = cree.st_ino;
   FSocketServeur = sock;
   FPort->Attacher(sock);
@@ -183,7 +192,9 @@ std::uint32_t TPointDAttacheServeurTubesNommes::Finaliser()
   FSocketServeur = -1;
   // Only our own socket file goes: another instance may have taken the name since.
   struct stat s;
-  if (!FChemin.empty() && ::lstat(FChemin.c_str(), &s) == 0 && s.st_ino == FInodeSocket) ::unlink(FChemin.c_str());
+  if (!FChemin.empty() && ::lstat(FChemin.c_str(), &s) == 0 && s.st_ino == FInodeSocket &&
+      NanosecondesChangement(s) == FChangeSocket)
+    ::unlink(FChemin.c_str());
   return r == 0 ? 0 : static_cast<std::uint32_t>(e);
 }
 
@@ -244,7 +255,8 @@ void TPointDAttacheServeurTubesNommes::LibererNom()
   if (inode == 0 || !CheminTubeNomme(FNom, chemin)) return;
   // Only our own socket file goes: another instance may have taken the name since.
   struct stat s;
-  if (::lstat(chemin.c_str(), &s) == 0 && s.st_ino == inode) ::unlink(chemin.c_str());
+  if (::lstat(chemin.c_str(), &s) == 0 && s.st_ino == inode && NanosecondesChangement(s) == FChangeSocket)
+    ::unlink(chemin.c_str());
 }
 
 void TPointDAttacheServeurTubesNommes::AnnulerOuvertures()

@@ -73,6 +73,9 @@ private:
   std::optional<gid_t> FGroupeAutorise;
   std::string FChemin;
   std::atomic<ino_t> FInodeSocket{0};  // written by the communication thread, read by LibererNom
+  // The socket file's change time (ns) beside its inode: a file system reuses a freed inode
+  // number at once, and another instance's new file must not pass for ours.
+  std::atomic<std::int64_t> FChangeSocket{0};
   int FSocketServeur = -1;
   TPortTerminaison* FPort = nullptr;
 };

@@ -889,7 +889,14 @@ TEST_F(ConsoleRelais, DeuxConsolesSurDeuxAffichages)
       << "the first console serves " << declaration;
   Processus seconde = lancer(":92");
   // The second runs on (its guard is its display's) and listens to the first.
-  ASSERT_TRUE(Attendre([&] { return deux_consoles::ConnexionsAcceptees(diffusion) >= 1; }, 20000))
+  // The second console's own try at the names probes "Diffusion" with a connection that
+  // closes at once: only a connection that lasts is its listening one.
+  const auto ecoute = [&] {
+    if (deux_consoles::ConnexionsAcceptees(diffusion) < 1) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    return deux_consoles::ConnexionsAcceptees(diffusion) >= 1;
+  };
+  ASSERT_TRUE(Attendre(ecoute, 20000))
       << "the second console never connected to " << diffusion;
   EXPECT_EQ(::waitpid(seconde.Pid, nullptr, WNOHANG), 0) << "the second console ended";
   EXPECT_EQ(deux_consoles::Proprietaire(declaration), premiere.Pid);
