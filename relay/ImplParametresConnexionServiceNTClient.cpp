@@ -164,6 +164,15 @@ void TParametresConnexionServiceNTClient::SetMethodeLogin(std::int32_t AValeur)
   Sauver();
 }
 
+void TParametresConnexionServiceNTClient::SetIdentifiants(const TypeLoginChiffre& ALogin, const TypeMotDePasseChiffre& AEmpreinte,
+                                                          std::int32_t AMethode)
+{
+  FLogin = ALogin;
+  FEmpreinte = AEmpreinte;
+  FMethodeLogin = AMethode;
+  Sauver();
+}
+
 TRef<TInfosLoginKovalin> InfosLoginRelais(IParametresConnexionServiceNTClient* AConnexion, ISourceUtilisateurs* ABase)
 {
   const TypeMethodeDeLogin methode = AConnexion->GetMethodeLogin() == ML_ServiceAuto ? ML_ServiceAuto : ML_Standard;

@@ -33,6 +33,9 @@ public:
   virtual void SetEmpreinte(const TypeMotDePasseChiffre& AValeur) = 0;
   virtual std::int32_t GetMethodeLogin() = 0;
   virtual void SetMethodeLogin(std::int32_t AValeur) = 0;
+  // The three together in one save: a stop between separate saves would leave new
+  // credentials under the old method, which the main server refuses at every start.
+  virtual void SetIdentifiants(const TypeLoginChiffre& ALogin, const TypeMotDePasseChiffre& AEmpreinte, std::int32_t AMethode) = 0;
   virtual void Ecrire(IPersistanceParametresApplicatif* ASettings, const TypeLoginChiffre& ALogin,
                       const TypeMotDePasseChiffre& AEmpreinte, std::int32_t AMethode) = 0;
 };
@@ -59,6 +62,7 @@ class TParametresConnexionServiceNTClient : public TObjetInterfacable, public vi
   void SetEmpreinte(const TypeMotDePasseChiffre& AValeur) override;
   std::int32_t GetMethodeLogin() override { return FMethodeLogin; }
   void SetMethodeLogin(std::int32_t AValeur) override;
+  void SetIdentifiants(const TypeLoginChiffre& ALogin, const TypeMotDePasseChiffre& AEmpreinte, std::int32_t AMethode) override;
   void Ecrire(IPersistanceParametresApplicatif* ASettings, const TypeLoginChiffre& ALogin,
               const TypeMotDePasseChiffre& AEmpreinte, std::int32_t AMethode) override;
 

@@ -346,9 +346,7 @@ std::int32_t TPersonnalisationZororo::ExecuterLogue()
     // The main server learns them first: stored credentials it refused would lock the
     // relay out of every later login.
     if (FManagerLogin) FManagerLogin->MemoriserInfosLoginService(parametres->GetIdentifiantService(), login, empreinte);
-    parametres->SetLogin(login);
-    parametres->SetEmpreinte(empreinte);
-    parametres->SetMethodeLogin(1);
+    parametres->SetIdentifiants(login, empreinte, 1);
     // The next login on this run is the one a restart would make.
     infos->SetInfosLogin(InfosLoginRelais(parametres.get(), nullptr).get());
   }

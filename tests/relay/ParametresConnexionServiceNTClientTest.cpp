@@ -150,6 +150,36 @@ TEST_F(ParametresConnexion, FichierReserveAuProprietaire)
   EXPECT_EQ(droits(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
+// The generated service credentials replace the account's in one save: every state the file
+// passes through logs in, the old pair under the standard method or the new one as a service.
+TEST_F(ParametresConnexion, IdentifiantsDeServiceEnUneSeuleEcriture)
+{
+  class TPersistanceObservee : public TPersistanceParametresApplicatif
+  {
+  public:
+    using TPersistanceParametresApplicatif::TPersistanceParametresApplicatif;
+    bool EcrireFichier() override
+    {
+      const bool r = TPersistanceParametresApplicatif::EcrireFichier();
+      Etats.push_back(EnvironnementIsole::Lire(Fichier()));
+      return r;
+    }
+    std::vector<std::string> Etats;
+  };
+  auto persistance = NouveauRef<TPersistanceObservee>(Chemin("config.xcfg"), nullptr, "1.0");
+  auto p = NouveauRef<TParametresConnexionServiceNTClient>(persistance.get(), nullptr);
+  p->SetLogin(TypeLoginChiffre::Create("compte"));
+  p->SetEmpreinte(TypeMotDePasseChiffre::Create("empreinte-du-compte"));
+  persistance->Etats.clear();
+
+  p->SetIdentifiants(TypeLoginChiffre::Create("service"), TypeMotDePasseChiffre::Create("empreinte-du-service"), 1);
+  ASSERT_EQ(persistance->Etats.size(), 1u);
+  auto relu = Ouvrir();
+  EXPECT_EQ(relu->GetLogin().Valeur(), "service");
+  EXPECT_EQ(relu->GetEmpreinte().Valeur(), "empreinte-du-service");
+  EXPECT_EQ(relu->GetMethodeLogin(), 1);
+}
+
 // The relay's own login from the stored parameters: the login method follows the store,
 // the rest is the relay's fixed request (published base, administrative mode, guest
 // status, no token asked).
