@@ -32,6 +32,12 @@ TResultatLoginConsole LoguerConsole(TConsoleEssai& AConsole, const std::string& 
 {
   TRef<IServiceASAuthentification> service = AConsole.Service<IServiceASAuthentification>();
   TResultatLoginConsole r;
+  // A console that never connected has no service: a failed login, not a crash of the test.
+  if (!service)
+  {
+    r.Message = "console non connectée";
+    return r;
+  }
   TBytes bloc = service->InitialiserLogin();
   if (bloc.empty())
   {
@@ -60,6 +66,12 @@ TResultatLoginConsole LoguerConsoleSansMotDePasse(TConsoleEssai& AConsole, const
 {
   TRef<IServiceASAuthentification> service = AConsole.Service<IServiceASAuthentification>();
   TResultatLoginConsole r;
+  // A console that never connected has no service: a failed login, not a crash of the test.
+  if (!service)
+  {
+    r.Message = "console non connectée";
+    return r;
+  }
   TBytes bloc;
   const TBytes reponse = service->AuthentificationNecessaire(false, bloc);
   const TBytes cle = ACleReponse.size() == 16 ? ACleReponse
