@@ -196,7 +196,8 @@ void TFormePrincipaleAdminServeur::CreerControles()
   FHtmlViewer->SetOnBeforeBrowse([this](TKVCustomHTMLViewer*, THtmlContent* AContenu, bool& AExecuter) {
     // The failure page's links name a server: they are never followed.
     AExecuter = false;
-    if (AContenu) AvantNavigationHtml(AContenu->Id());
+    // The link's target is the server's identifier.
+    if (AContenu) AvantNavigationHtml(AContenu->URL().empty() ? AContenu->Id() : AContenu->URL());
   });
   FHtmlViewer->SetOnHint([this](TKVCustomHTMLViewer*, const std::vector<THtmlContent*>& AContenus, std::string& AHint) {
     for (THtmlContent* c : AContenus)

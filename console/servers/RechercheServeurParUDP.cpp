@@ -45,7 +45,6 @@ namespace recherche_serveur_udp
 {
 constexpr const char* cNomsColonnes[] = {"NomPoste", "NomBase", "Version"};
 constexpr std::int32_t cLargeursColonnes[] = {162, 390, 230};
-constexpr std::int32_t cIntervalleMs = 5000;
 constexpr std::int64_t cDureeVieMs = 7000;
 constexpr std::size_t cTailleReception = 100000;
 constexpr std::uint16_t cPictoParametrage = 0xF013;
@@ -245,7 +244,7 @@ TFicheRechercheServeurParUDP::TFicheRechercheServeurParUDP(QObject* AOwner)
   });
 
   FTimer = new QTimer(this);
-  FTimer->setInterval(cIntervalleMs);
+  FTimer->setInterval(FEnvironnement.IntervalleMs);
   connect(FTimer, &QTimer::timeout, this, [this] { TraiterMinuterie(); });
 }
 
@@ -295,7 +294,7 @@ bool TFicheRechercheServeurParUDP::Executer(TypeParametresRechercheUDP& AParamet
   const bool ok = fiche->ShowModal() == mrOk && fiche->FListeServeursUDP->GetNbLignesSelectionnees() == 1;
   AParametres = fiche->FParametres;
   if (!ok) return false;
-  const TypeAffichageServeurUDP* s = fiche->ServeurDeLigne(fiche->FListeServeursUDP->GetLigneSelectionnee(0) - 1);
+  const TypeAffichageServeurUDP* s = fiche->ServeurDeLigne(fiche->FListeServeursUDP->GetLigneSelectionnee(1) - 1);
   if (!s) return false;
   AServeur = *s;
   return true;
@@ -500,7 +499,7 @@ void TFicheRechercheServeurParUDP::Purger(bool AGarderSelection)
   TKVSkinListe& l = *FListeServeursUDP;
   std::optional<sockaddr_storage> selection;
   if (AGarderSelection && l.GetNbLignesSelectionnees() > 0)
-    if (const TypeAffichageServeurUDP* s = ServeurDeLigne(l.GetLigneSelectionnee(0) - 1)) selection = s->Adresse;
+    if (const TypeAffichageServeurUDP* s = ServeurDeLigne(l.GetLigneSelectionnee(1) - 1)) selection = s->Adresse;
   const std::int64_t maintenant = Maintenant();
   std::vector<std::uint32_t> perimes;
   for (const std::uint32_t n : FServeurs->ListeNumeros())
@@ -534,7 +533,7 @@ void TFicheRechercheServeurParUDP::MettreAJourBoutonCreer()
 {
   bool actif = false;
   if (FListeServeursUDP->GetNbLignesSelectionnees() == 1)
-    if (const TypeAffichageServeurUDP* s = ServeurDeLigne(FListeServeursUDP->GetLigneSelectionnee(0) - 1))
+    if (const TypeAffichageServeurUDP* s = ServeurDeLigne(FListeServeursUDP->GetLigneSelectionnee(1) - 1))
       actif = ServeurUDPSelectionnable(s->VersionCompatible);
   FBoutonCreer->setEnabled(actif);
 }
@@ -562,7 +561,8 @@ const TypeAffichageServeurUDP* TFicheRechercheServeurParUDP::ServeurDeLigne(std:
 void TFicheRechercheServeurParUDP::EditPortUDPExit()
 {
   const std::string texte = TexteEpure(FEditPortUDP);
-  if (!texte.empty())
+  // Left empty: nothing restarts.
+  if (texte.empty()) return;
   {
     std::uint16_t port = 0;
     std::string message;
