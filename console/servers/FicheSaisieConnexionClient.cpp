@@ -89,6 +89,7 @@ TFicheSaisieConnexionClient::TFicheSaisieConnexionClient(QObject* AOwner)
   FBtnRechercherServeurUDP->SetName("BtnRechercherServeurUDP");
   FBtnRechercherServeurUDP->SetButtonStates(bs1Etat);
   FBtnRechercherServeurUDP->SetImageRessource("SystemeRechercher");
+  FBtnRechercherServeurUDP->setFixedSize(28, 28);
   recherche->addWidget(FLabelRechercherServeurUDP);
   recherche->addWidget(FBtnRechercherServeurUDP);
   recherche->addStretch(1);

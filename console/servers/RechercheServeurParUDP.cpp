@@ -182,7 +182,7 @@ TFicheRechercheServeurParUDP::TFicheRechercheServeurParUDP(QObject* AOwner)
 {
   SetName("FicheRechercheServeurParUDP");
   SetResizeable(true);
-  resize(800, 360);
+  resize(860, 360);
   auto* principal = new QVBoxLayout(this);
   principal->setContentsMargins(10, 10, 10, 10);
   principal->setSpacing(6);
@@ -214,6 +214,7 @@ TFicheRechercheServeurParUDP::TFicheRechercheServeurParUDP(QObject* AOwner)
   // One row at a time: the choice is of one server.
   FListeServeursUDP->SetORBOptions(TORBOptions{});
   FListeServeursUDP->SetFixedRows(1);
+  FListeServeursUDP->installEventFilter(this);
   principal->addWidget(FListeServeursUDP, 1);
 
   FPanelBoutons = new TKVSkinPanel(this);
@@ -658,8 +659,8 @@ void TFicheRechercheServeurParUDP::AjusterColonnes()
   std::int32_t autres = l.GetLargeurColonne(cNomsColonnes[colVersion]);
   if (FAvecNomBase) autres += l.GetLargeurColonne(cNomsColonnes[colNomBase]);
   // The vertical bar's room stays free.
-  const std::int32_t reste = l.width() - autres - 24;
-  l.SetLargeurColonne(cNomsColonnes[colNomPoste], std::max(cLargeursColonnes[colNomPoste], reste));
+  const std::int32_t reste = l.width() - autres - 30;
+  l.SetLargeurColonne(cNomsColonnes[colNomPoste], std::max<std::int32_t>(60, reste));
 }
 
 void TFicheRechercheServeurParUDP::resizeEvent(QResizeEvent* AEvenement)
@@ -671,6 +672,8 @@ void TFicheRechercheServeurParUDP::resizeEvent(QResizeEvent* AEvenement)
 bool TFicheRechercheServeurParUDP::eventFilter(QObject* AObjet, QEvent* AEvenement)
 {
   if (AObjet == FEditPortUDP && AEvenement->type() == QEvent::FocusOut) EditPortUDPExit();
+  // The host column takes what the others leave.
+  if (AObjet == FListeServeursUDP && AEvenement->type() == QEvent::Resize) AjusterColonnes();
   return TKVSkinForm::eventFilter(AObjet, AEvenement);
 }
 
@@ -716,6 +719,7 @@ TFicheParametrageRechercheUDP::TFicheParametrageRechercheUDP(QObject* AOwner)
   boutons->addWidget(FBoutonAnnuler);
   boutons->addStretch(1);
   principal->addLayout(boutons);
+  resize(380, 140);
   FEditPort->installEventFilter(this);
   FEditAdresseMulticastIPV4->installEventFilter(this);
   connect(FBoutonValider, &QPushButton::clicked, this, [this] { Valider(); });
