@@ -79,6 +79,10 @@
 #include "tests/platform/gui/EnvironnementQt.h"
 #include "tests/relay/login/PosteConsoleEssai.h"
 #include "tools/ServeurBaseUtilisateursSimule.h"
+// --- recherche UDP (begin): includes
+#include "console/servers/RechercheServeurParUDP.h"
+#include "framework/transport/UtilitairesWinsock.h"
+// --- recherche UDP (end): includes
 #include "tools/ServeurPrincipalSimule.h"
 #include "tools/SimulateurServeurPrincipal.h"
 
@@ -1110,4 +1114,58 @@ TEST_F(ConsoleRelaisFenetre, BarreVerrouPuisJournalDuRelais)
   EXPECT_NE(std::find(apres.begin(), apres.end(), "Mise en service du Zororo"), apres.end());
 }
 // --- journal du relais, de bout en bout (end) ---
+// --- recherche UDP (begin): the linked relay found by the console's search on its UDP port ---
+TEST_F(ConsoleRelais, RechercheUDPTrouveLeRelaisLie)
+{
+  Principal.PublierBase(Chemin("serveur-principal"));
+  ASSERT_TRUE(Simulateur.Demarrer());
+  EcrireConfiguration(true);
+  // The relay answers on a loopback-reachable port of its own, without joining the group.
+  std::uint16_t udp = 0;
+  {
+    const int s = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t l = sizeof a;
+    ::bind(s, reinterpret_cast<const sockaddr*>(&a), sizeof a);
+    ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &l);
+    udp = ntohs(a.sin_port);
+    ::close(s);
+  }
+  const std::string fichier = FRacine + "/XDG_DATA_HOME/Kovalin/MIRELTO/ZORORO/FR/config.xcfg";
+  std::string configuration = Lire(fichier);
+  const std::string sansUdp = "<ServeurSignalementUdp><EcouterIpV4>false</EcouterIpV4><EcouterIpV6>false</EcouterIpV6></ServeurSignalementUdp>";
+  const std::size_t p = configuration.find(sansUdp);
+  ASSERT_NE(p, std::string::npos);
+  configuration.replace(p, sansUdp.size(),
+                        "<ServeurSignalementUdp><EcouterIpV4>true</EcouterIpV4><JoindreGroupeMulticastV4>false"
+                        "</JoindreGroupeMulticastV4><EcouterIpV6>false</EcouterIpV6><PortUdp>" +
+                            std::to_string(udp) + "</PortUdp></ServeurSignalementUdp>");
+  Ecrire(fichier, configuration);
+  LancerRelais();
+  ASSERT_TRUE(Attendre([&] { return Principal.NbFluxFabriques() > 0; })) << "the relay did not link";
+
+  TEnvironnementRechercheUDP e;
+  e.IntervalleMs = 500;
+  e.AdresseDiffusion = "127.0.0.2";  // loopback only
+  TFicheRechercheServeurParUDP::SetEnvironnement(e);
+  {
+    TFicheRechercheServeurParUDP f;
+    TypeParametresRechercheUDP parametres;
+    parametres.PortUDPServeur = udp;
+    parametres.AdresseGroupeMulticastV4 = ChaineEnAdresseSocket(AF_INET, "127.0.0.1");
+    TRef<IInformationApplication> console = CreerInformationApplicationConsole();
+    f.Initialiser(parametres, parametres, console.get(), true, 3, 1 << PKV_MIRELTO, 1 << GAI_Zororo, "Sélectionner", "", "");
+    ASSERT_TRUE(Attendre([&] { return !f.ServeursAffiches().empty(); })) << "the relay did not answer";
+    const TypeAffichageServeurUDP s = f.ServeursAffiches()[0];
+    EXPECT_EQ(f.ServeursAffiches().size(), 1u);
+    EXPECT_EQ(s.GenreProduit, PKV_MIRELTO);
+    EXPECT_FALSE(s.Hote.empty());
+    EXPECT_NE(s.PortTCP, 0);
+    EXPECT_EQ(AdresseSocketEnChaine(s.Adresse), "127.0.0.1:" + std::to_string(udp));
+  }
+  TFicheRechercheServeurParUDP::SetEnvironnement({});
+}
+// --- recherche UDP (end) ---
 }  // namespace console_relais_test

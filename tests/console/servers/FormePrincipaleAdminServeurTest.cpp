@@ -11,11 +11,17 @@
 #include "console/ui/controls/KVConteneurs.h"
 #include <QSystemTrayIcon>
 #include <QTest>
+#include <QTimer>
 
 #include "console/html/KVHTMLViewer.h"
 #include "console/servers/AffichageAS.h"
 #include "console/servers/BarreServeursAdministrables.h"
 #include "console/servers/FormePrincipaleAdminServeur.h"
+// --- correction d'un serveur distant (begin): includes
+#include "console/servers/FicheSaisieConnexionClient.h"
+#include "console/ui/controls/KVComCtrls.h"
+#include "console/ui/controls/KVStdCtrls.h"
+// --- correction d'un serveur distant (end): includes
 #include "console/shell/interfaces/I_FournisseurActionsAssistance.h"
 #include "console/ui/controls/I_Saisies.h"
 #include "console/ui/controls/KVFlatBoutonImage.h"
@@ -40,7 +46,8 @@ public:
   using TServeurEssai::TServeurEssai;
   bool EstAccessible() override { return Accessible; }
   std::uint8_t GetEtat() override { return Accessible ? ESA_EnService : ESA_Eteint; }
-  std::string GetMessageInaccessibilite() override { return "<p>Serveur injoignable</p>"; }
+  std::string GetMessageInaccessibilite() override { return Page; }
+  std::string Page = "<p>Serveur injoignable</p>";
   std::unique_ptr<TCollectionAffichage> CreerCollectionAffichage() override;
   bool Accessible = true;
 };
@@ -196,6 +203,7 @@ protected:
     c.Verrouillage = FVerrou;
     c.GestionServeurs = FGestion;
     c.Information = FConsole;
+    c.ListeADistance = FListeADistance;
     auto f = std::make_unique<F>();
     f->TerminerCreation();
     c = TComposantsFormePrincipaleAdminServeur{};
@@ -236,6 +244,7 @@ protected:
   TRef<TGestionServeursEssai> FGestion = NouveauRef<TGestionServeursEssai>();
   TRef<IInformationApplication> FConsole = InformationConsole();
   TRef<TBandeauEssai> FBandeau = NouveauRef<TBandeauEssai>();
+  TRef<IListeServeursAdministresADistance> FListeADistance;
 };
 
 std::vector<std::string> Libelles(TKVMenuItem* AMenu)
@@ -543,3 +552,84 @@ TEST_F(FormePrincipaleAdminServeur, DrapeauSelonLePaysDeDistribution)
   } cas[] = {{FRANCE, ""}, {ITALIE, "flagIT"}, {SUISSE, "flagCH"}, {USA, "flagUS"}};
   for (const auto& c : cas) EXPECT_EQ(TFormePrincipaleAdminServeur::NomImageDrapeau(c.Pays), c.Nom);
 }
+
+// --- correction d'un serveur distant (begin): the failure page's link opens the address dialog ---
+namespace forme_principale_admin_serveur_test
+{
+class TListeADistanceEssai : public TObjetInterfacable, public virtual IListeServeursAdministresADistance
+{
+  KV_INTERFACES(IListeServeursAdministresADistance)
+public:
+  using Heritee = TObjetInterfacable;
+  TListeADistanceEssai() : TObjetInterfacable(true) {}
+  std::vector<TypeServeurAdministreADistance> GetServeurs() override { return {Serveur}; }
+  TypeServeurAdministreADistance GetServeur(const std::string& AIdentifiant) override
+  {
+    if (AIdentifiant != Serveur.Identifiant) throw Exception("Serveur administre à distance introuvable");
+    return Serveur;
+  }
+  std::string AjouterServeur(const TypeServeurAdministreADistance&) override { return {}; }
+  void ModifierServeur(const std::string& AIdentifiant, const TypeServeurAdministreADistance& AServeur) override
+  {
+    Modifies.emplace_back(AIdentifiant, AServeur);
+  }
+  void SupprimerServeur(const std::string&) override {}
+  bool GetActive() override { return true; }
+  void SetActive(bool) override {}
+  std::vector<std::uint16_t> GetPortsInterdits() override { return {9090}; }
+  TRef<IInvocateurMultiple> GetAbonnes() override { return nullptr; }
+  TypeServeurAdministreADistance Serveur{"A", "ancien-hote", 4999, "Lycée", "", {}};
+  std::vector<std::pair<std::string, TypeServeurAdministreADistance>> Modifies;
+};
+}  // namespace forme_principale_admin_serveur_test
+
+TEST_F(FormePrincipaleAdminServeur, LienDeLaPageDEchecCorrigeLeServeurDistant)
+{
+  auto liste = NouveauRef<TListeADistanceEssai>();
+  FListeADistance = liste.get();
+  auto a = Serveur("A");
+  a->Page = "<a href=\"A\">Corriger le serveur</a>";
+  FGestion->Serveurs.emplace_back(a.get());
+  auto f = Creer();
+  FGestion->Abonnes().SurChangementServeurActif(nullptr, a.get(), false);
+  a->Accessible = false;
+  f->SurChangementEtat(a.get());
+  Passes(false);
+  ASSERT_FALSE(f->HtmlViewer()->isHidden());
+  std::string hote, port, designation;
+  bool recherche = true;
+  TFicheSaisieConnexionClient::SetObservateurOuverture([&](TFicheSaisieConnexionClient* D) {
+    QTimer::singleShot(0, D, [&, D] {
+      hote = D->EditNomDHote()->text().toStdString();
+      port = D->EditPort()->text().toStdString();
+      designation = D->EditDescription()->text().toStdString();
+      recherche = D->PanelRechercheUDP()->isVisible();
+      D->EditNomDHote()->setText("nouvel-hote");
+      D->BtnValider()->click();
+    });
+  });
+  // A click on the link's text, wherever the page laid it out (elsewhere a click does nothing).
+  const QSize taille = f->HtmlViewer()->size();
+  for (int y = 2; y < taille.height() && hote.empty(); y += 4)
+    for (int x = 2; x < taille.width() && hote.empty(); x += 8)
+    {
+      // The page's own drawing zone, a child of the viewer, takes the mouse.
+      QWidget* cible = f->HtmlViewer()->childAt(x, y);
+      if (!cible) cible = f->HtmlViewer();
+      const QPoint point = cible->mapFrom(f->HtmlViewer(), QPoint(x, y));
+      QTest::mouseMove(cible, point);
+      QTest::mouseClick(cible, Qt::LeftButton, {}, point);
+    }
+  TFicheSaisieConnexionClient::SetObservateurOuverture({});
+  EXPECT_EQ(hote, "ancien-hote");
+  EXPECT_EQ(port, "4999");
+  EXPECT_EQ(designation, "Lycée");
+  EXPECT_FALSE(recherche);
+  ASSERT_EQ(liste->Modifies.size(), 1u);
+  EXPECT_EQ(liste->Modifies[0].first, "A");
+  EXPECT_EQ(liste->Modifies[0].second.AdresseServeur, "nouvel-hote");
+  EXPECT_EQ(liste->Modifies[0].second.PortServeur, 4999);
+  EXPECT_EQ(liste->Modifies[0].second.Nom, "Lycée");
+  FListeADistance = nullptr;
+}
+// --- correction d'un serveur distant (end) ---
