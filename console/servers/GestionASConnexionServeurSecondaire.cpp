@@ -15,7 +15,7 @@ constexpr std::int64_t PERIODE_SUIVI_MS = 400;
 using namespace gestion_as_connexion_serveur_secondaire;
 
 TGestionASConnexionServeurSecondaire::TGestionASConnexionServeurSecondaire(TGestionServeurAdministre* AZororo)
-    : TObjetInterfacable(true), FZororo(AZororo)
+    : TObjetInterfacable(false), FZororo(AZororo)
 {
   FZororo->EnregistrerObjet(ClasseStatique(), this, true, true, true);
 }

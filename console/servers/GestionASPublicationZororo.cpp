@@ -15,7 +15,7 @@ const char* const ID_UTILISATEURS_CONNECTES = "UTILISATEURSCONNECTES";
 using namespace gestion_as_publication_zororo;
 
 TGestionASPublicationZororo::TGestionASPublicationZororo(TGestionServeurAdministre* AEntite)
-    : TObjetInterfacable(true), FEntite(AEntite)
+    : TObjetInterfacable(false), FEntite(AEntite)
 {
   FEntite->EnregistrerObjet(ClasseStatique(), this, true, true, true);
 }
