@@ -530,10 +530,15 @@ void TFicheParametreSecuriteClientServeur::ConstruireEcran()
 
   FListeAdressesControleesOuInterditesClient->SetTag(ParametreSecurite_AdresseInterdite);
   CreerColonnes();
-  for (TKVLabel* l : {FLabelTitreTexteNiveauSecurite}) l->Font().SetStyle(fsBold), l->AppliquerFont();
-  for (TKVControle* b : std::initializer_list<TKVControle*>{FRadioButtonInterdireParDefaut, FRadioButtonControlerParDefaut,
-                                                           FCheckBoxAdresseApplication})
-    b->Font().SetStyle(fsBold), b->AppliquerFont();
+  for (TKVControle* b : std::initializer_list<TKVControle*>{FLabelTitreTexteNiveauSecurite, FRadioButtonInterdireParDefaut,
+                                                           FRadioButtonControlerParDefaut, FCheckBoxAdresseApplication})
+  {
+    b->SetParentFont(false);
+    b->Font().SetStyle(fsBold);
+    b->AppliquerFont();
+  }
+  for (TKVLabel* l : {c.LabelTexteNiveauDesactive, c.LabelTexteNiveauFaible, c.LabelTexteNiveauMoyen, c.LabelTexteNiveauEleve})
+    l->SetParentFont(false);
 
   ChargerParametres();
   MettreAJourAffichage();

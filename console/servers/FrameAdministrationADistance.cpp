@@ -27,7 +27,6 @@ KV_CLASSE_IMPL(TInstanciateurFrameAdministrationADistance)
 
 namespace frame_administration_a_distance
 {
-constexpr TColor cRouge = 0x0000FF;
 
 bool Inferieur(const TypeAdresseIP& A, const TypeAdresseIP& B)
 {
@@ -147,11 +146,8 @@ TFrameAdministrationADistance::TFrameAdministrationADistance(QWidget* AOwner, TG
   FLabelExplication->SetName("LabelExplication");
   FLabelExplication->setWordWrap(true);
 
-  for (TKVLabel* rouge : {FLabelAucuneAdresseDefinie, FLabelErreurActivation})
-  {
-    rouge->Font().SetColor(frame_administration_a_distance::cRouge);
-    rouge->AppliquerFont();
-  }
+  // The warning style: red whatever the state changes repaint.
+  for (TKVLabel* rouge : {FLabelAucuneAdresseDefinie, FLabelErreurActivation}) rouge->SetLblStyle(lWarning);
   FLabelErreurActivation->SetCaption(std::string());
   FLabelExplication->SetCaption(std::string());
 
@@ -271,6 +267,7 @@ void TFrameAdministrationADistance::Actualiser()
   const bool actif = FChkAutoriser->Checked();
   FKVPanelEditPort->setEnabled(actif);
   FKVSkinListe1->SetEnabled(actif);
+  FKVSkinListe1->setEnabled(actif);
   FBtnDefaut->setEnabled(actif);
   FKVPanelEditPort->setToolTip(actif ? QString()
                                      : QString::fromStdString(LoadResString(FrameAdministrationADistance_RS_HintConfigurer)));
@@ -412,7 +409,9 @@ std::string TFrameAdministrationADistance::HintBloc(std::int32_t ALigne) const
 {
   if (ALigne < 1 || ALigne > FTable->Nombre()) return {};
   const TypeAdresseIP& bloc = FTable->Ligne(ALigne);
-  const TypeAdresseIP premier = bloc.Premier(), dernier = bloc.Dernier();
+  // The two ends as single addresses.
+  TypeAdresseIP premier = bloc.Premier(), dernier = bloc.Dernier();
+  premier.Prefixe = dernier.Prefixe = 0;
   if (frame_administration_a_distance::Egal(premier, dernier)) return premier.EnChaine();
   return Format(LoadResString(FrameAdministrationADistance_RS_DeA_SS), {premier.EnChaine(), dernier.EnChaine()});
 }
