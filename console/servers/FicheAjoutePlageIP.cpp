@@ -100,6 +100,7 @@ TFicheAjoutePlageIP::TFicheAjoutePlageIP(QObject* AOwner)
   FBtnOK->SetCaption(LoadResString(FicheAjoutePlageIP_RS_Valider));
   FBtnAnnuler->SetCaption(LoadResString(FicheAjoutePlageIP_RS_Annuler));
 
+  for (TKVRadioButton* r : {FRadioBloc, FRadioIntervalle}) r->setMinimumHeight(24);
   FRadioBloc->SetCheckedSansClic(true);
   FRadioBloc->SetOnClick([this](TObject*) { MettreAJourModes(); });
   FRadioIntervalle->SetOnClick([this](TObject*) { MettreAJourModes(); });

@@ -1,5 +1,6 @@
 #include "console/servers/FicheParametreSecuriteClientServeur.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -124,7 +125,10 @@ std::int32_t ComparerRegles(const TypeIPBlackListage& A, const TypeIPBlackListag
 // The end a rule shows: its own, or the last address of its start block.
 TypeAdresseIP FinAffichee(const TypeIPBlackListage& ARegle)
 {
-  return ARegle.IPFin.EstVide() ? ARegle.IPDebut.Dernier() : ARegle.IPFin;
+  if (!ARegle.IPFin.EstVide()) return ARegle.IPFin;
+  TypeAdresseIP fin = ARegle.IPDebut.Dernier();
+  fin.Prefixe = 0;
+  return fin;
 }
 }  // namespace fiche_parametre_securite
 
@@ -339,6 +343,12 @@ void TFicheParametreSecuriteClientServeur::CreerComposants()
 
   // Client addresses.
   c.KVSkinPanelTop = panel(c.TabSheetTouteConnexion, "KVSkinPanelTop");
+  {
+    auto* l = new QVBoxLayout(c.TabSheetTouteConnexion);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->addWidget(c.KVSkinPanelTop);
+  }
+  c.KVSkinPanelTop->installEventFilter(this);
   c.KVSkinGroupBoxAdressesIP = nommer(new TKVGroupBox(c.KVSkinPanelTop), "KVSkinGroupBoxAdressesIP");
   c.LabelInfoFonctionnementMode = label(c.KVSkinGroupBoxAdressesIP, "LabelInfoFonctionnementMode");
   c.KVSkinPanelChoixMode = panel(c.KVSkinGroupBoxAdressesIP, "KVSkinPanelChoixMode");
@@ -849,14 +859,14 @@ bool TFicheParametreSecuriteClientServeur::ValiderSaisie(TKVSkinListe* AListe, T
     SignalerMessageSimple(LoadResString(FicheParametreSecurite_RS_FormatFin), std::string());
     return false;
   }
-  if (fiche_parametre_securite::Comparer(fin, regle.IPDebut.Dernier()) == 0)
+  TypeAdresseIP dernier = regle.IPDebut.Dernier();
+  dernier.Prefixe = 0;
+  if (fiche_parametre_securite::Comparer(fin, dernier) == 0)
     fin = TypeAdresseIP();
-  else if (fiche_parametre_securite::Comparer(fin, regle.IPDebut.Premier()) < 0)
+  else if (TypeAdresseIP premier = regle.IPDebut.Premier(); (premier.Prefixe = 0, fiche_parametre_securite::Comparer(fin, premier) < 0))
   {
-    TypeAdresseIP ancienne = regle.IPDebut.Dernier();
-    ancienne.Prefixe = 0;
     regle.IPDebut = fin;
-    fin = ancienne;
+    fin = dernier;
   }
   if (!fin.EstVide())
   {
@@ -1003,6 +1013,15 @@ void TFicheParametreSecuriteClientServeur::resizeEvent(QResizeEvent* AEvenement)
   if (FControles && FPageControlSecurite) Disposer();
 }
 
+bool TFicheParametreSecuriteClientServeur::eventFilter(QObject* AObjet, QEvent* AEvenement)
+{
+  // Not before every control exists.
+  if (FControles && FControles->CheckBoxEchangeDataInterdireClient && AObjet == FControles->KVSkinPanelTop &&
+      AEvenement->type() == QEvent::Resize)
+    DisposerOnglet();
+  return TKVSkinFrame::eventFilter(AObjet, AEvenement);
+}
+
 void TFicheParametreSecuriteClientServeur::ListeResize(TKVSkinListe* AListe)
 {
   if (AListe->GetNombreColonnes() < 2) return;
@@ -1017,11 +1036,11 @@ void TFicheParametreSecuriteClientServeur::Disposer()
   const std::int32_t m = ScaleToDPI(6);
   const std::int32_t hLigne = ScaleToDPI(20);
   std::int32_t y = 0;
-  const std::int32_t hTitre = FORBPanelTitre->isVisible() ? ScaleToDPI(30) : 0;
+  const std::int32_t hTitre = FORBPanelTitre->isHidden() ? 0 : ScaleToDPI(30);
   FORBPanelTitre->setGeometry(0, 0, width(), hTitre);
   c.ORBPanelConteneur->setGeometry(0, hTitre, width(), std::max(0, height() - hTitre));
   const std::int32_t lc = c.ORBPanelConteneur->width();
-  if (c.GroupBoxNiveauSecurite->isVisible())
+  if (!c.GroupBoxNiveauSecurite->isHidden())
   {
     const std::int32_t hGroupe = ScaleToDPI(150);
     c.GroupBoxNiveauSecurite->setGeometry(m, m, lc - 2 * m, hGroupe);
@@ -1040,14 +1059,19 @@ void TFicheParametreSecuriteClientServeur::Disposer()
     y = m + hGroupe + m;
   }
   FPageControlSecurite->setGeometry(m, y, lc - 2 * m, std::max(0, c.ORBPanelConteneur->height() - y - m));
+  DisposerOnglet();
+}
 
-  // Address management tab.
-  QWidget* onglet = c.TabSheetTouteConnexion;
-  c.KVSkinPanelTop->setGeometry(0, 0, onglet->width(), onglet->height());
+void TFicheParametreSecuriteClientServeur::DisposerOnglet()
+{
+  // The address management tab, at the size its sheet has.
+  TControles& c = *FControles;
+  const std::int32_t m = ScaleToDPI(6);
+  const std::int32_t hLigne = ScaleToDPI(20);
   const std::int32_t lTop = c.KVSkinPanelTop->width();
   const std::int32_t hTop = c.KVSkinPanelTop->height();
   std::int32_t lApplications = 0;
-  if (FGroupBoxAdresseApplications->isVisible())
+  if (!FGroupBoxAdresseApplications->isHidden())
   {
     lApplications = (lTop - 3 * m) * 8 / 25;
     FGroupBoxAdresseApplications->setGeometry(lTop - m - lApplications, m + hLigne, lApplications, hTop - 2 * m - hLigne);

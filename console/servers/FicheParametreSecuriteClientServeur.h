@@ -136,6 +136,7 @@ class TFicheParametreSecuriteClientServeur : public TKVSkinFrame,
 
 protected:
   void resizeEvent(QResizeEvent* AEvenement) override;
+  bool eventFilter(QObject* AObjet, QEvent* AEvenement) override;
 
 private:
   class TXiAffichageParametreSecurite;
@@ -144,6 +145,7 @@ private:
   void CreerComposants();
   void ConstruireEcran();
   void Disposer();
+  void DisposerOnglet();
   void ListeResize(TKVSkinListe* AListe);
   std::vector<TKVSkinListe*> Listes() const;
   TKVSkinListe* ListeDeGenre(std::int32_t AGenre) const;

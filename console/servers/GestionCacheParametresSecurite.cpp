@@ -8,7 +8,10 @@
 KV_CLASSE_IMPL(TGestionCacheParametresSecurite)
 KV_CLASSE_IMPL(TGestionASCacheParametresSecurite)
 
-TGestionCacheParametresSecurite::TGestionCacheParametresSecurite() : TObjetInterfacable(false) {}
+TGestionCacheParametresSecurite::TGestionCacheParametresSecurite(bool ACompteReferences)
+    : TObjetInterfacable(ACompteReferences)
+{
+}
 
 TGestionCacheParametresSecurite::~TGestionCacheParametresSecurite() = default;
 
