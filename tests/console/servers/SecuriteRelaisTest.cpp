@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QTimer>
 
 #include <chrono>
@@ -108,6 +109,18 @@ public:
   std::vector<std::string> Titres;
 };
 KV_CLASSE_IMPL(MessagesNotes)
+
+// Whether a picture holds text of that colour (a few pixels of it).
+bool ContientCouleur(const QImage& AImage, const std::function<bool(const QColor&)>& ACouleur)
+{
+  int n = 0;
+  for (int y = 0; y < AImage.height(); ++y)
+    for (int x = 0; x < AImage.width(); ++x)
+      if (ACouleur(AImage.pixelColor(x, y))) ++n;
+  return n >= 5;
+}
+bool PixelRouge(const QColor& C) { return C.red() > 150 && C.green() < 90 && C.blue() < 110; }
+bool PixelBleu(const QColor& C) { return C.blue() > 150 && C.red() < 90 && C.green() < 90; }
 
 bool Rouge(TColor A) { return !EstCouleurSysteme(A) && RougeDe(A) > 150 && VertDe(A) < 100 && BleuDe(A) < 100; }
 
@@ -359,6 +372,13 @@ TEST_F(RelaisEnService, RegleRelueApresRedemarrage)
   EXPECT_EQ(forbidden->Tag(), static_cast<std::intptr_t>(ParametreSecurite_AdresseInterdite));
   EXPECT_EQ(forbidden->RowCount(), forbidden->FixedRows() + 1);
   EXPECT_EQ(ecran->ListeAdressesPrivilegieesClient()->RowCount(), ecran->ListeAdressesPrivilegieesClient()->FixedRows());
+  // Forbidden addresses are drawn red, privileged ones blue.
+  ecran->resize(900, 640);
+  ecran->show();
+  EXPECT_TRUE(ContientCouleur(forbidden->grab().toImage(), PixelRouge));
+  EXPECT_FALSE(ContientCouleur(forbidden->grab().toImage(), PixelBleu));
+  Saisir(*ecran, ecran->ListeAdressesPrivilegieesClient(), "10.9.0.1", "10.9.0.1");
+  EXPECT_TRUE(ContientCouleur(ecran->ListeAdressesPrivilegieesClient()->grab().toImage(), PixelBleu));
 }
 
 // Switching the default mode keeps the rules of both kinds: the second list shows only
@@ -543,6 +563,7 @@ TEST_F(AdministrationDistance, InterrupteurEtAvertissement)
   EXPECT_EQ(ecran->LabelAucuneAdresseDefinie()->Caption(),
             "Vous n'avez défini aucun bloc d'adresses IP : personne n'est autorisé à se connecter au serveur à distance");
   EXPECT_TRUE(Rouge(ecran->LabelAucuneAdresseDefinie()->Font().Color()));
+  EXPECT_TRUE(ContientCouleur(ecran->LabelAucuneAdresseDefinie()->grab().toImage(), PixelRouge)) << "drawn red";
   EXPECT_TRUE(Messages->Messages.empty());
 
   // Off, then on again on a port something else listens on.
