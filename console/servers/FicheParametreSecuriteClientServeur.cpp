@@ -275,7 +275,12 @@ TFicheParametreSecuriteClientServeur::TFicheParametreSecuriteClientServeur(QWidg
   resize(ScaleToDPI(900), ScaleToDPI(640));
 }
 
-TFicheParametreSecuriteClientServeur::~TFicheParametreSecuriteClientServeur() = default;
+TFicheParametreSecuriteClientServeur::~TFicheParametreSecuriteClientServeur()
+{
+  // The journal holds the screen as its source: it goes while the screen is still whole.
+  delete FJournal;
+  FJournal = nullptr;
+}
 
 void TFicheParametreSecuriteClientServeur::CreerComposants()
 {
