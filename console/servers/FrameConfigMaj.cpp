@@ -67,6 +67,12 @@ void AjusterLargeur(QWidget* AControle, const std::string& ACaption)
   AControle->resize(m.horizontalAdvance(QString::fromStdString(ACaption)) + ScaleToDPI(26), ScaleToDPI(20));
 }
 
+TFrameConfigMaj::TypeServiceMaj& ServiceMajParDefaut()
+{
+  static TFrameConfigMaj::TypeServiceMaj s_service;
+  return s_service;
+}
+
 bool ShiftEtCtrlSeuls()
 {
   const Qt::KeyboardModifiers touches = QGuiApplication::keyboardModifiers() &
@@ -94,9 +100,12 @@ TFrameConfigMaj::TFrameConfigMaj(QWidget* AOwner) : TKVSkinFrame(AOwner)
     TSingletonDictionnaireExtensions::TryGetExtension(sessions);
     OuvrirConfigAdminWindows(this, p, sessions.get());
   };
+  if (ServiceMajParDefaut().EstArrete) FServiceMaj = ServiceMajParDefaut();
   KVSkinFrameCreate();
   KVSkinFramePostInitSkinData();
 }
+
+void TFrameConfigMaj::DefinirServiceMajParDefaut(TypeServiceMaj AService) { ServiceMajParDefaut() = std::move(AService); }
 
 TFrameConfigMaj::~TFrameConfigMaj() = default;
 
@@ -406,3 +415,5 @@ void TAction_MiseAJour::Executer()
   frame->Initialiser(client.get());
   boite.ShowModal();
 }
+
+KV_CLASSE_IMPL(TFrameConfigMaj)

@@ -126,3 +126,5 @@ void TFrameUtilisateurConnecte::Actualiser()
   FListe->SetRowCount(FListe->FixedRows() + FTable->GetNombreLignes());
   FListe->Grille().update();
 }
+
+KV_CLASSE_IMPL(TFrameUtilisateurConnecte)
