@@ -394,7 +394,7 @@ void TFrameConfigMaj::BtnJournalClick()
 
 void TFrameConfigMaj::HlActionClick()
 {
-  if (!FHlAction->isVisible()) return;
+  if (FHlAction->isHidden()) return;
   if (FServiceMaj.Demarrer) FServiceMaj.Demarrer();
   Initialiser(FClient.get());
 }

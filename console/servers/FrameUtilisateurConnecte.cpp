@@ -77,7 +77,7 @@ void TFrameUtilisateurConnecte::ConstruireColonnes()
 {
   TKovalinListe& g = FListe->Grille();
   g.DelierInterfaceur();
-  g.SetColCount(0);
+  FListe->ViderColonnes();
   std::vector<TypeColonneUtilisateurConnecte> colonnes{TCUC_Poste};
   if (FColonnes) colonnes.push_back(TCUC_Appli);
   colonnes.insert(colonnes.end(), {TCUC_EtatCnx, TCUC_Mode, TCUC_NomUtil, TCUC_Base, TCUC_DureeCnx});
@@ -121,8 +121,8 @@ void TFrameUtilisateurConnecte::SetGestionColonneApplication(IGestionColonneAppl
 
 void TFrameUtilisateurConnecte::Actualiser()
 {
-  if (!FService) return;
-  FTable->Charger(FService.get());
+  // Without the service the list shows no line.
+  if (FService) FTable->Charger(FService.get());
   FListe->SetRowCount(FListe->FixedRows() + FTable->GetNombreLignes());
   FListe->Grille().update();
 }
