@@ -88,6 +88,7 @@ class TFrameConfigMaj : public TKVSkinFrame
   TKVButton* BtnJournal() const { return FBtnJournal; }
 
 protected:
+  void resizeEvent(QResizeEvent* AEvenement) override;
   void SurModifMajAutomatique();
   void EdHeureMajClick();
   void BtnRechercherMajClick();

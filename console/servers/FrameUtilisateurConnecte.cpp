@@ -33,6 +33,18 @@ public:
     return true;
   }
 
+  // A relay's group line shows the relay's own cells.
+  bool CompleterInfosCumul(std::uint32_t ANumero, TypeInfoCumul& AInfo, TypeInfosCell& ACell) override
+  {
+    const TypeAffUtilisateurConnecte* l = FFrame.Table().Ligne(ANumero);
+    if (l && l->GenreCumul == gcuc_zororo)
+    {
+      AInfo.Texte = l->StrAffiche[FColonne];
+      ACell = TypeInfosCell::CreateStd(AInfo.Texte, taLeftJustify, "");
+    }
+    return true;
+  }
+
 private:
   TFrameUtilisateurConnecte& FFrame;
   TypeColonneUtilisateurConnecte FColonne;
