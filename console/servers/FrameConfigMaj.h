@@ -88,6 +88,8 @@ class TFrameConfigMaj : public TKVSkinFrame
   TKVButton* BtnJournal() const { return FBtnJournal; }
 
 protected:
+  // Drops the client (a host that is the client's own low-level client, before it goes).
+  void LibererClient() { FClient = nullptr; }
   void resizeEvent(QResizeEvent* AEvenement) override;
   void SurModifMajAutomatique();
   void EdHeureMajClick();

@@ -3,6 +3,7 @@
 #include "console/servers/GestionServeurAdministre.h"
 #include "console/shell/ClientSvcMajGraphique.h"
 #include "framework/application/I_InformationApplication.h"
+#include "framework/peers/ServiceInvocable.h"
 
 TFrameConfigMajAS::TFrameConfigMajAS(QWidget* AOwner, TGestionServeurAdministre* AEntite)
     : TFrameConfigMaj(AOwner), FEntite(AEntite)
@@ -25,6 +26,8 @@ TFrameConfigMajAS::TFrameConfigMajAS(QWidget* AOwner, TGestionServeurAdministre*
   {
     // Not built: the refresh service must not keep a frame that is going.
     if (FAbonne) FEntite->DesabonnerActualisable(this, true);
+    FAbonne = false;
+    LibererClient();
     throw;
   }
 }
@@ -32,16 +35,19 @@ TFrameConfigMajAS::TFrameConfigMajAS(QWidget* AOwner, TGestionServeurAdministre*
 TFrameConfigMajAS::~TFrameConfigMajAS()
 {
   if (FAbonne && FEntite) FEntite->DesabonnerActualisable(this, true);
+  // The graphic client holds this frame as its low-level client: it goes first.
+  LibererClient();
 }
 
 IServiceASConfigMaj& TFrameConfigMajAS::Service()
 {
-  if (!FService) FService = FEntite->GetService<IServiceASConfigMaj>();
+  if (!FService) Actualiser();
   return *FService;
 }
 
 void TFrameConfigMajAS::Actualiser()
 {
+  if (!FEntite) throw EProxyNonRecense_GraveNePasIgnorer(IServiceASConfigMaj::IID);
   FService = FEntite->GetService<IServiceASConfigMaj>();
   TypeParamClientSvcMaj param;
   bool connecte = false;
