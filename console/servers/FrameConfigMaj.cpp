@@ -421,9 +421,9 @@ TAction_MiseAJour::TAction_MiseAJour() : TAction(LoadResString(Action_MiseAJour_
 
 void TAction_MiseAJour::Executer()
 {
-  auto* frame = new TFrameConfigMaj(nullptr);
-  TKVBoiteDeDialogueGenerale boite(nullptr, TKVBDBoutons{KVBFermer}, LoadResString(Action_MiseAJour_RS_Titre), frame);
-  frame->setParent(&boite);
+  // The box gives its content back when it goes: the frame outlives it.
+  auto frame = std::make_unique<TFrameConfigMaj>(nullptr);
+  TKVBoiteDeDialogueGenerale boite(nullptr, TKVBDBoutons{KVBFermer}, LoadResString(Action_MiseAJour_RS_Titre), frame.get());
   TRef<IClientSvcMaj> client;
   TSingletonDictionnaireExtensions::TryGetExtension(client);
   frame->Initialiser(client.get());

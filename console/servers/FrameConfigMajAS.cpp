@@ -19,7 +19,7 @@ TFrameConfigMajAS::TFrameConfigMajAS(QWidget* AOwner, TGestionServeurAdministre*
     Actualiser();
     SetAlign(alClient);
     // The screen's graphic client drives this frame as its low-level client.
-    TRef<IClientSvcMaj> client(new TClientSvcMajGraphique(this));
+    TRef<IClientSvcMaj> client(NouveauRef<TClientSvcMajGraphique>(this).get());
     Initialiser(client.get());
   }
   catch (...)

@@ -54,7 +54,7 @@ TFrameUtilisateursConnectesAS::TFrameUtilisateursConnectesAS(QWidget* AOwner, TG
   FPanelTitreConnections->SetAlign(alTop);
   FPanelTitreConnections->SetCaption(LoadResString(FrameUtilisateursConnectesAS_RS_Titre));
   FFrameListe = new TFrameUtilisateurConnecte(this, ServiceInfosServeurDe(FEntite).get());
-  FFrameListe->SetActions(new TActionUtilisateursConnectesAS(FEntite));
+  FFrameListe->SetActions(NouveauRef<TActionUtilisateursConnectesAS>(FEntite).get());
   FFrameListe->SetAlign(alClient);
   FFrameListe->SetGestionColonneApplication(AColonnes);
   if (FEntite)
