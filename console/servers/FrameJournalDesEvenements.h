@@ -5,6 +5,8 @@
 // Main thread only.
 #pragma once
 
+#include <pugixml.hpp>
+
 #include <cstdint>
 #include <memory>
 #include <string>
