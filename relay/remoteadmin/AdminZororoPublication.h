@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/administration/I_ServiceASPublicationZororo.h"
 #include "framework/core/ServiceDeclare.h"
 #include "framework/core/TypeInfo.h"
 #include "framework/security/SessionsUtilisateurs.h"
@@ -24,10 +25,6 @@ KV_RESOURCESTRING(ImplAdminZororo_Publication_RS_EchecMiseEnService, "Échec de 
 KV_RESOURCESTRING(ImplAdminZororo_Publication_RS_SuccesMiseEnService, "Mise en service du Zororo")
 KV_RESOURCESTRING(ImplAdminZororo_Publication_RS_ActivationZororoImpossible,
                   "Impossible d'activer le relais. Vérifiez vos paramètres de connexion.")
-
-KV_RECORD(TypeContexteActivation, KV_CHAMP(TypeContexteActivation, Drapeaux))
-KV_RECORD(TypeContexteDesactivation, KV_CHAMP(TypeContexteDesactivation, Motif),
-          KV_CHAMP(TypeContexteDesactivation, VerifierClients))
 
 class EExceptionGestionPublication : public Exception
 {
@@ -95,49 +92,6 @@ private:
   bool FArretDemande = false;
   TRef<IAdminJournalEvenement> FJournal;
 };
-
-struct TypeParametresPublication
-{
-  bool ActiverUDP = false;
-  std::vector<std::string> ListeAdressesEcoutes;
-  std::string AdresseEcoute;
-  std::uint16_t PortUDP = 0;
-  std::string AdresseGroupeMulticastIPV4;
-  std::uint16_t PortTCP = 0;
-};
-KV_RECORD(TypeParametresPublication, KV_CHAMP(TypeParametresPublication, ActiverUDP),
-          KV_CHAMP(TypeParametresPublication, ListeAdressesEcoutes), KV_CHAMP(TypeParametresPublication, AdresseEcoute),
-          KV_CHAMP(TypeParametresPublication, PortUDP), KV_CHAMP(TypeParametresPublication, AdresseGroupeMulticastIPV4),
-          KV_CHAMP(TypeParametresPublication, PortTCP))
-
-struct TypeInfosEtatServeur
-{
-  bool Actif = false;
-  bool BaseChargee = false;
-  std::string NomBaseChargee;
-};
-KV_RECORD(TypeInfosEtatServeur, KV_CHAMP(TypeInfosEtatServeur, Actif), KV_CHAMP(TypeInfosEtatServeur, BaseChargee),
-          KV_CHAMP(TypeInfosEtatServeur, NomBaseChargee))
-
-class IServiceASPublicationZororo : public virtual IInterface
-{
-public:
-  KV_INTERFACE("{3A9CF06B-676D-46AE-99AE-129CA3703E71}")
-  virtual TypeParametresPublication GetParametresPublication() = 0;
-  virtual void SetActiverUDP(bool AActiver) = 0;
-  virtual void SetPortUDP(std::uint16_t APortUDP) = 0;
-  virtual void SetAdresseGroupeMulticastIPV4(const std::string& AAdresse) = 0;
-  virtual void SetPortTCP(std::uint16_t APortTcp) = 0;
-  virtual void SetAdresseEcoute(const std::string& AAdresseEcoute) = 0;
-  virtual void InitialiserParametres() = 0;
-  virtual void MettreEnService(const TypeContexteActivation& AContexte) = 0;
-  virtual void ArreterMiseEnService(const TypeContexteDesactivation& AContexte) = 0;
-  virtual TypeInfosEtatServeur GetInfosEtatServeur() = 0;
-};
-KV_SERVICE(IServiceASPublicationZororo, IInterface, (GetParametresPublication), (SetActiverUDP, "AActiver"),
-           (SetPortUDP, "APortUDP"), (SetAdresseGroupeMulticastIPV4, "AAdresse"), (SetPortTCP, "APortTcp"),
-           (SetAdresseEcoute, "AAdresseEcoute"), (InitialiserParametres), (MettreEnService, "AContexte"),
-           (ArreterMiseEnService, "AContexte"), (GetInfosEtatServeur))
 
 class TServiceASPublicationZororo : public TServiceInvocableAvecSession, public virtual IServiceASPublicationZororo
 {
