@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "console/servers/GestionServeurAdministreSignale.h"
+#include "framework/security/I_SessionUtilisateur.h"
 
 class TGestionServeurAdministreServeurSecondaire;
 
