@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "framework/administration/AdminServeurJournalEvenement.h"
+#include "framework/administration/I_ServiceSecuriteServeurTCP.h"
 #include "framework/core/ServiceDeclare.h"
 #include "framework/security/SessionsUtilisateurs.h"
 #include "relay/login/BlackListageServeurTCP.h"
@@ -14,35 +15,6 @@
 KV_RESOURCESTRING(ImplServiceApp_SecuriteServeurTCP_RS_SuccesEffacerBlackList, "Déblocage des IP suspendues")
 KV_RESOURCESTRING(ImplServiceApp_SecuriteServeurTCP_RS_EchecEffacerBlackList_S,
                   "Echec lors du déblocage des IP suspendues (%s)")
-
-class IServiceSecuriteServeurTCP : public virtual IInterface
-{
-public:
-  KV_INTERFACE("{40F51CBA-5ED6-4DF6-8A5E-F9C779446FA2}")
-  virtual bool GetModePasDeBlackListage() = 0;
-  virtual bool GetModeBlackListageMachine() = 0;
-  virtual std::vector<TypeIPPosteConnecte> GetListePostesConnectes() = 0;
-  virtual std::vector<double> GetDatesSaturation() = 0;
-  virtual std::int32_t GetNiveauSecurite() = 0;
-  virtual void GetParametres(std::int32_t& ANiveauSecurite, bool& AFiltrageDesApplications, bool& AGererParInterdiction,
-                             TypeParametreInterdictionApplication& AInterdictionApplication,
-                             std::vector<TypeIPBlackListage>& AListeIPBlackListage) = 0;
-  virtual void SetModePasDeBlackListage(bool AValeur) = 0;
-  virtual void SetModeBlackListageMachine(bool AValeur) = 0;
-  virtual void SetNiveauSecurite(std::int32_t ANiveauSecurite) = 0;
-  virtual void SetOptionsSecurite(bool AFiltrageDesApplications, bool AGererParInterdiction) = 0;
-  virtual void SetInterdictionApplication(const TypeParametreInterdictionApplication& AInterdictionApplication) = 0;
-  virtual void SetListeIPBlackListage(const std::vector<TypeIPBlackListage>& AListeIPBlackListage) = 0;
-  virtual void EffacerBlackList() = 0;
-};
-KV_SERVICE(IServiceSecuriteServeurTCP, IInterface, (GetModePasDeBlackListage), (GetModeBlackListageMachine),
-           (GetListePostesConnectes), (GetDatesSaturation), (GetNiveauSecurite),
-           (GetParametres, "ANiveauSecurite", "AFiltrageDesApplications", "AGererParInterdiction",
-            "AInterdictionApplication", "AListeIPBlackListage"),
-           (SetModePasDeBlackListage, "AValeur"), (SetModeBlackListageMachine, "AValeur"),
-           (SetNiveauSecurite, "ANiveauSecurite"), (SetOptionsSecurite, "AFiltrageDesApplications", "AGererParInterdiction"),
-           (SetInterdictionApplication, "AInterdictionApplication"), (SetListeIPBlackListage, "AListeIPBlackListage"),
-           (EffacerBlackList))
 
 // The description both sides use: the listing methods marked 0x1100, the level 0x100.
 TRef<IInfoServiceInvocable> DescriptionServiceSecuriteServeurTCP();

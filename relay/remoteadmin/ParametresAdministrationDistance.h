@@ -1,13 +1,14 @@
 // How consoles reach the relay besides its local socket: the TCP listener (switch, address,
 // port) and the addresses it accepts, stored in the node PARAMETRESADMINISTRATIONADISTANCE
-// of the program's own settings file, and the service through which a console reads and
-// changes them.
+// of the program's own settings file, and the relay's side of the service through which a
+// console reads and changes them.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "framework/administration/I_ServiceASAdministrationDistance.h"
 #include "framework/core/ServiceDeclare.h"
 #include "framework/core/TypeInfo.h"
 #include "framework/security/SessionsUtilisateurs.h"
@@ -15,16 +16,6 @@
 
 class IPersistanceParametresApplicatif;
 class IGestionAdministrationADistance;
-
-struct TypeParametresAdministrationDistance
-{
-  bool Activer = false;
-  std::string AdresseEcoute;
-  std::uint16_t PortTCP = 0;
-};
-KV_RECORD(TypeParametresAdministrationDistance, KV_CHAMP(TypeParametresAdministrationDistance, Activer),
-          KV_CHAMP(TypeParametresAdministrationDistance, AdresseEcoute),
-          KV_CHAMP(TypeParametresAdministrationDistance, PortTCP))
 
 struct TypeInfosAdministrationADistance
 {
@@ -45,22 +36,6 @@ public:
   // Replaces the node; the caller writes the file.
   static void Ecrire(IPersistanceParametresApplicatif* APersistance, const TypeInfosAdministrationADistance& AInfos);
 };
-
-class IServiceASAdministrationDistance : public virtual IInterface
-{
-public:
-  KV_INTERFACE("{4CEA81F9-F8FC-43DB-8CB4-2288F56B4762}")
-  virtual void InitialiserParametres() = 0;
-  virtual void GetParametresAdministration(TypeParametresAdministrationDistance& AAdministrationDistance,
-                                           std::vector<TypeAdresseIP>& AListeIPAutorisees, std::string& AMessage) = 0;
-  virtual void SetParametresAdministration(bool AActiver, const std::string& AAdresseEcoute, std::uint16_t APortTCP) = 0;
-  virtual void SetListeMasquesIpAutorisees(const std::vector<TypeAdresseIP>& AListeIPAutorisees) = 0;
-};
-KV_SERVICE(IServiceASAdministrationDistance, IInterface, (InitialiserParametres),
-           (GetParametresAdministration, KvSortie("AAdministrationDistance"), KvSortie("AListeIPAutorisees"),
-            KvSortie("AMessage")),
-           (SetParametresAdministration, "AActiver", "AAdresseEcoute", "APortTCP"),
-           (SetListeMasquesIpAutorisees, "AListeIPAutorisees"))
 
 class TServiceASAdministrationDistance : public TServiceInvocableAvecSession, public virtual IServiceASAdministrationDistance
 {

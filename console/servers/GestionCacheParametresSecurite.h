@@ -1,0 +1,65 @@
+// The last security data read from a server's client-server security service, kept for
+// the security screen and its connections panel, and the relay's variant that reaches the
+// service through the administered relay's peer. Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "console/shell/interfaces/I_Actualisable.h"
+#include "framework/administration/I_ServiceSecuriteServeurTCP.h"
+#include "framework/core/ObjetInterfacable.h"
+
+class IInterlocuteur;
+class TGestionServeurAdministre;
+
+class TGestionCacheParametresSecurite : public TObjetInterfacable, public virtual IActualisable
+{
+  KV_CLASSE(TGestionCacheParametresSecurite, TObjetInterfacable)
+  KV_INTERFACES(IActualisable)
+  TGestionCacheParametresSecurite();
+  ~TGestionCacheParametresSecurite() override;
+
+  // The peer through which the security data are asked; false when there is none.
+  virtual bool GetInterlocuteur(TRef<IInterlocuteur>& AInterlocuteur) = 0;
+  // The peer, then its security service's proxy; false when either is missing.
+  bool GetServiceSecurite(TRef<IServiceSecuriteServeurTCP>& AService);
+
+  // With the service, everything is read again; without it the old values stay.
+  void Actualiser() override;
+
+  // The cached values.
+  void GetParametres(std::int32_t& ANiveauSecurite, bool& AFiltrageDesApplications, bool& AGererParInterdiction,
+                     TypeParametreInterdictionApplication& AInterdictionApplication,
+                     std::vector<TypeIPBlackListage>& AListeIPBlackListage) const;
+  const std::vector<TypeIPPosteConnecte>& GetListePostesConnectes() const { return FListePostesConnectes; }
+  const std::vector<double>& GetDatesSaturation() const { return FDatesSaturation; }
+
+  // Frees the suspended addresses; a failure is shown as a simple message.
+  void EffacerBlackList();
+
+private:
+  std::int32_t FNiveauSecurite = 0;
+  bool FFiltrageDesApplications = false;
+  bool FGererParInterdiction = false;
+  TypeParametreInterdictionApplication FInterdictionApplication;
+  std::vector<TypeIPBlackListage> FListeIPBlackListage;
+  std::vector<TypeIPPosteConnecte> FListePostesConnectes;
+  std::vector<double> FDatesSaturation;
+};
+
+// The administered relay's cache: registered in the entity under
+// TGestionCacheParametresSecurite, owned by it and refreshed with its data.
+class TGestionASCacheParametresSecurite : public TGestionCacheParametresSecurite
+{
+  KV_CLASSE(TGestionASCacheParametresSecurite, TGestionCacheParametresSecurite)
+  // AAttributs: the peer attributes that serve the security data (the relay: 256).
+  TGestionASCacheParametresSecurite(TGestionServeurAdministre* AEntite, std::int32_t AAttributs);
+
+  // The relay's own peer when its attributes match, else a peer connected to it that does.
+  bool GetInterlocuteur(TRef<IInterlocuteur>& AInterlocuteur) override;
+
+private:
+  TGestionServeurAdministre* FEntite;  // not owned
+  std::int32_t FAttributs;
+};
