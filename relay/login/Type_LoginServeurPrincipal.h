@@ -6,14 +6,13 @@
 #include <span>
 #include <string>
 
+#include "framework/administration/Type_GenreBaseDemandee.h"
 #include "framework/core/Flux.h"
 #include "framework/core/TypeInfo.h"
 #include "framework/transport/Type_LoginChiffre.h"
 
 KV_ENUM(TypeDemandeJeton, std::uint8_t, DJ_Oui, DJ_Non, DJ_Forcee)
 KV_ENUM(TypeMethodeDeLogin, std::uint8_t, ML_Standard, ML_ServiceAuto)
-KV_ENUM(TypeGenreBaseDemandee, std::uint8_t, GBD_Nul, GBD_BasePubliee, GBD_BaseAnneePrecedente, GBD_BaseArchive,
-        GBD_BaseSauvegarde, GBD_BaseLocaleClient, GBD_BaseSnapshot)
 
 struct TypeReponseIdentificationUtilisateurLoginKovalin
 {
