@@ -21,6 +21,7 @@
 #include "console/ui/panels/KVSkinPanel.h"
 #include "console/ui/skin/I_GestionSkin.h"
 #include "framework/core/DictionnaireExtensions.h"
+#include "platform/gui/CouleursQt.h"
 #include "platform/gui/Graphiques.h"
 
 KV_CLASSE_IMPL(TFrameBandeauZororo)
@@ -45,12 +46,6 @@ TColor CouleurFonceeSkin(std::int32_t ASkinData)
   TRef<IGestionSkin> skin;
   if (TSingletonDictionnaireExtensions::TryGetExtension(skin) && skin) return skin->GetJeuxCouleursSkinData(ASkinData).CouleurFoncee;
   return JeuCouleursGris.CouleurFoncee;
-}
-
-QColor EnQColor(TColor ACouleur)
-{
-  // TColor is 0x00BBGGRR.
-  return QColor(ACouleur & 0xFF, (ACouleur >> 8) & 0xFF, (ACouleur >> 16) & 0xFF);
 }
 }  // namespace
 

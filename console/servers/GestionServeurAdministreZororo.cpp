@@ -16,6 +16,11 @@
 #include "framework/application/I_MessageSimple.h"
 #include "framework/core/I_Attente.h"
 // --- relay tabs of the other screens (begin): includes
+#include "console/framework/ColonnesUtilisateursConnectes.h"
+#include "console/servers/FrameConfigMajAS.h"
+#include "console/servers/FrameUtilisateursConnectesAS.h"
+#include "console/servers/GestionASAdministrationADistance.h"
+#include "console/servers/GestionCacheParametresSecurite.h"
 // --- relay tabs of the other screens (end): includes
 
 KV_CLASSE_IMPL(TGestionServeurAdministreZororo)
@@ -62,6 +67,13 @@ TGestionServeurAdministreZororo::TGestionServeurAdministreZororo(
 
 TGestionServeurAdministreZororo::~TGestionServeurAdministreZororo() = default;
 
+template <class C>
+void TGestionServeurAdministreZororo::EnregistrerCompagnon(TObject* ACompagnon)
+{
+  // A companion that did not register itself is registered here, owned and refreshed with the data.
+  if (GetObjet<C>() != ACompagnon) EnregistrerObjet(C::ClasseStatique(), ACompagnon, true, true, true);
+}
+
 void TGestionServeurAdministreZororo::AfterConstruction()
 {
   TGestionServeurAdministreServeurSecondaire::AfterConstruction();
@@ -69,15 +81,22 @@ void TGestionServeurAdministreZororo::AfterConstruction()
   Nouveau<TGestionASPublicationZororo>(this);
   Nouveau<TGestionASConnexionServeurSecondaire>(this);
   // --- relay companions of the other screens (begin)
+  EnregistrerCompagnon<TGestionCacheParametresSecurite>(Nouveau<TGestionASCacheParametresSecurite>(this, GENRES_JOURNAL_RELAIS));
+  EnregistrerCompagnon<TGestionASAdministrationADistance>(Nouveau<TGestionASAdministrationADistance>(this));
   // --- relay companions of the other screens (end)
+}
+
+std::uint8_t TGestionServeurAdministreZororo::CalculerEtat()
+{
+  auto* lien = GetObjet<TGestionASConnexionServeurSecondaire>();
+  auto* publication = GetObjet<TGestionASPublicationZororo>();
+  return CalculerEtatZororo(InterlocuteurServeur() != nullptr, lien ? &lien->EtatConnexion() : nullptr,
+                            publication ? &publication->EtatServeur() : nullptr);
 }
 
 std::uint8_t TGestionServeurAdministreZororo::GetEtatZororo()
 {
-  auto* lien = GetObjet<TGestionASConnexionServeurSecondaire>();
-  auto* publication = GetObjet<TGestionASPublicationZororo>();
-  const std::uint8_t etat = CalculerEtatZororo(InterlocuteurServeur() != nullptr, lien ? &lien->EtatConnexion() : nullptr,
-                                               publication ? &publication->EtatServeur() : nullptr);
+  const std::uint8_t etat = CalculerEtat();
   if (etat != FEtatZororo)
   {
     FEtatZororo = etat;
@@ -150,6 +169,8 @@ std::unique_ptr<TCollectionAffichage> TGestionServeurAdministreZororo::CreerColl
           TRef<IInstanciateurFrameAS>(NouveauRef<TInstanciateurChoixServeurAS>(this, 4, produits, 4).get()), false);
   TRef<IInstanciateurFrameAS> utilisateurs;
   // --- relay tab: connected users (begin)
+  utilisateurs = TRef<IInstanciateurFrameAS>(
+      NouveauRef<TInstanciateurUtilisateurConnectesAS>(this, NouveauRef<TGestionColonneApplicationULV>().get()).get());
   // --- relay tab: connected users (end)
   ajouter(ONGLET_UTILISATEURS_CONNECTES, Const_AffichageAdministration_RS_AffUtilisateurConnectes, "ConsoleUtilisateurConnecte",
           utilisateurs, true);
@@ -162,6 +183,7 @@ std::unique_ptr<TCollectionAffichage> TGestionServeurAdministreZororo::CreerColl
           true);
   TRef<IInstanciateurFrameAS> miseAJour;
   // --- relay tab: updates (begin)
+  miseAJour = TRef<IInstanciateurFrameAS>(NouveauRef<TInstanciateurConfigMajAS>(this).get());
   // --- relay tab: updates (end)
   ajouter(ONGLET_MISE_A_JOUR, Const_AffichageAdministration_RS_AffMiseAJour, "ConsoleMiseAJour", miseAJour, false);
   ajouter(ONGLET_JOURNAL, Const_AffichageAdministration_RS_AffJournal, "ConsoleJournal",

@@ -90,12 +90,17 @@ class TGestionServeurAdministreZororo : public TGestionServeurAdministreServeurS
   std::unique_ptr<TCollectionAffichage> CreerCollectionAffichage() override;
 
 protected:
+  // The state from the companions' last values (tests give theirs).
+  virtual std::uint8_t CalculerEtat();
   void ActionPrincipaleUpdate(TAction* AAction) override;
   void ActionPrincipaleExecute(TAction* AAction) override;
   void ActionMiseEnServiceUpdate(TAction* AAction) override;
   void ActionMiseEnServiceExecute(TAction* AAction) override;
 
 private:
+  template <class C>
+  void EnregistrerCompagnon(TObject* ACompagnon);
+
   TRef<IExecuteurRequetesHttp> FSessions;
   std::uint8_t FEtatZororo = EZ_Indetermine;
 };
