@@ -67,7 +67,7 @@ private:
 class TFrameASChoixServeurDonnees : public TFrameASChoixServeur
 {
   KV_CLASSE(TFrameASChoixServeurDonnees, TFrameASChoixServeur)
-  // Raises when the entity has no link companion.
+  // Without the entity's link companion the fields stay empty and closed.
   TFrameASChoixServeurDonnees(QWidget* AOwner, TGestionServeurAdministre* AEntite, std::int32_t AParam1,
                               std::int32_t AParam2, std::int32_t AParam3);
   ~TFrameASChoixServeurDonnees() override;

@@ -72,6 +72,9 @@ class TFrameParamConnexions : public TKVSkinFrame, public virtual IActualisable
   void ValiderAdresseMulticast(const std::string& ATexte);
   void SurClicDefaut();
 
+protected:
+  bool eventFilter(QObject* AObjet, QEvent* AEvenement) override;
+
 private:
   void Construire();
   void Disposer();

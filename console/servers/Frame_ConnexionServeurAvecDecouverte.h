@@ -60,10 +60,14 @@ class TFrame_ConnexionServeurAvecDecouverte : public TKVSkinFrame
   void EditPortTCPClick();
   void BtnRechercheUDPClick();
 
+protected:
+  bool eventFilter(QObject* AObjet, QEvent* AEvenement) override;
+
 private:
   // The host handed to SurSaisieAdresse; nothing when only spaces were given.
   void ChangerAdresse(const std::string& AAdresse);
-  void Disposer();
+  // A port entered or found: the event when it is valid and, for an entry, new.
+  bool PortValide(std::uint16_t APort) const;
 
   TKVLabel* FLabelAdresseIP = nullptr;
   TKVPanelEdit* FEditAdresseIP = nullptr;

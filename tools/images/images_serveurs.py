@@ -103,6 +103,15 @@ def logo_assistance():
     return logo_produit(120, 56)
 
 
+def loupe():
+    # The search for servers on the network: a magnifying glass.
+    i = Image(24, 24)
+    i.trait([(14.5, 14.5), (21, 21)], 3.2, GRIS_FONCE)
+    i.anneau(9.5, 9.5, 6.5, 2.4, BLEU)
+    i.disque(9.5, 9.5, 5.2, BLEU_CLAIR)
+    return i
+
+
 IMAGES = {
     "DiodeVerte": lambda: diode(VERT),
     "DiodeRouge": lambda: diode(ROUGE),
@@ -112,6 +121,7 @@ IMAGES = {
     "IconeLogoMR": logo_produit,
     "AccueilReseau": accueil_reseau,
     "IconeLogoMRViewerGeogebra": logo_assistance,
+    "SystemeRechercher": loupe,
 }
 
 

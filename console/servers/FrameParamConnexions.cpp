@@ -1,0 +1,336 @@
+#include "console/servers/FrameParamConnexions.h"
+
+#include <QEvent>
+#include <QMouseEvent>
+#include <QResizeEvent>
+
+#include <sys/socket.h>
+
+#include "console/servers/GestionASPublicationZororo.h"
+#include "console/servers/GestionServeurAdministre.h"
+#include "console/ui/controls/I_Saisies.h"
+#include "console/ui/controls/KVConteneurs.h"
+#include "console/ui/controls/KVLabel.h"
+#include "console/ui/controls/KVStdCtrls.h"
+#include "console/ui/draw/KVDPI.h"
+#include "console/ui/html/KVGroupBox.h"
+#include "console/ui/panels/KVPanelTitre.h"
+#include "console/ui/panels/KVSkinPanel.h"
+#include "console/widgets/SaisiePort.h"
+#include "console/widgets/Saisies.h"
+#include "framework/application/I_MessageSimple.h"
+#include "framework/transport/UtilitairesWinsock.h"
+
+KV_CLASSE_IMPL(TFrameParamConnexions)
+KV_CLASSE_IMPL(TInstanciateurFrameParametresConnexionZororo)
+
+namespace frame_param_connexions
+{
+constexpr std::intptr_t TAG_PORT_UDP = 0;
+constexpr std::intptr_t TAG_PORT_TCP = 1;
+constexpr std::int32_t LONGUEUR_MULTICAST = 15;
+constexpr std::int32_t MARGE_GAUCHE = 8;
+
+// A dotted IPv4 address, leading zeros read as decimal, as the relay reads it; no port.
+bool EstAdresseIPv4(const std::string& ATexte)
+{
+  if (ATexte.empty() || ATexte.find(':') != std::string::npos) return false;
+  try
+  {
+    ChaineEnAdresseSocket(AF_INET, ATexte);
+    return true;
+  }
+  catch (const std::exception&)
+  {
+    return false;
+  }
+}
+
+// Mouse presses and clicks on the frame's edit fields.
+class TFiltreChamps : public QObject
+{
+public:
+  TFiltreChamps(QObject* AParent, std::function<void(QObject*, bool AClic)> AAction)
+      : QObject(AParent), FAction(std::move(AAction))
+  {
+  }
+
+protected:
+  bool eventFilter(QObject* AObjet, QEvent* AEvenement) override
+  {
+    if (AEvenement->type() == QEvent::MouseButtonPress || AEvenement->type() == QEvent::MouseButtonRelease)
+    {
+      auto* souris = static_cast<QMouseEvent*>(AEvenement);
+      auto* widget = qobject_cast<QWidget*>(AObjet);
+      if (souris->button() == Qt::LeftButton && widget && widget->isEnabled())
+      {
+        const bool clic = AEvenement->type() == QEvent::MouseButtonRelease;
+        if (!clic || widget->rect().contains(souris->position().toPoint())) FAction(AObjet, clic);
+        return true;
+      }
+    }
+    return QObject::eventFilter(AObjet, AEvenement);
+  }
+
+private:
+  std::function<void(QObject*, bool)> FAction;
+};
+}  // namespace frame_param_connexions
+using namespace frame_param_connexions;
+
+TFrameParamConnexions::TFrameParamConnexions(QWidget* AOwner, TGestionServeurAdministre* AZororo)
+    : TKVSkinFrame(AOwner), FZororo(AZororo)
+{
+  SetName("FrameParamConnexions");
+  FGestion = FZororo ? FZororo->GetObjet<TGestionASPublicationZororo>() : nullptr;
+  if (!FGestion) throw Exception("TGestionASPublicationZororo");
+  Construire();
+  FZororo->AbonnerActualisable(this, false);
+  FAbonne = true;
+  Actualiser();
+}
+
+TFrameParamConnexions::~TFrameParamConnexions()
+{
+  if (FAbonne) FZororo->DesabonnerActualisable(this, false);
+}
+
+void TFrameParamConnexions::Construire()
+{
+  auto label = [](QWidget* AParent, const char* ANom, const TResourceString& ATexte) {
+    auto* l = new TKVLabel(AParent);
+    l->SetName(ANom);
+    l->SetCaption(LoadResString(ATexte));
+    return l;
+  };
+  auto champ = [](QWidget* AParent, const char* ANom, std::intptr_t ATag) {
+    auto* e = new TKVPanelEdit(AParent);
+    e->SetName(ANom);
+    e->SetTag(ATag);
+    e->setCursor(Qt::PointingHandCursor);
+    return e;
+  };
+
+  FPanelPrincipal = new TKVSkinPanel(this);
+  FPanelPrincipal->SetName("PanelPrincipal");
+  FPanelPrincipal->SetAlign(alClient);
+  FPanelPrincipal->installEventFilter(this);
+
+  FPanelTitreConnexions = new TKVPanelTitre(FPanelPrincipal);
+  FPanelTitreConnexions->SetName("PanelTitreConnexions");
+  FPanelTitreConnexions->SetCaption(" " + LoadResString(FrameParamConnexions_RS_TitreConnexions));
+  FPanelTitreConnexions->setGeometry(0, 0, ScaleToDPI(600), ScaleToDPI(30));
+  FBtnDefaut = new TKVButton(FPanelTitreConnexions);
+  FBtnDefaut->SetName("BtnDefaut");
+  FBtnDefaut->SetCaption(LoadResString(FrameParamConnexions_RS_Defaut));
+  FBtnDefaut->resize(ScaleToDPI(130), ScaleToDPI(24));
+  connect(FBtnDefaut, &QPushButton::clicked, this, [this] { SurClicDefaut(); });
+
+  FLabelMessage = label(FPanelPrincipal, "LabelMessage", FrameParamConnexions_RS_Message);
+  FLabelMessage->setStyleSheet("color: #FF0000;");
+  FLabelMessage->setWordWrap(true);
+
+  // Direct access: the TCP port and the machine's addresses.
+  FGroupBoxPortTCP = new TKVGroupBox(FPanelPrincipal);
+  FGroupBoxPortTCP->SetName("GroupBoxPortTCP");
+  FGroupBoxPortTCP->SetCaption(LoadResString(FrameParamConnexions_RS_AccesDirect));
+  FLabelPortDEcouteTCP = label(FGroupBoxPortTCP, "LabelPortDEcouteTCP", FrameParamConnexions_RS_PortTCP);
+  FPanelSaisiePortDEcouteTCP = champ(FGroupBoxPortTCP, "PanelSaisiePortDEcouteTCP", TAG_PORT_TCP);
+  FLabelPourInformations = label(FGroupBoxPortTCP, "LabelPourInformations", FrameParamConnexions_RS_AdresseIP);
+  FListAdressesIp = new TKVListBox(FGroupBoxPortTCP);
+  FListAdressesIp->SetName("ListAdressesIp");
+  FListAdressesIp->setFrameShape(QFrame::NoFrame);
+  FListAdressesIp->setFocusPolicy(Qt::NoFocus);
+  FLabelCommentaireTCP = label(FGroupBoxPortTCP, "LabelCommentaireTCP", FrameParamConnexions_RS_CommentaireTCP);
+
+  // Automatic search: the UDP announce.
+  FGroupBoxPortUDP = new TKVCheckBoxGroupBox(FPanelPrincipal);
+  FGroupBoxPortUDP->SetName("GroupBoxPortUDP");
+  FGroupBoxPortUDP->SetCaption(LoadResString(FrameParamConnexions_RS_ActiverUDP));
+  FGroupBoxPortUDP->SetCBCheckedSansClic(false);
+  FGroupBoxPortUDP->SetOnCBClick([this](TObject*) { SurClicActiverUDP(); });
+  FLabelPortDEcouteUDP = label(FGroupBoxPortUDP, "LabelPortDEcouteUDP", FrameParamConnexions_RS_PortUDP);
+  FPanelSaisiePortDEcouteUDP = champ(FGroupBoxPortUDP, "PanelSaisiePortDEcouteUDP", TAG_PORT_UDP);
+  FLabelGroupeMulticastIPV4 = label(FGroupBoxPortUDP, "LabelGroupeMulticastIPV4", FrameParamConnexions_RS_GroupeMulticast);
+  FEditAdresseMulticastIPV4 = champ(FGroupBoxPortUDP, "EditAdresseMulticastIPV4", 0);
+  FEditAdresseMulticastIPV4->SetCaption("239.192.000.048");
+  FLabelCommentaireUDP = label(FGroupBoxPortUDP, "LabelCommentaireUDP", FrameParamConnexions_RS_CommentaireUDP);
+
+  auto* filtre = new TFiltreChamps(this, [this](QObject* AObjet, bool AClic) {
+    if (!AClic)
+    {
+      // A press on a port field first ends an input still open.
+      if (AObjet != FEditAdresseMulticastIPV4) TSingletonGestionSaisies::SortirSiEnSaisie(false);
+      return;
+    }
+    if (AObjet == FEditAdresseMulticastIPV4)
+      SurClicAdresseMulticast();
+    else
+      SurClicPort(static_cast<TKVPanelEdit*>(AObjet));
+  });
+  for (TKVPanelEdit* e : {FPanelSaisiePortDEcouteTCP, FPanelSaisiePortDEcouteUDP, FEditAdresseMulticastIPV4})
+    e->installEventFilter(filtre);
+
+  // Inside the boxes, fixed places.
+  const auto place = [](QWidget* AWidget, int AX, int AY, int AL, int AH) {
+    AWidget->setGeometry(ScaleToDPI(AX), ScaleToDPI(AY), ScaleToDPI(AL), ScaleToDPI(AH));
+  };
+  place(FLabelPortDEcouteTCP, 12, 28, 110, 20);
+  place(FPanelSaisiePortDEcouteTCP, 130, 26, 80, 22);
+  place(FLabelPourInformations, 12, 56, 110, 20);
+  place(FListAdressesIp, 130, 56, 200, 60);
+  place(FLabelCommentaireTCP, 12, 122, 560, 20);
+  FGroupBoxPortTCP->resize(ScaleToDPI(600), ScaleToDPI(150));
+  place(FLabelPortDEcouteUDP, 12, 28, 110, 20);
+  place(FPanelSaisiePortDEcouteUDP, 130, 26, 80, 22);
+  place(FLabelGroupeMulticastIPV4, 12, 56, 160, 20);
+  place(FEditAdresseMulticastIPV4, 180, 54, 130, 22);
+  place(FLabelCommentaireUDP, 12, 84, 560, 32);
+  FLabelCommentaireUDP->setWordWrap(true);
+  FGroupBoxPortUDP->resize(ScaleToDPI(600), ScaleToDPI(124));
+  resize(ScaleToDPI(640), ScaleToDPI(400));
+  Disposer();
+}
+
+bool TFrameParamConnexions::eventFilter(QObject* AObjet, QEvent* AEvenement)
+{
+  if (AObjet == FPanelPrincipal && AEvenement->type() == QEvent::Resize) Disposer();
+  return TKVSkinFrame::eventFilter(AObjet, AEvenement);
+}
+
+void TFrameParamConnexions::Disposer()
+{
+  const int l = FPanelPrincipal->width();
+  const int marge = ScaleToDPI(MARGE_GAUCHE);
+  FPanelTitreConnexions->setGeometry(0, 0, l, FPanelTitreConnexions->height());
+  FBtnDefaut->move(l - FBtnDefaut->width() - ScaleToDPI(4), (FPanelTitreConnexions->height() - FBtnDefaut->height()) / 2);
+  int y = FPanelTitreConnexions->height() + ScaleToDPI(4);
+  FLabelMessage->setGeometry(marge, y, std::max(0, l - 2 * marge), ScaleToDPI(20));
+  y += FLabelMessage->height() + ScaleToDPI(4);
+  FGroupBoxPortTCP->setGeometry(marge, y, std::max(0, l - marge), FGroupBoxPortTCP->height());
+  y += FGroupBoxPortTCP->height() + ScaleToDPI(8);
+  FGroupBoxPortUDP->setGeometry(marge, y, std::max(0, l - marge), FGroupBoxPortUDP->height());
+}
+
+void TFrameParamConnexions::Actualiser()
+{
+  const TypeInfosEtatServeur& etat = FGestion->EtatServeur();
+  const TypeParametresPublication& p = FGestion->ParametresPublication();
+  const bool enService = etat.Actif;
+  FLabelMessage->setVisible(enService);
+  FEditAdresseMulticastIPV4->SetCaption(p.AdresseGroupeMulticastIPV4);
+  FPanelSaisiePortDEcouteUDP->SetCaption(PortEnChaine(p.PortUDP));
+  FPanelSaisiePortDEcouteTCP->SetCaption(PortEnChaine(p.PortTCP));
+  FGroupBoxPortUDP->SetCBCheckedSansClic(p.ActiverUDP);
+  FGroupBoxPortUDP->SetEnabled(!enService);
+  FGroupBoxPortTCP->SetEnabled(!enService);
+  FBtnDefaut->setEnabled(!enService);
+  const bool udpModifiable = p.ActiverUDP && !enService;
+  FPanelSaisiePortDEcouteUDP->setEnabled(udpModifiable);
+  FEditAdresseMulticastIPV4->setEnabled(udpModifiable);
+  const std::string aide =
+      FPanelSaisiePortDEcouteUDP->isEnabled()
+          ? std::string()
+          : Format(LoadResString(FrameParamConnexions_RS_AideCocher_S), {LoadResString(FrameParamConnexions_RS_ActiverUDP)});
+  for (TKVPanelEdit* e : {FPanelSaisiePortDEcouteUDP, FEditAdresseMulticastIPV4}) e->setToolTip(QString::fromStdString(aide));
+  FLabelPourInformations->SetCaption(LoadResString(p.ListeAdressesEcoutes.size() < 2 ? FrameParamConnexions_RS_AdresseIP
+                                                                                    : FrameParamConnexions_RS_AdressesIP));
+  FListAdressesIp->clear();
+  for (const std::string& a : p.ListeAdressesEcoutes) FListAdressesIp->addItem(QString::fromStdString(a));
+}
+
+void TFrameParamConnexions::SurClicActiverUDP()
+{
+  try
+  {
+    FZororo->GetService<IServiceASPublicationZororo>()->SetActiverUDP(FGroupBoxPortUDP->CBChecked());
+    FGestion->Actualiser();
+  }
+  catch (const std::exception& e)
+  {
+    SignalerMessageSimple(e.what(), std::string());
+    return;
+  }
+  Actualiser();
+}
+
+void TFrameParamConnexions::SurClicPort(TKVPanelEdit* AChamp)
+{
+  const bool tcp = AChamp->Tag() == TAG_PORT_TCP;
+  std::uint16_t port = tcp ? FGestion->ParametresPublication().PortTCP : FGestion->ParametresPublication().PortUDP;
+  TypeToucheDeValidation touche;
+  if (SaisirPort(port, AChamp, AChamp->GetRectTexte(), touche, false, false, true, false, {}))
+  {
+    try
+    {
+      TRef<IServiceASPublicationZororo> service = FZororo->GetService<IServiceASPublicationZororo>();
+      if (tcp)
+        service->SetPortTCP(port);
+      else
+        service->SetPortUDP(port);
+      FGestion->Actualiser();
+    }
+    catch (const std::exception& e)
+    {
+      SignalerMessageSimple(e.what(), std::string());
+    }
+  }
+  Actualiser();
+}
+
+void TFrameParamConnexions::SurClicAdresseMulticast()
+{
+  std::string texte = FGestion->ParametresPublication().AdresseGroupeMulticastIPV4;
+  TypeToucheDeValidation touche;
+  const TypeProcKeyOverride filtre = [](char16_t& ATouche) {
+    if (ATouche >= u' ' && ATouche != u'.' && (ATouche < u'0' || ATouche > u'9')) ATouche = 0;
+  };
+  if (!OuvrirSaisieSurControle(FEditAdresseMulticastIPV4, LONGUEUR_MULTICAST, true, false, nullptr, touche, texte, filtre))
+    return;
+  ValiderAdresseMulticast(texte);
+}
+
+void TFrameParamConnexions::ValiderAdresseMulticast(const std::string& ATexte)
+{
+  if (!EstAdresseIPv4(ATexte))
+  {
+    SignalerMessageSimple(Format(LoadResString(FrameParamConnexions_RS_AdresseInvalide_S), {ATexte}), std::string());
+    return;
+  }
+  try
+  {
+    FZororo->GetService<IServiceASPublicationZororo>()->SetAdresseGroupeMulticastIPV4(ATexte);
+    FGestion->Actualiser();
+  }
+  catch (const std::exception& e)
+  {
+    SignalerMessageSimple(e.what(), std::string());
+  }
+  Actualiser();
+}
+
+void TFrameParamConnexions::SurClicDefaut()
+{
+  try
+  {
+    FZororo->GetService<IServiceASPublicationZororo>()->InitialiserParametres();
+    FGestion->Actualiser();
+  }
+  catch (const std::exception& e)
+  {
+    SignalerMessageSimple(e.what(), std::string());
+  }
+  Actualiser();
+}
+
+// ---------------------------------------------------------------------------
+
+TInstanciateurFrameParametresConnexionZororo::TInstanciateurFrameParametresConnexionZororo(TEntiteAdministrable* AEntite)
+    : TInstanciateurFrameAS(AEntite)
+{
+}
+
+TKVSkinFrame* TInstanciateurFrameParametresConnexionZororo::Instancier(QWidget* AOwner)
+{
+  return new TFrameParamConnexions(AOwner, dynamic_cast<TGestionServeurAdministre*>(Entite()));
+}
