@@ -4,7 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/lists/XiTableAffListe.h"
@@ -61,11 +64,13 @@ public:
   bool OrdonnerParMode() const { return FOrdonnerParMode; }
   void SetOrdonnerParMode(bool AValeur) { FOrdonnerParMode = AValeur; }
 
-  // The text of a column of a row as the list shows it (computed at load); the
-  // reference time of durations is ALe (now by default).
+  // The text of a column of a row (computed at load); ANombreClients: a relay's clients.
   std::string TexteColonne(const TypeAffUtilisateurConnecte& ALigne, TypeColonneUtilisateurConnecte AColonne,
                            std::uint32_t ANombreClients) const;
+  // The reference time of durations (the local time by default).
   void SetMaintenant(std::function<TDateTime()> AMaintenant) { FMaintenant = std::move(AMaintenant); }
+  // The sort values and the visibility computed again (after a load or a sort change).
+  void Rafraichir();
 
   bool GetInfoCumul(std::uint32_t ANumero, TypeInfoCumul& AInfo) override;
   std::int32_t ComparerContenusPourTri(const TypeAffUtilisateurConnecte& A, const TypeAffUtilisateurConnecte& B) override;
@@ -82,7 +87,8 @@ private:
   std::vector<TypeColonneUtilisateurConnecte> FColonnesTri;
   TypeAffUtilisateurConnecte FZororoEnAttente;
   bool FAvecZororoEnAttente = false;
-  TIndexComparaison<TypeAffUtilisateurConnecte>* FIndexModes = nullptr;    // owned by the table
-  TIndexComparaison<TypeAffUtilisateurConnecte>* FIndexZororos = nullptr;  // owned by the table
+  // The group lines: of a user kind by kind, of a relay by relay and kind.
+  std::map<std::uint8_t, std::uint32_t> FLignesModes;
+  std::map<std::pair<std::string, std::uint8_t>, std::uint32_t> FLignesZororos;
   std::function<TDateTime()> FMaintenant;
 };

@@ -1,7 +1,82 @@
 #include "console/servers/FrameUtilisateursConnectesAS.h"
 
 #include "console/framework/ColonnesUtilisateursConnectes.h"
+#include "console/servers/FrameUtilisateurConnecte.h"
+#include "console/servers/GestionServeurAdministre.h"
+#include "console/ui/panels/KVPanelTitre.h"
+#include "framework/peers/I_Interlocuteur.h"
 
+namespace
+{
+// The peers that answer for the main server.
+constexpr std::int32_t MASQUE_SERVEUR_PRINCIPAL = 2;
+}  // namespace
+
+TRef<IServiceInfosServeur> ServiceInfosServeurDe(TGestionServeurAdministre* AEntite)
+{
+  if (!AEntite) return nullptr;
+  TRef<IInterlocuteur> pair = AEntite->GetInterlocuteurServeur(MASQUE_SERVEUR_PRINCIPAL);
+  if (!pair) return nullptr;
+  return pair->GetListeProxies().TryService<IServiceInfosServeur>();
+}
+
+// ---------------------------------------------------------------------------
+TActionUtilisateursConnectesAS::TActionUtilisateursConnectesAS(TGestionServeurAdministre* AEntite)
+    : TObjetInterfacable(true), FEntite(AEntite)
+{
+}
+
+void TActionUtilisateursConnectesAS::DeconnecterUtilisateur(const TGUID& AIdSession, TypeModeDeconnexionApplicatif AMode)
+{
+  TRef<IServiceInfosServeur> service = ServiceInfosServeurDe(FEntite);
+  if (!service) return;
+  service->DeconnecterClientConnecte(AIdSession, AMode);
+  if (FActualisable) FActualisable->Actualiser();
+}
+
+void TActionUtilisateursConnectesAS::SetActualisable(IActualisable* AActualisable) { FActualisable = AActualisable; }
+
+TGUID TActionUtilisateursConnectesAS::GetIdentifiant() { return TGUID{}; }
+
+void TActionUtilisateursConnectesAS::DemanderInfosClients(const TypeSessionsClients& ASessions)
+{
+  if (TRef<IServiceInfosServeur> service = ServiceInfosServeurDe(FEntite)) service->DemanderInfosClients(ASessions);
+}
+
+// ---------------------------------------------------------------------------
+TFrameUtilisateursConnectesAS::TFrameUtilisateursConnectesAS(QWidget* AOwner, TGestionServeurAdministre* AEntite,
+                                                             IGestionColonneApplication* AColonnes)
+    : TKVSkinFrame(AOwner), FEntite(AEntite)
+{
+  SetName("FrameUtilisateursConnectesAS");
+  FPanelTitreConnections = new TKVCustomPanelTitre(this);
+  FPanelTitreConnections->SetName("PanelTitreConnections");
+  FPanelTitreConnections->SetAlign(alTop);
+  FPanelTitreConnections->SetCaption(LoadResString(FrameUtilisateursConnectesAS_RS_Titre));
+  FFrameListe = new TFrameUtilisateurConnecte(this, ServiceInfosServeurDe(FEntite).get());
+  FFrameListe->SetActions(new TActionUtilisateursConnectesAS(FEntite));
+  FFrameListe->SetAlign(alClient);
+  FFrameListe->SetGestionColonneApplication(AColonnes);
+  if (FEntite)
+  {
+    FEntite->AbonnerActualisable(this, false);
+    FAbonne = true;
+  }
+}
+
+TFrameUtilisateursConnectesAS::~TFrameUtilisateursConnectesAS()
+{
+  if (FAbonne && FEntite) FEntite->DesabonnerActualisable(this, false);
+  delete FFrameListe;
+  FFrameListe = nullptr;
+}
+
+void TFrameUtilisateursConnectesAS::Actualiser()
+{
+  if (FFrameListe) FFrameListe->Actualiser();
+}
+
+// ---------------------------------------------------------------------------
 TInstanciateurUtilisateurConnectesAS::TInstanciateurUtilisateurConnectesAS(TEntiteAdministrable* AEntite,
                                                                            IGestionColonneApplication* AColonnes)
     : TInstanciateurFrameAS(AEntite), FColonnes(AColonnes)
@@ -10,5 +85,5 @@ TInstanciateurUtilisateurConnectesAS::TInstanciateurUtilisateurConnectesAS(TEnti
 
 TKVSkinFrame* TInstanciateurUtilisateurConnectesAS::Instancier(QWidget* AOwner)
 {
-  return new TKVSkinFrame(AOwner);
+  return new TFrameUtilisateursConnectesAS(AOwner, dynamic_cast<TGestionServeurAdministre*>(Entite()), FColonnes.get());
 }

@@ -1,0 +1,408 @@
+#include "console/servers/FrameConfigMaj.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <cmath>
+
+#include "console/framework/Times.h"
+#include "console/servers/FrameJournalDesEvenements.h"
+#include "console/shell/ConfigAdminWindows.h"
+#include "console/ui/controls/KVLabel.h"
+#include "console/ui/controls/KVStdCtrls.h"
+#include "console/ui/draw/KVDPI.h"
+#include "console/ui/forms/KVBoiteDeDialogue.h"
+#include "console/ui/html/KVGroupBox.h"
+#include "console/ui/html/KVRadioCheck.h"
+#include "console/ui/panels/KVSkinPanel.h"
+#include "console/widgets/SaisieDuree.h"
+#include "framework/application/I_InformationApplication.h"
+#include "framework/application/I_MessageSimple.h"
+#include "framework/application/ServiceControlManager.h"
+#include "framework/core/DictionnaireExtensions.h"
+#include "framework/core/Exceptions.h"
+#include "framework/core/Format.h"
+#include "framework/core/I_Attente.h"
+#include "framework/application/ServiceTraitementLongBloquantThreadSecondaire.h"
+
+namespace frame_config_maj
+{
+constexpr TColor COULEUR_ROUGE = 0x0000FF;
+constexpr TColor COULEUR_ORANGE = 0x00A5FF;
+constexpr TColor COULEUR_VERTE = 0x008000;
+
+// The panel edit has no click of its own.
+class TFiltreClic : public QObject
+{
+public:
+  TFiltreClic(QObject* AParent, std::function<void()> AClic) : QObject(AParent), FClic(std::move(AClic)) {}
+
+protected:
+  bool eventFilter(QObject* AObjet, QEvent* AEvenement) override
+  {
+    if (AEvenement->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(AEvenement)->button() == Qt::LeftButton)
+    {
+      if (auto* w = qobject_cast<QWidget*>(AObjet); w && w->isEnabled()) FClic();
+      return true;
+    }
+    return QObject::eventFilter(AObjet, AEvenement);
+  }
+
+private:
+  std::function<void()> FClic;
+};
+
+void ColorerLabel(TKVLabel* ALabel, TColor ACouleur)
+{
+  ALabel->Font().SetColor(ACouleur);
+  ALabel->AppliquerFont();
+  ALabel->update();
+}
+
+// Wide enough for its caption beside its box.
+void AjusterLargeur(QWidget* AControle, const std::string& ACaption)
+{
+  const QFontMetrics m(AControle->font());
+  AControle->resize(m.horizontalAdvance(QString::fromStdString(ACaption)) + ScaleToDPI(26), ScaleToDPI(20));
+}
+
+bool ShiftEtCtrlSeuls()
+{
+  const Qt::KeyboardModifiers touches = QGuiApplication::keyboardModifiers() &
+                                        (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+  return touches == (Qt::ShiftModifier | Qt::ControlModifier);
+}
+}  // namespace frame_config_maj
+using namespace frame_config_maj;
+
+TFrameConfigMaj::TFrameConfigMaj(QWidget* AOwner) : TKVSkinFrame(AOwner)
+{
+  SetName("FrameConfigMaj");
+  FServiceMaj.EstArrete = [] {
+    TypeInfosServiceNT infos;
+    return TServiceControlManager::GetInfosServiceNT(NOM_SERVICE_MAJ_KOVALIN, infos) && infos.Etat == 1;
+  };
+  FServiceMaj.Demarrer = [this] {
+    TypeParamConfigAdminWindows p;
+    p.ModeSilencieux = true;
+    p.SansMessageReussite = true;
+    p.Affichages = TypeAffichagesConfigAdminWindows{cawServices};
+    p.ServiceWindows.Action = gaswDemarrer;
+    p.ServiceWindows.Identifiant = NOM_SERVICE_MAJ_KOVALIN;
+    TRef<IExecuteurRequetesHttp> sessions;
+    TSingletonDictionnaireExtensions::TryGetExtension(sessions);
+    OuvrirConfigAdminWindows(this, p, sessions.get());
+  };
+  KVSkinFrameCreate();
+  KVSkinFramePostInitSkinData();
+}
+
+TFrameConfigMaj::~TFrameConfigMaj() = default;
+
+void TFrameConfigMaj::KVSkinFrameCreate()
+{
+  FModeComplet = ShiftEtCtrlSeuls();
+  auto label = [this](const char* ANom) {
+    auto* l = new TKVLabel(this);
+    l->SetName(ANom);
+    l->SetAlign(alTop);
+    l->SetAlignWithMargins(true);
+    l->SetMargins(TMargins{8, 4, 8, 4});
+    return l;
+  };
+  auto caseACocher = [this](QWidget* AParent, const char* ANom, const TResourceString& ACaption) {
+    auto* c = new TKVCheckBox(AParent);
+    c->SetName(ANom);
+    c->SetCaption(LoadResString(ACaption));
+    AjusterLargeur(c, LoadResString(ACaption));
+    c->SetOnClick([this](TObject*) { SurModifMajAutomatique(); });
+    return c;
+  };
+  FLabelConnecte = label("LabelConnecte");
+  FHlAction = label("hlAction");
+  FHlAction->SetStyleCursor(true);
+  FHlAction->setCursor(Qt::PointingHandCursor);
+  FHlAction->installEventFilter(new TFiltreClic(FHlAction, [this] { HlActionClick(); }));
+
+  FGbMajAutomatique = new TKVCheckBoxGroupBox(this);
+  FGbMajAutomatique->SetName("gbMajAutomatique");
+  FGbMajAutomatique->SetCaption(LoadResString(FrameConfigMaj_RS_ActiverMajAutomatique));
+  FGbMajAutomatique->SetAlign(alTop);
+  FGbMajAutomatique->SetAlignWithMargins(true);
+  FGbMajAutomatique->SetMargins(TMargins{8, 4, 8, 4});
+  FGbMajAutomatique->resize(width(), ScaleToDPI(74));
+  FGbMajAutomatique->SetOnCBClick([this](TObject*) { SurModifMajAutomatique(); });
+  auto radio = [this](const char* ANom, const TResourceString& ACaption, std::int32_t ATop) {
+    auto* r = new TKVRadioButton(FGbMajAutomatique);
+    r->SetName(ANom);
+    r->SetCaption(LoadResString(ACaption));
+    AjusterLargeur(r, LoadResString(ACaption));
+    r->move(ScaleToDPI(12), ATop);
+    r->SetOnClick([this](TObject*) { SurModifMajAutomatique(); });
+    return r;
+  };
+  FRbMajHeureFixe = radio("rbMajHeureFixe", FrameConfigMaj_RS_MajHeureFixe, ScaleToDPI(22));
+  FRbMajDesQuePossible = radio("rbMajDesQuePossible", FrameConfigMaj_RS_MajDesQuePossible, ScaleToDPI(46));
+
+  FPanelMajHeureFixe = new TKVCustomSkinPanel(this);
+  FPanelMajHeureFixe->SetName("PanelMajHeureFixe");
+  FPanelMajHeureFixe->SetAlign(alTop);
+  FPanelMajHeureFixe->resize(width(), ScaleToDPI(28));
+  FCbMajHeureFixe = caseACocher(FPanelMajHeureFixe, "cbMajHeureFixe", FrameConfigMaj_RS_MajHeureFixe);
+  FCbMajHeureFixe->move(ScaleToDPI(8), ScaleToDPI(4));
+
+  FCbMajDesQuePossible = caseACocher(this, "cbMajDesQuePossible", FrameConfigMaj_RS_ActiverMajAutomatique);
+  FCbMajDesQuePossible->SetAlign(alTop);
+  FCbMajDesQuePossible->SetAlignWithMargins(true);
+  FCbMajDesQuePossible->SetMargins(TMargins{8, 4, 8, 4});
+  FCbMajDemarrage = caseACocher(this, "cbMajDemarrage", FrameConfigMaj_RS_MajChaqueConnexion);
+  FCbMajDemarrage->SetAlign(alTop);
+  FCbMajDemarrage->SetAlignWithMargins(true);
+  FCbMajDemarrage->SetMargins(TMargins{8, 4, 8, 4});
+
+  FEdHeureMaj = new TKVPanelEdit(this);
+  FEdHeureMaj->SetName("edHeureMaj");
+  FEdHeureMaj->SetAlignment(taCenter);
+  FEdHeureMaj->resize(ScaleToDPI(56), ScaleToDPI(21));
+  FEdHeureMaj->setCursor(Qt::PointingHandCursor);
+  FEdHeureMaj->installEventFilter(new TFiltreClic(FEdHeureMaj, [this] { EdHeureMajClick(); }));
+
+  FPanelBoutons = new TKVCustomSkinPanel(this);
+  FPanelBoutons->SetName("PanelBoutons");
+  FPanelBoutons->SetAlign(alTop);
+  FPanelBoutons->resize(width(), ScaleToDPI(34));
+  auto bouton = [this](const char* ANom, const TResourceString& ACaption, std::int32_t ALeft) {
+    auto* b = new TKVButton(FPanelBoutons);
+    b->SetName(ANom);
+    b->SetCaption(LoadResString(ACaption));
+    const QFontMetrics m(b->font());
+    b->setGeometry(ALeft, ScaleToDPI(5), m.horizontalAdvance(QString::fromStdString(LoadResString(ACaption))) + ScaleToDPI(24),
+                   ScaleToDPI(24));
+    return b;
+  };
+  FBtnRechercherMaj = bouton("btnRechercherMaj", FrameConfigMaj_RS_RechercherMaj, ScaleToDPI(8));
+  FBtnJournal = bouton("btnJournal", FrameConfigMaj_RS_VoirJournal, FBtnRechercherMaj->geometry().right() + ScaleToDPI(9));
+  QObject::connect(FBtnRechercherMaj, &QPushButton::clicked, this, [this] { BtnRechercherMajClick(); });
+  QObject::connect(FBtnJournal, &QPushButton::clicked, this, [this] { BtnJournalClick(); });
+
+  FLabelMeilleureVersion = label("LabelMeilleureVersion");
+}
+
+void TFrameConfigMaj::KVSkinFramePostInitSkinData()
+{
+  // The hour sits beside the control that switches the fixed-hour update.
+  QWidget* controle = FModeComplet ? static_cast<QWidget*>(FRbMajHeureFixe) : static_cast<QWidget*>(FCbMajHeureFixe);
+  FEdHeureMaj->setParent(controle->parentWidget());
+  FEdHeureMaj->move(controle->geometry().right() + 1 + 5, controle->y() + (controle->height() - FEdHeureMaj->height()) / 2);
+  FEdHeureMaj->show();
+  ColorerLabel(FLabelMeilleureVersion, COULEUR_ROUGE);
+}
+
+void TFrameConfigMaj::Initialiser(IClientSvcMaj* AClient)
+{
+  FClient = AClient;
+  FNomApplication.clear();
+  if (TRef<IInformationApplication> info = FClient ? FClient->GetInformationApplication() : nullptr)
+    FNomApplication = info->NomApplication();
+  if (FClient) FClient->AttendreConnexionServiceMaj();
+  FHlAction->hide();
+  FBtnRechercherMaj->setEnabled(true);
+  FBtnJournal->setEnabled(true);
+  FBtnRechercherMaj->show();
+  FBtnJournal->move(FBtnRechercherMaj->geometry().right() + ScaleToDPI(9), FBtnJournal->y());
+
+  std::string texte;
+  TColor couleur = COULEUR_ROUGE;
+  if (FServiceMaj.EstArrete && FServiceMaj.EstArrete())
+  {
+    texte = LoadResString(FrameConfigMaj_RS_ServiceArrete);
+    FHlAction->SetCaption(LoadResString(FrameConfigMaj_RS_DemarrerService));
+    FHlAction->show();
+  }
+  else if (FClient && FClient->GetConnecte())
+  {
+    if (!FClient->ServiceTelechargementAccessible())
+    {
+      texte = Format(LoadResString(FrameConfigMaj_RS_ConnecteSansInternet_S), {FNomApplication});
+      couleur = COULEUR_ORANGE;
+    }
+    else if (FModeComplet)
+    {
+      texte = Format(LoadResString(FrameConfigMaj_RS_Connecte_S), {FNomApplication});
+      couleur = COULEUR_VERTE;
+    }
+  }
+  else
+  {
+    texte = Format(LoadResString(FrameConfigMaj_RS_NonConnecte_S), {FNomApplication});
+    FBtnRechercherMaj->setEnabled(false);
+    FBtnJournal->setEnabled(false);
+  }
+  FLabelConnecte->SetCaption(texte);
+  ColorerLabel(FLabelConnecte, couleur);
+  FLabelConnecte->setVisible(!texte.empty());
+
+  AfficherParametres(FClient ? FClient->GetParam() : TypeParamClientSvcMaj{});
+  if (!FModeDerniereVersion && (!FClient || FClient->GetMeilleureVersion().Numeros.empty()))
+  {
+    FBtnRechercherMaj->hide();
+    FBtnJournal->move(FBtnRechercherMaj->x(), FBtnJournal->y());
+  }
+  AfficherMeilleureVersion();
+  TKVControle::AlignerControles(this);
+  resize(width(), FLabelMeilleureVersion->geometry().bottom() + 1);
+}
+
+void TFrameConfigMaj::AfficherParametres(const TypeParamClientSvcMaj& AParam)
+{
+  FAffichageEnCours = true;
+  FModeHeureFixe = AParam.OptionsMaj.Contient(osmMajHeureFixe);
+  FModeDerniereVersion = AParam.OptionsMaj.Contient(osmDerniereVersion);
+  FGbMajAutomatique->setVisible(FModeComplet);
+  FPanelMajHeureFixe->setVisible(FModeHeureFixe && !FModeComplet);
+  FCbMajDesQuePossible->setVisible(!FModeHeureFixe && !FModeComplet);
+  FCbMajDemarrage->setVisible(FModeComplet || (FModeHeureFixe && FModeDerniereVersion));
+  const bool automatique = AParam.OptionsMaj.Contient(osmMajAutomatique);
+  FGbMajAutomatique->SetCBCheckedSansClic(automatique);
+  FRbMajHeureFixe->SetCheckedSansClic(FModeHeureFixe);
+  FRbMajDesQuePossible->SetCheckedSansClic(!FModeHeureFixe);
+  FCbMajHeureFixe->SetCheckedSansClic(automatique);
+  FCbMajDesQuePossible->SetCheckedSansClic(automatique);
+  FCbMajDemarrage->SetCheckedSansClic(AParam.MajDemarrage);
+  const std::string legende = FModeDerniereVersion
+                                  ? Format(LoadResString(FrameConfigMaj_RS_MajChaqueDemarrage_S), {FNomApplication})
+                                  : LoadResString(FrameConfigMaj_RS_MajChaqueConnexion);
+  FCbMajDemarrage->SetCaption(legende);
+  AjusterLargeur(FCbMajDemarrage, legende);
+  FHeure = AParam.HeureMaj;
+  FEdHeureMaj->SetCaption(TCustomTime::FormatHeure(static_cast<double>(FHeure) / 1440.0));
+  ActualiserEtats();
+  FAffichageEnCours = false;
+}
+
+void TFrameConfigMaj::ActualiserEtats()
+{
+  if (FModeComplet)
+  {
+    const bool actif = FGbMajAutomatique->CBChecked();
+    FRbMajHeureFixe->setEnabled(actif);
+    FRbMajDesQuePossible->setEnabled(actif);
+    FEdHeureMaj->setEnabled(actif && FRbMajHeureFixe->Checked());
+  }
+  else if (FModeHeureFixe)
+    FEdHeureMaj->setEnabled(FCbMajHeureFixe->Checked());
+}
+
+TypeParamClientSvcMaj TFrameConfigMaj::LireParametres() const
+{
+  TypeParamClientSvcMaj p;
+  if (FModeComplet)
+  {
+    if (FGbMajAutomatique->CBChecked())
+    {
+      p.OptionsMaj.Inclure(osmMajAutomatique);
+      if (FRbMajHeureFixe->Checked()) p.OptionsMaj.Inclure(osmMajHeureFixe);
+    }
+  }
+  else if (FModeHeureFixe)
+  {
+    p.OptionsMaj.Inclure(osmMajHeureFixe);
+    if (FCbMajHeureFixe->Checked()) p.OptionsMaj.Inclure(osmMajAutomatique);
+  }
+  else if (FCbMajDesQuePossible->Checked())
+    p.OptionsMaj.Inclure(osmMajAutomatique);
+  // Shown by no control, never dropped.
+  if (FModeDerniereVersion) p.OptionsMaj.Inclure(osmDerniereVersion);
+  p.HeureMaj = FHeure;
+  p.MajDemarrage = FCbMajDemarrage->Checked();
+  return p;
+}
+
+void TFrameConfigMaj::SurModifMajAutomatique()
+{
+  if (FAffichageEnCours) return;
+  ActualiserEtats();
+  if (FClient) FClient->SetParam(LireParametres());
+}
+
+void TFrameConfigMaj::EdHeureMajClick()
+{
+  TypeToucheDeValidation touche = tvRetour;
+  double heure = static_cast<double>(FHeure) / 1440.0;
+  std::string texte;
+  if (SaisirHeureSurControle(FEdHeureMaj, touche, heure, texte)) ValiderHeure(heure);
+}
+
+void TFrameConfigMaj::ValiderHeure(double AValeur)
+{
+  FHeure = static_cast<std::int32_t>(std::lround(AValeur * 1440.0));
+  FEdHeureMaj->SetCaption(TCustomTime::FormatHeure(static_cast<double>(FHeure) / 1440.0));
+  if (FClient) FClient->SetParam(LireParametres());
+}
+
+void TFrameConfigMaj::BtnRechercherMajClick()
+{
+  if (!FClient) return;
+  try
+  {
+    if (!FClient->LancerMiseAJour()) AfficherMeilleureVersion();
+  }
+  catch (const EAbort&)
+  {
+  }
+  catch (const std::exception& E)
+  {
+    SignalerMessageSimple(E.what(), {});
+  }
+}
+
+void TFrameConfigMaj::AfficherMeilleureVersion()
+{
+  std::string texte;
+  if (FClient)
+  {
+    TRef<IInformationApplication> info = FClient->GetInformationApplication();
+    const TypeVersion meilleure = FClient->GetMeilleureVersion();
+    if (info && !meilleure.Numeros.empty() && meilleure > info->Version())
+      texte = Format(LoadResString(FrameConfigMaj_RS_MajPlusRecente_S), {info->LibelleVersionDe(meilleure, 4, 0)});
+  }
+  FLabelMeilleureVersion->SetCaption(texte);
+}
+
+void TFrameConfigMaj::BtnJournalClick()
+{
+  if (!FClient) return;
+  const std::vector<std::string> categories =
+      ShiftEtCtrlSeuls() ? std::vector<std::string>() : std::vector<std::string>{"HIST"};
+  TRef<IExecuteurRequetesHttp> sessions;
+  TSingletonDictionnaireExtensions::TryGetExtension(sessions);
+  TRef<IAttente> attente;
+  TSingletonDictionnaireExtensions::TryGetExtension(attente);
+  std::unique_ptr<TFicheModaleJournalEvenements> fiche = std::make_unique<TFicheModaleJournalEvenements>(nullptr);
+  fiche->Afficher(FClient.get(), categories, {}, FClient->GetInformationApplication().get(), sessions.get(), attente.get());
+}
+
+void TFrameConfigMaj::HlActionClick()
+{
+  if (!FHlAction->isVisible()) return;
+  if (FServiceMaj.Demarrer) FServiceMaj.Demarrer();
+  Initialiser(FClient.get());
+}
+
+// ---------------------------------------------------------------------------
+TAction_MiseAJour::TAction_MiseAJour() : TAction(LoadResString(Action_MiseAJour_RS_Caption))
+{
+  SetOnExecute([this](TAction*) { Executer(); });
+}
+
+void TAction_MiseAJour::Executer()
+{
+  auto* frame = new TFrameConfigMaj(nullptr);
+  TKVBoiteDeDialogueGenerale boite(nullptr, TKVBDBoutons{KVBFermer}, LoadResString(Action_MiseAJour_RS_Titre), frame);
+  frame->setParent(&boite);
+  TRef<IClientSvcMaj> client;
+  TSingletonDictionnaireExtensions::TryGetExtension(client);
+  frame->Initialiser(client.get());
+  boite.ShowModal();
+}
