@@ -86,6 +86,7 @@ TFrameBandeauZororo::TFrameBandeauZororo(QWidget* AOwner, std::int32_t ASkinData
   FGauge->SetCouleurFond(clWhite);
   FGauge->SetCouleur(0x0000FF);  // red
   FGauge->SetNbImage(3);
+  FGauge->SetChangeCouleurPicture(true);
   FGauge->hide();
 
   FPanelBase = new TKVSkinPanel(this);

@@ -18,12 +18,19 @@ TGestionCreationSessionUtilisateur::TGestionCreationSessionUtilisateur(TGestionS
   FEntite->AbonnesLogin().Abonner(this);
 }
 
-TGestionCreationSessionUtilisateur::~TGestionCreationSessionUtilisateur() { FEntite->AbonnesLogin().Desabonner(this); }
+TGestionCreationSessionUtilisateur::~TGestionCreationSessionUtilisateur() = default;
+
+void TGestionCreationSessionUtilisateur::Detacher()
+{
+  if (!FEntite) return;
+  FEntite->AbonnesLogin().Desabonner(this);
+  FEntite = nullptr;
+}
 
 void TGestionCreationSessionUtilisateur::SurReussiteLogin(const TypeLoginChiffre&, const TGUID& AIdSession,
                                                           std::uint32_t AIdentUtilisateur)
 {
-  IInformationApplication* console = FEntite->InformationApplicationConsole();
+  IInformationApplication* console = FEntite ? FEntite->InformationApplicationConsole() : nullptr;
   if (!FSessions || !console) return;
   // The administrator's session in the console: its rights decide what the screens allow.
   FSessions->CreerSessionClientExecutable(console->Produit(), console->GenreApplication(), console->Version(), std::string(),
@@ -33,14 +40,14 @@ void TGestionCreationSessionUtilisateur::SurReussiteLogin(const TypeLoginChiffre
 
 void TGestionCreationSessionUtilisateur::SurDeLogin(bool ASurVerrouillage)
 {
-  if (!ASurVerrouillage) return;
+  if (!ASurVerrouillage || !FEntite) return;
   TRef<IServiceASAuthentificationAsync> service;
   if (FEntite->TryGetService(service)) service->SeDeloguer();
 }
 
 void TGestionCreationSessionUtilisateur::SurServeurBaseUtilisateursPret()
 {
-  if (!FTraitementsDifferes || !FEntite->EstAccessible() || FEntite->Verrouille()) return;
+  if (!FEntite || !FTraitementsDifferes || !FEntite->EstAccessible() || FEntite->Verrouille()) return;
   FTraitementsDifferes->AjouterTraitement(NouveauRef<TTraitementDiffereCreerSessionComplete>(FEntite).get(), true);
 }
 
@@ -85,6 +92,8 @@ void TTraitementDiffereCreerSessionComplete::ExecuterSurEntite()
 TGestionServeurAdministreServeurSecondaire::~TGestionServeurAdministreServeurSecondaire()
 {
   FActionMiseEnService.reset();
+  // Leaves the login subscribers while the entity is whole; the last reference frees it.
+  if (FGestionCreationSession) FGestionCreationSession->Detacher();
   FGestionCreationSession = nullptr;
 }
 

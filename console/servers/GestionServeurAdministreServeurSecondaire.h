@@ -22,6 +22,8 @@ class TGestionCreationSessionUtilisateur : public TObjetInterfacable, public vir
   TGestionCreationSessionUtilisateur(TGestionServeurAdministreServeurSecondaire* AEntite, IGestionSessionsUtilisateurs* ASessions,
                                      IGestionTraitementDiffere* ATraitementsDifferes);
   ~TGestionCreationSessionUtilisateur() override;
+  // Leaves the entity's login subscribers (the entity goes).
+  void Detacher();
 
   void SurMemorisationLogin(const TypeLoginChiffre&) override {}
   void SurServeurBaseUtilisateursPret() override;

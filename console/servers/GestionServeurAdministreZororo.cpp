@@ -19,8 +19,6 @@
 #include "console/framework/ColonnesUtilisateursConnectes.h"
 #include "console/servers/FrameConfigMajAS.h"
 #include "console/servers/FrameUtilisateursConnectesAS.h"
-#include "console/servers/GestionASAdministrationADistance.h"
-#include "console/servers/GestionCacheParametresSecurite.h"
 // --- relay tabs of the other screens (end): includes
 
 KV_CLASSE_IMPL(TGestionServeurAdministreZororo)
@@ -81,8 +79,6 @@ void TGestionServeurAdministreZororo::AfterConstruction()
   Nouveau<TGestionASPublicationZororo>(this);
   Nouveau<TGestionASConnexionServeurSecondaire>(this);
   // --- relay companions of the other screens (begin)
-  EnregistrerCompagnon<TGestionCacheParametresSecurite>(Nouveau<TGestionASCacheParametresSecurite>(this, GENRES_JOURNAL_RELAIS));
-  EnregistrerCompagnon<TGestionASAdministrationADistance>(Nouveau<TGestionASAdministrationADistance>(this));
   // --- relay companions of the other screens (end)
 }
 

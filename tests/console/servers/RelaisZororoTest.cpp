@@ -174,6 +174,7 @@ protected:
 };
 }  // namespace relais_zororo_test
 using relais_zororo_test::Identifiants;
+using relais_zororo_test::RelaisEssai;
 using relais_zororo_test::RelaisZororo;
 
 TEST(EtatZororo, DuLienEtDeLaPublication)
@@ -355,7 +356,10 @@ TEST_F(RelaisZororo, BandeauTextesJaugeEtBoutonSelonLEtat)
       EXPECT_EQ(FBandeau->BtnAction()->geometry().right() + 1, FBandeau->width() - 5) << int(c.Etat);
     }
     // The relay's link was never read: it is not active, the main server is unreachable.
-    if (c.Jauge) EXPECT_EQ(FBandeau->LabelCnxEnCours()->text().toStdString(), "Serveur inaccessible");
+    if (c.Jauge)
+    {
+      EXPECT_EQ(FBandeau->LabelCnxEnCours()->text().toStdString(), "Serveur inaccessible");
+    }
     // No base is shown before the relay is connected.
     EXPECT_TRUE(FBandeau->LabelNomBase()->text().isEmpty()) << int(c.Etat);
   }
