@@ -204,6 +204,12 @@
 #include "framework/core/InvocateurMultipleInterface.h"
 #include "framework/errors/TraitementDiffere.h"
 // --- serveurs/barre et onglets (end): includes
+// --- serveurs/relais (begin): includes
+#include "console/servers/FrameBandeauZororo.h"
+#include "console/servers/GestionServeurAdministrePonteral.h"
+#include <QElapsedTimer>
+#include "framework/transport/I_SequenceurCommunication.h"
+// --- serveurs/relais (end): includes
 // --- transfert (begin)
 #include "console/lists/composites/KVSkinTransfert.h"
 // --- transfert (end)
@@ -4372,6 +4378,108 @@ void PagesBarreServeurs()
   TSingletonDictionnaireExtensions::SupprimerExtension(IGestionCacheImages::IID);
 }
 // --- serveurs/barre et onglets (end) ---
+// --- serveurs/relais (begin): the relay's banner in each state, its tabs and their screens ---
+namespace galerie_relais
+{
+// A relay of this machine that nothing connects to.
+class PointGalerie : public TObjetInterfacable, public virtual IInstanciateurPointDAttache
+{
+  KV_INTERFACES(IInstanciateurPointDAttache)
+public:
+  using Heritee = TObjetInterfacable;
+  PointGalerie() : TObjetInterfacable(true) {}
+  TRef<IPointDAttacheCanauxCommunication> Creer() override { return nullptr; }
+  bool EstLocal() override { return true; }
+};
+
+// A relay without connection whose state the gallery sets.
+class RelaisGalerie : public TGestionServeurAdministrePonteral
+{
+public:
+  RelaisGalerie(IVerrouillageAdministrationAuthentification* AVerrou, IGestionTraitementDiffere* ATraitements)
+      : TGestionServeurAdministrePonteral(NouveauRef<PointGalerie>().get(), {}, AVerrou, ATraitements,
+                                          CreerInformationApplicationConsole().get(), nullptr, nullptr, nullptr)
+  {
+  }
+  std::uint8_t Etat = EZ_Indetermine;
+  bool Deverrouiller() override { return true; }
+
+protected:
+  std::uint8_t CalculerEtat() override { return Etat; }
+};
+}  // namespace galerie_relais
+
+void PagesRelais()
+{
+  using namespace galerie_relais;
+  TSingletonDictionnaireExtensions::AjouterExtension(IGestionCacheImages::IID, NouveauRef<TGestionCacheImages>());
+  auto verrou = NouveauRef<galerie_serveurs::VerrouGalerie>();
+  verrou->Verrou = false;
+  auto traitements = NouveauRef<TGestionTraitementDiffere>([] { return false; });
+  auto relais = NouveauRef<RelaisGalerie>(verrou.get(), traitements.get());
+  relais->SetNomDescriptif("Relais du lycée", "");
+  // The banner in each of the relay's states.
+  const char* noms[] = {"bandeau_eteint", "bandeau_non_lie", "bandeau_connexion", "bandeau_sans_base", "bandeau_pret",
+                        "bandeau_en_service"};
+  for (std::uint8_t etat = EZ_Indetermine; etat <= EZ_EnService; ++etat)
+  {
+    relais->Etat = etat;
+    std::vector<TypeInfosMenus> menus;
+    TRef<IFournisseurActionsAssistance> assistance;
+    std::unique_ptr<TKVSkinFrame> bandeau(NouveauRef<TInstanciateurFrameBandeauPonteral>()->InstancierBandeau(
+        nullptr, nullptr, relais.get(), 0, 0xF8F8F8, "", nullptr, menus, assistance));
+    bandeau->resize(640, bandeau->height());
+    bandeau->show();
+    relais->GetEtatZororo();
+    // A few turns of the gauge.
+    QElapsedTimer minuterie;
+    minuterie.start();
+    while (minuterie.elapsed() < 60) QApplication::processEvents();
+    Enregistrer("relais", noms[etat], Capturer(*bandeau));
+  }
+  // The tab strip of a local relay, not linked (users, publication and security inactive),
+  // then in service.
+  for (const std::uint8_t etat : {EZ_NonLie, EZ_EnService})
+  {
+    relais->Etat = etat;
+    TypeChangementsUpdateCollectionAffichage changements = 0;
+    relais->CollectionAffichage()->Update(nullptr, changements);
+    TKVControleCollectionAffichageAS strip;
+    strip.resize(220, 420);
+    strip.SetJeuCouleurs(JeuCouleursBleuOcean());
+    strip.SetCollection(relais->CollectionAffichage());
+    QCursor::setPos(-1000, -1000);
+    strip.show();
+    QApplication::processEvents();
+    Enregistrer("relais", etat == EZ_NonLie ? "onglets_non_lie" : "onglets_en_service", Capturer(strip));
+  }
+  // Every tab's screen, as the tab builds it for a relay that does not answer yet.
+  relais->Etat = EZ_Pret;
+  TCollectionAffichage* collection = relais->CollectionAffichage();
+  for (std::int32_t i = 0; i < collection->Nombre(); ++i)
+  {
+    auto* onglet = dynamic_cast<TOngletAS*>(collection->Items(i));
+    if (!onglet || !onglet->Instanciateur()) continue;
+    try
+    {
+      std::unique_ptr<TKVSkinFrame> ecran(onglet->Instanciateur()->Instancier(nullptr));
+      if (!ecran) continue;
+      ecran->resize(760, 520);
+      ecran->show();
+      QApplication::processEvents();
+      std::string nom = onglet->Identifiant();
+      for (char& c : nom) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      Enregistrer("relais", "ecran_" + nom, Capturer(*ecran));
+    }
+    catch (const std::exception& E)
+    {
+      std::printf("galerie : l'écran %s n'est pas rendu : %s\n", onglet->Identifiant().c_str(), E.what());
+    }
+  }
+  relais = nullptr;
+  TSingletonDictionnaireExtensions::SupprimerExtension(IGestionCacheImages::IID);
+}
+// --- serveurs/relais (end) ---
 // --- shell: simple messages and memo (begin) ---
 namespace galerie_coquille
 {
@@ -4568,6 +4676,9 @@ int Rendre(int AArgc, char** AArgv, const std::string& AEchelle)
     // --- serveurs/barre et onglets (begin)
     PagesBarreServeurs();
     // --- serveurs/barre et onglets (end)
+    // --- serveurs/relais (begin)
+    PagesRelais();
+    // --- serveurs/relais (end)
   }
   std::printf("galerie : %d images à l'échelle %s dans %s\n", g_pages, AEchelle.c_str(), g_sortie.c_str());
   return 0;
