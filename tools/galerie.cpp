@@ -197,6 +197,19 @@
 #include "console/servers/FrameJournalDesEvenementsAS.h"
 #include "framework/application/XMLUtils.h"
 // --- journal (end): includes
+// --- serveurs/recherche (begin): includes
+#include <QThread>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include "console/servers/FicheSaisieConnexionClient.h"
+#include "console/servers/ParametresRechercheUDP.h"
+#include "console/servers/Frame_ConnexionServeurAvecDecouverte.h"
+#include "console/servers/RechercheServeurParUDP.h"
+#include "framework/transport/MessageSignalement.h"
+#include "framework/transport/UtilitairesWinsock.h"
+// --- serveurs/recherche (end): includes
 // --- serveurs/barre et onglets (begin): includes
 #include "console/servers/AffichageAS.h"
 #include "console/servers/BarreServeursAdministrables.h"
@@ -4222,6 +4235,105 @@ void PagesJournal()
   TSingletonDictionnaireExtensions::SupprimerExtension(IGestionCacheImages::IID);
 }
 // --- journal: the event journal screen, alone and as the relay's tab (end) ---
+// --- serveurs/recherche (begin): the search for servers with a row of each verdict, the
+// advanced parameters, the address frame and the address dialog ---
+namespace galerie_recherche
+{
+// Sends the announce of AHost to the dialog from a loopback port of its own (one row each).
+void Annoncer(std::uint16_t APort, TEnvoiHostServeur AHost)
+{
+  const int s = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(s, reinterpret_cast<const sockaddr*>(&a), sizeof a);
+  a.sin_port = htons(APort);
+  TBytes charge;
+  AHost.Serialiser(VHS_HostServeur, charge);
+  const std::vector<std::uint8_t> d = EnvelopperMessageSignalement(charge);
+  ::sendto(s, d.data(), d.size(), 0, reinterpret_cast<const sockaddr*>(&a), sizeof a);
+  ::close(s);
+}
+
+TEnvoiHostServeur Host(const char* AHote, const TypeVersion& AVersion, const char* ABase,
+                       TypeProduitKovalin AProduit = PKV_MIRELTO)
+{
+  TEnvoiHostServeur h;
+  h.FGenreProduit = AProduit;
+  h.FGenreApplication = GAI_ServeurDonnees;
+  h.FVersion = AVersion;
+  h.FStrVersion = AVersion.EnChaine();
+  h.FHost = AHote;
+  h.FPortTCP = 4999;
+  h.FNomFichier = ABase;
+  return h;
+}
+}  // namespace galerie_recherche
+
+void PagesRechercheServeur()
+{
+  using namespace galerie_recherche;
+  const TypeVersion version{2026, 1, 2, 5};
+  auto info = NouveauRef<TInformationApplication>("CONSORAL", PKV_MIRELTO, GAI_AdminZororo, version, win64, FRANCE,
+                                                  SEN_Aucune);
+  // Loopback only: the group is this machine, broadcast a loopback address nobody listens on.
+  TEnvironnementRechercheUDP e;
+  e.IntervalleMs = 3600 * 1000;
+  e.AdresseDiffusion = "127.0.0.2";
+  TFicheRechercheServeurParUDP::SetEnvironnement(e);
+  TypeParametresRechercheUDP p;
+  p.PortUDPServeur = 9;  // discard: nobody answers the request itself
+  p.AdresseGroupeMulticastV4 = ChaineEnAdresseSocket(AF_INET, "127.0.0.1");
+  {
+    TFicheRechercheServeurParUDP fiche;
+    fiche.Initialiser(p, p, info.get(), true, 3, 1 << PKV_MIRELTO, (1 << GAI_ServeurDonnees) | (1 << GAI_Zororo),
+                      "Sélectionner", "Choix du serveur principal", "");
+    fiche.resize(880, 330);
+    TEnvoiHostServeur indetermine = Host("", version, "", PKV_NONASSIGNE);
+    Annoncer(fiche.PortLocal(), Host("srv-lycee", version, "Lycée Jean Moulin.kvb"));
+    Annoncer(fiche.PortLocal(), Host("srv-college", {2026, 1, 3, 0}, "Collège Victor Hugo.kvb"));
+    Annoncer(fiche.PortLocal(), Host("srv-ancien", {2026, 1, 1, 0}, "École ancienne.kvb"));
+    Annoncer(fiche.PortLocal(), Host("srv-autre", version, "Autre produit.kvb", PKV_ORB));
+    Annoncer(fiche.PortLocal(), indetermine);
+    for (int i = 0; i < 50 && fiche.ServeursAffiches().size() < 5; ++i)
+    {
+      QApplication::processEvents();
+      QThread::msleep(2);
+    }
+    fiche.ListeServeursUDP()->SelectionnerLigne(1);
+    fiche.show();
+    QApplication::processEvents();
+    Enregistrer("serveurs", "recherche_udp", fiche.grab().toImage());
+    fiche.hide();
+  }
+  TFicheRechercheServeurParUDP::SetEnvironnement({});
+  {
+    TFicheParametrageRechercheUDP d;
+    d.Initialiser(ParametresRechercheUDPParDefaut(), ParametresRechercheUDPParDefaut());
+    Enregistrer("serveurs", "recherche_udp_parametrage", Capturer(d));
+  }
+  {
+    TKVSkinPanel fond;
+    fond.resize(520, 110);
+    auto* cadre = new TFrame_ConnexionServeurAvecDecouverte(&fond);
+    cadre->LabelAdresseIP()->SetCaption("Adresse du serveur principal :");
+    cadre->LabelPortTCP()->SetCaption("Port TCP :");
+    cadre->LabelRechercheUDP()->SetCaption("Rechercher le serveur sur le réseau :");
+    cadre->Initialiser("srv-lycee.ac-exemple.fr", 4999, true);
+    cadre->ActiverRechercheUDP(3, 1 << PKV_MIRELTO, 1 << GAI_ServeurDonnees, true, {}, {});
+    cadre->setGeometry(10, 10, 500, 90);
+    Enregistrer("serveurs", "cadre_connexion_serveur", Capturer(fond));
+  }
+  {
+    TFicheSaisieConnexionClient d;
+    d.Initialiser(info.get(), p, p, true, 3, 0, 0, {}, "srv-lycee.ac-exemple.fr", 4999, "Lycée Jean Moulin");
+    Enregistrer("serveurs", "saisie_connexion_client", Capturer(d));
+    TFicheSaisieConnexionClient sansRecherche;
+    sansRecherche.Initialiser(info.get(), p, p, false, 0, 0, 0, {}, "192.168.1.10", 80, "");
+    Enregistrer("serveurs", "saisie_connexion_client_sans_recherche", Capturer(sansRecherche));
+  }
+}
+// --- serveurs/recherche (end) ---
 // --- serveurs/barre et onglets (begin): the administration tab strip and the server bar ---
 namespace galerie_barre
 {
@@ -4673,6 +4785,9 @@ int Rendre(int AArgc, char** AArgv, const std::string& AEchelle)
     // --- journal (begin)
     PagesJournal();
     // --- journal (end)
+    // --- serveurs/recherche (begin)
+    PagesRechercheServeur();
+    // --- serveurs/recherche (end)
     // --- serveurs/barre et onglets (begin)
     PagesBarreServeurs();
     // --- serveurs/barre et onglets (end)

@@ -25,6 +25,7 @@
 #include "console/shell/FermetureFenetres.h"
 #include "console/shell/FicheParametrageKovalin.h"
 #include "console/shell/MenuKovalin.h"
+#include "console/servers/FicheSaisieConnexionClient.h"
 #include "console/shell/I_ListeServeursAdministresADistance.h"
 #include "console/shell/I_VerrouillageAdministration.h"
 #include "console/shell/interfaces/I_FournisseurActionsAssistance.h"
@@ -195,7 +196,8 @@ void TFormePrincipaleAdminServeur::CreerControles()
   FHtmlViewer->SetOnBeforeBrowse([this](TKVCustomHTMLViewer*, THtmlContent* AContenu, bool& AExecuter) {
     // The failure page's links name a server: they are never followed.
     AExecuter = false;
-    if (AContenu) AvantNavigationHtml(AContenu->Id());
+    // The link's target is the server's identifier.
+    if (AContenu) AvantNavigationHtml(AContenu->URL().empty() ? AContenu->Id() : AContenu->URL());
   });
   FHtmlViewer->SetOnHint([this](TKVCustomHTMLViewer*, const std::vector<THtmlContent*>& AContenus, std::string& AHint) {
     for (THtmlContent* c : AContenus)
@@ -1034,10 +1036,28 @@ void TFormePrincipaleAdminServeur::DeclencherExceptionServeur()
   }
 }
 
-void TFormePrincipaleAdminServeur::AvantNavigationHtml(const std::string&)
+void TFormePrincipaleAdminServeur::AvantNavigationHtml(const std::string& AIdentifiant)
 {
-  // The remote server's address dialog comes with the address-entry form; until then a
-  // click on the failure page only stays on the page.
+  // The failure page's link names a remote server: its address is corrected in place.
+  IListeServeursAdministresADistance* liste = FComposants.ListeADistance.get();
+  if (!liste || AIdentifiant.empty()) return;
+  TypeServeurAdministreADistance serveur;
+  try
+  {
+    serveur = liste->GetServeur(AIdentifiant);
+  }
+  catch (const Exception&)
+  {
+    // A page older than the list: the server it names is gone.
+    return;
+  }
+  TypeParametresRechercheUDP parametres;
+  TypeProduitKovalin genre = PKV_NONASSIGNE;
+  if (!TFicheSaisieConnexionClient::Modifier(FComposants.Information.get(), TypeParametresRechercheUDP(), parametres,
+                                             false, 0, 0, 0, liste->GetPortsInterdits(), serveur.AdresseServeur,
+                                             serveur.PortServeur, serveur.Nom, genre))
+    return;
+  liste->ModifierServeur(AIdentifiant, serveur);
 }
 
 // --- Deferred treatments ---

@@ -52,6 +52,7 @@ TFrame_ConnexionServeurAvecDecouverte::TFrame_ConnexionServeurAvecDecouverte(QWi
   FBtnRechercheUDP->SetName("BtnRechercheUDP");
   FBtnRechercheUDP->SetButtonStates(bs1Etat);
   FBtnRechercheUDP->SetImageRessource("SystemeRechercher");
+  FBtnRechercheUDP->setFixedSize(28, 28);
   grille->addWidget(FLabelAdresseIP, 0, 0);
   grille->addWidget(FEditAdresseIP, 0, 1, 1, 2);
   grille->addWidget(FLabelPortTCP, 1, 0);

@@ -45,7 +45,6 @@ namespace recherche_serveur_udp
 {
 constexpr const char* cNomsColonnes[] = {"NomPoste", "NomBase", "Version"};
 constexpr std::int32_t cLargeursColonnes[] = {162, 390, 230};
-constexpr std::int32_t cIntervalleMs = 5000;
 constexpr std::int64_t cDureeVieMs = 7000;
 constexpr std::size_t cTailleReception = 100000;
 constexpr std::uint16_t cPictoParametrage = 0xF013;
@@ -183,7 +182,7 @@ TFicheRechercheServeurParUDP::TFicheRechercheServeurParUDP(QObject* AOwner)
 {
   SetName("FicheRechercheServeurParUDP");
   SetResizeable(true);
-  resize(800, 360);
+  resize(860, 360);
   auto* principal = new QVBoxLayout(this);
   principal->setContentsMargins(10, 10, 10, 10);
   principal->setSpacing(6);
@@ -215,6 +214,7 @@ TFicheRechercheServeurParUDP::TFicheRechercheServeurParUDP(QObject* AOwner)
   // One row at a time: the choice is of one server.
   FListeServeursUDP->SetORBOptions(TORBOptions{});
   FListeServeursUDP->SetFixedRows(1);
+  FListeServeursUDP->installEventFilter(this);
   principal->addWidget(FListeServeursUDP, 1);
 
   FPanelBoutons = new TKVSkinPanel(this);
@@ -245,7 +245,7 @@ TFicheRechercheServeurParUDP::TFicheRechercheServeurParUDP(QObject* AOwner)
   });
 
   FTimer = new QTimer(this);
-  FTimer->setInterval(cIntervalleMs);
+  FTimer->setInterval(FEnvironnement.IntervalleMs);
   connect(FTimer, &QTimer::timeout, this, [this] { TraiterMinuterie(); });
 }
 
@@ -295,7 +295,7 @@ bool TFicheRechercheServeurParUDP::Executer(TypeParametresRechercheUDP& AParamet
   const bool ok = fiche->ShowModal() == mrOk && fiche->FListeServeursUDP->GetNbLignesSelectionnees() == 1;
   AParametres = fiche->FParametres;
   if (!ok) return false;
-  const TypeAffichageServeurUDP* s = fiche->ServeurDeLigne(fiche->FListeServeursUDP->GetLigneSelectionnee(0) - 1);
+  const TypeAffichageServeurUDP* s = fiche->ServeurDeLigne(fiche->FListeServeursUDP->GetLigneSelectionnee(1) - 1);
   if (!s) return false;
   AServeur = *s;
   return true;
@@ -500,7 +500,7 @@ void TFicheRechercheServeurParUDP::Purger(bool AGarderSelection)
   TKVSkinListe& l = *FListeServeursUDP;
   std::optional<sockaddr_storage> selection;
   if (AGarderSelection && l.GetNbLignesSelectionnees() > 0)
-    if (const TypeAffichageServeurUDP* s = ServeurDeLigne(l.GetLigneSelectionnee(0) - 1)) selection = s->Adresse;
+    if (const TypeAffichageServeurUDP* s = ServeurDeLigne(l.GetLigneSelectionnee(1) - 1)) selection = s->Adresse;
   const std::int64_t maintenant = Maintenant();
   std::vector<std::uint32_t> perimes;
   for (const std::uint32_t n : FServeurs->ListeNumeros())
@@ -534,7 +534,7 @@ void TFicheRechercheServeurParUDP::MettreAJourBoutonCreer()
 {
   bool actif = false;
   if (FListeServeursUDP->GetNbLignesSelectionnees() == 1)
-    if (const TypeAffichageServeurUDP* s = ServeurDeLigne(FListeServeursUDP->GetLigneSelectionnee(0) - 1))
+    if (const TypeAffichageServeurUDP* s = ServeurDeLigne(FListeServeursUDP->GetLigneSelectionnee(1) - 1))
       actif = ServeurUDPSelectionnable(s->VersionCompatible);
   FBoutonCreer->setEnabled(actif);
 }
@@ -562,7 +562,8 @@ const TypeAffichageServeurUDP* TFicheRechercheServeurParUDP::ServeurDeLigne(std:
 void TFicheRechercheServeurParUDP::EditPortUDPExit()
 {
   const std::string texte = TexteEpure(FEditPortUDP);
-  if (!texte.empty())
+  // Left empty: nothing restarts.
+  if (texte.empty()) return;
   {
     std::uint16_t port = 0;
     std::string message;
@@ -658,8 +659,8 @@ void TFicheRechercheServeurParUDP::AjusterColonnes()
   std::int32_t autres = l.GetLargeurColonne(cNomsColonnes[colVersion]);
   if (FAvecNomBase) autres += l.GetLargeurColonne(cNomsColonnes[colNomBase]);
   // The vertical bar's room stays free.
-  const std::int32_t reste = l.width() - autres - 24;
-  l.SetLargeurColonne(cNomsColonnes[colNomPoste], std::max(cLargeursColonnes[colNomPoste], reste));
+  const std::int32_t reste = l.width() - autres - 30;
+  l.SetLargeurColonne(cNomsColonnes[colNomPoste], std::max<std::int32_t>(60, reste));
 }
 
 void TFicheRechercheServeurParUDP::resizeEvent(QResizeEvent* AEvenement)
@@ -671,6 +672,8 @@ void TFicheRechercheServeurParUDP::resizeEvent(QResizeEvent* AEvenement)
 bool TFicheRechercheServeurParUDP::eventFilter(QObject* AObjet, QEvent* AEvenement)
 {
   if (AObjet == FEditPortUDP && AEvenement->type() == QEvent::FocusOut) EditPortUDPExit();
+  // The host column takes what the others leave.
+  if (AObjet == FListeServeursUDP && AEvenement->type() == QEvent::Resize) AjusterColonnes();
   return TKVSkinForm::eventFilter(AObjet, AEvenement);
 }
 
@@ -716,6 +719,7 @@ TFicheParametrageRechercheUDP::TFicheParametrageRechercheUDP(QObject* AOwner)
   boutons->addWidget(FBoutonAnnuler);
   boutons->addStretch(1);
   principal->addLayout(boutons);
+  resize(380, 140);
   FEditPort->installEventFilter(this);
   FEditAdresseMulticastIPV4->installEventFilter(this);
   connect(FBoutonValider, &QPushButton::clicked, this, [this] { Valider(); });

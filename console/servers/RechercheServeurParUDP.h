@@ -112,11 +112,13 @@ private:
   TypeColListeServeursUDP FColonne = colNomPoste;
 };
 
-// What the search takes from its surroundings: the clock of the rows' expiry, and the
-// broadcast destination (a test keeps both destinations on loopback).
+// What the search takes from its surroundings: the clock of the rows' expiry, the
+// requests' period and the broadcast destination (a test keeps both destinations on
+// loopback and gives the ticks itself).
 struct TEnvironnementRechercheUDP
 {
   std::function<std::int64_t()> Horloge;  // TickCountActuel when empty
+  std::int32_t IntervalleMs = 5000;
   std::string AdresseDiffusion = "255.255.255.255";
 };
 
