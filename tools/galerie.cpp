@@ -223,6 +223,13 @@
 #include <QElapsedTimer>
 #include "framework/transport/I_SequenceurCommunication.h"
 // --- serveurs/relais (end): includes
+// --- serveurs/lien et publication du relais (begin): includes
+#include "console/servers/FrameASChoixServeur.h"
+#include "console/servers/FrameParamConnexions.h"
+#include "console/shell/interfaces/ListeActions.h"
+#include "console/servers/GestionASConnexionServeurSecondaire.h"
+#include "console/servers/GestionASPublicationZororo.h"
+// --- serveurs/lien et publication du relais (end): includes
 // --- transfert (begin)
 #include "console/lists/composites/KVSkinTransfert.h"
 // --- transfert (end)
@@ -4524,6 +4531,88 @@ protected:
 void PagesRelais()
 {
   using namespace galerie_relais;
+// --- serveurs/lien et publication du relais (begin): the relay's "Choix du serveur" and
+// "Paramètres de publication" tabs over stand-ins of the relay's two services ---
+namespace galerie_lien_publication
+{
+class ServiceLien : public TObjetInterfacable, public virtual IServiceASConnexionServeurSecondaire
+{
+  KV_INTERFACES(IServiceASConnexionServeurSecondaire)
+public:
+  using Heritee = TObjetInterfacable;
+  ServiceLien() : TObjetInterfacable(true) {}
+  TypeParametresConnexion GetParametresConnexion() override { return Parametres; }
+  TypeInfosEtatConnexionServeur GetInfosEtatConnexionServeur() override { return Etat; }
+  void InitialiserParametres() override {}
+  void SetAdresseIpServeur(const std::string&) override {}
+  void SetPortTcpServeur(std::uint16_t) override {}
+  void SeConnecterAuServeur(const TypeLoginChiffre&, const TypeMotDePasseChiffre&) override {}
+  void SeDeconnecterDuServeur() override {}
+  TypeParametresConnexion Parametres;
+  TypeInfosEtatConnexionServeur Etat;
+};
+
+class ServicePublication : public TObjetInterfacable, public virtual IServiceASPublicationZororo
+{
+  KV_INTERFACES(IServiceASPublicationZororo)
+public:
+  using Heritee = TObjetInterfacable;
+  ServicePublication() : TObjetInterfacable(true) {}
+  TypeParametresPublication GetParametresPublication() override { return Parametres; }
+  void SetActiverUDP(bool) override {}
+  void SetPortUDP(std::uint16_t) override {}
+  void SetAdresseGroupeMulticastIPV4(const std::string&) override {}
+  void SetPortTCP(std::uint16_t) override {}
+  void SetAdresseEcoute(const std::string&) override {}
+  void InitialiserParametres() override {}
+  void MettreEnService(const TypeContexteActivation&) override {}
+  void ArreterMiseEnService(const TypeContexteDesactivation&) override {}
+  TypeInfosEtatServeur GetInfosEtatServeur() override { return Etat; }
+  TypeParametresPublication Parametres;
+  TypeInfosEtatServeur Etat;
+};
+
+// A connected relay whose services are the stand-ins, its connection action captioned.
+class RelaisGalerie : public TGestionServeurAdministreSignale
+{
+public:
+  RelaisGalerie(IVerrouillageAdministrationAuthentification* AVerrou, IGestionTraitementDiffere* ATraitements)
+      : TGestionServeurAdministreSignale(nullptr, {}, AVerrou, ATraitements, CreerInformationApplicationConsole().get(), nullptr,
+                                         "IconeZororo", "IconeZororo64", static_cast<TypeGenreApplicationKovalin>(3), nullptr,
+                                         nullptr)
+  {
+  }
+  std::unique_ptr<TCollectionAffichage> CreerCollectionAffichage() override { return std::make_unique<TCollectionAffichage>(); }
+  std::unique_ptr<TGestionOptionsDynamiques> CreerGestionOptionsDynamiques() override { return nullptr; }
+  void EnregistrerInstanciateursSessions() override {}
+  void ActionPrincipaleUpdate(TAction* AAction) override { AAction->SetCaption(Libelle); }
+  void ActionPrincipaleExecute(TAction*) override {}
+  std::string GetLibelleActionServiceWindows(std::uint8_t) override { return {}; }
+  bool EstConnecte() override { return true; }
+  bool ServiceDisponible(const TGUID& AGuid) override
+  {
+    return AGuid == IServiceASConnexionServeurSecondaire::IID || AGuid == IServiceASPublicationZororo::IID;
+  }
+  bool TryGetService(const TGUID& AGuid, TRef<IInterface>& AService) override
+  {
+    if (AGuid == IServiceASConnexionServeurSecondaire::IID)
+      AService = TRef<IInterface>(Lien.get());
+    else if (AGuid == IServiceASPublicationZororo::IID)
+      AService = TRef<IInterface>(Publication.get());
+    else
+      return false;
+    return true;
+  }
+  using TGestionServeurAdministreSignale::TryGetService;
+  TRef<ServiceLien> Lien = NouveauRef<ServiceLien>();
+  TRef<ServicePublication> Publication = NouveauRef<ServicePublication>();
+  std::string Libelle = "Se connecter";
+};
+}  // namespace galerie_lien_publication
+
+void PagesLienEtPublication()
+{
+  using namespace galerie_lien_publication;
   TSingletonDictionnaireExtensions::AjouterExtension(IGestionCacheImages::IID, NouveauRef<TGestionCacheImages>());
   auto verrou = NouveauRef<galerie_serveurs::VerrouGalerie>();
   verrou->Verrou = false;
@@ -4592,6 +4681,53 @@ void PagesRelais()
   TSingletonDictionnaireExtensions::SupprimerExtension(IGestionCacheImages::IID);
 }
 // --- serveurs/relais (end) ---
+  {
+    auto relais = NouveauRef<RelaisGalerie>(verrou.get(), traitements.get());
+    auto* lien = Nouveau<TGestionASConnexionServeurSecondaire>(relais.get());
+    TInstanciateurChoixServeurAS instanciateur(relais.get(), 4, 1 << 3, 4);
+    {
+      // Never read: empty address, no port, editable.
+      std::unique_ptr<TKVSkinFrame> ecran(instanciateur.Instancier(nullptr));
+      ecran->resize(760, 240);
+      Enregistrer("serveurs", "choix_serveur_vide", Capturer(*ecran));
+    }
+    relais->Lien->Parametres = {"serveur.lycee-exemple.fr", 4443};
+    relais->Lien->Etat.Actif = true;
+    relais->Lien->Etat.Connecte = true;
+    relais->Libelle = "Se déconnecter";
+    lien->Actualiser();
+    {
+      // Linked: the fields and the search closed, the button disconnects.
+      std::unique_ptr<TKVSkinFrame> ecran(instanciateur.Instancier(nullptr));
+      ecran->resize(760, 240);
+      Enregistrer("serveurs", "choix_serveur_lie", Capturer(*ecran));
+    }
+  }
+  {
+    auto relais = NouveauRef<RelaisGalerie>(verrou.get(), traitements.get());
+    auto* publication = Nouveau<TGestionASPublicationZororo>(relais.get());
+    relais->Publication->Parametres = {true, {"192.168.1.20", "10.0.0.4"}, "", 55000, "239.192.0.48", 7001};
+    publication->Actualiser();
+    TInstanciateurFrameParametresConnexionZororo instanciateur(relais.get());
+    {
+      // Out of service, the UDP announce on, two addresses.
+      std::unique_ptr<TKVSkinFrame> ecran(instanciateur.Instancier(nullptr));
+      ecran->resize(760, 420);
+      Enregistrer("serveurs", "publication_hors_service", Capturer(*ecran));
+    }
+    relais->Publication->Parametres = {false, {"192.168.1.20"}, "", 55000, "239.192.0.48", 7001};
+    relais->Publication->Etat.Actif = true;
+    publication->Actualiser();
+    {
+      // In service: every field closed, the red message.
+      std::unique_ptr<TKVSkinFrame> ecran(instanciateur.Instancier(nullptr));
+      ecran->resize(760, 420);
+      Enregistrer("serveurs", "publication_en_service", Capturer(*ecran));
+    }
+  }
+  TSingletonDictionnaireExtensions::SupprimerExtension(IGestionCacheImages::IID);
+}
+// --- serveurs/lien et publication du relais (end) ---
 // --- shell: simple messages and memo (begin) ---
 namespace galerie_coquille
 {
@@ -4794,6 +4930,9 @@ int Rendre(int AArgc, char** AArgv, const std::string& AEchelle)
     // --- serveurs/relais (begin)
     PagesRelais();
     // --- serveurs/relais (end)
+    // --- serveurs/lien et publication du relais (begin)
+    PagesLienEtPublication();
+    // --- serveurs/lien et publication du relais (end)
   }
   std::printf("galerie : %d images à l'échelle %s dans %s\n", g_pages, AEchelle.c_str(), g_sortie.c_str());
   return 0;

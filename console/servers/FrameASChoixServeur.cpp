@@ -9,6 +9,7 @@
 #include "console/ui/controls/KVFlatBoutonImage.h"
 #include "console/ui/controls/KVLabel.h"
 #include "console/ui/controls/KVStdCtrls.h"
+#include "console/ui/draw/KVDPI.h"
 #include "console/ui/panels/KVPanelTitre.h"
 #include "console/ui/panels/KVSkinPanel.h"
 
@@ -60,6 +61,9 @@ TFrameASChoixServeur::TFrameASChoixServeur(QWidget* AOwner, TGestionServeurAdmin
   FLabelAccesDirect->setFont(gras);
   FPnlConfigurationControleur = new TKVSkinPanel(FPanelParametreConnexionServeur);
   FPnlConfigurationControleur->SetName("pnlConfigurationControleur");
+  // Below the label: top-aligned controls keep the order of their places.
+  FLabelAccesDirect->move(0, 0);
+  FPnlConfigurationControleur->move(0, ScaleToDPI(40));
   FPnlConfigurationControleur->SetAlign(alTop);
   FPnlConfigurationControleur->SetAlignWithMargins(true);
   FPnlConfigurationControleur->SetMargins(TMargins{8, 0, 8, 0});
