@@ -210,6 +210,16 @@
 #include "framework/transport/MessageSignalement.h"
 #include "framework/transport/UtilitairesWinsock.h"
 // --- serveurs/recherche (end): includes
+// --- securite et administration a distance (begin): includes
+#include "console/servers/FicheAjoutePlageIP.h"
+#include "console/servers/FicheParametreSecuriteClientServeur.h"
+#include "console/servers/FrameAdministrationADistance.h"
+#include "console/servers/FrameCP_PanneauControleSecuriteClientServeur.h"
+#include "console/servers/GestionASAdministrationADistance.h"
+#include "console/servers/GestionCacheParametresSecurite.h"
+#include "console/ui/controls/KVComCtrls.h"
+#include "console/ui/html/KVRadioCheck.h"
+// --- securite et administration a distance (end): includes
 // --- serveurs/barre et onglets (begin): includes
 #include "console/servers/AffichageAS.h"
 #include "console/servers/BarreServeursAdministrables.h"
@@ -4613,6 +4623,108 @@ public:
 void PagesLienEtPublication()
 {
   using namespace galerie_lien_publication;
+
+// --- securite et administration a distance (begin): the relay's security screen, its
+// connections panel, the remote-administration screen in three states and the add-range
+// dialog, on services of this process ---
+namespace galerie_securite
+{
+class ServiceSecuriteGalerie : public TObjetInterfacable, public virtual IServiceSecuriteServeurTCP
+{
+  KV_INTERFACES(IServiceSecuriteServeurTCP)
+public:
+  using Heritee = TObjetInterfacable;
+  ServiceSecuriteGalerie() : TObjetInterfacable(true) {}
+  bool GetModePasDeBlackListage() override { return false; }
+  bool GetModeBlackListageMachine() override { return false; }
+  std::vector<TypeIPPosteConnecte> GetListePostesConnectes() override { return Postes; }
+  std::vector<double> GetDatesSaturation() override { return {}; }
+  std::int32_t GetNiveauSecurite() override { return Niveau; }
+  void GetParametres(std::int32_t& ANiveau, bool& AFiltrage, bool& AParInterdiction, TypeParametreInterdictionApplication& AI,
+                     std::vector<TypeIPBlackListage>& ARegles) override
+  {
+    ANiveau = Niveau;
+    AFiltrage = false;
+    AParInterdiction = true;
+    AI = {};
+    ARegles = Regles;
+  }
+  void SetModePasDeBlackListage(bool) override {}
+  void SetModeBlackListageMachine(bool) override {}
+  void SetNiveauSecurite(std::int32_t A) override { Niveau = A; }
+  void SetOptionsSecurite(bool, bool) override {}
+  void SetInterdictionApplication(const TypeParametreInterdictionApplication&) override {}
+  void SetListeIPBlackListage(const std::vector<TypeIPBlackListage>& A) override { Regles = A; }
+  void EffacerBlackList() override {}
+  std::int32_t Niveau = 3;
+  std::vector<TypeIPBlackListage> Regles;
+  std::vector<TypeIPPosteConnecte> Postes;
+};
+
+class CacheGalerie : public TGestionCacheParametresSecurite
+{
+public:
+  explicit CacheGalerie(IServiceSecuriteServeurTCP* AService) : TGestionCacheParametresSecurite(true), FService(AService) {}
+  bool GetInterlocuteur(TRef<IInterlocuteur>& A) override
+  {
+    A = nullptr;
+    return false;
+  }
+  bool GetServiceSecurite(TRef<IServiceSecuriteServeurTCP>& A) override
+  {
+    A = FService;
+    return true;
+  }
+
+private:
+  TRef<IServiceSecuriteServeurTCP> FService;
+};
+
+class ServiceDistanceGalerie : public TObjetInterfacable, public virtual IServiceASAdministrationDistance
+{
+  KV_INTERFACES(IServiceASAdministrationDistance)
+public:
+  using Heritee = TObjetInterfacable;
+  ServiceDistanceGalerie() : TObjetInterfacable(true) {}
+  void InitialiserParametres() override {}
+  void GetParametresAdministration(TypeParametresAdministrationDistance& AP, std::vector<TypeAdresseIP>& AL,
+                                   std::string& AM) override
+  {
+    AP = Parametres;
+    AL = Liste;
+    AM = Message;
+  }
+  void SetParametresAdministration(bool, const std::string&, std::uint16_t) override {}
+  void SetListeMasquesIpAutorisees(const std::vector<TypeAdresseIP>&) override {}
+  TypeParametresAdministrationDistance Parametres;
+  std::vector<TypeAdresseIP> Liste;
+  std::string Message;
+};
+
+// The relay whose services are those of this process.
+class RelaisGalerie : public galerie_barre::ServeurGalerie
+{
+public:
+  RelaisGalerie(IVerrouillageAdministrationAuthentification* AVerrou, IGestionTraitementDiffere* ATraitements,
+                IInterface* AService)
+      : galerie_barre::ServeurGalerie(AVerrou, ATraitements, true, ESA_EnService), FService(AService)
+  {
+  }
+  bool TryGetService(const TGUID& AGuid, TRef<IInterface>& AService) override
+  {
+    if (AGuid != IServiceASAdministrationDistance::IID) return false;
+    AService = FService;
+    return true;
+  }
+
+private:
+  TRef<IInterface> FService;
+};
+}  // namespace galerie_securite
+
+void PagesSecuriteEtAdministrationDistance()
+{
+  using namespace galerie_securite;
   TSingletonDictionnaireExtensions::AjouterExtension(IGestionCacheImages::IID, NouveauRef<TGestionCacheImages>());
   auto verrou = NouveauRef<galerie_serveurs::VerrouGalerie>();
   verrou->Verrou = false;
@@ -4728,6 +4840,68 @@ void PagesLienEtPublication()
   TSingletonDictionnaireExtensions::SupprimerExtension(IGestionCacheImages::IID);
 }
 // --- serveurs/lien et publication du relais (end) ---
+
+  {
+    auto service = NouveauRef<ServiceSecuriteGalerie>();
+    service->Regles = {{ParametreSecurite_AdressePrivilegiee, TypeAdresseIP("192.168.1.0/24"), {}},
+                       {ParametreSecurite_AdressePrivilegiee, TypeAdresseIP("10.0.0.5"), TypeAdresseIP("10.0.0.9")},
+                       {ParametreSecurite_AdresseInterdite, TypeAdresseIP("172.16.4.20"), {}},
+                       {ParametreSecurite_AdresseControlee, TypeAdresseIP("10.8.0.0/16"), {}}};
+    TypeIPPosteConnecte p1;
+    p1.IP = TypeAdresseIP("192.168.1.12");
+    p1.PointBlackList = 3;
+    TypeIPPosteConnecte p2;
+    p2.IP = TypeAdresseIP("172.16.4.20");
+    p2.IdentifiantMachine = "POSTE-07";
+    p2.EnBlackListe = true;
+    p2.PointBlackList = 12;
+    p2.NombreSuspension = 2;
+    service->Postes = {p1, p2};
+    auto cache = NouveauRef<CacheGalerie>(service.get());
+    cache->Actualiser();
+    TFicheParametreSecuriteClientServeur ecran;
+    ecran.Initialiser(cache.get(), nullptr, nullptr, nullptr, {}, "MFicheParametresSecurite", false);
+    ecran.resize(900, 640);
+    Enregistrer("securite", "ecran", Capturer(ecran));
+    ecran.TrackBarNiveauSecurite()->setValue(1);
+    ecran.RadioButtonInterdireParDefaut()->SetChecked(true);
+    Enregistrer("securite", "ecran_desactive_interdire", Capturer(ecran));
+    ecran.PageControl()->setCurrentIndex(1);
+    Enregistrer("securite", "connexions", Capturer(ecran));
+  }
+
+  const auto distance = [&](const char* ANom, bool AActif, std::vector<TypeAdresseIP> ABlocs, const char* AMessage) {
+    auto service = NouveauRef<ServiceDistanceGalerie>();
+    service->Parametres = {AActif, "0.0.0.0", 55002};
+    service->Liste = std::move(ABlocs);
+    service->Message = AMessage;
+    auto relais = NouveauRef<RelaisGalerie>(verrou.get(), traitements.get(), static_cast<IServiceASAdministrationDistance*>(service.get()));
+    auto* gestion = Nouveau<TGestionASAdministrationADistance>(relais.get());
+    gestion->Actualiser();
+    {
+      TFrameAdministrationADistance ecran(nullptr, relais.get());
+      ecran.resize(600, 420);
+      Enregistrer("administration_distance", ANom, Capturer(ecran));
+    }
+  };
+  distance("active", true, {TypeAdresseIP("192.168.1.0/24"), TypeAdresseIP("10.0.0.7")}, "");
+  distance("sans_bloc", true, {}, "");
+  distance("desactivee_echec", false, {TypeAdresseIP("192.168.1.0/24")},
+           "Impossible d'écouter sur 0.0.0.0:55002 (Address already in use)");
+
+  {
+    TFicheAjoutePlageIP fiche;
+    fiche.Prerenseigner(TypeAdresseIP("192.168.1.0/24"));
+    Enregistrer("administration_distance", "ajout_plage_ip", Capturer(fiche));
+    fiche.RadioIntervalle()->SetChecked(true);
+    fiche.EditDebut()->setText("10.0.0.0");
+    fiche.EditFin()->setText("10.0.0.5");
+    Enregistrer("administration_distance", "ajout_plage_ip_intervalle", Capturer(fiche));
+  }
+  TSingletonDictionnaireExtensions::SupprimerExtension(IGestionCacheImages::IID);
+}
+// --- securite et administration a distance (end)
+
 // --- shell: simple messages and memo (begin) ---
 namespace galerie_coquille
 {
@@ -4924,6 +5098,9 @@ int Rendre(int AArgc, char** AArgv, const std::string& AEchelle)
     // --- serveurs/recherche (begin)
     PagesRechercheServeur();
     // --- serveurs/recherche (end)
+    // --- securite et administration a distance (begin)
+    PagesSecuriteEtAdministrationDistance();
+    // --- securite et administration a distance (end)
     // --- serveurs/barre et onglets (begin)
     PagesBarreServeurs();
     // --- serveurs/barre et onglets (end)

@@ -34,7 +34,8 @@ class TKVCustomSkinPanel;
 class TKVGroupBox;
 class TKVLabel;
 class TKVPageControl;
-class TKVPanelTitre;
+class TKVCustomPanelTitre;
+using TKVPanelTitre = TKVCustomPanelTitre;
 class TKVRadioButton;
 class TKVSkinListe;
 class TKVTabSheet;
@@ -57,7 +58,8 @@ class TInfoColonneListeCommune : public TKVInfoColonneSuppressionDefinirColonnes
   void DessinerCelluleTitre(std::int32_t ACol, std::int32_t ARow, const TRect& ARect, TListORBDrawState AState) override;
   void DessinerCelluleCreation(std::int32_t ACol, std::int32_t ARow, const TRect& ARect,
                                TListORBDrawState AState) override;
-  bool AppliquerProcedureEdition(std::int32_t ACol, std::int32_t ARow) override;
+  void AppliquerProcedureEdition(std::int32_t ACol, std::int32_t ARow, TypeToucheDeValidation& ATouche,
+                                 bool& AContinuer) override;
 
 private:
   TFicheParametreSecuriteClientServeur* FFiche = nullptr;
@@ -86,9 +88,13 @@ class TFicheParametreSecuriteClientServeur : public TKVSkinFrame,
   // Reloads from the server unless an input is in progress.
   void Actualiser() override;
 
-  // The edit of one cell of a list: AText is what the in-place field gave (the tests
-  // give it directly). False: the edit stops.
-  bool ValiderSaisie(TKVSkinListe* AListe, TypeColListeCommune AColonne, std::int32_t ARow, const std::string& ATexte);
+  // The start of an edit on a list's row (ARow: the grid's row; the creation line is row
+  // 1): the edit state is set and the in-place field's initial text given.
+  std::string CommencerEdition(TKVSkinListe* AListe, TypeColListeCommune AColonne, std::int32_t ARow);
+  // The text the in-place field gave for that cell (the tests give it directly). True
+  // when the edit goes on to the next cell; false when it stops (a message was shown, or
+  // the rule was written).
+  bool ValiderSaisie(TKVSkinListe* AListe, TypeColListeCommune AColonne, const std::string& ATexte);
   // Deletes the rule of a data row (1-based below the fixed rows) and writes.
   void SupprimerRegle(TKVSkinListe* AListe, std::int32_t ALigne);
   // The rules a list shows, in its order.
@@ -105,7 +111,8 @@ class TFicheParametreSecuriteClientServeur : public TKVSkinFrame,
   void DessinerCellule(TInfoColonneListeCommune& AColonne, std::int32_t ARow, const TRect& ARect);
   void DessinerCelluleTitre(TInfoColonneListeCommune& AColonne, const TRect& ARect);
   void DessinerCelluleCreation(TInfoColonneListeCommune& AColonne, const TRect& ARect);
-  bool EditerCellule(TInfoColonneListeCommune& AColonne, std::int32_t ARow);
+  bool EditerCellule(TInfoColonneListeCommune& AColonne, std::int32_t ACol, std::int32_t ARow,
+                     TypeToucheDeValidation& ATouche);
   std::string TexteFantome(const TKVSkinListe* AListe, std::int32_t ALigne) const;
 
   // The controls the tests and the gallery reach.
@@ -119,15 +126,31 @@ class TFicheParametreSecuriteClientServeur : public TKVSkinFrame,
   TKVGroupBox* GroupBoxAdresseApplications() const { return FGroupBoxAdresseApplications; }
   TKVSkinListe* ListeAdressesPrivilegieesClient() const { return FListeAdressesPrivilegieesClient; }
   TKVSkinListe* ListeAdressesControleesOuInterditesClient() const { return FListeAdressesControleesOuInterditesClient; }
+  // A control of the screen by its form name (labels, check boxes, lists, panels).
+  QWidget* Controle(const std::string& ANom) const;
+  // The three description labels' texts.
+  std::vector<std::string> TextesNiveau() const;
   TFrameCP_PanneauControleSecuriteClientServeur* PanneauConnexions() const { return FPanneauConnexions; }
   TFrameJournalDesEvenements* Journal() const { return FJournal; }
   TGestionCacheParametresSecurite* Cache() const { return FCache; }
+
+protected:
+  void resizeEvent(QResizeEvent* AEvenement) override;
+  bool eventFilter(QObject* AObjet, QEvent* AEvenement) override;
 
 private:
   class TXiAffichageParametreSecurite;
   struct TControles;
 
+  void CreerComposants();
   void ConstruireEcran();
+  void Disposer();
+  void DisposerOnglet();
+  void ListeResize(TKVSkinListe* AListe);
+  std::vector<TKVSkinListe*> Listes() const;
+  TKVSkinListe* ListeDeGenre(std::int32_t AGenre) const;
+  TypeIPBlackListage RegleLigne(const TKVSkinListe* AListe, std::int32_t ARow, std::int32_t* AIndex) const;
+  void SelectionnerRegle(TKVSkinListe* AListe, const TypeIPBlackListage& ARegle);
   void CreerColonnes();
   void ChargerParametres();
   void MettreAJourAffichage();
@@ -148,8 +171,14 @@ private:
   bool FModificationAttachee = false;
   TypeGenresApplicationKovalin FApplications;
   std::unique_ptr<TXiAffichageParametreSecurite> FTable;
+  // The edit: the table position of the rule under edit (0: a new one), its buffer, and
+  // the list it belongs to.
   std::int32_t FNumeroEdition = 0;
   TypeIPBlackListage FRegleEdition;
+  TKVSkinListe* FListeEdition = nullptr;
+  bool FEditionEnCours = false;
+  std::string FIdentifiantAide;
+  std::array<std::array<std::string, 3>, 4> FTextesNiveaux;
   bool FConnexionsSeules = false;
   TGestionCacheParametresSecurite* FCache = nullptr;  // not owned
   TFrameCP_PanneauControleSecuriteClientServeur* FPanneauConnexions = nullptr;

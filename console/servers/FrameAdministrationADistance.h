@@ -22,7 +22,8 @@ class TKVCheckBox;
 class TKVCustomSkinPanel;
 class TKVLabel;
 class TKVPanelEdit;
-class TKVPanelTitre;
+class TKVCustomPanelTitre;
+using TKVPanelTitre = TKVCustomPanelTitre;
 class TKVSkinListe;
 
 KV_RESOURCESTRING(FrameAdministrationADistance_RS_Autoriser, "Autoriser l'administration à distance")
@@ -60,7 +61,8 @@ class TInfoColonneKVSkinListe1 : public TKVInfoColonneSuppressionDefinirColonnes
   void DessinerCelluleTitre(std::int32_t ACol, std::int32_t ARow, const TRect& ARect, TListORBDrawState AState) override;
   void DessinerCelluleCreation(std::int32_t ACol, std::int32_t ARow, const TRect& ARect,
                                TListORBDrawState AState) override;
-  bool AppliquerProcedureEdition(std::int32_t ACol, std::int32_t ARow) override;
+  void AppliquerProcedureEdition(std::int32_t ACol, std::int32_t ARow, TypeToucheDeValidation& ATouche,
+                                 bool& AContinuer) override;
 
 private:
   TFrameAdministrationADistance* FFrame = nullptr;
@@ -81,6 +83,8 @@ class TFrameAdministrationADistance : public TKVSkinFrame, public virtual IActua
   void ChkAutoriserClick();
   void KVPanelEditPortClick();
   void BtnDefautClick();
+  // The port validated in the in-place input, written with the last switch and address.
+  void ChangerPort(std::uint16_t APort);
   // Adds (ALigne 0: the creation line) or replaces (ALigne: the block's 1-based position)
   // with the blocks entered; exposed for the column's edit and the tests.
   void AjouterOuModifierBlocs(std::int32_t ALigne, const std::vector<TypeAdresseIP>& ABlocs);
@@ -99,10 +103,14 @@ class TFrameAdministrationADistance : public TKVSkinFrame, public virtual IActua
   TKVLabel* LabelErreurActivation() const { return FLabelErreurActivation; }
   TGestionASAdministrationADistance* Gestion() const { return FGestion; }
 
-  // Column drawing and edit.
+  // Column drawing and edit (ARow: the grid's row).
   void DessinerCellule(std::int32_t ARow, const TRect& ARect);
   void DessinerCelluleTitre(const TRect& ARect);
-  bool EditerBloc(std::int32_t ARow);
+  void EditerBloc(std::int32_t ARow);
+
+protected:
+  bool eventFilter(QObject* AObjet, QEvent* AEvenement) override;
+  void resizeEvent(QResizeEvent* AEvenement) override;
 
 private:
   class TXiAffichageAdministrationDistance;
@@ -110,6 +118,9 @@ private:
   void FrameCreate();
   void ActualiserListe();
   void EcrireListe();
+  void Disposer();
+  // Writes the channel's switch, address and port; a failure is shown under ATitre.
+  void EcrireParametres(bool AActiver, const std::string& AAdresse, std::uint16_t APort, const std::string& ATitre);
 
   TKVPanelTitre* FKVPanelTitre = nullptr;
   TKVCheckBox* FChkAutoriser = nullptr;

@@ -22,8 +22,8 @@ KV_RESOURCESTRING(FrameCP_PanneauControleSecurite_RS_Actualiser, "Actualiser")
 KV_RESOURCESTRING(FrameCP_PanneauControleSecurite_RS_Debloquer, "Débloquer les adresses suspendues")
 KV_RESOURCESTRING(FrameCP_PanneauControleSecurite_RS_Niveau_D, "Niveau de sécurité : %d")
 KV_RESOURCESTRING(FrameCP_PanneauControleSecurite_RS_AucunPoste, "Aucun poste connu")
-KV_RESOURCESTRING(FrameCP_PanneauControleSecurite_RS_Suspendu, "suspendu")
-KV_RESOURCESTRING(FrameCP_PanneauControleSecurite_RS_Ligne_SSDD, "%s %s : %d point(s), %d suspension(s)")
+KV_RESOURCESTRING(FrameCP_PanneauControleSecurite_RS_Suspendu, " suspendu")
+KV_RESOURCESTRING(FrameCP_PanneauControleSecurite_RS_Ligne_SSDD, "%s%s : %d point(s), %d suspension(s)")
 
 class TFrameCP_PanneauControleSecuriteClientServeur : public TKVSkinFrame
 {

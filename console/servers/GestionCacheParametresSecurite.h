@@ -17,13 +17,15 @@ class TGestionCacheParametresSecurite : public TObjetInterfacable, public virtua
 {
   KV_CLASSE(TGestionCacheParametresSecurite, TObjetInterfacable)
   KV_INTERFACES(IActualisable)
-  TGestionCacheParametresSecurite();
+  // Uncounted when an entity's registry owns it.
+  explicit TGestionCacheParametresSecurite(bool ACompteReferences = false);
   ~TGestionCacheParametresSecurite() override;
 
   // The peer through which the security data are asked; false when there is none.
   virtual bool GetInterlocuteur(TRef<IInterlocuteur>& AInterlocuteur) = 0;
-  // The peer, then its security service's proxy; false when either is missing.
-  bool GetServiceSecurite(TRef<IServiceSecuriteServeurTCP>& AService);
+  // The peer, then its security service's proxy; false when either is missing. A cache
+  // on a service of this process gives it here.
+  virtual bool GetServiceSecurite(TRef<IServiceSecuriteServeurTCP>& AService);
 
   // With the service, everything is read again; without it the old values stay.
   void Actualiser() override;

@@ -1,0 +1,711 @@
+// The relay's security and remote-administration screens against `ponteral -svc` in an
+// isolated HOME (a base without administrator: the console of the machine is let in
+// without a password): address rules typed in the security screen, written to the relay
+// and read back after its restart; the default mode, the level and the interdictions; the
+// remote-administration switch, port and blocks, and a second console reaching the relay
+// over TCP once its address is allowed. Also the dialog that adds allowed blocks.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTimer>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <pugixml.hpp>
+
+#include "console/framework/InformationApplicationConsole.h"
+#include "console/servers/DlgVerificationMDP.h"
+#include "console/servers/FicheAjoutePlageIP.h"
+#include "console/servers/FicheParametreSecuriteClientServeur.h"
+#include "console/servers/FrameAdministrationADistance.h"
+#include "console/servers/FrameCP_PanneauControleSecuriteClientServeur.h"
+#include "console/servers/GestionASAdministrationADistance.h"
+#include "console/servers/GestionCacheParametresSecurite.h"
+#include "console/servers/GestionServeurAdministreSignale.h"
+#include "console/servers/VerrouillageAdminAS.h"
+#include "console/lists/panel/KVCustomSkinListe.h"
+#include "console/ui/controls/KVComCtrls.h"
+#include "console/ui/controls/KVLabel.h"
+#include "console/ui/controls/KVStdCtrls.h"
+#include "console/ui/html/KVGroupBox.h"
+#include "console/ui/html/KVRadioCheck.h"
+#include "framework/application/I_InformationApplication.h"
+#include "framework/application/I_MessageSimple.h"
+#include "framework/core/AttenteBloquante.h"
+#include "framework/core/DictionnaireExtensions.h"
+#include "framework/errors/TraitementDiffere.h"
+#include "framework/peers/GestionnaireInvocateursMultiplesCS.h"
+#include "framework/security/UtilitaireInfoProtection.h"
+#include "platform/core/BoucleEvenements.h"
+#include "platform/gui/BoucleQt.h"
+#include "platform/gui/Couleurs.h"
+#include "tests/framework/application/EnvironnementIsole.h"
+#include "tests/framework/application/ProcessusLance.h"
+#include "tests/framework/application/SocketNotification.h"
+#include "tests/platform/gui/EnvironnementQt.h"
+#include "tests/relay/login/PosteConsoleEssai.h"
+
+namespace securite_relais_test
+{
+constexpr std::int64_t DELAI_MS = 15000;
+
+std::uint16_t PortTcpLibre()
+{
+  const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t l = sizeof a;
+  ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &l);
+  ::close(s);
+  return ntohs(a.sin_port);
+}
+
+// The relay as the console administers it, with its security and remote-administration
+// companions.
+class RelaisSecurise : public TGestionServeurAdministreSignale
+{
+  KV_CLASSE(RelaisSecurise, TGestionServeurAdministreSignale)
+public:
+  using TGestionServeurAdministreSignale::TGestionServeurAdministreSignale;
+  std::unique_ptr<TCollectionAffichage> CreerCollectionAffichage() override { return std::make_unique<TCollectionAffichage>(); }
+  std::unique_ptr<TGestionOptionsDynamiques> CreerGestionOptionsDynamiques() override { return nullptr; }
+  void EnregistrerInstanciateursSessions() override {}
+  void ActionPrincipaleUpdate(TAction*) override {}
+  void ActionPrincipaleExecute(TAction*) override {}
+  std::string GetLibelleActionServiceWindows(std::uint8_t) override { return {}; }
+};
+KV_CLASSE_IMPL(RelaisSecurise)
+
+// Notes the messages shown, with their titles.
+class MessagesNotes : public TObjetInterfacable, public virtual IGestionMessageSimple
+{
+  KV_CLASSE(MessagesNotes, TObjetInterfacable)
+  KV_INTERFACES(IGestionMessageSimple)
+public:
+  MessagesNotes() : TObjetInterfacable(true) {}
+  std::int32_t AfficherMessage(bool, const std::string& AMessage, const std::string& ATitre, std::uint8_t, std::uint16_t, void*,
+                               bool, bool, std::uint8_t, std::uint8_t) override
+  {
+    Messages.push_back(AMessage);
+    Titres.push_back(ATitre);
+    return RMS_Oui;
+  }
+  std::int32_t AfficherMessageTemporise(const std::string&, const std::string&, std::int64_t, std::uint8_t, std::uint16_t,
+                                        bool, bool, std::uint8_t) override
+  {
+    return 0;
+  }
+  std::int32_t GenreGestionnaire() override { return 1; }
+  std::vector<std::string> Messages;
+  std::vector<std::string> Titres;
+};
+KV_CLASSE_IMPL(MessagesNotes)
+
+bool Rouge(TColor A) { return !EstCouleurSysteme(A) && RougeDe(A) > 150 && VertDe(A) < 100 && BleuDe(A) < 100; }
+
+std::string Regle(const TypeIPBlackListage& R)
+{
+  return std::to_string(static_cast<int>(R.Genre)) + ":" + R.IPDebut.EnChaine() +
+         (R.IPFin.EstVide() ? std::string() : "-" + R.IPFin.EnChaine());
+}
+
+std::vector<std::string> Regles(const std::vector<TypeIPBlackListage>& A)
+{
+  std::vector<std::string> r;
+  for (const TypeIPBlackListage& x : A) r.push_back(Regle(x));
+  return r;
+}
+
+std::vector<std::string> Blocs(const std::vector<TypeAdresseIP>& A)
+{
+  std::vector<std::string> r;
+  for (const TypeAdresseIP& x : A) r.push_back(x.EnChaine());
+  return r;
+}
+
+class RelaisEnService : public EnvironnementIsole
+{
+protected:
+  void SetUp() override
+  {
+    EnvironnementIsole::SetUp();
+    Boucle = CreerBoucleQt();
+    DefinirBouclePrincipale(Boucle.get());
+    Attente = NouveauRef<TAttenteBloquante>(true, Boucle.get());
+    Traitements = NouveauRef<TGestionTraitementDiffere>([] { return false; });
+    TSingletonDictionnaireExtensions::AjouterExtension(IGestionTraitementDiffere::IID, TRef<IInterface>(Traitements.get()));
+    Verrou = NouveauRef<TVerrouillageAdminAS>(nullptr, nullptr);
+    Memoire = NouveauRef<TMemorisationJetonLogin>(0);
+    TSingletonDictionnaireExtensions::AjouterExtension(IMemorisationJetonLogin::IID, TRef<IInterface>(Memoire.get()));
+    Messages = NouveauRef<MessagesNotes>();
+    Pile = NouveauRef<TPileGestionMessageSimple>(Messages.get());
+    TSingletonDictionnaireExtensions::AjouterExtension(IPileGestionMessageSimple::IID, TRef<IInterface>(Pile.get()));
+    // No password is asked in these cases: a dialog is a failure, cancelled.
+    TDlgVerificationMDP::SetObservateurOuverture([this](TDlgVerificationMDP* D) {
+      ++Dialogues;
+      QTimer::singleShot(0, D, [D] { D->BtnCancel()->click(); });
+    });
+    EcrireConfiguration();
+    LancerRelais();
+    Relais = Connecter();
+  }
+  void TearDown() override
+  {
+    TFicheAjoutePlageIP::SetObservateurOuverture(nullptr);
+    TDlgVerificationMDP::SetObservateurOuverture(nullptr);
+    Distant = nullptr;
+    Relais = nullptr;
+    Verrou = nullptr;
+    Lances.Tuer();
+    TSingletonDictionnaireExtensions::SupprimerExtension(IPileGestionMessageSimple::IID);
+    TSingletonDictionnaireExtensions::SupprimerExtension(IMemorisationJetonLogin::IID);
+    TSingletonDictionnaireExtensions::SupprimerExtension(IGestionTraitementDiffere::IID);
+    Traitements = nullptr;
+    Attente = nullptr;
+    DefinirBouclePrincipale(nullptr);
+    Boucle.reset();
+    EnvironnementIsole::TearDown();
+  }
+  void EcrireConfiguration()
+  {
+    Ecrire(FRacine + "/XDG_DATA_HOME/Kovalin/MIRELTO/ZORORO/FR/config.xcfg",
+           "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ROOT>\n"
+           "<PARAMETRESSERVICENT VERSION=\"1\"><ADRESSEIPSERVEUR></ADRESSEIPSERVEUR><PORTTCPSERVEUR>0</PORTTCPSERVEUR>"
+           "</PARAMETRESSERVICENT>\n"
+           "<ParametresConnexionServeur VERSION=\"2\"><PortTCP>" +
+               std::to_string(PortTcpLibre()) +
+               "</PortTCP><AdresseEcoute>127.0.0.1</AdresseEcoute><ServeurSignalementUdp><EcouterIpV4>false</EcouterIpV4>"
+               "<EcouterIpV6>false</EcouterIpV6></ServeurSignalementUdp></ParametresConnexionServeur>\n</ROOT>\n");
+  }
+  void LancerRelais()
+  {
+    std::vector<std::string> env = ProcessusLances::EnvironnementIsole(FRacine);
+    env.push_back("NOTIFY_SOCKET=" + Chemin("notify.sock"));
+    std::filesystem::remove(Chemin("notify.sock"));
+    SocketNotification gestionnaire(Chemin("notify.sock"));
+    Lances.Lancer({KV_PONTERAL, "-svc"}, std::move(env), false);
+    EXPECT_NE(gestionnaire.RecevoirJusqua("READY=1"), "");
+  }
+  std::string Tube()
+  {
+    std::string chemin;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(FRacine))
+      if (e.path().filename() == "ListeServeursAdministrables.xml") chemin = e.path();
+    if (chemin.empty()) return {};
+    pugi::xml_document document;
+    if (!document.load_string(Lire(chemin).c_str())) return {};
+    return document.child("ROOT").child("SERVEURS").child("SERVEUR").child_value("NOMTUBENOMME");
+  }
+  bool Attendre(const std::function<bool()>& APredicat, std::int64_t AMs = DELAI_MS)
+  {
+    const auto fin = std::chrono::steady_clock::now() + std::chrono::milliseconds(AMs);
+    while (!APredicat() && std::chrono::steady_clock::now() < fin)
+    {
+      AttendreAvecDelai(Attente.get(), 10);
+      Traitements->Traiter(false);
+    }
+    return APredicat();
+  }
+  TRef<RelaisSecurise> Creer(IInstanciateurPointDAttache* APoint)
+  {
+    TPosteEssai poste("poste1");
+    TRef<IInformationApplication> console = CreerInformationApplicationConsole();
+    auto r = NouveauRef<RelaisSecurise>(APoint, std::string(), Verrou.get(), Traitements.get(), console.get(), nullptr,
+                                        "IconeZororo", "IconeZororo64", GAI_Zororo, Attente.get(),
+                                        TUtilitaireInfoProtection::ConstruireInfoStd(console.get(), poste).get());
+    // The companions the relay entity creates for these screens.
+    Nouveau<TGestionASCacheParametresSecurite>(r.get(), 256);
+    Nouveau<TGestionASAdministrationADistance>(r.get());
+    return r;
+  }
+  // The relay of the machine by its local socket, connected and unlocked.
+  TRef<RelaisSecurise> Connecter()
+  {
+    EXPECT_TRUE(Attendre([&] { return !Tube().empty(); })) << "no entry in the machine's list";
+    TRef<RelaisSecurise> r = Creer(NouveauRef<TInstanciateurPointDAttacheTubeNomme>(Tube()).get());
+    Verrou->SetEntiteActive(r.get());
+    r->TenterConnexion();
+    EXPECT_TRUE(Attendre([&] { return r->InterlocuteurServeur() != nullptr; })) << r->DerniereErreur();
+    EXPECT_TRUE(r->Deverrouiller());
+    return r;
+  }
+  TRef<IServiceSecuriteServeurTCP> Securite() { return Relais->GetService<IServiceSecuriteServeurTCP>(); }
+  std::vector<TypeIPBlackListage> ReglesDuRelais()
+  {
+    std::int32_t niveau = 0;
+    bool filtrage = false, parInterdiction = false;
+    TypeParametreInterdictionApplication interdictions;
+    std::vector<TypeIPBlackListage> regles;
+    Securite()->GetParametres(niveau, filtrage, parInterdiction, interdictions, regles);
+    return regles;
+  }
+  // The relay's screen, as its tab shows it.
+  std::unique_ptr<TFicheParametreSecuriteClientServeurAS> Ecran(const TypeGenresApplicationKovalin& AApplications = {})
+  {
+    return std::make_unique<TFicheParametreSecuriteClientServeurAS>(nullptr, Relais.get(), nullptr, Attente.get(),
+                                                                    AApplications, "MFicheParametresSecurite");
+  }
+  // A rule typed on a list's creation line: the start, then the end.
+  static void Saisir(TFicheParametreSecuriteClientServeur& E, TKVSkinListe* L, const std::string& ADebut,
+                     const std::string& AFin)
+  {
+    E.CommencerEdition(L, colIP1, 1);
+    if (!E.ValiderSaisie(L, colIP1, ADebut)) return;
+    E.CommencerEdition(L, colIP2, 1);
+    E.ValiderSaisie(L, colIP2, AFin);
+  }
+
+  std::unique_ptr<IBoucleEvenements> Boucle;
+  TRef<IAttente> Attente;
+  TRef<TGestionTraitementDiffere> Traitements;
+  TRef<TVerrouillageAdminAS> Verrou;
+  TRef<TMemorisationJetonLogin> Memoire;
+  TRef<MessagesNotes> Messages;
+  TRef<TPileGestionMessageSimple> Pile;
+  TRef<RelaisSecurise> Relais;
+  TRef<RelaisSecurise> Distant;
+  ProcessusLances Lances;
+  int Dialogues = 0;
+};
+
+// Each rule typed on the privileged list from an empty table: what the relay then holds,
+// or the message that stopped the edit (nothing written).
+TEST_F(RelaisEnService, AdressesSaisies)
+{
+  struct Cas
+  {
+    const char* Debut;
+    const char* Fin;
+    std::vector<std::string> Attendu;
+    const char* Message;
+  };
+  const Cas cas[] = {
+      {"10.0.0.0/24", "10.0.0.255", {"3:10.0.0.0/24"}, nullptr},
+      {"192.168.1.10", "192.168.1.5", {"3:192.168.1.5-192.168.1.10"}, nullptr},
+      {"10.0.0.0", "10.0.0.3", {"3:10.0.0.0/30"}, nullptr},
+      {"10.0.0.7", "10.0.0.7", {"3:10.0.0.7"}, nullptr},
+      {"10.0.0.1", "10.0.0.9", {"3:10.0.0.1-10.0.0.9"}, nullptr},
+      {"2001:db8::", "2001:db8::ff", {"3:2001:db8::/120"}, nullptr},
+      {"10.0.0.1", "::1", {}, "Les adresses de début et de fin doivent être du même type (IPv4 ou IPv6)"},
+      {"10.0.0.1", "10.0.0.9/24", {}, "Format invalide pour une fin d'intervalle"},
+      {"10.0.0", "10.0.0.9", {}, "Adresse invalide"},
+      {"10.0.0.1", "pas une adresse", {}, "Adresse invalide"},
+  };
+  auto ecran = Ecran();
+  TKVSkinListe* liste = ecran->ListeAdressesPrivilegieesClient();
+  for (const Cas& c : cas)
+  {
+    SCOPED_TRACE(std::string(c.Debut) + " .. " + c.Fin);
+    Securite()->SetListeIPBlackListage({});
+    ecran->Actualiser();
+    Messages->Messages.clear();
+    Saisir(*ecran, liste, c.Debut, c.Fin);
+    EXPECT_EQ(Regles(ReglesDuRelais()), c.Attendu);
+    EXPECT_EQ(Messages->Messages, c.Message ? std::vector<std::string>{c.Message} : std::vector<std::string>{});
+    EXPECT_EQ(liste->RowCount(), liste->FixedRows() + static_cast<std::int32_t>(c.Attendu.size()));
+  }
+}
+
+// Typing a rule equal to one of the list's leaves one; editing a row replaces it; a rule
+// is deleted from its row; the drag text of a range shows both ends.
+TEST_F(RelaisEnService, ReglesRemplaceesEtSupprimees)
+{
+  auto ecran = Ecran();
+  TKVSkinListe* liste = ecran->ListeAdressesPrivilegieesClient();
+  Saisir(*ecran, liste, "10.0.0.1", "10.0.0.9");
+  Saisir(*ecran, liste, "10.0.0.1", "10.0.0.9");
+  Saisir(*ecran, liste, "172.16.0.1", "172.16.0.1");
+  EXPECT_EQ(Regles(ReglesDuRelais()), (std::vector<std::string>{"3:10.0.0.1-10.0.0.9", "3:172.16.0.1"}));
+  EXPECT_EQ(ecran->TexteFantome(liste, 1), "10.0.0.1 - 10.0.0.9");
+  EXPECT_EQ(ecran->TexteFantome(liste, 2), "172.16.0.1");
+
+  // The first row's end edited: the rule is replaced, not added.
+  const std::int32_t premiere = liste->FixedRows();
+  EXPECT_EQ(ecran->CommencerEdition(liste, colIP1, premiere), "10.0.0.1");
+  ASSERT_TRUE(ecran->ValiderSaisie(liste, colIP1, "10.0.0.0"));
+  EXPECT_EQ(ecran->CommencerEdition(liste, colIP2, premiere), "10.0.0.9") << "the end under edit";
+  ecran->ValiderSaisie(liste, colIP2, "10.0.0.15");
+  EXPECT_EQ(Regles(ReglesDuRelais()), (std::vector<std::string>{"3:10.0.0.0/28", "3:172.16.0.1"}));
+
+  ecran->SupprimerRegle(liste, 1);
+  EXPECT_EQ(Regles(ReglesDuRelais()), (std::vector<std::string>{"3:172.16.0.1"}));
+  EXPECT_TRUE(Messages->Messages.empty()) << Messages->Messages.front();
+}
+
+// A rule written from the screen is the relay's after a restart: a new connection and a
+// new screen show it, in its list and colour of kind.
+TEST_F(RelaisEnService, RegleRelueApresRedemarrage)
+{
+  {
+    auto ecran = Ecran();
+    Saisir(*ecran, ecran->ListeAdressesControleesOuInterditesClient(), "192.168.10.0/24", "192.168.10.255");
+  }
+  Relais = nullptr;
+  Lances.Tuer();
+  LancerRelais();
+  Relais = Connecter();
+  ASSERT_FALSE(Relais->Verrouille());
+  auto ecran = Ecran();
+  EXPECT_EQ(Regles(ecran->Regles()), (std::vector<std::string>{"4:192.168.10.0/24"}));
+  TKVSkinListe* forbidden = ecran->ListeAdressesControleesOuInterditesClient();
+  EXPECT_EQ(forbidden->Tag(), static_cast<std::intptr_t>(ParametreSecurite_AdresseInterdite));
+  EXPECT_EQ(forbidden->RowCount(), forbidden->FixedRows() + 1);
+  EXPECT_EQ(ecran->ListeAdressesPrivilegieesClient()->RowCount(), ecran->ListeAdressesPrivilegieesClient()->FixedRows());
+}
+
+// Switching the default mode keeps the rules of both kinds: the second list shows only
+// those of the mode, and all are written back.
+TEST_F(RelaisEnService, ModeParDefautGardeLesDeuxGenres)
+{
+  TypeIPBlackListage controlee{ParametreSecurite_AdresseControlee, TypeAdresseIP("10.1.0.0/16"), {}};
+  TypeIPBlackListage interdite{ParametreSecurite_AdresseInterdite, TypeAdresseIP("10.2.0.1"), {}};
+  Securite()->SetListeIPBlackListage({controlee, interdite});
+  Securite()->SetOptionsSecurite(false, true);
+  auto ecran = Ecran();
+  TKVSkinListe* seconde = ecran->ListeAdressesControleesOuInterditesClient();
+  ASSERT_TRUE(ecran->RadioButtonControlerParDefaut()->Checked());
+  EXPECT_EQ(seconde->Tag(), static_cast<std::intptr_t>(ParametreSecurite_AdresseInterdite));
+  EXPECT_EQ(Regles(ecran->ReglesListe(seconde)), (std::vector<std::string>{"4:10.2.0.1"}));
+  EXPECT_EQ(dynamic_cast<TKVLabel*>(ecran->Controle("LabelAdressesControlees"))->Caption(), "Adresses interdites");
+
+  ecran->RadioButtonInterdireParDefaut()->SetChecked(true);
+  EXPECT_EQ(seconde->Tag(), static_cast<std::intptr_t>(ParametreSecurite_AdresseControlee));
+  EXPECT_EQ(Regles(ecran->ReglesListe(seconde)), (std::vector<std::string>{"2:10.1.0.0/16"}));
+  EXPECT_EQ(dynamic_cast<TKVLabel*>(ecran->Controle("LabelAdressesControlees"))->Caption(), "Adresses contrôlées");
+  EXPECT_EQ(dynamic_cast<TKVLabel*>(ecran->Controle("LabelInfoFonctionnementMode"))->Caption(),
+            "Toutes les adresses sont interdites sauf les adresses suivantes qui sont privilégiées ou contrôlées par le "
+            "niveau défini :");
+  std::int32_t niveau = 0;
+  bool filtrage = true, parInterdiction = true;
+  TypeParametreInterdictionApplication interdictions;
+  std::vector<TypeIPBlackListage> regles;
+  Securite()->GetParametres(niveau, filtrage, parInterdiction, interdictions, regles);
+  EXPECT_FALSE(parInterdiction) << "the mode written";
+  EXPECT_EQ(Regles(regles), (std::vector<std::string>{"2:10.1.0.0/16", "4:10.2.0.1"})) << "both kinds written back";
+}
+
+// The level's texts for each position, written to the relay as it moves.
+TEST_F(RelaisEnService, NiveauDeSecurite)
+{
+  struct Cas
+  {
+    int Niveau;
+    const char* Titre;
+    std::vector<std::string> Textes;
+  };
+  const std::string protection = "- Protection des identifiants et mots de passe des utilisateurs ";
+  const std::string trente =
+      "- Journalisation de la saturation UDP du serveur et de la liste des dernières connexions TCP toutes les 30 minutes";
+  const std::string limitation = "- Limitation du nombre de tentatives de connexion UDP par seconde";
+  const Cas cas[] = {
+      {1,
+       "Désactivé",
+       {"- Aucune protection des identifiants et mots de passe", "- Aucune journalisation de la saturation UDP du serveur",
+        "- Aucune protection contre les tentatives de saturation UDP du serveur (dénis de service)"}},
+      {2, "Niveau faible", {protection + "(1 minute de blocage après 5 essais)", trente, limitation + " (200)"}},
+      {4,
+       "Niveau élevé",
+       {protection + "(5 minutes de blocage après 3 essais)",
+        "- Journalisation de la saturation UDP du serveur et de la liste des dernières connexions TCP toutes les 10 "
+        "minutes",
+        limitation + " (50)"}},
+      {3, "Niveau moyen", {protection + "(1 minute de blocage après 3 essais)", trente, limitation + " (100)"}},
+  };
+  auto ecran = Ecran();
+  for (const Cas& c : cas)
+  {
+    SCOPED_TRACE(c.Niveau);
+    ecran->TrackBarNiveauSecurite()->setValue(c.Niveau);
+    EXPECT_EQ(ecran->LabelTitreTexteNiveauSecurite()->Caption(), c.Titre);
+    EXPECT_EQ(ecran->TextesNiveau(), c.Textes);
+    EXPECT_EQ(Securite()->GetNiveauSecurite(), c.Niveau);
+    auto* desactive = dynamic_cast<TKVLabel*>(ecran->Controle("LabelTexteNiveauDesactive"));
+    EXPECT_EQ(desactive->Font().Color() == 0x0000FF, c.Niveau == 1) << "red only when off";
+  }
+}
+
+// The relay's screen shows no application panel; with applications, the data-exchange
+// client's box is written and shown set again after a reload, as the others.
+TEST_F(RelaisEnService, ApplicationsEtInterdictions)
+{
+  {
+    auto ecran = Ecran();
+    ecran->resize(900, 640);
+    EXPECT_TRUE(ecran->CheckBoxAdresseApplication()->isHidden());
+    EXPECT_TRUE(ecran->GroupBoxAdresseApplications()->isHidden());
+  }
+  TypeGenresApplicationKovalin applications;
+  for (auto g : {GAI_Zororo, GAI_ServeurDonnees, GAI_ServiceWeb, GAI_ClientEchangeData, GAI_ServeurHttp}) applications.Inclure(g);
+  auto ecran = Ecran(applications);
+  EXPECT_FALSE(ecran->CheckBoxAdresseApplication()->isHidden());
+  auto* echange = dynamic_cast<TKVCheckBox*>(ecran->Controle("CheckBoxEchangeDataInterdireClient"));
+  ASSERT_NE(echange, nullptr);
+  EXPECT_FALSE(echange->isEnabled()) << "filtering off";
+  ecran->CheckBoxAdresseApplication()->SetChecked(true);
+  EXPECT_TRUE(echange->isEnabled());
+  echange->SetChecked(true);
+  std::int32_t niveau = 0;
+  bool filtrage = false, parInterdiction = false;
+  TypeParametreInterdictionApplication interdictions;
+  std::vector<TypeIPBlackListage> regles;
+  Securite()->GetParametres(niveau, filtrage, parInterdiction, interdictions, regles);
+  EXPECT_TRUE(filtrage);
+  EXPECT_TRUE(interdictions.EstInterdit(ParametreSecurite_AdresseClient, ParametreSecurite_AdresseClientEchangeData));
+  EXPECT_EQ(interdictions.FValeur,
+            TypeParametreInterdictionApplication::Bit(ParametreSecurite_AdresseClient,
+                                                      ParametreSecurite_AdresseClientEchangeData))
+      << "that box only";
+  auto relu = Ecran(applications);
+  EXPECT_TRUE(dynamic_cast<TKVCheckBox*>(relu->Controle("CheckBoxEchangeDataInterdireClient"))->Checked());
+  EXPECT_FALSE(dynamic_cast<TKVCheckBox*>(relu->Controle("CheckBoxZororoInterdireClient"))->Checked());
+}
+
+// The connections tab: the panel gets the level and the workstations; the level box and
+// the help button are hidden there and on the journal's tab.
+TEST_F(RelaisEnService, OngletsEtPanneauDesConnexions)
+{
+  Securite()->SetNiveauSecurite(4);
+  Relais->GetObjet<TGestionCacheParametresSecurite>()->Actualiser();
+  auto ecran = Ecran();
+  ecran->resize(900, 640);
+  ecran->show();
+  QWidget* niveau = ecran->Controle("GroupBoxNiveauSecurite");
+  EXPECT_FALSE(niveau->isHidden());
+  ecran->PageControl()->setCurrentIndex(1);
+  EXPECT_TRUE(niveau->isHidden());
+  EXPECT_EQ(ecran->PanneauConnexions()->NiveauSecurite(), 4);
+  EXPECT_EQ(ecran->PanneauConnexions()->LabelNiveau()->Caption(), "Niveau de sécurité : 4");
+  ecran->PageControl()->setCurrentIndex(2);
+  EXPECT_TRUE(niveau->isHidden());
+  ecran->PageControl()->setCurrentIndex(0);
+  EXPECT_FALSE(niveau->isHidden());
+  EXPECT_EQ(ecran->PageControl()->tabText(2).toStdString(), "Journal des évènements de sécurité");
+}
+
+// --- remote administration ---------------------------------------------------
+
+class AdministrationDistance : public RelaisEnService
+{
+protected:
+  std::unique_ptr<TFrameAdministrationADistance> Ecran()
+  {
+    Relais->GetObjet<TGestionASAdministrationADistance>()->Actualiser();
+    auto e = std::make_unique<TFrameAdministrationADistance>(nullptr, Relais.get());
+    e->resize(600, 420);
+    return e;
+  }
+  TRef<IServiceASAdministrationDistance> Service() { return Relais->GetService<IServiceASAdministrationDistance>(); }
+  // A console of this process reaching the relay's TCP administration.
+  bool ConnexionTcp(std::uint16_t APort, std::int64_t AMs)
+  {
+    sockaddr_storage s{};
+    auto* a = reinterpret_cast<sockaddr_in*>(&s);
+    a->sin_family = AF_INET;
+    a->sin_port = htons(APort);
+    a->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    Distant = Creer(NouveauRef<TInstanciateurPointDAttacheSocket>(s).get());
+    Distant->TenterConnexion();
+    return Attendre([&] { return Distant->InterlocuteurServeur() != nullptr; }, AMs);
+  }
+};
+
+// Off: the port, the list and the defaults disabled, the port's hint shown, no warning.
+// On without block: the red warning. A failed activation: the relay's message in a box
+// with the activation's title and in red under the title; the box shows the switch as
+// the relay keeps it (on, tried again at its next start).
+TEST_F(AdministrationDistance, InterrupteurEtAvertissement)
+{
+  Service()->SetParametresAdministration(false, "127.0.0.1", PortTcpLibre());
+  Service()->SetListeMasquesIpAutorisees({});
+  auto ecran = Ecran();
+  ecran->show();
+  EXPECT_FALSE(ecran->ChkAutoriser()->Checked());
+  EXPECT_FALSE(ecran->PanelEditPort()->isEnabled());
+  EXPECT_FALSE(ecran->Liste()->isEnabled());
+  EXPECT_FALSE(ecran->BtnDefaut()->isEnabled());
+  EXPECT_EQ(ecran->PanelEditPort()->toolTip().toStdString(),
+            "Pour modifier cette valeur, veuillez cocher l'option \"Configurer l'administration\"");
+  EXPECT_TRUE(ecran->LabelAucuneAdresseDefinie()->isHidden());
+
+  ecran->ChkAutoriser()->SetChecked(true);
+  EXPECT_TRUE(ecran->ChkAutoriser()->Checked());
+  EXPECT_TRUE(ecran->PanelEditPort()->isEnabled());
+  EXPECT_TRUE(ecran->PanelEditPort()->toolTip().isEmpty());
+  EXPECT_FALSE(ecran->LabelAucuneAdresseDefinie()->isHidden());
+  EXPECT_EQ(ecran->LabelAucuneAdresseDefinie()->Caption(),
+            "Vous n'avez défini aucun bloc d'adresses IP : personne n'est autorisé à se connecter au serveur à distance");
+  EXPECT_TRUE(Rouge(ecran->LabelAucuneAdresseDefinie()->Font().Color()));
+  EXPECT_TRUE(Messages->Messages.empty());
+
+  // Off, then on again on a port something else listens on.
+  ecran->ChkAutoriser()->SetChecked(false);
+  EXPECT_TRUE(ecran->LabelAucuneAdresseDefinie()->isHidden());
+  const int occupant = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(occupant, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(::listen(occupant, 1), 0);
+  socklen_t l = sizeof a;
+  ::getsockname(occupant, reinterpret_cast<sockaddr*>(&a), &l);
+  ecran->ChangerPort(ntohs(a.sin_port));
+  EXPECT_EQ(ecran->PanelEditPort()->Caption(), std::to_string(ntohs(a.sin_port)));
+  ecran->ChkAutoriser()->SetChecked(true);
+  ::close(occupant);
+  TypeParametresAdministrationDistance reel;
+  std::vector<TypeAdresseIP> blocs;
+  std::string message;
+  Service()->GetParametresAdministration(reel, blocs, message);
+  EXPECT_EQ(ecran->ChkAutoriser()->Checked(), reel.Activer) << "the relay's real state";
+  EXPECT_FALSE(message.empty());
+  ASSERT_EQ(Messages->Titres.size(), 1u);
+  EXPECT_EQ(Messages->Titres[0], "Impossible d'activer l'administration à distance");
+  EXPECT_FALSE(ecran->LabelErreurActivation()->Caption().empty());
+  EXPECT_EQ(ecran->LabelErreurActivation()->Caption(), Relais->GetObjet<TGestionASAdministrationADistance>()->MessageActivation());
+  EXPECT_TRUE(Rouge(ecran->LabelErreurActivation()->Font().Color()));
+}
+
+// Blocks: an equal one replaces the existing one, an interval of several blocks replaces
+// the edited row with its first and adds the others, a row deleted; what the relay holds
+// follows each change. The hints of one address and of a wider block.
+TEST_F(AdministrationDistance, BlocsAutorises)
+{
+  Service()->SetParametresAdministration(false, "127.0.0.1", PortTcpLibre());
+  Service()->SetListeMasquesIpAutorisees({TypeAdresseIP("192.168.0.0/16"), TypeAdresseIP("10.0.0.1")});
+  auto ecran = Ecran();
+  const auto relais = [&] {
+    TypeParametresAdministrationDistance p;
+    std::vector<TypeAdresseIP> liste;
+    std::string message;
+    Service()->GetParametresAdministration(p, liste, message);
+    return Blocs(liste);
+  };
+  EXPECT_EQ(Blocs(ecran->Blocs()), (std::vector<std::string>{"10.0.0.1", "192.168.0.0/16"}));
+  EXPECT_EQ(ecran->HintBloc(1), "10.0.0.1");
+  EXPECT_EQ(ecran->HintBloc(2), "De 192.168.0.0 à 192.168.255.255");
+  EXPECT_EQ(ecran->TexteFantome(2), "192.168.0.0/16");
+
+  struct Cas
+  {
+    const char* Nom;
+    std::int32_t Ligne;
+    std::vector<TypeAdresseIP> Saisis;
+    std::vector<std::string> Attendu;
+  };
+  const Cas cas[] = {
+      {"equal block added", 0, {TypeAdresseIP("10.0.0.1")}, {"10.0.0.1", "192.168.0.0/16"}},
+      {"interval over the first row", 1, {TypeAdresseIP("10.0.0.4/30"), TypeAdresseIP("10.0.0.8/31")},
+       {"10.0.0.4/30", "10.0.0.8/31", "192.168.0.0/16"}},
+      {"edit giving an existing block", 1, {TypeAdresseIP("10.0.0.8/31")}, {"10.0.0.8/31", "192.168.0.0/16"}},
+  };
+  for (const Cas& c : cas)
+  {
+    SCOPED_TRACE(c.Nom);
+    ecran->AjouterOuModifierBlocs(c.Ligne, c.Saisis);
+    EXPECT_EQ(Blocs(ecran->Blocs()), c.Attendu);
+    EXPECT_EQ(relais(), c.Attendu);
+  }
+  ecran->SupprimerBloc(2);
+  EXPECT_EQ(relais(), (std::vector<std::string>{"10.0.0.8/31"}));
+}
+
+// Through the dialog, as the list's edit opens it on a row: preset with the row's block,
+// an interval typed and validated.
+TEST_F(AdministrationDistance, DialogueSurUneLigne)
+{
+  Service()->SetListeMasquesIpAutorisees({TypeAdresseIP("10.0.0.0/24")});
+  auto ecran = Ecran();
+  std::string preselection;
+  TFicheAjoutePlageIP::SetObservateurOuverture([&](TFicheAjoutePlageIP* F) {
+    preselection = F->EditAdresse()->text().toStdString() + "/" + F->EditMasque()->text().toStdString();
+    QTimer::singleShot(0, F, [F] {
+      F->RadioIntervalle()->SetChecked(true);
+      F->EditDebut()->setText("172.16.0.0");
+      F->EditFin()->setText("172.16.0.2");
+      F->BtnOK()->click();
+    });
+  });
+  ecran->EditerBloc(ecran->Liste()->FixedRows());
+  EXPECT_EQ(preselection, "10.0.0.0/24");
+  EXPECT_EQ(Blocs(ecran->Blocs()), (std::vector<std::string>{"172.16.0.0/31", "172.16.0.2"}));
+  // Cancelled on the creation line: nothing changes.
+  TFicheAjoutePlageIP::SetObservateurOuverture([](TFicheAjoutePlageIP* F) {
+    QTimer::singleShot(0, F, [F] { F->BtnAnnuler()->click(); });
+  });
+  ecran->EditerBloc(1);
+  EXPECT_EQ(Blocs(ecran->Blocs()), (std::vector<std::string>{"172.16.0.0/31", "172.16.0.2"}));
+}
+
+// Switched on from the screen with a block that leaves loopback out, a console over TCP is
+// turned away; once 127.0.0.1 is allowed, it reaches the relay.
+TEST_F(AdministrationDistance, SecondeConsoleParTcp)
+{
+  Service()->SetParametresAdministration(false, "127.0.0.1", PortTcpLibre());
+  Service()->SetListeMasquesIpAutorisees({});
+  auto ecran = Ecran();
+  const std::uint16_t port = PortTcpLibre();
+  ecran->ChangerPort(port);
+  ecran->AjouterOuModifierBlocs(0, {TypeAdresseIP("10.0.0.0/8")});
+  ecran->ChkAutoriser()->SetChecked(true);
+  ASSERT_TRUE(ecran->ChkAutoriser()->Checked()) << (Messages->Messages.empty() ? "" : Messages->Messages.front());
+  EXPECT_FALSE(ConnexionTcp(port, 2000)) << "an address outside the blocks";
+  Distant = nullptr;
+  ecran->AjouterOuModifierBlocs(0, {TypeAdresseIP("127.0.0.1")});
+  EXPECT_TRUE(ConnexionTcp(port, DELAI_MS)) << Distant->DerniereErreur();
+  EXPECT_FALSE(Distant->EstLocal());
+  EXPECT_TRUE(Distant->Verrouille()) << "locked until its own login";
+
+  // The defaults: the channel off, the relay's own port back.
+  ecran->BtnDefaut()->click();
+  EXPECT_FALSE(ecran->ChkAutoriser()->Checked());
+  EXPECT_NE(ecran->PanelEditPort()->Caption(), std::to_string(port));
+}
+
+// --- the dialog alone ---------------------------------------------------------
+
+TEST(FicheAjoutePlageIP, Saisies)
+{
+  struct Cas
+  {
+    const char* Nom;
+    bool Bloc;
+    const char* A;
+    const char* B;
+    std::vector<std::string> Attendu;  // empty: refused
+  };
+  const Cas cas[] = {
+      {"block from any address", true, "10.0.0.7", "24", {"10.0.0.0/24"}},
+      {"one address", true, "10.0.0.7", "", {"10.0.0.7"}},
+      {"mask out of range", true, "10.0.0.7", "33", {}},
+      {"address with a prefix", true, "10.0.0.7/24", "24", {}},
+      {"IPv6 block", true, "2001:db8::1", "64", {"2001:db8::/64"}},
+      {"interval of two blocks", false, "10.0.0.0", "10.0.0.5", {"10.0.0.0/30", "10.0.0.4/31"}},
+      {"interval reversed", false, "10.0.0.3", "10.0.0.0", {"10.0.0.0/30"}},
+      {"families differ", false, "10.0.0.3", "::1", {}},
+  };
+  auto messages = NouveauRef<MessagesNotes>();
+  auto pile = NouveauRef<TPileGestionMessageSimple>(messages.get());
+  TSingletonDictionnaireExtensions::AjouterExtension(IPileGestionMessageSimple::IID, TRef<IInterface>(pile.get()));
+  for (const Cas& c : cas)
+  {
+    SCOPED_TRACE(c.Nom);
+    TFicheAjoutePlageIP f;
+    (c.Bloc ? f.RadioBloc() : f.RadioIntervalle())->SetChecked(true);
+    (c.Bloc ? f.EditAdresse() : f.EditDebut())->setText(c.A);
+    (c.Bloc ? f.EditMasque() : f.EditFin())->setText(c.B);
+    messages->Messages.clear();
+    EXPECT_EQ(f.Valider(), !c.Attendu.empty());
+    EXPECT_EQ(Blocs(f.Blocs()), c.Attendu);
+    EXPECT_EQ(messages->Messages.size(), c.Attendu.empty() ? 1u : 0u);
+  }
+  TSingletonDictionnaireExtensions::SupprimerExtension(IPileGestionMessageSimple::IID);
+}
+}  // namespace securite_relais_test
