@@ -240,6 +240,12 @@
 #include "console/servers/GestionASConnexionServeurSecondaire.h"
 #include "console/servers/GestionASPublicationZororo.h"
 // --- serveurs/lien et publication du relais (end): includes
+// --- utilisateurs connectes et mise a jour du relais (begin): includes
+#include "console/servers/FrameConfigMajAS.h"
+#include "console/servers/FrameUtilisateurConnecte.h"
+#include "console/servers/FrameUtilisateursConnectesAS.h"
+#include "framework/core/Dates.h"
+// --- utilisateurs connectes et mise a jour du relais (end): includes
 // --- transfert (begin)
 #include "console/lists/composites/KVSkinTransfert.h"
 // --- transfert (end)
@@ -4902,6 +4908,152 @@ void PagesSecuriteEtAdministrationDistance()
 }
 // --- securite et administration a distance (end)
 
+// --- utilisateurs connectes et mise a jour du relais (begin): the relay's connected-users and update tabs ---
+namespace galerie_relais_onglets
+{
+// The main server's answer: direct clients, a relay with its clients, an idle relay.
+class InfosServeurGalerie : public TObjetInterfacable, public virtual IServiceInfosServeur
+{
+public:
+  KV_INTERFACES(IServiceInfosServeur)
+  using Heritee = TObjetInterfacable;
+  InfosServeurGalerie() : TObjetInterfacable(true) {}
+  void GetInfosClientsConnectes(const TypeFiltresAffSession&, bool& AExclusif, TAffUtilisateurConnecteDynArray& ALignes) override
+  {
+    AExclusif = false;
+    const TGUID relais = TGUID::Parse("{A0000000-0000-0000-0000-0000000000A1}");
+    const TGUID inactif = TGUID::Parse("{B0000000-0000-0000-0000-0000000000B1}");
+    const TDateTime maintenant = MillisecondesUtcVersDateTime(MaintenantUtcMillisecondes(), false);
+    auto ligne = [&](int N, const char* AIdentite, const char* APoste, std::uint8_t AGenre, const TGUID& APasserelle,
+                     TypeGenreApplicationKovalin AClient, double AHeures) {
+      TypeAffUtilisateurConnecte l;
+      l.IdSession.D1 = static_cast<std::uint32_t>(N);
+      l.StrIdentite = AIdentite;
+      l.Poste = APoste;
+      l.GenreUtilisateur = AGenre;
+      l.IdentifiantPasserelle = APasserelle;
+      l.ConnexionDirecte = AClient == GAI_Zororo || APasserelle.EstNul();
+      l.GenreClient = AClient;
+      l.Produit = PKV_MIRELTO;
+      l.Statut = AutoriseModif;
+      l.StrBase = "Collège 2026";
+      l.GenreBaseDemandee = GBD_BasePubliee;
+      l.StrVersion = "MIRELTO 2026.1.4.12-R5";
+      l.HeureConnexion = maintenant - AHeures / 24.0;
+      return l;
+    };
+    ALignes = {ligne(1, "Mme Durand", "SECRETARIAT : 10.0.0.11", 0, {}, GAI_Client, 26),
+               ligne(2, "relais", "ANNEXE : 10.0.1.2", 0, relais, GAI_Zororo, 50),
+               ligne(3, "M. Bernard", "SALLE-B12 : 10.0.1.31", 1, relais, GAI_Client, 2.5),
+               ligne(4, "Mme Petit", "CDI : 10.0.1.40", 2, relais, GAI_Client, 0.25),
+               ligne(5, "relais", "GYMNASE : 10.0.2.2", 0, inactif, GAI_Zororo, 4)};
+    ALignes[3].Statut = AutoriseConsult;
+  }
+  void DeconnecterClientConnecte(const TGUID&, TypeModeDeconnexionApplicatif) override {}
+  void DemanderInfosClients(const TypeSessionsClients&) override {}
+  void NombreClientsConnectes(std::int32_t& AClients, std::int32_t& AZororos) override { AClients = AZororos = 0; }
+  void GetModeExclusifServeur(bool& AExclusif) override { AExclusif = false; }
+  void SetNotifInfosClients(const TRef<INotifInfosClients>&) override {}
+};
+
+// A relay's update client as the screen sees it.
+class ClientMajGalerie : public TObjetInterfacable, public virtual IClientBasNiveauSvcMaj
+{
+public:
+  KV_INTERFACES(IClientBasNiveauSvcMaj)
+  using Heritee = TObjetInterfacable;
+  ClientMajGalerie(TypeParamClientSvcMaj AParam, bool AConnecte, TypeVersion AMeilleure)
+      : TObjetInterfacable(true), FParam(AParam), FConnecte(AConnecte), FMeilleure(std::move(AMeilleure))
+  {
+  }
+  TRef<IInformationApplication> GetInformationApplication() override
+  {
+    return TRef<IInformationApplication>(
+        NouveauRef<TInformationApplication>("PONTERAL", PKV_MIRELTO, GAI_Zororo, TypeVersion{5, 1, 2, 0}, win64, FRANCE, 0));
+  }
+  TypeParamClientSvcMaj GetParam() override { return FParam; }
+  void SetParam(const TypeParamClientSvcMaj& AParam) override { FParam = AParam; }
+  bool GetConnecte() override { return FConnecte; }
+  bool GetModeMaj() override { return false; }
+  TypeVersion GetMeilleureVersion() override { return FMeilleure; }
+  void SetMeilleureVersion(const TypeVersion& V) override { FMeilleure = V; }
+  bool GetMajEnAttente() override { return false; }
+  void SetMajEnAttente(bool) override {}
+  bool GetArretPourMajDemande() override { return false; }
+  TypeVersion ChercherDerniereVersion(bool) override { return FMeilleure; }
+  bool VersionDisponible(const TypeVersion&) override { return false; }
+  void TelechargerVersion(const TypeVersion&) override {}
+  std::int32_t NombreAutresClientsDeMemeExecutable() override { return 0; }
+  void InstallerVersion(const TypeVersion&) override {}
+  bool ServiceTelechargementAccessible() override { return true; }
+  bool DroitDEcrireDans(const std::string&) override { return true; }
+  std::string GetJournal(const std::vector<std::string>&, std::int32_t) override { return {}; }
+  bool InstallerVersionAEchoue(const TypeVersion&, std::int32_t) override { return false; }
+  std::string LaVersionEstInstallee(const TypeVersion&) override { return {}; }
+  std::string InstallerVersionMajeure(const TypeVersion&) override { return {}; }
+  bool ArretPossible(std::string&) override { return true; }
+  void Demarrer() override {}
+  void AttendreConnexionServiceMaj() override {}
+  bool MajProgrammee(TypeProduitKovalin&, TypeGenreApplicationKovalin&, TypeVersion&, std::int32_t&, TypeNatureDelaiAvantMaj&) override
+  {
+    return false;
+  }
+  void AjouterAbonne(IAbonneClientSvcMaj*) override {}
+  void RetirerAbonne(IAbonneClientSvcMaj*) override {}
+
+private:
+  TypeParamClientSvcMaj FParam;
+  bool FConnecte;
+  TypeVersion FMeilleure;
+};
+}  // namespace galerie_relais_onglets
+
+void PagesOngletsRelaisUtilisateursEtMaj()
+{
+  using namespace galerie_relais_onglets;
+  auto service = NouveauRef<InfosServeurGalerie>();
+  {
+    // Relays as parents of their clients.
+    TFrameUtilisateurConnecte liste(nullptr, service.get());
+    liste.SetGestionColonneApplication(NouveauRef<TGestionColonneApplicationULV>().get());
+    liste.resize(820, 220);
+    Enregistrer("relais", "utilisateurs_connectes", Capturer(liste));
+    // Grouped by user kind.
+    liste.Table().SetOrdonnerParMode(true);
+    liste.Actualiser();
+    Enregistrer("relais", "utilisateurs_connectes_par_mode", Capturer(liste));
+  }
+  {
+    // The relay's tab without the main server's service: the title and the empty list.
+    TFrameUtilisateursConnectesAS onglet(nullptr, nullptr, NouveauRef<TGestionColonneApplicationULV>().get());
+    onglet.resize(820, 200);
+    Enregistrer("relais", "onglet_utilisateurs_connectes_vide", Capturer(onglet));
+  }
+  struct Cas
+  {
+    const char* Nom;
+    bool Arrete, Connecte;
+    TypeParamClientSvcMaj Param;
+    TypeVersion Meilleure;
+  };
+  TypeParamClientSvcMaj heureFixe;
+  heureFixe.OptionsMaj = TypeOptionsSvcMaj{osmMajAutomatique, osmMajHeureFixe, osmDerniereVersion};
+  heureFixe.HeureMaj = 1439;
+  heureFixe.MajDemarrage = true;
+  for (const Cas& c : {Cas{"mise_a_jour_heure_fixe", false, true, heureFixe, TypeVersion{5, 1, 3, 0}},
+                       Cas{"mise_a_jour_non_connecte", false, false, TypeParamClientSvcMaj{}, TypeVersion{}},
+                       Cas{"mise_a_jour_service_arrete", true, true, heureFixe, TypeVersion{}}})
+  {
+    TFrameConfigMaj::DefinirServiceMajParDefaut({[&] { return c.Arrete; }, [] {}});
+    TFrameConfigMaj cadre(nullptr);
+    cadre.resize(560, 200);
+    TRef<IClientSvcMaj> client(NouveauRef<TClientSvcMajGraphique>(NouveauRef<ClientMajGalerie>(c.Param, c.Connecte, c.Meilleure).get()).get());
+    cadre.Initialiser(client.get());
+    Enregistrer("relais", c.Nom, Capturer(cadre));
+  }
+  TFrameConfigMaj::DefinirServiceMajParDefaut({});
+}
+// --- utilisateurs connectes et mise a jour du relais (end) ---
 // --- shell: simple messages and memo (begin) ---
 namespace galerie_coquille
 {
@@ -5110,6 +5262,9 @@ int Rendre(int AArgc, char** AArgv, const std::string& AEchelle)
     // --- serveurs/lien et publication du relais (begin)
     PagesLienEtPublication();
     // --- serveurs/lien et publication du relais (end)
+    // --- utilisateurs connectes et mise a jour du relais (begin)
+    PagesOngletsRelaisUtilisateursEtMaj();
+    // --- utilisateurs connectes et mise a jour du relais (end)
   }
   std::printf("galerie : %d images à l'échelle %s dans %s\n", g_pages, AEchelle.c_str(), g_sortie.c_str());
   return 0;

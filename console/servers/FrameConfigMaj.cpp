@@ -4,7 +4,9 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QMouseEvent>
+#include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 #include "console/framework/Times.h"
 #include "console/servers/FrameJournalDesEvenements.h"
@@ -31,6 +33,7 @@ namespace frame_config_maj
 constexpr TColor COULEUR_ROUGE = 0x0000FF;
 constexpr TColor COULEUR_ORANGE = 0x00A5FF;
 constexpr TColor COULEUR_VERTE = 0x008000;
+constexpr TColor COULEUR_LIEN = 0xCC6600;
 
 // The panel edit has no click of its own.
 class TFiltreClic : public QObject
@@ -67,6 +70,12 @@ void AjusterLargeur(QWidget* AControle, const std::string& ACaption)
   AControle->resize(m.horizontalAdvance(QString::fromStdString(ACaption)) + ScaleToDPI(26), ScaleToDPI(20));
 }
 
+TFrameConfigMaj::TypeServiceMaj& ServiceMajParDefaut()
+{
+  static TFrameConfigMaj::TypeServiceMaj s_service;
+  return s_service;
+}
+
 bool ShiftEtCtrlSeuls()
 {
   const Qt::KeyboardModifiers touches = QGuiApplication::keyboardModifiers() &
@@ -94,9 +103,12 @@ TFrameConfigMaj::TFrameConfigMaj(QWidget* AOwner) : TKVSkinFrame(AOwner)
     TSingletonDictionnaireExtensions::TryGetExtension(sessions);
     OuvrirConfigAdminWindows(this, p, sessions.get());
   };
+  if (ServiceMajParDefaut().EstArrete) FServiceMaj = ServiceMajParDefaut();
   KVSkinFrameCreate();
   KVSkinFramePostInitSkinData();
 }
+
+void TFrameConfigMaj::DefinirServiceMajParDefaut(TypeServiceMaj AService) { ServiceMajParDefaut() = std::move(AService); }
 
 TFrameConfigMaj::~TFrameConfigMaj() = default;
 
@@ -106,9 +118,6 @@ void TFrameConfigMaj::KVSkinFrameCreate()
   auto label = [this](const char* ANom) {
     auto* l = new TKVLabel(this);
     l->SetName(ANom);
-    l->SetAlign(alTop);
-    l->SetAlignWithMargins(true);
-    l->SetMargins(TMargins{8, 4, 8, 4});
     return l;
   };
   auto caseACocher = [this](QWidget* AParent, const char* ANom, const TResourceString& ACaption) {
@@ -122,16 +131,14 @@ void TFrameConfigMaj::KVSkinFrameCreate()
   FLabelConnecte = label("LabelConnecte");
   FHlAction = label("hlAction");
   FHlAction->SetStyleCursor(true);
+  ColorerLabel(FHlAction, COULEUR_LIEN);
   FHlAction->setCursor(Qt::PointingHandCursor);
   FHlAction->installEventFilter(new TFiltreClic(FHlAction, [this] { HlActionClick(); }));
 
   FGbMajAutomatique = new TKVCheckBoxGroupBox(this);
   FGbMajAutomatique->SetName("gbMajAutomatique");
   FGbMajAutomatique->SetCaption(LoadResString(FrameConfigMaj_RS_ActiverMajAutomatique));
-  FGbMajAutomatique->SetAlign(alTop);
-  FGbMajAutomatique->SetAlignWithMargins(true);
-  FGbMajAutomatique->SetMargins(TMargins{8, 4, 8, 4});
-  FGbMajAutomatique->resize(width(), ScaleToDPI(74));
+  FGbMajAutomatique->resize(ScaleToDPI(420), ScaleToDPI(74));
   FGbMajAutomatique->SetOnCBClick([this](TObject*) { SurModifMajAutomatique(); });
   auto radio = [this](const char* ANom, const TResourceString& ACaption, std::int32_t ATop) {
     auto* r = new TKVRadioButton(FGbMajAutomatique);
@@ -147,19 +154,12 @@ void TFrameConfigMaj::KVSkinFrameCreate()
 
   FPanelMajHeureFixe = new TKVCustomSkinPanel(this);
   FPanelMajHeureFixe->SetName("PanelMajHeureFixe");
-  FPanelMajHeureFixe->SetAlign(alTop);
-  FPanelMajHeureFixe->resize(width(), ScaleToDPI(28));
+  FPanelMajHeureFixe->resize(ScaleToDPI(420), ScaleToDPI(28));
   FCbMajHeureFixe = caseACocher(FPanelMajHeureFixe, "cbMajHeureFixe", FrameConfigMaj_RS_MajHeureFixe);
   FCbMajHeureFixe->move(ScaleToDPI(8), ScaleToDPI(4));
 
   FCbMajDesQuePossible = caseACocher(this, "cbMajDesQuePossible", FrameConfigMaj_RS_ActiverMajAutomatique);
-  FCbMajDesQuePossible->SetAlign(alTop);
-  FCbMajDesQuePossible->SetAlignWithMargins(true);
-  FCbMajDesQuePossible->SetMargins(TMargins{8, 4, 8, 4});
   FCbMajDemarrage = caseACocher(this, "cbMajDemarrage", FrameConfigMaj_RS_MajChaqueConnexion);
-  FCbMajDemarrage->SetAlign(alTop);
-  FCbMajDemarrage->SetAlignWithMargins(true);
-  FCbMajDemarrage->SetMargins(TMargins{8, 4, 8, 4});
 
   FEdHeureMaj = new TKVPanelEdit(this);
   FEdHeureMaj->SetName("edHeureMaj");
@@ -170,8 +170,7 @@ void TFrameConfigMaj::KVSkinFrameCreate()
 
   FPanelBoutons = new TKVCustomSkinPanel(this);
   FPanelBoutons->SetName("PanelBoutons");
-  FPanelBoutons->SetAlign(alTop);
-  FPanelBoutons->resize(width(), ScaleToDPI(34));
+  FPanelBoutons->resize(ScaleToDPI(420), ScaleToDPI(34));
   auto bouton = [this](const char* ANom, const TResourceString& ACaption, std::int32_t ALeft) {
     auto* b = new TKVButton(FPanelBoutons);
     b->SetName(ANom);
@@ -250,8 +249,32 @@ void TFrameConfigMaj::Initialiser(IClientSvcMaj* AClient)
     FBtnJournal->move(FBtnRechercherMaj->x(), FBtnJournal->y());
   }
   AfficherMeilleureVersion();
-  TKVControle::AlignerControles(this);
+  Disposer();
   resize(width(), FLabelMeilleureVersion->geometry().bottom() + 1);
+}
+
+void TFrameConfigMaj::Disposer()
+{
+  // One row under the other, the hidden ones taking no room.
+  const std::int32_t marge = ScaleToDPI(8);
+  const std::int32_t largeur = std::max(width() - 2 * marge, ScaleToDPI(200));
+  std::int32_t haut = ScaleToDPI(4);
+  for (QWidget* w : std::initializer_list<QWidget*>{FLabelConnecte, FHlAction, FGbMajAutomatique, FPanelMajHeureFixe,
+                                                    FCbMajDesQuePossible, FCbMajDemarrage, FPanelBoutons, FLabelMeilleureVersion})
+  {
+    if (w->isHidden()) continue;
+    const bool ligneEntiere = w == FLabelConnecte || w == FHlAction || w == FLabelMeilleureVersion || w == FGbMajAutomatique ||
+                              w == FPanelMajHeureFixe || w == FPanelBoutons;
+    const std::int32_t hauteur = w == FGbMajAutomatique || w == FPanelMajHeureFixe || w == FPanelBoutons ? w->height() : ScaleToDPI(20);
+    w->setGeometry(marge, haut, ligneEntiere ? largeur : w->width(), hauteur);
+    haut += hauteur + ScaleToDPI(4);
+  }
+}
+
+void TFrameConfigMaj::resizeEvent(QResizeEvent* AEvenement)
+{
+  TKVSkinFrame::resizeEvent(AEvenement);
+  Disposer();
 }
 
 void TFrameConfigMaj::AfficherParametres(const TypeParamClientSvcMaj& AParam)
@@ -385,7 +408,7 @@ void TFrameConfigMaj::BtnJournalClick()
 
 void TFrameConfigMaj::HlActionClick()
 {
-  if (!FHlAction->isVisible()) return;
+  if (FHlAction->isHidden()) return;
   if (FServiceMaj.Demarrer) FServiceMaj.Demarrer();
   Initialiser(FClient.get());
 }
@@ -406,3 +429,5 @@ void TAction_MiseAJour::Executer()
   frame->Initialiser(client.get());
   boite.ShowModal();
 }
+
+KV_CLASSE_IMPL(TFrameConfigMaj)

@@ -62,6 +62,8 @@ class TFrameConfigMaj : public TKVSkinFrame
     std::function<void()> Demarrer;
   };
   void DefinirServiceMaj(TypeServiceMaj AService) { FServiceMaj = std::move(AService); }
+  // What every frame created from now on starts with; empty: the service control manager.
+  static void DefinirServiceMajParDefaut(TypeServiceMaj AService);
 
   bool ModeComplet() const { return FModeComplet; }
   std::int32_t Heure() const { return FHeure; }
@@ -86,6 +88,7 @@ class TFrameConfigMaj : public TKVSkinFrame
   TKVButton* BtnJournal() const { return FBtnJournal; }
 
 protected:
+  void resizeEvent(QResizeEvent* AEvenement) override;
   void SurModifMajAutomatique();
   void EdHeureMajClick();
   void BtnRechercherMajClick();

@@ -103,3 +103,6 @@ TKVSkinFrame* TInstanciateurConfigMajAS::Instancier(QWidget* AOwner)
 {
   return new TFrameConfigMajAS(AOwner, dynamic_cast<TGestionServeurAdministre*>(Entite()));
 }
+
+KV_CLASSE_IMPL(TFrameConfigMajAS)
+KV_CLASSE_IMPL(TInstanciateurConfigMajAS)

@@ -33,6 +33,18 @@ public:
     return true;
   }
 
+  // A relay's group line shows the relay's own cells.
+  bool CompleterInfosCumul(std::uint32_t ANumero, TypeInfoCumul& AInfo, TypeInfosCell& ACell) override
+  {
+    const TypeAffUtilisateurConnecte* l = FFrame.Table().Ligne(ANumero);
+    if (l && l->GenreCumul == gcuc_zororo)
+    {
+      AInfo.Texte = l->StrAffiche[FColonne];
+      ACell = TypeInfosCell::CreateStd(AInfo.Texte, taLeftJustify, "");
+    }
+    return true;
+  }
+
 private:
   TFrameUtilisateurConnecte& FFrame;
   TypeColonneUtilisateurConnecte FColonne;
@@ -77,7 +89,7 @@ void TFrameUtilisateurConnecte::ConstruireColonnes()
 {
   TKovalinListe& g = FListe->Grille();
   g.DelierInterfaceur();
-  g.SetColCount(0);
+  FListe->ViderColonnes();
   std::vector<TypeColonneUtilisateurConnecte> colonnes{TCUC_Poste};
   if (FColonnes) colonnes.push_back(TCUC_Appli);
   colonnes.insert(colonnes.end(), {TCUC_EtatCnx, TCUC_Mode, TCUC_NomUtil, TCUC_Base, TCUC_DureeCnx});
@@ -121,8 +133,10 @@ void TFrameUtilisateurConnecte::SetGestionColonneApplication(IGestionColonneAppl
 
 void TFrameUtilisateurConnecte::Actualiser()
 {
-  if (!FService) return;
-  FTable->Charger(FService.get());
+  // Without the service the list shows no line.
+  if (FService) FTable->Charger(FService.get());
   FListe->SetRowCount(FListe->FixedRows() + FTable->GetNombreLignes());
   FListe->Grille().update();
 }
+
+KV_CLASSE_IMPL(TFrameUtilisateurConnecte)

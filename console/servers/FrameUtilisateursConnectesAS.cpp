@@ -87,3 +87,7 @@ TKVSkinFrame* TInstanciateurUtilisateurConnectesAS::Instancier(QWidget* AOwner)
 {
   return new TFrameUtilisateursConnectesAS(AOwner, dynamic_cast<TGestionServeurAdministre*>(Entite()), FColonnes.get());
 }
+
+KV_CLASSE_IMPL(TActionUtilisateursConnectesAS)
+KV_CLASSE_IMPL(TFrameUtilisateursConnectesAS)
+KV_CLASSE_IMPL(TInstanciateurUtilisateurConnectesAS)

@@ -1,0 +1,300 @@
+// The relay's automatic-update tab over a stand-in of the relay's update administration
+// service: which options show for each stored set, what each change writes (the hour
+// 23:59 as 1439, the latest-version bit kept), the service's state and the connection
+// texts, the full mode under Ctrl and Shift, and a failing relay at refresh.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+
+#include <stdexcept>
+
+#include "console/servers/FrameConfigMajAS.h"
+#include "framework/errors/TraitementDiffere.h"
+#include "console/ui/controls/KVLabel.h"
+#include "console/ui/controls/KVStdCtrls.h"
+#include "console/ui/html/KVGroupBox.h"
+#include "console/ui/html/KVRadioCheck.h"
+#include "console/ui/panels/KVSkinPanel.h"
+#include "tests/console/servers/ServeurAdministreEssai.h"
+#include "tests/platform/gui/EnvironnementQt.h"
+
+namespace config_maj_test
+{
+using namespace serveurs_essai;
+
+// What the relay keeps and is told.
+class TConfigMajRelaisEssai : public TObjetInterfacable, public virtual IServiceASConfigMaj
+{
+public:
+  KV_INTERFACES(IServiceASConfigMaj)
+  using Heritee = TObjetInterfacable;
+  TConfigMajRelaisEssai() : TObjetInterfacable(true) {}
+  void GetInformations(TypeParamClientSvcMaj& AParam, bool& AConnecte, TypeVersion& AMeilleure) override
+  {
+    if (Echec) throw std::runtime_error("relais injoignable");
+    AParam = Param;
+    AConnecte = Connecte;
+    AMeilleure = Meilleure;
+  }
+  void SetParam(const TypeParamClientSvcMaj& AParam) override
+  {
+    Param = AParam;
+    Ecrits.push_back(AParam);
+  }
+  void SetMeilleureVersion(const TypeVersion& V) override { Meilleure = V; }
+  void ChercherDerniereVersionEx(bool, TypeVersion& V) override { V = Meilleure; }
+  bool VersionDisponible(const TypeVersion&) override { return false; }
+  void TelechargerVersion(const TypeVersion&) override {}
+  std::int32_t NombreAutresClientsDeMemeExecutable() override { return 0; }
+  void InstallerVersion(const TypeVersion&) override {}
+  bool ServiceTelechargementAccessible() override { return Internet; }
+  bool DroitDEcrireDans(const std::string&) override { return true; }
+  std::string GetJournal(std::span<const std::string>, std::int32_t) override { return {}; }
+  bool ArretPossiblePourDemandeMaj(std::string&) override { return true; }
+  void Demarrer() override {}
+  void AttendreConnexionServiceMaj() override { ++Attentes; }
+  bool MajProgrammee(TypeProduitKovalin&, TypeGenreApplicationKovalin&, TypeVersion&, std::int32_t&,
+                     TypeNatureDelaiAvantMaj&) override
+  {
+    return false;
+  }
+
+  TypeParamClientSvcMaj Param;
+  bool Connecte = true;
+  bool Internet = true;
+  bool Echec = false;
+  TypeVersion Meilleure;
+  std::vector<TypeParamClientSvcMaj> Ecrits;
+  int Attentes = 0;
+};
+
+class RelaisMaj : public TServeurEtatEssai
+{
+public:
+  using TServeurEtatEssai::TServeurEtatEssai;
+  bool TryGetService(const TGUID& AGuid, TRef<IInterface>& AService) override
+  {
+    if (!Service || AGuid != IServiceASConfigMaj::IID) return false;
+    AService = TRef<IInterface>(static_cast<IServiceASConfigMaj*>(Service.get()));
+    return true;
+  }
+  using TServeurEtatEssai::TryGetService;
+  TRef<TConfigMajRelaisEssai> Service;
+};
+
+TypeParamClientSvcMaj Param(std::initializer_list<TypeOptionSvcMaj> AOptions, std::int32_t AHeure = 600, bool ADemarrage = false)
+{
+  TypeParamClientSvcMaj p;
+  p.OptionsMaj = TypeOptionsSvcMaj(AOptions);
+  p.HeureMaj = AHeure;
+  p.MajDemarrage = ADemarrage;
+  return p;
+}
+
+class ConfigMaj : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    Fenetre.show();
+    QApplication::processEvents();
+    Entite = NouveauRef<RelaisMaj>(Verrou.get(), Traitements.get(), InformationConsole().get(), true);
+    Entite->Service = NouveauRef<TConfigMajRelaisEssai>();
+    Entite->AffecterInformationApplication(InformationServeur({5, 1, 2, 0}).get());
+    TFrameConfigMaj::DefinirServiceMajParDefaut({[this] { return ServiceArrete; }, [this] { ++Demarrages; ServiceArrete = false; }});
+  }
+  void TearDown() override
+  {
+    TFrameConfigMaj::DefinirServiceMajParDefaut({});
+    Entite = nullptr;
+  }
+  std::unique_ptr<TFrameConfigMajAS> Ouvrir(Qt::KeyboardModifiers ATouches = Qt::NoModifier)
+  {
+    QTest::keyPress(&Fenetre, Qt::Key_Control, ATouches);
+    auto instanciateur = NouveauRef<TInstanciateurConfigMajAS>(Entite.get());
+    std::unique_ptr<TKVSkinFrame> cadre(instanciateur->Instancier(&Fenetre));
+    QTest::keyRelease(&Fenetre, Qt::Key_Control, Qt::NoModifier);
+    auto* f = dynamic_cast<TFrameConfigMajAS*>(cadre.get());
+    if (f) cadre.release();
+    return std::unique_ptr<TFrameConfigMajAS>(f);
+  }
+  TConfigMajRelaisEssai& Relais() { return *Entite->Service; }
+
+  QWidget Fenetre;
+  TRef<TVerrouillageEssai> Verrou = NouveauRef<TVerrouillageEssai>();
+  TRef<TGestionTraitementDiffere> Traitements = NouveauRef<TGestionTraitementDiffere>([] { return false; });
+  TRef<RelaisMaj> Entite;
+  bool ServiceArrete = false;
+  int Demarrages = 0;
+};
+
+// Ordinary mode: which controls show for each stored set, and what checking the one
+// check box writes.
+TEST_F(ConfigMaj, OptionsOrdinairesEtEcriture)
+{
+  struct Cas
+  {
+    const char* Nom;
+    TypeParamClientSvcMaj Stockes;
+    bool HeureFixe, DesQuePossible, Demarrage;
+    const char* LegendeDemarrage;
+    TypeOptionsSvcMaj Ecrites;
+  } cas[] = {
+      {"heure fixe", Param({osmMajHeureFixe}), true, false, false, "Mettre à jour à chaque connexion",
+       TypeOptionsSvcMaj{osmMajAutomatique, osmMajHeureFixe}},
+      {"aucune option", Param({}), false, true, false, "Mettre à jour à chaque connexion", TypeOptionsSvcMaj{osmMajAutomatique}},
+      {"dernière version à heure fixe", Param({osmMajHeureFixe, osmDerniereVersion}), true, false, true,
+       "Mettre à jour à chaque démarrage de Zororo MIRELTO",
+       TypeOptionsSvcMaj{osmMajAutomatique, osmMajHeureFixe, osmDerniereVersion}},
+      {"dernière version dès que possible", Param({osmDerniereVersion}), false, true, false,
+       "Mettre à jour à chaque démarrage de Zororo MIRELTO", TypeOptionsSvcMaj{osmMajAutomatique, osmDerniereVersion}},
+  };
+  for (const Cas& c : cas)
+  {
+    SCOPED_TRACE(c.Nom);
+    Relais().Param = c.Stockes;
+    Relais().Ecrits.clear();
+    std::unique_ptr<TFrameConfigMajAS> f = Ouvrir();
+    ASSERT_NE(f, nullptr);
+    EXPECT_FALSE(f->ModeComplet());
+    EXPECT_FALSE(f->GbMajAutomatique()->isVisibleTo(f.get()));
+    EXPECT_EQ(f->PanelMajHeureFixe()->isVisibleTo(f.get()), c.HeureFixe);
+    EXPECT_EQ(f->CbMajDesQuePossible()->isVisibleTo(f.get()), c.DesQuePossible);
+    EXPECT_EQ(f->CbMajDemarrage()->isVisibleTo(f.get()), c.Demarrage);
+    EXPECT_EQ(f->CbMajDemarrage()->Caption(), c.LegendeDemarrage);
+    EXPECT_EQ(f->EdHeureMaj()->Caption(), "10h00");
+    EXPECT_TRUE(Relais().Ecrits.empty()) << "showing writes nothing";
+    TKVCheckBox* caseACocher = c.HeureFixe ? f->CbMajHeureFixe() : f->CbMajDesQuePossible();
+    EXPECT_FALSE(caseACocher->Checked());
+    if (c.HeureFixe) { EXPECT_FALSE(f->EdHeureMaj()->isEnabled()); }
+    QTest::mouseClick(caseACocher, Qt::LeftButton);
+    ASSERT_EQ(Relais().Ecrits.size(), 1u);
+    EXPECT_EQ(Relais().Ecrits[0].OptionsMaj, c.Ecrites);
+    EXPECT_EQ(Relais().Ecrits[0].HeureMaj, 600);
+    EXPECT_EQ(f->GetParam().OptionsMaj, c.Ecrites) << "the copy follows";
+    if (c.HeureFixe) { EXPECT_TRUE(f->EdHeureMaj()->isEnabled()); }
+    // Unchecked again: the latest-version bit stays.
+    QTest::mouseClick(caseACocher, Qt::LeftButton);
+    ASSERT_EQ(Relais().Ecrits.size(), 2u);
+    EXPECT_EQ(Relais().Ecrits[1].OptionsMaj.Contient(osmDerniereVersion), c.Stockes.OptionsMaj.Contient(osmDerniereVersion));
+    EXPECT_FALSE(Relais().Ecrits[1].OptionsMaj.Contient(osmMajAutomatique));
+  }
+}
+
+// An hour typed as 23:59 is written as 1439 and shown again as such.
+TEST_F(ConfigMaj, HeureSaisieEcriteEnMinutes)
+{
+  Relais().Param = Param({osmMajAutomatique, osmMajHeureFixe, osmDerniereVersion}, 120, true);
+  std::unique_ptr<TFrameConfigMajAS> f = Ouvrir();
+  f->ValiderHeure(23.0 / 24.0 + 59.0 / 1440.0);
+  ASSERT_EQ(Relais().Ecrits.size(), 1u);
+  EXPECT_EQ(Relais().Ecrits[0].HeureMaj, 1439);
+  EXPECT_EQ(Relais().Ecrits[0].OptionsMaj, (TypeOptionsSvcMaj{osmMajAutomatique, osmMajHeureFixe, osmDerniereVersion}));
+  EXPECT_TRUE(Relais().Ecrits[0].MajDemarrage);
+  EXPECT_EQ(f->EdHeureMaj()->Caption(), "23h59");
+  EXPECT_EQ(f->Heure(), 1439);
+}
+
+// The service's state and the connection decide the first line and the buttons.
+TEST_F(ConfigMaj, EtatDuServiceEtConnexion)
+{
+  struct Cas
+  {
+    const char* Nom;
+    bool Arrete, Connecte, Internet;
+    Qt::KeyboardModifiers Touches;
+    std::string Texte;
+    TColor Couleur;
+    bool Lien, Boutons;
+  } cas[] = {
+      {"arrêté", true, true, true, Qt::NoModifier, "Le service de mise à jour est arrêté.", 0x0000FF, true, true},
+      {"arrêté non connecté", true, false, true, Qt::NoModifier, "Le service de mise à jour est arrêté.", 0x0000FF, true, true},
+      {"non connecté", false, false, true, Qt::NoModifier, "Zororo MIRELTO ne parvient pas à accéder au service de mise à jour.",
+       0x0000FF, false, false},
+      {"sans internet", false, true, false, Qt::NoModifier,
+       "Zororo MIRELTO est connecté au service de mise à jour, mais ce dernier ne parvient pas à accéder à internet.", 0x00A5FF,
+       false, true},
+      {"connecté", false, true, true, Qt::NoModifier, "", 0, false, true},
+      {"connecté, mode complet", false, true, true, Qt::ShiftModifier | Qt::ControlModifier,
+       "Zororo MIRELTO est connecté au service de mise à jour.", 0x008000, false, true},
+  };
+  for (const Cas& c : cas)
+  {
+    SCOPED_TRACE(c.Nom);
+    ServiceArrete = c.Arrete;
+    Relais().Connecte = c.Connecte;
+    Relais().Internet = c.Internet;
+    Relais().Meilleure = TypeVersion{5, 1, 3, 0};
+    std::unique_ptr<TFrameConfigMajAS> f = Ouvrir(c.Touches);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->LabelConnecte()->isVisibleTo(f.get()), !c.Texte.empty());
+    if (!c.Texte.empty())
+    {
+      EXPECT_EQ(f->LabelConnecte()->Caption(), c.Texte);
+      EXPECT_EQ(f->LabelConnecte()->Font().Color(), c.Couleur);
+    }
+    EXPECT_EQ(f->HlAction()->isVisibleTo(f.get()), c.Lien);
+    EXPECT_EQ(f->BtnRechercherMaj()->isEnabled(), c.Boutons);
+    EXPECT_EQ(f->BtnJournal()->isEnabled(), c.Boutons);
+    EXPECT_EQ(f->LabelMeilleureVersion()->Caption(),
+              "Il existe une mise à jour plus récente : MIRELTO 2003.1.3.0, nous vous recommandons de l'installer.");
+  }
+  // The start link starts the service, then shows the screen again.
+  ServiceArrete = true;
+  std::unique_ptr<TFrameConfigMajAS> f = Ouvrir();
+  QTest::mouseClick(f->HlAction(), Qt::LeftButton);
+  EXPECT_EQ(Demarrages, 1);
+  EXPECT_FALSE(f->HlAction()->isVisibleTo(f.get()));
+}
+
+// Without a best version (outside the latest-version mode) the search button hides and
+// the journal button takes its place.
+TEST_F(ConfigMaj, SansMeilleureVersionRechercheMasquee)
+{
+  std::unique_ptr<TFrameConfigMajAS> f = Ouvrir();
+  const std::int32_t gauche = f->BtnRechercherMaj()->x();
+  EXPECT_FALSE(f->BtnRechercherMaj()->isVisibleTo(f.get()));
+  EXPECT_EQ(f->BtnJournal()->x(), gauche);
+  EXPECT_EQ(f->LabelMeilleureVersion()->Caption(), "");
+}
+
+// Held Ctrl and Shift: every option shows; the group box's check and the radio buttons
+// write the options, the hour field follows the fixed-hour choice.
+TEST_F(ConfigMaj, ModeComplet)
+{
+  Relais().Param = Param({osmMajAutomatique, osmMajHeureFixe});
+  std::unique_ptr<TFrameConfigMajAS> f = Ouvrir(Qt::ShiftModifier | Qt::ControlModifier);
+  ASSERT_TRUE(f->ModeComplet());
+  EXPECT_TRUE(f->GbMajAutomatique()->isVisibleTo(f.get()));
+  EXPECT_FALSE(f->PanelMajHeureFixe()->isVisibleTo(f.get()));
+  EXPECT_FALSE(f->CbMajDesQuePossible()->isVisibleTo(f.get()));
+  EXPECT_TRUE(f->CbMajDemarrage()->isVisibleTo(f.get()));
+  EXPECT_EQ(f->EdHeureMaj()->parentWidget(), f->GbMajAutomatique());
+  EXPECT_TRUE(f->RbMajHeureFixe()->Checked());
+  EXPECT_TRUE(f->EdHeureMaj()->isEnabled());
+  QTest::mouseClick(f->RbMajDesQuePossible(), Qt::LeftButton);
+  ASSERT_FALSE(Relais().Ecrits.empty());
+  EXPECT_EQ(Relais().Ecrits.back().OptionsMaj, TypeOptionsSvcMaj{osmMajAutomatique});
+  EXPECT_FALSE(f->EdHeureMaj()->isEnabled());
+  f->GbMajAutomatique()->CheckBox()->SetChecked(false);
+  if (f->GbMajAutomatique()->CheckBox()->OnClick()) f->GbMajAutomatique()->CheckBox()->OnClick()(nullptr);
+  EXPECT_EQ(Relais().Ecrits.back().OptionsMaj, TypeOptionsSvcMaj{});
+  EXPECT_FALSE(f->RbMajHeureFixe()->isEnabled());
+  EXPECT_FALSE(f->RbMajDesQuePossible()->isEnabled());
+}
+
+// A relay that fails when the tab opens: the error reaches the caller, nothing stays
+// subscribed; the refresh raises likewise.
+TEST_F(ConfigMaj, RelaisEnEchec)
+{
+  Relais().Echec = true;
+  EXPECT_THROW(Ouvrir(), std::runtime_error);
+  Relais().Echec = false;
+  std::unique_ptr<TFrameConfigMajAS> f = Ouvrir();
+  Relais().Echec = true;
+  EXPECT_THROW(f->Actualiser(), std::runtime_error);
+  Entite->Service = nullptr;
+  EXPECT_ANY_THROW(Ouvrir());
+}
+}  // namespace config_maj_test
