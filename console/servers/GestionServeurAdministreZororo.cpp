@@ -17,8 +17,12 @@
 #include "framework/core/I_Attente.h"
 // --- relay tabs of the other screens (begin): includes
 #include "console/framework/ColonnesUtilisateursConnectes.h"
+#include "console/servers/FicheParametreSecuriteClientServeur.h"
+#include "console/servers/FrameAdministrationADistance.h"
 #include "console/servers/FrameConfigMajAS.h"
 #include "console/servers/FrameUtilisateursConnectesAS.h"
+#include "console/servers/GestionASAdministrationADistance.h"
+#include "console/servers/GestionCacheParametresSecurite.h"
 // --- relay tabs of the other screens (end): includes
 
 KV_CLASSE_IMPL(TGestionServeurAdministreZororo)
@@ -79,6 +83,8 @@ void TGestionServeurAdministreZororo::AfterConstruction()
   Nouveau<TGestionASPublicationZororo>(this);
   Nouveau<TGestionASConnexionServeurSecondaire>(this);
   // --- relay companions of the other screens (begin)
+  EnregistrerCompagnon<TGestionCacheParametresSecurite>(Nouveau<TGestionASCacheParametresSecurite>(this, GENRES_JOURNAL_RELAIS));
+  EnregistrerCompagnon<TGestionASAdministrationADistance>(Nouveau<TGestionASAdministrationADistance>(this));
   // --- relay companions of the other screens (end)
 }
 
@@ -174,6 +180,10 @@ std::unique_ptr<TCollectionAffichage> TGestionServeurAdministreZororo::CreerColl
           TRef<IInstanciateurFrameAS>(NouveauRef<TInstanciateurFrameParametresConnexionZororo>(this).get()), true);
   TRef<IInstanciateurFrameAS> securite;
   // --- relay tab: security (begin)
+  securite = TRef<IInstanciateurFrameAS>(NouveauRef<TInstanciateurFrameParametreSecuriteClientServeurAS>(
+                                             this, FSessions.get(), Attente(), TypeGenresApplicationKovalin{},
+                                             "MFicheParametresSecurite")
+                                             .get());
   // --- relay tab: security (end)
   ajouter(ONGLET_PARAMETRES_SECURITE, Const_AffichageAdministration_RS_AffParametresSecurite, "ConsoleParametreSecurite", securite,
           true);
@@ -190,6 +200,7 @@ std::unique_ptr<TCollectionAffichage> TGestionServeurAdministreZororo::CreerColl
   {
     TRef<IInstanciateurFrameAS> distance;
     // --- relay tab: remote administration (begin)
+    distance = TRef<IInstanciateurFrameAS>(NouveauRef<TInstanciateurFrameAdministrationADistance>(this).get());
     // --- relay tab: remote administration (end)
     ajouter(ONGLET_ADMINISTRATION_DISTANCE, Const_AffichageAdministration_RS_AffAdminDistance, "ConsoleServeurDistant", distance,
             false);
