@@ -4547,6 +4547,74 @@ protected:
 void PagesRelais()
 {
   using namespace galerie_relais;
+  TSingletonDictionnaireExtensions::AjouterExtension(IGestionCacheImages::IID, NouveauRef<TGestionCacheImages>());
+  auto verrou = NouveauRef<galerie_serveurs::VerrouGalerie>();
+  verrou->Verrou = false;
+  auto traitements = NouveauRef<TGestionTraitementDiffere>([] { return false; });
+  auto relais = NouveauRef<RelaisGalerie>(verrou.get(), traitements.get());
+  relais->SetNomDescriptif("Relais du lycée", "");
+  // The banner in each of the relay's states.
+  const char* noms[] = {"bandeau_eteint", "bandeau_non_lie", "bandeau_connexion", "bandeau_sans_base", "bandeau_pret",
+                        "bandeau_en_service"};
+  for (std::uint8_t etat = EZ_Indetermine; etat <= EZ_EnService; ++etat)
+  {
+    relais->Etat = etat;
+    std::vector<TypeInfosMenus> menus;
+    TRef<IFournisseurActionsAssistance> assistance;
+    std::unique_ptr<TKVSkinFrame> bandeau(NouveauRef<TInstanciateurFrameBandeauPonteral>()->InstancierBandeau(
+        nullptr, nullptr, relais.get(), 0, 0xF8F8F8, "", nullptr, menus, assistance));
+    bandeau->resize(640, bandeau->height());
+    bandeau->show();
+    relais->GetEtatZororo();
+    // A few turns of the gauge.
+    QElapsedTimer minuterie;
+    minuterie.start();
+    while (minuterie.elapsed() < 60) QApplication::processEvents();
+    Enregistrer("relais", noms[etat], Capturer(*bandeau));
+  }
+  // The tab strip of a local relay, not linked (users, publication and security inactive),
+  // then in service.
+  for (const std::uint8_t etat : {EZ_NonLie, EZ_EnService})
+  {
+    relais->Etat = etat;
+    TypeChangementsUpdateCollectionAffichage changements = 0;
+    relais->CollectionAffichage()->Update(nullptr, changements);
+    TKVControleCollectionAffichageAS strip;
+    strip.resize(220, 420);
+    strip.SetJeuCouleurs(JeuCouleursBleuOcean());
+    strip.SetCollection(relais->CollectionAffichage());
+    QCursor::setPos(-1000, -1000);
+    strip.show();
+    QApplication::processEvents();
+    Enregistrer("relais", etat == EZ_NonLie ? "onglets_non_lie" : "onglets_en_service", Capturer(strip));
+  }
+  // Every tab's screen, as the tab builds it for a relay that does not answer yet.
+  relais->Etat = EZ_Pret;
+  TCollectionAffichage* collection = relais->CollectionAffichage();
+  for (std::int32_t i = 0; i < collection->Nombre(); ++i)
+  {
+    auto* onglet = dynamic_cast<TOngletAS*>(collection->Items(i));
+    if (!onglet || !onglet->Instanciateur()) continue;
+    try
+    {
+      std::unique_ptr<TKVSkinFrame> ecran(onglet->Instanciateur()->Instancier(nullptr));
+      if (!ecran) continue;
+      ecran->resize(760, 520);
+      ecran->show();
+      QApplication::processEvents();
+      std::string nom = onglet->Identifiant();
+      for (char& c : nom) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      Enregistrer("relais", "ecran_" + nom, Capturer(*ecran));
+    }
+    catch (const std::exception& E)
+    {
+      std::printf("galerie : l'écran %s n'est pas rendu : %s\n", onglet->Identifiant().c_str(), E.what());
+    }
+  }
+  relais = nullptr;
+  TSingletonDictionnaireExtensions::SupprimerExtension(IGestionCacheImages::IID);
+}
+// --- serveurs/relais (end) ---
 // --- serveurs/lien et publication du relais (begin): the relay's "Choix du serveur" and
 // "Paramètres de publication" tabs over stand-ins of the relay's two services ---
 namespace galerie_lien_publication
@@ -4629,6 +4697,57 @@ public:
 void PagesLienEtPublication()
 {
   using namespace galerie_lien_publication;
+  TSingletonDictionnaireExtensions::AjouterExtension(IGestionCacheImages::IID, NouveauRef<TGestionCacheImages>());
+  auto verrou = NouveauRef<galerie_serveurs::VerrouGalerie>();
+  verrou->Verrou = false;
+  auto traitements = NouveauRef<TGestionTraitementDiffere>([] { return false; });
+  {
+    auto relais = NouveauRef<RelaisGalerie>(verrou.get(), traitements.get());
+    auto* lien = Nouveau<TGestionASConnexionServeurSecondaire>(relais.get());
+    TInstanciateurChoixServeurAS instanciateur(relais.get(), 4, 1 << 3, 4);
+    {
+      // Never read: empty address, no port, editable.
+      std::unique_ptr<TKVSkinFrame> ecran(instanciateur.Instancier(nullptr));
+      ecran->resize(760, 240);
+      Enregistrer("serveurs", "choix_serveur_vide", Capturer(*ecran));
+    }
+    relais->Lien->Parametres = {"serveur.lycee-exemple.fr", 4443};
+    relais->Lien->Etat.Actif = true;
+    relais->Lien->Etat.Connecte = true;
+    relais->Libelle = "Se déconnecter";
+    lien->Actualiser();
+    {
+      // Linked: the fields and the search closed, the button disconnects.
+      std::unique_ptr<TKVSkinFrame> ecran(instanciateur.Instancier(nullptr));
+      ecran->resize(760, 240);
+      Enregistrer("serveurs", "choix_serveur_lie", Capturer(*ecran));
+    }
+  }
+  {
+    auto relais = NouveauRef<RelaisGalerie>(verrou.get(), traitements.get());
+    auto* publication = Nouveau<TGestionASPublicationZororo>(relais.get());
+    relais->Publication->Parametres = {true, {"192.168.1.20", "10.0.0.4"}, "", 55000, "239.192.0.48", 7001};
+    publication->Actualiser();
+    TInstanciateurFrameParametresConnexionZororo instanciateur(relais.get());
+    {
+      // Out of service, the UDP announce on, two addresses.
+      std::unique_ptr<TKVSkinFrame> ecran(instanciateur.Instancier(nullptr));
+      ecran->resize(760, 420);
+      Enregistrer("serveurs", "publication_hors_service", Capturer(*ecran));
+    }
+    relais->Publication->Parametres = {false, {"192.168.1.20"}, "", 55000, "239.192.0.48", 7001};
+    relais->Publication->Etat.Actif = true;
+    publication->Actualiser();
+    {
+      // In service: every field closed, the red message.
+      std::unique_ptr<TKVSkinFrame> ecran(instanciateur.Instancier(nullptr));
+      ecran->resize(760, 420);
+      Enregistrer("serveurs", "publication_en_service", Capturer(*ecran));
+    }
+  }
+  TSingletonDictionnaireExtensions::SupprimerExtension(IGestionCacheImages::IID);
+}
+// --- serveurs/lien et publication du relais (end) ---
 
 // --- securite et administration a distance (begin): the relay's security screen, its
 // connections panel, the remote-administration screen in three states and the add-range
@@ -4735,117 +4854,6 @@ void PagesSecuriteEtAdministrationDistance()
   auto verrou = NouveauRef<galerie_serveurs::VerrouGalerie>();
   verrou->Verrou = false;
   auto traitements = NouveauRef<TGestionTraitementDiffere>([] { return false; });
-  auto relais = NouveauRef<RelaisGalerie>(verrou.get(), traitements.get());
-  relais->SetNomDescriptif("Relais du lycée", "");
-  // The banner in each of the relay's states.
-  const char* noms[] = {"bandeau_eteint", "bandeau_non_lie", "bandeau_connexion", "bandeau_sans_base", "bandeau_pret",
-                        "bandeau_en_service"};
-  for (std::uint8_t etat = EZ_Indetermine; etat <= EZ_EnService; ++etat)
-  {
-    relais->Etat = etat;
-    std::vector<TypeInfosMenus> menus;
-    TRef<IFournisseurActionsAssistance> assistance;
-    std::unique_ptr<TKVSkinFrame> bandeau(NouveauRef<TInstanciateurFrameBandeauPonteral>()->InstancierBandeau(
-        nullptr, nullptr, relais.get(), 0, 0xF8F8F8, "", nullptr, menus, assistance));
-    bandeau->resize(640, bandeau->height());
-    bandeau->show();
-    relais->GetEtatZororo();
-    // A few turns of the gauge.
-    QElapsedTimer minuterie;
-    minuterie.start();
-    while (minuterie.elapsed() < 60) QApplication::processEvents();
-    Enregistrer("relais", noms[etat], Capturer(*bandeau));
-  }
-  // The tab strip of a local relay, not linked (users, publication and security inactive),
-  // then in service.
-  for (const std::uint8_t etat : {EZ_NonLie, EZ_EnService})
-  {
-    relais->Etat = etat;
-    TypeChangementsUpdateCollectionAffichage changements = 0;
-    relais->CollectionAffichage()->Update(nullptr, changements);
-    TKVControleCollectionAffichageAS strip;
-    strip.resize(220, 420);
-    strip.SetJeuCouleurs(JeuCouleursBleuOcean());
-    strip.SetCollection(relais->CollectionAffichage());
-    QCursor::setPos(-1000, -1000);
-    strip.show();
-    QApplication::processEvents();
-    Enregistrer("relais", etat == EZ_NonLie ? "onglets_non_lie" : "onglets_en_service", Capturer(strip));
-  }
-  // Every tab's screen, as the tab builds it for a relay that does not answer yet.
-  relais->Etat = EZ_Pret;
-  TCollectionAffichage* collection = relais->CollectionAffichage();
-  for (std::int32_t i = 0; i < collection->Nombre(); ++i)
-  {
-    auto* onglet = dynamic_cast<TOngletAS*>(collection->Items(i));
-    if (!onglet || !onglet->Instanciateur()) continue;
-    try
-    {
-      std::unique_ptr<TKVSkinFrame> ecran(onglet->Instanciateur()->Instancier(nullptr));
-      if (!ecran) continue;
-      ecran->resize(760, 520);
-      ecran->show();
-      QApplication::processEvents();
-      std::string nom = onglet->Identifiant();
-      for (char& c : nom) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-      Enregistrer("relais", "ecran_" + nom, Capturer(*ecran));
-    }
-    catch (const std::exception& E)
-    {
-      std::printf("galerie : l'écran %s n'est pas rendu : %s\n", onglet->Identifiant().c_str(), E.what());
-    }
-  }
-  relais = nullptr;
-  TSingletonDictionnaireExtensions::SupprimerExtension(IGestionCacheImages::IID);
-}
-// --- serveurs/relais (end) ---
-  {
-    auto relais = NouveauRef<RelaisGalerie>(verrou.get(), traitements.get());
-    auto* lien = Nouveau<TGestionASConnexionServeurSecondaire>(relais.get());
-    TInstanciateurChoixServeurAS instanciateur(relais.get(), 4, 1 << 3, 4);
-    {
-      // Never read: empty address, no port, editable.
-      std::unique_ptr<TKVSkinFrame> ecran(instanciateur.Instancier(nullptr));
-      ecran->resize(760, 240);
-      Enregistrer("serveurs", "choix_serveur_vide", Capturer(*ecran));
-    }
-    relais->Lien->Parametres = {"serveur.lycee-exemple.fr", 4443};
-    relais->Lien->Etat.Actif = true;
-    relais->Lien->Etat.Connecte = true;
-    relais->Libelle = "Se déconnecter";
-    lien->Actualiser();
-    {
-      // Linked: the fields and the search closed, the button disconnects.
-      std::unique_ptr<TKVSkinFrame> ecran(instanciateur.Instancier(nullptr));
-      ecran->resize(760, 240);
-      Enregistrer("serveurs", "choix_serveur_lie", Capturer(*ecran));
-    }
-  }
-  {
-    auto relais = NouveauRef<RelaisGalerie>(verrou.get(), traitements.get());
-    auto* publication = Nouveau<TGestionASPublicationZororo>(relais.get());
-    relais->Publication->Parametres = {true, {"192.168.1.20", "10.0.0.4"}, "", 55000, "239.192.0.48", 7001};
-    publication->Actualiser();
-    TInstanciateurFrameParametresConnexionZororo instanciateur(relais.get());
-    {
-      // Out of service, the UDP announce on, two addresses.
-      std::unique_ptr<TKVSkinFrame> ecran(instanciateur.Instancier(nullptr));
-      ecran->resize(760, 420);
-      Enregistrer("serveurs", "publication_hors_service", Capturer(*ecran));
-    }
-    relais->Publication->Parametres = {false, {"192.168.1.20"}, "", 55000, "239.192.0.48", 7001};
-    relais->Publication->Etat.Actif = true;
-    publication->Actualiser();
-    {
-      // In service: every field closed, the red message.
-      std::unique_ptr<TKVSkinFrame> ecran(instanciateur.Instancier(nullptr));
-      ecran->resize(760, 420);
-      Enregistrer("serveurs", "publication_en_service", Capturer(*ecran));
-    }
-  }
-  TSingletonDictionnaireExtensions::SupprimerExtension(IGestionCacheImages::IID);
-}
-// --- serveurs/lien et publication du relais (end) ---
 
   {
     auto service = NouveauRef<ServiceSecuriteGalerie>();
