@@ -233,6 +233,12 @@
 #include "console/servers/FrameUtilisateursConnectesAS.h"
 #include "framework/core/Dates.h"
 // --- utilisateurs connectes et mise a jour du relais (end): includes
+// --- serveurs/relais (begin): includes
+#include "console/servers/FrameBandeauZororo.h"
+#include "console/servers/GestionServeurAdministrePonteral.h"
+#include <QElapsedTimer>
+#include "framework/transport/I_SequenceurCommunication.h"
+// --- serveurs/relais (end): includes
 // --- serveurs/lien et publication du relais (begin): includes
 #include "console/servers/FrameASChoixServeur.h"
 #include "console/servers/FrameParamConnexions.h"
@@ -4653,6 +4659,108 @@ void PagesOngletsRelaisUtilisateursEtMaj()
   TFrameConfigMaj::DefinirServiceMajParDefaut({});
 }
 // --- utilisateurs connectes et mise a jour du relais (end) ---
+// --- serveurs/relais (begin): the relay's banner in each state, its tabs and their screens ---
+namespace galerie_relais
+{
+// A relay of this machine that nothing connects to.
+class PointGalerie : public TObjetInterfacable, public virtual IInstanciateurPointDAttache
+{
+  KV_INTERFACES(IInstanciateurPointDAttache)
+public:
+  using Heritee = TObjetInterfacable;
+  PointGalerie() : TObjetInterfacable(true) {}
+  TRef<IPointDAttacheCanauxCommunication> Creer() override { return nullptr; }
+  bool EstLocal() override { return true; }
+};
+
+// A relay without connection whose state the gallery sets.
+class RelaisGalerie : public TGestionServeurAdministrePonteral
+{
+public:
+  RelaisGalerie(IVerrouillageAdministrationAuthentification* AVerrou, IGestionTraitementDiffere* ATraitements)
+      : TGestionServeurAdministrePonteral(NouveauRef<PointGalerie>().get(), {}, AVerrou, ATraitements,
+                                          CreerInformationApplicationConsole().get(), nullptr, nullptr, nullptr)
+  {
+  }
+  std::uint8_t Etat = EZ_Indetermine;
+  bool Deverrouiller() override { return true; }
+
+protected:
+  std::uint8_t CalculerEtat() override { return Etat; }
+};
+}  // namespace galerie_relais
+
+void PagesRelais()
+{
+  using namespace galerie_relais;
+  TSingletonDictionnaireExtensions::AjouterExtension(IGestionCacheImages::IID, NouveauRef<TGestionCacheImages>());
+  auto verrou = NouveauRef<galerie_serveurs::VerrouGalerie>();
+  verrou->Verrou = false;
+  auto traitements = NouveauRef<TGestionTraitementDiffere>([] { return false; });
+  auto relais = NouveauRef<RelaisGalerie>(verrou.get(), traitements.get());
+  relais->SetNomDescriptif("Relais du lycée", "");
+  // The banner in each of the relay's states.
+  const char* noms[] = {"bandeau_eteint", "bandeau_non_lie", "bandeau_connexion", "bandeau_sans_base", "bandeau_pret",
+                        "bandeau_en_service"};
+  for (std::uint8_t etat = EZ_Indetermine; etat <= EZ_EnService; ++etat)
+  {
+    relais->Etat = etat;
+    std::vector<TypeInfosMenus> menus;
+    TRef<IFournisseurActionsAssistance> assistance;
+    std::unique_ptr<TKVSkinFrame> bandeau(NouveauRef<TInstanciateurFrameBandeauPonteral>()->InstancierBandeau(
+        nullptr, nullptr, relais.get(), 0, 0xF8F8F8, "", nullptr, menus, assistance));
+    bandeau->resize(640, bandeau->height());
+    bandeau->show();
+    relais->GetEtatZororo();
+    // A few turns of the gauge.
+    QElapsedTimer minuterie;
+    minuterie.start();
+    while (minuterie.elapsed() < 60) QApplication::processEvents();
+    Enregistrer("relais", noms[etat], Capturer(*bandeau));
+  }
+  // The tab strip of a local relay, not linked (users, publication and security inactive),
+  // then in service.
+  for (const std::uint8_t etat : {EZ_NonLie, EZ_EnService})
+  {
+    relais->Etat = etat;
+    TypeChangementsUpdateCollectionAffichage changements = 0;
+    relais->CollectionAffichage()->Update(nullptr, changements);
+    TKVControleCollectionAffichageAS strip;
+    strip.resize(220, 420);
+    strip.SetJeuCouleurs(JeuCouleursBleuOcean());
+    strip.SetCollection(relais->CollectionAffichage());
+    QCursor::setPos(-1000, -1000);
+    strip.show();
+    QApplication::processEvents();
+    Enregistrer("relais", etat == EZ_NonLie ? "onglets_non_lie" : "onglets_en_service", Capturer(strip));
+  }
+  // Every tab's screen, as the tab builds it for a relay that does not answer yet.
+  relais->Etat = EZ_Pret;
+  TCollectionAffichage* collection = relais->CollectionAffichage();
+  for (std::int32_t i = 0; i < collection->Nombre(); ++i)
+  {
+    auto* onglet = dynamic_cast<TOngletAS*>(collection->Items(i));
+    if (!onglet || !onglet->Instanciateur()) continue;
+    try
+    {
+      std::unique_ptr<TKVSkinFrame> ecran(onglet->Instanciateur()->Instancier(nullptr));
+      if (!ecran) continue;
+      ecran->resize(760, 520);
+      ecran->show();
+      QApplication::processEvents();
+      std::string nom = onglet->Identifiant();
+      for (char& c : nom) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      Enregistrer("relais", "ecran_" + nom, Capturer(*ecran));
+    }
+    catch (const std::exception& E)
+    {
+      std::printf("galerie : l'écran %s n'est pas rendu : %s\n", onglet->Identifiant().c_str(), E.what());
+    }
+  }
+  relais = nullptr;
+  TSingletonDictionnaireExtensions::SupprimerExtension(IGestionCacheImages::IID);
+}
+// --- serveurs/relais (end) ---
 // --- serveurs/lien et publication du relais (begin): the relay's "Choix du serveur" and
 // "Paramètres de publication" tabs over stand-ins of the relay's two services ---
 namespace galerie_lien_publication
@@ -5153,6 +5261,9 @@ int Rendre(int AArgc, char** AArgv, const std::string& AEchelle)
     // --- securite et administration a distance (begin)
     PagesSecuriteEtAdministrationDistance();
     // --- securite et administration a distance (end)
+    // --- serveurs/relais (begin)
+    PagesRelais();
+    // --- serveurs/relais (end)
     // --- serveurs/barre et onglets (begin)
     PagesBarreServeurs();
     // --- serveurs/barre et onglets (end)

@@ -5,6 +5,7 @@
 #include "console/servers/ApplicationAdminServeurPourMaJ.h"
 #include "console/servers/ApplicationConfigAdminWindows.h"
 #include "console/servers/ApplicationInstallationAdminADistance.h"
+#include "console/servers/FrameBandeauZororo.h"
 #include "console/servers/GestionServeurAdministrePonteral.h"
 #include "console/servers/ParametresRechercheUDP.h"
 #include "console/ui/skin/I_GestionSkin.h"
@@ -75,6 +76,7 @@ void TApplicationConsoral::Personnaliser(IExecuteurRequetesHttp* ASessions, IAtt
       NouveauRef<TInstanciateurGestionServeurAdministrePonteral>(ASessions, AAttente, AInfoProtection, traitements.get(),
                                                                  GetInformationApplication().get(), client.get())
           .get());
+  AInstanciation.InstanciateurFrameBandeau = TRef<IInterface>(NouveauRef<TInstanciateurFrameBandeauPonteral>().get());
 }
 
 void TApplicationConsoral::PersonnaliserInstanciateurServeurs(TypePersonnalisationInstanciateurServeurs& AInstanciateur,

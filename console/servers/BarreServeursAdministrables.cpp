@@ -17,6 +17,7 @@
 #include <QStyle>
 
 #include "console/servers/GestionServeurAdministreSignale.h"
+#include "console/servers/GestionServeurAdministreZororo.h"
 #include "console/shell/interfaces/UtilAffichageListeActions.h"
 #include "console/ui/controls/KVFlatBoutonImage.h"
 #include "console/ui/controls/KVImage.h"
@@ -402,15 +403,14 @@ void TControleServeurAdministrable::SupprimerExecute(TAction*)
   TBarreServeursAdministrables* barre = Barre();
   if (!FServeur || !barre || !barre->GestionServeurs()) return;
   TRef<IGestionServeursAdministres> gestion = barre->GestionServeurs();
-  const std::string identifiant = FServeur->Identifiant();
+  TGestionServeurAdministreSignale* serveur = gestion->GetServeur(FServeur->Identifiant());
+  if (!serveur) return;
   // Never from within the control's own menu: the removal frees the control.
-  auto supprimer = [gestion, identifiant] {
-    if (TGestionServeurAdministreSignale* serveur = gestion->GetServeur(identifiant)) gestion->SupprimerServeur(serveur, true);
-  };
+  auto traitement = NouveauRef<TTraitementDiffereSupprimerServeur>(gestion.get(), serveur, true);
   if (IGestionTraitementDiffere* differe = barre->GestionTraitementDiffere())
-    differe->AjouterCallback(supprimer, true);
+    differe->AjouterTraitement(traitement.get(), true);
   else
-    supprimer();
+    traitement->Executer();
 }
 
 void TControleServeurAdministrable::PreparerMenu()

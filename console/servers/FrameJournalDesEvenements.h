@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <pugixml.hpp>
+
 #include "console/lists/grid/KVInfoColonneClientGraphique.h"
 #include "console/shell/interfaces/I_Actualisable.h"
 #include "console/ui/forms/KVSkinForm.h"

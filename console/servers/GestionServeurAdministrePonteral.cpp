@@ -1,6 +1,5 @@
 #include "console/servers/GestionServeurAdministrePonteral.h"
 
-#include "console/servers/FrameJournalDesEvenementsAS.h"
 #include "console/servers/I_VerrouillageAdminAS.h"
 #include "console/ui/menus/GroupesOngletsAffichages.h"
 #include "framework/administration/I_ClientSvcMaj.h"
@@ -19,43 +18,12 @@ TGestionServeurAdministrePonteral::TGestionServeurAdministrePonteral(
     IVerrouillageAdministrationAuthentification* AVerrouillage, IGestionTraitementDiffere* ATraitementsDifferes,
     IInformationApplication* AInformationApplicationConsole, IClientSvcMajSecondaire* AClientMiseAJour, IAttente* AAttente,
     IDOMDocument* AInfoProtection, IExecuteurRequetesHttp* ASessions)
-    : TGestionServeurAdministreSignale(AInstanciateurPointDAttache, std::move(AGuidServeur), AVerrouillage,
-                                       ATraitementsDifferes, AInformationApplicationConsole, AClientMiseAJour,
-                                       "IconeZororo", "IconeZororo64", GAI_Zororo, AAttente, AInfoProtection),
-      FSessions(ASessions)
+    : TGestionServeurAdministreZororo(AInstanciateurPointDAttache, std::move(AGuidServeur), AVerrouillage, ATraitementsDifferes,
+                                      AInformationApplicationConsole, AClientMiseAJour, AAttente, AInfoProtection, ASessions)
 {
 }
 
 TGestionServeurAdministrePonteral::~TGestionServeurAdministrePonteral() = default;
-
-std::string TGestionServeurAdministrePonteral::GetLibelleActionServiceWindows(std::uint8_t AEtat)
-{
-  switch (AEtat)
-  {
-  case 0:
-    return LoadResString(GestionServeurAdministrePonteral_RS_InstallerServiceWindows);
-  case 1:
-    return LoadResString(GestionServeurAdministrePonteral_RS_DemarrerServiceWindows);
-  default:
-    return LoadResString(GestionServeurAdministrePonteral_RS_ArreterServiceWindows);
-  }
-}
-
-std::unique_ptr<TGestionOptionsDynamiques> TGestionServeurAdministrePonteral::CreerGestionOptionsDynamiques()
-{
-  return nullptr;
-}
-
-std::unique_ptr<TCollectionAffichage> TGestionServeurAdministrePonteral::CreerCollectionAffichage()
-{
-  auto collection = std::make_unique<TCollectionAffichage>();
-  auto* journal = new TOngletAS(collection.get(), "JOURNALADMIN", this);
-  journal->SetCaption(LoadResString(Const_AffichageAdministration_RS_AffJournal));
-  journal->ChargerImages("ConsoleJournal");
-  journal->SetInstanciateur(
-      NouveauRef<TInstanciateurJournalDesEvenements>(this, FSessions.get(), Attente(), GENRES_JOURNAL_RELAIS).get());
-  return collection;
-}
 
 TInstanciateurGestionServeurAdministrePonteral::TInstanciateurGestionServeurAdministrePonteral(
     IExecuteurRequetesHttp* ASessions, IAttente* AAttente, IDOMDocument* AInfoProtection,

@@ -1,25 +1,16 @@
-// The relay as an administered server, and the instanciator the manager of administered
-// servers creates it with: an administered server with the relay's icons and its
-// "journal" tab (the operations journal).
+// The relay as the console creates it, and the instanciator the manager of administered
+// servers creates it with.
 #pragma once
 
-#include "console/servers/GestionServeurAdministreSignale.h"
+#include "console/servers/GestionServeurAdministreZororo.h"
 #include "console/servers/I_GestionServeursAdministres.h"
 
 class IExecuteurRequetesHttp;
 class IGestionTraitementDiffere;
 
-KV_RESOURCESTRING(GestionServeurAdministrePonteral_RS_InstallerServiceWindows, "Installer le service Windows du relais")
-KV_RESOURCESTRING(GestionServeurAdministrePonteral_RS_DemarrerServiceWindows, "Démarrer le service Windows du relais")
-KV_RESOURCESTRING(GestionServeurAdministrePonteral_RS_ArreterServiceWindows, "Arrêter le service Windows du relais")
-KV_RESOURCESTRING(Const_AffichageAdministration_RS_AffJournal, "Journal des opérations")
-
-// The kinds of application whose peer serves the relay's journal: the relay itself.
-inline constexpr std::int32_t GENRES_JOURNAL_RELAIS = 256;
-
-class TGestionServeurAdministrePonteral : public TGestionServeurAdministreSignale
+class TGestionServeurAdministrePonteral : public TGestionServeurAdministreZororo
 {
-  KV_CLASSE(TGestionServeurAdministrePonteral, TGestionServeurAdministreSignale)
+  KV_CLASSE(TGestionServeurAdministrePonteral, TGestionServeurAdministreZororo)
   TGestionServeurAdministrePonteral(IInstanciateurPointDAttache* AInstanciateurPointDAttache, std::string AGuidServeur,
                                     IVerrouillageAdministrationAuthentification* AVerrouillage,
                                     IGestionTraitementDiffere* ATraitementsDifferes,
@@ -27,21 +18,6 @@ class TGestionServeurAdministrePonteral : public TGestionServeurAdministreSignal
                                     IClientSvcMajSecondaire* AClientMiseAJour, IAttente* AAttente,
                                     IDOMDocument* AInfoProtection, IExecuteurRequetesHttp* ASessions = nullptr);
   ~TGestionServeurAdministrePonteral() override;
-
-  IExecuteurRequetesHttp* Sessions() const { return FSessions.get(); }
-  std::string GetLibelleActionServiceWindows(std::uint8_t AEtat) override;
-  // The relay's options and main action come with the administered relay's work.
-  std::unique_ptr<TGestionOptionsDynamiques> CreerGestionOptionsDynamiques() override;
-  // The tab "JOURNALADMIN"; the relay's other screens come with their own work.
-  std::unique_ptr<TCollectionAffichage> CreerCollectionAffichage() override;
-
-protected:
-  void EnregistrerInstanciateursSessions() override {}
-  void ActionPrincipaleUpdate(TAction*) override {}
-  void ActionPrincipaleExecute(TAction*) override {}
-
-private:
-  TRef<IExecuteurRequetesHttp> FSessions;
 };
 
 class TInstanciateurGestionServeurAdministrePonteral : public TObjetInterfacable,

@@ -239,6 +239,8 @@ TGestionServeurAdministreSignale::TGestionServeurAdministreSignale(
       FClientMiseAJour(AClientMiseAJour),
       FInfoProtection(AInfoProtection)
 {
+  // Known before the tabs are built: a local server has tabs of its own.
+  SetEstLocal(FInstanciateur && FInstanciateur->EstLocal());
 }
 
 void TGestionServeurAdministreSignale::AfterConstruction()
@@ -282,6 +284,7 @@ void TGestionServeurAdministreSignale::AfterConstruction()
 
   FActionArret = std::make_unique<TAction>();
   FActionArret->SetName("ActionArretApplication");
+  FActionArret->SetGroupIndex(GroupeActionArret());
   FActionArret->SetOnUpdate([this](TAction* A) { ActionArretUpdate(A); });
   FActionArret->SetOnExecute([this](TAction* A) { ActionArretExecute(A); });
   ApresAffectationInformationApplication();

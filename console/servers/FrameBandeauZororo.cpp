@@ -1,0 +1,300 @@
+#include "console/servers/FrameBandeauZororo.h"
+
+#include <QFontMetrics>
+#include <QResizeEvent>
+
+#include <unistd.h>
+
+#include "console/lists/composites/KVControleCollectionAffichage.h"
+#include "console/servers/GestionASConnexionServeurSecondaire.h"
+#include "console/servers/GestionASPublicationZororo.h"
+#include "console/servers/GestionServeurAdministreZororo.h"
+#include "console/shell/FicheAProposDe.h"
+#include "console/shell/GestionMenuConfiguration.h"
+#include "console/shell/interfaces/I_FournisseurActionsAssistance.h"
+#include "console/shell/interfaces/ListeActions.h"
+#include "console/ui/controls/KVGaugeInfinie.h"
+#include "console/ui/controls/KVLabel.h"
+#include "console/ui/controls/KVStdCtrls.h"
+#include "console/ui/menus/GroupesOngletsAffichages.h"
+#include "console/ui/panels/KVIconeBouclier.h"
+#include "console/ui/panels/KVSkinPanel.h"
+#include "console/ui/skin/I_GestionSkin.h"
+#include "framework/core/DictionnaireExtensions.h"
+#include "platform/gui/CouleursQt.h"
+#include "platform/gui/Graphiques.h"
+
+KV_CLASSE_IMPL(TFrameBandeauZororo)
+KV_CLASSE_IMPL(TFrameBandeauPonteral)
+KV_CLASSE_IMPL(TInstanciateurFrameBandeauPonteral)
+
+namespace
+{
+constexpr std::int32_t HAUTEUR_PANEL_ETAT = 60;
+constexpr std::int32_t MARGE_BOUTON = 5;
+
+std::function<bool()>& ConsoleEleveeFn()
+{
+  static std::function<bool()> s_elevee;
+  return s_elevee;
+}
+
+bool ConsoleEleveeBandeau() { return ConsoleEleveeFn() ? ConsoleEleveeFn()() : ::geteuid() == 0; }
+
+TColor CouleurFonceeSkin(std::int32_t ASkinData)
+{
+  TRef<IGestionSkin> skin;
+  if (TSingletonDictionnaireExtensions::TryGetExtension(skin) && skin) return skin->GetJeuxCouleursSkinData(ASkinData).CouleurFoncee;
+  return JeuCouleursGris.CouleurFoncee;
+}
+}  // namespace
+
+void TFrameBandeauZororo::DefinirConsoleElevee(std::function<bool()> AElevee) { ConsoleEleveeFn() = std::move(AElevee); }
+
+TFrameBandeauZororo::TFrameBandeauZororo(QWidget* AOwner, std::int32_t ASkinData, TColor ACouleur) : TKVSkinFrame(AOwner)
+{
+  SetName("FrameBandeauZororo");
+  SetColor(ACouleur);
+  resize(width(), HAUTEUR_BANDEAU_ZORORO);
+  setMinimumHeight(HAUTEUR_BANDEAU_ZORORO);
+  setMaximumHeight(HAUTEUR_BANDEAU_ZORORO);
+
+  FPanelEtat = new TKVSkinPanel(this);
+  FPanelEtat->SetName("PanelEtat");
+  FLabelEtat = new TKVLabel(FPanelEtat);
+  FLabelEtat->SetName("LabelEtat");
+  QFont police = FLabelEtat->font();
+  police.setPointSize(24);
+  police.setBold(true);
+  FLabelEtat->setFont(police);
+  QPalette palette = FLabelEtat->palette();
+  palette.setColor(QPalette::WindowText, EnQColor(CouleurFonceeSkin(ASkinData)));
+  FLabelEtat->setPalette(palette);
+  FLabelCnxEnCours = new TKVLabel(FPanelEtat);
+  FLabelCnxEnCours->SetName("LabelCnxEnCours");
+  FLabelCnxEnCours->setText(QString::fromStdString(LoadResString(FrameBandeauZororo_RS_CnxEnCours)));
+  FLabelCnxEnCours->hide();
+  FBtnAction = new TKVButton(FPanelEtat);
+  FBtnAction->SetName("BtnAction");
+  FBtnAction->hide();
+  QObject::connect(FBtnAction, &QPushButton::clicked, FBtnAction, [this] {
+    if (FActionBouton) FActionBouton->Execute();
+  });
+  FGauge = new TKVGaugeInfinie(FPanelEtat);
+  FGauge->SetName("KVGaugeInfinie");
+  FGauge->SetStartAuto(true);
+  FGauge->SetCouleurFond(clWhite);
+  FGauge->SetCouleur(0x0000FF);  // red
+  FGauge->SetNbImage(3);
+  FGauge->SetChangeCouleurPicture(true);
+  FGauge->hide();
+
+  FPanelBase = new TKVSkinPanel(this);
+  FPanelBase->SetName("PanelBase");
+  FPanelBase->SetColor(clWhite);
+  FLabelNomBase = new TKVLabel(FPanelBase);
+  FLabelNomBase->SetName("LabelNomBase");
+  QFont policeBase = FLabelNomBase->font();
+  policeBase.setPointSize(12);
+  policeBase.setBold(true);
+  FLabelNomBase->setFont(policeBase);
+  FLabelNomBase->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  FPanelBouton = new TKVSkinPanel(FPanelBase);
+  FPanelBouton->SetName("PanelBouton");
+  FPanelBouton->SetColor(clWhite);
+  Disposer();
+}
+
+TFrameBandeauZororo::~TFrameBandeauZororo()
+{
+  if (FZororo && FAbonne)
+  {
+    FZororo->DesabonnerActualisable(this, false);
+    FZororo->AbonnesGestion().Desabonner(this);
+  }
+}
+
+void TFrameBandeauZororo::Lier(TGestionServeurAdministreZororo* AZororo)
+{
+  FZororo = AZororo;
+  if (!FZororo) return;
+  FZororo->AbonnesGestion().Abonner(this);
+  FZororo->AbonnerActualisable(this, false);
+  FAbonne = true;
+  LierBouton();
+}
+
+std::vector<TypeInfosMenus> TFrameBandeauZororo::GetMenus()
+{
+  TypeInfosMenus menus;
+  menus.MenusPeres.push_back({LoadResString(FrameBandeauZororo_RS_MenuFichier), false, 0});
+  if (FZororo)
+  {
+    menus.Actions.push_back({FZororo->ActionArret(), OFM_Break});
+    menus.Actions.push_back({FZororo->ActionServiceWindows(), OFM_Elevation});
+    menus.Actions.push_back({FZororo->ActionPrincipale(), 0});
+    menus.Actions.push_back({FZororo->ActionMiseEnService(), 0});
+  }
+  return {menus};
+}
+
+void TFrameBandeauZororo::LierAPropos(TGestionMenuConfiguration*) {}
+
+void TFrameBandeauZororo::LierBouton()
+{
+  if (!FZororo) return;
+  const std::uint8_t etat = FZororo->GetEtatZororo();
+  FBoutonEleve = false;
+  if (etat == EZ_NonLie || etat == EZ_LienEnCours)
+    FActionBouton = FZororo->ActionPrincipale();
+  else if (etat >= EZ_SansBase && etat <= EZ_EnService)
+    FActionBouton = FZororo->ActionMiseEnService();
+  else
+  {
+    FActionBouton = FZororo->ActionServiceWindows();
+    FBoutonEleve = !ConsoleEleveeBandeau();
+  }
+  if (auto* lien = FZororo->GetObjet<TGestionASConnexionServeurSecondaire>()) lien->Actualiser();
+  Actualiser();
+}
+
+void TFrameBandeauZororo::AfficherBouton()
+{
+  if (!FActionBouton)
+  {
+    FBtnAction->hide();
+    return;
+  }
+  FActionBouton->Update();
+  FBtnAction->SetCaption(FActionBouton->Caption());
+  FBtnAction->setEnabled(FActionBouton->Enabled());
+  FBtnAction->setVisible(FActionBouton->Visible());
+  QIcon icone;
+  if (FBoutonEleve)
+  {
+    TBitmap bouclier;
+    if (TBitmapHelper::LoadShieldIcon(bouclier)) icone = QIcon(QPixmap::fromImage(bouclier.Image()));
+  }
+  FBtnAction->setIcon(icone);
+  FBtnAction->AjusterTaille();
+}
+
+void TFrameBandeauZororo::Actualiser()
+{
+  if (!FZororo) return;
+  auto* lien = FZororo->GetObjet<TGestionASConnexionServeurSecondaire>();
+  auto* publication = FZororo->GetObjet<TGestionASPublicationZororo>();
+  if (!lien || !publication) return;
+  const std::uint8_t etat = FZororo->GetEtatZororo();
+  const TResourceString* texte = &FrameBandeauZororo_RS_ZororoEteint;
+  if (etat >= EZ_NonLie && etat <= EZ_SansBase)
+    texte = &FrameBandeauZororo_RS_ZororoDeconnecte;
+  else if (etat == EZ_Pret)
+    texte = &FrameBandeauZororo_RS_ZororoArrete;
+  else if (etat == EZ_EnService)
+    texte = &FrameBandeauZororo_RS_ZororoEnService;
+  FLabelEtat->setText(QString::fromStdString(LoadResString(*texte)));
+  const bool enCours = etat == EZ_LienEnCours;
+  FLabelCnxEnCours->setText(QString::fromStdString(
+      LoadResString(lien->EtatConnexion().Actif ? FrameBandeauZororo_RS_CnxEnCours : FrameBandeauZororo_RS_ServeurInaccessible)));
+  FLabelCnxEnCours->setVisible(enCours);
+  FGauge->setVisible(enCours);
+  FNomBase = etat <= EZ_LienEnCours ? std::string() : lien->EtatConnexion().NomBaseOuverte;
+  AfficherBouton();
+  Disposer();
+}
+
+void TFrameBandeauZororo::SurSignalement(TGestionServeurAdministre*)
+{
+  LierBouton();
+}
+
+void TFrameBandeauZororo::SurChangementEtat(TGestionServeurAdministre*)
+{
+  if (!FZororo) return;
+  LierBouton();
+  AllerALOnglet(FZororo->GetEtatZororo());
+}
+
+void TFrameBandeauZororo::AllerALOnglet(std::uint8_t AEtat)
+{
+  const std::string onglet = OngletDeLEtatZororo(AEtat);
+  if (onglet.empty() || !FZororo) return;
+  TKVControleCollectionAffichage* controle = FZororo->ControleCollection();
+  if (!controle) return;
+  if (FZororo->Verrouille())
+  {
+    // No prompt while locked: the tab becomes current in the model, its screen comes with the login.
+    if (TCollectionAffichage* collection = FZororo->CollectionAffichage())
+      if (TObjetAffichage* objet = collection->GetItemFromID(onglet)) collection->SetObjetAffichageCourant(objet);
+    return;
+  }
+  // Forced, so that a tab already current builds its screen again.
+  controle->AllerA(onglet, true);
+}
+
+void TFrameBandeauZororo::resizeEvent(QResizeEvent* AEvenement)
+{
+  TKVSkinFrame::resizeEvent(AEvenement);
+  Disposer();
+}
+
+void TFrameBandeauZororo::Disposer()
+{
+  const std::int32_t largeur = width();
+  const std::int32_t hauteurBase = HAUTEUR_BANDEAU_ZORORO - HAUTEUR_PANEL_ETAT;
+  FPanelEtat->setGeometry(0, 0, largeur, HAUTEUR_PANEL_ETAT);
+  FPanelBase->setGeometry(0, HAUTEUR_PANEL_ETAT, largeur, hauteurBase);
+  // The button 5 pixels from the right edge, the gauge and the text of the connection before it.
+  FBtnAction->AjusterTaille();
+  const std::int32_t hBouton = std::max(FBtnAction->height(), 24);
+  std::int32_t droite = largeur - MARGE_BOUTON;
+  if (FBtnAction->isVisibleTo(FPanelEtat))
+  {
+    FBtnAction->setGeometry(droite - FBtnAction->width(), (HAUTEUR_PANEL_ETAT - hBouton) / 2, FBtnAction->width(), hBouton);
+    droite = FBtnAction->x() - 2 * MARGE_BOUTON;
+  }
+  const std::int32_t largeurJauge = 100;
+  FGauge->setGeometry(droite - largeurJauge, HAUTEUR_PANEL_ETAT / 2 + 2, largeurJauge, 12);
+  const std::int32_t largeurCnx = FLabelCnxEnCours->sizeHint().width();
+  FLabelCnxEnCours->setGeometry(droite - std::max(largeurCnx, largeurJauge), HAUTEUR_PANEL_ETAT / 2 - 20,
+                                std::max(largeurCnx, largeurJauge), 20);
+  const std::int32_t finEtat = (FGauge->isVisibleTo(FPanelEtat) ? FLabelCnxEnCours->x() : droite) - MARGE_BOUTON;
+  FLabelEtat->setGeometry(10, 0, std::max(0, finEtat - 10), HAUTEUR_PANEL_ETAT);
+  FPanelBouton->setGeometry(largeur - 10, 0, 10, hauteurBase);
+  const std::int32_t largeurNom = std::max(0, largeur - 10 - 20);
+  FLabelNomBase->setGeometry(10, 0, largeurNom, hauteurBase);
+  // The middle of a long base name gives way first, as a path would.
+  FLabelNomBase->setText(QFontMetrics(FLabelNomBase->font()).elidedText(QString::fromStdString(FNomBase), Qt::ElideMiddle, largeurNom));
+}
+
+void TFrameBandeauPonteral::LierAPropos(TGestionMenuConfiguration* AMenuConfiguration)
+{
+  if (!AMenuConfiguration || !AMenuConfiguration->Action_APropos()) return;
+  TGestionServeurAdministreZororo* zororo = Zororo();
+  AMenuConfiguration->Action_APropos()->SetOnExecute([zororo](TAction*) {
+    TFicheAProposDeUlvane fiche;
+    fiche.Initialiser(zororo ? zororo->InformationApplicationServeur() : nullptr);
+    fiche.ShowModal();
+  });
+}
+
+TKVSkinFrame* TInstanciateurFrameBandeauPonteral::InstancierBandeau(QWidget* AOwner, TKVMenuItem* AMenuPrincipal,
+                                                                    TEntiteAdministrable* AEntite, std::int32_t ASkinData,
+                                                                    TColor ACouleur, const std::string& ATexte,
+                                                                    TGestionMenuConfiguration* AMenuConfiguration,
+                                                                    std::vector<TypeInfosMenus>& AMenus,
+                                                                    TRef<IFournisseurActionsAssistance>& AActionsAssistance)
+{
+  auto* zororo = dynamic_cast<TGestionServeurAdministreZororo*>(AEntite);
+  if (!zororo)
+    return NouveauRef<TInstanciateurFrameBandeauDefaut>()->InstancierBandeau(AOwner, AMenuPrincipal, AEntite, ASkinData, ACouleur,
+                                                                              ATexte, AMenuConfiguration, AMenus, AActionsAssistance);
+  auto* bandeau = new TFrameBandeauPonteral(AOwner, ASkinData, ACouleur);
+  bandeau->Lier(zororo);
+  AMenus = bandeau->GetMenus();
+  bandeau->LierAPropos(AMenuConfiguration);
+  // The relay's support actions come with the console's support.
+  AActionsAssistance = nullptr;
+  return bandeau;
+}

@@ -1,0 +1,121 @@
+// The relay as the console administers it: its state from its link to the main server and
+// from its publication, its tabs (choice of the main server, connected users, publication,
+// security, updates, journal, and remote administration for a relay of this machine) and
+// its three actions (connect or disconnect the link, put in service or stop, install, start
+// or stop the relay's system service). Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "console/servers/GestionServeurAdministreServeurSecondaire.h"
+
+class IExecuteurRequetesHttp;
+class IGestionServeursAdministres;
+struct TypeInfosEtatConnexionServeur;
+struct TypeInfosEtatServeur;
+
+KV_RESOURCESTRING(GestionServeurAdministreZororo_RS_SeConnecter, "Se connecter")
+KV_RESOURCESTRING(GestionServeurAdministreZororo_RS_Interrompre, "Interrompre")
+KV_RESOURCESTRING(GestionServeurAdministreZororo_RS_SeDeconnecter, "Se déconnecter")
+KV_RESOURCESTRING(GestionServeurAdministreZororo_RS_VeuillerChoisirUnServeur,
+                  "Vous devez choisir un serveur avant de vous connecter.")
+KV_RESOURCESTRING(GestionServeurAdministreZororo_RS_MettreEnService, "Mettre en service")
+KV_RESOURCESTRING(GestionServeurAdministreZororo_RS_ArreterMiseEnService, "Arrêter la mise en service")
+KV_RESOURCESTRING(GestionServeurAdministreZororo_RS_InstallerServiceWindows, "Installer le service Windows du relais")
+KV_RESOURCESTRING(GestionServeurAdministreZororo_RS_DemarrerServiceWindows, "Démarrer le service Windows du relais")
+KV_RESOURCESTRING(GestionServeurAdministreZororo_RS_ArreterServiceWindows, "Arrêter le service Windows du relais")
+
+KV_RESOURCESTRING(Const_AffichageAdministration_RS_AffChoixServeur, "Choix du serveur")
+KV_RESOURCESTRING(Const_AffichageAdministration_RS_AffUtilisateurConnectes, "Utilisateurs connectés")
+KV_RESOURCESTRING(Const_AffichageAdministration_RS_AffParametresConnexion, "Paramètres de publication")
+KV_RESOURCESTRING(Const_AffichageAdministration_RS_AffParametresSecurite, "Paramètres de sécurité")
+KV_RESOURCESTRING(Const_AffichageAdministration_RS_AffMiseAJour, "Mise à jour automatique")
+KV_RESOURCESTRING(Const_AffichageAdministration_RS_AffJournal, "Journal des opérations")
+KV_RESOURCESTRING(Const_AffichageAdministration_RS_AffAdminDistance, "Administration à distance")
+
+// Identifiers of the relay's tabs.
+inline constexpr const char* ONGLET_CHOIX_SERVEUR = "CHOIXSERVEUR";
+inline constexpr const char* ONGLET_UTILISATEURS_CONNECTES = "UTILISATEURSCONNECTES";
+inline constexpr const char* ONGLET_PARAMETRES_CONNEXION = "PARAMETRESCONNEXION";
+inline constexpr const char* ONGLET_PARAMETRES_SECURITE = "PARAMETRESSECURITE";
+inline constexpr const char* ONGLET_MISE_A_JOUR = "MISEAJOUR";
+inline constexpr const char* ONGLET_JOURNAL = "JOURNALADMIN";
+inline constexpr const char* ONGLET_ADMINISTRATION_DISTANCE = "ADMINISTRATIONDISTANCE";
+
+// The relay's states (GetEtatZororo).
+inline constexpr std::uint8_t EZ_Indetermine = 0;     // no administration endpoint, or a companion missing
+inline constexpr std::uint8_t EZ_NonLie = 1;          // link inactive, not reconnecting
+inline constexpr std::uint8_t EZ_LienEnCours = 2;     // reconnecting, or active and not connected yet
+inline constexpr std::uint8_t EZ_SansBase = 3;        // connected, no base loaded
+inline constexpr std::uint8_t EZ_Pret = 4;            // base loaded, not in service
+inline constexpr std::uint8_t EZ_EnService = 5;       // in service
+
+// The kinds of application whose peer serves the relay's journal: the relay itself.
+inline constexpr std::int32_t GENRES_JOURNAL_RELAIS = 256;
+
+// The state from the last values the two companions read (nil: the companion is missing);
+// the first matching row wins.
+std::uint8_t CalculerEtatZororo(bool APointDAttache, const TypeInfosEtatConnexionServeur* ALien,
+                                const TypeInfosEtatServeur* APublication);
+
+// The tab that fits a relay's state: "" for state 0 (no move).
+std::string OngletDeLEtatZororo(std::uint8_t AEtat);
+
+class TGestionServeurAdministreZororo : public TGestionServeurAdministreServeurSecondaire
+{
+  KV_CLASSE(TGestionServeurAdministreZororo, TGestionServeurAdministreServeurSecondaire)
+  // ASessions and AAttente go to the security and journal screens.
+  TGestionServeurAdministreZororo(IInstanciateurPointDAttache* AInstanciateurPointDAttache, std::string AGuidServeur,
+                                  IVerrouillageAdministrationAuthentification* AVerrouillage,
+                                  IGestionTraitementDiffere* ATraitementsDifferes,
+                                  IInformationApplication* AInformationApplicationConsole,
+                                  IClientSvcMajSecondaire* AClientMiseAJour, IAttente* AAttente, IDOMDocument* AInfoProtection,
+                                  IExecuteurRequetesHttp* ASessions);
+  ~TGestionServeurAdministreZororo() override;
+
+  // The secondary server's steps, then the relay's companions.
+  void AfterConstruction() override;
+
+  IExecuteurRequetesHttp* Sessions() const { return FSessions.get(); }
+
+  // Computes the state; a change is stored and told to AbonnesGestion (SurChangementEtat).
+  std::uint8_t GetEtatZororo() override;
+  // 0 → the service installed or not; 1 to 4 → stopped (red); 5 → in service (green).
+  std::uint8_t GetEtatConnecte() override;
+  std::string GetLibelleActionServiceWindows(std::uint8_t AEtat) override;
+  std::unique_ptr<TGestionOptionsDynamiques> CreerGestionOptionsDynamiques() override;
+  // Six tabs for a remote relay, seven (remote administration last) for a local one.
+  std::unique_ptr<TCollectionAffichage> CreerCollectionAffichage() override;
+
+protected:
+  // The state from the companions' last values (tests give theirs).
+  virtual std::uint8_t CalculerEtat();
+  void ActionPrincipaleUpdate(TAction* AAction) override;
+  void ActionPrincipaleExecute(TAction* AAction) override;
+  void ActionMiseEnServiceUpdate(TAction* AAction) override;
+  void ActionMiseEnServiceExecute(TAction* AAction) override;
+
+private:
+  template <class C>
+  void EnregistrerCompagnon(TObject* ACompagnon);
+
+  TRef<IExecuteurRequetesHttp> FSessions;
+  std::uint8_t FEtatZororo = EZ_Indetermine;
+};
+
+// Removes a server through the manager (posted by the server bar: the removal frees the
+// control that asked for it).
+class TTraitementDiffereSupprimerServeur : public TTraitementDiffere
+{
+  KV_CLASSE(TTraitementDiffereSupprimerServeur, TTraitementDiffere)
+  TTraitementDiffereSupprimerServeur(IGestionServeursAdministres* AGestionServeurs, TGestionServeurAdministreSignale* AServeur,
+                                     bool AConfirmer);
+  void Executer() override;
+
+private:
+  TRef<IGestionServeursAdministres> FGestionServeurs;
+  TGestionServeurAdministreSignale* FServeur;  // plain reference: the manager owns it
+  bool FConfirmer;
+};
