@@ -35,15 +35,8 @@ TRef<IParametresServicesNT> InstancierParametresServicesNTPonteral(IInformationA
                                                                   IContexteExecution* AContexteExecution,
                                                                   const std::string& ALogin, const std::string& AMotDePasse)
 {
-  // The identifier, not a display text: the service's command line gives it back as
-  // "-Serveur" so that the started relay is the same copy.
-  const std::string id = AContexteExecution->Identifiant();
-  char suffixe[16];
-  std::snprintf(suffixe, sizeof suffixe, " (%x)", static_cast<unsigned>(TMethodesMathematique::Crc32_Old(id)));
-  return TRef<IParametresServicesNT>(NouveauRef<TParametresServicesNTMultiServeurInfosVORI>(
-      AInformationApplication, AGestionArret, id, "Ponteral", "Zororo Mirelto",
-      LoadResString(InstanciateursCommunsZororoMir_RS_DescriptionServiceNTServeur), Fichiers::CheminExecutable(),
-      std::vector<std::string>{}, ALogin, AMotDePasse, suffixe));
+  return InstancierParametresServicesNTPonteral(AInformationApplication, AGestionArret, AContexteExecution,
+                                                Fichiers::CheminExecutable(), ALogin, AMotDePasse);
 }
 
 TRef<IParametresServicesNT> TApplicationPonteral::CreerParametresServicesNT(

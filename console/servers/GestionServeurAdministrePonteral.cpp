@@ -25,6 +25,16 @@ TGestionServeurAdministrePonteral::TGestionServeurAdministrePonteral(
 
 TGestionServeurAdministrePonteral::~TGestionServeurAdministrePonteral() = default;
 
+TRef<IParametresServicesNT> TGestionServeurAdministrePonteral::CreerParametresServiceWindows()
+{
+  // A relay not yet reached has only the version the console expects (the one it starts).
+  IInformationApplication* information =
+      InformationApplicationServeur() ? InformationApplicationServeur() : InformationApplicationAttendue();
+  if (!information || !ContexteExecution()) return {};
+  return InstancierParametresServicesNTPonteral(information, nullptr, ContexteExecution(), CheminExecutable(),
+                                                std::string(), std::string());
+}
+
 TInstanciateurGestionServeurAdministrePonteral::TInstanciateurGestionServeurAdministrePonteral(
     IExecuteurRequetesHttp* ASessions, IAttente* AAttente, IDOMDocument* AInfoProtection,
     IGestionTraitementDiffere* ATraitementsDifferes, IInformationApplication* AInformationApplication,

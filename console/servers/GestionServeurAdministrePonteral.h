@@ -18,6 +18,10 @@ class TGestionServeurAdministrePonteral : public TGestionServeurAdministreZororo
                                     IClientSvcMajSecondaire* AClientMiseAJour, IAttente* AAttente,
                                     IDOMDocument* AInfoProtection, IExecuteurRequetesHttp* ASessions = nullptr);
   ~TGestionServeurAdministrePonteral() override;
+
+  // The relay's own service naming for this relay's context (its GUID), CheminExecutable
+  // and the system's default account; nil before the relay's GUID or version is known.
+  TRef<IParametresServicesNT> CreerParametresServiceWindows() override;
 };
 
 class TInstanciateurGestionServeurAdministrePonteral : public TObjetInterfacable,

@@ -11,12 +11,14 @@
 #include "framework/administration/I_ClientSvcMaj.h"
 #include "framework/administration/I_ServiceASOptionsDynamiquesServeur.h"
 #include "framework/application/DomXml.h"
+#include "framework/application/ServiceTraitementLongBloquantThreadSecondaire.h"
 #include "framework/application/I_MessageSimple.h"
 #include "framework/application/ImplContexteExecution.h"
 #include "framework/application/ImplDossierSpecial.h"
 #include "framework/application/OptionsWrapper.h"
 #include "framework/application/ServiceControlManager.h"
 #include "framework/application/XMLUtils.h"
+#include "framework/core/DictionnaireExtensions.h"
 #include "framework/core/Format.h"
 #include "framework/core/JournalException.h"
 #include "framework/peers/InterlocuteurServiceCommunication.h"
@@ -510,12 +512,40 @@ bool TGestionServeurAdministreSignale::ServiceWindowsInstalle()
   return !FNomServiceWindows.empty() && TServiceControlManager::ServiceNTEstInstalle(FNomServiceWindows);
 }
 
+TypeParamConfigAdminWindows TGestionServeurAdministreSignale::ParametresInstallationServiceWindows(
+    IParametresServicesNT& AParametres, const std::string& ANomApplication)
+{
+  TypeParamConfigAdminWindows p;
+  p.ModeSilencieux = true;
+  p.SansMessageReussite = true;
+  TypeParamGestionServiceWindows& s = p.ServiceWindows;
+  s.Action = gaswInstaller;
+  s.NomApplication = ANomApplication;
+  s.Identifiant = AParametres.NomService();
+  s.Titre = AParametres.NomAffiche();
+  s.Description = AParametres.Description();
+  s.Executable = AParametres.Executable();
+  s.LigneDeCommande = AParametres.ParametresLigneDeCommande();
+  s.Dependances = AParametres.Dependances();
+  return p;
+}
+
 void TGestionServeurAdministreSignale::InstallerServiceWindows(bool ADemarrer, std::int32_t AOption1, bool AOption2)
 {
-  // The service's parameters are the concrete server's.
+  // The host configuration's request installs and starts; its text form has no place
+  // for the two options nor for an install without start.
   (void)ADemarrer;
   (void)AOption1;
   (void)AOption2;
+  TRef<IParametresServicesNT> parametres = CreerParametresServiceWindows();
+  if (!parametres) return;
+  IInformationApplication* information =
+      InformationApplicationServeur() ? InformationApplicationServeur() : InformationApplicationAttendue();
+  TRef<IExecuteurRequetesHttp> sessions;
+  TSingletonDictionnaireExtensions::TryGetExtension(sessions);
+  OuvrirConfigAdminWindows(nullptr,
+                           ParametresInstallationServiceWindows(*parametres, information ? information->NomApplication() : std::string()),
+                           sessions.get());
 }
 
 bool TGestionServeurAdministreSignale::DemanderServiceWindows(std::uint32_t AEtat)

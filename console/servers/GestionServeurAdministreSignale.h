@@ -15,7 +15,9 @@
 #include <vector>
 
 #include "console/servers/GestionServeurAdministre.h"
+#include "console/shell/ConfigAdminWindows.h"
 #include "console/ui/forms/PatienceInterlocuteur.h"
+#include "framework/application/ImplParametresServiceNT.h"
 #include "framework/core/ServicesApplication.h"
 #include "framework/peers/I_Interlocuteur.h"
 #include "framework/administration/I_ServiceSvcMaj.h"
@@ -219,8 +221,15 @@ class TGestionServeurAdministreSignale : public TGestionServeurAdministre
 
   bool ServiceWindowsDemarre();
   bool ServiceWindowsInstalle();
-  // The concrete server's service parameters; nothing here.
+  // The concrete server's service parameters (name, display name, program, command line,
+  // account); nil here: a plain administered server cannot be installed from the console.
+  virtual TRef<IParametresServicesNT> CreerParametresServiceWindows() { return {}; }
+  // Hands CreerParametresServiceWindows' parameters to the host configuration as an install
+  // request (installed and started); nothing without parameters.
   virtual void InstallerServiceWindows(bool ADemarrer, std::int32_t AOption1, bool AOption2);
+  // The host configuration's install request for AParametres, silent.
+  static TypeParamConfigAdminWindows ParametresInstallationServiceWindows(IParametresServicesNT& AParametres,
+                                                                          const std::string& ANomApplication);
 
   // TEntiteAdministrable / TGestionServeurAdministre
   void Verrouiller(bool AVerrouiller) override;

@@ -1,5 +1,7 @@
 #include "framework/application/ImplParametresServiceNT.h"
 
+#include <cstdio>
+
 #include "framework/core/Format.h"
 #include "framework/core/LigneDeCommande.h"
 #include "framework/core/MethodesMathematique.h"
@@ -84,4 +86,21 @@ TRef<IParametresServicesNT> InstancierParametresServiceNTZororo(IInformationAppl
       LoadResString(InstanciateursCommunsZororoMir_RS_DescriptionServiceNTServeur), AExecutable,
       std::vector<std::string>{}, ALogin, AMotDePasse,
       Format(" (%x)", {TMethodesMathematique::Crc32_Old(id)})));
+}
+
+TRef<IParametresServicesNT> InstancierParametresServicesNTPonteral(IInformationApplication* AInformationApplication,
+                                                                  IGestionArretApp* AGestionArret,
+                                                                  IContexteExecution* AContexteExecution,
+                                                                  const std::string& AExecutable,
+                                                                  const std::string& ALogin, const std::string& AMotDePasse)
+{
+  // The identifier, not a display text: the service's command line gives it back as
+  // "-Serveur" so that the started relay is the same copy.
+  const std::string id = AContexteExecution->Identifiant();
+  char suffixe[16];
+  std::snprintf(suffixe, sizeof suffixe, " (%x)", static_cast<unsigned>(TMethodesMathematique::Crc32_Old(id)));
+  return TRef<IParametresServicesNT>(NouveauRef<TParametresServicesNTMultiServeurInfosVORI>(
+      AInformationApplication, AGestionArret, id, "Ponteral", "Zororo Mirelto",
+      LoadResString(InstanciateursCommunsZororoMir_RS_DescriptionServiceNTServeur), AExecutable,
+      std::vector<std::string>{}, ALogin, AMotDePasse, suffixe));
 }

@@ -96,3 +96,12 @@ TRef<IParametresServicesNT> InstancierParametresServiceNTZororo(IInformationAppl
                                                                const std::string& AExecutable,
                                                                const std::string& ALogin,
                                                                const std::string& AMotDePasse);
+
+// The relay's service as the relay names itself: name "Ponteral…", display name "Zororo
+// Mirelto…", the context's checksum in lower-case hexadecimal as suffix. The relay and the
+// console that installs a relay share it, so both name the same unit.
+TRef<IParametresServicesNT> InstancierParametresServicesNTPonteral(IInformationApplication* AInformationApplication,
+                                                                  IGestionArretApp* AGestionArret,
+                                                                  IContexteExecution* AContexteExecution,
+                                                                  const std::string& AExecutable,
+                                                                  const std::string& ALogin, const std::string& AMotDePasse);

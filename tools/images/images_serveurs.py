@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
-"""Draws the server bar's pictures (the state diodes, the scroll arrows, the relay's icon) and the
-main window's product logo and lock picture.
+"""Draws the server bar's pictures (the state diodes, the scroll arrows, the relay's icons), the
+relay's tab pictures, and the main window's product logo and lock picture.
 
 Usage: images_serveurs.py OUT_DIR
 
 Same drawing as images_console.py (zlib only, PNG).
 console/servers/ressources/console_servers.qrc lists the pictures by name.
 """
+import math
 import os
 import sys
 
@@ -112,6 +113,86 @@ def loupe():
     return i
 
 
+# The relay's tabs: each picture is three 32 × 32 states side by side (normal, inactive,
+# selected), like the journal tab of images_journal.py.
+ETATS_ONGLET = ((GRIS_FONCE, BLANC), ((190, 190, 190), BLANC), (BLANC, (90, 90, 90)))
+
+
+def onglet(dessin):
+    def image():
+        i = Image(96, 32)
+        for k, (trait, fond) in enumerate(ETATS_ONGLET):
+            dessin(i, 32 * k, trait, fond)
+        return i
+    return image
+
+
+def choix_serveur(i, x, c, f):
+    # The main server (a tower) the relay is pointed at.
+    i.rect(x + 15, 4, x + 27, 28, c)
+    for y in (8, 13, 18):
+        i.rect(x + 17, y, x + 25, y + 2, f)
+    i.disque(x + 21, 24, 1.4, f)
+    i.trait([(x + 3, 16), (x + 12, 16)], 2.4, c)
+    i.trait([(x + 8.5, 12), (x + 12.5, 16), (x + 8.5, 20)], 2.4, c)
+
+
+def utilisateur_connecte(i, x, c, f):
+    # Two people: who is connected.
+    i.disque(x + 20, 10, 4, c)
+    i.couvrir(lambda px, py: 1.0 if py >= 17 and (px - x - 20) ** 2 / 64 + (py - 26) ** 2 / 81 <= 1 and py <= 26 else 0.0, c)
+    i.disque(x + 11, 12, 4.6, f)
+    i.disque(x + 11, 12, 3.6, c)
+    i.couvrir(lambda px, py: 1.0 if py >= 19 and (px - x - 11) ** 2 / 64 + (py - 28) ** 2 / 81 <= 1 and py <= 28 else 0.0, c)
+
+
+def parametre_connexion(i, x, c, f):
+    # Three machines joined: the relay's connection settings.
+    i.trait([(x + 7, 9), (x + 16, 22), (x + 25, 9)], 2.2, c)
+    for cx, cy in ((7, 9), (25, 9), (16, 22)):
+        i.disque(x + cx, cy, 4.6, c)
+        i.disque(x + cx, cy, 2.0, f)
+
+
+def parametre_securite(i, x, c, f):
+    # A shield with a check: the client-server security.
+    i.couvrir(lambda px, py: 1.0 if 4 <= py <= 28 and abs(px - x - 16) <= (11 if py < 16 else 11 * (28 - py) / 12) else 0.0, c)
+    i.trait([(x + 10.5, 16), (x + 14.5, 20), (x + 21.5, 11)], 2.4, f)
+
+
+def mise_a_jour(i, x, c, f):
+    # A circular arrow: updates.
+    cx, cy, r = x + 16, 17, 9
+    i.couvrir(lambda px, py: (1.6 + 0.5 - abs(math.hypot(px - cx, py - cy) - r))
+              if not (px > cx and py < cy) else 0.0, c)
+    i.couvrir(lambda px, py: 1.0 if cy - 8 <= py <= cy and abs(px - cx - r) <= (py - cy + 8) * 0.6 else 0.0, c)
+
+
+def serveur_distant(i, x, c, f):
+    # A screen and the waves reaching it: administration from another machine.
+    i.rect(x + 3, 12, x + 21, 24, c)
+    i.rect(x + 5, 14, x + 19, 22, f)
+    i.rect(x + 10, 24, x + 14, 27, c)
+    i.rect(x + 7, 27, x + 17, 29, c)
+    for r in (5, 9):
+        i.couvrir(lambda px, py, r=r: (1.1 + 0.5 - abs(math.hypot(px - x - 20, py - 13) - r))
+                  if px > x + 20 and py < 13 else 0.0, c)
+    i.disque(x + 21, 12, 1.6, c)
+
+
+def icone_relais_petite():
+    # The relay's small icon: the 48-pixel one's link and its two machines, at 16 pixels.
+    i = Image(16, 16)
+    for x in (1, 9):
+        i.rect(x, 3, x + 6, 9, BLEU)
+        i.rect(x + 1, 4, x + 5, 8, BLEU_CLAIR)
+    i.trait([(4, 12.5), (12, 12.5)], 1.4, GRIS_MOYEN)
+    i.trait([(4, 9), (4, 12.5)], 1.4, GRIS_MOYEN)
+    i.trait([(12, 9), (12, 12.5)], 1.4, GRIS_MOYEN)
+    i.disque(8, 12.5, 2, VERT)
+    return i
+
+
 IMAGES = {
     "DiodeVerte": lambda: diode(VERT),
     "DiodeRouge": lambda: diode(ROUGE),
@@ -122,6 +203,13 @@ IMAGES = {
     "AccueilReseau": accueil_reseau,
     "IconeLogoMRViewerGeogebra": logo_assistance,
     "SystemeRechercher": loupe,
+    "IconeZororo": icone_relais_petite,
+    "ConsoleChoixServeur": onglet(choix_serveur),
+    "ConsoleUtilisateurConnecte": onglet(utilisateur_connecte),
+    "ConsoleParametreConnexion": onglet(parametre_connexion),
+    "ConsoleParametreSecurite": onglet(parametre_securite),
+    "ConsoleMiseAJour": onglet(mise_a_jour),
+    "ConsoleServeurDistant": onglet(serveur_distant),
 }
 
 
