@@ -12,6 +12,7 @@
 #include "framework/application/ImplParametresServiceNT.h"
 #include "framework/application/ServiceControlManager.h"
 #include "framework/core/AttenteBloquante.h"
+#include "framework/transport/I_SequenceurCommunication.h"
 #include "framework/core/MethodesMathematique.h"
 #include "platform/core/BoucleEvenements.h"
 #include "platform/gui/BoucleQt.h"
