@@ -14,6 +14,7 @@
 #include "console/shell/interfaces/I_FournisseurActionsAssistance.h"
 #include "console/shell/interfaces/ListeActions.h"
 #include "console/ui/controls/KVGaugeInfinie.h"
+#include "console/ui/draw/KVDPI.h"
 #include "console/ui/controls/KVLabel.h"
 #include "console/ui/controls/KVStdCtrls.h"
 #include "console/ui/menus/GroupesOngletsAffichages.h"
@@ -55,9 +56,10 @@ TFrameBandeauZororo::TFrameBandeauZororo(QWidget* AOwner, std::int32_t ASkinData
 {
   SetName("FrameBandeauZororo");
   SetColor(ACouleur);
-  resize(width(), HAUTEUR_BANDEAU_ZORORO);
-  setMinimumHeight(HAUTEUR_BANDEAU_ZORORO);
-  setMaximumHeight(HAUTEUR_BANDEAU_ZORORO);
+  // Designed at 96 DPI: the band grows with the screen's resolution like its texts.
+  resize(width(), ScaleToDPI(HAUTEUR_BANDEAU_ZORORO));
+  setMinimumHeight(ScaleToDPI(HAUTEUR_BANDEAU_ZORORO));
+  setMaximumHeight(ScaleToDPI(HAUTEUR_BANDEAU_ZORORO));
 
   FPanelEtat = new TKVSkinPanel(this);
   FPanelEtat->SetName("PanelEtat");
@@ -241,29 +243,33 @@ void TFrameBandeauZororo::resizeEvent(QResizeEvent* AEvenement)
 
 void TFrameBandeauZororo::Disposer()
 {
+  // The design's 96-DPI measures, at the screen's resolution.
+  const auto e = [](std::int32_t AValeur) { return ScaleToDPI(AValeur); };
   const std::int32_t largeur = width();
-  const std::int32_t hauteurBase = HAUTEUR_BANDEAU_ZORORO - HAUTEUR_PANEL_ETAT;
-  FPanelEtat->setGeometry(0, 0, largeur, HAUTEUR_PANEL_ETAT);
-  FPanelBase->setGeometry(0, HAUTEUR_PANEL_ETAT, largeur, hauteurBase);
+  const std::int32_t hauteurEtat = e(HAUTEUR_PANEL_ETAT);
+  const std::int32_t hauteurBase = e(HAUTEUR_BANDEAU_ZORORO) - hauteurEtat;
+  const std::int32_t marge = e(MARGE_BOUTON);
+  FPanelEtat->setGeometry(0, 0, largeur, hauteurEtat);
+  FPanelBase->setGeometry(0, hauteurEtat, largeur, hauteurBase);
   // The button 5 pixels from the right edge, the gauge and the text of the connection before it.
   FBtnAction->AjusterTaille();
-  const std::int32_t hBouton = std::max(FBtnAction->height(), 24);
-  std::int32_t droite = largeur - MARGE_BOUTON;
+  const std::int32_t hBouton = std::max(FBtnAction->height(), e(24));
+  std::int32_t droite = largeur - marge;
   if (FBtnAction->isVisibleTo(FPanelEtat))
   {
-    FBtnAction->setGeometry(droite - FBtnAction->width(), (HAUTEUR_PANEL_ETAT - hBouton) / 2, FBtnAction->width(), hBouton);
-    droite = FBtnAction->x() - 2 * MARGE_BOUTON;
+    FBtnAction->setGeometry(droite - FBtnAction->width(), (hauteurEtat - hBouton) / 2, FBtnAction->width(), hBouton);
+    droite = FBtnAction->x() - 2 * marge;
   }
-  const std::int32_t largeurJauge = 100;
-  FGauge->setGeometry(droite - largeurJauge, HAUTEUR_PANEL_ETAT / 2 + 2, largeurJauge, 12);
+  const std::int32_t largeurJauge = e(100);
+  FGauge->setGeometry(droite - largeurJauge, hauteurEtat / 2 + e(2), largeurJauge, e(12));
   const std::int32_t largeurCnx = FLabelCnxEnCours->sizeHint().width();
-  FLabelCnxEnCours->setGeometry(droite - std::max(largeurCnx, largeurJauge), HAUTEUR_PANEL_ETAT / 2 - 20,
-                                std::max(largeurCnx, largeurJauge), 20);
-  const std::int32_t finEtat = (FGauge->isVisibleTo(FPanelEtat) ? FLabelCnxEnCours->x() : droite) - MARGE_BOUTON;
-  FLabelEtat->setGeometry(10, 0, std::max(0, finEtat - 10), HAUTEUR_PANEL_ETAT);
-  FPanelBouton->setGeometry(largeur - 10, 0, 10, hauteurBase);
-  const std::int32_t largeurNom = std::max(0, largeur - 10 - 20);
-  FLabelNomBase->setGeometry(10, 0, largeurNom, hauteurBase);
+  FLabelCnxEnCours->setGeometry(droite - std::max(largeurCnx, largeurJauge), hauteurEtat / 2 - e(20),
+                                std::max(largeurCnx, largeurJauge), e(20));
+  const std::int32_t finEtat = (FGauge->isVisibleTo(FPanelEtat) ? FLabelCnxEnCours->x() : droite) - marge;
+  FLabelEtat->setGeometry(e(10), 0, std::max(0, finEtat - e(10)), hauteurEtat);
+  FPanelBouton->setGeometry(largeur - e(10), 0, e(10), hauteurBase);
+  const std::int32_t largeurNom = std::max(0, largeur - e(10) - e(20));
+  FLabelNomBase->setGeometry(e(10), 0, largeurNom, hauteurBase);
   // The middle of a long base name gives way first, as a path would.
   FLabelNomBase->setText(QFontMetrics(FLabelNomBase->font()).elidedText(QString::fromStdString(FNomBase), Qt::ElideMiddle, largeurNom));
 }
