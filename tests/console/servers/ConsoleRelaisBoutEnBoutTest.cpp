@@ -1,0 +1,296 @@
+// End to end with the product's relay entity: the main server found by the console's search,
+// the login asked before the relay tries any link, the banner following the link, the
+// publication in service moving the strip, and the connected users' tab empty without
+// error (the relay offers no information service). `ponteral -svc` runs in an isolated HOME;
+// the simulated main server answers the search from its own UDP responder and comes up only
+// after a first attempt, which the relay refuses with its reason.
+#include "tests/console/servers/ConsoleRelaisLienEssai.h"
+
+#include <QDeadlineTimer>
+#include <QTest>
+
+#include "console/lists/panel/KVCustomSkinListe.h"
+#include "console/servers/AffichageAS.h"
+#include "console/servers/FrameASChoixServeur.h"
+#include "console/servers/FrameBandeauZororo.h"
+#include "console/servers/FrameConfigMajAS.h"
+#include "console/servers/FrameUtilisateurConnecte.h"
+#include "console/servers/FrameUtilisateursConnectesAS.h"
+#include "console/servers/Frame_ConnexionServeurAvecDecouverte.h"
+#include "console/servers/GestionServeurAdministrePonteral.h"
+#include "console/servers/ParametresRechercheUDP.h"
+#include "console/servers/RechercheServeurParUDP.h"
+#include "console/ui/controls/KVGaugeInfinie.h"
+#include "console/ui/controls/KVLabel.h"
+#include "framework/application/PersistanceParametresApplicatif.h"
+#include "framework/transport/UtilitairesWinsock.h"
+#include "tools/RepondeurAnnonceServeur.h"
+#include "tools/ServiceMiseAJourSimule.h"
+
+namespace console_relais_bout_en_bout_test
+{
+using namespace console_relais_lien_essai;
+
+class ConsoleRelaisBoutEnBout : public ConsoleRelaisLien
+{
+protected:
+  ConsoleRelaisBoutEnBout() { SimulateurAuDemarrage = false; }
+  TRef<TGestionServeurAdministreSignale> CreerRelais(IInstanciateurPointDAttache* APoint, IInformationApplication* AConsole,
+                                                     IDOMDocument* AProtection) override
+  {
+    return NouveauRef<TGestionServeurAdministrePonteral>(APoint, std::string(), Verrou.get(), Traitements.get(), AConsole,
+                                                         nullptr, Attente.get(), AProtection);
+  }
+  void SetUp() override
+  {
+    ConsoleRelaisLien::SetUp();
+    if (HasFatalFailure()) return;
+    // The main server's announce, naming the port it will listen on.
+    PortPrincipal = PortTcpLibre();
+    ASSERT_TRUE(Repondeur.Demarrer("127.0.0.1", 0));
+    Repondeur.DefinirHost(HostServeurPrincipalSimule(PKV_MIRELTO, Information->Version(), "127.0.0.1",
+                                                     PortPrincipal, "Lycée des Tilleuls"));
+    TEnvironnementRechercheUDP e;
+    e.IntervalleMs = 3600 * 1000;
+    e.AdresseDiffusion = "127.0.0.2";  // loopback only
+    TFicheRechercheServeurParUDP::SetEnvironnement(e);
+    Ecrire(Chemin("consoral.xcfg"), "<ROOT VERSION=\"1.0\"/>");
+    Persistance = TPersistanceParametresApplicatif::CreateFichier(Chemin("consoral.xcfg"), nullptr, "1.0");
+    ParametresUDP = NouveauRef<TParametresRechercheUDP>(Persistance.get(), ParametresRechercheUDPParDefaut());
+    ParametresUDP->SetPortUDPServeur(Repondeur.Port());
+    ParametresUDP->SetAdresseGroupeMulticastV4(ChaineEnAdresseSocket(AF_INET, "127.0.0.1"));
+    TSingletonDictionnaireExtensions::AjouterExtension(IParametresRechercheUDP::IID, TRef<IInterface>(ParametresUDP.get()));
+    // The console's own description, which the search compares the servers' versions with.
+    TRef<IInterface> information;
+    InformationAjoutee = !TSingletonDictionnaireExtensions::TryGetNonType(IInformationApplication::IID, information);
+    if (InformationAjoutee)
+      TSingletonDictionnaireExtensions::AjouterExtension(IInformationApplication::IID, TRef<IInterface>(Information.get()));
+  }
+  void TearDown() override
+  {
+    TFicheRechercheServeurParUDP::SetObservateurOuverture({});
+    TFicheRechercheServeurParUDP::SetEnvironnement({});
+    TSingletonDictionnaireExtensions::SupprimerExtension(IParametresRechercheUDP::IID);
+    if (InformationAjoutee) TSingletonDictionnaireExtensions::SupprimerExtension(IInformationApplication::IID);
+    if (Relais) Relais->SetControleCollection(nullptr);
+    Bandeau.reset();
+    Strip.reset();
+    Repondeur.Arreter();
+    ConsoleRelaisLien::TearDown();
+  }
+  // The states the relay traced: its link attempts show there.
+  std::string TracesEtats()
+  {
+    for (const auto& e : std::filesystem::recursive_directory_iterator(FRacine))
+      if (e.path().filename() == "ponteralEtats.traces") return Lire(e.path());
+    return {};
+  }
+  // The entity's refresh, as the main window's runs it, then the state the banner shows.
+  std::uint8_t EtatApresActualisation()
+  {
+    try
+    {
+      Lien->Actualiser();
+      Publication->Actualiser();
+    }
+    catch (const std::exception& e)
+    {
+      DerniereErreur = e.what();
+      // The relay ends the console's session when its link or its service changes: the
+      // console logs in again, as ActualiserApresLien does.
+      Decalage += 100;
+      if (Relais->InterlocuteurServeur())
+      {
+        Verrou->SetVerrouille(true);
+        Relais->Deverrouiller();
+      }
+      return EZ_Indetermine;
+    }
+    const std::uint8_t etat = Zororo().GetEtatZororo();
+    QApplication::processEvents();
+    return etat;
+  }
+  TGestionServeurAdministreZororo& Zororo() { return dynamic_cast<TGestionServeurAdministreZororo&>(*Relais); }
+  std::string Courant()
+  {
+    TObjetAffichage* o = Relais->CollectionAffichage()->ObjetAffichageCourant();
+    return o ? o->Identifiant() : std::string();
+  }
+  std::string DerniereErreur;
+  std::string EtatBandeau() { return Bandeau->LabelEtat()->text().toStdString(); }
+
+  TRepondeurAnnonceServeur Repondeur;
+  TRef<IInformationApplication> Information = CreerInformationApplicationConsole();
+  bool InformationAjoutee = false;
+  std::uint16_t PortPrincipal = 0;
+  TRef<TPersistanceParametresApplicatif> Persistance;
+  TRef<TParametresRechercheUDP> ParametresUDP;
+  std::unique_ptr<TFrameBandeauZororo> Bandeau;
+  std::unique_ptr<TKVControleCollectionAffichageAS> Strip;
+};
+
+// The update service's stand-in there before the relay, which describes itself to it at start.
+class ConsoleRelaisBoutEnBoutMaj : public ConsoleRelaisBoutEnBout
+{
+protected:
+  void AvantLancementRelais() override { ServiceMaj = std::make_unique<TServiceMiseAJourSimule>(Attente.get(), true); }
+  void TearDown() override
+  {
+    TFrameConfigMaj::DefinirServiceMajParDefaut({});
+    ServiceMaj.reset();
+    ConsoleRelaisBoutEnBout::TearDown();
+  }
+  bool Demande(const std::string& ADebut, const std::string& AFin)
+  {
+    for (const std::string& d : ServiceMaj->Demandes())
+      if (d.rfind(ADebut, 0) == 0 && d.size() >= AFin.size() && d.compare(d.size() - AFin.size(), AFin.size(), AFin) == 0)
+        return true;
+    return false;
+  }
+  std::unique_ptr<TServiceMiseAJourSimule> ServiceMaj;
+};
+}  // namespace console_relais_bout_en_bout_test
+using console_relais_bout_en_bout_test::ConsoleRelaisBoutEnBout;
+using console_relais_bout_en_bout_test::ConsoleRelaisBoutEnBoutMaj;
+
+TEST_F(ConsoleRelaisBoutEnBout, ServeurTrouveLiePuisMisEnService)
+{
+  ASSERT_NE(dynamic_cast<TGestionServeurAdministrePonteral*>(Relais.get()), nullptr);
+  // The banner and the strip, as the main window holds them.
+  std::vector<TypeInfosMenus> menus;
+  TRef<IFournisseurActionsAssistance> assistance;
+  Bandeau.reset(dynamic_cast<TFrameBandeauZororo*>(NouveauRef<TInstanciateurFrameBandeauPonteral>()->InstancierBandeau(
+      nullptr, nullptr, Relais.get(), 0, 0xF8F8F8, "", nullptr, menus, assistance)));
+  ASSERT_NE(Bandeau, nullptr);
+  Bandeau->resize(600, Bandeau->height());
+  Bandeau->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(Bandeau.get()));
+  Strip = std::make_unique<TKVControleCollectionAffichageAS>();
+  Strip->resize(180, 500);
+  Strip->SetCollection(Relais->CollectionAffichage());
+  Relais->SetControleCollection(Strip.get());
+  EXPECT_EQ(EtatApresActualisation(), EZ_NonLie);
+  EXPECT_EQ(EtatBandeau(), "Zororo déconnecté");
+
+  // "Choix du serveur": the main server picked in the search fills the address and the port,
+  // which the relay keeps.
+  auto* onglet = dynamic_cast<TAffichageAS*>(Relais->CollectionAffichage()->GetItemFromID("CHOIXSERVEUR"));
+  ASSERT_NE(onglet, nullptr);
+  std::unique_ptr<TKVSkinFrame> cadre(onglet->Instanciateur()->Instancier(nullptr));
+  auto* choix = dynamic_cast<TFrameASChoixServeur*>(cadre.get());
+  ASSERT_NE(choix, nullptr);
+  cadre->resize(700, 300);
+  cadre->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(cadre.get()));
+  TFicheRechercheServeurParUDP::SetObservateurOuverture([](TFicheRechercheServeurParUDP* AFiche) {
+    QTimer::singleShot(0, AFiche, [AFiche] {
+      QDeadlineTimer fin(5000);
+      while (AFiche->ServeursAffiches().empty() && !fin.hasExpired()) QTest::qWait(5);
+      for (const TypeAffichageServeurUDP& s : AFiche->ServeursAffiches())
+        EXPECT_TRUE(ServeurUDPSelectionnable(s.VersionCompatible)) << s.Hote << " " << int(s.VersionCompatible);
+      EXPECT_EQ(AFiche->ServeursAffiches().size(), 1u);
+      TKVSkinListe& l = *AFiche->ListeServeursUDP();
+      const TRect r = l.CellRect(0, l.FixedRows(), false);
+      QTest::mouseClick(&l.Grille(), Qt::LeftButton, {}, QPoint(r.Left + 10, (r.Top + r.Bottom) / 2));
+      QTest::mouseClick(AFiche->BoutonCreer(), Qt::LeftButton);
+      EXPECT_NE(AFiche->ModalResult(), mrNone) << "the row was not selected";
+      if (AFiche->ModalResult() == mrNone) AFiche->SetModalResult(mrCancel);
+    });
+  });
+  choix->FrameConnexion()->BtnRechercheUDPClick();
+  EXPECT_GT(Repondeur.NombreDemandes(), 0u);
+  EXPECT_TRUE(Messages->Messages.empty()) << Messages->Messages.front();
+  // The screen's refresh, as the entity's refresh service runs it.
+  EXPECT_EQ(EtatApresActualisation(), EZ_NonLie);
+  choix->Actualiser();
+  EXPECT_EQ(Lien->GetAdresseIp(), "127.0.0.1");
+  EXPECT_EQ(Lien->GetPortTcp(), PortPrincipal);
+  EXPECT_EQ(choix->FrameConnexion()->EditAdresseIP()->Caption(), "127.0.0.1");
+  EXPECT_EQ(choix->FrameConnexion()->EditPortTCP()->Caption(), std::to_string(PortPrincipal));
+
+  // "Se connecter" asks the login first; cancelled, the relay tries nothing.
+  ASSERT_EQ(EtatApresActualisation(), EZ_NonLie);
+  ASSERT_TRUE(Bandeau->BtnAction()->isVisible());
+  EXPECT_EQ(Bandeau->BtnAction()->Caption(), "Se connecter");
+  QTest::mouseClick(Bandeau->BtnAction(), Qt::LeftButton);
+  EXPECT_EQ(Dialogues, 1);
+  Attendre([] { return false; }, 500);
+  EXPECT_EQ(EtatApresActualisation(), EZ_NonLie);
+  EXPECT_EQ(TracesEtats().find("EnCoursDeConnexion"), std::string::npos) << TracesEtats();
+
+  // Confirmed while the main server is not there: the relay tries once and says why it failed.
+  Login = "relais.zororo";
+  MotDePasse = "secret du relais";
+  Messages->Messages.clear();
+  QTest::mouseClick(Bandeau->BtnAction(), Qt::LeftButton);
+  EXPECT_EQ(Dialogues, 2);
+  ASSERT_TRUE(Attendre([&] { return !Messages->Messages.empty(); })) << TracesEtats();
+  EXPECT_EQ(Messages->Messages[0].rfind("Le serveur est introuvable", 0), 0u) << Messages->Messages[0];
+  EXPECT_EQ(EtatApresActualisation(), EZ_NonLie);
+
+  // The main server there: linked. The banner's attempt ("Connexion en cours ...") lasts only
+  // as long as the loopback connection takes; the link is read once it is made.
+  ASSERT_TRUE(Simulateur.Demarrer("127.0.0.1", PortPrincipal));
+  Messages->Messages.clear();
+  QTest::mouseClick(Bandeau->BtnAction(), Qt::LeftButton);
+  EXPECT_EQ(Dialogues, 3);
+  ASSERT_TRUE(Attendre([&] { return Principal.Authentifie(); })) << TracesEtats();
+  ActualiserApresLien([](const TypeInfosEtatConnexionServeur& E) { return E.Connecte; });
+  // Linked, the relay loads its base and may put itself in service on its own before the
+  // console reads it: either state is the relay's.
+  std::uint8_t etat = EZ_Indetermine;
+  ASSERT_TRUE(Attendre([&] {
+    etat = EtatApresActualisation();
+    return etat == EZ_Pret || etat == EZ_EnService;
+  })) << int(Zororo().GetEtatZororo()) << " " << DerniereErreur;
+  EXPECT_FALSE(Bandeau->Gauge()->isVisible());
+  EXPECT_FALSE(Bandeau->LabelCnxEnCours()->isVisible());
+  if (etat == EZ_Pret)
+  {
+    EXPECT_EQ(EtatBandeau(), "Zororo arrêté");
+    EXPECT_EQ(Courant(), "PARAMETRESCONNEXION");
+    // Put in service from the console.
+    Messages->Messages.clear();
+    Publication->MettreEnService();
+    ASSERT_TRUE(Publication->EtatServeur().Actif) << (Messages->Messages.empty() ? "" : Messages->Messages.back());
+    EXPECT_TRUE(Attendre([&] { return EtatApresActualisation() == EZ_EnService; })) << DerniereErreur;
+  }
+  // In service: the strip goes to the connected users, whose tab is empty without error.
+  EXPECT_EQ(EtatBandeau(), "Zororo en service");
+  EXPECT_EQ(Courant(), "UTILISATEURSCONNECTES");
+  Messages->Messages.clear();
+  {
+    auto* utilisateurs = dynamic_cast<TAffichageAS*>(Relais->CollectionAffichage()->GetItemFromID("UTILISATEURSCONNECTES"));
+    ASSERT_NE(utilisateurs, nullptr);
+    std::unique_ptr<TKVSkinFrame> ecran;
+    ASSERT_NO_THROW(ecran.reset(utilisateurs->Instanciateur()->Instancier(nullptr)));
+    auto* liste = dynamic_cast<TFrameUtilisateursConnectesAS*>(ecran.get());
+    ASSERT_NE(liste, nullptr);
+    EXPECT_NO_THROW(liste->Actualiser());
+    EXPECT_EQ(liste->FrameListe()->Table().GetNombreLignes(), 0);
+    EXPECT_TRUE(Messages->Messages.empty()) << Messages->Messages.front();
+  }
+
+  // The stop is ConsoleRelaisLien's: here, linked moments ago, the relay puts itself in service
+  // again after a stop (seen, not yet looked into).
+}
+
+// The update tab writes through the relay to its update service: the hour typed as 23:59 is
+// the service's 1439 minutes.
+TEST_F(ConsoleRelaisBoutEnBoutMaj, OptionsEcritesAuServiceDeMiseAJour)
+{
+  ASSERT_TRUE(Attendre([&] { return ServiceMaj->NombreClientsPrets() == 1; }, 40000)) << "the relay never reached its update service";
+  // The system service of updates counts as running: the screen asks nothing of systemd.
+  TFrameConfigMaj::DefinirServiceMajParDefaut({[] { return false; }, [] {}});
+  std::unique_ptr<TKVSkinFrame> cadre(NouveauRef<TInstanciateurConfigMajAS>(Relais.get())->Instancier(nullptr));
+  auto* ecran = dynamic_cast<TFrameConfigMajAS*>(cadre.get());
+  ASSERT_NE(ecran, nullptr);
+  EXPECT_TRUE(Messages->Messages.empty()) << Messages->Messages.front();
+  const TypeParamClientSvcMaj lu = ecran->GetParam();
+  ASSERT_TRUE(lu.OptionsMaj.Contient(osmMajHeureFixe)) << "the relay's own options: automatic, at a fixed hour";
+  ecran->ValiderHeure(23.0 / 24.0 + 59.0 / 1440.0);
+  EXPECT_TRUE(Attendre([&] { return Demande("ChangerOptionsMaj ", " 1439"); })) << testing::PrintToString(ServiceMaj->Demandes());
+  EXPECT_EQ(ServiceMaj->InfoMaj().HeureMaj, 1439);
+  EXPECT_TRUE(ServiceMaj->InfoMaj().OptionsMaj == lu.OptionsMaj) << "the options kept";
+  EXPECT_EQ(ecran->EdHeureMaj()->Caption(), "23h59");
+}
