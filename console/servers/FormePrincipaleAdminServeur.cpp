@@ -778,7 +778,7 @@ void TFormePrincipaleAdminServeur::AfficherServeur(TEntiteAdministrable* AAncien
     {
       FControleCollection->SetCollection(ANouvelle->CollectionAffichage());
       if (ANouvelle->CollectionAffichage()) FMinuterieCollection->start();
-      if (!FControleCollection->isEnabled() && ANouvelle->CollectionAffichage())
+      if (!FControleCollection->EstActif() && ANouvelle->CollectionAffichage())
         AfficherEcran(dynamic_cast<TAffichageAS*>(ANouvelle->CollectionAffichage()->ObjetAffichageCourant()));
     }
     if (FComposants.Verrouillage) FComposants.Verrouillage->ActualiserBouton(FBtnVerrou);
@@ -825,7 +825,7 @@ void TFormePrincipaleAdminServeur::AfficherEcran(TAffichageAS* AAffichage)
   } fin{FOccupe};
   LibererFrameEcran();
   const QSize client = FScrollBox->VuePour(QSize());
-  if (FControleCollection && FControleCollection->isEnabled())
+  if (FControleCollection && FControleCollection->EstActif())
   {
     FHtmlViewer->hide();
     if (!AAffichage) return;
@@ -886,11 +886,11 @@ void TFormePrincipaleAdminServeur::ActualiserEtatServeur(TEntiteAdministrable* A
   if (FControleCollection && AEntite == FEntiteCourante)
   {
     TCollectionAffichage* collection = FControleCollection->Collection();
-    if (FControleCollection->isEnabled() && collection && !collection->ObjetAffichageCourant())
+    if (FControleCollection->EstActif() && collection && !collection->ObjetAffichageCourant())
       FControleCollection->SetCollection(collection);
-    else if (!FControleCollection->isEnabled() && collection)
+    else if (!FControleCollection->EstActif() && collection)
       AfficherEcran(dynamic_cast<TAffichageAS*>(collection->ObjetAffichageCourant()));
-    else if (!FControleCollection->isEnabled() && !collection)
+    else if (!FControleCollection->EstActif() && !collection)
       AfficherEcran(nullptr);
   }
   DisposerPanelBoutons();

@@ -141,7 +141,7 @@ TGraphicTab::TGraphicTab(TKVControleCollectionAffichage* AStrip, TObjetAffichage
   setMouseTracking(true);
   FTexte = AObjet->Pictogramme().FCodeChar == 0 && AObjet->Pictogramme().FVantorString.empty();
   setToolTip(QString::fromStdString(AObjet->Hint()));
-  setEnabled(AObjet->Actif() && AStrip->isEnabled());
+  setEnabled(AObjet->Actif() && AStrip->EstActif());
   if (AStrip->Orientation() == OGT_Horizontal)
     resize(width(), AStrip->height());
   else
@@ -447,7 +447,7 @@ void TKVControleCollectionAffichage::SetCollection(TCollectionAffichage* ACollec
   FCollection = ACollection;
   if (!FCollection) return;
   TObjetAffichage* courant = FCollection->ObjetAffichageCourant();
-  const bool besoin = isEnabled() && (!courant || !courant->Visible() || !courant->Actif());
+  const bool besoin = EstActif() && (!courant || !courant->Visible() || !courant->Actif());
   TGraphicTab* ongletCourant = nullptr;
   for (std::int32_t i = FCollection->Nombre() - 1; i >= 0; --i)
   {
@@ -459,7 +459,7 @@ void TKVControleCollectionAffichage::SetCollection(TCollectionAffichage* ACollec
     if (o == FCollection->ObjetAffichageCourant()) ongletCourant = t;
   }
   Disposer();
-  if (ongletCourant && isEnabled()) OngletActive(ongletCourant, true);
+  if (ongletCourant && EstActif()) OngletActive(ongletCourant, true);
 }
 
 void TKVControleCollectionAffichage::Disposer()
@@ -598,7 +598,7 @@ void TKVControleCollectionAffichage::MettreAJour(bool ALibellesSeulement)
       if (!o->Visible()) continue;
       TGraphicTab* t = GetOngletDeObjet(o);
       if (t)
-        t->setEnabled(isEnabled() && o->Actif());
+        t->setEnabled(EstActif() && o->Actif());
       else
         t = CreerOnglet(o);
       nouveaux.push_back(t);
@@ -640,8 +640,8 @@ void TKVControleCollectionAffichage::changeEvent(QEvent* AEvenement)
 {
   QWidget::changeEvent(AEvenement);
   if (AEvenement->type() != QEvent::EnabledChange) return;
-  for (TGraphicTab* t : FOnglets) t->setEnabled(isEnabled() && t->ObjetAffichage()->Actif());
-  if (!isEnabled())
+  for (TGraphicTab* t : FOnglets) t->setEnabled(EstActif() && t->ObjetAffichage()->Actif());
+  if (!EstActif())
   {
     if (FCollection) FCollection->SetObjetAffichageCourant(nullptr);
     TUTabTimer::Instance().Arreter();

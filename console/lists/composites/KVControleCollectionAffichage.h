@@ -132,6 +132,9 @@ class TKVControleCollectionAffichage : public QWidget, public TKVControle
   static constexpr std::uint32_t MSG_LIBERER_MENU = 0x900;
 
   TCollectionAffichage* Collection() const { return FCollection; }
+  // Its own enabled state, as its owner sets it: a window disabled for a wait disables its
+  // children for the toolkit too, which must not drop the current display.
+  bool EstActif() const { return !testAttribute(Qt::WA_ForceDisabled); }
   void SetCollection(TCollectionAffichage* ACollection);
   // The tab the address leads to (made current), nil when none.
   TGraphicTab* AllerA(const std::string& AAdresse, bool AForcer);

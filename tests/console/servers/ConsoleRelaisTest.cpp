@@ -1085,8 +1085,12 @@ TEST_F(ConsoleRelaisFenetre, BarreVerrouPuisJournalDuRelais)
   ASSERT_TRUE(Activer(onglet, true, ACTIVATION_PAR_UTILISATEUR));
   EXPECT_FALSE(relais->Verrouille()) << "logged in by the tab's activation";
   EXPECT_EQ(Dialogues, 0) << "a base without administrator: no password asked";
-  // The strip's change of screen.
-  Fenetre->AfficherEcran(onglet);
+  // The strip's change of screen, queued behind the one the login's change of state asked:
+  // the relay's state leaves "off" once logged in, the strip comes back enabled and picks a
+  // tab of its own before the activation ends.
+  TGraphicTab* tab = Fenetre->ControleCollection()->GetOngletDeObjet(onglet);
+  ASSERT_NE(tab, nullptr);
+  Fenetre->ControleCollection()->OngletActive(tab, false);
   ASSERT_TRUE(AttendreFenetre([&] {
     return Fenetre->ImageVerrouillage()->isHidden() &&
            dynamic_cast<TFrameJournalDesEvenementsAS*>(Fenetre->FrameEcran()) != nullptr && !Traitements->AuMoinsUnTraitement();

@@ -30,6 +30,7 @@
 #include "console/ui/forms/KVSkinForm.h"
 #include "console/ui/menus/KVPopupMenu.h"
 #include "console/ui/panels/KVFrame.h"
+#include "console/ui/panels/DesactivateurFenetres.h"
 #include "console/ui/panels/KVSkinPanel.h"
 #include "framework/core/InvocateurMultipleInterface.h"
 #include "tests/console/servers/ServeurAdministreEssai.h"
@@ -435,6 +436,37 @@ TEST_F(FormePrincipaleAdminServeur, ServeurInjoignableDesactiveLesOngletsEtCentr
   EXPECT_NEAR(page.center().x(), zone.center().x(), 1);
   EXPECT_NEAR(page.center().y(), zone.center().y(), 1);
   EXPECT_EQ(f->FrameEcran(), nullptr);
+}
+
+// A wait disables every window (the toolkit then disables their children too): the strip
+// keeps its current tab and the screen stays, even through a change of state meanwhile;
+// nothing picks another tab once the windows come back.
+TEST_F(FormePrincipaleAdminServeur, FenetresDesactiveesPendantUneAttenteGardentOngletEtEcran)
+{
+  auto a = Serveur("A");
+  FGestion->Serveurs.emplace_back(a.get());
+  auto f = Creer();
+  FGestion->Abonnes().SurChangementServeurActif(nullptr, a.get(), false);
+  Passes(true);
+  ASSERT_NE(f->ControleCollection()->AllerA("ecran", true), nullptr);
+  Passes(true);
+  TObjetAffichage* ecran = a->CollectionAffichage()->GetItemFromID("ecran");
+  ASSERT_EQ(a->CollectionAffichage()->ObjetAffichageCourant(), ecran);
+  ASSERT_NE(f->FrameEcran(), nullptr);
+  TRef<IDesactivateurFenetres> attente = CreerDesactivateurFenetres();
+  attente->Desactiver();
+  ASSERT_FALSE(f->ControleCollection()->isEnabled()) << "the window's children follow it";
+  EXPECT_EQ(a->CollectionAffichage()->ObjetAffichageCourant(), ecran);
+  f->SurChangementEtat(a.get());
+  EXPECT_NE(f->FrameEcran(), nullptr);
+  EXPECT_TRUE(f->HtmlViewer()->isHidden()) << "no failure page for a reachable server";
+  attente->Reactiver();
+  Passes(true);
+  Passes(false);
+  EXPECT_TRUE(f->ControleCollection()->isEnabled());
+  EXPECT_EQ(a->CollectionAffichage()->ObjetAffichageCourant(), ecran);
+  ASSERT_NE(f->FrameEcran(), nullptr);
+  EXPECT_TRUE(f->HtmlViewer()->isHidden());
 }
 
 TEST_F(FormePrincipaleAdminServeur, LaZoneDefileSeulementPourUnEcranPlusGrandQuElle)
