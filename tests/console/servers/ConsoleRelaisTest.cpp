@@ -68,6 +68,7 @@
 #include "console/servers/FormePrincipaleAdminServeur.h"
 #include "console/servers/FrameJournalDesEvenementsAS.h"
 #include "console/servers/GestionServeurAdministrePonteral.h"
+#include "framework/administration/I_ServiceSecuriteServeurTCP.h"
 #include "console/ui/controls/KVImage.h"
 #include "console/ui/controls/KVLabel.h"
 #include "console/ui/draw/ImplGestionCacheImages.h"
@@ -1081,41 +1082,63 @@ TEST_F(ConsoleRelaisFenetre, BarreVerrouPuisJournalDuRelais)
   auto* onglet = dynamic_cast<TAffichageAS*>(relais->CollectionAffichage()->GetItemFromID("JOURNALADMIN"));
   ASSERT_NE(onglet, nullptr);
   EXPECT_EQ(onglet->Caption(), "Journal des opérations");
-  QTest::keyPress(Fenetre.get(), Qt::Key_Control, Qt::ShiftModifier | Qt::ControlModifier);
-  ASSERT_TRUE(Activer(onglet, true, ACTIVATION_PAR_UTILISATEUR));
-  EXPECT_FALSE(relais->Verrouille()) << "logged in by the tab's activation";
-  EXPECT_EQ(Dialogues, 0) << "a base without administrator: no password asked";
   // The strip's change of screen, queued behind the one the login's change of state asked:
   // the relay's state leaves "off" once logged in, the strip comes back enabled and picks a
   // tab of its own before the activation ends.
-  TGraphicTab* tab = Fenetre->ControleCollection()->GetOngletDeObjet(onglet);
-  ASSERT_NE(tab, nullptr);
-  Fenetre->ControleCollection()->OngletActive(tab, false);
-  ASSERT_TRUE(AttendreFenetre([&] {
-    return Fenetre->ImageVerrouillage()->isHidden() &&
-           dynamic_cast<TFrameJournalDesEvenementsAS*>(Fenetre->FrameEcran()) != nullptr && !Traitements->AuMoinsUnTraitement();
-  })) << "the lock picture stays";
-  QTest::keyRelease(Fenetre.get(), Qt::Key_Control, Qt::NoModifier);
-  auto* journal = dynamic_cast<TFrameJournalDesEvenementsAS*>(Fenetre->FrameEcran());
+  const auto ouvrirJournal = [&]() -> TFrameJournalDesEvenementsAS* {
+    QTest::keyPress(Fenetre.get(), Qt::Key_Control, Qt::ShiftModifier | Qt::ControlModifier);
+    EXPECT_TRUE(Activer(onglet, true, ACTIVATION_PAR_UTILISATEUR));
+    EXPECT_FALSE(relais->Verrouille()) << "logged in by the tab's activation";
+    TGraphicTab* tab = Fenetre->ControleCollection()->GetOngletDeObjet(onglet);
+    if (!tab) return nullptr;
+    Fenetre->ControleCollection()->OngletActive(tab, false);
+    const bool montre = AttendreFenetre([&] {
+      return Fenetre->ImageVerrouillage()->isHidden() &&
+             dynamic_cast<TFrameJournalDesEvenementsAS*>(Fenetre->FrameEcran()) != nullptr && !Traitements->AuMoinsUnTraitement();
+    });
+    QTest::keyRelease(Fenetre.get(), Qt::Key_Control, Qt::NoModifier);
+    EXPECT_TRUE(montre) << "the lock picture stays";
+    return dynamic_cast<TFrameJournalDesEvenementsAS*>(Fenetre->FrameEcran());
+  };
+  TFrameJournalDesEvenementsAS* journal = ouvrirJournal();
   ASSERT_NE(journal, nullptr);
+  EXPECT_EQ(Dialogues, 0) << "a base without administrator: no password asked";
   EXPECT_TRUE(journal->Categories().empty()) << "every category";
   const std::vector<std::string> affiches = MessagesAffiches(*journal);
   ASSERT_FALSE(affiches.empty());
   EXPECT_NE(std::find(affiches.begin(), affiches.end(), "Lancement du relais"), affiches.end());
   EXPECT_EQ(affiches.back(), MessagesJournalRelais().front()) << "the oldest last";
 
-  // Lines the relay writes from now on show on "Rafraîchir", first.
-  const std::size_t avant = MessagesJournalRelais().size();
+  // The main server comes (the link is tried again every quarter of a minute): the relay loads
+  // the main server's base and puts itself in service. The console's session was opened on the
+  // relay's former base with no credentials typed: it cannot be opened again silently, so the
+  // window locks and the journal screen goes.
   ASSERT_TRUE(Simulateur.Demarrer("127.0.0.1", PortPrincipal));
-  // The link is tried again every quarter of a minute.
-  ASSERT_TRUE(AttendreFenetre([&] { return MessagesJournalRelais().size() > avant; }, 40000))
-      << "the relay wrote nothing more";
+  const auto enService = [&] {
+    const std::vector<std::string> m = MessagesJournalRelais();
+    return std::find(m.begin(), m.end(), "Mise en service du Zororo") != m.end();
+  };
+  ASSERT_TRUE(AttendreFenetre(enService, 40000)) << "the relay never put itself in service";
+  ASSERT_TRUE(AttendreFenetre([&] { return relais->Verrouille() && Fenetre->FrameEcran() == nullptr; }, 20000))
+      << "the console kept a session on the relay's former base";
+  EXPECT_FALSE(Fenetre->ImageVerrouillage()->isHidden());
+
+  // Logged in again (the main server's base has no administrator either), the journal shows the
+  // service's start; a line the relay writes later shows on "Rafraîchir", first.
+  journal = ouvrirJournal();
+  ASSERT_NE(journal, nullptr);
+  EXPECT_EQ(Dialogues, 0);
+  const std::vector<std::string> lies = MessagesAffiches(*journal);
+  EXPECT_NE(std::find(lies.begin(), lies.end(), "Mise en service du Zororo"), lies.end());
+  const std::size_t avant = MessagesJournalRelais().size();
+  ASSERT_NO_THROW(relais->GetService<IServiceSecuriteServeurTCP>()->EffacerBlackList());
+  ASSERT_TRUE(AttendreFenetre([&] { return MessagesJournalRelais().size() > avant; })) << "the relay wrote nothing more";
   QTest::mouseClick(journal->BtnRafraichir(), Qt::LeftButton);
   const std::vector<std::string> ecrits = MessagesJournalRelais();
   const std::vector<std::string> apres = MessagesAffiches(*journal);
-  EXPECT_GT(apres.size(), affiches.size());
+  EXPECT_GT(apres.size(), lies.size());
   EXPECT_EQ(apres.front(), ecrits.back()) << "the last written first";
-  EXPECT_NE(std::find(apres.begin(), apres.end(), "Mise en service du Zororo"), apres.end());
+  EXPECT_EQ(apres.front(), "Déblocage des IP suspendues");
 }
 // --- journal du relais, de bout en bout (end) ---
 // --- recherche UDP (begin): the linked relay found by the console's search on its UDP port ---

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -42,9 +43,14 @@ public:
     e.push_back(nullptr);
     int tube[2];
     EXPECT_EQ(::pipe2(tube, O_CLOEXEC), 0);
+    const pid_t parent = ::getpid();
     const pid_t pid = ::fork();
     if (pid == 0)
     {
+      // A test that crashes runs no destructor: the program dies with it rather than
+      // holding its ports and sockets against the next run.
+      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+      if (::getppid() != parent) ::_exit(127);
       if (ASortieAussi) ::dup2(tube[1], 1);
       ::dup2(tube[1], 2);
       ::execve(a[0], a.data(), e.data());
