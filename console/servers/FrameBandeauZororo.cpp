@@ -65,13 +65,9 @@ TFrameBandeauZororo::TFrameBandeauZororo(QWidget* AOwner, std::int32_t ASkinData
   FPanelEtat->SetName("PanelEtat");
   FLabelEtat = new TKVLabel(FPanelEtat);
   FLabelEtat->SetName("LabelEtat");
-  QFont police = FLabelEtat->font();
-  police.setPointSize(24);
-  police.setBold(true);
-  FLabelEtat->setFont(police);
-  QPalette palette = FLabelEtat->palette();
-  palette.setColor(QPalette::WindowText, EnQColor(CouleurFonceeSkin(ASkinData)));
-  FLabelEtat->setPalette(palette);
+  FLabelEtat->Font().SetSize(24);
+  FLabelEtat->Font().SetStyle(fsBold);
+  FLabelEtat->Font().SetColor(CouleurFonceeSkin(ASkinData));
   FLabelCnxEnCours = new TKVLabel(FPanelEtat);
   FLabelCnxEnCours->SetName("LabelCnxEnCours");
   FLabelCnxEnCours->setText(QString::fromStdString(LoadResString(FrameBandeauZororo_RS_CnxEnCours)));
@@ -96,10 +92,9 @@ TFrameBandeauZororo::TFrameBandeauZororo(QWidget* AOwner, std::int32_t ASkinData
   FPanelBase->SetColor(clWhite);
   FLabelNomBase = new TKVLabel(FPanelBase);
   FLabelNomBase->SetName("LabelNomBase");
-  QFont policeBase = FLabelNomBase->font();
-  policeBase.setPointSize(12);
-  policeBase.setBold(true);
-  FLabelNomBase->setFont(policeBase);
+  FLabelNomBase->Font().SetSize(12);
+  FLabelNomBase->Font().SetStyle(fsBold);
+  AppliquerPolices();
   FLabelNomBase->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   FPanelBouton = new TKVSkinPanel(FPanelBase);
   FPanelBouton->SetName("PanelBouton");
@@ -239,6 +234,24 @@ void TFrameBandeauZororo::resizeEvent(QResizeEvent* AEvenement)
 {
   TKVSkinFrame::resizeEvent(AEvenement);
   Disposer();
+}
+
+void TFrameBandeauZororo::AppliquerPolices()
+{
+  FLabelEtat->AppliquerFont();
+  FLabelNomBase->AppliquerFont();
+}
+
+void TFrameBandeauZororo::changeEvent(QEvent* AEvenement)
+{
+  TKVSkinFrame::changeEvent(AEvenement);
+  // Moved into the window, the labels are polished again by the application's style sheet,
+  // which gives them back the font they had at their first polish: their own comes again.
+  if (AEvenement->type() == QEvent::ParentChange)
+  {
+    AppliquerPolices();
+    Disposer();
+  }
 }
 
 void TFrameBandeauZororo::Disposer()

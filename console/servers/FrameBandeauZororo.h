@@ -77,12 +77,14 @@ class TFrameBandeauZororo : public TKVSkinFrame,
 
 protected:
   void resizeEvent(QResizeEvent* AEvenement) override;
+  void changeEvent(QEvent* AEvenement) override;
 
 private:
   void LierBouton();
   void AfficherBouton();
   void AllerALOnglet(std::uint8_t AEtat);
   void Disposer();
+  void AppliquerPolices();
 
   TGestionServeurAdministreZororo* FZororo = nullptr;  // not owned
   bool FAbonne = false;

@@ -146,10 +146,28 @@ bool TKVCustomLabel::event(QEvent* AEvent)
 void TKVCustomLabel::changeEvent(QEvent* AEvent)
 {
   QLabel::changeEvent(AEvent);
-  if ((AEvent->type() == QEvent::FontChange && FLblStyle == lHyperText) || AEvent->type() == QEvent::EnabledChange)
-    AppliquerStyle(false);
+  if (AEvent->type() == QEvent::FontChange && FLblStyle == lHyperText) AppliquerStyle(false);
+  if (AEvent->type() == QEvent::EnabledChange) AdapterALEtatActif();
   // Another screen, another DPI: the label fits its caption again.
   if (AEvent->type() == QEvent::ScreenChangeInternal) AjusterAuTexte();
+}
+
+void TKVCustomLabel::AdapterALEtatActif()
+{
+  if (FLblStyle == lHyperText)
+  {
+    AppliquerStyle(false);
+    return;
+  }
+  if (FLblStyle != lDefault && FLblStyle != LMainInformation) return;
+  // Only the ordinary text colour follows the state: a window disabled for a wait must not
+  // give its labels back the style's font, losing the size, weight or colour their owner chose.
+  TFont& police = Font();
+  if (police.Color() != CouleurTexte(!isEnabled())) return;
+  police.SetColor(CouleurTexte(isEnabled()));
+  QPalette p = palette();
+  p.setColor(QPalette::WindowText, EnQColor(police.Color()));
+  setPalette(p);
 }
 
 void TKVCustomLabel::enterEvent(QEnterEvent* AEvent)

@@ -49,6 +49,8 @@ class TKVCustomLabel : public QLabel, public TKVControle
 
 protected:
   void AppliquerStyle(bool AHover);
+  // Enabled or disabled: the colour of ordinary text follows, the owner's font stays.
+  void AdapterALEtatActif();
   void AjusterAuTexte();
   bool event(QEvent* AEvent) override;
   void changeEvent(QEvent* AEvent) override;

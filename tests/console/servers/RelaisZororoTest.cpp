@@ -407,6 +407,42 @@ TEST_F(RelaisZororo, BandeauParSonde)
   EXPECT_EQ(rouges, 0);
 }
 
+// As the main window shows it: made under the window while the application's style sheet is on,
+// then moved into its panel, and disabled for a wait: the state keeps its large bold letters and
+// the base name its own.
+TEST_F(RelaisZororo, BandeauGardeSesPolicesDansLaFenetre)
+{
+  const QString feuille = qApp->styleSheet();
+  qApp->setStyleSheet("QPushButton { padding: 2px 8px; }");
+  FRelais = Relais(true);
+  {
+    QWidget fenetre;
+    fenetre.resize(800, 300);
+    QWidget panneau(&fenetre);
+    fenetre.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&fenetre));
+    std::vector<TypeInfosMenus> menus;
+    TRef<IFournisseurActionsAssistance> assistance;
+    TKVSkinFrame* cadre = NouveauRef<TInstanciateurFrameBandeauPonteral>()->InstancierBandeau(
+        &fenetre, nullptr, FRelais.get(), 0, 0xF8F8F8, "", nullptr, menus, assistance);
+    auto* bandeau = dynamic_cast<TFrameBandeauZororo*>(cadre);
+    ASSERT_NE(bandeau, nullptr);
+    bandeau->show();
+    QApplication::processEvents();
+    bandeau->hide();
+    bandeau->setParent(&panneau);
+    bandeau->show();
+    fenetre.setEnabled(false);
+    fenetre.setEnabled(true);
+    QApplication::processEvents();
+    EXPECT_EQ(bandeau->LabelEtat()->font().pointSize(), 24);
+    EXPECT_TRUE(bandeau->LabelEtat()->font().bold());
+    EXPECT_EQ(bandeau->LabelNomBase()->font().pointSize(), 12);
+    EXPECT_TRUE(bandeau->LabelNomBase()->font().bold());
+  }
+  qApp->setStyleSheet(feuille);
+}
+
 TEST_F(RelaisZororo, BandeauMenusEtBouclier)
 {
   Bandeau();

@@ -18,6 +18,7 @@
 #include "framework/application/ProcessusExterne.h"
 #include "framework/core/GestionExceptionApplication.h"
 #include "platform/gui/Couleurs.h"
+#include "platform/gui/CouleursQt.h"
 #include "platform/gui/Ecran.h"
 #include "tests/platform/gui/EnvironnementQt.h"
 
@@ -194,4 +195,35 @@ TEST(Label, LienPolitiqueOuvreSaPage)
   DefinirGestionnaireExceptionApplication({});
   DefinirProgrammeOuverture({});
   std::filesystem::remove_all(dossier);
+}
+
+// A window disabled for a wait and enabled again: a label keeps the font its owner gave it
+// (a banner's large bold title), and only the ordinary text colour follows the state.
+TEST(Label, EtatActifGardeLaPoliceDuProprietaire)
+{
+  QWidget forme;
+  TKVLabel titre(&forme);
+  titre.Font().SetSize(24);
+  titre.Font().SetStyle(fsBold);
+  titre.Font().SetColor(0x800000);
+  titre.AppliquerFont();
+  TKVLabel simple(&forme);
+  const TFont avant = simple.Font();
+  // A font set on the widget alone, as some owners do.
+  TKVLabel gras(&forme);
+  QFont police = gras.font();
+  police.setPointSize(14);
+  police.setBold(true);
+  gras.setFont(police);
+  forme.setEnabled(false);
+  EXPECT_EQ(simple.Font().Color(), CouleurTexte(false));
+  forme.setEnabled(true);
+  EXPECT_EQ(titre.font().pointSize(), 24);
+  EXPECT_TRUE(titre.font().bold());
+  EXPECT_EQ(titre.Font().Color(), TColor(0x800000));
+  EXPECT_EQ(simple.Font().Color(), CouleurTexte(true));
+  EXPECT_EQ(simple.font().pointSize(), avant.EnQFont().pointSize());
+  EXPECT_EQ(simple.palette().color(QPalette::WindowText), EnQColor(CouleurTexte(true)));
+  EXPECT_EQ(gras.font().pointSize(), 14);
+  EXPECT_TRUE(gras.font().bold());
 }
