@@ -337,7 +337,15 @@ void TGraphicTab::Cliquer()
   if (FObjet->EstCourant() && !AccepteReclic()) return;
   if (!FStrip->AutoriserActivation(this)) return;
   TUTabTimer::Instance().Arreter();
-  if (Activer(FObjet, false, ACTIVATION_PAR_UTILISATEUR)) FStrip->OngletActive(this, false);
+  TObjetAffichage* objet = FObjet;
+  TKVControleCollectionAffichage* strip = FStrip;
+  strip->SetOngletEnClic(this);
+  const bool active = Activer(objet, false, ACTIVATION_PAR_UTILISATEUR);
+  strip->SetOngletEnClic(nullptr);
+  if (!active) return;
+  // The activation may have rebuilt the strip (a login changing the server's state): the
+  // object's tab of now carries the change of screen.
+  if (TGraphicTab* t = strip->GetOngletDeObjet(objet)) strip->OngletActive(t, false);
 }
 
 void TGraphicTab::contextMenuEvent(QContextMenuEvent* AEvenement)
@@ -436,8 +444,20 @@ void TKVControleCollectionAffichage::ViderOnglets()
   TUTabTimer& minuterie = TUTabTimer::Instance();
   for (TGraphicTab* t : FOnglets)
     if (minuterie.Onglet() == t) minuterie.Arreter();
-  for (TGraphicTab* t : FOnglets) delete t;
+  for (TGraphicTab* t : FOnglets) LibererOnglet(t);
   FOnglets.clear();
+}
+
+void TKVControleCollectionAffichage::LibererOnglet(TGraphicTab* ATab)
+{
+  if (ATab != FOngletEnClic)
+  {
+    delete ATab;
+    return;
+  }
+  FOngletEnClic = nullptr;
+  ATab->hide();
+  ATab->deleteLater();
 }
 
 void TKVControleCollectionAffichage::SetCollection(TCollectionAffichage* ACollection)
@@ -608,7 +628,7 @@ void TKVControleCollectionAffichage::MettreAJour(bool ALibellesSeulement)
       if (std::find(nouveaux.begin(), nouveaux.end(), t) == nouveaux.end())
       {
         if (minuterie.Onglet() == t) minuterie.Arreter();
-        delete t;
+        LibererOnglet(t);
       }
     FOnglets = std::move(nouveaux);
   }

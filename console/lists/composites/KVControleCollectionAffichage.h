@@ -156,6 +156,9 @@ class TKVControleCollectionAffichage : public QWidget, public TKVControle
   void SetOnPageEnter(TNotifyActionObjetAffichage AEvenement) { FOnPageEnter = std::move(AEvenement); }
   void SetOnPageLeave(TNotifyActionObjetAffichage AEvenement) { FOnPageLeave = std::move(AEvenement); }
 
+  // The tab whose click is being handled: dropped meanwhile (an activation that sets the
+  // collection again), it is freed once its handler is over, not under it.
+  void SetOngletEnClic(TGraphicTab* ATab) { FOngletEnClic = ATab; }
   virtual void ViderOnglets();
   virtual void Disposer();
   virtual bool AutoriserActivation(TGraphicTab* ATab);
@@ -181,8 +184,11 @@ protected:
   void SurMessage(std::uint32_t AMessage, std::intptr_t AParametre) override;
 
 private:
+  void LibererOnglet(TGraphicTab* ATab);
+
   TCollectionAffichage* FCollection = nullptr;
   std::vector<TGraphicTab*> FOnglets;
+  TGraphicTab* FOngletEnClic = nullptr;
   TFabriqueGraphicTab FFabrique;
   std::int32_t FModeLibelle = 0;
   TypeLook FLook = lookMainForm;

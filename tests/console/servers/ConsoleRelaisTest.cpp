@@ -1082,16 +1082,14 @@ TEST_F(ConsoleRelaisFenetre, BarreVerrouPuisJournalDuRelais)
   auto* onglet = dynamic_cast<TAffichageAS*>(relais->CollectionAffichage()->GetItemFromID("JOURNALADMIN"));
   ASSERT_NE(onglet, nullptr);
   EXPECT_EQ(onglet->Caption(), "Journal des opérations");
-  // The strip's change of screen, queued behind the one the login's change of state asked:
-  // the relay's state leaves "off" once logged in, the strip comes back enabled and picks a
-  // tab of its own before the activation ends.
+  // A click on the tab: the login comes first, during which the relay's state leaves "off",
+  // the strip comes back enabled and is built again; the clicked tab's screen follows all the same.
   const auto ouvrirJournal = [&]() -> TFrameJournalDesEvenementsAS* {
     QTest::keyPress(Fenetre.get(), Qt::Key_Control, Qt::ShiftModifier | Qt::ControlModifier);
-    EXPECT_TRUE(Activer(onglet, true, ACTIVATION_PAR_UTILISATEUR));
-    EXPECT_FALSE(relais->Verrouille()) << "logged in by the tab's activation";
     TGraphicTab* tab = Fenetre->ControleCollection()->GetOngletDeObjet(onglet);
     if (!tab) return nullptr;
-    Fenetre->ControleCollection()->OngletActive(tab, false);
+    QTest::mouseClick(tab, Qt::LeftButton, Qt::ShiftModifier | Qt::ControlModifier, tab->rect().center());
+    EXPECT_FALSE(relais->Verrouille()) << "logged in by the tab's click";
     const bool montre = AttendreFenetre([&] {
       return Fenetre->ImageVerrouillage()->isHidden() &&
              dynamic_cast<TFrameJournalDesEvenementsAS*>(Fenetre->FrameEcran()) != nullptr && !Traitements->AuMoinsUnTraitement();

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QMenu>
+#include <QPointer>
 #include <QTest>
 
 #include <memory>
@@ -197,6 +198,32 @@ TEST_F(OngletsAffichage, ClicDemandeEtActive)
   // The current tab again: nothing.
   QTest::mouseClick(eleves, Qt::LeftButton, {}, eleves->rect().center());
   EXPECT_EQ(actives.size(), 1u);
+}
+
+// The activation of a clicked tab may rebuild the strip (a login changing the server's state
+// sets the collection again): the clicked object's screen is asked all the same, through its
+// new tab, and the old one is not used after it went.
+TEST_F(OngletsAffichage, ClicQuiReconstruitLaBandeActiveLObjetClique)
+{
+  Strip->SetCollection(Collection.get());
+  Montrer();
+  std::vector<std::string> actives;
+  Strip->SetOnPageActivate([&](QObject*, TObjetAffichage* AObjet) { actives.push_back(AObjet->Identifiant()); });
+  TObjetAffichage* eleves = Collection->GetItemFromID("eleves");
+  int reconstructions = 0;
+  eleves->SetOnAvantActivation([&](TObjetAffichage*, std::intptr_t, bool&) {
+    ++reconstructions;
+    Strip->SetCollection(Collection.get());
+  });
+  QPointer<TGraphicTab> clique = Onglet("eleves");
+  QTest::mouseClick(clique, Qt::LeftButton, {}, clique->rect().center());
+  EXPECT_EQ(reconstructions, 1);
+  EXPECT_EQ(Collection->ObjetAffichageCourant(), eleves);
+  ASSERT_FALSE(actives.empty());
+  EXPECT_EQ(actives.back(), "eleves");
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(clique.isNull()) << "the replaced tab goes once its click is over";
+  EXPECT_NE(Onglet("eleves"), nullptr);
 }
 
 TEST_F(OngletsAffichage, AllerAUneAdresse)
