@@ -46,7 +46,7 @@ protected:
     ConsoleRelaisLien::SetUp();
     if (HasFatalFailure()) return;
     // The main server's announce, naming the port it will listen on.
-    PortPrincipal = PortTcpLibre();
+    PortPrincipal = outils::PortLibre();
     ASSERT_TRUE(Repondeur.Demarrer("127.0.0.1", 0));
     Repondeur.DefinirHost(HostServeurPrincipalSimule(PKV_MIRELTO, Information->Version(), "127.0.0.1",
                                                      PortPrincipal, "Lycée des Tilleuls"));

@@ -42,6 +42,7 @@
 #include "tests/framework/application/EnvironnementIsole.h"
 #include "tests/framework/application/ProcessusLance.h"
 #include "tests/framework/application/SocketNotification.h"
+#include "tests/framework/transport/PortLibre.h"
 #include "tests/platform/gui/EnvironnementQt.h"
 #include "tests/relay/login/PosteConsoleEssai.h"
 #include "tools/ServeurPrincipalSimule.h"
@@ -50,19 +51,6 @@
 namespace console_relais_lien_essai
 {
 inline constexpr std::int64_t DELAI_MS = 15000;
-
-inline std::uint16_t PortTcpLibre()
-{
-  const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t l = sizeof a;
-  ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &l);
-  ::close(s);
-  return ntohs(a.sin_port);
-}
 
 class RelaisLie : public TGestionServeurAdministreSignale
 {
@@ -134,7 +122,7 @@ protected:
     // Its base without administrator: the console stays let in once the relay loads it.
     Principal.PublierBase(Chemin("serveur-principal"));
     if (SimulateurAuDemarrage) { ASSERT_TRUE(Simulateur.Demarrer()); }
-    PortPublication = PortTcpLibre();
+    PortPublication = outils::PortLibre();
     Ecrire(FRacine + "/XDG_DATA_HOME/Kovalin/MIRELTO/ZORORO/FR/config.xcfg",
            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ROOT>\n"
            "<PARAMETRESSERVICENT VERSION=\"1\"><ADRESSEIPSERVEUR></ADRESSEIPSERVEUR><PORTTCPSERVEUR>0</PORTTCPSERVEUR>"

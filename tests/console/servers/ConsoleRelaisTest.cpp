@@ -77,6 +77,7 @@
 #include "tests/framework/application/EnvironnementIsole.h"
 #include "tests/framework/application/ProcessusLance.h"
 #include "tests/framework/application/SocketNotification.h"
+#include "tests/framework/transport/PortLibre.h"
 #include "tests/platform/gui/EnvironnementQt.h"
 #include "tests/relay/login/PosteConsoleEssai.h"
 #include "tools/ServeurBaseUtilisateursSimule.h"
@@ -90,19 +91,6 @@
 namespace console_relais_test
 {
 constexpr std::int64_t DELAI_MS = 15000;
-
-std::uint16_t PortTcpLibre()
-{
-  const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t l = sizeof a;
-  ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &l);
-  ::close(s);
-  return ntohs(a.sin_port);
-}
 
 // The relay as the console administers it, with the real unlock.
 class RelaisAdministre : public TGestionServeurAdministreSignale
@@ -170,7 +158,7 @@ protected:
            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ROOT>\n"
            "<PARAMETRESSERVICENT VERSION=\"1\">" + lien + "</PARAMETRESSERVICENT>\n"
            "<ParametresConnexionServeur VERSION=\"2\"><PortTCP>" +
-               std::to_string(PortTcpLibre()) +
+               std::to_string(outils::PortLibre()) +
                "</PortTCP><AdresseEcoute>127.0.0.1</AdresseEcoute><ServeurSignalementUdp><EcouterIpV4>false</EcouterIpV4>"
                "<EcouterIpV6>false</EcouterIpV6></ServeurSignalementUdp></ParametresConnexionServeur>\n</ROOT>\n");
   }
@@ -184,7 +172,7 @@ protected:
     ASSERT_FALSE(chemin.empty()) << "the relay wrote no settings of its own";
     Ecrire(chemin, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ROOT><PARAMETRESADMINISTRATIONADISTANCE VERSION=\"1\"><NOM>Relais</NOM>"
                    "<DESCRIPTIF/><TCPACTIF>true</TCPACTIF><ADRESSEECOUTE>127.0.0.1</ADRESSEECOUTE><PORTTCP>" +
-                       std::to_string(PortAdministration = PortTcpLibre()) +
+                       std::to_string(PortAdministration = outils::PortLibre()) +
                        "</PORTTCP><ADRESSESAUTORISEES>127.0.0.1</ADRESSESAUTORISEES></PARAMETRESADMINISTRATIONADISTANCE></ROOT>\n");
     Lances.Tuer();
     LancerRelais();
@@ -947,7 +935,7 @@ protected:
     TSingletonDictionnaireExtensions::AjouterExtension(IGestionCacheImages::IID, TRef<IInterface>(Cache.get()));
     // The relay's link goes to a main server that is not there yet: once it comes, the
     // relay links, loads its base and puts its publication in service, which it journals.
-    PortPrincipal = PortTcpLibre();
+    PortPrincipal = outils::PortLibre();
     const std::uint32_t compte = Principal.AjouterCompte("Relais", "relais.zororo", "secret du relais");
     Principal.PublierBase(Chemin("serveur-principal"));
     Ecrire(FRacine + "/XDG_DATA_HOME/Kovalin/MIRELTO/ZORORO/FR/config.xcfg",
@@ -956,7 +944,7 @@ protected:
                TypeLoginChiffre::Create("relais.zororo").EnHexa() + "</LOGIN><EMPREINTENUMERIQUE>" +
                Principal.Empreinte(compte).EnHexa() +
                "</EMPREINTENUMERIQUE></PARAMETRESSERVICENT>\n"
-               "<ParametresConnexionServeur VERSION=\"2\"><PortTCP>" + std::to_string(PortTcpLibre()) +
+               "<ParametresConnexionServeur VERSION=\"2\"><PortTCP>" + std::to_string(outils::PortLibre()) +
                "</PortTCP><AdresseEcoute>127.0.0.1</AdresseEcoute><ServeurSignalementUdp><EcouterIpV4>false</EcouterIpV4>"
                "<EcouterIpV6>false</EcouterIpV6></ServeurSignalementUdp></ParametresConnexionServeur>\n</ROOT>\n");
     LancerRelais();

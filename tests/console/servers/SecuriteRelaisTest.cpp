@@ -49,25 +49,13 @@
 #include "tests/framework/application/EnvironnementIsole.h"
 #include "tests/framework/application/ProcessusLance.h"
 #include "tests/framework/application/SocketNotification.h"
+#include "tests/framework/transport/PortLibre.h"
 #include "tests/platform/gui/EnvironnementQt.h"
 #include "tests/relay/login/PosteConsoleEssai.h"
 
 namespace securite_relais_test
 {
 constexpr std::int64_t DELAI_MS = 15000;
-
-std::uint16_t PortTcpLibre()
-{
-  const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t l = sizeof a;
-  ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &l);
-  ::close(s);
-  return ntohs(a.sin_port);
-}
 
 // The relay as the console administers it, with its security and remote-administration
 // companions.
@@ -194,7 +182,7 @@ protected:
            "<PARAMETRESSERVICENT VERSION=\"1\"><ADRESSEIPSERVEUR></ADRESSEIPSERVEUR><PORTTCPSERVEUR>0</PORTTCPSERVEUR>"
            "</PARAMETRESSERVICENT>\n"
            "<ParametresConnexionServeur VERSION=\"2\"><PortTCP>" +
-               std::to_string(PortTcpLibre()) +
+               std::to_string(outils::PortLibre()) +
                "</PortTCP><AdresseEcoute>127.0.0.1</AdresseEcoute><ServeurSignalementUdp><EcouterIpV4>false</EcouterIpV4>"
                "<EcouterIpV6>false</EcouterIpV6></ServeurSignalementUdp></ParametresConnexionServeur>\n</ROOT>\n");
   }
@@ -543,7 +531,7 @@ protected:
 // the relay keeps it (on, tried again at its next start).
 TEST_F(AdministrationDistance, InterrupteurEtAvertissement)
 {
-  Service()->SetParametresAdministration(false, "127.0.0.1", PortTcpLibre());
+  Service()->SetParametresAdministration(false, "127.0.0.1", outils::PortLibre());
   Service()->SetListeMasquesIpAutorisees({});
   auto ecran = Ecran();
   ecran->show();
@@ -599,7 +587,7 @@ TEST_F(AdministrationDistance, InterrupteurEtAvertissement)
 // follows each change. The hints of one address and of a wider block.
 TEST_F(AdministrationDistance, BlocsAutorises)
 {
-  Service()->SetParametresAdministration(false, "127.0.0.1", PortTcpLibre());
+  Service()->SetParametresAdministration(false, "127.0.0.1", outils::PortLibre());
   Service()->SetListeMasquesIpAutorisees({TypeAdresseIP("192.168.0.0/16"), TypeAdresseIP("10.0.0.1")});
   auto ecran = Ecran();
   const auto relais = [&] {
@@ -669,10 +657,10 @@ TEST_F(AdministrationDistance, DialogueSurUneLigne)
 // turned away; once 127.0.0.1 is allowed, it reaches the relay.
 TEST_F(AdministrationDistance, SecondeConsoleParTcp)
 {
-  Service()->SetParametresAdministration(false, "127.0.0.1", PortTcpLibre());
+  Service()->SetParametresAdministration(false, "127.0.0.1", outils::PortLibre());
   Service()->SetListeMasquesIpAutorisees({});
   auto ecran = Ecran();
-  const std::uint16_t port = PortTcpLibre();
+  const std::uint16_t port = outils::PortLibre();
   ecran->ChangerPort(port);
   ecran->AjouterOuModifierBlocs(0, {TypeAdresseIP("10.0.0.0/8")});
   ecran->ChkAutoriser()->SetChecked(true);

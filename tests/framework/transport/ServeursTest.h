@@ -18,22 +18,10 @@
 #include <vector>
 
 #include "OutilsTest.h"
+#include "tests/framework/transport/PortLibre.h"
 
 namespace outils
 {
-inline std::uint16_t PortLibre()
-{
-  const int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t l = sizeof a;
-  bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  getsockname(s, reinterpret_cast<sockaddr*>(&a), &l);
-  close(s);
-  return ntohs(a.sin_port);
-}
-
 inline bool PortOuvert(std::uint16_t APort)
 {
   const int s = socket(AF_INET, SOCK_STREAM, 0);

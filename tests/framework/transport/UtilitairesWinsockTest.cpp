@@ -15,6 +15,7 @@
 #include "framework/transport/Type_CommIp.h"
 #include "framework/transport/UtilitairesIpHlpApi.h"
 #include "framework/transport/UtilitairesWinsock.h"
+#include "tests/framework/transport/PortLibre.h"
 
 TEST(UtilitairesWinsock, TexteEnAdresseEtRetour)
 {
@@ -98,19 +99,6 @@ TEST(UtilitairesIpHlpApi, NomCompletCommenceParLeNomDHote)
 
 namespace
 {
-std::uint16_t PortLibre()
-{
-  const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t l = sizeof a;
-  ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &l);
-  ::close(s);
-  return ntohs(a.sin_port);
-}
-
 // socat listening on 127.0.0.1, stopped when the guard goes.
 struct TSocatEcoute
 {
@@ -138,7 +126,7 @@ struct TSocatEcoute
 TEST(EActivationImpossible, LeMessageNommeLeProgrammeQuiTientLePort)
 {
   if (::system("command -v socat >/dev/null 2>&1") != 0) GTEST_SKIP() << "socat is not installed";
-  const std::uint16_t port = PortLibre();
+  const std::uint16_t port = outils::PortLibre();
   {
     TSocatEcoute socat(port);
     ASSERT_GT(socat.Pid, 0);
