@@ -304,6 +304,7 @@ void TFicheParametreSecuriteClientServeur::CreerComposants()
   auto liste = [&](QWidget* AParent, const std::string& ANom, std::int32_t ATag) {
     TKVSkinListe* l = nommer(new TKVSkinListe(AParent), ANom);
     l->SetTag(ATag);
+    l->SetOnDragTitle([this, l](TObject*, std::int32_t, std::int32_t ARow) { return TexteFantome(l, ARow - l->FixedRows() + 1); });
     return l;
   };
 

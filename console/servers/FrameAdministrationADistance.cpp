@@ -158,6 +158,9 @@ TFrameAdministrationADistance::TFrameAdministrationADistance(QWidget* AOwner, TG
     const std::set<std::uint32_t> selection = FKVSkinListe1->GetSelection();
     if (!selection.empty()) SupprimerBloc(static_cast<std::int32_t>(*selection.begin()));
   });
+  FKVSkinListe1->SetOnDragTitle([this](TObject*, std::int32_t, std::int32_t ARow) {
+    return TexteFantome(ARow - FKVSkinListe1->FixedRows() + 1);
+  });
   FKVSkinListe1->SetSurForcerHint([](TObject*, std::int32_t, const std::string&) { return true; });
   FKVSkinListe1->SetSurAccederHint(
       [this](TObject*, std::int32_t, std::int32_t ALigne, const std::string&, std::int32_t&) { return HintBloc(ALigne); });

@@ -660,6 +660,8 @@ public:
   void SetOnDropInfos(TDropInfosEvent AEvenement) { FOnDropInfos = std::move(AEvenement); }
   void SetOnDragInfos(TDragInfosEvent AEvenement) { FOnDragInfos = std::move(AEvenement); }
   void SetOnDragTitle(TChaineEvent AEvenement) { FOnDragTitle = std::move(AEvenement); }
+  // The text a dragged row carries (the owner's, empty without one).
+  std::string TexteGlisser(std::int32_t ACol, std::int32_t ARow) { return FOnDragTitle ? FOnDragTitle(this, ACol, ARow) : std::string(); }
   void SetOnDragCreate(TDragCreateEvent AEvenement) { FOnDragCreate = std::move(AEvenement); }
   // Fired by the grid itself: these setters give the grid the handler.
   void SetOnBoutonCumulClick(TProcBoutonClick AEvenement);

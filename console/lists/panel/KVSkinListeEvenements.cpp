@@ -158,9 +158,7 @@ void TKVCustomSkinListe::BrancherRelaisGrille()
   g.SetOnDropInfos([this](TDragControlKovalin& ADrag, TDropTargetInfo AInfo, TListCoord AOrigine, TListCoord ACible) {
     DoDropInfos(ADrag, AInfo, AOrigine, ACible);
   });
-  g.SetOnDragTitle([this](std::int32_t ACol, std::int32_t ARow) {
-    return FOnDragTitle ? FOnDragTitle(this, ACol, ARow) : std::string();
-  });
+  g.SetOnDragTitle([this](std::int32_t ACol, std::int32_t ARow) { return TexteGlisser(ACol, ARow); });
   // Selection, edition, requests.
   g.SetSurSelection([this] { SelectionChangee(); });
   g.SetSurModification([this] {

@@ -325,8 +325,10 @@ TEST_F(RelaisEnService, ReglesRemplaceesEtSupprimees)
   Saisir(*ecran, liste, "10.0.0.1", "10.0.0.9");
   Saisir(*ecran, liste, "172.16.0.1", "172.16.0.1");
   EXPECT_EQ(Regles(ReglesDuRelais()), (std::vector<std::string>{"3:10.0.0.1-10.0.0.9", "3:172.16.0.1"}));
-  EXPECT_EQ(ecran->TexteFantome(liste, 1), "10.0.0.1 - 10.0.0.9");
-  EXPECT_EQ(ecran->TexteFantome(liste, 2), "172.16.0.1");
+  // As a dragged row carries it (grid rows, after the title row).
+  EXPECT_EQ(liste->TexteGlisser(0, liste->FixedRows()), "10.0.0.1 - 10.0.0.9");
+  EXPECT_EQ(liste->TexteGlisser(0, liste->FixedRows() + 1), "172.16.0.1");
+  EXPECT_EQ(liste->TexteGlisser(0, liste->FixedRows() + 2), "") << "past the last rule: nothing";
 
   // The first row's end edited: the rule is replaced, not added.
   const std::int32_t premiere = liste->FixedRows();
@@ -601,6 +603,9 @@ TEST_F(AdministrationDistance, BlocsAutorises)
   EXPECT_EQ(ecran->HintBloc(1), "10.0.0.1");
   EXPECT_EQ(ecran->HintBloc(2), "De 192.168.0.0 à 192.168.255.255");
   EXPECT_EQ(ecran->TexteFantome(2), "192.168.0.0/16");
+  TKVSkinListe* blocs = ecran->Liste();
+  ASSERT_NE(blocs, nullptr);
+  EXPECT_EQ(blocs->TexteGlisser(0, blocs->FixedRows() + 1), "192.168.0.0/16") << "the text a dragged row carries";
 
   struct Cas
   {
