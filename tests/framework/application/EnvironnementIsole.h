@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "framework/core/LigneDeCommande.h"
@@ -30,7 +33,18 @@ protected:
     // A test run from a systemd service must not take that service's folders.
     for (const char* v : {"RUNTIME_DIRECTORY", "STATE_DIRECTORY", "LOGS_DIRECTORY"}) ::unsetenv(v);
   }
-  void TearDown() override { std::filesystem::remove_all(FRacine); }
+  void TearDown() override
+  {
+    // A peer of the test still stopping (a simulated server renaming its files) may change the
+    // folder under the removal: it is tried again, and a folder left in /tmp fails no test.
+    std::error_code e;
+    for (int essai = 0; essai < 20; ++essai)
+    {
+      std::filesystem::remove_all(FRacine, e);
+      if (!e) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
 
   std::string Chemin(const std::string& ANom) const { return FRacine + "/" + ANom; }
   static std::string Lire(const std::string& AChemin)
