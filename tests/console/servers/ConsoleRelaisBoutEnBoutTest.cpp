@@ -271,8 +271,8 @@ TEST_F(ConsoleRelaisBoutEnBout, ServeurTrouveLiePuisMisEnService)
     EXPECT_TRUE(Messages->Messages.empty()) << Messages->Messages.front();
   }
 
-  // The stop is ConsoleRelaisLien's: here, linked moments ago, the relay puts itself in service
-  // again after a stop (seen, not yet looked into).
+  // The stop is ConsoleRelaisLien's: here, linked moments ago, the relay would put itself in
+  // service again at its next login to the main server (its "activate after login" flag stays set).
 }
 
 // The update tab writes through the relay to its update service: the hour typed as 23:59 is
