@@ -350,3 +350,4 @@ TEST_F(ContactAssistance, ServiceInjoignable)
   EXPECT_EQ(r->GetMessage().rfind("Votre demande n'a pas pu être envoyée.\r\n", 0), 0u) << r->GetMessage();
 }
 }  // namespace gestion_contact_assistance_test
+
