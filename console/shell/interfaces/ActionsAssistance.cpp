@@ -23,12 +23,14 @@ TActionQuestion::TActionQuestion(std::string ACaption, TKVPngImage* AImgAssistan
 {
 }
 
-void TActionQuestion::Execute()
+void OuvrirAdresseAssistance(const std::string& AAdresse)
 {
-  // Raises the launcher's error itself when the address cannot be opened.
-  constexpr std::int32_t SW_SHOWMAXIMIZED = 3;
-  ExecuterShell(FUrl, "", "", "open", false, SW_SHOWMAXIMIZED, true, nullptr);
+  // The desktop's opener, never the address run as a program.
+  if (!OuvrirAvecShell(AAdresse, "open"))
+    throw Exception(ProcessusExterne_RS_ErreurShellExecuteEx_SDS, {AAdresse, 0, ProgrammeOuverture()});
 }
+
+void TActionQuestion::Execute() { OuvrirAdresseAssistance(FUrl); }
 
 TActionFooter::TActionFooter(std::string ACaption, TKVPngImage* AImgAssistance, bool AProprietaireImage,
                              TColor ACaptionClr, TypeCtrlFooter ACtrlFooter)
