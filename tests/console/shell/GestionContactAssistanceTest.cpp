@@ -15,7 +15,9 @@
 #include "console/shell/GestionContactAssistance.h"
 #include "framework/core/AttenteBloquante.h"
 #include "framework/core/Flux.h"
+#include "framework/core/ObjetInterfacable.h"
 #include "framework/core/OptionsKovalin.h"
+#include "framework/core/Progression.h"
 #include "framework/http/SessionsClientsHttp.h"
 #include "framework/transport/ClientHttp.h"
 #include "tools/ServiceContactSimule.h"
@@ -348,6 +350,66 @@ TEST_F(ContactAssistance, ServiceInjoignable)
   TRef<IResultat> r = gestion.EnvoyerAttente(mail);
   EXPECT_TRUE(r->EstErreur());
   EXPECT_EQ(r->GetMessage().rfind("Votre demande n'a pas pu être envoyée.\r\n", 0), 0u) << r->GetMessage();
+}
+
+// The gauge follows the bytes of all attachments, file by file, chunk by chunk.
+class TProgressionNotee : public TObjetInterfacable, public virtual IProgression
+{
+  KV_INTERFACES(IProgression)
+
+public:
+  using Heritee = TObjetInterfacable;
+  TProgressionNotee() : TObjetInterfacable(true) { Options.Inclure(KVPOInfinie); }
+  TKVPatienceOptions Options;
+  std::string Titre;
+  std::vector<std::pair<std::string, std::int32_t>> Etapes;
+  std::int32_t Valeur = -1, Max = -1;
+  std::string Info;
+  bool EstInterrompu() override { return false; }
+  void NettoyerInterruption() override {}
+  void SetTitre(const std::string& ATexte) override { Titre = ATexte; }
+  void SetTexteInfo(const std::string& ATexte) override { Info = ATexte; }
+  std::int32_t GetValeur() override { return Valeur; }
+  void SetValeur(std::int32_t AValeur) override
+  {
+    Valeur = AValeur;
+    Etapes.emplace_back(Info, AValeur);
+  }
+  std::int32_t GetValeurMin() override { return 0; }
+  void SetValeurMin(std::int32_t) override {}
+  std::int32_t GetValeurMax() override { return Max; }
+  void SetValeurMax(std::int32_t AValeur) override { Max = AValeur; }
+  void Avancer(std::int32_t) override {}
+  TKVPatienceOptions GetOptions() override { return Options; }
+  void SetOptions(TKVPatienceOptions AOptions) override { Options = AOptions; }
+  bool EstAffiche() override { return true; }
+  TRectEcran GetScreenRect() override { return {}; }
+  void Afficher() override {}
+  void Masquer() override {}
+};
+
+TEST_F(ContactAssistance, Progression)
+{
+  TMailAssistance mail = Mail();
+  mail.AjouterFichier(Fichier("gros.bin", Octets(600000, 1)));
+  mail.AjouterFichier(Fichier("petit.txt", Octets(1000, 2)));
+  TRef<TProgressionNotee> progression = NouveauRef<TProgressionNotee>();
+  TGestionContactAssistance gestion(Sessions.get(), Attente.get(), Service.Url());
+  gestion.AffecterProgression(progression.get());
+  EXPECT_FALSE(gestion.EnvoyerAttente(mail)->EstErreur());
+  EXPECT_FALSE(progression->Options.Contient(KVPOInfinie)) << "a finite gauge";
+  EXPECT_EQ(progression->Max, 601000);
+  EXPECT_EQ(progression->Titre, "Envoi de votre demande en cours");
+  EXPECT_EQ(progression->Etapes, (std::vector<std::pair<std::string, std::int32_t>>{
+                                     {"", 0}, {"gros.bin", 0}, {"gros.bin", 262144}, {"gros.bin", 524288}, {"petit.txt", 600000}}));
+
+  // Without attachments the gauge is left as it was.
+  TMailAssistance vide = Mail();
+  TRef<TProgressionNotee> autre = NouveauRef<TProgressionNotee>();
+  gestion.AffecterProgression(autre.get());
+  EXPECT_FALSE(gestion.EnvoyerAttente(vide)->EstErreur());
+  EXPECT_TRUE(autre->Options.Contient(KVPOInfinie));
+  EXPECT_TRUE(autre->Etapes.empty());
 }
 }  // namespace gestion_contact_assistance_test
 
