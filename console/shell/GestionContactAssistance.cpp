@@ -3,6 +3,7 @@
 #include <fcntl.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 
 #include <nlohmann/json.hpp>
@@ -81,7 +82,7 @@ TStream& TPieceJointeAssistance::ObtenirFlux()
   if (!FFluxFichier)
   {
     const int fd = ::open(FCheminFichier.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw EFOpenError(Format("Impossible d'ouvrir le fichier %s", {FCheminFichier}));
+    if (fd < 0) throw EFOpenError(Format(LoadResString(GestionContactAssistance_RS_OuvertureImpossible_S), {FCheminFichier}));
     FFluxFichier = std::make_unique<TFluxFichier>(fd, FCheminFichier);
   }
   FFluxFichier->SetPosition(0);

@@ -34,6 +34,7 @@ KV_RESOURCESTRING(GestionContactAssistance_RS_Adresse_S, "Impossible d'envoyer l
 KV_RESOURCESTRING(GestionContactAssistance_RS_PieceNonEnvoyee, "La pièce jointe suivante n'a pas été envoyée :")
 KV_RESOURCESTRING(GestionContactAssistance_RS_PiecesNonEnvoyees, "Les pièces jointes suivantes n'ont pas été envoyées :")
 KV_RESOURCESTRING(GestionContactAssistance_RS_LignePiece_SSS, "%0:s%1:s : %2:s")
+KV_RESOURCESTRING(GestionContactAssistance_RS_OuvertureImpossible_S, "Impossible d'ouvrir le fichier %0:s")
 KV_RESOURCESTRING(GestionContactAssistance_RS_NonConfigure,
                   "Le service de contact de l'assistance n'est pas configuré sur ce poste.")
 KV_RESOURCESTRING(GestionContactAssistance_RS_AdresseRefusee_S,
