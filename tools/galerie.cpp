@@ -4761,6 +4761,46 @@ void PagesRelais()
   TSingletonDictionnaireExtensions::SupprimerExtension(IGestionCacheImages::IID);
 }
 // --- serveurs/relais (end) ---
+// --- assistance du relais (begin): the relay's support panel, disconnected then connected.
+namespace galerie_assistance_relais
+{
+class RelaisConnectable : public galerie_relais::RelaisGalerie
+{
+public:
+  using galerie_relais::RelaisGalerie::RelaisGalerie;
+  bool EstConnecte() override { return Connecte; }
+  bool Connecte = false;
+};
+}  // namespace galerie_assistance_relais
+
+void PagesAssistanceRelais()
+{
+  TSingletonDictionnaireExtensions::AjouterExtension(IGestionCacheImages::IID, NouveauRef<TGestionCacheImages>());
+  TRef<IGestionSkin> skin = NouveauRef<TGestionSkin>(nullptr);
+  skin->SetJeuxCouleursCourant(JeuCouleursBleuOcean());
+  auto verrou = NouveauRef<galerie_serveurs::VerrouGalerie>();
+  verrou->Verrou = false;
+  auto traitements = NouveauRef<TGestionTraitementDiffere>([] { return false; });
+  auto relais = NouveauRef<galerie_assistance_relais::RelaisConnectable>(verrou.get(), traitements.get());
+  relais->SetNomDescriptif("Relais du lycée", "");
+  OptionsCommunProduits.DemandeAccesForum.actif = true;
+  for (const bool connecte : {false, true})
+  {
+    relais->Connecte = connecte;
+    std::vector<TypeInfosMenus> menus;
+    TRef<IFournisseurActionsAssistance> source;
+    std::unique_ptr<TKVSkinFrame> bandeau(NouveauRef<TInstanciateurFrameBandeauPonteral>()->InstancierBandeau(
+        nullptr, nullptr, relais.get(), 0, 0xF8F8F8, "", nullptr, menus, source));
+    if (!source) continue;
+    std::unique_ptr<TFicheAssistance> fiche(TKVCustomForm::Creer<TFicheAssistance>(nullptr, skin.get(), source.get()));
+    // Grabbed unshown: larger than the offscreen screen, shown it would be kept within it.
+    Enregistrer("assistance", connecte ? "relais_connecte" : "relais_deconnecte", fiche->grab().toImage());
+  }
+  OptionsCommunProduits.DemandeAccesForum.actif = OptionsCommunProduitsDefaut.DemandeAccesForum.actif;
+  relais = nullptr;
+  TSingletonDictionnaireExtensions::SupprimerExtension(IGestionCacheImages::IID);
+}
+// --- assistance du relais (end)
 // --- serveurs/lien et publication du relais (begin): the relay's "Choix du serveur" and
 // "Paramètres de publication" tabs over stand-ins of the relay's two services ---
 namespace galerie_lien_publication
@@ -5264,6 +5304,9 @@ int Rendre(int AArgc, char** AArgv, const std::string& AEchelle)
     // --- serveurs/relais (begin)
     PagesRelais();
     // --- serveurs/relais (end)
+    // --- assistance du relais (begin)
+    PagesAssistanceRelais();
+    // --- assistance du relais (end)
     // --- serveurs/barre et onglets (begin)
     PagesBarreServeurs();
     // --- serveurs/barre et onglets (end)

@@ -105,3 +105,9 @@ std::string UrlPolitiqueMotDePasse(IInformationApplication* AInformation, const 
 {
   return UrlRedirection(AInformation, "comment-renforcer-securite", ALangue, AFlag) + "&type=LienDocProduit";
 }
+
+std::string GetAdresseTelechargementMiseAJour(IInformationApplication* AInformation, const std::string& ALangue,
+                                              const std::string& AFlag)
+{
+  return UrlRedirection(AInformation, "TelechMAJ", TypeVersion(AInformation->Version(), 4), ALangue, AFlag);
+}

@@ -1,5 +1,6 @@
 // The maker's contact data for the program's distribution country, and the maker's
-// pages the console opens (after-sales intervention service, password policy).
+// pages the console opens (after-sales intervention service, password policy, update
+// download).
 #pragma once
 
 #include <array>
@@ -35,3 +36,7 @@ TypeInfosKovalin InfosKovalinDuPays(TypePaysDistribution APays);
 std::string UrlServiceInterventionSAV(TypePaysDistribution APays);
 std::string UrlPolitiqueMotDePasse(IInformationApplication* AInformation, const std::string& ALangue,
                                    const std::string& AFlag);
+// The maker's download page of the update matching the running version (its first four
+// numbers, completed with zeros).
+std::string GetAdresseTelechargementMiseAJour(IInformationApplication* AInformation, const std::string& ALangue,
+                                              const std::string& AFlag);

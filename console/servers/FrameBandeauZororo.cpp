@@ -11,6 +11,7 @@
 #include "console/servers/GestionServeurAdministreZororo.h"
 #include "console/shell/FicheAProposDe.h"
 #include "console/shell/GestionMenuConfiguration.h"
+#include "console/servers/ActionsAssistanceAdminServeur.h"
 #include "console/shell/interfaces/I_FournisseurActionsAssistance.h"
 #include "console/shell/interfaces/ListeActions.h"
 #include "console/ui/controls/KVGaugeInfinie.h"
@@ -313,7 +314,6 @@ TKVSkinFrame* TInstanciateurFrameBandeauPonteral::InstancierBandeau(QWidget* AOw
   bandeau->Lier(zororo);
   AMenus = bandeau->GetMenus();
   bandeau->LierAPropos(AMenuConfiguration);
-  // The relay's support actions come with the console's support.
-  AActionsAssistance = nullptr;
+  AActionsAssistance = NouveauRef<TFournisseurActionsAssistanceAdminServeurUlv>(zororo, "AssistanceEnteteRelais", true);
   return bandeau;
 }

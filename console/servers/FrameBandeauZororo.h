@@ -114,8 +114,8 @@ class TInstanciateurFrameBandeauPonteral : public TObjetInterfacable, public vir
   KV_CLASSE(TInstanciateurFrameBandeauPonteral, TObjetInterfacable)
   KV_INTERFACES(IInstanciateurFrameAdminServeur)
   TInstanciateurFrameBandeauPonteral() : TObjetInterfacable(true) {}
-  // An entity that is not a relay gets the least banner. The support actions stay nil
-  // until the console offers them.
+  // An entity that is not a relay gets the least banner; a relay's banner comes with its
+  // support actions.
   TKVSkinFrame* InstancierBandeau(QWidget* AOwner, TKVMenuItem* AMenuPrincipal, TEntiteAdministrable* AEntite,
                                   std::int32_t ASkinData, TColor ACouleur, const std::string& ATexte,
                                   TGestionMenuConfiguration* AMenuConfiguration, std::vector<TypeInfosMenus>& AMenus,

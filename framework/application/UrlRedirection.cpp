@@ -37,8 +37,14 @@ void DefinirHoteRedirection(std::string AHote) { Hote() = std::move(AHote); }
 std::string UrlRedirection(IInformationApplication* AInformation, const std::string& APage,
                            const std::string& ALangue, const std::string& AFlag)
 {
+  return UrlRedirection(AInformation, APage, AInformation->Version(), ALangue, AFlag);
+}
+
+std::string UrlRedirection(IInformationApplication* AInformation, const std::string& APage, const TypeVersion& AVersion,
+                           const std::string& ALangue, const std::string& AFlag)
+{
   std::string url = Hote() + "?produit=" + Encoder(AInformation->CodeProduit()) + "&page=" + Encoder(APage) +
-                    "&version=" + Encoder(AInformation->Version().EnChaine(".")) +
+                    "&version=" + Encoder(AVersion.EnChaine(".")) +
                     "&distrib=" + Encoder(CodePaysDistribution(AInformation->PaysDistribution())) +
                     "&lg=" + Encoder(ALangue);
   if (!AFlag.empty()) url += "&flag=" + Encoder(AFlag);

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "framework/application/Version.h"
+
 class IInformationApplication;
 
 inline constexpr const char* HOTE_REDIRECTION_DEFAUT = "https://www.kovalin.fr/redirection";
@@ -15,4 +17,7 @@ void DefinirHoteRedirection(std::string AHote);
 // The query keys produit, page, version, distrib, lg, then flag when AFlag is not empty;
 // every value is percent-encoded.
 std::string UrlRedirection(IInformationApplication* AInformation, const std::string& APage,
+                           const std::string& ALangue, const std::string& AFlag);
+// The same with AVersion in place of the application's.
+std::string UrlRedirection(IInformationApplication* AInformation, const std::string& APage, const TypeVersion& AVersion,
                            const std::string& ALangue, const std::string& AFlag);

@@ -126,6 +126,8 @@ const TDeclChampOption ChampsCommunProduits[] = {
     {"CourrierAssistance.urltestactive", goBooleen, "", nullptr, [](void* R) -> void* { return &static_cast<TypeOptionsCommunProduits*>(R)->CourrierAssistance.urltestactive; }},
     {"CourrierAssistance.urltest", goChaine, "", nullptr, [](void* R) -> void* { return &static_cast<TypeOptionsCommunProduits*>(R)->CourrierAssistance.urltest; }},
     {"CourrierAssistance.emaildestinataire", goChaine, "", nullptr, [](void* R) -> void* { return &static_cast<TypeOptionsCommunProduits*>(R)->CourrierAssistance.emaildestinataire; }},
+    {"CourrierAssistance.hote", goChaine, "Hôte du service de contact de l'assistance", nullptr, [](void* R) -> void* { return &static_cast<TypeOptionsCommunProduits*>(R)->CourrierAssistance.hote; }},
+    {"CourrierAssistance.cleacces", goChaine, "Clé d'accès au service de contact de l'assistance", nullptr, [](void* R) -> void* { return &static_cast<TypeOptionsCommunProduits*>(R)->CourrierAssistance.cleacces; }},
     {"DemandeAccesETS.actif", goBooleen, "", nullptr, [](void* R) -> void* { return &static_cast<TypeOptionsCommunProduits*>(R)->DemandeAccesETS.actif; }},
     {"DemandeAccesETS.urlactive", goBooleen, "", nullptr, [](void* R) -> void* { return &static_cast<TypeOptionsCommunProduits*>(R)->DemandeAccesETS.urlactive; }},
     {"DemandeAccesETS.url", goChaine, "", nullptr, [](void* R) -> void* { return &static_cast<TypeOptionsCommunProduits*>(R)->DemandeAccesETS.url; }},

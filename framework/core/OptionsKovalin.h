@@ -266,6 +266,9 @@ struct TypeOptionsCommunProduits
     bool urltestactive = false;
     std::string urltest = {};
     std::string emaildestinataire = {};
+    // The contact service's host and its access key: none by default, no service then.
+    std::string hote = {};
+    std::string cleacces = {};
   } CourrierAssistance;
   struct
   {

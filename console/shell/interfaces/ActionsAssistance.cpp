@@ -1,6 +1,7 @@
 #include "console/shell/interfaces/ActionsAssistance.h"
 
 #include "console/ui/draw/KVPNGImage.h"
+#include "framework/application/ProcessusExterne.h"
 
 TActionAssistance::TActionAssistance(std::string ACaption, TKVPngImage* AImgAssistance, bool AProprietaireImage,
                                      TColor ACaptionClr)
@@ -21,6 +22,15 @@ TActionQuestion::TActionQuestion(std::string ACaption, TKVPngImage* AImgAssistan
     : TActionAssistance(std::move(ACaption), AImgAssistance, AProprietaireImage, ACaptionClr), FUrl(std::move(AUrl))
 {
 }
+
+void OuvrirAdresseAssistance(const std::string& AAdresse)
+{
+  // The desktop's opener, never the address run as a program.
+  if (!OuvrirAvecShell(AAdresse, "open"))
+    throw Exception(ProcessusExterne_RS_ErreurShellExecuteEx_SDS, {AAdresse, 0, ProgrammeOuverture()});
+}
+
+void TActionQuestion::Execute() { OuvrirAdresseAssistance(FUrl); }
 
 TActionFooter::TActionFooter(std::string ACaption, TKVPngImage* AImgAssistance, bool AProprietaireImage,
                              TColor ACaptionClr, TypeCtrlFooter ACtrlFooter)

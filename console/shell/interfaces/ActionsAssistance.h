@@ -11,15 +11,19 @@
 
 class TKVPngImage;
 
+// Opens a page in the browser; raises the launcher's error "Impossible de lancer …"
+// when the desktop's opener fails.
+void OuvrirAdresseAssistance(const std::string& AAdresse);
+
 enum TypeGenreVisibiliteActionAssistance : std::uint8_t { GVAA_Invisible, GVAA_VisibleDisabled, GVAA_Visible };
 
 class TActionAssistance
 {
 public:
   // The picture is owned by the action (AProprietaireImage) or borrowed from an owner
-  // that outlives it (the image cache); it may be nil.
+  // that outlives it (the image cache); it may be nil. clNone: no caption colour of its own.
   TActionAssistance(std::string ACaption, TKVPngImage* AImgAssistance, bool AProprietaireImage,
-                    TColor ACaptionClr = clBlack);
+                    TColor ACaptionClr = clNone);
   TActionAssistance(const TActionAssistance&) = delete;
   TActionAssistance& operator=(const TActionAssistance&) = delete;
   virtual ~TActionAssistance();
@@ -29,7 +33,7 @@ public:
   bool ProprietaireImage() const { return FProprietaireImage; }
   TColor CaptionClr() const { return FCaptionClr; }
 
-  virtual TypeGenreVisibiliteActionAssistance Visibilite() const { return GVAA_Visible; }
+  virtual TypeGenreVisibiliteActionAssistance Visibilite() const = 0;
   virtual void Execute() = 0;
 
 private:
@@ -39,24 +43,29 @@ private:
   TColor FCaptionClr;
 };
 
-// A current news item; its page's address.
+// A current news item; opens its page's address in the browser.
 class TActionQuestion : public TActionAssistance
 {
 public:
   TActionQuestion(std::string ACaption, TKVPngImage* AImgAssistance, bool AProprietaireImage, TColor ACaptionClr,
                   std::string AUrl);
   const std::string& Url() const { return FUrl; }
+  TypeGenreVisibiliteActionAssistance Visibilite() const override { return GVAA_Visible; }
+  // Raises the launcher's error when the address cannot be opened.
+  void Execute() override;
 
 private:
   std::string FUrl;
 };
 
+// A page of the maker's site.
 class TActionReponse : public TActionAssistance
 {
 public:
   using TActionAssistance::TActionAssistance;
 };
 
+// A personal service (contact, download).
 class TActionService : public TActionAssistance
 {
 public:

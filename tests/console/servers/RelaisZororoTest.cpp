@@ -140,7 +140,8 @@ protected:
     FBandeau = dynamic_cast<TFrameBandeauZororo*>(cadre);
     ASSERT_NE(FBandeau, nullptr);
     FMenus = menus;
-    EXPECT_EQ(assistance, nullptr) << "no support actions yet";
+    ASSERT_NE(assistance, nullptr) << "the relay's support actions";
+    EXPECT_EQ(assistance->GetNomImageEntete(), "AssistanceEnteteRelais");
     FBandeau->resize(600, FBandeau->height());
     FBandeau->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(FBandeau));

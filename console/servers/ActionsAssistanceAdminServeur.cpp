@@ -1,0 +1,171 @@
+#include "console/servers/ActionsAssistanceAdminServeur.h"
+
+#include "console/framework/PieceJointeJournalEvenement.h"
+#include "console/mail/CourrierAssistanceUtile.h"
+#include "console/shell/AccesSiteClient.h"
+#include "framework/core/CustomFormateurTexte.h"
+#include "framework/core/DictionnaireExtensions.h"
+
+KV_CLASSE_IMPL(TFournisseurActionsAssistanceAdminServeurUlv)
+KV_CLASSE_IMPL(TFournisseurActionsAssistanceListeServeursADistance)
+
+namespace
+{
+template <class I>
+TRef<I> Extension()
+{
+  TRef<I> r;
+  TSingletonDictionnaireExtensions::TryGetExtension(r);
+  return r;
+}
+
+bool Connecte(const TypeContexteAdminServeur& AContexte) { return AContexte.Entite && AContexte.Entite->EstConnecte(); }
+}  // namespace
+
+TypeDonneesActionAssistanceCP DonneesActionAssistanceAdminServeur(TEntiteAdministrable* AEntite)
+{
+  TypeDonneesActionAssistanceCP d;
+  d.EnModeClient = false;
+  d.InformationApplication = AEntite ? TRef<IInformationApplication>(AEntite->InformationApplicationServeur()) : nullptr;
+  // An entity that has not told its program yet speaks for the console's.
+  if (!d.InformationApplication) d.InformationApplication = Extension<IInformationApplication>();
+  d.ConsultationEtatModeExclusif = Extension<IConsultationEtatModeExclusif>();
+  d.Attente = Extension<IAttente>();
+  d.SessionsHttp = Extension<ISessionsClientsHttp>();
+  return d;
+}
+
+TAAS_AccederForumDiscussionAdminServeur::TAAS_AccederForumDiscussionAdminServeur(
+    const TypeDonneesActionAssistanceCP& ADonnees, TypeContexteAdminServeur AContexte)
+    : TAAS_AccederForumDiscussionCP(ADonnees), FContexte(std::move(AContexte))
+{
+}
+
+TypeGenreVisibiliteActionAssistance TAAS_AccederForumDiscussionAdminServeur::Visibilite() const
+{
+  return TAAS_AccederForumDiscussionCP::Visibilite() == GVAA_Visible && Connecte(FContexte) ? GVAA_Visible
+                                                                                            : GVAA_Invisible;
+}
+
+void TAAS_AccederForumDiscussionAdminServeur::Execute()
+{
+  if (!FContexte.Entite->Deverrouiller()) return;
+  IInformationApplication* information = FDonnees.InformationApplication.get();
+  TRef<IExploitantReponseAccesSiteClient> exploitant =
+      NouveauRef<TExploitationReponseAccesSiteClientGraphique>(LoadResString(AccesSiteClient_RS_TitreForum));
+  TRef<TServiceDemandeAccesForum> service =
+      NouveauRef<TServiceDemandeAccesForum>(FDonnees.SessionsHttp.get(), exploitant.get());
+  service->DemanderAccesForum({}, CodePaysDistribution(information->PaysDistribution()), information->NomProduit(),
+                              information->Version(), true);
+}
+
+TAAS_ContacterParMailAdminServeur::TAAS_ContacterParMailAdminServeur(const TypeDonneesActionAssistanceCP& ADonnees,
+                                                                     TypeContexteAdminServeur AContexte)
+    : TAAS_ContacterParMailCP(ADonnees), FContexte(std::move(AContexte))
+{
+}
+
+TypeGenreVisibiliteActionAssistance TAAS_ContacterParMailAdminServeur::Visibilite() const
+{
+  return Connecte(FContexte) ? GVAA_Visible : GVAA_Invisible;
+}
+
+void TAAS_ContacterParMailAdminServeur::OuvrirCourrier()
+{
+  TCourrierAssistanceUtile::Lancer(FDonnees.InformationApplication.get(),
+                                   Supports<IExecuteurRequetesHttp>(FDonnees.SessionsHttp.get()).get(),
+                                   FDonnees.Attente.get(), LoadResString(ActionsAssistanceAdminServeur_RS_SujetCourrier),
+                                   {}, {});
+}
+
+void TAAS_ContacterParMailAdminServeur::Execute() { OuvrirCourrier(); }
+
+void TAAS_ContacterParMailAdminServeurUlv::Execute()
+{
+  if (FContexte.Entite->Deverrouiller()) OuvrirCourrier();
+}
+
+TAAS_ContacterParTelephoneAdminServeur::TAAS_ContacterParTelephoneAdminServeur(
+    const TypeDonneesActionAssistanceCP& ADonnees, TypeContexteAdminServeur AContexte)
+    : TAAS_ContacterParTelephoneCP(ADonnees), FContexte(std::move(AContexte))
+{
+}
+
+TypeGenreVisibiliteActionAssistance TAAS_ContacterParTelephoneAdminServeur::Visibilite() const
+{
+  return TAAS_ContacterParTelephoneCP::Visibilite() == GVAA_Visible && Connecte(FContexte) ? GVAA_Visible
+                                                                                           : GVAA_Invisible;
+}
+
+void TAAS_ContacterParTelephoneAdminServeur::Execute()
+{
+  if (FContexte.Entite->Deverrouiller()) TAAS_ContacterParTelephoneCP::Execute();
+}
+
+void TAAS_AccederATwitterAdminServeurUlv::Execute() { OuvrirAdresseAssistance(ADRESSE_RESEAU_SOCIAL_KOVALIN); }
+
+TFournisseurActionsAssistanceAdminServeurUlv::TFournisseurActionsAssistanceAdminServeurUlv(
+    TEntiteAdministrable* AEntite, std::string ANomImageEntete, bool AAvecFooter)
+    : TObjetInterfacable(true),
+      FDonnees(DonneesActionAssistanceAdminServeur(AEntite)),
+      FContexte{TRef<TEntiteAdministrable>(AEntite)},
+      FNomImageEntete(std::move(ANomImageEntete)),
+      FAvecFooter(AAvecFooter)
+{
+}
+
+std::vector<std::unique_ptr<TActionReponse>> TFournisseurActionsAssistanceAdminServeurUlv::GetReponses()
+{
+  std::vector<std::unique_ptr<TActionReponse>> r;
+  r.push_back(std::make_unique<TAAS_AccederForumDiscussionAdminServeurUlv>(FDonnees, FContexte));
+  r.push_back(std::make_unique<TAAS_AccederAideEnLigne>(FDonnees));
+  r.push_back(std::make_unique<TAAS_AccederFaq>(FDonnees));
+  r.push_back(std::make_unique<TAAS_AccederTutoriels>(FDonnees));
+  r.push_back(std::make_unique<TAAS_AccederDocumentation>(FDonnees));
+  r.push_back(std::make_unique<TAAS_AccederRGPD>(FDonnees));
+  return r;
+}
+
+std::vector<std::unique_ptr<TActionService>> TFournisseurActionsAssistanceAdminServeurUlv::GetServices()
+{
+  std::vector<std::unique_ptr<TActionService>> r;
+  r.push_back(std::make_unique<TAAS_ContacterParMailAdminServeurUlv>(FDonnees, FContexte));
+  r.push_back(std::make_unique<TAAS_ContacterParTelephoneAdminServeur>(FDonnees, FContexte));
+  r.push_back(std::make_unique<TAAS_AccesTelechargementMiseAJour>(FDonnees));
+  return r;
+}
+
+std::vector<std::unique_ptr<TActionFooter>> TFournisseurActionsAssistanceAdminServeurUlv::GetFooters()
+{
+  std::vector<std::unique_ptr<TActionFooter>> r;
+  if (FAvecFooter) r.push_back(std::make_unique<TAAS_AccederATwitterAdminServeurUlv>(FDonnees));
+  return r;
+}
+
+TFournisseurActionsAssistanceListeServeursADistance::TFournisseurActionsAssistanceListeServeursADistance(
+    TEntiteAdministrable* AEntite, std::string ANomImageEntete)
+    : TObjetInterfacable(true),
+      FDonnees(DonneesActionAssistanceAdminServeur(AEntite)),
+      FContexte{TRef<TEntiteAdministrable>(AEntite)},
+      FNomImageEntete(std::move(ANomImageEntete))
+{
+}
+
+std::vector<std::unique_ptr<TActionReponse>> TFournisseurActionsAssistanceListeServeursADistance::GetReponses()
+{
+  std::vector<std::unique_ptr<TActionReponse>> r;
+  r.push_back(std::make_unique<TAAS_AccederAideEnLigne>(FDonnees));
+  r.push_back(std::make_unique<TAAS_AccederFaq>(FDonnees));
+  r.push_back(std::make_unique<TAAS_AccederTutoriels>(FDonnees));
+  r.push_back(std::make_unique<TAAS_AccederDocumentation>(FDonnees));
+  r.push_back(std::make_unique<TAAS_AccederRGPD>(FDonnees));
+  return r;
+}
+
+std::vector<std::unique_ptr<TActionService>> TFournisseurActionsAssistanceListeServeursADistance::GetServices()
+{
+  std::vector<std::unique_ptr<TActionService>> r;
+  r.push_back(std::make_unique<TAAS_ContacterParMailAdminServeur>(FDonnees, FContexte));
+  r.push_back(std::make_unique<TAAS_AccesTelechargementMiseAJour>(FDonnees));
+  return r;
+}
