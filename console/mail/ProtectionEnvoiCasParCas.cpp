@@ -1,6 +1,5 @@
 #include "console/mail/ProtectionEnvoiCasParCas.h"
 
-#include "console/framework/Debug_BreakPoint.h"
 
 KV_CLASSE_IMPL(TProtectionEnvoiCasParCas)
 KV_CLASSE_IMPL(TInstanciateurProtectionEnvoiCasParCas)
@@ -23,7 +22,7 @@ std::string TProtectionEnvoiCasParCas::TexteConfirmation(const std::vector<std::
 bool TProtectionEnvoiCasParCas::ConfirmerAdresses(const std::vector<std::string>& AAdresses)
 {
   return BoiteMessageSimple(LoadResString(ProtectionEnvoiCasParCas_RS_Titre), TexteConfirmation(AAdresses),
-                            BOITE_OK_ANNULER | BOITE_ICONE_QUESTION) == ID_BOUTON_OK;
+                            GenreBoite) == ID_BOUTON_OK;
 }
 
 TProtectionEnvoi* TInstanciateurProtectionEnvoiCasParCas::Creer() { return new TProtectionEnvoiCasParCas(); }

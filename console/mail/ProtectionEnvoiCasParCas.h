@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "console/framework/Debug_BreakPoint.h"
 #include "console/mail/EnvoiEMail.h"
 #include "framework/core/ResourceStrings.h"
 
@@ -20,6 +21,8 @@ class TProtectionEnvoiCasParCas : public TProtectionEnvoi
 
   // The addresses joined by ", " in their order.
   static std::string TexteConfirmation(const std::vector<std::string>& AAdresses);
+  // The box's buttons and icon.
+  static constexpr std::uint32_t GenreBoite = BOITE_OK_ANNULER | BOITE_ICONE_QUESTION;
   // OK and Cancel: True only for OK.
   bool ConfirmerAdresses(const std::vector<std::string>& AAdresses) override;
 };
