@@ -263,6 +263,9 @@
 // --- The language choice form (its own block). ---
 #include <QTemporaryDir>
 #include "console/forms/Fiche_ChoixLangue.h"
+// --- gardes d'envoi de courriers (begin): includes
+#include "console/mail/ProtectionEnvoiCasParCas.h"
+// --- gardes d'envoi de courriers (end): includes
 // --- rapport d'erreur (begin)
 #include "console/shell/GestionRapportErreurAppGraphique.h"
 // --- rapport d'erreur (end)
@@ -3114,6 +3117,18 @@ void PagesAidesDebug()
   }
 }
 
+// --- gardes d'envoi de courriers (begin): the question before mail leaves for outside addresses
+void PagesGardesEnvoiCourriers()
+{
+  const std::vector<std::string> adresses = {"parents.dupont@exemple.fr", "secretariat@college-exemple.org",
+                                             "m.martin@exemple.com"};
+  std::unique_ptr<QMessageBox> boite = CreerBoiteMessageBoutons(
+      LoadResString(ProtectionEnvoiCasParCas_RS_Titre), TProtectionEnvoiCasParCas::TexteConfirmation(adresses),
+      TProtectionEnvoiCasParCas::GenreBoite, TypeNomsBoutons{});
+  Enregistrer("courriers", "confirmation_adresses_hors_domaine", Capturer(*boite));
+}
+// --- gardes d'envoi de courriers (end)
+
 // --- html: the viewer with a selection, form fields and a hovered link, zoom 1 and 2 ----------
 // --- mise a jour (begin): the update client's prompts -------------------------------------
 // The update service's stop request, and the questions and notices the client puts through
@@ -5283,6 +5298,9 @@ int Rendre(int AArgc, char** AArgv, const std::string& AEchelle)
     PagesDialoguesShellValeurs();
     // --- saisie de valeurs et à propos (end)
     PagesCoquille();
+    // --- gardes d'envoi de courriers (begin)
+    PagesGardesEnvoiCourriers();
+    // --- gardes d'envoi de courriers (end)
     // --- rapport d'erreur (begin)
     PagesRapportErreur();
     // --- rapport d'erreur (end)

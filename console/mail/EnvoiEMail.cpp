@@ -41,11 +41,44 @@ TAncienEditeurParametresEmails::TAncienEditeurParametresEmails(IExecuteurRequete
 {
 }
 
-TStockageParametresInternet::TStockageParametresInternet(std::int32_t AGenre, IDossierSpecial*, IExecuteurRequetesHttp*,
-                                                         IAttente*, IListePersistanceParametresApplicatif*,
-                                                         TAncienEditeurParametresEmails* AEditeur)
-    : TObjetInterfacable(true), FGenre(AGenre), FEditeur(AEditeur)
+TStockageParametresInternet::TStockageParametresInternet(std::int32_t AGenre, IDossierSpecial*,
+                                                         IExecuteurRequetesHttp* ASessions, IAttente* AAttente,
+                                                         IListePersistanceParametresApplicatif*,
+                                                         TAncienEditeurParametresEmails* AEditeur,
+                                                         std::vector<std::int32_t> AOptions)
+    : TObjetInterfacable(true),
+      FGenre(AGenre),
+      FSessions(ASessions),
+      FAttente(AAttente),
+      FOptions(std::move(AOptions)),
+      FEditeur(AEditeur)
 {
+}
+
+bool TStockageParametresInternet::EditerParametresSmtp(TypeParametresSmtp& AParametres, IExecuteurRequetesHttp* ASessions,
+                                                       IAttente* AAttente, IInterface* ATraceur, std::int32_t AOptions)
+{
+  if (!FEditeurSmtp) return false;
+  // The editor may end the dialog by clearing itself: it runs from a copy.
+  TypeEditeurSmtp editeur = FEditeurSmtp;
+  return editeur(AParametres, ASessions, AAttente, ATraceur, AOptions);
+}
+
+void TStockageParametresInternet::ActualiserJetonsOAuth()
+{
+  if (FActualisation) FEchecActualisation = !FActualisation();
+}
+
+void TStockageParametresInternet::RemplirParametresEMail(TypeParametresEMail& AParametres)
+{
+  AParametres = TypeParametresEMail{};
+  if (!FParametres.ComptesExpediteur.empty())
+  {
+    AParametres.AdresseExpediteur = FParametres.ComptesExpediteur.front().Adresse;
+    AParametres.NomExpediteur = FParametres.ComptesExpediteur.front().Nom;
+  }
+  AParametres.EnvoyerSurLeServeur = FParametres.EnvoyerSurLeServeur;
+  AParametres.ConfigSmtp = FParametres.ConfigSmtp;
 }
 
 TStockageParametresInternet::~TStockageParametresInternet() = default;

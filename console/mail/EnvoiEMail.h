@@ -43,6 +43,20 @@ struct TypeParametresSmtp
   bool ParametresIncomplets() const;
 };
 
+// What one sending takes from the settings.
+struct TypeParametresEMail
+{
+  std::string AdresseExpediteur;
+  std::string NomExpediteur;
+  bool EnvoyerSurLeServeur = false;
+  TypeConfigSmtp ConfigSmtp;
+};
+
+// Option of a storage's editor: the backup-copy setting is hidden.
+inline constexpr std::int32_t OPT_EDITEUR_SMTP_MASQUER_COPIE = 2;
+// Option of a storage's creation passed on to its editor (as 1).
+inline constexpr std::int32_t OPT_STOCKAGE_INTERNET_EDITEUR_REDUIT = 2;
+
 // Confirms the addresses of a sending before they are used.
 class TProtectionEnvoi : public TObject
 {
@@ -108,6 +122,19 @@ public:
   // Nil detaches the manager (at the application's stop).
   virtual void SetGestionnaireMethodeEnvoi(TGestionnaireMethodeEnvoiEMail* AGestionnaire) = 0;
   virtual TGestionnaireMethodeEnvoiEMail* GestionnaireMethodeEnvoi() = 0;
+  // The SMTP settings editor on AParametres (changed in place); True when the user validates.
+  // ATraceur: a tracer, or nil.
+  virtual bool EditerParametresSmtp(TypeParametresSmtp& AParametres, IExecuteurRequetesHttp* ASessions,
+                                    IAttente* AAttente, IInterface* ATraceur, std::int32_t AOptions) = 0;
+  // The two services the editor is given.
+  virtual IExecuteurRequetesHttp* Sessions() = 0;
+  virtual IAttente* Attente() = 0;
+  // The options the storage was created with.
+  virtual std::vector<std::int32_t> OptionsCreation() = 0;
+  // Brings the OAuth tokens up to date, waiting for a refresh in progress.
+  virtual void ActualiserJetonsOAuth() = 0;
+  virtual bool EchecActualisationJetonsOAuth() = 0;
+  virtual void RemplirParametresEMail(TypeParametresEMail& AParametres) = 0;
 };
 
 // The settings editor of older versions, kept for the storage.
@@ -124,25 +151,47 @@ private:
 };
 
 // Kind 0: the parameters live in memory until the console's mail screens give them a file.
+// The settings editor and the OAuth refresh are given by those screens: without an editor
+// nothing can be validated; without OAuth accounts there is nothing to refresh.
 class TStockageParametresInternet : public TObjetInterfacable, public virtual IStockageParametresInternet
 {
   KV_CLASSE(TStockageParametresInternet, TObjetInterfacable)
   KV_INTERFACES(IStockageParametresInternet)
   TStockageParametresInternet(std::int32_t AGenre, IDossierSpecial* ADossierSpecial, IExecuteurRequetesHttp* ASessions,
                               IAttente* AAttente, IListePersistanceParametresApplicatif* AParametres,
-                              TAncienEditeurParametresEmails* AEditeur);
+                              TAncienEditeurParametresEmails* AEditeur, std::vector<std::int32_t> AOptions = {});
   ~TStockageParametresInternet() override;
+
+  using TypeEditeurSmtp = std::function<bool(TypeParametresSmtp& AParametres, IExecuteurRequetesHttp* ASessions,
+                                             IAttente* AAttente, IInterface* ATraceur, std::int32_t AOptions)>;
+  void DefinirEditeurSmtp(TypeEditeurSmtp AEditeur) { FEditeurSmtp = std::move(AEditeur); }
+  // Answers False when the refresh failed.
+  void DefinirActualisationJetons(std::function<bool()> AActualisation) { FActualisation = std::move(AActualisation); }
 
   TypeParametresSmtp LireParametres() override { return FParametres; }
   void EcrireParametres(const TypeParametresSmtp& AParametres) override { FParametres = AParametres; }
   void SetGestionnaireMethodeEnvoi(TGestionnaireMethodeEnvoiEMail* AGestionnaire) override;
   TGestionnaireMethodeEnvoiEMail* GestionnaireMethodeEnvoi() override { return FGestionnaire.get(); }
+  bool EditerParametresSmtp(TypeParametresSmtp& AParametres, IExecuteurRequetesHttp* ASessions, IAttente* AAttente,
+                            IInterface* ATraceur, std::int32_t AOptions) override;
+  IExecuteurRequetesHttp* Sessions() override { return FSessions.get(); }
+  IAttente* Attente() override { return FAttente.get(); }
+  std::vector<std::int32_t> OptionsCreation() override { return FOptions; }
+  void ActualiserJetonsOAuth() override;
+  bool EchecActualisationJetonsOAuth() override { return FEchecActualisation; }
+  void RemplirParametresEMail(TypeParametresEMail& AParametres) override;
   std::int32_t Genre() const { return FGenre; }
   TAncienEditeurParametresEmails* Editeur() const { return FEditeur.get(); }
 
 private:
   std::int32_t FGenre;
   TypeParametresSmtp FParametres;
+  TRef<IExecuteurRequetesHttp> FSessions;
+  TRef<IAttente> FAttente;
+  std::vector<std::int32_t> FOptions;
+  TypeEditeurSmtp FEditeurSmtp;
+  std::function<bool()> FActualisation;
+  bool FEchecActualisation = false;
   TRef<TAncienEditeurParametresEmails> FEditeur;
   TRef<TGestionnaireMethodeEnvoiEMail> FGestionnaire;
 };

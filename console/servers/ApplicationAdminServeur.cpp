@@ -5,6 +5,7 @@
 #include "console/framework/I_MonsieurFiche.h"
 #include "console/mail/EnvoiEMail.h"
 #include "console/mail/SessionsClientsHttpAppGraphique.h"
+#include "console/mail/ProtectionEnvoiCasParCas.h"
 #include "console/servers/FormePrincipaleAdminServeur.h"
 #include "console/servers/GestionServeursAdministres.h"
 #include "console/servers/I_VerrouillageAdminAS.h"
@@ -263,7 +264,7 @@ void TApplicationAdminServeur::Demarrer()
   forme->InitialiserPersonnalisation(p);
   MontrerFormePrincipale(forme);
   FGestionnaireMethodeEnvoi = NouveauRef<TGestionnaireMethodeEnvoiEMail>(
-      NouveauRef<TInstanciateurConvertisseurStandard>().get(), NouveauRef<TInstanciateurProtectionEnvoi>().get());
+      NouveauRef<TInstanciateurConvertisseurStandard>().get(), NouveauRef<TInstanciateurProtectionEnvoiCasParCas>().get());
   FGestionnaireMethodeEnvoi->AjouterConstructeur(NouveauRef<TConstructeurMethodeSmtpAsync>(attente.get()).get());
   stockage->SetGestionnaireMethodeEnvoi(FGestionnaireMethodeEnvoi.get());
 }

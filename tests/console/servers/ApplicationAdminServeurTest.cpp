@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "console/framework/InformationApplicationConsole.h"
 #include "console/framework/UtilitaireUlv_Duree.h"
 #include "console/mail/EnvoiEMail.h"
+#include "console/mail/ProtectionEnvoiCasParCas.h"
 #include "console/servers/ApplicationConfigAdminWindows.h"
 #include "console/servers/ApplicationConsoral.h"
 #include "console/servers/FormePrincipaleAdminServeur.h"
@@ -327,6 +329,24 @@ TEST_F(ApplicationAdminServeur, OrdreDesEnregistrementsEtDesSuppressions)
   EXPECT_EQ(vusAjouts, ajouts);
   EXPECT_EQ(vusSuppressions, suppressions);
   for (const auto& l : table) EXPECT_FALSE(TSingletonDictionnaireExtensions::Connait(l.Guid)) << l.Nom;
+}
+
+// The console's mail sending asks the user case by case, from its start.
+TEST_F(ApplicationAdminServeur, GardeEnvoiCasParCasAuDemarrage)
+{
+  TConsoralNotee application;
+  std::string instanciateur, garde;
+  Executer(application, [&] {
+    TRef<IStockageParametresInternet> stockage =
+        application.DictionnaireExtensions().GetExtension<IStockageParametresInternet>();
+    TGestionnaireMethodeEnvoiEMail* gestionnaire = stockage->GestionnaireMethodeEnvoi();
+    if (!gestionnaire || !gestionnaire->Protection()) return;
+    instanciateur = gestionnaire->Protection()->ClassName();
+    std::unique_ptr<TProtectionEnvoi> protection(gestionnaire->Protection()->Creer());
+    garde = protection->ClassName();
+  });
+  EXPECT_EQ(instanciateur, "TInstanciateurProtectionEnvoiCasParCas");
+  EXPECT_EQ(garde, "TProtectionEnvoiCasParCas");
 }
 
 // A console of remote servers follows the update service: one client registered under both

@@ -1,0 +1,304 @@
+// The guards before the console sends mail: the settings check of the print preview, the
+// preparation of a support mail, the settings editor's options, and the case-by-case
+// confirmation of addresses in a real box.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+
+#include <string>
+#include <vector>
+
+#include "console/framework/Debug_BreakPoint.h"
+#include "console/mail/DemandeParametresInternet.h"
+#include "console/mail/EnvoiEMail.h"
+#include "console/mail/ProtectionEnvoiCasParCas.h"
+#include "console/mail/UtilitaireMailSMTP.h"
+#include "framework/application/I_MessageSimple.h"
+#include "framework/core/DictionnaireExtensions.h"
+#include "framework/core/Exceptions.h"
+#include "tests/platform/gui/EnvironnementQt.h"
+
+namespace gardes_envoi_email_test
+{
+// What the user sees, in order: "M:<text>" for a simple message, "E<options>" for the editor.
+using TypeJournal = std::vector<std::string>;
+
+class TMessagesEnregistres : public TObjetInterfacable, public virtual IGestionMessageSimple
+{
+  KV_INTERFACES(IGestionMessageSimple)
+public:
+  using Heritee = TObjetInterfacable;
+  explicit TMessagesEnregistres(TypeJournal& AJournal) : TObjetInterfacable(true), FJournal(AJournal) {}
+  std::int32_t AfficherMessage(bool, const std::string& AMessage, const std::string&, std::uint8_t,
+                               std::uint16_t ABoutons, void*, bool, bool, std::uint8_t, std::uint8_t) override
+  {
+    FJournal.push_back("M:" + AMessage + (ABoutons == BMS_Ok ? "" : " (boutons?)"));
+    return 1;
+  }
+  std::int32_t AfficherMessageTemporise(const std::string&, const std::string&, std::int64_t, std::uint8_t,
+                                        std::uint16_t, bool, bool, std::uint8_t) override
+  {
+    return 0;
+  }
+  std::int32_t GenreGestionnaire() override { return 0; }
+
+private:
+  TypeJournal& FJournal;
+};
+
+const TypeParametresSmtp Complets{{{"admin@ecole.fr", "Admin"}}, false, {"smtp.ecole.fr", 587}};
+const TypeParametresSmtp SansServeur{{{"admin@ecole.fr", "Admin"}}, false, {}};
+const TypeParametresSmtp ParLeServeur{{}, true, {}};
+const TypeParametresSmtp Vides{};
+
+// One pass of the editor: what the user leaves in the form, and whether they validate.
+struct TypeSaisie
+{
+  bool Valider;
+  TypeParametresSmtp Parametres;
+};
+
+// The real storage, its editor playing the user's entries in turn, and the messages recorded.
+class Fixture : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    FStockage = NouveauRef<TStockageParametresInternet>(0, nullptr, nullptr, nullptr, nullptr, nullptr);
+    FStockage->DefinirEditeurSmtp([this](TypeParametresSmtp& AParametres, IExecuteurRequetesHttp*, IAttente*,
+                                         IInterface*, std::int32_t AOptions) {
+      FJournal.push_back("E" + std::to_string(AOptions));
+      if (FSaisies.empty()) return false;
+      const TypeSaisie s = FSaisies.front();
+      FSaisies.erase(FSaisies.begin());
+      if (s.Valider) AParametres = s.Parametres;
+      return s.Valider;
+    });
+    TSingletonDictionnaireExtensions::AjouterExtension(IStockageParametresInternet::IID,
+                                                       TRef<IStockageParametresInternet>(FStockage.get()));
+    TSingletonDictionnaireExtensions::AjouterExtension(
+        IPileGestionMessageSimple::IID,
+        TRef<IPileGestionMessageSimple>(
+            NouveauRef<TPileGestionMessageSimple>(NouveauRef<TMessagesEnregistres>(FJournal).get()).get()));
+  }
+  void TearDown() override
+  {
+    TSingletonDictionnaireExtensions::SupprimerExtension(IPileGestionMessageSimple::IID);
+    TSingletonDictionnaireExtensions::SupprimerExtension(IStockageParametresInternet::IID);
+  }
+
+  TRef<TStockageParametresInternet> FStockage;
+  std::vector<TypeSaisie> FSaisies;
+  TypeJournal FJournal;
+};
+
+const std::string Completer = "M:Veuillez compléter vos paramètres de connexion au serveur de messagerie.";
+
+using VerificationParamSMTP = Fixture;
+
+TEST_F(VerificationParamSMTP, MessagePuisEditeurJusquaParametresComplets)
+{
+  struct Cas
+  {
+    const char* Nom;
+    TypeParametresSmtp Depart;
+    std::vector<TypeSaisie> Saisies;
+    bool Reponse;
+    TypeJournal Journal;
+    std::string ServeurFinal;
+  } cas[] = {
+      {"complets", Complets, {}, true, {}, "smtp.ecole.fr"},
+      {"envoi par le serveur, configuration vide", ParLeServeur, {}, true, {}, ""},
+      {"incomplets puis complétés", SansServeur, {{true, Complets}}, true, {Completer, "E0"}, "smtp.ecole.fr"},
+      {"validés encore incomplets", Vides, {{true, SansServeur}, {true, Complets}}, true,
+       {Completer, "E0", Completer, "E0"}, "smtp.ecole.fr"},
+      {"éditeur annulé", SansServeur, {{false, {}}}, false, {Completer, "E0"}, ""},
+      {"annulé au second tour", Vides, {{true, SansServeur}, {false, Complets}}, false,
+       {Completer, "E0", Completer, "E0"}, ""},
+  };
+  for (const Cas& c : cas)
+  {
+    FStockage->EcrireParametres(c.Depart);
+    FSaisies = c.Saisies;
+    FJournal.clear();
+    EXPECT_EQ(TUtilitaireMailSMTP::VerificationParamSMTP(), c.Reponse) << c.Nom;
+    EXPECT_EQ(FJournal, c.Journal) << c.Nom;
+    EXPECT_EQ(FStockage->LireParametres().ConfigSmtp.Serveur, c.ServeurFinal) << c.Nom;
+    EXPECT_TRUE(FSaisies.empty()) << c.Nom;
+  }
+}
+
+using PreparerParametresEnvoiTest = Fixture;
+
+TEST_F(PreparerParametresEnvoiTest, EditeurAvantEnvoiEtAbandonSilencieux)
+{
+  const std::string echecOAuth = "L'actualisation des jetons OAuth pour l'envoi des e-mails a échoué.";
+  const std::string incomplets = "Les paramètres d'envoi des e-mails sont incomplets.";
+  struct Cas
+  {
+    const char* Nom;
+    TypeParametresSmtp Depart;
+    bool EchecOAuth;
+    std::vector<TypeSaisie> Saisies;
+    TypeJournal Journal;
+    const char* Abandon;  // the silent abort's text, or nil when the settings are filled
+    std::string Serveur;
+  } cas[] = {
+      {"complets", Complets, false, {}, {}, nullptr, "smtp.ecole.fr"},
+      {"incomplets complétés", SansServeur, false, {{true, Complets}}, {"E0"}, nullptr, "smtp.ecole.fr"},
+      {"incomplets, éditeur annulé", SansServeur, false, {{false, {}}}, {"E0"}, incomplets.c_str(), ""},
+      {"jetons en échec, éditeur validé", Complets, true, {{true, Complets}}, {"M:" + echecOAuth, "E0"}, nullptr,
+       "smtp.ecole.fr"},
+      {"jetons en échec, éditeur annulé", Complets, true, {{false, {}}}, {"M:" + echecOAuth, "E0"},
+       echecOAuth.c_str(), ""},
+  };
+  for (const Cas& c : cas)
+  {
+    FStockage->EcrireParametres(c.Depart);
+    int actualisations = 0;
+    FStockage->DefinirActualisationJetons([&] {
+      ++actualisations;
+      return !c.EchecOAuth;
+    });
+    FSaisies = c.Saisies;
+    FJournal.clear();
+    TypeParametresEMail parametres;
+    parametres.ConfigSmtp.Serveur = "avant";
+    if (c.Abandon)
+    {
+      try
+      {
+        PreparerParametresEnvoi(parametres);
+        ADD_FAILURE() << c.Nom << ": pas d'abandon";
+      }
+      catch (const EAbort& e)
+      {
+        EXPECT_EQ(std::string(e.what()), c.Abandon) << c.Nom;
+      }
+      EXPECT_EQ(parametres.ConfigSmtp.Serveur, "avant") << c.Nom;
+    }
+    else
+    {
+      PreparerParametresEnvoi(parametres);
+      EXPECT_EQ(parametres.ConfigSmtp.Serveur, c.Serveur) << c.Nom;
+      EXPECT_EQ(parametres.AdresseExpediteur, "admin@ecole.fr") << c.Nom;
+    }
+    EXPECT_EQ(FJournal, c.Journal) << c.Nom;
+    // Incomplete settings go to the editor without a refresh of the tokens.
+    EXPECT_EQ(actualisations, c.Depart.ParametresIncomplets() ? 0 : 1) << c.Nom;
+  }
+}
+
+TEST(DemandeParametresInternet, OptionsDeLEditeurEtEcritureALaValidation)
+{
+  struct Cas
+  {
+    bool Masquer;
+    std::vector<std::int32_t> Creation;
+    std::int32_t Options;
+  } cas[] = {{false, {}, 0}, {true, {}, 2}, {false, {0, 2}, 1}, {true, {2}, 3}, {true, {1, 3}, 2}};
+  for (const Cas& c : cas)
+    for (bool valider : {true, false})
+    {
+      auto stockage = NouveauRef<TStockageParametresInternet>(0, nullptr, nullptr, nullptr, nullptr, nullptr, c.Creation);
+      stockage->EcrireParametres(SansServeur);
+      std::int32_t vues = -1;
+      std::string serveurVu;
+      stockage->DefinirEditeurSmtp([&](TypeParametresSmtp& AParametres, IExecuteurRequetesHttp*, IAttente*,
+                                       IInterface* ATraceur, std::int32_t AOptions) {
+        vues = AOptions;
+        serveurVu = AParametres.ComptesExpediteur.at(0).Adresse;
+        EXPECT_EQ(ATraceur, nullptr);
+        AParametres = Complets;
+        return valider;
+      });
+      EXPECT_EQ(TDemandeParametresInternet::EditerParametres(stockage.get(), c.Masquer, nullptr), valider);
+      EXPECT_EQ(vues, c.Options) << c.Masquer << " " << c.Creation.size();
+      EXPECT_EQ(serveurVu, "admin@ecole.fr");
+      EXPECT_EQ(stockage->LireParametres().ConfigSmtp.Serveur, valider ? "smtp.ecole.fr" : "");
+    }
+}
+
+TEST(DemandeParametresInternet, SansEditeurRienNEstValide)
+{
+  auto stockage = NouveauRef<TStockageParametresInternet>(0, nullptr, nullptr, nullptr, nullptr, nullptr);
+  stockage->EcrireParametres(SansServeur);
+  EXPECT_FALSE(TDemandeParametresInternet::EditerParametres(stockage.get(), false, nullptr));
+  EXPECT_TRUE(stockage->LireParametres().ParametresIncomplets());
+}
+
+TEST(ProtectionEnvoiCasParCas, AdressesJointesDansLeurOrdre)
+{
+  const std::string debut = "Veuillez confirmer ou annuler l'envoi de courriers électroniques à ces adresses : ";
+  struct Cas
+  {
+    std::vector<std::string> Adresses;
+    std::string Liste;
+  } cas[] = {
+      {{"a@x.fr"}, "a@x.fr"},
+      {{"c@x.fr", "a@x.fr", "b@y.com"}, "c@x.fr, a@x.fr, b@y.com"},
+      {{"taux%s@x.fr", "%d@y.fr"}, "taux%s@x.fr, %d@y.fr"},
+  };
+  for (const Cas& c : cas) EXPECT_EQ(TProtectionEnvoiCasParCas::TexteConfirmation(c.Adresses), debut + c.Liste);
+}
+
+// The box as the user sees it, answered by a click on the button of AId, or by Escape.
+struct TypeBoiteVue
+{
+  std::string Titre, Texte;
+  std::vector<std::string> Boutons;
+};
+
+bool ConfirmerEnCliquant(TProtectionEnvoi& AProtection, const std::vector<std::string>& AAdresses, std::int32_t AId,
+                         TypeBoiteVue& AVue)
+{
+  QTimer minuteur;
+  QObject::connect(&minuteur, &QTimer::timeout, [&] {
+    auto* boite = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!boite || !boite->isVisible()) return;
+    minuteur.stop();
+    AVue.Titre = boite->windowTitle().toStdString();
+    AVue.Texte = boite->text().toStdString();
+    for (QAbstractButton* b : boite->buttons()) AVue.Boutons.push_back(b->text().toStdString());
+    if (AId == ID_BOUTON_AUCUN)
+    {
+      QTest::keyClick(boite, Qt::Key_Escape);
+      return;
+    }
+    for (QAbstractButton* b : boite->buttons())
+      if (b->property("kvIdBouton").toInt() == AId) QTest::mouseClick(b, Qt::LeftButton);
+  });
+  minuteur.start(10);
+  return AProtection.ConfirmerAdresses(AAdresses);
+}
+
+TEST(ProtectionEnvoiCasParCas, OKSeulConfirme)
+{
+  auto instanciateur = NouveauRef<TInstanciateurProtectionEnvoiCasParCas>();
+  struct Cas
+  {
+    const char* Nom;
+    std::int32_t Bouton;
+    bool Reponse;
+  } cas[] = {{"OK", ID_BOUTON_OK, true}, {"Annuler", ID_BOUTON_ANNULER, false}, {"Échap", ID_BOUTON_AUCUN, false}};
+  for (const Cas& c : cas)
+  {
+    std::unique_ptr<TProtectionEnvoi> protection(instanciateur->Creer());
+    ASSERT_NE(dynamic_cast<TProtectionEnvoiCasParCas*>(protection.get()), nullptr);
+    TypeBoiteVue vue;
+    EXPECT_EQ(ConfirmerEnCliquant(*protection, {"b@y.com", "a@x.fr"}, c.Bouton, vue), c.Reponse) << c.Nom;
+    EXPECT_EQ(vue.Titre,
+              "Message interne : confirmation d'envoi de courriers électroniques à des adresses hors Kovalin")
+        << c.Nom;
+    EXPECT_NE(vue.Texte.find("à ces adresses : b@y.com, a@x.fr"), std::string::npos) << c.Nom << vue.Texte;
+    EXPECT_EQ(vue.Boutons.size(), 2u) << c.Nom;
+  }
+  // The base guard lets everything through without a word.
+  std::unique_ptr<TProtectionEnvoi> base(NouveauRef<TInstanciateurProtectionEnvoi>()->Creer());
+  EXPECT_TRUE(base->ConfirmerAdresses({"a@x.fr"}));
+}
+}  // namespace gardes_envoi_email_test
