@@ -172,6 +172,20 @@ protected:
     QTest::mouseClick(&G(), Qt::LeftButton, Qt::NoModifier, QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
     QApplication::processEvents();
   }
+  // A double click on a row's cell opens its in-place input.
+  void DoubleClic(std::int32_t ALigne, std::int32_t ACol)
+  {
+    const TRect r = G().CellRect(L().ColonneContenuVersListe(ACol), L().GetRangDansListe(ALigne));
+    const QPoint p((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+    QTest::mouseClick(&G(), Qt::LeftButton, Qt::NoModifier, p);
+    QTest::mouseDClick(&G(), Qt::LeftButton, Qt::NoModifier, p);
+    QTest::mouseRelease(&G(), Qt::LeftButton, Qt::NoModifier, p);
+    QApplication::processEvents();
+  }
+  void Modifier(std::int32_t ALigne, std::int32_t ACol, std::vector<TScenario::TEtape> AEtapes)
+  {
+    Saisir(std::move(AEtapes), [=, this] { DoubleClic(ALigne, ACol); });
+  }
   // Return on the current cell (or ADeclencheur) while the scenario types into the inputs
   // it opens.
   void Saisir(std::vector<TScenario::TEtape> AEtapes, std::function<void()> ADeclencheur = nullptr)
@@ -367,8 +381,7 @@ TEST_F(ListeServeursADistance, ModificationEnPlace)
   const std::string a = Ajouter("alpha", "a.example", 9001);
   Ajouter("beta", "b.example", 9002);
   Ouvrir();
-  Clic(0, 1);
-  Saisir({Faire([](QWidget& AChamp) {
+  Modifier(0, 1, {Faire([](QWidget& AChamp) {
             if (auto* e = qobject_cast<QLineEdit*>(&AChamp)) e->clear();
           }),
           Taper("zeta"), Touche(Qt::Key_Return)});
@@ -377,14 +390,12 @@ TEST_F(ListeServeursADistance, ModificationEnPlace)
   EXPECT_NE(Lire(Fichier()).find("zeta"), std::string::npos);
   VerifierFichier();
   // Description: accepted even though the creation line never asks it.
-  Clic(1, 4);
-  Saisir({Taper("salle 12"), Touche(Qt::Key_Return)});
+  Modifier(1, 4, {Taper("salle 12"), Touche(Qt::Key_Return)});
   EXPECT_EQ(FListe->GetServeur(a).Description, "salle 12");
   EXPECT_EQ(Colonne(4), (std::vector<std::string>{"", "salle 12"}));
   VerifierFichier();
   // Address: the row shows the new one at once; the list makes it a new server later.
-  Clic(1, 2);
-  Saisir({Faire([](QWidget& AChamp) {
+  Modifier(1, 2, {Faire([](QWidget& AChamp) {
             if (auto* e = qobject_cast<QLineEdit*>(&AChamp)) e->clear();
           }),
           Taper("z.example"), Touche(Qt::Key_Return)});
@@ -396,8 +407,7 @@ TEST_F(ListeServeursADistance, ModificationEnPlace)
   VerifierFichier();
 }
 
-// Deletion through the grid's request asks first; no keeps everything; a nameless server
-// is refused there but the context menu deletes it after the question.
+// Deletion through the grid's request (Delete) asks first; no keeps everything.
 TEST_F(ListeServeursADistance, Suppression)
 {
   Ajouter("alpha", "a.example", 9001);
@@ -423,13 +433,17 @@ TEST_F(ListeServeursADistance, Suppression)
   (void)b;
 }
 
+// A nameless server (possible from the file only) is refused by the grid's request, but
+// the context menu deletes it after the question.
 TEST_F(ListeServeursADistance, SuppressionSansNom)
 {
   Ajouter("", "anonyme.example", 9001);
   Ouvrir();
   Clic(0);
   QTest::keyClick(&G(), Qt::Key_Delete);
-  EXPECT_EQ(FMessages->Vus, (std::vector<std::string>{"Suppression impossible ! | La sélection ne peut pas être supprimée."}));
+  EXPECT_TRUE(FMessages->Vus.empty());
+  std::string texte;
+  EXPECT_FALSE(FFrame->Contenu()->SuppressionPossible(&L(), L().GetLignesSelectionnees(), texte));
   EXPECT_EQ(FListe->GetServeurs().size(), 1u);
   FMessages->Vus.clear();
   TKVPopupMenu menu;
