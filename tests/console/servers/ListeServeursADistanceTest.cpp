@@ -344,7 +344,7 @@ TEST_F(ListeServeursADistance, RefusALaCreation)
             Faire([](QWidget& AChamp) {
               if (auto* e = qobject_cast<QLineEdit*>(&AChamp)) e->clear();
             }),
-            Taper(c.Port), Touche(Qt::Key_Return), Touche(Qt::Key_Escape)});
+            Taper(c.Port), Touche(Qt::Key_Return)});
     EXPECT_TRUE(FListe->GetServeurs().empty()) << c.Nom;
     ASSERT_FALSE(FMessages->Vus.empty()) << c.Nom;
     if (!c.Message.empty())
