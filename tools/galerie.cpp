@@ -246,6 +246,12 @@
 #include "console/servers/GestionASConnexionServeurSecondaire.h"
 #include "console/servers/GestionASPublicationZororo.h"
 // --- serveurs/lien et publication du relais (end): includes
+// --- serveurs/liste a distance (begin): includes
+#include "console/servers/EntiteAdministrableListeServeursADistance.h"
+#include "console/servers/FrameASListeServeursADistance.h"
+#include "console/shell/ListeServeursAdministresADistance.h"
+#include "framework/application/PersistanceParametresApplicatif.h"
+// --- serveurs/liste a distance (end): includes
 // --- transfert (begin)
 #include "console/lists/composites/KVSkinTransfert.h"
 // --- transfert (end)
@@ -4895,6 +4901,59 @@ public:
 };
 }  // namespace galerie_lien_publication
 
+// --- serveurs/liste a distance (begin): the remote servers list screen under its banner ---
+void PagesListeServeursADistance()
+{
+  QTemporaryDir dossier;
+  auto verrou = NouveauRef<galerie_serveurs::VerrouGalerie>();
+  verrou->Verrou = false;
+  auto traitements = NouveauRef<TGestionTraitementDiffere>([] { return false; });
+  TRef<TPersistanceParametresApplicatif> persistance = TPersistanceParametresApplicatif::CreateFichier(
+      (dossier.path() + QStringLiteral("/consoral.xcfg")).toStdString(), nullptr, "1.0");
+  auto liste = NouveauRef<TListeServeursAdministresADistance>(persistance.get(), traitements.get(),
+                                                               std::vector<std::uint16_t>{49300, 49400, 49500, 49600});
+  const struct
+  {
+    const char *Nom, *Adresse;
+    std::uint16_t Port;
+    const char* Description;
+  } serveurs[] = {{"Lycée Jean Moulin", "relais.lycee-moulin.fr", 8093, "Salle serveur, bâtiment B"},
+                  {"collège des Tilleuls", "10.12.0.4", 8093, ""},
+                  {"Annexe", "annexe.lycee-moulin.fr", 9093, "Relais de secours"}};
+  for (const auto& s : serveurs)
+  {
+    TypeServeurAdministreADistance e;
+    e.Nom = s.Nom;
+    e.AdresseServeur = s.Adresse;
+    e.PortServeur = s.Port;
+    e.Description = s.Description;
+    liste->AjouterServeur(e);
+  }
+  auto entite = NouveauRef<TEntiteAdministrableListeServeursADistance>(
+      verrou.get(), traitements.get(), "Gestion des serveurs distants", "", "IconeAjouterServeur", "IconeZororo64",
+      liste.get(), PORT_SERVEUR_A_DISTANCE_PAR_DEFAUT, "", "");
+  QWidget fenetre;
+  fenetre.resize(820, 440);
+  // Each in its own holder: both frames fill their parent.
+  auto* haut = new QWidget(&fenetre);
+  auto* bas = new QWidget(&fenetre);
+  auto* bandeau = new TFrameBandeauListeServeursADistance(haut, 0, Fond(), "");
+  haut->setGeometry(0, 0, 820, bandeau->height());
+  bandeau->setGeometry(0, 0, 820, bandeau->height());
+  bas->setGeometry(0, bandeau->height(), 820, 440 - bandeau->height());
+  auto* ecran = new TFrameASListeServeursADistance(bas, entite.get(), PORT_SERVEUR_A_DISTANCE_PAR_DEFAUT, "", "");
+  ecran->setGeometry(0, 0, 820, 440 - bandeau->height());
+  fenetre.show();
+  QApplication::processEvents();
+  ecran->ListeSelec()->SelectionnerLignes({2});
+  ecran->SurChangementSelection(ecran->ListeSelec());
+  Enregistrer("serveurs", "liste_serveurs_a_distance", Capturer(fenetre));
+  delete ecran;
+  delete bandeau;
+  traitements->Vider();
+}
+// --- serveurs/liste a distance (end) ---
+
 void PagesLienEtPublication()
 {
   using namespace galerie_lien_publication;
@@ -5334,6 +5393,9 @@ int Rendre(int AArgc, char** AArgv, const std::string& AEchelle)
     // --- serveurs/lien et publication du relais (begin)
     PagesLienEtPublication();
     // --- serveurs/lien et publication du relais (end)
+    // --- serveurs/liste a distance (begin)
+    PagesListeServeursADistance();
+    // --- serveurs/liste a distance (end)
   }
   std::printf("galerie : %d images à l'échelle %s dans %s\n", g_pages, AEchelle.c_str(), g_sortie.c_str());
   return 0;

@@ -5,9 +5,12 @@
 #include "console/servers/ApplicationAdminServeurPourMaJ.h"
 #include "console/servers/ApplicationConfigAdminWindows.h"
 #include "console/servers/ApplicationInstallationAdminADistance.h"
+#include "console/servers/EntiteAdministrableListeServeursADistance.h"
 #include "console/servers/FrameBandeauZororo.h"
 #include "console/servers/GestionServeurAdministrePonteral.h"
 #include "console/servers/ParametresRechercheUDP.h"
+#include "console/shell/FicheAProposDe.h"
+#include "console/shell/I_VerrouillageAdministration.h"
 #include "console/ui/skin/I_GestionSkin.h"
 #include "framework/administration/I_ClientSvcMaj.h"
 #include "framework/application/ApplicationFermetureApplicationSoeurs.h"
@@ -83,9 +86,31 @@ void TApplicationConsoral::PersonnaliserInstanciateurServeurs(TypePersonnalisati
                                                               IExecuteurRequetesHttp* ASessions, IAttente* AAttente,
                                                               bool AListeActive, IDOMDocument* AInfoProtection)
 {
-  // The remote list's own entity comes with the remote servers' screens.
   TApplicationAdminServeur::PersonnaliserInstanciateurServeurs(AInstanciateur, ASessions, AAttente, AListeActive,
                                                                AInfoProtection);
+  if (!AListeActive) return;
+  TDictionnaireExtensions& d = DictionnaireExtensions();
+  TRef<IVerrouillageAdministrationAuthentification> verrouillage;
+  d.TryGetExtension(verrouillage);
+  TRef<IGestionTraitementDiffere> traitements;
+  d.TryGetExtension(traitements);
+  TRef<IListeServeursAdministresADistance> liste = d.GetExtension<IListeServeursAdministresADistance>();
+  AInstanciateur.EntiteInstanciateurServeurs = TRef<TEntiteAdministrable>(
+      NouveauRef<TEntiteAdministrableListeServeursADistance>(
+          verrouillage.get(), traitements.get(), LoadResString(EntiteListeServeursADistance_RS_NomEntite), std::string(),
+          "IconeAjouterServeur", "IconeZororo64", liste.get(), PORT_SERVEUR_A_DISTANCE_PAR_DEFAUT, std::string(),
+          std::string())
+          .get());
+  TRef<IInformationApplication> information = GetInformationApplication();
+  AInstanciateur.InstanciateurFrameBandeau = TRef<IInterface>(
+      NouveauRef<TInstanciateurFrameBandeauListeServeursADistance>(
+          [information] {
+            TFicheAProposDeUlvane fiche;
+            fiche.Initialiser(information.get());
+            fiche.ShowModal();
+          },
+          std::string())
+          .get());
 }
 
 std::unique_ptr<TApplicationKovalin> InstancierApplication()
