@@ -10,8 +10,8 @@
 #include <string>
 
 #include "console/servers/GestionServeurAdministreServeurSecondaire.h"
+#include "framework/application/ServiceTraitementLongBloquantThreadSecondaire.h"
 
-class IExecuteurRequetesHttp;
 class IGestionServeursAdministres;
 struct TypeInfosEtatConnexionServeur;
 struct TypeInfosEtatServeur;
