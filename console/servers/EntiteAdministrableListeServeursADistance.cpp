@@ -3,6 +3,7 @@
 #include <QEvent>
 
 #include "console/lists/composites/KVControleCollectionAffichage.h"
+#include "console/servers/ActionsAssistanceAdminServeur.h"
 #include "console/servers/AffichageAS.h"
 #include "console/servers/FrameASListeServeursADistance.h"
 #include "console/servers/FrameConfigMaj.h"
@@ -123,7 +124,7 @@ TInstanciateurFrameBandeauListeServeursADistance::TInstanciateurFrameBandeauList
 
 TKVSkinFrame* TInstanciateurFrameBandeauListeServeursADistance::InstancierBandeau(
     QWidget* AOwner, TKVMenuItem*, TEntiteAdministrable* AEntite, std::int32_t ASkinData, TColor ACouleur,
-    const std::string&, TGestionMenuConfiguration* AMenuConfiguration, std::vector<TypeInfosMenus>& AMenus,
+    const std::string& ATexte, TGestionMenuConfiguration* AMenuConfiguration, std::vector<TypeInfosMenus>& AMenus,
     TRef<IFournisseurActionsAssistance>& AActionsAssistance)
 {
   auto* bandeau = new TFrameBandeauListeServeursADistance(AOwner, ASkinData, ACouleur, FLibelle);
@@ -141,7 +142,6 @@ TKVSkinFrame* TInstanciateurFrameBandeauListeServeursADistance::InstancierBandea
       });
     }
   }
-  // The list's support provider comes with the console's support actions.
-  AActionsAssistance = nullptr;
+  AActionsAssistance = NouveauRef<TFournisseurActionsAssistanceListeServeursADistance>(AEntite, ATexte);
   return bandeau;
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "console/servers/ActionsAssistanceAdminServeur.h"
 #include "console/servers/EntiteAdministrableListeServeursADistance.h"
 #include "console/servers/FrameASListeServeursADistance.h"
 #include "console/shell/I_VerrouillageAdministration.h"
@@ -251,7 +252,8 @@ TEST_F(ListeServeursADistance, Entite)
   EXPECT_EQ(onglet->Caption(), "Liste des serveurs");
 }
 
-// The banner: the default caption in bold 18 points, no menu, no support provider.
+// The banner: the default caption in bold 18 points, no menu, the list's support provider under
+// the picture the main window names.
 TEST_F(ListeServeursADistance, Bandeau)
 {
   int apropos = 0;
@@ -265,7 +267,9 @@ TEST_F(ListeServeursADistance, Bandeau)
   ASSERT_NE(bandeau, nullptr);
   EXPECT_EQ(bandeau->Entite(), FEntite.get());
   EXPECT_TRUE(menus.empty());
-  EXPECT_EQ(assistance, nullptr);
+  ASSERT_NE(assistance, nullptr);
+  EXPECT_NE(dynamic_cast<TFournisseurActionsAssistanceListeServeursADistance*>(assistance.get()), nullptr);
+  EXPECT_EQ(assistance->GetNomImageEntete(), "Logo");
   TKVLabel* l = bandeau->LabelGestionDesPlannings();
   EXPECT_EQ(l->text().toStdString(), "Gestion des serveurs administrés à distance");
   EXPECT_TRUE(l->font().bold());
