@@ -5,6 +5,9 @@
 #include <vector>
 
 #include <QApplication>
+#include <QDialog>
+#include <QPointer>
+#include <QTimer>
 #include <QKeyEvent>
 
 #include "console/diagnostics/EspionStructureF11.h"
@@ -16,6 +19,7 @@
 #include "console/shell/FicheCPChoixColonne.h"
 #include "console/shell/ConfigAdminWindows.h"
 #include "console/shell/GestionMessageSimpleSkin.h"
+#include "console/ui/forms/KVForm.h"
 #include "console/ui/forms/KVMessages.h"
 #include "framework/application/ServiceTraitementLongBloquantThreadSecondaire.h"
 #include "framework/core/Format.h"
@@ -217,10 +221,32 @@ void TApplicationCommuneGraphique::MontrerFormePrincipale(TKVSkinForm* AForme)
   const bool terminal = ProcessusAvecTerminal();
   std::vector<int> signaux = {SIGINT, SIGTERM}, ignores;
   (terminal ? signaux : ignores).push_back(SIGHUP);
-  FSignaux = std::make_unique<TSignauxArretQt>(signaux, ignores, [this](int) {
-    if (TKVSkinForm* principale = FormePrincipale()) principale->close();
-  });
+  FSignaux = std::make_unique<TSignauxArretQt>(signaux, ignores, [this](int) { FermerPourArret(100); });
   AForme->show();
+}
+
+void TApplicationCommuneGraphique::FermerPourArret(int AEssais)
+{
+  TKVSkinForm* principale = FormePrincipale();
+  if (!principale) return;
+  QWidget* modale = QApplication::activeModalWidget();
+  if (modale && modale != principale && AEssais > 0)
+  {
+    if (auto* forme = dynamic_cast<TKVCustomForm*>(modale))
+      forme->SetModalResult(mrCancel);
+    else if (auto* dialogue = qobject_cast<QDialog*>(modale))
+      dialogue->reject();
+    else
+      modale->close();
+    // Its loop is left once this handler returns; the next one is looked at then. A window
+    // that will not go is left after a few tries: the main window closes anyway.
+    QPointer<TKVSkinForm> vivante(principale);
+    QTimer::singleShot(modale == QApplication::activeModalWidget() ? 50 : 0, principale, [this, vivante, AEssais] {
+      if (vivante) FermerPourArret(AEssais - 1);
+    });
+    return;
+  }
+  principale->close();
 }
 
 void TApplicationCommuneGraphique::LibererForme(TKVSkinForm* AForme)

@@ -65,6 +65,9 @@ protected:
 
 private:
   void AdopterForme(std::unique_ptr<TKVSkinForm> AForme);
+  // A stop signal: the open modal windows are cancelled, innermost first, then the main
+  // window is closed (a modal window's own loop would otherwise keep the program up).
+  void FermerPourArret(int AEssais);
 
   TRef<IGestionSkin> FGestionSkin;
   TRef<IPileGestionMessageSimple> FPileMessagesSimples;

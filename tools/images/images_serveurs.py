@@ -180,6 +180,26 @@ def serveur_distant(i, x, c, f):
     i.disque(x + 21, 12, 1.6, c)
 
 
+def liste_serveurs(i, x, c, f):
+    # Three servers, one per row of a list: the remote servers list.
+    for y in (5, 13, 21):
+        i.rect(x + 5, y, x + 27, y + 6, c)
+        i.rect(x + 7, y + 2, x + 15, y + 4, f)
+        i.disque(x + 23, y + 3, 1.4, f)
+
+
+def icone_ajouter_serveur():
+    # A machine and a plus: the remote servers one administers from here, at 16 pixels.
+    i = Image(16, 16)
+    i.rect(0, 2, 10, 9, BLEU)
+    i.rect(1, 3, 9, 8, BLEU_CLAIR)
+    i.rect(4, 9, 6, 11, GRIS_MOYEN)
+    i.rect(2, 11, 8, 12, GRIS_MOYEN)
+    i.rect(11, 7, 13, 16, VERT)
+    i.rect(8, 10, 16, 13, VERT)
+    return i
+
+
 def icone_relais_petite():
     # The relay's small icon: the 48-pixel one's link and its two machines, at 16 pixels.
     i = Image(16, 16)
@@ -210,6 +230,8 @@ IMAGES = {
     "ConsoleParametreSecurite": onglet(parametre_securite),
     "ConsoleMiseAJour": onglet(mise_a_jour),
     "ConsoleServeurDistant": onglet(serveur_distant),
+    "ConsoleListeServeur": onglet(liste_serveurs),
+    "IconeAjouterServeur": icone_ajouter_serveur,
 }
 
 

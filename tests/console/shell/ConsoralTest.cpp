@@ -760,3 +760,68 @@ TEST_F(Consoral, RelaisReelSousXvfb)
     EXPECT_EQ(Attendre(p, &sortie), 0) << c.Nom << "\n" << sortie;
   }
 }
+
+// The console installed for remote administration shows, at its start, the remote servers
+// list: the bar with the list's entity (the window widened by the bar), the banner's title
+// and the list's tab, every picture ours (no loader's red square), and the support panel
+// opened from the top bar's "Assistance" offers the list's actions.
+TEST_F(Consoral, ListeServeursADistanceSousXvfb)
+{
+  using namespace consoral_relais_xvfb;
+  if (::access("/usr/bin/xwininfo", X_OK) != 0 || ::access("/usr/bin/xdotool", X_OK) != 0)
+    GTEST_SKIP() << "xwininfo or xdotool absent";
+  TXvfb xvfb;
+  if (xvfb.Affichage().empty()) GTEST_SKIP() << "Xvfb absent";
+  {
+    Processus installation = Lancer({"INSTALLATION_ADMINADISTANCE"}, HORS_ECRAN);
+    std::string sortie;
+    ASSERT_EQ(Attendre(installation, &sortie), 0) << sortie;
+  }
+  Processus p = Lancer({}, {"DISPLAY=" + xvfb.Affichage(), "QT_QPA_PLATFORM=xcb"});
+  int x = 0, y = 0, l = 0, h = 0;
+  ASSERT_TRUE(GeometrieConsole(xvfb.Affichage(), x, y, l, h));
+  ASSERT_TRUE(AttendreGestionSigterm(p.Pid));
+  const std::string fichier = Chemin("fenetre.png");
+  const auto capturer = [&] {
+    GeometrieConsole(xvfb.Affichage(), x, y, l, h);
+    Executer("DISPLAY=" + xvfb.Affichage() + " QT_SCALE_FACTOR=1 " + KV_SONDE_ECRAN + " " + std::to_string(x) + " " +
+             std::to_string(y) + " " + std::to_string(l) + " " + std::to_string(h) + " " + fichier + " 2>/dev/null");
+    QImage image;
+    image.load(QString::fromStdString(fichier));
+    return image;
+  };
+  // The bar: the window is 1024 wide plus the bar's 220; the banner's title in large dark
+  // letters right of the bar, in the band under the top bar.
+  QImage image;
+  int titre = 0;
+  for (int essai = 0; essai < 100 && (l != 1024 + 220 || titre < 400); ++essai)
+  {
+    image = capturer();
+    titre = 0;
+    if (!image.isNull() && image.width() > 500)
+      for (int py = 25; py < 80 && py < image.height(); ++py)
+        for (int px = 300; px < image.width(); ++px)
+          if (image.pixelColor(px, py).lightness() < 60) ++titre;
+    if (l != 1024 + 220 || titre < 400) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  ASSERT_FALSE(image.isNull());
+  EXPECT_EQ(l, 1024 + 220) << "the remote list's entity puts the bar up";
+  EXPECT_GE(titre, 400) << "the banner's title";
+  EXPECT_EQ(Compter(image, QColor(255, 0, 0)), 0) << "a picture is missing";
+  // The support panel: its services' coloured round pictures (the mail's orange and the
+  // download's gold) appear once "Assistance" at the top bar's right is clicked.
+  Executer("DISPLAY=" + xvfb.Affichage() + " xdotool mousemove " + std::to_string(x + l - 40) + " " +
+           std::to_string(y + 12) + " click 1 2>/dev/null");
+  int orange = 0;
+  for (int essai = 0; essai < 50 && orange < 100; ++essai)
+  {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    image = capturer();
+    orange = image.isNull() ? 0 : Compter(image, QColor(198, 112, 26));
+  }
+  EXPECT_GE(orange, 100) << "the support panel's mail action";
+  EXPECT_EQ(Compter(image, QColor(255, 0, 0)), 0) << "a picture of the support panel is missing";
+  ::kill(p.Pid, SIGTERM);
+  std::string sortie;
+  EXPECT_EQ(Attendre(p, &sortie), 0) << sortie;
+}
