@@ -135,7 +135,8 @@ protected:
     SocketNotification notification(Chemin("notify.sock"));
     AvantLancementRelais();
     Lances.Lancer({KV_PONTERAL, "-svc"}, std::move(env), false);
-    ASSERT_NE(notification.RecevoirJusqua("READY=1"), "");
+    // The stand-ins in this process answer on this thread: its loop runs while the relay starts.
+    ASSERT_TRUE(Attendre([&] { return notification.Arrive("READY=1"); }, 60000)) << "the relay did not start";
     ASSERT_TRUE(Attendre([&] { return !Tube().empty(); })) << "no entry in the machine's list";
 
     TPosteEssai poste("poste1");

@@ -35,6 +35,16 @@ public:
     const ssize_t n = ::recv(FFd, tampon, sizeof tampon, 0);
     return n > 0 ? std::string(tampon, static_cast<std::size_t>(n)) : std::string();
   }
+  // True once a message holding ATexte has come; never waits (for callers that must keep
+  // their own loop running meanwhile).
+  bool Arrive(const std::string& ATexte)
+  {
+    char tampon[4096];
+    ssize_t n;
+    while ((n = ::recv(FFd, tampon, sizeof tampon, MSG_DONTWAIT)) > 0)
+      FRecus.append(tampon, static_cast<std::size_t>(n)).push_back('\n');
+    return FRecus.find(ATexte) != std::string::npos;
+  }
   // Messages until one holds ATexte; that one (empty when none came).
   std::string RecevoirJusqua(const std::string& ATexte)
   {
@@ -48,4 +58,5 @@ public:
 
 private:
   int FFd = -1;
+  std::string FRecus;  // what Arrive has read
 };
