@@ -41,6 +41,7 @@ namespace
 constexpr std::uint32_t TYPE_CLIENT_CONSOLE_MAJ = 128;
 constexpr std::int32_t VERSION_TRAME_CONSOLE_MAJ = 14;
 constexpr std::int32_t ATTRIBUTS_CONSOLE_MAJ = 1024;
+constexpr std::int32_t DELAI_APPEL_MAJ_MS = 5000;  // a relay that stops answering does not hold the update up
 // The endpoint a relay opens over TCP, which carries its identity document.
 constexpr std::int32_t ATTRIBUT_POINT_RESEAU = 0x200;
 
@@ -134,7 +135,7 @@ bool TGestionConnexionServeurAdministre::Demarrer()
     if (adresses.empty()) return false;
     TRef<IPointDAttacheCanauxCommunication> point(NouveauRef<TPointDAttacheClientSocket>(adresses.front()).get());
     TRef<IFabriqueInvocateursInterlocuteurs> fabrique(
-        NouveauRef<TFabriqueInvocateursInterlocuteurs>(TYPE_CLIENT_CONSOLE_MAJ, FAttente.get(), NouveauRef<TTimeoutInterlocuteur>().get())
+        NouveauRef<TFabriqueInvocateursInterlocuteurs>(TYPE_CLIENT_CONSOLE_MAJ, FAttente.get(), NouveauRef<TTimeoutInterlocuteur>(DELAI_APPEL_MAJ_MS).get())
             .get());
     FConnecteur = NouveauRef<TConnecteurServiceCommunication>(point.get(), FAttente.get(), fabrique.get(), VERSION_TRAME_CONSOLE_MAJ);
     FInterlocuteurLocal =

@@ -66,6 +66,8 @@ class TTimeoutInterlocuteur : public TGestionAttenteMaxInterlocuteur
 {
   KV_CLASSE(TTimeoutInterlocuteur, TGestionAttenteMaxInterlocuteur)
   TTimeoutInterlocuteur();
+  // A program's own maximum instead of the library option's.
+  explicit TTimeoutInterlocuteur(std::int32_t ADelaiMax) : FDelaiMax(ADelaiMax) {}
   void Verifier() override;
   std::int32_t DelaiMax() const { return FDelaiMax; }
 

@@ -54,6 +54,20 @@ TEST(TimeoutInterlocuteur, ZeroNInterromptJamais)
   i->SetRoutable(false);
 }
 
+// A program's own maximum holds whatever the library option says.
+TEST(TimeoutInterlocuteur, DelaiPropreAuProgramme)
+{
+  TGardeDelai delai(0);
+  auto i = NouveauRef<TInterlocuteurInterrompu>();
+  auto t = NouveauRef<TTimeoutInterlocuteur>(300);
+  EXPECT_EQ(t->DelaiMax(), 300);
+  t->DebutEchange(i.get(), i->GetIdentifiant(), TGUID{}, 1, 0);
+  PasserLeTemps(600);
+  EXPECT_EQ(i->Interrompus, (std::vector<std::int32_t>{1}));
+  t->FinEchange(i.get(), 1);
+  i->SetRoutable(false);
+}
+
 TEST(TimeoutInterlocuteur, AppelsImbriquesInterrompusEnsemblePuisRepriseAvecUneNouvelleEcheance)
 {
   // Margins of hundreds of milliseconds: a loaded machine oversleeps by tens.
