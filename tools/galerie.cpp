@@ -211,12 +211,12 @@
 #include "framework/transport/UtilitairesWinsock.h"
 // --- serveurs/recherche (end): includes
 // --- securite et administration a distance (begin): includes
-#include "console/servers/FicheAjoutePlageIP.h"
+#include "console/security/FicheAjoutePlageIP.h"
 #include "console/servers/FicheParametreSecuriteClientServeur.h"
 #include "console/servers/FrameAdministrationADistance.h"
-#include "console/servers/FrameCP_PanneauControleSecuriteClientServeur.h"
+#include "console/security/FrameCP_PanneauControleSecuriteClientServeur.h"
 #include "console/servers/GestionASAdministrationADistance.h"
-#include "console/servers/GestionCacheParametresSecurite.h"
+#include "console/security/GestionCacheParametresSecurite.h"
 #include "console/ui/controls/KVComCtrls.h"
 #include "console/ui/html/KVRadioCheck.h"
 // --- securite et administration a distance (end): includes
@@ -229,7 +229,7 @@
 // --- serveurs/barre et onglets (end): includes
 // --- utilisateurs connectes et mise a jour du relais (begin): includes
 #include "console/servers/FrameConfigMajAS.h"
-#include "console/servers/FrameUtilisateurConnecte.h"
+#include "console/security/FrameUtilisateurConnecte.h"
 #include "console/servers/FrameUtilisateursConnectesAS.h"
 #include "framework/core/Dates.h"
 // --- utilisateurs connectes et mise a jour du relais (end): includes

@@ -8,9 +8,9 @@
 #include <map>
 
 #include "console/lists/panel/KVCustomSkinListe.h"
-#include "console/servers/FrameCP_PanneauControleSecuriteClientServeur.h"
+#include "console/security/FrameCP_PanneauControleSecuriteClientServeur.h"
 #include "console/servers/FrameJournalDesEvenements.h"
-#include "console/servers/GestionCacheParametresSecurite.h"
+#include "console/security/GestionCacheParametresSecurite.h"
 #include "console/servers/GestionServeurAdministre.h"
 #include "console/ui/controls/I_Saisies.h"
 #include "console/ui/controls/KVConteneurs.h"

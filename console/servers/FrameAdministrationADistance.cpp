@@ -6,7 +6,7 @@
 #include <QMouseEvent>
 
 #include "console/lists/panel/KVCustomSkinListe.h"
-#include "console/servers/FicheAjoutePlageIP.h"
+#include "console/security/FicheAjoutePlageIP.h"
 #include "console/servers/GestionASAdministrationADistance.h"
 #include "console/servers/GestionServeurAdministre.h"
 #include "console/ui/controls/I_Saisies.h"

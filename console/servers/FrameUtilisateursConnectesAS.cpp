@@ -1,7 +1,7 @@
 #include "console/servers/FrameUtilisateursConnectesAS.h"
 
 #include "console/framework/ColonnesUtilisateursConnectes.h"
-#include "console/servers/FrameUtilisateurConnecte.h"
+#include "console/security/FrameUtilisateurConnecte.h"
 #include "console/servers/GestionServeurAdministre.h"
 #include "console/ui/panels/KVPanelTitre.h"
 #include "framework/peers/I_Interlocuteur.h"

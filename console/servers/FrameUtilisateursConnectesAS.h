@@ -5,7 +5,7 @@
 #pragma once
 
 #include "console/servers/AffichageAS.h"
-#include "console/servers/AffichageListeUtilisateurConnecte.h"
+#include "console/security/AffichageListeUtilisateurConnecte.h"
 #include "console/shell/interfaces/I_Actualisable.h"
 #include "console/ui/panels/KVFrame.h"
 #include "framework/core/ResourceStrings.h"

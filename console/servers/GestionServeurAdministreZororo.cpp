@@ -22,7 +22,7 @@
 #include "console/servers/FrameConfigMajAS.h"
 #include "console/servers/FrameUtilisateursConnectesAS.h"
 #include "console/servers/GestionASAdministrationADistance.h"
-#include "console/servers/GestionCacheParametresSecurite.h"
+#include "console/servers/GestionASCacheParametresSecurite.h"
 // --- relay tabs of the other screens (end): includes
 
 KV_CLASSE_IMPL(TGestionServeurAdministreZororo)

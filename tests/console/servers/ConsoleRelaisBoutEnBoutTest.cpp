@@ -14,7 +14,7 @@
 #include "console/servers/FrameASChoixServeur.h"
 #include "console/servers/FrameBandeauZororo.h"
 #include "console/servers/FrameConfigMajAS.h"
-#include "console/servers/FrameUtilisateurConnecte.h"
+#include "console/security/FrameUtilisateurConnecte.h"
 #include "console/servers/FrameUtilisateursConnectesAS.h"
 #include "console/servers/Frame_ConnexionServeurAvecDecouverte.h"
 #include "console/servers/GestionServeurAdministrePonteral.h"

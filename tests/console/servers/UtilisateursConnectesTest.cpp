@@ -12,7 +12,7 @@
 
 #include "console/framework/ColonnesUtilisateursConnectes.h"
 #include "console/lists/panel/KVCustomSkinListe.h"
-#include "console/servers/FrameUtilisateurConnecte.h"
+#include "console/security/FrameUtilisateurConnecte.h"
 #include "console/servers/FrameUtilisateursConnectesAS.h"
 #include "framework/errors/TraitementDiffere.h"
 #include "framework/peers/Interlocuteur.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "console/lists/XiTableAffListe.h"
-#include "console/servers/I_ServiceInfosServeur.h"
+#include "console/security/I_ServiceInfosServeur.h"
 #include "console/shell/interfaces/I_Actualisable.h"
 #include "framework/core/ResourceStrings.h"
 

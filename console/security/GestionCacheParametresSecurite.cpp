@@ -1,12 +1,10 @@
-#include "console/servers/GestionCacheParametresSecurite.h"
+#include "console/security/GestionCacheParametresSecurite.h"
 
-#include "console/servers/GestionServeurAdministre.h"
 #include "framework/application/I_MessageSimple.h"
 #include "framework/peers/I_Interlocuteur.h"
 #include "framework/peers/ServiceInvocable.h"
 
 KV_CLASSE_IMPL(TGestionCacheParametresSecurite)
-KV_CLASSE_IMPL(TGestionASCacheParametresSecurite)
 
 TGestionCacheParametresSecurite::TGestionCacheParametresSecurite(bool ACompteReferences)
     : TObjetInterfacable(ACompteReferences)
@@ -69,20 +67,4 @@ void TGestionCacheParametresSecurite::EffacerBlackList()
   {
     SignalerMessageSimple(E.what(), std::string());
   }
-}
-
-// ---------------------------------------------------------------------------
-
-TGestionASCacheParametresSecurite::TGestionASCacheParametresSecurite(TGestionServeurAdministre* AEntite,
-                                                                     std::int32_t AAttributs)
-    : FEntite(AEntite), FAttributs(AAttributs)
-{
-  // Under the parent's class: the screens look for a cache, whatever server gives it.
-  FEntite->EnregistrerObjet(TGestionCacheParametresSecurite::ClasseStatique(), this, true, true, true);
-}
-
-bool TGestionASCacheParametresSecurite::GetInterlocuteur(TRef<IInterlocuteur>& AInterlocuteur)
-{
-  AInterlocuteur = FEntite ? FEntite->GetInterlocuteurServeur(FAttributs) : nullptr;
-  return AInterlocuteur != nullptr;
 }

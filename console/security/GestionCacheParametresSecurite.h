@@ -1,6 +1,5 @@
 // The last security data read from a server's client-server security service, kept for
-// the security screen and its connections panel, and the relay's variant that reaches the
-// service through the administered relay's peer. Main thread only.
+// the security screen and its connections panel. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +10,6 @@
 #include "framework/core/ObjetInterfacable.h"
 
 class IInterlocuteur;
-class TGestionServeurAdministre;
 
 class TGestionCacheParametresSecurite : public TObjetInterfacable, public virtual IActualisable
 {
@@ -48,20 +46,4 @@ private:
   std::vector<TypeIPBlackListage> FListeIPBlackListage;
   std::vector<TypeIPPosteConnecte> FListePostesConnectes;
   std::vector<double> FDatesSaturation;
-};
-
-// The administered relay's cache: registered in the entity under
-// TGestionCacheParametresSecurite, owned by it and refreshed with its data.
-class TGestionASCacheParametresSecurite : public TGestionCacheParametresSecurite
-{
-  KV_CLASSE(TGestionASCacheParametresSecurite, TGestionCacheParametresSecurite)
-  // AAttributs: the peer attributes that serve the security data (the relay: 256).
-  TGestionASCacheParametresSecurite(TGestionServeurAdministre* AEntite, std::int32_t AAttributs);
-
-  // The relay's own peer when its attributes match, else a peer connected to it that does.
-  bool GetInterlocuteur(TRef<IInterlocuteur>& AInterlocuteur) override;
-
-private:
-  TGestionServeurAdministre* FEntite;  // not owned
-  std::int32_t FAttributs;
 };

@@ -1,4 +1,4 @@
-#include "console/servers/FicheAjoutePlageIP.h"
+#include "console/security/FicheAjoutePlageIP.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

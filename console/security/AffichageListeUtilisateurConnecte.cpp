@@ -1,4 +1,4 @@
-#include "console/servers/AffichageListeUtilisateurConnecte.h"
+#include "console/security/AffichageListeUtilisateurConnecte.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "console/servers/AffichageListeUtilisateurConnecte.h"
+#include "console/security/AffichageListeUtilisateurConnecte.h"
 #include "console/ui/panels/KVFrame.h"
 
 class IGestionColonneApplication;

@@ -1,9 +1,9 @@
-#include "console/servers/FrameCP_PanneauControleSecuriteClientServeur.h"
+#include "console/security/FrameCP_PanneauControleSecuriteClientServeur.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-#include "console/servers/GestionCacheParametresSecurite.h"
+#include "console/security/GestionCacheParametresSecurite.h"
 #include "console/ui/controls/KVLabel.h"
 #include "console/ui/controls/KVStdCtrls.h"
 #include "console/ui/panels/KVSkinPanel.h"

@@ -1,4 +1,4 @@
-#include "console/servers/FrameUtilisateurConnecte.h"
+#include "console/security/FrameUtilisateurConnecte.h"
 
 #include <algorithm>
 
