@@ -220,6 +220,9 @@
 #include "console/ui/controls/KVComCtrls.h"
 #include "console/ui/html/KVRadioCheck.h"
 // --- securite et administration a distance (end): includes
+// --- securite: plages IP et libelles (begin): includes
+#include "console/security/FicheSaisieLibellesServeurAdministre.h"
+// --- securite: plages IP et libelles (end): includes
 // --- serveurs/barre et onglets (begin): includes
 #include "console/servers/AffichageAS.h"
 #include "console/servers/BarreServeursAdministrables.h"
@@ -5163,18 +5166,47 @@ void PagesSecuriteEtAdministrationDistance()
   distance("desactivee_echec", false, {TypeAdresseIP("192.168.1.0/24")},
            "Impossible d'écouter sur 0.0.0.0:55002 (Address already in use)");
 
-  {
-    TFicheAjoutePlageIP fiche;
-    fiche.Prerenseigner(TypeAdresseIP("192.168.1.0/24"));
-    Enregistrer("administration_distance", "ajout_plage_ip", Capturer(fiche));
-    fiche.RadioIntervalle()->SetChecked(true);
-    fiche.EditDebut()->setText("10.0.0.0");
-    fiche.EditFin()->setText("10.0.0.5");
-    Enregistrer("administration_distance", "ajout_plage_ip_intervalle", Capturer(fiche));
-  }
   TSingletonDictionnaireExtensions::SupprimerExtension(IGestionCacheImages::IID);
 }
 // --- securite et administration a distance (end)
+
+// --- securite: plages IP et libelles (begin): the dialog of allowed address ranges in
+// its two modes (with the mask list dropped down) and the server labels dialog.
+namespace
+{
+void PagesPlagesIPEtLibelles()
+{
+  {
+    TFicheAjoutePlageIP fiche;
+    fiche.SetBloc(TypeAdresseIP("192.168.1.0/24"));
+    Enregistrer("securite", "plage_ip_bloc", Capturer(fiche));
+    fiche.show();
+    fiche.ComboMasque()->showPopup();
+    QApplication::processEvents();
+    QWidget* liste = fiche.ComboMasque()->view()->window();
+    Enregistrer("securite", "plage_ip_masques", liste->grab().toImage());
+    fiche.ComboMasque()->hidePopup();
+    fiche.hide();
+    fiche.RadioPlage()->SetChecked(true);
+    fiche.ConfirmerDebutPlage("192.168.1.10");
+    fiche.ConfirmerFinPlage("192.168.1.20");
+    Enregistrer("securite", "plage_ip_plage", Capturer(fiche));
+  }
+  {
+    TFicheAjoutePlageIP fiche;
+    fiche.ConfirmerAdresseBloc("2001:db8::/64");
+    Enregistrer("securite", "plage_ip_bloc_ipv6", Capturer(fiche));
+  }
+  {
+    TFicheSaisieLibellesServeurAdministre fiche;
+    fiche.SetLibelles("Relais du lycée", "Salle serveur, bâtiment B");
+    Enregistrer("securite", "libelles_serveur", Capturer(fiche));
+    fiche.SetLibelles("", "");
+    Enregistrer("securite", "libelles_serveur_sans_nom", Capturer(fiche));
+  }
+}
+}  // namespace
+// --- securite: plages IP et libelles (end)
 
 // --- shell: simple messages and memo (begin) ---
 namespace galerie_coquille
@@ -5378,6 +5410,9 @@ int Rendre(int AArgc, char** AArgv, const std::string& AEchelle)
     // --- securite et administration a distance (begin)
     PagesSecuriteEtAdministrationDistance();
     // --- securite et administration a distance (end)
+    // --- securite: plages IP et libelles (begin)
+    PagesPlagesIPEtLibelles();
+    // --- securite: plages IP et libelles (end)
     // --- serveurs/relais (begin)
     PagesRelais();
     // --- serveurs/relais (end)

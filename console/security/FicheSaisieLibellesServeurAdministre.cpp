@@ -11,6 +11,15 @@
 
 KV_CLASSE_IMPL(TFicheSaisieLibellesServeurAdministre)
 
+namespace fiche_saisie_libelles
+{
+std::function<void(TFicheSaisieLibellesServeurAdministre*)>& Observateur()
+{
+  static std::function<void(TFicheSaisieLibellesServeurAdministre*)> observateur;
+  return observateur;
+}
+}  // namespace fiche_saisie_libelles
+
 TFicheSaisieLibellesServeurAdministre::TFicheSaisieLibellesServeurAdministre(QObject* AOwner)
     : TKVSkinForm(AOwner, LoadResString(FicheSaisieLibellesServeurAdministre_RS_Titre), 1)
 {
@@ -74,8 +83,15 @@ bool TFicheSaisieLibellesServeurAdministre::Saisir(QObject* AOwner, std::string&
 {
   auto fiche = std::make_unique<TFicheSaisieLibellesServeurAdministre>(AOwner);
   fiche->SetLibelles(ANom, ADescriptif);
+  if (fiche_saisie_libelles::Observateur()) fiche_saisie_libelles::Observateur()(fiche.get());
   if (fiche->ShowModal() != mrOk) return false;
   ANom = fiche->GetNom();
   ADescriptif = fiche->GetDescriptif();
   return true;
+}
+
+void TFicheSaisieLibellesServeurAdministre::SetObservateurOuverture(
+    std::function<void(TFicheSaisieLibellesServeurAdministre*)> AObservateur)
+{
+  fiche_saisie_libelles::Observateur() = std::move(AObservateur);
 }

@@ -2,6 +2,7 @@
 // name may not be empty: "Valider" is enabled only while it holds a character.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "console/ui/forms/KVSkinForm.h"
@@ -28,6 +29,8 @@ class TFicheSaisieLibellesServeurAdministre : public TKVSkinForm
 
   // Modal: true, with the texts entered, when validated.
   static bool Saisir(QObject* AOwner, std::string& ANom, std::string& ADescriptif);
+  // Called when a dialog of Saisir opens, so that a test can drive it; none by default.
+  static void SetObservateurOuverture(std::function<void(TFicheSaisieLibellesServeurAdministre*)> AObservateur);
 
   TKVLabel* LabelNom() const { return FLabelNom; }
   TKVEdit* EditNom() const { return FEditNom; }

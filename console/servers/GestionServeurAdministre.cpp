@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "console/security/FicheSaisieLibellesServeurAdministre.h"
 #include "console/servers/I_VerrouillageAdminAS.h"
 #include "console/servers/UtilitaireServeursAdministres.h"
 #include "console/shell/ServiceKovalinActualisation.h"
@@ -167,7 +168,9 @@ void TGestionServeurAdministre::SaisirLibelles()
   try
   {
     std::string nom = Nom(), descriptif = Descriptif();
-    if (!SaisieLibelles() || !SaisieLibelles()(nom, descriptif)) return;
+    const bool saisis = SaisieLibelles() ? SaisieLibelles()(nom, descriptif)
+                                         : TFicheSaisieLibellesServeurAdministre::Saisir(nullptr, nom, descriptif);
+    if (!saisis) return;
     GetService<IServiceAdministrationApplicatifServeur>()->AffecterLibelles(nom, descriptif);
     // The names shown change when the server tells them back.
     Actualiser();

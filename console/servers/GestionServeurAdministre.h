@@ -58,8 +58,8 @@ inline constexpr std::int32_t GAS_ArretApplication = 40;
 inline constexpr std::int32_t GAS_ServiceWindows = 41;
 inline constexpr std::int32_t GAS_ActionPrincipale = 42;
 
-// The labels dialog of a server (name and description): true when validated. The
-// console's forms set it; without one the labels cannot be typed.
+// The labels dialog of a server (name and description): true when validated. Without
+// one set, the console's labels form.
 using TSaisieLibellesServeur = std::function<bool(std::string& ANom, std::string& ADescriptif)>;
 void DefinirSaisieLibellesServeur(TSaisieLibellesServeur ASaisie);
 

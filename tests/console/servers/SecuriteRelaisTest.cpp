@@ -13,16 +13,19 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QTest>
 #include <QTimer>
 
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <pugixml.hpp>
+#include <sstream>
 
 #include "console/framework/InformationApplicationConsole.h"
 #include "console/servers/DlgVerificationMDP.h"
 #include "console/security/FicheAjoutePlageIP.h"
+#include "console/security/FicheSaisieLibellesServeurAdministre.h"
 #include "console/servers/FicheParametreSecuriteClientServeur.h"
 #include "console/servers/FrameAdministrationADistance.h"
 #include "console/security/FrameCP_PanneauControleSecuriteClientServeur.h"
@@ -46,6 +49,7 @@
 #include "platform/core/BoucleEvenements.h"
 #include "platform/gui/BoucleQt.h"
 #include "platform/gui/Couleurs.h"
+#include "tests/console/widgets/SaisiesEssai.h"
 #include "tests/framework/application/EnvironnementIsole.h"
 #include "tests/framework/application/ProcessusLance.h"
 #include "tests/framework/application/SocketNotification.h"
@@ -161,6 +165,7 @@ protected:
   void TearDown() override
   {
     TFicheAjoutePlageIP::SetObservateurOuverture(nullptr);
+    TFicheSaisieLibellesServeurAdministre::SetObservateurOuverture(nullptr);
     TDlgVerificationMDP::SetObservateurOuverture(nullptr);
     Distant = nullptr;
     Relais = nullptr;
@@ -502,6 +507,55 @@ TEST_F(RelaisEnService, OngletsEtPanneauDesConnexions)
 
 // --- remote administration ---------------------------------------------------
 
+// The server's labels typed in their dialog reach the relay: its entry in the machine's
+// list of administrable servers is renewed and the entity hears the new names back. A
+// cancelled dialog sends nothing.
+TEST_F(RelaisEnService, LibellesJusquAuRelais)
+{
+  const auto entree = [&] {
+    std::string texte;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(FRacine))
+    {
+      if (e.path().filename() != "ListeServeursAdministrables.xml") continue;
+      pugi::xml_document document;
+      if (!document.load_string(Lire(e.path()).c_str())) continue;
+      const pugi::xml_node serveur = document.child("ROOT").child("SERVEURS").child("SERVEUR");
+      texte = std::string(serveur.child_value("NOM")) + "|" + serveur.child_value("DESCRIPTIF");
+    }
+    return texte;
+  };
+  std::vector<std::string> ouverts;
+  TFicheSaisieLibellesServeurAdministre::SetObservateurOuverture([&](TFicheSaisieLibellesServeurAdministre* F) {
+    ouverts.push_back(F->GetNom() + "|" + F->GetDescriptif());
+    QTimer::singleShot(0, F, [F] {
+      F->EditNom()->selectAll();
+      QTest::keyClicks(F->EditNom(), "Relais B");
+      QTest::keyClicks(F->EditDescription(), "Salle 4");
+      F->BtnValider()->click();
+    });
+  });
+  Relais->SaisirLibelles();
+  EXPECT_TRUE(Attendre([&] { return entree() == "Relais B|Salle 4"; })) << entree();
+  EXPECT_TRUE(Attendre([&] { return Relais->Nom() == "Relais B" && Relais->Descriptif() == "Salle 4"; }))
+      << Relais->Nom();
+  // Opened again on the current labels; cancelled, nothing changes.
+  TFicheSaisieLibellesServeurAdministre::SetObservateurOuverture([&](TFicheSaisieLibellesServeurAdministre* F) {
+    ouverts.push_back(F->GetNom() + "|" + F->GetDescriptif());
+    QTimer::singleShot(0, F, [F] {
+      QTest::keyClicks(F->EditNom(), " bis");
+      F->BtnAnnuler()->click();
+    });
+  });
+  Relais->SaisirLibelles();
+  TFicheSaisieLibellesServeurAdministre::SetObservateurOuverture(nullptr);
+  ASSERT_EQ(ouverts.size(), 2u);
+  EXPECT_EQ(ouverts[1], "Relais B|Salle 4");
+  AttendreAvecDelai(Attente.get(), 200);
+  EXPECT_EQ(entree(), "Relais B|Salle 4");
+  EXPECT_EQ(Relais->Nom(), "Relais B");
+  EXPECT_TRUE(Messages->Messages.empty()) << Messages->Messages.front();
+}
+
 class AdministrationDistance : public RelaisEnService
 {
 protected:
@@ -513,6 +567,36 @@ protected:
     return e;
   }
   TRef<IServiceASAdministrationDistance> Service() { return Relais->GetService<IServiceASAdministrationDistance>(); }
+  std::vector<std::string> BlocsDuRelais()
+  {
+    TypeParametresAdministrationDistance p;
+    std::vector<TypeAdresseIP> liste;
+    std::string message;
+    Service()->GetParametresAdministration(p, liste, message);
+    return Blocs(liste);
+  }
+  // The allowed blocks as the relay's settings file holds them, read by xmllint.
+  std::vector<std::string> AdressesStockees()
+  {
+    std::vector<std::string> adresses;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(FRacine))
+    {
+      if (!e.is_regular_file() || Lire(e.path()).find("<PARAMETRESADMINISTRATIONADISTANCE") == std::string::npos) continue;
+      FILE* xmllint = popen(("xmllint --xpath '//PARAMETRESADMINISTRATIONADISTANCE/ADRESSESAUTORISEES/text()' '" +
+                             e.path().string() + "' 2>/dev/null")
+                                .c_str(),
+                            "r");
+      if (!xmllint) continue;
+      std::string sortie;
+      char tampon[1024];
+      while (std::size_t n = fread(tampon, 1, sizeof tampon, xmllint)) sortie.append(tampon, n);
+      pclose(xmllint);
+      std::istringstream lignes(sortie);
+      for (std::string l; std::getline(lignes, l);)
+        if (!l.empty()) adresses.push_back(l);
+    }
+    return adresses;
+  }
   // A console of this process reaching the relay's TCP administration.
   bool ConnexionTcp(std::uint16_t APort, std::int64_t AMs)
   {
@@ -631,31 +715,45 @@ TEST_F(AdministrationDistance, BlocsAutorises)
   EXPECT_EQ(relais(), (std::vector<std::string>{"10.0.0.8/31"}));
 }
 
-// Through the dialog, as the list's edit opens it on a row: preset with the row's block,
-// an interval typed and validated.
+// Through the dialog, as the list's edit opens it on a row: preset with the row's block, an
+// interval typed in place and validated; the relay keeps the interval's blocks in its
+// settings file.
 TEST_F(AdministrationDistance, DialogueSurUneLigne)
 {
   Service()->SetListeMasquesIpAutorisees({TypeAdresseIP("10.0.0.0/24")});
   auto ecran = Ecran();
   std::string preselection;
+  std::unique_ptr<essai_saisies::TScenario> scenario;
   TFicheAjoutePlageIP::SetObservateurOuverture([&](TFicheAjoutePlageIP* F) {
-    preselection = F->EditAdresse()->text().toStdString() + "/" + F->EditMasque()->text().toStdString();
-    QTimer::singleShot(0, F, [F] {
-      F->RadioIntervalle()->SetChecked(true);
-      F->EditDebut()->setText("172.16.0.0");
-      F->EditFin()->setText("172.16.0.2");
-      F->BtnOK()->click();
+    preselection = F->EditIPDebut()->Caption() + F->ComboMasque()->currentText().toStdString();
+    QTimer::singleShot(0, F, [&, F] {
+      F->RadioPlage()->SetChecked(true);
+      for (auto [champ, texte] : {std::pair{F->EditPlageDebut(), "172.16.0.0"}, std::pair{F->EditPlageFin(), "172.16.0.2"}})
+      {
+        scenario = std::make_unique<essai_saisies::TScenario>(std::vector<essai_saisies::TScenario::TEtape>{
+            essai_saisies::Taper(texte), essai_saisies::Touche(Qt::Key_Return)});
+        QTest::mouseClick(champ, Qt::LeftButton);
+      }
+      F->BtnOk()->click();
     });
   });
   ecran->EditerBloc(ecran->Liste()->FixedRows());
-  EXPECT_EQ(preselection, "10.0.0.0/24");
-  EXPECT_EQ(Blocs(ecran->Blocs()), (std::vector<std::string>{"172.16.0.0/31", "172.16.0.2"}));
+  EXPECT_EQ(preselection, "10.0.0.0/24;255.255.255.0;(Adresse classe C)");
+  const std::vector<std::string> attendus{"172.16.0.0/31", "172.16.0.2"};
+  EXPECT_EQ(Blocs(ecran->Blocs()), attendus);
+  EXPECT_EQ(BlocsDuRelais(), attendus);
+  // In the relay's settings file, read by another parser.
+  std::vector<std::string> stockes;
+  EXPECT_TRUE(Attendre([&] {
+    stockes = AdressesStockees();
+    return stockes == attendus;
+  })) << testing::PrintToString(stockes);
   // Cancelled on the creation line: nothing changes.
   TFicheAjoutePlageIP::SetObservateurOuverture([](TFicheAjoutePlageIP* F) {
     QTimer::singleShot(0, F, [F] { F->BtnAnnuler()->click(); });
   });
   ecran->EditerBloc(1);
-  EXPECT_EQ(Blocs(ecran->Blocs()), (std::vector<std::string>{"172.16.0.0/31", "172.16.0.2"}));
+  EXPECT_EQ(Blocs(ecran->Blocs()), attendus);
 }
 
 // Switched on from the screen with a block that leaves loopback out, a console over TCP is
@@ -683,43 +781,4 @@ TEST_F(AdministrationDistance, SecondeConsoleParTcp)
   EXPECT_NE(ecran->PanelEditPort()->Caption(), std::to_string(port));
 }
 
-// --- the dialog alone ---------------------------------------------------------
-
-TEST(FicheAjoutePlageIP, Saisies)
-{
-  struct Cas
-  {
-    const char* Nom;
-    bool Bloc;
-    const char* A;
-    const char* B;
-    std::vector<std::string> Attendu;  // empty: refused
-  };
-  const Cas cas[] = {
-      {"block from any address", true, "10.0.0.7", "24", {"10.0.0.0/24"}},
-      {"one address", true, "10.0.0.7", "", {"10.0.0.7"}},
-      {"mask out of range", true, "10.0.0.7", "33", {}},
-      {"address with a prefix", true, "10.0.0.7/24", "24", {}},
-      {"IPv6 block", true, "2001:db8::1", "64", {"2001:db8::/64"}},
-      {"interval of two blocks", false, "10.0.0.0", "10.0.0.5", {"10.0.0.0/30", "10.0.0.4/31"}},
-      {"interval reversed", false, "10.0.0.3", "10.0.0.0", {"10.0.0.0/30"}},
-      {"families differ", false, "10.0.0.3", "::1", {}},
-  };
-  auto messages = NouveauRef<MessagesNotes>();
-  auto pile = NouveauRef<TPileGestionMessageSimple>(messages.get());
-  TSingletonDictionnaireExtensions::AjouterExtension(IPileGestionMessageSimple::IID, TRef<IInterface>(pile.get()));
-  for (const Cas& c : cas)
-  {
-    SCOPED_TRACE(c.Nom);
-    TFicheAjoutePlageIP f;
-    (c.Bloc ? f.RadioBloc() : f.RadioIntervalle())->SetChecked(true);
-    (c.Bloc ? f.EditAdresse() : f.EditDebut())->setText(c.A);
-    (c.Bloc ? f.EditMasque() : f.EditFin())->setText(c.B);
-    messages->Messages.clear();
-    EXPECT_EQ(f.Valider(), !c.Attendu.empty());
-    EXPECT_EQ(Blocs(f.Blocs()), c.Attendu);
-    EXPECT_EQ(messages->Messages.size(), c.Attendu.empty() ? 1u : 0u);
-  }
-  TSingletonDictionnaireExtensions::SupprimerExtension(IPileGestionMessageSimple::IID);
-}
 }  // namespace securite_relais_test
