@@ -308,8 +308,9 @@ void TFrameCP_PanneauControleSecuriteClientServeur::Reconstruire()
   TInfoColonneORBSortedStringListIPPosteConnecte::CreateCol(this, l, colPosteconnecteNbSusp, fcp::COLONNES[3].Largeur,
                                                             LoadResString(FrameCP_PanneauControleSecurite_RS_NombreSuspensions));
   l.MettreAJourColonnes();
-  // The cursor follows the columns made again.
+  // The cursor follows the columns made again; a fresh list keeps the time's column.
   l.RafraichirCurseursTri();
+  if (l.GetColonneTri(1) != fcp::COLONNES[FTri - 1].Nom) l.SetColonneTri(1, fcp::COLONNES[FTri - 1].Nom);
   if (ouvert) l.EndUpdate();
   ORBSortedStringListIPPosteConnecteResize();
   l.Invalidate();
@@ -322,12 +323,8 @@ void TFrameCP_PanneauControleSecuriteClientServeur::LireTri()
   FTri = 0;
   for (std::int32_t i = 0; i < 4; ++i)
     if (tri == fcp::COLONNES[i].Nom) FTri = i + 1;
-  if (FTri == 0)
-  {
-    // A fresh list: by time, and the list keeps it.
-    FTri = 1;
-    l.SetColonneTri(1, fcp::COLONNES[0].Nom);
-  }
+  // A fresh list: by time (Reconstruire records it once the columns are there).
+  if (FTri == 0) FTri = 1;
 }
 
 void TFrameCP_PanneauControleSecuriteClientServeur::ORBSortedStringListIPPosteConnecteResize()
@@ -441,7 +438,10 @@ void TFrameCP_PanneauControleSecuriteClientServeur::DessinerCellule(TypeColListI
   TypeCelluleIPPosteConnecte cellule;
   if (!Cellule(ARow - l.FixedRows() + 1, AColonne, cellule)) return;
   TCanvas& canvas = l.GetCanvas();
+  // The list's own text colour and brush (the theme's) come back after the cell.
   const TFontStyles style = canvas.Font().Style();
+  const TColor couleur = canvas.Font().Color();
+  const TBrush pinceau = canvas.Brush();
   if (cellule.FondRouge)
   {
     canvas.Brush().Color = fcp::cRouge;
@@ -452,7 +452,7 @@ void TFrameCP_PanneauControleSecuriteClientServeur::DessinerCellule(TypeColListI
   }
   else
   {
-    canvas.Font().SetColor(cellule.TexteRouge ? fcp::cRouge : clBlack);
+    if (cellule.TexteRouge) canvas.Font().SetColor(fcp::cRouge);
     canvas.Font().SetStyle((style & ~(fsBold | fsItalic)) | (cellule.Gras ? fsBold : 0) |
                            (cellule.Italique ? fsItalic : 0));
   }
@@ -465,10 +465,9 @@ void TFrameCP_PanneauControleSecuriteClientServeur::DessinerCellule(TypeColListI
     if (cellule.Centre) r.Left = ARect.Left;
     canvas.DrawText(cellule.Texte, r, (cellule.Centre ? DT_CENTER : DT_LEFT) | DT_SINGLELINE | DT_NOPREFIX);
   }
-  canvas.Font().SetColor(clBlack);
+  canvas.Font().SetColor(couleur);
   canvas.Font().SetStyle(style);
-  canvas.Brush().Color = clWhite;
-  canvas.Brush().Style = bsSolid;
+  canvas.Brush() = pinceau;
 }
 
 void TFrameCP_PanneauControleSecuriteClientServeur::DessinerCelluleTitre(TypeColListIPPosteConnecte AColonne,
@@ -480,6 +479,7 @@ void TFrameCP_PanneauControleSecuriteClientServeur::DessinerCelluleTitre(TypeCol
                                               &FrameCP_PanneauControleSecurite_RS_NbSusp};
   TCanvas& canvas = FORBSortedStringListIPPosteConnecte->GetCanvas();
   const TFontStyles style = canvas.Font().Style();
+  const TBrush pinceau = canvas.Brush();
   canvas.Font().SetStyle(style | fsBold);
   canvas.Brush().Style = bsClear;
   TRect r = ARect;
@@ -487,4 +487,5 @@ void TFrameCP_PanneauControleSecuriteClientServeur::DessinerCelluleTitre(TypeCol
   canvas.DrawText(LoadResString(*TITRES[static_cast<std::size_t>(AColonne)]), r,
                   DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
   canvas.Font().SetStyle(style);
+  canvas.Brush() = pinceau;
 }

@@ -128,7 +128,7 @@ private:
   class TXiIPPosteConnecte;
 
   void Disposer();
-  // The sort key from the list's first sort column; a list without one gets the time's.
+  // The sort key from the list's first sort column; time for a list without one.
   void LireTri();
   // The row shown at display line ALigne, or nullptr.
   const TypeIPPosteConnecte* LigneAffichee(std::int32_t ALigne) const;
