@@ -228,9 +228,15 @@ TEST_F(PanneauSecurite, Ordres)
   }
   // A title clicked sorts on its column.
   Afficher(postes, 1);
-  Panneau.Liste()->SetColonneTri(1, "ColPosteconnecteNbSusp");
-  Panneau.Reconstruire();
+  Panneau.resize(560, 300);
+  Panneau.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&Panneau));
+  TKovalinListe& g = Panneau.Liste()->Grille();
+  const TRect titre = g.CellRect(3, 0);
+  QTest::mouseClick(&g, Qt::LeftButton, {}, QPoint((titre.Left + titre.Right) / 2, (titre.Top + titre.Bottom) / 2));
+  EXPECT_EQ(Panneau.Liste()->GetColonneTri(1), "ColPosteconnecteNbSusp");
   EXPECT_EQ(Panneau.Tri(), 4);
+  EXPECT_EQ(Textes(colPosteconnecteIP), cas[3].Adresses);
 }
 
 TEST_F(PanneauSecurite, EtatEtSuspensions)
