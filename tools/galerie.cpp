@@ -5207,6 +5207,41 @@ void PagesPlagesIPEtLibelles()
 }
 }  // namespace
 // --- securite: plages IP et libelles (end)
+// --- securite/panneau des connexions (begin): the connections panel on its own, fed by a
+// cache, with suspended rows and an address behind which two machines connected, sorted by
+// time and by address ---
+void PagesPanneauConnexions()
+{
+  using namespace galerie_securite;
+  auto service = NouveauRef<ServiceSecuriteGalerie>();
+  service->Niveau = 4;
+  const auto poste = [](const char* AIP, const char* AMachine, std::int64_t AAge, bool ASuspendu, std::uint32_t ASusp,
+                        std::uint32_t APoints) {
+    TypeIPPosteConnecte p;
+    p.IP = TypeAdresseIP(AIP);
+    p.IdentifiantMachine = AMachine;
+    p.TickcountDernierEvenement = TickCountActuel() - AAge * 1000;
+    p.EnBlackListe = ASuspendu;
+    p.NombreSuspension = ASusp;
+    p.PointBlackList = APoints;
+    return p;
+  };
+  service->Postes = {poste("127.0.0.2", "", 40, true, 1, 3000),       poste("192.168.1.12", "", 300, false, 0, 3),
+                     poste("192.168.1.12", "POSTE-07", 200, false, 0, 2), poste("10.0.4.20", "", 90, false, 0, 1),
+                     poste("10.0.4.20", "SALLE-12", 60, true, 2, 160), poste("10.0.4.20", "CDI-03", 30, false, 1, 0)};
+  auto cache = NouveauRef<CacheGalerie>(service.get());
+  cache->Actualiser();
+  for (const char* tri : {"ColPosteconnecteHeure", "ColPosteconnecteIP"})
+  {
+    TFrameCP_PanneauControleSecuriteClientServeur panneau(nullptr);
+    panneau.resize(560, 320);
+    panneau.Liste()->SetColonneTri(1, tri);
+    panneau.Afficher(cache.get());
+    const std::string nom = std::string(tri) == "ColPosteconnecteIP" ? "adresse" : "heure";
+    Enregistrer("securite", "panneau_connexions_" + nom, Capturer(panneau));
+  }
+}
+// --- securite/panneau des connexions (end)
 
 // --- shell: simple messages and memo (begin) ---
 namespace galerie_coquille
@@ -5413,6 +5448,9 @@ int Rendre(int AArgc, char** AArgv, const std::string& AEchelle)
     // --- securite: plages IP et libelles (begin)
     PagesPlagesIPEtLibelles();
     // --- securite: plages IP et libelles (end)
+    // --- securite/panneau des connexions (begin)
+    PagesPanneauConnexions();
+    // --- securite/panneau des connexions (end)
     // --- serveurs/relais (begin)
     PagesRelais();
     // --- serveurs/relais (end)

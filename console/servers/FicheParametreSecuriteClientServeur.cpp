@@ -461,11 +461,12 @@ void TFicheParametreSecuriteClientServeur::Initialiser(TGestionCacheParametresSe
 
   FPanneauConnexions = new TFrameCP_PanneauControleSecuriteClientServeur(FControles->PanelVoirLesConnexions);
   FControles->PanelVoirLesConnexions->layout()->addWidget(FPanneauConnexions);
-  FPanneauConnexions->SetOnActualiser([this] {
-    if (FConnexionsSeules && FCache) FCache->Actualiser();
-    FPanneauConnexions->Charger(FCache);
+  // The cache reads the server again when it reaches it, and keeps its values otherwise.
+  FPanneauConnexions->SetOnRafraichir([this] {
+    if (FCache) FCache->Actualiser();
+    FPanneauConnexions->Afficher(FCache);
   });
-  FPanneauConnexions->SetOnEffacerBlackList([this] {
+  FPanneauConnexions->SetOnViderListeIPSuspendues([this] {
     if (FCache) FCache->EffacerBlackList();
   });
 
@@ -565,7 +566,7 @@ void TFicheParametreSecuriteClientServeur::ConstruireEcran()
   {
     FPageControlSecurite->setTabVisible(0, false);
     FPageControlSecurite->setCurrentIndex(1);
-    FPanneauConnexions->BtnActualiserClick();
+    FPanneauConnexions->ORBSpeedButtonRafraichirClick();
   }
   else
     FPageControlSecurite->setCurrentIndex(0);
@@ -737,6 +738,8 @@ void TFicheParametreSecuriteClientServeur::SurModificationDonnees()
     service->SetInterdictionApplication(interdictions);
     FCache->Actualiser();
     MettreAJourAffichage();
+    // The panel's caption follows the level.
+    if (FPanneauConnexions) FPanneauConnexions->Afficher(FCache);
   }
   catch (const EAbort&)
   {
@@ -754,6 +757,7 @@ void TFicheParametreSecuriteClientServeur::Actualiser()
   if (TSingletonGestionSaisies::EstEnSaisie() || FEditionEnCours) return;
   ChargerParametres();
   MettreAJourAffichage();
+  if (FPanneauConnexions) FPanneauConnexions->Afficher(FCache);
 }
 
 void TFicheParametreSecuriteClientServeur::PageControlSecuriteChange()
@@ -764,8 +768,7 @@ void TFicheParametreSecuriteClientServeur::PageControlSecuriteChange()
   FControles->GroupBoxNiveauSecurite->setVisible(adresses);
   if (page == 1)
   {
-    FPanneauConnexions->SetNiveauSecurite(FTrackBarNiveauSecurite->value());
-    FPanneauConnexions->Charger(FCache);
+    FPanneauConnexions->Afficher(FCache);
   }
   Disposer();
 }

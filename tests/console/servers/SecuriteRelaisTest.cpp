@@ -497,7 +497,7 @@ TEST_F(RelaisEnService, OngletsEtPanneauDesConnexions)
   ecran->PageControl()->setCurrentIndex(1);
   EXPECT_TRUE(niveau->isHidden());
   EXPECT_EQ(ecran->PanneauConnexions()->NiveauSecurite(), 4);
-  EXPECT_EQ(ecran->PanneauConnexions()->LabelNiveau()->Caption(), "Niveau de sécurité : 4");
+  EXPECT_EQ(ecran->PanneauConnexions()->LabelDerniereConnexion()->Caption(), "Dernières connexions TCP (10 dernières minutes)");
   ecran->PageControl()->setCurrentIndex(2);
   EXPECT_TRUE(niveau->isHidden());
   ecran->PageControl()->setCurrentIndex(0);
