@@ -4683,6 +4683,114 @@ void PagesOngletsRelaisUtilisateursEtMaj()
   TFrameConfigMaj::DefinirServiceMajParDefaut({});
 }
 // --- utilisateurs connectes et mise a jour du relais (end) ---
+// --- securite/utilisateurs connectes (begin): the connected-users screen with its pictures and menu ---
+namespace galerie_securite_utilisateurs
+{
+// The application's own session.
+const TGUID PROPRE = TGUID::Parse("{00000009-0000-0000-0000-000000000000}");
+
+// The main server's answer: a client in exclusive use, a relay with two clients (one whose
+// state forbids exclusive use), the web server, the console's own session.
+class InfosServeurSecurite : public TObjetInterfacable, public virtual IServiceInfosServeur
+{
+public:
+  KV_INTERFACES(IServiceInfosServeur)
+  using Heritee = TObjetInterfacable;
+  InfosServeurSecurite() : TObjetInterfacable(true) {}
+  void GetInfosClientsConnectes(const TypeFiltresAffSession&, bool& AExclusif, TAffUtilisateurConnecteDynArray& ALignes) override
+  {
+    AExclusif = false;
+    const TGUID relais = TGUID::Parse("{A0000000-0000-0000-0000-0000000000A1}");
+    const TDateTime maintenant = MillisecondesUtcVersDateTime(MaintenantUtcMillisecondes(), false);
+    auto ligne = [&](int N, const char* AIdentite, const char* APoste, const TGUID& APasserelle, TypeGenreApplicationKovalin AClient,
+                     TypeProduitKovalin AProduit, double AHeures) {
+      TypeAffUtilisateurConnecte l;
+      l.IdSession.D1 = static_cast<std::uint32_t>(N);
+      l.StrIdentite = AIdentite;
+      l.Poste = APoste;
+      l.IdentifiantPasserelle = APasserelle;
+      l.ConnexionDirecte = AClient == GAI_Zororo || APasserelle.EstNul();
+      l.GenreClient = AClient;
+      l.Produit = AProduit;
+      l.Statut = AutoriseModif;
+      l.StrBase = "Collège 2026";
+      l.GenreBaseDemandee = GBD_BasePubliee;
+      l.StrVersion = "MIRELTO 2026.1.4.12-R5";
+      l.HeureConnexion = maintenant - AHeures / 24.0;
+      return l;
+    };
+    ALignes = {ligne(1, "Mme Durand", "SECRETARIAT : 10.0.0.11", {}, GAI_Client, PKV_MIRELTO, 26),
+               ligne(2, "relais", "ANNEXE : 10.0.1.2", relais, GAI_Zororo, PKV_MIRELTO, 50),
+               ligne(3, "M. Bernard", "SALLE-B12 : 10.0.1.31", relais, GAI_Client, PKV_MIRELTO, 2.5),
+               ligne(4, "Mme Petit", "CDI : 10.0.1.40", relais, GAI_Client, PKV_MIRELTO, 0.25),
+               ligne(5, "", "WEB : 10.0.0.5", {}, GAI_ServeurHttp, PKV_MIRELTO, 72),
+               ligne(9, "Administrateur", "CONSOLE : 10.0.0.2", {}, GAI_Client, PKV_MIRELTO, 0.1)};
+    ALignes[0].ModeExclusif = true;
+    ALignes[3].ModeExclusifVerrouille = true;
+    ALignes[3].Statut = AutoriseConsult;
+    ALignes[3].GenreUtilisateur = 2;
+    ALignes[2].GenreUtilisateur = 1;
+    ALignes[5].IdSession = PROPRE;
+  }
+  void DeconnecterClientConnecte(const TGUID&, TypeModeDeconnexionApplicatif) override {}
+  void DemanderInfosClients(const TypeSessionsClients&) override {}
+  void NombreClientsConnectes(std::int32_t& AClients, std::int32_t& AZororos) override { AClients = AZororos = 0; }
+  void GetModeExclusifServeur(bool& AExclusif) override { AExclusif = false; }
+  void SetNotifInfosClients(const TRef<INotifInfosClients>&) override {}
+};
+
+// Actions that do nothing but name the console's own session.
+class ActionsSecurite : public TObjetInterfacable, public virtual IActionAffichageUtilisateurConnecte
+{
+public:
+  KV_INTERFACES(IActionAffichageUtilisateurConnecte)
+  using Heritee = TObjetInterfacable;
+  ActionsSecurite() : TObjetInterfacable(true) {}
+  void DeconnecterSession(const TGUID&, TypeModeDeconnexionApplicatif) override {}
+  void SetActualisable(IActualisable*) override {}
+  TGUID GetIdentifiant() override { return PROPRE; }
+  void DemanderInfosClients(const TypeSessionsClients&) override {}
+  bool AvecDemandeInfosClients() override { return true; }
+};
+}  // namespace galerie_securite_utilisateurs
+
+void PagesSecuriteUtilisateursConnectes()
+{
+  using namespace galerie_securite_utilisateurs;
+  TSingletonDictionnaireExtensions::AjouterExtension(IGestionCacheImages::IID, NouveauRef<TGestionCacheImages>());
+  auto service = NouveauRef<InfosServeurSecurite>();
+  for (const bool avecAppli : {true, false})
+  {
+    TFrameUtilisateurConnecte liste(nullptr, service.get());
+    liste.SetActions(NouveauRef<ActionsSecurite>().get());
+    if (avecAppli) liste.SetGestionColonneApplication(NouveauRef<TGestionColonneApplicationULV>().get());
+    liste.resize(900, 210);
+    // Shared widths once the list has laid itself out.
+    liste.show();
+    QApplication::processEvents();
+    liste.KVSkinFramePostResize();
+    // The relayed client M. Bernard chosen.
+    TAffichageListeUtilisateurConnecte& t = liste.Table();
+    for (std::int32_t i = 1; i <= t.GetNombreLignes(); ++i)
+      if (t.Ligne(t.GetNumeroDeLigne(i))->StrIdentite == "M. Bernard") liste.ListeConnections()->SelectionnerLigne(i);
+    Enregistrer("securite", avecAppli ? "utilisateurs_connectes" : "utilisateurs_connectes_sans_appli", Capturer(liste));
+    if (!avecAppli) continue;
+    // Its menu, as built before it opens; then the menu of two rows.
+    TKVPopupMenu* menu = liste.ListeConnections()->GetPopupMenu();
+    for (const char* nom : {"utilisateurs_connectes_menu", "utilisateurs_connectes_menu_plusieurs"})
+    {
+      if (std::string(nom) == "utilisateurs_connectes_menu_plusieurs") liste.ListeConnections()->SelectionnerLigne(1);
+      menu->OnInitBeforePopup()(menu);
+      menu->PreparerImages();
+      menu->popup(QPoint(0, 0));
+      QApplication::processEvents();
+      Enregistrer("securite", nom, menu->grab().toImage());
+      menu->hide();
+    }
+  }
+  TSingletonDictionnaireExtensions::SupprimerExtension(IGestionCacheImages::IID);
+}
+// --- securite/utilisateurs connectes (end) ---
 // --- serveurs/relais (begin): the relay's banner in each state, its tabs and their screens ---
 namespace galerie_relais
 {
@@ -5463,6 +5571,9 @@ int Rendre(int AArgc, char** AArgv, const std::string& AEchelle)
     // --- utilisateurs connectes et mise a jour du relais (begin)
     PagesOngletsRelaisUtilisateursEtMaj();
     // --- utilisateurs connectes et mise a jour du relais (end)
+    // --- securite/utilisateurs connectes (begin)
+    PagesSecuriteUtilisateursConnectes();
+    // --- securite/utilisateurs connectes (end)
     // --- serveurs/lien et publication du relais (begin)
     PagesLienEtPublication();
     // --- serveurs/lien et publication du relais (end)

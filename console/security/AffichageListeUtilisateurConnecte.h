@@ -37,10 +37,11 @@ class IActionAffichageUtilisateurConnecte : public virtual IInterface
 {
 public:
   KV_INTERFACE("{A24FFF76-A2C1-48A6-94BB-39C43F5F3654}")
-  virtual void DeconnecterUtilisateur(const TGUID& AIdSession, TypeModeDeconnexionApplicatif AMode) = 0;
+  // The server ends the session for that reason; then the subscriber is refreshed.
+  virtual void DeconnecterSession(const TGUID& AIdSession, TypeModeDeconnexionApplicatif AMode) = 0;
   // Refreshed after an action; nil unbinds.
   virtual void SetActualisable(IActualisable* AActualisable) = 0;
-  // The source of the list.
+  // The session of the application itself, which the list never disconnects.
   virtual TGUID GetIdentifiant() = 0;
   virtual void DemanderInfosClients(const TypeSessionsClients& ASessions) = 0;
   virtual bool AvecDemandeInfosClients() = 0;

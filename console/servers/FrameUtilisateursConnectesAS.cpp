@@ -26,7 +26,7 @@ TActionUtilisateursConnectesAS::TActionUtilisateursConnectesAS(TGestionServeurAd
 {
 }
 
-void TActionUtilisateursConnectesAS::DeconnecterUtilisateur(const TGUID& AIdSession, TypeModeDeconnexionApplicatif AMode)
+void TActionUtilisateursConnectesAS::DeconnecterSession(const TGUID& AIdSession, TypeModeDeconnexionApplicatif AMode)
 {
   TRef<IServiceInfosServeur> service = ServiceInfosServeurDe(FEntite);
   if (!service) return;

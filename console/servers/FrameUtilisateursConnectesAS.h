@@ -30,7 +30,7 @@ class TActionUtilisateursConnectesAS : public TObjetInterfacable, public virtual
 
   // Each one asks the service anew and does nothing without it; the server's
   // exceptions reach the caller.
-  void DeconnecterUtilisateur(const TGUID& AIdSession, TypeModeDeconnexionApplicatif AMode) override;
+  void DeconnecterSession(const TGUID& AIdSession, TypeModeDeconnexionApplicatif AMode) override;
   void SetActualisable(IActualisable* AActualisable) override;
   TGUID GetIdentifiant() override;
   void DemanderInfosClients(const TypeSessionsClients& ASessions) override;

@@ -340,7 +340,7 @@ TEST_F(OngletUtilisateursConnectes, SansServiceListeVideSansErreur)
   EXPECT_EQ(ecran->FrameListe()->ListeConnections()->RowCount(), 1);
   IActionAffichageUtilisateurConnecte* actions = ecran->FrameListe()->Actions();
   ASSERT_NE(actions, nullptr);
-  EXPECT_NO_THROW(actions->DeconnecterUtilisateur(Session(1), MDA_DeconnexionParAdministrateur));
+  EXPECT_NO_THROW(actions->DeconnecterSession(Session(1), MDA_DeconnexionParAdministrateur));
   EXPECT_NO_THROW(actions->DemanderInfosClients({{Session(1), "poste1"}}));
   EXPECT_TRUE(actions->GetIdentifiant().EstNul());
   EXPECT_TRUE(actions->AvecDemandeInfosClients());
@@ -366,7 +366,7 @@ TEST_F(OngletUtilisateursConnectes, DeconnexionRechargeLaListe)
   EXPECT_EQ(colonnes, (std::vector<std::string>{"TCUC_Poste", "TCUC_Appli", "TCUC_EtatCnx", "TCUC_Mode", "TCUC_NomUtil",
                                                 "TCUC_Base", "TCUC_DureeCnx"}));
   const int lectures = Service->Lectures;
-  liste->Actions()->DeconnecterUtilisateur(Session(1), MDA_DeconnexionParAdministrateur);
+  liste->Actions()->DeconnecterSession(Session(1), MDA_DeconnexionParAdministrateur);
   ASSERT_EQ(Service->Deconnexions.size(), 1u);
   EXPECT_EQ(Service->Deconnexions[0].first, Session(1));
   EXPECT_EQ(Service->Deconnexions[0].second, MDA_DeconnexionParAdministrateur);
