@@ -598,8 +598,14 @@ TEST(ParamAuthWsFed, TypeDAttributHorsDesSixIgnore)
     TRef<IDOMDocument> d = ChargerDocumentDom(std::string("<R><Correspondances><Attribut Type='2'>urn:prenom</Attribut>"
                                                           "<Attribut Type='") +
                                               c.type + "'>urn:x</Attribut></Correspondances></R>");
+    // What follows the six entries in the record must come out as it went in.
     TypeParamAuthWsFed p;
+    p.Claims = {{"urn:garde", "g"}};
+    p.UrlLogin = "https://garde/";
     p.DeserialiserDepuisXml(d->DocumentElement(), nullptr);
+    EXPECT_EQ(p.Claims, (TypeClaims{{"urn:garde", "g"}})) << c.type;
+    EXPECT_EQ(p.UrlLogin, "https://garde/") << c.type;
+    for (const TypeValeursFiltre& f : p.FiltresGroupes) EXPECT_TRUE(f.empty()) << c.type;
     EXPECT_EQ(p.NamespacesAttributs[auwfPrenom], "urn:prenom") << c.type;
     int remplis = 0;
     for (const std::string& s : p.NamespacesAttributs) remplis += !s.empty();
