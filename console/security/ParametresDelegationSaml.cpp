@@ -48,10 +48,8 @@ std::string TParametresDelegationSaml::NomFichierMetadata(const TGUID& AId)
 
 void TParametresDelegationSaml::DeclarerFichier()
 {
-  if (!FDossier) return;
-  FDossierFichier = FDossier->DossierDonnees();
-  if (FGestionnaireMaj && !FId.EstNul())
-    FGestionnaireMaj->DeclarerFichier(FId, NomFichierMetadata(FId), FDossierFichier, 0, 0, false, true);
+  if (FDossier && FGestionnaireMaj && !FId.EstNul())
+    FGestionnaireMaj->DeclarerFichier(FId, NomFichierMetadata(FId), FDossier->DossierDonnees(), 0, 0, false, true);
 }
 
 void TParametresDelegationSaml::SurReponse(const TGUID& AIdentifiant, bool AAMettreAJour)

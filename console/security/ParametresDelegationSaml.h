@@ -103,7 +103,6 @@ private:
   TRef<IDossierSpecial> FDossier;
   TRef<TAbonneNotificationsMiseAJour> FAbonne;
   TRef<IFournisseurUrlSecondaires> FUrlsSecondaires;
-  std::string FDossierFichier;
 };
 
 class TInstanciateurParametresDelegationSaml : public TInstanciateurParametresDelegation

@@ -13,6 +13,7 @@
 #include "console/security/InterpreteurMetadataWsFed.h"
 #include "console/security/ParametresDelegationSaml.h"
 #include "console/security/ParametresDelegationWsFed.h"
+#include "framework/application/I_InformationApplication.h"
 #include "framework/application/XMLUtils.h"
 #include "framework/core/BinaryFormatter.h"
 #include "framework/core/CustomFormateurTexte.h"
@@ -345,6 +346,43 @@ class TGestionnaireNote : public TObjetInterfacable, public virtual IGestionnair
   TRef<INotifMiseAJourFichier> Abonne;
 };
 KV_CLASSE_IMPL(TGestionnaireNote)
+
+// A folder service answering one data folder.
+class TDossierDonnees : public TObjetInterfacable, public virtual IDossierSpecial
+{
+  KV_CLASSE(TDossierDonnees, TObjetInterfacable)
+  KV_INTERFACES(IDossierSpecial)
+  TDossierDonnees() : TObjetInterfacable(true) {}
+  std::string DossierSpecial(std::uint8_t, TypeNiveauDossierSpecial, std::uint8_t, const std::string&) override { return {}; }
+  std::string DossierSpecialApplication(const std::string&, std::uint8_t, TypeNiveauDossierSpecial, std::uint8_t,
+                                        const std::string&) override
+  {
+    return {};
+  }
+  std::string DossierContexte(IContexteExecution*) override { return {}; }
+  std::string DossierDonnees() override { return "/donnees"; }
+  bool SetDossierDonnees(const std::string&) override { return false; }
+};
+KV_CLASSE_IMPL(TDossierDonnees)
+
+TEST(DelegationsFichierLocal, DeclareSousLeNomDeLaDelegation)
+{
+  auto gestionnaire = NouveauRef<TGestionnaireNote>();
+  auto dossier = NouveauRef<TDossierDonnees>();
+  auto saml = NouveauRef<TParametresDelegationSaml>(kId, "IdP", kSource, nullptr, dossier.get(), gestionnaire.get());
+  auto wsfed = NouveauRef<TParametresDelegationWsFed>(kId, "ADFS", kSource, nullptr, dossier.get(), gestionnaire.get());
+  const std::string id = kId.ToString();
+  EXPECT_EQ(gestionnaire->Appels, (std::vector<std::string>{"DeclarerFichier saml_" + id + ".xml",
+                                                             "DeclarerFichier federationmetadata_" + id + ".xml"}));
+  // A delegation made for reading has no identity yet: nothing to declare.
+  gestionnaire->Appels.clear();
+  auto vide = NouveauRef<TParametresDelegationSaml>(TGUID{}, "", TGUID{}, nullptr, dossier.get(), gestionnaire.get());
+  EXPECT_TRUE(gestionnaire->Appels.empty());
+  // A copy declares its file again (the source has no address: nothing fetched, nothing learnt).
+  saml->Copier(NouveauRef<TParametresDelegationSaml>(kSource, "autre", kSource, nullptr).get());
+  EXPECT_EQ(gestionnaire->Appels, (std::vector<std::string>{"DeclarerFichier saml_" + id + ".xml"}));
+  EXPECT_EQ(saml->GetStatutMetadata(), scs_Inconnu);
+}
 
 using DelegationSaml = Dossier;
 
