@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "framework/core/Exceptions.h"
 #include "framework/core/ObjetInterfacable.h"
@@ -30,7 +31,9 @@ public:
   // The document node, parent of the declaration and of the root element.
   virtual IDOMNode Noeud() = 0;
   virtual IDOMElement DocumentElement() = 0;
-  // Prefix declarations kept for XPath selections (see TExtensionsMsxml).
+  // Prefix declarations for the XPath selections made from any node of the document
+  // ("xmlns:a='urn:x' xmlns:b=\"urn:y\""); raises EDOMError on a malformed text and then
+  // keeps the previous declarations.
   virtual std::string GetSelectionNamespaces() = 0;
   virtual void SetSelectionNamespaces(std::string AValeur) = 0;
 };
@@ -48,3 +51,23 @@ TRef<IDOMDocument> CreerDocumentDom();
 TRef<IDOMDocument> ChargerDocumentDom(std::string_view ATexte);
 // True for a valid XML name (element or attribute).
 bool EstNomXmlValide(std::string_view ANom);
+
+// One declaration of a document's selection namespaces.
+struct TypeDeclarationNamespace
+{
+  std::string Prefixe;
+  std::string Uri;
+};
+using TypeDeclarationsNamespaces = std::vector<TypeDeclarationNamespace>;
+
+// "xmlns:a='urn:x' xmlns:b=\"urn:y\"" in order; raises EDOMError on a malformed text.
+TypeDeclarationsNamespaces AnalyserDeclarationsNamespaces(std::string_view ATexte);
+// AXPath with each name test whose prefix is declared (element or attribute, any axis)
+// made namespace-aware: "p:nom" becomes *[local-name()='nom' and namespace-uri()='uri']
+// and "p:*" becomes *[namespace-uri()='uri']. The document's own prefixes no longer
+// matter, and a default namespace is matched too. Undeclared prefixes, literals,
+// variables and function names are left as they are.
+std::string XPathAvecNamespaces(std::string_view AXPath, const TypeDeclarationsNamespaces& ADeclarations);
+// The expression to evaluate from ANoeud: rewritten as above with the selection
+// namespaces of the document that holds ANoeud (unchanged when it has none).
+std::string XPathPourNoeud(IDOMNode ANoeud, std::string_view AXPath);

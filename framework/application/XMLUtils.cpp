@@ -55,7 +55,7 @@ bool EntierDepuis(std::string_view t, std::int64_t AMin, std::int64_t AMax, std:
 IDOMNode SelectionnerNoeud(IDOMNode ANoeud, std::string_view AXPath, pugi::xpath_variable_set* AVariables)
 {
   if (!ANoeud) return {};
-  pugi::xpath_query q(std::string(AXPath).c_str(), AVariables);
+  pugi::xpath_query q(XPathPourNoeud(ANoeud, AXPath).c_str(), AVariables);
   pugi::xpath_node n = ANoeud.select_node(q);
   return n.attribute() ? IDOMNode() : n.node();
 }
@@ -63,14 +63,14 @@ IDOMNode SelectionnerNoeud(IDOMNode ANoeud, std::string_view AXPath, pugi::xpath
 IDOMNodeList SelectionnerNoeuds(IDOMNode ANoeud, std::string_view AXPath, pugi::xpath_variable_set* AVariables)
 {
   if (!ANoeud) return {};
-  pugi::xpath_query q(std::string(AXPath).c_str(), AVariables);
+  pugi::xpath_query q(XPathPourNoeud(ANoeud, AXPath).c_str(), AVariables);
   return ANoeud.select_nodes(q);
 }
 
 bool NoeudExiste(IDOMNode ANoeud, std::string_view AXPath, pugi::xpath_variable_set* AVariables)
 {
   if (!ANoeud) return false;
-  pugi::xpath_query q(std::string(AXPath).c_str(), AVariables);
+  pugi::xpath_query q(XPathPourNoeud(ANoeud, AXPath).c_str(), AVariables);
   return static_cast<bool>(ANoeud.select_node(q));
 }
 
@@ -224,7 +224,7 @@ std::string TXMLUtils::ValeurTexte(IDOMNode ANoeud, std::string_view AXPath, std
     cible = pugi::xpath_node(ANoeud);
   else
   {
-    pugi::xpath_query q(std::string(AXPath).c_str(), AVariables);
+    pugi::xpath_query q(XPathPourNoeud(ANoeud, AXPath).c_str(), AVariables);
     cible = ANoeud.select_node(q);
   }
   if (cible.attribute()) return cible.attribute().value();
@@ -241,7 +241,7 @@ std::string TXMLUtils::ValeurTexte(IDOMNode ANoeud, std::string_view AXPath, std
 std::string TXMLUtils::ValeurXPath(IDOMNode ANoeud, std::string_view AXPath, pugi::xpath_variable_set* AVariables)
 {
   if (!ANoeud) return {};
-  pugi::xpath_query q(std::string(AXPath).c_str(), AVariables);
+  pugi::xpath_query q(XPathPourNoeud(ANoeud, AXPath).c_str(), AVariables);
   pugi::xpath_node n = ANoeud.select_node(q);
   if (n.attribute()) return n.attribute().value();
   if (n.node() && n.node().type() != pugi::node_element && n.node().type() != pugi::node_document)
@@ -370,20 +370,7 @@ void TXMLUtils::SupprimerNoeud(IDOMNode ANoeud)
 
 void TExtensionsMsxml::SetSelectionNamespaces(IDOMDocument* ADocument, std::string_view AValeur)
 {
-  // Each declaration is xmlns:prefix='uri' or xmlns:prefix="uri".
-  std::string_view reste = AValeur;
-  while (!(reste = Rogner(reste)).empty())
-  {
-    if (reste.compare(0, 6, "xmlns:") != 0) throw EDOMError(DomXml_RS_NomIncorrect_S, {reste});
-    std::size_t egal = reste.find('=');
-    if (egal == std::string_view::npos || egal + 1 >= reste.size() || !EstNomXmlValide(reste.substr(6, egal - 6)))
-      throw EDOMError(DomXml_RS_NomIncorrect_S, {reste});
-    char guillemet = reste[egal + 1];
-    std::size_t fin = reste.find(guillemet, egal + 2);
-    if ((guillemet != '\'' && guillemet != '"') || fin == std::string_view::npos)
-      throw EDOMError(DomXml_RS_NomIncorrect_S, {reste});
-    reste.remove_prefix(fin + 1);
-  }
+  AnalyserDeclarationsNamespaces(AValeur);  // a malformed text raises before anything changes
   ADocument->SetSelectionNamespaces(std::string(AValeur));
 }
 

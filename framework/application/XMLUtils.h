@@ -86,9 +86,10 @@ bool ChaineXsdEnBooleen(std::string_view ATexte);
 void ForcerDeclarationUtf8(std::string& ATexte);
 
 // Prefix declarations for XPath selections on a document ("xmlns:a='urn:x' ...").
-// pugixml matches prefixed names literally, so a declared prefix selects the
-// document's elements that are written with that same prefix; the declarations
-// are checked and kept with the document. Prefer local-name()/namespace-uri().
+// The selections above, made from any node of the document, match a declared prefix
+// by namespace URI: "a:E" selects the elements E of urn:x whatever prefix the document
+// writes them with, or none under a default namespace (XPathAvecNamespaces, DomXml.h).
+// Undeclared prefixes are matched literally.
 class TExtensionsMsxml
 {
 public:

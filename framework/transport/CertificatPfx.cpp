@@ -265,6 +265,17 @@ TRef<ICertificat> CertificatDepuisOctets(std::span<const std::uint8_t> AOctets)
   LeverErreurOpenSsl(CertificatPfx_RS_EchecChargementCertificat_DS);
 }
 
+TBytes OctetsCertificat(ICertificat* ACertificat)
+{
+  X509* x = ACertificat->Contexte(false);
+  const int n = x ? i2d_X509(x, nullptr) : -1;
+  if (n <= 0) LeverErreurOpenSsl(CertificatPfx_RS_EchecChargementCertificat_DS);
+  TBytes r(static_cast<std::size_t>(n));
+  unsigned char* p = r.data();
+  i2d_X509(x, &p);
+  return r;
+}
+
 TRef<IMagasinCertificats> CreerMagasinCertificatsMemoire()
 {
   return TRef<IMagasinCertificats>(Nouveau<TMagasinCertificatsMemoire>());

@@ -54,6 +54,8 @@ TRef<IMagasinCertificats> ImporterPfx(std::span<const std::uint8_t> APfx, const 
 // A certificate from its DER X.509 encoding, or the first of a DER PKCS #7 bundle; raises
 // "Impossible de charger le certificat …" otherwise.
 TRef<ICertificat> CertificatDepuisOctets(std::span<const std::uint8_t> AOctets);
+// The certificate's DER X.509 encoding (what CertificatDepuisOctets reads).
+TBytes OctetsCertificat(ICertificat* ACertificat);
 
 // A store held in memory only.
 TRef<IMagasinCertificats> CreerMagasinCertificatsMemoire();
