@@ -5,7 +5,6 @@
 #include "framework/application/CustomJournal.h"
 #include "framework/application/EmpreinteMd5.h"
 #include "framework/application/XMLUtils.h"
-#include "framework/core/Chaines.h"
 
 KV_CLASSE_IMPL_COMPLET(TParametresDelegationAuthentification, nullptr,
                        &TParametresDelegationAuthentification::DeclarerMetaInfo)

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "framework/application/XMLUtils.h"
-#include "framework/core/Chaines.h"
 
 #include <pugixml.hpp>
 

@@ -6,6 +6,7 @@
 #include "console/mail/EnvoiEMail.h"
 #include "console/mail/SessionsClientsHttpAppGraphique.h"
 #include "console/mail/ProtectionEnvoiCasParCas.h"
+#include "console/security/MetaInfoDelegationsAuthentification.h"
 #include "console/servers/FormePrincipaleAdminServeur.h"
 #include "console/servers/GestionServeursAdministres.h"
 #include "console/servers/I_VerrouillageAdminAS.h"
@@ -200,6 +201,7 @@ void TApplicationAdminServeur::Initialiser()
                         TGestionDonneesAnnexesJetonsLogin::ClasseStatique(),
                         TResultatEnvoiMailServeur::ClasseStatique(), TResultatEnvoiCourrier::ClasseStatique()})
     TObjetSerialisable::DeclarerMetaInfoClasse(classe);
+  DeclarerMetaInfoDelegationsAuthentification();
   EExceptionDeconnexionClient::DeclarerMetaInfo();
   TObjetSerialisable::DeclarerMetaInfoClasse(TChiffreurAESSerialisable::ClasseStatique());
 }

@@ -181,6 +181,8 @@ const TDeclChampOption ChampsCommunProduits[] = {
     {"HubDelegationAuthentification.serveurProduction", goChaine, "", nullptr, [](void* R) -> void* { return &static_cast<TypeOptionsCommunProduits*>(R)->HubDelegationAuthentification.serveurProduction; }},
     {"HubDelegationAuthentification.urltestactive", goBooleen, "", nullptr, [](void* R) -> void* { return &static_cast<TypeOptionsCommunProduits*>(R)->HubDelegationAuthentification.urltestactive; }},
     {"HubDelegationAuthentification.urltestconfiance", goChaine, "", nullptr, [](void* R) -> void* { return &static_cast<TypeOptionsCommunProduits*>(R)->HubDelegationAuthentification.urltestconfiance; }},
+    {"HubDelegationAuthentification.urlHubProduction", goChaine, "Adresse de base du hub EduConnect de production", nullptr, [](void* R) -> void* { return &static_cast<TypeOptionsCommunProduits*>(R)->HubDelegationAuthentification.urlHubProduction; }},
+    {"HubDelegationAuthentification.urlHubPreProduction", goChaine, "Adresse de base du hub EduConnect de pré-production", nullptr, [](void* R) -> void* { return &static_cast<TypeOptionsCommunProduits*>(R)->HubDelegationAuthentification.urlHubPreProduction; }},
     {"UrlPasserelleNavigateur", goChaine, "", nullptr, [](void* R) -> void* { return &static_cast<TypeOptionsCommunProduits*>(R)->UrlPasserelleNavigateur; }},
     {"AideContextuelleDyn.ProduitsActifs", goEnsemble, "", TypeInfo<TypeProduitsKovalin>(), [](void* R) -> void* { return &static_cast<TypeOptionsCommunProduits*>(R)->AideContextuelleDyn.ProduitsActifs; }},
     {"AideContextuelleDyn.PaysDistributionActifs", goOrdinal, "", nullptr, [](void* R) -> void* { return &static_cast<TypeOptionsCommunProduits*>(R)->AideContextuelleDyn.PaysDistributionActifs; }},

@@ -370,6 +370,10 @@ struct TypeOptionsCommunProduits
     std::string serveurProduction = {};
     bool urltestactive = false;
     std::string urltestconfiance = {};
+    // The EduConnect hub's base addresses; the CAS path is added to them. The
+    // reserved domain stands until the product's options give the real hosts.
+    std::string urlHubProduction = "https://hub.educonnect.invalid";
+    std::string urlHubPreProduction = "https://hub-preproduction.educonnect.invalid";
   } HubDelegationAuthentification;
   std::string UrlPasserelleNavigateur = {};
   struct

@@ -38,6 +38,7 @@
 #include "framework/application/I_PersistanceParametresApplicatif.h"
 #include "framework/application/ImplGestionInstancesApplication.h"
 #include "framework/core/LigneDeCommande.h"
+#include "framework/core/MetaInfo.h"
 #include "framework/errors/I_GestionRapportErreur.h"
 #include "framework/errors/TraitementDiffere.h"
 #include "framework/http/I_SessionsClientsHttp.h"
@@ -347,6 +348,24 @@ TEST_F(ApplicationAdminServeur, GardeEnvoiCasParCasAuDemarrage)
   });
   EXPECT_EQ(instanciateur, "TInstanciateurProtectionEnvoiCasParCas");
   EXPECT_EQ(garde, "TProtectionEnvoiCasParCas");
+}
+
+// The delegated-authentication settings a server sends can be read from the start.
+TEST_F(ApplicationAdminServeur, DelegationsAuthentificationLisiblesDesLeDemarrage)
+{
+  TConsoralNotee application;
+  std::vector<std::string> sansInstanciateur;
+  Executer(application, [&] {
+    for (const char* nom : {"TParametresDelegationWsFed", "TParametresDelegationSaml", "TParametresDelegationEduConnect",
+                            "TParametresDelegationCas", "TDelegationCASAS", "TParametresASDelegationCAS",
+                            "TDelegationEduConnectAS", "TParametresASDelegationEduConnect", "TDelegationWsFedAS",
+                            "TParametresASDelegationWsFed", "TDelegationSamlAS", "TParametresASDelegationSaml"})
+    {
+      TRef<IMetaInfo> meta = TSingletonMetaInfo::GetMetaInfoParNom(nom);
+      if (!meta || !Supports<IInstanciateur>(meta)) sansInstanciateur.push_back(nom);
+    }
+  });
+  EXPECT_EQ(sansInstanciateur, std::vector<std::string>{});
 }
 
 // A console of remote servers follows the update service: one client registered under both
