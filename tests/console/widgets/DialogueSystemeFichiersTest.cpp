@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QTimer>
 
@@ -74,6 +75,10 @@ private:
       return;
     }
     d->selectFile(QString::fromStdString(FChoix));
+    // The dialog fills its name field from the new folder once that folder is read, which
+    // may come after this accept: the name is typed as a user would.
+    if (auto* e = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+      e->setText(QFileInfo(QString::fromStdString(FChoix)).fileName());
     QMetaObject::invokeMethod(d, "accept", Qt::DirectConnection);
   }
 
