@@ -4567,7 +4567,7 @@ public:
       l.Statut = AutoriseModif;
       l.StrBase = "Collège 2026";
       l.GenreBaseDemandee = GBD_BasePubliee;
-      l.StrVersion = "MIRELTO 2026.1.4.12-R5";
+      l.StrVersion = "MIRELTO 2026.0.4.2-R5";
       l.HeureConnexion = maintenant - AHeures / 24.0;
       return l;
     };
@@ -4715,7 +4715,7 @@ public:
       l.Statut = AutoriseModif;
       l.StrBase = "Collège 2026";
       l.GenreBaseDemandee = GBD_BasePubliee;
-      l.StrVersion = "MIRELTO 2026.1.4.12-R5";
+      l.StrVersion = "MIRELTO 2026.0.4.2-R5";
       l.HeureConnexion = maintenant - AHeures / 24.0;
       return l;
     };
