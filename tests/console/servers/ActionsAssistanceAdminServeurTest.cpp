@@ -9,6 +9,7 @@
 
 #include "console/servers/ActionsAssistanceAdminServeur.h"
 #include "console/ui/draw/ImplGestionCacheImages.h"
+#include "console/ui/menus/GroupesOngletsAffichages.h"
 #include "framework/application/ImplInformationApplicationCommuneKovalin.h"
 #include "framework/core/DictionnaireExtensions.h"
 #include "framework/core/OptionsKovalin.h"
