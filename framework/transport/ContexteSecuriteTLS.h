@@ -219,6 +219,9 @@ class TContexteSecuriteTLS : public TObjetInterfacable, public virtual IContexte
   // Filled when the handshake completes.
   const TypeTaillesFluxTLS& TaillesFlux() const { return FTaillesFlux; }
   TRef<IInfoIdentificationTLS> Identification() const { return FIdentification; }
+  // OpenSSL's question when the server asks for a client certificate: 1 goes on
+  // with what the connection holds, -1 suspends the handshake for a search.
+  int RepondreDemandeCertificat();
 
 protected:
   ~TContexteSecuriteTLS() override;
@@ -233,6 +236,7 @@ private:
   void OuvrirConnexion();
   void LibererConnexion();
   void RecueillirSortie();
+  void ChangerIdentification();
   template <class F>
   auto Contenir(F&& AOperation);
 
