@@ -60,7 +60,7 @@ std::uint32_t PrendreErreurOpenSsl(int AParDefaut = ERR_R_INTERNAL_ERROR)
   return code;
 }
 
-[[noreturn]] void LeverErreurOpenSsl(SSL* AConnexion = nullptr, int AParDefaut = ERR_R_INTERNAL_ERROR)
+[[noreturn]] void LeverEchecOpenSslTLS(SSL* AConnexion = nullptr, int AParDefaut = ERR_R_INTERNAL_ERROR)
 {
   const std::uint32_t code = PrendreErreurOpenSsl(AParDefaut);
   LeverEchecTLS(code, TexteErreurOpenSsl(code, AConnexion));
@@ -99,7 +99,7 @@ bool EstAdresseIp(const std::string& ANom)
   return inet_pton(AF_INET, ANom.c_str(), tampon) == 1 || inet_pton(AF_INET6, ANom.c_str(), tampon) == 1;
 }
 
-std::string NomEnTexte(const X509_NAME* ANom)
+std::string NomX509EnLigne(const X509_NAME* ANom)
 {
   if (!ANom) return {};
   std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new(BIO_s_mem()), &BIO_free);
@@ -188,29 +188,29 @@ TInfoIdentificationTLS::TInfoIdentificationTLS(ICertificat* ACertificat, std::ui
 {
   ERR_clear_error();
   FHandleIdentification = SSL_CTX_new(AClient ? TLS_client_method() : TLS_server_method());
-  if (!FHandleIdentification) LeverErreurOpenSsl();
+  if (!FHandleIdentification) LeverEchecOpenSslTLS();
   // The object is not constructed yet: nothing else frees the OpenSSL context on failure.
   try
   {
     const auto [bas, haut] = BornesVersions(FProtocoles);
     if (!bas || SSL_CTX_set_min_proto_version(FHandleIdentification, bas) != 1 ||
         SSL_CTX_set_max_proto_version(FHandleIdentification, haut) != 1)
-      LeverErreurOpenSsl(nullptr, SSL_R_UNSUPPORTED_PROTOCOL);
+      LeverEchecOpenSslTLS(nullptr, SSL_R_UNSUPPORTED_PROTOCOL);
     // TLS 1.0 and 1.1 sign with SHA-1: only security level 0 lets them through.
     if (bas < TLS1_2_VERSION) SSL_CTX_set_security_level(FHandleIdentification, 0);
     if (FCertificat)
     {
       X509* x = FCertificat->Contexte(false);
       EVP_PKEY* cle = ClePriveeCertificat(FCertificat.get());
-      if (!x || SSL_CTX_use_certificate(FHandleIdentification, x) != 1) LeverErreurOpenSsl();
+      if (!x || SSL_CTX_use_certificate(FHandleIdentification, x) != 1) LeverEchecOpenSslTLS();
       if (!cle) LeverEchecTLS(static_cast<std::uint32_t>(ERR_PACK(ERR_LIB_SSL, 0, SSL_R_NO_PRIVATE_KEY_ASSIGNED)),
                               ERR_reason_error_string(ERR_PACK(ERR_LIB_SSL, 0, SSL_R_NO_PRIVATE_KEY_ASSIGNED)));
       if (SSL_CTX_use_PrivateKey(FHandleIdentification, cle) != 1 || SSL_CTX_check_private_key(FHandleIdentification) != 1)
-        LeverErreurOpenSsl();
+        LeverEchecOpenSslTLS();
     }
     if (AClient)
     {
-      if (SSL_CTX_set_default_verify_paths(FHandleIdentification) != 1) LeverErreurOpenSsl();
+      if (SSL_CTX_set_default_verify_paths(FHandleIdentification) != 1) LeverEchecOpenSslTLS();
       SSL_CTX_set_verify(FHandleIdentification, SSL_VERIFY_PEER, nullptr);
       SSL_CTX_set_cert_cb(FHandleIdentification, &RappelCertificatClient, nullptr);
     }
@@ -248,7 +248,7 @@ ssl_st* TInfoIdentificationTLS::CreerConnexion()
 {
   ERR_clear_error();
   SSL* ssl = SSL_new(FHandleIdentification);
-  if (!ssl) LeverErreurOpenSsl();
+  if (!ssl) LeverEchecOpenSslTLS();
   if (EstClient())
     SSL_set_connect_state(ssl);
   else
@@ -263,7 +263,7 @@ void TInfoIdentificationTLS::AppliquerA(ssl_st* AConnexion)
   X509* x = FCertificat->Contexte(false);
   EVP_PKEY* cle = ClePriveeCertificat(FCertificat.get());
   if (!x || !cle || SSL_use_certificate(AConnexion, x) != 1 || SSL_use_PrivateKey(AConnexion, cle) != 1)
-    LeverErreurOpenSsl(AConnexion);
+    LeverEchecOpenSslTLS(AConnexion);
   // The intermediate authorities go with it when the default trust knows them.
   SSL_build_cert_chain(AConnexion, SSL_BUILD_CHAIN_FLAG_UNTRUSTED | SSL_BUILD_CHAIN_FLAG_NO_ROOT |
                                        SSL_BUILD_CHAIN_FLAG_IGNORE_ERROR | SSL_BUILD_CHAIN_FLAG_CLEAR_ERROR);
@@ -291,7 +291,7 @@ ssl_st* TInfoIdentificationTLSClient::CreerConnexion()
   if (!ok)
   {
     SSL_free(ssl);
-    LeverErreurOpenSsl();
+    LeverEchecOpenSslTLS();
   }
   return ssl;
 }
@@ -303,7 +303,7 @@ TRef<IInfoIdentificationTLS> TInfoIdentificationTLSClient::ObtenirNouvelleIdenti
     // The authority that the server's certificate names.
     const X509* serveur = SSL_get0_peer_certificate(AConnexion);
     throw Exception(LoadResString(ContexteSecuriteTLS_RS_CertificatClientIntrouvable) + " " +
-                    (serveur ? NomEnTexte(X509_get_issuer_name(serveur)) : std::string()));
+                    (serveur ? NomX509EnLigne(X509_get_issuer_name(serveur)) : std::string()));
   }
   TRef<ICertificat> certificat;
   const STACK_OF(X509_NAME)* emetteurs = SSL_get_client_CA_list(AConnexion);
@@ -385,7 +385,7 @@ void TContexteSecuriteTLS::OuvrirConnexion()
   {
     BIO_free(entree);
     BIO_free(sortie);
-    LeverErreurOpenSsl();
+    LeverEchecOpenSslTLS();
   }
   SSL_set_bio(FContexte, entree, sortie);
   SSL_set_app_data(FContexte, this);
@@ -476,7 +476,7 @@ bool TContexteSecuriteTLS::TraiterTampon()
   }
   if (!FContexte) LeverEtatInattendu(FEtat);
   const int ecrits = BIO_write(SSL_get_rbio(FContexte), FDonneesRecues.data(), static_cast<int>(complets));
-  if (ecrits != static_cast<int>(complets)) LeverErreurOpenSsl(FContexte);
+  if (ecrits != static_cast<int>(complets)) LeverEchecOpenSslTLS(FContexte);
   FDonneesRecues.erase(FDonneesRecues.begin(), FDonneesRecues.begin() + static_cast<std::ptrdiff_t>(complets));
   return FEtat == ECT_Negociation ? EtapeNegociation() : Dechiffrer();
 }
@@ -543,7 +543,7 @@ bool TContexteSecuriteTLS::Dechiffrer()
       ERR_clear_error();
       return true;
     }
-    LeverErreurOpenSsl(FContexte, SSL_R_UNEXPECTED_EOF_WHILE_READING);
+    LeverEchecOpenSslTLS(FContexte, SSL_R_UNEXPECTED_EOF_WHILE_READING);
   }
   RecueillirSortie();
   return FDonneesRecues.empty();
@@ -600,7 +600,7 @@ void TContexteSecuriteTLS::Fermer()
         if (r == 1)
           TerminerFermeture();
         else if (r < 0)
-          LeverErreurOpenSsl(FContexte);
+          LeverEchecOpenSslTLS(FContexte);
         ERR_clear_error();
       });
 }
@@ -626,7 +626,7 @@ void TContexteSecuriteTLS::Chiffrer(std::span<const std::uint8_t> ADonnees)
           const int morceau = static_cast<int>(std::min<std::size_t>(ADonnees.size() - pos, INT_MAX / 2));
           ERR_clear_error();
           const int ecrits = SSL_write(FContexte, ADonnees.data() + pos, morceau);
-          if (ecrits <= 0) LeverErreurOpenSsl(FContexte);
+          if (ecrits <= 0) LeverEchecOpenSslTLS(FContexte);
           pos += static_cast<std::size_t>(ecrits);
         }
         RecueillirSortie();
