@@ -459,21 +459,16 @@ bool TContexteSecuriteTLS::TraiterDonneesRecues(std::span<const std::uint8_t> AD
 
 bool TContexteSecuriteTLS::TraiterTampon()
 {
+  if (FEtat == ECT_Ferme || FEtat == ECT_Abandonne)
+  {
+    // Whatever follows the end of the exchange has no reader.
+    FDonneesRecues.clear();
+    return true;
+  }
   // Complete records go to OpenSSL; an incomplete one waits here for its end.
   const std::size_t complets = LongueurEnregistrementsComplets(FDonneesRecues);
   if (!complets) return FDonneesRecues.empty();
-  switch (FEtat)
-  {
-    case ECT_Negociation:
-    case ECT_Etabli:
-    case ECT_Fermeture: break;
-    case ECT_Ferme:
-    case ECT_Abandonne:
-      // Whatever follows the end of the exchange has no reader.
-      FDonneesRecues.clear();
-      return true;
-    default: LeverEtatInattendu(FEtat);
-  }
+  if (FEtat == ECT_Initial) LeverEtatInattendu(FEtat);
   if (!FContexte) LeverEtatInattendu(FEtat);
   const int ecrits = BIO_write(SSL_get_rbio(FContexte), FDonneesRecues.data(), static_cast<int>(complets));
   if (ecrits != static_cast<int>(complets)) LeverEchecOpenSslTLS(FContexte);

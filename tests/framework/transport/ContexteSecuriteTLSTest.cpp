@@ -386,7 +386,7 @@ TEST_F(ContexteSecuriteTLSTest, OctetsCorrompusAbandonnentEnGardantLeDejaDechiff
   EXPECT_TRUE(m.starts_with("Impossible de sécuriser l'échange avec TLS (0x")) << m;
   EXPECT_EQ(client->GetEtat(), ECT_Abandonne);
   EXPECT_TRUE(client->ExtraireDonneesAEnvoyer().empty());
-  EXPECT_TRUE(client->TraiterDonneesRecues({}));
+  EXPECT_TRUE(client->TraiterDonneesRecues(TBytes{0x17, 0x03}));  // no reader after an abort: dropped
 
   // A good record then a tampered one in the same chunk: the first stays available.
   TPaire p = PaireEtablie();
