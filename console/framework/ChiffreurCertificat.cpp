@@ -3,11 +3,22 @@
 #include <cstring>
 
 #include "console/framework/ChargementCertificatsEnRessource.h"
+#include "framework/application/InitialisationPlateforme.h"
 #include "framework/core/Exceptions.h"
 #include "framework/transport/CertificatPfx.h"
 
 KV_CLASSE_IMPL(TGestionBourrageOaep)
 KV_CLASSE_IMPL(TChiffreurCertificat)
+
+namespace
+{
+// Run while the application object builds, after the routines already there (the
+// options files among them: the resource password may be a setting).
+[[maybe_unused]] const bool g_autoTestCertificat = [] {
+  AjouterRoutineInitialisation([] { AutoTestChiffreurCertificat(); }, false);
+  return true;
+}();
+}  // namespace
 
 TChiffreurCertificat::TChiffreurCertificat(ICertificat* ACertificat, IGestionBourrage* ABourrage)
     : FCertificat(ACertificat), FBourrage(ABourrage)
