@@ -129,15 +129,22 @@ TypeMagasinsTestCertificat MagasinsTestCertificatSysteme()
   const std::string dossier = DossierJeuxClesPfx();
   m.Administrateur = ::geteuid() == 0;
   m.Racines = OuvrirMagasinCertificatsSysteme(dossier, "ROOT", true);
-  m.CaUtilisateur = OuvrirMagasinCertificatsSysteme(dossier, "CA", false);
+  // A store this user may not open holds nothing he could use: an issuer found
+  // nowhere else is then reported missing. The administrator needs the machine's.
+  try
+  {
+    m.CaUtilisateur = OuvrirMagasinCertificatsSysteme(dossier, "CA", false);
+  }
+  catch (const Exception&)
+  {
+    m.CaUtilisateur = CreerMagasinCertificatsMemoire();
+  }
   try
   {
     m.CaMachine = OuvrirMagasinCertificatsSysteme(dossier, "CA", true);
   }
   catch (const Exception&)
   {
-    // A user may not reach the machine's stores: they then hold nothing he could use,
-    // and an issuer found elsewhere is reported missing.
     if (m.Administrateur) throw;
     m.CaMachine = CreerMagasinCertificatsMemoire();
   }

@@ -298,3 +298,22 @@ TEST(ChiffreurDepuisMotDePasse, MemeMotDePasseMemeCle)
   EXPECT_FALSE(CreerChiffreurDepuisMotDePasse("autre mot de passe")->TenterDechiffrer(chiffre, r) &&
                r == TBytes(clair.begin(), clair.end()));
 }
+
+TEST_F(CertificatsServeurTest, MagasinsDuSystemeRacinesDuSystemeSeules)
+{
+  // The key-set folder of the test: both "CA" stores there, "ROOT" the system's, which
+  // does not hold the test root.
+  const TypeMagasinsTestCertificat m = MagasinsTestCertificatSysteme();
+  EXPECT_EQ(m.CaUtilisateur->HandleMagasin(), FDossier / "config/certificats/utilisateur/CA");
+  EXPECT_EQ(m.Racines->ChercherParEmpreinte(Pki().Certificat("racine", false)->EmpreinteSha1()), nullptr);
+  TRef<ICertificat> c = Pki().Certificat("serveur");
+  try
+  {
+    TesterCertificatServeur(c.get());
+    FAIL() << "aucune exception";
+  }
+  catch (const Exception& e)
+  {
+    EXPECT_TRUE(e.Message().starts_with("Le certificat ne convient pas (X509_verify_cert, 0x")) << e.Message();
+  }
+}
