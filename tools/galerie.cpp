@@ -255,6 +255,13 @@
 #include "console/shell/ListeServeursAdministresADistance.h"
 #include "framework/application/PersistanceParametresApplicatif.h"
 // --- serveurs/liste a distance (end): includes
+// --- certificats (begin): includes
+#include <QLabel>
+#include <QLineEdit>
+#include "console/framework/ChargementCertificatsEnRessource.h"
+#include "console/widgets/DialoguesCertificats.h"
+#include "framework/transport/CertificatPfx.h"
+// --- certificats (end): includes
 // --- transfert (begin)
 #include "console/lists/composites/KVSkinTransfert.h"
 // --- transfert (end)
@@ -5434,6 +5441,32 @@ void PagesCoquille()
 }
 // --- shell: simple messages and memo (end) ---
 
+// --- certificats (begin): the certificate dialogs over the certificate the build compiles in ---
+void PagesCertificats()
+{
+  QTemporaryDir dossier;
+  DefinirDossierJeuxClesPfx(dossier.path().toStdString());
+  TRef<IMagasinCertificats> magasin = OuvrirMagasinCertificatsSysteme(dossier.path().toStdString(), "MY", true);
+  TRef<ICertificat> c = ChargerCertificatEnRessource(EmpreinteCertificatRessourceAutoTest(), oscProcessus, false);
+  magasin->Ajouter(c.get(), {});
+  {
+    TDialogueImportCertificats d(nullptr, "Import de certificats", magasin.get(), true);
+    d.ChampFichier()->setText(QStringLiteral("/home/admin/certificats/relais.pfx"));
+    d.Erreur()->setText(QStringLiteral("Impossible d'ouvrir le magasin de certificats [0x0b000074] : mac verify failure"));
+    Enregistrer("certificats", "import", Capturer(d));
+  }
+  {
+    TDialogueCertificat d(c.get(), nullptr);
+    Enregistrer("certificats", "vue", Capturer(d));
+  }
+  {
+    TDialogueChoixCertificat d(magasin.get(), nullptr);
+    Enregistrer("certificats", "choix", Capturer(d));
+  }
+  DefinirDossierJeuxClesPfx({});
+}
+// --- certificats (end) ---
+
 // --- rapport d'erreur (begin): the box that offers to send an error report ---
 void PagesRapportErreur()
 {
@@ -5580,6 +5613,9 @@ int Rendre(int AArgc, char** AArgv, const std::string& AEchelle)
     // --- serveurs/liste a distance (begin)
     PagesListeServeursADistance();
     // --- serveurs/liste a distance (end)
+    // --- certificats (begin)
+    PagesCertificats();
+    // --- certificats (end)
   }
   std::printf("galerie : %d images à l'échelle %s dans %s\n", g_pages, AEchelle.c_str(), g_sortie.c_str());
   return 0;

@@ -17,6 +17,8 @@ const TDeclChampOption ChampsAdminServeur[] = {
      [](void* R) -> void* { return &static_cast<TypeOptionsAdminServeur*>(R)->debug; }},
     {"ForcerVisibiliteBarre", goBooleen, "Force la visibilité de la barre de contrôle", nullptr,
      [](void* R) -> void* { return &static_cast<TypeOptionsAdminServeur*>(R)->ForcerVisibiliteBarre; }},
+    {"MotDePasseCertificatsRessource", goChaine, "Mot de passe chiffré des certificats intégrés (vide : celui de la construction)",
+     nullptr, [](void* R) -> void* { return &static_cast<TypeOptionsAdminServeur*>(R)->MotDePasseCertificatsRessource; }},
 };
 
 const bool g_adminServeurDeclare = [] {

@@ -11,6 +11,9 @@ struct TypeOptionsAdminServeur
 {
   bool debug = false;
   bool ForcerVisibiliteBarre = false;
+  // The password of the PFX files compiled into the console, in its enciphered
+  // hexadecimal form; empty: the build's value.
+  std::string MotDePasseCertificatsRessource = {};
 };
 
 extern TypeOptionsAdminServeur OptionsAdminServeur;

@@ -29,6 +29,7 @@
 #include "framework/core/Format.h"
 #include "framework/peers/I_Interlocuteur.h"
 #include "framework/peers/ServiceInvocable.h"
+#include "framework/application/ServiceTraitementLongBloquantThreadSecondaire.h"
 
 KV_RESOURCESTRING(FicheParametreSecurite_RS_Titre, "Paramètres de sécurité")
 KV_RESOURCESTRING(FicheParametreSecurite_RS_NiveauControle, "Niveau de contrôle des adresses IP non privilégiées")

@@ -44,15 +44,21 @@ TEST(OptionsConsole, EnsembleDeLaConsole)
   TOptionsWrapperAdminServeur w;
   TVueOptionsWrapper vue(w);
   EXPECT_EQ(w.NomOptions(), "Options Admin Serveur");
-  ASSERT_EQ(vue.GetNbOptions(), 2);
+  ASSERT_EQ(vue.GetNbOptions(), 3);
   const std::map<std::string, std::string> descriptions{{"debug", "active le mode de debug"},
                                                         {"ForcerVisibiliteBarre", "Force la visibilité de la barre de contrôle"}};
-  for (std::int32_t i = 0; i < 2; ++i)
+  for (const auto& [nom, description] : descriptions)
   {
-    EXPECT_EQ(vue.GetStrDescription(i), descriptions.at(vue.GetStrIdentifiant(i)));
+    const std::int32_t i = NumeroOptionConsole(vue, nom);
+    EXPECT_EQ(vue.GetStrDescription(i), description);
     EXPECT_EQ(vue.GetStrValeur(i), "FALSE");
     EXPECT_TRUE(vue.GetEstValeurParDefaut(i));
   }
+  // The resource certificates' password: empty by default, the build's value then.
+  const std::int32_t mdp = NumeroOptionConsole(vue, "MotDePasseCertificatsRessource");
+  ASSERT_GE(mdp, 0);
+  EXPECT_EQ(vue.GetStrValeur(mdp), "");
+  EXPECT_TRUE(vue.GetEstValeurParDefaut(mdp));
   // An edit reaches the console's global at once.
   const std::int32_t n = NumeroOptionConsole(vue, "ForcerVisibiliteBarre");
   EXPECT_TRUE(vue.EditerOptionNumero(n, nullptr));
