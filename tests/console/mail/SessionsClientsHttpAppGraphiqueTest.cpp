@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <algorithm>
 #include <filesystem>
 
 #include "console/html/KVHTMLViewer.h"
@@ -273,4 +274,39 @@ TEST_F(SessionsAppGraphique, PasDeDialogueHorsDuThreadGraphique)
   }).join();
   EXPECT_FALSE(r);
   EXPECT_EQ(ouverts, 0);
+}
+
+// While the form is open, the searches' findings reach the sessions through the idle
+// service and the form shows the configuration; once closed, the service is gone.
+TEST_F(SessionsAppGraphique, FicheOuverteSuitLesRecherches)
+{
+  auto& s = Sessions("127.0.0.1:1");
+  TypeInfoProxyHttp::GetConfigProxyParDefaut();  // read before the variable changes
+  const char* avant = std::getenv("https_proxy");
+  const std::string ancien = avant ? avant : "";
+  ::setenv("https_proxy", "http://session.ecole.test:3128", 1);
+  const bool servicesAvant = TServicesApplication::AuMoinsUnService();
+  bool serviceActif = false, trouve = false, recherche = true;
+  TFicheConfigClientsHttp::SetObservateurOuverture([&](TFicheConfigClientsHttp* F) {
+    recherche = F->RechercherALAffichage();
+    auto* minuteur = new QTimer(F);
+    const auto debut = std::chrono::steady_clock::now();
+    QObject::connect(minuteur, &QTimer::timeout, F, [&, F, debut] {
+      serviceActif = TServicesApplication::AuMoinsUnService();
+      TServicesApplication::Invoquer(dsiIdle);
+      const TypeTabChaines connus = s.TabProxiesConnus();
+      trouve = std::find(connus.begin(), connus.end(), "session.ecole.test:3128") != connus.end();
+      if (trouve || std::chrono::steady_clock::now() - debut > std::chrono::seconds(10)) F->BtnFermer()->click();
+    });
+    minuteur->start(20);
+  });
+  s.OuvrirConfiguration(nullptr, nullptr, false);
+  if (avant)
+    ::setenv("https_proxy", ancien.c_str(), 1);
+  else
+    ::unsetenv("https_proxy");
+  EXPECT_FALSE(recherche);
+  EXPECT_TRUE(serviceActif);
+  EXPECT_TRUE(trouve);
+  EXPECT_EQ(TServicesApplication::AuMoinsUnService(), servicesAvant);
 }
