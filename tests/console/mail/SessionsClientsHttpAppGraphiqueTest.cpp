@@ -19,6 +19,8 @@
 #include "console/ui/controls/KVEditMask.h"
 #include "console/ui/controls/KVLabel.h"
 #include "console/ui/controls/KVStdCtrls.h"
+#include "framework/application/I_MessageSimple.h"
+#include "framework/core/DictionnaireExtensions.h"
 #include "framework/http/BailsDhcp.h"
 #include "framework/http/Type_ConfigClientsHttp.h"
 #include "tests/console/mail/ServeurBoucleEssai.h"
@@ -101,6 +103,28 @@ protected:
   std::string FHome, FUrlIntegree;
   TRef<TSessionsClientsHttpAppGraphique> FSessions;
 };
+
+// Keeps the simple messages shown.
+class TMessagesVus : public TObjetInterfacable, public virtual IGestionMessageSimple
+{
+  KV_CLASSE(TMessagesVus, TObjetInterfacable)
+  KV_INTERFACES(IGestionMessageSimple)
+  TMessagesVus() : TObjetInterfacable(true) {}
+  std::int32_t AfficherMessage(bool, const std::string& AMessage, const std::string&, std::uint8_t AGenre,
+                               std::uint16_t, void*, bool, bool, std::uint8_t, std::uint8_t) override
+  {
+    Vus.push_back(std::to_string(AGenre) + "|" + AMessage);
+    return 1;
+  }
+  std::int32_t AfficherMessageTemporise(const std::string&, const std::string&, std::int64_t, std::uint8_t,
+                                        std::uint16_t, bool, bool, std::uint8_t) override
+  {
+    return 1;
+  }
+  std::int32_t GenreGestionnaire() override { return 1; }
+  std::vector<std::string> Vus;
+};
+KV_CLASSE_IMPL(TMessagesVus)
 
 // Clicks across the viewer until the dialog closes (the link is wherever the text put it).
 void CliquerLien(TKVInformationProblemeInternet* ADialogue)
@@ -309,4 +333,20 @@ TEST_F(SessionsAppGraphique, FicheOuverteSuitLesRecherches)
   EXPECT_TRUE(serviceActif);
   EXPECT_TRUE(trouve);
   EXPECT_EQ(TServicesApplication::AuMoinsUnService(), servicesAvant);
+}
+
+// Success is told only when asked, with the program's name.
+TEST_F(SessionsAppGraphique, SuccesSignaleSurDemande)
+{
+  TServeurBoucleEssai proxy([](const std::string& ARequete) { return Proxy(ARequete, ""); });
+  auto& s = Sessions(proxy.Adresse());
+  auto pile = NouveauRef<TPileGestionMessageSimple>();
+  auto vus = NouveauRef<TMessagesVus>();
+  pile->Empiler(vus.get());
+  TSingletonDictionnaireExtensions::AjouterExtension(IPileGestionMessageSimple::IID, TRef<IInterface>(pile.get()));
+  EXPECT_TRUE(VerifierAccesInternet(&s, nullptr, ACCES_INTERNET_HTTP, 0));
+  EXPECT_TRUE(vus->Vus.empty());
+  EXPECT_TRUE(VerifierAccesInternet(&s, nullptr, ACCES_INTERNET_HTTP, ACCES_INTERNET_SIGNALER_SUCCES));
+  TSingletonDictionnaireExtensions::SupprimerExtension(IPileGestionMessageSimple::IID);
+  EXPECT_EQ(vus->Vus, (std::vector<std::string>{"0|test_console_mail parvient à accéder à internet."}));
 }
