@@ -1,6 +1,7 @@
 #include "console/mail/TraitementRechercheParamProxyNavigateurs.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -45,7 +46,47 @@ bool Imprimable(const std::string& A)
     if (c < 0x20 || c == 0x7F) return false;
   return true;
 }
+// "http://user:secret@host:3128/" gives "host:3128": the known proxies are stored and
+// shown, the credentials never go with them.
+std::string AdresseProxy(std::string AValeur)
+{
+  if (const auto p = AValeur.find("://"); p != std::string::npos) AValeur.erase(0, p + 3);
+  if (const auto p = AValeur.find('/'); p != std::string::npos) AValeur.erase(p);
+  if (const auto p = AValeur.rfind('@'); p != std::string::npos) AValeur.erase(0, p + 1);
+  return AValeur;
+}
+
+std::string Variable(const char* ANom, const char* ANomMajuscules)
+{
+  const char* v = std::getenv(ANom);
+  if (!v || !*v) v = std::getenv(ANomMajuscules);
+  return v ? v : "";
+}
 }  // namespace
+
+TypeParamProxyNavigateur LireParamProxyEnvironnement(const std::string& AHttp, const std::string& AHttps,
+                                                     const std::string& AExceptions)
+{
+  TypeParamProxyNavigateur r;
+  for (const std::string* v : {&AHttp, &AHttps})
+    if (const std::string a = AdresseProxy(*v); !a.empty() && Imprimable(a)) r.Proxies.push_back(a);
+  for (std::size_t debut = 0; debut < AExceptions.size();)
+  {
+    std::size_t fin = AExceptions.find_first_of(", \t", debut);
+    if (fin == std::string::npos) fin = AExceptions.size();
+    if (fin > debut)
+      if (std::string morceau = AExceptions.substr(debut, fin - debut); Imprimable(morceau))
+        r.Exceptions.push_back(std::move(morceau));
+    debut = fin + 1;
+  }
+  return r;
+}
+
+TypeParamProxyNavigateur LireParamProxyEnvironnement()
+{
+  return LireParamProxyEnvironnement(Variable("http_proxy", "HTTP_PROXY"), Variable("https_proxy", "HTTPS_PROXY"),
+                                     Variable("no_proxy", "NO_PROXY"));
+}
 
 TypeParamProxyNavigateur LireParamProxyFirefox(const std::string& APrefs)
 {
@@ -98,8 +139,14 @@ TTraitementRechercheParamProxyNavigateurs::TTraitementRechercheParamProxyNavigat
 void TTraitementRechercheParamProxyNavigateurs::Traiter(TypeConfigClientsHttp& AConfig)
 {
   if (EstAcheve()) return;
+  const auto ajouter = [&AConfig](const TypeParamProxyNavigateur& AParam) {
+    for (const auto& u : AParam.UrlsConfig) AConfig.AjouterUrlConfigProxiesConnue(u);
+    for (const auto& x : AParam.Proxies) AConfig.AjouterProxyConnu(x);
+    for (const auto& x : AParam.Exceptions) AConfig.AjouterExceptionProxiesConnue(x);
+  };
   try
   {
+    ajouter(LireParamProxyEnvironnement());
     for (const std::string& profil : DossiersProfilsFirefox(DossiersXdg::DossierPersonnel()))
     {
       const fs::path prefs = fs::path(profil) / "prefs.js";
@@ -108,10 +155,7 @@ void TTraitementRechercheParamProxyNavigateurs::Traiter(TypeConfigClientsHttp& A
       std::ifstream f(prefs, std::ios::binary);
       const std::string texte((std::istreambuf_iterator<char>(f)), {});
       if (!f && !f.eof()) continue;
-      const TypeParamProxyNavigateur p = LireParamProxyFirefox(texte);
-      for (const auto& u : p.UrlsConfig) AConfig.AjouterUrlConfigProxiesConnue(u);
-      for (const auto& x : p.Proxies) AConfig.AjouterProxyConnu(x);
-      for (const auto& x : p.Exceptions) AConfig.AjouterExceptionProxiesConnue(x);
+      ajouter(LireParamProxyFirefox(texte));
     }
   }
   catch (const std::exception&)

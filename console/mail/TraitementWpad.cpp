@@ -16,6 +16,7 @@ namespace
 {
 std::mutex g_verrouResolveur;
 std::function<bool(const std::string&)> g_resolveur;
+std::function<std::string()> g_nomMachine;
 
 bool ResoudreParLeSysteme(const std::string& ANom)
 {
@@ -49,6 +50,12 @@ void TThreadWpad::DefinirResolveur(std::function<bool(const std::string&)> AReso
   g_resolveur = std::move(AResolveur);
 }
 
+void TThreadWpad::DefinirNomMachine(std::function<std::string()> ANomMachine)
+{
+  std::lock_guard<std::mutex> v(g_verrouResolveur);
+  g_nomMachine = std::move(ANomMachine);
+}
+
 void TThreadWpad::Execute()
 {
   // A failed detection leaves the address empty.
@@ -59,11 +66,13 @@ void TThreadWpad::Execute()
     else if (FCible == CIBLE_WPAD_DNS)
     {
       std::function<bool(const std::string&)> resolveur;
+      std::function<std::string()> nomMachine;
       {
         std::lock_guard<std::mutex> v(g_verrouResolveur);
         resolveur = g_resolveur;
+        nomMachine = g_nomMachine;
       }
-      FUrl = UrlWpadDns(NomCompletMachine(), resolveur ? resolveur : &ResoudreParLeSysteme);
+      FUrl = UrlWpadDns(nomMachine ? nomMachine() : NomCompletMachine(), resolveur ? resolveur : &ResoudreParLeSysteme);
     }
   }
   catch (const std::exception&)

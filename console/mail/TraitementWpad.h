@@ -25,6 +25,8 @@ class TThreadWpad : public TThreadTraitementConfigClientsHttp
 
   // Tests: what target 2 resolves (true when the name exists); the system's resolver by default.
   static void DefinirResolveur(std::function<bool(const std::string& ANom)> AResolveur);
+  // Tests: the machine's full name that target 2 starts from; the system's by default.
+  static void DefinirNomMachine(std::function<std::string()> ANomMachine);
 
 protected:
   void Execute() override;

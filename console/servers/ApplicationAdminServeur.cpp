@@ -6,7 +6,9 @@
 #include "console/mail/EnvoiEMail.h"
 #include "console/mail/SessionsClientsHttpAppGraphique.h"
 #include "console/mail/ProtectionEnvoiCasParCas.h"
+#include "console/security/FicheConfigClientsHttp.h"
 #include "console/security/MetaInfoDelegationsAuthentification.h"
+#include "console/servers/DlgVerificationMDP.h"
 #include "console/servers/FormePrincipaleAdminServeur.h"
 #include "console/servers/GestionServeursAdministres.h"
 #include "console/servers/I_VerrouillageAdminAS.h"
@@ -120,6 +122,11 @@ void TApplicationAdminServeur::Initialiser()
   AjouterExtension(IGestionCacheImages::IID, TRef<IGestionCacheImages>(NouveauRef<TGestionCacheImages>().get()));
   TRef<TSessionsClientsHttpAppGraphique> sessions =
       NouveauRef<TSessionsClientsHttpAppGraphique>(information.get(), dossier.get());
+  sessions->SetDemandeIdentification(
+      [](const std::string& ATitre, const std::string& ATexte, std::string& ALogin, std::string& AMotDePasse) {
+        return DemanderIdentification(ATitre, ATexte, "", ALogin, AMotDePasse);
+      });
+  sessions->SetOuvertureFicheConfig(&TFicheConfigClientsHttp::Ouvrir);
   AjouterExtension(ISessionsClientsHttp::IID, TRef<ISessionsClientsHttp>(sessions.get()));
   TRef<TAncienEditeurParametresEmails> editeur =
       NouveauRef<TAncienEditeurParametresEmails>(sessions.get(), information.get(), attente.get());

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "console/forms/Fiche_ChoixLangue.h"
+#include "console/mail/SessionsClientsHttpAppGraphique.h"
 #include "console/shell/interfaces/UtilAffichageListeActions.h"
 #include "console/ui/forms/KVForm.h"
 #include "console/ui/menus/KVPopupMenu.h"
@@ -126,7 +127,9 @@ void TGestionMenuConfiguration::GestionProfilMessagerieUpdate(TAction*) {}
 
 void TGestionMenuConfiguration::ConfigClientsHttpExecute(TAction*)
 {
-  // The graphical sessions' configuration form comes with the HTTP settings forms.
+  // Only the graphical program's sessions have the form.
+  if (TRef<ISessionsClientsHttpAppGraphique> sessions = Supports<ISessionsClientsHttpAppGraphique>(FParametres.SessionsHttp))
+    sessions->OuvrirConfiguration(FParametres.Fenetre, FParametres.Attente, false);
 }
 
 void TGestionMenuConfiguration::AdministrerParametresWindowsUpdate(TAction* AAction)
