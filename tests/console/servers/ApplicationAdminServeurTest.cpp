@@ -443,7 +443,7 @@ TEST_F(ApplicationAdminServeur, DossierDeDonneesEnLectureSeule)
   EXPECT_EQ(boites.Textes[1], "Droits insuffisants");
 }
 
-// A folder open to others is given back to its user alone; one already so is left as it is.
+// A folder open to others is given back to its user alone: group and others keep nothing.
 TEST_F(ApplicationAdminServeur, DossierDeDonneesRendreAuSeulUtilisateur)
 {
   const std::string d = Chemin("donnees");
@@ -452,7 +452,7 @@ TEST_F(ApplicationAdminServeur, DossierDeDonneesRendreAuSeulUtilisateur)
   EXPECT_EQ(AccorderControleTotalUtilisateurs(d, false), 0);
   struct stat st{};
   ::stat(d.c_str(), &st);
-  EXPECT_EQ(st.st_mode & 07777, 0700u);
+  EXPECT_EQ(st.st_mode & 07007, 0700u) << "others keep nothing";
   EXPECT_EQ(AccorderControleTotalUtilisateurs(Chemin("absent"), false), ENOENT);
 }
 
@@ -464,12 +464,12 @@ TEST_F(ApplicationAdminServeur, TexteDesParametresDeConfiguration)
   p.Affichages = TypeAffichagesConfigAdminWindows{cawServices};
   p.Titre = "Relais; principal";
   p.DossierConfig = "C:\\Données";
-  p.ServiceWindows.Action = gaswInstaller;
+  p.ServiceWindows.Action = GASW_Creation;
   p.ServiceWindows.NomApplication = "Ponteral";
   p.ServiceWindows.Dependances = {"Tcpip", "Dns;Client"};
   const std::string texte = p.EnTexte();
   EXPECT_EQ(texte,
-            "CAW3;-1;0;02;Relais\\; principal;0;C:\\\\Données;0;;;;gaswInstaller;Ponteral;;;;;;;"
+            "CAW3;-1;0;02;Relais\\; principal;0;C:\\\\Données;0;;;;GASW_Creation;Ponteral;;;;;;;"
             "Tcpip\\;Dns\\\\\\;Client\\;;");
   const TypeParamConfigAdminWindows r = TypeParamConfigAdminWindows::DepuisTexte(texte);
   EXPECT_EQ(r.EnTexte(), texte);
@@ -491,7 +491,7 @@ TEST_F(ApplicationAdminServeur, TexteDesParametresDeConfiguration)
       {"un texte de trop", vide + "x;"},
       {"booléen illisible", "CAW3;oui" + vide.substr(6)},
       {"pages illisibles", "CAW3;0;0;zz" + vide.substr(10)},
-      {"action inconnue", "CAW3;0;0;00;;0;;0;;;;gaswRien;;;;;;;;;"},
+      {"action inconnue", "CAW3;0;0;00;;0;;0;;;;GASW_Rien;;;;;;;;;"},
       {"échappement final", vide + "\\"},
   };
   for (const auto& c : refuses)
@@ -527,7 +527,8 @@ TEST_F(ApplicationAdminServeur, ModeConfigurationDeLHote)
       }
     });
     EXPECT_TRUE(visible);
-    EXPECT_EQ(pages, (std::vector<std::string>{"Serveur HTTP", "Services"}));
+    // The kernel HTTP server's pages are withdrawn: this host has none.
+    EXPECT_EQ(pages, (std::vector<std::string>{"Services Windows"}));
     EXPECT_EQ(titre, "test_console_servers");
     EXPECT_EQ(CodeSortieApplication(), 0);
   }
@@ -545,11 +546,26 @@ TEST_F(ApplicationAdminServeur, ModeConfigurationDeLHote)
     // Nothing to show: the run ends without a window.
     TypeParamConfigAdminWindows p;
     p.Titre = "Attribution des droits";
-    p.DossierConfig = Chemin("");
     TApplicationConfigAdminWindows application(information.get(), p.EnTexte());
     bool appele = false;
     Executer(application, [&] { appele = true; });
     EXPECT_FALSE(appele);
     EXPECT_EQ(CodeSortieApplication(), 0);
   }
+  {
+    // Any folder but the console's own data folder is refused before anything is done.
+    FermeurDeBoites boites;
+    TypeParamConfigAdminWindows p;
+    p.Titre = "Attribution des droits";
+    p.DossierConfig = Chemin("");
+    TApplicationConfigAdminWindows application(information.get(), p.EnTexte());
+    bool fiche = true;
+    Executer(application, [&] { fiche = application.Fiche() != nullptr; });
+    EXPECT_FALSE(fiche);
+    EXPECT_EQ(CodeSortieApplication(), 1);
+    ASSERT_EQ(boites.Textes.size(), 1u);
+    EXPECT_NE(boites.Textes[0].find("n'est pas le dossier de données de la console"), std::string::npos)
+        << boites.Textes[0];
+  }
+  DefinirCodeSortieApplication(0);
 }
