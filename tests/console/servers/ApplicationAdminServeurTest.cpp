@@ -436,11 +436,14 @@ TEST_F(ApplicationAdminServeur, DossierDeDonneesEnLectureSeule)
   std::system(("chattr -i '" + dossier + "'").c_str());
   EXPECT_FALSE(fenetre);
   EXPECT_EQ(CodeSortieApplication(), 1);
-  ASSERT_EQ(boites.Textes.size(), 2u);
+  ASSERT_EQ(boites.Textes.size(), 3u);
   EXPECT_EQ(boites.Textes[0], "Vous devez avoir les droits en écriture sur le dossier \"" + dossier +
                                   "\" pour continuer.\r\nVoulez-vous corriger les droits sur ce dossier en tant "
                                   "qu'administrateur Windows ?");
-  EXPECT_EQ(boites.Textes[1], "Droits insuffisants");
+  // As root the form runs here, and says why the rights could not be changed.
+  EXPECT_EQ(boites.Textes[1], "Échec de la modification des droits sur le dossier \"" + dossier +
+                                  "\" (0x00000001) : Operation not permitted");
+  EXPECT_EQ(boites.Textes[2], "Droits insuffisants");
 }
 
 // A folder open to others is given back to its user alone: group and others keep nothing.
@@ -452,7 +455,7 @@ TEST_F(ApplicationAdminServeur, DossierDeDonneesRendreAuSeulUtilisateur)
   EXPECT_EQ(AccorderControleTotalUtilisateurs(d, false), 0);
   struct stat st{};
   ::stat(d.c_str(), &st);
-  EXPECT_EQ(st.st_mode & 07007, 0700u) << "others keep nothing";
+  EXPECT_EQ(st.st_mode & 0707, 0700u) << "others keep nothing";
   EXPECT_EQ(AccorderControleTotalUtilisateurs(Chemin("absent"), false), ENOENT);
 }
 
@@ -514,6 +517,7 @@ TEST_F(ApplicationAdminServeur, ModeConfigurationDeLHote)
 {
   TRef<IInformationApplication> information = CreerInformationApplicationConsole();
   {
+    FermeurDeBoites boites;
     TApplicationConfigAdminWindows application(information.get(), "");
     std::vector<std::string> pages;
     std::string titre;
@@ -529,6 +533,9 @@ TEST_F(ApplicationAdminServeur, ModeConfigurationDeLHote)
     EXPECT_TRUE(visible);
     // The kernel HTTP server's pages are withdrawn: this host has none.
     EXPECT_EQ(pages, (std::vector<std::string>{"Services Windows"}));
+    EXPECT_EQ(boites.Textes, (std::vector<std::string>{"Le service de configuration du serveur HTTP n'est pas disponible "
+                                                        "sur ce système, vous devez utiliser un poste sous Microsoft "
+                                                        "Windows."}));
     EXPECT_EQ(titre, "test_console_servers");
     EXPECT_EQ(CodeSortieApplication(), 0);
   }

@@ -327,6 +327,33 @@ TEST_F(PkexecEnregistreur, LaConsoleSeRelanceParPkexecEtAttendSaFin)
   EXPECT_EQ(Arguments(), (std::vector<std::string>{Fichiers::CheminExecutable(), "CONFIG_ADMIN_WINDOWS", p.EnTexte()}));
 }
 
+// Shift and Ctrl held (and nothing else) ask every page, whatever the caller asked.
+TEST_F(PkexecEnregistreur, ShiftCtrlDemandeToutesLesPages)
+{
+  QWidget cible;
+  cible.show();
+  TypeParamConfigAdminWindows p;
+  p.Affichages = TypeAffichagesConfigAdminWindows{cawServices};
+  const struct
+  {
+    const char* Nom;
+    Qt::KeyboardModifiers Touches;
+    const char* Pages;
+  } cas[] = {{"Shift+Ctrl", Qt::ShiftModifier | Qt::ControlModifier, "03"},
+             {"Shift+Ctrl+Alt", Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier, "02"},
+             {"Ctrl seul", Qt::ControlModifier, "02"}};
+  for (const auto& c : cas)
+  {
+    QTest::keyPress(&cible, Qt::Key_Control, c.Touches);
+    OuvrirConfigAdminWindows(nullptr, p, nullptr);
+    QTest::keyRelease(&cible, Qt::Key_Control, Qt::NoModifier);
+    const std::vector<std::string> a = Arguments();
+    ASSERT_EQ(a.size(), 3u) << c.Nom;
+    EXPECT_EQ(a[2].substr(0, 11), std::string("CAW3;0;0;") + c.Pages) << c.Nom;
+    fs::remove(FJournal);
+  }
+}
+
 // pkexec refused (126), not allowed (127) or missing: the form opens here, to look only.
 TEST_F(PkexecEnregistreur, RefusDOuvrirEnConsultation)
 {
