@@ -66,7 +66,7 @@ void TApplicationInstallationHebergee::Initialiser()
 
 void TApplicationInstallationHebergee::Executer()
 {
-  if (!EstAdministrateur()) throw Exception(LoadResString(ApplicationInstallationHebergee_RS_PasAdministrateur));
+  if (!EstAdministrateurOuMembreGroupeAdministration()) throw Exception(LoadResString(ApplicationInstallationHebergee_RS_PasAdministrateur));
   TRef<IGestionParametresServiceWebAdmin> web = DictionnaireExtensions().GetExtension<IGestionParametresServiceWebAdmin>();
   TRef<IParametresServicesNT> service = DictionnaireExtensions().GetExtension<IParametresServicesNT>();
   TRef<IAttente> attente = DictionnaireExtensions().GetExtension<IAttente>();

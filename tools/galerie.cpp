@@ -15,6 +15,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
+#include <QTimer>
 #include <QComboBox>
 #include <QCursor>
 #include <QDragMoveEvent>
@@ -46,6 +48,7 @@
 #include <string>
 #include <vector>
 
+#include "console/shell/EditeurSddl.h"
 #include "console/shell/FicheAProposDe.h"
 #include "framework/application/ImplInformationApplicationCommuneKovalin.h"
 #include "console/shell/FrameAfficHtml.h"
@@ -931,6 +934,24 @@ void PagesMenusConfiguration()
     EnregistrerSousMenu("interne", menu);
   }
 }
+
+// --- droits (begin)
+// The rights dialog of a URL reservation, caught once it runs, then cancelled.
+void PagesDroitsSddl()
+{
+  TEditeurSddl::SetObservateurOuverture([](QDialog* ADialogue) {
+    QTimer::singleShot(0, ADialogue, [ADialogue] {
+      Enregistrer("configuration_hote", "droits", ADialogue->grab().toImage());
+      ADialogue->reject();
+    });
+  });
+  std::string sddl = "D:(A;;GX;;;BU)(D;;GA;;;S-1-5-21-1-2-3-1001)";
+  TRef<TEditeurSddl> editeur = NouveauRef<TEditeurSddl>();
+  editeur->Editer(nullptr, "http://+:8443/mirelto/", sddl,
+                  {{{}, 0x20000000, "Écouter", 0}, {{}, 0x10000000, "Contrôle total", 0}});
+  TEditeurSddl::SetObservateurOuverture(nullptr);
+}
+// --- droits (end)
 // --- menus de configuration (end) ------------------------------------------------------------
 
 // --- saisies: edits, the information tip, combo box, integer edit, gauge, labels -------------
@@ -5574,6 +5595,9 @@ int Rendre(int AArgc, char** AArgv, const std::string& AEchelle)
     // --- menus de configuration (begin)
     PagesMenusConfiguration();
     // --- menus de configuration (end)
+    // --- droits (begin)
+    PagesDroitsSddl();
+    // --- droits (end)
     // --- serveurs (begin)
     PagesServeurs();
     // --- serveurs (end)

@@ -1,5 +1,9 @@
 #include "console/servers/ApplicationConfigAdminWindows.h"
 
+#include <unistd.h>
+
+#include <cstdlib>
+
 #include "console/mail/SessionsClientsHttpAppGraphique.h"
 #include "console/shell/ClientSvcMajGraphique.h"
 #include "console/shell/GestionMessageSimpleSkin.h"
@@ -14,6 +18,7 @@
 #include "framework/core/I_Attente.h"
 #include "framework/core/LigneDeCommande.h"
 #include "platform/core/BoucleEvenements.h"
+#include "platform/core/DossiersXdg.h"
 #include "platform/core/Fichiers.h"
 
 KV_CLASSE_IMPL(TApplicationConfigAdminWindows)
@@ -64,6 +69,13 @@ void TApplicationConfigAdminWindows::LireParametres()
   if (!FParamStr.empty())
   {
     FParam = TypeParamConfigAdminWindows::DepuisTexte(FParamStr);
+    // Anyone may write this command line, and pkexec runs it as root: the folder must be
+    // the asking user's own data folder, the service's program root's alone.
+    const std::string propre = GetDossierSpecial()->DossierDonnees();
+    std::string attendu = propre;
+    if (::geteuid() == 0 && std::getenv("PKEXEC_UID"))
+      attendu = DossierDonneesConsoleUtilisateur(UtilisateurConsole(), DossiersXdg::DossierDonnees(), propre);
+    VerifierRequeteInstanceElevee(FParam, attendu);
     return;
   }
   FParam = TypeParamConfigAdminWindows{};

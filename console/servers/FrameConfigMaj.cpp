@@ -97,7 +97,7 @@ TFrameConfigMaj::TFrameConfigMaj(QWidget* AOwner) : TKVSkinFrame(AOwner)
     p.ModeSilencieux = true;
     p.SansMessageReussite = true;
     p.Affichages = TypeAffichagesConfigAdminWindows{cawServices};
-    p.ServiceWindows.Action = gaswDemarrer;
+    p.ServiceWindows.Action = GASW_Demarrage;
     p.ServiceWindows.Identifiant = NOM_SERVICE_MAJ_KOVALIN;
     TRef<IExecuteurRequetesHttp> sessions;
     TSingletonDictionnaireExtensions::TryGetExtension(sessions);

@@ -519,7 +519,7 @@ TypeParamConfigAdminWindows TGestionServeurAdministreSignale::ParametresInstalla
   p.ModeSilencieux = true;
   p.SansMessageReussite = true;
   TypeParamGestionServiceWindows& s = p.ServiceWindows;
-  s.Action = gaswInstaller;
+  s.Action = GASW_Creation;
   s.NomApplication = ANomApplication;
   s.Identifiant = AParametres.NomService();
   s.Titre = AParametres.NomAffiche();

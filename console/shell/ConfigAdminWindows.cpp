@@ -1,19 +1,42 @@
 #include "console/shell/ConfigAdminWindows.h"
 
+#include <acl/libacl.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/acl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
-#include <QHBoxLayout>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QPointer>
 #include <QVBoxLayout>
 
-#include <cerrno>
+#include <strings.h>
 
-#include "console/ui/controls/KVComCtrls.h"
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
 #include "console/ui/controls/KVLabel.h"
-#include "console/ui/controls/KVStdCtrls.h"
+#include "framework/administration/I_ClientSvcMaj.h"
+#include "framework/application/I_MessageSimple.h"
+#include "framework/application/ProcessusExterne.h"
+#include "framework/application/ServiceControlManager.h"
+#include "framework/application/ServiceTraitementLongBloquantThreadSecondaire.h"
 #include "framework/core/Chaines.h"
+#include "framework/core/DictionnaireExtensions.h"
 #include "framework/core/Exceptions.h"
+#include "framework/core/Format.h"
+#include "framework/core/I_Attente.h"
+#include "framework/core/SystemeHote.h"
+#include "framework/http/I_SessionsClientsHttp.h"
+#include "platform/core/Fichiers.h"
+#include "platform/gui/Ecran.h"
 
 KV_CLASSE_IMPL(TFicheConfigAdminWindows)
+KV_CLASSE_IMPL(TFicheConfigAdminWindowsSkinnee)
 
 namespace
 {
@@ -24,12 +47,23 @@ std::string Booleen(bool AValeur) { return AValeur ? "-1" : "0"; }
 
 [[noreturn]] void Incorrect() { throw Exception(LoadResString(ConfigAdminWindows_RS_ParametreIncorrect)); }
 
+// As the run time reads a Boolean: a number (0 false, any other true), or True/False.
 bool LireBooleen(const std::string& ATexte)
 {
-  if (ATexte == "-1" || ATexte == "1") return true;
-  if (ATexte == "0") return false;
-  Incorrect();
+  if (::strcasecmp(ATexte.c_str(), "True") == 0) return true;
+  if (::strcasecmp(ATexte.c_str(), "False") == 0) return false;
+  if (ATexte.empty()) Incorrect();
+  char* fin = nullptr;
+  errno = 0;
+  const long long v = std::strtoll(ATexte.c_str(), &fin, 10);
+  if (errno != 0 || *fin != '\0') Incorrect();
+  return v != 0;
 }
+
+constexpr TypeGenreActionServiceWindows ACTIONS[] = {GASW_Aucune,      GASW_Creation,
+                                                     GASW_CreationDemarrage, GASW_Suppression,
+                                                     GASW_SuppressionServicesWindowsKovalin, GASW_Demarrage,
+                                                     GASW_Arret};
 }  // namespace
 
 std::string TypeParamConfigAdminWindows::EnTexte() const
@@ -88,7 +122,7 @@ TypeParamConfigAdminWindows TypeParamConfigAdminWindows::DepuisTexte(const std::
   p.FiltreReservations = t[9];
   p.HotePourLiaisonSni = t[10];
   bool trouve = false;
-  for (TypeGenreActionServiceWindows g : {gaswAucune, gaswInstaller, gaswDemarrer, gaswArreter, gaswSupprimer})
+  for (TypeGenreActionServiceWindows g : ACTIONS)
     if (NomValeurEnum(g) == t[11])
     {
       p.ServiceWindows.Action = g;
@@ -114,18 +148,338 @@ TypeParamConfigAdminWindows TypeParamConfigAdminWindows::DepuisTexte(const std::
   return p;
 }
 
-std::int32_t AccorderControleTotalUtilisateurs(const std::string& ADossier, bool AForcer)
+// ---------------------------------------------------------------------------
+// Rights
+
+uid_t UtilisateurConsole()
 {
+  if (::geteuid() == 0)
+    if (const char* v = std::getenv("PKEXEC_UID"); v && *v)
+    {
+      char* fin = nullptr;
+      errno = 0;
+      const unsigned long u = std::strtoul(v, &fin, 10);
+      if (errno == 0 && *fin == '\0') return static_cast<uid_t>(u);
+    }
+  return ::getuid();
+}
+
+namespace
+{
+constexpr acl_perm_t TOUS_DROITS[] = {ACL_READ, ACL_WRITE, ACL_EXECUTE};
+
+bool ATousLesDroits(acl_entry_t AEntree)
+{
+  acl_permset_t p = nullptr;
+  if (acl_get_permset(AEntree, &p) != 0) return false;
+  for (acl_perm_t d : TOUS_DROITS)
+    if (acl_get_perm(p, d) != 1) return false;
+  return true;
+}
+
+// The entry of the user AUtilisateur in AAcl and, through AMasque, whether the mask (when
+// there is one) lets its rights through.
+acl_entry_t EntreeUtilisateur(acl_t AAcl, uid_t AUtilisateur, int& ANombre, bool& AMasqueComplet)
+{
+  ANombre = 0;
+  AMasqueComplet = true;
+  acl_entry_t trouvee = nullptr;
+  acl_entry_t e = nullptr;
+  for (int id = ACL_FIRST_ENTRY; acl_get_entry(AAcl, id, &e) == 1; id = ACL_NEXT_ENTRY)
+  {
+    acl_tag_t tag;
+    if (acl_get_tag_type(e, &tag) != 0) continue;
+    if (tag == ACL_MASK) AMasqueComplet = ATousLesDroits(e);
+    if (tag != ACL_USER) continue;
+    auto* q = static_cast<uid_t*>(acl_get_qualifier(e));
+    if (!q) continue;
+    if (*q == AUtilisateur)
+    {
+      ++ANombre;
+      trouvee = e;
+    }
+    acl_free(q);
+  }
+  return trouvee;
+}
+
+bool DejaAccordes(const std::string& AChemin, uid_t AUtilisateur)
+{
+  for (acl_type_t type : {ACL_TYPE_ACCESS, ACL_TYPE_DEFAULT})
+  {
+    acl_t acl = acl_get_file(AChemin.c_str(), type);
+    if (!acl) return false;
+    int nombre = 0;
+    bool masque = true;
+    acl_entry_t e = EntreeUtilisateur(acl, AUtilisateur, nombre, masque);
+    const bool bon = e && nombre == 1 && masque && ATousLesDroits(e);
+    acl_free(acl);
+    if (!bon) return false;
+  }
+  return true;
+}
+
+int Droits(acl_entry_t AEntree, bool ATous)
+{
+  acl_permset_t p = nullptr;
+  if (acl_get_permset(AEntree, &p) != 0 || acl_clear_perms(p) != 0) return errno;
+  if (ATous)
+    for (acl_perm_t d : TOUS_DROITS)
+      if (acl_add_perm(p, d) != 0) return errno;
+  return acl_set_permset(AEntree, p) == 0 ? 0 : errno;
+}
+
+int AjouterEntree(acl_t& AAcl, acl_tag_t ATag, const uid_t* AQualifiant, bool ATous)
+{
+  acl_entry_t e = nullptr;
+  if (acl_create_entry(&AAcl, &e) != 0 || acl_set_tag_type(e, ATag) != 0) return errno;
+  if (AQualifiant && acl_set_qualifier(e, AQualifiant) != 0) return errno;
+  return Droits(e, ATous);
+}
+
+// The user's one entry with every right; the owning group and others with none; the owner
+// with every right when the user is the owner (a named entry does not apply to it).
+int Ajuster(acl_t& AAcl, uid_t AUtilisateur, bool AProprietaire)
+{
+  for (;;)
+  {
+    int nombre = 0;
+    bool masque = true;
+    acl_entry_t e = EntreeUtilisateur(AAcl, AUtilisateur, nombre, masque);
+    if (!e) break;
+    if (acl_delete_entry(AAcl, e) != 0) return errno;
+  }
+  bool proprietaire = false, groupe = false, autres = false;
+  acl_entry_t e = nullptr;
+  for (int id = ACL_FIRST_ENTRY; acl_get_entry(AAcl, id, &e) == 1; id = ACL_NEXT_ENTRY)
+  {
+    acl_tag_t tag;
+    if (acl_get_tag_type(e, &tag) != 0) return errno;
+    int r = 0;
+    if (tag == ACL_USER_OBJ)
+    {
+      proprietaire = true;
+      if (AProprietaire) r = Droits(e, true);
+    }
+    else if (tag == ACL_GROUP_OBJ || tag == ACL_OTHER)
+    {
+      (tag == ACL_OTHER ? autres : groupe) = true;
+      r = Droits(e, false);
+    }
+    if (r != 0) return r;
+  }
+  // An empty default ACL gets the entries every ACL must have.
+  if (int r = proprietaire ? 0 : AjouterEntree(AAcl, ACL_USER_OBJ, nullptr, true)) return r;
+  if (int r = groupe ? 0 : AjouterEntree(AAcl, ACL_GROUP_OBJ, nullptr, false)) return r;
+  if (int r = autres ? 0 : AjouterEntree(AAcl, ACL_OTHER, nullptr, false)) return r;
+  if (int r = AjouterEntree(AAcl, ACL_USER, &AUtilisateur, true)) return r;
+  if (acl_calc_mask(&AAcl) != 0) return errno;
+  if (acl_valid(AAcl) != 0) return errno ? errno : EINVAL;
+  return 0;
+}
+}  // namespace
+
+std::int32_t AccorderDroitsUtilisateursSurDossier(const std::string& ADossier, bool AForcer)
+{
+  const uid_t utilisateur = UtilisateurConsole();
+  // Held open so that the rights land on the folder checked, even if its path changes.
+  const int fd = ::open(ADossier.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  struct Fermeture
+  {
+    int fd;
+    ~Fermeture() { ::close(fd); }
+  } fermeture{fd};
   struct stat st{};
-  if (::stat(ADossier.c_str(), &st) != 0) return errno;
-  if (!S_ISDIR(st.st_mode)) return ENOTDIR;
-  constexpr mode_t PROPRIETAIRE_SEUL = S_IRWXU;
-  if (!AForcer && (st.st_mode & 07777) == PROPRIETAIRE_SEUL) return 0;
-  if (::chmod(ADossier.c_str(), PROPRIETAIRE_SEUL) != 0) return errno;
+  if (::fstat(fd, &st) != 0) return errno;
+  const std::string chemin = "/proc/self/fd/" + std::to_string(fd);
+  if (!AForcer && DejaAccordes(chemin, utilisateur)) return 0;
+  for (acl_type_t type : {ACL_TYPE_ACCESS, ACL_TYPE_DEFAULT})
+  {
+    acl_t acl = acl_get_file(chemin.c_str(), type);
+    int r = acl ? Ajuster(acl, utilisateur, st.st_uid == utilisateur) : errno;
+    if (acl && r == 0 && acl_set_file(chemin.c_str(), type, acl) != 0) r = errno;
+    if (acl) acl_free(acl);
+    // A file system without ACLs: the owner's mode bits alone, when the user owns it.
+    if (r == ENOTSUP && type == ACL_TYPE_ACCESS && st.st_uid == utilisateur)
+      return ::fchmod(fd, S_IRWXU) == 0 ? 0 : errno;
+    if (r != 0) return r;
+  }
   return 0;
 }
 
+std::int32_t AccorderControleTotalUtilisateurs(const std::string& ADossier, bool AForcer)
+{
+  return AccorderDroitsUtilisateursSurDossier(ADossier, AForcer);
+}
+
 // ---------------------------------------------------------------------------
+// The instance that runs as root
+
+namespace
+{
+std::function<bool()>& TestAdministrateur()
+{
+  static std::function<bool()> s_test;
+  return s_test;
+}
+
+namespace fs = std::filesystem;
+
+// The path with its existing part resolved (links followed) and the rest as written; empty
+// when the rest climbs ("..") or the path is relative.
+std::string Resoudre(const std::string& AChemin)
+{
+  const fs::path p = fs::path(AChemin).lexically_normal();
+  if (!p.is_absolute()) return {};
+  fs::path existant = p, reste;
+  std::error_code ec;
+  while (!fs::exists(existant, ec))
+  {
+    if (existant == existant.root_path()) return {};
+    reste = existant.filename() / reste;
+    existant = existant.parent_path();
+  }
+  for (const auto& c : reste)
+    if (c == "..") return {};
+  fs::path r = fs::canonical(existant, ec);
+  if (ec) return {};
+  if (!reste.empty()) r /= reste;
+  std::string s = r.lexically_normal().string();
+  while (s.size() > 1 && s.back() == '/') s.pop_back();
+  return s;
+}
+
+bool RootSeulPeutEcrire(const struct stat& ASt) { return ASt.st_uid == 0 && (ASt.st_mode & (S_IWGRP | S_IWOTH)) == 0; }
+
+// The resolved program when it and every folder above it belong to root and are written
+// by root only; empty otherwise.
+std::string ExecutableSur(const std::string& AExecutable)
+{
+  if (AExecutable.empty() || AExecutable[0] != '/') return {};
+  std::error_code ec;
+  const fs::path p = fs::canonical(AExecutable, ec);
+  if (ec) return {};
+  struct stat st{};
+  if (::stat(p.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !RootSeulPeutEcrire(st)) return {};
+  for (fs::path d = p.parent_path();; d = d.parent_path())
+  {
+    if (::stat(d.c_str(), &st) != 0 || !RootSeulPeutEcrire(st)) return {};
+    if (d == d.root_path()) break;
+  }
+  return p.string();
+}
+}  // namespace
+
+bool EstAdministrateurConsole() { return TestAdministrateur() ? TestAdministrateur()() : EstAdministrateur(); }
+
+void DefinirTestAdministrateurConsole(std::function<bool()> ATest) { TestAdministrateur() = std::move(ATest); }
+
+std::string DossierDonneesConsoleUtilisateur(uid_t AUtilisateur, const std::string& ABasePropre,
+                                             const std::string& ADossierPropre)
+{
+  const fs::path base = fs::path(ABasePropre).lexically_normal();
+  const fs::path relatif = fs::path(ADossierPropre).lexically_normal().lexically_relative(base);
+  if (relatif.empty() || *relatif.begin() == "..") return {};
+  passwd pw{};
+  passwd* res = nullptr;
+  char tampon[8192];
+  if (getpwuid_r(AUtilisateur, &pw, tampon, sizeof tampon, &res) != 0 || !res || !res->pw_dir) return {};
+  std::error_code ec;
+  const fs::path personnel = fs::canonical(res->pw_dir, ec);
+  if (ec) return {};
+  std::string s = (personnel / ".local/share" / relatif).lexically_normal().string();
+  while (s.size() > 1 && s.back() == '/') s.pop_back();
+  return s;
+}
+
+void VerifierRequeteInstanceElevee(TypeParamConfigAdminWindows& AParam, const std::string& ADossierAttendu)
+{
+  if (!AParam.DossierConfig.empty())
+  {
+    const std::string resolu = Resoudre(AParam.DossierConfig);
+    std::string attendu = fs::path(ADossierAttendu).lexically_normal().string();
+    while (attendu.size() > 1 && attendu.back() == '/') attendu.pop_back();
+    if (resolu.empty() || attendu.empty() || resolu != attendu)
+      throw Exception(ConfigAdminWindows_RS_DossierEtranger_S, {AParam.DossierConfig});
+    AParam.DossierConfig = resolu;
+  }
+  TypeParamGestionServiceWindows& s = AParam.ServiceWindows;
+  if (s.Action == GASW_Creation || s.Action == GASW_CreationDemarrage)
+  {
+    const std::string sur = ExecutableSur(s.Executable);
+    if (sur.empty()) throw Exception(ConfigAdminWindows_RS_ExecutableDangereux_S, {s.Executable});
+    s.Executable = sur;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Service requests
+
+bool ClientSvcMajPresent()
+{
+  TRef<IClientSvcMaj> client;
+  return TSingletonDictionnaireExtensions::TryGetExtension(client);
+}
+
+void DemanderActionServiceWindows(TypeGenreActionServiceWindows AAction, IParametresServicesNT& AParametres,
+                                  const std::string& ANomApplication, bool AModeSilencieux, bool ASansMessageReussite)
+{
+  TypeParamConfigAdminWindows p;
+  p.ModeSilencieux = AModeSilencieux;
+  p.SansMessageReussite = ASansMessageReussite;
+  p.Titre = LoadResString(ConfigAdminWindows_RS_GestionServices);
+  TypeParamGestionServiceWindows& s = p.ServiceWindows;
+  s.Action = AAction;
+  s.NomApplication = ANomApplication;
+  s.Identifiant = AParametres.NomService();
+  s.Titre = AParametres.NomAffiche();
+  s.Description = AParametres.Description();
+  s.Executable = AParametres.Executable();
+  s.LigneDeCommande = AParametres.ParametresLigneDeCommande();
+  s.Dependances = AParametres.Dependances();
+  if ((AAction == GASW_Creation || AAction == GASW_CreationDemarrage) && s.Executable.empty())
+    throw Exception(LoadResString(ConfigAdminWindows_RS_ExecutableNonRenseigne));
+  OuvrirConfigAdminWindows(Ecran::FormePrincipale(), p, nullptr);
+}
+
+void DemanderInstallationServiceWindows(IParametresServicesNT& AParametres, const std::string& ANomApplication,
+                                        bool AModeSilencieux, bool ASansMessageReussite, bool ADemarrer)
+{
+  DemanderActionServiceWindows(ADemarrer ? GASW_CreationDemarrage : GASW_Creation, AParametres, ANomApplication,
+                               AModeSilencieux, ASansMessageReussite);
+}
+
+namespace
+{
+void DemanderSurService(TypeGenreActionServiceWindows AAction, const std::string& ANomService, bool AModeSilencieux,
+                        bool ASansMessageReussite)
+{
+  TRef<IParametresServicesNT> p(
+      NouveauRef<TParametresServiceNTStd>(nullptr, ANomService, std::string(), std::string(), std::string(),
+                                          std::vector<std::string>{}, std::string(), std::string(), std::string())
+          .get());
+  DemanderActionServiceWindows(AAction, *p, std::string(), AModeSilencieux, ASansMessageReussite);
+}
+}  // namespace
+
+void DemanderSuppressionServiceWindows(const std::string& ANomService, bool AModeSilencieux, bool ASansMessageReussite)
+{
+  DemanderSurService(GASW_Suppression, ANomService, AModeSilencieux, ASansMessageReussite);
+}
+
+void DemanderDemarrageServiceWindows(const std::string& ANomService, bool AModeSilencieux, bool ASansMessageReussite)
+{
+  DemanderSurService(GASW_Demarrage, ANomService, AModeSilencieux, ASansMessageReussite);
+}
+
+void DemanderArretServiceWindows(const std::string& ANomService, bool AModeSilencieux, bool ASansMessageReussite)
+{
+  DemanderSurService(GASW_Arret, ANomService, AModeSilencieux, ASansMessageReussite);
+}
+
+// ---------------------------------------------------------------------------
+// The form
 
 TFicheConfigAdminWindows::TFicheConfigAdminWindows(QObject* AOwner) : TKVSkinForm(AOwner, std::string(), 1)
 {
@@ -136,11 +490,131 @@ TFicheConfigAdminWindows::TFicheConfigAdminWindows(QObject* AOwner) : TKVSkinFor
   principal->addStretch(1);
 }
 
-bool TFicheConfigAdminWindows::Executer(const TypeParamConfigAdminWindows& AParametres, IExecuteurRequetesHttp*,
-                                        IAttente*)
+void TFicheConfigAdminWindows::PosterMessage(const std::string& ATexte, bool AErreur)
 {
-  SetCaption(AParametres.Titre);
-  FResultatDroits = AParametres.DossierConfig.empty() ? 0 : AccorderControleTotalUtilisateurs(AParametres.DossierConfig, false);
+  if (!FMessage.empty()) return;
+  FMessage = FMessagePoste = ATexte;
+  FMessageErreur = AErreur;
+  QMetaObject::invokeMethod(this, [this] { AfficherMessageEnAttente(); }, Qt::QueuedConnection);
+}
+
+void TFicheConfigAdminWindows::AfficherMessageEnAttente()
+{
+  if (FMessage.empty()) return;
+  const std::string texte = std::move(FMessage);
+  FMessage.clear();
+  if (FMessageErreur)
+    SignalerMessageSimple(texte, Caption());
+  else
+    AfficherMessageSimple(texte, Caption(), GMS_Information, BMS_Ok, 0);
+}
+
+bool TFicheConfigAdminWindows::ChangerEtatService(const std::string& AIdentifiant, bool ADemarre)
+{
+  std::uint32_t obtenu = 0, code = 0;
+  return TServiceControlManager::ChangerEtatServiceNT(AIdentifiant, ADemarre ? 4 : 1, FAttente, obtenu, code);
+}
+
+bool TFicheConfigAdminWindows::ExecuterActionServiceWindows(const TypeParamGestionServiceWindows& AParam,
+                                                           bool AModeSilencieux, bool ASansMessageReussite)
+{
+  bool resultat = false;
+  std::string message;
+  switch (AParam.Action)
+  {
+    case GASW_Creation:
+    case GASW_CreationDemarrage:
+      resultat = TServiceControlManager::InstallerServiceNT(AParam.Identifiant, AParam.Titre, AParam.Description,
+                                                            AParam.Executable, AParam.LigneDeCommande, std::string(),
+                                                            std::string(), AParam.Dependances, true, true);
+      if (resultat)
+      {
+        message = Format(LoadResString(ConfigAdminWindows_RS_ServiceInstalle_S), {AParam.NomApplication});
+        if (AParam.Action == GASW_CreationDemarrage) resultat = ChangerEtatService(AParam.Identifiant, true);
+      }
+      break;
+    case GASW_Suppression:
+      resultat = TServiceControlManager::DesinstallerServiceNT(AParam.Identifiant);
+      if (resultat) message = Format(LoadResString(ConfigAdminWindows_RS_ServiceDesinstalle_S), {AParam.NomApplication});
+      break;
+    case GASW_SuppressionServicesWindowsKovalin:
+      TServiceControlManager::DesinstallerServicesKovalin(AParam.CritereTitre, message);
+      resultat = true;
+      break;
+    case GASW_Demarrage:
+    case GASW_Arret:
+      resultat = ChangerEtatService(AParam.Identifiant, AParam.Action == GASW_Demarrage);
+      break;
+    case GASW_Aucune:
+      return true;
+  }
+  if (!AModeSilencieux)
+  {
+    if (!resultat)
+      AfficherMessageSimple(LoadResString(ConfigAdminWindows_RS_RenouvelerPlusTard), Caption(), GMS_Information, BMS_Ok,
+                            0);
+    else if (!message.empty() && !ASansMessageReussite)
+      AfficherMessageSimple(message, Caption(), GMS_Information, BMS_Ok, 0);
+  }
+  return resultat;
+}
+
+void TFicheConfigAdminWindows::Executer_(IExecuteurRequetesHttp* ASessions)
+{
+  if (!FParam.DossierConfig.empty() && FAdministrateur)
+  {
+    std::error_code ec;
+    std::filesystem::create_directories(FParam.DossierConfig, ec);
+    FResultatDroits = AccorderDroitsUtilisateursSurDossier(FParam.DossierConfig, true);
+    if (FResultatDroits != 0)
+      throw Exception(ConfigAdminWindows_RS_EchecDroits_SDS,
+                      {FParam.DossierConfig, FResultatDroits, std::string(std::strerror(FResultatDroits))});
+    PosterMessage(Format(LoadResString(ConfigAdminWindows_RS_DroitsModifies_S), {FParam.DossierConfig}), false);
+  }
+  if (FParam.ChangerConfigHttpSysteme)
+  {
+    TRef<ISessionsClientsHttp> sessions = Supports<ISessionsClientsHttp>(ASessions);
+    if (!sessions) TSingletonDictionnaireExtensions::TryGetExtension(sessions);
+    if (sessions) sessions->CopierConfigKovalinVersConfigSysteme();
+  }
+  // No kernel HTTP server here: a prefix cannot be reserved, nor a host bound.
+  if (!FParam.UrlAReserver.empty() && RestrictionsApiWindows.SansSupportHttpApi)
+    throw Exception(LoadResString(ConfigAdminWindows_RS_HttpApiAbsente));
+  if (FAdministrateur && FParam.ServiceWindows.Action != GASW_Aucune)
+    ExecuterActionServiceWindows(FParam.ServiceWindows, FParam.ModeSilencieux, FParam.SansMessageReussite);
+}
+
+bool TFicheConfigAdminWindows::Initialiser(const TypeParamConfigAdminWindows& AParametres,
+                                           IExecuteurRequetesHttp* ASessions, IAttente* AAttente)
+{
+  FParam = AParametres;
+  FAttente = AAttente;
+  FAdministrateur = EstAdministrateurConsole();
+  FMessage.clear();
+  FMessagePoste.clear();
+  FResultatDroits = 0;
+  SetCaption(FParam.Titre);
+  if (!RestrictionsApiWindows.Definies) CalculerRestrictionsApiWindows();
+  try
+  {
+    Executer_(ASessions);
+  }
+  catch (const Exception& e)
+  {
+    PosterMessage(e.Message(), true);
+  }
+  if (FParam.Affichages.Contient(cawServeurHttp) && RestrictionsApiWindows.SansSupportHttpApi)
+  {
+    PosterMessage(LoadResString(ConfigAdminWindows_RS_HttpApiAbsente), false);
+    FParam.Affichages.Exclure(cawServeurHttp);
+  }
+  MontrerPages();
+  if (!FAdministrateur && !FPages.empty()) PosterMessage(LoadResString(ConfigAdminWindows_RS_ConsultationSeule), false);
+  return !FPages.empty();
+}
+
+void TFicheConfigAdminWindows::MontrerPages()
+{
   for (TKVLabel* l : FPages) delete l;
   FPages.clear();
   auto* disposition = static_cast<QVBoxLayout*>(layout());
@@ -148,16 +622,17 @@ bool TFicheConfigAdminWindows::Executer(const TypeParamConfigAdminWindows& APara
   {
     TypeAffichageConfigAdminWindows Genre;
     const TResourceString& Titre;
-  } pages[] = {{cawServeurHttp, ConfigAdminWindows_RS_PageServeurHttp}, {cawServices, ConfigAdminWindows_RS_PageServices}};
+  } pages[] = {{cawServeurHttp, ConfigAdminWindows_RS_PageReservations},
+               {cawServeurHttp, ConfigAdminWindows_RS_PageLiaisons},
+               {cawServices, ConfigAdminWindows_RS_PageServices}};
   for (const auto& p : pages)
-    if (AParametres.Affichages.Contient(p.Genre))
+    if (FParam.Affichages.Contient(p.Genre))
     {
       auto* titre = new TKVLabel(this);
       titre->SetCaption(LoadResString(p.Titre));
       disposition->insertWidget(static_cast<int>(FPages.size()), titre);
       FPages.push_back(titre);
     }
-  return !FPages.empty();
 }
 
 std::vector<std::string> TFicheConfigAdminWindows::Pages() const
@@ -167,9 +642,32 @@ std::vector<std::string> TFicheConfigAdminWindows::Pages() const
   return r;
 }
 
+// ---------------------------------------------------------------------------
+
 void OuvrirConfigAdminWindows(QWidget* AProprietaire, const TypeParamConfigAdminWindows& AParametres,
                               IExecuteurRequetesHttp* ASessions)
 {
-  std::unique_ptr<TFicheConfigAdminWindows> fiche(TKVCustomForm::Creer<TFicheConfigAdminWindows>(AProprietaire));
-  if (fiche->Executer(AParametres, ASessions, nullptr)) fiche->ShowModal();
+  TRef<IAttente> attente;
+  if (AProprietaire) TSingletonDictionnaireExtensions::TryGetExtension(attente);
+  TypeParamConfigAdminWindows p = AParametres;
+  p.SignalementSvcMiseAJour = ClientSvcMajPresent();
+  const Qt::KeyboardModifiers touches = QGuiApplication::queryKeyboardModifiers() &
+                                        (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+  if (touches == (Qt::ShiftModifier | Qt::ControlModifier))
+    p.Affichages = TypeAffichagesConfigAdminWindows{cawServeurHttp, cawServices};
+  if (!EstAdministrateurConsole())
+  {
+    std::uint32_t code = 0;
+    const bool lance = LancerProcessusEtAttendre(
+        PROGRAMME_ELEVATION, std::vector<std::string>{Fichiers::CheminExecutable(), "CONFIG_ADMIN_WINDOWS", p.EnTexte()},
+        std::string(), std::string(), true, 0, false, AProprietaire, code, attente.get(), 0);
+    // The instance ran (its own status is not ours to read); otherwise the user looks here.
+    if (lance && code != CODE_ELEVATION_REFUSEE && code != CODE_ELEVATION_NON_AUTORISEE) return;
+  }
+  std::unique_ptr<TFicheConfigAdminWindowsSkinnee> fiche(
+      TKVCustomForm::Creer<TFicheConfigAdminWindowsSkinnee>(AProprietaire));
+  if (fiche->Initialiser(p, ASessions, attente.get()))
+    fiche->ShowModal();
+  else
+    QCoreApplication::processEvents();
 }

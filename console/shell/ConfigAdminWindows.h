@@ -1,11 +1,16 @@
-// The host configuration the console opens for itself: its parameters and their text
-// form (the second parameter of the mode "CONFIG_ADMIN_WINDOWS"), the rights on a data
-// folder, and the configuration form with its pages. Here the form applies the folder's
-// rights and shows the pages asked for; their settings come with the console's host
-// configuration screens. GUI thread only.
+// Changes to the host (system services, the rights on the console's data folder, the
+// machine's default proxy) go through one instance of the console that runs as root:
+// this unit holds the request record and its text form (the second parameter of the mode
+// "CONFIG_ADMIN_WINDOWS"), the rights on a folder, the console's start of that instance
+// through pkexec (an argument vector, no shell) and the checks the instance makes of a
+// request that any user may write on its command line, the service requests, and the
+// host configuration form that carries a request out. GUI thread only.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,23 +20,43 @@
 
 class IAttente;
 class IExecuteurRequetesHttp;
-class TKVButton;
+class IParametresServicesNT;
 class TKVLabel;
-class TKVEdit;
 
 KV_RESOURCESTRING(ConfigAdminWindows_RS_ParametreIncorrect, "Paramètre incorrect")
-KV_RESOURCESTRING(ConfigAdminWindows_RS_PageServeurHttp, "Serveur HTTP")
-KV_RESOURCESTRING(ConfigAdminWindows_RS_PageServices, "Services")
+KV_RESOURCESTRING(ConfigAdminWindows_RS_PageReservations, "Préfixes d'URL réservés")
+KV_RESOURCESTRING(ConfigAdminWindows_RS_PageLiaisons, "Liaisons avec les certificats")
+KV_RESOURCESTRING(ConfigAdminWindows_RS_PageServices, "Services Windows")
+KV_RESOURCESTRING(ConfigAdminWindows_RS_GestionServices, "Gestion des services Windows")
+KV_RESOURCESTRING(ConfigAdminWindows_RS_ExecutableNonRenseigne, "Chemin de l'exécutable du service Windows non renseigné")
+KV_RESOURCESTRING(ConfigAdminWindows_RS_EchecDroits_SDS,
+                  "Échec de la modification des droits sur le dossier \"%0:s\" (0x%1:.8x) : %2:s")
+KV_RESOURCESTRING(ConfigAdminWindows_RS_DroitsModifies_S, "Les droits sur le dossier \"%0:s\" ont été modifiés avec succès")
+KV_RESOURCESTRING(ConfigAdminWindows_RS_HttpApiAbsente,
+                  "Le service de configuration du serveur HTTP n'est pas disponible sur ce système, vous devez utiliser "
+                  "un poste sous Microsoft Windows.")
+KV_RESOURCESTRING(ConfigAdminWindows_RS_ConsultationSeule,
+                  "Il faut être administrateur Windows pour modifier ces paramètres, vous ne pourrez que les consulter.")
+KV_RESOURCESTRING(ConfigAdminWindows_RS_ServiceInstalle_S,
+                  "Le service Windows %s a bien été installé. Vous pouvez le démarrer.")
+KV_RESOURCESTRING(ConfigAdminWindows_RS_ServiceDesinstalle_S, "Le service Windows %s a bien été désinstallé.")
+KV_RESOURCESTRING(ConfigAdminWindows_RS_RenouvelerPlusTard, "Veuillez renouveler l'opération plus tard.")
+KV_RESOURCESTRING(ConfigAdminWindows_RS_DossierEtranger_S,
+                  "Le dossier \"%s\" n'est pas le dossier de données de la console de l'utilisateur qui la lance : "
+                  "ses droits ne sont pas modifiés.")
+KV_RESOURCESTRING(ConfigAdminWindows_RS_ExecutableDangereux_S,
+                  "L'exécutable de service \"%s\" n'est pas un fichier désigné par son chemin complet, appartenant à "
+                  "root et modifiable par lui seul : le service n'est pas installé.")
 
 KV_ENUM(TypeAffichageConfigAdminWindows, std::uint8_t, cawServeurHttp, cawServices)
 using TypeAffichagesConfigAdminWindows = TEnsemble<TypeAffichageConfigAdminWindows>;
 
-KV_ENUM(TypeGenreActionServiceWindows, std::uint8_t, gaswAucune, gaswInstaller, gaswDemarrer, gaswArreter,
-        gaswSupprimer)
+KV_ENUM(TypeGenreActionServiceWindows, std::uint8_t, GASW_Aucune, GASW_Creation, GASW_CreationDemarrage,
+        GASW_Suppression, GASW_SuppressionServicesWindowsKovalin, GASW_Demarrage, GASW_Arret)
 
 struct TypeParamGestionServiceWindows
 {
-  TypeGenreActionServiceWindows Action = gaswAucune;
+  TypeGenreActionServiceWindows Action = GASW_Aucune;
   std::string NomApplication, Identifiant, Titre, Description, Executable, LigneDeCommande, CritereTitre;
   std::vector<std::string> Dependances;
 };
@@ -49,38 +74,131 @@ struct TypeParamConfigAdminWindows
   TypeParamGestionServiceWindows ServiceWindows;
 
   // Twenty texts joined with ";" (each followed by it), "\" escaping: "CAW3" first,
-  // Booleans "-1"/"0", the pages as two hexadecimal digits, the action by name.
+  // Booleans "-1"/"0", the pages as two hexadecimal digits, the action by name, the
+  // dependencies joined the same way into the last text.
   std::string EnTexte() const;
   // Raises "Paramètre incorrect" unless the text splits into twenty texts, "CAW3" first,
-  // whose values read back.
+  // whose values read back (Booleans: a number, 0 false, or True/False).
   static TypeParamConfigAdminWindows DepuisTexte(const std::string& ATexte);
 };
 
-// Gives the folder to the console's user only (owner read, write and search; nothing for
-// the group and others), its files and sub-folders keeping their own modes. Without
-// AForcer a folder already so changes nothing. 0 when done, else the system's error.
+// --- Rights -----------------------------------------------------------------------
+
+// The user the console acts for: the one who asked pkexec (PKEXEC_UID) in an instance that
+// runs as root through it, else the real user.
+uid_t UtilisateurConsole();
+
+// Gives the console's user read, write and search on the folder, and the same by default
+// to what is created in it (an access entry and a default entry of its ACL); group and
+// others lose their rights, as the folder holds the user's credentials. Without AForcer a
+// folder whose ACL already holds exactly one entry for that user with all three rights,
+// and its default entry with them, is left as it is. 0 when done, else the errno (ENOENT
+// for a missing path, ENOTDIR, EPERM, ENOTSUP…); never raises.
+std::int32_t AccorderDroitsUtilisateursSurDossier(const std::string& ADossier, bool AForcer);
+// The console shell's name for the same.
 std::int32_t AccorderControleTotalUtilisateurs(const std::string& ADossier, bool AForcer);
 
+// --- The instance that runs as root ----------------------------------------------
+
+// The program that raises the console's rights ("pkexec", found on PATH).
+inline constexpr const char* PROGRAMME_ELEVATION = "pkexec";
+// pkexec's statuses when the user refused or could not be authenticated.
+inline constexpr std::uint32_t CODE_ELEVATION_REFUSEE = 126, CODE_ELEVATION_NON_AUTORISEE = 127;
+
+// Whether this process may change the host (effective uid 0). Tests replace the answer
+// (nullptr restores it).
+bool EstAdministrateurConsole();
+void DefinirTestAdministrateurConsole(std::function<bool()> ATest);
+
+// The console's data folder of AUtilisateur, from the folder of this process (ADossierPropre,
+// under ABasePropre, its XDG data folder) moved under that user's "~/.local/share".
+std::string DossierDonneesConsoleUtilisateur(uid_t AUtilisateur, const std::string& ABasePropre,
+                                             const std::string& ADossierPropre);
+// What an instance started with a request checks before it acts: DossierConfig resolved
+// (symbolic links followed) must be the console's data folder of the asking user
+// (ADossierAttendu); an executable to install must be an absolute path to a regular file
+// owned by root that neither its group nor others can write, in folders alike. Raises
+// with the reason otherwise; DossierConfig is replaced by its resolved form.
+void VerifierRequeteInstanceElevee(TypeParamConfigAdminWindows& AParam, const std::string& ADossierAttendu);
+
+// --- Service requests ------------------------------------------------------------
+
+// True when an update-service client is registered in the extension dictionary.
+bool ClientSvcMajPresent();
+// Sends the service action to the host configuration (raising first when an install has
+// no executable).
+void DemanderActionServiceWindows(TypeGenreActionServiceWindows AAction, IParametresServicesNT& AParametres,
+                                  const std::string& ANomApplication, bool AModeSilencieux, bool ASansMessageReussite);
+void DemanderInstallationServiceWindows(IParametresServicesNT& AParametres, const std::string& ANomApplication,
+                                        bool AModeSilencieux, bool ASansMessageReussite, bool ADemarrer);
+void DemanderSuppressionServiceWindows(const std::string& ANomService, bool AModeSilencieux, bool ASansMessageReussite);
+void DemanderDemarrageServiceWindows(const std::string& ANomService, bool AModeSilencieux, bool ASansMessageReussite);
+void DemanderArretServiceWindows(const std::string& ANomService, bool AModeSilencieux, bool ASansMessageReussite);
+
+// --- The form ------------------------------------------------------------------------
+
+// The host configuration's window: carries the request out when it opens and shows the
+// pages asked for. The lists of those pages belong to the host configuration screen.
 class TFicheConfigAdminWindows : public TKVSkinForm
 {
   KV_CLASSE(TFicheConfigAdminWindows, TKVSkinForm)
   explicit TFicheConfigAdminWindows(QObject* AOwner = nullptr);
 
-  // Sets the caption to Titre, applies the folder's rights, shows a page for each one
-  // asked; true when a page is left to show.
-  bool Executer(const TypeParamConfigAdminWindows& AParametres, IExecuteurRequetesHttp* ASessions, IAttente* AAttente);
-  // The pages' titles, in order.
+  // Sets the caption to Titre and carries the request out in order (folder rights, the
+  // system's proxy settings, URL reservation, service action); the first failure stops
+  // it and is shown once the window is up, as is the first message. Pages of the kernel
+  // HTTP server, which this host has not, are withdrawn. True when a page is left.
+  bool Initialiser(const TypeParamConfigAdminWindows& AParametres, IExecuteurRequetesHttp* ASessions,
+                   IAttente* AAttente);
+  // The console shell's name for Initialiser.
+  bool Executer(const TypeParamConfigAdminWindows& AParametres, IExecuteurRequetesHttp* ASessions, IAttente* AAttente)
+  {
+    return Initialiser(AParametres, ASessions, AAttente);
+  }
+  // Carries a service action out; false when it failed.
+  bool ExecuterActionServiceWindows(const TypeParamGestionServiceWindows& AParam, bool AModeSilencieux,
+                                    bool ASansMessageReussite);
+
+  // The titles of the pages shown, in order.
   std::vector<std::string> Pages() const;
+  const TypeParamConfigAdminWindows& Parametres() const { return FParam; }
+  bool Administrateur() const { return FAdministrateur; }
+  // The message waiting to be shown (empty when none) and whether it is an error.
+  const std::string& MessageEnAttente() const { return FMessage; }
+  bool MessageEnAttenteEstErreur() const { return FMessageErreur; }
+  // The message of the sequence, shown or still waiting (empty when none).
+  const std::string& MessagePoste() const { return FMessagePoste; }
   // The error code of the last change of a folder's rights (0: done or nothing asked).
   std::int32_t ResultatDroits() const { return FResultatDroits; }
 
 private:
+  // Keeps the first message only; it is shown once the window's events run.
+  void PosterMessage(const std::string& ATexte, bool AErreur);
+  void AfficherMessageEnAttente();
+  void Executer_(IExecuteurRequetesHttp* ASessions);
+  bool ChangerEtatService(const std::string& AIdentifiant, bool ADemarre);
+  void MontrerPages();
+
+  TypeParamConfigAdminWindows FParam;
+  IAttente* FAttente = nullptr;
+  bool FAdministrateur = false;
   std::vector<TKVLabel*> FPages;
+  std::string FMessage, FMessagePoste;
+  bool FMessageErreur = false;
   std::int32_t FResultatDroits = 0;
 };
 
-// Shows the host configuration for AParametres in this process, modally when a page is
-// left to show. A console cannot raise its own rights on this system: it applies what
-// it may as the user it runs as.
+// The same window as a dialog of the console.
+class TFicheConfigAdminWindowsSkinnee : public TFicheConfigAdminWindows
+{
+  KV_CLASSE(TFicheConfigAdminWindowsSkinnee, TFicheConfigAdminWindows)
+  explicit TFicheConfigAdminWindowsSkinnee(QObject* AOwner = nullptr) : TFicheConfigAdminWindows(AOwner) {}
+};
+
+// Carries AParametres out as root: a console that is not runs itself through pkexec
+// ("CONFIG_ADMIN_WINDOWS" and the request's text as arguments) and waits for its end;
+// when pkexec is missing, refused (126) or not allowed (127), or the console already runs
+// as root, the form opens in this process, modally when a page is left to show (a user
+// who is not root can only look). Shift+Ctrl held shows every page.
 void OuvrirConfigAdminWindows(QWidget* AProprietaire, const TypeParamConfigAdminWindows& AParametres,
                               IExecuteurRequetesHttp* ASessions);

@@ -31,9 +31,12 @@ TypeRestrictionsApiWindows RestrictionsApiWindows;
 void CalculerRestrictionsApiWindows()
 {
   if (RestrictionsApiWindows.Definies) return;
-  // This host is not a compatibility layer and its libraries (OpenSSL, ICU, our own
-  // language preferences) support everything the table asks about: no restriction.
+  // Our libraries (OpenSSL, ICU, our own language preferences) support what the table
+  // asks about, except the kernel HTTP server's configuration, which this host has not
+  // (no URL reservations, no certificate bindings, by name or otherwise).
   RestrictionsApiWindows = TypeRestrictionsApiWindows{};
+  RestrictionsApiWindows.SansSupportHttpApi = true;
+  RestrictionsApiWindows.SansSupportSni = true;
   RestrictionsApiWindows.Definies = true;
 }
 
@@ -55,7 +58,9 @@ std::string GroupeAdministration()
   return g_groupeAdmin;
 }
 
-bool EstAdministrateur()
+bool EstAdministrateur() { return ::geteuid() == 0; }
+
+bool EstAdministrateurOuMembreGroupeAdministration()
 {
   if (::geteuid() == 0) return true;
   const std::string nom = GroupeAdministration();

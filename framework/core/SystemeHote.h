@@ -52,8 +52,12 @@ void CalculerRestrictionsApiWindows();
 // The group whose members administer the programs (settings; default "kovalin-admin").
 void DefinirGroupeAdministration(const std::string& ANom);
 std::string GroupeAdministration();
-// Effective uid 0, or membership of the administration group.
+// Effective uid 0: only then may the host be changed (services, other users' folders).
+// Membership of the administration group opens the programs' sockets, not the host.
 bool EstAdministrateur();
+// Effective uid 0, or membership of the administration group: enough to install the
+// relay in the user's own service manager.
+bool EstAdministrateurOuMembreGroupeAdministration();
 
 class TKVPartition : public TClasseNonInstanciable
 {

@@ -110,7 +110,7 @@ protected:
 // installed under its account and without any password anywhere on the disk.
 TEST_F(InstallationHebergee, InstallationAvecSesParametresSurLEntreeStandard)
 {
-  if (!EstAdministrateur()) GTEST_SKIP() << "needs an administrator";
+  if (!EstAdministrateurOuMembreGroupeAdministration()) GTEST_SKIP() << "needs an administrator";
   const std::string parametres =
       "CIHB3;GAIH_Installation;{11111111-2222-3333-4444-555555555555};Relais hébergé;relais;MotDePasseSecret;-1;0.0.0.0;8443;/admin;;";
   std::string sortie;
@@ -141,7 +141,7 @@ TEST_F(InstallationHebergee, InstallationAvecSesParametresSurLEntreeStandard)
 // The presence only: the version in the machine's list, no unit, no web node.
 TEST_F(InstallationHebergee, SignalementSansInstallation)
 {
-  if (!EstAdministrateur()) GTEST_SKIP() << "needs an administrator";
+  if (!EstAdministrateurOuMembreGroupeAdministration()) GTEST_SKIP() << "needs an administrator";
   std::string sortie;
   ASSERT_EQ(Lancer("SIGNALEMENT_APPADMIN", {}, &sortie), 0) << sortie;
   const std::string liste = Trouver("ListeServeursAdministrables.xml");
@@ -160,7 +160,7 @@ TEST_F(InstallationHebergee, SignalementSansInstallation)
 // Installed once and started; on an installed unit that stopped, it is only started.
 TEST_F(InstallationHebergee, ServiceInstalleSeulementDemarre)
 {
-  if (!EstAdministrateur()) GTEST_SKIP() << "needs an administrator";
+  if (!EstAdministrateurOuMembreGroupeAdministration()) GTEST_SKIP() << "needs an administrator";
   std::string sortie;
   ASSERT_EQ(Lancer("INSTALLATION_SERVICEWINDOWS", {}, &sortie), 0) << sortie;
   ASSERT_EQ(Unites().size(), 1u);
@@ -181,7 +181,7 @@ TEST_F(InstallationHebergee, ServiceInstalleSeulementDemarre)
 TEST_F(InstallationHebergee, RefusSansDroitsAdministrateur)
 {
   bool autreCompte = false;
-  if (EstAdministrateur())
+  if (EstAdministrateurOuMembreGroupeAdministration())
   {
     if (::geteuid() != 0 || ::access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "no unprivileged account to run as";
     autreCompte = true;

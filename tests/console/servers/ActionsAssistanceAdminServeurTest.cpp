@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "console/servers/ActionsAssistanceAdminServeur.h"
+#include "console/shell/interfaces/I_FournisseurActionsAssistance.h"
+#include "console/ui/menus/GroupesOngletsAffichages.h"
 #include "console/ui/draw/ImplGestionCacheImages.h"
 #include "console/ui/menus/GroupesOngletsAffichages.h"
 #include "framework/application/ImplInformationApplicationCommuneKovalin.h"

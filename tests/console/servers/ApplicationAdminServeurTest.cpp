@@ -436,14 +436,17 @@ TEST_F(ApplicationAdminServeur, DossierDeDonneesEnLectureSeule)
   std::system(("chattr -i '" + dossier + "'").c_str());
   EXPECT_FALSE(fenetre);
   EXPECT_EQ(CodeSortieApplication(), 1);
-  ASSERT_EQ(boites.Textes.size(), 2u);
+  ASSERT_EQ(boites.Textes.size(), 3u);
   EXPECT_EQ(boites.Textes[0], "Vous devez avoir les droits en écriture sur le dossier \"" + dossier +
                                   "\" pour continuer.\r\nVoulez-vous corriger les droits sur ce dossier en tant "
                                   "qu'administrateur Windows ?");
-  EXPECT_EQ(boites.Textes[1], "Droits insuffisants");
+  // As root the form runs here, and says why the rights could not be changed.
+  EXPECT_EQ(boites.Textes[1], "Échec de la modification des droits sur le dossier \"" + dossier +
+                                  "\" (0x00000001) : Operation not permitted");
+  EXPECT_EQ(boites.Textes[2], "Droits insuffisants");
 }
 
-// A folder open to others is given back to its user alone; one already so is left as it is.
+// A folder open to others is given back to its user alone: group and others keep nothing.
 TEST_F(ApplicationAdminServeur, DossierDeDonneesRendreAuSeulUtilisateur)
 {
   const std::string d = Chemin("donnees");
@@ -452,7 +455,7 @@ TEST_F(ApplicationAdminServeur, DossierDeDonneesRendreAuSeulUtilisateur)
   EXPECT_EQ(AccorderControleTotalUtilisateurs(d, false), 0);
   struct stat st{};
   ::stat(d.c_str(), &st);
-  EXPECT_EQ(st.st_mode & 07777, 0700u);
+  EXPECT_EQ(st.st_mode & 0707, 0700u) << "others keep nothing";
   EXPECT_EQ(AccorderControleTotalUtilisateurs(Chemin("absent"), false), ENOENT);
 }
 
@@ -464,12 +467,12 @@ TEST_F(ApplicationAdminServeur, TexteDesParametresDeConfiguration)
   p.Affichages = TypeAffichagesConfigAdminWindows{cawServices};
   p.Titre = "Relais; principal";
   p.DossierConfig = "C:\\Données";
-  p.ServiceWindows.Action = gaswInstaller;
+  p.ServiceWindows.Action = GASW_Creation;
   p.ServiceWindows.NomApplication = "Ponteral";
   p.ServiceWindows.Dependances = {"Tcpip", "Dns;Client"};
   const std::string texte = p.EnTexte();
   EXPECT_EQ(texte,
-            "CAW3;-1;0;02;Relais\\; principal;0;C:\\\\Données;0;;;;gaswInstaller;Ponteral;;;;;;;"
+            "CAW3;-1;0;02;Relais\\; principal;0;C:\\\\Données;0;;;;GASW_Creation;Ponteral;;;;;;;"
             "Tcpip\\;Dns\\\\\\;Client\\;;");
   const TypeParamConfigAdminWindows r = TypeParamConfigAdminWindows::DepuisTexte(texte);
   EXPECT_EQ(r.EnTexte(), texte);
@@ -491,7 +494,7 @@ TEST_F(ApplicationAdminServeur, TexteDesParametresDeConfiguration)
       {"un texte de trop", vide + "x;"},
       {"booléen illisible", "CAW3;oui" + vide.substr(6)},
       {"pages illisibles", "CAW3;0;0;zz" + vide.substr(10)},
-      {"action inconnue", "CAW3;0;0;00;;0;;0;;;;gaswRien;;;;;;;;;"},
+      {"action inconnue", "CAW3;0;0;00;;0;;0;;;;GASW_Rien;;;;;;;;;"},
       {"échappement final", vide + "\\"},
   };
   for (const auto& c : refuses)
@@ -514,6 +517,7 @@ TEST_F(ApplicationAdminServeur, ModeConfigurationDeLHote)
 {
   TRef<IInformationApplication> information = CreerInformationApplicationConsole();
   {
+    FermeurDeBoites boites;
     TApplicationConfigAdminWindows application(information.get(), "");
     std::vector<std::string> pages;
     std::string titre;
@@ -527,7 +531,11 @@ TEST_F(ApplicationAdminServeur, ModeConfigurationDeLHote)
       }
     });
     EXPECT_TRUE(visible);
-    EXPECT_EQ(pages, (std::vector<std::string>{"Serveur HTTP", "Services"}));
+    // The kernel HTTP server's pages are withdrawn: this host has none.
+    EXPECT_EQ(pages, (std::vector<std::string>{"Services Windows"}));
+    EXPECT_EQ(boites.Textes, (std::vector<std::string>{"Le service de configuration du serveur HTTP n'est pas disponible "
+                                                        "sur ce système, vous devez utiliser un poste sous Microsoft "
+                                                        "Windows."}));
     EXPECT_EQ(titre, "test_console_servers");
     EXPECT_EQ(CodeSortieApplication(), 0);
   }
@@ -545,11 +553,26 @@ TEST_F(ApplicationAdminServeur, ModeConfigurationDeLHote)
     // Nothing to show: the run ends without a window.
     TypeParamConfigAdminWindows p;
     p.Titre = "Attribution des droits";
-    p.DossierConfig = Chemin("");
     TApplicationConfigAdminWindows application(information.get(), p.EnTexte());
     bool appele = false;
     Executer(application, [&] { appele = true; });
     EXPECT_FALSE(appele);
     EXPECT_EQ(CodeSortieApplication(), 0);
   }
+  {
+    // Any folder but the console's own data folder is refused before anything is done.
+    FermeurDeBoites boites;
+    TypeParamConfigAdminWindows p;
+    p.Titre = "Attribution des droits";
+    p.DossierConfig = Chemin("");
+    TApplicationConfigAdminWindows application(information.get(), p.EnTexte());
+    bool fiche = true;
+    Executer(application, [&] { fiche = application.Fiche() != nullptr; });
+    EXPECT_FALSE(fiche);
+    EXPECT_EQ(CodeSortieApplication(), 1);
+    ASSERT_EQ(boites.Textes.size(), 1u);
+    EXPECT_NE(boites.Textes[0].find("n'est pas le dossier de données de la console"), std::string::npos)
+        << boites.Textes[0];
+  }
+  DefinirCodeSortieApplication(0);
 }

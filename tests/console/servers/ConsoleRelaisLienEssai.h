@@ -19,6 +19,7 @@
 #include <functional>
 #include <pugixml.hpp>
 
+#include "console/shell/interfaces/I_FournisseurActionsAssistance.h"
 #include "console/framework/InformationApplicationConsole.h"
 #include "console/servers/DlgVerificationMDP.h"
 #include "console/servers/FrameParamConnexions.h"
@@ -33,9 +34,11 @@
 #include "console/ui/menus/GroupesOngletsAffichages.h"
 #include "framework/application/I_MessageSimple.h"
 #include "framework/core/AttenteBloquante.h"
+#include "framework/core/Dates.h"
 #include "framework/core/DictionnaireExtensions.h"
 #include "framework/errors/TraitementDiffere.h"
 #include "framework/security/UtilitaireInfoProtection.h"
+#include "framework/transport/DonneesAnnexesComposees.h"
 #include "framework/transport/Type_LoginChiffre.h"
 #include "platform/core/BoucleEvenements.h"
 #include "platform/gui/BoucleQt.h"

@@ -2,6 +2,7 @@
 // companions and the publication screen, against `ponteral -svc` in an isolated HOME and the
 // simulated main server. The relay starts unlinked (its base without administrator: the
 // console of the machine is let in without a password).
+#include "console/ui/controls/KVLabel.h"
 #include "tests/console/servers/ConsoleRelaisLienEssai.h"
 
 using namespace console_relais_lien_essai;

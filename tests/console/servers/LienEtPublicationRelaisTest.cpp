@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "console/ui/controls/KVComCtrls.h"
+#include "console/ui/controls/KVEditMask.h"
+#include "console/shell/ServiceKovalinActualisation.h"
 #include "console/lists/composites/KVControleCollectionAffichage.h"
 #include "console/servers/AffichageAS.h"
 #include "console/servers/DlgVerificationMDP.h"

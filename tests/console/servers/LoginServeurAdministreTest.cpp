@@ -10,6 +10,7 @@
 #include <iterator>
 #include <optional>
 
+#include "framework/application/I_InformationApplication.h"
 #include "console/framework/InformationApplicationConsole.h"
 #include "console/servers/DlgVerificationMDP.h"
 #include "console/servers/FicheCreationNouvelUtilisateur.h"

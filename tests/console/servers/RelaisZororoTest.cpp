@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "console/shell/interfaces/I_FournisseurActionsAssistance.h"
+#include "framework/transport/I_SequenceurCommunication.h"
 #include "console/servers/AffichageAS.h"
 #include "console/servers/FrameBandeauZororo.h"
 #include "console/servers/GestionASConnexionServeurSecondaire.h"

@@ -22,6 +22,7 @@
 #include <pugixml.hpp>
 #include <sstream>
 
+#include "framework/transport/DonneesAnnexesComposees.h"
 #include "console/framework/InformationApplicationConsole.h"
 #include "console/servers/DlgVerificationMDP.h"
 #include "console/security/FicheAjoutePlageIP.h"

@@ -130,7 +130,7 @@ TEST_F(ServiceRelais, DemandeDInstallationEtUniteEcrite)
   // the GUID's braces and quotes come back whole.
   const TypeParamConfigAdminWindows lue = TypeParamConfigAdminWindows::DepuisTexte(demande.EnTexte());
   const TypeParamGestionServiceWindows& s = lue.ServiceWindows;
-  EXPECT_EQ(s.Action, gaswInstaller);
+  EXPECT_EQ(s.Action, GASW_Creation);
   EXPECT_EQ(s.NomApplication, "PONTERAL");
   EXPECT_EQ(s.Identifiant, p->NomService());
   EXPECT_EQ(s.Titre, p->NomAffiche());

@@ -10,6 +10,7 @@
 #include <map>
 #include <stdexcept>
 
+#include "console/ui/panels/KVPanelTitre.h"
 #include "console/framework/ColonnesUtilisateursConnectes.h"
 #include "console/lists/panel/KVCustomSkinListe.h"
 #include "console/security/FrameUtilisateurConnecte.h"

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -42,6 +43,8 @@ TEST(SystemeHote, RestrictionsEtDescriptionDuSysteme)
   CalculerRestrictionsApiWindows();
   EXPECT_TRUE(RestrictionsApiWindows.Definies);
   EXPECT_FALSE(RestrictionsApiWindows.SansSupportDragImageList);
+  EXPECT_TRUE(RestrictionsApiWindows.SansSupportHttpApi) << "no kernel HTTP server to configure";
+  EXPECT_TRUE(RestrictionsApiWindows.SansSupportSni);
   EXPECT_TRUE(RestrictionsApiWindows.InformationsComplementairesUserAgent.empty());
   const std::string s = InfoOSEnChaine();
   EXPECT_EQ(s.rfind("Version=", 0), 0u) << s;
@@ -53,9 +56,15 @@ TEST(SystemeHote, RestrictionsEtDescriptionDuSysteme)
   EXPECT_FALSE(NomUtilisateurCourant().empty());
   // Session 0 is legitimate: inside a PID namespace whose session leader lives outside it.
   EXPECT_EQ(SessionCourante(), static_cast<std::uint32_t>(::getsid(0)));
+  // The administration group, even the process's own, makes nobody an administrator of the host.
   const std::string groupe = GroupeAdministration();
+  group* propre = ::getgrgid(::getegid());
+  ASSERT_NE(propre, nullptr);
+  DefinirGroupeAdministration(propre->gr_name);
+  EXPECT_EQ(EstAdministrateur(), ::geteuid() == 0);
+  EXPECT_TRUE(EstAdministrateurOuMembreGroupeAdministration()) << "the relay's installation admits the group";
   DefinirGroupeAdministration("groupe-qui-n-existe-pas");
-  EXPECT_EQ(EstAdministrateur(), ::geteuid() == 0) << "only root, without an existing admin group";
+  EXPECT_EQ(EstAdministrateurOuMembreGroupeAdministration(), ::geteuid() == 0);
   DefinirGroupeAdministration(groupe);
 }
 

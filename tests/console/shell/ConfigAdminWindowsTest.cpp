@@ -1,0 +1,527 @@
+// The host configuration's request text, the rights on a real folder read back with
+// getfacl, the console's start of itself through a recording pkexec, and what an instance
+// started as root refuses of a request.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "console/shell/ConfigAdminWindows.h"
+#include "framework/application/ServiceControlManager.h"
+#include "framework/core/Exceptions.h"
+#include "platform/core/Fichiers.h"
+#include "tests/console/AttenteQt.h"
+#include "tests/platform/gui/EnvironnementQt.h"
+
+namespace config_admin_windows_test
+{
+namespace fs = std::filesystem;
+
+std::string Lire(const std::string& AFichier)
+{
+  std::ifstream f(AFichier, std::ios::binary);
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+std::string Executer(const std::string& ACommande)
+{
+  std::string r;
+  if (FILE* f = ::popen(ACommande.c_str(), "r"))
+  {
+    char tampon[512];
+    while (std::fgets(tampon, sizeof tampon, f)) r += tampon;
+    ::pclose(f);
+  }
+  return r;
+}
+
+class DossierTemporaire
+{
+public:
+  DossierTemporaire()
+  {
+    char modele[] = "/tmp/kv-caw-XXXXXX";
+    FChemin = ::mkdtemp(modele);
+  }
+  ~DossierTemporaire() { fs::remove_all(FChemin); }
+  std::string Chemin(const std::string& ANom) const { return FChemin + "/" + ANom; }
+
+private:
+  std::string FChemin;
+};
+
+// ---------------------------------------------------------------------------
+
+TEST(ConfigAdminWindows, TexteDeLaRequete)
+{
+  TypeParamConfigAdminWindows vide;
+  EXPECT_EQ(vide.EnTexte(), "CAW3;0;0;00;;0;;0;;;;GASW_Aucune;;;;;;;;;");
+
+  TypeParamConfigAdminWindows p;
+  p.SansMessageReussite = true;
+  p.Affichages = TypeAffichagesConfigAdminWindows{cawServeurHttp, cawServices};
+  p.Titre = "Relais; principal";
+  p.DossierConfig = "/home/a\\b";
+  p.ServiceWindows.Action = GASW_Demarrage;
+  p.ServiceWindows.Identifiant = "kovalin-relais";
+  p.ServiceWindows.Dependances = {"reseau;en ligne", "a\\b", ""};
+  const std::string texte = p.EnTexte();
+  EXPECT_EQ(texte, "CAW3;0;-1;03;Relais\\; principal;0;/home/a\\\\b;0;;;;GASW_Demarrage;;kovalin-relais;;;;;;"
+                   "reseau\\\\\\;en ligne\\;a\\\\\\\\b\\;\\;;");
+  const struct
+  {
+    const char* Nom;
+    TypeParamConfigAdminWindows Param;
+  } allersRetours[] = {{"vide", vide}, {"séparateurs et échappements", p}};
+  for (const auto& c : allersRetours)
+  {
+    const TypeParamConfigAdminWindows r = TypeParamConfigAdminWindows::DepuisTexte(c.Param.EnTexte());
+    EXPECT_EQ(r.EnTexte(), c.Param.EnTexte()) << c.Nom;
+    EXPECT_EQ(r.Titre, c.Param.Titre) << c.Nom;
+    EXPECT_EQ(r.DossierConfig, c.Param.DossierConfig) << c.Nom;
+    EXPECT_EQ(r.ServiceWindows.Action, c.Param.ServiceWindows.Action) << c.Nom;
+    EXPECT_EQ(r.ServiceWindows.Dependances, c.Param.ServiceWindows.Dependances) << c.Nom;
+    EXPECT_EQ(r.Affichages.Contient(cawServeurHttp), c.Param.Affichages.Contient(cawServeurHttp)) << c.Nom;
+  }
+  // Booleans as the run time reads them.
+  const TypeParamConfigAdminWindows lu =
+      TypeParamConfigAdminWindows::DepuisTexte("CAW3;True;7;02;;false;;-1;;;;GASW_Arret;;;;;;;;;");
+  EXPECT_TRUE(lu.ModeSilencieux);
+  EXPECT_TRUE(lu.SansMessageReussite);
+  EXPECT_FALSE(lu.SignalementSvcMiseAJour);
+  EXPECT_TRUE(lu.ChangerConfigHttpSysteme);
+
+  const std::string t = vide.EnTexte();
+  const struct
+  {
+    const char* Nom;
+    std::string Texte;
+  } refuses[] = {
+      {"dix-neuf textes", t.substr(0, t.size() - 1)},
+      {"marque en minuscules", "caw3" + t.substr(4)},
+      {"pages 04", "CAW3;0;0;04" + t.substr(11)},
+      {"booléen illisible", "CAW3;oui" + t.substr(6)},
+      {"action inconnue", "CAW3;0;0;00;;0;;0;;;;GASW_Rien;;;;;;;;;"},
+  };
+  for (const auto& c : refuses)
+  {
+    try
+    {
+      TypeParamConfigAdminWindows::DepuisTexte(c.Texte);
+      ADD_FAILURE() << c.Nom;
+    }
+    catch (const Exception& e)
+    {
+      EXPECT_EQ(e.Message(), "Paramètre incorrect") << c.Nom;
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Rights, read back with getfacl.
+
+class DroitsDossier : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    // As root the rights go to the user who asked pkexec: another account than the owner.
+    if (::geteuid() == 0) ::setenv("PKEXEC_UID", "65534", 1);
+    FUtilisateur = std::to_string(UtilisateurConsole());
+    FDossier = FTemp.Chemin("donnees");
+    ASSERT_EQ(::mkdir(FDossier.c_str(), 0777), 0);
+    ::chmod(FDossier.c_str(), 0777);
+  }
+  void TearDown() override { ::unsetenv("PKEXEC_UID"); }
+
+  std::vector<std::string> Acl() const
+  {
+    std::vector<std::string> r;
+    std::istringstream s(Executer("getfacl -n -p --omit-header '" + FDossier + "' 2>&1"));
+    for (std::string l; std::getline(s, l);)
+      if (!l.empty()) r.push_back(l.substr(0, l.find('\t')));
+    return r;
+  }
+  int Nombre(const std::string& ALigne) const
+  {
+    int n = 0;
+    for (const auto& l : Acl()) n += l == ALigne;
+    return n;
+  }
+  void Setfacl(const std::string& AArguments) const
+  {
+    ASSERT_EQ(std::system(("setfacl " + AArguments + " '" + FDossier + "'").c_str()), 0) << AArguments;
+  }
+  std::string Entree() const { return "user:" + FUtilisateur + ":rwx"; }
+  std::string Defaut() const { return "default:user:" + FUtilisateur + ":rwx"; }
+
+  DossierTemporaire FTemp;
+  std::string FDossier, FUtilisateur;
+};
+
+std::string Joindre(const std::vector<std::string>& ALignes)
+{
+  std::string r;
+  for (const auto& l : ALignes) r += l + "\n";
+  return r;
+}
+
+TEST_F(DroitsDossier, UneEntreeEtSonDefautPourLUtilisateurSeul)
+{
+  ASSERT_EQ(AccorderDroitsUtilisateursSurDossier(FDossier, false), 0);
+  const std::vector<std::string> acl = Acl();
+  EXPECT_EQ(Nombre(Entree()), 1) << Joindre(acl);
+  EXPECT_EQ(Nombre(Defaut()), 1) << Joindre(acl);
+  EXPECT_EQ(Nombre("other::---"), 1) << Joindre(acl);
+  EXPECT_EQ(Nombre("group::---"), 1) << Joindre(acl);
+  EXPECT_EQ(Nombre("default:other::---"), 1) << Joindre(acl);
+  EXPECT_EQ(Nombre("mask::rwx"), 1) << Joindre(acl);
+  // What is created inside inherits it.
+  const std::string fichier = FDossier + "/Config.xcfg";
+  std::ofstream(fichier) << "x";
+  const std::string sienne = Executer("getfacl -n -p --omit-header '" + fichier + "'");
+  EXPECT_NE(sienne.find("user:" + FUtilisateur + ":rw"), std::string::npos) << sienne;
+  EXPECT_NE(sienne.find("other::---"), std::string::npos) << sienne;
+}
+
+// A folder already right is left alone without AForcer (the others' rights added behind its
+// back stay), rewritten with it; an entry without its default, or a read-only default, is
+// rewritten in any case.
+TEST_F(DroitsDossier, DejaBonRespecteSaufForcerEtEntreesIncompletesReecrites)
+{
+  ASSERT_EQ(AccorderDroitsUtilisateursSurDossier(FDossier, false), 0);
+  Setfacl("-m o::rx");
+  ASSERT_EQ(AccorderDroitsUtilisateursSurDossier(FDossier, false), 0);
+  EXPECT_EQ(Nombre("other::r-x"), 1) << Joindre(Acl());
+  ASSERT_EQ(AccorderDroitsUtilisateursSurDossier(FDossier, true), 0);
+  EXPECT_EQ(Nombre("other::---"), 1) << Joindre(Acl());
+  EXPECT_EQ(Nombre(Entree()), 1) << Joindre(Acl());
+
+  const struct
+  {
+    const char* Nom;
+    std::string Preparation;
+  } incompletes[] = {
+      {"entrée sans défaut", "-b -m u:" + FUtilisateur + ":rwx"},
+      {"défaut en lecture seule", "-m d:u:" + FUtilisateur + ":rx"},
+      {"entrée en lecture seule", "-m u:" + FUtilisateur + ":rx"},
+  };
+  for (const auto& c : incompletes)
+  {
+    ASSERT_EQ(AccorderDroitsUtilisateursSurDossier(FDossier, true), 0) << c.Nom;
+    Setfacl(c.Preparation);
+    ASSERT_EQ(AccorderDroitsUtilisateursSurDossier(FDossier, false), 0) << c.Nom;
+    EXPECT_EQ(Nombre(Entree()), 1) << c.Nom << "\n" << Joindre(Acl());
+    EXPECT_EQ(Nombre(Defaut()), 1) << c.Nom << "\n" << Joindre(Acl());
+  }
+}
+
+TEST_F(DroitsDossier, ErreursDuSysteme)
+{
+  EXPECT_EQ(AccorderDroitsUtilisateursSurDossier(FTemp.Chemin("absent"), false), ENOENT);
+  EXPECT_EQ(AccorderControleTotalUtilisateurs(FTemp.Chemin("absent/sous"), true), ENOENT);
+  std::ofstream(FTemp.Chemin("fichier")) << "x";
+  EXPECT_EQ(AccorderDroitsUtilisateursSurDossier(FTemp.Chemin("fichier"), false), ENOTDIR);
+}
+
+// ---------------------------------------------------------------------------
+// The console's start of itself through pkexec.
+
+// A pkexec on PATH that writes its arguments (NUL-separated) and its uid, waits, and ends
+// with the status asked.
+class PkexecEnregistreur : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    FPath = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+    FJournal = FTemp.Chemin("arguments");
+    const std::string script = FTemp.Chemin("pkexec");
+    std::ofstream(script) << "#!/bin/sh\n"
+                             "for a in \"$@\"; do printf '%s\\0' \"$a\"; done > '" << FJournal << ".tmp'\n"
+                             "sleep \"${KV_PKEXEC_ATTENTE:-0}\"\n"
+                             "mv '" << FJournal << ".tmp' '" << FJournal << "'\n"
+                             "exit \"${KV_PKEXEC_CODE:-0}\"\n";
+    ::chmod(script.c_str(), 0755);
+    ::setenv("PATH", (FTemp.Chemin("") + ":" + FPath).c_str(), 1);
+    DefinirTestAdministrateurConsole([this] { return FRoot; });
+  }
+  void TearDown() override
+  {
+    ::setenv("PATH", FPath.c_str(), 1);
+    ::unsetenv("KV_PKEXEC_ATTENTE");
+    ::unsetenv("KV_PKEXEC_CODE");
+    DefinirTestAdministrateurConsole(nullptr);
+  }
+  std::vector<std::string> Arguments() const
+  {
+    std::vector<std::string> r;
+    const std::string t = Lire(FJournal);
+    for (std::size_t i = 0; i < t.size();)
+    {
+      const std::size_t fin = t.find('\0', i);
+      r.push_back(t.substr(i, fin - i));
+      i = fin + 1;
+    }
+    return r;
+  }
+
+  // What the in-process form showed, caught while it is modal, then closed.
+  struct Vue
+  {
+    bool Ouverte = false;
+    std::vector<std::string> Pages;
+    bool Administrateur = false;
+    std::string Message;
+  };
+  Vue Ouvrir(const TypeParamConfigAdminWindows& AParam)
+  {
+    Vue vue;
+    QTimer veille;
+    veille.setInterval(20);
+    QObject::connect(&veille, &QTimer::timeout, [&] {
+      if (auto* f = dynamic_cast<TFicheConfigAdminWindows*>(QApplication::activeModalWidget()))
+      {
+        vue.Ouverte = true;
+        vue.Pages = f->Pages();
+        vue.Administrateur = f->Administrateur();
+        vue.Message = f->MessagePoste();
+        f->close();
+      }
+    });
+    veille.start();
+    OuvrirConfigAdminWindows(nullptr, AParam, nullptr);
+    return vue;
+  }
+
+  DossierTemporaire FTemp;
+  std::string FPath, FJournal;
+  bool FRoot = false;
+};
+
+TEST_F(PkexecEnregistreur, LaConsoleSeRelanceParPkexecEtAttendSaFin)
+{
+  TypeParamConfigAdminWindows p;
+  p.Titre = "Administration des paramètres Windows";
+  p.Affichages = TypeAffichagesConfigAdminWindows{cawServices};
+  p.DossierConfig = "/home/u/a;b";
+  ::setenv("KV_PKEXEC_ATTENTE", "1", 1);
+  const auto debut = std::chrono::steady_clock::now();
+  const Vue vue = Ouvrir(p);
+  EXPECT_GE(std::chrono::steady_clock::now() - debut, std::chrono::milliseconds(900));
+  EXPECT_FALSE(vue.Ouverte) << "the instance ran: nothing opens here";
+  // Written by pkexec just before it ends: the console waited for it.
+  EXPECT_EQ(Arguments(), (std::vector<std::string>{Fichiers::CheminExecutable(), "CONFIG_ADMIN_WINDOWS", p.EnTexte()}));
+}
+
+// Shift and Ctrl held (and nothing else) ask every page, whatever the caller asked.
+TEST_F(PkexecEnregistreur, ShiftCtrlDemandeToutesLesPages)
+{
+  QWidget cible;
+  cible.show();
+  TypeParamConfigAdminWindows p;
+  p.Affichages = TypeAffichagesConfigAdminWindows{cawServices};
+  const struct
+  {
+    const char* Nom;
+    Qt::KeyboardModifiers Touches;
+    const char* Pages;
+  } cas[] = {{"Shift+Ctrl", Qt::ShiftModifier | Qt::ControlModifier, "03"},
+             {"Shift+Ctrl+Alt", Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier, "02"},
+             {"Ctrl seul", Qt::ControlModifier, "02"}};
+  for (const auto& c : cas)
+  {
+    QTest::keyPress(&cible, Qt::Key_Control, c.Touches);
+    OuvrirConfigAdminWindows(nullptr, p, nullptr);
+    QTest::keyRelease(&cible, Qt::Key_Control, Qt::NoModifier);
+    const std::vector<std::string> a = Arguments();
+    ASSERT_EQ(a.size(), 3u) << c.Nom;
+    EXPECT_EQ(a[2].substr(0, 11), std::string("CAW3;0;0;") + c.Pages) << c.Nom;
+    fs::remove(FJournal);
+  }
+}
+
+// pkexec refused (126), not allowed (127) or missing: the form opens here, to look only.
+TEST_F(PkexecEnregistreur, RefusDOuvrirEnConsultation)
+{
+  TypeParamConfigAdminWindows p;
+  p.Titre = "Administration des paramètres Windows";
+  p.Affichages = TypeAffichagesConfigAdminWindows{cawServeurHttp, cawServices};
+  const struct
+  {
+    const char* Nom;
+    const char* Code;
+    bool SansPkexec;
+  } cas[] = {{"refusé", "126", false}, {"non autorisé", "127", false}, {"absent", "0", true}};
+  for (const auto& c : cas)
+  {
+    ::setenv("KV_PKEXEC_CODE", c.Code, 1);
+    if (c.SansPkexec) ::setenv("PATH", "/nulle-part", 1);
+    const Vue vue = Ouvrir(p);
+    ::setenv("PATH", (FTemp.Chemin("") + ":" + FPath).c_str(), 1);
+    EXPECT_TRUE(vue.Ouverte) << c.Nom;
+    EXPECT_FALSE(vue.Administrateur) << c.Nom;
+    EXPECT_EQ(vue.Pages, (std::vector<std::string>{"Services Windows"})) << c.Nom;
+    // The first message of the sequence: no kernel HTTP server here.
+    EXPECT_EQ(vue.Message,
+              "Le service de configuration du serveur HTTP n'est pas disponible sur ce système, vous devez utiliser "
+              "un poste sous Microsoft Windows.")
+        << c.Nom;
+    EXPECT_EQ(fs::exists(FJournal), !c.SansPkexec) << c.Nom;
+    fs::remove(FJournal);
+  }
+  // Only the services page: the looking-only message.
+  p.Affichages = TypeAffichagesConfigAdminWindows{cawServices};
+  ::setenv("KV_PKEXEC_CODE", "126", 1);
+  EXPECT_EQ(Ouvrir(p).Message,
+            "Il faut être administrateur Windows pour modifier ces paramètres, vous ne pourrez que les consulter.");
+}
+
+// Already root: no second process; the form acts here (the folder's rights).
+TEST_F(PkexecEnregistreur, DejaRootAucunSecondProcessus)
+{
+  FRoot = true;
+  const std::string dossier = FTemp.Chemin("donnees/sous");
+  TypeParamConfigAdminWindows p;
+  p.Titre = "Attribution des droits";
+  p.DossierConfig = dossier;
+  p.Affichages = TypeAffichagesConfigAdminWindows{cawServices};
+  const Vue vue = Ouvrir(p);
+  EXPECT_FALSE(fs::exists(FJournal));
+  EXPECT_TRUE(vue.Ouverte);
+  EXPECT_TRUE(vue.Administrateur);
+  EXPECT_TRUE(fs::is_directory(dossier)) << "created with its parents";
+  EXPECT_EQ(vue.Message, "Les droits sur le dossier \"" + dossier + "\" ont été modifiés avec succès");
+}
+
+TEST_F(PkexecEnregistreur, InstallationSansExecutableRefuseeAvantToutLancement)
+{
+  TRef<IParametresServicesNT> sans(NouveauRef<TParametresServiceNTStd>(
+                                       nullptr, "kovalin-relais", "Relais", "", "", std::vector<std::string>{}, "", "", "")
+                                       .get());
+  for (bool demarrer : {false, true})
+  {
+    try
+    {
+      DemanderInstallationServiceWindows(*sans, "PONTERAL", true, true, demarrer);
+      ADD_FAILURE() << demarrer;
+    }
+    catch (const Exception& e)
+    {
+      EXPECT_EQ(e.Message(), "Chemin de l'exécutable du service Windows non renseigné");
+    }
+  }
+  EXPECT_FALSE(fs::exists(FJournal));
+  // A stop request goes through: the service's name alone, silent, no page.
+  DemanderArretServiceWindows("kovalin-relais", true, false);
+  const std::vector<std::string> a = Arguments();
+  ASSERT_EQ(a.size(), 3u);
+  const TypeParamConfigAdminWindows lu = TypeParamConfigAdminWindows::DepuisTexte(a[2]);
+  EXPECT_EQ(lu.ServiceWindows.Action, GASW_Arret);
+  EXPECT_EQ(lu.ServiceWindows.Identifiant, "kovalin-relais");
+  EXPECT_EQ(lu.Titre, "Gestion des services Windows");
+  EXPECT_TRUE(lu.ModeSilencieux);
+}
+
+// ---------------------------------------------------------------------------
+// What an instance started as root refuses.
+
+TEST(InstanceElevee, DossierDeLUtilisateurEtExecutableDeRootSeulement)
+{
+  DossierTemporaire temp;
+  const std::string attendu = temp.Chemin("share/Kovalin/Console");
+  fs::create_directories(attendu);
+  fs::create_directories(temp.Chemin("ailleurs"));
+  fs::create_directory_symlink(temp.Chemin("ailleurs"), temp.Chemin("share/Kovalin/Lien"));
+  const struct
+  {
+    const char* Nom;
+    std::string Dossier;
+    bool Accepte;
+  } dossiers[] = {
+      {"le sien", attendu, true},
+      {"le sien, barre finale", attendu + "/", true},
+      {"un autre", temp.Chemin("ailleurs"), false},
+      {"par un lien", temp.Chemin("share/Kovalin/Lien"), false},
+      {"en remontant", attendu + "/../Console/../Lien", false},
+      {"relatif", "share/Kovalin/Console", false},
+      {"/etc", "/etc", false},
+  };
+  for (const auto& c : dossiers)
+  {
+    TypeParamConfigAdminWindows p;
+    p.DossierConfig = c.Dossier;
+    try
+    {
+      VerifierRequeteInstanceElevee(p, attendu);
+      EXPECT_TRUE(c.Accepte) << c.Nom;
+      EXPECT_EQ(p.DossierConfig, attendu) << c.Nom;
+    }
+    catch (const Exception& e)
+    {
+      EXPECT_FALSE(c.Accepte) << c.Nom;
+      EXPECT_EQ(e.Message(), "Le dossier \"" + c.Dossier +
+                                 "\" n'est pas le dossier de données de la console de l'utilisateur qui la lance : "
+                                 "ses droits ne sont pas modifiés.")
+          << c.Nom;
+    }
+  }
+
+  const std::string programme = temp.Chemin("programme");
+  std::ofstream(programme) << "#!/bin/sh\n";
+  ::chmod(programme.c_str(), 0755);
+  const std::string vrai = fs::canonical("/bin/true").string();
+  const struct
+  {
+    const char* Nom;
+    TypeGenreActionServiceWindows Action;
+    std::string Executable;
+    bool Accepte;
+  } executables[] = {
+      {"programme du système", GASW_CreationDemarrage, "/bin/true", true},
+      {"dans un dossier que tous écrivent", GASW_Creation, programme, false},
+      {"relatif", GASW_Creation, "bin/true", false},
+      {"absent", GASW_Creation, "/usr/bin/kv-absent", false},
+      {"un dossier", GASW_Creation, "/usr/bin", false},
+      {"sans installation, rien à vérifier", GASW_Demarrage, programme, true},
+  };
+  for (const auto& c : executables)
+  {
+    TypeParamConfigAdminWindows p;
+    p.ServiceWindows.Action = c.Action;
+    p.ServiceWindows.Executable = c.Executable;
+    try
+    {
+      VerifierRequeteInstanceElevee(p, attendu);
+      EXPECT_TRUE(c.Accepte) << c.Nom;
+      if (c.Action == GASW_CreationDemarrage)
+      {
+        EXPECT_EQ(p.ServiceWindows.Executable, vrai) << c.Nom;
+      }
+    }
+    catch (const Exception& e)
+    {
+      EXPECT_FALSE(c.Accepte) << c.Nom;
+      EXPECT_NE(e.Message().find("\"" + c.Executable + "\""), std::string::npos) << c.Nom;
+    }
+  }
+
+  // Under pkexec: the asking user's folder, from its account's home.
+  EXPECT_EQ(DossierDonneesConsoleUtilisateur(0, "/x/share", "/x/share/Kovalin/Console/"),
+            fs::canonical("/root").string() + "/.local/share/Kovalin/Console");
+  EXPECT_EQ(DossierDonneesConsoleUtilisateur(0, "/x/share", "/ailleurs/Kovalin"), "");
+}
+}  // namespace config_admin_windows_test
