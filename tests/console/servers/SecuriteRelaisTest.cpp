@@ -508,6 +508,23 @@ TEST_F(RelaisEnService, OngletsEtPanneauDesConnexions)
 
 // --- remote administration ---------------------------------------------------
 
+// Runs a dialog's pilot once the dialog takes keys: a wait still running in the console (a
+// call to the relay) keeps its windows disabled for a moment, and keys a disabled dialog
+// drops would leave it open for ever. The pilot answers whether it got through; after five
+// seconds the dialog is cancelled, so the test fails instead of hanging.
+static void PiloterDesQuePossible(TFicheSaisieLibellesServeurAdministre* F, std::function<bool()> APilote, int AReste = 250)
+{
+  QTimer::singleShot(AReste == 250 ? 0 : 20, F, [F, APilote, AReste] {
+    if (F->isEnabled() && APilote()) return;
+    if (AReste <= 0)
+    {
+      F->BtnAnnuler()->click();
+      return;
+    }
+    PiloterDesQuePossible(F, APilote, AReste - 1);
+  });
+}
+
 // The server's labels typed in their dialog reach the relay: its entry in the machine's
 // list of administrable servers is renewed and the entity hears the new names back. A
 // cancelled dialog sends nothing.
@@ -528,11 +545,14 @@ TEST_F(RelaisEnService, LibellesJusquAuRelais)
   std::vector<std::string> ouverts;
   TFicheSaisieLibellesServeurAdministre::SetObservateurOuverture([&](TFicheSaisieLibellesServeurAdministre* F) {
     ouverts.push_back(F->GetNom() + "|" + F->GetDescriptif());
-    QTimer::singleShot(0, F, [F] {
+    PiloterDesQuePossible(F, [F] {
       F->EditNom()->selectAll();
       QTest::keyClicks(F->EditNom(), "Relais B");
+      F->EditDescription()->selectAll();
       QTest::keyClicks(F->EditDescription(), "Salle 4");
+      if (F->GetNom() != "Relais B" || F->GetDescriptif() != "Salle 4") return false;
       F->BtnValider()->click();
+      return true;
     });
   });
   Relais->SaisirLibelles();
@@ -542,9 +562,12 @@ TEST_F(RelaisEnService, LibellesJusquAuRelais)
   // Opened again on the current labels; cancelled, nothing changes.
   TFicheSaisieLibellesServeurAdministre::SetObservateurOuverture([&](TFicheSaisieLibellesServeurAdministre* F) {
     ouverts.push_back(F->GetNom() + "|" + F->GetDescriptif());
-    QTimer::singleShot(0, F, [F] {
-      QTest::keyClicks(F->EditNom(), " bis");
+    PiloterDesQuePossible(F, [F] {
+      F->EditNom()->selectAll();
+      QTest::keyClicks(F->EditNom(), "Relais B bis");
+      if (F->GetNom() != "Relais B bis") return false;
       F->BtnAnnuler()->click();
+      return true;
     });
   });
   Relais->SaisirLibelles();
