@@ -1,7 +1,10 @@
 #include "console/mail/EncodageEnteteMime.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <limits>
+#include <memory>
 
 namespace
 {
@@ -15,57 +18,145 @@ constexpr char Hexa[] = "0123456789ABCDEF";
 
 bool EstBlanc(unsigned char c) { return c == ' ' || c == '\t'; }
 
-constexpr bool EstLitteral(unsigned char c)
+// Bytes written as they are in the Q encoding; every other one as "=" and two hex digits.
+constexpr std::array<bool, 256> TableLitteraux = [] {
+  std::array<bool, 256> t{};
+  for (unsigned char c : std::string_view("!*+-/")) t[c] = true;
+  for (int c = '0'; c <= '9'; ++c) t[static_cast<std::size_t>(c)] = true;
+  for (int c = 'A'; c <= 'Z'; ++c) t[static_cast<std::size_t>(c)] = true;
+  for (int c = 'a'; c <= 'z'; ++c) t[static_cast<std::size_t>(c)] = true;
+  return t;
+}();
+
+bool EstLitteral(unsigned char c) { return TableLitteraux[c]; }
+
+// REQUIRES: room for 3 bytes at AEcriture.
+char* EncoderOctet(char* AEcriture, unsigned char c)
 {
-  return c == '!' || c == '*' || c == '+' || c == '-' || c == '/' || (c >= '0' && c <= '9') ||
-         (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+  if (EstLitteral(c))
+  {
+    *AEcriture++ = static_cast<char>(c);
+    return AEcriture;
+  }
+  AEcriture[0] = '=';
+  AEcriture[1] = Hexa[c >> 4];
+  AEcriture[2] = Hexa[c & 15];
+  return AEcriture + 3;
 }
 
 void EncoderOctet(std::string& ASortie, unsigned char c)
 {
-  if (EstLitteral(c))
-    ASortie += static_cast<char>(c);
-  else
-  {
-    ASortie += '=';
-    ASortie += Hexa[c >> 4];
-    ASortie += Hexa[c & 15];
-  }
+  char tampon[3];
+  ASortie.append(tampon, EncoderOctet(tampon, c));
 }
 
 // A piece as offsets into the line, so that a long subject costs no allocation per word.
+// One byte per piece: marked (to be encoded) or not.
+using Marques = std::vector<std::uint8_t>;
+
 struct Morceau
 {
   std::uint32_t Debut = 0;
   std::uint32_t Taille = 0;
+  // Where its Q form starts in the line encoded whole, and its length.
+  std::uint32_t DebutEncode = 0;
   std::uint32_t TailleEncodee = 0;
   bool Etendu = false;
   bool Guillemet = false;
   bool Parenthese = false;
 };
 
-std::vector<Morceau> Morceaux(std::string_view AEntete, bool AGuillemetsAparies)
+// Each byte's Q form, packed in the low bytes, and its length.
+constexpr std::array<std::uint32_t, 256> TableEncodage = [] {
+  std::array<std::uint32_t, 256> t{};
+  for (std::uint32_t c = 0; c < 256; ++c)
+    t[c] = TableLitteraux[c] ? c
+                             : (static_cast<std::uint32_t>('=') | static_cast<std::uint32_t>(Hexa[c >> 4]) << 8 |
+                                static_cast<std::uint32_t>(Hexa[c & 15]) << 16);
+  return t;
+}();
+
+enum : std::uint8_t
 {
+  CL_Blanc = 1,
+  CL_Etendu = 2,
+  CL_Guillemet = 4,
+  CL_Parenthese = 8,
+};
+
+constexpr std::array<std::uint8_t, 256> TableClasses = [] {
+  std::array<std::uint8_t, 256> t{};
+  t[' '] = t['\t'] = CL_Blanc;
+  for (int c = 128; c < 256; ++c) t[static_cast<std::size_t>(c)] = CL_Etendu;
+  t['"'] = CL_Guillemet;
+  t['('] = t[')'] = CL_Parenthese;
+  return t;
+}();
+
+// The whole line is Q-encoded into AEncode as it is cut (the encoded words are then
+// copied from there). REQUIRES: AEncode holds 3 bytes per byte of the line, plus 4.
+// ATousAscii: no byte of 128 or above (then nothing is to be encoded).
+std::vector<Morceau> Morceaux(std::string_view AEntete, bool AGuillemetsAparies, char* AEncode, bool* ATousAscii = nullptr)
+{
+  const auto* d = reinterpret_cast<const unsigned char*>(AEntete.data());
+  const std::size_t n = AEntete.size();
   std::vector<Morceau> morceaux;
-  morceaux.reserve(AEntete.size() / 4 + 2);
-  std::size_t i = 0;
-  while (i < AEntete.size())
+  if (ATousAscii) *ATousAscii = true;
+  if (n == 0) return morceaux;
+  // Without a branch per word: every byte writes the end of the piece it belongs to, and
+  // a change between blank and not blank moves to the next piece.
+  // One allocation: the ends, the encoded ends, then the classes of the pieces.
+  auto tampon = std::make_unique_for_overwrite<std::uint32_t[]>(2 * n + (n + 3) / 4);
+  std::uint32_t* const fins = tampon.get();
+  std::uint32_t* const finsEncodees = fins + n;
+  auto* const classes = reinterpret_cast<std::uint8_t*>(finsEncodees + n);
+  std::size_t dernier = 0;
+  std::uint8_t blancPrecedent = TableClasses[d[0]] & CL_Blanc;
+  std::uint8_t classesMorceau = 0;
+  std::uint32_t encodee = 0;
+  char* const encode = AEncode;
+  for (std::size_t i = 0; i < n; ++i)
   {
-    Morceau m;
-    m.Debut = static_cast<std::uint32_t>(i);
-    const bool blanc = EstBlanc(static_cast<unsigned char>(AEntete[i]));
-    for (; i < AEntete.size() && EstBlanc(static_cast<unsigned char>(AEntete[i])) == blanc; ++i)
-    {
-      const auto c = static_cast<unsigned char>(AEntete[i]);
-      m.TailleEncodee += EstLitteral(c) ? 1 : 3;
-      if (c >= 128) m.Etendu = true;
-      if (AGuillemetsAparies && c == '"') m.Guillemet = true;
-      if (AGuillemetsAparies && (c == '(' || c == ')')) m.Parenthese = true;
-    }
-    m.Taille = static_cast<std::uint32_t>(i) - m.Debut;
-    morceaux.push_back(m);
+    const unsigned char c = d[i];
+    const std::uint8_t k = TableClasses[c];
+    const std::uint8_t blanc = k & CL_Blanc;
+    const std::uint8_t change = blanc != blancPrecedent;
+    dernier += change;
+    blancPrecedent = blanc;
+    // Kept in a register: a read-modify-write in memory would chain every byte.
+    classesMorceau = static_cast<std::uint8_t>((classesMorceau & (change - 1)) | k);
+    classes[dernier] = classesMorceau;
+    const std::uint32_t forme = TableEncodage[c];
+    std::memcpy(encode + encodee, &forme, 4);  // little-endian: the form's bytes in order
+    encodee += TableLitteraux[c] ? 1 : 3;
+    fins[dernier] = static_cast<std::uint32_t>(i + 1);
+    finsEncodees[dernier] = encodee;
   }
+  morceaux.resize(dernier + 1);
+  std::uint8_t toutes = 0;
+  std::uint32_t debut = 0, debutEncode = 0;
+  for (std::size_t j = 0; j <= dernier; ++j)
+  {
+    Morceau& m = morceaux[j];
+    m.Debut = debut;
+    m.Taille = fins[j] - debut;
+    m.DebutEncode = debutEncode;
+    m.TailleEncodee = finsEncodees[j] - debutEncode;
+    m.Etendu = classes[j] & CL_Etendu;
+    m.Guillemet = AGuillemetsAparies && (classes[j] & CL_Guillemet);
+    m.Parenthese = AGuillemetsAparies && (classes[j] & CL_Parenthese);
+    toutes |= classes[j];
+    debut = fins[j];
+    debutEncode = finsEncodees[j];
+  }
+  if (ATousAscii) *ATousAscii = !(toutes & CL_Etendu);
   return morceaux;
+}
+
+// Room for the line encoded whole.
+std::unique_ptr<char[]> TamponEncodage(std::string_view AEntete)
+{
+  return std::make_unique_for_overwrite<char[]>(AEntete.size() * 3 + 4);
 }
 
 // A run of unmarked pieces between two marked ones; Fermant is the marked piece closing it.
@@ -78,30 +169,29 @@ struct Trou
   bool Guillemet;
 };
 
-std::vector<Trou> Trous(const std::vector<Morceau>& AMorceaux, const std::vector<bool>& AMarques)
+std::vector<Trou> Trous(const std::vector<Morceau>& AMorceaux, const Marques& AMarques)
 {
   std::vector<Trou> trous;
-  std::size_t i = 0;
+  trous.reserve(AMorceaux.size() / 2 + 1);
   const std::size_t n = AMorceaux.size();
+  std::size_t i = 0;
   while (i < n && !AMarques[i]) ++i;
   while (i < n)
   {
     while (i < n && AMarques[i]) ++i;
     const std::size_t premier = i;
-    std::int64_t clair = 0, encode = 0;
     bool guillemet = false;
-    for (; i < n && !AMarques[i]; ++i)
-    {
-      clair += AMorceaux[i].Taille;
-      encode += AMorceaux[i].TailleEncodee;
-      guillemet = guillemet || AMorceaux[i].Guillemet;
-    }
-    if (i < n) trous.push_back({premier, i, encode - clair - CoutOuverture - CoutFermeture, guillemet});
+    for (; i < n && !AMarques[i]; ++i) guillemet = guillemet || AMorceaux[i].Guillemet;
+    if (i == n) break;
+    // Pieces are contiguous: the gap's lengths are differences of offsets.
+    const std::int64_t clair = AMorceaux[i].Debut - AMorceaux[premier].Debut;
+    const std::int64_t encode = AMorceaux[i].DebutEncode - AMorceaux[premier].DebutEncode;
+    trous.push_back({premier, i, encode - clair - CoutOuverture - CoutFermeture, guillemet});
   }
   return trous;
 }
 
-std::int64_t Cout(const std::vector<Morceau>& AMorceaux, const std::vector<bool>& AMarques)
+std::int64_t Cout(const std::vector<Morceau>& AMorceaux, const Marques& AMarques)
 {
   std::int64_t cout = 0;
   bool ouvert = false;
@@ -121,7 +211,7 @@ std::int64_t Cout(const std::vector<Morceau>& AMorceaux, const std::vector<bool>
   return cout + (ouvert ? CoutFermeture : 0);
 }
 
-void Remplir(std::vector<bool>& AMarques, const Trou& ATrou)
+void Remplir(Marques& AMarques, const Trou& ATrou)
 {
   std::fill(AMarques.begin() + static_cast<std::ptrdiff_t>(ATrou.Premier),
             AMarques.begin() + static_cast<std::ptrdiff_t>(ATrou.Fermant), true);
@@ -131,7 +221,7 @@ void Remplir(std::vector<bool>& AMarques, const Trou& ATrou)
 // search that tries every subset in order, keeping a trial only when strictly cheaper,
 // ends with every gap of negative delta taken, and those of zero delta that come before
 // the last negative one.
-void ChoisirTrousIndependants(std::vector<bool>& AMarques, const std::vector<Trou>& ATrous)
+void ChoisirTrousIndependants(Marques& AMarques, const std::vector<Trou>& ATrous)
 {
   std::size_t fin = 0;
   for (std::size_t k = 0; k < ATrous.size(); ++k)
@@ -140,9 +230,9 @@ void ChoisirTrousIndependants(std::vector<bool>& AMarques, const std::vector<Tro
     if (ATrous[k].Delta <= 0) Remplir(AMarques, ATrous[k]);
 }
 
-std::vector<bool> MarquesInitiales(const std::vector<Morceau>& AMorceaux, bool AGuillemetsAparies, bool& APropage)
+Marques MarquesInitiales(const std::vector<Morceau>& AMorceaux, bool AGuillemetsAparies, bool& APropage)
 {
-  std::vector<bool> marques(AMorceaux.size());
+  Marques marques(AMorceaux.size());
   APropage = false;
   for (std::size_t i = 0; i < AMorceaux.size(); ++i)
   {
@@ -162,10 +252,10 @@ std::vector<bool> MarquesInitiales(const std::vector<Morceau>& AMorceaux, bool A
 // (the deltas measured with the quotes marked). Prefix sums and a suffix minimum give
 // the best cost reachable from any node in constant time, and the walk follows the
 // first trial reaching it, as the search keeps it.
-std::vector<bool> ChoisirMarques(const std::vector<Morceau>& AMorceaux, bool AGuillemetsAparies)
+Marques ChoisirMarques(const std::vector<Morceau>& AMorceaux, bool AGuillemetsAparies)
 {
   bool propage = false;
-  std::vector<bool> marques = MarquesInitiales(AMorceaux, AGuillemetsAparies, propage);
+  Marques marques = MarquesInitiales(AMorceaux, AGuillemetsAparies, propage);
   const std::vector<Trou> trous = Trous(AMorceaux, marques);
   const bool trouAGuillemet =
       std::any_of(trous.begin(), trous.end(), [](const Trou& t) { return t.Guillemet; });
@@ -175,7 +265,7 @@ std::vector<bool> ChoisirMarques(const std::vector<Morceau>& AMorceaux, bool AGu
     return marques;
   }
 
-  std::vector<bool> marquesB = marques;
+  Marques marquesB = marques;
   for (std::size_t i = 0; i < AMorceaux.size(); ++i)
     if (AMorceaux[i].Guillemet || AMorceaux[i].Parenthese) marquesB[i] = true;
   const std::vector<Trou> trousB = Trous(AMorceaux, marquesB);
@@ -268,7 +358,7 @@ struct Jeton
 
 // The line cut where it may be folded, encoded words split at whole characters.
 std::vector<Jeton> Jetons(std::string_view AEntete, const std::vector<Morceau>& AMorceaux,
-                          const std::vector<bool>& AMarques)
+                          const Marques& AMarques)
 {
   constexpr std::size_t TailleUtile = TEncodageEnteteMime::TailleMaxMotEncode - DebutMotEncode.size() - FinMotEncode.size();
   std::vector<Jeton> jetons;
@@ -310,7 +400,7 @@ std::vector<Jeton> Jetons(std::string_view AEntete, const std::vector<Morceau>& 
   return jetons;
 }
 
-std::string Replier(std::string_view AEntete, const std::vector<Morceau>& AMorceaux, const std::vector<bool>& AMarques)
+std::string Replier(std::string_view AEntete, const std::vector<Morceau>& AMorceaux, const Marques& AMarques)
 {
   const std::vector<Jeton> jetons = Jetons(AEntete, AMorceaux, AMarques);
   std::string sortie;
@@ -339,27 +429,46 @@ std::string Replier(std::string_view AEntete, const std::vector<Morceau>& AMorce
   return sortie;
 }
 
-std::string Ecrire(std::string_view AEntete, const std::vector<Morceau>& AMorceaux, const std::vector<bool>& AMarques)
+std::string Ecrire(std::string_view AEntete, const std::vector<Morceau>& AMorceaux, const Marques& AMarques,
+                   const char* AEncode)
 {
-  std::string sortie;
-  sortie.reserve(AEntete.size() * 3);
-  bool ouvert = false;
-  for (std::size_t i = 0; i < AMorceaux.size(); ++i)
+  std::size_t taille = 0;
+  std::size_t i = 0;
+  // Runs of equal marks: an encoded word is its pieces' Q forms, contiguous in AEncode.
+  auto finSerie = [&](std::size_t ADebut) {
+    std::size_t fin = ADebut;
+    while (fin < AMorceaux.size() && AMarques[fin] == AMarques[ADebut]) ++fin;
+    return fin;
+  };
+  for (i = 0; i < AMorceaux.size(); i = finSerie(i))
   {
-    const Morceau& m = AMorceaux[i];
+    const Morceau& premier = AMorceaux[i];
+    const Morceau& dernier = AMorceaux[finSerie(i) - 1];
+    taille += AMarques[i] ? DebutMotEncode.size() + FinMotEncode.size() + dernier.DebutEncode + dernier.TailleEncodee -
+                                premier.DebutEncode
+                          : dernier.Debut + dernier.Taille - premier.Debut;
+  }
+  std::string sortie(taille, '\0');
+  char* e = sortie.data();
+  auto copier = [&e](const char* ADonnees, std::size_t ATaille) {
+    std::memcpy(e, ADonnees, ATaille);
+    e += ATaille;
+  };
+  for (i = 0; i < AMorceaux.size();)
+  {
+    const std::size_t fin = finSerie(i);
+    const Morceau& premier = AMorceaux[i];
+    const Morceau& dernier = AMorceaux[fin - 1];
     if (AMarques[i])
     {
-      if (!ouvert) sortie += DebutMotEncode;
-      for (std::size_t o = m.Debut; o < m.Debut + m.Taille; ++o) EncoderOctet(sortie, static_cast<unsigned char>(AEntete[o]));
+      copier(DebutMotEncode.data(), DebutMotEncode.size());
+      copier(AEncode + premier.DebutEncode, dernier.DebutEncode + dernier.TailleEncodee - premier.DebutEncode);
+      copier(FinMotEncode.data(), FinMotEncode.size());
     }
     else
-    {
-      if (ouvert) sortie += FinMotEncode;
-      sortie.append(AEntete.substr(m.Debut, m.Taille));
-    }
-    ouvert = AMarques[i];
+      copier(AEntete.data() + premier.Debut, dernier.Debut + dernier.Taille - premier.Debut);
+    i = fin;
   }
-  if (ouvert) sortie += FinMotEncode;
   return sortie;
 }
 }  // namespace
@@ -384,28 +493,34 @@ TypeMorceauEnteteMime TypeMorceauEnteteMime::Create(std::string_view AValeur, bo
 TypeMorceauxEnteteMime TEncodageEnteteMime::Decouper(std::string_view AEntete, bool AGuillemetsAparies)
 {
   TypeMorceauxEnteteMime resultat;
-  for (const Morceau& m : Morceaux(AEntete, AGuillemetsAparies))
+  const auto encode = TamponEncodage(AEntete);
+  for (const Morceau& m : Morceaux(AEntete, AGuillemetsAparies, encode.get()))
     resultat.push_back(TypeMorceauEnteteMime::Create(AEntete.substr(m.Debut, m.Taille), AGuillemetsAparies));
   return resultat;
 }
 
 std::vector<bool> TEncodageEnteteMime::MeilleuresMarques(std::string_view AEntete, bool AGuillemetsAparies)
 {
-  return ChoisirMarques(Morceaux(AEntete, AGuillemetsAparies), AGuillemetsAparies);
+  const auto encode = TamponEncodage(AEntete);
+  const Marques marques = ChoisirMarques(Morceaux(AEntete, AGuillemetsAparies, encode.get()), AGuillemetsAparies);
+  return std::vector<bool>(marques.begin(), marques.end());
 }
 
 std::string TEncodageEnteteMime::EcrireSelonMarques(std::string_view AEntete, const std::vector<bool>& AMarques)
 {
-  return Ecrire(AEntete, Morceaux(AEntete, false), AMarques);
+  const auto encode = TamponEncodage(AEntete);
+  const std::vector<Morceau> morceaux = Morceaux(AEntete, false, encode.get());
+  return Ecrire(AEntete, morceaux, Marques(AMarques.begin(), AMarques.end()), encode.get());
 }
 
 std::string TEncodageEnteteMime::EncoderEntete(std::string_view AEntete, bool AGuillemetsAparies)
 {
-  if (std::all_of(AEntete.begin(), AEntete.end(), [](char c) { return static_cast<unsigned char>(c) < 128; }))
-    return std::string(AEntete);
-  const std::vector<Morceau> morceaux = Morceaux(AEntete, AGuillemetsAparies);
-  const std::vector<bool> marques = ChoisirMarques(morceaux, AGuillemetsAparies);
-  std::string ligne = Ecrire(AEntete, morceaux, marques);
+  bool tousAscii = false;
+  const auto encode = TamponEncodage(AEntete);
+  const std::vector<Morceau> morceaux = Morceaux(AEntete, AGuillemetsAparies, encode.get(), &tousAscii);
+  if (tousAscii) return std::string(AEntete);
+  const Marques marques = ChoisirMarques(morceaux, AGuillemetsAparies);
+  std::string ligne = Ecrire(AEntete, morceaux, marques, encode.get());
   if (ligne.size() <= TailleMaxLigne) return ligne;
   return Replier(AEntete, morceaux, marques);
 }
