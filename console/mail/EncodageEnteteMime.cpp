@@ -180,9 +180,10 @@ std::vector<Trou> Trous(const std::vector<Morceau>& AMorceaux, const Marques& AM
   {
     while (i < n && AMarques[i]) ++i;
     const std::size_t premier = i;
-    bool guillemet = false;
-    for (; i < n && !AMarques[i]; ++i) guillemet = guillemet || AMorceaux[i].Guillemet;
+    while (i < n && !AMarques[i]) ++i;
     if (i == n) break;
+    bool guillemet = false;
+    for (std::size_t j = premier; j < i && !guillemet; ++j) guillemet = AMorceaux[j].Guillemet;
     // Pieces are contiguous: the gap's lengths are differences of offsets.
     const std::int64_t clair = AMorceaux[i].Debut - AMorceaux[premier].Debut;
     const std::int64_t encode = AMorceaux[i].DebutEncode - AMorceaux[premier].DebutEncode;
