@@ -1,5 +1,7 @@
 #include "console/mail/StrategiesParametresSMTPXCFG.h"
 
+#include <pugixml.hpp>
+
 #include <mutex>
 
 #include "framework/application/I_InformationApplication.h"

@@ -13,6 +13,7 @@
 #include "console/mail/StockageParametresInternet.h"
 #include "console/mail/StrategiesParametresSMTPXCFG.h"
 #include "framework/core/AttenteBloquante.h"
+#include "framework/core/Dates.h"
 #include "framework/core/Exceptions.h"
 #include "framework/core/ServicesApplication.h"
 #include "framework/http/SessionsClientsHttp.h"
@@ -355,14 +356,23 @@ TEST_F(Actualisation, EchecsPassagersReessayesApresDixMinutes)
     }
     FConfig->Config = ConfigJeton(url, FMaintenant - 1, "actualisation");
     FPointTerm.Programmer({c.Reponse, TPointTermJetonSimule::JetonAccorde("jeton-apres", 3600)});
+    auto* service = dynamic_cast<TServiceKovalinActualisationJetonsOAuthSmtp*>(FStockage->ServiceActualisation());
+    ASSERT_NE(service, nullptr);
     const std::size_t avant = FPointTerm.Requetes().size();
     EXPECT_EQ(Verifier(true), ejoActualisationImpossible) << c.Nom;
+    EXPECT_EQ(service->EcheanceNouvelEssai(), FMaintenant + 600000) << c.Nom;
     FMaintenant += 9 * 60000;
     EXPECT_EQ(Verifier(true), ejoActualisationImpossible) << c.Nom << ": nine minutes later";
     EXPECT_EQ(FPointTerm.Requetes().size(), avant + (c.ReseauCoupe ? 0 : 1)) << c.Nom;
     EXPECT_EQ(FConfig->Ecritures, 0) << c.Nom;
     FMaintenant += 60001;
-    if (c.ReseauCoupe) FConfig->Config.ConfigOAuth.PointTermJeton = FPointTerm.Url();  // the network is back
+    if (c.ReseauCoupe)
+    {
+      // Still down: the same request was tried again, and failed again.
+      EXPECT_EQ(Verifier(true), ejoActualisationImpossible) << c.Nom;
+      EXPECT_EQ(service->EcheanceNouvelEssai(), FMaintenant + 600000) << c.Nom << ": tried anew";
+      continue;
+    }
     EXPECT_EQ(Verifier(true), ejoJetonValide) << c.Nom << ": ten minutes later, a new request";
     EXPECT_EQ(FConfig->Config.ConfigOAuth.JetonAcces.Valeur(), "jeton-apres") << c.Nom;
   }

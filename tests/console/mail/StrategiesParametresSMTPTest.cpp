@@ -38,7 +38,9 @@ std::string Executer(const std::string& ACommande, int* AStatut = nullptr)
 
 std::string XPath(const std::string& AFichier, const std::string& AExpression)
 {
-  return Executer("xmllint --xpath '" + AExpression + "' '" + AFichier + "'");
+  std::string r = Executer("xmllint --xpath '" + AExpression + "' '" + AFichier + "'");
+  if (!r.empty() && r.back() == '\n') r.pop_back();
+  return r;
 }
 
 std::string Contenu(const std::string& AChemin)
@@ -121,7 +123,9 @@ TEST_F(ConfigXCFG, AllerRetourDansUnFichierDuSeulProprietaire)
     EXPECT_EQ(texte.find(secret), std::string::npos) << secret;
 
   const TypeConfigSmtp lue = config->Lire();
-  EXPECT_TRUE(lue.Equals(ecrite));
+  TypeConfigSmtp attendue = ecrite.Dupliquer();
+  attendue.TLSImplicite = false;  // never stored beside "no encryption"
+  EXPECT_TRUE(lue.Equals(attendue));
   EXPECT_TRUE(lue.Confirmes);
   EXPECT_EQ(lue.ConfigOAuth.ExpirationJetonAcces, ecrite.ConfigOAuth.ExpirationJetonAcces) << "the same instant";
   EXPECT_EQ(lue.ConfigOAuth.JetonActualisation.Valeur(), "jeton-actualisation-secret");
@@ -318,7 +322,10 @@ TEST_F(ConfigRegistre, CleDuProgrammeAllerRetour)
     EXPECT_EQ(genre, attendu) << nom;
   }
   const TypeConfigSmtp lue = config->Lire();
-  EXPECT_TRUE(lue.Equals(ecrite));
+  TypeConfigSmtp attendue = ecrite.Dupliquer();
+  attendue.TLSImplicite = false;
+  EXPECT_TRUE(lue.Equals(attendue));
+  EXPECT_EQ(lue.ConfigOAuth.ExpirationJetonAcces, ecrite.ConfigOAuth.ExpirationJetonAcces);
   EXPECT_TRUE(lue.Confirmes);
   EXPECT_EQ(comptes->Lire().InfoExpediteurs.at(0).AdresseDesCopies, "archives@ecole.fr");
   EXPECT_TRUE(comptes->Lire().InfoExpediteurs.at(0).Confirmes);
