@@ -452,3 +452,32 @@ TEST(ActualisationJetonsOAuthSmtp, LectureDeLaReponse)
   EXPECT_EQ(EncoderValeurFormulaire("a b+c/é~"), "a+b%2Bc%2F%C3%A9~");
 }
 }  // namespace parametres_smtp_test
+
+namespace parametres_smtp_test
+{
+// The synchronous refresh the screens wait for, over plain HTTP this time.
+TEST(ActualisationJetonsOAuthSmtp, RequeteSynchrone)
+{
+  TPointTermJetonSimule clair(false);
+  ASSERT_EQ(clair.Echec(), "");
+  char m[] = "/tmp/kvsyncXXXXXX";
+  const std::string dossier = ::mkdtemp(m);
+  {
+    auto sessions = NouveauRef<TSessionsClientsHttp>(dossier + "/", "Essai/1.0");
+    TypeConfigOAuthSmtp o = ConfigJeton(clair.Url(), 0, "r1").ConfigOAuth;
+    clair.Programmer({TPointTermJetonSimule::JetonAccorde("jeton-sync", 600, "r2"),
+                      TPointTermJetonSimule::Erreur(400, "invalid_grant")});
+    const std::int64_t avant = TickCountActuel();
+    ASSERT_TRUE(ActualiserJetonsOAuthSmtp(sessions.get(), nullptr, o));
+    EXPECT_EQ(o.JetonAcces.Valeur(), "jeton-sync");
+    EXPECT_EQ(o.JetonActualisation.Valeur(), "r2");
+    EXPECT_GE(o.ExpirationJetonAcces, avant + 600000);
+    EXPECT_EQ(clair.Requetes().at(0).Champs.at("refresh_token"), "r1");
+    EXPECT_FALSE(ActualiserJetonsOAuthSmtp(sessions.get(), nullptr, o)) << "rejected";
+    EXPECT_EQ(o.JetonAcces.Valeur(), "jeton-sync") << "unchanged";
+    o.PointTermJeton = "pas une adresse";
+    EXPECT_FALSE(ActualiserJetonsOAuthSmtp(sessions.get(), nullptr, o));
+  }
+  std::filesystem::remove_all(dossier);
+}
+}  // namespace parametres_smtp_test
