@@ -9,7 +9,6 @@ KV_CLASSE_IMPL(TProtectionEnvoi)
 KV_CLASSE_IMPL(TInstanciateurProtectionEnvoi)
 KV_CLASSE_IMPL(TInstanciateurConvertisseurStandard)
 KV_CLASSE_IMPL(TConstructeurMethodeEnvoi)
-KV_CLASSE_IMPL(TConstructeurMethodeSmtpAsync)
 KV_CLASSE_IMPL(TGestionnaireMethodeEnvoiEMail)
 KV_CLASSE_IMPL(TAncienEditeurParametresEmails)
 KV_CLASSE_IMPL(TStockageParametresInternet)
@@ -26,8 +25,6 @@ bool TypeParametresSmtp::ParametresIncomplets() const
 bool TProtectionEnvoi::ConfirmerAdresses(const std::vector<std::string>&) { return true; }
 
 TProtectionEnvoi* TInstanciateurProtectionEnvoi::Creer() { return new TProtectionEnvoi(); }
-
-TConstructeurMethodeSmtpAsync::TConstructeurMethodeSmtpAsync(IAttente* AAttente) : FAttente(AAttente) {}
 
 TGestionnaireMethodeEnvoiEMail::TGestionnaireMethodeEnvoiEMail(TInstanciateurConvertisseurStandard* AConvertisseur,
                                                                TInstanciateurProtectionEnvoi* AProtection)

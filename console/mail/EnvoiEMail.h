@@ -87,17 +87,6 @@ class TConstructeurMethodeEnvoi : public TObjetInterfacable
   virtual std::string Nom() const = 0;
 };
 
-// Sending over SMTP on a secondary thread, the GUI waiting through AAttente.
-class TConstructeurMethodeSmtpAsync : public TConstructeurMethodeEnvoi
-{
-  KV_CLASSE(TConstructeurMethodeSmtpAsync, TConstructeurMethodeEnvoi)
-  explicit TConstructeurMethodeSmtpAsync(IAttente* AAttente);
-  std::string Nom() const override { return "SMTP"; }
-
-private:
-  TRef<IAttente> FAttente;
-};
-
 class TGestionnaireMethodeEnvoiEMail : public TObjetInterfacable
 {
   KV_CLASSE(TGestionnaireMethodeEnvoiEMail, TObjetInterfacable)

@@ -4,6 +4,7 @@
 
 #include "console/framework/I_MonsieurFiche.h"
 #include "console/mail/EnvoiEMail.h"
+#include "console/mail/ImplMethodeEnvoiEMailSmtpAsync.h"
 #include "console/mail/SessionsClientsHttpAppGraphique.h"
 #include "console/mail/ProtectionEnvoiCasParCas.h"
 #include "console/security/MetaInfoDelegationsAuthentification.h"
