@@ -242,8 +242,18 @@ TServeurPostfixEssai::TServeurPostfixEssai()
 
     // Dovecot: authentication only, for Postfix; no failure delay nor penalty (the tests
     // fail logins on purpose and must stay quick).
+    // The Windows-1252 password: é is the byte E9.
+    std::string ansi;
+    for (std::size_t i = 0; MotDePasseAnsi[i]; ++i)
+      if (static_cast<unsigned char>(MotDePasseAnsi[i]) == 0xC3 && static_cast<unsigned char>(MotDePasseAnsi[i + 1]) == 0xA9)
+      {
+        ansi += '\xE9';
+        ++i;
+      }
+      else
+        ansi += MotDePasseAnsi[i];
     EcrireFichier(d + "/dv/passwd", std::string(Utilisateur) + ":{PLAIN}" + MotDePasse + "\n" + UtilisateurJeton +
-                                        ":{PLAIN}" + Jeton + "\n",
+                                        ":{PLAIN}" + Jeton + "\n" + UtilisateurAnsi + ":{PLAIN}" + ansi + "\n",
                   0644);
     EcrireFichier(d + "/dv/dovecot.conf", "base_dir = " + d + "/dv/run\n"
                                           "state_dir = " + d + "/dv/state\n"
@@ -318,7 +328,9 @@ TServeurPostfixEssai::TServeurPostfixEssai()
     EcrireFichier(pf + "/conf/master.cf",
                   port(FPorts[0]) + " inet n - n - - smtpd\n" + port(FPorts[1]) +
                       " inet n - n - - smtpd -o smtpd_tls_wrappermode=yes\n" + port(FPorts[2]) +
-                      " inet n - n - - smtpd -o smtpd_tls_security_level=none\n"
+                      " inet n - n - - smtpd -o smtpd_tls_security_level=none\n" + port(FPorts[3]) +
+                      " inet n - n - - smtpd -o smtpd_sasl_mechanism_filter=login,xoauth2\n" + port(FPorts[4]) +
+                      " inet n - n - - smtpd -o smtpd_tls_wrappermode=yes -o smtpd_sasl_mechanism_filter=login,xoauth2\n"
                       "pickup unix n - n 60 1 pickup\n"
                       "cleanup unix n - n - 0 cleanup\n"
                       "qmgr unix n - n 300 1 qmgr\n"

@@ -25,9 +25,11 @@ std::string RaisonServeursMailIndisponibles();
 // A free loopback TCP port (bound and released: another process may take it meanwhile).
 std::uint16_t PortLibreEssai();
 
-// Postfix on three loopback ports (STARTTLS offered, implicit TLS, no STARTTLS), all with
-// AUTH through Dovecot, which knows a password user and a user whose password is the
-// token (its OAUTHBEARER and XOAUTH2 check the bearer token against it). Relaying needs
+// Postfix on loopback ports (STARTTLS offered, implicit TLS, no STARTTLS, and STARTTLS and
+// implicit TLS again announcing only LOGIN and XOAUTH2), all with AUTH through Dovecot,
+// which knows a password user, a user whose password is the token (its OAUTHBEARER and
+// XOAUTH2 check the bearer token against it) and a user whose password is stored in
+// Windows-1252 bytes. Relaying needs
 // an authenticated session; "refus@exemple.test" is refused (5xx) at RCPT. Accepted mail
 // is written to files by a pipe transport.
 class TServeurPostfixEssai
@@ -38,6 +40,9 @@ public:
   static constexpr const char* UtilisateurJeton = "jeton@exemple.test";
   static constexpr const char* Jeton = "ya29.Jeton-essai-4f7c";
   static constexpr const char* DestinataireRefuse = "refus@exemple.test";
+  static constexpr const char* UtilisateurAnsi = "ansi@exemple.test";
+  // Stored as its Windows-1252 bytes.
+  static constexpr const char* MotDePasseAnsi = "Clé-été-9";
 
   // Raises std::runtime_error (with the servers' logs) when a server does not start.
   TServeurPostfixEssai();
@@ -48,6 +53,9 @@ public:
   std::uint16_t PortStartTls() const { return FPorts[0]; }
   std::uint16_t PortTlsImplicite() const { return FPorts[1]; }
   std::uint16_t PortSansStartTls() const { return FPorts[2]; }
+  // Only LOGIN and XOAUTH2 announced.
+  std::uint16_t PortStartTlsLoginXOAuth2() const { return FPorts[3]; }
+  std::uint16_t PortTlsImpliciteLoginXOAuth2() const { return FPorts[4]; }
   // The CA that signed the server's certificate (for "localhost" and 127.0.0.1).
   std::string FichierCA() const { return FDossier + "/ca.pem"; }
   std::string Dossier() const { return FDossier; }
@@ -63,7 +71,7 @@ public:
 private:
   void Arreter();
   std::string FDossier;
-  std::uint16_t FPorts[3] = {0, 0, 0};
+  std::uint16_t FPorts[5] = {0, 0, 0, 0, 0};
   bool FPostfixDemarre = false;
   bool FDovecotDemarre = false;
 };
