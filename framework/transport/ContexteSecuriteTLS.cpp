@@ -18,6 +18,11 @@
 #include "framework/core/Exceptions.h"
 #include "framework/transport/CertificatPfx.h"
 
+KV_CLASSE_IMPL(TInfoIdentificationTLS)
+KV_CLASSE_IMPL(TInfoIdentificationTLSClient)
+KV_CLASSE_IMPL(TInfoIdentificationTLSServeur)
+KV_CLASSE_IMPL(TContexteSecuriteTLS)
+
 namespace
 {
 
