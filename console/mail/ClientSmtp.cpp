@@ -51,6 +51,11 @@ std::string Base64Ansi(const std::string& ATexte)
   return Base64SansCoupure(o);
 }
 
+bool EstAscii(const std::string& ATexte)
+{
+  return std::all_of(ATexte.begin(), ATexte.end(), [](char c) { return static_cast<unsigned char>(c) < 128; });
+}
+
 [[noreturn]] void LeverEchecEchange(const std::string& ADebut, const std::string& ALigne)
 {
   throw Exception(LoadResString(ClientSmtp_RS_EchecEchangeSmtp) + "\r\n" + ADebut + ALigne);
@@ -462,7 +467,18 @@ bool TTacheAuth::GetTerminee()
   }
   if (FSousTaches) return FSousTaches->GetTerminees();
   if (FAnnulee) return true;
-  ConstruireSousTaches();
+  // A cycle that cannot be built is not tried again by the cancellation that follows.
+  if (FErreurConstruction) return false;
+  try
+  {
+    ConstruireSousTaches();
+  }
+  catch (const std::exception&)
+  {
+    FSousTaches.reset();
+    FErreurConstruction = true;
+    throw;
+  }
   return false;
 }
 
@@ -535,9 +551,16 @@ TTacheMailFromRcptTo::TTacheMailFromRcptTo(TClientSmtp* AClientSmtp, const TypeC
     : TTacheClientSmtp(AClientSmtp), FSousTaches(AClientSmtp, true)
 {
   const bool utf8 = AClientSmtp->FSupporteSmtpUtf8;
-  FSousTaches.Ajouter(
-      new TTacheSimpleClientSmtp(AClientSmtp, "MAIL FROM: " + TClientSmtp::FormeAdresse(ACourrier.Expediteur.Adresse, utf8) + "\r\n", "250 "));
-  for (const auto& a : ACourrier.AdressesDestinataires())
+  const std::vector<std::string> destinataires = ACourrier.AdressesDestinataires();
+  // SMTPUTF8 is a parameter of MAIL FROM alone, given when any address of the envelope
+  // needs it: servers refuse it on RCPT TO.
+  bool avecSmtpUtf8 = utf8 && !EstAscii(ACourrier.Expediteur.Adresse);
+  for (const auto& a : destinataires) avecSmtpUtf8 = avecSmtpUtf8 || (utf8 && !EstAscii(a));
+  FSousTaches.Ajouter(new TTacheSimpleClientSmtp(
+      AClientSmtp,
+      "MAIL FROM: " + TClientSmtp::FormeAdresse(ACourrier.Expediteur.Adresse, utf8) + (avecSmtpUtf8 ? " SMTPUTF8" : "") + "\r\n",
+      "250 "));
+  for (const auto& a : destinataires)
     FSousTaches.Ajouter(new TTacheSimpleClientSmtp(AClientSmtp, "RCPT TO: " + TClientSmtp::FormeAdresse(a, utf8) + "\r\n", "250 "));
 }
 
@@ -556,6 +579,9 @@ std::string TTacheEnvoiCourriers::DonneesTransparentes(const std::string& ADonne
 
 bool TTacheEnvoiCourriers::GetTerminee()
 {
+  // A mail whose cycle could not be built stays in progress until the cancellation that
+  // follows reports it failed; it is never reported sent.
+  if (FErreurConstruction) return FAnnulee;
   bool cycleFini;
   if (FSousTaches)
   {
@@ -584,7 +610,15 @@ bool TTacheEnvoiCourriers::GetTerminee()
         FSousTaches->Ajouter(new TTacheSimpleClientSmtp(FClientSmtp, "RSET\r\n", "250 "));
         FEchec = false;
       }
-      FSousTaches->Ajouter(new TTacheMailFromRcptTo(FClientSmtp, FCourrier));
+      try
+      {
+        FSousTaches->Ajouter(new TTacheMailFromRcptTo(FClientSmtp, FCourrier));
+      }
+      catch (const std::exception&)
+      {
+        FErreurConstruction = true;
+        throw;
+      }
       FSousTaches->Ajouter(new TTacheSimpleClientSmtp(FClientSmtp, "DATA\r\n", "354 "));
       FSousTaches->Ajouter(new TTacheSimpleClientSmtp(FClientSmtp, DonneesTransparentes(FCourrier.Donnees), "250 "));
       return false;
@@ -879,9 +913,7 @@ std::string TClientSmtp::Punycode(const std::string& ALabel)
 
 std::string TClientSmtp::FormeAdresse(const std::string& AAdresse, bool ASmtpUtf8)
 {
-  if (std::all_of(AAdresse.begin(), AAdresse.end(), [](char c) { return static_cast<unsigned char>(c) < 128; }))
-    return "<" + AAdresse + ">";
-  if (ASmtpUtf8) return "<" + AAdresse + "> SMTPUTF8";
+  if (EstAscii(AAdresse) || ASmtpUtf8) return "<" + AAdresse + ">";
   const std::size_t arobase = AAdresse.rfind('@');
   if (arobase == std::string::npos) throw Exception(ClientSmtp_RS_AdresseMalFormee_S, {AAdresse});
   auto idna = [](const std::string& APartie)
@@ -893,8 +925,7 @@ std::string TClientSmtp::FormeAdresse(const std::string& AAdresse, bool ASmtpUtf
     {
       const std::size_t point = minuscules.find('.', debut);
       const std::string label = minuscules.substr(debut, point == std::string::npos ? std::string::npos : point - debut);
-      const bool ascii = std::all_of(label.begin(), label.end(), [](char c) { return static_cast<unsigned char>(c) < 128; });
-      r += ascii ? label : "xn--" + Punycode(label);
+      r += EstAscii(label) ? label : "xn--" + Punycode(label);
       if (point == std::string::npos) break;
       r += '.';
       debut = point + 1;

@@ -194,6 +194,7 @@ private:
   void ConstruireSousTaches();
   std::unique_ptr<TListeTachesClientSmtp> FSousTaches;
   bool FAnnulee = false;
+  bool FErreurConstruction = false;
 };
 
 class TTacheMailFromRcptTo : public TTacheClientSmtp
@@ -227,6 +228,7 @@ private:
   TypeCourrierSmtp FCourrier;
   // FCourrier is taken and not yet reported.
   bool FCourrierEnCours = false;
+  bool FErreurConstruction = false;
   bool FAnnulee = false;
   bool FEchec = false;
 };
@@ -268,7 +270,8 @@ class TClientSmtp : public TObject
 
   // The trace form of a text: CR as "<cr>", LF as "<lf>" and a line break.
   static std::string FormeTrace(const std::string& ATexte);
-  // The address as MAIL FROM / RCPT TO take it (see the SMTPUTF8 and IDNA rules).
+  // The address as MAIL FROM / RCPT TO take it: as it is when ASCII or when the server
+  // takes UTF-8 (SMTPUTF8, then given on MAIL FROM), else in its IDNA form.
   static std::string FormeAdresse(const std::string& AAdresse, bool ASmtpUtf8);
   // Punycode (RFC 3492) of a UTF-8 label, without the "xn--" prefix.
   static std::string Punycode(const std::string& ALabel);

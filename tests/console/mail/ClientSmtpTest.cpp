@@ -45,7 +45,7 @@ TEST(ClientSmtpFormes, TraceTransparenceAdressesEtLignes)
     bool Utf8;
     const char* Forme;
   } adresses[] = {{"alice@exemple.test", false, "<alice@exemple.test>"},
-                  {"élève@exemple.test", true, "<élève@exemple.test> SMTPUTF8"},
+                  {"élève@exemple.test", true, "<élève@exemple.test>"},
                   {"Élève@Exemple-Été.test", false, "<xn--lve-6lad@xn--exemple-t-i4ab.test>"},
                   {"x@a@münchen.de", false, "<x@a@xn--mnchen-3ya.de>"}};
   for (const auto& a : adresses) EXPECT_EQ(TClientSmtp::FormeAdresse(a.Adresse, a.Utf8), a.Forme) << a.Adresse;
@@ -149,7 +149,7 @@ TEST(ClientSmtpPostfix, SansStartTlsRienEnClairSaufSansChiffrement)
   EXPECT_EQ(cb->Resultats(), (std::vector<std::string>{"E:" + LoadResString(ClientSmtp_RS_StartTlsNonPropose), "F:clair-refuse:"}));
   const std::string trace = cb->Trace();
   EXPECT_TRUE(Contient(trace, ">> QUIT")) << trace;
-  EXPECT_FALSE(Contient(trace, "AUTH ")) << trace;
+  EXPECT_FALSE(Contient(trace, ">> AUTH")) << trace;
   EXPECT_FALSE(Contient(trace, "MAIL FROM")) << trace;
   // The server saw EHLO and QUIT, nothing else.
   const auto attendre = [&](const std::string& AMorceau)
@@ -174,10 +174,9 @@ TEST(ClientSmtpPostfix, RefusRsetPointsEtSmtpUtf8)
 {
   KV_SERVEURS_MAIL(srv);
   const std::size_t avant = srv->Courriers().size();
-  const std::string corps = ".debut\r\n.\r\n..deux\r\nfin\r\n";
   const auto cb = Envoyer(AvecMotDePasse(Config(srv->PortStartTls()), TServeurPostfixEssai::Utilisateur, TServeurPostfixEssai::MotDePasse),
                           {Courrier("refus", {TServeurPostfixEssai::DestinataireRefuse, "bob@dest.test"}),
-                           Courrier("points", {"bob@dest.test"}, corps), Courrier("utf8", {"élève@dest.test"}, "Salut.\r\n")});
+                           Courrier("points", {"bob@dest.test"}, ".debut\r\n.\r\n..deux\r\nfin\r\n"), Courrier("utf8", {"élève@dest.test"}, "Salut.\r\n")});
   const auto r = cb->Resultats();
   ASSERT_EQ(r.size(), 3u) << cb->Trace();
   EXPECT_EQ(r[0].rfind("F:refus:Echec de l'échange avec le serveur de messagerie. Message du serveur :\r\n5", 0), 0u) << r[0];
@@ -186,11 +185,15 @@ TEST(ClientSmtpPostfix, RefusRsetPointsEtSmtpUtf8)
   EXPECT_EQ(r[2], "S:utf8");
   const std::string trace = cb->Trace();
   EXPECT_TRUE(Contient(trace, ">> RSET<cr><lf>")) << trace;
-  EXPECT_TRUE(Contient(trace, "RCPT TO: <élève@dest.test> SMTPUTF8")) << trace;
+  // SMTPUTF8 goes on MAIL FROM only: Postfix refuses it on RCPT TO.
+  EXPECT_TRUE(Contient(trace, "MAIL FROM: <alice@exemple.test> SMTPUTF8<cr><lf>\r\nRCPT TO: <élève@dest.test><cr><lf>")) << trace;
   const auto courriers = srv->AttendreCourriers(avant + 2);
   ASSERT_EQ(courriers.size(), avant + 2);
+  // Postfix hands its delivery lines ending in LF alone.
   const std::string& points = courriers[avant].Contenu;
-  EXPECT_EQ(points.substr(points.size() - corps.size()), corps);
+  const std::string corpsLivre = ".debut\n.\n..deux\nfin\n";
+  ASSERT_GT(points.size(), corpsLivre.size());
+  EXPECT_EQ(points.substr(points.size() - corpsLivre.size()), corpsLivre);
   EXPECT_EQ(courriers[avant + 1].Destinataires, std::vector<std::string>{"élève@dest.test"});
 }
 
@@ -228,7 +231,10 @@ TEST(ClientSmtpSink, InterruptionAuMilieuDUnLot)
                                                        "F:i-2:", "F:i-3:"}))
       << cb->Trace();
   EXPECT_TRUE(Contient(cb->Trace(), ">> QUIT"));
-  EXPECT_EQ(sink.AttendreTransactions(1).size(), 1u);
+  // smtp-sink also dumps the interrupted transaction, without its data.
+  std::size_t avecDonnees = 0;
+  for (const auto& t : sink.Transactions()) avecDonnees += Contient(t, "Subject: ");
+  EXPECT_EQ(avecDonnees, 1u);
 }
 
 // HELO to a server without ESMTP when nothing asks for EHLO; smtp-sink's dump shows it.
@@ -258,7 +264,7 @@ TEST(ClientSmtpDecouverte, ModesEtAuthentification)
   EXPECT_EQ(appris.GenreAuthentification, gasOAuth);
   EXPECT_FALSE(appris.AccepterAnciennesVersionsTLS);
   EXPECT_TRUE(Contient(cb->Trace(), "Info TLS : TLS 1."));
-  EXPECT_FALSE(Contient(cb->Trace(), "AUTH "));
+  EXPECT_FALSE(Contient(cb->Trace(), ">> AUTH"));
   EXPECT_TRUE(Contient(cb->Trace(), ">> QUIT"));
 
   cb = Envoyer(Config(srv->PortSansStartTls()), {}, true, &appris);

@@ -142,6 +142,11 @@ inline TypeConfigSmtp AvecJeton(TypeConfigSmtp AConfig, const std::string& ALogi
   AConfig.AvecAuthentification = true;
   AConfig.GenreAuthentification = gasOAuth;
   AConfig.Identifiant = TypeLoginChiffre::Create(ALogin);
+  AConfig.ConfigOAuth.Scenario = soaCodeGrant;
+  AConfig.ConfigOAuth.IdClient = TypeLoginChiffre::Create("client-essai");
+  AConfig.ConfigOAuth.PointTermAutorisation = "https://localhost/autoriser";
+  AConfig.ConfigOAuth.PointTermJeton = "https://localhost/jeton";
+  AConfig.ConfigOAuth.Etendue = "smtp";
   AConfig.ConfigOAuth.AvecJetons = true;
   AConfig.ConfigOAuth.JetonAcces = TypeMotDePasseChiffre::Create(AJeton);
   AConfig.ConfigOAuth.ExpirationJetonAcces = std::numeric_limits<std::int64_t>::max();
