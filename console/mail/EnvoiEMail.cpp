@@ -16,12 +16,6 @@ KV_CLASSE_IMPL(TCalculateurStrategieApplicativeMethodeEnvoiCAStatique)
 KV_CLASSE_IMPL(TResultatEnvoiMailServeur)
 KV_CLASSE_IMPL(TResultatEnvoiCourrier)
 
-bool TypeParametresSmtp::ParametresIncomplets() const
-{
-  if (ComptesExpediteur.empty()) return true;
-  return !EnvoyerSurLeServeur && ConfigSmtp.Serveur.empty();
-}
-
 bool TProtectionEnvoi::ConfirmerAdresses(const std::vector<std::string>&) { return true; }
 
 TProtectionEnvoi* TInstanciateurProtectionEnvoi::Creer() { return new TProtectionEnvoi(); }
@@ -69,13 +63,11 @@ void TStockageParametresInternet::ActualiserJetonsOAuth()
 void TStockageParametresInternet::RemplirParametresEMail(TypeParametresEMail& AParametres)
 {
   AParametres = TypeParametresEMail{};
-  if (!FParametres.ComptesExpediteur.empty())
-  {
-    AParametres.AdresseExpediteur = FParametres.ComptesExpediteur.front().Adresse;
-    AParametres.NomExpediteur = FParametres.ComptesExpediteur.front().Nom;
-  }
-  AParametres.EnvoyerSurLeServeur = FParametres.EnvoyerSurLeServeur;
-  AParametres.ConfigSmtp = FParametres.ConfigSmtp;
+  const TypeInfoExpediteurSmtp expediteur = FParametres.GetInfoExpediteur();
+  AParametres.AdresseExpediteur = expediteur.NomEtAdresse.Adresse;
+  AParametres.NomExpediteur = expediteur.NomEtAdresse.Nom;
+  AParametres.EnvoyerSurLeServeur = FParametres.ComptesExpediteur.EnvoyerSurLeServeur;
+  AParametres.ConfigSmtp = FParametres.ConfigSmtp.Dupliquer();
 }
 
 TStockageParametresInternet::~TStockageParametresInternet() = default;

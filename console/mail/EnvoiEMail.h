@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "console/mail/ParametresInternet.h"
 #include "framework/core/Interfaces.h"
 #include "framework/core/ObjetInterfacable.h"
 #include "framework/core/Serialisation.h"
@@ -21,29 +22,8 @@ class IExecuteurRequetesHttp;
 class IInformationApplication;
 class IListePersistanceParametresApplicatif;
 
-struct TypeCompteExpediteur
-{
-  std::string Adresse;
-  std::string Nom;
-};
-
-struct TypeConfigSmtp
-{
-  std::string Serveur;
-  std::uint16_t Port = 0;
-};
-
-struct TypeParametresSmtp
-{
-  std::vector<TypeCompteExpediteur> ComptesExpediteur;
-  // Mail goes through the server, not from the console.
-  bool EnvoyerSurLeServeur = false;
-  TypeConfigSmtp ConfigSmtp;
-  // Not enough to send: no sender, or (sending from the console) no server.
-  bool ParametresIncomplets() const;
-};
-
-// What one sending takes from the settings.
+// What one sending takes from the settings, until the storage builds the sending's
+// components (TypeParametresEmail).
 struct TypeParametresEMail
 {
   std::string AdresseExpediteur;

@@ -12,7 +12,7 @@ bool TUtilitaireMailSMTP::VerificationParamSMTP()
   TRef<IStockageParametresInternet> stockage =
       TSingletonDictionnaireExtensions::GetExtension<IStockageParametresInternet>();
   const TypeParametresSmtp parametres = stockage->LireParametres();
-  if (parametres.EnvoyerSurLeServeur || !parametres.ParametresIncomplets()) return true;
+  if (parametres.ComptesExpediteur.EnvoyerSurLeServeur || !parametres.ParametresIncomplets()) return true;
   for (;;)
   {
     if (!stockage->LireParametres().ParametresIncomplets()) return true;

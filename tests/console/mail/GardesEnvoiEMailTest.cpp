@@ -50,9 +50,22 @@ private:
   TypeJournal& FJournal;
 };
 
-const TypeParametresSmtp Complets{{{"admin@ecole.fr", "Admin"}}, false, {"smtp.ecole.fr", 587}};
-const TypeParametresSmtp SansServeur{{{"admin@ecole.fr", "Admin"}}, false, {}};
-const TypeParametresSmtp ParLeServeur{{}, true, {}};
+// A confirmed sender account in use and, when AServeur is not empty, a confirmed server.
+TypeParametresSmtp Parametres(const char* AServeur, bool AParLeServeur = false)
+{
+  TypeParametresSmtp p = ParametresSmtpParDefaut();
+  TypeInfoExpediteurSmtp compte = InfoExpediteurSmtpParDefaut();
+  compte.NomEtAdresse = {"Admin", "admin@ecole.fr"};
+  compte.Confirmes = true;
+  p.ComptesExpediteur.AjouterInfoExpediteur(compte);
+  p.ComptesExpediteur.EnvoyerSurLeServeur = AParLeServeur;
+  p.ConfigSmtp.NomServeur = AServeur;
+  p.ConfigSmtp.Confirmes = *AServeur != 0;
+  return p;
+}
+const TypeParametresSmtp Complets = Parametres("smtp.ecole.fr");
+const TypeParametresSmtp SansServeur = Parametres("");
+const TypeParametresSmtp ParLeServeur = Parametres("", true);
 const TypeParametresSmtp Vides{};
 
 // One pass of the editor: what the user leaves in the form, and whether they validate.
@@ -127,7 +140,7 @@ TEST_F(VerificationParamSMTP, MessagePuisEditeurJusquaParametresComplets)
     FJournal.clear();
     EXPECT_EQ(TUtilitaireMailSMTP::VerificationParamSMTP(), c.Reponse) << c.Nom;
     EXPECT_EQ(FJournal, c.Journal) << c.Nom;
-    EXPECT_EQ(FStockage->LireParametres().ConfigSmtp.Serveur, c.ServeurFinal) << c.Nom;
+    EXPECT_EQ(FStockage->LireParametres().ConfigSmtp.NomServeur, c.ServeurFinal) << c.Nom;
     EXPECT_TRUE(FSaisies.empty()) << c.Nom;
   }
 }
@@ -167,7 +180,7 @@ TEST_F(PreparerParametresEnvoiTest, EditeurAvantEnvoiEtAbandonSilencieux)
     FSaisies = c.Saisies;
     FJournal.clear();
     TypeParametresEMail parametres;
-    parametres.ConfigSmtp.Serveur = "avant";
+    parametres.ConfigSmtp.NomServeur = "avant";
     if (c.Abandon)
     {
       try
@@ -179,12 +192,12 @@ TEST_F(PreparerParametresEnvoiTest, EditeurAvantEnvoiEtAbandonSilencieux)
       {
         EXPECT_EQ(std::string(e.what()), c.Abandon) << c.Nom;
       }
-      EXPECT_EQ(parametres.ConfigSmtp.Serveur, "avant") << c.Nom;
+      EXPECT_EQ(parametres.ConfigSmtp.NomServeur, "avant") << c.Nom;
     }
     else
     {
       PreparerParametresEnvoi(parametres);
-      EXPECT_EQ(parametres.ConfigSmtp.Serveur, c.Serveur) << c.Nom;
+      EXPECT_EQ(parametres.ConfigSmtp.NomServeur, c.Serveur) << c.Nom;
       EXPECT_EQ(parametres.AdresseExpediteur, "admin@ecole.fr") << c.Nom;
     }
     EXPECT_EQ(FJournal, c.Journal) << c.Nom;
@@ -211,7 +224,7 @@ TEST(DemandeParametresInternet, OptionsDeLEditeurEtEcritureALaValidation)
       stockage->DefinirEditeurSmtp([&](TypeParametresSmtp& AParametres, IExecuteurRequetesHttp*, IAttente*,
                                        IInterface* ATraceur, std::int32_t AOptions) {
         vues = AOptions;
-        serveurVu = AParametres.ComptesExpediteur.at(0).Adresse;
+        serveurVu = AParametres.ComptesExpediteur.InfoExpediteurs.at(0).NomEtAdresse.Adresse;
         EXPECT_EQ(ATraceur, nullptr);
         AParametres = Complets;
         return valider;
@@ -219,7 +232,7 @@ TEST(DemandeParametresInternet, OptionsDeLEditeurEtEcritureALaValidation)
       EXPECT_EQ(TDemandeParametresInternet::EditerParametres(stockage.get(), c.Masquer, nullptr), valider);
       EXPECT_EQ(vues, c.Options) << c.Masquer << " " << c.Creation.size();
       EXPECT_EQ(serveurVu, "admin@ecole.fr");
-      EXPECT_EQ(stockage->LireParametres().ConfigSmtp.Serveur, valider ? "smtp.ecole.fr" : "");
+      EXPECT_EQ(stockage->LireParametres().ConfigSmtp.NomServeur, valider ? "smtp.ecole.fr" : "");
     }
 }
 
