@@ -122,7 +122,12 @@ class TAbonneSequenceurCommunicationClientSmtp : public TInterfacedObject, publi
   void TraiterTrace(const std::string& ATrace) override { FClientSmtp->Tracer(ATrace); }
   void TraiterErreur(TypeCanal, const std::string& AErreur) override
   {
-    FClientSmtp->SignalerErreur(AErreur, true);
+    // Once the client has cut the connection, what the sequencer says of the closed
+    // channel is a consequence, not a second error.
+    if (FClientSmtp->FFermetureCanalDemandee)
+      FClientSmtp->Tracer("Exception ignorée : " + AErreur);
+    else
+      FClientSmtp->SignalerErreur(AErreur, true);
     AnnulerTaches(true);
   }
 

@@ -293,8 +293,15 @@ TEST(ClientSmtpSink, MecanismeIndisponible)
   EXPECT_FALSE(Contient(cb->Trace(), ">> QUIT"));
 }
 
-TEST(ClientSmtpConstruction, ParametresIncompletsEtNomInconnu)
+TEST(ClientSmtpConstruction, ParametresIncompletsNomInconnuEtConnexionRefusee)
 {
+  // Nothing listens: the connection's error, then the mail.
+  const auto refuse = Envoyer(Config(PortLibreEssai(), false, true), {Courrier("refuse", {"bob@dest.test"})});
+  const auto r = refuse->Resultats();
+  ASSERT_EQ(r.size(), 2u) << ::testing::PrintToString(r);
+  EXPECT_EQ(r[0].rfind("E:Erreur de connexion", 0), 0u) << r[0];
+  EXPECT_EQ(r[1], "F:refuse:");
+
   auto cb = NouveauRef<TCallBackEssai>(TypeCourriersSmtp{});
   TypeConfigSmtp vide;
   EXPECT_THROW(TClientSmtp(vide, cb.get(), false), Exception);
