@@ -2,8 +2,15 @@
 // a listener that says nothing), and its text forms.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "console/mail/ClientSmtp.h"
@@ -318,3 +325,155 @@ TEST(ClientSmtpConstruction, ParametresIncompletsNomInconnuEtConnexionRefusee)
   }
 }
 }  // namespace client_smtp_test
+
+namespace client_smtp_script_test
+{
+using namespace essai_smtp;
+
+// A loopback server that plays a script: its greeting, then for each line received the
+// reply of the first prefix that matches; the data of DATA run to their final dot. It
+// keeps every read, to show which lines left in one write.
+class TServeurScripte
+{
+public:
+  TServeurScripte(std::string AAccueil, std::vector<std::pair<std::string, std::string>> AReponses, bool AFermerApresQuit = true)
+      : FAccueil(std::move(AAccueil)), FReponses(std::move(AReponses)), FFermerApresQuit(AFermerApresQuit)
+  {
+    FEcoute = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(FEcoute, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t l = sizeof a;
+    ::getsockname(FEcoute, reinterpret_cast<sockaddr*>(&a), &l);
+    FPort = ntohs(a.sin_port);
+    ::listen(FEcoute, 1);
+    FFil = std::thread([this] { Servir(); });
+  }
+  ~TServeurScripte()
+  {
+    ::shutdown(FEcoute, SHUT_RDWR);
+    ::close(FEcoute);
+    FFil.join();
+  }
+  std::uint16_t Port() const { return FPort; }
+  // Every read, in order (valid once the client is done).
+  std::vector<std::string> Lectures() const { return FLectures; }
+
+private:
+  void Servir()
+  {
+    const int s = ::accept(FEcoute, nullptr, nullptr);
+    if (s < 0) return;
+    auto ecrire = [s](const std::string& t) { return ::send(s, t.data(), t.size(), MSG_NOSIGNAL) >= 0; };
+    ecrire(FAccueil);
+    std::string tampon;
+    bool donnees = false;
+    char b[4096];
+    while (true)
+    {
+      pollfd p{s, POLLIN, 0};
+      if (::poll(&p, 1, 3000) <= 0) break;
+      const ssize_t n = ::recv(s, b, sizeof b, 0);
+      if (n <= 0) break;
+      FLectures.emplace_back(b, static_cast<std::size_t>(n));
+      tampon.append(b, static_cast<std::size_t>(n));
+      bool quit = false;
+      for (std::size_t fin; (fin = tampon.find(donnees ? "\r\n.\r\n" : "\r\n")) != std::string::npos;)
+      {
+        const std::string ligne = tampon.substr(0, fin);
+        tampon.erase(0, fin + (donnees ? 5 : 2));
+        if (donnees)
+        {
+          donnees = false;
+          ecrire("250 2.0.0 Ok: queued\r\n");
+          continue;
+        }
+        for (const auto& [prefixe, reponse] : FReponses)
+          if (ligne.rfind(prefixe, 0) == 0)
+          {
+            ecrire(reponse);
+            break;
+          }
+        donnees = ligne == "DATA";
+        quit = quit || ligne == "QUIT";
+      }
+      if (quit && FFermerApresQuit) break;
+    }
+    ::close(s);
+  }
+
+  std::string FAccueil;
+  std::vector<std::pair<std::string, std::string>> FReponses;
+  bool FFermerApresQuit;
+  int FEcoute = -1;
+  std::uint16_t FPort = 0;
+  std::vector<std::string> FLectures;
+  std::thread FFil;
+};
+
+const std::vector<std::pair<std::string, std::string>> ReponsesCourantes{
+    {"MAIL FROM", "250 2.1.0 Ok\r\n"}, {"RCPT TO", "250 2.1.5 Ok\r\n"}, {"DATA", "354 Go\r\n"},
+    {"RSET", "250 Ok\r\n"},            {"QUIT", "221 Bye\r\n"}};
+
+std::vector<std::pair<std::string, std::string>> Avec(std::vector<std::pair<std::string, std::string>> AAvant)
+{
+  AAvant.insert(AAvant.end(), ReponsesCourantes.begin(), ReponsesCourantes.end());
+  return AAvant;
+}
+
+bool Contient(const std::string& ATexte, const std::string& AMorceau) { return ATexte.find(AMorceau) != std::string::npos; }
+
+// A proxy's greeting is skipped; AUTH written both ways adds up and PLAIN is chosen; a
+// capability in lower case is not one: MAIL FROM and RCPT TO go one at a time.
+TEST(ClientSmtpScript, AccueilProxyFormesAuthEtCasse)
+{
+  TServeurScripte srv("220 Proxy filtrant pret\r\n220 mx.exemple.test ESMTP\r\n",
+                      Avec({{"EHLO", "250-mx\r\n250-AUTH=LOGIN\r\n250-AUTH PLAIN LOGIN\r\n250 pipelining\r\n"},
+                            {"AUTH PLAIN", "235 Ok\r\n"}}));
+  const auto cb = Envoyer(AvecMotDePasse(Config(srv.Port(), false, true), "alice@exemple.test", "secret-1"),
+                          {Courrier("s-1", {"b@d.test", "c@d.test"})});
+  EXPECT_EQ(cb->Resultats(), std::vector<std::string>{"S:s-1"}) << cb->Trace();
+  const auto l = srv.Lectures();
+  ASSERT_GE(l.size(), 4u);
+  EXPECT_EQ(l[0].rfind("EHLO ", 0), 0u);
+  EXPECT_EQ(l[1].rfind("AUTH PLAIN ", 0), 0u);
+  EXPECT_EQ(l[2], "MAIL FROM: <alice@exemple.test>\r\n");
+  EXPECT_EQ(l[3], "RCPT TO: <b@d.test>\r\n");
+  VerifierSansSecret(cb->Trace(), {"secret-1"});
+}
+
+// PIPELINING and LOGIN alone: the three lines of LOGIN leave in one write and the replies
+// are matched in order; MAIL FROM and both RCPT TO in one write too.
+TEST(ClientSmtpScript, LoginEnPipeline)
+{
+  TServeurScripte srv("220 mx ESMTP\r\n", Avec({{"EHLO", "250-mx\r\n250-PIPELINING\r\n250 AUTH LOGIN\r\n"},
+                                                 {"AUTH LOGIN", "334 VXNlcm5hbWU6\r\n"},
+                                                 {"YWxpY2VAZXhlbXBsZS50ZXN0", "334 UGFzc3dvcmQ6\r\n"},
+                                                 {"c+lzYW1l", "235 Ok\r\n"}}));
+  const auto cb = Envoyer(AvecMotDePasse(Config(srv.Port(), false, true), "alice@exemple.test", "s\xC3\xA9same"),
+                          {Courrier("p-1", {"b@d.test", "c@d.test"})});
+  const auto l = srv.Lectures();
+  ASSERT_GE(l.size(), 2u) << cb->Trace();
+  // "sésame" in Windows-1252 is 73 E9 73 61 6D 65.
+  EXPECT_EQ(l[1], "AUTH LOGIN\r\nYWxpY2VAZXhlbXBsZS50ZXN0\r\nc+lzYW1l\r\n");
+  EXPECT_EQ(cb->Resultats(), std::vector<std::string>{"S:p-1"}) << cb->Trace();
+  ASSERT_GE(l.size(), 3u);
+  EXPECT_EQ(l[2], "MAIL FROM: <alice@exemple.test>\r\nRCPT TO: <b@d.test>\r\nRCPT TO: <c@d.test>\r\n");
+  VerifierSansSecret(cb->Trace(), {"s\xC3\xA9same", "s\xE9same"});
+}
+
+// No AUTH announced: PLAIN is tried anyway. A server that keeps the connection after 221:
+// the connection ends a second after QUIT, the time-out only traced.
+TEST(ClientSmtpScript, SansAnnonceAuthEtServeurQuiNeFermePas)
+{
+  TServeurScripte srv("220 mx ESMTP\r\n", Avec({{"EHLO", "250 mx\r\n"}, {"AUTH PLAIN", "235 Ok\r\n"}}), false);
+  const auto t0 = std::chrono::steady_clock::now();
+  const auto cb = Envoyer(AvecMotDePasse(Config(srv.Port(), false, true), "alice@exemple.test", "secret-2"),
+                          {Courrier("q-1", {"b@d.test"})});
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(4));
+  EXPECT_EQ(cb->Resultats(), std::vector<std::string>{"S:q-1"}) << cb->Trace();
+  EXPECT_TRUE(Contient(cb->Trace(), ">> AUTH PLAIN ********"));
+  EXPECT_TRUE(Contient(cb->Trace(), "Délai d'attente dépassé, le serveur SMTP n'a pas répondu."));
+}
+}  // namespace client_smtp_script_test
