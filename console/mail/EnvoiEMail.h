@@ -1,5 +1,6 @@
 // The console's side of mail sending, as far as the application object needs it: the
-// Internet (SMTP) settings storage, the manager of sending methods with its converter,
+// Internet (SMTP) settings storage (StockageParametresInternet.h) with its settings editor,
+// the manager of sending methods with its converter,
 // its send guard and its asynchronous SMTP method, the fixed strategy of support mails,
 // and the two serialisable results a server sends back. The sending itself and the
 // settings editors come with the console's mail screens. GUI thread only.
@@ -10,7 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "console/mail/I_EditeurParametresEMails.h"
+#include "console/mail/I_GestionnaireMethodeEnvoiEMail.h"
 #include "console/mail/ParametresInternet.h"
+#include "console/mail/StockageParametresInternet.h"
 #include "framework/core/Interfaces.h"
 #include "framework/core/ObjetInterfacable.h"
 #include "framework/core/Serialisation.h"
@@ -31,11 +35,6 @@ struct TypeParametresEMail
   bool EnvoyerSurLeServeur = false;
   TypeConfigSmtp ConfigSmtp;
 };
-
-// Option of a storage's editor: the backup-copy setting is hidden.
-inline constexpr std::int32_t OPT_EDITEUR_SMTP_MASQUER_COPIE = 2;
-// Option of a storage's creation passed on to its editor (as 1).
-inline constexpr std::int32_t OPT_STOCKAGE_INTERNET_EDITEUR_REDUIT = 2;
 
 // Confirms the addresses of a sending before they are used.
 class TProtectionEnvoi : public TObject
@@ -67,25 +66,24 @@ class TConstructeurMethodeEnvoi : public TObjetInterfacable
   virtual std::string Nom() const = 0;
 };
 
-// Sending over SMTP on a secondary thread, the GUI waiting through AAttente.
-class TConstructeurMethodeSmtpAsync : public TConstructeurMethodeEnvoi
-{
-  KV_CLASSE(TConstructeurMethodeSmtpAsync, TConstructeurMethodeEnvoi)
-  explicit TConstructeurMethodeSmtpAsync(IAttente* AAttente);
-  std::string Nom() const override { return "SMTP"; }
-
-private:
-  TRef<IAttente> FAttente;
-};
-
-class TGestionnaireMethodeEnvoiEMail : public TObjetInterfacable
+// Builds the components of a sending from the settings. The builders registered here do
+// not build methods yet: until the sending methods come, CreerMethode leaves its result
+// nil (and the sending's parameters are incomplete).
+class TGestionnaireMethodeEnvoiEMail : public TObjetInterfacable, public virtual IGestionnaireMethodeEnvoiEMail
 {
   KV_CLASSE(TGestionnaireMethodeEnvoiEMail, TObjetInterfacable)
+  KV_INTERFACES(IGestionnaireMethodeEnvoiEMail)
   TGestionnaireMethodeEnvoiEMail(TInstanciateurConvertisseurStandard* AConvertisseur,
                                  TInstanciateurProtectionEnvoi* AProtection);
   void AjouterConstructeur(TConstructeurMethodeEnvoi* AConstructeur) { FConstructeurs.emplace_back(AConstructeur); }
   const std::vector<TRef<TConstructeurMethodeEnvoi>>& Constructeurs() const { return FConstructeurs; }
   TInstanciateurProtectionEnvoi* Protection() const { return FProtection.get(); }
+
+  // IGestionnaireMethodeEnvoiEMail
+  void CreerMethode(TRef<IMethodeEnvoiEMail>&, const TypeParametresSmtp&) override {}
+  void CreerConvertisseurEMail(TRef<IConvertisseurEMail>&, const TypeParametresSmtp&) override {}
+  void CreerProtection(TRef<IProtectionEnvoi>&, const TypeParametresSmtp&) override {}
+  void AjouterConstructeur(IConstructeurMethodeEnvoiEMail*) override {}
 
 private:
   TRef<TInstanciateurConvertisseurStandard> FConvertisseur;
@@ -93,87 +91,29 @@ private:
   std::vector<TRef<TConstructeurMethodeEnvoi>> FConstructeurs;
 };
 
-class IStockageParametresInternet : public virtual IInterface
-{
-public:
-  KV_INTERFACE("{0C6E9C3C-3E1B-4B7B-9D0B-6F8A61D2B6E4}")
-  virtual TypeParametresSmtp LireParametres() = 0;
-  virtual void EcrireParametres(const TypeParametresSmtp& AParametres) = 0;
-  // Nil detaches the manager (at the application's stop).
-  virtual void SetGestionnaireMethodeEnvoi(TGestionnaireMethodeEnvoiEMail* AGestionnaire) = 0;
-  virtual TGestionnaireMethodeEnvoiEMail* GestionnaireMethodeEnvoi() = 0;
-  // The SMTP settings editor on AParametres (changed in place); True when the user validates.
-  // ATraceur: a tracer, or nil.
-  virtual bool EditerParametresSmtp(TypeParametresSmtp& AParametres, IExecuteurRequetesHttp* ASessions,
-                                    IAttente* AAttente, IInterface* ATraceur, std::int32_t AOptions) = 0;
-  // The two services the editor is given.
-  virtual IExecuteurRequetesHttp* Sessions() = 0;
-  virtual IAttente* Attente() = 0;
-  // The options the storage was created with.
-  virtual std::vector<std::int32_t> OptionsCreation() = 0;
-  // Brings the OAuth tokens up to date, waiting for a refresh in progress.
-  virtual void ActualiserJetonsOAuth() = 0;
-  virtual bool EchecActualisationJetonsOAuth() = 0;
-  virtual void RemplirParametresEMail(TypeParametresEMail& AParametres) = 0;
-};
-
-// The settings editor of older versions, kept for the storage.
-class TAncienEditeurParametresEmails : public TObjetInterfacable
+// The settings editor of older versions, registered in the storage. Its dialog comes with
+// the console's mail screens, which give it here; without one nothing is validated.
+class TAncienEditeurParametresEmails : public TObjetInterfacable, public virtual IEditeurParametresEMails
 {
   KV_CLASSE(TAncienEditeurParametresEmails, TObjetInterfacable)
+  KV_INTERFACES(IEditeurParametresEMails)
   TAncienEditeurParametresEmails(IExecuteurRequetesHttp* ASessions, IInformationApplication* AInformation,
                                  IAttente* AAttente);
+
+  using TypeDialogue = std::function<bool(TypeParametresSmtp& AParametres, IGestionnaireMethodeEnvoiEMail* AGestionnaire,
+                                          std::uint8_t AOptions, TCustomTraceur* ATraceur)>;
+  void DefinirDialogue(TypeDialogue ADialogue) { FDialogue = std::move(ADialogue); }
+
+  // IEditeurParametresEMails
+  bool Editer(TypeParametresSmtp& AParametres, IGestionnaireMethodeEnvoiEMail* AGestionnaire, std::uint8_t AOptions,
+              TCustomTraceur* ATraceur, IInterface* AComplement) override;
+  bool Disponible() override { return true; }
 
 private:
   TRef<IExecuteurRequetesHttp> FSessions;
   TRef<IInformationApplication> FInformation;
   TRef<IAttente> FAttente;
-};
-
-// Kind 0: the parameters live in memory until the console's mail screens give them a file.
-// The settings editor and the OAuth refresh are given by those screens: without an editor
-// nothing can be validated; without OAuth accounts there is nothing to refresh.
-class TStockageParametresInternet : public TObjetInterfacable, public virtual IStockageParametresInternet
-{
-  KV_CLASSE(TStockageParametresInternet, TObjetInterfacable)
-  KV_INTERFACES(IStockageParametresInternet)
-  TStockageParametresInternet(std::int32_t AGenre, IDossierSpecial* ADossierSpecial, IExecuteurRequetesHttp* ASessions,
-                              IAttente* AAttente, IListePersistanceParametresApplicatif* AParametres,
-                              TAncienEditeurParametresEmails* AEditeur, std::vector<std::int32_t> AOptions = {});
-  ~TStockageParametresInternet() override;
-
-  using TypeEditeurSmtp = std::function<bool(TypeParametresSmtp& AParametres, IExecuteurRequetesHttp* ASessions,
-                                             IAttente* AAttente, IInterface* ATraceur, std::int32_t AOptions)>;
-  void DefinirEditeurSmtp(TypeEditeurSmtp AEditeur) { FEditeurSmtp = std::move(AEditeur); }
-  // Answers False when the refresh failed.
-  void DefinirActualisationJetons(std::function<bool()> AActualisation) { FActualisation = std::move(AActualisation); }
-
-  TypeParametresSmtp LireParametres() override { return FParametres; }
-  void EcrireParametres(const TypeParametresSmtp& AParametres) override { FParametres = AParametres; }
-  void SetGestionnaireMethodeEnvoi(TGestionnaireMethodeEnvoiEMail* AGestionnaire) override;
-  TGestionnaireMethodeEnvoiEMail* GestionnaireMethodeEnvoi() override { return FGestionnaire.get(); }
-  bool EditerParametresSmtp(TypeParametresSmtp& AParametres, IExecuteurRequetesHttp* ASessions, IAttente* AAttente,
-                            IInterface* ATraceur, std::int32_t AOptions) override;
-  IExecuteurRequetesHttp* Sessions() override { return FSessions.get(); }
-  IAttente* Attente() override { return FAttente.get(); }
-  std::vector<std::int32_t> OptionsCreation() override { return FOptions; }
-  void ActualiserJetonsOAuth() override;
-  bool EchecActualisationJetonsOAuth() override { return FEchecActualisation; }
-  void RemplirParametresEMail(TypeParametresEMail& AParametres) override;
-  std::int32_t Genre() const { return FGenre; }
-  TAncienEditeurParametresEmails* Editeur() const { return FEditeur.get(); }
-
-private:
-  std::int32_t FGenre;
-  TypeParametresSmtp FParametres;
-  TRef<IExecuteurRequetesHttp> FSessions;
-  TRef<IAttente> FAttente;
-  std::vector<std::int32_t> FOptions;
-  TypeEditeurSmtp FEditeurSmtp;
-  std::function<bool()> FActualisation;
-  bool FEchecActualisation = false;
-  TRef<TAncienEditeurParametresEmails> FEditeur;
-  TRef<TGestionnaireMethodeEnvoiEMail> FGestionnaire;
+  TypeDialogue FDialogue;
 };
 
 // How support mails leave: through the maker's web site, or by the SMTP settings.

@@ -629,6 +629,12 @@ TRef<ICertificat> CreerCertificat(x509_st* AContexte, bool ADupliquer)
 
 TRef<ICertificat> CreerCertificatDepuisPem(std::string_view APem) { return TRef<ICertificat>(CertificatDepuisPem(APem)); }
 
+evp_pkey_st* ClePriveeCertificat(ICertificat* ACertificat)
+{
+  auto* c = dynamic_cast<TCertificat*>(ACertificat);
+  return c ? c->ClePrivee() : nullptr;
+}
+
 TRef<IMagasinCertificats> OuvrirMagasinCertificats(const std::string& ADossier, bool ALectureSeule)
 {
   std::error_code ec;

@@ -68,6 +68,7 @@ struct TypeInfoRembourrage
 };
 
 struct x509_st;
+struct evp_pkey_st;
 
 class ICertificat : public virtual IInterface
 {
@@ -121,6 +122,9 @@ public:
 TRef<ICertificat> CreerCertificat(x509_st* AContexte, bool ADupliquer);
 // A certificate from PEM text: the certificate, and its private key when present.
 TRef<ICertificat> CreerCertificatDepuisPem(std::string_view APem);
+// The certificate's private key, borrowed from it (nullptr when it has none); for
+// the TLS engine, which hands it to OpenSSL.
+evp_pkey_st* ClePriveeCertificat(ICertificat* ACertificat);
 
 // The folder of the stores: <ADossierConfiguration>/certificats/(machine|utilisateur)/<name>;
 // "ROOT" is the system's trusted roots, read-only.

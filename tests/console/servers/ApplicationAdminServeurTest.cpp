@@ -337,10 +337,12 @@ TEST_F(ApplicationAdminServeur, GardeEnvoiCasParCasAuDemarrage)
 {
   TConsoralNotee application;
   std::string instanciateur, garde;
+  int options = -1;
   Executer(application, [&] {
     TRef<IStockageParametresInternet> stockage =
         application.DictionnaireExtensions().GetExtension<IStockageParametresInternet>();
-    TGestionnaireMethodeEnvoiEMail* gestionnaire = stockage->GestionnaireMethodeEnvoi();
+    options = stockage->GetOptions();
+    auto* gestionnaire = dynamic_cast<TGestionnaireMethodeEnvoiEMail*>(stockage->GetGestionnaireMethodeEnvoi().get());
     if (!gestionnaire || !gestionnaire->Protection()) return;
     instanciateur = gestionnaire->Protection()->ClassName();
     std::unique_ptr<TProtectionEnvoi> protection(gestionnaire->Protection()->Creer());
@@ -348,6 +350,7 @@ TEST_F(ApplicationAdminServeur, GardeEnvoiCasParCasAuDemarrage)
   });
   EXPECT_EQ(instanciateur, "TInstanciateurProtectionEnvoiCasParCas");
   EXPECT_EQ(garde, "TProtectionEnvoiCasParCas");
+  EXPECT_EQ(options, 4) << "the sender accounts always read as sending from the console";
 }
 
 // The delegated-authentication settings a server sends can be read from the start.
