@@ -413,7 +413,9 @@ std::string Replier(std::string_view AEntete, const std::vector<Morceau>& AMorce
     std::size_t besoin = jeton.Texte.size();
     if (jeton.Avant == Coupure::AvantBlanc && j + 1 < jetons.size()) besoin += jetons[j + 1].Texte.size();
     if (jeton.Avant == Coupure::EntreMotsEncodes) besoin += 1;
-    const bool replier = jeton.Avant != Coupure::Aucune && ligne > 1 && ligne + besoin > TailleLigneRepliee;
+    // Never right after the header's name: some readers would keep the folded blank
+    // at the head of the value.
+    const bool replier = jeton.Avant != Coupure::Aucune && j > 1 && ligne > 1 && ligne + besoin > TailleLigneRepliee;
     if (replier)
     {
       sortie += "\r\n";
