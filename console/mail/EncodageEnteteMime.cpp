@@ -64,6 +64,7 @@ struct Morceau
   bool Etendu = false;
   bool Guillemet = false;
   bool Parenthese = false;
+  bool Blanc = false;
 };
 
 // Each byte's Q form, packed in the low bytes, and its length.
@@ -145,6 +146,7 @@ std::vector<Morceau> Morceaux(std::string_view AEntete, bool AGuillemetsAparies,
     m.Etendu = classes[j] & CL_Etendu;
     m.Guillemet = AGuillemetsAparies && (classes[j] & CL_Guillemet);
     m.Parenthese = AGuillemetsAparies && (classes[j] & CL_Parenthese);
+    m.Blanc = classes[j] & CL_Blanc;
     toutes |= classes[j];
     debut = fins[j];
     debutEncode = finsEncodees[j];
@@ -231,6 +233,21 @@ void ChoisirTrousIndependants(Marques& AMarques, const std::vector<Trou>& ATrous
     if (ATrous[k].Delta <= 0) Remplir(AMarques, ATrous[k]);
 }
 
+// Blanks alone between two encoded words would be dropped by every reader (they only
+// separate the words): such a gap always goes into the encoded word, as "=20".
+void PrendreBlancsEntreMotsEncodes(const std::vector<Morceau>& AMorceaux, Marques& AMarques)
+{
+  for (std::size_t i = 1; i + 1 < AMorceaux.size(); ++i)
+    if (AMorceaux[i].Blanc && !AMarques[i] && AMarques[i - 1] && AMarques[i + 1]) AMarques[i] = true;
+}
+
+void MarquerGuillemets(const std::vector<Morceau>& AMorceaux, Marques& AMarques)
+{
+  for (std::size_t i = 0; i < AMorceaux.size(); ++i)
+    if (AMorceaux[i].Guillemet || AMorceaux[i].Parenthese) AMarques[i] = true;
+  PrendreBlancsEntreMotsEncodes(AMorceaux, AMarques);
+}
+
 Marques MarquesInitiales(const std::vector<Morceau>& AMorceaux, bool AGuillemetsAparies, bool& APropage)
 {
   Marques marques(AMorceaux.size());
@@ -241,8 +258,9 @@ Marques MarquesInitiales(const std::vector<Morceau>& AMorceaux, bool AGuillemets
     if (marques[i] && AMorceaux[i].Guillemet) APropage = AGuillemetsAparies;
   }
   if (APropage)
-    for (std::size_t i = 0; i < AMorceaux.size(); ++i)
-      if (AMorceaux[i].Guillemet || AMorceaux[i].Parenthese) marques[i] = true;
+    MarquerGuillemets(AMorceaux, marques);
+  else
+    PrendreBlancsEntreMotsEncodes(AMorceaux, marques);
   return marques;
 }
 
@@ -267,8 +285,7 @@ Marques ChoisirMarques(const std::vector<Morceau>& AMorceaux, bool AGuillemetsAp
   }
 
   Marques marquesB = marques;
-  for (std::size_t i = 0; i < AMorceaux.size(); ++i)
-    if (AMorceaux[i].Guillemet || AMorceaux[i].Parenthese) marquesB[i] = true;
+  MarquerGuillemets(AMorceaux, marquesB);
   const std::vector<Trou> trousB = Trous(AMorceaux, marquesB);
   const std::int64_t coutA = Cout(AMorceaux, marques);
   const std::int64_t coutB = Cout(AMorceaux, marquesB);
@@ -329,8 +346,7 @@ Marques ChoisirMarques(const std::vector<Morceau>& AMorceaux, bool AGuillemetsAp
       }
       if (coutB + sommeB + deltaB[g] + gainApres[g] != cible) continue;
       Remplir(marques, t);
-      for (std::size_t i = 0; i < AMorceaux.size(); ++i)
-        if (AMorceaux[i].Guillemet || AMorceaux[i].Parenthese) marques[i] = true;
+      MarquerGuillemets(AMorceaux, marques);
       std::vector<Trou> suite;
       for (const Trou& s : trousB)
         if (s.Fermant > t.Fermant) suite.push_back(s);
