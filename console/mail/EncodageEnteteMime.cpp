@@ -64,6 +64,7 @@ struct Morceau
   bool Etendu = false;
   bool Guillemet = false;
   bool Parenthese = false;
+  bool Blanc = false;
 };
 
 // Each byte's Q form, packed in the low bytes, and its length.
@@ -93,26 +94,39 @@ constexpr std::array<std::uint8_t, 256> TableClasses = [] {
   return t;
 }();
 
+// The line cut into pieces, as arrays: piece j ends at Fins[j] in the line and at
+// FinsEncodees[j] in the line encoded whole; Classes[j] holds its bytes' classes.
+struct Decoupage
+{
+  std::unique_ptr<std::uint32_t[]> Tampon;
+  const std::uint32_t* Fins = nullptr;
+  const std::uint32_t* FinsEncodees = nullptr;
+  const std::uint8_t* Classes = nullptr;
+  std::size_t Nombre = 0;
+  std::uint8_t Toutes = 0;
+
+  std::uint32_t Debut(std::size_t j) const { return j == 0 ? 0 : Fins[j - 1]; }
+  std::uint32_t DebutEncode(std::size_t j) const { return j == 0 ? 0 : FinsEncodees[j - 1]; }
+};
+
 // The whole line is Q-encoded into AEncode as it is cut (the encoded words are then
 // copied from there). REQUIRES: AEncode holds 3 bytes per byte of the line, plus 4.
-// ATousAscii: no byte of 128 or above (then nothing is to be encoded).
-std::vector<Morceau> Morceaux(std::string_view AEntete, bool AGuillemetsAparies, char* AEncode, bool* ATousAscii = nullptr)
+Decoupage DecouperLigne(std::string_view AEntete, char* AEncode)
 {
   const auto* d = reinterpret_cast<const unsigned char*>(AEntete.data());
   const std::size_t n = AEntete.size();
-  std::vector<Morceau> morceaux;
-  if (ATousAscii) *ATousAscii = true;
-  if (n == 0) return morceaux;
+  Decoupage r;
+  if (n == 0) return r;
   // Without a branch per word: every byte writes the end of the piece it belongs to, and
   // a change between blank and not blank moves to the next piece.
   // One allocation: the ends, the encoded ends, then the classes of the pieces.
-  auto tampon = std::make_unique_for_overwrite<std::uint32_t[]>(2 * n + (n + 3) / 4);
-  std::uint32_t* const fins = tampon.get();
+  r.Tampon = std::make_unique_for_overwrite<std::uint32_t[]>(2 * n + (n + 3) / 4);
+  std::uint32_t* const fins = r.Tampon.get();
   std::uint32_t* const finsEncodees = fins + n;
   auto* const classes = reinterpret_cast<std::uint8_t*>(finsEncodees + n);
   std::size_t dernier = 0;
   std::uint8_t blancPrecedent = TableClasses[d[0]] & CL_Blanc;
-  std::uint8_t classesMorceau = 0;
+  std::uint8_t classesMorceau = 0, toutes = 0;
   std::uint32_t encodee = 0;
   char* const encode = AEncode;
   for (std::size_t i = 0; i < n; ++i)
@@ -126,31 +140,115 @@ std::vector<Morceau> Morceaux(std::string_view AEntete, bool AGuillemetsAparies,
     // Kept in a register: a read-modify-write in memory would chain every byte.
     classesMorceau = static_cast<std::uint8_t>((classesMorceau & (change - 1)) | k);
     classes[dernier] = classesMorceau;
+    toutes |= k;
     const std::uint32_t forme = TableEncodage[c];
     std::memcpy(encode + encodee, &forme, 4);  // little-endian: the form's bytes in order
     encodee += TableLitteraux[c] ? 1 : 3;
     fins[dernier] = static_cast<std::uint32_t>(i + 1);
     finsEncodees[dernier] = encodee;
   }
-  morceaux.resize(dernier + 1);
-  std::uint8_t toutes = 0;
-  std::uint32_t debut = 0, debutEncode = 0;
-  for (std::size_t j = 0; j <= dernier; ++j)
+  r.Fins = fins;
+  r.FinsEncodees = finsEncodees;
+  r.Classes = classes;
+  r.Nombre = dernier + 1;
+  r.Toutes = toutes;
+  return r;
+}
+
+std::vector<Morceau> Morceaux(const Decoupage& ADecoupage, bool AGuillemetsAparies)
+{
+  std::vector<Morceau> morceaux(ADecoupage.Nombre);
+  for (std::size_t j = 0; j < ADecoupage.Nombre; ++j)
   {
     Morceau& m = morceaux[j];
-    m.Debut = debut;
-    m.Taille = fins[j] - debut;
-    m.DebutEncode = debutEncode;
-    m.TailleEncodee = finsEncodees[j] - debutEncode;
-    m.Etendu = classes[j] & CL_Etendu;
-    m.Guillemet = AGuillemetsAparies && (classes[j] & CL_Guillemet);
-    m.Parenthese = AGuillemetsAparies && (classes[j] & CL_Parenthese);
-    toutes |= classes[j];
-    debut = fins[j];
-    debutEncode = finsEncodees[j];
+    const std::uint8_t classes = ADecoupage.Classes[j];
+    m.Debut = ADecoupage.Debut(j);
+    m.Taille = ADecoupage.Fins[j] - m.Debut;
+    m.DebutEncode = ADecoupage.DebutEncode(j);
+    m.TailleEncodee = ADecoupage.FinsEncodees[j] - m.DebutEncode;
+    m.Etendu = classes & CL_Etendu;
+    m.Guillemet = AGuillemetsAparies && (classes & CL_Guillemet);
+    m.Parenthese = AGuillemetsAparies && (classes & CL_Parenthese);
+    m.Blanc = classes & CL_Blanc;
   }
-  if (ATousAscii) *ATousAscii = !(toutes & CL_Etendu);
   return morceaux;
+}
+
+std::vector<Morceau> Morceaux(std::string_view AEntete, bool AGuillemetsAparies, char* AEncode)
+{
+  return Morceaux(DecouperLigne(AEntete, AEncode), AGuillemetsAparies);
+}
+
+// Without quotes to pair the gaps are independent: one walk over the pieces finds them,
+// and the line is written from the gaps left out, with no mark per piece. The same
+// choice as ChoisirTrousIndependants after PrendreBlancsEntreMotsEncodes.
+// REQUIRES: an extended byte in the line.
+std::string EcrireSansGuillemets(std::string_view AEntete, const Decoupage& AD, const char* AEncode)
+{
+  struct TrouRapide
+  {
+    std::uint32_t Premier, Fermant;
+    std::int64_t Delta;
+  };
+  std::vector<TrouRapide> trous;
+  trous.reserve(AD.Nombre / 2 + 1);
+  std::size_t premierMarque = AD.Nombre, dernierMarque = 0;
+  for (std::size_t j = 0; j < AD.Nombre; ++j)
+  {
+    if (!(AD.Classes[j] & CL_Etendu)) continue;
+    if (premierMarque == AD.Nombre)
+      premierMarque = j;
+    else if (j > dernierMarque + 2 || !(AD.Classes[dernierMarque + 1] & CL_Blanc))
+    {
+      // A lone blank piece between two encoded words is always taken in.
+      const std::int64_t clair = AD.Debut(j) - AD.Debut(dernierMarque + 1);
+      const std::int64_t encode = AD.DebutEncode(j) - AD.DebutEncode(dernierMarque + 1);
+      trous.push_back({static_cast<std::uint32_t>(dernierMarque + 1), static_cast<std::uint32_t>(j),
+                       encode - clair - CoutOuverture - CoutFermeture});
+    }
+    dernierMarque = j;
+  }
+  std::size_t fin = 0;
+  for (std::size_t k = 0; k < trous.size(); ++k)
+    if (trous[k].Delta < 0) fin = k + 1;
+  // The gaps left out, in order.
+  std::size_t restants = 0;
+  for (std::size_t k = 0; k < trous.size(); ++k)
+    if (k >= fin || trous[k].Delta > 0) trous[restants++] = trous[k];
+  trous.resize(restants);
+
+  const std::size_t debutMots = AD.Debut(premierMarque), finMots = AD.Fins[dernierMarque];
+  std::size_t taille = debutMots + (AEntete.size() - finMots);
+  std::uint32_t debutMot = static_cast<std::uint32_t>(premierMarque);
+  for (const TrouRapide& t : trous)
+  {
+    taille += DebutMotEncode.size() + FinMotEncode.size() + AD.DebutEncode(t.Premier) - AD.DebutEncode(debutMot) +
+              AD.Debut(t.Fermant) - AD.Debut(t.Premier);
+    debutMot = t.Fermant;
+  }
+  taille += DebutMotEncode.size() + FinMotEncode.size() + AD.FinsEncodees[dernierMarque] - AD.DebutEncode(debutMot);
+
+  std::string sortie(taille, '\0');
+  char* e = sortie.data();
+  auto copier = [&e](const char* ADonnees, std::size_t ATaille) {
+    std::memcpy(e, ADonnees, ATaille);
+    e += ATaille;
+  };
+  copier(AEntete.data(), debutMots);
+  debutMot = static_cast<std::uint32_t>(premierMarque);
+  for (const TrouRapide& t : trous)
+  {
+    copier(DebutMotEncode.data(), DebutMotEncode.size());
+    copier(AEncode + AD.DebutEncode(debutMot), AD.DebutEncode(t.Premier) - AD.DebutEncode(debutMot));
+    copier(FinMotEncode.data(), FinMotEncode.size());
+    copier(AEntete.data() + AD.Debut(t.Premier), AD.Debut(t.Fermant) - AD.Debut(t.Premier));
+    debutMot = t.Fermant;
+  }
+  copier(DebutMotEncode.data(), DebutMotEncode.size());
+  copier(AEncode + AD.DebutEncode(debutMot), AD.FinsEncodees[dernierMarque] - AD.DebutEncode(debutMot));
+  copier(FinMotEncode.data(), FinMotEncode.size());
+  copier(AEntete.data() + finMots, AEntete.size() - finMots);
+  return sortie;
 }
 
 // Room for the line encoded whole.
@@ -231,6 +329,21 @@ void ChoisirTrousIndependants(Marques& AMarques, const std::vector<Trou>& ATrous
     if (ATrous[k].Delta <= 0) Remplir(AMarques, ATrous[k]);
 }
 
+// Blanks alone between two encoded words would be dropped by every reader (they only
+// separate the words): such a gap always goes into the encoded word, as "=20".
+void PrendreBlancsEntreMotsEncodes(const std::vector<Morceau>& AMorceaux, Marques& AMarques)
+{
+  for (std::size_t i = 1; i + 1 < AMorceaux.size(); ++i)
+    if (AMorceaux[i].Blanc && !AMarques[i] && AMarques[i - 1] && AMarques[i + 1]) AMarques[i] = true;
+}
+
+void MarquerGuillemets(const std::vector<Morceau>& AMorceaux, Marques& AMarques)
+{
+  for (std::size_t i = 0; i < AMorceaux.size(); ++i)
+    if (AMorceaux[i].Guillemet || AMorceaux[i].Parenthese) AMarques[i] = true;
+  PrendreBlancsEntreMotsEncodes(AMorceaux, AMarques);
+}
+
 Marques MarquesInitiales(const std::vector<Morceau>& AMorceaux, bool AGuillemetsAparies, bool& APropage)
 {
   Marques marques(AMorceaux.size());
@@ -241,8 +354,9 @@ Marques MarquesInitiales(const std::vector<Morceau>& AMorceaux, bool AGuillemets
     if (marques[i] && AMorceaux[i].Guillemet) APropage = AGuillemetsAparies;
   }
   if (APropage)
-    for (std::size_t i = 0; i < AMorceaux.size(); ++i)
-      if (AMorceaux[i].Guillemet || AMorceaux[i].Parenthese) marques[i] = true;
+    MarquerGuillemets(AMorceaux, marques);
+  else
+    PrendreBlancsEntreMotsEncodes(AMorceaux, marques);
   return marques;
 }
 
@@ -267,8 +381,7 @@ Marques ChoisirMarques(const std::vector<Morceau>& AMorceaux, bool AGuillemetsAp
   }
 
   Marques marquesB = marques;
-  for (std::size_t i = 0; i < AMorceaux.size(); ++i)
-    if (AMorceaux[i].Guillemet || AMorceaux[i].Parenthese) marquesB[i] = true;
+  MarquerGuillemets(AMorceaux, marquesB);
   const std::vector<Trou> trousB = Trous(AMorceaux, marquesB);
   const std::int64_t coutA = Cout(AMorceaux, marques);
   const std::int64_t coutB = Cout(AMorceaux, marquesB);
@@ -329,8 +442,7 @@ Marques ChoisirMarques(const std::vector<Morceau>& AMorceaux, bool AGuillemetsAp
       }
       if (coutB + sommeB + deltaB[g] + gainApres[g] != cible) continue;
       Remplir(marques, t);
-      for (std::size_t i = 0; i < AMorceaux.size(); ++i)
-        if (AMorceaux[i].Guillemet || AMorceaux[i].Parenthese) marques[i] = true;
+      MarquerGuillemets(AMorceaux, marques);
       std::vector<Trou> suite;
       for (const Trou& s : trousB)
         if (s.Fermant > t.Fermant) suite.push_back(s);
@@ -413,7 +525,9 @@ std::string Replier(std::string_view AEntete, const std::vector<Morceau>& AMorce
     std::size_t besoin = jeton.Texte.size();
     if (jeton.Avant == Coupure::AvantBlanc && j + 1 < jetons.size()) besoin += jetons[j + 1].Texte.size();
     if (jeton.Avant == Coupure::EntreMotsEncodes) besoin += 1;
-    const bool replier = jeton.Avant != Coupure::Aucune && ligne > 1 && ligne + besoin > TailleLigneRepliee;
+    // Never right after the header's name: some readers would keep the folded blank
+    // at the head of the value.
+    const bool replier = jeton.Avant != Coupure::Aucune && j > 1 && ligne > 1 && ligne + besoin > TailleLigneRepliee;
     if (replier)
     {
       sortie += "\r\n";
@@ -516,10 +630,15 @@ std::string TEncodageEnteteMime::EcrireSelonMarques(std::string_view AEntete, co
 
 std::string TEncodageEnteteMime::EncoderEntete(std::string_view AEntete, bool AGuillemetsAparies)
 {
-  bool tousAscii = false;
   const auto encode = TamponEncodage(AEntete);
-  const std::vector<Morceau> morceaux = Morceaux(AEntete, AGuillemetsAparies, encode.get(), &tousAscii);
-  if (tousAscii) return std::string(AEntete);
+  const Decoupage decoupage = DecouperLigne(AEntete, encode.get());
+  if (!(decoupage.Toutes & CL_Etendu)) return std::string(AEntete);
+  if (!AGuillemetsAparies || !(decoupage.Toutes & (CL_Guillemet | CL_Parenthese)))
+  {
+    std::string ligne = EcrireSansGuillemets(AEntete, decoupage, encode.get());
+    if (ligne.size() <= TailleMaxLigne) return ligne;
+  }
+  const std::vector<Morceau> morceaux = Morceaux(decoupage, AGuillemetsAparies);
   const Marques marques = ChoisirMarques(morceaux, AGuillemetsAparies);
   std::string ligne = Ecrire(AEntete, morceaux, marques, encode.get());
   if (ligne.size() <= TailleMaxLigne) return ligne;

@@ -28,6 +28,8 @@ TEST(EncoderEntete, ExemplesEtCasLimites)
       {"mots éloignés : deux mots encodés", "Subject: Réunion du conseil pedagogique et administratif été", false,
        "Subject: =?utf-8?Q?R=C3=A9union?= du conseil pedagogique et administratif =?utf-8?Q?=C3=A9t=C3=A9?="},
       {"blancs autour gardés dehors", "Subject:  \tÉté \t ", false, "Subject:  \t=?utf-8?Q?=C3=89t=C3=A9?= \t "},
+      {"blancs seuls entre deux mots encodés : pris dedans", "Subject: été        été", false,
+       "Subject: =?utf-8?Q?=C3=A9t=C3=A9=20=20=20=20=20=20=20=20=C3=A9t=C3=A9?="},
       {"tabulation dans un mot encodé", "Subject: é\té", false, "Subject: =?utf-8?Q?=C3=A9=09=C3=A9?="},
       {"souligné, égal et point d'interrogation codés", "Subject: é_=?", false, "Subject: =?utf-8?Q?=C3=A9=5F=3D=3F?="},
       {"ASCII long inchangé", asciiLong, false, asciiLong},
@@ -71,7 +73,10 @@ public:
       marques[i] = FM[i].ContientUnCaractereEtendu;
       propager = propager || (marques[i] && FM[i].ContientUnGuillemet);
     }
-    if (propager && FGuillemets) Propager(marques);
+    if (propager && FGuillemets)
+      Propager(marques);
+    else
+      PrendreBlancs(marques);
     ATrousInitiaux = Trous(marques).size();
     if (ATrousInitiaux > AMaxTrous) return {};
     return Ameliorer(marques, -1, ACout);
@@ -108,10 +113,19 @@ private:
     return t;
   }
 
+  // Blanks alone between two encoded words are always taken in (readers drop them).
+  void PrendreBlancs(std::vector<bool>& AMarques) const
+  {
+    for (std::size_t i = 1; i + 1 < FM.size(); ++i)
+      if (FM[i].Valeur.find_first_not_of(" \t") == std::string::npos && AMarques[i - 1] && AMarques[i + 1])
+        AMarques[i] = true;
+  }
+
   void Propager(std::vector<bool>& AMarques) const
   {
     for (std::size_t i = 0; i < FM.size(); ++i)
       if (FM[i].ContientUnGuillemet || FM[i].ContientUneParenthese) AMarques[i] = true;
+    PrendreBlancs(AMarques);
   }
 
   std::vector<bool> Ameliorer(const std::vector<bool>& AMarques, long AApres, std::int64_t& ACout) const
@@ -152,7 +166,7 @@ TEST(EncoderEntete, MemeChoixQueLaRechercheExhaustive)
   const std::vector<std::string> mots = {"a",  "de",     "la",        "compte-rendu", "x_y=z?", "été",   "Ω",
                                          "ù",  "\"",     "\"Zoé",     "Noël\"",       "(",      "(note)", "\"a\"",
                                          "é)", "réunion", "administratif-et-pedagogique"};
-  const std::vector<std::string> blancs = {" ", "  ", "\t", " \t "};
+  const std::vector<std::string> blancs = {" ", "  ", "\t", " \t ", "          "};
   std::mt19937 alea(78);
   std::size_t lignes = 0, avecPropagation = 0;
   for (int essai = 0; essai < 3000; ++essai)
@@ -255,7 +269,9 @@ TEST(EncoderEntete, LigneTropLongueRepliee)
       std::size_t fin = encodee.find("\r\n", debut);
       if (fin == std::string::npos) fin = encodee.size();
       const std::string ligne = encodee.substr(debut, fin - debut);
-      EXPECT_LE(ligne.size(), 78u) << c.Nom << ": " << ligne;
+      // The first line is never folded right after "Subject:".
+      EXPECT_LE(ligne.size(), lignes == 0 ? sizeof("Subject: ") - 1 + TEncodageEnteteMime::TailleMaxMotEncode : 78u)
+          << c.Nom << ": " << ligne;
       if (lignes > 0) { EXPECT_TRUE(ligne[0] == ' ' || ligne[0] == '\t') << c.Nom << ": " << ligne; }
       for (std::size_t p = 0; (p = ligne.find("=?utf-8?Q?", p)) != std::string::npos;)
       {
