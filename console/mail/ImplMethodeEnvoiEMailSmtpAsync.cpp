@@ -33,9 +33,9 @@ void TMethodeSmtpAsync::EnvoyerAvecCallBack(ICallBackClientSmtp* ACallBack)
   FThread->AttendreArret();
 }
 
-TRef<TMethodeSmtp> TConstructeurMethodeSmtpAsync::Construire(const TypeParametresSmtp& AParametres)
+TRef<IMethodeEnvoiEMail> TConstructeurMethodeSmtpAsync::Construire(const TypeParametresSmtp& AParametres)
 {
-  return NouveauRef<TMethodeSmtpAsync>(AParametres, FAttente.get());
+  return TRef<IMethodeEnvoiEMail>(NouveauRef<TMethodeSmtpAsync>(AParametres, FAttente.get()).get());
 }
 
 bool TConditionAttenteThreadClientSmtp::FinDAttente(bool AArretApplication, bool AAuRepos)

@@ -32,9 +32,10 @@ class TConstructeurMethodeSmtpAsync : public TConstructeurMethodeEnvoiEMail
 {
   KV_CLASSE(TConstructeurMethodeSmtpAsync, TConstructeurMethodeEnvoiEMail)
   explicit TConstructeurMethodeSmtpAsync(IAttente* AAttente) : FAttente(AAttente) {}
-  std::string Nom() const override { return "SMTP"; }
+
+  // IConstructeurMethodeEnvoiEMail
   bool Accepte(const TypeParametresSmtp&) override { return true; }
-  TRef<TMethodeSmtp> Construire(const TypeParametresSmtp& AParametres) override;
+  TRef<IMethodeEnvoiEMail> Construire(const TypeParametresSmtp& AParametres) override;
 
 private:
   TRef<IAttente> FAttente;

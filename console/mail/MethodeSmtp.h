@@ -1,22 +1,38 @@
-// The SMTP sending method and the builders of sending methods, as far as the
-// asynchronous SMTP method needs them: the settings it sends with, its interruption
-// and the one operation through which a sending hands over its callback.
+// The SMTP sending method: mails leave the console through its own SMTP client, with
+// the settings copied at the method's creation; how the exchange runs (on a worker
+// thread, the GUI waiting) is its descendant's. Its callback fills the sending's result
+// on the asking thread: mails sent, mails failed with their recipients, errors of the
+// exchange as error sub-results. GUI thread only.
 #pragma once
 
 #include <string>
 
 #include "console/mail/ClientSmtp.h"
 #include "console/mail/EnvoiEMail.h"
+#include "console/mail/I_MethodeEnvoiEMail.h"
 #include "console/mail/ParametresInternet.h"
 #include "framework/core/ObjetInterfacable.h"
 
-class TMethodeSmtp : public TObjetInterfacable
+class TResultatEnvoiCourriersHtml;
+
+class TMethodeSmtp : public TObjetInterfacable, public virtual IMethodeEnvoiEMail
 {
   KV_CLASSE(TMethodeSmtp, TObjetInterfacable)
-  explicit TMethodeSmtp(const TypeParametresSmtp& AParametresSmtp) : TObjetInterfacable(true), FParametresSmtp(AParametresSmtp) {}
+  KV_INTERFACES(IMethodeEnvoiEMail)
+  explicit TMethodeSmtp(const TypeParametresSmtp& AParametresSmtp);
+  ~TMethodeSmtp() override;
 
+  // IMethodeEnvoiEMail
+  // Returns once the exchange is over; APrioritaire is ignored.
+  TRef<IResultat> Envoyer(const TypeCourriersSmtp& ACourriers, ICallbackEMail* ACallback, bool APrioritaire) override;
+  // No imposed sender.
+  TypeNomEtAdresseEMail GetExpediteur() override { return {}; }
+  bool EstDisponible() override { return true; }
   // Asks a running sending to stop; nothing here.
-  virtual void DemanderInterruption(const std::string&) {}
+  void DemanderInterruption(const std::string&) override {}
+  void SetProgression(IProgression* AProgression) override;
+  void SetTraceur(TCustomTraceur* ATraceur) override { FTraceur = ATraceur; }
+
   // Sends the mails ACallBack gives; the outcome reaches ACallBack only.
   virtual void EnvoyerAvecCallBack(ICallBackClientSmtp* ACallBack) = 0;
 
@@ -24,13 +40,30 @@ class TMethodeSmtp : public TObjetInterfacable
 
 protected:
   TypeParametresSmtp FParametresSmtp;
+  TRef<IProgression> FProgression;
+  TCustomTraceur* FTraceur = nullptr;
 };
 
-// A builder the manager asks, in registration order, for the method of some settings.
-class TConstructeurMethodeEnvoiEMail : public TConstructeurMethodeEnvoi
+class TCallBackClientSmtpEnvoiCourriersHtml : public TObjetInterfacable, public virtual ICallBackClientSmtp
 {
-  KV_CLASSE(TConstructeurMethodeEnvoiEMail, TConstructeurMethodeEnvoi)
-  TConstructeurMethodeEnvoiEMail() = default;
-  virtual bool Accepte(const TypeParametresSmtp& AParametres) = 0;
-  virtual TRef<TMethodeSmtp> Construire(const TypeParametresSmtp& AParametres) = 0;
+  KV_CLASSE(TCallBackClientSmtpEnvoiCourriersHtml, TObjetInterfacable)
+  KV_INTERFACES(ICallBackClientSmtp)
+  // AProgression and ATraceur may be nil; the tracer is not owned.
+  TCallBackClientSmtpEnvoiCourriersHtml(TypeCourriersSmtp ACourriers, TResultatEnvoiCourriersHtml* AResultat,
+                                        IProgression* AProgression, TCustomTraceur* ATraceur);
+  ~TCallBackClientSmtpEnvoiCourriersHtml() override;
+
+  // ICallBackClientSmtp
+  // All the mails the first time, nothing after.
+  void DemanderApprovisionement(TypeCourriersSmtp& ACourriers) override;
+  void TraiterTrace(const std::string& ATrace) override;
+  void TraiterErreur(const std::string& AErreur) override;
+  void TraiterEchecCourrierEnvoye(const std::string& AErreur, const TypeCourrierSmtp& ACourrier) override;
+  void TraiterSuccesCourrierEnvoye(const TypeCourrierSmtp& ACourrier) override;
+
+private:
+  TypeCourriersSmtp FCourriers;
+  TRef<TResultatEnvoiCourriersHtml> FResultat;
+  TRef<IProgression> FProgression;
+  TCustomTraceur* FTraceur;
 };

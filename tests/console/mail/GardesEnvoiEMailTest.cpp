@@ -355,7 +355,7 @@ bool ConfirmerEnCliquant(TProtectionEnvoi& AProtection, const std::vector<std::s
       if (b->property("kvIdBouton").toInt() == AId) QTest::mouseClick(b, Qt::LeftButton);
   });
   minuteur.start(10);
-  return AProtection.ConfirmerAdresses(AAdresses);
+  return AProtection.ConfirmerEnvoi(AAdresses);
 }
 
 TEST(ProtectionEnvoiCasParCas, OKSeulConfirme)
@@ -369,8 +369,9 @@ TEST(ProtectionEnvoiCasParCas, OKSeulConfirme)
   } cas[] = {{"OK", ID_BOUTON_OK, true}, {"Annuler", ID_BOUTON_ANNULER, false}, {"Échap", ID_BOUTON_AUCUN, false}};
   for (const Cas& c : cas)
   {
-    std::unique_ptr<TProtectionEnvoi> protection(instanciateur->Creer());
+    TRef<TProtectionEnvoi> protection = instanciateur->CreerProtectionEnvoi();
     ASSERT_NE(dynamic_cast<TProtectionEnvoiCasParCas*>(protection.get()), nullptr);
+    EXPECT_FALSE(protection->Stricte()) << c.Nom;
     TypeBoiteVue vue;
     EXPECT_EQ(ConfirmerEnCliquant(*protection, {"b@y.com", "a@x.fr"}, c.Bouton, vue), c.Reponse) << c.Nom;
     EXPECT_EQ(vue.Titre,
@@ -379,8 +380,9 @@ TEST(ProtectionEnvoiCasParCas, OKSeulConfirme)
     EXPECT_NE(vue.Texte.find("à ces adresses : b@y.com, a@x.fr"), std::string::npos) << c.Nom << vue.Texte;
     EXPECT_EQ(vue.Boutons.size(), 2u) << c.Nom;
   }
-  // The base guard lets everything through without a word.
-  std::unique_ptr<TProtectionEnvoi> base(NouveauRef<TInstanciateurProtectionEnvoi>()->Creer());
-  EXPECT_TRUE(base->ConfirmerAdresses({"a@x.fr"}));
+  // The base guard is strict; its confirmation lets everything through without a word.
+  TRef<TProtectionEnvoi> base = NouveauRef<TInstanciateurProtectionEnvoi>()->CreerProtectionEnvoi();
+  EXPECT_TRUE(base->Stricte());
+  EXPECT_TRUE(base->ConfirmerEnvoi({"a@x.fr"}));
 }
 }  // namespace gardes_envoi_email_test

@@ -343,10 +343,11 @@ TEST_F(ApplicationAdminServeur, GardeEnvoiCasParCasAuDemarrage)
         application.DictionnaireExtensions().GetExtension<IStockageParametresInternet>();
     options = stockage->GetOptions();
     auto* gestionnaire = dynamic_cast<TGestionnaireMethodeEnvoiEMail*>(stockage->GetGestionnaireMethodeEnvoi().get());
-    if (!gestionnaire || !gestionnaire->Protection()) return;
-    instanciateur = gestionnaire->Protection()->ClassName();
-    std::unique_ptr<TProtectionEnvoi> protection(gestionnaire->Protection()->Creer());
-    garde = protection->ClassName();
+    if (!gestionnaire) return;
+    auto* i = dynamic_cast<TInstanciateurProtectionEnvoi*>(gestionnaire->InstanciateurProtection());
+    if (!i) return;
+    instanciateur = i->ClassName();
+    garde = i->CreerProtectionEnvoi()->ClassName();
   });
   EXPECT_EQ(instanciateur, "TInstanciateurProtectionEnvoiCasParCas");
   EXPECT_EQ(garde, "TProtectionEnvoiCasParCas");
