@@ -3,14 +3,9 @@
 // back by python3's email parser.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <map>
-#include <regex>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -25,10 +20,12 @@
 #include "framework/core/Resultat.h"
 #include "platform/core/BoucleEvenements.h"
 #include "tests/console/mail/EssaiSmtp.h"
+#include "tests/console/mail/RelectureCourrierPython.h"
 
 namespace test_parametres_smtp_test
 {
 using namespace essai_smtp;
+using namespace relecture_courrier_python;
 
 // Keeps what reaches it and reports each mail sent.
 class TMethodeRetenue : public TMethodeSmtp
@@ -156,58 +153,6 @@ TEST(TestParametresSMTP, RefusEnResultats)
   }
 }
 
-// What python3's email parser reads of a mail: one "key=value" per line.
-std::map<std::string, std::string> LireParPython(const std::string& AMail)
-{
-  const std::filesystem::path dossier =
-      std::filesystem::temp_directory_path() / ("test_parametres_smtp_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dossier);
-  std::ofstream(dossier / "mail.eml", std::ios::binary) << AMail;
-  std::ofstream(dossier / "lire.py") << R"(
-import sys, email, email.policy
-m = email.message_from_bytes(open(sys.argv[1] + '/mail.eml', 'rb').read(), policy=email.policy.default)
-print('defauts=%d' % len(m.defects))
-print('type=' + m.get_content_type())
-print('multipart=%s' % m.is_multipart())
-print('sujet=' + str(m['Subject']))
-print('sujet_brut=' + str(m.get('Subject').__class__.__name__))
-print('a=' + ','.join(a.display_name + '|' + a.addr_spec for a in m['To'].addresses))
-print('id=' + str(m['Message-ID']))
-print('html=' + m.get_content().replace('\r', '').replace('\n', ' '))
-)";
-  const std::string commande = "python3 " + (dossier / "lire.py").string() + " " + dossier.string();
-  std::map<std::string, std::string> r;
-  FILE* sortie = ::popen(commande.c_str(), "r");
-  if (sortie)
-  {
-    char ligne[8192];
-    while (std::fgets(ligne, sizeof ligne, sortie))
-    {
-      std::string l(ligne);
-      if (!l.empty() && l.back() == '\n') l.pop_back();
-      const std::size_t egal = l.find('=');
-      if (egal != std::string::npos) r[l.substr(0, egal)] = l.substr(egal + 1);
-    }
-    EXPECT_EQ(::pclose(sortie), 0) << commande;
-  }
-  std::filesystem::remove_all(dossier);
-  return r;
-}
-
-// The data smtp-sink dumped, its own X- headers left out.
-std::string DonneesRecues(const std::string& ATransaction)
-{
-  std::string donnees;
-  std::size_t p = 0;
-  while (ATransaction.compare(p, 2, "X-") == 0)
-  {
-    const std::size_t fin = ATransaction.find('\n', p);
-    if (fin == std::string::npos) return {};
-    p = fin + 1;
-  }
-  return ATransaction.substr(p);
-}
-
 // The console's main loop and wait service, and its asynchronous SMTP method.
 class TestParametresSMTPReel : public ::testing::Test
 {
@@ -250,10 +195,11 @@ TEST_F(TestParametresSMTPReel, CourrierRecuEtRelu)
   EXPECT_FALSE(r->EstErreur());
   const std::vector<std::string> recus = sink.AttendreTransactions(1);
   ASSERT_EQ(recus.size(), 1u);
-  const auto lu = LireParPython(DonneesRecues(recus[0]));
+  const auto lu = LireParPython(DonneesSmtpSink(recus[0]));
   EXPECT_EQ(lu.at("defauts"), "0") << recus[0];
   EXPECT_EQ(lu.at("type"), "text/html");
   EXPECT_EQ(lu.at("multipart"), "False");
+  EXPECT_EQ(lu.at("parties"), "text/html");
   const TRef<IInformationApplication> information = Information();
   EXPECT_EQ(lu.at("sujet"), "Test d'envoi d'e-mail (poste-élève.ecole.lan, " + information->LibelleVersion(4, 0) + ")")
       << recus[0];
