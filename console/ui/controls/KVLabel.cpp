@@ -16,6 +16,7 @@
 #include "framework/core/CodeLangueCourante.h"
 #include "framework/core/Exceptions.h"
 #include "framework/core/GestionExceptionApplication.h"
+#include "platform/gui/CouleursQt.h"
 #include "platform/gui/Ecran.h"
 
 KV_CLASSE_IMPL(TKVCustomLabel)
