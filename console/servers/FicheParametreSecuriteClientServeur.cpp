@@ -26,6 +26,7 @@
 #include "framework/application/DomXml.h"
 #include "framework/application/I_InformationApplication.h"
 #include "framework/application/I_MessageSimple.h"
+#include "framework/application/ServiceTraitementLongBloquantThreadSecondaire.h"
 #include "framework/core/Format.h"
 #include "framework/peers/I_Interlocuteur.h"
 #include "framework/peers/ServiceInvocable.h"
