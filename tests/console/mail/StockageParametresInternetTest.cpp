@@ -99,6 +99,17 @@ public:
   void AjouterConstructeur(IConstructeurMethodeEnvoiEMail*) override {}
 };
 
+// Counts the writes of the sender accounts it is told of.
+class TEcouteComptes : public TObjetInterfacable, public virtual INotificationEcritureComptesExpediteur
+{
+  KV_INTERFACES(INotificationEcritureComptesExpediteur)
+public:
+  using Heritee = TObjetInterfacable;
+  TEcouteComptes() : TObjetInterfacable(true) {}
+  int Ecritures = 0;
+  void SurEcritureComptes() override { ++Ecritures; }
+};
+
 using Stockage = EnvironnementParametresSMTP;
 
 TEST_F(Stockage, CompteurDeModificationsSurLeFichier)
@@ -153,6 +164,19 @@ TEST_F(Stockage, OptionQuatreEtStrategies)
   stockage->SetStrategieConfigSmtp(nullptr);
   EXPECT_EQ(stockage->LireConfigSmtp().NomServeur, "");
   EXPECT_EQ(stockage->LireConfigSmtp().PortTcpServeur, 587);
+
+  // The listener hears of the accounts written alone, not of the whole settings' write.
+  auto ecoute = NouveauRef<TEcouteComptes>();
+  stockage->SetNotificationEcritureComptes(ecoute.get());
+  stockage->SetStrategieComptesExpediteur(NouveauRef<TComptesMemoire>().get());
+  stockage->SetStrategieConfigSmtp(config.get());
+  stockage->EcrireComptesExpediteur(ComptesConsole());
+  EXPECT_EQ(ecoute->Ecritures, 1);
+  TypeParametresSmtp p;
+  p.ComptesExpediteur = ComptesConsole();
+  p.ConfigSmtp = config->Config.Dupliquer();
+  stockage->EcrireParametresSmtp(p);
+  EXPECT_EQ(ecoute->Ecritures, 1);
 }
 
 TEST_F(Stockage, ParametresDUnEnvoi)
