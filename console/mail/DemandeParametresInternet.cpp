@@ -10,15 +10,17 @@
 #include "framework/core/Exceptions.h"
 
 bool TDemandeParametresInternet::EditerParametres(IStockageParametresInternet* AStockageParametresInternet,
-                                                  bool AMasquerCopieSauvegardeMail, IInterface* ATraceur)
+                                                  bool AMasquerCopieSauvegardeMail, TCustomTraceur* ATraceur)
 {
-  TypeParametresSmtp parametres = AStockageParametresInternet->LireParametres();
-  std::int32_t options = AMasquerCopieSauvegardeMail ? OPT_EDITEUR_SMTP_MASQUER_COPIE : 0;
-  const std::vector<std::int32_t> creation = AStockageParametresInternet->OptionsCreation();
-  if (std::find(creation.begin(), creation.end(), OPT_STOCKAGE_INTERNET_EDITEUR_REDUIT) != creation.end()) options += 1;
-  const bool valide = AStockageParametresInternet->EditerParametresSmtp(
-      parametres, AStockageParametresInternet->Sessions(), AStockageParametresInternet->Attente(), ATraceur, options);
-  if (valide) AStockageParametresInternet->EcrireParametres(parametres);
+  TypeParametresSmtp parametres = AStockageParametresInternet->LireParametresSmtp();
+  std::uint8_t options = AMasquerCopieSauvegardeMail ? OPT_EDITEUR_SMTP_MASQUER_COPIE : 0;
+  if (AStockageParametresInternet->GetOptions() & OPT_STOCKAGE_INTERNET_EDITEUR_REDUIT)
+    options |= OPT_EDITEUR_SMTP_MASQUER_IDENTITE_CONNECTEE;
+  TRef<IEditeurParametresEMails> editeur = AStockageParametresInternet->GetEditeurParametres();
+  if (!editeur) return false;
+  const bool valide = editeur->Editer(parametres, AStockageParametresInternet->GetGestionnaireMethodeEnvoi().get(),
+                                      options, ATraceur, AStockageParametresInternet->GetComplementEditeur().get());
+  if (valide) AStockageParametresInternet->EcrireParametresSmtp(parametres);
   return valide;
 }
 
@@ -28,21 +30,23 @@ void PreparerParametresEnvoi(TypeParametresEMail& AParametres)
       TSingletonDictionnaireExtensions::GetExtension<IStockageParametresInternet>();
   std::string raison;
   bool editer = false;
-  if (stockage->LireParametres().ParametresIncomplets())
+  if (stockage->LireParametresSmtp().ParametresIncomplets())
   {
     raison = LoadResString(DemandeParametresInternet_RS_ParametresIncomplets);
     editer = true;
   }
-  else
+  else if (stockage->MettreAJourJetonsOAuth(true) == ejoActualisationImpossible)
   {
-    stockage->ActualiserJetonsOAuth();
-    if (stockage->EchecActualisationJetonsOAuth())
-    {
-      raison = LoadResString(DemandeParametresInternet_RS_EchecJetonsOAuth);
-      SignalerMessageSimple(raison, std::string());
-      editer = true;
-    }
+    raison = LoadResString(DemandeParametresInternet_RS_EchecJetonsOAuth);
+    SignalerMessageSimple(raison, std::string());
+    editer = true;
   }
   if (editer && !TDemandeParametresInternet::EditerParametres(stockage.get(), false, nullptr)) throw EAbort(raison);
-  stockage->RemplirParametresEMail(AParametres);
+  const TypeParametresSmtp parametres = stockage->LireParametresSmtp();
+  const TypeInfoExpediteurSmtp expediteur = parametres.GetInfoExpediteur();
+  AParametres = TypeParametresEMail{};
+  AParametres.AdresseExpediteur = expediteur.NomEtAdresse.Adresse;
+  AParametres.NomExpediteur = expediteur.NomEtAdresse.Nom;
+  AParametres.EnvoyerSurLeServeur = parametres.ComptesExpediteur.EnvoyerSurLeServeur;
+  AParametres.ConfigSmtp = parametres.ConfigSmtp.Dupliquer();
 }

@@ -9,6 +9,7 @@
 #include "framework/core/ResourceStrings.h"
 
 class IStockageParametresInternet;
+class TCustomTraceur;
 struct TypeParametresEMail;
 
 KV_RESOURCESTRING(DemandeParametresInternet_RS_ParametresIncomplets,
@@ -22,9 +23,9 @@ public:
   TDemandeParametresInternet() = delete;
 
   // Opens the storage's editor on its settings and stores them when the user validates;
-  // answers the editor's answer. ATraceur: a tracer, or nil.
+  // answers the editor's answer (False without an editor). ATraceur: a tracer, or nil.
   static bool EditerParametres(IStockageParametresInternet* AStockageParametresInternet,
-                               bool AMasquerCopieSauvegardeMail, IInterface* ATraceur);
+                               bool AMasquerCopieSauvegardeMail, TCustomTraceur* ATraceur);
 };
 
 // Fills AParametres for a support mail sent by SMTP. Incomplete settings, or OAuth tokens

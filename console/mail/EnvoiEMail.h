@@ -1,15 +1,23 @@
-// The console's side of mail sending, as far as the application object needs it: the
-// Internet (SMTP) settings storage, the manager of sending methods with its converter,
-// its send guard and its asynchronous SMTP method, the fixed strategy of support mails,
-// and the two serialisable results a server sends back. The sending itself and the
-// settings editors come with the console's mail screens. GUI thread only.
+// The e-mail sending methods: the manager that builds the components of a sending from
+// the SMTP settings (the method by its registered builders, the standard converter, the
+// send guard of the maker's own accounts); with them what the application object sets up
+// for mail: the settings storage (StockageParametresInternet.h) with its settings editor,
+// the fixed strategy of support mails, and the two serialisable results a server sends
+// back. The batch sender is EnvoiCourriersHtml.h; the SMTP method, MethodeSmtp.h.
+// GUI thread only.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "console/mail/I_ConstructeurMethodeEnvoiEMail.h"
+#include "console/mail/I_EditeurParametresEMails.h"
+#include "console/mail/I_GestionnaireMethodeEnvoiEMail.h"
+#include "console/mail/ParametresInternet.h"
+#include "console/mail/StockageParametresInternet.h"
 #include "framework/core/Interfaces.h"
 #include "framework/core/ObjetInterfacable.h"
 #include "framework/core/Serialisation.h"
@@ -21,29 +29,8 @@ class IExecuteurRequetesHttp;
 class IInformationApplication;
 class IListePersistanceParametresApplicatif;
 
-struct TypeCompteExpediteur
-{
-  std::string Adresse;
-  std::string Nom;
-};
-
-struct TypeConfigSmtp
-{
-  std::string Serveur;
-  std::uint16_t Port = 0;
-};
-
-struct TypeParametresSmtp
-{
-  std::vector<TypeCompteExpediteur> ComptesExpediteur;
-  // Mail goes through the server, not from the console.
-  bool EnvoyerSurLeServeur = false;
-  TypeConfigSmtp ConfigSmtp;
-  // Not enough to send: no sender, or (sending from the console) no server.
-  bool ParametresIncomplets() const;
-};
-
-// What one sending takes from the settings.
+// What one sending takes from the settings, until the storage builds the sending's
+// components (TypeParametresEmail).
 struct TypeParametresEMail
 {
   std::string AdresseExpediteur;
@@ -52,148 +39,142 @@ struct TypeParametresEMail
   TypeConfigSmtp ConfigSmtp;
 };
 
-// Option of a storage's editor: the backup-copy setting is hidden.
-inline constexpr std::int32_t OPT_EDITEUR_SMTP_MASQUER_COPIE = 2;
-// Option of a storage's creation passed on to its editor (as 1).
-inline constexpr std::int32_t OPT_STOCKAGE_INTERNET_EDITEUR_REDUIT = 2;
+// The maker's own mail domains, each with its leading "@".
+const std::vector<std::string>& DomainesMailKovalin();
+// The domain of AAdresse (what follows its last "@") is one of ADomaines, compared
+// without regard to case. Only the address counts: a display name, or a maker's domain
+// followed by more labels, proves nothing.
+bool EstAdresseDesDomaines(std::string_view AAdresse, const std::vector<std::string>& ADomaines);
 
-// Confirms the addresses of a sending before they are used.
-class TProtectionEnvoi : public TObject
+// Checks the recipients of the mails of a sending whose sender is one of the maker's
+// own accounts: recipients outside the maker's domains are refused (strict guard) or
+// submitted together to ConfirmerEnvoi.
+class TProtectionEnvoi : public TObjetInterfacable, public virtual IProtectionEnvoi
 {
-  KV_CLASSE(TProtectionEnvoi, TObject)
-  TProtectionEnvoi() = default;
-  virtual bool ConfirmerAdresses(const std::vector<std::string>& AAdresses);
+  KV_CLASSE(TProtectionEnvoi, TObjetInterfacable)
+  KV_INTERFACES(IProtectionEnvoi)
+  explicit TProtectionEnvoi(bool AStricte, std::vector<std::string> ADomaines = DomainesMailKovalin());
+
+  // IProtectionEnvoi
+  bool Autoriser() override;
+  void SetCourriers(const TListeCourriersHtml* ACourriers) override { FCourriers = ACourriers; }
+
+  bool Stricte() const { return FStricte; }
+  // AAdresses: the text forms of the outside recipients, sorted. True: send.
+  virtual bool ConfirmerEnvoi(const std::vector<std::string>& AAdresses);
+
+private:
+  const TListeCourriersHtml* FCourriers = nullptr;
+  bool FStricte;
+  std::vector<std::string> FDomaines;
 };
 
-class TInstanciateurProtectionEnvoi : public TObjetInterfacable
+// A guard only for a sender account of the maker's domains; the base builds a strict one.
+class TInstanciateurProtectionEnvoi : public TObjetInterfacable, public virtual IInstanciateurProtectionEnvoi
 {
   KV_CLASSE(TInstanciateurProtectionEnvoi, TObjetInterfacable)
-  TInstanciateurProtectionEnvoi() : TObjetInterfacable(true) {}
-  // A guard for one sending, owned by the caller.
-  virtual TProtectionEnvoi* Creer();
+  KV_INTERFACES(IInstanciateurProtectionEnvoi)
+  explicit TInstanciateurProtectionEnvoi(std::vector<std::string> ADomaines = DomainesMailKovalin());
+
+  // IInstanciateurProtectionEnvoi
+  TRef<IProtectionEnvoi> Instancier(const TypeParametresSmtp& AParametres) override;
+
+  virtual TRef<TProtectionEnvoi> CreerProtectionEnvoi();
+  const std::vector<std::string>& Domaines() const { return FDomaines; }
+
+private:
+  std::vector<std::string> FDomaines;
 };
 
-// Turns a mail into what a method sends.
-class TInstanciateurConvertisseurStandard : public TObjetInterfacable
+// Turns composed HTML mails into SMTP mails, from the sender account in use of a copy of
+// the settings: one SMTP mail per HTML mail, all dated alike.
+class TConvertisseurEMail : public TObjetInterfacable, public virtual IConvertisseurEMail
+{
+  KV_CLASSE(TConvertisseurEMail, TObjetInterfacable)
+  KV_INTERFACES(IConvertisseurEMail)
+  explicit TConvertisseurEMail(TypeParametresSmtp AParametresSmtp);
+
+  // IConvertisseurEMail
+  // AExpediteur with an address sends in its name: the account becomes the reply address.
+  // The HTML mails are emptied as they are converted. AInhiberCopie: no copy is made here.
+  TypeCourriersSmtp Convertir(const TListeCourriersHtml& ACourriers, const TypeNomEtAdresseEMail& AExpediteur,
+                              bool AInhiberCopie) override;
+
+private:
+  TypeParametresSmtp FParametresSmtp;
+};
+
+class TInstanciateurConvertisseurStandard : public TObjetInterfacable, public virtual IInstanciateurConvertisseurEMail
 {
   KV_CLASSE(TInstanciateurConvertisseurStandard, TObjetInterfacable)
+  KV_INTERFACES(IInstanciateurConvertisseurEMail)
   TInstanciateurConvertisseurStandard() : TObjetInterfacable(true) {}
+
+  // IInstanciateurConvertisseurEMail
+  TRef<IConvertisseurEMail> Instancier(const TypeParametresSmtp& AParametres) override;
 };
 
-class TConstructeurMethodeEnvoi : public TObjetInterfacable
+// A builder the manager asks, in registration order, for the method of some settings.
+class TConstructeurMethodeEnvoiEMail : public TObjetInterfacable, public virtual IConstructeurMethodeEnvoiEMail
 {
-  KV_CLASSE(TConstructeurMethodeEnvoi, TObjetInterfacable)
-  TConstructeurMethodeEnvoi() : TObjetInterfacable(true) {}
-  virtual std::string Nom() const = 0;
+  KV_CLASSE(TConstructeurMethodeEnvoiEMail, TObjetInterfacable)
+  KV_INTERFACES(IConstructeurMethodeEnvoiEMail)
+  TConstructeurMethodeEnvoiEMail() : TObjetInterfacable(true) {}
 };
 
-// Sending over SMTP on a secondary thread, the GUI waiting through AAttente.
-class TConstructeurMethodeSmtpAsync : public TConstructeurMethodeEnvoi
-{
-  KV_CLASSE(TConstructeurMethodeSmtpAsync, TConstructeurMethodeEnvoi)
-  explicit TConstructeurMethodeSmtpAsync(IAttente* AAttente);
-  std::string Nom() const override { return "SMTP"; }
-
-private:
-  TRef<IAttente> FAttente;
-};
-
-class TGestionnaireMethodeEnvoiEMail : public TObjetInterfacable
+// Builds the components of a sending from the settings: the method by the first builder
+// that accepts them (none: left nil, and the sending's parameters are incomplete), the
+// converter, and the guard when there is a guard instanciator.
+class TGestionnaireMethodeEnvoiEMail : public TObjetInterfacable, public virtual IGestionnaireMethodeEnvoiEMail
 {
   KV_CLASSE(TGestionnaireMethodeEnvoiEMail, TObjetInterfacable)
-  TGestionnaireMethodeEnvoiEMail(TInstanciateurConvertisseurStandard* AConvertisseur,
-                                 TInstanciateurProtectionEnvoi* AProtection);
-  void AjouterConstructeur(TConstructeurMethodeEnvoi* AConstructeur) { FConstructeurs.emplace_back(AConstructeur); }
-  const std::vector<TRef<TConstructeurMethodeEnvoi>>& Constructeurs() const { return FConstructeurs; }
-  TInstanciateurProtectionEnvoi* Protection() const { return FProtection.get(); }
+  KV_INTERFACES(IGestionnaireMethodeEnvoiEMail)
+  // AInstanciateurProtection may be nil: no guard.
+  TGestionnaireMethodeEnvoiEMail(IInstanciateurConvertisseurEMail* AInstanciateurConvertisseur,
+                                 IInstanciateurProtectionEnvoi* AInstanciateurProtection);
+  ~TGestionnaireMethodeEnvoiEMail() override;
+
+  // IGestionnaireMethodeEnvoiEMail
+  void CreerMethode(TRef<IMethodeEnvoiEMail>& AMethode, const TypeParametresSmtp& AParametres) override;
+  void CreerConvertisseurEMail(TRef<IConvertisseurEMail>& AConvertisseur, const TypeParametresSmtp& AParametres) override;
+  void CreerProtection(TRef<IProtectionEnvoi>& AProtection, const TypeParametresSmtp& AParametres) override;
+  void AjouterConstructeur(IConstructeurMethodeEnvoiEMail* AConstructeur) override;
+
+  // The three components of a sending with these settings.
+  TypeParametresEmail CreerParametresEmail(const TypeParametresSmtp& AParametres);
+  const std::vector<TRef<IConstructeurMethodeEnvoiEMail>>& Constructeurs() const { return FConstructeurs; }
+  IInstanciateurConvertisseurEMail* InstanciateurConvertisseur() const { return FInstanciateurConvertisseur.get(); }
+  IInstanciateurProtectionEnvoi* InstanciateurProtection() const { return FInstanciateurProtection.get(); }
 
 private:
-  TRef<TInstanciateurConvertisseurStandard> FConvertisseur;
-  TRef<TInstanciateurProtectionEnvoi> FProtection;
-  std::vector<TRef<TConstructeurMethodeEnvoi>> FConstructeurs;
+  std::vector<TRef<IConstructeurMethodeEnvoiEMail>> FConstructeurs;
+  TRef<IInstanciateurConvertisseurEMail> FInstanciateurConvertisseur;
+  TRef<IInstanciateurProtectionEnvoi> FInstanciateurProtection;
 };
 
-class IStockageParametresInternet : public virtual IInterface
-{
-public:
-  KV_INTERFACE("{0C6E9C3C-3E1B-4B7B-9D0B-6F8A61D2B6E4}")
-  virtual TypeParametresSmtp LireParametres() = 0;
-  virtual void EcrireParametres(const TypeParametresSmtp& AParametres) = 0;
-  // Nil detaches the manager (at the application's stop).
-  virtual void SetGestionnaireMethodeEnvoi(TGestionnaireMethodeEnvoiEMail* AGestionnaire) = 0;
-  virtual TGestionnaireMethodeEnvoiEMail* GestionnaireMethodeEnvoi() = 0;
-  // The SMTP settings editor on AParametres (changed in place); True when the user validates.
-  // ATraceur: a tracer, or nil.
-  virtual bool EditerParametresSmtp(TypeParametresSmtp& AParametres, IExecuteurRequetesHttp* ASessions,
-                                    IAttente* AAttente, IInterface* ATraceur, std::int32_t AOptions) = 0;
-  // The two services the editor is given.
-  virtual IExecuteurRequetesHttp* Sessions() = 0;
-  virtual IAttente* Attente() = 0;
-  // The options the storage was created with.
-  virtual std::vector<std::int32_t> OptionsCreation() = 0;
-  // Brings the OAuth tokens up to date, waiting for a refresh in progress.
-  virtual void ActualiserJetonsOAuth() = 0;
-  virtual bool EchecActualisationJetonsOAuth() = 0;
-  virtual void RemplirParametresEMail(TypeParametresEMail& AParametres) = 0;
-};
-
-// The settings editor of older versions, kept for the storage.
-class TAncienEditeurParametresEmails : public TObjetInterfacable
+// The settings editor of older versions, registered in the storage. Its dialog comes with
+// the console's mail screens, which give it here; without one nothing is validated.
+class TAncienEditeurParametresEmails : public TObjetInterfacable, public virtual IEditeurParametresEMails
 {
   KV_CLASSE(TAncienEditeurParametresEmails, TObjetInterfacable)
+  KV_INTERFACES(IEditeurParametresEMails)
   TAncienEditeurParametresEmails(IExecuteurRequetesHttp* ASessions, IInformationApplication* AInformation,
                                  IAttente* AAttente);
+
+  using TypeDialogue = std::function<bool(TypeParametresSmtp& AParametres, IGestionnaireMethodeEnvoiEMail* AGestionnaire,
+                                          std::uint8_t AOptions, TCustomTraceur* ATraceur)>;
+  void DefinirDialogue(TypeDialogue ADialogue) { FDialogue = std::move(ADialogue); }
+
+  // IEditeurParametresEMails
+  bool Editer(TypeParametresSmtp& AParametres, IGestionnaireMethodeEnvoiEMail* AGestionnaire, std::uint8_t AOptions,
+              TCustomTraceur* ATraceur, IInterface* AComplement) override;
+  bool Disponible() override { return true; }
 
 private:
   TRef<IExecuteurRequetesHttp> FSessions;
   TRef<IInformationApplication> FInformation;
   TRef<IAttente> FAttente;
-};
-
-// Kind 0: the parameters live in memory until the console's mail screens give them a file.
-// The settings editor and the OAuth refresh are given by those screens: without an editor
-// nothing can be validated; without OAuth accounts there is nothing to refresh.
-class TStockageParametresInternet : public TObjetInterfacable, public virtual IStockageParametresInternet
-{
-  KV_CLASSE(TStockageParametresInternet, TObjetInterfacable)
-  KV_INTERFACES(IStockageParametresInternet)
-  TStockageParametresInternet(std::int32_t AGenre, IDossierSpecial* ADossierSpecial, IExecuteurRequetesHttp* ASessions,
-                              IAttente* AAttente, IListePersistanceParametresApplicatif* AParametres,
-                              TAncienEditeurParametresEmails* AEditeur, std::vector<std::int32_t> AOptions = {});
-  ~TStockageParametresInternet() override;
-
-  using TypeEditeurSmtp = std::function<bool(TypeParametresSmtp& AParametres, IExecuteurRequetesHttp* ASessions,
-                                             IAttente* AAttente, IInterface* ATraceur, std::int32_t AOptions)>;
-  void DefinirEditeurSmtp(TypeEditeurSmtp AEditeur) { FEditeurSmtp = std::move(AEditeur); }
-  // Answers False when the refresh failed.
-  void DefinirActualisationJetons(std::function<bool()> AActualisation) { FActualisation = std::move(AActualisation); }
-
-  TypeParametresSmtp LireParametres() override { return FParametres; }
-  void EcrireParametres(const TypeParametresSmtp& AParametres) override { FParametres = AParametres; }
-  void SetGestionnaireMethodeEnvoi(TGestionnaireMethodeEnvoiEMail* AGestionnaire) override;
-  TGestionnaireMethodeEnvoiEMail* GestionnaireMethodeEnvoi() override { return FGestionnaire.get(); }
-  bool EditerParametresSmtp(TypeParametresSmtp& AParametres, IExecuteurRequetesHttp* ASessions, IAttente* AAttente,
-                            IInterface* ATraceur, std::int32_t AOptions) override;
-  IExecuteurRequetesHttp* Sessions() override { return FSessions.get(); }
-  IAttente* Attente() override { return FAttente.get(); }
-  std::vector<std::int32_t> OptionsCreation() override { return FOptions; }
-  void ActualiserJetonsOAuth() override;
-  bool EchecActualisationJetonsOAuth() override { return FEchecActualisation; }
-  void RemplirParametresEMail(TypeParametresEMail& AParametres) override;
-  std::int32_t Genre() const { return FGenre; }
-  TAncienEditeurParametresEmails* Editeur() const { return FEditeur.get(); }
-
-private:
-  std::int32_t FGenre;
-  TypeParametresSmtp FParametres;
-  TRef<IExecuteurRequetesHttp> FSessions;
-  TRef<IAttente> FAttente;
-  std::vector<std::int32_t> FOptions;
-  TypeEditeurSmtp FEditeurSmtp;
-  std::function<bool()> FActualisation;
-  bool FEchecActualisation = false;
-  TRef<TAncienEditeurParametresEmails> FEditeur;
-  TRef<TGestionnaireMethodeEnvoiEMail> FGestionnaire;
+  TypeDialogue FDialogue;
 };
 
 // How support mails leave: through the maker's web site, or by the SMTP settings.

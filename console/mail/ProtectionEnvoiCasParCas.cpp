@@ -19,10 +19,13 @@ std::string TProtectionEnvoiCasParCas::TexteConfirmation(const std::vector<std::
   return texte;
 }
 
-bool TProtectionEnvoiCasParCas::ConfirmerAdresses(const std::vector<std::string>& AAdresses)
+bool TProtectionEnvoiCasParCas::ConfirmerEnvoi(const std::vector<std::string>& AAdresses)
 {
   return BoiteMessageSimple(LoadResString(ProtectionEnvoiCasParCas_RS_Titre), TexteConfirmation(AAdresses),
                             GenreBoite) == ID_BOUTON_OK;
 }
 
-TProtectionEnvoi* TInstanciateurProtectionEnvoiCasParCas::Creer() { return new TProtectionEnvoiCasParCas(); }
+TRef<TProtectionEnvoi> TInstanciateurProtectionEnvoiCasParCas::CreerProtectionEnvoi()
+{
+  return TRef<TProtectionEnvoi>(NouveauRef<TProtectionEnvoiCasParCas>(Domaines()).get());
+}

@@ -17,19 +17,23 @@ KV_RESOURCESTRING(ProtectionEnvoiCasParCas_RS_Texte,
 class TProtectionEnvoiCasParCas : public TProtectionEnvoi
 {
   KV_CLASSE(TProtectionEnvoiCasParCas, TProtectionEnvoi)
-  TProtectionEnvoiCasParCas() = default;
+  // Not strict: the outside recipients are submitted to the user together.
+  explicit TProtectionEnvoiCasParCas(std::vector<std::string> ADomaines = DomainesMailKovalin())
+      : TProtectionEnvoi(false, std::move(ADomaines))
+  {
+  }
 
   // The addresses joined by ", " in their order.
   static std::string TexteConfirmation(const std::vector<std::string>& AAdresses);
   // The box's buttons and icon.
   static constexpr std::uint32_t GenreBoite = BOITE_OK_ANNULER | BOITE_ICONE_QUESTION;
   // OK and Cancel: True only for OK.
-  bool ConfirmerAdresses(const std::vector<std::string>& AAdresses) override;
+  bool ConfirmerEnvoi(const std::vector<std::string>& AAdresses) override;
 };
 
 class TInstanciateurProtectionEnvoiCasParCas : public TInstanciateurProtectionEnvoi
 {
   KV_CLASSE(TInstanciateurProtectionEnvoiCasParCas, TInstanciateurProtectionEnvoi)
-  TInstanciateurProtectionEnvoiCasParCas() = default;
-  TProtectionEnvoi* Creer() override;
+  using TInstanciateurProtectionEnvoi::TInstanciateurProtectionEnvoi;
+  TRef<TProtectionEnvoi> CreerProtectionEnvoi() override;
 };

@@ -11,11 +11,11 @@ bool TUtilitaireMailSMTP::VerificationParamSMTP()
 {
   TRef<IStockageParametresInternet> stockage =
       TSingletonDictionnaireExtensions::GetExtension<IStockageParametresInternet>();
-  const TypeParametresSmtp parametres = stockage->LireParametres();
-  if (parametres.EnvoyerSurLeServeur || !parametres.ParametresIncomplets()) return true;
+  const TypeParametresSmtp parametres = stockage->LireParametresSmtp();
+  if (parametres.ComptesExpediteur.EnvoyerSurLeServeur || !parametres.ParametresIncomplets()) return true;
   for (;;)
   {
-    if (!stockage->LireParametres().ParametresIncomplets()) return true;
+    if (!stockage->LireParametresSmtp().ParametresIncomplets()) return true;
     SignalerMessageSimple(LoadResString(UtilitaireMailSMTP_RS_CompleterParametres), std::string());
     if (!TDemandeParametresInternet::EditerParametres(stockage.get(), false, nullptr)) return false;
   }

@@ -4,6 +4,7 @@
 
 #include "console/framework/I_MonsieurFiche.h"
 #include "console/mail/EnvoiEMail.h"
+#include "console/mail/ImplMethodeEnvoiEMailSmtpAsync.h"
 #include "console/mail/SessionsClientsHttpAppGraphique.h"
 #include "console/mail/ProtectionEnvoiCasParCas.h"
 #include "console/security/FicheConfigClientsHttp.h"
@@ -130,10 +131,12 @@ void TApplicationAdminServeur::Initialiser()
   AjouterExtension(ISessionsClientsHttp::IID, TRef<ISessionsClientsHttp>(sessions.get()));
   TRef<TAncienEditeurParametresEmails> editeur =
       NouveauRef<TAncienEditeurParametresEmails>(sessions.get(), information.get(), attente.get());
-  AjouterExtension(IStockageParametresInternet::IID,
-                   TRef<IStockageParametresInternet>(NouveauRef<TStockageParametresInternet>(
-                       0, dossier.get(), sessions.get(), attente.get(), liste.get(), editeur.get())
-                                                         .get()));
+  // The settings file "Config.xcfg", the sender accounts always read as sending from the console.
+  TRef<TStockageParametresInternet> stockageInternet = NouveauRef<TStockageParametresInternet>(
+      GENRE_STOCKAGE_INTERNET_FICHIER, OPT_STOCKAGE_INTERNET_SANS_ENVOI_SERVEUR, dossier.get(), sessions.get(),
+      attente.get(), liste.get());
+  stockageInternet->SetEditeurParametres(editeur.get());
+  AjouterExtension(IStockageParametresInternet::IID, TRef<IStockageParametresInternet>(stockageInternet.get()));
   TRef<IListeServeursAdministresADistance> listeADistance(
       NouveauRef<TListeServeursAdministresADistance>(FParametresApplication.get(), traitements.get(), FPortInterdits).get());
   AjouterExtension(IListeServeursAdministresADistance::IID, listeADistance);

@@ -253,7 +253,10 @@ bool TPersistanceParametresApplicatif::EcrireFichier()
       {
         const auto barre = FFichier.find_last_of('/');
         if (barre != std::string::npos && barre > 0) Fichiers::CreerDossiers(FFichier.substr(0, barre));
-        TXMLUtils::SauverDocument(FDocument.get(), FFichier);
+        if (FFichierPrive)
+          TXMLUtils::SauverDocumentPrive(FDocument.get(), FFichier);
+        else
+          TXMLUtils::SauverDocument(FDocument.get(), FFichier);
         ecrit = true;
         FDerniereModification = Fichiers::DateModificationNs(FFichier);
         if (FRecuperateur) FRecuperateur->EnregistrerModele(FDocument.get());

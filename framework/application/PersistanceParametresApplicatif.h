@@ -63,6 +63,8 @@ class TPersistanceParametresApplicatif : public TObjetInterfacable,
   void VerifierModifExterne() override;
 
   const std::string& Fichier() const { return FFichier; }
+  // The file is written for its owner alone (0600): settings that hold credentials.
+  void DefinirFichierPrive(bool APrive) { FFichierPrive = APrive; }
   // The damaged file's name: "config.xcfg" gives "config.corrompu.xcfg".
   std::string FichierCorrompu() const;
 
@@ -81,6 +83,7 @@ private:
   TRef<IServiceKovalin> FServiceSurveillance;
   std::int64_t FDerniereModification = 0;  // nanoseconds; 0: no file
   bool FCorrompu = false;
+  bool FFichierPrive = false;
 };
 
 class TPersistanceInfosServeurAnnexe

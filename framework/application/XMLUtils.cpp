@@ -146,6 +146,13 @@ void TXMLUtils::SauverDocument(IDOMDocument* ADocument, const std::string& AFich
     throw EFCreateError(FormaterDerniereErreurSysteme(ExceptionSysteme_RS_ErreurInterne_DSS, "rename " + AFichier));
 }
 
+void TXMLUtils::SauverDocumentPrive(IDOMDocument* ADocument, const std::string& AFichier)
+{
+  std::string octets = "\xEF\xBB\xBF" + DocumentEnChaine(ADocument, true);
+  if (!Fichiers::EcrireAtomiquePrive(AFichier, octets))
+    throw EFCreateError(FormaterDerniereErreurSysteme(ExceptionSysteme_RS_ErreurInterne_DSS, "rename " + AFichier));
+}
+
 std::string TXMLUtils::FormaterXML(std::string_view s)
 {
   std::string r, indentation;

@@ -32,6 +32,8 @@ public:
   // Replaces AFichier atomically (temporary file, fsync, rename): a crash never
   // leaves it empty or half written. Raises EFCreateError when it was not replaced.
   static void SauverDocument(IDOMDocument* ADocument, const std::string& AFichier);
+  // The same, the file being its owner's alone (0600).
+  static void SauverDocumentPrive(IDOMDocument* ADocument, const std::string& AFichier);
   // The document's text in UTF-8, without a byte-order mark.
   static void SauverDocument(IDOMDocument* ADocument, TStream& AStream, bool AFormater);
   static std::string FormaterXML(std::string_view AContenu);

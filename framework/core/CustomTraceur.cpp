@@ -1,5 +1,7 @@
 #include "framework/core/CustomTraceur.h"
 
+#include <sys/stat.h>
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -43,10 +45,14 @@ TCustomTraceur::TCustomTraceur(const std::string& ANomFichier)
 {
   if (!ANomFichier.empty())
   {
-    const int fd = ::open(ANomFichier.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    // Others may read the file but not write it: a second writer gets the lock refused.
+    // Owner-only: traces of exchanges may hold addresses and server replies. A second
+    // writer gets the lock refused.
+    const int fd = ::open(ANomFichier.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
     {
+      // A file left by an older version loses what others could read.
+      struct stat etat;
+      if (::fstat(fd, &etat) == 0 && etat.st_uid == ::geteuid() && (etat.st_mode & 077) != 0) ::fchmod(fd, 0600);
       FStream = new TFluxFichierTrace(fd);
       FStream->Seek(0, soEnd);
       return;

@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "framework/core/ClasseFinalisable.h"
 #include "framework/core/Exceptions.h"
@@ -157,10 +158,23 @@ void RetirerMessageInterProcessus(const TMessageInterProcessus& AMessage);
 // returns how many were signalled. The signal carries the sender's SessionBureau().
 std::int32_t DiffuserMessageInterProcessus(const TMessageInterProcessus& AMessage, bool AAvecSession);
 
-// String values of the registry (Registre.h). The current user's hive and the
-// machine's are the instance's one registry file: a user instance's is the user's, a
-// system service's the machine's. Operations never raise: a failure sets WasError and
-// an English ErrorMessage; each operation clears WasError first.
+// The registry (Registre.h). The current user's hive and the machine's are the
+// instance's one registry file: a user instance's is the user's, a system service's the
+// machine's.
+//
+// The string operations below never raise: a failure sets WasError and an English
+// ErrorMessage; each operation clears WasError first.
+//
+// The key operations work on one open key, as the platform's registry class does: open it
+// (for reading, or for writing, created when asked), then read, write or delete its
+// values and list its sub-keys. Reads of a value of another kind raise ERegistre (a
+// string read also takes an expandable string); writes raise ERegistre when the value
+// cannot be written, the values written before it staying.
+KV_EXCEPTION_SIMPLE(ERegistre, Exception)
+
+enum class TypeGenreValeurRegistre : std::uint8_t;
+struct TypeValeurRegistre;
+
 class TRegistre : public TObject
 {
   KV_CLASSE(TRegistre, TObject)
@@ -170,10 +184,41 @@ class TRegistre : public TObject
   bool WasError() const { return FWasError; }
   const std::string& ErrorMessage() const { return FErrorMessage; }
 
+  // False when the key does not exist (and is not to be created) or the registry cannot
+  // be read or written; the key stays open until FermerCle or the next opening.
+  bool OuvrirCle(const std::string& APath, bool ACreer);
+  bool OuvrirCleLecture(const std::string& APath);
+  void FermerCle();
+  const std::string& CleOuverte() const { return FCle; }
+
+  bool ValeurExiste(const std::string& ANom);
+  // False when the value does not exist.
+  bool GenreValeur(const std::string& ANom, TypeGenreValeurRegistre& AGenre);
+  // Empty when the value does not exist.
+  std::string LireChaine(const std::string& ANom);
+  // Raises also when the value does not exist.
+  std::int32_t LireEntier(const std::string& ANom);
+  std::vector<std::uint8_t> LireBinaire(const std::string& ANom);
+  void EcrireChaine(const std::string& ANom, const std::string& AValeur);
+  void EcrireChaineExpansible(const std::string& ANom, const std::string& AValeur);
+  void EcrireEntier(const std::string& ANom, std::int32_t AValeur);
+  void EcrireBinaire(const std::string& ANom, const std::vector<std::uint8_t>& AValeur);
+  // False when the value did not exist or could not be removed.
+  bool SupprimerValeur(const std::string& ANom);
+  // The open key's sub-keys, in the registry's order.
+  std::vector<std::string> SousCles();
+
 private:
   void Echec(std::string AMessage);
+  void VerifierOuverte() const;
+  void VerifierEcriture(const std::string& ANom) const;
+  void Ecrire(const TypeValeurRegistre& AValeur);
+  bool TrouverValeur(const std::string& ANom, TypeValeurRegistre& AValeur);
   bool FWasError = false;
   std::string FErrorMessage;
+  std::string FCle;
+  bool FCleOuverte = false;
+  bool FEcriture = false;
 };
 
 // The process's registry object and the base key its values go under ("\Software\…"),

@@ -80,6 +80,15 @@ bool EcrireAtomique(const std::string& AChemin, std::string_view AOctets)
   return EcrireAtomique(AChemin, [&](int AFd) { return EcrireTout(AFd, AOctets.data(), AOctets.size()); });
 }
 
+bool EcrireAtomiquePrive(const std::string& AChemin, std::string_view AOctets)
+{
+  // The temporary file is created 0600 and keeps that mode: the content is never
+  // readable by others, not even for a moment.
+  return EcrireAtomique(
+      AChemin, [&](int AFd) { return EcrireTout(AFd, AOctets.data(), AOctets.size()); }, nullptr,
+      [](int AFd) { return ::fchmod(AFd, 0600) == 0; });
+}
+
 bool EcrireAtomique(const std::string& AChemin, const std::function<bool(int AFd)>& AEcrire, int* ADescripteur,
                     const std::function<bool(int AFd)>& APreparer)
 {
@@ -99,7 +108,7 @@ bool EcrireAtomique(const std::string& AChemin, const std::function<bool(int AFd
     mode = 0666 & ~masque;
   }
   bool ok = ::fchmod(fd, mode) == 0;
-  ok = ok && (!ADescripteur || !APreparer || APreparer(fd));
+  ok = ok && (!APreparer || APreparer(fd));
   ok = ok && AEcrire(fd);
   ok = ok && ::fsync(fd) == 0;
   if (ok && ::rename(modele.c_str(), AChemin.c_str()) != 0) ok = false;

@@ -22,10 +22,12 @@ bool AjouterExclusif(const std::string& AChemin, std::string_view AOctets);
 // old one; a crash or a full disk leaves the old file or the new one, never a mix.
 // The new file keeps the old one's mode. False (errno set) when the file was not replaced.
 bool EcrireAtomique(const std::string& AChemin, std::string_view AOctets);
+// The same, the new file being its owner's alone (0600) whatever the old one's mode.
+bool EcrireAtomiquePrive(const std::string& AChemin, std::string_view AOctets);
 // The same steps with the content written by AEcrire into the temporary file's
-// descriptor (false: abandon, errno set). With ADescripteur, APreparer first runs on
-// the descriptor (read-write; for example to lock it) and, once renamed, the
-// descriptor stays open and is handed back: it is the open file from then on.
+// descriptor (false: abandon, errno set). APreparer first runs on the descriptor
+// (read-write; for example to lock it or set its mode). With ADescripteur, once renamed,
+// the descriptor stays open and is handed back: it is the open file from then on.
 bool EcrireAtomique(const std::string& AChemin, const std::function<bool(int AFd)>& AEcrire,
                     int* ADescripteur = nullptr, const std::function<bool(int AFd)>& APreparer = {});
 // Writes all the bytes at the descriptor's position; false (errno set) on a short write.

@@ -50,9 +50,22 @@ private:
   TypeJournal& FJournal;
 };
 
-const TypeParametresSmtp Complets{{{"admin@ecole.fr", "Admin"}}, false, {"smtp.ecole.fr", 587}};
-const TypeParametresSmtp SansServeur{{{"admin@ecole.fr", "Admin"}}, false, {}};
-const TypeParametresSmtp ParLeServeur{{}, true, {}};
+// A confirmed sender account in use and, when AServeur is not empty, a confirmed server.
+TypeParametresSmtp Parametres(const char* AServeur, bool AParLeServeur = false)
+{
+  TypeParametresSmtp p = ParametresSmtpParDefaut();
+  TypeInfoExpediteurSmtp compte = InfoExpediteurSmtpParDefaut();
+  compte.NomEtAdresse = {"Admin", "admin@ecole.fr"};
+  compte.Confirmes = true;
+  p.ComptesExpediteur.AjouterInfoExpediteur(compte);
+  p.ComptesExpediteur.EnvoyerSurLeServeur = AParLeServeur;
+  p.ConfigSmtp.NomServeur = AServeur;
+  p.ConfigSmtp.Confirmes = *AServeur != 0;
+  return p;
+}
+const TypeParametresSmtp Complets = Parametres("smtp.ecole.fr");
+const TypeParametresSmtp SansServeur = Parametres("");
+const TypeParametresSmtp ParLeServeur = Parametres("", true);
 const TypeParametresSmtp Vides{};
 
 // One pass of the editor: what the user leaves in the form, and whether they validate.
@@ -62,28 +75,98 @@ struct TypeSaisie
   TypeParametresSmtp Parametres;
 };
 
+// The settings held in memory, as a store keeps them.
+class TConfigEnMemoire : public TObjetInterfacable, public virtual IStrategieConfigSmtp
+{
+  KV_INTERFACES(IStrategieConfigSmtp)
+public:
+  using Heritee = TObjetInterfacable;
+  TConfigEnMemoire() : TObjetInterfacable(true) {}
+  TypeConfigSmtp Lire() override { return FConfig.Dupliquer(); }
+  void Ecrire(const TypeConfigSmtp& AConfig) override { FConfig = AConfig.Dupliquer(); }
+
+private:
+  TypeConfigSmtp FConfig = ParametresSmtpParDefaut().ConfigSmtp.Dupliquer();
+};
+
+class TComptesEnMemoire : public TObjetInterfacable, public virtual IStrategieComptesExpediteur
+{
+  KV_INTERFACES(IStrategieComptesExpediteur)
+public:
+  using Heritee = TObjetInterfacable;
+  TComptesEnMemoire() : TObjetInterfacable(true) {}
+  TypeComptesExpediteur Lire() override { return FComptes.Dupliquer(); }
+  void Ecrire(const TypeComptesExpediteur& AComptes) override { FComptes = AComptes.Dupliquer(); }
+
+private:
+  TypeComptesExpediteur FComptes;
+};
+
+// The real storage on settings in memory (options as given), without HTTP sessions: a
+// token to refresh cannot be refreshed.
+TRef<TStockageParametresInternet> StockageEnMemoire(std::uint8_t AOptions = 0)
+{
+  auto s = NouveauRef<TStockageParametresInternet>(GENRE_STOCKAGE_INTERNET_FICHIER, AOptions, nullptr, nullptr,
+                                                   nullptr, nullptr);
+  s->SetStrategieConfigSmtp(NouveauRef<TConfigEnMemoire>().get());
+  s->SetStrategieComptesExpediteur(NouveauRef<TComptesEnMemoire>().get());
+  return s;
+}
+
+// The storage's editor with AVoir as its dialog.
+void DefinirEditeur(TStockageParametresInternet& AStockage, TAncienEditeurParametresEmails::TypeDialogue AVoir)
+{
+  auto editeur = NouveauRef<TAncienEditeurParametresEmails>(nullptr, nullptr, nullptr);
+  editeur->DefinirDialogue(std::move(AVoir));
+  AStockage.SetEditeurParametres(editeur.get());
+}
+
+// Complete settings authenticating with OAuth2, whose token has expired.
+TypeParametresSmtp JetonPerime()
+{
+  TypeParametresSmtp p = Complets.Dupliquer();
+  TypeConfigSmtp& c = p.ConfigSmtp;
+  c.AvecAuthentification = true;
+  c.GenreAuthentification = gasOAuth;
+  c.Identifiant = TypeLoginChiffre::Create("admin@ecole.fr");
+  c.ConfigOAuth.IdClient = TypeLoginChiffre::Create("client");
+  c.ConfigOAuth.PointTermAutorisation = "https://login.exemple.fr/authorize";
+  c.ConfigOAuth.PointTermJeton = "https://login.exemple.fr/token";
+  c.ConfigOAuth.Etendue = "SMTP.Send";
+  c.ConfigOAuth.AvecJetons = true;
+  c.ConfigOAuth.ExpirationJetonAcces = 0;
+  c.InitialiserValeursChiffrees();
+  return p;
+}
+
 // The real storage, its editor playing the user's entries in turn, and the messages recorded.
 class Fixture : public ::testing::Test
 {
 protected:
   void SetUp() override
   {
-    FStockage = NouveauRef<TStockageParametresInternet>(0, nullptr, nullptr, nullptr, nullptr, nullptr);
-    FStockage->DefinirEditeurSmtp([this](TypeParametresSmtp& AParametres, IExecuteurRequetesHttp*, IAttente*,
-                                         IInterface*, std::int32_t AOptions) {
-      FJournal.push_back("E" + std::to_string(AOptions));
-      if (FSaisies.empty()) return false;
-      const TypeSaisie s = FSaisies.front();
-      FSaisies.erase(FSaisies.begin());
-      if (s.Valider) AParametres = s.Parametres;
-      return s.Valider;
-    });
-    TSingletonDictionnaireExtensions::AjouterExtension(IStockageParametresInternet::IID,
-                                                       TRef<IStockageParametresInternet>(FStockage.get()));
+    Reinitialiser();
     TSingletonDictionnaireExtensions::AjouterExtension(
         IPileGestionMessageSimple::IID,
         TRef<IPileGestionMessageSimple>(
             NouveauRef<TPileGestionMessageSimple>(NouveauRef<TMessagesEnregistres>(FJournal).get()).get()));
+  }
+  // A new storage in the dictionary.
+  void Reinitialiser()
+  {
+    if (FStockage) TSingletonDictionnaireExtensions::SupprimerExtension(IStockageParametresInternet::IID);
+    FStockage = StockageEnMemoire();
+    DefinirEditeur(*FStockage, [this](TypeParametresSmtp& AParametres, IGestionnaireMethodeEnvoiEMail*,
+                                      std::uint8_t AOptions, TCustomTraceur*) {
+      FJournal.push_back("E" + std::to_string(AOptions));
+      if (FSaisies.empty()) return false;
+      const TypeSaisie s = FSaisies.front();
+      FSaisies.erase(FSaisies.begin());
+      if (s.Valider) AParametres = s.Parametres.Dupliquer();
+      return s.Valider;
+    });
+    TSingletonDictionnaireExtensions::AjouterExtension(IStockageParametresInternet::IID,
+                                                       TRef<IStockageParametresInternet>(FStockage.get()));
   }
   void TearDown() override
   {
@@ -122,12 +205,12 @@ TEST_F(VerificationParamSMTP, MessagePuisEditeurJusquaParametresComplets)
   };
   for (const Cas& c : cas)
   {
-    FStockage->EcrireParametres(c.Depart);
+    FStockage->EcrireParametresSmtp(c.Depart);
     FSaisies = c.Saisies;
     FJournal.clear();
     EXPECT_EQ(TUtilitaireMailSMTP::VerificationParamSMTP(), c.Reponse) << c.Nom;
     EXPECT_EQ(FJournal, c.Journal) << c.Nom;
-    EXPECT_EQ(FStockage->LireParametres().ConfigSmtp.Serveur, c.ServeurFinal) << c.Nom;
+    EXPECT_EQ(FStockage->LireParametresSmtp().ConfigSmtp.NomServeur, c.ServeurFinal) << c.Nom;
     EXPECT_TRUE(FSaisies.empty()) << c.Nom;
   }
 }
@@ -142,32 +225,28 @@ TEST_F(PreparerParametresEnvoiTest, EditeurAvantEnvoiEtAbandonSilencieux)
   {
     const char* Nom;
     TypeParametresSmtp Depart;
-    bool EchecOAuth;
+    TypeEtatJetonsOAuthSmtp Etat;  // the tokens' state asked, or ejoEnvoiParServeur when not asked
     std::vector<TypeSaisie> Saisies;
     TypeJournal Journal;
     const char* Abandon;  // the silent abort's text, or nil when the settings are filled
     std::string Serveur;
   } cas[] = {
-      {"complets", Complets, false, {}, {}, nullptr, "smtp.ecole.fr"},
-      {"incomplets complétés", SansServeur, false, {{true, Complets}}, {"E0"}, nullptr, "smtp.ecole.fr"},
-      {"incomplets, éditeur annulé", SansServeur, false, {{false, {}}}, {"E0"}, incomplets.c_str(), ""},
-      {"jetons en échec, éditeur validé", Complets, true, {{true, Complets}}, {"M:" + echecOAuth, "E0"}, nullptr,
-       "smtp.ecole.fr"},
-      {"jetons en échec, éditeur annulé", Complets, true, {{false, {}}}, {"M:" + echecOAuth, "E0"},
-       echecOAuth.c_str(), ""},
+      {"complets", Complets, ejoSansOAuth, {}, {}, nullptr, "smtp.ecole.fr"},
+      {"incomplets complétés", SansServeur, ejoEnvoiParServeur, {{true, Complets}}, {"E0"}, nullptr, "smtp.ecole.fr"},
+      {"incomplets, éditeur annulé", SansServeur, ejoEnvoiParServeur, {{false, {}}}, {"E0"}, incomplets.c_str(), ""},
+      {"jetons en échec, éditeur validé", JetonPerime(), ejoActualisationImpossible, {{true, Complets}},
+       {"M:" + echecOAuth, "E0"}, nullptr, "smtp.ecole.fr"},
+      {"jetons en échec, éditeur annulé", JetonPerime(), ejoActualisationImpossible, {{false, {}}},
+       {"M:" + echecOAuth, "E0"}, echecOAuth.c_str(), ""},
   };
   for (const Cas& c : cas)
   {
-    FStockage->EcrireParametres(c.Depart);
-    int actualisations = 0;
-    FStockage->DefinirActualisationJetons([&] {
-      ++actualisations;
-      return !c.EchecOAuth;
-    });
+    Reinitialiser();
+    FStockage->EcrireParametresSmtp(c.Depart);
     FSaisies = c.Saisies;
     FJournal.clear();
     TypeParametresEMail parametres;
-    parametres.ConfigSmtp.Serveur = "avant";
+    parametres.ConfigSmtp.NomServeur = "avant";
     if (c.Abandon)
     {
       try
@@ -179,17 +258,17 @@ TEST_F(PreparerParametresEnvoiTest, EditeurAvantEnvoiEtAbandonSilencieux)
       {
         EXPECT_EQ(std::string(e.what()), c.Abandon) << c.Nom;
       }
-      EXPECT_EQ(parametres.ConfigSmtp.Serveur, "avant") << c.Nom;
+      EXPECT_EQ(parametres.ConfigSmtp.NomServeur, "avant") << c.Nom;
     }
     else
     {
       PreparerParametresEnvoi(parametres);
-      EXPECT_EQ(parametres.ConfigSmtp.Serveur, c.Serveur) << c.Nom;
+      EXPECT_EQ(parametres.ConfigSmtp.NomServeur, c.Serveur) << c.Nom;
       EXPECT_EQ(parametres.AdresseExpediteur, "admin@ecole.fr") << c.Nom;
     }
     EXPECT_EQ(FJournal, c.Journal) << c.Nom;
     // Incomplete settings go to the editor without a refresh of the tokens.
-    EXPECT_EQ(actualisations, c.Depart.ParametresIncomplets() ? 0 : 1) << c.Nom;
+    EXPECT_EQ(FStockage->GetEtatMajJetons(), c.Etat) << c.Nom;
   }
 }
 
@@ -198,37 +277,40 @@ TEST(DemandeParametresInternet, OptionsDeLEditeurEtEcritureALaValidation)
   struct Cas
   {
     bool Masquer;
-    std::vector<std::int32_t> Creation;
-    std::int32_t Options;
-  } cas[] = {{false, {}, 0}, {true, {}, 2}, {false, {0, 2}, 1}, {true, {2}, 3}, {true, {1, 3}, 2}};
+    std::uint8_t Creation;
+    std::uint8_t Options;
+  } cas[] = {{false, 0, 0}, {true, 0, 2}, {false, 2, 1}, {true, 2, 3}, {true, 4, 2}, {false, 6, 1}};
   for (const Cas& c : cas)
     for (bool valider : {true, false})
     {
-      auto stockage = NouveauRef<TStockageParametresInternet>(0, nullptr, nullptr, nullptr, nullptr, nullptr, c.Creation);
-      stockage->EcrireParametres(SansServeur);
+      auto stockage = StockageEnMemoire(c.Creation);
+      stockage->EcrireParametresSmtp(SansServeur);
       std::int32_t vues = -1;
       std::string serveurVu;
-      stockage->DefinirEditeurSmtp([&](TypeParametresSmtp& AParametres, IExecuteurRequetesHttp*, IAttente*,
-                                       IInterface* ATraceur, std::int32_t AOptions) {
+      DefinirEditeur(*stockage, [&](TypeParametresSmtp& AParametres, IGestionnaireMethodeEnvoiEMail*,
+                                    std::uint8_t AOptions, TCustomTraceur* ATraceur) {
         vues = AOptions;
-        serveurVu = AParametres.ComptesExpediteur.at(0).Adresse;
+        serveurVu = AParametres.ComptesExpediteur.InfoExpediteurs.at(0).NomEtAdresse.Adresse;
         EXPECT_EQ(ATraceur, nullptr);
-        AParametres = Complets;
+        AParametres = Complets.Dupliquer();
         return valider;
       });
       EXPECT_EQ(TDemandeParametresInternet::EditerParametres(stockage.get(), c.Masquer, nullptr), valider);
-      EXPECT_EQ(vues, c.Options) << c.Masquer << " " << c.Creation.size();
+      EXPECT_EQ(vues, c.Options) << c.Masquer << " " << int(c.Creation);
       EXPECT_EQ(serveurVu, "admin@ecole.fr");
-      EXPECT_EQ(stockage->LireParametres().ConfigSmtp.Serveur, valider ? "smtp.ecole.fr" : "");
+      EXPECT_EQ(stockage->LireParametresSmtp().ConfigSmtp.NomServeur, valider ? "smtp.ecole.fr" : "");
     }
 }
 
 TEST(DemandeParametresInternet, SansEditeurRienNEstValide)
 {
-  auto stockage = NouveauRef<TStockageParametresInternet>(0, nullptr, nullptr, nullptr, nullptr, nullptr);
-  stockage->EcrireParametres(SansServeur);
+  auto stockage = StockageEnMemoire();
+  stockage->EcrireParametresSmtp(SansServeur);
   EXPECT_FALSE(TDemandeParametresInternet::EditerParametres(stockage.get(), false, nullptr));
-  EXPECT_TRUE(stockage->LireParametres().ParametresIncomplets());
+  // The console's editor without its dialog validates nothing either.
+  stockage->SetEditeurParametres(NouveauRef<TAncienEditeurParametresEmails>(nullptr, nullptr, nullptr).get());
+  EXPECT_FALSE(TDemandeParametresInternet::EditerParametres(stockage.get(), false, nullptr));
+  EXPECT_TRUE(stockage->LireParametresSmtp().ParametresIncomplets());
 }
 
 TEST(ProtectionEnvoiCasParCas, AdressesJointesDansLeurOrdre)
@@ -273,7 +355,7 @@ bool ConfirmerEnCliquant(TProtectionEnvoi& AProtection, const std::vector<std::s
       if (b->property("kvIdBouton").toInt() == AId) QTest::mouseClick(b, Qt::LeftButton);
   });
   minuteur.start(10);
-  return AProtection.ConfirmerAdresses(AAdresses);
+  return AProtection.ConfirmerEnvoi(AAdresses);
 }
 
 TEST(ProtectionEnvoiCasParCas, OKSeulConfirme)
@@ -287,8 +369,9 @@ TEST(ProtectionEnvoiCasParCas, OKSeulConfirme)
   } cas[] = {{"OK", ID_BOUTON_OK, true}, {"Annuler", ID_BOUTON_ANNULER, false}, {"Échap", ID_BOUTON_AUCUN, false}};
   for (const Cas& c : cas)
   {
-    std::unique_ptr<TProtectionEnvoi> protection(instanciateur->Creer());
+    TRef<TProtectionEnvoi> protection = instanciateur->CreerProtectionEnvoi();
     ASSERT_NE(dynamic_cast<TProtectionEnvoiCasParCas*>(protection.get()), nullptr);
+    EXPECT_FALSE(protection->Stricte()) << c.Nom;
     TypeBoiteVue vue;
     EXPECT_EQ(ConfirmerEnCliquant(*protection, {"b@y.com", "a@x.fr"}, c.Bouton, vue), c.Reponse) << c.Nom;
     EXPECT_EQ(vue.Titre,
@@ -297,8 +380,9 @@ TEST(ProtectionEnvoiCasParCas, OKSeulConfirme)
     EXPECT_NE(vue.Texte.find("à ces adresses : b@y.com, a@x.fr"), std::string::npos) << c.Nom << vue.Texte;
     EXPECT_EQ(vue.Boutons.size(), 2u) << c.Nom;
   }
-  // The base guard lets everything through without a word.
-  std::unique_ptr<TProtectionEnvoi> base(NouveauRef<TInstanciateurProtectionEnvoi>()->Creer());
-  EXPECT_TRUE(base->ConfirmerAdresses({"a@x.fr"}));
+  // The base guard is strict; its confirmation lets everything through without a word.
+  TRef<TProtectionEnvoi> base = NouveauRef<TInstanciateurProtectionEnvoi>()->CreerProtectionEnvoi();
+  EXPECT_TRUE(base->Stricte());
+  EXPECT_TRUE(base->ConfirmerEnvoi({"a@x.fr"}));
 }
 }  // namespace gardes_envoi_email_test

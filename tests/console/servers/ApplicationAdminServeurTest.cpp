@@ -21,6 +21,7 @@
 #include "console/framework/UtilitaireUlv_Duree.h"
 #include "console/mail/EnvoiEMail.h"
 #include "console/mail/ProtectionEnvoiCasParCas.h"
+#include "console/mail/TestParametresSMTP.h"
 #include "console/servers/ApplicationConfigAdminWindows.h"
 #include "console/servers/ApplicationConsoral.h"
 #include "console/servers/FormePrincipaleAdminServeur.h"
@@ -48,7 +49,9 @@
 #include "platform/gui/BoucleQt.h"
 #include "platform/gui/Theme.h"
 #include "tests/framework/application/EnvironnementIsole.h"
+#include "tests/console/mail/RelectureCourrierPython.h"
 #include "tests/platform/gui/EnvironnementQt.h"
+#include "tools/ServeursMailEssai.h"
 
 namespace application_admin_serveur_test
 {
@@ -337,17 +340,83 @@ TEST_F(ApplicationAdminServeur, GardeEnvoiCasParCasAuDemarrage)
 {
   TConsoralNotee application;
   std::string instanciateur, garde;
+  int options = -1;
   Executer(application, [&] {
     TRef<IStockageParametresInternet> stockage =
         application.DictionnaireExtensions().GetExtension<IStockageParametresInternet>();
-    TGestionnaireMethodeEnvoiEMail* gestionnaire = stockage->GestionnaireMethodeEnvoi();
-    if (!gestionnaire || !gestionnaire->Protection()) return;
-    instanciateur = gestionnaire->Protection()->ClassName();
-    std::unique_ptr<TProtectionEnvoi> protection(gestionnaire->Protection()->Creer());
-    garde = protection->ClassName();
+    options = stockage->GetOptions();
+    auto* gestionnaire = dynamic_cast<TGestionnaireMethodeEnvoiEMail*>(stockage->GetGestionnaireMethodeEnvoi().get());
+    if (!gestionnaire) return;
+    auto* i = dynamic_cast<TInstanciateurProtectionEnvoi*>(gestionnaire->InstanciateurProtection());
+    if (!i) return;
+    instanciateur = i->ClassName();
+    garde = i->CreerProtectionEnvoi()->ClassName();
   });
   EXPECT_EQ(instanciateur, "TInstanciateurProtectionEnvoiCasParCas");
   EXPECT_EQ(garde, "TProtectionEnvoiCasParCas");
+  EXPECT_EQ(options, 4) << "the sender accounts always read as sending from the console";
+}
+
+// The settings test's mail leaves through the storage consoral registers: the settings
+// written to its "Config.xcfg" (the owner's alone), the sending's components from them
+// with the manager consoral gave it, the mail received by smtp-sink on loopback.
+TEST_F(ApplicationAdminServeur, CourrierDeTestParLesParametresDeConfigXcfg)
+{
+  if (const std::string r = RaisonServeursMailIndisponibles(); !r.empty()) GTEST_SKIP() << r;
+  TSmtpSinkEssai sink;
+  TConsoralNotee application;
+  std::string message, fichier, erreur;
+  std::string nomProduitEtVersion;
+  Executer(application, [&] {
+    try
+    {
+      TRef<IStockageParametresInternet> stockage =
+          application.DictionnaireExtensions().GetExtension<IStockageParametresInternet>();
+      TypeParametresSmtp p;
+      TypeInfoExpediteurSmtp compte;
+      compte.NomEtAdresse = TypeNomEtAdresseEMail::Create("Secrétariat", "secretariat@lycee.test");
+      compte.Confirmes = true;
+      p.ComptesExpediteur.AjouterInfoExpediteur(compte);
+      p.ConfigSmtp.NomServeur = "localhost";
+      p.ConfigSmtp.PortTcpServeur = sink.Port();
+      p.ConfigSmtp.SansChiffrement = true;
+      p.ConfigSmtp.TimeOut = 5000;
+      p.ConfigSmtp.Confirmes = true;
+      stockage->EcrireParametresSmtp(p);
+      for (const auto& e : std::filesystem::recursive_directory_iterator(Chemin("")))
+        if (e.path().filename() == "Config.xcfg") fichier = e.path().string();
+      TRef<IInformationApplication> information = application.DictionnaireExtensions().GetExtension<IInformationApplication>();
+      nomProduitEtVersion = information->LibelleVersion(4, 0);
+      TTestParametresSMTP test(information.get());
+      message = test.EnvoyerCourrierTest(stockage->GetParametresEmail(), stockage->GetInfoExpediteur().NomEtAdresse,
+                                         nullptr)
+                    ->GetMessage();
+    }
+    catch (const std::exception& e)
+    {
+      erreur = e.what();
+    }
+  });
+  EXPECT_EQ(erreur, "");
+  EXPECT_EQ(message, "Envoi d'e-mails : 1\r\n\r\nL'envoi s'est bien déroulé.");
+  ASSERT_FALSE(fichier.empty());
+  struct stat etat{};
+  ASSERT_EQ(::stat(fichier.c_str(), &etat), 0);
+  EXPECT_EQ(etat.st_mode & 0777, 0600u);
+  std::ifstream f(fichier);
+  const std::string contenu((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  EXPECT_NE(contenu.find(std::to_string(sink.Port())), std::string::npos) << contenu;
+  const std::vector<std::string> recus = sink.AttendreTransactions(1);
+  ASSERT_EQ(recus.size(), 1u);
+  const auto lu = relecture_courrier_python::LireParPython(relecture_courrier_python::DonneesSmtpSink(recus[0]));
+  EXPECT_EQ(lu.at("defauts"), "0") << recus[0];
+  EXPECT_EQ(lu.at("parties"), "text/html");
+  // The quotes of the name are inside its encoded word: the reader keeps them.
+  EXPECT_EQ(lu.at("a"), "\"Secrétariat\"|secretariat@lycee.test");
+  EXPECT_TRUE(lu.at("sujet").starts_with("Test d'envoi d'e-mail (")) << lu.at("sujet");
+  EXPECT_TRUE(lu.at("sujet").ends_with(", " + nomProduitEtVersion + ")")) << lu.at("sujet");
+  EXPECT_NE(recus[0].find("=?utf-8?"), std::string::npos) << "the name encoded: " << recus[0];
+  EXPECT_TRUE(lu.at("id").starts_with("<") && lu.at("id").find('@') != std::string::npos) << lu.at("id");
 }
 
 // The delegated-authentication settings a server sends can be read from the start.

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <syslog.h>
 #include <unistd.h>
@@ -185,6 +187,22 @@ TEST_F(DossierTemp, CustomTraceurNumerosIndentationEtFlux)
   t.SetIndentation(-3);
   EXPECT_EQ(t.Indentation(), 0);
   EXPECT_EQ(Lire(FRacine + "/t.txt"), "\xEF\xBB\xBF[     1 ]   a\r\n  b\r\n[     2 ]   nom = val\r\n");
+}
+
+TEST_F(DossierTemp, CustomTraceurFichierReserveAuProprietaire)
+{
+  // A new trace file, and one an older version left readable by all.
+  const std::string ancien = FRacine + "/ancien.txt";
+  ::close(::open(ancien.c_str(), O_WRONLY | O_CREAT, 0644));
+  ::chmod(ancien.c_str(), 0644);
+  for (const std::string& f : {FRacine + "/neuf.txt", ancien})
+  {
+    TCustomTraceur t(f);
+    TCustomTraceur::TracerChaine(&t, "AUTH PLAIN ********");
+    struct stat etat{};
+    ASSERT_EQ(::stat(f.c_str(), &etat), 0);
+    EXPECT_EQ(etat.st_mode & 0777, 0600u) << f;
+  }
 }
 
 TEST(EventLogger, SourceNommeeEtNiveauxVersLeJournalSysteme)
