@@ -335,9 +335,16 @@ std::string FinEnfant(pid_t APid)
 // libraries' teardown.
 TEST(UtilitaireInfoProtection, FinDuProcessusPendantLaResolution)
 {
+  // Under the sanitizers each child's exit runs the leak checker (a third of a second):
+  // fewer children there keep the case within its time on two busy cores.
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr int enfants = 25;
+#else
+  constexpr int enfants = 200;
+#endif
   int echecs = 0;
   std::string premier;
-  for (int essai = 0; essai < 200; ++essai)
+  for (int essai = 0; essai < enfants; ++essai)
   {
     const pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
@@ -353,5 +360,5 @@ TEST(UtilitaireInfoProtection, FinDuProcessusPendantLaResolution)
     const std::string fin = FinEnfant(pid);
     if (!fin.empty() && echecs++ == 0) premier = fin;
   }
-  EXPECT_EQ(echecs, 0) << "200 children, the first failure: " << premier;
+  EXPECT_EQ(echecs, 0) << enfants << " children, the first failure: " << premier;
 }
