@@ -265,6 +265,12 @@
 #include "console/widgets/DialoguesCertificats.h"
 #include "framework/transport/CertificatPfx.h"
 // --- certificats (end): includes
+// --- configuration de l'hote (begin): includes
+#include <array>
+#include "console/shell/ConfigAdminWindows.h"
+#include "console/shell/FrameConfigAdminWindows.h"
+#include "framework/application/ServiceControlManager.h"
+// --- configuration de l'hote (end): includes
 // --- transfert (begin)
 #include "console/lists/composites/KVSkinTransfert.h"
 // --- transfert (end)
@@ -5488,6 +5494,66 @@ void PagesCertificats()
 }
 // --- certificats (end) ---
 
+// --- configuration de l'hote (begin): the services page over a stand-in service manager,
+// and the message that replaces the HTTP pages on this host ---
+void PagesConfigurationHote()
+{
+  // Four of the maker's services in each colour of state, and one of another maker.
+  const std::vector<std::array<const char*, 4>> services = {
+      {"kovalin-relais", "Kovalin - Relais", "active", "Le relais des postes de l'établissement"},
+      {"kovalin-relais-essai", "Kovalin - Relais (essai)", "inactive", "Le relais de la base d'essai"},
+      {"kovalin-passerelle", "Kovalin - Passerelle", "deactivating", "La passerelle des messageries"},
+      {"kovalin-sauvegarde", "Kovalin - Sauvegarde", "activating", "Les sauvegardes nocturnes"},
+      {"autre", "Autre service", "active", ""}};
+  TServiceControlManager::DefinirExecuteurCommande([&](const std::vector<std::string>& A, std::string& ASortie) {
+    ASortie.clear();
+    if (std::find(A.begin(), A.end(), "list-unit-files") != A.end())
+      for (const auto& s : services) ASortie += std::string(s[0]) + ".service enabled enabled\n";
+    if (std::find(A.begin(), A.end(), "show") != A.end())
+      for (const auto& s : services)
+        ASortie += std::string("Id=") + s[0] + ".service\nLoadState=loaded\nDescription=" + s[1] +
+                   "\nExecStart={ path=/opt/kovalin/ponteral ; argv[]=/opt/kovalin/ponteral -svc ; }\nActiveState=" + s[2] +
+                   "\nUnitFileState=" + (s[2] == std::string("inactive") ? "disabled" : "enabled") + "\n\n";
+    return 0;
+  });
+  DefinirTestAdministrateurConsole([] { return true; });
+  {
+    TFicheConfigAdminWindows fiche;
+    TypeParamConfigAdminWindows p;
+    p.Titre = "Administration des paramètres Windows";
+    p.Affichages = TypeAffichagesConfigAdminWindows{cawServeurHttp, cawServices};
+    fiche.Initialiser(p, nullptr, nullptr);
+    fiche.resize(760, 520);
+    TFrameConfigAdminWindows& f = fiche.Frame();
+    Enregistrer("configuration_hote", "services", Capturer(fiche));
+    f.ListeServices()->SelectionnerLigne(1);
+    f.ListeServicesSurSelection();
+    Enregistrer("configuration_hote", "services_selection", Capturer(fiche));
+    f.ListeServices()->SelectionnerLigne(3);
+    f.ListeServicesSurSelection();
+    Enregistrer("configuration_hote", "services_deux_selectionnes", Capturer(fiche));
+  }
+  DefinirTestAdministrateurConsole(nullptr);
+  TServiceControlManager::DefinirExecuteurCommande(nullptr);
+  // The HTTP pages' message and a start's failure, as the screen shows them.
+  TRef<TGestionMessageSimpleSkin> g = NouveauRef<TGestionMessageSimpleSkin>(1);
+  const auto fermer = [](TKVCustomBoiteDeDialogue* AB) { AB->close(); };
+  const std::pair<const char*, std::string> messages[] = {
+      {"message_http", LoadResString(ConfigAdminWindows_RS_HttpApiAbsente)},
+      {"message_maximum_instances", Format(LoadResString(FrameConfigAdminWindows_RS_MaximumInstances_S), {"Kovalin - Relais"})},
+      {"question_demarrage", Format(LoadResString(FrameConfigAdminWindows_RS_DemarrerService_S), {"Kovalin - Relais"})}};
+  for (const auto& m : messages)
+    galerie_coquille::CapturerBoite(
+        std::string("../configuration_hote/") + m.first,
+        [&] {
+          g->AfficherMessage(true, m.second, "Administration des paramètres Windows",
+                             m.first[0] == 'q' ? GMS_Question : GMS_Information, m.first[0] == 'q' ? BMS_OuiNon : BMS_Ok,
+                             nullptr, true, true, 1, 0);
+        },
+        fermer);
+}
+// --- configuration de l'hote (end) ---
+
 // --- rapport d'erreur (begin): the box that offers to send an error report ---
 void PagesRapportErreur()
 {
@@ -5640,6 +5706,9 @@ int Rendre(int AArgc, char** AArgv, const std::string& AEchelle)
     // --- certificats (begin)
     PagesCertificats();
     // --- certificats (end)
+    // --- configuration de l'hote (begin)
+    PagesConfigurationHote();
+    // --- configuration de l'hote (end)
   }
   std::printf("galerie : %d images à l'échelle %s dans %s\n", g_pages, AEchelle.c_str(), g_sortie.c_str());
   return 0;

@@ -1,6 +1,12 @@
 #include "console/servers/ApplicationConfigAdminWindows.h"
 
+#include <signal.h>
 #include <unistd.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QPointer>
+#include <QTimer>
 
 #include <cstdlib>
 
@@ -20,6 +26,7 @@
 #include "platform/core/BoucleEvenements.h"
 #include "platform/core/DossiersXdg.h"
 #include "platform/core/Fichiers.h"
+#include "platform/gui/SignauxArretQt.h"
 
 KV_CLASSE_IMPL(TApplicationConfigAdminWindows)
 
@@ -87,6 +94,9 @@ void TApplicationConfigAdminWindows::LireParametres()
 
 void TApplicationConfigAdminWindows::Demarrer()
 {
+  // The stop request of a sister copy or of the system, from the request's first box on.
+  FSignaux = std::make_unique<TSignauxArretQt>(std::vector<int>{SIGINT, SIGTERM}, std::vector<int>{},
+                                               [this](int) { FermerPourArret(100); });
   FFicheConfig = std::make_unique<TFicheConfigAdminWindows>();
   TRef<IExecuteurRequetesHttp> sessions;
   DictionnaireExtensions().TryGetExtension(sessions);
@@ -95,15 +105,35 @@ void TApplicationConfigAdminWindows::Demarrer()
   if (TRef<IGestionSkin> skin = DictionnaireExtensions().GetExtension<IGestionSkin>())
     skin->AppliquerSkinData(FFicheConfig.get(), 0);
   // Nothing left to show: the run ends without a window.
-  if (!FFicheConfig->Executer(FParam, sessions.get(), attente.get())) throw EAbort();
+  if (!FFicheConfig->Executer(FParam, sessions.get(), attente.get()) || FArretDemande) throw EAbort();
   FFicheConfig->SetOnClose([](TCloseAction&) {
     if (IBoucleEvenements* boucle = BouclePrincipale()) boucle->Arreter();
   });
   FFicheConfig->show();
 }
 
+void TApplicationConfigAdminWindows::FermerPourArret(int AEssais)
+{
+  FArretDemande = true;
+  QWidget* modale = QApplication::activeModalWidget();
+  if (modale && modale != FFicheConfig.get() && AEssais > 0)
+  {
+    if (auto* forme = dynamic_cast<TKVCustomForm*>(modale))
+      forme->SetModalResult(mrCancel);
+    else if (auto* dialogue = qobject_cast<QDialog*>(modale))
+      dialogue->reject();
+    else
+      modale->close();
+    // Its loop is left once this handler returns; the next box is looked at then.
+    QTimer::singleShot(50, [this, AEssais] { FermerPourArret(AEssais - 1); });
+    return;
+  }
+  if (FFicheConfig && FFicheConfig->isVisible()) FFicheConfig->close();
+}
+
 void TApplicationConfigAdminWindows::Arreter()
 {
+  FSignaux.reset();
   FFicheConfig.reset();
   TApplicationKovalinVcl::Arreter();
 }

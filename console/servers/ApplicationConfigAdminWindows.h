@@ -11,6 +11,8 @@
 class IGestionSkin;
 class IPileGestionMessageSimple;
 
+class TSignauxArretQt;
+
 class TApplicationConfigAdminWindows : public TApplicationKovalinVcl
 {
   KV_CLASSE(TApplicationConfigAdminWindows, TApplicationKovalinVcl)
@@ -28,8 +30,12 @@ protected:
 
 private:
   void LireParametres();
+  // SIGTERM and SIGINT: the boxes in the way are cancelled, then the window closes.
+  void FermerPourArret(int AEssais);
 
   std::string FParamStr;
   TypeParamConfigAdminWindows FParam;
   std::unique_ptr<TFicheConfigAdminWindows> FFicheConfig;
+  std::unique_ptr<TSignauxArretQt> FSignaux;
+  bool FArretDemande = false;
 };

@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -19,7 +20,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "console/ui/controls/KVLabel.h"
+#include "console/shell/FrameConfigAdminWindows.h"
 #include "framework/administration/I_ClientSvcMaj.h"
 #include "framework/application/I_MessageSimple.h"
 #include "framework/application/ProcessusExterne.h"
@@ -483,164 +484,47 @@ void DemanderArretServiceWindows(const std::string& ANomService, bool AModeSilen
 
 TFicheConfigAdminWindows::TFicheConfigAdminWindows(QObject* AOwner) : TKVSkinForm(AOwner, std::string(), 1)
 {
-  resize(420, 200);
+  SetName("FicheConfigAdminWindows");
+  SetResizeable(true);
+  resize(760, 520);
   auto* principal = new QVBoxLayout(this);
-  principal->setContentsMargins(8, 8, 8, 8);
-  principal->setSpacing(6);
-  principal->addStretch(1);
+  principal->setContentsMargins(0, 0, 0, 0);
+  FFrame = new TFrameConfigAdminWindows(this);
+  principal->addWidget(FFrame);
+  SetOnCloseQuery([this](QObject*, bool& APeutFermer) { APeutFermer = FFrame->PeutFermer(); });
 }
 
-void TFicheConfigAdminWindows::PosterMessage(const std::string& ATexte, bool AErreur)
+void TFicheConfigAdminWindows::keyPressEvent(QKeyEvent* AEvenement)
 {
-  if (!FMessage.empty()) return;
-  FMessage = FMessagePoste = ATexte;
-  FMessageErreur = AErreur;
-  QMetaObject::invokeMethod(this, [this] { AfficherMessageEnAttente(); }, Qt::QueuedConnection);
-}
-
-void TFicheConfigAdminWindows::AfficherMessageEnAttente()
-{
-  if (FMessage.empty()) return;
-  const std::string texte = std::move(FMessage);
-  FMessage.clear();
-  if (FMessageErreur)
-    SignalerMessageSimple(texte, Caption());
-  else
-    AfficherMessageSimple(texte, Caption(), GMS_Information, BMS_Ok, 0);
-}
-
-bool TFicheConfigAdminWindows::ChangerEtatService(const std::string& AIdentifiant, bool ADemarre)
-{
-  std::uint32_t obtenu = 0, code = 0;
-  return TServiceControlManager::ChangerEtatServiceNT(AIdentifiant, ADemarre ? 4 : 1, FAttente, obtenu, code);
-}
-
-bool TFicheConfigAdminWindows::ExecuterActionServiceWindows(const TypeParamGestionServiceWindows& AParam,
-                                                           bool AModeSilencieux, bool ASansMessageReussite)
-{
-  bool resultat = false;
-  std::string message;
-  switch (AParam.Action)
+  if (AEvenement->key() == Qt::Key_F5 && AEvenement->modifiers() == Qt::NoModifier)
   {
-    case GASW_Creation:
-    case GASW_CreationDemarrage:
-      resultat = TServiceControlManager::InstallerServiceNT(AParam.Identifiant, AParam.Titre, AParam.Description,
-                                                            AParam.Executable, AParam.LigneDeCommande, std::string(),
-                                                            std::string(), AParam.Dependances, true, true);
-      if (resultat)
-      {
-        message = Format(LoadResString(ConfigAdminWindows_RS_ServiceInstalle_S), {AParam.NomApplication});
-        if (AParam.Action == GASW_CreationDemarrage) resultat = ChangerEtatService(AParam.Identifiant, true);
-      }
-      break;
-    case GASW_Suppression:
-      resultat = TServiceControlManager::DesinstallerServiceNT(AParam.Identifiant);
-      if (resultat) message = Format(LoadResString(ConfigAdminWindows_RS_ServiceDesinstalle_S), {AParam.NomApplication});
-      break;
-    case GASW_SuppressionServicesWindowsKovalin:
-      TServiceControlManager::DesinstallerServicesKovalin(AParam.CritereTitre, message);
-      resultat = true;
-      break;
-    case GASW_Demarrage:
-    case GASW_Arret:
-      resultat = ChangerEtatService(AParam.Identifiant, AParam.Action == GASW_Demarrage);
-      break;
-    case GASW_Aucune:
-      return true;
+    FFrame->ActualiserListes();
+    return;
   }
-  if (!AModeSilencieux)
-  {
-    if (!resultat)
-      AfficherMessageSimple(LoadResString(ConfigAdminWindows_RS_RenouvelerPlusTard), Caption(), GMS_Information, BMS_Ok,
-                            0);
-    else if (!message.empty() && !ASansMessageReussite)
-      AfficherMessageSimple(message, Caption(), GMS_Information, BMS_Ok, 0);
-  }
-  return resultat;
-}
-
-void TFicheConfigAdminWindows::Executer_(IExecuteurRequetesHttp* ASessions)
-{
-  if (!FParam.DossierConfig.empty() && FAdministrateur)
-  {
-    std::error_code ec;
-    std::filesystem::create_directories(FParam.DossierConfig, ec);
-    FResultatDroits = AccorderDroitsUtilisateursSurDossier(FParam.DossierConfig, true);
-    if (FResultatDroits != 0)
-      throw Exception(ConfigAdminWindows_RS_EchecDroits_SDS,
-                      {FParam.DossierConfig, FResultatDroits, std::string(std::strerror(FResultatDroits))});
-    PosterMessage(Format(LoadResString(ConfigAdminWindows_RS_DroitsModifies_S), {FParam.DossierConfig}), false);
-  }
-  if (FParam.ChangerConfigHttpSysteme)
-  {
-    TRef<ISessionsClientsHttp> sessions = Supports<ISessionsClientsHttp>(ASessions);
-    if (!sessions) TSingletonDictionnaireExtensions::TryGetExtension(sessions);
-    if (sessions) sessions->CopierConfigKovalinVersConfigSysteme();
-  }
-  // No kernel HTTP server here: a prefix cannot be reserved, nor a host bound.
-  if (!FParam.UrlAReserver.empty() && RestrictionsApiWindows.SansSupportHttpApi)
-    throw Exception(LoadResString(ConfigAdminWindows_RS_HttpApiAbsente));
-  if (FAdministrateur && FParam.ServiceWindows.Action != GASW_Aucune)
-    ExecuterActionServiceWindows(FParam.ServiceWindows, FParam.ModeSilencieux, FParam.SansMessageReussite);
+  TKVSkinForm::keyPressEvent(AEvenement);
 }
 
 bool TFicheConfigAdminWindows::Initialiser(const TypeParamConfigAdminWindows& AParametres,
                                            IExecuteurRequetesHttp* ASessions, IAttente* AAttente)
 {
-  FParam = AParametres;
-  FAttente = AAttente;
-  FAdministrateur = EstAdministrateurConsole();
-  FMessage.clear();
-  FMessagePoste.clear();
-  FResultatDroits = 0;
-  SetCaption(FParam.Titre);
+  SetCaption(AParametres.Titre);
   if (!RestrictionsApiWindows.Definies) CalculerRestrictionsApiWindows();
-  try
-  {
-    Executer_(ASessions);
-  }
-  catch (const Exception& e)
-  {
-    PosterMessage(e.Message(), true);
-  }
-  if (FParam.Affichages.Contient(cawServeurHttp) && RestrictionsApiWindows.SansSupportHttpApi)
-  {
-    PosterMessage(LoadResString(ConfigAdminWindows_RS_HttpApiAbsente), false);
-    FParam.Affichages.Exclure(cawServeurHttp);
-  }
-  MontrerPages();
-  if (!FAdministrateur && !FPages.empty()) PosterMessage(LoadResString(ConfigAdminWindows_RS_ConsultationSeule), false);
-  return !FPages.empty();
+  return FFrame->Initialiser(AParametres, ASessions, AAttente);
 }
 
-void TFicheConfigAdminWindows::MontrerPages()
+bool TFicheConfigAdminWindows::ExecuterActionServiceWindows(const TypeParamGestionServiceWindows& AParam,
+                                                           bool AModeSilencieux, bool ASansMessageReussite)
 {
-  for (TKVLabel* l : FPages) delete l;
-  FPages.clear();
-  auto* disposition = static_cast<QVBoxLayout*>(layout());
-  const struct
-  {
-    TypeAffichageConfigAdminWindows Genre;
-    const TResourceString& Titre;
-  } pages[] = {{cawServeurHttp, ConfigAdminWindows_RS_PageReservations},
-               {cawServeurHttp, ConfigAdminWindows_RS_PageLiaisons},
-               {cawServices, ConfigAdminWindows_RS_PageServices}};
-  for (const auto& p : pages)
-    if (FParam.Affichages.Contient(p.Genre))
-    {
-      auto* titre = new TKVLabel(this);
-      titre->SetCaption(LoadResString(p.Titre));
-      disposition->insertWidget(static_cast<int>(FPages.size()), titre);
-      FPages.push_back(titre);
-    }
+  return FFrame->ExecuterActionServiceWindows(AParam, AModeSilencieux, ASansMessageReussite);
 }
 
-std::vector<std::string> TFicheConfigAdminWindows::Pages() const
-{
-  std::vector<std::string> r;
-  for (TKVLabel* l : FPages) r.push_back(l->Caption());
-  return r;
-}
+std::vector<std::string> TFicheConfigAdminWindows::Pages() const { return FFrame->Pages(); }
+const TypeParamConfigAdminWindows& TFicheConfigAdminWindows::Parametres() const { return FFrame->Parametres(); }
+bool TFicheConfigAdminWindows::Administrateur() const { return FFrame->EstAdministrateur(); }
+const std::string& TFicheConfigAdminWindows::MessageEnAttente() const { return FFrame->MessageEnAttente(); }
+bool TFicheConfigAdminWindows::MessageEnAttenteEstErreur() const { return FFrame->MessageEnAttenteEstErreur(); }
+const std::string& TFicheConfigAdminWindows::MessagePoste() const { return FFrame->MessagePoste(); }
+std::int32_t TFicheConfigAdminWindows::ResultatDroits() const { return FFrame->ResultatDroits(); }
 
 // ---------------------------------------------------------------------------
 

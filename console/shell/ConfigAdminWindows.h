@@ -21,7 +21,6 @@
 class IAttente;
 class IExecuteurRequetesHttp;
 class IParametresServicesNT;
-class TKVLabel;
 
 KV_RESOURCESTRING(ConfigAdminWindows_RS_ParametreIncorrect, "Paramètre incorrect")
 KV_RESOURCESTRING(ConfigAdminWindows_RS_PageReservations, "Préfixes d'URL réservés")
@@ -137,17 +136,17 @@ void DemanderArretServiceWindows(const std::string& ANomService, bool AModeSilen
 
 // --- The form ------------------------------------------------------------------------
 
-// The host configuration's window: carries the request out when it opens and shows the
-// pages asked for. The lists of those pages belong to the host configuration screen.
+class TFrameConfigAdminWindows;
+
+// The host configuration's window: one host configuration screen filling it, driven by a
+// request when it opens. F5 refreshes the lists.
 class TFicheConfigAdminWindows : public TKVSkinForm
 {
   KV_CLASSE(TFicheConfigAdminWindows, TKVSkinForm)
   explicit TFicheConfigAdminWindows(QObject* AOwner = nullptr);
 
-  // Sets the caption to Titre and carries the request out in order (folder rights, the
-  // system's proxy settings, URL reservation, service action); the first failure stops
-  // it and is shown once the window is up, as is the first message. Pages of the kernel
-  // HTTP server, which this host has not, are withdrawn. True when a page is left.
+  // Sets the caption to Titre and hands the request to the screen (see
+  // TFrameConfigAdminWindows::Initialiser). True when a page is left.
   bool Initialiser(const TypeParamConfigAdminWindows& AParametres, IExecuteurRequetesHttp* ASessions,
                    IAttente* AAttente);
   // The console shell's name for Initialiser.
@@ -159,33 +158,24 @@ class TFicheConfigAdminWindows : public TKVSkinForm
   bool ExecuterActionServiceWindows(const TypeParamGestionServiceWindows& AParam, bool AModeSilencieux,
                                     bool ASansMessageReussite);
 
+  TFrameConfigAdminWindows& Frame() const { return *FFrame; }
   // The titles of the pages shown, in order.
   std::vector<std::string> Pages() const;
-  const TypeParamConfigAdminWindows& Parametres() const { return FParam; }
-  bool Administrateur() const { return FAdministrateur; }
+  const TypeParamConfigAdminWindows& Parametres() const;
+  bool Administrateur() const;
   // The message waiting to be shown (empty when none) and whether it is an error.
-  const std::string& MessageEnAttente() const { return FMessage; }
-  bool MessageEnAttenteEstErreur() const { return FMessageErreur; }
+  const std::string& MessageEnAttente() const;
+  bool MessageEnAttenteEstErreur() const;
   // The message of the sequence, shown or still waiting (empty when none).
-  const std::string& MessagePoste() const { return FMessagePoste; }
+  const std::string& MessagePoste() const;
   // The error code of the last change of a folder's rights (0: done or nothing asked).
-  std::int32_t ResultatDroits() const { return FResultatDroits; }
+  std::int32_t ResultatDroits() const;
+
+protected:
+  void keyPressEvent(QKeyEvent* AEvenement) override;
 
 private:
-  // Keeps the first message only; it is shown once the window's events run.
-  void PosterMessage(const std::string& ATexte, bool AErreur);
-  void AfficherMessageEnAttente();
-  void Executer_(IExecuteurRequetesHttp* ASessions);
-  bool ChangerEtatService(const std::string& AIdentifiant, bool ADemarre);
-  void MontrerPages();
-
-  TypeParamConfigAdminWindows FParam;
-  IAttente* FAttente = nullptr;
-  bool FAdministrateur = false;
-  std::vector<TKVLabel*> FPages;
-  std::string FMessage, FMessagePoste;
-  bool FMessageErreur = false;
-  std::int32_t FResultatDroits = 0;
+  TFrameConfigAdminWindows* FFrame = nullptr;
 };
 
 // The same window as a dialog of the console.
