@@ -5505,13 +5505,18 @@ void PagesConfigurationHote()
       {"kovalin-passerelle", "Kovalin - Passerelle", "deactivating", "La passerelle des messageries"},
       {"kovalin-sauvegarde", "Kovalin - Sauvegarde", "activating", "Les sauvegardes nocturnes"},
       {"autre", "Autre service", "active", ""}};
+  // The units' files hold the long descriptions.
+  QTemporaryDir unites;
+  for (const auto& s : services)
+    std::ofstream(unites.path().toStdString() + "/" + s[0] + ".service") << "X-Kovalin-Description=" << s[3] << "\n";
   TServiceControlManager::DefinirExecuteurCommande([&](const std::vector<std::string>& A, std::string& ASortie) {
     ASortie.clear();
     if (std::find(A.begin(), A.end(), "list-unit-files") != A.end())
       for (const auto& s : services) ASortie += std::string(s[0]) + ".service enabled enabled\n";
     if (std::find(A.begin(), A.end(), "show") != A.end())
       for (const auto& s : services)
-        ASortie += std::string("Id=") + s[0] + ".service\nLoadState=loaded\nDescription=" + s[1] +
+        ASortie += std::string("Id=") + s[0] + ".service\nLoadState=loaded\nFragmentPath=" +
+                   unites.path().toStdString() + "/" + s[0] + ".service\nDescription=" + s[1] +
                    "\nExecStart={ path=/opt/kovalin/ponteral ; argv[]=/opt/kovalin/ponteral -svc ; }\nActiveState=" + s[2] +
                    "\nUnitFileState=" + (s[2] == std::string("inactive") ? "disabled" : "enabled") + "\n\n";
     return 0;
@@ -5526,11 +5531,11 @@ void PagesConfigurationHote()
     fiche.resize(760, 520);
     TFrameConfigAdminWindows& f = fiche.Frame();
     Enregistrer("configuration_hote", "services", Capturer(fiche));
-    f.ListeServices()->SelectionnerLigne(1);
-    f.ListeServicesSurSelection();
+    f.ListeServices()->SelectionnerLigne(2);
+    f.ListeServices()->SelectionChangee();
     Enregistrer("configuration_hote", "services_selection", Capturer(fiche));
     f.ListeServices()->SelectionnerLigne(3);
-    f.ListeServicesSurSelection();
+    f.ListeServices()->SelectionChangee();
     Enregistrer("configuration_hote", "services_deux_selectionnes", Capturer(fiche));
   }
   DefinirTestAdministrateurConsole(nullptr);

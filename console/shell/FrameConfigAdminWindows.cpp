@@ -53,7 +53,6 @@ namespace
 const QEvent::Type EVENEMENT_MESSAGE = static_cast<QEvent::Type>(QEvent::User + 100);
 
 constexpr const char* SDDL_ECOUTE_UTILISATEURS = "D:(A;;GX;;;BU)";
-constexpr const char* SDDL_CLE_PRIVEE = "D:AI(A;;GA;;;SY)(A;;GA;;;BA)(A;;GR;;;BU)";
 constexpr const char* APPID_LIAISONS = "{23CB6E9A-ECD5-4ED5-A6BC-65F378452B07}";
 constexpr TColor clMoneyGreen = 0xC0DCC0;
 
@@ -683,8 +682,8 @@ void TFrameConfigAdminWindows::ActualiserListeServices()
   for (std::size_t i = 0; i < FServices.size(); ++i)
     if (selectionnes.count(FServices[i].Ident))
       FListeServices->SelectionnerLigne(static_cast<std::int32_t>(i) + 1);
-  FListeServices->Invalidate();
-  ListeServicesSurSelection();
+  // Repainted, counted and told (the panel and the actions follow).
+  FListeServices->SelectionChangee();
 }
 
 std::vector<TypeInfosServiceNT> TFrameConfigAdminWindows::ServicesSelectionnes(std::initializer_list<std::uint32_t> AEtats) const
@@ -1017,13 +1016,12 @@ void TFrameConfigAdminWindows::BtnCreerLiaisonsClick()
     TRef<ICertificat> certificat = ChoisirCertificatDansMagasin(magasin.get(), this);
     if (!certificat) return;
     TesterCertificatServeur(certificat.get());
-    // The key's own rights (services may read it) are this system's key-set file rights:
-    // nothing to give here.
+    // The key's rights for the services are those of the machine's key-set files, which
+    // the store sets: there is no access list of its own to give it here.
     TypeLiaisonCertificat liaison;
     liaison.Sha1Certificat = certificat->EmpreinteSha1();
     liaison.NomMagasin = "MY";
     liaison.AppId = TGUID::Parse(APPID_LIAISONS);
-    (void)SDDL_CLE_PRIVEE;
     struct Actualisation
     {
       TFrameConfigAdminWindows* F;
