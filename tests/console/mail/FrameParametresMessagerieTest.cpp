@@ -244,6 +244,29 @@ TEST_F(Frame, VisibiliteSelonLeServeur)
   EXPECT_FALSE(f->pnMotDePasse()->isEnabled());
   EXPECT_TRUE(f->pnOAuth()->isEnabled());
   EXPECT_TRUE(f->EditNomCompteSMTP()->isEnabled()) << "the identifier serves OAuth2 too";
+  // Emptying then retyping the name, and showing, keep the password's panel off.
+  f->EditSmtp()->clear();
+  f->EditSmtp()->setText("smtp.ecole.fr");
+  f->show();
+  QApplication::processEvents();
+  EXPECT_FALSE(f->pnMotDePasse()->isEnabled());
+  EXPECT_TRUE(f->pnOAuth()->isEnabled());
+  // Nor does its holder turning it off and on (as the profiles dialog may).
+  f->setEnabled(false);
+  EXPECT_FALSE(f->EditSmtp()->isEnabled());
+  f->setEnabled(true);
+  EXPECT_FALSE(f->pnMotDePasse()->isEnabled());
+  EXPECT_TRUE(f->pnOAuth()->isEnabled());
+  // Nor its move into another holder, as the profiles dialog places it.
+  {
+    QWidget hote;
+    f->setParent(&hote);
+    hote.show();
+    QApplication::processEvents();
+    EXPECT_FALSE(f->pnMotDePasse()->isEnabled());
+    EXPECT_TRUE(f->pnOAuth()->isEnabled());
+    f->setParent(nullptr);
+  }
   f->CheckBoxRequiertAuthentification()->SetChecked(false);
   EXPECT_FALSE(f->pnAuthentification()->isEnabled());
   f->cbChiffrement()->SetChecked(false);
@@ -338,6 +361,25 @@ TEST_F(Frame, DialogueEtProfils)
   fiche.popupChoixProfil()->Items(2)->OnClick()(fiche.popupChoixProfil()->Items(2));
   EXPECT_EQ(fiche.Frame()->EditSmtp()->text().toStdString(), "smtp.c.fr");
   EXPECT_EQ(fiche.GetConfigSmtp().NomServeur, "smtp.c.fr");
+
+  {
+    TypeConfigSmtp o2 = Config();
+    o2.GenreAuthentification = gasOAuth;
+    TFicheConfigurationSmtp directe(nullptr, FInformation.get(), nullptr, nullptr, {}, Parametres(o2), false);
+    EXPECT_FALSE(directe.Frame()->pnMotDePasse()->isEnabled());
+    directe.show();
+    QApplication::processEvents();
+    EXPECT_FALSE(directe.Frame()->pnMotDePasse()->isEnabled());
+  }
+  // Shown with OAuth2 chosen: the password's panel stays off.
+  TypeConfigSmtp oauth = Config();
+  oauth.GenreAuthentification = gasOAuth;
+  fiche.Frame()->SetConfigSmtp(oauth);
+  fiche.show();
+  QApplication::processEvents();
+  EXPECT_FALSE(fiche.Frame()->pnMotDePasse()->isEnabled());
+  EXPECT_TRUE(fiche.Frame()->pnOAuth()->isEnabled());
+  fiche.hide();
 
   fiche.Frame()->EditSmtp()->clear();
   fiche.btnValiderClick();
