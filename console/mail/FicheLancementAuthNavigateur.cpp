@@ -187,26 +187,33 @@ TFicheLancementAuthNavigateur::TFicheLancementAuthNavigateur(QObject* AOwnerForm
   SetPosition(poMainFormCenter);
   resize(491, 393);
 
-  auto panneau = [](QWidget* AParent, const char* ANom, std::int32_t AHauteur) {
+  // Controls aligned on one edge keep the order of their positions: each new one starts
+  // below those already placed.
+  std::int32_t rang = 0;
+  auto enDernier = [&rang](QWidget* AControle) { AControle->move(0, 100000 + ++rang); };
+  auto panneau = [&enDernier](QWidget* AParent, const char* ANom, std::int32_t AHauteur) {
     auto* p = new TKVSkinPanel(AParent);
     p->setObjectName(ANom);
     p->SetCaption("");
     p->resize(491, AHauteur);
+    enDernier(p);
     p->SetAlign(alTop);
     return p;
   };
-  auto titre = [](QWidget* AParent, const char* ANom) {
+  auto titre = [&enDernier](QWidget* AParent, const char* ANom) {
     auto* t = new TKVPanelTitre(AParent);
     t->setObjectName(ANom);
     t->resize(491, 24);
+    enDernier(t);
     t->SetAlign(alTop);
     t->SetAlignWithMargins(true);
     t->SetMargins(TMargins{8, 4, 8, 2});
     return t;
   };
-  auto libelle = [](QWidget* AParent, const char* ANom) {
+  auto libelle = [&enDernier](QWidget* AParent, const char* ANom) {
     auto* l = new TKVLabel(AParent);
     l->setObjectName(ANom);
+    enDernier(l);
     l->SetAlign(alTop);
     l->SetAlignWithMargins(true);
     l->SetMargins(TMargins{16, 4, 8, 2});
@@ -218,6 +225,7 @@ TFicheLancementAuthNavigateur::TFicheLancementAuthNavigateur(QObject* AOwnerForm
   FHtlmViewerExplications->SetRemoveScroll(true);
   FHtlmViewerExplications->SetParentColor(true);
   FHtlmViewerExplications->resize(491, 40);
+  enDernier(FHtlmViewerExplications);
   FHtlmViewerExplications->SetAlign(alTop);
   FHtlmViewerExplications->SetAlignWithMargins(true);
   FHtlmViewerExplications->SetMargins(TMargins{8, 8, 8, 4});
