@@ -292,6 +292,10 @@
 #include "framework/core/OptionsKovalin.h"
 // --- courrier/parametres smtp: includes (end)
 // --- gardes d'envoi de courriers (end): includes
+// --- autorisation navigateur (begin): includes
+#include "console/mail/FicheLancementAuthNavigateur.h"
+#include "framework/application/ProcessusExterne.h"
+// --- autorisation navigateur (end): includes
 // --- rapport d'erreur (begin)
 #include "console/shell/GestionRapportErreurAppGraphique.h"
 // --- rapport d'erreur (end)
@@ -3277,6 +3281,42 @@ void PagesParametresSmtp()
   OptionsCommunProduits.OAuthSmtp = anciennes;
 }
 // --- courrier/parametres smtp (end)
+// --- autorisation navigateur (begin): the browser authorisation dialog with its QR code,
+// as it opens and after the browser could not be started. Nothing polls: its pace never ticks.
+class THorlogeArretee : public TInterfacedObject, public virtual IHorlogeInterrogation
+{
+  KV_CLASSE(THorlogeArretee, TInterfacedObject)
+  KV_INTERFACES(IHorlogeInterrogation)
+  void Demarrer(std::int32_t, std::function<void()>) override {}
+  void Arreter() override {}
+};
+KV_CLASSE_IMPL(THorlogeArretee)
+
+void PagesAutorisationNavigateur()
+{
+  for (const bool erreur : {false, true})
+  {
+    std::unique_ptr<TFicheLancementAuthNavigateur> f(TKVCustomForm::Creer<TFicheLancementAuthNavigateur>(
+        nullptr, "demande-1", "https://passerelle.exemple.test/oauth?code=3f1c2a9e-7b44-4d1e-9a0c-5e6f7a8b9c0d",
+        nullptr, nullptr, "/oauth/pull", true, "Content-Type: application/json; charset=utf-8", TBytes{}, 5000,
+        nullptr,
+        "L'obtention d'un jeton d'autorisation OAuth nécessite votre authentification auprès de votre service de "
+        "messagerie.<br/>Par sécurité, cette authentification sera réalisée dans un navigateur externe à "
+        "l'application."));
+    f->DefinirHorloge(NouveauRef<THorlogeArretee>().get());
+    if (erreur)
+    {
+      const std::string ouvreur = ProgrammeOuverture();
+      DefinirProgrammeOuverture("/bin/false");
+      f->show();
+      QApplication::processEvents();
+      f->btnNavigateurClick();
+      DefinirProgrammeOuverture(ouvreur);
+    }
+    Enregistrer("courrier", erreur ? "autorisation_navigateur_erreur" : "autorisation_navigateur", Capturer(*f));
+  }
+}
+// --- autorisation navigateur (end)
 
 // --- html: the viewer with a selection, form fields and a hovered link, zoom 1 and 2 ----------
 // --- mise a jour (begin): the update client's prompts -------------------------------------
@@ -5701,6 +5741,9 @@ int Rendre(int AArgc, char** AArgv, const std::string& AEchelle)
     // --- gardes d'envoi de courriers (begin)
     PagesGardesEnvoiCourriers();
     // --- gardes d'envoi de courriers (end)
+    // --- autorisation navigateur (begin)
+    PagesAutorisationNavigateur();
+    // --- autorisation navigateur (end)
     // --- rapport d'erreur (begin)
     PagesRapportErreur();
     // --- rapport d'erreur (end)

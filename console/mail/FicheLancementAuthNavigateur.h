@@ -5,8 +5,9 @@
 // closes with OK and its creator reads the last answer. Closing it stops the poll in
 // progress and answers Cancel.
 //
-// Main thread only. The poll runs under the wait object inside the tick, which keeps
-// the window's events flowing: a second tick meanwhile does nothing.
+// Main thread only. The poll runs under the wait object inside the tick (the request
+// itself on a worker), which keeps the window's events flowing: a second tick meanwhile
+// does nothing.
 #pragma once
 
 #include <cstdint>
@@ -45,7 +46,14 @@ KV_RESOURCESTRING(FicheLancementAuthNavigateur_RS_CopierUrl, "Copier dans le pre
 KV_RESOURCESTRING(FicheLancementAuthNavigateur_RS_PasDeNavigateurParDefaut,
                   "Impossible de lancer votre navigateur par défaut")
 
-// The QR code of ATexte (UTF-8) at level M with a quiet zone of 2 modules, one pixel per
+// Runs ARequete on a worker thread while AAttente keeps the main thread's events flowing,
+// so that the window stays live and a close can interrupt it (TRequeteHttp.Interrompre);
+// the request's own failure is raised here. ARequete must have no wait object of its own.
+// Without AAttente the request runs on the calling thread.
+void ExecuterRequeteSousAttente(TRequeteHttp& ARequete, IAttente* AAttente, const TBytes& ACorps,
+                                const std::string& AEntete);
+
+// The QR code of ATexte (UTF-8, announced as such when it is not ASCII) at level M with a quiet zone of 2 modules, one pixel per
 // module, black on white. Raises Exception when the text does not fit a QR code.
 QImage CreerQRCode(const std::string& ATexte);
 

@@ -72,8 +72,10 @@ class TRecuperateurJetonsOAuth2ClientGraphique : public TObject
   // What paces the browser dialog's polls (its own timer when none is given).
   void DefinirHorlogeInterrogation(IHorlogeInterrogation* AHorloge);
 
-private:
+  // An endpoint's answer: status code and text, content type, body.
   struct TReponse;
+
+private:
   void InterpreterReponse(const TReponse& AReponse, bool AJetonActualisationObligatoire, bool& ARecuperationOk,
                           bool& AAvecJetons, TypeMotDePasseChiffre& AJetonAcces,
                           TypeMotDePasseChiffre& AJetonActualisation, std::int64_t& AExpirationJetonAcces);
