@@ -566,6 +566,7 @@ void TFicheConfigOAuthSmtp::Obtenir(bool AActualiser)
         FAttente.get(), FSession, FScenario, FUrlPasserelle, c.PointTermAutorisation, c.PointTermPeripherique,
         c.PointTermJeton, c.IdClient, c.SecretClient, c.Etendue, FLoginHint, c.Pkce,
         AActualiser ? std::string() : LoadResString(FicheConfigOAuthSmtp_RS_Explications));
+    if (FHorloge) recuperateur.DefinirHorlogeInterrogation(FHorloge.get());
     bool ok = false;
     if (AActualiser)
       recuperateur.ActualiserJetons(ok, c.AvecJetons, c.JetonAcces, c.JetonActualisation, c.ExpirationJetonAcces);

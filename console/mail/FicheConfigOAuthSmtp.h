@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "console/mail/I_HorlogeInterrogation.h"
 #include "console/mail/ParametresInternet.h"
 #include "console/ui/forms/KVSkinForm.h"
 #include "framework/application/I_InformationApplication.h"
@@ -99,6 +100,8 @@ class TFicheConfigOAuthSmtp : public TKVSkinForm
   bool AvecAppPredefinie(TypeScenarioOAuth AScenario) const { return FAvecAppPredefinie[AScenario]; }
   const TypeConfigOAuthSmtp& AppPredefinie(TypeScenarioOAuth AScenario) const { return FAppPredefinie[AScenario]; }
   const std::string& LoginHint() const { return FLoginHint; }
+  // What paces the browser dialog's polls during a grant (its own timer when none; tests).
+  void DefinirHorlogeInterrogation(IHorlogeInterrogation* AHorloge) { FHorloge = TRef<IHorlogeInterrogation>(AHorloge); }
 
   // Handlers.
   void KVSkinFormCreate();
@@ -168,6 +171,7 @@ private:
   std::array<TypeConfigOAuthSmtp, 2> FAppPredefinie;
   bool FAppPredefinieUtilisee = false;
   std::string FTexteAppPredefinie;
+  TRef<IHorlogeInterrogation> FHorloge;
 
   TKVGroupBox* FgbScenario = nullptr;
   TKVRadioButton* FrbCodeGrant = nullptr;

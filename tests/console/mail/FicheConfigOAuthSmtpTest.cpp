@@ -21,7 +21,17 @@
 #include "framework/core/Dates.h"
 #include "framework/core/DictionnaireExtensions.h"
 #include "framework/core/OptionsKovalin.h"
+#include "console/mail/StrategiesParametresSMTPXCFG.h"
+#include "framework/application/AttenteApplicationVcl.h"
+#include "framework/transport/ClientHttp.h"
+#include "platform/core/BoucleEvenements.h"
+#include "platform/gui/BoucleQt.h"
 #include "tests/platform/gui/EnvironnementQt.h"
+#include "tools/PointTermJetonSimule.h"
+#include "EnvironnementParametresSMTP.h"
+
+#include <QTimer>
+#include <fstream>
 
 namespace fiche_config_oauth_smtp_test
 {
@@ -371,5 +381,110 @@ TEST_F(ConfigOAuth, JetonsEtConfigurationIncomplete)
   auto i = Ouvrir(Parametres("smtp.ecole.fr", "", avec));
   EXPECT_FALSE(i->btnTestEMail()->isVisibleTo(i.get()));
   EXPECT_EQ(i->Caption(), "Configuration OAuth");
+}
+
+// Polls every few milliseconds instead of the provider's pace.
+class THorlogeRapide : public TInterfacedObject, public virtual IHorlogeInterrogation
+{
+  KV_CLASSE(THorlogeRapide, TInterfacedObject)
+  KV_INTERFACES(IHorlogeInterrogation)
+  void Demarrer(std::int32_t, std::function<void()> ATic) override
+  {
+    FTimer.disconnect();
+    QObject::connect(&FTimer, &QTimer::timeout, [ATic] { ATic(); });
+    FTimer.start(5);
+  }
+  void Arreter() override { FTimer.stop(); }
+
+private:
+  QTimer FTimer;
+};
+KV_CLASSE_IMPL(THorlogeRapide)
+
+// The whole way against the stand-in provider and its browser gateway: the dialog's code
+// grant and refresh write into its copy only; once validated, the configuration it gives
+// back is what the storage writes, tokens enciphered in "Config.xcfg".
+class JetonsReels : public parametres_smtp_test::EnvironnementParametresSMTP
+{
+protected:
+  void SetUp() override
+  {
+    EnvironnementParametresSMTP::SetUp();
+    ASSERT_EQ(FPointTerm.Echec(), "");
+    FBoucle = CreerBoucleQt();
+    FBouclePrecedente = BouclePrincipale();
+    DefinirBouclePrincipale(FBoucle.get());
+    FAttente = NouveauRef<TAttenteApplicationVcl>();
+    FSession = std::make_unique<TSessionClientsHttp>(TypeInfoCreationSessionClientsHttp{"Essai/1.0", {}, false, false, false});
+    FCle = OptionsCommunProduits.ClePasserelleNavigateur;
+    OptionsCommunProduits.ClePasserelleNavigateur = outils::TPointTermJetonSimule::CLE_PASSERELLE;
+    TSingletonDictionnaireExtensions::AjouterExtension(
+        IPileGestionMessageSimple::IID,
+        TRef<IPileGestionMessageSimple>(
+            NouveauRef<TPileGestionMessageSimple>(NouveauRef<TMessages>(FMessages).get()).get()));
+  }
+  void TearDown() override
+  {
+    TSingletonDictionnaireExtensions::SupprimerExtension(IPileGestionMessageSimple::IID);
+    OptionsCommunProduits.ClePasserelleNavigateur = FCle;
+    FSession.reset();
+    FAttente = nullptr;
+    DefinirBouclePrincipale(FBouclePrecedente);
+    EnvironnementParametresSMTP::TearDown();
+  }
+
+  outils::TPointTermJetonSimule FPointTerm{false};
+  std::unique_ptr<IBoucleEvenements> FBoucle;
+  IBoucleEvenements* FBouclePrecedente = nullptr;
+  TRef<IAttente> FAttente;
+  std::unique_ptr<TSessionClientsHttp> FSession;
+  std::string FCle;
+  std::vector<std::string> FMessages;
+};
+
+TEST_F(JetonsReels, CodeGrantPuisActualisationJusquAuFichier)
+{
+  TypeConfigOAuthSmtp o;
+  o.Scenario = soaCodeGrant;
+  o.IdClient = TypeLoginChiffre::Create("client-1");
+  o.PointTermAutorisation = FPointTerm.UrlAutorisation();
+  o.PointTermJeton = FPointTerm.Url();
+  o.Etendue = "https://r/SMTP.Send offline_access";
+  o.Pkce = true;
+  o.InitialiserValeursChiffrees();
+  const TypeParametresSmtp parametres = Parametres("smtp.ecole.fr", "ann@exemple.test", o);
+  TFicheConfigOAuthSmtp fiche(nullptr, nullptr, FSession.get(), FAttente.get(), parametres, FPointTerm.UrlPasserelle(),
+                              false, nullptr);
+  fiche.DefinirHorlogeInterrogation(NouveauRef<THorlogeRapide>().get());
+
+  FPointTerm.Programmer({outils::TPointTermJetonSimule::JetonAccorde("acces-obtenu-5d1", 3600, "actualisation-obtenu-8e2")});
+  fiche.btnDemanderJetonsClick();
+  ASSERT_EQ(FMessages, std::vector<std::string>{"I:Les jetons OAuth ont été obtenus avec succès."});
+  EXPECT_TRUE(fiche.btnActualiserJetons()->isEnabled());
+  EXPECT_EQ(fiche.lbInfoJetons()->Caption().rfind("Il y a un jeton d'accès et un jeton d'actualisation OAuth.", 0), 0u);
+  EXPECT_FALSE(parametres.ConfigSmtp.ConfigOAuth.AvecJetons) << "the caller's settings are not touched";
+
+  FMessages.clear();
+  FPointTerm.Programmer({outils::TPointTermJetonSimule::JetonAccorde("acces-actualise-3b7", 3600, "")});
+  fiche.btnActualiserJetonsClick();
+  ASSERT_EQ(FMessages, std::vector<std::string>{"I:Les jetons OAuth ont été actualisés avec succès."});
+
+  const TypeConfigOAuthSmtp rendue = fiche.ConfigOAuth();
+  EXPECT_TRUE(rendue.AvecJetons);
+  EXPECT_EQ(rendue.JetonAcces.Valeur(), "acces-actualise-3b7");
+  EXPECT_EQ(rendue.JetonActualisation.Valeur(), "actualisation-obtenu-8e2") << "kept when the refresh gives none";
+
+  TypeConfigSmtp config = parametres.ConfigSmtp.Dupliquer();
+  config.ConfigOAuth = rendue;
+  auto strategie = NouveauRef<TStrategieConfigSMTPXCFG>(nullptr, FDossiers.get(), nullptr);
+  strategie->Ecrire(config);
+  std::ifstream in(Fichier(), std::ios::binary);
+  const std::string fichier{std::istreambuf_iterator<char>(in), {}};
+  ASSERT_FALSE(fichier.empty());
+  for (const char* secret : {"acces-actualise-3b7", "actualisation-obtenu-8e2", "acces-obtenu-5d1"})
+    EXPECT_EQ(fichier.find(secret), std::string::npos) << secret;
+  const TypeConfigSmtp relue = strategie->Lire();
+  EXPECT_EQ(relue.ConfigOAuth.JetonAcces.Valeur(), "acces-actualise-3b7");
+  EXPECT_EQ(relue.ConfigOAuth.JetonActualisation.Valeur(), "actualisation-obtenu-8e2");
 }
 }  // namespace fiche_config_oauth_smtp_test
