@@ -500,7 +500,7 @@ private:
         if (p[i].revents & (POLLIN | POLLHUP | POLLERR))
         {
           const ssize_t n = ::read(p[i].fd, tampon, sizeof tampon);
-          if (n <= 0 || ::write(i == 0 ? B : A, tampon, static_cast<std::size_t>(n)) != n) return;
+          if (n <= 0 || ::send(i == 0 ? B : A, tampon, static_cast<std::size_t>(n), MSG_NOSIGNAL) != n) return;
         }
     }
   }
