@@ -8,6 +8,8 @@
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -205,6 +207,12 @@ void TSiteAssistanceSimule::TEtat::Accepter()
 
 void TSiteAssistanceSimule::TEtat::Servir(int ASocket)
 {
+  // OpenSSL writes with write(): a client gone before the answer or the TLS shutdown must
+  // give EPIPE to this thread, not kill the test program with SIGPIPE.
+  sigset_t pipe;
+  sigemptyset(&pipe);
+  sigaddset(&pipe, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
   SSL* ssl = nullptr;
   if (Tls)
   {

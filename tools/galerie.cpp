@@ -290,7 +290,18 @@
 #include "console/forms/Fiche_ChoixLangue.h"
 // --- gardes d'envoi de courriers (begin): includes
 #include "console/mail/ProtectionEnvoiCasParCas.h"
+// --- courrier/parametres smtp: includes (begin)
+#include "console/mail/FicheConfigOAuthSmtp.h"
+#include "console/mail/FicheConfigurationSmtp.h"
+#include "console/mail/FrameParametresMessagerie.h"
+#include "console/ui/controls/KVComCtrls.h"
+#include "framework/core/OptionsKovalin.h"
+// --- courrier/parametres smtp: includes (end)
 // --- gardes d'envoi de courriers (end): includes
+// --- autorisation navigateur (begin): includes
+#include "console/mail/FicheLancementAuthNavigateur.h"
+#include "framework/application/ProcessusExterne.h"
+// --- autorisation navigateur (end): includes
 // --- rapport d'erreur (begin)
 #include "console/shell/GestionRapportErreurAppGraphique.h"
 // --- rapport d'erreur (end)
@@ -3172,6 +3183,147 @@ void PagesGardesEnvoiCourriers()
 }
 // --- gardes d'envoi de courriers (end)
 
+// --- courrier/parametres smtp (begin): the SMTP server dialog and the OAuth2 dialog ----------
+// The SMTP server dialog (login and password, then OAuth2 with a profile source) and the
+// OAuth2 dialog per scenario, with sample predefined registrations in the options.
+// Grabbed as a child of a plain window: a shown form keeps within the screen's work area,
+// which the offscreen screen at scale 2 makes smaller than these dialogs.
+QImage CapturerSansBornes(QWidget& AForme)
+{
+  QWidget hote;
+  const QSize taille = AForme.size();
+  AForme.setParent(&hote);
+  AForme.move(0, 0);
+  AForme.resize(taille);
+  AForme.show();
+  hote.resize(taille);
+  hote.show();
+  QApplication::processEvents();
+  const QImage image = hote.grab().toImage();
+  hote.hide();
+  AForme.hide();
+  AForme.setParent(nullptr);
+  return image;
+}
+
+void PagesParametresSmtp()
+{
+  auto parametres = [](const std::string& AServeur, const std::string& ALogin) {
+    TypeParametresSmtp p = ParametresSmtpParDefaut().Dupliquer();
+    TypeInfoExpediteurSmtp compte = InfoExpediteurSmtpParDefaut().Dupliquer();
+    compte.NomEtAdresse = TypeNomEtAdresseEMail::Create("Secrétariat", "secretariat@college-exemple.org");
+    compte.Confirmes = true;
+    p.ComptesExpediteur.AjouterInfoExpediteur(compte);
+    TypeConfigSmtp& c = p.ConfigSmtp;
+    c.NomServeur = AServeur;
+    c.PortTcpServeur = 587;
+    c.TimeOut = 30000;
+    c.AvecAuthentification = true;
+    c.Identifiant = TypeLoginChiffre::Create(ALogin);
+    c.MotDePasse = TypeMotDePasseChiffre::Create("exemple");
+    p.InitialiserValeursChiffrees();
+    return p;
+  };
+  {
+    TFicheConfigurationSmtp fiche(nullptr, nullptr, nullptr, nullptr, {}, parametres("smtp.gmail.com", ""), true);
+    Enregistrer("courrier", "serveur_smtp_identifiant", CapturerSansBornes(fiche));
+  }
+  {
+    TypeParametresSmtp p = parametres("smtp.college-exemple.org", "secretariat@college-exemple.org");
+    p.ConfigSmtp.PortTcpServeur = 465;
+    p.ConfigSmtp.TLSImplicite = true;
+    p.ConfigSmtp.GenreAuthentification = gasOAuth;
+    p.ConfigSmtp.ConfigOAuth.AvecJetons = true;
+    TypeProfilMessagerie profil;
+    profil.Nom = "Vie scolaire";
+    profil.ConfigSmtp = p.ConfigSmtp.Dupliquer();
+    TFicheConfigurationSmtp fiche(nullptr, nullptr, nullptr, nullptr, [profil] { return TArrayProfilMessagerie{profil}; },
+                                  p, false);
+    Enregistrer("courrier", "serveur_smtp_oauth_profils", CapturerSansBornes(fiche));
+  }
+
+  const auto anciennes = OptionsCommunProduits.OAuthSmtp;
+  auto& o = OptionsCommunProduits.OAuthSmtp;
+  o.IdClientKovalin = TypeLoginChiffre::Create("00000000-0000-0000-0000-000000000001").EnHexa();
+  o.IdClientMinistere = TypeLoginChiffre::Create("00000000-0000-0000-0000-000000000002").EnHexa();
+  o.UrlPlateformeIdentite = "https://identite.fournisseur.example";
+  o.RessourceEtendue = "https://messagerie.fournisseur.example";
+  o.HoteSmtp = "smtp.fournisseur.example";
+  o.DomainesMinistere = "ministere.example";
+  auto oauth = [&](const char* ANom, const std::string& AServeur, const std::string& ALogin, bool AScenario,
+                   std::function<void(TFicheConfigOAuthSmtp&)> APreparer, std::function<void(TypeConfigOAuthSmtp&)> AConfig) {
+    TypeParametresSmtp p = parametres(AServeur, ALogin);
+    if (AConfig) AConfig(p.ConfigSmtp.ConfigOAuth);
+    p.ConfigSmtp.ConfigOAuth.InitialiserValeursChiffrees();
+    TFicheConfigOAuthSmtp fiche(nullptr, nullptr, nullptr, nullptr, p, "", AScenario, nullptr);
+    if (APreparer) APreparer(fiche);
+    Enregistrer("courrier", ANom, CapturerSansBornes(fiche));
+  };
+  oauth("oauth_code_predefinie", "smtp.fournisseur.example", "direction@college-exemple.org", false, {}, {});
+  oauth("oauth_code_ministere", "smtp.fournisseur.example", "agent@ac.ministere.example", true, {}, {});
+  oauth("oauth_peripherique_predefinie", "smtp.fournisseur.example", "direction@college-exemple.org", true,
+        [](TFicheConfigOAuthSmtp& AFiche) { AFiche.rbDeviceGrant()->SetChecked(true); }, {});
+  oauth("oauth_code_application_propre_jetons", "smtp.college-exemple.org", "direction@college-exemple.org", true, {},
+        [](TypeConfigOAuthSmtp& AConfig) {
+          AConfig.IdClient = TypeLoginChiffre::Create("mon-application");
+          AConfig.SecretClient = TypeMotDePasseChiffre::Create("secret");
+          AConfig.PointTermAutorisation = "https://idp.college-exemple.org/authorize";
+          AConfig.PointTermJeton = "https://idp.college-exemple.org/token";
+          AConfig.Etendue = "smtp offline_access";
+          AConfig.Pkce = true;
+          AConfig.AvecJetons = true;
+          AConfig.JetonAcces = TypeMotDePasseChiffre::Create("a");
+          AConfig.JetonActualisation = TypeMotDePasseChiffre::Create("r");
+          AConfig.ExpirationJetonAcces = TickCountActuel() + 3600000;
+        });
+  oauth("oauth_peripherique_application_propre", "smtp.college-exemple.org", "direction@college-exemple.org", true, {},
+        [](TypeConfigOAuthSmtp& AConfig) {
+          AConfig.Scenario = soaDeviceGrant;
+          AConfig.IdClient = TypeLoginChiffre::Create("mon-application");
+          AConfig.PointTermPeripherique = "https://idp.college-exemple.org/devicecode";
+          AConfig.PointTermJeton = "https://idp.college-exemple.org/token";
+          AConfig.Etendue = "smtp offline_access";
+        });
+  OptionsCommunProduits.OAuthSmtp = anciennes;
+}
+// --- courrier/parametres smtp (end)
+// --- autorisation navigateur (begin): the browser authorisation dialog with its QR code,
+// as it opens and after the browser could not be started. Nothing polls: its pace never ticks.
+class THorlogeArretee : public TInterfacedObject, public virtual IHorlogeInterrogation
+{
+  KV_CLASSE(THorlogeArretee, TInterfacedObject)
+  KV_INTERFACES(IHorlogeInterrogation)
+  void Demarrer(std::int32_t, std::function<void()>) override {}
+  void Arreter() override {}
+};
+KV_CLASSE_IMPL(THorlogeArretee)
+
+void PagesAutorisationNavigateur()
+{
+  for (const bool erreur : {false, true})
+  {
+    std::unique_ptr<TFicheLancementAuthNavigateur> f(TKVCustomForm::Creer<TFicheLancementAuthNavigateur>(
+        nullptr, "demande-1", "https://passerelle.exemple.test/oauth?code=3f1c2a9e-7b44-4d1e-9a0c-5e6f7a8b9c0d",
+        nullptr, nullptr, "/oauth/pull", true, "Content-Type: application/json; charset=utf-8", TBytes{}, 5000,
+        nullptr,
+        "L'obtention d'un jeton d'autorisation OAuth nécessite votre authentification auprès de votre service de "
+        "messagerie.<br/>Par sécurité, cette authentification sera réalisée dans un navigateur externe à "
+        "l'application."));
+    f->DefinirHorloge(NouveauRef<THorlogeArretee>().get());
+    if (erreur)
+    {
+      const std::string ouvreur = ProgrammeOuverture();
+      DefinirProgrammeOuverture("/bin/false");
+      f->show();
+      QApplication::processEvents();
+      f->btnNavigateurClick();
+      DefinirProgrammeOuverture(ouvreur);
+    }
+    Enregistrer("courrier", erreur ? "autorisation_navigateur_erreur" : "autorisation_navigateur", Capturer(*f));
+  }
+}
+// --- autorisation navigateur (end)
+
 // --- html: the viewer with a selection, form fields and a hovered link, zoom 1 and 2 ----------
 // --- mise a jour (begin): the update client's prompts -------------------------------------
 // The update service's stop request, and the questions and notices the client puts through
@@ -5660,6 +5812,9 @@ int Rendre(int AArgc, char** AArgv, const std::string& AEchelle)
     // --- gardes d'envoi de courriers (begin)
     PagesGardesEnvoiCourriers();
     // --- gardes d'envoi de courriers (end)
+    // --- autorisation navigateur (begin)
+    PagesAutorisationNavigateur();
+    // --- autorisation navigateur (end)
     // --- rapport d'erreur (begin)
     PagesRapportErreur();
     // --- rapport d'erreur (end)
@@ -5714,6 +5869,9 @@ int Rendre(int AArgc, char** AArgv, const std::string& AEchelle)
     // --- configuration de l'hote (begin)
     PagesConfigurationHote();
     // --- configuration de l'hote (end)
+    // --- courrier/parametres smtp (begin)
+    PagesParametresSmtp();
+    // --- courrier/parametres smtp (end)
   }
   std::printf("galerie : %d images à l'échelle %s dans %s\n", g_pages, AEchelle.c_str(), g_sortie.c_str());
   return 0;
