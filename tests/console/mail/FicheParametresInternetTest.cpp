@@ -74,10 +74,11 @@ struct MessagesEcoutes
   TRef<TMessagesVus> Messages = NouveauRef<TMessagesVus>();
   MessagesEcoutes()
   {
-    TSingletonDictionnaireExtensions::AjouterExtension(IGestionMessageSimple::IID,
-                                                       TRef<IGestionMessageSimple>(Messages.get()));
+    TSingletonDictionnaireExtensions::AjouterExtension(
+        IPileGestionMessageSimple::IID,
+        TRef<IPileGestionMessageSimple>(NouveauRef<TPileGestionMessageSimple>(Messages.get()).get()));
   }
-  ~MessagesEcoutes() { TSingletonDictionnaireExtensions::SupprimerExtension(IGestionMessageSimple::IID); }
+  ~MessagesEcoutes() { TSingletonDictionnaireExtensions::SupprimerExtension(IPileGestionMessageSimple::IID); }
 };
 
 TypeParametresSmtp Stockes(bool AConfigConfirmee, bool AExpediteurConfirme)
@@ -144,9 +145,11 @@ TEST(UtilitaireAdresseEmail, CouleurEtAideSelonLesAdresses)
       {"", true, false, ""},
       {"a@ecole.fr", true, true, ""},
       {" a@ecole.fr ; b@ecole.fr", true, false, ""},
-      {"a@ecole.fr;pas-une-adresse", false, false, "Au moins une des adresses e-mail est mal formée."},
+      // One address may hold ";" in its domain labels: only a list is refused.
+      {"a@ecole.fr;pas-une-adresse", false, true, "Au moins une des adresses e-mail est mal formée."},
       {"a@ecole", false, false, "Adresse e-mail est mal formée."},
-      {"a@ecole.fr;", false, false, "Au moins une des adresses e-mail est mal formée."},
+      {"a@ecole.fr;", false, true, "Au moins une des adresses e-mail est mal formée."},
+      {"a@ecole.fr;b@ecole.fr", true, false, ""},
   };
   QWidget fenetre;
   auto* edit = new TKVEdit(&fenetre);
@@ -230,8 +233,9 @@ TEST(FicheParametresInternet, ParametresAllerRetour)
   EXPECT_TRUE(e.ConserverUneCopie);
   EXPECT_EQ(e.AdresseDesCopies, "archives@ecole.fr");
   EXPECT_TRUE(e.TousEnCopieCachee);
-  EXPECT_FALSE(e.EnvoyerSurLeServeur);
-  EXPECT_FALSE(e.UtiliserIdentiteConnecte);
+  EXPECT_TRUE(e.EnvoyerSurLeServeur) << "as stored (the default account's)";
+  EXPECT_TRUE(lu.ComptesExpediteur.EnvoyerSurLeServeur);
+  EXPECT_FALSE(e.UtiliserIdentiteConnecte) << "no connected identity to use";
   ASSERT_EQ(lu.ComptesExpediteur.InfoExpediteurs.size(), 1u);
   EXPECT_EQ(lu.ComptesExpediteur.CompteUtilise, "direction@ecole.fr");
   EXPECT_TRUE(lu.ConfigSmtp.Equals(Stockes(true, true).ConfigSmtp));
@@ -454,6 +458,7 @@ TEST_F(TestEnvoiReel, JetonsActualisesPuisCourrierLivre)
   p.ConfigSmtp.ConfigOAuth.PointTermJeton = FPointTerm.Url();
   p.ConfigSmtp.ConfigOAuth.JetonActualisation = TypeMotDePasseChiffre::Create("actualisation-1");
   p.ConfigSmtp.ConfigOAuth.ExpirationJetonAcces = 0;
+  p.InitialiserValeursChiffrees();
   FPointTerm.Programmer({TPointTermJetonSimule::JetonAccorde(S::Jeton, 3600)});
 
   MessagesEcoutes messages;
@@ -466,7 +471,7 @@ TEST_F(TestEnvoiReel, JetonsActualisesPuisCourrierLivre)
   fiche->SetGestionnaireMethodeEnvoi(FGestionnaire.get());
   fiche->BtnTesterSmtpClick();
 
-  ASSERT_EQ(FPointTerm.Requetes().size(), 1u);
+  ASSERT_EQ(FPointTerm.Requetes().size(), 1u) << ::testing::PrintToString(messages.Messages->Vus);
   EXPECT_EQ(FPointTerm.Requetes()[0].Champs.at("refresh_token"), "actualisation-1");
   ASSERT_EQ(messages.Messages->Vus.size(), 2u) << ::testing::PrintToString(messages.Messages->Vus);
   EXPECT_EQ(messages.Messages->Vus[0], "I:Les jetons OAuth pour l'envoi des e-mails ont été actualisés.");
@@ -506,6 +511,7 @@ TEST_F(TestEnvoiReel, ActualisationRefuseeArreteLeTest)
   p.ConfigSmtp.ConfigOAuth.PointTermJeton = FPointTerm.Url();
   p.ConfigSmtp.ConfigOAuth.JetonActualisation = TypeMotDePasseChiffre::Create("r");
   p.ConfigSmtp.ConfigOAuth.ExpirationJetonAcces = 0;
+  p.InitialiserValeursChiffrees();
   FPointTerm.Programmer({TPointTermJetonSimule::Erreur(400, "invalid_grant")});
   MessagesEcoutes messages;
   std::unique_ptr<TFicheParametresInternet> fiche(TKVCustomForm::Creer<TFicheParametresInternet>(
