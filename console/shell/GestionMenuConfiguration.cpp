@@ -3,10 +3,7 @@
 #include <unistd.h>
 
 #include "console/forms/Fiche_ChoixLangue.h"
-#include "console/mail/DemandeParametresInternet.h"
 #include "console/mail/SessionsClientsHttpAppGraphique.h"
-#include "console/mail/StockageParametresInternet.h"
-#include "framework/core/DictionnaireExtensions.h"
 #include "console/shell/interfaces/UtilAffichageListeActions.h"
 #include "console/ui/forms/KVForm.h"
 #include "console/ui/menus/KVPopupMenu.h"
@@ -71,12 +68,13 @@ TGestionMenuConfiguration::TGestionMenuConfiguration(TypeParamGestionMenuConfigu
                              {SecteurConfigurationKovalin1, SecteurConfigurationKovalin2, SecteurConfigurationTuto,
                               SecteurConfigurationConfig, SecteurConfigurationAdmin, SecteurAPropos});
   FStructure.AjouterActionMenu(SecteurConfigurationConfig, FGestionProfilMessagerie, auDebut);
-  // The workstation's e-mail settings, first of the sector; validated settings are stored.
+  // The workstation's e-mail settings, first of the sector, through its provider.
   FParametresEnvoiEmails = creer(GestionMenuConfiguration_RS_ParametresEnvoiEmails, "Action_ParametresEnvoiEmails");
-  FParametresEnvoiEmails->SetOnExecute([](TAction*) {
-    TRef<IStockageParametresInternet> stockage;
-    if (TSingletonDictionnaireExtensions::TryGetExtension(stockage))
-      TDemandeParametresInternet::EditerParametres(stockage.get(), false, nullptr);
+  FParametresEnvoiEmails->SetVisible(static_cast<bool>(FParametres.ParametresEnvoiEmails));
+  FParametresEnvoiEmails->SetOnUpdate(
+    [this](TAction* A) { A->SetVisible(static_cast<bool>(FParametres.ParametresEnvoiEmails)); });
+  FParametresEnvoiEmails->SetOnExecute([this](TAction*) {
+    if (FParametres.ParametresEnvoiEmails) FParametres.ParametresEnvoiEmails();
   });
   FStructure.AjouterActionMenu(SecteurConfigurationConfig, FParametresEnvoiEmails, auDebut);
   FStructure.AjouterActionMenu(SecteurConfigurationConfig, FConfigClientsHttp, aLaFin);

@@ -56,6 +56,8 @@ struct TypeParamGestionMenuConfiguration
   IAttente* Attente = nullptr;
   std::function<void()> TesterPerformancesConnexion;
   std::function<void()> MettreAJourFichierVacances;
+  // Opens the workstation's e-mail settings; the action shows only with it.
+  std::function<void()> ParametresEnvoiEmails;
   bool AfficherAProposDeLaBase = false;
   TypeAffichagesConfigAdminWindows Affichages;
   // Whether the console runs with the administrator's rights (effective uid 0); without

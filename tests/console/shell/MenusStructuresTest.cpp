@@ -462,14 +462,14 @@ TEST_F(ConfigurationMenuTest, BouclierPagesEtLangues)
     bool AvecProviders;
     V Attendu;
   };
-  const V tout = {"Paramétrer l'envoi d'e-mails pour ce poste...", "Gérer les profils d'envoi d'e-mails", "Configuration HTTP...", "Diagnostiquer la connexion réseau ...",
+  const V tout = {"Gérer les profils d'envoi d'e-mails", "Configuration HTTP...", "Diagnostiquer la connexion réseau ...",
                   "Mettre à jour le fichier vacances", "-", "Administration des paramètres Windows ...",
                   "Accéder aux fichiers de configuration de l'application ...", "-", "Langues ...", "A propos ...",
                   "A propos de la base ..."};
   const Cas cas[] = {
     {"console simple", false, true, "1036,1033", true, tout},
     {"eleve, une langue, sans pages", true, false, "1036", false,
-     {"Paramétrer l'envoi d'e-mails pour ce poste...", "Gérer les profils d'envoi d'e-mails", "Configuration HTTP...", "-",
+     {"Gérer les profils d'envoi d'e-mails", "Configuration HTTP...", "-",
       "Accéder aux fichiers de configuration de l'application ...", "-", "A propos ...", "A propos de la base ..."}},
   };
   for (const Cas& c : cas)
@@ -488,7 +488,7 @@ TEST_F(ConfigurationMenuTest, BouclierPagesEtLangues)
     TKVMenuItem menu;
     gestion.SetMenu(&menu);
     EXPECT_EQ(Ouvrir(menu), c.Attendu) << c.Nom;
-    TKVMenuItem* admin = menu.Items(6);
+    TKVMenuItem* admin = menu.Items(6);  // after the hidden e-mail settings
     ASSERT_EQ(TAction::DeItem(*admin), gestion.Action_AdministrerParametresWindows()) << c.Nom;
     if (c.Eleve)
     {
@@ -515,7 +515,7 @@ TEST_F(ConfigurationMenuTest, ActionAjouteeParUnBandeau)
   gestion.SetMenu(&menu);
   TAction miseAJour("Rechercher une mise à jour");
   gestion.AjouterAction(SecteurConfigurationKovalin2, &miseAJour, aLaFin);
-  EXPECT_EQ(Ouvrir(menu), (V{"Rechercher une mise à jour", "-", "Paramétrer l'envoi d'e-mails pour ce poste...", "Gérer les profils d'envoi d'e-mails",
+  EXPECT_EQ(Ouvrir(menu), (V{"Rechercher une mise à jour", "-", "Gérer les profils d'envoi d'e-mails",
                              "Configuration HTTP...", "-",
                              "Accéder aux fichiers de configuration de l'application ...", "-", "A propos ..."}));
   EXPECT_EQ(gestion.ActionsMenuConfiguration().Actions(gestion.ActionsMenuConfiguration().Count() - 1), &miseAJour);
@@ -539,7 +539,7 @@ TEST_F(ConfigurationMenuTest, ModuleRemplaceSurLeMemeItem)
   TGestionMenuConfiguration second(std::move(p));
   second.SetMenu(&menu);
   EXPECT_EQ(menu.SubMenuImages(), second.ActionsMenuConfiguration().Images());
-  EXPECT_EQ(Ouvrir(menu), (V{"Paramétrer l'envoi d'e-mails pour ce poste...", "Gérer les profils d'envoi d'e-mails", "Configuration HTTP...", "-",
+  EXPECT_EQ(Ouvrir(menu), (V{"Gérer les profils d'envoi d'e-mails", "Configuration HTTP...", "-",
                              "Administration des paramètres Windows ...",
                              "Accéder aux fichiers de configuration de l'application ...", "-", "A propos ..."}));
   EXPECT_FALSE(menu.Items(6)->icon().isNull());
