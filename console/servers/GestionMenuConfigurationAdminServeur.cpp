@@ -1,7 +1,10 @@
 #include "console/servers/GestionMenuConfigurationAdminServeur.h"
 
+#include "console/mail/DemandeParametresInternet.h"
+#include "console/mail/StockageParametresInternet.h"
 #include "console/servers/EntiteAdministrable.h"
 #include "console/servers/GestionServeurAdministreSignale.h"
+#include "framework/core/DictionnaireExtensions.h"
 
 namespace
 {
@@ -17,6 +20,12 @@ TypeParamGestionMenuConfiguration ParametresConsole(QWidget* AFenetre, TEntiteAd
   p.Attente = AAttente;
   p.AfficherAProposDeLaBase = false;
   p.ConsoleEleve = AConsoleEleve;
+  // The storage's editor; validated settings are stored.
+  p.ParametresEnvoiEmails = [] {
+    TRef<IStockageParametresInternet> stockage;
+    if (TSingletonDictionnaireExtensions::TryGetExtension(stockage))
+      TDemandeParametresInternet::EditerParametres(stockage.get(), false, nullptr);
+  };
   return p;
 }
 }  // namespace

@@ -15,8 +15,11 @@
 #include "console/framework/Debug_BreakPoint.h"
 #include "console/mail/DemandeParametresInternet.h"
 #include "console/mail/EnvoiEMail.h"
+#include "console/mail/FicheParametresInternet.h"
+#include "console/mail/ImplAncienEditeurParametresEmails.h"
 #include "console/mail/ProtectionEnvoiCasParCas.h"
 #include "console/mail/UtilitaireMailSMTP.h"
+#include "console/ui/controls/KVStdCtrls.h"
 #include "framework/application/I_MessageSimple.h"
 #include "framework/core/DictionnaireExtensions.h"
 #include "framework/core/Exceptions.h"
@@ -116,7 +119,7 @@ TRef<TStockageParametresInternet> StockageEnMemoire(std::uint8_t AOptions = 0)
 // The storage's editor with AVoir as its dialog.
 void DefinirEditeur(TStockageParametresInternet& AStockage, TAncienEditeurParametresEmails::TypeDialogue AVoir)
 {
-  auto editeur = NouveauRef<TAncienEditeurParametresEmails>(nullptr, nullptr, nullptr);
+  auto editeur = NouveauRef<TAncienEditeurParametresEmails>(nullptr, nullptr, nullptr, nullptr, true, nullptr);
   editeur->DefinirDialogue(std::move(AVoir));
   AStockage.SetEditeurParametres(editeur.get());
 }
@@ -307,8 +310,12 @@ TEST(DemandeParametresInternet, SansEditeurRienNEstValide)
   auto stockage = StockageEnMemoire();
   stockage->EcrireParametresSmtp(SansServeur);
   EXPECT_FALSE(TDemandeParametresInternet::EditerParametres(stockage.get(), false, nullptr));
-  // The console's editor without its dialog validates nothing either.
-  stockage->SetEditeurParametres(NouveauRef<TAncienEditeurParametresEmails>(nullptr, nullptr, nullptr).get());
+  // The console's editor opens its dialog: cancelled, it validates nothing either.
+  stockage->SetEditeurParametres(NouveauRef<TAncienEditeurParametresEmails>(nullptr, nullptr, nullptr, nullptr, true, nullptr).get());
+  QTimer::singleShot(0, [] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* f = dynamic_cast<TFicheParametresInternet*>(w); f && f->isVisible()) f->BtnAnnuler()->click();
+  });
   EXPECT_FALSE(TDemandeParametresInternet::EditerParametres(stockage.get(), false, nullptr));
   EXPECT_TRUE(stockage->LireParametresSmtp().ParametresIncomplets());
 }
