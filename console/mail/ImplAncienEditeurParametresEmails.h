@@ -1,0 +1,47 @@
+// The editor of the workstation's e-mail settings that the console hands to the settings
+// storage: it opens the internet parameters dialog on the settings and gives them back when
+// the user validates. GUI thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "console/mail/I_EditeurParametresEMails.h"
+#include "framework/core/ObjetInterfacable.h"
+
+class IAttente;
+class IExecuteurRequetesHttp;
+class IInformationApplication;
+
+// The server-side sources a server program's console would give the dialog: the mail
+// profiles and the server's own sending. The console has none.
+class IFournisseurSourcesServeurEmails : public virtual IInterface
+{
+public:
+  KV_INTERFACE("{F884C844-2E79-4CA9-AF63-0E5038E9B3C3}")
+  virtual TRef<IInterface> GetSourceProfils() = 0;
+  virtual TRef<IInterface> GetSourceEnvoiServeur() = 0;
+};
+
+class TAncienEditeurParametresEmails : public TObjetInterfacable, public virtual IEditeurParametresEMails
+{
+  KV_CLASSE(TAncienEditeurParametresEmails, TObjetInterfacable)
+  KV_INTERFACES(IEditeurParametresEMails)
+  // ASourceIdentite and AFournisseur may be nil (the console gives neither).
+  TAncienEditeurParametresEmails(IExecuteurRequetesHttp* ASessions, IInformationApplication* AInformationApplication,
+                                 IInterface* ASourceIdentite, IAttente* AAttente, bool AAfficherAnciennesVersionsTLS,
+                                 IFournisseurSourcesServeurEmails* AFournisseur);
+  ~TAncienEditeurParametresEmails() override;
+
+  // IEditeurParametresEMails
+  bool Editer(TypeParametresSmtp& AParametres, IGestionnaireMethodeEnvoiEMail* AGestionnaire, std::uint8_t AOptions,
+              TCustomTraceur* ATraceur, IInterface* AComplement) override;
+  bool Disponible() override { return true; }
+
+private:
+  TRef<IExecuteurRequetesHttp> FSessions;
+  TRef<IInformationApplication> FInformationApplication;
+  TRef<IInterface> FSourceIdentite;
+  TRef<IAttente> FAttente;
+  bool FAfficherAnciennesVersionsTLS;
+  TRef<IFournisseurSourcesServeurEmails> FFournisseur;
+};
