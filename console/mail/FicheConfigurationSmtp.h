@@ -41,6 +41,8 @@ class TFicheConfigurationSmtp : public TKVSkinForm
   void KVSkinFormCreate();
   void btnValiderClick();
   void btnRecuperationProfilsClick();
+  // The popup's items, one per profile, as the button fills them before showing it.
+  void RemplirChoixProfils();
   // The profile at AIndex of the sorted list into the frame, as the popup's item does.
   void ChoisirProfil(std::size_t AIndex);
 
