@@ -152,31 +152,6 @@ private:
   TRef<IInstanciateurProtectionEnvoi> FInstanciateurProtection;
 };
 
-// The settings editor of older versions, registered in the storage. Its dialog comes with
-// the console's mail screens, which give it here; without one nothing is validated.
-class TAncienEditeurParametresEmails : public TObjetInterfacable, public virtual IEditeurParametresEMails
-{
-  KV_CLASSE(TAncienEditeurParametresEmails, TObjetInterfacable)
-  KV_INTERFACES(IEditeurParametresEMails)
-  TAncienEditeurParametresEmails(IExecuteurRequetesHttp* ASessions, IInformationApplication* AInformation,
-                                 IAttente* AAttente);
-
-  using TypeDialogue = std::function<bool(TypeParametresSmtp& AParametres, IGestionnaireMethodeEnvoiEMail* AGestionnaire,
-                                          std::uint8_t AOptions, TCustomTraceur* ATraceur)>;
-  void DefinirDialogue(TypeDialogue ADialogue) { FDialogue = std::move(ADialogue); }
-
-  // IEditeurParametresEMails
-  bool Editer(TypeParametresSmtp& AParametres, IGestionnaireMethodeEnvoiEMail* AGestionnaire, std::uint8_t AOptions,
-              TCustomTraceur* ATraceur, IInterface* AComplement) override;
-  bool Disponible() override { return true; }
-
-private:
-  TRef<IExecuteurRequetesHttp> FSessions;
-  TRef<IInformationApplication> FInformation;
-  TRef<IAttente> FAttente;
-  TypeDialogue FDialogue;
-};
-
 // How support mails leave: through the maker's web site, or by the SMTP settings.
 KV_ENUM(TypeStrategieMethodeEnvoi, std::uint8_t, SME_Automatique, SME_ForcerEnvoiHttp, SME_ForcerEnvoiSmtp)
 
@@ -195,16 +170,3 @@ private:
 
 // The process's strategy of support mails, set by the application object (nil: none).
 TRef<TCalculateurStrategieApplicativeMethodeEnvoiCAStatique>& CalculateurStrategieMethodeEnvoiCA();
-
-// Results of a sending a server reports.
-class TResultatEnvoiMailServeur : public TObjetSerialisable
-{
-  KV_CLASSE(TResultatEnvoiMailServeur, TObjetSerialisable)
-  explicit TResultatEnvoiMailServeur(TArgCompte AArg) : TObjetSerialisable(AArg) {}
-};
-
-class TResultatEnvoiCourrier : public TObjetSerialisable
-{
-  KV_CLASSE(TResultatEnvoiCourrier, TObjetSerialisable)
-  explicit TResultatEnvoiCourrier(TArgCompte AArg) : TObjetSerialisable(AArg) {}
-};

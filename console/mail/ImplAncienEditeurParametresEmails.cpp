@@ -1,5 +1,12 @@
 #include "console/mail/ImplAncienEditeurParametresEmails.h"
 
+#include <memory>
+
+#include <QApplication>
+
+#include "console/mail/FicheParametresInternet.h"
+#include "console/mail/I_GestionnaireMethodeEnvoiEMail.h"
+
 #include "framework/application/I_InformationApplication.h"
 #include "framework/application/ServiceTraitementLongBloquantThreadSecondaire.h"
 #include "framework/core/Exceptions.h"
@@ -20,8 +27,28 @@ TAncienEditeurParametresEmails::TAncienEditeurParametresEmails(IExecuteurRequete
 
 TAncienEditeurParametresEmails::~TAncienEditeurParametresEmails() = default;
 
-bool TAncienEditeurParametresEmails::Editer(TypeParametresSmtp&, IGestionnaireMethodeEnvoiEMail*, std::uint8_t,
-                                            TCustomTraceur*, IInterface*)
+bool TAncienEditeurParametresEmails::Editer(TypeParametresSmtp& AParametres, IGestionnaireMethodeEnvoiEMail* AGestionnaire,
+                                            std::uint8_t AOptions, TCustomTraceur* ATraceur, IInterface*)
 {
-  throw Exception("not built yet");
+  if (FDialogue)
+  {
+    // The stand-in may be replaced while it runs: it runs from a copy.
+    TypeDialogue dialogue = FDialogue;
+    return dialogue(AParametres, AGestionnaire, AOptions, ATraceur);
+  }
+  TRef<IInterface> sourceEnvoiServeur, sourceProfils;
+  if (FFournisseur)
+  {
+    sourceEnvoiServeur = FFournisseur->GetSourceEnvoiServeur();
+    sourceProfils = FFournisseur->GetSourceProfils();
+  }
+  std::unique_ptr<TFicheParametresInternet> fiche(TKVCustomForm::Creer<TFicheParametresInternet>(
+      qApp, FSessions.get(), sourceEnvoiServeur.get(), sourceProfils.get(), FInformationApplication.get(),
+      FSourceIdentite.get(), FAttente.get(), (AOptions & OPT_EDITEUR_SMTP_MASQUER_IDENTITE_CONNECTEE) != 0, ATraceur,
+      (AOptions & OPT_EDITEUR_SMTP_MASQUER_COPIE) != 0, FAfficherAnciennesVersionsTLS));
+  fiche->SetParametresSmtp(AParametres);
+  fiche->SetGestionnaireMethodeEnvoi(AGestionnaire);
+  if (fiche->ShowModal() != mrOk) return false;
+  AParametres = fiche->GetParametresSmtp();
+  return true;
 }

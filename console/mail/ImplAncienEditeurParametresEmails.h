@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "console/mail/I_EditeurParametresEMails.h"
 #include "framework/core/ObjetInterfacable.h"
@@ -37,6 +38,12 @@ class TAncienEditeurParametresEmails : public TObjetInterfacable, public virtual
               TCustomTraceur* ATraceur, IInterface* AComplement) override;
   bool Disponible() override { return true; }
 
+  // Stands for the dialog when set (screens tests drive without it): the same contract as
+  // Editer, the complement aside.
+  using TypeDialogue = std::function<bool(TypeParametresSmtp& AParametres, IGestionnaireMethodeEnvoiEMail* AGestionnaire,
+                                          std::uint8_t AOptions, TCustomTraceur* ATraceur)>;
+  void DefinirDialogue(TypeDialogue ADialogue) { FDialogue = std::move(ADialogue); }
+
 private:
   TRef<IExecuteurRequetesHttp> FSessions;
   TRef<IInformationApplication> FInformationApplication;
@@ -44,4 +51,5 @@ private:
   TRef<IAttente> FAttente;
   bool FAfficherAnciennesVersionsTLS;
   TRef<IFournisseurSourcesServeurEmails> FFournisseur;
+  TypeDialogue FDialogue;
 };

@@ -42,7 +42,7 @@ using TypeDestinatairesEnEchec = std::set<std::string>;
 class TResultatEnvoiMailServeur : public TResultat
 {
   KV_CLASSE(TResultatEnvoiMailServeur, TResultat)
-  TResultatEnvoiMailServeur() = default;
+  explicit TResultatEnvoiMailServeur(TArgCompte AArg = {true}) : TResultat(AArg) {}
   TResultatEnvoiMailServeur(std::int32_t ANbSucces, std::int32_t ANbEchec, TypeDestinatairesEnEchec ADestinataires);
 
   std::int32_t NbSucces() const { return FNbSucces; }
@@ -69,7 +69,7 @@ class TResultatEnvoiCourrier : public TResultat,
 {
   KV_CLASSE(TResultatEnvoiCourrier, TResultat)
   KV_INTERFACES(IResultatEnvoiCourrierServeur, IEvenementJournal, IFSSerialisableXml, IEvenementEnvoiCourrier)
-  TResultatEnvoiCourrier() = default;
+  explicit TResultatEnvoiCourrier(TArgCompte AArg = {true}) : TResultat(AArg) {}
   TResultatEnvoiCourrier(std::int32_t AGenreUtilisateur, std::int32_t AIdentUtilisateur, std::int32_t ANbSucces,
                          std::int32_t ANbEchec, TypeDestinatairesEnEchec ADestinataires);
 

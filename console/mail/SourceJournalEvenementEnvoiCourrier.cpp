@@ -1,13 +1,25 @@
 #include "console/mail/SourceJournalEvenementEnvoiCourrier.h"
 
+#include "console/mail/I_ServiceEnvoiMailServeur.h"
+#include "framework/application/I_InformationApplication.h"
 #include "framework/core/Exceptions.h"
+#include "framework/core/Format.h"
+#include "framework/peers/GestionnaireInterlocuteurs.h"
+#include "framework/peers/Interlocuteur.h"
+#include "framework/peers/ServiceInvocable.h"
 
 KV_CLASSE_IMPL(TSourceJournalEvenementEnvoiCourrier)
 
-TRef<IDOMDocument> TSourceJournalEvenementEnvoiCourrier::GetDocumentJournal(const std::vector<std::string>&,
-                                                                            std::int32_t)
+TRef<IDOMDocument> TSourceJournalEvenementEnvoiCourrier::GetDocumentJournal(const std::vector<std::string>& ACategories,
+                                                                            std::int32_t AIndiceJournal)
 {
-  throw Exception("not built yet");
+  TRef<IInterlocuteur> interlocuteur = TryGetInterlocuteurAccessible(2, 1);
+  if (!interlocuteur) return nullptr;
+  TRef<IServiceEnvoiMailServeur> service = GetServiceEnvoiMailServeur(&interlocuteur->GetListeProxies());
+  if (!service) return nullptr;
+  const std::string texte = service->GetJournal(ACategories, AIndiceJournal);
+  if (texte.empty()) return nullptr;
+  return ChargerDocumentDom(texte);
 }
 
 TRef<IDOMDocument> TSourceJournalEvenementEnvoiCourrier::GetDocumentExtraction(const std::vector<TypeChampDescripteur>&)
@@ -21,7 +33,11 @@ std::vector<std::string> CategoriesJournalEnvoiCourrier(bool AShiftCtrl)
   return {"HIST", "SECURITE"};
 }
 
-std::string TitreJournalEnvoiCourrier(IInformationApplication*) { throw Exception("not built yet"); }
+std::string TitreJournalEnvoiCourrier(IInformationApplication* AInformationApplication)
+{
+  const std::string produit = AInformationApplication ? AInformationApplication->NomProduit() : std::string();
+  return Format(LoadResString(SourceJournalEvenementEnvoiCourrier_RS_TitreJournal_S), {produit});
+}
 
 namespace
 {
