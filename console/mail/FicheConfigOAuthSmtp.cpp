@@ -30,6 +30,8 @@
 #include "framework/core/OptionsKovalin.h"
 #include "framework/core/Unicode.h"
 
+KV_CLASSE_IMPL(TFicheConfigOAuthSmtp)
+
 namespace
 {
 // The endpoints' paths on the identity platform, and the scope after the resource.

@@ -11,6 +11,8 @@
 #include "console/ui/menus/KVPopupMenu.h"
 #include "console/ui/panels/KVSkinPanel.h"
 
+KV_CLASSE_IMPL(TFicheConfigurationSmtp)
+
 TFicheConfigurationSmtp::TFicheConfigurationSmtp(QObject* AOwner, IInformationApplication* AInformationApplication,
                                                  ISessionsClientsHttp* ASessions, IAttente* AAttente,
                                                  TypeSourceProfilsMessagerie ASource,

@@ -29,6 +29,9 @@
 #include "framework/core/ServicesApplication.h"
 #include "framework/core/Unicode.h"
 
+KV_CLASSE_IMPL(TCallBackClientSmtpInterrogateurServeur)
+KV_CLASSE_IMPL(TFrameParametresMessagerie)
+
 namespace
 {
 // The OAuth button's pictogram in the pictogram font.
