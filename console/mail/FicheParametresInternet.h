@@ -4,8 +4,10 @@
 // GUI thread only.
 #pragma once
 
+#include <memory>
 #include <string>
 
+#include "console/mail/FicheConfigurationSmtp.h"
 #include "console/mail/ParametresInternet.h"
 #include "console/ui/forms/KVSkinForm.h"
 #include "console/ui/panels/KVPanelTitre.h"
@@ -13,11 +15,12 @@
 #include "framework/core/ResourceStrings.h"
 
 class IAttente;
-class IExecuteurRequetesHttp;
+class ISessionsClientsHttp;
 class IGestionnaireMethodeEnvoiEMail;
 class IInformationApplication;
 class TCustomTraceur;
 class TKVButton;
+class TKVFlatBoutonImage;
 class TKVCheckBox;
 class TKVEdit;
 class TKVGroupBox;
@@ -55,13 +58,23 @@ KV_RESOURCESTRING(FicheParametresInternet_RS_EchecConnexion, "La connexion avec 
 KV_RESOURCESTRING(FicheParametresInternet_RS_SuccesConnexion,
                   "La connexion avec le serveur SMTP a pu être établie à partir de ce poste.")
 
+// The connected user's identity, for a program whose users have one: a name and
+// ";"-separated addresses. The console has none.
+class IIdentiteConnecteeEmails : public virtual IInterface
+{
+public:
+  KV_INTERFACE("{AA422440-9389-425A-93B4-90B687FB9398}")
+  virtual std::string GetNom() = 0;
+  virtual std::string GetAdresses() = 0;
+};
+
 class TFicheParametresInternet : public TKVSkinForm
 {
   KV_CLASSE(TFicheParametresInternet, TKVSkinForm)
-  // ASourceEnvoiServeur, ASourceProfils and ASourceIdentite may be nil (the console gives
-  // none); ATraceur may be nil.
-  TFicheParametresInternet(QObject* AOwner, IExecuteurRequetesHttp* ASessions, IInterface* ASourceEnvoiServeur,
-                           IInterface* ASourceProfils, IInformationApplication* AInformationApplication,
+  // ASourceEnvoiServeur, ASourceProfils and ASourceIdentite may be empty (the console gives
+  // none); ATraceur may be nil. An identity source answers IIdentiteConnecteeEmails.
+  TFicheParametresInternet(QObject* AOwner, ISessionsClientsHttp* ASessions, IInterface* ASourceEnvoiServeur,
+                           TypeSourceProfilsMessagerie ASourceProfils, IInformationApplication* AInformationApplication,
                            IInterface* ASourceIdentite, IAttente* AAttente, bool AMasquerIdentite,
                            TCustomTraceur* ATraceur, bool AMasquerCopie, bool AAfficherAnciennesVersionsTLS);
   ~TFicheParametresInternet() override;
@@ -114,7 +127,7 @@ class TFicheParametresInternet : public TKVSkinForm
   TKVLabel* lblApercuParamSMTPServeur() const { return FlblApercuParamSMTPServeur; }
   TKVSkinPanel* pnlSMTPServeur() const { return FpnlSMTPServeur; }
   TKVLabel* lblParamSMTPServeur() const { return FlblParamSMTPServeur; }
-  TKVButton* BtnParamSMTPServeur() const { return FBtnParamSMTPServeur; }
+  TKVFlatBoutonImage* BtnParamSMTPServeur() const { return FBtnParamSMTPServeur; }
   TKVRadioButton* rbParamServeur() const { return FrbParamServeur; }
   TKVRadioButton* rbParamPerso() const { return FrbParamPerso; }
   TKVSkinPanel* pnlTesterEnvoiMails() const { return FpnlTesterEnvoiMails; }
@@ -130,10 +143,14 @@ protected:
 
 private:
   void Construire();
+  // Places the rows that are visible, top to bottom.
+  void Disposer();
+  // The tracer of a test: a new one on "TestParametresSmtp.log" with Shift and Ctrl held.
+  TCustomTraceur* TraceurDuTest(std::unique_ptr<TCustomTraceur>& ATraceurFichier, std::string& ANomFichier);
 
-  TRef<IExecuteurRequetesHttp> FSessions;
+  TRef<ISessionsClientsHttp> FSessions;
   TRef<IInterface> FSourceEnvoiServeur;
-  TRef<IInterface> FSourceProfils;
+  TypeSourceProfilsMessagerie FSourceProfils;
   TRef<IInformationApplication> FInformationApplication;
   TRef<IInterface> FSourceIdentite;
   TRef<IAttente> FAttente;
@@ -172,7 +189,7 @@ private:
   TKVLabel* FlblApercuParamSMTPServeur = nullptr;
   TKVSkinPanel* FpnlSMTPServeur = nullptr;
   TKVLabel* FlblParamSMTPServeur = nullptr;
-  TKVButton* FBtnParamSMTPServeur = nullptr;
+  TKVFlatBoutonImage* FBtnParamSMTPServeur = nullptr;
   TKVRadioButton* FrbParamServeur = nullptr;
   TKVRadioButton* FrbParamPerso = nullptr;
   TKVSkinPanel* FpnlTesterEnvoiMails = nullptr;

@@ -8,13 +8,13 @@
 #include "console/mail/I_GestionnaireMethodeEnvoiEMail.h"
 
 #include "framework/application/I_InformationApplication.h"
-#include "framework/application/ServiceTraitementLongBloquantThreadSecondaire.h"
+#include "framework/http/I_SessionsClientsHttp.h"
 #include "framework/core/Exceptions.h"
 #include "framework/core/I_Attente.h"
 
 KV_CLASSE_IMPL(TAncienEditeurParametresEmails)
 
-TAncienEditeurParametresEmails::TAncienEditeurParametresEmails(IExecuteurRequetesHttp* ASessions,
+TAncienEditeurParametresEmails::TAncienEditeurParametresEmails(ISessionsClientsHttp* ASessions,
                                                                IInformationApplication* AInformationApplication,
                                                                IInterface* ASourceIdentite, IAttente* AAttente,
                                                                bool AAfficherAnciennesVersionsTLS,
@@ -36,14 +36,15 @@ bool TAncienEditeurParametresEmails::Editer(TypeParametresSmtp& AParametres, IGe
     TypeDialogue dialogue = FDialogue;
     return dialogue(AParametres, AGestionnaire, AOptions, ATraceur);
   }
-  TRef<IInterface> sourceEnvoiServeur, sourceProfils;
+  TRef<IInterface> sourceEnvoiServeur;
+  TypeSourceProfilsMessagerie sourceProfils;
   if (FFournisseur)
   {
     sourceEnvoiServeur = FFournisseur->GetSourceEnvoiServeur();
     sourceProfils = FFournisseur->GetSourceProfils();
   }
   std::unique_ptr<TFicheParametresInternet> fiche(TKVCustomForm::Creer<TFicheParametresInternet>(
-      qApp, FSessions.get(), sourceEnvoiServeur.get(), sourceProfils.get(), FInformationApplication.get(),
+      qApp, FSessions.get(), sourceEnvoiServeur.get(), sourceProfils, FInformationApplication.get(),
       FSourceIdentite.get(), FAttente.get(), (AOptions & OPT_EDITEUR_SMTP_MASQUER_IDENTITE_CONNECTEE) != 0, ATraceur,
       (AOptions & OPT_EDITEUR_SMTP_MASQUER_COPIE) != 0, FAfficherAnciennesVersionsTLS));
   fiche->SetParametresSmtp(AParametres);

@@ -6,11 +6,12 @@
 #include <cstdint>
 #include <functional>
 
+#include "console/mail/FicheConfigurationSmtp.h"
 #include "console/mail/I_EditeurParametresEMails.h"
 #include "framework/core/ObjetInterfacable.h"
 
 class IAttente;
-class IExecuteurRequetesHttp;
+class ISessionsClientsHttp;
 class IInformationApplication;
 
 // The server-side sources a server program's console would give the dialog: the mail
@@ -19,7 +20,7 @@ class IFournisseurSourcesServeurEmails : public virtual IInterface
 {
 public:
   KV_INTERFACE("{F884C844-2E79-4CA9-AF63-0E5038E9B3C3}")
-  virtual TRef<IInterface> GetSourceProfils() = 0;
+  virtual TypeSourceProfilsMessagerie GetSourceProfils() = 0;
   virtual TRef<IInterface> GetSourceEnvoiServeur() = 0;
 };
 
@@ -28,7 +29,7 @@ class TAncienEditeurParametresEmails : public TObjetInterfacable, public virtual
   KV_CLASSE(TAncienEditeurParametresEmails, TObjetInterfacable)
   KV_INTERFACES(IEditeurParametresEMails)
   // ASourceIdentite and AFournisseur may be nil (the console gives neither).
-  TAncienEditeurParametresEmails(IExecuteurRequetesHttp* ASessions, IInformationApplication* AInformationApplication,
+  TAncienEditeurParametresEmails(ISessionsClientsHttp* ASessions, IInformationApplication* AInformationApplication,
                                  IInterface* ASourceIdentite, IAttente* AAttente, bool AAfficherAnciennesVersionsTLS,
                                  IFournisseurSourcesServeurEmails* AFournisseur);
   ~TAncienEditeurParametresEmails() override;
@@ -45,7 +46,7 @@ class TAncienEditeurParametresEmails : public TObjetInterfacable, public virtual
   void DefinirDialogue(TypeDialogue ADialogue) { FDialogue = std::move(ADialogue); }
 
 private:
-  TRef<IExecuteurRequetesHttp> FSessions;
+  TRef<ISessionsClientsHttp> FSessions;
   TRef<IInformationApplication> FInformationApplication;
   TRef<IInterface> FSourceIdentite;
   TRef<IAttente> FAttente;

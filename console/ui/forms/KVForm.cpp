@@ -322,8 +322,10 @@ TModalResult TKVCustomForm::ShowModal()
   if (!vivante) return mrCancel;
   FBoucleModale = nullptr;
   FModale = false;
-  setWindowModality(Qt::NonModal);
+  // Hidden first: Qt leaves its modal stack on hiding a modal window only; a window made
+  // non-modal while shown stayed on it, and a later modal check read it once freed.
   hide();
+  setWindowModality(Qt::NonModal);
   // Closed with "free" while its loop ran: freed once the loop is left.
   if (std::exchange(FLibererApresModal, false)) deleteLater();
   return FModalResult == mrNone ? mrCancel : FModalResult;
