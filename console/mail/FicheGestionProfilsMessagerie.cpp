@@ -169,8 +169,9 @@ TFicheGestionProfilsMessagerie::TFicheGestionProfilsMessagerie(QObject* AOwner,
 
 TFicheGestionProfilsMessagerie::~TFicheGestionProfilsMessagerie()
 {
-  // The list's columns may still draw while the widgets go: they find no row.
-  FListeProfils->SetRowCount(FListeProfils->FixedRows());
+  // The list's column reads the table: the list goes first.
+  delete FListeProfils;
+  FListeProfils = nullptr;
   KVSkinFormArrondieDestroy();
 }
 
@@ -199,7 +200,9 @@ void TFicheGestionProfilsMessagerie::KVSkinFormArrondieCreate()
                                       std::max(100, FPanelListe->width()));
   l.MettreAJourColonnes();
 
+  // Seen while no profile is selected: the panel then shows nothing else.
   FPanelParametres->SetCaption(LoadResString(FicheGestionProfilsMessagerie_RS_SelectionnerProfil));
+  FPanelParametres->SetShowCaption(true);
   SetCaption(LoadResString(FicheGestionProfilsMessagerie_RS_Titre));
   FBtnAnnuler->SetCaption(LoadResString(FicheGestionProfilsMessagerie_RS_Annuler));
   FBtnValider->SetCaption(LoadResString(FicheGestionProfilsMessagerie_RS_Valider));
@@ -397,6 +400,8 @@ void TFicheGestionProfilsMessagerie::AppliquerNom(std::int32_t ARow, const std::
 {
   if (!ATexte.empty())
   {
+    // The panel's edits belong to the row it shows, whichever row is renamed.
+    EnregistrerProfilCourant();
     bool refuse = false;
     std::uint32_t numero = 0;
     if (ARow == LigneCreation())

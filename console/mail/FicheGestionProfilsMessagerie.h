@@ -6,7 +6,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "console/lists/grid/KVInfoColonneClientGraphique.h"
 #include "console/mail/I_ServiceProfilsMessagerie.h"

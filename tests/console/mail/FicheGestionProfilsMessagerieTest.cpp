@@ -309,14 +309,23 @@ TEST_F(FicheGestionProfilsMessagerie, ChangementsEnvoyesALaValidation)
     Renommer(F, "Gymnase", "Gymnase municipal");
     EXPECT_EQ(Statut(F, "Gymnase municipal"), SMP_Cree);
     EXPECT_EQ(Statut(F, "Administration"), SMP_Modifie);
+    // The shown row renamed keeps the panel's edits.
+    Selectionner(F, "Annexe");
+    F.Frame()->EditSmtp()->setText(QStringLiteral("smtp.renomme.fr"));
+    Renommer(F, "Annexe", "Annexe 2");
+    EXPECT_EQ(F.Frame()->EditSmtp()->text().toStdString(), "smtp.renomme.fr");
   });
   // Deletions first, then the rows in name order.
-  const std::vector<Appel> attendus{
-      {"Supprimer", "P-B", ""}, {"Modifier", "P-C", "Administration"}, {"Ajouter", "", "Gymnase municipal"}};
+  const std::vector<Appel> attendus{{"Supprimer", "P-B", ""},
+                                    {"Modifier", "P-C", "Administration"},
+                                    {"Modifier", "P-A", "Annexe 2"},
+                                    {"Ajouter", "", "Gymnase municipal"}};
   EXPECT_EQ(Serveur->Appels(), attendus);
   ASSERT_EQ(Serveur->Profils().size(), 3u);
   EXPECT_EQ(Serveur->Profils()[2].Nom, "Gymnase municipal");
   EXPECT_EQ(Serveur->Profils()[2].ConfigSmtp.NomServeur, "smtp.gymnase.fr");
+  for (const TypeProfilMessagerie& p : Serveur->Profils())
+    if (p.Identifiant == "P-A") { EXPECT_EQ(p.ConfigSmtp.NomServeur, "smtp.renomme.fr"); }
   EXPECT_TRUE(MessagesVus().empty());
 }
 
