@@ -290,6 +290,10 @@
 
 #include "console/mail/FicheGestionProfilsMessagerie.h"
 // --- profils d'envoi d'e-mails (end): includes
+// --- parametres internet (begin): includes
+#include "console/mail/FicheChangementAdresseContact.h"
+#include "console/mail/FicheParametresInternet.h"
+// --- parametres internet (end): includes
 // --- rapport d'erreur (begin)
 #include "console/shell/GestionRapportErreurAppGraphique.h"
 // --- rapport d'erreur (end)
@@ -3170,6 +3174,37 @@ void PagesGardesEnvoiCourriers()
   Enregistrer("courriers", "confirmation_adresses_hors_domaine", Capturer(*boite));
 }
 // --- gardes d'envoi de courriers (end)
+// --- parametres internet (begin): the workstation's e-mail settings, a malformed sender
+// address in red; the contact address dialog refusing a malformed address.
+void PagesParametresInternet()
+{
+  {
+    TypeParametresSmtp p = ParametresSmtpParDefaut().Dupliquer();
+    TypeInfoExpediteurSmtp compte = InfoExpediteurSmtpParDefaut().Dupliquer();
+    compte.NomEtAdresse = {"Secrétariat", "secretariat@ecole.fr;direction@ecole"};
+    compte.AdresseReponse = "reponses@ecole.fr";
+    compte.ConserverUneCopie = true;
+    compte.AdresseDesCopies = "archives@ecole.fr";
+    p.ComptesExpediteur.AjouterInfoExpediteur(compte);
+    p.ConfigSmtp.NomServeur = "smtp.ecole.fr";
+    p.ConfigSmtp.PortTcpServeur = 587;
+    p.ConfigSmtp.Confirmes = true;
+    std::unique_ptr<TFicheParametresInternet> fiche(TKVCustomForm::Creer<TFicheParametresInternet>(
+        nullptr, nullptr, nullptr, TypeSourceProfilsMessagerie{}, nullptr, nullptr, nullptr, false, nullptr, false, true));
+    fiche->SetParametresSmtp(p);
+    Enregistrer("courrier", "parametres_internet_adresse_mal_formee", Capturer(*fiche));
+    p.ConfigSmtp.NomServeur.clear();
+    fiche->SetParametresSmtp(p);
+    Enregistrer("courrier", "parametres_internet_sans_serveur", Capturer(*fiche));
+  }
+  {
+    std::unique_ptr<TFicheChangementAdresseContact> fiche(
+        TKVCustomForm::Creer<TFicheChangementAdresseContact>(nullptr));
+    fiche->SetAdresse("contact@ecole");
+    Enregistrer("courrier", "changement_adresse_contact_mal_formee", Capturer(*fiche));
+  }
+}
+// --- parametres internet (end)
 
 // --- profils d'envoi d'e-mails (begin): the server's mail profiles, none chosen then one shown
 void PagesProfilsMessagerie()
@@ -5685,6 +5720,9 @@ int Rendre(int AArgc, char** AArgv, const std::string& AEchelle)
     // --- certificats (begin)
     PagesCertificats();
     // --- certificats (end)
+    // --- parametres internet (begin)
+    PagesParametresInternet();
+    // --- parametres internet (end)
   }
   std::printf("galerie : %d images à l'échelle %s dans %s\n", g_pages, AEchelle.c_str(), g_sortie.c_str());
   return 0;

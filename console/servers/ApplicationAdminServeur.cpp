@@ -6,12 +6,15 @@
 #include "console/mail/EnvoiEMail.h"
 #include "console/mail/ImplAncienEditeurParametresEmails.h"
 #include "console/mail/ResultatEnvoiMailServeur.h"
+#include "console/mail/SourceJournalEvenementEnvoiCourrier.h"
+#include "console/mail/TouchesModificatrices.h"
 #include "console/mail/ImplMethodeEnvoiEMailSmtpAsync.h"
 #include "console/mail/SessionsClientsHttpAppGraphique.h"
 #include "console/mail/ProtectionEnvoiCasParCas.h"
 #include "console/security/FicheConfigClientsHttp.h"
 #include "console/security/MetaInfoDelegationsAuthentification.h"
 #include "console/servers/DlgVerificationMDP.h"
+#include "console/servers/FrameJournalDesEvenements.h"
 #include "console/servers/FormePrincipaleAdminServeur.h"
 #include "console/servers/GestionServeursAdministres.h"
 #include "console/servers/I_VerrouillageAdminAS.h"
@@ -138,6 +141,14 @@ void TApplicationAdminServeur::Initialiser()
       GENRE_STOCKAGE_INTERNET_FICHIER, OPT_STOCKAGE_INTERNET_SANS_ENVOI_SERVEUR, dossier.get(), sessions.get(),
       attente.get(), liste.get());
   stockageInternet->SetEditeurParametres(editeur.get());
+  // The server's mail journal, opened from the e-mail settings when a server sends mail itself.
+  SetAfficheurJournalEnvoiCourrier([](QWidget*, IInformationApplication* AInformation, IExecuteurRequetesHttp* ASessions,
+                                      IAttente* AAttente) {
+    TRef<ISourceJournalEvenements> source(NouveauRef<TSourceJournalEvenementEnvoiCourrier>().get());
+    TFrameJournalDesEvenements::AfficherDansBoiteDeDialogue(TitreJournalEnvoiCourrier(AInformation), source.get(),
+                                                            CategoriesJournalEnvoiCourrier(ShiftEtCtrlSeuls()), {},
+                                                            AInformation, ASessions, AAttente);
+  });
   AjouterExtension(IStockageParametresInternet::IID, TRef<IStockageParametresInternet>(stockageInternet.get()));
   TRef<IListeServeursAdministresADistance> listeADistance(
       NouveauRef<TListeServeursAdministresADistance>(FParametresApplication.get(), traitements.get(), FPortInterdits).get());

@@ -1,5 +1,7 @@
 #include "console/servers/GestionMenuConfigurationAdminServeur.h"
 
+#include "console/mail/DemandeParametresInternet.h"
+#include "console/mail/StockageParametresInternet.h"
 #include "console/servers/EntiteAdministrable.h"
 #include "console/servers/GestionServeurAdministreSignale.h"
 // --- mail profiles (begin)
@@ -10,6 +12,7 @@
 #include "framework/http/I_SessionsClientsHttp.h"
 #include "framework/peers/ServiceInvocable.h"
 // --- mail profiles (end)
+#include "framework/core/DictionnaireExtensions.h"
 
 namespace
 {
@@ -25,6 +28,12 @@ TypeParamGestionMenuConfiguration ParametresConsole(QWidget* AFenetre, TEntiteAd
   p.Attente = AAttente;
   p.AfficherAProposDeLaBase = false;
   p.ConsoleEleve = AConsoleEleve;
+  // The storage's editor; validated settings are stored.
+  p.ParametresEnvoiEmails = [] {
+    TRef<IStockageParametresInternet> stockage;
+    if (TSingletonDictionnaireExtensions::TryGetExtension(stockage))
+      TDemandeParametresInternet::EditerParametres(stockage.get(), false, nullptr);
+  };
   return p;
 }
 }  // namespace

@@ -68,6 +68,15 @@ TGestionMenuConfiguration::TGestionMenuConfiguration(TypeParamGestionMenuConfigu
                              {SecteurConfigurationKovalin1, SecteurConfigurationKovalin2, SecteurConfigurationTuto,
                               SecteurConfigurationConfig, SecteurConfigurationAdmin, SecteurAPropos});
   FStructure.AjouterActionMenu(SecteurConfigurationConfig, FGestionProfilMessagerie, auDebut);
+  // The workstation's e-mail settings, first of the sector, through its provider.
+  FParametresEnvoiEmails = creer(GestionMenuConfiguration_RS_ParametresEnvoiEmails, "Action_ParametresEnvoiEmails");
+  FParametresEnvoiEmails->SetVisible(static_cast<bool>(FParametres.ParametresEnvoiEmails));
+  FParametresEnvoiEmails->SetOnUpdate(
+    [this](TAction* A) { A->SetVisible(static_cast<bool>(FParametres.ParametresEnvoiEmails)); });
+  FParametresEnvoiEmails->SetOnExecute([this](TAction*) {
+    if (FParametres.ParametresEnvoiEmails) FParametres.ParametresEnvoiEmails();
+  });
+  FStructure.AjouterActionMenu(SecteurConfigurationConfig, FParametresEnvoiEmails, auDebut);
   FStructure.AjouterActionMenu(SecteurConfigurationConfig, FConfigClientsHttp, aLaFin);
   FStructure.AjouterActionMenu(SecteurConfigurationConfig, FTesterPerformancesConnexion, aLaFin);
   FStructure.AjouterActionMenu(SecteurConfigurationConfig, FMettreAJourFichierVacances, aLaFin);

@@ -22,6 +22,8 @@ class IExecuteurRequetesHttp;
 class QWidget;
 
 KV_RESOURCESTRING(GestionMenuConfiguration_RS_GestionProfilMessagerie, "Gérer les profils d'envoi d'e-mails")
+// The workstation's e-mail settings (the storage's editor).
+KV_RESOURCESTRING(GestionMenuConfiguration_RS_ParametresEnvoiEmails, "Paramétrer l'envoi d'e-mails pour ce poste...")
 KV_RESOURCESTRING(GestionMenuConfiguration_RS_ConfigClientsHttp, "Configuration HTTP...")
 KV_RESOURCESTRING(GestionMenuConfiguration_RS_TesterPerformancesConnexion, "Diagnostiquer la connexion réseau ...")
 KV_RESOURCESTRING(GestionMenuConfiguration_RS_MettreAJourFichierVacances, "Mettre à jour le fichier vacances")
@@ -54,6 +56,8 @@ struct TypeParamGestionMenuConfiguration
   IAttente* Attente = nullptr;
   std::function<void()> TesterPerformancesConnexion;
   std::function<void()> MettreAJourFichierVacances;
+  // Opens the workstation's e-mail settings; the action shows only with it.
+  std::function<void()> ParametresEnvoiEmails;
   bool AfficherAProposDeLaBase = false;
   TypeAffichagesConfigAdminWindows Affichages;
   // Whether the console runs with the administrator's rights (effective uid 0); without
@@ -88,6 +92,7 @@ public:
   std::int32_t IndiceImageBouclier() const { return FIndiceBouclier; }
 
   TAction* Action_GestionProfilMessagerie() const { return FGestionProfilMessagerie; }
+  TAction* Action_ParametresEnvoiEmails() const { return FParametresEnvoiEmails; }
   TAction* Action_ConfigClientsHttp() const { return FConfigClientsHttp; }
   TAction* Action_TesterPerformancesConnexion() const { return FTesterPerformancesConnexion; }
   TAction* Action_MettreAJourFichierVacances() const { return FMettreAJourFichierVacances; }
@@ -117,6 +122,7 @@ private:
   QPointer<TKVMenuItem> FMenu;
   std::int32_t FIndiceBouclier = -1;
   TAction* FGestionProfilMessagerie = nullptr;
+  TAction* FParametresEnvoiEmails = nullptr;
   TAction* FConfigClientsHttp = nullptr;
   TAction* FTesterPerformancesConnexion = nullptr;
   TAction* FMettreAJourFichierVacances = nullptr;

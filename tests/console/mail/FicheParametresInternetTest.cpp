@@ -469,6 +469,8 @@ TEST_F(TestEnvoiReel, JetonsActualisesPuisCourrierLivre)
       false, nullptr, false, true));
   fiche->SetParametresSmtp(p);
   fiche->SetGestionnaireMethodeEnvoi(FGestionnaire.get());
+  // The Postfix serves the whole program: the mails of other tests are there already.
+  const std::size_t avant = postfix->Courriers().size();
   fiche->BtnTesterSmtpClick();
 
   ASSERT_EQ(FPointTerm.Requetes().size(), 1u) << ::testing::PrintToString(messages.Messages->Vus);
@@ -478,10 +480,11 @@ TEST_F(TestEnvoiReel, JetonsActualisesPuisCourrierLivre)
   EXPECT_TRUE(messages.Messages->Vus[1].starts_with(
       "I:La connexion avec le serveur SMTP a pu être établie à partir de ce poste.|"))
       << messages.Messages->Vus[1];
-  const auto livres = postfix->AttendreCourriers(1);
-  ASSERT_EQ(livres.size(), 1u);
-  EXPECT_EQ(livres[0].Expediteur, S::UtilisateurJeton);
-  EXPECT_NE(livres[0].Contenu.find("Test d'envoi d'e-mail"), std::string::npos);
+  const auto livres = postfix->AttendreCourriers(avant + 1);
+  ASSERT_EQ(livres.size(), avant + 1);
+  EXPECT_EQ(livres.back().Expediteur, S::UtilisateurJeton);
+  EXPECT_EQ(livres.back().Destinataires, std::vector<std::string>{S::UtilisateurJeton});
+  EXPECT_NE(livres.back().Contenu.find("Test d'envoi d'e-mail"), std::string::npos);
 
   // Shift and Ctrl: the trace was written, opened, and shows no token.
   const std::string trace = GetRepertoireTemporaire() + "TestParametresSmtp.log";

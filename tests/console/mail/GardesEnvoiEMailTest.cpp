@@ -15,9 +15,11 @@
 #include "console/framework/Debug_BreakPoint.h"
 #include "console/mail/DemandeParametresInternet.h"
 #include "console/mail/EnvoiEMail.h"
+#include "console/mail/FicheParametresInternet.h"
 #include "console/mail/ImplAncienEditeurParametresEmails.h"
 #include "console/mail/ProtectionEnvoiCasParCas.h"
 #include "console/mail/UtilitaireMailSMTP.h"
+#include "console/ui/controls/KVStdCtrls.h"
 #include "framework/application/I_MessageSimple.h"
 #include "framework/core/DictionnaireExtensions.h"
 #include "framework/core/Exceptions.h"
@@ -308,8 +310,12 @@ TEST(DemandeParametresInternet, SansEditeurRienNEstValide)
   auto stockage = StockageEnMemoire();
   stockage->EcrireParametresSmtp(SansServeur);
   EXPECT_FALSE(TDemandeParametresInternet::EditerParametres(stockage.get(), false, nullptr));
-  // The console's editor without its dialog validates nothing either.
+  // The console's editor opens its dialog: cancelled, it validates nothing either.
   stockage->SetEditeurParametres(NouveauRef<TAncienEditeurParametresEmails>(nullptr, nullptr, nullptr, nullptr, true, nullptr).get());
+  QTimer::singleShot(0, [] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* f = dynamic_cast<TFicheParametresInternet*>(w); f && f->isVisible()) f->BtnAnnuler()->click();
+  });
   EXPECT_FALSE(TDemandeParametresInternet::EditerParametres(stockage.get(), false, nullptr));
   EXPECT_TRUE(stockage->LireParametresSmtp().ParametresIncomplets());
 }

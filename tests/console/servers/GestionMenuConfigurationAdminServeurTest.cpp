@@ -74,6 +74,8 @@ TEST_F(MenuConfigurationAdminServeur, ItemsSelonLEntiteEtLesLangues)
   const std::string fichiers = "Accéder aux fichiers de configuration de l'application ...";
   const std::string langues = "Langues ...";
   const std::string apropos = "A propos ...";
+  // The workstation's e-mail settings, whatever the entity.
+  const std::string courriel = "Paramétrer l'envoi d'e-mails pour ce poste...";
   struct Cas
   {
     const char* Nom;
@@ -82,11 +84,11 @@ TEST_F(MenuConfigurationAdminServeur, ItemsSelonLEntiteEtLesLangues)
     V Attendu;
   };
   const Cas cas[] = {
-    {"aucune entite", 0, "1036", {apropos}},
-    {"serveur distant", GEA_ServeurDistant, "1036", {apropos}},
-    {"serveur distant, deux langues", GEA_ServeurDistant, "1036,1033", {langues, apropos}},
-    {"liste des serveurs distants", GEA_ListeServeursDistants, "1036", {admin, "-", apropos}},
-    {"serveur local", GEA_ServeurLocal, "1036,1033", {http, "-", admin, fichiers, "-", langues, apropos}},
+    {"aucune entite", 0, "1036", {courriel, "-", apropos}},
+    {"serveur distant", GEA_ServeurDistant, "1036", {courriel, "-", apropos}},
+    {"serveur distant, deux langues", GEA_ServeurDistant, "1036,1033", {courriel, "-", langues, apropos}},
+    {"liste des serveurs distants", GEA_ListeServeursDistants, "1036", {courriel, "-", admin, "-", apropos}},
+    {"serveur local", GEA_ServeurLocal, "1036,1033", {courriel, http, "-", admin, fichiers, "-", langues, apropos}},
   };
   for (const Cas& c : cas)
   {
@@ -114,7 +116,8 @@ TEST_F(MenuConfigurationAdminServeur, SecteurDuBandeau)
   gestion.AjouterAction(SecteurConfigurationKovalin2, &version, aLaFin);
   gestion.AjouterAction(SecteurConfigurationKovalin1, &premier, aLaFin);
   gestion.AjouterAction(SecteurConfigurationComplement, &miseAJour, aLaFin);
-  EXPECT_EQ(Ouvrir(menu), (V{"Premier", "Rechercher une mise à jour", "-", "Version du relais", "-", "Configuration HTTP...", "-",
+  EXPECT_EQ(Ouvrir(menu), (V{"Premier", "Rechercher une mise à jour", "-", "Version du relais", "-",
+                             "Paramétrer l'envoi d'e-mails pour ce poste...", "Configuration HTTP...", "-",
                              "Administration des paramètres Windows ...",
                              "Accéder aux fichiers de configuration de l'application ...", "-", "A propos ..."}));
 }
