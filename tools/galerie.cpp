@@ -302,6 +302,11 @@
 #include "console/mail/FicheLancementAuthNavigateur.h"
 #include "framework/application/ProcessusExterne.h"
 // --- autorisation navigateur (end): includes
+// --- profils d'envoi d'e-mails (begin): includes
+#include <tuple>
+
+#include "console/mail/FicheGestionProfilsMessagerie.h"
+// --- profils d'envoi d'e-mails (end): includes
 // --- parametres internet (begin): includes
 #include "console/mail/FicheChangementAdresseContact.h"
 #include "console/mail/FicheParametresInternet.h"
@@ -3358,6 +3363,42 @@ void PagesAutorisationNavigateur()
   }
 }
 // --- autorisation navigateur (end)
+// --- profils d'envoi d'e-mails (begin): the server's mail profiles, none chosen then one shown
+void PagesProfilsMessagerie()
+{
+  std::unique_ptr<TFicheGestionProfilsMessagerie> fiche(
+      TKVCustomForm::Creer<TFicheGestionProfilsMessagerie>(nullptr, nullptr, nullptr, nullptr, false));
+  TArrayProfilMessagerie profils;
+  for (const auto& [id, nom, serveur, port] : {std::tuple{"P3", "Vie scolaire", "smtp.college-exemple.fr", 587},
+                                               std::tuple{"P1", "Administration", "smtp.office365.com", 587},
+                                               std::tuple{"P2", "Annexe du gymnase", "mail.exemple.org", 465}})
+  {
+    TypeProfilMessagerie p;
+    p.Identifiant = id;
+    p.Nom = nom;
+    p.ConfigSmtp = ParametresSmtpParDefaut().ConfigSmtp;
+    p.ConfigSmtp.InitialiserValeursChiffrees();
+    p.ConfigSmtp.NomServeur = serveur;
+    p.ConfigSmtp.PortTcpServeur = static_cast<std::uint16_t>(port);
+    p.ConfigSmtp.TLSImplicite = port == 465;
+    p.ConfigSmtp.TimeOut = 30000;
+    p.ConfigSmtp.Confirmes = true;
+    profils.push_back(p);
+  }
+  fiche->ChargerProfils(profils);
+  // Shown: the list lays itself out on showing. At scale 2 the dialog is larger than the
+  // offscreen screen, and is kept within it with its scroll bars, as on such a screen.
+  const auto capturer = [&](const char* ANom, bool AModificationAutorisee) {
+    fiche->SetModificationAutorisee(AModificationAutorisee);
+    Enregistrer("courrier", ANom, Capturer(*fiche));
+  };
+  capturer("profils_messagerie", true);
+  fiche->ListeProfils()->SelectionnerLigne(2);
+  fiche->ListeProfilsSurSelection();
+  capturer("profils_messagerie_selection", true);
+  capturer("profils_messagerie_lecture", false);
+}
+// --- profils d'envoi d'e-mails (end)
 
 // --- html: the viewer with a selection, form fields and a hovered link, zoom 1 and 2 ----------
 // --- mise a jour (begin): the update client's prompts -------------------------------------
@@ -5850,6 +5891,9 @@ int Rendre(int AArgc, char** AArgv, const std::string& AEchelle)
     // --- autorisation navigateur (begin)
     PagesAutorisationNavigateur();
     // --- autorisation navigateur (end)
+    // --- profils d'envoi d'e-mails (begin)
+    PagesProfilsMessagerie();
+    // --- profils d'envoi d'e-mails (end)
     // --- rapport d'erreur (begin)
     PagesRapportErreur();
     // --- rapport d'erreur (end)

@@ -4,6 +4,14 @@
 #include "console/mail/StockageParametresInternet.h"
 #include "console/servers/EntiteAdministrable.h"
 #include "console/servers/GestionServeurAdministreSignale.h"
+// --- mail profiles (begin)
+#include "console/mail/FicheGestionProfilsMessagerie.h"
+#include "framework/application/I_MessageSimple.h"
+#include "framework/application/ServiceTraitementLongBloquantThreadSecondaire.h"
+#include "framework/core/Exceptions.h"
+#include "framework/http/I_SessionsClientsHttp.h"
+#include "framework/peers/ServiceInvocable.h"
+// --- mail profiles (end)
 #include "framework/core/DictionnaireExtensions.h"
 
 namespace
@@ -50,6 +58,9 @@ TGestionMenuConfigurationAdminServeur::TGestionMenuConfigurationAdminServeur(QWi
   Action_MettreAJourFichierVacances()->SetVisible(false);
   Action_AProposDeLaBase()->SetVisible(false);
   Structure().ViderContenu(SecteurConfigurationComplement);
+  // --- mail profiles (begin)
+  Action_GestionProfilMessagerie()->SetOnExecute([this](TAction* A) { GestionProfilMessagerieExecute(A); });
+  // --- mail profiles (end)
 }
 
 bool TGestionMenuConfigurationAdminServeur::EstServeurLocal() const
@@ -57,10 +68,33 @@ bool TGestionMenuConfigurationAdminServeur::EstServeurLocal() const
   return FEntite && FEntite->GenreEntite() == GEA_ServeurLocal;
 }
 
+// --- mail profiles (begin)
 void TGestionMenuConfigurationAdminServeur::GestionProfilMessagerieUpdate(TAction* AAction)
 {
-  AAction->SetVisible(false);
+  TRef<IInterface> service;
+  AAction->SetVisible(FServeur && FServeur->TryGetService(IServiceProfilsMessagerie::IID, service) && service);
 }
+
+void TGestionMenuConfigurationAdminServeur::GestionProfilMessagerieExecute(TAction*)
+{
+  try
+  {
+    if (!FServeur) throw EProxyNonRecense_GraveNePasIgnorer(IServiceProfilsMessagerie::IID);
+    TRef<IServiceProfilsMessagerie> service = FServeur->GetService<IServiceProfilsMessagerie>();
+    TRef<ISessionsClientsHttp> sessions = Supports<ISessionsClientsHttp>(Parametres().SessionsHttp);
+    GererProfilsMessagerie(Parametres().InformationApplication, sessions.get(), Parametres().Attente,
+                           !FServeur->Verrouille(), service.get(), false);
+  }
+  catch (const EAbort&)
+  {
+    throw;
+  }
+  catch (const std::exception&)
+  {
+    SignalerMessageSimple(LoadResString(GestionMenuConfigurationAdminServeur_RS_ActionNonRealisable), std::string());
+  }
+}
+// --- mail profiles (end)
 
 void TGestionMenuConfigurationAdminServeur::AdministrerParametresWindowsUpdate(TAction* AAction)
 {

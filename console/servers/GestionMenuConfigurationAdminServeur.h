@@ -5,11 +5,17 @@
 #pragma once
 
 #include "console/shell/GestionMenuConfiguration.h"
+#include "framework/core/ResourceStrings.h"
 
 class TEntiteAdministrable;
 class TGestionServeurAdministre;
 
 inline constexpr const char* SecteurConfigurationComplement = "SecteurConfigurationComplement";
+
+// --- mail profiles (begin)
+KV_RESOURCESTRING(GestionMenuConfigurationAdminServeur_RS_ActionNonRealisable,
+                  "Cette action n'est pas réalisable pour le moment.")
+// --- mail profiles (end)
 
 class TGestionMenuConfigurationAdminServeur : public TGestionMenuConfiguration
 {
@@ -22,7 +28,11 @@ public:
   TEntiteAdministrable* Entite() const { return FEntite; }
 
 protected:
+  // Shown when the connected server offers its mail profiles (the relay does not).
   void GestionProfilMessagerieUpdate(TAction* AAction) override;
+  // The mail profiles dialog on that server's service; modifications while the entity is
+  // not locked. Any failure: "Cette action n'est pas réalisable pour le moment.".
+  void GestionProfilMessagerieExecute(TAction* AAction);
   void AdministrerParametresWindowsUpdate(TAction* AAction) override;
   void AccederFichiersConfigurationUpdate(TAction* AAction) override;
 
