@@ -17,7 +17,6 @@ KV_CLASSE_IMPL(TInstanciateurConvertisseurStandard)
 KV_CLASSE_IMPL(TConstructeurMethodeEnvoiEMail)
 KV_CLASSE_IMPL(TGestionnaireMethodeEnvoiEMail)
 KV_CLASSE_IMPL(TAncienEditeurParametresEmails)
-KV_CLASSE_IMPL(TCalculateurStrategieApplicativeMethodeEnvoiCAStatique)
 KV_CLASSE_IMPL(TResultatEnvoiMailServeur)
 KV_CLASSE_IMPL(TResultatEnvoiCourrier)
 
@@ -182,8 +181,3 @@ bool TAncienEditeurParametresEmails::Editer(TypeParametresSmtp& AParametres, IGe
   return dialogue(AParametres, AGestionnaire, AOptions, ATraceur);
 }
 
-TRef<TCalculateurStrategieApplicativeMethodeEnvoiCAStatique>& CalculateurStrategieMethodeEnvoiCA()
-{
-  static TRef<TCalculateurStrategieApplicativeMethodeEnvoiCAStatique> calculateur;
-  return calculateur;
-}

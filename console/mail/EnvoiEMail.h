@@ -177,25 +177,6 @@ private:
   TypeDialogue FDialogue;
 };
 
-// How support mails leave: through the maker's web site, or by the SMTP settings.
-KV_ENUM(TypeStrategieMethodeEnvoi, std::uint8_t, SME_Automatique, SME_ForcerEnvoiHttp, SME_ForcerEnvoiSmtp)
-
-class TCalculateurStrategieApplicativeMethodeEnvoiCAStatique : public TObjetInterfacable
-{
-  KV_CLASSE(TCalculateurStrategieApplicativeMethodeEnvoiCAStatique, TObjetInterfacable)
-  explicit TCalculateurStrategieApplicativeMethodeEnvoiCAStatique(TypeStrategieMethodeEnvoi AStrategie)
-      : TObjetInterfacable(true), FStrategie(AStrategie)
-  {
-  }
-  TypeStrategieMethodeEnvoi Strategie() const { return FStrategie; }
-
-private:
-  TypeStrategieMethodeEnvoi FStrategie;
-};
-
-// The process's strategy of support mails, set by the application object (nil: none).
-TRef<TCalculateurStrategieApplicativeMethodeEnvoiCAStatique>& CalculateurStrategieMethodeEnvoiCA();
-
 // Results of a sending a server reports.
 class TResultatEnvoiMailServeur : public TObjetSerialisable
 {

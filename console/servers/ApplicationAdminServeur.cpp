@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "console/framework/I_MonsieurFiche.h"
+#include "console/mail/CourrierAssistance.h"
 #include "console/mail/EnvoiEMail.h"
 #include "console/mail/ImplMethodeEnvoiEMailSmtpAsync.h"
 #include "console/mail/SessionsClientsHttpAppGraphique.h"
