@@ -53,8 +53,10 @@ TAAS_AccederForumDiscussionAdminServeur::TAAS_AccederForumDiscussionAdminServeur
 
 TypeGenreVisibiliteActionAssistance TAAS_AccederForumDiscussionAdminServeur::Visibilite() const
 {
-  return TAAS_AccederForumDiscussionCP::Visibilite() == GVAA_Visible && Connecte(FDonneesAdminServeur) ? GVAA_Visible
-                                                                                            : GVAA_Invisible;
+  // The entity first: without it there may be no application information to ask.
+  return Connecte(FDonneesAdminServeur) && TAAS_AccederForumDiscussionCP::Visibilite() == GVAA_Visible
+             ? GVAA_Visible
+             : GVAA_Invisible;
 }
 
 void TAAS_AccederForumDiscussionAdminServeur::Execute()
@@ -108,8 +110,8 @@ TAAS_ContacterParTelephoneAdminServeur::TAAS_ContacterParTelephoneAdminServeur(
 
 TypeGenreVisibiliteActionAssistance TAAS_ContacterParTelephoneAdminServeur::Visibilite() const
 {
-  return TAAS_ContacterParTelephoneCP::Visibilite() == GVAA_Visible && Connecte(FDonneesAdminServeur) ? GVAA_Visible
-                                                                                           : GVAA_Invisible;
+  return Connecte(FDonneesAdminServeur) && TAAS_ContacterParTelephoneCP::Visibilite() == GVAA_Visible ? GVAA_Visible
+                                                                                                   : GVAA_Invisible;
 }
 
 void TAAS_ContacterParTelephoneAdminServeur::Execute()
