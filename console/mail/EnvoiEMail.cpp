@@ -16,9 +16,6 @@ KV_CLASSE_IMPL(TConvertisseurEMail)
 KV_CLASSE_IMPL(TInstanciateurConvertisseurStandard)
 KV_CLASSE_IMPL(TConstructeurMethodeEnvoiEMail)
 KV_CLASSE_IMPL(TGestionnaireMethodeEnvoiEMail)
-KV_CLASSE_IMPL(TAncienEditeurParametresEmails)
-KV_CLASSE_IMPL(TResultatEnvoiMailServeur)
-KV_CLASSE_IMPL(TResultatEnvoiCourrier)
 
 const std::vector<std::string>& DomainesMailKovalin()
 {
@@ -164,20 +161,5 @@ TypeParametresEmail TGestionnaireMethodeEnvoiEMail::CreerParametresEmail(const T
   CreerConvertisseurEMail(p.ConvertisseurEMail, AParametres);
   CreerProtection(p.ProtectionEnvoi, AParametres);
   return p;
-}
-
-TAncienEditeurParametresEmails::TAncienEditeurParametresEmails(IExecuteurRequetesHttp* ASessions,
-                                                               IInformationApplication* AInformation, IAttente* AAttente)
-    : TObjetInterfacable(true), FSessions(ASessions), FInformation(AInformation), FAttente(AAttente)
-{
-}
-
-bool TAncienEditeurParametresEmails::Editer(TypeParametresSmtp& AParametres, IGestionnaireMethodeEnvoiEMail* AGestionnaire,
-                                            std::uint8_t AOptions, TCustomTraceur* ATraceur, IInterface*)
-{
-  if (!FDialogue) return false;
-  // The dialog may be replaced while it runs: it runs from a copy.
-  TypeDialogue dialogue = FDialogue;
-  return dialogue(AParametres, AGestionnaire, AOptions, ATraceur);
 }
 

@@ -5,6 +5,8 @@
 #include "console/framework/I_MonsieurFiche.h"
 #include "console/mail/CourrierAssistance.h"
 #include "console/mail/EnvoiEMail.h"
+#include "console/mail/ImplAncienEditeurParametresEmails.h"
+#include "console/mail/ResultatEnvoiMailServeur.h"
 #include "console/mail/ImplMethodeEnvoiEMailSmtpAsync.h"
 #include "console/mail/SessionsClientsHttpAppGraphique.h"
 #include "console/mail/ProtectionEnvoiCasParCas.h"
@@ -131,7 +133,7 @@ void TApplicationAdminServeur::Initialiser()
   sessions->SetOuvertureFicheConfig(&TFicheConfigClientsHttp::Ouvrir);
   AjouterExtension(ISessionsClientsHttp::IID, TRef<ISessionsClientsHttp>(sessions.get()));
   TRef<TAncienEditeurParametresEmails> editeur =
-      NouveauRef<TAncienEditeurParametresEmails>(sessions.get(), information.get(), attente.get());
+      NouveauRef<TAncienEditeurParametresEmails>(sessions.get(), information.get(), nullptr, attente.get(), true, nullptr);
   // The settings file "Config.xcfg", the sender accounts always read as sending from the console.
   TRef<TStockageParametresInternet> stockageInternet = NouveauRef<TStockageParametresInternet>(
       GENRE_STOCKAGE_INTERNET_FICHIER, OPT_STOCKAGE_INTERNET_SANS_ENVOI_SERVEUR, dossier.get(), sessions.get(),

@@ -376,6 +376,24 @@ struct TypeOptionsCommunProduits
     std::string urlHubPreProduction = "https://hub-preproduction.educonnect.invalid";
   } HubDelegationAuthentification;
   std::string UrlPasserelleNavigateur = {};
+  // The browser gateway's control key (20 characters, the gateway's own); empty until
+  // the product's options give it.
+  std::string ClePasserelleNavigateur = {};
+  // The predefined OAuth2 registrations of the SMTP account: the client identifiers and
+  // secret as the hexadecimal texts of the enciphered login and password types, the
+  // identity platform's base address, the resource address that the scope names, the
+  // provider's SMTP host and the second registration's mail domains (";"-separated).
+  // Empty by default: no predefined registration applies then.
+  struct
+  {
+    std::string IdClientKovalin = {};
+    std::string SecretClientKovalin = {};
+    std::string IdClientMinistere = {};
+    std::string UrlPlateformeIdentite = {};
+    std::string RessourceEtendue = {};
+    std::string HoteSmtp = {};
+    std::string DomainesMinistere = {};
+  } OAuthSmtp;
   struct
   {
     TypeProduitsKovalin ProduitsActifs = {};

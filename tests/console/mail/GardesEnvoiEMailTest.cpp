@@ -15,6 +15,7 @@
 #include "console/framework/Debug_BreakPoint.h"
 #include "console/mail/DemandeParametresInternet.h"
 #include "console/mail/EnvoiEMail.h"
+#include "console/mail/ImplAncienEditeurParametresEmails.h"
 #include "console/mail/ProtectionEnvoiCasParCas.h"
 #include "console/mail/UtilitaireMailSMTP.h"
 #include "framework/application/I_MessageSimple.h"
@@ -116,7 +117,7 @@ TRef<TStockageParametresInternet> StockageEnMemoire(std::uint8_t AOptions = 0)
 // The storage's editor with AVoir as its dialog.
 void DefinirEditeur(TStockageParametresInternet& AStockage, TAncienEditeurParametresEmails::TypeDialogue AVoir)
 {
-  auto editeur = NouveauRef<TAncienEditeurParametresEmails>(nullptr, nullptr, nullptr);
+  auto editeur = NouveauRef<TAncienEditeurParametresEmails>(nullptr, nullptr, nullptr, nullptr, true, nullptr);
   editeur->DefinirDialogue(std::move(AVoir));
   AStockage.SetEditeurParametres(editeur.get());
 }
@@ -308,7 +309,7 @@ TEST(DemandeParametresInternet, SansEditeurRienNEstValide)
   stockage->EcrireParametresSmtp(SansServeur);
   EXPECT_FALSE(TDemandeParametresInternet::EditerParametres(stockage.get(), false, nullptr));
   // The console's editor without its dialog validates nothing either.
-  stockage->SetEditeurParametres(NouveauRef<TAncienEditeurParametresEmails>(nullptr, nullptr, nullptr).get());
+  stockage->SetEditeurParametres(NouveauRef<TAncienEditeurParametresEmails>(nullptr, nullptr, nullptr, nullptr, true, nullptr).get());
   EXPECT_FALSE(TDemandeParametresInternet::EditerParametres(stockage.get(), false, nullptr));
   EXPECT_TRUE(stockage->LireParametresSmtp().ParametresIncomplets());
 }

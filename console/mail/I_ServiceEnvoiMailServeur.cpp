@@ -1,0 +1,9 @@
+#include "console/mail/I_ServiceEnvoiMailServeur.h"
+
+#include "framework/peers/ServiceInvocable.h"
+
+TRef<IServiceEnvoiMailServeur> GetServiceEnvoiMailServeur(const TListeProxiesServicesInvocables* AProxies)
+{
+  if (!AProxies) return nullptr;
+  return AProxies->TryService<IServiceEnvoiMailServeur>();
+}

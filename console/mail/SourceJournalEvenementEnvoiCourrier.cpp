@@ -1,0 +1,57 @@
+#include "console/mail/SourceJournalEvenementEnvoiCourrier.h"
+
+#include "console/mail/I_ServiceEnvoiMailServeur.h"
+#include "framework/application/I_InformationApplication.h"
+#include "framework/core/Exceptions.h"
+#include "framework/core/Format.h"
+#include "framework/peers/GestionnaireInterlocuteurs.h"
+#include "framework/peers/Interlocuteur.h"
+#include "framework/peers/ServiceInvocable.h"
+
+KV_CLASSE_IMPL(TSourceJournalEvenementEnvoiCourrier)
+
+TRef<IDOMDocument> TSourceJournalEvenementEnvoiCourrier::GetDocumentJournal(const std::vector<std::string>& ACategories,
+                                                                            std::int32_t AIndiceJournal)
+{
+  TRef<IInterlocuteur> interlocuteur = TryGetInterlocuteurAccessible(2, 1);
+  if (!interlocuteur) return nullptr;
+  TRef<IServiceEnvoiMailServeur> service = GetServiceEnvoiMailServeur(&interlocuteur->GetListeProxies());
+  if (!service) return nullptr;
+  const std::string texte = service->GetJournal(ACategories, AIndiceJournal);
+  if (texte.empty()) return nullptr;
+  return ChargerDocumentDom(texte);
+}
+
+TRef<IDOMDocument> TSourceJournalEvenementEnvoiCourrier::GetDocumentExtraction(const std::vector<TypeChampDescripteur>&)
+{
+  throw Exception(LoadResString(SourceJournalEvenementEnvoiCourrier_RS_ExtractionNonImplementee));
+}
+
+std::vector<std::string> CategoriesJournalEnvoiCourrier(bool AShiftCtrl)
+{
+  if (AShiftCtrl) return {};
+  return {"HIST", "SECURITE"};
+}
+
+std::string TitreJournalEnvoiCourrier(IInformationApplication* AInformationApplication)
+{
+  const std::string produit = AInformationApplication ? AInformationApplication->NomProduit() : std::string();
+  return Format(LoadResString(SourceJournalEvenementEnvoiCourrier_RS_TitreJournal_S), {produit});
+}
+
+namespace
+{
+TypeAfficheurJournalEnvoiCourrier& Afficheur()
+{
+  static TypeAfficheurJournalEnvoiCourrier afficheur;
+  return afficheur;
+}
+}  // namespace
+
+void SetAfficheurJournalEnvoiCourrier(TypeAfficheurJournalEnvoiCourrier AAfficheur) { Afficheur() = std::move(AAfficheur); }
+
+void AfficherJournalEnvoiCourrierServeur(QWidget* AProprietaire, IInformationApplication* AInformationApplication,
+                                         IExecuteurRequetesHttp* ASessions, IAttente* AAttente)
+{
+  if (Afficheur()) Afficheur()(AProprietaire, AInformationApplication, ASessions, AAttente);
+}
