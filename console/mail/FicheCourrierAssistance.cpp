@@ -7,10 +7,13 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <memory>
 
 #include "console/framework/Type_NomEtAdresseEMail.h"
 #include "console/html/correction/KVSpellRichEdit.h"
+#include "console/mail/FicheChangementAdresseContact.h"
 #include "console/mail/FicheCourrierParamAvances.h"
+#include "console/mail/UtilitaireAdresseEmail.h"
 #include "console/ui/controls/KVComCtrls.h"
 #include "console/ui/controls/KVFlatBoutonImage.h"
 #include "console/ui/controls/KVLabel.h"
@@ -258,6 +261,7 @@ TFicheEnvoiCourrierAssistance::TFicheEnvoiCourrierAssistance(QObject* AOwner)
   connect(FEditEmail, &QLineEdit::editingFinished, this, [this] {
     if (!FCourrier) return;
     FCourrier->SetAdresseExpediteur(std::string(TrimBlancs(Texte(FEditEmail))));
+    TUtilitaireAdresseEmail::EditerDesAdresses(FCourrier->AdresseExpediteur(), FEditEmail);
   });
   connect(FEditEtablissement, &QLineEdit::editingFinished, this, [this] {
     if (FCourrier) FCourrier->SetNomEtablissement(Texte(FEditEtablissement));
@@ -356,8 +360,8 @@ void TFicheEnvoiCourrierAssistance::FormShow()
   FPanelTelephone->SetNumero(TGTMobile, FCourrier->Portable().FNumero);
   FPanelTelephone->SetIndicatif(TGTMobile, FCourrier->Portable().FIndicatif);
   // 3.
-  DefinirTexte(FEditAdresseDestinataire, FCourrier->EMailContact());
-  DefinirTexte(FEditEmail, FCourrier->AdresseExpediteur());
+  TUtilitaireAdresseEmail::EditerDesAdresses(FCourrier->EMailContact(), FEditAdresseDestinataire);
+  TUtilitaireAdresseEmail::EditerDesAdresses(FCourrier->AdresseExpediteur(), FEditEmail);
   // 4.
   FLabelReference->SetCaption(
       Format(LoadResString(FicheCourrierAssistance_RS_Reference_S), {FCourrier->InformationClient().NumeroClient}));
@@ -388,7 +392,26 @@ void TFicheEnvoiCourrierAssistance::EcrireDescription()
 bool TFicheEnvoiCourrierAssistance::eventFilter(QObject* AObjet, QEvent* AEvenement)
 {
   if (AObjet == FMemoDescription && AEvenement->type() == QEvent::FocusOut) EcrireDescription();
+  if (AObjet == FLabelAdresseDestinataire && AEvenement->type() == QEvent::MouseButtonDblClick &&
+      (static_cast<QMouseEvent*>(AEvenement)->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier)) ==
+          (Qt::ControlModifier | Qt::ShiftModifier))
+  {
+    ChangerAdresseDestinataire();
+    return true;
+  }
   return TKVSkinForm::eventFilter(AObjet, AEvenement);
+}
+
+void TFicheEnvoiCourrierAssistance::ChangerAdresseDestinataire()
+{
+  if (!FCourrier) return;
+  std::unique_ptr<TFicheChangementAdresseContact> fiche(new TFicheChangementAdresseContact(this));
+  fiche->SetAdresse(FCourrier->EMailContact());
+  if (fiche->ShowModal() != mrOk) return;
+  FCourrier->SetEMailContact(fiche->Adresse());
+  TUtilitaireAdresseEmail::EditerDesAdresses(FCourrier->EMailContact(), FEditAdresseDestinataire);
+  FLabelAdresseDestinataire->SetCaption(
+      Format(LoadResString(FicheCourrierAssistance_RS_Destinataire_S), {FCourrier->EMailContact()}));
 }
 
 void TFicheEnvoiCourrierAssistance::Refuser(const std::string& AMessage, QWidget* AFocus)

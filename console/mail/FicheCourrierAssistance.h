@@ -93,6 +93,8 @@ class TFicheEnvoiCourrierAssistance : public TKVSkinForm
   // The closing checks for the OK result; false keeps the form open.
   bool FormCloseQuery();
   void BtnParametresAvancesClick();
+  // Ctrl+Shift+double-click on the recipient's label: the contact-address dialog.
+  void ChangerAdresseDestinataire();
 
 protected:
   void showEvent(QShowEvent* AEvenement) override;
