@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "console/forms/I_GestionnaireListeTokenSAV.h"
 #include "console/mail/CourrierAssistance.h"
 
 class IExecuteurRequetesHttp;
@@ -31,14 +32,6 @@ public:
   virtual TypeVersion VersionBase() = 0;
   virtual std::string NomEtablissement() = 0;
   virtual std::string RneEtablissement() = 0;
-};
-
-// The support's temporary accesses to revoke (no provider in this console).
-class IGestionnaireListeTokenSAV : public virtual IInterface
-{
-public:
-  KV_INTERFACE("{6E2B9C41-0D7A-4F35-8B1E-C2A4F9D3E706}")
-  virtual std::int32_t NombreTokens() = 0;
 };
 
 class TCourrierAssistanceUtile : public TCourrierAssistance

@@ -10,11 +10,13 @@
 #include <memory>
 
 #include "console/framework/Type_NomEtAdresseEMail.h"
+#include "console/forms/TableAffTokenSAV.h"
 #include "console/html/correction/KVSpellRichEdit.h"
 #include "console/mail/FicheChangementAdresseContact.h"
 #include "console/mail/FicheCourrierParamAvances.h"
 #include "console/mail/UtilitaireAdresseEmail.h"
 #include "console/ui/controls/KVComCtrls.h"
+#include "console/ui/draw/KVDPI.h"
 #include "console/ui/controls/KVFlatBoutonImage.h"
 #include "console/ui/controls/KVLabel.h"
 #include "console/ui/controls/KVSpinEdit.h"
@@ -83,7 +85,7 @@ TFicheEnvoiCourrierAssistance::TFicheEnvoiCourrierAssistance(QObject* AOwner)
   SetName("FicheEnvoiCourrierAssistance");
   SetResizeable(false);
   SetMaximiser(false);
-  resize(560, 600);
+  resize(ScaleToDPI(640), ScaleToDPI(580));
   auto* principal = new QVBoxLayout(this);
   principal->setContentsMargins(8, 8, 8, 8);
   principal->setSpacing(6);
@@ -110,12 +112,15 @@ TFicheEnvoiCourrierAssistance::TFicheEnvoiCourrierAssistance(QObject* AOwner)
   exp->addWidget(FLabelAsterisqueEmail, 2, 2);
   exp->addWidget(FLabelEtablissement, 3, 0);
   exp->addWidget(FEditEtablissement, 3, 1);
-  FPanelTelephone = new TKVTelephonesEdit(FPanelExpediteur);
+  // The telephone control sizes itself to its lines: its frame follows it.
+  FCadreTelephone = new QWidget(FPanelExpediteur);
+  FPanelTelephone = new TKVTelephonesEdit(FCadreTelephone);
+  FPanelTelephone->installEventFilter(this);
   FPanelTelephone->SetGenreTelephones(TypeGenresTelephones{TGTFixe, TGTMobile});
   FPanelTelephone->SetGestionSMS(false);
   FPanelTelephone->setFocusPolicy(Qt::StrongFocus);
   FLabelAsterisqueTel = Asterisque(FPanelExpediteur);
-  exp->addWidget(FPanelTelephone, 4, 0, 1, 2);
+  exp->addWidget(FCadreTelephone, 4, 0, 1, 2);
   exp->addWidget(FLabelAsterisqueTel, 4, 2, Qt::AlignTop);
   exp->setColumnStretch(1, 1);
   principal->addWidget(FPanelExpediteur);
@@ -157,6 +162,7 @@ TFicheEnvoiCourrierAssistance::TFicheEnvoiCourrierAssistance(QObject* AOwner)
     FCBPiecesJointes[i] = CaseACocher(FPanelPiecesJointes, {});
     FCBPiecesJointes[i]->SetName("CBPieceJointe" + std::to_string(i));
     TKVCheckBox* cb = FCBPiecesJointes[i];
+    cb->setMinimumHeight(ScaleToDPI(22));
     cb->SetOnClick([this, cb](TObject*) {
       if (!FCourrier) return;
       const auto n = static_cast<std::size_t>(cb->Tag());
@@ -234,13 +240,15 @@ TFicheEnvoiCourrierAssistance::TFicheEnvoiCourrierAssistance(QObject* AOwner)
   FLabelRGPD->SetColor(COULEUR_RGPD);
   FMFicheChiffrement = new TKVFlatBoutonImage(FPanelBas);
   FMFicheChiffrement->SetPicto(PICTO_FICHE_CHIFFREMENT, clNone);
+  FMFicheChiffrement->setFixedSize(ScaleToDPI(24), ScaleToDPI(24));
   FLabelObligatoire = Libelle(FPanelBas, LoadResString(FicheCourrierAssistance_RS_Obligatoire));
+  FLabelObligatoire->setWordWrap(true);
   FBtnListeToken = new TKVButton(FPanelBas);
   FBtnListeToken->SetCaption(LoadResString(FicheCourrierAssistance_RS_ListeToken));
   FBtnParametresAvances = new TKVFlatBoutonImage(FPanelBas);
   FBtnParametresAvances->SetName("BtnParametresAvances");
   FBtnParametresAvances->SetPicto(PICTO_PARAMETRES_AVANCES, clNone);
-  FBtnParametresAvances->setFixedSize(24, 24);
+  FBtnParametresAvances->setFixedSize(ScaleToDPI(24), ScaleToDPI(24));
   FBtnValider = new TKVButton(FPanelBas);
   FBtnValider->SetCaption(LoadResString(FicheCourrierAssistance_RS_Envoyer));
   FBtnAnnuler = new TKVButton(FPanelBas);
@@ -302,7 +310,14 @@ void TFicheEnvoiCourrierAssistance::Preparer(TCourrierAssistanceUtile* ACourrier
   FOptionBaseJointe = AOptionBaseJointe;
   FGestionnaireListeToken = AGestionnaireListeToken;
   // 1.
-  FBtnListeToken->setVisible(AGestionnaireListeToken && AGestionnaireListeToken->NombreTokens() > 0);
+  bool avecTokens = false;
+  if (AGestionnaireListeToken)
+  {
+    TTableAffTokenSAV table;
+    AGestionnaireListeToken->ChargerTokens(table);
+    avecTokens = table.GetNombreLignes() > 0;
+  }
+  FBtnListeToken->setVisible(avecTokens);
   FBtnParametresAvances->setVisible(ACourrier->StrategieMethodeEnvoi() == SME_PermettreChoix);
   // 2.
   MontrerPanneau(FPanelEnvoiBase, AOptionBaseJointe != objSansBaseJointe);
@@ -392,6 +407,8 @@ void TFicheEnvoiCourrierAssistance::EcrireDescription()
 bool TFicheEnvoiCourrierAssistance::eventFilter(QObject* AObjet, QEvent* AEvenement)
 {
   if (AObjet == FMemoDescription && AEvenement->type() == QEvent::FocusOut) EcrireDescription();
+  if (AObjet == FPanelTelephone && AEvenement->type() == QEvent::Resize)
+    FCadreTelephone->setMinimumSize(FPanelTelephone->width(), FPanelTelephone->height());
   if (AObjet == FLabelAdresseDestinataire && AEvenement->type() == QEvent::MouseButtonDblClick &&
       (static_cast<QMouseEvent*>(AEvenement)->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier)) ==
           (Qt::ControlModifier | Qt::ShiftModifier))

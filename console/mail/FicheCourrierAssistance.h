@@ -118,6 +118,7 @@ private:
   TKVEdit* FEditEmail = nullptr;
   TKVLabel* FLabelEtablissement = nullptr;
   TKVEdit* FEditEtablissement = nullptr;
+  QWidget* FCadreTelephone = nullptr;
   TKVTelephonesEdit* FPanelTelephone = nullptr;
   TKVLabel* FLabelAsterisqueNom = nullptr;
   TKVLabel* FLabelAsterisqueEmail = nullptr;

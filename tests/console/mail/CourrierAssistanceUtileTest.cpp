@@ -15,6 +15,7 @@
 #include "console/mail/EnvoiEMail.h"
 #include "console/mail/FicheCourrierAssistance.h"
 #include "console/mail/ImplMethodeEnvoiEMailSmtpAsync.h"
+#include "console/mail/SessionsClientsHttpAppGraphique.h"
 #include "console/mail/StockageParametresInternet.h"
 #include "console/shell/GestionContactAssistance.h"
 #include "console/ui/controls/KVComCtrls.h"
@@ -467,4 +468,29 @@ TEST_F(CourrierAssistance, FicheVerificationsEtAnnulation)
   EXPECT_EQ(relu.NomExpediteur(), "Bernard Durand");
   EXPECT_EQ(relu.NomEtablissement(), "Collège Pasteur");
   EXPECT_EQ(postfix->Courriers().size(), avant) << "nothing sent";
+}
+
+// The web service's strategy without internet access (a proxy that is not there): the
+// internet dialog says so and OK keeps the form open.
+TEST_F(CourrierAssistance, SansInternetLaFicheResteOuverte)
+{
+  auto sessions = NouveauRef<TSessionsClientsHttpAppGraphique>(FRacine + "/http/", "Essai/1.0");
+  const std::string proxy = "127.0.0.1:" + std::to_string(PortLibreEssai());
+  ASSERT_TRUE(sessions->SetGenreConfigProxy(gcpConfigKovalin));
+  ASSERT_TRUE(sessions->SetProxyHttpKovalin(proxy));
+  ASSERT_TRUE(sessions->SetProxyHttpsKovalin(proxy));
+  int dialogues = 0;
+  TKVInformationProblemeInternet::SetObservateurOuverture([&](TKVInformationProblemeInternet* D) {
+    ++dialogues;
+    QTimer::singleShot(0, D, [D] { D->close(); });
+  });
+  TCourrierAssistanceUtile courrier(FInformation.get(), sessions.get(), FAttente.get(), nullptr, {});
+  Remplir(courrier);
+  ASSERT_EQ(courrier.MethodeEnvoiEnVigueur(), TCourrierAssistance::me_Http);
+  TFicheEnvoiCourrierAssistance fiche;
+  fiche.Preparer(&courrier, objSansBaseJointe, nullptr);
+  EXPECT_FALSE(fiche.FormCloseQuery());
+  EXPECT_EQ(dialogues, 1);
+  EXPECT_FALSE(fiche.BtnParametresAvances()->isVisibleTo(&fiche)) << "no choice under the web service's strategy";
+  TKVInformationProblemeInternet::SetObservateurOuverture(nullptr);
 }
