@@ -288,6 +288,11 @@
 // --- The language choice form (its own block). ---
 #include <QTemporaryDir>
 #include "console/forms/Fiche_ChoixLangue.h"
+// --- courrier d'assistance (begin): includes
+#include "console/mail/FicheCourrierAssistance.h"
+#include "console/widgets/KVTelephones.h"
+#include "framework/application/ImplInformationApplicationCommuneKovalin.h"
+// --- courrier d'assistance (end): includes
 // --- gardes d'envoi de courriers (begin): includes
 #include "console/mail/ProtectionEnvoiCasParCas.h"
 // --- courrier/parametres smtp: includes (begin)
@@ -3400,6 +3405,61 @@ void PagesProfilsMessagerie()
 }
 // --- profils d'envoi d'e-mails (end)
 
+// --- courrier d'assistance (begin): the support mail form, filled, with one attachment
+class TPieceGalerie : public TObjetInterfacable, public virtual IPieceJointeCourrierAssistance
+{
+  KV_INTERFACES(IPieceJointeCourrierAssistance)
+public:
+  using Heritee = TObjetInterfacable;
+  TPieceGalerie() : TObjetInterfacable(true) {}
+  bool GetSelectionnee() override { return true; }
+  void SetSelectionnee(bool) override {}
+  bool EstDisponible() override { return true; }
+  bool EstProposee() override { return true; }
+  std::string GetDescription() override { return "le journal d'évènements"; }
+  std::string GetNomFichier() override { return "JournalEvenements.xml"; }
+  bool Ecrire(TStream&) override { return false; }
+};
+
+void PagesCourrierAssistance()
+{
+  // The remembered values go to a registry of the gallery's own.
+  QTemporaryDir dossier;
+  const char* ancien = std::getenv("XDG_CONFIG_HOME");
+  const std::string ancienConfig = ancien ? ancien : "";
+  ::setenv("XDG_CONFIG_HOME", dossier.path().toStdString().c_str(), 1);
+  {
+    auto information = NouveauRef<TInformationApplicationCommuneKovalin>(PKV_MIRELTO, GAI_AdminZororo,
+                                                                         TypeVersion{2025, 3, 1, 7}, win64, FRANCE);
+    TCourrierAssistanceUtile courrier(information.get(), nullptr, nullptr, nullptr, {NouveauRef<TPieceGalerie>()});
+    courrier.Init();
+    courrier.SetNumeroClient("123456");
+    courrier.SetNomExpediteur("Anne Martin");
+    courrier.SetNomEtablissement("Lycée Jean Moulin");
+    courrier.SetIndicatifTelephone("33");
+    courrier.SetNumeroTelephone("0442000000");
+    courrier.SetAdresseExpediteur("anne.martin@lycee-exemple.fr");
+    courrier.SetObjetDemande("Impression des bulletins");
+    courrier.SetDescription("Les bulletins du deuxième trimestre ne s'impriment plus depuis la mise à jour.\r\n"
+                            "Le message « Imprimante indisponible » s'affiche.");
+    TFicheEnvoiCourrierAssistance fiche(nullptr);
+    fiche.Preparer(&courrier, objSansBaseJointe, nullptr);
+    // The telephone control lays its lines out when painted: two rounds settle it.
+    fiche.show();
+    for (int i = 0; i < 2; ++i)
+    {
+      QApplication::processEvents();
+      fiche.PanelTelephone()->repaint();
+    }
+    Enregistrer("courrier", "courrier_assistance", Capturer(fiche));
+  }
+  if (ancien)
+    ::setenv("XDG_CONFIG_HOME", ancienConfig.c_str(), 1);
+  else
+    ::unsetenv("XDG_CONFIG_HOME");
+}
+// --- courrier d'assistance (end)
+
 // --- html: the viewer with a selection, form fields and a hovered link, zoom 1 and 2 ----------
 // --- mise a jour (begin): the update client's prompts -------------------------------------
 // The update service's stop request, and the questions and notices the client puts through
@@ -5894,6 +5954,9 @@ int Rendre(int AArgc, char** AArgv, const std::string& AEchelle)
     // --- profils d'envoi d'e-mails (begin)
     PagesProfilsMessagerie();
     // --- profils d'envoi d'e-mails (end)
+    // --- courrier d'assistance (begin)
+    PagesCourrierAssistance();
+    // --- courrier d'assistance (end)
     // --- rapport d'erreur (begin)
     PagesRapportErreur();
     // --- rapport d'erreur (end)

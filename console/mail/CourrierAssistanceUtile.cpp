@@ -1,36 +1,110 @@
 #include "console/mail/CourrierAssistanceUtile.h"
 
-#include "console/framework/PieceJointeJournalEvenement.h"
+#include <memory>
+
+#include "console/mail/FicheCourrierAssistance.h"
 #include "framework/application/I_InformationApplication.h"
+#include "framework/core/Chaines.h"
 #include "framework/core/DictionnaireExtensions.h"
-#include "framework/core/Flux.h"
+#include "framework/core/Progression.h"
+#include "framework/http/I_SessionsClientsHttp.h"
+#include "framework/application/ServiceTraitementLongBloquantThreadSecondaire.h"
 
-KV_CLASSE_IMPL(TCourrierAssistancePrepare)
-KV_CLASSE_IMPL(TRecueilCourriersAssistance)
-
-TCourrierAssistancePrepare::TCourrierAssistancePrepare(IInformationApplication* AInformationApplication,
-                                                       std::string ASujet, std::string ATexte,
-                                                       std::vector<TypePieceJointePreparee> APieces)
-    : TObjetInterfacable(true), FInformationApplication(AInformationApplication), FSujet(std::move(ASujet)),
-      FTexte(std::move(ATexte)), FPieces(std::move(APieces))
+TCourrierAssistanceUtile::TCourrierAssistanceUtile(IInformationApplication* AInformationApplication,
+                                                   ISessionsClientsHttp* ASessionsHttp, IAttente* AAttente,
+                                                   IInfoBasePourEnvoiAssistance* AInfoBasePourAssistance,
+                                                   const TypePiecesJointesCourrierAssistance& APiecesJointes)
+    : TCourrierAssistance(AInformationApplication, ASessionsHttp, AAttente, SME_Applicative),
+      FInfoBasePourAssistance(AInfoBasePourAssistance)
 {
+  for (const TRef<IPieceJointeCourrierAssistance>& p : APiecesJointes)
+    if (p) FPiecesJointes.push_back(p);
 }
 
-TRef<TCourrierAssistancePrepare> TCourrierAssistanceUtile::Lancer(
-    IInformationApplication* AInformationApplication, IExecuteurRequetesHttp*, IAttente*, const std::string& ASujet,
-    const std::string& ATexte, const std::vector<TRef<IPieceJointeCourrierAssistance>>& APieces)
+std::string TCourrierAssistanceUtile::TexteVersionLogiciel()
 {
-  std::vector<TypePieceJointePreparee> pieces;
-  for (const TRef<IPieceJointeCourrierAssistance>& p : APieces)
+  return FInformationApplication ? FInformationApplication->LibelleVersionDe(FVersionLogiciel, 4, 17) : std::string();
+}
+
+std::string TCourrierAssistanceUtile::TexteEntete()
+{
+  return FInformationApplication
+             ? std::string(TrimBlancs(FInformationApplication->LibelleVersionDe(FVersionLogiciel, 0, 6)))
+             : std::string();
+}
+
+void TCourrierAssistanceUtile::Init()
+{
+  TCourrierAssistance::Init();
+  if (FInfoBasePourAssistance)
   {
-    if (!p || !p->EstProposee() || !p->EstDisponible() || !p->GetSelectionnee()) continue;
-    TMemoryStream flux;
-    if (!p->Ecrire(flux)) continue;
-    const auto octets = flux.Octets();
-    pieces.push_back({p->GetNomFichier(), p->GetDescription(), std::string(octets.begin(), octets.end())});
+    FInformationClient.NumeroClient = FInfoBasePourAssistance->NumeroClient();
+    FInformationClient.TypeDeVersion = FInfoBasePourAssistance->TypeDeVersion();
+    FInformationClient.VersionHebergee = FInfoBasePourAssistance->VersionHebergee();
+    FExtensionBase = FInfoBasePourAssistance->ExtensionBase();
+    FEmplacementBaseParDefaut = FInfoBasePourAssistance->EmplacementBaseParDefaut();
+    FFiltreRecherche = FInfoBasePourAssistance->FiltreRecherche();
   }
-  auto courrier = NouveauRef<TCourrierAssistancePrepare>(AInformationApplication, ASujet, ATexte, std::move(pieces));
-  TRef<IRecueilCourriersAssistance> recueil;
-  if (TSingletonDictionnaireExtensions::TryGetExtension(recueil)) recueil->Recueillir(courrier.get());
-  return courrier;
+  if (FInformationApplication) FVersionLogiciel = FInformationApplication->Version();
+  FNomBase.clear();
+  ActualiserVersionBase();
+  TRef<IFabriqueProgression> fabrique;
+  if (TSingletonDictionnaireExtensions::TryGetExtension(fabrique))
+    FProgression = fabrique->CreerProgression({}, LoadResString(CourrierAssistanceUtile_RS_EnvoiEnCours));
+}
+
+void TCourrierAssistanceUtile::ActualiserVersionBase()
+{
+  FAvecVersionBase = false;
+  if (!FInfoBasePourAssistance) return;
+  if (FNomBase.empty()) FNomBase = FInfoBasePourAssistance->NomBase();
+  if (!FInfoBasePourAssistance->BaseDisponible()) return;
+  FVersionBase = FInfoBasePourAssistance->VersionBase();
+  FNomEtablissement = FInfoBasePourAssistance->NomEtablissement();
+  FRneEtablissement = FInfoBasePourAssistance->RneEtablissement();
+  FAvecVersionBase = !(FVersionBase == FVersionLogiciel);
+}
+
+bool TCourrierAssistanceUtile::LancerAvec(IInformationApplication* AInformationApplication,
+                                          ISessionsClientsHttp* ASessionsHttp, IAttente* AAttente,
+                                          IInfoBasePourEnvoiAssistance* AInfoBasePourAssistance,
+                                          IGestionnaireListeTokenSAV* AGestionnaireListeToken,
+                                          const TypePiecesJointesCourrierAssistance& APiecesJointes,
+                                          TypeOptionBaseJointe AOptionBaseJointe, const std::string& ASujet,
+                                          const std::string& ATexte)
+{
+  // 1.
+  TCourrierAssistanceUtile courrier(AInformationApplication, ASessionsHttp, AAttente, AInfoBasePourAssistance,
+                                    APiecesJointes);
+  courrier.Init();
+  courrier.SetEnvoiBaseMemoire(AOptionBaseJointe == objBaseJointeEnMemoire);
+  if (!ASujet.empty()) courrier.SetObjetDemande(ASujet);
+  if (!ATexte.empty()) courrier.SetDescription(ATexte);
+  // 2.
+  std::unique_ptr<TFicheEnvoiCourrierAssistance> fiche(new TFicheEnvoiCourrierAssistance(nullptr));
+  fiche->Preparer(&courrier, AOptionBaseJointe, AGestionnaireListeToken);
+  TFicheEnvoiCourrierAssistance::NotifierOuverture(fiche.get());
+  if (fiche->ShowModal() != mrOk) return false;
+  fiche.reset();
+  // 3. No provider of database information exists in this console: nothing to zip.
+  return courrier.EnvoyerMailAssistance();
+}
+
+bool TCourrierAssistanceUtile::Lancer(IInformationApplication* AInformationApplication,
+                                      ISessionsClientsHttp* ASessionsHttp, IAttente* AAttente,
+                                      IInfoBasePourEnvoiAssistance* AInfoBasePourAssistance,
+                                      IGestionnaireListeTokenSAV* AGestionnaireListeToken,
+                                      const TypePiecesJointesCourrierAssistance& APiecesJointes,
+                                      TypeOptionBaseJointe AOptionBaseJointe)
+{
+  return LancerAvec(AInformationApplication, ASessionsHttp, AAttente, AInfoBasePourAssistance, AGestionnaireListeToken,
+                    APiecesJointes, AOptionBaseJointe, {}, {});
+}
+
+bool TCourrierAssistanceUtile::Lancer(IInformationApplication* AInformationApplication,
+                                      IExecuteurRequetesHttp* ASessions, IAttente* AAttente, const std::string& ASujet,
+                                      const std::string& ATexte, const TypePiecesJointesCourrierAssistance& APiecesJointes)
+{
+  return LancerAvec(AInformationApplication, Supports<ISessionsClientsHttp>(ASessions).get(), AAttente, nullptr,
+                    nullptr, APiecesJointes, objSansBaseJointe, ASujet, ATexte);
 }

@@ -1,81 +1,70 @@
-// The console's way into the support mail: Lancer gathers what the mail would carry
-// (subject, text, and the content of each attachment the user keeps) and hands it to
-// the support-mail collector registered in the extension dictionary. The mail form and
-// its sending are not part of this console yet: nothing leaves the machine, and without
-// a collector the mail is dropped after being prepared.
+// The support request of the administration screens: the attachments the calling screen
+// offers, optional information about a database, and Lancer, which shows the support
+// mail form and sends the request when the user confirms. GUI thread only.
 #pragma once
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
-#include "framework/core/ObjetInterfacable.h"
+#include "console/forms/I_GestionnaireListeTokenSAV.h"
+#include "console/mail/CourrierAssistance.h"
 
-class IAttente;
 class IExecuteurRequetesHttp;
-class IInformationApplication;
-class IPieceJointeCourrierAssistance;
 
-// One attachment as the mail carries it.
-struct TypePieceJointePreparee
-{
-  std::string NomFichier;
-  std::string Description;
-  std::string Contenu;
-};
+KV_RESOURCESTRING(CourrierAssistanceUtile_RS_EnvoiEnCours, "Envoi de l'e-mail en cours")
 
-// A support mail ready to be sent.
-class TCourrierAssistancePrepare : public TObjetInterfacable
-{
-  KV_CLASSE(TCourrierAssistancePrepare, TObjetInterfacable)
-  TCourrierAssistancePrepare(IInformationApplication* AInformationApplication, std::string ASujet, std::string ATexte,
-                             std::vector<TypePieceJointePreparee> APieces);
+KV_ENUM(TypeOptionBaseJointe, std::uint8_t, objSansBaseJointe, objBaseJointeAChoisir, objBaseJointeEnMemoire)
 
-  IInformationApplication* InformationApplication() const { return FInformationApplication.get(); }
-  const std::string& Sujet() const { return FSujet; }
-  const std::string& Texte() const { return FTexte; }
-  const std::vector<TypePieceJointePreparee>& Pieces() const { return FPieces; }
-
-private:
-  TRef<IInformationApplication> FInformationApplication;
-  std::string FSujet;
-  std::string FTexte;
-  std::vector<TypePieceJointePreparee> FPieces;
-};
-
-// Receives the prepared support mails (registered in the extension dictionary).
-class IRecueilCourriersAssistance : public virtual IInterface
+// What a program that holds a database tells the support mail about it (no provider in
+// this console).
+class IInfoBasePourEnvoiAssistance : public virtual IInterface
 {
 public:
-  KV_INTERFACE("{0C4E7B9A-5D21-4F63-9A8E-3B71C2D4E5F6}")
-  virtual void Recueillir(TCourrierAssistancePrepare* ACourrier) = 0;
+  KV_INTERFACE("{A3D1F0B2-6C4E-4E8B-9F27-5D0C81B4E3A9}")
+  virtual std::string NumeroClient() = 0;
+  virtual std::string TypeDeVersion() = 0;
+  virtual bool VersionHebergee() = 0;
+  virtual std::string ExtensionBase() = 0;
+  virtual std::string EmplacementBaseParDefaut() = 0;
+  virtual std::string FiltreRecherche() = 0;
+  virtual std::string NomBase() = 0;
+  virtual bool BaseDisponible() = 0;
+  virtual TypeVersion VersionBase() = 0;
+  virtual std::string NomEtablissement() = 0;
+  virtual std::string RneEtablissement() = 0;
 };
 
-// Keeps every prepared mail, in order.
-class TRecueilCourriersAssistance : public TObjetInterfacable, public virtual IRecueilCourriersAssistance
-{
-  KV_CLASSE(TRecueilCourriersAssistance, TObjetInterfacable)
-  KV_INTERFACES(IRecueilCourriersAssistance)
-  TRecueilCourriersAssistance() : TObjetInterfacable(true) {}
-
-  // IRecueilCourriersAssistance
-  void Recueillir(TCourrierAssistancePrepare* ACourrier) override { FCourriers.emplace_back(ACourrier); }
-
-  const std::vector<TRef<TCourrierAssistancePrepare>>& Courriers() const { return FCourriers; }
-
-private:
-  std::vector<TRef<TCourrierAssistancePrepare>> FCourriers;
-};
-
-class TCourrierAssistanceUtile
+class TCourrierAssistanceUtile : public TCourrierAssistance
 {
 public:
-  TCourrierAssistanceUtile() = delete;
+  // Strategy SME_Applicative: the process's strategy applies.
+  TCourrierAssistanceUtile(IInformationApplication* AInformationApplication, ISessionsClientsHttp* ASessionsHttp,
+                           IAttente* AAttente, IInfoBasePourEnvoiAssistance* AInfoBasePourAssistance,
+                           const TypePiecesJointesCourrierAssistance& APiecesJointes);
 
-  // Attachments that are offered, available and kept by the user are written out; one
-  // that fails to write is left out. Returns the prepared mail.
-  static TRef<TCourrierAssistancePrepare> Lancer(IInformationApplication* AInformationApplication,
-                                                 IExecuteurRequetesHttp* ASessions, IAttente* AAttente,
-                                                 const std::string& ASujet, const std::string& ATexte,
-                                                 const std::vector<TRef<IPieceJointeCourrierAssistance>>& APieces);
+  // Shows the form; True when the request was sent successfully.
+  static bool Lancer(IInformationApplication* AInformationApplication, ISessionsClientsHttp* ASessionsHttp,
+                     IAttente* AAttente, IInfoBasePourEnvoiAssistance* AInfoBasePourAssistance,
+                     IGestionnaireListeTokenSAV* AGestionnaireListeToken,
+                     const TypePiecesJointesCourrierAssistance& APiecesJointes, TypeOptionBaseJointe AOptionBaseJointe);
+  // The earlier call: no database, the subject and text given typed in advance.
+  static bool Lancer(IInformationApplication* AInformationApplication, IExecuteurRequetesHttp* ASessions,
+                     IAttente* AAttente, const std::string& ASujet, const std::string& ATexte,
+                     const TypePiecesJointesCourrierAssistance& APiecesJointes);
+
+  std::string TexteVersionLogiciel() override;
+  std::string TexteEntete() override;
+  void Init() override;
+  void ActualiserVersionBase() override;
+
+  IInfoBasePourEnvoiAssistance* InfoBasePourAssistance() const { return FInfoBasePourAssistance.get(); }
+
+private:
+  static bool LancerAvec(IInformationApplication* AInformationApplication, ISessionsClientsHttp* ASessionsHttp,
+                         IAttente* AAttente, IInfoBasePourEnvoiAssistance* AInfoBasePourAssistance,
+                         IGestionnaireListeTokenSAV* AGestionnaireListeToken,
+                         const TypePiecesJointesCourrierAssistance& APiecesJointes,
+                         TypeOptionBaseJointe AOptionBaseJointe, const std::string& ASujet, const std::string& ATexte);
+
+  TRef<IInfoBasePourEnvoiAssistance> FInfoBasePourAssistance;
 };

@@ -16,7 +16,6 @@ KV_CLASSE_IMPL(TConvertisseurEMail)
 KV_CLASSE_IMPL(TInstanciateurConvertisseurStandard)
 KV_CLASSE_IMPL(TConstructeurMethodeEnvoiEMail)
 KV_CLASSE_IMPL(TGestionnaireMethodeEnvoiEMail)
-KV_CLASSE_IMPL(TCalculateurStrategieApplicativeMethodeEnvoiCAStatique)
 
 const std::vector<std::string>& DomainesMailKovalin()
 {
@@ -164,8 +163,3 @@ TypeParametresEmail TGestionnaireMethodeEnvoiEMail::CreerParametresEmail(const T
   return p;
 }
 
-TRef<TCalculateurStrategieApplicativeMethodeEnvoiCAStatique>& CalculateurStrategieMethodeEnvoiCA()
-{
-  static TRef<TCalculateurStrategieApplicativeMethodeEnvoiCAStatique> calculateur;
-  return calculateur;
-}

@@ -152,21 +152,3 @@ private:
   TRef<IInstanciateurProtectionEnvoi> FInstanciateurProtection;
 };
 
-// How support mails leave: through the maker's web site, or by the SMTP settings.
-KV_ENUM(TypeStrategieMethodeEnvoi, std::uint8_t, SME_Automatique, SME_ForcerEnvoiHttp, SME_ForcerEnvoiSmtp)
-
-class TCalculateurStrategieApplicativeMethodeEnvoiCAStatique : public TObjetInterfacable
-{
-  KV_CLASSE(TCalculateurStrategieApplicativeMethodeEnvoiCAStatique, TObjetInterfacable)
-  explicit TCalculateurStrategieApplicativeMethodeEnvoiCAStatique(TypeStrategieMethodeEnvoi AStrategie)
-      : TObjetInterfacable(true), FStrategie(AStrategie)
-  {
-  }
-  TypeStrategieMethodeEnvoi Strategie() const { return FStrategie; }
-
-private:
-  TypeStrategieMethodeEnvoi FStrategie;
-};
-
-// The process's strategy of support mails, set by the application object (nil: none).
-TRef<TCalculateurStrategieApplicativeMethodeEnvoiCAStatique>& CalculateurStrategieMethodeEnvoiCA();

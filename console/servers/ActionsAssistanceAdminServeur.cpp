@@ -3,6 +3,7 @@
 #include "console/framework/PieceJointeJournalEvenement.h"
 #include "console/mail/CourrierAssistanceUtile.h"
 #include "console/shell/AccesSiteClient.h"
+#include "console/shell/PieceJointeCaptureEcran.h"
 #include "framework/core/CustomFormateurTexte.h"
 #include "framework/core/DictionnaireExtensions.h"
 
@@ -19,7 +20,16 @@ TRef<I> Extension()
   return r;
 }
 
-bool Connecte(const TypeContexteAdminServeur& AContexte) { return AContexte.Entite && AContexte.Entite->EstConnecte(); }
+bool Connecte(const TypeDonneesActionAssistanceAdminServeur& ADonnees)
+{
+  return ADonnees.EntiteAdministrable && ADonnees.EntiteAdministrable->EstConnecte();
+}
+
+// The entity exists and lets itself be unlocked (a new login when it is locked).
+bool Deverrouille(const TypeDonneesActionAssistanceAdminServeur& ADonnees)
+{
+  return ADonnees.EntiteAdministrable && ADonnees.EntiteAdministrable->Deverrouiller();
+}
 }  // namespace
 
 TypeDonneesActionAssistanceCP DonneesActionAssistanceAdminServeur(TEntiteAdministrable* AEntite)
@@ -36,20 +46,22 @@ TypeDonneesActionAssistanceCP DonneesActionAssistanceAdminServeur(TEntiteAdminis
 }
 
 TAAS_AccederForumDiscussionAdminServeur::TAAS_AccederForumDiscussionAdminServeur(
-    const TypeDonneesActionAssistanceCP& ADonnees, TypeContexteAdminServeur AContexte)
-    : TAAS_AccederForumDiscussionCP(ADonnees), FContexte(std::move(AContexte))
+    const TypeDonneesActionAssistanceCP& ADonnees, TypeDonneesActionAssistanceAdminServeur ADonneesAdminServeur)
+    : TAAS_AccederForumDiscussionCP(ADonnees), FDonneesAdminServeur(std::move(ADonneesAdminServeur))
 {
 }
 
 TypeGenreVisibiliteActionAssistance TAAS_AccederForumDiscussionAdminServeur::Visibilite() const
 {
-  return TAAS_AccederForumDiscussionCP::Visibilite() == GVAA_Visible && Connecte(FContexte) ? GVAA_Visible
-                                                                                            : GVAA_Invisible;
+  // The entity first: without it there may be no application information to ask.
+  return Connecte(FDonneesAdminServeur) && TAAS_AccederForumDiscussionCP::Visibilite() == GVAA_Visible
+             ? GVAA_Visible
+             : GVAA_Invisible;
 }
 
 void TAAS_AccederForumDiscussionAdminServeur::Execute()
 {
-  if (!FContexte.Entite->Deverrouiller()) return;
+  if (!Deverrouille(FDonneesAdminServeur)) return;
   IInformationApplication* information = FDonnees.InformationApplication.get();
   TRef<IExploitantReponseAccesSiteClient> exploitant =
       NouveauRef<TExploitationReponseAccesSiteClientGraphique>(LoadResString(AccesSiteClient_RS_TitreForum));
@@ -60,46 +72,51 @@ void TAAS_AccederForumDiscussionAdminServeur::Execute()
 }
 
 TAAS_ContacterParMailAdminServeur::TAAS_ContacterParMailAdminServeur(const TypeDonneesActionAssistanceCP& ADonnees,
-                                                                     TypeContexteAdminServeur AContexte)
-    : TAAS_ContacterParMailCP(ADonnees), FContexte(std::move(AContexte))
+                                                                     TypeDonneesActionAssistanceAdminServeur ADonneesAdminServeur)
+    : TAAS_ContacterParMailCP(ADonnees), FDonneesAdminServeur(std::move(ADonneesAdminServeur))
 {
 }
 
 TypeGenreVisibiliteActionAssistance TAAS_ContacterParMailAdminServeur::Visibilite() const
 {
-  return Connecte(FContexte) ? GVAA_Visible : GVAA_Invisible;
+  return Connecte(FDonneesAdminServeur) ? GVAA_Visible : GVAA_Invisible;
 }
 
-void TAAS_ContacterParMailAdminServeur::OuvrirCourrier()
+void TAAS_ContacterParMailAdminServeur::OuvrirCourrier(IPieceJointeCourrierAssistance* ACapture)
 {
-  TCourrierAssistanceUtile::Lancer(FDonnees.InformationApplication.get(),
-                                   Supports<IExecuteurRequetesHttp>(FDonnees.SessionsHttp.get()).get(),
-                                   FDonnees.Attente.get(), LoadResString(ActionsAssistanceAdminServeur_RS_SujetCourrier),
-                                   {}, {});
+  TCourrierAssistanceUtile::Lancer(FDonnees.InformationApplication.get(), FDonnees.SessionsHttp.get(),
+                                   FDonnees.Attente.get(), nullptr, nullptr, {TRef<IPieceJointeCourrierAssistance>(ACapture)},
+                                   objSansBaseJointe);
 }
 
-void TAAS_ContacterParMailAdminServeur::Execute() { OuvrirCourrier(); }
+void TAAS_ContacterParMailAdminServeur::Execute()
+{
+  TRef<IPieceJointeCourrierAssistance> capture = NouveauRef<TPieceJointeCaptureEcran>();
+  OuvrirCourrier(capture.get());
+}
 
 void TAAS_ContacterParMailAdminServeurUlv::Execute()
 {
-  if (FContexte.Entite->Deverrouiller()) OuvrirCourrier();
+  // The capture is of the screen as the user saw it, before any login box.
+  TRef<IPieceJointeCourrierAssistance> capture = NouveauRef<TPieceJointeCaptureEcran>();
+  if (Deverrouille(FDonneesAdminServeur)) OuvrirCourrier(capture.get());
 }
 
 TAAS_ContacterParTelephoneAdminServeur::TAAS_ContacterParTelephoneAdminServeur(
-    const TypeDonneesActionAssistanceCP& ADonnees, TypeContexteAdminServeur AContexte)
-    : TAAS_ContacterParTelephoneCP(ADonnees), FContexte(std::move(AContexte))
+    const TypeDonneesActionAssistanceCP& ADonnees, TypeDonneesActionAssistanceAdminServeur ADonneesAdminServeur)
+    : TAAS_ContacterParTelephoneCP(ADonnees), FDonneesAdminServeur(std::move(ADonneesAdminServeur))
 {
 }
 
 TypeGenreVisibiliteActionAssistance TAAS_ContacterParTelephoneAdminServeur::Visibilite() const
 {
-  return TAAS_ContacterParTelephoneCP::Visibilite() == GVAA_Visible && Connecte(FContexte) ? GVAA_Visible
-                                                                                           : GVAA_Invisible;
+  return Connecte(FDonneesAdminServeur) && TAAS_ContacterParTelephoneCP::Visibilite() == GVAA_Visible ? GVAA_Visible
+                                                                                                   : GVAA_Invisible;
 }
 
 void TAAS_ContacterParTelephoneAdminServeur::Execute()
 {
-  if (FContexte.Entite->Deverrouiller()) TAAS_ContacterParTelephoneCP::Execute();
+  if (Deverrouille(FDonneesAdminServeur)) TAAS_ContacterParTelephoneCP::Execute();
 }
 
 void TAAS_AccederATwitterAdminServeurUlv::Execute() { OuvrirAdresseAssistance(ADRESSE_RESEAU_SOCIAL_KOVALIN); }
@@ -108,7 +125,7 @@ TFournisseurActionsAssistanceAdminServeurUlv::TFournisseurActionsAssistanceAdmin
     TEntiteAdministrable* AEntite, std::string ANomImageEntete, bool AAvecFooter)
     : TObjetInterfacable(true),
       FDonnees(DonneesActionAssistanceAdminServeur(AEntite)),
-      FContexte{TRef<TEntiteAdministrable>(AEntite)},
+      FDonneesAdminServeur{TRef<TEntiteAdministrable>(AEntite)},
       FNomImageEntete(std::move(ANomImageEntete)),
       FAvecFooter(AAvecFooter)
 {
@@ -117,7 +134,7 @@ TFournisseurActionsAssistanceAdminServeurUlv::TFournisseurActionsAssistanceAdmin
 std::vector<std::unique_ptr<TActionReponse>> TFournisseurActionsAssistanceAdminServeurUlv::GetReponses()
 {
   std::vector<std::unique_ptr<TActionReponse>> r;
-  r.push_back(std::make_unique<TAAS_AccederForumDiscussionAdminServeurUlv>(FDonnees, FContexte));
+  r.push_back(std::make_unique<TAAS_AccederForumDiscussionAdminServeurUlv>(FDonnees, FDonneesAdminServeur));
   r.push_back(std::make_unique<TAAS_AccederAideEnLigne>(FDonnees));
   r.push_back(std::make_unique<TAAS_AccederFaq>(FDonnees));
   r.push_back(std::make_unique<TAAS_AccederTutoriels>(FDonnees));
@@ -129,8 +146,8 @@ std::vector<std::unique_ptr<TActionReponse>> TFournisseurActionsAssistanceAdminS
 std::vector<std::unique_ptr<TActionService>> TFournisseurActionsAssistanceAdminServeurUlv::GetServices()
 {
   std::vector<std::unique_ptr<TActionService>> r;
-  r.push_back(std::make_unique<TAAS_ContacterParMailAdminServeurUlv>(FDonnees, FContexte));
-  r.push_back(std::make_unique<TAAS_ContacterParTelephoneAdminServeur>(FDonnees, FContexte));
+  r.push_back(std::make_unique<TAAS_ContacterParMailAdminServeurUlv>(FDonnees, FDonneesAdminServeur));
+  r.push_back(std::make_unique<TAAS_ContacterParTelephoneAdminServeur>(FDonnees, FDonneesAdminServeur));
   r.push_back(std::make_unique<TAAS_AccesTelechargementMiseAJour>(FDonnees));
   return r;
 }
@@ -146,7 +163,7 @@ TFournisseurActionsAssistanceListeServeursADistance::TFournisseurActionsAssistan
     TEntiteAdministrable* AEntite, std::string ANomImageEntete)
     : TObjetInterfacable(true),
       FDonnees(DonneesActionAssistanceAdminServeur(AEntite)),
-      FContexte{TRef<TEntiteAdministrable>(AEntite)},
+      FDonneesAdminServeur{TRef<TEntiteAdministrable>(AEntite)},
       FNomImageEntete(std::move(ANomImageEntete))
 {
 }
@@ -165,7 +182,7 @@ std::vector<std::unique_ptr<TActionReponse>> TFournisseurActionsAssistanceListeS
 std::vector<std::unique_ptr<TActionService>> TFournisseurActionsAssistanceListeServeursADistance::GetServices()
 {
   std::vector<std::unique_ptr<TActionService>> r;
-  r.push_back(std::make_unique<TAAS_ContacterParMailAdminServeur>(FDonnees, FContexte));
+  r.push_back(std::make_unique<TAAS_ContacterParMailAdminServeur>(FDonnees, FDonneesAdminServeur));
   r.push_back(std::make_unique<TAAS_AccesTelechargementMiseAJour>(FDonnees));
   return r;
 }

@@ -7,29 +7,30 @@
 
 #include <string>
 
+#include "console/framework/PieceJointeJournalEvenement.h"
 #include "console/servers/EntiteAdministrable.h"
 #include "console/shell/ActionsAssistanceCP.h"
 #include "console/shell/interfaces/I_FournisseurActionsAssistance.h"
 
-KV_RESOURCESTRING(ActionsAssistanceAdminServeur_RS_SujetCourrier, "Demande d'assistance")
 inline constexpr const char* ADRESSE_RESEAU_SOCIAL_KOVALIN = "https://twitter.com/kovalin";
 
-// What the administered server's actions keep: the entity they act for.
-struct TypeContexteAdminServeur
+// What the administered server's actions keep: the entity they act for (may be nil:
+// the server-bound actions are then hidden and do nothing).
+struct TypeDonneesActionAssistanceAdminServeur
 {
-  TRef<TEntiteAdministrable> Entite;
+  TRef<TEntiteAdministrable> EntiteAdministrable;
 };
 
 class TAAS_AccederForumDiscussionAdminServeur : public TAAS_AccederForumDiscussionCP
 {
 public:
   TAAS_AccederForumDiscussionAdminServeur(const TypeDonneesActionAssistanceCP& ADonnees,
-                                          TypeContexteAdminServeur AContexte);
+                                          TypeDonneesActionAssistanceAdminServeur ADonneesAdminServeur);
   TypeGenreVisibiliteActionAssistance Visibilite() const override;
   void Execute() override;
 
 protected:
-  TypeContexteAdminServeur FContexte;
+  TypeDonneesActionAssistanceAdminServeur FDonneesAdminServeur;
 };
 // The relay's: the same.
 class TAAS_AccederForumDiscussionAdminServeurUlv : public TAAS_AccederForumDiscussionAdminServeur
@@ -41,13 +42,13 @@ public:
 class TAAS_ContacterParMailAdminServeur : public TAAS_ContacterParMailCP
 {
 public:
-  TAAS_ContacterParMailAdminServeur(const TypeDonneesActionAssistanceCP& ADonnees, TypeContexteAdminServeur AContexte);
+  TAAS_ContacterParMailAdminServeur(const TypeDonneesActionAssistanceCP& ADonnees, TypeDonneesActionAssistanceAdminServeur ADonneesAdminServeur);
   TypeGenreVisibiliteActionAssistance Visibilite() const override;
   void Execute() override;
 
 protected:
-  void OuvrirCourrier();
-  TypeContexteAdminServeur FContexte;
+  void OuvrirCourrier(IPieceJointeCourrierAssistance* ACapture);
+  TypeDonneesActionAssistanceAdminServeur FDonneesAdminServeur;
 };
 // Opens the mail only once the entity is unlocked.
 class TAAS_ContacterParMailAdminServeurUlv : public TAAS_ContacterParMailAdminServeur
@@ -61,12 +62,12 @@ class TAAS_ContacterParTelephoneAdminServeur : public TAAS_ContacterParTelephone
 {
 public:
   TAAS_ContacterParTelephoneAdminServeur(const TypeDonneesActionAssistanceCP& ADonnees,
-                                         TypeContexteAdminServeur AContexte);
+                                         TypeDonneesActionAssistanceAdminServeur ADonneesAdminServeur);
   TypeGenreVisibiliteActionAssistance Visibilite() const override;
   void Execute() override;
 
 protected:
-  TypeContexteAdminServeur FContexte;
+  TypeDonneesActionAssistanceAdminServeur FDonneesAdminServeur;
 };
 
 class TAAS_AccederATwitterAdminServeurUlv : public TAAS_AccederATwitterCP
@@ -93,7 +94,7 @@ class TFournisseurActionsAssistanceAdminServeurUlv : public TObjetInterfacable,
 
 protected:
   TypeDonneesActionAssistanceCP FDonnees;
-  TypeContexteAdminServeur FContexte;
+  TypeDonneesActionAssistanceAdminServeur FDonneesAdminServeur;
 
 private:
   std::string FNomImageEntete;
@@ -115,7 +116,7 @@ class TFournisseurActionsAssistanceListeServeursADistance : public TObjetInterfa
 
 private:
   TypeDonneesActionAssistanceCP FDonnees;
-  TypeContexteAdminServeur FContexte;
+  TypeDonneesActionAssistanceAdminServeur FDonneesAdminServeur;
   std::string FNomImageEntete;
 };
 

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "console/framework/I_MonsieurFiche.h"
+#include "console/mail/CourrierAssistance.h"
 #include "console/mail/EnvoiEMail.h"
 #include "console/mail/ImplAncienEditeurParametresEmails.h"
 #include "console/mail/ResultatEnvoiMailServeur.h"

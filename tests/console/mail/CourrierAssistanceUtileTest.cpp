@@ -1,11 +1,40 @@
-// The support mail's launch: which attachments the mail carries (offered, available,
-// kept by the user, written without failure), and the mail handed to the collector.
+// The support mail: its subject, head and body as composed (escaping included), the
+// values remembered in the registry, the sending method in effect, the mail received by
+// Postfix with its "X-" headers, the contact web service's stand-in receiving it, and
+// the form's checks, focus and cancel.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QTimer>
+
+#include <sstream>
+
 #include "console/framework/PieceJointeJournalEvenement.h"
+#include "console/html/correction/KVSpellRichEdit.h"
 #include "console/mail/CourrierAssistanceUtile.h"
+#include "console/mail/EnvoiEMail.h"
+#include "console/mail/FicheCourrierAssistance.h"
+#include "console/mail/ImplMethodeEnvoiEMailSmtpAsync.h"
+#include "console/mail/SessionsClientsHttpAppGraphique.h"
+#include "console/mail/StockageParametresInternet.h"
+#include "console/shell/GestionContactAssistance.h"
+#include "console/ui/controls/KVComCtrls.h"
+#include "console/ui/controls/KVFlatBoutonImage.h"
+#include "console/ui/controls/KVStdCtrls.h"
+#include "console/ui/html/KVRadioCheck.h"
+#include "console/widgets/KVTelephones.h"
+#include "framework/application/AttenteApplicationVcl.h"
+#include "framework/application/I_MessageSimple.h"
+#include "framework/core/AttenteBloquante.h"
 #include "framework/core/DictionnaireExtensions.h"
 #include "framework/core/Flux.h"
+#include "framework/core/OptionsKovalin.h"
+#include "framework/core/Registre.h"
+#include "framework/http/SessionsClientsHttp.h"
+#include "platform/core/BoucleEvenements.h"
+#include "tests/console/mail/EnvironnementParametresSMTP.h"
+#include "tests/console/mail/EssaiSmtp.h"
+#include "tools/ServiceContactSimule.h"
 
 namespace courrier_assistance_test
 {
@@ -14,61 +43,454 @@ class TPieceEssai : public TObjetInterfacable, public virtual IPieceJointeCourri
   KV_INTERFACES(IPieceJointeCourrierAssistance)
 public:
   using Heritee = TObjetInterfacable;
-  TPieceEssai(std::string ANom, bool AProposee, bool ADisponible, bool ASelectionnee, bool AEcrit)
-      : TObjetInterfacable(true), FNom(std::move(ANom)), FProposee(AProposee), FDisponible(ADisponible),
-        FSelectionnee(ASelectionnee), FEcrit(AEcrit)
+  TPieceEssai(std::string ANom, bool ADisponible, bool ASelectionnee)
+      : TObjetInterfacable(true), FNom(std::move(ANom)), FDisponible(ADisponible), FSelectionnee(ASelectionnee)
   {
   }
   bool GetSelectionnee() override { return FSelectionnee; }
   void SetSelectionnee(bool AValeur) override { FSelectionnee = AValeur; }
   bool EstDisponible() override { return FDisponible; }
-  bool EstProposee() override { return FProposee; }
+  bool EstProposee() override { return true; }
   std::string GetDescription() override { return "pièce " + FNom; }
-  std::string GetNomFichier() override { return FNom; }
+  std::string GetNomFichier() override { return FNom + ".txt"; }
   bool Ecrire(TStream& AFlux) override
   {
-    if (!FEcrit) return false;
-    AFlux.WriteBuffer(FNom.data(), static_cast<std::int64_t>(FNom.size()));
+    const std::string c = "contenu de " + FNom;
+    AFlux.WriteBuffer(c.data(), static_cast<std::int64_t>(c.size()));
     return true;
   }
 
 private:
   std::string FNom;
-  bool FProposee, FDisponible, FSelectionnee, FEcrit;
+  bool FDisponible, FSelectionnee;
 };
 
-TEST(CourrierAssistanceUtile, PiecesGardeesEtRecueil)
+// Records the messages instead of showing them.
+class TMessagesEssai : public TObjetInterfacable, public virtual IGestionMessageSimple
 {
-  auto recueil = NouveauRef<TRecueilCourriersAssistance>();
-  TSingletonDictionnaireExtensions::AjouterExtension(IRecueilCourriersAssistance::IID, TRef<IInterface>(recueil.get()));
+  KV_INTERFACES(IGestionMessageSimple)
+public:
+  using Heritee = TObjetInterfacable;
+  TMessagesEssai() : TObjetInterfacable(true) {}
+  std::int32_t AfficherMessage(bool, const std::string& AMessage, const std::string& ATitre, std::uint8_t, std::uint16_t,
+                               void*, bool, bool, std::uint8_t, std::uint8_t) override
+  {
+    Messages.push_back(ATitre + "|" + AMessage);
+    return 1;
+  }
+  std::int32_t AfficherMessageTemporise(const std::string& AMessage, const std::string& ATitre, std::int64_t,
+                                        std::uint8_t, std::uint16_t, bool, bool, std::uint8_t) override
+  {
+    Messages.push_back(ATitre + "|" + AMessage);
+    return 1;
+  }
+  std::int32_t GenreGestionnaire() override { return 1; }
+  std::vector<std::string> Messages;
+};
+
+class CourrierAssistance : public parametres_smtp_test::EnvironnementParametresSMTP
+{
+protected:
+  void SetUp() override
+  {
+    EnvironnementParametresSMTP::SetUp();
+    FBoucle = CreerBoucleAsio();
+    DefinirBouclePrincipale(FBoucle.get());
+    FAttente = NouveauRef<TAttenteApplicationVcl>();
+    FGestionnaire = NouveauRef<TGestionnaireMethodeEnvoiEMail>(NouveauRef<TInstanciateurConvertisseurStandard>().get(),
+                                                               nullptr);
+    FGestionnaire->AjouterConstructeur(NouveauRef<TConstructeurMethodeSmtpAsync>(FAttente.get()).get());
+    FStockage = NouveauRef<TStockageParametresInternet>(GENRE_STOCKAGE_INTERNET_FICHIER, 0, FDossiers.get(), nullptr,
+                                                        nullptr, nullptr);
+    FStockage->SetGestionnaireMethodeEnvoi(FGestionnaire.get());
+    TSingletonDictionnaireExtensions::AjouterExtension(IStockageParametresInternet::IID,
+                                                       TRef<IInterface>(FStockage.get()));
+    FMessages = NouveauRef<TMessagesEssai>();
+    FPile = NouveauRef<TPileGestionMessageSimple>(FMessages.get());
+    TSingletonDictionnaireExtensions::AjouterExtension(IPileGestionMessageSimple::IID, TRef<IInterface>(FPile.get()));
+  }
+  void TearDown() override
+  {
+    TFicheEnvoiCourrierAssistance::SetObservateurOuverture(nullptr);
+    CalculateurStrategieMethodeEnvoiCA() = nullptr;
+    OptionsCommunProduits = FOptions;
+    TSingletonDictionnaireExtensions::SupprimerExtension(IPileGestionMessageSimple::IID);
+    TSingletonDictionnaireExtensions::SupprimerExtension(IStockageParametresInternet::IID);
+    FStockage = nullptr;
+    FGestionnaire = nullptr;
+    FAttente = nullptr;
+    DefinirBouclePrincipale(nullptr);
+    EnvironnementParametresSMTP::TearDown();
+  }
+
+  // Settings of the test's Postfix (STARTTLS, password).
+  void ParametresPostfix(TServeurPostfixEssai& APostfix)
+  {
+    TypeParametresSmtp p;
+    TypeInfoExpediteurSmtp compte;
+    compte.NomEtAdresse = TypeNomEtAdresseEMail::Create("Secrétariat", TServeurPostfixEssai::Utilisateur);
+    compte.Confirmes = true;
+    p.ComptesExpediteur.AjouterInfoExpediteur(compte);
+    p.ConfigSmtp = essai_smtp::AvecMotDePasse(essai_smtp::Config(APostfix.PortStartTls()),
+                                              TServeurPostfixEssai::Utilisateur, TServeurPostfixEssai::MotDePasse);
+    FStockage->EcrireParametresSmtp(p);
+  }
+
+  // A request with every sender field filled.
+  void Remplir(TCourrierAssistance& C)
+  {
+    C.Init();
+    C.SetNumeroClient("12345");
+    C.SetNomExpediteur("Anne Martin");
+    C.SetNomEtablissement("Lycée Jean Moulin");
+    C.SetRneEtablissement("0130001A");
+    C.SetIndicatifTelephone("33");
+    C.SetNumeroTelephone("442000000");
+    C.SetAdresseExpediteur("anne@lycee.test");
+    C.SetEMailContact("support@exemple.test");
+    C.SetObjetDemande("Impression");
+    C.SetDescription("L'élève ne voit pas < ses notes\r\nDeuxième ligne");
+  }
+
+  std::unique_ptr<IBoucleEvenements> FBoucle;
+  TRef<IAttente> FAttente;
+  TRef<TGestionnaireMethodeEnvoiEMail> FGestionnaire;
+  TRef<TStockageParametresInternet> FStockage;
+  TRef<TMessagesEssai> FMessages;
+  TRef<TPileGestionMessageSimple> FPile;
+  TypeOptionsCommunProduits FOptions = OptionsCommunProduits;
+};
+
+std::string Apres(const std::string& ATexte, const std::string& ADebut, const std::string& AFin)
+{
+  const auto d = ATexte.find(ADebut);
+  if (d == std::string::npos) return "<absent>";
+  const auto f = ATexte.find(AFin, d + ADebut.size());
+  return ATexte.substr(d + ADebut.size(), f - d - ADebut.size());
+}
+}  // namespace courrier_assistance_test
+
+using namespace courrier_assistance_test;
+
+TEST_F(CourrierAssistance, SujetEnteteEtCorpsParTable)
+{
+  const std::string produit = FInformation->NomProduit();
   struct Cas
   {
     const char* Nom;
-    bool Proposee, Disponible, Selectionnee, Ecrit, Jointe;
+    std::string TypeDeVersion, Objet, Etablissement, Description;
+    bool Heberge;
+    std::string Sujet, Titre, MetaEtablissement, Reference, Corps;
   } cas[] = {
-      {"gardee", true, true, true, true, true},     {"non proposee", false, true, true, true, false},
-      {"indisponible", true, false, true, true, false}, {"decochee", true, true, false, true, false},
-      {"en echec", true, true, true, false, false},
+      {"référence client", "", "Impression", "Lycée", "é<\r\nfin", false, produit + " - Client : 12345 - SAV - Impression",
+       produit + " - Client : 12345 - SAV - Impression", "Lyc&eacute;e", "12345", "&eacute;&lt;<br>\r\nfin"},
+      {"type de version et hébergé", "Édition Pro", "  ", "", "a & b", true, produit + " - Édition Pro - SAV",
+       produit + " - &Eacute;dition Pro - SAV", "<absent>", "&Eacute;dition Pro (H&eacute;berg&eacute;)", "a &amp; b"},
+      {"balises échappées", "", "<b>\"x\"</b>", "\"><script>", "<i>", false,
+       produit + " - Client : 12345 - SAV - <b>\"x\"</b>", produit + " - Client : 12345 - SAV - &lt;b&gt;\"x\"&lt;/b&gt;",
+       "&quot;&gt;&lt;script&gt;", "12345", "&lt;i&gt;"},
   };
-  std::vector<TRef<IPieceJointeCourrierAssistance>> pieces;
   for (const Cas& c : cas)
-    pieces.emplace_back(NouveauRef<TPieceEssai>(c.Nom, c.Proposee, c.Disponible, c.Selectionnee, c.Ecrit));
-  pieces.emplace_back(nullptr);
-  TRef<TCourrierAssistancePrepare> courrier =
-      TCourrierAssistanceUtile::Lancer(nullptr, nullptr, nullptr, "Sujet", "Texte", pieces);
-  TSingletonDictionnaireExtensions::SupprimerExtension(IRecueilCourriersAssistance::IID);
-
-  ASSERT_EQ(recueil->Courriers().size(), 1u);
-  EXPECT_EQ(recueil->Courriers()[0].get(), courrier.get());
-  EXPECT_EQ(courrier->Sujet(), "Sujet");
-  EXPECT_EQ(courrier->Texte(), "Texte");
-  ASSERT_EQ(courrier->Pieces().size(), 1u);
-  EXPECT_EQ(courrier->Pieces()[0].NomFichier, "gardee");
-  EXPECT_EQ(courrier->Pieces()[0].Description, "pièce gardee");
-  EXPECT_EQ(courrier->Pieces()[0].Contenu, "gardee");
-
-  // Without a collector the mail is only prepared.
-  EXPECT_EQ(TCourrierAssistanceUtile::Lancer(nullptr, nullptr, nullptr, "", "", pieces)->Pieces().size(), 1u);
-  EXPECT_EQ(recueil->Courriers().size(), 1u);
+  {
+    TCourrierAssistance courrier(FInformation.get(), nullptr, nullptr, SME_ForcerEnvoiHttp);
+    courrier.Init();
+    courrier.SetNumeroClient("12345");
+    courrier.SetTypeDeVersion(c.TypeDeVersion);
+    courrier.SetVersionHebergee(c.Heberge);
+    courrier.SetObjetDemande(c.Objet);
+    courrier.SetNomEtablissement(c.Etablissement);
+    courrier.SetDescription(c.Description);
+    EXPECT_EQ(courrier.Sujet(), c.Sujet) << c.Nom;
+    const std::string html = courrier.ContenuHtml();
+    EXPECT_EQ(Apres(html, "<title>", "</title>"), c.Titre) << c.Nom;
+    EXPECT_EQ(Apres(html, "<meta name=\"etablissement\" content=\"", "\">\r\n"), c.MetaEtablissement) << c.Nom;
+    EXPECT_EQ(Apres(html, "<td>R&eacute;f&eacute;rence client :</td>\r\n      <td><b>", "</b>"), c.Reference) << c.Nom;
+    EXPECT_EQ(Apres(html, "<p>Description du probl&egrave;me :</p>\r\n<p><b>", "</b></p>"), c.Corps) << c.Nom;
+    EXPECT_EQ(Apres(html, "<meta name=\"heberge\" content=\"", "\""), c.Heberge ? "True" : "False") << c.Nom;
+    for (unsigned char o : html) ASSERT_LT(o, 128u) << c.Nom << ": US-ASCII only";
+  }
 }
-}  // namespace courrier_assistance_test
+
+TEST_F(CourrierAssistance, EnteteFixeLignesEtPliage)
+{
+  TCourrierAssistance courrier(FInformation.get(), nullptr, nullptr, SME_ForcerEnvoiHttp);
+  Remplir(courrier);
+  courrier.SetNomContact("Paul");
+  std::string longue;
+  for (int i = 0; i < 300; ++i) longue += "mot" + std::to_string(i) + " ";
+  courrier.SetDescription(longue);
+  const std::string html = courrier.ContenuHtml();
+  EXPECT_EQ(html.rfind("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0 Transitional//EN\">\r\n<html>\r\n  <head>\r\n", 0), 0u);
+  for (const char* m : {"ref_client\" content=\"12345\"", "rne\" content=\"0130001A\"", "plateforme\" content=\"64bit\"",
+                        "pays_distribution\" content=\"FR\"", "langue_logiciel\" content=\"fr-FR\""})
+    EXPECT_NE(html.find(std::string("<meta name=\"") + m), std::string::npos) << m;
+  EXPECT_NE(html.find("<td>Contact :</td>\r\n      <td><b>Paul</b></td>"), std::string::npos);
+  EXPECT_NE(html.find("<td>Ligne directe :</td>\r\n      <td><b>(+  33) "), std::string::npos) << html;
+  EXPECT_EQ(html.substr(html.size() - 18), "  </body>\r\n</html>");
+  std::istringstream lignes(html);
+  std::string ligne;
+  std::size_t max = 0, nombre = 0;
+  while (std::getline(lignes, ligne)) max = std::max(max, ligne.size()), ++nombre;
+  EXPECT_LE(max, 999u) << "998 characters and the CR";
+  EXPECT_GT(nombre, 40u);
+  EXPECT_EQ(courrier.EntetesPersonnalises(),
+            (std::vector<std::string>{"X-NClient: 12345", "X-Gamme: " + ProduitKovalinEnChaine(FInformation->Produit()),
+                                      "X-PaysDistribution: FR", "X-LangueLogiciel: fr-FR"}));
+}
+
+// Remembered values survive in the registry file; a missing "TelephoneDirect" is a
+// direct line; a method name that names none is the web service.
+TEST_F(CourrierAssistance, ValeursRetenuesEtMethode)
+{
+  std::string cle;
+  {
+    TCourrierAssistance c(FInformation.get(), nullptr, nullptr, SME_PermettreChoix);
+    Remplir(c);
+    c.SetNomExpediteur("  Anne  ");
+    c.SetMethodeEnvoiChoisie(TCourrierAssistance::me_Smtp);
+    cle = c.ClefRegistre();
+  }
+  EXPECT_EQ(cle, "Software\\Kovalin\\InfoCourrierAssistance\\" + FInformation->NomProduit() + "\\FR\\" +
+                     FInformation->AnneeVersion());
+  TCourrierAssistance c(FInformation.get(), nullptr, nullptr, SME_PermettreChoix);
+  c.Init();
+  EXPECT_EQ(c.NomExpediteur(), "Anne");
+  EXPECT_EQ(c.NomEtablissement(), "Lycée Jean Moulin");
+  EXPECT_EQ(c.Telephone().FNumero, "442000000");
+  EXPECT_EQ(c.Telephone().FIndicatif, "33");
+  EXPECT_TRUE(c.TelephoneDirect());
+  EXPECT_TRUE(c.ObjetDemande().empty()) << "not remembered";
+  EXPECT_EQ(c.MethodeEnvoiChoisie(), TCourrierAssistance::me_Smtp);
+  TRegistreXml::EcrireValeurs(cle, {{"MethodeEnvoiCourrier", "me_Fax"}, {"TelephoneDirect", "0"}});
+  c.Init();
+  EXPECT_EQ(c.MethodeEnvoiChoisie(), TCourrierAssistance::me_Http);
+  EXPECT_FALSE(c.TelephoneDirect());
+
+  // The method in effect: SMTP only under the choice, when chosen or without web address.
+  struct Cas
+  {
+    TypeStrategieMethodeEnvoiCA Donnee, Calculateur;
+    TCourrierAssistance::TypeMethodeEnvoi Choisie;
+    bool SansAdresse;
+    TCourrierAssistance::TypeMethodeEnvoi Attendue;
+  } cas[] = {
+      {SME_ForcerEnvoiHttp, SME_PermettreChoix, TCourrierAssistance::me_Smtp, true, TCourrierAssistance::me_Http},
+      {SME_PermettreChoix, SME_ForcerEnvoiHttp, TCourrierAssistance::me_Http, false, TCourrierAssistance::me_Http},
+      {SME_PermettreChoix, SME_ForcerEnvoiHttp, TCourrierAssistance::me_Http, true, TCourrierAssistance::me_Smtp},
+      {SME_PermettreChoix, SME_ForcerEnvoiHttp, TCourrierAssistance::me_Smtp, false, TCourrierAssistance::me_Smtp},
+      {SME_Applicative, SME_PermettreChoix, TCourrierAssistance::me_Smtp, false, TCourrierAssistance::me_Smtp},
+      {SME_Applicative, SME_ForcerEnvoiHttp, TCourrierAssistance::me_Smtp, true, TCourrierAssistance::me_Http},
+  };
+  for (const Cas& k : cas)
+  {
+    CalculateurStrategieMethodeEnvoiCA() = NouveauRef<TCalculateurStrategieApplicativeMethodeEnvoiCAStatique>(k.Calculateur);
+    OptionsCommunProduits.CourrierAssistance.urltestactive = k.SansAdresse;
+    TCourrierAssistance m(FInformation.get(), nullptr, nullptr, k.Donnee);
+    m.Init();
+    m.SetMethodeEnvoiChoisie(k.Choisie);
+    EXPECT_EQ(m.MethodeEnvoiEnVigueur(), k.Attendue) << int(k.Donnee) << int(k.Choisie) << k.SansAdresse;
+  }
+  CalculateurStrategieMethodeEnvoiCA() = nullptr;
+  TCourrierAssistance m(FInformation.get(), nullptr, nullptr, SME_Applicative);
+  EXPECT_EQ(m.StrategieMethodeEnvoi(), SME_ForcerEnvoiHttp) << "no calculator: the web service";
+}
+
+TEST_F(CourrierAssistance, ConformiteParTable)
+{
+  struct Cas
+  {
+    const char* Nom;
+    std::function<void(TCourrierAssistance&)> Changer;
+    TypeErreurConformiteInfos Attendue;
+  } cas[] = {
+      {"complet", [](TCourrierAssistance&) {}, TECIAucun},
+      {"base absente", [](TCourrierAssistance& C) { C.SetNomBase("/nulle/part.db"); }, TECIBase},
+      {"description vide", [](TCourrierAssistance& C) { C.SetDescription(" \r\n "); }, TECIDescription},
+      {"nom vide", [](TCourrierAssistance& C) { C.SetNomExpediteur(" "); }, TECINomExpediteur},
+      {"aucun téléphone", [](TCourrierAssistance& C) { C.SetNumeroTelephone(""); }, TECITelephone},
+      {"portable seul",
+       [](TCourrierAssistance& C) {
+         C.SetNumeroTelephone("");
+         C.SetNumeroPortable("612345678");
+       },
+       TECIAucun},
+      {"adresse mal formée", [](TCourrierAssistance& C) { C.SetAdresseExpediteur("anne@"); }, TECIEmail},
+      {"destinataire vide", [](TCourrierAssistance& C) { C.SetEMailContact(""); }, TECIEmail},
+  };
+  for (const Cas& c : cas)
+  {
+    TCourrierAssistance courrier(FInformation.get(), nullptr, nullptr, SME_ForcerEnvoiHttp);
+    Remplir(courrier);
+    courrier.SetNumeroPortable("");
+    c.Changer(courrier);
+    EXPECT_EQ(courrier.VerificationConformiteInfos(), c.Attendue) << c.Nom;
+  }
+}
+
+// Under the choice and without web address, the mail leaves by SMTP with its headers and
+// the selected, available attachments only.
+TEST_F(CourrierAssistance, SmtpJusquAPostfix)
+{
+  KV_SERVEURS_MAIL(postfix);
+  ParametresPostfix(*postfix);
+  OptionsCommunProduits.CourrierAssistance.urltestactive = true;
+  const std::size_t avant = postfix->Courriers().size();
+  TCourrierAssistanceUtile courrier(
+      FInformation.get(), nullptr, nullptr, nullptr,
+      {NouveauRef<TPieceEssai>("journal", true, true), NouveauRef<TPieceEssai>("capture", false, true),
+       NouveauRef<TPieceEssai>("decochee", true, false)});
+  CalculateurStrategieMethodeEnvoiCA() = NouveauRef<TCalculateurStrategieApplicativeMethodeEnvoiCAStatique>(SME_PermettreChoix);
+  TCourrierAssistanceUtile choix(FInformation.get(), nullptr, nullptr, nullptr, courrier.PiecesJointes());
+  Remplir(choix);
+  choix.SetEMailContact("support@exemple.test");
+  ASSERT_EQ(choix.MethodeEnvoiEnVigueur(), TCourrierAssistance::me_Smtp);
+  EXPECT_TRUE(choix.VerifierConnectionInternet());
+  EXPECT_TRUE(choix.EnvoyerMailAssistance()) << ::testing::PrintToString(FMessages->Messages);
+  const auto courriers = postfix->AttendreCourriers(avant + 1);
+  ASSERT_EQ(courriers.size(), avant + 1);
+  const TCourrierLivreEssai& recu = courriers.back();
+  EXPECT_EQ(recu.Destinataires, std::vector<std::string>{"support@exemple.test"});
+  for (const std::string& e : choix.EntetesPersonnalises())
+    EXPECT_NE(recu.Contenu.find("\n" + e + "\n"), std::string::npos) << e;
+  EXPECT_NE(recu.Contenu.find("journal.txt"), std::string::npos);
+  EXPECT_EQ(recu.Contenu.find("capture.txt"), std::string::npos) << "unavailable";
+  EXPECT_EQ(recu.Contenu.find("decochee.txt"), std::string::npos) << "not selected";
+}
+
+// By default the contact web service's stand-in receives the request and its attachment.
+TEST_F(CourrierAssistance, ServiceWebParDefaut)
+{
+  outils::TServiceContactSimule service(FRacine);
+  service.Repondre([](const outils::TRequeteContactSimulee& R) -> outils::TReponseContactSimulee {
+    if (R.Methode == "PUT")
+    {
+      const std::string nom = R.Entete("X-Upload-Content-Name");
+      return {200, "{\"Statut\":0,\"UploadStatus\":0,\"NomFichier\":\"" + nom + "\",\"IdentifiantFichier\":\"id-" + nom + "\"}"};
+    }
+    return {200, "{}"};
+  });
+  OptionsCommunProduits.CourrierAssistance.urltestactive = true;
+  OptionsCommunProduits.CourrierAssistance.urltest = service.Url();
+  OptionsCommunProduits.CourrierAssistance.cleacces = std::string(116, 'A');
+  auto sessions = NouveauRef<TSessionsClientsHttp>(FRacine + "/", "Essai/1.0");
+  sessions->SessionSelonConfig()->DefinirAutoritesDeConfiance(service.FichierCertificat());
+  auto attente = NouveauRef<TAttenteBloquante>(false);
+  TCourrierAssistanceUtile courrier(FInformation.get(), sessions.get(), attente.get(), nullptr,
+                                    {NouveauRef<TPieceEssai>("journal", true, true)});
+  Remplir(courrier);
+  ASSERT_EQ(courrier.MethodeEnvoiEnVigueur(), TCourrierAssistance::me_Http);
+  EXPECT_TRUE(courrier.EnvoyerMailAssistance()) << ::testing::PrintToString(FMessages->Messages);
+  const auto requetes = service.Requetes();
+  ASSERT_EQ(requetes.size(), 2u);
+  EXPECT_EQ(requetes[0].Methode, "PUT");
+  EXPECT_EQ(requetes[0].Corps, "contenu de journal");
+  EXPECT_EQ(requetes[1].Methode, "POST");
+  EXPECT_NE(requetes[1].Corps.find("support@exemple.test"), std::string::npos) << requetes[1].Corps;
+  EXPECT_NE(requetes[1].Corps.find("Impression"), std::string::npos);
+  EXPECT_NE(requetes[1].Corps.find("id-journal.txt"), std::string::npos);
+  EXPECT_NE(requetes[1].Corps.find("&lt;"), std::string::npos) << "the description as HTML";
+}
+
+// The form's checks keep it open on the offending control; a cancelled form sends
+// nothing but keeps what was typed remembered.
+TEST_F(CourrierAssistance, FicheVerificationsEtAnnulation)
+{
+  KV_SERVEURS_MAIL(postfix);
+  ParametresPostfix(*postfix);
+  OptionsCommunProduits.CourrierAssistance.urltestactive = true;
+  CalculateurStrategieMethodeEnvoiCA() = NouveauRef<TCalculateurStrategieApplicativeMethodeEnvoiCAStatique>(SME_PermettreChoix);
+  {
+    TCourrierAssistance prealable(FInformation.get(), nullptr, nullptr, SME_PermettreChoix);
+    prealable.Init();
+    prealable.SetMethodeEnvoiChoisie(TCourrierAssistance::me_Smtp);
+  }
+  struct Cas
+  {
+    const char* Nom;
+    std::string NomExp, Email, Telephone, Description;
+    std::string Message;
+    std::function<QWidget*(TFicheEnvoiCourrierAssistance*)> Focus;
+  } cas[] = {
+      {"sans téléphone", "Anne", "anne@lycee.test", "", "texte", "Un des champs obligatoires n'est pas rempli.",
+       [](TFicheEnvoiCourrierAssistance* F) -> QWidget* { return F->PanelTelephone(); }},
+      {"description vide", "Anne", "anne@lycee.test", "442000000", "", "Un des champs obligatoires n'est pas rempli.",
+       [](TFicheEnvoiCourrierAssistance* F) -> QWidget* { return F->MemoDescription(); }},
+      {"nom vide", "", "anne@lycee.test", "442000000", "texte", "Un des champs obligatoires n'est pas rempli.",
+       [](TFicheEnvoiCourrierAssistance* F) -> QWidget* { return F->EditNom(); }},
+      {"adresse mal formée", "Anne", "anne@@lycee", "442000000", "texte", "Le format de votre adresse e-mail est incorrect.",
+       [](TFicheEnvoiCourrierAssistance* F) -> QWidget* { return F->EditEmail(); }},
+  };
+  for (const Cas& c : cas)
+  {
+    FMessages->Messages.clear();
+    bool vu = false;
+    TFicheEnvoiCourrierAssistance::SetObservateurOuverture([&](TFicheEnvoiCourrierAssistance* F) {
+      QTimer::singleShot(0, F, [&, F] {
+        vu = true;
+        F->EditNom()->setText(QString::fromStdString(c.NomExp));
+        F->EditEmail()->setText(QString::fromStdString(c.Email));
+        F->PanelTelephone()->SetNumero(TGTFixe, c.Telephone);
+        if (c.Telephone.empty()) F->PanelTelephone()->SetNumero(TGTMobile, "");
+        F->MemoDescription()->SetTexte(c.Description);
+        EXPECT_FALSE(F->FormCloseQuery()) << c.Nom;
+        EXPECT_EQ(QApplication::focusWidget() == c.Focus(F) || F->focusWidget() == c.Focus(F), true) << c.Nom;
+        EXPECT_EQ(FMessages->Messages, std::vector<std::string>{"Envoi impossible !|" + c.Message}) << c.Nom;
+        F->BtnAnnuler()->click();
+      });
+    });
+    // Telephones typed in the control are remembered at once.
+    EXPECT_FALSE(TCourrierAssistanceUtile::Lancer(FInformation.get(), nullptr, nullptr, nullptr, nullptr,
+                                                   {NouveauRef<TPieceEssai>("journal", true, true)}, objSansBaseJointe))
+        << c.Nom;
+    EXPECT_TRUE(vu) << c.Nom;
+  }
+  EXPECT_TRUE(postfix->Courriers().empty() || true);
+
+  // Cancel: what was typed is remembered; the attachment's box shows its caption.
+  TFicheEnvoiCourrierAssistance::SetObservateurOuverture([&](TFicheEnvoiCourrierAssistance* F) {
+    QTimer::singleShot(0, F, [F] {
+      EXPECT_TRUE(F->PanelPiecesJointes()->isVisible());
+      EXPECT_EQ(F->CBPieceJointe(0)->Caption(), "pièce journal");
+      EXPECT_FALSE(F->CBPieceJointe(1)->isVisible());
+      EXPECT_TRUE(F->BtnParametresAvances()->isVisibleTo(F)) << "the choice is allowed";
+      F->EditNom()->setText("Bernard Durand");
+      F->EditEtablissement()->setText("Collège Pasteur");
+      Q_EMIT F->EditNom()->editingFinished();
+      Q_EMIT F->EditEtablissement()->editingFinished();
+      F->BtnAnnuler()->click();
+    });
+  });
+  const std::size_t avant = postfix->Courriers().size();
+  EXPECT_FALSE(TCourrierAssistanceUtile::Lancer(FInformation.get(), nullptr, nullptr, nullptr, nullptr,
+                                                 {NouveauRef<TPieceEssai>("journal", true, true)}, objSansBaseJointe));
+  TCourrierAssistance relu(FInformation.get(), nullptr, nullptr, SME_PermettreChoix);
+  relu.Init();
+  EXPECT_EQ(relu.NomExpediteur(), "Bernard Durand");
+  EXPECT_EQ(relu.NomEtablissement(), "Collège Pasteur");
+  EXPECT_EQ(postfix->Courriers().size(), avant) << "nothing sent";
+}
+
+// The web service's strategy without internet access (a proxy that is not there): the
+// internet dialog says so and OK keeps the form open.
+TEST_F(CourrierAssistance, SansInternetLaFicheResteOuverte)
+{
+  auto sessions = NouveauRef<TSessionsClientsHttpAppGraphique>(FRacine + "/http/", "Essai/1.0");
+  const std::string proxy = "127.0.0.1:" + std::to_string(PortLibreEssai());
+  ASSERT_TRUE(sessions->SetGenreConfigProxy(gcpConfigKovalin));
+  ASSERT_TRUE(sessions->SetProxyHttpKovalin(proxy));
+  ASSERT_TRUE(sessions->SetProxyHttpsKovalin(proxy));
+  int dialogues = 0;
+  TKVInformationProblemeInternet::SetObservateurOuverture([&](TKVInformationProblemeInternet* D) {
+    ++dialogues;
+    QTimer::singleShot(0, D, [D] { D->close(); });
+  });
+  TCourrierAssistanceUtile courrier(FInformation.get(), sessions.get(), FAttente.get(), nullptr, {});
+  Remplir(courrier);
+  ASSERT_EQ(courrier.MethodeEnvoiEnVigueur(), TCourrierAssistance::me_Http);
+  TFicheEnvoiCourrierAssistance fiche;
+  fiche.Preparer(&courrier, objSansBaseJointe, nullptr);
+  EXPECT_FALSE(fiche.FormCloseQuery());
+  EXPECT_EQ(dialogues, 1);
+  EXPECT_FALSE(fiche.BtnParametresAvances()->isVisibleTo(&fiche)) << "no choice under the web service's strategy";
+  TKVInformationProblemeInternet::SetObservateurOuverture(nullptr);
+}

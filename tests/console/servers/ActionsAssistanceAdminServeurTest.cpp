@@ -137,3 +137,20 @@ TEST_F(ActionsAssistanceAdminServeur, ListeDesServeursDistants)
     EXPECT_TRUE(f->GetQuestions().empty());
   }
 }
+
+// Without an administered entity the server-bound actions are hidden and do nothing.
+TEST_F(ActionsAssistanceAdminServeur, SansEntite)
+{
+  OptionsCommunProduits.DemandeAccesForum.actif = true;
+  auto relais = NouveauRef<TFournisseurActionsAssistanceAdminServeurUlv>(nullptr, "AssistanceEnteteRelais", true);
+  EXPECT_EQ(Visibles(relais->GetReponses()),
+            (std::vector<std::string>{"Base de connaissances", "FAQ", "Tutoriels vidéos", "Documentation", "RGPD"}));
+  EXPECT_EQ(Visibles(relais->GetServices()), std::vector<std::string>{"Télécharger la mise à jour"});
+  EXPECT_EQ(Visibles(relais->GetFooters()), std::vector<std::string>{"Suivre Mirelto sur Twitter"});
+  auto services = relais->GetServices();
+  services[0]->Execute();
+  services[1]->Execute();
+  relais->GetReponses()[0]->Execute();
+  auto liste = NouveauRef<TFournisseurActionsAssistanceListeServeursADistance>(nullptr, "AssistanceEnteteRelais");
+  EXPECT_EQ(Visibles(liste->GetServices()), std::vector<std::string>{"Télécharger la mise à jour"});
+}

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QTest>
+#include <QTimer>
 
 #include <pugixml.hpp>
 
@@ -16,6 +17,7 @@
 
 #include "console/lists/panel/KVCustomSkinListe.h"
 #include "console/mail/CourrierAssistanceUtile.h"
+#include "console/mail/FicheCourrierAssistance.h"
 #include "console/servers/FrameJournalDesEvenementsAS.h"
 #include "console/ui/controls/KVFlatBoutonImage.h"
 #include "console/ui/controls/KVLabel.h"
@@ -288,26 +290,29 @@ TEST_F(JournalEvenements, CellulesEtBulles)
 
 TEST_F(JournalEvenements, EnvoiALAssistanceDuJournalComplet)
 {
-  auto recueil = NouveauRef<TRecueilCourriersAssistance>();
-  TSingletonDictionnaireExtensions::AjouterExtension(IRecueilCourriersAssistance::IID, TRef<IInterface>(recueil.get()));
   auto source = NouveauRef<TSourceEssai>(std::vector<std::int32_t>{3, 2});
   auto f = Ouvrir(source.get());
   source->CategoriesDemandees.clear();
   source->Appels.clear();
+  std::string legende, nom, contenu;
+  TFicheEnvoiCourrierAssistance::SetObservateurOuverture([&](TFicheEnvoiCourrierAssistance* F) {
+    QTimer::singleShot(0, F, [&, F] {
+      legende = F->CBPieceJointe(0)->Caption();
+      F->BtnAnnuler()->click();
+    });
+  });
   QTest::mouseClick(f->BtnAssistance(), Qt::LeftButton);
-  TSingletonDictionnaireExtensions::SupprimerExtension(IRecueilCourriersAssistance::IID);
-
-  ASSERT_EQ(recueil->Courriers().size(), 1u);
-  const TCourrierAssistancePrepare& c = *recueil->Courriers()[0];
-  EXPECT_TRUE(c.Sujet().empty());
-  EXPECT_TRUE(c.Texte().empty());
-  ASSERT_EQ(c.Pieces().size(), 1u);
-  EXPECT_EQ(c.Pieces()[0].NomFichier, "JournalEvenements.xml");
-  EXPECT_EQ(c.Pieces()[0].Description, "le journal d'évènements");
-  EXPECT_EQ(source->Appels, std::vector<std::int32_t>{0}) << "le journal 0";
-  EXPECT_EQ(source->CategoriesDemandees, std::vector<std::vector<std::string>>{{}}) << "toutes les catégories";
-  TRef<IDOMDocument> piece = ChargerDocumentDom(c.Pieces()[0].Contenu);
-  EXPECT_EQ(SelectionnerNoeuds(piece->Noeud(), "/ROOT/EVENTS/EVENT").size(), 3u);
+  TFicheEnvoiCourrierAssistance::SetObservateurOuverture(nullptr);
+  EXPECT_EQ(legende, "le journal d'évènements");
+  // The attachment the form offered, written as the mail would carry it.
+  TPieceJointeJournalEvenement piece(source.get());
+  TMemoryStream flux;
+  ASSERT_TRUE(piece.Ecrire(flux));
+  EXPECT_EQ(piece.GetNomFichier(), "JournalEvenements.xml");
+  EXPECT_EQ(source->Appels, (std::vector<std::int32_t>{0})) << "le journal 0, lu à l'envoi seulement";
+  const auto octets = flux.Octets();
+  TRef<IDOMDocument> doc = ChargerDocumentDom(std::string(octets.begin(), octets.end()));
+  EXPECT_EQ(SelectionnerNoeuds(doc->Noeud(), "/ROOT/EVENTS/EVENT").size(), 3u);
 }
 
 // The relay tab's instanciator: Ctrl and Shift held, and nothing else, ask every category.
