@@ -37,7 +37,7 @@ constexpr TColor ROUGE = 0x0000FF;
 constexpr TypeCodeChar PICTO_PARAMETRES_AVANCES = 61459;
 constexpr TypeCodeChar PICTO_FICHE_CHIFFREMENT = 61736;
 
-std::function<void(TFicheEnvoiCourrierAssistance*)>& Observateur()
+std::function<void(TFicheEnvoiCourrierAssistance*)>& ObservateurCourrierAssistance()
 {
   static std::function<void(TFicheEnvoiCourrierAssistance*)> observateur;
   return observateur;
@@ -71,12 +71,12 @@ TKVCheckBox* CaseACocher(QWidget* AParent, const std::string& ATexte)
 
 void TFicheEnvoiCourrierAssistance::SetObservateurOuverture(std::function<void(TFicheEnvoiCourrierAssistance*)> AObservateur)
 {
-  Observateur() = std::move(AObservateur);
+  ObservateurCourrierAssistance() = std::move(AObservateur);
 }
 
 void TFicheEnvoiCourrierAssistance::NotifierOuverture(TFicheEnvoiCourrierAssistance* AFiche)
 {
-  if (Observateur()) Observateur()(AFiche);
+  if (ObservateurCourrierAssistance()) ObservateurCourrierAssistance()(AFiche);
 }
 
 TFicheEnvoiCourrierAssistance::TFicheEnvoiCourrierAssistance(QObject* AOwner)

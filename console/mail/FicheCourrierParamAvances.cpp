@@ -12,7 +12,7 @@ KV_CLASSE_IMPL(TFicheCourrierParamAvances)
 
 namespace
 {
-std::function<void(TFicheCourrierParamAvances*)>& Observateur()
+std::function<void(TFicheCourrierParamAvances*)>& ObservateurParamAvances()
 {
   static std::function<void(TFicheCourrierParamAvances*)> observateur;
   return observateur;
@@ -21,7 +21,7 @@ std::function<void(TFicheCourrierParamAvances*)>& Observateur()
 
 void TFicheCourrierParamAvances::SetObservateurOuverture(std::function<void(TFicheCourrierParamAvances*)> AObservateur)
 {
-  Observateur() = std::move(AObservateur);
+  ObservateurParamAvances() = std::move(AObservateur);
 }
 
 TFicheCourrierParamAvances::TFicheCourrierParamAvances(QObject* AOwner)
@@ -67,7 +67,7 @@ bool TFicheCourrierParamAvances::Choisir(QObject* AOwner, TCourrierAssistance::T
 {
   std::unique_ptr<TFicheCourrierParamAvances> fiche(TKVCustomForm::Creer<TFicheCourrierParamAvances>(AOwner));
   fiche->SetMethode(AMethode);
-  if (Observateur()) Observateur()(fiche.get());
+  if (ObservateurParamAvances()) ObservateurParamAvances()(fiche.get());
   if (fiche->ShowModal() != mrOk) return false;
   AMethode = fiche->Methode();
   return true;

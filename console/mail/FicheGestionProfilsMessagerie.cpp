@@ -28,7 +28,7 @@ namespace
 // The longest name the in-place input takes.
 constexpr std::int32_t LONGUEUR_MAX_NOM = 100;
 
-std::function<void(TFicheGestionProfilsMessagerie*)>& Observateur()
+std::function<void(TFicheGestionProfilsMessagerie*)>& ObservateurGestionProfilsMessagerie()
 {
   static std::function<void(TFicheGestionProfilsMessagerie*)> observateur;
   return observateur;
@@ -476,7 +476,7 @@ std::int32_t TFicheGestionProfilsMessagerie::AppliquerModifications(IServiceProf
 
 void TFicheGestionProfilsMessagerie::SetObservateurOuverture(std::function<void(TFicheGestionProfilsMessagerie*)> AObservateur)
 {
-  Observateur() = std::move(AObservateur);
+  ObservateurGestionProfilsMessagerie() = std::move(AObservateur);
 }
 
 // ---------------------------------------------------------------------------
@@ -490,7 +490,7 @@ void GererProfilsMessagerie(IInformationApplication* AInformationApplication, IS
       Ecran::FormePrincipale(), AInformationApplication, ASessions, AAttente, AAfficherAnciennesVersionsTLS));
   fiche->ChargerProfils(AService->RecupererListe());
   fiche->SetModificationAutorisee(AModificationAutorisee);
-  if (Observateur()) Observateur()(fiche.get());
+  if (ObservateurGestionProfilsMessagerie()) ObservateurGestionProfilsMessagerie()(fiche.get());
   if (fiche->ShowModal() != mrOk || !AModificationAutorisee) return;
   std::string messages;
   const std::int32_t echecs = fiche->AppliquerModifications(*AService, messages);
