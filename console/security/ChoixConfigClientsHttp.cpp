@@ -98,11 +98,17 @@ bool VerifierAdresseConfigHttp(const std::string& ATexte)
 
 TContenuSelecListeConfigHttp::TContenuSelecListeConfigHttp(IConfigClientsHttp* AConfig) : FConfig(AConfig) {}
 
-bool TContenuSelecListeConfigHttp::Charger(TListeSelec*, std::vector<std::int32_t>&, std::vector<std::int32_t>&,
-                                          std::int32_t& ANbLignes, std::uint8_t)
+bool TContenuSelecListeConfigHttp::Charger(TListeSelec*, std::vector<std::int32_t>& ACoches,
+                                          std::vector<std::int32_t>&, std::int32_t& ANbLignes, std::uint8_t)
 {
   FLignes = LireLignes();
   ANbLignes = static_cast<std::int32_t>(FLignes.size());
+  // A one-row list's choice is its row held: the current one, or the one just typed.
+  if (ChoixUnique())
+  {
+    ACoches.clear();
+    if (const std::int32_t l = LigneDe(FChoix); l >= 0) ACoches.push_back(l);
+  }
   return false;
 }
 
@@ -157,12 +163,6 @@ void TContenuSelecListeConfigHttp::Supprimer(TListeSelec*, const std::vector<std
     if (MemeTexte(t, FChoix)) FChoix.clear();
 }
 
-void TContenuSelecListeConfigHttp::SurAffichageInitialise(TListeSelec* AListeSelec)
-{
-  const std::int32_t l = LigneDe(FChoix);
-  if (l >= 0) AListeSelec->SelectionnerLignes({l});
-}
-
 bool TContenuSelecListeConfigHttp::AppliquerSaisie(std::int32_t ALigne, const std::string& ATexte)
 {
   const std::string texte(TrimBlancs(ATexte));
@@ -198,7 +198,11 @@ bool TContenuSelecListeConfigHttp::Editer(TListeSelec* AListeSelec, TypeModeEdit
     return false;
   if (!AppliquerSaisie(creation ? -1 : ALigne, texte)) return false;
   const std::int32_t l = LigneDe(std::string(TrimBlancs(texte)));
-  if (l >= 0) ALigne = l;
+  if (l >= 0)
+  {
+    ALigne = l;
+    if (ChoixUnique()) AListeSelec->CocherLignes({l});
+  }
   return true;
 }
 

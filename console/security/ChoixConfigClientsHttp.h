@@ -50,7 +50,6 @@ class TContenuSelecListeConfigHttp : public TContenuSelec
   bool EstSupprimable(TListeSelec* AListeSelec, const std::vector<std::int32_t>& ALignes, std::string& AMessage) override;
   bool ConfirmerSuppression(TListeSelec* AListeSelec, const std::vector<std::int32_t>& ALignes) override;
   void Supprimer(TListeSelec* AListeSelec, const std::vector<std::int32_t>& ALignes) override;
-  void SurAffichageInitialise(TListeSelec* AListeSelec) override;
 
   // What a confirmed input does: ALigne -1 creates, another renames that line. False when
   // nothing changed (blank text, malformed address, a read-only line).
@@ -111,7 +110,6 @@ class TContenuSelecException : public TContenuSelecListeConfigHttp
                std::int32_t& ANbLignes, std::uint8_t AMode) override;
   bool Valider(TListeSelec* AListeSelec, const std::vector<std::int32_t>& ACoches,
                const std::vector<std::int32_t>& ADecoches) override;
-  void SurAffichageInitialise(TListeSelec*) override {}
 
 protected:
   std::vector<std::string> LireLignes() override;

@@ -269,10 +269,13 @@ TContenuSelecProposition::TContenuSelecProposition(IConfigClientsHttp* AConfig,
 {
 }
 
-bool TContenuSelecProposition::Charger(TListeSelec*, std::vector<std::int32_t>&, std::vector<std::int32_t>&,
+bool TContenuSelecProposition::Charger(TListeSelec*, std::vector<std::int32_t>& ACoches, std::vector<std::int32_t>&,
                                        std::int32_t& ANbLignes, std::uint8_t)
 {
   ANbLignes = static_cast<std::int32_t>(FPropositions.size());
+  // The first suggestion is preselected.
+  ACoches.clear();
+  if (ANbLignes > 0) ACoches.push_back(0);
   return false;
 }
 
@@ -303,10 +306,6 @@ std::int32_t TContenuSelecProposition::GetHauteurLigne(TListeSelec* AListeSelec,
   return 4 * AListeSelec->ListeChoix()->DefaultRowHeight();
 }
 
-void TContenuSelecProposition::SurAffichageInitialise(TListeSelec* AListeSelec)
-{
-  if (!FPropositions.empty()) AListeSelec->SelectionnerLignes({0});
-}
 
 // ---------------------------------------------------------------------------
 

@@ -105,7 +105,6 @@ class TContenuSelecProposition : public TContenuSelec
   bool GetOptionsAffichageCellule(TListeSelec* AListeSelec, std::int32_t AColonne, std::int32_t ALigne,
                                   TypeOptionsAffichageCellule& AOptions) override;
   std::int32_t GetHauteurLigne(TListeSelec* AListeSelec, std::int32_t ALigne) override;
-  void SurAffichageInitialise(TListeSelec* AListeSelec) override;
 
 private:
   TRef<IConfigClientsHttp> FConfig;
