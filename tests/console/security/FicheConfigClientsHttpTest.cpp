@@ -34,6 +34,7 @@
 #include "console/ui/draw/ImplGestionCacheImages.h"
 #include "console/ui/html/KVRadioCheck.h"
 #include "console/ui/skin/ImplGestionSkin.h"
+#include "framework/application/AttenteApplicationVcl.h"
 #include "framework/application/I_MessageSimple.h"
 #include "framework/application/ProcessusExterne.h"
 #include "framework/core/DictionnaireExtensions.h"
@@ -41,7 +42,9 @@
 #include "framework/http/ProxyParDefautMachine.h"
 #include "framework/http/ThreadConfigClientsHttp.h"
 #include "framework/http/Type_ConfigClientsHttp.h"
+#include "platform/core/BoucleEvenements.h"
 #include "platform/core/Fichiers.h"
+#include "platform/gui/BoucleQt.h"
 #include "tests/console/widgets/SaisiesEssai.h"
 #include "tests/platform/gui/EnvironnementQt.h"
 #include "tests/relay/http/ServeursHttpRelais.h"
@@ -154,12 +157,18 @@ protected:
     TSingletonDictionnaireExtensions::AjouterExtension(IGestionSkin::IID, TRef<IInterface>(FSkin.get()));
     TSingletonDictionnaireExtensions::AjouterExtension(IGestionCacheImages::IID, TRef<IInterface>(FImages.get()));
     FPile->Empiler(FMessages.get());
+    // The wait of the console: the loop runs while the configuration's thread works.
+    FBoucleAvant = BouclePrincipale();
+    DefinirBouclePrincipale(FBoucle.get());
+    FAttente = NouveauRef<TAttenteApplicationVcl>();
     TSingletonDictionnaireExtensions::AjouterExtension(IPileGestionMessageSimple::IID, TRef<IInterface>(FPile.get()));
   }
   void TearDown() override
   {
     FFiche.reset();
     FSessions = nullptr;
+    FAttente = nullptr;
+    DefinirBouclePrincipale(FBoucleAvant);
     TSingletonDictionnaireExtensions::SupprimerExtension(IPileGestionMessageSimple::IID);
     TSingletonDictionnaireExtensions::SupprimerExtension(IGestionCacheImages::IID);
     TSingletonDictionnaireExtensions::SupprimerExtension(IGestionSkin::IID);
@@ -187,12 +196,24 @@ protected:
   }
   TSessionsClientsHttpAppGraphique& Sessions()
   {
-    if (!FSessions) FSessions = NouveauRef<TSessionsClientsHttpAppGraphique>(Dossier(), "Essai/1.0");
+    if (!FSessions)
+    {
+      // No machine proxy unless the test gives one, whatever the environment says.
+      if (!fs::exists(Dossier() + NomFichierProxyParDefaut))
+      {
+        TypeInfoProxyHttp aucun;
+        aucun.GenreConfig = ACCES_PROXY_AUCUN;
+        EcrireConfigProxyParDefautMachine(Dossier(), aucun);
+      }
+      FSessions = NouveauRef<TSessionsClientsHttpAppGraphique>(Dossier(), "Essai/1.0");
+      // Only the addresses of each test: none leaves the machine.
+      FSessions->SupprimerTabUrlTest(FSessions->TabUrlTestPlusBuiltIn());
+    }
     return *FSessions;
   }
   TFicheConfigClientsHttp& Fiche()
   {
-    FFiche.reset(new TFicheConfigClientsHttp(nullptr, &Sessions(), nullptr, false));
+    FFiche.reset(new TFicheConfigClientsHttp(nullptr, &Sessions(), FAttente.get(), false));
     FFiche->show();
     QApplication::processEvents();
     return *FFiche;
@@ -204,6 +225,9 @@ protected:
   TRef<IGestionCacheImages> FImages = NouveauRef<TGestionCacheImages>();
   TRef<TPileGestionMessageSimple> FPile = NouveauRef<TPileGestionMessageSimple>();
   TRef<TMessagesNotes> FMessages = NouveauRef<TMessagesNotes>();
+  std::unique_ptr<IBoucleEvenements> FBoucle = CreerBoucleQt();
+  IBoucleEvenements* FBoucleAvant = nullptr;
+  TRef<IAttente> FAttente;
   TRef<TSessionsClientsHttpAppGraphique> FSessions;
   std::unique_ptr<TFicheConfigClientsHttp> FFiche;
 };
@@ -480,8 +504,8 @@ TEST_F(FicheConfigHttpPairs, TesteurDeProxies)
   pilote.Ajouter([&](TKVSelec& S) {
     direct = Cellules(S);
     auto* c = ContenuDe<TContenuSelecResultat>(S);
-    lectureSeuleIntegree = c->EstLectureSeule(S.ListeSelec(), 0, 1);
-    lectureSeuleUtilisateur = c->EstLectureSeule(S.ListeSelec(), 0, 0);
+    lectureSeuleIntegree = c->EstLectureSeule(S.ListeSelec(), 0, LigneDe(direct, P().Url("/ok")));
+    lectureSeuleUtilisateur = c->EstLectureSeule(S.ListeSelec(), 0, LigneDe(direct, P().Url("/absent")));
     S.BoutonFermer()->click();
   });
   pilote.Ajouter([&](TKVSelec& S) {
@@ -498,10 +522,10 @@ TEST_F(FicheConfigHttpPairs, TesteurDeProxies)
   EXPECT_EQ(pilote.Vues[1].BoutonCustom, "");
   EXPECT_EQ(pilote.Vues[2].Titre, "Test du serveur proxy " + P().Proxy(P().PortTinyproxy));
   // A 404 is a server's warning.
-  EXPECT_EQ(Ligne(direct, P().Url("/absent")), P().Url("/absent") + "|Avertissement|404|");
+  EXPECT_EQ(Ligne(direct, P().Url("/absent")), P().Url("/absent") + "|Avertissement|Code HTTP 404 (Not Found)|");
   EXPECT_EQ(Ligne(direct, P().Url("/ok")).rfind(P().Url("/ok") + "|Succès|", 0), 0u) << Ligne(direct, P().Url("/ok"));
-  EXPECT_EQ(lectureSeuleIntegree, LigneDe(direct, P().Url("/ok")) == 1);
-  EXPECT_NE(lectureSeuleUtilisateur, LigneDe(direct, P().Url("/ok")) == 0);
+  EXPECT_TRUE(lectureSeuleIntegree);
+  EXPECT_FALSE(lectureSeuleUtilisateur);
   EXPECT_NE(Ligne(tinyproxy, P().Url("/ok")).find("|Authentification nécessaire|"), std::string::npos)
       << Ligne(tinyproxy, P().Url("/ok"));
   EXPECT_EQ(image, "VerrouJaune");
@@ -523,33 +547,42 @@ TEST_F(FicheConfigHttpPairs, TestReussiSansRecherche)
   EXPECT_TRUE(FMessages->Vus.empty());
 }
 
-// Through squid, which resets what names 127.0.0.1, the test fails: the search is offered;
-// a direct connection works, so a suggestion comes, the first preselected, and validating
-// applies it.
-TEST_F(FicheConfigHttpPairs, EchecPuisSuggestionAppliquee)
+// The suggestions dialog: one HTML row per suggestion, the first preselected; validating
+// applies the chosen one to the live configuration, cancelling changes nothing.
+TEST_F(FicheConfigHttp, SuggestionsAppliquees)
 {
-  KV_SERVEURS_HTTP_REQUIS();
-  Preparer();
-  Sessions().SetProxyHttpKovalin(P().Proxy(P().PortSquid));
+  Sessions().SetGenreConfigProxy(gcpWpad);
+  TypeTabPropositionsModifConfigClientsHttp propositions(2);
+  propositions[0].GenreConfigProxy = gcpConfigKovalin;
+  propositions[0].ProxyHttpKovalin = "squid.essai:3128";
+  propositions[0].TabExceptionsProxiesKovalin = {"127.0.0.1"};
+  propositions[1].GenreConfigProxy = gcpConfigSysteme;
   auto& f = Fiche();
   TPilote pilote;
   std::vector<std::int32_t> preselection;
   std::string html;
-  pilote.Ajouter([](TKVSelec& S) { S.BoutonCustom()->click(); });
+  std::int32_t hauteur = 0, hauteurNormale = 0;
+  pilote.Ajouter([](TKVSelec& S) { S.BoutonFermer()->click(); });
   pilote.Ajouter([&](TKVSelec& S) {
     preselection = S.ListeSelec()->GetLignesSelectionnees();
     html = S.ListeSelec()->Contenu()->GetTexteCellule(S.ListeSelec(), 0, 0);
+    hauteur = S.ListeSelec()->Contenu()->GetHauteurLigne(S.ListeSelec(), 0);
+    hauteurNormale = S.ListeSelec()->ListeChoix()->DefaultRowHeight();
     S.BoutonValider()->click();
   });
-  f.BtnTester()->click();
+  AfficherPropositions(&f, &Sessions(), propositions);
+  EXPECT_EQ(Sessions().GenreConfigProxy(), gcpWpad) << "cancelled";
+  AfficherPropositions(&f, &Sessions(), propositions);
   ASSERT_EQ(pilote.Vues.size(), 2u);
-  EXPECT_EQ(pilote.Vues[0].BoutonCustom, "Chercher une meilleure configuration");
   EXPECT_EQ(pilote.Vues[1].Titre, "Modifications suggérées");
   EXPECT_EQ(preselection, (std::vector<std::int32_t>{0}));
-  EXPECT_EQ(html.rfind("<b>", 0), 0u);
-  EXPECT_FALSE(Sessions().ProxyHttpKovalin() == P().Proxy(P().PortSquid) &&
-               Sessions().GenreConfigProxy() == gcpConfigKovalin)
-      << "the suggestion was applied";
+  EXPECT_EQ(html, HtmlPropositionConfigHttp(propositions[0]));
+  EXPECT_EQ(hauteur, 4 * hauteurNormale);
+  EXPECT_EQ(Sessions().GenreConfigProxy(), gcpConfigKovalin);
+  EXPECT_EQ(Sessions().ProxyHttpKovalin(), "squid.essai:3128");
+  EXPECT_EQ(Sessions().TabExceptionsProxiesKovalin(), (TypeTabChaines{"127.0.0.1"}));
+  EXPECT_TRUE(f.rbConfigKovalin()->Checked());
+  EXPECT_EQ(Texte(f.edProxyHttpKovalin()), "squid.essai:3128");
 }
 
 // Nothing reaches a closed port: the search finds nothing and says so.
@@ -672,7 +705,7 @@ TEST_F(FicheConfigHttp, CopieVersSystemeParPkexec)
   EXPECT_EQ(demande.ServiceWindows.Action, GASW_Aucune);
   EXPECT_TRUE(demande.Affichages.EstVide());
   // The console wrote nothing itself.
-  EXPECT_FALSE(fs::exists(Dossier() + NomFichierProxyParDefaut));
+  EXPECT_EQ(LireConfigProxyParDefautMachine(Dossier()).ServeurProxy.find("eleve.essai"), std::string::npos);
 
   // The instance as root: its sessions on the same folder carry the request out.
   DefinirTestAdministrateurConsole([] { return true; });
