@@ -39,9 +39,7 @@ bool MemeTexte(const std::string& A, const std::string& B)
   return CompareChaineLocale(std::string_view(), NORM_IGNORECASE, A, B) == 0;
 }
 
-// The list's options: one row chosen (or checks), a creation line, a pencil and a bin.
-constexpr std::uint32_t OptionsListeEdition = OptionsListeSelec::LigneCreation | OptionsListeSelec::BoutonCrayon |
-                                              OptionsListeSelec::BoutonPoubelle | OptionsListeSelec::ToucheSuppr;
+constexpr std::uint32_t OptionsListeEdition = OptionsListeChoixConfigHttp;
 
 // A wait window around a test; hidden whatever happens.
 template <class F>
@@ -57,13 +55,15 @@ void AvecPatience(F AAction)
   AAction();
 }
 
-void PreparerListe(TKVSelec& ASelec)
+void PreparerListe(TKVSelec& ASelec) { PreparerSelecChoixConfigHttp(ASelec); }
+}  // namespace
+
+void PreparerSelecChoixConfigHttp(TKVSelec& ASelec)
 {
   TListeSelec* l = ASelec.ListeSelec();
   l->DefinirColonnes({0}, {260});
   l->DefinirColonnesEditables({0}, {0});
 }
-}  // namespace
 
 bool ShiftCtrlEnfonces()
 {

@@ -174,6 +174,12 @@ private:
   TContenuSelecUrlConfig* FContenuSelec;
 };
 
+// The lists' options (one row or checks, a creation line, a pencil and a bin) and column.
+inline constexpr std::uint32_t OptionsListeChoixConfigHttp = OptionsListeSelec::LigneCreation |
+                                                             OptionsListeSelec::BoutonCrayon |
+                                                             OptionsListeSelec::BoutonPoubelle | OptionsListeSelec::ToucheSuppr;
+void PreparerSelecChoixConfigHttp(TKVSelec& ASelec);
+
 // The three lists, modal beside AControle; what is validated goes to the configuration.
 void ChoisirProxy(QWidget* AControle, IConfigClientsHttp* AConfig, IAttente* AAttente, bool AHttps);
 void ChoisirExceptionsProxies(QWidget* AControle, IConfigClientsHttp* AConfig);

@@ -27,11 +27,13 @@
 #include "console/ui/html/KVRadioCheck.h"
 #include "console/ui/panels/KVIconeBouclier.h"
 #include "console/ui/panels/KVPanelTitre.h"
+#include "console/ui/skin/TypeJeuCouleur.h"
 #include "framework/application/I_MessageSimple.h"
 #include "framework/core/Format.h"
 #include "framework/http/SessionsClientsHttp.h"
 #include "framework/http/ThreadConfigClientsHttp.h"
 #include "framework/transport/ClientHttp.h"
+#include "platform/gui/CouleursQt.h"
 #include "platform/gui/Graphiques.h"
 
 KV_CLASSE_IMPL(TFicheConfigClientsHttp)
@@ -129,7 +131,7 @@ TFicheConfigClientsHttp::~TFicheConfigClientsHttp() { FConfig->Desabonner(FAbonn
 
 void TFicheConfigClientsHttp::Construire()
 {
-  resize(620, 640);
+  resize(620, 600);
   auto* principal = new QVBoxLayout(this);
   principal->setContentsMargins(10, 10, 10, 10);
   principal->setSpacing(4);
@@ -248,9 +250,10 @@ void TFicheConfigClientsHttp::Construire()
   FLstProxiesAvecInfoAuth->SetName("lstProxiesAvecInfoAuth");
   FLstProxiesAvecInfoAuth->SetORBOptions(TORBOptions{AvecMultiSelec});
   FLstProxiesAvecInfoAuth->SetFixedRows(1);
+  FLstProxiesAvecInfoAuth->SetScrollBars(ssVertical);
   {
     auto& c = TKVInfoColonneClientGraphique::CreateNom<TInfoColProxyAvecAuth>(*FLstProxiesAvecInfoAuth, nullptr, "Proxy",
-                                                                              400, "");
+                                                                              560, "");
     c.Fiche = this;
   }
   FLstProxiesAvecInfoAuth->SetAvecBouton(bPoubelle, true);
@@ -306,10 +309,21 @@ void TFicheConfigClientsHttp::Construire()
   }
 }
 
+void TFicheConfigClientsHttp::ColorerChamps()
+{
+  const TypeGenreConfigProxyClientsHttp genre = FConfig->GenreConfigProxy();
+  for (TKVEdit* e : {FEdProxyHttpSysteme, FEdProxyHttpsSysteme, FEdTabExceptionsProxiesSysteme}) ColorerChamp(e, false);
+  for (TKVEdit* e : {FEdProxyHttpKovalin, FEdProxyHttpsKovalin, FEdTabExceptionsProxiesKovalin})
+    ColorerChamp(e, genre == gcpConfigKovalin);
+  ColorerChamp(FEdUrlConfigProxies, genre == gcpUrlConfig);
+}
+
 void TFicheConfigClientsHttp::ColorerChamp(TKVEdit* AChamp, bool AActif)
 {
+  // The window's colour while its mode is chosen, the theme's inactive one otherwise.
+  AChamp->SetColor(CouleurFondEdition(!AActif));
   QPalette p = AChamp->palette();
-  p.setColor(QPalette::Base, AActif ? palette().color(QPalette::Base) : palette().color(QPalette::Window));
+  p.setColor(QPalette::Base, EnQColor(AChamp->Color()));
   AChamp->setPalette(p);
 }
 
@@ -336,9 +350,7 @@ void TFicheConfigClientsHttp::Afficher()
   FBtnProxyHttpsKovalin->setEnabled(kovalin);
   FBtnTabExceptionsProxiesKovalin->setEnabled(kovalin);
   FBtnUrlConfigProxies->setEnabled(url);
-  for (TKVEdit* e : {FEdProxyHttpSysteme, FEdProxyHttpsSysteme, FEdTabExceptionsProxiesSysteme}) ColorerChamp(e, false);
-  for (TKVEdit* e : {FEdProxyHttpKovalin, FEdProxyHttpsKovalin, FEdTabExceptionsProxiesKovalin}) ColorerChamp(e, kovalin);
-  ColorerChamp(FEdUrlConfigProxies, url);
+  ColorerChamps();
 
   const bool tlsSysteme = FConfig->UtiliserVersionsTLSDuSysteme();
   FCbAnciennesVersionsTLS->setEnabled(!tlsSysteme);
@@ -481,6 +493,8 @@ void TFicheConfigClientsHttp::NotifierOuverture(TFicheConfigClientsHttp* AFiche)
 void TFicheConfigClientsHttp::showEvent(QShowEvent* AEvenement)
 {
   TKVSkinForm::showEvent(AEvenement);
+  // The skin, applied since, gave the read-only fields its own colour.
+  ColorerChamps();
   if (!FRechercherALAffichage || FRechercheLancee) return;
   FRechercheLancee = true;
   // Posted: the search waits with the loop running, once the form is on the screen.

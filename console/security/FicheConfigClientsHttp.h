@@ -120,6 +120,7 @@ private:
   void Construire();
   void RechercheALAffichage();
   void ColorerChamp(TKVEdit* AChamp, bool AActif);
+  void ColorerChamps();
 
   TRef<IConfigClientsHttp> FConfig;
   IAttente* FAttente;

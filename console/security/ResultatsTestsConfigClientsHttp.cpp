@@ -309,12 +309,9 @@ std::int32_t TContenuSelecProposition::GetHauteurLigne(TListeSelec* AListeSelec,
 
 // ---------------------------------------------------------------------------
 
-bool AfficherResultats(QWidget* AControle, IConfigClientsHttp* AConfig, const std::string& ATitre,
-                       const TypeTabResultatsTestsConfigClientsHttp& AResultats, std::uint32_t AFlags)
+void PreparerSelecResultats(TKVSelecAvecMeilleureConfiguration& ASelec, std::uint32_t AFlags)
 {
-  std::unique_ptr<TKVSelecAvecMeilleureConfiguration> selec(new TKVSelecAvecMeilleureConfiguration(ATitre, AControle));
-  TPossede<TContenuSelecResultat> contenu(Nouveau<TContenuSelecResultat>(AConfig, AResultats));
-  TListeSelec* l = selec->ListeSelec();
+  TListeSelec* l = ASelec.ListeSelec();
   if (AFlags & AfficherResultats_ColonneProxy)
     l->DefinirColonnes({0, 1, 2, 3}, {300, 70, 130, 200});
   else
@@ -324,19 +321,28 @@ bool AfficherResultats(QWidget* AControle, IConfigClientsHttp* AConfig, const st
   l->SetLibellesCreation(LoadResString(ResultatsTestsConfigClientsHttp_RS_AjouterAdresseTest),
                          LoadResString(ResultatsTestsConfigClientsHttp_RS_AjouterAdresseTest));
   l->SetAvecExportCSV(true);
-  TKVSelecAvecMeilleureConfiguration* s = selec.get();
+  TKVSelecAvecMeilleureConfiguration* s = &ASelec;
   if (AFlags & AfficherResultats_ChercherMeilleure)
-    selec->SetBoutonPersonnalise(LoadResString(ResultatsTestsConfigClientsHttp_RS_ChercherMeilleureConfig),
+    ASelec.SetBoutonPersonnalise(LoadResString(ResultatsTestsConfigClientsHttp_RS_ChercherMeilleureConfig),
                                  [s](const TRect&) {
                                    s->DemanderMeilleureConfiguration();
                                    return cActionNeutre;
                                  });
+}
+
+bool AfficherResultats(QWidget* AControle, IConfigClientsHttp* AConfig, const std::string& ATitre,
+                       const TypeTabResultatsTestsConfigClientsHttp& AResultats, std::uint32_t AFlags)
+{
+  std::unique_ptr<TKVSelecAvecMeilleureConfiguration> selec(new TKVSelecAvecMeilleureConfiguration(ATitre, AControle));
+  TPossede<TContenuSelecResultat> contenu(Nouveau<TContenuSelecResultat>(AConfig, AResultats));
+  PreparerSelecResultats(*selec, AFlags);
   NotifierOuvertureSelecConfigHttp(selec.get());
   selec->Executer(contenu.get(), OptionsSelec::Modale | OptionsSelec::SansValidation | OptionsSelec::Redimensionnable,
-                  OptionsListeSelec::LigneCreation | OptionsListeSelec::BoutonCrayon | OptionsListeSelec::BoutonPoubelle |
-                      OptionsListeSelec::ToucheSuppr | OptionsListeSelec::MultiSelection);
+                  OptionsListeResultats);
   return selec->MeilleureConfigurationDemandee();
 }
+
+void PreparerSelecPropositions(TKVSelec& ASelec) { ASelec.ListeSelec()->DefinirColonnes({0}, {460}); }
 
 void AfficherPropositions(QWidget* AControle, IConfigClientsHttp* AConfig,
                           const TypeTabPropositionsModifConfigClientsHttp& APropositions)
@@ -344,9 +350,9 @@ void AfficherPropositions(QWidget* AControle, IConfigClientsHttp* AConfig,
   std::unique_ptr<TKVSelec> selec(
       new TKVSelec(LoadResString(ResultatsTestsConfigClientsHttp_RS_ModificationsSuggerees), AControle));
   TPossede<TContenuSelecProposition> contenu(Nouveau<TContenuSelecProposition>(AConfig, APropositions));
-  selec->ListeSelec()->DefinirColonnes({0}, {460});
+  PreparerSelecPropositions(*selec);
   NotifierOuvertureSelecConfigHttp(selec.get());
-  selec->Executer(contenu.get(), OptionsSelec::Modale, OptionsListeSelec::HauteursVariables);
+  selec->Executer(contenu.get(), OptionsSelec::Modale, OptionsListePropositions);
 }
 
 void RechercherMeilleuresConfigs(QWidget* AControle, IConfigClientsHttp* AConfig, IAttente* AAttente,

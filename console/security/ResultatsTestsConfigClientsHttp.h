@@ -84,6 +84,11 @@ class TKVSelecAvecMeilleureConfiguration : public TKVSelec
 {
   KV_CLASSE(TKVSelecAvecMeilleureConfiguration, TKVSelec)
   TKVSelecAvecMeilleureConfiguration(const std::string& ACaption, QWidget* AControl) : TKVSelec(ACaption, AControl) {}
+  TKVSelecAvecMeilleureConfiguration(QObject* AOwner, const std::string& ACaption, TKVSkinData* ASkinData,
+                                     const TRect& ARect)
+      : TKVSelec(AOwner, ACaption, ASkinData, ARect)
+  {
+  }
   bool MeilleureConfigurationDemandee() const { return FMeilleureConfigurationDemandee; }
   void DemanderMeilleureConfiguration();
 
@@ -111,6 +116,15 @@ private:
   TypeTabPropositionsModifConfigClientsHttp FPropositions;
 };
 
+// The results list's options, and the suggestions list's.
+inline constexpr std::uint32_t OptionsListeResultats =
+    OptionsListeSelec::LigneCreation | OptionsListeSelec::BoutonCrayon | OptionsListeSelec::BoutonPoubelle |
+    OptionsListeSelec::ToucheSuppr | OptionsListeSelec::MultiSelection;
+inline constexpr std::uint32_t OptionsListePropositions = OptionsListeSelec::HauteursVariables;
+// The columns, title row, creation line, export and search button of a results form; the
+// column of the suggestions form.
+void PreparerSelecResultats(TKVSelecAvecMeilleureConfiguration& ASelec, std::uint32_t AFlags);
+void PreparerSelecPropositions(TKVSelec& ASelec);
 // Shows the results modally over AControle; AFlags: the proxy column, the search button.
 // True when a better configuration was asked for.
 bool AfficherResultats(QWidget* AControle, IConfigClientsHttp* AConfig, const std::string& ATitre,
