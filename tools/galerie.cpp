@@ -271,6 +271,14 @@
 #include "console/shell/FrameConfigAdminWindows.h"
 #include "framework/application/ServiceControlManager.h"
 // --- configuration de l'hote (end): includes
+// --- config_http (begin): includes
+#include "console/mail/SessionsClientsHttpAppGraphique.h"
+#include "console/security/ChoixConfigClientsHttp.h"
+#include "console/security/FicheConfigClientsHttp.h"
+#include "console/security/ResultatsTestsConfigClientsHttp.h"
+#include "framework/http/ProxyParDefautMachine.h"
+#include "framework/http/ThreadConfigClientsHttp.h"
+// --- config_http (end): includes
 // --- transfert (begin)
 #include "console/lists/composites/KVSkinTransfert.h"
 // --- transfert (end)
@@ -5756,6 +5764,110 @@ void PagesCoquille()
 }
 // --- shell: simple messages and memo (end) ---
 
+// --- config_http (begin): the HTTP configuration form, a choice list, a test's results and
+// the suggestions, over sessions of a folder of their own (nothing is sent) ---
+void PagesConfigHttp()
+{
+  TRef<IGestionSkin> skin;
+  TSingletonDictionnaireExtensions::TryGetExtension(skin);
+  TRef<TGestionCacheImages> cache = NouveauRef<TGestionCacheImages>();
+  TSingletonDictionnaireExtensions::AjouterExtension(IGestionCacheImages::IID, cache);
+  QTemporaryDir dossier;
+  const std::string d = dossier.path().toStdString() + "/";
+  TypeInfoProxyHttp systeme;
+  systeme.GenreConfig = ACCES_PROXY_NOMME;
+  systeme.ServeurProxy = "proxy.college.fr:3128";
+  systeme.PasDeProxyPour = "*.college.fr;<local>";
+  EcrireConfigProxyParDefautMachine(d, systeme);
+  TRef<TSessionsClientsHttpAppGraphique> sessions = NouveauRef<TSessionsClientsHttpAppGraphique>(d, "Galerie/1.0");
+  sessions->VerifierChangementConfig(true);
+  sessions->SetGenreConfigProxy(gcpConfigKovalin);
+  sessions->SetProxyHttpKovalin("10.0.0.254:8080");
+  sessions->SetProxyHttpsKovalin("10.0.0.254:8080");
+  sessions->SetTabExceptionsProxiesKovalin({"localhost", "*.college.fr"});
+  sessions->AjouterProxyConnu("squid.rectorat.fr:3128");
+  TypeInfoAuthHttp info;
+  info.Schema = SCHEMA_AUTH_BASIC;
+  info.Identifiant = TypeLoginChiffre::Create("admin");
+  info.MotDePasse = TypeMotDePasseChiffre::Create("x");
+  sessions->ThreadConfig()->SetInfoAuthProxy("10.0.0.254:8080", info);
+  {
+    TFicheConfigClientsHttp fiche(nullptr, sessions.get(), nullptr, false);
+    if (skin) skin->AppliquerSkinData(&fiche, 1);
+    Enregistrer("config_http", "fiche", Capturer(fiche));
+    fiche.ChoisirMode(gcpUrlConfig);
+    sessions->ThreadConfig()->SupprimerInfoAuthDeProxies({"10.0.0.254:8080"});
+    fiche.Afficher();
+    Enregistrer("config_http", "fiche_adresse", Capturer(fiche));
+    sessions->SetGenreConfigProxy(gcpConfigKovalin);
+  }
+  TKVSkinData* donnees = skin ? skin->GetSkinData(1) : nullptr;
+  {
+    TPossede<TContenuSelecProxy> contenu(Nouveau<TContenuSelecProxy>(sessions.get(), false));
+    auto* selec = new TKVSelec(nullptr, LoadResString(ChoixConfigClientsHttp_RS_ServeursProxy), donnees, TRect{});
+    QPointer<TKVSelec> vivante(selec);
+    PreparerSelecChoixConfigHttp(*selec);
+    selec->SetBoutonPersonnalise(LoadResString(ChoixConfigClientsHttp_RS_Tester), [](const TRect&) { return cActionNeutre; });
+    selec->Executer(contenu.get(), OptionsSelec::NonBloquante | OptionsSelec::ResteOuverte, OptionsListeChoixConfigHttp);
+    QApplication::processEvents();
+    Enregistrer("config_http", "liste_proxies", selec->grab().toImage());
+    selec->ListeSelec()->DetacherContenu();
+    if (vivante) delete selec;
+  }
+  {
+    sessions->AjouterUrlTest("http://intranet.college.fr/");
+    sessions->AjouterUrlTest("https://ent.college.fr/");
+    const TypeTabChaines adresses = sessions->TabUrlTestPlusBuiltIn();
+    TypeTabResultatsTestsConfigClientsHttp resultats;
+    const TypeEtatTestConfigClientsHttp etats[] = {etcSucces, etcErreurComm, etcAuthProxyNecessaire, etcErreurServeur};
+    const char* details[] = {"Code HTTP 200 (OK)", "Échec de la requête http (délai dépassé)",
+                             "Code HTTP 407 (Proxy Authentication Required)", "Code HTTP 404 (Not Found)"};
+    for (std::size_t i = 0; i < adresses.size(); ++i)
+    {
+      TypeResultatTestConfigClientsHttp r;
+      r.UrlTest = adresses[i];
+      r.Etat = etats[i % 4];
+      r.InfoCompl = details[i % 4];
+      r.Proxy = i % 2 ? "10.0.0.254:8080" : "";
+      resultats.push_back(r);
+    }
+    TPossede<TContenuSelecResultat> contenu(Nouveau<TContenuSelecResultat>(sessions.get(), resultats));
+    auto* selec = new TKVSelecAvecMeilleureConfiguration(
+        nullptr, LoadResString(ResultatsTestsConfigClientsHttp_RS_TestConfigCourante), donnees, TRect{});
+    QPointer<TKVSelec> vivante(selec);
+    PreparerSelecResultats(*selec, AfficherResultats_ColonneProxy | AfficherResultats_ChercherMeilleure);
+    selec->Executer(contenu.get(),
+                    OptionsSelec::NonBloquante | OptionsSelec::ResteOuverte | OptionsSelec::SansValidation,
+                    OptionsListeResultats);
+    QApplication::processEvents();
+    Enregistrer("config_http", "resultats", selec->grab().toImage());
+    selec->ListeSelec()->DetacherContenu();
+    if (vivante) delete selec;
+  }
+  {
+    TypeTabPropositionsModifConfigClientsHttp propositions(3);
+    propositions[0].GenreConfigProxy = gcpConfigKovalin;
+    propositions[0].ProxyHttpKovalin = "squid.rectorat.fr:3128";
+    propositions[0].TabExceptionsProxiesKovalin = {"127.0.0.1", "*.college.fr"};
+    propositions[1].GenreConfigProxy = gcpUrlConfig;
+    propositions[1].UrlConfigProxies = "http://wpad.college.fr/wpad.dat";
+    propositions[2].GenreConfigProxy = gcpWpad;
+    TPossede<TContenuSelecProposition> contenu(Nouveau<TContenuSelecProposition>(sessions.get(), propositions));
+    auto* selec =
+        new TKVSelec(nullptr, LoadResString(ResultatsTestsConfigClientsHttp_RS_ModificationsSuggerees), donnees, TRect{});
+    QPointer<TKVSelec> vivante(selec);
+    PreparerSelecPropositions(*selec);
+    selec->Executer(contenu.get(), OptionsSelec::NonBloquante | OptionsSelec::ResteOuverte, OptionsListePropositions);
+    QApplication::processEvents();
+    Enregistrer("config_http", "suggestions", selec->grab().toImage());
+    selec->ListeSelec()->DetacherContenu();
+    if (vivante) delete selec;
+  }
+  sessions = nullptr;
+  TSingletonDictionnaireExtensions::SupprimerExtension(IGestionCacheImages::IID);
+}
+// --- config_http (end) ---
+
 // --- certificats (begin): the certificate dialogs over the certificate the build compiles in ---
 void PagesCertificats()
 {
@@ -6017,6 +6129,9 @@ int Rendre(int AArgc, char** AArgv, const std::string& AEchelle)
     // --- parametres internet (begin)
     PagesParametresInternet();
     // --- parametres internet (end)
+    // --- config_http (begin)
+    PagesConfigHttp();
+    // --- config_http (end)
   }
   std::printf("galerie : %d images à l'échelle %s dans %s\n", g_pages, AEchelle.c_str(), g_sortie.c_str());
   return 0;

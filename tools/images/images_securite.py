@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Draws the connected-users list's pictures: the exclusive-use states of a connection and
-the icons of the connected applications (client, relay, web server, by product).
+the icons of the connected applications (client, relay, web server, by product), and the\nyellow padlock of the HTTP configuration's test results.
 
 Usage: images_securite.py OUT_DIR
 
@@ -16,6 +16,7 @@ from images_serveurs import BLANC, BLEU, BLEU_CLAIR, GRIS_MOYEN, OR, ROUGE, VERT
 
 VIOLET = (120, 60, 160)
 ORANGE = (230, 120, 20)
+JAUNE = (235, 190, 0)
 
 
 def exclusif():
@@ -32,6 +33,13 @@ def exclusif_verrouille():
     # A red padlock: the connection's state forbids taking the server for itself.
     i = Image(16, 16)
     cadenas(i, 8, 8.5, 13, ROUGE)
+    return i
+
+
+def verrou_jaune():
+    # A yellow padlock: the proxy asks for credentials (HTTP configuration tests).
+    i = Image(16, 16)
+    cadenas(i, 8, 8.5, 13, JAUNE)
     return i
 
 
@@ -72,6 +80,7 @@ def serveur_web():
 IMAGES = {
     "ConnexionModeExclusif": exclusif,
     "ConnexionModeExclusifVerrouille": exclusif_verrouille,
+    "VerrouJaune": verrou_jaune,
     "IconeClientMR": lambda: client(BLEU),
     "IconeClientORB": lambda: client(VIOLET),
     "IconeClientMRPrim": lambda: client(ORANGE),

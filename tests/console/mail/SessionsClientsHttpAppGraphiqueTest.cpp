@@ -13,7 +13,9 @@
 #include "console/html/KVHTMLViewer.h"
 #include "console/mail/SessionsClientsHttpAppGraphique.h"
 #include "console/mail/TraitementWpad.h"
+#include "console/security/ChoixConfigClientsHttp.h"
 #include "console/security/FicheConfigClientsHttp.h"
+#include "console/ui/html/KVRadioCheck.h"
 #include "console/servers/DlgVerificationMDP.h"
 #include "console/ui/controls/KVComCtrls.h"
 #include "console/ui/controls/KVEditMask.h"
@@ -207,8 +209,9 @@ TEST_F(SessionsAppGraphique, LienOuvreLaFicheQuiRecherche)
     });
   });
   int fiches = 0;
-  bool recherche = false, terminee = false;
-  std::string mode;
+  bool recherche = false, terminee = false, kovalin = false;
+  // Suggestions found are declined.
+  DefinirObservateurSelecConfigHttp([](TKVSelec* S) { QTimer::singleShot(0, S, [S] { S->BoutonFermer()->click(); }); });
   TFicheConfigClientsHttp::SetObservateurOuverture([&](TFicheConfigClientsHttp* F) {
     ++fiches;
     recherche = F->RechercherALAffichage();
@@ -217,7 +220,7 @@ TEST_F(SessionsAppGraphique, LienOuvreLaFicheQuiRecherche)
     QObject::connect(minuteur, &QTimer::timeout, F, [&, F, debut] {
       if (!F->RechercheTerminee() && std::chrono::steady_clock::now() - debut < std::chrono::seconds(30)) return;
       terminee = F->RechercheTerminee();
-      mode = F->LabelMode()->Caption();
+      kovalin = F->rbConfigKovalin()->Checked();
       F->BtnFermer()->click();
     });
     minuteur->start(20);
@@ -228,7 +231,8 @@ TEST_F(SessionsAppGraphique, LienOuvreLaFicheQuiRecherche)
   EXPECT_EQ(fiches, 1);
   EXPECT_TRUE(recherche);
   EXPECT_TRUE(terminee);
-  EXPECT_EQ(mode, "Utiliser des paramètres personnalisés");
+  EXPECT_TRUE(kovalin);
+  DefinirObservateurSelecConfigHttp(nullptr);
 }
 
 // A proxy asking for credentials: the login dialog gives them and the test passes
