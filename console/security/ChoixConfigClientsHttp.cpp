@@ -28,7 +28,7 @@ std::function<bool()>& LectureShiftCtrl()
   return lecture;
 }
 
-std::function<void(TKVSelec*)>& Observateur()
+std::function<void(TKVSelec*)>& ObservateurChoixConfigClientsHttp()
 {
   static std::function<void(TKVSelec*)> observateur;
   return observateur;
@@ -77,12 +77,12 @@ void DefinirLectureShiftCtrl(std::function<bool()> ALecture) { LectureShiftCtrl(
 
 void DefinirObservateurSelecConfigHttp(std::function<void(TKVSelec*)> AObservateur)
 {
-  Observateur() = std::move(AObservateur);
+  ObservateurChoixConfigClientsHttp() = std::move(AObservateur);
 }
 
 void NotifierOuvertureSelecConfigHttp(TKVSelec* ASelec)
 {
-  if (Observateur()) Observateur()(ASelec);
+  if (ObservateurChoixConfigClientsHttp()) ObservateurChoixConfigClientsHttp()(ASelec);
 }
 
 bool VerifierAdresseConfigHttp(const std::string& ATexte)

@@ -29,7 +29,7 @@ namespace fiche_ajoute_plage_ip
 // The longest address text: eight groups of four hexadecimal digits.
 constexpr std::int32_t LONGUEUR_MAX_ADRESSE = 39;
 
-std::function<void(TFicheAjoutePlageIP*)>& Observateur()
+std::function<void(TFicheAjoutePlageIP*)>& ObservateurAjoutePlageIP()
 {
   static std::function<void(TFicheAjoutePlageIP*)> observateur;
   return observateur;
@@ -245,7 +245,7 @@ TFicheAjoutePlageIP::TFicheAjoutePlageIP(QObject* AOwner)
 
 void TFicheAjoutePlageIP::SetObservateurOuverture(std::function<void(TFicheAjoutePlageIP*)> AObservateur)
 {
-  fiche_ajoute_plage_ip::Observateur() = std::move(AObservateur);
+  fiche_ajoute_plage_ip::ObservateurAjoutePlageIP() = std::move(AObservateur);
 }
 
 bool TFicheAjoutePlageIP::eventFilter(QObject* AObjet, QEvent* AEvenement)
@@ -510,7 +510,7 @@ bool TFicheAjoutePlageIP::Saisir(QObject* AOwner, const TypeAdresseIP* APreselec
 {
   auto fiche = std::make_unique<TFicheAjoutePlageIP>(AOwner);
   if (APreselection) fiche->SetBloc(*APreselection);
-  if (fiche_ajoute_plage_ip::Observateur()) fiche_ajoute_plage_ip::Observateur()(fiche.get());
+  if (fiche_ajoute_plage_ip::ObservateurAjoutePlageIP()) fiche_ajoute_plage_ip::ObservateurAjoutePlageIP()(fiche.get());
   if (fiche->ShowModal() != mrOk) return false;
   ABlocs = fiche->GetBlocs();
   return true;

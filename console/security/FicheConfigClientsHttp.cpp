@@ -40,7 +40,7 @@ KV_CLASSE_IMPL(TFicheConfigClientsHttp)
 
 namespace
 {
-std::function<void(TFicheConfigClientsHttp*)>& Observateur()
+std::function<void(TFicheConfigClientsHttp*)>& ObservateurConfigClientsHttp()
 {
   static std::function<void(TFicheConfigClientsHttp*)> observateur;
   return observateur;
@@ -482,12 +482,12 @@ void TFicheConfigClientsHttp::Ouvrir(QWidget* AProprietaire, IConfigClientsHttp*
 
 void TFicheConfigClientsHttp::SetObservateurOuverture(std::function<void(TFicheConfigClientsHttp*)> AObservateur)
 {
-  Observateur() = std::move(AObservateur);
+  ObservateurConfigClientsHttp() = std::move(AObservateur);
 }
 
 void TFicheConfigClientsHttp::NotifierOuverture(TFicheConfigClientsHttp* AFiche)
 {
-  if (Observateur()) Observateur()(AFiche);
+  if (ObservateurConfigClientsHttp()) ObservateurConfigClientsHttp()(AFiche);
 }
 
 void TFicheConfigClientsHttp::showEvent(QShowEvent* AEvenement)

@@ -13,7 +13,7 @@ KV_CLASSE_IMPL(TFicheSaisieLibellesServeurAdministre)
 
 namespace fiche_saisie_libelles
 {
-std::function<void(TFicheSaisieLibellesServeurAdministre*)>& Observateur()
+std::function<void(TFicheSaisieLibellesServeurAdministre*)>& ObservateurSaisieLibellesServeurAdministre()
 {
   static std::function<void(TFicheSaisieLibellesServeurAdministre*)> observateur;
   return observateur;
@@ -83,7 +83,7 @@ bool TFicheSaisieLibellesServeurAdministre::Saisir(QObject* AOwner, std::string&
 {
   auto fiche = std::make_unique<TFicheSaisieLibellesServeurAdministre>(AOwner);
   fiche->SetLibelles(ANom, ADescriptif);
-  if (fiche_saisie_libelles::Observateur()) fiche_saisie_libelles::Observateur()(fiche.get());
+  if (fiche_saisie_libelles::ObservateurSaisieLibellesServeurAdministre()) fiche_saisie_libelles::ObservateurSaisieLibellesServeurAdministre()(fiche.get());
   if (fiche->ShowModal() != mrOk) return false;
   ANom = fiche->GetNom();
   ADescriptif = fiche->GetDescriptif();
@@ -93,5 +93,5 @@ bool TFicheSaisieLibellesServeurAdministre::Saisir(QObject* AOwner, std::string&
 void TFicheSaisieLibellesServeurAdministre::SetObservateurOuverture(
     std::function<void(TFicheSaisieLibellesServeurAdministre*)> AObservateur)
 {
-  fiche_saisie_libelles::Observateur() = std::move(AObservateur);
+  fiche_saisie_libelles::ObservateurSaisieLibellesServeurAdministre() = std::move(AObservateur);
 }
