@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "console/html/KVHTMLUtils.h"
 #include "console/lists/TracePngControlEcran.h"
 #include "console/ui/draw/ImplGestionCacheImages.h"
 #include "console/ui/draw/KVVantorFont.h"
