@@ -36,6 +36,7 @@
 #include "framework/core/DictionnaireExtensions.h"
 #include "framework/core/Exceptions.h"
 #include "framework/core/Format.h"
+#include "framework/core/JournalException.h"
 #include "framework/core/OptionsKovalin.h"
 #include "framework/core/SystemeHote.h"
 #include "framework/http/I_SessionsClientsHttp.h"
@@ -49,6 +50,30 @@ KV_CLASSE_IMPL(TFrameConfigAdminWindows)
 
 namespace
 {
+
+// Refreshes the lists when the action ends, however it ends; a refresh that fails leaves
+// them as they were.
+class TActualisationEnSortie
+{
+public:
+  explicit TActualisationEnSortie(TFrameConfigAdminWindows* AFrame) : FFrame(AFrame) {}
+  TActualisationEnSortie(const TActualisationEnSortie&) = delete;
+  TActualisationEnSortie& operator=(const TActualisationEnSortie&) = delete;
+  ~TActualisationEnSortie()
+  {
+    try
+    {
+      FFrame->ActualiserListes();
+    }
+    catch (const std::exception&)
+    {
+      JournaliserExceptionCourante("Actualisation des listes de la configuration de l'hôte");
+    }
+  }
+
+private:
+  TFrameConfigAdminWindows* FFrame;
+};
 // The frame shows its one waiting message when this event reaches it.
 const QEvent::Type EVENEMENT_MESSAGE = static_cast<QEvent::Type>(QEvent::User + 100);
 
@@ -1022,21 +1047,8 @@ void TFrameConfigAdminWindows::BtnCreerLiaisonsClick()
     liaison.Sha1Certificat = certificat->EmpreinteSha1();
     liaison.NomMagasin = "MY";
     liaison.AppId = TGUID::Parse(APPID_LIAISONS);
-    struct Actualisation
-    {
-      TFrameConfigAdminWindows* F;
-      ~Actualisation()
-      {
-        try
-        {
-          F->ActualiserListes();
-        }
-        catch (const std::exception&)
-        {
-          // The lists stay as they were; the action's own failure is told.
-        }
-      }
-    } actualisation{this};
+    // The lists stay as they were; the action's own failure is told.
+    const TActualisationEnSortie actualisation{this};
     auto adresse = [&](int AFamille) {
       sockaddr_storage s{};
       if (AFamille == AF_INET)
@@ -1149,21 +1161,8 @@ void TFrameConfigAdminWindows::EditerReservation(TypeColonneReservation AType, s
   if (!editeur->Editer(this, ancienne.PrefixeUrl, sddl, droits)) return;
   sddl = RemplacerTout(sddl, "GXGW", "GA");
   if (const auto p = sddl.find("D:AR"); p != std::string::npos) sddl.replace(p, 4, "D:");
-  struct Actualisation
-  {
-    TFrameConfigAdminWindows* F;
-    ~Actualisation()
-    {
-      try
-      {
-        F->ActualiserListes();
-      }
-      catch (const std::exception&)
-      {
-        // The edit's own failure goes to its caller.
-      }
-    }
-  } actualisation{this};
+  // The edit's own failure goes to its caller.
+  const TActualisationEnSortie actualisation{this};
   FAdminConfigHttp->SupprimerReservation(ancienne);
   FAdminConfigHttp->CreerReservation(TypeReservationUrl::Create(ancienne.PrefixeUrl, sddl));
 }
