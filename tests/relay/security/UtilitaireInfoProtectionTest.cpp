@@ -10,6 +10,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -311,6 +312,27 @@ public:
   static inline std::atomic<bool> FinCommencee{false};
 };
 
+// Under the sanitizers a forked child's exit would run the leak checker: a third of a
+// second each, and it stops the world while the machine part's thread may be ending. The
+// children set this and skip it; the race with the statics' teardown stays checked.
+std::atomic<bool> GFinProcessus_SansControleFuites{false};
+
+// Fork only while this process runs one thread: a thread of an earlier case still ending
+// (a resolver released at its end) could hold a lock of the allocator that the child
+// would then never see released.
+void AttendreUnSeulFil()
+{
+  const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < limite)
+  {
+    int fils = 0;
+    for ([[maybe_unused]] const auto& f : std::filesystem::directory_iterator("/proc/self/task")) ++fils;
+    if (fils == 1) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ADD_FAILURE() << "another thread still runs: the children would inherit its locks";
+}
+
 // How a child ended: "" when it exited with 0; killed after 20 s.
 std::string FinEnfant(pid_t APid)
 {
@@ -335,8 +357,7 @@ std::string FinEnfant(pid_t APid)
 // libraries' teardown.
 TEST(UtilitaireInfoProtection, FinDuProcessusPendantLaResolution)
 {
-  // Under the sanitizers each child's exit runs the leak checker (a third of a second):
-  // fewer children there keep the case within its time on two busy cores.
+  // Forking a process under the sanitizers costs a fifth of a second: fewer children there.
 #if defined(__SANITIZE_ADDRESS__)
   constexpr int enfants = 25;
 #else
@@ -346,10 +367,12 @@ TEST(UtilitaireInfoProtection, FinDuProcessusPendantLaResolution)
   std::string premier;
   for (int essai = 0; essai < enfants; ++essai)
   {
+    AttendreUnSeulFil();
     const pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0)
     {
+      GFinProcessus_SansControleFuites = true;
       TRef<IDOMDocument> d =
           TUtilitaireInfoProtection::ConstruireInfoStdDifferee(InfoEssai().get(), std::make_shared<TPosteJusquALaFin>(), 0);
       d = nullptr;
@@ -362,3 +385,11 @@ TEST(UtilitaireInfoProtection, FinDuProcessusPendantLaResolution)
   }
   EXPECT_EQ(echecs, 0) << enfants << " children, the first failure: " << premier;
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+// The leak checker asks this at exit (the sanitizers' documented hook).
+extern "C" int __lsan_is_turned_off()
+{
+  return GFinProcessus_SansControleFuites.load() ? 1 : 0;
+}
+#endif
