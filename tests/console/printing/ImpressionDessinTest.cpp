@@ -445,6 +445,9 @@ TEST(DessinImp, EcrireTexteMultiligne)
                                                  2, " ", ".", true));
   EXPECT_FALSE(TDessinImp::EcrireTexteMultiligne(c, Rect(0, 0, 10 * w, 100), "  ", taLeftJustify, taAlignTop, 2,
                                                  " ", ".", true));
+  // A negative margin that leaves lines no height: nothing (no division by zero).
+  EXPECT_FALSE(TDessinImp::EcrireTexteMultiligne(c, Rect(0, 0, 10 * w, 100), "aa bb", taLeftJustify, taAlignTop,
+                                                 -20, " ", ".", true));
   EXPECT_TRUE(c.Ecrits.empty());
 
   // Three lines in room for two: the second takes the third and is cut.
