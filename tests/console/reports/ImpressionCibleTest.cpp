@@ -479,6 +479,36 @@ TEST_F(CibleImprimanteCups, PagePaysageDansUnTravailPortrait)
   EXPECT_FALSE(paysage.MarqueEnHautAGauche);
 }
 
+// The printer's settings read into the options: its paper kept when the queue lists it,
+// A4 in place of a paper the queue does not list.
+TEST_F(CibleImprimanteCups, PapierDeLImprimante)
+{
+  QPrinter* imprimante = TImprimante::Courante().Peripherique();
+  ASSERT_NE(imprimante, nullptr);
+  const QPageLayout ancienne = imprimante->pageLayout();
+  CibleTest_Rapport<TCibleRapportImprimante> r(impCibleImprimante);
+  imprimante->setPageSize(QPageSize(QPageSize::A4));
+  bool modifie = false;
+  r.Cible->ChargerParametres(modifie);
+  EXPECT_EQ(r.Cible->OptionsImprimante()->FormatPapier(), 9);
+  EXPECT_TRUE(modifie);  // 0 before
+  ASSERT_FALSE(r.Cible->CodesPapierDisponibles().empty());
+  EXPECT_EQ(r.Cible->OptionsImprimante()->FormatPapierDisponible().size(), r.Cible->CodesPapierDisponibles().size());
+  // Each paper of the list has its own code; none is the user size.
+  auto codes = r.Cible->CodesPapierDisponibles();
+  std::sort(codes.begin(), codes.end());
+  EXPECT_EQ(std::adjacent_find(codes.begin(), codes.end()), codes.end());
+  EXPECT_EQ(std::count(codes.begin(), codes.end(), 256), 0);
+  EXPECT_EQ(r.Rapport->TaillePapier(), (TSize{2100, 2970}));
+  r.Cible->ChargerParametres(modifie);
+  EXPECT_FALSE(modifie);
+
+  imprimante->setPageSize(QPageSize(QSizeF(91, 133), QPageSize::Millimeter));
+  r.Cible->ChargerParametres(modifie);
+  EXPECT_EQ(r.Cible->OptionsImprimante()->FormatPapier(), 9);
+  imprimante->setPageLayout(ancienne);
+}
+
 TEST_F(CibleImprimanteCups, RestaurationSauteeApresChangementDImprimante)
 {
   QPrinter* a = TImprimante::Courante().Peripherique();
@@ -668,6 +698,29 @@ TEST(CibleCourrier, DejaEnvoyesTries)
             "- M.  Abel  Anne<br />- M.  Abel  Marc<br />- M.  Zola  Emile<br />");
   EXPECT_EQ(c.Cible->GetChaineDestinatairesDejaEnvoyes({CibleTest_Destinataire(1, "Zola", "", "")}),
             "<strong>Attention un des courriers a déjà été envoyé récemment à Maileva :</strong><br />- M.  Zola <br />");
+}
+
+// A recipient whose postal fields cannot be built stops the run with the failure box.
+TEST(CibleCourrier, ChampsImpossiblesEchecAnnonce)
+{
+  struct TRapportSansAdresse : public TRapportCourrierEssai
+  {
+    void GetChampsIndividuCourrier(const TypeDestinataireImpressionCourrier&, TypeDestinataireCourrier&) override
+    {
+      throw EExceptionImpression("Adresse incomplète");
+    }
+  };
+  CibleTest_Courrier c;
+  c.Rapport = std::make_unique<TRapportSansAdresse>();
+  c.Rapport->Options()->SetOrientation(poPortrait);
+  c.Cible = Nouveau<TCibleCourrierEssai>(c.Rapport.get());
+  c.Rapport->ListeCibles()->AjouterCible(c.Cible, impCibleMaileva);
+  c.Rapport->SetCibleRapport(c.Cible, impCibleMaileva);
+  c.Sources(1, {CibleTest_Destinataire(1, "Martin", "Luc", "France")});
+  TMessagesEnPlace messages;
+  EXPECT_FALSE(c.Rapport->Lancer());
+  ASSERT_EQ(messages.Notes().Messages.size(), 1u);
+  EXPECT_EQ(messages.Notes().Messages[0].Titre, "L'envoi via Maileva a échoué.");
 }
 
 // A document without recipient: the failure box, no range error.
