@@ -10,6 +10,7 @@
 
 #include "console/printing/ImpressionDessin.h"
 #include "console/reports/FontSauvegarde.h"
+#include "console/reports/ImpressionCibleImage.h"
 #include "console/reports/ImpressionBloc.h"
 #include "console/reports/ImpressionDebug.h"
 #include "console/reports/ImpressionDocument.h"
@@ -655,11 +656,56 @@ void TRapport::CreerArchives()
     if (auto courrier = Supports<ICibleCourrier>(FCibleCourante)) courrier->TerminerArchives(FProgression.get());
 }
 
-std::unique_ptr<QBuffer> TRapport::GenererStreamPDFDocument(TDocument*, bool)
+std::unique_ptr<QBuffer> TRapport::GenererStreamPDFDocument(TDocument* ADocument, bool APourArchivage)
 {
-  // Filled in once the PDF-generation target is available.
   auto flux = std::make_unique<QBuffer>();
   flux->open(QIODevice::ReadWrite);
+  TPossede<TCibleRapportGenerationPDF> cible(Nouveau<TCibleRapportGenerationPDF>(this));
+  cible->ActiverCourrier(FCibleCourante->EstPourCourrier());
+  TOptionsCiblePDF* options = cible->GetOptionsPDF();
+  options->SetUnDocumentParRessource(FCibleCourante->Options()->UnDocumentParRessource());
+  if (APourArchivage)
+  {
+    options->SetPDFImprimable(true);
+    options->SetPDFModifiable(false);
+    options->SetPDFProtegeParMdp(false);
+    options->SetInclurePolices(false);
+  }
+  else
+  {
+    const TOptionsCibleAvecProtectionPDF* source = nullptr;
+    if (FTypeCibleCourante == impCiblePDF)
+      source = dynamic_cast<const TOptionsCibleAvecProtectionPDF*>(FCibleCourante->Options());
+    else if (FTypeCibleCourante == impCibleMail)
+      if (auto mail = Supports<IOptionsPDFCibleMail>(FCibleCourante)) source = mail->GetOptionsPDF();
+    if (source)
+    {
+      options->SetPDFImprimable(source->PDFImprimable());
+      options->SetPDFModifiable(source->PDFModifiable());
+      options->SetPDFProtegeParMdp(source->PDFProtegeParMdp());
+      options->SetInclurePolices(source->InclurePolices());
+      options->SetPDFMotDePasse(source->PDFMotDePasse());
+      options->RenduImage().Assign(source->RenduImage());
+    }
+  }
+  bool produit = false;
+  try
+  {
+    cible->PreparerMoteurPDF(false);
+    produit = cible->GenererDocumentPDF(ADocument, flux.get(), 0);
+  }
+  catch (...)
+  {
+    cible->LibererMoteurPDF();
+    throw;
+  }
+  cible->LibererMoteurPDF();
+  // An archive or an attachment built from a document that failed would stand for pages
+  // that were never written.
+  if (!produit)
+    throw EExceptionImpression(LoadResString(ImpressionMecanisme_RS_DocumentPDFNonProduit),
+                               {ADocument ? ADocument->Nom() : std::string()});
+  flux->seek(0);
   return flux;
 }
 

@@ -6,6 +6,9 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPicture>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QFile>
 #include <QRegularExpression>
 
 #include <functional>
@@ -881,5 +884,47 @@ TEST(ImpressionMecanisme, PagesJoueesEnPixelsDeLaCible)
     for (int x = bloc.Left / 10; x < bloc.Left / 10 + 20 && !encre; ++x)
       encre = image.pixelColor(x, y).lightness() < 128;
   EXPECT_TRUE(encre);
+  r.Rapport.LibererApercu();
+}
+
+namespace
+{
+// Runs a poppler reader on a file and answers what it printed.
+std::string MecanismeTest_Outil(const QString& AProgramme, const QStringList& AArguments)
+{
+  QProcess p;
+  p.start(AProgramme, AArguments);
+  if (!p.waitForFinished(30000)) return {};
+  return p.readAllStandardOutput().toStdString();
+}
+}  // namespace
+
+TEST(ImpressionMecanisme, FluxPDFDUnDocument)
+{
+  MecanismeTest_Rapport r;
+  r.Source();
+  r.Source();
+  auto* a = r.Imprimable("A", 2);
+  a->Taille = {4000, 6000};  // one page per block
+  a->AvantImpression = [&r](MecanismeTest_Imprimable& I, TBlocImpression*) {
+    I.NomDocument = I.SourceCourante() == r.Rapport.SourcesImprimable()[0] ? "premier" : "second";
+  };
+  r.Rapport.LancerApercu();
+  ASSERT_EQ(r.Pages(), 4);
+  ASSERT_EQ(r.Cible->Documents()->Count(), 2);
+  std::unique_ptr<QBuffer> flux = r.Rapport.GenererStreamPDFDocument(r.Cible->Documents()->GetValeur(1), true);
+  ASSERT_NE(flux, nullptr);
+  ASSERT_TRUE(flux->data().startsWith("%PDF"));
+  QTemporaryDir dossier;
+  const QString chemin = dossier.filePath("second.pdf");
+  QFile f(chemin);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(flux->data());
+  f.close();
+  // The second document alone, readable without a password: its two pages and texts.
+  EXPECT_NE(MecanismeTest_Outil("pdfinfo", {chemin}).find("Pages:           2"), std::string::npos);
+  const std::string texte = MecanismeTest_Outil("pdftotext", {chemin, "-"});
+  EXPECT_NE(texte.find("A:0"), std::string::npos) << texte;
+  EXPECT_NE(texte.find("A:1"), std::string::npos) << texte;
   r.Rapport.LibererApercu();
 }
