@@ -41,7 +41,7 @@ constexpr TColor MecanismeVert = RGB(0, 128, 0);
 
 // Archive batches are handed over once they pass this size, so that about one batch of
 // PDF streams is held in memory.
-constexpr std::int64_t KTailleMaxLotArchive = 100000000;
+constexpr std::int64_t MecanismeTailleMaxLotArchive = 100000000;
 }  // namespace
 
 // ---- TMetafile
@@ -645,7 +645,7 @@ void TRapport::CreerArchives()
     element.Destinataires = std::make_unique<TypeListeDestinatairesCourrier>(doc->Destinataires());
     lot.push_back(std::move(element));
     if (FProgression) FProgression->Avancer(1);
-    if (total > KTailleMaxLotArchive || i == n - 1)
+    if (total > MecanismeTailleMaxLotArchive || i == n - 1)
     {
       ArchiverLot(lot);
       lot.clear();
