@@ -505,7 +505,7 @@ TEST(ImpressionMecanisme, CinqExemplairesPourMassicotage)
   }
 }
 
-TEST(ImpressionMecanisme, DISABLED_EnteteDateEtPage)
+TEST(ImpressionMecanisme, EnteteDateEtPage)
 {
   MecanismeTest_Rapport r;
   auto* a = r.Imprimable("A", 2);
@@ -821,7 +821,7 @@ TEST(ImpressionMecanisme, MargesCourrierSurLesQuatreCotes)
   EXPECT_TRUE(cible.EstPourCourrier());
 }
 
-TEST(ImpressionMecanisme, DISABLED_OptionsDuRapportEtDeSesImprimables)
+TEST(ImpressionMecanisme, OptionsDuRapportEtDeSesImprimables)
 {
   TProprietes props;
   {
