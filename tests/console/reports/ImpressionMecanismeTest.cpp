@@ -991,7 +991,7 @@ int MecanismeTest_Occurrences(const std::string& ATexte, const std::string& AMot
 }
 }  // namespace
 
-TEST(ImpressionMecanisme, DISABLED_SondesPDFEnteteEtNumeros)
+TEST(ImpressionMecanisme, SondesPDFEnteteEtNumeros)
 {
   MecanismeTest_Rapport r;
   auto* a = r.Imprimable("A", 3);
@@ -1014,7 +1014,7 @@ TEST(ImpressionMecanisme, DISABLED_SondesPDFEnteteEtNumeros)
   r.Rapport.LibererApercu();
 }
 
-TEST(ImpressionMecanisme, DISABLED_SondesPDFMassicotageEtRectoVerso)
+TEST(ImpressionMecanisme, SondesPDFMassicotageEtRectoVerso)
 {
   {
     // Five copies for cutting: a grid of six cells, on portrait then landscape paper.
