@@ -402,7 +402,7 @@ TRapport::~TRapport()
     }
     catch (...)
     {
-      JournaliserExceptionCourante("LibererDonnees");
+      JournaliserExceptionCourante("Libération des données d'un imprimable");
     }
     DetruireObjet(imprimable);
     if (!FImprimables.empty() && FImprimables.back() == imprimable) FImprimables.pop_back();
@@ -562,19 +562,27 @@ std::vector<TObject*> TRapport::CollecterSourcesSuivantes()
 
 void TRapport::RemplacerSources(const std::vector<TObject*>& ASources)
 {
-  ViderSourcesImprimable();
+  // A source may hand itself back as the next run's: it is kept, not freed. Any other
+  // object appears once in the new list, so that each is freed once.
+  std::vector<TSourceImprimable*> suivantes;
   for (TObject* o : ASources)
   {
     try
     {
-      if (o && o->InheritsFrom(TSourceImprimable::ClasseStatique()))
-        AjouterSourceImprimable(static_cast<TSourceImprimable*>(o));
+      auto* source = dynamic_cast<TSourceImprimable*>(o);
+      if (source && std::find(suivantes.begin(), suivantes.end(), source) == suivantes.end())
+        suivantes.push_back(source);
     }
     catch (...)
     {
-      JournaliserExceptionCourante("RemplacerSources");
+      JournaliserExceptionCourante("Reprise d'une source d'impression suivante");
     }
   }
+  std::vector<TSourceImprimable*> anciennes;
+  anciennes.swap(FSourcesImprimable);
+  for (TSourceImprimable* s : anciennes)
+    if (std::find(suivantes.begin(), suivantes.end(), s) == suivantes.end()) DetruireObjet(s);
+  FSourcesImprimable = std::move(suivantes);
 }
 
 bool TRapport::Lancer()

@@ -1095,3 +1095,23 @@ TEST(ImpressionMecanisme, RectangleDansLesMargesDuTexte)
         << c.Rect.Right << " " << c.Horizontal << c.Vertical;
   LibererConvertisseurCourant();
 }
+
+TEST(ImpressionMecanisme, SourceQuiSeRendElleMemeGardee)
+{
+  // A source that stays for the next run hands itself back: kept once, not freed.
+  MecanismeTest_Rapport r;
+  auto* source = Nouveau<MecanismeTest_SourceCourrier>("Martin", nullptr);
+  source->FSuivante = source;
+  r.Rapport.AjouterSourceImprimable(source);
+  auto* a = r.Imprimable("A", 1);
+  a->Taille = {1000, 500};
+  EXPECT_TRUE(r.Rapport.Lancer());
+  ASSERT_EQ(r.Rapport.SourcesImprimable().size(), 1u);
+  EXPECT_EQ(r.Rapport.SourcesImprimable()[0], source);
+  r.Rapport.LibererPages();
+  // A second run prints it again.
+  EXPECT_TRUE(r.Rapport.Lancer());
+  EXPECT_EQ(r.Cible->Executions, 2);
+  EXPECT_EQ(a->Blocs.size(), 2u);
+  r.Rapport.LibererPages();
+}
