@@ -16,9 +16,12 @@
 #include <string>
 
 #include "console/lists/KVSkinListe.h"
+#include "console/lists/grid/KVLibellesCurseursTri.h"
 #include "console/lists/panel/KVCustomSkinListe.h"
 #include "console/mail/UtilitaireMailSMTP.h"
+#include "console/printing/Imprimante.h"
 #include "console/printing/ImpressionDessin.h"
+#include "console/reports/ImpressionCible.h"
 #include "console/reports/ImpressionDocument.h"
 #include "console/reports/ImpressionMecanisme.h"
 #include "console/reports/ImpressionUtil.h"
@@ -66,6 +69,16 @@ TypeZoom ApercuImp_ZoomDe(double ARapport)
   const double r = std::floor(ARapport * 100.0);
   if (!(r >= 21)) return TFicheApercuImp::ZoomMin;
   return ApercuImp_Borner(static_cast<std::int32_t>(std::min(r, 100000.0)) - 1);
+}
+
+// Whether the postal target prints both sides, when it tells.
+template <typename C>
+bool ApercuImp_RectoVerso(const C& ACible)
+{
+  if constexpr (requires { ACible.RectoVerso(); })
+    return ACible.RectoVerso();
+  else
+    return false;
 }
 
 // A letter of more than five sheets does not go in a window envelope.
@@ -249,16 +262,16 @@ TFicheApercuImp::TFicheApercuImp(QObject* AOwner)
 
   FBitmapMiniature = std::make_unique<TBitmap>();
 
-  connect(FBoutonPremierePage, &TKVFlatBoutonImage::clicked, this, [this] { BoutonPremierePageClick(); });
-  connect(FBoutonDernierePage, &TKVFlatBoutonImage::clicked, this, [this] { BoutonDernierePageClick(); });
-  connect(FBoutonPagePrec, &TKVFlatBoutonImage::clicked, this, [this] { BoutonPagePrecClick(); });
-  connect(FBoutonPageSuiv, &TKVFlatBoutonImage::clicked, this, [this] { BoutonPageSuivClick(); });
-  connect(FBoutonZoomMoins, &TKVFlatBoutonImage::clicked, this, [this] { BoutonZoomMoinsClick(); });
-  connect(FBoutonZoomPlus, &TKVFlatBoutonImage::clicked, this, [this] { BoutonZoomPlusClick(); });
-  connect(FBoutonZoom100, &TKVFlatBoutonImage::clicked, this, [this] { BoutonZoom100Click(); });
-  connect(FBoutonZoomAjuste, &TKVFlatBoutonImage::clicked, this, [this] { BoutonZoomAjusteClick(); });
-  connect(FBoutonZoomLargeur, &TKVFlatBoutonImage::clicked, this, [this] { BoutonZoomLargeurClick(); });
-  connect(FBoutonOutilImpression, &TKVFlatBoutonImage::clicked, this, [this] { BoutonOutilImpressionClick(); });
+  FBoutonPremierePage->SetOnClick([this](TObject*) { BoutonPremierePageClick(); });
+  FBoutonDernierePage->SetOnClick([this](TObject*) { BoutonDernierePageClick(); });
+  FBoutonPagePrec->SetOnClick([this](TObject*) { BoutonPagePrecClick(); });
+  FBoutonPageSuiv->SetOnClick([this](TObject*) { BoutonPageSuivClick(); });
+  FBoutonZoomMoins->SetOnClick([this](TObject*) { BoutonZoomMoinsClick(); });
+  FBoutonZoomPlus->SetOnClick([this](TObject*) { BoutonZoomPlusClick(); });
+  FBoutonZoom100->SetOnClick([this](TObject*) { BoutonZoom100Click(); });
+  FBoutonZoomAjuste->SetOnClick([this](TObject*) { BoutonZoomAjusteClick(); });
+  FBoutonZoomLargeur->SetOnClick([this](TObject*) { BoutonZoomLargeurClick(); });
+  FBoutonOutilImpression->SetOnClick([this](TObject*) { BoutonOutilImpressionClick(); });
   connect(FBoutonImprimer, &QPushButton::clicked, this, [this] {
     try
     {
@@ -374,8 +387,12 @@ void TFicheApercuImp::FormShow()
   TCibleRapport* cible = FRapport->GetCibleRapport();
   const bool unParRessource = cible && cible->Options() && cible->Options()->UnDocumentParRessource();
   FBoutonOutilImpression->setVisible(FTypeCible == impCibleImprimante && !unParRessource);
-  FBoutonImprimer->AjusterTaille();
-  FBoutonFermer->AjusterTaille();
+  // The bottom buttons as one group, each at its caption's size.
+  for (TKVButton* b : {FBoutonImprimer, FBoutonFermer})
+  {
+    b->AjusterTaille();
+    if (b->TailleMesuree().X > 0) b->setFixedSize(b->TailleMesuree().X, b->TailleMesuree().Y);
+  }
   if (FRapport->Options()) FZoom = ApercuImp_Borner(FRapport->Options()->GetZoomApercu(Orientation()));
   BoutonPremierePageClick();
 }
@@ -479,26 +496,26 @@ void TFicheApercuImp::MargesNonImprimablesEcran(std::int32_t& AX, std::int32_t& 
 TypeZoom TFicheApercuImp::CalculerZoomAjuste() const
 {
   TMetafile* page = FRapport ? FRapport->GetPageApercu(std::max(FPageCourante, 1)) : nullptr;
-  if (!page || page->TailleCentiemesMM().isEmpty()) return FZoom;
+  if (!page || page->TailleCentiemesMM().cx <= 0 || page->TailleCentiemesMM().cy <= 0) return FZoom;
   std::int32_t mx = 0, my = 0;
   MargesNonImprimablesEcran(mx, my);
   const TConvertisseurUnitesImp& c = ApercuImp_Convertisseur();
   const QSize vue = FSBApercu->viewport()->size();
   const double largeur = c.PixelsEcranXEnMillimetres(vue.width() - 2 * mx - 1);
   const double hauteur = c.PixelsEcranYEnMillimetres(vue.height() - 2 * my - 1);
-  const QSize t = page->TailleCentiemesMM();
-  return ApercuImp_ZoomDe(std::min(hauteur * 100.0 / t.height(), largeur * 100.0 / t.width()));
+  const TSize t = page->TailleCentiemesMM();
+  return ApercuImp_ZoomDe(std::min(hauteur * 100.0 / t.cy, largeur * 100.0 / t.cx));
 }
 
 TypeZoom TFicheApercuImp::CalculerZoomLargeur() const
 {
   TMetafile* page = FRapport ? FRapport->GetPageApercu(std::max(FPageCourante, 1)) : nullptr;
-  if (!page || page->TailleCentiemesMM().isEmpty()) return FZoom;
+  if (!page || page->TailleCentiemesMM().cx <= 0 || page->TailleCentiemesMM().cy <= 0) return FZoom;
   std::int32_t mx = 0, my = 0;
   MargesNonImprimablesEcran(mx, my);
   const TConvertisseurUnitesImp& c = ApercuImp_Convertisseur();
   const double largeur = c.PixelsEcranXEnMillimetres(FSBApercu->viewport()->width() - 2 * mx - 1);
-  return ApercuImp_ZoomDe(largeur * 100.0 / page->TailleCentiemesMM().width());
+  return ApercuImp_ZoomDe(largeur * 100.0 / page->TailleCentiemesMM().cx);
 }
 
 // --- the page ----------------------------------------------------------------------------
@@ -516,8 +533,8 @@ bool TFicheApercuImp::AvecCadreEnveloppe(std::int32_t ANumero) const
     const std::int32_t premiere = d->Pages().GetPage(0).NumeroPage();
     const std::int32_t derniere = d->Pages().GetPage(d->Pages().Count() - 1).NumeroPage();
     if (premiere == ANumero)
-      return Orientation() == poPortrait && courrier && !courrier->OptionsCourrier()->SansCadreEnveloppe() &&
-             !ApercuImp_LettreEpaisse(d->Pages().Count(), courrier->OptionsCourrier()->RectoVerso());
+      return Orientation() == poPortrait && courrier && !courrier->SansCadreEnveloppe() &&
+             !ApercuImp_LettreEpaisse(d->Pages().Count(), ApercuImp_RectoVerso(*courrier));
     if (derniere > ANumero) return false;
   }
   return false;
@@ -531,7 +548,7 @@ void TFicheApercuImp::DessinerCadreEnveloppe(QPainter& APeintre, TCanvas& ACanva
   const QRect r(QPoint(x(105), y(39)), QPoint(x(209) - 1, y(82) - 1));
   APeintre.save();
   APeintre.setRenderHint(QPainter::Antialiasing, false);
-  APeintre.setPen(QPen(EnQColor(clSilver), 1, Qt::DotLine));
+  APeintre.setPen(QPen(EnQColor(ApercuImp_Argent), 1, Qt::DotLine));
   APeintre.setBrush(Qt::NoBrush);
   APeintre.drawRect(r);
   APeintre.drawLine(r.topLeft(), r.bottomRight());
@@ -539,16 +556,16 @@ void TFicheApercuImp::DessinerCadreEnveloppe(QPainter& APeintre, TCanvas& ACanva
   const std::int32_t dx = static_cast<std::int32_t>(std::trunc(0.10 * r.width()));
   const std::int32_t dy = static_cast<std::int32_t>(std::trunc(0.35 * r.height()));
   const QRect r2 = r.adjusted(dx, dy, -dx, -dy);
-  APeintre.setPen(QPen(EnQColor(clSilver), 1, Qt::SolidLine));
+  APeintre.setPen(QPen(EnQColor(ApercuImp_Argent), 1, Qt::SolidLine));
   APeintre.setBrush(EnQColor(clWindow));
   APeintre.drawRect(r2);
   APeintre.restore();
   const TRect texte = TDessinImp::ReduireRect(TRect{r2.left(), r2.top(), r2.right() + 1, r2.bottom() + 1}, 0.875);
-  ACanvas.Font().SetColor(clSilver);
+  ACanvas.Font().SetColor(ApercuImp_Argent);
   ACanvas.Font().SetSize(10);
   ACanvas.Brush().Style = bsClear;
   TDessinImp::EcrireTexteMultiligne(ACanvas, texte, LoadResString(FicheApercuImp_RS_CadreEnveloppe), taCenter,
-                                    taVerticalCenter);
+                                    taVerticalCenter, 0, " ", "", true);
   ACanvas.Font().SetColor(clBlack);
   ACanvas.Pen().Color = clBlack;
   ACanvas.Pen().Style = psSolid;
@@ -562,9 +579,9 @@ void TFicheApercuImp::AfficherPage(std::int32_t ANumero, bool AReconstruireMinia
   const TConvertisseurUnitesImp& c = ApercuImp_Convertisseur();
   // 1.
   const std::int32_t m = ScaleToDPI(10);
-  const QSize mm = page->TailleCentiemesMM();
-  const std::int32_t largeur = c.MillimetresEnPixelsEcranX(mm.width() / 100.0 * FZoom / 100.0);
-  const std::int32_t hauteur = c.MillimetresEnPixelsEcranY(mm.height() / 100.0 * FZoom / 100.0);
+  const TSize mm = page->TailleCentiemesMM();
+  const std::int32_t largeur = c.MillimetresEnPixelsEcranX(mm.cx / 100.0 * FZoom / 100.0);
+  const std::int32_t hauteur = c.MillimetresEnPixelsEcranY(mm.cy / 100.0 * FZoom / 100.0);
   std::int32_t mx = 0, my = 0;
   if (FRapport->GetTypeCibleRapport() != impCibleMaileva) MargesNonImprimablesEcran(mx, my);
   const QRect rectPage(m + mx, m + my, largeur, hauteur);
@@ -600,7 +617,7 @@ void TFicheApercuImp::AfficherPage(std::int32_t ANumero, bool AReconstruireMinia
     const QRect tout(QPoint(0, 0), tailleBitmap);
     p.fillRect(tout, gris);
     const bool trace = FRapport->Options() && FRapport->Options()->DebugTrace();
-    if (trace) ApercuImp_Cadre(p, tout, EnQColor(clSilver));
+    if (trace) ApercuImp_Cadre(p, tout, EnQColor(ApercuImp_Argent));
     p.fillRect(FRectPapier, EnQColor(clWindow));
     p.save();
     p.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -620,7 +637,7 @@ void TFicheApercuImp::AfficherPage(std::int32_t ANumero, bool AReconstruireMinia
                gris);
     p.fillRect(QRect(QPoint(0, FRectPapier.bottom() + 1), QPoint(tailleBitmap.width() - 2, FRectPapier.bottom() + 9)),
                gris);
-    if (trace) ApercuImp_Cadre(p, tout, EnQColor(clSilver));
+    if (trace) ApercuImp_Cadre(p, tout, EnQColor(ApercuImp_Argent));
   }
   FImage1->Image() = std::move(image);
   FImage1->setGeometry(gauche, haut, tailleBitmap.width(), tailleBitmap.height());
@@ -670,16 +687,16 @@ void TFicheApercuImp::ListeMiniaturesDrawCell(std::int32_t ARow, const TRect& AR
   TMetafile* page = FRapport->GetPageApercu(ARow + 1);
   const QRect cellule(QPoint(ARect.Left, ARect.Top), QPoint(ARect.Right - 1, ARect.Bottom - 1));
   const bool courante = ARow + 1 == FPageCourante;
-  if (page && !page->TaillePixels().isEmpty())
+  if (page && page->TaillePixels().cx > 0 && page->TaillePixels().cy > 0)
   {
     // 1.
     const QRect interieur(QPoint(cellule.left() + 5, cellule.top() + canvas.TextHeight("X")),
                           QPoint(cellule.right() - 5, cellule.bottom() - 5));
     // 2.
-    const QSize t = page->TaillePixels();
-    const double echelle = std::min(static_cast<double>(interieur.height()) / t.height(),
-                                    static_cast<double>(interieur.width()) / t.width());
-    const QSize miniature(static_cast<int>(t.width() * echelle), static_cast<int>(t.height() * echelle));
+    const TSize t = page->TaillePixels();
+    const double echelle = std::min(static_cast<double>(interieur.height()) / t.cy,
+                                    static_cast<double>(interieur.width()) / t.cx);
+    const QSize miniature(static_cast<int>(t.cx * echelle), static_cast<int>(t.cy * echelle));
     QRect dessin(QPoint(interieur.left() + (interieur.width() - miniature.width()) / 2,
                         interieur.top() + (interieur.height() - miniature.height()) / 2),
                  miniature);
@@ -819,18 +836,20 @@ void TFicheApercuImp::BoutonOutilImpressionClick()
   if (FImpressionDirecte)
   {
     cible->AppliquerParametres();
-    QPrintDialog dialogue(&TImprimante::Courante().Printer(), this);
+    QPrinter* imprimante = TImprimante::Courante().Peripherique();
+    if (!imprimante) return;
+    QPrintDialog dialogue(imprimante, this);
     dialogue.setObjectName("PopupConfigImprimante");
     if (dialogue.exec() != QDialog::Accepted) return;
-    TImprimante::Courante().Printer().setCollateCopies(dialogue.printer()->collateCopies());
+    imprimante->setCollateCopies(dialogue.printer()->collateCopies());
     LibererConvertisseurCourant();
     bool formatModifie = false;
     cible->ChargerParametres(formatModifie);
-    DefinirConvertisseurCourant(std::unique_ptr<TConvertisseurUnitesImp>(cible->CreerConvertisseur()));
-    if (cible->Options()) cible->Options()->CalculerMargesNonImprimables();
+    DefinirConvertisseurCourant(cible->CreerConvertisseur());
+    if (TOptionsCibleImprimante* options = cible->OptionsImprimante()) options->CalculerMargesNonImprimable();
     return;
   }
-  auto* options = dynamic_cast<TOptionsCibleImprimante*>(cible->Options());
+  TOptionsCibleImprimante* options = cible->OptionsImprimante();
   bool imprimer = false;
   {
     TFicheApercuImpConfiguration dialogue(this);

@@ -24,7 +24,8 @@ class TKVButton;
 class TKVFlatBoutonImage;
 class TKVLabel;
 class TKVNumericEdit;
-class TKVPanelTitre;
+class TKVCustomPanelTitre;
+using TKVPanelTitre = TKVCustomPanelTitre;
 class TKVScrollBox;
 class TKVSkinListe;
 class TCibleRapport;
@@ -54,6 +55,9 @@ KV_RESOURCESTRING(FicheApercuImp_RS_PageSuivante, "Page suivante")
 KV_RESOURCESTRING(FicheApercuImp_RS_DernierePage, "Dernière page")
 KV_RESOURCESTRING(FicheApercuImp_RS_Configurer, "Configurer")
 KV_RESOURCESTRING(FicheApercuImp_RS_CadreEnveloppe, "CADRE ENVELOPPE RÉSERVÉ À MAILEVA\r\nAdresse, référence de suivi")
+
+// Silver, the colour of the envelope frame and of the debug frames.
+inline constexpr TColor ApercuImp_Argent = 0xC0C0C0;
 
 // The page view: the bitmap the preview draws, shown as it is; the mouse drags the page.
 class TImageApercu : public QWidget
