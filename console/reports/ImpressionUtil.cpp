@@ -13,6 +13,15 @@ void ImpressionUtil_Informer(const std::string& AMessage, const std::string& ATi
 }
 }  // namespace
 
+KV_CLASSE_IMPL_CREABLE(EAbortImpression, &KvCreerException<EAbortImpression>)
+KV_CLASSE_IMPL_CREABLE(EAbortImpressionSource, &KvCreerException<EAbortImpressionSource>)
+KV_CLASSE_IMPL_CREABLE(EExceptionImpression, &KvCreerException<EExceptionImpression>)
+KV_CLASSE_IMPL_CREABLE(EExceptionImpressionInterruption, &KvCreerException<EExceptionImpressionInterruption>)
+KV_CLASSE_IMPL_CREABLE(EExceptionImpressionAnnoncee, &KvCreerException<EExceptionImpressionAnnoncee>)
+KV_CLASSE_IMPL_CREABLE(EExceptionImpressionImpossibleEspace, &KvCreerException<EExceptionImpressionImpossibleEspace>)
+KV_CLASSE_IMPL_CREABLE(EExceptionImpressionErreur, &KvCreerException<EExceptionImpressionErreur>)
+KV_CLASSE_IMPL(EExceptionImpressionAucuneDonnee)
+
 EExceptionImpressionAucuneDonnee::EExceptionImpressionAucuneDonnee()
     : EExceptionImpressionAnnoncee(LoadResString(ChainesImpression_RS_AucuneDonneeAImprimer))
 {
