@@ -87,8 +87,12 @@ public:
 
   // A canvas recording into the picture (one at a time).
   TCanevasPage CreerCanevas();
-  // Plays the page scaled into ACible (the whole page onto the rectangle). The
+  // Plays the page at its device pixels, 1:1, its top-left corner at APosition (a page
+  // recorded at 600 dpi onto a 600 dpi QPdfWriter or QPrinter). QPicture alone would scale
+  // by the ratio of the device's resolution to its own (96 dpi): that is undone here. The
   // recording canvas must have ended.
+  void Jouer(QPainter& APainter, const TPoint& APosition = {}) const;
+  // Plays the whole page scaled onto ACible (preview, thumbnails), whatever the device.
   void Dessiner(QPainter& APainter, const QRectF& ACible) const;
 
 private:
