@@ -195,13 +195,14 @@ void TPDFKovalin::EndDoc()
   }
   catch (const std::exception& e)
   {
-    Liberer();
+    Abandonner();
     throw PDFException(std::string("Document PDF invalide : ") + e.what());
   }
   if (FEtat->Fichier)
   {
     const bool ecrit = FEtat->Fichier->write(document) == document.size() && FEtat->Fichier->flush();
     const std::string erreur = FEtat->Fichier->errorString().toStdString();
+    if (!ecrit) FEtat->Fichier->remove();
     Liberer();
     if (!ecrit) throw PDFException("Impossible d'écrire « " + FFilename + " » : " + erreur);
   }
@@ -215,6 +216,13 @@ void TPDFKovalin::EndDoc()
     Liberer();
     FMemoire = document;
   }
+}
+
+void TPDFKovalin::Abandonner() noexcept
+{
+  if (!FEtat) return;
+  if (FEtat->Fichier) FEtat->Fichier->remove();
+  Liberer();
 }
 
 void TPDFKovalin::Liberer()

@@ -98,6 +98,9 @@ public:
   // Ends the document and writes it out (PDFException when that fails). Nothing happens
   // when no document is begun.
   void EndDoc();
+  // Drops the document being written: nothing is written, a file opened by BeginDoc is
+  // removed.
+  void Abandonner() noexcept;
   bool EnCours() const { return FEnCours; }
 
   // The last document of a memory output.
