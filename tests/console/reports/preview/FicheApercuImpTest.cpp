@@ -12,6 +12,7 @@
 
 #include "console/lists/KVSkinListe.h"
 #include "console/printing/ImpressionDessin.h"
+#include "console/printing/Imprimante.h"
 #include "console/reports/preview/FicheApercuImp.h"
 #include "console/reports/preview/FicheApercuImpConfiguration.h"
 #include "console/shell/interfaces/PlacementFenetre.h"
@@ -28,6 +29,7 @@
 #include "platform/gui/CouleursQt.h"
 #include "platform/gui/Ecran.h"
 #include "tests/console/EnvironnementPlacement.h"
+#include "tests/console/ServeurCupsEssai.h"
 #include "tests/platform/gui/EnvironnementQt.h"
 #include "tools/rapport_test/RapportTest.h"
 
@@ -406,6 +408,11 @@ TEST(FicheApercuImp, MoletteEtCtrl)
 // the copies of the target options.
 TEST(FicheApercuImp, DialoguePagesEtCopies)
 {
+  // A printer of the test's own print service.
+  serveur_cups_essai::TServeurCups cups;
+  if (!cups.Demarre()) GTEST_SKIP() << "Pas de service d'impression privé : " << cups.Raison();
+  ASSERT_TRUE(cups.AjouterQueue("KvApercu"));
+  ASSERT_TRUE(TImprimante::Courante().Selectionner("KvApercu"));
   ApercuImp_Rapport r(rapport_test::CreerRapportImprimante(5));
   ApercuImp_Fiche a(r.Rapport.get(), impCibleImprimante);
   TFicheApercuImp& f = a.Fiche;
