@@ -167,7 +167,39 @@ void TSourceTest::GetDestinataire(TypeDestinataireImpressionCourrier& ADestinata
 
 // --- targets ------------------------------------------------------------------------------
 
+TSize TaillePageA4Pixels(TPrinterOrientation AOrientation)
+{
+  const TSize portrait{4961, 7016};
+  return AOrientation == poLandscape ? TSize{portrait.cy, portrait.cx} : portrait;
+}
+
+TSize TaillePageA4CentiemesMM(TPrinterOrientation AOrientation)
+{
+  const TSize portrait{21000, 29700};
+  return AOrientation == poLandscape ? TSize{portrait.cy, portrait.cx} : portrait;
+}
+
 TCibleRapportImageTest::TCibleRapportImageTest(TRapport* ARapport) : TCibleRapportImage(ARapport) {}
+
+void TCibleRapportImageTest::GetTaillePapier(TSize& ATaille)
+{
+  ATaille = GetTaillePageImprimable();
+  FRapport->SetTaillePage(ATaille);
+}
+
+TSize TCibleRapportImageTest::GetTaillePageImprimable() { return TaillePageA4Pixels(FRapport->Options()->Orientation()); }
+
+std::unique_ptr<TConvertisseurUnitesImp> TCibleRapportImageTest::CreerConvertisseur()
+{
+  return std::make_unique<TConvertisseurUnitesImp>(ghcManuel);
+}
+
+void TCibleRapportImageTest::CreerPage(std::unique_ptr<TMetafile>& AMetafile, TCanevasPage& ACanevas)
+{
+  const TPrinterOrientation o = FRapport->Options()->Orientation();
+  AMetafile = std::make_unique<TMetafile>(TaillePageA4Pixels(o), TaillePageA4CentiemesMM(o));
+  ACanevas = AMetafile->CreerCanevas();
+}
 
 bool TCibleRapportImageTest::Executer()
 {
@@ -176,6 +208,28 @@ bool TCibleRapportImageTest::Executer()
 }
 
 TCibleRapportCourrierTest::TCibleRapportCourrierTest(TRapport* ARapport) : TCibleRapportCourrier(ARapport) {}
+
+TSize TCibleRapportCourrierTest::GetTaillePageImprimable()
+{
+  const TSize t = TCibleRapportCourrier::GetTaillePageImprimable();
+  return t.cx > 0 && t.cy > 0 ? t : TaillePageA4Pixels(FRapport->Options()->Orientation());
+}
+
+void TCibleRapportCourrierTest::GetTaillePapier(TSize& ATaille)
+{
+  ATaille = GetTaillePageImprimable();
+  FRapport->SetTaillePage(ATaille);
+}
+
+void TCibleRapportCourrierTest::CreerPage(std::unique_ptr<TMetafile>& AMetafile, TCanevasPage& ACanevas)
+{
+  TCibleRapportCourrier::CreerPage(AMetafile, ACanevas);
+  if (AMetafile && AMetafile->TaillePixels().cx > 0 && AMetafile->TailleCentiemesMM().cx > 0) return;
+  ACanevas.reset();
+  const TPrinterOrientation o = FRapport->Options()->Orientation();
+  AMetafile = std::make_unique<TMetafile>(TaillePageA4Pixels(o), TaillePageA4CentiemesMM(o));
+  ACanevas = AMetafile->CreerCanevas();
+}
 
 std::string TCibleRapportCourrierTest::GetIdentifiantPli(const TypeEntreeCourrier& AEntree, const TypeDestinataireCourrier&)
 {

@@ -93,12 +93,22 @@ private:
   std::string FPays;
 };
 
-// An image target whose output answers as told and counts its runs.
+// An A4 page at 600 dpi in the report's orientation: its size in pixels and in hundredths
+// of a millimetre.
+TSize TaillePageA4Pixels(TPrinterOrientation AOrientation);
+TSize TaillePageA4CentiemesMM(TPrinterOrientation AOrientation);
+
+// An image target on A4 paper at 600 dpi whatever the printer, whose output answers as
+// told and counts its runs.
 class TCibleRapportImageTest : public TCibleRapportImage
 {
   KV_CLASSE(TCibleRapportImageTest, TCibleRapportImage)
   explicit TCibleRapportImageTest(TRapport* ARapport);
 
+  void GetTaillePapier(TSize& ATaille) override;
+  TSize GetTaillePageImprimable() override;
+  std::unique_ptr<TConvertisseurUnitesImp> CreerConvertisseur() override;
+  void CreerPage(std::unique_ptr<TMetafile>& AMetafile, TCanevasPage& ACanevas) override;
   bool Executer() override;
   void SetResultat(bool AValeur) { FResultat = AValeur; }
   std::int32_t Executions() const { return FExecutions; }
@@ -113,6 +123,11 @@ class TCibleRapportCourrierTest : public TCibleRapportCourrier
 {
   KV_CLASSE(TCibleRapportCourrierTest, TCibleRapportCourrier)
   explicit TCibleRapportCourrierTest(TRapport* ARapport);
+
+  // A4 at 600 dpi while the document format gives no size.
+  void GetTaillePapier(TSize& ATaille) override;
+  TSize GetTaillePageImprimable() override;
+  void CreerPage(std::unique_ptr<TMetafile>& AMetafile, TCanevasPage& ACanevas) override;
 
   std::string GetIdentifiantPli(const TypeEntreeCourrier& AEntree, const TypeDestinataireCourrier& AChamps) override;
   void SignalerRefus(const std::string& AIdentifiant, TypeRefusEnvoiVersCourrier ARaison) override;

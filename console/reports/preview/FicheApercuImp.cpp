@@ -16,6 +16,7 @@
 #include <string>
 
 #include "console/lists/KVSkinListe.h"
+#include "console/lists/grid/KVAscenseursListe.h"
 #include "console/lists/grid/KVLibellesCurseursTri.h"
 #include "console/lists/panel/KVCustomSkinListe.h"
 #include "console/mail/UtilitaireMailSMTP.h"
@@ -612,8 +613,10 @@ void TFicheApercuImp::AfficherPage(std::int32_t ANumero, bool AReconstruireMinia
   {
     // 5.
     const QColor gris = EnQColor(CouleursNeutres[4]);
-    QPainter p(&image);
+    // One painter for the image: the canvas's, which the envelope's text goes through too.
     TCanvas canvas(&image);
+    QPainter& p = canvas.Peintre();
+    p.setRenderHint(QPainter::Antialiasing, false);
     const QRect tout(QPoint(0, 0), tailleBitmap);
     p.fillRect(tout, gris);
     const bool trace = FRapport->Options() && FRapport->Options()->DebugTrace();
@@ -648,8 +651,14 @@ void TFicheApercuImp::AfficherPage(std::int32_t ANumero, bool AReconstruireMinia
     FListeMiniatures->SetSurSelection(nullptr);
     FListeMiniatures->ViderSelection();
     FListeMiniatures->SetRowCount(NombrePages());
+    // One column across the list, its cells square.
+    std::int32_t largeur = FListeMiniatures->width();
+    if (QWidget* barre = FListeMiniatures->AscenseurV(); barre && barre->isVisible())
+      largeur -= barre->width();
+    if (largeur > 0) FListeMiniatures->SetColWidths(0, largeur);
     FListeMiniatures->SetDefaultRowHeight(FListeMiniatures->GetColWidths(0));
-    FListeMiniatures->SelectionnerLigne(ANumero - 1);
+    // The list's lines are ranks from 1: line N is page N.
+    FListeMiniatures->SelectionnerLigne(ANumero);
     FListeMiniatures->PlacerSurSelection();
     FListeMiniatures->SetSurSelection([this](TObject*) { ListeMiniaturesSurSelection(); });
   }
@@ -742,7 +751,7 @@ void TFicheApercuImp::ListeMiniaturesDrawCell(std::int32_t ARow, const TRect& AR
 void TFicheApercuImp::ListeMiniaturesSurSelection()
 {
   if (FListeMiniatures->GetNbLignesSelectionnees() < 1) return;
-  AfficherPage(FListeMiniatures->GetLigneSelectionnee(1) + 1, false);
+  AfficherPage(FListeMiniatures->GetLigneSelectionnee(1), false);
 }
 
 // --- mouse and keys ----------------------------------------------------------------------

@@ -108,9 +108,16 @@ TFicheApercuImpConfiguration::TFicheApercuImpConfiguration(QObject* AOwner)
   FRadioBoutonToutesLesPages->SetOnClick([this](TObject*) { RadioBoutonToutesLesPagesClick(); });
   FRadioBoutonPageEnCours->SetOnClick([this](TObject*) { RadioBoutonPageEnCoursClick(); });
   FRadioBoutonPagesChoisies->SetOnClick([this](TObject*) { RadioBoutonPagesChoisiesClick(); });
-  connect(FEditPremierePageImp, &QLineEdit::editingFinished, this, [this] { EditPremierePageImpChange(); });
-  connect(FEditDernierePageImp, &QLineEdit::editingFinished, this, [this] { EditDernierePageImpChange(); });
-  connect(FEditNombreCopies, &QLineEdit::editingFinished, this, [this] { EditNombreCopiesChange(); });
+  // Left after a change: focus moving through an edit, or the dialog closing, changes nothing.
+  connect(FEditPremierePageImp, &QLineEdit::editingFinished, this, [this] {
+    if (FEditPremierePageImp->isModified()) EditPremierePageImpChange();
+  });
+  connect(FEditDernierePageImp, &QLineEdit::editingFinished, this, [this] {
+    if (FEditDernierePageImp->isModified()) EditDernierePageImpChange();
+  });
+  connect(FEditNombreCopies, &QLineEdit::editingFinished, this, [this] {
+    if (FEditNombreCopies->isModified()) EditNombreCopiesChange();
+  });
   connect(FBoutonImprimer, &QPushButton::clicked, this, [this] { BoutonImprimerClick(); });
   connect(FBoutonFermer, &QPushButton::clicked, this, [this] { BoutonFermerClick(); });
   SetOnShow([this](TObject*) { FormShow(); });
@@ -165,6 +172,7 @@ void TFicheApercuImpConfiguration::RadioBoutonPagesChoisiesClick()
 
 void TFicheApercuImpConfiguration::EditPremierePageImpChange()
 {
+  FEditPremierePageImp->setModified(false);
   const auto v = ApercuConfig_Entier(FEditPremierePageImp);
   if (v && *v > 0 && *v <= FDocument->DernierePage())
     FDocument->SetPremierePage(*v);
@@ -174,6 +182,7 @@ void TFicheApercuImpConfiguration::EditPremierePageImpChange()
 
 void TFicheApercuImpConfiguration::EditDernierePageImpChange()
 {
+  FEditDernierePageImp->setModified(false);
   const auto v = ApercuConfig_Entier(FEditDernierePageImp);
   if (v && *v >= FDocument->PremierePage() && *v <= FDocument->NombrePage())
     FDocument->SetDernierePage(*v);
@@ -183,6 +192,7 @@ void TFicheApercuImpConfiguration::EditDernierePageImpChange()
 
 void TFicheApercuImpConfiguration::EditNombreCopiesChange()
 {
+  FEditNombreCopies->setModified(false);
   const QString texte = FEditNombreCopies->text().trimmed();
   if (texte.isEmpty() || texte == QStringLiteral("0")) FEditNombreCopies->setText(QStringLiteral("1"));
   if (const auto v = ApercuConfig_Entier(FEditNombreCopies); v && *v > 0)
