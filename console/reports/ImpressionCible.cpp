@@ -545,7 +545,8 @@ std::uint32_t TCibleRapportCourrier::GetNumeroRessourceDestinataire(std::int32_t
 bool TCibleRapportCourrier::PeutEnvoyer()
 {
   TRef<IServiceCourrier> service = GetServiceCourrier();
-  if (!service) return false;
+  // A descendant without a service object has no check to make.
+  if (!service) return true;
   std::int32_t code = 0;
   std::string message;
   return !service->VerifierProbleme(code, message);

@@ -197,6 +197,7 @@ class TCibleRapportCourrier : public TCibleRapportPDF, public virtual ICibleCour
   virtual std::int32_t GetIdentifiantLettre(const TypeEntreeCourrier& AEntree) = 0;
   virtual std::string GetNomLettre(const TypeEntreeCourrier& AEntree) = 0;
   virtual TRef<IServiceCourrier> GetServiceCourrier() = 0;
+  // True when the service's check reports no problem (or there is no service object).
   virtual bool PeutEnvoyer();
   virtual void GetDestinatairesDejaEnvoyes(std::vector<TypeDestinataireImpressionCourrier>& ADestinataires) = 0;
   virtual void ExecuterDemandeCourrier(IProgression* AProgression) = 0;

@@ -546,13 +546,16 @@ class CibleTest_Service : public TObjetInterfacable, public virtual IServiceCour
 public:
   using Heritee = TObjetInterfacable;
   KV_INTERFACES(IServiceCourrier)
-  CibleTest_Service() : TObjetInterfacable(true) {}
+  explicit CibleTest_Service(bool AProbleme) : TObjetInterfacable(true), FProbleme(AProbleme) {}
   bool VerifierProbleme(std::int32_t& ACode, std::string& AMessage) override
   {
-    ACode = 0;
-    AMessage.clear();
-    return false;
+    ACode = FProbleme ? 1 : 0;
+    AMessage = FProbleme ? "Compte inactif" : "";
+    return FProbleme;
   }
+
+private:
+  bool FProbleme;
 };
 
 class TCibleCourrierEssai : public TCibleRapportCourrier
@@ -571,7 +574,13 @@ public:
   bool EnvoyerCourriers() override { return true; }
   std::int32_t GetIdentifiantLettre(const TypeEntreeCourrier& AEntree) override { return 1000 + AEntree.first; }
   std::string GetNomLettre(const TypeEntreeCourrier&) override { return ""; }
-  TRef<IServiceCourrier> GetServiceCourrier() override { return TRef<IServiceCourrier>(NouveauRef<CibleTest_Service>().get()); }
+  TRef<IServiceCourrier> GetServiceCourrier() override
+  {
+    if (!AvecService) return {};
+    return TRef<IServiceCourrier>(NouveauRef<CibleTest_Service>(ServiceEnProbleme).get());
+  }
+  bool AvecService = true;
+  bool ServiceEnProbleme = false;
   void GetDestinatairesDejaEnvoyes(std::vector<TypeDestinataireImpressionCourrier>& ADestinataires) override
   {
     ADestinataires = DejaEnvoyes;
@@ -720,6 +729,27 @@ TEST(CibleCourrier, ChampsImpossiblesEchecAnnonce)
   EXPECT_FALSE(c.Rapport->Lancer());
   ASSERT_EQ(messages.Notes().Messages.size(), 1u);
   EXPECT_EQ(messages.Notes().Messages[0].Titre, "L'envoi via Maileva a échoué.");
+}
+
+// The service's check: a reported problem stops the run before anything is built; no
+// service object, no check.
+TEST(CibleCourrier, VerificationDuService)
+{
+  {
+    CibleTest_Courrier c;
+    c.Cible->ServiceEnProbleme = true;
+    c.Sources(1, {CibleTest_Destinataire(1, "Martin", "Luc", "France")});
+    TMessagesEnPlace messages;
+    EXPECT_FALSE(c.Rapport->Lancer());
+    EXPECT_TRUE(messages.Notes().Messages.empty());
+    EXPECT_TRUE(c.Cible->DestinatairesEnvoyes().empty());
+  }
+  CibleTest_Courrier c;
+  c.Cible->AvecService = false;
+  c.Sources(1, {CibleTest_Destinataire(1, "Martin", "Luc", "France")});
+  TMessagesEnPlace messages;
+  EXPECT_TRUE(c.Rapport->Lancer());
+  EXPECT_EQ(c.Cible->DestinatairesEnvoyes().size(), 1u);
 }
 
 // A document without recipient: the failure box, no range error.
