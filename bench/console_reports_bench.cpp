@@ -1,6 +1,6 @@
-// 500 pages of text laid out by the report engine and written to a PDF document (the
-// pages recorded once, then played onto the PDF writer), against the same lines of the
-// same font drawn straight into a QPdfWriter at the same resolution. The engine should
+// 500 pages of text laid out by the report engine and written by the PDF engine (the
+// pages recorded once, then played 1:1 onto its writer at 600 dpi), against the same lines
+// of the same font drawn straight into a QPdfWriter at the same resolution. The engine should
 // stay within twice the direct drawing. Offscreen platform, one process.
 #include <benchmark/benchmark.h>
 
@@ -12,6 +12,8 @@
 #include <QPainter>
 #include <QPdfWriter>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -20,6 +22,7 @@
 #include "console/reports/ImpressionCibleImage.h"
 #include "console/reports/ImpressionDocument.h"
 #include "console/reports/ImpressionMecanisme.h"
+#include "console/reports/ImpressionPDF.h"
 #include "tools/rapport_test/RapportTest.h"
 
 namespace
@@ -28,15 +31,24 @@ constexpr std::int32_t PAGES = 500;
 
 // Lines of one page of the sample printable: what the engine fits on an A4 portrait page
 // at 10 points with half a line of leading, measured once.
+std::int32_t PagesDe(std::int32_t ALignes)
+{
+  auto rapport = rapport_test::CreerRapportTexte(1, ALignes);
+  rapport->LancerApercu();
+  const std::int32_t n = rapport->NombrePagesApercu();
+  rapport->LibererApercu();
+  return n;
+}
+
 std::int32_t LignesParPage()
 {
   static std::int32_t n = 0;
   if (n == 0)
   {
-    auto rapport = rapport_test::CreerRapportTexte(1, 1000);
-    rapport->LancerApercu();
-    n = 1000 / rapport->NombrePagesApercu();
-    rapport->LibererApercu();
+    // The largest count whose double fills exactly two pages.
+    const std::int32_t pages = PagesDe(1000);
+    n = (1000 + pages - 1) / std::max(pages - 1, 1);
+    while (n > 1 && PagesDe(2 * n) > 2) --n;
   }
   return n;
 }
@@ -49,15 +61,25 @@ void BM_MoteurVersPDF(benchmark::State& AEtat)
   {
     auto rapport = rapport_test::CreerRapportTexte(1, lignes);
     rapport->LancerApercu();
-    if (rapport->NombrePagesApercu() < PAGES)
+    if (rapport->NombrePagesApercu() != PAGES)
     {
-      AEtat.SkipWithError("trop peu de pages");
+      AEtat.SkipWithError(("pages : " + std::to_string(rapport->NombrePagesApercu())).c_str());
       break;
     }
-    auto* cible = rapport->GetCibleRapport();
-    TDocument& document = cible->Documents()->DocumentUnique();
-    std::unique_ptr<QBuffer> flux = rapport->GenererStreamPDFDocument(&document, false);
-    octets = flux ? flux->size() : 0;
+    // The pages as the PDF targets write them: each recorded page played 1:1 onto the
+    // PDF engine at the target's resolution, A4 paper.
+    QBuffer tampon;
+    tampon.open(QIODevice::ReadWrite);
+    TPDFKovalin moteur;
+    moteur.SetSortieFichier(false);
+    moteur.SetFluxSortie(&tampon);
+    moteur.BeginDoc();
+    const QSizeF a4(std::floor(21000 * 72.0 / 2540.0), std::floor(29700 * 72.0 / 2540.0));
+    for (const TMetafile* page : rapport->ListePages())
+      moteur.DessinerPage(page->Picture(), QSize(page->TaillePixels().cx, page->TaillePixels().cy), a4,
+                          ResolutionImpressionParDefaut);
+    moteur.EndDoc();
+    octets = tampon.size();
     rapport->LibererApercu();
     benchmark::DoNotOptimize(octets);
   }
