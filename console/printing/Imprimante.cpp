@@ -3,6 +3,7 @@
 #include <functional>
 
 #include <QFontDatabase>
+#include <QPrinter>
 #include <QPrinterInfo>
 
 namespace
@@ -12,6 +13,9 @@ bool QueueConnue(const std::string& ANom)
   return !ANom.empty() && !QPrinterInfo::printerInfo(QString::fromStdString(ANom)).isNull();
 }
 }  // namespace
+
+TImprimante::TImprimante() = default;
+TImprimante::~TImprimante() = default;
 
 TImprimante& TImprimante::Courante()
 {
@@ -65,4 +69,17 @@ std::vector<std::string> TImprimante::Polices() const
   if (Handle() == 0) return polices;
   for (const QString& famille : QFontDatabase::families()) polices.push_back(famille.toStdString());
   return polices;
+}
+
+QPrinter* TImprimante::Peripherique()
+{
+  const std::string nom = Nom();
+  if (nom.empty()) return nullptr;
+  const QString nomQt = QString::fromStdString(nom);
+  if (!FPeripherique || FPeripherique->printerName() != nomQt)
+  {
+    FPeripherique = std::make_unique<QPrinter>(QPrinterInfo::printerInfo(nomQt), QPrinter::HighResolution);
+    FPeripherique->setPrinterName(nomQt);
+  }
+  return FPeripherique.get();
 }

@@ -5,8 +5,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+class QPrinter;
 
 // Non-zero while the selected printer is known to the print service.
 using THandleImprimante = std::uintptr_t;
@@ -20,6 +23,8 @@ public:
   // The name of the selected printer; the default printer is selected first when none
   // is (or the one selected has gone). Empty when the service knows no printer.
   std::string Nom();
+  // The queue selected, known to the service or not (empty when none was).
+  const std::string& NomSelectionne() const { return FNom; }
   // The names of the queues the service knows.
   std::vector<std::string> Imprimantes() const;
   // Selects the service's default printer; false, nothing selected, when there is none.
@@ -32,12 +37,20 @@ public:
   // selected, none otherwise.
   std::vector<std::string> Polices() const;
 
+  // The device of the selected queue, which stands for its device mode: a high-resolution
+  // QPrinter whose page layout, copies, collation, colour mode and resolution are the job's
+  // settings. Made at the first ask and kept while the same queue stays selected (a new
+  // selection starts from the queue's defaults); nullptr without a printer.
+  QPrinter* Peripherique();
+
   // Printing switched off for the whole process: no printer handle is given then.
   bool ImpressionDesactivee() const { return FDesactivee; }
   void SetImpressionDesactivee(bool AValeur) { FDesactivee = AValeur; }
 
 private:
-  TImprimante() = default;
+  TImprimante();
+  ~TImprimante();
   std::string FNom;
+  std::unique_ptr<QPrinter> FPeripherique;
   bool FDesactivee = false;
 };

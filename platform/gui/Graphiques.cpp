@@ -153,9 +153,19 @@ void TCanvas::TextOut(std::int32_t AX, std::int32_t AY, const std::string& AText
   p.setFont(f);
   const QFontMetrics m(f, FSupport);
   const QString t = EnQString(ATexte);
+  const bool tourne = FFont.Orientation() % 3600 != 0;
+  if (tourne)
+  {
+    p.save();
+    p.translate(AX, AY);
+    p.rotate(-FFont.Orientation() / 10.0);
+    AX = 0;
+    AY = 0;
+  }
   if (FBrush.Style != bsClear) p.fillRect(QRect(AX, AY, m.horizontalAdvance(t), m.height()), EnQColor(FBrush.Color));
   p.setPen(EnQColor(FFont.Color()));
   p.drawText(AX, AY + m.ascent(), t);
+  if (tourne) p.restore();
 }
 
 std::int32_t TCanvas::DrawText(const std::string& ATexte, TRect& ARect, std::uint32_t AFormat)

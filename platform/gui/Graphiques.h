@@ -34,6 +34,9 @@ public:
   void SetCharset(std::uint8_t ACharset) { FCharset = ACharset; }
   std::int32_t PixelsPerInch() const { return FPPI; }
   void SetPixelsPerInch(std::int32_t APPI) { FPPI = APPI; }
+  // Tenths of a degree, counter-clockwise: text is written turned about its starting point.
+  std::int32_t Orientation() const { return FOrientation; }
+  void SetOrientation(std::int32_t AAngle) { FOrientation = AAngle; }
 
   // Points; setting it forgets a height in pixels, and the other way round.
   std::int32_t Size() const;
@@ -54,6 +57,7 @@ private:
   std::int32_t FPPI = 96;
   std::int32_t FTaillePoints = 8;
   std::int32_t FHauteurPixels = 0;  // 0: the size in points holds
+  std::int32_t FOrientation = 0;
 };
 
 enum TBrushStyle : std::uint8_t { bsSolid, bsClear, bsHorizontal, bsVertical, bsFDiagonal, bsBDiagonal, bsCross, bsDiagCross };

@@ -12,11 +12,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -46,7 +49,7 @@ public:
     for (const char* d : {"etc", "etat", "cache", "spool", "tmp", "journal"})
       std::filesystem::create_directories(FDossier + "/" + d);
     std::ofstream(FDossier + "/etc/cupsd.conf") << "Listen " << FSocket << "\n"
-                                                   "LogLevel warn\nWebInterface No\nBrowsing Off\n"
+                                                   "LogLevel warn\nWebInterface No\nBrowsing Off\nDirtyCleanInterval 0\n"
                                                    "DefaultAuthType None\n"
                                                    "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
                                                    "<Policy default>\n  <Limit All>\n    Order deny,allow\n"
@@ -94,6 +97,7 @@ public:
   }
 
   bool Demarre() const { return FPid > 0; }
+  const std::string& Dossier() const { return FDossier; }
   // Why it did not start.
   const std::string& Raison() const { return FRaison; }
 
@@ -109,6 +113,42 @@ public:
     return Executer(args) && Executer({LPADMIN, "-d", ANom});
   }
   bool RetirerQueue(const std::string& ANom) { return Executer({LPADMIN, "-x", ANom}); }
+
+  // The jobs the scheduler received, as it keeps them once done: the number of the last
+  // one (0 before any), its document as the client sent it, its "copies" attribute
+  // (0 when the client gave none).
+  int DernierTravail() const
+  {
+    int dernier = 0;
+    std::error_code e;
+    for (const auto& f : std::filesystem::directory_iterator(FDossier + "/spool", e))
+    {
+      const std::string nom = f.path().filename().string();
+      if (nom.size() == 10 && nom[0] == 'd') dernier = std::max(dernier, std::atoi(nom.c_str() + 1));
+    }
+    return dernier;
+  }
+  std::string DocumentTravail(int ANumero) const
+  {
+    char nom[32];
+    std::snprintf(nom, sizeof nom, "/spool/d%05d-001", ANumero);
+    return Lire(FDossier + nom);
+  }
+  int CopiesTravail(int ANumero) const
+  {
+    char nom[32];
+    std::snprintf(nom, sizeof nom, "/spool/c%05d", ANumero);
+    // IPP integer attribute: tag 0x21, name length, name, value length 4, big-endian value.
+    // The scheduler writes the job's attributes shortly after the job arrives.
+    std::string c;
+    for (int i = 0; i < 100 && (c = Lire(FDossier + nom)).empty(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const std::string motif = std::string("\x21\x00\x06", 3) + "copies" + std::string("\x00\x04", 2);
+    const auto p = c.find(motif);
+    if (p == std::string::npos || p + motif.size() + 4 > c.size()) return 0;
+    const auto* v = reinterpret_cast<const unsigned char*>(c.data() + p + motif.size());
+    return (v[0] << 24) | (v[1] << 16) | (v[2] << 8) | v[3];
+  }
 
 private:
   static constexpr const char* CUPSD = "/usr/sbin/cupsd";
@@ -128,6 +168,12 @@ private:
     using TSetServer = void (*)(const char*);
     if (auto* f = reinterpret_cast<TSetServer>(::dlsym(bibliotheque, "cupsSetServer"))) f(AServeur);
     ::dlclose(bibliotheque);
+  }
+
+  static std::string Lire(const std::string& AChemin)
+  {
+    std::ifstream f(AChemin, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
   }
 
   bool SocketPret() const
