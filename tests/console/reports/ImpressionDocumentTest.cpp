@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "console/reports/ImpressionDocument.h"
+#include "console/reports/SourceImprimableCourrier.h"
 #include "framework/core/Exceptions.h"
 
 namespace impression_document_test
@@ -134,6 +135,29 @@ TEST_F(ListeDocuments, CadreAdresseDeLaDernierePageEnregistree)
   Liste.AjouterPage("A", 2, poLandscape, false, TypeListeDestinatairesCourrier());
   EXPECT_FALSE(Liste.GetValeur(0)->AvecCadreAdresse());
   EXPECT_EQ(Liste.GetValeur(0)->Pages().GetPage(1).Orientation(), poLandscape);
+}
+
+TEST_F(ListeDocuments, DestinatairesDeLaDernierePageEnregistree)
+{
+  TypeDestinataireImpressionCourrier dupont, martin;
+  dupont.Nom = "Dupont";
+  martin.Nom = "Martin";
+  // Assign: the record has no order of its own for Append to check.
+  TypeListeDestinatairesCourrier premiers, seconds;
+  premiers.Assign({dupont});
+  seconds.Assign({martin, dupont});
+  Liste.AjouterPage("Lettre", 1, poPortrait, true, premiers);
+  Liste.AjouterPage("Lettre", 2, poPortrait, true, seconds);
+  const TypeListeDestinatairesCourrier& d = Liste.GetValeur(0)->Destinataires();
+  ASSERT_EQ(d.Count, 2);
+  EXPECT_EQ(d.GetValue(0).Nom, "Martin");
+  EXPECT_EQ(d.GetValue(1).Nom, "Dupont");
+  // A copy: the caller's list may change afterwards.
+  seconds.Clear();
+  EXPECT_EQ(Liste.GetValeur(0)->Destinataires().Count, 2);
+  // A page refused leaves the recipients as they were.
+  EXPECT_FALSE(Liste.AjouterPage("Lettre", 2, poPortrait, true, premiers));
+  EXPECT_EQ(Liste.GetValeur(0)->Destinataires().Count, 2);
 }
 
 TEST_F(ListeDocuments, BornesDePages)
