@@ -377,7 +377,7 @@ bool TCibleRapportImprimante::ImprimerDocument(TDocument& ADocument, std::int32_
       canevas.setWorldTransform(TransformationPage(Cible_Paysage(page.Orientation()), imprimantePaysage, imprimable));
       FRapport->TitreInfoProgression(LoadResString(ImpressionCible_RS_Impression) + " " +
                                      LoadResString(ImpressionCible_RS_EnCours));
-      canevas.drawPicture(0, 0, metafile->Picture());
+      metafile->Jouer(canevas);
       canevas.resetTransform();
       FRapport->Progresser(1);
     }
@@ -782,8 +782,8 @@ std::string TCibleRapportCourrier::EcrireObjCourrier(const TypeDestinataireCourr
       Texte.append(static_cast<const char*>(AOctets), ATaille);
     }
   } ecrivain;
-  document.save(ecrivain, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
-  return R"(<?xml version="1.0" encoding="UTF-8"?>)" + ecrivain.Texte;
+  document.save(ecrivain, "", pugi::format_raw, pugi::encoding_utf8);
+  return ecrivain.Texte;
 }
 
 void TCibleRapportCourrier::GenererObjetsCourrier(const std::string& AUtilisateur,

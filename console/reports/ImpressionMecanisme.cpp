@@ -10,6 +10,7 @@
 
 #include "console/printing/ImpressionDessin.h"
 #include "console/reports/FontSauvegarde.h"
+#include "console/reports/ImpressionCibleImage.h"
 #include "console/reports/ImpressionBloc.h"
 #include "console/reports/ImpressionDebug.h"
 #include "console/reports/ImpressionDocument.h"
@@ -40,7 +41,7 @@ constexpr TColor MecanismeVert = RGB(0, 128, 0);
 
 // Archive batches are handed over once they pass this size, so that about one batch of
 // PDF streams is held in memory.
-constexpr std::int64_t KTailleMaxLotArchive = 100000000;
+constexpr std::int64_t MecanismeTailleMaxLotArchive = 100000000;
 }  // namespace
 
 // ---- TMetafile
@@ -401,7 +402,7 @@ TRapport::~TRapport()
     }
     catch (...)
     {
-      JournaliserExceptionCourante("LibererDonnees");
+      JournaliserExceptionCourante("Libération des données d'un imprimable");
     }
     DetruireObjet(imprimable);
     if (!FImprimables.empty() && FImprimables.back() == imprimable) FImprimables.pop_back();
@@ -561,19 +562,27 @@ std::vector<TObject*> TRapport::CollecterSourcesSuivantes()
 
 void TRapport::RemplacerSources(const std::vector<TObject*>& ASources)
 {
-  ViderSourcesImprimable();
+  // A source may hand itself back as the next run's: it is kept, not freed. Any other
+  // object appears once in the new list, so that each is freed once.
+  std::vector<TSourceImprimable*> suivantes;
   for (TObject* o : ASources)
   {
     try
     {
-      if (o && o->InheritsFrom(TSourceImprimable::ClasseStatique()))
-        AjouterSourceImprimable(static_cast<TSourceImprimable*>(o));
+      auto* source = dynamic_cast<TSourceImprimable*>(o);
+      if (source && std::find(suivantes.begin(), suivantes.end(), source) == suivantes.end())
+        suivantes.push_back(source);
     }
     catch (...)
     {
-      JournaliserExceptionCourante("RemplacerSources");
+      JournaliserExceptionCourante("Reprise d'une source d'impression suivante");
     }
   }
+  std::vector<TSourceImprimable*> anciennes;
+  anciennes.swap(FSourcesImprimable);
+  for (TSourceImprimable* s : anciennes)
+    if (std::find(suivantes.begin(), suivantes.end(), s) == suivantes.end()) DetruireObjet(s);
+  FSourcesImprimable = std::move(suivantes);
 }
 
 bool TRapport::Lancer()
@@ -644,7 +653,7 @@ void TRapport::CreerArchives()
     element.Destinataires = std::make_unique<TypeListeDestinatairesCourrier>(doc->Destinataires());
     lot.push_back(std::move(element));
     if (FProgression) FProgression->Avancer(1);
-    if (total > KTailleMaxLotArchive || i == n - 1)
+    if (total > MecanismeTailleMaxLotArchive || i == n - 1)
     {
       ArchiverLot(lot);
       lot.clear();
@@ -655,11 +664,56 @@ void TRapport::CreerArchives()
     if (auto courrier = Supports<ICibleCourrier>(FCibleCourante)) courrier->TerminerArchives(FProgression.get());
 }
 
-std::unique_ptr<QBuffer> TRapport::GenererStreamPDFDocument(TDocument*, bool)
+std::unique_ptr<QBuffer> TRapport::GenererStreamPDFDocument(TDocument* ADocument, bool APourArchivage)
 {
-  // Filled in once the PDF-generation target is available.
   auto flux = std::make_unique<QBuffer>();
   flux->open(QIODevice::ReadWrite);
+  TPossede<TCibleRapportGenerationPDF> cible(Nouveau<TCibleRapportGenerationPDF>(this));
+  cible->ActiverCourrier(FCibleCourante->EstPourCourrier());
+  TOptionsCiblePDF* options = cible->GetOptionsPDF();
+  options->SetUnDocumentParRessource(FCibleCourante->Options()->UnDocumentParRessource());
+  if (APourArchivage)
+  {
+    options->SetPDFImprimable(true);
+    options->SetPDFModifiable(false);
+    options->SetPDFProtegeParMdp(false);
+    options->SetInclurePolices(false);
+  }
+  else
+  {
+    const TOptionsCibleAvecProtectionPDF* source = nullptr;
+    if (FTypeCibleCourante == impCiblePDF)
+      source = dynamic_cast<const TOptionsCibleAvecProtectionPDF*>(FCibleCourante->Options());
+    else if (FTypeCibleCourante == impCibleMail)
+      if (auto mail = Supports<IOptionsPDFCibleMail>(FCibleCourante)) source = mail->GetOptionsPDF();
+    if (source)
+    {
+      options->SetPDFImprimable(source->PDFImprimable());
+      options->SetPDFModifiable(source->PDFModifiable());
+      options->SetPDFProtegeParMdp(source->PDFProtegeParMdp());
+      options->SetInclurePolices(source->InclurePolices());
+      options->SetPDFMotDePasse(source->PDFMotDePasse());
+      options->RenduImage().Assign(source->RenduImage());
+    }
+  }
+  bool produit = false;
+  try
+  {
+    cible->PreparerMoteurPDF(false);
+    produit = cible->GenererDocumentPDF(ADocument, flux.get(), 0);
+  }
+  catch (...)
+  {
+    cible->LibererMoteurPDF();
+    throw;
+  }
+  cible->LibererMoteurPDF();
+  // An archive or an attachment built from a document that failed would stand for pages
+  // that were never written.
+  if (!produit)
+    throw EExceptionImpression(LoadResString(ImpressionMecanisme_RS_DocumentPDFNonProduit),
+                               {ADocument ? ADocument->Nom() : std::string()});
+  flux->seek(0);
   return flux;
 }
 

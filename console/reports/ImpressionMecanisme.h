@@ -58,6 +58,7 @@ enum TPrinterOrientation : std::uint8_t;
 KV_RESOURCESTRING(ImpressionMecanisme_RS_CreationCourrierEnvoyes, "Création des archives...")
 KV_RESOURCESTRING(ImpressionMecanisme_RS_BlocVerrouille, "Bloc verrouillé demandé pour impression")
 KV_RESOURCESTRING(ImpressionMecanisme_RS_PageNonCreee, "La cible n'a pas créé de page")
+KV_RESOURCESTRING(ImpressionMecanisme_RS_DocumentPDFNonProduit, "Le document PDF « %s » n'a pas pu être produit")
 
 // What a printable asks of the block it is given with its size.
 KV_ENUM(TypeOptionBloc, std::uint8_t, obSautDePage, obDebutDeLigne, obHauteurFixe, obHauteurMinimale, obLibre4,

@@ -171,6 +171,9 @@ void TPDFKovalin::DessinerPage(const QPicture& APage, const QSize& ATailleSource
   p.save();
   if (ATailleSource.width() > 0 && ATailleSource.height() > 0)
     p.scale(double(page.width()) / ATailleSource.width(), double(page.height()) / ATailleSource.height());
+  // QPicture scales by the ratio of the device's resolution to its own: undone, so that
+  // the picture's pixels are the page's.
+  p.scale(double(APage.logicalDpiX()) / writer.logicalDpiX(), double(APage.logicalDpiY()) / writer.logicalDpiY());
   p.drawPicture(0, 0, APage);
   p.restore();
 }

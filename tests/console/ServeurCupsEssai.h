@@ -49,7 +49,7 @@ public:
     for (const char* d : {"etc", "etat", "cache", "spool", "tmp", "journal"})
       std::filesystem::create_directories(FDossier + "/" + d);
     std::ofstream(FDossier + "/etc/cupsd.conf") << "Listen " << FSocket << "\n"
-                                                   "LogLevel warn\nWebInterface No\nBrowsing Off\n"
+                                                   "LogLevel warn\nWebInterface No\nBrowsing Off\nDirtyCleanInterval 0\n"
                                                    "DefaultAuthType None\n"
                                                    "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
                                                    "<Policy default>\n  <Limit All>\n    Order deny,allow\n"
@@ -97,6 +97,7 @@ public:
   }
 
   bool Demarre() const { return FPid > 0; }
+  const std::string& Dossier() const { return FDossier; }
   // Why it did not start.
   const std::string& Raison() const { return FRaison; }
 
@@ -123,7 +124,7 @@ public:
     for (const auto& f : std::filesystem::directory_iterator(FDossier + "/spool", e))
     {
       const std::string nom = f.path().filename().string();
-      if (nom.size() == 6 && nom[0] == 'c') dernier = std::max(dernier, std::atoi(nom.c_str() + 1));
+      if (nom.size() == 10 && nom[0] == 'd') dernier = std::max(dernier, std::atoi(nom.c_str() + 1));
     }
     return dernier;
   }
@@ -138,7 +139,10 @@ public:
     char nom[32];
     std::snprintf(nom, sizeof nom, "/spool/c%05d", ANumero);
     // IPP integer attribute: tag 0x21, name length, name, value length 4, big-endian value.
-    const std::string c = Lire(FDossier + nom);
+    // The scheduler writes the job's attributes shortly after the job arrives.
+    std::string c;
+    for (int i = 0; i < 100 && (c = Lire(FDossier + nom)).empty(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
     const std::string motif = std::string("\x21\x00\x06", 3) + "copies" + std::string("\x00\x04", 2);
     const auto p = c.find(motif);
     if (p == std::string::npos || p + motif.size() + 4 > c.size()) return 0;

@@ -6,6 +6,9 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPicture>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QFile>
 #include <QRegularExpression>
 
 #include <functional>
@@ -172,6 +175,11 @@ public:
     if (AvantImpression) AvantImpression(*this, ABloc);
     const bool imprime = Reponse ? Reponse(Courant) : true;
     ABloc->Canvas()->Font().SetHeight(-100);
+    if (imprime && Remplir)
+    {
+      ABloc->Canvas()->Brush().Color = clBlack;
+      ABloc->Canvas()->FillRect(TRect{ABloc->Rect().Left, ABloc->Rect().Top + 200, ABloc->Rect().Right, ABloc->Rect().Bottom});
+    }
     if (imprime)
       ABloc->Canvas()->TextOut(ABloc->Rect().Left, ABloc->Rect().Top, Nom + ":" + std::to_string(Courant));
     return imprime;
@@ -206,6 +214,7 @@ public:
   bool AvecOrientation = false;
   TPrinterOrientation Orientation = poPortrait;
   std::string NomDocument;
+  bool Remplir = false;  // a black band under the text, seen by a rasteriser
   std::function<bool(int)> Reponse;
   std::function<void(MecanismeTest_Imprimable&, TBlocImpression*)> AvantImpression;
   std::vector<TBlocVu> Blocs;
@@ -502,7 +511,7 @@ TEST(ImpressionMecanisme, CinqExemplairesPourMassicotage)
   }
 }
 
-TEST(ImpressionMecanisme, DISABLED_EnteteDateEtPage)
+TEST(ImpressionMecanisme, EnteteDateEtPage)
 {
   MecanismeTest_Rapport r;
   auto* a = r.Imprimable("A", 2);
@@ -818,7 +827,7 @@ TEST(ImpressionMecanisme, MargesCourrierSurLesQuatreCotes)
   EXPECT_TRUE(cible.EstPourCourrier());
 }
 
-TEST(ImpressionMecanisme, DISABLED_OptionsDuRapportEtDeSesImprimables)
+TEST(ImpressionMecanisme, OptionsDuRapportEtDeSesImprimables)
 {
   TProprietes props;
   {
@@ -882,4 +891,227 @@ TEST(ImpressionMecanisme, PagesJoueesEnPixelsDeLaCible)
       encre = image.pixelColor(x, y).lightness() < 128;
   EXPECT_TRUE(encre);
   r.Rapport.LibererApercu();
+}
+
+namespace
+{
+// Runs a poppler reader on a file and answers what it printed.
+std::string MecanismeTest_Outil(const QString& AProgramme, const QStringList& AArguments)
+{
+  QProcess p;
+  p.start(AProgramme, AArguments);
+  if (!p.waitForFinished(30000)) return {};
+  return p.readAllStandardOutput().toStdString();
+}
+}  // namespace
+
+TEST(ImpressionMecanisme, FluxPDFDUnDocument)
+{
+  MecanismeTest_Rapport r;
+  r.Source();
+  r.Source();
+  auto* a = r.Imprimable("A", 2);
+  a->Taille = {4000, 6000};  // one page per block
+  a->AvantImpression = [&r](MecanismeTest_Imprimable& I, TBlocImpression*) {
+    I.NomDocument = I.SourceCourante() == r.Rapport.SourcesImprimable()[0] ? "premier" : "second";
+  };
+  r.Rapport.LancerApercu();
+  ASSERT_EQ(r.Pages(), 4);
+  ASSERT_EQ(r.Cible->Documents()->Count(), 2);
+  std::unique_ptr<QBuffer> flux = r.Rapport.GenererStreamPDFDocument(r.Cible->Documents()->GetValeur(1), true);
+  ASSERT_NE(flux, nullptr);
+  ASSERT_TRUE(flux->data().startsWith("%PDF"));
+  QTemporaryDir dossier;
+  const QString chemin = dossier.filePath("second.pdf");
+  QFile f(chemin);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(flux->data());
+  f.close();
+  // The second document alone, readable without a password: its two pages and texts.
+  EXPECT_NE(MecanismeTest_Outil("pdfinfo", {chemin}).find("Pages:           2"), std::string::npos);
+  const std::string texte = MecanismeTest_Outil("pdftotext", {chemin, "-"});
+  EXPECT_NE(texte.find("A:0"), std::string::npos) << texte;
+  EXPECT_NE(texte.find("A:1"), std::string::npos) << texte;
+  r.Rapport.LibererApercu();
+}
+
+namespace
+{
+// The report's pages as one PDF file, with the texts of each page and its size in points.
+struct MecanismeTest_PDF
+{
+  MecanismeTest_PDF(TRapport& ARapport, TCibleRapport& ACible)
+  {
+    std::unique_ptr<QBuffer> flux = ARapport.GenererStreamPDFDocument(&ACible.Documents()->DocumentUnique(), true);
+    Chemin = Dossier.filePath("rapport.pdf");
+    QFile f(Chemin);
+    if (f.open(QIODevice::WriteOnly)) f.write(flux->data());
+    if (qEnvironmentVariableIsSet("P81C_DBG")) { QFile g("/tmp/p81c_dbg.pdf"); g.open(QIODevice::WriteOnly); g.write(flux->data()); }
+  }
+  int Pages() const
+  {
+    const std::string info = MecanismeTest_Outil("pdfinfo", {Chemin});
+    const auto p = info.find("Pages:");
+    return p == std::string::npos ? -1 : std::stoi(info.substr(p + 6));
+  }
+  std::string Texte(int APage) const
+  {
+    return MecanismeTest_Outil("pdftotext", {"-f", QString::number(APage), "-l", QString::number(APage), "-layout", Chemin, "-"});
+  }
+  std::string Taille(int APage) const
+  {
+    const std::string info =
+        MecanismeTest_Outil("pdfinfo", {"-f", QString::number(APage), "-l", QString::number(APage), Chemin});
+    const auto p = info.find("size:");
+    return p == std::string::npos ? std::string() : info.substr(p + 5, info.find('\n', p) - p - 5);
+  }
+  // Share of dark pixels in the middle of the page rendered at 20 dpi.
+  double Encre(int APage) const
+  {
+    const QString prefixe = Dossier.filePath("p");
+    MecanismeTest_Outil("pdftoppm", {"-gray", "-r", "20", "-f", QString::number(APage), "-l", QString::number(APage),
+                                     "-singlefile", Chemin, prefixe});
+    QImage image(prefixe + ".pgm");
+    if (image.isNull()) return -1;
+    int sombres = 0, total = 0;
+    for (int y = image.height() / 4; y < image.height() * 3 / 4; ++y)
+      for (int x = image.width() / 4; x < image.width() * 3 / 4; ++x, ++total)
+        if (qGray(image.pixel(x, y)) < 128) ++sombres;
+    return total ? static_cast<double>(sombres) / total : 0;
+  }
+  QTemporaryDir Dossier;
+  QString Chemin;
+};
+
+int MecanismeTest_Occurrences(const std::string& ATexte, const std::string& AMotif)
+{
+  int n = 0;
+  for (auto p = ATexte.find(AMotif); p != std::string::npos; p = ATexte.find(AMotif, p + 1)) ++n;
+  return n;
+}
+}  // namespace
+
+TEST(ImpressionMecanisme, SondesPDFEnteteEtNumeros)
+{
+  MecanismeTest_Rapport r;
+  auto* a = r.Imprimable("A", 3);
+  a->Taille = {4000, 6000};
+  a->AvantImpression = [&r](MecanismeTest_Imprimable&, TBlocImpression* B) {
+    r.Rapport.ReservationRectsNumeroPage()->Ajouter(
+        r.Rapport.NumeroDernierePage(), TRect{B->Rect().Right - 1500, B->Rect().Bottom - 300, B->Rect().Right, B->Rect().Bottom});
+  };
+  r.Rapport.LancerApercu();
+  MecanismeTest_PDF pdf(r.Rapport, *r.Cible);
+  ASSERT_EQ(pdf.Pages(), 3);
+  for (int p = 1; p <= 3; ++p)
+  {
+    const QString texte = QString::fromStdString(pdf.Texte(p));
+    EXPECT_TRUE(QRegularExpression(QString("\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d - Page %1\\b").arg(p)).match(texte).hasMatch())
+        << texte.toStdString();
+    EXPECT_TRUE(texte.contains(QString("Page %1/3").arg(p))) << texte.toStdString();
+  }
+  EXPECT_NE(pdf.Taille(1).find("595"), std::string::npos) << pdf.Taille(1);
+  r.Rapport.LibererApercu();
+}
+
+TEST(ImpressionMecanisme, SondesPDFMassicotageEtRectoVerso)
+{
+  {
+    // Five copies for cutting: a grid of six cells, on portrait then landscape paper.
+    for (TPrinterOrientation o : {poPortrait, poLandscape})
+    {
+      MecanismeTest_Rapport r;
+      r.Rapport.Options()->SetOrientation(o);
+      r.Cible->SetOrientation(o);
+      r.Rapport.Options()->SetNbRepetitionsPourMassicotage(5);
+      auto* a = r.Imprimable("A", 1);
+      a->Taille = {600, 300};
+      r.Rapport.LancerApercu();
+      MecanismeTest_PDF pdf(r.Rapport, *r.Cible);
+      ASSERT_EQ(pdf.Pages(), 1);
+      EXPECT_EQ(MecanismeTest_Occurrences(pdf.Texte(1), "A:0"), 6) << pdf.Texte(1);
+      const std::string taille = pdf.Taille(1);
+      const double l = std::stod(taille), h = std::stod(taille.substr(taille.find('x') + 1));
+      EXPECT_EQ(l > h, o == poLandscape) << taille;
+      r.Rapport.LibererApercu();
+    }
+  }
+  {
+    // Two-sided printing: the blank page after the odd first source has no ink in its middle.
+    MecanismeTest_Rapport r;
+    r.Rapport.Options()->SetGestionRectoVerso(true);
+    r.Source();
+    r.Source();
+    auto* a = r.Imprimable("A", 1);
+    a->Taille = {4000, 6000};
+    a->Remplir = true;
+    r.Rapport.LancerApercu();
+    MecanismeTest_PDF pdf(r.Rapport, *r.Cible);
+    ASSERT_EQ(pdf.Pages(), 4);
+    EXPECT_GT(pdf.Encre(1), 0.5);
+    EXPECT_EQ(pdf.Encre(2), 0.0);
+    EXPECT_GT(pdf.Encre(3), 0.5);
+    EXPECT_EQ(pdf.Encre(4), 0.0);
+    r.Rapport.LibererApercu();
+  }
+}
+
+TEST(ImpressionMecanisme, MiseEnPageSeuleSansImpression)
+{
+  MecanismeTest_Rapport r;
+  auto* a = r.Imprimable("A", 1);
+  DefinirConvertisseurCourant(std::make_unique<TConvertisseurUnitesImp>(ghcManuel));
+  r.Rapport.ConstruirePages(true);
+  // One page laid out inside the margins, nothing printed, no printable left current.
+  EXPECT_EQ(r.Pages(), 1);
+  EXPECT_TRUE(a->Blocs.empty());
+  EXPECT_EQ(r.Rapport.ImprimableCourant(), nullptr);
+  EXPECT_EQ(r.Rapport.OriginePage().X, MecanismeTest_Rapport::Cm(1.0));
+  EXPECT_GT(r.Rapport.TaillePage().cy, 0);
+  r.Rapport.LibererPages();
+  EXPECT_EQ(ConvertisseurCourant(), nullptr);
+}
+
+TEST(ImpressionMecanisme, RectangleDansLesMargesDuTexte)
+{
+  TRapport rapport;
+  auto* a = Nouveau<MecanismeTest_Imprimable>(&rapport, "A", 1);
+  DefinirConvertisseurCourant(std::make_unique<TConvertisseurUnitesImp>(ghcManuel));
+  // Text margins 0.04 cm left and right (9 pixels at 600 dpi), 0.05 cm top and bottom (12).
+  struct Cas
+  {
+    TRect Rect;
+    bool Horizontal, Vertical;
+    TRect Attendu;
+  } cas[] = {
+      {{0, 0, 100, 100}, true, true, {9, 12, 91, 88}},
+      {{0, 0, 100, 100}, true, false, {9, 0, 91, 100}},
+      {{0, 0, 100, 100}, false, true, {0, 12, 100, 88}},
+      // Too small: a side stops at the other one.
+      {{0, 0, 10, 10}, true, true, {9, 12, 9, 12}},
+  };
+  for (const auto& c : cas)
+    EXPECT_EQ(a->RectDansMarges(c.Rect, c.Horizontal, c.Vertical), c.Attendu)
+        << c.Rect.Right << " " << c.Horizontal << c.Vertical;
+  LibererConvertisseurCourant();
+}
+
+TEST(ImpressionMecanisme, SourceQuiSeRendElleMemeGardee)
+{
+  // A source that stays for the next run hands itself back: kept once, not freed.
+  MecanismeTest_Rapport r;
+  auto* source = Nouveau<MecanismeTest_SourceCourrier>("Martin", nullptr);
+  source->FSuivante = source;
+  r.Rapport.AjouterSourceImprimable(source);
+  auto* a = r.Imprimable("A", 1);
+  a->Taille = {1000, 500};
+  EXPECT_TRUE(r.Rapport.Lancer());
+  ASSERT_EQ(r.Rapport.SourcesImprimable().size(), 1u);
+  EXPECT_EQ(r.Rapport.SourcesImprimable()[0], source);
+  r.Rapport.LibererPages();
+  // A second run prints it again.
+  EXPECT_TRUE(r.Rapport.Lancer());
+  EXPECT_EQ(r.Cible->Executions, 2);
+  EXPECT_EQ(a->Blocs.size(), 2u);
+  r.Rapport.LibererPages();
 }
