@@ -190,6 +190,13 @@ void TCibleRapportImprimante::CreerPage(std::unique_ptr<TMetafile>& AMetafile, T
   ACanevas = AMetafile->CreerCanevas();
 }
 
+std::int16_t TCibleRapportImprimante::CodePapierListe(const QPageSize& ATaille) const
+{
+  for (std::size_t i = 0; i < FPapiersDisponibles.size(); ++i)
+    if (FPapiersDisponibles[i].isEquivalentTo(ATaille)) return FCodesPapierDisponibles[i];
+  return CodePapier(ATaille);
+}
+
 void TCibleRapportImprimante::ChargerParametres(bool& AFormatModifie)
 {
   AFormatModifie = false;
@@ -197,25 +204,33 @@ void TCibleRapportImprimante::ChargerParametres(bool& AFormatModifie)
   QPrinter* imprimante = Cible_Imprimante();
   if (imprimante != nullptr)
   {
-    options->SetNbCopies(imprimante->copyCount());
-    options->SetQualite(static_cast<std::int16_t>(imprimante->resolution()));
-    options->SetCopiesTriees(imprimante->collateCopies());
-    const std::int16_t code = CodePapier(imprimante->pageLayout().pageSize());
-    AFormatModifie = code != options->FormatPapier();
-    options->SetFormatPapier(code);
-
     const QPrinterInfo info(*imprimante);
     const QList<QPageSize> papiers = info.supportedPageSizes();
     if (!papiers.isEmpty())
     {
       options->FormatPapierDisponible().clear();
       FCodesPapierDisponibles.clear();
+      FPapiersDisponibles.clear();
+      // Papers without a device-mode number get their own, past the user size.
+      std::int16_t suivant = Cible_PapierPersonnalise + 1;
       for (const QPageSize& p : papiers)
       {
+        std::int16_t code = CodePapier(p);
+        if (code == Cible_PapierPersonnalise ||
+            std::find(FCodesPapierDisponibles.begin(), FCodesPapierDisponibles.end(), code) !=
+                FCodesPapierDisponibles.end())
+          code = suivant++;
         options->FormatPapierDisponible().push_back(p.name().toStdString());
-        FCodesPapierDisponibles.push_back(CodePapier(p));
+        FCodesPapierDisponibles.push_back(code);
+        FPapiersDisponibles.push_back(p);
       }
     }
+    options->SetNbCopies(imprimante->copyCount());
+    options->SetQualite(static_cast<std::int16_t>(imprimante->resolution()));
+    options->SetCopiesTriees(imprimante->collateCopies());
+    const std::int16_t code = CodePapierListe(imprimante->pageLayout().pageSize());
+    AFormatModifie = code != options->FormatPapier();
+    options->SetFormatPapier(code);
   }
   if (!FCodesPapierDisponibles.empty() &&
       std::find(FCodesPapierDisponibles.begin(), FCodesPapierDisponibles.end(), options->FormatPapier()) ==
@@ -254,7 +269,10 @@ void TCibleRapportImprimante::AppliquerParametres()
     imprimante->setColorMode(options->NoirEtBlanc() ? QPrinter::GrayScale : QPrinter::Color);
     if (options->FormatPapier() != 0 && options->FormatPapier() != Cible_PapierPersonnalise)
     {
-      const QPageSize taille = TaillePapierDepuisCode(options->FormatPapier());
+      QPageSize taille = TaillePapierDepuisCode(options->FormatPapier());
+      const auto it = std::find(FCodesPapierDisponibles.begin(), FCodesPapierDisponibles.end(), options->FormatPapier());
+      if (it != FCodesPapierDisponibles.end())
+        taille = FPapiersDisponibles[static_cast<std::size_t>(it - FCodesPapierDisponibles.begin())];
       if (taille.isValid()) imprimante->setPageSize(taille);
     }
   }
@@ -527,7 +545,8 @@ std::uint32_t TCibleRapportCourrier::GetNumeroRessourceDestinataire(std::int32_t
 bool TCibleRapportCourrier::PeutEnvoyer()
 {
   TRef<IServiceCourrier> service = GetServiceCourrier();
-  if (!service) return false;
+  // A descendant without a service object has no check to make.
+  if (!service) return true;
   std::int32_t code = 0;
   std::string message;
   return !service->VerifierProbleme(code, message);

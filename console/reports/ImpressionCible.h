@@ -112,7 +112,8 @@ class TCibleRapportImprimante : public TCibleRapport
   virtual bool EstDocumentAImprimer(TDocument* ADocument);
 
   TOptionsCibleImprimante* OptionsImprimante();
-  // The paper codes of the printer's list, in the order of the options' paper names.
+  // The paper codes of the printer's list, in the order of the options' paper names:
+  // device-mode numbers, and from 257 on for papers without one.
   const std::vector<std::int16_t>& CodesPapierDisponibles() const { return FCodesPapierDisponibles; }
   // Where a page of AOrientation lands on a sheet of the printer's orientation: the
   // identity, or a quarter turn that maps the page exactly onto the printable area
@@ -124,10 +125,13 @@ class TCibleRapportImprimante : public TCibleRapport
 
 private:
   bool ImprimerDocument(TDocument& ADocument, std::int32_t APremiere, std::int32_t ADerniere);
+  // The code of a paper: its number in the printer's list, else its device-mode number.
+  std::int16_t CodePapierListe(const QPageSize& ATaille) const;
 
   TModeImprimanteSauvegarde FDevModeSauvegarde;
   TPrinterOrientation FOrientationSauvegardee{};
   std::vector<std::int16_t> FCodesPapierDisponibles;
+  std::vector<QPageSize> FPapiersDisponibles;
 };
 
 // ---------------------------------------------------------------------------
@@ -193,6 +197,7 @@ class TCibleRapportCourrier : public TCibleRapportPDF, public virtual ICibleCour
   virtual std::int32_t GetIdentifiantLettre(const TypeEntreeCourrier& AEntree) = 0;
   virtual std::string GetNomLettre(const TypeEntreeCourrier& AEntree) = 0;
   virtual TRef<IServiceCourrier> GetServiceCourrier() = 0;
+  // True when the service's check reports no problem (or there is no service object).
   virtual bool PeutEnvoyer();
   virtual void GetDestinatairesDejaEnvoyes(std::vector<TypeDestinataireImpressionCourrier>& ADestinataires) = 0;
   virtual void ExecuterDemandeCourrier(IProgression* AProgression) = 0;
