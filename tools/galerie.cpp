@@ -4165,7 +4165,7 @@ void PagesApercuImpression()
     fiche.SetRapport(rapport.get());
     fiche.SetTypeCible(impCiblePDF);
     capturer(fiche, "apercu_miniatures", [&] {
-      fiche.resize(ScaleToDPI(780), ScaleToDPI(580));
+      fiche.resize(ScaleToDPI(740), ScaleToDPI(520));
       QApplication::processEvents();
       fiche.BoutonZoomAjusteClick();
       fiche.BoutonPageSuivClick();
@@ -4182,7 +4182,7 @@ void PagesApercuImpression()
     fiche.SetRapport(rapport.get());
     fiche.SetTypeCible(impCibleMaileva);
     capturer(fiche, "apercu_cadre_enveloppe", [&] {
-      fiche.resize(ScaleToDPI(780), ScaleToDPI(580));
+      fiche.resize(ScaleToDPI(740), ScaleToDPI(520));
       QApplication::processEvents();
       fiche.EditZoom()->SetValue(80);
     });
@@ -4202,7 +4202,7 @@ void PagesApercuImpression()
     fiche.SetRapport(rapport.get());
     fiche.SetTypeCible(impCibleImprimante);
     capturer(fiche, "apercu_options", [&] {
-      fiche.resize(ScaleToDPI(780), ScaleToDPI(580));
+      fiche.resize(ScaleToDPI(740), ScaleToDPI(520));
       QApplication::processEvents();
       fiche.BoutonZoomAjusteClick();
     });

@@ -376,6 +376,8 @@ void TFicheApercuImp::DoShow()
 void TFicheApercuImp::FormShow()
 {
   if (!FRapport) return;
+  // Shown again after a close, which freed it.
+  if (!FBitmapMiniature) FBitmapMiniature = std::make_unique<TBitmap>();
   if (const QWidget* principale = Ecran::FormePrincipale())
   {
     const QSize t = principale->size();
@@ -748,10 +750,20 @@ void TFicheApercuImp::ListeMiniaturesDrawCell(std::int32_t ARow, const TRect& AR
       p.restore();
     }
   }
-  // 5.
-  canvas.Brush().Style = bsClear;
-  canvas.Font().SetColor(courante ? clHighlight : CouleurTexte(true));
+  // 5. The current page's number on the highlight colour.
+  if (courante)
+  {
+    canvas.Brush().Style = bsSolid;
+    canvas.Brush().Color = clHighlight;
+    canvas.Font().SetColor(clHighlightText);
+  }
+  else
+  {
+    canvas.Brush().Style = bsClear;
+    canvas.Font().SetColor(CouleurTexte(true));
+  }
   canvas.TextOut(cellule.left() + 2, cellule.top(), std::to_string(ARow + 1));
+  canvas.Brush().Style = bsClear;
 }
 
 void TFicheApercuImp::ListeMiniaturesSurSelection()
