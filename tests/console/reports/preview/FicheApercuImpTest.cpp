@@ -525,3 +525,62 @@ TEST_F(FicheApercuImpPlacement, ZoomEtPlacementParOrientation)
   });
   f.AfficherApercu();
 }
+
+// The printer tool shows for a printer target printing one document; output forbidden by the
+// report options disables both sending buttons.
+TEST(FicheApercuImp, BoutonsSelonLaCibleEtLaSortie)
+{
+  struct Cas
+  {
+    TypeCibleRapport Type;
+    bool UnParRessource, Interdite;
+    bool OutilVisible, Actifs;
+  } cas[] = {{impCibleImprimante, false, false, true, true},
+             {impCibleImprimante, true, false, false, true},
+             {impCiblePDF, false, false, false, true},
+             {impCibleImprimante, false, true, true, false}};
+  for (const Cas& c : cas)
+  {
+    ApercuImp_Rapport r(rapport_test::CreerRapportPages(1, 1));
+    r.Rapport->GetCibleRapport()->Options()->SetUnDocumentParRessource(c.UnParRessource);
+    r.Rapport->Options()->SetInterdireSortie(c.Interdite);
+    ApercuImp_Fiche a(r.Rapport.get(), c.Type);
+    const std::string nom = std::to_string(static_cast<int>(c.Type)) + (c.UnParRessource ? " un" : "") +
+                            (c.Interdite ? " interdite" : "");
+    EXPECT_EQ(!a.Fiche.BoutonOutilImpression()->isHidden(), c.OutilVisible) << nom;
+    EXPECT_EQ(a.Fiche.BoutonImprimer()->isEnabled(), c.Actifs) << nom;
+    EXPECT_EQ(a.Fiche.BoutonOutilImpression()->isEnabled(), c.Actifs) << nom;
+  }
+}
+
+// A form the caller shows before sending: any answer but OK keeps the preview open and sends
+// nothing; OK sends.
+TEST(FicheApercuImp, FicheAvantEnvoi)
+{
+  auto rapport = rapport_test::CreerRapportPages(1, 2);
+  auto* cible = dynamic_cast<rapport_test::TCibleRapportImageTest*>(rapport->GetCibleRapport());
+  ASSERT_NE(cible, nullptr);
+  rapport->LancerApercu();
+  TKVSkinForm avant(nullptr, "Avant l'envoi", 1);
+  TModalResult reponse = mrCancel;
+  TFicheApercuImp f;
+  f.SetRapport(rapport.get());
+  f.SetTypeCible(impCiblePDF);
+  f.SetFicheConfiguration(&avant);
+  bool ouverteApresRefus = false;
+  QTimer::singleShot(0, &f, [&] {
+    // Refused: nothing sent, the preview stays.
+    QTimer::singleShot(0, &avant, [&] { avant.SetModalResult(reponse); });
+    f.BoutonImprimer()->click();
+    ouverteApresRefus = f.isVisible();
+    EXPECT_EQ(cible->Executions(), 0);
+    // Accepted: sent, closed with OK.
+    reponse = mrOk;
+    QTimer::singleShot(0, &avant, [&] { avant.SetModalResult(reponse); });
+    f.BoutonImprimer()->click();
+  });
+  EXPECT_TRUE(f.AfficherApercu());
+  EXPECT_TRUE(ouverteApresRefus);
+  EXPECT_EQ(cible->Executions(), 1);
+  rapport->LibererPages();
+}
