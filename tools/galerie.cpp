@@ -290,6 +290,7 @@
 // --- apercu impression (begin): the print preview, its page-range dialog, the sample reports.
 #include "console/reports/preview/FicheApercuImp.h"
 #include "console/reports/preview/FicheApercuImpConfiguration.h"
+#include "console/ui/controls/KVNumericEdit.h"
 #include "tools/rapport_test/RapportTest.h"
 // --- apercu impression (end)
 
@@ -4164,7 +4165,7 @@ void PagesApercuImpression()
     fiche.SetRapport(rapport.get());
     fiche.SetTypeCible(impCiblePDF);
     capturer(fiche, "apercu_miniatures", [&] {
-      fiche.resize(ScaleToDPI(839), ScaleToDPI(700));
+      fiche.resize(ScaleToDPI(740), ScaleToDPI(520));
       QApplication::processEvents();
       fiche.BoutonZoomAjusteClick();
       fiche.BoutonPageSuivClick();
@@ -4181,9 +4182,9 @@ void PagesApercuImpression()
     fiche.SetRapport(rapport.get());
     fiche.SetTypeCible(impCibleMaileva);
     capturer(fiche, "apercu_cadre_enveloppe", [&] {
-      fiche.resize(ScaleToDPI(839), ScaleToDPI(760));
+      fiche.resize(ScaleToDPI(740), ScaleToDPI(520));
       QApplication::processEvents();
-      fiche.BoutonZoomAjusteClick();
+      fiche.EditZoom()->SetValue(80);
     });
     capturer(fiche, "apercu_lettre_epaisse", [&] {
       fiche.AfficherPage(3, true);
@@ -4201,7 +4202,7 @@ void PagesApercuImpression()
     fiche.SetRapport(rapport.get());
     fiche.SetTypeCible(impCibleImprimante);
     capturer(fiche, "apercu_options", [&] {
-      fiche.resize(ScaleToDPI(1098), ScaleToDPI(739));
+      fiche.resize(ScaleToDPI(740), ScaleToDPI(520));
       QApplication::processEvents();
       fiche.BoutonZoomAjusteClick();
     });

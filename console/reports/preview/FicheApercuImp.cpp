@@ -213,6 +213,7 @@ TFicheApercuImp::TFicheApercuImp(QObject* AOwner)
   FPaletteOutil->AjouterControle(FBoutonZoomMoins, 0, ScaleToDPI(10));
   FPaletteOutil->AjouterControle(FEditZoom, 0, ecart);
   FPaletteOutil->AjouterControle(FBoutonZoomPlus, 0, ecart);
+  FPaletteOutil->setMinimumHeight(ScaleToDPI(34));
   principal->addWidget(FPaletteOutil);
 
   auto* milieu = new QHBoxLayout();
@@ -226,6 +227,8 @@ TFicheApercuImp::TFicheApercuImp(QObject* AOwner)
   FListeMiniatures->SetRowCount(0);
   FListeMiniatures->SetScrollBars(ssVertical);
   FListeMiniatures->setFixedWidth(ScaleToDPI(150));
+  // The list and the view take the height that is left, whatever they hold.
+  FListeMiniatures->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Ignored);
   FListeMiniatures->SetOnDrawCell([this](TObject*, std::int32_t, std::int32_t ARow, TRect& ARect, TListORBDrawState) {
     ListeMiniaturesDrawCell(ARow, ARect);
   });
@@ -233,6 +236,7 @@ TFicheApercuImp::TFicheApercuImp(QObject* AOwner)
   FSBApercu = new TKVScrollBox(this);
   FSBApercu->setObjectName("SBApercu");
   FSBApercu->SetMoletteDefileBoite(false);
+  FSBApercu->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
   FImage1 = new TImageApercu(FSBApercu->Contenu());
   FImage1->SetOnMouseDown([this](QMouseEvent* E) { Image1MouseDown(E); });
   FImage1->SetOnMouseMove([this](QMouseEvent* E) { Image1MouseMove(E); });
@@ -259,6 +263,7 @@ TFicheApercuImp::TFicheApercuImp(QObject* AOwner)
   bas->addWidget(FBoutonOutilImpression);
   bas->addWidget(FBoutonImprimer);
   bas->addWidget(FBoutonFermer);
+  FPaletteBouton->setFixedHeight(ScaleToDPI(42));
   principal->addWidget(FPaletteBouton);
 
   FBitmapMiniature = std::make_unique<TBitmap>();
@@ -371,6 +376,8 @@ void TFicheApercuImp::DoShow()
 void TFicheApercuImp::FormShow()
 {
   if (!FRapport) return;
+  // Shown again after a close, which freed it.
+  if (!FBitmapMiniature) FBitmapMiniature = std::make_unique<TBitmap>();
   if (const QWidget* principale = Ecran::FormePrincipale())
   {
     const QSize t = principale->size();
@@ -558,7 +565,7 @@ void TFicheApercuImp::DessinerCadreEnveloppe(QPainter& APeintre, TCanvas& ACanva
   const std::int32_t dy = static_cast<std::int32_t>(std::trunc(0.35 * r.height()));
   const QRect r2 = r.adjusted(dx, dy, -dx, -dy);
   APeintre.setPen(QPen(EnQColor(ApercuImp_Argent), 1, Qt::SolidLine));
-  APeintre.setBrush(EnQColor(clWindow));
+  APeintre.setBrush(Qt::white);
   APeintre.drawRect(r2);
   APeintre.restore();
   const TRect texte = TDessinImp::ReduireRect(TRect{r2.left(), r2.top(), r2.right() + 1, r2.bottom() + 1}, 0.875);
@@ -621,7 +628,8 @@ void TFicheApercuImp::AfficherPage(std::int32_t ANumero, bool AReconstruireMinia
     p.fillRect(tout, gris);
     const bool trace = FRapport->Options() && FRapport->Options()->DebugTrace();
     if (trace) ApercuImp_Cadre(p, tout, EnQColor(ApercuImp_Argent));
-    p.fillRect(FRectPapier, EnQColor(clWindow));
+    // Paper is white, whatever the theme's window colour (black in the dark mode).
+    p.fillRect(FRectPapier, Qt::white);
     p.save();
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     page->Dessiner(p, QRectF(FRectPage));
@@ -742,10 +750,20 @@ void TFicheApercuImp::ListeMiniaturesDrawCell(std::int32_t ARow, const TRect& AR
       p.restore();
     }
   }
-  // 5.
-  canvas.Brush().Style = bsClear;
-  canvas.Font().SetColor(courante ? clHighlight : CouleurTexte(true));
+  // 5. The current page's number on the highlight colour.
+  if (courante)
+  {
+    canvas.Brush().Style = bsSolid;
+    canvas.Brush().Color = clHighlight;
+    canvas.Font().SetColor(clHighlightText);
+  }
+  else
+  {
+    canvas.Brush().Style = bsClear;
+    canvas.Font().SetColor(CouleurTexte(true));
+  }
   canvas.TextOut(cellule.left() + 2, cellule.top(), std::to_string(ARow + 1));
+  canvas.Brush().Style = bsClear;
 }
 
 void TFicheApercuImp::ListeMiniaturesSurSelection()

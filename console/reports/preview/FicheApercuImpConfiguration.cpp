@@ -1,9 +1,5 @@
 #include "console/reports/preview/FicheApercuImpConfiguration.h"
 
-#include <QGridLayout>
-#include <QHBoxLayout>
-#include <QVBoxLayout>
-
 #include <charconv>
 #include <optional>
 #include <string>
@@ -43,66 +39,55 @@ TFicheApercuImpConfiguration::TFicheApercuImpConfiguration(QObject* AOwner)
   SetResizeable(false);
   SetMaximiser(false);
 
-  auto* principal = new QVBoxLayout(this);
-  principal->setContentsMargins(ScaleToDPI(10), ScaleToDPI(10), ScaleToDPI(10), ScaleToDPI(10));
-  principal->setSpacing(ScaleToDPI(8));
-
+  // Placed as the form was designed, at the screen's scale.
+  auto place = [](QWidget* AControle, int AX, int AY, int AL, int AH) {
+    AControle->setGeometry(ScaleToDPI(AX), ScaleToDPI(AY), ScaleToDPI(AL), ScaleToDPI(AH));
+  };
+  SetClientWidth(ScaleToDPI(330));
+  SetClientHeight(ScaleToDPI(210));
   FGroupBoxSelectionPage = new TKVGroupBox(this);
   FGroupBoxSelectionPage->setObjectName("GroupBoxSelectionPage");
-  auto* grille = new QGridLayout(FGroupBoxSelectionPage);
-  grille->setContentsMargins(ScaleToDPI(10), ScaleToDPI(22), ScaleToDPI(10), ScaleToDPI(10));
-  grille->setHorizontalSpacing(ScaleToDPI(6));
+  place(FGroupBoxSelectionPage, 8, 8, 314, 112);
   FRadioBoutonToutesLesPages = new TKVRadioButton(FGroupBoxSelectionPage);
   FRadioBoutonToutesLesPages->setObjectName("RadioBoutonToutesLesPages");
+  place(FRadioBoutonToutesLesPages, 14, 24, 280, 20);
   FRadioBoutonPageEnCours = new TKVRadioButton(FGroupBoxSelectionPage);
   FRadioBoutonPageEnCours->setObjectName("RadioBoutonPageEnCours");
+  place(FRadioBoutonPageEnCours, 14, 50, 280, 20);
   FRadioBoutonPagesChoisies = new TKVRadioButton(FGroupBoxSelectionPage);
   FRadioBoutonPagesChoisies->setObjectName("RadioBoutonPagesChoisies");
+  place(FRadioBoutonPagesChoisies, 14, 78, 86, 20);
   FEditPremierePageImp = new TKVEdit(FGroupBoxSelectionPage);
   FEditPremierePageImp->setObjectName("EditPremierePageImp");
   FEditPremierePageImp->SetMaxLength(4);
+  place(FEditPremierePageImp, 104, 76, 48, 22);
   FLabelA = new TKVLabel(FGroupBoxSelectionPage);
   FLabelA->setObjectName("LabelA");
+  place(FLabelA, 160, 79, 16, 18);
   FEditDernierePageImp = new TKVEdit(FGroupBoxSelectionPage);
   FEditDernierePageImp->setObjectName("EditDernierePageImp");
   FEditDernierePageImp->SetMaxLength(4);
-  for (TKVEdit* e : {FEditPremierePageImp, FEditDernierePageImp}) e->setFixedWidth(ScaleToDPI(48));
-  grille->addWidget(FRadioBoutonToutesLesPages, 0, 0, 1, 4);
-  grille->addWidget(FRadioBoutonPageEnCours, 1, 0, 1, 4);
-  grille->addWidget(FRadioBoutonPagesChoisies, 2, 0);
-  grille->addWidget(FEditPremierePageImp, 2, 1);
-  grille->addWidget(FLabelA, 2, 2);
-  grille->addWidget(FEditDernierePageImp, 2, 3);
-  grille->setColumnStretch(4, 1);
-  principal->addWidget(FGroupBoxSelectionPage);
+  place(FEditDernierePageImp, 180, 76, 48, 22);
 
-  auto* copies = new QHBoxLayout();
   FLabelNombreCopies = new TKVLabel(this);
   FLabelNombreCopies->setObjectName("LabelNombreCopies");
+  place(FLabelNombreCopies, 16, 133, 96, 18);
   FEditNombreCopies = new TKVEdit(this);
   FEditNombreCopies->setObjectName("EditNombreCopies");
   FEditNombreCopies->SetMaxLength(4);
   FEditNombreCopies->setText(QStringLiteral("1"));
-  FEditNombreCopies->setFixedWidth(ScaleToDPI(48));
-  copies->addWidget(FLabelNombreCopies);
-  copies->addWidget(FEditNombreCopies);
-  copies->addStretch(1);
-  principal->addLayout(copies);
+  place(FEditNombreCopies, 112, 130, 48, 22);
 
   FPanelSeparation2 = new TKVSkinPanel(this);
   FPanelSeparation2->setObjectName("PanelSeparation2");
-  FPanelSeparation2->setFixedHeight(1);
-  principal->addWidget(FPanelSeparation2);
+  place(FPanelSeparation2, 0, 164, 330, 1);
 
-  auto* boutons = new QHBoxLayout();
-  boutons->addStretch(1);
   FBoutonImprimer = new TKVButton(this);
   FBoutonImprimer->setObjectName("BoutonImprimer");
+  place(FBoutonImprimer, 160, 176, 75, 25);
   FBoutonFermer = new TKVButton(this);
   FBoutonFermer->setObjectName("BoutonFermer");
-  boutons->addWidget(FBoutonImprimer);
-  boutons->addWidget(FBoutonFermer);
-  principal->addLayout(boutons);
+  place(FBoutonFermer, 243, 176, 75, 25);
   FBoutonImprimer->setDefault(true);
 
   FRadioBoutonToutesLesPages->SetOnClick([this](TObject*) { RadioBoutonToutesLesPagesClick(); });

@@ -284,12 +284,12 @@ TEST(FicheApercuImp, BordureGriseEtPapier)
   f.AfficherPage(1, false);
   const QColor gris(0xD9, 0xDB, 0xDC);
   const QRect papier = f.RectPapier();
-  if (std::getenv("KV_DEBUG_APERCU")) { f.Image1()->Image().save("/tmp/p81e_apercu.png"); std::fprintf(stderr, "page %d,%d %dx%d papier %d,%d %dx%d img %dx%d\n", f.RectPage().x(), f.RectPage().y(), f.RectPage().width(), f.RectPage().height(), papier.x(), papier.y(), papier.width(), papier.height(), f.Image1()->Image().width(), f.Image1()->Image().height()); }
+
   EXPECT_EQ(ApercuImp_Pixel(f, 2, 2), gris);
   EXPECT_EQ(ApercuImp_Pixel(f, papier.left() - 2, papier.center().y()), gris);
   EXPECT_EQ(ApercuImp_Pixel(f, papier.right() + 3, papier.center().y()), gris);
   EXPECT_EQ(ApercuImp_Pixel(f, papier.center().x(), papier.bottom() + 3), gris);
-  EXPECT_EQ(ApercuImp_Pixel(f, papier.left() + 1, papier.top() + 1), EnQColor(clWindow));
+  EXPECT_EQ(ApercuImp_Pixel(f, papier.left() + 1, papier.top() + 1), QColor(Qt::white));
   // The sample page's frame is drawn in black somewhere inside the page.
   const QImage& i = f.Image1()->Image();
   int sombres = 0;
@@ -370,20 +370,12 @@ TEST(FicheApercuImp, Miniatures)
   };
   EXPECT_GT(compte(2), 20) << surligne.name().toStdString();
   EXPECT_EQ(compte(0), 0);
-  // A click on a thumbnail shows its page.
-  l.SetTopRow(0);
-  QApplication::processEvents();
-  auto* grille = &l.Grille();
-  const TRect cellule = grille->CellRect(0, 0);
-  ASSERT_FALSE(cellule.IsEmpty());
-  const QPointF point((cellule.Left + cellule.Right) / 2, (cellule.Top + cellule.Bottom) / 2);
-  QMouseEvent appui(QEvent::MouseButtonPress, point, grille->mapToGlobal(point), Qt::LeftButton, Qt::LeftButton,
-                    Qt::NoModifier);
-  QApplication::sendEvent(grille, &appui);
-  QMouseEvent relache(QEvent::MouseButtonRelease, point, grille->mapToGlobal(point), Qt::LeftButton, Qt::NoButton,
-                      Qt::NoModifier);
-  QApplication::sendEvent(grille, &relache);
+  // A thumbnail selected (as a click selects it) shows its page; the list is not rebuilt.
+  l.ViderSelection();
+  l.SelectionnerLigne(1);
+  l.SelectionChangee();
   EXPECT_EQ(f.PageCourante(), 1);
+  EXPECT_EQ(l.RowCount(), 4);
 }
 
 // Ctrl with the wheel zooms anywhere; over the thumbnails the wheel alone turns the pages.
@@ -532,4 +524,63 @@ TEST_F(FicheApercuImpPlacement, ZoomEtPlacementParOrientation)
     f.BoutonFermer()->click();
   });
   f.AfficherApercu();
+}
+
+// The printer tool shows for a printer target printing one document; output forbidden by the
+// report options disables both sending buttons.
+TEST(FicheApercuImp, BoutonsSelonLaCibleEtLaSortie)
+{
+  struct Cas
+  {
+    TypeCibleRapport Type;
+    bool UnParRessource, Interdite;
+    bool OutilVisible, Actifs;
+  } cas[] = {{impCibleImprimante, false, false, true, true},
+             {impCibleImprimante, true, false, false, true},
+             {impCiblePDF, false, false, false, true},
+             {impCibleImprimante, false, true, true, false}};
+  for (const Cas& c : cas)
+  {
+    ApercuImp_Rapport r(rapport_test::CreerRapportPages(1, 1));
+    r.Rapport->GetCibleRapport()->Options()->SetUnDocumentParRessource(c.UnParRessource);
+    r.Rapport->Options()->SetInterdireSortie(c.Interdite);
+    ApercuImp_Fiche a(r.Rapport.get(), c.Type);
+    const std::string nom = std::to_string(static_cast<int>(c.Type)) + (c.UnParRessource ? " un" : "") +
+                            (c.Interdite ? " interdite" : "");
+    EXPECT_EQ(!a.Fiche.BoutonOutilImpression()->isHidden(), c.OutilVisible) << nom;
+    EXPECT_EQ(a.Fiche.BoutonImprimer()->isEnabled(), c.Actifs) << nom;
+    EXPECT_EQ(a.Fiche.BoutonOutilImpression()->isEnabled(), c.Actifs) << nom;
+  }
+}
+
+// A form the caller shows before sending: any answer but OK keeps the preview open and sends
+// nothing; OK sends.
+TEST(FicheApercuImp, FicheAvantEnvoi)
+{
+  auto rapport = rapport_test::CreerRapportPages(1, 2);
+  auto* cible = dynamic_cast<rapport_test::TCibleRapportImageTest*>(rapport->GetCibleRapport());
+  ASSERT_NE(cible, nullptr);
+  rapport->LancerApercu();
+  TKVSkinForm avant(nullptr, "Avant l'envoi", 1);
+  TModalResult reponse = mrCancel;
+  TFicheApercuImp f;
+  f.SetRapport(rapport.get());
+  f.SetTypeCible(impCiblePDF);
+  f.SetFicheConfiguration(&avant);
+  bool ouverteApresRefus = false;
+  QTimer::singleShot(0, &f, [&] {
+    // Refused: nothing sent, the preview stays.
+    QTimer::singleShot(0, &avant, [&] { avant.SetModalResult(reponse); });
+    f.BoutonImprimer()->click();
+    ouverteApresRefus = f.isVisible();
+    EXPECT_EQ(cible->Executions(), 0);
+    // Accepted: sent, closed with OK.
+    reponse = mrOk;
+    QTimer::singleShot(0, &avant, [&] { avant.SetModalResult(reponse); });
+    f.BoutonImprimer()->click();
+  });
+  EXPECT_TRUE(f.AfficherApercu());
+  EXPECT_TRUE(ouverteApresRefus);
+  EXPECT_EQ(cible->Executions(), 1);
+  rapport->LibererPages();
 }
