@@ -220,6 +220,7 @@ class TCibleRapportCourrier : public TCibleRapportPDF, public virtual ICibleCour
   // Settings a descendant gives before a run.
   void SetCouleur(bool AValeur) { FCouleur = AValeur; }
   void SetRectoVerso(bool AValeur) { FRectoVerso = AValeur; }
+  bool RectoVerso() const { return FRectoVerso; }
   void SetPlisNonDistribues(bool AValeur) { FPlisNonDistribues = AValeur; }
   void SetAffranchissement(TypeAffranchissementMailevaKovalin AValeur) { FAffranchissement = AValeur; }
   void SetAjusterAffranchissement(bool AValeur) { FAjusterAffranchissement = AValeur; }

@@ -72,16 +72,6 @@ TypeZoom ApercuImp_ZoomDe(double ARapport)
   return ApercuImp_Borner(static_cast<std::int32_t>(std::min(r, 100000.0)) - 1);
 }
 
-// Whether the postal target prints both sides, when it tells.
-template <typename C>
-bool ApercuImp_RectoVerso(const C& ACible)
-{
-  if constexpr (requires { ACible.RectoVerso(); })
-    return ACible.RectoVerso();
-  else
-    return false;
-}
-
 // A letter of more than five sheets does not go in a window envelope.
 bool ApercuImp_LettreEpaisse(std::int32_t APages, bool ARectoVerso)
 {
@@ -542,7 +532,7 @@ bool TFicheApercuImp::AvecCadreEnveloppe(std::int32_t ANumero) const
     const std::int32_t derniere = d->Pages().GetPage(d->Pages().Count() - 1).NumeroPage();
     if (premiere == ANumero)
       return Orientation() == poPortrait && courrier && !courrier->SansCadreEnveloppe() &&
-             !ApercuImp_LettreEpaisse(d->Pages().Count(), ApercuImp_RectoVerso(*courrier));
+             !ApercuImp_LettreEpaisse(d->Pages().Count(), courrier->RectoVerso());
     if (derniere > ANumero) return false;
   }
   return false;

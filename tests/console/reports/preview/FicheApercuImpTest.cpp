@@ -86,10 +86,6 @@ int ApercuImp_PixelsCadre(const TFicheApercuImp& AFiche)
   return droite > gauche ? n * 100 / (droite - gauche) : 0;
 }
 
-// Whether the postal target tells its two-sided setting.
-template <class C>
-constexpr bool ApercuImp_RectoVersoLisible = requires(const C& ACible) { ACible.RectoVerso(); };
-
 class TMessagesApercu : public TObjetInterfacable, public virtual IGestionMessageSimple
 {
   KV_INTERFACES(IGestionMessageSimple)
@@ -323,9 +319,7 @@ TEST(FicheApercuImp, CadreEnveloppeCinqFeuilletsOuiSixNon)
   f.SetZoom(140);
   f.AfficherPage(1, false);
   EXPECT_GT(ApercuImp_PixelsCadre(f), 30);
-  // Recto-verso: six pages are three sheets, the frame is drawn (once the postal target
-  // tells its two-sided setting).
-  if constexpr (ApercuImp_RectoVersoLisible<TCibleRapportCourrier>)
+  // Recto-verso: six pages are three sheets, the frame is drawn.
   {
     ApercuImp_Rapport rv(rapport_test::CreerRapportCourrier({6}, poPortrait, true));
     ApercuImp_Fiche av(rv.Rapport.get(), impCibleMaileva, {700, 900});
