@@ -13,6 +13,7 @@
 #include <string>
 
 #include "console/reports/ImpressionPDF.h"
+#include "tests/console/reports/CibleEssai.h"
 #include "tests/platform/gui/EnvironnementQt.h"
 
 namespace impression_pdf_test
@@ -35,19 +36,6 @@ QPicture ImpressionPDFTest_Page(const QSize& ATaille, const QString& ATexte)
 
 const QSize A4Pixels(4961, 7016);
 const QSizeF A4Points(595, 842);
-
-std::string ImpressionPDFTest_Sortie(const std::string& ACommande, int* ACode = nullptr)
-{
-  std::string r;
-  FILE* f = ::popen((ACommande + " 2>&1").c_str(), "r");
-  if (f == nullptr) return r;
-  char tampon[4096];
-  std::size_t n;
-  while ((n = std::fread(tampon, 1, sizeof tampon, f)) > 0) r.append(tampon, n);
-  const int code = ::pclose(f);
-  if (ACode) *ACode = WEXITSTATUS(code);
-  return r;
-}
 
 class ImpressionPDF : public ::testing::Test
 {
@@ -84,14 +72,14 @@ TEST_F(ImpressionPDF, PagesTailleOrientationEtProducteur)
   TPDFKovalin moteur;
   moteur.SetModificationPermise(true);
   const std::string chemin = Produire(moteur);
-  const std::string info = ImpressionPDFTest_Sortie("pdfinfo -f 1 -l 2 '" + chemin + "'");
+  const std::string info = cible_essai::Sortie("pdfinfo -f 1 -l 2 '" + chemin + "'");
   EXPECT_NE(info.find("Pages:           2"), std::string::npos) << info;
   EXPECT_NE(info.find("Page    1 size:  595 x 842 pts"), std::string::npos) << info;
   EXPECT_NE(info.find("Page    2 size:  842 x 595 pts"), std::string::npos) << info;
   EXPECT_NE(info.find("Producer:        Kovalin"), std::string::npos) << info;
   EXPECT_NE(info.find("Author:          Kovalin"), std::string::npos) << info;
   EXPECT_NE(info.find("Encrypted:       no"), std::string::npos) << info;
-  const std::string texte = ImpressionPDFTest_Sortie("pdftotext '" + chemin + "' -");
+  const std::string texte = cible_essai::Sortie("pdftotext '" + chemin + "' -");
   EXPECT_NE(texte.find("Page portrait"), std::string::npos) << texte;
   EXPECT_NE(texte.find("Page paysage"), std::string::npos) << texte;
   // Modification allowed: the set is left as it was but for accessibility.
@@ -107,7 +95,7 @@ TEST_F(ImpressionPDF, ProtectionAvecOuSansImpression)
     moteur.SetImpressionPermise(imprimable);
     moteur.SetEncryption({wpEnableChanging, wpEnableCopying, wpEnableForms});
     const std::string chemin = Produire(moteur, imprimable ? "imprimable.pdf" : "non-imprimable.pdf");
-    const std::string chiffrement = ImpressionPDFTest_Sortie("qpdf --show-encryption '" + chemin + "'");
+    const std::string chiffrement = cible_essai::Sortie("qpdf --show-encryption '" + chemin + "'");
     SCOPED_TRACE(chiffrement);
     EXPECT_NE(chiffrement.find("R = 6"), std::string::npos);
     EXPECT_NE(chiffrement.find("stream encryption method: AESv3"), std::string::npos);
@@ -123,9 +111,9 @@ TEST_F(ImpressionPDF, ProtectionAvecOuSansImpression)
     ASSERT_EQ(mdp.size(), 10u);
     for (char c : mdp) EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(c)) || std::isupper(c)) << mdp;
     int code = -1;
-    ImpressionPDFTest_Sortie("qpdf --requires-password --password=" + mdp + " '" + chemin + "'", &code);
+    cible_essai::Sortie("qpdf --requires-password --password=" + mdp + " '" + chemin + "'", &code);
     EXPECT_EQ(code, 3);  // no user password asked
-    ImpressionPDFTest_Sortie("qpdf --check --password=" + mdp + " '" + chemin + "'", &code);
+    cible_essai::Sortie("qpdf --check --password=" + mdp + " '" + chemin + "'", &code);
     EXPECT_EQ(code, 0);
   }
 }
@@ -136,11 +124,11 @@ TEST_F(ImpressionPDF, MotDePasseUtilisateurEnUTF8)
   moteur.SetUserPassword("Élève€1");
   const std::string chemin = Produire(moteur);
   int code = -1;
-  ImpressionPDFTest_Sortie("qpdf --requires-password '" + chemin + "'", &code);
+  cible_essai::Sortie("qpdf --requires-password '" + chemin + "'", &code);
   EXPECT_EQ(code, 0);  // a password is asked
-  ImpressionPDFTest_Sortie("pdftotext '" + chemin + "' -", &code);
+  cible_essai::Sortie("pdftotext '" + chemin + "' -", &code);
   EXPECT_NE(code, 0);
-  const std::string texte = ImpressionPDFTest_Sortie("pdftotext -upw 'Élève€1' '" + chemin + "' -", &code);
+  const std::string texte = cible_essai::Sortie("pdftotext -upw 'Élève€1' '" + chemin + "' -", &code);
   EXPECT_EQ(code, 0);
   EXPECT_NE(texte.find("Page portrait"), std::string::npos) << texte;
 }
@@ -150,7 +138,7 @@ TEST_F(ImpressionPDF, MotDePasseUtilisateurEnUTF8)
 std::pair<int, int> ImpressionPDFTest_Flux(const std::string& AChemin, const std::string& AMdp)
 {
   const std::string clair = AChemin + ".clair";
-  ImpressionPDFTest_Sortie("qpdf --password=" + AMdp + " --decrypt --stream-data=preserve '" + AChemin + "' '" +
+  cible_essai::Sortie("qpdf --password=" + AMdp + " --decrypt --stream-data=preserve '" + AChemin + "' '" +
                            clair + "'");
   std::ifstream f(clair, std::ios::binary);
   const std::string octets((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
@@ -174,9 +162,9 @@ TEST_F(ImpressionPDF, FluxEnHexadecimalSurDemande)
     EXPECT_GT(flux, 2);
     EXPECT_EQ(enHexa, hexa ? flux : 0);
     int code = -1;
-    ImpressionPDFTest_Sortie("qpdf --check --password=" + moteur.OwnerPassword() + " '" + chemin + "'", &code);
+    cible_essai::Sortie("qpdf --check --password=" + moteur.OwnerPassword() + " '" + chemin + "'", &code);
     EXPECT_EQ(code, 0);
-    EXPECT_NE(ImpressionPDFTest_Sortie("pdftotext -opw " + moteur.OwnerPassword() + " '" + chemin + "' -")
+    EXPECT_NE(cible_essai::Sortie("pdftotext -opw " + moteur.OwnerPassword() + " '" + chemin + "' -")
                   .find("Page paysage"),
               std::string::npos);
   }
