@@ -210,7 +210,8 @@ protected:
   // Waits for a box, returns its lines of text and answers it with AToucheReponse.
   bool RepondreBoite(const std::string& AToucheReponse, std::vector<int>* ALignes = nullptr)
   {
-    if (!Attendre([&] { return !Boites().empty(); })) return false;
+    // A console started under the sanitizers on busy cores takes more than 10 s to its first box.
+    if (!Attendre([&] { return !Boites().empty(); }, 30)) return false;
     const std::string boite = Boites().front();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const Rect g = Geometrie(boite);
