@@ -15,6 +15,7 @@
 #include "console/mail/TestParametresSMTP.h"
 #include "console/mail/TouchesModificatrices.h"
 #include "console/ui/controls/KVComCtrls.h"
+#include "console/ui/controls/NommerControle.h"
 #include "console/ui/controls/KVLabel.h"
 #include "console/ui/controls/KVStdCtrls.h"
 #include "console/ui/draw/KVDPI.h"
@@ -252,19 +253,14 @@ TFicheConfigOAuthSmtp::~TFicheConfigOAuthSmtp() = default;
 void TFicheConfigOAuthSmtp::CreerComposants()
 {
   QWidget* client = this;
-  auto nommer = [](auto* AControle, const char* ANom) {
-    AControle->SetName(ANom);
-    AControle->setObjectName(ANom);
-    return AControle;
-  };
   auto label = [&](QWidget* AParent, const char* ANom) {
-    TKVLabel* l = nommer(new TKVLabel(AParent), ANom);
+    TKVLabel* l = NommerControle(new TKVLabel(AParent), ANom);
     l->setWordWrap(true);
     l->SetAutoSizeLabel(false);
     return l;
   };
   auto bouton = [&](QWidget* AParent, const char* ANom) {
-    TKVButton* b = nommer(new TKVButton(AParent), ANom);
+    TKVButton* b = NommerControle(new TKVButton(AParent), ANom);
     b->SetAutoSize(false);
     return b;
   };
@@ -273,10 +269,10 @@ void TFicheConfigOAuthSmtp::CreerComposants()
   const std::int32_t lGroupe = largeur - S(16);
   const std::int32_t hLigne = S(22);
 
-  FgbScenario = nommer(new TKVGroupBox(client), "gbScenario");
+  FgbScenario = NommerControle(new TKVGroupBox(client), "gbScenario");
   FgbScenario->resize(lGroupe, S(74));
-  FrbCodeGrant = nommer(new TKVRadioButton(FgbScenario), "rbCodeGrant");
-  FrbDeviceGrant = nommer(new TKVRadioButton(FgbScenario), "rbDeviceGrant");
+  FrbCodeGrant = NommerControle(new TKVRadioButton(FgbScenario), "rbCodeGrant");
+  FrbDeviceGrant = NommerControle(new TKVRadioButton(FgbScenario), "rbDeviceGrant");
   FrbCodeGrant->SetAutoSize(false);
   FrbDeviceGrant->SetAutoSize(false);
   FrbCodeGrant->setGeometry(S(12), S(22), lGroupe - S(24), hLigne);
@@ -284,21 +280,21 @@ void TFicheConfigOAuthSmtp::CreerComposants()
   FrbCodeGrant->SetOnClick([this](TObject*) { rbCodeGrantClick(); });
   FrbDeviceGrant->SetOnClick([this](TObject*) { rbDeviceGrantClick(); });
 
-  FgbAppPerso = nommer(new TKVGroupBox(client), "gbAppPerso");
+  FgbAppPerso = NommerControle(new TKVGroupBox(client), "gbAppPerso");
   FgbAppPerso->resize(lGroupe, S(110));
   FlbIdClient = label(FgbAppPerso, "lbIdClient");
   FlbIdClient->setGeometry(S(12), S(24), S(90), hLigne);
-  FedIdClient = nommer(new TKVEdit(FgbAppPerso), "edIdClient");
+  FedIdClient = NommerControle(new TKVEdit(FgbAppPerso), "edIdClient");
   FedIdClient->setGeometry(S(104), S(22), lGroupe - S(116), hLigne);
   FlbSecretClient = label(FgbAppPerso, "lbSecretClient");
   FlbSecretClient->setGeometry(S(12), S(52), S(90), hLigne);
-  FedSecretClient = nommer(new TKVEdit(FgbAppPerso), "edSecretClient");
+  FedSecretClient = NommerControle(new TKVEdit(FgbAppPerso), "edSecretClient");
   FedSecretClient->setGeometry(S(104), S(50), lGroupe - S(116), hLigne);
   FbtnVersAppKovalin = bouton(FgbAppPerso, "btnVersAppKovalin");
   FbtnVersAppKovalin->setGeometry(lGroupe - S(12) - S(250), S(78), S(250), S(24));
   connect(FbtnVersAppKovalin, &QPushButton::clicked, this, [this] { btnVersAppKovalinClick(); });
 
-  FgbAppKovalin = nommer(new TKVGroupBox(client), "gbAppKovalin");
+  FgbAppKovalin = NommerControle(new TKVGroupBox(client), "gbAppKovalin");
   FgbAppKovalin->resize(lGroupe, S(84));
   FlbAppKovalin = label(FgbAppKovalin, "lbAppKovalin");
   FlbAppKovalin->setAlignment(Qt::AlignCenter);
@@ -309,11 +305,11 @@ void TFicheConfigOAuthSmtp::CreerComposants()
 
   auto panneauSaisie = [&](const char* APanel, const char* ALabel, const char* AEdit, TKVLabel*& ALabelCree,
                            TKVEdit*& AEditCree) {
-    TKVCustomSkinPanel* p = nommer(new TKVSkinPanel(client), APanel);
+    TKVCustomSkinPanel* p = NommerControle(new TKVSkinPanel(client), APanel);
     p->resize(lGroupe, S(48));
     ALabelCree = label(p, ALabel);
     ALabelCree->setGeometry(S(4), 0, lGroupe - S(8), hLigne);
-    AEditCree = nommer(new TKVEdit(p), AEdit);
+    AEditCree = NommerControle(new TKVEdit(p), AEdit);
     AEditCree->setGeometry(S(4), S(22), lGroupe - S(8), hLigne);
     return p;
   };
@@ -324,7 +320,7 @@ void TFicheConfigOAuthSmtp::CreerComposants()
   FpnPointTermJeton =
       panneauSaisie("pnPointTermJeton", "lbPointTermJeton", "edPointTermJeton", FlbPointTermJeton, FedPointTermJeton);
   FpnEtendue = panneauSaisie("pnEtendue", "lbEtendue", "edEtendue", FlbEtendue, FedEtendue);
-  FcbPkce = nommer(new TKVCheckBox(client), "cbPkce");
+  FcbPkce = NommerControle(new TKVCheckBox(client), "cbPkce");
   FcbPkce->SetAutoSize(false);
   FcbPkce->resize(lGroupe, hLigne);
   FcbPkce->SetCheckedSansClic(true);
@@ -513,20 +509,18 @@ void TFicheConfigOAuthSmtp::MajInfoJetons()
 
 void TFicheConfigOAuthSmtp::rbCodeGrantClick()
 {
-  FScenario = soaCodeGrant;
-  if (FAppPredefinieUtilisee)
-  {
-    if (FAvecAppPredefinie[FScenario])
-      ChargerConfig(FAppPredefinie[FScenario], false);
-    else
-      FAppPredefinieUtilisee = false;
-  }
-  MajVisibilite();
+  ChoisirScenario(soaCodeGrant);
 }
 
 void TFicheConfigOAuthSmtp::rbDeviceGrantClick()
 {
-  FScenario = soaDeviceGrant;
+  ChoisirScenario(soaDeviceGrant);
+}
+
+// A predefined application stays in use when it offers the new scenario.
+void TFicheConfigOAuthSmtp::ChoisirScenario(TypeScenarioOAuth AScenario)
+{
+  FScenario = AScenario;
   if (FAppPredefinieUtilisee)
   {
     if (FAvecAppPredefinie[FScenario])

@@ -151,6 +151,7 @@ protected:
   bool eventFilter(QObject* AObjet, QEvent* AEvenement) override;
 
 private:
+  void ChoisirScenario(TypeScenarioOAuth AScenario);
   void CreerComposants();
   void ChargerConfig(const TypeConfigOAuthSmtp& AConfig, bool APremierChargement);
   void LireConfig();

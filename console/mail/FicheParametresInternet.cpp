@@ -14,6 +14,7 @@
 #include "console/mail/TouchesModificatrices.h"
 #include "console/mail/UtilitaireAdresseEmail.h"
 #include "console/ui/controls/KVComCtrls.h"
+#include "console/ui/controls/NommerControle.h"
 #include "console/ui/controls/KVFlatBoutonImage.h"
 #include "console/ui/controls/KVLabel.h"
 #include "console/ui/controls/KVStdCtrls.h"
@@ -95,50 +96,45 @@ TFicheParametresInternet::~TFicheParametresInternet() = default;
 
 void TFicheParametresInternet::Construire()
 {
-  auto nommer = [](auto* AControle, const char* ANom) {
-    AControle->SetName(ANom);
-    AControle->setObjectName(ANom);
-    return AControle;
-  };
   auto label = [&](QWidget* AParent, const char* ANom) {
-    TKVLabel* l = nommer(new TKVLabel(AParent), ANom);
+    TKVLabel* l = NommerControle(new TKVLabel(AParent), ANom);
     l->SetAutoSizeLabel(false);
     return l;
   };
-  auto panel = [&](QWidget* AParent, const char* ANom) { return nommer(new TKVSkinPanel(AParent), ANom); };
+  auto panel = [&](QWidget* AParent, const char* ANom) { return NommerControle(new TKVSkinPanel(AParent), ANom); };
   auto bouton = [&](QWidget* AParent, const char* ANom) {
-    TKVButton* b = nommer(new TKVButton(AParent), ANom);
+    TKVButton* b = NommerControle(new TKVButton(AParent), ANom);
     b->SetAutoSize(false);
     return b;
   };
 
-  FGroupBoxSmtp = nommer(new TKVGroupBox(this), "GroupBoxSmtp");
+  FGroupBoxSmtp = NommerControle(new TKVGroupBox(this), "GroupBoxSmtp");
   FPanelUtilisateur = panel(FGroupBoxSmtp, "PanelUtilisateur");
-  FPuceParametresUtilisateurs = nommer(new TKVPanelTitre(FPanelUtilisateur), "PuceParametresUtilisateurs");
-  FrbUtiliserIdenteConnectee = nommer(new TKVRadioButton(FPanelUtilisateur), "rbUtiliserIdenteConnectee");
+  FPuceParametresUtilisateurs = NommerControle(new TKVPanelTitre(FPanelUtilisateur), "PuceParametresUtilisateurs");
+  FrbUtiliserIdenteConnectee = NommerControle(new TKVRadioButton(FPanelUtilisateur), "rbUtiliserIdenteConnectee");
   FlblIdentiteConnectee = label(FPanelUtilisateur, "lblIdentiteConnectee");
-  FrbIdentitePersonnalisee = nommer(new TKVRadioButton(FPanelUtilisateur), "rbIdentitePersonnalisee");
+  FrbIdentitePersonnalisee = NommerControle(new TKVRadioButton(FPanelUtilisateur), "rbIdentitePersonnalisee");
   FpnlInformationsExpediteur = panel(FPanelUtilisateur, "pnlInformationsExpediteur");
   FLabelNom = label(FpnlInformationsExpediteur, "LabelNom");
-  FEditName = nommer(new TKVEdit(FpnlInformationsExpediteur), "EditName");
+  FEditName = NommerControle(new TKVEdit(FpnlInformationsExpediteur), "EditName");
   FLabelEmail = label(FpnlInformationsExpediteur, "LabelEmail");
-  FEditEmail = nommer(new TKVEdit(FpnlInformationsExpediteur), "EditEmail");
-  FPuceOptions = nommer(new TKVPanelTitre(FPanelUtilisateur), "PuceOptions");
-  FchkCustomReply = nommer(new TKVCheckBox(FPanelUtilisateur), "chkCustomReply");
-  FEditReplyTo = nommer(new TKVEdit(FPanelUtilisateur), "EditReplyTo");
-  FCBConserverUneCopie = nommer(new TKVCheckBox(FPanelUtilisateur), "CBConserverUneCopie");
-  FEditAdresseDesCopies = nommer(new TKVEdit(FPanelUtilisateur), "EditAdresseDesCopies");
-  FCBEnCopieCachee = nommer(new TKVCheckBox(FPanelUtilisateur), "CBEnCopieCachee");
+  FEditEmail = NommerControle(new TKVEdit(FpnlInformationsExpediteur), "EditEmail");
+  FPuceOptions = NommerControle(new TKVPanelTitre(FPanelUtilisateur), "PuceOptions");
+  FchkCustomReply = NommerControle(new TKVCheckBox(FPanelUtilisateur), "chkCustomReply");
+  FEditReplyTo = NommerControle(new TKVEdit(FPanelUtilisateur), "EditReplyTo");
+  FCBConserverUneCopie = NommerControle(new TKVCheckBox(FPanelUtilisateur), "CBConserverUneCopie");
+  FEditAdresseDesCopies = NommerControle(new TKVEdit(FPanelUtilisateur), "EditAdresseDesCopies");
+  FCBEnCopieCachee = NommerControle(new TKVCheckBox(FPanelUtilisateur), "CBEnCopieCachee");
 
   FpnlEnvoiEMails = panel(FGroupBoxSmtp, "pnlEnvoiEMails");
   FlblPriseEnCharge = label(FpnlEnvoiEMails, "lblPriseEnCharge");
-  FPuceParametresServeurSMTP = nommer(new TKVPanelTitre(FpnlEnvoiEMails), "PuceParametresServeurSMTP");
-  FrbParamServeur = nommer(new TKVRadioButton(FpnlEnvoiEMails), "rbParamServeur");
-  FrbParamPerso = nommer(new TKVRadioButton(FpnlEnvoiEMails), "rbParamPerso");
+  FPuceParametresServeurSMTP = NommerControle(new TKVPanelTitre(FpnlEnvoiEMails), "PuceParametresServeurSMTP");
+  FrbParamServeur = NommerControle(new TKVRadioButton(FpnlEnvoiEMails), "rbParamServeur");
+  FrbParamPerso = NommerControle(new TKVRadioButton(FpnlEnvoiEMails), "rbParamPerso");
   FpnlSMTPServeurAvecApercu = panel(FpnlEnvoiEMails, "pnlSMTPServeurAvecApercu");
   FpnlSMTPServeur = panel(FpnlSMTPServeurAvecApercu, "pnlSMTPServeur");
   FlblParamSMTPServeur = label(FpnlSMTPServeur, "lblParamSMTPServeur");
-  FBtnParamSMTPServeur = nommer(new TKVFlatBoutonImage(FpnlSMTPServeur), "BtnParamSMTPServeur");
+  FBtnParamSMTPServeur = NommerControle(new TKVFlatBoutonImage(FpnlSMTPServeur), "BtnParamSMTPServeur");
   FlblApercuParamSMTPServeur = label(FpnlSMTPServeurAvecApercu, "lblApercuParamSMTPServeur");
 
   FpnlTesterEnvoiMails = panel(FGroupBoxSmtp, "pnlTesterEnvoiMails");

@@ -9,6 +9,7 @@
 #include "console/mail/FicheConfigOAuthSmtp.h"
 #include "console/mail/TouchesModificatrices.h"
 #include "console/ui/controls/KVComCtrls.h"
+#include "console/ui/controls/NommerControle.h"
 #include "console/ui/controls/KVFlatBoutonImage.h"
 #include "console/ui/controls/KVLabel.h"
 #include "console/ui/controls/KVNumericEdit.h"
@@ -114,38 +115,33 @@ TFrameParametresMessagerie::~TFrameParametresMessagerie() = default;
 
 void TFrameParametresMessagerie::CreerComposants()
 {
-  auto nommer = [](auto* AControle, const char* ANom) {
-    AControle->SetName(ANom);
-    AControle->setObjectName(ANom);
-    return AControle;
-  };
   auto label = [&](QWidget* AParent, const char* ANom) {
-    TKVLabel* l = nommer(new TKVLabel(AParent), ANom);
+    TKVLabel* l = NommerControle(new TKVLabel(AParent), ANom);
     l->setWordWrap(true);
     l->SetAutoSizeLabel(false);
     return l;
   };
-  auto panel = [&](QWidget* AParent, const char* ANom) { return nommer(new TKVSkinPanel(AParent), ANom); };
+  auto panel = [&](QWidget* AParent, const char* ANom) { return NommerControle(new TKVSkinPanel(AParent), ANom); };
   const auto S = [](std::int32_t AValeur) { return ScaleToDPI(AValeur); };
   const std::int32_t largeur = S(540);
   const std::int32_t hLigne = S(22);
   const auto visibilite = [this](TObject*) { MajVisibilite(); };
 
   // Server.
-  FgbServeurSmtp = nommer(new TKVGroupBox(this), "gbServeurSmtp");
+  FgbServeurSmtp = NommerControle(new TKVGroupBox(this), "gbServeurSmtp");
   FgbServeurSmtp->setGeometry(S(8), S(6), largeur - S(16), S(122));
   FlbServeurSmtp = label(FgbServeurSmtp, "lbServeurSmtp");
   FlbServeurSmtp->setGeometry(S(12), S(20), largeur - S(40), S(34));
-  FEditSmtp = nommer(new TKVEdit(FgbServeurSmtp), "EditSmtp");
+  FEditSmtp = NommerControle(new TKVEdit(FgbServeurSmtp), "EditSmtp");
   FEditSmtp->setGeometry(S(12), S(58), S(300), hLigne);
   QObject::connect(FEditSmtp, &QLineEdit::textChanged, this, [this](const QString&) { MajVisibilite(); });
-  FbtnInterroger = nommer(new TKVButton(FgbServeurSmtp), "btnInterroger");
+  FbtnInterroger = NommerControle(new TKVButton(FgbServeurSmtp), "btnInterroger");
   FbtnInterroger->SetAutoSize(false);
   FbtnInterroger->setGeometry(S(322), S(57), largeur - S(16) - S(334), S(24));
   QObject::connect(FbtnInterroger, &QPushButton::clicked, this, [this] { btnInterrogerClick(); });
   FlbPortTcp = label(FgbServeurSmtp, "lbPortTcp");
   FlbPortTcp->setGeometry(S(12), S(90), S(300), hLigne);
-  FEditPortSmtp = nommer(new TKVNumericEdit(FgbServeurSmtp), "EditPortSmtp");
+  FEditPortSmtp = NommerControle(new TKVNumericEdit(FgbServeurSmtp), "EditPortSmtp");
   FEditPortSmtp->SetValueType(vtInteger);
   FEditPortSmtp->SetMinValue(1);
   FEditPortSmtp->SetMaxValue(65535);
@@ -155,11 +151,11 @@ void TFrameParametresMessagerie::CreerComposants()
   FEditPortSmtp->setGeometry(S(322), S(88), S(80), hLigne);
 
   // Client.
-  FgbConfig = nommer(new TKVGroupBox(this), "gbConfig");
+  FgbConfig = NommerControle(new TKVGroupBox(this), "gbConfig");
   FgbConfig->setGeometry(S(8), S(134), largeur - S(16), S(340));
   FLabelTimeout = label(FgbConfig, "LabelTimeout");
   FLabelTimeout->setGeometry(S(12), S(24), S(180), hLigne);
-  FRegletteTimeout = nommer(new TKVTrackBar(FgbConfig), "RegletteTimeout");
+  FRegletteTimeout = NommerControle(new TKVTrackBar(FgbConfig), "RegletteTimeout");
   FRegletteTimeout->setOrientation(Qt::Horizontal);
   FRegletteTimeout->setRange(10, 60);
   FRegletteTimeout->setPageStep(5);
@@ -169,16 +165,16 @@ void TFrameParametresMessagerie::CreerComposants()
   FLabelValeurTimeout = label(FgbConfig, "LabelValeurTimeout");
   FLabelValeurTimeout->setGeometry(S(424), S(24), largeur - S(16) - S(436), hLigne);
 
-  FcbChiffrement = nommer(new TKVCheckBox(FgbConfig), "cbChiffrement");
+  FcbChiffrement = NommerControle(new TKVCheckBox(FgbConfig), "cbChiffrement");
   FcbChiffrement->SetAutoSize(false);
   FcbChiffrement->setGeometry(S(12), S(54), largeur - S(40), hLigne);
   FcbChiffrement->SetChecked(true);
   FcbChiffrement->SetOnClick(visibilite);
   FpnChiffrement = panel(FgbConfig, "pnChiffrement");
   FpnChiffrement->setGeometry(S(30), S(78), largeur - S(62), S(70));
-  FrbTLSExplicite = nommer(new TKVRadioButton(FpnChiffrement), "rbTLSExplicite");
-  FrbTLSImplicite = nommer(new TKVRadioButton(FpnChiffrement), "rbTLSImplicite");
-  FcbAccepterAnciennesVersionsTLS = nommer(new TKVCheckBox(FpnChiffrement), "cbAccepterAnciennesVersionsTLS");
+  FrbTLSExplicite = NommerControle(new TKVRadioButton(FpnChiffrement), "rbTLSExplicite");
+  FrbTLSImplicite = NommerControle(new TKVRadioButton(FpnChiffrement), "rbTLSImplicite");
+  FcbAccepterAnciennesVersionsTLS = NommerControle(new TKVCheckBox(FpnChiffrement), "cbAccepterAnciennesVersionsTLS");
   std::int32_t y = 0;
   for (TKVBoutonLegendeHtml* b :
        std::initializer_list<TKVBoutonLegendeHtml*>{FrbTLSExplicite, FrbTLSImplicite, FcbAccepterAnciennesVersionsTLS})
@@ -191,7 +187,7 @@ void TFrameParametresMessagerie::CreerComposants()
   FrbTLSExplicite->SetOnClick(visibilite);
   FrbTLSImplicite->SetOnClick(visibilite);
 
-  FCheckBoxRequiertAuthentification = nommer(new TKVCheckBox(FgbConfig), "CheckBoxRequiertAuthentification");
+  FCheckBoxRequiertAuthentification = NommerControle(new TKVCheckBox(FgbConfig), "CheckBoxRequiertAuthentification");
   FCheckBoxRequiertAuthentification->SetAutoSize(false);
   FCheckBoxRequiertAuthentification->setGeometry(S(12), S(152), largeur - S(40), hLigne);
   FCheckBoxRequiertAuthentification->SetOnClick(visibilite);
@@ -203,9 +199,9 @@ void TFrameParametresMessagerie::CreerComposants()
   FpnIdentifiant->setGeometry(0, 0, lAuth, S(24));
   FLabelNomCompteSMTP = label(FpnIdentifiant, "LabelNomCompteSMTP");
   FLabelNomCompteSMTP->setGeometry(0, S(2), S(120), hLigne);
-  FEditNomCompteSMTP = nommer(new TKVEdit(FpnIdentifiant), "EditNomCompteSMTP");
+  FEditNomCompteSMTP = NommerControle(new TKVEdit(FpnIdentifiant), "EditNomCompteSMTP");
   FEditNomCompteSMTP->setGeometry(S(124), 0, S(280), hLigne);
-  FrbIdMdp = nommer(new TKVRadioButton(FpnAuthentification), "rbIdMdp");
+  FrbIdMdp = NommerControle(new TKVRadioButton(FpnAuthentification), "rbIdMdp");
   FrbIdMdp->SetAutoSize(false);
   FrbIdMdp->setGeometry(0, S(28), lAuth, hLigne);
   FrbIdMdp->SetCheckedSansClic(true);
@@ -214,11 +210,11 @@ void TFrameParametresMessagerie::CreerComposants()
   FpnMotDePasse->setGeometry(S(18), S(52), lAuth - S(18), S(58));
   FLabelMotDePasseSMTP = label(FpnMotDePasse, "LabelMotDePasseSMTP");
   FLabelMotDePasseSMTP->setGeometry(0, S(2), S(106), hLigne);
-  FEditMotDePasseSMTP = nommer(new TKVEdit(FpnMotDePasse), "EditMotDePasseSMTP");
+  FEditMotDePasseSMTP = NommerControle(new TKVEdit(FpnMotDePasse), "EditMotDePasseSMTP");
   FEditMotDePasseSMTP->setGeometry(S(106), 0, S(280), hLigne);
   FlbMdpGMail = label(FpnMotDePasse, "lbMdpGMail");
   FlbMdpGMail->setGeometry(0, S(24), lAuth - S(18), S(32));
-  FrbOAuth = nommer(new TKVRadioButton(FpnAuthentification), "rbOAuth");
+  FrbOAuth = NommerControle(new TKVRadioButton(FpnAuthentification), "rbOAuth");
   FrbOAuth->SetAutoSize(false);
   FrbOAuth->setGeometry(0, S(110), lAuth, hLigne);
   FrbOAuth->SetOnClick(visibilite);
@@ -226,7 +222,7 @@ void TFrameParametresMessagerie::CreerComposants()
   FpnOAuth->setGeometry(S(18), S(132), lAuth - S(18), S(26));
   FlbOAuth = label(FpnOAuth, "lbOAuth");
   FlbOAuth->setGeometry(0, S(3), lAuth - S(18) - S(34), hLigne);
-  FbtnOAuth = nommer(new TKVFlatBoutonImage(FpnOAuth), "btnOAuth");
+  FbtnOAuth = NommerControle(new TKVFlatBoutonImage(FpnOAuth), "btnOAuth");
   FbtnOAuth->setGeometry(lAuth - S(18) - S(28), 0, S(26), S(26));
   FbtnOAuth->SetOnClick([this](TObject*) { btnOAuthClick(); });
 
