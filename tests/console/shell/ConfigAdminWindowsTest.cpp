@@ -602,28 +602,23 @@ TEST(InstanceElevee, CopieVersSystemeDeLaConfigurationDeLUtilisateur)
   const std::string refus = "La configuration HTTP \"" + fichier +
                             "\" n'est pas un fichier de l'utilisateur qui a lancé la console : elle n'est pas copiée "
                             "vers la configuration du système.";
+  const auto refusee = [&](const char* ACas) {
+    try
+    {
+      CopierConfigHttpUtilisateurVersSysteme(utilisateur, personnel);
+      ADD_FAILURE() << ACas;
+    }
+    catch (const Exception& e)
+    {
+      EXPECT_EQ(e.Message(), refus) << ACas;
+    }
+  };
   ASSERT_EQ(::chown(fichier.c_str(), autre, static_cast<gid_t>(-1)), 0);
-  try
-  {
-    CopierConfigHttpUtilisateurVersSysteme(utilisateur, personnel);
-    ADD_FAILURE() << "another user's settings were read";
-  }
-  catch (const Exception& e)
-  {
-    EXPECT_EQ(e.Message(), refus);
-  }
+  refusee("another user's settings were read");
   fs::remove(fichier);
   fs::create_symlink(partage + "/Kovalin/Commun/" + NomFichierConfigClientsHttp, fichier);
   ASSERT_EQ(::lchown(fichier.c_str(), utilisateur, static_cast<gid_t>(-1)), 0);
-  try
-  {
-    CopierConfigHttpUtilisateurVersSysteme(utilisateur, personnel);
-    ADD_FAILURE() << "a link was followed";
-  }
-  catch (const Exception& e)
-  {
-    EXPECT_EQ(e.Message(), refus);
-  }
+  refusee("a link was followed");
   EXPECT_NE(LireConfigProxyParDefautMachine(commun).ServeurProxy.find("utilisateur.essai:3128"), std::string::npos);
 }
 }  // namespace config_admin_windows_test
