@@ -39,6 +39,9 @@ class TBaseUtilisateursLoginZororo : public TObjetInterfacable,
   // The manager may have built another base since the last call: the subscriptions
   // move to the one it holds now.
   void SuivreBaseCourante();
+  // Whether the base the manager holds was read from the main server's bytes (false from
+  // its creation to the end of its read).
+  bool BaseChargee() const { return FBaseChargee; }
 
 private:
   void Detacher();
@@ -50,4 +53,5 @@ private:
   // The manager's base creations and releases: the subscriptions move with the base.
   std::uint64_t FAbonnementCreation = 0, FAbonnementLiberation = 0;  // the manager's, where our relay is subscribed
   std::map<const void*, TypeCallbackNotificationXi> FAbonnes;
+  bool FBaseChargee = false;
 };
