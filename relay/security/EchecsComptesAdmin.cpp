@@ -30,8 +30,10 @@ void TEchecsComptesAdmin::Signaler(std::uint32_t AIdent, const std::string& ANom
     FEchecs.erase({AIdent, ALocal});
     return;
   }
+  const std::int64_t maintenant = Maintenant();
   TypeEchecs& e = FEchecs[{AIdent, ALocal}];
-  e.Dernier = Maintenant();
+  if (maintenant > e.Dernier + DELAI_OUBLI) e = TypeEchecs();
+  e.Dernier = maintenant;
   if (++e.Nombre < SEUIL) return;
   const std::int32_t doublements = std::min(e.Nombre - SEUIL, 16);
   const std::int64_t delai = std::min(DELAI_INITIAL << doublements, DELAI_MAX);
