@@ -516,6 +516,31 @@ TEST_F(ConsoleAdministration, RacineElargieSansLesFichiersDuRelais)
   s.Arreter();
 }
 
+// A relay set to load its base from the main server lets no console in before it has (here
+// the main server never answers): its empty base is not a base without administrator, and
+// the console hears why. Without a main server the console of the machine enters without
+// password (BaseOuverteDepuisLaMachine).
+TEST_F(ConsoleAdministration, BaseEnChargementRefuseLaConsole)
+{
+  ASSERT_TRUE(Simulateur.Demarrer());
+  EcrireConfiguration(PortLibre(SOCK_STREAM), true);
+  Simulateur.Arreter();
+  SocketNotification gestionnaire(Chemin("notify.sock"));
+  Processus relais = Lancer();
+  ASSERT_NE(gestionnaire.RecevoirJusqua("READY=1"), "");
+  ASSERT_TRUE(AttendreQue([&] {
+    for (const auto& e : std::filesystem::recursive_directory_iterator(Chemin("XDG_RUNTIME_DIR")))
+      if (e.is_socket()) return !Tube().empty();
+    return false;
+  }));
+  TConsoleEssai& locale = Console(TConsoleEssai::SurTube(Attente.get(), Tube(), Identite("poste1").get()));
+  const std::string attendu = "Base en cours de chargement depuis le serveur principal : veuillez réessayer dans quelques instants.";
+  EXPECT_EQ(Message([&] { LoguerConsoleSansMotDePasse(locale); }), attendu);
+  EXPECT_EQ(Message([&] { LoguerConsole(locale, "admin", "Secret1"); }), attendu);
+  ASSERT_EQ(::kill(relais.Pid, SIGTERM), 0);
+  EXPECT_EQ(ProcessusLances::Attendre(relais), 0);
+}
+
 // The main server publishes its user base: its super-administrator logs in with his password
 // through the challenge on the local socket, opens TCP, and a second console logs in over
 // TCP with the same account; a wrong password opens nothing.
