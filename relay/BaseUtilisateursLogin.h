@@ -34,13 +34,14 @@ class TBaseUtilisateursLoginZororo : public TObjetInterfacable,
   void VerrouillerMAJ() override;
   void DeverrouillerMAJ() override;
   void ChargerDepuisFlux(const TBytes& AFlux) override;
+  void ConserverBase() override { FBaseChargee = true; }
   bool LireUtilisateurDIdent(std::uint32_t AIdent, TypeUtilisateur& AUtilisateur) override;
 
   // The manager may have built another base since the last call: the subscriptions
   // move to the one it holds now.
   void SuivreBaseCourante();
-  // Whether the base the manager holds was read from the main server's bytes (false from
-  // its creation to the end of its read).
+  // Whether the base the manager holds is the one in force: read from the main server's
+  // bytes, or kept because the main server publishes none (false from its creation on).
   bool BaseChargee() const { return FBaseChargee; }
 
 private:

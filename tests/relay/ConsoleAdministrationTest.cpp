@@ -594,11 +594,13 @@ TEST_F(ConsoleAdministration, PremierSuperAdministrateurCreeParLeServeurPrincipa
 {
   Principal.PublierBase(Chemin("serveur-principal"));
   ASSERT_TRUE(Simulateur.Demarrer());
-  EcrireConfiguration(PortLibre(SOCK_STREAM), true);
+  const std::uint16_t portClients = PortLibre(SOCK_STREAM);
+  EcrireConfiguration(portClients, true);
   SocketNotification gestionnaire(Chemin("notify.sock"));
   Processus relais = Lancer();
   ASSERT_NE(gestionnaire.RecevoirJusqua("READY=1"), "");
-  ASSERT_TRUE(AttendreQue([&] { return Principal.NbFluxFabriques() > 0 && !Tube().empty(); }));
+  // In service once the base is read: before, the relay refuses consoles.
+  ASSERT_TRUE(AttendreQue([&] { return Principal.NbFluxFabriques() > 0 && Accepte(portClients) && !Tube().empty(); }));
   TConsoleEssai& locale = Console(TConsoleEssai::SurTube(Attente.get(), Tube(), Identite("poste1").get()));
   const TResultatLoginConsole login = LoguerConsoleSansMotDePasse(locale);
   ASSERT_TRUE(login.Reussi) << login.Message;

@@ -473,19 +473,12 @@ protected:
     Relais->TenterConnexion();
     ASSERT_TRUE(Attendre([&] { return Relais->InterlocuteurServeur() != nullptr; })) << Relais->DerniereErreur();
     ASSERT_TRUE(Relais->Verrouille());
-    // Until the relay has read the main server's base, its own holds no super-administrator
-    // and opens to a console of this machine without password: wait until it asks one.
-    Annulation = 1;
+    // Until the relay has read the main server's base it refuses every login: wait for it.
     ASSERT_TRUE(Attendre([&] {
-      if (!Relais->Deverrouiller()) return true;
-      Verrou->SetVerrouille(true);
-      return false;
-    })) << "the relay never asked a password";
+      TRef<IServiceASAuthentification> service;
+      return Relais->TryGetService(service) && service->BaseUtilisateursPrete() == EBUP_Prete;
+    })) << "the relay never read the main server's base";
     ASSERT_TRUE(Relais->Verrouille());
-    Dialogues = 0;
-    LoginsProposes.clear();
-    Messages->Messages.clear();
-    Annulation = 10;
   }
   void TearDown() override
   {
