@@ -493,6 +493,11 @@ void TApplicationZororo::ConstruireAdministration()
     // The link cycle logs in with what the machine holds, not with this member.
     if (FInformationsMachine) FInformationsMachine->SetInfosLogin(FInfosLogin.get());
   };
+  // Linked to a main server, the relay's base is the main server's: until it is read, the
+  // empty one in memory says nothing of who may administer the relay.
+  r.BaseEnChargement = [this] {
+    return FInformationsMachine && FInformationsMachine->ConnexionVoulue() && FBaseLogin && !FBaseLogin->BaseChargee();
+  };
   FAdministration =
       TGestionAdministrationADistance::Creer<TGestionAdministrationADistanceZororo>(std::move(c), std::move(r));
   FAdministration->SetPortTCPParDefaut(PortAdministrationADistanceParDefaut());

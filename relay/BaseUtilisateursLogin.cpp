@@ -18,10 +18,14 @@ TBaseUtilisateursLoginZororo::TBaseUtilisateursLoginZororo(IGestionNetBaseUtilis
 {
   if (TGestionnaireInvocateursMultiples* e = FGestion ? FGestion->GetGestionnaireInvocateurs() : nullptr)
   {
-    FAbonnementCreation =
-        e->GetInvocateur<TEvenementCreationBaseUtilisateurs>().Abonner([this](TBaseXiUTI*, TNetBaseUTI*) { SuivreBaseCourante(); });
-    FAbonnementLiberation =
-        e->GetInvocateur<TEvenementLiberationBaseUtilisateurs>().Abonner([this](TBaseXiUTI*, TNetBaseUTI*) { Detacher(); });
+    FAbonnementCreation = e->GetInvocateur<TEvenementCreationBaseUtilisateurs>().Abonner([this](TBaseXiUTI*, TNetBaseUTI*) {
+      FBaseChargee = false;
+      SuivreBaseCourante();
+    });
+    FAbonnementLiberation = e->GetInvocateur<TEvenementLiberationBaseUtilisateurs>().Abonner([this](TBaseXiUTI*, TNetBaseUTI*) {
+      FBaseChargee = false;
+      Detacher();
+    });
   }
 }
 
@@ -122,7 +126,9 @@ void TBaseUtilisateursLoginZororo::ChargerDepuisFlux(const TBytes& AFlux)
   // Changes the main server sends while the base is read wait for the read's end.
   FGestion->GetNetBaseUTI()->VerrouillerMAJ();
   TBytesStream flux(AFlux);
+  FBaseChargee = false;
   FGestion->LireDepuisFlux(&flux);
+  FBaseChargee = true;
   // The rows the relay needs (the data server, the initial user and its group): found in
   // what was read, or asked of the main server through its services when missing.
   if (TBaseXiUTI* base = FGestion->GetBaseXiUTI()) base->CreerArticlesInitiaux(nullptr, false);

@@ -34,11 +34,15 @@ class TBaseUtilisateursLoginZororo : public TObjetInterfacable,
   void VerrouillerMAJ() override;
   void DeverrouillerMAJ() override;
   void ChargerDepuisFlux(const TBytes& AFlux) override;
+  void ConserverBase() override { FBaseChargee = true; }
   bool LireUtilisateurDIdent(std::uint32_t AIdent, TypeUtilisateur& AUtilisateur) override;
 
   // The manager may have built another base since the last call: the subscriptions
   // move to the one it holds now.
   void SuivreBaseCourante();
+  // Whether the base the manager holds is the one in force: read from the main server's
+  // bytes, or kept because the main server publishes none (false from its creation on).
+  bool BaseChargee() const { return FBaseChargee; }
 
 private:
   void Detacher();
@@ -50,4 +54,5 @@ private:
   // The manager's base creations and releases: the subscriptions move with the base.
   std::uint64_t FAbonnementCreation = 0, FAbonnementLiberation = 0;  // the manager's, where our relay is subscribed
   std::map<const void*, TypeCallbackNotificationXi> FAbonnes;
+  bool FBaseChargee = false;
 };

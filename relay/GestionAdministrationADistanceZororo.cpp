@@ -5,6 +5,7 @@
 #include "framework/application/I_PersistanceParametresApplicatif.h"
 #include "framework/application/ImplParametresServiceNT.h"
 #include "framework/core/I_Attente.h"
+#include "framework/core/Path.h"
 #include "framework/peers/GestionnaireInvocateursMultiplesCS.h"
 #include "framework/peers/InterlocuteurServiceCommunication.h"
 #include "framework/transport/KvZororo.h"
@@ -16,6 +17,12 @@
 #include "relay/remoteadmin/AdminZororoPublication.h"
 
 KV_CLASSE_IMPL(TGestionAdministrationADistanceZororo)
+
+namespace
+{
+// In the relay's data folder, owner-only, beside its settings.
+constexpr const char* FICHIER_SECRET_RELAIS = "SecretRelais.cle";
+}  // namespace
 
 TGestionAdministrationADistanceZororo::TGestionAdministrationADistanceZororo(
     TypeCollaborateursAdministrationADistance ACollaborateurs, TypeCollaborateursAdministrationADistanceZororo ARelais)
@@ -46,6 +53,10 @@ void TGestionAdministrationADistanceZororo::DeclarerServices(TListeProxiesServic
     c.GestionSessions = Collaborateurs().GestionSessions;
     c.GestionBaseUtilisateurs = Collaborateurs().GestionBaseUtilisateurs;
     c.CleReponse = LireCleReponseAuthentification(Collaborateurs().Persistance.get());
+    if (Collaborateurs().DossierSpecial)
+      c.Secret = TSecretRelais::Charger(TPath::Combine({Collaborateurs().DossierSpecial->DossierDonnees(), FICHIER_SECRET_RELAIS}));
+    c.Journal = Collaborateurs().Journal;
+    c.BaseEnChargement = FRelais.BaseEnChargement;
     CreerServiceInvocable<TServiceASAuthentification>(&AListe, std::move(c));
     CreerServiceInvocable<TServiceASAuthentificationAsync>(&AListe, interlocuteurs, Collaborateurs().GestionSessions.get());
   }

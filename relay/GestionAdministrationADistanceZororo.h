@@ -27,6 +27,9 @@ struct TypeCollaborateursAdministrationADistanceZororo
   TRef<IGestionJetonsLogin> GestionJetons;
   // The account a console connects the relay with becomes its login information.
   std::function<void(const TypeLoginChiffre&, const TypeMotDePasseChiffre&)> AffecterLoginServeurPrincipal;
+  // True while the relay awaits its base from the main server (consoles are then refused
+  // rather than let into an empty base); empty: never.
+  std::function<bool()> BaseEnChargement;
 };
 
 class TGestionAdministrationADistanceZororo : public TGestionAdministrationADistance

@@ -157,6 +157,21 @@ bool AdresseDistanteDeNomCanal(const std::string& ANomCanal, std::string& AAdres
   return true;
 }
 
+bool AppelantLocalDeNomCanal(const std::string& ANomCanal, std::uint32_t& AUid, std::int32_t& APid)
+{
+  const nlohmann::json j = nlohmann::json::parse(ANomCanal, nullptr, false);
+  if (j.is_discarded() || !j.is_object()) return false;
+  const auto type = j.find("type");
+  const auto uid = j.find("uid");
+  const auto pid = j.find("pid");
+  if (type == j.end() || *type != "namedpipe" || uid == j.end() || pid == j.end() || !uid->is_number_unsigned() ||
+      !pid->is_number_integer())
+    return false;
+  AUid = uid->get<std::uint32_t>();
+  APid = pid->get<std::int32_t>();
+  return true;
+}
+
 std::string HoteDAdresse(const std::string& AAdresse)
 {
   if (AAdresse.empty()) return {};

@@ -53,6 +53,9 @@ TRef<IInformationApplication> LireInfoAppDistante(IInterlocuteur* AInterlocuteur
 // False unless ANomCanal is a JSON object with a string "type"; an empty address for a
 // channel that is not TCP.
 bool AdresseDistanteDeNomCanal(const std::string& ANomCanal, std::string& AAdresse);
+// The process at the other end of a local socket channel as the kernel named it when it
+// connected (its user and process ids); false for any other channel, or a name without them.
+bool AppelantLocalDeNomCanal(const std::string& ANomCanal, std::uint32_t& AUid, std::int32_t& APid);
 // "[fe80::1]:49400" → "[fe80::1]", "10.0.0.5:49400" → "10.0.0.5", no port → "".
 std::string HoteDAdresse(const std::string& AAdresse);
 

@@ -1,6 +1,7 @@
 #include "framework/transport/Hachage.h"
 
 #include <openssl/evp.h>
+#include <openssl/hmac.h>
 
 #include <memory>
 
@@ -116,5 +117,17 @@ TypeEmpreinteSha1 EmpreinteSha1DepuisHexa(std::string_view AHexa)
 {
   TypeEmpreinteSha1 r;
   HexaEnOctets(AHexa, r.Valeur.data(), r.Valeur.size());
+  return r;
+}
+
+TypeEmpreinteSha256 HmacSha256(std::span<const std::uint8_t> ACle, std::span<const std::uint8_t> AOctets)
+{
+  TypeEmpreinteSha256 r;
+  unsigned int n = 0;
+  static const std::uint8_t s_vide = 0;
+  if (!HMAC(EVP_sha256(), ACle.empty() ? &s_vide : ACle.data(), static_cast<int>(ACle.size()),
+            AOctets.empty() ? &s_vide : AOctets.data(), AOctets.size(), r.Valeur.data(), &n) ||
+      n != r.Valeur.size())
+    LeverEchecHachage("HMAC");
   return r;
 }

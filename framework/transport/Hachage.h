@@ -44,6 +44,9 @@ TValeurEmpreinteMd5 EmpreinteMd5DeFlux(TStream& AFlux);
 TypeEmpreinteSha256 EmpreinteSha256DeChaine(std::string_view ATexte);
 TypeEmpreinteSha256 EmpreinteSha256DeFlux(TStream& AFlux);
 
+// HMAC-SHA256 of the bytes under the key (RFC 2104).
+TypeEmpreinteSha256 HmacSha256(std::span<const std::uint8_t> ACle, std::span<const std::uint8_t> AOctets);
+
 std::string EmpreinteMd5EnHexa(const TValeurEmpreinteMd5& AEmpreinte);       // 32 upper-case digits
 std::string EmpreinteSha256EnHexa(const TypeEmpreinteSha256& AEmpreinte);    // 64 upper-case digits
 std::string EmpreinteSha1EnHexa(const TypeEmpreinteSha1& AEmpreinte);        // 40 upper-case digits

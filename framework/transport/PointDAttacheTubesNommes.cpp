@@ -83,7 +83,8 @@ bool CheminTubeNomme(const std::string& ANom, std::string& AChemin, const std::s
   return true;
 }
 
-std::string DescriptionTubeNomme(const char* ARole, const std::string& ANom, TypeCanal ACanal)
+std::string DescriptionTubeNomme(const char* ARole, const std::string& ANom, TypeCanal ACanal,
+                                 std::optional<TypePairTubeLocal> APair)
 {
   std::string nom;
   for (char c : ANom)
@@ -93,7 +94,9 @@ std::string DescriptionTubeNomme(const char* ARole, const std::string& ANom, Typ
   }
   char handle[32];
   std::snprintf(handle, sizeof handle, "0x%llX", static_cast<unsigned long long>(ACanal));
-  return std::string("{\"type\":\"namedpipe\",\"role\":\"") + ARole + "\",\"name\":\"" + nom + "\",\"handle\":\"" + handle + "\"}";
+  std::string r = std::string("{\"type\":\"namedpipe\",\"role\":\"") + ARole + "\",\"name\":\"" + nom + "\",\"handle\":\"" + handle + "\"";
+  if (APair) r += ",\"uid\":" + std::to_string(APair->Uid) + ",\"pid\":" + std::to_string(APair->Pid);
+  return r + "}";
 }
 
 // Server
@@ -206,11 +209,12 @@ std::uint32_t TPointDAttacheServeurTubesNommes::OuvrirCanal(TPortTerminaison& AP
   return CodeOperationEnAttente;
 }
 
-bool TPointDAttacheServeurTubesNommes::PairAutorise(int ASocket)
+bool TPointDAttacheServeurTubesNommes::PairAutorise(int ASocket, TypePairTubeLocal& APair)
 {
   ucred cred{};
   socklen_t l = sizeof cred;
   if (::getsockopt(ASocket, SOL_SOCKET, SO_PEERCRED, &cred, &l) != 0) return false;
+  APair = {static_cast<std::uint32_t>(cred.uid), static_cast<std::int32_t>(cred.pid)};
   bool autorise = cred.uid == ::geteuid() || cred.uid == 0;
   if (!autorise && FGroupeAutorise)
   {
@@ -230,8 +234,9 @@ bool TPointDAttacheServeurTubesNommes::PairAutorise(int ASocket)
 bool TPointDAttacheServeurTubesNommes::ValiderOuvertureCanal(TypeCanal ACanal, std::string& ANomCanal)
 {
   const int s = static_cast<int>(ACanal);
-  if (!PairAutorise(s)) return false;
-  ANomCanal = DescriptionTubeNomme("server", FNom, ACanal);
+  TypePairTubeLocal pair;
+  if (!PairAutorise(s, pair)) return false;
+  ANomCanal = DescriptionTubeNomme("server", FNom, ACanal, pair);
   FPort->Attacher(s);
   return true;
 }

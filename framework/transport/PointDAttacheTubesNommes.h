@@ -26,8 +26,16 @@ inline constexpr std::uint32_t FILE_FLAG_FIRST_PIPE_INSTANCE = 0x00080000;
 // or when the path is too long for a socket address. The path lies in ADossierExecution,
 // by default the process's runtime folder.
 bool CheminTubeNomme(const std::string& ANom, std::string& AChemin, const std::string& ADossierExecution = {});
-// The pipe name as the channel descriptions write it (every backslash doubled).
-std::string DescriptionTubeNomme(const char* ARole, const std::string& ANom, TypeCanal ACanal);
+// The pipe name as the channel descriptions write it (every backslash doubled). A server's
+// description also names the connected process as the kernel gives it (SO_PEERCRED):
+// "uid" and "pid" after the four usual members.
+struct TypePairTubeLocal
+{
+  std::uint32_t Uid = 0;
+  std::int32_t Pid = 0;
+};
+std::string DescriptionTubeNomme(const char* ARole, const std::string& ANom, TypeCanal ACanal,
+                                 std::optional<TypePairTubeLocal> APair = std::nullopt);
 
 class TPointDAttacheServeurTubesNommes : public TInterfacedObject, public virtual IPointDAttacheCanauxCommunication
 {
@@ -59,7 +67,7 @@ class TPointDAttacheServeurTubesNommes : public TInterfacedObject, public virtua
   void AnnulerOuvertures() override;
 
 private:
-  bool PairAutorise(int ASocket);
+  bool PairAutorise(int ASocket, TypePairTubeLocal& APair);
 
   bool FVerrouille = false;
   std::string FNom;

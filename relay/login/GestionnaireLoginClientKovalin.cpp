@@ -145,7 +145,10 @@ TypeResultatReponseLogin TGestionnaireLoginClientKovalin::Loguer(IInfosLoginKova
     {
       // 9. The user base the main server publishes.
       TRef<IServiceRecupBaseUtilisateurs> recup = serveur->GetListeProxies().TryService<IServiceRecupBaseUtilisateurs>();
-      if (FBaseUtilisateurs && recup) ChargerBaseUtilisateurs(recup.get());
+      if (FBaseUtilisateurs && recup)
+        ChargerBaseUtilisateurs(recup.get());
+      else if (FBaseUtilisateurs)
+        FBaseUtilisateurs->ConserverBase();
 
       // 10. A password to personalise: the digest the loaded base holds.
       TypeUtilisateur u;

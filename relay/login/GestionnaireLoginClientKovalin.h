@@ -42,6 +42,8 @@ public:
   virtual void DeverrouillerMAJ() = 0;
   // Resets the base, then reads it from the bytes.
   virtual void ChargerDepuisFlux(const TBytes& AFlux) = 0;
+  // The main server publishes no base: the one held is the one in force.
+  virtual void ConserverBase() = 0;
   virtual bool LireUtilisateurDIdent(std::uint32_t AIdent, TypeUtilisateur& AUtilisateur) = 0;
 };
 

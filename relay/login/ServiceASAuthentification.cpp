@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <syslog.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include <pugixml.hpp>
@@ -35,6 +36,10 @@ KV_CLASSE_IMPL(TServiceASAuthentificationAsync)
 namespace
 {
 constexpr std::size_t TAILLE_BLOC = 72;
+// The fixed start that precedes the enciphered state in every block, and the bit of the
+// state's reserved byte that marks a checked password.
+constexpr std::size_t TAILLE_DEBUT_BLOC = 16;
+constexpr std::uint8_t BLOC_AUTHENTIFIE = 1;
 constexpr std::int64_t VALIDITE_BLOC_MS = 10000;
 // The main server's services: the endpoint of mask 8, else one reached through mask 4.
 constexpr std::int32_t FONCTIONS_SERVICES_SERVEUR = 8;
@@ -49,6 +54,14 @@ TRef<IDOMDocument> InfoProtectionDistanteDItineraire(const TypeInfoItineraire& A
     if (it->EstInterlocuteur && it->Interlocuteur && it->Interlocuteur->EstImage()) return it->Interlocuteur->GetInfoProtection();
   return nullptr;
 }
+
+// A salt as a user's is stored (32 upper-case hexadecimal digits), from 16 bytes.
+std::string TexteSel(const TypeEmpreinteSha256& AEmpreinte)
+{
+  TValeurEmpreinteMd5 octets;
+  std::copy_n(AEmpreinte.Valeur.begin(), octets.size(), octets.begin());
+  return EmpreinteMd5EnHexa(octets);
+}
 }  // namespace
 
 
@@ -56,8 +69,12 @@ TRef<IDOMDocument> InfoProtectionDistanteDItineraire(const TypeInfoItineraire& A
 
 TServiceASAuthentification::TServiceASAuthentification(TListeProxiesServicesInvocables* AListe,
                                                        TypeCollaborateursAuthentificationConsole ACollaborateurs)
-    : TServiceInvocable(AListe), FCollaborateurs(std::move(ACollaborateurs))
+    : TServiceInvocable(AListe),
+      FCollaborateurs(std::move(ACollaborateurs)),
+      FEchecsComptes(FCollaborateurs.Journal.get(), FCollaborateurs.Horloge)
 {
+  const TypeEmpreinteSha256 debut = FCollaborateurs.Secret.Deriver("debut du bloc de login");
+  FDebutBloc.assign(debut.Valeur.begin(), debut.Valeur.begin() + TAILLE_DEBUT_BLOC);
   // Drawn per instance: a block issued before a restart is never accepted after it.
   std::uint8_t cle[32], vecteur[16];
   GenererOctetsAleatoires(cle, sizeof cle);
@@ -129,36 +146,77 @@ TBytes TServiceASAuthentification::SecretCanalAppelant()
 TBytes TServiceASAuthentification::EmettreDonneesOpaques(const TypeEtatLoginConsole& AEtat)
 {
   std::uint8_t bloc[TAILLE_BLOC] = {};
-  EcrireU64LE(bloc, static_cast<std::uint64_t>(Maintenant() + VALIDITE_BLOC_MS));
+  const std::int64_t expiration = Maintenant() + VALIDITE_BLOC_MS;
+  EcrireU64LE(bloc, static_cast<std::uint64_t>(expiration));
   AEtat.IdInterlocuteur.VersOctets(bloc + 8);
   AEtat.IdBlacklistage.VersOctets(bloc + 24);
   EcrireU32LE(bloc + 40, AEtat.NumeroUtilisateur);
   GenererOctetsAleatoires(bloc + 44, 24);
-  return FChiffreur->ChiffrerTampon(bloc, sizeof bloc);
+  bloc[68] = AEtat.Authentifie ? BLOC_AUTHENTIFIE : 0;
+  TypeBlocVivant& vivant = FBlocsVivants[AEtat.IdInterlocuteur];
+  std::copy_n(bloc + 44, vivant.Alea.size(), vivant.Alea.begin());
+  vivant.Expiration = expiration;
+  TBytes r = FDebutBloc;
+  const TBytes chiffre = FChiffreur->ChiffrerTampon(bloc, sizeof bloc);
+  r.insert(r.end(), chiffre.begin(), chiffre.end());
+  return r;
 }
 
-bool TServiceASAuthentification::DecoderDonneesOpaques(const TBytes& ADonnees, TypeEtatLoginConsole& AEtat)
+bool TServiceASAuthentification::DecoderDonneesOpaques(const TBytes& ADonnees, TypeEtatLoginConsole& AEtat, TypeAlea& AAlea)
 {
+  if (ADonnees.size() <= TAILLE_DEBUT_BLOC || !std::equal(FDebutBloc.begin(), FDebutBloc.end(), ADonnees.begin())) return false;
   TBytes clair;
-  if (ADonnees.empty() || !FChiffreur->TenterDechiffrer(ADonnees, clair) || clair.size() != TAILLE_BLOC) return false;
+  if (!FChiffreur->TenterDechiffrer(std::span(ADonnees).subspan(TAILLE_DEBUT_BLOC), clair) || clair.size() != TAILLE_BLOC)
+    return false;
   TypeEtatLoginConsole e;
   e.Expiration = static_cast<std::int64_t>(LireU64LE(clair.data()));
   if (Maintenant() > e.Expiration) return false;
   e.IdInterlocuteur = TGUID::DepuisOctets(clair.data() + 8);
   e.IdBlacklistage = TGUID::DepuisOctets(clair.data() + 24);
   e.NumeroUtilisateur = LireU32LE(clair.data() + 40);
+  std::copy_n(clair.data() + 44, AAlea.size(), AAlea.begin());
+  e.Authentifie = (clair[68] & BLOC_AUTHENTIFIE) != 0;
   AEtat = e;
   return true;
 }
 
 bool TServiceASAuthentification::LireBlocAppelant(const TBytes& ADonnees, TypeEtatLoginConsole& AEtat)
 {
-  if (DecoderDonneesOpaques(ADonnees, AEtat) && AEtat.IdInterlocuteur == IdInterlocuteurSourceEchange()) return true;
+  TypeAlea alea{};
+  if (DecoderDonneesOpaques(ADonnees, AEtat, alea) && AEtat.IdInterlocuteur == IdInterlocuteurSourceEchange())
+  {
+    // Good for one step: a block used again, or one its endpoint replaced since, is misuse.
+    const auto vivant = FBlocsVivants.find(AEtat.IdInterlocuteur);
+    const bool courant = vivant != FBlocsVivants.end() && vivant->second.Alea == alea;
+    if (vivant != FBlocsVivants.end()) FBlocsVivants.erase(vivant);
+    if (courant) return true;
+  }
   BloquerAppelant();
   return false;
 }
 
-TBytes TServiceASAuthentification::PreparerDonneesOpaques(std::uint32_t ANumeroUtilisateur)
+bool TServiceASAuthentification::AppelantLocal(const TypeInfoItineraire& AItineraire, std::uint32_t& AUid) const
+{
+  std::string nom;
+  std::int32_t pid = 0;
+  return NomCanalDistant(AItineraire, nom) && AppelantLocalDeNomCanal(nom, AUid, pid);
+}
+
+bool TServiceASAuthentification::AppelantLocal()
+{
+  TGUID source;
+  TRef<IInterlocuteur> i = InterlocuteurServant(source);
+  std::uint32_t uid = 0;
+  return AppelantLocal(i->GetItineraire(source), uid);
+}
+
+void TServiceASAuthentification::VerifierBaseChargee() const
+{
+  if (FCollaborateurs.BaseEnChargement && FCollaborateurs.BaseEnChargement())
+    throw Exception(LoadResString(ImplServiceASAuthentification_RS_BaseEnChargement));
+}
+
+TBytes TServiceASAuthentification::PreparerDonneesOpaques(std::uint32_t ANumeroUtilisateur, bool AAuthentifie)
 {
   TGUID source;
   TRef<IInterlocuteur> interlocuteur = InterlocuteurServant(source);
@@ -170,13 +228,33 @@ TBytes TServiceASAuthentification::PreparerDonneesOpaques(std::uint32_t ANumeroU
     BloquerAppelant();
     return {};
   }
+  // On the local socket the caller is its user as the kernel names it, whatever document
+  // it sends: a new document per guess is the same caller, and no remote caller's
+  // failures (whose documents may say anything) count against it.
+  std::uint32_t uid = 0;
+  if (AppelantLocal(itineraire, uid))
+  {
+    std::uint8_t octets[4];
+    EcrireU32LE(octets, uid);
+    idBlacklistage = TGUID::DepuisOctets(FCollaborateurs.Secret.Deriver("appelant local", octets).Valeur.data());
+  }
   if (FCollaborateurs.Blacklistage &&
       !FCollaborateurs.Blacklistage->AutoriserTentative(idBlacklistage, itineraire))
     return {};
-  return EmettreDonneesOpaques({0, source, idBlacklistage, ANumeroUtilisateur});
+  if (FBlocsVivants.size() >= BLOCS_VIVANTS_MAX && !FBlocsVivants.contains(source))
+  {
+    const std::int64_t maintenant = Maintenant();
+    std::erase_if(FBlocsVivants, [&](const auto& AEntree) { return maintenant > AEntree.second.Expiration; });
+    if (FBlocsVivants.size() >= BLOCS_VIVANTS_MAX) return {};
+  }
+  return EmettreDonneesOpaques({0, source, idBlacklistage, ANumeroUtilisateur, AAuthentifie});
 }
 
-TBytes TServiceASAuthentification::InitialiserLogin() { return PreparerDonneesOpaques(0); }
+TBytes TServiceASAuthentification::InitialiserLogin()
+{
+  VerifierBaseChargee();
+  return PreparerDonneesOpaques(0, false);
+}
 
 TBytes TServiceASAuthentification::AuthentificationNecessaire(bool ACasHeberge, TBytes& ADonneesOpaques)
 {
@@ -184,6 +262,8 @@ TBytes TServiceASAuthentification::AuthentificationNecessaire(bool ACasHeberge, 
   // No hosted unlock: a caller saying it is hosted would get a super-administrator's
   // session without password, on any channel.
   if (ACasHeberge) throw Exception(LoadResString(ImplServiceASAuthentification_RS_ClientNonHeberge));
+  // An empty base awaiting the main server's is not a base without administrator.
+  VerifierBaseChargee();
   TXiUtilisateur* utilisateurs = Utilisateurs();
   if (!utilisateurs) return {};
   const std::vector<std::uint32_t> actifs = utilisateurs->ListeSuperAdministrateursActifs();
@@ -198,7 +278,8 @@ TBytes TServiceASAuthentification::AuthentificationNecessaire(bool ACasHeberge, 
   reponse.IdentUtilisateur = numero;
   reponse.NecessiteCreationSuperAdministrateur =
       FCollaborateurs.CreationPremierSuperAdministrateur && numero == NUMERO_PREMIER_SUPER_ADMINISTRATEUR;
-  const TBytes bloc = PreparerDonneesOpaques(numero);
+  // The road without password: its block goes to SeLoguer as a checked one.
+  const TBytes bloc = PreparerDonneesOpaques(numero, true);
   if (bloc.empty()) return {};
   reponse.SecretChiffrement = SecretCanalAppelant();
   ADonneesOpaques = bloc;
@@ -211,42 +292,61 @@ TypeReponseIdentificationUtilisateur TServiceASAuthentification::IdentifierUtili
   TypeReponseIdentificationUtilisateur r;
   TypeEtatLoginConsole etat;
   if (!LireBlocAppelant(ADonneesOpaquesLogin, etat)) return r;
-  if (etat.NumeroUtilisateur != 0)
+  if (etat.NumeroUtilisateur != 0 || etat.Authentifie)
   {
     BloquerAppelant();
     return r;
   }
+  // Every block starts alike, so the answer's first cipher block is the login's mark: the
+  // user whose login gives it is the one meant, and every user is tried whether or not
+  // one matches, so that an unknown login costs the time of a known one.
+  const std::size_t tailleMarque = std::min<std::size_t>(AReponseDefiIdentification.size(), 16);
+  const std::span<const std::uint8_t> marque(AReponseDefiIdentification.data(), tailleMarque);
+  std::uint32_t numeroTrouve = 0;
+  bool complet = false;
+  TypeUtilisateur trouve;
   if (TXiUtilisateur* utilisateurs = Utilisateurs())
     for (std::uint32_t numero : utilisateurs->ListeNumeros())
     {
       TypeUtilisateur u;
       if (!utilisateurs->LireUtilisateur(numero, u)) continue;
-      TBytes clair;
       try
       {
         TRef<IChiffreur> defi = CreerChiffreurDefiIdentification(u.SecretAuthentification.Login);
-        if (!defi->TenterDechiffrer(AReponseDefiIdentification, clair) || clair != ADonneesOpaquesLogin) continue;
+        const TBytes attendue = defi->ChiffrerTampon(FDebutBloc.data(), FDebutBloc.size());
+        if (numeroTrouve != 0 || tailleMarque != 16 || !std::equal(marque.begin(), marque.end(), attendue.begin())) continue;
+        numeroTrouve = numero;
+        trouve = u;
+        // The whole block, enciphered as received: the login was typed for this dialogue.
+        TBytes clair;
+        complet = defi->TenterDechiffrer(AReponseDefiIdentification, clair) && clair == ADonneesOpaquesLogin;
       }
       catch (const std::exception&)
       {
         // A damaged login in one row must not keep the others out.
         SignalerExceptionCouranteJournalSysteme("Identification d'un administrateur");
-        continue;
       }
-      if (u.SecretAuthentification.EstUnMotDePasseVide()) break;
-      etat.NumeroUtilisateur = numero;
-      ADonneesOpaquesLogin = EmettreDonneesOpaques(etat);
-      r.ModeComparaisonLogin = u.SecretAuthentification.Login.FModeComparaison;
-      r.ModeComparaisonMotDePasse = u.SecretAuthentification.GetModeComparaisonMotDePasse();
-      r.AleaPourEmpreinteMotDePasse = u.SecretAuthentification.GetAlea().EnHexa();
-      return r;
     }
-  // Unknown login, or one without password: an answer of the same shape, and a failure.
+  if (numeroTrouve != 0 && !trouve.SecretAuthentification.EstUnMotDePasseVide())
+  {
+    // A user's salt answers its login's mark, whole block or not, so that the answer
+    // never tells a login that exists from one that does not; only a whole block goes on.
+    etat.NumeroUtilisateur = complet ? numeroTrouve : 0;
+    ADonneesOpaquesLogin = EmettreDonneesOpaques(etat);
+    r.ModeComparaisonLogin = trouve.SecretAuthentification.Login.FModeComparaison;
+    r.ModeComparaisonMotDePasse = trouve.SecretAuthentification.GetModeComparaisonMotDePasse();
+    r.AleaPourEmpreinteMotDePasse = trouve.SecretAuthentification.GetAlea().EnHexa();
+    if (!complet) SignalerResultat(etat.IdBlacklistage, false);
+    return r;
+  }
+  // Unknown login, or one without password: an answer of the same shape, its salt drawn
+  // from the login's mark under the relay's secret (the same each time), and a failure.
   etat.NumeroUtilisateur = 0;
   ADonneesOpaquesLogin = EmettreDonneesOpaques(etat);
   r.ModeComparaisonLogin = TCompareOptions{coIgnoreCase};
   r.ModeComparaisonMotDePasse = TCompareOptions{};
-  r.AleaPourEmpreinteMotDePasse = TypeMotDePasseChiffre::Create(TKVFactoryGUID::NouveauGUID().ToString()).EnHexa();
+  r.AleaPourEmpreinteMotDePasse =
+      TypeMotDePasseChiffre::Create(TexteSel(FCollaborateurs.Secret.Deriver("sel d'un login inconnu", marque))).EnHexa();
   SignalerResultat(etat.IdBlacklistage, false);
   return r;
 }
@@ -256,12 +356,24 @@ TBytes TServiceASAuthentification::AuthentifierUtilisateur(TBytes& ADonneesOpaqu
   TypeEtatLoginConsole etat;
   if (!LireBlocAppelant(ADonneesOpaquesLogin, etat)) return {};
   if (etat.NumeroUtilisateur == 0) return {};
+  // A checked block goes to SeLoguer, never back here.
+  if (etat.Authentifie)
+  {
+    BloquerAppelant();
+    return {};
+  }
   TBytes resultat;
   TXiUtilisateur* utilisateurs = Utilisateurs();
   TypeUtilisateur u;
-  if (utilisateurs && etat.NumeroUtilisateur != NUMERO_BASE_SANS_SUPER_ADMINISTRATEUR &&
-      etat.NumeroUtilisateur != NUMERO_PREMIER_SUPER_ADMINISTRATEUR && utilisateurs->LireUtilisateur(etat.NumeroUtilisateur, u))
+  if (utilisateurs && utilisateurs->LireUtilisateur(etat.NumeroUtilisateur, u))
   {
+    const bool local = AppelantLocal();
+    if (!FEchecsComptes.Autoriser(u.Ident, local))
+    {
+      // The account waits: no password is checked, the caller's attempt still counts.
+      SignalerResultat(etat.IdBlacklistage, false);
+      return {};
+    }
     const TypeLoginChiffre& login = u.SecretAuthentification.Login;
     TRef<IChiffreur> defi =
         CreerChiffreurDefiAuthentification(login, login.FModeComparaison, u.SecretAuthentification.GetEmpreinteNumerique());
@@ -272,8 +384,10 @@ TBytes TServiceASAuthentification::AuthentifierUtilisateur(TBytes& ADonneesOpaqu
       reponse.IdentUtilisateur = u.Ident;
       reponse.SecretChiffrement = SecretCanalAppelant();
       resultat = defi->Chiffrer(ReponseAuthentificationEnBytes(reponse));
+      etat.Authentifie = true;
       ADonneesOpaquesLogin = EmettreDonneesOpaques(etat);
     }
+    FEchecsComptes.Signaler(u.Ident, login.Valeur(), local, !resultat.empty());
   }
   SignalerResultat(etat.IdBlacklistage, !resultat.empty());
   return resultat;
@@ -286,9 +400,10 @@ bool TServiceASAuthentification::SeLoguer(const TBytes& ADonneesOpaquesLogin, TG
   TypeEtatLoginConsole etat;
   if (!LireBlocAppelant(ADonneesOpaquesLogin, etat)) return false;
   std::uint32_t ident = etat.NumeroUtilisateur;
-  if (ident == 0)
+  if (ident == 0 || !etat.Authentifie)
   {
-    // No user identified: nobody logs in without a checked password.
+    // Nobody logs in without a checked password: a block of a mere identification, even
+    // over a channel an earlier login enciphered, opens nothing.
     AMessageRefus = LoadResString(ServiceASAuthentification_RS_ErreurAuthentification);
     return false;
   }

@@ -1,11 +1,14 @@
 // The console's login on the administration channel: the four-step challenge dialogue
 // against the relay's own users, whose whole state travels in an opaque block that only
-// this service can read (valid 10 s after each issue, bound to the caller's endpoint);
-// each failed step counts in the console-login blacklisting. Main thread only.
+// this service can read (valid 10 s after each issue, bound to the caller's endpoint, good
+// for one step); each failed step counts in the console-login blacklisting, each wrong
+// password against its account too. Main thread only.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
+#include <unordered_map>
 #include <vector>
 
 #include "framework/application/I_InformationApplication.h"
@@ -13,7 +16,9 @@
 #include "framework/security/I_SessionUtilisateur.h"
 #include "framework/security/I_ServiceASAuthentification.h"
 #include "relay/security/BlacklistageAdminServeur.h"
+#include "relay/security/EchecsComptesAdmin.h"
 #include "relay/security/JetonsLogin.h"
+#include "relay/security/SecretRelais.h"
 #include "relay/users/I_GestionBaseUtilisateurs.h"
 
 class IChiffreur;
@@ -28,6 +33,8 @@ KV_RESOURCESTRING(ImplServiceASAuthentification_RS_UtilisateurAvecDroitsInsuffis
                   "L'utilisateur authentifié n'a pas les droits suffisants.")
 KV_RESOURCESTRING(Type_ResultatReponseLogin_RS_UtilisateurDesactiveClient, "Votre compte a été désactivé.")
 KV_RESOURCESTRING(ImplServiceASAuthentification_RS_ClientNonHeberge, "Client non hébergé : Renseignement mot de passe obligatoire")
+KV_RESOURCESTRING(ImplServiceASAuthentification_RS_BaseEnChargement,
+                  "Base en cours de chargement depuis le serveur principal : veuillez réessayer dans quelques instants.")
 
 // The login mode that admits super-administrators only (the relay's).
 inline constexpr std::uint8_t MODE_LOGIN_SUPER_ADMINISTRATEURS = 3;
@@ -55,6 +62,14 @@ struct TypeCollaborateursAuthentificationConsole
   TBytes CleReponse;
   // In place of the tick count (tests); empty: the tick count.
   std::function<std::int64_t()> Horloge;
+  // The relay's secret: the blocks' fixed start, the salts of unknown logins and the
+  // identities of local callers derive from it. By default one for this instance only.
+  TSecretRelais Secret;
+  // Gets the suspensions of accounts; may be absent.
+  TRef<IAdminJournalEvenement> Journal;
+  // True while the base the relay awaits from the main server is not read yet: logins are
+  // then refused rather than let through an empty base. Empty: never.
+  std::function<bool()> BaseEnChargement;
 };
 
 // What the opaque block carries (72 bytes before encipherment).
@@ -64,6 +79,8 @@ struct TypeEtatLoginConsole
   TGUID IdInterlocuteur;
   TGUID IdBlacklistage;
   std::uint32_t NumeroUtilisateur = 0;
+  // The password was checked (or the base is open): only such a block opens a session.
+  bool Authentifie = false;
 };
 
 class TServiceASAuthentification : public TServiceInvocable, public virtual IServiceASAuthentification
@@ -84,17 +101,35 @@ class TServiceASAuthentification : public TServiceInvocable, public virtual ISer
   TypeModeDeverrouillageSpecialHebergement GetModeDeverrouillageSpecialHebergement() override;
   TypeEtatBaseUtilisateurPrete BaseUtilisateursPrete() override;
 
+  // At most this many endpoints hold a live block at once; beyond, no new dialogue starts
+  // until some expire.
+  static constexpr std::size_t BLOCS_VIVANTS_MAX = 1024;
+
 private:
+  using TypeAlea = std::array<std::uint8_t, 24>;
+  struct TypeBlocVivant
+  {
+    TypeAlea Alea{};
+    std::int64_t Expiration = 0;
+  };
+
   std::int64_t Maintenant() const;
   // The endpoint serving the current request; raises outside one.
   TRef<IInterlocuteur> InterlocuteurServant(TGUID& ASource) const;
-  TBytes PreparerDonneesOpaques(std::uint32_t ANumeroUtilisateur);
+  // Raises while the base is awaited from the main server.
+  void VerifierBaseChargee() const;
+  TBytes PreparerDonneesOpaques(std::uint32_t ANumeroUtilisateur, bool AAuthentifie);
+  // The block of AEtat, which becomes its endpoint's live one.
   TBytes EmettreDonneesOpaques(const TypeEtatLoginConsole& AEtat);
-  bool DecoderDonneesOpaques(const TBytes& ADonnees, TypeEtatLoginConsole& AEtat);
-  // Valid, unexpired and from the calling endpoint; otherwise that endpoint is blocked.
+  bool DecoderDonneesOpaques(const TBytes& ADonnees, TypeEtatLoginConsole& AEtat, TypeAlea& AAlea);
+  // Valid, unexpired, from the calling endpoint and its live block, which it uses up;
+  // otherwise that endpoint is blocked.
   bool LireBlocAppelant(const TBytes& ADonnees, TypeEtatLoginConsole& AEtat);
   void BloquerAppelant();
   void SignalerResultat(const TGUID& AIdBlacklistage, bool AReussite);
+  // Whether the current request came by the local socket (its process as the kernel names it).
+  bool AppelantLocal(const TypeInfoItineraire& AItineraire, std::uint32_t& AUid) const;
+  bool AppelantLocal();
   TBytes SecretCanalAppelant();
   bool OuvrirSessionConsole(std::uint32_t AIdent, TGUID& AJeton);
   TXiUtilisateur* Utilisateurs() const;
@@ -102,6 +137,11 @@ private:
   TypeCollaborateursAuthentificationConsole FCollaborateurs;
   TRef<IChiffreur> FChiffreur;
   TRef<IChiffreur> FChiffreurReponse;
+  // Every block starts with these bytes, the same from one start to the next: the first
+  // block of a console's identification answer then depends on its login alone.
+  TBytes FDebutBloc;
+  std::unordered_map<TGUID, TypeBlocVivant, THachageGUID> FBlocsVivants;
+  TEchecsComptesAdmin FEchecsComptes;
 };
 
 class TServiceASAuthentificationAsync : public TServiceInvocable, public virtual IServiceASAuthentificationAsync

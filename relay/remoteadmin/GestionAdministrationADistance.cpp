@@ -1,5 +1,11 @@
 #include "relay/remoteadmin/GestionAdministrationADistance.h"
 
+#include <errno.h>
+#include <sys/stat.h>
+#include <syslog.h>
+
+#include <cstring>
+
 #include <pugixml.hpp>
 
 #include "framework/administration/AdminServeurJournalEvenement.h"
@@ -32,7 +38,9 @@
 #include "framework/transport/PointDAttacheTubesNommes.h"
 #include "framework/transport/UtilitairesWinsock.h"
 #include "platform/core/BoucleEvenements.h"
+#include "platform/core/DossiersXdg.h"
 #include "platform/core/Fichiers.h"
+#include "platform/core/JournalSysteme.h"
 #include "relay/remoteadmin/OptionsDynamiquesServeur.h"
 #include "relay/remoteadmin/ServiceASConfigMaj.h"
 #include "relay/remoteadmin/ServiceAdministrationApplicatifServeur.h"
@@ -48,6 +56,9 @@ KV_CLASSE_IMPL(TGestionAdministrationADistance)
 
 namespace
 {
+// The file system's default root, in the relay's data folder.
+constexpr const char* DOSSIER_SYSTEME_FICHIERS = "FichiersADistance";
+
 // The login dialogue runs before any session exists.
 constexpr TGUID GUID_AUTHENTIFICATION = TGUID::Parse("{35143BFD-4BAD-4E23-8AD2-11427289EE97}");
 constexpr TGUID GUID_AUTHENTIFICATION_ASYNC = TGUID::Parse("{034C78DA-0657-49EB-A164-FBD8377FE47E}");
@@ -294,10 +305,7 @@ TGestionAdministrationADistance::TGestionAdministrationADistance(TypeCollaborate
   FInterlocuteurTube->GetListeProxies().SetGardeInvocations(FGarde.get());
   if (!FCollaborateurs.SansJournalTube)
   {
-    FJournalTube = NouveauRef<TAbonneJournalTube>(
-        FCollaborateurs.DossierJournaux.empty()
-            ? DossierJournauxApplication(FCollaborateurs.DossierSpecial.get())
-            : FCollaborateurs.DossierJournaux);
+    FJournalTube = NouveauRef<TAbonneJournalTube>(DossierJournaux());
     FInterlocuteurTube->GetAbonnes().Abonner(FJournalTube.get());
   }
   FServiceSurveillance = NouveauRef<TServiceSurveillance>(this);
@@ -311,11 +319,7 @@ TGestionAdministrationADistance::TGestionAdministrationADistance(TypeCollaborate
   if (FParametres.TcpActif) ActiverEcouteTCP(true, false);
   if (FCollaborateurs.Journal)
     FBlacklistage = TRef<IBlacklistageAdminServeur>(
-        NouveauRef<TBlacklistageAdminServeur>(FCollaborateurs.Journal.get(),
-                                              FCollaborateurs.DossierJournaux.empty()
-                                                  ? DossierJournauxApplication(FCollaborateurs.DossierSpecial.get())
-                                                  : FCollaborateurs.DossierJournaux)
-            .get());
+        NouveauRef<TBlacklistageAdminServeur>(FCollaborateurs.Journal.get(), DossierJournaux()).get());
 }
 
 TGestionAdministrationADistance::~TGestionAdministrationADistance() { Liberer(); }
@@ -358,20 +362,44 @@ void TGestionAdministrationADistance::DeclarerServices(TListeProxiesServicesInvo
   options.push_back(std::make_unique<TOptionsWrapperCommunProduits>());
   options.push_back(std::make_unique<TOptionsWrapperLibrairies>());
   CreerServiceInvocable<TServiceASOptionsDynamiquesServeur>(&AListe, std::move(options));
-  // The file system stays under its root folder, by default the program's data folder.
-  const TypeParametresSystemeFichiers parametres = TypeParametresSystemeFichiers::Lire(
-      FCollaborateurs.Persistance.get(),
-      FCollaborateurs.DossierSpecial ? FCollaborateurs.DossierSpecial->DossierDonnees() : std::string());
   CreerServiceInvocable<TServiceSystemeFichiersADistanceAsync>(
       &AListe, accesseur,
-      TRef<TImplSystemeFichierADistance>(NouveauRef<TImplSystemeFichierADistancePourSI>(
-                                             FCollaborateurs.PersistanceSociete.get(), parametres, [this] { return Pairs(); })
+      TRef<TImplSystemeFichierADistance>(NouveauRef<TImplSystemeFichierADistancePourSI>(FCollaborateurs.PersistanceSociete.get(),
+                                                                                        ParametresSystemeFichiers(),
+                                                                                        [this] { return Pairs(); })
                                              .get()));
 }
 
 std::vector<TInterlocuteurServiceCommunication*> TGestionAdministrationADistance::Pairs() const
 {
   return {FInterlocuteurTube.get(), FInterlocuteurTCP.get()};
+}
+
+std::string TGestionAdministrationADistance::DossierJournaux() const
+{
+  return FCollaborateurs.DossierJournaux.empty() ? DossierJournauxApplication(FCollaborateurs.DossierSpecial.get())
+                                                 : FCollaborateurs.DossierJournaux;
+}
+
+TypeParametresSystemeFichiers TGestionAdministrationADistance::ParametresSystemeFichiers() const
+{
+  if (!FCollaborateurs.DossierSpecial) return TypeParametresSystemeFichiers::Lire(FCollaborateurs.Persistance.get(), {});
+  // A folder of its own in the data folder: the relay's files beside it are out of reach,
+  // the root setting among them.
+  const std::string donnees = FCollaborateurs.DossierSpecial->DossierDonnees();
+  const std::string libre = TPath::Combine({donnees, DOSSIER_SYSTEME_FICHIERS});
+  TypeParametresSystemeFichiers p = TypeParametresSystemeFichiers::Lire(FCollaborateurs.Persistance.get(), libre);
+  if (p.Racine == libre && ::mkdir(libre.c_str(), 0700) != 0 && errno != EEXIST)
+    EcrireJournalSysteme(program_invocation_short_name, LOG_ERR,
+                         Format("Dossier racine du système de fichiers à distance %s non créé : %s",
+                                {libre, std::string(std::strerror(errno))}));
+  p.Libre = libre;
+  // Whatever the root, the relay's settings, journals, lists and sockets stay its own.
+  p.Reserves = {donnees, DossierJournaux(), FCollaborateurs.DossierListeServeurs};
+  for (const std::string& base : {DossiersXdg::DossierDonnees(), DossiersXdg::DossierConfiguration(), DossiersXdg::DossierExecution()})
+    p.Reserves.push_back(TPath::Combine({base, "Kovalin"}));
+  p.Reserves.push_back(DossiersXdg::DossierJournauxService());
+  return p;
 }
 
 void TGestionAdministrationADistance::DeclarerProxiesNotification(TInterlocuteurServiceCommunication* AInterlocuteur,

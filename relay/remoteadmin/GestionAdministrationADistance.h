@@ -38,6 +38,7 @@ class TTimeoutInterlocuteur;
 class TFabriqueInvocateursInterlocuteurs;
 class TAbonneClientSvcMajAdminADistance;
 class IInvocateurMultiple;
+struct TypeParametresSystemeFichiers;
 
 KV_RESOURCESTRING(ImplGestionAdministrationADistance_RS_ErreurOuvertureCommunicationAdministration,
                   "Echec lancement administration à distance")
@@ -169,6 +170,10 @@ private:
   std::string IdentifiantServiceWindows() const;
   void ServirAussiSurTCP();
   std::vector<TInterlocuteurServiceCommunication*> Pairs() const;
+  std::string DossierJournaux() const;
+  // The file system's bounds: its root (by default a folder of its own, made here) and
+  // the relay's folders it never serves.
+  TypeParametresSystemeFichiers ParametresSystemeFichiers() const;
 
   TypeCollaborateursAdministrationADistance FCollaborateurs;
   std::string FNomTube;

@@ -152,15 +152,47 @@ TypeParametresSystemeFichiers TypeParametresSystemeFichiers::Lire(IPersistancePa
 
 // ---------------------------------------------------------------------------
 
-TRacineSystemeFichiers::TRacineSystemeFichiers(const std::string& ARacine)
+namespace
 {
-  if (ARacine.empty()) return;
+// A folder as the paths under the root are compared with it: absolute, links resolved
+// (its own may be one: the administrator or the system chose it), no trailing "/".
+std::string DossierCanonique(const std::string& ADossier)
+{
+  if (ADossier.empty()) return {};
   std::error_code ec;
-  // The setting itself may name a link: the administrator chose it.
-  fs::path p = fs::weakly_canonical(fs::absolute(ARacine), ec);
-  if (ec) p = fs::absolute(ARacine).lexically_normal();
-  FRacine = p.string();
-  while (FRacine.size() > 1 && FRacine.back() == '/') FRacine.pop_back();
+  fs::path p = fs::weakly_canonical(fs::absolute(ADossier), ec);
+  if (ec) p = fs::absolute(ADossier).lexically_normal();
+  std::string r = p.string();
+  while (r.size() > 1 && r.back() == '/') r.pop_back();
+  return r;
+}
+
+// AChemin is ADossier or lies under it.
+bool Sous(const std::string& AChemin, const std::string& ADossier)
+{
+  if (ADossier == "/") return true;
+  return AChemin.size() >= ADossier.size() && AChemin.compare(0, ADossier.size(), ADossier) == 0 &&
+         (AChemin.size() == ADossier.size() || AChemin[ADossier.size()] == '/');
+}
+}  // namespace
+
+TRacineSystemeFichiers::TRacineSystemeFichiers(const std::string& ARacine, const std::vector<std::string>& AReserves,
+                                               const std::string& ALibre)
+    : FRacine(DossierCanonique(ARacine)), FLibre(DossierCanonique(ALibre))
+{
+  for (const std::string& r : AReserves)
+    if (!r.empty()) FReserves.push_back(DossierCanonique(r));
+}
+
+bool TRacineSystemeFichiers::EstReserve(const std::string& AComplet) const
+{
+  if (!FLibre.empty() && Sous(AComplet, FLibre)) return false;
+  return std::any_of(FReserves.begin(), FReserves.end(), [&](const std::string& R) { return Sous(AComplet, R); });
+}
+
+bool TRacineSystemeFichiers::ContientReserve(const std::string& AComplet) const
+{
+  return std::any_of(FReserves.begin(), FReserves.end(), [&](const std::string& R) { return Sous(R, AComplet); });
 }
 
 TypeChemin TRacineSystemeFichiers::Analyser(const std::string& AChemin) const
@@ -189,6 +221,7 @@ TypeChemin TRacineSystemeFichiers::Analyser(const std::string& AChemin) const
                           (r.Complet.size() > FRacine.size() && r.Complet.compare(0, FRacine.size(), FRacine) == 0 &&
                            r.Complet[FRacine.size()] == '/');
   if (!sousRacine) throw Exception(Format(LoadResString(SystemeFichierADistance_RS_HorsRacine_S), {AChemin}));
+  if (EstReserve(r.Complet)) throw Exception(Format(LoadResString(SystemeFichierADistance_RS_Reserve_S), {AChemin}));
   const std::size_t auDessus = FRacine == "/" ? 0 : static_cast<std::size_t>(std::count(FRacine.begin(), FRacine.end(), '/'));
   r.Parties.assign(parties.begin() + static_cast<std::ptrdiff_t>(auDessus), parties.end());
   return r;
@@ -353,7 +386,7 @@ TImplSystemeFichierADistance::TImplSystemeFichierADistance(IPersistanceParametre
                                                            const std::string& ANomPropre, bool ARelayerReponses,
                                                            TypeParametresSystemeFichiers AParametres)
     : TObjetInterfacable(true), FPersistance(APersistance), FNomPropre(ANomPropre), FRelayerReponses(ARelayerReponses),
-      FParametres(std::move(AParametres)), FRacine(FParametres.Racine)
+      FParametres(std::move(AParametres)), FRacine(FParametres.Racine, FParametres.Reserves, FParametres.Libre)
 {
 }
 
@@ -545,7 +578,8 @@ void TImplSystemeFichierADistance::GetRepertoiresFilsAsync(const std::string& AC
                    throw Exception(Format(LoadResString(SystemeFichierADistance_RS_DossierInexistant_S), {pere.Complet}));
                  }
                  ParcourirDossier(std::move(dossier), AFichiersCaches, [&](const std::string& ANom, const struct stat& AEtat) {
-                   if (S_ISDIR(AEtat.st_mode)) T.Noms.push_back(Joint(pere.Complet, ANom));
+                   const std::string complet = Joint(pere.Complet, ANom);
+                   if (S_ISDIR(AEtat.st_mode) && !racine.EstReserve(complet)) T.Noms.push_back(complet);
                  });
                });
         return {};
@@ -572,6 +606,7 @@ void TImplSystemeFichierADistance::GetRepertoiresEtFichiersAsync(const std::stri
                    return;
                  }
                  ParcourirDossier(std::move(dossier), AFichiersCaches, [&](const std::string& ANom, const struct stat& AEtat) {
+                   if (racine.EstReserve(Joint(pere.Complet, ANom))) return;
                    if (S_ISDIR(AEtat.st_mode))
                    {
                      T.Entrees.push_back({false, ANom, 0, DateModification(AEtat)});
@@ -615,6 +650,9 @@ void TImplSystemeFichierADistance::RenommerDossierAsync(const std::string& ACibl
         if (ancien.Parties.empty() || nouveau.Parties.empty())
           throw Exception(Format(LoadResString(SystemeFichierADistance_RS_HorsRacine_S),
                                  {ancien.Parties.empty() ? AAncienNom : ANouveauNom}));
+        // Nor does a folder that holds one of the relay's.
+        if (FRacine.ContientReserve(ancien.Complet))
+          throw Exception(Format(LoadResString(SystemeFichierADistance_RS_Reserve_S), {AAncienNom}));
         const TDescripteur dossierAncien = FRacine.Ouvrir(ancien.Dossier(), O_PATH | O_DIRECTORY);
         if (!dossierAncien) throw TRacineSystemeFichiers::Erreur(errno, ancien.Complet);
         const TDescripteur dossierNouveau = FRacine.Ouvrir(nouveau.Dossier(), O_PATH | O_DIRECTORY);

@@ -33,6 +33,7 @@ KV_RESOURCESTRING(SystemeFichierADistance_RS_TropGros_S, "Fichier trop volumineu
 KV_RESOURCESTRING(SystemeFichierADistance_RS_TropDeTraitements_S,
                   "Trop de traitements en cours sur le système de fichiers (limite : %s)")
 KV_RESOURCESTRING(SystemeFichierADistance_RS_DossierInexistant_S, "Le dossier %s n'existe pas")
+KV_RESOURCESTRING(SystemeFichierADistance_RS_Reserve_S, "Chemin refusé, réservé au relais : %s")
 
 struct TypeDisqueOuPartage
 {
@@ -126,13 +127,18 @@ KV_SERVICE(IServiceNotifSystemeFichierADistance, IInterface, (GetInfosServeurAsy
            (SurException, "AIdentifiantAppel", "AMessage"))
 
 // The bounds of the file system, node "SYSTEMEFICHIERSADISTANCE" of the channel's settings
-// file: "RACINE" (default: the relay's data folder), "TAILLEMAXIMALE" (bytes of a file read
-// or written) and "TRAITEMENTSSIMULTANES" (long requests running at once).
+// file: "RACINE" (default: a folder of its own in the relay's data folder), "TAILLEMAXIMALE"
+// (bytes of a file read or written) and "TRAITEMENTSSIMULTANES" (long requests running at
+// once). The relay's own folders are given by the channel, never read from the file.
 struct TypeParametresSystemeFichiers
 {
   std::string Racine;
   std::int64_t TailleMaximale = 64ll * 1024 * 1024;
   std::int32_t TraitementsSimultanes = 4;
+  // Folders of the relay (settings, journals, lists, sockets) never served, whatever the
+  // root, but for the folder Libre inside them (the default root).
+  std::vector<std::string> Reserves;
+  std::string Libre;
 
   static TypeParametresSystemeFichiers Lire(IPersistanceParametresApplicatif* APersistance, const std::string& ARacineParDefaut);
 };
@@ -154,11 +160,17 @@ public:
     const std::string& Nom() const { return Parties.back(); }
   };
 
-  // An empty root refuses every path.
-  explicit TRacineSystemeFichiers(const std::string& ARacine);
+  // An empty root refuses every path. Paths in AReserves are refused too, but for those in
+  // ALibre.
+  explicit TRacineSystemeFichiers(const std::string& ARacine, const std::vector<std::string>& AReserves = {},
+                                  const std::string& ALibre = {});
   const std::string& Racine() const { return FRacine; }
-  // On the text alone; raises when the path leaves the root.
+  // On the text alone; raises when the path leaves the root or is reserved.
   TypeChemin Analyser(const std::string& AChemin) const;
+  // Whether a full path (as Analyser reads it) is in a reserved folder; whether a reserved
+  // folder is at or under it (moving it would move that folder).
+  bool EstReserve(const std::string& AComplet) const;
+  bool ContientReserve(const std::string& AComplet) const;
   // AFils joined to ADossier; an absolute AFils stands alone. Then analysed.
   TypeChemin AnalyserJoint(const std::string& ADossier, const std::string& AFils) const;
   // The parts opened beneath the root (DossierConfine::Ouvrir); invalid with errno set.
@@ -175,6 +187,8 @@ public:
 
 private:
   std::string FRacine;
+  std::vector<std::string> FReserves;
+  std::string FLibre;
 };
 
 // The interface's sender: calls made on it reach every connected client of the channel's

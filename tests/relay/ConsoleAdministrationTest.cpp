@@ -157,11 +157,16 @@ protected:
            "<EcouterIpV6>false</EcouterIpV6></ServeurSignalementUdp></ParametresConnexionServeur>\n</ROOT>\n");
   }
   // The application level's file when levels share the name: the shallowest one.
-  std::string Fichier(const std::string& ANom)
+  std::string CheminDe(const std::string& ANom)
   {
     std::string chemin;
     for (const auto& e : std::filesystem::recursive_directory_iterator(FRacine))
       if (e.path().filename() == ANom && (chemin.empty() || e.path().string().size() < chemin.size())) chemin = e.path();
+    return chemin;
+  }
+  std::string Fichier(const std::string& ANom)
+  {
+    const std::string chemin = CheminDe(ANom);
     return chemin.empty() ? std::string() : Lire(chemin);
   }
   // The local socket's name, from the machine's list of administrable servers.
@@ -199,6 +204,64 @@ protected:
   ProcessusLances Lances;
   std::vector<std::unique_ptr<TConsoleEssai>> Consoles;
   std::uint32_t Compte = 0;
+
+  // A start of the relay and the console of the machine logged in without password,
+  // listening to the file system's answers; Arreter stops the relay.
+  struct SessionFichiers
+  {
+    explicit SessionFichiers(ConsoleAdministration& ATest)
+        : Test(ATest), Gestionnaire(ATest.Chemin("notify.sock")), Relais(ATest.Lancer())
+    {
+      // The servers list is written before the local socket opens.
+      if (Gestionnaire.RecevoirJusqua("READY=1").empty() || !Test.AttendreQue([&] {
+            for (const auto& e : std::filesystem::recursive_directory_iterator(Test.Chemin("XDG_RUNTIME_DIR")))
+              if (e.is_socket()) return !Test.Tube().empty();
+            return false;
+          }))
+        return;
+      Console = &Test.Console(TConsoleEssai::SurTube(Test.Attente.get(), Test.Tube(), Test.Identite("poste1").get()));
+      if (!LoguerConsoleSansMotDePasse(*Console).Reussi) return;
+      Fichiers = Console->Service<IServiceNotifSystemeFichierADistance>();
+      Console->Notifications().InvocateurDe<IServiceNotifSystemeFichierADistance>().Abonner(
+          static_cast<IServiceNotifSystemeFichierADistance*>(Ecoute.get()), false);
+    }
+    bool Ouverte() const { return Fichiers != nullptr; }
+    TEcouteSystemeFichiers::TRecu Demander(const std::function<void(IServiceNotifSystemeFichierADistance&, const TGUID&)>& ADemande)
+    {
+      const TGUID id = TKVFactoryGUID::NouveauGUID();
+      ADemande(*Fichiers, id);
+      EXPECT_TRUE(Test.AttendreQue([&] { return Ecoute->Recus.count(id) != 0; }));
+      return Ecoute->Recus[id];
+    }
+    std::string Racine()
+    {
+      const auto infos = Demander([](IServiceNotifSystemeFichierADistance& F, const TGUID& I) { F.GetInfosServeurAsync("", I); });
+      return infos.Disques.size() == 1 ? infos.Disques[0].Chemin : std::string();
+    }
+    bool Ecrire(const std::string& AChemin, const std::string& ATexte)
+    {
+      const auto r = Demander([&](IServiceNotifSystemeFichierADistance& F, const TGUID& I) {
+        F.EnregistrerContenuFichierAsync("", I, AChemin, TBytes(ATexte.begin(), ATexte.end()));
+      });
+      return r.Operation == "SurReponseEnregistrerContenuFichierAsync" && r.Booleen;
+    }
+    void Arreter()
+    {
+      Console->Notifications().InvocateurDe<IServiceNotifSystemeFichierADistance>().Desabonner(
+          static_cast<IServiceNotifSystemeFichierADistance*>(Ecoute.get()));
+      Console->Service<IServiceAdministrationApplicatifServeur>()->StopperApplication();
+      EXPECT_EQ(ProcessusLances::Attendre(Relais), 0);
+      Test.Consoles.clear();
+      std::filesystem::remove(Test.Chemin("notify.sock"));
+    }
+
+    ConsoleAdministration& Test;
+    SocketNotification Gestionnaire;
+    Processus Relais;
+    TConsoleEssai* Console = nullptr;
+    TRef<IServiceNotifSystemeFichierADistance> Fichiers;
+    TRef<TEcouteSystemeFichiers> Ecoute = NouveauRef<TEcouteSystemeFichiers>();
+  };
 };
 }  // namespace
 
@@ -355,11 +418,113 @@ TEST_F(ConsoleAdministration, ConnexionAuServeurPrincipalAvecLeCompteDeLaConsole
 }
 
 // The dynamic options and the file system of the running relay, through the console of the
-// machine: the file system's root is the relay's data folder, nothing outside it is reached.
+// machine: the file system's root is a folder of its own in the relay's data folder, and
+// nothing of the relay's is served, so a console cannot widen the root by writing its
+// setting: after a restart the root is the same.
 TEST_F(ConsoleAdministration, OptionsEtSystemeDeFichiersDuRelais)
 {
-  const std::uint16_t portClients = PortLibre(SOCK_STREAM);
-  EcrireConfiguration(portClients, false);
+  EcrireConfiguration(PortLibre(SOCK_STREAM), false);
+  std::string racine;
+  for (int demarrage = 0; demarrage < 2; ++demarrage)
+  {
+    SCOPED_TRACE(demarrage);
+    SessionFichiers s(*this);
+    ASSERT_TRUE(s.Ouverte());
+    if (demarrage == 0)
+    {
+      const std::string options = s.Console->Service<IServiceASOptionsDynamiquesServeur>()->GetFluxXML();
+      EXPECT_NE(options.find("<optionsdyn nom=\"Options CommunProduits\">"), std::string::npos) << options;
+      EXPECT_NE(options.find("<optionsdyn nom=\"Options Librairies\">"), std::string::npos) << options;
+      racine = s.Racine();
+      EXPECT_EQ(racine.rfind(Chemin("XDG_DATA_HOME/Kovalin/MIRELTO/ZORORO/"), 0), 0u) << racine;
+      EXPECT_EQ(std::filesystem::path(racine).filename(), "FichiersADistance") << racine;
+    }
+    else
+      EXPECT_EQ(s.Racine(), racine) << "the root moved";
+    const std::string parametres = CheminDe("ponteral.xcfg");
+    ASSERT_FALSE(parametres.empty());
+    const std::string large = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><ROOT><SYSTEMEFICHIERSADISTANCE><RACINE>/</RACINE>"
+                              "</SYSTEMEFICHIERSADISTANCE></ROOT>";
+    const std::string texte = "écrit par la console";
+    EXPECT_TRUE(s.Ecrire(racine + "/Essais/note.txt", texte));
+    EXPECT_EQ(Lire(racine + "/Essais/note.txt"), texte);
+    const auto fils = s.Demander([&](IServiceNotifSystemeFichierADistance& F, const TGUID& I) { F.GetRepertoiresFilsAsync("", I, racine, false); });
+    EXPECT_NE(std::find(fils.Noms.begin(), fils.Noms.end(), racine + "/Essais"), fils.Noms.end());
+    for (const std::string& chemin : {parametres, racine + "/../ponteral.xcfg"})
+    {
+      EXPECT_FALSE(s.Ecrire(chemin, large)) << chemin;
+      EXPECT_EQ(Fichier("ponteral.xcfg").find("<RACINE>"), std::string::npos) << chemin;
+    }
+    for (const std::string& chemin : {Chemin("XDG_DATA_HOME/Kovalin/MIRELTO/ZORORO/FR/config.xcfg"), racine + "/../../../../FR/config.xcfg",
+                                      racine + "/../Journaux/JournalOperations/JournalOperations.xml", std::string("/etc/hostname")})
+      EXPECT_EQ(s.Demander([&](IServiceNotifSystemeFichierADistance& F, const TGUID& I) { F.RecupererContenuFichierAsync("", I, chemin); })
+                    .Operation,
+                "SurException")
+          << chemin;
+    s.Arreter();
+  }
+}
+
+// A root the administrator widened to "/" still keeps the relay's settings, journals, lists
+// and sockets out of reach: they are neither read, written, listed nor moved.
+TEST_F(ConsoleAdministration, RacineElargieSansLesFichiersDuRelais)
+{
+  EcrireConfiguration(PortLibre(SOCK_STREAM), false);
+  {
+    SessionFichiers s(*this);
+    ASSERT_TRUE(s.Ouverte());
+    s.Arreter();
+  }
+  const std::string parametres = CheminDe("ponteral.xcfg");
+  std::string xml = Lire(parametres);
+  const auto fin = xml.rfind("</ROOT>");
+  ASSERT_NE(fin, std::string::npos) << xml;
+  xml.insert(fin, "<SYSTEMEFICHIERSADISTANCE><RACINE>/</RACINE></SYSTEMEFICHIERSADISTANCE>");
+  Ecrire(parametres, xml);
+
+  SessionFichiers s(*this);
+  ASSERT_TRUE(s.Ouverte());
+  EXPECT_EQ(s.Racine(), "/");
+  const std::string donnees = Chemin("XDG_DATA_HOME");
+  const std::string libre = std::filesystem::path(parametres).parent_path() / "FichiersADistance";
+  EXPECT_TRUE(s.Ecrire(libre + "/note.txt", "libre"));
+  EXPECT_EQ(s.Demander([&](IServiceNotifSystemeFichierADistance& F, const TGUID& I) { F.RecupererContenuFichierAsync("", I, "/etc/hostname"); })
+                .Operation,
+            "SurReponseRecupererContenuFichierAsync");
+  const std::string avant = Lire(parametres);
+  EXPECT_FALSE(s.Ecrire(parametres, "<ROOT/>"));
+  EXPECT_EQ(Lire(parametres), avant);
+  std::string socket;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(Chemin("XDG_RUNTIME_DIR")))
+    if (e.is_socket()) socket = e.path();
+  for (const std::string& chemin : {donnees + "/Kovalin/MIRELTO/ZORORO/FR/config.xcfg", CheminDe("ListeServeursAdministrables.xml"),
+                                    CheminDe("JournalOperations.xml"), socket})
+    EXPECT_EQ(s.Demander([&](IServiceNotifSystemeFichierADistance& F, const TGUID& I) { F.RecupererContenuFichierAsync("", I, chemin); })
+                  .Operation,
+              "SurException")
+        << chemin;
+  const auto liste = s.Demander([&](IServiceNotifSystemeFichierADistance& F, const TGUID& I) {
+    F.GetRepertoiresEtFichiersAsync("", I, donnees, {".xml"}, true);
+  });
+  EXPECT_EQ(liste.Operation, "SurReponseRepertoiresEtFichiersAsync");
+  for (const auto& e : liste.Entrees) EXPECT_NE(e.Nom, "Kovalin");
+  EXPECT_EQ(s.Demander([&](IServiceNotifSystemeFichierADistance& F, const TGUID& I) {
+               F.RenommerDossierAsync("", I, FRacine, "XDG_DATA_HOME", "ailleurs");
+             }).Operation,
+            "SurException");
+  EXPECT_TRUE(std::filesystem::is_directory(donnees + "/Kovalin"));
+  s.Arreter();
+}
+
+// A relay set to load its base from the main server lets no console in before it has (here
+// the main server never answers): its empty base is not a base without administrator, and
+// the console hears why. Without a main server the console of the machine enters without
+// password (BaseOuverteDepuisLaMachine).
+TEST_F(ConsoleAdministration, BaseEnChargementRefuseLaConsole)
+{
+  ASSERT_TRUE(Simulateur.Demarrer());
+  EcrireConfiguration(PortLibre(SOCK_STREAM), true);
+  Simulateur.Arreter();
   SocketNotification gestionnaire(Chemin("notify.sock"));
   Processus relais = Lancer();
   ASSERT_NE(gestionnaire.RecevoirJusqua("READY=1"), "");
@@ -369,44 +534,10 @@ TEST_F(ConsoleAdministration, OptionsEtSystemeDeFichiersDuRelais)
     return false;
   }));
   TConsoleEssai& locale = Console(TConsoleEssai::SurTube(Attente.get(), Tube(), Identite("poste1").get()));
-  ASSERT_TRUE(LoguerConsoleSansMotDePasse(locale).Reussi);
-
-  const std::string options = locale.Service<IServiceASOptionsDynamiquesServeur>()->GetFluxXML();
-  EXPECT_NE(options.find("<optionsdyn nom=\"Options CommunProduits\">"), std::string::npos) << options;
-  EXPECT_NE(options.find("<optionsdyn nom=\"Options Librairies\">"), std::string::npos) << options;
-
-  auto ecoute = NouveauRef<TEcouteSystemeFichiers>();
-  locale.Notifications().InvocateurDe<IServiceNotifSystemeFichierADistance>().Abonner(
-      static_cast<IServiceNotifSystemeFichierADistance*>(ecoute.get()), false);
-  TRef<IServiceNotifSystemeFichierADistance> fichiers = locale.Service<IServiceNotifSystemeFichierADistance>();
-  ASSERT_TRUE(fichiers);
-  const auto demander = [&](const std::function<void(const TGUID&)>& ADemande) {
-    const TGUID id = TKVFactoryGUID::NouveauGUID();
-    ADemande(id);
-    EXPECT_TRUE(AttendreQue([&] { return ecoute->Recus.count(id) != 0; }));
-    return ecoute->Recus[id];
-  };
-  const auto infos = demander([&](const TGUID& I) { fichiers->GetInfosServeurAsync("", I); });
-  ASSERT_EQ(infos.Disques.size(), 1u);
-  const std::string racine = infos.Disques[0].Chemin;
-  EXPECT_EQ(racine.rfind(Chemin("XDG_DATA_HOME/Kovalin/MIRELTO/ZORORO/"), 0), 0u) << racine;
-  EXPECT_TRUE(std::filesystem::is_directory(racine + "/Journaux")) << racine;
-
-  const std::string texte = "écrit par la console";
-  auto r = demander([&](const TGUID& I) {
-    fichiers->EnregistrerContenuFichierAsync("", I, racine + "/Essais/note.txt", TBytes(texte.begin(), texte.end()));
-  });
-  EXPECT_TRUE(r.Booleen);
-  EXPECT_EQ(Lire(racine + "/Essais/note.txt"), texte);
-  r = demander([&](const TGUID& I) { fichiers->GetRepertoiresFilsAsync("", I, racine, false); });
-  EXPECT_NE(std::find(r.Noms.begin(), r.Noms.end(), racine + "/Essais"), r.Noms.end());
-  r = demander([&](const TGUID& I) { fichiers->RecupererContenuFichierAsync("", I, Chemin("XDG_DATA_HOME/Kovalin/MIRELTO/ZORORO/FR/config.xcfg")); });
-  EXPECT_EQ(r.Operation, "SurException");
-  r = demander([&](const TGUID& I) { fichiers->RecupererContenuFichierAsync("", I, racine + "/../../../../FR/config.xcfg"); });
-  EXPECT_EQ(r.Operation, "SurException");
-  locale.Notifications().InvocateurDe<IServiceNotifSystemeFichierADistance>().Desabonner(
-      static_cast<IServiceNotifSystemeFichierADistance*>(ecoute.get()));
-  locale.Service<IServiceAdministrationApplicatifServeur>()->StopperApplication();
+  const std::string attendu = "Base en cours de chargement depuis le serveur principal : veuillez réessayer dans quelques instants.";
+  EXPECT_EQ(Message([&] { LoguerConsoleSansMotDePasse(locale); }), attendu);
+  EXPECT_EQ(Message([&] { LoguerConsole(locale, "admin", "Secret1"); }), attendu);
+  ASSERT_EQ(::kill(relais.Pid, SIGTERM), 0);
   EXPECT_EQ(ProcessusLances::Attendre(relais), 0);
 }
 
@@ -463,11 +594,13 @@ TEST_F(ConsoleAdministration, PremierSuperAdministrateurCreeParLeServeurPrincipa
 {
   Principal.PublierBase(Chemin("serveur-principal"));
   ASSERT_TRUE(Simulateur.Demarrer());
-  EcrireConfiguration(PortLibre(SOCK_STREAM), true);
+  const std::uint16_t portClients = PortLibre(SOCK_STREAM);
+  EcrireConfiguration(portClients, true);
   SocketNotification gestionnaire(Chemin("notify.sock"));
   Processus relais = Lancer();
   ASSERT_NE(gestionnaire.RecevoirJusqua("READY=1"), "");
-  ASSERT_TRUE(AttendreQue([&] { return Principal.NbFluxFabriques() > 0 && !Tube().empty(); }));
+  // In service once the base is read: before, the relay refuses consoles.
+  ASSERT_TRUE(AttendreQue([&] { return Principal.NbFluxFabriques() > 0 && Accepte(portClients) && !Tube().empty(); }));
   TConsoleEssai& locale = Console(TConsoleEssai::SurTube(Attente.get(), Tube(), Identite("poste1").get()));
   const TResultatLoginConsole login = LoguerConsoleSansMotDePasse(locale);
   ASSERT_TRUE(login.Reussi) << login.Message;

@@ -42,6 +42,7 @@ public:
   void VerrouillerMAJ() override {}
   void DeverrouillerMAJ() override {}
   void ChargerDepuisFlux(const TBytes&) override {}
+  void ConserverBase() override {}
   bool LireUtilisateurDIdent(std::uint32_t, TypeUtilisateur&) override { return false; }
 };
 

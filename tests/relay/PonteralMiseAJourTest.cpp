@@ -4,6 +4,7 @@
 // the main server, and the stop for update with the status that leaves the restart to the
 // service.
 #include <gtest/gtest.h>
+
 #include <sys/socket.h>
 #include <sys/wait.h>
 
@@ -11,6 +12,7 @@
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <pugixml.hpp>
 
 #include "framework/application/ImplInformationApplication.h"
@@ -106,8 +108,8 @@ protected:
     FService = std::make_unique<TServiceMiseAJourSimule>(FAttente.get(), AAvecMajeure);
   }
   // Clients on a free loopback port; linked to the simulated main server at APortServeur
-  // with the relay's account there when given.
-  Processus Lancer(std::uint16_t APortServeur = 0, TServeurPrincipalSimule* APrincipal = nullptr)
+  // with the relay's account there when given; AAutres: more nodes of the settings file.
+  Processus Lancer(std::uint16_t APortServeur = 0, TServeurPrincipalSimule* APrincipal = nullptr, const std::string& AAutres = {})
   {
     std::string lien = "<ADRESSEIPSERVEUR></ADRESSEIPSERVEUR><PORTTCPSERVEUR>0</PORTTCPSERVEUR>";
     if (APrincipal)
@@ -122,7 +124,7 @@ protected:
                "</PARAMETRESSERVICENT>\n<ParametresConnexionServeur VERSION=\"2\"><PortTCP>" +
                std::to_string(PortLibre(SOCK_STREAM)) +
                "</PortTCP><AdresseEcoute>127.0.0.1</AdresseEcoute><ServeurSignalementUdp><EcouterIpV4>false</EcouterIpV4>"
-               "<EcouterIpV6>false</EcouterIpV6></ServeurSignalementUdp></ParametresConnexionServeur>\n</ROOT>\n");
+               "<EcouterIpV6>false</EcouterIpV6></ServeurSignalementUdp></ParametresConnexionServeur>\n" + AAutres + "</ROOT>\n");
     std::vector<std::string> env = ProcessusLances::EnvironnementIsole(FRacine);
     return FLances.Lancer({KV_PONTERAL, "-svc"}, std::move(env), false);
   }
@@ -315,11 +317,8 @@ TEST_F(PonteralMiseAJourAttente, VersionPlusRecenteProgrammee)
   TSimulateurServeurPrincipal simulateur;
   TServeurPrincipalSimule principal{simulateur};
   simulateur.AnnoncerVersion(VersionSuivante());
-  // The main server listens only once the console hears and the parameters are set.
-  const std::uint16_t port = PortLibre(SOCK_STREAM);
-  (void)Lancer(port, &principal);
-  ASSERT_TRUE(Attendre([&] { return FService->NombreClientsPrets() == 1; })) << "the relay never came";
-  ASSERT_NO_FATAL_FAILURE(ConnecterConsole(true));
+  // The parameters in the settings before the start (no console logs in before the relay has
+  // its main server's base); the main server listens only once the console hears.
   const std::time_t maintenant = std::time(nullptr);
   std::tm local{};
   ::localtime_r(&maintenant, &local);
@@ -327,7 +326,14 @@ TEST_F(PonteralMiseAJourAttente, VersionPlusRecenteProgrammee)
   p.OptionsMaj = TypeOptionsSvcMaj{osmMajAutomatique, osmMajHeureFixe};
   p.HeureMaj = (local.tm_hour * 60 + local.tm_min + 3) % 1440;
   p.MajDemarrage = false;
-  FConfig->SetParam(p);
+  pugi::xml_document parametres;
+  p.SerialiserDansXml(parametres.append_child("ROOT"));
+  std::ostringstream texte;
+  parametres.first_child().first_child().print(texte, "", pugi::format_raw);
+  const std::uint16_t port = PortLibre(SOCK_STREAM);
+  (void)Lancer(port, &principal, texte.str());
+  ASSERT_TRUE(Attendre([&] { return FService->NombreClientsPrets() == 1; })) << "the relay never came";
+  ASSERT_NO_FATAL_FAILURE(ConnecterConsole(false));
 
   ASSERT_TRUE(simulateur.Demarrer("127.0.0.1", port));
   const std::string version = VersionSuivante().EnChaine();

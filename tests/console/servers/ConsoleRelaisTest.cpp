@@ -473,19 +473,12 @@ protected:
     Relais->TenterConnexion();
     ASSERT_TRUE(Attendre([&] { return Relais->InterlocuteurServeur() != nullptr; })) << Relais->DerniereErreur();
     ASSERT_TRUE(Relais->Verrouille());
-    // Until the relay has read the main server's base, its own holds no super-administrator
-    // and opens to a console of this machine without password: wait until it asks one.
-    Annulation = 1;
+    // Until the relay has read the main server's base it refuses every login: wait for it.
     ASSERT_TRUE(Attendre([&] {
-      if (!Relais->Deverrouiller()) return true;
-      Verrou->SetVerrouille(true);
-      return false;
-    })) << "the relay never asked a password";
+      TRef<IServiceASAuthentification> service;
+      return Relais->TryGetService(service) && service->BaseUtilisateursPrete() == EBUP_Prete;
+    })) << "the relay never read the main server's base";
     ASSERT_TRUE(Relais->Verrouille());
-    Dialogues = 0;
-    LoginsProposes.clear();
-    Messages->Messages.clear();
-    Annulation = 10;
   }
   void TearDown() override
   {
@@ -1070,13 +1063,16 @@ TEST_F(ConsoleRelaisFenetre, BarreVerrouPuisJournalDuRelais)
   auto* onglet = dynamic_cast<TAffichageAS*>(relais->CollectionAffichage()->GetItemFromID("JOURNALADMIN"));
   ASSERT_NE(onglet, nullptr);
   EXPECT_EQ(onglet->Caption(), "Journal des opérations");
+  const auto cliquerOnglet = [&] {
+    QTest::keyPress(Fenetre.get(), Qt::Key_Control, Qt::ShiftModifier | Qt::ControlModifier);
+    TGraphicTab* tab = Fenetre->ControleCollection()->GetOngletDeObjet(onglet);
+    if (tab) QTest::mouseClick(tab, Qt::LeftButton, Qt::ShiftModifier | Qt::ControlModifier, tab->rect().center());
+    return tab != nullptr;
+  };
   // A click on the tab: the login comes first, during which the relay's state leaves "off",
   // the strip comes back enabled and is built again; the clicked tab's screen follows all the same.
   const auto ouvrirJournal = [&]() -> TFrameJournalDesEvenementsAS* {
-    QTest::keyPress(Fenetre.get(), Qt::Key_Control, Qt::ShiftModifier | Qt::ControlModifier);
-    TGraphicTab* tab = Fenetre->ControleCollection()->GetOngletDeObjet(onglet);
-    if (!tab) return nullptr;
-    QTest::mouseClick(tab, Qt::LeftButton, Qt::ShiftModifier | Qt::ControlModifier, tab->rect().center());
+    if (!cliquerOnglet()) return nullptr;
     EXPECT_FALSE(relais->Verrouille()) << "logged in by the tab's click";
     const bool montre = AttendreFenetre([&] {
       return Fenetre->ImageVerrouillage()->isHidden() &&
@@ -1086,36 +1082,36 @@ TEST_F(ConsoleRelaisFenetre, BarreVerrouPuisJournalDuRelais)
     EXPECT_TRUE(montre) << "the lock picture stays";
     return dynamic_cast<TFrameJournalDesEvenementsAS*>(Fenetre->FrameEcran());
   };
-  TFrameJournalDesEvenementsAS* journal = ouvrirJournal();
-  ASSERT_NE(journal, nullptr);
-  EXPECT_EQ(Dialogues, 0) << "a base without administrator: no password asked";
-  EXPECT_TRUE(journal->Categories().empty()) << "every category";
-  const std::vector<std::string> affiches = MessagesAffiches(*journal);
-  ASSERT_FALSE(affiches.empty());
-  EXPECT_NE(std::find(affiches.begin(), affiches.end(), "Lancement du relais"), affiches.end());
-  EXPECT_EQ(affiches.back(), MessagesJournalRelais().front()) << "the oldest last";
+  // While the relay awaits its main server's base it lets no console in, not even this
+  // machine's without password: the click asks a password (cancelled here), the window stays
+  // locked.
+  ASSERT_TRUE(cliquerOnglet());
+  QTest::keyRelease(Fenetre.get(), Qt::Key_Control, Qt::NoModifier);
+  EXPECT_TRUE(relais->Verrouille());
+  EXPECT_EQ(Dialogues, 1);
+  EXPECT_EQ(Fenetre->FrameEcran(), nullptr);
 
   // The main server comes (the link is tried again every quarter of a minute): the relay loads
-  // the main server's base and puts itself in service. The console's session was opened on the
-  // relay's former base with no credentials typed: it cannot be opened again silently, so the
-  // window locks and the journal screen goes.
+  // the main server's base and puts itself in service.
   ASSERT_TRUE(Simulateur.Demarrer("127.0.0.1", PortPrincipal));
   const auto enService = [&] {
     const std::vector<std::string> m = MessagesJournalRelais();
     return std::find(m.begin(), m.end(), "Mise en service du Zororo") != m.end();
   };
   ASSERT_TRUE(AttendreFenetre(enService, 40000)) << "the relay never put itself in service";
-  ASSERT_TRUE(AttendreFenetre([&] { return relais->Verrouille() && Fenetre->FrameEcran() == nullptr; }, 20000))
-      << "the console kept a session on the relay's former base";
-  EXPECT_FALSE(Fenetre->ImageVerrouillage()->isHidden());
 
-  // Logged in again (the main server's base has no administrator either), the journal shows the
-  // service's start; a line the relay writes later shows on "Rafraîchir", first.
-  journal = ouvrirJournal();
+  // The main server's base has no administrator either: logged in without password, the
+  // journal shows the relay's start and the service's, the oldest last; a line the relay
+  // writes later shows on "Rafraîchir", first.
+  TFrameJournalDesEvenementsAS* journal = ouvrirJournal();
   ASSERT_NE(journal, nullptr);
-  EXPECT_EQ(Dialogues, 0);
+  EXPECT_EQ(Dialogues, 1) << "a base without administrator: no password asked";
+  EXPECT_TRUE(journal->Categories().empty()) << "every category";
   const std::vector<std::string> lies = MessagesAffiches(*journal);
+  ASSERT_FALSE(lies.empty());
+  EXPECT_NE(std::find(lies.begin(), lies.end(), "Lancement du relais"), lies.end());
   EXPECT_NE(std::find(lies.begin(), lies.end(), "Mise en service du Zororo"), lies.end());
+  EXPECT_EQ(lies.back(), MessagesJournalRelais().front()) << "the oldest last";
   const std::size_t avant = MessagesJournalRelais().size();
   ASSERT_NO_THROW(relais->GetService<IServiceSecuriteServeurTCP>()->EffacerBlackList());
   ASSERT_TRUE(AttendreFenetre([&] { return MessagesJournalRelais().size() > avant; })) << "the relay wrote nothing more";

@@ -7,6 +7,7 @@
 
 #include "framework/core/Exceptions.h"
 #include "framework/peers/UtilitaireInterlocuteursDistants.h"
+#include "framework/transport/PointDAttacheTubesNommes.h"
 
 namespace
 {
@@ -98,6 +99,34 @@ TEST(UtilitaireInterlocuteursDistants, AdressesEtHotes)
     std::string adresse = "inchangée";
     EXPECT_EQ(AdresseDistanteDeNomCanal(c.Nom, adresse), c.Resultat) << c.Nom;
     EXPECT_EQ(adresse, c.Adresse) << c.Nom;
+  }
+}
+
+// Only a local socket's name carrying the kernel's ids names a local caller.
+TEST(UtilitaireInterlocuteursDistants, AppelantLocal)
+{
+  const struct
+  {
+    std::string Nom;
+    bool Local;
+  } cas[] = {
+      {DescriptionTubeNomme("server", "\\\\.\\pipe\\a", 9, TypePairTubeLocal{1000, 4242}), true},
+      {DescriptionTubeNomme("server", "\\\\.\\pipe\\a", 9), false},
+      {R"({"type":"tcp","role":"server","remoteaddress":"10.0.0.5:49400","uid":1000,"pid":4242})", false},
+      {R"({"type":"namedpipe","uid":"1000","pid":4242})", false},
+      {R"({"type":"namedpipe","uid":-1,"pid":4242})", false},
+      {"canal 17", false},
+  };
+  for (const auto& c : cas)
+  {
+    std::uint32_t uid = 0;
+    std::int32_t pid = 0;
+    EXPECT_EQ(AppelantLocalDeNomCanal(c.Nom, uid, pid), c.Local) << c.Nom;
+    if (c.Local)
+    {
+      EXPECT_EQ(uid, 1000u);
+      EXPECT_EQ(pid, 4242);
+    }
   }
 }
 

@@ -146,6 +146,9 @@ TEST_F(Canaux, EchoEncapsuleParSocketLocale)
   ASSERT_TRUE(AttendreQue(*FBoucle, [&] { return client->Ouverts.size() == 1 && serveur->Ouverts.size() == 1; }));
   EXPECT_EQ(client->Noms[0].rfind("{\"type\":\"namedpipe\",\"role\":\"client\",\"name\":\"\\\\\\\\.\\\\pipe\\\\Kovalin\\\\Essai", 0), 0u)
       << client->Noms[0];
+  // The server names the connected process as the kernel gives it, not as it says.
+  const std::string pair = ",\"uid\":" + std::to_string(::getuid()) + ",\"pid\":" + std::to_string(::getpid()) + "}";
+  EXPECT_EQ(serveur->Noms[0].substr(serveur->Noms[0].size() - pair.size()), pair) << serveur->Noms[0];
 
   // A small message and one far larger than a read: each comes back whole, once.
   const std::vector<std::uint8_t> petit = Octets("bonjour");

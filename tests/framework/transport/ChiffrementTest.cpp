@@ -112,6 +112,11 @@ TEST(Chiffrement, EmpreintesIdentiquesACommandeOpenssl)
   EXPECT_EQ(EmpreinteMd5EnHexa(EmpreinteMd5DeChaine("abc")), "900150983CD24FB0D6963F7D28E17F72");
   EXPECT_EQ(EmpreinteSha256EnHexa(EmpreinteSha256DeChaine("abc")),
             "BA7816BF8F01CFEA414140DE5DAE2223B00361A396177A9CB410FF61F20015AD");
+  // RFC 4231, test case 2.
+  const std::string cle = "Jefe", texte = "what do ya want for nothing?";
+  EXPECT_EQ(EmpreinteSha256EnHexa(HmacSha256(std::span(reinterpret_cast<const std::uint8_t*>(cle.data()), cle.size()),
+                                             std::span(reinterpret_cast<const std::uint8_t*>(texte.data()), texte.size()))),
+            "5BDCC146BF60754E6A042426089575C75A003F089D2739839DEC58B964EC3843");
 }
 
 TEST(Chiffrement, EmpreinteDeFluxCouvreToutEtGardeLaPosition)

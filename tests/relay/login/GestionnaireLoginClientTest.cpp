@@ -136,6 +136,7 @@ public:
     Etapes.push_back("lecture");
     Charge = AFlux;
   }
+  void ConserverBase() override { Etapes.push_back("conservee"); }
   bool LireUtilisateurDIdent(std::uint32_t, TypeUtilisateur&) override { return false; }
   TBytes Charge;
   std::vector<std::string> Etapes;
@@ -273,13 +274,14 @@ TEST_F(LoginRelais, FluxDeLaBaseParLeRappelDeFinDeFabrication)
 }
 
 // A main server that offers neither the base nor the reason service: the login still
-// succeeds, with its local session, and nothing is loaded.
+// succeeds, with its local session, and nothing is loaded: the base held stays in force.
 TEST_F(LoginRelais, ServicesFacultatifsAbsents)
 {
   M->GetListeProxies().SetProxy(IServiceRecupBaseUtilisateurs::IID, nullptr);
   M->GetListeProxies().SetProxy(IServiceSignalementCallbackRaisonDeconnexion::IID, nullptr);
   EXPECT_EQ(Manager->SeLoguer(Infos("secret").get()), RRL_LoginOk);
   EXPECT_TRUE(Base->Charge.empty());
+  EXPECT_EQ(Base->Etapes, std::vector<std::string>{"conservee"});
   EXPECT_FALSE(Serveur->Raison);
   ASSERT_TRUE(Courante());
   EXPECT_EQ(Courante()->GetIdSession(), cJeton1);

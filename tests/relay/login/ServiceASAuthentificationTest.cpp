@@ -31,6 +31,7 @@
 #include "relay/login/ServiceASAuthentification.h"
 #include "relay/security/BlacklistageAdminServeur.h"
 #include "relay/security/JetonsLogin.h"
+#include "relay/security/SecretAuthentification.h"
 #include "framework/security/UtilitaireInfoProtection.h"
 #include "tests/framework/application/EnvironnementIsole.h"
 #include "tests/relay/login/PosteConsoleEssai.h"
@@ -152,7 +153,9 @@ protected:
     TypeCollaborateursAuthentificationConsole c;
     c.Interlocuteurs = interlocuteurs;
     c.GestionJetons = TRef<IGestionJetonsLogin>(Jetons.get());
-    c.Blacklistage = TRef<IBlacklistageAdminServeur>(Blacklistage.get());
+    if (!SansBlacklistage) c.Blacklistage = TRef<IBlacklistageAdminServeur>(Blacklistage.get());
+    c.Journal = TRef<IAdminJournalEvenement>(Journal.get());
+    c.BaseEnChargement = [this] { return EnChargement; };
     c.GestionSessions = TRef<IGestionSessionsUtilisateurs>(Sessions->Gestion.get());
     c.TableUtilisateurs = [this] { return &Tables->Utilisateurs; };
     c.CleReponse = std::move(ACleReponse);
@@ -206,8 +209,39 @@ protected:
   std::string NomTube;
   std::uint16_t Port = 0;
   std::int64_t Decalage = 0;
+  // Read by Construire: a service without the console-login blacklisting (only the
+  // accounts' counts then limit guesses); the base awaited from the main server.
+  bool SansBlacklistage = false;
+  bool EnChargement = false;
   std::vector<std::unique_ptr<TConsoleEssai>> Consoles;
 };
+
+// One identification of ALogin on a new block: the block it gives back and the answer.
+struct TIdentification
+{
+  TBytes Bloc;
+  TypeReponseIdentificationUtilisateur Reponse;
+};
+TIdentification Identifier(IServiceASAuthentification* AService, const std::string& ALogin)
+{
+  TIdentification r;
+  r.Bloc = AService->InitialiserLogin();
+  r.Reponse = AService->IdentifierUtilisateur(r.Bloc, CreerChiffreurDefiIdentification(TypeLoginChiffre::Create(ALogin))->Chiffrer(r.Bloc));
+  return r;
+}
+// The authentication answer for AMotDePasse on the identified block.
+TBytes ReponseAuthentification(const std::string& ALogin, const std::string& AMotDePasse, const TIdentification& AIdentification)
+{
+  const TypeMotDePasseChiffre empreinte = TypeSecretAuthentification::CalculerEmpreinteMotDePasse(
+      TypeMotDePasseChiffre::Create(AMotDePasse), TypeMotDePasseChiffre::CreateHexa(AIdentification.Reponse.AleaPourEmpreinteMotDePasse),
+      !AIdentification.Reponse.ModeComparaisonMotDePasse.EstVide());
+  return CreerChiffreurDefiAuthentification(TypeLoginChiffre::Create(ALogin), AIdentification.Reponse.ModeComparaisonLogin, empreinte)
+      ->Chiffrer(AIdentification.Bloc);
+}
+std::string Sel(const TypeReponseIdentificationUtilisateur& AReponse)
+{
+  return TypeMotDePasseChiffre::CreateHexa(AReponse.AleaPourEmpreinteMotDePasse).Valeur();
+}
 }  // namespace
 
 TEST(ReponseAuthentificationEnBytes, DispositionEtRelecture)
@@ -318,7 +352,9 @@ TEST_F(ServiceASAuthentification, RefusDuDialogue)
   int poste = 0;
   for (const TCas& c : cas)
   {
-    // One machine per case: the failures do not add up to a blacklisting.
+    // The local socket's caller is its user, whatever machine it names: the failures do
+    // not add up to a blacklisting once half an hour has passed.
+    Decalage += 1800001;
     TConsoleEssai& console = Console(false, "poste" + std::to_string(++poste));
     const TResultatLoginConsole r = LoguerConsole(console, c.Login, c.MotDePasse);
     EXPECT_FALSE(r.Reussi) << c.Login;
@@ -328,6 +364,7 @@ TEST_F(ServiceASAuthentification, RefusDuDialogue)
   EXPECT_TRUE(IdentsSessionsConsoles().empty());
 
   // An unknown login and a login without password answer like a known one.
+  Decalage += 1800001;
   TConsoleEssai& console = Console(false, "forme");
   std::vector<TypeReponseIdentificationUtilisateur> reponses;
   for (const char* login : {"admin", "inconnu", "sansmdp"})
@@ -354,6 +391,7 @@ TEST_F(ServiceASAuthentification, RefusDuDialogue)
   EXPECT_EQ(IdentsSessionsConsoles().size(), 1u);
   // A block without user authenticates nothing and counts nothing more.
   const std::size_t echecs = Journal->Entrees.size();
+  bloc = Auth(console)->InitialiserLogin();
   EXPECT_TRUE(Auth(console)->AuthentifierUtilisateur(bloc, TBytes(16, 1)).empty());
   EXPECT_EQ(Journal->Entrees.size(), echecs);
 }
@@ -487,4 +525,140 @@ TEST_F(ServiceASAuthentification, CasHebergeSansMotDePasseRefuse)
     EXPECT_TRUE(bloc.empty());
   }
   EXPECT_TRUE(IdentsSessionsConsoles().empty());
+}
+
+// A block is good for one step: the second password tried on it blocks the caller, so
+// forty guesses in one block find nothing, the right password last.
+TEST_F(ServiceASAuthentification, UnBlocPourUnSeulEssai)
+{
+  Utilisateur("admin", "Secret1", true);
+  Construire();
+  for (bool tcp : {false, true})
+  {
+    TConsoleEssai& console = Console(tcp, tcp ? "poste-tcp" : "poste-tube");
+    const TIdentification identification = Identifier(Auth(console).get(), "admin");
+    int acceptes = 0, refus = 0;
+    for (int i = 0; i < 40; ++i)
+    {
+      TBytes bloc = identification.Bloc;
+      const std::string essai = i < 39 ? "faux" + std::to_string(i) : "Secret1";
+      const std::string m = Message([&] {
+        if (!Auth(console)->AuthentifierUtilisateur(bloc, ReponseAuthentification("admin", essai, identification)).empty()) ++acceptes;
+      });
+      refus += m == RefusProtocole;
+    }
+    EXPECT_EQ(acceptes, 0) << tcp;
+    EXPECT_EQ(refus, 38) << tcp << ": the block's second use blocks the caller, who is refused from then on";
+  }
+}
+
+// The block of a mere identification opens no session, even over a channel that an
+// earlier login already enciphered.
+TEST_F(ServiceASAuthentification, IdentificationSansMotDePasseNOuvreRien)
+{
+  Utilisateur("admin", "Secret1", true);
+  Utilisateur("autre", "Secret2", true);
+  Construire();
+  TConsoleEssai& console = Console(false);
+  ASSERT_TRUE(LoguerConsole(console, "admin", "Secret1").Reussi);
+  const TIdentification identification = Identifier(Auth(console).get(), "autre");
+  TGUID jeton;
+  std::string refus;
+  EXPECT_FALSE(Auth(console)->SeLoguer(identification.Bloc, jeton, refus));
+  EXPECT_EQ(refus, "Identifiant ou mot de passe incorrect");
+  EXPECT_EQ(IdentsSessionsConsoles().size(), 1u);
+}
+
+// On the local socket the caller is its user as the kernel names it: a new identity
+// document per guess changes nothing, three failures blacklist it.
+TEST_F(ServiceASAuthentification, NouveauDocumentParEssaiSurLeTube)
+{
+  Utilisateur("admin", "Secret1", true);
+  Construire();
+  int essais = 0;
+  for (int i = 0; i < 12; ++i)
+  {
+    TConsoleEssai& console = Console(false, "poste-" + std::to_string(i));
+    essais += LoguerConsole(console, "admin", "faux" + std::to_string(i)).Message == "AuthentifierUtilisateur vide";
+  }
+  EXPECT_EQ(essais, 3);
+  EXPECT_EQ(LoguerConsole(Console(false, "poste-juste"), "admin", "Secret1").Message, "InitialiserLogin vide");
+}
+
+// A remote console's failures count against the remote caller only: the console of the
+// machine, with the same identity document, still enters a base without password.
+TEST_F(ServiceASAuthentification, EchecsDistantsSansEffetSurLaConsoleLocale)
+{
+  Utilisateur("sansmdp", "", true);
+  Construire();
+  TConsoleEssai& distante = Console(true, "poste1");
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(LoguerConsole(distante, "admin", "faux").Reussi);
+  EXPECT_EQ(LoguerConsole(distante, "admin", "faux").Message, "InitialiserLogin vide");
+  const TResultatLoginConsole r = LoguerConsoleSansMotDePasse(Console(false, "poste1"));
+  EXPECT_TRUE(r.Reussi) << r.Message;
+}
+
+// Wrong passwords count against the account too, apart for the network and the local
+// socket: past five, the network waits (the right password is not checked) while the
+// console of the machine goes on; the wait ends, and is journalled.
+TEST_F(ServiceASAuthentification, EchecsCompteesParCompte)
+{
+  Utilisateur("admin", "Secret1", true);
+  SansBlacklistage = true;
+  Construire();
+  for (int i = 0; i < TEchecsComptesAdmin::SEUIL; ++i)
+    EXPECT_EQ(LoguerConsole(Console(true, "poste" + std::to_string(i)), "admin", "faux").Message, "AuthentifierUtilisateur vide");
+  EXPECT_EQ(LoguerConsole(Console(true, "juste"), "admin", "Secret1").Message, "AuthentifierUtilisateur vide");
+  ASSERT_FALSE(Journal->Entrees.empty());
+  EXPECT_NE(Journal->Entrees.back().Message.find("Compte admin : 5 échecs"), std::string::npos) << Journal->Entrees.back().Message;
+  EXPECT_TRUE(LoguerConsole(Console(false, "locale"), "admin", "Secret1").Reussi);
+  Decalage += TEchecsComptesAdmin::DELAI_INITIAL;
+  const TResultatLoginConsole r = LoguerConsole(Console(true, "plus-tard"), "admin", "Secret1");
+  EXPECT_TRUE(r.Reussi) << r.Message;
+}
+
+// The salt of a login that does not exist is drawn from the login under the relay's
+// secret: the same at each asking (whatever its case), another for another login, and of
+// a real salt's shape. A known login's salt answers its login's mark even when the rest of
+// the answer is not the block: the answer never tells the two apart.
+TEST_F(ServiceASAuthentification, SelDUnLoginInconnu)
+{
+  Utilisateur("admin", "Secret1", true);
+  // Each unknown login is a failure: no blacklisting to stop the askings.
+  SansBlacklistage = true;
+  Construire();
+  TConsoleEssai& console = Console(false);
+  const auto sel = [&](const std::string& ALogin) { return Sel(Identifier(Auth(console).get(), ALogin).Reponse); };
+  const std::string reel = sel("admin");
+  EXPECT_EQ(sel("ADMIN"), reel);
+  const std::string inconnu = sel("inconnu");
+  EXPECT_EQ(sel("inconnu"), inconnu);
+  EXPECT_EQ(sel("INCONNU"), inconnu);
+  EXPECT_NE(sel("autre.inconnu"), inconnu);
+  EXPECT_NE(inconnu, reel);
+  for (const std::string& s : {reel, inconnu})
+  {
+    EXPECT_EQ(s.size(), 32u) << s;
+    EXPECT_EQ(s.find_first_not_of("0123456789ABCDEF"), std::string::npos) << s;
+  }
+  TBytes bloc = Auth(console)->InitialiserLogin();
+  TBytes reponse = CreerChiffreurDefiIdentification(TypeLoginChiffre::Create("admin"))->Chiffrer(bloc);
+  std::fill(reponse.begin() + 16, reponse.end(), 0x5A);
+  EXPECT_EQ(Sel(Auth(console)->IdentifierUtilisateur(bloc, reponse)), reel);
+}
+
+// While the base is awaited from the main server, no login starts, not even the
+// password-less one of the machine's console; once it is read, it does.
+TEST_F(ServiceASAuthentification, BaseEnChargementRefuseLesLogins)
+{
+  Utilisateur("sansmdp", "", true);
+  EnChargement = true;
+  Construire();
+  TConsoleEssai& locale = Console(false);
+  const std::string attendu = "Base en cours de chargement depuis le serveur principal : veuillez réessayer dans quelques instants.";
+  EXPECT_EQ(Message([&] { LoguerConsoleSansMotDePasse(locale); }), attendu);
+  EXPECT_EQ(Message([&] { Auth(locale)->InitialiserLogin(); }), attendu);
+  EnChargement = false;
+  const TResultatLoginConsole r = LoguerConsoleSansMotDePasse(locale);
+  EXPECT_TRUE(r.Reussi) << r.Message;
 }

@@ -60,6 +60,35 @@ TEST_F(RacineSystemeFichiers, CheminsResolusSousLaRacineSansSuivreLesLiens)
   EXPECT_THROW(TRacineSystemeFichiers("").Resoudre("x"), Exception);
 }
 
+// The relay's own folders are refused whatever the root, but for the free folder inside
+// them; a folder that holds one of them cannot be moved.
+TEST_F(RacineSystemeFichiers, DossiersDuRelaisRefuses)
+{
+  const std::string racine = Chemin("racine");
+  fs::create_directories(racine + "/relais/libre");
+  const TRacineSystemeFichiers r(racine, {racine + "/relais", ""}, racine + "/relais/libre");
+  const std::pair<std::string, bool> cas[] = {
+      {"autre/x", true},          {"relais2/x", true},          {"relais/libre", true},
+      {"relais/libre/x", true},   {"relais", false},            {"relais/ponteral.xcfg", false},
+      {"relais/Journaux/x", false}, {"relais/libre/../x", false}, {racine + "/relais", false},
+  };
+  for (const auto& [chemin, accepte] : cas)
+  {
+    bool lu = true;
+    try
+    {
+      r.Analyser(chemin);
+    }
+    catch (const Exception&)
+    {
+      lu = false;
+    }
+    EXPECT_EQ(lu, accepte) << chemin;
+  }
+  for (const auto& [chemin, contient] : std::vector<std::pair<std::string, bool>>{
+           {racine, true}, {racine + "/relais", true}, {racine + "/relais/libre", false}, {racine + "/autre", false}})
+    EXPECT_EQ(r.ContientReserve(chemin), contient) << chemin;
+}
 
 TBytes Octets(const std::string& S) { return TBytes(S.begin(), S.end()); }
 
