@@ -14,27 +14,43 @@ std::string FichierPersistance(IPersistanceParametresApplicatif* APersistance)
   return fichier ? fichier->Fichier() : std::string();
 }
 
-std::uint16_t PortParametre(const std::string& ATexte, const std::string& ANom, const std::string& AFichier)
+namespace
 {
-  // Surrounding blanks are layout; anything else than digits is no port.
+// Decimal digits, surrounding blanks apart, at most AMax; false otherwise.
+bool LireNombre(const std::string& ATexte, std::uint64_t AMax, std::uint64_t& AValeur)
+{
   const auto debut = ATexte.find_first_not_of(" \t\r\n");
   const auto fin = ATexte.find_last_not_of(" \t\r\n");
-  const std::string chiffres = debut == std::string::npos ? std::string() : ATexte.substr(debut, fin - debut + 1);
-  std::uint32_t valeur = 0;
-  bool ok = !chiffres.empty() && chiffres.size() <= 5;
-  for (char c : chiffres)
+  if (debut == std::string::npos || fin - debut + 1 > 19) return false;
+  AValeur = 0;
+  for (std::size_t i = debut; i <= fin; ++i)
   {
-    if (c < '0' || c > '9')
-    {
-      ok = false;
-      break;
-    }
-    valeur = valeur * 10 + static_cast<std::uint32_t>(c - '0');
+    const char c = ATexte[i];
+    if (c < '0' || c > '9') return false;
+    AValeur = AValeur * 10 + static_cast<std::uint64_t>(c - '0');
   }
-  if (!ok || valeur > 65535)
+  return AValeur <= AMax;
+}
+}  // namespace
+
+std::uint16_t PortParametre(const std::string& ATexte, const std::string& ANom, const std::string& AFichier)
+{
+  std::uint64_t valeur = 0;
+  if (!LireNombre(ATexte, 65535, valeur))
     throw EParametresIncorrects(ParametresIncorrects_RS_ValeurIncorrecte_SSSS,
                                 {ANom, AFichier, ATexte, LoadResString(ParametresIncorrects_RS_PortHorsLimites)});
   return static_cast<std::uint16_t>(valeur);
+}
+
+std::uint64_t NombreParametre(const std::string& ATexte, const std::string& ANom, const std::string& AFichier,
+                              std::uint64_t AMax)
+{
+  std::uint64_t valeur = 0;
+  if (!LireNombre(ATexte, AMax, valeur))
+    throw EParametresIncorrects(
+        ParametresIncorrects_RS_ValeurIncorrecte_SSSS,
+        {ANom, AFichier, ATexte, Format(LoadResString(ParametresIncorrects_RS_NombreHorsLimites_D), {static_cast<std::int64_t>(AMax)})});
+  return valeur;
 }
 
 void LigneColonne(std::string_view ATexte, std::size_t AOffset, std::int64_t& ALigne, std::int64_t& AColonne)

@@ -368,8 +368,8 @@ TEST_F(Service, LancementHorsServiceRefuse)
   }
   catch (const Exception& e)
   {
-    EXPECT_EQ(e.Message(), "Cette application doit fonctionner en tant que service Windows.\r\nPour la piloter, utilisez "
-                           "l'application d'administration accessible depuis votre menu « Démarrer ».");
+    EXPECT_EQ(e.Message(), LoadResString(LancementServeurSansServiceNT_RS_MessageExplicationServiceWindows));
+    EXPECT_NE(e.Message().find("-svc"), std::string::npos);
   }
   OptionsCommunProduits.autoriserlancementserveursansservicent = true;
   EXPECT_NO_THROW(VerifierLancementServeurSansServiceNT());
