@@ -757,7 +757,7 @@ void TApplicationZororo::Initialiser()
 
   ConstructionTerminee();
   FStatut = NouveauRef<TServiceStatutRelais>([this] { return EtatRelais(); });
-  TSingletonServiceNTKovalin::SetStatutDemarre(FStatut->Annoncer());
+  TSingletonServiceNTKovalin::SetStatutDemarre(FStatut->Texte());
 }
 
 KV_RESOURCESTRING(ApplicationZororo_RS_ExecutionADistanceInterdite, "Exécution à distance interdite!")

@@ -23,7 +23,7 @@ std::string TexteStatutRelais(const TypeEtatRelais& AEtat)
 
 bool TServiceStatutRelais::Executer()
 {
-  const std::string texte = TexteStatutRelais(FEtat());
+  const std::string texte = Texte();
   if (texte != FDernier)
   {
     FDernier = texte;

@@ -36,8 +36,9 @@ class TServiceStatutRelais : public TServiceKovalinNonReentrant
   KV_CLASSE(TServiceStatutRelais, TServiceKovalinNonReentrant)
   explicit TServiceStatutRelais(std::function<TypeEtatRelais()> AEtat) : FEtat(std::move(AEtat)) {}
   bool Executer() override;
-  // The state now, remembered as told (for the READY message).
-  std::string Annoncer() { return FDernier = TexteStatutRelais(FEtat()); }
+  // The state now (for the READY message). The first pass of the running loop tells it again:
+  // then the start is over.
+  std::string Texte() const { return TexteStatutRelais(FEtat()); }
 
 private:
   std::function<TypeEtatRelais()> FEtat;
