@@ -15,6 +15,7 @@ KV_RESOURCESTRING(ParametresIncorrects_RS_PortHorsLimites, "n'est pas un numéro
 KV_RESOURCESTRING(ParametresIncorrects_RS_NombreHorsLimites_D, "n'est pas un nombre de 0 à %d")
 KV_RESOURCESTRING(ParametresIncorrects_RS_FichierIllisible_SSDDD,
                   "Fichier de paramètres %s illisible : %s, ligne %d, colonne %d (octet %d)")
+KV_RESOURCESTRING(ParametresIncorrects_RS_FichierInaccessible_SS, "Fichier de paramètres %s illisible : %s")
 KV_RESOURCESTRING(ParametresIncorrects_RS_NoeudInconnu_SSD, "Nœud inconnu « %s » dans %s (ligne %d) : ignoré")
 
 KV_EXCEPTION_SIMPLE(EParametresIncorrects, Exception)

@@ -257,8 +257,7 @@ void TPersistanceParametresApplicatif::LireFichier()
     {
       FDocument = precedent ? precedent : CreerDocumentDom();
       if (!precedent) InitialiserDocument();
-      throw EParametresIncorrects(Format(LoadResString(ParametresIncorrects_RS_FichierIllisible_SSDDD),
-                                         {FFichier, std::string(e.what()), std::int64_t(0), std::int64_t(0), std::int64_t(0)}));
+      throw EParametresIncorrects(ParametresIncorrects_RS_FichierInaccessible_SS, {FFichier, std::string(e.what())});
     }
     MettreDeCote(e.what());
   }
