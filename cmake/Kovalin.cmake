@@ -57,6 +57,15 @@ endfunction()
 
 # kv_test(<ctest name> <target> SOURCES <files...> LIBS <our libraries...> [DEPS <other libs>]
 #         [HORS_UNITE <sources of this folder compiled on their own>])
+# The PAC evaluator (framework/http) is looked for beside the program that runs it only: a
+# program of the build other than the relay gets a copy beside it.
+function(kv_evaluateur_pac_a_cote target)
+  add_dependencies(${target} evaluateur_pac)
+  add_custom_command(TARGET ${target} POST_BUILD
+                     COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:evaluateur_pac> $<TARGET_FILE_DIR:${target}>/
+                     VERBATIM)
+endfunction()
+
 function(kv_test name target)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;DEPS;HORS_UNITE" ${ARGN})
   add_executable(${target} ${T_SOURCES})

@@ -1,10 +1,13 @@
 #include "relay/ApplicationPonteral.h"
 
 #include <cstdio>
+#include <set>
 
 #include "relay/ApplicationClientPourMaJ.h"
 #include "relay/ApplicationInstallationHebergee.h"
+#include "relay/CodesSortiePonteral.h"
 
+#include "framework/application/I_InformationApplication.h"
 #include "framework/application/ImplContexteExecution.h"
 #include "framework/application/ImplInformationApplicationCommuneKovalin.h"
 #include "framework/application/ImplParametresServiceNT.h"
@@ -15,6 +18,7 @@
 #include "framework/application/OptionsWrapper.h"
 #include "framework/application/Traduction.h"
 #include "framework/application/ServiceNTKovalin.h"
+#include "framework/core/Chaines.h"
 #include "framework/core/LigneDeCommande.h"
 #include "framework/core/MethodesMathematique.h"
 #include "framework/peers/ChiffreurCommunication.h"
@@ -77,14 +81,62 @@ std::unique_ptr<TApplicationKovalin> InstancierApplication()
     }
     return std::make_unique<TApplicationFermetureApplicationSoeurs>();
   }
+  catch (const ELancementHorsService& e)
+  {
+    return std::make_unique<TApplicationMinAffichageMessage>(e.Message(), std::string(), CODE_SORTIE_LIGNE_DE_COMMANDE);
+  }
   catch (const Exception& e)
   {
     return std::make_unique<TApplicationMinAffichageMessage>(e.Message(), std::string());
   }
 }
 
+TypeDemandeLigneDeCommande AnalyserLigneDeCommandePonteral(std::string& AOption)
+{
+  // The switches the program reads, with or without a value; "svc" in any case.
+  static const std::set<std::string> avecValeur = {"Serveur",  "Locale",     "ForcerSuffixeVORIApp", "MettreAJourDll",
+                                                   "instance", "ExeOriginal", "Contexte"};
+  static const std::set<std::string> sansValeur = {"maj", "traces", "RechercherUniquement", "SAV",
+                                                   "CopieLocale", "DebugSimulerDistant", "NumerosClesTraduction"};
+  const std::int32_t n = TLigneDeCommande::ParamCount();
+  for (std::int32_t i = 1; i <= n; ++i)
+  {
+    const std::string p = TLigneDeCommande::ParamStr(i);
+    if (p == "--help" || p == "-h") return TypeDemandeLigneDeCommande::Aide;
+    if (p == "--version") return TypeDemandeLigneDeCommande::Version;
+    // The hosted installation's parameters follow its first parameter ("-": standard input).
+    if (i == 2 && TLigneDeCommande::ParamStr(1) == "INSTALLATION_HB") continue;
+    if (p.size() < 2 || p[0] != '-') continue;
+    const std::string nom = p.substr(1);
+    if (avecValeur.count(nom))
+      ++i;
+    else if (!sansValeur.count(nom) && MinusculesInvariantes(nom) != "svc")
+    {
+      AOption = p;
+      return TypeDemandeLigneDeCommande::OptionInconnue;
+    }
+  }
+  return TypeDemandeLigneDeCommande::Executer;
+}
+
 int ExecuterProgrammePonteral()
 {
+  RetenirSocketNotification();
+  std::string option;
+  switch (AnalyserLigneDeCommandePonteral(option))
+  {
+    case TypeDemandeLigneDeCommande::Aide:
+      std::fputs(LoadResString(ApplicationPonteral_RS_Utilisation).c_str(), stdout);
+      return CODE_SORTIE_ARRET;
+    case TypeDemandeLigneDeCommande::Version:
+      std::printf("ponteral %s\n", VersionExecutable().EnChaine(".").c_str());
+      return CODE_SORTIE_ARRET;
+    case TypeDemandeLigneDeCommande::OptionInconnue:
+      std::fprintf(stderr, "ponteral : %s\n%s", Format(LoadResString(ApplicationPonteral_RS_OptionInconnue_S), {option}).c_str(),
+                   LoadResString(ApplicationPonteral_RS_Utilisation).c_str());
+      return CODE_SORTIE_LIGNE_DE_COMMANDE;
+    case TypeDemandeLigneDeCommande::Executer: break;
+  }
   // Texts come from the language module beside the program: without it the build fails.
   ActiverTraduction();
   auto boucle = CreerBoucleAsio();

@@ -31,6 +31,27 @@ TRef<IParametresServicesNT> InstancierParametresServicesNTPonteral(IInformationA
 // The relay, or the message that tells why it cannot start; never nil here.
 std::unique_ptr<TApplicationKovalin> InstancierApplication();
 
-// The program block: the factory, the cycle, the exit status (the stop reason's
-// when the service gave one).
+KV_RESOURCESTRING(ApplicationPonteral_RS_Utilisation,
+                  "Utilisation : ponteral -svc [-Serveur <identifiant>] [-Locale <langue>]\n"
+                  "              ponteral -maj [-traces] [-Serveur <identifiant>]\n"
+                  "              ponteral INSTALLATION_HB <paramètres>|- | INSTALLATION_SERVICEWINDOWS | SIGNALEMENT_APPADMIN\n"
+                  "              ponteral FERMETUREAPPSOEURS [-RechercherUniquement]\n"
+                  "              ponteral --help | --version\n"
+                  "Le relais fonctionne en service (-svc), lancé par systemd (systemctl start ponteral) ou au "
+                  "premier plan ; voir docs/operations.md.\n")
+KV_RESOURCESTRING(ApplicationPonteral_RS_OptionInconnue_S, "option inconnue « %s »")
+
+// What the command line asks before any mode: the usage, the version, or the relay's
+// modes; an option the program does not know is refused (AOption receives it).
+enum class TypeDemandeLigneDeCommande
+{
+  Executer,
+  Aide,
+  Version,
+  OptionInconnue
+};
+TypeDemandeLigneDeCommande AnalyserLigneDeCommandePonteral(std::string& AOption);
+
+// The program block: the command line, the factory, the cycle, the exit status (the stop
+// reason's when the service gave one; the table is relay/CodesSortiePonteral.h).
 int ExecuterProgrammePonteral();

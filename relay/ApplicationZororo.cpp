@@ -1,5 +1,7 @@
 #include "relay/ApplicationZororo.h"
 
+#include <pugixml.hpp>
+
 #include "framework/administration/AdminServeurJournalEvenement.h"
 #include "framework/application/FournisseurIdentServiceUlv.h"
 #include "framework/application/I_InformationApplication.h"
@@ -9,9 +11,9 @@
 #include "framework/application/ImplJournalException.h"
 #include "framework/application/ImplParametresServiceNT.h"
 #include "framework/application/ImplRecuperateurConfiguration.h"
+#include "framework/application/ParametresIncorrects.h"
 #include "framework/application/PersistanceParametresApplicatif.h"
 #include "framework/application/ServiceNTKovalin.h"
-#include "framework/core/ExceptionCourante.h"
 #include "framework/core/ExceptionCourante.h"
 #include "framework/core/I_Attente.h"
 #include "framework/core/LigneDeCommande.h"
@@ -38,6 +40,7 @@
 #include "platform/core/BoucleEvenements.h"
 #include "relay/BaseUtilisateursLogin.h"
 #include "relay/ClientSvcMajRelais.h"
+#include "relay/CodesSortiePonteral.h"
 #include "relay/ControleurClientsConnectesAvantDesactivation.h"
 #include "relay/GestionAdministrationADistanceZororo.h"
 #include "relay/GestionDeconnexionApplicatif.h"
@@ -49,8 +52,11 @@
 #include "relay/Module_ClientZororo.h"
 #include "relay/Module_ServeurZororo.h"
 #include "relay/PersonnalisationZororo.h"
+#include "relay/SignalementOperateur.h"
+#include "relay/StatutServiceRelais.h"
 #include "relay/StockageConnexionServeurPourMaj.h"
 #include "relay/TransportRelais.h"
+#include "relay/VerificationParametresRelais.h"
 #include "relay/login/BlackListageServeurTCP.h"
 #include "relay/login/GestionReponseLogin.h"
 #include "relay/login/GestionnaireLoginClientKovalin.h"
@@ -155,8 +161,35 @@ void TApplicationZororo::Journaliser(const std::string& ACategorie, std::int32_t
   if (DictionnaireExtensions().TryGetExtension(journal)) journal->AjouterEvenement({ACategorie}, AStatut, AMessage);
 }
 
+// The reason the relay does not start goes where the operator looks; a refused setting has
+// its own exit status.
+void TApplicationZororo::SignalerErreurInitialisation(TClass AClasse, const std::string& AMessage)
+{
+  if (!AMessage.empty()) SignalerErreurOperateur(AMessage);
+  const bool parametres = AClasse && AClasse->HeriteDe(EParametresIncorrects::ClasseStatique());
+  DefinirCodeSortieApplication(parametres ? CODE_SORTIE_PARAMETRES : CODE_SORTIE_DEMARRAGE_IMPOSSIBLE);
+}
+
+void TApplicationZororo::SignalerEchecDemarrage(const std::string& AMessage) { SignalerErreurOperateur(AMessage); }
+
+// The journal's copy reaches the standard error; before the journal exists, the standard
+// error alone.
+void TApplicationZororo::SignalerErreurOperateur(const std::string& AMessage)
+{
+  TRef<IAdminJournalEvenement> journal;
+  if (DictionnaireExtensions().TryGetExtension(journal))
+  {
+    // A build that failed before the relay's own part began has not installed the copy yet.
+    RecopierAvertissementsJournal(journal.get());
+    journal->AjouterEvenement({"APPLICATION"}, 2, AMessage);
+  }
+  else
+    EcrireLigneOperateur(2, AMessage);
+}
+
 KV_RESOURCESTRING(ApplicationZororo_RS_LiaisonSansAdresse,
                   "Adresse du serveur principal non renseignée : la liaison avec le serveur principal n'est pas établie.")
+KV_RESOURCESTRING(ApplicationZororo_RS_OuRenseignerAdresse_S, "(PARAMETRESSERVICENT/ADRESSEIPSERVEUR dans %s)")
 
 // Who calls the relay: the current session, the session notifiers, the disconnection
 // watch, the login tokens and the sessions manager with the relay's identities.
@@ -371,7 +404,9 @@ void TApplicationZororo::AdresserLien()
   FTransport->Lien().SetAdresseDistant(connexion->GetAdresse());
   if (connexion->GetPort() != 0) FTransport->Lien().SetPortDistant(connexion->GetPort());
   if (connexion->GetAdresse().empty())
-    Journaliser("APPLICATION", 1, LoadResString(ApplicationZororo_RS_LiaisonSansAdresse));
+    Journaliser("APPLICATION", 1,
+                LoadResString(ApplicationZororo_RS_LiaisonSansAdresse) + " " +
+                    Format(LoadResString(ApplicationZororo_RS_OuRenseignerAdresse_S), {FichierPersistance(FParametres.get())}));
 }
 
 // The login's answer handling, registered for the link's cycle.
@@ -390,11 +425,32 @@ void TApplicationZororo::DemarrerLogin()
   FInfosLogin = InfosLoginRelais(connexion.get(), FBaseLogin.get());
   FInformationsMachine->SetInfosLogin(FInfosLogin.get());
   // Without a complete account the cycle waits until something asks for the link.
-  // A port left at 0 stands for the main server's usual port.
-  FInformationsMachine->SetConnexionVoulue(connexion->EstComplet() ||
-                                           (connexion->GetPort() == 0 && !connexion->GetAdresse().empty() &&
-                                            !connexion->GetLogin().FValeurChiffree.empty() &&
-                                            !connexion->GetEmpreinte().FValeurChiffree.empty()));
+  FInformationsMachine->SetConnexionVoulue(CompteRelaisConnu());
+}
+
+// A port left at 0 stands for the main server's usual port.
+bool TApplicationZororo::CompteRelaisConnu() const
+{
+  TRef<IParametresConnexionServiceNTClient> connexion = GetParametresConnexionServiceNTClient();
+  return connexion->EstComplet() || (connexion->GetPort() == 0 && !connexion->GetAdresse().empty() &&
+                                     !connexion->GetLogin().FValeurChiffree.empty() &&
+                                     !connexion->GetEmpreinte().FValeurChiffree.empty());
+}
+
+TypeEtatRelais TApplicationZororo::EtatRelais() const
+{
+  TypeEtatRelais e;
+  TRef<IParametresConnexionServiceNTClient> connexion = GetParametresConnexionServiceNTClient();
+  e.Adresse = connexion->GetAdresse();
+  e.Port = connexion->GetPort();
+  if (e.Port == 0 && FTransport) e.Port = FTransport->Lien().PortDistant();
+  if (e.Port == 0) e.Port = FConfig.PortTcpServeur;
+  e.Fichier = FichierPersistance(FParametres.get());
+  e.LiaisonVoulue = (FInformationsMachine && FInformationsMachine->ConnexionVoulue()) || CompteRelaisConnu();
+  e.Lie = FPersonnalisation && FPersonnalisation->Etat() >= EPZ_Logue;
+  if (FModuleClient) e.ErreurLien = FModuleClient->ErreurLien();
+  if (FTransport && FTransport->Serveur().Actif()) e.PortEcoute = FTransport->Serveur().GetPortEcoute();
+  return e;
 }
 
 void TApplicationZororo::ArreterLogin()
@@ -451,7 +507,7 @@ void TApplicationZororo::ConstruireAdministration()
   // The consoles' door: the local socket, and TCP when switched on, its settings in the
   // file named after the program.
   TRef<IDossierSpecial> dossier = GetDossierSpecial();
-  FParametresAdministration = TPersistanceParametresApplicatif::CreateNomExecutable(dossier.get(), nullptr);
+  FParametresAdministration = TPersistanceParametresApplicatif::CreateNomExecutable(dossier.get(), nullptr, true);
   TRef<IContexteExecution> contexte;
   TryGetContexteExecution(contexte);
   TypeCollaborateursAdministrationADistance c;
@@ -616,6 +672,8 @@ void TApplicationZororo::Initialiser()
   TryGetContexteExecution(contexte);
   TRef<IDossierSpecial> dossier = GetDossierSpecial();
   TRef<IAdminJournalEvenement> journal = DictionnaireExtensions().GetExtension<IAdminJournalEvenement>();
+  // Warnings and errors reach the operator where systemd and a terminal show them.
+  RecopierAvertissementsJournal(journal.get());
   TRef<IListePersistanceParametresApplicatif> liste =
       DictionnaireExtensions().GetExtension<IListePersistanceParametresApplicatif>();
 
@@ -649,15 +707,21 @@ void TApplicationZororo::Initialiser()
   if (!TSingletonServiceNTKovalin::EstLance()) InstallerGestionArretApp(FGestionArret.get());
 
   // The settings: the main file of the program (what the versioned level once held too,
-  // taken over once from its old file), then the company level.
+  // taken over once from its old file), then the company level. The operator writes them:
+  // one that cannot be read stops the start, as it is, rather than being set aside.
   TRef<IRecuperateurConfiguration> recuperateur(
       NouveauRef<TRecuperateurConfiguration>(information.get(), dossier.get()));
-  FParametres = TPersistanceParametresApplicatif::CreateConfigXcfg(dossier.get(), NDS_Application, std::string(),
-                                                                   recuperateur.get());
+  TRef<TPersistanceParametresApplicatif> principal = TPersistanceParametresApplicatif::CreateConfigXcfg(
+      dossier.get(), NDS_Application, std::string(), recuperateur.get(), true);
+  for (const std::string& message : NoeudsInconnus(principal->GetNodeRoot(), principal->Fichier(), principal->TexteLu()))
+    Journaliser("APPLICATION", 1, message);
+  VerifierPortsParametresRelais(principal->GetNodeRoot(), principal->Fichier());
+  DefinirRotationFichiers(LireRotationTraces(principal->GetNodeRoot(), principal->Fichier()));
+  FParametres = principal;
   MigrerConfigurationVersionnee(FichierConfigurationVersionnee(dossier.get()), FParametres.get());
   liste->Ajouter(FParametres.get());
   liste->Ajouter(
-      TPersistanceParametresApplicatif::CreateConfigXcfg(dossier.get(), NDS_Societe, std::string(), recuperateur.get())
+      TPersistanceParametresApplicatif::CreateConfigXcfg(dossier.get(), NDS_Societe, std::string(), recuperateur.get(), true)
           .get());
 
   // Every outgoing HTTP request of the relay follows "ConfigClientsHttp.xcfg" of the common folder.
@@ -697,7 +761,8 @@ void TApplicationZororo::Initialiser()
       std::make_unique<TDiffuseurMajProgrammee>(FClientSvcMaj->Facade(), &FTransport->InterlocuteurClients());
 
   ConstructionTerminee();
-  TSingletonServiceNTKovalin::SetStatutDemarre();
+  FStatut = NouveauRef<TServiceStatutRelais>([this] { return EtatRelais(); });
+  TSingletonServiceNTKovalin::SetStatutDemarre(FStatut->Texte());
 }
 
 KV_RESOURCESTRING(ApplicationZororo_RS_ExecutionADistanceInterdite, "Exécution à distance interdite!")
@@ -722,6 +787,7 @@ void TApplicationZororo::Demarrer()
   GetGestionAdministrationADistance()->Demarrer(2 | 4);
   DemarrerLogin();
   FPersonnalisation->Service().SetActif(true);
+  TServicesApplication::Ajouter(FStatut.get(), dsiIdle, psiEnDernier, true);
   // Declared before the first exchange that may carry them.
   EExceptionDeconnexionClient::DeclarerMetaInfo();
   TObjetSerialisable::DeclarerMetaInfoClasse(TChiffreurAESSerialisable::ClasseStatique());
@@ -730,6 +796,7 @@ void TApplicationZororo::Demarrer()
 // Also after a start that failed halfway.
 void TApplicationZororo::Arreter()
 {
+  if (FStatut) TServicesApplication::Enlever(FStatut.get());
   TSingletonServiceNTKovalin::SetStatutArretEnCours(0);
   if (FAdministration) FAdministration->Arreter();
   // The relay's login is given back while the link still stands; then the client
@@ -751,6 +818,8 @@ void TApplicationZororo::Arreter()
 // reverse of what they rely on; the objects behind them are then released.
 void TApplicationZororo::Finaliser()
 {
+  if (FStatut) TServicesApplication::Enlever(FStatut.get());
+  FStatut = nullptr;
   FDiffuseurMajProgrammee.reset();
   FGestionNotificationsDeconnexionServeur.reset();
   for (const TGUID& guid :

@@ -42,6 +42,8 @@ class TStockagePolitiqueRapportErreur;
 class TGestionRapportErreurService;
 class TGestionTraitementDiffere;
 class TControleurClientsConnectesAvantDesactivationUlvZororo;
+class TServiceStatutRelais;
+struct TypeEtatRelais;
 class IListePersistanceParametresApplicatif;
 class IRecuperateurConfiguration;
 class TClientSvcMajRelais;
@@ -106,8 +108,13 @@ protected:
   // Called once the relay is built, before the service is told so; a descendant may
   // refuse what was built by raising.
   virtual void ConstructionTerminee() {}
+  void SignalerErreurInitialisation(TClass AClasse, const std::string& AMessage) override;
+  void SignalerEchecDemarrage(const std::string& AMessage) override;
 
 private:
+  void SignalerErreurOperateur(const std::string& AMessage);
+  bool CompteRelaisConnu() const;
+  TypeEtatRelais EtatRelais() const;
   void JournaliserApplication(const std::string& AMessage);
   void Journaliser(const std::string& ACategorie, std::int32_t AStatut, const std::string& AMessage);
   void ConstruireSessions();
@@ -178,6 +185,7 @@ private:
   TRef<TControleurClientsConnectesAvantDesactivationUlvZororo> FControleurDesactivation;
   TRef<TStockageConnexionServeurPourMaj> FStockageServeurPourMaj;
   TRef<TGestionMemorisationServeurPourMaj> FMemorisationServeurPourMaj;
+  TRef<TServiceStatutRelais> FStatut;
   std::uint64_t FAbonnementBasePubliee = 0;
   std::uint64_t FAbonnementDeconnexionLien = 0;
   std::uint64_t FAbonnementDesactivationLien = 0;

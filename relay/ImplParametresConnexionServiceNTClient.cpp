@@ -10,6 +10,7 @@
 
 #include "framework/application/FournisseurIdentServiceUlv.h"
 #include "framework/application/I_PersistanceParametresApplicatif.h"
+#include "framework/application/ParametresIncorrects.h"
 #include "framework/application/PersistanceParametresApplicatif.h"
 #include "platform/core/JournalSysteme.h"
 #include "framework/application/XMLUtils.h"
@@ -77,7 +78,11 @@ void TParametresConnexionServiceNTClient::Lire()
   FIdentServeurDonnees = TXMLUtils::ValeurInt(noeud, "IDENTSERVEURDONNEES", 0);
   FIdentServeurSecondaire = TXMLUtils::ValeurInt(noeud, "IDENTSERVEURSECONDAIRE", 0);
   FAdresse = RognerControles(TXMLUtils::ValeurTexte(noeud, "ADRESSEIPSERVEUR", ""));
-  FPort = static_cast<std::uint16_t>(TXMLUtils::ValeurCardinal(noeud, "PORTTCPSERVEUR", 0) & 0xFFFF);
+  // A port the operator wrote that is no port stops the start: never a port made up from it.
+  const std::string port = TXMLUtils::ValeurTexte(noeud, "PORTTCPSERVEUR", "");
+  FPort = port.find_first_not_of(" \t\r\n") == std::string::npos
+              ? 0
+              : PortParametre(port, std::string(NOEUD) + "/PORTTCPSERVEUR", FichierPersistance(FSettings.get()));
   FLogin = LireChiffre<TypeLoginChiffre>(TXMLUtils::ValeurTexte(noeud, "LOGIN", ""));
   FEmpreinte = LireChiffre<TypeMotDePasseChiffre>(TXMLUtils::ValeurTexte(noeud, "EMPREINTENUMERIQUE", ""));
   FMethodeLogin = TXMLUtils::ValeurInt(noeud, "METHODELOGIN", 0);

@@ -1,5 +1,7 @@
 #include "relay/Module_ClientZororo.h"
 
+#include <cstring>
+
 #include "framework/administration/AdminServeurJournalEvenement.h"
 #include "framework/application/I_InformationApplication.h"
 #include "framework/application/PaysDistribution.h"
@@ -187,6 +189,7 @@ void TModuleClientZororo::SurDesactivationLien()
 
 void TModuleClientZororo::SurConnexionLien()
 {
+  FErreurLien.clear();
   if (FMessageAttente) FMessageAttente->Fermer();
   SetEtatPersonnalisation(EPZ_ConnecteAuServeur);
 }
@@ -303,6 +306,23 @@ void TModuleClientZororo::SurVersionServeurIncompatible(const TEnvoiHostServeur&
   if (effacer && infos) infos->SetConnexionVoulue(false);
 }
 
+void TModuleClientZororo::NoterErreurLien(const std::string& ACause)
+{
+  if (ACause == FErreurLien) return;
+  FErreurLien = ACause;
+  const std::string serveur = FClient ? Format("%s:%d", {FClient->AdresseDistant(), std::int64_t(FClient->PortDistant())}) : std::string();
+  try
+  {
+    if (TRef<IAdminJournalEvenement> journal = Extension<IAdminJournalEvenement>())
+      journal->AjouterEvenement({"APPLICATION"}, 1,
+                                Format(LoadResString(Module_ClientZororo_RS_LiaisonImpossible_SS), {serveur, ACause}));
+  }
+  catch (const std::exception&)
+  {
+    SignalerExceptionCouranteJournalSysteme("Journal de la liaison");
+  }
+}
+
 void TModuleClientZororo::SurErreurSocketTCP(TErrorEvent AErrorEvent, std::int32_t AErrorCode)
 {
   const TResourceString* message = &Module_ClientZororo_RS_ErreurReseauNonGeree;
@@ -317,7 +337,8 @@ void TModuleClientZororo::SurErreurSocketTCP(TErrorEvent AErrorEvent, std::int32
       break;
     case eeConnect:
     {
-      // Retried silently while the link is wanted.
+      // Retried while the link is wanted: the operator hears of each new cause once.
+      NoterErreurLien(std::strerror(AErrorCode));
       TRef<IInformationsMachineAEtats> infos = Extension<IInformationsMachineAEtats>();
       if (infos && (infos->ConnexionVoulue() || infos->EstEnRetablissement())) return;
       message = &Module_ClientZororo_RS_ErreurConnexion;
@@ -325,6 +346,7 @@ void TModuleClientZororo::SurErreurSocketTCP(TErrorEvent AErrorEvent, std::int32
       break;
     }
     case eeLookup:
+      NoterErreurLien(Format(LoadResString(Module_ClientZororo_RS_AdresseInconnue_D), {AErrorCode}));
       message = &Module_ClientZororo_RS_ErreurDNSFormat;
       titre = &Module_ClientZororo_RS_ConnexionImpossible;
       break;

@@ -21,6 +21,8 @@ class TGestionnaireInvocateursMultiples;
 class TKvClient;
 
 KV_RESOURCESTRING(Module_ClientZororo_RS_ConnexionEnCours, "Connexion en cours ...")
+KV_RESOURCESTRING(Module_ClientZororo_RS_LiaisonImpossible_SS, "Liaison impossible avec le serveur principal %s : %s")
+KV_RESOURCESTRING(Module_ClientZororo_RS_AdresseInconnue_D, "adresse introuvable (erreur n° %d)")
 KV_RESOURCESTRING(Module_ClientZororo_RS_MauvaisFormatDonnees_S, "Le serveur choisi n'est pas compatible avec %s.")
 KV_RESOURCESTRING(Module_ClientZororo_RS_MauvaisFormatDonneesAvecRaison_SS,
                   "Le serveur choisi n'est pas compatible avec %s. (raison : \"%s\")")
@@ -134,8 +136,12 @@ class TModuleClientZororo : public TObjetInterfacable,
   void SurDeconnexionApplicatif(std::int32_t AIdentConnexion, TypeModeDeconnexionApplicatif AMode,
                                 std::int64_t ADelaiAvantReconnexionMs);
   void SurDeconnexionLien();
+  // Why the link last failed to reach the main server ("Connection refused"), empty once
+  // it connects.
+  const std::string& ErreurLien() const { return FErreurLien; }
 
 private:
+  void NoterErreurLien(const std::string& ACause);
   void SetEtatPersonnalisation(std::int32_t AEtat);
   void SignalerReseau(const std::string& AMessage, const std::string& ATitre);
   void SignalerServeur(const std::string& AMessage, const std::string& ATitre, bool AHTML);
@@ -151,4 +157,5 @@ private:
   std::uint64_t FFinBlacklistage = 0;
   TRef<IInfosBasePublieeServeur> FInfosBasePubliee;
   std::uint64_t FAbonnements[4] = {};
+  std::string FErreurLien;
 };

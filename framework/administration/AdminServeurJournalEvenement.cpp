@@ -212,6 +212,7 @@ void TAdminServeurJournalEvenement::Ajouter(const std::vector<std::string>& ACat
       TFSSerialisationXml::SerialiserDansXml(evenement, AEvenement);
     }
     if (FOffuscateur) FOffuscateur->Offusquer(evenement, message);
+    if (FRecopie) FRecopie(AStatut, message);
     for (const std::string& c : ACategories) evenement.append_child("CATEGORIE").text().set(c.c_str());
     evenement.append_child("STATUT").text().set(std::to_string(AStatut).c_str());
     evenement.append_child("MESSAGE").text().set(message.c_str());

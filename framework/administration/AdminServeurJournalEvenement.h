@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,12 @@ class TAdminServeurJournalEvenement : public TObjetInterfacable,
   std::string GetExtraction(const std::vector<TypeChampDescripteur>& ADescripteur) override;
   IDOMNode GetNoeudJournal(const std::vector<std::string>& ACategories, std::int32_t AIndiceJournal) override;
   std::string MarquerDonneeSensible(const std::string& ATexte) override { return "<*" + ATexte + "*>"; }
+  // Called with each event's status and message as written (after the obfuscator), also
+  // when the file cannot be written; the program decides what else sees it.
+  void SetRecopie(std::function<void(std::int32_t AStatut, const std::string& AMessage)> ARecopie)
+  {
+    FRecopie = std::move(ARecopie);
+  }
 
   TRef<IDOMDocument> GetDocumentJournal(const std::vector<std::string>& ACategories,
                                         std::int32_t AIndiceJournal) override;
@@ -117,6 +124,7 @@ private:
   TRef<IDOMDocument> FDocumentExtraction;
   TRef<IOffuscateur> FOffuscateur;
   TRef<IExtracteurJournalEvenement> FExtracteur;
+  std::function<void(std::int32_t, const std::string&)> FRecopie;
   bool FEnLecture = false;
 };
 

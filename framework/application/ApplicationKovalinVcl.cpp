@@ -65,7 +65,7 @@ void TApplicationKovalinVcl::Executer()
   }
   catch (const Exception& e)
   {
-    if (!e.Message().empty()) Montrer(e.Message(), true);
+    if (!e.Message().empty()) SignalerEchecDemarrage(e.Message());
     // A program that could not start must not end with the status of success.
     DefinirCodeSortieApplication(2);
   }
@@ -125,6 +125,8 @@ void TApplicationKovalinVcl::Executer()
 }
 
 void TApplicationKovalinVcl::Arreter() { TServicesApplication::Arreter(); }
+
+void TApplicationKovalinVcl::SignalerEchecDemarrage(const std::string& AMessage) { Montrer(AMessage, true); }
 
 void TApplicationKovalinVcl::Finaliser()
 {

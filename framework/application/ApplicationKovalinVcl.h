@@ -23,4 +23,6 @@ protected:
   virtual void Demarrer() {}
   virtual void Arreter();
   virtual void SurArretBoucleMessages() {}
+  // The start (Demarrer) failed with this message; the exit status says so already.
+  virtual void SignalerEchecDemarrage(const std::string& AMessage);
 };

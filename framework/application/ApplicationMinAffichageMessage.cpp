@@ -2,20 +2,20 @@
 
 #include <cstdio>
 
-#include "framework/application/ServiceNTKovalin.h"
 
 KV_CLASSE_IMPL(TApplicationMinAffichageMessage)
 
-TApplicationMinAffichageMessage::TApplicationMinAffichageMessage(const std::string& AMessage, const std::string& ATitre)
+TApplicationMinAffichageMessage::TApplicationMinAffichageMessage(const std::string& AMessage, const std::string& ATitre,
+                                                                 int ACodeSortie)
     : TApplicationKovalin(nullptr, nullptr, false),
       FMessage(AMessage),
-      FTitre(ATitre.empty() ? LoadResString(ApplicationMinAffichageMessage_RS_TitreDemarrageImpossible) : ATitre)
+      FTitre(ATitre.empty() ? LoadResString(ApplicationMinAffichageMessage_RS_TitreDemarrageImpossible) : ATitre),
+      FCodeSortie(ACodeSortie)
 {
 }
 
 void TApplicationMinAffichageMessage::Afficher(const std::string& AMessage)
 {
-  if (TSingletonServiceNTKovalin::EstLance()) return;
   std::fprintf(stderr, "%s : %s\n", FTitre.c_str(), AMessage.c_str());
   std::fflush(stderr);
 }
@@ -24,7 +24,7 @@ void TApplicationMinAffichageMessage::Afficher(const std::string& AMessage)
 void TApplicationMinAffichageMessage::Executer()
 {
   Afficher(FMessage);
-  DefinirCodeSortieApplication(1);
+  DefinirCodeSortieApplication(FCodeSortie);
 }
 
 void TApplicationMinAffichageMessage::SignalerErreurInitialisation(TClass, const std::string& AMessage)

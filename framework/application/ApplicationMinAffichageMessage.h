@@ -8,7 +8,8 @@ KV_RESOURCESTRING(ApplicationMinAffichageMessage_RS_TitreDemarrageImpossible, "L
 class TApplicationMinAffichageMessage : public TApplicationKovalin
 {
   KV_CLASSE(TApplicationMinAffichageMessage, TApplicationKovalin)
-  TApplicationMinAffichageMessage(const std::string& AMessage, const std::string& ATitre);
+  // ACodeSortie: the exit status that says the program did not start.
+  TApplicationMinAffichageMessage(const std::string& AMessage, const std::string& ATitre, int ACodeSortie = 1);
 
   const std::string& Message() const { return FMessage; }
   const std::string& Titre() const { return FTitre; }
@@ -18,10 +19,12 @@ protected:
   void SignalerErreurInitialisation(TClass AClasse, const std::string& AMessage) override;
   void SignalerErreurExecution(TClass AClasse, const std::string& AMessage) override;
   void SignalerErreurFinalisation(TClass AClasse, const std::string& AMessage) override;
-  // Without windows the message goes to the standard error; a service shows nothing.
+  // Without windows the message goes to the standard error, which a service manager
+  // keeps in its journal.
   virtual void Afficher(const std::string& AMessage);
 
 private:
   std::string FMessage;
   std::string FTitre;
+  int FCodeSortie;
 };

@@ -6,6 +6,8 @@
 #include "framework/application/ServiceNTKovalin.h"
 #include "framework/core/OptionsKovalin.h"
 
+KV_CLASSE_IMPL_CREABLE(ELancementHorsService, &KvCreerException<ELancementHorsService>)
+
 bool DebogueurPresent()
 {
   std::ifstream f("/proc/self/status");
@@ -20,5 +22,5 @@ void VerifierLancementServeurSansServiceNT()
   if (DebogueurPresent() || TSingletonServiceNTKovalin::EstLance() ||
       OptionsCommunProduits.autoriserlancementserveursansservicent)
     return;
-  throw Exception(LancementServeurSansServiceNT_RS_MessageExplicationServiceWindows);
+  throw ELancementHorsService(LancementServeurSansServiceNT_RS_MessageExplicationServiceWindows);
 }

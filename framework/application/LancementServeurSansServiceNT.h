@@ -4,9 +4,14 @@
 #include "framework/core/Exceptions.h"
 
 KV_RESOURCESTRING(LancementServeurSansServiceNT_RS_MessageExplicationServiceWindows,
-                  "Cette application doit fonctionner en tant que service Windows.\r\nPour la piloter, utilisez "
-                  "l'application d'administration accessible depuis votre menu « Démarrer ».")
+                  "Ce programme fonctionne en service : lancez-le avec l'option -svc, sous systemd "
+                  "(systemctl start ponteral) ou au premier plan (scripts/run).\nVoir docs/operations.md, "
+                  "« Starting and stopping » et « As a Debian system service » ; --help donne ses options.")
 
+// A program started outside the service it must be.
+KV_EXCEPTION_SIMPLE(ELancementHorsService, Exception)
+
+// Raises ELancementHorsService.
 void VerifierLancementServeurSansServiceNT();
 // A tracer (debugger) is attached to the process.
 bool DebogueurPresent();

@@ -1,11 +1,16 @@
 #include "framework/application/PersistanceParametresApplicatif.h"
 
+#include <sys/stat.h>
+#include <syslog.h>
+
+#include <cerrno>
 #include <ctime>
 #include <filesystem>
 #include <pugixml.hpp>
 #include <thread>
 
 #include "framework/application/EmpreinteMd5.h"
+#include "framework/application/ParametresIncorrects.h"
 #include "framework/application/ImplListePersistanceParametresApplicatif.h"
 #include "framework/application/SurveillantModificationFichier.h"
 #include "framework/application/VerrousNommes.h"
@@ -20,6 +25,7 @@
 #include "framework/core/ServicesApplication.h"
 #include "framework/core/Unicode.h"
 #include "platform/core/Fichiers.h"
+#include "platform/core/JournalSysteme.h"
 
 KV_CLASSE_IMPL(TPersistanceParametresApplicatif)
 
@@ -69,14 +75,42 @@ std::int32_t VersionNoeud(IDOMNode ANoeud)
   return static_cast<std::int32_t>(n);
 }
 
-std::string DateFichierSauvegarde()
+std::string DateFichier(std::time_t ADate, const char* AFormat)
 {
-  std::time_t t = std::time(nullptr);
   std::tm l{};
-  localtime_r(&t, &l);
+  localtime_r(&ADate, &l);
   char tampon[32];
-  std::strftime(tampon, sizeof tampon, "%Y_%m_%d_%H_%M", &l);
+  std::strftime(tampon, sizeof tampon, AFormat, &l);
   return tampon;
+}
+
+std::string DateFichierSauvegarde() { return DateFichier(std::time(nullptr), "%Y_%m_%d_%H_%M"); }
+
+// AFichier split before its extension ("a/config.xcfg": "a/config", ".xcfg").
+std::pair<std::string, std::string> BaseEtExtension(const std::string& AFichier)
+{
+  const auto barre = AFichier.find_last_of('/');
+  const auto point = AFichier.find_last_of('.');
+  if (point == std::string::npos || (barre != std::string::npos && point < barre)) return {AFichier, {}};
+  return {AFichier.substr(0, point), AFichier.substr(point)};
+}
+
+// ACorrompu with a time before its extension; a name already taken gets a number.
+std::string NomDate(const std::string& ACorrompu, std::time_t ADate)
+{
+  const auto [base, extension] = BaseEtExtension(ACorrompu);
+  const std::string racine = base + "_" + DateFichier(ADate, "%Y_%m_%d_%H_%M_%S");
+  std::string nom = racine + extension;
+  for (int n = 2; Fichiers::Existe(nom) || Fichiers::Existe(nom + ".txt"); ++n) nom = racine + "_" + std::to_string(n) + extension;
+  return nom;
+}
+
+// When an earlier damaged copy was set aside: its report's date, else its own.
+std::time_t DateMiseDeCote(const std::string& ACorrompu)
+{
+  struct stat etat{};
+  if (::stat((ACorrompu + ".txt").c_str(), &etat) == 0 || ::stat(ACorrompu.c_str(), &etat) == 0) return etat.st_mtime;
+  return std::time(nullptr);
 }
 }  // namespace
 
@@ -85,8 +119,9 @@ KV_CLASSE_IMPL(TTraitementModifExternePersistanceApplicatif)
 TPersistanceParametresApplicatif::TPersistanceParametresApplicatif(const std::string& AFichier,
                                                                    IRecuperateurConfiguration* ARecuperateur,
                                                                    const std::string& AVersionTexte,
-                                                                   TypeNiveauDossierSpecial ANiveau)
-    : TObjetInterfacable(true), FRecuperateur(ARecuperateur), FNiveau(ANiveau), FVersionTexte(AVersionTexte)
+                                                                   TypeNiveauDossierSpecial ANiveau, bool AStricte)
+    : TObjetInterfacable(true), FRecuperateur(ARecuperateur), FNiveau(ANiveau), FVersionTexte(AVersionTexte),
+      FStricte(AStricte)
 {
   if (AFichier.empty())
   {
@@ -107,15 +142,15 @@ TPersistanceParametresApplicatif::~TPersistanceParametresApplicatif() { SetAvecS
 
 TRef<TPersistanceParametresApplicatif> TPersistanceParametresApplicatif::CreateConfigXcfg(
     IDossierSpecial* ADossierSpecial, TypeNiveauDossierSpecial ANiveau, const std::string& ASousDossier,
-    IRecuperateurConfiguration* ARecuperateur)
+    IRecuperateurConfiguration* ARecuperateur, bool AStricte)
 {
   const std::string dossier = ADossierSpecial->DossierSpecial(BDS_DonneesCommunes, ANiveau, ODS_Creer | ODS_Pays, ASousDossier);
   return NouveauRef<TPersistanceParametresApplicatif>(TPath::Combine({dossier, "config.xcfg"}), ARecuperateur,
-                                                      std::string(), ANiveau);
+                                                      std::string(), ANiveau, AStricte);
 }
 
 TRef<TPersistanceParametresApplicatif> TPersistanceParametresApplicatif::CreateNomExecutable(
-    IDossierSpecial* ADossierSpecial, IRecuperateurConfiguration* ARecuperateur)
+    IDossierSpecial* ADossierSpecial, IRecuperateurConfiguration* ARecuperateur, bool AStricte)
 {
   std::string nom = NomProgramme();
   std::string suffixe;
@@ -124,7 +159,7 @@ TRef<TPersistanceParametresApplicatif> TPersistanceParametresApplicatif::CreateN
   for (char& c : nom)
     if (c == '/') c = '_';
   return NouveauRef<TPersistanceParametresApplicatif>(TPath::Combine({ADossierSpecial->DossierDonnees(), nom + ".xcfg"}),
-                                                      ARecuperateur, std::string(), NDS_Application);
+                                                      ARecuperateur, std::string(), NDS_Application, AStricte);
 }
 
 TRef<TPersistanceParametresApplicatif> TPersistanceParametresApplicatif::CreateFichier(
@@ -135,10 +170,8 @@ TRef<TPersistanceParametresApplicatif> TPersistanceParametresApplicatif::CreateF
 
 std::string TPersistanceParametresApplicatif::FichierCorrompu() const
 {
-  const auto barre = FFichier.find_last_of('/');
-  const auto point = FFichier.find_last_of('.');
-  if (point == std::string::npos || (barre != std::string::npos && point < barre)) return FFichier + ".corrompu";
-  return FFichier.substr(0, point) + ".corrompu" + FFichier.substr(point);
+  const auto [base, extension] = BaseEtExtension(FFichier);
+  return base + ".corrompu" + extension;
 }
 
 bool TPersistanceParametresApplicatif::PrendreVerrou() { return FMutex->Prendre(DelaiMaxVerrou); }
@@ -153,6 +186,7 @@ void TPersistanceParametresApplicatif::InitialiserDocument()
 
 void TPersistanceParametresApplicatif::LireFichier()
 {
+  TRef<IDOMDocument> precedent = FDocument;
   FDocument = CreerDocumentDom();
   PrendreVerrou();
   struct Liberation
@@ -161,6 +195,7 @@ void TPersistanceParametresApplicatif::LireFichier()
     ~Liberation() { v.Rendre(); }
   } liberation{*FMutex};
   FCorrompu = Fichiers::Existe(FichierCorrompu());
+  FTexteLu.clear();
   if (!Fichiers::Existe(FFichier))
   {
     FDerniereModification = 0;
@@ -185,24 +220,72 @@ void TPersistanceParametresApplicatif::LireFichier()
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
       }
     }
-    if (!FDocument->Document().load_buffer(octets.data(), octets.size(), pugi::parse_default | pugi::parse_declaration))
-      throw Exception(PersistanceParametresApplicatif_RS_ErreurLecture);
+    // The operator's comments are nodes of the document: written again with it.
+    const pugi::xml_parse_result lu = FDocument->Document().load_buffer(
+        octets.data(), octets.size(), pugi::parse_default | pugi::parse_declaration | pugi::parse_comments);
+    if (!lu)
+    {
+      std::int64_t ligne = 0, colonne = 0;
+      LigneColonne(octets, static_cast<std::size_t>(std::max<std::ptrdiff_t>(lu.offset, 0)), ligne, colonne);
+      const std::string detail = Format(LoadResString(ParametresIncorrects_RS_FichierIllisible_SSDDD),
+                                        {FFichier, std::string(lu.description()), ligne, colonne,
+                                         static_cast<std::int64_t>(lu.offset)});
+      if (FStricte) throw EParametresIncorrects(detail);
+      throw Exception(LoadResString(PersistanceParametresApplicatif_RS_ErreurLecture) + " : " + detail);
+    }
     FDerniereModification = Fichiers::DateModificationNs(FFichier);
     if (MajusculesInvariantes(FDocument->DocumentElement().name()) != "ROOT")
+    {
+      if (FStricte)
+        throw EParametresIncorrects(Format(LoadResString(ParametresIncorrects_RS_ValeurIncorrecte_SSSS),
+                                           {std::string("ROOT"), FFichier, std::string(FDocument->DocumentElement().name()),
+                                            LoadResString(PersistanceParametresApplicatif_RS_RootInvalide)}));
       throw Exception(PersistanceParametresApplicatif_RS_RootInvalide);
+    }
+    FTexteLu = std::move(octets);
+  }
+  catch (const EParametresIncorrects&)
+  {
+    // Refused: the file stays as the operator wrote it, and so do the settings in memory.
+    FDocument = precedent ? precedent : CreerDocumentDom();
+    if (!precedent) InitialiserDocument();
+    throw;
   }
   catch (const std::exception& e)
   {
-    const std::string corrompu = FichierCorrompu();
-    std::error_code ec;
-    std::filesystem::remove(corrompu, ec);
-    std::filesystem::rename(FFichier, corrompu, ec);
-    Fichiers::EcrireAtomique(corrompu + ".txt", "\xEF\xBB\xBF" + std::string(e.what()));
-    FDocument = CreerDocumentDom();
-    InitialiserDocument();
-    FDerniereModification = 0;
-    FCorrompu = true;
+    if (FStricte)
+    {
+      FDocument = precedent ? precedent : CreerDocumentDom();
+      if (!precedent) InitialiserDocument();
+      throw EParametresIncorrects(ParametresIncorrects_RS_FichierInaccessible_SS, {FFichier, std::string(e.what())});
+    }
+    MettreDeCote(e.what());
   }
+}
+
+// The damaged file goes aside with the reason in a report beside it; an earlier copy keeps
+// its own under a dated name. The settings start empty.
+void TPersistanceParametresApplicatif::MettreDeCote(const std::string& ARaison)
+{
+  std::string cible = FichierCorrompu();
+  std::error_code ec;
+  if (Fichiers::Existe(cible))
+  {
+    const std::string copie = NomDate(cible, DateMiseDeCote(cible));
+    std::filesystem::rename(cible, copie, ec);
+    if (!ec && Fichiers::Existe(cible + ".txt")) std::filesystem::rename(cible + ".txt", copie + ".txt", ec);
+    // An earlier copy that cannot move keeps its place: this one takes a dated name.
+    if (ec) cible = NomDate(cible, std::time(nullptr));
+  }
+  std::filesystem::rename(FFichier, cible, ec);
+  const bool deplace = !ec;
+  Fichiers::EcrireAtomique(cible + ".txt", "\xEF\xBB\xBF" + ARaison);
+  EcrireJournalSysteme(program_invocation_short_name, LOG_WARNING,
+                       ARaison + (deplace ? " ; fichier mis de côté sous " + cible : " ; fichier laissé en place : " + ec.message()));
+  FDocument = CreerDocumentDom();
+  InitialiserDocument();
+  FDerniereModification = 0;
+  FCorrompu = true;
 }
 
 TypeVersion TPersistanceParametresApplicatif::GetVersion()
@@ -314,11 +397,7 @@ void TPersistanceParametresApplicatif::ReInitialiserDocument(bool AConserverAnci
 {
   if (AConserverAncienFichier && Fichiers::Existe(FFichier))
   {
-    const auto barre = FFichier.find_last_of('/');
-    const auto point = FFichier.find_last_of('.');
-    const bool avecExtension = point != std::string::npos && (barre == std::string::npos || point > barre);
-    const std::string base = avecExtension ? FFichier.substr(0, point) : FFichier;
-    const std::string extension = avecExtension ? FFichier.substr(point) : std::string();
+    const auto [base, extension] = BaseEtExtension(FFichier);
     std::error_code ec;
     std::filesystem::copy_file(FFichier, base + "_" + DateFichierSauvegarde() + extension,
                                std::filesystem::copy_options::skip_existing, ec);

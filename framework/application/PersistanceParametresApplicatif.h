@@ -1,6 +1,7 @@
-// One settings file (".xcfg"): read with recovery from a damaged file, written
-// atomically under a lock shared by every process that uses the same file, and
-// optionally watched for changes made by others.
+// One settings file (".xcfg"): read with recovery from a damaged file (or, read strictly,
+// refused without touching it), written atomically under a lock shared by every process
+// that uses the same file, and optionally watched for changes made by others. Comments in
+// the file are kept when it is written again.
 #pragma once
 
 #include <cstdint>
@@ -23,19 +24,23 @@ class TPersistanceParametresApplicatif : public TObjetInterfacable,
   KV_INTERFACES(IPersistanceParametresApplicatif, IPersistanceParametresApplicatifPartages)
   // AFichier: empty gives the program's name with ".xcfg"; a folder (ending with
   // "/") gets that name inside it. AVersionTexte empty: the program's version.
+  // AStricte: a file that cannot be read raises EParametresIncorrects (file, line, column)
+  // and stays as it is, instead of being set aside for empty settings.
   TPersistanceParametresApplicatif(const std::string& AFichier, IRecuperateurConfiguration* ARecuperateur,
                                    const std::string& AVersionTexte = {},
-                                   TypeNiveauDossierSpecial ANiveau = NDS_Societe);
+                                   TypeNiveauDossierSpecial ANiveau = NDS_Societe, bool AStricte = false);
   ~TPersistanceParametresApplicatif() override;
 
   // "config.xcfg" in the folder of the level (created, with the country folder).
   static TRef<TPersistanceParametresApplicatif> CreateConfigXcfg(IDossierSpecial* ADossierSpecial,
                                                                  TypeNiveauDossierSpecial ANiveau,
                                                                  const std::string& ASousDossier,
-                                                                 IRecuperateurConfiguration* ARecuperateur);
+                                                                 IRecuperateurConfiguration* ARecuperateur,
+                                                                 bool AStricte = false);
   // The program's name (and "_" + the switch "ForcerSuffixeVORIApp") in the data folder.
   static TRef<TPersistanceParametresApplicatif> CreateNomExecutable(IDossierSpecial* ADossierSpecial,
-                                                                    IRecuperateurConfiguration* ARecuperateur);
+                                                                    IRecuperateurConfiguration* ARecuperateur,
+                                                                    bool AStricte = false);
   static TRef<TPersistanceParametresApplicatif> CreateFichier(const std::string& AFichier,
                                                               IRecuperateurConfiguration* ARecuperateur,
                                                               const std::string& AVersionTexte = {});
@@ -65,12 +70,17 @@ class TPersistanceParametresApplicatif : public TObjetInterfacable,
   const std::string& Fichier() const { return FFichier; }
   // The file is written for its owner alone (0600): settings that hold credentials.
   void DefinirFichierPrive(bool APrive) { FFichierPrive = APrive; }
-  // The damaged file's name: "config.xcfg" gives "config.corrompu.xcfg".
+  // The damaged file's name: "config.xcfg" gives "config.corrompu.xcfg". An earlier copy
+  // found there is first renamed with its time ("config.corrompu_2027_03_01_14_05_33.xcfg"),
+  // never deleted.
   std::string FichierCorrompu() const;
+  // The text the file held when last read (empty without a file): where its nodes lie.
+  const std::string& TexteLu() const { return FTexteLu; }
 
 private:
   void InitialiserDocument();
   bool PrendreVerrou();
+  void MettreDeCote(const std::string& ARaison);
 
   TRef<IRecuperateurConfiguration> FRecuperateur;
   TypeNiveauDossierSpecial FNiveau;
@@ -84,6 +94,8 @@ private:
   std::int64_t FDerniereModification = 0;  // nanoseconds; 0: no file
   bool FCorrompu = false;
   bool FFichierPrive = false;
+  bool FStricte = false;
+  std::string FTexteLu;
 };
 
 class TPersistanceInfosServeurAnnexe

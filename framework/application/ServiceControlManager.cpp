@@ -32,6 +32,7 @@ int ExecuterCommandeSysteme(const std::vector<std::string>& AArguments, std::str
   if (::pipe2(tube, O_CLOEXEC) != 0) return -1;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, tube[1], 1);
   std::vector<char*> argv;
   for (const auto& a : AArguments) argv.push_back(const_cast<char*>(a.c_str()));
@@ -249,6 +250,53 @@ bool TitreInferieur(const std::string& A, const std::string& B)
   return MinusculesAscii(A) < MinusculesAscii(B);
 }
 }  // namespace
+
+bool UniteServiceDepuisCGroup(const std::string& ATexte, std::string& AUnite, bool& AUtilisateur)
+{
+  // The unified hierarchy's line ("0::/system.slice/ponteral.service"), else systemd's own
+  // in a hybrid one ("1:name=systemd:/…").
+  std::string chemin;
+  std::size_t p = 0;
+  while (p < ATexte.size())
+  {
+    const std::size_t q = std::min(ATexte.find('\n', p), ATexte.size());
+    const std::string ligne = ATexte.substr(p, q - p);
+    p = q + 1;
+    if (ligne.rfind("0::", 0) == 0 && chemin.empty())
+      chemin = ligne.substr(3);
+    else if (const auto s = ligne.find(":name=systemd:"); s != std::string::npos)
+      chemin = ligne.substr(s + 14);
+  }
+  // The last service of the path is the process's; one under "user@<uid>.service" is a
+  // user manager's.
+  AUnite.clear();
+  AUtilisateur = false;
+  bool sousUtilisateur = false;
+  std::size_t debut = 0;
+  while (debut <= chemin.size())
+  {
+    const std::size_t fin = std::min(chemin.find('/', debut), chemin.size());
+    const std::string composant = chemin.substr(debut, fin - debut);
+    debut = fin + 1;
+    if (composant.size() <= 8 || composant.compare(composant.size() - 8, 8, ".service") != 0) continue;
+    if (composant.rfind("user@", 0) == 0)
+    {
+      sousUtilisateur = true;
+      AUnite.clear();
+      continue;
+    }
+    AUnite = composant;
+    AUtilisateur = sousUtilisateur;
+  }
+  return !AUnite.empty();
+}
+
+bool UniteServiceProcessus(std::string& AUnite, bool& AUtilisateur)
+{
+  std::ifstream f("/proc/self/cgroup");
+  std::string texte((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  return UniteServiceDepuisCGroup(texte, AUnite, AUtilisateur);
+}
 
 void TServiceControlManager::DefinirExecuteurCommande(TypeExecuteurCommande AExecuteur)
 {

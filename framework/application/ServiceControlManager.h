@@ -85,7 +85,14 @@ private:
   std::string FTexteComplementaire;
 };
 
-// Runs a command (argument vector, no shell); returns its exit status and its output.
+// The systemd service this process runs as, read from its control group: the unit's name
+// ("ponteral.service") and whether a user's manager runs it. False outside a service (a
+// terminal's session, a container without systemd). UniteServiceDepuisCGroup reads the
+// text of /proc/self/cgroup.
+bool UniteServiceProcessus(std::string& AUnite, bool& AUtilisateur);
+bool UniteServiceDepuisCGroup(const std::string& ATexte, std::string& AUnite, bool& AUtilisateur);
+
+// Runs a command (argument vector, no shell, no input); returns its exit status and its output.
 using TypeExecuteurCommande = std::function<int(const std::vector<std::string>& AArguments, std::string& ASortie)>;
 
 class TServiceControlManager : public TClasseNonInstanciable

@@ -38,9 +38,22 @@ std::uint32_t CodeSpecifiqueDeCodeSortie(int ACodeSortie)
   return ACodeSortie >= 10 && ACodeSortie <= 12 ? static_cast<std::uint32_t>(ACodeSortie + 990) : 0;
 }
 
-bool NotifierGestionnaireServices(const std::string& AMessage)
+namespace
+{
+std::string* g_socketRetenu = nullptr;  // never freed: notifications may come from the last finalisations
+}  // namespace
+
+void RetenirSocketNotification()
 {
   const char* chemin = std::getenv("NOTIFY_SOCKET");
+  if (!g_socketRetenu) g_socketRetenu = new std::string();
+  *g_socketRetenu = chemin ? chemin : "";
+  ::unsetenv("NOTIFY_SOCKET");
+}
+
+bool NotifierGestionnaireServices(const std::string& AMessage)
+{
+  const char* chemin = g_socketRetenu ? g_socketRetenu->c_str() : std::getenv("NOTIFY_SOCKET");
   if (!chemin || !*chemin) return false;
   sockaddr_un adresse{};
   adresse.sun_family = AF_UNIX;
@@ -232,12 +245,22 @@ bool TSingletonServiceNTKovalin::EstLance() { return g_service ? g_service->FEst
 
 std::uint32_t TSingletonServiceNTKovalin::Etat() { return g_service ? g_service->FEtat : 0; }
 
-void TSingletonServiceNTKovalin::SetStatutDemarre()
+void TSingletonServiceNTKovalin::SetStatutDemarre(const std::string& AStatut)
 {
   if (!g_service || !g_service->FEstLance) return;
   if (g_service->FEtat == SERVICE_STOPPED || g_service->FEtat == SERVICE_STOP_PENDING) return;
   g_service->FEtat = SERVICE_RUNNING;
-  g_service->Signaler("READY=1\nSTATUS=En fonctionnement");
+  g_service->Signaler("READY=1\nSTATUS=" + (AStatut.empty() ? std::string("En fonctionnement") : AStatut));
+}
+
+void TSingletonServiceNTKovalin::SetStatutTexte(const std::string& AStatut)
+{
+  if (!g_service || !g_service->FEstLance || g_service->FEtat != SERVICE_RUNNING) return;
+  // One line: a line break would end the STATUS field and start another.
+  std::string texte = AStatut;
+  for (char& c : texte)
+    if (c == '\n' || c == '\r') c = ' ';
+  g_service->Signaler("STATUS=" + texte);
 }
 
 void TSingletonServiceNTKovalin::SetStatutArretEnCours(std::uint32_t AdwWaitHint)

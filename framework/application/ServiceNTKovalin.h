@@ -33,6 +33,10 @@ inline constexpr std::uint32_t SERVICE_RUNNING = 4;
 // Sends one notification to the service manager ($NOTIFY_SOCKET, a datagram
 // socket, "@" for the abstract namespace). False when there is none or it fails.
 bool NotifierGestionnaireServices(const std::string& AMessage);
+// Keeps $NOTIFY_SOCKET for the notifications and takes it out of the environment, so that
+// no child program (systemctl, the PAC evaluator) speaks for the service. Called first
+// thing, before any thread.
+void RetenirSocketNotification();
 
 class TSingletonServiceNTKovalin : public TClasseFinalisable
 {
@@ -40,7 +44,10 @@ public:
   // Raises what the test hooks ask for, or "Erreur d'initialisation du service.".
   static void Demarrer(IParametresServicesNT* AParametresServiceNT, std::uint32_t AEstimationTempsArret);
   static bool EstLance();
-  static void SetStatutDemarre();
+  // READY, with AStatut as the state systemd shows ("En fonctionnement" by default).
+  static void SetStatutDemarre(const std::string& AStatut = std::string());
+  // What the running service is doing, as systemd shows it; nothing once stopping.
+  static void SetStatutTexte(const std::string& AStatut);
   static void SetStatutArretEnCours(std::uint32_t AdwWaitHint);
   static void SignalerRaisonArret(TypeRaisonArretServiceNT ARaison);
   static TypeRaisonArretServiceNT RaisonArret();

@@ -174,11 +174,12 @@ std::string TXMLUtils::FormaterXML(std::string_view s)
     if (!Rogner(texte).empty()) r.append(texte);
     if (q == std::string_view::npos) break;
     std::size_t fin;
-    if (s.compare(q + 1, 2, "!-") == 0)
+    if (s.compare(q + 1, 3, "!--") == 0)
     {
-      std::size_t f = s.find("->", q + 3);
+      // A comment may hold "->" or ">": it ends at "-->" only.
+      std::size_t f = s.find("-->", q + 4);
       if (f == std::string_view::npos) throw Exception(XMLUtils_RS_CommentaireNonFerme);
-      fin = f + 2;
+      fin = f + 3;
     }
     else
     {

@@ -8,6 +8,7 @@
 #include "framework/core/Dates.h"
 #include "framework/core/Exceptions.h"
 #include "framework/core/ExceptionCourante.h"
+#include "framework/core/RotationFichiers.h"
 #include "platform/core/Fichiers.h"
 
 KV_CLASSE_IMPL(TTraceSimple)
@@ -139,6 +140,7 @@ void TTraceSimple::EcrireLigne(const std::string& ATexte)
     const std::string indentation(static_cast<std::size_t>(std::max(FNiveauIndentation, 0)), ' ');
     const std::string ligne = FTraceDatee ? Format("%s : %s%s\r\n", {MaintenantLocalEnTexte(), indentation, ATexte})
                                           : Format("%s%s\r\n", {indentation, ATexte});
+    TournerSiNecessaire(fichier, ligne.size());
     if (!Fichiers::AjouterExclusif(fichier, ligne)) throw EWriteError(TraceSimple_RS_EcritureImpossible_S, {fichier});
   }
   catch (...)

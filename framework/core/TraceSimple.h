@@ -1,5 +1,6 @@
 // Named debug traces: a UTF-8 text file, one line per call, written only when the
-// trace is active at a sufficient level. Tracing never disturbs its caller.
+// trace is active at a sufficient level, rotated by size (RotationFichiers.h). Tracing
+// never disturbs its caller.
 #pragma once
 
 #include <cstdint>

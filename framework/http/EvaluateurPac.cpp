@@ -45,12 +45,12 @@ TEvaluateurPac::~TEvaluateurPac() { Fermer(FReveil); }
 void TEvaluateurPac::DefinirDelaiMaximal(std::int64_t ADelai) { g_delaiMaximal.store(ADelai); }
 std::int64_t TEvaluateurPac::DelaiMaximal() { return g_delaiMaximal.load(); }
 
+// Beside the program's real file only: a path known at build time would run whatever lies
+// there once the build tree is gone, or is another account's.
 std::string TEvaluateurPac::CheminEvaluateur()
 {
   const std::string exe = Fichiers::CheminExecutable();
-  const std::string voisin = exe.substr(0, exe.find_last_of('/') + 1) + "evaluateur_pac";
-  if (access(voisin.c_str(), X_OK) == 0) return voisin;
-  return KV_EVALUATEUR_PAC;
+  return exe.substr(0, exe.find_last_of('/') + 1) + "evaluateur_pac";
 }
 
 void TEvaluateurPac::Annuler()

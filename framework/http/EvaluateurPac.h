@@ -25,7 +25,7 @@ public:
   // Longest evaluation, milliseconds (10 s; tests shorten it).
   static void DefinirDelaiMaximal(std::int64_t ADelai);
   static std::int64_t DelaiMaximal();
-  // The evaluator program: beside the running program, else where it was built.
+  // The evaluator program: "evaluateur_pac" beside the running program.
   static std::string CheminEvaluateur();
 
 private:

@@ -2,7 +2,11 @@
 #include "framework/transport/I_ControleurBlacklistage.h"
 
 #include <arpa/inet.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <limits>
 
@@ -58,6 +62,7 @@ private:
       if (!v || !*v || ec == asio::error::operation_aborted || !FAccepteur.is_open()) return;
       if (!ec) FServeur.Accepter(TSocketTcp::Adopter(std::move(s), FReacteur, FServeur.Observateur()));
       if (!*v || !FAccepteur.is_open()) return;
+      FServeur.SurAcceptation(ec.value());
       if (!ec)
         Attendre();
       else
@@ -115,6 +120,23 @@ void TCommunicationTcpServeur::SetBoucleMinuteries(IBoucleEvenements* ABoucle)
 }
 
 std::uint16_t TCommunicationTcpServeur::PortEcoute() const { return FAccepteur ? FAccepteur->Port() : 0; }
+
+void TCommunicationTcpServeur::SurAcceptation(int AErreur)
+{
+  if (AErreur == 0)
+  {
+    FEchecAcceptationSignale = false;
+    return;
+  }
+  if (FEchecAcceptationSignale) return;
+  FEchecAcceptationSignale = true;
+  std::string cause = std::strerror(AErreur);
+  rlimit limite{};
+  if (AErreur == EMFILE && ::getrlimit(RLIMIT_NOFILE, &limite) == 0)
+    cause += Format(LoadResString(CommunicationTcpServeur_RS_LimiteDescripteurs_D), {static_cast<std::int64_t>(limite.rlim_cur)});
+  Proprietaire().EcrireJournalEvenement(
+      Format(LoadResString(CommunicationTcpServeur_RS_AcceptationImpossible_DS), {std::int64_t(PortEcoute()), cause}));
+}
 
 void TCommunicationTcpServeur::SetDeconnecterClientsMorts(bool AValeur)
 {

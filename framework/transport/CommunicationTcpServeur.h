@@ -25,6 +25,10 @@ public:
   virtual void Ecrire(const std::string& ALigne) = 0;
 };
 
+KV_RESOURCESTRING(CommunicationTcpServeur_RS_AcceptationImpossible_DS, "Connexions refusées sur le port %d : %s")
+KV_RESOURCESTRING(CommunicationTcpServeur_RS_LimiteDescripteurs_D,
+                  " (limite de %d descripteurs ouverts atteinte : LimitNOFILE de l'unité)")
+
 inline constexpr std::int64_t DELAI_CONTROLE_ACTIVITE_MS = 10000;
 inline constexpr std::int64_t DELAI_AVANT_DECONNEXION_FORCEE_MS = 100;
 // What one connection can make the server hold through CM_DEMANDER_IDENT_CONNEXION.
@@ -42,6 +46,9 @@ public:
   const TXiClientConnecte* TableClientConnecte() const { return FTableClientConnecte.get(); }
   // The port actually listened on (FPortLocal 0 asks the system for one).
   std::uint16_t PortEcoute() const;
+  // The acceptor's word after each accept: AErreur an errno, 0 once one succeeds. The first
+  // failure of a run of them goes to the owner's journal (out of descriptors, with the limit).
+  void SurAcceptation(int AErreur);
   bool DeconnecterClientsMorts() const { return FDeconnecterClientsMorts; }
   void SetDeconnecterClientsMorts(bool AValeur);
   // Every program, ever, got a smaller identifier than this one.
@@ -139,6 +146,7 @@ private:
   IJournalDeconnexionClientsMorts* FJournalDeconnexionClientsMorts;
   TMinuterieTcp FTimerControleActiviteClients;
   std::unique_ptr<TAccepteurTcp> FAccepteur;
+  bool FEchecAcceptationSignale = false;
   // Owns the accepted connections, with or without a row (rows point at them); each
   // knows its place here.
   std::vector<std::shared_ptr<TConnexionTcp>> FConnexions;

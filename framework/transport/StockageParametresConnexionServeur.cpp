@@ -5,6 +5,7 @@
 #include <charconv>
 
 #include "framework/application/I_PersistanceParametresApplicatif.h"
+#include "framework/application/ParametresIncorrects.h"
 #include "framework/application/XMLUtils.h"
 #include "framework/core/CustomFormateurTexte.h"
 #include "framework/core/Format.h"
@@ -55,10 +56,17 @@ void TStockageParametresConnexionServeur::Charger(IServeur* AServeur, TParamSign
   }
   std::string v;
   if (Texte(noeud, "DeconnexionClientsTcpMuets/text ()", v)) AServeur->SetDeconnexionClientsMorts(ChaineXsdEnBooleen(v));
-  if (Texte(noeud, "PortTCP/text ()", v) && !v.empty()) AServeur->SetPortEcoute(PortDepuisTexte(v));
+  // A port that is no port stops the start with the file and the node named.
+  const std::string fichier = modele ? std::string() : FichierPersistance(FParametres.get());
+  if (Texte(noeud, "PortTCP/text ()", v) && !v.empty())
+    AServeur->SetPortEcoute(PortParametre(v, std::string(NOEUD_CONNEXION) + "/PortTCP", fichier));
   if (Texte(noeud, "AdresseEcoute/text ()", v) && !v.empty()) AServeur->SetAdresseEcoute(v);
   if (AParamUdp)
-    if (IDOMNode udp = SelectionnerNoeud(noeud, "ServeurSignalementUdp")) AParamUdp->DeserialiserDepuisXml(udp);
+    if (IDOMNode udp = SelectionnerNoeud(noeud, "ServeurSignalementUdp"))
+    {
+      if (Texte(udp, "PortUdp/text ()", v)) PortParametre(v, std::string(NOEUD_CONNEXION) + "/ServeurSignalementUdp/PortUdp", fichier);
+      AParamUdp->DeserialiserDepuisXml(udp);
+    }
   if (modele) Enregistrer(AServeur, AParamUdp);
 }
 

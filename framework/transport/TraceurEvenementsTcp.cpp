@@ -12,6 +12,7 @@
 #include "framework/application/XMLUtils.h"
 #include "framework/core/Guid.h"
 #include "framework/core/JournalException.h"
+#include "framework/core/RotationFichiers.h"
 #include "framework/transport/EnvoiHost.h"
 #include "framework/transport/EvenementsClientServeurTcp.h"
 #include "framework/transport/KVIPAddress.h"
@@ -82,6 +83,8 @@ void TJournalEvenementsTcp::SetActif(bool AActif) { FActif = AActif; }
 void TJournalEvenementsTcp::Ecrire(const std::string& ALigne)
 {
   if (!FActif) return;
+  // A new file after a rotation starts with the header again.
+  if (TournerSiNecessaire(FChemin, ALigne.size() + 32)) FEnteteEcrit = false;
   std::ofstream f(FChemin, std::ios::app | std::ios::binary);
   if (!f) return;
   if (!FEnteteEcrit)

@@ -716,8 +716,14 @@ void TGestionAdministrationADistance::ViderServicesPublies()
 
 void TGestionAdministrationADistance::MettreAJourDescriptionServiceWindows()
 {
-  const std::string id = IdentifiantServiceWindows();
-  if (id.empty() || !TServiceControlManager::ServiceNTEstInstalle(id)) return;
+  // The unit the relay runs as, whatever its name ("ponteral.service" once installed). Only
+  // a unit of its own user's manager (the hosted installation's) is the relay's to describe:
+  // a system unit is the administrator's, and outside a service there is nothing to ask.
+  std::string unite;
+  bool utilisateur = false;
+  if (!UniteServiceProcessus(unite, utilisateur) || !utilisateur) return;
+  const std::string id = unite.substr(0, unite.size() - 8);
+  if (!TServiceControlManager::ServiceNTEstInstalle(id)) return;
   const std::string nom(TrimBlancs(FParametres.Nom)), descriptif(TrimBlancs(FParametres.Descriptif));
   std::string suffixe = nom;
   if (!nom.empty() && !descriptif.empty()) suffixe += " - ";

@@ -3,6 +3,7 @@
 #include <pugixml.hpp>
 
 #include "framework/application/I_PersistanceParametresApplicatif.h"
+#include "framework/application/ParametresIncorrects.h"
 #include "framework/application/XMLUtils.h"
 #include "framework/peers/ServiceInvocable.h"
 #include "relay/remoteadmin/I_GestionAdministrationADistance.h"
@@ -25,7 +26,10 @@ void TStockageInfosAdministrationADistance::Lire(IPersistanceParametresApplicati
   AInfos.Descriptif = TXMLUtils::ValeurTexte(noeud, "DESCRIPTIF", "");
   AInfos.AdresseEcoute = TXMLUtils::ValeurTexte(noeud, "ADRESSEECOUTE", "");
   AInfos.TcpActif = TXMLUtils::ValeurBool(noeud, "TCPACTIF", false);
-  AInfos.PortTcp = static_cast<std::uint16_t>(TXMLUtils::ValeurCardinal(noeud, "PORTTCP", 0));
+  const std::string port = TXMLUtils::ValeurTexte(noeud, "PORTTCP", "");
+  AInfos.PortTcp = port.find_first_not_of(" \t\r\n") == std::string::npos
+                       ? 0
+                       : PortParametre(port, std::string(NOEUD) + "/PORTTCP", FichierPersistance(APersistance));
   AInfos.ListeIPAutorisees.clear();
   for (const pugi::xpath_node& n : SelectionnerNoeuds(noeud, "ADRESSESAUTORISEES"))
     AInfos.ListeIPAutorisees.push_back(TypeAdresseIP::DepuisChaine(n.node().text().get()));

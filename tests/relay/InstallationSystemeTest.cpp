@@ -1,6 +1,8 @@
 // `cmake --install` of the build into a staging folder, as a Debian package is made: the
 // program with the files it reads beside itself, the link by which it is called, the
 // unit, its account and its folders; systemd's own check of the unit where it exists.
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,7 +46,8 @@ TEST_F(InstallationSysteme, FichiersALeurPlaceDebianEtUniteVerifiee)
     std::string Chemin;
     bool Executable;
   };
-  for (const Fichier& f : {Fichier{prive + "ponteral", true}, Fichier{prive + "ponteral.distrib", false},
+  for (const Fichier& f : {Fichier{prive + "ponteral", true}, Fichier{prive + "evaluateur_pac", true},
+                           Fichier{prive + "ponteral.distrib", false}, Fichier{Racine() + "/etc/logrotate.d/ponteral", false},
                            Fichier{prive + "ponteral.lng", false}, Fichier{prive + "ponteral.fr.module", false},
                            Fichier{Racine() + "/usr/lib/systemd/system/ponteral.service", false},
                            Fichier{Racine() + "/usr/lib/sysusers.d/ponteral.conf", false},
@@ -62,7 +65,9 @@ TEST_F(InstallationSysteme, FichiersALeurPlaceDebianEtUniteVerifiee)
   const std::string unite = Lire(Racine() + "/usr/lib/systemd/system/ponteral.service");
   for (const char* ligne : {"Type=notify", "ExecStart=/usr/libexec/ponteral/ponteral -svc", "User=ponteral",
                             "RuntimeDirectory=ponteral", "StateDirectory=ponteral", "LogsDirectory=ponteral",
-                            "NoNewPrivileges=yes", "ProtectSystem=strict", "ProtectHome=yes", "PrivateTmp=yes"})
+                            "NoNewPrivileges=yes", "ProtectSystem=strict", "ProtectHome=yes", "PrivateTmp=yes",
+                            "LimitNOFILE=65536", "RestartPreventExitStatus=10 11 12 64 78", "CapabilityBoundingSet=",
+                            "SystemCallFilter=@system-service", "MemoryDenyWriteExecute=yes", "ProtectProc=invisible"})
     EXPECT_NE(unite.find(std::string("\n") + ligne + "\n"), std::string::npos) << ligne;
   const std::string comptes = Lire(Racine() + "/usr/lib/sysusers.d/ponteral.conf");
   EXPECT_NE(comptes.find("\nu ponteral "), std::string::npos) << comptes;
@@ -105,4 +110,44 @@ TEST_F(InstallationSysteme, FichiersALeurPlaceDebianEtUniteVerifiee)
   EXPECT_EQ(Executer({"/usr/bin/systemd-analyze", "verify", prefixe + "/lib/systemd/system/ponteral.service"}, {}, &sortie), 0)
       << sortie;
   EXPECT_EQ(sortie.find("ponteral.service"), std::string::npos) << "no complaint about the unit: " << sortie;
+  // What the unit leaves the relay, in systemd's own measure (0 closed to 10 open).
+  ASSERT_EQ(Executer({"/usr/bin/systemd-analyze", "security", "--offline=yes", prefixe + "/lib/systemd/system/ponteral.service"},
+                     {}, &sortie),
+            0)
+      << sortie;
+  const std::string niveau = "Overall exposure level for ponteral.service: ";
+  const auto p = sortie.find(niveau);
+  ASSERT_NE(p, std::string::npos) << sortie;
+  EXPECT_LE(std::stod(sortie.substr(p + niveau.size())), 4.5) << sortie.substr(p);
+}
+
+// The daily follow-up files of the blacklisting go a month after their last write; the
+// recent ones stay. The snippet as installed, pointed at a folder of the test's.
+TEST_F(InstallationSysteme, RotationDesFichiersQuotidiens)
+{
+  if (::access("/usr/sbin/logrotate", X_OK) != 0) GTEST_SKIP() << "logrotate is not installed here";
+  std::string sortie;
+  ASSERT_EQ(Executer({KV_CMAKE, "--install", KV_DOSSIER_CONSTRUCTION, "--prefix", "/usr"}, {"DESTDIR=" + Racine()}, &sortie), 0)
+      << sortie;
+  std::string extrait = Lire(Racine() + "/etc/logrotate.d/ponteral");
+  const std::string dossier = FRacine + "/log/connexions_zororo";
+  fs::create_directories(dossier);
+  // The test's own account stands for the relay's.
+  extrait.replace(extrait.find("/var/log/ponteral/connexions_zororo"), 35, dossier);
+  const passwd* compte = ::getpwuid(::geteuid());
+  const group* groupe = ::getgrgid(::getegid());
+  ASSERT_TRUE(compte && groupe);
+  extrait.replace(extrait.find("su ponteral kovalin-admin"), 25, std::string("su ") + compte->pw_name + " " + groupe->gr_name);
+  Ecrire(FRacine + "/rotation.conf", extrait);
+  for (const char* f : {"2026-01-02.log", "2026-03-01.log"}) Ecrire(dossier + "/" + f, "<table></table>");
+  const auto ilYA = [](int AJours) { return fs::file_time_type::clock::now() - std::chrono::hours(24 * AJours); };
+  fs::last_write_time(dossier + "/2026-01-02.log", ilYA(40));
+  fs::last_write_time(dossier + "/2026-03-01.log", ilYA(2));
+  // Both seen long ago: the age of the files alone decides.
+  Ecrire(FRacine + "/etat", "logrotate state -- version 2\n\"" + dossier + "/2026-01-02.log\" 2020-1-1-0:0:0\n\"" + dossier +
+                                "/2026-03-01.log\" 2020-1-1-0:0:0\n");
+  ASSERT_EQ(Executer({"/usr/sbin/logrotate", "-s", FRacine + "/etat", FRacine + "/rotation.conf"}, {}, &sortie), 0) << sortie;
+  EXPECT_FALSE(fs::exists(dossier + "/2026-01-02.log"));
+  EXPECT_TRUE(fs::exists(dossier + "/2026-03-01.log"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dossier), fs::directory_iterator()), 1) << "no copy left behind";
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "framework/application/ParametresIncorrects.h"
 #include "framework/application/FournisseurIdentServiceUlv.h"
 #include "framework/application/PersistanceParametresApplicatif.h"
 #include "framework/application/XMLUtils.h"
@@ -116,7 +117,7 @@ TEST_F(ParametresConnexion, ValeursStockeesNormalisees)
   const std::vector<Cas> cas = {
       {"<ADRESSEIPSERVEUR> \t 10.0.0.5 \r\n</ADRESSEIPSERVEUR><PORTTCPSERVEUR>49300</PORTTCPSERVEUR>", "10.0.0.5", 49300,
        0, true},
-      {"<PORTTCPSERVEUR>70000</PORTTCPSERVEUR><METHODELOGIN>2</METHODELOGIN>", "", 70000 & 0xFFFF, 0, true},
+      {"<PORTTCPSERVEUR> </PORTTCPSERVEUR><METHODELOGIN>2</METHODELOGIN>", "", 0, 0, true},
       {"<METHODELOGIN>-1</METHODELOGIN><LOGIN>pas de l'hexa</LOGIN>", "", 0, 0, true},
       {"<METHODELOGIN>1</METHODELOGIN><LOGIN>" + TypeLoginChiffre::Create("x").EnHexa() + "</LOGIN>", "", 0, 1, false},
   };
@@ -129,6 +130,28 @@ TEST_F(ParametresConnexion, ValeursStockeesNormalisees)
     EXPECT_EQ(p->GetPort(), c.Port);
     EXPECT_EQ(p->GetMethodeLogin(), c.Methode);
     EXPECT_EQ(p->GetLogin().FValeurChiffree.empty(), c.LoginVide);
+  }
+}
+
+// A port that is no port is refused with the setting and the file named, never cut down
+// to 16 bits or replaced by the default.
+TEST_F(ParametresConnexion, PortIncorrectRefuse)
+{
+  for (const char* port : {"70000", "abc", "-1", "49300x"})
+  {
+    SCOPED_TRACE(port);
+    EcrireNoeud(std::string("<PORTTCPSERVEUR>") + port + "</PORTTCPSERVEUR>");
+    try
+    {
+      Ouvrir();
+      ADD_FAILURE();
+    }
+    catch (const EParametresIncorrects& e)
+    {
+      EXPECT_NE(e.Message().find("PARAMETRESSERVICENT/PORTTCPSERVEUR"), std::string::npos) << e.Message();
+      EXPECT_NE(e.Message().find(Chemin("config.xcfg")), std::string::npos) << e.Message();
+      EXPECT_NE(e.Message().find(std::string("« ") + port + " »"), std::string::npos) << e.Message();
+    }
   }
 }
 

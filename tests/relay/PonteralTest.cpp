@@ -453,16 +453,14 @@ TEST_F(Ponteral, PortOccupeRetenteLaMiseEnService)
   EXPECT_NE(trace.find("Passage de l'état EnEdition à ActiverZororo"), std::string::npos) << trace;
 }
 
-// Outside the service the program says why it will not run, builds nothing and fails.
+// Outside the service the program says how to run it, builds nothing and fails.
 TEST_F(Ponteral, HorsServiceRefuse)
 {
   Processus p = Lancer({});
   std::string erreur;
-  EXPECT_NE(Attendre(p, &erreur), 0);
-  EXPECT_NE(erreur.find("Cette application doit fonctionner en tant que service Windows.\r\nPour la piloter, "
-                        "utilisez l'application d'administration accessible depuis votre menu « Démarrer »."),
-            std::string::npos)
-      << erreur;
+  EXPECT_EQ(Attendre(p, &erreur), 64);
+  EXPECT_NE(erreur.find("lancez-le avec l'option -svc, sous systemd (systemctl start ponteral)"), std::string::npos) << erreur;
+  EXPECT_NE(erreur.find("docs/operations.md"), std::string::npos) << erreur;
   EXPECT_EQ(JournalOperations(), "");
 }
 

@@ -12,6 +12,7 @@
 
 #include "EnvironnementIsole.h"
 #include "framework/application/ImplListePersistanceParametresApplicatif.h"
+#include "framework/application/ParametresIncorrects.h"
 #include "framework/application/PersistanceParametresApplicatif.h"
 #include "framework/application/VerrousNommes.h"
 #include "framework/application/XMLUtils.h"
@@ -88,20 +89,19 @@ TEST_F(ParametresApplicatif, FichierEndommageMisDeCoteAvecRapport)
     std::string contenu;
     const char* message;  // expected at the start of the report
   } cas[] = {
-      {"mal formé", "<ROOT><A></ROOT>", "Erreur lecture fichier XML"},
+      {"mal formé", "<ROOT><A></ROOT>", "Erreur lecture fichier XML : "},
       {"racine CONFIG", "<?xml version=\"1.0\"?><CONFIG/>", "root invalide"},
-      {"vide", "", "Erreur lecture fichier XML"},
+      {"vide", "", "Erreur lecture fichier XML : "},
   };
   for (const auto& c : cas)
   {
     const std::string f = Chemin("config.xcfg");
-    Ecrire(Chemin("config.corrompu.xcfg"), "ancien");
     Ecrire(f, c.contenu);
     auto p = TPersistanceParametresApplicatif::CreateFichier(f, nullptr, "1.0");
     EXPECT_TRUE(p->GetCorrompu()) << c.nom;
     EXPECT_FALSE(std::filesystem::exists(f)) << c.nom;
     EXPECT_EQ(Lire(Chemin("config.corrompu.xcfg")), c.contenu) << c.nom;
-    EXPECT_EQ(Lire(Chemin("config.corrompu.xcfg.txt")), std::string("\xEF\xBB\xBF") + c.message) << c.nom;
+    EXPECT_EQ(Lire(Chemin("config.corrompu.xcfg.txt")).rfind(std::string("\xEF\xBB\xBF") + c.message, 0), 0u) << c.nom;
     EXPECT_STREQ(p->GetNodeRoot().name(), "ROOT") << c.nom;
     // A fresh file is written; the flag stays until cleared, the report stays.
     ASSERT_TRUE(p->EcrireFichier()) << c.nom;
@@ -113,6 +113,84 @@ TEST_F(ParametresApplicatif, FichierEndommageMisDeCoteAvecRapport)
     EXPECT_TRUE(std::filesystem::exists(Chemin("config.corrompu.xcfg.txt"))) << c.nom;
     std::filesystem::remove(f);
   }
+  // The report says where the parser stopped.
+  Ecrire(Chemin("config.xcfg"), "<ROOT>\n  <A>\n</ROOT>");
+  TPersistanceParametresApplicatif::CreateFichier(Chemin("config.xcfg"), nullptr, "1.0");
+  const std::string rapport = Lire(Chemin("config.corrompu.xcfg.txt"));
+  EXPECT_NE(rapport.find(", ligne 3, colonne "), std::string::npos) << rapport;
+}
+
+// A second damaged file never takes the first one's place: the earlier copy keeps its
+// contents and its report under a dated name.
+TEST_F(ParametresApplicatif, SecondeCorruptionGardeLesDeuxCopies)
+{
+  const std::string f = Chemin("config.xcfg");
+  Ecrire(f, "<ROOT><premier>");
+  TPersistanceParametresApplicatif::CreateFichier(f, nullptr, "1.0");
+  Ecrire(f, "<ROOT><second>");
+  TPersistanceParametresApplicatif::CreateFichier(f, nullptr, "1.0");
+
+  EXPECT_EQ(Lire(Chemin("config.corrompu.xcfg")), "<ROOT><second>");
+  std::vector<std::string> dates;
+  for (const auto& e : std::filesystem::directory_iterator(FRacine))
+  {
+    const std::string nom = e.path().filename();
+    if (nom.rfind("config.corrompu_", 0) == 0 && nom.size() > 5 && nom.substr(nom.size() - 5) == ".xcfg") dates.push_back(nom);
+  }
+  ASSERT_EQ(dates.size(), 1u);
+  // "config.corrompu_" then yyyy_mm_dd_hh_nn_ss.
+  EXPECT_EQ(dates[0].size(), std::string("config.corrompu_2027_03_01_14_05_33.xcfg").size()) << dates[0];
+  EXPECT_EQ(Lire(Chemin(dates[0])), "<ROOT><premier>");
+  EXPECT_NE(Lire(Chemin(dates[0] + ".txt")).find("Erreur lecture fichier XML"), std::string::npos);
+  EXPECT_NE(Lire(Chemin("config.corrompu.xcfg.txt")).find("Erreur lecture fichier XML"), std::string::npos);
+}
+
+// Read strictly, a file that cannot be read is refused: the message names the file and
+// where the parser stopped, and nothing of the file changes.
+TEST_F(ParametresApplicatif, LectureStricteRefuseSansToucherAuFichier)
+{
+  struct Cas
+  {
+    const char* nom;
+    std::string contenu;
+    const char* attendu;
+  } cas[] = {
+      {"mal formé", "<?xml version=\"1.0\"?>\n<ROOT>\n\t<A>\n</ROOT>\n", ", ligne 4, colonne 3 (octet "},
+      {"racine CONFIG", "<CONFIG/>", "« CONFIG » root invalide"},
+  };
+  for (const auto& c : cas)
+  {
+    const std::string f = Chemin("config.xcfg");
+    Ecrire(f, c.contenu);
+    try
+    {
+      NouveauRef<TPersistanceParametresApplicatif>(f, nullptr, "1.0", NDS_Application, true);
+      ADD_FAILURE() << c.nom;
+    }
+    catch (const EParametresIncorrects& e)
+    {
+      EXPECT_NE(e.Message().find(f), std::string::npos) << e.Message();
+      EXPECT_NE(e.Message().find(c.attendu), std::string::npos) << e.Message();
+    }
+    EXPECT_EQ(Lire(f), c.contenu) << c.nom;
+    EXPECT_FALSE(std::filesystem::exists(Chemin("config.corrompu.xcfg"))) << c.nom;
+  }
+}
+
+// The operator's comments survive the program's own writes.
+TEST_F(ParametresApplicatif, CommentairesGardesALaReecriture)
+{
+  const std::string f = Chemin("config.xcfg");
+  Ecrire(f, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- en tête -->\n<ROOT>\n<!-- serveur de Lyon -> 10.0.0.1 -->\n"
+            "<A>1</A>\n</ROOT>\n");
+  auto p = TPersistanceParametresApplicatif::CreateFichier(f, nullptr, "1.0");
+  TXMLUtils::AjouterNoeudTexte(p->AjouterNoeud("B", 0, false), "C", "2");
+  ASSERT_TRUE(p->EcrireFichier());
+  const std::string ecrit = Lire(f);
+  EXPECT_NE(ecrit.find("<!-- en tête -->"), std::string::npos) << ecrit;
+  EXPECT_NE(ecrit.find("\t<!-- serveur de Lyon -> 10.0.0.1 -->\r\n\t<A>1</A>"), std::string::npos) << ecrit;
+  auto relu = TPersistanceParametresApplicatif::CreateFichier(f, nullptr, "1.0");
+  EXPECT_EQ(TXMLUtils::ValeurTexte(relu->GetNodeRoot(), "B/C", ""), "2");
 }
 
 TEST_F(ParametresApplicatif, RacineEnMinusculesAcceptee)

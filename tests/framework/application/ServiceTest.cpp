@@ -368,12 +368,70 @@ TEST_F(Service, LancementHorsServiceRefuse)
   }
   catch (const Exception& e)
   {
-    EXPECT_EQ(e.Message(), "Cette application doit fonctionner en tant que service Windows.\r\nPour la piloter, utilisez "
-                           "l'application d'administration accessible depuis votre menu « Démarrer ».");
+    EXPECT_EQ(e.Message(), LoadResString(LancementServeurSansServiceNT_RS_MessageExplicationServiceWindows));
+    EXPECT_NE(e.Message().find("-svc"), std::string::npos);
   }
   OptionsCommunProduits.autoriserlancementserveursansservicent = true;
   EXPECT_NO_THROW(VerifierLancementServeurSansServiceNT());
   OptionsCommunProduits.autoriserlancementserveursansservicent = false;
   Parametres({"/opt/ponteral", "/svc"});
   EXPECT_NO_THROW(VerifierLancementServeurSansServiceNT());
+}
+
+// The unit the process runs as, from its control group: a system unit, a user manager's unit
+// (the hosted installation's), and no unit at all outside a service.
+TEST(ServiceProcessus, UniteDepuisLeGroupeDeControle)
+{
+  struct Cas
+  {
+    const char* nom;
+    const char* texte;
+    const char* unite;  // "" outside a service
+    bool utilisateur;
+  } cas[] = {
+      {"unité du système", "0::/system.slice/ponteral.service\n", "ponteral.service", false},
+      {"gabarit du système", "0::/system.slice/system-ponteral.slice/ponteral@a.service\n", "ponteral@a.service", false},
+      {"unité d'un utilisateur",
+       "0::/user.slice/user-1000.slice/user@1000.service/app.slice/Ponteral10Service1A2B.service\n",
+       "Ponteral10Service1A2B.service", true},
+      {"session d'un terminal", "0::/user.slice/user-1000.slice/session-3.scope\n", "", false},
+      {"gestionnaire d'un utilisateur lui-même", "0::/user.slice/user-1000.slice/user@1000.service/init.scope\n", "", false},
+      {"conteneur", "0::/\n", "", false},
+      {"hiérarchie hybride", "12:cpu,cpuacct:/\n1:name=systemd:/system.slice/ponteral.service\n0::/\n", "ponteral.service",
+       false},
+  };
+  for (const Cas& c : cas)
+  {
+    std::string unite = "x";
+    bool utilisateur = !c.utilisateur;
+    EXPECT_EQ(UniteServiceDepuisCGroup(c.texte, unite, utilisateur), *c.unite != '\0') << c.nom;
+    EXPECT_EQ(unite, c.unite) << c.nom;
+    if (*c.unite)
+    {
+      EXPECT_EQ(utilisateur, c.utilisateur) << c.nom;
+    }
+  }
+}
+
+// Once kept, the notification socket still takes the notifications but no child program
+// inherits it (it would speak for the service). In a child process: the retention is for
+// the whole process.
+TEST_F(Service, SocketDeNotificationNonHerite)
+{
+  const std::string socket = Chemin("notify.sock");
+  SocketNotification manager(socket);
+  const pid_t pid = ::fork();
+  if (pid == 0)
+  {
+    ::setenv("NOTIFY_SOCKET", socket.c_str(), 1);
+    RetenirSocketNotification();
+    const bool absent = std::getenv("NOTIFY_SOCKET") == nullptr;
+    const int enfant = std::system("test -z \"$NOTIFY_SOCKET\"");
+    const bool envoye = NotifierGestionnaireServices("STATUS=retenu");
+    ::_exit(absent && enfant == 0 && envoye ? 0 : 1);
+  }
+  int statut = -1;
+  ASSERT_EQ(::waitpid(pid, &statut, 0), pid);
+  EXPECT_TRUE(WIFEXITED(statut) && WEXITSTATUS(statut) == 0) << statut;
+  EXPECT_EQ(manager.Recevoir(), "STATUS=retenu");
 }

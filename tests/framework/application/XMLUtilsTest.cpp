@@ -80,6 +80,7 @@ TEST(XMLUtils, FormaterXML)
       {"imbrication", "<a><b><c>t</c></b><d/></a>", "<a>\r\n\t<b>\r\n\t\t<c>t</c>\r\n\t</b>\r\n\t<d/>\r\n</a>"},
       {"blancs de mise en page", "<a>\r\n  <b> v </b>\r\n  \t</a>", "<a>\r\n\t<b> v </b>\r\n</a>"},
       {"commentaire", "<a><!-- c --><b/></a>", "<a>\r\n\t<!-- c -->\r\n\t<b/>\r\n</a>"},
+      {"balise dans un commentaire", "<a><!-- x -> <b> --><c/></a>", "<a>\r\n\t<!-- x -> <b> -->\r\n\t<c/>\r\n</a>"},
       {"cdata", "<a><![CDATA[<x>]]></a>", "<a><![CDATA[<x>]]></a>"},
       {"declaration", "<?xml version=\"1.0\"?><a/>", "<?xml version=\"1.0\"?>\r\n<a/>"},
       {"vide", "", ""},

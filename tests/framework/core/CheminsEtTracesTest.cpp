@@ -13,6 +13,7 @@
 #include "framework/core/EventLogger.h"
 #include "framework/core/Flux.h"
 #include "framework/core/Path.h"
+#include "framework/core/RotationFichiers.h"
 #include "framework/core/TraceSimple.h"
 #include "platform/core/JournalSysteme.h"
 
@@ -165,6 +166,39 @@ TEST_F(DossierTemp, TraceSimpleNiveauxControleIndentationEtDossierCree)
   perdue.Activer(1);  // the folder cannot be created: the line is dropped silently
   perdue.Tracer("x");
   ::chmod(FRacine.c_str(), 0700);
+}
+
+// A trace never grows past the size set: the full file moves to ".1", the older copies up
+// to the number kept, the oldest goes.
+TEST_F(DossierTemp, TraceSimpleTourneALaTailleDonnee)
+{
+  const TypeRotationFichiers avant = RotationFichiers();
+  struct Cas
+  {
+    const char* nom;
+    TypeRotationFichiers rotation;
+    std::vector<std::string> attendus;  // the files left, with their contents
+  } cas[] = {
+      // Lines of 9 bytes: 25 bytes hold two of them.
+      {"deux copies", {25, 2}, {"ligne 5\r\n", "ligne 3\r\nligne 4\r\n", "ligne 1\r\nligne 2\r\n"}},
+      {"aucune copie", {25, 0}, {"ligne 5\r\n"}},
+      {"sans limite", {0, 2}, {"ligne 1\r\nligne 2\r\nligne 3\r\nligne 4\r\nligne 5\r\n"}},
+  };
+  for (const Cas& c : cas)
+  {
+    SCOPED_TRACE(c.nom);
+    const std::string f = FRacine + "/" + c.nom + "/Etats.traces";
+    DefinirRotationFichiers(c.rotation);
+    {
+      TTraceSimple t(c.nom, f, false, 1, false);
+      t.Activer(1);
+      for (int i = 1; i <= 5; ++i) t.Tracer("ligne " + std::to_string(i));
+    }
+    for (std::size_t i = 0; i < c.attendus.size(); ++i)
+      EXPECT_EQ(Lire(i == 0 ? f : f + "." + std::to_string(i)), c.attendus[i]) << i;
+    EXPECT_FALSE(TPath::Exists(f + "." + std::to_string(c.attendus.size()))) << "no more copies than kept";
+  }
+  DefinirRotationFichiers(avant);
 }
 
 TEST_F(DossierTemp, CustomTraceurNumerosIndentationEtFlux)
