@@ -27,6 +27,10 @@ protected:
     SetLangueCorrectionActive({});
     SetCorrectionOrthographiqueAutorisee(true);
     RestrictionsApiWindows.SpellCheckerFactoryNonRecense = false;
+    // No desktop: no page of its settings, whatever session runs the tests.
+    for (const char* v : {"XDG_CURRENT_DESKTOP", "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID",
+                          "MATE_DESKTOP_SESSION_ID", "LXQT_SESSION_CONFIG", "DESKTOP_SESSION"})
+      ::unsetenv(v);
   }
   void TearDown() override
   {
