@@ -68,6 +68,8 @@ TKVCheckBox* CaseACocher(QWidget* AParent, const std::string& ATexte)
 {
   auto* c = new TKVCheckBox(AParent);
   c->SetCaption(ATexte);
+  // Its drawn caption asks for no room: the row keeps a line's height.
+  c->setMinimumHeight(ScaleToDPI(22));
   return c;
 }
 }  // namespace
@@ -165,7 +167,6 @@ TFicheEnvoiCourrierAssistance::TFicheEnvoiCourrierAssistance(QObject* AOwner)
     FCBPiecesJointes[i] = CaseACocher(FPanelPiecesJointes, {});
     FCBPiecesJointes[i]->SetName("CBPieceJointe" + std::to_string(i));
     TKVCheckBox* cb = FCBPiecesJointes[i];
-    cb->setMinimumHeight(ScaleToDPI(22));
     cb->SetOnClick([this, cb](TObject*) {
       if (!FCourrier) return;
       const auto n = static_cast<std::size_t>(cb->Tag());
@@ -200,6 +201,9 @@ TFicheEnvoiCourrierAssistance::TFicheEnvoiCourrierAssistance(QObject* AOwner)
   base->setContentsMargins(0, 0, 0, 0);
   FCBAvecBase = CaseACocher(FPanelEnvoiBase, LoadResString(FicheCourrierAssistance_RS_JoindreFichier));
   FCBAvecBase->SetName("CBAvecBase");
+  FCBAvecBase->setMinimumWidth(FCBAvecBase->fontMetrics().horizontalAdvance(
+                                   QString::fromStdString(LoadResString(FicheCourrierAssistance_RS_JoindreFichier))) +
+                               ScaleToDPI(24));
   FCBAvecBase->setToolTip(QString::fromStdString(LoadResString(FicheCourrierAssistance_RS_EnvoiCopieBase) + " (" +
                                                  LoadResString(FicheCourrierAssistance_RS_DelaiCopieBase) + ")"));
   FEditNomBase = new TKVEdit(FPanelEnvoiBase);
@@ -214,6 +218,7 @@ TFicheEnvoiCourrierAssistance::TFicheEnvoiCourrierAssistance(QObject* AOwner)
   autorisationBloc->setContentsMargins(0, 0, 0, 0);
   FCBAccesTemporaire = CaseACocher(FPanelAutorisation, LoadResString(FicheCourrierAssistance_RS_AccesTemporaire) + " (<i>" +
                                                            LoadResString(FicheCourrierAssistance_RS_DelaiAcces) + "</i>)");
+  FCBAccesTemporaire->SetHTMLCaption(true);
   FCBAccesTemporaire->SetName("CBAccesTemporaire");
   autorisationBloc->addWidget(FCBAccesTemporaire);
   auto* autorisation = new QHBoxLayout;
@@ -223,6 +228,7 @@ TFicheEnvoiCourrierAssistance::TFicheEnvoiCourrierAssistance(QObject* AOwner)
   FEditNbJours->SetMinValue(1);
   FEditNbJours->SetMaxValue(10);
   FEditNbJours->SetValue(7);
+  FEditNbJours->setFixedSize(ScaleToDPI(50), ScaleToDPI(22));
   FLabelNbJours = Libelle(FPanelAutorisation, LoadResString(FicheCourrierAssistance_RS_Jours));
   autorisation->addWidget(FLabelAutoriserAccesSAV);
   autorisation->addWidget(FEditNbJours);
@@ -375,6 +381,12 @@ void TFicheEnvoiCourrierAssistance::Preparer(TCourrierAssistanceUtile* ACourrier
   for (; suivante < FCBPiecesJointes.size(); ++suivante) FCBPiecesJointes[suivante]->setVisible(false);
   MontrerPanneau(FPanelAccesSAV, FPanelEnvoiBase->isVisibleTo(FPanelAccesSAV) ||
                                      FPanelAutorisation->isVisibleTo(FPanelAccesSAV));
+  // The form grows by the sections shown, so that the others keep their room.
+  if (FPanelAccesSAV->isVisibleTo(this))
+  {
+    FPanelAccesSAV->adjustSize();
+    resize(width(), height() + FPanelAccesSAV->sizeHint().height());
+  }
 }
 
 void TFicheEnvoiCourrierAssistance::showEvent(QShowEvent* AEvenement)
