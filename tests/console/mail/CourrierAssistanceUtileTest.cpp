@@ -129,6 +129,17 @@ protected:
     EnvironnementParametresSMTP::TearDown();
   }
 
+  // The choice of method allowed, SMTP chosen and remembered: the form sends to Postfix.
+  void ChoixSmtp()
+  {
+    OptionsCommunProduits.CourrierAssistance.urltestactive = true;
+    CalculateurStrategieMethodeEnvoiCA() =
+        NouveauRef<TCalculateurStrategieApplicativeMethodeEnvoiCAStatique>(SME_PermettreChoix);
+    TCourrierAssistance prealable(FInformation.get(), nullptr, nullptr, SME_PermettreChoix);
+    prealable.Init();
+    prealable.SetMethodeEnvoiChoisie(TCourrierAssistance::me_Smtp);
+  }
+
   // Settings of the test's Postfix (STARTTLS, password).
   void ParametresPostfix(TServeurPostfixEssai& APostfix)
   {
@@ -403,13 +414,7 @@ TEST_F(CourrierAssistance, FicheVerificationsEtAnnulation)
 {
   KV_SERVEURS_MAIL(postfix);
   ParametresPostfix(*postfix);
-  OptionsCommunProduits.CourrierAssistance.urltestactive = true;
-  CalculateurStrategieMethodeEnvoiCA() = NouveauRef<TCalculateurStrategieApplicativeMethodeEnvoiCAStatique>(SME_PermettreChoix);
-  {
-    TCourrierAssistance prealable(FInformation.get(), nullptr, nullptr, SME_PermettreChoix);
-    prealable.Init();
-    prealable.SetMethodeEnvoiChoisie(TCourrierAssistance::me_Smtp);
-  }
+  ChoixSmtp();
   struct Cas
   {
     const char* Nom;
@@ -613,13 +618,7 @@ TEST_F(CourrierAssistance, BaseJointeEtAccesTemporaireDeLEcranQuiLesDetient)
 {
   KV_SERVEURS_MAIL(postfix);
   ParametresPostfix(*postfix);
-  OptionsCommunProduits.CourrierAssistance.urltestactive = true;
-  CalculateurStrategieMethodeEnvoiCA() = NouveauRef<TCalculateurStrategieApplicativeMethodeEnvoiCAStatique>(SME_PermettreChoix);
-  {
-    TCourrierAssistance prealable(FInformation.get(), nullptr, nullptr, SME_PermettreChoix);
-    prealable.Init();
-    prealable.SetMethodeEnvoiChoisie(TCourrierAssistance::me_Smtp);
-  }
+  ChoixSmtp();
   const std::string dossier = FRacine + "/bases";
   std::filesystem::create_directories(dossier);
   std::ofstream(dossier + "/ecole.base") << "contenu de la base";

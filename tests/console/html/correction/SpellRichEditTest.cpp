@@ -456,29 +456,6 @@ TEST_F(SpellRichEdit, CorrecteurAvanceParLaFabriqueEnregistree)
   EXPECT_NE(MenuSur(1).back(), "Afficher le correcteur avancé");
 }
 
-// The messages asked of the simple-message stack, with their options.
-class TMessagesNotes : public TObjetInterfacable, public virtual IGestionMessageSimple
-{
-  KV_CLASSE(TMessagesNotes, TObjetInterfacable)
-  KV_INTERFACES(IGestionMessageSimple)
-  TMessagesNotes() : TObjetInterfacable(true) {}
-  std::int32_t AfficherMessage(bool, const std::string& AMessage, const std::string&, std::uint8_t, std::uint16_t,
-                               void*, bool, bool, std::uint8_t, std::uint8_t AOptions) override
-  {
-    Messages.push_back(AMessage);
-    Options.push_back(AOptions);
-    return RMS_Oui;
-  }
-  std::int32_t AfficherMessageTemporise(const std::string&, const std::string&, std::int64_t, std::uint8_t,
-                                        std::uint16_t, bool, bool, std::uint8_t) override
-  {
-    return 0;
-  }
-  std::int32_t GenreGestionnaire() override { return 1; }
-  std::vector<std::string> Messages;
-  std::vector<std::uint8_t> Options;
-};
-KV_CLASSE_IMPL(TMessagesNotes)
 
 // On a desktop with a language page, the dictionary menu opens it (its program run with the
 // page's arguments); a language without dictionary chosen in the menu says so in an HTML
