@@ -25,6 +25,7 @@
 #include "framework/errors/GestionRapportErreur.h"
 #include "framework/errors/TraitementDiffere.h"
 #include "framework/http/SessionsClientsHttp.h"
+#include "framework/peers/AbonneurInterlocuteur.h"
 #include "framework/peers/GestionnaireInterlocuteurs.h"
 #include "framework/peers/InterlocuteurReseau.h"
 #include "framework/peers/UtilitaireInterlocuteursDistants.h"
@@ -287,6 +288,16 @@ void TApplicationZororo::ConstruireTransport()
     interlocuteurs->Publier(&FTransport->InterlocuteurClients());
     interlocuteurs->Publier(&FTransport->InterlocuteurServeur());
   }
+  FAbonneurInterlocuteur = NouveauRef<TAbonneurInterlocuteur>(&FTransport->InterlocuteurClients());
+  AjouterExtension(IAbonneurInterlocuteur::IID, TRef<IAbonneurInterlocuteur>(FAbonneurInterlocuteur.get()));
+}
+
+// Its subscribers hear that what they followed goes; once detached it follows nothing.
+void TApplicationZororo::DetacherAbonneurInterlocuteur()
+{
+  SupprimerExtension(IAbonneurInterlocuteur::IID);
+  if (FAbonneurInterlocuteur) FAbonneurInterlocuteur->Detacher();
+  FAbonneurInterlocuteur = nullptr;
 }
 
 // Every client program reaching the server over TCP is followed through its login stages.
@@ -653,6 +664,7 @@ void TApplicationZororo::LibererTransport()
 {
   GestionnaireInvocateursMultiples().GetInvocateur<TInfosBasePublieeServeurChangeEvent>().Desabonner(FAbonnementBasePubliee);
   FAbonnementBasePubliee = 0;
+  DetacherAbonneurInterlocuteur();
   // The extensions first: nobody reaches the transport once it goes.
   SupprimerExtension(ITraceurEvenementsTcp::IID);
   SupprimerExtension(IServeur::IID);
@@ -798,6 +810,7 @@ void TApplicationZororo::Arreter()
 {
   if (FStatut) TServicesApplication::Enlever(FStatut.get());
   TSingletonServiceNTKovalin::SetStatutArretEnCours(0);
+  DetacherAbonneurInterlocuteur();
   if (FAdministration) FAdministration->Arreter();
   // The relay's login is given back while the link still stands; then the client
   // programs hear that the relay goes away, and the link closes.

@@ -14,6 +14,7 @@ class IParametresServicesNT;
 class IPersistanceParametresApplicatif;
 class TGestionArretAppGraphique;
 class TTransportRelais;
+class TAbonneurInterlocuteur;
 class TGestionSessionCourante;
 class TNotifieurChangementSession;
 class TNotifieurEventImpactantSession;
@@ -122,6 +123,7 @@ private:
   void ConstruireTransport();
   void DesactiverTransport();
   void LibererTransport();
+  void DetacherAbonneurInterlocuteur();
   void ConstruireBlacklistage();
   void LibererBlacklistage();
   void ConstruireAdministration();
@@ -161,6 +163,9 @@ private:
   TRef<TInstanciateurBaseUTIZororo> FInstanciateurBaseUtilisateurs;
   TRef<TGestionBaseUtilisateurs> FGestionBaseUtilisateurs;
   std::unique_ptr<TTransportRelais> FTransport;
+  // Subscriptions by function to what the client-facing peer reaches; registered as
+  // IAbonneurInterlocuteur from the build to the stop.
+  TRef<TAbonneurInterlocuteur> FAbonneurInterlocuteur;
   TRef<TBlackListageServeurTCP> FBlackListage;
   TRef<TAdminZororoPublication> FPublication;
   TRef<IPersistanceParametresApplicatif> FParametresAdministration;

@@ -336,6 +336,16 @@
 #include "console/framework/InformationApplicationConsole.h"
 #include "framework/application/I_InformationApplication.h"
 #include "framework/application/Traduction.h"
+// --- delegations, base jointe, langue (begin)
+#include <fstream>
+#include "console/html/correction/I_SpellRichEditDialog.h"
+#include "console/security/FicheDelegationsAuthentification.h"
+#include "console/security/MetadataDelegation.h"
+#include "console/security/ServicesDelegations.h"
+#include "console/widgets/KVMessagesNCheckBox.h"
+#include "framework/application/ImplDossierSpecial.h"
+#include "tools/SiteAssistanceSimule.h"
+// --- delegations, base jointe, langue (end)
 // --- end of the language choice form's includes ---
 
 extern char** environ;
@@ -5692,6 +5702,8 @@ void PagesSecuriteEtAdministrationDistance()
 
 // --- securite: plages IP et libelles (begin): the dialog of allowed address ranges in
 // its two modes (with the mask list dropped down) and the server labels dialog.
+
+
 namespace
 {
 void PagesPlagesIPEtLibelles()
@@ -6057,6 +6069,141 @@ void FiltrerMessages(QtMsgType AType, const QMessageLogContext&, const QString& 
   std::fprintf(stderr, "%s%s\n", AType >= QtCriticalMsg ? "erreur : " : "", AMessage.toLocal8Bit().constData());
 }
 
+// --- delegations, base jointe, langue (begin): the delegated-authentication settings with a SAML provider's
+// metadata read from its local copy; the support form with the database and temporary-access
+// sections a screen supplies; the message of a language without spelling dictionary.
+
+
+class TAccesGalerie : public TObjetInterfacable,
+                      public virtual IPieceJointeCourrierAssistance,
+                      public virtual IPieceJointeInfosAccesBaseClient
+{
+  KV_INTERFACES(IPieceJointeCourrierAssistance, IPieceJointeInfosAccesBaseClient)
+public:
+  using Heritee = TObjetInterfacable;
+  TAccesGalerie() : TObjetInterfacable(true) {}
+  bool GetSelectionnee() override { return true; }
+  void SetSelectionnee(bool) override {}
+  bool EstDisponible() override { return true; }
+  bool EstProposee() override { return true; }
+  std::string GetDescription() override { return "accès temporaire"; }
+  std::string GetNomFichier() override { return "Acces.txt"; }
+  bool Ecrire(TStream&) override { return false; }
+  void SetNombreJours(std::int32_t) override {}
+  void SetNomDemandeur(const std::string&) override {}
+  void SetDescription(const std::string&) override {}
+  bool AccesAutresPersonnesPossible() override { return true; }
+  void SetAccesAutresPersonnes(bool) override {}
+};
+
+class TInfoBaseGalerie : public TObjetInterfacable, public virtual IInfoBasePourEnvoiAssistance
+{
+  KV_INTERFACES(IInfoBasePourEnvoiAssistance)
+public:
+  using Heritee = TObjetInterfacable;
+  TInfoBaseGalerie() : TObjetInterfacable(true) {}
+  std::string NumeroClient() override { return "123456"; }
+  std::string TypeDeVersion() override { return {}; }
+  bool VersionHebergee() override { return false; }
+  std::string ExtensionBase() override { return ".base"; }
+  std::string EmplacementBaseParDefaut() override { return "/srv/bases"; }
+  std::string FiltreRecherche() override { return "Bases|*.base"; }
+  std::string NomBase() override { return "/srv/bases/Lycee Jean Moulin.base"; }
+  bool BaseDisponible() override { return false; }
+  TypeVersion VersionBase() override { return {}; }
+  std::string NomEtablissement() override { return "Lycée Jean Moulin"; }
+  std::string RneEtablissement() override { return "0130001A"; }
+};
+
+void PagesDelegationsBaseEtLangue()
+{
+  QTemporaryDir dossier;
+  const char* anciens[] = {"XDG_CONFIG_HOME", "XDG_DATA_HOME"};
+  std::string valeurs[2];
+  bool presents[2] = {};
+  for (int i = 0; i < 2; ++i)
+    if (const char* v = std::getenv(anciens[i]))
+    {
+      valeurs[i] = v;
+      presents[i] = true;
+    }
+  ::setenv("XDG_CONFIG_HOME", (dossier.path() + "/config").toStdString().c_str(), 1);
+  ::setenv("XDG_DATA_HOME", (dossier.path() + "/data").toStdString().c_str(), 1);
+  auto information = NouveauRef<TInformationApplicationCommuneKovalin>(PKV_MIRELTO, GAI_AdminZororo,
+                                                                       TypeVersion{2025, 3, 1, 7}, win64, FRANCE);
+  {
+    // A provider's metadata already fetched: its copy and the stored settings, as the form finds them.
+    TRef<IDossierSpecial> dossiers(NouveauRef<TDossierSpecial>(information.get(), nullptr, nullptr).get());
+    InstallerServicesDelegations(dossiers.get(), nullptr);
+    std::string certificat;
+    {
+      outils::TSiteAssistanceSimule site;
+      std::ifstream pem(site.FichierCertificat());
+      for (std::string ligne; std::getline(pem, ligne);)
+        if (ligne.rfind("-----", 0) != 0) certificat += ligne;
+    }
+    const std::string id = "{6B1F0A52-3C2D-4E8F-9A71-0D5C2B8E4F13}";
+    const std::string donnees = dossiers->DossierDonnees();
+    std::filesystem::create_directories(donnees);
+    std::ofstream(donnees + "/saml_" + id + ".xml")
+        << "<md:EntityDescriptor xmlns:md=\"urn:oasis:names:tc:SAML:2.0:metadata\" "
+           "xmlns:ds=\"http://www.w3.org/2000/09/xmldsig#\" xmlns:saml=\"urn:oasis:names:tc:SAML:2.0:assertion\" "
+           "entityID=\"https://idp.academie.test/idp\"><md:IDPSSODescriptor "
+           "protocolSupportEnumeration=\"urn:oasis:names:tc:SAML:2.0:protocol\"><md:KeyDescriptor use=\"signing\">"
+           "<ds:KeyInfo><ds:X509Data><ds:X509Certificate>"
+        << certificat
+        << "</ds:X509Certificate></ds:X509Data></ds:KeyInfo></md:KeyDescriptor>"
+           "<md:SingleSignOnService Binding=\"urn:oasis:names:tc:SAML:2.0:bindings:HTTP-Redirect\" "
+           "Location=\"https://idp.academie.test/idp/profile/SAML2/Redirect/SSO\"/>"
+           "<saml:Attribute Name=\"urn:oid:0.9.2342.19200300.100.1.3\" FriendlyName=\"mail\"/>"
+           "<saml:Attribute Name=\"urn:oid:2.5.4.42\" FriendlyName=\"givenName\"/>"
+           "<saml:Attribute Name=\"urn:oid:2.5.4.4\" FriendlyName=\"sn\"/>"
+           "</md:IDPSSODescriptor></md:EntityDescriptor>";
+    TStockageDelegationsAuthentification stockage(TStockageDelegationsAuthentification::FichierParDefaut(dossiers.get()));
+    std::ofstream(stockage.Fichier())
+        << "<DelegationsAuthentification Version=\"3\"><Delegation Protocole=\"daSAML\" Id=\"" << id
+        << "\" Nom=\"ENT académique\" Actif=\"true\"><URLMetadataServeur>https://idp.academie.test/idp/shibboleth"
+           "</URLMetadataServeur></Delegation><Delegation Protocole=\"daWsFed\" Id=\"{0C4E2A1B-7D3F-4B9C-8E21-5A6F3D9B1C07}\" "
+           "Nom=\"ADFS\"/></DelegationsAuthentification>";
+    TFicheDelegationsAuthentification fiche(nullptr, &stockage, GestionnaireServicesMetadata());
+    fiche.ListeDelegations()->setCurrentRow(0);
+    Enregistrer("securite", "delegations", Capturer(fiche));
+    RetirerServicesDelegations();
+  }
+  {
+    TCourrierAssistanceUtile courrier(information.get(), nullptr, nullptr, NouveauRef<TInfoBaseGalerie>().get(),
+                                      {NouveauRef<TPieceGalerie>(), NouveauRef<TAccesGalerie>()});
+    courrier.Init();
+    courrier.SetNomExpediteur("Anne Martin");
+    courrier.SetIndicatifTelephone("33");
+    courrier.SetNumeroTelephone("0442000000");
+    courrier.SetAdresseExpediteur("anne.martin@lycee-exemple.fr");
+    courrier.SetObjetDemande("Base illisible");
+    courrier.SetDescription("La base ne s'ouvre plus depuis ce matin.");
+    TFicheEnvoiCourrierAssistance fiche(nullptr);
+    fiche.Preparer(&courrier, objBaseJointeAChoisir, nullptr);
+    fiche.show();
+    for (int i = 0; i < 2; ++i)
+    {
+      QApplication::processEvents();
+      fiche.PanelTelephone()->repaint();
+    }
+    Enregistrer("courrier", "courrier_assistance_base_acces", Capturer(fiche));
+  }
+  {
+    std::unique_ptr<TKVInformationNCheckBox> m(TKVCustomForm::Creer<TKVInformationNCheckBox>(nullptr, TKVBDBoutons{}));
+    m->SetDisplayHTML(true);
+    m->SetTexteMessage(TGenHTML::SpellCheckerNotSupported("Allemand (Allemagne)", "parametres-bureau:langues"));
+    Enregistrer("correction", "langue_non_prise_en_charge", Capturer(*m));
+  }
+  for (int i = 0; i < 2; ++i)
+    if (presents[i])
+      ::setenv(anciens[i], valeurs[i].c_str(), 1);
+    else
+      ::unsetenv(anciens[i]);
+}
+// --- delegations, base jointe, langue (end)
+
 int Rendre(int AArgc, char** AArgv, const std::string& AEchelle)
 {
   qInstallMessageHandler(FiltrerMessages);
@@ -6217,10 +6364,14 @@ int Rendre(int AArgc, char** AArgv, const std::string& AEchelle)
     // --- config_http (begin)
     PagesConfigHttp();
     // --- config_http (end)
+    // --- delegations, base jointe, langue (begin)
+    PagesDelegationsBaseEtLangue();
+    // --- delegations, base jointe, langue (end)
   }
   std::printf("galerie : %d images à l'échelle %s dans %s\n", g_pages, AEchelle.c_str(), g_sortie.c_str());
   return 0;
 }
+
 
 // This program again under one scale; its exit status.
 int LancerAEchelle(char* AProgramme, const std::string& AEchelle, const std::vector<std::string>& AEnvironnement = {})

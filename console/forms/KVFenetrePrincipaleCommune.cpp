@@ -25,6 +25,7 @@
 #include "framework/core/I_Attente.h"
 #include "framework/database/net/ModeExclusif.h"
 #include "platform/core/Fichiers.h"
+#include "platform/gui/NotificationsSession.h"
 #include "platform/gui/SignalExpediteurQt.h"
 
 KV_CLASSE_IMPL(TKVFenetrePrincipaleCommune)
@@ -61,6 +62,7 @@ TKVFenetrePrincipaleCommune::TKVFenetrePrincipaleCommune(QObject* AOwner, std::i
 TKVFenetrePrincipaleCommune::~TKVFenetrePrincipaleCommune()
 {
   qApp->removeEventFilter(this);
+  FNotificationsSession.reset();
   FSignalActivation.reset();
   RetirerMessageInterProcessus(FActivation);
   RetirerMessageInterProcessus(FArret);
@@ -85,6 +87,16 @@ void TKVFenetrePrincipaleCommune::DoCreate()
   // The stop comes as SIGTERM, which the application's stop signals turn into its end.
   FArret = EnregistrerMessageInterProcessus(executable, OIP_ArretDemande);
   FMessageArret = FArret.Dossier.empty() ? 0 : static_cast<std::uint32_t>(SignalMessageInterProcessus(OIP_ArretDemande));
+  // The changes of this desktop session reach the window's own queue.
+  FNotificationsSession = std::make_unique<TNotificationsSession>(
+      [this](TypeChangementSession ACode, const std::string& ASession) {
+        QCoreApplication::postEvent(this, new TEvenementChangementSession(ACode, ASession));
+      });
+}
+
+bool TKVFenetrePrincipaleCommune::NotificationsSessionSuivies() const
+{
+  return FNotificationsSession && FNotificationsSession->Suivie();
 }
 
 IAttente* TKVFenetrePrincipaleCommune::Attente() const { return FServices->Attente.get(); }

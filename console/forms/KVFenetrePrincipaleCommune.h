@@ -4,7 +4,10 @@
 // stop request from a sister copy arrives as SIGTERM, which the application turns into
 // its end; key shortcuts stay with the input control that has the focus; a borderless
 // window is dragged by its client area; the window is a periodic service whose work the
-// derived window supplies (its owner registers it with the application services).
+// derived window supplies (its owner registers it with the application services). From its
+// creation it receives the notifications of its desktop session (TEvenementChangementSession:
+// locked, unlocked, seat taken by another session and back), which it leaves to the standard
+// handling.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +23,7 @@ class IGestionInstancesApplication;
 class IGestionSkin;
 class IInformationApplication;
 class QKeyEvent;
+class TNotificationsSession;
 class TSignalExpediteurQt;
 
 class TKVFenetrePrincipaleCommune : public TKVSkinForm, public virtual IServiceKovalin
@@ -51,6 +55,8 @@ class TKVFenetrePrincipaleCommune : public TKVSkinForm, public virtual IServiceK
   // The ids of the two messages (0: that reaction is off).
   std::uint32_t MessageActivation() const { return FMessageActivation; }
   std::uint32_t MessageArret() const { return FMessageArret; }
+  // logind told which session it is and its state: its changes now reach the window.
+  bool NotificationsSessionSuivies() const;
 
   // The framework services taken at creation (each possibly nil), for derived windows.
   IAttente* Attente() const;
@@ -87,4 +93,5 @@ private:
   TMessageInterProcessus FActivation;
   TMessageInterProcessus FArret;
   std::unique_ptr<TSignalExpediteurQt> FSignalActivation;
+  std::unique_ptr<TNotificationsSession> FNotificationsSession;
 };

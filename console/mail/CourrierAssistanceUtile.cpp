@@ -1,11 +1,16 @@
 #include "console/mail/CourrierAssistanceUtile.h"
 
+#include <zip.h>
+
+#include <filesystem>
 #include <memory>
 
 #include "console/mail/FicheCourrierAssistance.h"
 #include "framework/application/I_InformationApplication.h"
 #include "framework/core/Chaines.h"
 #include "framework/core/DictionnaireExtensions.h"
+#include "framework/core/Exceptions.h"
+#include "framework/core/Format.h"
 #include "framework/core/Progression.h"
 #include "framework/http/I_SessionsClientsHttp.h"
 #include "framework/application/ServiceTraitementLongBloquantThreadSecondaire.h"
@@ -65,6 +70,35 @@ void TCourrierAssistanceUtile::ActualiserVersionBase()
   FAvecVersionBase = !(FVersionBase == FVersionLogiciel);
 }
 
+void TCourrierAssistanceUtile::CompresserBase()
+{
+  const std::filesystem::path base(FNomBase);
+  // A name the support's side can open whatever its system.
+  std::string nom = base.stem().string();
+  for (char& c : nom)
+    if (static_cast<unsigned char>(c) < 32 || std::string_view("\\/:*?\"<>|").find(c) != std::string_view::npos) c = '_';
+  if (nom.empty()) nom = "base";
+  const std::string zip = (std::filesystem::path(FRepertoireTemp) / (nom + ".zip")).string();
+  const auto echec = [&] { return EFCreateError(Format(LoadResString(CourrierAssistanceUtile_RS_CompressionImpossible_S), {FNomBase})); };
+  int erreur = 0;
+  zip_t* archive = zip_open(zip.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &erreur);
+  if (!archive) throw echec();
+  zip_source_t* source = zip_source_file(archive, FNomBase.c_str(), 0, -1);
+  if (!source || zip_file_add(archive, base.filename().string().c_str(), source, ZIP_FL_ENC_UTF_8) < 0)
+  {
+    if (source) zip_source_free(source);
+    zip_discard(archive);
+    throw echec();
+  }
+  // The archive is written here, the database read whole.
+  if (zip_close(archive) != 0)
+  {
+    zip_discard(archive);
+    throw echec();
+  }
+  FNomFichierZip = zip;
+}
+
 bool TCourrierAssistanceUtile::LancerAvec(IInformationApplication* AInformationApplication,
                                           ISessionsClientsHttp* ASessionsHttp, IAttente* AAttente,
                                           IInfoBasePourEnvoiAssistance* AInfoBasePourAssistance,
@@ -86,7 +120,8 @@ bool TCourrierAssistanceUtile::LancerAvec(IInformationApplication* AInformationA
   TFicheEnvoiCourrierAssistance::NotifierOuverture(fiche.get());
   if (fiche->ShowModal() != mrOk) return false;
   fiche.reset();
-  // 3. No provider of database information exists in this console: nothing to zip.
+  // 3.
+  if (courrier.AvecBase() && !courrier.NomBase().empty()) courrier.CompresserBase();
   return courrier.EnvoyerMailAssistance();
 }
 

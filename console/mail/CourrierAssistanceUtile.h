@@ -15,8 +15,8 @@ KV_RESOURCESTRING(CourrierAssistanceUtile_RS_EnvoiEnCours, "Envoi de l'e-mail en
 
 KV_ENUM(TypeOptionBaseJointe, std::uint8_t, objSansBaseJointe, objBaseJointeAChoisir, objBaseJointeEnMemoire)
 
-// What a program that holds a database tells the support mail about it (no provider in
-// this console).
+// What the screen that holds a database tells the support mail about it (no screen of this
+// console holds one: its callers give none).
 class IInfoBasePourEnvoiAssistance : public virtual IInterface
 {
 public:
@@ -33,6 +33,25 @@ public:
   virtual std::string NomEtablissement() = 0;
   virtual std::string RneEtablissement() = 0;
 };
+
+// An attachment that gives the support staff a temporary access to the database in service
+// (supplied by the screen that holds it): the form shows its access section instead of a
+// check box and hands it what the user chose and typed.
+class IPieceJointeInfosAccesBaseClient : public virtual IInterface
+{
+public:
+  KV_INTERFACE("{6F1E0B2C-4D57-4A3E-9C8B-2E7D5A1F9036}")
+  // The access lasts that many days (1 to 10).
+  virtual void SetNombreJours(std::int32_t AJours) = 0;
+  virtual void SetNomDemandeur(const std::string& ANom) = 0;
+  virtual void SetDescription(const std::string& ADescription) = 0;
+  // The support may also log in as another user than the sender, which needs the sender's
+  // attestation that those users agreed.
+  virtual bool AccesAutresPersonnesPossible() = 0;
+  virtual void SetAccesAutresPersonnes(bool AValeur) = 0;
+};
+
+KV_RESOURCESTRING(CourrierAssistanceUtile_RS_CompressionImpossible_S, "Impossible de compresser la base %s")
 
 class TCourrierAssistanceUtile : public TCourrierAssistance
 {
@@ -58,6 +77,11 @@ public:
   void ActualiserVersionBase() override;
 
   IInfoBasePourEnvoiAssistance* InfoBasePourAssistance() const { return FInfoBasePourAssistance.get(); }
+  const std::string& FiltreRecherche() const { return FFiltreRecherche; }
+  const std::string& EmplacementBaseParDefaut() const { return FEmplacementBaseParDefaut; }
+  // The database to attach zipped into the request's temporary folder, under its file name
+  // made a valid one with ".zip"; raises EFCreateError when it cannot be made.
+  void CompresserBase();
 
 private:
   static bool LancerAvec(IInformationApplication* AInformationApplication, ISessionsClientsHttp* ASessionsHttp,

@@ -1,15 +1,18 @@
 #include "console/mail/FicheCourrierAssistance.h"
 
 #include <QEvent>
+#include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 
 #include "console/framework/Type_NomEtAdresseEMail.h"
+#include "console/forms/Fiche_ListeTokenSAV.h"
 #include "console/forms/TableAffTokenSAV.h"
 #include "console/html/correction/KVSpellRichEdit.h"
 #include "console/mail/FicheChangementAdresseContact.h"
@@ -65,6 +68,8 @@ TKVCheckBox* CaseACocher(QWidget* AParent, const std::string& ATexte)
 {
   auto* c = new TKVCheckBox(AParent);
   c->SetCaption(ATexte);
+  // Its drawn caption asks for no room: the row keeps a line's height.
+  c->setMinimumHeight(ScaleToDPI(22));
   return c;
 }
 }  // namespace
@@ -162,7 +167,6 @@ TFicheEnvoiCourrierAssistance::TFicheEnvoiCourrierAssistance(QObject* AOwner)
     FCBPiecesJointes[i] = CaseACocher(FPanelPiecesJointes, {});
     FCBPiecesJointes[i]->SetName("CBPieceJointe" + std::to_string(i));
     TKVCheckBox* cb = FCBPiecesJointes[i];
-    cb->setMinimumHeight(ScaleToDPI(22));
     cb->SetOnClick([this, cb](TObject*) {
       if (!FCourrier) return;
       const auto n = static_cast<std::size_t>(cb->Tag());
@@ -188,7 +192,7 @@ TFicheEnvoiCourrierAssistance::TFicheEnvoiCourrierAssistance(QObject* AOwner)
   desc->setColumnStretch(2, 1);
   principal->addWidget(FPanelDescription, 1);
 
-  // The support's access to a database: no provider here, kept hidden.
+  // The support's access to a database: shown with what the calling screen supplies.
   FPanelAccesSAV = new TKVSkinPanel(this);
   auto* acces = new QVBoxLayout(FPanelAccesSAV);
   acces->setContentsMargins(0, 0, 0, 0);
@@ -196,6 +200,12 @@ TFicheEnvoiCourrierAssistance::TFicheEnvoiCourrierAssistance(QObject* AOwner)
   auto* base = new QHBoxLayout(FPanelEnvoiBase);
   base->setContentsMargins(0, 0, 0, 0);
   FCBAvecBase = CaseACocher(FPanelEnvoiBase, LoadResString(FicheCourrierAssistance_RS_JoindreFichier));
+  FCBAvecBase->SetName("CBAvecBase");
+  FCBAvecBase->setMinimumWidth(FCBAvecBase->fontMetrics().horizontalAdvance(
+                                   QString::fromStdString(LoadResString(FicheCourrierAssistance_RS_JoindreFichier))) +
+                               ScaleToDPI(24));
+  FCBAvecBase->setToolTip(QString::fromStdString(LoadResString(FicheCourrierAssistance_RS_EnvoiCopieBase) + " (" +
+                                                 LoadResString(FicheCourrierAssistance_RS_DelaiCopieBase) + ")"));
   FEditNomBase = new TKVEdit(FPanelEnvoiBase);
   FBtnParcourir = new TKVButton(FPanelEnvoiBase);
   FBtnParcourir->SetCaption(LoadResString(FicheCourrierAssistance_RS_Parcourir));
@@ -204,13 +214,21 @@ TFicheEnvoiCourrierAssistance::TFicheEnvoiCourrierAssistance(QObject* AOwner)
   base->addWidget(FBtnParcourir);
   acces->addWidget(FPanelEnvoiBase);
   FPanelAutorisation = new TKVSkinPanel(FPanelAccesSAV);
-  auto* autorisation = new QHBoxLayout(FPanelAutorisation);
-  autorisation->setContentsMargins(0, 0, 0, 0);
+  auto* autorisationBloc = new QVBoxLayout(FPanelAutorisation);
+  autorisationBloc->setContentsMargins(0, 0, 0, 0);
+  FCBAccesTemporaire = CaseACocher(FPanelAutorisation, LoadResString(FicheCourrierAssistance_RS_AccesTemporaire) + " (<i>" +
+                                                           LoadResString(FicheCourrierAssistance_RS_DelaiAcces) + "</i>)");
+  FCBAccesTemporaire->SetHTMLCaption(true);
+  FCBAccesTemporaire->SetName("CBAccesTemporaire");
+  autorisationBloc->addWidget(FCBAccesTemporaire);
+  auto* autorisation = new QHBoxLayout;
+  autorisationBloc->addLayout(autorisation);
   FLabelAutoriserAccesSAV = Libelle(FPanelAutorisation, LoadResString(FicheCourrierAssistance_RS_AutoriserConnexionSAVKovalin));
   FEditNbJours = new TKVSpinEdit(FPanelAutorisation);
   FEditNbJours->SetMinValue(1);
   FEditNbJours->SetMaxValue(10);
   FEditNbJours->SetValue(7);
+  FEditNbJours->setFixedSize(ScaleToDPI(50), ScaleToDPI(22));
   FLabelNbJours = Libelle(FPanelAutorisation, LoadResString(FicheCourrierAssistance_RS_Jours));
   autorisation->addWidget(FLabelAutoriserAccesSAV);
   autorisation->addWidget(FEditNbJours);
@@ -265,7 +283,11 @@ TFicheEnvoiCourrierAssistance::TFicheEnvoiCourrierAssistance(QObject* AOwner)
   // Edits write back when left.
   connect(FEditNom, &QLineEdit::editingFinished, this, [this] {
     if (FCourrier) FCourrier->SetNomExpediteur(Texte(FEditNom));
+    if (FAcces) FAcces->SetNomDemandeur(Texte(FEditNom));
   });
+  FCBAvecBase->SetOnClick([this](TObject*) { ActualiserBase(); });
+  connect(FBtnParcourir, &QPushButton::clicked, this, [this] { BtnParcourirClick(); });
+  connect(FBtnListeToken, &QPushButton::clicked, this, [this] { BtnListeTokenClick(); });
   connect(FEditEmail, &QLineEdit::editingFinished, this, [this] {
     if (!FCourrier) return;
     FCourrier->SetAdresseExpediteur(std::string(TrimBlancs(Texte(FEditEmail))));
@@ -324,7 +346,6 @@ void TFicheEnvoiCourrierAssistance::Preparer(TCourrierAssistanceUtile* ACourrier
   MontrerPanneau(FPanelPiecesJointes, !ACourrier->PiecesJointes().empty());
   MontrerPanneau(FPanelAutorisation, false);
   MontrerPanneau(FPanelAccesReseau, false);
-  MontrerPanneau(FPanelAccesSAV, FPanelEnvoiBase->isVisibleTo(FPanelAccesSAV));
   // 3.
   if (AOptionBaseJointe != objBaseJointeAChoisir)
   {
@@ -335,9 +356,21 @@ void TFicheEnvoiCourrierAssistance::Preparer(TCourrierAssistanceUtile* ACourrier
   // 4.
   std::size_t suivante = 0;
   const TypePiecesJointesCourrierAssistance& pieces = ACourrier->PiecesJointes();
-  for (std::size_t i = 0; i < pieces.size() && suivante < FCBPiecesJointes.size(); ++i)
+  for (std::size_t i = 0; i < pieces.size(); ++i)
   {
     if (!pieces[i] || !pieces[i]->EstProposee()) continue;
+    if (auto acces = Supports<IPieceJointeInfosAccesBaseClient>(pieces[i].get()); acces && !FAcces)
+    {
+      // The access section instead of a check box.
+      FPieceAcces = pieces[i];
+      FAcces = acces;
+      FCBAccesTemporaire->SetCheckedSansClic(pieces[i]->GetSelectionnee());
+      FCBAccesTemporaire->setEnabled(pieces[i]->EstDisponible());
+      MontrerPanneau(FPanelAutorisation, true);
+      MontrerPanneau(FPanelAccesReseau, acces->AccesAutresPersonnesPossible());
+      continue;
+    }
+    if (suivante >= FCBPiecesJointes.size()) continue;
     TKVCheckBox* cb = FCBPiecesJointes[suivante++];
     cb->SetTag(static_cast<std::int32_t>(i));
     cb->SetCaption(pieces[i]->GetDescription());
@@ -346,6 +379,14 @@ void TFicheEnvoiCourrierAssistance::Preparer(TCourrierAssistanceUtile* ACourrier
     cb->setVisible(true);
   }
   for (; suivante < FCBPiecesJointes.size(); ++suivante) FCBPiecesJointes[suivante]->setVisible(false);
+  MontrerPanneau(FPanelAccesSAV, FPanelEnvoiBase->isVisibleTo(FPanelAccesSAV) ||
+                                     FPanelAutorisation->isVisibleTo(FPanelAccesSAV));
+  // The form grows by the sections shown, so that the others keep their room.
+  if (FPanelAccesSAV->isVisibleTo(this))
+  {
+    FPanelAccesSAV->adjustSize();
+    resize(width(), height() + FPanelAccesSAV->sizeHint().height());
+  }
 }
 
 void TFicheEnvoiCourrierAssistance::showEvent(QShowEvent* AEvenement)
@@ -387,12 +428,14 @@ void TFicheEnvoiCourrierAssistance::FormShow()
   FMemoDescription->SetTexte(FCourrier->Description());
   // 5.
   const bool enMemoire = FOptionBaseJointe == objBaseJointeEnMemoire;
-  FCBAvecBase->SetCheckedSansClic(FCourrier->AvecBase() && !FCourrier->NomBase().empty());
-  if (FOptionBaseJointe == objBaseJointeAChoisir) DefinirTexte(FEditNomBase, FCourrier->NomBase());
+  FCBAvecBase->SetCheckedSansClic(FCourrier->AvecBase() && !FAcces && !FCourrier->NomBase().empty());
+  if (FOptionBaseJointe == objBaseJointeAChoisir)
+    DefinirTexte(FEditNomBase, FCourrier->NomBase());
+  else if (enMemoire)
+    DefinirTexte(FEditNomBase, std::filesystem::path(FCourrier->NomBase()).filename().string());
   FCBAvecBase->setEnabled(FOptionBaseJointe == objBaseJointeAChoisir ||
                           TCourrierAssistance::VerificationExistenceBase(FCourrier->NomBase()) || enMemoire);
-  FEditNomBase->setEnabled(FCBAvecBase->isEnabled() && FCBAvecBase->Checked() && !enMemoire);
-  FBtnParcourir->setEnabled(FCBAvecBase->isEnabled() && FCBAvecBase->Checked());
+  ActualiserBase();
   // 6.
   FLabelObligatoire->Font().SetColor(ROUGE);
   FLabelObligatoire->AppliquerFont();
@@ -402,6 +445,47 @@ void TFicheEnvoiCourrierAssistance::FormShow()
 void TFicheEnvoiCourrierAssistance::EcrireDescription()
 {
   if (FCourrier) FCourrier->SetDescription(std::string(TrimBlancs(FMemoDescription->GetTexte())));
+  if (FAcces) FAcces->SetDescription(std::string(TrimBlancs(FMemoDescription->GetTexte())));
+}
+
+void TFicheEnvoiCourrierAssistance::ActualiserBase()
+{
+  const bool coche = FCBAvecBase->isEnabled() && FCBAvecBase->Checked();
+  FEditNomBase->setEnabled(coche && FOptionBaseJointe != objBaseJointeEnMemoire);
+  FBtnParcourir->setEnabled(coche);
+}
+
+void TFicheEnvoiCourrierAssistance::BtnParcourirClick()
+{
+  if (!FCourrier) return;
+  QFileDialog dialogue(this);
+  dialogue.setObjectName(QStringLiteral("DialogueChoixBase"));
+  dialogue.setFileMode(QFileDialog::ExistingFile);
+  dialogue.setOption(QFileDialog::DontUseNativeDialog);
+  // The calling screen's filter: display names and masks alternating, "|"-separated.
+  QStringList filtres;
+  const QStringList parties = QString::fromStdString(FCourrier->FiltreRecherche()).split(QLatin1Char('|'));
+  for (int i = 0; i + 1 < parties.size(); i += 2) filtres << parties[i] + QStringLiteral(" (") + parties[i + 1] + QLatin1Char(')');
+  if (!filtres.isEmpty()) dialogue.setNameFilters(filtres);
+  const std::string courant = Texte(FEditNomBase);
+  dialogue.setDirectory(QString::fromStdString(
+      courant.empty() ? FCourrier->EmplacementBaseParDefaut() : std::filesystem::path(courant).parent_path().string()));
+  if (dialogue.exec() != QDialog::Accepted || dialogue.selectedFiles().isEmpty()) return;
+  DefinirTexte(FEditNomBase, dialogue.selectedFiles().front().toStdString());
+  FCourrier->SetNomBase(Texte(FEditNomBase));
+}
+
+void TFicheEnvoiCourrierAssistance::BtnListeTokenClick()
+{
+  if (!FGestionnaireListeToken) return;
+  std::unique_ptr<TFicheListeTokenSAV> fiche(new TFicheListeTokenSAV(this));
+  fiche->SetGestionnaire(FGestionnaireListeToken);
+  fiche->ShowModal();
+  fiche.reset();
+  // The accesses revoked may have been the last ones.
+  TTableAffTokenSAV table;
+  FGestionnaireListeToken->ChargerTokens(table);
+  FBtnListeToken->setVisible(table.GetNombreLignes() > 0);
 }
 
 bool TFicheEnvoiCourrierAssistance::eventFilter(QObject* AObjet, QEvent* AEvenement)
@@ -459,6 +543,13 @@ bool TFicheEnvoiCourrierAssistance::FormCloseQuery()
     if (cb->isVisibleTo(this) && n < FCourrier->PiecesJointes().size() && FCourrier->PiecesJointes()[n])
       FCourrier->PiecesJointes()[n]->SetSelectionnee(cb->isEnabled() && cb->Checked());
   }
+  if (FAcces)
+  {
+    FPieceAcces->SetSelectionnee(FCBAccesTemporaire->isEnabled() && FCBAccesTemporaire->Checked());
+    FAcces->SetNombreJours(static_cast<std::int32_t>(FEditNbJours->Value()));
+    FAcces->SetAccesAutresPersonnes(FPanelAccesReseau->isVisibleTo(this) && FCBAutoriserAccesAutresPersonnes->Checked());
+    FAcces->SetNomDemandeur(Texte(FEditNom));
+  }
   // 3.
   if (FOptionBaseJointe == objBaseJointeAChoisir && FPanelEnvoiBase->isVisibleTo(this) && FCourrier->AvecBase())
   {
@@ -478,7 +569,11 @@ bool TFicheEnvoiCourrierAssistance::FormCloseQuery()
     return false;
   }
   // 5.
-  const TypeErreurConformiteInfos erreur = FCourrier->VerificationConformiteInfos();
+  TypeErreurConformiteInfos erreur = FCourrier->VerificationConformiteInfos();
+  // Access as other users needs the sender's word that they agreed.
+  if (erreur == TECIAucun && FAcces && FPieceAcces->GetSelectionnee() && FPanelAccesReseau->isVisibleTo(this) &&
+      FCBAutoriserAccesAutresPersonnes->Checked() && !FCBAttestationAutorisationsTiers->Checked())
+    erreur = TECIAutorisationsPersonnes;
   if (erreur != TECIAucun)
   {
     QWidget* focus = nullptr;

@@ -1,7 +1,9 @@
 // The support mail form: the sender (remembered as typed), the subject, the description,
 // the attachments the calling screen offers; its checks keep it open on the offending
-// control. The database, temporary-access and revocation sections have no provider in
-// this console and stay hidden. GUI thread only.
+// control. The database, temporary-access and revocation sections show with what the
+// calling screen supplies (a database option and its information, a temporary-access
+// attachment, a manager of the accesses granted); no screen of this console supplies them.
+// GUI thread only.
 #pragma once
 
 #include <array>
@@ -85,6 +87,12 @@ class TFicheEnvoiCourrierAssistance : public TKVSkinForm
   TKVCheckBox* CBAvecBase() const { return FCBAvecBase; }
   TKVEdit* EditNomBase() const { return FEditNomBase; }
   TKVCheckBox* CBAttestationAutorisationsTiers() const { return FCBAttestationAutorisationsTiers; }
+  TKVButton* BtnParcourir() const { return FBtnParcourir; }
+  TKVCustomSkinPanel* PanelAutorisation() const { return FPanelAutorisation; }
+  TKVCustomSkinPanel* PanelAccesReseau() const { return FPanelAccesReseau; }
+  TKVCheckBox* CBAccesTemporaire() const { return FCBAccesTemporaire; }
+  TKVSpinEdit* EditNbJours() const { return FEditNbJours; }
+  TKVCheckBox* CBAutoriserAccesAutresPersonnes() const { return FCBAutoriserAccesAutresPersonnes; }
   TKVButton* BtnValider() const { return FBtnValider; }
   TKVButton* BtnAnnuler() const { return FBtnAnnuler; }
   TKVButton* BtnListeToken() const { return FBtnListeToken; }
@@ -105,10 +113,17 @@ private:
   void MontrerPanneau(QWidget* APanneau, bool AVisible);
   void Refuser(const std::string& AMessage, QWidget* AFocus);
   void EcrireDescription();
+  // The file-name edit and the browse button follow the database box.
+  void ActualiserBase();
+  void BtnParcourirClick();
+  void BtnListeTokenClick();
 
   TCourrierAssistanceUtile* FCourrier = nullptr;
   TypeOptionBaseJointe FOptionBaseJointe = objSansBaseJointe;
   TRef<IGestionnaireListeTokenSAV> FGestionnaireListeToken;
+  // The attachment giving a temporary access, when the calling screen offers one.
+  TRef<IPieceJointeCourrierAssistance> FPieceAcces;
+  TRef<IPieceJointeInfosAccesBaseClient> FAcces;
 
   TKVCustomSkinPanel* FPanelExpediteur = nullptr;
   TKVLabel* FLabelReference = nullptr;
@@ -144,6 +159,7 @@ private:
   TKVEdit* FEditNomBase = nullptr;
   TKVButton* FBtnParcourir = nullptr;
   TKVCustomSkinPanel* FPanelAutorisation = nullptr;
+  TKVCheckBox* FCBAccesTemporaire = nullptr;
   TKVLabel* FLabelAutoriserAccesSAV = nullptr;
   TKVSpinEdit* FEditNbJours = nullptr;
   TKVLabel* FLabelNbJours = nullptr;

@@ -8,11 +8,13 @@
 #include <functional>
 #include <optional>
 
+#include "console/mail/ComptesClientsMessagerie.h"
 #include "console/mail/StrategiesParametresSMTPXCFG.h"
 #include "framework/core/Encodage.h"
 #include "framework/core/Registre.h"
 #include "framework/core/SystemeHote.h"
 #include "framework/transport/ChiffrementKovalin.h"
+#include "platform/core/DossiersXdg.h"
 
 KV_CLASSE_IMPL(TStrategieConfigSmtpRegistre)
 KV_CLASSE_IMPL(TStrategieComptesExpediteurRegistre)
@@ -305,6 +307,41 @@ bool LireConfigWindowsMail(TypeConfigSmtp& AConfig)
   return true;
 }
 
+// The Linux mail clients, after those of the registry.
+std::optional<TCompteClientMessagerie> CompteThunderbird()
+{
+  return ComptesClientsMessagerie::LireThunderbird(DossiersXdg::DossierPersonnel());
+}
+std::optional<TCompteClientMessagerie> CompteEvolution()
+{
+  return ComptesClientsMessagerie::LireEvolution(DossiersXdg::DossierPersonnel(), DossiersXdg::DossierConfiguration());
+}
+
+bool ConfigDepuisClient(const std::optional<TCompteClientMessagerie>& ACompte, TypeConfigSmtp& AConfig)
+{
+  if (!ACompte || ACompte->Serveur.empty()) return false;
+  AConfig.NomServeur = ACompte->Serveur;
+  if (ACompte->Port) AConfig.PortTcpServeur = *ACompte->Port;
+  AConfig.TLSImplicite = ACompte->TLSImplicite;
+  if (ACompte->Authentification == TCompteClientMessagerie::caAucune)
+  {
+    AConfig.AvecAuthentification = false;
+    AConfig.Identifiant = LoginDepuisTexte("");
+  }
+  else
+  {
+    AuthentificationImportee(AConfig, ACompte->Identifiant);
+    // The provider's registration is not the client's to give: the user completes it.
+    if (ACompte->Authentification == TCompteClientMessagerie::caOAuth) AConfig.GenreAuthentification = gasOAuth;
+  }
+  AConfig.MotDePasse = TypeMotDePasseChiffre::Create("");
+  AConfig.InitialiserValeursChiffrees();
+  return true;
+}
+
+bool LireConfigThunderbird(TypeConfigSmtp& AConfig) { return ConfigDepuisClient(CompteThunderbird(), AConfig); }
+bool LireConfigEvolution(TypeConfigSmtp& AConfig) { return ConfigDepuisClient(CompteEvolution(), AConfig); }
+
 // --- sender, source by source ---
 
 bool LireExpediteurProgramme(TypeInfoExpediteurSmtp& AInfo)
@@ -385,6 +422,20 @@ bool LireExpediteurWindowsMail(TypeInfoExpediteurSmtp& AInfo)
   return true;
 }
 
+bool ExpediteurDepuisClient(const std::optional<TCompteClientMessagerie>& ACompte, TypeInfoExpediteurSmtp& AInfo)
+{
+  if (!ACompte || ACompte->Adresse.empty()) return false;
+  AInfo.NomEtAdresse = TypeNomEtAdresseEMail::Create(ACompte->Nom, ACompte->Adresse);
+  AInfo.AdresseReponse = ACompte->AdresseReponse;
+  return true;
+}
+
+bool LireExpediteurThunderbird(TypeInfoExpediteurSmtp& AInfo)
+{
+  return ExpediteurDepuisClient(CompteThunderbird(), AInfo);
+}
+bool LireExpediteurEvolution(TypeInfoExpediteurSmtp& AInfo) { return ExpediteurDepuisClient(CompteEvolution(), AInfo); }
+
 void OuvrirPourEcriture(TRegistre& ARegistre)
 {
   // Nowhere else: settings that cannot go to their key are not written at all.
@@ -396,7 +447,7 @@ void OuvrirPourEcriture(TRegistre& ARegistre)
 TypeConfigSmtp TStrategieConfigSmtpRegistre::Lire()
 {
   for (bool (*source)(TypeConfigSmtp&) : {LireConfigProgramme, LireConfigOutlookExpress, LireConfigMapi,
-                                          LireConfigWindowsMail})
+                                          LireConfigWindowsMail, LireConfigThunderbird, LireConfigEvolution})
   {
     // Each source starts from the defaults: what it does not set keeps them.
     TypeConfigSmtp c = ParametresSmtpParDefaut().ConfigSmtp.Dupliquer();
@@ -446,7 +497,8 @@ TypeComptesExpediteur TStrategieComptesExpediteurRegistre::Lire()
 {
   TypeInfoExpediteurSmtp i = InfoExpediteurSmtpParDefaut().Dupliquer();
   for (bool (*source)(TypeInfoExpediteurSmtp&) : {LireExpediteurProgramme, LireExpediteurOutlookExpress,
-                                                  LireExpediteurMapi, LireExpediteurWindowsMail})
+                                                  LireExpediteurMapi, LireExpediteurWindowsMail,
+                                                  LireExpediteurThunderbird, LireExpediteurEvolution})
   {
     TypeInfoExpediteurSmtp essai = InfoExpediteurSmtpParDefaut().Dupliquer();
     if (source(essai))

@@ -1,8 +1,9 @@
 // The workstation's SMTP settings in the user's registry, key "\Software\Kovalin\Parametres
 // SMTP" (typed values: strings, 32-bit integers, binary enciphered credentials). While
 // that key is missing or unreadable, the settings of a mail client are proposed instead:
-// Outlook Express's default account, the first account of the messaging profiles, or the
-// first Windows Mail account file. Imported settings are never confirmed. Reads never
+// Outlook Express's default account, the first account of the messaging profiles, the
+// first Windows Mail account file, then the sending account of Thunderbird's default
+// profile or of Evolution (ComptesClientsMessagerie). Imported settings are never confirmed. Reads never
 // raise (the defaults are the last resort); writes raise ERegistre. GUI thread only.
 #pragma once
 

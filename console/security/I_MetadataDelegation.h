@@ -4,7 +4,8 @@
 // delegation adds its own descriptor to the metadata the service publishes.
 //
 // The delegations read only the local copy; the manager alone goes to the network.
-// This program supplies no manager, folder or address provider: they stay nil.
+// The console supplies a manager and a folder (TGestionnaireMiseAjourFichiers, set through
+// DefinirServicesMetadata); no address provider: it stays nil.
 #pragma once
 
 #include <cstdint>

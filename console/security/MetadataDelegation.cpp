@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "framework/application/I_InformationApplication.h"
 #include "framework/application/XMLUtils.h"
 #include "framework/core/CustomFormateurTexte.h"
 #include "framework/transport/CertificatPfx.h"
@@ -9,6 +10,29 @@
 #include <pugixml.hpp>
 
 KV_CLASSE_IMPL(TAbonneNotificationsMiseAJour)
+
+namespace
+{
+struct TServicesMetadata
+{
+  TRef<IDossierSpecial> Dossier;
+  TRef<IGestionnaireMiseAjourFichiers> Gestionnaire;
+};
+TServicesMetadata& ServicesMetadata()
+{
+  static TServicesMetadata s;
+  return s;
+}
+}  // namespace
+
+void DefinirServicesMetadata(IDossierSpecial* ADossier, IGestionnaireMiseAjourFichiers* AGestionnaire)
+{
+  ServicesMetadata().Dossier = ADossier;
+  ServicesMetadata().Gestionnaire = AGestionnaire;
+}
+
+IDossierSpecial* DossierServicesMetadata() { return ServicesMetadata().Dossier.get(); }
+IGestionnaireMiseAjourFichiers* GestionnaireServicesMetadata() { return ServicesMetadata().Gestionnaire.get(); }
 
 TRef<IDOMDocument> ChargerMetadata(const std::string& AFichier, const std::string& ANamespaces,
                                    const std::string& AMessageErreur)

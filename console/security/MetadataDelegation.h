@@ -16,6 +16,7 @@
 #include "framework/transport/Certificat.h"
 
 class ICertificat;
+class IDossierSpecial;
 
 inline constexpr const char* NS_SAML_METADATA = "urn:oasis:names:tc:SAML:2.0:metadata";
 inline constexpr const char* NS_SAML_ASSERTION = "urn:oasis:names:tc:SAML:2.0:assertion";
@@ -42,6 +43,12 @@ void TrierClaims(TypeClaims& AClaims);
 std::vector<std::string> UrlsPubliques(IInterface* ADelegation, IFournisseurUrlSecondaires* AUrlsSecondaires);
 // "KeyDescriptor" use="encryption" with the certificate's DER bytes in Base64.
 void AjouterDescripteurCleChiffrement(IDOMNode ADescripteur, ICertificat* ACertificat);
+
+// The special-folder service and the file-update manager that the instantiators give the
+// delegations they make; none until the program sets them (and again once it clears them).
+void DefinirServicesMetadata(IDossierSpecial* ADossier, IGestionnaireMiseAjourFichiers* AGestionnaire);
+IDossierSpecial* DossierServicesMetadata();
+IGestionnaireMiseAjourFichiers* GestionnaireServicesMetadata();
 
 // Subscribed to the file-update manager for one delegation, which owns it and detaches
 // it before going: the manager may keep it longer than the delegation lives.

@@ -196,6 +196,6 @@ TParametresDelegationAuthentification* TInstanciateurParametresDelegationSaml::C
                                                                                     const TGUID& AIdSourceIdentifiant,
                                                                                     IGenreEspaceAdaptateur* AGenreEspace)
 {
-  return Nouveau<TParametresDelegationSaml>(AId, ANom, AIdSourceIdentifiant, AGenreEspace, nullptr, nullptr,
-                                            UrlsSecondaires());
+  return Nouveau<TParametresDelegationSaml>(AId, ANom, AIdSourceIdentifiant, AGenreEspace, DossierServicesMetadata(),
+                                            GestionnaireServicesMetadata(), UrlsSecondaires());
 }

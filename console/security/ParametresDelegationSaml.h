@@ -114,5 +114,6 @@ protected:
   TParametresDelegationAuthentification* Creer(const TGUID& AId, const std::string& ANom, const TGUID& AIdSourceIdentifiant,
                                                IGenreEspaceAdaptateur* AGenreEspace) override;
   // The provider of the service's secondary addresses given to new delegations: none here.
+  // The folder and the file-update manager are those the program set (DefinirServicesMetadata).
   virtual IFournisseurUrlSecondaires* UrlsSecondaires() { return nullptr; }
 };

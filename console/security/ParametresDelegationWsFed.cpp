@@ -218,6 +218,6 @@ TParametresDelegationAuthentification* TInstanciateurParametresDelegationWsFed::
                                                                                      const TGUID& AIdSourceIdentifiant,
                                                                                      IGenreEspaceAdaptateur* AGenreEspace)
 {
-  return Nouveau<TParametresDelegationWsFed>(AId, ANom, AIdSourceIdentifiant, AGenreEspace, nullptr, nullptr,
-                                             UrlsSecondaires());
+  return Nouveau<TParametresDelegationWsFed>(AId, ANom, AIdSourceIdentifiant, AGenreEspace, DossierServicesMetadata(),
+                                             GestionnaireServicesMetadata(), UrlsSecondaires());
 }

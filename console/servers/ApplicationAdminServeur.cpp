@@ -14,6 +14,7 @@
 #include "console/mail/ProtectionEnvoiCasParCas.h"
 #include "console/security/FicheConfigClientsHttp.h"
 #include "console/security/MetaInfoDelegationsAuthentification.h"
+#include "console/security/ServicesDelegations.h"
 #include "console/servers/DlgVerificationMDP.h"
 #include "console/servers/FrameJournalDesEvenements.h"
 #include "console/servers/FormePrincipaleAdminServeur.h"
@@ -135,6 +136,8 @@ void TApplicationAdminServeur::Initialiser()
       });
   sessions->SetOuvertureFicheConfig(&TFicheConfigClientsHttp::Ouvrir);
   AjouterExtension(ISessionsClientsHttp::IID, TRef<ISessionsClientsHttp>(sessions.get()));
+  // The delegated-authentication settings the console holds, their metadata fetched with those sessions.
+  InstallerServicesDelegations(dossier.get(), sessions.get());
   TRef<TAncienEditeurParametresEmails> editeur =
       NouveauRef<TAncienEditeurParametresEmails>(sessions.get(), information.get(), nullptr, attente.get(), true, nullptr);
   // The settings file "Config.xcfg", the sender accounts always read as sending from the console.
@@ -321,6 +324,7 @@ void TApplicationAdminServeur::Arreter()
 void TApplicationAdminServeur::Finaliser()
 {
   FHintManager.reset();
+  RetirerServicesDelegations();
   for (const TGUID& g : {IGestionRapportErreur::IID, IVerrouillageAdministrationAuthentification::IID,
                          IGestionInstancesApplication::IID, IPersistanceParametresApplicatif::IID,
                          IGestionServeursAdministres::IID, IClientSvcMaj::IID, IClientSvcMajSecondaire::IID,

@@ -2,6 +2,7 @@
 
 #include "console/mail/DemandeParametresInternet.h"
 #include "console/mail/StockageParametresInternet.h"
+#include "console/security/ServicesDelegations.h"
 #include "console/servers/EntiteAdministrable.h"
 #include "console/servers/GestionServeurAdministreSignale.h"
 // --- mail profiles (begin)
@@ -34,6 +35,7 @@ TypeParamGestionMenuConfiguration ParametresConsole(QWidget* AFenetre, TEntiteAd
     if (TSingletonDictionnaireExtensions::TryGetExtension(stockage))
       TDemandeParametresInternet::EditerParametres(stockage.get(), false, nullptr);
   };
+  p.DelegationsAuthentification = [AFenetre] { EditerDelegationsAuthentification(AFenetre); };
   return p;
 }
 }  // namespace

@@ -78,6 +78,15 @@ TGestionMenuConfiguration::TGestionMenuConfiguration(TypeParamGestionMenuConfigu
   });
   FStructure.AjouterActionMenu(SecteurConfigurationConfig, FParametresEnvoiEmails, auDebut);
   FStructure.AjouterActionMenu(SecteurConfigurationConfig, FConfigClientsHttp, aLaFin);
+  FDelegationsAuthentification =
+    creer(GestionMenuConfiguration_RS_DelegationsAuthentification, "Action_DelegationsAuthentification");
+  FDelegationsAuthentification->SetVisible(static_cast<bool>(FParametres.DelegationsAuthentification));
+  FDelegationsAuthentification->SetOnUpdate(
+    [this](TAction* A) { A->SetVisible(static_cast<bool>(FParametres.DelegationsAuthentification)); });
+  FDelegationsAuthentification->SetOnExecute([this](TAction*) {
+    if (FParametres.DelegationsAuthentification) FParametres.DelegationsAuthentification();
+  });
+  FStructure.AjouterActionMenu(SecteurConfigurationConfig, FDelegationsAuthentification, aLaFin);
   FStructure.AjouterActionMenu(SecteurConfigurationConfig, FTesterPerformancesConnexion, aLaFin);
   FStructure.AjouterActionMenu(SecteurConfigurationConfig, FMettreAJourFichierVacances, aLaFin);
   FStructure.AjouterActionMenu(SecteurConfigurationAdmin, FAdministrerParametresWindows, aLaSuite);

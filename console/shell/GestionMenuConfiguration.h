@@ -25,6 +25,7 @@ KV_RESOURCESTRING(GestionMenuConfiguration_RS_GestionProfilMessagerie, "Gérer l
 // The workstation's e-mail settings (the storage's editor).
 KV_RESOURCESTRING(GestionMenuConfiguration_RS_ParametresEnvoiEmails, "Paramétrer l'envoi d'e-mails pour ce poste...")
 KV_RESOURCESTRING(GestionMenuConfiguration_RS_ConfigClientsHttp, "Configuration HTTP...")
+KV_RESOURCESTRING(GestionMenuConfiguration_RS_DelegationsAuthentification, "Délégation d'authentification...")
 KV_RESOURCESTRING(GestionMenuConfiguration_RS_TesterPerformancesConnexion, "Diagnostiquer la connexion réseau ...")
 KV_RESOURCESTRING(GestionMenuConfiguration_RS_MettreAJourFichierVacances, "Mettre à jour le fichier vacances")
 KV_RESOURCESTRING(GestionMenuConfiguration_RS_AdministrerParametresWindows, "Administration des paramètres Windows ...")
@@ -58,6 +59,8 @@ struct TypeParamGestionMenuConfiguration
   std::function<void()> MettreAJourFichierVacances;
   // Opens the workstation's e-mail settings; the action shows only with it.
   std::function<void()> ParametresEnvoiEmails;
+  // Opens the delegated-authentication settings; the action shows only with it.
+  std::function<void()> DelegationsAuthentification;
   bool AfficherAProposDeLaBase = false;
   TypeAffichagesConfigAdminWindows Affichages;
   // Whether the console runs with the administrator's rights (effective uid 0); without
@@ -94,6 +97,7 @@ public:
   TAction* Action_GestionProfilMessagerie() const { return FGestionProfilMessagerie; }
   TAction* Action_ParametresEnvoiEmails() const { return FParametresEnvoiEmails; }
   TAction* Action_ConfigClientsHttp() const { return FConfigClientsHttp; }
+  TAction* Action_DelegationsAuthentification() const { return FDelegationsAuthentification; }
   TAction* Action_TesterPerformancesConnexion() const { return FTesterPerformancesConnexion; }
   TAction* Action_MettreAJourFichierVacances() const { return FMettreAJourFichierVacances; }
   TAction* Action_AdministrerParametresWindows() const { return FAdministrerParametresWindows; }
@@ -124,6 +128,7 @@ private:
   TAction* FGestionProfilMessagerie = nullptr;
   TAction* FParametresEnvoiEmails = nullptr;
   TAction* FConfigClientsHttp = nullptr;
+  TAction* FDelegationsAuthentification = nullptr;
   TAction* FTesterPerformancesConnexion = nullptr;
   TAction* FMettreAJourFichierVacances = nullptr;
   TAction* FAdministrerParametresWindows = nullptr;

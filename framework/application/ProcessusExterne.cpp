@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -250,6 +251,17 @@ TOuverture& Ouverture()
 
 constexpr std::int64_t DelaiOuvreur = 10000;
 
+struct TSchemasInternes
+{
+  std::mutex Verrou;
+  std::map<std::string, std::function<void(const std::string&)>> Gestions;
+};
+TSchemasInternes& SchemasInternes()
+{
+  static TSchemasInternes s_schemas;
+  return s_schemas;
+}
+
 // The scheme of an address ("http" of "http://x"), lower-cased; empty when there is none
 // ("localhost:8080" names a host and a port, not a scheme).
 std::string SchemeAdresse(const std::string& AAdresse)
@@ -312,7 +324,27 @@ void OuvrirUrl(const std::string& AAdresse)
     OuvrirAvecShell("http://" + adresse, {});
     return;
   }
+  std::function<void(const std::string&)> interne;
+  {
+    std::lock_guard v(SchemasInternes().Verrou);
+    auto it = SchemasInternes().Gestions.find(scheme);
+    if (it != SchemasInternes().Gestions.end()) interne = it->second;
+  }
+  if (interne)
+  {
+    interne(adresse);
+    return;
+  }
   if (scheme != "http" && scheme != "https" && scheme != "mailto")
     throw Exception(ProcessusExterne_RS_AdresseRefusee_S, {adresse});
   if (!OuvrirAvecShell(adresse, {})) OuvrirAvecShell("http://" + adresse, {});
+}
+
+void EnregistrerSchemaInterne(const std::string& ASchema, std::function<void(const std::string& AAdresse)> AGestion)
+{
+  std::lock_guard v(SchemasInternes().Verrou);
+  if (AGestion)
+    SchemasInternes().Gestions[ASchema] = std::move(AGestion);
+  else
+    SchemasInternes().Gestions.erase(ASchema);
 }

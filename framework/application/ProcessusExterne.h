@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -112,5 +113,9 @@ bool OuvrirAvecShell(const std::string& ADocument, const std::string& AVerbe);
 // https and mailto addresses are opened, since addresses come from data: another
 // scheme, or a local path, raises Exception "L'adresse « %s » n'est pas ouverte…". An
 // address without scheme is opened with "http://" in front; one whose opening fails is
-// tried once more with "http://" in front.
+// tried once more with "http://" in front. An address of a scheme that the program
+// registered (EnregistrerSchemaInterne) goes to its handler instead.
 void OuvrirUrl(const std::string& AAdresse);
+// Addresses of ASchema (lower case, without ":") that the program handles itself, such as
+// a page of the desktop's settings a message links to; an empty handler withdraws it.
+void EnregistrerSchemaInterne(const std::string& ASchema, std::function<void(const std::string& AAdresse)> AGestion);

@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "framework/core/Exceptions.h"
+#include "framework/core/Format.h"
 #include "framework/core/I_Attente.h"
 #include "framework/core/ObjetInterfacable.h"
 #include "framework/transport/ExceptionWinhttp.h"
@@ -262,6 +263,8 @@ struct TRequeteHttp::TEtat
   std::vector<std::string> LignesEntetes;  // of the last answer, status line first
   TBytes* Reponse = nullptr;
   std::atomic<bool>* Interrompue = nullptr;
+  std::size_t TailleMax = 0;  // 0: none
+  bool TropGrande = false;
 
   // Proxy credentials to apply to the next send
   bool AuthProxy = false;
@@ -282,6 +285,12 @@ struct TRequeteHttp::TEtat
   {
     auto* e = static_cast<TEtat*>(u);
     if (e->Interrompue->load()) return 0;
+    // Refused before it is kept: a peer cannot make the answer grow past the bound.
+    if (e->TailleMax != 0 && taille * n > e->TailleMax - std::min(e->TailleMax, e->Reponse->size()))
+    {
+      e->TropGrande = true;
+      return 0;
+    }
     e->Reponse->insert(e->Reponse->end(), reinterpret_cast<std::uint8_t*>(p), reinterpret_cast<std::uint8_t*>(p) + taille * n);
     return taille * n;
   }
@@ -524,6 +533,8 @@ void TRequeteHttp::Transferer()
 {
   TEtat& s = *FEtat;
   FReponse.clear();
+  s.TailleMax = FTailleMaxReponse;
+  s.TropGrande = false;
   s.LignesEntetes.clear();
   s.Envoyes = 0;
   s.TamponWriteData.clear();
@@ -570,6 +581,12 @@ void TRequeteHttp::Transferer()
     FCodeStatut = 407;
     FReponse.clear();
     return;
+  }
+  if (s.TropGrande)
+  {
+    FReponse.clear();
+    throw EExceptionWinhttp(CodeDepuisCurl(resultat),
+                            Format(LoadResString(ClientHttp_RS_ReponseTropGrande_D), {static_cast<std::int64_t>(FTailleMaxReponse)}));
   }
   if (resultat != CURLE_OK)
     throw EExceptionWinhttp(CodeDepuisCurl(resultat), std::string(FonctionEchec(resultat)) +

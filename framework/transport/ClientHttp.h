@@ -25,6 +25,7 @@
 class IAttente;
 
 KV_RESOURCESTRING(ClientHttp_RS_Interrompue, "La requête HTTP a été interrompue.")
+KV_RESOURCESTRING(ClientHttp_RS_ReponseTropGrande_D, "La réponse dépasse %d octets.")
 KV_RESOURCESTRING(ClientHttp_RS_VersionHttpIncorrecteSquid_SS,
                   "L'authentification Windows a échoué car vous utilisez la version %0:s de Squid qui ne gère pas HTTP "
                   "version 1.1\r\nEntêtes HTTP :\r\n%1:s")
@@ -136,6 +137,8 @@ class TRequeteHttp : public TObject
   // Milliseconds; 0 leaves a limit unset.
   void AffecterTimeOuts(int AnResolveTimeout, int AnConnectTimeout, int AnSendTimeout, int AnReceiveTimeout);
   void SetInfoAuthProxy(const TypeInfoAuthHttp& AInfoAuth);
+  // An answer longer than AOctets ends the transfer with EExceptionWinhttp (0: no bound).
+  void LimiterTailleReponse(std::size_t AOctets) { FTailleMaxReponse = AOctets; }
   // Automatic logon to the server: a Negotiate challenge is answered with the account's
   // Kerberos ticket. Off unless asked: a ticket goes only where the caller trusts.
   void ActiverConnexionAutomatique() { FConnexionAutomatique = true; }
@@ -169,6 +172,7 @@ private:
   bool FHttps, FSansCache;
   bool FConnexionAutomatique = false;
   std::atomic<bool> FInterrompue{false};
+  std::size_t FTailleMaxReponse = 0;
   TBytes FReponse;
   int FCodeStatut = 0;
   std::unique_ptr<TEtat> FEtat;

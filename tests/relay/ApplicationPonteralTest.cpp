@@ -24,6 +24,7 @@
 #include "framework/core/MethodesMathematique.h"
 #include "framework/errors/I_GestionRapportErreur.h"
 #include "framework/errors/TraitementDiffere.h"
+#include "framework/peers/AbonneurInterlocuteur.h"
 #include "framework/http/I_SessionsClientsHttp.h"
 #include "framework/security/GestionDeconnexions.h"
 #include "framework/security/I_SessionUtilisateur.h"
@@ -242,7 +243,7 @@ const std::vector<TGUID>& GuidsConnus()
       IManagerGestionnairesLoginClient::IID, INotifieurMessagesServeur::IID, IParametresConnexionServiceNTClient::IID,
       IParametresServicesNT::IID, IPersonnalisationZororo::IID, IPileGestionMessageSimple::IID, IServeur::IID,
       ISessionsClientsHttp::IID, IStockageParametresConnexionServeur::IID, IStockagePolitiqueRapportErreur::IID,
-      ITraceurEvenementsTcp::IID};
+      ITraceurEvenementsTcp::IID, IAbonneurInterlocuteur::IID};
   return guids;
 }
 
@@ -328,4 +329,47 @@ void ApplicationRelais::ConstructionPuisFinSansExecution()
     const std::vector<bool> fin = Etat(relais);
     for (std::size_t i = 0; i < fin.size(); ++i) EXPECT_EQ(fin[i], reference[i]) << GuidsConnus()[i].ToString();
   }
+}
+
+namespace
+{
+class TAbonneJournal : public TAbonneNotifCS
+{
+public:
+  std::vector<std::string> Journal;
+
+protected:
+  void TraiterChangementConnexion(bool AConnecte, IInterlocuteur* AInterlocuteur) override
+  {
+    char f[16];
+    std::snprintf(f, sizeof f, "%X", static_cast<unsigned>(AInterlocuteur->GetFonctions()));
+    Journal.push_back(std::string(AConnecte ? "+" : "-") + f);
+  }
+};
+}  // namespace
+
+// A component of the relay subscribes by function through the registry the build
+// registers: told at once of the client-facing peer it already reaches, and of its end
+// when the relay finishes; the registry is gone with it.
+TEST_F(ApplicationRelais, AbonnementParFonctionAuxInterlocuteursDuRelais)
+{
+  DansUnProcessusSepare([this] {
+    {
+      TApplicationPonteralEssai relais(FInformation.get(), FContexte.get(), Panne::Aucune);
+      ASSERT_TRUE(relais.Construire());
+      TRef<IAbonneurInterlocuteur> registre;
+      ASSERT_TRUE(relais.DictionnaireExtensions().TryGetExtension(registre));
+      auto clients = NouveauRef<TAbonneJournal>();
+      auto serveur = NouveauRef<TAbonneJournal>();
+      registre->Abonner(0x20000, 0x4, clients.get());
+      registre->Abonner(0x8, 0x4, serveur.get());
+      EXPECT_EQ(clients->Journal, std::vector<std::string>{"+820000"});
+      EXPECT_TRUE(serveur->Journal.empty());
+      relais.Finir();
+      EXPECT_EQ(clients->Journal, (std::vector<std::string>{"+820000", "-820000"}));
+      EXPECT_TRUE(serveur->Journal.empty());
+      EXPECT_FALSE(relais.DictionnaireExtensions().Connait(IAbonneurInterlocuteur::IID));
+    }
+    TearDown();
+  });
 }

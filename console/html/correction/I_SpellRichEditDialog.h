@@ -18,6 +18,8 @@ KV_RESOURCESTRING(I_SpellRichEditDialog_RS_SpellCheckerNotSupported_l1,
 KV_RESOURCESTRING(I_SpellRichEditDialog_RS_SpellCheckerNotSupported_l2,
                   "Soit la langue a été installée sans son module de correcteur orthographique soit des mises à jour "
                   "sont en attente.")
+KV_RESOURCESTRING(I_SpellRichEditDialog_RS_SpellCheckerNotSupported_l3,
+                  "Rendez-vous dans les <a href=\"%s\">Paramètres des langues</a> du système pour régler le problème.")
 
 enum TypeMemoFontColor : std::uint8_t { mfcDefault, mfcRed, mfcGreen, mfcBlue, mfcOrange, mfcGrayed };
 
@@ -34,9 +36,10 @@ using TOnCountCharProc = std::function<void(QObject* ASender, const std::string&
 class TGenHTML
 {
 public:
-  // The checker of that language could not be loaded. The system has no settings page to
-  // send the user to: two lines, joined by "<br />".
-  static std::string SpellCheckerNotSupported(const std::string& ALangue);
+  // The checker of that language could not be loaded: three lines joined by "<br />", the
+  // last one sending the user to the system's language settings, a link to AParametreWnd
+  // (kept as plain text when the desktop has no such page, AParametreWnd empty).
+  static std::string SpellCheckerNotSupported(const std::string& ALangue, const std::string& AParametreWnd);
 };
 
 class ISpellRichEditDialog : public virtual IInterface

@@ -22,6 +22,7 @@
 
 #include <algorithm>
 
+#include "console/framework/ParametresBureau.h"
 #include "console/html/correction/FicheEditCustomDicts.h"
 #include "console/ui/controls/KVControlsUtils.h"
 #include "console/ui/menus/KVPopupMenu.h"
@@ -273,14 +274,14 @@ bool TKVSpellRichEdit::ActivateDictionary(const TFileDicObj& ADictionnaire, std:
   if (!FMiseEnPlaceFaite) return false;
   if (!LangueOrthographeSupportee(ADictionnaire.DictLangName()))
   {
-    AMessage = TGenHTML::SpellCheckerNotSupported(ADictionnaire.UIName());
+    AMessage = TGenHTML::SpellCheckerNotSupported(ADictionnaire.UIName(), ParametresBureau::AdresseParametresLangues());
     return false;
   }
   FVerificateur.reset();
   FVerificateur = TVerificateurOrthographe::Creer(ADictionnaire.DictLangName());
   if (!FVerificateur)
   {
-    AMessage = TGenHTML::SpellCheckerNotSupported(ADictionnaire.UIName());
+    AMessage = TGenHTML::SpellCheckerNotSupported(ADictionnaire.UIName(), ParametresBureau::AdresseParametresLangues());
     return false;
   }
   FNomDictionnaireActif = ADictionnaire.UIName();
@@ -413,6 +414,12 @@ void TKVSpellRichEdit::EditCustomDictionaries()
   // The word lists go to each new checker: the active language's one is loaded again.
   if (valide && FVerificateur)
     if (auto neuf = TVerificateurOrthographe::Creer(FVerificateur->Langue())) FVerificateur = std::move(neuf);
+  CheckSpelling();
+}
+
+void TKVSpellRichEdit::OpenLanguageSettings()
+{
+  ParametresBureau::OuvrirParametresLangues();
   CheckSpelling();
 }
 
@@ -1076,6 +1083,14 @@ void TKVSpellRichEdit::RemplirMenuDictionnaires(const std::function<void(TKVMenu
   perso->SetCaption(LoadResString(KVSpellRichEdit_RS_EditDictionaries));
   perso->SetOnClick([this](TKVMenuItem*) { EditCustomDictionaries(); });
   AAjouter(perso);
+  // A desktop without a language page offers none.
+  if (!ParametresBureau::CommandeParametresLangues().empty())
+  {
+    auto* langues = new TKVMenuItem();
+    langues->SetCaption(LoadResString(KVSpellRichEdit_RS_ParametresLangues));
+    langues->SetOnClick([this](TKVMenuItem*) { OpenLanguageSettings(); });
+    AAjouter(langues);
+  }
   auto* actif = new TKVMenuItem();
   actif->SetCaption(LoadResString(KVSpellRichEdit_RS_DictionnaireActif));
   for (const auto& d : FDictionnaires)
@@ -1090,7 +1105,7 @@ void TKVSpellRichEdit::RemplirMenuDictionnaires(const std::function<void(TKVMenu
       if (ActivateDictionary(*dic, message))
         DemarrerVerification();
       else
-        SignalerMessageSimple(message, {});
+        SignalerMessageSimple(message, {}, 1);
     });
     actif->Add(item);
   }

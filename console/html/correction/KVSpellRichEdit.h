@@ -38,6 +38,7 @@ KV_RESOURCESTRING(KVSpellRichEdit_RS_SelectionnerTout, "Sélectionner tout")
 KV_RESOURCESTRING(KVSpellRichEdit_RS_ShowCorrectionModal, "Afficher le correcteur avancé")
 KV_RESOURCESTRING(KVSpellRichEdit_RS_EditDictionaries, "Dictionnaires personnalisés")
 KV_RESOURCESTRING(KVSpellRichEdit_RS_DictionnaireActif, "Dictionnaire actif")
+KV_RESOURCESTRING(KVSpellRichEdit_RS_ParametresLangues, "Paramètres de Langues")
 KV_RESOURCESTRING(KVSpellRichEdit_RS_MaxLength, "Le nombre de caractères est limité à %d")
 KV_RESOURCESTRING(KVSpellRichEdit_RS_ShiftEntree, "Saut de ligne : Maj+Entrée")
 KV_RESOURCESTRING(KVSpellRichEdit_RS_ReplaceMode, "Remplacement")
@@ -77,6 +78,8 @@ class TKVSpellRichEdit : public QTextEdit, public TKVControle
   void AddToDictionary(const std::string& AWord);
   // The word-list editor, modal, then a check pass.
   void EditCustomDictionaries();
+  // The desktop's language settings (when it has such a page), then a check pass.
+  void OpenLanguageSettings();
   const std::string& ActiveDictionaryName() const { return FNomDictionnaireActif; }
   const std::vector<TSpellingErrorRec>& Erreurs() const { return FErreurs; }
   bool AvecVerificateur() const { return FVerificateur != nullptr; }

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFileDialog>
+#include <QTest>
 #include <QTimer>
 
 #include <sstream>
@@ -17,9 +19,13 @@
 #include "console/mail/ImplMethodeEnvoiEMailSmtpAsync.h"
 #include "console/mail/SessionsClientsHttpAppGraphique.h"
 #include "console/mail/StockageParametresInternet.h"
+#include "console/forms/Fiche_ListeTokenSAV.h"
+#include "console/forms/TableAffTokenSAV.h"
+#include "console/ui/controls/KVSpinEdit.h"
 #include "console/shell/GestionContactAssistance.h"
 #include "console/ui/controls/KVComCtrls.h"
 #include "console/ui/controls/KVFlatBoutonImage.h"
+#include "console/ui/controls/KVLabel.h"
 #include "console/ui/controls/KVStdCtrls.h"
 #include "console/ui/html/KVRadioCheck.h"
 #include "console/widgets/KVTelephones.h"
@@ -121,6 +127,17 @@ protected:
     FAttente = nullptr;
     DefinirBouclePrincipale(nullptr);
     EnvironnementParametresSMTP::TearDown();
+  }
+
+  // The choice of method allowed, SMTP chosen and remembered: the form sends to Postfix.
+  void ChoixSmtp()
+  {
+    OptionsCommunProduits.CourrierAssistance.urltestactive = true;
+    CalculateurStrategieMethodeEnvoiCA() =
+        NouveauRef<TCalculateurStrategieApplicativeMethodeEnvoiCAStatique>(SME_PermettreChoix);
+    TCourrierAssistance prealable(FInformation.get(), nullptr, nullptr, SME_PermettreChoix);
+    prealable.Init();
+    prealable.SetMethodeEnvoiChoisie(TCourrierAssistance::me_Smtp);
   }
 
   // Settings of the test's Postfix (STARTTLS, password).
@@ -397,13 +414,7 @@ TEST_F(CourrierAssistance, FicheVerificationsEtAnnulation)
 {
   KV_SERVEURS_MAIL(postfix);
   ParametresPostfix(*postfix);
-  OptionsCommunProduits.CourrierAssistance.urltestactive = true;
-  CalculateurStrategieMethodeEnvoiCA() = NouveauRef<TCalculateurStrategieApplicativeMethodeEnvoiCAStatique>(SME_PermettreChoix);
-  {
-    TCourrierAssistance prealable(FInformation.get(), nullptr, nullptr, SME_PermettreChoix);
-    prealable.Init();
-    prealable.SetMethodeEnvoiChoisie(TCourrierAssistance::me_Smtp);
-  }
+  ChoixSmtp();
   struct Cas
   {
     const char* Nom;
@@ -493,4 +504,191 @@ TEST_F(CourrierAssistance, SansInternetLaFicheResteOuverte)
   EXPECT_EQ(dialogues, 1);
   EXPECT_FALSE(fiche.BtnParametresAvances()->isVisibleTo(&fiche)) << "no choice under the web service's strategy";
   TKVInformationProblemeInternet::SetObservateurOuverture(nullptr);
+}
+
+namespace courrier_assistance_test
+{
+// What the screen that holds a database tells the support mail.
+class TInfoBaseEssai : public TObjetInterfacable, public virtual IInfoBasePourEnvoiAssistance
+{
+  KV_INTERFACES(IInfoBasePourEnvoiAssistance)
+public:
+  using Heritee = TObjetInterfacable;
+  explicit TInfoBaseEssai(std::string ADossier) : TObjetInterfacable(true), FDossier(std::move(ADossier)) {}
+  std::string NumeroClient() override { return "98765"; }
+  std::string TypeDeVersion() override { return {}; }
+  bool VersionHebergee() override { return false; }
+  std::string ExtensionBase() override { return ".base"; }
+  std::string EmplacementBaseParDefaut() override { return FDossier; }
+  std::string FiltreRecherche() override { return "Bases|*.base"; }
+  std::string NomBase() override { return {}; }
+  bool BaseDisponible() override { return false; }
+  TypeVersion VersionBase() override { return {}; }
+  std::string NomEtablissement() override { return "Lycée Jean Moulin"; }
+  std::string RneEtablissement() override { return "0130001A"; }
+
+private:
+  std::string FDossier;
+};
+
+// A temporary access to the database in service, noting what the form gives it.
+class TAccesEssai : public TObjetInterfacable,
+                    public virtual IPieceJointeCourrierAssistance,
+                    public virtual IPieceJointeInfosAccesBaseClient
+{
+  KV_INTERFACES(IPieceJointeCourrierAssistance, IPieceJointeInfosAccesBaseClient)
+public:
+  using Heritee = TObjetInterfacable;
+  TAccesEssai() : TObjetInterfacable(true) {}
+  bool GetSelectionnee() override { return Selectionnee; }
+  void SetSelectionnee(bool AValeur) override { Selectionnee = AValeur; }
+  bool EstDisponible() override { return true; }
+  bool EstProposee() override { return true; }
+  std::string GetDescription() override { return "accès"; }
+  std::string GetNomFichier() override { return "acces.txt"; }
+  bool Ecrire(TStream& AFlux) override
+  {
+    const std::string c = "accès de " + Demandeur;
+    AFlux.WriteBuffer(c.data(), static_cast<std::int64_t>(c.size()));
+    return true;
+  }
+  bool Selectionnee = false;
+  void SetNombreJours(std::int32_t AJours) override { Jours = AJours; }
+  void SetNomDemandeur(const std::string& ANom) override { Demandeur = ANom; }
+  void SetDescription(const std::string& ADescription) override { Description = ADescription; }
+  bool AccesAutresPersonnesPossible() override { return true; }
+  void SetAccesAutresPersonnes(bool AValeur) override { AutresPersonnes = AValeur; }
+  std::int32_t Jours = 0;
+  std::string Demandeur, Description;
+  bool AutresPersonnes = false;
+};
+
+// The accesses granted, one of which the user revokes.
+class TJetonsEssai : public TObjetInterfacable, public virtual IGestionnaireListeTokenSAV
+{
+  KV_INTERFACES(IGestionnaireListeTokenSAV)
+public:
+  using Heritee = TObjetInterfacable;
+  TJetonsEssai() : TObjetInterfacable(true) {}
+  void ChargerTokens(TTableAffTokenSAV& ATable) override
+  {
+    ++Chargements;
+    TypeTokenSAV t;
+    t.Nom = "Technicien";
+    t.Prenom = "Paul";
+    ATable.Ajouter(t);
+  }
+  void AppliquerSuppressions(TTableAffTokenSAV&) override {}
+  int Chargements = 0;
+};
+
+// The entries of a zip file, name and content, as Python's reader sees them.
+std::string LireZip(const std::string& AChemin)
+{
+  std::string sortie;
+  FILE* f = ::popen(("python3 -c \"import sys,zipfile; z=zipfile.ZipFile(sys.argv[1]); "
+                     "print(';'.join(n+'='+z.read(n).decode() for n in z.namelist()))\" '" + AChemin + "' 2>&1").c_str(), "r");
+  char tampon[256];
+  while (f && std::fgets(tampon, sizeof tampon, f)) sortie += tampon;
+  if (f) ::pclose(f);
+  return sortie;
+}
+}  // namespace courrier_assistance_test
+
+// The database is zipped in the request's own folder under its name made a valid one.
+TEST_F(CourrierAssistance, BaseCompresseeSousUnNomValide)
+{
+  const std::string base = FRacine + "/Ecole: 2024?.base";
+  std::ofstream(base) << "tables de l'établissement";
+  TCourrierAssistanceUtile courrier(FInformation.get(), nullptr, nullptr, nullptr, {});
+  courrier.Init();
+  courrier.SetNomBase(base);
+  courrier.CompresserBase();
+  ASSERT_EQ(courrier.NomFichierZip(), courrier.RepertoireTemp() + "/Ecole_ 2024_.zip");
+  EXPECT_EQ(LireZip(courrier.NomFichierZip()), "Ecole: 2024?.base=tables de l'établissement\n");
+  courrier.SetNomBase(FRacine + "/absente.base");
+  EXPECT_THROW(courrier.CompresserBase(), EFCreateError);
+}
+
+// Driven as the user does with what a screen holding a database supplies: the database
+// chosen through "Parcourir..." goes zipped; the temporary access section replaces a check
+// box, refuses access as other users without the attestation, and hands its attachment the
+// days, the sender's name and the description; the revocation list revokes.
+TEST_F(CourrierAssistance, BaseJointeEtAccesTemporaireDeLEcranQuiLesDetient)
+{
+  KV_SERVEURS_MAIL(postfix);
+  ParametresPostfix(*postfix);
+  ChoixSmtp();
+  const std::string dossier = FRacine + "/bases";
+  std::filesystem::create_directories(dossier);
+  std::ofstream(dossier + "/ecole.base") << "contenu de la base";
+  auto info = NouveauRef<TInfoBaseEssai>(dossier);
+  auto acces = NouveauRef<TAccesEssai>();
+  auto jetons = NouveauRef<TJetonsEssai>();
+  bool vu = false;
+  TFicheEnvoiCourrierAssistance::SetObservateurOuverture([&](TFicheEnvoiCourrierAssistance* F) {
+    QTimer::singleShot(0, F, [&, F] {
+      vu = true;
+      EXPECT_TRUE(F->PanelEnvoiBase()->isVisible());
+      EXPECT_TRUE(F->PanelAutorisation()->isVisible());
+      EXPECT_TRUE(F->PanelAccesReseau()->isVisible());
+      EXPECT_FALSE(F->CBPieceJointe(0)->isVisible()) << "the access is no check box";
+      EXPECT_EQ(F->LabelReference()->Caption(), "De référence client 98765");
+      EXPECT_FALSE(F->BtnParcourir()->isEnabled()) << "until the box is ticked";
+      // The accesses granted, listed by the screen's manager for their revocation.
+      ASSERT_TRUE(F->BtnListeToken()->isVisible());
+      std::int32_t lignes = -1;
+      QTimer::singleShot(0, F, [&] {
+        TFicheListeTokenSAV* l = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+          if (auto* f = dynamic_cast<TFicheListeTokenSAV*>(w); f && f->isVisible()) l = f;
+        ASSERT_TRUE(l);
+        lignes = l->Table().GetNombreLignes();
+        QTest::mouseClick(l->BtnValider(), Qt::LeftButton);
+      });
+      QTest::mouseClick(F->BtnListeToken(), Qt::LeftButton);
+      EXPECT_EQ(lignes, 1);
+
+      QTest::mouseClick(F->CBAvecBase(), Qt::LeftButton);
+      ASSERT_TRUE(F->BtnParcourir()->isEnabled());
+      QTimer::singleShot(0, F, [&] {
+        auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(d);
+        EXPECT_EQ(d->directory().absolutePath().toStdString(), dossier);
+        d->selectFile(QString::fromStdString(dossier + "/ecole.base"));
+        QMetaObject::invokeMethod(d, "accept");
+      });
+      QTest::mouseClick(F->BtnParcourir(), Qt::LeftButton);
+      EXPECT_EQ(F->EditNomBase()->text().toStdString(), dossier + "/ecole.base");
+
+      F->EditNom()->setText("Anne Martin");
+      F->EditEmail()->setText("anne@lycee.test");
+      F->PanelTelephone()->SetNumero(TGTFixe, "442000000");
+      F->MemoDescription()->SetTexte("La base ne s'ouvre plus");
+      QTest::mouseClick(F->CBAccesTemporaire(), Qt::LeftButton);
+      F->EditNbJours()->SetValue(3);
+      QTest::mouseClick(F->CBAutoriserAccesAutresPersonnes(), Qt::LeftButton);
+      FMessages->Messages.clear();
+      QTest::mouseClick(F->BtnValider(), Qt::LeftButton);
+      EXPECT_EQ(FMessages->Messages, std::vector<std::string>{"Envoi impossible !|Un des champs obligatoires n'est pas rempli."});
+      EXPECT_EQ(F->focusWidget(), F->CBAttestationAutorisationsTiers());
+      QTest::mouseClick(F->CBAttestationAutorisationsTiers(), Qt::LeftButton);
+      QTest::mouseClick(F->BtnValider(), Qt::LeftButton);
+    });
+  });
+  const std::size_t avant = postfix->Courriers().size();
+  EXPECT_TRUE(TCourrierAssistanceUtile::Lancer(FInformation.get(), nullptr, nullptr, info.get(), jetons.get(),
+                                                {acces}, objBaseJointeAChoisir))
+      << ::testing::PrintToString(FMessages->Messages);
+  ASSERT_TRUE(vu);
+  EXPECT_EQ(acces->Jours, 3);
+  EXPECT_EQ(acces->Demandeur, "Anne Martin");
+  EXPECT_EQ(acces->Description, "La base ne s'ouvre plus");
+  EXPECT_TRUE(acces->AutresPersonnes);
+  EXPECT_TRUE(acces->GetSelectionnee());
+  const auto courriers = postfix->AttendreCourriers(avant + 1);
+  ASSERT_EQ(courriers.size(), avant + 1);
+  const std::string& contenu = courriers.back().Contenu;
+  EXPECT_NE(contenu.find("ecole.zip"), std::string::npos);
+  EXPECT_NE(contenu.find("acces.txt"), std::string::npos) << "the access attachment, chosen";
 }

@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "EnvironnementParametresSMTP.h"
+#include "console/mail/ComptesClientsMessagerie.h"
 #include "console/mail/StrategiesParametresSMTPRegistre.h"
 #include "console/mail/StrategiesParametresSMTPXCFG.h"
 #include "framework/core/Dates.h"
@@ -499,5 +500,193 @@ TEST_F(ConfigRegistre, ClientsDeMessagerie)
   EXPECT_EQ(c.PortTcpServeur, 587) << "24b with leading zeros";
   EXPECT_TRUE(c.AvecAuthentification);
   EXPECT_EQ(c.Identifiant.Valeur(), "wm-pop");
+}
+
+// --- the Linux mail clients, after those of the registry ---
+
+void EcrireFichier(const std::string& AChemin, const std::string& ATexte)
+{
+  fs::create_directories(fs::path(AChemin).parent_path());
+  std::ofstream(AChemin, std::ios::binary) << ATexte;
+}
+
+// Thunderbird's profile in use is the install's; its default account's first identity
+// sends through its own server, the escapes of the preferences read as JavaScript.
+TEST_F(ConfigRegistre, ThunderbirdProfilDeLInstallationEtSonIdentite)
+{
+  const std::string racine = FRacine + "/.thunderbird/";
+  EcrireFichier(racine + "profiles.ini",
+                "[Profile1]\nName=ancien\nIsRelative=1\nPath=ancien.default\nDefault=1\n\n"
+                "[InstallABCDEF]\nDefault=xyz.default-release\nLocked=1\n\n[General]\nStartWithLastProfile=1\n");
+  EcrireFichier(racine + "ancien.default/prefs.js",
+                "user_pref(\"mail.accountmanager.defaultaccount\", \"account1\");\n"
+                "user_pref(\"mail.account.account1.identities\", \"id1\");\n"
+                "user_pref(\"mail.identity.id1.useremail\", \"ancien@ecole.fr\");\n");
+  EcrireFichier(racine + "xyz.default-release/prefs.js",
+                "// Mozilla User Preferences\n"
+                "user_pref(\"mail.accountmanager.accounts\", \"account3,account2\");\n"
+                "user_pref(\"mail.accountmanager.defaultaccount\", \"account2\");\n"
+                "user_pref(\"mail.account.account2.identities\", \"id2,id3\");\n"
+                "user_pref(\"mail.identity.id2.fullName\", \"Zo\\u00e9 \\\"Z\\\" Martin\");\n"
+                "user_pref(\"mail.identity.id2.useremail\", \"zoe@ecole.fr\");\n"
+                "user_pref(\"mail.identity.id2.reply_to\", \"secretariat@ecole.fr\");\n"
+                "user_pref(\"mail.identity.id2.smtpServer\", \"smtp2\");\n"
+                "user_pref(\"mail.identity.id3.useremail\", \"autre@ecole.fr\");\n"
+                "user_pref(\"mail.smtp.defaultserver\", \"smtp1\");\n"
+                "user_pref(\"mail.smtpserver.smtp1.hostname\", \"smtp.defaut.fr\");\n"
+                "user_pref(\"mail.smtpserver.smtp2.hostname\", \"smtp.ecole.fr\");\n"
+                "user_pref(\"mail.smtpserver.smtp2.port\", 2525);\n"
+                "user_pref(\"mail.smtpserver.smtp2.authMethod\", 3);\n"
+                "user_pref(\"mail.smtpserver.smtp2.try_ssl\", 2);\n"
+                "user_pref(\"mail.smtpserver.smtp2.username\", \"zoe.martin\");\n");
+  const TypeConfigSmtp c = NouveauRef<TStrategieConfigSmtpRegistre>()->Lire();
+  EXPECT_EQ(c.NomServeur, "smtp.ecole.fr");
+  EXPECT_EQ(c.PortTcpServeur, 2525);
+  EXPECT_FALSE(c.TLSImplicite) << "STARTTLS";
+  EXPECT_TRUE(c.AvecAuthentification);
+  EXPECT_EQ(c.GenreAuthentification, gasIdentifiantMotDePasse);
+  EXPECT_EQ(c.Identifiant.Valeur(), "zoe.martin");
+  EXPECT_TRUE(c.MotDePasse.Valeur().empty()) << "the client's stored password is not read";
+  EXPECT_FALSE(c.Confirmes);
+  const TypeComptesExpediteur comptes = NouveauRef<TStrategieComptesExpediteurRegistre>()->Lire();
+  ASSERT_EQ(comptes.InfoExpediteurs.size(), 1u);
+  const TypeInfoExpediteurSmtp& i = comptes.InfoExpediteurs.front();
+  EXPECT_EQ(i.NomEtAdresse.Nom, "Zoé _Z_ Martin") << "quotes become underscores, as in every sender name";
+  EXPECT_EQ(i.NomEtAdresse.Adresse, "zoe@ecole.fr");
+  EXPECT_EQ(i.AdresseReponse, "secretariat@ecole.fr");
+  EXPECT_EQ(comptes.CompteUtilise, "zoe@ecole.fr");
+  EXPECT_FALSE(i.Confirmes);
+}
+
+// The outgoing server of a Thunderbird identity, by table: its security, port and
+// authentication method as the SMTP settings take them.
+TEST_F(ConfigRegistre, ThunderbirdServeurSortantParCas)
+{
+  struct Cas
+  {
+    const char* Preferences;
+    const char* Serveur;
+    std::uint16_t Port;
+    bool TlsImplicite, Authentification;
+    TypeGenreAuthentificationSmtp Genre;
+  } cas[] = {
+      // The identity names no server: the default one; SSL/TLS without port is 465; OAuth2.
+      {"user_pref(\"mail.smtp.defaultserver\", \"smtp1\");\n"
+       "user_pref(\"mail.smtpserver.smtp1.hostname\", \"smtp.defaut.fr\");\n"
+       "user_pref(\"mail.smtpserver.smtp1.try_ssl\", 3);\n"
+       "user_pref(\"mail.smtpserver.smtp1.port\", 0);\n"
+       "user_pref(\"mail.smtpserver.smtp1.authMethod\", 10);\n"
+       "user_pref(\"mail.smtpserver.smtp1.username\", \"x@ecole.fr\");\n",
+       "smtp.defaut.fr", 465, true, true, gasOAuth},
+      // No default either: the first server listed. Method 1: no authentication.
+      {"user_pref(\"mail.smtpservers\", \"smtp4, smtp1\");\n"
+       "user_pref(\"mail.smtpserver.smtp4.hostname\", \"smtp.liste.fr\");\n"
+       "user_pref(\"mail.smtpserver.smtp4.authMethod\", 1);\n"
+       "user_pref(\"mail.smtpserver.smtp4.username\", \"ignore\");\n",
+       "smtp.liste.fr", 587, false, false, gasIdentifiantMotDePasse},
+      // No method but a user name: a password.
+      {"user_pref(\"mail.smtp.defaultserver\", \"smtp1\");\n"
+       "user_pref(\"mail.smtpserver.smtp1.hostname\", \"smtp.nom.fr\");\n"
+       "user_pref(\"mail.smtpserver.smtp1.username\", \"nom\");\n",
+       "smtp.nom.fr", 587, false, true, gasIdentifiantMotDePasse},
+  };
+  const std::string racine = FRacine + "/.thunderbird/";
+  EcrireFichier(racine + "profiles.ini", "[Profile0]\nName=default\nIsRelative=1\nPath=p.default\n");
+  for (const Cas& k : cas)
+  {
+    SCOPED_TRACE(k.Serveur);
+    EcrireFichier(racine + "p.default/prefs.js",
+                  std::string("user_pref(\"mail.accountmanager.accounts\", \"account1\");\n"
+                              "user_pref(\"mail.account.account1.identities\", \"id1\");\n"
+                              "user_pref(\"mail.identity.id1.useremail\", \"x@ecole.fr\");\n") +
+                      k.Preferences);
+    const TypeConfigSmtp c = NouveauRef<TStrategieConfigSmtpRegistre>()->Lire();
+    EXPECT_EQ(c.NomServeur, k.Serveur);
+    EXPECT_EQ(c.PortTcpServeur, k.Port);
+    EXPECT_EQ(c.TLSImplicite, k.TlsImplicite);
+    EXPECT_EQ(c.AvecAuthentification, k.Authentification);
+    if (k.Authentification)
+    {
+      EXPECT_EQ(c.GenreAuthentification, k.Genre);
+    }
+    else
+    {
+      EXPECT_TRUE(c.Identifiant.Valeur().empty());
+    }
+  }
+}
+
+// Evolution: the first enabled identity by file name whose transport is SMTP; a disabled
+// identity, one of a disabled account and one sending through sendmail are passed over.
+TEST_F(ConfigRegistre, EvolutionPremiereIdentiteEnvoyantParSmtp)
+{
+  const std::string sources = FRacine + "/config/evolution/sources/";
+  const auto identite = [&](const std::string& AUid, const std::string& AAdresse, const std::string& AParent,
+                            const std::string& ATransport, bool AActive) {
+    EcrireFichier(sources + AUid + ".source",
+                  "[Data Source]\nDisplayName=" + AAdresse + "\nEnabled=" + (AActive ? "true" : "false") +
+                      "\nParent=" + AParent + "\n\n[Mail Identity]\nAddress=" + AAdresse +
+                      "\nName=Zo\xC3\xA9\\sMartin\nName[en]=Zoe\nReplyTo=vie-scolaire@ecole.fr\n\n"
+                      "[Mail Submission]\nTransportUid=" + ATransport + "\n");
+  };
+  EcrireFichier(sources + "compte-off.source", "[Data Source]\nEnabled=false\n\n[Mail Account]\nBackendName=imapx\n");
+  identite("a-desactivee", "off@ecole.fr", "", "t-smtp", false);
+  identite("b-compte-desactive", "compteoff@ecole.fr", "compte-off", "t-smtp", true);
+  identite("c-sendmail", "sendmail@ecole.fr", "", "t-sendmail", true);
+  identite("d-retenue", "zoe@ecole.fr", "", "t-smtp", true);
+  identite("e-suivante", "suivante@ecole.fr", "", "t-smtp", true);
+  EcrireFichier(sources + "t-sendmail.source", "[Data Source]\nEnabled=true\n\n[Mail Transport]\nBackendName=sendmail\n");
+  EcrireFichier(sources + "t-smtp.source",
+                "[Data Source]\nEnabled=true\n\n[Mail Transport]\nBackendName=smtp\n\n"
+                "[Authentication]\nHost=smtp.evolution.fr\nMethod=PLAIN\nPort=0\nUser=zoe\n\n"
+                "[Security]\nMethod=ssl-on-alternate-port\n");
+  const TypeConfigSmtp c = NouveauRef<TStrategieConfigSmtpRegistre>()->Lire();
+  EXPECT_EQ(c.NomServeur, "smtp.evolution.fr");
+  EXPECT_EQ(c.PortTcpServeur, 465);
+  EXPECT_TRUE(c.TLSImplicite);
+  EXPECT_TRUE(c.AvecAuthentification);
+  EXPECT_EQ(c.Identifiant.Valeur(), "zoe");
+  const TypeInfoExpediteurSmtp i = NouveauRef<TStrategieComptesExpediteurRegistre>()->Lire().InfoExpediteurs.at(0);
+  EXPECT_EQ(i.NomEtAdresse.Nom, "Zoé Martin");
+  EXPECT_EQ(i.NomEtAdresse.Adresse, "zoe@ecole.fr");
+  EXPECT_EQ(i.AdresseReponse, "vie-scolaire@ecole.fr");
+
+  // Thunderbird comes before Evolution; a profile without account says nothing and the next one speaks.
+  const std::string racine = FRacine + "/.thunderbird/";
+  EcrireFichier(racine + "profiles.ini", "[Profile0]\nPath=vide\n");
+  EcrireFichier(racine + "vide/prefs.js", "user_pref(\"browser.startup.homepage\", \"x\");\n");
+  EXPECT_EQ(NouveauRef<TStrategieConfigSmtpRegistre>()->Lire().NomServeur, "smtp.evolution.fr");
+  EcrireFichier(racine + "vide/prefs.js",
+                "user_pref(\"mail.accountmanager.defaultaccount\", \"account1\");\n"
+                "user_pref(\"mail.account.account1.identities\", \"id1\");\n"
+                "user_pref(\"mail.identity.id1.useremail\", \"tb@ecole.fr\");\n"
+                "user_pref(\"mail.smtpserver.smtp1.hostname\", \"smtp.tb.fr\");\n"
+                "user_pref(\"mail.smtpservers\", \"smtp1\");\n");
+  EXPECT_EQ(NouveauRef<TStrategieConfigSmtpRegistre>()->Lire().NomServeur, "smtp.tb.fr");
+  EXPECT_EQ(NouveauRef<TStrategieComptesExpediteurRegistre>()->Lire().CompteUtilise, "tb@ecole.fr");
+
+  // The registry's clients come first: with the program's key the clients are not asked.
+  Ecrire(Programme, {TypeValeurRegistre::Chaine("NomServeur", "smtp.programme.fr"),
+                     TypeValeurRegistre::Entier32("PortIpServeur", 25),
+                     TypeValeurRegistre::Entier32("AvecAuthentification", 0)});
+  EXPECT_EQ(NouveauRef<TStrategieConfigSmtpRegistre>()->Lire().NomServeur, "smtp.programme.fr");
+}
+
+// The preferences' values as the client wrote them; a line cut short is skipped, not the rest.
+TEST(PreferencesThunderbird, LectureDesValeurs)
+{
+  const std::map<std::string, std::string> p = ComptesClientsMessagerie::LirePreferences(
+      "user_pref(\"a\", \"x);y\");\n"
+      "user_pref( \"b\" , 42 );\n"
+      "user_pref(\"c\", true);\n"
+      "user_pref(\"coupe\", \"sans fin);\n"
+      "user_pref(\"d\", \"\\\\chemin\\\\\");\n"
+      "user_pref(\"e\", \"\\u20ac\");\n");
+  EXPECT_EQ(p.at("a"), "x);y");
+  EXPECT_EQ(p.at("b"), "42");
+  EXPECT_EQ(p.at("c"), "true");
+  EXPECT_EQ(p.at("d"), "\\chemin\\");
+  EXPECT_EQ(p.at("e"), "\xE2\x82\xAC");
+  EXPECT_EQ(p.count("coupe"), 0u);
 }
 }  // namespace parametres_smtp_test

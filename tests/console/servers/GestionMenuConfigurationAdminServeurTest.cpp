@@ -76,6 +76,8 @@ TEST_F(MenuConfigurationAdminServeur, ItemsSelonLEntiteEtLesLangues)
   const std::string apropos = "A propos ...";
   // The workstation's e-mail settings, whatever the entity.
   const std::string courriel = "Paramétrer l'envoi d'e-mails pour ce poste...";
+  // The console's own delegated-authentication settings, whatever the entity.
+  const std::string delegations = "Délégation d'authentification...";
   struct Cas
   {
     const char* Nom;
@@ -84,11 +86,12 @@ TEST_F(MenuConfigurationAdminServeur, ItemsSelonLEntiteEtLesLangues)
     V Attendu;
   };
   const Cas cas[] = {
-    {"aucune entite", 0, "1036", {courriel, "-", apropos}},
-    {"serveur distant", GEA_ServeurDistant, "1036", {courriel, "-", apropos}},
-    {"serveur distant, deux langues", GEA_ServeurDistant, "1036,1033", {courriel, "-", langues, apropos}},
-    {"liste des serveurs distants", GEA_ListeServeursDistants, "1036", {courriel, "-", admin, "-", apropos}},
-    {"serveur local", GEA_ServeurLocal, "1036,1033", {courriel, http, "-", admin, fichiers, "-", langues, apropos}},
+    {"aucune entite", 0, "1036", {courriel, delegations, "-", apropos}},
+    {"serveur distant", GEA_ServeurDistant, "1036", {courriel, delegations, "-", apropos}},
+    {"serveur distant, deux langues", GEA_ServeurDistant, "1036,1033", {courriel, delegations, "-", langues, apropos}},
+    {"liste des serveurs distants", GEA_ListeServeursDistants, "1036", {courriel, delegations, "-", admin, "-", apropos}},
+    {"serveur local", GEA_ServeurLocal, "1036,1033",
+     {courriel, http, delegations, "-", admin, fichiers, "-", langues, apropos}},
   };
   for (const Cas& c : cas)
   {
@@ -117,7 +120,8 @@ TEST_F(MenuConfigurationAdminServeur, SecteurDuBandeau)
   gestion.AjouterAction(SecteurConfigurationKovalin1, &premier, aLaFin);
   gestion.AjouterAction(SecteurConfigurationComplement, &miseAJour, aLaFin);
   EXPECT_EQ(Ouvrir(menu), (V{"Premier", "Rechercher une mise à jour", "-", "Version du relais", "-",
-                             "Paramétrer l'envoi d'e-mails pour ce poste...", "Configuration HTTP...", "-",
+                             "Paramétrer l'envoi d'e-mails pour ce poste...", "Configuration HTTP...",
+                             "Délégation d'authentification...", "-",
                              "Administration des paramètres Windows ...",
                              "Accéder aux fichiers de configuration de l'application ...", "-", "A propos ..."}));
 }

@@ -488,7 +488,7 @@ TEST_F(ConfigurationMenuTest, BouclierPagesEtLangues)
     TKVMenuItem menu;
     gestion.SetMenu(&menu);
     EXPECT_EQ(Ouvrir(menu), c.Attendu) << c.Nom;
-    TKVMenuItem* admin = menu.Items(6);  // after the hidden e-mail settings
+    TKVMenuItem* admin = menu.Items(7);  // after the hidden e-mail and delegation settings
     ASSERT_EQ(TAction::DeItem(*admin), gestion.Action_AdministrerParametresWindows()) << c.Nom;
     if (c.Eleve)
     {
@@ -542,6 +542,6 @@ TEST_F(ConfigurationMenuTest, ModuleRemplaceSurLeMemeItem)
   EXPECT_EQ(Ouvrir(menu), (V{"Gérer les profils d'envoi d'e-mails", "Configuration HTTP...", "-",
                              "Administration des paramètres Windows ...",
                              "Accéder aux fichiers de configuration de l'application ...", "-", "A propos ..."}));
-  EXPECT_FALSE(menu.Items(6)->icon().isNull());
+  EXPECT_FALSE(menu.Items(7)->icon().isNull());
 }
 }  // namespace menus_structures_test

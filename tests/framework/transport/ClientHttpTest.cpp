@@ -134,7 +134,8 @@ protected:
         "  location = /nm { return 304; }\n"
         "  location = /erreur { return 500 \"erreur\"; }\n"
         "  location = /envoi { client_max_body_size 50m; return 200 \"$request_method $content_length\"; }\n"
-        "  location /lent/ { alias " + (d / "www/") + "; limit_rate 1k; }\n";
+        "  location /lent/ { alias " + (d / "www/") + "; limit_rate 1k; }\n"
+        "  location /fichiers/ { alias " + (d / "www/") + "; }\n";
     const std::string tls = "  ssl_certificate " + (d / "cert.pem") + ";\n  ssl_certificate_key " + (d / "cle.pem") + ";\n";
     outils::EcrireTexte(
         d / "nginx.conf",
@@ -302,6 +303,30 @@ TEST_F(ClientHttpIntegration, StatutsEtEnvoiEnFlux)
   {
     EXPECT_EQ(e.Code(), ERREUR_HTTP_CONNEXION_IMPOSSIBLE) << e.Message();
   }
+}
+
+// A bounded answer: past the bound the transfer stops with an error and keeps nothing;
+// within it, the whole answer.
+TEST_F(ClientHttpIntegration, ReponseBornee)
+{
+  auto session = Session();
+  TClientHttp client(session.get(), "127.0.0.1", s_tls13);
+  TRequeteHttp trop(&client, nullptr, "GET", "/fichiers/gros", true, true);
+  trop.LimiterTailleReponse(1 << 20);
+  try
+  {
+    trop.Executer({}, "", false);
+    ADD_FAILURE() << "4 MiB read under a 1 MiB bound";
+  }
+  catch (const EExceptionWinhttp& e)
+  {
+    EXPECT_NE(e.Message().find("La réponse dépasse 1048576 octets."), std::string::npos) << e.Message();
+  }
+  EXPECT_TRUE(trop.Reponse().empty());
+  TRequeteHttp assez(&client, nullptr, "GET", "/fichiers/gros", true, true);
+  assez.LimiterTailleReponse(4 << 20);
+  assez.Executer({}, "", false);
+  EXPECT_EQ(assez.Reponse().size(), 4u << 20);
 }
 
 TEST_F(ClientHttpIntegration, ProxyAvecAuthentificationBasique)

@@ -181,23 +181,6 @@ TEST_F(DictionnairesPersonnels, LodzSurvitALaSauvegarde)
 
 TEST_F(DictionnairesPersonnels, SansDossierLeMessageEtUnEditeurVide)
 {
-  struct TMessagesNotes : public TObjetInterfacable, public virtual IGestionMessageSimple
-  {
-    TMessagesNotes() : TObjetInterfacable(true) {}
-    std::int32_t AfficherMessage(bool, const std::string& AMessage, const std::string&, std::uint8_t, std::uint16_t,
-                                 void*, bool, bool, std::uint8_t, std::uint8_t) override
-    {
-      Messages.push_back(AMessage);
-      return RMS_Oui;
-    }
-    std::int32_t AfficherMessageTemporise(const std::string&, const std::string&, std::int64_t, std::uint8_t,
-                                          std::uint16_t, bool, bool, std::uint8_t) override
-    {
-      return 0;
-    }
-    std::int32_t GenreGestionnaire() override { return 1; }
-    std::vector<std::string> Messages;
-  };
   auto pile = NouveauRef<TPileGestionMessageSimple>();
   TSingletonDictionnaireExtensions::AjouterExtension(IPileGestionMessageSimple::IID, TRef<IInterface>(pile.get()));
   auto notes = NouveauRef<TMessagesNotes>();

@@ -7,14 +7,38 @@
 #include <QApplication>
 #include <QWidget>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "console/html/correction/I_SpellRichEditDialog.h"
 #include "console/html/correction/KVSpellCheckingUtils.h"
 #include "console/html/correction/VerificateurOrthographe.h"
+#include "framework/application/I_MessageSimple.h"
 #include "framework/core/SystemeHote.h"
 #include "tests/framework/application/EnvironnementIsole.h"
 #include "tests/platform/gui/EnvironnementQt.h"
+
+// The messages asked of the simple-message stack, with their options, instead of boxes.
+struct TMessagesNotes : public TObjetInterfacable, public virtual IGestionMessageSimple
+{
+  TMessagesNotes() : TObjetInterfacable(true) {}
+  std::int32_t AfficherMessage(bool, const std::string& AMessage, const std::string&, std::uint8_t, std::uint16_t, void*,
+                               bool, bool, std::uint8_t, std::uint8_t AOptions) override
+  {
+    Messages.push_back(AMessage);
+    Options.push_back(AOptions);
+    return RMS_Oui;
+  }
+  std::int32_t AfficherMessageTemporise(const std::string&, const std::string&, std::int64_t, std::uint8_t,
+                                        std::uint16_t, bool, bool, std::uint8_t) override
+  {
+    return 0;
+  }
+  std::int32_t GenreGestionnaire() override { return 1; }
+  std::vector<std::string> Messages;
+  std::vector<std::uint8_t> Options;
+};
 
 class CorrectionIsolee : public EnvironnementIsole
 {
@@ -27,6 +51,10 @@ protected:
     SetLangueCorrectionActive({});
     SetCorrectionOrthographiqueAutorisee(true);
     RestrictionsApiWindows.SpellCheckerFactoryNonRecense = false;
+    // No desktop: no page of its settings, whatever session runs the tests.
+    for (const char* v : {"XDG_CURRENT_DESKTOP", "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID",
+                          "MATE_DESKTOP_SESSION_ID", "LXQT_SESSION_CONFIG", "DESKTOP_SESSION"})
+      ::unsetenv(v);
   }
   void TearDown() override
   {

@@ -19,7 +19,9 @@
 #include "console/html/correction/KVSpellRichEdit.h"
 #include "console/ui/menus/KVPopupMenu.h"
 #include "console/ui/skin/TypeJeuCouleur.h"
+#include "framework/application/I_MessageSimple.h"
 #include "framework/application/ProcessusExterne.h"
+#include "framework/core/DictionnaireExtensions.h"
 #include "framework/core/GestionExceptionApplication.h"
 #include "platform/gui/CouleursQt.h"
 #include "tests/console/html/correction/FixtureCorrection.h"
@@ -452,5 +454,111 @@ TEST_F(SpellRichEdit, CorrecteurAvanceParLaFabriqueEnregistree)
   // An owner rewriting the counter takes the item away; so does the dialog's own edit.
   FEdit->SetOnCountChar([](QObject*, const std::string&, TCountCharInfo&) {});
   EXPECT_NE(MenuSur(1).back(), "Afficher le correcteur avancé");
+}
+
+
+// On a desktop with a language page, the dictionary menu opens it (its program run with the
+// page's arguments); a language without dictionary chosen in the menu says so in an HTML
+// message whose last line links to that page, and the link opens it too.
+TEST_F(SpellRichEdit, ParametresDesLanguesDuBureau)
+{
+  const std::string bin = Chemin("bin");
+  const std::string notes = Chemin("lancements");
+  std::filesystem::create_directories(bin);
+  {
+    std::ofstream s(bin + "/gnome-control-center");
+    s << "#!/bin/sh\necho \"$@\" >> '" << notes << "'\n";
+  }
+  std::filesystem::permissions(bin + "/gnome-control-center", std::filesystem::perms::owner_all);
+  const std::string ancienChemin = std::getenv("PATH");
+  ::setenv("PATH", (bin + ":" + ancienChemin).c_str(), 1);
+  ::setenv("XDG_CURRENT_DESKTOP", "ubuntu:GNOME", 1);
+  // A language of the user's lists that the system has no dictionary for (the lists are
+  // read when an edit is made).
+  std::filesystem::create_directories(GetUserDictionariesFolder() + "de-DE");
+  delete FEdit;
+  FEdit = new TKVSpellRichEdit(FFenetre.get());
+  FEdit->setGeometry(10, 10, 400, 120);
+  auto pile = NouveauRef<TPileGestionMessageSimple>();
+  TSingletonDictionnaireExtensions::AjouterExtension(IPileGestionMessageSimple::IID, TRef<IInterface>(pile.get()));
+  auto messages = NouveauRef<TMessagesNotes>();
+  pile->Empiler(messages.get());
+
+  FEdit->SetTexte("texte");
+  Activer(*FFenetre, *FEdit);
+  const TRect r = FEdit->BoutonPictogramme()->GetBoundsRect();
+  const QPoint centre((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+  const auto ouvrirMenu = [&] {
+    QTest::mouseMove(FEdit, centre);
+    QTest::mousePress(FEdit, Qt::LeftButton, {}, centre);
+    QTest::mouseRelease(FEdit, Qt::LeftButton, {}, centre);
+  };
+  const auto item = [this](QMenu* AMenu, const std::string& ACaption) -> QAction* {
+    for (QAction* a : AMenu->actions())
+      if (a->text().toStdString() == ACaption || (a->text().toStdString().rfind(ACaption, 0) == 0 && !a->menu()))
+        return a;
+    return nullptr;
+  };
+  std::vector<std::string> vus;
+  QTimer::singleShot(50, FEdit, [&] {
+    TKVPopupMenu* menu = FEdit->MenuDictionnaires();
+    for (TKVMenuItem* i : menu->ListeItems()) vus.push_back(i->Caption());
+    if (QAction* a = item(menu, "Paramètres de Langues"))
+      QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
+    else
+      menu->close();
+  });
+  ouvrirMenu();
+  EXPECT_EQ(vus, (std::vector<std::string>{"Dictionnaires personnalisés", "Paramètres de Langues", "Dictionnaire actif"}));
+  const auto attendreLancements = [&](const std::string& AAttendu) {
+    for (int i = 0; i < 200 && Lire(notes) != AAttendu; ++i) QTest::qWait(20);
+    EXPECT_EQ(Lire(notes), AAttendu);
+  };
+  attendreLancements("region\n");
+
+  // The German item of the active dictionaries' sub-menu.
+  QTimer::singleShot(50, FEdit, [&] {
+    TKVPopupMenu* menu = FEdit->MenuDictionnaires();
+    QAction* actif = item(menu, "Dictionnaire actif");
+    if (!actif || !actif->menu())
+    {
+      menu->close();
+      return;
+    }
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(actif).center());
+    QMenu* sous = actif->menu();
+    QAction* allemand = nullptr;
+    for (QAction* a : sous->actions())
+      if (a->text().startsWith(QStringLiteral("Allemand"))) allemand = a;
+    for (int i = 0; i < 50 && !sous->isVisible(); ++i) QTest::qWait(20);
+    if (allemand && sous->isVisible())
+      QTest::mouseClick(sous, Qt::LeftButton, {}, sous->actionGeometry(allemand).center());
+    else
+      menu->close();
+  });
+  ouvrirMenu();
+  pile->Depiler();
+  TSingletonDictionnaireExtensions::SupprimerExtension(IPileGestionMessageSimple::IID);
+  ASSERT_EQ(messages->Messages.size(), 1u);
+  EXPECT_EQ(messages->Options.front() & 1, 1) << "shown as HTML, not as its tags";
+  const std::string& m = messages->Messages.front();
+  EXPECT_NE(m.find("« Allemand (Allemagne) » a échoué.<br />Soit la langue"), std::string::npos) << m;
+  const std::string lien = "<a href=\"parametres-bureau:langues\">Paramètres des langues</a>";
+  EXPECT_NE(m.find("<br />Rendez-vous dans les " + lien + " du système pour régler le problème."), std::string::npos)
+      << m;
+  // What the message box does with its link.
+  OuvrirUrl("parametres-bureau:langues");
+  attendreLancements("region\nregion\n");
+  ::setenv("PATH", ancienChemin.c_str(), 1);
+  ::unsetenv("XDG_CURRENT_DESKTOP");
+}
+
+// Without a desktop page the fix line is kept, as text.
+TEST(GenHTML, LigneDeReglageSansPageDuBureau)
+{
+  EXPECT_EQ(TGenHTML::SpellCheckerNotSupported("Grec <moderne>", {}),
+            "Le chargement du correcteur pour la langue « Grec &lt;moderne&gt; » a échoué.<br />"
+            "Soit la langue a été installée sans son module de correcteur orthographique soit des mises à jour sont "
+            "en attente.<br />Rendez-vous dans les Paramètres des langues du système pour régler le problème.");
 }
 }  // namespace
