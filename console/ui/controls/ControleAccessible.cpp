@@ -2,7 +2,10 @@
 
 #include <QAccessibleWidget>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
+
+#include <optional>
 
 namespace
 {
@@ -57,15 +60,28 @@ public:
   QAccessibleInterface* child(int AIndex) const override;
   int indexOfChild(const QAccessibleInterface* AEnfant) const override;
 
-  int Lignes() const { return static_cast<int>(Controle(widget())->LignesAccessibles().size()); }
+  int Lignes() const { return static_cast<int>(TexteLignes().size()); }
   std::string Ligne(int AIndex) const
   {
-    const std::vector<std::string> lignes = Controle(widget())->LignesAccessibles();
+    const std::vector<std::string>& lignes = TexteLignes();
     return AIndex >= 0 && AIndex < static_cast<int>(lignes.size()) ? lignes[static_cast<std::size_t>(AIndex)] : std::string();
   }
 
 private:
+  // The rows' texts, asked once per turn of the event loop: a reader walking a list's rows
+  // does not make the list write them all again for each one.
+  const std::vector<std::string>& TexteLignes() const
+  {
+    if (!FTextes)
+    {
+      FTextes = Controle(widget())->LignesAccessibles();
+      QTimer::singleShot(0, widget(), [this] { FTextes.reset(); });
+    }
+    return *FTextes;
+  }
+
   mutable std::vector<QAccessible::Id> FLignes;
+  mutable std::optional<std::vector<std::string>> FTextes;
 };
 
 // A row of a drawn list: its text, inside the list.

@@ -192,7 +192,12 @@ void TKVToolBar::Suivre(QWidget* AWidget)
 
 void TKVToolBar::MajMnemoniques()
 {
-  for (QShortcut* r : FRaccourcis) delete r;
+  // Possibly under one of them (a menu opened by its letter updating the bar): not deleted at once.
+  for (QShortcut* r : FRaccourcis)
+  {
+    r->setEnabled(false);
+    r->deleteLater();
+  }
   FRaccourcis.clear();
   std::vector<QChar> prises;
   for (QAction* a : actions())

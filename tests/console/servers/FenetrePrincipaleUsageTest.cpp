@@ -28,7 +28,6 @@
 #include "console/ui/skin/TypeJeuCouleur.h"
 #include "platform/gui/CouleursQt.h"
 #include "framework/core/DictionnaireExtensions.h"
-#include "framework/core/OptionsKovalin.h"
 #include "framework/core/Registre.h"
 #include "framework/core/SystemeHote.h"
 #include "tests/console/servers/ServeurAdministreEssai.h"
@@ -429,11 +428,7 @@ TEST_F(FenetrePrincipale, BarreDeMenusLisible)
 // or not.
 TEST_F(FenetrePrincipale, OngletsLisiblesEnModeSombre)
 {
-  OptionsLibrairies.GestionThemesVCL.ModeSombre = true;
-  struct TRetour
-  {
-    ~TRetour() { OptionsLibrairies.GestionThemesVCL.ModeSombre = false; }
-  } retour;
+  const sondes_image::ModeSombre sombre;
   auto f = Montrer();
   TGraphicTab* un = Onglet(*f, "un");
   ASSERT_FALSE(un->ObjetAffichage()->EstCourant());

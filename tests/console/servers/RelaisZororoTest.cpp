@@ -29,8 +29,8 @@
 #include "platform/core/BoucleEvenements.h"
 #include "platform/gui/BoucleQt.h"
 #include "platform/gui/CouleursQt.h"
-#include "framework/core/OptionsKovalin.h"
 #include "tests/console/servers/ServeurAdministreEssai.h"
+#include "tests/console/ui/SondesImage.h"
 #include "tests/platform/gui/EnvironnementQt.h"
 
 using namespace serveurs_essai;
@@ -414,11 +414,7 @@ TEST_F(RelaisZororo, BandeauParSonde)
 // In the dark mode the base band is the mode's black, not a white strip under the state.
 TEST_F(RelaisZororo, BandeauSansBandeBlancheEnModeSombre)
 {
-  OptionsLibrairies.GestionThemesVCL.ModeSombre = true;
-  struct TRetour
-  {
-    ~TRetour() { OptionsLibrairies.GestionThemesVCL.ModeSombre = false; }
-  } retour;
+  const sondes_image::ModeSombre sombre;
   Bandeau();
   Etat(EZ_LienEnCours);
   QApplication::processEvents();

@@ -59,7 +59,6 @@
 #include "tests/framework/application/ProcessusLance.h"
 #include "tests/framework/application/SocketNotification.h"
 #include "tests/framework/transport/PortLibre.h"
-#include "framework/core/OptionsKovalin.h"
 #include "tests/console/ui/SondesImage.h"
 #include "tests/platform/gui/EnvironnementQt.h"
 #include "tests/relay/login/PosteConsoleEssai.h"
@@ -387,11 +386,7 @@ TEST_F(RelaisEnService, RegleRelueApresRedemarrage)
 // WCAG AA contrast (4.5:1).
 TEST_F(RelaisEnService, AdressesLisiblesEnModeSombre)
 {
-  OptionsLibrairies.GestionThemesVCL.ModeSombre = true;
-  struct TRetour
-  {
-    ~TRetour() { OptionsLibrairies.GestionThemesVCL.ModeSombre = false; }
-  } retour;
+  const sondes_image::ModeSombre sombre;
   auto ecran = Ecran();
   ecran->show();
   for (TKVSkinListe* liste : {ecran->ListeAdressesPrivilegieesClient(), ecran->ListeAdressesControleesOuInterditesClient()})

@@ -4,7 +4,7 @@
 #include <QImage>
 
 #include "console/ui/draw/KVDessinLisse.h"
-#include "framework/core/OptionsKovalin.h"
+#include "tests/console/ui/SondesImage.h"
 
 // The helpers of this file in a namespace of their own: it shares its unit with its neighbours.
 namespace dessin_lisse_test
@@ -59,11 +59,7 @@ TEST(DessinLisse, CaseACocherInactiveCochee)
 // a white patch on the black screens.
 TEST(DessinLisse, CaseACocherEnModeSombre)
 {
-  OptionsLibrairies.GestionThemesVCL.ModeSombre = true;
-  struct TRetour
-  {
-    ~TRetour() { OptionsLibrairies.GestionThemesVCL.ModeSombre = false; }
-  } retour;
+  const sondes_image::ModeSombre sombre;
   for (const bool actif : {true, false})
     for (const bool rond : {false, true})
     {

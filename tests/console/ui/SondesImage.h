@@ -1,5 +1,5 @@
 // Probes of grabbed pixels the console's look tests share: how much fine detail a picture
-// holds, and the contrast of two colours as WCAG 2 defines it.
+// holds, the contrast of two colours as WCAG 2 defines it, and the dark mode for a test.
 #pragma once
 
 #include <QColor>
@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+
+#include "framework/core/OptionsKovalin.h"
 
 namespace sondes_image
 {
@@ -77,4 +79,13 @@ inline QColor Encre(const QImage& AImage, const QColor& AFond)
     }
   return encre;
 }
+// The library's dark mode on for the object's life (the colours are read at each drawing).
+class ModeSombre
+{
+public:
+  ModeSombre() { OptionsLibrairies.GestionThemesVCL.ModeSombre = true; }
+  ~ModeSombre() { OptionsLibrairies.GestionThemesVCL.ModeSombre = false; }
+  ModeSombre(const ModeSombre&) = delete;
+  ModeSombre& operator=(const ModeSombre&) = delete;
+};
 }  // namespace sondes_image
