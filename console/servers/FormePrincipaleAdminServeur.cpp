@@ -438,7 +438,8 @@ std::string TFormePrincipaleAdminServeur::SuffixePlacement()
 {
   QRect bureau;
   for (const QScreen* e : QGuiApplication::screens()) bureau |= e->geometry();
-  return "_" + std::to_string(bureau.width()) + "x" + std::to_string(bureau.height());
+  // The DPI too: the designed sizes follow it, a placement left at another does not fit.
+  return "_" + std::to_string(bureau.width()) + "x" + std::to_string(bureau.height()) + "_" + std::to_string(DPICourant());
 }
 
 QSize TFormePrincipaleAdminServeur::TailleMinimale() const
@@ -528,9 +529,14 @@ void TFormePrincipaleAdminServeur::PlacerParRapportAuProprietaire()
 {
   // At its first showing: where the user left it on this arrangement of screens, else
   // centred as the forms place themselves.
+  // The server list is kept out of the saved width: shown, it widens the window again.
   TypePlacementFenetre placement;
   if (LirePlacementFenetre(this, {}, SuffixePlacement(), placement))
+  {
     RestaurerPlacementFenetre(this, {}, SuffixePlacement());
+    if (FListeServeursVisible && !isMaximized())
+      resize(placement.Droite - placement.Gauche + FPanelListeServeurs->width(), height());
+  }
   else
     TKVFenetrePrincipaleCommune::PlacerParRapportAuProprietaire();
 }
@@ -600,7 +606,7 @@ void TFormePrincipaleAdminServeur::closeEvent(QCloseEvent* AEvenement)
     return;
   }
   TKVFenetrePrincipaleCommune::closeEvent(AEvenement);
-  if (AEvenement->isAccepted() && isVisible()) SauverPlacementFenetre(this, {}, SuffixePlacement());
+  if (AEvenement->isAccepted() && isVisible()) SauverPlacementFenetre(this, {}, SuffixePlacement(), FListeServeursVisible ? FPanelListeServeurs->width() : 0);
 }
 
 bool TFormePrincipaleAdminServeur::eventFilter(QObject* AObjet, QEvent* AEvenement)

@@ -15,6 +15,7 @@
 #include <QToolButton>
 
 #include "console/forms/TuningBoutonAssistance2022.h"
+#include "console/framework/OptionsConsole.h"
 #include "console/servers/AffichageAS.h"
 #include "console/servers/FormePrincipaleAdminServeur.h"
 #include "console/shell/interfaces/I_FournisseurActionsAssistance.h"
@@ -342,6 +343,29 @@ TEST_F(FenetrePrincipale, PlacementGardeParDispositionDEcrans)
   auto g = Montrer();
   EXPECT_EQ(g->geometry().size(), voulu.size()) << texte;
   EXPECT_EQ(g->frameGeometry().topLeft(), coin) << texte;
+  g->close();
+  g.reset();
+  // The server list, when it shows, widens the kept width by its own and is left out of
+  // what is saved: with and without it, the rest of the window keeps its size.
+  struct Barre
+  {
+    Barre() { OptionsAdminServeur.ForcerVisibiliteBarre = true; }
+    ~Barre() { OptionsAdminServeur.ForcerVisibiliteBarre = false; }
+  };
+  // One server per showing, as at a start.
+  FGestion->Serveurs.clear();
+  {
+    Barre barre;
+    auto avec = Montrer();
+    ASSERT_TRUE(avec->PanelListeServeurs()->isVisible());
+    EXPECT_EQ(avec->width(), voulu.width() + avec->PanelListeServeurs()->width());
+    EXPECT_EQ(avec->height(), voulu.height());
+    avec->close();
+  }
+  FGestion->Serveurs.clear();
+  auto sans = Montrer();
+  EXPECT_FALSE(sans->PanelListeServeurs()->isVisible());
+  EXPECT_EQ(sans->geometry().size(), voulu.size());
 }
 
 // The window cannot be made smaller than every screen needs: at its least size the widest
