@@ -6083,7 +6083,9 @@ void PagesFenetreRelais()
   using namespace galerie_fenetre_relais;
   TSingletonDictionnaireExtensions::AjouterExtension(IGestionCacheImages::IID, NouveauRef<TGestionCacheImages>());
   auto traitements = NouveauRef<TGestionTraitementDiffere>([] { return false; });
-  auto verrou = NouveauRef<galerie_fenetre_admin::TVerrou>();
+  // The console's own lock, so that its button shows its padlock.
+  auto verrou = NouveauRef<galerie_serveurs::VerrouGalerie>();
+  verrou->Verrou = false;
   auto gestion = NouveauRef<TGestionRelais>();
   gestion->Relais = NouveauRef<TRelaisAccessible>(verrou.get(), traitements.get());
   gestion->Relais->SetIdentifiant("Relais");
@@ -6320,13 +6322,17 @@ int LancerAEchelle(char* AProgramme, const std::string& AEchelle, const std::vec
   for (char** e = environ; *e; ++e)
   {
     const std::string v(*e);
-    if (v.rfind("QT_SCALE_FACTOR=", 0) != 0 && v.rfind("KV_GALERIE_ECHELLE=", 0) != 0) env.push_back(v);
+    if (v.rfind("QT_SCALE_FACTOR=", 0) != 0 && v.rfind("KV_GALERIE_ECHELLE=", 0) != 0 &&
+        v != "QT_QPA_PLATFORM=offscreen")
+      env.push_back(v);
   }
   // The off-screen screen has 1280 × 1024 logical pixels at every scale: a window is shown at
   // its designed size (1024 × 700 for the main window), and at 2 as at 1 rather than
   // squeezed into a quarter of the room.
   const std::string ecran = (std::filesystem::temp_directory_path() / ("galerie_ecran_" + std::to_string(::getpid()) + ".json")).string();
-  if (!std::getenv("QT_QPA_PLATFORM"))
+  // (The plain off-screen platform, as the tests ask for it, takes that screen too.)
+  const char* plateforme = std::getenv("QT_QPA_PLATFORM");
+  if (!plateforme || std::string_view(plateforme) == "offscreen")
   {
     const double facteur = std::max(1.0, std::atof(AEchelle.c_str()));
     if (FILE* f = std::fopen(ecran.c_str(), "w"))
