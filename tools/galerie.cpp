@@ -6063,6 +6063,96 @@ void PagesRapportErreur()
 }
 // --- rapport d'erreur (end) ---
 
+// --- fenetre du relais (begin): the main window as consoral shows a relay of this machine --
+// its product logo, the relay's banner and tabs with their pictures, the menu bar, the
+// security screen at the window's designed size, the lock picture before and after a resize:
+// at each scale and mode, for the window's sharpness, contrast and layout.
+namespace galerie_fenetre_relais
+{
+// Reached and in service: its screens are built.
+class TRelaisAccessible : public galerie_relais::RelaisGalerie
+{
+public:
+  using galerie_relais::RelaisGalerie::RelaisGalerie;
+  bool EstAccessible() override { return true; }
+  std::uint8_t GetEtat() override { return ESA_EnService; }
+};
+
+class TGestionRelais : public galerie_fenetre_admin::TGestion
+{
+public:
+  std::vector<TGestionServeurAdministreSignale*> GetServeurs() override { return {Relais.get()}; }
+  TGestionServeurAdministreSignale* GetServeur(const std::string& AId) override
+  {
+    return Relais && Relais->Identifiant() == AId ? Relais.get() : nullptr;
+  }
+  TRef<TRelaisAccessible> Relais;
+};
+}  // namespace galerie_fenetre_relais
+
+void PagesFenetreRelais()
+{
+  using namespace galerie_fenetre_relais;
+  TSingletonDictionnaireExtensions::AjouterExtension(IGestionCacheImages::IID, NouveauRef<TGestionCacheImages>());
+  auto traitements = NouveauRef<TGestionTraitementDiffere>([] { return false; });
+  // The console's own lock, so that its button shows its padlock.
+  auto verrou = NouveauRef<galerie_serveurs::VerrouGalerie>();
+  verrou->Verrou = false;
+  auto gestion = NouveauRef<TGestionRelais>();
+  gestion->Relais = NouveauRef<TRelaisAccessible>(verrou.get(), traitements.get());
+  gestion->Relais->SetIdentifiant("Relais");
+  gestion->Relais->SetNomDescriptif("Relais du lycée", "");
+  gestion->Relais->Etat = EZ_EnService;
+  TComposantsFormePrincipaleAdminServeur& c = TFormePrincipaleAdminServeur::ComposantsACreer();
+  c.TraitementsDifferes = traitements;
+  c.Verrouillage = verrou;
+  c.GestionServeurs = gestion;
+  c.Information = CreerInformationApplicationConsole();
+  {
+    auto forme = std::make_unique<TFormePrincipaleAdminServeur>();
+    forme->TerminerCreation();
+    c = TComposantsFormePrincipaleAdminServeur{};
+    AppliquerAspectStandard(forme.get());
+    // consoral's own personalisation.
+    TypeParametresPersonnalisationFenetre p;
+    p.NomImageProduit = "IconeLogoMR";
+    p.NomImageVerrouillage = "AccueilReseau";
+    p.JeuCouleurs = JeuCouleursIdentite;
+    p.CouleurFond = Fond();
+    p.InstanciateurBandeauServeurs = NouveauRef<TInstanciateurFrameBandeauPonteral>().get();
+    forme->InitialiserPersonnalisation(p);
+    forme->resize(1024, 700);
+    forme->show();
+    QApplication::processEvents();
+    forme->SurChangementServeurActif(nullptr, gestion->Relais.get(), false);
+    gestion->Relais->Verrouiller(false);
+    auto montrer = [&] {
+      for (int i = 0; i < 5; ++i) traitements->Traiter(true);
+      QCursor::setPos(-1000, -1000);
+      QApplication::processEvents();
+    };
+    montrer();
+    Enregistrer("fenetre_relais", "journal", Capturer(*forme));
+    forme->ControleCollection()->AllerA("PARAMETRESSECURITE", true);
+    montrer();
+    Enregistrer("fenetre_relais", "securite", Capturer(*forme));
+    verrou->Verrou = true;
+    forme->show();
+    forme->AppliquerEtatVerrouillage();
+    montrer();
+    Enregistrer("fenetre_relais", "verrouillage", Capturer(*forme));
+    forme->show();
+    forme->resize(1280, 800);
+    montrer();
+    Enregistrer("fenetre_relais", "verrouillage_agrandie", Capturer(*forme));
+    verrou->Verrou = false;
+  }
+  gestion->Relais = nullptr;
+  traitements->Vider();
+  TSingletonDictionnaireExtensions::SupprimerExtension(IGestionCacheImages::IID);
+}
+// --- fenetre du relais (end)
+
 void FiltrerMessages(QtMsgType AType, const QMessageLogContext&, const QString& AMessage)
 {
   if (AMessage.startsWith(QStringLiteral("This plugin does not support"))) return;
@@ -6367,6 +6457,9 @@ int Rendre(int AArgc, char** AArgv, const std::string& AEchelle)
     // --- delegations, base jointe, langue (begin)
     PagesDelegationsBaseEtLangue();
     // --- delegations, base jointe, langue (end)
+    // --- fenetre du relais (begin)
+    PagesFenetreRelais();
+    // --- fenetre du relais (end)
   }
   std::printf("galerie : %d images à l'échelle %s dans %s\n", g_pages, AEchelle.c_str(), g_sortie.c_str());
   return 0;
@@ -6380,9 +6473,28 @@ int LancerAEchelle(char* AProgramme, const std::string& AEchelle, const std::vec
   for (char** e = environ; *e; ++e)
   {
     const std::string v(*e);
-    if (v.rfind("QT_SCALE_FACTOR=", 0) != 0 && v.rfind("KV_GALERIE_ECHELLE=", 0) != 0) env.push_back(v);
+    if (v.rfind("QT_SCALE_FACTOR=", 0) != 0 && v.rfind("KV_GALERIE_ECHELLE=", 0) != 0 &&
+        v != "QT_QPA_PLATFORM=offscreen")
+      env.push_back(v);
   }
-  if (!std::getenv("QT_QPA_PLATFORM")) env.emplace_back("QT_QPA_PLATFORM=offscreen");
+  // The off-screen screen has 1280 × 1024 logical pixels at every scale: a window is shown at
+  // its designed size (1024 × 700 for the main window), and at 2 as at 1 rather than
+  // squeezed into a quarter of the room.
+  const std::string ecran = (std::filesystem::temp_directory_path() / ("galerie_ecran_" + std::to_string(::getpid()) + ".json")).string();
+  // (The plain off-screen platform, as the tests ask for it, takes that screen too.)
+  const char* plateforme = std::getenv("QT_QPA_PLATFORM");
+  if (!plateforme || std::string_view(plateforme) == "offscreen")
+  {
+    const double facteur = std::max(1.0, std::atof(AEchelle.c_str()));
+    if (FILE* f = std::fopen(ecran.c_str(), "w"))
+    {
+      std::fprintf(f, "{\"screens\": [{\"name\": \"Galerie\", \"x\": 0, \"y\": 0, \"width\": %d, \"height\": %d, "
+                      "\"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1}]}\n",
+                   static_cast<int>(1280 * facteur), static_cast<int>(1024 * facteur));
+      std::fclose(f);
+    }
+    env.push_back("QT_QPA_PLATFORM=offscreen:configfile=" + ecran);
+  }
   env.push_back("QT_SCALE_FACTOR=" + AEchelle);
   env.push_back("KV_GALERIE_ECHELLE=" + AEchelle);
   env.insert(env.end(), AEnvironnement.begin(), AEnvironnement.end());
@@ -6392,9 +6504,11 @@ int LancerAEchelle(char* AProgramme, const std::string& AEchelle, const std::vec
   std::string option = "--sortie", sortie = g_sortie;
   char* argv[] = {AProgramme, option.data(), sortie.data(), nullptr};
   pid_t pid = 0;
-  if (::posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv, envp.data()) != 0) return 127;
+  const int lance = ::posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv, envp.data());
   int statut = 0;
-  ::waitpid(pid, &statut, 0);
+  if (lance == 0) ::waitpid(pid, &statut, 0);
+  std::remove(ecran.c_str());
+  if (lance != 0) return 127;
   return WIFEXITED(statut) ? WEXITSTATUS(statut) : 128 + WTERMSIG(statut);
 }
 }  // namespace

@@ -21,7 +21,7 @@ class TKVSkinListe;
 class TFicheListeTokenSAV;
 
 KV_RESOURCESTRING(Fiche_ListeTokenSAV_RS_TitreListeTokenSAV,
-                  "Accès temporaires en cours donnés au services d'assistance d'Kovalin")
+                  "Accès temporaires en cours donnés aux services d'assistance de Kovalin")
 KV_RESOURCESTRING(Chaines_CP_RS_SupprimerLaSelection, "Supprimer la sélection")
 KV_RESOURCESTRING(Fiche_ListeTokenSAV_RS_Genre, "Genre")
 KV_RESOURCESTRING(Fiche_ListeTokenSAV_RS_Nom, "Nom")

@@ -182,6 +182,7 @@ void TKovalinListe::DeplacerEtendue(TEtendues& AEtendues, std::int32_t ADe, std:
 
 TKovalinListe::TKovalinListe(QWidget* AParent) : QWidget(AParent), TKVControle(this), FBitmap(std::make_unique<TBitmap>())
 {
+  InstallerAccessibilite();
   setMouseTracking(true);
   Bulle::MarquerTexteCalcule(this);
   setFocusPolicy(Qt::StrongFocus);
@@ -1616,4 +1617,30 @@ void TKovalinListe::Present(TCanvas& ACanvas)
   }
   // Feedback lasts one paint: the next one clears it.
   FRetour = 0;
+}
+
+std::string TKovalinListe::NomAccessible() const
+{
+  if (!FConteneur) return Name();
+  if (!FConteneur->accessibleName().isEmpty()) return FConteneur->accessibleName().toStdString();
+  return FConteneur->toolTip().isEmpty() ? FConteneur->Name() : FConteneur->toolTip().toStdString();
+}
+
+std::vector<std::string> TKovalinListe::LignesAccessibles() const
+{
+  std::vector<std::string> lignes;
+  if (!FConteneur) return lignes;
+  const std::string texte = FConteneur->TextePressePapiers();
+  std::size_t debut = 0;
+  while (debut < texte.size())
+  {
+    std::size_t fin = texte.find("\r\n", debut);
+    if (fin == std::string::npos) fin = texte.size();
+    std::string ligne = texte.substr(debut, fin - debut);
+    // Cells read one after the other.
+    std::replace(ligne.begin(), ligne.end(), '\t', ' ');
+    lignes.push_back(std::move(ligne));
+    debut = fin + 2;
+  }
+  return lignes;
 }

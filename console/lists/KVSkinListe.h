@@ -28,6 +28,7 @@
 #include "console/lists/grid/KVCellDrawControls.h"
 #include "console/lists/grid/KVDragControlKovalin.h"
 #include "console/lists/grid/KVPeintureCellules.h"
+#include "console/ui/controls/ControleAccessible.h"
 #include "console/ui/controls/KVControle.h"
 #include "console/ui/panels/InfoDebug.h"
 #include "console/ui/skin/TypeJeuCouleur.h"
@@ -198,12 +199,19 @@ class TKovalinListe : public QWidget,
                       public virtual IInfoDebug,
                       public virtual ICommandesDebug,
                       public virtual IDrawControlManager,
-                      public TPeintureCellules
+                      public TPeintureCellules,
+                      public IControleAccessible
 {
   KV_CLASSE(TKovalinListe, TKVControle)
   KV_INTERFACES(IInfoDebug, ICommandesDebug, IDrawControlManager)
   explicit TKovalinListe(QWidget* AParent = nullptr);
   ~TKovalinListe() override;
+
+  // IControleAccessible: a list named by its panel (its accessible name, else its tip),
+  // whose rows are read as the copied text's lines.
+  QAccessible::Role RoleAccessible() const override { return QAccessible::List; }
+  std::string NomAccessible() const override;
+  std::vector<std::string> LignesAccessibles() const override;
 
   // nullptr for a grid made without one.
   TKVCustomSkinListe* Conteneur() const { return FConteneur; }

@@ -29,7 +29,7 @@
 KV_RESOURCESTRING(ClientSmtp_RS_InterruptionDemandee_S, "L'envoi de courriers électroniques a été interrompu (%s)")
 KV_RESOURCESTRING(ClientSmtp_RS_AucuneMethodeAuth, "Le serveur SMTP ne supporte pas la méthode d'authentification choisie.")
 KV_RESOURCESTRING(ClientSmtp_RS_AdresseMalFormee_S, "Adresse e-mail incorrecte \"%s\"")
-KV_RESOURCESTRING(ClientSmtp_RS_EchecEchangeSmtp, "Echec de l'échange avec le serveur de messagerie. Message du serveur :")
+KV_RESOURCESTRING(ClientSmtp_RS_EchecEchangeSmtp, "Échec de l'échange avec le serveur de messagerie. Message du serveur :")
 KV_RESOURCESTRING(ClientSmtp_RS_TimeOut, "Délai d'attente dépassé, le serveur SMTP n'a pas répondu.")
 KV_RESOURCESTRING(ClientSmtp_RS_DonneesAvantTLS,
                   "Le serveur SMTP a envoyé des données en clair après avoir accepté STARTTLS, avant le chiffrement : "

@@ -34,7 +34,7 @@ KV_RESOURCESTRING(FicheCourrierAssistance_RS_Annuler, "Annuler")
 KV_RESOURCESTRING(FicheCourrierAssistance_RS_Envoyer, "Envoyer")
 KV_RESOURCESTRING(FicheCourrierAssistance_RS_Jours, "jours")
 KV_RESOURCESTRING(FicheCourrierAssistance_RS_AutoriserConnexionSAVKovalin,
-                  "Autoriser le service d'assistance d'Kovalin à accéder à ma base pendant")
+                  "Autoriser le service d'assistance de Kovalin à accéder à ma base pendant")
 KV_RESOURCESTRING(FicheCourrierAssistance_RS_EnvoiCopieBase, "J'envoie une copie de ma base en pièce jointe")
 KV_RESOURCESTRING(FicheCourrierAssistance_RS_DelaiCopieBase, "Au delà du délai choisi, la base deviendra illisible")
 KV_RESOURCESTRING(FicheCourrierAssistance_RS_AccesTemporaire, "Je donne un accès temporaire à la base en service")

@@ -42,7 +42,7 @@ KV_RESOURCESTRING(FicheLancementAuthNavigateur_RS_DepuisAutrePeripherique, "Auth
 KV_RESOURCESTRING(FicheLancementAuthNavigateur_RS_QRCode, "... en flashant le code ci-dessous ...")
 KV_RESOURCESTRING(FicheLancementAuthNavigateur_RS_Adresse, "... en recopiant l'adresse ci-dessous ...")
 KV_RESOURCESTRING(FicheLancementAuthNavigateur_RS_Patience, "En attente de l'authentification")
-KV_RESOURCESTRING(FicheLancementAuthNavigateur_RS_CopierUrl, "Copier dans le presse-paprier")
+KV_RESOURCESTRING(FicheLancementAuthNavigateur_RS_CopierUrl, "Copier dans le presse-papier")
 KV_RESOURCESTRING(FicheLancementAuthNavigateur_RS_PasDeNavigateurParDefaut,
                   "Impossible de lancer votre navigateur par défaut")
 

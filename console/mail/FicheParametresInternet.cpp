@@ -117,6 +117,7 @@ void TFicheParametresInternet::Construire()
   FpnlInformationsExpediteur = panel(FPanelUtilisateur, "pnlInformationsExpediteur");
   FLabelNom = label(FpnlInformationsExpediteur, "LabelNom");
   FEditName = NommerControle(new TKVEdit(FpnlInformationsExpediteur), "EditName");
+  FEditName->SetMaxLength(LONGUEUR_NOM_MAX);
   FLabelEmail = label(FpnlInformationsExpediteur, "LabelEmail");
   FEditEmail = NommerControle(new TKVEdit(FpnlInformationsExpediteur), "EditEmail");
   FPuceOptions = NommerControle(new TKVPanelTitre(FPanelUtilisateur), "PuceOptions");

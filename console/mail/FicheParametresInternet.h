@@ -35,7 +35,7 @@ KV_RESOURCESTRING(FicheParametresInternet_RS_Nom, "Nom :")
 KV_RESOURCESTRING(FicheParametresInternet_RS_AdresseEmail, "Adresse e-mail :")
 KV_RESOURCESTRING(FicheParametresInternet_RS_PersonnaliserReponse, "Personnaliser l'adresse de réponse :")
 KV_RESOURCESTRING(FicheParametresInternet_RS_ConserverCopie,
-                  "Conserver une copie des e-mails envoyés dans la boite mail :")
+                  "Conserver une copie des e-mails envoyés dans la boîte mail :")
 KV_RESOURCESTRING(FicheParametresInternet_RS_CopieCachee,
                   "Masquer les adresses des destinataires des e-mails (Copie Cachée)")
 KV_RESOURCESTRING(FicheParametresInternet_RS_ParametresEnvoi, "Paramètres d'envoi")
@@ -71,6 +71,9 @@ public:
 class TFicheParametresInternet : public TKVSkinForm
 {
   KV_CLASSE(TFicheParametresInternet, TKVSkinForm)
+  // The sender's name is kept as a sender account's name, a login: at most as long as the
+  // login dialog takes one.
+  static constexpr std::int32_t LONGUEUR_NOM_MAX = 128;
   // ASourceEnvoiServeur, ASourceProfils and ASourceIdentite may be empty (the console gives
   // none); ATraceur may be nil. An identity source answers IIdentiteConnecteeEmails.
   TFicheParametresInternet(QObject* AOwner, ISessionsClientsHttp* ASessions, IInterface* ASourceEnvoiServeur,

@@ -38,7 +38,7 @@ KV_RESOURCESTRING(FrameParametresMessagerie_RS_Interroger, "Interroger le serveu
 KV_RESOURCESTRING(FrameParametresMessagerie_RS_ConfigClient, "Configuration du client SMTP")
 KV_RESOURCESTRING(FrameParametresMessagerie_RS_DelaiAttente, "Délai d'attente du serveur :")
 KV_RESOURCESTRING(FrameParametresMessagerie_RS_Secondes_D, "%d secondes")
-KV_RESOURCESTRING(FrameParametresMessagerie_RS_Chiffrement, "Chiffrer la comminication avec TLS (SSL)")
+KV_RESOURCESTRING(FrameParametresMessagerie_RS_Chiffrement, "Chiffrer la communication avec TLS (SSL)")
 KV_RESOURCESTRING(FrameParametresMessagerie_RS_TLSExplicite,
                   "Communication chiffrée sur demande du serveur (commande STARTTLS)")
 KV_RESOURCESTRING(FrameParametresMessagerie_RS_TLSImplicite, "Communication chiffrée dès la connexion")

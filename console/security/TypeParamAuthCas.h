@@ -44,7 +44,7 @@ KV_RESOURCESTRING(TypeParamAuthCas_RS_AttributPrenom, "prenom")
 KV_RESOURCESTRING(TypeParamAuthCas_RS_AttributDateNaissance, "dateNaissance")
 KV_RESOURCESTRING(TypeParamAuthCas_RS_AttributCodePostal, "codePostal")
 KV_RESOURCESTRING(TypeParamAuthCas_RS_AttributIdProduit, "idMirelto")
-KV_RESOURCESTRING(TypeParamAuthCas_RS_ErreurDeserialisation, "TypeParamAuthCas : Erreur déserialisation valeur TypeErreurCAS : ")
+KV_RESOURCESTRING(TypeParamAuthCas_RS_ErreurDeserialisation, "TypeParamAuthCas : Erreur désérialisation valeur TypeErreurCAS : ")
 
 // The errors of ordinals 11 to 17 and 24 to 29 (bit pattern 0x3F03F800).
 TypeListeErreursCAS ErreursAEnvoyerCasParDefaut();

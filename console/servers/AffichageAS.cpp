@@ -10,6 +10,7 @@
 #include "console/ui/draw/KVDPI.h"
 #include "console/ui/draw/KVPNGImage.h"
 #include "console/ui/panels/KVFrame.h"
+#include "console/ui/skin/TypeJeuCouleur.h"
 #include "platform/gui/CouleursQt.h"
 #include "platform/gui/Graphiques.h"
 
@@ -23,6 +24,8 @@ namespace
 {
 // The darkest shade of the neutral palette: captions of the tabs that are not current.
 constexpr TColor TEXTE_ONGLET_NORMAL = CouleurHex(0x4B4B4B);
+// On the dark mode's black, the light grey of its secondary texts (14:1).
+constexpr TColor TEXTE_ONGLET_NORMAL_SOMBRE = CouleurHex(0xD9DBDC);
 constexpr std::int32_t NOMBRE_ETATS_ONGLET = 3;
 }  // namespace
 
@@ -82,9 +85,13 @@ void TOngletAS::ChargerImages(const std::string& ANomRessource)
       i->DefinirImage(remplacement->Image(), remplacement->Width(), remplacement->Height());
     return;
   }
-  TGestionPngImage::CopierGraphicEtatDepuisGraphicComplet(*FImageNormale, bande, 0, NOMBRE_ETATS_ONGLET);
-  TGestionPngImage::CopierGraphicEtatDepuisGraphicComplet(*FImageInactive, bande, 1, NOMBRE_ETATS_ONGLET);
-  TGestionPngImage::CopierGraphicEtatDepuisGraphicComplet(*FImageSelectionnee, bande, 2, NOMBRE_ETATS_ONGLET);
+  // On a dense screen the strip's dense form, where it has one: same logical size, twice
+  // the pixels.
+  TKVPngImage dense;
+  const TKVPngImage& source = RatioEcran() > 1.0 && dense.LoadDenseFromResourceName(ANomRessource) ? dense : bande;
+  TGestionPngImage::CopierGraphicEtatDepuisGraphicComplet(*FImageNormale, source, 0, NOMBRE_ETATS_ONGLET);
+  TGestionPngImage::CopierGraphicEtatDepuisGraphicComplet(*FImageInactive, source, 1, NOMBRE_ETATS_ONGLET);
+  TGestionPngImage::CopierGraphicEtatDepuisGraphicComplet(*FImageSelectionnee, source, 2, NOMBRE_ETATS_ONGLET);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -201,7 +208,11 @@ void TGraphicOngletAS::PreparerPolice(TCanvas& ACanvas)
   ACanvas.Font().SetPixelsPerInch(CurrentPPI());
   ACanvas.Font().SetSize(10);
   ACanvas.Font().SetStyle(0);
-  ACanvas.Font().SetColor(ObjetAffichage()->EstCourant() ? clWhite : TEXTE_ONGLET_NORMAL);
+  // A hovered tab has the colour set's light background in both modes.
+  const bool fondClair = !EstModeSombre() || Chaud();
+  ACanvas.Font().SetColor(ObjetAffichage()->EstCourant() ? clWhite
+                          : fondClair                   ? TEXTE_ONGLET_NORMAL
+                                                        : TEXTE_ONGLET_NORMAL_SOMBRE);
 }
 
 std::int32_t TGraphicOngletAS::GetLargeur(std::int32_t AMode)

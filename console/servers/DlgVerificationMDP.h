@@ -20,7 +20,7 @@ KV_RESOURCESTRING(UtilitairesFicheVerificationMDP_RS_MotDePasse, "Mot de passe")
 KV_RESOURCESTRING(UtilitairesFicheVerificationMDP_RS_Identifiant, "Identifiant de connexion")
 KV_RESOURCESTRING(UtilitairesFicheVerificationMDP_RS_Valider, "Valider")
 KV_RESOURCESTRING(UtilitairesFicheVerificationMDP_RS_Annuler, "Annuler")
-KV_RESOURCESTRING(UtilitairesFicheVerificationMDP_RS_IdentifiantObligatoire, "La saisie de votre idenfiant est obligatoire")
+KV_RESOURCESTRING(UtilitairesFicheVerificationMDP_RS_IdentifiantObligatoire, "La saisie de votre identifiant est obligatoire")
 KV_RESOURCESTRING(UtilitairesFicheVerificationMDP_RS_MotDePasseObligatoire, "La saisie du mot de passe est obligatoire")
 
 class TDlgVerificationMDP : public TKVSkinForm

@@ -1,7 +1,10 @@
 #include "console/servers/FicheParametreSecuriteClientServeur.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -21,6 +24,7 @@
 #include "console/ui/html/KVRadioCheck.h"
 #include "console/ui/panels/KVPanelTitre.h"
 #include "console/ui/panels/KVSkinPanel.h"
+#include "console/ui/skin/TypeJeuCouleur.h"
 #include "console/widgets/Saisies.h"
 #include "framework/administration/I_ServiceFournisseurJournalEvenements.h"
 #include "framework/application/DomXml.h"
@@ -101,11 +105,36 @@ KV_CLASSE_IMPL(TFicheParametreSecuriteClientServeur)
 KV_CLASSE_IMPL(TFicheParametreSecuriteClientServeurAS)
 KV_CLASSE_IMPL(TInstanciateurFrameParametreSecuriteClientServeurAS)
 
+namespace
+{
+// The x, in the slider, of AValeur's tick: the middle of the handle standing at that value.
+std::int32_t PositionGraduation(const QSlider* ASlider, std::int32_t AValeur)
+{
+  QStyleOptionSlider o;
+  o.initFrom(ASlider);
+  o.orientation = ASlider->orientation();
+  o.minimum = ASlider->minimum();
+  o.maximum = ASlider->maximum();
+  o.tickPosition = ASlider->tickPosition();
+  o.tickInterval = ASlider->tickInterval();
+  o.sliderPosition = o.sliderValue = AValeur;
+  o.upsideDown = ASlider->invertedAppearance() != (ASlider->layoutDirection() == Qt::RightToLeft);
+  o.subControls = QStyle::SC_SliderGroove | QStyle::SC_SliderHandle;
+  return ASlider->style()->subControlRect(QStyle::CC_Slider, &o, QStyle::SC_SliderHandle, ASlider).center().x();
+}
+}  // namespace
+
 namespace fiche_parametre_securite
 {
 constexpr TColor cRouge = 0x0000FF;
 constexpr TColor cBleu = 0xFF0000;
 constexpr TColor cVert = 0x008000;
+
+// Pure red, blue and green on the light screens; on the dark mode's black their light
+// shades, which read at 4.5:1 at least (pure blue reads at 2.4:1 there).
+TColor Rouge() { return EstModeSombre() ? CouleurRouge(false) : cRouge; }
+TColor Bleu() { return EstModeSombre() ? CouleurBleue(false) : cBleu; }
+TColor Vert() { return EstModeSombre() ? CouleurVerte(false) : cVert; }
 
 const char* const cNomsColonnes[] = {"ColIP1", "ColPrefixe", "ColIP2"};
 
@@ -274,7 +303,9 @@ TFicheParametreSecuriteClientServeur::TFicheParametreSecuriteClientServeur(QWidg
 {
   SetName("FicheParametreSecuriteClientServeur");
   CreerComposants();
-  resize(ScaleToDPI(900), ScaleToDPI(640));
+  // Its natural size fits the main window's screen area at the window's designed size
+  // (TFormePrincipaleAdminServeur::LARGEUR_ECRAN_MAX): no sideways scrolling there.
+  resize(ScaleToDPI(800), ScaleToDPI(640));
 }
 
 TFicheParametreSecuriteClientServeur::~TFicheParametreSecuriteClientServeur()
@@ -668,6 +699,15 @@ void TFicheParametreSecuriteClientServeur::MettreAJourAffichage()
     c.LabelInfoControlees->SetCaption(LoadResString(FicheParametreSecurite_RS_InfoInterdites));
     FListeAdressesControleesOuInterditesClient->SetTag(ParametreSecurite_AdresseInterdite);
   }
+  // Each list named, for assistive technologies, by the caption above it.
+  for (auto [liste, titre] : {std::pair<QWidget*, TKVLabel*>{FListeAdressesPrivilegieesClient, c.LabelAdressesPrivilegiees},
+                              std::pair<QWidget*, TKVLabel*>{FListeAdressesControleesOuInterditesClient, c.LabelAdressesControlees},
+                              std::pair<QWidget*, TKVLabel*>{c.ListeIPZororoAutorisees, c.LabelAutoriserZororo},
+                              std::pair<QWidget*, TKVLabel*>{c.ListeIPPointNetAutorisees, c.LabelAutoriserPointNet},
+                              std::pair<QWidget*, TKVLabel*>{c.ListeIPServeurAutorisees, c.LabelAutoriserServeur},
+                              std::pair<QWidget*, TKVLabel*>{c.ListeIPServiceWebAutorisees, c.LabelAutoriserServiceWeb},
+                              std::pair<QWidget*, TKVLabel*>{c.ListeIPEchangeDataAutorisees, c.LabelAutoriserEchangeData}})
+    liste->setAccessibleName(QString::fromStdString(titre->Caption()));
   MettreAJourNombreLignes();
 }
 
@@ -702,7 +742,7 @@ void TFicheParametreSecuriteClientServeur::ChangerLeNiveauDeSecurite()
   {
     const std::size_t i = static_cast<std::size_t>(niveau - 1);
     FLabelTitreTexteNiveauSecurite->SetCaption(LoadResString(*titres[i]));
-    if (niveau == 1) c.LabelTexteNiveauDesactive->Font().SetColor(fiche_parametre_securite::cRouge);
+    if (niveau == 1) c.LabelTexteNiveauDesactive->Font().SetColor(fiche_parametre_securite::Rouge());
     c.LabelProtectionDesIdentifiants->SetCaption("- " + FTextesNiveaux[i][0]);
     c.LabeljournalisationSaturation->SetCaption("- " + FTextesNiveaux[i][1]);
     c.LabelLimitationDuNombreDeTentative->SetCaption("- " + FTextesNiveaux[i][2]);
@@ -942,9 +982,9 @@ void TFicheParametreSecuriteClientServeur::DessinerCellule(TInfoColonneListeComm
   const std::int32_t tag = static_cast<std::int32_t>(liste->Tag());
   TCanvas& canvas = g->GetCanvasCourant();
   canvas.Font().SetStyle(canvas.Font().Style() | fsBold);
-  canvas.Font().SetColor(tag == ParametreSecurite_AdressePrivilegiee ? fiche_parametre_securite::cBleu
-                         : tag == ParametreSecurite_AdresseInterdite ? fiche_parametre_securite::cRouge
-                                                                      : fiche_parametre_securite::cVert);
+  canvas.Font().SetColor(tag == ParametreSecurite_AdressePrivilegiee ? fiche_parametre_securite::Bleu()
+                         : tag == ParametreSecurite_AdresseInterdite ? fiche_parametre_securite::Rouge()
+                                                                      : fiche_parametre_securite::Vert());
   canvas.Brush().Style = bsClear;
   const std::string texte = AColonne.Colonne() == colIP1 ? regle.IPDebut.EnChaine()
                             : AColonne.Colonne() == colIP2 ? fiche_parametre_securite::FinAffichee(regle).EnChaine()
@@ -1056,12 +1096,28 @@ void TFicheParametreSecuriteClientServeur::Disposer()
     const std::int32_t hGroupe = ScaleToDPI(150);
     c.GroupBoxNiveauSecurite->setGeometry(m, m, lc - 2 * m, hGroupe);
     const std::int32_t lTrack = ScaleToDPI(260);
-    FTrackBarNiveauSecurite->setGeometry(m * 2, ScaleToDPI(24), lTrack, ScaleToDPI(30));
     TKVLabel* niveaux[] = {c.LabelTexteNiveauDesactive, c.LabelTexteNiveauFaible, c.LabelTexteNiveauMoyen,
                            c.LabelTexteNiveauEleve};
+    // The current level's caption turns bold: each is measured so.
+    auto largeurLibelle = [](const TKVLabel* ALabel) {
+      QFont gras = ALabel->font();
+      gras.setBold(true);
+      return QFontMetrics(gras).horizontalAdvance(ALabel->text()) + ScaleToDPI(4);
+    };
+    // Each level's caption centred under its tick; the slider moves right as far as the first
+    // caption needs to stay in the group.
+    FTrackBarNiveauSecurite->setGeometry(m * 2, ScaleToDPI(24), lTrack, ScaleToDPI(30));
+    const std::int32_t xTrack =
+        std::max(m * 2, m + largeurLibelle(niveaux[0]) / 2 - PositionGraduation(FTrackBarNiveauSecurite, 1));
+    FTrackBarNiveauSecurite->move(xTrack, FTrackBarNiveauSecurite->y());
     for (std::int32_t i = 0; i < 4; ++i)
-      niveaux[i]->setGeometry(m * 2 + i * (lTrack / 4), ScaleToDPI(56), lTrack / 4, hLigne);
-    const std::int32_t x = m * 4 + lTrack;
+    {
+      niveaux[i]->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+      const std::int32_t l = largeurLibelle(niveaux[i]);
+      const std::int32_t centre = xTrack + PositionGraduation(FTrackBarNiveauSecurite, i + 1);
+      niveaux[i]->setGeometry(centre - l / 2, ScaleToDPI(56), l, hLigne);
+    }
+    const std::int32_t x = xTrack + lTrack + m * 2;
     const std::int32_t lt = std::max(50, c.GroupBoxNiveauSecurite->width() - x - m);
     FLabelTitreTexteNiveauSecurite->setGeometry(x, ScaleToDPI(22), lt, hLigne);
     c.LabelProtectionDesIdentifiants->setGeometry(x, ScaleToDPI(22) + hLigne, lt, hLigne * 2);

@@ -4,6 +4,9 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QKeySequence>
+#include <QScreen>
+#include <QShortcut>
 #include <QToolButton>
 #include <QMouseEvent>
 #include <QPainter>
@@ -29,6 +32,7 @@
 #include "console/shell/I_ListeServeursAdministresADistance.h"
 #include "console/shell/I_VerrouillageAdministration.h"
 #include "console/shell/interfaces/I_FournisseurActionsAssistance.h"
+#include "console/shell/interfaces/PlacementFenetre.h"
 #include "console/ui/controls/I_Saisies.h"
 #include "console/ui/controls/KVConteneurs.h"
 #include "console/ui/controls/KVFlatBoutonImage.h"
@@ -290,6 +294,7 @@ void TFormePrincipaleAdminServeur::DoCreate()
   // 2. Centred, titled with the four-part version.
   if (IInformationApplication* info = FComposants.Information ? FComposants.Information.get() : InformationApplication())
     SetCaption(info->LibelleVersion(4, OLV_NomApplication));
+  MajMinimumFenetre();
   if (QScreen* ecran = QGuiApplication::primaryScreen())
     move(ecran->availableGeometry().center() - rect().center());
   // 3. The flag of the distribution country.
@@ -385,6 +390,67 @@ void TFormePrincipaleAdminServeur::DoCreate()
     }
   }
   ActualiserActionsMenu();
+  CreerRaccourcis();
+}
+
+void TFormePrincipaleAdminServeur::CreerRaccourcis()
+{
+  auto raccourci = [this](const QKeySequence& ATouches, std::function<void()> AQuoi) {
+    auto* r = new QShortcut(ATouches, this);
+    r->setContext(Qt::WindowShortcut);
+    connect(r, &QShortcut::activated, this, std::move(AQuoi));
+  };
+  // Help: the support window of the server shown, as its button opens it.
+  raccourci(QKeySequence(Qt::Key_F1), [this] {
+    if (FBoutonAssistance->isVisible() && FBoutonAssistance->Source()) FBoutonAssistance->Click();
+  });
+  raccourci(QKeySequence(Qt::Key_F5), [this] {
+    if (FEntiteCourante) FEntiteCourante->Actualiser();
+  });
+  raccourci(QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { FActionQuitter->Execute(); });
+  for (const QKeySequence& t : {QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown)})
+    raccourci(t, [this] { SelectionnerEcranVoisin(true); });
+  for (const QKeySequence& t : {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab),
+                                QKeySequence(Qt::CTRL | Qt::Key_PageUp)})
+    raccourci(t, [this] { SelectionnerEcranVoisin(false); });
+  raccourci(QKeySequence(Qt::Key_F10), [this] {
+    for (QAction* a : FMainToolBar->actions())
+      if (QWidget* b = FMainToolBar->widgetForAction(a); b && a->isVisible() && b->isEnabled())
+      {
+        b->setFocus(Qt::ShortcutFocusReason);
+        return;
+      }
+  });
+}
+
+void TFormePrincipaleAdminServeur::SelectionnerEcranVoisin(bool ASuivant)
+{
+  if (!FControleCollection || !FControleCollection->Collection() || !FControleCollection->isEnabled()) return;
+  TObjetAffichage* courant = FControleCollection->Collection()->ObjetAffichageCourant();
+  TGraphicTab* depuis = courant ? FControleCollection->GetOngletDeObjet(courant) : nullptr;
+  if (!depuis && !FControleCollection->Onglets().empty()) depuis = FControleCollection->Onglets().front();
+  if (!depuis) return;
+  // As the user's click on that tab (an unlock asked first when locked).
+  if (TGraphicTab* t = FControleCollection->OngletVoisin(depuis, ASuivant)) t->Cliquer();
+}
+
+std::string TFormePrincipaleAdminServeur::SuffixePlacement()
+{
+  QRect bureau;
+  for (const QScreen* e : QGuiApplication::screens()) bureau |= e->geometry();
+  // The DPI too: the designed sizes follow it, a placement left at another does not fit.
+  return "_" + std::to_string(bureau.width()) + "x" + std::to_string(bureau.height()) + "_" + std::to_string(DPICourant());
+}
+
+QSize TFormePrincipaleAdminServeur::TailleMinimale() const
+{
+  // The tabs, the widest screen, the area's margins and frame and a vertical scroll bar.
+  std::int32_t largeur = FPanelBarreNavigation->width() + ScaleToDPI(LARGEUR_ECRAN_MAX) + 2 * ScaleToDPI(6) +
+                         style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  if (FPanelListeServeurs->isVisibleTo(this)) largeur += FPanelListeServeurs->width();
+  QSize t(largeur, ScaleToDPI(HAUTEUR_MIN));
+  if (const QScreen* e = screen()) t = t.boundedTo(e->availableGeometry().size());
+  return t;
 }
 
 bool TFormePrincipaleAdminServeur::ConsoleElevee() { return ::geteuid() == 0; }
@@ -459,6 +525,22 @@ void TFormePrincipaleAdminServeur::InitialiserPersonnalisation(const TypeParamet
   AppliquerTailleMinimale();
 }
 
+void TFormePrincipaleAdminServeur::PlacerParRapportAuProprietaire()
+{
+  // At its first showing: where the user left it on this arrangement of screens, else
+  // centred as the forms place themselves.
+  // The server list is kept out of the saved width: shown, it widens the window again.
+  TypePlacementFenetre placement;
+  if (LirePlacementFenetre(this, {}, SuffixePlacement(), placement))
+  {
+    RestaurerPlacementFenetre(this, {}, SuffixePlacement());
+    if (FListeServeursVisible && !isMaximized())
+      resize(placement.Droite - placement.Gauche + FPanelListeServeurs->width(), height());
+  }
+  else
+    TKVFenetrePrincipaleCommune::PlacerParRapportAuProprietaire();
+}
+
 void TFormePrincipaleAdminServeur::DoShow()
 {
   TKVFenetrePrincipaleCommune::DoShow();
@@ -491,6 +573,17 @@ void TFormePrincipaleAdminServeur::AppliquerTailleMinimale()
     c.MinWidth = width();
   }
   SetConstraints(c);
+  MajMinimumFenetre();
+}
+
+void TFormePrincipaleAdminServeur::MajMinimumFenetre()
+{
+  // Without one of its own, the window keeps the size every screen needs; the window
+  // manager is told, so that the user's resizing stops there.
+  const TSizeConstraints c = Constraints();
+  const QSize minimum = TailleMinimale();
+  setMinimumSize(FPersonnalisation.MinWidth > 0 ? c.MinWidth : minimum.width(),
+                 FPersonnalisation.MinHeight > 0 ? c.MinHeight : minimum.height());
 }
 
 void TFormePrincipaleAdminServeur::TraitementPeriodique()
@@ -513,17 +606,23 @@ void TFormePrincipaleAdminServeur::closeEvent(QCloseEvent* AEvenement)
     return;
   }
   TKVFenetrePrincipaleCommune::closeEvent(AEvenement);
+  if (AEvenement->isAccepted() && isVisible()) SauverPlacementFenetre(this, {}, SuffixePlacement(), FListeServeursVisible ? FPanelListeServeurs->width() : 0);
 }
 
 bool TFormePrincipaleAdminServeur::eventFilter(QObject* AObjet, QEvent* AEvenement)
 {
   if (AObjet == FPanelBoutons && AEvenement->type() == QEvent::MouseButtonPress)
     DeplacerFenetre(static_cast<QMouseEvent*>(AEvenement)->button());
-  else if (FScrollBox && AObjet == FScrollBox->viewport() && AEvenement->type() == QEvent::Resize && FImageVerrouillage &&
-           FImageVerrouillage->isHidden())
+  else if (FScrollBox && AObjet == FScrollBox->viewport() && AEvenement->type() == QEvent::Resize && FImageVerrouillage)
   {
-    DimensionnerPanelSelonEcran();
-    if (FFrameEcran) FFrameEcran->setGeometry(FSkinPanelArrondi->rect());
+    if (FImageVerrouillage->isHidden())
+    {
+      DimensionnerPanelSelonEcran();
+      if (FFrameEcran) FFrameEcran->setGeometry(FSkinPanelArrondi->rect());
+    }
+    else
+      // The lock picture follows the area: centred again at each size.
+      DisposerImageVerrouillage();
   }
   return TKVFenetrePrincipaleCommune::eventFilter(AObjet, AEvenement);
 }
@@ -632,9 +731,12 @@ void TFormePrincipaleAdminServeur::MettreAJourVisibiliteListeServeurs(std::int32
   const bool change = visible != FListeServeursVisible;
   FListeServeursVisible = visible;
   FPanelListeServeurs->setVisible(visible);
-  // The right side keeps its size.
+  // The right side keeps its size; the least width follows the list, lowered before the
+  // window narrows and raised after it widens.
+  if (!visible) MajMinimumFenetre();
   if (change && FPersonnalisation.MinWidth <= 0)
     resize(width() + (visible ? 1 : -1) * FPanelListeServeurs->width(), height());
+  if (visible) MajMinimumFenetre();
   TKVControle::AlignerControles(this);
 }
 
@@ -910,15 +1012,10 @@ void TFormePrincipaleAdminServeur::AfficherImageVerrouillage(bool ASansBoutonVer
       FImageVerrouillage->ChargerRessource(FPersonnalisation.NomImageVerrouillage);
     FImageVerrouillageChargee = true;
     FHtmlViewer->hide();
-    const QSize client = FScrollBox->VuePour(QSize());
-    DimensionnerPanelArrondi(client.width(), client.height());
     FSkinPanelArrondi->SetAlign(alClient);
-    FImageVerrouillage->setGeometry(FSkinPanelArrondi->rect());
+    DisposerImageVerrouillage();
     FImageVerrouillage->raise();
     FSkinPanelArrondi->show();
-    const int m = ScaleToDPI(20);
-    FBoutonDemarrer->move(FSkinPanelArrondi->width() - FBoutonDemarrer->width() - m,
-                          FSkinPanelArrondi->height() - FBoutonDemarrer->height() - m);
     FBoutonDemarrer->raise();
   }
   else
@@ -926,6 +1023,16 @@ void TFormePrincipaleAdminServeur::AfficherImageVerrouillage(bool ASansBoutonVer
     FSkinPanelArrondi->SetAlign(alNone);
     DimensionnerPanelArrondi(TAILLE_PANEL_ARRONDI_MASQUE, TAILLE_PANEL_ARRONDI_MASQUE);
   }
+}
+
+void TFormePrincipaleAdminServeur::DisposerImageVerrouillage()
+{
+  const QSize client = FScrollBox->VuePour(QSize());
+  DimensionnerPanelArrondi(client.width(), client.height());
+  FImageVerrouillage->setGeometry(FSkinPanelArrondi->rect());
+  const int m = ScaleToDPI(20);
+  FBoutonDemarrer->move(FSkinPanelArrondi->width() - FBoutonDemarrer->width() - m,
+                        FSkinPanelArrondi->height() - FBoutonDemarrer->height() - m);
 }
 
 void TFormePrincipaleAdminServeur::SurChangementVerrouillage(bool AVerrou)

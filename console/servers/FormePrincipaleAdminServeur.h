@@ -117,6 +117,10 @@ class TFormePrincipaleAdminServeur : public TKVFenetrePrincipaleCommune,
   KV_INTERFACES(IActualisable, IAbonneDemandeActionSurEntiteAdministrable, IAbonneGestionServeurAdministre,
                 IAbonneGestionServeursAdministres)
   static constexpr std::int32_t PERIODE_ACTUALISATION_S = 10;
+  // The natural width of the widest screen (the security parameters): the window is never
+  // narrower than the tabs and that width, so that no screen scrolls sideways.
+  static constexpr std::int32_t LARGEUR_ECRAN_MAX = 800;
+  static constexpr std::int32_t HAUTEUR_MIN = 480;
   static constexpr const char* ID_TRAITEMENT_ACTUALISATION_BARRE = "IdTraitementDiffActualisationBarre";
 
   TFormePrincipaleAdminServeur();
@@ -161,6 +165,12 @@ class TFormePrincipaleAdminServeur : public TKVFenetrePrincipaleCommune,
   void ActualiserActionsMenu();
   // The shield (elevation) test: the console's effective uid is 0.
   static bool ConsoleElevee();
+  // The suffix under which the window's placement is kept: one placement per arrangement
+  // of screens ("_" and the desktop's width × height in logical pixels).
+  static std::string SuffixePlacement();
+  // The least size at which every screen lays out without horizontal scrolling, bounded by
+  // the work area of the window's screen.
+  QSize TailleMinimale() const;
 
   // Controls and state, for the tests and the gallery.
   TEntiteAdministrable* EntiteCourante() const { return FEntiteCourante; }
@@ -174,6 +184,7 @@ class TFormePrincipaleAdminServeur : public TKVFenetrePrincipaleCommune,
   TKVScrollBox* ScrollBoxContainer() const { return FScrollBox; }
   TKVCustomHTMLViewer* HtmlViewer() const { return FHtmlViewer; }
   TImage* ImageVerrouillage() const { return FImageVerrouillage; }
+  TImage* ImageBandeau() const { return FImageBandeau; }
   TImage* ImageDrapeau() const { return FImageDrapeau; }
   TKVFlatBoutonImage* BoutonDemarrer() const { return FBoutonDemarrer; }
   TKVFlatBoutonImage* BtnVerrou() const { return FBtnVerrou; }
@@ -204,6 +215,7 @@ class TFormePrincipaleAdminServeur : public TKVFenetrePrincipaleCommune,
 
 protected:
   void DoCreate() override;
+  void PlacerParRapportAuProprietaire() override;
   void DoShow() override;
   void TraitementPeriodique() override;
   void changeEvent(QEvent* AEvenement) override;
@@ -217,8 +229,15 @@ protected:
 private:
   void CreerControles();
   void CreerMenus();
+  // F1 help, F5 refresh, Ctrl+Q quit, Ctrl+Tab / Ctrl+PgDn (with Shift / PgUp, back) between
+  // screens, F10 to the menu bar.
+  void CreerRaccourcis();
+  void SelectionnerEcranVoisin(bool ASuivant);
+  // The lock picture over the whole area, the start button in its corner.
+  void DisposerImageVerrouillage();
   void ChargerDrapeau();
   void AppliquerTailleMinimale();
+  void MajMinimumFenetre();
   void ViderEntite(TEntiteAdministrable* AAncienne);
   void LibererFrameEcran();
   void DimensionnerPanelArrondi(std::int32_t ALargeur, std::int32_t AHauteur);

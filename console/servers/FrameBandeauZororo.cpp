@@ -23,6 +23,7 @@
 #include "console/ui/panels/KVSkinPanel.h"
 #include "console/ui/skin/I_GestionSkin.h"
 #include "framework/core/DictionnaireExtensions.h"
+#include "console/ui/skin/TypeJeuCouleur.h"
 #include "platform/gui/CouleursQt.h"
 #include "platform/gui/Graphiques.h"
 
@@ -82,7 +83,8 @@ TFrameBandeauZororo::TFrameBandeauZororo(QWidget* AOwner, std::int32_t ASkinData
   FGauge = new TKVGaugeInfinie(FPanelEtat);
   FGauge->SetName("KVGaugeInfinie");
   FGauge->SetStartAuto(true);
-  FGauge->SetCouleurFond(clWhite);
+  // White, black in the dark mode: the band's background.
+  FGauge->SetCouleurFond(CouleurFondMessage());
   FGauge->SetCouleur(0x0000FF);  // red
   FGauge->SetNbImage(3);
   FGauge->SetChangeCouleurPicture(true);
@@ -90,7 +92,7 @@ TFrameBandeauZororo::TFrameBandeauZororo(QWidget* AOwner, std::int32_t ASkinData
 
   FPanelBase = new TKVSkinPanel(this);
   FPanelBase->SetName("PanelBase");
-  FPanelBase->SetColor(clWhite);
+  FPanelBase->SetColor(CouleurFondMessage());
   FLabelNomBase = new TKVLabel(FPanelBase);
   FLabelNomBase->SetName("LabelNomBase");
   FLabelNomBase->Font().SetSize(12);
@@ -99,7 +101,7 @@ TFrameBandeauZororo::TFrameBandeauZororo(QWidget* AOwner, std::int32_t ASkinData
   FLabelNomBase->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   FPanelBouton = new TKVSkinPanel(FPanelBase);
   FPanelBouton->SetName("PanelBouton");
-  FPanelBouton->SetColor(clWhite);
+  FPanelBouton->SetColor(CouleurFondMessage());
   Disposer();
 }
 

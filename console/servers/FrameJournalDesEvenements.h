@@ -36,7 +36,7 @@ class TTableElargissementsColonnes;
 KV_RESOURCESTRING(FrameJournalDesEvenements_RS_Rafraichir, "Rafraîchir")
 KV_RESOURCESTRING(FrameJournalDesEvenements_RS_Precedents, "Précédents")
 KV_RESOURCESTRING(FrameJournalDesEvenements_RS_Suivants, "Suivants")
-KV_RESOURCESTRING(FrameJournalDesEvenements_RS_Assistance, "Envoyer le journal d'évènements à l'assistance d'Kovalin")
+KV_RESOURCESTRING(FrameJournalDesEvenements_RS_Assistance, "Envoyer le journal d'évènements à l'assistance de Kovalin")
 KV_RESOURCESTRING(FrameJournalDesEvenements_RS_TitreDate, "Date")
 KV_RESOURCESTRING(FrameJournalDesEvenements_RS_TitreNiveau, "Niv.")
 KV_RESOURCESTRING(FrameJournalDesEvenements_RS_TitreCategorie, "Catégorie")

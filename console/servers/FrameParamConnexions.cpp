@@ -1,6 +1,7 @@
 #include "console/servers/FrameParamConnexions.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QResizeEvent>
 
@@ -176,15 +177,22 @@ void TFrameParamConnexions::Construire()
     AWidget->setGeometry(ScaleToDPI(AX), ScaleToDPI(AY), ScaleToDPI(AL), ScaleToDPI(AH));
   };
   place(FLabelPortDEcouteTCP, 12, 28, 110, 20);
-  place(FPanelSaisiePortDEcouteTCP, 130, 26, 80, 22);
   place(FLabelPourInformations, 12, 56, 110, 20);
-  place(FListAdressesIp, 130, 56, 200, 60);
   place(FLabelCommentaireTCP, 12, 122, 560, 20);
   FGroupBoxPortTCP->resize(ScaleToDPI(600), ScaleToDPI(150));
   place(FLabelPortDEcouteUDP, 12, 28, 110, 20);
-  place(FPanelSaisiePortDEcouteUDP, 130, 26, 80, 22);
   place(FLabelGroupeMulticastIPV4, 12, 56, 160, 20);
-  place(FEditAdresseMulticastIPV4, 180, 54, 130, 22);
+  // The fields of both boxes in one column, after the widest caption.
+  std::int32_t colonne = ScaleToDPI(130);
+  for (const TKVLabel* l : {FLabelPortDEcouteTCP, FLabelPourInformations, FLabelPortDEcouteUDP, FLabelGroupeMulticastIPV4})
+    colonne = std::max(colonne, l->x() + QFontMetrics(l->font()).horizontalAdvance(l->text()) + ScaleToDPI(8));
+  const auto placerChamp = [colonne](QWidget* AWidget, int AY, int AL, int AH) {
+    AWidget->setGeometry(colonne, ScaleToDPI(AY), ScaleToDPI(AL), ScaleToDPI(AH));
+  };
+  placerChamp(FPanelSaisiePortDEcouteTCP, 26, 80, 22);
+  placerChamp(FListAdressesIp, 56, 200, 60);
+  placerChamp(FPanelSaisiePortDEcouteUDP, 26, 80, 22);
+  placerChamp(FEditAdresseMulticastIPV4, 54, 130, 22);
   place(FLabelCommentaireUDP, 12, 84, 560, 32);
   FLabelCommentaireUDP->setWordWrap(true);
   FGroupBoxPortUDP->resize(ScaleToDPI(600), ScaleToDPI(124));

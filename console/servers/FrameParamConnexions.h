@@ -29,10 +29,10 @@ KV_RESOURCESTRING(FrameParamConnexions_RS_AccesDirect, "Accès direct au relais"
 KV_RESOURCESTRING(FrameParamConnexions_RS_Message,
                   "Pour modifier les paramètres de publication, veuillez arrêter la mise en service du relais.")
 KV_RESOURCESTRING(FrameParamConnexions_RS_CommentaireUDP,
-                  "A saisir dans les paramètres de connexion du client pour une recherche automatique des relais "
+                  "À saisir dans les paramètres de connexion du client pour une recherche automatique des relais "
                   "accessibles.")
 KV_RESOURCESTRING(FrameParamConnexions_RS_CommentaireTCP,
-                  "A saisir dans les paramètres de connexion du client pour une connexion directe au relais.")
+                  "À saisir dans les paramètres de connexion du client pour une connexion directe au relais.")
 KV_RESOURCESTRING(FrameParamConnexions_RS_GroupeMulticast, "Adresse groupe multicast :")
 KV_RESOURCESTRING(FrameParamConnexions_RS_Defaut, "Valeurs par défaut")
 KV_RESOURCESTRING(FrameParamConnexions_RS_AideCocher_S, "Pour modifier la valeur, veuillez cocher \"%s\"")
@@ -63,6 +63,7 @@ class TFrameParamConnexions : public TKVSkinFrame, public virtual IActualisable
   TKVCheckBoxGroupBox* GroupBoxPortUDP() const { return FGroupBoxPortUDP; }
   TKVPanelEdit* PanelSaisiePortDEcouteUDP() const { return FPanelSaisiePortDEcouteUDP; }
   TKVPanelEdit* EditAdresseMulticastIPV4() const { return FEditAdresseMulticastIPV4; }
+  TKVLabel* LabelGroupeMulticastIPV4() const { return FLabelGroupeMulticastIPV4; }
 
   // The edits, as the controls' events run them.
   void SurClicActiverUDP();

@@ -28,7 +28,7 @@ class TGestionSessionsUtilisateurs;
 class TGestionOptionsDynamiques;
 class TGestionServeurAdministre;
 
-KV_RESOURCESTRING(GestionServeurAdministre_RS_EtatEteint, "Eteint")
+KV_RESOURCESTRING(GestionServeurAdministre_RS_EtatEteint, "Éteint")
 KV_RESOURCESTRING(GestionServeurAdministre_RS_EtatInaccessible, "Inaccessible")
 KV_RESOURCESTRING(GestionServeurAdministre_RS_EtatArrete, "Arrêté")
 KV_RESOURCESTRING(GestionServeurAdministre_RS_EtatEnService, "En service")

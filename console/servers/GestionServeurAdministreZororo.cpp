@@ -205,6 +205,8 @@ std::unique_ptr<TCollectionAffichage> TGestionServeurAdministreZororo::CreerColl
     ajouter(ONGLET_ADMINISTRATION_DISTANCE, Const_AffichageAdministration_RS_AffAdminDistance, "ConsoleServeurDistant", distance,
             false);
   }
+  // The operations journal is the first screen shown, whatever tab comes last.
+  collection->SetObjetAffichageCourant(collection->GetItemFromID(ONGLET_JOURNAL));
   return collection;
 }
 

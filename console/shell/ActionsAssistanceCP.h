@@ -34,7 +34,7 @@ KV_RESOURCESTRING(ActionsAssistanceCP_RS_Tutoriels, "Tutoriels vidéos")
 KV_RESOURCESTRING(ActionsAssistanceCP_RS_Documentation, "Documentation")
 KV_RESOURCESTRING(ActionsAssistanceCP_RS_RGPD, "RGPD")
 KV_RESOURCESTRING(ActionsAssistanceCP_RS_ContacterParMail, "Contacter l'assistance par Email")
-KV_RESOURCESTRING(ActionsAssistanceCP_RS_ContacterParTelephone, "Etre contacté par téléphone")
+KV_RESOURCESTRING(ActionsAssistanceCP_RS_ContacterParTelephone, "Être contacté par téléphone")
 KV_RESOURCESTRING(ActionsAssistanceCP_RS_TelechargementMiseAJour, "Télécharger la mise à jour")
 KV_RESOURCESTRING(ActionsAssistanceCP_RS_SuivreSurTwitter, "Suivre Mirelto sur Twitter")
 // The interface language: ISO 639-1 for the redirect pages.

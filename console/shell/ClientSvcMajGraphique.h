@@ -29,7 +29,7 @@ KV_RESOURCESTRING(ClientSvcMajGraphique_RS_VersionCompatibleInstallee,
 KV_RESOURCESTRING(ClientSvcMajGraphique_RS_InstallerVersionCompatible_S, "Voulez-vous installer la version compatible %s ?")
 KV_RESOURCESTRING(ClientSvcMajGraphique_RS_MiseAJourImpossible, "Mise à jour impossible")
 KV_RESOURCESTRING(ClientSvcMajGraphique_RS_Proxy,
-                  "Un proxy empêche la mise à jour automatique d'Kovalin de fonctionner correctement.")
+                  "Un proxy empêche la mise à jour automatique de Kovalin de fonctionner correctement.")
 
 // The stop for update asked by the service waits for the user's word (20 s, then yes).
 class TClientBasNiveauSvcMajGraphique : public TClientBasNiveauSvcMaj

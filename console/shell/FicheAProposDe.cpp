@@ -143,11 +143,27 @@ void TFicheAProposDe::ChargerImageBandeau()
     std::string nom;
     apropos->GetNomImageBandeau(nom, FInformation.get());
     const std::unique_ptr<TBitmap> image = ChargerJpegRessource(nom);
-    const QImage echelle = image->Image().scaled(ScaleToDPI(image->Width()), ScaleToDPI(image->Height()),
-                                                 Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const std::int32_t largeur = ScaleToDPI(image->Width()), hauteur = ScaleToDPI(image->Height());
+    // The screen's pixels, from the dense form where there is one.
+    const double ratio = RatioEcran();
+    QImage source = image->Image();
+    if (ratio > 1.0)
+    {
+      try
+      {
+        source = ChargerJpegRessource(NomRessourceDense(nom))->Image();
+      }
+      catch (const EInvalidGraphic&)
+      {
+        // No dense form: the 1x picture is enlarged.
+      }
+    }
+    QImage echelle = source.scaled(static_cast<int>(largeur * ratio), static_cast<int>(hauteur * ratio),
+                                   Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    echelle.setDevicePixelRatio(ratio);
     FImage1->setPixmap(QPixmap::fromImage(echelle));
-    FImage1->resize(FImage1->width(), echelle.height());
-    FLargeurImageBandeau = echelle.width();
+    FImage1->resize(FImage1->width(), hauteur);
+    FLargeurImageBandeau = largeur;
     FImage1->show();
   }
   catch (const Exception&)
@@ -167,7 +183,7 @@ void TFicheAProposDe::AfficherDrapeau()
     // A missing picture gives the loader's placeholder.
     const std::unique_ptr<TKVPngImage> drapeau = ChargerPngRessource("flag" + CodePaysDistribution(pays));
     FImageFlagPays->setPixmap(QPixmap::fromImage(drapeau->Image()));
-    FImageFlagPays->resize(drapeau->Image().size());
+    FImageFlagPays->resize(drapeau->Width(), drapeau->Height());
   }
   catch (const Exception&)
   {
@@ -185,7 +201,7 @@ void TFicheAProposDe::AfficherNomApplication()
     apropos->GetNomIconeProduit(nom, FInformation.get());
     const std::unique_ptr<TKVPngImage> icone = ChargerPngRessource(nom);
     FImageIconeProduit->setPixmap(QPixmap::fromImage(icone->Image()));
-    FImageIconeProduit->resize(icone->Image().size());
+    FImageIconeProduit->resize(icone->Width(), icone->Height());
   }
   catch (const Exception&)
   {
@@ -318,6 +334,12 @@ void TFicheAProposDe::Disposer()
   const std::int32_t basImage = FImage1->isHidden() ? 0 : FImage1->geometry().bottom() + 1;
   FPanelCopyRight->setGeometry(m - 3, basImage, w, ScaleToDPI(HauteurCopyRight));
   PanelCopyRightPostResize();
+  // Tall enough for the icon and both lines whatever the fonts.
+  const std::int32_t basContenu =
+      std::max(FImageIconeProduit->isHidden() ? 0 : FImageIconeProduit->geometry().bottom() + 1,
+               FCopyright->geometry().bottom() + 1);
+  if (basContenu + ScaleToDPI(2) > FPanelCopyRight->height())
+    FPanelCopyRight->resize(FPanelCopyRight->width(), basContenu + ScaleToDPI(2));
 
   const std::int32_t mi = ScaleToDPI(MargeInformations);
   // The contact panel lies within its margins in the "about" panel.

@@ -12,7 +12,7 @@
 #include "framework/core/Interfaces.h"
 #include "framework/core/ResourceStrings.h"
 
-KV_RESOURCESTRING(FicheAProposDe_RS_Caption, "A propos")
+KV_RESOURCESTRING(FicheAProposDe_RS_Caption, "À propos")
 KV_RESOURCESTRING(FicheAProposDe_RS_Commentaires, "Pour toute information, veuillez contacter :")
 KV_RESOURCESTRING(FicheAProposDe_RS_Telephone, "Tél :")
 KV_RESOURCESTRING(FicheAProposDe_RS_Fax, "Fax :")

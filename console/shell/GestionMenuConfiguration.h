@@ -32,8 +32,8 @@ KV_RESOURCESTRING(GestionMenuConfiguration_RS_AdministrerParametresWindows, "Adm
 KV_RESOURCESTRING(GestionMenuConfiguration_RS_AccederFichiersConfiguration,
                   "Accéder aux fichiers de configuration de l'application ...")
 KV_RESOURCESTRING(GestionMenuConfiguration_RS_ChoixLangues, "Langues ...")
-KV_RESOURCESTRING(GestionMenuConfiguration_RS_APropos, "A propos ...")
-KV_RESOURCESTRING(GestionMenuConfiguration_RS_AProposDeLaBase, "A propos de la base ...")
+KV_RESOURCESTRING(GestionMenuConfiguration_RS_APropos, "À propos ...")
+KV_RESOURCESTRING(GestionMenuConfiguration_RS_AProposDeLaBase, "À propos de la base ...")
 KV_RESOURCESTRING(GestionMenuConfiguration_RS_TitreAdministrerParametresWindows,
                   "Administration des paramètres Windows")
 

@@ -76,8 +76,9 @@ QPalette Palette(bool ASombre)
 }
 
 // Fusion outlines its frames with the window colour darkened: on the dark mode's black
-// window the frames of spin boxes, check boxes and radio buttons vanish. For those
-// controls only, it draws as if the window were a mid grey (outlines #6B6E77).
+// window the frames of spin boxes, check boxes and radio buttons vanish, and so do a
+// slider's groove and ticks. For those controls only, it draws as if the window were a mid
+// grey (outlines #6B6E77).
 class TFusionSombre final : public QProxyStyle
 {
 public:
@@ -97,6 +98,11 @@ public:
   {
     if (AControle == CC_SpinBox &&
         Contour<QStyleOptionSpinBox>(AOption, [&](const QStyleOption* O) {
+          baseStyle()->drawComplexControl(AControle, static_cast<const QStyleOptionComplex*>(O), APeintre, AWidget);
+        }))
+      return;
+    if (AControle == CC_Slider &&
+        Contour<QStyleOptionSlider>(AOption, [&](const QStyleOption* O) {
           baseStyle()->drawComplexControl(AControle, static_cast<const QStyleOptionComplex*>(O), APeintre, AWidget);
         }))
       return;

@@ -14,7 +14,7 @@
 
 KV_RESOURCESTRING(ImplServiceApp_SecuriteServeurTCP_RS_SuccesEffacerBlackList, "Déblocage des IP suspendues")
 KV_RESOURCESTRING(ImplServiceApp_SecuriteServeurTCP_RS_EchecEffacerBlackList_S,
-                  "Echec lors du déblocage des IP suspendues (%s)")
+                  "Échec lors du déblocage des IP suspendues (%s)")
 
 // The description both sides use: the listing methods marked 0x1100, the level 0x100.
 TRef<IInfoServiceInvocable> DescriptionServiceSecuriteServeurTCP();

@@ -41,7 +41,7 @@ class IInvocateurMultiple;
 struct TypeParametresSystemeFichiers;
 
 KV_RESOURCESTRING(ImplGestionAdministrationADistance_RS_ErreurOuvertureCommunicationAdministration,
-                  "Echec lancement administration à distance")
+                  "Échec lancement administration à distance")
 KV_RESOURCESTRING(ImplGestionAdministrationADistance_RS_ErreurActivationADminADistance,
                   "Erreur lors de l'activation de l'administration à distance : %s")
 

@@ -20,7 +20,7 @@ class IGestionBaseUtilisateurs;
 KV_RESOURCESTRING(ImplServiceASGestionUtilisateurs_RS_SuccesCreationPremierSuperAdministrateur_SS,
                   "Création du premier superadministrateur : %s %s")
 KV_RESOURCESTRING(ImplServiceASGestionUtilisateurs_RS_EchecCreationPremierSupeAdministrateur_S,
-                  "Echec lors de la création du premier superadministrateur (%s)")
+                  "Échec lors de la création du premier superadministrateur (%s)")
 KV_RESOURCESTRING(ImplServiceASGestionUtilisateurs_RS_SuperAdministrateurExistant,
                   "La base utilisateurs a déjà un superadministrateur")
 

@@ -935,7 +935,7 @@ TEST_F(Ponteral, CanalDAdministrationAuDemarrage)
   ::close(occupant);
   const std::string journal = JournalOperations();
   EXPECT_NE(journal.find("Erreur lors de l'activation de l'administration à distance : "), std::string::npos) << journal;
-  EXPECT_EQ(journal.find("Echec lancement administration à distance"), std::string::npos) << journal;
+  EXPECT_EQ(journal.find("Échec lancement administration à distance"), std::string::npos) << journal;
   std::string communication;
   for (const auto& e : std::filesystem::recursive_directory_iterator(FRacine))
     if (e.path().parent_path().filename() == "CommunicationAdmin" && e.is_regular_file()) communication += Lire(e.path());

@@ -13,7 +13,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from images_console import Image  # noqa: E402
+from images_console import Image, ecrire  # noqa: E402
 
 BLANC, ROUGE, VERT, BLEU = (255, 255, 255), (206, 17, 38), (0, 140, 69), (0, 56, 147)
 NOIR, JAUNE, ORANGE = (0, 0, 0), (253, 218, 36), (255, 140, 0)
@@ -126,12 +126,12 @@ IMAGES = {
 }
 
 
+# The box shows each of them: each also at twice the density.
+DENSES = set(IMAGES)
+
+
 def main():
-    dossier = sys.argv[1]
-    os.makedirs(dossier, exist_ok=True)
-    for nom, dessin in IMAGES.items():
-        with open(os.path.join(dossier, nom + ".png"), "wb") as f:
-            f.write(dessin().png())
+    ecrire(sys.argv[1], IMAGES, DENSES)
 
 
 if __name__ == "__main__":

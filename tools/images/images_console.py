@@ -15,16 +15,28 @@ import zlib
 
 
 class Image:
+    """A picture drawn in logical pixels. ECHELLE device pixels stand for one logical pixel:
+    2 draws the "@2x" form that a screen of device pixel ratio 2 shows instead of an
+    enlargement of the 1x one."""
+    ECHELLE = 1
+
     def __init__(self, w, h):
-        self.w, self.h = w, h
-        self.px = [[(0, 0, 0, 0.0) for _ in range(w)] for _ in range(h)]
+        self.e = Image.ECHELLE
+        self.w, self.h = round(w * self.e), round(h * self.e)
+        self.px = [[(0, 0, 0, 0.0) for _ in range(self.w)] for _ in range(self.h)]
+
+    def bord(self, dedans):
+        """Coverage of a pixel whose centre lies `dedans` logical pixels inside an edge:
+        the anti-aliasing ramp is one device pixel wide at every scale."""
+        return dedans * self.e + 0.5
 
     def couvrir(self, couverture, couleur):
-        """Blends the colour where couverture(x + .5, y + .5) > 0 (a value in 0..1)."""
+        """Blends the colour where couverture(x, y) > 0 (a value in 0..1), x and y the
+        logical coordinates of each device pixel's centre."""
         r, g, b = couleur
         for y in range(self.h):
             for x in range(self.w):
-                a = couverture(x + 0.5, y + 0.5)
+                a = couverture((x + 0.5) / self.e, (y + 0.5) / self.e)
                 if a <= 0:
                     continue
                 a = min(a, 1.0)
@@ -41,13 +53,22 @@ class Image:
                 t = max(0.0, min(1.0, ((px - x1) * dx + (py - y1) * dy) / (dx * dx + dy * dy)))
                 d = min(d, math.hypot(px - x1 - t * dx, py - y1 - t * dy))
             return d
-        self.couvrir(lambda x, y: largeur / 2 + 0.5 - distance(x, y), couleur)
+        if self.e == 1:
+            self.couvrir(lambda x, y: largeur / 2 + 0.5 - distance(x, y), couleur)
+        else:
+            self.couvrir(lambda x, y: self.bord(largeur / 2 - distance(x, y)), couleur)
 
     def disque(self, cx, cy, rayon, couleur):
-        self.couvrir(lambda x, y: rayon + 0.5 - math.hypot(x - cx, y - cy), couleur)
+        if self.e == 1:
+            self.couvrir(lambda x, y: rayon + 0.5 - math.hypot(x - cx, y - cy), couleur)
+        else:
+            self.couvrir(lambda x, y: self.bord(rayon - math.hypot(x - cx, y - cy)), couleur)
 
     def anneau(self, cx, cy, rayon, largeur, couleur):
-        self.couvrir(lambda x, y: largeur / 2 + 0.5 - abs(math.hypot(x - cx, y - cy) - rayon), couleur)
+        if self.e == 1:
+            self.couvrir(lambda x, y: largeur / 2 + 0.5 - abs(math.hypot(x - cx, y - cy) - rayon), couleur)
+        else:
+            self.couvrir(lambda x, y: self.bord(largeur / 2 - abs(math.hypot(x - cx, y - cy) - rayon)), couleur)
 
     def rect(self, x1, y1, x2, y2, couleur):
         self.couvrir(lambda x, y: 1.0 if x1 <= x < x2 and y1 <= y < y2 else 0.0, couleur)
@@ -238,12 +259,23 @@ IMAGES["ImpPortrait"] = lambda: imp_page(10, 14)
 IMAGES["ImpPaysage"] = lambda: imp_page(14, 8)
 
 
-def main():
-    dossier = sys.argv[1]
+def ecrire(dossier, images, denses=()):
+    """Writes each picture as NAME.png, and those named in `denses` also as NAME@2x.png."""
     os.makedirs(dossier, exist_ok=True)
-    for nom, dessin in IMAGES.items():
-        with open(os.path.join(dossier, nom + ".png"), "wb") as f:
-            f.write(dessin().png())
+    for nom, dessin in images.items():
+        for echelle, suffixe in ((1, ""), (2, "@2x")):
+            if echelle > 1 and nom not in denses:
+                continue
+            Image.ECHELLE = echelle
+            try:
+                with open(os.path.join(dossier, nom + suffixe + ".png"), "wb") as f:
+                    f.write(dessin().png())
+            finally:
+                Image.ECHELLE = 1
+
+
+def main():
+    ecrire(sys.argv[1], IMAGES)
 
 
 if __name__ == "__main__":

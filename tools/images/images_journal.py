@@ -12,7 +12,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from images_console import Image  # noqa: E402
+from images_console import Image, ecrire  # noqa: E402
 
 BLEU, ORANGE, ROUGE = (0, 112, 192), (240, 150, 0), (210, 30, 40)
 BLANC, GRIS, GRIS_CLAIR, NOIR = (255, 255, 255), (75, 75, 75), (190, 190, 190), (40, 40, 40)
@@ -73,12 +73,12 @@ IMAGES = {
 }
 
 
+# The tab picture is shown by the main window: also at twice the density.
+DENSES = {"ConsoleJournal"}
+
+
 def main():
-    dossier = sys.argv[1]
-    os.makedirs(dossier, exist_ok=True)
-    for nom, dessin in IMAGES.items():
-        with open(os.path.join(dossier, nom + ".png"), "wb") as f:
-            f.write(dessin().png())
+    ecrire(sys.argv[1], IMAGES, DENSES)
 
 
 if __name__ == "__main__":

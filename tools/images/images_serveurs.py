@@ -12,7 +12,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from images_console import Image  # noqa: E402
+from images_console import Image, ecrire  # noqa: E402
 
 VERT, ROUGE, BLANC = (30, 170, 60), (215, 30, 40), (255, 255, 255)
 BLEU, BLEU_CLAIR, GRIS = (0, 90, 160), (120, 180, 230), (230, 230, 230)
@@ -163,7 +163,7 @@ def parametre_securite(i, x, c, f):
 def mise_a_jour(i, x, c, f):
     # A circular arrow: updates.
     cx, cy, r = x + 16, 17, 9
-    i.couvrir(lambda px, py: (1.6 + 0.5 - abs(math.hypot(px - cx, py - cy) - r))
+    i.couvrir(lambda px, py: i.bord(1.6 - abs(math.hypot(px - cx, py - cy) - r))
               if not (px > cx and py < cy) else 0.0, c)
     i.couvrir(lambda px, py: 1.0 if cy - 8 <= py <= cy and abs(px - cx - r) <= (py - cy + 8) * 0.6 else 0.0, c)
 
@@ -175,7 +175,7 @@ def serveur_distant(i, x, c, f):
     i.rect(x + 10, 24, x + 14, 27, c)
     i.rect(x + 7, 27, x + 17, 29, c)
     for r in (5, 9):
-        i.couvrir(lambda px, py, r=r: (1.1 + 0.5 - abs(math.hypot(px - x - 20, py - 13) - r))
+        i.couvrir(lambda px, py, r=r: i.bord(1.1 - abs(math.hypot(px - x - 20, py - 13) - r))
                   if px > x + 20 and py < 13 else 0.0, c)
     i.disque(x + 21, 12, 1.6, c)
 
@@ -235,12 +235,12 @@ IMAGES = {
 }
 
 
+# Every picture here is shown by the main window: each also at twice the density.
+DENSES = set(IMAGES)
+
+
 def main():
-    dossier = sys.argv[1]
-    os.makedirs(dossier, exist_ok=True)
-    for nom, dessin in IMAGES.items():
-        with open(os.path.join(dossier, nom + ".png"), "wb") as f:
-            f.write(dessin().png())
+    ecrire(sys.argv[1], IMAGES, DENSES)
 
 
 if __name__ == "__main__":

@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 
 #include "console/framework/CollectionFabriqueAdresse.h"
 #include "console/ui/draw/KVDPI.h"
@@ -139,6 +140,8 @@ TGraphicTab::TGraphicTab(TKVControleCollectionAffichage* AStrip, TObjetAffichage
 {
   setAttribute(Qt::WA_OpaquePaintEvent);
   setMouseTracking(true);
+  setFocusPolicy(Qt::TabFocus);
+  InstallerAccessibilite();
   FTexte = AObjet->Pictogramme().FCodeChar == 0 && AObjet->Pictogramme().FVantorString.empty();
   setToolTip(QString::fromStdString(AObjet->Hint()));
   setEnabled(AObjet->Actif() && AStrip->EstActif());
@@ -282,6 +285,63 @@ void TGraphicTab::paintEvent(QPaintEvent*)
     info.FontColor = canvas.Font().Color();
     DrawVantorFontChar(canvas, carre, info, 2, 1, clNone);
   }
+  if (hasFocus()) DessinerFocus(canvas);
+}
+
+void TGraphicTab::DessinerFocus(TCanvas& ACanvas)
+{
+  QPainter& p = ACanvas.Peintre();
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing, false);
+  p.setPen(QPen(EnQColor(ACanvas.Font().Color()), 1, Qt::DotLine));
+  p.setBrush(Qt::NoBrush);
+  const int m = ScaleToDPI(2);
+  p.drawRect(rect().adjusted(m, m, -m - 1, -m - 1));
+  p.restore();
+}
+
+QAccessible::State TGraphicTab::EtatAccessible() const
+{
+  QAccessible::State s;
+  s.selectable = true;
+  s.selected = FObjet->EstCourant();
+  return s;
+}
+
+void TGraphicTab::keyPressEvent(QKeyEvent* AEvenement)
+{
+  switch (AEvenement->key())
+  {
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      // The current tab too: its screen is built anew, as by a click.
+      Cliquer();
+      return;
+    case Qt::Key_Up:
+    case Qt::Key_Left:
+    case Qt::Key_Down:
+    case Qt::Key_Right:
+    {
+      const bool suivant = AEvenement->key() == Qt::Key_Down || AEvenement->key() == Qt::Key_Right;
+      if (TGraphicTab* t = FStrip->OngletVoisin(this, suivant)) t->setFocus(Qt::TabFocusReason);
+      return;
+    }
+    default:
+      QWidget::keyPressEvent(AEvenement);
+  }
+}
+
+void TGraphicTab::focusInEvent(QFocusEvent* AEvenement)
+{
+  QWidget::focusInEvent(AEvenement);
+  update();
+}
+
+void TGraphicTab::focusOutEvent(QFocusEvent* AEvenement)
+{
+  QWidget::focusOutEvent(AEvenement);
+  update();
 }
 
 void TGraphicTab::Entrer()
@@ -571,6 +631,22 @@ TGraphicTab* TKVControleCollectionAffichage::GetOngletDeObjet(const TObjetAffich
 {
   for (TGraphicTab* t : FOnglets)
     if (t->ObjetAffichage() == AObjet) return t;
+  return nullptr;
+}
+
+TGraphicTab* TKVControleCollectionAffichage::OngletVoisin(const TGraphicTab* ATab, bool ASuivant) const
+{
+  // In the order shown, the list holding them from the last; disabled tabs are passed over.
+  std::vector<TGraphicTab*> ordre(FOnglets.rbegin(), FOnglets.rend());
+  const auto it = std::find(ordre.begin(), ordre.end(), ATab);
+  if (it == ordre.end() || ordre.empty()) return nullptr;
+  const auto n = static_cast<std::ptrdiff_t>(ordre.size());
+  std::ptrdiff_t i = it - ordre.begin();
+  for (std::ptrdiff_t pas = 1; pas < n; ++pas)
+  {
+    i = (i + (ASuivant ? 1 : n - 1)) % n;
+    if (ordre[static_cast<std::size_t>(i)]->isEnabled()) return ordre[static_cast<std::size_t>(i)];
+  }
   return nullptr;
 }
 

@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "console/ui/controls/ControleAccessible.h"
 #include "console/ui/controls/KVControle.h"
 #include "console/ui/controls/KVStdCtrls.h"
 #include "console/ui/draw/KVDrawTypes.h"
@@ -32,7 +33,9 @@ using TNotifyQueryActionObjetAffichage =
     std::function<void(QObject* ASender, TObjetAffichage* AObjetAffichage, bool& AActiver)>;
 using TNotifyActionObjetAffichage = std::function<void(QObject* ASender, TObjetAffichage* AObjetAffichage)>;
 
-class TGraphicTab : public QWidget, public TKVControle
+// A tab is in the Tab chain: Space or Enter selects it, the arrow keys move to the next or
+// previous tab; assistive technologies see a page tab named after its caption.
+class TGraphicTab : public QWidget, public TKVControle, public IControleAccessible
 {
   KV_CLASSE(TGraphicTab, TKVControle)
   TGraphicTab(TKVControleCollectionAffichage* AStrip, TObjetAffichage* AObjet);
@@ -70,9 +73,20 @@ class TGraphicTab : public QWidget, public TKVControle
   void Quitter();
   // The menu closed: the timer stops, the close time is noted.
   void MenuFerme();
+  // What a click on the tab does: its object made current as the user's choice.
+  void Cliquer();
+
+  // IControleAccessible
+  QAccessible::Role RoleAccessible() const override { return QAccessible::PageTab; }
+  std::string NomAccessible() const override { return FLibelle; }
+  QAccessible::State EtatAccessible() const override;
+  void ActionAccessible() override { Cliquer(); }
 
 protected:
   void paintEvent(QPaintEvent* AEvenement) override;
+  void keyPressEvent(QKeyEvent* AEvenement) override;
+  void focusInEvent(QFocusEvent* AEvenement) override;
+  void focusOutEvent(QFocusEvent* AEvenement) override;
   void enterEvent(QEnterEvent* AEvenement) override;
   void leaveEvent(QEvent* AEvenement) override;
   void mousePressEvent(QMouseEvent* AEvenement) override;
@@ -80,8 +94,9 @@ protected:
   void contextMenuEvent(QContextMenuEvent* AEvenement) override;
 
 private:
-  void Cliquer();
   TColor CouleurSurvol() const;
+  // The dotted frame of the keyboard focus, in the caption's colour.
+  void DessinerFocus(TCanvas& ACanvas);
 
   TKVControleCollectionAffichage* FStrip;
   TObjetAffichage* FObjet;
@@ -140,6 +155,8 @@ class TKVControleCollectionAffichage : public QWidget, public TKVControle
   TGraphicTab* AllerA(const std::string& AAdresse, bool AForcer);
   TGraphicTab* GetOngletDeObjet(const TObjetAffichage* AObjet) const;
   TGraphicTab* GetOngletParID(const std::string& AID) const;
+  // The enabled tab shown after (before) ATab, round the strip; nil when there is none.
+  TGraphicTab* OngletVoisin(const TGraphicTab* ATab, bool ASuivant) const;
   // The tabs, in reverse collection order (the first shows the last visible object).
   const std::vector<TGraphicTab*>& Onglets() const { return FOnglets; }
   // 0: full captions, 1: short captions.

@@ -222,8 +222,8 @@ void TKVAscenseurHListe::MettreAJourVisibilite()
 void TKVAscenseurHListe::paintEvent(QPaintEvent* AEvenement)
 {
   TKVAscenseurListe::paintEvent(AEvenement);
-  if (!EstVisible(FAscenseur)) return;
-  // The band between the last child and the scroll bar.
+  // The band between the last child and the scroll bar, or the bar's end without one: the
+  // line colour shows only in the gaps (it is white in the dark mode).
   std::int32_t x = 0;
   for (const QObject* o : children())
   {
@@ -233,7 +233,7 @@ void TKVAscenseurHListe::paintEvent(QPaintEvent* AEvenement)
   }
   TCanvas canvas(this);
   canvas.Brush().Color = CouleurFondSecondaire();
-  canvas.FillRect(TRect{x + 1, 1, FAscenseur->x(), height() - 1});
+  canvas.FillRect(TRect{x + 1, 1, EstVisible(FAscenseur) ? FAscenseur->x() : width() - 1, height() - 1});
 }
 
 // ---------------------------------------------------------------------------------------

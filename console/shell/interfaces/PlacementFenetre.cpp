@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <algorithm>
 #include <charconv>
 
 #include "console/ui/forms/KVForm.h"
@@ -148,7 +149,7 @@ void RestaurerPlacementFenetre(TKVCustomForm* AForme, const std::vector<std::str
 }
 
 void SauverPlacementFenetre(TKVCustomForm* AForme, const std::vector<std::string>& AChemin,
-                            const std::string& ASuffixe)
+                            const std::string& ASuffixe, std::int32_t ALargeurExclue)
 {
   TRegistre* registre = RegistreProcessus();
   if (!registre) return;
@@ -158,6 +159,6 @@ void SauverPlacementFenetre(TKVCustomForm* AForme, const std::vector<std::string
   const QPoint origine = maximise ? client.topLeft() : AForme->frameGeometry().topLeft();
   const std::string texte = std::to_string(maximise ? 1 : 0) + ";" + std::to_string(origine.y()) + ";" +
                             std::to_string(origine.x()) + ";" + std::to_string(origine.y() + client.height()) + ";" +
-                            std::to_string(origine.x() + client.width());
+                            std::to_string(origine.x() + std::max(client.width() - ALargeurExclue, 1));
   registre->EcrireUserClef(Cle(AChemin), AForme->ClassName() + ASuffixe, texte);
 }

@@ -45,7 +45,8 @@ inline void ChargerPlacementFenetre(TKVCustomForm* AForme, const std::vector<std
 {
   RestaurerPlacementFenetre(AForme, AChemin, ASuffixe, tcFicheSurEcranPrincipal);
 }
-// The form's normal placement (its restored bounds when maximised); nothing is raised
-// when the registry cannot be written.
+// The form's normal placement (its restored bounds when maximised), ALargeurExclue pixels
+// narrower (a side part the form adds on its own when it shows); nothing is raised when the
+// registry cannot be written.
 void SauverPlacementFenetre(TKVCustomForm* AForme, const std::vector<std::string>& AChemin = {},
-                            const std::string& ASuffixe = {});
+                            const std::string& ASuffixe = {}, std::int32_t ALargeurExclue = 0);

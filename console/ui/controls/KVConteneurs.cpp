@@ -3,8 +3,11 @@
 #include <QActionEvent>
 #include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QStyle>
 #include <QTabBar>
 #include <QToolButton>
@@ -139,12 +142,33 @@ void TKVToolBar::CouleursBouton(const TJeuxCouleurs& ACouleurs, TColor AFond, TC
   }
 }
 
+namespace
+{
+constexpr const char* PROPRIETE_MNEMONIQUE = "kv_mnemonique";
+// Set on a button whose menu just closed: not hot again before the mouse moves over it.
+constexpr const char* PROPRIETE_MENU_FERME = "kv_menu_ferme";
+
+// The menu a button opens: its own, or its action's.
+QMenu* MenuDe(const QToolButton* ABouton)
+{
+  if (QMenu* m = ABouton->menu()) return m;
+  return ABouton->defaultAction() ? ABouton->defaultAction()->menu<QMenu*>() : nullptr;
+}
+}  // namespace
+
+std::int32_t TKVToolBar::Mnemonique(const QAction* AAction)
+{
+  const QVariant v = AAction ? AAction->property(PROPRIETE_MNEMONIQUE) : QVariant();
+  return v.isValid() ? v.toInt() : -1;
+}
+
 void TKVToolBar::actionEvent(QActionEvent* AEvenement)
 {
   QToolBar::actionEvent(AEvenement);
   // The button Qt has just made for the action is painted by the bar.
   if (AEvenement->type() == QEvent::ActionAdded)
     if (QWidget* w = widgetForAction(AEvenement->action())) Suivre(w);
+  MajMnemoniques();
 }
 
 void TKVToolBar::Suivre(QWidget* AWidget)
@@ -155,34 +179,152 @@ void TKVToolBar::Suivre(QWidget* AWidget)
     b->installEventFilter(this);
     b->setAttribute(Qt::WA_Hover);
     b->setAutoRaise(true);
+    // A tool bar's buttons are left out of the Tab chain by Qt; the menu bar's are in it.
+    b->setFocusPolicy(Qt::TabFocus);
+    if (QMenu* menu = MenuDe(b))
+      QObject::connect(menu, &QMenu::aboutToHide, b, [b] {
+        // The pointer left while the menu held it: the button gets no leave event.
+        b->setProperty(PROPRIETE_MENU_FERME, true);
+        b->update();
+      });
   }
+}
+
+void TKVToolBar::MajMnemoniques()
+{
+  // Possibly under one of them (a menu opened by its letter updating the bar): not deleted at once.
+  for (QShortcut* r : FRaccourcis)
+  {
+    r->setEnabled(false);
+    r->deleteLater();
+  }
+  FRaccourcis.clear();
+  std::vector<QChar> prises;
+  for (QAction* a : actions())
+  {
+    a->setProperty(PROPRIETE_MNEMONIQUE, QVariant());
+    auto* b = qobject_cast<QToolButton*>(widgetForAction(a));
+    if (!b || !a->isVisible()) continue;
+    const QString libelle = a->iconText();
+    std::int32_t index = -1;
+    // A letter the caption marks with "&" (its shown text has the "&" taken out).
+    const QString texte = a->text();
+    if (const qsizetype et = texte.indexOf(QLatin1Char('&')); et >= 0 && et + 1 < texte.size() && texte[et + 1] != QLatin1Char('&'))
+      index = static_cast<std::int32_t>(libelle.indexOf(texte[et + 1]));
+    if (index >= 0 && std::find(prises.begin(), prises.end(), libelle[index].toUpper()) != prises.end()) index = -1;
+    for (qsizetype i = 0; index < 0 && i < libelle.size(); ++i)
+      if (libelle[i].isLetter() && std::find(prises.begin(), prises.end(), libelle[i].toUpper()) == prises.end())
+        index = static_cast<std::int32_t>(i);
+    if (index < 0) continue;
+    const QChar lettre = libelle[index].toUpper();
+    prises.push_back(lettre);
+    a->setProperty(PROPRIETE_MNEMONIQUE, index);
+    // Letters with accents have no key of their own: only A to Z.
+    if (lettre.unicode() < 'A' || lettre.unicode() > 'Z') continue;
+    auto* r = new QShortcut(QKeySequence(static_cast<int>(Qt::ALT) | lettre.unicode()), this);
+    r->setContext(Qt::WindowShortcut);
+    QObject::connect(r, &QShortcut::activated, this, [this, a] {
+      if (auto* bouton = qobject_cast<QToolButton*>(widgetForAction(a)); bouton && bouton->isEnabled()) Ouvrir(bouton);
+    });
+    FRaccourcis.push_back(r);
+  }
+  for (QToolButton* b : findChildren<QToolButton*>(QString(), Qt::FindDirectChildrenOnly)) b->update();
+}
+
+void TKVToolBar::Ouvrir(QToolButton* ABouton)
+{
+  ABouton->setFocus(Qt::ShortcutFocusReason);
+  if (MenuDe(ABouton))
+    ABouton->showMenu();
+  else
+    ABouton->click();
+}
+
+QToolButton* TKVToolBar::BoutonVoisin(QToolButton* ABouton, bool ASuivant)
+{
+  std::vector<QToolButton*> boutons;
+  for (QAction* a : actions())
+    if (auto* b = qobject_cast<QToolButton*>(widgetForAction(a)); b && a->isVisible() && b->isEnabled()) boutons.push_back(b);
+  const auto it = std::find(boutons.begin(), boutons.end(), ABouton);
+  if (it == boutons.end()) return nullptr;
+  const auto n = static_cast<std::ptrdiff_t>(boutons.size());
+  const std::ptrdiff_t i = ((it - boutons.begin()) + (ASuivant ? 1 : n - 1)) % n;
+  return boutons[static_cast<std::size_t>(i)];
 }
 
 bool TKVToolBar::eventFilter(QObject* AObjet, QEvent* AEvenement)
 {
-  if (AEvenement->type() == QEvent::Paint)
-    if (auto* b = qobject_cast<QToolButton*>(AObjet); b && b->parentWidget() == this)
-    {
+  auto* b = qobject_cast<QToolButton*>(AObjet);
+  if (!b || b->parentWidget() != this) return QToolBar::eventFilter(AObjet, AEvenement);
+  switch (AEvenement->type())
+  {
+    case QEvent::Paint:
       DessinerBouton(b);
       return true;
+    case QEvent::HoverEnter:
+    case QEvent::HoverMove:
+    case QEvent::MouseMove:
+      if (b->property(PROPRIETE_MENU_FERME).toBool())
+      {
+        b->setProperty(PROPRIETE_MENU_FERME, false);
+        b->update();
+      }
+      break;
+    case QEvent::HoverLeave:
+    case QEvent::FocusIn:
+    case QEvent::FocusOut:
+      b->update();
+      break;
+    case QEvent::KeyPress:
+    {
+      const int touche = static_cast<QKeyEvent*>(AEvenement)->key();
+      if (touche == Qt::Key_Left || touche == Qt::Key_Right)
+      {
+        if (QToolButton* voisin = BoutonVoisin(b, touche == Qt::Key_Right)) voisin->setFocus(Qt::TabFocusReason);
+        return true;
+      }
+      if (touche == Qt::Key_Down || touche == Qt::Key_Return || touche == Qt::Key_Enter)
+      {
+        Ouvrir(b);
+        return true;
+      }
+      break;
     }
-  if (AEvenement->type() == QEvent::HoverEnter || AEvenement->type() == QEvent::HoverLeave)
-    if (auto* b = qobject_cast<QToolButton*>(AObjet)) b->update();
+    default:
+      break;
+  }
   return QToolBar::eventFilter(AObjet, AEvenement);
 }
 
 void TKVToolBar::DessinerBouton(QToolButton* ABouton)
 {
   TColor texte = clNone, fond = clNone;
-  CouleursBouton(FCouleurs, FCouleurFond, FCouleurPolice, ABouton->underMouse(),
-                 ABouton->isChecked() || ABouton->isDown(), ABouton->isEnabled(), texte, fond);
+  const bool chaud = ABouton->underMouse() && !ABouton->property(PROPRIETE_MENU_FERME).toBool();
+  CouleursBouton(FCouleurs, FCouleurFond, FCouleurPolice, chaud, ABouton->isChecked() || ABouton->isDown(),
+                 ABouton->isEnabled(), texte, fond);
   QPainter p(ABouton);
   // From the button's left to its right edge, over the bar's height.
-  const QRect r(0, 0, ABouton->width(), std::max(ABouton->height(), height()));
-  p.fillRect(r, EnQColor(fond));
+  p.fillRect(QRect(0, 0, ABouton->width(), std::max(ABouton->height(), height())), EnQColor(fond));
   p.setPen(EnQColor(texte));
   p.setFont(font());
-  p.drawText(r, Qt::AlignCenter | Qt::TextSingleLine, ABouton->text());
+  // Centred in the button itself, so that its bottom never cuts the descenders.
+  const QString brut = ABouton->text();
+  const std::int32_t mnemonique = Mnemonique(ABouton->defaultAction());
+  QString libelle;
+  for (qsizetype i = 0; i < brut.size(); ++i)
+  {
+    if (i == mnemonique) libelle += QLatin1Char('&');
+    libelle += brut[i];
+    // A "&" of the caption itself stays a character.
+    if (brut[i] == QLatin1Char('&')) libelle += QLatin1Char('&');
+  }
+  p.drawText(ABouton->rect(), Qt::AlignCenter | Qt::TextSingleLine | Qt::TextShowMnemonic, libelle);
+  if (ABouton->hasFocus())
+  {
+    p.setPen(QPen(EnQColor(texte), 1, Qt::DotLine));
+    const int m = ScaleToDPI(2);
+    p.drawRect(ABouton->rect().adjusted(m, m, -m - 1, -m - 1));
+  }
 }
 
 void TKVToolBar::paintEvent(QPaintEvent*)

@@ -1,5 +1,6 @@
 // The remaining containers of the library: the main window's tool bar, which paints its
-// buttons in the colours of a colour set; a page control with a fixed tab height; a scroll
+// buttons in the colours of a colour set and makes them reachable from the keyboard (in the
+// Tab chain, Alt+letter opening each menu, the arrow keys moving along the bar); a page control with a fixed tab height; a scroll
 // box that shows its bars only when needed, reports a series of resizes once and scrolls
 // with the wheel; and the skinned list box.
 #pragma once
@@ -7,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <QListWidget>
 #include <QScrollArea>
@@ -18,6 +20,7 @@
 #include "console/ui/controls/KVStdCtrls.h"
 #include "console/ui/skin/TypeJeuCouleur.h"
 
+class QShortcut;
 class QToolButton;
 
 class TKVToolBar : public QToolBar, public TKVControle
@@ -40,6 +43,10 @@ class TKVToolBar : public QToolBar, public TKVControle
   static void CouleursBouton(const TJeuxCouleurs& ACouleurs, TColor AFond, TColor APolice, bool AChaud,
                              bool ASelectionne, bool AActif, TColor& ATexte, TColor& AArrierePlan);
 
+  // The letter Alt opens each visible button's menu with: the one its caption marks with
+  // "&", else the first of its caption no button before it took. -1: none.
+  static std::int32_t Mnemonique(const QAction* AAction);
+
 protected:
   bool eventFilter(QObject* AObjet, QEvent* AEvenement) override;
   void actionEvent(QActionEvent* AEvenement) override;
@@ -48,10 +55,17 @@ protected:
 private:
   void Suivre(QWidget* AWidget);
   void DessinerBouton(QToolButton* ABouton);
+  // The Alt+letter shortcuts, made again when the buttons change.
+  void MajMnemoniques();
+  // The button's menu, or its action without one (as a click).
+  void Ouvrir(QToolButton* ABouton);
+  // The next (previous) visible button, round the bar.
+  QToolButton* BoutonVoisin(QToolButton* ABouton, bool ASuivant);
 
   TJeuxCouleurs FCouleurs;
   TColor FCouleurFond;
   TColor FCouleurPolice;
+  std::vector<QShortcut*> FRaccourcis;
 };
 
 class TKVPageControl : public QTabWidget, public TKVControle

@@ -41,6 +41,7 @@ QRect EnQRect(const TRect& ARect) { return QRect(ARect.Left, ARect.Top, ARect.Ri
 
 TKVFlatBoutonImage::TKVFlatBoutonImage(QWidget* AParent) : QWidget(AParent), TKVControle(this)
 {
+  InstallerAccessibilite();
   setFocusPolicy(Qt::StrongFocus);
   Bulle::MarquerTexteCalcule(this);
   Ecran::AppliquerCurseur(this, crKVClic);
@@ -352,6 +353,15 @@ void TKVFlatBoutonImage::SetTabStop(bool AValeur)
 }
 
 void TKVFlatBoutonImage::SetHint(const std::string& ATexte) { FHint = ATexte; }
+
+QAccessible::State TKVFlatBoutonImage::EtatAccessible() const
+{
+  QAccessible::State s;
+  s.pressed = IsPressed();
+  s.checkable = FGroupIndex != 0;
+  s.checked = GetDown();
+  return s;
+}
 
 void TKVFlatBoutonImage::BeginDropDown()
 {

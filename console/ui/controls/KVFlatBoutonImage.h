@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include "console/ui/controls/I_ActionCommande.h"
+#include "console/ui/controls/ControleAccessible.h"
 #include "console/ui/controls/KVControle.h"
 #include "console/ui/draw/KVDraw6Etats.h"
 #include "console/ui/draw/KVPNGImage.h"
@@ -23,7 +24,7 @@ enum TypeEtatBouton : std::uint8_t { ebNormal, ebDisabled, ebPressed, ebDown, eb
 using TypeEtatsBouton = std::uint8_t;
 enum TypeGenreImageBouton : std::uint8_t { gibPicto, gibPng };
 
-class TKVFlatBoutonImage : public QWidget, public TKVControle, public virtual IActionCmd
+class TKVFlatBoutonImage : public QWidget, public TKVControle, public virtual IActionCmd, public IControleAccessible
 {
   KV_CLASSE(TKVFlatBoutonImage, TKVControle)
   KV_INTERFACES(IActionCmd)
@@ -97,6 +98,12 @@ public:
   bool TabStop() const { return FTabStop; }
   void SetTabStop(bool AValeur);
   const std::string& Hint() const { return FHint; }
+
+  // IControleAccessible: a push button named by its caption, else by its hint.
+  QAccessible::Role RoleAccessible() const override { return QAccessible::PushButton; }
+  std::string NomAccessible() const override { return FCaption.empty() ? FHint : FCaption; }
+  QAccessible::State EtatAccessible() const override;
+  void ActionAccessible() override { Click(); }
   bool ShowHint() const { return FShowHint; }
 
   // A white glyph on the normal and disabled faces.

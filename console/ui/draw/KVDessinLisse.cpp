@@ -85,15 +85,24 @@ struct TCouleursControle
 
 TCouleursControle CouleursControle(const TypeEtatDessinControle& E)
 {
-  if (!E.Actif) return {CouleurHex(0xC5C5C5), E.Partiel ? CouleurHex(0xC5C5C5) : CouleurHex(0x6B6E77), CouleurHex(0xEDEDED)};
+  // In the dark mode the box is the background's black with a light mark, never a white
+  // patch on the screen.
+  const bool sombre = EstModeSombre();
+  if (!E.Actif)
+    return sombre ? TCouleursControle{CouleurHex(0x6B6E77), E.Partiel ? CouleurHex(0x6B6E77) : CouleurHex(0x949494),
+                                      CouleurHex(0x000000)}
+                  : TCouleursControle{CouleurHex(0xC5C5C5), E.Partiel ? CouleurHex(0xC5C5C5) : CouleurHex(0x6B6E77),
+                                      CouleurHex(0xEDEDED)};
   TColor cadre;
   if (E.Enfonce)
-    cadre = clBlack;
+    cadre = CouleurPremierPlan();
   else if (E.Focus)
     cadre = clHighlight;
+  else if (sombre)
+    cadre = E.Rond ? CouleurHex(0x949494) : CouleurHex(0xB0B0B0);
   else
     cadre = E.Rond ? CouleurHex(0x6B6E77) : CouleurHex(0xB0B0B0);
-  return {cadre, E.Partiel ? CouleurHex(0x999999) : clBlack, clWhite};
+  return {cadre, E.Partiel ? CouleurHex(0x999999) : CouleurPremierPlan(), CouleurArrierePlan()};
 }
 
 QRectF EnQRectF(const TRect& R) { return QRectF(R.Left, R.Top, R.Width(), R.Height()); }

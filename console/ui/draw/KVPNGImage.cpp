@@ -17,6 +17,8 @@ namespace
 {
 constexpr double DPI_CONCEPTION_IMAGES = 96.0;
 
+constexpr double DENSITE_FORME_DENSE = 2.0;
+
 QByteArray LireRessource(const std::string& ANom)
 {
   QFile fichier(QStringLiteral(":/images/") + QString::fromStdString(ANom));
@@ -43,12 +45,15 @@ std::span<const std::uint8_t> OctetsDe(const QByteArray& A)
 }
 }  // namespace
 
-double EchelleTotaleEcran()
+double RatioEcran()
 {
   const QScreen* ecran = QGuiApplication::primaryScreen();
-  const double ratio = ecran ? ecran->devicePixelRatio() : 1.0;
-  return DPICourant() / DPI_CONCEPTION_IMAGES * ratio;
+  return ecran ? ecran->devicePixelRatio() : 1.0;
 }
+
+double EchelleTotaleEcran() { return DPICourant() / DPI_CONCEPTION_IMAGES * RatioEcran(); }
+
+std::string NomRessourceDense(const std::string& ANom) { return ANom + "@2x"; }
 
 TKVPngImage::TKVPngImage(QImage AImage)
 {
@@ -116,16 +121,35 @@ void TKVPngImage::LoadFromResourceName(const std::string& ANom)
   AgrandirSelonDPI();
 }
 
+bool TKVPngImage::LoadDenseFromResourceName(const std::string& ANom)
+{
+  QFile fichier(QStringLiteral(":/images/") + QString::fromStdString(NomRessourceDense(ANom)));
+  if (ANom.empty() || !fichier.open(QIODevice::ReadOnly)) return false;
+  const QByteArray octets = fichier.readAll();
+  QImage image;
+  if (!image.loadFromData(octets)) return false;
+  const std::int32_t type = TypeCouleurIhdr(OctetsDe(octets));
+  FTypeCouleur = type >= 0 ? type : TypeCouleurSelonImage(image);
+  image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(DENSITE_FORME_DENSE);
+  FNomRessource = ANom;
+  FUpscaled = false;
+  DefinirImage(std::move(image));
+  return true;
+}
+
 void TKVPngImage::AgrandirSelonDPI()
 {
   const double echelle = EchelleTotaleEcran();
   if (echelle <= 1.0 || FImage.isNull()) return;
-  const QScreen* ecran = QGuiApplication::primaryScreen();
-  const double ratio = ecran ? ecran->devicePixelRatio() : 1.0;
+  const double ratio = RatioEcran();
   const std::int32_t l = ScaleToDPI(FLargeur), h = ScaleToDPI(FHauteur);
   const auto lp = static_cast<std::int32_t>(FLargeur * echelle), hp = static_cast<std::int32_t>(FHauteur * echelle);
   if (lp <= 1 || hp <= 1) return;
-  QImage agrandie = ImageRedimensionnee(FImage, lp, hp);
+  // The dense form holds the detail an enlargement of the 1x pixels cannot give.
+  TKVPngImage dense;
+  const QImage& source = dense.LoadDenseFromResourceName(FNomRessource) ? dense.Image() : FImage;
+  QImage agrandie = source.size() == QSize(lp, hp) ? source : ImageRedimensionnee(source, lp, hp);
   agrandie.setDevicePixelRatio(ratio);
   DefinirImage(std::move(agrandie), l, h);
   FUpscaled = true;

@@ -1,7 +1,10 @@
 // PNG pictures of the console. TKVPngImage remembers the resource it was loaded from and
 // is enlarged to the screen when loaded: when the total scale (logical DPI / 96 × device
 // pixel ratio) exceeds 1 the picture is resampled to it and takes the device pixel ratio
-// as its own, so its logical size is ScaleToDPI of the resource's and it stays sharp.
+// as its own, so its logical size is ScaleToDPI of the resource's and it stays sharp. A
+// resource may come with a form drawn at twice the density, named after it with "@2x":
+// a dense screen is then given those pixels (resampled to its scale when it is not 2)
+// rather than an enlargement of the 1x ones.
 // TGestionPngImage cuts state pictures out of a strip. Resources are Qt resources
 // ":/images/<name>". Main thread only.
 #pragma once
@@ -25,6 +28,10 @@ KV_EXCEPTION_SIMPLE(EInvalidGraphic, Exception)
 
 // The device pixel ratio of the primary screen times its logical DPI / 96.
 double EchelleTotaleEcran();
+// The device pixel ratio of the primary screen (1 without one).
+double RatioEcran();
+// The name of a resource's form drawn at twice the density.
+std::string NomRessourceDense(const std::string& ANom);
 
 class TKVPngImage : public TGraphic
 {
@@ -40,6 +47,9 @@ public:
   // Raises EInvalidGraphic when the resource is missing or unreadable.
   void LoadFromResourceNameNoDPI(const std::string& ANom);
   void LoadFromResourceName(const std::string& ANom);
+  // The resource's "@2x" form, unscaled, at device pixel ratio 2 (so its logical size is
+  // the 1x form's); false, the picture unchanged, when the resource has none.
+  bool LoadDenseFromResourceName(const std::string& ANom);
   // PNG bytes; the name is forgotten. Raises EInvalidGraphic when unreadable.
   void LoadFromBytes(std::span<const std::uint8_t> AOctets);
   // The pixels as PNG.

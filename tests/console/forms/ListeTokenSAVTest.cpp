@@ -135,7 +135,7 @@ protected:
 TEST_F(ListeTokenSAV, OuvertureTrieeSurLaValiditeEtAnnulerInactif)
 {
   TFicheListeTokenSAV& f = Ouvrir();
-  EXPECT_EQ(f.Caption(), "Accès temporaires en cours donnés au services d'assistance d'Kovalin");
+  EXPECT_EQ(f.Caption(), "Accès temporaires en cours donnés aux services d'assistance de Kovalin");
   EXPECT_EQ(f.BtnValider()->Caption(), "&Valider");
   EXPECT_EQ(f.BtnAnnuler()->Caption(), "&Annuler");
   EXPECT_EQ(f.ListeTokenSAV()->GetColonneTri(1), "colValidite");

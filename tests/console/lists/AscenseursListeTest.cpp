@@ -20,6 +20,7 @@
 #include "console/lists/panel/KVCustomSkinListe.h"
 #include "console/ui/skin/TypeJeuCouleur.h"
 #include "platform/gui/CouleursQt.h"
+#include "framework/core/OptionsKovalin.h"
 
 namespace
 {
@@ -495,6 +496,29 @@ TEST(AscenseursListe, BarreHorizontaleEtroiteLesBoutonsCouvrentLesLibelles)
     const std::int32_t gauche = std::max(c.GaucheMin, x + 2 * (cote + 1));
     EXPECT_EQ(h.Ascenseur()->geometry(), QRect(gauche, 1, c.Largeur - gauche - (c.Retrait ? 1 : 0), cote));
   }
+}
+
+// The bar under a list with its captions and no scroll bar: the rest of its length is the
+// secondary background, not the line colour (white in the dark mode).
+TEST(AscenseursListe, BandeDesLibellesSansBlancEnModeSombre)
+{
+  for (const bool sombre : {false, true})
+  {
+    OptionsLibrairies.GestionThemesVCL.ModeSombre = sombre;
+    TKVCustomSkinListe l;
+    TKVAscenseurHListe& h = *l.AscenseurH();
+    l.LibelleSelection()->SetCaption("0");
+    l.LibelleExtraction()->SetCaption("2");
+    h.Ascenseur()->hide();
+    h.resize(300, l.GetHorizontalBarThickness());
+    h.Disposer();
+    const QImage image = h.grab().toImage();
+    const qreal r = image.devicePixelRatio();
+    const QColor attendu = EnQColor(CouleurFondSecondaire());
+    for (const int x : {200, 290})
+      EXPECT_EQ(image.pixelColor(int(x * r), int(h.height() / 2 * r)), attendu) << x << (sombre ? " sombre" : " clair");
+  }
+  OptionsLibrairies.GestionThemesVCL.ModeSombre = false;
 }
 
 TEST(AscenseursListe, LibellesCachesUnAUn)

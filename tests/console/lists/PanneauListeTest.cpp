@@ -3,6 +3,7 @@
 // from a real X server by xclip) and its debug information.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QProcess>
@@ -202,6 +203,28 @@ TEST(PanneauListe, TexteCopie)
 {
   TPanneauTextes p(cTextesCopie);
   EXPECT_EQ(p.Liste->TextePressePapiers(), cCopieAttendue);
+}
+
+// Assistive technologies see the grid as a list named by its panel, one item per line of
+// its copied text.
+TEST(PanneauListe, LueParLesTechnologiesDAssistance)
+{
+  TPanneauTextes p(cTextesCopie);
+  p.Liste->setAccessibleName(QStringLiteral("Adresses privilégiées"));
+  QAccessibleInterface* liste = QAccessible::queryAccessibleInterface(&p.Liste->Grille());
+  ASSERT_NE(liste, nullptr);
+  EXPECT_EQ(liste->role(), QAccessible::List);
+  EXPECT_EQ(liste->text(QAccessible::Name).toStdString(), "Adresses privilégiées");
+  ASSERT_GE(liste->childCount(), 4);
+  const char* lignes[] = {"A B C", "un \"a\"\"b\" 1", "\"deux mots\" x 2", "trois  3"};
+  for (int i = 0; i < 4; ++i)
+  {
+    QAccessibleInterface* ligne = liste->child(i);
+    ASSERT_NE(ligne, nullptr) << i;
+    EXPECT_EQ(ligne->role(), QAccessible::ListItem);
+    EXPECT_EQ(ligne->text(QAccessible::Name).toStdString(), lignes[i]);
+    EXPECT_EQ(liste->indexOfChild(ligne), i);
+  }
 }
 
 // On a real X server, another program (xclip) reads what the list put on the clipboard.

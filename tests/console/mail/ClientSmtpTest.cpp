@@ -135,7 +135,7 @@ TEST(ClientSmtpPostfix, MauvaisMotDePasseEchoueConnexionEtCourriers)
                           {Courrier("mdp-1", {"bob@dest.test"}), Courrier("mdp-2", {"bob@dest.test"})});
   const auto r = cb->Resultats();
   ASSERT_EQ(r.size(), 3u) << cb->Trace();
-  EXPECT_EQ(r[0].rfind("E:Echec de l'échange avec le serveur de messagerie. Message du serveur :\r\n535 ", 0), 0u) << r[0];
+  EXPECT_EQ(r[0].rfind("E:Échec de l'échange avec le serveur de messagerie. Message du serveur :\r\n535 ", 0), 0u) << r[0];
   EXPECT_EQ(r[1], "F:mdp-1:");
   EXPECT_EQ(r[2], "F:mdp-2:");
   EXPECT_TRUE(Contient(cb->Trace(), ">> QUIT"));
@@ -187,7 +187,7 @@ TEST(ClientSmtpPostfix, RefusRsetPointsEtSmtpUtf8)
                            Courrier("points", {"bob@dest.test"}, ".debut\r\n.\r\n..deux\r\nfin\r\n"), Courrier("utf8", {"élève@dest.test"}, "Salut.\r\n")});
   const auto r = cb->Resultats();
   ASSERT_EQ(r.size(), 3u) << cb->Trace();
-  EXPECT_EQ(r[0].rfind("F:refus:Echec de l'échange avec le serveur de messagerie. Message du serveur :\r\n5", 0), 0u) << r[0];
+  EXPECT_EQ(r[0].rfind("F:refus:Échec de l'échange avec le serveur de messagerie. Message du serveur :\r\n5", 0), 0u) << r[0];
   EXPECT_TRUE(Contient(r[0], "Destinataire refuse"));
   EXPECT_EQ(r[1], "S:points");
   EXPECT_EQ(r[2], "S:utf8");

@@ -143,7 +143,7 @@ TEST_F(FicheLancementAuth, QRCodeLuALAdresseExacteEtCopie)
   EXPECT_EQ(QApplication::clipboard()->text().toStdString(), adresse);
   f->btnCopierCodeClick();
   EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "WXYZ-1234");
-  EXPECT_EQ(f->BtnCopierUrl()->Hint(), "Copier dans le presse-paprier");
+  EXPECT_EQ(f->BtnCopierUrl()->Hint(), "Copier dans le presse-papier");
 }
 
 TEST_F(FicheLancementAuth, AdresseVide)

@@ -7,7 +7,9 @@
 #include <sys/stat.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QImage>
+#include <QTest>
 #include <QTimer>
 
 #include <filesystem>
@@ -247,6 +249,27 @@ TEST(FicheParametresInternet, ParametresAllerRetour)
   EXPECT_EQ(fiche->lblParamSMTPServeur()->Caption(), "Les paramètres SMTP liés à ce poste ne sont pas définis");
   EXPECT_EQ(fiche->lblParamSMTPServeur()->Font().Color(), COULEUR_ADRESSE_MAL_FORMEE);
   EXPECT_TRUE(fiche->lblApercuParamSMTPServeur()->isHidden());
+}
+
+// The sender's name takes no more than its stored field: typed or pasted, the rest is left
+// out (with the edit's word on it) and never saved.
+TEST(FicheParametresInternet, NomDeLExpediteurBorne)
+{
+  auto fiche = Fiche();
+  fiche->SetParametresSmtp(Stockes(true, true));
+  fiche->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(fiche.get()));
+  const int max = TFicheParametresInternet::LONGUEUR_NOM_MAX;
+  fiche->EditName()->clear();
+  fiche->EditName()->setFocus();
+  QTest::keyClicks(fiche->EditName(), QString(max + 20, QLatin1Char('a')));
+  EXPECT_EQ(fiche->EditName()->text().size(), max);
+  fiche->EditName()->clear();
+  QApplication::clipboard()->setText(QString(10000, QLatin1Char('b')));
+  QTest::keyClick(fiche->EditName(), Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(fiche->EditName()->text().size(), max);
+  EXPECT_EQ(fiche->GetParametresSmtp().GetInfoExpediteur().NomEtAdresse.Nom.size(), static_cast<std::size_t>(max));
+  fiche->hide();
 }
 
 // Hidden keep-a-copy controls still give back the stored values.

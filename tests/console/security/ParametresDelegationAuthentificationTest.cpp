@@ -525,7 +525,7 @@ TEST(TypeParamAuthCas, UnknownErrorNamesGoToTheJournal)
   p.DeserialiserDepuisXml(doc->DocumentElement(), journal.get());
   EXPECT_EQ(p.ErreursAEnvoyer, TypeListeErreursCAS{eEduConnect_Academie});
   EXPECT_EQ(journal->Lignes,
-            std::vector<std::string>{"TypeParamAuthCas : Erreur déserialisation valeur TypeErreurCAS : eCAS_Inexistante"});
+            std::vector<std::string>{"TypeParamAuthCas : Erreur désérialisation valeur TypeErreurCAS : eCAS_Inexistante"});
   // Without a journal the name is skipped silently.
   p.DeserialiserDepuisXml(doc->DocumentElement(), nullptr);
 }

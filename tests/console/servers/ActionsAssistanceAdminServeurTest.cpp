@@ -86,10 +86,10 @@ TEST_F(ActionsAssistanceAdminServeur, RelaisOrdreEtConnexion)
   const std::vector<Cas> cas = {
       {false, true, pages, {"Télécharger la mise à jour"}, {"Suivre Mirelto sur Twitter"}},
       {true, true, avecForum,
-       {"Contacter l'assistance par Email", "Etre contacté par téléphone", "Télécharger la mise à jour"},
+       {"Contacter l'assistance par Email", "Être contacté par téléphone", "Télécharger la mise à jour"},
        {"Suivre Mirelto sur Twitter"}},
       {true, false, avecForum,
-       {"Contacter l'assistance par Email", "Etre contacté par téléphone", "Télécharger la mise à jour"},
+       {"Contacter l'assistance par Email", "Être contacté par téléphone", "Télécharger la mise à jour"},
        {}},
   };
   for (const Cas& c : cas)

@@ -348,7 +348,7 @@ TEST_F(BarreServeurs, LigneDEtatEtApparence)
   };
   const Cas cas[] = {{true, ESA_EnService, "En service", true, qRgb(30, 170, 60)},
                      {true, ESA_Arrete, "Arrêté", true, qRgb(215, 30, 40)},
-                     {true, ESA_Eteint, "Eteint", false, 0},
+                     {true, ESA_Eteint, "Éteint", false, 0},
                      {false, ESA_Eteint, "Inaccessible", false, 0}};
   for (const Cas& k : cas)
   {

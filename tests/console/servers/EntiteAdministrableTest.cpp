@@ -73,7 +73,7 @@ TEST_F(EntiteAdministrable, TexteEtDiodeDeChaqueEtat)
     const char* Texte;
     bool Accessible;
   };
-  const Cas cas[] = {{true, ESA_Eteint, "", "Eteint", false},          {true, ESA_ServiceInstalle, "", "Eteint", false},
+  const Cas cas[] = {{true, ESA_Eteint, "", "Éteint", false},          {true, ESA_ServiceInstalle, "", "Éteint", false},
                      {false, ESA_Eteint, "", "Inaccessible", false},   {false, ESA_ServiceInstalle, "", "Inaccessible", false},
                      {false, ESA_Arrete, "DiodeRouge", "Arrêté", true}, {true, ESA_EnService, "DiodeVerte", "En service", true},
                      {true, 7, "", "", true}};

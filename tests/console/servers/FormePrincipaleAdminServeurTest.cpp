@@ -82,59 +82,6 @@ std::unique_ptr<TCollectionAffichage> TServeurFenetreEssai::CreerCollectionAffic
   return c;
 }
 
-// The manager as the window sees it: a list, its subscribers, the add command.
-class TGestionServeursEssai : public TObjetInterfacable, public virtual IGestionServeursAdministres
-{
-  KV_INTERFACES(IGestionServeursAdministres)
-public:
-  using Heritee = TObjetInterfacable;
-  TGestionServeursEssai()
-      : TObjetInterfacable(true), FAbonnes(CreerInvocateurMultiple(TypeInfo<IAbonneGestionServeursAdministres>(), geiAbandonner))
-  {
-  }
-  IAbonneGestionServeursAdministres& Abonnes() { return FAbonnes->Declencheur<IAbonneGestionServeursAdministres>(); }
-  void Ajouter(TGestionServeurAdministreSignale* AServeur)
-  {
-    Serveurs.emplace_back(AServeur);
-    Abonnes().SurAjoutServeur(AServeur);
-  }
-  void Retirer(TGestionServeurAdministreSignale* AServeur)
-  {
-    Abonnes().SurSuppressionServeur(AServeur);
-    std::erase_if(Serveurs, [&](const TRef<TGestionServeurAdministreSignale>& S) { return S.get() == AServeur; });
-  }
-  TRef<IInvocateurMultiple> GetAbonnes() override { return FAbonnes; }
-  std::vector<TGestionServeurAdministreSignale*> GetServeurs() override
-  {
-    std::vector<TGestionServeurAdministreSignale*> r;
-    for (auto& s : Serveurs) r.push_back(s.get());
-    return r;
-  }
-  bool ServeurExiste(const std::string& AIdentifiant) override { return GetServeur(AIdentifiant) != nullptr; }
-  TGestionServeurAdministreSignale* GetServeur(const std::string& AIdentifiant) override
-  {
-    for (auto& s : Serveurs)
-      if (s->Identifiant() == AIdentifiant) return s.get();
-    return nullptr;
-  }
-  void Demarrer(TEntiteAdministrable*) override {}
-  void Arreter() override {}
-  void SupprimerServeur(TGestionServeurAdministreSignale* AServeur, bool) override { Retirer(AServeur); }
-  void DemarrerServeurLocal(const std::string&) override { ++Ajouts; }
-  bool AjoutServeurPossible() override { return AjoutPossible; }
-  std::string GetTitreMenuAjoutServeur() override { return "Ajouter un relais ..."; }
-  std::string GetCheminExecutableCompatible() override { return {}; }
-  std::uint8_t GetEtatServeur(const std::string&) override { return 0; }
-  TEntiteAdministrable* GetEntiteInstanciateurServeurs() override { return nullptr; }
-
-  std::vector<TRef<TGestionServeurAdministreSignale>> Serveurs;
-  bool AjoutPossible = true;
-  int Ajouts = 0;
-
-private:
-  TRef<TObjInvocateurMultipleInterface> FAbonnes;
-};
-
 // A banner giving menus: two actions under "Fichier", one under a path whose only
 // action is hidden.
 class TBandeauEssai : public TObjetInterfacable, public virtual IInstanciateurFrameAdminServeur

@@ -73,7 +73,7 @@ TEST_F(MenuConfigurationAdminServeur, ItemsSelonLEntiteEtLesLangues)
   const std::string admin = "Administration des paramètres Windows ...";
   const std::string fichiers = "Accéder aux fichiers de configuration de l'application ...";
   const std::string langues = "Langues ...";
-  const std::string apropos = "A propos ...";
+  const std::string apropos = "À propos ...";
   // The workstation's e-mail settings, whatever the entity.
   const std::string courriel = "Paramétrer l'envoi d'e-mails pour ce poste...";
   // The console's own delegated-authentication settings, whatever the entity.
@@ -123,6 +123,6 @@ TEST_F(MenuConfigurationAdminServeur, SecteurDuBandeau)
                              "Paramétrer l'envoi d'e-mails pour ce poste...", "Configuration HTTP...",
                              "Délégation d'authentification...", "-",
                              "Administration des paramètres Windows ...",
-                             "Accéder aux fichiers de configuration de l'application ...", "-", "A propos ..."}));
+                             "Accéder aux fichiers de configuration de l'application ...", "-", "À propos ..."}));
 }
 }  // namespace menu_configuration_admin_serveur_test

@@ -4,6 +4,8 @@
 // ConsoleRelaisLienTest.cpp). Messages are recorded instead of shown.
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
+
 #include <QApplication>
 #include <QTest>
 #include <QTimer>
@@ -455,6 +457,21 @@ TEST_F(LienEtPublicationRelais, EcranChoixServeur)
   // The frame leaves the refresh service with its destruction.
   frame.reset();
   Relais->ServiceActualisation().Actualiser(true);
+}
+
+// The fields of both boxes stand in one column, right of every caption.
+TEST_F(LienEtPublicationRelais, ChampsDesDeuxCadresAlignes)
+{
+  TInstanciateurFrameParametresConnexionZororo instanciateur(Relais.get());
+  std::unique_ptr<TKVSkinFrame> frame(instanciateur.Instancier(nullptr));
+  auto* ecran = dynamic_cast<TFrameParamConnexions*>(frame.get());
+  ASSERT_TRUE(ecran);
+  const int colonne = ecran->PanelSaisiePortDEcouteTCP()->x();
+  for (const QWidget* champ : std::initializer_list<const QWidget*>{ecran->ListAdressesIp(), ecran->PanelSaisiePortDEcouteUDP(),
+                                                                      ecran->EditAdresseMulticastIPV4()})
+    EXPECT_EQ(champ->x(), colonne) << champ->objectName().toStdString();
+  const TKVLabel* multicast = ecran->LabelGroupeMulticastIPV4();
+  EXPECT_LT(multicast->x() + QFontMetrics(multicast->font()).horizontalAdvance(multicast->text()), colonne);
 }
 
 TEST_F(LienEtPublicationRelais, EcranPublication)

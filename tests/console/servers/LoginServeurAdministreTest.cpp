@@ -322,7 +322,7 @@ TEST_F(LoginAS, DialogueIdentification)
   EXPECT_TRUE(DemanderIdentification({}, {}, "admin", login, motDePasse));
   EXPECT_EQ(login, "Élodie");
   EXPECT_EQ(motDePasse, " s3cret ") << "returned as typed";
-  EXPECT_EQ(Messages->Messages, std::vector<std::string>({"La saisie de votre idenfiant est obligatoire",
+  EXPECT_EQ(Messages->Messages, std::vector<std::string>({"La saisie de votre identifiant est obligatoire",
                                                           "La saisie du mot de passe est obligatoire"}));
 
   // Without a login the login edit has the focus; Escape or Cancel answers false.

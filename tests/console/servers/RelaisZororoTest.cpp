@@ -30,6 +30,7 @@
 #include "platform/gui/BoucleQt.h"
 #include "platform/gui/CouleursQt.h"
 #include "tests/console/servers/ServeurAdministreEssai.h"
+#include "tests/console/ui/SondesImage.h"
 #include "tests/platform/gui/EnvironnementQt.h"
 
 using namespace serveurs_essai;
@@ -408,6 +409,36 @@ TEST_F(RelaisZororo, BandeauParSonde)
       if (c.red() > 200 && c.green() < 80 && c.blue() < 80) ++rouges;
     }
   EXPECT_EQ(rouges, 0);
+}
+
+// In the dark mode the base band is the mode's black, not a white strip under the state.
+TEST_F(RelaisZororo, BandeauSansBandeBlancheEnModeSombre)
+{
+  const sondes_image::ModeSombre sombre;
+  Bandeau();
+  Etat(EZ_LienEnCours);
+  QApplication::processEvents();
+  const QImage image = FBandeau->grab().toImage();
+  const qreal echelle = image.devicePixelRatio();
+  for (int x : {2, 300, 590}) EXPECT_EQ(QColor(image.pixel(int(x * echelle), int(80 * echelle))), QColor(Qt::black)) << x;
+  // Nor behind the gauge.
+  const QRect jauge = FBandeau->Gauge()->geometry();
+  EXPECT_NE(QColor(image.pixel(int((jauge.left() + 1) * echelle), int((jauge.top() + 1) * echelle))), QColor(Qt::white));
+}
+
+// The operations journal is the screen shown first, though it is not the last tab of a
+// local relay.
+TEST_F(RelaisZororo, JournalEnPremier)
+{
+  for (const bool local : {true, false})
+  {
+    FRelais = Relais(local);
+    EXPECT_EQ(Courant(), "JOURNALADMIN") << local;
+    Strip();
+    EXPECT_EQ(Courant(), "JOURNALADMIN") << "kept by the strip " << local;
+    FRelais->SetControleCollection(nullptr);
+    FStrip.reset();
+  }
 }
 
 // As the main window shows it: made under the window while the application's style sheet is on,

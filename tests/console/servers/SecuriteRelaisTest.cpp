@@ -13,6 +13,8 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTest>
 #include <QTimer>
 
@@ -28,6 +30,8 @@
 #include "console/security/FicheAjoutePlageIP.h"
 #include "console/security/FicheSaisieLibellesServeurAdministre.h"
 #include "console/servers/FicheParametreSecuriteClientServeur.h"
+#include "console/servers/FormePrincipaleAdminServeur.h"
+#include "console/ui/draw/KVDPI.h"
 #include "console/servers/FrameAdministrationADistance.h"
 #include "console/security/FrameCP_PanneauControleSecuriteClientServeur.h"
 #include "console/servers/GestionASAdministrationADistance.h"
@@ -55,6 +59,7 @@
 #include "tests/framework/application/ProcessusLance.h"
 #include "tests/framework/application/SocketNotification.h"
 #include "tests/framework/transport/PortLibre.h"
+#include "tests/console/ui/SondesImage.h"
 #include "tests/platform/gui/EnvironnementQt.h"
 #include "tests/relay/login/PosteConsoleEssai.h"
 
@@ -377,6 +382,31 @@ TEST_F(RelaisEnService, RegleRelueApresRedemarrage)
   EXPECT_TRUE(ContientCouleur(ecran->ListeAdressesPrivilegieesClient()->grab().toImage(), PixelBleu));
 }
 
+// In the dark mode the privileged and forbidden addresses read on the lists' background at
+// WCAG AA contrast (4.5:1).
+TEST_F(RelaisEnService, AdressesLisiblesEnModeSombre)
+{
+  const sondes_image::ModeSombre sombre;
+  auto ecran = Ecran();
+  ecran->show();
+  for (TKVSkinListe* liste : {ecran->ListeAdressesPrivilegieesClient(), ecran->ListeAdressesControleesOuInterditesClient()})
+  {
+    Saisir(*ecran, liste, "10.9.0.1", "10.9.0.1");
+    // Unselected (a selected line has the grey of the selection behind it).
+    liste->ViderSelection();
+    // The first address row, below the title row and the creation line.
+    const QImage image = liste->grab().toImage();
+    const qreal r = image.devicePixelRatio();
+    // Inside the first cell of the first address row: no grid line in it (they are white).
+    const int haut = liste->Grille().y() + liste->GetRowHeights(0) + liste->GetRowHeights(1) + 3;
+    const QRect ligne(int((liste->Grille().x() + 3) * r), int(haut * r), int((liste->GetColWidths(0) - 6) * r),
+                      int((liste->GetRowHeights(2) - 5) * r));
+    const QImage cellule = image.copy(ligne);
+    const QColor fond = cellule.pixelColor(cellule.width() - 4, 2);
+    EXPECT_GE(sondes_image::Contraste(sondes_image::Encre(cellule, fond), fond), 4.5) << liste->Name();
+  }
+}
+
 // Switching the default mode keeps the rules of both kinds: the second list shows only
 // those of the mode, and all are written back.
 TEST_F(RelaisEnService, ModeParDefautGardeLesDeuxGenres)
@@ -445,6 +475,38 @@ TEST_F(RelaisEnService, NiveauDeSecurite)
     EXPECT_EQ(Securite()->GetNiveauSecurite(), c.Niveau);
     auto* desactive = dynamic_cast<TKVLabel*>(ecran->Controle("LabelTexteNiveauDesactive"));
     EXPECT_EQ(desactive->Font().Color() == 0x0000FF, c.Niveau == 1) << "red only when off";
+  }
+}
+
+// Each level's caption stands centred under its tick, whichever level is set (the current
+// one's caption is bold); the screen's natural width fits the main window's screen area.
+TEST_F(RelaisEnService, LibellesDesNiveauxSousLeursGraduations)
+{
+  auto ecran = Ecran();
+  EXPECT_LE(ecran->width(), ScaleToDPI(TFormePrincipaleAdminServeur::LARGEUR_ECRAN_MAX));
+  TKVTrackBar* curseur = ecran->TrackBarNiveauSecurite();
+  const char* noms[] = {"LabelTexteNiveauDesactive", "LabelTexteNiveauFaible", "LabelTexteNiveauMoyen", "LabelTexteNiveauEleve"};
+  for (const int courant : {1, 3})
+  {
+    curseur->setValue(courant);
+    ecran->resize(ecran->size() + QSize(1, 0));
+    for (int niveau = 1; niveau <= 4; ++niveau)
+    {
+      // The handle's middle when it stands at that level: where the style draws its tick.
+      QStyleOptionSlider o;
+      o.initFrom(curseur);
+      o.orientation = Qt::Horizontal;
+      o.minimum = curseur->minimum();
+      o.maximum = curseur->maximum();
+      o.tickPosition = curseur->tickPosition();
+      o.sliderPosition = o.sliderValue = niveau;
+      const QRect poignee = curseur->style()->subControlRect(QStyle::CC_Slider, &o, QStyle::SC_SliderHandle, curseur);
+      const QWidget* libelle = ecran->Controle(noms[niveau - 1]);
+      const int centreLibelle = libelle->mapTo(ecran.get(), libelle->rect().center()).x();
+      const int graduation = curseur->mapTo(ecran.get(), poignee.center()).x();
+      EXPECT_LE(std::abs(centreLibelle - graduation), 2) << noms[niveau - 1] << " at level " << courant;
+      EXPECT_GE(libelle->x(), 0) << noms[niveau - 1];
+    }
   }
 }
 

@@ -1,6 +1,7 @@
 // What the tests of the administered servers share: the console's information, a lock that
-// locks and unlocks the entities it is handed (as the console's does), and a concrete
-// administered server with nothing of its own beyond what the abstract classes leave open.
+// locks and unlocks the entities it is handed (as the console's does), a concrete
+// administered server with nothing of its own beyond what the abstract classes leave open,
+// and the manager of administered servers as the main window sees it.
 #pragma once
 
 #include <memory>
@@ -8,9 +9,11 @@
 #include <vector>
 
 #include "console/servers/GestionServeurAdministreSignale.h"
+#include "console/servers/I_GestionServeursAdministres.h"
 #include "console/servers/I_VerrouillageAdminAS.h"
 #include "console/ui/menus/GroupesOngletsAffichages.h"
 #include "framework/application/ImplInformationApplication.h"
+#include "framework/core/InvocateurMultipleInterface.h"
 
 namespace serveurs_essai
 {
@@ -132,6 +135,59 @@ public:
   void SurReussiteLogin(const TypeLoginChiffre&, const TGUID&, std::uint32_t) override {}
   void SurDeLogin(bool ASurVerrouillage) override { DeLogins.push_back(ASurVerrouillage); }
   std::vector<bool> DeLogins;
+};
+
+// The manager as the window sees it: a list, its subscribers, the add command.
+class TGestionServeursEssai : public TObjetInterfacable, public virtual IGestionServeursAdministres
+{
+  KV_INTERFACES(IGestionServeursAdministres)
+public:
+  using Heritee = TObjetInterfacable;
+  TGestionServeursEssai()
+      : TObjetInterfacable(true), FAbonnes(CreerInvocateurMultiple(TypeInfo<IAbonneGestionServeursAdministres>(), geiAbandonner))
+  {
+  }
+  IAbonneGestionServeursAdministres& Abonnes() { return FAbonnes->Declencheur<IAbonneGestionServeursAdministres>(); }
+  void Ajouter(TGestionServeurAdministreSignale* AServeur)
+  {
+    Serveurs.emplace_back(AServeur);
+    Abonnes().SurAjoutServeur(AServeur);
+  }
+  void Retirer(TGestionServeurAdministreSignale* AServeur)
+  {
+    Abonnes().SurSuppressionServeur(AServeur);
+    std::erase_if(Serveurs, [&](const TRef<TGestionServeurAdministreSignale>& S) { return S.get() == AServeur; });
+  }
+  TRef<IInvocateurMultiple> GetAbonnes() override { return FAbonnes; }
+  std::vector<TGestionServeurAdministreSignale*> GetServeurs() override
+  {
+    std::vector<TGestionServeurAdministreSignale*> r;
+    for (auto& s : Serveurs) r.push_back(s.get());
+    return r;
+  }
+  bool ServeurExiste(const std::string& AIdentifiant) override { return GetServeur(AIdentifiant) != nullptr; }
+  TGestionServeurAdministreSignale* GetServeur(const std::string& AIdentifiant) override
+  {
+    for (auto& s : Serveurs)
+      if (s->Identifiant() == AIdentifiant) return s.get();
+    return nullptr;
+  }
+  void Demarrer(TEntiteAdministrable*) override {}
+  void Arreter() override {}
+  void SupprimerServeur(TGestionServeurAdministreSignale* AServeur, bool) override { Retirer(AServeur); }
+  void DemarrerServeurLocal(const std::string&) override { ++Ajouts; }
+  bool AjoutServeurPossible() override { return AjoutPossible; }
+  std::string GetTitreMenuAjoutServeur() override { return "Ajouter un relais ..."; }
+  std::string GetCheminExecutableCompatible() override { return {}; }
+  std::uint8_t GetEtatServeur(const std::string&) override { return 0; }
+  TEntiteAdministrable* GetEntiteInstanciateurServeurs() override { return nullptr; }
+
+  std::vector<TRef<TGestionServeurAdministreSignale>> Serveurs;
+  bool AjoutPossible = true;
+  int Ajouts = 0;
+
+private:
+  TRef<TObjInvocateurMultipleInterface> FAbonnes;
 };
 
 // Counts its refreshes.

@@ -127,7 +127,7 @@ TEST_F(ActionsAssistanceCP, LibellesImagesEtCouleurs)
   cas.push_back({std::make_unique<TAAS_AccederAideEnLigne>(d), "Base de connaissances", "AssistanceAide", clNone});
   cas.push_back({std::make_unique<TAAS_AccederTutoriels>(d), "Tutoriels vidéos", "AssistanceTuto", clNone});
   cas.push_back({std::make_unique<TMail>(d), "Contacter l'assistance par Email", "AssistanceEmail", 0x1A70C6});
-  cas.push_back({std::make_unique<TAAS_ContacterParTelephoneCP>(d), "Etre contacté par téléphone", "AssistanceTel", 0x2D7C6D});
+  cas.push_back({std::make_unique<TAAS_ContacterParTelephoneCP>(d), "Être contacté par téléphone", "AssistanceTel", 0x2D7C6D});
   cas.push_back({std::make_unique<TAAS_AccesTelechargementMiseAJour>(d), "Télécharger la mise à jour",
                  "AssistanceTelechargement", 0x158CBC});
   cas.push_back({std::make_unique<TTwitter>(d), "Suivre Mirelto sur Twitter", "AssistanceLogoTwitter", clNone});

@@ -19,6 +19,7 @@
 #include "console/ui/draw/KVDPI.h"
 #include "framework/application/ImplInformationApplicationCommuneKovalin.h"
 #include "framework/application/ProcessusExterne.h"
+#include "tests/console/ui/SondesImage.h"
 #include "tests/framework/application/EnvironnementIsole.h"
 #include "tests/platform/gui/EnvironnementQt.h"
 
@@ -100,15 +101,17 @@ TEST_F(AProposDe, DrapeauSelonLePays)
   ASSERT_FALSE(drapeau->isHidden());
   // At the header's top right: 2 pixels inside the picture's corner.
   QLabel* bandeau = italie->Image1();
-  const std::int32_t largeurImage = bandeau->pixmap().width();
+  const auto largeurImage = static_cast<std::int32_t>(bandeau->pixmap().deviceIndependentSize().width());
   const std::int32_t droiteImage = bandeau->width() - (bandeau->width() - largeurImage + 1) / 2;
   EXPECT_EQ(drapeau->y(), bandeau->y() + 2);
   EXPECT_EQ(drapeau->x() + drapeau->width(), droiteImage - 2);
   // Probes: the Italian green at the flag's left, red at its right, over the header.
   const QImage image = italie->grab().toImage();
   const QPoint coin = Dans(drapeau, italie.get());
-  const QColor gauche = image.pixelColor(coin + QPoint(2, drapeau->height() / 2));
-  const QColor droite = image.pixelColor(coin + QPoint(drapeau->width() - 3, drapeau->height() / 2));
+  // The grab is in device pixels.
+  const double r = image.devicePixelRatio();
+  const QColor gauche = image.pixelColor((coin + QPoint(2, drapeau->height() / 2)) * r);
+  const QColor droite = image.pixelColor((coin + QPoint(drapeau->width() - 3, drapeau->height() / 2)) * r);
   EXPECT_LT(gauche.red(), 60);
   EXPECT_GT(gauche.green(), 110);
   EXPECT_GT(droite.red(), 170);
@@ -203,7 +206,7 @@ TEST_F(AProposDe, FermerEtEchap)
 {
   auto f = std::make_unique<TFicheAProposDeUlvane>(nullptr);
   f->Initialiser(Information(BELGIQUE).get());
-  EXPECT_EQ(f->Caption(), "A propos");
+  EXPECT_EQ(f->Caption(), "À propos");
   EXPECT_EQ(f->BtnFermer()->Caption(), "Fermer");
   bool focus = false;
   QTimer::singleShot(0, [&] {
@@ -221,4 +224,32 @@ TEST_F(AProposDe, FermerEtEchap)
     g->BtnFermer()->click();
   });
   EXPECT_EQ(g->ShowModal(), mrCancel);
+}
+
+// At every scale the box lays itself out whole: no scroll bar, the product icon inside its
+// panel at the left of the name, the pictures at the screen's density; on a dense screen
+// the header holds more detail than its 1x picture enlarged.
+TEST_F(AProposDe, DisposeeAChaqueEchelle)
+{
+  auto f = Fiche(ITALIE);
+  EXPECT_TRUE(!f->BarreHorizontale() || f->BarreHorizontale()->isHidden());
+  EXPECT_TRUE(!f->BarreVerticale() || f->BarreVerticale()->isHidden());
+  const QRect icone = f->ImageIconeProduit()->geometry();
+  EXPECT_TRUE(f->PanelCopyRight()->rect().contains(icone)) << icone.height() << " dans " << f->PanelCopyRight()->height();
+  EXPECT_LT(icone.right(), f->LabelNomApplication()->x());
+  EXPECT_EQ(icone.size(), QSize(ScaleToDPI(32), ScaleToDPI(32)));
+  const double ratio = f->devicePixelRatioF();
+  for (const QLabel* image : {f->Image1(), f->ImageIconeProduit(), f->ImageFlagPays()})
+  {
+    EXPECT_EQ(image->pixmap().devicePixelRatio(), ratio) << image->objectName().toStdString();
+    EXPECT_EQ(image->pixmap().deviceIndependentSize().toSize(), image->size()) << image->objectName().toStdString();
+  }
+  if (ratio != 2) return;
+  // The header shows the dense picture's pixels, finer than the 1x one's enlarged.
+  const QImage entete = f->Image1()->grab().toImage();
+  const QImage dense(":/images/BandeauAProposDe@2x"), simple(":/images/BandeauAProposDe");
+  ASSERT_FALSE(dense.isNull());
+  const QImage agrandie = simple.scaled(entete.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  EXPECT_LT(sondes_image::EcartMoyen(entete, dense), 2.0);
+  EXPECT_GT(sondes_image::DetailFin(entete), 3 * sondes_image::DetailFin(agrandie) / 2);
 }

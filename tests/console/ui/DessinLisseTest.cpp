@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QColor>
 #include <QImage>
 
 #include "console/ui/draw/KVDessinLisse.h"
+#include "tests/console/ui/SondesImage.h"
 
 // The helpers of this file in a namespace of their own: it shares its unit with its neighbours.
 namespace dessin_lisse_test
@@ -51,6 +53,45 @@ TEST(DessinLisse, CaseACocherInactiveCochee)
     }
   EXPECT_GT(cadre, 10);
   EXPECT_GT(fond, 10);
+}
+
+// In the dark mode a drawn box is the mode's black with a white mark, enabled or not: never
+// a white patch on the black screens.
+TEST(DessinLisse, CaseACocherEnModeSombre)
+{
+  const sondes_image::ModeSombre sombre;
+  for (const bool actif : {true, false})
+    for (const bool rond : {false, true})
+    {
+      TBitmap b(30, 30);
+      TypeEtatDessinControle etat;
+      etat.Coche = true;
+      etat.Actif = actif;
+      etat.Rond = rond;
+      {
+        TGraphicsLisse g(b.Canvas());
+        if (rond)
+          DrawRadioButton(g, b.Canvas(), Rect(0, 0, 20, 20), etat);
+        else
+          DrawCheckBox(g, b.Canvas(), Rect(0, 0, 20, 20), etat);
+      }
+      int blancs = 0, noirs = 0, marque = 0;
+      for (int y = 2; y < 18; ++y)
+        for (int x = 2; x < 18; ++x)
+        {
+          const std::uint32_t c = Rgb(b, x, y);
+          blancs += c == 0xFFFFFFu;
+          noirs += c == 0x000000u;
+          marque += QColor::fromRgb(c).lightness() > 120;
+        }
+      SCOPED_TRACE(std::string(rond ? "rond" : "carré") + (actif ? " actif" : " inactif"));
+      EXPECT_GT(noirs, 20) << "the fill";
+      EXPECT_GT(marque, 4) << "a light mark";
+      if (!actif)
+      {
+        EXPECT_EQ(blancs, 0);
+      }
+    }
 }
 
 TEST(DessinLisse, RoundRectCrayonDeTrois)

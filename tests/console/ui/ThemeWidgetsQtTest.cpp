@@ -17,6 +17,7 @@
 #include "console/ui/skin/ImplGestionSkin.h"
 #include "framework/core/OptionsKovalin.h"
 #include "platform/gui/Theme.h"
+#include "console/ui/controls/KVStdCtrls.h"
 #include "tests/platform/gui/EnvironnementQt.h"
 
 namespace
@@ -158,6 +159,29 @@ TEST_F(ThemeWidgetsQt, FusionDessineBoutonsDesListesEtCompteurs)
       const QImage attendu = fusion->grab().toImage();
       EXPECT_TRUE(theme == attendu) << c.Nom << (sombre ? " sombre" : " clair");
     }
+}
+
+// A slider's ticks stand out from the window in the dark mode as in the light one (3:1, as
+// any part of a control must).
+TEST_F(ThemeWidgetsQt, GraduationsDuCurseurVisiblesDansLesDeuxModes)
+{
+  for (const bool sombre : {false, true})
+  {
+    Installer(sombre);
+    QWidget parent;
+    auto* curseur = new TKVTrackBar(&parent);
+    curseur->setRange(1, 4);
+    curseur->setTickPosition(QSlider::TicksBelow);
+    curseur->resize(260, 30);
+    const QImage image = curseur->grab().toImage();
+    const QColor fond = QApplication::palette().color(QPalette::Window);
+    // The ticks: the bottom rows, under the groove and the handle.
+    const int r = static_cast<int>(image.devicePixelRatio());
+    double meilleur = 1;
+    for (int y = image.height() - 5 * r; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) meilleur = std::max(meilleur, Contraste(image.pixelColor(x, y), fond));
+    EXPECT_GE(meilleur, 3.0) << (sombre ? "sombre" : "clair");
+  }
 }
 
 // A menu's separator line must stand out from the menu's background in both modes, at every

@@ -106,7 +106,7 @@ TEST_F(ServiceGestionUtilisateurs, PremierSuperAdministrateurCreeEtJournalise)
   EXPECT_EQ(FServeur->NombreCreations(), creations);
   ASSERT_EQ(FJournal->Entrees.size(), 2u);
   EXPECT_EQ(FJournal->Entrees[1].Statut, 2);
-  EXPECT_EQ(FJournal->Entrees[1].Message, "Echec lors de la création du premier superadministrateur (" + refus + ")");
+  EXPECT_EQ(FJournal->Entrees[1].Message, "Échec lors de la création du premier superadministrateur (" + refus + ")");
 }
 
 TEST_F(ServiceGestionUtilisateurs, UnSuperAdministrateurInterditDeConnexionNEmpechePasLaCreation)
@@ -133,7 +133,7 @@ TEST_F(ServiceGestionUtilisateurs, UnRefusDuServeurPrincipalRevientALAppelant)
   ASSERT_EQ(FJournal->Entrees.size(), 1u);
   EXPECT_EQ(FJournal->Entrees[0].Statut, 2);
   EXPECT_EQ(FJournal->Entrees[0].Categories, std::vector<std::string>{"HIST"});
-  EXPECT_EQ(FJournal->Entrees[0].Message, "Echec lors de la création du premier superadministrateur (Création refusée par le serveur)");
+  EXPECT_EQ(FJournal->Entrees[0].Message, "Échec lors de la création du premier superadministrateur (Création refusée par le serveur)");
 
   // A base without the main server's users service: the same entry, the same return.
   FServeur->NePlusSuivre(FGestion->GetBaseXiUTI());

@@ -1,0 +1,508 @@
+// The main window as a user drives it from the keyboard and sees it: its shortcuts, the
+// Tab chain through the menu bar and the tabs, what assistive technologies are told, its
+// placement kept per arrangement of screens, its least size, the lock picture after a
+// resize, the menu bar's captions, the dark mode's contrast, and the pictures a dense
+// screen is given. Offscreen, real widgets; keys sent to the shown window.
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QApplication>
+#include <QCursor>
+#include <QMenu>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include "console/forms/TuningBoutonAssistance2022.h"
+#include "console/framework/OptionsConsole.h"
+#include "console/servers/AffichageAS.h"
+#include "console/servers/FormePrincipaleAdminServeur.h"
+#include "console/shell/interfaces/I_FournisseurActionsAssistance.h"
+#include "console/ui/controls/KVConteneurs.h"
+#include "console/ui/controls/KVImage.h"
+#include "console/ui/draw/ImplGestionCacheImages.h"
+#include "console/ui/draw/KVPNGImage.h"
+#include "console/ui/menus/KVPopupMenu.h"
+#include "console/ui/panels/KVFrame.h"
+#include "console/ui/panels/KVSkinPanel.h"
+#include "console/ui/skin/TypeJeuCouleur.h"
+#include "platform/gui/CouleursQt.h"
+#include "framework/core/DictionnaireExtensions.h"
+#include "framework/core/Registre.h"
+#include "framework/core/SystemeHote.h"
+#include "tests/console/servers/ServeurAdministreEssai.h"
+#include "tests/console/ui/SondesImage.h"
+#include "tests/framework/application/EnvironnementIsole.h"
+#include "tests/platform/gui/EnvironnementQt.h"
+
+namespace fenetre_principale_usage_test
+{
+using namespace serveurs_essai;
+
+class TEcranEssai : public TInstanciateurFrameAS
+{
+public:
+  using TInstanciateurFrameAS::TInstanciateurFrameAS;
+  TKVSkinFrame* Instancier(QWidget* AOwner) override
+  {
+    auto* f = new TKVSkinFrame(AOwner);
+    f->resize(Taille);
+    return f;
+  }
+  QSize Taille{400, 300};
+};
+
+// Three tabs with the relay's pictures, each with a screen.
+class TServeurOngletsEssai : public TServeurEssai
+{
+public:
+  using TServeurEssai::TServeurEssai;
+  bool EstAccessible() override { return true; }
+  std::uint8_t GetEtat() override { return ESA_EnService; }
+  std::string GetMessageInaccessibilite() override { return {}; }
+  std::unique_ptr<TCollectionAffichage> CreerCollectionAffichage() override
+  {
+    auto c = std::make_unique<TCollectionAffichage>();
+    const char* onglets[][3] = {{"un", "Choix du serveur", "ConsoleChoixServeur"},
+                                {"deux", "Utilisateurs connectés", "ConsoleUtilisateurConnecte"},
+                                {"trois", "Journal des opérations", "ConsoleJournal"}};
+    for (const auto& o : onglets)
+    {
+      auto* onglet = new TOngletAS(c.get(), o[0], this);
+      onglet->SetCaption(o[1]);
+      onglet->ChargerImages(o[2]);
+      onglet->SetInstanciateur(NouveauRef<TEcranEssai>(this).get());
+    }
+    return c;
+  }
+};
+
+// A support source with nothing in it: the support button shows, its window opens empty.
+class TAssistanceEssai : public TObjetInterfacable, public virtual IFournisseurActionsAssistance
+{
+  KV_INTERFACES(IFournisseurActionsAssistance)
+public:
+  using Heritee = TObjetInterfacable;
+  TAssistanceEssai() : TObjetInterfacable(true) {}
+  std::string GetNomImageEntete() override { return {}; }
+  std::vector<std::unique_ptr<TActionQuestion>> GetQuestions() override { return {}; }
+  std::vector<std::unique_ptr<TActionReponse>> GetReponses() override { return {}; }
+  std::vector<std::unique_ptr<TActionService>> GetServices() override { return {}; }
+  std::vector<std::unique_ptr<TActionFooter>> GetFooters() override { return {}; }
+};
+
+class TBandeauAssistanceEssai : public TObjetInterfacable, public virtual IInstanciateurFrameAdminServeur
+{
+  KV_INTERFACES(IInstanciateurFrameAdminServeur)
+public:
+  using Heritee = TObjetInterfacable;
+  TBandeauAssistanceEssai() : TObjetInterfacable(true) {}
+  TKVSkinFrame* InstancierBandeau(QWidget* AOwner, TKVMenuItem*, TEntiteAdministrable*, std::int32_t, TColor,
+                                  const std::string&, TGestionMenuConfiguration*, std::vector<TypeInfosMenus>&,
+                                  TRef<IFournisseurActionsAssistance>& AActionsAssistance) override
+  {
+    AActionsAssistance = NouveauRef<TAssistanceEssai>().get();
+    auto* f = new TKVSkinFrame(AOwner);
+    f->resize(300, 60);
+    return f;
+  }
+};
+
+class FenetrePrincipale : public EnvironnementIsole
+{
+protected:
+  void SetUp() override
+  {
+    EnvironnementIsole::SetUp();
+    InstallerRegistreProcessus(std::make_unique<TRegistre>(), "\\Software\\Kovalin");
+  }
+  void TearDown() override
+  {
+    FTraitements->Vider();
+    InstallerRegistreProcessus(nullptr, {});
+    EnvironnementIsole::TearDown();
+  }
+  std::unique_ptr<TFormePrincipaleAdminServeur> Creer()
+  {
+    TComposantsFormePrincipaleAdminServeur& c = TFormePrincipaleAdminServeur::ComposantsACreer();
+    c.TraitementsDifferes = FTraitements;
+    c.Verrouillage = FVerrou;
+    c.GestionServeurs = FGestion;
+    c.Information = FConsole;
+    auto f = std::make_unique<TFormePrincipaleAdminServeur>();
+    f->TerminerCreation();
+    c = TComposantsFormePrincipaleAdminServeur{};
+    TypeParametresPersonnalisationFenetre p;
+    p.InstanciateurBandeauServeurs = NouveauRef<TBandeauAssistanceEssai>().get();
+    p.NomImageVerrouillage = "AccueilReseau";
+    p.JeuCouleurs = JeuCouleursIdentite;
+    p.CouleurFond = CouleurFondNeutre();
+    f->InitialiserPersonnalisation(p);
+    return f;
+  }
+  // The window shown and active, on one server.
+  std::unique_ptr<TFormePrincipaleAdminServeur> Montrer()
+  {
+    auto f = Creer();
+    f->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(f.get()));
+    f->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(f.get()));
+    FServeur = NouveauRef<TServeurOngletsEssai>(nullptr, "", FVerrou.get(), FTraitements.get(), FConsole.get(), nullptr,
+                                                "IconeZororo", "IconeZororo64", GAI_Zororo, nullptr, nullptr);
+    FServeur->SetIdentifiant("A");
+    FServeur->SetNomDescriptif("Relais A", "");
+    FGestion->Serveurs.emplace_back(FServeur.get());
+    FGestion->Abonnes().SurChangementServeurActif(nullptr, FServeur.get(), false);
+    Passes();
+    return f;
+  }
+  void Passes()
+  {
+    for (int i = 0; i < 5; ++i)
+    {
+      FTraitements->Traiter(true);
+      FTraitements->Traiter(false);
+    }
+    QApplication::processEvents();
+  }
+  std::string Courant() const
+  {
+    TObjetAffichage* o = FServeur->CollectionAffichage()->ObjetAffichageCourant();
+    return o ? o->Identifiant() : std::string();
+  }
+  TGraphicTab* Onglet(TFormePrincipaleAdminServeur& AForme, const std::string& AId) const
+  {
+    return AForme.ControleCollection()->GetOngletParID(AId);
+  }
+  static QToolButton* BoutonMenu(TFormePrincipaleAdminServeur& AForme, TKVMenuItem* AItem)
+  {
+    return qobject_cast<QToolButton*>(AForme.BarreMenus()->widgetForAction(AItem));
+  }
+
+  TRef<TGestionTraitementDiffere> FTraitements = NouveauRef<TGestionTraitementDiffere>([] { return false; });
+  TRef<TVerrouillageEssai> FVerrou = NouveauRef<TVerrouillageEssai>();
+  TRef<TGestionServeursEssai> FGestion = NouveauRef<TGestionServeursEssai>();
+  TRef<IInformationApplication> FConsole = InformationConsole();
+  TRef<TServeurOngletsEssai> FServeur;
+};
+}  // namespace fenetre_principale_usage_test
+using namespace fenetre_principale_usage_test;
+
+// Ctrl+Tab and Ctrl+PgDn go to the next screen, Ctrl+Shift+Tab and Ctrl+PgUp back, round
+// the tabs; each builds the screen as a click on the tab would.
+TEST_F(FenetrePrincipale, ClavierEntreLesEcrans)
+{
+  auto f = Montrer();
+  ASSERT_EQ(Courant(), "trois") << "with none current, the strip takes the last tab";
+  struct
+  {
+    Qt::Key Touche;
+    Qt::KeyboardModifiers Modificateurs;
+    const char* Attendu;
+  } cas[] = {{Qt::Key_Tab, Qt::ControlModifier, "un"},
+             {Qt::Key_PageDown, Qt::ControlModifier, "deux"},
+             {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, "un"},
+             {Qt::Key_PageUp, Qt::ControlModifier, "trois"}};
+  for (const auto& c : cas)
+  {
+    QTest::keyClick(f.get(), c.Touche, c.Modificateurs);
+    Passes();
+    EXPECT_EQ(Courant(), c.Attendu) << c.Attendu;
+    EXPECT_NE(f->FrameEcran(), nullptr) << c.Attendu;
+  }
+}
+
+// F5 asks the server shown for a forced refresh; Ctrl+Q quits.
+TEST_F(FenetrePrincipale, F5ActualiseEtCtrlQQuitte)
+{
+  auto f = Montrer();
+  auto compteur = NouveauRef<TActualisableEssai>();
+  FServeur->AbonnerActualisable(compteur.get(), false);
+  Passes();
+  const int avant = compteur->Nombre;
+  QTest::keyClick(f.get(), Qt::Key_F5);
+  Passes();
+  EXPECT_GT(compteur->Nombre, avant);
+  FServeur->DesabonnerActualisable(compteur.get(), false);
+  QTest::keyClick(f.get(), Qt::Key_Q, Qt::ControlModifier);
+  EXPECT_FALSE(f->isVisible());
+}
+
+// F1 opens the support window, as the support button does.
+TEST_F(FenetrePrincipale, F1OuvreLAssistance)
+{
+  // The support window's pictures come from the image cache.
+  TSingletonDictionnaireExtensions::AjouterExtension(IGestionCacheImages::IID, NouveauRef<TGestionCacheImages>());
+  struct TRetrait
+  {
+    ~TRetrait() { TSingletonDictionnaireExtensions::SupprimerExtension(IGestionCacheImages::IID); }
+  } retrait;
+  auto f = Montrer();
+  ASSERT_TRUE(f->BoutonAssistance()->isVisible());
+  QString ouverte;
+  QTimer::singleShot(0, [&] {
+    if (QWidget* w = QApplication::activeModalWidget())
+    {
+      ouverte = QString::fromUtf8(w->metaObject()->className());
+      w->close();
+    }
+  });
+  QTest::keyClick(f.get(), Qt::Key_F1);
+  EXPECT_FALSE(ouverte.isEmpty()) << "no window opened";
+}
+
+// F10 puts the focus on the menu bar; Alt and a menu's letter opens that menu, its letter
+// underlined; the arrows move along the bar.
+TEST_F(FenetrePrincipale, F10EtAltLettreVersLesMenus)
+{
+  auto f = Montrer();
+  QToolButton* fichier = BoutonMenu(*f, f->CmdFichier());
+  QToolButton* configuration = BoutonMenu(*f, f->CmdConfiguration());
+  ASSERT_NE(fichier, nullptr);
+  ASSERT_NE(configuration, nullptr);
+  QTest::keyClick(f.get(), Qt::Key_F10);
+  EXPECT_EQ(QApplication::focusWidget(), fichier);
+  QTest::keyClick(fichier, Qt::Key_Right);
+  EXPECT_EQ(QApplication::focusWidget(), configuration);
+  EXPECT_EQ(TKVToolBar::Mnemonique(f->CmdFichier()), 0) << "F of Fichier";
+  EXPECT_EQ(TKVToolBar::Mnemonique(f->CmdConfiguration()), 0) << "C of Configuration";
+  QWidget* ouvert = nullptr;
+  QTimer::singleShot(0, [&] {
+    ouvert = QApplication::activePopupWidget();
+    if (ouvert) ouvert->close();
+  });
+  QTest::keyClick(f.get(), Qt::Key_C, Qt::AltModifier);
+  ASSERT_NE(ouvert, nullptr) << "Alt+C opened no menu";
+  EXPECT_EQ(ouvert, f->CmdConfiguration()->menu());
+}
+
+// The menu bar's buttons and the tabs are in the Tab chain; Space selects the focused tab,
+// the arrow keys move between tabs.
+TEST_F(FenetrePrincipale, BoutonsEtOngletsDansLaChaineTab)
+{
+  auto f = Montrer();
+  BoutonMenu(*f, f->CmdFichier())->setFocus();
+  std::vector<QWidget*> vus;
+  for (int i = 0; i < 40; ++i)
+  {
+    vus.push_back(QApplication::focusWidget());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  }
+  auto vu = [&](QWidget* W) { return std::find(vus.begin(), vus.end(), W) != vus.end(); };
+  EXPECT_TRUE(vu(BoutonMenu(*f, f->CmdConfiguration())));
+  for (const char* id : {"un", "deux", "trois"}) EXPECT_TRUE(vu(Onglet(*f, id))) << id;
+  Onglet(*f, "un")->setFocus();
+  QTest::keyClick(Onglet(*f, "un"), Qt::Key_Down);
+  EXPECT_EQ(QApplication::focusWidget(), Onglet(*f, "deux"));
+  QTest::keyClick(Onglet(*f, "deux"), Qt::Key_Space);
+  Passes();
+  EXPECT_EQ(Courant(), "deux");
+}
+
+// Assistive technologies see each drawn tab as a page tab named by its caption, the current
+// one selected, and can press it; the support button is a named push button.
+TEST_F(FenetrePrincipale, OngletsEtBoutonsNommesPourLAccessibilite)
+{
+  auto f = Montrer();
+  QAccessibleInterface* un = QAccessible::queryAccessibleInterface(Onglet(*f, "un"));
+  ASSERT_NE(un, nullptr);
+  EXPECT_EQ(un->role(), QAccessible::PageTab);
+  EXPECT_EQ(un->text(QAccessible::Name).toStdString(), "Choix du serveur");
+  EXPECT_FALSE(un->state().selected);
+  EXPECT_TRUE(QAccessible::queryAccessibleInterface(Onglet(*f, "trois"))->state().selected);
+  ASSERT_NE(un->actionInterface(), nullptr);
+  un->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  Passes();
+  EXPECT_EQ(Courant(), "un");
+  EXPECT_TRUE(un->state().selected);
+  QAccessibleInterface* assistance = QAccessible::queryAccessibleInterface(f->BoutonAssistance());
+  ASSERT_NE(assistance, nullptr);
+  EXPECT_EQ(assistance->role(), QAccessible::PushButton);
+  EXPECT_EQ(assistance->text(QAccessible::Name).toStdString(), "Assistance");
+}
+
+// The placement is kept when the window closes and given back at the next start, under the
+// arrangement of screens it was left on.
+TEST_F(FenetrePrincipale, PlacementGardeParDispositionDEcrans)
+{
+  const QRect voulu(60, 50, 1100, 760);
+  QPoint coin;
+  {
+    auto f = Montrer();
+    f->setGeometry(voulu);
+    QApplication::processEvents();
+    coin = f->frameGeometry().topLeft();
+    f->close();
+  }
+  const std::string nom = "TFormePrincipaleAdminServeur" + TFormePrincipaleAdminServeur::SuffixePlacement();
+  EXPECT_NE(nom.find('x'), std::string::npos) << nom;
+  const std::string texte = RegistreProcessus()->LireUserClef(CleBaseRegistre() + "\\Windows", nom);
+  EXPECT_FALSE(RegistreProcessus()->WasError()) << nom;
+  auto g = Montrer();
+  EXPECT_EQ(g->geometry().size(), voulu.size()) << texte;
+  EXPECT_EQ(g->frameGeometry().topLeft(), coin) << texte;
+  g->close();
+  g.reset();
+  // The server list, when it shows, widens the kept width by its own and is left out of
+  // what is saved: with and without it, the rest of the window keeps its size.
+  struct Barre
+  {
+    Barre() { OptionsAdminServeur.ForcerVisibiliteBarre = true; }
+    ~Barre() { OptionsAdminServeur.ForcerVisibiliteBarre = false; }
+  };
+  // One server per showing, as at a start.
+  FGestion->Serveurs.clear();
+  {
+    Barre barre;
+    auto avec = Montrer();
+    ASSERT_TRUE(avec->PanelListeServeurs()->isVisible());
+    EXPECT_EQ(avec->width(), voulu.width() + avec->PanelListeServeurs()->width());
+    EXPECT_EQ(avec->height(), voulu.height());
+    avec->close();
+  }
+  FGestion->Serveurs.clear();
+  auto sans = Montrer();
+  EXPECT_FALSE(sans->PanelListeServeurs()->isVisible());
+  EXPECT_EQ(sans->geometry().size(), voulu.size());
+}
+
+// The window cannot be made smaller than every screen needs: at its least size the widest
+// screen shows without a horizontal scroll bar.
+TEST_F(FenetrePrincipale, TailleMinimaleSansDefilementLateral)
+{
+  auto f = Montrer();
+  f->resize(300, 200);
+  QApplication::processEvents();
+  EXPECT_GE(f->width(), f->TailleMinimale().width());
+  EXPECT_GE(f->height(), f->TailleMinimale().height());
+  EXPECT_GT(f->TailleMinimale().width(), 800) << "room for the tabs and the widest screen";
+  ASSERT_TRUE(FServeur->Deverrouiller());
+  auto* onglet = dynamic_cast<TAffichageAS*>(FServeur->CollectionAffichage()->GetItemFromID("un"));
+  auto* ecran = dynamic_cast<TEcranEssai*>(onglet->Instanciateur());
+  for (const int largeur : {TFormePrincipaleAdminServeur::LARGEUR_ECRAN_MAX, TFormePrincipaleAdminServeur::LARGEUR_ECRAN_MAX + 60})
+  {
+    ecran->Taille = QSize(largeur, 2000);
+    f->AfficherEcran(onglet);
+    QApplication::processEvents();
+    ASSERT_NE(f->FrameEcran(), nullptr);
+    EXPECT_EQ(f->ScrollBoxContainer()->horizontalScrollBar()->isVisible(),
+              largeur > TFormePrincipaleAdminServeur::LARGEUR_ECRAN_MAX)
+        << largeur << " in " << f->ScrollBoxContainer()->viewport()->width();
+  }
+}
+
+// The lock picture stays in the middle of the area when the window is resized.
+TEST_F(FenetrePrincipale, ImageDeVerrouillageRecentreeApresRedimensionnement)
+{
+  auto f = Montrer();
+  FVerrou->SetVerrouille(true);
+  f->AppliquerEtatVerrouillage();
+  ASSERT_TRUE(f->ImageVerrouillage()->isVisible());
+  for (const QSize taille : {QSize(1300, 900), QSize(1050, 600)})
+  {
+    f->resize(taille);
+    QApplication::processEvents();
+    const QWidget* vue = f->ScrollBoxContainer()->viewport();
+    const QPoint centreImage = f->ImageVerrouillage()->mapTo(f.get(), f->ImageVerrouillage()->rect().center());
+    const QPoint centreVue = vue->mapTo(f.get(), vue->rect().center());
+    EXPECT_LE((centreImage - centreVue).manhattanLength(), 2) << taille.width();
+    EXPECT_EQ(f->ImageVerrouillage()->size(), vue->size()) << taille.width();
+  }
+}
+
+// Each menu's caption is drawn whole in its button (the descenders of "Configuration" too),
+// and a button is not left highlighted once its menu closes with the pointer gone.
+TEST_F(FenetrePrincipale, BarreDeMenusLisible)
+{
+  auto f = Montrer();
+  QToolButton* bouton = BoutonMenu(*f, f->CmdConfiguration());
+  const QColor fond = EnQColor(f->BarreMenus()->CouleurFond());
+  auto encre = [&](const QImage& AImage) {
+    int haut = AImage.height(), bas = -1;
+    for (int y = 0; y < AImage.height(); ++y)
+      for (int x = 0; x < AImage.width(); ++x)
+        if (AImage.pixelColor(x, y) != fond)
+        {
+          haut = std::min(haut, y);
+          bas = std::max(bas, y);
+        }
+    return std::pair{haut, bas};
+  };
+  const QImage image = bouton->grab().toImage();
+  const auto [haut, bas] = encre(image);
+  ASSERT_GE(bas, 0) << "no caption drawn";
+  // The ink's middle at the button's middle: nothing pushed below its bottom.
+  EXPECT_LE(std::abs((haut + bas) / 2 - image.height() / 2), 2 * image.devicePixelRatio()) << haut << ".." << bas;
+  EXPECT_LT(bas, image.height() - 1);
+
+  QTest::mouseMove(bouton);
+  QTimer::singleShot(0, [&] {
+    QCursor::setPos(f->mapToGlobal(QPoint(f->width() / 2, f->height() - 5)));
+    if (QWidget* menu = QApplication::activePopupWidget()) menu->close();
+  });
+  QTest::mouseClick(bouton, Qt::LeftButton);
+  QApplication::processEvents();
+  const QImage apres = bouton->grab().toImage();
+  EXPECT_EQ(apres.pixelColor(2, 2), fond) << "still highlighted";
+}
+
+// In the dark mode the tabs that are not current read at WCAG AA contrast (4.5:1), hovered
+// or not.
+TEST_F(FenetrePrincipale, OngletsLisiblesEnModeSombre)
+{
+  const sondes_image::ModeSombre sombre;
+  auto f = Montrer();
+  TGraphicTab* un = Onglet(*f, "un");
+  ASSERT_FALSE(un->ObjetAffichage()->EstCourant());
+  for (const bool survole : {false, true})
+  {
+    if (survole) un->Entrer();
+    const QImage image = un->grab().toImage();
+    // The caption's zone: right of the picture.
+    const QImage texte = image.copy(image.width() / 2, 0, image.width() / 2, image.height());
+    const QColor fond = texte.pixelColor(texte.width() - 2, 2);
+    const double contraste = sondes_image::Contraste(sondes_image::Encre(texte, fond), fond);
+    EXPECT_GE(contraste, 4.5) << (survole ? "survolé" : "normal");
+  }
+  un->Quitter();
+}
+
+// On a dense screen (scale 2) the banner icon, the lock picture and the tab pictures are
+// their resources' dense forms, finer than their 1x pixels enlarged.
+TEST_F(FenetrePrincipale, ImagesAuxPixelsDeLEcranDense)
+{
+  if (RatioEcran() != 2.0) GTEST_SKIP() << "needs device pixel ratio 2";
+  auto f = Montrer();
+  FVerrou->SetVerrouille(true);
+  f->AppliquerEtatVerrouillage();
+  auto* onglet = dynamic_cast<TOngletAS*>(FServeur->CollectionAffichage()->GetItemFromID("un"));
+  struct
+  {
+    const char* Ressource;
+    const TKVPngImage* Image;
+  } cas[] = {{"IconeZororo64", f->ImageBandeau()->Picture()},
+             {"AccueilReseau", f->ImageVerrouillage()->Picture()},
+             {"ConsoleChoixServeur", onglet->ImageNormale()}};
+  for (const auto& c : cas)
+  {
+    SCOPED_TRACE(c.Ressource);
+    ASSERT_NE(c.Image, nullptr);
+    QImage dense(QStringLiteral(":/images/") + c.Ressource + QStringLiteral("@2x"));
+    QImage simple(QStringLiteral(":/images/") + c.Ressource);
+    ASSERT_FALSE(dense.isNull());
+    if (std::string(c.Ressource) == "ConsoleChoixServeur")
+    {
+      // The normal state: the strip's first third.
+      dense = dense.copy(0, 0, dense.width() / 3, dense.height());
+      simple = simple.copy(0, 0, simple.width() / 3, simple.height());
+    }
+    const QImage& pixels = c.Image->Image();
+    EXPECT_EQ(pixels.devicePixelRatio(), 2.0);
+    EXPECT_EQ(QSize(c.Image->Width(), c.Image->Height()), simple.size()) << "the logical size stays";
+    EXPECT_LT(sondes_image::EcartMoyen(pixels, dense), 1.0);
+    const QImage agrandie = simple.scaled(dense.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    EXPECT_GT(sondes_image::DetailFin(pixels), 5 * sondes_image::DetailFin(agrandie) / 4);
+  }
+}
