@@ -39,6 +39,11 @@ class TFabriqueInvocateursInterlocuteurs;
 class TAbonneClientSvcMajAdminADistance;
 class IInvocateurMultiple;
 
+// What a console on the TCP listener may send before it has logged in: one message, and
+// all such consoles together. A login sets no bound after it.
+inline constexpr std::uint64_t TAILLE_MAX_MESSAGE_ADMIN_AVANT_LOGIN = 1048576;
+inline constexpr std::uint64_t OCTETS_MAX_ADMIN_AVANT_LOGIN = 16777216;
+
 KV_RESOURCESTRING(ImplGestionAdministrationADistance_RS_ErreurOuvertureCommunicationAdministration,
                   "Echec lancement administration à distance")
 KV_RESOURCESTRING(ImplGestionAdministrationADistance_RS_ErreurActivationADminADistance,

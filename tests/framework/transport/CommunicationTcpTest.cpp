@@ -263,6 +263,8 @@ TEST_F(EchangesTcp, ClientSilencieuxRecoitSonHeartbeatEntre180Et190Secondes)
   TPairBrut pair(Demarrer());
   ASSERT_TRUE(pair.Connecte());
   ASSERT_TRUE(Pomper([&] { return FServeur->NombreClientsConnectes() == 1; }));
+  // Logged in: no deadline for its first frame, only the heartbeats.
+  ASSERT_TRUE(FServeur->AuthentifierConnexion(1));
   TOrdreRecu ordre;
   FHorlogeServeur.Avancer(180000);
   PomperUnPeu();
@@ -317,6 +319,8 @@ TEST_F(EchangesTcp, TrameMalformeeFermeCetteConnexionSeulement)
   const Cas cas[] = {
       {"heartbeat avec paramètres", EncoderTrame(3, CM_HEARTBEAT, {p}), "Heart bit avec paramètres (taille paramètres = 1)"},
       {"ordre du côté client", EncoderTrame(4, CM_ENVOYER_IDENT_CONNEXION, {p}), "Ordre réseau 0x110002 non trouvé"},
+      {"nom de canal trop long", EncoderTrame(5, CM_DEMANDER_IDENT_CONNEXION, {EncoderDemandeIdentConnexion({5, {}, std::string(TAILLE_MAX_NOM_CANAL + 1, 'n')})}),
+       "Format invalide pour ordre CM_DEMANDER_IDENT_CONNEXION"},
   };
   for (const auto& c : cas)
   {
@@ -345,21 +349,20 @@ TEST_F(EchangesTcp, RelaisProgrammesDerriereUneConnexionEtIdentifiantsJamaisReut
   }
   ASSERT_TRUE(Pomper([&] { return FServeur->NombreClientsConnectes() == 3; }));
   EXPECT_EQ(pretes, (std::vector<std::vector<std::int32_t>>{{31, 2}, {32, 3}}));
-  // Past the limit of programs per connection, or with an oversized name, no row. A
-  // heartbeat behind each request shows (activity counter back to 18) that it was read.
-  for (std::size_t taille : {std::size_t{10}, TAILLE_MAX_NOM_CANAL + 1})
-  {
-    FServeur->SetMaxClientsParConnexion(taille == 10 ? 2 : 3);
-    FHorlogeServeur.Avancer(10000);
-    ASSERT_LT(Ligne(1).CompteurActivite, COMPTEUR_ACTIVITE_INITIAL);
-    TypeParametresDemandeIdentConnexionAvecCanal d;
-    d.IdentConnexionClient = 40;
-    d.NomCanal.assign(taille, 'n');
-    relais->Envoyer(EncoderTrame(1, CM_DEMANDER_IDENT_CONNEXION, {EncoderDemandeIdentConnexion(d)}));
-    relais->Envoyer(EncoderTrame(1, CM_HEARTBEAT));
-    ASSERT_TRUE(Pomper([&] { return Ligne(1).CompteurActivite == COMPTEUR_ACTIVITE_INITIAL; })) << taille;
-    EXPECT_EQ(FServeur->NombreClientsConnectes(), 3) << taille;
-  }
+  // Past the limit of programs per connection, no row. A heartbeat behind the request
+  // shows (activity counter back to 18) that it was read.
+  TLimitesServeurTcp limites = FServeur->Limites();
+  limites.ProgrammesMaxParConnexion = 2;
+  FServeur->SetLimites(limites);
+  FHorlogeServeur.Avancer(10000);
+  ASSERT_LT(Ligne(1).CompteurActivite, COMPTEUR_ACTIVITE_INITIAL);
+  TypeParametresDemandeIdentConnexionAvecCanal refusee;
+  refusee.IdentConnexionClient = 40;
+  refusee.NomCanal = "programme 40";
+  relais->Envoyer(EncoderTrame(1, CM_DEMANDER_IDENT_CONNEXION, {EncoderDemandeIdentConnexion(refusee)}));
+  relais->Envoyer(EncoderTrame(1, CM_HEARTBEAT));
+  ASSERT_TRUE(Pomper([&] { return Ligne(1).CompteurActivite == COMPTEUR_ACTIVITE_INITIAL; }));
+  EXPECT_EQ(FServeur->NombreClientsConnectes(), 3);
   EXPECT_EQ(pretes.size(), 2u);
   const auto atteints = FServeur->TableClientConnecte()->NumerosAtteintsPar(1);
   EXPECT_EQ(atteints.Count, 2);
@@ -679,18 +682,36 @@ TEST_F(EchangesTcp, ConnexionRefuseeSignaleeEtClientDesactive)
   }
 }
 
-TEST_F(EchangesTcp, IdentifiantsEpuisesRefusentSansJamaisRecommencer)
+// Past the last identifier they start again from 1, skipping those in use, and never
+// hand one out less than the delay after its last use.
+TEST_F(EchangesTcp, IdentifiantsRepartentDe1SansReprendreUnIdentifiantRecent)
 {
+  TLimitesServeurTcp limites = FServeur->Limites();
+  limites.DelaiPremiereTrameS = 0;  // the peers below stay silent
+  limites.DelaiReutilisationIdentS = 600;
+  FServeur->SetLimites(limites);
+  std::vector<std::string> journal;
+  FProprioServeur.EcrireJournalEvenementF = [&](const std::string& L) { journal.push_back(L); };
   const std::uint16_t port = Demarrer();
+  TPairBrut premier(port);
+  ASSERT_TRUE(Pomper([&] { return FServeur->NombreClientsConnectes() == 1; }));
   FServeur->TEST_DefinirProchainIdentConnexion(std::numeric_limits<std::int32_t>::max() - 1);
   TPairBrut dernier(port);
-  ASSERT_TRUE(Pomper([&] { return FServeur->NombreClientsConnectes() == 1; }));
-  EXPECT_EQ(Ligne(std::numeric_limits<std::int32_t>::max() - 1).ConnexionDirecte, true);
-  // The last identifier is never handed out: it would have to wrap to reuse one.
-  TPairBrut refuse(port);
-  ASSERT_TRUE(Pomper([&] { return refuse.FermeParLePair(); }));
-  EXPECT_EQ(FServeur->NombreClientsConnectes(), 1);
-  EXPECT_EQ(FServeur->ProchainIdentConnexion(), std::numeric_limits<std::int32_t>::max());
+  ASSERT_TRUE(Pomper([&] { return FServeur->NombreClientsConnectes() == 2; }));
+  EXPECT_TRUE(Ligne(std::numeric_limits<std::int32_t>::max() - 1).ConnexionDirecte);
+  // 1 was handed out a moment ago: nobody gets it yet, and the refusal is said.
+  TPairBrut tropTot(port);
+  ASSERT_TRUE(Pomper([&] { return tropTot.FermeParLePair(); }));
+  EXPECT_EQ(FServeur->NombreClientsConnectes(), 2);
+  ASSERT_EQ(journal.size(), 1u);
+  EXPECT_NE(journal[0].find("aucun identifiant de connexion libre"), std::string::npos) << journal[0];
+  // Once the delay has passed: 1 is still in use, so the next program gets 2.
+  FHorlogeServeur.Avancer(601000);
+  TPairBrut apres(port);
+  ASSERT_TRUE(Pomper([&] { return FServeur->NombreClientsConnectes() == 3; }));
+  EXPECT_TRUE(Ligne(2).ConnexionDirecte);
+  EXPECT_NE(Ligne(1).SocketClient, nullptr);
+  EXPECT_EQ(FServeur->ProchainIdentConnexion(), 3);
 }
 
 TEST_F(EchangesTcp, LigneNonPreteGardeeSansSocketEtSocketSansLigneMuet)
