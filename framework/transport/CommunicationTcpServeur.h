@@ -34,8 +34,9 @@ inline constexpr std::int64_t DELAI_AVANT_DECONNEXION_FORCEE_MS = 100;
 inline constexpr std::int64_t DELAI_TIC_ADMISSION_MS = 1000;
 // Descriptors the program keeps for itself below its limit: its link, files, journals.
 inline constexpr std::int32_t DESCRIPTEURS_RESERVES = 64;
-// Freeing a buffer at least this large gives the heap's free pages back to the system.
-inline constexpr std::int64_t SEUIL_MEMOIRE_A_RENDRE = 1048576;
+// Freeing a buffer at least this large gives the heap's free pages back to the system (at
+// the next tick, once for all that were freed meanwhile).
+inline constexpr std::int64_t SEUIL_MEMOIRE_A_RENDRE = 65536;
 
 class TCommunicationTcpServeur : public TCommunicationTcp
 {
