@@ -273,6 +273,9 @@ TEST_F(Canal, EcritureDeLaTrame14SousLaCleDuCanalOuParDefaut)
   // Empty key bytes remove the key.
   FIntermediaire->SetCleCanal({});
   EXPECT_THROW(FIntermediaire->Transmettre(nullptr, SOURCE, CIBLE, 3, AUT_Requete, corps), Exception);
+  // The key comes with a login and goes with a logout: the channel's bounds follow.
+  EXPECT_EQ(FConnecteur->Authentifications,
+            (std::vector<std::pair<TypeCanal, bool>>{{CANAL, true}, {CANAL, false}}));
 }
 
 TEST_F(Canal, RebouclageApresLesTramesEnAttente)
