@@ -54,7 +54,9 @@ struct TLibereDonnees
   void operator()(pcre2_match_data* d) const { pcre2_match_data_free(d); }
 };
 
-constexpr char ExpressionAdresse[] = "^([^\\s@\\.]+\\.)*[^\\s@\\.]+@([^\\s@\\.]+\\.)+[^\\s@\\.]+$";
+// No label holds a list separator (";" between our addresses, "," in a header): "a@x.fr;b"
+// is a list, not one address.
+constexpr char ExpressionAdresse[] = "^([^\\s@\\.;,]+\\.)*[^\\s@\\.;,]+@([^\\s@\\.;,]+\\.)+[^\\s@\\.;,]+$";
 
 // Compiled once; matching with a code object from several threads is safe in PCRE2.
 const pcre2_code* CodeAdresse()

@@ -37,7 +37,7 @@ class TOutilsAdresseMail
 public:
   TOutilsAdresseMail() = delete;
   // Dot-separated labels, "@", at least two dot-separated labels; no label empty or
-  // holding a blank, "@" or ".". The address is not trimmed.
+  // holding a blank, "@", ".", or a list separator ";" or ",". The address is not trimmed.
   static bool EstCorrectementFormee(std::string_view AAdresseMail);
   // Each address between ";" trimmed and well formed; an empty one fails; an empty
   // text holds none and passes.

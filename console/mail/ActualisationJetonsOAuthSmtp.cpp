@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "framework/core/Dates.h"
+#include "framework/core/Exceptions.h"
 #include "framework/http/I_SessionsClientsHttp.h"
 #include "framework/transport/ClientHttp.h"
 #include "framework/transport/Type_UrlDecomposee.h"
@@ -84,12 +85,19 @@ bool InterpreterReponseActualisation(const std::string& ACorps, const std::strin
   return InterpreterReponseActualisation(ACorps, AStatut, ATypeContenu, AConfig, TickCountActuel());
 }
 
+TypeUrlDecomposee DecomposerPointTermOAuth(const std::string& AUrl)
+{
+  TypeUrlDecomposee url;
+  if (!url.TrySetUrlComplete(AUrl) || !url.Https) throw Exception(ActualisationJetonsOAuthSmtp_RS_PointTermNonHttps_S, {AUrl});
+  return url;
+}
+
 bool ActualiserJetonsOAuthSmtp(ISessionsClientsHttp* ASessions, IAttente* AAttente, TypeConfigOAuthSmtp& AConfig)
 {
   try
   {
+    const TypeUrlDecomposee url = DecomposerPointTermOAuth(AConfig.PointTermJeton);
     const TBytes corps = ConstruireRequeteActualisation(AConfig);
-    const TypeUrlDecomposee url = TypeUrlDecomposee::Create(AConfig.PointTermJeton);
     TClientHttp client(ASessions->SessionSelonConfig(), url.NomServeur, url.PortTcp);
     TRequeteHttp requete(&client, AAttente, "POST", url.ParamUrl + url.ExtraInfo, url.Https, true, "HTTP/1.1");
     requete.Executer(corps, "Content-Type: application/x-www-form-urlencoded", false);

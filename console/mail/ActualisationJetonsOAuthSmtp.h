@@ -9,9 +9,18 @@
 
 #include "console/mail/ParametresInternet.h"
 #include "framework/core/Flux.h"
+#include "framework/core/ResourceStrings.h"
+#include "framework/transport/Type_UrlDecomposee.h"
 
 class IAttente;
 class ISessionsClientsHttp;
+
+KV_RESOURCESTRING(ActualisationJetonsOAuthSmtp_RS_PointTermNonHttps_S,
+                  "Le point de terminaison OAuth \"%s\" n'est pas une adresse https:// : rien ne lui a été envoyé.")
+
+// An OAuth token or device endpoint, decomposed; raises unless it is an https:// address:
+// it receives the client secret, the codes and the tokens.
+TypeUrlDecomposee DecomposerPointTermOAuth(const std::string& AUrl);
 
 // "grant_type=refresh_token&client_id=…&client_secret=…&refresh_token=…" in UTF-8, each
 // value deciphered and form-encoded; the three parameters are there even when empty.

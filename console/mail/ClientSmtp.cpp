@@ -56,6 +56,13 @@ bool EstAscii(const std::string& ATexte)
   return std::all_of(ATexte.begin(), ATexte.end(), [](char c) { return static_cast<unsigned char>(c) < 128; });
 }
 
+// A fault after which nothing more may be said on the connection: it is cut at once.
+class ECoupureSmtp : public Exception
+{
+public:
+  using Exception::Exception;
+};
+
 [[noreturn]] void LeverEchecEchange(const std::string& ADebut, const std::string& ALigne)
 {
   throw Exception(LoadResString(ClientSmtp_RS_EchecEchangeSmtp) + "\r\n" + ADebut + ALigne);
@@ -177,6 +184,13 @@ void TAbonneSequenceurCommunicationClientSmtp::TraiterReceptionDonnees(TypeCanal
       else
         FListeTaches->TraiterMessage(ligne);
     }
+  }
+  catch (const ECoupureSmtp& e)
+  {
+    c.FDonneesRecues.clear();
+    c.SignalerErreur(std::string(e.what()), true);
+    AnnulerTaches(true);
+    return;
   }
   catch (const std::exception& e)
   {
@@ -305,6 +319,14 @@ std::string TTacheStartTls::GetMessageAEnvoyer()
   return TTacheSimpleClientSmtp::GetMessageAEnvoyer();
 }
 
+void TTacheStartTls::TraiterMessage(const std::string& AMessage)
+{
+  TTacheSimpleClientSmtp::TraiterMessage(AMessage);
+  // A server that talks on after its "220" before TLS has started is not the one we
+  // asked: those clear bytes would be read as its first answers inside TLS.
+  if (FTerminee && !FAnnulee && !FClientSmtp->FDonneesRecues.empty()) throw ECoupureSmtp(ClientSmtp_RS_DonneesAvantTLS);
+}
+
 std::string TTacheQuit::GetMessageAEnvoyer()
 {
   std::string r = TTacheSimpleClientSmtp::GetMessageAEnvoyer();
@@ -397,6 +419,7 @@ std::string TTacheEhlo::GetMessageAEnvoyer()
 {
   if (FMessageEnvoye) return {};
   FMessageEnvoye = true;
+  FClientSmtp->OublierCapacites();
   return (FClientSmtp->FESmtp ? "EHLO " : "HELO ") + FNomMachine + "\r\n";
 }
 
@@ -420,6 +443,14 @@ void TTacheEhlo::TraiterMessage(const std::string& AMessage)
   FClientSmtp->FReponseIncomplete = false;
   FTerminee = true;
   LeverEchecEchange({}, AMessage);
+}
+
+void TClientSmtp::OublierCapacites()
+{
+  FSupportePipeLining = false;
+  FSupporteSmtpUtf8 = false;
+  FEncodage = TEncoding::ASCII();
+  FMethodesAuthSupportees = 0;
 }
 
 void TClientSmtp::LireCapacite(const std::string& ATexte)
@@ -497,13 +528,8 @@ void TTacheAuth::ConstruireSousTaches()
       choisie = m;
       break;
     }
-  if (choisie < 0)
-  {
-    if (c.FMethodesAuthSupportees == 0 && (c.FMethodesAuthAcceptees & MethodeAuth(masPlain)) != 0)
-      choisie = masPlain;
-    else
-      throw Exception(ClientSmtp_RS_AucuneMethodeAuth);
-  }
+  // A server that announces no mechanism gets none: credentials never go on a guess.
+  if (choisie < 0) throw Exception(ClientSmtp_RS_AucuneMethodeAuth);
   const TypeConfigSmtp& cfg = c.FConfigSmtp;
   const std::string login = cfg.Identifiant.Valeur();
   FSousTaches = std::make_unique<TListeTachesClientSmtp>(&c, true);

@@ -5,7 +5,10 @@
 //
 // Encryption is never given up silently: outside discovery, a server that does not
 // offer STARTTLS when encryption is on gets QUIT before any AUTH or MAIL, with an
-// error. Traces never hold the AUTH payloads (passwords, tokens).
+// error. After STARTTLS only what the server says inside TLS counts: the capabilities
+// are those of the second EHLO, and bytes that follow the "220" in clear cut the
+// connection. No AUTH is sent to a server that announces none. Traces never hold the
+// AUTH payloads (passwords, tokens).
 #pragma once
 
 #include <atomic>
@@ -28,6 +31,9 @@ KV_RESOURCESTRING(ClientSmtp_RS_AucuneMethodeAuth, "Le serveur SMTP ne supporte 
 KV_RESOURCESTRING(ClientSmtp_RS_AdresseMalFormee_S, "Adresse e-mail incorrecte \"%s\"")
 KV_RESOURCESTRING(ClientSmtp_RS_EchecEchangeSmtp, "Echec de l'échange avec le serveur de messagerie. Message du serveur :")
 KV_RESOURCESTRING(ClientSmtp_RS_TimeOut, "Délai d'attente dépassé, le serveur SMTP n'a pas répondu.")
+KV_RESOURCESTRING(ClientSmtp_RS_DonneesAvantTLS,
+                  "Le serveur SMTP a envoyé des données en clair après avoir accepté STARTTLS, avant le chiffrement : "
+                  "la connexion a été coupée (signe d'une interception) et rien n'a été envoyé.")
 KV_RESOURCESTRING(ClientSmtp_RS_StartTlsNonPropose,
                   "Le serveur SMTP ne propose pas STARTTLS : la connexion n'a pas pu être chiffrée et rien n'a été envoyé "
                   "en clair. Choisissez le TLS implicite, ou désactivez le chiffrement si ce serveur ne peut pas chiffrer.")
@@ -125,6 +131,7 @@ class TTacheStartTls : public TTacheSimpleClientSmtp
   explicit TTacheStartTls(TClientSmtp* AClientSmtp) : TTacheSimpleClientSmtp(AClientSmtp, "STARTTLS\r\n", "220 ") {}
   bool GetTerminee() override;
   std::string GetMessageAEnvoyer() override;
+  void TraiterMessage(const std::string& AMessage) override;
 };
 
 class TTacheQuit : public TTacheSimpleClientSmtp
@@ -303,6 +310,9 @@ private:
   void VerifierTimeOut();
   void DemarrerTLS();
   void LireCapacite(const std::string& ATexte);
+  // Before each EHLO: what an earlier one announced no longer holds (STARTTLS itself
+  // stays known: it drives the switch to TLS).
+  void OublierCapacites();
   // Outside discovery, encryption on and STARTTLS not offered: raises.
   void VerifierChiffrementPossible();
   bool ProchainCourrier(TypeCourrierSmtp& ACourrier);

@@ -222,6 +222,8 @@ void TRecuperateurJetonsOAuth2ClientGraphique::DemanderJetonsCodeGrant(
 {
   ARecuperationOk = false;
   FTraceur = ATraceur;
+  // Refused before the browser is involved: the code would be exchanged in clear.
+  const TypeUrlDecomposee pointJeton = DecomposerPointTermOAuth(FPointTermJeton);
 
   const std::string fragIdClient = Fragment("client_id", FIdClient.Valeur());
   const std::string fragSecret = Fragment("client_secret", FSecretClient.Valeur());
@@ -300,7 +302,6 @@ void TRecuperateurJetonsOAuth2ClientGraphique::DemanderJetonsCodeGrant(
   if (!etatPresent) throw Exception(RecuperateurJetonOAuth2ClientGraphique_RS_EtatAbsent);
   if (!etatConforme) throw Exception(RecuperateurJetonOAuth2ClientGraphique_RS_EtatDifferent);
 
-  const TypeUrlDecomposee pointJeton = TypeUrlDecomposee::Create(FPointTermJeton);
   TClientHttp clientJeton(FSessionHttp, pointJeton.NomServeur, pointJeton.PortTcp);
   const std::string corps =
       "grant_type=authorization_code" + fragIdClient + fragSecret + fragRedirection + fragCode + fragVerificateur;
@@ -323,7 +324,8 @@ void TRecuperateurJetonsOAuth2ClientGraphique::DemanderJetonsDeviceGrant(
   const std::string fragEtendue = Fragment("scope", FEtendue);
   const std::string fragLoginHint = Fragment("login_hint", FLoginHint);
 
-  const TypeUrlDecomposee pointPeripherique = TypeUrlDecomposee::Create(FPointTermPeripherique);
+  const TypeUrlDecomposee pointPeripherique = DecomposerPointTermOAuth(FPointTermPeripherique);
+  const TypeUrlDecomposee pointJeton = DecomposerPointTermOAuth(FPointTermJeton);
   TClientHttp client(FSessionHttp, pointPeripherique.NomServeur, pointPeripherique.PortTcp);
   const TReponse reponse = Poster(client, FAttente.get(), CheminEtRequete(pointPeripherique), pointPeripherique.Https,
                                   ENTETE_FORMULAIRE, fragIdClient + fragEtendue + fragLoginHint);
@@ -347,7 +349,6 @@ void TRecuperateurJetonsOAuth2ClientGraphique::DemanderJetonsDeviceGrant(
                                          EncoderValeurFormulaire(codePeripherique) + "&grant_type=" +
                                          EncoderValeurFormulaire("urn:ietf:params:oauth:grant-type:device_code");
 
-  const TypeUrlDecomposee pointJeton = TypeUrlDecomposee::Create(FPointTermJeton);
   std::unique_ptr<TClientHttp> clientJeton;
   TClientHttp* clientInterrogation = &client;
   if (pointJeton.NomServeur != pointPeripherique.NomServeur || pointJeton.PortTcp != pointPeripherique.PortTcp)
@@ -375,10 +376,10 @@ void TRecuperateurJetonsOAuth2ClientGraphique::ActualiserJetons(bool& ARecuperat
                                                                 std::int64_t& AExpirationJetonAcces)
 {
   ARecuperationOk = false;
+  const TypeUrlDecomposee pointJeton = DecomposerPointTermOAuth(FPointTermJeton);
   const std::string corps = "grant_type=refresh_token" + Fragment("client_id", FIdClient.Valeur()) +
                             Fragment("client_secret", FSecretClient.Valeur()) +
                             Fragment("refresh_token", AJetonActualisation.Valeur());
-  const TypeUrlDecomposee pointJeton = TypeUrlDecomposee::Create(FPointTermJeton);
   TClientHttp client(FSessionHttp, pointJeton.NomServeur, pointJeton.PortTcp);
   const TReponse reponse =
       Poster(client, FAttente.get(), CheminEtRequete(pointJeton), pointJeton.Https, ENTETE_FORMULAIRE, corps);

@@ -6,7 +6,8 @@
 //
 // One object per operation, main thread only; every request runs under the wait object
 // on the given HTTP session (borrowed, it outlives the object). Failures raise with a
-// message; a failure leaves the caller's variables as they were. The tracer sees the
+// message; a failure leaves the caller's variables as they were. A token or device
+// endpoint that is not https:// is refused before any request. The tracer sees the
 // answers with their secret values masked.
 #pragma once
 

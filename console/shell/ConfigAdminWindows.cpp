@@ -22,6 +22,7 @@
 
 #include "console/shell/FrameConfigAdminWindows.h"
 #include "framework/administration/I_ClientSvcMaj.h"
+#include "framework/application/DomXml.h"
 #include "framework/application/I_MessageSimple.h"
 #include "framework/application/ProcessusExterne.h"
 #include "framework/application/ServiceControlManager.h"
@@ -31,8 +32,15 @@
 #include "framework/core/Exceptions.h"
 #include "framework/core/Format.h"
 #include "framework/core/I_Attente.h"
+#include "framework/core/Path.h"
+#include "framework/core/Registre.h"
+#include "framework/core/SurchargeRepertoiresWindows.h"
 #include "framework/core/SystemeHote.h"
 #include "framework/http/I_SessionsClientsHttp.h"
+#include "framework/http/ProxyParDefautMachine.h"
+#include "framework/http/ThreadConfigClientsHttp.h"
+#include "framework/http/Type_ConfigClientsHttp.h"
+#include "platform/core/DossiersXdg.h"
 #include "platform/core/Fichiers.h"
 #include "platform/gui/Ecran.h"
 
@@ -376,22 +384,84 @@ bool EstAdministrateurConsole() { return TestAdministrateur() ? TestAdministrate
 
 void DefinirTestAdministrateurConsole(std::function<bool()> ATest) { TestAdministrateur() = std::move(ATest); }
 
-std::string DossierDonneesConsoleUtilisateur(uid_t AUtilisateur, const std::string& ABasePropre,
-                                             const std::string& ADossierPropre)
+std::string DossierPersonnelUtilisateur(uid_t AUtilisateur)
 {
-  const fs::path base = fs::path(ABasePropre).lexically_normal();
-  const fs::path relatif = fs::path(ADossierPropre).lexically_normal().lexically_relative(base);
-  if (relatif.empty() || *relatif.begin() == "..") return {};
   passwd pw{};
   passwd* res = nullptr;
   char tampon[8192];
   if (getpwuid_r(AUtilisateur, &pw, tampon, sizeof tampon, &res) != 0 || !res || !res->pw_dir) return {};
   std::error_code ec;
   const fs::path personnel = fs::canonical(res->pw_dir, ec);
-  if (ec) return {};
-  std::string s = (personnel / ".local/share" / relatif).lexically_normal().string();
+  return ec ? std::string() : personnel.string();
+}
+
+std::string DossierDonneesConsoleUtilisateur(uid_t AUtilisateur, const std::string& ABasePropre,
+                                             const std::string& ADossierPropre)
+{
+  const fs::path base = fs::path(ABasePropre).lexically_normal();
+  const fs::path relatif = fs::path(ADossierPropre).lexically_normal().lexically_relative(base);
+  if (relatif.empty() || *relatif.begin() == "..") return {};
+  const std::string personnel = DossierPersonnelUtilisateur(AUtilisateur);
+  if (personnel.empty()) return {};
+  std::string s = (fs::path(personnel) / ".local/share" / relatif).lexically_normal().string();
   while (s.size() > 1 && s.back() == '/') s.pop_back();
   return s;
+}
+
+namespace
+{
+constexpr off_t TAILLE_MAX_FICHIER_UTILISATEUR = 1 << 20;
+
+// A file another user controls, read by root: only a regular file of AProprietaire (or of
+// root when ARootAdmis), opened without following a final link nor waiting on a pipe, and
+// of a sensible size.
+bool LireFichierDe(const std::string& AChemin, uid_t AProprietaire, bool ARootAdmis, std::string& AOctets)
+{
+  const int fd = ::open(AChemin.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat s{};
+  bool ok = ::fstat(fd, &s) == 0 && S_ISREG(s.st_mode) && (s.st_uid == AProprietaire || (ARootAdmis && s.st_uid == 0)) &&
+            s.st_size <= TAILLE_MAX_FICHIER_UTILISATEUR;
+  AOctets.clear();
+  char tampon[65536];
+  while (ok && AOctets.size() <= static_cast<std::size_t>(TAILLE_MAX_FICHIER_UTILISATEUR))
+  {
+    const ssize_t n = ::read(fd, tampon, sizeof tampon);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0)
+    {
+      ok = n == 0;
+      break;
+    }
+    AOctets.append(tampon, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return ok && AOctets.size() <= static_cast<std::size_t>(TAILLE_MAX_FICHIER_UTILISATEUR);
+}
+}  // namespace
+
+std::string DossierCommunConsoleUtilisateur(uid_t AUtilisateur, const std::string& APersonnel)
+{
+  // His registry sits where this process's would, moved under his home.
+  const fs::path registre = fs::path(TRegistreXml::CheminFichier()).lexically_relative(DossiersXdg::DossierConfiguration());
+  std::string base, documents, texte;
+  if (!registre.empty() && *registre.begin() != ".." &&
+      LireFichierDe((fs::path(APersonnel) / ".config" / registre).string(), AUtilisateur, false, texte))
+    LireSurchargesRepertoiresDepuisTexte(texte, base, documents);
+  if (base.empty()) base = (fs::path(APersonnel) / ".local/share").string();
+  return TPath::Combine({base, "Kovalin", "Commun"}) + "/";
+}
+
+void CopierConfigHttpUtilisateurVersSysteme(uid_t AUtilisateur, const std::string& APersonnel)
+{
+  if (APersonnel.empty()) throw Exception(ConfigAdminWindows_RS_UtilisateurInconnu_D, {static_cast<int>(AUtilisateur)});
+  const std::string dossier = DossierCommunConsoleUtilisateur(AUtilisateur, APersonnel);
+  const std::string fichier = dossier + NomFichierConfigClientsHttp;
+  std::string texte;
+  if (!LireFichierDe(fichier, AUtilisateur, true, texte)) throw Exception(ConfigAdminWindows_RS_ConfigHttpIllisible_S, {fichier});
+  TypeConfigClientsHttp config;
+  config.LireXml(ChargerDocumentDom(texte)->DocumentElement());
+  EcrireConfigProxyParDefautMachine(dossier, config.ConstruireInfoProxyDeGenre(gcpConfigKovalin));
 }
 
 void VerifierRequeteInstanceElevee(TypeParamConfigAdminWindows& AParam, const std::string& ADossierAttendu)

@@ -46,6 +46,11 @@ KV_RESOURCESTRING(ConfigAdminWindows_RS_DossierEtranger_S,
 KV_RESOURCESTRING(ConfigAdminWindows_RS_ExecutableDangereux_S,
                   "L'exécutable de service \"%s\" n'est pas un fichier désigné par son chemin complet, appartenant à "
                   "root et modifiable par lui seul : le service n'est pas installé.")
+KV_RESOURCESTRING(ConfigAdminWindows_RS_UtilisateurInconnu_D,
+                  "Le dossier personnel de l'utilisateur %d est introuvable : sa configuration HTTP n'est pas copiée.")
+KV_RESOURCESTRING(ConfigAdminWindows_RS_ConfigHttpIllisible_S,
+                  "La configuration HTTP \"%s\" n'est pas un fichier de l'utilisateur qui a lancé la console : elle "
+                  "n'est pas copiée vers la configuration du système.")
 
 KV_ENUM(TypeAffichageConfigAdminWindows, std::uint8_t, cawServeurHttp, cawServices)
 using TypeAffichagesConfigAdminWindows = TEnsemble<TypeAffichageConfigAdminWindows>;
@@ -113,6 +118,16 @@ void DefinirTestAdministrateurConsole(std::function<bool()> ATest);
 // under ABasePropre, its XDG data folder) moved under that user's "~/.local/share".
 std::string DossierDonneesConsoleUtilisateur(uid_t AUtilisateur, const std::string& ABasePropre,
                                              const std::string& ADossierPropre);
+// The home folder of AUtilisateur (his password entry's, links resolved); empty when unknown.
+std::string DossierPersonnelUtilisateur(uid_t AUtilisateur);
+// The common folder (".../Kovalin/Commun/") of the console of AUtilisateur, whose home is
+// APersonnel: under the common data folder his registry names when it names one, else
+// under his "~/.local/share". His registry is read only when it is a regular file of his.
+std::string DossierCommunConsoleUtilisateur(uid_t AUtilisateur, const std::string& APersonnel);
+// "Copy to system" in an instance run for AUtilisateur: his own HTTP configuration (the
+// common folder's file, his or root's, never through a link) gives the default proxy
+// file of that folder. The instance's own settings (root's) never do. Raises with the reason.
+void CopierConfigHttpUtilisateurVersSysteme(uid_t AUtilisateur, const std::string& APersonnel);
 // What an instance started with a request checks before it acts: DossierConfig resolved
 // (symbolic links followed) must be the console's data folder of the asking user
 // (ADossierAttendu); an executable to install must be an absolute path to a regular file

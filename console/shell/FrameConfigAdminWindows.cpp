@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -895,9 +896,15 @@ void TFrameConfigAdminWindows::Executer_(IExecuteurRequetesHttp* ASessions)
   // 5.
   if (FParam.ChangerConfigHttpSysteme)
   {
-    TRef<ISessionsClientsHttp> sessions = Supports<ISessionsClientsHttp>(ASessions);
-    if (!sessions) TSingletonDictionnaireExtensions::TryGetExtension(sessions);
-    if (sessions) sessions->CopierConfigKovalinVersConfigSysteme();
+    // Run by pkexec for a user: his settings are copied, never this instance's (root's).
+    if (const uid_t demandeur = UtilisateurConsole(); demandeur != ::geteuid())
+      CopierConfigHttpUtilisateurVersSysteme(demandeur, DossierPersonnelUtilisateur(demandeur));
+    else
+    {
+      TRef<ISessionsClientsHttp> sessions = Supports<ISessionsClientsHttp>(ASessions);
+      if (!sessions) TSingletonDictionnaireExtensions::TryGetExtension(sessions);
+      if (sessions) sessions->CopierConfigKovalinVersConfigSysteme();
+    }
   }
   // 6.
   if (!FParam.UrlAReserver.empty())

@@ -1,18 +1,24 @@
 #include "framework/application/ApplicationKovalin.h"
 
+#include <errno.h>
 #include <sys/prctl.h>
+#include <syslog.h>
 
 #include "framework/application/I_InformationApplication.h"
 #include "framework/application/I_PersistanceParametresApplicatif.h"
 #include "framework/application/ImplDossierSpecial.h"
 #include "framework/application/ImplListePersistanceParametresApplicatif.h"
 #include "framework/core/ClasseFinalisable.h"
+#include "framework/core/Format.h"
 #include "framework/core/GestionExceptionApplication.h"
 #include "framework/core/GestionGlobaleEvenements.h"
 #include "framework/core/GestionIcu.h"
 #include "framework/core/LigneDeCommande.h"
+#include "framework/core/Registre.h"
 #include "framework/core/SurchargeRepertoiresWindows.h"
 #include "framework/core/SystemeHote.h"
+#include "platform/core/Fichiers.h"
+#include "platform/core/JournalSysteme.h"
 
 KV_CLASSE_IMPL(TApplicationKovalin)
 
@@ -162,6 +168,23 @@ void TApplicationKovalin::AfficherAide(const std::string&) {}
 
 std::string TApplicationKovalin::TitreAide(const std::string&) { return {}; }
 
+namespace
+{
+// A write killed in the middle (a crash, a kill -9) left its temporary file beside the
+// file it was replacing: the program's folders are swept once, at start. A writer still
+// running elsewhere (another of our programs) keeps its file.
+void SupprimerEcrituresInterrompues(IDossierSpecial* ADossier)
+{
+  std::size_t supprimes =
+      Fichiers::SupprimerTemporairesAbandonnes(ADossier->DossierSpecial(BDS_DonneesCommunes, NDS_Societe, 0, {}));
+  const std::string registre = TRegistreXml::CheminFichier();
+  supprimes += Fichiers::SupprimerTemporairesAbandonnes(registre.substr(0, registre.find_last_of('/')), 0);
+  if (supprimes > 0)
+    EcrireJournalSysteme(program_invocation_short_name, LOG_NOTICE,
+                         Format("%d fichier(s) temporaire(s) d'écritures interrompues supprimé(s)", {supprimes}));
+}
+}  // namespace
+
 void TApplicationKovalin::Initialiser()
 {
   // The kernel keeps 15 characters of a thread's name. A console program's console
@@ -179,6 +202,7 @@ void TApplicationKovalin::Initialiser()
       TRef<IDossierSpecial> dossier(NouveauRef<TDossierSpecial>(information.get(), contexte.get(), surcharge.get()));
       AjouterExtension(IDossierSpecial::IID, dossier);
     }
+    SupprimerEcrituresInterrompues(GetDossierSpecial().get());
   }
   TRef<IGestionIcu> icu(NouveauRef<TGestionIcu>(true));
   AjouterExtension(IGestionIcu::IID, icu);

@@ -361,11 +361,19 @@ struct TNiveau
 };
 }  // namespace
 
-TObject* TCustomFormateur::CreerObjetLu()
+TObject* TCustomFormateur::CreerObjetLu(TClass AClasseAttendue)
 {
   TVerrouMetaInfo verrou;
   TRef<IMetaInfo> m = ReadMetaInfo();
   if (!m) return nullptr;
+  // The data names the class: one the caller cannot take is never constructed, so no
+  // constructor of an unrelated class runs on a peer's word.
+  if (AClasseAttendue)
+  {
+    TRef<IMetaInfoClasse> mc = Supports<IMetaInfoClasse>(m);
+    if (!mc || !mc->GetClasse() || !mc->GetClasse()->HeriteDe(AClasseAttendue))
+      throw EInvalidCast(CustomFormateur_RS_ClasseInattendue_SS, {m->GetNom(), std::string(AClasseAttendue->Nom)});
+  }
   TRef<IInstanciateur> inst = Supports<IInstanciateur>(m);
   if (!inst) LeverPasDInstanciateur(m->GetNom());
   return inst->CreerInstance();
@@ -431,11 +439,11 @@ void TCustomFormateur::WriteObject(TObject* AObjet, TypeClasseFormatSerialisatio
   WriteInterface(intf.get(), AFormat);
 }
 
-TObject* TCustomFormateur::ReadObject(TypeClasseFormatSerialisation AFormat)
+TObject* TCustomFormateur::ReadObject(TypeClasseFormatSerialisation AFormat, TClass AClasseAttendue)
 {
   TNiveau niveau(FProfondeur);
   ReadBeginElement("Objet");
-  TObject* o = CreerObjetLu();
+  TObject* o = CreerObjetLu(AClasseAttendue);
   if (!o)
   {
     ReadEndElement();

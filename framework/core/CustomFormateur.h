@@ -14,6 +14,7 @@
 KV_RESOURCESTRING(CustomFormateur_RS_EcritureTypeNonPrisEnCharge_SS, "%s.Write () ne sait pas écrire une donnée de type %s")
 KV_RESOURCESTRING(CustomFormateur_RS_LectureTypeNonPrisEnCharge_SS, "%s.Read () ne sait pas lire une donnée de type %s")
 KV_RESOURCESTRING(CustomFormateur_RS_ImbricationTropProfonde_D, "Plus de %d objets imbriqués les uns dans les autres")
+KV_RESOURCESTRING(CustomFormateur_RS_ClasseInattendue_SS, "Objet de classe %s reçu à la place d'un objet de classe %s")
 KV_RESOURCESTRING(MetaInfo_RS_MetaInfoIncomplete_S,
                   "Les méta-informations de nom \"%s\" sont incomplètes ou manquantes.")
 
@@ -48,15 +49,17 @@ class TCustomFormateur : public TObjetInterfacable, public virtual IFormatter
   void WriteInterface(IInterface* AObjet, TypeClasseFormatSerialisation AFormat) override;
   TRef<IInterface> ReadInterface(TypeClasseFormatSerialisation AFormat) override;
   void WriteObject(TObject* AObjet, TypeClasseFormatSerialisation AFormat) override;
-  TObject* ReadObject(TypeClasseFormatSerialisation AFormat) override;
+  using IFormatter::ReadObject;
+  TObject* ReadObject(TypeClasseFormatSerialisation AFormat, TClass AClasseAttendue) override;
   void AjusterCapacite(std::int64_t ATaille) override;
 
 protected:
   // A count read from data, checked before anything is sized from it: negative is a
   // range error, more elements of AOctetsParElement bytes than remain is a read error.
   std::size_t VerifierCompte(std::int64_t ACompte, std::int64_t AOctetsParElement);
-  // Creates the object that the meta-information read at the current position names.
-  TObject* CreerObjetLu();
+  // Creates the object that the meta-information read at the current position names;
+  // one of a class not derived from AClasseAttendue (when given) is refused uncreated.
+  TObject* CreerObjetLu(TClass AClasseAttendue = nullptr);
   void WriteSetParNom(const void* AValeur, PTypeInfo ATypeInfo);
   void ReadSetParNom(void* AValeur, std::uint8_t AOptions, PTypeInfo ATypeInfo);
 
@@ -77,7 +80,7 @@ void LibererObjetLu(TObject* AObjet);
 template <class T>
 T* LireObjetDe(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat)
 {
-  TObject* o = AFormateur.ReadObject(AFormat);
+  TObject* o = AFormateur.ReadObject(AFormat, T::ClasseStatique());
   if (!o) return nullptr;
   if (T* t = dynamic_cast<T*>(o)) return t;
   LibererObjetLu(o);

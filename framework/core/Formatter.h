@@ -111,7 +111,10 @@ public:
   virtual void WriteInterface(IInterface* AObjet, TypeClasseFormatSerialisation AFormat) = 0;
   virtual TRef<IInterface> ReadInterface(TypeClasseFormatSerialisation AFormat) = 0;
   virtual void WriteObject(TObject* AObjet, TypeClasseFormatSerialisation AFormat) = 0;
-  // The object read, owned by the caller (unless it counts its references).
-  virtual TObject* ReadObject(TypeClasseFormatSerialisation AFormat) = 0;
+  // The object read, owned by the caller (unless it counts its references). With
+  // AClasseAttendue, data that names a class not derived from it is refused
+  // (EInvalidCast) before anything is created.
+  virtual TObject* ReadObject(TypeClasseFormatSerialisation AFormat, TClass AClasseAttendue) = 0;
+  TObject* ReadObject(TypeClasseFormatSerialisation AFormat) { return ReadObject(AFormat, nullptr); }
   virtual void AjusterCapacite(std::int64_t ATaille) = 0;
 };

@@ -148,6 +148,21 @@ TypeValeurRegistre LireNoeudValeur(pugi::xml_node AValeur, bool& AValide)
   return v;
 }
 
+// The key's own values in the document's order; false when it does not exist.
+bool LireValeursDans(const pugi::xml_document& ADocument, const std::string& ACle, TValeursTypeesRegistre& AValeurs)
+{
+  const std::string cle = CleNormalisee(ACle);
+  if (!CleExisteDans(ADocument, cle)) return false;
+  for (pugi::xml_node n : NoeudCle(ADocument, cle).children("Valeur"))
+  {
+    bool valide = false;
+    TypeValeurRegistre v = LireNoeudValeur(n, valide);
+    // A value damaged by hand is left out rather than read wrong.
+    if (valide) AValeurs.push_back(std::move(v));
+  }
+  return true;
+}
+
 std::string TexteValeur(const TypeValeurRegistre& AValeur)
 {
   switch (AValeur.Genre)
@@ -247,6 +262,16 @@ bool TRegistreXml::LireCle(const std::string& ACle, TValeursRegistre& AValeurs)
   return true;
 }
 
+bool TRegistreXml::LireCleDepuisTexte(std::string_view ATexte, const std::string& ACle, TValeursRegistre& AValeurs)
+{
+  pugi::xml_document doc;
+  if (!doc.load_buffer(ATexte.data(), ATexte.size())) return false;
+  TValeursTypeesRegistre valeurs;
+  if (!LireValeursDans(doc, ACle, valeurs)) return false;
+  for (const TypeValeurRegistre& v : valeurs) AValeurs.emplace_back(v.Nom, TexteValeur(v));
+  return true;
+}
+
 bool TRegistreXml::EcrireValeurs(const std::string& ACle, const TValeursRegistre& AValeurs)
 {
   TValeursTypeesRegistre valeurs;
@@ -257,17 +282,7 @@ bool TRegistreXml::EcrireValeurs(const std::string& ACle, const TValeursRegistre
 bool TRegistreXml::LireValeurs(const std::string& ACle, TValeursTypeesRegistre& AValeurs)
 {
   pugi::xml_document doc;
-  if (!ChargerRegistre(doc)) return false;
-  const std::string cle = CleNormalisee(ACle);
-  if (!CleExisteDans(doc, cle)) return false;
-  for (pugi::xml_node n : NoeudCle(doc, cle).children("Valeur"))
-  {
-    bool valide = false;
-    TypeValeurRegistre v = LireNoeudValeur(n, valide);
-    // A value damaged by hand is left out rather than read wrong.
-    if (valide) AValeurs.push_back(std::move(v));
-  }
-  return true;
+  return ChargerRegistre(doc) && LireValeursDans(doc, ACle, AValeurs);
 }
 
 bool TRegistreXml::EcrireValeursTypees(const std::string& ACle, const TValeursTypeesRegistre& AValeurs)

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -59,6 +60,8 @@ public:
   // False when the key does not exist or the file cannot be read; AValeurs gets the
   // key's own values in the file's order.
   static bool LireValeurs(const std::string& ACle, TValeursTypeesRegistre& AValeurs);
+  // LireCle on the text of another registry file (another user's, read by the caller).
+  static bool LireCleDepuisTexte(std::string_view ATexte, const std::string& ACle, TValeursRegistre& AValeurs);
   // Creates the key when absent and sets the values with their kinds (others stay).
   static bool EcrireValeursTypees(const std::string& ACle, const TValeursTypeesRegistre& AValeurs);
   // Removes the named values that exist; true also when none did. False when the key does

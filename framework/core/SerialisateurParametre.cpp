@@ -331,13 +331,14 @@ void TSerialisateurParametreObject::LireValeur(TConteneurParametre* AConteneur, 
     if (TObject* o = Objet(valeur)) AFormat->Deserialiser(o, AFormateur);
     return;
   }
-  TObject* o = AFormateur->ReadObject(AFormat);
-  // The data names the class: anything but the declared one never reaches a C++ call.
+  // The data names the class: one not derived from the declared one is refused before
+  // it is created, and anything else the typed value cannot hold never reaches a C++ call.
+  TObject* o = AFormateur->ReadObject(AFormat, FClasse);
   if (o && ((FClasse && !o->InheritsFrom(FClasse)) || (FOperations && !FOperations->DepuisObjet(valeur, o))))
   {
     std::string recue = o->ClassName();
     LibererObjetLu(o);
-    throw EInvalidCast(SerialisateurParametre_RS_ClasseInattendue_SS, {recue, FClasse ? FClasse->Nom : "TObject"});
+    throw EInvalidCast(CustomFormateur_RS_ClasseInattendue_SS, {recue, FClasse ? FClasse->Nom : "TObject"});
   }
   Affecter(valeur, o);
 }

@@ -14,7 +14,6 @@
 
 KV_ENUM(TypeGenreConversionTickCountRel, std::uint8_t, gctTickCountAbsolu, gctRelatifAMaintenant)
 
-KV_RESOURCESTRING(SerialisateurParametre_RS_ClasseInattendue_SS, "Objet de classe %s reçu à la place d'un objet de classe %s")
 
 class ISerialisateurParametreInterface : public virtual IInterface
 {

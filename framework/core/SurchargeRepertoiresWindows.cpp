@@ -38,6 +38,23 @@ void EnregistrerSurchargesRepertoires(ISurchargeRepertoiresWindows* ASurcharges)
   TRegistreXml::EcrireValeurs(CleSurchargeRepertoires, valeurs);
 }
 
+namespace
+{
+void LireSurcharges(const TValeursRegistre& AValeurs, std::string& ACommonAppData, std::string& AMesDocuments)
+{
+  auto valeur = [&](const std::string& ANom) {
+    for (const auto& [n, v] : AValeurs)
+      if (n == ANom) return v;
+    return std::string();
+  };
+  const std::string exe = Fichiers::CheminExecutable();
+  const auto p = exe.find_last_of('/');
+  if (p != std::string::npos) ACommonAppData = valeur(exe.substr(0, p));
+  if (ACommonAppData.empty()) ACommonAppData = valeur("CSIDL_COMMON_APPDATA");
+  AMesDocuments = valeur("CSIDL_MYDOCUMENTS");
+}
+}  // namespace
+
 void LireSurchargesRepertoires(std::string& ACommonAppData, std::string& AMesDocuments)
 {
   ACommonAppData.clear();
@@ -45,23 +62,22 @@ void LireSurchargesRepertoires(std::string& ACommonAppData, std::string& AMesDoc
   try
   {
     TValeursRegistre valeurs;
-    if (!TRegistreXml::LireCle(CleSurchargeRepertoires, valeurs)) return;
-    auto valeur = [&](const std::string& ANom) {
-      for (const auto& [n, v] : valeurs)
-        if (n == ANom) return v;
-      return std::string();
-    };
-    const std::string exe = Fichiers::CheminExecutable();
-    const auto p = exe.find_last_of('/');
-    if (p != std::string::npos) ACommonAppData = valeur(exe.substr(0, p));
-    if (ACommonAppData.empty()) ACommonAppData = valeur("CSIDL_COMMON_APPDATA");
-    AMesDocuments = valeur("CSIDL_MYDOCUMENTS");
+    if (TRegistreXml::LireCle(CleSurchargeRepertoires, valeurs)) LireSurcharges(valeurs, ACommonAppData, AMesDocuments);
   }
   catch (...)
   {
     // The usual folders stay.
     JournaliserExceptionCourante("Lecture des surcharges de répertoires");
   }
+}
+
+void LireSurchargesRepertoiresDepuisTexte(std::string_view ARegistre, std::string& ACommonAppData, std::string& AMesDocuments)
+{
+  ACommonAppData.clear();
+  AMesDocuments.clear();
+  TValeursRegistre valeurs;
+  if (TRegistreXml::LireCleDepuisTexte(ARegistre, CleSurchargeRepertoires, valeurs))
+    LireSurcharges(valeurs, ACommonAppData, AMesDocuments);
 }
 
 std::string DossierCommunDonneesSysteme() { return DossiersXdg::DossierDonnees(); }

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "framework/core/ObjetInterfacable.h"
@@ -37,6 +38,8 @@ private:
 
 void EnregistrerSurchargesRepertoires(ISurchargeRepertoiresWindows* ASurcharges);
 void LireSurchargesRepertoires(std::string& ACommonAppData, std::string& AMesDocuments);
+// The same overrides from the text of another registry file (another user's).
+void LireSurchargesRepertoiresDepuisTexte(std::string_view ARegistre, std::string& ACommonAppData, std::string& AMesDocuments);
 // The system's folders that the overrides replace.
 std::string DossierCommunDonneesSysteme();
 std::string DossierDocumentsSysteme();

@@ -1,8 +1,6 @@
 #include "framework/http/ProxyParDefautMachine.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <pugixml.hpp>
@@ -40,14 +38,12 @@ void EcrireConfigProxyParDefautMachine(const std::string& ADossier, const TypeIn
   std::ostringstream texte;
   d.save(texte);
   const std::string fichier = ADossier + NomFichierProxyParDefaut;
-  // Everyone's requests follow this file: only its owner may change it.
-  if (!Fichiers::Existe(fichier))
-  {
-    const int fd = ::open(fichier.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd >= 0) ::close(fd);
-  }
-  ::chmod(fichier.c_str(), 0644);
-  if (!Fichiers::EcrireAtomique(fichier, texte.str()))
+  const std::string octets = texte.str();
+  // Everyone's requests follow this file: only its owner may change it. The mode goes on
+  // the new file itself, never through a link planted under its name.
+  if (!Fichiers::EcrireAtomique(
+          fichier, [&](int AFd) { return Fichiers::EcrireTout(AFd, octets.data(), octets.size()); }, nullptr,
+          [](int AFd) { return ::fchmod(AFd, 0644) == 0; }))
     throw EExceptionWinhttp(static_cast<std::uint32_t>(errno), "WinHttpSetDefaultProxyConfiguration : " + fichier);
   TypeInfoProxyHttp::SetConfigProxyParDefaut(AInfoProxy);
 }

@@ -24,6 +24,7 @@
 #include "framework/transport/KVBCryptExcept.h"
 #include "framework/transport/KVNCryptExcept.h"
 #include "framework/transport/KVWinCryptExcept.h"
+#include "platform/core/Fichiers.h"
 
 namespace fs = std::filesystem;
 
@@ -179,33 +180,9 @@ std::string Minuscules(std::string_view t)
 // Writes AContenu to AChemin owner-only, replacing it in one step.
 bool EcrireFichierPrive(const fs::path& AChemin, const std::string& AContenu, int& AErreur)
 {
-  const fs::path temp = AChemin.string() + ".tmp";
-  {
-    std::FILE* f = nullptr;
-    const mode_t ancien = umask(077);
-    f = std::fopen(temp.c_str(), "wb");
-    umask(ancien);
-    if (!f)
-    {
-      AErreur = errno;
-      return false;
-    }
-    const bool ok = std::fwrite(AContenu.data(), 1, AContenu.size(), f) == AContenu.size();
-    AErreur = errno;
-    if (std::fclose(f) != 0 || !ok)
-    {
-      std::remove(temp.c_str());
-      return false;
-    }
-  }
-  chmod(temp.c_str(), 0600);
-  if (std::rename(temp.c_str(), AChemin.c_str()) != 0)
-  {
-    AErreur = errno;
-    std::remove(temp.c_str());
-    return false;
-  }
-  return true;
+  if (Fichiers::EcrireAtomiquePrive(AChemin.string(), AContenu)) return true;
+  AErreur = errno;
+  return false;
 }
 
 // ---------------------------------------------------------------------------

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <linux/openat2.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -193,18 +192,9 @@ bool EcrireAtomique(int ADossier, const std::string& ANom, std::string_view AOct
     errno = ELOOP;
     return false;
   }
+  // A new file takes the umask's mode by itself; a replaced one its own, set before any byte.
   std::string temporaire;
-  int fd = -1;
-  static constexpr char CHIFFRES[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  for (int essais = 0; fd < 0 && essais < 100; ++essais)
-  {
-    temporaire = ANom + ".";
-    for (int i = 0; i < 6; ++i) temporaire += CHIFFRES[::arc4random_uniform(sizeof CHIFFRES - 1)];
-    // A new file takes the umask's mode by itself; a replaced one its own, set before any byte.
-    fd = ::openat(ADossier, temporaire.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                  remplace ? 0600 : 0666);
-    if (fd < 0 && errno != EEXIST) return false;
-  }
+  const int fd = Fichiers::CreerTemporaireAtomique(ADossier, ANom, remplace ? 0600 : 0666, temporaire);
   if (fd < 0) return false;
   bool ok = !remplace || ::fchmod(fd, ancien.st_mode & 07777) == 0;
   ok = ok && Fichiers::EcrireTout(fd, AOctets.data(), AOctets.size());

@@ -2,15 +2,30 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 
 namespace Fichiers
 {
+namespace
+{
+// Marks our own temporary files: only these are ever removed as leftovers.
+constexpr std::string_view MarqueTemporaire = ".~tmp";
+constexpr char CaracteresTemporaire[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+constexpr std::size_t LongueurAleatoire = 6;
+
+bool Remplacer(const std::string& AChemin, const std::function<bool(int AFd)>& AEcrire, int* ADescripteur,
+               const std::function<bool(int AFd)>& APreparer, bool APrive);
+}  // namespace
+
 bool Existe(const std::string& AChemin)
 {
   struct stat s;
@@ -82,40 +97,70 @@ bool EcrireAtomique(const std::string& AChemin, std::string_view AOctets)
 
 bool EcrireAtomiquePrive(const std::string& AChemin, std::string_view AOctets)
 {
-  // The temporary file is created 0600 and keeps that mode: the content is never
-  // readable by others, not even for a moment.
-  return EcrireAtomique(
-      AChemin, [&](int AFd) { return EcrireTout(AFd, AOctets.data(), AOctets.size()); }, nullptr,
-      [](int AFd) { return ::fchmod(AFd, 0600) == 0; });
+  return Remplacer(AChemin, [&](int AFd) { return EcrireTout(AFd, AOctets.data(), AOctets.size()); }, nullptr, {}, true);
 }
 
 bool EcrireAtomique(const std::string& AChemin, const std::function<bool(int AFd)>& AEcrire, int* ADescripteur,
                     const std::function<bool(int AFd)>& APreparer)
 {
+  return Remplacer(AChemin, AEcrire, ADescripteur, APreparer, false);
+}
+
+int CreerTemporaireAtomique(int ADossier, const std::string& ANom, unsigned AMode, std::string& ATemporaire)
+{
+  const std::string debut = ANom + std::string(MarqueTemporaire) + std::to_string(::getpid()) + ".";
+  for (int essais = 0; essais < 100; ++essais)
+  {
+    ATemporaire = debut;
+    for (std::size_t i = 0; i < LongueurAleatoire; ++i)
+      ATemporaire += CaracteresTemporaire[::arc4random_uniform(sizeof CaracteresTemporaire - 1)];
+    const int fd = ::openat(ADossier, ATemporaire.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                            static_cast<mode_t>(AMode));
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+bool EstTemporaireAtomique(std::string_view ANom, int& AProcessus)
+{
+  const std::size_t marque = ANom.rfind(MarqueTemporaire);
+  if (marque == std::string_view::npos || marque == 0) return false;
+  const std::string_view reste = ANom.substr(marque + MarqueTemporaire.size());
+  const std::size_t point = reste.find('.');
+  if (point == std::string_view::npos || point == 0 || reste.size() - point - 1 != LongueurAleatoire) return false;
+  for (char c : reste.substr(point + 1))
+    if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+  const std::string_view pid = reste.substr(0, point);
+  int valeur = 0;
+  const auto [fin, erreur] = std::from_chars(pid.data(), pid.data() + pid.size(), valeur);
+  if (erreur != std::errc() || fin != pid.data() + pid.size() || valeur <= 0 || pid[0] == '0') return false;
+  AProcessus = valeur;
+  return true;
+}
+
+namespace
+{
+bool Remplacer(const std::string& AChemin, const std::function<bool(int AFd)>& AEcrire, int* ADescripteur,
+               const std::function<bool(int AFd)>& APreparer, bool APrive)
+{
   const auto barre = AChemin.find_last_of('/');
   const std::string dossier = barre == std::string::npos ? "." : barre == 0 ? "/" : AChemin.substr(0, barre);
-  std::string modele = AChemin + ".XXXXXX";
-  int fd = ::mkostemp(modele.data(), O_CLOEXEC);
-  if (fd < 0) return false;
   struct stat ancien;
-  mode_t mode;
-  if (::stat(AChemin.c_str(), &ancien) == 0)
-    mode = ancien.st_mode & 07777;
-  else
-  {
-    mode_t masque = ::umask(0);
-    ::umask(masque);
-    mode = 0666 & ~masque;
-  }
-  bool ok = ::fchmod(fd, mode) == 0;
+  const bool remplace = !APrive && ::stat(AChemin.c_str(), &ancien) == 0;
+  // A new file takes its mode from the kernel (0666 less the umask); a replaced or private
+  // one is born owner-only and gets its mode before any byte.
+  std::string temporaire;
+  const int fd = CreerTemporaireAtomique(AT_FDCWD, AChemin, remplace || APrive ? 0600 : 0666, temporaire);
+  if (fd < 0) return false;
+  bool ok = (!remplace && !APrive) || ::fchmod(fd, APrive ? 0600 : ancien.st_mode & 07777) == 0;
   ok = ok && (!APreparer || APreparer(fd));
   ok = ok && AEcrire(fd);
   ok = ok && ::fsync(fd) == 0;
-  if (ok && ::rename(modele.c_str(), AChemin.c_str()) != 0) ok = false;
+  if (ok && ::rename(temporaire.c_str(), AChemin.c_str()) != 0) ok = false;
   if (!ok)
   {
     const int erreur = errno;
-    ::unlink(modele.c_str());
+    ::unlink(temporaire.c_str());
     ::close(fd);
     errno = erreur;
     return false;
@@ -133,6 +178,44 @@ bool EcrireAtomique(const std::string& AChemin, const std::function<bool(int AFd
     return true;
   }
   return ::close(fd) == 0;
+}
+
+// A writer whose pid no longer names a process. One we may not signal still runs.
+bool ProcessusDisparu(int AProcessus) { return ::kill(static_cast<pid_t>(AProcessus), 0) != 0 && errno == ESRCH; }
+
+std::size_t Nettoyer(int ADossier, int AProfondeur)
+{
+  DIR* d = ::fdopendir(ADossier);
+  if (!d)
+  {
+    ::close(ADossier);
+    return 0;
+  }
+  std::size_t supprimes = 0;
+  while (dirent* e = ::readdir(d))
+  {
+    const std::string_view nom = e->d_name;
+    if (nom == "." || nom == "..") continue;
+    struct stat s;
+    if (::fstatat(::dirfd(d), e->d_name, &s, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    int processus = 0;
+    if (S_ISREG(s.st_mode) && EstTemporaireAtomique(nom, processus) && ProcessusDisparu(processus))
+      supprimes += ::unlinkat(::dirfd(d), e->d_name, 0) == 0;
+    else if (S_ISDIR(s.st_mode) && AProfondeur > 0)
+    {
+      const int sous = ::openat(::dirfd(d), e->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (sous >= 0) supprimes += Nettoyer(sous, AProfondeur - 1);
+    }
+  }
+  ::closedir(d);
+  return supprimes;
+}
+}  // namespace
+
+std::size_t SupprimerTemporairesAbandonnes(const std::string& ADossier, int AProfondeur)
+{
+  const int fd = ::open(ADossier.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  return fd < 0 ? 0 : Nettoyer(fd, AProfondeur);
 }
 
 namespace

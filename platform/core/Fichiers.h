@@ -20,9 +20,12 @@ bool AjouterExclusif(const std::string& AChemin, std::string_view AOctets);
 // Replaces the file's content all at once: the bytes go to a temporary file in the
 // same folder, are flushed to the disk, then the temporary file is renamed over the
 // old one; a crash or a full disk leaves the old file or the new one, never a mix.
-// The new file keeps the old one's mode. False (errno set) when the file was not replaced.
+// The new file keeps the old one's mode; a file that did not exist takes the mode the
+// process gives new files (0666 less the umask, applied by the kernel: the umask is
+// never changed). False (errno set) when the file was not replaced.
 bool EcrireAtomique(const std::string& AChemin, std::string_view AOctets);
-// The same, the new file being its owner's alone (0600) whatever the old one's mode.
+// The same, the new file being its owner's alone (0600) whatever the old one's mode;
+// the temporary file is never readable by others, not even for a moment.
 bool EcrireAtomiquePrive(const std::string& AChemin, std::string_view AOctets);
 // The same steps with the content written by AEcrire into the temporary file's
 // descriptor (false: abandon, errno set). APreparer first runs on the descriptor
@@ -32,6 +35,19 @@ bool EcrireAtomique(const std::string& AChemin, const std::function<bool(int AFd
                     int* ADescripteur = nullptr, const std::function<bool(int AFd)>& APreparer = {});
 // Writes all the bytes at the descriptor's position; false (errno set) on a short write.
 bool EcrireTout(int AFd, const void* AOctets, std::size_t ATaille);
+
+// The temporary file of an atomic write of ANom, beside it in ADossier (AT_FDCWD: ANom
+// is a path): "<ANom>.~tmp<pid>.<six letters or digits>", created with AMode (less the
+// umask), never through a link, and opened read-write. Its name in ATemporaire; -1
+// (errno set) when none could be made.
+int CreerTemporaireAtomique(int ADossier, const std::string& ANom, unsigned AMode, std::string& ATemporaire);
+// Whether ANom is named as such a temporary file; then its writer's pid in AProcessus.
+bool EstTemporaireAtomique(std::string_view ANom, int& AProcessus);
+// Removes from ADossier, and from its sub-folders down to AProfondeur levels, the
+// temporary files of atomic writes whose writer no longer runs (a write cut by a crash
+// or a kill -9); a running writer's file and any other file stay, links are not
+// followed. Each program calls it at start on the folders it owns. The number removed.
+std::size_t SupprimerTemporairesAbandonnes(const std::string& ADossier, int AProfondeur = 8);
 
 // The sharing rules of one open of a file: what it does and what it denies to the
 // other opens of the same file.

@@ -7,7 +7,6 @@
 
 #include <pugixml.hpp>
 
-#include "framework/administration/ParametresServiceWebAdmin.h"
 #include "framework/application/I_InformationApplication.h"
 #include "framework/application/I_PersistanceParametresApplicatif.h"
 #include "framework/application/XMLUtils.h"
@@ -182,32 +181,21 @@ TBytes TServiceASAuthentification::InitialiserLogin() { return PreparerDonneesOp
 TBytes TServiceASAuthentification::AuthentificationNecessaire(bool ACasHeberge, TBytes& ADonneesOpaques)
 {
   ADonneesOpaques.clear();
-  if (ACasHeberge && GetModeDeverrouillageSpecialHebergement() != MDSH_Kovalin)
-    throw Exception(LoadResString(ImplServiceASAuthentification_RS_ClientNonHeberge));
+  // No hosted unlock: a caller saying it is hosted would get a super-administrator's
+  // session without password, on any channel.
+  if (ACasHeberge) throw Exception(LoadResString(ImplServiceASAuthentification_RS_ClientNonHeberge));
   TXiUtilisateur* utilisateurs = Utilisateurs();
   if (!utilisateurs) return {};
   const std::vector<std::uint32_t> actifs = utilisateurs->ListeSuperAdministrateursActifs();
-  if (!ACasHeberge && !actifs.empty()) return {};
-  if (!ACasHeberge)
-  {
-    // A base without password is opened only to a console of this machine.
-    TGUID source;
-    TRef<IInterlocuteur> interlocuteur = InterlocuteurServant(source);
-    if ((interlocuteur->GetFonctions() & FCollaborateurs.FonctionsBaseOuverte) == 0) return {};
-  }
+  if (!actifs.empty()) return {};
+  // A base without password is opened only to a console of this machine.
+  TGUID source;
+  TRef<IInterlocuteur> interlocuteur = InterlocuteurServant(source);
+  if ((interlocuteur->GetFonctions() & FCollaborateurs.FonctionsBaseOuverte) == 0) return {};
   TypeReponseAuthentificationASUtilisateur reponse;
-  std::uint32_t numero = 0;
-  if (!actifs.empty())
-  {
-    numero = actifs.front();
-    reponse.IdentUtilisateur = utilisateurs->Utilisateur(numero).Ident;
-  }
-  else
-  {
-    numero = FCollaborateurs.CreationPremierSuperAdministrateur ? NUMERO_PREMIER_SUPER_ADMINISTRATEUR
-                                                                : NUMERO_BASE_SANS_SUPER_ADMINISTRATEUR;
-    reponse.IdentUtilisateur = numero;
-  }
+  const std::uint32_t numero = FCollaborateurs.CreationPremierSuperAdministrateur ? NUMERO_PREMIER_SUPER_ADMINISTRATEUR
+                                                                                 : NUMERO_BASE_SANS_SUPER_ADMINISTRATEUR;
+  reponse.IdentUtilisateur = numero;
   reponse.NecessiteCreationSuperAdministrateur =
       FCollaborateurs.CreationPremierSuperAdministrateur && numero == NUMERO_PREMIER_SUPER_ADMINISTRATEUR;
   const TBytes bloc = PreparerDonneesOpaques(numero);
@@ -369,9 +357,8 @@ bool TServiceASAuthentification::OuvrirSessionConsole(std::uint32_t AIdent, TGUI
 
 TypeModeDeverrouillageSpecialHebergement TServiceASAuthentification::GetModeDeverrouillageSpecialHebergement()
 {
-  return FCollaborateurs.ParametresServiceWebAdmin && FCollaborateurs.ParametresServiceWebAdmin->GetAdministrable() != 0
-             ? MDSH_Kovalin
-             : MDSH_Aucun;
+  // The hosted unlock is not offered (AuthentificationNecessaire refuses it).
+  return MDSH_Aucun;
 }
 
 TypeEtatBaseUtilisateurPrete TServiceASAuthentification::BaseUtilisateursPrete()

@@ -8,7 +8,6 @@
 #include <functional>
 #include <vector>
 
-#include "framework/administration/ParametresServiceWebAdmin.h"
 #include "framework/application/I_InformationApplication.h"
 #include "framework/peers/ServiceInvocable.h"
 #include "framework/security/I_SessionUtilisateur.h"
@@ -44,7 +43,6 @@ struct TypeCollaborateursAuthentificationConsole
   TRef<IContexteExecution> ContexteExecution;
   TRef<IInformationApplication> InformationApplication;
   TRef<IGestionSessionsUtilisateurs> GestionSessions;
-  TRef<IGestionParametresServiceWebAdmin> ParametresServiceWebAdmin;  // may be absent
   TRef<IGestionBaseUtilisateurs> GestionBaseUtilisateurs;
   // In place of the manager's users table (tests); empty: the manager's.
   std::function<TXiUtilisateur*()> TableUtilisateurs;

@@ -460,12 +460,16 @@ TRef<IResultat> TNetDatabaseFormatter::LireCommandeFichier(TRef<TCommandeModific
     TObject* o = nullptr;
     try
     {
-      o = ReadObject(FClasse->ClasseFormatCommandes());
+      o = ReadObject(FClasse->ClasseFormatCommandes(), TCommandeModification::ClasseStatique());
     }
     catch (const EResultat& E)
     {
       // A command that gives no reason: the section's own error.
       if (E.Resultat() || std::strlen(E.what()) != 0) throw;
+      LeverLecture(Texte(FormatFichierBase_RS_ErreurChargementCommande_S, NomFichier()));
+    }
+    catch (const EInvalidCast&)
+    {
       LeverLecture(Texte(FormatFichierBase_RS_ErreurChargementCommande_S, NomFichier()));
     }
     auto* c = dynamic_cast<TCommandeModification*>(o);

@@ -20,11 +20,14 @@ TEST(AdressesMail, Adresses)
       {"jean..d@ecole.fr", false},    {"jean d@ecole.fr", false},    {"@ecole.fr", false},
       {" jean@ecole.fr", false},      {"jean@ecole.fr\n", false},    {"a@b@c.fr", false},
       {"", false},                    {"élève@école.fr", true},
+      // A list is not one address: its separators never pass as part of a label.
+      {"a@x.fr;b", false},            {"a@x.fr;b@y.fr", false},    {"a;b@x.fr", false},
+      {"a@x.fr,b", false},
   };
   for (const Cas& c : cas) EXPECT_EQ(TOutilsAdresseMail::EstCorrectementFormee(c.Adresse), c.Ok) << c.Adresse;
   const Cas listes[] = {
       {"a@b.fr; c@d.fr", true}, {"a@b.fr;", false}, {"a@b.fr;;c@d.fr", false}, {"", true}, {" a@b.fr ", true},
-      {"a@b.fr; c@d", false},
+      {"a@b.fr; c@d", false},           {"a@x.fr;b", false},
   };
   for (const Cas& c : listes) EXPECT_EQ(TOutilsAdresseMail::SontCorrectementFormees(c.Adresse), c.Ok) << c.Adresse;
 }

@@ -4,6 +4,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <openssl/ssl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -330,14 +331,26 @@ namespace client_smtp_script_test
 {
 using namespace essai_smtp;
 
+using TypeScript = std::vector<std::pair<std::string, std::string>>;
+
+// After STARTTLS: the certificate and key the server shows, and its script inside TLS.
+struct TTlsScripte
+{
+  std::string Certificat, Cle;
+  TypeScript Reponses;
+};
+
 // A loopback server that plays a script: its greeting, then for each line received the
 // reply of the first prefix that matches; the data of DATA run to their final dot. It
-// keeps every read, to show which lines left in one write.
+// keeps every read, to show which lines left in one write. With ATls, a "220" reply to
+// STARTTLS switches the connection to TLS and to the script inside it; the reads inside
+// TLS are kept apart.
 class TServeurScripte
 {
 public:
-  TServeurScripte(std::string AAccueil, std::vector<std::pair<std::string, std::string>> AReponses, bool AFermerApresQuit = true)
-      : FAccueil(std::move(AAccueil)), FReponses(std::move(AReponses)), FFermerApresQuit(AFermerApresQuit)
+  TServeurScripte(std::string AAccueil, TypeScript AReponses, bool AFermerApresQuit = true, const TTlsScripte* ATls = nullptr)
+      : FAccueil(std::move(AAccueil)), FReponses(std::move(AReponses)), FFermerApresQuit(AFermerApresQuit),
+        FTls(ATls ? std::make_unique<TTlsScripte>(*ATls) : nullptr)
   {
     FEcoute = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in a{};
@@ -359,27 +372,41 @@ public:
   std::uint16_t Port() const { return FPort; }
   // Every read, in order (valid once the client is done).
   std::vector<std::string> Lectures() const { return FLectures; }
+  // Inside TLS: whether the handshake completed, and every read.
+  bool TlsEtabli() const { return FTlsEtabli; }
+  std::vector<std::string> LecturesTls() const { return FLecturesTls; }
 
 private:
   void Servir()
   {
     const int s = ::accept(FEcoute, nullptr, nullptr);
     if (s < 0) return;
-    auto ecrire = [s](const std::string& t) { return ::send(s, t.data(), t.size(), MSG_NOSIGNAL) >= 0; };
+    SSL_CTX* contexte = nullptr;
+    SSL* ssl = nullptr;
+    auto ecrire = [&](const std::string& t) {
+      return ssl ? SSL_write(ssl, t.data(), static_cast<int>(t.size())) > 0 : ::send(s, t.data(), t.size(), MSG_NOSIGNAL) >= 0;
+    };
     ecrire(FAccueil);
+    const TypeScript* script = &FReponses;
     std::string tampon;
     bool donnees = false;
     char b[4096];
     while (true)
     {
-      pollfd p{s, POLLIN, 0};
-      if (::poll(&p, 1, 3000) <= 0) break;
-      const ssize_t n = ::recv(s, b, sizeof b, 0);
+      ssize_t n = 0;
+      if (ssl)
+        n = SSL_read(ssl, b, sizeof b);  // bounded by the socket's receive time-out
+      else
+      {
+        pollfd p{s, POLLIN, 0};
+        if (::poll(&p, 1, 3000) <= 0) break;
+        n = ::recv(s, b, sizeof b, 0);
+      }
       if (n <= 0) break;
-      FLectures.emplace_back(b, static_cast<std::size_t>(n));
+      (ssl ? FLecturesTls : FLectures).emplace_back(b, static_cast<std::size_t>(n));
       tampon.append(b, static_cast<std::size_t>(n));
-      bool quit = false;
-      for (std::size_t fin; (fin = tampon.find(donnees ? "\r\n.\r\n" : "\r\n")) != std::string::npos;)
+      bool quit = false, basculer = false;
+      for (std::size_t fin; !basculer && (fin = tampon.find(donnees ? "\r\n.\r\n" : "\r\n")) != std::string::npos;)
       {
         const std::string ligne = tampon.substr(0, fin);
         tampon.erase(0, fin + (donnees ? 5 : 2));
@@ -389,23 +416,44 @@ private:
           ecrire("250 2.0.0 Ok: queued\r\n");
           continue;
         }
-        for (const auto& [prefixe, reponse] : FReponses)
+        for (const auto& [prefixe, reponse] : *script)
           if (ligne.rfind(prefixe, 0) == 0)
           {
             ecrire(reponse);
+            basculer = FTls && !ssl && ligne == "STARTTLS" && reponse.rfind("220", 0) == 0;
             break;
           }
         donnees = ligne == "DATA";
         quit = quit || ligne == "QUIT";
       }
+      if (basculer)
+      {
+        const timeval delai{3, 0};
+        ::setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &delai, sizeof delai);
+        contexte = SSL_CTX_new(TLS_server_method());
+        if (!contexte || SSL_CTX_use_certificate_chain_file(contexte, FTls->Certificat.c_str()) != 1 ||
+            SSL_CTX_use_PrivateKey_file(contexte, FTls->Cle.c_str(), SSL_FILETYPE_PEM) != 1)
+          break;
+        ssl = SSL_new(contexte);
+        if (!ssl || SSL_set_fd(ssl, s) != 1 || SSL_accept(ssl) != 1) break;
+        FTlsEtabli = true;
+        script = &FTls->Reponses;
+        tampon.clear();
+        continue;
+      }
       if (quit && FFermerApresQuit) break;
     }
+    if (ssl) SSL_free(ssl);
+    if (contexte) SSL_CTX_free(contexte);
     ::close(s);
   }
 
   std::string FAccueil;
-  std::vector<std::pair<std::string, std::string>> FReponses;
+  TypeScript FReponses;
   bool FFermerApresQuit;
+  std::unique_ptr<TTlsScripte> FTls;
+  bool FTlsEtabli = false;
+  std::vector<std::string> FLecturesTls;
   int FEcoute = -1;
   std::uint16_t FPort = 0;
   std::vector<std::string> FLectures;
@@ -463,11 +511,12 @@ TEST(ClientSmtpScript, LoginEnPipeline)
   VerifierSansSecret(cb->Trace(), {"s\xC3\xA9same", "s\xE9same"});
 }
 
-// No AUTH announced: PLAIN is tried anyway. A server that keeps the connection after 221:
-// the connection ends a second after QUIT, the time-out only traced.
-TEST(ClientSmtpScript, SansAnnonceAuthEtServeurQuiNeFermePas)
+// A server that keeps the connection after 221: the connection ends a second after QUIT,
+// the time-out only traced.
+TEST(ClientSmtpScript, ServeurQuiNeFermePas)
 {
-  TServeurScripte srv("220 mx ESMTP\r\n", Avec({{"EHLO", "250 mx\r\n"}, {"AUTH PLAIN", "235 Ok\r\n"}}), false);
+  TServeurScripte srv("220 mx ESMTP\r\n", Avec({{"EHLO", "250-mx\r\n250 AUTH PLAIN\r\n"}, {"AUTH PLAIN", "235 Ok\r\n"}}),
+                      false);
   const auto t0 = std::chrono::steady_clock::now();
   const auto cb = Envoyer(AvecMotDePasse(Config(srv.Port(), false, true), "alice@exemple.test", "secret-2"),
                           {Courrier("q-1", {"b@d.test"})});
@@ -475,5 +524,70 @@ TEST(ClientSmtpScript, SansAnnonceAuthEtServeurQuiNeFermePas)
   EXPECT_EQ(cb->Resultats(), std::vector<std::string>{"S:q-1"}) << cb->Trace();
   EXPECT_TRUE(Contient(cb->Trace(), ">> AUTH PLAIN ********"));
   EXPECT_TRUE(Contient(cb->Trace(), "Délai d'attente dépassé, le serveur SMTP n'a pas répondu."));
+}
+
+// No AUTH announced: no credentials are sent on a guess; the connection is cut and the
+// mail fails.
+TEST(ClientSmtpScript, SansAnnonceAuthRienEnvoye)
+{
+  TServeurScripte srv("220 mx ESMTP\r\n", Avec({{"EHLO", "250 mx\r\n"}, {"AUTH", "235 Ok\r\n"}}));
+  const auto cb = Envoyer(AvecMotDePasse(Config(srv.Port(), false, true), "alice@exemple.test", "secret-3"),
+                          {Courrier("n-1", {"b@d.test"})});
+  EXPECT_EQ(cb->Resultats(),
+            (std::vector<std::string>{"E:Le serveur SMTP ne supporte pas la méthode d'authentification choisie.", "F:n-1:"}))
+      << cb->Trace();
+  for (const auto& l : srv.Lectures()) EXPECT_EQ(l.find("AUTH"), std::string::npos) << l;
+}
+
+// The script of a server with STARTTLS before TLS: PIPELINING and PLAIN announced there.
+TypeScript AvantTls(const std::string& AReponseStartTls)
+{
+  return Avec({{"EHLO", "250-mx\r\n250-PIPELINING\r\n250-AUTH PLAIN LOGIN\r\n250 STARTTLS\r\n"},
+               {"STARTTLS", AReponseStartTls}});
+}
+
+// Inside TLS only LOGIN is announced, and no PIPELINING: what was said in clear before
+// (which anyone on the way may have written) no longer counts.
+TEST(ClientSmtpScript, CapacitesReluesApresStartTls)
+{
+  KV_SERVEURS_MAIL(postfix);
+  const TTlsScripte tls{postfix->Dossier() + "/serveur.pem", postfix->Dossier() + "/serveur.key",
+                        Avec({{"EHLO", "250-mx\r\n250 AUTH LOGIN\r\n"},
+                              {"AUTH LOGIN", "334 VXNlcm5hbWU6\r\n"},
+                              {"YWxpY2VAZXhlbXBsZS50ZXN0", "334 UGFzc3dvcmQ6\r\n"},
+                              {"c2VjcmV0LTQ=", "235 Ok\r\n"},
+                              {"AUTH PLAIN", "235 Ok\r\n"}})};
+  TServeurScripte srv("220 mx ESMTP\r\n", AvantTls("220 2.0.0 Ready to start TLS\r\n"), true, &tls);
+  const auto cb = Envoyer(AvecMotDePasse(Config(srv.Port()), "alice@exemple.test", "secret-4"),
+                          {Courrier("t-1", {"b@d.test", "c@d.test"})});
+  EXPECT_EQ(cb->Resultats(), std::vector<std::string>{"S:t-1"}) << cb->Trace();
+  EXPECT_TRUE(srv.TlsEtabli());
+  const auto l = srv.LecturesTls();
+  ASSERT_GE(l.size(), 5u) << cb->Trace();
+  EXPECT_EQ(l[0].rfind("EHLO ", 0), 0u);
+  EXPECT_EQ(l[1], "AUTH LOGIN\r\n");
+  EXPECT_EQ(l[4], "MAIL FROM: <alice@exemple.test>\r\n");
+  for (const auto& lecture : l) EXPECT_EQ(lecture.find("AUTH PLAIN"), std::string::npos) << lecture;
+}
+
+// Clear bytes after the "220" of STARTTLS, in the same write: the connection is cut before
+// any TLS, nothing else is sent, and the mail fails.
+TEST(ClientSmtpScript, DonneesApres220DeStartTlsCoupent)
+{
+  KV_SERVEURS_MAIL(postfix);
+  const TTlsScripte tls{postfix->Dossier() + "/serveur.pem", postfix->Dossier() + "/serveur.key",
+                        Avec({{"EHLO", "250-mx\r\n250 AUTH PLAIN\r\n"}, {"AUTH PLAIN", "235 Ok\r\n"}})};
+  for (const char* ajout : {"250 AUTH PLAIN\r\n", "250-AUTH"})
+  {
+    SCOPED_TRACE(ajout);
+    TServeurScripte srv("220 mx ESMTP\r\n", AvantTls(std::string("220 2.0.0 Ready to start TLS\r\n") + ajout), true, &tls);
+    const auto cb = Envoyer(AvecMotDePasse(Config(srv.Port()), "alice@exemple.test", "secret-5"),
+                            {Courrier("i-1", {"b@d.test"})});
+    EXPECT_EQ(cb->Resultats(), (std::vector<std::string>{"E:" + LoadResString(ClientSmtp_RS_DonneesAvantTLS), "F:i-1:"}))
+        << cb->Trace();
+    EXPECT_FALSE(srv.TlsEtabli());
+    EXPECT_TRUE(srv.LecturesTls().empty());
+    EXPECT_FALSE(Contient(cb->Trace(), ">> QUIT"));
+  }
 }
 }  // namespace client_smtp_script_test

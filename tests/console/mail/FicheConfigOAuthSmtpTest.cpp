@@ -416,6 +416,7 @@ protected:
     DefinirBouclePrincipale(FBoucle.get());
     FAttente = NouveauRef<TAttenteApplicationVcl>();
     FSession = std::make_unique<TSessionClientsHttp>(TypeInfoCreationSessionClientsHttp{"Essai/1.0", {}, false, false, false});
+    FSession->DefinirAutoritesDeConfiance(FPointTerm.FichierCertificat());
     FCle = OptionsCommunProduits.ClePasserelleNavigateur;
     OptionsCommunProduits.ClePasserelleNavigateur = outils::TPointTermJetonSimule::CLE_PASSERELLE;
     TSingletonDictionnaireExtensions::AjouterExtension(
@@ -433,7 +434,7 @@ protected:
     EnvironnementParametresSMTP::TearDown();
   }
 
-  outils::TPointTermJetonSimule FPointTerm{false};
+  outils::TPointTermJetonSimule FPointTerm{true};
   std::unique_ptr<IBoucleEvenements> FBoucle;
   IBoucleEvenements* FBouclePrecedente = nullptr;
   TRef<IAttente> FAttente;

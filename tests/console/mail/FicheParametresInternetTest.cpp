@@ -145,10 +145,10 @@ TEST(UtilitaireAdresseEmail, CouleurEtAideSelonLesAdresses)
       {"", true, false, ""},
       {"a@ecole.fr", true, true, ""},
       {" a@ecole.fr ; b@ecole.fr", true, false, ""},
-      // One address may hold ";" in its domain labels: only a list is refused.
-      {"a@ecole.fr;pas-une-adresse", false, true, "Au moins une des adresses e-mail est mal formée."},
+      // A ";" makes a list: never one address.
+      {"a@ecole.fr;pas-une-adresse", false, false, "Au moins une des adresses e-mail est mal formée."},
       {"a@ecole", false, false, "Adresse e-mail est mal formée."},
-      {"a@ecole.fr;", false, true, "Au moins une des adresses e-mail est mal formée."},
+      {"a@ecole.fr;", false, false, "Au moins une des adresses e-mail est mal formée."},
       {"a@ecole.fr;b@ecole.fr", true, false, ""},
   };
   QWidget fenetre;

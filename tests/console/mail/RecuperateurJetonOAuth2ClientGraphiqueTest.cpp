@@ -458,8 +458,45 @@ TEST_P(RecuperateurJetons, ActualisationGardeOuRemplaceLeJetonDActualisation)
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(HttpEtHttps, RecuperateurJetons, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& AInfo) { return AInfo.param ? "Https" : "Http"; });
+INSTANTIATE_TEST_SUITE_P(Https, RecuperateurJetons, ::testing::Values(true));
+
+// The same stand-in in plain HTTP: the token and device endpoints receive the client
+// secret, the codes and the tokens, so an "http://" one is refused before any request
+// (the gateway's and the provider's alike), each operation leaving the tokens as they were.
+class RecuperateurJetonsHttp : public RecuperateurJetons
+{
+};
+
+TEST_P(RecuperateurJetonsHttp, PointsDeTerminaisonHttpRefuses)
+{
+  const std::string refus = "Le point de terminaison OAuth \"" + FPointTerm.Url() +
+                            "\" n'est pas une adresse https:// : rien ne lui a été envoyé.";
+  const std::string refusPeripherique = "Le point de terminaison OAuth \"" + FPointTerm.UrlPeripherique() +
+                                        "\" n'est pas une adresse https:// : rien ne lui a été envoyé.";
+  auto code = Recuperateur(soaCodeGrant, FPointTerm.UrlAutorisation(), "s", "smtp", true);
+  auto appareil = Recuperateur(soaDeviceGrant, FPointTerm.UrlAutorisation(), "s", "smtp", false);
+  const struct
+  {
+    const char* Nom;
+    TypeResultat Resultat;
+    std::string Erreur;
+  } cas[] = {
+      {"code", CodeGrant(*code), refus},
+      {"appareil", DeviceGrant(*appareil), refusPeripherique},
+      {"actualisation", Lancer([&](TypeResultat& R) {
+         code->ActualiserJetons(R.Ok, R.AvecJetons, R.JetonAcces, R.JetonActualisation, R.Expiration);
+       }),
+       refus},
+  };
+  for (const auto& c : cas)
+  {
+    EXPECT_EQ(c.Resultat.Erreur, c.Erreur) << c.Nom;
+    VerifierInchanges(c.Resultat, c.Nom);
+  }
+  EXPECT_TRUE(FPointTerm.Requetes().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Http, RecuperateurJetonsHttp, ::testing::Values(false));
 
 TEST(PasserelleNavigateur, ControleEtMasquage)
 {

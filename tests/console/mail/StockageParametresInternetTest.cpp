@@ -375,7 +375,7 @@ TEST_F(Actualisation, EchecsPassagersReessayesApresDixMinutes)
     std::string url = FPointTerm.Url();
     if (c.ReseauCoupe)
     {
-      TPointTermJetonSimule ferme(false);
+      TPointTermJetonSimule ferme(true);
       url = ferme.Url();
     }
     FConfig->Config = ConfigJeton(url, FMaintenant - 1, "actualisation");
@@ -479,24 +479,32 @@ TEST(ActualisationJetonsOAuthSmtp, LectureDeLaReponse)
 
 namespace parametres_smtp_test
 {
-// The synchronous refresh the screens wait for, over plain HTTP this time.
+// The synchronous refresh the screens wait for. A token endpoint in plain HTTP gets no
+// request at all: the body carries the client secret and the refresh token.
 TEST(ActualisationJetonsOAuthSmtp, RequeteSynchrone)
 {
-  TPointTermJetonSimule clair(false);
+  TPointTermJetonSimule clair(false), chiffre(true);
   ASSERT_EQ(clair.Echec(), "");
+  ASSERT_EQ(chiffre.Echec(), "");
   char m[] = "/tmp/kvsyncXXXXXX";
   const std::string dossier = ::mkdtemp(m);
   {
     auto sessions = NouveauRef<TSessionsClientsHttp>(dossier + "/", "Essai/1.0");
-    TypeConfigOAuthSmtp o = ConfigJeton(clair.Url(), 0, "r1").ConfigOAuth;
-    clair.Programmer({TPointTermJetonSimule::JetonAccorde("jeton-sync", 600, "r2"),
-                      TPointTermJetonSimule::Erreur(400, "invalid_grant")});
+    TypeConfigOAuthSmtp enClair = ConfigJeton(clair.Url(), 0, "r1").ConfigOAuth;
+    EXPECT_FALSE(ActualiserJetonsOAuthSmtp(sessions.get(), nullptr, enClair));
+    EXPECT_TRUE(clair.Requetes().empty());
+    EXPECT_EQ(enClair.JetonActualisation.Valeur(), "r1");
+
+    sessions->DefinirAutoritesDeConfiance(chiffre.FichierCertificat());
+    TypeConfigOAuthSmtp o = ConfigJeton(chiffre.Url(), 0, "r1").ConfigOAuth;
+    chiffre.Programmer({TPointTermJetonSimule::JetonAccorde("jeton-sync", 600, "r2"),
+                        TPointTermJetonSimule::Erreur(400, "invalid_grant")});
     const std::int64_t avant = TickCountActuel();
     ASSERT_TRUE(ActualiserJetonsOAuthSmtp(sessions.get(), nullptr, o));
     EXPECT_EQ(o.JetonAcces.Valeur(), "jeton-sync");
     EXPECT_EQ(o.JetonActualisation.Valeur(), "r2");
     EXPECT_GE(o.ExpirationJetonAcces, avant + 600000);
-    EXPECT_EQ(clair.Requetes().at(0).Champs.at("refresh_token"), "r1");
+    EXPECT_EQ(chiffre.Requetes().at(0).Champs.at("refresh_token"), "r1");
     EXPECT_FALSE(ActualiserJetonsOAuthSmtp(sessions.get(), nullptr, o)) << "rejected";
     EXPECT_EQ(o.JetonAcces.Valeur(), "jeton-sync") << "unchanged";
     o.PointTermJeton = "pas une adresse";

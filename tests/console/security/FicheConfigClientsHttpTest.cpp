@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <thread>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -721,6 +722,35 @@ TEST_F(FicheConfigHttp, CopieVersSystemeParPkexec)
   QApplication::processEvents();
   f.Afficher();
   EXPECT_EQ(Texte(f.edProxyHttpSysteme()), "eleve.essai:3128");
+}
+
+// The instance run by pkexec for a user (PKEXEC_UID) copies that user's settings, never its
+// own (root's): when the user's folders cannot be found, nothing is written and it says why.
+TEST_F(FicheConfigHttp, CopieParPkexecNeCopieJamaisLaConfigurationDeRoot)
+{
+  if (::geteuid() != 0) GTEST_SKIP() << "l'instance élevée tourne en root";
+  Sessions().SetGenreConfigProxy(gcpConfigKovalin);
+  Sessions().SetProxyHttpKovalin("racine.essai:8080");
+  // Root's own settings are on disk, ready to be (wrongly) taken.
+  const std::string fichier = Dossier() + NomFichierConfigClientsHttp;
+  for (int i = 0; i < 100 && outils::LireTexte(fichier).find("racine.essai") == std::string::npos; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_NE(outils::LireTexte(fichier).find("racine.essai"), std::string::npos);
+  TypeParamConfigAdminWindows demande;
+  demande.ChangerConfigHttpSysteme = true;
+  // 65534 has no home here ("/nonexistent").
+  ::setenv("PKEXEC_UID", "65534", 1);
+  DefinirTestAdministrateurConsole([] { return true; });
+  {
+    TRef<TSessionsClientsHttpAppGraphique> racine = NouveauRef<TSessionsClientsHttpAppGraphique>(Dossier(), "Essai/1.0");
+    TFicheConfigAdminWindows instance;
+    instance.Initialiser(demande, racine.get(), nullptr);
+    EXPECT_EQ(instance.MessageEnAttente(),
+              "Le dossier personnel de l'utilisateur 65534 est introuvable : sa configuration HTTP n'est pas copiée.");
+    EXPECT_TRUE(instance.MessageEnAttenteEstErreur());
+  }
+  ::unsetenv("PKEXEC_UID");
+  EXPECT_EQ(LireConfigProxyParDefautMachine(Dossier()).ServeurProxy.find("racine.essai"), std::string::npos);
 }
 
 // The suggestions' texts, by kind.

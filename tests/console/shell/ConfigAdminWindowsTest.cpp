@@ -18,8 +18,14 @@
 #include <sstream>
 
 #include "console/shell/ConfigAdminWindows.h"
+#include "framework/application/DomXml.h"
 #include "framework/application/ServiceControlManager.h"
 #include "framework/core/Exceptions.h"
+#include "framework/core/Registre.h"
+#include "framework/core/SurchargeRepertoiresWindows.h"
+#include "framework/http/ProxyParDefautMachine.h"
+#include "framework/http/ThreadConfigClientsHttp.h"
+#include "framework/http/Type_ConfigClientsHttp.h"
 #include "platform/core/Fichiers.h"
 #include "tests/console/AttenteQt.h"
 #include "tests/platform/gui/EnvironnementQt.h"
@@ -523,5 +529,96 @@ TEST(InstanceElevee, DossierDeLUtilisateurEtExecutableDeRootSeulement)
   EXPECT_EQ(DossierDonneesConsoleUtilisateur(0, "/x/share", "/x/share/Kovalin/Console/"),
             fs::canonical("/root").string() + "/.local/share/Kovalin/Console");
   EXPECT_EQ(DossierDonneesConsoleUtilisateur(0, "/x/share", "/ailleurs/Kovalin"), "");
+}
+}  // namespace config_admin_windows_test
+
+namespace config_admin_windows_test
+{
+// A console's HTTP settings file in ADossier, with AProxy as its own proxy.
+void EcrireConfigHttp(const std::string& ADossier, const std::string& AProxy)
+{
+  TypeConfigClientsHttp c;
+  c.SetGenreConfigProxy(gcpConfigKovalin);
+  c.SetProxyHttpKovalin(AProxy);
+  TRef<IDOMDocument> d = CreerDocumentDom();
+  c.EcrireXml(d->Document().append_child("ROOT"));
+  std::ostringstream s;
+  d->Document().save(s);
+  fs::create_directories(ADossier);
+  std::ofstream(ADossier + NomFichierConfigClientsHttp) << s.str();
+}
+
+// "Copy to system" done by root for a user: the user's settings are copied into his common
+// folder, the one his registry names when it names one. Files he could slip in under
+// another owner's name or through a link are not read, and the file written is never a
+// link's target.
+TEST(InstanceElevee, CopieVersSystemeDeLaConfigurationDeLUtilisateur)
+{
+  if (::geteuid() != 0) GTEST_SKIP() << "des fichiers d'un autre utilisateur demandent root";
+  constexpr uid_t utilisateur = 65534, autre = 65533;
+  DossierTemporaire temp;
+  const std::string personnel = temp.Chemin("personnel");
+  const std::string commun = personnel + "/.local/share/Kovalin/Commun/";
+  EcrireConfigHttp(commun, "utilisateur.essai:3128");
+  ASSERT_EQ(std::system(("chown -R 65534 '" + personnel + "'").c_str()), 0);
+  EXPECT_EQ(DossierCommunConsoleUtilisateur(utilisateur, personnel), commun);
+
+  // A link under the written file's name leads nowhere: the file it names keeps its mode.
+  const std::string cible = temp.Chemin("cible");
+  std::ofstream(cible) << "intact";
+  ::chmod(cible.c_str(), 0600);
+  fs::create_symlink(cible, commun + NomFichierProxyParDefaut);
+  CopierConfigHttpUtilisateurVersSysteme(utilisateur, personnel);
+  EXPECT_NE(LireConfigProxyParDefautMachine(commun).ServeurProxy.find("utilisateur.essai:3128"), std::string::npos);
+  EXPECT_FALSE(fs::is_symlink(commun + NomFichierProxyParDefaut));
+  EXPECT_EQ(fs::status(commun + NomFichierProxyParDefaut).permissions(), fs::perms(0644));
+  EXPECT_EQ(Lire(cible), "intact");
+  EXPECT_EQ(fs::status(cible).permissions(), fs::perms(0600));
+
+  // His registry names a shared folder (root's): that folder is the one copied into.
+  const std::string partage = temp.Chemin("partage");
+  EcrireConfigHttp(partage + "/Kovalin/Commun/", "partage.essai:3128");
+  {
+    const char* avant = std::getenv("XDG_CONFIG_HOME");
+    const std::string sauve = avant ? avant : "";
+    ::setenv("XDG_CONFIG_HOME", (personnel + "/.config").c_str(), 1);
+    TRegistreXml::EcrireValeurs(CleSurchargeRepertoires, {{"CSIDL_COMMON_APPDATA", partage}});
+    if (avant)
+      ::setenv("XDG_CONFIG_HOME", sauve.c_str(), 1);
+    else
+      ::unsetenv("XDG_CONFIG_HOME");
+  }
+  const std::string registre = personnel + "/.config/Kovalin/Registre.xml";
+  ASSERT_EQ(::chown(registre.c_str(), utilisateur, static_cast<gid_t>(-1)), 0);
+  EXPECT_EQ(DossierCommunConsoleUtilisateur(utilisateur, personnel), partage + "/Kovalin/Commun/");
+  CopierConfigHttpUtilisateurVersSysteme(utilisateur, personnel);
+  EXPECT_NE(LireConfigProxyParDefautMachine(partage + "/Kovalin/Commun/").ServeurProxy.find("partage.essai:3128"), std::string::npos);
+  // A registry that is not his names nothing.
+  ASSERT_EQ(::chown(registre.c_str(), autre, static_cast<gid_t>(-1)), 0);
+  EXPECT_EQ(DossierCommunConsoleUtilisateur(utilisateur, personnel), commun);
+
+  // Settings of another user, or through a link: refused with the file named.
+  const std::string fichier = commun + NomFichierConfigClientsHttp;
+  const std::string refus = "La configuration HTTP \"" + fichier +
+                            "\" n'est pas un fichier de l'utilisateur qui a lancé la console : elle n'est pas copiée "
+                            "vers la configuration du système.";
+  const auto refusee = [&](const char* ACas) {
+    try
+    {
+      CopierConfigHttpUtilisateurVersSysteme(utilisateur, personnel);
+      ADD_FAILURE() << ACas;
+    }
+    catch (const Exception& e)
+    {
+      EXPECT_EQ(e.Message(), refus) << ACas;
+    }
+  };
+  ASSERT_EQ(::chown(fichier.c_str(), autre, static_cast<gid_t>(-1)), 0);
+  refusee("another user's settings were read");
+  fs::remove(fichier);
+  fs::create_symlink(partage + "/Kovalin/Commun/" + NomFichierConfigClientsHttp, fichier);
+  ASSERT_EQ(::lchown(fichier.c_str(), utilisateur, static_cast<gid_t>(-1)), 0);
+  refusee("a link was followed");
+  EXPECT_NE(LireConfigProxyParDefautMachine(commun).ServeurProxy.find("utilisateur.essai:3128"), std::string::npos);
 }
 }  // namespace config_admin_windows_test

@@ -125,10 +125,13 @@ class TObjetCompte : public TObjetSerialisable
 };
 KV_CLASSE_IMPL(TObjetCompte)
 
+// Counts its constructions: data that names it where another class is expected must
+// not even create it.
 class TObjetB : public TObjetSerialisable
 {
   KV_CLASSE(TObjetB, TObjetSerialisable)
-  explicit TObjetB(TArgCompte AArg) : TObjetSerialisable(AArg) {}
+  explicit TObjetB(TArgCompte AArg) : TObjetSerialisable(AArg) { ++Crees; }
+  static inline int Crees = 0;
 };
 KV_CLASSE_IMPL_CREABLE(TObjetB, &KvCreerObjet<TObjetB>)
 KV_DECLARER_META_INFO(TObjetB)
@@ -838,8 +841,26 @@ TEST(ServicesInvocables, ObjetDUneAutreClasseRefuse)
   TPossede<TObjetB> b(Nouveau<TObjetB>(TArgCompte{false}));
   TBytes o = EncoderBinaire([&](TBinaryFormatter& f) { f.WriteObject(b.get(), TFSTout::Classe()); });
   TObjetA* lu = nullptr;
+  TObjetB::Crees = 0;
   EXPECT_THROW(Lire(s.get(), o, &lu), EInvalidCast);
   EXPECT_EQ(lu, nullptr);
+  EXPECT_EQ(TObjetB::Crees, 0);
+  // The same refusal where an object is read by its expected class.
+  EXPECT_THROW(DecoderBinaire<int>(o,
+                                   [](TBinaryFormatter& f) {
+                                     LireObjetDe<TObjetA>(f, TFSTout::Classe());
+                                     return 0;
+                                   }),
+               EInvalidCast);
+  EXPECT_EQ(TObjetB::Crees, 0);
+  // The expected class itself still reads.
+  TPossede<TObjetA> a(Nouveau<TObjetA>());
+  a->Valeur = 7;
+  lu = nullptr;
+  Lire(s.get(), EncoderBinaire([&](TBinaryFormatter& f) { f.WriteObject(a.get(), TFSTout::Classe()); }), &lu);
+  ASSERT_NE(lu, nullptr);
+  EXPECT_EQ(lu->Valeur, 7);
+  LibererObjetLu(lu);
 }
 
 TEST(ServicesInvocables, DescriptionDiscordanteRefusee)

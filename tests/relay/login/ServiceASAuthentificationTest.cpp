@@ -469,3 +469,22 @@ TEST_F(ServiceASAuthentification, BaseOuverteSurTubeSeulement)
   Utilisateur("admin", "Secret1", true);
   EXPECT_TRUE(Auth(locale)->AuthentificationNecessaire(false, bloc).empty());
 }
+
+// No password-less "hosted" road: whatever the caller says of itself and whichever channel
+// it came by, a super-administrator with a password must be authenticated.
+TEST_F(ServiceASAuthentification, CasHebergeSansMotDePasseRefuse)
+{
+  Utilisateur("admin", "Secret1", true);
+  Construire();
+  for (bool tcp : {true, false})
+  {
+    TConsoleEssai& console = Console(tcp);
+    EXPECT_EQ(Auth(console)->GetModeDeverrouillageSpecialHebergement(), MDSH_Aucun) << tcp;
+    TBytes bloc;
+    EXPECT_EQ(Message([&] { Auth(console)->AuthentificationNecessaire(true, bloc); }),
+              "Client non hébergé : Renseignement mot de passe obligatoire")
+        << tcp;
+    EXPECT_TRUE(bloc.empty());
+  }
+  EXPECT_TRUE(IdentsSessionsConsoles().empty());
+}

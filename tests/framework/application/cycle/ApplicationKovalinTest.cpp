@@ -357,3 +357,31 @@ TEST(FermetureApplicationsSoeurs, CompteOuArrete)
     EXPECT_TRUE(WIFSIGNALED(statut) && WTERMSIG(statut) == SIGTERM);
   }
 }
+
+// A write killed in the middle by an earlier run left its temporary files in the program's
+// folders (its data tree, the registry's folder); the next start removes them, and only them.
+TEST_F(CycleApplication, DemarrageSupprimeLesTemporairesDEcrituresInterrompues)
+{
+  // A pid that no longer runs: a child that has already ended.
+  const pid_t fils = ::fork();
+  ASSERT_GE(fils, 0);
+  if (fils == 0) ::_exit(0);
+  ::waitpid(fils, nullptr, 0);
+  const std::string suffixe = ".~tmp" + std::to_string(fils) + ".a1B2c3";
+  const std::vector<std::string> restes = {
+      Chemin("XDG_DATA_HOME/Kovalin/Commun/ConfigClientsHttp.xcfg" + suffixe),
+      Chemin("XDG_DATA_HOME/Kovalin/MIRELTO/ZORORO/VERSION 2024-0/Bases/utilisateurs.bin" + suffixe),
+      Chemin("XDG_CONFIG_HOME/Kovalin/Registre.xml" + suffixe)};
+  const std::string autre = Chemin("XDG_DATA_HOME/Kovalin/Commun/notes.a1B2c3");
+  for (const auto& f : restes) Ecrire(f, "moitie");
+  Ecrire(autre, "garde");
+  auto information = Information();
+  testing::internal::CaptureStdout();
+  {
+    TApplicationEssai application({}, information.get());
+    application.Execute();
+  }
+  testing::internal::GetCapturedStdout();
+  for (const auto& f : restes) EXPECT_FALSE(std::filesystem::exists(f)) << f;
+  EXPECT_EQ(Lire(autre), "garde");
+}
