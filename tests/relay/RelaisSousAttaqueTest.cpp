@@ -10,7 +10,6 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -30,6 +29,7 @@
 #include "tests/framework/application/EnvironnementIsole.h"
 #include "tests/framework/application/ProcessusLance.h"
 #include "tests/framework/application/SocketNotification.h"
+#include "tests/framework/transport/BombeZlib.h"
 #include "tools/LiaisonSimulee.h"
 #include "tools/PairSimule.h"
 #include "tools/ServeurPrincipalSimule.h"
@@ -72,36 +72,6 @@ TBytes HostClient(std::int32_t AIdent)
   TBytes octets;
   h.Serialiser(VHC_HostClient, octets);
   return EncoderTrame(AIdent, CM_ENVOYER_HOST, {octets});
-}
-
-// A compressed heartbeat whose zlib stream goes on with 400 MB of zeros: about 400 KB on
-// the wire. AParametres is the parameter length its body declares.
-TBytes Bombe(std::uint32_t AParametres)
-{
-  TBytes corps{5, 'K', 'o', 'v', 'a', 'l', 'i', 'n', 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-  EcrireU32LE(corps.data() + 17, AParametres);
-  z_stream z{};
-  deflateInit(&z, 9);
-  TBytes compresse, morceau(1 << 16), zeros(1 << 20, 0);
-  const auto pousser = [&](const TBytes& AEntree, int AVidage) {
-    z.next_in = const_cast<Bytef*>(AEntree.data());
-    z.avail_in = static_cast<uInt>(AEntree.size());
-    do
-    {
-      z.next_out = morceau.data();
-      z.avail_out = static_cast<uInt>(morceau.size());
-      deflate(&z, AVidage);
-      compresse.insert(compresse.end(), morceau.data(), morceau.data() + (morceau.size() - z.avail_out));
-    } while (z.avail_out == 0);
-  };
-  pousser(corps, Z_NO_FLUSH);
-  for (int i = 0; i < 400; ++i) pousser(zeros, Z_NO_FLUSH);
-  pousser({}, Z_FINISH);
-  deflateEnd(&z);
-  TBytes trame{5, 'K', 'o', 'v', 'a', 'l', 'i', 'n', 1, 0, 0, 0, 0};
-  EcrireU32LE(trame.data() + 9, static_cast<std::uint32_t>(compresse.size()));
-  trame.insert(trame.end(), compresse.begin(), compresse.end());
-  return trame;
 }
 
 // Whether the peer closed the connection within ADelaiMs (what it sent is read and dropped).
@@ -293,7 +263,8 @@ TEST_F(RelaisSousAttaque, BombesDeDecompression)
   const double usuel = Servir("127.0.0.2", 2);
   ASSERT_GE(usuel, 0.0);
   const long rssAvant = RssKio(FRelais.Pid);
-  const TBytes lue = Bombe(0), refusee = Bombe(400u << 20);
+  // A heartbeat followed by 400 MB of zeros in its zlib stream, about 400 KB on the wire.
+  const TBytes lue = BombeZlib(0, 400), refusee = BombeZlib(400u << 20, 400);
   std::vector<std::unique_ptr<TLiaisonSimulee>> lues, refusees;
   for (int i = 0; i < 4; ++i)
   {

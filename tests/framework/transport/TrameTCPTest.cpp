@@ -6,6 +6,7 @@
 #include <string>
 
 #include "framework/transport/TrameTCP.h"
+#include "tests/framework/transport/BombeZlib.h"
 
 // The helpers of this file in a namespace of their own: it shares its unit with its neighbours.
 namespace trame_tcp_test
@@ -314,35 +315,11 @@ TEST(TrameTCP, IdentifierBlocksRoundTrip)
 // one that claims the flood as its parameters is refused before any of it is inflated.
 TEST(TrameTCP, InflatedBodiesAreCapped)
 {
-  const auto bombe = [](std::int32_t ATailleParametres) {
-    z_stream z{};
-    EXPECT_EQ(deflateInit(&z, 9), Z_OK);
-    TBytes zeros(1 << 20, 0), sortie;
-    TBytes morceau(1 << 16);
-    TBytes entete = Corps(0, 0, {}, 1);
-    Ecrire32(entete, 17, static_cast<std::uint32_t>(ATailleParametres));
-    auto pousser = [&](const TBytes& entree, int flush) {
-      z.next_in = const_cast<Bytef*>(entree.data());
-      z.avail_in = static_cast<uInt>(entree.size());
-      do
-      {
-        z.next_out = morceau.data();
-        z.avail_out = static_cast<uInt>(morceau.size());
-        deflate(&z, flush);
-        sortie.insert(sortie.end(), morceau.data(), morceau.data() + (morceau.size() - z.avail_out));
-      } while (z.avail_out == 0);
-    };
-    pousser(entete, Z_NO_FLUSH);
-    for (int i = 0; i < 520; ++i) pousser(zeros, Z_NO_FLUSH);
-    pousser({}, Z_FINISH);
-    deflateEnd(&z);
-    return Trame(sortie, 1);
-  };
-  TDecodage d = Decoder(bombe(0));
+  TDecodage d = Decoder(BombeZlib(0, 520));
   ASSERT_TRUE(d.Complet) << d.Erreur;
   EXPECT_EQ(d.Ordre.Ordre, CM_HEARTBEAT);
   EXPECT_EQ(d.Ordre.Corps.size(), TAILLE_ENTETE_CORPS);
-  d = Decoder(bombe(520 << 20));
+  d = Decoder(BombeZlib(520u << 20, 520));
   EXPECT_EQ(d.Erreur, "Heart bit avec paramètres (taille paramètres = 545259520)");
 }
 
