@@ -208,6 +208,8 @@ TEST_F(RelaisSousAttaque, DemandesDIdentifiantACoutConstant)
   Demarrer("<ProgrammesMaxParConnexion>65536</ProgrammesMaxParConnexion><ProgrammesMaxParAdresse>65536"
            "</ProgrammesMaxParAdresse><DemandesIdentParSeconde>1000000</DemandesIdentParSeconde>"
            "<DemandesIdentParSecondeParAdresse>1000000</DemandesIdentParSecondeParAdresse>");
+  const double usuel = Servir("127.0.0.2", 2);
+  ASSERT_GE(usuel, 0.0);
   std::int32_t ident = 0;
   auto attaque = Connecter(&ident);
   ASSERT_NE(ident, 0);
@@ -251,7 +253,15 @@ TEST_F(RelaisSousAttaque, DemandesDIdentifiantACoutConstant)
   // of the connection's programs would make the second about thirty times the first.
   const double debut = mediane(1), milieu = mediane(28);
   EXPECT_LT(milieu, 3 * debut + 20) << "ms per thousand requests: " << debut << " near 1,000, " << milieu << " near 30,000";
-  EXPECT_GE(Servir("127.0.0.2", 2), 0.0) << "a client from another address was not served";
+  EXPECT_GE(Servir("127.0.0.2", 3), 0.0) << "a client from another address was not served";
+  // Its close takes its 60,000 programs away in a time linear in their number: the other
+  // address waits less than announcing them took (a walk per program would take minutes).
+  double annonce = 0;
+  for (double d : durees) annonce += d;
+  attaque.reset();
+  const double apres = Servir("127.0.0.2", 4);
+  ASSERT_GE(apres, 0.0) << "a client from another address was not served after the close";
+  EXPECT_LT(apres - usuel, annonce) << "usual " << usuel << " ms; announcing took " << annonce << " ms";
 }
 
 // Four decompression bombs at once (a heartbeat followed by 400 MB of zeros), and four

@@ -457,6 +457,17 @@ TEST_F(EchangesTcp, HostNonXmlReponduSansParametresEtRefusParLeClient)
   EXPECT_FALSE(client.Actif());
 }
 
+namespace
+{
+// The refusal lines of the journal about AAdresse.
+std::size_t LignesRefus(const std::vector<std::string>& AJournal, const std::string& AAdresse)
+{
+  return static_cast<std::size_t>(std::count_if(AJournal.begin(), AJournal.end(), [&](const std::string& L) {
+    return L.rfind("Connexions de " + AAdresse + " refusées", 0) == 0;
+  }));
+}
+}  // namespace
+
 TEST_F(EchangesTcp, RefusALOuvertureEtALaLectureEtDeconnexionForcee)
 {
   const std::uint16_t port = Demarrer();
@@ -478,10 +489,23 @@ TEST_F(EchangesTcp, RefusALOuvertureEtALaLectureEtDeconnexionForcee)
     }
   } controleur;
   FServeur->SetControleurBlacklistage(&controleur);
-  TPairBrut refuse(port);
-  ASSERT_TRUE(Pomper([&] { return refuse.FermeParLePair(); }));
-  EXPECT_EQ(controleur.Adresses, (std::vector<std::string>{"127.0.0.1"}));
+  std::vector<std::string> journal;
+  FProprioServeur.EcrireJournalEvenementF = [&](const std::string& L) { journal.push_back(L); };
+  // Refused at the accept: one journal line for the address in a period, however many
+  // times it comes back; the next period has its own.
+  for (int i = 0; i < 3; ++i)
+  {
+    TPairBrut refuse(port);
+    ASSERT_TRUE(Pomper([&] { return refuse.FermeParLePair(); }));
+  }
+  EXPECT_EQ(controleur.Adresses, (std::vector<std::string>(3, "127.0.0.1")));
   EXPECT_EQ(FServeur->NombreClientsConnectes(), 0);
+  ASSERT_EQ(LignesRefus(journal, "127.0.0.1"), 1u);
+  EXPECT_NE(journal[0].find("blacklistage"), std::string::npos) << journal[0];
+  FHorlogeServeur.Avancer(FServeur->Limites().PeriodeJournalRefusS * 1000);
+  TPairBrut refuseApres(port);
+  ASSERT_TRUE(Pomper([&] { return refuseApres.FermeParLePair(); }));
+  EXPECT_EQ(LignesRefus(journal, "127.0.0.1"), 2u);
   controleur.RefuserOuverture = false;
 
   // Refused on reading: the subscribers hear of the forced disconnection, which
@@ -1040,13 +1064,6 @@ TBytes EnteteTrame(std::int32_t ALongueur)
   TBytes e{5, 'K', 'o', 'v', 'a', 'l', 'i', 'n', 3, 0, 0, 0, 0};
   for (int i = 0; i < 4; ++i) e[9 + i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(ALongueur) >> (8 * i));
   return e;
-}
-
-std::size_t LignesRefus(const std::vector<std::string>& AJournal, const std::string& AAdresse)
-{
-  return static_cast<std::size_t>(std::count_if(AJournal.begin(), AJournal.end(), [&](const std::string& L) {
-    return L.rfind("Connexions de " + AAdresse + " refusées", 0) == 0;
-  }));
 }
 }  // namespace
 
