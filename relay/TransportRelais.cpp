@@ -9,6 +9,7 @@
 #include "framework/peers/InvocateursInterlocuteurs.h"
 #include "framework/peers/ImplFournisseurEvenementDeconnexion.h"
 #include "framework/peers/TimeoutInterlocuteur.h"
+#include "framework/transport/CommunicationTcpServeur.h"
 #include "framework/transport/KvZororo.h"
 #include "framework/transport/ServeurSignalementUdp.h"
 #include "framework/transport/StockageParametresConnexionServeur.h"
@@ -34,6 +35,10 @@ TTransportRelais::TTransportRelais(IBoucleEvenements& ABoucle, IInformationAppli
     AEvenementsLogin = FEvenementsLoginPropres.get();
   }
   FEvenementsLogin = AEvenementsLogin;
+  FAbonnementLoginProgrammes = FEvenementsLogin->GetInvocateur<TEvenementReponseLoginServeur>().Abonner(
+      [this](const TGUID& AIdInterlocuteur, const TGUID&, std::uint8_t, TypeStatutConnexion, TypeResultatReponseLogin R) {
+        if (R == RRL_LoginOk) SurLoginProgramme(AIdInterlocuteur);
+      });
   FDocumentParametres = AParametres->GetDocument();
   FTraceur = NouveauRef<TTraceurEvenementsTcp>(
       ASessions, FServeur->GetGestionnaireEvenements(), *FEvenementsLogin,
@@ -105,6 +110,7 @@ TTransportRelais::~TTransportRelais()
   FLien = nullptr;
   // It listens to the server's events: it goes before the server.
   FTraceur = nullptr;
+  FEvenementsLogin->GetInvocateur<TEvenementReponseLoginServeur>().Desabonner(FAbonnementLoginProgrammes);
   FEvenementsLogin = nullptr;
   FEvenementsLoginPropres.reset();
   FDocumentParametres = nullptr;
@@ -136,6 +142,16 @@ std::optional<TypeOptionsLancement> TTransportRelais::RappelRemplirHostClient()
 bool TTransportRelais::RappelHostServeurAccepte(const TEnvoiHostServeur& AHost)
 {
   return FProprietaireLien ? FProprietaireLien->RappelHostServeurAccepte(AHost) : true;
+}
+
+void TTransportRelais::SurLoginProgramme(const TGUID& AIdInterlocuteur)
+{
+  // The program's endpoint is reached through the intermediary of its connection.
+  if (!FInterlocuteurClients) return;
+  const auto route = FInterlocuteurClients->Route(AIdInterlocuteur);
+  if (!route) return;
+  if (auto* intermediaire = dynamic_cast<TIntermediaireReseau*>(route->Intermediaire.get()))
+    FServeur->Serveur().AuthentifierConnexion(intermediaire->IdentConnexion());
 }
 
 void TTransportRelais::Journaliser(const std::string& ACategorie, const std::string& ATexte) const

@@ -103,6 +103,9 @@ private:
   bool RappelHostServeurAccepte(const TEnvoiHostServeur& AHost) override;
 
   void ConstruireInterlocuteurs(IAttente* AAttente, IDOMDocument* AInfoProtection);
+  // A program whose login the main server granted: its connection is no longer bounded as
+  // a stranger's (larger frames, no frame deadline, not counted before login).
+  void SurLoginProgramme(const TGUID& AIdInterlocuteur);
   void Journaliser(const std::string& ACategorie, const std::string& ATexte) const;
 
   TEcrireJournalEvenement FJournal;
@@ -124,6 +127,7 @@ private:
   std::function<void()> FRappelLienPret;
   IProprietaireClientServeur* FProprietaireLien = nullptr;
   std::uint64_t FAbonnementDesactivationLien = 0;
+  std::uint64_t FAbonnementLoginProgrammes = 0;
   TRef<IDOMDocument> FDocumentParametres;
   TRef<TTraceurEvenementsTcp> FTraceur;
   TRef<TModuleServeurZororo> FModuleServeur;

@@ -93,7 +93,10 @@ bool TRelais::Lancer(const std::string& AChemin, std::uint16_t APortTcp, const s
       << "</PortTCP><AdresseEcoute>127.0.0.1</AdresseEcoute><ServeurSignalementUdp><EcouterIpV4>true</EcouterIpV4>"
          "<JoindreGroupeMulticastV4>false</JoindreGroupeMulticastV4><EcouterIpV6>false</EcouterIpV6><PortUdp>"
       << PortLibre(SOCK_DGRAM)
-      << "</PortUdp></ServeurSignalementUdp></ParametresConnexionServeur>\n"
+      << "</PortUdp></ServeurSignalementUdp>"
+         // The load comes from one address: past the cap an address has by default.
+         "<LimitesConnexions><ConnexionsMaxParAdresse>100000</ConnexionsMaxParAdresse></LimitesConnexions>"
+         "</ParametresConnexionServeur>\n"
          // The load comes from one address: privileged, so that the blacklisting lets it in.
          "<ParametresSecuriteClientServeur VERSION=\"2\"><AdressesIPBlacklistage>"
          "<IP genre=\"ParametreSecurite_AdressePrivilegiee\" adresse=\"127.0.0.1\"/></AdressesIPBlacklistage>"

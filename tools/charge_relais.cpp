@@ -321,6 +321,10 @@ TMesure MesurerEcho(const TParametres& AP, std::uint16_t APortClients, pid_t APi
   TCommunicationTcpServeur serveur(&evenements, *boucle);
   serveur.SetAdresseLocal("127.0.0.1");
   serveur.SetPortLocal(AP.PortEcho);
+  // Every client comes from one address: past the cap an address has by default.
+  TLimitesServeurTcp limites = serveur.Limites();
+  limites.ConnexionsMaxParAdresse = limites.ConnexionsMax;
+  serveur.SetLimites(limites);
   TProprietaireTcpFonctions proprio;
   serveur.SetProprietaire(&proprio);
   serveur.SetDeconnecterClientsMorts(false);

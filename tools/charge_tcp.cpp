@@ -56,6 +56,10 @@ int main(int argc, char** argv)
   TGestionnaireInvocateursMultiples evenements(geiAbandonner);
   TCommunicationTcpServeur serveur(&evenements, *boucle);
   serveur.SetAdresseLocal("127.0.0.1");
+  // Every client comes from one address: past the cap an address has by default.
+  TLimitesServeurTcp limites = serveur.Limites();
+  limites.ConnexionsMaxParAdresse = limites.ConnexionsMax;
+  serveur.SetLimites(limites);
     TProprietaireTcpFonctions proprio;
     serveur.SetProprietaire(&proprio);
   serveur.SetDeconnecterClientsMorts(false);

@@ -92,14 +92,31 @@ TRef<IInterface> TObjInvocateurMultipleInterface::GetDeclencheur()
 
 std::uint64_t TObjInvocateurMultipleInterface::AbonnerPourCle(std::optional<std::int64_t> ACle, IInterface* AAbonne, bool ATete)
 {
-  if (!AAbonne || FAbonnes.Trouver([&](const TRef<IInterface>& V) { return V.get() == AAbonne; }) != 0) return 0;
-  return FAbonnes.Ajouter(TRef<IInterface>(AAbonne), ATete, ACle.has_value(), ACle.value_or(0));
+  if (!AAbonne || FIdentDAbonne.contains(AAbonne)) return 0;
+  const std::uint64_t id = FAbonnes.Ajouter(TRef<IInterface>(AAbonne), ATete, ACle.has_value(), ACle.value_or(0));
+  FIdentDAbonne.emplace(AAbonne, id);
+  FAbonneDIdent.emplace(id, AAbonne);
+  return id;
 }
 
 bool TObjInvocateurMultipleInterface::Desabonner(IInterface* AAbonne)
 {
-  const std::uint64_t id = FAbonnes.Trouver([&](const TRef<IInterface>& V) { return V.get() == AAbonne; });
-  return id != 0 && FAbonnes.Retirer(id);
+  const auto it = FIdentDAbonne.find(AAbonne);
+  if (it == FIdentDAbonne.end()) return false;
+  const std::uint64_t id = it->second;
+  FIdentDAbonne.erase(it);
+  FAbonneDIdent.erase(id);
+  return FAbonnes.Retirer(id);
+}
+
+void TObjInvocateurMultipleInterface::DesabonnerIdent(std::uint64_t AIdent)
+{
+  if (const auto it = FAbonneDIdent.find(AIdent); it != FAbonneDIdent.end())
+  {
+    FIdentDAbonne.erase(it->second);
+    FAbonneDIdent.erase(it);
+  }
+  FAbonnes.Retirer(AIdent);
 }
 
 void TObjInvocateurMultipleInterface::Diffuser(std::int32_t AIndiceMethode, TAppel& AAppel)

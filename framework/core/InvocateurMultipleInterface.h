@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <exception>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "framework/core/ConcentrateurDInterface.h"
@@ -68,14 +69,19 @@ class TObjInvocateurMultipleInterface : public TObjetInterfacable,
   std::int32_t NombreAbonnes() override { return static_cast<std::int32_t>(FAbonnes.Nombre()); }
   bool Abonner(IInterface* AAbonne, bool ATete) override { return AbonnerPourCle(std::nullopt, AAbonne, ATete) != 0; }
   bool Desabonner(IInterface* AAbonne) override;
-  void Vider() override { FAbonnes.Vider(); }
+  void Vider() override
+  {
+    FAbonnes.Vider();
+    FIdentDAbonne.clear();
+    FAbonneDIdent.clear();
+  }
   void Suspendre() override { TInvocateurMultipleBase::Suspendre(); }
   void Reprendre() override { TInvocateurMultipleBase::Reprendre(); }
 
   // With a key, only InvoquerPour(that key) and calls for every key reach it. The
   // identifier (0 when already subscribed) unsubscribes it.
   std::uint64_t AbonnerPourCle(std::optional<std::int64_t> ACle, IInterface* AAbonne, bool ATete = false);
-  void DesabonnerIdent(std::uint64_t AIdent) { FAbonnes.Retirer(AIdent); }
+  void DesabonnerIdent(std::uint64_t AIdent);
 
   // The trigger as I (the interface the invoker was made for).
   template <class I>
@@ -112,6 +118,10 @@ private:
   TRef<IInterface> FDeclencheur;
   void* FPointeurDeclencheur = nullptr;
   TListeAbonnes<TRef<IInterface>> FAbonnes;
+  // Each subscriber's subscription both ways: a subscription or its removal costs the
+  // same with ten or ten thousand subscribers (one per connection of a server).
+  std::unordered_map<IInterface*, std::uint64_t> FIdentDAbonne;
+  std::unordered_map<std::uint64_t, IInterface*> FAbonneDIdent;
   std::optional<std::int64_t> FCle;
   std::vector<TLivraison*> FLibres;
 };

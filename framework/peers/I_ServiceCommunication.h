@@ -64,6 +64,8 @@ public:
   // Handed back to the subscribers as TraiterDiffusionParametre after the sends queued before it.
   virtual void DiffuserParametre(TypeCanal ACanal, IInterface* AParametre) = 0;
   virtual void FermerCanal(TypeCanal ACanal, const std::string& ARaison) = 0;
+  // The channel's peer logged in (a channel key was set) or out (the key removed).
+  virtual void AuthentifierCanal(TypeCanal ACanal, bool AAuthentifie) = 0;
 };
 
 // A message looped back through the channel's queue.

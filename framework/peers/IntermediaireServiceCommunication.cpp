@@ -141,7 +141,12 @@ void TIntermediaireServiceCommunication::LacherAutoReference()
   FAutoReference = nullptr;
 }
 
-void TIntermediaireServiceCommunication::SetCleCanal(const TBytes& ACle) { FChiffreur = CreerChiffreurCommunication(ACle); }
+void TIntermediaireServiceCommunication::SetCleCanal(const TBytes& ACle)
+{
+  FChiffreur = CreerChiffreurCommunication(ACle);
+  // A channel key is given to a peer that logged in, and taken back at its logout.
+  if (FConnecteur && FCanal != CanalAucun) FConnecteur->AuthentifierCanal(FCanal, !ACle.empty());
+}
 
 TBytes TIntermediaireServiceCommunication::Chiffrer(const TBytes& AClair, std::int32_t AAutorisations)
 {

@@ -144,6 +144,11 @@ void TServiceCommunication::FermerCanal(TypeCanal ACanal, const std::string& ARa
   if (FThread) FThread->DemanderFermetureCanal(ACanal, ARaison);
 }
 
+void TServiceCommunication::AuthentifierCanal(TypeCanal ACanal, bool AAuthentifie)
+{
+  if (FThread) FThread->DemanderAuthentificationCanal(ACanal, AAuthentifie);
+}
+
 std::int32_t TServiceCommunication::NouvelIdentifiant()
 {
   FIdentifiant = FIdentifiant == INT32_MAX ? 1 : FIdentifiant + 1;
@@ -345,4 +350,9 @@ void TConnecteurServiceCommunication::DiffuserParametre(TypeCanal ACanal, IInter
 void TConnecteurServiceCommunication::FermerCanal(TypeCanal ACanal, const std::string& ARaison)
 {
   if (FService) FService->FermerCanal(ACanal, ARaison);
+}
+
+void TConnecteurServiceCommunication::AuthentifierCanal(TypeCanal ACanal, bool AAuthentifie)
+{
+  if (FService) FService->AuthentifierCanal(ACanal, AAuthentifie);
 }

@@ -32,6 +32,9 @@ public:
   // Without thread the subscribers get the parameter at once.
   virtual void DiffuserParametre(TypeCanal ACanal, IInterface* AParametre) = 0;
   virtual void FermerCanal(TypeCanal ACanal, const std::string& ARaison) = 0;
+  // The channel's peer logged in (or out): the endpoint's bounds before login are lifted
+  // (or set again). Without thread nothing happens.
+  virtual void AuthentifierCanal(TypeCanal ACanal, bool AAuthentifie) = 0;
   // 1, 2, … up to the Int32 maximum, then 1 again.
   virtual std::int32_t NouvelIdentifiant() = 0;
 };
@@ -66,6 +69,7 @@ class TServiceCommunication : public TObjetInterfacable,
   void EnvoyerDonnees(TypeCanal ACanal, const TBytes& ADonnees, std::int32_t AIdEchange) override;
   void DiffuserParametre(TypeCanal ACanal, IInterface* AParametre) override;
   void FermerCanal(TypeCanal ACanal, const std::string& ARaison) override;
+  void AuthentifierCanal(TypeCanal ACanal, bool AAuthentifie) override;
   std::int32_t NouvelIdentifiant() override;
   // IReveilThread, called on the communication thread: wakes the waits, and has the
   // main loop run its idle services once it is idle.
@@ -144,6 +148,7 @@ class TConnecteurServiceCommunication : public TObjetInterfacable, public virtua
   void EnvoyerDonnees(TypeCanal ACanal, const TBytes& ADonnees, std::int32_t AIdEchange) override;
   void DiffuserParametre(TypeCanal ACanal, IInterface* AParametre) override;
   void FermerCanal(TypeCanal ACanal, const std::string& ARaison) override;
+  void AuthentifierCanal(TypeCanal ACanal, bool AAuthentifie) override;
 
   IServiceCommunication* Service() const { return FService.get(); }
 

@@ -17,7 +17,17 @@ bool TBufferDynamique::Put(const void* ABuf, std::int64_t ACount)
 {
   if (ACount <= 0) return true;
   const auto* o = static_cast<const std::uint8_t*>(ABuf);
-  FBlocs.emplace_back(o, o + ACount);
+  // Small pieces join the unread last block: a peer sending a byte at a time must not
+  // cost a block (and its allocation) per byte.
+  const auto n = static_cast<std::size_t>(ACount);
+  if (n < TAILLE_PETIT_BLOC && FPremier < FBlocs.size() && FBlocs.back().size() + n <= TAILLE_PETIT_BLOC)
+  {
+    TBytes& dernier = FBlocs.back();
+    if (dernier.capacity() < TAILLE_PETIT_BLOC) dernier.reserve(TAILLE_PETIT_BLOC);
+    dernier.insert(dernier.end(), o, o + n);
+  }
+  else
+    FBlocs.emplace_back(o, o + n);
   FNonLus += ACount;
   return true;
 }

@@ -19,7 +19,8 @@ public:
   TBufferDynamique& operator=(const TBufferDynamique&) = delete;
   ~TBufferDynamique();
 
-  // Appends a copy of the bytes as one block (nothing for 0 bytes).
+  // Appends a copy of the bytes (nothing for 0 bytes): as one block, or at the end of
+  // the last unread block while both are small.
   bool Put(const void* ABuf, std::int64_t ACount);
   // Appends the bytes without copying them.
   void Put(TBytes&& ABloc);
@@ -46,6 +47,7 @@ public:
   bool ReleaseRef();
 
 private:
+  static constexpr std::size_t TAILLE_PETIT_BLOC = 4096;
   void OublierLus();
 
   std::deque<TBytes> FBlocs;  // FBlocs[0] is the oldest block kept

@@ -5,9 +5,9 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
-
 #include <limits>
 
 #include "framework/core/Format.h"
@@ -16,6 +16,8 @@
 #include "framework/transport/SocketTcp.h"
 #include "framework/transport/UtilitairesWinsock.h"
 #include "platform/core/BoucleAsio.h"
+#include "platform/core/JournalSysteme.h"
+#include "platform/core/Memoire.h"
 
 // The listening socket: accepts until closed and hands each socket to the server.
 class TAccepteurTcp
@@ -96,9 +98,11 @@ TCommunicationTcpServeur::TCommunicationTcpServeur(TGestionnaireInvocateursMulti
                                                    IProprietaireCommunicationTcp* AProprietaire)
     : TCommunicationTcp(AGestionnaireEvenements, ABoucle, AProprietaire),
       FJournalDeconnexionClientsMorts(AJournalDeconnexionClientsMorts),
-      FTimerControleActiviteClients(DELAI_CONTROLE_ACTIVITE_MS, [this] { ControlerActiviteClients(this); })
+      FTimerControleActiviteClients(DELAI_CONTROLE_ACTIVITE_MS, [this] { ControlerActiviteClients(this); }),
+      FTimerEcheances(DELAI_TIC_ADMISSION_MS, [this] { ControlerEcheances(); })
 {
   FTimerControleActiviteClients.DefinirBoucle(&ABoucle);
+  FTimerEcheances.DefinirBoucle(&ABoucle);
   FKeepAlive = false;
   SetDeconnecterClientsMorts(true);
 }
@@ -107,6 +111,7 @@ TCommunicationTcpServeur::~TCommunicationTcpServeur()
 {
   if (FActif) DesactiverCommunication(MDA_Aucun);
   FTimerControleActiviteClients.Activer(false);
+  FTimerEcheances.Activer(false);
   SupprimerTable();
   FAccepteur.reset();
   for (auto& c : FConnexions) c->Fermer(false);
@@ -117,6 +122,7 @@ void TCommunicationTcpServeur::SetBoucleMinuteries(IBoucleEvenements* ABoucle)
 {
   TCommunicationTcp::SetBoucleMinuteries(ABoucle);
   FTimerControleActiviteClients.DefinirBoucle(FBoucleMinuteries);
+  FTimerEcheances.DefinirBoucle(FBoucleMinuteries);
 }
 
 std::uint16_t TCommunicationTcpServeur::PortEcoute() const { return FAccepteur ? FAccepteur->Port() : 0; }
@@ -247,6 +253,12 @@ bool TCommunicationTcpServeur::ActiverCommunication()
   SupprimerTable();
   FTableClientConnecte = std::make_unique<TXiClientConnecte>();
   NotifierChangementClientsConnectes(GCTC_Initialisation, TypeInfosConnexionTcp{});
+  // Past the descriptors the process may open, an accept would fail for everybody alike.
+  FConnexionsMax = FAdmission.Limites.ConnexionsMax;
+  if (rlimit r{}; ::getrlimit(RLIMIT_NOFILE, &r) == 0 && r.rlim_cur != RLIM_INFINITY)
+    FConnexionsMax = static_cast<std::int32_t>(
+        std::clamp<rlim_t>(r.rlim_cur > DESCRIPTEURS_RESERVES ? r.rlim_cur - DESCRIPTEURS_RESERVES : 1, 1,
+                           static_cast<rlim_t>(std::max(FConnexionsMax, 1))));
   bool ok = false;
   try
   {
@@ -267,6 +279,8 @@ bool TCommunicationTcpServeur::ActiverCommunication()
     SupprimerTable();
     throw EActivationImpossible(FPortLocal);
   }
+  FTimerEcheances.DefinirBoucle(FBoucleMinuteries);
+  FTimerEcheances.Activer(true);
   return true;
 }
 
@@ -281,6 +295,7 @@ bool TCommunicationTcpServeur::DesactiverCommunication(TypeModeDeconnexionApplic
   FSocketValide = false;
   SupprimerTable();
   FAccepteur.reset();
+  FTimerEcheances.Activer(false);
   return true;
 }
 
@@ -305,7 +320,11 @@ void TCommunicationTcpServeur::SupprimerTable()
   }
 }
 
-std::int32_t TCommunicationTcpServeur::NouvelIdent() { return FIdentConnexion; }
+std::int32_t TCommunicationTcpServeur::NouvelIdent()
+{
+  return FIdents.Prendre(FAdmission.Tic(), FAdmission.Limites.DelaiReutilisationIdentS,
+                         [this](std::int32_t AIdent) { return LigneDIdent(AIdent) != nullptr; });
+}
 
 bool TCommunicationTcpServeur::AutoriserCreationClientConnecte(const TAdresseSocketIPv4& AAdresseClient)
 {
@@ -332,6 +351,11 @@ std::shared_ptr<TConnexionTcp> TCommunicationTcpServeur::Oublier(TConnexionTcp& 
     FConnexions[i]->SetPlace(i);
   }
   FConnexions.pop_back();
+  // Whatever it held is freed with it: given back to the system at the next tick.
+  if (AConnexion.Admission().OctetsRetenus >= SEUIL_MEMOIRE_A_RENDRE ||
+      AConnexion.TailleFileReception() >= SEUIL_MEMOIRE_A_RENDRE || AConnexion.TailleFileEnvoi() >= SEUIL_MEMOIRE_A_RENDRE)
+    FMemoireARendre = true;
+  FAdmission.Liberer(AConnexion.Admission());
   return c;
 }
 
@@ -340,20 +364,32 @@ void TCommunicationTcpServeur::ConnexionSocket(TConnexionTcp* AConnexion)
   FCodeErreur = 0;
   auto garde = AConnexion->shared_from_this();
   const TAdresseSocketIPv4 adresse = AConnexion->AdresseSocketDistante();
-  // Identifiers are never reused: past the last one, no more programs are taken.
-  if (!FTableClientConnecte || FIdentConnexion == std::numeric_limits<std::int32_t>::max() ||
-      !AutoriserCreationClientConnecte(adresse))
+  TEtatAdmissionTcp& admission = AConnexion->Admission();
+  // The caps first, which cost nothing; the blacklisting then; an identifier last.
+  std::string raison;
+  std::int32_t ident = 0;
+  if (FTableClientConnecte)
   {
+    const bool admise =
+        FAdmission.Admettre(admission, AConnexion->AdresseDistante(), FConnexions.size(), FConnexionsMax, raison);
+    if (admise && !AutoriserCreationClientConnecte(adresse)) raison = "adresse refusée par le blacklistage";
+    if (raison.empty() && (ident = NouvelIdent()) == 0) raison = "aucun identifiant de connexion libre";
+  }
+  if (ident == 0)
+  {
+    if (!raison.empty()) JournaliserRefus(AConnexion->AdresseDistante(), raison);
     AConnexion->Fermer(false);
     Oublier(*AConnexion);
     return;
   }
+  admission.EcheanceTic =
+      FAdmission.Limites.DelaiPremiereTrameS > 0 ? FAdmission.Tic() + FAdmission.Limites.DelaiPremiereTrameS + 1 : 0;
   TypeClientIP c;
   c.Adresse = adresse;
   c.SocketClient = AConnexion;
   c.ConnexionPrete = true;
   c.ConnexionDirecte = true;
-  c.IdentConnexion = c.IdentConnexionParent = FIdentConnexion;
+  c.IdentConnexion = c.IdentConnexionParent = ident;
   c.IdentConnexionServeur = 0;
   c.CompteurActivite = COMPTEUR_ACTIVITE_INITIAL;
   c.NomCanal = GetInfoConnexion(c);
@@ -361,7 +397,6 @@ void TCommunicationTcpServeur::ConnexionSocket(TConnexionTcp* AConnexion)
   AConnexion->SetLigne(c.IdentConnexion, numero);
   TracerFormat("TCommunicationTcpServeur.ConnexionSocket () connexion #%d socket=%d, formats émission/réception initialisés",
                {c.IdentConnexion, AConnexion->Descripteur()}, 1);
-  ++FIdentConnexion;
   AConnexion->DemarrerLecture();
   Proprietaire().SurConnexion(this, c.IdentConnexion, 0);
   Proprietaire().SurCommunicationPrete(0, c.IdentConnexion, 0, 0);
@@ -371,6 +406,17 @@ void TCommunicationTcpServeur::ConnexionSocket(TConnexionTcp* AConnexion)
   if (AConnexion->Ouvert())
     LireTaillesTamponsSocket(AConnexion->Descripteur(), infos.FTailleBufferReception, infos.FTailleBufferEmission);
   NotifierChangementClientsConnectes(GCTC_Creation, infos);
+}
+
+void TCommunicationTcpServeur::JournaliserRefus(const std::string& AAdresse, const std::string& ARaison)
+{
+  TracerFormat("TCommunicationTcpServeur : %s refusée (%s)", {AAdresse, ARaison}, 1);
+  if (!FAdmission.RefusAJournaliser(AAdresse)) return;
+  const std::string ligne =
+      Format("Connexions de %s refusées : %s (au plus une ligne par adresse en %d s)",
+             {AAdresse, ARaison, FAdmission.Limites.PeriodeJournalRefusS});
+  Proprietaire().EcrireJournalEvenement(ligne);
+  EcrireSortieErreur(ligne);
 }
 
 void TCommunicationTcpServeur::DeconnexionSocket(TConnexionTcp* AConnexion)
@@ -392,7 +438,8 @@ void TCommunicationTcpServeur::DeconnexionSocket(TConnexionTcp* AConnexion)
   Proprietaire().SurDeconnexion(this, c.IdentConnexion, c.IdentConnexionServeur, c.NomCanal);
 }
 
-void TCommunicationTcpServeur::SupprimerRecursif(std::uint32_t ANumero, TypeTableauInfosConnexionsTcp& ASupprimees)
+void TCommunicationTcpServeur::SupprimerRecursif(std::uint32_t ANumero, TypeTableauInfosConnexionsTcp& ASupprimees,
+                                                 TConnexionTcp* AConnexionParent)
 {
   TypeClientIP c;
   if (!FTableClientConnecte || !FTableClientConnecte->Lire(ANumero, c)) return;
@@ -400,14 +447,26 @@ void TCommunicationTcpServeur::SupprimerRecursif(std::uint32_t ANumero, TypeTabl
   infos.FNomCanal = GetInfoConnexion(c);
   infos.FAdresseIP = c.Adresse;
   ASupprimees.push_back(infos);
+  // A program behind a connection no longer counts among those it announced.
+  if (!c.ConnexionDirecte)
+  {
+    TConnexionTcp* parent = AConnexionParent;
+    if (!parent)
+      if (const TypeClientIP* p = FTableClientConnecte->LigneDIdent(c.IdentConnexionParent)) parent = p->SocketClient;
+    if (parent) FAdmission.ProgrammeRetire(parent->Admission());
+  }
   FTableClientConnecte->SupprimerArticle(ANumero);
   // The connection stays until it closes; it no longer has a row.
   if (c.SocketClient && c.SocketClient->NumeroLigne() == ANumero) c.SocketClient->SetLigne(0, 0);
   if (FJournalDeconnexionClientsMorts && c.CompteurActivite <= 0)
     FJournalDeconnexionClientsMorts->Ecrire(Format("Déconnexion du client mort #%d d'adresse IP %s.",
                                                    {c.IdentConnexion, TIPAddress::EnChaine(htonl(c.Adresse.AdresseHote()))}));
-  const auto enfants = FTableClientConnecte->NumerosAtteintsPar(c.IdentConnexion);
-  for (std::uint32_t e : enfants) SupprimerRecursif(e, ASupprimees);
+  // Only a direct row has rows below it: a lookup that finds nothing is skipped.
+  if (c.ConnexionDirecte)
+  {
+    const auto enfants = FTableClientConnecte->NumerosAtteintsPar(c.IdentConnexion);
+    for (std::uint32_t e : enfants) SupprimerRecursif(e, ASupprimees, c.SocketClient);
+  }
   Proprietaire().SurSuppressionInfosDistant(c.IdentConnexion, c.IdentConnexionServeur);
 }
 
@@ -416,7 +475,7 @@ void TCommunicationTcpServeur::ClientNumeroDeconnecte(std::uint32_t ANumeroClien
   TypeTableauInfosConnexionsTcp supprimees;
   try
   {
-    SupprimerRecursif(ANumeroClientConnecte, supprimees);
+    SupprimerRecursif(ANumeroClientConnecte, supprimees, nullptr);
   }
   catch (...)
   {
@@ -477,15 +536,16 @@ bool TCommunicationTcpServeur::ConnexionDonnees(TConnexionTcp& AConnexion, TBuff
       return true;
     }
     if (!LectureAutorisee(ident)) return false;
-    TracerFormat("buffer (avant lecture socket) : %d octets", {AFile.GetSize() - ALus}, 2);
+    const std::int64_t avant = AFile.GetSize() - ALus;
+    TracerFormat("buffer (avant lecture socket) : %d octets", {avant}, 2);
     TracerFormat("buffer (après lecture socket) : %d octets", {AFile.GetSize()}, 2);
     if (FActif && AConnexion.Ouvert())
       DecoderOrdres(
           AFile, ORDRES_COTE_SERVEUR, TraceEchanges(), [&] { return NomCanalSocket(&AConnexion); },
-          [&](const TOrdreRecu& AOrdre) {
-            return TraiterOrdre(AConnexion.AdresseSocketDistante(), ident, AOrdre) && FActif && AConnexion.Ouvert();
-          });
+          [&](const TOrdreRecu& AOrdre) { return TraiterOrdre(AConnexion, ident, AOrdre) && FActif && AConnexion.Ouvert(); },
+          AConnexion.Admission().Authentifiee ? TAILLE_MAX_CORPS : FAdmission.Limites.TailleMaxTrameAvantLogin);
     TracerFormat("buffer (après lecture buffer) : %d octets", {AFile.GetSize()}, 2);
+    if (AConnexion.Ouvert()) SuivreReception(AConnexion, avant, ALus, AFile.GetSize());
   }
   catch (const std::bad_alloc&)
   {
@@ -495,6 +555,88 @@ bool TCommunicationTcpServeur::ConnexionDonnees(TConnexionTcp& AConnexion, TBuff
   {
     TraiterExceptionLecture(&AConnexion, e);
   }
+  return true;
+}
+
+void TCommunicationTcpServeur::SuivreReception(TConnexionTcp& AConnexion, std::int64_t AAvant, std::int64_t ARecus,
+                                               std::int64_t AApres)
+{
+  if (AAvant + ARecus >= SEUIL_MEMOIRE_A_RENDRE && AApres < AAvant + ARecus) FMemoireARendre = true;
+  TEtatAdmissionTcp& a = AConnexion.Admission();
+  if (a.Authentifiee) return;
+  // A frame ended in this read when bytes were taken from the queue. A byte alone never
+  // moves a deadline: only the start of a frame does.
+  const bool trameFinie = AApres < AAvant + ARecus;
+  if (trameFinie) a.PremiereTrameRecue = true;
+  if (a.PremiereTrameRecue)
+  {
+    const std::int32_t delai = FAdmission.Limites.DelaiTrameS;
+    if (AApres == 0 || delai <= 0)
+      a.EcheanceTic = 0;
+    else if (trameFinie || AAvant == 0)
+      a.EcheanceTic = FAdmission.Tic() + delai + 1;
+  }
+  FAdmission.OctetsRetenusAvantLogin += AApres - a.OctetsRetenus;
+  a.OctetsRetenus = AApres;
+  if (FAdmission.OctetsRetenusAvantLogin > FAdmission.Limites.OctetsMaxAvantLogin) ReduireOctetsRetenus();
+}
+
+void TCommunicationTcpServeur::ReduireOctetsRetenus()
+{
+  // Rare (an attack, or the cap set too low), so a walk of the connections is affordable.
+  while (FAdmission.OctetsRetenusAvantLogin > FAdmission.Limites.OctetsMaxAvantLogin)
+  {
+    std::shared_ptr<TConnexionTcp> plus;
+    for (const auto& c : FConnexions)
+      if (!c->Admission().Authentifiee && (!plus || c->Admission().OctetsRetenus > plus->Admission().OctetsRetenus)) plus = c;
+    if (!plus || plus->Admission().OctetsRetenus <= 0) return;
+    JournaliserRefus(plus->AdresseDistante(),
+                     Format("%d octets retenus au plus avant l'authentification", {FAdmission.Limites.OctetsMaxAvantLogin}));
+    FermerSocket(plus.get());
+    // Its close forgot it; one already closed only stops being counted.
+    TEtatAdmissionTcp& a = plus->Admission();
+    FAdmission.OctetsRetenusAvantLogin -= a.OctetsRetenus;
+    a.OctetsRetenus = 0;
+  }
+}
+
+void TCommunicationTcpServeur::ControlerEcheances()
+{
+  FAdmission.Avancer();
+  if (FMemoireARendre)
+  {
+    FMemoireARendre = false;
+    RendreMemoireLibre();
+  }
+  const std::int64_t tic = FAdmission.Tic();
+  std::vector<std::shared_ptr<TConnexionTcp>> enRetard;
+  for (const auto& c : FConnexions)
+  {
+    const TEtatAdmissionTcp& a = c->Admission();
+    if (!a.Authentifiee && a.EcheanceTic != 0 && a.EcheanceTic <= tic) enRetard.push_back(c);
+  }
+  for (const auto& c : enRetard)
+  {
+    if (!c->Ouvert()) continue;
+    JournaliserRefus(c->AdresseDistante(), c->Admission().PremiereTrameRecue
+                                               ? Format("trame incomplète après %d s", {FAdmission.Limites.DelaiTrameS})
+                                               : Format("aucune trame après %d s", {FAdmission.Limites.DelaiPremiereTrameS}));
+    FermerSocket(c.get());
+  }
+}
+
+bool TCommunicationTcpServeur::AuthentifierConnexion(std::int32_t AIdent)
+{
+  const TypeClientIP* c = LigneDIdent(AIdent);
+  if (c && !c->ConnexionDirecte) c = LigneDIdent(c->IdentConnexionParent);
+  if (!c || !c->SocketClient) return false;
+  TEtatAdmissionTcp& a = c->SocketClient->Admission();
+  if (a.Authentifiee) return true;
+  a.Authentifiee = true;
+  a.EcheanceTic = 0;
+  FAdmission.OctetsRetenusAvantLogin -= a.OctetsRetenus;
+  a.OctetsRetenus = 0;
+  TracerFormat("TCommunicationTcpServeur.AuthentifierConnexion () connexion #%d", {c->IdentConnexion}, 1);
   return true;
 }
 
@@ -559,9 +701,9 @@ void TCommunicationTcpServeur::EnvoyerOrdreReseau(std::int32_t AIdentConnexion, 
   if (LigneDIdent(AIdentConnexion)) TCommunicationTcp::EnvoyerOrdreReseau(AIdentConnexion, AAutorisations, ABuffer);
 }
 
-bool TCommunicationTcpServeur::TraiterOrdre(const TAdresseSocketIPv4& AAdresse, std::int32_t AIdentSocket,
-                                            const TOrdreRecu& AOrdre)
+bool TCommunicationTcpServeur::TraiterOrdre(TConnexionTcp& AConnexion, std::int32_t AIdentSocket, const TOrdreRecu& AOrdre)
 {
+  const TAdresseSocketIPv4& adresse = AConnexion.AdresseSocketDistante();
   // A connection speaks for its own program and for those reached through it, never for
   // another connection's: otherwise one program could send host records and peer
   // messages in another's name.
@@ -577,7 +719,7 @@ bool TCommunicationTcpServeur::TraiterOrdre(const TAdresseSocketIPv4& AAdresse, 
       if (FOrdresReseauSansLigneIgnores && !LigneDIdent(AOrdre.IdentConnexion)) return true;
       // A view of the block the decoder checked: no copy of the payload.
       const TOrdreReseauRecu o = LireOrdreReseau(AOrdre, {});
-      Proprietaire().ExecuterOrdreReseau(this, AAdresse, AOrdre.IdentConnexion, o.AutorisationsSpeciales, o.Payload);
+      Proprietaire().ExecuterOrdreReseau(this, adresse, AOrdre.IdentConnexion, o.AutorisationsSpeciales, o.Payload);
       return true;
     }
     case CM_ENVOYER_HOST:
@@ -594,7 +736,7 @@ bool TCommunicationTcpServeur::TraiterOrdre(const TAdresseSocketIPv4& AAdresse, 
       return true;
     }
     // The programs it announces hang under the requesting connection itself.
-    case CM_DEMANDER_IDENT_CONNEXION: TraiterDemandeIdentConnexion(AIdentSocket, AOrdre); return true;
+    case CM_DEMANDER_IDENT_CONNEXION: TraiterDemandeIdentConnexion(AConnexion, AIdentSocket, AOrdre); return true;
     case CM_NOTIFDECONNEXIONCLIENTPASSERELLE:
     {
       const auto ident = LireI32LE(AOrdre.Parametres().data());
@@ -618,34 +760,43 @@ bool TCommunicationTcpServeur::AtteintPar(std::int32_t AIdent, std::int32_t AIde
   return !c->ConnexionDirecte && c->IdentConnexionParent == AIdentSocket;
 }
 
-void TCommunicationTcpServeur::TraiterDemandeIdentConnexion(std::int32_t AIdentConnexion, const TOrdreRecu& AOrdre)
+void TCommunicationTcpServeur::TraiterDemandeIdentConnexion(TConnexionTcp& AConnexion, std::int32_t AIdentConnexion,
+                                                            const TOrdreRecu& AOrdre)
 {
   const auto p = LireDemandeIdentConnexion(AOrdre.Parametres(), GetInfoConnexionDepuisIdent(AIdentConnexion));
-  if (!FTableClientConnecte || FIdentConnexion == std::numeric_limits<std::int32_t>::max()) return;
-  // A peer cannot make the server hold rows without bound: past the limits, no row.
-  if (p.NomCanal.size() > TAILLE_MAX_NOM_CANAL ||
-      FTableClientConnecte->NumerosAtteintsPar(AIdentConnexion).Count >= FMaxClientsParConnexion)
+  if (!FTableClientConnecte) return;
+  // A peer cannot make the server hold rows without bound nor spend its identifiers: past
+  // the caps and rates, no row. Counters only: the cost is the same for the first and the
+  // thousandth program of a connection.
+  std::string raison;
+  std::int32_t ident = 0;
+  if (p.NomCanal.size() > TAILLE_MAX_NOM_CANAL)
+    raison = "nom de canal trop long";
+  else if (FAdmission.AdmettreDemandeIdent(AConnexion.Admission(), raison) && (ident = NouvelIdent()) == 0)
+    raison = "aucun identifiant de connexion libre";
+  if (ident == 0)
   {
     TracerFormat("TCommunicationTcpServeur.TraiterDemandeIdentConnexion () demande refusée sur la connexion #%d",
                  {AIdentConnexion}, 1);
+    JournaliserRefus(AConnexion.AdresseDistante(), "demande d'identifiant : " + raison);
     return;
   }
   TypeClientIP c;
   c.Adresse = p.AdresseIpClient;
   c.ConnexionPrete = true;
   c.ConnexionDirecte = false;
-  c.IdentConnexion = FIdentConnexion;
+  c.IdentConnexion = ident;
   c.IdentConnexionParent = AIdentConnexion;
   c.NomCanal = p.NomCanal;
   c.CompteurActivite = COMPTEUR_ACTIVITE_INITIAL;
   const std::uint32_t numero = FTableClientConnecte->Ajouter(c);
   TypeClientIP relu;
   if (!FTableClientConnecte->Lire(numero, relu)) return;
+  FAdmission.ProgrammeAjoute(AConnexion.Admission());
   TracerFormat("TCommunicationTcpServeur.TraiterDemandeIdentConnexion () connexion #%d, formats émission/réception initialisés",
                 {relu.IdentConnexion},
          1);
   Proprietaire().SurCommunicationPrete(p.IdentConnexionClient, relu.IdentConnexion, 0, 0);
-  ++FIdentConnexion;
   TypeInfosConnexionTcp infos;
   infos.FNomCanal = GetInfoConnexion(relu);
   infos.FAdresseIP = p.AdresseIpClient;

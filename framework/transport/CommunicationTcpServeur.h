@@ -1,7 +1,9 @@
-// The listening form of the TCP endpoint: accepts programs, gives each a connection
-// identifier that is never reused, keeps one row per program in its connected-
-// clients table, answers host records, routes frames for programs behind a relay to
-// the relay's socket, and sends heartbeats to silent direct clients.
+// The listening form of the TCP endpoint: accepts programs within its caps, gives each
+// a connection identifier (reused only long after its last use), keeps one row per
+// program in its connected-clients table, answers host records, routes frames for
+// programs behind a relay to the relay's socket, sends heartbeats to silent direct
+// clients, and bounds what a connection whose program has not logged in may hold and
+// how long its frames may take (AdmissionTcp.h).
 #pragma once
 
 #include <cstdint>
@@ -9,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/transport/AdmissionTcp.h"
 #include "framework/transport/ClientConnecte.h"
 #include "framework/transport/CommunicationTcp.h"
 #include "framework/transport/Type_CommIp.h"
@@ -31,9 +34,13 @@ KV_RESOURCESTRING(CommunicationTcpServeur_RS_LimiteDescripteurs_D,
 
 inline constexpr std::int64_t DELAI_CONTROLE_ACTIVITE_MS = 10000;
 inline constexpr std::int64_t DELAI_AVANT_DECONNEXION_FORCEE_MS = 100;
-// What one connection can make the server hold through CM_DEMANDER_IDENT_CONNEXION.
-inline constexpr std::int32_t MAX_CLIENTS_PAR_CONNEXION = 65536;
-inline constexpr std::size_t TAILLE_MAX_NOM_CANAL = 4096;
+// The period of the timer that counts the admission's ticks and checks the frames' deadlines.
+inline constexpr std::int64_t DELAI_TIC_ADMISSION_MS = 1000;
+// Descriptors the program keeps for itself below its limit: its link, files, journals.
+inline constexpr std::int32_t DESCRIPTEURS_RESERVES = 64;
+// Freeing a buffer at least this large gives the heap's free pages back to the system (at
+// the next tick, once for all that were freed meanwhile).
+inline constexpr std::int64_t SEUIL_MEMOIRE_A_RENDRE = 65536;
 
 class TCommunicationTcpServeur : public TCommunicationTcp
 {
@@ -51,14 +58,19 @@ public:
   void SurAcceptation(int AErreur);
   bool DeconnecterClientsMorts() const { return FDeconnecterClientsMorts; }
   void SetDeconnecterClientsMorts(bool AValeur);
-  // Every program, ever, got a smaller identifier than this one.
-  std::int32_t ProchainIdentConnexion() const { return FIdentConnexion; }
+  // The identifier the next program gets, unless it is still in use by then.
+  std::int32_t ProchainIdentConnexion() const { return FIdents.Prochain(); }
   // Tests only: brings the identifiers near their limit.
-  void TEST_DefinirProchainIdentConnexion(std::int32_t AIdent) { FIdentConnexion = AIdent; }
+  void TEST_DefinirProchainIdentConnexion(std::int32_t AIdent) { FIdents.DefinirProchain(AIdent); }
   void SetBoucleMinuteries(IBoucleEvenements* ABoucle) override;
-  // Programs one connection may announce; further requests get no row.
-  std::int32_t MaxClientsParConnexion() const { return FMaxClientsParConnexion; }
-  void SetMaxClientsParConnexion(std::int32_t AValeur) { FMaxClientsParConnexion = AValeur; }
+  // The caps; the total of connections also stays below the descriptors the process may open.
+  const TLimitesServeurTcp& Limites() const { return FAdmission.Limites; }
+  void SetLimites(const TLimitesServeurTcp& ALimites) { FAdmission.Limites = ALimites; }
+  // The program AIdent logged in: its connection (that of its relay for a program behind
+  // one) is no longer bounded as a stranger's. False when it has no connection.
+  bool AuthentifierConnexion(std::int32_t AIdent);
+  // Bytes held now by connections not logged in.
+  std::int64_t OctetsRetenusAvantLogin() const { return FAdmission.OctetsRetenusAvantLogin; }
 
   std::int32_t AuClient(std::int32_t AIdentConnexion) const { return AIdentConnexion; }
   bool TrouverClientConnecteDIdent(std::int32_t AIdent, std::uint32_t& ANumero, TypeClientIP& AClientConnecte) const;
@@ -102,7 +114,7 @@ protected:
   void SignalerMauvaisFormat(TConnexionTcp* AConnexion, const std::string& ANomCanal, const std::string& ARaison) override;
   // A decoded order, AIdentSocket being the connection's own program: heartbeat,
   // network order, host record, identifier request, departure of a program.
-  bool TraiterOrdre(const TAdresseSocketIPv4& AAdresse, std::int32_t AIdentSocket, const TOrdreRecu& AOrdre);
+  bool TraiterOrdre(TConnexionTcp& AConnexion, std::int32_t AIdentSocket, const TOrdreRecu& AOrdre);
   void EnvoyerDonneesBrutes(std::int32_t AIdentConnexion, TBytes&& ATrame) override;
   bool ActiverCommunication() override;
   bool DesactiverCommunication(TypeModeDeconnexionApplicatif AMode) override;
@@ -129,22 +141,36 @@ private:
                                           const TypeInfosConnexionTcp& AInfosConnexion);
   void NotifierChangementsClientsConnectes(TypeGenreChangementTableCommunication AChangement,
                                            const TypeTableauInfosConnexionsTcp& AInfosConnexions);
-  void SupprimerRecursif(std::uint32_t ANumero, TypeTableauInfosConnexionsTcp& ASupprimees);
+  // AConnexionParent: the connection that announced the rows below, when it is known.
+  void SupprimerRecursif(std::uint32_t ANumero, TypeTableauInfosConnexionsTcp& ASupprimees, TConnexionTcp* AConnexionParent);
   std::int32_t NouvelIdent();
   // AIdent is the connection of AIdentSocket or a program reached through it; an
   // identifier without a row (or 0) counts as reached when AInconnuAccepte.
   bool AtteintPar(std::int32_t AIdent, std::int32_t AIdentSocket, bool AInconnuAccepte) const;
-  void TraiterDemandeIdentConnexion(std::int32_t AIdentConnexion, const TOrdreRecu& AOrdre);
+  void TraiterDemandeIdentConnexion(TConnexionTcp& AConnexion, std::int32_t AIdentConnexion, const TOrdreRecu& AOrdre);
+  // Each tick: the refusals' period, the deadlines of frames, the memory given back.
+  void ControlerEcheances();
+  // After a read: the deadline of the frame under way and the bytes held before login.
+  void SuivreReception(TConnexionTcp& AConnexion, std::int64_t AAvant, std::int64_t ARecus, std::int64_t AApres);
+  // Closes the connections not logged in that hold the most until the total is below its cap.
+  void ReduireOctetsRetenus();
+  // One line per address and period, to the event journal and the standard error.
+  void JournaliserRefus(const std::string& AAdresse, const std::string& ARaison);
 
   // The row of a direct program in place, for the per-read path.
   TypeClientIP* LigneDeConnexion(const TConnexionTcp& AConnexion);
 
   std::unique_ptr<TXiClientConnecte> FTableClientConnecte;
-  std::int32_t FMaxClientsParConnexion = MAX_CLIENTS_PAR_CONNEXION;
-  std::int32_t FIdentConnexion = 1;
+  TAdmissionTcp FAdmission;
+  TDistributeurIdents FIdents;
+  // The total of connections allowed by the caps and the descriptors, set at activation.
+  std::int32_t FConnexionsMax = 0;
+  // A large buffer was freed since the last tick.
+  bool FMemoireARendre = false;
   bool FDeconnecterClientsMorts = true;
   IJournalDeconnexionClientsMorts* FJournalDeconnexionClientsMorts;
   TMinuterieTcp FTimerControleActiviteClients;
+  TMinuterieTcp FTimerEcheances;
   std::unique_ptr<TAccepteurTcp> FAccepteur;
   bool FEchecAcceptationSignale = false;
   // Owns the accepted connections, with or without a row (rows point at them); each

@@ -292,8 +292,9 @@ TConnexionTcp::TFinLecture TConnexionTcp::Lire(std::int64_t& ALus, std::int32_t&
       FReception.Put(zone.data(), n);
       ALus += n;
       // A short read emptied the socket; the level-triggered wait checks it again, so a
-      // close that came with these bytes is still seen.
-      if (static_cast<std::size_t>(n) < zone.size()) return TFinLecture::Attente;
+      // close that came with these bytes is still seen, and so are bytes left behind
+      // by a read that stopped at its bound.
+      if (static_cast<std::size_t>(n) < zone.size() || ALus >= LECTURE_MAX_PAR_EVENEMENT) return TFinLecture::Attente;
       continue;
     }
     if (n == 0) return TFinLecture::Fermee;

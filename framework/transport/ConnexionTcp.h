@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "framework/transport/AdmissionTcp.h"
 #include "framework/transport/BufferDynamique.h"
 #include "framework/transport/EvenementsClientServeurTcp.h"
 #include "framework/transport/TrameTCP.h"
@@ -65,6 +66,7 @@ public:
   // Sends now what the queue holds and the socket takes; the rest waits for room.
   void EnvoyerFile();
   std::int64_t TailleFileEnvoi() const { return FEnvoi.GetSize(); }
+  std::int64_t TailleFileReception() const { return FReception.GetSize(); }
   void ViderFiles();
   // Where the sends are traced: the endpoint's trace slot, read at each send (null or
   // empty: nothing traced). The slot lives in the endpoint, as the observer does.
@@ -90,6 +92,10 @@ public:
   // Its place in the list of the endpoint that owns it (the endpoint's business).
   std::size_t Place() const { return FPlace; }
   void SetPlace(std::size_t APlace) { FPlace = APlace; }
+  // What a listening endpoint grants it (that endpoint's business).
+  TEtatAdmissionTcp& Admission() { return FAdmission; }
+  // The bytes one readiness reads at most, so that a fast sender yields the loop to the others.
+  static constexpr std::int64_t LECTURE_MAX_PAR_EVENEMENT = 1048576;
 
 private:
   friend class TSocketTcp;
@@ -124,6 +130,7 @@ private:
   std::int32_t FIdent = 0;
   std::uint32_t FNumeroLigne = 0;
   std::size_t FPlace = 0;
+  TEtatAdmissionTcp FAdmission;
   std::string FAdresseLocale, FAdresseDistante;
   std::uint16_t FPortLocal = 0, FPortDistant = 0;
   TAdresseSocketIPv4 FAdresseSocketDistante;

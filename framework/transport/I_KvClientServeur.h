@@ -13,6 +13,7 @@
 #include "framework/core/InvocateurMultipleInterface.h"
 #include "framework/core/ObjetInterfacable.h"
 #include "framework/core/ServiceDeclare.h"
+#include "framework/transport/AdmissionTcp.h"
 #include "framework/transport/EnvoiHost.h"
 #include "framework/transport/EvenementsClientServeurTcp.h"
 
@@ -164,6 +165,9 @@ public:
   virtual void SetPort(std::uint16_t APort) = 0;
   virtual std::string GetAdresseEcoute() = 0;
   virtual void SetAdresseEcoute(const std::string& AAdresse) = 0;
+  // What a peer is granted before its program has logged in, and the caps on connections.
+  virtual TLimitesServeurTcp GetLimites() = 0;
+  virtual void SetLimites(const TLimitesServeurTcp& ALimites) = 0;
   virtual const TXiClientConnecte* GetTableClientsConnectes() = 0;
   virtual void Activer(const TypeContexteActivation& AContexte, bool AForcer) = 0;
   virtual void Desactiver(const TypeContexteDesactivation& AContexte, bool AForcer) = 0;

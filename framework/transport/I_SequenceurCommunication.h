@@ -51,3 +51,15 @@ public:
   // Stops waiting for clients: the pending opens complete without a channel.
   virtual void AnnulerOuvertures() = 0;
 };
+
+// An endpoint whose channels are bounded until their peer has logged in (a listener open
+// to the network). The sequencer reads the bounds once, when it is created.
+class ILimitesCanauxAvantAuthentification : public virtual IInterface
+{
+public:
+  KV_INTERFACE("{5AE5FAA0-CB5F-4B81-9A1F-8D55024F8BFC}")
+  // The longest message a channel not authenticated may announce.
+  virtual std::uint64_t TailleMaxMessageAvantAuthentification() = 0;
+  // The bytes all such channels may hold together.
+  virtual std::uint64_t OctetsMaxAvantAuthentification() = 0;
+};

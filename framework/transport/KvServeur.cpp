@@ -1,6 +1,7 @@
 #include "framework/transport/KvServeur.h"
 
 #include <arpa/inet.h>
+#include <sys/utsname.h>
 
 #include "framework/core/Format.h"
 #include "framework/transport/ClientConnecte.h"
@@ -11,6 +12,16 @@
 #include "framework/transport/UtilitairesWinsock.h"
 
 KV_CLASSE_IMPL(TKvServeur)
+
+namespace
+{
+// The system's name alone ("Linux"), without its release.
+std::string NomSysteme()
+{
+  utsname u{};
+  return ::uname(&u) == 0 ? std::string(u.sysname) : std::string();
+}
+}  // namespace
 
 TKvServeur::TKvServeur(IBoucleEvenements& ABoucle, IInformationApplication* AInformation, std::uint16_t APortEcoute,
                        const TypeProduitsKovalin& AProduitsCompatibles,
@@ -30,6 +41,8 @@ TCommunicationTcpServeur& TKvServeur::Serveur() const { return static_cast<TComm
 
 bool TKvServeur::GetDeconnexionClientsMorts() { return Serveur().DeconnecterClientsMorts(); }
 void TKvServeur::SetDeconnexionClientsMorts(bool AValeur) { Serveur().SetDeconnecterClientsMorts(AValeur); }
+TLimitesServeurTcp TKvServeur::GetLimites() { return Serveur().Limites(); }
+void TKvServeur::SetLimites(const TLimitesServeurTcp& ALimites) { Serveur().SetLimites(ALimites); }
 std::uint16_t TKvServeur::GetPortEcoute() { return Serveur().PortLocal(); }
 void TKvServeur::SetPortEcoute(std::uint16_t APort) { Serveur().SetPortLocal(APort); }
 std::string TKvServeur::GetAdresseEcoute() { return Serveur().AdresseLocal(); }
@@ -117,6 +130,8 @@ TBytes TKvServeur::ContenuAnnonceUdp()
   h.FHost = domaine.empty() ? hote : hote + "." + domaine;
   h.FGenreProduit = FProduit;
   h.FGenreApplication = FGenreApplication;
+  // Whoever asks learns the system, not its kernel's exact release.
+  h.FVersionWindows = NomSysteme();
   TBytes charge;
   h.Serialiser(VHS_HostServeur, charge);
   return EnvelopperMessageSignalement(charge);

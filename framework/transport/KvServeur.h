@@ -26,6 +26,8 @@ class TKvServeur : public TKvClientServeur, public virtual IServeur
   void SetPort(std::uint16_t APort) override { SetPortCommunication(APort); }
   std::string GetAdresseEcoute() override;
   void SetAdresseEcoute(const std::string& AAdresse) override;
+  TLimitesServeurTcp GetLimites() override;
+  void SetLimites(const TLimitesServeurTcp& ALimites) override;
   const TXiClientConnecte* GetTableClientsConnectes() override;
   void Activer(const TypeContexteActivation& AContexte, bool AForcer) override { ActiverCommunication(AContexte, AForcer); }
   void Desactiver(const TypeContexteDesactivation& AContexte, bool AForcer) override

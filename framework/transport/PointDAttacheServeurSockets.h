@@ -5,21 +5,36 @@
 
 #include <sys/socket.h>
 
+#include <cstdint>
+
 #include "framework/core/ObjetInterfacable.h"
 #include "framework/transport/I_SequenceurCommunication.h"
 
 class IFiltreSockets;
 
-class TPointDAttacheServeurSockets : public TInterfacedObject, public virtual IPointDAttacheCanauxCommunication
+class TPointDAttacheServeurSockets : public TInterfacedObject,
+                                     public virtual IPointDAttacheCanauxCommunication,
+                                     public virtual ILimitesCanauxAvantAuthentification
 {
   KV_CLASSE(TPointDAttacheServeurSockets, TInterfacedObject)
-  KV_INTERFACES(IPointDAttacheCanauxCommunication)
+  KV_INTERFACES(IPointDAttacheCanauxCommunication, ILimitesCanauxAvantAuthentification)
   // AAdresse: local address and port (0: any free port); its family is every socket's.
   TPointDAttacheServeurSockets(const sockaddr_storage& AAdresse, IFiltreSockets* AFiltre, std::int32_t ANbMaxConnexionsEnAttente);
   ~TPointDAttacheServeurSockets() override;
 
   // The address really listened on, once Initialiser succeeded (the port chosen for 0).
   sockaddr_storage AdresseEcoute() const { return FAdresseEcoute; }
+  // Bounds on the channels whose peer has not logged in (none unless set, before the
+  // sequencer is made).
+  void DefinirLimitesAvantAuthentification(std::uint64_t ATailleMessage, std::uint64_t AOctets)
+  {
+    FTailleMaxAvantAuthentification = ATailleMessage;
+    FOctetsMaxAvantAuthentification = AOctets;
+  }
+
+  // ILimitesCanauxAvantAuthentification
+  std::uint64_t TailleMaxMessageAvantAuthentification() override { return FTailleMaxAvantAuthentification; }
+  std::uint64_t OctetsMaxAvantAuthentification() override { return FOctetsMaxAvantAuthentification; }
 
   // IPointDAttacheCanauxCommunication
   bool Verrouille() override { return FVerrouille; }
@@ -40,4 +55,6 @@ private:
   std::int32_t FNbMaxConnexionsEnAttente;
   int FSocketServeur = -1;
   TPortTerminaison* FPort = nullptr;
+  std::uint64_t FTailleMaxAvantAuthentification = UINT64_MAX;
+  std::uint64_t FOctetsMaxAvantAuthentification = UINT64_MAX;
 };

@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 #include "framework/core/ExceptionSysteme.h"
+#include "framework/core/Format.h"
 #include "framework/transport/PortTerminaison.h"
+#include "platform/core/Memoire.h"
 
 namespace
 {
@@ -73,7 +76,7 @@ void EncapsulerMessage(std::vector<std::uint8_t>& ADonnees)
 }
 
 bool ExtraireMessages(std::vector<std::uint8_t>& AOctetsRecus, std::vector<std::vector<std::uint8_t>>& AMessages,
-                      std::size_t& ATailleLecture)
+                      std::size_t& ATailleLecture, std::uint64_t ATailleMax, bool* ATropLong)
 {
   std::size_t debut = 0;
   bool ok = true;
@@ -83,8 +86,15 @@ bool ExtraireMessages(std::vector<std::uint8_t>& AOctetsRecus, std::vector<std::
     const std::uint8_t* p = AOctetsRecus.data() + debut;
     const std::uint64_t champ = LireU64LE(p + 8);
     const std::uint64_t l = champ / MultiplicateurIntegriteMessage;
-    if (std::memcmp(p, MagiqueMessage, 8) != 0 || l > 0x7FFFFFFFu || l * MultiplicateurIntegriteMessage != champ)
+    if (std::memcmp(p, MagiqueMessage, 8) != 0 || l > TailleMaxMessageCanal || l * MultiplicateurIntegriteMessage != champ)
     {
+      ok = false;
+      break;
+    }
+    // Refused before a byte of it is kept.
+    if (l > ATailleMax)
+    {
+      if (ATropLong) *ATropLong = true;
       ok = false;
       break;
     }
@@ -110,6 +120,11 @@ TSequenceurCommunication::TSequenceurCommunication(IPointDAttacheCanauxCommunica
 {
   FEnModeMessage = FPointDAttache->EstEnModeMessage();
   FEncapsulerMessages = AEncapsulerMessagesEnModeFlux && !FEnModeMessage;
+  if (auto* limites = dynamic_cast<ILimitesCanauxAvantAuthentification*>(FPointDAttache.get()))
+  {
+    FTailleMaxAvantAuthentification = limites->TailleMaxMessageAvantAuthentification();
+    FOctetsMaxAvantAuthentification = limites->OctetsMaxAvantAuthentification();
+  }
   if (FPointDAttache->Verrouille()) throw Exception(SequenceurCommunication_RS_PointDAttacheVerrouille);
   FPointDAttache->DefinirVerrouille(true);
 }
@@ -223,28 +238,57 @@ void TSequenceurCommunication::TerminerLecture(TParamReadFile* AParam, std::uint
   }
   std::vector<std::uint8_t>& recues = AParam->FDonneesDejaRecues;
   recues.insert(recues.end(), AParam->FTampon.begin(), AParam->FTampon.begin() + ANbOctets);
-  std::size_t taille = AParam->FTampon.size();
+  std::size_t taille = TailleLectureCanal;
   if (FEncapsulerMessages)
   {
+    const bool authentifie = FEtatsCanaux[canal].Authentifie;
+    const std::uint64_t max = authentifie ? TailleMaxMessageCanal : FTailleMaxAvantAuthentification;
+    const std::size_t avant = recues.size();
     std::vector<std::vector<std::uint8_t>> messages;
-    const bool ok = ExtraireMessages(recues, messages, taille);
+    bool tropLong = false;
+    const bool ok = ExtraireMessages(recues, messages, taille, max, &tropLong);
+    std::size_t traites = 0;
     for (auto& m : messages)
     {
+      traites += m.size();
       if (!ContientCanal(canal)) return;
       FAbonne->TraiterReceptionDonnees(canal, m);
     }
     if (!ok)
     {
-      FAbonne->TraiterErreur(canal, LoadResString(SequenceurCommunication_RS_ErreurEncapsulation));
+      const std::string erreur =
+          tropLong ? Format(LoadResString(SequenceurCommunication_RS_MessageRefuseAvantAuthentification_D),
+                            {static_cast<std::int64_t>(max)})
+                   : LoadResString(SequenceurCommunication_RS_ErreurEncapsulation);
+      FAbonne->TraiterErreur(canal, erreur);
+      FermerCanal(canal, true);
+      return;
+    }
+    // A large message's memory goes back to the system (at most once a second), and the
+    // held bytes do not keep the capacity it needed.
+    if (avant >= TailleLectureMaxCanal && traites > 0)
+    {
+      if (recues.capacity() > 2 * TailleLectureMaxCanal) recues.shrink_to_fit();
+      messages.clear();
+      const std::int64_t maintenant = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                          std::chrono::steady_clock::now().time_since_epoch())
+                                          .count();
+      if (maintenant - FDerniereMemoireRendue >= 1000)
+      {
+        FDerniereMemoireRendue = maintenant;
+        RendreMemoireLibre();
+      }
+    }
+    if (!authentifie && !CompterRetenus(canal, recues.size()))
+    {
+      FAbonne->TraiterErreur(canal, Format(LoadResString(SequenceurCommunication_RS_TropDOctetsRetenus_D),
+                                           {static_cast<std::int64_t>(FOctetsMaxAvantAuthentification)}));
       FermerCanal(canal, true);
       return;
     }
   }
   else
-  {
-    if (FEnModeMessage) taille = TailleLectureCanal;
     FAbonne->TraiterReceptionDonnees(canal, recues);
-  }
   if (ContientCanal(canal)) DemarrerLecture(canal, std::move(recues), taille);
 }
 
@@ -294,6 +338,11 @@ void TSequenceurCommunication::FermerCanal(TypeCanal ACanal, bool AForcer)
     return;
   }
   std::erase(FCanaux, ACanal);
+  if (auto it = FEtatsCanaux.find(ACanal); it != FEtatsCanaux.end())
+  {
+    FRetenusAvantAuthentification -= it->second.Retenus;
+    FEtatsCanaux.erase(it);
+  }
   FAbonne->TraiterFermetureCanal(ACanal);
   PortTerminaison().Annuler(static_cast<int>(ACanal));
   for (auto* c : operations)
@@ -322,6 +371,24 @@ void TSequenceurCommunication::DemanderFermetureCanal(TypeCanal ACanal, const st
 {
   FAbonne->TraiterErreur(ACanal, ARaison);
   FermerCanal(ACanal, true);
+}
+
+void TSequenceurCommunication::AuthentifierCanal(TypeCanal ACanal, bool AAuthentifie)
+{
+  if (!ContientCanal(ACanal)) return;
+  TEtatCanal& e = FEtatsCanaux[ACanal];
+  e.Authentifie = AAuthentifie;
+  // An authenticated channel is no longer counted in the total.
+  FRetenusAvantAuthentification -= e.Retenus;
+  e.Retenus = 0;
+}
+
+bool TSequenceurCommunication::CompterRetenus(TypeCanal ACanal, std::size_t ARetenus)
+{
+  TEtatCanal& e = FEtatsCanaux[ACanal];
+  FRetenusAvantAuthentification = FRetenusAvantAuthentification - e.Retenus + ARetenus;
+  e.Retenus = ARetenus;
+  return FRetenusAvantAuthentification <= FOctetsMaxAvantAuthentification;
 }
 
 void TSequenceurCommunication::DemanderDiffusionParametre(TypeCanal ACanal, IInterface* AParametre)

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "framework/core/ObjetInterfacable.h"
@@ -24,6 +25,10 @@ KV_RESOURCESTRING(SequenceurCommunication_RS_EchecInitialisation_DS, "Communicat
 KV_RESOURCESTRING(SequenceurCommunication_RS_EchecFinalisation_DS,
                   "La communication ne s'est pas terminée correctement (0x%0:.8x) : %1:s")
 KV_RESOURCESTRING(SequenceurCommunication_RS_FinInattendue, "Signalement inattendu de fin d'opération overlapped")
+KV_RESOURCESTRING(SequenceurCommunication_RS_MessageRefuseAvantAuthentification_D,
+                  "Message refusé : au plus %0:d octets avant l'authentification.")
+KV_RESOURCESTRING(SequenceurCommunication_RS_TropDOctetsRetenus_D,
+                  "Canal fermé : les canaux non authentifiés retiennent au plus %0:d octets en tout.")
 
 // Message framing on stream channels: 0xA0, "Kovalin", then the payload length times
 // the integrity multiplier as an unsigned 64-bit little-endian value, then the payload.
@@ -36,11 +41,16 @@ inline constexpr std::size_t TailleLectureMaxCanal = 1024 * 1024;
 
 // Puts the header in front of the payload.
 void EncapsulerMessage(std::vector<std::uint8_t>& ADonnees);
+// The longest message the framing can announce.
+inline constexpr std::uint64_t TailleMaxMessageCanal = 0x7FFFFFFF;
+
 // Takes the complete messages out of the front of AOctetsRecus into AMessages; sets
 // ATailleLecture to the size of the next read when it knows better. False on a bad
-// header (the messages before it are extracted).
+// header, or one announcing more than ATailleMax bytes (then ATropLong is set); the
+// messages before it are extracted.
 bool ExtraireMessages(std::vector<std::uint8_t>& AOctetsRecus, std::vector<std::vector<std::uint8_t>>& AMessages,
-                      std::size_t& ATailleLecture);
+                      std::size_t& ATailleLecture, std::uint64_t ATailleMax = TailleMaxMessageCanal,
+                      bool* ATropLong = nullptr);
 
 class TParamOuvertureCanal;
 class TParamReadFile;
@@ -60,6 +70,10 @@ class TSequenceurCommunication : public TSequenceurOperationsOverlapped
   void DemanderDiffusionParametre(TypeCanal ACanal, IInterface* AParametre);
   void DemanderFermetureCanal(TypeCanal ACanal, const std::string& ARaison);
   void DemanderArret(bool AForcerFermeture);
+  // The channel's peer has logged in (or out): its messages are bounded by the framing
+  // only (or again by the endpoint's bounds).
+  void AuthentifierCanal(TypeCanal ACanal, bool AAuthentifie);
+  std::uint64_t OctetsRetenusAvantAuthentification() const { return FRetenusAvantAuthentification; }
 
   bool EncapsulerMessages() const { return FEncapsulerMessages; }
   IPointDAttacheCanauxCommunication* PointDAttache() const { return FPointDAttache.get(); }
@@ -78,6 +92,9 @@ private:
   void DemarrerLecture(TypeCanal ACanal, std::vector<std::uint8_t> ADejaRecues, std::size_t ATaille);
   void FermerCanal(TypeCanal ACanal, bool AForcer);
   bool ContientCanal(TypeCanal ACanal) const;
+  // After a read of a channel not authenticated: what it holds counts in the total; false
+  // when the total is past its bound (the channel is to be closed).
+  bool CompterRetenus(TypeCanal ACanal, std::size_t ARetenus);
 
   TRef<IAbonneSequenceurCommunication> FAbonne;
   TRef<IPointDAttacheCanauxCommunication> FPointDAttache;
@@ -85,4 +102,16 @@ private:
   bool FEnModeMessage;
   std::vector<TypeCanal> FCanaux;
   bool FArretDemande = false;
+  // The endpoint's bounds before login (none when it has no such interface).
+  std::uint64_t FTailleMaxAvantAuthentification = TailleMaxMessageCanal;
+  std::uint64_t FOctetsMaxAvantAuthentification = UINT64_MAX;
+  std::uint64_t FRetenusAvantAuthentification = 0;
+  struct TEtatCanal
+  {
+    bool Authentifie = false;
+    std::size_t Retenus = 0;
+  };
+  std::unordered_map<TypeCanal, TEtatCanal> FEtatsCanaux;
+  // When the heap was last given back to the system (steady clock, ms).
+  std::int64_t FDerniereMemoireRendue = 0;
 };

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstring>
 
 #include "framework/core/ExceptionSysteme.h"
 #include "framework/core/Format.h"
@@ -172,6 +174,13 @@ void TSequenceurSignalementUdp::DemarrerReception(int ASocket)
   PortTerminaison().AttendreLecture(ASocket, p->PtrOverlapped());
 }
 
+bool DemandeSignalementValide(const std::uint8_t* ADatagramme, std::size_t ATaille, std::size_t ATailleAnnonce)
+{
+  static constexpr std::uint8_t ENTETE[8] = {0x50, 'K', 'o', 'v', 'a', 'l', 'i', 'n'};
+  return ATaille > sizeof ENTETE && std::memcmp(ADatagramme, ENTETE, sizeof ENTETE) == 0 &&
+         ATailleAnnonce <= ATaille * FACTEUR_REPONSE_SIGNALEMENT;
+}
+
 void TSequenceurSignalementUdp::Repondre(int ASocket)
 {
   // A bounded burst per wake-up, so a flood cannot hold the thread from its stop command.
@@ -184,10 +193,38 @@ void TSequenceurSignalementUdp::Repondre(int ASocket)
                                  reinterpret_cast<sockaddr*>(&emetteur), &l);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return;
+    // MSG_TRUNC gives the datagram's whole size: a long request is read as far as the buffer goes.
+    if (!DemandeSignalementValide(tampon, static_cast<std::size_t>(n), FMessage.size()) || !ReponseAutorisee(emetteur))
+      continue;
     // A failed answer is dropped: the requester asks again.
     ::sendto(ASocket, FMessage.data(), FMessage.size(), MSG_DONTWAIT | MSG_NOSIGNAL,
              reinterpret_cast<sockaddr*>(&emetteur), l);
   }
+}
+
+bool TSequenceurSignalementUdp::ReponseAutorisee(const sockaddr_storage& AEmetteur)
+{
+  const auto maintenant = std::chrono::steady_clock::now().time_since_epoch();
+  const std::int64_t seconde = std::chrono::duration_cast<std::chrono::seconds>(maintenant).count();
+  std::string cle;
+  if (AEmetteur.ss_family == AF_INET)
+    cle.assign(reinterpret_cast<const char*>(&reinterpret_cast<const sockaddr_in&>(AEmetteur).sin_addr), 4);
+  else if (AEmetteur.ss_family == AF_INET6)
+    cle.assign(reinterpret_cast<const char*>(&reinterpret_cast<const sockaddr_in6&>(AEmetteur).sin6_addr), 16);
+  // Senders beyond what a network holds, or forged ones: the buckets seen long enough ago
+  // to be full again are forgotten rather than kept without bound.
+  if (FSeauxEmetteurs.size() >= 4096 && FSeauxEmetteurs.find(cle) == FSeauxEmetteurs.end())
+  {
+    // At most once a second: a flood from new addresses does not walk the table each time.
+    if (seconde == FDernierElagage) return false;
+    FDernierElagage = seconde;
+    std::erase_if(FSeauxEmetteurs, [&](const auto& AEntree) {
+      return AEntree.second.Plein(seconde, REPONSES_SIGNALEMENT_RAFALE, REPONSES_SIGNALEMENT_PAR_SECONDE);
+    });
+    if (FSeauxEmetteurs.size() >= 4096) return false;
+  }
+  if (!FSeauxEmetteurs[cle].Prendre(seconde, REPONSES_SIGNALEMENT_RAFALE, REPONSES_SIGNALEMENT_PAR_SECONDE)) return false;
+  return FSeauTotal.Prendre(seconde, REPONSES_SIGNALEMENT_PAR_SECONDE_TOTAL, REPONSES_SIGNALEMENT_PAR_SECONDE_TOTAL);
 }
 
 void TSequenceurSignalementUdp::DemanderArret()

@@ -3,6 +3,7 @@
 #include <pugixml.hpp>
 
 #include <charconv>
+#include <climits>
 
 #include "framework/application/I_PersistanceParametresApplicatif.h"
 #include "framework/application/ParametresIncorrects.h"
@@ -21,6 +22,47 @@ constexpr const char* NOEUD_CONNEXION = "ParametresConnexionServeur";
 constexpr std::int32_t VERSION_NOEUD_CONNEXION = 2;
 constexpr const char* NOEUD_ADRESSE_PUBLIQUE = "InformationsAdressePubliqueTCP";
 constexpr std::int32_t VERSION_NOEUD_ADRESSE_PUBLIQUE = 1;
+
+constexpr const char* NOEUD_LIMITES = "LimitesConnexions";
+
+// The caps as they are written, by element name; the delays in seconds.
+struct TChampLimite
+{
+  const char* Nom;
+  std::int32_t TLimitesServeurTcp::*Champ;
+};
+constexpr TChampLimite CHAMPS_LIMITES[] = {
+    {"ConnexionsMax", &TLimitesServeurTcp::ConnexionsMax},
+    {"ConnexionsMaxParAdresse", &TLimitesServeurTcp::ConnexionsMaxParAdresse},
+    {"TailleMaxTrameAvantLogin", &TLimitesServeurTcp::TailleMaxTrameAvantLogin},
+    {"DelaiPremiereTrame", &TLimitesServeurTcp::DelaiPremiereTrameS},
+    {"DelaiTrame", &TLimitesServeurTcp::DelaiTrameS},
+    {"ProgrammesMaxParConnexion", &TLimitesServeurTcp::ProgrammesMaxParConnexion},
+    {"ProgrammesMaxParAdresse", &TLimitesServeurTcp::ProgrammesMaxParAdresse},
+    {"DemandesIdentParSeconde", &TLimitesServeurTcp::DemandesIdentParSeconde},
+    {"DemandesIdentParSecondeParAdresse", &TLimitesServeurTcp::DemandesIdentParSecondeParAdresse},
+    {"PeriodeJournalRefus", &TLimitesServeurTcp::PeriodeJournalRefusS},
+    {"DelaiReutilisationIdent", &TLimitesServeurTcp::DelaiReutilisationIdentS},
+};
+constexpr const char* NOEUD_OCTETS_MAX = "OctetsMaxAvantLogin";
+
+// Missing or malformed values (not a number, negative, past the Int32 range) keep the current ones.
+void LireLimites(IDOMNode ANoeud, TLimitesServeurTcp& ALimites)
+{
+  for (const TChampLimite& c : CHAMPS_LIMITES)
+  {
+    const std::int64_t v = TXMLUtils::ValeurInt64(ANoeud, std::string(c.Nom) + "/text ()", -1);
+    if (v >= 0 && v <= INT32_MAX) ALimites.*c.Champ = static_cast<std::int32_t>(v);
+  }
+  const std::int64_t octets = TXMLUtils::ValeurInt64(ANoeud, std::string(NOEUD_OCTETS_MAX) + "/text ()", -1);
+  if (octets >= 0) ALimites.OctetsMaxAvantLogin = octets;
+}
+
+void EcrireLimites(IDOMNode ANoeud, const TLimitesServeurTcp& ALimites)
+{
+  for (const TChampLimite& c : CHAMPS_LIMITES) TXMLUtils::AjouterNoeudInt(ANoeud, c.Nom, ALimites.*c.Champ);
+  TXMLUtils::AjouterNoeudInt64(ANoeud, NOEUD_OCTETS_MAX, ALimites.OctetsMaxAvantLogin);
+}
 
 bool Texte(IDOMNode ANoeud, const char* AChemin, std::string& AValeur)
 {
@@ -61,6 +103,12 @@ void TStockageParametresConnexionServeur::Charger(IServeur* AServeur, TParamSign
   if (Texte(noeud, "PortTCP/text ()", v) && !v.empty())
     AServeur->SetPortEcoute(PortParametre(v, std::string(NOEUD_CONNEXION) + "/PortTCP", fichier));
   if (Texte(noeud, "AdresseEcoute/text ()", v) && !v.empty()) AServeur->SetAdresseEcoute(v);
+  if (IDOMNode limites = SelectionnerNoeud(noeud, NOEUD_LIMITES))
+  {
+    TLimitesServeurTcp l = AServeur->GetLimites();
+    LireLimites(limites, l);
+    AServeur->SetLimites(l);
+  }
   if (AParamUdp)
     if (IDOMNode udp = SelectionnerNoeud(noeud, "ServeurSignalementUdp"))
     {
@@ -77,6 +125,7 @@ void TStockageParametresConnexionServeur::Enregistrer(IServeur* AServeur, const 
   TXMLUtils::AjouterNoeudTexte(noeud, "PortTCP", std::to_string(AServeur->GetPortEcoute()));
   TXMLUtils::AjouterNoeudTexte(noeud, "AdresseEcoute", AServeur->GetAdresseEcoute());
   if (AParamUdp) AParamUdp->SerialiserDansXml(TXMLUtils::AjouterNoeudFils(noeud, "ServeurSignalementUdp"));
+  EcrireLimites(TXMLUtils::AjouterNoeudFils(noeud, NOEUD_LIMITES), AServeur->GetLimites());
   FParametres->EcrireFichier();
 }
 

@@ -194,6 +194,15 @@ class TParamDemanderFermetureCanal : public TParamDeServiceCommunication
   std::string FRaison;
 };
 
+class TParamDemanderAuthentificationCanal : public TParamDeServiceCommunication
+{
+  KV_CLASSE(TParamDemanderAuthentificationCanal, TParamDeServiceCommunication)
+  TParamDemanderAuthentificationCanal(TypeCanal ACanal, bool AAuthentifie) : FCanal(ACanal), FAuthentifie(AAuthentifie) {}
+  void InvoquerSequenceur(TSequenceurCommunication& ASequenceur) override { ASequenceur.AuthentifierCanal(FCanal, FAuthentifie); }
+  TypeCanal FCanal;
+  bool FAuthentifie;
+};
+
 class TParamDemanderArret : public TParamDeServiceCommunication
 {
   KV_CLASSE(TParamDemanderArret, TParamDeServiceCommunication)
@@ -205,6 +214,7 @@ class TParamDemanderArret : public TParamDeServiceCommunication
 KV_CLASSE_IMPL(TParamDemanderEnvoiDonnees)
 KV_CLASSE_IMPL(TParamDemanderDiffusionParametre)
 KV_CLASSE_IMPL(TParamDemanderFermetureCanal)
+KV_CLASSE_IMPL(TParamDemanderAuthentificationCanal)
 KV_CLASSE_IMPL(TParamDemanderArret)
 }  // namespace
 
@@ -294,6 +304,11 @@ void TThreadCommunication::DemanderFermetureCanal(TypeCanal ACanal, const std::s
 }
 
 void TThreadCommunication::DemanderArret(bool AForcerFermeture) { EmpilerDeService(new TParamDemanderArret(AForcerFermeture)); }
+
+void TThreadCommunication::DemanderAuthentificationCanal(TypeCanal ACanal, bool AAuthentifie)
+{
+  EmpilerDeService(new TParamDemanderAuthentificationCanal(ACanal, AAuthentifie));
+}
 
 void TThreadCommunication::RecupererParamPourService(TPileObjetsEmpilables& APile)
 {

@@ -40,6 +40,9 @@ class TThreadCommunication : public TKVThread
   void DemanderDiffusionParametre(TypeCanal ACanal, IInterface* AParametre);
   void DemanderFermetureCanal(TypeCanal ACanal, const std::string& ARaison);
   void DemanderArret(bool AForcerFermeture);
+  // Queued behind the sends asked before it, so that an answer sent after a login leaves
+  // once the channel's bounds are raised.
+  void DemanderAuthentificationCanal(TypeCanal ACanal, bool AAuthentifie);
   // Moves every queued event, in order, to the tail of APile.
   void RecupererParamPourService(TPileObjetsEmpilables& APile);
   // Once the thread has ended: cancels and frees the requests it did not take.

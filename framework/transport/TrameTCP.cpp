@@ -94,46 +94,89 @@ TBytes EnteteCorps(std::int32_t AIdent, std::uint32_t AOrdre, std::size_t ATaill
   return corps;
 }
 
-// Inflates a zlib stream, never beyond the largest body a frame may carry.
-TBytes Decompresser(const TBytes& ASource)
+// Frees a zlib inflate state whatever leaves the scope.
+struct TGonfleur
 {
-  z_stream z{};
-  if (inflateInit(&z) != Z_OK) throw Exception("Erreur zlib à l'initialisation");
-  TBytes sortie(std::max<std::size_t>(ASource.size() * 4, 256));
-  z.next_in = const_cast<Bytef*>(ASource.data());
-  z.avail_in = static_cast<uInt>(ASource.size());
-  int r;
-  for (;;)
+  z_stream Flux{};
+  explicit TGonfleur(const TBytes& ASource)
   {
-    z.next_out = sortie.data() + z.total_out;
-    z.avail_out = static_cast<uInt>(sortie.size() - z.total_out);
-    r = inflate(&z, Z_NO_FLUSH);
-    if (r == Z_STREAM_END) break;
-    if (r != Z_OK && r != Z_BUF_ERROR)
-    {
-      inflateEnd(&z);
-      throw Exception(Format("Erreur zlib %d", {r}));
-    }
-    if (z.avail_out != 0)  // input exhausted before the end of the stream
-    {
-      inflateEnd(&z);
-      throw Exception("Flux compressé tronqué");
-    }
-    if (sortie.size() >= static_cast<std::size_t>(TAILLE_MAX_CORPS))
-    {
-      inflateEnd(&z);
-      throw Exception("Taille erronée !");
-    }
-    sortie.resize(std::min<std::size_t>(sortie.size() * 2, static_cast<std::size_t>(TAILLE_MAX_CORPS)));
+    if (inflateInit(&Flux) != Z_OK) throw Exception("Erreur zlib à l'initialisation");
+    Flux.next_in = const_cast<Bytef*>(ASource.data());
+    Flux.avail_in = static_cast<uInt>(ASource.size());
   }
-  sortie.resize(z.total_out);
-  inflateEnd(&z);
-  return sortie;
+  ~TGonfleur() { inflateEnd(&Flux); }
+  TGonfleur(const TGonfleur&) = delete;
+  TGonfleur& operator=(const TGonfleur&) = delete;
+
+  // Fills ACorps from ADebut to its end, or less when the stream ends first; the bytes given.
+  std::size_t Remplir(TBytes& ACorps, std::size_t ADebut)
+  {
+    Flux.next_out = ACorps.data() + ADebut;
+    Flux.avail_out = static_cast<uInt>(ACorps.size() - ADebut);
+    while (Flux.avail_out > 0)
+    {
+      const int r = inflate(&Flux, Z_NO_FLUSH);
+      if (r == Z_STREAM_END || (r == Z_BUF_ERROR && Flux.avail_in == 0)) break;
+      if (r != Z_OK && r != Z_BUF_ERROR) throw Exception(Format("Erreur zlib %d", {r}));
+    }
+    return ACorps.size() - ADebut - Flux.avail_out;
+  }
+};
+
+// The most parameter bytes an order may carry in a compressed body: what is inflated of
+// a body stops there, whatever the stream would give. A compressed network order is
+// dropped unread.
+std::size_t ParametresMaxCompresses(std::uint32_t AOrdre)
+{
+  switch (AOrdre)
+  {
+    case CM_ENVOYER_HOST: return TAILLE_MAX_HOST;
+    case CM_DEMANDER_IDENT_CONNEXION: return 24 + TAILLE_MAX_NOM_CANAL;
+    case CM_ENVOYER_IDENT_CONNEXION: return 16;
+    case CM_NOTIFDECONNEXIONCLIENTPASSERELLE: return 4;
+    default: return 0;
+  }
 }
 
 [[noreturn]] void LeverFormat(const std::string& ANomCanal, std::string ARaison)
 {
   throw EMauvaisFormatEchangeDonneesException(ANomCanal, std::move(ARaison));
+}
+
+// The size error of an order whose parameter block has AN bytes.
+[[noreturn]] void LeverTailleOrdre(const std::string& ANomCanal, std::uint32_t AOrdre, std::int64_t AN)
+{
+  switch (AOrdre)
+  {
+    case CM_HEARTBEAT: LeverFormat(ANomCanal, Format("Heart bit avec paramètres (taille paramètres = %d)", {AN}));
+    case CM_ENVOYER_HOST: LeverFormat(ANomCanal, Format("Taille erronée %d pour ordre CM_ENVOYER_HOST", {AN}));
+    case CM_ENVOYER_OrdreReseau: LeverFormat(ANomCanal, Format("Taille erronée %d pour ordre CM_ENVOYER_OrdreReseau", {AN}));
+    case CM_DEMANDER_IDENT_CONNEXION: LeverFormat(ANomCanal, "Format invalide pour ordre CM_DEMANDER_IDENT_CONNEXION");
+    case CM_ENVOYER_IDENT_CONNEXION:
+      LeverFormat(ANomCanal, Format("Taille erronée %d pour ordre CM_ENVOYER_IDENT_CONNEXION", {AN}));
+    case CM_NOTIFDECONNEXIONCLIENTPASSERELLE:
+      LeverFormat(ANomCanal, Format("Taille erronée %d pour ordre CM_NOTIFDECONNEXIONCLIENTPASSERELLE", {AN}));
+    default: LeverFormat(ANomCanal, Format("Ordre réseau 0x%x non trouvé", {AOrdre}));
+  }
+}
+
+// A compressed body inflated no further than its header and the parameters its order
+// may carry: a small frame cannot make the decoder produce more (a heartbeat, nothing
+// past its header). Bytes after the parameters, ignored anyway, are never inflated.
+TBytes DecompresserCorps(const TBytes& ASource, const std::string& ANomCanal)
+{
+  TGonfleur gonfleur(ASource);
+  TBytes corps(TAILLE_ENTETE_CORPS);
+  corps.resize(gonfleur.Remplir(corps, 0));
+  // Too short, or not a body: the caller says so.
+  if (corps.size() < TAILLE_ENTETE_CORPS || (LireU64(corps.data()) & ~std::uint64_t{0xFF}) != SIGNATURE_KOVALIN) return corps;
+  const std::uint32_t ordre = LireU32(corps.data() + 9);
+  const auto taille = static_cast<std::int32_t>(LireU32(corps.data() + 17));
+  if (taille <= 0 || ordre == CM_ENVOYER_OrdreReseau) return corps;
+  if (static_cast<std::size_t>(taille) > ParametresMaxCompresses(ordre)) LeverTailleOrdre(ANomCanal, ordre, taille);
+  corps.resize(TAILLE_ENTETE_CORPS + static_cast<std::size_t>(taille));
+  corps.resize(TAILLE_ENTETE_CORPS + gonfleur.Remplir(corps, TAILLE_ENTETE_CORPS));
+  return corps;
 }
 
 void Tracer(const TTraceEchanges& ATrace, const std::string& ALigne)
@@ -182,7 +225,7 @@ TBytes EncoderTrameOrdreReseau(std::int32_t AIdentConnexion, std::int32_t AAutor
 }
 
 bool DecoderTrame(TBufferDynamique& AFile, const std::string& ANomCanal, TOrdreRecu& AOrdre,
-                  const TTraceEchanges& ATrace)
+                  const TTraceEchanges& ATrace, std::int32_t ATailleMaxCorps)
 {
   AFile.Sauver();
   std::uint8_t version;
@@ -225,6 +268,9 @@ bool DecoderTrame(TBufferDynamique& AFile, const std::string& ANomCanal, TOrdreR
     auto longueur = static_cast<std::int32_t>(LireU32(entete + 9));
     // A body holds at least its own header: a zero length cannot carry an order.
     if (longueur <= 0 || longueur > TAILLE_MAX_CORPS) throw Exception("Taille erronée !");
+    // Refused before anything is held for it.
+    if (longueur > ATailleMaxCorps)
+      throw Exception(Format("Taille %d refusée : %d octets au plus sur cette connexion", {longueur, ATailleMaxCorps}));
     if (AFile.GetSize() < longueur)
     {
       AFile.Restaurer();
@@ -234,7 +280,7 @@ bool DecoderTrame(TBufferDynamique& AFile, const std::string& ANomCanal, TOrdreR
     AFile.Get(brut, longueur);
     AFile.ReInitSauvegarde();
 
-    AOrdre.Corps = compression == 1 ? Decompresser(brut) : std::move(brut);
+    AOrdre.Corps = compression == 1 ? DecompresserCorps(brut, ANomCanal) : std::move(brut);
     const TBytes& corps = AOrdre.Corps;
     if (corps.size() < 8) LeverErreurLecture();
     std::uint64_t enteteCorps = LireU64(corps.data());
@@ -244,17 +290,26 @@ bool DecoderTrame(TBufferDynamique& AFile, const std::string& ANomCanal, TOrdreR
     AOrdre.Ordre = LireU32(corps.data() + 9);
     AOrdre.IdentConnexion = static_cast<std::int32_t>(LireU32(corps.data() + 13));
     auto taille = static_cast<std::int32_t>(LireU32(corps.data() + 17));
+    AOrdre.ADispatcher = !(AOrdre.Ordre == CM_ENVOYER_OrdreReseau && compression == 1);
+    // A dropped order's parameters were never inflated.
+    if (!AOrdre.ADispatcher) taille = 0;
     if (taille < 0 || static_cast<std::size_t>(taille) > corps.size() - TAILLE_ENTETE_CORPS) LeverErreurLecture();
     AOrdre.DebutParametres = TAILLE_ENTETE_CORPS;
     AOrdre.TailleParametres = static_cast<std::size_t>(taille);
     if (format != 0 && (static_cast<std::uint8_t>(enteteCorps) != VERSION_TRAME || format != FormatDe(AOrdre.Ordre)))
       throw EMauvaiseVersionPaquet("Mauvais format de paquet");
-    AOrdre.ADispatcher = !(AOrdre.Ordre == CM_ENVOYER_OrdreReseau && compression == 1);
     return true;
   }
   catch (const std::bad_alloc&)
   {
     Tracer(ATrace, "Mémoire insuffisante pendant le décodage de l'ordre");
+    AFile.Clear();
+    throw;
+  }
+  catch (const EMauvaisFormatEchangeDonneesException& e)
+  {
+    // An order's size rule, met while inflating: said as the check of its parameters says it.
+    Tracer(ATrace, e.Message());
     AFile.Clear();
     throw;
   }
@@ -276,24 +331,23 @@ void VerifierParametresOrdre(const TOrdreRecu& AOrdre, std::span<const std::uint
   switch (AOrdre.Ordre)
   {
     case CM_HEARTBEAT:
-      if (n != 0) LeverFormat(ANomCanal, Format("Heart bit avec paramètres (taille paramètres = %d)", {n}));
+      if (n != 0) LeverTailleOrdre(ANomCanal, AOrdre.Ordre, n);
       break;
     case CM_ENVOYER_HOST:
-      if (n < 10 || n > 102400) LeverFormat(ANomCanal, Format("Taille erronée %d pour ordre CM_ENVOYER_HOST", {n}));
+      if (n < 10 || n > static_cast<std::int64_t>(TAILLE_MAX_HOST)) LeverTailleOrdre(ANomCanal, AOrdre.Ordre, n);
       break;
     case CM_ENVOYER_OrdreReseau:
-      if (n < 14) LeverFormat(ANomCanal, Format("Taille erronée %d pour ordre CM_ENVOYER_OrdreReseau", {n}));
+      if (n < 14) LeverTailleOrdre(ANomCanal, AOrdre.Ordre, n);
       LireOrdreReseau(AOrdre, ANomCanal);
       break;
     case CM_DEMANDER_IDENT_CONNEXION: LireDemandeIdentConnexion(AOrdre.Parametres(), ANomCanal); break;
     case CM_ENVOYER_IDENT_CONNEXION:
-      if (n != 16) LeverFormat(ANomCanal, Format("Taille erronée %d pour ordre CM_ENVOYER_IDENT_CONNEXION", {n}));
+      if (n != 16) LeverTailleOrdre(ANomCanal, AOrdre.Ordre, n);
       break;
     case CM_NOTIFDECONNEXIONCLIENTPASSERELLE:
-      if (n != 4)
-        LeverFormat(ANomCanal, Format("Taille erronée %d pour ordre CM_NOTIFDECONNEXIONCLIENTPASSERELLE", {n}));
+      if (n != 4) LeverTailleOrdre(ANomCanal, AOrdre.Ordre, n);
       break;
-    default: LeverFormat(ANomCanal, Format("Ordre réseau 0x%x non trouvé", {AOrdre.Ordre}));
+    default: LeverTailleOrdre(ANomCanal, AOrdre.Ordre, n);
   }
 }
 
@@ -301,7 +355,7 @@ TOrdreReseauRecu LireOrdreReseau(const TOrdreRecu& AOrdre, const std::string& AN
 {
   auto p = AOrdre.Parametres();
   if (p.size() < TAILLE_ENTETE_ORDRE_RESEAU)
-    LeverFormat(ANomCanal, Format("Taille erronée %d pour ordre CM_ENVOYER_OrdreReseau", {p.size()}));
+    LeverTailleOrdre(ANomCanal, CM_ENVOYER_OrdreReseau, static_cast<std::int64_t>(p.size()));
   TOrdreReseauRecu r;
   r.AutorisationsSpeciales = static_cast<std::int32_t>(LireU32(p.data() + 6));
   std::uint32_t longueur = LireU32(p.data() + 10);

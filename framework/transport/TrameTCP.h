@@ -25,6 +25,10 @@ inline constexpr std::int32_t TAILLE_MAX_CORPS = 524288000;
 inline constexpr std::size_t TAILLE_ENTETE_TRAME = 13;
 inline constexpr std::size_t TAILLE_ENTETE_CORPS = 21;
 inline constexpr std::size_t TAILLE_ENTETE_ORDRE_RESEAU = 14;
+// The largest host record an order 6 may carry.
+inline constexpr std::size_t TAILLE_MAX_HOST = 102400;
+// The longest connection description an identifier request may carry.
+inline constexpr std::size_t TAILLE_MAX_NOM_CANAL = 4096;
 // "Kovalin" shifted left by 8 bits, as the first 8 bytes read as one little-endian UInt64.
 inline constexpr std::uint64_t SIGNATURE_KOVALIN = 0x6E696C61766F4B00ull;
 
@@ -87,9 +91,11 @@ TBytes EncoderTrameOrdreReseau(std::int32_t AIdentConnexion, std::int32_t AAutor
 
 // One step on the receive queue: true with AOrdre when a whole frame was there,
 // false when more bytes are needed. Raises EMauvaisFormatEchangeDonneesException (the
-// queue emptied) on a malformed frame; an out-of-memory error passes unchanged.
+// queue emptied) on a malformed frame, or one declaring a body longer than
+// ATailleMaxCorps; an out-of-memory error passes unchanged. A compressed body is
+// inflated no further than its order's parameters may go (AOrdre.Corps ends there).
 bool DecoderTrame(TBufferDynamique& AFile, const std::string& ANomCanal, TOrdreRecu& AOrdre,
-                  const TTraceEchanges& ATrace = {});
+                  const TTraceEchanges& ATrace = {}, std::int32_t ATailleMaxCorps = TAILLE_MAX_CORPS);
 
 // Checks an order's parameters against its size rule before the endpoint acts on it.
 // AOrdresGeres: the codes the receiving side handles.
@@ -104,18 +110,19 @@ inline constexpr std::uint32_t ORDRES_COTE_SERVEUR[] = {CM_HEARTBEAT, CM_ENVOYER
 
 // The decoding loop of a read: takes the whole frames at the start of AFile, checks each
 // order against AOrdresGeres and hands it to ATraiter (TOrdreRecu → bool), until no
-// whole frame is left or ATraiter answers false. A malformed frame raises
-// EMauvaisFormatEchangeDonneesException named by ANomCanal(), called only then.
+// whole frame is left or ATraiter answers false. A malformed frame, or one longer than
+// ATailleMaxCorps, raises EMauvaisFormatEchangeDonneesException named by ANomCanal(),
+// called only then.
 template <class FNomCanal, class FTraiter>
 void DecoderOrdres(TBufferDynamique& AFile, std::span<const std::uint32_t> AOrdresGeres, const TTraceEchanges& ATrace,
-                   FNomCanal&& ANomCanal, FTraiter&& ATraiter)
+                   FNomCanal&& ANomCanal, FTraiter&& ATraiter, std::int32_t ATailleMaxCorps = TAILLE_MAX_CORPS)
 {
   for (;;)
   {
     TOrdreRecu ordre;
     try
     {
-      if (!DecoderTrame(AFile, {}, ordre, ATrace) || !ordre.ADispatcher) return;
+      if (!DecoderTrame(AFile, {}, ordre, ATrace, ATailleMaxCorps) || !ordre.ADispatcher) return;
       VerifierParametresOrdre(ordre, AOrdresGeres, {});
     }
     catch (const EMauvaisFormatEchangeDonneesException& e)

@@ -633,6 +633,7 @@ void TGestionAdministrationADistance::ActiverEcouteTCP(bool AActiver, bool AActi
       ChaineEnAdresseSocket(AF_INET, Format("%s:%d", {FParametres.AdresseEcoute, static_cast<int>(FParametres.PortTcp)}));
   FFiltreIP->DefinirAdressesAutorisees(FParametres.ListeIPAutorisees);
   auto point = NouveauRef<TPointDAttacheServeurSockets>(adresse, FFiltreIP.get(), 0x7FFFFFFF);
+  point->DefinirLimitesAvantAuthentification(TAILLE_MAX_MESSAGE_ADMIN_AVANT_LOGIN, OCTETS_MAX_ADMIN_AVANT_LOGIN);
   auto connecteur =
       NouveauRef<TConnecteurServiceCommunication>(point.get(), FCollaborateurs.Attente.get(), FFabriqueInvocateurs.get(), 14);
   if (FInterlocuteurTCP)

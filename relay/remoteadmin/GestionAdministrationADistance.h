@@ -40,6 +40,11 @@ class TAbonneClientSvcMajAdminADistance;
 class IInvocateurMultiple;
 struct TypeParametresSystemeFichiers;
 
+// What a console on the TCP listener may send before it has logged in: one message, and
+// all such consoles together. A login sets no bound after it.
+inline constexpr std::uint64_t TAILLE_MAX_MESSAGE_ADMIN_AVANT_LOGIN = 1048576;
+inline constexpr std::uint64_t OCTETS_MAX_ADMIN_AVANT_LOGIN = 16777216;
+
 KV_RESOURCESTRING(ImplGestionAdministrationADistance_RS_ErreurOuvertureCommunicationAdministration,
                   "Échec lancement administration à distance")
 KV_RESOURCESTRING(ImplGestionAdministrationADistance_RS_ErreurActivationADminADistance,

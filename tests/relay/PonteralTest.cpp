@@ -99,11 +99,12 @@ std::optional<std::vector<std::uint8_t>> DemanderUdp(std::uint16_t APort)
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   a.sin_port = htons(APort);
   std::optional<std::vector<std::uint8_t>> r;
-  const char requete[] = "Qui est la ?";
+  // A console's presence request: the system's header, then its text.
+  const char requete[] = "\x50Kovalin" "Demande présence serveur depuis Consoral 2023.1";
   const auto fin = std::chrono::steady_clock::now() + std::chrono::milliseconds(DELAI_MS);
   while (!r && std::chrono::steady_clock::now() < fin)
   {
-    if (::sendto(s, requete, sizeof requete, 0, reinterpret_cast<sockaddr*>(&a), sizeof a) != sizeof requete) break;
+    if (::sendto(s, requete, sizeof requete - 1, 0, reinterpret_cast<sockaddr*>(&a), sizeof a) != sizeof requete - 1) break;
     pollfd p{s, POLLIN, 0};
     if (::poll(&p, 1, 500) == 1)
     {

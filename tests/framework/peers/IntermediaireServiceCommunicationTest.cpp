@@ -50,6 +50,7 @@ public:
     Diffusions.emplace_back(ACanal, TRef<IInterface>(AParametre));
   }
   void FermerCanal(TypeCanal ACanal, const std::string& ARaison) override { Fermetures.emplace_back(ACanal, ARaison); }
+  void AuthentifierCanal(TypeCanal ACanal, bool AAuthentifie) override { Authentifications.emplace_back(ACanal, AAuthentifie); }
 
   // The thread's events, as the service delivers them.
   void Recevoir(TBytes ATrame)
@@ -80,6 +81,7 @@ public:
   };
   std::vector<TEnvoi> Envois;
   std::vector<std::pair<TypeCanal, std::string>> Fermetures;
+  std::vector<std::pair<TypeCanal, bool>> Authentifications;
   std::vector<std::pair<TypeCanal, TRef<IInterface>>> Diffusions;
 
 private:
@@ -271,6 +273,9 @@ TEST_F(Canal, EcritureDeLaTrame14SousLaCleDuCanalOuParDefaut)
   // Empty key bytes remove the key.
   FIntermediaire->SetCleCanal({});
   EXPECT_THROW(FIntermediaire->Transmettre(nullptr, SOURCE, CIBLE, 3, AUT_Requete, corps), Exception);
+  // The key comes with a login and goes with a logout: the channel's bounds follow.
+  EXPECT_EQ(FConnecteur->Authentifications,
+            (std::vector<std::pair<TypeCanal, bool>>{{CANAL, true}, {CANAL, false}}));
 }
 
 TEST_F(Canal, RebouclageApresLesTramesEnAttente)

@@ -388,6 +388,52 @@ TEST_F(Canaux, EchoEncapsuleParTcpEtEnTeteIncorrectNeFermeQueSonCanal)
   ASSERT_TRUE(serveur->Arreter());
 }
 
+// On a listener open to the network, a channel not yet authenticated may announce no more
+// than its bound, and such channels hold no more than theirs together; an authenticated
+// channel is bound by the framing only.
+TEST_F(Canaux, TcpBorneAvantAuthentificationPuisLeveeApresLogin)
+{
+  auto point = NouveauRef<TPointDAttacheServeurSockets>(ChaineEnAdresseSocket(AF_INET, "127.0.0.1"), nullptr, 5);
+  point->DefinirLimitesAvantAuthentification(1000, 1500);
+  auto serveur = Service();
+  serveur->Demarrer(point.get(), true);
+  ASSERT_TRUE(AttendreQue(*FBoucle, [&] { return serveur->Initialise; }));
+  const std::uint16_t port = Port(*point);
+  const auto message = [](std::size_t ATaille) {
+    std::vector<std::uint8_t> m(ATaille, 'm');
+    EncapsulerMessage(m);
+    return m;
+  };
+
+  const int trop = ConnecterTcp(port);
+  ASSERT_TRUE(AttendreQue(*FBoucle, [&] { return serveur->Ouverts.size() == 1; }));
+  const auto grand = message(2000);
+  ASSERT_EQ(::send(trop, grand.data(), 17, MSG_NOSIGNAL), 17);
+  ASSERT_TRUE(AttendreQue(*FBoucle, [&] { return serveur->Fermes.size() == 1; }));
+  EXPECT_EQ(serveur->Erreurs.back(), "Message refusé : au plus 1000 octets avant l'authentification.");
+
+  const int connu = ConnecterTcp(port);
+  ASSERT_TRUE(AttendreQue(*FBoucle, [&] { return serveur->Ouverts.size() == 2; }));
+  serveur->Thread().DemanderAuthentificationCanal(serveur->Ouverts[1], true);
+  ASSERT_EQ(::send(connu, grand.data(), grand.size(), MSG_NOSIGNAL), static_cast<ssize_t>(grand.size()));
+  ASSERT_TRUE(AttendreQue(*FBoucle, [&] { return serveur->Recus[serveur->Ouverts[1]].size() == 1; }));
+  EXPECT_EQ(serveur->Recus[serveur->Ouverts[1]][0].size(), 2000u);
+  EXPECT_EQ(serveur->Fermes.size(), 1u);
+
+  // Two strangers holding 816 bytes each: the second goes past the 1,500 held in all.
+  const auto partiel = message(900);
+  const int un = ConnecterTcp(port), deux = ConnecterTcp(port);
+  ASSERT_TRUE(AttendreQue(*FBoucle, [&] { return serveur->Ouverts.size() == 4; }));
+  ASSERT_EQ(::send(un, partiel.data(), 816, MSG_NOSIGNAL), 816);
+  AttendreQue(*FBoucle, [] { return false; }, 100);
+  EXPECT_EQ(serveur->Fermes.size(), 1u);
+  ASSERT_EQ(::send(deux, partiel.data(), 816, MSG_NOSIGNAL), 816);
+  ASSERT_TRUE(AttendreQue(*FBoucle, [&] { return serveur->Fermes.size() == 2; }));
+  EXPECT_EQ(serveur->Erreurs.back(), "Canal fermé : les canaux non authentifiés retiennent au plus 1500 octets en tout.");
+  for (int s : {trop, connu, un, deux}) ::close(s);
+  ASSERT_TRUE(serveur->Arreter());
+}
+
 TEST_F(Canaux, FiltreTcpFermeLePairRefuseSansSignalement)
 {
   auto filtre = NouveauRef<TFiltreSocketsParAdresseIp>(AF_INET);

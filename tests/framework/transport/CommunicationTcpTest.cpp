@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "framework/core/GestionnaireInvocateursMultiples.h"
+#include "framework/core/OctetsLE.h"
 #include "framework/core/TraceSimple.h"
 #include "framework/transport/CommunicationTcpServeur.h"
 #include "framework/transport/I_ControleurBlacklistage.h"
@@ -33,9 +34,17 @@ namespace
 class TPairBrut
 {
 public:
-  explicit TPairBrut(std::uint16_t APort)
+  // ASource: the loopback address it connects from (127.0.0.1 unless given).
+  explicit TPairBrut(std::uint16_t APort, const char* ASource = nullptr)
   {
     FSocket = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (ASource)
+    {
+      sockaddr_in s{};
+      s.sin_family = AF_INET;
+      ::inet_pton(AF_INET, ASource, &s.sin_addr);
+      ::bind(FSocket, reinterpret_cast<sockaddr*>(&s), sizeof s);
+    }
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(APort);
@@ -263,6 +272,8 @@ TEST_F(EchangesTcp, ClientSilencieuxRecoitSonHeartbeatEntre180Et190Secondes)
   TPairBrut pair(Demarrer());
   ASSERT_TRUE(pair.Connecte());
   ASSERT_TRUE(Pomper([&] { return FServeur->NombreClientsConnectes() == 1; }));
+  // Logged in: no deadline for its first frame, only the heartbeats.
+  ASSERT_TRUE(FServeur->AuthentifierConnexion(1));
   TOrdreRecu ordre;
   FHorlogeServeur.Avancer(180000);
   PomperUnPeu();
@@ -317,6 +328,8 @@ TEST_F(EchangesTcp, TrameMalformeeFermeCetteConnexionSeulement)
   const Cas cas[] = {
       {"heartbeat avec paramètres", EncoderTrame(3, CM_HEARTBEAT, {p}), "Heart bit avec paramètres (taille paramètres = 1)"},
       {"ordre du côté client", EncoderTrame(4, CM_ENVOYER_IDENT_CONNEXION, {p}), "Ordre réseau 0x110002 non trouvé"},
+      {"nom de canal trop long", EncoderTrame(5, CM_DEMANDER_IDENT_CONNEXION, {EncoderDemandeIdentConnexion({5, {}, std::string(TAILLE_MAX_NOM_CANAL + 1, 'n')})}),
+       "Format invalide pour ordre CM_DEMANDER_IDENT_CONNEXION"},
   };
   for (const auto& c : cas)
   {
@@ -345,21 +358,20 @@ TEST_F(EchangesTcp, RelaisProgrammesDerriereUneConnexionEtIdentifiantsJamaisReut
   }
   ASSERT_TRUE(Pomper([&] { return FServeur->NombreClientsConnectes() == 3; }));
   EXPECT_EQ(pretes, (std::vector<std::vector<std::int32_t>>{{31, 2}, {32, 3}}));
-  // Past the limit of programs per connection, or with an oversized name, no row. A
-  // heartbeat behind each request shows (activity counter back to 18) that it was read.
-  for (std::size_t taille : {std::size_t{10}, TAILLE_MAX_NOM_CANAL + 1})
-  {
-    FServeur->SetMaxClientsParConnexion(taille == 10 ? 2 : 3);
-    FHorlogeServeur.Avancer(10000);
-    ASSERT_LT(Ligne(1).CompteurActivite, COMPTEUR_ACTIVITE_INITIAL);
-    TypeParametresDemandeIdentConnexionAvecCanal d;
-    d.IdentConnexionClient = 40;
-    d.NomCanal.assign(taille, 'n');
-    relais->Envoyer(EncoderTrame(1, CM_DEMANDER_IDENT_CONNEXION, {EncoderDemandeIdentConnexion(d)}));
-    relais->Envoyer(EncoderTrame(1, CM_HEARTBEAT));
-    ASSERT_TRUE(Pomper([&] { return Ligne(1).CompteurActivite == COMPTEUR_ACTIVITE_INITIAL; })) << taille;
-    EXPECT_EQ(FServeur->NombreClientsConnectes(), 3) << taille;
-  }
+  // Past the limit of programs per connection, no row. A heartbeat behind the request
+  // shows (activity counter back to 18) that it was read.
+  TLimitesServeurTcp limites = FServeur->Limites();
+  limites.ProgrammesMaxParConnexion = 2;
+  FServeur->SetLimites(limites);
+  FHorlogeServeur.Avancer(10000);
+  ASSERT_LT(Ligne(1).CompteurActivite, COMPTEUR_ACTIVITE_INITIAL);
+  TypeParametresDemandeIdentConnexionAvecCanal refusee;
+  refusee.IdentConnexionClient = 40;
+  refusee.NomCanal = "programme 40";
+  relais->Envoyer(EncoderTrame(1, CM_DEMANDER_IDENT_CONNEXION, {EncoderDemandeIdentConnexion(refusee)}));
+  relais->Envoyer(EncoderTrame(1, CM_HEARTBEAT));
+  ASSERT_TRUE(Pomper([&] { return Ligne(1).CompteurActivite == COMPTEUR_ACTIVITE_INITIAL; }));
+  EXPECT_EQ(FServeur->NombreClientsConnectes(), 3);
   EXPECT_EQ(pretes.size(), 2u);
   const auto atteints = FServeur->TableClientConnecte()->NumerosAtteintsPar(1);
   EXPECT_EQ(atteints.Count, 2);
@@ -445,6 +457,17 @@ TEST_F(EchangesTcp, HostNonXmlReponduSansParametresEtRefusParLeClient)
   EXPECT_FALSE(client.Actif());
 }
 
+namespace
+{
+// The refusal lines of the journal about AAdresse.
+std::size_t LignesRefus(const std::vector<std::string>& AJournal, const std::string& AAdresse)
+{
+  return static_cast<std::size_t>(std::count_if(AJournal.begin(), AJournal.end(), [&](const std::string& L) {
+    return L.rfind("Connexions de " + AAdresse + " refusées", 0) == 0;
+  }));
+}
+}  // namespace
+
 TEST_F(EchangesTcp, RefusALOuvertureEtALaLectureEtDeconnexionForcee)
 {
   const std::uint16_t port = Demarrer();
@@ -466,10 +489,23 @@ TEST_F(EchangesTcp, RefusALOuvertureEtALaLectureEtDeconnexionForcee)
     }
   } controleur;
   FServeur->SetControleurBlacklistage(&controleur);
-  TPairBrut refuse(port);
-  ASSERT_TRUE(Pomper([&] { return refuse.FermeParLePair(); }));
-  EXPECT_EQ(controleur.Adresses, (std::vector<std::string>{"127.0.0.1"}));
+  std::vector<std::string> journal;
+  FProprioServeur.EcrireJournalEvenementF = [&](const std::string& L) { journal.push_back(L); };
+  // Refused at the accept: one journal line for the address in a period, however many
+  // times it comes back; the next period has its own.
+  for (int i = 0; i < 3; ++i)
+  {
+    TPairBrut refuse(port);
+    ASSERT_TRUE(Pomper([&] { return refuse.FermeParLePair(); }));
+  }
+  EXPECT_EQ(controleur.Adresses, (std::vector<std::string>(3, "127.0.0.1")));
   EXPECT_EQ(FServeur->NombreClientsConnectes(), 0);
+  ASSERT_EQ(LignesRefus(journal, "127.0.0.1"), 1u);
+  EXPECT_NE(journal[0].find("blacklistage"), std::string::npos) << journal[0];
+  FHorlogeServeur.Avancer(FServeur->Limites().PeriodeJournalRefusS * 1000);
+  TPairBrut refuseApres(port);
+  ASSERT_TRUE(Pomper([&] { return refuseApres.FermeParLePair(); }));
+  EXPECT_EQ(LignesRefus(journal, "127.0.0.1"), 2u);
   controleur.RefuserOuverture = false;
 
   // Refused on reading: the subscribers hear of the forced disconnection, which
@@ -679,18 +715,36 @@ TEST_F(EchangesTcp, ConnexionRefuseeSignaleeEtClientDesactive)
   }
 }
 
-TEST_F(EchangesTcp, IdentifiantsEpuisesRefusentSansJamaisRecommencer)
+// Past the last identifier they start again from 1, skipping those in use, and never
+// hand one out less than the delay after its last use.
+TEST_F(EchangesTcp, IdentifiantsRepartentDe1SansReprendreUnIdentifiantRecent)
 {
+  TLimitesServeurTcp limites = FServeur->Limites();
+  limites.DelaiPremiereTrameS = 0;  // the peers below stay silent
+  limites.DelaiReutilisationIdentS = 600;
+  FServeur->SetLimites(limites);
+  std::vector<std::string> journal;
+  FProprioServeur.EcrireJournalEvenementF = [&](const std::string& L) { journal.push_back(L); };
   const std::uint16_t port = Demarrer();
+  TPairBrut premier(port);
+  ASSERT_TRUE(Pomper([&] { return FServeur->NombreClientsConnectes() == 1; }));
   FServeur->TEST_DefinirProchainIdentConnexion(std::numeric_limits<std::int32_t>::max() - 1);
   TPairBrut dernier(port);
-  ASSERT_TRUE(Pomper([&] { return FServeur->NombreClientsConnectes() == 1; }));
-  EXPECT_EQ(Ligne(std::numeric_limits<std::int32_t>::max() - 1).ConnexionDirecte, true);
-  // The last identifier is never handed out: it would have to wrap to reuse one.
-  TPairBrut refuse(port);
-  ASSERT_TRUE(Pomper([&] { return refuse.FermeParLePair(); }));
-  EXPECT_EQ(FServeur->NombreClientsConnectes(), 1);
-  EXPECT_EQ(FServeur->ProchainIdentConnexion(), std::numeric_limits<std::int32_t>::max());
+  ASSERT_TRUE(Pomper([&] { return FServeur->NombreClientsConnectes() == 2; }));
+  EXPECT_TRUE(Ligne(std::numeric_limits<std::int32_t>::max() - 1).ConnexionDirecte);
+  // 1 was handed out a moment ago: nobody gets it yet, and the refusal is said.
+  TPairBrut tropTot(port);
+  ASSERT_TRUE(Pomper([&] { return tropTot.FermeParLePair(); }));
+  EXPECT_EQ(FServeur->NombreClientsConnectes(), 2);
+  ASSERT_EQ(journal.size(), 1u);
+  EXPECT_NE(journal[0].find("aucun identifiant de connexion libre"), std::string::npos) << journal[0];
+  // Once the delay has passed: 1 is still in use, so the next program gets 2.
+  FHorlogeServeur.Avancer(601000);
+  TPairBrut apres(port);
+  ASSERT_TRUE(Pomper([&] { return FServeur->NombreClientsConnectes() == 3; }));
+  EXPECT_TRUE(Ligne(2).ConnexionDirecte);
+  EXPECT_NE(Ligne(1).SocketClient, nullptr);
+  EXPECT_EQ(FServeur->ProchainIdentConnexion(), 3);
 }
 
 TEST_F(EchangesTcp, LigneNonPreteGardeeSansSocketEtSocketSansLigneMuet)
@@ -997,4 +1051,174 @@ TEST_F(EchangesTcp, FileDEnvoiVideeAuRythmeDuPairEtPairPartiEnCoursDEnvoi)
   // Its close is seen as the peer's close or as a failed send, never as something else.
   for (TErrorEvent e : erreurs) EXPECT_TRUE(e == eeSend || e == eeReceive) << static_cast<int>(e);
   EXPECT_FALSE(lent.FermeParLePair());
+}
+
+// ---------------------------------------------------------------------------
+// What a peer that has not logged in is granted.
+
+namespace
+{
+// The first 13 bytes of a frame declaring an uncompressed body of ALongueur bytes.
+TBytes EnteteTrame(std::int32_t ALongueur)
+{
+  TBytes e{5, 'K', 'o', 'v', 'a', 'l', 'i', 'n', 3, 0, 0, 0, 0};
+  for (int i = 0; i < 4; ++i) e[9 + i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(ALongueur) >> (8 * i));
+  return e;
+}
+}  // namespace
+
+// A body longer than a stranger may send is refused from its header; once the program
+// has logged in, the same length is waited for, and not counted among the bytes held.
+TEST_F(EchangesTcp, LongueurDeclareeAuDelaDeLaBorneAvantLoginSeulement)
+{
+  const std::uint16_t port = Demarrer();
+  TPairBrut etranger(port);
+  ASSERT_TRUE(Pomper([&] { return FServeur->NombreClientsConnectes() == 1; }));
+  etranger.Envoyer(EnteteTrame(FServeur->Limites().TailleMaxTrameAvantLogin + 1));
+  ASSERT_TRUE(Pomper([&] { return etranger.FermeParLePair(); }));
+  ASSERT_FALSE(FRaisonsServeur.empty());
+  EXPECT_NE(FRaisonsServeur.back().find("Taille 1048577 refusée"), std::string::npos) << FRaisonsServeur.back();
+
+  TPairBrut connu(port);
+  ASSERT_TRUE(Pomper([&] { return FServeur->NombreClientsConnectes() == 1; }));
+  ASSERT_TRUE(FServeur->AuthentifierConnexion(2));
+  connu.Envoyer(EnteteTrame(8 << 20));
+  connu.Envoyer(TBytes(200000, 0));
+  ASSERT_TRUE(Pomper([&] { return FServeur->OctetsRetenusAvantLogin() == 0 && Ligne(2).IdentConnexion == 2; }));
+  PomperUnPeu();
+  EXPECT_FALSE(connu.FermeParLePair());
+}
+
+// A connection must bring its first frame, and then each frame it starts, within their
+// delays; bytes trickling in do not move the deadline. A peer that sends whole frames
+// stays. The closings of one address make one journal line in the period.
+TEST_F(EchangesTcp, EcheancesDeLaPremiereTrameEtDesTramesLentes)
+{
+  TLimitesServeurTcp limites = FServeur->Limites();
+  limites.DelaiPremiereTrameS = 5;
+  limites.DelaiTrameS = 5;
+  FServeur->SetLimites(limites);
+  std::vector<std::string> journal;
+  FProprioServeur.EcrireJournalEvenementF = [&](const std::string& L) { journal.push_back(L); };
+  const std::uint16_t port = Demarrer();
+  TPairBrut muet(port), lent(port), regulier(port);
+  ASSERT_TRUE(Pomper([&] { return FServeur->NombreClientsConnectes() == 3; }));
+  // Identifier 0: each speaks for itself whatever identifier it got.
+  const TBytes battement = EncoderTrame(0, CM_HEARTBEAT);
+  lent.Envoyer(battement);
+  const TBytes& suivante = battement;
+  std::size_t envoyes = 0;
+  for (int seconde = 1; seconde <= 8; ++seconde)
+  {
+    regulier.Envoyer(battement);
+    // Five bytes of the next frame, one a second: renewed by each, the deadline would
+    // fall at the eleventh second.
+    if (envoyes < 5) lent.Envoyer(TBytes{suivante[envoyes++]});
+    PomperUnPeu();
+    FHorlogeServeur.Avancer(1000);
+  }
+  EXPECT_TRUE(Pomper([&] { return muet.FermeParLePair(); })) << "no first frame, still open";
+  EXPECT_TRUE(Pomper([&] { return lent.FermeParLePair(); })) << "a byte a second kept it open";
+  EXPECT_FALSE(regulier.FermeParLePair());
+  EXPECT_EQ(FServeur->NombreClientsConnectes(), 1);
+  EXPECT_EQ(LignesRefus(journal, "127.0.0.1"), 1u);
+}
+
+// Connections per address and in all; another address is still served while one is full.
+TEST_F(EchangesTcp, ConnexionsPlafonneesParAdresseEtEnTout)
+{
+  TLimitesServeurTcp limites = FServeur->Limites();
+  limites.ConnexionsMaxParAdresse = 2;
+  limites.ConnexionsMax = 3;
+  FServeur->SetLimites(limites);
+  std::vector<std::string> journal;
+  FProprioServeur.EcrireJournalEvenementF = [&](const std::string& L) { journal.push_back(L); };
+  const std::uint16_t port = Demarrer();
+  TPairBrut a1(port), a2(port);
+  ASSERT_TRUE(Pomper([&] { return FServeur->NombreClientsConnectes() == 2; }));
+  TPairBrut a3(port), a4(port);
+  EXPECT_TRUE(Pomper([&] { return a3.FermeParLePair() && a4.FermeParLePair(); }));
+  TPairBrut b1(port, "127.0.0.2");
+  ASSERT_TRUE(Pomper([&] { return FServeur->NombreClientsConnectes() == 3; }));
+  TPairBrut c1(port, "127.0.0.3");
+  EXPECT_TRUE(Pomper([&] { return c1.FermeParLePair(); }));
+  EXPECT_FALSE(b1.FermeParLePair());
+  EXPECT_EQ(LignesRefus(journal, "127.0.0.1"), 1u);
+  EXPECT_EQ(LignesRefus(journal, "127.0.0.3"), 1u);
+  // A place freed is taken again.
+  a1.Fermer();
+  ASSERT_TRUE(Pomper([&] { return FServeur->NombreClientsConnectes() == 2; }));
+  TPairBrut a5(port);
+  ASSERT_TRUE(Pomper([&] { return FServeur->NombreClientsConnectes() == 3; }));
+}
+
+// The bytes that strangers' unfinished frames hold are capped in all: past the cap, the
+// one holding the most goes.
+TEST_F(EchangesTcp, OctetsRetenusAvantLoginPlafonnesEnTout)
+{
+  TLimitesServeurTcp limites = FServeur->Limites();
+  limites.OctetsMaxAvantLogin = 100000;
+  FServeur->SetLimites(limites);
+  const std::uint16_t port = Demarrer();
+  TPairBrut gros(port), moyen(port);
+  ASSERT_TRUE(Pomper([&] { return FServeur->NombreClientsConnectes() == 2; }));
+  TBytes debut = EnteteTrame(500000);
+  debut.resize(debut.size() + 50000);
+  moyen.Envoyer(debut);
+  ASSERT_TRUE(Pomper([&] { return FServeur->OctetsRetenusAvantLogin() == 50013; }));
+  debut.resize(debut.size() + 10000);
+  gros.Envoyer(debut);
+  EXPECT_TRUE(Pomper([&] { return gros.FermeParLePair(); }));
+  EXPECT_FALSE(moyen.FermeParLePair());
+  EXPECT_EQ(FServeur->OctetsRetenusAvantLogin(), 50013);
+}
+
+// Identifier requests: programs per connection and per address capped, requests past a
+// burst at a rate per second; a refused request leaves the connection open.
+TEST_F(EchangesTcp, DemandesIdentPlafonneesEtAuDebitPrevu)
+{
+  TLimitesServeurTcp limites = FServeur->Limites();
+  limites.ProgrammesMaxParConnexion = 3;
+  limites.ProgrammesMaxParAdresse = 5;
+  limites.DemandesIdentParSeconde = 1;
+  FServeur->SetLimites(limites);
+  const std::uint16_t port = Demarrer();
+  TPairBrut un(port);
+  ASSERT_TRUE(Pomper([&] { return FServeur->NombreClientsConnectes() == 1; }));
+  TPairBrut deux(port);
+  ASSERT_TRUE(Pomper([&] { return FServeur->NombreClientsConnectes() == 2; }));
+  const auto demander = [&](TPairBrut& APair, std::int32_t AIdent, std::int32_t ALocal) {
+    TypeParametresDemandeIdentConnexionAvecCanal d;
+    d.IdentConnexionClient = ALocal;
+    d.NomCanal = "programme " + std::to_string(ALocal);
+    APair.Envoyer(EncoderTrame(AIdent, CM_DEMANDER_IDENT_CONNEXION, {EncoderDemandeIdentConnexion(d)}));
+  };
+  for (std::int32_t i = 0; i < 4; ++i) demander(un, 1, 10 + i);
+  ASSERT_TRUE(Pomper([&] { return FServeur->NombreClientsConnectes() == 5; }));  // 3 for the first
+  for (std::int32_t i = 0; i < 4; ++i) demander(deux, 2, 20 + i);
+  ASSERT_TRUE(Pomper([&] { return FServeur->NombreClientsConnectes() == 7; }));  // 2 more: 5 for the address
+  PomperUnPeu();
+  EXPECT_EQ(FServeur->NombreClientsConnectes(), 7);
+  EXPECT_EQ(FServeur->TableClientConnecte()->NumerosAtteintsPar(1).Count, 3);
+  EXPECT_EQ(FServeur->TableClientConnecte()->NumerosAtteintsPar(2).Count, 2);
+
+  // The first withdraws its programs and asks again at once: its burst is spent.
+  for (std::int32_t ident : {3, 4, 5})
+  {
+    TBytes bloc(4);
+    EcrireI32LE(bloc.data(), ident);
+    un.Envoyer(EncoderTrame(1, CM_NOTIFDECONNEXIONCLIENTPASSERELLE, {bloc}));
+  }
+  ASSERT_TRUE(Pomper([&] { return FServeur->NombreClientsConnectes() == 4; }));
+  demander(un, 1, 30);
+  PomperUnPeu();
+  EXPECT_EQ(FServeur->NombreClientsConnectes(), 4);
+  // A second later, one more.
+  FHorlogeServeur.Avancer(1000);
+  demander(un, 1, 31);
+  demander(un, 1, 32);
+  ASSERT_TRUE(Pomper([&] { return FServeur->NombreClientsConnectes() == 5; }));
+  PomperUnPeu();
+  EXPECT_EQ(FServeur->NombreClientsConnectes(), 5);
+  EXPECT_FALSE(un.FermeParLePair());
 }

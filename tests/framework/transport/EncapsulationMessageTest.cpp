@@ -111,3 +111,22 @@ TEST(EncapsulationMessage, LongueurAnnonceeNeGrossitPasLaLectureSansBorne)
   EXPECT_TRUE(messages.empty());
   EXPECT_EQ(taille, TailleLectureMaxCanal);
 }
+
+TEST(EncapsulationMessage, LongueurAuDelaDeLaBorneRefuseeDesLEnTete)
+{
+  // The bound is checked before any byte of the message is there; the messages before
+  // it still come out, and one at the bound passes.
+  std::vector<std::uint8_t> recues = Message("ok");
+  const std::vector<std::uint8_t> borne = Message(std::string(100, 'b'));
+  recues.insert(recues.end(), borne.begin(), borne.end());
+  std::vector<std::uint8_t> entete = Message(std::string(101, 't'));
+  entete.resize(TailleEnTeteMessage + 1);
+  recues.insert(recues.end(), entete.begin(), entete.end());
+  std::vector<std::vector<std::uint8_t>> messages;
+  std::size_t taille = TailleLectureCanal;
+  bool tropLong = false;
+  EXPECT_FALSE(ExtraireMessages(recues, messages, taille, 100, &tropLong));
+  EXPECT_TRUE(tropLong);
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_EQ(messages[1].size(), 100u);
+}

@@ -20,6 +20,7 @@
 #include "framework/transport/CommunicationTcpServeur.h"
 #include "framework/transport/KvZororo.h"
 #include "framework/transport/MessageSignalement.h"
+#include "framework/transport/SequenceurSignalementUdp.h"
 #include "framework/transport/ServeurSignalementUdp.h"
 #include "framework/transport/UtilitairesIpHlpApi.h"
 #include "framework/transport/UtilitairesWinsock.h"
@@ -64,6 +65,14 @@ Octets Annonce()
 {
   const std::string texte = "<annonce/>";
   return EnvelopperMessageSignalement(Octets(texte.begin(), texte.end()));
+}
+
+// A console's presence request: the header of the system's datagrams, then its text.
+Octets Demande(const std::string& ATexte = "Demande présence serveur depuis Consoral 2023.1")
+{
+  Octets d{0x50, 'K', 'o', 'v', 'a', 'l', 'i', 'n'};
+  d.insert(d.end(), ATexte.begin(), ATexte.end());
+  return d;
 }
 }  // namespace
 
@@ -233,7 +242,8 @@ TEST(ServeurSignalementUdp, RepondAuxDemandesUnicast)
   udp.Activer();
   ASSERT_NE(udp.PortLieV4(), 0);
 
-  for (const Octets& requete : {Octets{}, Octets(3000, 'x'), Octets{'D', 'e', 'm'}})
+  // A console's request, however long; the announce names the system, not its kernel's release.
+  for (const Octets& requete : {Demande(), Demande(std::string(3000, 'x'))})
   {
     const auto r = Demander(AF_INET, "127.0.0.1", udp.PortLieV4(), requete);
     ASSERT_TRUE(r.has_value()) << requete.size();
@@ -247,9 +257,57 @@ TEST(ServeurSignalementUdp, RepondAuxDemandesUnicast)
     EXPECT_EQ(h.FGenreProduit, PKV_MIRELTO);
     EXPECT_EQ(h.FGenreApplication, GAI_Zororo);
     EXPECT_EQ(h.FStrVersion, "2.1.0.7");
+    EXPECT_EQ(h.FVersionWindows, "Linux");
   }
   udp.Desactiver();
-  EXPECT_FALSE(Demander(AF_INET, "127.0.0.1", udp.PortLieV4(), Octets{1}, 200).has_value());
+  EXPECT_FALSE(Demander(AF_INET, "127.0.0.1", udp.PortLieV4(), Demande(), 200).has_value());
+}
+
+// What is not a request, or would be answered by many times its size, gets nothing; one
+// sender gets a burst, then a few answers a second.
+TEST(ServeurSignalementUdp, NeRepondQuAuxDemandesBienFormeesEtAvecParcimonie)
+{
+  const Octets annonce = EnvelopperMessageSignalement(Octets(700, 'a'));
+  TParamSignalementUdp p = TParamSignalementUdp::CreateStd(0);
+  p.EcouterIpV4 = true;
+  p.JoindreGroupeMulticastV4 = false;
+  TServeurSignalementUdp udp(&p, annonce);
+  udp.Activer();
+  struct Cas
+  {
+    const char* Nom;
+    Octets Requete;
+  };
+  const Octets entete = Demande("");
+  const Cas sansReponse[] = {
+      {"vide", Octets{}},
+      {"un octet", Octets{1}},
+      {"court", Octets{'D', 'e', 'm'}},
+      {"en-tête seul", entete},
+      {"sans en-tête", Octets(3000, 'x')},
+      {"trop petit pour l'annonce", Demande("abc")},
+  };
+  for (const Cas& c : sansReponse)
+    EXPECT_FALSE(Demander(AF_INET, "127.0.0.1", udp.PortLieV4(), c.Requete, 200).has_value()) << c.Nom;
+  EXPECT_LE(annonce.size(), Demande().size() * FACTEUR_REPONSE_SIGNALEMENT);
+
+  // From one socket, many requests at once: the burst is answered, the rest dropped.
+  const int s = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  sockaddr_storage a = ChaineEnAdresseSocket(AF_INET, "127.0.0.1");
+  AffecterPortIPv4(a, udp.PortLieV4());
+  const Octets requete = Demande();
+  for (int i = 0; i < 100; ++i)
+    ::sendto(s, requete.data(), requete.size(), 0, reinterpret_cast<sockaddr*>(&a), sizeof(sockaddr_in));
+  int reponses = 0;
+  for (pollfd f{s, POLLIN, 0}; ::poll(&f, 1, 300) == 1; ++reponses)
+  {
+    Octets tampon(2048);
+    ::recv(s, tampon.data(), tampon.size(), 0);
+  }
+  ::close(s);
+  EXPECT_GE(reponses, REPONSES_SIGNALEMENT_RAFALE);
+  EXPECT_LE(reponses, REPONSES_SIGNALEMENT_RAFALE + REPONSES_SIGNALEMENT_PAR_SECONDE);
+  udp.Desactiver();
 }
 
 TEST(ServeurSignalementUdp, GroupesMulticastSurBouclage)
@@ -267,11 +325,11 @@ TEST(ServeurSignalementUdp, GroupesMulticastSurBouclage)
     GTEST_SKIP() << "multicast refused here: " << e.what();
   }
   // IPv6 unicast on ::1 always answers once the socket is up.
-  const auto r6 = Demander(AF_INET6, "::1", udp.PortLieV6(), Octets{1});
+  const auto r6 = Demander(AF_INET6, "::1", udp.PortLieV6(), Demande());
   ASSERT_TRUE(r6.has_value());
   EXPECT_EQ(*r6, Annonce());
 
-  const auto r4 = Demander(AF_INET, "239.192.0.48", udp.PortLieV4(), Octets{1}, 1000, [](int s) {
+  const auto r4 = Demander(AF_INET, "239.192.0.48", udp.PortLieV4(), Demande(), 1000, [](int s) {
     in_addr lo{htonl(INADDR_LOOPBACK)};
     ::setsockopt(s, IPPROTO_IP, IP_MULTICAST_IF, &lo, sizeof lo);
     unsigned char un = 1;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "framework/transport/TrameTCP.h"
+#include "tests/framework/transport/BombeZlib.h"
 
 // The helpers of this file in a namespace of their own: it shares its unit with its neighbours.
 namespace trame_tcp_test
@@ -115,6 +116,12 @@ TEST(TrameTCP, CompressedBodiesMatchOneShotDeflate)
     attendu.resize(taille);
     EXPECT_EQ(TBytes(trame.begin() + 13, trame.end()), attendu) << texte.size();
     TDecodage d = Decoder(trame);
+    // A body beyond what a host record may carry is never inflated that far.
+    if (texte.size() > TAILLE_MAX_HOST)
+    {
+      EXPECT_EQ(d.Erreur, "Taille erronée " + std::to_string(texte.size()) + " pour ordre CM_ENVOYER_HOST");
+      continue;
+    }
     ASSERT_TRUE(d.Complet) << d.Erreur;
     const auto p = d.Ordre.Parametres();
     EXPECT_EQ(std::string(p.begin(), p.end()), texte);
@@ -302,31 +309,44 @@ TEST(TrameTCP, IdentifierBlocksRoundTrip)
   EXPECT_EQ(idsLus.IdentSrvLicences, 4);
 }
 
-// A compressed body may claim to inflate far beyond what a frame may carry.
+// A compressed body may inflate far beyond what a frame may carry (545 MB from 530 KB):
+// only its header and what its order may carry are ever inflated. A heartbeat followed by
+// the flood is read as a heartbeat (the bytes after the parameters are ignored anyway);
+// one that claims the flood as its parameters is refused before any of it is inflated.
 TEST(TrameTCP, InflatedBodiesAreCapped)
 {
-  z_stream z{};
-  ASSERT_EQ(deflateInit(&z, 9), Z_OK);
-  TBytes zeros(1 << 20, 0), sortie;
-  TBytes morceau(1 << 16);
-  TBytes entete = Corps(0, 0, {}, 1);
-  auto pousser = [&](const TBytes& entree, int flush) {
-    z.next_in = const_cast<Bytef*>(entree.data());
-    z.avail_in = static_cast<uInt>(entree.size());
-    do
+  TDecodage d = Decoder(BombeZlib(0, 520));
+  ASSERT_TRUE(d.Complet) << d.Erreur;
+  EXPECT_EQ(d.Ordre.Ordre, CM_HEARTBEAT);
+  EXPECT_EQ(d.Ordre.Corps.size(), TAILLE_ENTETE_CORPS);
+  d = Decoder(BombeZlib(520u << 20, 520));
+  EXPECT_EQ(d.Erreur, "Heart bit avec paramètres (taille paramètres = 545259520)");
+}
+
+// A length above the connection's bound is refused from the header alone: nothing of the
+// body has to be there, and the queue is emptied.
+TEST(TrameTCP, DeclaredLengthAboveTheBoundIsRefusedFromTheHeader)
+{
+  const std::uint8_t entete[] = {5, 'K', 'o', 'v', 'a', 'l', 'i', 'n', 1, 0x01, 0x00, 0x10, 0x00};  // 1 MiB + 1
+  for (std::int32_t borne : {1048576, TAILLE_MAX_CORPS})
+  {
+    TBufferDynamique file;
+    file.Put(entete, sizeof entete);
+    TOrdreRecu o;
+    try
     {
-      z.next_out = morceau.data();
-      z.avail_out = static_cast<uInt>(morceau.size());
-      deflate(&z, flush);
-      sortie.insert(sortie.end(), morceau.data(), morceau.data() + (morceau.size() - z.avail_out));
-    } while (z.avail_out == 0);
-  };
-  pousser(entete, Z_NO_FLUSH);
-  for (int i = 0; i < 520; ++i) pousser(zeros, Z_NO_FLUSH);  // 545 MB once inflated
-  pousser({}, Z_FINISH);
-  deflateEnd(&z);
-  TDecodage d = Decoder(Trame(sortie, 1));
-  EXPECT_EQ(d.Erreur, "Exception (Taille erronée !) pendant le décodage de l'ordre");
+      EXPECT_FALSE(DecoderTrame(file, "c", o, {}, borne)) << borne;
+      EXPECT_EQ(borne, TAILLE_MAX_CORPS);
+      EXPECT_EQ(file.GetSize(), 13);  // waits for the body
+    }
+    catch (const EMauvaisFormatEchangeDonneesException& e)
+    {
+      EXPECT_EQ(borne, 1048576);
+      EXPECT_EQ(e.Message(),
+                "Exception (Taille 1048577 refusée : 1048576 octets au plus sur cette connexion) pendant le décodage de l'ordre");
+      EXPECT_EQ(file.GetSize(), 0);
+    }
+  }
 }
 
 TEST(BufferDynamique, SaveRestoreAndCommit)

@@ -1,0 +1,5 @@
+#include "platform/core/Memoire.h"
+
+#include <malloc.h>
+
+void RendreMemoireLibre() { ::malloc_trim(0); }

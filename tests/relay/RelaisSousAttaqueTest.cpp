@@ -1,0 +1,518 @@
+// The built relay (ponteral -svc, linked to the main-server simulator) under what an
+// unauthenticated peer of its network can send: identifier requests by the ten thousand,
+// a decompression bomb, lengths declared on both listeners, discovery datagrams, slow
+// senders, connections by the thousand from one address. Through each, a client program
+// from another address is still served, and the memory goes back once the attack ends.
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "framework/core/OctetsLE.h"
+#include "framework/transport/EnvoiHost.h"
+#include "framework/transport/MessageSignalement.h"
+#include "framework/transport/SequenceurCommunication.h"
+#include "framework/transport/SequenceurSignalementUdp.h"
+#include "framework/transport/TrameTCP.h"
+#include "tests/framework/application/EnvironnementIsole.h"
+#include "tests/framework/application/ProcessusLance.h"
+#include "tests/framework/application/SocketNotification.h"
+#include "tests/framework/transport/BombeZlib.h"
+#include "tools/LiaisonSimulee.h"
+#include "tools/PairSimule.h"
+#include "tools/ServeurPrincipalSimule.h"
+#include "tools/SimulateurClient.h"
+#include "tools/SimulateurServeurPrincipal.h"
+
+// The helpers of this file in a namespace of their own: it shares its unit with its neighbours.
+namespace relais_sous_attaque_test
+{
+
+namespace
+{
+using Horloge = std::chrono::steady_clock;
+constexpr int DELAI_MS = 10000;
+
+double MillisecondesDepuis(Horloge::time_point ADebut)
+{
+  return std::chrono::duration<double, std::milli>(Horloge::now() - ADebut).count();
+}
+
+// VmRSS of a process in KiB; -1 when unreadable.
+long RssKio(pid_t APid)
+{
+  std::ifstream f("/proc/" + std::to_string(APid) + "/status");
+  std::string ligne;
+  while (std::getline(f, ligne))
+    if (ligne.rfind("VmRSS:", 0) == 0) return std::stol(ligne.substr(6));
+  return -1;
+}
+
+// A client program's host record, as the relay answers with its own.
+TBytes HostClient(std::int32_t AIdent)
+{
+  TEnvoiHostClient h;
+  h.FGenreProduit = PKV_MIRELTO;
+  h.FGenreApplication = GAI_Client;
+  h.FVersion = TypeVersion{1, 0, 0, 0};
+  h.FStrVersion = "1.0.0.0";
+  h.FHost = "poste-attaquant";
+  TBytes octets;
+  h.Serialiser(VHC_HostClient, octets);
+  return EncoderTrame(AIdent, CM_ENVOYER_HOST, {octets});
+}
+
+// Whether the peer closed the connection within ADelaiMs (what it sent is read and dropped).
+bool FermeeParLeRelais(TLiaisonSimulee& ALiaison, int ADelaiMs)
+{
+  const auto fin = Horloge::now() + std::chrono::milliseconds(ADelaiMs);
+  while (ALiaison.Ouverte() && Horloge::now() < fin) ALiaison.Lire(50);
+  return !ALiaison.Ouverte();
+}
+
+std::size_t Occurrences(const std::string& ATexte, const std::string& AMotif)
+{
+  std::size_t n = 0;
+  for (auto p = ATexte.find(AMotif); p != std::string::npos; p = ATexte.find(AMotif, p + 1)) ++n;
+  return n;
+}
+
+class RelaisSousAttaque : public EnvironnementIsole
+{
+protected:
+  void SetUp() override
+  {
+    EnvironnementIsole::SetUp();
+    const std::uint32_t compte = FPrincipal.AjouterCompte("Relais", "relais.zororo", "secret du relais");
+    FLoginHexa = TypeLoginChiffre::Create("relais.zororo").EnHexa();
+    FEmpreinteHexa = FPrincipal.Empreinte(compte).EnHexa();
+    ASSERT_TRUE(FSimulateur.Demarrer());
+  }
+  void TearDown() override
+  {
+    FLances.Tuer();
+    FSimulateur.Arreter();
+    EnvironnementIsole::TearDown();
+  }
+
+  // The relay linked to the simulator, serving on loopback, with ALimites as the children
+  // of its connection limits node; returns once it listens.
+  void Demarrer(const std::string& ALimites = {})
+  {
+    FPortTcp = PortLibre(SOCK_STREAM);
+    FPortUdp = PortLibre(SOCK_DGRAM);
+    Ecrire(Chemin("XDG_DATA_HOME/Kovalin/MIRELTO/ZORORO/FR/config.xcfg"),
+           "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ROOT>\n<PARAMETRESSERVICENT VERSION=\"1\"><ADRESSEIPSERVEUR>127.0.0.1"
+           "</ADRESSEIPSERVEUR><PORTTCPSERVEUR>" + std::to_string(FSimulateur.Port()) + "</PORTTCPSERVEUR><LOGIN>" +
+               FLoginHexa + "</LOGIN><EMPREINTENUMERIQUE>" + FEmpreinteHexa +
+               "</EMPREINTENUMERIQUE></PARAMETRESSERVICENT>\n"
+               "<ParametresConnexionServeur VERSION=\"2\"><DeconnexionClientsTcpMuets>false</DeconnexionClientsTcpMuets>"
+               "<PortTCP>" + std::to_string(FPortTcp) + "</PortTCP><AdresseEcoute>0.0.0.0</AdresseEcoute>"
+               "<ServeurSignalementUdp><EcouterIpV4>true</EcouterIpV4><JoindreGroupeMulticastV4>false"
+               "</JoindreGroupeMulticastV4><EcouterIpV6>false</EcouterIpV6><PortUdp>" + std::to_string(FPortUdp) +
+               "</PortUdp></ServeurSignalementUdp><LimitesConnexions>" + ALimites +
+               "</LimitesConnexions></ParametresConnexionServeur>\n</ROOT>\n");
+    std::filesystem::remove(Chemin("notify.sock"));
+    std::vector<std::string> env = ProcessusLances::EnvironnementIsole(FRacine);
+    env.push_back("NOTIFY_SOCKET=" + Chemin("notify.sock"));
+    SocketNotification gestionnaire(Chemin("notify.sock"));
+    FRelais = FLances.Lancer({KV_PONTERAL, "-svc"}, std::move(env), false);
+    ASSERT_NE(gestionnaire.RecevoirJusqua("READY=1"), "");
+    ASSERT_TRUE(FSimulateur.AttendreQue([&] { return FSimulateur.IdentRelais() != 0; }, DELAI_MS));
+    // Listening once logged in: a client program served tells it (and warms the relay up).
+    ASSERT_GE(Servir("127.0.0.3", 1), 0.0) << "the relay did not serve a first client";
+  }
+
+  // A client program from ASource: identifiers, then an echo of the main server through
+  // the relay. The milliseconds it took, -1 when it was not served.
+  double Servir(const std::string& ASource, std::int32_t AEchange, std::size_t ATaille = 6)
+  {
+    const auto debut = Horloge::now();
+    TSimulateurClient client;
+    client.FIdInterlocuteur.D1 = static_cast<std::uint32_t>(0x10000000u + AEchange);
+    for (const auto fin = debut + std::chrono::milliseconds(DELAI_MS); Horloge::now() < fin;)
+    {
+      if (client.Connecter("127.0.0.1", FPortTcp, ASource)) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (!client.AttendreQue([&] { return Contient(client.Declares(), FSimulateur.FIdInterlocuteur); }, DELAI_MS))
+      return -1;
+    client.AppelerEcho(FSimulateur.FIdInterlocuteur, AEchange, TBytes(ATaille, 'e'));
+    if (!client.AttendreQue([&] { return ReponseEcho(client, AEchange); }, DELAI_MS)) return -1;
+    return MillisecondesDepuis(debut);
+  }
+
+  static bool Contient(const std::vector<TGUID>& AListe, const TGUID& AId)
+  {
+    return std::find(AListe.begin(), AListe.end(), AId) != AListe.end();
+  }
+  bool ReponseEcho(const TSimulateurClient& AClient, std::int32_t AEchange) const
+  {
+    for (const auto& m : AClient.MessagesRecus())
+      if ((m.Autorisations & AUT_Reponse) && m.Source == FSimulateur.FIdInterlocuteur && m.Echange == AEchange) return true;
+    return false;
+  }
+
+  // A raw connection to the programs' port, and the identifier the relay gave it.
+  std::unique_ptr<TLiaisonSimulee> Connecter(std::int32_t* AIdent = nullptr)
+  {
+    auto l = std::make_unique<TLiaisonSimulee>();
+    EXPECT_TRUE(l->Connecter("127.0.0.1", FPortTcp));
+    if (!AIdent) return l;
+    *AIdent = 0;
+    for (const auto fin = Horloge::now() + std::chrono::milliseconds(DELAI_MS); *AIdent == 0 && Horloge::now() < fin;)
+      if (auto o = l->Lire(50); o && o->Ordre == CM_ENVOYER_IDENT_CONNEXION && LireIdentsConnexion(o->Parametres()).IdentLocal == 0)
+        *AIdent = o->IdentConnexion;
+    return l;
+  }
+
+  std::string JournalOperations()
+  {
+    for (const auto& e : std::filesystem::recursive_directory_iterator(FRacine))
+      if (e.path().filename() == "JournalOperations.xml") return Lire(e.path());
+    return {};
+  }
+  // What the relay wrote on its standard error so far.
+  std::string SortieErreur()
+  {
+    ProcessusLances::LireDisponible(FRelais.Sortie, FSortie, 100);
+    return FSortie;
+  }
+
+  TSimulateurServeurPrincipal FSimulateur;
+  TServeurPrincipalSimule FPrincipal{FSimulateur};
+  std::string FLoginHexa, FEmpreinteHexa;
+  ProcessusLances FLances;
+  Processus FRelais;
+  std::string FSortie;
+  std::uint16_t FPortTcp = 0, FPortUdp = 0;
+};
+}  // namespace
+
+// 60,000 identifier requests on one connection, allowed by the settings: the thirtieth
+// thousand costs what the first did (a counter, not a walk of the connection's programs).
+TEST_F(RelaisSousAttaque, DemandesDIdentifiantACoutConstant)
+{
+  Demarrer("<ProgrammesMaxParConnexion>65536</ProgrammesMaxParConnexion><ProgrammesMaxParAdresse>65536"
+           "</ProgrammesMaxParAdresse><DemandesIdentParSeconde>1000000</DemandesIdentParSeconde>"
+           "<DemandesIdentParSecondeParAdresse>1000000</DemandesIdentParSecondeParAdresse>");
+  const double usuel = Servir("127.0.0.2", 2);
+  ASSERT_GE(usuel, 0.0);
+  std::int32_t ident = 0;
+  auto attaque = Connecter(&ident);
+  ASSERT_NE(ident, 0);
+  const TBytes sonde = HostClient(ident);
+  // One lot: a thousand requests, then a host record whose answer says they are done.
+  std::vector<double> durees;
+  for (std::int32_t lot = 0; lot < 60; ++lot)
+  {
+    TBytes tout;
+    for (std::int32_t i = 1; i <= 1000; ++i)
+    {
+      TypeParametresDemandeIdentConnexionAvecCanal d;
+      d.IdentConnexionClient = lot * 1000 + i;
+      d.AdresseIpClient = TAdresseSocketIPv4::Depuis(0x0A000001u, 1000);
+      d.NomCanal = "programme " + std::to_string(d.IdentConnexionClient);
+      const TBytes t = EncoderTrame(0, CM_DEMANDER_IDENT_CONNEXION, {EncoderDemandeIdentConnexion(d)});
+      tout.insert(tout.end(), t.begin(), t.end());
+    }
+    tout.insert(tout.end(), sonde.begin(), sonde.end());
+    const auto debut = Horloge::now();
+    ASSERT_TRUE(attaque->Envoyer(tout));
+    bool repondu = false;
+    // The relay's own record answers at once (the main server's, forwarded later, is not it).
+    for (const auto fin = debut + std::chrono::seconds(60); !repondu && attaque->Ouverte() && Horloge::now() < fin;)
+      if (auto o = attaque->Lire(100); o && o->Ordre == CM_ENVOYER_HOST)
+      {
+        TEnvoiHostServeur h;
+        const auto p = o->Parametres();
+        repondu = h.Deserialiser(TBytes(p.begin(), p.end())) && h.FPortTCP == FPortTcp;
+      }
+    ASSERT_TRUE(repondu) << "lot " << lot;
+    durees.push_back(MillisecondesDepuis(debut));
+  }
+  const auto mediane = [&](std::size_t ADebut) {
+    std::vector<double> v(durees.begin() + static_cast<std::ptrdiff_t>(ADebut),
+                          durees.begin() + static_cast<std::ptrdiff_t>(ADebut) + 5);
+    std::sort(v.begin(), v.end());
+    return v[2];
+  };
+  // Lots 1 to 5 (requests 1,000 to 6,000) against lots 28 to 32 (around 30,000): a walk
+  // of the connection's programs would make the second about thirty times the first.
+  const double debut = mediane(1), milieu = mediane(28);
+  EXPECT_LT(milieu, 3 * debut + 20) << "ms per thousand requests: " << debut << " near 1,000, " << milieu << " near 30,000";
+  EXPECT_GE(Servir("127.0.0.2", 3), 0.0) << "a client from another address was not served";
+  // Its close takes its 60,000 programs away in a time linear in their number: the other
+  // address waits less than announcing them took (a walk per program would take minutes).
+  double annonce = 0;
+  for (double d : durees) annonce += d;
+  attaque.reset();
+  const double apres = Servir("127.0.0.2", 4);
+  ASSERT_GE(apres, 0.0) << "a client from another address was not served after the close";
+  EXPECT_LT(apres - usuel, annonce) << "usual " << usuel << " ms; announcing took " << annonce << " ms";
+}
+
+// Four decompression bombs at once (a heartbeat followed by 400 MB of zeros), and four
+// that claim those zeros as their parameters: the first read as heartbeats, the others
+// refused, nothing inflated; a client from another address is served as quickly as before.
+TEST_F(RelaisSousAttaque, BombesDeDecompression)
+{
+  Demarrer();
+  const double usuel = Servir("127.0.0.2", 2);
+  ASSERT_GE(usuel, 0.0);
+  const long rssAvant = RssKio(FRelais.Pid);
+  // A heartbeat followed by 400 MB of zeros in its zlib stream, about 400 KB on the wire.
+  const TBytes lue = BombeZlib(0, 400), refusee = BombeZlib(400u << 20, 400);
+  std::vector<std::unique_ptr<TLiaisonSimulee>> lues, refusees;
+  for (int i = 0; i < 4; ++i)
+  {
+    lues.push_back(Connecter());
+    refusees.push_back(Connecter());
+  }
+  for (int i = 0; i < 4; ++i)
+  {
+    ASSERT_TRUE(lues[i]->Envoyer(lue));
+    ASSERT_TRUE(refusees[i]->Envoyer(refusee));
+  }
+  const double pendant = Servir("127.0.0.2", 3);
+  ASSERT_GE(pendant, 0.0);
+  EXPECT_LT(pendant, usuel + 1000) << "usual " << usuel << " ms";
+  for (auto& r : refusees) EXPECT_TRUE(FermeeParLeRelais(*r, DELAI_MS)) << "a bomb claimed as parameters was kept";
+  for (auto& l : lues) EXPECT_FALSE(FermeeParLeRelais(*l, 200)) << "a heartbeat with trailing bytes was refused";
+  const long rssApres = RssKio(FRelais.Pid);
+  EXPECT_LT(rssApres, rssAvant + 64 * 1024) << "KiB before " << rssAvant;
+}
+
+// A stranger declaring 500 MB is closed from the header; forty holding a megabyte each are
+// kept, then gone: the relay's memory comes back within a fifth of what it was.
+TEST_F(RelaisSousAttaque, LongueursDeclareesEtMemoireRendue)
+{
+  Demarrer();
+  ASSERT_GE(Servir("127.0.0.2", 2), 0.0);
+  const long rssDebut = RssKio(FRelais.Pid);
+  auto geant = Connecter();
+  TBytes entete{5, 'K', 'o', 'v', 'a', 'l', 'i', 'n', 1, 0, 0, 0, 0};
+  EcrireU32LE(entete.data() + 9, 500u << 20);
+  ASSERT_TRUE(geant->Envoyer(entete));
+  EXPECT_TRUE(FermeeParLeRelais(*geant, DELAI_MS)) << "500 MB declared by a stranger was waited for";
+
+  EcrireU32LE(entete.data() + 9, 1000000);
+  TBytes presque = entete;
+  presque.resize(presque.size() + 999000, 0x5A);
+  std::vector<std::unique_ptr<TLiaisonSimulee>> retenues;
+  for (int i = 0; i < 40; ++i)
+  {
+    retenues.push_back(Connecter());
+    ASSERT_TRUE(retenues.back()->Envoyer(presque));
+  }
+  long rssPendant = 0;
+  for (const auto fin = Horloge::now() + std::chrono::milliseconds(DELAI_MS);
+       (rssPendant = RssKio(FRelais.Pid)) < rssDebut + 30 * 1024 && Horloge::now() < fin;)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_GE(rssPendant, rssDebut + 30 * 1024) << "the frames were not held";
+  for (auto& r : retenues) EXPECT_FALSE(FermeeParLeRelais(*r, 10));
+  retenues.clear();
+  long rssFin = 0;
+  for (const auto fin = Horloge::now() + std::chrono::milliseconds(DELAI_MS);
+       (rssFin = RssKio(FRelais.Pid)) > rssDebut * 6 / 5 && Horloge::now() < fin;)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_LE(rssFin, rssDebut * 6 / 5) << "KiB at start " << rssDebut << ", while held " << rssPendant;
+}
+
+// The administration channel's TCP listener: a console that has not logged in and declares
+// the longest message the framing allows is closed from its header.
+TEST_F(RelaisSousAttaque, LongueurDeclareeSurLaPorteDAdministration)
+{
+  Demarrer();
+  ASSERT_EQ(::kill(FRelais.Pid, SIGTERM), 0);
+  ASSERT_EQ(ProcessusLances::Attendre(FRelais), 0);
+  std::string parametres;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(FRacine))
+    if (e.path().filename() == "ponteral.xcfg") parametres = e.path();
+  ASSERT_FALSE(parametres.empty());
+  const std::uint16_t portAdmin = PortLibre(SOCK_STREAM);
+  Ecrire(parametres, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ROOT><PARAMETRESADMINISTRATIONADISTANCE VERSION=\"1\">"
+                     "<NOM>Relais</NOM><DESCRIPTIF/><TCPACTIF>true</TCPACTIF><ADRESSEECOUTE>127.0.0.1</ADRESSEECOUTE>"
+                     "<PORTTCP>" + std::to_string(portAdmin) + "</PORTTCP><ADRESSESAUTORISEES>127.0.0.1</ADRESSESAUTORISEES>"
+                     "</PARAMETRESADMINISTRATIONADISTANCE></ROOT>\n");
+  Demarrer();
+  TLiaisonSimulee console;
+  for (const auto fin = Horloge::now() + std::chrono::milliseconds(DELAI_MS); Horloge::now() < fin;)
+  {
+    if (console.Connecter("127.0.0.1", portAdmin)) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_TRUE(console.Ouverte()) << "the administration listener did not open\n" << JournalOperations() << Lire(parametres);
+  TBytes entete{0xA0, 'K', 'o', 'v', 'a', 'l', 'i', 'n', 0, 0, 0, 0, 0, 0, 0, 0};
+  EcrireU64LE(entete.data() + 8, TailleMaxMessageCanal * MultiplicateurIntegriteMessage);
+  ASSERT_TRUE(console.Envoyer(entete));
+  ASSERT_TRUE(console.Envoyer(TBytes(65536, 0)));
+  pollfd p{console.Descripteur(), POLLIN, 0};
+  std::uint8_t tampon[4096];
+  bool fermee = false;
+  for (const auto fin = Horloge::now() + std::chrono::milliseconds(DELAI_MS); !fermee && Horloge::now() < fin;)
+    if (::poll(&p, 1, 100) == 1) fermee = ::recv(console.Descripteur(), tampon, sizeof tampon, 0) <= 0;
+  EXPECT_TRUE(fermee) << "a message of 2 GB announced before any login was waited for";
+}
+
+// Discovery answers a console's request only: an empty, short or foreign datagram gets
+// nothing, and twenty thousand of them send nothing back. The announce names the system,
+// not its kernel's release.
+TEST_F(RelaisSousAttaque, DecouverteSansReflexion)
+{
+  Demarrer();
+  const int s = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(FPortUdp);
+  const auto envoyer = [&](const TBytes& ADatagramme) {
+    ::sendto(s, ADatagramme.data(), ADatagramme.size(), 0, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  };
+  const auto recevoir = [&](int ADelaiMs) {
+    std::size_t octets = 0;
+    pollfd p{s, POLLIN, 0};
+    TBytes tampon(65536);
+    while (::poll(&p, 1, ADelaiMs) == 1) octets += static_cast<std::size_t>(std::max<ssize_t>(::recv(s, tampon.data(), tampon.size(), 0), 0));
+    return octets;
+  };
+  const std::string texte = "Qui est la ?";
+  for (const TBytes& d : {TBytes{}, TBytes{1}, TBytes{'D', 'e', 'm'}, TBytes(texte.begin(), texte.end())}) envoyer(d);
+  for (int i = 0; i < 20000; ++i) envoyer(TBytes{1});
+  EXPECT_EQ(recevoir(500), 0u);
+
+  TBytes demande{0x50, 'K', 'o', 'v', 'a', 'l', 'i', 'n'};
+  const std::string console = "Demande présence serveur depuis Consoral 2023.1";
+  demande.insert(demande.end(), console.begin(), console.end());
+  envoyer(demande);
+  pollfd p{s, POLLIN, 0};
+  ASSERT_EQ(::poll(&p, 1, DELAI_MS), 1);
+  TBytes tampon(65536);
+  const ssize_t n = ::recv(s, tampon.data(), tampon.size(), 0);
+  ::close(s);
+  ASSERT_GT(n, 0);
+  EXPECT_LE(static_cast<std::size_t>(n), demande.size() * FACTEUR_REPONSE_SIGNALEMENT);
+  const auto charge = LireMessageSignalement(std::span<const std::uint8_t>(tampon.data(), static_cast<std::size_t>(n)));
+  ASSERT_TRUE(charge.has_value());
+  TEnvoiHostServeur annonce;
+  ASSERT_TRUE(annonce.Deserialiser(*charge));
+  EXPECT_EQ(annonce.FPortTCP, FPortTcp);
+  EXPECT_EQ(annonce.FVersionWindows, "Linux");
+}
+
+// Twenty connections bringing a frame header at one byte a second are closed once the
+// delay of the first frame has passed; their address makes one line in the journal and on
+// the standard error.
+TEST_F(RelaisSousAttaque, EnvoyeursLents)
+{
+  Demarrer("<DelaiPremiereTrame>2</DelaiPremiereTrame><DelaiTrame>2</DelaiTrame>");
+  std::vector<std::unique_ptr<TLiaisonSimulee>> lents;
+  for (int i = 0; i < 20; ++i) lents.push_back(Connecter());
+  const TBytes entete = EncoderTrame(0, CM_HEARTBEAT);
+  const auto debut = Horloge::now();
+  std::size_t fermees = 0;
+  for (std::size_t octet = 0; fermees < lents.size() && octet < 8; ++octet)
+  {
+    for (auto& l : lents)
+      if (l->Ouverte()) l->Envoyer(std::span<const std::uint8_t>(&entete[octet], 1));
+    // What the relay sent them is read through, up to their close when it came.
+    for (auto& l : lents)
+      while (l->Ouverte() && l->Lire(10)) {}
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    fermees = static_cast<std::size_t>(std::count_if(lents.begin(), lents.end(), [](auto& l) { return !l->Ouverte(); }));
+  }
+  for (auto& l : lents) EXPECT_TRUE(FermeeParLeRelais(*l, 2000));
+  EXPECT_LT(MillisecondesDepuis(debut), 8000.0);
+  const std::string journal = JournalOperations();
+  EXPECT_EQ(Occurrences(journal, "Connexions de 127.0.0.1 refusées"), 1u) << journal;
+  EXPECT_EQ(Occurrences(SortieErreur(), "Connexions de 127.0.0.1 refusées"), 1u) << FSortie;
+}
+
+// 1,100 connections from one address: past its cap they are refused, said once, and a
+// client program from 127.0.0.2 is served as quickly as before.
+TEST_F(RelaisSousAttaque, MilleCentConnexionsDUneAdresse)
+{
+  rlimit r{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &r), 0);
+  if (r.rlim_cur < 1400 && r.rlim_max >= 1400)
+  {
+    r.rlim_cur = std::min<rlim_t>(r.rlim_max, 4096);
+    ::setrlimit(RLIMIT_NOFILE, &r);
+  }
+  if (r.rlim_cur < 1400) GTEST_SKIP() << "not enough descriptors for the test itself";
+  Demarrer();
+  const double usuel = Servir("127.0.0.2", 2);
+  ASSERT_GE(usuel, 0.0);
+  std::vector<int> connexions;
+  for (int i = 0; i < 1100; ++i)
+  {
+    const int c = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(FPortTcp);
+    if (::connect(c, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0)
+      connexions.push_back(c);
+    else
+      ::close(c);
+  }
+  const double pendant = Servir("127.0.0.2", 3);
+  ASSERT_GE(pendant, 0.0) << "the client from another address was not served";
+  EXPECT_LT(pendant, usuel + 1000) << "usual " << usuel << " ms";
+  // The refused are closed by the relay: their reads end.
+  std::size_t fermees = 0;
+  for (int c : connexions)
+  {
+    pollfd p{c, POLLIN, 0};
+    std::uint8_t o;
+    if (::poll(&p, 1, 0) == 1 && ::recv(c, &o, 1, MSG_DONTWAIT) <= 0) ++fermees;
+  }
+  for (int c : connexions) ::close(c);
+  EXPECT_GE(fermees, 1100u - 256u);
+  const std::string journal = JournalOperations();
+  EXPECT_EQ(Occurrences(journal, "Connexions de 127.0.0.1 refusées"), 1u) << journal;
+  EXPECT_EQ(Occurrences(SortieErreur(), "Connexions de 127.0.0.1 refusées"), 1u) << FSortie;
+}
+
+// A frame larger than a stranger may send passes once the main server has reported the
+// program's login.
+TEST_F(RelaisSousAttaque, GrandeTrameAccepteeApresLeLogin)
+{
+  Demarrer();
+  TSimulateurClient client;
+  ASSERT_TRUE(client.Connecter("127.0.0.1", FPortTcp, "127.0.0.2"));
+  ASSERT_TRUE(client.AttendreQue([&] { return Contient(client.Declares(), FSimulateur.FIdInterlocuteur); }, DELAI_MS));
+  TLoginRelayeSimule login;
+  login.IdInterlocuteur = client.FIdInterlocuteur;
+  login.IdentUtilisateur = 7;
+  login.Jeton = TGUID::Parse("{A1A1A1A1-0000-0000-0000-000000000001}");
+  ASSERT_TRUE(FPrincipal.SignalerLoginClient(login));
+  // The report reaches the relay on its link; a small call after it comes back after it.
+  client.AppelerEcho(FSimulateur.FIdInterlocuteur, 4, TBytes(6, 'e'));
+  ASSERT_TRUE(client.AttendreQue([&] { return ReponseEcho(client, 4); }, DELAI_MS));
+  client.AppelerEcho(FSimulateur.FIdInterlocuteur, 5, TBytes(2 << 20, 'e'));
+  EXPECT_TRUE(client.AttendreQue([&] { return ReponseEcho(client, 5); }, DELAI_MS)) << "the logged-in program's large call was refused";
+  EXPECT_TRUE(client.Ouvert());
+
+  // Without a login, the same call closes the connection.
+  TSimulateurClient etranger;
+  etranger.FIdInterlocuteur = TGUID::Parse("{22222222-2222-3333-4444-555555555555}");
+  ASSERT_TRUE(etranger.Connecter("127.0.0.1", FPortTcp, "127.0.0.4"));
+  ASSERT_TRUE(etranger.AttendreQue([&] { return Contient(etranger.Declares(), FSimulateur.FIdInterlocuteur); }, DELAI_MS));
+  etranger.AppelerEcho(FSimulateur.FIdInterlocuteur, 6, TBytes(2 << 20, 'e'));
+  EXPECT_TRUE(etranger.AttendreQue([&] { return !etranger.Ouvert(); }, DELAI_MS));
+}
+
+}  // namespace relais_sous_attaque_test
