@@ -251,6 +251,7 @@ void TGestionServeurAdministreSignale::AfterConstruction()
   FServiceReconnexion = NouveauRef<TServiceReconnexionServeurAdministre>(this);
   TServicesApplication::Ajouter(FServiceReconnexion.get(), dsiIdle, psiIndifferent, true);
   FPatience = NouveauRef<TPatienceInterlocuteurAS>(this);
+  ServiceActualisation().SetPatienceDiscrete(FPatience.get());
   FFabriqueInvocateurs = NouveauRef<TFabriqueInvocateursInterlocuteurs>(TYPE_CLIENT_CONSOLE, Attente(), FPatience.get());
   if (FInstanciateur)
   {
