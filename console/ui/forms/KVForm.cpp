@@ -398,7 +398,8 @@ void TKVCustomForm::closeEvent(QCloseEvent* AEvenement)
 void TKVCustomForm::KeyDown(int& AKey, Qt::KeyboardModifiers AShift)
 {
   if (FOnKeyDown) FOnKeyDown(this, AKey, AShift);
-  if (isWindow() && AKey == Qt::Key_Escape)
+  // Escape closes a dialog; a stray one must not end the program through its main window.
+  if (isWindow() && AKey == Qt::Key_Escape && this != Ecran::FormePrincipale())
   {
     AKey = 0;
     close();
