@@ -299,6 +299,7 @@ TEST(Patience, AppelLongUneFenetre)
     auto fenetres = FenetresPatienceVisibles();
     ASSERT_EQ(fenetres.size(), 1u);
     EXPECT_EQ(fenetres[0]->Titre(), "Traitement en cours...");
+    EXPECT_EQ(fenetres[0]->windowTitle().toStdString(), "Traitement en cours...") << "the window's title too";
     EXPECT_TRUE(fenetres[0]->JaugeInfinie()->isVisible());
     EXPECT_EQ(fenetres[0]->BoutonInterrompre()->isVisible(), avecInterruption);
     appel.Passer(1500);
