@@ -40,6 +40,12 @@ KV_RESOURCESTRING(ConfigAdminWindows_RS_ServiceInstalle_S,
                   "Le service Windows %s a bien été installé. Vous pouvez le démarrer.")
 KV_RESOURCESTRING(ConfigAdminWindows_RS_ServiceDesinstalle_S, "Le service Windows %s a bien été désinstallé.")
 KV_RESOURCESTRING(ConfigAdminWindows_RS_RenouvelerPlusTard, "Veuillez renouveler l'opération plus tard.")
+KV_RESOURCESTRING(ConfigAdminWindows_RS_ElevationImpossible,
+                  "Les droits d'administrateur n'ont pu être demandés : le programme pkexec (polkit) est "
+                  "introuvable sur ce poste.")
+KV_RESOURCESTRING(ConfigAdminWindows_RS_ElevationNonObtenue,
+                  "Les droits d'administrateur n'ont pas été obtenus : aucun agent d'authentification polkit n'est en "
+                  "service dans cette session, ou votre compte n'est pas autorisé à administrer ce poste.")
 KV_RESOURCESTRING(ConfigAdminWindows_RS_DossierEtranger_S,
                   "Le dossier \"%s\" n'est pas le dossier de données de la console de l'utilisateur qui la lance : "
                   "ses droits ne sont pas modifiés.")
@@ -170,6 +176,8 @@ class TFicheConfigAdminWindows : public TKVSkinForm
   const std::string& MessagePoste() const;
   // The error code of the last change of a folder's rights (0: done or nothing asked).
   std::int32_t ResultatDroits() const;
+  // Whether the request's service action failed.
+  bool ActionEchouee() const;
 
 protected:
   void keyPressEvent(QKeyEvent* AEvenement) override;
@@ -189,6 +197,9 @@ class TFicheConfigAdminWindowsSkinnee : public TFicheConfigAdminWindows
 // ("CONFIG_ADMIN_WINDOWS" and the request's text as arguments) and waits for its end;
 // when pkexec is missing, refused (126) or not allowed (127), or the console already runs
 // as root, the form opens in this process, modally when a page is left to show (a user
-// who is not root can only look). Shift+Ctrl held shows every page.
-void OuvrirConfigAdminWindows(QWidget* AProprietaire, const TypeParamConfigAdminWindows& AParametres,
+// who is not root can only look). A request with no page to show (an action alone) is
+// not opened here without the rights: a box says why they were not had (nothing when the
+// user refused them). Shift+Ctrl held shows every page. False when the request's action
+// could not be carried out (the elevated instance's own outcome is its to tell).
+bool OuvrirConfigAdminWindows(QWidget* AProprietaire, const TypeParamConfigAdminWindows& AParametres,
                               IExecuteurRequetesHttp* ASessions);

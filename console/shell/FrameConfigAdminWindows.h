@@ -235,6 +235,8 @@ class TFrameConfigAdminWindows : public TKVSkinFrame
   bool MessageEnAttenteEstErreur() const { return FMessageDiffereErreur; }
   const std::string& MessagePoste() const { return FMessagePoste; }
   std::int32_t ResultatDroits() const { return FResultatDroits; }
+  // Whether the request's service action failed (its reason was shown).
+  bool ActionEchouee() const { return FActionEchouee; }
   std::string Titre() const;
 
   TKVPageControl* Onglets() const { return FOnglets; }
@@ -293,6 +295,7 @@ private:
   std::string FMessageDiffere, FMessagePoste;
   bool FMessageDiffereErreur = false;
   std::int32_t FResultatDroits = 0;
+  bool FActionEchouee = false;
 
   TKVPageControl* FOnglets = nullptr;
   QWidget* FOngletReservations = nullptr;

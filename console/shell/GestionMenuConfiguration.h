@@ -30,6 +30,9 @@ KV_RESOURCESTRING(GestionMenuConfiguration_RS_MettreAJourFichierVacances, "Mettr
 KV_RESOURCESTRING(GestionMenuConfiguration_RS_AdministrerParametresWindows, "Administration des paramètres Windows ...")
 KV_RESOURCESTRING(GestionMenuConfiguration_RS_AccederFichiersConfiguration,
                   "Accéder aux fichiers de configuration de l'application ...")
+KV_RESOURCESTRING(GestionMenuConfiguration_RS_DossierNonOuvert_S,
+                  "Le dossier \"%s\" n'a pas pu être ouvert : aucun gestionnaire de fichiers ne l'a pris en charge "
+                  "sur ce poste.")
 KV_RESOURCESTRING(GestionMenuConfiguration_RS_ChoixLangues, "Langues ...")
 KV_RESOURCESTRING(GestionMenuConfiguration_RS_APropos, "A propos ...")
 KV_RESOURCESTRING(GestionMenuConfiguration_RS_AProposDeLaBase, "A propos de la base ...")

@@ -7,7 +7,11 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "console/servers/GestionMenuConfigurationAdminServeur.h"
+#include "framework/application/ProcessusExterne.h"
+#include "tests/console/widgets/SaisiesEssai.h"
 #include "console/ui/menus/KVPopupMenu.h"
 #include "framework/application/Traduction.h"
 #include "framework/errors/TraitementDiffere.h"
@@ -120,5 +124,45 @@ TEST_F(MenuConfigurationAdminServeur, SecteurDuBandeau)
                              "Paramétrer l'envoi d'e-mails pour ce poste...", "Configuration HTTP...", "-",
                              "Administration des paramètres Windows ...",
                              "Accéder aux fichiers de configuration de l'application ...", "-", "A propos ..."}));
+}
+// "Accéder aux fichiers de configuration ..." chosen in the menu of a local server: when no
+// file manager opens the folder, a box says so, naming the folder.
+TEST_F(MenuConfigurationAdminServeur, DossierNonOuvertDitPourquoi)
+{
+  Langues("1036");
+  class TServeurLocal : public TServeurEssai
+  {
+  public:
+    using TServeurEssai::TServeurEssai;
+    std::uint8_t GenreEntite() override { return GEA_ServeurLocal; }
+  };
+  auto serveur = NouveauRef<TServeurLocal>(nullptr, "{5D6A775F-AD92-8B22-A6BB-5EB6F147BEA9}", FVerrou.get(),
+                                          FTraitements.get(), FConsole.get(), nullptr, "IconeZororo", "IconeZororo64",
+                                          GAI_Zororo, nullptr, nullptr);
+  // A file manager that takes nothing, as xdg-open without one.
+  Ecrire(Chemin("ouvreur"), "#!/bin/sh\nexit 3\n");
+  ::chmod(Chemin("ouvreur").c_str(), 0755);
+  DefinirProgrammeOuverture(Chemin("ouvreur"));
+  auto messages = NouveauRef<essai_saisies::TMessagesVus>();
+  auto pile = NouveauRef<TPileGestionMessageSimple>(messages.get());
+  TSingletonDictionnaireExtensions::AjouterExtension(IPileGestionMessageSimple::IID, TRef<IInterface>(pile.get()));
+  {
+    TGestionMenuConfigurationAdminServeur gestion(nullptr, serveur.get(), nullptr, nullptr, true);
+    TKVMenuItem menu;
+    gestion.SetMenu(&menu);
+    Ouvrir(menu);
+    TKVMenuItem* fichiers = nullptr;
+    for (std::int32_t i = 0; i < menu.Count(); ++i)
+      if (menu.Items(i)->Caption() == "Accéder aux fichiers de configuration de l'application ...") fichiers = menu.Items(i);
+    ASSERT_NE(fichiers, nullptr);
+    ASSERT_TRUE(fichiers->isVisible());
+    fichiers->trigger();
+  }
+  DefinirProgrammeOuverture({});
+  TSingletonDictionnaireExtensions::SupprimerExtension(IPileGestionMessageSimple::IID);
+  ASSERT_EQ(messages->Vus.size(), 1u);
+  EXPECT_EQ(messages->Vus[0].Genre, GMS_Erreur);
+  EXPECT_EQ(messages->Vus[0].Texte.rfind("Le dossier \"", 0), 0u) << messages->Vus[0].Texte;
+  EXPECT_NE(messages->Vus[0].Texte.find("aucun gestionnaire de fichiers"), std::string::npos);
 }
 }  // namespace menu_configuration_admin_serveur_test
