@@ -33,7 +33,7 @@ class TOptionsWrapper;
 class TGestionServeurAdministreSignale;
 
 KV_RESOURCESTRING(GestionServeurAdministre_RS_ServeurIncompatible, "Serveur incompatible")
-KV_RESOURCESTRING(GestionServeurAdministre_RS_ServiceWindowsAssocie_S, "Service Windows associé : %s")
+KV_RESOURCESTRING(GestionServeurAdministre_RS_ServiceWindowsAssocie_S, "Service système associé : %s")
 KV_RESOURCESTRING(GestionServeurAdministre_RS_OptionsDynamiques, "Options dynamique du serveur")
 
 // Attribute bits of the endpoints met on the administration channel.

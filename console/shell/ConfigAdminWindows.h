@@ -25,9 +25,9 @@ class IParametresServicesNT;
 KV_RESOURCESTRING(ConfigAdminWindows_RS_ParametreIncorrect, "Paramètre incorrect")
 KV_RESOURCESTRING(ConfigAdminWindows_RS_PageReservations, "Préfixes d'URL réservés")
 KV_RESOURCESTRING(ConfigAdminWindows_RS_PageLiaisons, "Liaisons avec les certificats")
-KV_RESOURCESTRING(ConfigAdminWindows_RS_PageServices, "Services Windows")
-KV_RESOURCESTRING(ConfigAdminWindows_RS_GestionServices, "Gestion des services Windows")
-KV_RESOURCESTRING(ConfigAdminWindows_RS_ExecutableNonRenseigne, "Chemin de l'exécutable du service Windows non renseigné")
+KV_RESOURCESTRING(ConfigAdminWindows_RS_PageServices, "Services système")
+KV_RESOURCESTRING(ConfigAdminWindows_RS_GestionServices, "Gestion des services système")
+KV_RESOURCESTRING(ConfigAdminWindows_RS_ExecutableNonRenseigne, "Chemin de l'exécutable du service système non renseigné")
 KV_RESOURCESTRING(ConfigAdminWindows_RS_EchecDroits_SDS,
                   "Échec de la modification des droits sur le dossier \"%0:s\" (0x%1:.8x) : %2:s")
 KV_RESOURCESTRING(ConfigAdminWindows_RS_DroitsModifies_S, "Les droits sur le dossier \"%0:s\" ont été modifiés avec succès")
@@ -35,10 +35,10 @@ KV_RESOURCESTRING(ConfigAdminWindows_RS_HttpApiAbsente,
                   "Le service de configuration du serveur HTTP n'est pas disponible sur ce système, vous devez utiliser "
                   "un poste sous Microsoft Windows.")
 KV_RESOURCESTRING(ConfigAdminWindows_RS_ConsultationSeule,
-                  "Il faut être administrateur Windows pour modifier ces paramètres, vous ne pourrez que les consulter.")
+                  "Il faut être administrateur du poste pour modifier ces paramètres, vous ne pourrez que les consulter.")
 KV_RESOURCESTRING(ConfigAdminWindows_RS_ServiceInstalle_S,
-                  "Le service Windows %s a bien été installé. Vous pouvez le démarrer.")
-KV_RESOURCESTRING(ConfigAdminWindows_RS_ServiceDesinstalle_S, "Le service Windows %s a bien été désinstallé.")
+                  "Le service système %s a bien été installé. Vous pouvez le démarrer.")
+KV_RESOURCESTRING(ConfigAdminWindows_RS_ServiceDesinstalle_S, "Le service système %s a bien été désinstallé.")
 KV_RESOURCESTRING(ConfigAdminWindows_RS_RenouvelerPlusTard, "Veuillez renouveler l'opération plus tard.")
 KV_RESOURCESTRING(ConfigAdminWindows_RS_ElevationImpossible,
                   "Les droits d'administrateur n'ont pu être demandés : le programme pkexec (polkit) est "

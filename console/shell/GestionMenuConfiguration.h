@@ -27,7 +27,7 @@ KV_RESOURCESTRING(GestionMenuConfiguration_RS_ParametresEnvoiEmails, "Paramétre
 KV_RESOURCESTRING(GestionMenuConfiguration_RS_ConfigClientsHttp, "Configuration HTTP...")
 KV_RESOURCESTRING(GestionMenuConfiguration_RS_TesterPerformancesConnexion, "Diagnostiquer la connexion réseau ...")
 KV_RESOURCESTRING(GestionMenuConfiguration_RS_MettreAJourFichierVacances, "Mettre à jour le fichier vacances")
-KV_RESOURCESTRING(GestionMenuConfiguration_RS_AdministrerParametresWindows, "Administration des paramètres Windows ...")
+KV_RESOURCESTRING(GestionMenuConfiguration_RS_AdministrerParametresWindows, "Administration des paramètres du système ...")
 KV_RESOURCESTRING(GestionMenuConfiguration_RS_AccederFichiersConfiguration,
                   "Accéder aux fichiers de configuration de l'application ...")
 KV_RESOURCESTRING(GestionMenuConfiguration_RS_DossierNonOuvert_S,
@@ -37,7 +37,7 @@ KV_RESOURCESTRING(GestionMenuConfiguration_RS_ChoixLangues, "Langues ...")
 KV_RESOURCESTRING(GestionMenuConfiguration_RS_APropos, "A propos ...")
 KV_RESOURCESTRING(GestionMenuConfiguration_RS_AProposDeLaBase, "A propos de la base ...")
 KV_RESOURCESTRING(GestionMenuConfiguration_RS_TitreAdministrerParametresWindows,
-                  "Administration des paramètres Windows")
+                  "Administration des paramètres du système")
 
 // The sectors, in menu order under SecteurMenuConfiguration.
 inline constexpr const char* SecteurMenuConfiguration = "SecteurMenuConfiguration";

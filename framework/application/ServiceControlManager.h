@@ -35,10 +35,10 @@ KV_RESOURCESTRING(ServiceControlManager_RS_SansSystemd,
                   "Ce système n'est pas démarré par systemd : les services ne peuvent y être ni installés, ni "
                   "démarrés, ni arrêtés.")
 KV_RESOURCESTRING(ServiceControlManager_RS_ServiceSupprime_S,
-                  "Le service %s a été supprimé, il n'est plus enregistré comme service Windows.")
+                  "Le service %s a été supprimé, il n'est plus enregistré comme service systemd.")
 KV_RESOURCESTRING(ServiceControlManager_RS_ServiceArrete_S,
-                  "Le service %s est arrêté, vous devez fermer le gestionnaire des services Windows et recommencer l'opération "
-                  "ou redémarrer Windows.")
+                  "Le service %s est arrêté, vous devez recharger la configuration de "
+                  "systemd et recommencer l'opération ou redémarrer le système.")
 KV_RESOURCESTRING(ServiceControlManager_RS_ServiceDemarrage_S, "Le service %s est en cours de démarrage ...")
 KV_RESOURCESTRING(ServiceControlManager_RS_ServiceArret_S, "Le service %s est en cours d'arrêt ...")
 KV_RESOURCESTRING(ServiceControlManager_RS_ServiceLance_S, "Le service %s est lancé ...")

@@ -74,7 +74,7 @@ protected:
 TEST_F(MenuConfigurationAdminServeur, ItemsSelonLEntiteEtLesLangues)
 {
   const std::string http = "Configuration HTTP...";
-  const std::string admin = "Administration des paramètres Windows ...";
+  const std::string admin = "Administration des paramètres du système ...";
   const std::string fichiers = "Accéder aux fichiers de configuration de l'application ...";
   const std::string langues = "Langues ...";
   const std::string apropos = "A propos ...";
@@ -122,7 +122,7 @@ TEST_F(MenuConfigurationAdminServeur, SecteurDuBandeau)
   gestion.AjouterAction(SecteurConfigurationComplement, &miseAJour, aLaFin);
   EXPECT_EQ(Ouvrir(menu), (V{"Premier", "Rechercher une mise à jour", "-", "Version du relais", "-",
                              "Paramétrer l'envoi d'e-mails pour ce poste...", "Configuration HTTP...", "-",
-                             "Administration des paramètres Windows ...",
+                             "Administration des paramètres du système ...",
                              "Accéder aux fichiers de configuration de l'application ...", "-", "A propos ..."}));
 }
 // "Accéder aux fichiers de configuration ..." chosen in the menu of a local server: when no

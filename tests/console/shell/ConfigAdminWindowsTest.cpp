@@ -316,7 +316,7 @@ protected:
 TEST_F(PkexecEnregistreur, LaConsoleSeRelanceParPkexecEtAttendSaFin)
 {
   TypeParamConfigAdminWindows p;
-  p.Titre = "Administration des paramètres Windows";
+  p.Titre = "Administration des paramètres du système";
   p.Affichages = TypeAffichagesConfigAdminWindows{cawServices};
   p.DossierConfig = "/home/u/a;b";
   ::setenv("KV_PKEXEC_ATTENTE", "1", 1);
@@ -359,7 +359,7 @@ TEST_F(PkexecEnregistreur, ShiftCtrlDemandeToutesLesPages)
 TEST_F(PkexecEnregistreur, RefusDOuvrirEnConsultation)
 {
   TypeParamConfigAdminWindows p;
-  p.Titre = "Administration des paramètres Windows";
+  p.Titre = "Administration des paramètres du système";
   p.Affichages = TypeAffichagesConfigAdminWindows{cawServeurHttp, cawServices};
   const struct
   {
@@ -375,7 +375,7 @@ TEST_F(PkexecEnregistreur, RefusDOuvrirEnConsultation)
     ::setenv("PATH", (FTemp.Chemin("") + ":" + FPath).c_str(), 1);
     EXPECT_TRUE(vue.Ouverte) << c.Nom;
     EXPECT_FALSE(vue.Administrateur) << c.Nom;
-    EXPECT_EQ(vue.Pages, (std::vector<std::string>{"Services Windows"})) << c.Nom;
+    EXPECT_EQ(vue.Pages, (std::vector<std::string>{"Services système"})) << c.Nom;
     // The first message of the sequence: no kernel HTTP server here.
     EXPECT_EQ(vue.Message,
               "Le service de configuration du serveur HTTP n'est pas disponible sur ce système, vous devez utiliser "
@@ -388,7 +388,7 @@ TEST_F(PkexecEnregistreur, RefusDOuvrirEnConsultation)
   p.Affichages = TypeAffichagesConfigAdminWindows{cawServices};
   ::setenv("KV_PKEXEC_CODE", "126", 1);
   EXPECT_EQ(Ouvrir(p).Message,
-            "Il faut être administrateur Windows pour modifier ces paramètres, vous ne pourrez que les consulter.");
+            "Il faut être administrateur du poste pour modifier ces paramètres, vous ne pourrez que les consulter.");
 }
 
 // An action alone (the relay's service installed from its banner) without the rights: a box
@@ -479,7 +479,7 @@ TEST_F(PkexecEnregistreur, InstallationSansExecutableRefuseeAvantToutLancement)
     }
     catch (const Exception& e)
     {
-      EXPECT_EQ(e.Message(), "Chemin de l'exécutable du service Windows non renseigné");
+      EXPECT_EQ(e.Message(), "Chemin de l'exécutable du service système non renseigné");
     }
   }
   EXPECT_FALSE(fs::exists(FJournal));
@@ -490,7 +490,7 @@ TEST_F(PkexecEnregistreur, InstallationSansExecutableRefuseeAvantToutLancement)
   const TypeParamConfigAdminWindows lu = TypeParamConfigAdminWindows::DepuisTexte(a[2]);
   EXPECT_EQ(lu.ServiceWindows.Action, GASW_Arret);
   EXPECT_EQ(lu.ServiceWindows.Identifiant, "kovalin-relais");
-  EXPECT_EQ(lu.Titre, "Gestion des services Windows");
+  EXPECT_EQ(lu.Titre, "Gestion des services système");
   EXPECT_TRUE(lu.ModeSilencieux);
 }
 

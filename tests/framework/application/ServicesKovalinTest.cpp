@@ -176,8 +176,8 @@ TEST_F(ServicesKovalin, SuppressionRapporteeParService)
   std::string message;
   TServiceControlManager::DesinstallerServicesKovalin("ha", message);
   EXPECT_EQ(message,
-            "Le service Kovalin - alpha est arrêté, vous devez fermer le gestionnaire des services Windows et recommencer "
-            "l'opération ou redémarrer Windows.\n"
+            "Le service Kovalin - alpha est arrêté, vous devez recharger la configuration de systemd et "
+            "recommencer l'opération ou redémarrer le système.\n"
             "Le service Kovalin - Charlie est en cours de démarrage ...");
   EXPECT_EQ(m.Supprimees, (std::vector<std::string>{"alpha.service"}));
   EXPECT_FALSE(std::filesystem::exists(TServiceControlManager::CheminUnite("alpha")));
